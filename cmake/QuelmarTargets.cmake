@@ -1,0 +1,33 @@
+# Helpers that keep each subsystem folder's CMakeLists to one or two lines.
+
+# quelmar_core_library(<folder> [DEPENDS targets...])
+# One static library quelmar_<folder> from every .cpp in src/<folder> (not ui/).
+function(quelmar_core_library folder)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(target quelmar_${folder})
+  if(sources)
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(${target} PUBLIC ${ARG_DEPENDS})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(${target} INTERFACE ${ARG_DEPENDS})
+  endif()
+endfunction()
+
+# quelmar_add_test(<folder> [DEPENDS targets...])
+# One GoogleTest executable test_<folder> from every .cpp in tests/<folder>.
+function(quelmar_add_test folder)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  set(target test_${folder})
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE quelmar_${folder} ${ARG_DEPENDS} GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${target} PRIVATE QUELMAR_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+endfunction()
