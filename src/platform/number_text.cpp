@@ -23,10 +23,11 @@ struct Decimal {
 constexpr int kMaxDigits = 18;
 
 void StripTrailingZeros(Decimal& d) {
-  while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
+  while (!d.digits.empty() && d.digits.back() == '0')
+    d.digits.pop_back();
   if (d.digits.empty()) {
     d.exponent = 0;
-    d.negative = false;  // a value that rounds to zero carries no minus sign
+    d.negative = false; // a value that rounds to zero carries no minus sign
   }
 }
 
@@ -70,11 +71,12 @@ void KeepDigits(Decimal& d, int keep) {
   d.digits.resize(keep);
   if (roundUp) {
     int i = keep - 1;
-    while (i >= 0 && d.digits[i] == '9') d.digits[i--] = '0';
+    while (i >= 0 && d.digits[i] == '9')
+      d.digits[i--] = '0';
     if (i >= 0) {
       ++d.digits[i];
     } else {
-      d.digits.insert(d.digits.begin(), '1');  // 99.95 -> 100.0: one more integer digit
+      d.digits.insert(d.digits.begin(), '1'); // 99.95 -> 100.0: one more integer digit
       ++d.exponent;
     }
   }
@@ -135,7 +137,7 @@ std::string FixedText(const Decimal& d, int decimals) {
   if (decimals > 0) {
     s += '.';
     for (int k = 0; k < decimals; ++k) {
-      int index = d.exponent + k;  // digit position of 10^-(k+1)
+      int index = d.exponent + k; // digit position of 10^-(k+1)
       s += (index >= 0 && index < n) ? d.digits[index] : '0';
     }
   }
@@ -150,7 +152,8 @@ locale_t CLocale() {
 // Position after leading blanks.
 std::size_t SkipBlanks(std::string_view text) {
   std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
+  while (i < text.size() && text[i] == ' ')
+    ++i;
   return i;
 }
 
@@ -198,38 +201,41 @@ int ValInteger(std::string_view text, std::uint64_t maxPositive, std::uint64_t h
 }
 
 std::string_view TrimTrailingBlanks(std::string_view text) {
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  while (!text.empty() && text.back() == ' ')
+    text.remove_suffix(1);
   return text;
 }
 
-}  // namespace
+} // namespace
 
 std::string FloatToStrF(double value, FloatFormat format, int precision, int digits) {
   if (!std::isfinite(value)) return SpecialText(value);
   precision = std::clamp(precision, 1, kMaxDigits);
   Decimal d = ToDecimal(value);
   switch (format) {
-    case FloatFormat::General:
+  case FloatFormat::General:
+    KeepDigits(d, precision);
+    return GeneralText(d, precision, std::clamp(digits, 0, 4));
+  case FloatFormat::Exponent:
+    KeepDigits(d, precision);
+    return ExponentFormText(d, precision, std::clamp(digits, 0, 4));
+  case FloatFormat::Fixed: {
+    digits = std::clamp(digits, 0, 18);
+    Decimal r = d;
+    KeepDigits(r, std::min(precision, r.exponent + digits));
+    if (r.exponent > precision) {
       KeepDigits(d, precision);
-      return GeneralText(d, precision, std::clamp(digits, 0, 4));
-    case FloatFormat::Exponent:
-      KeepDigits(d, precision);
-      return ExponentFormText(d, precision, std::clamp(digits, 0, 4));
-    case FloatFormat::Fixed: {
-      digits = std::clamp(digits, 0, 18);
-      Decimal r = d;
-      KeepDigits(r, std::min(precision, r.exponent + digits));
-      if (r.exponent > precision) {
-        KeepDigits(d, precision);
-        return GeneralText(d, precision, 0);
-      }
-      return FixedText(r, digits);
+      return GeneralText(d, precision, 0);
     }
+    return FixedText(r, digits);
+  }
   }
   return {};
 }
 
-std::string FloatToStr(double value) { return FloatToStrF(value, FloatFormat::General, 15, 0); }
+std::string FloatToStr(double value) {
+  return FloatToStrF(value, FloatFormat::General, 15, 0);
+}
 
 std::string RealText23(double value) {
   constexpr std::size_t kWidth = 23;
@@ -265,7 +271,9 @@ std::string StrFixed(double value, int width, int decimals) {
   return s;
 }
 
-std::string IntToStr(std::int64_t value) { return std::to_string(value); }
+std::string IntToStr(std::int64_t value) {
+  return std::to_string(value);
+}
 
 int Val(std::string_view text, std::int32_t& value) {
   std::int64_t v = 0;
@@ -286,17 +294,20 @@ int Val(std::string_view text, double& value) {
   std::size_t start = i;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
   std::size_t mantissaDigits = 0;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++mantissaDigits;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+    ++i, ++mantissaDigits;
   if (i < text.size() && text[i] == '.') {
     ++i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++mantissaDigits;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+      ++i, ++mantissaDigits;
   }
   if (mantissaDigits == 0) return i < text.size() ? static_cast<int>(i) + 1 : end;
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
     ++i;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
     std::size_t expDigits = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++expDigits;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+      ++i, ++expDigits;
     if (expDigits == 0) return i < text.size() ? static_cast<int>(i) + 1 : end;
   }
   if (i < text.size()) return static_cast<int>(i) + 1;
@@ -309,7 +320,9 @@ int Val(std::string_view text, double& value) {
   return 0;
 }
 
-bool TryStrToInt(std::string_view text, std::int32_t& value) { return Val(text, value) == 0; }
+bool TryStrToInt(std::string_view text, std::int32_t& value) {
+  return Val(text, value) == 0;
+}
 
 std::int32_t StrToInt(std::string_view text) {
   std::int32_t v = 0;
@@ -317,15 +330,20 @@ std::int32_t StrToInt(std::string_view text) {
   return v;
 }
 
-bool TryStrToInt64(std::string_view text, std::int64_t& value) { return Val(text, value) == 0; }
+bool TryStrToInt64(std::string_view text, std::int64_t& value) {
+  return Val(text, value) == 0;
+}
 
 std::int64_t StrToInt64(std::string_view text) {
   std::int64_t v = 0;
-  if (!TryStrToInt64(text, v)) throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
+  if (!TryStrToInt64(text, v))
+    throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
   return v;
 }
 
-bool TryStrToFloat(std::string_view text, double& value) { return Val(TrimTrailingBlanks(text), value) == 0; }
+bool TryStrToFloat(std::string_view text, double& value) {
+  return Val(TrimTrailingBlanks(text), value) == 0;
+}
 
 double StrToFloat(std::string_view text) {
   double v = 0;
@@ -342,4 +360,4 @@ std::int64_t Round(double value) {
   return static_cast<std::int64_t>(r);
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -14,7 +14,7 @@ namespace quelmar {
 
 // The platform's conversion error (a text that is not a number where one is required).
 class EConvertError : public std::runtime_error {
- public:
+public:
   using std::runtime_error::runtime_error;
 };
 
@@ -38,7 +38,9 @@ std::string FloatToStrF(double value, FloatFormat format, int precision, int dig
 // FloatToStr: the general format with 15 significant digits, i.e. the shortest decimal text
 // of at most 15 significant digits ("0.1", "2.5", "1E-5", "10000000000").
 std::string FloatToStr(double value);
-inline std::string ShortestText(double value) { return FloatToStr(value); }
+inline std::string ShortestText(double value) {
+  return FloatToStr(value);
+}
 
 // The fixed scientific real of width 23 used by every text file the program writes: sign
 // place (blank or "-"), one digit, ".", 14 digits, "E", exponent sign, 4 exponent digits,
@@ -86,4 +88,4 @@ double StrToFloat(std::string_view text);
 // operation"), where Delphi raises its invalid-operation error.
 std::int64_t Round(double value);
 
-}  // namespace quelmar
+} // namespace quelmar

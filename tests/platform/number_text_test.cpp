@@ -25,7 +25,7 @@ TEST(NumberText, FormatsMatchTheDelphiRunTime) {
       {"-2.50000000000000E+0010", RealText23(-2.5e10)},
       {" 2.50000000000000E+0001", RealText23(25)},
       {" 1.00000000000000E-0001", RealText23(0.1)},
-      {" 1.23456789012346E+0000", RealText23(1.234567890123456)},  // 16th digit 6 rounds up
+      {" 1.23456789012346E+0000", RealText23(1.234567890123456)}, // 16th digit 6 rounds up
       {" 1.23456789012345E+0000", RealText23(1.234567890123454)},
       // 999999.9999999999 carries through all fifteen nines into the exponent.
       {" 1.00000000000000E+0006", RealText23(999999.9999999999)},
@@ -39,7 +39,7 @@ TEST(NumberText, FormatsMatchTheDelphiRunTime) {
       {"1E-5", FloatToStr(1e-5)},
       {"0.0001", FloatToStr(1e-4)},
       {"0.1", FloatToStr(0.1)},
-      {"0.3", FloatToStr(0.1 + 0.2)},  // 0.30000000000000004 rounds at 15 digits
+      {"0.3", FloatToStr(0.1 + 0.2)}, // 0.30000000000000004 rounds at 15 digits
       {"1234.5", FloatToStr(1234.5)},
       {"10000000000", FloatToStr(1e10)},
       {"123456789012345", FloatToStr(123456789012345.0)},
@@ -58,10 +58,10 @@ TEST(NumberText, FormatsMatchTheDelphiRunTime) {
       {"3", FloatToStrF(3, FloatFormat::General, 8, 0)},
       {"1.2345679", FloatToStrF(1.23456789, FloatFormat::General, 8, 0)},
       {"99999999", FloatToStrF(99999999, FloatFormat::General, 8, 0)},
-      {"1E8", FloatToStrF(99999999.5, FloatFormat::General, 8, 0)},  // rounding adds a digit
+      {"1E8", FloatToStrF(99999999.5, FloatFormat::General, 8, 0)}, // rounding adds a digit
       {"1.5E-012", FloatToStrF(1.5e-12, FloatFormat::General, 8, 3)},
-      {"1.235E-0007", FloatToStrF(1.23456e-7, FloatFormat::General, 4, 5)},  // at most 4 exponent digits
-      {"0.13", FloatToStrF(0.125, FloatFormat::General, 2, 0)},  // exact tie: away from zero
+      {"1.235E-0007", FloatToStrF(1.23456e-7, FloatFormat::General, 4, 5)}, // at most 4 exponent digits
+      {"0.13", FloatToStrF(0.125, FloatFormat::General, 2, 0)},             // exact tie: away from zero
       {"0.2", FloatToStrF(0.2, FloatFormat::General, 2, 0)},
       {"10", FloatToStrF(10, FloatFormat::General, 2, 0)},
       // Exponent format keeps its zeros and always signs the exponent.
@@ -83,22 +83,27 @@ TEST(NumberText, FormatsMatchTheDelphiRunTime) {
       {"-0.50", StrFixed(-0.5, 3, 2)},
       {"-12", IntToStr(-12)},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.text, c.expected);
+  for (const auto& c : cases)
+    EXPECT_EQ(c.text, c.expected);
 }
 
 struct IntCase {
   const char* text;
-  int code;  // Val's error position, 0 = success
+  int code; // Val's error position, 0 = success
   std::int32_t value;
 };
 
 TEST(NumberText, IntegerParsingFollowsVal) {
   const IntCase cases[] = {
-      {"12", 0, 12},          {"  12", 0, 12},        {"-7", 0, -7},          {"+7", 0, 7},
-      {"12 ", 3, 0},          {"", 1, 0},             {"1.5", 2, 0},          {"abc", 1, 0},
-      {"-", 2, 0},            {"2147483647", 0, 2147483647}, {"2147483648", 10, 0},
-      {"-2147483648", 0, -2147483647 - 1},           {"$FF", 0, 255},        {"0x10", 0, 16},
-      {"$FFFFFFFF", 0, -1},   {"$1FFFFFFFF", 10, 0},  {"\t1", 1, 0},
+      {"12", 0, 12},         {"  12", 0, 12},
+      {"-7", 0, -7},         {"+7", 0, 7},
+      {"12 ", 3, 0},         {"", 1, 0},
+      {"1.5", 2, 0},         {"abc", 1, 0},
+      {"-", 2, 0},           {"2147483647", 0, 2147483647},
+      {"2147483648", 10, 0}, {"-2147483648", 0, -2147483647 - 1},
+      {"$FF", 0, 255},       {"0x10", 0, 16},
+      {"$FFFFFFFF", 0, -1},  {"$1FFFFFFFF", 10, 0},
+      {"\t1", 1, 0},
   };
   for (const auto& c : cases) {
     std::int32_t v = 99;
@@ -133,13 +138,13 @@ TEST(NumberText, RealParsingFollowsVal) {
       {".5", 0, 0.5},
       {"5.", 0, 5},
       {"+3", 0, 3},
-      {"1,5", 2, 0},  // "." only, whatever the locale
+      {"1,5", 2, 0}, // "." only, whatever the locale
       {"1e", 3, 0},
       {"1e+", 4, 0},
       {".", 2, 0},
       {"", 1, 0},
       {"1e999", 6, 0},  // overflow fails
-      {"1e-400", 0, 0},  // underflow is zero
+      {"1e-400", 0, 0}, // underflow is zero
       {"4.9406564584124654e-324", 0, std::numeric_limits<double>::denorm_min()},
       {"inf", 1, 0},
       {"nan", 1, 0},
@@ -151,7 +156,7 @@ TEST(NumberText, RealParsingFollowsVal) {
     EXPECT_EQ(Val(c.text, v), c.code) << c.text;
     EXPECT_EQ(v, c.value) << c.text;
   }
-  EXPECT_EQ(StrToFloat(" 2.5  "), 2.5);  // StrToFloat also allows trailing blanks
+  EXPECT_EQ(StrToFloat(" 2.5  "), 2.5); // StrToFloat also allows trailing blanks
   EXPECT_THROW(StrToFloat("2,5"), EConvertError);
   // Text written by the file writer reads back to the value at 15 digits.
   double back = 0;
@@ -161,12 +166,19 @@ TEST(NumberText, RealParsingFollowsVal) {
 
 TEST(NumberText, RoundTakesHalvesToEven) {
   const std::pair<double, std::int64_t> cases[] = {
-      {2.5, 2}, {3.5, 4}, {-0.5, 0}, {-1.5, -2}, {0.49999999999999994, 0}, {-2.6, -3}, {1e15 + 0.5, 1000000000000000},
+      {2.5, 2},
+      {3.5, 4},
+      {-0.5, 0},
+      {-1.5, -2},
+      {0.49999999999999994, 0},
+      {-2.6, -3},
+      {1e15 + 0.5, 1000000000000000},
   };
-  for (auto [x, r] : cases) EXPECT_EQ(Round(x), r) << x;
+  for (auto [x, r] : cases)
+    EXPECT_EQ(Round(x), r) << x;
   EXPECT_THROW(Round(1e300), std::overflow_error);
   EXPECT_THROW(Round(kNan), std::overflow_error);
 }
 
-}  // namespace
-}  // namespace quelmar
+} // namespace
+} // namespace quelmar
