@@ -1,8 +1,8 @@
 // Gaussian elimination and Gauss-Jordan inversion with the program's own pivot rule: the
 // diagonal element is the pivot unless its modulus is below PivotFloor, and then the FIRST
 // later row above the floor is exchanged in (by row pointer). There is deliberately no search
-// for the largest pivot: results of stored projects and the documented edge cases depend on
-// exactly this elimination order.
+// for the largest pivot: a small but usable diagonal is kept even against large elements
+// below it, and the solver's results are those of exactly this elimination order.
 #include <utility>
 
 #include "numerics/complex_matrix.h"
