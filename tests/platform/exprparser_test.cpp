@@ -84,6 +84,7 @@ TEST(TParser, RaisesTheParserMessages) {
       {"1E999", ExprErrorKind::Syntax, "Error parsing expression:\r1E999"},
       {"2(3)", ExprErrorKind::Syntax, "Error parsing expression:\r2(3)"},
       {"1+(2,3)", ExprErrorKind::Syntax, "Error parsing expression:\r(2,3)"},
+      {"1,5", ExprErrorKind::Syntax, "Error parsing expression:\r1,5"},  // "." is the only decimal point
       {"2$", ExprErrorKind::Syntax, "Error parsing expression:\r2$"},
       {"ADIVB", ExprErrorKind::Syntax, "Error parsing expression:\rADIVB"},
       // an operator missing an operand: both operand texts
