@@ -24,10 +24,11 @@ bool IsIdentifier(const std::string& upper) {
   return true;
 }
 
-}  // namespace
+} // namespace
 
 TParser::TParser() {
-  for (const char* name : {"A", "B", "C", "D", "E", "T", "X", "Y"}) SetVar(name, 0.0);
+  for (const char* name : {"A", "B", "C", "D", "E", "T", "X", "Y"})
+    SetVar(name, 0.0);
 }
 
 void TParser::SetExpression(std::string_view text) {
@@ -65,10 +66,12 @@ void TParser::SetVar(std::string_view name, double value) {
     values_.push_back(value);
   }
   slotOf_.emplace(std::move(upper), slot);
-  stale_ = true;  // the new name may shadow the constant PI
+  stale_ = true; // the new name may shadow the constant PI
 }
 
-bool TParser::VariableExists(std::string_view name) const { return slotOf_.count(UpperCase(name)) != 0; }
+bool TParser::VariableExists(std::string_view name) const {
+  return slotOf_.count(UpperCase(name)) != 0;
+}
 
 void TParser::ClearVariable(std::string_view name) {
   const auto it = slotOf_.find(UpperCase(name));
@@ -85,4 +88,4 @@ void TParser::ClearVariables() {
   stale_ = true;
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -34,23 +34,23 @@ namespace quelmar {
 
 // What went wrong; the message is the user-facing text.
 enum class ExprErrorKind {
-  Blanks,           // "Expression has blanks"
-  MissingBrackets,  // "Missing brackets in expression"
-  Syntax,           // "Error parsing expression:\r<term>" or "...:\r<left>\r<right>"
-  TooManyNestings,  // "Expression contains too many nestings"
-  TooComplex,       // "Expression is too complex"
-  Internal,         // "TParser internal error"
-  BadName,          // SetVar with a name that is not an identifier
-  Math,             // division by zero, invalid operation or overflow while computing
+  Blanks,          // "Expression has blanks"
+  MissingBrackets, // "Missing brackets in expression"
+  Syntax,          // "Error parsing expression:\r<term>" or "...:\r<left>\r<right>"
+  TooManyNestings, // "Expression contains too many nestings"
+  TooComplex,      // "Expression is too complex"
+  Internal,        // "TParser internal error"
+  BadName,         // SetVar with a name that is not an identifier
+  Math,            // division by zero, invalid operation or overflow while computing
 };
 
 class EExpressionError : public std::runtime_error {
- public:
+public:
   EExpressionError(ExprErrorKind kind, const std::string& message)
       : std::runtime_error(message), kind_(kind) {}
   ExprErrorKind Kind() const { return kind_; }
 
- private:
+private:
   ExprErrorKind kind_;
 };
 
@@ -58,17 +58,17 @@ namespace exprparser_detail {
 // One instruction of the compiled stack program (see exprparser_program.h).
 struct Instr {
   std::uint8_t op;
-  std::uint32_t slot;  // variable slot of PushVar
-  double constant;     // value of PushConst
+  std::uint32_t slot; // variable slot of PushVar
+  double constant;    // value of PushConst
 };
 struct Program {
-  std::vector<Instr> code;  // empty: the expression is empty and its value is 0
+  std::vector<Instr> code; // empty: the expression is empty and its value is 0
   std::size_t maxStack = 0;
 };
-}  // namespace exprparser_detail
+} // namespace exprparser_detail
 
 class TParser {
- public:
+public:
   TParser();
 
   // Replaces the current expression: the old one is dropped first, then the text is compiled
@@ -89,14 +89,14 @@ class TParser {
   void ClearVariable(std::string_view name);
   void ClearVariables();
 
- private:
+private:
   std::string expression_;
   exprparser_detail::Program program_;
-  bool stale_ = false;  // variables were created or removed after compiling
-  std::unordered_map<std::string, std::uint32_t> slotOf_;  // upper-cased name -> slot
-  std::vector<double> values_;                              // by slot
+  bool stale_ = false;                                    // variables were created or removed after compiling
+  std::unordered_map<std::string, std::uint32_t> slotOf_; // upper-cased name -> slot
+  std::vector<double> values_;                            // by slot
   std::vector<std::uint32_t> freeSlots_;
-  std::vector<double> stack_;  // evaluation stack, kept to avoid allocating per value
+  std::vector<double> stack_; // evaluation stack, kept to avoid allocating per value
 };
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -17,19 +17,28 @@ struct FunctionEntry {
 };
 
 constexpr FunctionEntry kFunctions[] = {
-    {"SIN", 1, Sin},     {"COS", 1, Cos},     {"TAN", 1, Tan},     {"ARCTAN", 1, ArcTan},
-    {"EXP", 1, Exp},     {"LN", 1, Ln},       {"LOG10", 1, Log10}, {"SQRT", 1, Sqrt},
-    {"SQR", 1, Sqr},     {"ABS", 1, Abs},     {"INT", 1, Int},     {"TRUNC", 1, Trunc},
-    {"FRAC", 1, Frac},   {"ROUND", 1, Round}, {"CEIL", 1, Ceil},   {"FLOOR", 1, Floor},
-    {"POWER", 2, Pow},   {"MIN", 2, Min},     {"MAX", 2, Max},
+    {"SIN", 1, Sin},     {"COS", 1, Cos},     {"TAN", 1, Tan},   {"ARCTAN", 1, ArcTan}, {"EXP", 1, Exp},
+    {"LN", 1, Ln},       {"LOG10", 1, Log10}, {"SQRT", 1, Sqrt}, {"SQR", 1, Sqr},       {"ABS", 1, Abs},
+    {"INT", 1, Int},     {"TRUNC", 1, Trunc}, {"FRAC", 1, Frac}, {"ROUND", 1, Round},   {"CEIL", 1, Ceil},
+    {"FLOOR", 1, Floor}, {"POWER", 2, Pow},   {"MIN", 2, Min},   {"MAX", 2, Max},
 };
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || c == '_'; }  // text is upper-cased
-bool IsNameChar(char c) { return IsLetter(c) || IsDigit(c); }
+bool IsBlank(char c) {
+  return static_cast<unsigned char>(c) <= ' ';
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool IsLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || c == '_';
+} // text is upper-cased
+bool IsNameChar(char c) {
+  return IsLetter(c) || IsDigit(c);
+}
 
-[[noreturn]] void Fail(ExprErrorKind kind, const std::string& message) { throw EExpressionError(kind, message); }
+[[noreturn]] void Fail(ExprErrorKind kind, const std::string& message) {
+  throw EExpressionError(kind, message);
+}
 
 [[noreturn]] void SyntaxError(const std::string& term) {
   Fail(ExprErrorKind::Syntax, "Error parsing expression:\r" + term);
@@ -40,7 +49,7 @@ bool IsNameChar(char c) { return IsLetter(c) || IsDigit(c); }
 }
 
 class Compiler {
- public:
+public:
   Compiler(std::string text, const SlotLookup& lookup) : s_(std::move(text)), lookup_(lookup) {}
 
   Program Run() {
@@ -51,7 +60,7 @@ class Compiler {
     return std::move(prog_);
   }
 
- private:
+private:
   // The binary operator whose right operand is being parsed, for the two-text message.
   struct PendingOperator {
     bool active = false;
@@ -62,18 +71,14 @@ class Compiler {
   const SlotLookup& lookup_;
   std::size_t pos_ = 0;
   int depth_ = 0;
-  std::size_t groupBegin_ = 0, groupEnd_ = 0;  // bracketed term being parsed, for messages
+  std::size_t groupBegin_ = 0, groupEnd_ = 0; // bracketed term being parsed, for messages
   std::size_t stackDepth_ = 0;
   PendingOperator pending_;
   Program prog_;
 
-  char Peek(std::size_t ahead = 0) const {
-    return pos_ + ahead < s_.size() ? s_[pos_ + ahead] : '\0';
-  }
+  char Peek(std::size_t ahead = 0) const { return pos_ + ahead < s_.size() ? s_[pos_ + ahead] : '\0'; }
 
-  bool AtDivMod() const {
-    return s_.compare(pos_, 3, "DIV") == 0 || s_.compare(pos_, 3, "MOD") == 0;
-  }
+  bool AtDivMod() const { return s_.compare(pos_, 3, "DIV") == 0 || s_.compare(pos_, 3, "MOD") == 0; }
 
   std::string GroupText() const { return s_.substr(groupBegin_, groupEnd_ - groupBegin_); }
 
@@ -82,9 +87,12 @@ class Compiler {
     int level = 0;
     std::size_t e = from;
     for (; e < s_.size(); ++e) {
-      if (s_[e] == '(') ++level;
-      else if (s_[e] == ')' && level-- == 0) break;
-      else if (s_[e] == ',' && level == 0) break;
+      if (s_[e] == '(')
+        ++level;
+      else if (s_[e] == ')' && level-- == 0)
+        break;
+      else if (s_[e] == ',' && level == 0)
+        break;
     }
     return s_.substr(from, e - from);
   }
@@ -92,10 +100,12 @@ class Compiler {
   std::size_t MatchingBracket(std::size_t open) const {
     int level = 0;
     for (std::size_t i = open; i < s_.size(); ++i) {
-      if (s_[i] == '(') ++level;
-      else if (s_[i] == ')' && --level == 0) return i;
+      if (s_[i] == '(')
+        ++level;
+      else if (s_[i] == ')' && --level == 0)
+        return i;
     }
-    Fail(ExprErrorKind::Internal, "TParser internal error");  // brackets were checked balanced
+    Fail(ExprErrorKind::Internal, "TParser internal error"); // brackets were checked balanced
   }
 
   void Emit(Op op, std::uint32_t slot = 0, double constant = 0.0) {
@@ -136,11 +146,16 @@ class Compiler {
     for (;;) {
       const std::size_t opBegin = pos_;
       Op op;
-      if (Peek() == '*') op = Mul, pos_ += 1;
-      else if (Peek() == '/') op = Div, pos_ += 1;
-      else if (s_.compare(pos_, 3, "DIV") == 0) op = IntDiv, pos_ += 3;
-      else if (s_.compare(pos_, 3, "MOD") == 0) op = Mod, pos_ += 3;
-      else return;
+      if (Peek() == '*')
+        op = Mul, pos_ += 1;
+      else if (Peek() == '/')
+        op = Div, pos_ += 1;
+      else if (s_.compare(pos_, 3, "DIV") == 0)
+        op = IntDiv, pos_ += 3;
+      else if (s_.compare(pos_, 3, "MOD") == 0)
+        op = Mod, pos_ += 3;
+      else
+        return;
       BeginRightOperand(begin, opBegin);
       ParseUnary();
       Emit(op);
@@ -200,8 +215,7 @@ class Compiler {
   }
 
   // Parses a bracketed term with messages naming that term.
-  template <class F>
-  void ParseGroup(std::size_t begin, std::size_t end, F parse) {
+  template <class F> void ParseGroup(std::size_t begin, std::size_t end, F parse) {
     const std::size_t outerBegin = groupBegin_, outerEnd = groupEnd_;
     groupBegin_ = begin;
     groupEnd_ = end;
@@ -224,22 +238,26 @@ class Compiler {
 
   void ParseNumber() {
     const std::size_t begin = pos_;
-    while (IsDigit(Peek())) ++pos_;
+    while (IsDigit(Peek()))
+      ++pos_;
     if (Peek() == '.') {
       ++pos_;
-      while (IsDigit(Peek())) ++pos_;
+      while (IsDigit(Peek()))
+        ++pos_;
     }
     if (Peek() == 'E') {
       const std::size_t sign = (Peek(1) == '+' || Peek(1) == '-') ? 1 : 0;
       if (IsDigit(Peek(1 + sign))) {
         pos_ += 1 + sign;
-        while (IsDigit(Peek())) ++pos_;
+        while (IsDigit(Peek()))
+          ++pos_;
       }
     }
     // A number runs straight into letters only when DIV or MOD follows ("7DIV2").
     if ((IsNameChar(Peek()) || Peek() == '.') && !AtDivMod()) {
       std::size_t end = pos_;
-      while (end < s_.size() && (IsNameChar(s_[end]) || s_[end] == '.')) ++end;
+      while (end < s_.size() && (IsNameChar(s_[end]) || s_[end] == '.'))
+        ++end;
       SyntaxError(s_.substr(begin, end - begin));
     }
     Emit(PushConst, 0, NumberValue(begin, pos_));
@@ -262,7 +280,8 @@ class Compiler {
 
   void ParseName() {
     const std::size_t begin = pos_;
-    while (IsNameChar(Peek())) ++pos_;
+    while (IsNameChar(Peek()))
+      ++pos_;
     const std::string name = s_.substr(begin, pos_ - begin);
     if (Peek() == '(') {
       pending_.active = false;
@@ -271,7 +290,7 @@ class Compiler {
     }
     if (name == "DIV" || name == "MOD") {
       pos_ = begin;
-      MissingOperand();  // an operator where an operand belongs
+      MissingOperand(); // an operator where an operand belongs
     }
     pending_.active = false;
     if (const auto slot = lookup_(name)) {
@@ -291,24 +310,26 @@ class Compiler {
     const std::size_t end = MatchingBracket(pos_) + 1;
     if (fn == nullptr) SyntaxError(s_.substr(begin, end - begin));
     ParseGroup(begin, end, [&] {
-      ++pos_;  // "("
+      ++pos_; // "("
       for (int arg = 0; arg < fn->arity; ++arg) {
-        if (arg > 0) ++pos_;  // ","
+        if (arg > 0) ++pos_; // ","
         ParseSum();
         if (Peek() != (arg + 1 < fn->arity ? ',' : ')')) SyntaxError(GroupText());
       }
-      ++pos_;  // ")"
+      ++pos_; // ")"
     });
     Emit(fn->op);
   }
 };
 
-}  // namespace
+} // namespace
 
 Program Compile(const std::string& text, const SlotLookup& lookup) {
   std::size_t first = 0, last = text.size();
-  while (first < last && IsBlank(text[first])) ++first;
-  while (last > first && IsBlank(text[last - 1])) --last;
+  while (first < last && IsBlank(text[first]))
+    ++first;
+  while (last > first && IsBlank(text[last - 1]))
+    --last;
   if (first == last) return Program{};
 
   std::string upper = text.substr(first, last - first);
@@ -325,4 +346,4 @@ Program Compile(const std::string& text, const SlotLookup& lookup) {
   return Compiler(std::move(upper), lookup).Run();
 }
 
-}  // namespace quelmar::exprparser_detail
+} // namespace quelmar::exprparser_detail

@@ -42,15 +42,17 @@ enum Op : std::uint8_t {
   Div,
   IntDiv,
   Mod,
-  Pow,  // ^ and POWER
+  Pow, // ^ and POWER
   Min,
   Max,
 };
 
-inline bool IsBinary(std::uint8_t op) { return op >= Add; }
+inline bool IsBinary(std::uint8_t op) {
+  return op >= Add;
+}
 
 // Limits that keep hostile texts from exhausting the stack or memory.
-inline constexpr int kMaxNesting = 100;             // brackets, function calls, signs, ^ chains
+inline constexpr int kMaxNesting = 100; // brackets, function calls, signs, ^ chains
 inline constexpr std::size_t kMaxInstructions = 10000;
 
 // Slot of an upper-cased variable name, or nothing when the parser holds no such variable.
@@ -62,4 +64,4 @@ Program Compile(const std::string& text, const SlotLookup& lookup);
 // Runs a compiled program. `variables` is indexed by slot; `stack` is scratch space.
 double Run(const Program& program, const std::vector<double>& variables, std::vector<double>& stack);
 
-}  // namespace quelmar::exprparser_detail
+} // namespace quelmar::exprparser_detail

@@ -13,7 +13,8 @@ namespace {
 TParser ParserWith(std::initializer_list<std::pair<const char*, double>> vars) {
   TParser parser;
   parser.ClearVariables();
-  for (const auto& [name, value] : vars) parser.SetVar(name, value);
+  for (const auto& [name, value] : vars)
+    parser.SetVar(name, value);
   return parser;
 }
 
@@ -31,25 +32,72 @@ TEST(TParser, EvaluatesPrecedenceAssociativityNumbersAndFunctions) {
   const double pi = std::numbers::pi;
   const ValueCase cases[] = {
       // empty and blanks at the ends
-      {"", 0}, {"   ", 0}, {" 2*3 ", 6},
+      {"", 0},
+      {"   ", 0},
+      {" 2*3 ", 6},
       // precedence and associativity
-      {"1+2*3", 7}, {"(1+2)*3", 9}, {"10-4-3", 3}, {"64/4/2", 8}, {"2^3^2", 512}, {"-2^2", -4},
-      {"(-2)^2", 4}, {"2*-3", -6}, {"2^-1", 0.5}, {"--3", 3}, {"+3", 3}, {"2--3", 5}, {"2+-3", -1},
-      {"3*2^2", 12}, {"12/2*3", 18},
+      {"1+2*3", 7},
+      {"(1+2)*3", 9},
+      {"10-4-3", 3},
+      {"64/4/2", 8},
+      {"2^3^2", 512},
+      {"-2^2", -4},
+      {"(-2)^2", 4},
+      {"2*-3", -6},
+      {"2^-1", 0.5},
+      {"--3", 3},
+      {"+3", 3},
+      {"2--3", 5},
+      {"2+-3", -1},
+      {"3*2^2", 12},
+      {"12/2*3", 18},
       // DIV and MOD: Pascal integer division on truncated operands, same level as * and /
-      {"7DIV2", 3}, {"-7DIV2", -3}, {"7.9DIV2", 3}, {"7MOD3", 1}, {"-7MOD3", -1}, {"7MOD-3", 1},
-      {"2+7DIV2*3", 11}, {"(w)MOD(3)", 2}, {"(8)DIV(w)", 4},
+      {"7DIV2", 3},
+      {"-7DIV2", -3},
+      {"7.9DIV2", 3},
+      {"7MOD3", 1},
+      {"-7MOD3", -1},
+      {"7MOD-3", 1},
+      {"2+7DIV2*3", 11},
+      {"(w)MOD(3)", 2},
+      {"(8)DIV(w)", 4},
       // numbers as the program writes them
-      {".5", 0.5}, {"1.", 1}, {"1.5E-017", 1.5e-17}, {"2e+3", 2000}, {"2E3", 2000}, {"1E-400", 0},
+      {".5", 0.5},
+      {"1.", 1},
+      {"1.5E-017", 1.5e-17},
+      {"2e+3", 2000},
+      {"2E3", 2000},
+      {"1E-400", 0},
       // functions, any letter case
-      {"sin(0)", 0}, {"COS(0)", 1}, {"tan(pi/4)", std::tan(pi / 4)}, {"arctan(1)*4", pi},
-      {"exp(1)", std::exp(1.0)}, {"ln(exp(2))", 2}, {"log10(1000)", 3}, {"sqrt(16)", 4}, {"sqr(3)", 9},
-      {"abs(-2.5)", 2.5}, {"int(-2.7)", -2}, {"trunc(2.7)", 2}, {"frac(2.75)", 0.75},
-      {"round(2.5)", 2}, {"round(3.5)", 4}, {"round(-2.5)", -2}, {"ceil(2.1)", 3}, {"floor(-2.1)", -3},
-      {"2*FLOOR(3.5)", 6}, {"power(2,10)", 1024}, {"POWER(-2,3)", -8}, {"min(3,-1)", -1},
-      {"max(3,-1)", 3}, {"max(min(1,2),sqrt(9))", 3},
+      {"sin(0)", 0},
+      {"COS(0)", 1},
+      {"tan(pi/4)", std::tan(pi / 4)},
+      {"arctan(1)*4", pi},
+      {"exp(1)", std::exp(1.0)},
+      {"ln(exp(2))", 2},
+      {"log10(1000)", 3},
+      {"sqrt(16)", 4},
+      {"sqr(3)", 9},
+      {"abs(-2.5)", 2.5},
+      {"int(-2.7)", -2},
+      {"trunc(2.7)", 2},
+      {"frac(2.75)", 0.75},
+      {"round(2.5)", 2},
+      {"round(3.5)", 4},
+      {"round(-2.5)", -2},
+      {"ceil(2.1)", 3},
+      {"floor(-2.1)", -3},
+      {"2*FLOOR(3.5)", 6},
+      {"power(2,10)", 1024},
+      {"POWER(-2,3)", -8},
+      {"min(3,-1)", -1},
+      {"max(3,-1)", 3},
+      {"max(min(1,2),sqrt(9))", 3},
       // variables and PI, case-insensitive; a generated polygon vertex formula
-      {"w*W", 4}, {"f/1e9", 1}, {"Pi", pi}, {"0.1+2*cos(3*2*pi/8)", 0.1 + 2 * std::cos(3 * 2 * pi / 8)},
+      {"w*W", 4},
+      {"f/1e9", 1},
+      {"Pi", pi},
+      {"0.1+2*cos(3*2*pi/8)", 0.1 + 2 * std::cos(3 * 2 * pi / 8)},
   };
   TParser parser = ParserWith({{"w", 2}, {"F", 1e9}});
   for (const auto& c : cases) {
@@ -66,7 +114,8 @@ struct ErrorCase {
 TEST(TParser, RaisesTheParserMessages) {
   const std::string deepBrackets = std::string(200, '(') + "1" + std::string(200, ')');
   std::string longSum = "1";
-  for (int i = 0; i < 6000; ++i) longSum += "+1";
+  for (int i = 0; i < 6000; ++i)
+    longSum += "+1";
   const ErrorCase cases[] = {
       {"2 * 3", ExprErrorKind::Blanks, "Expression has blanks"},
       {" (2 *3", ExprErrorKind::Blanks, "Expression has blanks"},
@@ -84,7 +133,7 @@ TEST(TParser, RaisesTheParserMessages) {
       {"1E999", ExprErrorKind::Syntax, "Error parsing expression:\r1E999"},
       {"2(3)", ExprErrorKind::Syntax, "Error parsing expression:\r2(3)"},
       {"1+(2,3)", ExprErrorKind::Syntax, "Error parsing expression:\r(2,3)"},
-      {"1,5", ExprErrorKind::Syntax, "Error parsing expression:\r1,5"},  // "." is the only decimal point
+      {"1,5", ExprErrorKind::Syntax, "Error parsing expression:\r1,5"}, // "." is the only decimal point
       {"2$", ExprErrorKind::Syntax, "Error parsing expression:\r2$"},
       {"ADIVB", ExprErrorKind::Syntax, "Error parsing expression:\rADIVB"},
       // an operator missing an operand: both operand texts
@@ -97,7 +146,8 @@ TEST(TParser, RaisesTheParserMessages) {
       {"(2)mod", ExprErrorKind::Syntax, "Error parsing expression:\r(2)\r"},
       // hostile input stops at the limits instead of exhausting the stack or memory
       {deepBrackets, ExprErrorKind::TooManyNestings, "Expression contains too many nestings"},
-      {std::string(100000, '-') + "1", ExprErrorKind::TooManyNestings, "Expression contains too many nestings"},
+      {std::string(100000, '-') + "1", ExprErrorKind::TooManyNestings,
+       "Expression contains too many nestings"},
       {longSum, ExprErrorKind::TooComplex, "Expression is too complex"},
       // faults while computing
       {"1/0", ExprErrorKind::Math, "Floating point division by zero"},
@@ -136,7 +186,7 @@ TEST(TParser, VariablesAreCaseInsensitiveAndFollowTheirValues) {
   EXPECT_TRUE(parser.VariableExists("F"));
   parser.SetExpression("2*F");
   EXPECT_EQ(parser.GetValue(), 2e9);
-  parser.SetVar("F", 3);  // overwrites "f": one variable
+  parser.SetVar("F", 3); // overwrites "f": one variable
   EXPECT_EQ(parser.GetValue(), 6);
 
   // A variable removed after compiling is unknown again, not a stale value.
@@ -148,7 +198,7 @@ TEST(TParser, VariablesAreCaseInsensitiveAndFollowTheirValues) {
   } catch (const EExpressionError& e) {
     EXPECT_EQ(std::string(e.what()), "Error parsing expression:\rF");
   }
-  parser.ClearVariable("nothing");  // unknown name: ignored
+  parser.ClearVariable("nothing"); // unknown name: ignored
 
   // A variable named PI replaces the constant, also in an expression already compiled.
   parser.SetExpression("pi");
@@ -194,5 +244,5 @@ TEST(TParser, InstancesAreIndependentAndStartWithTheBuiltInVariables) {
   EXPECT_THROW(Eval(first, "x"), EExpressionError);
 }
 
-}  // namespace
-}  // namespace quelmar
+} // namespace
+} // namespace quelmar
