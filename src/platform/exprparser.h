@@ -36,12 +36,15 @@ namespace quelmar {
 enum class ExprErrorKind {
   Blanks,          // "Expression has blanks"
   MissingBrackets, // "Missing brackets in expression"
-  Syntax,          // "Error parsing expression:\r<term>" or "...:\r<left>\r<right>"
+  Syntax,          // "Error parsing expression:\r<term>": a term that is no number, variable,
+                   // function call or PI (upper-cased), or "Error parsing expression:\r<left>\r<right>":
+                   // the operand texts of an operator that lacks one of them ("2*" gives "2" and "")
   TooManyNestings, // "Expression contains too many nestings"
   TooComplex,      // "Expression is too complex"
   Internal,        // "TParser internal error"
   BadName,         // SetVar with a name that is not an identifier
-  Math,            // division by zero, invalid operation or overflow while computing
+  Math,            // while computing: "Floating point division by zero", "Invalid floating point
+                   // operation", "Floating point overflow", "Division by zero" (DIV, MOD)
 };
 
 class EExpressionError : public std::runtime_error {
