@@ -1,6 +1,9 @@
 // The complex number record of every computing part of the program, with its library of
 // routines. Operands are taken by value and results returned through an out parameter, so a
-// result may alias an operand.
+// result may alias an operand. The routines use the plain textbook formulas (no scaling, no
+// Smith division) and test nothing: a division by zero or the logarithm of zero gives the IEEE
+// infinities and NaNs. Phases follow FaseOf's range [-pi/2, 3pi/2), so CLN's branch cut is the
+// negative imaginary axis and CSQRT returns the root with Re + Im >= 0.
 #pragma once
 
 namespace quelmar {
@@ -8,11 +11,36 @@ namespace quelmar {
 struct Complesso {
   double Re = 0.0;
   double Im = 0.0;
+  friend bool operator==(const Complesso&, const Complesso&) = default;  // exact, both parts
 };
 
 inline constexpr Complesso ComplexZero{0.0, 0.0};
 inline constexpr Complesso ComplexOne{1.0, 0.0};
 inline constexpr Complesso ComplexJ{0.0, 1.0};
 inline constexpr Complesso ComplexMinusOne{-1.0, 0.0};
+
+// The 22 routines below also form part of the script interface: names and argument lists stay.
+void CONIUGATO(Complesso C1, Complesso& C2);
+double MODULO(const Complesso& C1);  // sqrt(Re^2 + Im^2), unscaled
+void CSUM(Complesso a, Complesso b, Complesso& c);
+void CSUB(Complesso a, Complesso b, Complesso& c);
+void CMULT(Complesso a, Complesso b, Complesso& C);
+void CRMULT(Complesso a, double b, Complesso& C);  // a * b, b real
+void CIMULT(Complesso a, double b, Complesso& C);  // a * (j b)
+void CDIV(Complesso a, Complesso b, Complesso& c);
+void CRDIV(Complesso a, double b, Complesso& C);  // a / b, b real
+void CSIN(Complesso a, Complesso& c);
+void CCOS(Complesso a, Complesso& c);
+void CEXP(Complesso a, Complesso& c);
+void CTAN(Complesso x, Complesso& tangent);
+void CTANH(Complesso x, Complesso& tangent);
+void CATANH(Complesso x, Complesso& Atangent);
+void CSINH(Complesso x, Complesso& C);
+void CCOSH(Complesso x, Complesso& C);
+void INVrp(Complesso x, double& modulo, double& fase);  // rectangular to polar
+void INVpr(double modulo, double fase, Complesso& x);   // polar to rectangular
+void CSQRT(Complesso x, Complesso& y);
+void CLN(Complesso x, Complesso& y);
+void CACOS(Complesso x, Complesso& y);  // -j ln(x + sqrt(x^2 - 1))
 
 }  // namespace quelmar

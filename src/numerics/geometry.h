@@ -1,8 +1,13 @@
 // Planar geometry on polygon vertices in the layout plane: x is the layout's x, y holds the
-// layout's z. Routines work in the caller's length unit (the layout passes metres).
+// layout's z. Routines work in the caller's length unit (the layout passes metres); every
+// tolerance is an absolute number in that unit or its square. All routines are stateless,
+// borrow their inputs and report through their result; none throws.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quelmar {
@@ -18,7 +23,77 @@ struct TExpPoint {
   std::string y;
 };
 
+// An integer pixel vertex on the editor canvas.
+struct TPoint {
+  std::int32_t X = 0;
+  std::int32_t Y = 0;
+};
+
+// A polygon is an array plus its count: edges (0,1) ... (n-2,n-1) and the closing edge (n-1,0);
+// no vertex is repeated to close it. Shapes hold the arrays by value; the P* names are borrowed
+// views of them.
+using TPointArray = std::vector<TPoint>;
 using TRealPointArray = std::vector<TRealPoint>;
 using TExpPointArray = std::vector<TExpPoint>;
+using PPointArray = TPointArray*;
+using PRealPointArray = TRealPointArray*;
+using PExpPointArray = TExpPointArray*;
 
-}  // namespace quelmar
+// Vertex expressions are stored (and written to project files) with at most this many bytes.
+inline constexpr std::size_t ExpPointTextCapacity = 255;
+
+// The text as a vertex expression holds it: its first 255 bytes.
+std::string ExpPointText(std::string_view text);
+
+// b lies strictly within 1e-9 of a.
+bool IsEqualAbs(double a, double b);
+// b lies strictly within 1e-5 max(|a|, |b|) of a; two values both below 1e-20 in magnitude
+// are equal, so IsEqualRel(v, 0) holds exactly for |v| < 1e-20.
+bool IsEqualRel(double a, double b);
+// IsEqualRel on x and on y.
+bool SamePoint(TRealPoint a, TRealPoint b);
+
+// (px, py) on the infinite line AB: line value / 100 is zero by IsEqualRel (|L| < 1e-18).
+bool PointOnLine(double px, double py, TRealPoint A, TRealPoint B);
+// (px, py) on segment P1P2: |line value| <= 1e-14 (unscaled by the segment's length) and
+// inside the segment's bounding box widened by 1e-9.
+bool PointOnSegment(double px, double py, TRealPoint P1, TRealPoint P2);
+
+// Inside or on the boundary, by quadrant winding (winding sum exactly +-4). An empty polygon
+// contains nothing.
+bool PointInPolygon(double px, double py, const TRealPoint* poly, int count);
+// Inside; on one edge or at a vertex is outside, but on an edge the outline covers twice (the
+// seam of a merged outline, away from its vertices) is inside.
+bool PointStrictlyInPolygon(double px, double py, const TRealPoint* poly, int count);
+// (px, py) equals some vertex (IsEqualRel on x and on y).
+bool IsPolygonVertex(double px, double py, const TRealPoint* poly, int count);
+
+// Results of SegmentIntersection.
+inline constexpr int SegmentsCross = 0;    // one crossing point, in R1
+inline constexpr int SegmentsDisjoint = 1; // no common point
+inline constexpr int SegmentsOverlap = 2;  // collinear overlap from R1 to R2 (R1 = R2 on a touch)
+
+// Intersection of segments P1P2 and Q1Q2; R1 and R2 are written only for the results that use
+// them.
+int SegmentIntersection(TRealPoint P1, TRealPoint P2, TRealPoint Q1, TRealPoint Q2, TRealPoint& R1,
+                        TRealPoint& R2);
+
+// Vertex i on the line through its neighbours (the last vertex's next is vertex 0). Vertex 0 is
+// never reported, nor is an index outside 0..count-1.
+bool IsCollinearVertex(int i, const TRealPoint* poly, int count);
+bool HasCollinearPoints(const TRealPoint* poly, int count);
+// True for up to two vertices.
+bool AllPointsCollinear(const TRealPoint* poly, int count);
+// Vertex k is a pinch point: another vertex has its coordinates and both copies are axis
+// corners (each neighbour shares x or y with the vertex).
+bool IsSelfTouchVertex(int k, const TRealPoint* poly, int count);
+// An axis-parallel rectangle, possibly with extra vertices along its sides.
+bool IsRectanglePolygon(const TRealPoint* poly, int count);
+// Removes collinear vertices one at a time, lowest index first, re-testing the shortened
+// outline each time; vertex 0 is kept.
+void DeleteCollinearPoints(TRealPointArray& pts);
+
+// The candidate nearer to R (Euclidean); the second wins ties within 1e-9. which := 1 or 2.
+TRealPoint NearestOfTwo(TRealPoint C1, TRealPoint C2, TRealPoint R, int& which);
+
+} // namespace quelmar

@@ -1,0 +1,65 @@
+#include "layout/cells.h"
+
+#include "numerics/geometry.h"
+#include "layout/port.h"
+
+namespace quelmar {
+
+
+TJxList ListaJx;
+TJyList ListaJy;
+TJzList ListaJz;
+TSpecialJxList ListaSpecialJx;
+TSpecialJzList ListaSpecialJz;
+NfyType VDimx{}, VDimY{}, VDimz{}, VNdimx{}, VNDimz{};
+TEmptyLayerFlags EmptyLayer{};
+
+TJxList ListaJxDL, ListaJxDR, ListaJxDT, ListaJxDB;
+TJyList ListaJyDL, ListaJyDR, ListaJyDT, ListaJyDB;
+TJzList ListaJzDL, ListaJzDR, ListaJzDT, ListaJzDB;
+TSpecialJxList ListaSpecialJxDL, ListaSpecialJxDR, ListaSpecialJxDT, ListaSpecialJxDB;
+TSpecialJzList ListaSpecialJzDL, ListaSpecialJzDR, ListaSpecialJzDT, ListaSpecialJzDB;
+TPortList ListaPorteDL, ListaPorteDR, ListaPorteDT, ListaPorteDB;
+TPortList ListaPortePlaneDL, ListaPortePlaneDR, ListaPortePlaneDT, ListaPortePlaneDB;
+NfyType VDimxDL{}, VDimYDL{}, VDimzDL{}, VNdimxDL{}, VNDimzDL{};
+NfyType VDimxDR{}, VDimYDR{}, VDimzDR{}, VNdimxDR{}, VNDimzDR{};
+NfyType VDimxDT{}, VDimYDT{}, VDimzDT{}, VNdimxDT{}, VNDimzDT{};
+NfyType VDimxDB{}, VDimYDB{}, VDimzDB{}, VNdimxDB{}, VNDimzDB{};
+TEmptyLayerFlags EmptyLayerDL{}, EmptyLayerDR{}, EmptyLayerDT{}, EmptyLayerDB{};
+
+namespace {
+bool SameFootprint(double a1, double b1, double c1, double d1, double x1, double z1, double x2,
+                   double z2) {
+  return IsEqualRel(a1, x1) && IsEqualRel(b1, x2) && IsEqualRel(c1, z1) &&
+         IsEqualRel(d1, z2);
+}
+}  // namespace
+
+bool JxCellExists(const TJxList& list, double x1, double z1, double x2, double z2, int dLayer) {
+  for (const auto& c : list)
+    if (c->mDLayer == dLayer && SameFootprint(c->Infx, c->Sup2x, c->infz, c->supz, x1, z1, x2, z2))
+      return true;
+  return false;
+}
+
+bool JzCellExists(const TJzList& list, double x1, double z1, double x2, double z2, int dLayer) {
+  for (const auto& c : list)
+    if (c->mDLayer == dLayer && SameFootprint(c->Infx, c->Supx, c->infz, c->Sup2z, x1, z1, x2, z2))
+      return true;
+  return false;
+}
+
+bool JyCellExists(const TJyList& list, double x1, double z1, double x2, double z2, int dLayer) {
+  for (const auto& c : list)
+    if (c->mDLayer == dLayer && SameFootprint(c->Infx, c->Supx, c->infz, c->supz, x1, z1, x2, z2))
+      return true;
+  return false;
+}
+
+int LayerStartIndex(int level, NfyType counts) {
+  int sum = 0;
+  for (int k = 1; k <= level - 1 && k <= MaxLevels; ++k) sum += counts[static_cast<std::size_t>(k - 1)];
+  return sum;
+}
+
+}  // namespace quelmar

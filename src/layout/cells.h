@@ -1,0 +1,145 @@
+// The current cells of a meshed structure (the moment-method basis functions): x and z rooftops,
+// vertical cells and the half rooftops at walls and junctions, the lists that hold them for the
+// structure and for each side's de-embedding standard, and the per-level counts. Coordinates in
+// metres in box coordinates. Each list owns its records. Cells are grouped by level in every list
+// (level 1 first). Per-level arrays hold level k at element k - 1.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "layout/state.h"
+
+namespace quelmar {
+
+// x rooftop: cells [Infx, Supx] and [Supx, Sup2x] over [infz, supz]; the unknown sits on Supx.
+struct TElListaJx {
+  double Infx = 0, Supx = 0, Sup2x = 0;  // [m]
+  double l1x = 0, l2x = 0;               // [m]
+  double infz = 0, supz = 0, lz = 0;     // [m]
+  double SQRTvolume = 0;                 // sqrt(area * HLayer / NfyLayer)
+  double resistivity1 = 0, epsr1 = 0, scalingResFact1 = 0, gm1 = 0, tau1 = 0, ctrlPlane1 = 0,
+         tand1 = 0;
+  std::string ResistivityExp1, epsrExp1, gmExp1, tauExp1, tandExp1;
+  bool MDielectric1 = false, ForceSkinEffect1 = false, MActive1 = false, HorizChan1 = false;
+  double resistivity2 = 0, epsr2 = 0, scalingResFact2 = 0, gm2 = 0, tau2 = 0, ctrlPlane2 = 0,
+         tand2 = 0;
+  std::string ResistivityExp2, epsrExp2, gmExp2, tauExp2, tandExp2;
+  bool MDielectric2 = false, ForceSkinEffect2 = false, MActive2 = false, HorizChan2 = false;
+  int mDLayer = 0;
+  int ctrlLayer1 = 0, CtrlLayer2 = 0;
+};
+
+// z rooftop: cells [infz, supz] and [supz, Sup2z] over [Infx, Supx]; the unknown sits on supz.
+struct TElListaJz {
+  double Infx = 0, Supx = 0, lx = 0;     // [m]
+  double infz = 0, supz = 0, Sup2z = 0;  // [m]
+  double l1z = 0, l2z = 0;               // [m]
+  double SQRTvolume = 0;
+  double scalingResFact1 = 0, scalingResFact2 = 0;
+  double resistivity1 = 0, epsr1 = 0, gm1 = 0, tau1 = 0, ctrlPlane1 = 0, tand1 = 0;
+  std::string ResistivityExp1, epsrExp1, gmExp1, tauExp1, tandExp1;
+  double resistivity2 = 0, epsr2 = 0, gm2 = 0, tau2 = 0, ctrlPlane2 = 0, tand2 = 0;
+  std::string ResistivityExp2, epsrExp2, gmExp2, tauExp2, tandExp2;
+  bool MDielectric1 = false, ForceSkinEffect1 = false, MActive1 = false, HorizChan1 = false;
+  bool MDielectric2 = false, ForceSkinEffect2 = false, MActive2 = false, HorizChan2 = false;
+  int mDLayer = 0;
+  int ctrlLayer1 = 0, ctrlLayer2 = 0;
+};
+
+// Vertical cell: vertical (y) current out of the level through [Infx, Supx] x [infz, supz].
+struct TElListaJy {
+  double Infx = 0, Supx = 0, lx = 0;  // [m]
+  double infz = 0, supz = 0, lz = 0;  // [m]
+  double SQRTvolume = 0;
+  double scalingResFact = 0;
+  double resistivity = 0, epsr = 0, gm = 0, tau = 0, ctrlPlane = 0, tand = 0;
+  std::string ResistivityExp, epsrExp, gmExp, tauExp, tandExp;
+  bool MDielectric = false, ForceSkinEffect = false, MActive = false, HorizChan = false;
+  int mDLayer = 0;
+  int FromWhichShape = 0;  // position of the generating shape in the editor's shape list
+  int ctrlLayer = 0;
+};
+
+// Half x rooftop: halfLeft keeps [Infx, Supx = Sup2x] (l2x = 0), else [Infx = Supx, Sup2x].
+struct TElListaSpecialJx {
+  double Infx = 0, Supx = 0, Sup2x = 0;
+  double l1x = 0, l2x = 0;
+  double infz = 0, supz = 0, lz = 0;
+  double SQRTvolume = 0;
+  double scalingResFact = 0;
+  bool halfLeft = false;
+  bool MDielectric = false, ForceSkinEffect = false, MActive = false, HorizChan = false;
+  double resistivity = 0, epsr = 0, gm = 0, tau = 0, ctrlPlane = 0, tand = 0;
+  std::string ResistivityExp, epsrExp, gmExp, tauExp, tandExp;
+  int mDLayer = 0;
+  int ctrlLayer = 0;
+};
+
+// Half z rooftop: halfTop keeps [infz, supz = Sup2z] (l2z = 0), else [infz = supz, Sup2z].
+struct TElListaSpecialJz {
+  double Infx = 0, Supx = 0, lx = 0;
+  double infz = 0, supz = 0, Sup2z = 0;
+  double l1z = 0, l2z = 0;
+  double SQRTvolume = 0;
+  double scalingResFact = 0;
+  bool halfTop = false;
+  double resistivity = 0, epsr = 0, gm = 0, tau = 0, ctrlPlane = 0, tand = 0;
+  std::string ResistivityExp, epsrExp, gmExp, tauExp, tandExp;
+  bool MDielectric = false, ForceSkinEffect = false, MActive = false, HorizChan = false;
+  int mDLayer = 0;
+  int ctrlLayer = 0;
+};
+
+using TJxList = std::vector<std::unique_ptr<TElListaJx>>;
+using TJyList = std::vector<std::unique_ptr<TElListaJy>>;
+using TJzList = std::vector<std::unique_ptr<TElListaJz>>;
+using TSpecialJxList = std::vector<std::unique_ptr<TElListaSpecialJx>>;
+using TSpecialJzList = std::vector<std::unique_ptr<TElListaSpecialJz>>;
+
+inline constexpr int MaxLevels = 50;
+using NfyType = std::array<int, MaxLevels>;  // level k at element k - 1
+using TEmptyLayerFlags = std::array<bool, MaxLevels>;
+
+// The structure.
+extern TJxList ListaJx;
+extern TJyList ListaJy;
+extern TJzList ListaJz;
+extern TSpecialJxList ListaSpecialJx;
+extern TSpecialJzList ListaSpecialJz;
+// All x cells, vertical cells, all z cells, x rooftops only, z rooftops only, per level.
+extern NfyType VDimx, VDimY, VDimz, VNdimx, VNDimz;
+// Level without x, y and z cells that no active brick controls from.
+extern TEmptyLayerFlags EmptyLayer;
+
+// The de-embedding standards of the left (DL), right (DR), top (DT) and bottom (DB) sides.
+extern TJxList ListaJxDL, ListaJxDR, ListaJxDT, ListaJxDB;
+extern TJyList ListaJyDL, ListaJyDR, ListaJyDT, ListaJyDB;
+extern TJzList ListaJzDL, ListaJzDR, ListaJzDT, ListaJzDB;
+extern TSpecialJxList ListaSpecialJxDL, ListaSpecialJxDR, ListaSpecialJxDT, ListaSpecialJxDB;
+extern TSpecialJzList ListaSpecialJzDL, ListaSpecialJzDR, ListaSpecialJzDT, ListaSpecialJzDB;
+extern TPortList ListaPorteDL, ListaPorteDR, ListaPorteDT, ListaPorteDB;  // wall ports
+extern TPortList ListaPortePlaneDL, ListaPortePlaneDR, ListaPortePlaneDT, ListaPortePlaneDB;
+extern NfyType VDimxDL, VDimYDL, VDimzDL, VNdimxDL, VNDimzDL;
+extern NfyType VDimxDR, VDimYDR, VDimzDR, VNdimxDR, VNDimzDR;
+extern NfyType VDimxDT, VDimYDT, VDimzDT, VNdimxDT, VNDimzDT;
+extern NfyType VDimxDB, VDimYDB, VDimzDB, VNdimxDB, VNDimzDB;
+extern TEmptyLayerFlags EmptyLayerDL, EmptyLayerDR, EmptyLayerDT, EmptyLayerDB;
+
+// An equal footprint (1e-5 relative on every coordinate) already exists on interface dLayer.
+// x rooftop: (Infx, infz)-(Sup2x, supz); z rooftop: (Infx, infz)-(Supx, Sup2z); vertical cell:
+// its rectangle.
+bool JxCellExists(const TJxList& list, double x1, double z1, double x2, double z2, int dLayer);
+bool JyCellExists(const TJyList& list, double x1, double z1, double x2, double z2, int dLayer);
+bool JzCellExists(const TJzList& list, double x1, double z1, double x2, double z2, int dLayer);
+
+// First position of a level's cells in a list grouped by level: the counts of levels
+// 1 .. level - 1 summed (0 for level 1).
+int LayerStartIndex(int level, NfyType counts);
+
+// Whether 1 <= level <= 50, so a per-level element exists for it.
+inline bool LevelInRange(int level) { return level >= 1 && level <= MaxLevels; }
+
+}  // namespace quelmar

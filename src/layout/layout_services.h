@@ -1,0 +1,83 @@
+// What the layout model and the mesher ask of the windows around them: the message log, the
+// editor's status text and redraw, help, the too-many-cells question, the solver's clearing of
+// asymptotic information, port-list refreshes, plot refresh and expression evaluation. Each
+// service is a hook the application installs; without a hook the call is recorded (log lines,
+// status text, help topics) or takes its unattended answer, so the core runs headless.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quelmar {
+
+class TMyShape;
+class TEdgePort;
+class TPortDialog;
+
+struct TLayoutServices {
+  // Message log (the events window): append a line; appending shows the window.
+  std::function<void(const std::string&)> AppendLog;
+  // -1 when the log does not hold the exact line, else its position.
+  std::function<int(const std::string&)> LogIndexOf;
+  std::function<void(const std::string&)> SetStatusText;  // editor status bar, panel 1
+  std::function<void(bool)> DrawShapes;                   // redraw layout (and 3D view when true)
+  std::function<void(int)> ShowHelpTopic;
+  // The too-many-cells question (buttons Abort and Ignore): true = Abort. Unattended: Ignore.
+  std::function<bool(const std::string&)> AskAbortIgnore;
+  std::function<void()> ClearAsymptoticInfo;
+  // After a port was deleted: refresh the optimiser's and data browser's port lists and the
+  // waveguide calibration (enabled with exactly two ports).
+  std::function<void(int portCount)> PortsChanged;
+  // A shape is about to be released by the model: the editor drops it from its groups and undo.
+  std::function<void(TMyShape*)> ShapeRemoving;
+  std::function<void(bool anyway)> PlotData;
+  // Value of an expression with the parser variable "f" set to fHz; throws std::exception
+  // carrying a readable message on a syntax or evaluation error.
+  std::function<double(const std::string&, double fHz)> EvaluateAtFrequency;
+  // Shows the port dialog modally and returns its modal result (1 OK, 2 Cancel, 20 delete); the
+  // window calls the port's ApplyPortDialog on OK and stays open while it returns false.
+  std::function<int(TPortDialog&, TEdgePort&)> ShowPortDialog;
+};
+
+extern TLayoutServices LayoutServices;
+
+// What the headless fallbacks recorded (tests read and clear it).
+struct TLayoutRecord {
+  std::vector<std::string> LogLines;
+  std::string StatusText;
+  std::vector<int> HelpTopics;
+  std::vector<std::string> Questions;
+  int DrawShapesCalls = 0;
+};
+extern TLayoutRecord LayoutRecord;
+
+void LogAdd(const std::string& line);
+// Appends the line unless the log already holds it.
+void LogAddOnce(const std::string& line);
+int LogIndexOf(const std::string& line);
+void ShowStatus(const std::string& text);
+void RedrawLayout(bool with3D);
+void OpenHelpTopic(int topic);
+bool AskAbortTooManyCells(const std::string& text);
+void ClearAsymptoticInfoService();
+void NotifyPortsChanged(int portCount);
+void NotifyShapeRemoving(TMyShape* shape);
+void RefreshPlots(bool anyway);
+// Without an installed evaluator only plain numbers are accepted (empty = 0).
+double EvaluateExpressionAt(const std::string& text, double fHz);
+
+// Delphi general format with 8 significant digits: the shortest text that gives the value back
+// at that precision ("50", "0.1", "1.5E-0007": at least four exponent digits).
+std::string FormatGeneral8(double v);
+// Locale-independent text to number; throws std::invalid_argument with
+// "'<text>' is not a valid floating point value" for anything else.
+double TextToFloat(const std::string& text);
+
+}  // namespace quelmar
+
+namespace quelmar {
+// A layout edit made stored results stale: no stored frequencies, asymptotic information
+// cleared, results invalid, project modified.
+void InvalidateResults();
+}  // namespace quelmar

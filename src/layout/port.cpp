@@ -1,0 +1,124 @@
+#include "layout/port.h"
+
+#include <exception>
+
+#include "layout/layout_services.h"
+#include "layout/solver_values.h"
+
+namespace quelmar {
+
+namespace {
+bool UsesFrequency(const std::string& text) {
+  return text.find('f') != std::string::npos || text.find('F') != std::string::npos;
+}
+}  // namespace
+
+void TEdgePort::Assign(const TEdgePort& source) {
+  if (&source == this) return;
+  Zo = source.Zo;
+  ZoExpRe = source.ZoExpRe;
+  ZoExpIm = source.ZoExpIm;
+  ExpAmplitude = source.ExpAmplitude;
+  ExpPhase = source.ExpPhase;
+  Horizontal = source.Horizontal;
+  Orientation = source.Orientation;
+  Layer = source.Layer;
+  PosInHostCond = source.PosInHostCond;
+  ListaIndici = source.ListaIndici;
+  kind = source.kind;
+  Pen.Color = source.Pen.Color;
+  Pen.Style = source.Pen.Style;
+  Brush.Color = source.Brush.Color;
+  Brush.Style = source.Brush.Style;
+  Hint = source.Hint;
+  ShowHint = source.ShowHint;
+  Left = source.Left;
+  Top = source.Top;
+  Height = source.Height;
+  Width = source.Width;
+}
+
+void TEdgePort::PreparePortDialog(TPortDialog& dlg) const {
+  dlg.Caption = "Port " + Hint;
+  dlg.EReZo = {ZoExpRe.empty() ? FormatGeneral8(Zo.Re) : ZoExpRe, false};
+  dlg.EImZo = {ZoExpIm.empty() ? FormatGeneral8(Zo.Im) : ZoExpIm, false};
+  dlg.Orientation = Orientation;
+  dlg.Horizontal = Horizontal;
+  dlg.kind = kind;
+  dlg.EPosition = {FormatGeneral8(PosInHostCond / LengthUnit), false};
+  dlg.BreferenceVisible = kind == TKindPort::kEdge;
+  dlg.RadioDirectionVisible = kind == TKindPort::kInternal;
+  dlg.ModalResult = 0;
+}
+
+bool TEdgePort::ApplyPortDialog(TPortDialog& dlg, std::string& error) {
+  const double fHz = FMinGHz * 1e9;  // a frequency-dependent impedance shows its value at f min
+  double re = 0.0, im = 0.0, pos = 0.0;
+  try {
+    re = EvaluateExpressionAt(dlg.EReZo.Text, fHz);
+    im = EvaluateExpressionAt(dlg.EImZo.Text, fHz);
+    pos = TextToFloat(dlg.EPosition.Text) * LengthUnit;
+  } catch (const std::exception& e) {
+    error = e.what();
+    return false;
+  }
+  if (dlg.Orientation != Orientation) dlg.EPosition.Modified = true;
+  Orientation = dlg.Orientation;
+  ZoExpRe = UsesFrequency(dlg.EReZo.Text) ? dlg.EReZo.Text : std::string();
+  Zo.Re = re;
+  ZoExpIm = UsesFrequency(dlg.EImZo.Text) ? dlg.EImZo.Text : std::string();
+  Zo.Im = im;
+  PosInHostCond = pos;
+  RefreshPlots(false);
+  if (dlg.EPosition.Modified) InvalidateResults();
+  return true;
+}
+
+int TEdgePort::OnDoubleClick(TShapeList& shapes, TPortList& ports) {
+  TPortDialog dlg;
+  PreparePortDialog(dlg);
+  if (!LayoutServices.ShowPortDialog) return 0;
+  const int result = LayoutServices.ShowPortDialog(dlg, *this);
+  if (result == 20) {
+    for (std::size_t i = 0; i < ports.size(); ++i)
+      if (ports[i].get() == this) {
+        DeletePort(shapes, ports, static_cast<int>(i));  // releases this port: return at once
+        return 20;
+      }
+  }
+  return result;
+}
+
+void TPortDialog::OKClick() {
+  if (kind == TKindPort::kInternal) Orientation = RadioDirectionItemIndex == 0;
+  ModalResult = 1;
+}
+
+void TPortDialog::CancelClick() { ModalResult = 2; }
+
+void TPortDialog::BDeleteportClick() {
+  ClearAsymptoticInfoService();
+  ResultFrequencyCount = 0;
+  ProjectModified = true;
+  ModalResult = 20;
+}
+
+void DeletePort(TShapeList& shapes, TPortList& ports, int index) {
+  if (index < 0 || index >= static_cast<int>(ports.size())) return;
+  ports[static_cast<std::size_t>(index)]->Visible = false;
+  ports.erase(ports.begin() + index);
+  for (std::size_t i = 0; i < ports.size(); ++i) ports[i]->Hint = "P " + std::to_string(i + 1);
+  for (auto& s : shapes) {
+    for (int* slot : {&s->PortL, &s->PortR, &s->PortT, &s->PortB, &s->ViaPort, &s->InternalPortV,
+                      &s->InternalPortH}) {
+      if (*slot == index)
+        *slot = -1;
+      else if (*slot > index)
+        --*slot;
+    }
+  }
+  NotifyPortsChanged(static_cast<int>(ports.size()));
+  InvalidateResults();
+}
+
+}  // namespace quelmar

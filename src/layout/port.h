@@ -1,0 +1,91 @@
+// Ports: a marker attached to a shape's edge at a wall or reference plane (edge port), to a via
+// (via port) or to a line inside a conductor (internal port), with its reference impedance,
+// excitation and the positions of the cells it feeds. Also the port dialog's model and the port
+// deletion that renumbers the shapes' port slots. Impedance in ohms, positions in metres.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "layout/shape.h"
+#include "layout/state.h"
+#include "numerics/complex.h"
+
+namespace quelmar {
+
+enum class TKindPort { kEdge, kVia, kInternal };
+
+class TPortDialog;
+
+class TEdgePort {
+ public:
+  TEdgePort() = default;
+  virtual ~TEdgePort() = default;
+  TEdgePort(const TEdgePort&) = delete;
+  TEdgePort& operator=(const TEdgePort&) = delete;
+
+  // Copies the port, its cell positions included.
+  virtual void Assign(const TEdgePort& source);
+
+  // Fills the dialog from the port (caption, impedance texts, direction, position).
+  void PreparePortDialog(TPortDialog& dlg) const;
+  // OK of the dialog. Every field is evaluated before anything changes: on an error the message
+  // goes to `error`, the port is left as it was and false is returned (the dialog stays open).
+  // Otherwise the port takes orientation, impedance and position; a changed orientation or
+  // position invalidates the stored results.
+  bool ApplyPortDialog(TPortDialog& dlg, std::string& error);
+  // The double-click: prepares the dialog, shows it modally through the installed hook, then
+  // applies OK or deletes the port from `ports` (modal result 20). Returns the modal result.
+  int OnDoubleClick(TShapeList& shapes, TPortList& ports);
+
+  Complesso Zo{50.0, 0.0};  // [ohm] reference impedance
+  std::string ZoExpRe, ZoExpIm;  // kept only when they use the frequency
+  std::string ExpAmplitude = "1";
+  std::string ExpPhase = "0";
+  bool Horizontal = false;  // drives x-directed current
+  bool Orientation = false;  // which side is the positive terminal
+  int Layer = 1;             // conductor level
+  double PosInHostCond = 0.0;  // [m] internal port: line distance from the shape's left/top edge
+  std::vector<int> ListaIndici;  // positions in one cell list (see the cell-list header)
+  TKindPort kind = TKindPort::kEdge;
+
+  // The control part: a 20 x 20 pixel marker; the hint holds the name "P n".
+  int Left = 0;
+  int Top = 0;
+  int Width = 20;
+  int Height = 20;
+  bool Visible = false;
+  std::string Hint;
+  bool ShowHint = false;
+  TPen Pen{clBlack, TPenStyle::psSolid, 1};
+  TBrush Brush{clGreen, TBrushStyle::bsSolid};
+};
+
+// Model of the port dialog: what its controls hold, under the controls' names.
+class TPortDialog {
+ public:
+  struct TEditField {
+    std::string Text;
+    bool Modified = false;
+  };
+  std::string Caption;
+  TEditField EReZo, EImZo, EPosition;
+  bool BreferenceVisible = false;
+  bool RadioDirectionVisible = false;
+  int RadioDirectionItemIndex = 0;  // 0 right/bottom, 1 left/top
+  bool Orientation = false;
+  bool Horizontal = false;
+  TKindPort kind = TKindPort::kEdge;
+  int ModalResult = 0;
+
+  void OKClick();           // modal result 1; internal port: first direction item = Orientation
+  void CancelClick();       // modal result 2
+  void BDeleteportClick();  // clears the stored results, then modal result 20
+};
+
+// Removes port `index` from `ports` (a negative or unknown index does nothing): renames the
+// remaining ports "P n", clears the shape slots that held it and lowers the slots above it,
+// tells the windows that list ports, and invalidates the stored results.
+void DeletePort(TShapeList& shapes, TPortList& ports, int index);
+
+}  // namespace quelmar

@@ -1,0 +1,47 @@
+#include "layout/state.h"
+
+#include "layout/port.h"
+#include "layout/shape.h"
+#include "layout/solver_values.h"
+
+namespace quelmar {
+
+TShapeList ListaOggetti;
+TPortList ListaPorte;
+
+double BoxDimX = 0.001;
+double BoxDimZ = 0.001;
+int GridX = 32;
+int GridZ = 32;
+bool FitInGrid = true;
+bool FitInGridChoice = true;
+double LengthUnit = 0.001;
+bool Mode25D = false;
+bool SenseLayerOn = false;
+
+int FileVersion = 15;
+bool ResultsValid = false;
+bool ProjectModified = false;
+bool AutoResizeRects = false;
+std::array<double, 4> DeEmbDistance{};
+std::array<bool, 4> SideHasPorts{};
+std::array<double, 4> StdLength{};
+
+bool MeshWarningShown = false;
+bool MeshHelpPending = true;
+bool RefPlaneCheckPending = false;
+
+int SuggestedModesX = 0;
+int SuggestedModesZ = 0;
+int BandMax = 1000;
+double SenseLayerResistivity = 0.0;
+
+TImageBounds Image1;
+int CurrentDLayer = 0;
+bool ShowAlllayers1Checked = false;
+bool Mesh1Checked = false;
+bool DisableMeshWarnings1Checked = false;
+bool CbAutoresizeChecked = false;
+int RadioCalibrationIndex = 0;
+
+}  // namespace quelmar

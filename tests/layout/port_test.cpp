@@ -1,0 +1,106 @@
+#include <memory>
+#include <stdexcept>
+
+#include "layout/port.h"
+#include "layout_fixture.h"
+
+namespace quelmar {
+
+using PortTest = LayoutTest;
+
+TEST_F(PortTest, NewPortAndCopyWithCellPositions) {
+  TEdgePort p;
+  EXPECT_EQ(p.Zo.Re, 50.0);
+  EXPECT_EQ(p.ExpAmplitude, "1");
+  EXPECT_EQ(p.ExpPhase, "0");
+  EXPECT_EQ(p.kind, TKindPort::kEdge);
+  EXPECT_EQ(p.Width, 20);
+  p.ListaIndici = {3, 5};
+  p.kind = TKindPort::kInternal;
+  p.PosInHostCond = 1e-3;
+  p.Hint = "P 2";
+  TEdgePort q;
+  q.ListaIndici = {9};
+  q.Assign(p);
+  EXPECT_EQ(q.ListaIndici, (std::vector<int>{3, 5}));
+  EXPECT_EQ(q.kind, TKindPort::kInternal);
+  EXPECT_EQ(q.Hint, "P 2");
+}
+
+TEST_F(PortTest, DialogCommitKeepsFrequencyExpressionsAndInvalidatesOnOrientationChange) {
+  // A stand-in evaluator: "50+f/1e9" at f min (1 GHz) is 51.
+  LayoutServices.EvaluateAtFrequency = [](const std::string& t, double f) {
+    if (t == "50+f/1e9") return 50 + f / 1e9;
+    return TextToFloat(t);
+  };
+  TEdgePort p;
+  p.kind = TKindPort::kInternal;
+  p.Hint = "P 1";
+  p.PosInHostCond = 2e-3;
+  TPortDialog dlg;
+  p.PreparePortDialog(dlg);
+  EXPECT_EQ(dlg.Caption, "Port P 1");
+  EXPECT_EQ(dlg.EReZo.Text, "50");
+  EXPECT_EQ(dlg.EImZo.Text, "0");
+  EXPECT_EQ(dlg.EPosition.Text, "2");
+  EXPECT_TRUE(dlg.RadioDirectionVisible);
+  EXPECT_FALSE(dlg.BreferenceVisible);
+  dlg.EReZo.Text = "50+f/1e9";
+  dlg.EImZo.Text = "-3";
+  dlg.RadioDirectionItemIndex = 0;
+  dlg.OKClick();
+  std::string error;
+  ASSERT_TRUE(p.ApplyPortDialog(dlg, error));
+  EXPECT_TRUE(p.Orientation);
+  EXPECT_EQ(p.ZoExpRe, "50+f/1e9");
+  EXPECT_DOUBLE_EQ(p.Zo.Re, 51.0);
+  EXPECT_EQ(p.ZoExpIm, "");
+  EXPECT_DOUBLE_EQ(p.Zo.Im, -3.0);
+  EXPECT_DOUBLE_EQ(p.PosInHostCond, 2e-3);
+  EXPECT_FALSE(ResultsValid);
+  EXPECT_EQ(ResultFrequencyCount, 0);
+}
+
+TEST_F(PortTest, DialogWithABadFieldChangesNothingAndKeepsResults) {
+  TEdgePort p;
+  TPortDialog dlg;
+  p.PreparePortDialog(dlg);
+  dlg.Orientation = true;
+  dlg.EReZo.Text = "75";
+  dlg.EPosition.Text = "1,5";
+  std::string error;
+  EXPECT_FALSE(p.ApplyPortDialog(dlg, error));
+  EXPECT_EQ(error, "'1,5' is not a valid floating point value");
+  EXPECT_FALSE(p.Orientation);
+  EXPECT_EQ(p.Zo.Re, 50.0);
+  EXPECT_TRUE(ResultsValid);
+  EXPECT_EQ(ResultFrequencyCount, 7);
+}
+
+TEST_F(PortTest, DeletePortRenumbersHintsAndShapeSlots) {
+  for (int i = 0; i < 3; ++i) {
+    ListaPorte.push_back(std::make_unique<TEdgePort>());
+    ListaPorte.back()->Hint = "P " + std::to_string(i + 1);
+  }
+  auto s = std::make_unique<TMyShape>();
+  s->PortL = 0;
+  s->PortR = 1;
+  s->ViaPort = 2;
+  ListaOggetti.push_back(std::move(s));
+  int notified = -1;
+  LayoutServices.PortsChanged = [&](int n) { notified = n; };
+  TEdgePort* last = ListaPorte[2].get();
+  DeletePort(ListaOggetti, ListaPorte, 1);
+  ASSERT_EQ(ListaPorte.size(), 2u);
+  EXPECT_EQ(ListaPorte[1].get(), last);
+  EXPECT_EQ(ListaPorte[1]->Hint, "P 2");
+  EXPECT_EQ(ListaOggetti[0]->PortL, 0);
+  EXPECT_EQ(ListaOggetti[0]->PortR, -1);
+  EXPECT_EQ(ListaOggetti[0]->ViaPort, 1);
+  EXPECT_EQ(notified, 2);
+  EXPECT_FALSE(ResultsValid);
+  DeletePort(ListaOggetti, ListaPorte, -1);
+  EXPECT_EQ(ListaPorte.size(), 2u);
+}
+
+}  // namespace quelmar
