@@ -12,6 +12,10 @@ std::function<void(const std::string&)>& ErrorBoxHook() {
   static std::function<void(const std::string&)> hook;
   return hook;
 }
+std::function<void(const std::string&)>& WarningBoxHook() {
+  static std::function<void(const std::string&)> hook;
+  return hook;
+}
 std::function<double(const std::string&, double)>& Evaluator() {
   static std::function<double(const std::string&, double)> evaluator;
   return evaluator;
@@ -26,6 +30,15 @@ void ShowNetErrorBox(const std::string& text) {
 }
 
 void SetNetErrorBoxHook(std::function<void(const std::string&)> hook) { ErrorBoxHook() = std::move(hook); }
+
+void ShowNetWarningBox(const std::string& text) {
+  if (auto& hook = WarningBoxHook())
+    hook(text);
+  else
+    FmEvents.Memo1Lines.Add(text);
+}
+
+void SetNetWarningBoxHook(std::function<void(const std::string&)> hook) { WarningBoxHook() = std::move(hook); }
 
 double EvaluatePortExpression(const std::string& text, double fHz) {
   auto& evaluator = Evaluator();

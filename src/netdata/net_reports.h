@@ -12,6 +12,9 @@ namespace quelmar {
 // Shows text in an error box with an OK button (headless: appends it to the message log).
 void ShowNetErrorBox(const std::string& text);
 void SetNetErrorBoxHook(std::function<void(const std::string&)> hook);
+// Shows text in a warning box with an OK button (headless: appends it to the message log).
+void ShowNetWarningBox(const std::string& text);
+void SetNetWarningBoxHook(std::function<void(const std::string&)> hook);
 
 // Value of a port's impedance expression with the parser's variable "f" set to fHz [Hz].
 // Raises the parser's error for a text it refuses.
