@@ -191,7 +191,10 @@ void ReadSolverSection(std::istream& file, const std::string& fileName, SolverSe
                        SolverSectionHost& host) {
   FileErrorText.clear();
   data.CbUseFreqList = false;
-  for (int i = 1; i <= std::min(NSubs, MaxLayers); ++i) NfFactorLayer[i] = 1;
+  // A factor is stored only when it is not uniform slicing, so every layer the file may describe
+  // starts uniform; layers beyond the previous project's count would otherwise keep 0 and be
+  // modelled with no thickness.
+  for (int i = 1; i <= MaxLayers; ++i) NfFactorLayer[i] = 1;
   data.ProjectVersionText.clear();
   Mode25D = false;
   SenseLayerOn = false;
