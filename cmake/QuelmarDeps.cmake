@@ -24,4 +24,7 @@ endif()
 # libraries are also built without it (scripts/test) so that any Qt use there fails to compile.
 if(QUELMAR_WITH_QT)
   find_package(Qt6 REQUIRED COMPONENTS Widgets)
+  if(QUELMAR_BUILD_TESTS)
+    find_package(Qt6 REQUIRED COMPONENTS Test)
+  endif()
 endif()

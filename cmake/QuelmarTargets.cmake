@@ -50,8 +50,8 @@ function(quelmar_ui_library folder)
 endfunction()
 
 # quelmar_add_ui_test(<folder> [DEPENDS targets...])
-# One GoogleTest executable test_<folder>_ui from every .cpp in tests/<folder>_ui, run on Qt's
-# offscreen platform so that no display is needed.
+# One GoogleTest executable test_<folder>_ui from every .cpp in the calling folder (which brings
+# its own main() with the QApplication), run on Qt's offscreen platform: no display needed.
 function(quelmar_add_ui_test folder)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -61,7 +61,7 @@ function(quelmar_add_ui_test folder)
   set(target test_${folder}_ui)
   add_executable(${target} ${sources})
   set_target_properties(${target} PROPERTIES AUTOMOC ON)
-  target_link_libraries(${target} PRIVATE quelmar_${folder}_ui ${ARG_DEPENDS} GTest::gtest GTest::gmock)
+  target_link_libraries(${target} PRIVATE quelmar_${folder}_ui ${ARG_DEPENDS} Qt6::Test GTest::gtest GTest::gmock)
   target_compile_definitions(${target} PRIVATE QUELMAR_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

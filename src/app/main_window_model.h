@@ -50,7 +50,16 @@ class TFmMainWindow {
   std::function<void()> ComputationCommand;
   bool ComputationAvailable() const { return static_cast<bool>(ComputationCommand); }
 
+  // The editor's closing routine, which may ask to save and refuse the close; installed by the
+  // editor. Without it the program closes.
+  std::function<bool()> EditorFormClose;
+  // Whether the rendering view the preferences create for new projects is placed by the
+  // default arrangement (the preference is checked and the data browser holds such a view).
+  std::function<bool()> AllocateRendering;
+
   void FormCreate();  // sets HelpFolder
+  // The close request: true when the program may close.
+  bool FormClose() { return EditorFormClose ? EditorFormClose() : true; }
   // The abort request of the progress window.
   void StopPausesimulation1Click();
 
