@@ -54,7 +54,7 @@ struct SolverSectionData {
   std::array<bool, 2> CalibrationAtPort{};  // menu items "Enable Calibration at Port &1/2"
 
   // Interpolation, optimizer and macro-model windows.
-  double ErelErr = 0.0;
+  double ErelErr = 0.0;  // the field shows it in the general format with 8 significant digits
   int EMaxIterToFit = 0;
   int EnumInterpPInSF = 0;
   bool CbFaster = false;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "layout/port.h"
 #include "platform/files.h"
@@ -262,7 +263,9 @@ void ReadSolverSection(PascalTextReader& file, const std::string& fileName, Solv
   }
 
   // Six lines per layer from version 11 on (mu and tand were added), four before.
-  const int expectedLines = FileVersion > 10 ? NSubs * 6 + 7 : NSubs * 4 + 7;
+  // 64-bit: a damaged NSUBS value must not overflow the count.
+  const std::int64_t layersInFile = NSubs;
+  const std::int64_t expectedLines = FileVersion > 10 ? layersInFile * 6 + 7 : layersInFile * 4 + 7;
   if (FileErrorText.empty() && file.IOResult() != 0) FileErrorText = "Error in reading file " + fileName;
   if (FileErrorText.empty() && plainLines != expectedLines) FileErrorText = "Wrong or missing data in " + fileName;
   if (FileErrorText.empty() && (NSubs > MaxLayers || NSubs < 5))

@@ -345,6 +345,11 @@ TEST_F(SettingsSectionTest, ReaderErrors) {
        "Wrong or missing data in /p/proj.kvx"},
       {[&] {
          std::string t = good;
+         return t.replace(t.find("NSUBS=5"), 7, "NSUBS=2147483647");
+       }(),
+       "Wrong or missing data in /p/proj.kvx"},
+      {[&] {
+         std::string t = good;
          return t.replace(t.find("Nfy2=1"), 6, "Nfy2=-3");
        }(),
        "Wrong or missing data in /p/proj.kvx"},
