@@ -70,7 +70,9 @@ struct SolverSectionData {
   bool AutoRotate3DView = false;
 
   // Side documents named by the writer (the reader loads through the host instead).
-  std::vector<std::string> DataSourceFiles;  // data sources after the current simulation
+  // Data sources of the first x-y chart after the current simulation, without the waveguide
+  // calibration file.
+  std::vector<std::string> DataSourceFiles;
   std::vector<std::string> CircuitFiles;
   std::vector<std::string> AcousticMaterialFiles;
   std::vector<ScriptReference> Scripts;
@@ -95,8 +97,12 @@ class SolverSectionHost {
     return false;
   }
   // Load commands. Each returns whether the document was loaded; LoadCalFile returns an error text.
+  // The waveguide calibration window loads the calibration file.
   virtual std::string LoadCalFile(const std::string& name) { return "not loaded: " + name; }
+  // Reads a network-data source; on success the data browser lists it; in both cases the first
+  // x-y chart refreshes its list of sources.
   virtual bool LoadDataSource(const std::string& /*name*/) { return false; }
+  // Opens a circuit window on the netlist file.
   virtual bool LoadCircuit(const std::string& /*name*/) { return false; }
   // May throw; the message is logged.
   virtual void LoadAcousticMaterial(const std::string& /*name*/) {}

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "numerics/geometry.h"
 #include "platform/pascal_text.h"
 #include "layout/port.h"
 #include "layout/state.h"
@@ -26,13 +27,6 @@ class SectionWriter {
  private:
   PascalTextWriter& out_;
 };
-
-// Equal under the relative tolerance of frequencies and coordinates.
-bool EqualRelative(double a, double b) {
-  const double larger = std::max(std::fabs(a), std::fabs(b));
-  if (larger < 1e-20) return true;
-  return std::fabs(a - b) < 1e-5 * larger;
-}
 
 long long OptionBits(const SolverSectionData& data) {
   long long bits = 0;
@@ -92,7 +86,7 @@ void WriteSolverSection(PascalTextWriter& file, const SolverSectionData& data) {
   // Only factors that are neither the stored default 1 nor uniform slicing.
   for (int i = 1; i <= layers; ++i) {
     const bool isOne = std::fabs(NfFactorLayer[i] - 1) < 1e-9;
-    const bool isUniform = NfyLayer[i] != 0 && EqualRelative(NfFactorLayer[i], 1.0 / NfyLayer[i]);
+    const bool isUniform = NfyLayer[i] != 0 && IsEqualRel(NfFactorLayer[i], 1.0 / NfyLayer[i]);
     if (!isOne && !isUniform) w.Real("/Nffactor" + std::to_string(i) + "=", NfFactorLayer[i]);
   }
   w.Real("//WAVEGUIDEWIDTH=", data.awg);
