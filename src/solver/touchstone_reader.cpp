@@ -12,7 +12,7 @@ namespace {
 // Reads the numbers of one frequency. A file that ends before the matrix is complete is damaged:
 // Pascal's reads would quietly deliver zeros there.
 class MatrixReader {
- public:
+public:
   explicit MatrixReader(PascalTextReader& file) : file_(file) {}
   double Number() {
     if (file_.SeekEof()) truncated_ = true;
@@ -26,18 +26,21 @@ class MatrixReader {
   }
   bool Damaged() const { return truncated_ || file_.Error() != 0; }
 
- private:
+private:
   PascalTextReader& file_;
   bool truncated_ = false;
 };
 
-}  // namespace
+} // namespace
 
 void SkipLines(PascalTextReader& file, int count, int& status) {
   status = 0;
-  for (int i = 0; i < count && !file.Eof(); ++i) file.Readln();
-  if (file.Error() != 0) status = file.Error();
-  else if (file.Eof()) status = 1;
+  for (int i = 0; i < count && !file.Eof(); ++i)
+    file.Readln();
+  if (file.Error() != 0)
+    status = file.Error();
+  else if (file.Eof())
+    status = 1;
 }
 
 void ReadNetworkDataFile(const std::string& fileName, bool resume, char kind, PComplexMatrix M, int n,
@@ -92,4 +95,4 @@ void ReadNetworkDataFile(const std::string& fileName, bool resume, char kind, PC
   if (reader.Damaged()) FileErrorText = "File " + name + ": wrong format";
 }
 
-}  // namespace quelmar
+} // namespace quelmar
