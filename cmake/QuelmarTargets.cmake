@@ -1,10 +1,14 @@
 # Helpers that keep each subsystem folder's CMakeLists to one or two lines.
 
-# quelmar_core_library(<folder> [DEPENDS targets...])
-# One static library quelmar_<folder> from every .cpp in src/<folder> (not ui/).
+# quelmar_core_library(<folder> [EXCLUDE files...] [DEPENDS targets...])
+# One static library quelmar_<folder> from every .cpp in src/<folder> (not ui/), less the files
+# named after EXCLUDE (those build a smaller library of their own in the same folder).
 function(quelmar_core_library folder)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(excluded IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+  endforeach()
   set(target quelmar_${folder})
   if(sources)
     add_library(${target} STATIC ${sources})

@@ -44,20 +44,4 @@ bool DisableMeshWarnings1Checked = false;
 bool CbAutoresizeChecked = false;
 int RadioCalibrationIndex = 0;
 
-int NSubs = 5;
-std::array<double, 51> HLayer{0.0, 1000.0, 0.001, 1e-8, 0.001, 1000.0};
-std::array<int, 51> NfyLayer{0, 1, 1, 1, 1, 1};
-int NumConductorLevels = 1;
-bool RightWallPMC = false;
-bool LowerWallPMC = false;
-bool AbortRequested = false;
-double FMinGHz = 1.0;
-double FMaxGHz = 2.0;
-bool ResultsFromFile = false;
-int ResultFrequencyCount = 0;
-bool ActiveBrickPresent = false;
-bool MaterialExpressionsUsed = false;
-double HStdBoxSize = 0.0;
-double VStdBoxSize = 0.0;
-
 }  // namespace quelmar

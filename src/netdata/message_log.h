@@ -1,0 +1,67 @@
+// The program's one message log: the lines of the memo of the "Events\ Messages" window,
+// held here as a headless model. Lines are kept in arrival order, unbounded and never saved.
+// Every change runs Memo1Change, which asks the window to show itself and copies the newest
+// line to the summary of a running batch or parametric run; failures there are swallowed.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quelmar {
+
+// Whole-line comparison without regard to letter case, as the log's "append once" and
+// "withdraw" use it. Letters outside ASCII compare exactly.
+bool SameLogLine(const std::string& a, const std::string& b);
+
+class TFmEvents;
+
+// The memo's line list with the operations callers use on it.
+class TMemoLines {
+ public:
+  explicit TMemoLines(TFmEvents& owner) : owner_(owner) {}
+  void Add(const std::string& line);
+  void Delete(int index);  // an index outside the list changes nothing
+  void Clear();
+  // First line equal to text (letter case ignored), -1 when there is none.
+  int IndexOf(const std::string& text) const;
+  int Count() const { return static_cast<int>(lines_.size()); }
+  const std::string& operator[](int index) const { return lines_.at(static_cast<std::size_t>(index)); }
+  const std::vector<std::string>& All() const { return lines_; }
+
+ private:
+  TFmEvents& owner_;
+  std::vector<std::string> lines_;
+};
+
+class TFmEvents {
+ public:
+  TFmEvents() : Memo1Lines(*this) {}
+  TFmEvents(const TFmEvents&) = delete;
+  TFmEvents& operator=(const TFmEvents&) = delete;
+
+  TMemoLines Memo1Lines;
+  bool StayOnTop1Checked = true;
+
+  // Append once: adds the line only when no equal line (letter case ignored) is there.
+  // Returns whether the line was added.
+  bool AddOnce(const std::string& line);
+  // Withdraw: deletes the first line equal to text (letter case ignored), if any.
+  void Withdraw(const std::string& text);
+
+  void ClearWindow1Click() { Memo1Lines.Clear(); }
+  void StayOnTop1Click() { StayOnTop1Checked = !StayOnTop1Checked; }
+  // Runs on every change of the memo: appends, deletions, clearing.
+  void Memo1Change();
+
+  // Installed by the window: show if hidden and bring to the front.
+  std::function<void()> ShowAndBringToFront;
+  // Installed by the batch planner and the parametric window: each copies the newest line
+  // to its own summary while its run flag is set.
+  std::function<void(const std::string&)> CopyToBatchSummary;
+  std::function<void(const std::string&)> CopyToParametricSummary;
+};
+
+extern TFmEvents FmEvents;
+
+}  // namespace quelmar

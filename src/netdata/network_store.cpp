@@ -1,0 +1,124 @@
+#include "netdata/network_store.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "numerics/geometry.h"
+
+namespace quelmar {
+
+std::vector<double> FrequencyList;
+MatrixList ListRawMatrices;
+std::array<MatrixList, 4> StdYMatrices;
+MatrixList ListCalibratedMatrices;
+std::vector<std::vector<OwnedComplexVector>> PortCurrentLists;
+int CurrentVectorLength = 0;
+
+std::vector<MatrixList> ExtMatrixLists;
+std::vector<std::vector<double>> ExtFrequencyLists;
+std::vector<int> ExtPortCounts;
+std::vector<std::string> ExtFileNames;
+
+namespace {
+
+template <class List>
+typename List::iterator PositionIn(List& list, int index) {
+  const int clamped = std::clamp(index, 0, static_cast<int>(list.size()));
+  return list.begin() + clamped;
+}
+
+}  // namespace
+
+void CreateResultLists() {
+  FrequencyList.clear();
+  ListRawMatrices.clear();
+  for (auto& l : StdYMatrices) l.clear();
+  ListCalibratedMatrices.clear();
+  PortCurrentLists.clear();
+  CurrentVectorLength = 0;
+  ExtMatrixLists.clear();
+  ExtFrequencyLists.clear();
+  ExtPortCounts.clear();
+  ExtFileNames.clear();
+}
+
+bool FrequencyIndexExists(double f, int& index) {
+  // The whole list is scanned without an early exit: with entries closer than the tolerance
+  // the last match wins, and the insertion index ends past every entry below f.
+  index = static_cast<int>(FrequencyList.size());
+  bool result = false;
+  for (int i = 0; i < static_cast<int>(FrequencyList.size()); ++i) {
+    const double v = FrequencyList[static_cast<std::size_t>(i)];
+    if (IsEqualRel(v, f)) {
+      index = i;
+      result = true;
+    } else if (f > v) {
+      index = i + 1;
+    } else if (f < v && i == 0) {
+      index = 0;
+    }
+  }
+  return result;
+}
+
+void InsertResultMatrix(double f, int index, PComplexMatrix Y, int n) {
+  // Both lists take the same clamped position so they stay parallel.
+  const int at = std::clamp(index, 0, static_cast<int>(FrequencyList.size()));
+  FrequencyList.insert(FrequencyList.begin() + at, f);
+  ListRawMatrices.insert(PositionIn(ListRawMatrices, at), OwnedComplexMatrix::CopyOf(Y, n, n));
+}
+
+void InsertDeembedMatrix(double /*f*/, int index, PComplexMatrix Y, int size, int side) {
+  if (side < 0 || side > 3) return;
+  auto& list = StdYMatrices[static_cast<std::size_t>(side)];
+  list.insert(PositionIn(list, index), OwnedComplexMatrix::CopyOf(Y, size, size));
+}
+
+void InsertCurrentVector(double /*f*/, int freqIndex, PComplexArray J, int port, int length) {
+  if (port < 0) return;
+  // A port beyond the lists gets its own list rather than losing the vector.
+  if (port >= static_cast<int>(PortCurrentLists.size()))
+    PortCurrentLists.resize(static_cast<std::size_t>(port) + 1);
+  auto& list = PortCurrentLists[static_cast<std::size_t>(port)];
+  list.insert(PositionIn(list, freqIndex), OwnedComplexVector::CopyOf(J, length));
+  CurrentVectorLength = length;
+}
+
+void ResetCurrentLists(int portCount) {
+  PortCurrentLists.clear();
+  PortCurrentLists.resize(static_cast<std::size_t>(std::max(portCount, 0)));
+}
+
+void EmptySimulationLists() {
+  FrequencyList.clear();
+  ListRawMatrices.clear();
+  ListCalibratedMatrices.clear();
+  for (auto& l : StdYMatrices) l.clear();
+}
+
+void AppendDataSet(MatrixList matrices, std::vector<double> frequencies, int portCount, std::string name) {
+  ExtMatrixLists.push_back(std::move(matrices));
+  ExtFrequencyLists.push_back(std::move(frequencies));
+  ExtPortCounts.push_back(portCount);
+  ExtFileNames.push_back(std::move(name));
+}
+
+void RemoveDataSet(int index) {
+  if (index < 0 || index >= static_cast<int>(ExtMatrixLists.size())) return;
+  ExtMatrixLists.erase(ExtMatrixLists.begin() + index);
+  ExtFrequencyLists.erase(ExtFrequencyLists.begin() + index);
+  ExtPortCounts.erase(ExtPortCounts.begin() + index);
+  ExtFileNames.erase(ExtFileNames.begin() + index);
+}
+
+bool deembAvailable(const std::array<bool, 4>& SideHasPorts) {
+  bool anySide = false;
+  for (std::size_t s = 0; s < 4; ++s) {
+    if (!SideHasPorts[s]) continue;
+    anySide = true;
+    if (StdYMatrices[s].empty()) return false;
+  }
+  return anySide;
+}
+
+}  // namespace quelmar

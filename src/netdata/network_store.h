@@ -1,0 +1,66 @@
+// The network-data store: every set of network parameters the program holds, as global
+// lists created at start-up. The current simulation (frequencies in GHz ascending, raw port
+// admittance matrices, the four sides' standard admittances, de-embedded matrices, port
+// current vectors) and the external data sources (Touchstone files and post-processor
+// results) as four parallel lists. The store owns what it holds; every insertion copies the
+// caller's matrix or vector. No routine here fails; out-of-range indices are clamped or ignored.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "netdata/owned_complex.h"
+
+namespace quelmar {
+
+using MatrixList = std::vector<OwnedComplexMatrix>;
+
+// Current simulation; entry k of every list belongs to FrequencyList[k].
+extern std::vector<double> FrequencyList;  // [GHz], ascending
+extern MatrixList ListRawMatrices;         // n x n port admittances as solved
+// Per side (0 left, 1 right, 2 top, 3 bottom) the standard's admittance matrix; may be
+// shorter than FrequencyList while a run is between insertions.
+extern std::array<MatrixList, 4> StdYMatrices;
+extern MatrixList ListCalibratedMatrices;  // filled only by the export; readers empty it first
+// Per port i, per frequency index k: the current-coefficient vector of port i's excitation.
+extern std::vector<std::vector<OwnedComplexVector>> PortCurrentLists;
+extern int CurrentVectorLength;
+
+// External data sources: entry j of all four lists describes source j.
+extern std::vector<MatrixList> ExtMatrixLists;             // p x p admittances, file order
+extern std::vector<std::vector<double>> ExtFrequencyLists;  // [GHz], file order
+extern std::vector<int> ExtPortCounts;
+extern std::vector<std::string> ExtFileNames;  // file name without folder, upper-cased
+
+// Empties every list (start-up state).
+void CreateResultLists();
+
+// Tolerant lookup (relative 1e-5, both below 1e-20 equal) over the whole list. True when an
+// entry equals f (index = its position), else index = where f keeps the list ascending.
+bool FrequencyIndexExists(double f, int& index);
+
+// Inserts f at index into FrequencyList and a copy of the first n x n entries of Y (n = the
+// structure's port count) at index into ListRawMatrices.
+void InsertResultMatrix(double f, int index, PComplexMatrix Y, int n);
+// Inserts a copy of the size x size matrix Y at index into StdYMatrices[side]; another side
+// value stores nothing. f is not used.
+void InsertDeembedMatrix(double f, int index, PComplexMatrix Y, int size, int side);
+// Inserts a copy of J (length entries) at freqIndex into the list of port; sets
+// CurrentVectorLength. f is not used.
+void InsertCurrentVector(double f, int freqIndex, PComplexArray J, int port, int length);
+// Releases every current vector and leaves portCount empty per-port lists.
+void ResetCurrentLists(int portCount);
+// Empties the simulation's frequency and matrix lists (results no longer valid).
+void EmptySimulationLists();
+
+// Appends one external source at the end of the four parallel lists.
+void AppendDataSet(MatrixList matrices, std::vector<double> frequencies, int portCount, std::string name);
+// Removes external source index from all four lists; an index out of range does nothing.
+void RemoveDataSet(int index);
+
+// True when some side carries ports and every side that carries ports has at least one
+// standard matrix.
+bool deembAvailable(const std::array<bool, 4>& SideHasPorts);
+
+}  // namespace quelmar

@@ -1,0 +1,188 @@
+#include "solver/state.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "solver/physical_constants.h"
+
+namespace quelmar {
+
+// Before InitSolverDefaults runs, the values the layout model may read already describe the
+// default stack and sweep.
+double FMinGHz = 1.0;
+double FMaxGHz = 2.0;
+int NStep = 0;
+double FStep = 0.0;
+int NMax = 0;
+int MMax = 0;
+int NMaxApp = 0;
+int MMaxApp = 0;
+std::vector<double> UserFrequencyList;
+int ResultFrequencyCount = 0;
+
+int NSubs = 5;
+LayerComplexArray EpsLayer{};
+LayerComplexArray MuLayer{};
+LayerRealArray SigmaLayer{};
+LayerRealArray TandLayer{};
+LayerRealArray HLayer{0.0, 1000.0, 0.001, 1e-8, 0.001, 1000.0};
+LayerIntArray NfyLayer{0, 1, 1, 1, 1, 1};
+LayerRealArray NfFactorLayer{};
+LayerTextArray EpsExpr;
+LayerTextArray MuExpr;
+LayerTextArray SigmaExpr;
+LayerTextArray TandExpr;
+LayerTextArray HExpr;
+
+bool TopWallClosed = false;
+bool TopWallOpen = false;
+bool TopWallPMC = false;
+bool BottomWallClosed = false;
+bool BottomWallOpen = false;
+bool BottomWallPMC = false;
+bool RightWallPMC = false;
+bool RightWallSymmetry = false;
+bool LowerWallPMC = false;
+bool LowerWallSymmetry = false;
+
+bool DeembedOn = false;
+bool AsymptoticOn = false;
+bool AsymptoticAvailable = false;
+bool KeepAsymptoticInfo = false;
+double FAsymp = 0.0;
+double EvanescentFactor = 0.0;
+double HStdBoxSize = 0.0;
+double VStdBoxSize = 0.0;
+bool AbortRequested = false;
+bool SimulationRunning = false;
+bool SolvingSystem = false;
+bool ResultsAvailable = false;
+bool ResultsFromFile = false;
+bool FillingStandard = false;
+bool ActiveBrickPresent = false;
+bool MaterialExpressionsUsed = false;
+int NumConductorLevels = 1;
+int NumEditLevels = 0;
+
+double FreqGHz = 0.0;
+double K0PerGHz = FreeSpaceK0PerGHz;
+double K0 = FreeSpaceK0PerGHz;
+double K0Squared = FreeSpaceK0PerGHz * FreeSpaceK0PerGHz;
+double K0Asymp = FreeSpaceK0PerGHz;
+double K0AsympSquared = FreeSpaceK0PerGHz * FreeSpaceK0PerGHz;
+Complesso OmegaEps0{};
+Complesso OmegaMu0{};
+LayerComplexArray OmegaEpsLayer{};
+LayerComplexArray OmegaMuLayer{};
+
+std::string DataFileName;
+std::string FileErrorText;
+int CurrentFileReadPos = 0;
+bool CurrentFileHeaderPending = false;
+bool CurrentFileStarted = false;
+
+std::string ProgramFolder;
+std::string ProjectFileName;
+
+namespace {
+
+// Folder of the running program with a trailing separator; the working folder when the program
+// file cannot be found (a stripped-down /proc).
+std::string FolderOfProgramFile() {
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  std::filesystem::path folder = ec ? std::filesystem::current_path(ec) : exe.parent_path();
+  std::string text = folder.string();
+  if (text.empty() || text.back() != '/') text += '/';
+  return text;
+}
+
+}  // namespace
+
+void InitSolverDefaults() {
+  FMinGHz = 1;
+  FMaxGHz = 2;
+  ResultFrequencyCount = 0;
+
+  UserFrequencyList.clear();
+
+  K0 = FreeSpaceK0PerGHz;
+  K0Asymp = K0;
+  K0Squared = K0 * K0;
+  K0AsympSquared = K0Squared;
+
+  NMax = 16;
+  MMax = 16;
+  NSubs = 5;
+
+  TopWallClosed = true;
+  TopWallPMC = false;
+  BottomWallPMC = false;
+  RightWallPMC = false;
+  LowerWallPMC = false;
+  KeepAsymptoticInfo = false;
+  ActiveBrickPresent = false;
+  MaterialExpressionsUsed = false;
+  BottomWallClosed = true;
+  ResultsFromFile = false;
+  // A stale open-end flag next to the conductor flag would be saved as an open end by the
+  // settings writer and come back as one: a new project starts with plain conductor ends.
+  TopWallOpen = false;
+  BottomWallOpen = false;
+
+  for (int i = 0; i <= MaxLayers; ++i) {
+    EpsLayer[i] = ComplexZero;
+    MuLayer[i] = ComplexZero;
+  }
+  for (int i = 1; i <= MaxLayers; ++i) {
+    EpsExpr[i].clear();
+    HExpr[i].clear();
+    MuExpr[i].clear();
+    SigmaExpr[i].clear();
+    TandExpr[i].clear();
+    HLayer[i] = 0;
+    NfFactorLayer[i] = 0;
+    SigmaLayer[i] = 0;
+    TandLayer[i] = 0;
+  }
+
+  ProgramFolder = FolderOfProgramFile();
+  DataFileName = ProgramFolder + "Data.dat";
+  ProjectFileName = ProgramFolder + "Untitled.KVX";
+
+  constexpr double defaultEps[6] = {0, 1, 12.9, 1, 1, 1};
+  constexpr double defaultH[6] = {0, 1000, 0.001, 1e-8, 0.001, 1000};  // [m]
+  for (int i = 1; i <= 5; ++i) {
+    EpsLayer[i].Re = defaultEps[i];
+    MuLayer[i].Re = 1;
+    TandLayer[i] = 0;
+    NfyLayer[i] = 1;
+  }
+  for (int i = 1; i <= 5; ++i) {
+    HLayer[i] = defaultH[i];
+    NfFactorLayer[i] = 1;
+  }
+
+  OmegaEps0 = ComplexZero;
+  OmegaMu0 = ComplexZero;
+  for (int i = 0; i <= MaxLayers; ++i) {
+    OmegaEpsLayer[i] = ComplexZero;
+    OmegaMuLayer[i] = ComplexZero;
+  }
+
+  K0PerGHz = FreeSpaceK0PerGHz;
+
+  FileErrorText.clear();
+
+  NumConductorLevels = 1;
+  NumEditLevels = 2;
+}
+
+double MaxLayerPermittivity(LayerComplexArray layers, int count) {
+  double result = 0;
+  for (int i = 1; i <= count && i <= MaxLayers; ++i)
+    if (layers[i].Re > result) result = layers[i].Re;
+  return result;
+}
+
+}  // namespace quelmar

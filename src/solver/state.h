@@ -1,0 +1,124 @@
+// Settings and run state of the electromagnetic solver: the frequency sweep, the box-mode counts,
+// the dielectric stack (up to MaxLayers layers), the enclosure walls, the solver options, the
+// run-state flags shared with the user interface and the per-frequency values of the kernel.
+// The solver owns these globals; the substrate window, the editor, the project reader and the
+// automation server read and write them in place, all on the one user-interface thread.
+// Frequencies are in GHz and lengths in metres unless stated. Per-layer arrays are indexed by the
+// layer number 1..NSubs (layer 1 at the bottom); element 0 carries no layer.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "numerics/complex.h"
+
+namespace quelmar {
+
+inline constexpr int MaxLayers = 50;
+
+using LayerComplexArray = std::array<Complesso, MaxLayers + 1>;
+using LayerRealArray = std::array<double, MaxLayers + 1>;
+using LayerIntArray = std::array<int, MaxLayers + 1>;
+using LayerTextArray = std::array<std::string, MaxLayers + 1>;
+
+// --- sweep and mode counts ---
+extern double FMinGHz;  // [GHz] first frequency of the sweep
+extern double FMaxGHz;  // [GHz] last frequency; also the upper limit of the cutoff lists
+extern int NStep;       // number of frequency points
+extern double FStep;    // [GHz] (FMaxGHz - FMinGHz) / (NStep - 1) when NStep >= 2, else 0
+extern int NMax;        // box modes along x
+extern int MMax;        // box modes along z
+extern int NMaxApp;     // x modes summed exactly while the asymptotic approximation is in use
+extern int MMaxApp;     // z counterpart of NMaxApp
+extern std::vector<double> UserFrequencyList;  // [GHz] the user's own list of frequencies
+extern int ResultFrequencyCount;               // frequency points with results stored; 0 = none
+
+// --- dielectric stack ---
+extern int NSubs;                     // number of layers, 5..MaxLayers
+extern LayerComplexArray EpsLayer;    // relative permittivity; Im filled per frequency from losses
+extern LayerComplexArray MuLayer;     // relative permeability; Re is the setting
+extern LayerRealArray SigmaLayer;     // [S/m] conductivity
+extern LayerRealArray TandLayer;      // loss tangent
+extern LayerRealArray HLayer;         // [m] thickness
+extern LayerIntArray NfyLayer;        // vertical sub-sections of the layer, at least 1
+extern LayerRealArray NfFactorLayer;  // fraction of the thickness of each outermost sub-section
+// Expression texts of the layer values; empty means the number stands alone. Thickness
+// expressions are in display length units.
+extern LayerTextArray EpsExpr;
+extern LayerTextArray MuExpr;
+extern LayerTextArray SigmaExpr;
+extern LayerTextArray TandExpr;
+extern LayerTextArray HExpr;
+
+// --- enclosure walls ---
+// Stack ends: conductor (Closed), approximately open (Open, 377 ohm), magnetic (PMC), or none of
+// them: the end layer continues as an infinite waveguide. The stack model takes the conductor
+// first, then the magnetic wall, then the open end.
+extern bool TopWallClosed;
+extern bool TopWallOpen;
+extern bool TopWallPMC;
+extern bool BottomWallClosed;
+extern bool BottomWallOpen;
+extern bool BottomWallPMC;
+// Lateral walls x = a (Right) and z = b (Lower): conductor, magnetic, or symmetry plane (magnetic
+// flag and symmetry flag both set). The symmetry flag is only meaningful with the magnetic flag.
+extern bool RightWallPMC;
+extern bool RightWallSymmetry;
+extern bool LowerWallPMC;
+extern bool LowerWallSymmetry;
+
+// --- options, limits and run state ---
+extern bool DeembedOn;
+extern bool AsymptoticOn;
+extern bool AsymptoticAvailable;  // AsymMatrices hold valid values
+extern bool KeepAsymptoticInfo;   // keep the asymptotic matrices with the project
+extern double FAsymp;             // [GHz] frequency the asymptotic matrices were computed at
+extern double EvanescentFactor;   // limit on Im of a layer's electrical thickness, in (0, 20)
+extern double HStdBoxSize;        // [m] calibration box of the de-embedding standards along x
+extern double VStdBoxSize;        // [m] the same along z
+extern bool AbortRequested;       // set by the progress window or the automation host
+extern bool SimulationRunning;
+extern bool SolvingSystem;
+extern bool ResultsAvailable;
+extern bool ResultsFromFile;  // rebuild network parameters from stored current distributions
+extern bool FillingStandard;  // a de-embedding standard rather than the main structure is solved
+extern bool ActiveBrickPresent;
+extern bool MaterialExpressionsUsed;
+extern int NumConductorLevels;
+extern int NumEditLevels;
+
+// --- per-frequency values, set by the simulation driver ---
+extern double FreqGHz;         // [GHz]
+extern double K0PerGHz;        // [rad/m per GHz]
+extern double K0;              // [rad/m] free-space wavenumber at FreqGHz
+extern double K0Squared;       // [rad^2/m^2]
+extern double K0Asymp;         // [rad/m] wavenumber at FAsymp
+extern double K0AsympSquared;  // [rad^2/m^2]
+extern Complesso OmegaEps0;    // [S/m] omega eps0, real
+extern Complesso OmegaMu0;     // [ohm/m] omega mu0, real
+extern LayerComplexArray OmegaEpsLayer;
+extern LayerComplexArray OmegaMuLayer;
+
+// --- file names and texts ---
+extern std::string DataFileName;  // results data file; the current-distribution file derives from it
+extern std::string FileErrorText;  // error of the last solver file operation; empty = success
+extern int CurrentFileReadPos;
+extern bool CurrentFileHeaderPending;
+extern bool CurrentFileStarted;
+
+// Folder of the program file with a trailing separator, and the current project's full path.
+// They belong to the project editor but live here, below it, because the solver's start-up sets
+// them and the solver's files are named from them.
+extern std::string ProgramFolder;
+extern std::string ProjectFileName;
+
+// Sets the start-up values of the settings (called when the editor window is created and when a
+// new project begins).
+void InitSolverDefaults();
+
+// Largest real part among layers[1..count], starting from 0: a count below 1 or layers whose real
+// parts are all 0 or negative give 0. Element 0 is never looked at.
+double MaxLayerPermittivity(LayerComplexArray layers, int count);
+
+}  // namespace quelmar

@@ -1,0 +1,34 @@
+// Touchstone (version 1) files of the solver's own network matrices: the writer of the raw
+// results and of the de-embedding standards, and the reader that takes back one frequency per
+// call from a file this writer made. Frequencies in GHz; matrices are stored M[to][from]; real
+// and imaginary parts in the width-23 number text; lines end in CR LF.
+// The writer returns false when the file could not be written completely; the reader's outcome
+// is FileErrorText (empty for success).
+#pragma once
+
+#include <fstream>
+#include <string>
+
+#include "numerics/complex_matrix.h"
+
+namespace quelmar {
+
+// name + "." + kind letter + port count + "p" when addExtension, else the name unchanged.
+std::string TouchstoneFileName(const std::string& fileName, char kind, int ports, bool addExtension);
+
+// Writes one frequency of the n x n matrix M. With append false the file is created (replacing an
+// old one) with its option and comment lines; with append true the frequency is appended.
+bool WriteTouchstone(const std::string& fileName, bool append, char kind, PComplexMatrix M, int n,
+                     double freqGHz, bool addExtension);
+
+// Reads and discards up to count lines. status: 0, or 1 when the file is then at its end, or an
+// I/O error code when reading failed.
+void SkipLines(std::istream& file, int count, int& status);
+
+// Reads the next frequency of a file made by WriteTouchstone into M (n x n). lineCounter is kept
+// by the caller per file, 0 before the first call (resume false); later calls pass resume true.
+// A frequency that differs from freqGHz (relative 1e-5) is reported but the matrix is still read.
+void ReadNetworkDataFile(const std::string& fileName, bool resume, char kind, PComplexMatrix M, int n,
+                         double freqGHz, bool addExtension, int& lineCounter);
+
+}  // namespace quelmar

@@ -1,0 +1,68 @@
+#include "solver/state.h"
+
+#include <gtest/gtest.h>
+
+#include "solver/physical_constants.h"
+
+namespace quelmar {
+
+TEST(InitSolverDefaults, GivesFiveLayerStackBetweenConductorWalls) {
+  UserFrequencyList = {3.5, 4.5};
+  TopWallOpen = true;  // left over from an earlier project
+  HLayer[7] = 0.5;
+  EpsExpr[3] = "2*f";
+  FileErrorText = "old";
+  InitSolverDefaults();
+
+  EXPECT_EQ(FMinGHz, 1);
+  EXPECT_EQ(FMaxGHz, 2);
+  EXPECT_EQ(NMax, 16);
+  EXPECT_EQ(MMax, 16);
+  EXPECT_EQ(NSubs, 5);
+  EXPECT_TRUE(UserFrequencyList.empty());
+  const double eps[] = {1, 12.9, 1, 1, 1};
+  const double h[] = {1000, 0.001, 1e-8, 0.001, 1000};
+  for (int i = 1; i <= 5; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(EpsLayer[i].Re, eps[i - 1]);
+    EXPECT_EQ(EpsLayer[i].Im, 0);
+    EXPECT_EQ(MuLayer[i].Re, 1);
+    EXPECT_EQ(HLayer[i], h[i - 1]);
+    EXPECT_EQ(SigmaLayer[i], 0);
+    EXPECT_EQ(TandLayer[i], 0);
+    EXPECT_EQ(NfyLayer[i], 1);
+    EXPECT_EQ(NfFactorLayer[i], 1);
+  }
+  EXPECT_EQ(EpsLayer[0].Re, 0);
+  EXPECT_EQ(HLayer[7], 0);
+  EXPECT_TRUE(EpsExpr[3].empty());
+  EXPECT_TRUE(TopWallClosed);
+  EXPECT_TRUE(BottomWallClosed);
+  EXPECT_FALSE(TopWallPMC || BottomWallPMC || RightWallPMC || LowerWallPMC);
+  EXPECT_FALSE(TopWallOpen);
+  EXPECT_EQ(K0, 20.958447283302906);
+  EXPECT_EQ(K0Squared, 20.958447283302906 * 20.958447283302906);
+  EXPECT_EQ(K0PerGHz, FreeSpaceK0PerGHz);
+  EXPECT_TRUE(FileErrorText.empty());
+  EXPECT_EQ(NumConductorLevels, 1);
+  EXPECT_EQ(NumEditLevels, 2);
+  ASSERT_FALSE(ProgramFolder.empty());
+  EXPECT_EQ(ProgramFolder.back(), '/');
+  EXPECT_EQ(DataFileName, ProgramFolder + "Data.dat");
+  EXPECT_EQ(ProjectFileName, ProgramFolder + "Untitled.KVX");
+}
+
+TEST(MaxLayerPermittivity, LargestRealPartOfCountedLayersOnly) {
+  LayerComplexArray layers{};
+  layers[0] = {99, 0};  // element 0 carries no layer
+  EXPECT_EQ(MaxLayerPermittivity(layers, 0), 0);
+  layers[1] = {1, 0};
+  layers[2] = {12.9, -3};
+  layers[3] = {1, 0};
+  layers[4] = {40, 0};
+  EXPECT_EQ(MaxLayerPermittivity(layers, 3), 12.9);
+  layers[1] = layers[2] = layers[3] = {-2, 0};
+  EXPECT_EQ(MaxLayerPermittivity(layers, 3), 0);
+}
+
+}  // namespace quelmar
