@@ -3,6 +3,7 @@
 #include "netdata/message_log.h"
 #include "netdata/net_reports.h"
 #include "netdata/owned_complex.h"
+#include "layout/layout_services.h"
 
 namespace quelmar {
 
@@ -82,8 +83,8 @@ void ConvertYToSPerPort(PComplexMatrix& S, PComplexMatrix Y, int n, const std::v
   const double fHz = f * 1e9;
   for (int k = 0; k < n; ++k) {
     const PortReference& p = ports[static_cast<std::size_t>(k)];
-    if (!p.ZoExpRe->empty()) p.Zo->Re = EvaluatePortExpression(*p.ZoExpRe, fHz);
-    if (!p.ZoExpIm->empty()) p.Zo->Im = EvaluatePortExpression(*p.ZoExpIm, fHz);
+    if (!p.ZoExpRe->empty()) p.Zo->Re = EvaluateExpressionAt(*p.ZoExpRe, fHz);
+    if (!p.ZoExpIm->empty()) p.Zo->Im = EvaluateExpressionAt(*p.ZoExpIm, fHz);
     CSQRT(*p.Zo, r[k]);
   }
   // z = R^-1 Z R^-1 with R = diag(sqrt(Zo)); A = z + I, B = z - I.

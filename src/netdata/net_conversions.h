@@ -39,7 +39,8 @@ std::vector<PortReference> PortReferencesOf(const PortPointerList& ports) {
 }
 
 // S := (z + I)^-1 (z - I), z = R^-1 Y^-1 R^-1, R = diag(sqrt(Zo_k)), each port's Zo first
-// re-evaluated at f [GHz] from its expressions (which may raise the parser's error).
+// re-evaluated at f [GHz] from its expressions with "f" in hertz (EvaluateExpressionAt; the
+// parser's error is not caught here).
 void ConvertYToSPerPort(PComplexMatrix& S, PComplexMatrix Y, int n, const std::vector<PortReference>& ports,
                         double f);
 

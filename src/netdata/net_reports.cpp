@@ -1,6 +1,5 @@
 #include "netdata/net_reports.h"
 
-#include <stdexcept>
 #include <utility>
 
 #include "netdata/message_log.h"
@@ -15,10 +14,6 @@ std::function<void(const std::string&)>& ErrorBoxHook() {
 std::function<void(const std::string&)>& WarningBoxHook() {
   static std::function<void(const std::string&)> hook;
   return hook;
-}
-std::function<double(const std::string&, double)>& Evaluator() {
-  static std::function<double(const std::string&, double)> evaluator;
-  return evaluator;
 }
 }  // namespace
 
@@ -39,15 +34,5 @@ void ShowNetWarningBox(const std::string& text) {
 }
 
 void SetNetWarningBoxHook(std::function<void(const std::string&)> hook) { WarningBoxHook() = std::move(hook); }
-
-double EvaluatePortExpression(const std::string& text, double fHz) {
-  auto& evaluator = Evaluator();
-  if (!evaluator) throw std::runtime_error("No expression parser for \"" + text + "\"");
-  return evaluator(text, fHz);
-}
-
-void SetPortExpressionEvaluator(std::function<double(const std::string&, double)> evaluator) {
-  Evaluator() = std::move(evaluator);
-}
 
 }  // namespace quelmar

@@ -8,6 +8,7 @@
 #include "netdata/net_conversions.h"
 #include "netdata/net_reports.h"
 #include "netdata/owned_complex.h"
+#include "layout/layout_services.h"
 
 namespace quelmar {
 
@@ -112,10 +113,10 @@ TEST(NetConversions, SingularSToYIsLoggedAndCompletes) {
 TEST(NetConversions, PerPortReferenceFollowsPortExpressions) {
   std::vector<std::string> boxes;
   SetNetErrorBoxHook([&](const std::string& t) { boxes.push_back(t); });
-  SetPortExpressionEvaluator([](const std::string& text, double fHz) {
+  LayoutServices.EvaluateAtFrequency = [](const std::string& text, double fHz) {
     EXPECT_EQ(text, "50 + f/1e9");
     return 50 + fHz / 1e9;
-  });
+  };
   OwnedComplexMatrix y = MatrixOf(2, {{0.03, 0.01}, {-0.01, 0.002}, {-0.01, 0.002}, {0.02, -0.03}});
   std::vector<PortData> portData(2);
   std::vector<PortData*> ports = {&portData[0], &portData[1]};
@@ -142,7 +143,7 @@ TEST(NetConversions, PerPortReferenceFollowsPortExpressions) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], "Error: The size of the S matrix does not match the number of ports");
   SetNetErrorBoxHook(nullptr);
-  SetPortExpressionEvaluator(nullptr);
+  LayoutServices.EvaluateAtFrequency = nullptr;
 }
 
 }  // namespace quelmar
