@@ -5,8 +5,10 @@ namespace quelmar {
 TFmEvents FmEvents;
 
 namespace {
-char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-}  // namespace
+char FoldAscii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+} // namespace
 
 bool SameLogLine(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -43,13 +45,15 @@ bool TFmEvents::AddOnce(const std::string& line) {
   return true;
 }
 
-void TFmEvents::Withdraw(const std::string& text) { Memo1Lines.Delete(Memo1Lines.IndexOf(text)); }
+void TFmEvents::Withdraw(const std::string& text) {
+  Memo1Lines.Delete(Memo1Lines.IndexOf(text));
+}
 
 void TFmEvents::Memo1Change() {
   // A failure of the window or of a run's summary must never stop the code that logged.
   try {
     if (ShowAndBringToFront) ShowAndBringToFront();
-    if (Memo1Lines.Count() == 0) return;  // cleared: there is no newest line to copy
+    if (Memo1Lines.Count() == 0) return; // cleared: there is no newest line to copy
     const std::string& last = Memo1Lines[Memo1Lines.Count() - 1];
     if (CopyToBatchSummary) CopyToBatchSummary(last);
     if (CopyToParametricSummary) CopyToParametricSummary(last);
@@ -57,4 +61,4 @@ void TFmEvents::Memo1Change() {
   }
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -18,10 +18,10 @@ class TFmEvents;
 
 // The memo's line list with the operations callers use on it.
 class TMemoLines {
- public:
+public:
   explicit TMemoLines(TFmEvents& owner) : owner_(owner) {}
   void Add(const std::string& line);
-  void Delete(int index);  // an index outside the list changes nothing
+  void Delete(int index); // an index outside the list changes nothing
   void Clear();
   // First line equal to text (letter case ignored), -1 when there is none.
   int IndexOf(const std::string& text) const;
@@ -29,13 +29,13 @@ class TMemoLines {
   const std::string& operator[](int index) const { return lines_.at(static_cast<std::size_t>(index)); }
   const std::vector<std::string>& All() const { return lines_; }
 
- private:
+private:
   TFmEvents& owner_;
   std::vector<std::string> lines_;
 };
 
 class TFmEvents {
- public:
+public:
   TFmEvents() : Memo1Lines(*this) {}
   TFmEvents(const TFmEvents&) = delete;
   TFmEvents& operator=(const TFmEvents&) = delete;
@@ -64,4 +64,4 @@ class TFmEvents {
 
 extern TFmEvents FmEvents;
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -26,15 +26,15 @@ void ConvertSToY(PComplexMatrix& Y, PComplexMatrix S, int n, Complesso Zref);
 // expression texts (real and imaginary part; an empty text keeps the stored part).
 struct PortReference {
   Complesso* Zo;
-  const std::string* ZoExpRe;
-  const std::string* ZoExpIm;
+  std::string* ZoExpRe;
+  std::string* ZoExpIm;
 };
 
 // Builds the references of a list of port pointers (the editor's port list).
-template <class PortPointerList>
-std::vector<PortReference> PortReferencesOf(const PortPointerList& ports) {
+template <class PortPointerList> std::vector<PortReference> PortReferencesOf(const PortPointerList& ports) {
   std::vector<PortReference> refs;
-  for (const auto& p : ports) refs.push_back({&p->Zo, &p->ZoExpRe, &p->ZoExpIm});
+  for (const auto& p : ports)
+    refs.push_back({&p->Zo, &p->ZoExpRe, &p->ZoExpIm});
   return refs;
 }
 
@@ -44,4 +44,4 @@ std::vector<PortReference> PortReferencesOf(const PortPointerList& ports) {
 void ConvertYToSPerPort(PComplexMatrix& S, PComplexMatrix Y, int n, const std::vector<PortReference>& ports,
                         double f);
 
-}  // namespace quelmar
+} // namespace quelmar

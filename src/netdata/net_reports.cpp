@@ -15,7 +15,7 @@ std::function<void(const std::string&)>& WarningBoxHook() {
   static std::function<void(const std::string&)> hook;
   return hook;
 }
-}  // namespace
+} // namespace
 
 void ShowNetErrorBox(const std::string& text) {
   if (auto& hook = ErrorBoxHook())
@@ -24,7 +24,9 @@ void ShowNetErrorBox(const std::string& text) {
     FmEvents.Memo1Lines.Add(text);
 }
 
-void SetNetErrorBoxHook(std::function<void(const std::string&)> hook) { ErrorBoxHook() = std::move(hook); }
+void SetNetErrorBoxHook(std::function<void(const std::string&)> hook) {
+  ErrorBoxHook() = std::move(hook);
+}
 
 void ShowNetWarningBox(const std::string& text) {
   if (auto& hook = WarningBoxHook())
@@ -33,6 +35,8 @@ void ShowNetWarningBox(const std::string& text) {
     FmEvents.Memo1Lines.Add(text);
 }
 
-void SetNetWarningBoxHook(std::function<void(const std::string&)> hook) { WarningBoxHook() = std::move(hook); }
+void SetNetWarningBoxHook(std::function<void(const std::string&)> hook) {
+  WarningBoxHook() = std::move(hook);
+}
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -15,4 +15,4 @@ void SetNetErrorBoxHook(std::function<void(const std::string&)> hook);
 void ShowNetWarningBox(const std::string& text);
 void SetNetWarningBoxHook(std::function<void(const std::string&)> hook);
 
-}  // namespace quelmar
+} // namespace quelmar

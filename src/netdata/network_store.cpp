@@ -21,18 +21,18 @@ std::vector<std::string> ExtFileNames;
 
 namespace {
 
-template <class List>
-typename List::iterator PositionIn(List& list, int index) {
+template <class List> typename List::iterator PositionIn(List& list, int index) {
   const int clamped = std::clamp(index, 0, static_cast<int>(list.size()));
   return list.begin() + clamped;
 }
 
-}  // namespace
+} // namespace
 
 void CreateResultLists() {
   FrequencyList.clear();
   ListRawMatrices.clear();
-  for (auto& l : StdYMatrices) l.clear();
+  for (auto& l : StdYMatrices)
+    l.clear();
   ListCalibratedMatrices.clear();
   PortCurrentLists.clear();
   CurrentVectorLength = 0;
@@ -93,7 +93,8 @@ void EmptySimulationLists() {
   FrequencyList.clear();
   ListRawMatrices.clear();
   ListCalibratedMatrices.clear();
-  for (auto& l : StdYMatrices) l.clear();
+  for (auto& l : StdYMatrices)
+    l.clear();
 }
 
 void AppendDataSet(MatrixList matrices, std::vector<double> frequencies, int portCount, std::string name) {
@@ -121,4 +122,4 @@ bool deembAvailable(const std::array<bool, 4>& SideHasPorts) {
   return anySide;
 }
 
-}  // namespace quelmar
+} // namespace quelmar

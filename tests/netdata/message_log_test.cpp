@@ -39,7 +39,7 @@ TEST(MessageLog, EveryChangeShowsTheWindowAndCopiesTheNewestLineToRunSummaries) 
   log.CopyToBatchSummary = [&](const std::string& l) { batch.push_back(l); };
   log.Memo1Lines.Add("one");
   log.Memo1Lines.Add("two");
-  log.ClearWindow1Click();  // nothing to copy, nothing raised
+  log.ClearWindow1Click(); // nothing to copy, nothing raised
   EXPECT_EQ(shown, 3);
   EXPECT_EQ(batch, (std::vector<std::string>{"one", "two"}));
   // A failing summary never reaches the caller that logged.
@@ -48,4 +48,4 @@ TEST(MessageLog, EveryChangeShowsTheWindowAndCopiesTheNewestLineToRunSummaries) 
   EXPECT_EQ(log.Memo1Lines.Count(), 1);
 }
 
-}  // namespace quelmar
+} // namespace quelmar
