@@ -91,9 +91,9 @@ void DeembedFromStandards(PComplexMatrix Y, const StandardMatrices& Ystd, const 
       warned = true;
       const std::string caution = "CAUTION: possible calibration failure @ " + FrequencyText(f) + ": the " +
                                   SideWords[s] + " calibration standard is close to multiple of wavelength";
-      if (FmEvents.Memo1Lines.IndexOf(caution) < 0) {
-        FmEvents.Memo1Lines.Add(caution);
-        FmEvents.Memo1Lines.Add(
+      if (FmEvents.Memo1.Lines.IndexOf(caution) < 0) {
+        FmEvents.Memo1.Lines.Add(caution);
+        FmEvents.Memo1.Lines.Add(
             "hint: you can either use non-zero calibration plane, or modify the size of the calibration "
             "enclosure, or select \"correct calibration near resonance\" in the calibration panel");
       }

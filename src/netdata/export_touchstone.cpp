@@ -111,7 +111,7 @@ Complesso TE10WaveImpedance(double f, double awg, double eps) {
   const double omega = 2 * Pi * f * 1e9;
   const double beta2 = omega * omega * 8.854e-12 * eps * 1.2566370614359173e-6 - (Pi / awg) * (Pi / awg);
   if (beta2 > 0) return {OmegaMu0PerGHz * f / std::sqrt(beta2), 0.0};
-  FmEvents.Memo1Lines.Add("Warning: waveguide below cut-off at f " + ShortestText(f) + " GHz");
+  FmEvents.Memo1.Lines.Add("Warning: waveguide below cut-off at f " + ShortestText(f) + " GHz");
   // Exactly at cut-off the impedance is unbounded: take the clipping limit of the conversions.
   if (beta2 == 0) return {0.0, 1e9};
   return {0.0, OmegaMu0PerGHz * f / std::sqrt(-beta2)};

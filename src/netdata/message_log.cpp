@@ -40,21 +40,21 @@ int TMemoLines::IndexOf(const std::string& text) const {
 }
 
 bool TFmEvents::AddOnce(const std::string& line) {
-  if (Memo1Lines.IndexOf(line) >= 0) return false;
-  Memo1Lines.Add(line);
+  if (Memo1.Lines.IndexOf(line) >= 0) return false;
+  Memo1.Lines.Add(line);
   return true;
 }
 
 void TFmEvents::Withdraw(const std::string& text) {
-  Memo1Lines.Delete(Memo1Lines.IndexOf(text));
+  Memo1.Lines.Delete(Memo1.Lines.IndexOf(text));
 }
 
 void TFmEvents::Memo1Change() {
   // A failure of the window or of a run's summary must never stop the code that logged.
   try {
     if (ShowAndBringToFront) ShowAndBringToFront();
-    if (Memo1Lines.Count() == 0) return; // cleared: there is no newest line to copy
-    const std::string& last = Memo1Lines[Memo1Lines.Count() - 1];
+    if (Memo1.Lines.Count() == 0) return; // cleared: there is no newest line to copy
+    const std::string& last = Memo1.Lines[Memo1.Lines.Count() - 1];
     if (CopyToBatchSummary) CopyToBatchSummary(last);
     if (CopyToParametricSummary) CopyToParametricSummary(last);
   } catch (...) {

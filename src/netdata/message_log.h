@@ -34,13 +34,19 @@ private:
   std::vector<std::string> lines_;
 };
 
+// The memo control: its lines are the log.
+struct TMemo {
+  explicit TMemo(TFmEvents& owner) : Lines(owner) {}
+  TMemoLines Lines;
+};
+
 class TFmEvents {
 public:
-  TFmEvents() : Memo1Lines(*this) {}
+  TFmEvents() : Memo1(*this) {}
   TFmEvents(const TFmEvents&) = delete;
   TFmEvents& operator=(const TFmEvents&) = delete;
 
-  TMemoLines Memo1Lines;
+  TMemo Memo1;
   bool StayOnTop1Checked = true;
 
   // Append once: adds the line only when no equal line (letter case ignored) is there.
@@ -49,7 +55,7 @@ public:
   // Withdraw: deletes the first line equal to text (letter case ignored), if any.
   void Withdraw(const std::string& text);
 
-  void ClearWindow1Click() { Memo1Lines.Clear(); }
+  void ClearWindow1Click() { Memo1.Lines.Clear(); }
   void StayOnTop1Click() { StayOnTop1Checked = !StayOnTop1Checked; }
   // Runs on every change of the memo: appends, deletions, clearing.
   void Memo1Change();

@@ -43,6 +43,8 @@ bool FrequencyIndexExists(double f, int& index);
 // Inserts f at index into FrequencyList and a copy of the first n x n entries of Y (n = the
 // structure's port count) at index into ListRawMatrices.
 void InsertResultMatrix(double f, int index, PComplexMatrix Y, int n);
+// The same with n = the number of ports of the editor's port list now.
+void InsertResultMatrix(double f, int index, PComplexMatrix Y);
 // Inserts a copy of the size x size matrix Y at index into StdYMatrices[side]; another side
 // value stores nothing. f is not used.
 void InsertDeembedMatrix(double f, int index, PComplexMatrix Y, int size, int side);
@@ -62,5 +64,7 @@ void RemoveDataSet(int index);
 // True when some side carries ports and every side that carries ports has at least one
 // standard matrix.
 bool deembAvailable(const std::array<bool, 4>& SideHasPorts);
+// The same for the layout's own per-side port flags.
+bool deembAvailable();
 
 } // namespace quelmar

@@ -134,7 +134,7 @@ TEST(Deembedding, YDomainCorrectionAddsStandardDifferenceOnTheSidesPorts) {
   DeembedFromStandards(Y.Get(), stds, setup, true, 1.0, Y.Get()); // in place
   ExpectNear(Y[0][0], {6, 1}, 0, "left doubled");
   ExpectNear(Y[1][1], {4, 0}, 0, "right not automatic");
-  EXPECT_EQ(FmEvents.Memo1Lines.Count(), 0);
+  EXPECT_EQ(FmEvents.Memo1.Lines.Count(), 0);
 }
 
 TEST(Deembedding, NearResonanceWarnsOncePerCallAndOnlyOnceInTheLog) {
@@ -146,12 +146,12 @@ TEST(Deembedding, NearResonanceWarnsOncePerCallAndOnlyOnceInTheLog) {
   FmEvents.ClearWindow1Click();
   for (int repeat = 0; repeat < 2; ++repeat)
     DeembedFromStandards(Y.Get(), {nullptr, R.Get(), nullptr, B.Get()}, setup, false, 7.5, Y.Get());
-  ASSERT_EQ(FmEvents.Memo1Lines.Count(), 2);
+  ASSERT_EQ(FmEvents.Memo1.Lines.Count(), 2);
   EXPECT_EQ(
-      FmEvents.Memo1Lines[0],
+      FmEvents.Memo1.Lines[0],
       "CAUTION: possible calibration failure @ 7.5: the right calibration standard is close to multiple "
       "of wavelength");
-  EXPECT_EQ(FmEvents.Memo1Lines[1],
+  EXPECT_EQ(FmEvents.Memo1.Lines[1],
             "hint: you can either use non-zero calibration plane, or modify the size of the calibration "
             "enclosure, or select \"correct calibration near resonance\" in the calibration panel");
   FmEvents.ClearWindow1Click();
@@ -167,8 +167,8 @@ TEST(Deembedding, CorrectedVariantExtrapolatesFromTheLastGoodFrequency) {
   DeembedFromStandardsCorrected(Y.Get(), {nearStd.Get(), nullptr, nullptr, nullptr}, setup, false, 1.0, state,
                                 out.Get());
   ExpectNear(out[0][0], {4.2, 5}, 1e-15, "uncorrected");
-  ASSERT_EQ(FmEvents.Memo1Lines.Count(), 1);
-  EXPECT_EQ(FmEvents.Memo1Lines[0],
+  ASSERT_EQ(FmEvents.Memo1.Lines.Count(), 1);
+  EXPECT_EQ(FmEvents.Memo1.Lines[0],
             "unable to correct left calibration @1: analysis at a lower minimum frequency is necessary");
   // 2 GHz good: D = 1 + j2 is kept as (1, j1 per GHz).
   OwnedComplexMatrix good = Mat2({1.5, 2}, {-1, 0}, {-1, 0}, {0.5, 0});
@@ -179,7 +179,7 @@ TEST(Deembedding, CorrectedVariantExtrapolatesFromTheLastGoodFrequency) {
   DeembedFromStandardsCorrected(Y.Get(), {nearStd.Get(), nullptr, nullptr, nullptr}, setup, false, 3.0, state,
                                 out.Get());
   ExpectNear(out[0][0], {1, 3}, 1e-15, "extrapolated");
-  EXPECT_EQ(FmEvents.Memo1Lines.Count(), 1);
+  EXPECT_EQ(FmEvents.Memo1.Lines.Count(), 1);
   FmEvents.ClearWindow1Click();
 }
 

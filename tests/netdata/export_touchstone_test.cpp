@@ -130,12 +130,12 @@ TEST_F(ExportTest, TE10WaveImpedanceAboveAndBelowCutOff) {
   const Complesso above = TE10WaveImpedance(10, 0.02, 1);
   EXPECT_NEAR(above.Re, 569, 1);
   EXPECT_EQ(above.Im, 0);
-  EXPECT_EQ(FmEvents.Memo1Lines.Count(), 0);
+  EXPECT_EQ(FmEvents.Memo1.Lines.Count(), 0);
   const Complesso below = TE10WaveImpedance(7, 0.02, 1);
   EXPECT_EQ(below.Re, 0);
   EXPECT_NEAR(below.Im, 985, 1);
-  ASSERT_EQ(FmEvents.Memo1Lines.Count(), 1);
-  EXPECT_EQ(FmEvents.Memo1Lines[0], "Warning: waveguide below cut-off at f 7 GHz");
+  ASSERT_EQ(FmEvents.Memo1.Lines.Count(), 1);
+  EXPECT_EQ(FmEvents.Memo1.Lines[0], "Warning: waveguide below cut-off at f 7 GHz");
 }
 
 TEST_F(ExportTest, WaveguideCalibrationUsesTheCalibrationFrequenciesAndRestoresPortReferences) {

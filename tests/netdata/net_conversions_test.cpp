@@ -113,8 +113,8 @@ TEST(NetConversions, SingularSToYIsLoggedAndCompletes) {
   OwnedComplexMatrix y(1, 1);
   PComplexMatrix yp = y.Get();
   ConvertSToY(yp, s.Get(), 1, Z50);
-  ASSERT_EQ(FmEvents.Memo1Lines.Count(), 1);
-  EXPECT_EQ(FmEvents.Memo1Lines[0], "Error while converting S matrix to Y matrix: No solution does exist");
+  ASSERT_EQ(FmEvents.Memo1.Lines.Count(), 1);
+  EXPECT_EQ(FmEvents.Memo1.Lines[0], "Error while converting S matrix to Y matrix: No solution does exist");
   FmEvents.ClearWindow1Click();
 }
 
