@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "layout/state.h"
 #include "numerics/geometry.h"
 
 namespace quelmar {
@@ -68,6 +69,10 @@ void InsertResultMatrix(double f, int index, PComplexMatrix Y, int n) {
   ListRawMatrices.insert(PositionIn(ListRawMatrices, at), OwnedComplexMatrix::CopyOf(Y, n, n));
 }
 
+void InsertResultMatrix(double f, int index, PComplexMatrix Y) {
+  InsertResultMatrix(f, index, Y, static_cast<int>(ListaPorte.size()));
+}
+
 void InsertDeembedMatrix(double /*f*/, int index, PComplexMatrix Y, int size, int side) {
   if (side < 0 || side > 3) return;
   auto& list = StdYMatrices[static_cast<std::size_t>(side)];
@@ -121,5 +126,7 @@ bool deembAvailable(const std::array<bool, 4>& SideHasPorts) {
   }
   return anySide;
 }
+
+bool deembAvailable() { return deembAvailable(SideHasPorts); }
 
 } // namespace quelmar

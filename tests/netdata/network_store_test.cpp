@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "layout/state.h"
 #include "netdata/network_store.h"
 
 namespace quelmar {
