@@ -32,8 +32,5 @@ class SolverTextReader {
   int ioError_ = 0;
 };
 
-// Parses the whole of text as a real in "." notation (leading "+" or "-", digits, optional
-// fraction, optional exponent); false when it is not one.
-bool ParsePascalReal(const std::string& text, double& value);
-
 }  // namespace quelmar
+

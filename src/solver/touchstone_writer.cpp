@@ -1,7 +1,7 @@
 #include <cctype>
 #include <fstream>
 
-#include "solver/real_text.h"
+#include "platform/number_text.h"
 #include "solver/touchstone.h"
 
 namespace quelmar {
@@ -30,12 +30,12 @@ bool WriteTouchstone(const std::string& fileName, bool append, char kind, PCompl
     out << "# GHZ " << kind << (scattering ? " RI R 50" : " RI R 1") << LineEnd;
     out << "!Output file by  Orlix 12.1.4" << LineEnd;
   }
-  out << SolverRealText(freqGHz) << ' ';
+  out << RealText23(freqGHz) << ' ';
   if (n == 2) {
     // Touchstone order 11, 21, 12, 22 of a matrix stored M[to][from].
     const Complesso entries[4] = {M[0][0], M[1][0], M[0][1], M[1][1]};
     for (int k = 0; k < 4; ++k) {
-      out << SolverRealText(entries[k].Re) << ' ' << SolverRealText(entries[k].Im);
+      out << RealText23(entries[k].Re) << ' ' << RealText23(entries[k].Im);
       if (k < 3) out << ' ';
     }
     out << LineEnd;
@@ -45,7 +45,7 @@ bool WriteTouchstone(const std::string& fileName, bool append, char kind, PCompl
     int pairsOnLine = 0;
     for (int row = 0; row < n; ++row) {
       for (int col = 0; col < n; ++col) {
-        out << SolverRealText(M[row][col].Re) << ' ' << SolverRealText(M[row][col].Im) << ' ';
+        out << RealText23(M[row][col].Re) << ' ' << RealText23(M[row][col].Im) << ' ';
         ++pairsOnLine;
         if (row == n - 1 && col == n - 1) {
           out << LineEnd;

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "solver/real_text.h"
+#include "platform/number_text.h"
 #include "solver/state.h"
 
 namespace quelmar {
@@ -57,7 +57,7 @@ TEST(SolverRealText, FixedWidthScientificWithFourDigitExponent) {
       {9.999999999999999e99, " 1.00000000000000E+0100"},  // rounds up into the next decade
       {20.958447283302906, " 2.09584472833029E+0001"},
   };
-  for (const auto& c : cases) EXPECT_EQ(SolverRealText(c.value), c.text) << c.value;
+  for (const auto& c : cases) EXPECT_EQ(RealText23(c.value), c.text) << c.value;
 }
 
 // Golden texts: every number is width 23, followed by one blank except the very last of a
