@@ -98,17 +98,17 @@ int SubStart(const TBlockInputs& in, int level) { return (*in.levelSubStart)[At(
 Complesso HorizontalControlSum(const TBlockInputs& in, int lc, int lo, int to, double kOther) {
   const Complesso* row = in.green.G2[SubStart(in, lo) + to];
   Complesso p = ComplexZero;
-  for (int c = 0; c < in.levels->NfyLevel[static_cast<std::size_t>(lc)]; ++c) AddTo(p, row[SubStart(in, lc) + c]);
+  for (int c = 0; c < in.levels->NfyLevel[At(lc)]; ++c) AddTo(p, row[SubStart(in, lc) + c]);
   p = Scale(p, kOther);
-  return Div(p, Mul(in.levels->OmegaEpsLevel[static_cast<std::size_t>(lc)],
-                    in.levels->OmegaEpsLevel[static_cast<std::size_t>(lo)]));
+  return Div(p, Mul(in.levels->OmegaEpsLevel[At(lc)],
+                    in.levels->OmegaEpsLevel[At(lo)]));
 }
 
 // The same for a vertical other cell: -kt^2 G4 summed over the control sub-levels; where the
 // control sub-level is the other cell's own, the section term H F / (j omega eps) of the control
 // level is taken off too (with the outer fraction F whatever the sub-level).
 Complesso VerticalControlSum(const TBlockInputs& in, int lc, int lo, int to) {
-  const std::size_t c0 = static_cast<std::size_t>(lc);
+  const std::size_t c0 = At(lc);
   Complesso p = ComplexZero;
   for (int c = 0; c < in.levels->NfyLevel[c0]; ++c) {
     Complesso term = Scale(in.green.G4[SubStart(in, lc) + c][SubStart(in, lo) + to], -in.mode.kt2);
@@ -168,10 +168,10 @@ void HorizontalDiagonal(PComplexMatrix Z, PComplexMatrix M1, PComplexMatrix M2, 
   const bool active = ActiveTermsOn();
   const double* T = in.CellModeCoefficients;
   for (int l1 = 1; l1 <= NumConductorLevels; ++l1) {
-    const int n1 = in.levels->NfyLevel[static_cast<std::size_t>(l1)], v1 = fam.vDim[At(l1)];
+    const int n1 = in.levels->NfyLevel[At(l1)], v1 = fam.vDim[At(l1)];
     const int u1 = fam.unknownOffset[At(l1)], cell1 = fam.cellOffset[At(l1)];
     for (int l2 = l1; l2 <= NumConductorLevels; ++l2) {
-      const int n2 = in.levels->NfyLevel[static_cast<std::size_t>(l2)], v2 = fam.vDim[At(l2)];
+      const int n2 = in.levels->NfyLevel[At(l2)], v2 = fam.vDim[At(l2)];
       const int u2 = fam.unknownOffset[At(l2)], cell2 = fam.cellOffset[At(l2)];
       for (int s = 0; s < n1; ++s) {
         for (int t = SubLevelLoopStart(s, l2, l1); t < n2; ++t) {
@@ -217,13 +217,13 @@ void HorizontalVertical(PComplexMatrix Z, PComplexMatrix M1, PComplexMatrix M3, 
   const double* T = in.CellModeCoefficients;
   const double kh = rowsHorizontal ? in.mode.kx : in.mode.kz;
   for (int l1 = 1; l1 <= NumConductorLevels; ++l1) {
-    const int n1 = in.levels->NfyLevel[static_cast<std::size_t>(l1)], v1 = rows.vDim[At(l1)];
+    const int n1 = in.levels->NfyLevel[At(l1)], v1 = rows.vDim[At(l1)];
     const int u1 = rows.unknownOffset[At(l1)], cell1 = rows.cellOffset[At(l1)];
     for (int l2 = 1; l2 <= NumConductorLevels; ++l2) {
-      const int n2 = in.levels->NfyLevel[static_cast<std::size_t>(l2)], v2 = cols.vDim[At(l2)];
+      const int n2 = in.levels->NfyLevel[At(l2)], v2 = cols.vDim[At(l2)];
       const int u2 = cols.unknownOffset[At(l2)], cell2 = cols.cellOffset[At(l2)];
-      const Complesso e12 = Mul(in.levels->OmegaEpsLevel[static_cast<std::size_t>(l1)],
-                                in.levels->OmegaEpsLevel[static_cast<std::size_t>(l2)]);
+      const Complesso e12 = Mul(in.levels->OmegaEpsLevel[At(l1)],
+                                in.levels->OmegaEpsLevel[At(l2)]);
       for (int s = 0; s < n1; ++s) {
         for (int t = 0; t < n2; ++t) {
           const int gi = SubStart(in, l1) + s, gj = SubStart(in, l2) + t;
@@ -284,10 +284,10 @@ void AccumulateXZ(PComplexMatrix Z, PComplexMatrix M1, PComplexMatrix M3, const 
   const Family xs = XFamily(in), zs = ZFamily(in);
   const double factor = -in.mode.kz * in.mode.kx / in.mode.kt2;
   for (int l1 = 1; l1 <= NumConductorLevels; ++l1) {
-    const int n1 = in.levels->NfyLevel[static_cast<std::size_t>(l1)], v1 = xs.vDim[At(l1)];
+    const int n1 = in.levels->NfyLevel[At(l1)], v1 = xs.vDim[At(l1)];
     const int u1 = xs.unknownOffset[At(l1)], cell1 = xs.cellOffset[At(l1)];
     for (int l2 = 1; l2 <= NumConductorLevels; ++l2) {
-      const int n2 = in.levels->NfyLevel[static_cast<std::size_t>(l2)], v2 = zs.vDim[At(l2)];
+      const int n2 = in.levels->NfyLevel[At(l2)], v2 = zs.vDim[At(l2)];
       const int u2 = zs.unknownOffset[At(l2)], cell2 = zs.cellOffset[At(l2)];
       for (int s = 0; s < n1; ++s) {
         for (int t = 0; t < n2; ++t) {
@@ -322,11 +322,11 @@ void AccumulateYY(PComplexMatrix Z, PComplexMatrix M1, const TBlockInputs& in) {
   const double* T = in.CellModeCoefficients;
   const Family ys = YFamily(in);
   for (int l1 = 1; l1 <= NumConductorLevels; ++l1) {
-    const std::size_t e1 = static_cast<std::size_t>(l1);
+    const std::size_t e1 = At(l1);
     const int n1 = in.levels->NfyLevel[e1], v1 = ys.vDim[At(l1)];
     const int u1 = ys.unknownOffset[At(l1)], cell1 = ys.cellOffset[At(l1)];
     for (int l2 = l1; l2 <= NumConductorLevels; ++l2) {
-      const int n2 = in.levels->NfyLevel[static_cast<std::size_t>(l2)], v2 = ys.vDim[At(l2)];
+      const int n2 = in.levels->NfyLevel[At(l2)], v2 = ys.vDim[At(l2)];
       const int u2 = ys.unknownOffset[At(l2)], cell2 = ys.cellOffset[At(l2)];
       for (int s = 0; s < n1; ++s) {
         for (int t = SubLevelLoopStart(s, l2, l1); t < n2; ++t) {

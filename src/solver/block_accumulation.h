@@ -15,13 +15,13 @@
 
 namespace quelmar {
 
-// Per conductor level values of the stack, indexed by the level 1 .. 50 (element 0 unused).
+// Per conductor level values of the stack; like every per-level array, level L at element L - 1.
 struct TLevelValues {
-  std::array<int, MaxLevels + 1> NfyLevel{};         // sub-levels of the level
-  std::array<double, MaxLevels + 1> NfFactorLevel{};  // outer sub-section fraction
-  std::array<double, MaxLevels + 1> HLevel{};         // [m] thickness of the layer above
-  std::array<Complesso, MaxLevels + 1> OmegaEpsLevel{};      // omega eps0 epsr [S/m]
-  std::array<Complesso, MaxLevels + 1> InvJOmegaEpsLevel{};  // 1 / (j omega eps0 epsr)
+  NfyType NfyLevel{};                           // sub-levels of the level
+  std::array<double, MaxLevels> NfFactorLevel{};  // outer sub-section fraction
+  std::array<double, MaxLevels> HLevel{};         // [m] thickness of the layer above
+  std::array<Complesso, MaxLevels> OmegaEpsLevel{};      // omega eps0 epsr [S/m]
+  std::array<Complesso, MaxLevels> InvJOmegaEpsLevel{};  // 1 / (j omega eps0 epsr)
 };
 
 // Wavenumbers of one box mode [rad/m] and their squares; kt2 = kx2 + kz2 is never 0.

@@ -62,11 +62,11 @@ class BlockTest : public ::testing::Test {
                    num_.ListOffsetJx, num_.ListOffsetJy, num_.ListOffsetJz,
                    num_.ListOffsetSpecialJx, num_.ListOffsetSpecialJz);
 
-    levels_.NfyLevel[1] = 2, levels_.NfyLevel[2] = 1;
-    levels_.NfFactorLevel[1] = 0.5, levels_.NfFactorLevel[2] = 1;
-    levels_.HLevel[1] = 1e-4, levels_.HLevel[2] = 2e-4;
-    levels_.OmegaEpsLevel[1] = {0.3, -0.01}, levels_.OmegaEpsLevel[2] = {0.11, 0};
-    for (int l = 1; l <= 2; ++l) levels_.InvJOmegaEpsLevel[l] = Q(1.0 / (cd(0, 1) * C(levels_.OmegaEpsLevel[l])));
+    levels_.NfyLevel = {2, 1};
+    levels_.NfFactorLevel = {0.5, 1};
+    levels_.HLevel = {1e-4, 2e-4};
+    levels_.OmegaEpsLevel[0] = {0.3, -0.01}, levels_.OmegaEpsLevel[1] = {0.11, 0};
+    for (int i = 0; i < 2; ++i) levels_.InvJOmegaEpsLevel[i] = Q(1.0 / (cd(0, 1) * C(levels_.OmegaEpsLevel[i])));
 
     for (int i = 0; i < 8; ++i) t_.push_back(0.3 + 0.1 * i), a_.push_back(1 + 0.5 * i), flags_.push_back(0);
     for (int g = 0; g < 5; ++g) {
@@ -95,7 +95,7 @@ class BlockTest : public ::testing::Test {
       const NfyType& dim = fam == Fam::X ? cells_.VDimx : fam == Fam::Y ? cells_.VDimY : cells_.VDimz;
       int firstCell = cellIndex;
       for (int l = 1; l <= 2; ++l) {
-        for (int s = 0; s < levels_.NfyLevel[l]; ++s)
+        for (int s = 0; s < levels_.NfyLevel[l - 1]; ++s)
           for (int c = 0; c < dim[l - 1]; ++c)
             unknowns_.push_back({fam, l, s, c, firstCell + c, subStart_[l - 1] + s});
         firstCell += dim[l - 1];
@@ -124,7 +124,7 @@ class BlockTest : public ::testing::Test {
   }
 
   cd G(int which, int i, int j) const { return C(g_[which - 1][i][j]); }
-  cd E(int level) const { return C(levels_.OmegaEpsLevel[level]); }
+  cd E(int level) const { return C(levels_.OmegaEpsLevel[level - 1]); }
 
   // The ordinary term of unknowns (r, k), r before k, written out per block.
   cd Ordinary(int r, int k) const {
@@ -140,8 +140,8 @@ class BlockTest : public ::testing::Test {
     // y-y, with the section term on the same sub-level of the same level
     cd d = 0;
     if (u.level == v.level && u.sub == v.sub) {
-      const double h = levels_.HLevel[u.level], f = levels_.NfFactorLevel[u.level];
-      d = h * f * C(levels_.InvJOmegaEpsLevel[u.level]);  // both levels have outer sub-levels only
+      const int i = u.level - 1;
+      d = levels_.HLevel[i] * levels_.NfFactorLevel[i] * C(levels_.InvJOmegaEpsLevel[i]);  // both levels have outer sub-levels only
     }
     return (-kt2 * G(4, i, j) - d) * tt;
   }
@@ -234,16 +234,17 @@ class ActiveBlockTest : public BlockTest {
   // Control sum at a horizontal other cell o from control level lc.
   cd HorizontalP(int lc, const Unknown& o) const {
     cd p = 0;
-    for (int c = 0; c < levels_.NfyLevel[lc]; ++c) p += G(2, o.globalSub, subStart_[lc - 1] + c);
+    for (int c = 0; c < levels_.NfyLevel[lc - 1]; ++c) p += G(2, o.globalSub, subStart_[lc - 1] + c);
     return p * (o.fam == Fam::X ? 3.0 : 4.0) / (E(lc) * E(o.level));
   }
   // ... and at a vertical other cell.
   cd VerticalP(int lc, const Unknown& o) const {
     cd p = 0;
-    for (int c = 0; c < levels_.NfyLevel[lc]; ++c) {
+    const int i = lc - 1;
+    for (int c = 0; c < levels_.NfyLevel[i]; ++c) {
       cd term = -25.0 * G(4, subStart_[lc - 1] + c, o.globalSub);
       if (c == o.sub && lc == o.level)
-        term -= levels_.HLevel[lc] * levels_.NfFactorLevel[lc] * C(levels_.InvJOmegaEpsLevel[lc]);
+        term -= levels_.HLevel[i] * levels_.NfFactorLevel[i] * C(levels_.InvJOmegaEpsLevel[i]);
       p += term;
     }
     return p;
