@@ -127,9 +127,11 @@ TDeembedOutcome DeembedFilledStandard(PComplexMatrix Z, PComplexMatrix Yd, PComp
   SquareMatrix Ystd(P);
   const TSolveOutcome standard = ComputeNetworkParameters(Z, n, numbering, cells, Ystd.Get(), x, b,
                                                           false, std::string(), wallPorts, frequencyIndex);
-  // A failed factorisation leaves Z unusable for further solves.
-  if (standard == TSolveOutcome::NotFinite) return TDeembedOutcome::NotFinite;
-  if (standard != TSolveOutcome::Solved) return TDeembedOutcome::SolveFailed;
+  // A failed factorisation leaves Z unusable for further solves: stop here.
+  if (standard != TSolveOutcome::Solved) {
+    SolvingSystem = false;
+    return standard == TSolveOutcome::NotFinite ? TDeembedOutcome::NotFinite : TDeembedOutcome::SolveFailed;
+  }
 
   const bool gauss = UseGaussSolver();
   std::vector<std::vector<Complesso>> xs(static_cast<std::size_t>(K));  // xs[0] unused: x0 is x
