@@ -1,8 +1,9 @@
 #include "netdata/network_store.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
+
+#include "numerics/geometry.h"
 
 namespace quelmar {
 
@@ -19,14 +20,6 @@ std::vector<int> ExtPortCounts;
 std::vector<std::string> ExtFileNames;
 
 namespace {
-
-// Relative equality of frequencies: equal when both are below 1e-20 in magnitude, else when
-// they differ by less than 1e-5 of the larger magnitude (strict).
-bool FrequenciesEqual(double a, double b) {
-  const double m = std::max(std::fabs(a), std::fabs(b));
-  if (m < 1e-20) return true;
-  return b < a + 1e-5 * m && b > a - 1e-5 * m;
-}
 
 template <class List>
 typename List::iterator PositionIn(List& list, int index) {
@@ -56,7 +49,7 @@ bool FrequencyIndexExists(double f, int& index) {
   bool result = false;
   for (int i = 0; i < static_cast<int>(FrequencyList.size()); ++i) {
     const double v = FrequencyList[static_cast<std::size_t>(i)];
-    if (FrequenciesEqual(v, f)) {
+    if (IsEqualRel(v, f)) {
       index = i;
       result = true;
     } else if (f > v) {
