@@ -1,11 +1,10 @@
 #include "layout/cells.h"
 
-#include "layout/geometry_bridge.h"
+#include "numerics/geometry.h"
 #include "layout/port.h"
 
 namespace quelmar {
 
-namespace geo = layoutgeo;
 
 TJxList ListaJx;
 TJyList ListaJy;
@@ -31,8 +30,8 @@ TEmptyLayerFlags EmptyLayerDL{}, EmptyLayerDR{}, EmptyLayerDT{}, EmptyLayerDB{};
 namespace {
 bool SameFootprint(double a1, double b1, double c1, double d1, double x1, double z1, double x2,
                    double z2) {
-  return geo::IsEqualRel(a1, x1) && geo::IsEqualRel(b1, x2) && geo::IsEqualRel(c1, z1) &&
-         geo::IsEqualRel(d1, z2);
+  return IsEqualRel(a1, x1) && IsEqualRel(b1, x2) && IsEqualRel(c1, z1) &&
+         IsEqualRel(d1, z2);
 }
 }  // namespace
 

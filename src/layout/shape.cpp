@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "layout/geometry_bridge.h"
+#include "numerics/geometry.h"
 #include "layout/layout_services.h"
 #include "layout/solver_values.h"
 
 namespace quelmar {
 
-namespace geo = layoutgeo;
 
 int RoundHalfEven(double v) { return static_cast<int>(std::nearbyint(v)); }
 
@@ -25,7 +24,7 @@ void UpdateSlantSteps(const TRealPointArray& pts, double& optdx, double& optdy) 
   const std::size_t n = pts.size();
   auto edge = [&](const TRealPoint& a, const TRealPoint& b) {
     const double dx = b.x - a.x, dz = b.y - a.y;
-    if (!geo::IsEqualRel(dx * dz, 0)) {
+    if (!IsEqualRel(dx * dz, 0)) {
       optdx = std::min(optdx, std::fabs(dx));
       optdy = std::min(optdy, std::fabs(dz));
     }
@@ -129,13 +128,13 @@ void TMyShape::AssignRPoints(const TRealPoint* rPts, int numPts, double scalex, 
   UpdateSlantSteps(RPoints, Optdx, Optdy);
 }
 
-void TMyShape::AssignIPoints(const TIntPoint* iPts, int numPts, double scalex, double scalez,
+void TMyShape::AssignIPoints(const TPoint* iPts, int numPts, double scalex, double scalez,
                              int gridx, int gridy, int wx, int wy, double a, double b) {
   if (numPts < 1 || iPts == nullptr) return;
   const auto n = static_cast<std::size_t>(numPts);
   RPoints.assign(n, TRealPoint{});
   SPoints.assign(n, TExpPoint{});
-  IPoints.assign(n, TIntPoint{});
+  IPoints.assign(n, TPoint{});
   fnumPOints = numPts;
   Optdx = Optdy = 1e12;
   for (std::size_t i = 0; i < n; ++i) {
@@ -297,7 +296,7 @@ void TMyShape::SetHorizChan(bool v) {
 }
 
 void TMyShape::SetctrlPlane(double v) {
-  if (!geo::IsEqualAbs(fctrlPlane, v)) {
+  if (!IsEqualAbs(fctrlPlane, v)) {
     fctrlPlane = v;
     Repaint();
   }

@@ -40,11 +40,6 @@ struct TBrush {
   TBrushStyle Style = TBrushStyle::bsSolid;
 };
 
-struct TIntPoint {
-  int X = 0;
-  int Y = 0;
-};
-
 struct TPixelRect {
   int Left = 0;
   int Top = 0;
@@ -64,7 +59,7 @@ class TMyShape {
 
   virtual void Assign(const TMyShape& source);
   void AssignRPoints(const TRealPoint* rPts, int numPts, double scalex, double scalez);
-  void AssignIPoints(const TIntPoint* iPts, int numPts, double scalex, double scalez, int gridx,
+  void AssignIPoints(const TPoint* iPts, int numPts, double scalex, double scalez, int gridx,
                      int gridy, int wx, int wy, double a, double b);
   void AssignItsRect();
   TPixelRect GetFittingRect() const;
@@ -115,7 +110,7 @@ class TMyShape {
   double fctrlPlane = 0.0;  // [m] x when fHorizChan, else z
 
  public:
-  std::vector<TIntPoint> IPoints;  // pixel vertices relative to the control's top-left corner
+  TPointArray IPoints;          // pixel vertices relative to the control's top-left corner
   TRealPointArray RPoints;         // [m] vertices (x, z)
   TExpPointArray SPoints;          // typed expressions per vertex coordinate (empty = number)
   double Posx = 0.0, Posy = 0.0;   // [m] left x, top z of the bounding rectangle

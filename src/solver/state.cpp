@@ -7,8 +7,10 @@
 
 namespace quelmar {
 
-double FMinGHz = 0.0;
-double FMaxGHz = 0.0;
+// Before InitSolverDefaults runs, the values the layout model may read already describe the
+// default stack and sweep.
+double FMinGHz = 1.0;
+double FMaxGHz = 2.0;
 int NStep = 0;
 double FStep = 0.0;
 int NMax = 0;
@@ -18,13 +20,13 @@ int MMaxApp = 0;
 std::vector<double> UserFrequencyList;
 int ResultFrequencyCount = 0;
 
-int NSubs = 0;
+int NSubs = 5;
 LayerComplexArray EpsLayer{};
 LayerComplexArray MuLayer{};
 LayerRealArray SigmaLayer{};
 LayerRealArray TandLayer{};
-LayerRealArray HLayer{};
-LayerIntArray NfyLayer{};
+LayerRealArray HLayer{0.0, 1000.0, 0.001, 1e-8, 0.001, 1000.0};
+LayerIntArray NfyLayer{0, 1, 1, 1, 1, 1};
 LayerRealArray NfFactorLayer{};
 LayerTextArray EpsExpr;
 LayerTextArray MuExpr;
@@ -59,7 +61,7 @@ bool ResultsFromFile = false;
 bool FillingStandard = false;
 bool ActiveBrickPresent = false;
 bool MaterialExpressionsUsed = false;
-int NumConductorLevels = 0;
+int NumConductorLevels = 1;
 int NumEditLevels = 0;
 
 double FreqGHz = 0.0;

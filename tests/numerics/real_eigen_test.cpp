@@ -78,6 +78,18 @@ TEST(GeneralEigenvalues, RandomMatrixMatchesTraceAndDeterminantIdentities) {
   EXPECT_NEAR(prod.imag(), 0.0, 1e-12);
 }
 
+TEST(GeneralEigenvalues, CyclicPermutationNeedsExceptionalShifts) {
+  // The standard QR shift stalls on a cyclic permutation (all eigenvalues on the unit circle);
+  // the exceptional shifts after 10 and 20 iterations break the cycle. Eigenvalues: the fourth
+  // roots of unity.
+  TMatrix a{{0, 0, 0, 1}, {1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+  TVector wr(4), wi(4);
+  ASSERT_EQ(GeneralEigenvalues(a, 0, 3, wr, wi), 0);
+  std::vector<Cx> got;
+  for (int j = 0; j < 4; ++j) got.emplace_back(wr[j], wi[j]);
+  ExpectSameRoots(got, {1, -1, Cx(0, 1), Cx(0, -1)}, 1e-12);
+}
+
 TEST(GeneralEigenvalues, UpperTriangularGivesItsDiagonalExactly) {
   TMatrix a{{0, 0, 0, 0}, {0, 3, 1, -2}, {0, 0, -1.5, 7}, {0, 0, 0, 0.25}};
   TVector wr(4, 9.0), wi(4, 9.0);

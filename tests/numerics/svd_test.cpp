@@ -47,9 +47,21 @@ TEST(SingularValueDecompose, TallAndWideBlocksReconstruct) {
   ASSERT_EQ(SingularValueDecompose(u, 0, 4, 2, s, v), 0);
   ExpectDecomposition(tall, u, s, v, 0, 4, 2);
 
+  // Ill-conditioned (Hilbert 7 x 5, condition about 5e5): many QR sweeps.
+  TMatrix hilbert(7, TVector(5));
+  for (int i = 0; i < 7; ++i)
+    for (int j = 0; j < 5; ++j) hilbert[i][j] = 1.0 / (i + j + 1);
+  u = hilbert;
+  v = TMatrix(5, TVector(5));
+  s = TVector(5);
+  ASSERT_EQ(SingularValueDecompose(u, 0, 6, 4, s, v), 0);
+  ExpectDecomposition(hilbert, u, s, v, 0, 6, 4);
+
   // Fewer rows than columns: the missing singular value is 0.
   const TMatrix wide{{1, 2, 3}, {-4, 0.5, 6}};
   u = TMatrix{{1, 2, 3}, {-4, 0.5, 6}, {0, 0, 0}};
+  v = TMatrix(3, TVector(3));
+  s = TVector(3);
   ASSERT_EQ(SingularValueDecompose(u, 0, 1, 2, s, v), 0);
   ExpectDecomposition(wide, u, s, v, 0, 1, 2);
   EXPECT_NEAR(MinOfVector(s, 0, 2), 0.0, 1e-14);

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "solver/real_text.h"
+#include "platform/number_text.h"
 #include "solver/state.h"
 
 namespace quelmar {
@@ -57,7 +57,7 @@ TEST(SolverRealText, FixedWidthScientificWithFourDigitExponent) {
       {9.999999999999999e99, " 1.00000000000000E+0100"},  // rounds up into the next decade
       {20.958447283302906, " 2.09584472833029E+0001"},
   };
-  for (const auto& c : cases) EXPECT_EQ(SolverRealText(c.value), c.text) << c.value;
+  for (const auto& c : cases) EXPECT_EQ(RealText23(c.value), c.text) << c.value;
 }
 
 // Golden texts: every number is width 23, followed by one blank except the very last of a
@@ -155,8 +155,8 @@ TEST_F(TouchstoneTest, ReaderErrors) {
   Matrix m(2);
   m.m[1][0] = {3, 4};
   ASSERT_TRUE(WriteTouchstone(Base(), false, 'Y', m.m, 2, 1.0, true));
+  // The run writes ".Y2p" and reads ".y2p": the name is found whatever its letter case.
   const std::string name = Base() + ".y2p";
-  std::filesystem::rename(Base() + ".Y2p", name);
 
   // Another frequency (1e-4 relative) is reported, but the matrix is read all the same.
   Matrix r(2);

@@ -1,0 +1,386 @@
+#include "platform/files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace quelmar {
+
+namespace {
+
+constexpr std::size_t kChunk = 1 << 16;
+
+bool IsSeparator(char c) {
+  return c == '/' || c == '\\';
+}
+
+// Index just after the last separator (0 when there is none).
+std::size_t NameStart(std::string_view path) {
+  for (std::size_t i = path.size(); i > 0; --i)
+    if (IsSeparator(path[i - 1])) return i;
+  return 0;
+}
+
+// Index of the extension's "." or npos.
+std::size_t ExtensionStart(std::string_view path) {
+  std::size_t start = NameStart(path);
+  std::size_t dot = path.rfind('.');
+  return (dot != std::string_view::npos && dot >= start) ? dot : std::string_view::npos;
+}
+
+int WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return IOResultFromErrno(errno, true);
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+std::string RandomSuffix() {
+  static std::mt19937_64 gen{std::random_device{}() ^ static_cast<std::uint64_t>(::getpid())};
+  static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string s;
+  for (int i = 0; i < 8; ++i)
+    s += kAlphabet[gen() % (sizeof kAlphabet - 1)];
+  return s;
+}
+
+char LowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+} // namespace
+
+int IOResultFromErrno(int err, bool writing) {
+  switch (err) {
+  case 0:
+    return IoCode::kOk;
+  case ENOENT:
+    return IoCode::kFileNotFound;
+  case ENOTDIR:
+  case ENAMETOOLONG:
+  case ELOOP:
+    return IoCode::kPathNotFound;
+  case EMFILE:
+  case ENFILE:
+    return IoCode::kTooManyOpenFiles;
+  case EACCES:
+  case EPERM:
+  case EISDIR:
+  case ETXTBSY:
+  case EEXIST:
+  case EBUSY:
+    return IoCode::kAccessDenied;
+  case EBADF:
+    return IoCode::kInvalidHandle;
+  case EROFS:
+    return IoCode::kWriteProtected;
+  case ENXIO:
+  case ENODEV:
+  case ENOMEDIUM:
+    return IoCode::kDiskNotFound;
+  case ESTALE:
+  case EHOSTDOWN:
+  case EHOSTUNREACH:
+  case ENETDOWN:
+  case ENETUNREACH:
+  case ECONNRESET:
+    return IoCode::kNetworkError;
+  case ENOSPC:
+  case EDQUOT:
+  case EFBIG:
+    return IoCode::kWriteError;
+  default:
+    return writing ? IoCode::kWriteError : IoCode::kReadError;
+  }
+}
+
+std::string IOErrorMessage(int code) {
+  switch (code) {
+  case 2:
+    return "File not found";
+  case 3:
+    return "Path not found";
+  case 4:
+    return "Too many open files";
+  case 5:
+    return "Access denied";
+  case 6:
+    return "File indicator not valid";
+  case 12:
+    return "Access file code invalid";
+  case 15:
+    return "Unit number not valid";
+  case 16:
+    return "Unable to remove active directory";
+  case 17:
+    return "IMPOSSIBILE CAMBIARE NOME INDICANDO 2 UNITA'DIVERSE";
+  case 100:
+    return "Error while reading from disk";
+  case 101:
+    return "Error while reading from disk";
+  case 102:
+    return "Error while writing to disk";
+  case 103:
+    return "File not open";
+  case 104:
+    return "File not open for input";
+  case 105:
+    return "File not open for output";
+  case 106:
+    return "Invalid format";
+  case 150:
+    return "Disk write-protected";
+  case 152:
+    return "Disk not found";
+  case 160:
+    return "Periferal not found";
+  case 1326:
+    return "Network access error";
+  default:
+    return "Unexpected error (" + std::to_string(code) + ")";
+  }
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int DeleteFile(const std::string& path) {
+  return ::unlink(path.c_str()) == 0 ? 0 : IOResultFromErrno(errno);
+}
+
+int MoveFile(const std::string& src, const std::string& dst) {
+  if (::rename(src.c_str(), dst.c_str()) == 0) return 0;
+  if (errno != EXDEV) return IOResultFromErrno(errno);
+  if (int code = CopyFile(src, dst)) return code;
+  return DeleteFile(src);
+}
+
+int CopyFile(const std::string& src, const std::string& dst) {
+  int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return IOResultFromErrno(errno);
+  struct stat st;
+  if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(in);
+    return IoCode::kAccessDenied;
+  }
+  AtomicFileWriter out(dst);
+  int code = out.Open();
+  std::vector<char> buf(kChunk);
+  while (code == 0) {
+    ssize_t n = ::read(in, buf.data(), buf.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) code = IOResultFromErrno(errno);
+    if (n <= 0) break;
+    if (!out.Write(buf.data(), static_cast<std::size_t>(n))) code = out.Error();
+  }
+  ::close(in);
+  if (code != 0) return code;
+  return out.Commit();
+}
+
+int ReadFileBytes(const std::string& path, std::string& bytes, std::uint64_t maxBytes) {
+  bytes.clear();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return IOResultFromErrno(errno);
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return IoCode::kAccessDenied;
+  }
+  int code = 0;
+  std::vector<char> buf(kChunk);
+  for (;;) {
+    ssize_t n = ::read(fd, buf.data(), buf.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) code = IOResultFromErrno(errno);
+    if (n <= 0) break;
+    if (bytes.size() + static_cast<std::uint64_t>(n) > maxBytes) {
+      code = IoCode::kReadError;
+      break;
+    }
+    bytes.append(buf.data(), static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  if (code != 0) bytes.clear();
+  return code;
+}
+
+int SaveFileAtomically(const std::string& path, std::string_view bytes) {
+  AtomicFileWriter out(path);
+  if (int code = out.Open()) return code;
+  out.Write(bytes);
+  return out.Commit();
+}
+
+int AppendToFile(const std::string& path, std::string_view bytes) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return IOResultFromErrno(errno, true);
+  int code = WriteAll(fd, bytes.data(), bytes.size());
+  if (::close(fd) != 0 && code == 0) code = IOResultFromErrno(errno, true);
+  return code;
+}
+
+// ---- AtomicFileWriter
+
+AtomicFileWriter::AtomicFileWriter(std::string targetPath) : target_(std::move(targetPath)) {}
+
+AtomicFileWriter::~AtomicFileWriter() {
+  Discard();
+}
+
+int AtomicFileWriter::Open() {
+  Discard();
+  error_ = 0;
+  // Write through a symbolic link: replacing the link itself would leave the linked file old.
+  struct stat lst;
+  if (::lstat(target_.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+    if (char* real = ::realpath(target_.c_str(), nullptr)) {
+      target_ = real;
+      std::free(real);
+    }
+  }
+  struct stat st;
+  bool existing = ::stat(target_.c_str(), &st) == 0;
+  if (existing && S_ISDIR(st.st_mode)) return error_ = IoCode::kAccessDenied;
+  std::size_t nameStart = target_.rfind('/');
+  std::string dir = nameStart == std::string::npos ? std::string() : target_.substr(0, nameStart + 1);
+  std::string name = target_.substr(dir.size());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp_ = dir + "." + name + ".~" + RandomSuffix();
+    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ >= 0 || errno != EEXIST) break;
+  }
+  if (fd_ < 0) {
+    int err = errno;
+    temp_.clear();
+    if (err == ENOENT) return error_ = IoCode::kPathNotFound; // only the folder can be missing
+    return error_ = IOResultFromErrno(err, true);
+  }
+  if (existing) (void)::fchmod(fd_, st.st_mode & 07777);
+  return 0;
+}
+
+bool AtomicFileWriter::Flush() {
+  if (error_ == 0 && !buffer_.empty()) error_ = WriteAll(fd_, buffer_.data(), buffer_.size());
+  buffer_.clear();
+  return error_ == 0;
+}
+
+bool AtomicFileWriter::Write(const void* data, std::size_t size) {
+  if (fd_ < 0 && error_ == 0) error_ = IoCode::kFileNotOpen;
+  if (error_ != 0) return false;
+  buffer_.append(static_cast<const char*>(data), size);
+  if (buffer_.size() >= kChunk) return Flush();
+  return true;
+}
+
+int AtomicFileWriter::Commit() {
+  if (fd_ < 0) return error_ != 0 ? error_ : IoCode::kFileNotOpen;
+  Flush();
+  if (error_ == 0 && ::fsync(fd_) != 0 && errno != EINVAL) error_ = IOResultFromErrno(errno, true);
+  if (::close(fd_) != 0 && error_ == 0) error_ = IOResultFromErrno(errno, true);
+  fd_ = -1;
+  if (error_ == 0 && ::rename(temp_.c_str(), target_.c_str()) != 0) error_ = IOResultFromErrno(errno, true);
+  if (error_ != 0) {
+    ::unlink(temp_.c_str());
+    temp_.clear();
+    return error_;
+  }
+  temp_.clear();
+  // Make the rename itself durable; a failure here cannot lose the data any more.
+  std::size_t slash = target_.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target_.substr(0, slash);
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    (void)::fsync(dfd);
+    ::close(dfd);
+  }
+  return 0;
+}
+
+void AtomicFileWriter::Discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
+  buffer_.clear();
+}
+
+// ---- names
+
+std::string ExtractFilePath(std::string_view path) {
+  return std::string(path.substr(0, NameStart(path)));
+}
+
+std::string ExtractFileDir(std::string_view path) {
+  std::size_t start = NameStart(path);
+  // The root folder keeps its separator: ExtractFileDir("/a") is "/".
+  if (start <= 1) return std::string(path.substr(0, start));
+  return std::string(path.substr(0, start - 1));
+}
+
+std::string ExtractFileName(std::string_view path) {
+  return std::string(path.substr(NameStart(path)));
+}
+
+std::string ExtractFileExt(std::string_view path) {
+  std::size_t dot = ExtensionStart(path);
+  return dot == std::string_view::npos ? std::string() : std::string(path.substr(dot));
+}
+
+std::string ChangeFileExt(std::string_view path, std::string_view extension) {
+  std::size_t dot = ExtensionStart(path);
+  std::string s(path.substr(0, dot == std::string_view::npos ? path.size() : dot));
+  return s.append(extension);
+}
+
+std::string IncludeTrailingPathDelimiter(std::string_view path) {
+  std::string s(path);
+  if (s.empty() || !IsSeparator(s.back())) s += '/';
+  return s;
+}
+
+bool SameFileName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+}
+
+std::optional<std::string> FindSideFile(const std::string& path) {
+  if (FileExists(path)) return path;
+  // The real file system separates folders by "/" only.
+  std::size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  std::string name = path.substr(dir.size());
+  if (name.empty()) return std::nullopt;
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return std::nullopt;
+  std::vector<std::string> matches;
+  while (dirent* e = ::readdir(d)) {
+    if (SameFileName(e->d_name, name) && FileExists(dir + e->d_name)) matches.emplace_back(e->d_name);
+  }
+  ::closedir(d);
+  if (matches.empty()) return std::nullopt;
+  return dir + *std::min_element(matches.begin(), matches.end());
+}
+
+} // namespace quelmar

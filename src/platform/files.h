@@ -1,0 +1,114 @@
+// File-system helpers in the Delphi run-time's terms: I/O result codes and their texts,
+// exists/copy/move/delete, file-name splitting (ExtractFileName, ChangeFileExt ...), atomic
+// saving and the case-insensitive lookup of side files. Operations report failure by an I/O
+// result code (0 = success; the codes IOErrorMessage knows, see IoCode) and never throw.
+// Paths are byte strings; both "/" and "\" separate folders in names (paths stored by
+// Windows installations carry "\"), "/" is the separator this program writes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quelmar {
+
+// I/O result codes as the Delphi run-time numbers them; Linux errors map onto them.
+namespace IoCode {
+constexpr int kOk = 0;
+constexpr int kFileNotFound = 2;
+constexpr int kPathNotFound = 3;
+constexpr int kTooManyOpenFiles = 4;
+constexpr int kAccessDenied = 5;
+constexpr int kInvalidHandle = 6;
+constexpr int kReadError = 100;
+constexpr int kWriteError = 102; // shown as "Error while writing to disk"
+constexpr int kFileNotOpen = 103;
+constexpr int kNotOpenForInput = 104;
+constexpr int kNotOpenForOutput = 105;
+constexpr int kInvalidFormat = 106; // a text where a number was expected
+constexpr int kWriteProtected = 150;
+constexpr int kDiskNotFound = 152;
+constexpr int kNetworkError = 1326;
+} // namespace IoCode
+
+// The I/O result code for an errno value; `writing` picks the code of a failed write
+// (a full disk, a file too large) over that of a failed read.
+int IOResultFromErrno(int err, bool writing = false);
+
+// Message text of an I/O result code; codes without a text give "Unexpected error (<code>)".
+std::string IOErrorMessage(int code);
+
+bool FileExists(const std::string& path); // a regular file (or a link to one)
+bool DirectoryExists(const std::string& path);
+// Each returns 0 or an I/O result code.
+int DeleteFile(const std::string& path);
+// Moves (renames) src to dst, replacing dst in one step; across file systems it copies
+// atomically and then deletes src, so dst is never half-written and src survives a failure.
+int MoveFile(const std::string& src, const std::string& dst);
+// Copies src over dst atomically (dst is replaced only once the copy is complete).
+int CopyFile(const std::string& src, const std::string& dst);
+
+// Reads a whole file; fails with kReadError beyond maxBytes (a guard against hostile or
+// mistaken paths such as devices).
+int ReadFileBytes(const std::string& path, std::string& bytes, std::uint64_t maxBytes = 1ull << 32);
+
+// Writes bytes to a temporary file in the target's folder, checks every write, fsyncs,
+// closes (checked) and renames it over the target; on any failure the temporary file is
+// removed and the old target stays as it was. A target that is a symbolic link is replaced
+// through the link (the file it points to is written). The file gets the old target's
+// permissions, else 0666 less the umask.
+int SaveFileAtomically(const std::string& path, std::string_view bytes);
+
+// Appends bytes to a file, creating it when absent (Pascal's Append/Rewrite for logs and
+// coefficient files, which are not replaced wholesale).
+int AppendToFile(const std::string& path, std::string_view bytes);
+
+// Streaming form of SaveFileAtomically for large side files. Writes go to the temporary
+// file; Commit() publishes it. Destroying an uncommitted writer removes the temporary file.
+class AtomicFileWriter {
+public:
+  explicit AtomicFileWriter(std::string targetPath);
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  int Open(); // creates the temporary file; 0 or an I/O result code
+  // Appends bytes; after the first failure every write is skipped (sticky error).
+  bool Write(const void* data, std::size_t size);
+  bool Write(std::string_view bytes) { return Write(bytes.data(), bytes.size()); }
+  int Commit(); // flush, fsync, close, rename; 0 or the first error of the whole run
+  void Discard();
+  int Error() const { return error_; }
+
+private:
+  bool Flush();
+
+  std::string target_;
+  std::string temp_;
+  int fd_ = -1;
+  int error_ = 0;
+  std::string buffer_;
+};
+
+// Delphi's name helpers. ExtractFilePath keeps the trailing separator ("a/b/c.kvx" ->
+// "a/b/"), ExtractFileDir drops it ("a/b"), ExtractFileName gives "c.kvx",
+// ExtractFileExt ".kvx" (from the last "." after the last separator, "" without one).
+// ChangeFileExt replaces that extension or appends when there is none:
+// ChangeFileExt("dir.v2/proj", ".dat") = "dir.v2/proj.dat", ("p.kvx", ".~mp") = "p.~mp".
+std::string ExtractFilePath(std::string_view path);
+std::string ExtractFileDir(std::string_view path);
+std::string ExtractFileName(std::string_view path);
+std::string ExtractFileExt(std::string_view path);
+std::string ChangeFileExt(std::string_view path, std::string_view extension);
+std::string IncludeTrailingPathDelimiter(std::string_view path);
+
+// Case-insensitive file-name comparison (ASCII letters), as Windows compares names.
+bool SameFileName(std::string_view a, std::string_view b);
+
+// A side file as named, else the one file in the same folder whose name differs only in
+// letter case ("Proj.DAT" for "Proj.dat"; the first in byte order when several do).
+// Nothing when neither exists.
+std::optional<std::string> FindSideFile(const std::string& path);
+
+} // namespace quelmar

@@ -1,0 +1,230 @@
+#include "platform/pascal_text.h"
+
+#include "platform/files.h"
+#include "platform/number_text.h"
+
+#include <cerrno>
+#include <cmath>
+#include <limits>
+#include <sys/stat.h>
+#include <utility>
+
+namespace quelmar {
+
+namespace {
+
+constexpr std::size_t kChunk = 1 << 16;
+
+bool IsBlank(int c) {
+  return c >= 0 && c <= ' ';
+} // blanks, tabs, line ends, control bytes
+
+bool SameAscii(std::string_view a, std::string_view b) {
+  return SameFileName(a, b);
+}
+
+} // namespace
+
+// ---- reader
+
+PascalTextReader PascalTextReader::FromString(std::string text) {
+  PascalTextReader r;
+  r.buffer_ = std::move(text);
+  return r;
+}
+
+PascalTextReader PascalTextReader::OpenFile(const std::string& path) {
+  PascalTextReader r;
+  r.file_ = std::fopen(path.c_str(), "rb");
+  if (!r.file_) {
+    r.error_ = IOResultFromErrno(errno);
+    return r;
+  }
+  struct stat st;
+  if (::fstat(::fileno(r.file_), &st) != 0 || S_ISDIR(st.st_mode)) {
+    std::fclose(r.file_);
+    r.file_ = nullptr;
+    r.error_ = IoCode::kAccessDenied;
+  }
+  return r;
+}
+
+PascalTextReader::PascalTextReader(PascalTextReader&& other) noexcept
+    : buffer_(std::move(other.buffer_)), pos_(other.pos_), file_(std::exchange(other.file_, nullptr)),
+      error_(other.error_) {}
+
+PascalTextReader& PascalTextReader::operator=(PascalTextReader&& other) noexcept {
+  if (this != &other) {
+    if (file_) std::fclose(file_);
+    buffer_ = std::move(other.buffer_);
+    pos_ = other.pos_;
+    file_ = std::exchange(other.file_, nullptr);
+    error_ = other.error_;
+  }
+  return *this;
+}
+
+PascalTextReader::~PascalTextReader() {
+  if (file_) std::fclose(file_);
+}
+
+// Makes `ahead` + 1 bytes visible when the file has them; returns the byte at pos_ + ahead.
+int PascalTextReader::PeekAt(std::size_t ahead) {
+  while (file_ && buffer_.size() - pos_ <= ahead) {
+    buffer_.erase(0, pos_);
+    pos_ = 0;
+    std::size_t old = buffer_.size();
+    buffer_.resize(old + kChunk);
+    std::size_t n = std::fread(buffer_.data() + old, 1, kChunk, file_);
+    buffer_.resize(old + n);
+    if (n == 0) {
+      if (std::ferror(file_) && error_ == 0) error_ = IoCode::kReadError;
+      std::fclose(file_);
+      file_ = nullptr;
+    }
+  }
+  if (pos_ + ahead >= buffer_.size()) return -1;
+  return static_cast<unsigned char>(buffer_[pos_ + ahead]);
+}
+
+bool PascalTextReader::AtLineEnd() {
+  int c = Peek();
+  return c == -1 || c == '\n' || (c == '\r' && PeekAt(1) == '\n');
+}
+
+std::string PascalTextReader::ReadToken() {
+  std::string token;
+  if (error_ != 0) return token;
+  while (IsBlank(Peek()))
+    ++pos_;
+  for (int c = Peek(); c != -1 && !IsBlank(c); c = Peek()) {
+    if (token.size() >= kMaxToken) {
+      error_ = IoCode::kInvalidFormat;
+      return {};
+    }
+    token += static_cast<char>(c);
+    ++pos_;
+  }
+  return token;
+}
+
+double PascalTextReader::ReadReal() {
+  std::string token = ReadToken();
+  if (token.empty() || error_ != 0) return 0;
+  // Non-finite values as the writer spells them (and as FloatToStr does), so that every
+  // file this program writes reads back.
+  if (SameAscii(token, "+Inf") || SameAscii(token, "Inf")) return std::numeric_limits<double>::infinity();
+  if (SameAscii(token, "-Inf")) return -std::numeric_limits<double>::infinity();
+  if (SameAscii(token, "Nan")) return std::numeric_limits<double>::quiet_NaN();
+  double v = 0;
+  if (Val(token, v) != 0) {
+    error_ = IoCode::kInvalidFormat;
+    return 0;
+  }
+  return v;
+}
+
+std::int32_t PascalTextReader::ReadInteger() {
+  std::string token = ReadToken();
+  if (token.empty() || error_ != 0) return 0;
+  std::int32_t v = 0;
+  if (Val(token, v) != 0) {
+    error_ = IoCode::kInvalidFormat;
+    return 0;
+  }
+  return v;
+}
+
+std::int64_t PascalTextReader::ReadInt64() {
+  std::string token = ReadToken();
+  if (token.empty() || error_ != 0) return 0;
+  std::int64_t v = 0;
+  if (Val(token, v) != 0) {
+    error_ = IoCode::kInvalidFormat;
+    return 0;
+  }
+  return v;
+}
+
+bool PascalTextReader::ReadBoolean() {
+  return (ReadInteger() & 0xFF) != 0;
+}
+
+std::string PascalTextReader::ReadText(std::size_t maxLength) {
+  std::string text;
+  if (error_ != 0) return text;
+  while (text.size() < maxLength && !AtLineEnd()) {
+    if (text.size() >= kMaxLine) { // no genuine line is this long
+      error_ = IoCode::kReadError;
+      return {};
+    }
+    text += buffer_[pos_++];
+  }
+  return text;
+}
+
+void PascalTextReader::Readln() {
+  if (error_ != 0) return;
+  for (int c = Peek(); c != -1; c = Peek()) {
+    ++pos_;
+    if (c == '\n') return;
+  }
+}
+
+std::string PascalTextReader::ReadLine() {
+  std::string text = ReadText();
+  Readln();
+  return text;
+}
+
+bool PascalTextReader::Eof() {
+  return error_ != 0 || Peek() == -1;
+}
+
+bool PascalTextReader::Eoln() {
+  return error_ != 0 || AtLineEnd();
+}
+
+bool PascalTextReader::SeekEof() {
+  if (error_ != 0) return true;
+  while (IsBlank(Peek()))
+    ++pos_;
+  return Eof();
+}
+
+int PascalTextReader::IOResult() {
+  return std::exchange(error_, 0);
+}
+
+// ---- writer
+
+PascalTextWriter& PascalTextWriter::Write(std::string_view text) {
+  text_.append(text);
+  return *this;
+}
+
+PascalTextWriter& PascalTextWriter::WriteInteger(std::int64_t value) {
+  return Write(IntToStr(value));
+}
+
+PascalTextWriter& PascalTextWriter::WriteReal(double value) {
+  return Write(RealText23(value));
+}
+
+PascalTextWriter& PascalTextWriter::WriteBoolean(bool value) {
+  return Write(value ? "1" : "0");
+}
+
+PascalTextWriter& PascalTextWriter::Writeln() {
+  return Write("\r\n");
+}
+
+int PascalTextWriter::SaveTo(const std::string& path) const {
+  return SaveFileAtomically(path, text_);
+}
+
+int PascalTextWriter::AppendTo(const std::string& path) const {
+  return AppendToFile(path, text_);
+}
+
+} // namespace quelmar

@@ -1,0 +1,98 @@
+// Text files as Pascal's Read/Readln and Write/Writeln handle them, for the project,
+// preferences and history files and the text exports. Bytes pass through unchanged (texts
+// are 8-bit, no encoding conversion). Reading accepts CR LF or LF line ends; writing ends
+// lines with CR LF. Failures set a sticky I/O result code (IoCode in files.h): once set, every
+// further read is a harmless no-op returning 0 or "" until IOResult() takes the code, so a
+// reader may check once per record or block. Nothing here throws.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace quelmar {
+
+class PascalTextReader {
+public:
+  // A reader over text held in memory.
+  static PascalTextReader FromString(std::string text);
+  // A reader over a file; when the file cannot be opened the reader is at its end and
+  // IOResult() gives the open error.
+  static PascalTextReader OpenFile(const std::string& path);
+
+  PascalTextReader(PascalTextReader&& other) noexcept;
+  PascalTextReader& operator=(PascalTextReader&& other) noexcept;
+  PascalTextReader(const PascalTextReader&) = delete;
+  PascalTextReader& operator=(const PascalTextReader&) = delete;
+  ~PascalTextReader();
+
+  // Read(f, x) for numbers: skips blanks, tabs and line ends, then takes the characters up
+  // to the next blank, control character or line end. At the end of the file the result is 0
+  // and no error. A token that is not a number sets kInvalidFormat. ReadReal also takes the
+  // "+Inf", "-Inf" and "Nan" the writer produces for non-finite values.
+  double ReadReal();
+  std::int32_t ReadInteger();
+  std::int64_t ReadInt64();
+  // An integer that is true when its lowest eight bits are not all zero (256 reads false).
+  bool ReadBoolean();
+
+  // Read(f, s): the rest of the current line, without its line end (which stays unread).
+  // A `maxLength` reads as a string[maxLength] does: the characters beyond stay unread.
+  std::string ReadText(std::size_t maxLength = std::string::npos);
+  // Readln(f): drops the rest of the line and its line end.
+  void Readln();
+  // Readln(f, s).
+  std::string ReadLine();
+
+  bool Eof();  // no more characters (true while an error is pending)
+  bool Eoln(); // at a line end or at the end of the file
+  // SeekEof: skips blanks and line ends, then Eof.
+  bool SeekEof();
+
+  // Takes the pending I/O result code (0 when none) and clears it.
+  int IOResult();
+  // The pending code without clearing it.
+  int Error() const { return error_; }
+
+  // Longest line or number token accepted; longer ones set kReadError (hostile input).
+  static constexpr std::size_t kMaxLine = std::size_t{64} << 20;
+  static constexpr std::size_t kMaxToken = 4096;
+
+private:
+  PascalTextReader() = default;
+  int Peek() { return PeekAt(0); } // next byte or -1 at the end
+  int PeekAt(std::size_t ahead);   // refills from the file as needed
+  bool AtLineEnd();
+  std::string ReadToken();
+
+  std::string buffer_;
+  std::size_t pos_ = 0;
+  std::FILE* file_ = nullptr;
+  int error_ = 0;
+};
+
+// Builds text in memory; the caller saves it with SaveFileAtomically or AppendToFile, so a
+// failed write never leaves a half-written file behind.
+class PascalTextWriter {
+public:
+  PascalTextWriter& Write(std::string_view text);     // bytes as they are
+  PascalTextWriter& WriteInteger(std::int64_t value); // "-12"
+  PascalTextWriter& WriteReal(double value);          // width 23: " 1.00000000000000E-0003"
+  PascalTextWriter& WriteBoolean(bool value);         // "1" or "0"
+  PascalTextWriter& Writeln();                        // CR LF
+  PascalTextWriter& Writeln(std::string_view text) { return Write(text).Writeln(); }
+
+  const std::string& Text() const { return text_; }
+  std::string Take() { return std::move(text_); }
+
+  // Rewrite: replaces the file atomically with the text. Append: adds the text at its end.
+  // Each returns 0 or an I/O result code.
+  int SaveTo(const std::string& path) const;
+  int AppendTo(const std::string& path) const;
+
+private:
+  std::string text_;
+};
+
+} // namespace quelmar

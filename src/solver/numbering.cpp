@@ -1,0 +1,121 @@
+#include "solver/numbering.h"
+
+#include <cstddef>
+
+#include "solver/state.h"
+
+namespace quelmar {
+
+NfyType LevelSubStart{};
+NfyType UnknownOffsetX{}, UnknownOffsetY{}, UnknownOffsetZ{};
+NfyType CellOffsetX{}, CellOffsetY{}, CellOffsetZ{};
+NfyType ListOffsetJx{}, ListOffsetJy{}, ListOffsetJz{}, ListOffsetSpecialJx{}, ListOffsetSpecialJz{};
+int NumUnknowns = 0;
+std::array<int, 4> NumUnknownsStd{};
+
+namespace {
+
+std::size_t At(int level) { return static_cast<std::size_t>(level - 1); }
+
+int Levels() { return NumConductorLevels < MaxLevels ? NumConductorLevels : MaxLevels; }
+
+// Sum over levels 1 .. level - 1 of weight(k) * counts[k].
+template <typename Weight>
+int PartialSum(int level, const NfyType& counts, Weight weight) {
+  int sum = 0;
+  for (int k = 1; k < level; ++k) sum += weight(k) * counts[At(k)];
+  return sum;
+}
+
+}  // namespace
+
+int LevelSubCount(int level) { return NfyLayer[static_cast<std::size_t>(NSubs - level - 1)]; }
+
+int CumulativeLevelCounts(NfyType& levelSubStart) {
+  int sum = 0;
+  for (int l = 1; l <= Levels(); ++l) {
+    levelSubStart[At(l)] = sum;
+    sum += LevelSubCount(l);
+  }
+  return sum;
+}
+
+int CountUnknowns(const NfyType& vDimx, const NfyType& vDimY, const NfyType& vDimz,
+                  NfyType& unknownOffsetX, NfyType& unknownOffsetY, NfyType& unknownOffsetZ) {
+  const int levels = Levels();
+  const auto m = [](int k) { return LevelSubCount(k); };
+  const int numX = PartialSum(levels + 1, vDimx, m);
+  const int numY = PartialSum(levels + 1, vDimY, m);
+  const int numZ = PartialSum(levels + 1, vDimz, m);
+  for (int l = 1; l <= levels; ++l) {
+    unknownOffsetX[At(l)] = PartialSum(l, vDimx, m);
+    unknownOffsetY[At(l)] = numX + PartialSum(l, vDimY, m);
+    unknownOffsetZ[At(l)] = numX + numY + PartialSum(l, vDimz, m);
+  }
+  return numX + numY + numZ;
+}
+
+void UnknownBlockOffsets(int numX, int numY, int /*numZ*/, const NfyType& vDimx,
+                         const NfyType& vDimY, const NfyType& vDimz, NfyType& cellOffsetX,
+                         NfyType& cellOffsetY, NfyType& cellOffsetZ) {
+  const auto one = [](int) { return 1; };
+  for (int l = 1; l <= Levels(); ++l) {
+    cellOffsetX[At(l)] = PartialSum(l, vDimx, one);
+    cellOffsetY[At(l)] = numX + PartialSum(l, vDimY, one);
+    cellOffsetZ[At(l)] = numX + numY + PartialSum(l, vDimz, one);
+  }
+}
+
+void UnknownOffsets(const NfyType& vDimx, const NfyType& vDimY, const NfyType& vDimz,
+                    const NfyType& vNdimx, const NfyType& vNDimz, NfyType& listOffsetJx,
+                    NfyType& listOffsetJy, NfyType& listOffsetJz, NfyType& listOffsetSpecialJx,
+                    NfyType& listOffsetSpecialJz) {
+  int jx = 0, jy = 0, jz = 0, specialJx = 0, specialJz = 0;
+  for (int l = 1; l <= Levels(); ++l) {
+    const std::size_t i = At(l);
+    listOffsetJx[i] = jx;
+    listOffsetJy[i] = jy;
+    listOffsetJz[i] = jz;
+    listOffsetSpecialJx[i] = specialJx;
+    listOffsetSpecialJz[i] = specialJz;
+    jx += vNdimx[i];
+    jy += vDimY[i];
+    jz += vNDimz[i];
+    specialJx += vDimx[i] - vNdimx[i];
+    specialJz += vDimz[i] - vNDimz[i];
+  }
+}
+
+TUnknownNumbering MainStructureNumbering() {
+  TUnknownNumbering n;
+  n.UnknownOffsetX = UnknownOffsetX;
+  n.UnknownOffsetY = UnknownOffsetY;
+  n.UnknownOffsetZ = UnknownOffsetZ;
+  n.CellOffsetX = CellOffsetX;
+  n.CellOffsetY = CellOffsetY;
+  n.CellOffsetZ = CellOffsetZ;
+  n.ListOffsetJx = ListOffsetJx;
+  n.ListOffsetJy = ListOffsetJy;
+  n.ListOffsetJz = ListOffsetJz;
+  n.ListOffsetSpecialJx = ListOffsetSpecialJx;
+  n.ListOffsetSpecialJz = ListOffsetSpecialJz;
+  return n;
+}
+
+TStructureCells MainStructureCells() {
+  TStructureCells c;
+  c.ListaJx = &ListaJx;
+  c.ListaSpecialJx = &ListaSpecialJx;
+  c.ListaJy = &ListaJy;
+  c.ListaJz = &ListaJz;
+  c.ListaSpecialJz = &ListaSpecialJz;
+  c.VDimx = VDimx;
+  c.VDimY = VDimY;
+  c.VDimz = VDimz;
+  c.VNdimx = VNdimx;
+  c.VNDimz = VNDimz;
+  c.EmptyLayer = EmptyLayer;
+  return c;
+}
+
+}  // namespace quelmar

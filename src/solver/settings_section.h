@@ -1,0 +1,142 @@
+// The solver-settings section of the project file: key=value text lines after the geometry part,
+// holding the sweep, the mode counts, the dielectric stack, the walls, the solver options, some
+// settings of other windows and load commands for side documents. The solver's own globals are
+// read and written in place; the values of other windows travel in SolverSectionData, which the
+// project layer collects before writing or reading and applies after reading; side documents,
+// the file dialog and the message log are reached through SolverSectionHost.
+// Lengths in metres, frequencies in GHz; lines end in CR LF; the outcome
+// of reading is FileErrorText (empty = success). Parser errors of layer expressions propagate as exceptions.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "platform/pascal_text.h"
+
+namespace quelmar {
+
+struct ScriptReference {
+  std::string PathName;
+  bool AutoRun = false;
+};
+
+// Values of other windows that the section stores, beyond the layout-wide values it reads and
+// writes in place (FileVersion, LengthUnit, BoxDimX/Z, the grid, Mode25D, SenseLayerOn,
+// DeEmbDistance, BandMax, RadioCalibrationIndex, AutoResizeRects and the ports' excitations). Inputs of the writer; in/out of the reader
+// (the reader resets what it restores and leaves the rest as collected).
+struct SolverSectionData {
+  // Project values.
+  std::string ProjectVersionText;
+  bool EmbeddedMode = false;      // writer: serving an automation host
+  std::string HostSaveVersion;
+
+  // Substrate window.
+  bool CBAutoDel = false;         // "&Suppress wideband Mesh" (the limit is BandMax)
+  bool CbAutoZentrix = false;
+  bool cbAlwaysUseSuggmodes = false;
+  bool CbUseFreqList = false;     // "Define a Frequency List"
+  // Stack ends and lateral walls as radio items, set by the reader (the wall flags follow).
+  int TopWallItem = 0;
+  int BottomWallItem = 0;
+  int RightWallItem = 0;
+  int LowerWallItem = 0;
+
+  // Material window (its calibration-box choice is RadioCalibrationIndex).
+  bool cbCorrect = false;
+
+  // Waveguide calibration window.
+  double awg = 0.0;               // [m]
+  double shortLength = 0.0;       // [m]
+  bool CalibrationChecked = false;       // its "&Calibration" box
+  bool CalibrationToolEnabled = false;   // the editor's waveguide calibration tool button
+  std::string CalFile;
+  std::array<bool, 2> CalibrationAtPort{};  // menu items "Enable Calibration at Port &1/2"
+
+  // Interpolation, optimizer and macro-model windows.
+  double ErelErr = 0.0;  // the field shows it in the general format with 8 significant digits
+  int EMaxIterToFit = 0;
+  int EnumInterpPInSF = 0;
+  bool CbFaster = false;
+  bool CbOnMacroModel = false;
+  bool macromodelAvailable = false;
+  std::string macroModelFIleName;
+
+  // 3-D view boxes and the editor's "Auto Rotate 3D View".
+  bool ActualAspectRatio = false;
+  bool DrawAxes = false;
+  bool RealTimeRefresh = false;
+  bool ShowWRWalls = false;
+  bool AutoRotate3DView = false;
+
+  // Side documents named by the writer (the reader loads through the host instead).
+  std::vector<std::string> DataSourceFiles;  // data sources after the current simulation
+  std::vector<std::string> CircuitFiles;
+  std::vector<std::string> AcousticMaterialFiles;
+  std::vector<ScriptReference> Scripts;
+  std::vector<std::string> MultimediaDocs;   // only documents whose file exists
+  std::vector<double> StoreFrequencies;      // [GHz] the network-data store's frequencies
+};
+
+// Services of other subsystems used while reading. Default implementations do nothing, so that
+// a headless reader (tests, batch) needs to override only what it uses.
+class SolverSectionHost {
+ public:
+  virtual ~SolverSectionHost() = default;
+  virtual bool FileExists(const std::string& name);
+  // True when the expression mentions a defined project variable.
+  virtual bool IncludesVariables(const std::string& /*expression*/) { return false; }
+  virtual void LogEvent(const std::string& /*line*/) {}
+  // Information box with an OK button.
+  virtual void ShowMessage(const std::string& /*text*/) {}
+  // Open-file dialog; false when the user cancels (the unattended answer).
+  virtual bool PickFile(std::string& /*name*/, const std::string& /*defaultExtension*/,
+                        const std::string& /*filter*/) {
+    return false;
+  }
+  // Load commands. Each returns whether the document was loaded; LoadCalFile returns an error text.
+  virtual std::string LoadCalFile(const std::string& name) { return "not loaded: " + name; }
+  virtual bool LoadDataSource(const std::string& /*name*/) { return false; }
+  virtual bool LoadCircuit(const std::string& /*name*/) { return false; }
+  // May throw; the message is logged.
+  virtual void LoadAcousticMaterial(const std::string& /*name*/) {}
+  virtual void LoadMacroModel(const std::string& /*name*/) {}
+  // A script named by a project file is imported, never run on the file's say: with autoRun the
+  // host asks the user before marking it to run.
+  virtual bool ImportScript(const std::string& /*name*/, bool /*autoRun*/) { return false; }
+  // Opens the document without starting playback.
+  virtual void AddMediaDoc(const std::string& /*name*/) {}
+};
+
+// Splits one line into key and value. The key runs up to and including the first blank or "=",
+// or is cut after 30 characters, with a to z upper-cased; it also ends at the line end. The value
+// is the rest of the line. The value is parsed as an integer and, when that fails, as a real;
+// a bare integer also gives the same real. parseStatus is 0 when the last parse succeeded.
+void ReadKeyValueLine(PascalTextReader& file, double& realValue, int& intValue, int& parseStatus,
+                      std::string& key, std::string& value, int& lineCounter);
+
+// Layer keys "EPSi=", "SIGMAi=", "NFYi=", "/NFFACTORi=", "MUi=", "TANDi=" (i = 1..50). Returns
+// whether the key was one of them.
+bool ReadLayerParameter(const std::string& key, double realValue, int intValue, const std::string& value,
+                        SolverSectionHost& host);
+// Thickness keys "Hi=".
+bool ReadLayerThickness(const std::string& key, double realValue, const std::string& value,
+                        SolverSectionHost& host);
+
+// True when the file exists; otherwise asks the user to locate it ("Please locate file ...").
+bool LocateMissingFile(std::string& fileName, const std::string& defaultExtension, const std::string& filter,
+                       SolverSectionHost& host);
+
+void ReadSolverSection(PascalTextReader& file, const std::string& fileName, SolverSectionData& data,
+                       SolverSectionHost& host);
+// Appends the section to the project text; the caller saves the whole file (atomically) and
+// reports a failed save.
+void WriteSolverSection(PascalTextWriter& file, const SolverSectionData& data);
+
+// Wall flags of the stack ends and lateral walls from their radio items.
+void ApplyTopWallItem(int item);
+void ApplyBottomWallItem(int item);
+void ApplyRightWallItem(int item);
+void ApplyLowerWallItem(int item);
+
+}  // namespace quelmar

@@ -1,0 +1,153 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <dirent.h>
+#include <filesystem>
+#include <sys/resource.h>
+
+namespace quelmar {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FilesTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/quelmar-files-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = std::string(tmpl) + "/";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Read(const std::string& name) {
+    std::string s;
+    EXPECT_EQ(ReadFileBytes(dir_ + name, s), 0) << name;
+    return s;
+  }
+  std::vector<std::string> Entries() {
+    std::vector<std::string> names;
+    for (auto& e : fs::directory_iterator(dir_))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::string dir_;
+};
+
+TEST(IOErrorMessage, TableAndUnexpectedCodes) {
+  EXPECT_EQ(IOErrorMessage(2), "File not found");
+  EXPECT_EQ(IOErrorMessage(100), "Error while reading from disk");
+  EXPECT_EQ(IOErrorMessage(101), IOErrorMessage(100));
+  EXPECT_EQ(IOErrorMessage(17), "IMPOSSIBILE CAMBIARE NOME INDICANDO 2 UNITA'DIVERSE");
+  EXPECT_EQ(IOErrorMessage(1326), "Network access error");
+  EXPECT_EQ(IOErrorMessage(0), "Unexpected error (0)");
+  EXPECT_EQ(IOErrorMessage(-5), "Unexpected error (-5)");
+  EXPECT_EQ(IOErrorMessage(IOResultFromErrno(ENOENT)), "File not found");
+  EXPECT_EQ(IOErrorMessage(IOResultFromErrno(ENOSPC, true)), "Error while writing to disk");
+}
+
+TEST(FileNames, DelphiHelpers) {
+  struct Case {
+    const char* path;
+    const char* filePath;
+    const char* dir;
+    const char* name;
+    const char* ext;
+    const char* changedToDat;
+  };
+  const Case cases[] = {
+      {"/home/u/proj.kvx", "/home/u/", "/home/u", "proj.kvx", ".kvx", "/home/u/proj.dat"},
+      {"proj.KVX", "", "", "proj.KVX", ".KVX", "proj.dat"},
+      {"dir.v2/proj", "dir.v2/", "dir.v2", "proj", "", "dir.v2/proj.dat"}, // dot in the folder only
+      {"a/b.c.tmp", "a/", "a", "b.c.tmp", ".tmp", "a/b.c.dat"},
+      {"C:\\data\\Filter.kvx", "C:\\data\\", "C:\\data", "Filter.kvx", ".kvx", "C:\\data\\Filter.dat"},
+      {"/proj", "/", "/", "proj", "", "/proj.dat"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ExtractFilePath(c.path), c.filePath) << c.path;
+    EXPECT_EQ(ExtractFileDir(c.path), c.dir) << c.path;
+    EXPECT_EQ(ExtractFileName(c.path), c.name) << c.path;
+    EXPECT_EQ(ExtractFileExt(c.path), c.ext) << c.path;
+    EXPECT_EQ(ChangeFileExt(c.path, ".dat"), c.changedToDat) << c.path;
+  }
+  EXPECT_EQ(ChangeFileExt("p.kvx", ".~mp"), "p.~mp");
+  EXPECT_EQ(ChangeFileExt("p.kvx", ""), "p");
+  EXPECT_EQ(IncludeTrailingPathDelimiter("/a"), "/a/");
+  EXPECT_EQ(IncludeTrailingPathDelimiter("/a/"), "/a/");
+  EXPECT_TRUE(SameFileName("Proj.DAT", "proj.dat"));
+  EXPECT_FALSE(SameFileName("proj.dat", "proj.dat "));
+}
+
+TEST_F(FilesTest, AtomicSaveReplacesTheWholeFile) {
+  ASSERT_EQ(SaveFileAtomically(dir_ + "p.kvx", "old contents\r\n"), 0);
+  ASSERT_EQ(SaveFileAtomically(dir_ + "p.kvx", "new"), 0);
+  EXPECT_EQ(Read("p.kvx"), "new");
+  EXPECT_EQ(Entries(), std::vector<std::string>{"p.kvx"}); // no temporary file left
+}
+
+TEST_F(FilesTest, FailedSaveKeepsTheOldFileAndLeavesNoTemporary) {
+  ASSERT_EQ(SaveFileAtomically(dir_ + "p.kvx", "old contents"), 0);
+  // A file-size limit makes the write fail part-way, as a full disk would.
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 1000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  int code = SaveFileAtomically(dir_ + "p.kvx", std::string(200000, 'x'));
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(code, IoCode::kWriteError);
+  EXPECT_EQ(Read("p.kvx"), "old contents");
+  EXPECT_EQ(Entries(), std::vector<std::string>{"p.kvx"});
+
+  // A target that cannot be replaced, and a missing folder.
+  fs::create_directory(dir_ + "sub.kvx");
+  EXPECT_NE(SaveFileAtomically(dir_ + "sub.kvx", "x"), 0);
+  EXPECT_EQ(SaveFileAtomically(dir_ + "none/p.kvx", "x"), IoCode::kPathNotFound);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"p.kvx", "sub.kvx"}));
+}
+
+TEST_F(FilesTest, AtomicSaveWritesThroughASymbolicLink) {
+  ASSERT_EQ(SaveFileAtomically(dir_ + "real.kvx", "old"), 0);
+  fs::create_symlink(dir_ + "real.kvx", dir_ + "link.kvx");
+  ASSERT_EQ(SaveFileAtomically(dir_ + "link.kvx", "new"), 0);
+  EXPECT_TRUE(fs::is_symlink(dir_ + "link.kvx"));
+  EXPECT_EQ(Read("real.kvx"), "new");
+}
+
+TEST_F(FilesTest, CopyMoveDelete) {
+  ASSERT_EQ(SaveFileAtomically(dir_ + "a.tmp", "results"), 0);
+  ASSERT_EQ(SaveFileAtomically(dir_ + "a.dat", "stale"), 0);
+  EXPECT_EQ(CopyFile(dir_ + "a.tmp", dir_ + "b.dat"), 0);
+  EXPECT_EQ(MoveFile(dir_ + "a.tmp", dir_ + "a.dat"), 0); // replaces the old results
+  EXPECT_EQ(Read("a.dat"), "results");
+  EXPECT_EQ(Read("b.dat"), "results");
+  EXPECT_FALSE(FileExists(dir_ + "a.tmp"));
+  EXPECT_EQ(MoveFile(dir_ + "a.tmp", dir_ + "c.dat"), IoCode::kFileNotFound);
+  EXPECT_EQ(CopyFile(dir_ + "a.tmp", dir_ + "c.dat"), IoCode::kFileNotFound);
+  EXPECT_EQ(DeleteFile(dir_ + "b.dat"), 0);
+  EXPECT_EQ(DeleteFile(dir_ + "b.dat"), IoCode::kFileNotFound);
+  EXPECT_TRUE(DirectoryExists(dir_));
+  EXPECT_FALSE(FileExists(dir_));
+  EXPECT_EQ(Entries(), std::vector<std::string>{"a.dat"});
+}
+
+TEST_F(FilesTest, SideFileLookupPrefersExactNameThenIgnoresCase) {
+  ASSERT_EQ(SaveFileAtomically(dir_ + "Proj.DAT", "upper"), 0);
+  EXPECT_EQ(FindSideFile(dir_ + "Proj.dat"), dir_ + "Proj.DAT");
+  EXPECT_EQ(FindSideFile(dir_ + "proj.dat"), dir_ + "Proj.DAT");
+  ASSERT_EQ(SaveFileAtomically(dir_ + "proj.dat", "exact"), 0);
+  EXPECT_EQ(FindSideFile(dir_ + "proj.dat"), dir_ + "proj.dat");
+  EXPECT_EQ(FindSideFile(dir_ + "PROJ.Dat"), dir_ + "Proj.DAT"); // first in byte order
+  EXPECT_EQ(FindSideFile(dir_ + "proj.~mp"), std::nullopt);
+  fs::create_directory(dir_ + "x.gos");
+  EXPECT_EQ(FindSideFile(dir_ + "X.GOS"), std::nullopt); // folders are not side files
+  EXPECT_EQ(FindSideFile(dir_ + "missing/p.dat"), std::nullopt);
+}
+
+} // namespace
+} // namespace quelmar
