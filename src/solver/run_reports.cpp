@@ -33,11 +33,6 @@ constexpr std::int64_t MsPerDay = 24 * MsPerHour;
 
 }  // namespace
 
-std::string TwoDigits(std::uint16_t value) {
-  std::string text = std::to_string(value);
-  return text.size() == 1 ? "0" + text : text;
-}
-
 void TRunReports::Check(std::int32_t result, const char* operation) {
   if (result < 0)
     throw EHostStatusError(std::string("The host's status dialog failed in ") + operation + " (" +

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "solver/current_file.h"  // TwoDigits
+
 namespace quelmar {
 
 // The hosting application's status dialog. Each call returns a COM-style result: 0 or positive
@@ -78,9 +80,6 @@ class TRunPresentation {
 };
 
 enum class TDeembedSide { Left = 0, Right = 1, Top = 2, Bottom = 3 };
-
-// The value in decimal with a "0" in front when that gives one character (7 -> "07").
-std::string TwoDigits(std::uint16_t value);
 
 class TRunReports {
  public:
