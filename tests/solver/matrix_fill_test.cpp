@@ -7,6 +7,7 @@
 #include "layout/state.h"
 #include "platform/events.h"
 #include "solver/asymptotic_tail.h"
+#include "solver/basis_transforms.h"
 #include "solver/closed_form_terms.h"
 #include "solver/matrix_fill.h"
 #include "solver/state.h"
@@ -351,6 +352,43 @@ TEST_F(FillTest, EstimateReproducesTheFullSumAtItsOwnFrequencyAndZIsSymmetric) {
   AsymptoticOn = false;
   rq_.NMax = rq_.MMax = 3;
   EXPECT_GT(MaxRelativeDifference(Fill(), exact), 1e-6);
+}
+
+TEST_F(FillTest, ActiveBrickMatrixIsUnsymmetricAndItsTailIsRestoredWithTheDelays) {
+  // The middle rooftop carries a controlled current along x, controlled from level 1.
+  TElListaJx& brick = *jx_[1];
+  brick.MActive1 = true, brick.HorizChan1 = true, brick.gm1 = 50, brick.tau1 = 5e-12;
+  brick.ctrlLayer1 = 1, brick.ctrlPlane1 = 3.5e-3;
+  ActiveBrickPresent = true;
+  std::vector<double> active(6, 0.0), delays(static_cast<std::size_t>(n_), 0.0);
+  std::vector<std::uint8_t> flags(6, 0);
+  MarkActiveCells(flags, cells_.VDimx, cells_.VDimY, cells_.VDimz, cells_.VNdimx, cells_.VNDimz,
+                  num_.CellOffsetX, num_.CellOffsetY, num_.CellOffsetZ, jx_, sjx_, jy_, jz_, sjz_);
+  NfyType nfyLevel{};
+  nfyLevel[0] = 1;
+  FillUnknownDelays(delays, cells_.VDimx, cells_.VDimY, cells_.VDimz, cells_.VNdimx, cells_.VNDimz,
+                    num_.ListOffsetJx, num_.ListOffsetJy, num_.ListOffsetJz, num_.ListOffsetSpecialJx,
+                    num_.ListOffsetSpecialJz, jx_, sjx_, jy_, jz_, sjz_, nfyLevel, num_.UnknownOffsetX,
+                    num_.UnknownOffsetY, num_.UnknownOffsetZ);
+  ASSERT_EQ(flags[1], 1);
+  rq_.CellActiveCoefficients = active;
+  rq_.ActiveCellFlags = flags;
+  rq_.UnknownDelays = delays;
+
+  AsymptoticOn = false;
+  const std::vector<Complesso> exact = Fill();
+  // Row 1 (the brick) differs from its column; rows of passive cells pair up.
+  EXPECT_GT(std::abs(C(exact[1 * n_ + 0]) - C(exact[0 * n_ + 1])), 1e-6 * std::abs(C(exact[0 * n_ + 1])));
+  EXPECT_EQ(exact[2 * n_ + 0], exact[0 * n_ + 2]);
+
+  AsymptoticOn = true;
+  PrepareAsymptoticStorage(n_, {0, 0, 0, 0});
+  TFillResult result;
+  const std::vector<Complesso> first = Fill(&result);
+  EXPECT_TRUE(result.tailComputed);
+  EXPECT_LT(MaxRelativeDifference(first, exact), 1e-9);
+  AsymptoticAvailable = true;
+  EXPECT_LT(MaxRelativeDifference(Fill(), exact), 1e-9);
 }
 
 TEST_F(FillTest, TailThatDoesNotFitTheStructureIsNotUsed) {
