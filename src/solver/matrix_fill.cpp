@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "layout/state.h"
@@ -147,6 +148,13 @@ TFillResult FillGreenMatrix(PComplexMatrix Z, AsymptoticMatrix& M1, AsymptoticMa
   const TStructureCells& cells = *rq.cells;
   const TUnknownNumbering& num = *rq.numbering;
   const bool full = ActiveBrickPresent && !FillingStandard;
+  // The work vectors are sized by the caller from the same counts; a short one is a broken
+  // invariant, refused before anything is read or written through it.
+  const std::size_t cellCount = static_cast<std::size_t>(rq.numX + rq.numY + rq.numZ);
+  if (rq.CellModeCoefficients.size() < cellCount ||
+      (full && (rq.CellActiveCoefficients.size() < cellCount || rq.ActiveCellFlags.size() < cellCount ||
+                rq.UnknownDelays.size() < static_cast<std::size_t>(rq.N))))
+    throw std::invalid_argument("FillGreenMatrix: a work vector is shorter than the structure");
 
   // 1. Per-level values and the number of sub-levels.
   const TLevelValues levels = BuildLevelValues();

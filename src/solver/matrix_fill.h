@@ -5,7 +5,8 @@
 // asymptotic estimate on, the first fill also diverts the modes beyond NMaxApp x MMaxApp into the
 // structure's tail matrices and later fills sum only those and re-add the stored tail. Runs on
 // the user-interface thread, letting messages through after every mode; AbortRequested ends the
-// mode loops early. Reports through its result; a failing automation host call propagates.
+// mode loops early. Reports through its result; a failing automation host call propagates, and
+// work vectors shorter than the structure throw std::invalid_argument before anything is written.
 #pragma once
 
 #include <cstdint>

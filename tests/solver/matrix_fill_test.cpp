@@ -391,6 +391,26 @@ TEST_F(FillTest, ActiveBrickMatrixIsUnsymmetricAndItsTailIsRestoredWithTheDelays
   EXPECT_LT(MaxRelativeDifference(Fill(), exact), 1e-9);
 }
 
+TEST_F(FillTest, PlanarVariantFillsAFiniteSymmetricMatrix) {
+  AsymptoticOn = false;
+  Mode25D = true;
+  TFillResult result;
+  const std::vector<Complesso> z = Fill(&result);
+  EXPECT_TRUE(result.modesComplete);
+  EXPECT_EQ(result.stackStatus, StackStatus::Ok);
+  for (int i = 0; i < n_; ++i)
+    for (int j = 0; j < n_; ++j) {
+      ASSERT_TRUE(std::isfinite(z[i * n_ + j].Re) && std::isfinite(z[i * n_ + j].Im));
+      ASSERT_EQ(z[i * n_ + j], z[j * n_ + i]);
+    }
+}
+
+TEST_F(FillTest, ShortWorkVectorIsRefusedBeforeTheFill) {
+  coefficients_.resize(5);
+  rq_.CellModeCoefficients = coefficients_;
+  EXPECT_THROW(Fill(), std::invalid_argument);
+}
+
 TEST_F(FillTest, TailThatDoesNotFitTheStructureIsNotUsed) {
   AsymptoticOn = false;
   const std::vector<Complesso> exact = Fill();
