@@ -18,7 +18,9 @@ namespace quelmar {
 
 namespace {
 
-std::size_t At(int level) { return static_cast<std::size_t>(level - 1); }
+std::size_t At(int level) {
+  return static_cast<std::size_t>(level - 1);
+}
 
 // The level's material and slicing, from the layer k(l) = NSubs - l - 1 it lies at the bottom of.
 TLevelValues BuildLevelValues() {
@@ -59,7 +61,8 @@ struct ModeWork {
       tmPointers.push_back(tm.back()->M);
       tePointers.push_back(te.back()->M);
     }
-    for (auto& g : green) g = std::make_unique<OwnedMatrix>(S, S);
+    for (auto& g : green)
+      g = std::make_unique<OwnedMatrix>(S, S);
   }
   int S;
   ImmittanceTable ZupTM{}, ZdnTM{}, ZupTE{}, ZdnTE{}, ZTM{}, ZTE{}, ZpTM{}, ZpTE{}, gamma{};
@@ -69,9 +72,7 @@ struct ModeWork {
   std::vector<PComplexMatrix> tmPointers, tePointers;
   OwnedMatrix scratch1{2, 2}, scratch2{2, 2};
   std::unique_ptr<OwnedMatrix> green[5];
-  TGreenMatrices Green() const {
-    return {green[0]->M, green[1]->M, green[2]->M, green[3]->M, green[4]->M};
-  }
+  TGreenMatrices Green() const { return {green[0]->M, green[1]->M, green[2]->M, green[3]->M, green[4]->M}; }
 };
 
 void Note(StackStatus status, TFillResult& result) {
@@ -91,25 +92,24 @@ void AddModeContribution(ModeWork& w, const TBlockInputs& in, double k0, const T
   if (Mode25D) {
     StackImmittance25D(w.ZupTM, w.ZdnTM, w.ZupTE, w.ZdnTE, w.ZTM, w.ZTE, w.ZpTM, w.ZpTE, w.gamma,
                        OmegaEpsLayer, OmegaMuLayer, k0, kx2, kz2);
-    StackTransfer25D(w.gamma, OmegaEps0, OmegaMu0, w.ZupTM, w.ZdnTM, w.ZupTE, w.ZdnTE, w.ZTM, w.ZTE,
-                     w.ZpTM, w.ZpTE, tTM, tTE, w.scratch1.M, w.scratch2.M, *w.R_TM, *w.R_TE);
+    StackTransfer25D(w.gamma, OmegaEps0, OmegaMu0, w.ZupTM, w.ZdnTM, w.ZupTE, w.ZdnTE, w.ZTM, w.ZTE, w.ZpTM,
+                     w.ZpTE, tTM, tTE, w.scratch1.M, w.scratch2.M, *w.R_TM, *w.R_TE);
     for (int p = 1; p <= NumConductorLevels; ++p) {
       for (int q = 1; q <= NumConductorLevels; ++q) {
         if (emptyLayer[At(p)] || emptyLayer[At(q)]) continue;
         const int i = subStart[At(p)], j = subStart[At(q)];
-        Note(StackGreenFunction25D(w.gamma, HLayer, NfyLayer, NfFactorLayer, kz2, kx2, w.ZTM, w.ZTE,
-                                   w.ZupTM, w.ZdnTM, w.ZupTE, w.ZdnTE, w.ZpTM, w.ZpTE, *w.R_TM, *w.R_TE,
-                                   0, 0, p, q, g.G1[i][j], g.G2[i][j], g.G3[i][j], g.G4[i][j], g.G5[i][j]),
+        Note(StackGreenFunction25D(w.gamma, HLayer, NfyLayer, NfFactorLayer, kz2, kx2, w.ZTM, w.ZTE, w.ZupTM,
+                                   w.ZdnTM, w.ZupTE, w.ZdnTE, w.ZpTM, w.ZpTE, *w.R_TM, *w.R_TE, 0, 0, p, q,
+                                   g.G1[i][j], g.G2[i][j], g.G3[i][j], g.G4[i][j], g.G5[i][j]),
              result);
       }
     }
   } else {
-    StackImmittance(w.ZupTM, w.ZdnTM, w.ZupTE, w.ZdnTE, w.ZTM, w.ZTE, w.ZpTM, w.ZpTE, w.gamma,
-                    NfFactorLayer, NfyLayer, OmegaEpsLayer, OmegaMuLayer, k0, kx2, kz2, lv.NfyLevel,
-                    subStart);
-    StackTransfer(w.gamma, lv.NfFactorLevel, lv.NfyLevel, subStart, OmegaEps0, OmegaMu0, w.ZupTM,
-                  w.ZdnTM, w.ZupTE, w.ZdnTE, w.ZTM, w.ZTE, w.ZpTM, w.ZpTE, tTM, tTE, w.scratch1.M,
-                  w.scratch2.M, *w.R_TM, *w.R_TE);
+    StackImmittance(w.ZupTM, w.ZdnTM, w.ZupTE, w.ZdnTE, w.ZTM, w.ZTE, w.ZpTM, w.ZpTE, w.gamma, NfFactorLayer,
+                    NfyLayer, OmegaEpsLayer, OmegaMuLayer, k0, kx2, kz2, lv.NfyLevel, subStart);
+    StackTransfer(w.gamma, lv.NfFactorLevel, lv.NfyLevel, subStart, OmegaEps0, OmegaMu0, w.ZupTM, w.ZdnTM,
+                  w.ZupTE, w.ZdnTE, w.ZTM, w.ZTE, w.ZpTM, w.ZpTE, tTM, tTE, w.scratch1.M, w.scratch2.M,
+                  *w.R_TM, *w.R_TE);
     for (int p = 1; p <= NumConductorLevels; ++p) {
       for (int q = 1; q <= NumConductorLevels; ++q) {
         if (emptyLayer[At(p)] || emptyLayer[At(q)]) continue;
@@ -119,10 +119,9 @@ void AddModeContribution(ModeWork& w, const TBlockInputs& in, double k0, const T
             // Matrix rows count sub-levels downwards from the level; the tables count upwards.
             const int i = subStart[At(p)] + s, j = subStart[At(q)] + t;
             const int ri = subStart[At(p)] + mp - s - 1, rj = subStart[At(q)] + mq - t - 1;
-            Note(StackGreenFunction(w.gamma, HLayer, NfyLayer, NfFactorLayer, kz2, kx2, w.ZTM, w.ZTE,
-                                    w.ZupTM, w.ZdnTM, w.ZupTE, w.ZdnTE, w.ZpTM, w.ZpTE, *w.R_TM,
-                                    *w.R_TE, s, t, p, q, i, j, ri, rj, g.G1[i][j], g.G2[i][j],
-                                    g.G3[i][j], g.G4[i][j], g.G5[i][j]),
+            Note(StackGreenFunction(w.gamma, HLayer, NfyLayer, NfFactorLayer, kz2, kx2, w.ZTM, w.ZTE, w.ZupTM,
+                                    w.ZdnTM, w.ZupTE, w.ZdnTE, w.ZpTM, w.ZpTE, *w.R_TM, *w.R_TE, s, t, p, q,
+                                    i, j, ri, rj, g.G1[i][j], g.G2[i][j], g.G3[i][j], g.G4[i][j], g.G5[i][j]),
                  result);
           }
         }
@@ -138,9 +137,11 @@ void AddModeContribution(ModeWork& w, const TBlockInputs& in, double k0, const T
 }
 
 // Number of indices 1, 1 + step, ... up to bound.
-int IndexCount(int bound, int step) { return bound >= 1 ? (bound - 1) / step + 1 : 0; }
+int IndexCount(int bound, int step) {
+  return bound >= 1 ? (bound - 1) / step + 1 : 0;
+}
 
-}  // namespace
+} // namespace
 
 TFillResult FillGreenMatrix(PComplexMatrix Z, AsymptoticMatrix& M1, AsymptoticMatrix& M2,
                             AsymptoticMatrix& M3, const TFillRequest& rq, RunObserver& observer) {
@@ -159,7 +160,8 @@ TFillResult FillGreenMatrix(PComplexMatrix Z, AsymptoticMatrix& M1, AsymptoticMa
   // 1. Per-level values and the number of sub-levels.
   const TLevelValues levels = BuildLevelValues();
   int subLevels = 0;
-  for (int l = 1; l <= NumConductorLevels; ++l) subLevels += levels.NfyLevel[At(l)];
+  for (int l = 1; l <= NumConductorLevels; ++l)
+    subLevels += levels.NfyLevel[At(l)];
   if (subLevels > MaxSubLevels || subLevels < 0) {
     // The transfer tables hold 49 sub-levels; a larger stack is refused before any mode.
     result.modesComplete = false;
@@ -215,8 +217,8 @@ TFillResult FillGreenMatrix(PComplexMatrix Z, AsymptoticMatrix& M1, AsymptoticMa
     if (const std::optional<bool> terminated = observer.HostUserHasTerminated()) AbortRequested = *terminated;
   };
   const auto axial = [&](double kx, double kz) {
-    ModeTransformAxial(rq.CellModeCoefficients, kz, kz * kz, kx, kx * kx, rq.K0Asymp, rq.K0AsympSquared,
-                       rq.a, rq.b, cells.VDimx, cells.VDimY, cells.VDimz, cells.VNdimx, cells.VNDimz,
+    ModeTransformAxial(rq.CellModeCoefficients, kz, kz * kz, kx, kx * kx, rq.K0Asymp, rq.K0AsympSquared, rq.a,
+                       rq.b, cells.VDimx, cells.VDimY, cells.VDimz, cells.VNdimx, cells.VNDimz,
                        num.CellOffsetX, num.CellOffsetY, num.CellOffsetZ, *cells.ListaJx,
                        *cells.ListaSpecialJx, *cells.ListaJy, *cells.ListaJz, *cells.ListaSpecialJz);
   };
@@ -241,16 +243,16 @@ TFillResult FillGreenMatrix(PComplexMatrix Z, AsymptoticMatrix& M1, AsymptoticMa
     for (int j = 1; j <= lz && !AbortRequested; j += stepZ) {
       const double kz = kzOf(j);
       if (full) {
-        ModeTransformActive(rq.CellActiveCoefficients, kz, kz * kz, kx, kx * kx, rq.K0, rq.K0Squared,
-                            rq.a, rq.b, cells.VDimx, cells.VDimY, cells.VDimz, cells.VNdimx,
-                            cells.VNDimz, num.CellOffsetX, num.CellOffsetY, num.CellOffsetZ,
-                            *cells.ListaJx, *cells.ListaSpecialJx, *cells.ListaJy, *cells.ListaJz,
-                            *cells.ListaSpecialJz, levels.NfFactorLevel);
+        ModeTransformActive(rq.CellActiveCoefficients, kz, kz * kz, kx, kx * kx, rq.K0, rq.K0Squared, rq.a,
+                            rq.b, cells.VDimx, cells.VDimY, cells.VDimz, cells.VNdimx, cells.VNDimz,
+                            num.CellOffsetX, num.CellOffsetY, num.CellOffsetZ, *cells.ListaJx,
+                            *cells.ListaSpecialJx, *cells.ListaJy, *cells.ListaJz, *cells.ListaSpecialJz,
+                            levels.NfFactorLevel);
       }
-      ModeTransform(rq.CellModeCoefficients, kz, kz * kz, kx, kx * kx, rq.K0Asymp, rq.K0AsympSquared,
-                    rq.a, rq.b, cells.VDimx, cells.VDimY, cells.VDimz, cells.VNdimx, cells.VNDimz,
-                    num.CellOffsetX, num.CellOffsetY, num.CellOffsetZ, *cells.ListaJx,
-                    *cells.ListaSpecialJx, *cells.ListaJy, *cells.ListaJz, *cells.ListaSpecialJz);
+      ModeTransform(rq.CellModeCoefficients, kz, kz * kz, kx, kx * kx, rq.K0Asymp, rq.K0AsympSquared, rq.a,
+                    rq.b, cells.VDimx, cells.VDimY, cells.VDimz, cells.VNdimx, cells.VNDimz, num.CellOffsetX,
+                    num.CellOffsetY, num.CellOffsetZ, *cells.ListaJx, *cells.ListaSpecialJx, *cells.ListaJy,
+                    *cells.ListaJz, *cells.ListaSpecialJz);
       addMode(kx, kz, i > ax || j > az);
     }
     observer.StepCurrentProgress();
@@ -274,4 +276,4 @@ TFillResult FillGreenMatrix(PComplexMatrix Z, AsymptoticMatrix& M1, AsymptoticMa
   return result;
 }
 
-}  // namespace quelmar
+} // namespace quelmar

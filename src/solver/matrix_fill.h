@@ -25,24 +25,24 @@ struct TFillRequest {
   const TStructureCells* cells = nullptr;
   const NfyType* levelSubStart = nullptr;
   const TUnknownNumbering* numbering = nullptr;
-  int N = 0;                          // unknowns; Z and the tail matrices are N x N
-  int numX = 0, numY = 0, numZ = 0;   // cells per family
-  int NMax = 0, MMax = 0;             // box modes along x and z
-  int NMaxApp = 0, MMaxApp = 0;       // modes summed exactly under the asymptotic estimate
-  double a = 0, b = 0;                // [m] box width (x) and depth (z)
-  double K0 = 0, K0Squared = 0;       // [rad/m] current frequency: active-brick weights only
-  double K0Asymp = 0, K0AsympSquared = 0;  // [rad/m] basis-function wavenumber
-  std::span<double> CellModeCoefficients;            // work vector, one per cell
-  std::span<double> CellActiveCoefficients;          // work vector, active bricks only
-  std::span<const std::uint8_t> ActiveCellFlags;     // active bricks only
-  std::span<const double> UnknownDelays;             // [s] per unknown, active bricks only
+  int N = 0;                                     // unknowns; Z and the tail matrices are N x N
+  int numX = 0, numY = 0, numZ = 0;              // cells per family
+  int NMax = 0, MMax = 0;                        // box modes along x and z
+  int NMaxApp = 0, MMaxApp = 0;                  // modes summed exactly under the asymptotic estimate
+  double a = 0, b = 0;                           // [m] box width (x) and depth (z)
+  double K0 = 0, K0Squared = 0;                  // [rad/m] current frequency: active-brick weights only
+  double K0Asymp = 0, K0AsympSquared = 0;        // [rad/m] basis-function wavenumber
+  std::span<double> CellModeCoefficients;        // work vector, one per cell
+  std::span<double> CellActiveCoefficients;      // work vector, active bricks only
+  std::span<const std::uint8_t> ActiveCellFlags; // active bricks only
+  std::span<const double> UnknownDelays;         // [s] per unknown, active bricks only
 };
 
 struct TFillResult {
-  bool modesComplete = true;   // every box mode was summed (no abort cut the loops)
-  bool tailComputed = false;   // this fill diverted the high modes into the tail matrices
-  bool tailAdded = false;      // the tail matrices were added to Z
-  StackStatus stackStatus = StackStatus::Ok;  // first failure of a Green's function pair
+  bool modesComplete = true;                 // every box mode was summed (no abort cut the loops)
+  bool tailComputed = false;                 // this fill diverted the high modes into the tail matrices
+  bool tailAdded = false;                    // the tail matrices were added to Z
+  StackStatus stackStatus = StackStatus::Ok; // first failure of a Green's function pair
 };
 
 // Adds the structure's matrix into Z (zero on entry). M1, M2 (and M3 with active bricks on the
@@ -50,7 +50,6 @@ struct TFillResult {
 // available (the caller has zeroed them), read when it is available. Tail matrices whose order
 // is not N are left alone and the fill sums every mode instead.
 TFillResult FillGreenMatrix(PComplexMatrix Z, AsymptoticMatrix& M1, AsymptoticMatrix& M2,
-                            AsymptoticMatrix& M3, const TFillRequest& request,
-                            RunObserver& observer);
+                            AsymptoticMatrix& M3, const TFillRequest& request, RunObserver& observer);
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -16,14 +16,16 @@ namespace quelmar {
 namespace {
 
 using cd = std::complex<double>;
-cd C(Complesso a) { return {a.Re, a.Im}; }
+cd C(Complesso a) {
+  return {a.Re, a.Im};
+}
 
 // Saves and restores the flags these tests change.
 class TailTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
-    saved_ = {AsymptoticOn, AsymptoticAvailable, ActiveBrickPresent, FillingStandard, DeembedOn,
-              ProjectModified, SideHasPorts};
+    saved_ = {AsymptoticOn, AsymptoticAvailable, ActiveBrickPresent, FillingStandard,
+              DeembedOn,    ProjectModified,     SideHasPorts};
     AsymptoticOn = true;
     AsymptoticAvailable = false;
     ActiveBrickPresent = false;
@@ -38,7 +40,8 @@ class TailTest : public ::testing::Test {
     DeembedOn = saved_.deembed;
     ProjectModified = saved_.modified;
     SideHasPorts = saved_.sides;
-    for (AsymptoticMatrix& m : AsymMatrices) m.Release();
+    for (AsymptoticMatrix& m : AsymMatrices)
+      m.Release();
     for (PComplexMatrix* m : {&z_, &m1_, &m2_, &m3_})
       if (*m != nullptr) FreeComplexMatrix(*m, n_, n_);
   }
@@ -75,11 +78,11 @@ TEST_F(TailTest, StoredTailIsReaddedWithItsFrequencyScaling) {
     EXPECT_NEAR(z_[i][j].Re, value.real(), 1e-14) << i << "," << j;
     EXPECT_NEAR(z_[i][j].Im, value.imag(), 1e-14) << i << "," << j;
   };
-  expect(0, 1, C(m1_[0][1]) / f + C(m2_[0][1]) * f);  // x-x: both parts
-  expect(3, 3, C(m1_[3][3]) / f + C(m2_[3][3]) * f);  // z-z
-  expect(0, 3, C(m1_[0][3]) / f);                     // x-z: charge part only
-  expect(2, 2, C(m1_[2][2]) / f);                     // y-y
-  expect(1, 0, 0);                                    // symmetric: upper triangle only
+  expect(0, 1, C(m1_[0][1]) / f + C(m2_[0][1]) * f); // x-x: both parts
+  expect(3, 3, C(m1_[3][3]) / f + C(m2_[3][3]) * f); // z-z
+  expect(0, 3, C(m1_[0][3]) / f);                    // x-z: charge part only
+  expect(2, 2, C(m1_[2][2]) / f);                    // y-y
+  expect(1, 0, 0);                                   // symmetric: upper triangle only
 
   // Active bricks: whole rows; a lower entry already filled gets the upper M1 and M2 and its
   // own M3 with the row's delay; an empty lower entry is left to the mirror.
@@ -103,14 +106,15 @@ TEST_F(TailTest, StoredTailIsReaddedWithItsFrequencyScaling) {
 TEST_F(TailTest, SymmetrizeMirrorsTheUpperTriangleAndKeepsFilledLowerEntriesWithActiveBricks) {
   Make(3);
   for (int i = 0; i < 3; ++i)
-    for (int j = i; j < 3; ++j) z_[i][j] = {1.0 + i + 10 * j, 0};
+    for (int j = i; j < 3; ++j)
+      z_[i][j] = {1.0 + i + 10 * j, 0};
   z_[2][0] = {7, 7};
   ActiveBrickPresent = true;
   SymmetrizeMatrix(z_, 3);
   EXPECT_EQ(z_[2][0], (Complesso{7, 7}));
   EXPECT_EQ(z_[1][0], z_[0][1]);
   EXPECT_EQ(z_[2][1], z_[1][2]);
-  FillingStandard = true;  // standards are symmetric whatever the main structure holds
+  FillingStandard = true; // standards are symmetric whatever the main structure holds
   SymmetrizeMatrix(z_, 3);
   EXPECT_EQ(z_[2][0], z_[0][2]);
 }
@@ -119,16 +123,17 @@ TEST_F(TailTest, InformationThatDoesNotFitTheMeshIsDroppedWhateverTheFlags) {
   AsymptoticAvailable = true;
   AsymMatrices[AsymMainM1].Allocate(5);
   AsymMatrices[AsymMainM2].Allocate(5);
-  AsymMatrices[AsymLeftM1].Allocate(3);  // left over from a run that de-embedded
+  AsymMatrices[AsymLeftM1].Allocate(3); // left over from a run that de-embedded
   AsymMatrices[AsymLeftM2].Allocate(3);
   EXPECT_FALSE(DropAsymptoticInfoThatDoesNotFit(5, {0, 0, 0, 0}));
   EXPECT_TRUE(AsymptoticAvailable);
 
   DeembedOn = true;
   SideHasPorts = {true, false, false, false};
-  EXPECT_TRUE(DropAsymptoticInfoThatDoesNotFit(5, {4, 0, 0, 0}));  // the left standard changed
+  EXPECT_TRUE(DropAsymptoticInfoThatDoesNotFit(5, {4, 0, 0, 0})); // the left standard changed
   EXPECT_FALSE(AsymptoticAvailable);
-  for (const AsymptoticMatrix& m : AsymMatrices) EXPECT_FALSE(m.Allocated());
+  for (const AsymptoticMatrix& m : AsymMatrices)
+    EXPECT_FALSE(m.Allocated());
 
   // Storage for the recomputation has the current orders.
   PrepareAsymptoticStorage(6, {4, 0, 0, 0});
@@ -140,7 +145,7 @@ TEST_F(TailTest, InformationThatDoesNotFitTheMeshIsDroppedWhateverTheFlags) {
 TEST_F(TailTest, OnlyACompleteTailBecomesAvailable) {
   PrepareAsymptoticStorage(2, {0, 0, 0, 0});
   AsymMatrices[AsymMainM1].M[0][1] = {1, 1};
-  ConcludeAsymptoticPass(false);  // the fill was aborted: the partial tail is discarded
+  ConcludeAsymptoticPass(false); // the fill was aborted: the partial tail is discarded
   EXPECT_FALSE(AsymptoticAvailable);
   EXPECT_EQ(AsymMatrices[AsymMainM1].M[0][1], ComplexZero);
   AsymMatrices[AsymMainM1].M[0][1] = {1, 1};
@@ -151,7 +156,7 @@ TEST_F(TailTest, OnlyACompleteTailBecomesAvailable) {
 
 // Records the progress calls and answers for the automation host.
 class RecordingObserver : public RunObserver {
- public:
+public:
   void SetCurrentProgressMax(int max) override { progressMax = max; }
   void StepCurrentProgress() override { ++steps; }
   std::optional<bool> HostUserHasTerminated() override {
@@ -167,13 +172,13 @@ class RecordingObserver : public RunObserver {
 // air above) in a 10 x 8 mm box at 5 GHz, and a small resistive structure on level 1: three x
 // rooftops and a half x along a strip, a z rooftop and a vertical cell.
 class FillTest : public TailTest {
- protected:
+protected:
   void SetUp() override {
     TailTest::SetUp();
-    stack_ = {NSubs, NumConductorLevels, EpsLayer, MuLayer, HLayer, NfyLayer, NfFactorLayer,
-              OmegaEpsLayer, OmegaMuLayer};
-    flags_ = {TopWallClosed, BottomWallClosed, TopWallPMC, BottomWallPMC, TopWallOpen, BottomWallOpen,
-              RightWallPMC, LowerWallPMC, Mode25D, AbortRequested};
+    stack_ = {NSubs,    NumConductorLevels, EpsLayer,      MuLayer,     HLayer,
+              NfyLayer, NfFactorLayer,      OmegaEpsLayer, OmegaMuLayer};
+    flags_ = {TopWallClosed,  BottomWallClosed, TopWallPMC,   BottomWallPMC, TopWallOpen,
+              BottomWallOpen, RightWallPMC,     LowerWallPMC, Mode25D,       AbortRequested};
     values_ = {EvanescentFactor, FreqGHz, K0, K0Squared, OmegaEps0, OmegaMu0};
     NSubs = 5;
     NumConductorLevels = 1;
@@ -218,7 +223,8 @@ class FillTest : public TailTest {
     z->mDLayer = 3;
     jz_.push_back(std::move(z));
     auto via = std::make_unique<TElListaJy>();
-    via->Infx = 2e-3, via->Supx = 3e-3, via->lx = 1e-3, via->infz = 3.5e-3, via->supz = 4.5e-3, via->lz = 1e-3;
+    via->Infx = 2e-3, via->Supx = 3e-3, via->lx = 1e-3, via->infz = 3.5e-3, via->supz = 4.5e-3,
+    via->lz = 1e-3;
     via->SQRTvolume = std::sqrt(1e-3 * 1e-3 * h3);
     via->resistivity = 1e-7, via->scalingResFact = 1, via->mDLayer = 3;
     jy_.push_back(std::move(via));
@@ -229,11 +235,10 @@ class FillTest : public TailTest {
     CumulativeLevelCounts(subStart_);
     const int n = CountUnknowns(cells_.VDimx, cells_.VDimY, cells_.VDimz, num_.UnknownOffsetX,
                                 num_.UnknownOffsetY, num_.UnknownOffsetZ);
-    UnknownBlockOffsets(4, 1, 1, cells_.VDimx, cells_.VDimY, cells_.VDimz, num_.CellOffsetX,
-                        num_.CellOffsetY, num_.CellOffsetZ);
-    UnknownOffsets(cells_.VDimx, cells_.VDimY, cells_.VDimz, cells_.VNdimx, cells_.VNDimz,
-                   num_.ListOffsetJx, num_.ListOffsetJy, num_.ListOffsetJz, num_.ListOffsetSpecialJx,
-                   num_.ListOffsetSpecialJz);
+    UnknownBlockOffsets(4, 1, 1, cells_.VDimx, cells_.VDimY, cells_.VDimz, num_.CellOffsetX, num_.CellOffsetY,
+                        num_.CellOffsetZ);
+    UnknownOffsets(cells_.VDimx, cells_.VDimY, cells_.VDimz, cells_.VNdimx, cells_.VNDimz, num_.ListOffsetJx,
+                   num_.ListOffsetJy, num_.ListOffsetJz, num_.ListOffsetSpecialJx, num_.ListOffsetSpecialJz);
     Make(n);
     coefficients_.assign(6, 0.0);
     rq_.cells = &cells_, rq_.levelSubStart = &subStart_, rq_.numbering = &num_;
@@ -247,7 +252,8 @@ class FillTest : public TailTest {
     NSubs = stack_.nSubs, NumConductorLevels = stack_.levels, EpsLayer = stack_.eps, MuLayer = stack_.mu;
     HLayer = stack_.h, NfyLayer = stack_.nfy, NfFactorLayer = stack_.nf, OmegaEpsLayer = stack_.oe;
     OmegaMuLayer = stack_.om;
-    TopWallClosed = flags_[0], BottomWallClosed = flags_[1], TopWallPMC = flags_[2], BottomWallPMC = flags_[3];
+    TopWallClosed = flags_[0], BottomWallClosed = flags_[1], TopWallPMC = flags_[2],
+    BottomWallPMC = flags_[3];
     TopWallOpen = flags_[4], BottomWallOpen = flags_[5], RightWallPMC = flags_[6], LowerWallPMC = flags_[7];
     Mode25D = flags_[8], AbortRequested = flags_[9];
     EvanescentFactor = values_.evanescent, FreqGHz = values_.f, K0 = values_.k0, K0Squared = values_.k0sq;
@@ -278,7 +284,8 @@ class FillTest : public TailTest {
     if (result != nullptr) *result = r;
     std::vector<Complesso> out;
     for (int i = 0; i < n_; ++i)
-      for (int j = 0; j < n_; ++j) out.push_back(z_[i][j]);
+      for (int j = 0; j < n_; ++j)
+        out.push_back(z_[i][j]);
     return out;
   }
 
@@ -327,8 +334,10 @@ TEST_F(FillTest, EstimateReproducesTheFullSumAtItsOwnFrequencyAndZIsSymmetric) {
   EXPECT_EQ(observer_.progressMax, 8);
   EXPECT_EQ(observer_.steps, 8);
   for (int i = 0; i < n_; ++i)
-    for (int j = 0; j < n_; ++j) ASSERT_EQ(exact[i * n_ + j], exact[j * n_ + i]) << i << "," << j;
-  for (const Complesso& z : exact) ASSERT_TRUE(std::isfinite(z.Re) && std::isfinite(z.Im));
+    for (int j = 0; j < n_; ++j)
+      ASSERT_EQ(exact[i * n_ + j], exact[j * n_ + i]) << i << "," << j;
+  for (const Complesso& z : exact)
+    ASSERT_TRUE(std::isfinite(z.Re) && std::isfinite(z.Im));
 
   // The pass that computes the tail: 8 x 8 modes, those beyond 3 x 3 diverted and re-added.
   AsymptoticOn = true;
@@ -416,12 +425,12 @@ TEST_F(FillTest, TailThatDoesNotFitTheStructureIsNotUsed) {
   const std::vector<Complesso> exact = Fill();
   AsymptoticOn = true;
   AsymptoticAvailable = true;
-  AsymMatrices[AsymMainM1].Allocate(n_ + 1);  // from another mesh
+  AsymMatrices[AsymMainM1].Allocate(n_ + 1); // from another mesh
   AsymMatrices[AsymMainM2].Allocate(n_ + 1);
   TFillResult result;
   const std::vector<Complesso> z = Fill(&result);
   EXPECT_FALSE(result.tailAdded);
-  EXPECT_EQ(observer_.progressMax, 8);  // every mode summed instead
+  EXPECT_EQ(observer_.progressMax, 8); // every mode summed instead
   EXPECT_LT(MaxRelativeDifference(z, exact), 1e-12);
 }
 
@@ -429,15 +438,16 @@ TEST_F(FillTest, AbortEndsTheModeLoopsButKeepsClosedFormTermsAndTheMirror) {
   AsymptoticOn = false;
   int pumps = 0;
   SetProcessMessagesHook([&] {
-    if (++pumps == 1) AbortRequested = true;  // the user presses Abort during the first mode
+    if (++pumps == 1) AbortRequested = true; // the user presses Abort during the first mode
   });
   TFillResult result;
   const std::vector<Complesso> z = Fill(&result);
-  EXPECT_EQ(pumps, 1);              // loops 2 and 3 were not entered
+  EXPECT_EQ(pumps, 1); // loops 2 and 3 were not entered
   EXPECT_EQ(observer_.steps, 0);
   EXPECT_FALSE(result.modesComplete);
   for (int i = 0; i < n_; ++i)
-    for (int j = 0; j < n_; ++j) EXPECT_EQ(z[i * n_ + j], z[j * n_ + i]);
+    for (int j = 0; j < n_; ++j)
+      EXPECT_EQ(z[i * n_ + j], z[j * n_ + i]);
 
   // Aborted before the first mode: only the closed-form terms, mirrored.
   pumps = 0;
@@ -448,7 +458,8 @@ TEST_F(FillTest, AbortEndsTheModeLoopsButKeepsClosedFormTermsAndTheMirror) {
   AddClosedFormTerms(z_, cells_, num_, rq_.K0Asymp);
   SymmetrizeMatrix(z_, n_);
   for (int i = 0; i < n_; ++i)
-    for (int j = 0; j < n_; ++j) EXPECT_EQ(none[i * n_ + j], z_[i][j]);
+    for (int j = 0; j < n_; ++j)
+      EXPECT_EQ(none[i * n_ + j], z_[i][j]);
   EXPECT_NE(none[0].Re, 0.0);
 }
 
@@ -471,11 +482,11 @@ TEST_F(FillTest, MagneticSideWallVisitsOddIndicesOnlyAndSkipsTheAxialXLoop) {
   SetProcessMessagesHook([&] { ++pumps; });
   TFillResult result;
   Fill(&result);
-  EXPECT_EQ(pumps, 3 + 3 * 3);  // loop 2 (i = 1, 3, 5) and loop 3; no kx = 0 modes
+  EXPECT_EQ(pumps, 3 + 3 * 3); // loop 2 (i = 1, 3, 5) and loop 3; no kx = 0 modes
   EXPECT_EQ(observer_.progressMax, 3);
   EXPECT_EQ(observer_.steps, 3);
   EXPECT_TRUE(result.modesComplete);
 }
 
-}  // namespace
-}  // namespace quelmar
+} // namespace
+} // namespace quelmar
