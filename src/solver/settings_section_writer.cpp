@@ -1,10 +1,10 @@
 #include <algorithm>
 #include <cmath>
-#include <ostream>
 
-#include "platform/number_text.h"
 #include "layout/port.h"
 #include "layout/state.h"
+#include "numerics/geometry.h"
+#include "platform/pascal_text.h"
 #include "solver/settings_section.h"
 #include "solver/state.h"
 
@@ -13,27 +13,22 @@ namespace quelmar {
 namespace {
 
 class SectionWriter {
- public:
-  explicit SectionWriter(std::ostream& out) : out_(out) {}
-  void Line(const std::string& text) { out_ << text << "\r\n"; }
-  void Real(const std::string& key, double value) { Line(key + RealText23(value)); }
-  void Integer(const std::string& key, long long value) { Line(key + std::to_string(value)); }
+public:
+  explicit SectionWriter(PascalTextWriter& out) : out_(out) {}
+  void Line(const std::string& text) { out_.Writeln(text); }
+  void Real(const std::string& key, double value) { out_.Write(key).WriteReal(value).Writeln(); }
+  void Integer(const std::string& key, long long value) { out_.Write(key).WriteInteger(value).Writeln(); }
   // A layer value: its expression when it has one, else the number.
   void LayerValue(const std::string& key, const std::string& expression, double value) {
-    if (!expression.empty()) Line(key + expression);
-    else Real(key, value);
+    if (!expression.empty())
+      Line(key + expression);
+    else
+      Real(key, value);
   }
 
- private:
-  std::ostream& out_;
+private:
+  PascalTextWriter& out_;
 };
-
-// Equal under the relative tolerance of frequencies and coordinates.
-bool EqualRelative(double a, double b) {
-  const double larger = std::max(std::fabs(a), std::fabs(b));
-  if (larger < 1e-20) return true;
-  return std::fabs(a - b) < 1e-5 * larger;
-}
 
 long long OptionBits(const SolverSectionData& data) {
   long long bits = 0;
@@ -68,9 +63,9 @@ long long ViewBits(const SolverSectionData& data) {
          (data.ShowWRWalls ? 8 : 0) + (data.AutoRotate3DView ? 16 : 0);
 }
 
-}  // namespace
+} // namespace
 
-void WriteSolverSection(std::ostream& file, const std::string& fileName, const SolverSectionData& data) {
+void WriteSolverSection(PascalTextWriter& file, const SolverSectionData& data) {
   SectionWriter w(file);
   w.Line("* starting section about dielectric stack, frequencies and general options");
   w.Line("* The following part is a free format [limitations to the //CMDDATAINFO= command apply]");
@@ -93,7 +88,7 @@ void WriteSolverSection(std::ostream& file, const std::string& fileName, const S
   // Only factors that are neither the stored default 1 nor uniform slicing.
   for (int i = 1; i <= layers; ++i) {
     const bool isOne = std::fabs(NfFactorLayer[i] - 1) < 1e-9;
-    const bool isUniform = NfyLayer[i] != 0 && EqualRelative(NfFactorLayer[i], 1.0 / NfyLayer[i]);
+    const bool isUniform = NfyLayer[i] != 0 && IsEqualRel(NfFactorLayer[i], 1.0 / NfyLayer[i]);
     if (!isOne && !isUniform) w.Real("/Nffactor" + std::to_string(i) + "=", NfFactorLayer[i]);
   }
   w.Real("//WAVEGUIDEWIDTH=", data.awg);
@@ -126,20 +121,25 @@ void WriteSolverSection(std::ostream& file, const std::string& fileName, const S
   if (calibrationActive) w.Line("//CMDLOADWGCALIBRATION=" + data.CalFile);
   w.Line(std::string("//CMDENABLECAL1=") + (calibrationActive && data.CalibrationAtPort[0] ? "ok" : "no"));
   w.Line(std::string("//CMDENABLECAL2=") + (calibrationActive && data.CalibrationAtPort[1] ? "ok" : "no"));
-  for (const std::string& name : data.DataSourceFiles) w.Line("//CMDLOADDATA=" + name);
+  for (const std::string& name : data.DataSourceFiles)
+    w.Line("//CMDLOADDATA=" + name);
   w.Line("//VER=12.1.4" + (data.EmbeddedMode ? " As server in MWO " + data.HostSaveVersion : std::string()));
   w.Real("//ZENTRIXTOL=", data.ErelErr);
   w.Integer("//ZENTRIXMAXITER=", data.EMaxIterToFit);
   w.Integer("//ZENTRIXNUMFITTINGPTS=", data.EnumInterpPInSF);
   if (ResultFrequencyCount > 0)
-    for (double f : data.StoreFrequencies) w.Real("/F=", f);
+    for (double f : data.StoreFrequencies)
+      w.Real("/F=", f);
   if (CbAutoresizeChecked) w.Line("//AUTORESIZE=");
-  for (const std::string& name : data.CircuitFiles) w.Line("//CMDLOADCIRCUIT=" + name);
-  for (const std::string& name : data.AcousticMaterialFiles) w.Line("//CMDLOADACOUSTICMAT=" + name);
+  for (const std::string& name : data.CircuitFiles)
+    w.Line("//CMDLOADCIRCUIT=" + name);
+  for (const std::string& name : data.AcousticMaterialFiles)
+    w.Line("//CMDLOADACOUSTICMAT=" + name);
   if (Mode25D) w.Line("//2.5D_PROJECT=");
   for (const ScriptReference& script : data.Scripts)
     w.Line((script.AutoRun ? "//CMDLOADAUTORUNSCRIPT=" : "//CMDLOADSCRIPT=") + script.PathName);
-  for (const std::string& name : data.MultimediaDocs) w.Line("//CMDLOADMULTIMEDIADOC=" + name);
+  for (const std::string& name : data.MultimediaDocs)
+    w.Line("//CMDLOADMULTIMEDIADOC=" + name);
   if (SenseLayerOn) w.Line("//ADDSENSELAYERTOP=");
   for (std::size_t p = 0; p < ListaPorte.size(); ++p) {
     const std::string n = std::to_string(p + 1);
@@ -149,8 +149,6 @@ void WriteSolverSection(std::ostream& file, const std::string& fileName, const S
   if (data.CbUseFreqList) w.Line("//USELISTOFFREQ=");
   if (data.macromodelAvailable) w.Line("//CMDMACROMODEL=" + data.macroModelFIleName);
   if (data.CbOnMacroModel) w.Line("//OPTIMIZEONMACROMODEL=");
-  file.flush();
-  if (!file) FileErrorText = "Error while writing " + fileName;
 }
 
-}  // namespace quelmar
+} // namespace quelmar
