@@ -64,7 +64,7 @@ EventsWindow::EventsWindow(QWidget* parent) : QWidget(parent) {
 EventsWindow::~EventsWindow() { FmEvents.ShowAndBringToFront = nullptr; }
 
 void EventsWindow::SyncMemo() {
-  const auto& lines = FmEvents.Memo1Lines.All();
+  const auto& lines = FmEvents.Memo1.Lines.All();
   const int count = static_cast<int>(lines.size());
   if (count == shownLines_ + 1) {
     Memo1->appendPlainText(QString::fromStdString(lines.back()));

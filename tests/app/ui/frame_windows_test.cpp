@@ -117,7 +117,7 @@ TEST_F(FrameWindowsTest, StartupFlagsDecideWhetherTheMainWindowShows) {
     EXPECT_NE(windows.Progress, nullptr);
     ASSERT_NE(windows.Events, nullptr);
     // Appending to the log shows the log window in the frame with the new line.
-    FmEvents.Memo1Lines.Add("Frequency 1.5 GHz done");
+    FmEvents.Memo1.Lines.Add("Frequency 1.5 GHz done");
     EXPECT_TRUE(windows.Events->isVisible() || embedded);
     EXPECT_EQ(windows.Events->Memo1->toPlainText(), "Frequency 1.5 GHz done");
     FmEvents.ClearWindow1Click();

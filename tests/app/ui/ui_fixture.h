@@ -19,7 +19,7 @@ class UiTest : public ::testing::Test {
     SimulationRunning = SolvingSystem = AbortRequested = false;
     ProgressForm = TProgressForm{};
     FmMainWindow = TFmMainWindow{};
-    FmEvents.Memo1Lines.Clear();
+    FmEvents.Memo1.Lines.Clear();
   }
   void TearDown() override {
     SetDialogService(previous_);
