@@ -41,9 +41,12 @@ DefaultArrangementGeometry DefaultArrangement(int outerWidth, int outerHeight);
 
 class TFmMainWindow {
  public:
+  // The application shows its main window: false while serving an automation host, until the
+  // host opens the server's editor.
+  bool ShowMainForm = true;
   // Tray menu "Stop/Pause simulation": shown by the computation driver while a run goes on.
   bool StopPausesimulation1Visible = false;
-  std::string TrayHint;
+  std::string TrayHint;  // empty: the application title
 
   // The editor's computation command. The frame's "Comp&utation" entry is enabled only while
   // one is installed.

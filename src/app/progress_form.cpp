@@ -1,6 +1,5 @@
 #include "app/progress_form.h"
 
-#include "app/main_window_model.h"
 #include "platform/dialogs.h"
 #include "solver/state.h"
 
@@ -41,41 +40,9 @@ void TProgressForm::Hide() {
   NotifyChanged();
 }
 
-void TProgressForm::ShowProgress() {
-  FmMainWindow.StopPausesimulation1Visible = true;
-  FmMainWindow.NotifyChanged();
-  Show();
-}
-
-void TProgressForm::SetCurrentProgress(int position, int maximum) {
-  CurrentProgressBar.Max = maximum;
-  CurrentProgressBar.Position = position;
-  NotifyChanged();
-}
-
-void TProgressForm::SetOverallProgress(int position, int maximum) {
-  OverallProgressBar.Max = maximum;
-  OverallProgressBar.Position = position;
-  NotifyChanged();
-}
-
-void TProgressForm::SetTimeTexts(const std::string& timeToTerminate, const std::string& timeTerminate) {
-  LbTimeToTerminate = timeToTerminate;
-  LbTimeTerminate = timeTerminate;
-  NotifyChanged();
-}
-
-void TProgressForm::SetStatusText(const std::string& text) {
-  StatusBar1Panel0 = text;
-  FmMainWindow.TrayHint = text;
-  FmMainWindow.NotifyChanged();
-  NotifyChanged();
-}
-
-void TProgressForm::HideProgress() {
-  FmMainWindow.StopPausesimulation1Visible = false;
-  FmMainWindow.NotifyChanged();
-  Hide();
+void StepIt(TProgressBarState& bar) {
+  bar.Position += bar.Step;
+  if (bar.Position > bar.Max) bar.Position = bar.Min;
 }
 
 }  // namespace quelmar

@@ -1,24 +1,18 @@
 // The progress window's model (ProgressForm): the captions, the two bars, the time labels and the
-// status text the driver writes, and the abort request. Stopping is cooperative: the request
-// only raises flags, and each computation stops at its own checkpoint. The run-state flags
-// belong to the solver (solver/state.h); the optimizer and the batch planner install the hooks
-// that set their own stop fields while they run.
+// status text a run writes, and the abort request. Stopping is cooperative: the request only
+// raises flags, and each computation stops at its own checkpoint. The run-state flags belong to
+// the solver (solver/state.h); the optimizer and the batch planner install the hooks that set
+// their own stop fields while they run.
 #pragma once
 
 #include <functional>
 #include <string>
 
-#include "app/run_progress.h"
+#include "solver/run_reports.h"
 
 namespace quelmar {
 
-struct TProgressBarModel {
-  int Min = 0;
-  int Max = 100;
-  int Position = 0;
-};
-
-class TProgressForm : public RunProgress {
+class TProgressForm {
  public:
   static constexpr int HelpContext = 330;
   static constexpr const char* AbortQuestion = "Processing will be aborted. Are you sure?";
@@ -29,8 +23,8 @@ class TProgressForm : public RunProgress {
   std::string Label1Caption = "Current Frequency";
   std::string Label2Caption = "Overall progress";
   std::string BAbortCaption = "&Abort/Pause";
-  TProgressBarModel CurrentProgressBar;
-  TProgressBarModel OverallProgressBar;
+  TProgressBarState CurrentProgressBar;
+  TProgressBarState OverallProgressBar;
   std::string LbTimeToTerminate;
   std::string LbTimeTerminate;
   std::string StatusBar1Panel0;
@@ -50,14 +44,6 @@ class TProgressForm : public RunProgress {
   void Show();
   void Hide();
 
-  // RunProgress, for the computation driver: shows and steps this window and the tray item.
-  void ShowProgress() override;
-  void SetCurrentProgress(int position, int maximum) override;
-  void SetOverallProgress(int position, int maximum) override;
-  void SetTimeTexts(const std::string& timeToTerminate, const std::string& timeTerminate) override;
-  void SetStatusText(const std::string& text) override;
-  void HideProgress() override;
-
   // Set by the window: re-read the model after code changed it.
   std::function<void()> Changed;
   void NotifyChanged() {
@@ -66,5 +52,9 @@ class TProgressForm : public RunProgress {
 };
 
 extern TProgressForm ProgressForm;
+
+// A bar's StepIt: the position advances by the step and starts over from the minimum once it
+// passes the maximum, as the platform's progress bar does.
+void StepIt(TProgressBarState& bar);
 
 }  // namespace quelmar

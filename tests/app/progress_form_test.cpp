@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/frame_presentation.h"
 #include "app/main_window_model.h"
 #include "app/progress_form.h"
 #include "platform/dialogs.h"
@@ -21,6 +22,11 @@ class ProgressFormTest : public ::testing::Test {
     SetDialogService(previous_);
     SimulationRunning = SolvingSystem = AbortRequested = false;
   }
+  // What the run does at its start: the window and the tray entry appear.
+  static void ShowRun() {
+    FramePresentation.SetProgressVisible(true);
+    FramePresentation.SetStopMenuVisible(true);
+  }
   HeadlessDialogs dialogs_;
   DialogService* previous_ = nullptr;
 };
@@ -34,7 +40,7 @@ TEST_F(ProgressFormTest, AbortWithoutARunningComputationDoesNothing) {
 
 TEST_F(ProgressFormTest, OnlyYesRaisesTheAbortFlag) {
   SimulationRunning = true;
-  ProgressForm.ShowProgress();
+  ShowRun();
   for (int answer : {mrNo, mrCancel}) {
     dialogs_.QueueAnswer(answer);
     ProgressForm.BAbortClick();
@@ -56,7 +62,7 @@ TEST_F(ProgressFormTest, OnlyYesRaisesTheAbortFlag) {
 
 TEST_F(ProgressFormTest, AbortDuringTheSystemSolutionKeepsTheWindowWithAWaitNote) {
   SimulationRunning = SolvingSystem = true;
-  ProgressForm.ShowProgress();
+  ShowRun();
   dialogs_.QueueAnswer(mrYes);
   FmMainWindow.StopPausesimulation1Click();  // the tray entry takes the same path
   EXPECT_TRUE(AbortRequested);
@@ -64,8 +70,20 @@ TEST_F(ProgressFormTest, AbortDuringTheSystemSolutionKeepsTheWindowWithAWaitNote
   EXPECT_EQ(ProgressForm.StatusBar1Panel0, "Please wait while terminating the current system solution....");
 }
 
+TEST_F(ProgressFormTest, BarsStepAndStartOverPastTheirMaximum) {
+  FramePresentation.SetCurrentBar({0, 100, 1, 0});
+  FramePresentation.SetCurrentProgressMax(3);
+  for (int i = 0; i < 3; ++i) FramePresentation.StepCurrentProgress();
+  EXPECT_EQ(ProgressForm.CurrentProgressBar.Position, 3);
+  FramePresentation.StepCurrentProgress();
+  EXPECT_EQ(ProgressForm.CurrentProgressBar.Position, 0);
+  FramePresentation.SetOverallBar({0, 10, 5, 5});
+  FramePresentation.StepOverallBar();
+  EXPECT_EQ(ProgressForm.OverallProgressBar.Position, 10);
+}
+
 TEST_F(ProgressFormTest, CloseIsRefusedWhileRunningAndTheTrayItemFollowsTheRun) {
-  ProgressForm.ShowProgress();
+  ShowRun();
   EXPECT_TRUE(FmMainWindow.StopPausesimulation1Visible);
   SimulationRunning = true;
   EXPECT_FALSE(ProgressForm.FormClose());
@@ -73,7 +91,7 @@ TEST_F(ProgressFormTest, CloseIsRefusedWhileRunningAndTheTrayItemFollowsTheRun) 
   SimulationRunning = false;
   EXPECT_TRUE(ProgressForm.FormClose());
   EXPECT_FALSE(ProgressForm.Visible);
-  ProgressForm.HideProgress();
+  FramePresentation.SetStopMenuVisible(false);
   EXPECT_FALSE(FmMainWindow.StopPausesimulation1Visible);
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/long_lived_windows.h"
+#include "app/main_window_model.h"
 #include "app/single_instance.h"
 #include "app/ui/events_window.h"
 #include "app/ui/main_window.h"
@@ -57,6 +58,7 @@ DesktopWindows CreateDesktopWindows(const StartupPlan& plan) {
 int RunDesktop(QApplication& application, const StartupPlan& plan) {
   InstanceMarker marker;  // a second instance is not refused
   EmbeddedMode = plan.EmbeddedMode;
+  FmMainWindow.ShowMainForm = plan.ShowMainWindow;
   // Nobody answers questions for an automation host.
   SetUnattended(plan.EmbeddedMode);
   InstallQtPlatform();

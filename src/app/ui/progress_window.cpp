@@ -12,7 +12,7 @@
 namespace quelmar {
 
 namespace {
-void BindBar(ModelBinding& binding, QProgressBar* bar, const TProgressBarModel& model) {
+void BindBar(ModelBinding& binding, QProgressBar* bar, const TProgressBarState& model) {
   binding.OnPull([bar, &model] {
     bar->setRange(model.Min, model.Max);
     bar->setValue(model.Position);

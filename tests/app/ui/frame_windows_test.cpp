@@ -6,6 +6,7 @@
 #include <QTest>
 #include <memory>
 
+#include "app/frame_presentation.h"
 #include "app/ui/desktop_program.h"
 #include "app/ui/events_window.h"
 #include "app/ui/main_window.h"
@@ -20,7 +21,7 @@ using FrameWindowsTest = UiTest;
 TEST_F(FrameWindowsTest, AbortButtonRaisesTheFlagOnlyOnYes) {
   ProgressWindow window;
   SimulationRunning = true;
-  ProgressForm.ShowProgress();
+  ProgressForm.Show();
   ASSERT_TRUE(window.isVisible());
   dialogs_.QueueAnswer(mrNo);
   QTest::mouseClick(window.BAbort, Qt::LeftButton);
@@ -36,7 +37,7 @@ TEST_F(FrameWindowsTest, AbortButtonRaisesTheFlagOnlyOnYes) {
 
 TEST_F(FrameWindowsTest, ProgressWindowRefusesItsCloseBoxWhileRunning) {
   ProgressWindow window;
-  ProgressForm.ShowProgress();
+  ProgressForm.Show();
   SimulationRunning = true;
   EXPECT_FALSE(window.close());
   EXPECT_TRUE(window.isVisible());
@@ -81,9 +82,11 @@ TEST_F(FrameWindowsTest, ComputationEntryRunsTheInstalledCommandWithALiveProgres
   FmMainWindow.ComputationCommand = [&] {
     AbortRequested = false;
     SimulationRunning = true;
-    ProgressForm.ShowProgress();
+    FramePresentation.SetProgressVisible(true);
+    FramePresentation.SetStopMenuVisible(true);
+    FramePresentation.SetOverallBar({0, 10, 1, 0});
     for (int i = 1; i <= 10 && !AbortRequested; ++i) {
-      ProgressForm.SetOverallProgress(i, 10);
+      FramePresentation.StepOverallBar();
       ProcessMessages();
       if (i == 3) {
         EXPECT_TRUE(main.StopPausesimulation1->isVisible());
@@ -93,7 +96,8 @@ TEST_F(FrameWindowsTest, ComputationEntryRunsTheInstalledCommandWithALiveProgres
       framesDone = i;
     }
     SimulationRunning = false;
-    ProgressForm.HideProgress();
+    FramePresentation.SetProgressVisible(false);
+    FramePresentation.SetStopMenuVisible(false);
   };
   FmMainWindow.NotifyChanged();
   ASSERT_TRUE(main.Computation1->isEnabled());
