@@ -6,8 +6,6 @@
 
 namespace quelmar {
 
-bool EmbeddedMode = false;
-
 namespace {
 std::string UpperAscii(std::string text) {
   for (char& c : text)

@@ -7,11 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace quelmar {
+#include "layout/state.h"  // EmbeddedMode: set here once from the command line
 
-// True while the program serves an automation client: no splash, no start-up information
-// window, the main window hidden and no question ever waits for an answer.
-extern bool EmbeddedMode;
+namespace quelmar {
 
 inline constexpr const char* ApplicationTitle = "Orlix 12";
 inline constexpr int SplashMilliseconds = 3000;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -58,7 +59,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     if (events_ && events_->ShowInFrame) events_->ShowInFrame();
   });
   binding_->Trigger(Preferences1, [this] {
-    if (preferences_) preferences_->show(), preferences_->raise();
+    if (auto* dialog = qobject_cast<QDialog*>(preferences_)) dialog->exec();
   });
 
   window1_ = menuBar()->addMenu("&Window");

@@ -47,16 +47,29 @@ void ModelBinding::Radio(QButtonGroup* group, std::function<int()> get, std::fun
 void ModelBinding::Edit(QLineEdit* edit, TEditField& field, std::function<void()> onExit) {
   connect(edit, &QLineEdit::textEdited, this,
           [&field](const QString& text) { field.UserEdit(text.toStdString()); });
-  if (onExit) {
-    edit->installEventFilter(this);
-    exits_.emplace_back(edit, std::move(onExit));
-  }
+  OnExit(edit, std::move(onExit));
   pulls_.push_back([edit, &field] {
     QSignalBlocker block(edit);
     const QString text = QString::fromStdString(field.Text);
     if (edit->text() != text) edit->setText(text);
     edit->setModified(field.Modified);
   });
+}
+
+void ModelBinding::Edit(QLineEdit* edit, std::string& text, std::function<void()> onExit) {
+  connect(edit, &QLineEdit::textEdited, this, [&text](const QString& typed) { text = typed.toStdString(); });
+  OnExit(edit, std::move(onExit));
+  pulls_.push_back([edit, &text] {
+    QSignalBlocker block(edit);
+    const QString shown = QString::fromStdString(text);
+    if (edit->text() != shown) edit->setText(shown);
+  });
+}
+
+void ModelBinding::OnExit(QLineEdit* edit, std::function<void()> onExit) {
+  if (!onExit) return;
+  edit->installEventFilter(this);
+  exits_.emplace_back(edit, std::move(onExit));
 }
 
 bool ModelBinding::eventFilter(QObject* watched, QEvent* event) {

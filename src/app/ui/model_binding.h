@@ -33,6 +33,8 @@ class ModelBinding : public QObject {
   // An edit with an exit handler: typing updates the field (and its mark); leaving the field
   // (focus out) runs onExit, which may refuse the text and put another one back.
   void Edit(QLineEdit* edit, TEditField& field, std::function<void()> onExit = {});
+  // The same for a plain text the model keeps without a modification mark.
+  void Edit(QLineEdit* edit, std::string& text, std::function<void()> onExit = {});
   // A text the model owns and the widget only shows.
   void Label(QLabel* label, std::function<std::string()> get);
   void Visible(QWidget* widget, std::function<bool()> get);
@@ -49,6 +51,7 @@ class ModelBinding : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void OnExit(QLineEdit* edit, std::function<void()> onExit);
   // Runs a handler through the guard, then shows what it changed.
   void Handle(const std::function<void()>& handler);
 
