@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScreen>
 #include <memory>
 
 #include "app/long_lived_windows.h"
@@ -33,6 +34,12 @@ void PlaceEventsWindow(MainWindow& main, EventsWindow& events) {
     Qt::WindowFlags flags = Qt::Window;
     if (stayOnTop) flags |= Qt::WindowStaysOnTopHint;
     events.setParent(&main, flags);
+    // As a window of its own it starts in the bottom right corner of the screen.
+    if (const QScreen* screen = main.screen()) {
+      const QRect area = screen->geometry();
+      events.move(area.right() + 1 - events.frameGeometry().width(),
+                  area.bottom() + 1 - events.frameGeometry().height());
+    }
     events.show();
     events.raise();
   };

@@ -58,8 +58,12 @@ ProgressWindow::ProgressWindow(QWidget* parent)
   BindBar(*binding_, current, form.CurrentProgressBar);
   BindBar(*binding_, overall, form.OverallProgressBar);
   binding_->OnPull([this, &form] {
-    if (form.Visible && !isVisible()) show(), raise();
-    if (!form.Visible && isVisible()) hide();
+    if (form.Visible && !isVisible()) {
+      show();
+      raise();
+    } else if (!form.Visible && isVisible()) {
+      hide();
+    }
   });
   binding_->Click(BAbort, [&form] { form.BAbortClick(); });
   form.Changed = [this] { binding_->Pull(); };

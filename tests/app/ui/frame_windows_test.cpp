@@ -130,3 +130,23 @@ TEST_F(FrameWindowsTest, StartupFlagsDecideWhetherTheMainWindowShows) {
 }
 
 }  // namespace quelmar
+
+namespace quelmar {
+
+TEST_F(FrameWindowsTest, StayOnTopTakesTheLogOutOfTheFrameEitherWay) {
+  FmEvents.StayOnTop1Checked = true;
+  DesktopWindows windows = CreateDesktopWindows(PlanStartup({}, true));
+  std::unique_ptr<MainWindow> main(windows.Main);
+  EventsWindow& events = *windows.Events;
+  EXPECT_FALSE(events.isWindow());  // starts inside the MDI area
+  events.StayOnTop1->trigger();
+  EXPECT_FALSE(FmEvents.StayOnTop1Checked);
+  EXPECT_TRUE(events.isWindow());
+  EXPECT_FALSE(events.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  events.StayOnTop1->trigger();
+  EXPECT_TRUE(events.isWindow());
+  EXPECT_TRUE(events.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_TRUE(events.StayOnTop1->isChecked());
+}
+
+}  // namespace quelmar
