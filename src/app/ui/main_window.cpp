@@ -16,6 +16,7 @@
 #include "app/ui/events_window.h"
 #include "app/ui/model_binding.h"
 #include "app/ui/slot_guard.h"
+#include "solver/state.h"
 
 namespace quelmar {
 
@@ -68,7 +69,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
   CreateTray();
   binding_->OnPull([this] {
-    Computation1->setEnabled(FmMainWindow.ComputationAvailable());
+    // No second computation from inside the message pump of a running one.
+    Computation1->setEnabled(FmMainWindow.ComputationAvailable() && !SimulationRunning);
     Messages1->setEnabled(events_ != nullptr);
     Preferences1->setEnabled(preferences_ != nullptr);
     StopPausesimulation1->setVisible(FmMainWindow.StopPausesimulation1Visible);

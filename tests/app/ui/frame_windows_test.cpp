@@ -90,6 +90,7 @@ TEST_F(FrameWindowsTest, ComputationEntryRunsTheInstalledCommandWithALiveProgres
       ProcessMessages();
       if (i == 3) {
         EXPECT_TRUE(main.StopPausesimulation1->isVisible());
+        EXPECT_FALSE(main.Computation1->isEnabled());
         dialogs_.QueueAnswer(mrYes);
         main.StopPausesimulation1->trigger();  // the tray's "Stop/Pause simulation"
       }
@@ -108,6 +109,7 @@ TEST_F(FrameWindowsTest, ComputationEntryRunsTheInstalledCommandWithALiveProgres
   EXPECT_TRUE(AbortRequested);
   EXPECT_FALSE(progress.isVisible());
   EXPECT_FALSE(main.StopPausesimulation1->isVisible());
+  EXPECT_TRUE(main.Computation1->isEnabled());
 }
 
 TEST_F(FrameWindowsTest, StartupFlagsDecideWhetherTheMainWindowShows) {
