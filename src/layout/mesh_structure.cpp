@@ -8,12 +8,13 @@
 
 #include "layout/layout_services.h"
 #include "layout/mesh_cleanup.h"
+#include "layout/mesh_polygon.h"
 #include "layout/mesh_rectangle.h"
 #include "layout/solver_values.h"
 
 namespace quelmar {
 
-TMeshGeneratorTable MeshGenerators{nullptr, nullptr, nullptr, nullptr, &MeshRectangle, nullptr};
+TMeshGeneratorTable MeshGenerators{nullptr, nullptr, nullptr, nullptr, &MeshRectangle, &MeshPolygon};
 
 const char* const NullSizeShapeText =
     "Caution! found a shape having null size. Removing shape from the list";
