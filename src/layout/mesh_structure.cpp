@@ -10,11 +10,13 @@
 #include "layout/mesh_cleanup.h"
 #include "layout/mesh_polygon.h"
 #include "layout/mesh_rectangle.h"
+#include "layout/mesh_v7.h"
 #include "layout/solver_values.h"
 
 namespace quelmar {
 
-TMeshGeneratorTable MeshGenerators{nullptr, nullptr, nullptr, nullptr, &MeshRectangle, &MeshPolygon};
+TMeshGeneratorTable MeshGenerators{nullptr, nullptr, &MeshRectangleV7, &MeshPolygonV7, &MeshRectangle,
+                                   &MeshPolygon};
 
 const char* const NullSizeShapeText =
     "Caution! found a shape having null size. Removing shape from the list";
