@@ -7,14 +7,13 @@
 
 namespace quelmar {
 
-const char* const MergeDifferentLayersText =
-    "Merge not performed: the two objects are not on the same layer";
+const char* const MergeDifferentLayersText = "Merge not performed: the two objects are not on the same layer";
 const char* const MergeWithPortsText = "Merge not performed: Cannot merge shapes with attached ports";
 const char* const MergeFailedText = "Merge Algorithm Failed";
 
 namespace {
 
-constexpr int kMaxPoints = 500;  // outline points and tracing passes; beyond, the outline is open
+constexpr int kMaxPoints = 500; // outline points and tracing passes; beyond, the outline is open
 
 bool HasPorts(const TMyShape& s) {
   return s.PortL >= 0 || s.PortR >= 0 || s.PortT >= 0 || s.PortB >= 0 || s.InternalPortV >= 0 ||
@@ -74,7 +73,7 @@ bool OutlineBoundsUnion(const std::vector<TRealPoint>& out, const TRealPointArra
   return true;
 }
 
-}  // namespace
+} // namespace
 
 bool MergeShapes(TMyShape& first, TMyShape& second, std::string& message) {
   message.clear();
@@ -87,7 +86,7 @@ bool MergeShapes(TMyShape& first, TMyShape& second, std::string& message) {
     return false;
   }
 
-  const TRealPointArray* P = &first.RPoints;  // the outline being walked
+  const TRealPointArray* P = &first.RPoints; // the outline being walked
   const TRealPointArray* Q = &second.RPoints;
   const TRealPointArray& firstPts = first.RPoints;
   int i = 0;
@@ -109,8 +108,7 @@ bool MergeShapes(TMyShape& first, TMyShape& second, std::string& message) {
       if (out.empty() || (!SamePoint(hit.point, out.front()) && !SamePoint(hit.point, out.back()))) {
         // Turn onto the other outline at the crossing.
         const TRealPoint h = hit.point;
-        if (!IsPolygonVertex(h.x, h.y, firstPts.data(), static_cast<int>(firstPts.size())))
-          out.push_back(h);
+        if (!IsPolygonVertex(h.x, h.y, firstPts.data(), static_cast<int>(firstPts.size()))) out.push_back(h);
         swapped = !swapped;
         switched = true;
         const int nq = static_cast<int>(q.size());
@@ -133,13 +131,13 @@ bool MergeShapes(TMyShape& first, TMyShape& second, std::string& message) {
         i = j;
         std::swap(P, Q);
       } else if (SamePoint(hit.point, out.front())) {
-        break;  // back at the start: the outline is closed
+        break; // back at the start: the outline is closed
       }
     }
     // Advance along the outline now walked.
     const int n = static_cast<int>(P->size());
     if (forward && !swapped) {
-      ++i;  // past the first shape's last vertex the walk ends
+      ++i; // past the first shape's last vertex the walk ends
     } else if (forward) {
       i = (i + 1) % n;
     } else if (!hit.found) {
@@ -169,4 +167,4 @@ bool MergeShapes(TMyShape& first, TMyShape& second, std::string& message) {
   return true;
 }
 
-}  // namespace quelmar
+} // namespace quelmar

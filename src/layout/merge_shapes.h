@@ -18,4 +18,4 @@ extern const char* const MergeDifferentLayersText;
 extern const char* const MergeWithPortsText;
 extern const char* const MergeFailedText;
 
-}  // namespace quelmar
+} // namespace quelmar

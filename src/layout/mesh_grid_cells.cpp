@@ -26,8 +26,7 @@ bool TooManyCellsAbort(TMyShape& shape, const char* text) {
   if (DisableMeshWarnings1Checked) return false;
   const bool tooMany = shape.UniformMesh
                            ? (shape.Dimx / shape.numCellx > 100 || shape.Dimz / shape.numCellz > 100)
-                           : (shape.Dimx / shape.FracLambdax > 100 ||
-                              shape.Dimz / shape.FracLambdaz > 100);
+                           : (shape.Dimx / shape.FracLambdax > 100 || shape.Dimz / shape.FracLambdaz > 100);
   if (!tooMany) return false;
   shape.Pen().Color = clRed;
   if (!AskAbortTooManyCells(text)) return false;
@@ -37,8 +36,7 @@ bool TooManyCellsAbort(TMyShape& shape, const char* text) {
 
 namespace {
 
-void LinkPort(TEdgePort* port, int cellIndex, TKindPort kind, bool horizontal, bool orientation,
-              int level) {
+void LinkPort(TEdgePort* port, int cellIndex, TKindPort kind, bool horizontal, bool orientation, int level) {
   if (port == nullptr) return;
   port->ListaIndici.push_back(cellIndex);
   port->kind = kind;
@@ -59,8 +57,7 @@ int IndexInShapeList(const TMyShape& shape) {
 }
 
 // Older generations copy the values but not the active flag, the expressions or the loss tangent.
-template <typename Cell>
-void ClearLegacySet(Cell& c) {
+template <typename Cell> void ClearLegacySet(Cell& c) {
   c.MActive = false;
   c.tand = 0;
   c.ResistivityExp.clear();
@@ -70,8 +67,7 @@ void ClearLegacySet(Cell& c) {
   c.tandExp.clear();
 }
 
-template <typename Roof>
-void ClearLegacyRoof(Roof& c) {
+template <typename Roof> void ClearLegacyRoof(Roof& c) {
   c.MActive1 = c.MActive2 = false;
   c.tand1 = c.tand2 = 0;
   for (std::string* s : {&c.ResistivityExp1, &c.epsrExp1, &c.gmExp1, &c.tauExp1, &c.tandExp1,
@@ -79,8 +75,7 @@ void ClearLegacyRoof(Roof& c) {
     s->clear();
 }
 
-template <typename Cell>
-void Material(Cell& c, const TMyShape& s, bool full) {
+template <typename Cell> void Material(Cell& c, const TMyShape& s, bool full) {
   SetCellMaterial(c, s);
   if (!full) ClearLegacySet(c);
 }
@@ -99,7 +94,7 @@ struct Stage {
   TGridCellTargets& t;
   const TMeshLines& lines;
   int m, n, level;
-  std::vector<char> inside{};  // grid cell (i, j) at i * n + j
+  std::vector<char> inside{}; // grid cell (i, j) at i * n + j
   bool noMesh = false, warned = false;
   const TContactList empty{};
 
@@ -116,8 +111,8 @@ struct Stage {
     const int count = static_cast<int>(shape.RPoints.size());
     for (int i = 0; i < m; ++i)
       for (int j = 0; j < n; ++j)
-        inside[static_cast<std::size_t>(i * n + j)] = PointStrictlyInPolygon(
-            (X(i) + X(i + 1)) / 2, (Z(j) + Z(j + 1)) / 2, shape.RPoints.data(), count);
+        inside[static_cast<std::size_t>(i * n + j)] =
+            PointStrictlyInPolygon((X(i) + X(i + 1)) / 2, (Z(j) + Z(j + 1)) / 2, shape.RPoints.data(), count);
   }
 
   void NoMeshWarning(const char* text) {
@@ -140,8 +135,7 @@ struct Stage {
     for (int j = 0; j <= n - 1; ++j)
       for (int i = 0; i <= m - 2; ++i) {
         if (!Inside(i, j) || !Inside(i + 1, j)) continue;
-        if (rules.TestRooftops && JxCellExists(t.JxList, X(i), Z(j), X(i + 2), Z(j + 1), dLayer))
-          continue;
+        if (rules.TestRooftops && JxCellExists(t.JxList, X(i), Z(j), X(i + 2), Z(j + 1), dLayer)) continue;
         auto r = std::make_unique<TElListaJx>();
         r->Infx = X(i);
         r->Supx = X(i + 1);
@@ -208,8 +202,7 @@ struct Stage {
                    TKindPort::kEdge, true, true, level);
         }
         if (t.Standard && t.PlanePortIndex >= 0 && t.AlongX && IsEqualRel(roof.Supx, shape.Dimx / 2))
-          LinkPort(PortAt(t.PlanePorts, t.PlanePortIndex), index, TKindPort::kInternal, true, false,
-                   level);
+          LinkPort(PortAt(t.PlanePorts, t.PlanePortIndex), index, TKindPort::kInternal, true, false, level);
         if (rules.InternalPorts)
           if (TEdgePort* ip = PortAt(t.Ports, shape.InternalPortH);
               ip && IsEqualRel(roof.Supx, shape.Posx + ip->PosInHostCond))
@@ -224,8 +217,7 @@ struct Stage {
     for (int j = 0; j <= n - 1; ++j)
       for (int i = 0; i <= m - 1; ++i) {
         if (!Inside(i, j)) continue;
-        if (rules.TestVerticals && JyCellExists(t.JyList, X(i), Z(j), X(i + 1), Z(j + 1), dLayer))
-          continue;
+        if (rules.TestVerticals && JyCellExists(t.JyList, X(i), Z(j), X(i + 1), Z(j + 1), dLayer)) continue;
         auto c = std::make_unique<TElListaJy>();
         c->FromWhichShape = fromShape;
         c->Infx = X(i);
@@ -240,8 +232,8 @@ struct Stage {
         RaiseSuggested(SuggestedModesZ, t.BoxZ, c->lz);
         t.JyList.push_back(std::move(c));
         AddToLevel(t.VDimY, level, 1);
-        LinkPort(PortAt(t.Ports, shape.ViaPort), static_cast<int>(t.JyList.size()) - 1,
-                 TKindPort::kVia, true, true, level);
+        LinkPort(PortAt(t.Ports, shape.ViaPort), static_cast<int>(t.JyList.size()) - 1, TKindPort::kVia, true,
+                 true, level);
       }
   }
 
@@ -251,8 +243,7 @@ struct Stage {
     for (int j = 0; j <= n - 2; ++j)
       for (int i = 0; i <= m - 1; ++i) {
         if (!Inside(i, j) || !Inside(i, j + 1)) continue;
-        if (rules.TestRooftops && JzCellExists(t.JzList, X(i), Z(j), X(i + 1), Z(j + 2), dLayer))
-          continue;
+        if (rules.TestRooftops && JzCellExists(t.JzList, X(i), Z(j), X(i + 1), Z(j + 2), dLayer)) continue;
         auto r = std::make_unique<TElListaJz>();
         r->Infx = X(i);
         r->Supx = X(i + 1);
@@ -319,8 +310,7 @@ struct Stage {
                    TKindPort::kEdge, false, true, level);
         }
         if (t.Standard && t.PlanePortIndex >= 0 && !t.AlongX && IsEqualRel(roof.supz, shape.Dimz / 2))
-          LinkPort(PortAt(t.PlanePorts, t.PlanePortIndex), index, TKindPort::kInternal, false, false,
-                   level);
+          LinkPort(PortAt(t.PlanePorts, t.PlanePortIndex), index, TKindPort::kInternal, false, false, level);
         if (rules.InternalPorts)
           if (TEdgePort* ip = PortAt(t.Ports, shape.InternalPortV);
               ip && IsEqualRel(roof.supz, shape.Posy + ip->PosInHostCond))
@@ -330,12 +320,12 @@ struct Stage {
   }
 };
 
-}  // namespace
+} // namespace
 
-void MakeGridCells(TMyShape& shape, const TMeshLines& lines, int m, int n,
-                   const TGridCellRules& rules, TGridCellTargets& t) {
+void MakeGridCells(TMyShape& shape, const TMeshLines& lines, int m, int n, const TGridCellRules& rules,
+                   TGridCellTargets& t) {
   const int level = LevelOfDLayer(shape.DLayer);
-  if (!LevelInRange(level)) return;  // an interface outside the stack has no counts to raise
+  if (!LevelInRange(level)) return; // an interface outside the stack has no counts to raise
   const bool split = rules.Mode25DLevels && Mode25D;
   const bool planar = !split || level % 2 == 1;
   const bool vertical = !split || level % 2 == 0;
@@ -348,4 +338,4 @@ void MakeGridCells(TMyShape& shape, const TMeshLines& lines, int m, int n,
   if (s.warned) MeshWarningShown = true;
 }
 
-}  // namespace quelmar
+} // namespace quelmar

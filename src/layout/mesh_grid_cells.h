@@ -19,18 +19,18 @@ namespace quelmar {
 enum class TJunctionHalves { None, RowEnds, Anywhere };
 
 struct TGridCellRules {
-  bool Mode25DLevels = true;   // 2.5D projects: rooftops on odd levels, vertical cells on even
-  bool StaircaseInside = false;  // polygon: a grid cell exists when its centre is strictly inside
-  bool TestRooftops = true;    // skip rooftops an earlier shape already made (JxCellExists...)
-  bool TestVerticals = true;   // skip vertical cells an earlier shape already made
+  bool Mode25DLevels = true;    // 2.5D projects: rooftops on odd levels, vertical cells on even
+  bool StaircaseInside = false; // polygon: a grid cell exists when its centre is strictly inside
+  bool TestRooftops = true;     // skip rooftops an earlier shape already made (JxCellExists...)
+  bool TestVerticals = true;    // skip vertical cells an earlier shape already made
   TJunctionHalves Junction = TJunctionHalves::RowEnds;
-  bool WallPMC = true;          // a magnetic side wall takes no half cells
-  bool LegacyHalves = false;    // far halves keep Sup2x (Sup2z) = 0, near halves start at exactly 0
-  bool OneHalfPerRooftop = false;  // the near half only when the far one was not made
-  bool RooftopModes = true;     // rooftops raise the suggested mode counts (2.5D projects only)
+  bool WallPMC = true;            // a magnetic side wall takes no half cells
+  bool LegacyHalves = false;      // far halves keep Sup2x (Sup2z) = 0, near halves start at exactly 0
+  bool OneHalfPerRooftop = false; // the near half only when the far one was not made
+  bool RooftopModes = true;       // rooftops raise the suggested mode counts (2.5D projects only)
   bool InternalPorts = true;
-  bool FullMaterial = true;     // else: no active flag, no expressions, no loss tangent
-  const char* NoMeshJzText = nullptr;  // null: the current text
+  bool FullMaterial = true;           // else: no active flag, no expressions, no loss tangent
+  const char* NoMeshJzText = nullptr; // null: the current text
 };
 
 // One generator call's targets and arguments (the generator contract, bundled).
@@ -49,15 +49,15 @@ struct TGridCellTargets {
   NfyType& VNDimz;
   bool Standard;
   bool AlongX;
-  double BoxX;  // [m]
-  double BoxZ;  // [m]
+  double BoxX; // [m]
+  double BoxZ; // [m]
   int PlanePortIndex;
-  const TContactList* Contacts;  // the shape's own contact entries; null = none
+  const TContactList* Contacts; // the shape's own contact entries; null = none
 };
 
 // Cells on lines x[0..m] and z[0..n] (sorted).
-void MakeGridCells(TMyShape& shape, const TMeshLines& lines, int m, int n,
-                   const TGridCellRules& rules, TGridCellTargets& t);
+void MakeGridCells(TMyShape& shape, const TMeshLines& lines, int m, int n, const TGridCellRules& rules,
+                   TGridCellTargets& t);
 
 // The port list's item `index`, or null for -1 and for an index outside the list.
 TEdgePort* PortAt(TPortList& ports, int index);
@@ -69,4 +69,4 @@ bool TooManyCellsAbort(TMyShape& shape, const char* text);
 extern const char* const NoMeshJxText;
 extern const char* const NoMeshJzText;
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -61,7 +61,8 @@ void Subdivide(std::vector<double>& half, int& last, double fl, Generation g) {
     const double hi = half[static_cast<std::size_t>(k) + 1];
     const int n = std::max(static_cast<int>(std::trunc((hi - lo) / fl)), 0);
     if (g == Generation::V4) {
-      for (int i = 1; i <= n; ++i) AddMeshLine(half, last, lo + i * fl);
+      for (int i = 1; i <= n; ++i)
+        AddMeshLine(half, last, lo + i * fl);
       continue;
     }
     double prev = lo;
@@ -100,8 +101,7 @@ void PlaceLinesLegacy(const AxisLegacy& a, Generation g, const TContactList* fir
   // The near plane has no far-edge test: beyond the conductor it still extends its cells.
   if (a.nearPlane > 1e-9 && a.nearPlane > a.pos) AddMeshLine(half, last, a.nearPlane);
   const double farPlane = a.box - a.farPlane;
-  if (a.farPlane > 1e-9 && a.pos + a.dim > farPlane && farPlane > a.pos)
-    AddMeshLine(half, last, farPlane);
+  if (a.farPlane > 1e-9 && a.pos + a.dim > farPlane && farPlane > a.pos) AddMeshLine(half, last, farPlane);
   if (a.drawBorder) AddMeshLine(half, last, right);
   AddMeshLine(half, last, a.pos + a.dim);
   SortMeshLines(lines, nx, nz, gapX, gapZ);
@@ -109,13 +109,11 @@ void PlaceLinesLegacy(const AxisLegacy& a, Generation g, const TContactList* fir
   SortMeshLines(lines, nx, nz, gapX, gapZ);
 }
 
-void MeshShapeLegacy(Generation g, TMyShape& shape, TJxList& jxList, TJyList& jyList,
-                     TJzList& jzList, TSpecialJxList& specialJxList,
-                     TSpecialJzList& specialJzList, TContactLists& xContacts,
-                     TContactLists& zContacts, TPortList& ports, TPortList& planePorts,
-                     NfyType& vDimx, NfyType& vDimY, NfyType& vDimz, NfyType& vNdimx,
-                     NfyType& vNDimz, bool standard, bool alongX, double boxX, double boxZ,
-                     int shapeIndex, int planePortIndex) {
+void MeshShapeLegacy(Generation g, TMyShape& shape, TJxList& jxList, TJyList& jyList, TJzList& jzList,
+                     TSpecialJxList& specialJxList, TSpecialJzList& specialJzList, TContactLists& xContacts,
+                     TContactLists& zContacts, TPortList& ports, TPortList& planePorts, NfyType& vDimx,
+                     NfyType& vDimY, NfyType& vDimz, NfyType& vNdimx, NfyType& vNDimz, bool standard,
+                     bool alongX, double boxX, double boxZ, int shapeIndex, int planePortIndex) {
   const TContactList* xList = EntryOf(xContacts, shapeIndex);
   const TContactList* zList = EntryOf(zContacts, shapeIndex);
   const double gapX = boxX / BandMax;
@@ -143,34 +141,32 @@ void MeshShapeLegacy(Generation g, TMyShape& shape, TJxList& jxList, TJyList& jy
   rules.InternalPorts = false;
   rules.FullMaterial = false;
   if (g == Generation::V4) rules.NoMeshJzText = NoMeshJzTextV4;
-  TGridCellTargets targets{jxList, jyList, jzList, specialJxList, specialJzList, ports,
-                           planePorts, vDimx, vDimY, vDimz, vNdimx, vNDimz, standard, alongX,
-                           boxX, boxZ, planePortIndex, xList};
+  TGridCellTargets targets{jxList,     jyList, jzList, specialJxList, specialJzList,  ports,
+                           planePorts, vDimx,  vDimY,  vDimz,         vNdimx,         vNDimz,
+                           standard,   alongX, boxX,   boxZ,          planePortIndex, xList};
   MakeGridCells(shape, lines, m, n, rules, targets);
 }
 
-}  // namespace
+} // namespace
 
 void MeshShapeV4(TMyShape& shape, TJxList& jxList, TJyList& jyList, TJzList& jzList,
-                 TSpecialJxList& specialJxList, TSpecialJzList& specialJzList,
-                 TContactLists& xContacts, TContactLists& zContacts, TPortList& ports,
-                 TPortList& planePorts, NfyType& vDimx, NfyType& vDimY, NfyType& vDimz,
-                 NfyType& vNdimx, NfyType& vNDimz, bool standard, bool alongX, double boxX,
-                 double boxZ, int shapeIndex, int planePortIndex) {
-  MeshShapeLegacy(Generation::V4, shape, jxList, jyList, jzList, specialJxList, specialJzList,
-                  xContacts, zContacts, ports, planePorts, vDimx, vDimY, vDimz, vNdimx, vNDimz,
-                  standard, alongX, boxX, boxZ, shapeIndex, planePortIndex);
+                 TSpecialJxList& specialJxList, TSpecialJzList& specialJzList, TContactLists& xContacts,
+                 TContactLists& zContacts, TPortList& ports, TPortList& planePorts, NfyType& vDimx,
+                 NfyType& vDimY, NfyType& vDimz, NfyType& vNdimx, NfyType& vNDimz, bool standard, bool alongX,
+                 double boxX, double boxZ, int shapeIndex, int planePortIndex) {
+  MeshShapeLegacy(Generation::V4, shape, jxList, jyList, jzList, specialJxList, specialJzList, xContacts,
+                  zContacts, ports, planePorts, vDimx, vDimY, vDimz, vNdimx, vNDimz, standard, alongX, boxX,
+                  boxZ, shapeIndex, planePortIndex);
 }
 
 void MeshShapeV6(TMyShape& shape, TJxList& jxList, TJyList& jyList, TJzList& jzList,
-                 TSpecialJxList& specialJxList, TSpecialJzList& specialJzList,
-                 TContactLists& xContacts, TContactLists& zContacts, TPortList& ports,
-                 TPortList& planePorts, NfyType& vDimx, NfyType& vDimY, NfyType& vDimz,
-                 NfyType& vNdimx, NfyType& vNDimz, bool standard, bool alongX, double boxX,
-                 double boxZ, int shapeIndex, int planePortIndex) {
-  MeshShapeLegacy(Generation::V6, shape, jxList, jyList, jzList, specialJxList, specialJzList,
-                  xContacts, zContacts, ports, planePorts, vDimx, vDimY, vDimz, vNdimx, vNDimz,
-                  standard, alongX, boxX, boxZ, shapeIndex, planePortIndex);
+                 TSpecialJxList& specialJxList, TSpecialJzList& specialJzList, TContactLists& xContacts,
+                 TContactLists& zContacts, TPortList& ports, TPortList& planePorts, NfyType& vDimx,
+                 NfyType& vDimY, NfyType& vDimz, NfyType& vNdimx, NfyType& vNDimz, bool standard, bool alongX,
+                 double boxX, double boxZ, int shapeIndex, int planePortIndex) {
+  MeshShapeLegacy(Generation::V6, shape, jxList, jyList, jzList, specialJxList, specialJzList, xContacts,
+                  zContacts, ports, planePorts, vDimx, vDimY, vDimz, vNdimx, vNDimz, standard, alongX, boxX,
+                  boxZ, shapeIndex, planePortIndex);
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -17,20 +17,18 @@ namespace quelmar {
 // The legacy contract: the x and z contact lists of BuildRectContactLists, then the arguments of
 // MeshRectangle from the port list on.
 void MeshShapeV4(TMyShape& shape, TJxList& jxList, TJyList& jyList, TJzList& jzList,
-                 TSpecialJxList& specialJxList, TSpecialJzList& specialJzList,
-                 TContactLists& xContacts, TContactLists& zContacts, TPortList& ports,
-                 TPortList& planePorts, NfyType& vDimx, NfyType& vDimY, NfyType& vDimz,
-                 NfyType& vNdimx, NfyType& vNDimz, bool standard, bool alongX, double boxX,
-                 double boxZ, int shapeIndex, int planePortIndex);
+                 TSpecialJxList& specialJxList, TSpecialJzList& specialJzList, TContactLists& xContacts,
+                 TContactLists& zContacts, TPortList& ports, TPortList& planePorts, NfyType& vDimx,
+                 NfyType& vDimY, NfyType& vDimz, NfyType& vNdimx, NfyType& vNDimz, bool standard, bool alongX,
+                 double boxX, double boxZ, int shapeIndex, int planePortIndex);
 
 void MeshShapeV6(TMyShape& shape, TJxList& jxList, TJyList& jyList, TJzList& jzList,
-                 TSpecialJxList& specialJxList, TSpecialJzList& specialJzList,
-                 TContactLists& xContacts, TContactLists& zContacts, TPortList& ports,
-                 TPortList& planePorts, NfyType& vDimx, NfyType& vDimY, NfyType& vDimz,
-                 NfyType& vNdimx, NfyType& vNDimz, bool standard, bool alongX, double boxX,
-                 double boxZ, int shapeIndex, int planePortIndex);
+                 TSpecialJxList& specialJxList, TSpecialJzList& specialJzList, TContactLists& xContacts,
+                 TContactLists& zContacts, TPortList& ports, TPortList& planePorts, NfyType& vDimx,
+                 NfyType& vDimY, NfyType& vDimz, NfyType& vNdimx, NfyType& vNDimz, bool standard, bool alongX,
+                 double boxX, double boxZ, int shapeIndex, int planePortIndex);
 
 // Version 4's no-mesh text for z rooftops.
 extern const char* const NoMeshJzTextV4;
 
-}  // namespace quelmar
+} // namespace quelmar

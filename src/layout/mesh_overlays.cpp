@@ -8,10 +8,16 @@ namespace quelmar {
 
 namespace {
 
-bool Shown(int dLayer) { return ShowAlllayers1Checked || dLayer == CurrentDLayer; }
+bool Shown(int dLayer) {
+  return ShowAlllayers1Checked || dLayer == CurrentDLayer;
+}
 
-int PixelX(double x) { return RoundHalfEven(x * Image1.Width / BoxDimX); }
-int PixelZ(double z) { return RoundHalfEven(z * Image1.Height / BoxDimZ); }
+int PixelX(double x) {
+  return RoundHalfEven(x * Image1.Width / BoxDimX);
+}
+int PixelZ(double z) {
+  return RoundHalfEven(z * Image1.Height / BoxDimZ);
+}
 
 void Rect(TMeshOverlay& o, double x0, double x1, double z0, double z1) {
   o.push_back({TOverlayCommand::TKind::Rectangle, PixelX(x0), PixelZ(z0), PixelX(x1), PixelZ(z1), {}});
@@ -25,7 +31,7 @@ std::string ActiveSets(bool a1, bool a2) {
   return std::string(" ") + (a1 ? "a1" : "") + (a2 ? "a2" : "");
 }
 
-}  // namespace
+} // namespace
 
 TMeshOverlay DumpMeshX() {
   TMeshOverlay o;
@@ -76,4 +82,4 @@ TMeshOverlay DumpMeshZ() {
   return o;
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -27,4 +27,4 @@ TMeshOverlay DumpMeshY();
 // z rooftops, then half z rooftops ("HT" n / "HB" n).
 TMeshOverlay DumpMeshZ();
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -58,9 +58,8 @@ void RefineMeshIntervals(std::vector<double>& half, int& last, double bw, double
   }
 }
 
-void AddPlaneAndPortLines(const TMyShape& shape, TPortList& ports, bool standard, bool alongX,
-                          double boxX, double boxZ, bool internalPorts, TMeshLines& lines, int& m,
-                          int& n) {
+void AddPlaneAndPortLines(const TMyShape& shape, TPortList& ports, bool standard, bool alongX, double boxX,
+                          double boxZ, bool internalPorts, TMeshLines& lines, int& m, int& n) {
   // The near plane needs no far-edge test: a plane beyond the shape still places its line.
   if (!standard && DeEmbDistance[0] > 1e-9 && DeEmbDistance[0] > shape.Posx)
     AddMeshLine(lines.x, m, DeEmbDistance[0]);
@@ -87,8 +86,8 @@ namespace {
 
 // Lines every box / cells from the bounding box's corner, running on for a whole box length; a
 // grid position closer than one step to a line already placed gets none.
-void AddUniformLines(std::vector<double>& half, int& last, double start, double box, int cells,
-                     int halfIndex, TMeshLines& lines) {
+void AddUniformLines(std::vector<double>& half, int& last, double start, double box, int cells, int halfIndex,
+                     TMeshLines& lines) {
   const double d = box / cells;
   for (int i = 1; i <= cells; ++i) {
     const double c = start + i * d;
@@ -96,23 +95,22 @@ void AddUniformLines(std::vector<double>& half, int& last, double start, double 
   }
 }
 
-}  // namespace
+} // namespace
 
 void MeshPolygon(TMyShape& shape, TJxList& jxList, TJyList& jyList, TJzList& jzList,
-                 TSpecialJxList& specialJxList, TSpecialJzList& specialJzList,
-                 TContactLists& contacts, TPortList& ports, TPortList& planePorts, NfyType& vDimx,
-                 NfyType& vDimY, NfyType& vDimz, NfyType& vNdimx, NfyType& vNDimz, bool standard,
-                 bool alongX, double boxX, double boxZ, int shapeIndex, int planePortIndex) {
+                 TSpecialJxList& specialJxList, TSpecialJzList& specialJzList, TContactLists& contacts,
+                 TPortList& ports, TPortList& planePorts, NfyType& vDimx, NfyType& vDimY, NfyType& vDimz,
+                 NfyType& vNdimx, NfyType& vNDimz, bool standard, bool alongX, double boxX, double boxZ,
+                 int shapeIndex, int planePortIndex) {
   if (TooManyCellsAbort(shape, TooManyCellsPolygonText)) return;
 
-  const TContactList* myContacts =
-      (shapeIndex >= 0 && shapeIndex < static_cast<int>(contacts.size()))
-          ? &contacts[static_cast<std::size_t>(shapeIndex)]
-          : nullptr;
+  const TContactList* myContacts = (shapeIndex >= 0 && shapeIndex < static_cast<int>(contacts.size()))
+                                       ? &contacts[static_cast<std::size_t>(shapeIndex)]
+                                       : nullptr;
   const double gapX = boxX / BandMax;
   const double gapZ = boxZ / BandMax;
   TMeshLines lines;
-  int m = -1, n = -1;  // last x and z line; -1 = none yet
+  int m = -1, n = -1; // last x and z line; -1 = none yet
   if (!shape.UniformMesh) {
     AddVertexLines(shape, lines, m, n);
     SortMeshLines(lines, m, n, gapX, gapZ);
@@ -141,14 +139,14 @@ void MeshPolygon(TMyShape& shape, TJxList& jxList, TJyList& jyList, TJzList& jzL
     SortMeshLines(lines, m, n, gapX, gapZ);
   }
 
-  TGridCellTargets targets{jxList, jyList, jzList,   specialJxList, specialJzList, ports,
-                           planePorts, vDimx, vDimY, vDimz, vNdimx, vNDimz, standard, alongX,
-                           boxX, boxZ, planePortIndex, myContacts};
+  TGridCellTargets targets{jxList,     jyList, jzList, specialJxList, specialJzList,  ports,
+                           planePorts, vDimx,  vDimY,  vDimz,         vNdimx,         vNDimz,
+                           standard,   alongX, boxX,   boxZ,          planePortIndex, myContacts};
   TGridCellRules rules;
   rules.StaircaseInside = true;
-  rules.TestVerticals = false;  // every polygon makes its own vertical cells
+  rules.TestVerticals = false; // every polygon makes its own vertical cells
   rules.Junction = TJunctionHalves::Anywhere;
   MakeGridCells(shape, lines, m, n, rules, targets);
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -15,10 +15,10 @@ namespace quelmar {
 
 // The generator contract of MeshRectangle (same twenty arguments, same meanings).
 void MeshPolygon(TMyShape& shape, TJxList& jxList, TJyList& jyList, TJzList& jzList,
-                 TSpecialJxList& specialJxList, TSpecialJzList& specialJzList,
-                 TContactLists& contacts, TPortList& ports, TPortList& planePorts, NfyType& vDimx,
-                 NfyType& vDimY, NfyType& vDimz, NfyType& vNdimx, NfyType& vNDimz, bool standard,
-                 bool alongX, double boxX, double boxZ, int shapeIndex, int planePortIndex);
+                 TSpecialJxList& specialJxList, TSpecialJzList& specialJzList, TContactLists& contacts,
+                 TPortList& ports, TPortList& planePorts, NfyType& vDimx, NfyType& vDimY, NfyType& vDimz,
+                 NfyType& vNdimx, NfyType& vNDimz, bool standard, bool alongX, double boxX, double boxZ,
+                 int shapeIndex, int planePortIndex);
 
 // The polygon generator's own too-many-cells question.
 extern const char* const TooManyCellsPolygonText;
@@ -35,8 +35,7 @@ void RefineMeshIntervals(std::vector<double>& half, int& last, double bw, double
                          double farGap);
 // De-embedding planes (not for a standard; the near planes without a far-edge test), internal
 // port lines when `internalPorts`, and a standard's middle line.
-void AddPlaneAndPortLines(const TMyShape& shape, TPortList& ports, bool standard, bool alongX,
-                          double boxX, double boxZ, bool internalPorts, TMeshLines& lines, int& m,
-                          int& n);
+void AddPlaneAndPortLines(const TMyShape& shape, TPortList& ports, bool standard, bool alongX, double boxX,
+                          double boxZ, bool internalPorts, TMeshLines& lines, int& m, int& n);
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -191,10 +191,9 @@ void MeshRectangle(TMyShape& shape, TJxList& jxList, TJyList& jyList, TJzList& j
   PlaceLines(az, shape, myContacts, ports, standard, lines, m, n, gapX, gapZ);
   if (!standard) ReferencePlaneMessages(az, lines.z, n, shape.DLayer);
 
-  TGridCellTargets targets{jxList,  jyList,  jzList,   specialJxList, specialJzList,
-                           ports,   planePorts, vDimx,  vDimY,    vDimz,
-                           vNdimx,  vNDimz,   standard, alongX,   boxX,
-                           boxZ,    planePortIndex, myContacts};
+  TGridCellTargets targets{jxList,     jyList, jzList, specialJxList, specialJzList,  ports,
+                           planePorts, vDimx,  vDimY,  vDimz,         vNdimx,         vNDimz,
+                           standard,   alongX, boxX,   boxZ,          planePortIndex, myContacts};
   MakeGridCells(shape, lines, m, n, TGridCellRules{}, targets);
 }
 

@@ -41,8 +41,8 @@ struct AxisV7 {
   bool middle;
 };
 
-void PlaceLinesV7(const AxisV7& a, const TContactList* contacts, bool standard, TMeshLines& lines,
-                  int& nx, int& nz, double gapX, double gapZ) {
+void PlaceLinesV7(const AxisV7& a, const TContactList* contacts, bool standard, TMeshLines& lines, int& nx,
+                  int& nz, double gapX, double gapZ) {
   std::vector<double>& half = a.isX ? lines.x : lines.z;
   int& last = a.isX ? nx : nz;
   half.assign(1, a.pos);
@@ -52,7 +52,8 @@ void PlaceLinesV7(const AxisV7& a, const TContactList* contacts, bool standard, 
   if (a.drawBorder) AddMeshLine(half, last, a.borderLo + std::min(bw, w / 2));
   if (contacts != nullptr)
     for (const auto& entry : *contacts)
-      for (const TRealPoint& p : entry->Points) AddMeshLine(half, last, a.isX ? p.x : p.y);
+      for (const TRealPoint& p : entry->Points)
+        AddMeshLine(half, last, a.isX ? p.x : p.y);
   // The near plane has no far-edge test: beyond the conductor it still extends its cells.
   if (!standard && a.nearPlane > 1e-9 && a.nearPlane > a.pos) AddMeshLine(half, last, a.nearPlane);
   const double farPlane = a.box - a.farPlane;
@@ -68,23 +69,22 @@ void PlaceLinesV7(const AxisV7& a, const TContactList* contacts, bool standard, 
   SortMeshLines(lines, nx, nz, gapX, gapZ);
 }
 
-}  // namespace
+} // namespace
 
 void MeshRectangleV7(TMyShape& shape, TJxList& jxList, TJyList& jyList, TJzList& jzList,
-                     TSpecialJxList& specialJxList, TSpecialJzList& specialJzList,
-                     TContactLists& contacts, TPortList& ports, TPortList& planePorts,
-                     NfyType& vDimx, NfyType& vDimY, NfyType& vDimz, NfyType& vNdimx,
-                     NfyType& vNDimz, bool standard, bool alongX, double boxX, double boxZ,
+                     TSpecialJxList& specialJxList, TSpecialJzList& specialJzList, TContactLists& contacts,
+                     TPortList& ports, TPortList& planePorts, NfyType& vDimx, NfyType& vDimY, NfyType& vDimz,
+                     NfyType& vNdimx, NfyType& vNDimz, bool standard, bool alongX, double boxX, double boxZ,
                      int shapeIndex, int planePortIndex) {
   const TContactList* myContacts = ContactsOf(contacts, shapeIndex);
   const double gapX = boxX / BandMax;
   const double gapZ = boxZ / BandMax;
-  const AxisV7 ax{true,         shape.Posx,          shape.Dimx,       shape.BorderxL,
+  const AxisV7 ax{true,           shape.Posx,        shape.Dimx,         shape.BorderxL,
                   shape.BorderxR, shape.FracLambdax, shape.BorderRatiox, shape.DrawBorderx == 1,
-                  boxX,         DeEmbDistance[0],    DeEmbDistance[1], standard && alongX};
-  const AxisV7 az{false,        shape.Posy,          shape.Dimz,       shape.BorderyT,
+                  boxX,           DeEmbDistance[0],  DeEmbDistance[1],   standard && alongX};
+  const AxisV7 az{false,          shape.Posy,        shape.Dimz,         shape.BorderyT,
                   shape.BorderyB, shape.FracLambdaz, shape.BorderRatioz, shape.DrawBorderz == 1,
-                  boxZ,         DeEmbDistance[2],    DeEmbDistance[3], standard && !alongX};
+                  boxZ,           DeEmbDistance[2],  DeEmbDistance[3],   standard && !alongX};
   TMeshLines lines;
   lines.z.assign(1, shape.Posy);
   int m = 0, n = 0;
@@ -92,17 +92,16 @@ void MeshRectangleV7(TMyShape& shape, TJxList& jxList, TJyList& jyList, TJzList&
   PlaceLinesV7(az, myContacts, standard, lines, m, n, gapX, gapZ);
   SortMeshLines(lines, m, n, gapX, gapZ);
 
-  TGridCellTargets targets{jxList, jyList, jzList, specialJxList, specialJzList, ports,
-                           planePorts, vDimx, vDimY, vDimz, vNdimx, vNDimz, standard, alongX,
-                           boxX, boxZ, planePortIndex, myContacts};
+  TGridCellTargets targets{jxList,     jyList, jzList, specialJxList, specialJzList,  ports,
+                           planePorts, vDimx,  vDimY,  vDimz,         vNdimx,         vNDimz,
+                           standard,   alongX, boxX,   boxZ,          planePortIndex, myContacts};
   MakeGridCells(shape, lines, m, n, RulesV7(false), targets);
 }
 
 void MeshPolygonV7(TMyShape& shape, TJxList& jxList, TJyList& jyList, TJzList& jzList,
-                   TSpecialJxList& specialJxList, TSpecialJzList& specialJzList,
-                   TContactLists& contacts, TPortList& ports, TPortList& planePorts,
-                   NfyType& vDimx, NfyType& vDimY, NfyType& vDimz, NfyType& vNdimx,
-                   NfyType& vNDimz, bool standard, bool alongX, double boxX, double boxZ,
+                   TSpecialJxList& specialJxList, TSpecialJzList& specialJzList, TContactLists& contacts,
+                   TPortList& ports, TPortList& planePorts, NfyType& vDimx, NfyType& vDimY, NfyType& vDimz,
+                   NfyType& vNdimx, NfyType& vNDimz, bool standard, bool alongX, double boxX, double boxZ,
                    int shapeIndex, int planePortIndex) {
   const TContactList* myContacts = ContactsOf(contacts, shapeIndex);
   const double gapX = boxX / BandMax;
@@ -125,10 +124,10 @@ void MeshPolygonV7(TMyShape& shape, TJxList& jxList, TJyList& jyList, TJzList& j
   SubdivideMeshLines(lines.z, n, shape.FracLambdaz);
   SortMeshLines(lines, m, n, gapX, gapZ);
 
-  TGridCellTargets targets{jxList, jyList, jzList, specialJxList, specialJzList, ports,
-                           planePorts, vDimx, vDimY, vDimz, vNdimx, vNDimz, standard, alongX,
-                           boxX, boxZ, planePortIndex, myContacts};
+  TGridCellTargets targets{jxList,     jyList, jzList, specialJxList, specialJzList,  ports,
+                           planePorts, vDimx,  vDimY,  vDimz,         vNdimx,         vNDimz,
+                           standard,   alongX, boxX,   boxZ,          planePortIndex, myContacts};
   MakeGridCells(shape, lines, m, n, RulesV7(true), targets);
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -14,17 +14,15 @@
 namespace quelmar {
 
 void MeshRectangleV7(TMyShape& shape, TJxList& jxList, TJyList& jyList, TJzList& jzList,
-                     TSpecialJxList& specialJxList, TSpecialJzList& specialJzList,
-                     TContactLists& contacts, TPortList& ports, TPortList& planePorts,
-                     NfyType& vDimx, NfyType& vDimY, NfyType& vDimz, NfyType& vNdimx,
-                     NfyType& vNDimz, bool standard, bool alongX, double boxX, double boxZ,
+                     TSpecialJxList& specialJxList, TSpecialJzList& specialJzList, TContactLists& contacts,
+                     TPortList& ports, TPortList& planePorts, NfyType& vDimx, NfyType& vDimY, NfyType& vDimz,
+                     NfyType& vNdimx, NfyType& vNDimz, bool standard, bool alongX, double boxX, double boxZ,
                      int shapeIndex, int planePortIndex);
 
 void MeshPolygonV7(TMyShape& shape, TJxList& jxList, TJyList& jyList, TJzList& jzList,
-                   TSpecialJxList& specialJxList, TSpecialJzList& specialJzList,
-                   TContactLists& contacts, TPortList& ports, TPortList& planePorts,
-                   NfyType& vDimx, NfyType& vDimY, NfyType& vDimz, NfyType& vNdimx,
-                   NfyType& vNDimz, bool standard, bool alongX, double boxX, double boxZ,
+                   TSpecialJxList& specialJxList, TSpecialJzList& specialJzList, TContactLists& contacts,
+                   TPortList& ports, TPortList& planePorts, NfyType& vDimx, NfyType& vDimY, NfyType& vDimz,
+                   NfyType& vNdimx, NfyType& vNDimz, bool standard, bool alongX, double boxX, double boxZ,
                    int shapeIndex, int planePortIndex);
 
-}  // namespace quelmar
+} // namespace quelmar

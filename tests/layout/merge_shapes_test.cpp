@@ -21,7 +21,8 @@ void SetRect(TMyShape& s, double x0, double z0, double x1, double z1) {
 
 std::vector<TRealPoint> Mm(const TRealPointArray& pts) {
   std::vector<TRealPoint> out;
-  for (const TRealPoint& p : pts) out.push_back({p.x / mm, p.y / mm});
+  for (const TRealPoint& p : pts)
+    out.push_back({p.x / mm, p.y / mm});
   return out;
 }
 
@@ -34,10 +35,10 @@ void ExpectOutline(const TRealPointArray& got, const std::vector<TRealPoint>& wa
   }
 }
 
-}  // namespace
+} // namespace
 
 class MergeShapesTest : public LayoutTest {
- protected:
+protected:
   TMyShape a, b;
   std::string message = "stale";
 };
@@ -55,7 +56,7 @@ TEST_F(MergeShapesTest, OverlappingRectanglesBecomeTheirUnionsOutline) {
   EXPECT_NEAR(a.Dimx, 3 * mm, 1e-15);
   EXPECT_NEAR(a.Dimz, 2 * mm, 1e-15);
   EXPECT_TRUE(a.Visible);
-  EXPECT_EQ(Mm(b.RPoints).size(), 4u);  // the second shape is left to the caller
+  EXPECT_EQ(Mm(b.RPoints).size(), 4u); // the second shape is left to the caller
 }
 
 // The walk never meets the second outline. Reporting success would let the caller delete a
@@ -70,7 +71,7 @@ TEST_F(MergeShapesTest, DisjointShapesFailAndOnlyAContainedShapeIsAbsorbed) {
 
   SetRect(b, 0.5, 0.25, 1, 0.75);
   EXPECT_TRUE(MergeShapes(a, b, message));
-  EXPECT_EQ(a.Shape(), TNewShapeType::stNPolygon);  // a polygon even when the union is a rectangle
+  EXPECT_EQ(a.Shape(), TNewShapeType::stNPolygon); // a polygon even when the union is a rectangle
   ExpectOutline(a.RPoints, {{0, 0}, {2, 0}, {2, 1}, {0, 1}});
 }
 
@@ -78,8 +79,8 @@ TEST_F(MergeShapesTest, DisjointShapesFailAndOnlyAContainedShapeIsAbsorbed) {
 // it, or doubles back along the shared edge. Such outlines would reshape the conductor, so they
 // fail and change nothing; a shared edge that traces cleanly still merges.
 TEST_F(MergeShapesTest, SharedEdgeOutlinesThatMissTheUnionFailAndChangeNothing) {
-  const double failing[][8] = {{0, 0, 2, 2, 1, 1, 3, 2}, {0, 0, 2, 1, 2, 0.5, 3, 2},
-                               {1, 1, 3, 2, 0, 0, 2, 2}};
+  const double failing[][8] = {
+      {0, 0, 2, 2, 1, 1, 3, 2}, {0, 0, 2, 1, 2, 0.5, 3, 2}, {1, 1, 3, 2, 0, 0, 2, 2}};
   for (const auto& c : failing) {
     SetRect(a, c[0], c[1], c[2], c[3]);
     SetRect(b, c[4], c[5], c[6], c[7]);
@@ -117,4 +118,4 @@ TEST_F(MergeShapesTest, RefusalsComeBeforeTracing) {
   }
 }
 
-}  // namespace quelmar
+} // namespace quelmar

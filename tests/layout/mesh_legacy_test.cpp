@@ -43,10 +43,10 @@ std::vector<double> FirstRowXLines() {
   return out;
 }
 
-}  // namespace
+} // namespace
 
 class MeshLegacyTest : public LayoutTest {
- protected:
+protected:
   void Mesh() { MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ); }
 };
 
@@ -54,10 +54,10 @@ TEST_F(MeshLegacyTest, XLinesOfEachGeneration) {
   struct Case {
     const char* what;
     int version;
-    double x, dx, cell;  // [mm]
-    bool border;         // ratio 4: version 4 at a quarter of the width, version 6 at 2.5 mm
-    double ownLeft;      // [mm] BorderxL of a stretched conductor; < 0 = its edge
-    double leftPlane;    // [mm]
+    double x, dx, cell; // [mm]
+    bool border;        // ratio 4: version 4 at a quarter of the width, version 6 at 2.5 mm
+    double ownLeft;     // [mm] BorderxL of a stretched conductor; < 0 = its edge
+    double leftPlane;   // [mm]
     std::vector<double> lines;
   };
   const Case cases[] = {
@@ -83,7 +83,8 @@ TEST_F(MeshLegacyTest, XLinesOfEachGeneration) {
     Mesh();
     const std::vector<double> got = FirstRowXLines();
     ASSERT_EQ(got.size(), c.lines.size());
-    for (std::size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], c.lines[k], 1e-9) << k;
+    for (std::size_t k = 0; k < got.size(); ++k)
+      EXPECT_NEAR(got[k], c.lines[k], 1e-9) << k;
   }
 }
 
@@ -99,7 +100,10 @@ TEST_F(MeshLegacyTest, CoincidingShapesDuplicateCellsOnlyInVersion4) {
   };
   const Case cases[] = {
       {4, 12, 8, 8, {}},
-      {6, 12, 15, 10,
+      {6,
+       12,
+       15,
+       10,
        {"Warning: the current mesh options for the highlighted conductor  produce no mesh for Jx",
         "Warning: the current mesh options for the highlighted conductor  produce no mesh for Jz"}},
   };
@@ -132,10 +136,8 @@ TEST_F(MeshLegacyTest, WallHalvesAndTheVersion4Text) {
     const char* log;
   };
   const Case cases[] = {
-      {4, 1, 1,
-       "Warning: the current mesh options for the highlighted conductor(s)  produce no mesh for Jz"},
-      {6, 2, 2,
-       "Warning: the current mesh options for the highlighted conductor  produce no mesh for Jz"},
+      {4, 1, 1, "Warning: the current mesh options for the highlighted conductor(s)  produce no mesh for Jz"},
+      {6, 2, 2, "Warning: the current mesh options for the highlighted conductor  produce no mesh for Jz"},
   };
   Mode25D = true;
   for (const Case& c : cases) {
@@ -145,7 +147,7 @@ TEST_F(MeshLegacyTest, WallHalvesAndTheVersion4Text) {
     LayoutRecord = {};
     MeshWarningShown = false;
     FileVersion = c.version;
-    AddRect(0, 2 * mm, 10 * mm, 1 * mm, 5 * mm, 20 * mm).DLayer = 2;  // level 2
+    AddRect(0, 2 * mm, 10 * mm, 1 * mm, 5 * mm, 20 * mm).DLayer = 2; // level 2
     Mesh();
     EXPECT_EQ(ListaJx.size(), c.jx);
     ASSERT_EQ(ListaSpecialJx.size(), c.halves);
@@ -161,4 +163,4 @@ TEST_F(MeshLegacyTest, WallHalvesAndTheVersion4Text) {
   }
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -47,7 +47,7 @@ void AddHalfJx(bool halfLeft, double x0, double x1) {
   ListaSpecialJx.push_back(std::move(c));
 }
 
-}  // namespace
+} // namespace
 
 class MeshOverlaysTest : public LayoutTest {};
 
@@ -58,12 +58,12 @@ TEST_F(MeshOverlaysTest, XCellsOfTheCurrentLayerWithTheirListPositions) {
   AddJx(2, 0, 2 * mm, false);
   AddJx(3, 2 * mm, 4 * mm, true);
   AddJx(3, 4 * mm, 6 * mm, false);
-  AddHalfJx(true, 9 * mm, 10 * mm);  // at the right wall
-  AddHalfJx(false, 0, 1 * mm);       // at the left wall
-  EXPECT_EQ(Text(DumpMeshX()),
-            (std::vector<std::string>{"R 200 100 400 200", "T 200 100 1 a1a2", "R 400 100 600 200",
-                                      "T 400 100 2 ", "T 900 100 L0", "R 900 100 1000 200",
-                                      "T 0 100 R1", "R 0 100 100 200"}));
+  AddHalfJx(true, 9 * mm, 10 * mm); // at the right wall
+  AddHalfJx(false, 0, 1 * mm);      // at the left wall
+  EXPECT_EQ(
+      Text(DumpMeshX()),
+      (std::vector<std::string>{"R 200 100 400 200", "T 200 100 1 a1a2", "R 400 100 600 200", "T 400 100 2 ",
+                                "T 900 100 L0", "R 900 100 1000 200", "T 0 100 R1", "R 0 100 100 200"}));
   ShowAlllayers1Checked = true;
   EXPECT_EQ(DumpMeshX().size(), 10u);
 }
@@ -93,9 +93,8 @@ TEST_F(MeshOverlaysTest, VerticalAndZCellsCarryTheirOwnLabels) {
     ListaSpecialJz.push_back(std::move(h));
   }
   EXPECT_EQ(Text(DumpMeshY()), (std::vector<std::string>{"R 0 0 100 100", "T 0 0 0 A"}));
-  EXPECT_EQ(Text(DumpMeshZ()),
-            (std::vector<std::string>{"R 0 0 100 200", "T 0 0 0 ", "T 0 900 HT0",
-                                      "R 0 900 100 1000", "T 0 0 HB1", "R 0 0 100 100"}));
+  EXPECT_EQ(Text(DumpMeshZ()), (std::vector<std::string>{"R 0 0 100 200", "T 0 0 0 ", "T 0 900 HT0",
+                                                         "R 0 900 100 1000", "T 0 0 HB1", "R 0 0 100 100"}));
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -16,7 +16,8 @@ constexpr double mm = 1e-3;
 TMyShape& AddPolygon(std::vector<TRealPoint> pts, double cell) {
   auto s = std::make_unique<TMyShape>();
   s->SetShape(TNewShapeType::stNPolygon);
-  for (TRealPoint& p : pts) p = {p.x * mm, p.y * mm};
+  for (TRealPoint& p : pts)
+    p = {p.x * mm, p.y * mm};
   s->AssignRPoints(pts.data(), static_cast<int>(pts.size()), 1e5, 1e5);
   s->SetFittingRect();
   s->BorderxL = s->Posx;
@@ -46,10 +47,10 @@ void ExpectCounts(const Counts& c, const Counts& want) {
   EXPECT_EQ(c.halfJz, want.halfJz);
 }
 
-}  // namespace
+} // namespace
 
 class MeshPolygonTest : public LayoutTest {
- protected:
+protected:
   void Mesh() { MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ); }
 };
 
@@ -82,7 +83,7 @@ TEST_F(MeshPolygonTest, RightTriangleBecomesAStaircase) {
   // Rows come out in z order: the last cell is the top of the staircase, x 1..2, z 4..4.5 mm.
   EXPECT_NEAR(ListaJy.back()->Supx, 2 * mm, 1e-12);
   EXPECT_NEAR(ListaJy.back()->supz, 4.5 * mm, 1e-12);
-  EXPECT_EQ(SuggestedModesX, 20);  // 0.5 mm cells in a 10 mm box
+  EXPECT_EQ(SuggestedModesX, 20); // 0.5 mm cells in a 10 mm box
 }
 
 // Rectangle A 1..3 x 1..3 and B 3..5 x 2..4 touch along x = 3 for z in 2..3. Each takes the
@@ -112,13 +113,14 @@ TEST_F(MeshPolygonTest, HalfCellsAppearAnywhereInARowWhereShapesOverlap) {
   AddPolygon({{3, 1}, {7, 1}, {7, 2}, {3, 2}}, 2 * mm);
   TContactLists contacts;
   BuildPolygonContactLists(ListaOggetti, contacts, false);
-  MeshPolygon(*ListaOggetti[0], ListaJx, ListaJy, ListaJz, ListaSpecialJx, ListaSpecialJz,
-              contacts, ListaPorte, ListaPortePlaneDL, VDimx, VDimY, VDimz, VNdimx, VNDimz, false,
-              true, BoxDimX, BoxDimZ, 0, 0);
+  MeshPolygon(*ListaOggetti[0], ListaJx, ListaJy, ListaJz, ListaSpecialJx, ListaSpecialJz, contacts,
+              ListaPorte, ListaPortePlaneDL, VDimx, VDimY, VDimz, VNdimx, VNDimz, false, true, BoxDimX,
+              BoxDimZ, 0, 0);
   ASSERT_EQ(ListaJx.size(), 3u);
   ASSERT_EQ(ListaSpecialJx.size(), 4u);
   int right = 0;
-  for (const auto& h : ListaSpecialJx) right += h->halfLeft ? 1 : 0;
+  for (const auto& h : ListaSpecialJx)
+    right += h->halfLeft ? 1 : 0;
   EXPECT_EQ(right, 3);
   EXPECT_EQ(VDimx[0], 7);
   EXPECT_EQ(VNdimx[0], 3);
@@ -144,14 +146,14 @@ TEST(MeshRefinement, EdgeRefinementTable) {
     double minHalf, farGap;
     std::vector<double> added;
   };
-  const Case cases[] = {{1 / 2.1, 1, {1, 4, 6, 8.25}},
-                        {-1, 1e-9, {1, 4, 6, 6.5, 8.25, 9.45}}};
+  const Case cases[] = {{1 / 2.1, 1, {1, 4, 6, 8.25}}, {-1, 1e-9, {1, 4, 6, 6.5, 8.25, 9.45}}};
   for (const Case& c : cases) {
     std::vector<double> lines{0, 5, 7.5, 9, 9.9};
     int last = 4;
     RefineMeshIntervals(lines, last, 1.0, c.minHalf, c.farGap);
     ASSERT_EQ(last, 4 + static_cast<int>(c.added.size()));
-    for (std::size_t k = 0; k < c.added.size(); ++k) EXPECT_NEAR(lines[5 + k], c.added[k], 1e-12);
+    for (std::size_t k = 0; k < c.added.size(); ++k)
+      EXPECT_NEAR(lines[5 + k], c.added[k], 1e-12);
   }
   // Exactly 2 bw: one line at the middle under the version-7 rule.
   std::vector<double> two{0, 2};
@@ -160,4 +162,4 @@ TEST(MeshRefinement, EdgeRefinementTable) {
   EXPECT_EQ(two, (std::vector<double>{0, 2, 1}));
 }
 
-}  // namespace quelmar
+} // namespace quelmar

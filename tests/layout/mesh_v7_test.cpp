@@ -21,7 +21,7 @@ TMyShape& AddShape(double x, double z, double dx, double dz, double cell, bool p
   s->BorderyT = z;
   s->BorderyB = z + dz;
   s->FracLambdax = s->FracLambdaz = cell;
-  s->BorderRatiox = s->BorderRatioz = 10;  // edge cell 1 mm in the 10 mm box
+  s->BorderRatiox = s->BorderRatioz = 10; // edge cell 1 mm in the 10 mm box
   s->Resistivity = 1.7e-8;
   s->DLayer = 3;
   s->AssignItsRect();
@@ -30,10 +30,10 @@ TMyShape& AddShape(double x, double z, double dx, double dz, double cell, bool p
   return *ListaOggetti.back();
 }
 
-}  // namespace
+} // namespace
 
 class MeshV7Test : public LayoutTest {
- protected:
+protected:
   void SetUp() override {
     LayoutTest::SetUp();
     FileVersion = 7;
@@ -61,7 +61,7 @@ TEST_F(MeshV7Test, WallHalvesLevelsAndMaterialFollowTheOlderRules) {
   Mode25D = true;
   RightWallPMC = true;
   TMyShape& s = AddShape(0, 2 * mm, 10 * mm, 1 * mm, 5 * mm, false);
-  s.DLayer = 2;  // level 5 - 2 - 1 = 2
+  s.DLayer = 2; // level 5 - 2 - 1 = 2
   s.SetActive(true);
   s.ResistivityExp = "rho";
   Mesh();
@@ -81,7 +81,7 @@ TEST_F(MeshV7Test, WallHalvesLevelsAndMaterialFollowTheOlderRules) {
   EXPECT_EQ(ListaJx[0]->ResistivityExp1, "");
   EXPECT_EQ(ListaJy[0]->ResistivityExp, "");
   EXPECT_EQ(ListaJy[0]->resistivity, 1.7e-8);
-  EXPECT_EQ(SuggestedModesX, 4);  // from the vertical cells only: round(10 / 2.5)
+  EXPECT_EQ(SuggestedModesX, 4); // from the vertical cells only: round(10 / 2.5)
 }
 
 // A polygon 0.9 edge cells wide: its vertex interval gets a middle line (1, 1.45, 1.9 mm) although
@@ -108,4 +108,4 @@ TEST_F(MeshV7Test, PolygonRefinesEveryVertexIntervalAndIgnoresUniformAndInternal
                 "for Jz"}));
 }
 
-}  // namespace quelmar
+} // namespace quelmar
