@@ -54,22 +54,40 @@ protected:
   void Mesh() { MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ); }
 };
 
-// Vertex lines 1, 3, 5 mm both ways; 2 mm cells halve each interval: a 4 x 4 grid of 1 mm cells.
-// Inside: rows z < 3 all four cells, rows z > 3 the first two -> 12 vertical cells. x rooftops
-// 3 + 3 + 1 + 1 (none spans the notch), z rooftops likewise by column; no wall, no half cells.
+// Vertex lines 1, 3, 5 mm both ways (the vertex at 4.5 mm lies on the straight bottom edge and
+// places none); 2 mm cells halve each interval: a 4 x 4 grid of 1 mm cells. Inside: rows z < 3
+// all four cells, rows z > 3 the first two -> 12 vertical cells. x rooftops 3 + 3 + 1 + 1 (none
+// spans the notch), z rooftops likewise by column; no wall, no half cells.
 TEST_F(MeshPolygonTest, LShapeLeavesItsMissingCornerEmpty) {
-  AddPolygon({{1, 1}, {5, 1}, {5, 3}, {3, 3}, {3, 5}, {1, 5}}, 2 * mm);
+  AddPolygon({{1, 1}, {4.5, 1}, {5, 1}, {5, 3}, {3, 3}, {3, 5}, {1, 5}}, 2 * mm);
   Mesh();
   ExpectCounts(Lists(), {8, 0, 12, 8, 0});
   EXPECT_EQ(VNdimx[0], 8);
   EXPECT_EQ(VDimY[0], 12);
   EXPECT_EQ(VNDimz[0], 8);
+  EXPECT_NEAR(ListaJy[3]->Infx, 4 * mm, 1e-12);
   for (const auto& r : ListaJx) {
     if (r->infz > 3 * mm - 1e-12) {
       EXPECT_NEAR(r->Sup2x, 3 * mm, 1e-12);
     }
   }
   EXPECT_TRUE(LayoutRecord.LogLines.empty());
+}
+
+// x lines 1, 5 (vertices), 2.5 (internal port 1.5 mm from the left end) and 7 (a left reference
+// plane beyond the polygon, still placed); no subdivision by 20 mm cells. The cell 5..7 is
+// outside; the one rooftop peaks on the port line and feeds it.
+TEST_F(MeshPolygonTest, PlaneAndInternalPortLines) {
+  TMyShape& s = AddPolygon({{1, 1}, {5, 1}, {5, 3}, {1, 3}}, 20 * mm);
+  DeEmbDistance[0] = 7 * mm;
+  ListaPorte.push_back(std::make_unique<TEdgePort>());
+  ListaPorte[0]->kind = TKindPort::kInternal;
+  ListaPorte[0]->PosInHostCond = 1.5 * mm;
+  s.InternalPortH = 0;
+  Mesh();
+  ExpectCounts(Lists(), {1, 0, 2, 0, 0});
+  EXPECT_NEAR(ListaJx[0]->Supx, 2.5 * mm, 1e-12);
+  EXPECT_EQ(ListaPorte[0]->ListaIndici, std::vector<int>{0});
 }
 
 // Legs 1..5 mm, hypotenuse x + z = 6 mm; 1 mm cells: lines 1, 2, 3, 4, 4.5, 5 each way. Cell
