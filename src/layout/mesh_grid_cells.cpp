@@ -22,11 +22,13 @@ TEdgePort* PortAt(TPortList& ports, int index) {
   return ports[static_cast<std::size_t>(index)].get();
 }
 
-bool TooManyCellsAbort(TMyShape& shape, const char* text) {
+bool TooManyCellsAbort(TMyShape& shape, double boxX, double boxZ, const char* text) {
   if (DisableMeshWarnings1Checked) return false;
-  const bool tooMany = shape.UniformMesh
-                           ? (shape.Dimx / shape.numCellx > 100 || shape.Dimz / shape.numCellz > 100)
-                           : (shape.Dimx / shape.FracLambdax > 100 || shape.Dimz / shape.FracLambdaz > 100);
+  const bool tooMany =
+      shape.UniformMesh
+          // numCell* are cells across the box: count those across the shape
+          ? (shape.Dimx * shape.numCellx / boxX > 100 || shape.Dimz * shape.numCellz / boxZ > 100)
+          : (shape.Dimx / shape.FracLambdax > 100 || shape.Dimz / shape.FracLambdaz > 100);
   if (!tooMany) return false;
   shape.Pen().Color = clRed;
   if (!AskAbortTooManyCells(text)) return false;

@@ -62,9 +62,10 @@ void MakeGridCells(TMyShape& shape, const TMeshLines& lines, int m, int n, const
 // The port list's item `index`, or null for -1 and for an index outside the list.
 TEdgePort* PortAt(TPortList& ports, int index);
 
-// The too-many-cells question of the current generators: suspicion by the mesh options, red pen,
-// the question with `text`. True when the user chose Abort (AbortRequested is then set).
-bool TooManyCellsAbort(TMyShape& shape, const char* text);
+// The too-many-cells question of the current generators: suspicion by the mesh options (more than
+// 100 cells across the shape in a direction), red pen, the question with `text`. True when the user chose
+// Abort (AbortRequested is then set).
+bool TooManyCellsAbort(TMyShape& shape, double boxX, double boxZ, const char* text);
 
 extern const char* const NoMeshJxText;
 extern const char* const NoMeshJzText;

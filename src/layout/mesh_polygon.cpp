@@ -102,7 +102,7 @@ void MeshPolygon(TMyShape& shape, TJxList& jxList, TJyList& jyList, TJzList& jzL
                  TPortList& ports, TPortList& planePorts, NfyType& vDimx, NfyType& vDimY, NfyType& vDimz,
                  NfyType& vNdimx, NfyType& vNDimz, bool standard, bool alongX, double boxX, double boxZ,
                  int shapeIndex, int planePortIndex) {
-  if (TooManyCellsAbort(shape, TooManyCellsPolygonText)) return;
+  if (TooManyCellsAbort(shape, boxX, boxZ, TooManyCellsPolygonText)) return;
 
   const TContactList* myContacts = (shapeIndex >= 0 && shapeIndex < static_cast<int>(contacts.size()))
                                        ? &contacts[static_cast<std::size_t>(shapeIndex)]

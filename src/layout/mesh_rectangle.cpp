@@ -139,7 +139,7 @@ void MeshRectangle(TMyShape& shape, TJxList& jxList, TJyList& jyList, TJzList& j
                    NfyType& vDimx, NfyType& vDimY, NfyType& vDimz, NfyType& vNdimx,
                    NfyType& vNDimz, bool standard, bool alongX, double boxX, double boxZ,
                    int shapeIndex, int planePortIndex) {
-  if (TooManyCellsAbort(shape, TooManyCellsText)) return;
+  if (TooManyCellsAbort(shape, boxX, boxZ, TooManyCellsText)) return;
 
   const TContactList* myContacts =
       (shapeIndex >= 0 && shapeIndex < static_cast<int>(contacts.size()))
