@@ -10,6 +10,7 @@
 #include "layout/port.h"
 #include "solver/current_file.h"
 #include "solver/excitations.h"
+#include "solver/expression.h"
 #include "solver/state.h"
 
 namespace quelmar {
@@ -368,6 +369,45 @@ TEST_F(NetworkTest, ResultsFromFileRebuildsYFromStoredVectorsAndStopsOnAMissingF
   ASSERT_FALSE(LayoutRecord.LogLines.empty());
   EXPECT_EQ(LayoutRecord.LogLines.back().rfind("Error while opening current distribution: File " + file + " error: ", 0),
             0u);
+}
+
+TEST_F(NetworkTest, ExpressionsAreEvaluatedWithTheFrequencyInHertz) {
+  const auto savedEps = EpsLayer;
+  const auto savedExpr = EpsExpr;
+  const auto savedHExpr = HExpr;
+  const double savedUnit = LengthUnit;
+  EpsExpr[2] = "2+f/1e9";
+  HExpr[2] = "0.5*2";
+  EpsExpr[4] = "";
+  EpsLayer[4] = {9.0, -0.5};
+  LengthUnit = 1e-3;
+  FreqGHz = 3.0;
+  UpdateLayerExpressions();
+  EXPECT_EQ(EpsLayer[2].Re, 5.0);
+  EXPECT_EQ(HLayer[2], 1e-3);
+  EXPECT_EQ(EpsLayer[4], (Complesso{9.0, -0.5})) << "a layer without a text keeps its value";
+
+  TJxList jx;
+  TSpecialJxList sjx;
+  TJyList jy;
+  TJzList jz;
+  TSpecialJzList sjz;
+  jx.push_back(std::make_unique<TElListaJx>());
+  jx[0]->epsrExp2 = "f/1e9";
+  jx[0]->resistivity1 = 4.0;
+  sjz.push_back(std::make_unique<TElListaSpecialJz>());
+  sjz[0]->tauExp = "2*f/1e9";
+  UpdateShapeExpressions(jx, sjx, jy, jz, sjz);
+  EXPECT_EQ(jx[0]->epsr2, 3.0);
+  EXPECT_EQ(jx[0]->resistivity1, 4.0);
+  EXPECT_EQ(sjz[0]->tau, 6.0);
+
+  sjz[0]->tauExp = "2*";
+  EXPECT_THROW(UpdateShapeExpressions(jx, sjx, jy, jz, sjz), std::exception) << "not caught here";
+  EpsLayer = savedEps;
+  EpsExpr = savedExpr;
+  HExpr = savedHExpr;
+  LengthUnit = savedUnit;
 }
 
 }  // namespace
