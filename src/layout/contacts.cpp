@@ -206,6 +206,18 @@ bool CellInsideContactZ(double a, double b, double c, const TMyShape& shape,
   return CellInsideContact(c, (a + b) / 2, c, false, shape, contacts, shapes);
 }
 
+namespace {
+const TShapeList* meshedShapes = nullptr;
+}  // namespace
+
+const TShapeList& MeshedShapeList() { return meshedShapes ? *meshedShapes : ListaOggetti; }
+
+TMeshedShapeListScope::TMeshedShapeListScope(const TShapeList& shapes) : previous_(meshedShapes) {
+  meshedShapes = &shapes;
+}
+
+TMeshedShapeListScope::~TMeshedShapeListScope() { meshedShapes = previous_; }
+
 bool IntervalsOverlap(double a, double b, double c, double d, double& lo, double& hi) {
   lo = std::min(b, d);
   hi = std::max(b, d);

@@ -41,6 +41,20 @@ bool CellInsideContactX(double a, double b, double c, const TMyShape& shape,
 bool CellInsideContactZ(double a, double b, double c, const TMyShape& shape,
                         const TContactList& contacts, const TShapeList& shapes);
 
+// The shape list a meshing run works on: the list MeshStructure was given while it runs, else
+// the editor's ListaOggetti. Shape indices in contact lists and cells refer to it.
+const TShapeList& MeshedShapeList();
+class TMeshedShapeListScope {
+ public:
+  explicit TMeshedShapeListScope(const TShapeList& shapes);
+  ~TMeshedShapeListScope();
+  TMeshedShapeListScope(const TMeshedShapeListScope&) = delete;
+  TMeshedShapeListScope& operator=(const TMeshedShapeListScope&) = delete;
+
+ private:
+  const TShapeList* previous_;
+};
+
 // [a, b] and [c, d] overlap by more than a shared end; lo and hi are min(b, d) and max(b, d).
 bool IntervalsOverlap(double a, double b, double c, double d, double& lo, double& hi);
 

@@ -317,7 +317,7 @@ void JoinHalfRooftopsX(TSpecialJxList& halves, TJxList& rooftops, NfyType& vDimx
         const int pos = std::min(LayerStartIndex(level, vNdimx), static_cast<int>(rooftops.size()));
         rooftops.insert(rooftops.begin() + pos, std::move(roof));
         ShiftPortCellIndices(ports, true, pos);
-        AttachInternalPortH(pos, ListaOggetti, ports, *rooftops[static_cast<std::size_t>(pos)]);
+        AttachInternalPortH(pos, MeshedShapeList(), ports, *rooftops[static_cast<std::size_t>(pos)]);
         AddToLevel(vNdimx, level, 1);
         if (whole) {
           halves.erase(halves.begin() + std::max(i, j));
@@ -402,7 +402,7 @@ void JoinHalfRooftopsZ(TSpecialJzList& halves, TJzList& rooftops, NfyType& vDimz
         const int pos = std::min(LayerStartIndex(level, vNDimz), static_cast<int>(rooftops.size()));
         rooftops.insert(rooftops.begin() + pos, std::move(roof));
         ShiftPortCellIndices(ports, false, pos);
-        AttachInternalPortV(pos, ListaOggetti, ports, *rooftops[static_cast<std::size_t>(pos)]);
+        AttachInternalPortV(pos, MeshedShapeList(), ports, *rooftops[static_cast<std::size_t>(pos)]);
         AddToLevel(vNDimz, level, 1);
         if (whole) {
           halves.erase(halves.begin() + std::max(i, j));

@@ -33,7 +33,7 @@ void RemoveDuplicateSpecialJx(TSpecialJxList& halves, const TJxList& rooftops, N
                               TPortList& ports);
 
 // Joins opposite halves with a common peak into rooftops, then removes the halves that lie
-// neither at a side wall nor under a port. Reads BoxDimX/BoxDimZ and the editor's shape list.
+// neither at a side wall nor under a port. Reads BoxDimX/BoxDimZ and MeshedShapeList().
 void JoinHalfRooftopsX(TSpecialJxList& halves, TJxList& rooftops, NfyType& vDimx, NfyType& vNdimx,
                        TPortList& ports);
 void JoinHalfRooftopsZ(TSpecialJzList& halves, TJzList& rooftops, NfyType& vDimz, NfyType& vNDimz,

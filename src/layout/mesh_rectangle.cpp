@@ -169,8 +169,9 @@ void ReferencePlaneMessages(const AxisSetup& a, const std::vector<double>& half,
 }
 
 int IndexInShapeList(const TMyShape& shape) {
-  for (std::size_t i = 0; i < ListaOggetti.size(); ++i)
-    if (ListaOggetti[i].get() == &shape) return static_cast<int>(i);
+  const TShapeList& shapes = MeshedShapeList();
+  for (std::size_t i = 0; i < shapes.size(); ++i)
+    if (shapes[i].get() == &shape) return static_cast<int>(i);
   return -1;
 }
 
@@ -296,7 +297,7 @@ void MeshRectangle(TMyShape& shape, TJxList& jxList, TJyList& jyList, TJzList& j
         const TContactList empty;
         const TContactList& mine = myContacts ? *myContacts : empty;
         if ((IsEqualRel(roof.Sup2x, boxX) && !RightWallPMC) ||
-            (i == m - 2 && CellInsideContactZ(roof.infz, roof.supz, roof.Sup2x, shape, mine, ListaOggetti))) {
+            (i == m - 2 && CellInsideContactZ(roof.infz, roof.supz, roof.Sup2x, shape, mine, MeshedShapeList()))) {
           auto h = std::make_unique<TElListaSpecialJx>();
           h->Infx = roof.Supx;
           h->Supx = h->Sup2x = roof.Sup2x;
@@ -314,7 +315,7 @@ void MeshRectangle(TMyShape& shape, TJxList& jxList, TJyList& jyList, TJzList& j
                    TKindPort::kEdge, true, false, level);
         }
         if (IsEqualRel(roof.Infx, 0) ||
-            (i == 0 && CellInsideContactZ(roof.infz, roof.supz, roof.Infx, shape, mine, ListaOggetti))) {
+            (i == 0 && CellInsideContactZ(roof.infz, roof.supz, roof.Infx, shape, mine, MeshedShapeList()))) {
           auto h = std::make_unique<TElListaSpecialJx>();
           h->Infx = h->Supx = roof.Infx;
           h->Sup2x = roof.Supx;
@@ -396,7 +397,7 @@ void MeshRectangle(TMyShape& shape, TJxList& jxList, TJyList& jyList, TJzList& j
         const TContactList empty;
         const TContactList& mine = myContacts ? *myContacts : empty;
         if ((IsEqualRel(roof.Sup2z, boxZ) && !LowerWallPMC) ||
-            (j == n - 2 && CellInsideContactX(roof.Infx, roof.Supx, roof.Sup2z, shape, mine, ListaOggetti))) {
+            (j == n - 2 && CellInsideContactX(roof.Infx, roof.Supx, roof.Sup2z, shape, mine, MeshedShapeList()))) {
           auto h = std::make_unique<TElListaSpecialJz>();
           h->infz = roof.supz;
           h->supz = h->Sup2z = roof.Sup2z;
@@ -414,7 +415,7 @@ void MeshRectangle(TMyShape& shape, TJxList& jxList, TJyList& jyList, TJzList& j
                    TKindPort::kEdge, false, false, level);
         }
         if (IsEqualRel(roof.infz, 0) ||
-            (j == 0 && CellInsideContactX(roof.Infx, roof.Supx, roof.infz, shape, mine, ListaOggetti))) {
+            (j == 0 && CellInsideContactX(roof.Infx, roof.Supx, roof.infz, shape, mine, MeshedShapeList()))) {
           auto h = std::make_unique<TElListaSpecialJz>();
           h->infz = h->supz = roof.infz;
           h->Sup2z = roof.supz;

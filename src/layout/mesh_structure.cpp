@@ -132,6 +132,7 @@ void MeshOneShape(TMyShape& s, TContactLists& xLists, TContactLists& zLists, TPo
 }  // namespace
 
 void MeshStructure(TShapeList& shapes, TPortList& ports, double boxX, double boxZ) {
+  const TMeshedShapeListScope meshed(shapes);
   SizeCalibrationBox(boxX, boxZ);
   RemoveDegenerateShapes(shapes, ports);
   const auto start = std::chrono::steady_clock::now();

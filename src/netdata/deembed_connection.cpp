@@ -10,7 +10,8 @@ namespace {
 
 void PlaceNegated(OwnedComplexMatrix& M, int at, PComplexMatrix X, int size) {
   for (int i = 0; i < size; ++i)
-    for (int j = 0; j < size; ++j) M[at + i][at + j] = {-X[i][j].Re, -X[i][j].Im};
+    for (int j = 0; j < size; ++j)
+      M[at + i][at + j] = {-X[i][j].Re, -X[i][j].Im};
 }
 
 void Link(OwnedComplexMatrix& M, int a, int b, double value) {
@@ -18,13 +19,14 @@ void Link(OwnedComplexMatrix& M, int a, int b, double value) {
   M[b][a] = {value, 0};
 }
 
-}  // namespace
+} // namespace
 
 void ConnectDeembedStandards(PComplexMatrix S, const StandardMatrices& Sstd, const DeembedSetup& setup,
                              PComplexMatrix Sout, std::uint8_t& err) {
   const int n = setup.n;
   std::array<int, 4> m{};
-  for (std::size_t s = 0; s < 4; ++s) m[s] = Sstd[s] ? setup.StandardPortCounts[s] : 0;
+  for (std::size_t s = 0; s < 4; ++s)
+    m[s] = Sstd[s] ? setup.StandardPortCounts[s] : 0;
   const int N = 2 * n + m[0] + m[1] + m[2] + m[3];
   // Block offsets: outside ports, left, right, structure, top, bottom.
   std::array<int, 4> a{};
@@ -39,7 +41,7 @@ void ConnectDeembedStandards(PComplexMatrix S, const StandardMatrices& Sstd, con
   for (std::size_t s = 0; s < 4; ++s)
     if (m[s] > 0) PlaceNegated(M, a[s], Sstd[s], m[s]);
 
-  std::array<int, 4> t{};  // next free terminal of each standard
+  std::array<int, 4> t{}; // next free terminal of each standard
   auto straight = [&](int p) {
     if (p >= 0 && p < n) Link(M, aS + p, p, -1.0);
   };
@@ -47,9 +49,9 @@ void ConnectDeembedStandards(PComplexMatrix S, const StandardMatrices& Sstd, con
     for (std::size_t s = 0; s < 4; ++s) {
       const int p = shape.WallPort(static_cast<int>(s));
       if (p >= 0 && p < n && m[s] > 0 && !setup.AutoDeEmb[s] && t[s] + 1 < m[s]) {
-        Link(M, aS + p, a[s] + t[s], 1.0);  // structure port to the standard's wall terminal
+        Link(M, aS + p, a[s] + t[s], 1.0); // structure port to the standard's wall terminal
         ++t[s];
-        Link(M, p, a[s] + t[s], 1.0);  // outside port to the standard's far terminal
+        Link(M, p, a[s] + t[s], 1.0); // outside port to the standard's far terminal
         ++t[s];
       } else {
         straight(p);
@@ -63,7 +65,8 @@ void ConnectDeembedStandards(PComplexMatrix S, const StandardMatrices& Sstd, con
   PComplexMatrix inv = M.Get();
   ComplexMatrixInverse(N, inv, inv, err);
   for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) Sout[i][j] = inv[i][j];
+    for (int j = 0; j < n; ++j)
+      Sout[i][j] = inv[i][j];
 }
 
 void ApplyWaveguideCalibration(PComplexMatrix S, PComplexMatrix E, int portCount, bool port1, bool port2,
@@ -75,7 +78,8 @@ void ApplyWaveguideCalibration(PComplexMatrix S, PComplexMatrix E, int portCount
   }
   if (!port1 && !port2) {
     for (int i = 0; i < 2; ++i)
-      for (int j = 0; j < 2; ++j) Sout[i][j] = S[i][j];
+      for (int j = 0; j < 2; ++j)
+        Sout[i][j] = S[i][j];
     return;
   }
   const int N = (port1 && port2) ? 8 : 6;
@@ -102,7 +106,8 @@ void ApplyWaveguideCalibration(PComplexMatrix S, PComplexMatrix E, int portCount
   PComplexMatrix inv = M.Get();
   ComplexMatrixInverse(N, inv, inv, err);
   for (int i = 0; i < 2; ++i)
-    for (int j = 0; j < 2; ++j) Sout[i][j] = inv[i][j];
+    for (int j = 0; j < 2; ++j)
+      Sout[i][j] = inv[i][j];
 }
 
-}  // namespace quelmar
+} // namespace quelmar

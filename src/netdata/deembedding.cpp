@@ -13,7 +13,9 @@ namespace {
 const char* const SideWords[4] = {"left", "right", "top", "bottom"};
 
 // The frequency [GHz] in the warnings: at most 8 significant digits, as "7.5".
-std::string FrequencyText(double f) { return FloatToStrF(f, FloatFormat::General, 8, 0); }
+std::string FrequencyText(double f) {
+  return FloatToStrF(f, FloatFormat::General, 8, 0);
+}
 
 int HalfCount(const DeembedSetup& setup, const StandardMatrices& Ystd, int s) {
   return Ystd[static_cast<std::size_t>(s)] ? setup.StandardPortCounts[static_cast<std::size_t>(s)] / 2 : 0;
@@ -42,7 +44,8 @@ void ApplyCorrections(PComplexMatrix Y, const std::array<OwnedComplexMatrix, 4>&
   const int n = setup.n;
   if (Yout != Y)
     for (int i = 0; i < n; ++i)
-      for (int j = 0; j < n; ++j) Yout[i][j] = Y[i][j];
+      for (int j = 0; j < n; ++j)
+        Yout[i][j] = Y[i][j];
   for (int s = 0; s < 4; ++s) {
     const auto& Ds = D[static_cast<std::size_t>(s)];
     if (!Ds.Get() || (autoOnly && !setup.AutoDeEmb[static_cast<std::size_t>(s)])) continue;
@@ -58,7 +61,7 @@ void ApplyCorrections(PComplexMatrix Y, const std::array<OwnedComplexMatrix, 4>&
   }
 }
 
-}  // namespace
+} // namespace
 
 double DeembedSetup::StandardFactor(int side) const {
   if (side == 0 && RightWallPMC && RightWallSymmetry) return 2.0;
@@ -88,9 +91,9 @@ void DeembedFromStandards(PComplexMatrix Y, const StandardMatrices& Ystd, const 
       warned = true;
       const std::string caution = "CAUTION: possible calibration failure @ " + FrequencyText(f) + ": the " +
                                   SideWords[s] + " calibration standard is close to multiple of wavelength";
-      if (FmEvents.Memo1Lines.IndexOf(caution) < 0) {
-        FmEvents.Memo1Lines.Add(caution);
-        FmEvents.Memo1Lines.Add(
+      if (FmEvents.Memo1.Lines.IndexOf(caution) < 0) {
+        FmEvents.Memo1.Lines.Add(caution);
+        FmEvents.Memo1.Lines.Add(
             "hint: you can either use non-zero calibration plane, or modify the size of the calibration "
             "enclosure, or select \"correct calibration near resonance\" in the calibration panel");
       }
@@ -110,24 +113,27 @@ void DeembedFromStandardsCorrected(PComplexMatrix Y, const StandardMatrices& Yst
     PComplexMatrix standard = Ystd[side];
     OwnedComplexMatrix& Ds = D[side] = Correction(standard, k, setup.StandardFactor(s));
     bool near = false;
-    for (int r = 0; r < k; ++r) near = near || ResonanceTerm(standard, r) > 0.7;
+    for (int r = 0; r < k; ++r)
+      near = near || ResonanceTerm(standard, r) > 0.7;
     OwnedComplexMatrix& prev = state.Prev[side];
     if (near && state.Valid[side] && prev.Rows() >= k) {
       // The correction of a line below resonance is a conductance plus a susceptance that
       // grows with frequency: carry the first over, scale the second.
       for (int r = 0; r < k; ++r)
-        for (int c = 0; c < k; ++c) Ds[r][c] = {prev[r][c].Re, prev[r][c].Im * f};
+        for (int c = 0; c < k; ++c)
+          Ds[r][c] = {prev[r][c].Re, prev[r][c].Im * f};
     } else if (near) {
-      FmEvents.AddOnce(std::string("unable to correct ") + SideWords[s] + " calibration @" + FrequencyText(f) +
-                       ": analysis at a lower minimum frequency is necessary");
+      FmEvents.AddOnce(std::string("unable to correct ") + SideWords[s] + " calibration @" +
+                       FrequencyText(f) + ": analysis at a lower minimum frequency is necessary");
     } else {
       if (prev.Rows() < k) prev = OwnedComplexMatrix(k, k);
       for (int r = 0; r < k; ++r)
-        for (int c = 0; c < k; ++c) prev[r][c] = {Ds[r][c].Re, Ds[r][c].Im / f};
+        for (int c = 0; c < k; ++c)
+          prev[r][c] = {Ds[r][c].Re, Ds[r][c].Im / f};
       state.Valid[side] = true;
     }
   }
   ApplyCorrections(Y, D, setup, autoOnly, Yout);
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -25,8 +25,7 @@ struct ShapePorts {
 };
 
 // Builds the port records of the editor's shape list (pointers to shapes with these fields).
-template <class ShapePointerList>
-std::vector<ShapePorts> ShapePortsOf(const ShapePointerList& shapes) {
+template <class ShapePointerList> std::vector<ShapePorts> ShapePortsOf(const ShapePointerList& shapes) {
   std::vector<ShapePorts> out;
   for (const auto& s : shapes)
     out.push_back({s->PortL, s->PortR, s->PortT, s->PortB, s->ViaPort, s->InternalPortH, s->InternalPortV});
@@ -35,9 +34,9 @@ std::vector<ShapePorts> ShapePortsOf(const ShapePointerList& shapes) {
 
 // Everything of the layout and the de-embedding settings the algebra reads.
 struct DeembedSetup {
-  int n = 0;                                   // ports of the structure
-  std::array<int, 4> StandardPortCounts{};     // entries of each side's standard port list
-  std::vector<ShapePorts> Shapes;              // the editor's shapes in list order
+  int n = 0;                               // ports of the structure
+  std::array<int, 4> StandardPortCounts{}; // entries of each side's standard port list
+  std::vector<ShapePorts> Shapes;          // the editor's shapes in list order
   std::array<bool, 4> SideHasPorts{};
   std::array<bool, 4> AutoDeEmb{};
   bool RightWallPMC = false, RightWallSymmetry = false;
@@ -49,7 +48,7 @@ struct DeembedSetup {
   std::vector<int> SidePortIndices(int side) const;
 };
 
-using StandardMatrices = std::array<PComplexMatrix, 4>;  // per side, nullptr when none
+using StandardMatrices = std::array<PComplexMatrix, 4>; // per side, nullptr when none
 
 // Extrapolation state of the near-resonance correction, kept over one sweep.
 struct ResonanceCorrectionState {
@@ -78,4 +77,4 @@ void ConnectDeembedStandards(PComplexMatrix S, const StandardMatrices& Sstd, con
 void ApplyWaveguideCalibration(PComplexMatrix S, PComplexMatrix E, int portCount, bool port1, bool port2,
                                PComplexMatrix Sout, std::uint8_t& err);
 
-}  // namespace quelmar
+} // namespace quelmar

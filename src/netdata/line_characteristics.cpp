@@ -29,7 +29,8 @@ std::string HalfWavelengthWarning(double f) {
 
 // Generalised eigenvalues alpha/beta of (A, I) by ZGGEV: a workspace query, then the call.
 // Returns ZGGEV's INFO.
-lapack_int GeneralisedEigenvalues(const OwnedComplexMatrix& A, int m, std::vector<std::complex<double>>& alpha,
+lapack_int GeneralisedEigenvalues(const OwnedComplexMatrix& A, int m,
+                                  std::vector<std::complex<double>>& alpha,
                                   std::vector<std::complex<double>>& beta) {
   const std::size_t mm = static_cast<std::size_t>(m);
   std::vector<std::complex<double>> a(mm * mm), b(mm * mm), vl(mm * mm), vr(mm * mm);
@@ -82,7 +83,7 @@ Complesso Ratio(std::complex<double> a, std::complex<double> b) {
   return q;
 }
 
-}  // namespace
+} // namespace
 
 void DeembedLineParameters(PComplexMatrix Y, double length, double k0, double f, Complesso& Zo,
                            Complesso& gamma, std::string& warning) {
@@ -191,4 +192,4 @@ void LineCharacteristic(PComplexMatrix Y, int size, double length, double /*k0*/
   }
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -23,4 +23,4 @@ void DeembedLineParameters(PComplexMatrix Y, double length, double k0, double f,
 void LineCharacteristic(PComplexMatrix Y, int size, double length, double k0, double f, PComplexArray Zo,
                         PComplexArray gamma, std::string& error);
 
-}  // namespace quelmar
+} // namespace quelmar

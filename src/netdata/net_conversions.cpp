@@ -1,5 +1,6 @@
 #include "netdata/net_conversions.h"
 
+#include "layout/layout_services.h"
 #include "netdata/message_log.h"
 #include "netdata/net_reports.h"
 #include "netdata/owned_complex.h"
@@ -8,14 +9,14 @@ namespace quelmar {
 
 namespace {
 
-constexpr double ClipLimit = 1e9;  // [S] larger admittance parts are taken as this value
+constexpr double ClipLimit = 1e9; // [S] larger admittance parts are taken as this value
 
 double Clip(double part) {
   if (part > ClipLimit || part < -ClipLimit) return part >= 0 ? ClipLimit : -ClipLimit;
   return part;
 }
 
-}  // namespace
+} // namespace
 
 std::string MatrixErrorText(std::uint8_t code) {
   return code < MatrixErrorTexts.size() ? MatrixErrorTexts[code] : std::string();
@@ -25,7 +26,8 @@ void ConvertYToS(PComplexMatrix& S, PComplexMatrix Y, int n, Complesso Zref) {
   Complesso y0;
   CDIV(ComplexOne, Zref, y0);
   for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) S[i][j] = {Clip(Y[i][j].Re), Clip(Y[i][j].Im)};
+    for (int j = 0; j < n; ++j)
+      S[i][j] = {Clip(Y[i][j].Re), Clip(Y[i][j].Im)};
   OwnedComplexMatrix A(n, n), T(n, n);
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) {
@@ -61,10 +63,12 @@ void ConvertSToY(PComplexMatrix& Y, PComplexMatrix S, int n, Complesso Zref) {
     }
   std::uint8_t err = 0;
   ComplexMatrixInverse(n, S, S, err);
-  if (err != 0) FmEvents.Memo1Lines.Add("Error while converting S matrix to Y matrix: " + MatrixErrorText(err));
+  if (err != 0)
+    FmEvents.Memo1.Lines.Add("Error while converting S matrix to Y matrix: " + MatrixErrorText(err));
   ComplexMatrixProduct(S, T.Get(), S, n, n, n, n, err);
   for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) CMULT(S[i][j], y0, Y[i][j]);
+    for (int j = 0; j < n; ++j)
+      CMULT(S[i][j], y0, Y[i][j]);
 }
 
 void ConvertYToSPerPort(PComplexMatrix& S, PComplexMatrix Y, int n, const std::vector<PortReference>& ports,
@@ -82,8 +86,8 @@ void ConvertYToSPerPort(PComplexMatrix& S, PComplexMatrix Y, int n, const std::v
   const double fHz = f * 1e9;
   for (int k = 0; k < n; ++k) {
     const PortReference& p = ports[static_cast<std::size_t>(k)];
-    if (!p.ZoExpRe->empty()) p.Zo->Re = EvaluatePortExpression(*p.ZoExpRe, fHz);
-    if (!p.ZoExpIm->empty()) p.Zo->Im = EvaluatePortExpression(*p.ZoExpIm, fHz);
+    if (!p.ZoExpRe->empty()) p.Zo->Re = EvaluateExpressionAt(*p.ZoExpRe, fHz);
+    if (!p.ZoExpIm->empty()) p.Zo->Im = EvaluateExpressionAt(*p.ZoExpIm, fHz);
     CSQRT(*p.Zo, r[k]);
   }
   // z = R^-1 Z R^-1 with R = diag(sqrt(Zo)); A = z + I, B = z - I.
@@ -102,8 +106,8 @@ void ConvertYToSPerPort(PComplexMatrix& S, PComplexMatrix Y, int n, const std::v
       }
     }
   PComplexMatrix a = A.Get();
-  ComplexMatrixInverse(n, a, a, err);  // a failure here is not reported
+  ComplexMatrixInverse(n, a, a, err); // a failure here is not reported
   ComplexMatrixProduct(a, B.Get(), S, n, n, n, n, err);
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -26,21 +26,22 @@ void ConvertSToY(PComplexMatrix& Y, PComplexMatrix S, int n, Complesso Zref);
 // expression texts (real and imaginary part; an empty text keeps the stored part).
 struct PortReference {
   Complesso* Zo;
-  const std::string* ZoExpRe;
-  const std::string* ZoExpIm;
+  std::string* ZoExpRe;
+  std::string* ZoExpIm;
 };
 
 // Builds the references of a list of port pointers (the editor's port list).
-template <class PortPointerList>
-std::vector<PortReference> PortReferencesOf(const PortPointerList& ports) {
+template <class PortPointerList> std::vector<PortReference> PortReferencesOf(const PortPointerList& ports) {
   std::vector<PortReference> refs;
-  for (const auto& p : ports) refs.push_back({&p->Zo, &p->ZoExpRe, &p->ZoExpIm});
+  for (const auto& p : ports)
+    refs.push_back({&p->Zo, &p->ZoExpRe, &p->ZoExpIm});
   return refs;
 }
 
 // S := (z + I)^-1 (z - I), z = R^-1 Y^-1 R^-1, R = diag(sqrt(Zo_k)), each port's Zo first
-// re-evaluated at f [GHz] from its expressions (which may raise the parser's error).
+// re-evaluated at f [GHz] from its expressions with "f" in hertz (EvaluateExpressionAt; the
+// parser's error is not caught here).
 void ConvertYToSPerPort(PComplexMatrix& S, PComplexMatrix Y, int n, const std::vector<PortReference>& ports,
                         double f);
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -1,7 +1,6 @@
-// Where the network-data routines report problems that the user must see at once (an error
-// box with an OK button) and how they evaluate the reference-impedance expressions of ports.
-// Both are hooks the desktop program installs; headless, an error box becomes a line of the
-// message log, so unattended runs never block, and a missing evaluator raises.
+// Where the network-data routines report problems that the user must see at once (an error or
+// warning box with an OK button). The desktop program installs the boxes; headless, a box
+// becomes a line of the message log, so unattended runs never block.
 #pragma once
 
 #include <functional>
@@ -16,9 +15,4 @@ void SetNetErrorBoxHook(std::function<void(const std::string&)> hook);
 void ShowNetWarningBox(const std::string& text);
 void SetNetWarningBoxHook(std::function<void(const std::string&)> hook);
 
-// Value of a port's impedance expression with the parser's variable "f" set to fHz [Hz].
-// Raises the parser's error for a text it refuses.
-double EvaluatePortExpression(const std::string& text, double fHz);
-void SetPortExpressionEvaluator(std::function<double(const std::string&, double)> evaluator);
-
-}  // namespace quelmar
+} // namespace quelmar

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "layout/state.h"
 #include "numerics/geometry.h"
 
 namespace quelmar {
@@ -21,18 +22,18 @@ std::vector<std::string> ExtFileNames;
 
 namespace {
 
-template <class List>
-typename List::iterator PositionIn(List& list, int index) {
+template <class List> typename List::iterator PositionIn(List& list, int index) {
   const int clamped = std::clamp(index, 0, static_cast<int>(list.size()));
   return list.begin() + clamped;
 }
 
-}  // namespace
+} // namespace
 
 void CreateResultLists() {
   FrequencyList.clear();
   ListRawMatrices.clear();
-  for (auto& l : StdYMatrices) l.clear();
+  for (auto& l : StdYMatrices)
+    l.clear();
   ListCalibratedMatrices.clear();
   PortCurrentLists.clear();
   CurrentVectorLength = 0;
@@ -68,6 +69,10 @@ void InsertResultMatrix(double f, int index, PComplexMatrix Y, int n) {
   ListRawMatrices.insert(PositionIn(ListRawMatrices, at), OwnedComplexMatrix::CopyOf(Y, n, n));
 }
 
+void InsertResultMatrix(double f, int index, PComplexMatrix Y) {
+  InsertResultMatrix(f, index, Y, static_cast<int>(ListaPorte.size()));
+}
+
 void InsertDeembedMatrix(double /*f*/, int index, PComplexMatrix Y, int size, int side) {
   if (side < 0 || side > 3) return;
   auto& list = StdYMatrices[static_cast<std::size_t>(side)];
@@ -93,7 +98,8 @@ void EmptySimulationLists() {
   FrequencyList.clear();
   ListRawMatrices.clear();
   ListCalibratedMatrices.clear();
-  for (auto& l : StdYMatrices) l.clear();
+  for (auto& l : StdYMatrices)
+    l.clear();
 }
 
 void AppendDataSet(MatrixList matrices, std::vector<double> frequencies, int portCount, std::string name) {
@@ -121,4 +127,6 @@ bool deembAvailable(const std::array<bool, 4>& SideHasPorts) {
   return anySide;
 }
 
-}  // namespace quelmar
+bool deembAvailable() { return deembAvailable(SideHasPorts); }
+
+} // namespace quelmar

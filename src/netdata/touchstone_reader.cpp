@@ -24,17 +24,21 @@ enum class NumberFormat { RI, MA, DB };
 enum class ParamKind { Y, Z, S };
 
 struct OptionLine {
-  double unitFactor = 1.0;  // file frequency unit to GHz
+  double unitFactor = 1.0; // file frequency unit to GHz
   ParamKind kind = ParamKind::S;
   NumberFormat format = NumberFormat::MA;
-  double reference = 50.0;  // [ohm]
+  double reference = 50.0; // [ohm]
 };
 
 // Text of a failed open, as the run-time words its I/O result code.
-std::string OpenErrorText(int err) { return IOErrorMessage(IOResultFromErrno(err)); }
+std::string OpenErrorText(int err) {
+  return IOErrorMessage(IOResultFromErrno(err));
+}
 
 // A number as Pascal's Read takes it from a word: the whole word, "." as separator.
-bool NumberOfWord(std::string_view word, double& value) { return !word.empty() && Val(word, value) == 0; }
+bool NumberOfWord(std::string_view word, double& value) {
+  return !word.empty() && Val(word, value) == 0;
+}
 
 std::string UpperCased(std::string s) {
   for (char& c : s)
@@ -58,28 +62,43 @@ int PortCountOfExtension(const std::string& ext) {
 // last one is reported.
 void CheckOptions(const std::string& unit, const std::string& param, const std::string& format,
                   const std::string& reference, OptionLine& opt, std::string& error) {
-  if (unit == "GHZ") opt.unitFactor = 1.0;
-  else if (unit == "MHZ") opt.unitFactor = 0.001;
-  else if (unit == "KHZ") opt.unitFactor = 1e-6;
-  else if (unit == "HZ") opt.unitFactor = 1e-9;
-  else if (unit == "THZ") opt.unitFactor = 1000.0;
-  else error = "Invalid format: unknown parameter " + unit;
+  if (unit == "GHZ")
+    opt.unitFactor = 1.0;
+  else if (unit == "MHZ")
+    opt.unitFactor = 0.001;
+  else if (unit == "KHZ")
+    opt.unitFactor = 1e-6;
+  else if (unit == "HZ")
+    opt.unitFactor = 1e-9;
+  else if (unit == "THZ")
+    opt.unitFactor = 1000.0;
+  else
+    error = "Invalid format: unknown parameter " + unit;
 
-  if (param == "Y") opt.kind = ParamKind::Y;
-  else if (param == "Z") opt.kind = ParamKind::Z;
-  else if (param == "S") opt.kind = ParamKind::S;
-  else error = "Unable to handle parameter format " + param;
+  if (param == "Y")
+    opt.kind = ParamKind::Y;
+  else if (param == "Z")
+    opt.kind = ParamKind::Z;
+  else if (param == "S")
+    opt.kind = ParamKind::S;
+  else
+    error = "Unable to handle parameter format " + param;
 
-  if (format == "MA") opt.format = NumberFormat::MA;
-  else if (format == "RI") opt.format = NumberFormat::RI;
-  else if (format == "DB") opt.format = NumberFormat::DB;
-  else error = "Invalid format: unknown parameter " + format;
+  if (format == "MA")
+    opt.format = NumberFormat::MA;
+  else if (format == "RI")
+    opt.format = NumberFormat::RI;
+  else if (format == "DB")
+    opt.format = NumberFormat::DB;
+  else
+    error = "Invalid format: unknown parameter " + format;
 
-  if (!TryStrToFloat(reference, opt.reference))
-    error = "Invalid format: unknown parameter " + reference;
+  if (!TryStrToFloat(reference, opt.reference)) error = "Invalid format: unknown parameter " + reference;
 }
 
-bool IsSeparator(char c) { return static_cast<unsigned char>(c) <= ' '; }
+bool IsSeparator(char c) {
+  return static_cast<unsigned char>(c) <= ' ';
+}
 
 // Skips blanks, tabs and line ends; false at the end of the data.
 bool SkipSeparators(TouchstoneCursor& file) {
@@ -92,7 +111,8 @@ bool SkipSeparators(TouchstoneCursor& file) {
 
 std::string ReadWord(TouchstoneCursor& file) {
   std::string word;
-  while (!file.AtEnd() && !IsSeparator(file.Peek())) word.push_back(file.Get());
+  while (!file.AtEnd() && !IsSeparator(file.Peek()))
+    word.push_back(file.Get());
   return word;
 }
 
@@ -125,9 +145,15 @@ Complesso EntryOf(double a, double b, NumberFormat format) {
   constexpr double degree = std::numbers::pi / 180.0;
   Complesso x;
   switch (format) {
-    case NumberFormat::RI: x = {a, b}; break;
-    case NumberFormat::MA: INVpr(a, b * degree, x); break;
-    case NumberFormat::DB: INVpr(std::pow(10.0, a / 20.0), b * degree, x); break;
+  case NumberFormat::RI:
+    x = {a, b};
+    break;
+  case NumberFormat::MA:
+    INVpr(a, b * degree, x);
+    break;
+  case NumberFormat::DB:
+    INVpr(std::pow(10.0, a / 20.0), b * degree, x);
+    break;
   }
   return x;
 }
@@ -144,25 +170,27 @@ bool AllFinite(const OwnedComplexMatrix& M, int p) {
 void ToAdmittance(OwnedComplexMatrix& M, int p, const OptionLine& opt, std::string& error) {
   const double R = opt.reference;
   switch (opt.kind) {
-    case ParamKind::Y:
-      for (int i = 0; i < p; ++i)
-        for (int j = 0; j < p; ++j) CRDIV(M[i][j], R, M[i][j]);
-      break;
-    case ParamKind::Z: {
-      for (int i = 0; i < p; ++i)
-        for (int j = 0; j < p; ++j) CRMULT(M[i][j], R, M[i][j]);
-      std::uint8_t err = 0;
-      PComplexMatrix m = M.Get();
-      ComplexMatrixInverse(p, m, m, err);
-      if (err != 0) error = "Error while converting Z to Y: singular Matrix";
-      break;
-    }
-    case ParamKind::S: {
-      OwnedComplexMatrix work = OwnedComplexMatrix::CopyOf(M.Get(), p, p);
-      PComplexMatrix y = M.Get();
-      ConvertSToY(y, work.Get(), p, Complesso{R, 0.0});
-      break;
-    }
+  case ParamKind::Y:
+    for (int i = 0; i < p; ++i)
+      for (int j = 0; j < p; ++j)
+        CRDIV(M[i][j], R, M[i][j]);
+    break;
+  case ParamKind::Z: {
+    for (int i = 0; i < p; ++i)
+      for (int j = 0; j < p; ++j)
+        CRMULT(M[i][j], R, M[i][j]);
+    std::uint8_t err = 0;
+    PComplexMatrix m = M.Get();
+    ComplexMatrixInverse(p, m, m, err);
+    if (err != 0) error = "Error while converting Z to Y: singular Matrix";
+    break;
+  }
+  case ParamKind::S: {
+    OwnedComplexMatrix work = OwnedComplexMatrix::CopyOf(M.Get(), p, p);
+    PComplexMatrix y = M.Get();
+    ConvertSToY(y, work.Get(), p, Complesso{R, 0.0});
+    break;
+  }
   }
   if (error.empty() && !AllFinite(M, p)) error = "Wrong file format";
 }
@@ -173,7 +201,7 @@ void ReadPoints(TouchstoneCursor& file, int p, const OptionLine& opt, MatrixList
   const int pairs = p * p;
   std::vector<double> numbers;
   while (error.empty()) {
-    if (!SkipSeparators(file)) break;  // only blanks and line ends were left
+    if (!SkipSeparators(file)) break; // only blanks and line ends were left
     double x = 0.0;
     // Comment lines, text lines and negative numbers in a frequency position are skipped.
     if (!NumberOfWord(ReadWord(file), x) || x < 0) {
@@ -194,9 +222,9 @@ void ReadPoints(TouchstoneCursor& file, int p, const OptionLine& opt, MatrixList
     OwnedComplexMatrix M(p, p);
     for (int q = 0; q < pairs; ++q) {
       int i = q / p, j = q % p;
-      if (p == 2) std::swap(i, j);  // two-port files list 11, 21, 12, 22
-      M[i][j] = EntryOf(numbers[2 * static_cast<std::size_t>(q)], numbers[2 * static_cast<std::size_t>(q) + 1],
-                        opt.format);
+      if (p == 2) std::swap(i, j); // two-port files list 11, 21, 12, 22
+      M[i][j] = EntryOf(numbers[2 * static_cast<std::size_t>(q)],
+                        numbers[2 * static_cast<std::size_t>(q) + 1], opt.format);
     }
     ToAdmittance(M, p, opt, error);
     if (!error.empty()) return;
@@ -261,7 +289,7 @@ void LoadFile(const std::string& FileName, std::string& errorString) {
   AppendDataSet(std::move(matrices), std::move(frequencies), p, UpperCased(name));
 }
 
-}  // namespace
+} // namespace
 
 void LoadNetMatrixFromFile(const std::string& FileName, std::string& errorString) {
   try {
@@ -272,4 +300,4 @@ void LoadNetMatrixFromFile(const std::string& FileName, std::string& errorString
   }
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -15,4 +15,4 @@ inline constexpr int MaxTouchstonePorts = 1000;
 // errorString is empty on success, else the reason.
 void LoadNetMatrixFromFile(const std::string& FileName, std::string& errorString);
 
-}  // namespace quelmar
+} // namespace quelmar

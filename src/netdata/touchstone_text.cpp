@@ -23,11 +23,17 @@ bool TouchstoneCursor::Fill() {
   }
 }
 
-bool TouchstoneCursor::AtEnd() { return !Fill(); }
+bool TouchstoneCursor::AtEnd() {
+  return !Fill();
+}
 
-char TouchstoneCursor::Peek() { return Fill() ? buffer_[pos_] : '\0'; }
+char TouchstoneCursor::Peek() {
+  return Fill() ? buffer_[pos_] : '\0';
+}
 
-char TouchstoneCursor::Get() { return Fill() ? buffer_[pos_++] : '\0'; }
+char TouchstoneCursor::Get() {
+  return Fill() ? buffer_[pos_++] : '\0';
+}
 
 void ReadTouchstoneDataLine(TouchstoneCursor& file, std::string& line) {
   line.clear();
@@ -43,11 +49,13 @@ void ParseTouchstoneOptionLine(const std::string& line, std::string& unit, std::
                                std::string& error) {
   std::string rest = line.empty() ? std::string() : line.substr(1);
   std::string* words[4] = {&unit, &param, &format, &rword};
-  for (std::string* word : words) word->clear();
+  for (std::string* word : words)
+    word->clear();
   reference.clear();
   for (std::string* word : words) {
     std::size_t start = 0;
-    while (start < rest.size() && rest[start] == ' ') ++start;
+    while (start < rest.size() && rest[start] == ' ')
+      ++start;
     rest.erase(0, start);
     // Only a blank ends a word: the last item of a line without a trailing blank stays in
     // rest and becomes the reference text.
@@ -66,4 +74,4 @@ void ParseTouchstoneOptionLine(const std::string& line, std::string& unit, std::
   reference = rest;
 }
 
-}  // namespace quelmar
+} // namespace quelmar

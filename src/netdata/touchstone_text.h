@@ -12,7 +12,7 @@ namespace quelmar {
 // Sequential reading of a file descriptor's bytes. A read error is remembered (IoError()) and
 // ends the data as if the file ended there.
 class TouchstoneCursor {
- public:
+public:
   explicit TouchstoneCursor(int fd) : fd_(fd) {}
   bool AtEnd();
   // Next byte without consuming it; only valid when !AtEnd().
@@ -20,7 +20,7 @@ class TouchstoneCursor {
   char Get();
   bool IoError() const { return ioError_; }
 
- private:
+private:
   bool Fill();
   int fd_;
   std::vector<char> buffer_ = std::vector<char>(1 << 16);
@@ -41,4 +41,4 @@ void ParseTouchstoneOptionLine(const std::string& line, std::string& unit, std::
                                std::string& format, std::string& rword, std::string& reference,
                                std::string& error);
 
-}  // namespace quelmar
+} // namespace quelmar

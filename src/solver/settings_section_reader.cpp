@@ -1,10 +1,9 @@
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <istream>
-#include <system_error>
+#include <cstdint>
 
 #include "layout/port.h"
+#include "platform/files.h"
 #include "layout/state.h"
 #include "solver/settings_section.h"
 #include "solver/state.h"
@@ -12,17 +11,6 @@
 namespace quelmar {
 
 namespace {
-
-// Projects move between systems: a stored name may use either separator.
-std::string WithoutFolder(const std::string& name) {
-  const std::size_t cut = name.find_last_of("/\\");
-  return cut == std::string::npos ? name : name.substr(cut + 1);
-}
-
-std::string FolderOf(const std::string& name) {
-  const std::size_t cut = name.find_last_of("/\\");
-  return cut == std::string::npos ? std::string() : name.substr(0, cut + 1);
-}
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
@@ -35,10 +23,11 @@ struct SectionReader {
   SolverSectionData& data;
   SolverSectionHost& host;
 
-  // A side document that is not where the project says is looked for beside the project.
+  // A side document that is not where the project says is looked for beside the project (names
+  // stored on Windows carry "\\" separators, which the name helpers understand).
   std::string Locate(const std::string& name) const {
     if (host.FileExists(name)) return name;
-    return FolderOf(fileName) + WithoutFolder(name);
+    return ExtractFilePath(fileName) + ExtractFileName(name);
   }
 
   void ApplyOptions(int bits) {
@@ -182,12 +171,9 @@ bool LocateMissingFile(std::string& fileName, const std::string& defaultExtensio
   return true;
 }
 
-bool SolverSectionHost::FileExists(const std::string& name) {
-  std::error_code ec;
-  return !name.empty() && std::filesystem::is_regular_file(name, ec);
-}
+bool SolverSectionHost::FileExists(const std::string& name) { return quelmar::FileExists(name); }
 
-void ReadSolverSection(std::istream& file, const std::string& fileName, SolverSectionData& data,
+void ReadSolverSection(PascalTextReader& file, const std::string& fileName, SolverSectionData& data,
                        SolverSectionHost& host) {
   FileErrorText.clear();
   data.CbUseFreqList = false;
@@ -207,7 +193,7 @@ void ReadSolverSection(std::istream& file, const std::string& fileName, SolverSe
   int lineCounter = 0;
 
   SectionReader r{fileName, data, host};
-  while (file.peek() != std::char_traits<char>::eof() && FileErrorText.empty()) {
+  while (!file.Eof() && FileErrorText.empty()) {
     double real = 0;
     int integer = 0;
     int status = 0;
@@ -277,8 +263,10 @@ void ReadSolverSection(std::istream& file, const std::string& fileName, SolverSe
   }
 
   // Six lines per layer from version 11 on (mu and tand were added), four before.
-  const int expectedLines = FileVersion > 10 ? NSubs * 6 + 7 : NSubs * 4 + 7;
-  if (FileErrorText.empty() && file.bad()) FileErrorText = "Error in reading file " + fileName;
+  // 64-bit: a damaged NSUBS value must not overflow the count.
+  const std::int64_t layersInFile = NSubs;
+  const std::int64_t expectedLines = FileVersion > 10 ? layersInFile * 6 + 7 : layersInFile * 4 + 7;
+  if (FileErrorText.empty() && file.IOResult() != 0) FileErrorText = "Error in reading file " + fileName;
   if (FileErrorText.empty() && plainLines != expectedLines) FileErrorText = "Wrong or missing data in " + fileName;
   if (FileErrorText.empty() && (NSubs > MaxLayers || NSubs < 5))
     FileErrorText = "Wrong " + Quoted("nsubs") + ": it must be between 5 and " + "50";

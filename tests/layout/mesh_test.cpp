@@ -8,6 +8,7 @@
 #include "layout/mesh_rectangle.h"
 #include "layout/mesh_structure.h"
 #include "layout_fixture.h"
+#include "platform/dialogs.h"
 
 namespace quelmar {
 
@@ -315,10 +316,14 @@ TEST_F(MeshTest, TooShortConductorWarnsOnceAndAbortLeavesTheShapeUnmeshed) {
   EXPECT_EQ(LayoutRecord.LogLines.size(), 1u);
 
   stub.FracLambdaz = 0.01 * mm;  // 300 cells along z: the question comes, Abort stops the shape
-  LayoutServices.AskAbortIgnore = [](const std::string& text) {
-    return text == TooManyCellsText;
-  };
+  HeadlessDialogs dialogs;
+  SetDialogService(&dialogs);
+  dialogs.QueueAnswer(mrAbort);
   MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+  SetDialogService(nullptr);
+  EXPECT_EQ(dialogs.Texts(), (std::vector<std::string>{TooManyCellsText}));
+  ASSERT_EQ(dialogs.Records().size(), 1u);
+  EXPECT_TRUE(dialogs.Records()[0].buttons == (TMsgDlgButtons{mbAbort, mbIgnore}));
   EXPECT_TRUE(AbortRequested);
   EXPECT_TRUE(ListaJy.empty());
 }

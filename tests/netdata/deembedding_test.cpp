@@ -48,7 +48,7 @@ DeembedSetup SetupOf(std::vector<int> sides, std::array<int, 4> standardCounts) 
   return setup;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Deembedding, StandardCascadedInFrontOfAOnePortGivesTheTextbookReflection) {
   const Complesso s{0.3, -0.4};
@@ -100,7 +100,8 @@ TEST(Deembedding, WaveguideErrorBoxOnOnePortOrBoth) {
   OwnedComplexMatrix S2 = Mat2(s11, {0.4, 0.1}, {0.4, 0.1}, s22);
   ApplyWaveguideCalibration(S2.Get(), thru.Get(), 2, true, true, out.Get(), err);
   for (int i = 0; i < 2; ++i)
-    for (int j = 0; j < 2; ++j) ExpectNear(out[i][j], S2[i][j], 1e-14, "both through");
+    for (int j = 0; j < 2; ++j)
+      ExpectNear(out[i][j], S2[i][j], 1e-14, "both through");
 
   out[0][0] = {7, 7};
   ApplyWaveguideCalibration(S2.Get(), thru.Get(), 3, true, true, out.Get(), err);
@@ -113,9 +114,10 @@ TEST(Deembedding, YDomainCorrectionAddsStandardDifferenceOnTheSidesPorts) {
   DeembedSetup setup = SetupOf({0, 1, -1}, {2, 2, 0, 0});
   OwnedComplexMatrix Y(3, 3);
   for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) Y[i][j] = {double(i * 3 + j), 0};
-  OwnedComplexMatrix L = Mat2({5, 1}, {1, 0}, {1, 0}, {2, 0.5});  // D = 3 + j0.5, far from resonance
-  OwnedComplexMatrix R = Mat2({1, 0}, {1, 0}, {1, 0}, {0.5, 0});  // D = 0.5
+    for (int j = 0; j < 3; ++j)
+      Y[i][j] = {double(i * 3 + j), 0};
+  OwnedComplexMatrix L = Mat2({5, 1}, {1, 0}, {1, 0}, {2, 0.5}); // D = 3 + j0.5, far from resonance
+  OwnedComplexMatrix R = Mat2({1, 0}, {1, 0}, {1, 0}, {0.5, 0}); // D = 0.5
   const StandardMatrices stds{L.Get(), R.Get(), nullptr, nullptr};
   OwnedComplexMatrix out(3, 3);
   FmEvents.ClearWindow1Click();
@@ -129,10 +131,10 @@ TEST(Deembedding, YDomainCorrectionAddsStandardDifferenceOnTheSidesPorts) {
   // automatic sides.
   setup.RightWallPMC = setup.RightWallSymmetry = true;
   setup.AutoDeEmb[0] = true;
-  DeembedFromStandards(Y.Get(), stds, setup, true, 1.0, Y.Get());  // in place
+  DeembedFromStandards(Y.Get(), stds, setup, true, 1.0, Y.Get()); // in place
   ExpectNear(Y[0][0], {6, 1}, 0, "left doubled");
   ExpectNear(Y[1][1], {4, 0}, 0, "right not automatic");
-  EXPECT_EQ(FmEvents.Memo1Lines.Count(), 0);
+  EXPECT_EQ(FmEvents.Memo1.Lines.Count(), 0);
 }
 
 TEST(Deembedding, NearResonanceWarnsOncePerCallAndOnlyOnceInTheLog) {
@@ -144,11 +146,12 @@ TEST(Deembedding, NearResonanceWarnsOncePerCallAndOnlyOnceInTheLog) {
   FmEvents.ClearWindow1Click();
   for (int repeat = 0; repeat < 2; ++repeat)
     DeembedFromStandards(Y.Get(), {nullptr, R.Get(), nullptr, B.Get()}, setup, false, 7.5, Y.Get());
-  ASSERT_EQ(FmEvents.Memo1Lines.Count(), 2);
-  EXPECT_EQ(FmEvents.Memo1Lines[0],
-            "CAUTION: possible calibration failure @ 7.5: the right calibration standard is close to multiple "
-            "of wavelength");
-  EXPECT_EQ(FmEvents.Memo1Lines[1],
+  ASSERT_EQ(FmEvents.Memo1.Lines.Count(), 2);
+  EXPECT_EQ(
+      FmEvents.Memo1.Lines[0],
+      "CAUTION: possible calibration failure @ 7.5: the right calibration standard is close to multiple "
+      "of wavelength");
+  EXPECT_EQ(FmEvents.Memo1.Lines[1],
             "hint: you can either use non-zero calibration plane, or modify the size of the calibration "
             "enclosure, or select \"correct calibration near resonance\" in the calibration panel");
   FmEvents.ClearWindow1Click();
@@ -164,8 +167,8 @@ TEST(Deembedding, CorrectedVariantExtrapolatesFromTheLastGoodFrequency) {
   DeembedFromStandardsCorrected(Y.Get(), {nearStd.Get(), nullptr, nullptr, nullptr}, setup, false, 1.0, state,
                                 out.Get());
   ExpectNear(out[0][0], {4.2, 5}, 1e-15, "uncorrected");
-  ASSERT_EQ(FmEvents.Memo1Lines.Count(), 1);
-  EXPECT_EQ(FmEvents.Memo1Lines[0],
+  ASSERT_EQ(FmEvents.Memo1.Lines.Count(), 1);
+  EXPECT_EQ(FmEvents.Memo1.Lines[0],
             "unable to correct left calibration @1: analysis at a lower minimum frequency is necessary");
   // 2 GHz good: D = 1 + j2 is kept as (1, j1 per GHz).
   OwnedComplexMatrix good = Mat2({1.5, 2}, {-1, 0}, {-1, 0}, {0.5, 0});
@@ -176,8 +179,8 @@ TEST(Deembedding, CorrectedVariantExtrapolatesFromTheLastGoodFrequency) {
   DeembedFromStandardsCorrected(Y.Get(), {nearStd.Get(), nullptr, nullptr, nullptr}, setup, false, 3.0, state,
                                 out.Get());
   ExpectNear(out[0][0], {1, 3}, 1e-15, "extrapolated");
-  EXPECT_EQ(FmEvents.Memo1Lines.Count(), 1);
+  EXPECT_EQ(FmEvents.Memo1.Lines.Count(), 1);
   FmEvents.ClearWindow1Click();
 }
 
-}  // namespace quelmar
+} // namespace quelmar

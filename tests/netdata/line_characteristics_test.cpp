@@ -22,19 +22,19 @@ void PlaceLine(OwnedComplexMatrix& Y, int pair, double z0, double theta) {
   Y[w][f] = Y[f][w] = {0, 1 / (z0 * std::sin(theta))};
 }
 
-}  // namespace
+} // namespace
 
 TEST(LineCharacteristics, SingleLosslessLineGivesItsImpedanceAndPhaseConstant) {
   struct Case {
-    double theta;       // electrical length within the principal turn [rad]
-    double k0Length;    // free-space electrical length [rad]
+    double theta;    // electrical length within the principal turn [rad]
+    double k0Length; // free-space electrical length [rad]
     double expectedGammaLength;
     bool halfWaveWarning;
   } cases[] = {
       {1.0, 0.8, 1.0, false},
-      {1.3, 2 * Pi + 1.3, 2 * Pi + 1.3, true},  // two whole half waves restored from the length
+      {1.3, 2 * Pi + 1.3, 2 * Pi + 1.3, true}, // two whole half waves restored from the length
   };
-  const double length = 0.01;  // [m]
+  const double length = 0.01; // [m]
   for (const auto& c : cases) {
     OwnedComplexMatrix Y(2, 2);
     PlaceLine(Y, 0, 50, c.theta);
@@ -76,4 +76,4 @@ TEST(LineCharacteristics, CoupledLinesAreSortedByRealPartIndependently) {
   EXPECT_NEAR(gamma[1].Re, 1.2 / length, 1e-7);
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "layout/layout_services.h"
 #include "netdata/message_log.h"
 #include "netdata/net_conversions.h"
 #include "netdata/net_reports.h"
@@ -18,7 +19,8 @@ constexpr Complesso Z50{50, 0};
 OwnedComplexMatrix MatrixOf(int n, std::vector<Complesso> entries) {
   OwnedComplexMatrix m(n, n);
   for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) m[i][j] = entries[static_cast<std::size_t>(i * n + j)];
+    for (int j = 0; j < n; ++j)
+      m[i][j] = entries[static_cast<std::size_t>(i * n + j)];
   return m;
 }
 
@@ -33,21 +35,21 @@ struct PortData {
   std::string ZoExpIm;
 };
 
-}  // namespace
+} // namespace
 
 TEST(NetConversions, OnePortClosedForms) {
   struct Case {
     Complesso y;
     Complesso s;
   } cases[] = {
-      {{0.02, 0}, {0, 0}},      // matched load
-      {{0, 0}, {1, 0}},         // open
-      {{0.04, 0}, {-1.0 / 3, 0}},  // 25 ohm: (50 - 25) / ... = (y0 - y)/(y0 + y)
+      {{0.02, 0}, {0, 0}},        // matched load
+      {{0, 0}, {1, 0}},           // open
+      {{0.04, 0}, {-1.0 / 3, 0}}, // 25 ohm: (50 - 25) / ... = (y0 - y)/(y0 + y)
   };
   for (const auto& c : cases) {
     OwnedComplexMatrix m = MatrixOf(1, {c.y});
     PComplexMatrix s = m.Get();
-    ConvertYToS(s, m.Get(), 1, Z50);  // output aliases the input
+    ConvertYToS(s, m.Get(), 1, Z50); // output aliases the input
     ExpectNear(m[0][0], c.s, 1e-15, "Y->S");
   }
   OwnedComplexMatrix s = MatrixOf(1, {{0, 0}});
@@ -67,20 +69,27 @@ TEST(NetConversions, QuarterWaveMatchedLineTransmitsFully) {
   ExpectNear(s[0][0], {0, 0}, 1e-15, "S11");
   ExpectNear(s[1][0], {0, -1}, 1e-15, "S21");
   ExpectNear(s[0][1], {0, -1}, 1e-15, "S12");
-  EXPECT_EQ(y[1][0].Im, 0.02);  // input untouched
+  EXPECT_EQ(y[1][0].Im, 0.02); // input untouched
 }
 
 TEST(NetConversions, RoundTripYToSToYRecoversAThreePort) {
-  OwnedComplexMatrix y = MatrixOf(3, {{0.03, 0.01}, {-0.01, 0.002}, {0.004, -0.001},
-                                      {-0.01, 0.002}, {0.02, -0.03}, {-0.005, 0.0},
-                                      {0.004, -0.001}, {-0.005, 0.0}, {0.01, 0.02}});
+  OwnedComplexMatrix y = MatrixOf(3, {{0.03, 0.01},
+                                      {-0.01, 0.002},
+                                      {0.004, -0.001},
+                                      {-0.01, 0.002},
+                                      {0.02, -0.03},
+                                      {-0.005, 0.0},
+                                      {0.004, -0.001},
+                                      {-0.005, 0.0},
+                                      {0.01, 0.02}});
   OwnedComplexMatrix s(3, 3), back(3, 3);
   PComplexMatrix sp = s.Get(), bp = back.Get();
   const Complesso zref{50, 5};
   ConvertYToS(sp, y.Get(), 3, zref);
   ConvertSToY(bp, sp, 3, zref);
   for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) ExpectNear(back[i][j], y[i][j], 1e-15, "entry");
+    for (int j = 0; j < 3; ++j)
+      ExpectNear(back[i][j], y[i][j], 1e-15, "entry");
   // S was work space: it now holds Zref * Y.
   Complesso zy;
   CMULT(zref, y[1][2], zy);
@@ -100,22 +109,22 @@ TEST(NetConversions, HugeAdmittancePartsAreClippedBeforeConversion) {
 
 TEST(NetConversions, SingularSToYIsLoggedAndCompletes) {
   FmEvents.ClearWindow1Click();
-  OwnedComplexMatrix s = MatrixOf(1, {{-1, 0}});  // I + S singular: a short
+  OwnedComplexMatrix s = MatrixOf(1, {{-1, 0}}); // I + S singular: a short
   OwnedComplexMatrix y(1, 1);
   PComplexMatrix yp = y.Get();
   ConvertSToY(yp, s.Get(), 1, Z50);
-  ASSERT_EQ(FmEvents.Memo1Lines.Count(), 1);
-  EXPECT_EQ(FmEvents.Memo1Lines[0], "Error while converting S matrix to Y matrix: No solution does exist");
+  ASSERT_EQ(FmEvents.Memo1.Lines.Count(), 1);
+  EXPECT_EQ(FmEvents.Memo1.Lines[0], "Error while converting S matrix to Y matrix: No solution does exist");
   FmEvents.ClearWindow1Click();
 }
 
 TEST(NetConversions, PerPortReferenceFollowsPortExpressions) {
   std::vector<std::string> boxes;
   SetNetErrorBoxHook([&](const std::string& t) { boxes.push_back(t); });
-  SetPortExpressionEvaluator([](const std::string& text, double fHz) {
+  LayoutServices.EvaluateAtFrequency = [](const std::string& text, double fHz) {
     EXPECT_EQ(text, "50 + f/1e9");
     return 50 + fHz / 1e9;
-  });
+  };
   OwnedComplexMatrix y = MatrixOf(2, {{0.03, 0.01}, {-0.01, 0.002}, {-0.01, 0.002}, {0.02, -0.03}});
   std::vector<PortData> portData(2);
   std::vector<PortData*> ports = {&portData[0], &portData[1]};
@@ -126,7 +135,8 @@ TEST(NetConversions, PerPortReferenceFollowsPortExpressions) {
   ConvertYToSPerPort(sp, y.Get(), 2, PortReferencesOf(ports), 1.0);
   ConvertYToS(rp, y.Get(), 2, Z50);
   for (int i = 0; i < 2; ++i)
-    for (int j = 0; j < 2; ++j) ExpectNear(s[i][j], ref[i][j], 1e-14, "Zo 50");
+    for (int j = 0; j < 2; ++j)
+      ExpectNear(s[i][j], ref[i][j], 1e-14, "Zo 50");
 
   // An expression in f (Hz) gives 52 ohm at 2 GHz and stays in the port.
   portData[1].ZoExpRe = "50 + f/1e9";
@@ -142,7 +152,7 @@ TEST(NetConversions, PerPortReferenceFollowsPortExpressions) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], "Error: The size of the S matrix does not match the number of ports");
   SetNetErrorBoxHook(nullptr);
-  SetPortExpressionEvaluator(nullptr);
+  LayoutServices.EvaluateAtFrequency = nullptr;
 }
 
-}  // namespace quelmar
+} // namespace quelmar

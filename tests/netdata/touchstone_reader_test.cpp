@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class TouchstoneReader : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     CreateResultLists();
     dir_ = fs::temp_directory_path() / ("quelmar_ts_" + std::to_string(::getpid()));
@@ -51,7 +51,7 @@ Complesso SBack(int source, int k, int i, int j, double r = 50) {
   return s[i][j];
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(TouchstoneReader, TwoPortDbFileInMegahertzBecomesOneAdmittanceSource) {
   std::string error = "unset";
@@ -85,12 +85,12 @@ TEST_F(TouchstoneReader, UnitsFormatsAndKindsAreAllConvertedToGigahertzAndAdmitt
       {"# KHZ S DB R 50", "2e6 -6.020599913279624 0", 2, {1.0 / 150, 0}},
       {"# HZ S RI R 50", "2E9 0.5 0.0", 2, {1.0 / 150, 0}},
       {"# THZ S RI R 50", "0.002 .5 0", 2, {1.0 / 150, 0}},
-      {"# ghz s ri r 50", "1 0.5 0", 1, {1.0 / 150, 0}},     // words in any case
-      {"# GHZ S MA 50", "1 0.5 0", 1, {1.0 / 150, 0}},       // last item is the reference
-      {"# GHZ Y RI R 1", "1 0.02 -0.01", 1, {0.02, -0.01}},  // the program's own Y files
-      {"# GHZ Y RI R 50", "1 1 0", 1, {0.02, 0}},            // normalised admittance
-      {"# GHZ Z RI R 50", "1 2 0", 1, {0.01, 0}},            // normalised impedance 2
-      {"# GHZ Z MA R 1", "1 100 90", 1, {0, -0.01}},         // j100 ohm
+      {"# ghz s ri r 50", "1 0.5 0", 1, {1.0 / 150, 0}},    // words in any case
+      {"# GHZ S MA 50", "1 0.5 0", 1, {1.0 / 150, 0}},      // last item is the reference
+      {"# GHZ Y RI R 1", "1 0.02 -0.01", 1, {0.02, -0.01}}, // the program's own Y files
+      {"# GHZ Y RI R 50", "1 1 0", 1, {0.02, 0}},           // normalised admittance
+      {"# GHZ Z RI R 50", "1 2 0", 1, {0.01, 0}},           // normalised impedance 2
+      {"# GHZ Z MA R 1", "1 100 90", 1, {0, -0.01}},        // j100 ohm
   };
   for (const auto& c : cases) {
     CreateResultLists();
@@ -104,30 +104,30 @@ TEST_F(TouchstoneReader, UnitsFormatsAndKindsAreAllConvertedToGigahertzAndAdmitt
 }
 
 TEST_F(TouchstoneReader, PairOrderIsColumnFirstForTwoPortsAndRowFirstOtherwise) {
-  const std::string nums = "1 2 0 3 0 4 0 5 0";  // four entries, Y RI R 1
+  const std::string nums = "1 2 0 3 0 4 0 5 0"; // four entries, Y RI R 1
   ASSERT_EQ(Load("a.y2p", "# GHZ Y RI R 1\n" + nums + "\n"), "");
-  EXPECT_EQ(ExtMatrixLists[0][0][1][0].Re, 3);  // 11, 21, 12, 22
+  EXPECT_EQ(ExtMatrixLists[0][0][1][0].Re, 3); // 11, 21, 12, 22
   EXPECT_EQ(ExtMatrixLists[0][0][0][1].Re, 4);
   // Three ports, row by row, continued over several lines with a comment between them.
-  ASSERT_EQ(Load("b.y3p",
-                 "# GHZ Y RI R 1\n1 11 0 12 0 13 0 ! first row\n"
-                 "  21 0 22 0 23 0\n! a comment line inside the point\n 31 0 32 0 33 0\n"),
+  ASSERT_EQ(Load("b.y3p", "# GHZ Y RI R 1\n1 11 0 12 0 13 0 ! first row\n"
+                          "  21 0 22 0 23 0\n! a comment line inside the point\n 31 0 32 0 33 0\n"),
             "");
   for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) EXPECT_EQ(ExtMatrixLists[1][0][i][j].Re, 10 * (i + 1) + (j + 1));
+    for (int j = 0; j < 3; ++j)
+      EXPECT_EQ(ExtMatrixLists[1][0][i][j].Re, 10 * (i + 1) + (j + 1));
 }
 
 TEST_F(TouchstoneReader, CommentsLineEndsAndOddPointsAreHandled) {
   ASSERT_EQ(Load("c.Y1P",
                  "\r\n! header comment\r\n  indented remark\r\n# GHZ Y RI R 1\r\n"
                  "! between\r\n3 1 0 ! end-of-line comment\r\n"
-                 "-1 9 9\r\n"          // negative frequency: the line is skipped
-                 "TEXT 9 9\r\n"        // text line: skipped
-                 "1 0 0\r\n"           // all zeros: an open port, kept
-                 "2\t2 0\r\n\r\n\r\n"),  // tab separated; trailing line ends make no point
+                 "-1 9 9\r\n"           // negative frequency: the line is skipped
+                 "TEXT 9 9\r\n"         // text line: skipped
+                 "1 0 0\r\n"            // all zeros: an open port, kept
+                 "2\t2 0\r\n\r\n\r\n"), // tab separated; trailing line ends make no point
             "");
   EXPECT_EQ(ExtFileNames[0], "C.Y1P");
-  EXPECT_EQ(ExtFrequencyLists[0], (std::vector<double>{3, 1, 2}));  // file order, not sorted
+  EXPECT_EQ(ExtFrequencyLists[0], (std::vector<double>{3, 1, 2})); // file order, not sorted
   EXPECT_EQ(ExtMatrixLists[0][1][0][0].Re, 0);
   // An option line without points, the last line of the file without a line end.
   ASSERT_EQ(Load("d.s1p", "# GHZ S RI R 75"), "");
@@ -163,9 +163,9 @@ TEST_F(TouchstoneReader, MalformedFilesGiveTheirErrorTextAndLeaveTheStoreUnchang
       // A tab does not separate: the words shift and the format word R is reported last.
       {"x.s2p", "# GHZ\tS RI R 50\n", "Invalid format: unknown parameter R"},
       {"x.z1p", "# GHZ Z RI R 1\n1 0 0\n", "Error while converting Z to Y: singular Matrix"},
-      {"x.s1p", "# GHZ S RI R 50\n1 0.5 0\n2 0.5 zero\n", "Wrong file format"},  // word inside a point
-      {"x.s2p", "# GHZ S RI R 50\n1 0.5 0 0.1 0\n", "Wrong file format"},        // cut short
-      {"x.s1p", "# GHZ S RI R 50\n1 1e999 0\n", "Wrong file format"},            // beyond a Double
+      {"x.s1p", "# GHZ S RI R 50\n1 0.5 0\n2 0.5 zero\n", "Wrong file format"}, // word inside a point
+      {"x.s2p", "# GHZ S RI R 50\n1 0.5 0 0.1 0\n", "Wrong file format"},       // cut short
+      {"x.s1p", "# GHZ S RI R 50\n1 1e999 0\n", "Wrong file format"},           // beyond a Double
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Load(c.name, c.text), c.error) << c.name << ": " << c.text;
@@ -173,10 +173,10 @@ TEST_F(TouchstoneReader, MalformedFilesGiveTheirErrorTextAndLeaveTheStoreUnchang
   }
   std::string error;
   LoadNetMatrixFromFile((dir_ / "missing.txt").string(), error);
-  EXPECT_EQ(error, "File not found");  // the open failure wins over the extension
+  EXPECT_EQ(error, "File not found"); // the open failure wins over the extension
   LoadNetMatrixFromFile(dir_.string() + "/", error);
   EXPECT_FALSE(error.empty());
   EXPECT_TRUE(ExtFileNames.empty());
 }
 
-}  // namespace quelmar
+} // namespace quelmar

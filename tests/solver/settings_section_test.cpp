@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "layout/port.h"
 #include "layout/state.h"
 #include "solver/expression.h"
@@ -107,12 +105,12 @@ class SettingsSectionTest : public ::testing::Test {
     FileErrorText.clear();
   }
   std::string Write(const SolverSectionData& data) {
-    std::ostringstream out;
-    WriteSolverSection(out, "/p/proj.kvx", data);
-    return out.str();
+    PascalTextWriter out;
+    WriteSolverSection(out, data);
+    return out.Take();
   }
   void Read(const std::string& text, SolverSectionData& data) {
-    std::istringstream in(text);
+    PascalTextReader in = PascalTextReader::FromString(text);
     ReadSolverSection(in, "/p/proj.kvx", data, host);
   }
   RecordingHost host;
@@ -343,6 +341,11 @@ TEST_F(SettingsSectionTest, ReaderErrors) {
       {[&] {
          std::string t = good;
          return t.replace(t.find("NSUBS=5"), 7, "NSUBS=60");
+       }(),
+       "Wrong or missing data in /p/proj.kvx"},
+      {[&] {
+         std::string t = good;
+         return t.replace(t.find("NSUBS=5"), 7, "NSUBS=2147483647");
        }(),
        "Wrong or missing data in /p/proj.kvx"},
       {[&] {

@@ -1,0 +1,87 @@
+// Core models of the variable sheet (FmVariables) and of the optimizer's variable grid, goal
+// list and settings (FmOptimizer), holding what their controls hold under the controls' names.
+// The project file stores them as one table (VariableTable); the windows bind to these models
+// later. Plain globals on the one user-interface thread; nothing here fails.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace quelmar {
+
+// One variable of the table: its sheet row ("name=expression") and the optimizer grid cells of
+// its row in the columns "Optimize? (Y/N)", "Lower Bound", "Upper Bound", "Tune? (Y/N)".
+struct VariableTableRow {
+  std::string SheetRow;
+  std::array<std::string, 4> GridCells;
+};
+
+// The variables and optimization table as the project file holds it.
+struct VariableTable {
+  std::vector<VariableTableRow> Rows;
+  std::vector<std::string> Goals;
+  std::string ERange;
+  std::string EGoal;
+  std::string Eweight;
+  int KindOfOptimization = 0;
+  int EMaxIter = 0;
+  std::string ETol;
+  int ComboTypeMatrix = 0;   // 0 Y, 1 Z, 2 S
+  int CDataSource = 0;       // 0 = the current simulation
+  int RadioGoal = 0;         // 0 "Meas>Goal", 1 "Meas<Goal", 2 "Meas=Goal"
+  int PartQuantityGroup = 0; // 0 "Mag", 1 "Re", 2 "Im", 3 "Angle (Deg)"
+  bool CheckDB = false;
+  bool CkDeEmb = false;
+  bool CkDeembedToPort = false;
+};
+
+class TFmVariables {
+public:
+  // The sheet: one "name=expression" line per variable, in order.
+  std::vector<std::string> ValueListEditor1;
+  // Hidden copy of the sheet as last applied.
+  std::vector<std::string> ValueListEditor2;
+  bool VariableModified = false;
+
+  // The name part of a row (before the first "="), and its expression (after it).
+  static std::string RowName(const std::string& row);
+  static std::string RowValue(const std::string& row);
+};
+
+class TFmOptimizer {
+public:
+  TFmOptimizer() { ResetGrid(); }
+
+  static constexpr int kGridColumns = 5;
+  // Row 0 is the header "Variable", "Optimize? (Y/N)", "Lower Bound", "Upper Bound",
+  // "Tune? (Y/N)"; row j + 1 belongs to variable j of the sheet.
+  std::vector<std::array<std::string, kGridColumns>> GridVariables;
+  std::vector<std::string> ListGoals;
+  std::string ERange, EGoal, Eweight, ETol;
+  int KindOfOptimization = 0;
+  int EMaxIter = 0;
+  int ComboTypeMatrix = 0;
+  int CDataSource = 0;
+  int RadioGoal = 0;
+  int PartQuantityGroup = 0;
+  bool CheckDB = false;
+  bool CkDeEmb = false;
+  bool CkDeembedToPort = false;
+
+  // The grid with its header row only.
+  void ResetGrid();
+};
+
+extern TFmVariables FmVariables;
+extern TFmOptimizer FmOptimizer;
+
+// The table from the two models (grid rows missing for a variable give empty cells).
+VariableTable CollectVariableTable();
+// Fills the sheet, the grid (its "Variable" column gets each row's name), the goal list and the
+// optimizer's settings from the table, and marks the sheet as not modified.
+void ApplyVariableTable(const VariableTable& table);
+// Empties the sheet, the goal list and the grid (header row only).
+void ClearVariableModels();
+
+} // namespace quelmar
