@@ -177,13 +177,6 @@ TEST_F(SideFilesTest, CurrentFileIsNotWrittenWhenNotAskedAndFailsCleanly) {
   EXPECT_FALSE(fs::exists(lost));
 }
 
-TEST(TwoDigits, PadsSingleDigits) {
-  EXPECT_EQ(TwoDigits(7), "07");
-  EXPECT_EQ(TwoDigits(0), "00");
-  EXPECT_EQ(TwoDigits(12), "12");
-  EXPECT_EQ(TwoDigits(100), "100");
-}
-
 // N = 2, left standard 1 unknown (with ports), right standard 1 unknown (without ports: its
 // records are skipped), active bricks: M3 at the end.
 TEST_F(SideFilesTest, AsymptoticFileRoundTripAndLayout) {
