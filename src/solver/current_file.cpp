@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include <sys/stat.h>
+
 #include "layout/state.h"
 #include "platform/files.h"
 #include "solver/state.h"
@@ -62,6 +64,10 @@ RecordReader::~RecordReader() {
 int RecordReader::Open(const std::string& path) {
   file_ = std::fopen(path.c_str(), "rb");
   if (file_ == nullptr) return IOResultFromErrno(errno);
+  // Only a regular file has a size to check counts against (not a folder, a pipe or a device).
+  struct stat st;
+  if (::fstat(::fileno(file_), &st) != 0) return IOResultFromErrno(errno);
+  if (!S_ISREG(st.st_mode)) return IoCode::kAccessDenied;
   if (std::fseek(file_, 0, SEEK_END) != 0) return IOResultFromErrno(errno);
   const long size = std::ftell(file_);
   if (size < 0 || std::fseek(file_, 0, SEEK_SET) != 0) return IOResultFromErrno(errno);

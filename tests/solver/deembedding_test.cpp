@@ -225,5 +225,49 @@ TEST_F(DeembedStandardTest, FailedSolveStoresNothingAndRestoresTheWalls) {
     for (int j = 0; j < 2; ++j) EXPECT_EQ(Yd.m[i][j], ComplexZero);
 }
 
+// Two lines: six rooftops (unknowns 0..5) and four half rooftops (6..9) carrying wall ports 0..3,
+// plane ports on rooftops 1 and 4. Gauss re-solves from a saved copy of Z for every pair and must
+// give what the Cholesky factor gives.
+TEST_F(DeembedStandardTest, TwoLinesGiveTheSameYdWithGaussAndCholesky) {
+  while (jx_.size() < 6) jx_.push_back(Rooftop());
+  while (sjx_.size() < 4) {
+    sjx_.push_back(std::make_unique<TElListaSpecialJx>());
+    sjx_.back()->lz = 1e-3;
+    sjx_.back()->l1x = 0.5e-3;
+  }
+  cells_.VDimx[0] = 10;
+  cells_.VNdimx[0] = 6;
+  wall_.clear();
+  plane_.clear();
+  for (int k = 0; k < 4; ++k) wall_.push_back(Port(TKindPort::kEdge, k));
+  plane_.push_back(Port(TKindPort::kInternal, 1));
+  plane_.push_back(Port(TKindPort::kInternal, 4));
+  const auto fill = [](PComplexMatrix Z) {
+    for (int i = 0; i < 10; ++i)
+      for (int j = 0; j <= i; ++j)
+        Z[i][j] = Z[j][i] = i == j ? Complesso{6.0 + 0.1 * i, -0.8} : Complesso{0.4 * std::cos(i + 2.0 * j), 0.1 * std::sin(3.0 * i - j)};
+  };
+  Matrix Ychol(4), Ygauss(4);
+  Complesso x[10], b[10];
+  {
+    Matrix Z(10);
+    fill(Z.m);
+    ASSERT_EQ(DeembedFilledStandard(Z.m, Ychol.m, x, b, 10, numbering_, cells_, wall_, plane_, 0, 0),
+              TDeembedOutcome::Done);
+  }
+  NetworkServices.GaussSolverChosen = [] { return true; };
+  {
+    Matrix Z(10);
+    fill(Z.m);
+    ASSERT_EQ(DeembedFilledStandard(Z.m, Ygauss.m, x, b, 10, numbering_, cells_, wall_, plane_, 0, 0),
+              TDeembedOutcome::Done);
+  }
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      EXPECT_LT(std::abs(Cx(Ychol.m[i][j]) - Cx(Ygauss.m[i][j])), 1e-9 * std::abs(Cx(Ychol.m[i][j])) + 1e-15)
+          << i << "," << j;
+  EXPECT_NE(Ychol.m[3][3], ComplexZero);
+}
+
 }  // namespace
 }  // namespace quelmar
