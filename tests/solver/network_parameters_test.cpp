@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <vector>
 
+#include <unistd.h>
+
 #include "layout/layout_services.h"
 #include "layout/port.h"
 #include "solver/current_file.h"
@@ -334,7 +336,7 @@ TEST_F(NetworkTest, ResultsFromFileRebuildsYFromStoredVectorsAndStopsOnAMissingF
   XStructure s(n);
   ListaPorte.push_back(MakePort(TKindPort::kInternal, true, {0}));
   ListaPorte.push_back(MakePort(TKindPort::kInternal, true, {3}, true));
-  const auto dir = std::filesystem::temp_directory_path() / "quelmar_netparams_results";
+  const auto dir = std::filesystem::temp_directory_path() / ("quelmar_netparams_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const std::string file = (dir / "run.tmp").string();
   std::vector<Complesso> x(n), b(n);

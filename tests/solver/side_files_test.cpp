@@ -8,6 +8,8 @@
 #include <sstream>
 #include <vector>
 
+#include <unistd.h>
+
 #include "layout/port.h"
 #include "layout/state.h"
 #include "solver/asymptotic_file.h"
@@ -42,7 +44,8 @@ class SideFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
-           ("quelmar_side_files_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("quelmar_side_files_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "program");
     savedProgramFolder_ = ProgramFolder;
