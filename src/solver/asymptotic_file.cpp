@@ -34,21 +34,23 @@ std::vector<FileBlock> FileLayout(int N, const std::array<int, 4>& sides, bool w
   return blocks;
 }
 
-std::uint64_t Records(int order) { return static_cast<std::uint64_t>(order) * static_cast<std::uint64_t>(order); }
+std::uint64_t Records(int order) {
+  return static_cast<std::uint64_t>(order) * static_cast<std::uint64_t>(order);
+}
 
 void ShowState(AsymIndicatorState state, const std::string& hint) {
   if (SolverHooks.ShowAsymptoticState) SolverHooks.ShowAsymptoticState(state, hint);
 }
 
-}  // namespace
+} // namespace
 
 void SaveAsymptoticInfo(const std::string& fileName,
-                        const std::array<AsymptoticMatrix, AsymMatrixCount>& matrices, int N, int nL,
-                        int nR, int nT, int nB, std::string& errorText) {
+                        const std::array<AsymptoticMatrix, AsymMatrixCount>& matrices, int N, int nL, int nR,
+                        int nT, int nB, std::string& errorText) {
   if (!SaveMatrixChecked() || !KeepAsymptoticInfo) return;
   errorText.clear();
   if (!AsymptoticAvailable) {
-    DeleteFile(fileName);  // a file of earlier matrices would be taken for this project's
+    DeleteFile(fileName); // a file of earlier matrices would be taken for this project's
     return;
   }
   const std::vector<FileBlock> blocks = FileLayout(N, {nL, nR, nT, nB}, ActiveBrickPresent);
@@ -75,16 +77,16 @@ void SaveAsymptoticInfo(const std::string& fileName,
     const PComplexMatrix M = matrices[static_cast<std::size_t>(b.index)].M;
     for (int i = 0; i < b.order; ++i) {
       bytes.clear();
-      for (int j = 0; j < b.order; ++j) AppendRecord(bytes, M[i][j].Re, M[i][j].Im);
+      for (int j = 0; j < b.order; ++j)
+        AppendRecord(bytes, M[i][j].Re, M[i][j].Im);
       writer.Write(bytes);
     }
   }
   if (writer.Commit() != IoCode::kOk) errorText = "Error encountered while opening " + fileName;
 }
 
-void LoadAsymptoticInfo(const std::string& fileName,
-                        std::array<AsymptoticMatrix, AsymMatrixCount>& matrices, int N, int nL,
-                        int nR, int nT, int nB, std::string& errorText) {
+void LoadAsymptoticInfo(const std::string& fileName, std::array<AsymptoticMatrix, AsymMatrixCount>& matrices,
+                        int N, int nL, int nR, int nT, int nB, std::string& errorText) {
   errorText.clear();
   bool allocated = false;
   bool loading = false;
@@ -92,7 +94,8 @@ void LoadAsymptoticInfo(const std::string& fileName,
     if (errorText.empty()) return;
     ClearAsymptoticInfo();
     if (allocated)
-      for (AsymptoticMatrix& m : matrices) m.Release();
+      for (AsymptoticMatrix& m : matrices)
+        m.Release();
     if (loading) ShowState(AsymIndicatorState::NotAvailable, "Asymptotic information NOT available");
   };
   if (AsymptoticAvailable) {
@@ -109,7 +112,8 @@ void LoadAsymptoticInfo(const std::string& fileName,
     return;
   }
 
-  const std::string unmatched = "File " + fileName + ": data are not correctly linked to the KVX file; unmatched mesh";
+  const std::string unmatched =
+      "File " + fileName + ": data are not correctly linked to the KVX file; unmatched mesh";
   double h[3][2] = {};
   bool ioError = false;
   for (auto& record : h)
@@ -131,9 +135,10 @@ void LoadAsymptoticInfo(const std::string& fileName,
   if (!ioError && errorText.empty()) {
     const std::vector<FileBlock> blocks = FileLayout(N, {nL, nR, nT, nB}, ActiveBrickPresent);
     std::uint64_t needed = 0;
-    for (const FileBlock& b : blocks) needed += Records(b.order > 0 ? b.order : 0);
+    for (const FileBlock& b : blocks)
+      needed += Records(b.order > 0 ? b.order : 0);
     if (N < 0 || reader.RecordsLeft() < needed) {
-      ioError = true;  // a short file: nothing is allocated for it
+      ioError = true; // a short file: nothing is allocated for it
     } else {
       loading = true;
       ShowState(AsymIndicatorState::Loading, "Loading Asymptotic information... please wait");
@@ -162,4 +167,4 @@ void LoadAsymptoticInfo(const std::string& fileName,
   finish();
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -19,15 +19,14 @@ namespace quelmar {
 // removed, so a project never reopens with matrices of an earlier substrate or mesh. A matrix
 // whose order differs from its size gives "Error encountered while opening " + name.
 void SaveAsymptoticInfo(const std::string& fileName,
-                        const std::array<AsymptoticMatrix, AsymMatrixCount>& matrices, int N, int nL,
-                        int nR, int nT, int nB, std::string& errorText);
+                        const std::array<AsymptoticMatrix, AsymMatrixCount>& matrices, int N, int nL, int nR,
+                        int nT, int nB, std::string& errorText);
 
 // Reads the file into matrices (allocated here): the main M1 and M2, the two matrices of every
 // side with ports, and M3 when ActiveBrickPresent. Sets AsymptoticAvailable and the substrate
 // window's indicator on success; on any failure (sizes that do not match the current mesh, a short
 // file, information already loaded) everything is dropped.
-void LoadAsymptoticInfo(const std::string& fileName,
-                        std::array<AsymptoticMatrix, AsymMatrixCount>& matrices, int N, int nL,
-                        int nR, int nT, int nB, std::string& errorText);
+void LoadAsymptoticInfo(const std::string& fileName, std::array<AsymptoticMatrix, AsymMatrixCount>& matrices,
+                        int N, int nL, int nR, int nT, int nB, std::string& errorText);
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -45,9 +45,11 @@ struct WorkMatrix {
   }
 };
 
-bool Finite(const Complesso& c) { return std::isfinite(c.Re) && std::isfinite(c.Im); }
+bool Finite(const Complesso& c) {
+  return std::isfinite(c.Re) && std::isfinite(c.Im);
+}
 
-}  // namespace
+} // namespace
 
 bool AllFinite(PComplexMatrix M, int n, int m) {
   for (int i = 0; i < n; ++i)
@@ -69,10 +71,9 @@ bool UseGaussSolver() {
 }
 
 TSolveOutcome ComputeNetworkParameters(PComplexMatrix Z, int n, const TUnknownNumbering& numbering,
-                                       const TStructureCells& cells, PComplexMatrix Y,
-                                       PComplexArray x, PComplexArray b, bool saveCurrents,
-                                       const std::string& resultsFileName, const TPortList& ports,
-                                       int frequencyIndex) {
+                                       const TStructureCells& cells, PComplexMatrix Y, PComplexArray x,
+                                       PComplexArray b, bool saveCurrents, const std::string& resultsFileName,
+                                       const TPortList& ports, int frequencyIndex) {
   SolvingSystem = true;
   const int portCount = static_cast<int>(ports.size());
   const bool gauss = UseGaussSolver();
@@ -106,7 +107,7 @@ TSolveOutcome ComputeNetworkParameters(PComplexMatrix Z, int n, const TUnknownNu
     if (!ResultsFromFile) {
       PortExcitation(i, b, n, numbering, ports, cells);
       if (gauss) {
-        CopyComplexMatrix(Z, work.M, n);  // the elimination destroys its matrix
+        CopyComplexMatrix(Z, work.M, n); // the elimination destroys its matrix
         ComplexLinearSolve(n, work.M, b, x, status);
       } else {
         CholeskySolve(n, Z, b, x, status);
@@ -153,14 +154,14 @@ TSolveOutcome ComputeNetworkParameters(PComplexMatrix Z, int n, const TUnknownNu
 }
 
 void UpdateLayerExpressions() {
-  ExprParser.SetVar("f", FreqGHz * 1e9);  // [Hz]
+  ExprParser.SetVar("f", FreqGHz * 1e9); // [Hz]
   for (int i = 1; i <= NSubs && i <= MaxLayers; ++i) {
     const std::size_t l = static_cast<std::size_t>(i);
     if (!EpsExpr[l].empty()) EpsLayer[l].Re = EvaluateExpression(EpsExpr[l]);
     if (!MuExpr[l].empty()) MuLayer[l].Re = EvaluateExpression(MuExpr[l]);
     if (!SigmaExpr[l].empty()) SigmaLayer[l] = EvaluateExpression(SigmaExpr[l]);
     if (!TandExpr[l].empty()) TandLayer[l] = EvaluateExpression(TandExpr[l]);
-    if (!HExpr[l].empty()) HLayer[l] = EvaluateExpression(HExpr[l]) * LengthUnit;  // display units
+    if (!HExpr[l].empty()) HLayer[l] = EvaluateExpression(HExpr[l]) * LengthUnit; // display units
   }
 }
 
@@ -171,8 +172,7 @@ void Update(const std::string& expression, double& value) {
 }
 
 // Cells with one material (vertical cells and half rooftops).
-template <typename Cell>
-void UpdateSingle(Cell& c) {
+template <typename Cell> void UpdateSingle(Cell& c) {
   Update(c.ResistivityExp, c.resistivity);
   Update(c.epsrExp, c.epsr);
   Update(c.tandExp, c.tand);
@@ -181,8 +181,7 @@ void UpdateSingle(Cell& c) {
 }
 
 // Rooftops, whose two halves may lie in different materials.
-template <typename Cell>
-void UpdateDouble(Cell& c) {
+template <typename Cell> void UpdateDouble(Cell& c) {
   Update(c.ResistivityExp1, c.resistivity1);
   Update(c.ResistivityExp2, c.resistivity2);
   Update(c.epsrExp1, c.epsr1);
@@ -195,16 +194,21 @@ void UpdateDouble(Cell& c) {
   Update(c.tauExp2, c.tau2);
 }
 
-}  // namespace
+} // namespace
 
 void UpdateShapeExpressions(TJxList& listaJx, TSpecialJxList& listaSpecialJx, TJyList& listaJy,
                             TJzList& listaJz, TSpecialJzList& listaSpecialJz) {
-  ExprParser.SetVar("f", FreqGHz * 1e9);  // [Hz]
-  for (auto& c : listaJx) UpdateDouble(*c);
-  for (auto& c : listaSpecialJx) UpdateSingle(*c);
-  for (auto& c : listaJy) UpdateSingle(*c);
-  for (auto& c : listaJz) UpdateDouble(*c);
-  for (auto& c : listaSpecialJz) UpdateSingle(*c);
+  ExprParser.SetVar("f", FreqGHz * 1e9); // [Hz]
+  for (auto& c : listaJx)
+    UpdateDouble(*c);
+  for (auto& c : listaSpecialJx)
+    UpdateSingle(*c);
+  for (auto& c : listaJy)
+    UpdateSingle(*c);
+  for (auto& c : listaJz)
+    UpdateDouble(*c);
+  for (auto& c : listaSpecialJz)
+    UpdateSingle(*c);
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -26,8 +26,12 @@ struct Matrix {
   PComplexMatrix m = nullptr;
 };
 
-C Cx(const Complesso& a) { return {a.Re, a.Im}; }
-Complesso Qx(const C& a) { return {a.real(), a.imag()}; }
+C Cx(const Complesso& a) {
+  return {a.Re, a.Im};
+}
+Complesso Qx(const C& a) {
+  return {a.real(), a.imag()};
+}
 
 void ExpectNear(const Complesso& got, const C& want, const char* what) {
   EXPECT_LT(std::abs(Cx(got) - want), 1e-13 * std::max(1.0, std::abs(want))) << what;
@@ -35,7 +39,8 @@ void ExpectNear(const Complesso& got, const C& want, const char* what) {
 
 void FillYstd(Matrix& Y) {
   for (int i = 0; i < Y.n; ++i)
-    for (int j = 0; j < Y.n; ++j) Y.m[i][j] = {1.0 + 0.1 * i - 0.37 * j + (i == j ? 3.0 : 0.0), 0.2 * (i + 2 * j) - 0.5};
+    for (int j = 0; j < Y.n; ++j)
+      Y.m[i][j] = {1.0 + 0.1 * i - 0.37 * j + (i == j ? 3.0 : 0.0), 0.2 * (i + 2 * j) - 0.5};
 }
 
 // One line: Yd[0][0] = -(Ystd00 - Ystd01), Yd[0][1] = Yd[1][0] = -I0 and Yd[1][1] = I0^2 / (2 Ystd01),
@@ -60,9 +65,10 @@ TEST(DeembedAlgebra, OnePortClosedForm) {
 TEST(DeembedAlgebra, TwoLinesFollowTheInterleavedIndexRules) {
   Matrix Ystd(4), Yd(4), currents(2);
   FillYstd(Ystd);
-  const C pc[2][2] = {{{0.4, 0.1}, {-0.2, 0.9}}, {{1.3, -0.6}, {0.7, 0.25}}};  // [solution][plane]
+  const C pc[2][2] = {{{0.4, 0.1}, {-0.2, 0.9}}, {{1.3, -0.6}, {0.7, 0.25}}}; // [solution][plane]
   for (int r = 0; r < 2; ++r)
-    for (int c = 0; c < 2; ++c) currents.m[r][c] = Qx(pc[r][c]);
+    for (int c = 0; c < 2; ++c)
+      currents.m[r][c] = Qx(pc[r][c]);
   AssembleInterleavedDeembedMatrix(Yd.m, Ystd.m, currents.m, 2);
   ASSERT_EQ(ReduceToReferencePlanes(Yd.m, Ystd.m, 2), 0);
 
@@ -79,20 +85,22 @@ TEST(DeembedAlgebra, TwoLinesFollowTheInterleavedIndexRules) {
   // E = D - A + B, then C inv(E) C.
   C E[2][2];
   for (int r = 0; r < 2; ++r)
-    for (int s = 0; s < 2; ++s) E[r][s] = y(2 * r, 2 * s + 1) - A[r][s] + y(2 * r, 2 * s);
+    for (int s = 0; s < 2; ++s)
+      E[r][s] = y(2 * r, 2 * s + 1) - A[r][s] + y(2 * r, 2 * s);
   const C det = E[0][0] * E[1][1] - E[0][1] * E[1][0];
   const C inv[2][2] = {{E[1][1] / det, -E[0][1] / det}, {-E[1][0] / det, E[0][0] / det}};
   for (int r = 0; r < 2; ++r)
     for (int s = 0; s < 2; ++s) {
       C sum = 0;
       for (int a = 0; a < 2; ++a)
-        for (int b = 0; b < 2; ++b) sum += Cm[r][a] * inv[a][b] * Cm[b][s];
+        for (int b = 0; b < 2; ++b)
+          sum += Cm[r][a] * inv[a][b] * Cm[b][s];
       ExpectNear(Yd.m[2 * r + 1][2 * s + 1], sum, "plane block");
     }
 }
 
 TEST(DeembedAlgebra, SingularReductionReportsItsErrorByte) {
-  Matrix Ystd(2), Yd(2), currents(1);  // all zero: D - A + B = 0
+  Matrix Ystd(2), Yd(2), currents(1); // all zero: D - A + B = 0
   AssembleInterleavedDeembedMatrix(Yd.m, Ystd.m, currents.m, 1);
   EXPECT_EQ(ReduceToReferencePlanes(Yd.m, Ystd.m, 1), 2);
 }
@@ -100,7 +108,7 @@ TEST(DeembedAlgebra, SingularReductionReportsItsErrorByte) {
 // A one-line standard: level 1 with three x rooftops (unknowns 0..2) and two half rooftops at the
 // ends (unknowns 3, 4), the wall ports on the half rooftops, the plane port on the middle rooftop.
 class DeembedStandardTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     saved_ = {RightWallPMC, RightWallSymmetry, LowerWallPMC, LowerWallSymmetry};
     savedSubs_ = NSubs;
@@ -117,7 +125,8 @@ class DeembedStandardTest : public ::testing::Test {
     NetworkServices = {};
     LayoutServices = {};
     LayoutRecord = {};
-    for (int k = 0; k < 3; ++k) jx_.push_back(Rooftop());
+    for (int k = 0; k < 3; ++k)
+      jx_.push_back(Rooftop());
     for (int k = 0; k < 2; ++k) {
       auto c = std::make_unique<TElListaSpecialJx>();
       c->lz = 1e-3;
@@ -130,7 +139,8 @@ class DeembedStandardTest : public ::testing::Test {
     cells_.ListaSpecialJz = &sjz_;
     cells_.VDimx[0] = 5;
     cells_.VNdimx[0] = 3;
-    for (int k = 0; k < 2; ++k) wall_.push_back(Port(TKindPort::kEdge, k));
+    for (int k = 0; k < 2; ++k)
+      wall_.push_back(Port(TKindPort::kEdge, k));
     plane_.push_back(Port(TKindPort::kInternal, 1));
   }
   void TearDown() override {
@@ -163,8 +173,10 @@ class DeembedStandardTest : public ::testing::Test {
   static void FillLine(PComplexMatrix Z) {
     ZeroComplexMatrix(Z, 5, 5);
     const int order[5] = {3, 0, 1, 2, 4};
-    for (int i = 0; i < 5; ++i) Z[order[i]][order[i]] = {4.0 + 0.2 * i, -1.0 - 0.1 * i};
-    for (int i = 0; i + 1 < 5; ++i) Z[order[i]][order[i + 1]] = Z[order[i + 1]][order[i]] = {-1.0, 0.3};
+    for (int i = 0; i < 5; ++i)
+      Z[order[i]][order[i]] = {4.0 + 0.2 * i, -1.0 - 0.1 * i};
+    for (int i = 0; i + 1 < 5; ++i)
+      Z[order[i]][order[i + 1]] = Z[order[i + 1]][order[i]] = {-1.0, 0.3};
   }
   // Yd of the standard of `side` with the main box's magnetic-wall flags as given.
   TDeembedOutcome Run(int side, bool rightPMC, bool lowerPMC, Matrix& Yd) {
@@ -208,7 +220,8 @@ TEST_F(DeembedStandardTest, EndWallIsAConductorInsideTheStandardAndFlagsAreResto
   // standard's excitations, and Yd (linear in Y and in the currents) with it.
   Matrix halved(2);
   ASSERT_EQ(Run(0, false, true, halved), TDeembedOutcome::Done);
-  EXPECT_LT(std::abs(Cx(halved.m[0][0]) - 0.5 * Cx(conductor.m[0][0])), 1e-12 * std::abs(Cx(conductor.m[0][0])));
+  EXPECT_LT(std::abs(Cx(halved.m[0][0]) - 0.5 * Cx(conductor.m[0][0])),
+            1e-12 * std::abs(Cx(conductor.m[0][0])));
 }
 
 TEST_F(DeembedStandardTest, FailedSolveStoresNothingAndRestoresTheWalls) {
@@ -222,14 +235,16 @@ TEST_F(DeembedStandardTest, FailedSolveStoresNothingAndRestoresTheWalls) {
   EXPECT_TRUE(RightWallPMC);
   EXPECT_FALSE(SolvingSystem);
   for (int i = 0; i < 2; ++i)
-    for (int j = 0; j < 2; ++j) EXPECT_EQ(Yd.m[i][j], ComplexZero);
+    for (int j = 0; j < 2; ++j)
+      EXPECT_EQ(Yd.m[i][j], ComplexZero);
 }
 
 // Two lines: six rooftops (unknowns 0..5) and four half rooftops (6..9) carrying wall ports 0..3,
 // plane ports on rooftops 1 and 4. Gauss re-solves from a saved copy of Z for every pair and must
 // give what the Cholesky factor gives.
 TEST_F(DeembedStandardTest, TwoLinesGiveTheSameYdWithGaussAndCholesky) {
-  while (jx_.size() < 6) jx_.push_back(Rooftop());
+  while (jx_.size() < 6)
+    jx_.push_back(Rooftop());
   while (sjx_.size() < 4) {
     sjx_.push_back(std::make_unique<TElListaSpecialJx>());
     sjx_.back()->lz = 1e-3;
@@ -239,13 +254,15 @@ TEST_F(DeembedStandardTest, TwoLinesGiveTheSameYdWithGaussAndCholesky) {
   cells_.VNdimx[0] = 6;
   wall_.clear();
   plane_.clear();
-  for (int k = 0; k < 4; ++k) wall_.push_back(Port(TKindPort::kEdge, k));
+  for (int k = 0; k < 4; ++k)
+    wall_.push_back(Port(TKindPort::kEdge, k));
   plane_.push_back(Port(TKindPort::kInternal, 1));
   plane_.push_back(Port(TKindPort::kInternal, 4));
   const auto fill = [](PComplexMatrix Z) {
     for (int i = 0; i < 10; ++i)
       for (int j = 0; j <= i; ++j)
-        Z[i][j] = Z[j][i] = i == j ? Complesso{6.0 + 0.1 * i, -0.8} : Complesso{0.4 * std::cos(i + 2.0 * j), 0.1 * std::sin(3.0 * i - j)};
+        Z[i][j] = Z[j][i] = i == j ? Complesso{6.0 + 0.1 * i, -0.8}
+                                   : Complesso{0.4 * std::cos(i + 2.0 * j), 0.1 * std::sin(3.0 * i - j)};
   };
   Matrix Ychol(4), Ygauss(4);
   Complesso x[10], b[10];
@@ -269,5 +286,5 @@ TEST_F(DeembedStandardTest, TwoLinesGiveTheSameYdWithGaussAndCholesky) {
   EXPECT_NE(Ychol.m[3][3], ComplexZero);
 }
 
-}  // namespace
-}  // namespace quelmar
+} // namespace
+} // namespace quelmar

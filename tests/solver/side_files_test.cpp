@@ -36,16 +36,16 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 
 std::string Records(std::initializer_list<std::pair<double, double>> records) {
   std::string bytes;
-  for (const auto& [a, b] : records) AppendRecord(bytes, a, b);
+  for (const auto& [a, b] : records)
+    AppendRecord(bytes, a, b);
   return bytes;
 }
 
 class SideFilesTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("quelmar_side_files_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() / ("quelmar_side_files_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "program");
     savedProgramFolder_ = ProgramFolder;
@@ -56,7 +56,8 @@ class SideFilesTest : public ::testing::Test {
     SideFileServices = {};
     SolverHooks = {};
     ListaPorte.clear();
-    for (int p = 0; p < 2; ++p) ListaPorte.push_back(std::make_unique<TEdgePort>());
+    for (int p = 0; p < 2; ++p)
+      ListaPorte.push_back(std::make_unique<TEdgePort>());
   }
   void TearDown() override {
     fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
@@ -66,7 +67,8 @@ class SideFilesTest : public ::testing::Test {
     SideFileServices = {};
     SolverHooks = {};
     AsymptoticAvailable = false;
-    for (AsymptoticMatrix& m : AsymMatrices) m.Release();
+    for (AsymptoticMatrix& m : AsymMatrices)
+      m.Release();
     SideHasPorts = {};
     ActiveBrickPresent = false;
     KeepAsymptoticInfo = false;
@@ -89,7 +91,8 @@ TEST_F(SideFilesTest, CurrentFileLayoutAndBitIdenticalRoundTrip) {
   const std::string file = Path("run.tmp");
   bool started = false;
   std::string error;
-  for (auto& b : blocks) SaveCurrentDistribution(file, started, b.data(), N, error);
+  for (auto& b : blocks)
+    SaveCurrentDistribution(file, started, b.data(), N, error);
   EXPECT_EQ(error, "");
   EXPECT_TRUE(started);
 
@@ -126,7 +129,7 @@ TEST_F(SideFilesTest, CurrentFileHeaderAndSizeAreChecked) {
       {Records({{1e300, 1}, {2, 0}}) + block, "File " + file + linked + "unmatched mesh"},
       {Records({{2, 1}, {3, 0}}) + block, "File " + file + linked + "unmatched num. ports"},
       {Records({{2, 1}, {-1e300, 0}}) + block, "File " + file + linked + "unmatched num. ports"},
-      {Records({{2, 1}, {2, 0}, {1, 0}}), "Error encountered while opening " + file},  // half a block
+      {Records({{2, 1}, {2, 0}, {1, 0}}), "Error encountered while opening " + file}, // half a block
       {Records({{2, 1}}), "Error encountered while opening " + file},
       {Records({{2, 1}, {2, 0}}) + block, ""}};
   for (const Case& c : cases) {
@@ -192,7 +195,8 @@ TEST_F(SideFilesTest, AsymptoticFileRoundTripAndLayout) {
   for (int k : {AsymMainM1, AsymMainM2, AsymMainM3}) {
     AsymMatrices[static_cast<std::size_t>(k)].Allocate(2);
     for (int i = 0; i < 2; ++i)
-      for (int j = 0; j < 2; ++j) AsymMatrices[static_cast<std::size_t>(k)].M[i][j] = {value++, -value};
+      for (int j = 0; j < 2; ++j)
+        AsymMatrices[static_cast<std::size_t>(k)].M[i][j] = {value++, -value};
   }
   for (int k : {AsymLeftM1, AsymLeftM2, AsymRightM1, AsymRightM2}) {
     AsymMatrices[static_cast<std::size_t>(k)].Allocate(1);
@@ -213,7 +217,8 @@ TEST_F(SideFilesTest, AsymptoticFileRoundTripAndLayout) {
     for (int i = 0; i < AsymMatrices[static_cast<std::size_t>(k)].Order(); ++i)
       for (int j = 0; j < AsymMatrices[static_cast<std::size_t>(k)].Order(); ++j)
         before.push_back(AsymMatrices[static_cast<std::size_t>(k)].M[i][j]);
-  for (AsymptoticMatrix& m : AsymMatrices) m.Release();
+  for (AsymptoticMatrix& m : AsymMatrices)
+    m.Release();
   AsymptoticAvailable = false;
 
   std::vector<AsymIndicatorState> states;
@@ -221,7 +226,8 @@ TEST_F(SideFilesTest, AsymptoticFileRoundTripAndLayout) {
   LoadAsymptoticInfo(file, AsymMatrices, 2, 1, 1, 0, 0, error);
   ASSERT_EQ(error, "");
   EXPECT_TRUE(AsymptoticAvailable);
-  EXPECT_EQ(states, (std::vector<AsymIndicatorState>{AsymIndicatorState::Loading, AsymIndicatorState::Available}));
+  EXPECT_EQ(states,
+            (std::vector<AsymIndicatorState>{AsymIndicatorState::Loading, AsymIndicatorState::Available}));
   EXPECT_FALSE(AsymMatrices[AsymRightM1].Allocated()) << "a side without ports gets nothing";
   std::vector<Complesso> after;
   for (int k : {AsymMainM1, AsymMainM2, AsymMainM3, AsymLeftM1, AsymLeftM2})
@@ -248,12 +254,14 @@ TEST_F(SideFilesTest, AsymptoticFileRoundTripAndLayout) {
 TEST_F(SideFilesTest, AsymptoticFileMismatchOrShortFileLeavesNothing) {
   const std::string file = Path("p.~mp");
   SideHasPorts = {true, false, false, false};
-  const std::string linked = "File " + file + ": data are not correctly linked to the KVX file; unmatched mesh";
+  const std::string linked =
+      "File " + file + ": data are not correctly linked to the KVX file; unmatched mesh";
   struct Case {
     std::string bytes;
     std::string error;
   };
-  const std::string body = Records({{1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}, {8, 0}, {9, 0}, {10, 0}});
+  const std::string body =
+      Records({{1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}, {8, 0}, {9, 0}, {10, 0}});
   const std::vector<Case> cases = {
       {Records({{2, 2}, {1, 0}, {0, 0}}) + body, "File " + file + ": invalid version"},
       {Records({{2, 1}, {2, 0}, {0, 0}}) + body, linked},
@@ -271,9 +279,10 @@ TEST_F(SideFilesTest, AsymptoticFileMismatchOrShortFileLeavesNothing) {
       EXPECT_EQ(AsymMatrices[AsymLeftM2].M[0][0], (Complesso{10, 0}));
     }
     AsymptoticAvailable = false;
-    for (AsymptoticMatrix& m : AsymMatrices) m.Release();
+    for (AsymptoticMatrix& m : AsymMatrices)
+      m.Release();
   }
 }
 
-}  // namespace
-}  // namespace quelmar
+} // namespace
+} // namespace quelmar
