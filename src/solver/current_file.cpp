@@ -189,4 +189,9 @@ void LoadCurrentDistribution(const std::string& fileName, PComplexArray v, std::
   CurrentFileHeaderPending = false;
 }
 
+std::string TwoDigits(std::uint16_t value) {
+  std::string s = std::to_string(value);
+  return s.size() == 1 ? "0" + s : s;
+}
+
 } // namespace quelmar

@@ -2,7 +2,7 @@
 // every port excitation at every frequency of a run, so that a reopened project rebuilds its
 // network parameters without solving. Fixed 16-byte records of two little-endian doubles: record
 // 0 = (N unknowns, 1.0 format version), record 1 = (P ports, 0.0), then one block of N records per
-// frequency (ascending) and port (in list order).
+// frequency (ascending) and port (in list order). Also TwoDigits of the run's time display.
 // Failures are returned as error texts (empty = success); the files are read through a
 // bounds-checked cursor, and a read-only file is read in place, never copied.
 #pragma once
@@ -40,6 +40,9 @@ void SaveCurrentDistribution(const std::string& fileName, bool& started, PComple
 // unmatched-mesh and unmatched-ports texts, "Error encountered while opening <name>" for a short
 // file).
 void LoadCurrentDistribution(const std::string& fileName, PComplexArray v, std::string& errorText, int n);
+
+// "07" for 7, "12" for 12, "100" for 100.
+std::string TwoDigits(std::uint16_t value);
 
 // Record codec shared by the side files: 16-byte records of two little-endian doubles.
 void AppendRecord(std::string& bytes, double a, double b);
