@@ -194,4 +194,16 @@ TDeembedOutcome DeembedFilledStandard(PComplexMatrix Z, PComplexMatrix Yd, PComp
   return TDeembedOutcome::Done;
 }
 
+TDeembedOutcome DeembedPorts(PComplexMatrix Z, AsymptoticMatrix& M1, AsymptoticMatrix& M2, PComplexMatrix Yd,
+                             PComplexArray x, PComplexArray b, const TFillRequest& fill,
+                             const TPortList& wallPorts, const TPortList& planePorts, int frequencyIndex,
+                             int side, RunObserver& observer, TFillResult& fillResult) {
+  // The fill must see the standard's conductor end walls too (mode indices, wall images).
+  TStandardWallsGuard walls(side);
+  AsymptoticMatrix noActiveBricks; // standards never carry active bricks
+  fillResult = FillGreenMatrix(Z, M1, M2, noActiveBricks, fill, observer);
+  return DeembedFilledStandard(Z, Yd, x, b, fill.N, *fill.numbering, *fill.cells, wallPorts, planePorts,
+                               frequencyIndex, side);
+}
+
 } // namespace quelmar

@@ -13,7 +13,10 @@
 
 #include "layout/state.h"
 #include "numerics/complex_matrix.h"
+#include "solver/asymptotic_matrices.h"
+#include "solver/matrix_fill.h"
 #include "solver/numbering.h"
+#include "solver/run_observer.h"
 
 namespace quelmar {
 
@@ -59,5 +62,15 @@ TDeembedOutcome DeembedFilledStandard(PComplexMatrix Z, PComplexMatrix Yd, PComp
                                       int n, const TUnknownNumbering& numbering, const TStructureCells& cells,
                                       const TPortList& wallPorts, const TPortList& planePorts,
                                       int frequencyIndex, int side);
+
+// Once per frequency and side with ports: fills the standard's matrix Z (zero on entry) with its
+// own end walls as conductors, then solves it into Yd (DeembedFilledStandard). fill describes the
+// standard (its cells, numbering, box, mode counts, wavenumbers, work vector); M1 and M2 are its
+// tail matrices. fillResult tells whether the fill summed every mode; the caller decides whether
+// a Yd from a fill cut short by an abort is kept.
+TDeembedOutcome DeembedPorts(PComplexMatrix Z, AsymptoticMatrix& M1, AsymptoticMatrix& M2, PComplexMatrix Yd,
+                             PComplexArray x, PComplexArray b, const TFillRequest& fill,
+                             const TPortList& wallPorts, const TPortList& planePorts, int frequencyIndex,
+                             int side, RunObserver& observer, TFillResult& fillResult);
 
 } // namespace quelmar

@@ -8,6 +8,7 @@
 
 #include "layout/layout_services.h"
 #include "layout/port.h"
+#include "platform/events.h"
 #include "solver/network_parameters.h"
 #include "solver/state.h"
 
@@ -284,6 +285,154 @@ TEST_F(DeembedStandardTest, TwoLinesGiveTheSameYdWithGaussAndCholesky) {
       EXPECT_LT(std::abs(Cx(Ychol.m[i][j]) - Cx(Ygauss.m[i][j])), 1e-9 * std::abs(Cx(Ychol.m[i][j])) + 1e-15)
           << i << "," << j;
   EXPECT_NE(Ychol.m[3][3], ComplexZero);
+}
+
+// A real standard for the fill: five layers between conductor walls (alumina 0.635 mm under
+// the conductor level), a 4 x 8 mm box at 5 GHz and a 1 mm wide strip across it along x: half
+// rooftops at both ends (wall ports) and rooftops at 1, 2 and 3 mm (plane port in the middle).
+class DeembedPortsTest : public ::testing::Test {
+protected:
+  struct Saved {
+    int nSubs = NSubs, levels = NumConductorLevels;
+    LayerComplexArray eps = EpsLayer, mu = MuLayer, oe = OmegaEpsLayer, om = OmegaMuLayer;
+    LayerRealArray h = HLayer, nf = NfFactorLayer;
+    LayerIntArray nfy = NfyLayer;
+    std::array<bool, 12> flags = {TopWallClosed, BottomWallClosed, TopWallPMC,   BottomWallPMC,
+                                  TopWallOpen,   BottomWallOpen,   RightWallPMC, LowerWallPMC,
+                                  Mode25D,       AbortRequested,   AsymptoticOn, FillingStandard};
+    double evanescent = EvanescentFactor, f = FreqGHz, k0 = K0, k0sq = K0Squared;
+    Complesso oe0 = OmegaEps0, om0 = OmegaMu0;
+  };
+  void SetUp() override {
+    saved_ = std::make_unique<Saved>();
+    NSubs = 5;
+    NumConductorLevels = 1;
+    const double eps[] = {1, 9.8, 1, 1, 1}, h[] = {1e-3, 0.635e-3, 0.2e-3, 2e-3, 3e-3};
+    FreqGHz = 5;
+    OmegaEps0 = {0.055631322709768054 * FreqGHz, 0};
+    OmegaMu0 = {7895.6835208714865 * FreqGHz, 0};
+    K0 = 20.958447283302906 * FreqGHz;
+    K0Squared = K0 * K0;
+    for (int i = 1; i <= 5; ++i) {
+      EpsLayer[i] = {eps[i - 1], 0.0};
+      MuLayer[i] = {1, 0};
+      HLayer[i] = h[i - 1];
+      NfyLayer[i] = 1;
+      NfFactorLayer[i] = 1;
+      CMULT(OmegaEps0, EpsLayer[i], OmegaEpsLayer[i]);
+      CMULT(OmegaMu0, MuLayer[i], OmegaMuLayer[i]);
+    }
+    TopWallClosed = BottomWallClosed = true;
+    TopWallPMC = BottomWallPMC = TopWallOpen = BottomWallOpen = false;
+    RightWallPMC = LowerWallPMC = Mode25D = AbortRequested = AsymptoticOn = false;
+    RightWallSymmetry = LowerWallSymmetry = false;
+    FillingStandard = true;
+    EvanescentFactor = 3;
+    NetworkServices = {};
+    LayoutServices = {};
+    LayoutRecord = {};
+
+    const double h3 = HLayer[3];
+    const auto half = [&](double inf, double sup, double sup2, bool halfLeft) {
+      auto c = std::make_unique<TElListaSpecialJx>();
+      c->Infx = inf, c->Supx = sup, c->Sup2x = sup2, c->halfLeft = halfLeft;
+      c->l1x = sup - inf, c->l2x = sup2 - sup;
+      c->infz = 3.5e-3, c->supz = 4.5e-3, c->lz = 1e-3;
+      c->SQRTvolume = std::sqrt(1e-3 * 1e-3 * h3);
+      c->scalingResFact = 1, c->mDLayer = 3;
+      return c;
+    };
+    sjx_.push_back(half(0, 0, 1e-3, false));
+    sjx_.push_back(half(3e-3, 4e-3, 4e-3, true));
+    for (int k = 1; k <= 3; ++k) {
+      auto c = std::make_unique<TElListaJx>();
+      c->Infx = (k - 1) * 1e-3, c->Supx = k * 1e-3, c->Sup2x = (k + 1) * 1e-3;
+      c->l1x = c->l2x = 1e-3;
+      c->infz = 3.5e-3, c->supz = 4.5e-3, c->lz = 1e-3;
+      c->SQRTvolume = std::sqrt(2e-3 * 1e-3 * h3);
+      c->scalingResFact1 = c->scalingResFact2 = 1, c->mDLayer = 3;
+      jx_.push_back(std::move(c));
+    }
+    cells_.ListaJx = &jx_, cells_.ListaSpecialJx = &sjx_, cells_.ListaJy = &jy_;
+    cells_.ListaJz = &jz_, cells_.ListaSpecialJz = &sjz_;
+    cells_.VDimx[0] = 5, cells_.VNdimx[0] = 3;
+    CumulativeLevelCounts(subStart_);
+    n_ = CountUnknowns(cells_.VDimx, cells_.VDimY, cells_.VDimz, num_.UnknownOffsetX, num_.UnknownOffsetY,
+                       num_.UnknownOffsetZ);
+    UnknownBlockOffsets(5, 0, 0, cells_.VDimx, cells_.VDimY, cells_.VDimz, num_.CellOffsetX, num_.CellOffsetY,
+                        num_.CellOffsetZ);
+    UnknownOffsets(cells_.VDimx, cells_.VDimY, cells_.VDimz, cells_.VNdimx, cells_.VNDimz, num_.ListOffsetJx,
+                   num_.ListOffsetJy, num_.ListOffsetJz, num_.ListOffsetSpecialJx, num_.ListOffsetSpecialJz);
+    coefficients_.assign(5, 0.0);
+    rq_.cells = &cells_, rq_.levelSubStart = &subStart_, rq_.numbering = &num_;
+    rq_.N = n_, rq_.numX = 5;
+    rq_.NMax = rq_.MMax = rq_.NMaxApp = rq_.MMaxApp = 3;
+    rq_.a = 4e-3, rq_.b = 8e-3;
+    rq_.K0 = rq_.K0Asymp = K0;
+    rq_.K0Squared = rq_.K0AsympSquared = K0Squared;
+    rq_.CellModeCoefficients = coefficients_;
+    for (int k = 0; k < 2; ++k) {
+      wall_.push_back(std::make_unique<TEdgePort>());
+      wall_.back()->Horizontal = true;
+      wall_.back()->ListaIndici = {k};
+    }
+    plane_.push_back(std::make_unique<TEdgePort>());
+    plane_.back()->kind = TKindPort::kInternal;
+    plane_.back()->Horizontal = true;
+    plane_.back()->ListaIndici = {1};
+  }
+  void TearDown() override {
+    SetProcessMessagesHook({});
+    const Saved& s = *saved_;
+    NSubs = s.nSubs, NumConductorLevels = s.levels, EpsLayer = s.eps, MuLayer = s.mu;
+    OmegaEpsLayer = s.oe, OmegaMuLayer = s.om, HLayer = s.h, NfFactorLayer = s.nf, NfyLayer = s.nfy;
+    bool* flags[] = {&TopWallClosed, &BottomWallClosed, &TopWallPMC,   &BottomWallPMC,
+                     &TopWallOpen,   &BottomWallOpen,   &RightWallPMC, &LowerWallPMC,
+                     &Mode25D,       &AbortRequested,   &AsymptoticOn, &FillingStandard};
+    for (std::size_t k = 0; k < 12; ++k)
+      *flags[k] = s.flags[k];
+    EvanescentFactor = s.evanescent, FreqGHz = s.f, K0 = s.k0, K0Squared = s.k0sq;
+    OmegaEps0 = s.oe0, OmegaMu0 = s.om0;
+  }
+
+  std::unique_ptr<Saved> saved_;
+  TJxList jx_;
+  TSpecialJxList sjx_;
+  TJyList jy_;
+  TJzList jz_;
+  TSpecialJzList sjz_;
+  TStructureCells cells_;
+  TUnknownNumbering num_;
+  NfyType subStart_{};
+  int n_ = 0;
+  std::vector<double> coefficients_;
+  TFillRequest rq_;
+  TPortList wall_, plane_;
+};
+
+// The main box's magnetic x = a wall changes the mode set of a fill (odd indices only, no kx = 0
+// loop); the left standard is filled and solved with a conductor there, the top standard keeps it.
+TEST_F(DeembedPortsTest, FillsAndSolvesTheStandardBetweenConductorEndWalls) {
+  const auto run = [&](int side, bool rightPMC) {
+    RightWallPMC = rightPMC;
+    Matrix Z(n_), Yd(2);
+    AsymptoticMatrix m1, m2;
+    std::vector<Complesso> x(static_cast<std::size_t>(n_)), b(static_cast<std::size_t>(n_));
+    RunObserver observer;
+    TFillResult fill;
+    EXPECT_EQ(
+        DeembedPorts(Z.m, m1, m2, Yd.m, x.data(), b.data(), rq_, wall_, plane_, 0, side, observer, fill),
+        TDeembedOutcome::Done);
+    EXPECT_TRUE(fill.modesComplete);
+    EXPECT_EQ(RightWallPMC, rightPMC) << "restored";
+    return std::vector<Complesso>{Yd.m[0][0], Yd.m[0][1], Yd.m[1][0], Yd.m[1][1]};
+  };
+  const std::vector<Complesso> conductor = run(0, false);
+  EXPECT_EQ(run(0, true), conductor);
+  EXPECT_NE(run(2, true), conductor);
+  EXPECT_TRUE(LayoutRecord.LogLines.empty());
+  EXPECT_EQ(conductor[1], conductor[2]);
+  EXPECT_NE(conductor[3], ComplexZero);
 }
 
 } // namespace
