@@ -64,6 +64,7 @@ bool PortIndexValid(int i, const TPortList& ports) {
 } // namespace
 
 double SubsectionHeight(int layer, int j) {
+  if (layer < 1 || layer > MaxLayers) return 0.0;
   const std::size_t l = static_cast<std::size_t>(layer);
   const double h = HLayer[l];
   const int count = NfyLayer[l];

@@ -44,8 +44,8 @@ bool UseGaussSolver();
 // orientations differ. x and b are work vectors of n elements. With Cholesky Z is replaced by its
 // factor; with Gauss it is left intact. With saveCurrents the solution of every port goes to the
 // store at frequencyIndex, but only once all ports are solved. With ResultsFromFile nothing is
-// solved: the vectors are read in sequence from resultsFileName (SimulationRunning is cleared on
-// a read failure).
+// solved and Z is not read: the vectors are read in sequence from resultsFileName
+// (SimulationRunning is cleared on a read failure).
 TSolveOutcome ComputeNetworkParameters(PComplexMatrix Z, int n, const TUnknownNumbering& numbering,
                                        const TStructureCells& cells, PComplexMatrix Y, PComplexArray x,
                                        PComplexArray b, bool saveCurrents, const std::string& resultsFileName,
