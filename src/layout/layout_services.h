@@ -2,7 +2,8 @@
 // editor's status text and redraw, help, the too-many-cells question, the solver's clearing of
 // asymptotic information, port-list refreshes, plot refresh and expression evaluation. Each
 // service is a hook the application installs; without a hook the call is recorded (log lines,
-// status text, help topics) or takes its unattended answer, so the core runs headless.
+// status text, help topics), so the core runs headless. Message boxes go through the platform's
+// dialogs.
 #pragma once
 
 #include <functional>
@@ -23,8 +24,6 @@ struct TLayoutServices {
   std::function<void(const std::string&)> SetStatusText;  // editor status bar, panel 1
   std::function<void(bool)> DrawShapes;                   // redraw layout (and 3D view when true)
   std::function<void(int)> ShowHelpTopic;
-  // The too-many-cells question (buttons Abort and Ignore): true = Abort. Unattended: Ignore.
-  std::function<bool(const std::string&)> AskAbortIgnore;
   std::function<void()> ClearAsymptoticInfo;
   // After a port was deleted: refresh the optimiser's and data browser's port lists and the
   // waveguide calibration (enabled with exactly two ports).
@@ -47,7 +46,6 @@ struct TLayoutRecord {
   std::vector<std::string> LogLines;
   std::string StatusText;
   std::vector<int> HelpTopics;
-  std::vector<std::string> Questions;
   int DrawShapesCalls = 0;
 };
 extern TLayoutRecord LayoutRecord;
@@ -59,20 +57,17 @@ int LogIndexOf(const std::string& line);
 void ShowStatus(const std::string& text);
 void RedrawLayout(bool with3D);
 void OpenHelpTopic(int topic);
+// The generators' too-many-cells warning box (buttons Abort and Ignore): true = Abort. An
+// unattended run answers Ignore and meshes as asked.
 bool AskAbortTooManyCells(const std::string& text);
 void ClearAsymptoticInfoService();
 void NotifyPortsChanged(int portCount);
 void NotifyShapeRemoving(TMyShape* shape);
 void RefreshPlots(bool anyway);
-// Without an installed evaluator only plain numbers are accepted (empty = 0).
+// Without an installed evaluator only plain numbers are accepted (empty = 0); anything else
+// throws EConvertError.
 double EvaluateExpressionAt(const std::string& text, double fHz);
 
-// Delphi general format with 8 significant digits: the shortest text that gives the value back
-// at that precision ("50", "0.1", "1.5E-0007": at least four exponent digits).
-std::string FormatGeneral8(double v);
-// Locale-independent text to number; throws std::invalid_argument with
-// "'<text>' is not a valid floating point value" for anything else.
-double TextToFloat(const std::string& text);
 
 }  // namespace quelmar
 

@@ -4,6 +4,7 @@
 
 #include "layout/layout_services.h"
 #include "layout/solver_values.h"
+#include "platform/number_text.h"
 
 namespace quelmar {
 
@@ -40,12 +41,12 @@ void TEdgePort::Assign(const TEdgePort& source) {
 
 void TEdgePort::PreparePortDialog(TPortDialog& dlg) const {
   dlg.Caption = "Port " + Hint;
-  dlg.EReZo = {ZoExpRe.empty() ? FormatGeneral8(Zo.Re) : ZoExpRe, false};
-  dlg.EImZo = {ZoExpIm.empty() ? FormatGeneral8(Zo.Im) : ZoExpIm, false};
+  dlg.EReZo = {ZoExpRe.empty() ? FloatToStrF(Zo.Re, FloatFormat::General, 8, 5) : ZoExpRe, false};
+  dlg.EImZo = {ZoExpIm.empty() ? FloatToStrF(Zo.Im, FloatFormat::General, 8, 5) : ZoExpIm, false};
   dlg.Orientation = Orientation;
   dlg.Horizontal = Horizontal;
   dlg.kind = kind;
-  dlg.EPosition = {FormatGeneral8(PosInHostCond / LengthUnit), false};
+  dlg.EPosition = {FloatToStrF(PosInHostCond / LengthUnit, FloatFormat::General, 8, 5), false};
   dlg.BreferenceVisible = kind == TKindPort::kEdge;
   dlg.RadioDirectionVisible = kind == TKindPort::kInternal;
   dlg.ModalResult = 0;
@@ -57,7 +58,7 @@ bool TEdgePort::ApplyPortDialog(TPortDialog& dlg, std::string& error) {
   try {
     re = EvaluateExpressionAt(dlg.EReZo.Text, fHz);
     im = EvaluateExpressionAt(dlg.EImZo.Text, fHz);
-    pos = TextToFloat(dlg.EPosition.Text) * LengthUnit;
+    pos = StrToFloat(dlg.EPosition.Text) * LengthUnit;
   } catch (const std::exception& e) {
     error = e.what();
     return false;

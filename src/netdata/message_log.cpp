@@ -5,8 +5,10 @@ namespace quelmar {
 TFmEvents FmEvents;
 
 namespace {
-char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-}  // namespace
+char FoldAscii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+} // namespace
 
 bool SameLogLine(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -38,23 +40,25 @@ int TMemoLines::IndexOf(const std::string& text) const {
 }
 
 bool TFmEvents::AddOnce(const std::string& line) {
-  if (Memo1Lines.IndexOf(line) >= 0) return false;
-  Memo1Lines.Add(line);
+  if (Memo1.Lines.IndexOf(line) >= 0) return false;
+  Memo1.Lines.Add(line);
   return true;
 }
 
-void TFmEvents::Withdraw(const std::string& text) { Memo1Lines.Delete(Memo1Lines.IndexOf(text)); }
+void TFmEvents::Withdraw(const std::string& text) {
+  Memo1.Lines.Delete(Memo1.Lines.IndexOf(text));
+}
 
 void TFmEvents::Memo1Change() {
   // A failure of the window or of a run's summary must never stop the code that logged.
   try {
     if (ShowAndBringToFront) ShowAndBringToFront();
-    if (Memo1Lines.Count() == 0) return;  // cleared: there is no newest line to copy
-    const std::string& last = Memo1Lines[Memo1Lines.Count() - 1];
+    if (Memo1.Lines.Count() == 0) return; // cleared: there is no newest line to copy
+    const std::string& last = Memo1.Lines[Memo1.Lines.Count() - 1];
     if (CopyToBatchSummary) CopyToBatchSummary(last);
     if (CopyToParametricSummary) CopyToParametricSummary(last);
   } catch (...) {
   }
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -18,10 +18,10 @@ class TFmEvents;
 
 // The memo's line list with the operations callers use on it.
 class TMemoLines {
- public:
+public:
   explicit TMemoLines(TFmEvents& owner) : owner_(owner) {}
   void Add(const std::string& line);
-  void Delete(int index);  // an index outside the list changes nothing
+  void Delete(int index); // an index outside the list changes nothing
   void Clear();
   // First line equal to text (letter case ignored), -1 when there is none.
   int IndexOf(const std::string& text) const;
@@ -29,18 +29,24 @@ class TMemoLines {
   const std::string& operator[](int index) const { return lines_.at(static_cast<std::size_t>(index)); }
   const std::vector<std::string>& All() const { return lines_; }
 
- private:
+private:
   TFmEvents& owner_;
   std::vector<std::string> lines_;
 };
 
+// The memo control: its lines are the log.
+struct TMemo {
+  explicit TMemo(TFmEvents& owner) : Lines(owner) {}
+  TMemoLines Lines;
+};
+
 class TFmEvents {
- public:
-  TFmEvents() : Memo1Lines(*this) {}
+public:
+  TFmEvents() : Memo1(*this) {}
   TFmEvents(const TFmEvents&) = delete;
   TFmEvents& operator=(const TFmEvents&) = delete;
 
-  TMemoLines Memo1Lines;
+  TMemo Memo1;
   bool StayOnTop1Checked = true;
 
   // Append once: adds the line only when no equal line (letter case ignored) is there.
@@ -49,7 +55,7 @@ class TFmEvents {
   // Withdraw: deletes the first line equal to text (letter case ignored), if any.
   void Withdraw(const std::string& text);
 
-  void ClearWindow1Click() { Memo1Lines.Clear(); }
+  void ClearWindow1Click() { Memo1.Lines.Clear(); }
   void StayOnTop1Click() { StayOnTop1Checked = !StayOnTop1Checked; }
   // Runs on every change of the memo: appends, deletions, clearing.
   void Memo1Change();
@@ -64,4 +70,4 @@ class TFmEvents {
 
 extern TFmEvents FmEvents;
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -1,8 +1,10 @@
 #include "netdata/network_store.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
+
+#include "layout/state.h"
+#include "numerics/geometry.h"
 
 namespace quelmar {
 
@@ -20,26 +22,18 @@ std::vector<std::string> ExtFileNames;
 
 namespace {
 
-// Relative equality of frequencies: equal when both are below 1e-20 in magnitude, else when
-// they differ by less than 1e-5 of the larger magnitude (strict).
-bool FrequenciesEqual(double a, double b) {
-  const double m = std::max(std::fabs(a), std::fabs(b));
-  if (m < 1e-20) return true;
-  return b < a + 1e-5 * m && b > a - 1e-5 * m;
-}
-
-template <class List>
-typename List::iterator PositionIn(List& list, int index) {
+template <class List> typename List::iterator PositionIn(List& list, int index) {
   const int clamped = std::clamp(index, 0, static_cast<int>(list.size()));
   return list.begin() + clamped;
 }
 
-}  // namespace
+} // namespace
 
 void CreateResultLists() {
   FrequencyList.clear();
   ListRawMatrices.clear();
-  for (auto& l : StdYMatrices) l.clear();
+  for (auto& l : StdYMatrices)
+    l.clear();
   ListCalibratedMatrices.clear();
   PortCurrentLists.clear();
   CurrentVectorLength = 0;
@@ -56,7 +50,7 @@ bool FrequencyIndexExists(double f, int& index) {
   bool result = false;
   for (int i = 0; i < static_cast<int>(FrequencyList.size()); ++i) {
     const double v = FrequencyList[static_cast<std::size_t>(i)];
-    if (FrequenciesEqual(v, f)) {
+    if (IsEqualRel(v, f)) {
       index = i;
       result = true;
     } else if (f > v) {
@@ -73,6 +67,10 @@ void InsertResultMatrix(double f, int index, PComplexMatrix Y, int n) {
   const int at = std::clamp(index, 0, static_cast<int>(FrequencyList.size()));
   FrequencyList.insert(FrequencyList.begin() + at, f);
   ListRawMatrices.insert(PositionIn(ListRawMatrices, at), OwnedComplexMatrix::CopyOf(Y, n, n));
+}
+
+void InsertResultMatrix(double f, int index, PComplexMatrix Y) {
+  InsertResultMatrix(f, index, Y, static_cast<int>(ListaPorte.size()));
 }
 
 void InsertDeembedMatrix(double /*f*/, int index, PComplexMatrix Y, int size, int side) {
@@ -100,7 +98,8 @@ void EmptySimulationLists() {
   FrequencyList.clear();
   ListRawMatrices.clear();
   ListCalibratedMatrices.clear();
-  for (auto& l : StdYMatrices) l.clear();
+  for (auto& l : StdYMatrices)
+    l.clear();
 }
 
 void AppendDataSet(MatrixList matrices, std::vector<double> frequencies, int portCount, std::string name) {
@@ -128,4 +127,6 @@ bool deembAvailable(const std::array<bool, 4>& SideHasPorts) {
   return anySide;
 }
 
-}  // namespace quelmar
+bool deembAvailable() { return deembAvailable(SideHasPorts); }
+
+} // namespace quelmar

@@ -17,21 +17,21 @@ namespace quelmar {
 using MatrixList = std::vector<OwnedComplexMatrix>;
 
 // Current simulation; entry k of every list belongs to FrequencyList[k].
-extern std::vector<double> FrequencyList;  // [GHz], ascending
-extern MatrixList ListRawMatrices;         // n x n port admittances as solved
+extern std::vector<double> FrequencyList; // [GHz], ascending
+extern MatrixList ListRawMatrices;        // n x n port admittances as solved
 // Per side (0 left, 1 right, 2 top, 3 bottom) the standard's admittance matrix; may be
 // shorter than FrequencyList while a run is between insertions.
 extern std::array<MatrixList, 4> StdYMatrices;
-extern MatrixList ListCalibratedMatrices;  // filled only by the export; readers empty it first
+extern MatrixList ListCalibratedMatrices; // filled only by the export; readers empty it first
 // Per port i, per frequency index k: the current-coefficient vector of port i's excitation.
 extern std::vector<std::vector<OwnedComplexVector>> PortCurrentLists;
 extern int CurrentVectorLength;
 
 // External data sources: entry j of all four lists describes source j.
 extern std::vector<MatrixList> ExtMatrixLists;             // p x p admittances, file order
-extern std::vector<std::vector<double>> ExtFrequencyLists;  // [GHz], file order
+extern std::vector<std::vector<double>> ExtFrequencyLists; // [GHz], file order
 extern std::vector<int> ExtPortCounts;
-extern std::vector<std::string> ExtFileNames;  // file name without folder, upper-cased
+extern std::vector<std::string> ExtFileNames; // file name without folder, upper-cased
 
 // Empties every list (start-up state).
 void CreateResultLists();
@@ -43,6 +43,8 @@ bool FrequencyIndexExists(double f, int& index);
 // Inserts f at index into FrequencyList and a copy of the first n x n entries of Y (n = the
 // structure's port count) at index into ListRawMatrices.
 void InsertResultMatrix(double f, int index, PComplexMatrix Y, int n);
+// The same with n = the number of ports of the editor's port list now.
+void InsertResultMatrix(double f, int index, PComplexMatrix Y);
 // Inserts a copy of the size x size matrix Y at index into StdYMatrices[side]; another side
 // value stores nothing. f is not used.
 void InsertDeembedMatrix(double f, int index, PComplexMatrix Y, int size, int side);
@@ -62,5 +64,7 @@ void RemoveDataSet(int index);
 // True when some side carries ports and every side that carries ports has at least one
 // standard matrix.
 bool deembAvailable(const std::array<bool, 4>& SideHasPorts);
+// The same for the layout's own per-side port flags.
+bool deembAvailable();
 
-}  // namespace quelmar
+} // namespace quelmar

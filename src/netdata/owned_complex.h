@@ -10,7 +10,7 @@
 namespace quelmar {
 
 class OwnedComplexMatrix {
- public:
+public:
   OwnedComplexMatrix() = default;
   OwnedComplexMatrix(int rows, int cols) : rows_(rows), cols_(cols) {
     AllocComplexMatrix(m_, rows, cols);
@@ -20,7 +20,8 @@ class OwnedComplexMatrix {
   static OwnedComplexMatrix CopyOf(PComplexMatrix M, int rows, int cols) {
     OwnedComplexMatrix r(rows, cols);
     for (int i = 0; i < rows; ++i)
-      for (int j = 0; j < cols; ++j) r.m_[i][j] = M[i][j];
+      for (int j = 0; j < cols; ++j)
+        r.m_[i][j] = M[i][j];
     return r;
   }
   OwnedComplexMatrix(OwnedComplexMatrix&& o) noexcept
@@ -43,7 +44,7 @@ class OwnedComplexMatrix {
   int Rows() const { return rows_; }
   int Cols() const { return cols_; }
 
- private:
+private:
   void Release() {
     if (m_) FreeComplexMatrix(m_, rows_, cols_);
     m_ = nullptr;
@@ -54,7 +55,7 @@ class OwnedComplexMatrix {
 };
 
 class OwnedComplexVector {
- public:
+public:
   OwnedComplexVector() = default;
   explicit OwnedComplexVector(int n) : n_(n) {
     AllocComplexVector(v_, n);
@@ -62,7 +63,8 @@ class OwnedComplexVector {
   }
   static OwnedComplexVector CopyOf(PComplexArray V, int n) {
     OwnedComplexVector r(n);
-    for (int i = 0; i < n; ++i) r.v_[i] = V[i];
+    for (int i = 0; i < n; ++i)
+      r.v_[i] = V[i];
     return r;
   }
   OwnedComplexVector(OwnedComplexVector&& o) noexcept : v_(std::exchange(o.v_, nullptr)), n_(o.n_) {}
@@ -82,7 +84,7 @@ class OwnedComplexVector {
   Complesso& operator[](int i) const { return v_[i]; }
   int Size() const { return n_; }
 
- private:
+private:
   void Release() {
     if (v_) FreeComplexVector(v_, n_);
     v_ = nullptr;
@@ -91,4 +93,4 @@ class OwnedComplexVector {
   int n_ = 0;
 };
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -2,8 +2,8 @@
 // exists/copy/move/delete, file-name splitting (ExtractFileName, ChangeFileExt ...), atomic
 // saving and the case-insensitive lookup of side files. Operations report failure by an I/O
 // result code (0 = success; the codes IOErrorMessage knows, see IoCode) and never throw.
-// Paths are byte strings; both "/" and "\" separate folders in names (files written on the
-// Windows original carry "\" paths), "/" is the separator this program writes.
+// Paths are byte strings; both "/" and "\" separate folders in names (paths stored by
+// Windows installations carry "\"), "/" is the separator this program writes.
 #pragma once
 
 #include <cstdint>

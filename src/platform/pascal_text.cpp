@@ -150,11 +150,11 @@ bool PascalTextReader::ReadBoolean() {
   return (ReadInteger() & 0xFF) != 0;
 }
 
-std::string PascalTextReader::ReadText() {
+std::string PascalTextReader::ReadText(std::size_t maxLength) {
   std::string text;
   if (error_ != 0) return text;
-  while (!AtLineEnd()) {
-    if (text.size() >= kMaxLine) {
+  while (text.size() < maxLength && !AtLineEnd()) {
+    if (text.size() >= kMaxLine) { // no genuine line is this long
       error_ = IoCode::kReadError;
       return {};
     }

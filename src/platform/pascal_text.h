@@ -38,7 +38,8 @@ public:
   bool ReadBoolean();
 
   // Read(f, s): the rest of the current line, without its line end (which stays unread).
-  std::string ReadText();
+  // A `maxLength` reads as a string[maxLength] does: the characters beyond stay unread.
+  std::string ReadText(std::size_t maxLength = std::string::npos);
   // Readln(f): drops the rest of the line and its line end.
   void Readln();
   // Readln(f, s).

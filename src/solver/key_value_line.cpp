@@ -1,9 +1,7 @@
 #include <cstdint>
-#include <istream>
 
-#include "solver/settings_section.h"
 #include "platform/number_text.h"
-#include "solver/solver_text_reader.h"
+#include "solver/settings_section.h"
 
 namespace quelmar {
 
@@ -13,26 +11,24 @@ constexpr std::size_t MaxKeyLength = 30;
 
 }  // namespace
 
-void ReadKeyValueLine(std::istream& file, double& realValue, int& intValue, int& parseStatus,
+void ReadKeyValueLine(PascalTextReader& file, double& realValue, int& intValue, int& parseStatus,
                       std::string& key, std::string& value, int& lineCounter) {
   key.clear();
   value.clear();
   intValue = 0;
   realValue = 0;
-  constexpr int eof = std::char_traits<char>::eof();
-  int c = file.peek();
-  // The key stops after a blank or "=" (which it keeps), after 30 characters, or before the end
-  // of the line, so that a short line never swallows the next one.
-  while (key.size() < MaxKeyLength && c != eof && c != '\r' && c != '\n') {
-    char ch = static_cast<char>(file.get());
+  const std::string line = file.ReadLine();
+  ++lineCounter;
+  // The key stops after a blank or "=" (which it keeps), after 30 characters, or at the end of
+  // the line, so that a short line never swallows the next one.
+  std::size_t k = 0;
+  while (k < line.size() && key.size() < MaxKeyLength) {
+    char ch = line[k++];
     if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
     key += ch;
     if (ch == ' ' || ch == '=') break;
-    c = file.peek();
   }
-  SolverTextReader reader(file);
-  value = reader.ReadLine();
-  ++lineCounter;
+  value = line.substr(k);
 
   std::int32_t parsedInt = 0;
   parseStatus = Val(value, parsedInt);

@@ -4,15 +4,15 @@
 // read and written in place; the values of other windows travel in SolverSectionData, which the
 // project layer collects before writing or reading and applies after reading; side documents,
 // the file dialog and the message log are reached through SolverSectionHost.
-// Lengths in metres, frequencies in GHz; lines end in CR LF; the outcome of reading and writing
-// is FileErrorText (empty = success). Parser errors of layer expressions propagate as exceptions.
+// Lengths in metres, frequencies in GHz; lines end in CR LF; the outcome
+// of reading is FileErrorText (empty = success). Parser errors of layer expressions propagate as exceptions.
 #pragma once
 
 #include <array>
-#include <istream>
-#include <ostream>
 #include <string>
 #include <vector>
+
+#include "platform/pascal_text.h"
 
 namespace quelmar {
 
@@ -54,7 +54,7 @@ struct SolverSectionData {
   std::array<bool, 2> CalibrationAtPort{};  // menu items "Enable Calibration at Port &1/2"
 
   // Interpolation, optimizer and macro-model windows.
-  double ErelErr = 0.0;
+  double ErelErr = 0.0;  // the field shows it in the general format with 8 significant digits
   int EMaxIterToFit = 0;
   int EnumInterpPInSF = 0;
   bool CbFaster = false;
@@ -112,7 +112,7 @@ class SolverSectionHost {
 // or is cut after 30 characters, with a to z upper-cased; it also ends at the line end. The value
 // is the rest of the line. The value is parsed as an integer and, when that fails, as a real;
 // a bare integer also gives the same real. parseStatus is 0 when the last parse succeeded.
-void ReadKeyValueLine(std::istream& file, double& realValue, int& intValue, int& parseStatus,
+void ReadKeyValueLine(PascalTextReader& file, double& realValue, int& intValue, int& parseStatus,
                       std::string& key, std::string& value, int& lineCounter);
 
 // Layer keys "EPSi=", "SIGMAi=", "NFYi=", "/NFFACTORi=", "MUi=", "TANDi=" (i = 1..50). Returns
@@ -127,9 +127,11 @@ bool ReadLayerThickness(const std::string& key, double realValue, const std::str
 bool LocateMissingFile(std::string& fileName, const std::string& defaultExtension, const std::string& filter,
                        SolverSectionHost& host);
 
-void ReadSolverSection(std::istream& file, const std::string& fileName, SolverSectionData& data,
+void ReadSolverSection(PascalTextReader& file, const std::string& fileName, SolverSectionData& data,
                        SolverSectionHost& host);
-void WriteSolverSection(std::ostream& file, const std::string& fileName, const SolverSectionData& data);
+// Appends the section to the project text; the caller saves the whole file (atomically) and
+// reports a failed save.
+void WriteSolverSection(PascalTextWriter& file, const SolverSectionData& data);
 
 // Wall flags of the stack ends and lateral walls from their radio items.
 void ApplyTopWallItem(int item);

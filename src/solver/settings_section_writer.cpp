@@ -1,8 +1,7 @@
 #include <algorithm>
 #include <cmath>
-#include <ostream>
 
-#include "platform/number_text.h"
+#include "platform/pascal_text.h"
 #include "layout/port.h"
 #include "layout/state.h"
 #include "solver/settings_section.h"
@@ -14,10 +13,10 @@ namespace {
 
 class SectionWriter {
  public:
-  explicit SectionWriter(std::ostream& out) : out_(out) {}
-  void Line(const std::string& text) { out_ << text << "\r\n"; }
-  void Real(const std::string& key, double value) { Line(key + RealText23(value)); }
-  void Integer(const std::string& key, long long value) { Line(key + std::to_string(value)); }
+  explicit SectionWriter(PascalTextWriter& out) : out_(out) {}
+  void Line(const std::string& text) { out_.Writeln(text); }
+  void Real(const std::string& key, double value) { out_.Write(key).WriteReal(value).Writeln(); }
+  void Integer(const std::string& key, long long value) { out_.Write(key).WriteInteger(value).Writeln(); }
   // A layer value: its expression when it has one, else the number.
   void LayerValue(const std::string& key, const std::string& expression, double value) {
     if (!expression.empty()) Line(key + expression);
@@ -25,7 +24,7 @@ class SectionWriter {
   }
 
  private:
-  std::ostream& out_;
+  PascalTextWriter& out_;
 };
 
 // Equal under the relative tolerance of frequencies and coordinates.
@@ -70,7 +69,7 @@ long long ViewBits(const SolverSectionData& data) {
 
 }  // namespace
 
-void WriteSolverSection(std::ostream& file, const std::string& fileName, const SolverSectionData& data) {
+void WriteSolverSection(PascalTextWriter& file, const SolverSectionData& data) {
   SectionWriter w(file);
   w.Line("* starting section about dielectric stack, frequencies and general options");
   w.Line("* The following part is a free format [limitations to the //CMDDATAINFO= command apply]");
@@ -149,8 +148,6 @@ void WriteSolverSection(std::ostream& file, const std::string& fileName, const S
   if (data.CbUseFreqList) w.Line("//USELISTOFFREQ=");
   if (data.macromodelAvailable) w.Line("//CMDMACROMODEL=" + data.macroModelFIleName);
   if (data.CbOnMacroModel) w.Line("//OPTIMIZEONMACROMODEL=");
-  file.flush();
-  if (!file) FileErrorText = "Error while writing " + fileName;
 }
 
 }  // namespace quelmar

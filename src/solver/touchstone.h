@@ -6,24 +6,26 @@
 // is FileErrorText (empty for success).
 #pragma once
 
-#include <fstream>
 #include <string>
 
 #include "numerics/complex_matrix.h"
+#include "platform/pascal_text.h"
 
 namespace quelmar {
 
-// name + "." + kind letter + port count + "p" when addExtension, else the name unchanged.
+// name + "." + kind letter + port count + "p" when addExtension, else the name unchanged. The
+// driver writes ".Y2p" and reads ".y2p": names are looked up without regard to letter case.
 std::string TouchstoneFileName(const std::string& fileName, char kind, int ports, bool addExtension);
 
 // Writes one frequency of the n x n matrix M. With append false the file is created (replacing an
-// old one) with its option and comment lines; with append true the frequency is appended.
+// old one, atomically) with its option and comment lines; with append true the frequency is
+// appended. False when the file system refused the write.
 bool WriteTouchstone(const std::string& fileName, bool append, char kind, PComplexMatrix M, int n,
                      double freqGHz, bool addExtension);
 
 // Reads and discards up to count lines. status: 0, or 1 when the file is then at its end, or an
 // I/O error code when reading failed.
-void SkipLines(std::istream& file, int count, int& status);
+void SkipLines(PascalTextReader& file, int count, int& status);
 
 // Reads the next frequency of a file made by WriteTouchstone into M (n x n). lineCounter is kept
 // by the caller per file, 0 before the first call (resume false); later calls pass resume true.

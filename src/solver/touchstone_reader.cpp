@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cmath>
-#include <fstream>
+#include <optional>
 
-#include "solver/solver_text_reader.h"
+#include "platform/files.h"
 #include "solver/state.h"
 #include "solver/touchstone.h"
 
@@ -18,76 +18,87 @@ bool FrequenciesEqual(double a, double b) {
   return std::fabs(a - b) < 1e-5 * larger;
 }
 
-void SkipLines(SolverTextReader& reader, int count, int& status) {
-  status = 0;
-  for (int i = 0; i < count && !reader.Eof(); ++i) reader.Readln();
-  if (reader.IoError() != 0) status = reader.IoError();
-  else if (reader.Eof()) status = 1;
-}
+// Reads the numbers of one frequency. A file that ends before the matrix is complete is damaged:
+// Pascal's reads would quietly deliver zeros there.
+class MatrixReader {
+ public:
+  explicit MatrixReader(PascalTextReader& file) : file_(file) {}
+  double Number() {
+    if (file_.SeekEof()) truncated_ = true;
+    return file_.ReadReal();
+  }
+  Complesso Pair() {
+    Complesso value;
+    value.Re = Number();
+    value.Im = Number();
+    return value;
+  }
+  bool Damaged() const { return truncated_ || file_.Error() != 0; }
 
-Complesso ReadPair(SolverTextReader& reader) {
-  Complesso value;
-  value.Re = reader.ReadReal();
-  value.Im = reader.ReadReal();
-  return value;
-}
+ private:
+  PascalTextReader& file_;
+  bool truncated_ = false;
+};
 
 }  // namespace
 
-void SkipLines(std::istream& file, int count, int& status) {
-  SolverTextReader reader(file);
-  SkipLines(reader, count, status);
+void SkipLines(PascalTextReader& file, int count, int& status) {
+  status = 0;
+  for (int i = 0; i < count && !file.Eof(); ++i) file.Readln();
+  if (file.Error() != 0) status = file.Error();
+  else if (file.Eof()) status = 1;
 }
 
 void ReadNetworkDataFile(const std::string& fileName, bool resume, char kind, PComplexMatrix M, int n,
                          double freqGHz, bool addExtension, int& lineCounter) {
   const std::string name = TouchstoneFileName(fileName, kind, n, addExtension);
-  std::ifstream file(name, std::ios::binary);
-  if (!file || n < 1 || M == nullptr) {
+  const std::optional<std::string> found = FindSideFile(name);
+  PascalTextReader file = PascalTextReader::OpenFile(found ? *found : name);
+  if (!found || file.Error() != 0 || n < 1 || M == nullptr) {
     FileErrorText = "File " + name + " invalid or not found";
     return;
   }
-  SolverTextReader reader(file);
   int status = 0;
   // The option and comment lines, or every line consumed by the earlier calls.
-  SkipLines(reader, resume ? lineCounter : 2, status);
+  SkipLines(file, resume ? lineCounter : 2, status);
   if (!resume) lineCounter += 2;
+  MatrixReader reader(file);
   if (status != 0) {
     FileErrorText = "File " + name + ": Incorrect size";
   } else {
-    const double fileFreq = reader.ReadReal();
+    const double fileFreq = reader.Number();
     if (!FrequenciesEqual(fileFreq, freqGHz))
       FileErrorText = "FIle " + name + " may have not been calculated from the loaded file";
     if (n == 2) {
       // Touchstone order 11, 21, 12, 22 into M[to][from].
-      M[0][0] = ReadPair(reader);
-      M[1][0] = ReadPair(reader);
-      M[0][1] = ReadPair(reader);
-      M[1][1] = ReadPair(reader);
-      reader.Readln();
+      M[0][0] = reader.Pair();
+      M[1][0] = reader.Pair();
+      M[0][1] = reader.Pair();
+      M[1][1] = reader.Pair();
+      file.Readln();
       ++lineCounter;
     } else {
       // Line ends exactly where the writer ends lines.
       int pairsOnLine = 0;
       for (int row = 0; row < n; ++row) {
         for (int col = 0; col < n; ++col) {
-          M[row][col] = ReadPair(reader);
+          M[row][col] = reader.Pair();
           ++pairsOnLine;
           if ((row == n - 1 && col == n - 1) || pairsOnLine == 4) {
-            reader.Readln();
+            file.Readln();
             ++lineCounter;
             pairsOnLine = 0;
           }
         }
         if (row != n - 1 && pairsOnLine > 0) {
-          reader.Readln();
+          file.Readln();
           ++lineCounter;
           pairsOnLine = 0;
         }
       }
     }
   }
-  if (reader.IoError() != 0) FileErrorText = "File " + name + ": wrong format";
+  if (reader.Damaged()) FileErrorText = "File " + name + ": wrong format";
 }
 
 }  // namespace quelmar

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "layout/cells.h"
 #include "layout/layout_services.h"
 #include "layout/port.h"
 #include "layout/shape.h"
@@ -56,8 +57,32 @@ class LayoutTest : public ::testing::Test {
     HStdBoxSize = VStdBoxSize = 0;
     LayoutServices = {};
     LayoutRecord = {};
+    ClearCells();
+  }
+  // Every cell list, port list of the standards, count and empty flag starts empty.
+  static void ClearCells() {
+    ListaJx.clear();
+    ListaJy.clear();
+    ListaJz.clear();
+    ListaSpecialJx.clear();
+    ListaSpecialJz.clear();
+    for (TJxList* l : {&ListaJxDL, &ListaJxDR, &ListaJxDT, &ListaJxDB}) l->clear();
+    for (TJyList* l : {&ListaJyDL, &ListaJyDR, &ListaJyDT, &ListaJyDB}) l->clear();
+    for (TJzList* l : {&ListaJzDL, &ListaJzDR, &ListaJzDT, &ListaJzDB}) l->clear();
+    for (TSpecialJxList* l : {&ListaSpecialJxDL, &ListaSpecialJxDR, &ListaSpecialJxDT, &ListaSpecialJxDB})
+      l->clear();
+    for (TSpecialJzList* l : {&ListaSpecialJzDL, &ListaSpecialJzDR, &ListaSpecialJzDT, &ListaSpecialJzDB})
+      l->clear();
+    for (TPortList* l : {&ListaPorteDL, &ListaPorteDR, &ListaPorteDT, &ListaPorteDB, &ListaPortePlaneDL,
+                         &ListaPortePlaneDR, &ListaPortePlaneDT, &ListaPortePlaneDB})
+      l->clear();
+    for (NfyType* a : {&VDimx, &VDimY, &VDimz, &VNdimx, &VNDimz, &VDimxDL, &VDimYDL, &VDimzDL,
+                       &VNdimxDL, &VNDimzDL})
+      a->fill(0);
+    EmptyLayer.fill(false);
   }
   void TearDown() override {
+    ClearCells();
     ListaOggetti.clear();
     ListaPorte.clear();
     LayoutServices = {};

@@ -3,6 +3,7 @@
 
 #include "layout/port.h"
 #include "layout_fixture.h"
+#include "platform/number_text.h"
 
 namespace quelmar {
 
@@ -31,7 +32,7 @@ TEST_F(PortTest, DialogCommitKeepsFrequencyExpressionsAndInvalidatesOnOrientatio
   // A stand-in evaluator: "50+f/1e9" at f min (1 GHz) is 51.
   LayoutServices.EvaluateAtFrequency = [](const std::string& t, double f) {
     if (t == "50+f/1e9") return 50 + f / 1e9;
-    return TextToFloat(t);
+    return StrToFloat(t);
   };
   TEdgePort p;
   p.kind = TKindPort::kInternal;

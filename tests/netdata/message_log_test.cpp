@@ -12,23 +12,23 @@ TEST(MessageLog, AppendOnceIgnoresLetterCaseWhilePlainAppendRepeats) {
   EXPECT_TRUE(log.AddOnce("CAUTION: possible calibration failure @ 7.5"));
   EXPECT_FALSE(log.AddOnce("caution: POSSIBLE calibration failure @ 7.5"));
   EXPECT_TRUE(log.AddOnce("CAUTION: possible calibration failure @ 7.6"));
-  log.Memo1Lines.Add("Frequency 1 GHz done");
-  log.Memo1Lines.Add("Frequency 1 GHz done");
-  EXPECT_EQ(log.Memo1Lines.Count(), 4);
+  log.Memo1.Lines.Add("Frequency 1 GHz done");
+  log.Memo1.Lines.Add("Frequency 1 GHz done");
+  EXPECT_EQ(log.Memo1.Lines.Count(), 4);
   // A line that only contains the text is no match: lines compare whole.
-  EXPECT_EQ(log.Memo1Lines.IndexOf("Frequency 1 GHz"), -1);
+  EXPECT_EQ(log.Memo1.Lines.IndexOf("Frequency 1 GHz"), -1);
 }
 
 TEST(MessageLog, WithdrawRemovesOnlyTheFirstEqualLine) {
   TFmEvents log;
-  log.Memo1Lines.Add("a");
-  log.Memo1Lines.Add("Layer 2 warning");
-  log.Memo1Lines.Add("LAYER 2 WARNING");
+  log.Memo1.Lines.Add("a");
+  log.Memo1.Lines.Add("Layer 2 warning");
+  log.Memo1.Lines.Add("LAYER 2 WARNING");
   log.Withdraw("not there");
-  EXPECT_EQ(log.Memo1Lines.Count(), 3);
+  EXPECT_EQ(log.Memo1.Lines.Count(), 3);
   log.Withdraw("layer 2 warning");
-  ASSERT_EQ(log.Memo1Lines.Count(), 2);
-  EXPECT_EQ(log.Memo1Lines[1], "LAYER 2 WARNING");
+  ASSERT_EQ(log.Memo1.Lines.Count(), 2);
+  EXPECT_EQ(log.Memo1.Lines[1], "LAYER 2 WARNING");
 }
 
 TEST(MessageLog, EveryChangeShowsTheWindowAndCopiesTheNewestLineToRunSummaries) {
@@ -37,15 +37,15 @@ TEST(MessageLog, EveryChangeShowsTheWindowAndCopiesTheNewestLineToRunSummaries) 
   std::vector<std::string> batch;
   log.ShowAndBringToFront = [&] { ++shown; };
   log.CopyToBatchSummary = [&](const std::string& l) { batch.push_back(l); };
-  log.Memo1Lines.Add("one");
-  log.Memo1Lines.Add("two");
-  log.ClearWindow1Click();  // nothing to copy, nothing raised
+  log.Memo1.Lines.Add("one");
+  log.Memo1.Lines.Add("two");
+  log.ClearWindow1Click(); // nothing to copy, nothing raised
   EXPECT_EQ(shown, 3);
   EXPECT_EQ(batch, (std::vector<std::string>{"one", "two"}));
   // A failing summary never reaches the caller that logged.
   log.CopyToParametricSummary = [](const std::string&) { throw std::runtime_error("closed"); };
-  EXPECT_NO_THROW(log.Memo1Lines.Add("three"));
-  EXPECT_EQ(log.Memo1Lines.Count(), 1);
+  EXPECT_NO_THROW(log.Memo1.Lines.Add("three"));
+  EXPECT_EQ(log.Memo1.Lines.Count(), 1);
 }
 
-}  // namespace quelmar
+} // namespace quelmar

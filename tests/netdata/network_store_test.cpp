@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "layout/state.h"
 #include "netdata/network_store.h"
 
 namespace quelmar {
@@ -11,7 +12,7 @@ OwnedComplexMatrix Scalar(double value) {
   m[0][0] = {value, 0};
   return m;
 }
-}  // namespace
+} // namespace
 
 TEST(NetworkStore, FrequencyLookupUsesRelativeToleranceAndReturnsInsertionPosition) {
   CreateResultLists();
@@ -24,12 +25,11 @@ TEST(NetworkStore, FrequencyLookupUsesRelativeToleranceAndReturnsInsertionPositi
     bool found;
     int index;
   } cases[] = {
-      {1.0 + 1e-6, true, 0},   // one part in a million: the same frequency
-      {1.0 + 1e-4, false, 1},  // one part in ten thousand: a new one after 1 GHz
-      {0.5, false, 0},         // below all
-      {4.0, false, 3},         // above all
-      {2.0 - 1e-7, true, 1},
-      {2.5, false, 2},
+      {1.0 + 1e-6, true, 0},  // one part in a million: the same frequency
+      {1.0 + 1e-4, false, 1}, // one part in ten thousand: a new one after 1 GHz
+      {0.5, false, 0},        // below all
+      {4.0, false, 3},        // above all
+      {2.0 - 1e-7, true, 1},  {2.5, false, 2},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FrequencyIndexExists(c.f, index), c.found) << c.f;
@@ -50,7 +50,7 @@ TEST(NetworkStore, InsertionsAtLookedUpIndexKeepListsAscendingAndParallel) {
     OwnedComplexMatrix y = Scalar(f);
     InsertResultMatrix(f, k, y.Get(), 1);
     InsertDeembedMatrix(f, k, y.Get(), 1, 1);
-    y[0][0].Re = -1;  // the store holds its own copy
+    y[0][0].Re = -1; // the store holds its own copy
   }
   ASSERT_EQ(FrequencyList, (std::vector<double>{1, 2, 3}));
   for (int k = 0; k < 3; ++k) {
@@ -58,8 +58,9 @@ TEST(NetworkStore, InsertionsAtLookedUpIndexKeepListsAscendingAndParallel) {
     EXPECT_EQ(StdYMatrices[1][k][0][0].Re, k + 1);
   }
   OwnedComplexMatrix y = Scalar(9);
-  InsertDeembedMatrix(1, 0, y.Get(), 1, 4);  // no such side
-  for (const auto& l : StdYMatrices) EXPECT_LE(l.size(), 3u);
+  InsertDeembedMatrix(1, 0, y.Get(), 1, 4); // no such side
+  for (const auto& l : StdYMatrices)
+    EXPECT_LE(l.size(), 3u);
   CreateResultLists();
 }
 
@@ -71,8 +72,9 @@ TEST(NetworkStore, CurrentListsResetAndGrowPerPort) {
   EXPECT_EQ(CurrentVectorLength, 5);
   ResetCurrentLists(3);
   ASSERT_EQ(PortCurrentLists.size(), 3u);
-  for (const auto& l : PortCurrentLists) EXPECT_TRUE(l.empty());
-  InsertCurrentVector(1, 0, j.Get(), 4, 5);  // beyond the lists: kept, not dropped
+  for (const auto& l : PortCurrentLists)
+    EXPECT_TRUE(l.empty());
+  InsertCurrentVector(1, 0, j.Get(), 4, 5); // beyond the lists: kept, not dropped
   EXPECT_EQ(PortCurrentLists.size(), 5u);
   CreateResultLists();
 }
@@ -83,7 +85,7 @@ TEST(NetworkStore, RemovingADataSetShiftsAllFourListsTogether) {
   a.push_back(Scalar(1));
   AppendDataSet(std::move(a), {1.0}, 1, "A.S1P");
   AppendDataSet({}, {}, 2, "B.S2P");
-  RemoveDataSet(2);  // index equal to the count changes nothing
+  RemoveDataSet(2); // index equal to the count changes nothing
   RemoveDataSet(-1);
   ASSERT_EQ(ExtFileNames.size(), 2u);
   RemoveDataSet(0);
@@ -101,8 +103,8 @@ TEST(NetworkStore, DeembeddingIsAvailableOnlyWhenEverySideWithPortsHasStandards)
   OwnedComplexMatrix y = Scalar(1);
   InsertDeembedMatrix(1, 0, y.Get(), 1, 0);
   EXPECT_TRUE(deembAvailable({true, false, false, false}));
-  EXPECT_FALSE(deembAvailable({true, true, false, false}));  // right side has none yet
+  EXPECT_FALSE(deembAvailable({true, true, false, false})); // right side has none yet
   CreateResultLists();
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -90,6 +90,11 @@ TEST(PascalTextReader, HostileAndOddInput) {
   EXPECT_EQ(t.ReadLine(), "caf\xe9 \x80\xff");
   EXPECT_EQ(t.ReadLine(), "a\rb");
   EXPECT_TRUE(t.Eof());
+  // A string[3] takes three characters; Readln drops the rest.
+  auto s = PascalTextReader::FromString("abcdef\nxy\n");
+  EXPECT_EQ(s.ReadText(3), "abc");
+  s.Readln();
+  EXPECT_EQ(s.ReadText(3), "xy");
 }
 
 TEST(PascalTextWriter, WritesCrLfLinesAndNumbersThatReadBack) {

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "solver/settings_section.h"
 
 namespace quelmar {
@@ -29,7 +27,7 @@ TEST(ReadKeyValueLine, SplitsKeyAndValueAndParsesNumbers) {
       {"", "", "", 0.0, 0, 1},
   };
   for (const auto& c : cases) {
-    std::istringstream in(std::string(c.line) + "\r\nNEXT=1\r\n");
+    PascalTextReader in = PascalTextReader::FromString(std::string(c.line) + "\r\nNEXT=1\r\n");
     double real = -1;
     int integer = -1;
     int status = -1;

@@ -155,8 +155,8 @@ TEST_F(TouchstoneTest, ReaderErrors) {
   Matrix m(2);
   m.m[1][0] = {3, 4};
   ASSERT_TRUE(WriteTouchstone(Base(), false, 'Y', m.m, 2, 1.0, true));
+  // The run writes ".Y2p" and reads ".y2p": the name is found whatever its letter case.
   const std::string name = Base() + ".y2p";
-  std::filesystem::rename(Base() + ".Y2p", name);
 
   // Another frequency (1e-4 relative) is reported, but the matrix is read all the same.
   Matrix r(2);

@@ -1,0 +1,228 @@
+#include "layout/contacts.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "layout/solver_values.h"
+
+namespace quelmar {
+
+namespace {
+
+constexpr double kTouch = 1e-9;  // [m]
+
+struct Extent {
+  double x0, x1, z0, z1;
+};
+
+Extent ExtentOf(const TMyShape& s) { return {s.Posx, s.Posx + s.Dimx, s.Posy, s.Posy + s.Dimz}; }
+
+bool IsRect(const TMyShape& s) { return s.Shape() == TNewShapeType::stNRectangle; }
+
+// One pixel rectangle strictly inside the other in x while the other is strictly inside the
+// one in z: a cross, which the stretching leaves alone.
+bool PixelRectsCross(const TMyShape& a, const TMyShape& b) {
+  auto insideX = [](const TMyShape& p, const TMyShape& q) {
+    return p.Left > q.Left && p.Left + p.Width < q.Left + q.Width;
+  };
+  auto insideZ = [](const TMyShape& p, const TMyShape& q) {
+    return p.Top > q.Top && p.Top + p.Height < q.Top + q.Height;
+  };
+  return (insideX(a, b) && insideZ(b, a)) || (insideX(b, a) && insideZ(a, b));
+}
+
+bool ValidPair(int i, int j, const TShapeList& shapes) {
+  const int n = static_cast<int>(shapes.size());
+  return i >= 0 && j >= 0 && i < n && j < n && i != j;
+}
+
+// The two contact rules along one axis. `alongX` stretches x ends; otherwise z ends.
+void ApplyContact(int i, int j, TShapeList& shapes, bool alongX, bool legacy) {
+  if (!ValidPair(i, j, shapes)) return;
+  TMyShape& si = *shapes[static_cast<std::size_t>(i)];
+  TMyShape& sj = *shapes[static_cast<std::size_t>(j)];
+  if (!legacy && (!IsRect(si) || !IsRect(sj))) return;
+  if (PixelRectsCross(si, sj)) return;
+  // A is the narrower shape across the stretch direction (shape i on a tie).
+  const double wi = alongX ? si.Dimz : si.Dimx;
+  const double wj = alongX ? sj.Dimz : sj.Dimx;
+  TMyShape& A = (wj < wi) ? sj : si;
+  TMyShape& B = (&A == &si) ? sj : si;
+  const Extent a = ExtentOf(A), b = ExtentOf(B);
+  // Along the stretch: s0/s1 the ends; across: c0/c1.
+  const double aS0 = alongX ? a.x0 : a.z0, aS1 = alongX ? a.x1 : a.z1;
+  const double bS0 = alongX ? b.x0 : b.z0, bS1 = alongX ? b.x1 : b.z1;
+  const double aC0 = alongX ? a.z0 : a.x0, aC1 = alongX ? a.z1 : a.x1;
+  const double bC0 = alongX ? b.z0 : b.x0, bC1 = alongX ? b.z1 : b.x1;
+  const bool covers = bC0 <= aC0 + kTouch && aC1 <= bC1 + kTouch;
+  const bool within = bS0 <= aS0 + kTouch && aS1 <= bS1 + kTouch;
+  if (!covers || A.DLayer != B.DLayer || within) return;
+  const double box = alongX ? BoxDimX : BoxDimZ;
+  const double ratio = alongX ? B.BorderRatiox : B.BorderRatioz;
+  const double bOwnHalf = alongX ? (B.BorderxR - B.BorderxL) / 2 : (B.BorderyB - B.BorderyT) / 2;
+  double& pos = alongX ? A.Posx : A.Posy;
+  double& dim = alongX ? A.Dimx : A.Dimz;
+  if (bS0 <= aS0 + kTouch) {
+    // A sticks out beyond B's far end: its near end moves back into B.
+    const double s = legacy ? bS1 - (alongX ? B.Dimx : B.Dimz) / ratio
+                            : std::max(bS1 - box / ratio, bS1 - bOwnHalf);
+    dim += pos - s;
+    pos = s;
+    if (alongX)
+      A.BorderxL = legacy ? B.BorderxR : bS1;
+    else
+      A.BorderyT = legacy ? B.BorderyB : bS1;
+    if (!legacy) A.AssignItsRect();
+  } else if (aS0 <= bS0 + kTouch) {
+    // A ends inside or at B's near end: its far end moves one edge cell into B.
+    const double e = legacy ? bS0 + (alongX ? B.Dimx : B.Dimz) / ratio
+                            : std::min(bS0 + box / ratio, bS0 + bOwnHalf);
+    dim = e - pos;
+    if (alongX)
+      A.BorderxR = bS0;
+    else
+      A.BorderyB = bS0;
+    if (!legacy) A.AssignItsRect();
+  }
+}
+
+}  // namespace
+
+bool RectanglesTouch(const TMyShape& p, const TMyShape& q) {
+  if (!IsRect(p) || !IsRect(q)) return false;
+  const Extent P = ExtentOf(p), Q = ExtentOf(q);
+  const bool xMeet = (Q.x1 >= P.x0 - kTouch && Q.x0 <= P.x0 + kTouch) ||
+                     (P.x1 >= Q.x0 - kTouch && P.x0 <= Q.x0 + kTouch);
+  const bool zMeet = (Q.z1 >= P.z0 - kTouch && Q.z0 <= P.z0 + kTouch) ||
+                     (P.z1 >= Q.z0 - kTouch && P.z0 <= Q.z0 + kTouch);
+  return xMeet && zMeet;
+}
+
+void BuildRectContactLists(const TShapeList& shapes, TContactLists& xLists, TContactLists& zLists) {
+  const int n = static_cast<int>(shapes.size());
+  for (int i = 0; i < n; ++i) {
+    TContactList xl, zl;
+    const TMyShape& p = *shapes[static_cast<std::size_t>(i)];
+    const Extent P = ExtentOf(p);
+    for (int j = 0; j < n; ++j) {
+      if (j == i) continue;
+      const TMyShape& q = *shapes[static_cast<std::size_t>(j)];
+      if (!RectanglesTouch(p, q)) continue;
+      const bool other = p.DLayer != q.DLayer;
+      xl.push_back(std::make_unique<TContactEntry>(TContactEntry{j, other, {}}));
+      const Extent Q = ExtentOf(q);
+      auto ef = [](const Extent& a, const Extent& b) {  // b starts within a's z and ends beyond
+        return b.z0 - kTouch <= a.z1 && a.z0 <= b.z0 + kTouch && a.z1 <= b.z1 + kTouch;
+      };
+      auto gh = [](const Extent& a, const Extent& b) {  // b starts within a's z and spans its x
+        return b.z0 - kTouch <= a.z1 && a.z0 <= b.z0 + kTouch && b.x0 - kTouch <= a.x0 &&
+               a.x1 <= b.x1;
+      };
+      const bool zTouch = ef(P, Q) || ef(Q, P) || gh(P, Q) || gh(Q, P);
+      if (zTouch && (!other || std::abs(p.DLayer - q.DLayer) == 1))
+        zl.push_back(std::make_unique<TContactEntry>(TContactEntry{j, other, {}}));
+    }
+    xLists.push_back(std::move(xl));
+    zLists.push_back(std::move(zl));
+  }
+}
+
+void BuildPolygonContactLists(const TShapeList& shapes, TContactLists& lists, bool otherLayersOnly) {
+  const int n = static_cast<int>(shapes.size());
+  for (int i = 0; i < n; ++i) {
+    TContactList list;
+    const TMyShape& p = *shapes[static_cast<std::size_t>(i)];
+    const int np = static_cast<int>(p.RPoints.size());
+    for (int j = 0; j < n; ++j) {
+      if (j == i) continue;
+      const TMyShape& q = *shapes[static_cast<std::size_t>(j)];
+      if (otherLayersOnly && q.DLayer == p.DLayer) continue;
+      if (p.noShadowMesh && std::abs(p.DLayer - q.DLayer) >= 2) continue;
+      const int nq = static_cast<int>(q.RPoints.size());
+      TContactEntry* entry = nullptr;
+      auto addPoint = [&](TRealPoint pt) {
+        if (entry == nullptr) {
+          list.push_back(std::make_unique<TContactEntry>(TContactEntry{j, p.DLayer != q.DLayer, {}}));
+          entry = list.back().get();
+        }
+        entry->Points.push_back(pt);
+      };
+      for (int k = 0; k < nq; ++k) {
+        const TRealPoint q1 = q.RPoints[static_cast<std::size_t>(k)];
+        const TRealPoint q2 = q.RPoints[static_cast<std::size_t>(k + 1 < nq ? k + 1 : 0)];
+        for (int m = 0; m < np; ++m) {
+          const TRealPoint p1 = p.RPoints[static_cast<std::size_t>(m)];
+          const TRealPoint p2 = p.RPoints[static_cast<std::size_t>(m + 1 < np ? m + 1 : 0)];
+          TRealPoint r1, r2;
+          const int res = SegmentIntersection(p1, p2, q1, q2, r1, r2);
+          if (res == SegmentsCross || res == SegmentsOverlap) addPoint(r1);
+        }
+        if (PointInPolygon(q1.x, q1.y, p.RPoints.data(), np) &&
+            !IsCollinearVertex(k, q.RPoints.data(), nq) && !IsSelfTouchVertex(k, q.RPoints.data(), nq))
+          addPoint(q1);
+      }
+    }
+    lists.push_back(std::move(list));
+  }
+}
+
+void ApplyContactX(int i, int j, TShapeList& shapes) { ApplyContact(i, j, shapes, true, false); }
+void ApplyContactZ(int i, int j, TShapeList& shapes) { ApplyContact(i, j, shapes, false, false); }
+void ApplyContactXV4(int i, int j, TShapeList& shapes) { ApplyContact(i, j, shapes, true, true); }
+void ApplyContactZV4(int i, int j, TShapeList& shapes) { ApplyContact(i, j, shapes, false, true); }
+
+namespace {
+
+bool CellInsideContact(double px, double pz, double c, bool edgeIsZ, const TMyShape& shape,
+                       const TContactList& contacts, const TShapeList& shapes) {
+  for (const auto& entry : contacts) {
+    if (entry->OtherLayer) continue;
+    if (entry->ShapeIndex < 0 || entry->ShapeIndex >= static_cast<int>(shapes.size())) continue;
+    const TMyShape& other = *shapes[static_cast<std::size_t>(entry->ShapeIndex)];
+    if (IsRect(shape) && IsRect(other)) {
+      // Two rectangles flush along the edge's own line continue each other only across it.
+      const double sLo = edgeIsZ ? shape.Posy : shape.Posx;
+      const double sHi = sLo + (edgeIsZ ? shape.Dimz : shape.Dimx);
+      const double oLo = edgeIsZ ? other.Posy : other.Posx;
+      const double oHi = oLo + (edgeIsZ ? other.Dimz : other.Dimx);
+      if ((IsEqualRel(c, sLo) && IsEqualRel(c, oLo)) || (IsEqualRel(c, sHi) && IsEqualRel(c, oHi)))
+        continue;
+    }
+    if (PointInPolygon(px, pz, other.RPoints.data(), static_cast<int>(other.RPoints.size())))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool CellInsideContactX(double a, double b, double c, const TMyShape& shape,
+                        const TContactList& contacts, const TShapeList& shapes) {
+  return CellInsideContact((a + b) / 2, c, c, true, shape, contacts, shapes);
+}
+
+bool CellInsideContactZ(double a, double b, double c, const TMyShape& shape,
+                        const TContactList& contacts, const TShapeList& shapes) {
+  return CellInsideContact(c, (a + b) / 2, c, false, shape, contacts, shapes);
+}
+
+namespace {
+const TShapeList* meshedShapes = nullptr;
+}  // namespace
+
+const TShapeList& MeshedShapeList() { return meshedShapes ? *meshedShapes : ListaOggetti; }
+
+TMeshedShapeListScope::TMeshedShapeListScope(const TShapeList& shapes) : previous_(meshedShapes) {
+  meshedShapes = &shapes;
+}
+
+TMeshedShapeListScope::~TMeshedShapeListScope() { meshedShapes = previous_; }
+
+bool IntervalsOverlap(double a, double b, double c, double d, double& lo, double& hi) {
+  lo = std::min(b, d);
+  hi = std::max(b, d);
+  return !IsEqualRel(a, d) && !IsEqualRel(b, c) &&
+         ((a - 1e-9 <= c && c <= b + 1e-9) || (c - 1e-9 <= a && a <= d + 1e-9));
+}
+
+}  // namespace quelmar

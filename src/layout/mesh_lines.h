@@ -1,0 +1,27 @@
+// The generators' mesh-line arrays: absolute x lines and z lines in metres, with a last index per
+// direction (lines 0..last are in use). The arrays grow as lines are added, so no input writes
+// past them. Merged lines are parked at the end as the sentinel 100000, above every coordinate.
+#pragma once
+
+#include <vector>
+
+namespace quelmar {
+
+inline constexpr double MergedMeshLine = 100000.0;
+
+struct TMeshLines {
+  std::vector<double> x;
+  std::vector<double> z;
+};
+
+// Stores c at slot last + 1 of `half` and raises last.
+void AddMeshLine(std::vector<double>& half, int& last, double c);
+
+// Bubble-sorts lines 0..nx (and 0..nz) ascending; of two neighbours closer than the gap the lower
+// one becomes the sentinel. The counts drop by the number of sentinels among lines 0..n.
+void SortMeshLines(TMeshLines& lines, int& nx, int& nz, double gapX, double gapZ);
+
+// Smallest |v - line| over the first n lines of the half (0 = x, 1 = z); 1e10 when n <= 0.
+double NearestMeshLine(const TMeshLines& lines, int n, int half, double v);
+
+}  // namespace quelmar

@@ -1,0 +1,207 @@
+#include "layout/mesh_structure.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "layout/layout_services.h"
+#include "layout/mesh_cleanup.h"
+#include "layout/mesh_rectangle.h"
+#include "layout/solver_values.h"
+
+namespace quelmar {
+
+TMeshGeneratorTable MeshGenerators{nullptr, nullptr, nullptr, nullptr, &MeshRectangle, nullptr};
+
+const char* const NullSizeShapeText =
+    "Caution! found a shape having null size. Removing shape from the list";
+const char* const SlowRealTimeMeshHint =
+    "Hint: real-time mesh is rather slow in your structure; consider to disable real-time mesh "
+    "[menu \"Action/Mesh\"] for quicker drawing";
+const char* const ModesHintLargeX =
+    "Hint: the solution of your structure seems to require a large number of box modes in the x "
+    "direction. Verify your mesh [check if there are vertical mesh line that are too close and "
+    "that can be displaced]";
+const char* const ModesHintLargeZ =
+    "Hint: the solution of your structure seems to require a large number of box modes in the z "
+    "direction. Verify your mesh [check if there are horizontal mesh line that are too close and "
+    "that can be displaced]";
+const char* const ModesHintSlightlyLargeX =
+    "Hint: the solution of your structure seems to require a slightly large number of box modes "
+    "in the x direction. Verify your mesh [check if there are vertical mesh line that are too "
+    "close and that can be displaced]";
+const char* const ModesHintSlightlyLargeZ =
+    "Hint: the solution of your structure seems to require a slightly large number of box modes "
+    "in the z direction. Verify your mesh [check if there are horizontal mesh line that are too "
+    "close and that can be displaced]";
+
+namespace {
+
+void SizeCalibrationBox(double boxX, double boxZ) {
+  if (ResultsValid || ResultsFromFile) return;
+  if (RadioCalibrationIndex == 1) {
+    const double q = 2.997925e8 / (FMaxGHz * 4e9);  // [m] a quarter of the shortest wavelength
+    HStdBoxSize = std::max(std::min(boxX, q), boxX / 3);
+    VStdBoxSize = std::max(std::min(boxZ, q), boxZ / 3);
+  } else if (RadioCalibrationIndex == 0 || HStdBoxSize == 0.0 || VStdBoxSize == 0.0) {
+    HStdBoxSize = boxX;
+    VStdBoxSize = boxZ;
+  }
+}
+
+// Shapes without width or depth cannot be meshed: they go, with their ports.
+void RemoveDegenerateShapes(TShapeList& shapes, TPortList& ports) {
+  for (std::size_t k = 0; k < shapes.size();) {
+    TMyShape& s = *shapes[k];
+    if (s.Dimx != 0.0 && s.Dimz != 0.0) {
+      ++k;
+      continue;
+    }
+    s.Visible = false;
+    // Each deletion renumbers the slots of every shape: read the next slot afresh.
+    DeletePort(shapes, ports, s.PortL);
+    DeletePort(shapes, ports, s.PortR);
+    DeletePort(shapes, ports, s.PortT);
+    DeletePort(shapes, ports, s.PortB);
+    DeletePort(shapes, ports, s.ViaPort);
+    DeletePort(shapes, ports, s.InternalPortV);
+    DeletePort(shapes, ports, s.InternalPortH);
+    NotifyShapeRemoving(&s);  // the editor drops it from its selection, clipboard and undo
+    shapes.erase(shapes.begin() + static_cast<std::ptrdiff_t>(k));
+    LogAdd(NullSizeShapeText);
+  }
+}
+
+void BuildContactLists(const TShapeList& shapes, TContactLists& xLists, TContactLists& zLists) {
+  xLists.clear();
+  zLists.clear();
+  if (FileVersion >= 7) {
+    BuildPolygonContactLists(shapes, xLists, false);
+    BuildPolygonContactLists(shapes, zLists, false);
+  } else {
+    BuildRectContactLists(shapes, xLists, zLists);
+  }
+}
+
+void ApplyContacts(TShapeList& shapes, const TContactLists& xLists, const TContactLists& zLists) {
+  const bool legacy = FileVersion <= 4;
+  const bool resize = FileVersion < 8 || CbAutoresizeChecked;
+  if (!resize) return;
+  for (std::size_t i = 0; i < shapes.size() && i < xLists.size(); ++i) {
+    for (const auto& e : xLists[i]) {
+      if (legacy)
+        ApplyContactXV4(static_cast<int>(i), e->ShapeIndex, shapes);
+      else
+        ApplyContactX(static_cast<int>(i), e->ShapeIndex, shapes);
+    }
+    if (i >= zLists.size()) continue;
+    for (const auto& e : zLists[i]) {
+      if (legacy)
+        ApplyContactZV4(static_cast<int>(i), e->ShapeIndex, shapes);
+      else
+        ApplyContactZ(static_cast<int>(i), e->ShapeIndex, shapes);
+    }
+  }
+}
+
+[[noreturn]] void MissingGenerator(const char* what) {
+  throw std::logic_error(std::string("No mesh generator is linked in for ") + what +
+                         " of project file version " + std::to_string(FileVersion));
+}
+
+void MeshOneShape(TMyShape& s, TContactLists& xLists, TContactLists& zLists, TPortList& ports,
+                  double boxX, double boxZ, int index) {
+  const bool rect = s.Shape() == TNewShapeType::stNRectangle;
+  if (FileVersion <= 6) {
+    TLegacyMeshGenerator g = FileVersion <= 4 ? MeshGenerators.V4 : MeshGenerators.V6;
+    if (g == nullptr) MissingGenerator("shapes");
+    g(s, ListaJx, ListaJy, ListaJz, ListaSpecialJx, ListaSpecialJz, xLists, zLists, ports,
+      ListaPortePlaneDL, VDimx, VDimY, VDimz, VNdimx, VNDimz, false, true, boxX, boxZ, index, 0);
+    return;
+  }
+  TMeshGenerator g = FileVersion == 7 ? (rect ? MeshGenerators.RectangleV7 : MeshGenerators.PolygonV7)
+                                      : (rect ? MeshGenerators.Rectangle : MeshGenerators.Polygon);
+  if (g == nullptr) MissingGenerator(rect ? "rectangles" : "polygons");
+  // The generators of versions 7 and later receive the second set of contact lists.
+  g(s, ListaJx, ListaJy, ListaJz, ListaSpecialJx, ListaSpecialJz, zLists, ports, ListaPortePlaneDL,
+    VDimx, VDimY, VDimz, VNdimx, VNDimz, false, true, boxX, boxZ, index, 0);
+}
+
+}  // namespace
+
+void MeshStructure(TShapeList& shapes, TPortList& ports, double boxX, double boxZ) {
+  const TMeshedShapeListScope meshed(shapes);
+  SizeCalibrationBox(boxX, boxZ);
+  RemoveDegenerateShapes(shapes, ports);
+  const auto start = std::chrono::steady_clock::now();
+  ShowStatus("Meshing structure...wait");
+  SuggestedModesX = SuggestedModesZ = 0;
+  ActiveBrickPresent = false;
+  MaterialExpressionsUsed = false;
+  EmptyLayer.fill(false);
+
+  TContactLists xLists, zLists;
+  BuildContactLists(shapes, xLists, zLists);
+  ApplyContacts(shapes, xLists, zLists);
+  BuildContactLists(shapes, xLists, zLists);  // the stretched shapes' contacts
+
+  for (auto& p : ports) p->ListaIndici.clear();
+  RedrawLayout(false);
+  ListaJx.clear();
+  ListaJy.clear();
+  ListaJz.clear();
+  ListaSpecialJx.clear();
+  ListaSpecialJz.clear();
+  for (NfyType* a : {&VDimx, &VDimY, &VDimz, &VNdimx, &VNDimz}) a->fill(0);
+
+  for (std::size_t i = 0; i < shapes.size(); ++i) {
+    TMyShape& s = *shapes[i];
+    if (s.DLayer == NSubs - 2) SenseLayerResistivity = s.Resistivity;
+    if (s.Active() && std::fabs(s.gm) > 1e-9) {
+      // Marks the control level as used; resolved with the empty levels below.
+      if (LevelInRange(s.ctrlLayer)) EmptyLayer[static_cast<std::size_t>(s.ctrlLayer - 1)] = true;
+      ActiveBrickPresent = true;
+    }
+    if (!s.ResistivityExp.empty() || !s.gmExp.empty() || !s.tauExp.empty() || !s.epsrExp.empty() ||
+        !s.tandExp.empty())
+      MaterialExpressionsUsed = true;
+    MeshOneShape(s, xLists, zLists, ports, boxX, boxZ, static_cast<int>(i));
+  }
+
+  if (FileVersion < 7 || FileVersion > 10)
+    MergeJyCells(ListaJy, ports, VDimY);
+  else
+    MergeJyCellsV10(ListaJy, ports, VDimY);
+  if (FileVersion >= 8) {
+    RemoveDuplicateSpecialJz(ListaSpecialJz, ListaJz, VDimz, ports);
+    RemoveDuplicateSpecialJx(ListaSpecialJx, ListaJx, VDimx, ports);
+    JoinHalfRooftopsX(ListaSpecialJx, ListaJx, VDimx, VNdimx, ports);
+    JoinHalfRooftopsZ(ListaSpecialJz, ListaJz, VDimz, VNDimz, ports);
+  }
+
+  for (int level = 1; level <= NumConductorLevels && level <= MaxLevels; ++level) {
+    const auto k = static_cast<std::size_t>(level - 1);
+    if (EmptyLayer[k])
+      EmptyLayer[k] = false;  // an active brick's control level
+    else
+      EmptyLayer[k] = VDimx[k] == 0 && VDimY[k] == 0 && VDimz[k] == 0;
+  }
+
+  if (MeshWarningShown) MeshHelpPending = false;
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+  if (Mesh1Checked && seconds.count() > 10) LogAddOnce(SlowRealTimeMeshHint);
+  ShowStatus("Editing mode");
+  if (SuggestedModesX >= 201)
+    LogAddOnce(ModesHintLargeX);
+  else if (SuggestedModesZ >= 201)
+    LogAddOnce(ModesHintLargeZ);
+  else if (SuggestedModesX > 100)
+    LogAddOnce(ModesHintSlightlyLargeX);
+  else if (SuggestedModesZ > 100)
+    LogAddOnce(ModesHintSlightlyLargeZ);
+}
+
+}  // namespace quelmar

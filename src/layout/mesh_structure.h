@@ -1,0 +1,48 @@
+// The mesh driver: rebuilds the structure's cell lists, per-level counts and empty-level flags
+// from the editor's shapes and ports. It sizes the de-embedding calibration box, removes shapes
+// of zero size (with their ports), finds touching shapes and optionally stretches touching
+// rectangles (the stretched layout stays), meshes every shape with the generator of the project's
+// file version, then cleans up the result and writes hints to the message log. Lengths in metres.
+#pragma once
+
+#include "layout/cells.h"
+#include "layout/contacts.h"
+#include "layout/port.h"
+#include "layout/state.h"
+
+namespace quelmar {
+
+// Generators of file versions 7 and later: the twenty arguments of MeshRectangle.
+using TMeshGenerator = void (*)(TMyShape&, TJxList&, TJyList&, TJzList&, TSpecialJxList&,
+                                TSpecialJzList&, TContactLists&, TPortList&, TPortList&, NfyType&,
+                                NfyType&, NfyType&, NfyType&, NfyType&, bool, bool, double, double,
+                                int, int);
+// Generators of file versions 1 to 6: separate x and z contact lists, then the same arguments.
+using TLegacyMeshGenerator = void (*)(TMyShape&, TJxList&, TJyList&, TJzList&, TSpecialJxList&,
+                                      TSpecialJzList&, TContactLists&, TContactLists&, TPortList&,
+                                      TPortList&, NfyType&, NfyType&, NfyType&, NfyType&, NfyType&,
+                                      bool, bool, double, double, int, int);
+
+// The generator of each file-version band. Versions 8 and later mesh rectangles with
+// MeshRectangle; an empty slot is a generator not yet linked in, and meshing a shape that needs
+// it throws std::logic_error.
+struct TMeshGeneratorTable {
+  TLegacyMeshGenerator V4 = nullptr;      // versions 1 to 4, rectangles and polygons
+  TLegacyMeshGenerator V6 = nullptr;      // versions 5 and 6, rectangles and polygons
+  TMeshGenerator RectangleV7 = nullptr;   // version 7
+  TMeshGenerator PolygonV7 = nullptr;
+  TMeshGenerator Rectangle = nullptr;     // version 8 and later (MeshRectangle by default)
+  TMeshGenerator Polygon = nullptr;
+};
+extern TMeshGeneratorTable MeshGenerators;
+
+void MeshStructure(TShapeList& shapes, TPortList& ports, double boxX, double boxZ);
+
+extern const char* const NullSizeShapeText;
+extern const char* const SlowRealTimeMeshHint;
+extern const char* const ModesHintLargeX;
+extern const char* const ModesHintLargeZ;
+extern const char* const ModesHintSlightlyLargeX;
+extern const char* const ModesHintSlightlyLargeZ;
+
+}  // namespace quelmar

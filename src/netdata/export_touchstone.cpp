@@ -1,0 +1,361 @@
+#include "netdata/export_touchstone.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+
+#include "layout/cells.h"
+#include "layout/layout_services.h"
+#include "layout/port.h"
+#include "layout/shape.h"
+#include "layout/state.h"
+#include "netdata/message_log.h"
+#include "netdata/net_reports.h"
+#include "netdata/network_store.h"
+#include "platform/number_text.h"
+#include "solver/physical_constants.h"
+#include "solver/state.h"
+#include "solver/touchstone.h"
+
+namespace quelmar {
+
+namespace {
+
+constexpr Complesso Zref50{50.0, 0.0};
+constexpr double Pi = std::numbers::pi;
+
+OwnedComplexMatrix Copy(PComplexMatrix M, int n) {
+  return OwnedComplexMatrix::CopyOf(M, n, n);
+}
+
+OwnedComplexMatrix YToS(PComplexMatrix Y, int n) {
+  OwnedComplexMatrix S(n, n);
+  PComplexMatrix s = S.Get();
+  ConvertYToS(s, Y, n, Zref50);
+  return S;
+}
+
+// S is left untouched (the conversion works on a copy).
+OwnedComplexMatrix SToY(PComplexMatrix S, int n) {
+  OwnedComplexMatrix work = Copy(S, n), Y(n, n);
+  PComplexMatrix y = Y.Get();
+  ConvertSToY(y, work.Get(), n, Zref50);
+  return Y;
+}
+
+OwnedComplexMatrix Inverse(PComplexMatrix M, int n, const std::string& failureText) {
+  OwnedComplexMatrix inv(n, n);
+  std::uint8_t err = 0;
+  ComplexMatrixInverse(n, M, inv.Get(), err);
+  if (err != 0) ShowNetErrorBox(failureText + MatrixErrorText(err));
+  return inv;
+}
+
+// S = (z + I)^-1 (z - I) for a normalised impedance matrix z (inversion failure unreported).
+OwnedComplexMatrix NormalisedZToS(const OwnedComplexMatrix& z, int n) {
+  OwnedComplexMatrix A(n, n), B(n, n), S(n, n);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      A[i][j] = B[i][j] = z[i][j];
+      if (i == j) {
+        A[i][j].Re += 1.0;
+        B[i][j].Re -= 1.0;
+      }
+    }
+  std::uint8_t err = 0;
+  PComplexMatrix a = A.Get();
+  ComplexMatrixInverse(n, a, a, err);
+  ComplexMatrixProduct(a, B.Get(), S.Get(), n, n, n, n, err);
+  return S;
+}
+
+// Saves the reference impedance and expressions of the calibrated ports, gives them Zte
+// without expressions, and puts everything back on every way out (a parser error of another
+// port included), so the project never keeps the temporary reference.
+class PortReferenceOverride {
+public:
+  PortReferenceOverride(const std::vector<PortReference>& ports, const std::vector<int>& which,
+                        Complesso zte) {
+    for (int k : which) {
+      const PortReference& p = ports[static_cast<std::size_t>(k)];
+      saved_.push_back({p, *p.Zo, *p.ZoExpRe, *p.ZoExpIm});
+      *p.Zo = zte;
+      p.ZoExpRe->clear();
+      p.ZoExpIm->clear();
+    }
+  }
+  ~PortReferenceOverride() {
+    for (const Saved& s : saved_) {
+      *s.port.Zo = s.zo;
+      *s.port.ZoExpRe = s.re;
+      *s.port.ZoExpIm = s.im;
+    }
+  }
+  PortReferenceOverride(const PortReferenceOverride&) = delete;
+  PortReferenceOverride& operator=(const PortReferenceOverride&) = delete;
+
+private:
+  struct Saved {
+    PortReference port;
+    Complesso zo;
+    std::string re, im;
+  };
+  std::vector<Saved> saved_;
+};
+
+} // namespace
+
+Complesso TE10WaveImpedance(double f, double awg, double eps) {
+  // beta^2 = omega^2 eps0 eps mu0 - (pi/a)^2; the wave impedance omega mu0 / beta.
+  const double omega = 2 * Pi * f * 1e9;
+  const double beta2 = omega * omega * 8.854e-12 * eps * 1.2566370614359173e-6 - (Pi / awg) * (Pi / awg);
+  if (beta2 > 0) return {OmegaMu0PerGHz * f / std::sqrt(beta2), 0.0};
+  FmEvents.Memo1.Lines.Add("Warning: waveguide below cut-off at f " + ShortestText(f) + " GHz");
+  // Exactly at cut-off the impedance is unbounded: take the clipping limit of the conversions.
+  if (beta2 == 0) return {0.0, 1e9};
+  return {0.0, OmegaMu0PerGHz * f / std::sqrt(-beta2)};
+}
+
+ExportInputs CurrentExportInputs(const ExportEnvironment& env) {
+  ExportInputs in;
+  DeembedSetup& s = in.Setup;
+  s.n = static_cast<int>(ListaPorte.size());
+  const TPortList* lists[4] = {&ListaPorteDL, &ListaPorteDR, &ListaPorteDT, &ListaPorteDB};
+  for (std::size_t k = 0; k < 4; ++k)
+    s.StandardPortCounts[k] = static_cast<int>(lists[k]->size());
+  s.Shapes = ShapePortsOf(ListaOggetti);
+  s.SideHasPorts = SideHasPorts;
+  s.AutoDeEmb = env.AutoDeEmb;
+  s.RightWallPMC = RightWallPMC;
+  s.RightWallSymmetry = RightWallSymmetry;
+  s.LowerWallPMC = LowerWallPMC;
+  s.LowerWallSymmetry = LowerWallSymmetry;
+  in.Ports = PortReferencesOf(ListaPorte);
+  in.FillingPermittivity = EpsLayer[2].Re;
+  in.Env = env;
+  return in;
+}
+
+TExportRoad::TExportRoad(const ExportInputs& inputs, bool DeEmb, bool ToPort, bool TE10, int Kind, double awg)
+    : in_(inputs), deEmb_(DeEmb), toPort_(ToPort), te10_(TE10), awg_(awg), n_(inputs.Setup.n) {
+  // Kinds beyond S (the parametric run's other measurements) are written as Y, the kind its
+  // file name announces.
+  kind_ = (Kind == 1) ? ExportKind::Z : (Kind == 2) ? ExportKind::S : ExportKind::Y;
+  const ExportEnvironment& env = in_.Env;
+  count_ = static_cast<int>(std::min(FrequencyList.size(), ListRawMatrices.size()));
+  if (deEmb_)
+    for (std::size_t s = 0; s < 4; ++s)
+      if (in_.Setup.SideHasPorts[s]) count_ = std::min(count_, static_cast<int>(StdYMatrices[s].size()));
+  wg_ = n_ == 2 && env.CbCalibration && (env.CalibratePort1 || env.CalibratePort2) && env.CalibrationOK;
+  if (wg_) {
+    // The calibration source must be a 2-port with a point for every exported frequency.
+    const int j = env.IndexCalibration;
+    if (j < 0 || j >= static_cast<int>(ExtMatrixLists.size()) ||
+        ExtPortCounts[static_cast<std::size_t>(j)] != 2) {
+      wg_ = false;
+    } else {
+      const auto& freqs = ExtFrequencyLists[static_cast<std::size_t>(j)];
+      const auto& mats = ExtMatrixLists[static_cast<std::size_t>(j)];
+      count_ = std::min({count_, static_cast<int>(freqs.size()), static_cast<int>(mats.size())});
+    }
+  }
+  keepY = env.KeepCalibratedMatrices;
+}
+
+bool TExportRoad::Snapshot(int i, Point& p) const {
+  const auto k = static_cast<std::size_t>(i);
+  if (i < 0 || k >= FrequencyList.size() || k >= ListRawMatrices.size()) return false;
+  p.f = FrequencyList[k];
+  p.Y = Copy(ListRawMatrices[k].Get(), n_);
+  if (deEmb_)
+    for (std::size_t s = 0; s < 4; ++s) {
+      if (!in_.Setup.SideHasPorts[s]) continue;
+      if (k >= StdYMatrices[s].size()) return false;
+      const OwnedComplexMatrix& stored = StdYMatrices[s][k];
+      // A standard of another size belongs to another structure: not usable.
+      if (stored.Rows() == in_.Setup.StandardPortCounts[s]) p.Ystd[s] = Copy(stored.Get(), stored.Rows());
+    }
+  if (wg_) {
+    const auto j = static_cast<std::size_t>(in_.Env.IndexCalibration);
+    if (j >= ExtMatrixLists.size() || k >= ExtMatrixLists[j].size() || k >= ExtFrequencyLists[j].size())
+      return false;
+    p.fCal = ExtFrequencyLists[j][k];
+    p.Ycal = Copy(ExtMatrixLists[j][k].Get(), 2);
+  }
+  return true;
+}
+
+void TExportRoad::ApplyCalibration(const Point& p, OwnedComplexMatrix& S, double& f) {
+  f = p.fCal;
+  OwnedComplexMatrix E = YToS(p.Ycal.Get(), 2);
+  OwnedComplexMatrix out(2, 2);
+  std::uint8_t err = 0;
+  ApplyWaveguideCalibration(S.Get(), E.Get(), 2, in_.Env.CalibratePort1, in_.Env.CalibratePort2, out.Get(),
+                            err);
+  if (err != 0) ShowNetErrorBox("Error while Computing Waveguide de-embedding: " + MatrixErrorText(err));
+  S = std::move(out);
+}
+
+void TExportRoad::DeembedRoad(Point& p, OwnedComplexMatrix& result, char& letter, double& f) {
+  const DeembedSetup& setup = in_.Setup;
+  PComplexMatrix Y = p.Y.Get();
+  StandardMatrices Ystd{}, Sstd{};
+  std::array<OwnedComplexMatrix, 4> standardS;
+  for (std::size_t s = 0; s < 4; ++s) {
+    const OwnedComplexMatrix& stored = p.Ystd[s];
+    if (!stored.Get()) continue;
+    const int m = stored.Rows();
+    Ystd[s] = stored.Get();
+    // The scattering standards carry the doubling themselves; the Y-domain routines apply it
+    // to the stored matrices on their own.
+    OwnedComplexMatrix y = Copy(stored.Get(), m);
+    const double factor = setup.StandardFactor(static_cast<int>(s));
+    if (factor != 1.0)
+      for (int r = 0; r < m; ++r)
+        for (int c = 0; c < m; ++c)
+          CRMULT(y[r][c], factor, y[r][c]);
+    standardS[s] = YToS(y.Get(), m);
+    Sstd[s] = standardS[s].Get();
+  }
+
+  OwnedComplexMatrix S;
+  OwnedComplexMatrix Yc(n_, n_);
+  const bool correct = in_.Env.CorrectNearResonance;
+  if (!toPort_) {
+    OwnedComplexMatrix Sraw = YToS(Y, n_);
+    OwnedComplexMatrix Sc(n_, n_);
+    std::uint8_t err = 0;
+    ConnectDeembedStandards(Sraw.Get(), Sstd, setup, Sc.Get(), err);
+    Yc = SToY(Sc.Get(), n_);
+    if (correct)
+      DeembedFromStandardsCorrected(Yc.Get(), Ystd, setup, true, f, state_, Yc.Get());
+    else
+      DeembedFromStandards(Yc.Get(), Ystd, setup, true, f, Yc.Get());
+  } else if (correct) {
+    // Referred to the ports every side is corrected, with or without the resonance variant.
+    DeembedFromStandardsCorrected(Y, Ystd, setup, false, f, state_, Yc.Get());
+  } else {
+    DeembedFromStandards(Y, Ystd, setup, false, f, Yc.Get());
+  }
+  S = YToS(Yc.Get(), n_);
+
+  if (wg_) {
+    ApplyCalibration(p, S, f);
+    letter = 'S';
+  }
+  switch (kind_) {
+  case ExportKind::Z: {
+    OwnedComplexMatrix y = SToY(S.Get(), n_);
+    result = Inverse(y.Get(), n_, "Error while converting S matrix to Z matrix: ");
+    letter = 'Z';
+    break;
+  }
+  case ExportKind::Y:
+    result = SToY(S.Get(), n_);
+    letter = 'Y';
+    if (keepY) ListCalibratedMatrices.push_back(Copy(result.Get(), n_));
+    break;
+  case ExportKind::S:
+    letter = 'S';
+    if (wg_ && te10_) {
+      const Complesso zte = TE10WaveImpedance(f, awg_, in_.FillingPermittivity);
+      std::vector<int> calibrated;
+      if (in_.Env.CalibratePort1) calibrated.push_back(0);
+      if (in_.Env.CalibratePort2) calibrated.push_back(1);
+      PortReferenceOverride guard(in_.Ports, calibrated, zte);
+      OwnedComplexMatrix y = SToY(S.Get(), n_);
+      result = OwnedComplexMatrix(n_, n_);
+      PComplexMatrix r = result.Get();
+      ConvertYToSPerPort(r, y.Get(), n_, in_.Ports, f);
+    } else {
+      result = std::move(S);
+    }
+    break;
+  }
+}
+
+void TExportRoad::RawRoad(Point& p, OwnedComplexMatrix& result, char& letter, double& f) {
+  OwnedComplexMatrix Y = std::move(p.Y); // a copy: the stored results stay as solved
+  const bool applied = wg_;
+  if (wg_) {
+    OwnedComplexMatrix S2 = YToS(Y.Get(), 2);
+    ApplyCalibration(p, S2, f);
+    Y = SToY(S2.Get(), 2);
+  }
+  switch (kind_) {
+  case ExportKind::Z:
+    result = Inverse(Y.Get(), n_, "Error while converting Y matrix to Z matrix: ");
+    letter = 'Z';
+    break;
+  case ExportKind::S:
+    letter = 'S';
+    if (applied && te10_) {
+      OwnedComplexMatrix Z = Inverse(Y.Get(), n_, "Error while converting Y matrix to S matrix: ");
+      const Complesso zte = TE10WaveImpedance(f, awg_, in_.FillingPermittivity);
+      const bool calibrated[2] = {in_.Env.CalibratePort1, in_.Env.CalibratePort2};
+      Complesso r[2];
+      for (int q = 0; q < 2; ++q) {
+        if (calibrated[q]) {
+          CSQRT(zte, r[q]);
+          continue;
+        }
+        const PortReference& port = in_.Ports[static_cast<std::size_t>(q)];
+        if (!port.ZoExpRe->empty()) port.Zo->Re = EvaluateExpressionAt(*port.ZoExpRe, f * 1e9);
+        if (!port.ZoExpIm->empty()) port.Zo->Im = EvaluateExpressionAt(*port.ZoExpIm, f * 1e9);
+        CSQRT(*port.Zo, r[q]);
+      }
+      OwnedComplexMatrix z(2, 2);
+      for (int a = 0; a < 2; ++a)
+        for (int b = 0; b < 2; ++b) {
+          CDIV(Z[a][b], r[a], z[a][b]);
+          CDIV(z[a][b], r[b], z[a][b]);
+        }
+      result = NormalisedZToS(z, 2);
+    } else {
+      result = OwnedComplexMatrix(n_, n_);
+      PComplexMatrix s = result.Get();
+      ConvertYToSPerPort(s, Y.Get(), n_, in_.Ports, f);
+    }
+    break;
+  case ExportKind::Y:
+    result = std::move(Y);
+    letter = 'Y';
+    break;
+  }
+}
+
+bool TExportRoad::Compute(int i, OwnedComplexMatrix& result, char& letter, double& f) {
+  Point p;
+  if (!Snapshot(i, p)) return false;
+  f = p.f;
+  letter = 'Y';
+  if (deEmb_)
+    DeembedRoad(p, result, letter, f);
+  else
+    RawRoad(p, result, letter, f);
+  return true;
+}
+
+void ExportTouchstone(const std::string& FileName, bool DeEmb, bool ToPort, bool TE10, int Kind, double awg,
+                      bool WriteFile, const ExportInputs& inputs) {
+  TExportRoad road(inputs, DeEmb, ToPort, TE10, Kind, awg);
+  road.keepY = DeEmb && (inputs.Env.KeepCalibratedMatrices || !WriteFile);
+  bool first = true;
+  for (int i = 0; i < road.Count(); ++i) {
+    OwnedComplexMatrix result;
+    char letter = 'Y';
+    double f = 0;
+    if (!road.Compute(i, result, letter, f)) break; // the results were discarded meanwhile
+    if (WriteFile && !WriteTouchstone(FileName, !first, letter, result.Get(), inputs.Setup.n, f, false))
+      throw std::runtime_error("Writing of file " + FileName + " failed");
+    first = false;
+  }
+}
+
+void ExportTouchstone(const std::string& FileName, bool DeEmb, bool ToPort, bool TE10, int Kind, double awg,
+                      bool WriteFile, const ExportEnvironment& env) {
+  ExportTouchstone(FileName, DeEmb, ToPort, TE10, Kind, awg, WriteFile, CurrentExportInputs(env));
+}
+
+} // namespace quelmar

@@ -1,0 +1,99 @@
+// Export of the current simulation's stored results (network-data store, frequencies in GHz):
+// per frequency optionally de-embedded (through the standards as networks, or referred to the
+// ports by the Y-domain correction), optionally corrected by the single-mode waveguide
+// calibration, as Y, Z or S (50 ohm, each port's own reference, or the TE10 wave impedance of
+// the calibrated ports). Written as a Touchstone file or, for de-embedded Y, kept in
+// ListCalibratedMatrices. The charts compute their traces along the same road (TExportRoad).
+// Numerical failures are shown in boxes or the log and the export goes on; a failed write
+// raises std::runtime_error.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "netdata/deembedding.h"
+#include "netdata/net_conversions.h"
+
+namespace quelmar {
+
+enum class ExportKind : std::uint8_t { Y = 0, Z = 1, S = 2 };
+
+// State of windows and run modes the export reads, gathered by the caller.
+struct ExportEnvironment {
+  std::array<bool, 4> AutoDeEmb{};   // per side: automatic standard
+  bool CorrectNearResonance = false; // "Correct calibration near resonance"
+  // Single-mode waveguide calibration: box checked, the two port checks, the calibration
+  // source's position in the store, and whether it matches the simulation's frequencies.
+  bool CbCalibration = false;
+  bool CalibratePort1 = false;
+  bool CalibratePort2 = false;
+  int IndexCalibration = -1;
+  bool CalibrationOK = false;
+  // An automation client, the optimizer, the adaptive sweep or the macro-model builder drives
+  // the run: de-embedded Y matrices are also kept in memory.
+  bool KeepCalibratedMatrices = false;
+};
+
+// Everything of the structure the road reads besides the store.
+struct ExportInputs {
+  DeembedSetup Setup;
+  std::vector<PortReference> Ports; // the structure's ports in order
+  double FillingPermittivity = 1.0; // relative permittivity of the waveguide filling
+  ExportEnvironment Env;
+};
+
+// The structure as the editor and the solver settings hold it now.
+ExportInputs CurrentExportInputs(const ExportEnvironment& env);
+
+// TE10 wave impedance [ohm] of a guide of width awg [m] filled with relative permittivity eps
+// at f [GHz]; below cut-off it is imaginary and the log gets a warning.
+Complesso TE10WaveImpedance(double f, double awg, double eps);
+
+class TExportRoad {
+public:
+  // Kind outside 0..2 is exported as Y.
+  TExportRoad(const ExportInputs& inputs, bool DeEmb, bool ToPort, bool TE10, int Kind, double awg);
+  // Frequencies that can be exported: bounded by every list the road reads.
+  int Count() const { return count_; }
+  // Result of frequency index i (n x n, allocated here), its kind letter and the frequency
+  // [GHz] to write (the calibration file's with the waveguide calibration). The stored
+  // matrices are copied first, since the conversions let window events run; false when the
+  // store no longer holds index i.
+  bool Compute(int i, OwnedComplexMatrix& result, char& letter, double& f);
+  // Whether de-embedded Y results go to ListCalibratedMatrices.
+  bool keepY = false;
+
+private:
+  // Copies of what one frequency reads from the store.
+  struct Point {
+    double f = 0;
+    OwnedComplexMatrix Y;
+    std::array<OwnedComplexMatrix, 4> Ystd;
+    double fCal = 0;
+    OwnedComplexMatrix Ycal;
+  };
+  bool Snapshot(int i, Point& p) const;
+  void DeembedRoad(Point& p, OwnedComplexMatrix& result, char& letter, double& f);
+  void RawRoad(Point& p, OwnedComplexMatrix& result, char& letter, double& f);
+  void ApplyCalibration(const Point& p, OwnedComplexMatrix& S, double& f);
+
+  ExportInputs in_;
+  bool deEmb_, toPort_, te10_;
+  ExportKind kind_;
+  double awg_;
+  int n_;
+  bool wg_ = false;
+  int count_ = 0;
+  ResonanceCorrectionState state_;
+};
+
+// Exports every exportable frequency; Kind 0 Y, 1 Z, 2 S. FileName is used only with
+// WriteFile (the first point creates the file, the others are appended).
+void ExportTouchstone(const std::string& FileName, bool DeEmb, bool ToPort, bool TE10, int Kind, double awg,
+                      bool WriteFile, const ExportInputs& inputs);
+void ExportTouchstone(const std::string& FileName, bool DeEmb, bool ToPort, bool TE10, int Kind, double awg,
+                      bool WriteFile, const ExportEnvironment& env);
+
+} // namespace quelmar

@@ -1,0 +1,42 @@
+#include "netdata/net_reports.h"
+
+#include <utility>
+
+#include "netdata/message_log.h"
+
+namespace quelmar {
+
+namespace {
+std::function<void(const std::string&)>& ErrorBoxHook() {
+  static std::function<void(const std::string&)> hook;
+  return hook;
+}
+std::function<void(const std::string&)>& WarningBoxHook() {
+  static std::function<void(const std::string&)> hook;
+  return hook;
+}
+} // namespace
+
+void ShowNetErrorBox(const std::string& text) {
+  if (auto& hook = ErrorBoxHook())
+    hook(text);
+  else
+    FmEvents.Memo1.Lines.Add(text);
+}
+
+void SetNetErrorBoxHook(std::function<void(const std::string&)> hook) {
+  ErrorBoxHook() = std::move(hook);
+}
+
+void ShowNetWarningBox(const std::string& text) {
+  if (auto& hook = WarningBoxHook())
+    hook(text);
+  else
+    FmEvents.Memo1.Lines.Add(text);
+}
+
+void SetNetWarningBoxHook(std::function<void(const std::string&)> hook) {
+  WarningBoxHook() = std::move(hook);
+}
+
+} // namespace quelmar

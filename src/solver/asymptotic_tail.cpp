@@ -1,0 +1,122 @@
+#include "solver/asymptotic_tail.h"
+
+#include <cstddef>
+
+#include "layout/state.h"
+#include "solver/expression.h"
+#include "solver/physical_constants.h"
+#include "solver/state.h"
+
+namespace quelmar {
+
+namespace {
+
+bool ActiveTermsOn() { return ActiveBrickPresent && !FillingStandard; }
+
+constexpr int SideM1[4] = {AsymLeftM1, AsymRightM1, AsymTopM1, AsymBottomM1};
+constexpr int SideM2[4] = {AsymLeftM2, AsymRightM2, AsymTopM2, AsymBottomM2};
+
+bool SideIsDeembedded(int side) { return DeembedOn && SideHasPorts[static_cast<std::size_t>(side)]; }
+
+// Zeroed matrix of order n, reusing the storage when it already has that order.
+void ZeroedOfOrder(AsymptoticMatrix& m, int n) {
+  if (m.Allocated() && m.Order() == n) {
+    ZeroComplexMatrix(m.M, n, n);
+  } else {
+    m.Allocate(n);
+  }
+}
+
+}  // namespace
+
+void AddAsymptoticMatrices(PComplexMatrix Z, PComplexMatrix M1, PComplexMatrix M2, PComplexMatrix M3,
+                           int N, double f, const NfyType& unknownOffsetY,
+                           const NfyType& unknownOffsetZ, std::span<const double> UnknownDelays) {
+  if (!AsymptoticOn) return;
+  const int ny = unknownOffsetY[0];  // first y unknown
+  const int nz = unknownOffsetZ[0];  // first z unknown
+  const bool full = ActiveTermsOn();
+  for (int i = 0; i < N; ++i) {
+    Complesso* row = Z[i];
+    Complesso delay = ComplexOne;
+    if (full) CEXP({0, MinusTwoPiGiga * f * UnknownDelays[static_cast<std::size_t>(i)]}, delay);
+    for (int j = full ? 0 : i; j < N; ++j) {
+      Complesso& z = row[j];
+      if (j < i && MODULO(z) <= 1e-80) continue;  // left to the mirror
+      const int lo = j < i ? j : i, hi = j < i ? i : j;
+      Complesso part;
+      // Charge part: stored times the frequency it was computed at, scales as 1 / f.
+      CRDIV(M1[lo][hi], f, part);
+      CSUM(z, part, z);
+      if (full) {
+        CRDIV(M3[i][j], f, part);
+        CMULT(part, delay, part);
+        CSUM(z, part, z);
+      }
+      if ((i < ny && j < ny) || (i >= nz && j >= nz)) {
+        // Current part of two x or two z unknowns: stored over the frequency, scales as f.
+        CRMULT(M2[lo][hi], f, part);
+        CSUM(z, part, z);
+      }
+    }
+  }
+}
+
+void SymmetrizeMatrix(PComplexMatrix Z, int N) {
+  const bool keepLower = ActiveBrickPresent && !FillingStandard;
+  for (int i = 0; i < N; ++i) {
+    for (int j = i; j < N; ++j) {
+      if (!keepLower || MODULO(Z[j][i]) < 1e-80) Z[j][i] = Z[i][j];
+    }
+  }
+}
+
+bool AsymptoticTailFits(const AsymptoticMatrix& m1, const AsymptoticMatrix& m2,
+                        const AsymptoticMatrix* m3, int n) {
+  const auto fits = [n](const AsymptoticMatrix& m) { return m.Allocated() && m.Order() == n; };
+  return fits(m1) && fits(m2) && (m3 == nullptr || fits(*m3));
+}
+
+bool DropAsymptoticInfoThatDoesNotFit(int n, const std::array<int, 4>& nStd) {
+  if (!AsymptoticAvailable) return false;
+  bool fits = AsymptoticTailFits(AsymMatrices[AsymMainM1], AsymMatrices[AsymMainM2],
+                                 ActiveBrickPresent ? &AsymMatrices[AsymMainM3] : nullptr, n);
+  for (int s = 0; s < 4 && fits; ++s) {
+    if (SideIsDeembedded(s))
+      fits = AsymptoticTailFits(AsymMatrices[SideM1[s]], AsymMatrices[SideM2[s]], nullptr,
+                                nStd[static_cast<std::size_t>(s)]);
+  }
+  if (fits) return false;
+  ClearAsymptoticInfo();
+  for (AsymptoticMatrix& m : AsymMatrices) m.Release();  // whatever the flags left behind
+  return true;
+}
+
+void PrepareAsymptoticStorage(int n, const std::array<int, 4>& nStd) {
+  ZeroedOfOrder(AsymMatrices[AsymMainM1], n);
+  ZeroedOfOrder(AsymMatrices[AsymMainM2], n);
+  if (ActiveBrickPresent) {
+    ZeroedOfOrder(AsymMatrices[AsymMainM3], n);
+  } else {
+    AsymMatrices[AsymMainM3].Release();
+  }
+  for (int s = 0; s < 4; ++s) {
+    if (!SideIsDeembedded(s)) continue;
+    ZeroedOfOrder(AsymMatrices[SideM1[s]], nStd[static_cast<std::size_t>(s)]);
+    ZeroedOfOrder(AsymMatrices[SideM2[s]], nStd[static_cast<std::size_t>(s)]);
+  }
+}
+
+void ConcludeAsymptoticPass(bool tailsComplete) {
+  if (AsymptoticAvailable) return;
+  if (tailsComplete) {
+    AsymptoticAvailable = true;
+    return;
+  }
+  // A fill cut short summed only part of the tail: never keep it as if it were whole.
+  for (AsymptoticMatrix& m : AsymMatrices) {
+    if (m.Allocated()) ZeroComplexMatrix(m.M, m.Order(), m.Order());
+  }
+}
+
+}  // namespace quelmar

@@ -1,0 +1,49 @@
+// The asymptotic tail of the moment-method matrix at fill time: re-adding the stored tail with its
+// frequency scaling (M1 / f, M2 f, M3 / f with each row's delay), mirroring the filled upper
+// triangle, and keeping the stored matrices consistent with the mesh and with the pass that
+// computed them. f is in GHz. The matrices belong to AsymMatrices (or the caller's standard);
+// these routines report through their results and never throw.
+#pragma once
+
+#include <array>
+#include <span>
+
+#include "numerics/complex_matrix.h"
+#include "solver/asymptotic_matrices.h"
+#include "solver/numbering.h"
+
+namespace quelmar {
+
+// Adds the stored tail to Z (nothing when AsymptoticOn is clear). M1 and M2 are read at
+// (min, max); M2 only between two x or two z unknowns (Ny, Nz: the first y and z unknowns).
+// With active bricks on the main structure, whole rows are written, lower entries that are still
+// empty (|Z| <= 1e-80) are left to the mirror, and M3 is added with the row unknown's delay;
+// otherwise only the upper triangle, and M3 and UnknownDelays are not read.
+void AddAsymptoticMatrices(PComplexMatrix Z, PComplexMatrix M1, PComplexMatrix M2, PComplexMatrix M3,
+                           int N, double f, const NfyType& unknownOffsetY,
+                           const NfyType& unknownOffsetZ, std::span<const double> UnknownDelays);
+
+// Copies the upper triangle into the lower one; with active bricks on the main structure only
+// into lower entries that are still empty (|Z| < 1e-80).
+void SymmetrizeMatrix(PComplexMatrix Z, int N);
+
+// Whether a structure's tail matrices have the order of its current unknown count (M3 as well
+// when it carries active bricks).
+bool AsymptoticTailFits(const AsymptoticMatrix& m1, const AsymptoticMatrix& m2,
+                        const AsymptoticMatrix* m3, int n);
+
+// Before a run: when asymptotic information is available but does not fit the current mesh (the
+// main structure's n or a de-embedded side's nStd), drops it so that the run recomputes it.
+// Returns whether it dropped anything.
+bool DropAsymptoticInfoThatDoesNotFit(int n, const std::array<int, 4>& nStd);
+
+// Before the pass that computes the tail: gives the main structure (and each side with ports
+// while de-embedding) zeroed tail matrices of the current orders.
+void PrepareAsymptoticStorage(int n, const std::array<int, 4>& nStd);
+
+// After the pass that computed the tail: the information becomes available only when every fill
+// of the pass summed all its modes into complete tails; otherwise the partial tail is discarded
+// (zeroed) and the next pass computes it again.
+void ConcludeAsymptoticPass(bool tailsComplete);
+
+}  // namespace quelmar

@@ -1,0 +1,338 @@
+#include "solver/basis_transforms.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "solver/box_modes.h"
+#include "solver/state.h"
+
+namespace quelmar {
+
+namespace {
+
+constexpr bool Cosine = true;
+constexpr bool Sine = false;
+
+template <typename T>
+void Put(std::span<T> v, int index, T value) {
+  if (index < 0 || static_cast<std::size_t>(index) >= v.size())
+    throw std::out_of_range("cell or unknown index beyond its vector");
+  v[static_cast<std::size_t>(index)] = value;
+}
+
+template <typename List>
+const auto& At(const List& list, int pos) {
+  if (pos < 0 || static_cast<std::size_t>(pos) >= list.size())
+    throw std::out_of_range("per-level cell count beyond its cell list");
+  return *list[static_cast<std::size_t>(pos)];
+}
+
+// The five lists and their per-level counts, walked level by level: x cells (regular, then
+// special), y cells, z cells (regular, then special). Each visitor gets the level, the record
+// and the cell's index within its level and family; the running list positions carry over from
+// one level to the next because the lists are grouped by level.
+struct CellLists {
+  const NfyType& VDimx;
+  const NfyType& VDimY;
+  const NfyType& VDimz;
+  const NfyType& VNdimx;
+  const NfyType& VNDimz;
+  const TJxList& ListaJx;
+  const TSpecialJxList& ListaSpecialJx;
+  const TJyList& ListaJy;
+  const TJzList& ListaJz;
+  const TSpecialJzList& ListaSpecialJz;
+};
+
+template <typename FJx, typename FSx, typename FJy, typename FJz, typename FSz>
+void WalkCells(const CellLists& c, FJx onJx, FSx onSpecialJx, FJy onJy, FJz onJz,
+               FSz onSpecialJz) {
+  int pJx = 0, pSx = 0, pJy = 0, pJz = 0, pSz = 0;
+  for (int L = 1; L <= NumConductorLevels; ++L) {
+    const int nx = LevelValue(c.VNdimx, L);
+    const int allx = LevelValue(c.VDimx, L);
+    for (int n = 0; n < nx; ++n) onJx(L, At(c.ListaJx, pJx++), n);
+    for (int n = nx; n < allx; ++n) onSpecialJx(L, At(c.ListaSpecialJx, pSx++), n);
+    const int ally = LevelValue(c.VDimY, L);
+    for (int n = 0; n < ally; ++n) onJy(L, At(c.ListaJy, pJy++), n);
+    const int nz = LevelValue(c.VNDimz, L);
+    const int allz = LevelValue(c.VDimz, L);
+    for (int n = 0; n < nz; ++n) onJz(L, At(c.ListaJz, pJz++), n);
+    for (int n = nz; n < allz; ++n) onSpecialJz(L, At(c.ListaSpecialJz, pSz++), n);
+  }
+}
+
+// An active-brick half is live when its brick is active with a transconductance above 1e-9.
+bool Live(bool active, double gm) { return active && std::fabs(gm) > 1e-9; }
+
+}  // namespace
+
+void ModeTransform(std::span<double> out, double kz, double kz2, double kx, double kx2, double q,
+                   double q2, double a, double b, const NfyType& VDimx, const NfyType& VDimY,
+                   const NfyType& VDimz, const NfyType& VNdimx, const NfyType& VNDimz,
+                   const NfyType& CellOffsetX, const NfyType& CellOffsetY,
+                   const NfyType& CellOffsetZ, const TJxList& ListaJx,
+                   const TSpecialJxList& ListaSpecialJx, const TJyList& ListaJy,
+                   const TJzList& ListaJz, const TSpecialJzList& ListaSpecialJz) {
+  const double Lx = ModeLengthX(a);
+  const double Lz = ModeLengthZ(b);
+  const CellLists lists{VDimx,   VDimY,          VDimz,   VNdimx, VNDimz,
+                        ListaJx, ListaSpecialJx, ListaJy, ListaJz, ListaSpecialJz};
+  WalkCells(
+      lists,
+      [&](int L, const TElListaJx& c, int n) {
+        const double vx = RooftopProjection(c.Sup2x, c.Supx, c.Infx, c.l1x, c.l2x, Cosine, kx,
+                                            kx2, q, q2, Lx);
+        const double vz = PulseProjection(c.supz, c.infz, Sine, kz, Lz);
+        Put(out, LevelValue(CellOffsetX, L) + n, vx * vz / c.SQRTvolume);
+      },
+      [&](int L, const TElListaSpecialJx& c, int n) {
+        const double vx =
+            c.halfLeft ? RisingHalfProjection(c.Sup2x, c.Supx, c.Infx, c.l1x, c.l2x, Cosine, kx,
+                                              kx2, q, q2, Lx)
+                       : FallingHalfProjection(c.Sup2x, c.Supx, c.Infx, c.l1x, c.l2x, Cosine, kx,
+                                               kx2, q, q2, Lx);
+        const double vz = PulseProjection(c.supz, c.infz, Sine, kz, Lz);
+        Put(out, LevelValue(CellOffsetX, L) + n, vx * vz / c.SQRTvolume);
+      },
+      [&](int L, const TElListaJy& c, int n) {
+        const double vx = PulseProjection(c.Supx, c.Infx, Sine, kx, Lx);
+        const double vz = PulseProjection(c.supz, c.infz, Sine, kz, Lz);
+        Put(out, LevelValue(CellOffsetY, L) + n, vx * vz / c.SQRTvolume);
+      },
+      [&](int L, const TElListaJz& c, int n) {
+        const double vx = PulseProjection(c.Supx, c.Infx, Sine, kx, Lx);
+        const double vz = RooftopProjection(c.Sup2z, c.supz, c.infz, c.l1z, c.l2z, Cosine, kz,
+                                            kz2, q, q2, Lz);
+        Put(out, LevelValue(CellOffsetZ, L) + n, vx * vz / c.SQRTvolume);
+      },
+      [&](int L, const TElListaSpecialJz& c, int n) {
+        const double vx = PulseProjection(c.Supx, c.Infx, Sine, kx, Lx);
+        const double vz =
+            c.halfTop ? RisingHalfProjection(c.Sup2z, c.supz, c.infz, c.l1z, c.l2z, Cosine, kz,
+                                             kz2, q, q2, Lz)
+                      : FallingHalfProjection(c.Sup2z, c.supz, c.infz, c.l1z, c.l2z, Cosine, kz,
+                                              kz2, q, q2, Lz);
+        Put(out, LevelValue(CellOffsetZ, L) + n, vx * vz / c.SQRTvolume);
+      });
+}
+
+void ModeTransformAxial(std::span<double> out, double kz, double /*kz2*/, double kx,
+                        double /*kx2*/, double q, double q2, double a, double b,
+                        const NfyType& VDimx, const NfyType& VDimY, const NfyType& VDimz,
+                        const NfyType& VNdimx, const NfyType& VNDimz, const NfyType& CellOffsetX,
+                        const NfyType& CellOffsetY, const NfyType& CellOffsetZ,
+                        const TJxList& ListaJx, const TSpecialJxList& ListaSpecialJx,
+                        const TJyList& ListaJy, const TJzList& ListaJz,
+                        const TSpecialJzList& ListaSpecialJz) {
+  const double Lx = ModeLengthX(a);
+  const double Lz = ModeLengthZ(b);
+  const CellLists lists{VDimx,   VDimY,          VDimz,   VNdimx, VNDimz,
+                        ListaJx, ListaSpecialJx, ListaJy, ListaJz, ListaSpecialJz};
+  // An x current couples to a kx = 0 mode only (constant along x), a z current to a kz = 0 mode
+  // only; a vertical current's sine factors vanish in every axial mode.
+  WalkCells(
+      lists,
+      [&](int L, const TElListaJx& c, int n) {
+        double v = 0.0;
+        if (kx == 0.0)
+          v = RooftopMeanProjection(c.Sup2x, c.Supx, c.Infx, c.l1x, c.l2x, q, q2, Lx) *
+              PulseProjection(c.supz, c.infz, Sine, kz, Lz) / c.SQRTvolume;
+        Put(out, LevelValue(CellOffsetX, L) + n, v);
+      },
+      [&](int L, const TElListaSpecialJx& c, int n) {
+        double v = 0.0;
+        if (kx == 0.0) {
+          const double m =
+              c.halfLeft
+                  ? RisingHalfMeanProjection(c.Sup2x, c.Supx, c.Infx, c.l1x, c.l2x, q, q2, Lx)
+                  : FallingHalfMeanProjection(c.Sup2x, c.Supx, c.Infx, c.l1x, c.l2x, q, q2, Lx);
+          v = m * PulseProjection(c.supz, c.infz, Sine, kz, Lz) / c.SQRTvolume;
+        }
+        Put(out, LevelValue(CellOffsetX, L) + n, v);
+      },
+      [&](int L, const TElListaJy&, int n) { Put(out, LevelValue(CellOffsetY, L) + n, 0.0); },
+      [&](int L, const TElListaJz& c, int n) {
+        double v = 0.0;
+        if (kx != 0.0)
+          v = PulseProjection(c.Supx, c.Infx, Sine, kx, Lx) *
+              RooftopMeanProjection(c.Sup2z, c.supz, c.infz, c.l1z, c.l2z, q, q2, Lz) /
+              c.SQRTvolume;
+        Put(out, LevelValue(CellOffsetZ, L) + n, v);
+      },
+      [&](int L, const TElListaSpecialJz& c, int n) {
+        double v = 0.0;
+        if (kx != 0.0) {
+          const double m =
+              c.halfTop
+                  ? RisingHalfMeanProjection(c.Sup2z, c.supz, c.infz, c.l1z, c.l2z, q, q2, Lz)
+                  : FallingHalfMeanProjection(c.Sup2z, c.supz, c.infz, c.l1z, c.l2z, q, q2, Lz);
+          v = PulseProjection(c.Supx, c.Infx, Sine, kx, Lx) * m / c.SQRTvolume;
+        }
+        Put(out, LevelValue(CellOffsetZ, L) + n, v);
+      });
+}
+
+void ModeTransformActive(std::span<double> out, double kz, double kz2, double kx, double kx2,
+                         double K0value, double K0sq, double a, double b, const NfyType& VDimx,
+                         const NfyType& VDimY, const NfyType& VDimz, const NfyType& VNdimx,
+                         const NfyType& VNDimz, const NfyType& CellOffsetX,
+                         const NfyType& /*CellOffsetY*/, const NfyType& CellOffsetZ,
+                         const TJxList& ListaJx, const TSpecialJxList& ListaSpecialJx,
+                         const TJyList& ListaJy, const TJzList& ListaJz,
+                         const TSpecialJzList& ListaSpecialJz,
+                         const LevelRealArray& NfFactorLevel) {
+  const double Lx = ModeLengthX(a);
+  const double Lz = ModeLengthZ(b);
+  const double K = K0value;
+  const double K2 = K0sq;
+  const CellLists lists{VDimx,   VDimY,          VDimz,   VNdimx, VNDimz,
+                        ListaJx, ListaSpecialJx, ListaJy, ListaJz, ListaSpecialJz};
+  WalkCells(
+      lists,
+      [&](int L, const TElListaJx& c, int n) {
+        const double F = LevelValue(NfFactorLevel, L);
+        double s = 0.0;
+        if (Live(c.MActive1, c.gm1) && c.HorizChan1)
+          s = RisingHalfControlWeight(c.Sup2x, c.Supx, c.Infx, c.l1x, c.l2x, c.ctrlPlane1, kx,
+                                      kx2, K, K2, Lx) *
+              c.gm1 * c.resistivity1 * F;
+        if (Live(c.MActive2, c.gm2) && c.HorizChan2)
+          s = s + FallingHalfControlWeight(c.Sup2x, c.Supx, c.Infx, c.l1x, c.l2x, c.ctrlPlane2,
+                                           kx, kx2, K, K2, Lx) *
+                      c.gm2 * c.resistivity2 * F;
+        const double v =
+            s == 0.0 ? 0.0 : s * PulseProjection(c.supz, c.infz, Sine, kz, Lz) / c.SQRTvolume;
+        Put(out, LevelValue(CellOffsetX, L) + n, v);
+      },
+      [&](int L, const TElListaSpecialJx& c, int n) {
+        double v = 0.0;
+        if (Live(c.MActive, c.gm) && c.HorizChan) {
+          const double w = c.halfLeft
+                               ? RisingHalfControlWeight(c.Sup2x, c.Supx, c.Infx, c.l1x, c.l2x,
+                                                         c.ctrlPlane, kx, kx2, K, K2, Lx)
+                               : FallingHalfControlWeight(c.Sup2x, c.Supx, c.Infx, c.l1x, c.l2x,
+                                                          c.ctrlPlane, kx, kx2, K, K2, Lx);
+          v = w * c.gm * LevelValue(NfFactorLevel, L) * c.resistivity *
+              PulseProjection(c.supz, c.infz, Sine, kz, Lz) / c.SQRTvolume;
+        }
+        Put(out, LevelValue(CellOffsetX, L) + n, v);
+      },
+      [](int, const TElListaJy&, int) {},
+      [&](int L, const TElListaJz& c, int n) {
+        const double F = LevelValue(NfFactorLevel, L);
+        double s = 0.0;
+        if (Live(c.MActive1, c.gm1) && !c.HorizChan1)
+          s = RisingHalfControlWeight(c.Sup2z, c.supz, c.infz, c.l1z, c.l2z, c.ctrlPlane1, kz,
+                                      kz2, K, K2, Lz) *
+              c.gm1 * c.resistivity1 * F;
+        if (Live(c.MActive2, c.gm2) && !c.HorizChan2)
+          s = s + FallingHalfControlWeight(c.Sup2z, c.supz, c.infz, c.l1z, c.l2z, c.ctrlPlane2,
+                                           kz, kz2, K, K2, Lz) *
+                      c.gm2 * c.resistivity2 * F;
+        const double v =
+            s == 0.0 ? 0.0 : s * PulseProjection(c.Supx, c.Infx, Sine, kx, Lx) / c.SQRTvolume;
+        Put(out, LevelValue(CellOffsetZ, L) + n, v);
+      },
+      [&](int L, const TElListaSpecialJz& c, int n) {
+        double v = 0.0;
+        if (Live(c.MActive, c.gm) && !c.HorizChan) {
+          const double w = c.halfTop
+                               ? RisingHalfControlWeight(c.Sup2z, c.supz, c.infz, c.l1z, c.l2z,
+                                                         c.ctrlPlane, kz, kz2, K, K2, Lz)
+                               : FallingHalfControlWeight(c.Sup2z, c.supz, c.infz, c.l1z, c.l2z,
+                                                          c.ctrlPlane, kz, kz2, K, K2, Lz);
+          v = w * c.gm * LevelValue(NfFactorLevel, L) * c.resistivity *
+              PulseProjection(c.Supx, c.Infx, Sine, kx, Lx) / c.SQRTvolume;
+        }
+        Put(out, LevelValue(CellOffsetZ, L) + n, v);
+      });
+}
+
+void MarkActiveCells(std::span<std::uint8_t> flags, const NfyType& VDimx, const NfyType& VDimY,
+                     const NfyType& VDimz, const NfyType& VNdimx, const NfyType& VNDimz,
+                     const NfyType& CellOffsetX, const NfyType& /*CellOffsetY*/,
+                     const NfyType& CellOffsetZ, const TJxList& ListaJx,
+                     const TSpecialJxList& ListaSpecialJx, const TJyList& ListaJy,
+                     const TJzList& ListaJz, const TSpecialJzList& ListaSpecialJz) {
+  const CellLists lists{VDimx,   VDimY,          VDimz,   VNdimx, VNDimz,
+                        ListaJx, ListaSpecialJx, ListaJy, ListaJz, ListaSpecialJz};
+  const std::uint8_t one = 1;
+  WalkCells(
+      lists,
+      [&](int L, const TElListaJx& c, int n) {
+        if ((Live(c.MActive1, c.gm1) && c.HorizChan1) || (Live(c.MActive2, c.gm2) && c.HorizChan2))
+          Put(flags, LevelValue(CellOffsetX, L) + n, one);
+      },
+      [&](int L, const TElListaSpecialJx& c, int n) {
+        if (Live(c.MActive, c.gm) && c.HorizChan) Put(flags, LevelValue(CellOffsetX, L) + n, one);
+      },
+      [](int, const TElListaJy&, int) {},
+      [&](int L, const TElListaJz& c, int n) {
+        if ((Live(c.MActive1, c.gm1) && !c.HorizChan1) ||
+            (Live(c.MActive2, c.gm2) && !c.HorizChan2))
+          Put(flags, LevelValue(CellOffsetZ, L) + n, one);
+      },
+      [&](int L, const TElListaSpecialJz& c, int n) {
+        if (Live(c.MActive, c.gm) && !c.HorizChan)
+          Put(flags, LevelValue(CellOffsetZ, L) + n, one);
+      });
+}
+
+namespace {
+
+// Delay of a rooftop whose halves may each belong to a brick: the first half's when its channel
+// runs along the cell's direction, else (or when that delay is 0) the second half's.
+double RooftopDelay(bool chan1, double tau1, bool chan2, double tau2) {
+  double value = 0.0;
+  if (chan1) value = tau1;
+  if (std::fabs(value) <= 1e-80 && chan2) value = tau2;
+  return value;
+}
+
+}  // namespace
+
+void FillUnknownDelays(std::span<double> delays, const NfyType& VDimx, const NfyType& VDimY,
+                       const NfyType& VDimz, const NfyType& VNdimx, const NfyType& VNDimz,
+                       const NfyType& ListOffsetJx, const NfyType& /*ListOffsetJy*/,
+                       const NfyType& ListOffsetJz, const NfyType& ListOffsetSpecialJx,
+                       const NfyType& ListOffsetSpecialJz, const TJxList& ListaJx,
+                       const TSpecialJxList& ListaSpecialJx, const TJyList& /*ListaJy*/,
+                       const TJzList& ListaJz, const TSpecialJzList& ListaSpecialJz,
+                       const NfyType& NfyLevel, const NfyType& UnknownOffsetX,
+                       const NfyType& UnknownOffsetY, const NfyType& UnknownOffsetZ) {
+  for (int L = 1; L <= NumConductorLevels; ++L) {
+    const int subs = LevelValue(NfyLevel, L);
+    const int allx = LevelValue(VDimx, L), nx = LevelValue(VNdimx, L);
+    const int ally = LevelValue(VDimY, L);
+    const int allz = LevelValue(VDimz, L), nz = LevelValue(VNDimz, L);
+    for (int s = 0; s < subs; ++s) {
+      for (int n = 0; n < allx; ++n) {
+        double value = 0.0;
+        if (n < nx) {
+          const auto& c = At(ListaJx, LevelValue(ListOffsetJx, L) + n);
+          value = RooftopDelay(c.HorizChan1, c.tau1, c.HorizChan2, c.tau2);
+        } else {
+          const auto& c = At(ListaSpecialJx, LevelValue(ListOffsetSpecialJx, L) + n - nx);
+          if (c.HorizChan) value = c.tau;
+        }
+        Put(delays, LevelValue(UnknownOffsetX, L) + s * allx + n, value);
+      }
+      for (int n = 0; n < ally; ++n)
+        Put(delays, LevelValue(UnknownOffsetY, L) + s * ally + n, 0.0);
+      for (int n = 0; n < allz; ++n) {
+        double value = 0.0;
+        if (n < nz) {
+          const auto& c = At(ListaJz, LevelValue(ListOffsetJz, L) + n);
+          value = RooftopDelay(!c.HorizChan1, c.tau1, !c.HorizChan2, c.tau2);
+        } else {
+          const auto& c = At(ListaSpecialJz, LevelValue(ListOffsetSpecialJz, L) + n - nz);
+          if (!c.HorizChan) value = c.tau;
+        }
+        Put(delays, LevelValue(UnknownOffsetZ, L) + s * allz + n, value);
+      }
+    }
+  }
+}
+
+}  // namespace quelmar

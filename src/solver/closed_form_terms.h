@@ -1,0 +1,37 @@
+// Local terms of the moment-method matrix: the impedance of the material a cell's current flows
+// in (a resistive conductor, with or without skin effect, or a dielectric brick that differs from
+// its layer), integrated against the piecewise-sinusoidal rooftops (wavenumber K0Asymp) and
+// subtracted from the self entries and from the entries of rooftops that share a half cell on the
+// same sub-level. Vertical cells get a self term only. Keeps no state, reports nothing.
+#pragma once
+
+#include "numerics/complex_matrix.h"
+#include "solver/numbering.h"
+
+namespace quelmar {
+
+// First column a fill visits in row n: n for a symmetric matrix (upper triangle only), 0 when
+// the main structure carries active bricks and the whole row is written.
+int RowLoopStart(int n);
+
+// One material set of a cell record.
+struct TMaterialSet {
+  double resistivity = 0;     // [ohm m]
+  double scalingResFact = 1;  // resistivity is divided by it (thin conductors)
+  bool ForceSkinEffect = false;
+  bool MDielectric = false;
+  double epsr = 0, tand = 0;
+  int mDLayer = 0;  // layer of the cell: its thickness and permeability set the skin depth
+};
+
+// Impedance per unit length and area of a material set on a cell of conductor level `level`
+// (whose layer's permittivity the dielectric contrast is taken against). [ohm m]
+Complesso MaterialImpedance(const TMaterialSet& set, int level);
+
+// Subtracts the closed-form terms from Z (rows and columns by the structure's numbering). Reads
+// the stack (NSubs, HLayer, NfyLayer, NfFactorLayer, EpsLayer, OmegaMuLayer), FreqGHz,
+// NumConductorLevels and the fill convention flags.
+void AddClosedFormTerms(PComplexMatrix Z, const TStructureCells& cells,
+                        const TUnknownNumbering& numbering, double k0Asymp);
+
+}  // namespace quelmar

@@ -1,0 +1,188 @@
+#include "solver/current_file.h"
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cmath>
+#include <limits>
+
+#include "layout/state.h"
+#include "platform/files.h"
+#include "solver/state.h"
+
+namespace quelmar {
+
+TSideFileServices SideFileServices;
+
+bool SaveMatrixChecked() {
+  return SideFileServices.SaveMatrixChecked ? SideFileServices.SaveMatrixChecked() : true;
+}
+
+namespace {
+
+constexpr std::uint64_t RecordBytes = 16;
+
+void PutDouble(std::string& bytes, double value) {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+  for (int k = 0; k < 8; ++k) bytes.push_back(static_cast<char>((bits >> (8 * k)) & 0xFF));
+}
+
+double GetDouble(const unsigned char* p) {
+  std::uint64_t bits = 0;
+  for (int k = 7; k >= 0; --k) bits = (bits << 8) | p[k];
+  return std::bit_cast<double>(bits);
+}
+
+// Writes the whole buffer and closes; false when any part failed.
+bool WriteAndClose(std::FILE* f, const std::string& bytes) {
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  const bool closed = std::fclose(f) == 0;
+  return written && closed;
+}
+
+}  // namespace
+
+void AppendRecord(std::string& bytes, double a, double b) {
+  PutDouble(bytes, a);
+  PutDouble(bytes, b);
+}
+
+bool TruncatedCount(double value, int& count) {
+  if (!std::isfinite(value)) return false;
+  const double t = std::trunc(value);
+  if (t < std::numeric_limits<int>::min() || t > std::numeric_limits<int>::max()) return false;
+  count = static_cast<int>(t);
+  return true;
+}
+
+RecordReader::~RecordReader() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+int RecordReader::Open(const std::string& path) {
+  file_ = std::fopen(path.c_str(), "rb");
+  if (file_ == nullptr) return IOResultFromErrno(errno);
+  if (std::fseek(file_, 0, SEEK_END) != 0) return IOResultFromErrno(errno);
+  const long size = std::ftell(file_);
+  if (size < 0 || std::fseek(file_, 0, SEEK_SET) != 0) return IOResultFromErrno(errno);
+  count_ = static_cast<std::uint64_t>(size) / RecordBytes;  // a trailing partial record is ignored
+  pos_ = 0;
+  return IoCode::kOk;
+}
+
+bool RecordReader::Seek(std::uint64_t r) {
+  if (file_ == nullptr || r > count_) return false;
+  if (std::fseek(file_, static_cast<long>(r * RecordBytes), SEEK_SET) != 0) return false;
+  pos_ = r;
+  return true;
+}
+
+bool RecordReader::Read(double& a, double& b) {
+  if (file_ == nullptr || RecordsLeft() < 1) return false;
+  unsigned char buf[RecordBytes];
+  if (std::fread(buf, 1, RecordBytes, file_) != RecordBytes) {
+    Seek(pos_);
+    return false;
+  }
+  a = GetDouble(buf);
+  b = GetDouble(buf + 8);
+  ++pos_;
+  return true;
+}
+
+bool RecordReader::Read(Complesso* out, std::uint64_t count) {
+  if (file_ == nullptr || RecordsLeft() < count) return false;
+  const std::uint64_t start = pos_;
+  unsigned char buf[RecordBytes * 256];
+  std::uint64_t done = 0;
+  while (done < count) {
+    const std::uint64_t chunk = std::min<std::uint64_t>(count - done, 256);
+    if (std::fread(buf, RecordBytes, chunk, file_) != chunk) {
+      Seek(start);
+      return false;
+    }
+    for (std::uint64_t k = 0; k < chunk; ++k)
+      out[done + k] = Complesso{GetDouble(buf + RecordBytes * k), GetDouble(buf + RecordBytes * k + 8)};
+    done += chunk;
+  }
+  pos_ += count;
+  return true;
+}
+
+void SaveCurrentDistribution(const std::string& fileName, bool& started, PComplexArray v, int n,
+                             std::string& errorText) {
+  if (ResultsFromFile || !SaveMatrixChecked()) return;
+  ProjectModified = true;
+
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(n > 0 ? n + 2 : 2) * RecordBytes);
+  std::FILE* f = nullptr;
+  if (started) {
+    // Append to this run's file; a file lost after an earlier failure is not recreated headless.
+    f = std::fopen(fileName.c_str(), "r+b");
+    if (f != nullptr && std::fseek(f, 0, SEEK_END) != 0) {
+      std::fclose(f);
+      f = nullptr;
+    }
+  } else {
+    f = std::fopen(fileName.c_str(), "wb");
+    AppendRecord(bytes, static_cast<double>(n), 1.0);
+    AppendRecord(bytes, static_cast<double>(ListaPorte.size()), 0.0);
+  }
+  for (int k = 0; k < n; ++k) AppendRecord(bytes, v[k].Re, v[k].Im);
+
+  if (f == nullptr || !WriteAndClose(f, bytes)) {
+    errorText = "Unable to save " + fileName;
+    DeleteFile(fileName);
+  }
+  started = true;
+}
+
+void LoadCurrentDistribution(const std::string& fileName, PComplexArray v, std::string& errorText,
+                             int n) {
+  RecordReader reader;
+  const int code = reader.Open(fileName);
+  if (code != IoCode::kOk) {
+    errorText = "File " + fileName + " error: " + IOErrorMessage(code);
+    CurrentFileHeaderPending = false;
+    return;
+  }
+
+  bool ioError = false;
+  if (CurrentFileHeaderPending) {
+    double a = 0, b = 0;
+    int value = 0;
+    if (!reader.Read(a, b)) {
+      ioError = true;
+    } else if (!TruncatedCount(b, value) || value != 1) {
+      errorText = "File " + fileName + ": invalid version";
+    } else if (!TruncatedCount(a, value) || value != n) {
+      errorText = "File " + fileName + ": data are not correctly linked to the KVX file; unmatched mesh";
+    }
+    if (!ioError && reader.Read(a, b)) {
+      if (!TruncatedCount(a, value) || value < 0 || static_cast<std::size_t>(value) != ListaPorte.size())
+        errorText = "File " + fileName + ": data are not correctly linked to the KVX file; unmatched num. ports";
+    } else {
+      ioError = true;
+    }
+  } else if (CurrentFileReadPos < 0 || !reader.Seek(static_cast<std::uint64_t>(CurrentFileReadPos))) {
+    ioError = true;
+  }
+
+  if (!ioError && (n < 0 || !reader.Read(v, static_cast<std::uint64_t>(n)))) ioError = true;
+  // The read position is kept as an int: a file beyond that many records cannot be continued.
+  if (reader.Position() > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) ioError = true;
+  if (ioError) {
+    if (errorText.empty()) errorText = "Error encountered while opening " + fileName;
+  } else {
+    CurrentFileReadPos = static_cast<int>(reader.Position());
+  }
+  CurrentFileHeaderPending = false;
+}
+
+std::string TwoDigits(std::uint16_t value) {
+  std::string s = std::to_string(value);
+  return s.size() == 1 ? "0" + s : s;
+}
+
+}  // namespace quelmar

@@ -1,0 +1,63 @@
+// De-embedding matrix of one box side from that side's calibration standard: a mirror-symmetric
+// box holding the side's K port lines, with wall ports 2r and 2r + 1 at the two ends of line r and
+// plane port r at its reference plane. From the standard's admittances Ystd (P = 2K wall ports)
+// and the plane-port currents of two kinds of excitation, the P x P matrix Yd is built in the
+// interleaved order (row and column 2r: wall end of line r; 2r + 1: its reference plane), with
+// the plane-to-plane block C inv(D - A + B) C. While a standard is solved its own end walls are
+// conductors (TStandardWallsGuard restores the main box's walls on every way out).
+// Failures are appended to the message log and returned as a TDeembedOutcome; only Done may be
+// stored.
+#pragma once
+
+#include <cstdint>
+
+#include "layout/state.h"
+#include "numerics/complex_matrix.h"
+#include "solver/numbering.h"
+
+namespace quelmar {
+
+// Makes the standard's end walls conductors for its lifetime: the x = a wall for the left and
+// right sides (0, 1), the z = b wall for the top and bottom sides (2, 3); the other lateral wall
+// keeps the main box's kind. The destructor restores both magnetic-wall flags.
+class TStandardWallsGuard {
+ public:
+  explicit TStandardWallsGuard(int side);
+  ~TStandardWallsGuard();
+  TStandardWallsGuard(const TStandardWallsGuard&) = delete;
+  TStandardWallsGuard& operator=(const TStandardWallsGuard&) = delete;
+
+ private:
+  bool rightWallPMC_;
+  bool lowerWallPMC_;
+};
+
+enum class TDeembedOutcome {
+  Done,             // Yd complete and finite
+  SolveFailed,      // the standard could not be solved (logged)
+  InversionFailed,  // D - A + B is singular (logged); the results of the frequency are invalid
+  NotFinite,        // a solution or Yd holds an infinity or NaN (a numerical error)
+};
+
+// The wall and wall-to-plane entries of Yd (P = 2K, all entries written are overwritten, the
+// plane-to-plane block is left alone). planeCurrents[r][c] is the current at plane port c for the
+// excitation of all wall ports (r = 0) or of all wall ports with line r driven twice (r >= 1).
+// Between two different lines the entry holds the current one line causes at the other's plane;
+// on the diagonal the plane current of the full excitation minus those of the other lines.
+void AssembleInterleavedDeembedMatrix(PComplexMatrix Yd, PComplexMatrix Ystd,
+                                      PComplexMatrix planeCurrents, int K);
+
+// With A, C from Yd's wall-wall and wall-plane blocks and B, D from Ystd's: the plane-to-plane
+// block := -(C inv(D - A + B) C), then every element of Yd is negated. Returns the inversion's
+// error byte (0 success); on failure the plane-to-plane block and the sign are left as they were.
+std::uint8_t ReduceToReferencePlanes(PComplexMatrix Yd, PComplexMatrix Ystd, int K);
+
+// Solves the filled standard matrix Z (order n) and builds Yd (P x P, P = size of wallPorts)
+// under TStandardWallsGuard(side). Z is consumed (its Cholesky factor, or a finished
+// elimination). x and b are work vectors of n elements. Yd is zero unless the outcome is Done.
+TDeembedOutcome DeembedFilledStandard(PComplexMatrix Z, PComplexMatrix Yd, PComplexArray x,
+                                      PComplexArray b, int n, const TUnknownNumbering& numbering,
+                                      const TStructureCells& cells, const TPortList& wallPorts,
+                                      const TPortList& planePorts, int frequencyIndex, int side);
+
+}  // namespace quelmar

@@ -1,0 +1,100 @@
+#include "solver/expression.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "layout/layout_services.h"
+#include "layout/state.h"
+#include "solver/asymptotic_matrices.h"
+#include "solver/state.h"
+
+namespace quelmar {
+
+// The parser component predefines a few single-letter variables; the shared one starts with none,
+// so that a name is known only once some part of the program has set it.
+TParser ExprParser = [] {
+  TParser parser;
+  parser.ClearVariables();
+  return parser;
+}();
+SolverUnitHooks SolverHooks;
+
+namespace {
+
+const char* const FrequencyRemark =
+    "Remark: your structure involves frequency dependent substrate parameters;\r in this case the "
+    "asymptotic estimator may work fine only over narrow band\r Hint: perform a convergence test over "
+    "the number of modes involved in the asymptotic estimation; Using asymptotic estimation from the "
+    "upper frequency of analysis usually provides enhanced accuracy";
+
+const char* const LossyRemark =
+    "Remark: your structure involves quite lossy substrate;\r in this case the asymptotic estimator "
+    "may work fine only over narrow band\r Hint: perform a convergence test over the number of modes "
+    "involved in the asymptotic estimation Using asymptotic estimation from the upper frequency of "
+    "analysis usually provides enhanced accuracy";
+
+// Purely textual: any "F" counts, also inside a function or variable name.
+bool MentionsF(const std::string& text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return c == 'f' || c == 'F'; });
+}
+
+}  // namespace
+
+double EvaluateExpression(const std::string& text) {
+  ExprParser.SetExpression(text);
+  return ExprParser.GetValue();
+}
+
+void ClearAsymptoticInfo() {
+  if (!AsymptoticAvailable) return;
+  ProjectModified = true;
+  FAsymp = 0;
+  AsymMatrices[AsymMainM1].Release();
+  AsymMatrices[AsymMainM2].Release();
+  AsymMatrices[AsymMainM3].Release();
+  if (SolverHooks.ShowAsymptoticState)
+    SolverHooks.ShowAsymptoticState(AsymIndicatorState::NotAvailable, "Asymptotic information NOT available");
+  AsymptoticAvailable = false;
+  // The sides' matrices exist only for sides with ports; a side without has nothing to release.
+  if (DeembedOn)
+    for (int k = AsymLeftM1; k <= AsymBottomM2; ++k) AsymMatrices[k].Release();
+}
+
+std::string CheckSubstrateRemarks() {
+  std::string result;
+  ExprParser.SetVar("f", FMaxGHz * 1e9);  // [Hz]
+  if (!AsymptoticOn) return result;
+  const int layers = std::min(NSubs, MaxLayers);
+  for (int i = 1; i <= layers; ++i) {
+    if (MentionsF(EpsExpr[i]) || MentionsF(MuExpr[i]) || MentionsF(SigmaExpr[i]) || MentionsF(TandExpr[i]))
+      result = FrequencyRemark;
+    // Expressions count only on inner layers (from 0.01 on); numbers on every layer (above 0.01).
+    const bool lossyExpression = i > 1 && i < NSubs && !SigmaExpr[i].empty() &&
+                                 EvaluateExpression(SigmaExpr[i]) >= 0.01;
+    if (lossyExpression || SigmaLayer[i] > 0.01) result = LossyRemark;
+  }
+  return result;
+}
+
+void InitSolverUnit() {
+  ExprParser.ClearVariables();
+  LayoutServices.ClearAsymptoticInfo = ClearAsymptoticInfo;
+  LayoutServices.EvaluateAtFrequency = [](const std::string& text, double fHz) {
+    ExprParser.SetVar("f", fHz);
+    return EvaluateExpression(text);
+  };
+}
+
+void FinalizeSolverUnit() {
+  DataFileName.clear();
+  FileErrorText.clear();
+  for (int i = 0; i <= MaxLayers; ++i) {
+    EpsExpr[i].clear();
+    MuExpr[i].clear();
+    SigmaExpr[i].clear();
+    TandExpr[i].clear();
+    HExpr[i].clear();
+  }
+}
+
+}  // namespace quelmar

@@ -1,0 +1,46 @@
+// The one expression parser the whole program shares, the evaluation of stored expression texts
+// through it, and the solver unit's small services and life cycle: dropping the asymptotic
+// information on every edit and the remark on substrates that defeat the asymptotic estimator.
+// The parser variable "f" holds the frequency in Hz; whoever evaluates a frequency-dependent text
+// sets it just before. All on the user-interface thread; ExprParser keeps one current expression.
+// Evaluation errors propagate as EExpressionError with the parser's own message.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/exprparser.h"
+
+namespace quelmar {
+
+extern TParser ExprParser;
+
+// Compiles text as the parser's new expression and returns its value; an empty text gives 0.
+double EvaluateExpression(const std::string& text);
+
+// Drops the asymptotic matrices of the moment-method matrix (nothing happens when none are
+// available): the project becomes modified and the substrate window's indicator turns red.
+void ClearAsymptoticInfo();
+
+// The remark on substrates with frequency-dependent or quite lossy layers while the asymptotic
+// estimator is on; empty when there is nothing to remark. Always sets "f" to FMaxGHz in Hz.
+std::string CheckSubstrateRemarks();
+
+// State of the substrate window's asymptotic-information indicator.
+enum class AsymIndicatorState { NotAvailable, Loading, Available };
+
+// Hook through which the substrate window shows the state of the asymptotic information; the
+// program installs it at start-up, tests record it. An empty hook does nothing.
+struct SolverUnitHooks {
+  // Brush colour (red, yellow, green), discard button enabled for Available, and the hint.
+  std::function<void(AsymIndicatorState, const std::string& hint)> ShowAsymptoticState;
+};
+extern SolverUnitHooks SolverHooks;
+
+// Program start, before any window: the shared parser starts with no variables at all, and the
+// layout model's expression and clearing services are routed to this unit.
+void InitSolverUnit();
+// Program end: releases the unit's texts.
+void FinalizeSolverUnit();
+
+}  // namespace quelmar

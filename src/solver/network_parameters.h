@@ -1,0 +1,71 @@
+// From a filled moment-method matrix to the admittance matrix of a structure's ports: every port
+// is excited in turn, the system is solved (complex symmetric Cholesky, or Gauss when the user
+// prefers it or active bricks make the main matrix unsymmetric) and the currents entering the
+// ports form the columns of Y, stored Y[to][from]. A results-from-file run reads the solution
+// vectors from the stored current distribution instead. Also the per-frequency re-evaluation of
+// the stack's and the cells' material expressions (parser variable "f" in Hz).
+// Failures are appended to the message log and returned as a TSolveOutcome; the caller stores
+// nothing of a frequency whose outcome is not Solved. Expression errors propagate as exceptions.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "layout/state.h"
+#include "numerics/complex_matrix.h"
+#include "solver/numbering.h"
+
+namespace quelmar {
+
+// What the solve asks of the program around it; the application installs the hooks. Without a
+// hook: Cholesky is the solver, beeps are dropped, current vectors are not stored.
+struct TNetworkServices {
+  std::function<bool()> GaussSolverChosen;  // the preferences' solver choice is "Gauss Solver"
+  std::function<void()> Beep;
+  // The network-data store's InsertCurrentVector(f, frequency index, vector, port, n): the store
+  // copies the vector.
+  std::function<void(double fGHz, int frequencyIndex, PComplexArray J, int port, int n)>
+      InsertCurrentVector;
+};
+extern TNetworkServices NetworkServices;
+
+enum class TSolveOutcome {
+  Solved,       // every port solved; Y complete and finite
+  SolveFailed,  // factorisation or a solve failed (logged); Y is incomplete, store nothing
+  ReadFailed,   // a stored solution vector could not be read (logged); the run must stop
+  NotFinite,    // the matrix, a solution or Y holds an infinity or NaN (a numerical error)
+};
+
+// Whether the systems of the structure being solved go to the Gauss solver: the user's choice,
+// or active bricks on the main structure (FillingStandard clear).
+bool UseGaussSolver();
+
+// Solves Z x = b for the excitation of every port of `ports` and fills the P x P matrix Y:
+// Y[j][i] = current at port j for the excitation of port i, negated when the two ports'
+// orientations differ. x and b are work vectors of n elements. With Cholesky Z is replaced by its
+// factor; with Gauss it is left intact. With saveCurrents the solution of every port goes to the
+// store at frequencyIndex, but only once all ports are solved. With ResultsFromFile nothing is
+// solved: the vectors are read in sequence from resultsFileName (SimulationRunning is cleared on
+// a read failure).
+TSolveOutcome ComputeNetworkParameters(PComplexMatrix Z, int n, const TUnknownNumbering& numbering,
+                                       const TStructureCells& cells, PComplexMatrix Y,
+                                       PComplexArray x, PComplexArray b, bool saveCurrents,
+                                       const std::string& resultsFileName, const TPortList& ports,
+                                       int frequencyIndex);
+
+// Every element of the n x m matrix (or the n vector) is finite.
+bool AllFinite(PComplexMatrix M, int n, int m);
+bool AllFinite(PComplexArray v, int n);
+
+// Re-evaluates the stack's expression texts at FreqGHz: permittivity and permeability (real
+// parts), conductivity, loss tangent and thickness (display units times LengthUnit), layer by
+// layer from 1 to NSubs.
+void UpdateLayerExpressions();
+
+// Re-evaluates the material expressions of the cells of one structure at FreqGHz, list by list
+// (Jx, special Jx, Jy, Jz, special Jz), in each cell resistivity, epsr, tand, gm, tau (side 1
+// before side 2).
+void UpdateShapeExpressions(TJxList& listaJx, TSpecialJxList& listaSpecialJx, TJyList& listaJy,
+                            TJzList& listaJz, TSpecialJzList& listaSpecialJz);
+
+}  // namespace quelmar

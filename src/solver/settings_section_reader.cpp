@@ -1,0 +1,295 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "layout/port.h"
+#include "platform/files.h"
+#include "layout/state.h"
+#include "solver/settings_section.h"
+#include "solver/state.h"
+
+namespace quelmar {
+
+namespace {
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string MissingFileLine(const std::string& name, const std::string& command, const std::string& what) {
+  return "Unable to find file " + name + ": Command " + Quoted(command) + " [" + what + "] Ignored";
+}
+
+struct SectionReader {
+  const std::string& fileName;
+  SolverSectionData& data;
+  SolverSectionHost& host;
+
+  // A side document that is not where the project says is looked for beside the project (names
+  // stored on Windows carry "\\" separators, which the name helpers understand).
+  std::string Locate(const std::string& name) const {
+    if (host.FileExists(name)) return name;
+    return ExtractFilePath(fileName) + ExtractFileName(name);
+  }
+
+  void ApplyOptions(int bits) {
+    DeembedOn = (bits & 16) != 0;
+    data.CBAutoDel = (bits & 32) != 0;
+    if (!data.CBAutoDel) BandMax = 1000;
+    AsymptoticOn = (bits & 128) != 0;
+    KeepAsymptoticInfo = (bits & 256) != 0;
+    FitInGrid = (bits & 512) != 0;
+    data.CbFaster = (bits & 1024) != 0;
+    data.CbAutoZentrix = (bits & 2048) != 0;
+    if (bits & 4096) RadioCalibrationIndex = 1;
+    else if (bits & 8192) RadioCalibrationIndex = 2;
+    data.cbCorrect = (bits & 16384) != 0;
+    data.cbAlwaysUseSuggmodes = (bits & 2097152) != 0;
+    // The open end wins over the magnetic wall, which wins over the material end.
+    data.TopWallItem = (bits & 4) ? 1 : (bits & 32768) ? 3 : (bits & 1) ? 2 : 0;
+    data.BottomWallItem = (bits & 8) ? 1 : (bits & 65536) ? 3 : (bits & 2) ? 2 : 0;
+    data.RightWallItem = (bits & 131072) ? ((bits & 524288) ? 2 : 1) : 0;
+    data.LowerWallItem = (bits & 262144) ? ((bits & 1048576) ? 2 : 1) : 0;
+    ApplyTopWallItem(data.TopWallItem);
+    ApplyBottomWallItem(data.BottomWallItem);
+    ApplyRightWallItem(data.RightWallItem);
+    ApplyLowerWallItem(data.LowerWallItem);
+  }
+
+  void ApplyViewOptions(int bits) {
+    data.ActualAspectRatio = (bits & 1) != 0;
+    data.DrawAxes = (bits & 2) != 0;
+    data.RealTimeRefresh = (bits & 4) != 0;
+    data.ShowWRWalls = (bits & 8) != 0;
+    data.AutoRotate3DView = (bits & 16) != 0;
+  }
+
+  void EnableCalibration(int port, const std::string& value) {
+    std::string upper = value;
+    for (char& c : upper)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (data.CalibrationChecked && data.CalibrationToolEnabled && upper == "OK")
+      data.CalibrationAtPort[port] = true;
+  }
+
+  // Load commands: each missing or failed document gives one line in the message log.
+  void LoadCalibration(const std::string& value) {
+    const std::string name = Locate(value);
+    if (!host.LoadCalFile(name).empty())
+      host.LogEvent(MissingFileLine(name, "//CMDLOADWGCALIBRATION=", "load calibration file"));
+  }
+  void LoadData(const std::string& value) {
+    const std::string name = Locate(value);
+    if (!host.LoadDataSource(name))
+      host.LogEvent(MissingFileLine(name, "//CMDLOADDATA=", "load data source file"));
+  }
+  void LoadCircuit(const std::string& value) {
+    const std::string name = Locate(value);
+    if (!host.FileExists(name) || !host.LoadCircuit(name))
+      host.LogEvent(MissingFileLine(name, "//CMDLOADCIRCUIT=", "load circuit file"));
+  }
+  void LoadAcousticMaterial(const std::string& value) {
+    std::string name = Locate(value);
+    if (!LocateMissingFile(name, "AMT", "Orlix Acoustic  Material Model (.amt)|*.AMT", host)) {
+      host.LogEvent(MissingFileLine(name, "//CMDLOADACOUSTICMAT=", "load circuit file"));
+      return;
+    }
+    try {
+      host.LoadAcousticMaterial(name);
+    } catch (const std::exception& e) {
+      host.LogEvent(std::string("Error while loading acoustic material definition: ") + e.what());
+    }
+  }
+  void LoadMacroModel(const std::string& value) {
+    std::string name = Locate(value);
+    if (!LocateMissingFile(name, "MMD", "Orlix Macro Model (.mmd)|*.MMD", host)) {
+      host.LogEvent(MissingFileLine(name, "//CMDMACROMODEL=", "load macromodel from file"));
+      return;
+    }
+    host.LoadMacroModel(name);
+  }
+  void LoadScript(const std::string& value, bool autoRun) {
+    const std::string name = Locate(value);
+    if (host.FileExists(name) && host.ImportScript(name, autoRun)) return;
+    host.LogEvent(MissingFileLine(name, autoRun ? "//CMDLOADAUTORUNCRIPT=" : "//CMDLOADSCRIPT=",
+                                  "load scripting"));
+  }
+  void LoadMedia(const std::string& value) {
+    const std::string name = Locate(value);
+    if (host.FileExists(name)) host.AddMediaDoc(name);
+  }
+
+  // "//PORT_EX_AMPLITUDE[n]=" and "//PORT_EX_PHASE[n]=": false when n names no port.
+  bool PortExcitation(const std::string& key, std::size_t prefixLength, const std::string& value,
+                      bool amplitude) {
+    const std::size_t close = key.find(']', prefixLength);
+    if (close == std::string::npos || close == prefixLength || close - prefixLength > 9) return false;
+    long long index = 0;
+    for (std::size_t k = prefixLength; k < close; ++k) {
+      if (key[k] < '0' || key[k] > '9') return false;
+      index = index * 10 + (key[k] - '0');
+    }
+    if (index < 1 || index > static_cast<long long>(ListaPorte.size())) return false;
+    TEdgePort& port = *ListaPorte[static_cast<std::size_t>(index - 1)];
+    (amplitude ? port.ExpAmplitude : port.ExpPhase) = value;
+    return true;
+  }
+};
+
+}  // namespace
+
+void ApplyTopWallItem(int item) {
+  TopWallClosed = item == 0;
+  TopWallOpen = item == 1;
+  TopWallPMC = item == 3;
+}
+
+void ApplyBottomWallItem(int item) {
+  BottomWallClosed = item == 0;
+  BottomWallOpen = item == 1;
+  BottomWallPMC = item == 3;
+}
+
+void ApplyRightWallItem(int item) {
+  RightWallPMC = item == 1 || item == 2;
+  RightWallSymmetry = item == 2;
+}
+
+void ApplyLowerWallItem(int item) {
+  LowerWallPMC = item == 1 || item == 2;
+  LowerWallSymmetry = item == 2;
+}
+
+bool LocateMissingFile(std::string& fileName, const std::string& defaultExtension, const std::string& filter,
+                       SolverSectionHost& host) {
+  if (host.FileExists(fileName)) return true;
+  host.ShowMessage("Please locate file " + fileName);
+  std::string extension = defaultExtension;
+  for (char& c : extension)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  std::string chosen = fileName;
+  if (!host.PickFile(chosen, extension, filter)) return false;
+  fileName = chosen;
+  return true;
+}
+
+bool SolverSectionHost::FileExists(const std::string& name) { return quelmar::FileExists(name); }
+
+void ReadSolverSection(PascalTextReader& file, const std::string& fileName, SolverSectionData& data,
+                       SolverSectionHost& host) {
+  FileErrorText.clear();
+  data.CbUseFreqList = false;
+  // A factor is stored only when it is not uniform slicing, so every layer the file may describe
+  // starts uniform; layers beyond the previous project's count would otherwise keep 0 and be
+  // modelled with no thickness.
+  for (int i = 1; i <= MaxLayers; ++i) NfFactorLayer[i] = 1;
+  data.ProjectVersionText.clear();
+  Mode25D = false;
+  SenseLayerOn = false;
+  RadioCalibrationIndex = 0;
+  UserFrequencyList.clear();
+  HStdBoxSize = 0;
+  VStdBoxSize = 0;
+  DeEmbDistance = {0, 0, 0, 0};
+  int plainLines = 1;
+  int lineCounter = 0;
+
+  SectionReader r{fileName, data, host};
+  while (!file.Eof() && FileErrorText.empty()) {
+    double real = 0;
+    int integer = 0;
+    int status = 0;
+    std::string key;
+    std::string value;
+    ReadKeyValueLine(file, real, integer, status, key, value, lineCounter);
+
+    if (key == "FMIN=") FMinGHz = real;
+    else if (key == "FMAX=") FMaxGHz = real;
+    else if (key == "/DEMBL=") DeEmbDistance[0] = real;
+    else if (key == "/DEMBR=") DeEmbDistance[1] = real;
+    else if (key == "/DEMBT=") DeEmbDistance[2] = real;
+    else if (key == "/DEMBB=") DeEmbDistance[3] = real;
+    else if (key == "/BANDMAX=") BandMax = integer;
+    else if (key == "* ") {
+    } else if (key == "NMAX=") NMax = integer;
+    else if (key == "/NMAXAPP=") NMaxApp = integer;
+    else if (key == "/GRIDX=") GridX = integer;
+    else if (key == "/GRIDY=") GridZ = integer;
+    else if (key == "/FASYMP=") FAsymp = real;
+    else if (key == "NSTEP=") NStep = integer;
+    else if (key == "MMAX=") MMax = integer;
+    else if (key == "/MMAXAPP=") MMaxApp = integer;
+    else if (key == "/F=") UserFrequencyList.push_back(real);
+    else if (key == "NSUBS=") NSubs = integer;
+    else if (key == "//VIEWOPTIONS=") r.ApplyViewOptions(integer);
+    else if (key == "//AUTORESIZE=") {
+      AutoResizeRects = true;
+      CbAutoresizeChecked = true;
+    }
+    else if (key == "//2.5D_PROJECT=") Mode25D = true;
+    else if (key == "//VER=") data.ProjectVersionText = "[Version " + value + "]";
+    else if (key == "//ZENTRIXTOL=") data.ErelErr = real;
+    else if (key == "//ZENTRIXMAXITER=") data.EMaxIterToFit = integer;
+    else if (key == "//ZENTRIXNUMFITTINGPTS=") data.EnumInterpPInSF = integer;
+    else if (key == "//WAVEGUIDEWIDTH=") data.awg = real;
+    else if (key == "//WAVEGUIDELENGTH=") data.shortLength = real;
+    else if (key == "//HSTDBOXSIZE=") HStdBoxSize = real;
+    else if (key == "//VSTDBOXSIZE=") VStdBoxSize = real;
+    else if (key == "//OPTIONS=") r.ApplyOptions(integer);
+    else if (key == "//CMDLOADWGCALIBRATION=") r.LoadCalibration(value);
+    else if (key == "//CMDENABLECAL1=") r.EnableCalibration(0, value);
+    else if (key == "//CMDENABLECAL2=") r.EnableCalibration(1, value);
+    else if (key == "//CMDLOADDATA=") r.LoadData(value);
+    else if (key == "//CMDLOADCIRCUIT=") r.LoadCircuit(value);
+    else if (key == "//CMDLOADACOUSTICMAT=") r.LoadAcousticMaterial(value);
+    else if (key == "//CMDMACROMODEL=") r.LoadMacroModel(value);
+    else if (key == "//CMDLOADSCRIPT=") r.LoadScript(value, false);
+    else if (key == "//CMDLOADAUTORUNSCRIPT=") r.LoadScript(value, true);
+    else if (key == "//CMDLOADMULTIMEDIADOC=") r.LoadMedia(value);
+    else if (key == "//ADDSENSELAYERTOP=") SenseLayerOn = true;
+    else if (key == "//OPTIMIZEONMACROMODEL=") data.CbOnMacroModel = true;
+    else if (key.compare(0, 20, "//PORT_EX_AMPLITUDE[") == 0 || key.compare(0, 16, "//PORT_EX_PHASE[") == 0) {
+      const bool amplitude = key.compare(0, 20, "//PORT_EX_AMPLITUDE[") == 0;
+      // A port index that names no port of this project is refused like any unknown key.
+      if (!r.PortExcitation(key, amplitude ? 20 : 16, value, amplitude)) {
+        FileErrorText = "file " + fileName + ": wrong format; Unknown parameter " + key;
+      }
+    } else if (key == "//USELISTOFFREQ=") data.CbUseFreqList = true;
+    else if (ReadLayerParameter(key, real, integer, value, host)) {
+    } else if (ReadLayerThickness(key, real, value, host)) {
+    } else if (key.empty() || (key[0] != '*' && key[0] != '/')) {
+      // Newer files may carry more keys, always behind "*" or "/"; anything else is damage.
+      FileErrorText = "file " + fileName + ": wrong format; Unknown parameter " + key;
+    }
+    if (key != "* " && (key.empty() || key[0] != '/')) ++plainLines;
+  }
+
+  // Six lines per layer from version 11 on (mu and tand were added), four before.
+  // 64-bit: a damaged NSUBS value must not overflow the count.
+  const std::int64_t layersInFile = NSubs;
+  const std::int64_t expectedLines = FileVersion > 10 ? layersInFile * 6 + 7 : layersInFile * 4 + 7;
+  if (FileErrorText.empty() && file.IOResult() != 0) FileErrorText = "Error in reading file " + fileName;
+  if (FileErrorText.empty() && plainLines != expectedLines) FileErrorText = "Wrong or missing data in " + fileName;
+  if (FileErrorText.empty() && (NSubs > MaxLayers || NSubs < 5))
+    FileErrorText = "Wrong " + Quoted("nsubs") + ": it must be between 5 and " + "50";
+
+  const int layers = std::min(NSubs, MaxLayers);
+  for (int i = 1; i <= layers; ++i) {
+    // A negative count of sub-sections would break the stack tables of the run.
+    if (NfyLayer[i] < 0 && FileErrorText.empty()) FileErrorText = "Wrong or missing data in " + fileName;
+    if (NfyLayer[i] == 0) NfyLayer[i] = 1;
+    if (std::fabs(NfFactorLayer[i] - 1) < 1e-9 && NfyLayer[i] > 0) NfFactorLayer[i] = 1.0 / NfyLayer[i];
+  }
+
+  FitInGridChoice = FitInGrid;
+  if (Image1.Width < GridX || Image1.Height < GridZ) FitInGrid = false;
+
+  if (Mode25D)
+    for (int i = 1; i <= MaxLayers; ++i) {
+      NfyLayer[i] = 1;
+      NfFactorLayer[i] = 1;
+    }
+
+  if (HStdBoxSize == 0) HStdBoxSize = BoxDimX;
+  if (VStdBoxSize == 0) VStdBoxSize = BoxDimZ;
+}
+
+}  // namespace quelmar

@@ -1,0 +1,331 @@
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "layout/cells.h"
+#include "layout/mesh_cleanup.h"
+#include "layout/mesh_lines.h"
+#include "layout/mesh_rectangle.h"
+#include "layout/mesh_structure.h"
+#include "layout_fixture.h"
+#include "platform/dialogs.h"
+
+namespace quelmar {
+
+namespace {
+
+constexpr double mm = 1e-3;
+
+// A conductor rectangle with a 1 mm target cell and no edge refinement.
+TMyShape& AddRect(double x, double z, double dx, double dz, int dLayer) {
+  auto s = std::make_unique<TMyShape>();
+  s->Posx = x;
+  s->Posy = z;
+  s->Dimx = dx;
+  s->Dimz = dz;
+  s->BorderxL = x;
+  s->BorderxR = x + dx;
+  s->BorderyT = z;
+  s->BorderyB = z + dz;
+  s->FracLambdax = s->FracLambdaz = 1 * mm;
+  s->BorderRatiox = s->BorderRatioz = 20;
+  s->Resistivity = 1.7e-8;
+  s->DLayer = dLayer;
+  s->AssignItsRect();
+  ListaOggetti.push_back(std::move(s));
+  return *ListaOggetti.back();
+}
+
+int AddPort(TPortList& ports) {
+  ports.push_back(std::make_unique<TEdgePort>());
+  return static_cast<int>(ports.size()) - 1;
+}
+
+int At(const NfyType& counts, int level) { return counts[static_cast<std::size_t>(level - 1)]; }
+
+}  // namespace
+
+class MeshTest : public LayoutTest {
+ protected:
+  void SetUp() override {
+    LayoutTest::SetUp();
+    ResultsValid = false;
+  }
+};
+
+TEST_F(MeshTest, SortMeshLinesDropsTheLowerOfTwoCloseLines) {
+  TMeshLines lines{{0, 1e-7, 1}, {5}};
+  int nx = 2, nz = 0;
+  SortMeshLines(lines, nx, nz, 1e-6, 1e-6);
+  EXPECT_EQ(nx, 1);
+  EXPECT_EQ(lines.x[0], 1e-7);
+  EXPECT_EQ(lines.x[1], 1);
+  EXPECT_EQ(lines.x[2], MergedMeshLine);
+  EXPECT_EQ(NearestMeshLine(lines, 2, 0, 0.9), 1 - 0.9);
+  EXPECT_EQ(NearestMeshLine(lines, 0, 0, 0.9), 1e10);
+}
+
+// A 10 mm line across a 10 mm box on interface 3 (level 5 - 3 - 1 = 1), 1 mm wide, cells 1 mm.
+// x lines: 0..9 mm every 1 mm, then the last interval halved: 9.5, 10 -> 12 lines (m = 11).
+// z lines: 4.5, 5 (the single 1 mm interval halved), 5.5 -> n = 2.
+// x rooftops 2 rows x 10; a half at each wall per row; vertical cells 11 x 2; z rooftops 1 x 11.
+TEST_F(MeshTest, MicrostripWithTwoEdgePortsMeshesToTheExpectedCounts) {
+  TMyShape& line = AddRect(0, 4.5 * mm, 10 * mm, 1 * mm, 3);
+  line.PortL = AddPort(ListaPorte);
+  line.PortR = AddPort(ListaPorte);
+  MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+
+  EXPECT_EQ(At(VNdimx, 1), 20);
+  EXPECT_EQ(At(VDimx, 1), 24);
+  EXPECT_EQ(At(VDimY, 1), 22);
+  EXPECT_EQ(At(VDimz, 1), 11);
+  EXPECT_EQ(At(VNDimz, 1), 11);
+  EXPECT_EQ(ListaJx.size(), 20u);
+  EXPECT_EQ(ListaSpecialJx.size(), 4u);
+  EXPECT_EQ(ListaJy.size(), 22u);
+  EXPECT_EQ(ListaJz.size(), 11u);
+  EXPECT_TRUE(ListaSpecialJz.empty());
+  EXPECT_FALSE(EmptyLayer[0]);
+
+  // Row by row the left wall half comes first, then the right wall half.
+  const TEdgePort& left = *ListaPorte[0];
+  const TEdgePort& right = *ListaPorte[1];
+  EXPECT_EQ(left.ListaIndici, (std::vector<int>{0, 2}));
+  EXPECT_EQ(right.ListaIndici, (std::vector<int>{1, 3}));
+  EXPECT_TRUE(left.Horizontal);
+  EXPECT_TRUE(left.Orientation);
+  EXPECT_FALSE(right.Orientation);
+  EXPECT_EQ(left.kind, TKindPort::kEdge);
+  EXPECT_EQ(right.Layer, 1);
+
+  const TElListaSpecialJx& atRight = *ListaSpecialJx[1];
+  EXPECT_TRUE(atRight.halfLeft);
+  EXPECT_DOUBLE_EQ(atRight.Infx, 9.5 * mm);
+  EXPECT_EQ(atRight.Supx, 10 * mm);
+  EXPECT_EQ(atRight.Sup2x, 10 * mm);
+  EXPECT_EQ(atRight.l2x, 0.0);
+  const TElListaSpecialJx& atLeft = *ListaSpecialJx[0];
+  EXPECT_EQ(atLeft.Infx, 0.0);
+  EXPECT_EQ(atLeft.Supx, 0.0);
+  EXPECT_EQ(atLeft.l1x, 0.0);
+  // Last rooftop of a row: cells of 0.5 mm and 0.5 mm over a 0.5 mm strip, layer 3 is 10 nm thick.
+  const TElListaJx& last = *ListaJx[9];
+  EXPECT_DOUBLE_EQ(last.Supx, 9.5 * mm);
+  EXPECT_DOUBLE_EQ(last.SQRTvolume, std::sqrt(1 * mm * 0.5 * mm * 1e-8));
+  EXPECT_EQ(last.resistivity1, 1.7e-8);
+  EXPECT_EQ(last.scalingResFact2, 1.0);
+  // Smallest cells 0.5 mm in a 10 mm box: 20 modes, no hint.
+  EXPECT_EQ(SuggestedModesX, 20);
+  EXPECT_EQ(SuggestedModesZ, 20);
+  EXPECT_TRUE(LayoutRecord.LogLines.empty());
+  EXPECT_EQ(LayoutRecord.StatusText, "Editing mode");
+}
+
+// Two touching lines of one interface: the right half at the end of the first and the left half
+// at the start of the second share the peak x = 5 mm and become one rooftop per row, inserted at
+// the start of the level; the wall ports' positions follow the removals.
+TEST_F(MeshTest, HalfRooftopsOfTouchingShapesJoinAndPortsFollow) {
+  TMyShape& a = AddRect(0, 4.5 * mm, 5 * mm, 1 * mm, 3);
+  TMyShape& b = AddRect(5 * mm, 4.5 * mm, 5 * mm, 1 * mm, 3);
+  a.PortL = AddPort(ListaPorte);
+  b.PortR = AddPort(ListaPorte);
+  MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+
+  // Each line: x lines 0,1,2,3,4,4.5,5 -> 5 rooftops per row, 2 rows; 2 joins.
+  EXPECT_EQ(At(VNdimx, 1), 22);
+  EXPECT_EQ(At(VDimx, 1), 26);
+  ASSERT_EQ(ListaSpecialJx.size(), 4u);
+  EXPECT_EQ(ListaPorte[0]->ListaIndici, (std::vector<int>{0, 1}));
+  EXPECT_EQ(ListaPorte[1]->ListaIndici, (std::vector<int>{2, 3}));
+  for (int k = 0; k < 2; ++k) {
+    const TElListaJx& joined = *ListaJx[static_cast<std::size_t>(k)];
+    EXPECT_DOUBLE_EQ(joined.Infx, 4.5 * mm);
+    EXPECT_DOUBLE_EQ(joined.Supx, 5 * mm);
+    EXPECT_DOUBLE_EQ(joined.Sup2x, 6 * mm);
+    EXPECT_NEAR(joined.l1x, 0.5 * mm, 1e-15);
+    EXPECT_NEAR(joined.l2x, 1 * mm, 1e-15);
+  }
+  EXPECT_DOUBLE_EQ(ListaJx[0]->infz, 5 * mm);  // the second row's join went in last, at the front
+  EXPECT_DOUBLE_EQ(ListaJx[1]->infz, 4.5 * mm);
+  EXPECT_EQ(At(VDimz, 1), 12);
+  EXPECT_EQ(At(VDimY, 1), 24);
+}
+
+// In a 2.5D stack of 7 layers, interfaces 5 and 3 carry planar levels 1 and 3 and interface 4
+// the vertical level 2. A 0.5 mm via on level 2 under two identical lines becomes one vertical
+// cell, and its outline places mesh lines at x = 4.75 and 5.25 mm in both lines, so the lines'
+// cells meet the via's edges.
+TEST_F(MeshTest, ViaJoinsTwoPlanarLevels) {
+  NSubs = 7;
+  NumConductorLevels = 3;
+  Mode25D = true;
+  for (int l = 1; l <= 7; ++l) HLayer[static_cast<std::size_t>(l)] = 1 * mm;
+  AddRect(0, 4.5 * mm, 10 * mm, 1 * mm, 5);
+  TMyShape& via = AddRect(4.75 * mm, 4.75 * mm, 0.5 * mm, 0.5 * mm, 4);
+  AddRect(0, 4.5 * mm, 10 * mm, 1 * mm, 3);
+  via.ViaPort = AddPort(ListaPorte);
+  MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+
+  // x lines 0,1,2,3,3.875,4.75,5.25,6.25,7.25,8.25,9.125,10 (m = 11); z lines 4.5,4.75,5.25,5.5.
+  for (int level : {1, 3}) {
+    EXPECT_EQ(At(VNdimx, level), 30) << level;
+    EXPECT_EQ(At(VDimx, level), 36) << level;
+    EXPECT_EQ(At(VNDimz, level), 22) << level;
+    EXPECT_EQ(At(VDimY, level), 0) << level;
+  }
+  EXPECT_EQ(At(VDimY, 2), 1);
+  EXPECT_EQ(At(VDimx, 2), 0);
+  EXPECT_EQ(At(VDimz, 2), 0);
+  ASSERT_EQ(ListaJy.size(), 1u);
+  EXPECT_DOUBLE_EQ(ListaJy[0]->Infx, 4.75 * mm);
+  EXPECT_DOUBLE_EQ(ListaJy[0]->Supx, 5.25 * mm);
+  EXPECT_EQ(ListaJy[0]->FromWhichShape, 1);
+  const TEdgePort& vp = *ListaPorte[0];
+  EXPECT_EQ(vp.ListaIndici, (std::vector<int>{0}));
+  EXPECT_EQ(vp.kind, TKindPort::kVia);
+  EXPECT_EQ(vp.Layer, 2);
+  // Both planar levels have a rooftop peak on each via edge, in the via's z strip.
+  for (int dLayer : {5, 3})
+    for (double peak : {4.75 * mm, 5.25 * mm}) {
+      bool found = false;
+      for (const auto& r : ListaJx)
+        if (r->mDLayer == dLayer && std::abs(r->Supx - peak) < 1e-12 &&
+            std::abs(r->infz - 4.75 * mm) < 1e-12 && std::abs(r->supz - 5.25 * mm) < 1e-12)
+          found = true;
+      EXPECT_TRUE(found) << dLayer << " " << peak;
+    }
+  // No no-mesh warning on the vertical level, where rooftops are not due.
+  EXPECT_TRUE(LayoutRecord.LogLines.empty());
+  EXPECT_FALSE(EmptyLayer[0] || EmptyLayer[1] || EmptyLayer[2]);
+}
+
+// The left side's standard: a 2 mm piece of the line from the wall in a 2 mm long box, cell
+// length box / edge ratio = 0.5 mm. x lines 0, 0.5, 0.75, 1 (the middle), 1.5, 1.75, 2 (m = 6);
+// z lines 4.5, 5, 5.25, 5.5 (n = 3). The rooftops peaking at the middle feed the plane port.
+TEST_F(MeshTest, StandardPathMeshesADeEmbeddingStandardWithItsPlanePort) {
+  TMyShape& line = AddRect(0, 4.5 * mm, 10 * mm, 1 * mm, 3);
+  DeEmbDistance[0] = 1 * mm;  // a structure plane, which a standard does not mesh
+  TMyShape copy;
+  copy.Assign(line);
+  copy.Dimx = 2 * mm;
+  copy.BorderxR = 2 * mm;
+  copy.AssignItsRect();
+  copy.FracLambdax = BoxDimX / line.BorderRatiox;
+  copy.FracLambdaz = BoxDimZ / line.BorderRatioz;
+  copy.PortL = AddPort(ListaPorteDL);
+  copy.PortR = AddPort(ListaPorteDL);
+  const int plane = AddPort(ListaPortePlaneDL);
+  TContactLists contacts;
+  BuildPolygonContactLists(ListaOggetti, contacts, true);
+  MeshRectangle(copy, ListaJxDL, ListaJyDL, ListaJzDL, ListaSpecialJxDL, ListaSpecialJzDL, contacts,
+                ListaPorteDL, ListaPortePlaneDL, VDimxDL, VDimYDL, VDimzDL, VNdimxDL, VNDimzDL,
+                true, true, 2 * mm, BoxDimZ, 0, plane);
+
+  EXPECT_EQ(At(VNdimxDL, 1), 15);
+  EXPECT_EQ(At(VDimxDL, 1), 21);
+  EXPECT_EQ(At(VDimYDL, 1), 18);
+  EXPECT_EQ(At(VNDimzDL, 1), 12);
+  EXPECT_EQ(At(VDimzDL, 1), 12);
+  const TEdgePort& pp = *ListaPortePlaneDL[0];
+  EXPECT_EQ(pp.ListaIndici, (std::vector<int>{2, 7, 12}));
+  EXPECT_EQ(pp.kind, TKindPort::kInternal);
+  EXPECT_TRUE(pp.Horizontal);
+  EXPECT_FALSE(pp.Orientation);
+  EXPECT_DOUBLE_EQ(ListaJxDL[2]->Supx, 1 * mm);
+  EXPECT_EQ(ListaPorteDL[0]->ListaIndici, (std::vector<int>{0, 2, 4}));
+  EXPECT_EQ(ListaPorteDL[1]->ListaIndici, (std::vector<int>{1, 3, 5}));
+  EXPECT_TRUE(ListaJx.empty());  // the structure's lists are untouched
+}
+
+TEST_F(MeshTest, DriverRemovesNullShapesSizesTheCalibrationBoxAndFlagsEmptyLevels) {
+  BoxDimX = 10 * mm;
+  BoxDimZ = 4 * mm;
+  FMaxGHz = 30;
+  RadioCalibrationIndex = 1;  // automatic: quarter wavelength 2.498 mm, at least a third of the box
+  NumConductorLevels = 3;
+  TMyShape& flat1 = AddRect(1 * mm, 1 * mm, 0, 1 * mm, 3);
+  TMyShape& flat2 = AddRect(2 * mm, 1 * mm, 1 * mm, 0, 3);
+  TMyShape& brick = AddRect(0, 1 * mm, 2 * mm, 1 * mm, 3);
+  flat1.PortL = AddPort(ListaPorte);
+  flat2.PortR = AddPort(ListaPorte);
+  brick.PortL = AddPort(ListaPorte);
+  brick.SetActive(true);
+  brick.gm = 0.05;
+  brick.ctrlLayer = 3;
+  std::vector<TMyShape*> released;
+  LayoutServices.ShapeRemoving = [&](TMyShape* s) { released.push_back(s); };
+  MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+
+  EXPECT_DOUBLE_EQ(HStdBoxSize, 10 * mm / 3);
+  EXPECT_DOUBLE_EQ(VStdBoxSize, 2.997925e8 / 120e9);
+  ASSERT_EQ(ListaOggetti.size(), 1u);
+  EXPECT_EQ(released.size(), 2u);
+  ASSERT_EQ(ListaPorte.size(), 1u);
+  EXPECT_EQ(ListaOggetti[0]->PortL, 0);
+  EXPECT_EQ(ListaPorte[0]->Hint, "P 1");
+  EXPECT_EQ(LayoutRecord.LogLines,
+            (std::vector<std::string>{NullSizeShapeText, NullSizeShapeText}));
+  EXPECT_TRUE(ActiveBrickPresent);
+  EXPECT_FALSE(EmptyLayer[0]);  // cells
+  EXPECT_TRUE(EmptyLayer[1]);   // nothing there
+  EXPECT_FALSE(EmptyLayer[2]);  // the active brick's control level
+}
+
+TEST_F(MeshTest, NestedVerticalCellsKeepTheInnerOrTheOuterByVersion) {
+  for (bool v10 : {false, true}) {
+    TJyList jy;
+    for (double w : {2 * mm, 1 * mm}) {  // outer first, then inner
+      auto c = std::make_unique<TElListaJy>();
+      c->Supx = c->supz = w;
+      c->mDLayer = 3;
+      jy.push_back(std::move(c));
+    }
+    TPortList ports;
+    AddPort(ports);
+    ports[0]->kind = TKindPort::kVia;
+    ports[0]->ListaIndici = {0, 1};
+    NfyType vDimY{};
+    vDimY[0] = 2;
+    if (v10)
+      MergeJyCellsV10(jy, ports, vDimY);
+    else
+      MergeJyCells(jy, ports, vDimY);
+    ASSERT_EQ(jy.size(), 1u);
+    EXPECT_EQ(jy[0]->Supx, v10 ? 1 * mm : 2 * mm);
+    EXPECT_EQ(vDimY[0], 1);
+    EXPECT_EQ(ports[0]->ListaIndici, (std::vector<int>{0}));
+  }
+}
+
+TEST_F(MeshTest, TooShortConductorWarnsOnceAndAbortLeavesTheShapeUnmeshed) {
+  TMyShape& stub = AddRect(1 * mm, 1 * mm, 0.9 * mm, 3 * mm, 3);
+  MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+  // Two x lines only: no x rooftop, but vertical cells and z rooftops (z lines 1,2,3,3.5,4 mm).
+  EXPECT_EQ(At(VDimx, 1), 0);
+  EXPECT_EQ(At(VDimY, 1), 4);
+  EXPECT_EQ(At(VNDimz, 1), 3);
+  EXPECT_EQ(LayoutRecord.LogLines,
+            (std::vector<std::string>{
+                "Warning: the current mesh options for the highlighted conductor  produce no mesh "
+                "for Jx"}));
+  EXPECT_EQ(LayoutRecord.HelpTopics, (std::vector<int>{2500}));
+  EXPECT_EQ(stub.Pen().Color, clRed);
+  EXPECT_TRUE(MeshWarningShown);
+  EXPECT_FALSE(MeshHelpPending);
+  MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+  EXPECT_EQ(LayoutRecord.LogLines.size(), 1u);
+
+  stub.FracLambdaz = 0.01 * mm;  // 300 cells along z: the question comes, Abort stops the shape
+  HeadlessDialogs dialogs;
+  SetDialogService(&dialogs);
+  dialogs.QueueAnswer(mrAbort);
+  MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+  SetDialogService(nullptr);
+  EXPECT_EQ(dialogs.Texts(), (std::vector<std::string>{TooManyCellsText}));
+  ASSERT_EQ(dialogs.Records().size(), 1u);
+  EXPECT_TRUE(dialogs.Records()[0].buttons == (TMsgDlgButtons{mbAbort, mbIgnore}));
+  EXPECT_TRUE(AbortRequested);
+  EXPECT_TRUE(ListaJy.empty());
+}
+
+}  // namespace quelmar

@@ -1,0 +1,188 @@
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "netdata/export_touchstone.h"
+#include "netdata/message_log.h"
+#include "netdata/network_store.h"
+#include "netdata/touchstone_reader.h"
+
+namespace quelmar {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct PortData {
+  Complesso Zo{50, 0};
+  std::string ZoExpRe, ZoExpIm;
+};
+
+OwnedComplexMatrix Scalar(Complesso v) {
+  OwnedComplexMatrix m(1, 1);
+  m[0][0] = v;
+  return m;
+}
+
+OwnedComplexMatrix Mat2(Complesso a, Complesso b, Complesso c, Complesso d) {
+  OwnedComplexMatrix m(2, 2);
+  m[0][0] = a;
+  m[0][1] = b;
+  m[1][0] = c;
+  m[1][1] = d;
+  return m;
+}
+
+// A quarter-wave 50-ohm line: Y = [[0, j/50], [j/50, 0]], S = [[0, -j], [-j, 0]].
+OwnedComplexMatrix QuarterWave() {
+  return Mat2({0, 0}, {0, 0.02}, {0, 0.02}, {0, 0});
+}
+
+class ExportTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    CreateResultLists();
+    FmEvents.ClearWindow1Click();
+  }
+  void TearDown() override {
+    CreateResultLists();
+    FmEvents.ClearWindow1Click();
+  }
+  // One-port structure: its port on the left wall, with a 2-port left standard.
+  ExportInputs OnePortOnTheLeft() {
+    ExportInputs in;
+    in.Setup.n = 1;
+    in.Setup.StandardPortCounts = {2, 0, 0, 0};
+    ShapePorts shape;
+    shape.PortL = 0;
+    in.Setup.Shapes = {shape};
+    in.Setup.SideHasPorts = {true, false, false, false};
+    ports_.assign(1, PortData{});
+    in.Ports = {{&ports_[0].Zo, &ports_[0].ZoExpRe, &ports_[0].ZoExpIm}};
+    return in;
+  }
+  std::vector<PortData> ports_;
+};
+
+} // namespace
+
+TEST_F(ExportTest, DeembeddedExportStopsWhereTheStandardsEndRawExportDoesNot) {
+  ExportInputs in = OnePortOnTheLeft();
+  for (int k = 0; k < 3; ++k) {
+    OwnedComplexMatrix y = Scalar({0.01 * (k + 1), 0.001});
+    InsertResultMatrix(1.0 + k, k, y.Get(), 1);
+    if (k < 2) {
+      OwnedComplexMatrix std = QuarterWave();
+      InsertDeembedMatrix(1.0 + k, k, std.Get(), 2, 0);
+    }
+  }
+  ExportTouchstone("", true, false, false, 0, 0.02, false, in);
+  EXPECT_EQ(ListCalibratedMatrices.size(), 2u);
+
+  // Without de-embedding every point is written; the file reads back as the raw matrices.
+  const fs::path file = fs::temp_directory_path() / ("quelmar_export_" + std::to_string(::getpid()) + ".y1p");
+  ExportTouchstone(file.string(), false, false, false, 0, 0.02, true, in);
+  std::string error;
+  LoadNetMatrixFromFile(file.string(), error);
+  fs::remove(file);
+  ASSERT_EQ(error, "");
+  ASSERT_EQ(ExtFrequencyLists[0], (std::vector<double>{1, 2, 3}));
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(ExtMatrixLists[0][k][0][0].Re, 0.01 * (k + 1), 1e-15);
+    EXPECT_NEAR(ExtMatrixLists[0][k][0][0].Im, 0.001, 1e-15);
+  }
+  EXPECT_EQ(ListCalibratedMatrices.size(), 2u); // only the de-embedded road keeps matrices
+}
+
+TEST_F(ExportTest, StandardAsNetworkAndReferenceToPortRoads) {
+  ExportInputs in = OnePortOnTheLeft();
+  ports_[0].Zo = {75, 0};
+  // Raw port: 75 ohm load seen as y = 1/75, S(50) = 0.2 (reflection of 75 ohm at 50 ohm).
+  OwnedComplexMatrix y = Scalar({1.0 / 75, 0});
+  InsertResultMatrix(1.0, 0, y.Get(), 1);
+  OwnedComplexMatrix std = QuarterWave();
+  InsertDeembedMatrix(1.0, 0, std.Get(), 2, 0);
+  TExportRoad asNetwork(in, true, false, false, 2, 0.02);
+  OwnedComplexMatrix r;
+  char letter = '?';
+  double f = 0;
+  ASSERT_TRUE(asNetwork.Compute(0, r, letter, f));
+  // Seen through the quarter-wave standard: E22 + E12 E21 s / (1 - E11 s) = (-j)(-j) 0.2 = -0.2.
+  EXPECT_EQ(letter, 'S');
+  EXPECT_NEAR(r[0][0].Re, -0.2, 1e-14);
+  EXPECT_NEAR(r[0][0].Im, 0, 1e-14);
+
+  // Referred to the port, the correction Y00 - Y11 of this standard is 0: S is 0.2 at 50 ohm,
+  // and 0 without de-embedding, where the port's own 75 ohm is the reference.
+  TExportRoad toPort(in, true, true, false, 2, 0.02);
+  ASSERT_TRUE(toPort.Compute(0, r, letter, f));
+  EXPECT_NEAR(r[0][0].Re, 0.2, 1e-14);
+  TExportRoad raw(in, false, false, false, 2, 0.02);
+  ASSERT_TRUE(raw.Compute(0, r, letter, f));
+  EXPECT_NEAR(r[0][0].Re, 0, 1e-14);
+  EXPECT_NEAR(r[0][0].Im, 0, 1e-14);
+}
+
+TEST_F(ExportTest, TE10WaveImpedanceAboveAndBelowCutOff) {
+  // a = 20 mm, air: cut-off c / 2a = 7.49 GHz.
+  const Complesso above = TE10WaveImpedance(10, 0.02, 1);
+  EXPECT_NEAR(above.Re, 569, 1);
+  EXPECT_EQ(above.Im, 0);
+  EXPECT_EQ(FmEvents.Memo1.Lines.Count(), 0);
+  const Complesso below = TE10WaveImpedance(7, 0.02, 1);
+  EXPECT_EQ(below.Re, 0);
+  EXPECT_NEAR(below.Im, 985, 1);
+  ASSERT_EQ(FmEvents.Memo1.Lines.Count(), 1);
+  EXPECT_EQ(FmEvents.Memo1.Lines[0], "Warning: waveguide below cut-off at f 7 GHz");
+}
+
+TEST_F(ExportTest, WaveguideCalibrationUsesTheCalibrationFrequenciesAndRestoresPortReferences) {
+  // Two ports inside the structure (no standards), a calibration source whose error box is a
+  // quarter-wave line, frequencies equal to the simulation's within 1e-9 GHz.
+  ExportInputs in;
+  in.Setup.n = 2;
+  ShapePorts a, b;
+  a.ViaPort = 0;
+  b.ViaPort = 1;
+  in.Setup.Shapes = {a, b};
+  ports_.assign(2, PortData{});
+  ports_[0].ZoExpRe = "50";
+  for (auto& p : ports_)
+    in.Ports.push_back({&p.Zo, &p.ZoExpRe, &p.ZoExpIm});
+  in.Env.CbCalibration = in.Env.CalibratePort1 = in.Env.CalibrationOK = true;
+  in.Env.IndexCalibration = 0;
+
+  OwnedComplexMatrix y = Mat2({0.03, 0.01}, {-0.01, 0}, {-0.01, 0}, {0.02, -0.01});
+  InsertResultMatrix(10.0, 0, y.Get(), 2);
+  MatrixList cal;
+  cal.push_back(QuarterWave());
+  AppendDataSet(std::move(cal), {10.0 + 1e-10}, 2, "CAL.Y2P");
+
+  for (bool deEmb : {false, true}) {
+    TExportRoad plain(in, deEmb, false, false, 2, 0.02), te10(in, deEmb, false, true, 2, 0.02);
+    OwnedComplexMatrix s50, ste;
+    char letter = '?';
+    double f = 0;
+    ASSERT_TRUE(plain.Compute(0, s50, letter, f));
+    EXPECT_EQ(f, 10.0 + 1e-10) << deEmb;
+    EXPECT_EQ(letter, 'S');
+    ASSERT_TRUE(te10.Compute(0, ste, letter, f));
+    EXPECT_GT(std::abs(ste[0][0].Re - s50[0][0].Re), 1e-3) << deEmb; // port 1 referred to ~569 ohm
+    EXPECT_EQ(ports_[0].Zo, (Complesso{50, 0})) << deEmb;
+    EXPECT_EQ(ports_[0].ZoExpRe, "50") << deEmb;
+  }
+  // An expression of the other port that fails to evaluate escapes, but the calibrated port
+  // still gets its own reference back.
+  ports_[1].ZoExpRe = "not a number";
+  TExportRoad failing(in, true, false, true, 2, 0.02);
+  OwnedComplexMatrix r;
+  char letter = '?';
+  double f = 0;
+  EXPECT_ANY_THROW(failing.Compute(0, r, letter, f));
+  EXPECT_EQ(ports_[0].Zo, (Complesso{50, 0}));
+  EXPECT_EQ(ports_[0].ZoExpRe, "50");
+}
+
+} // namespace quelmar

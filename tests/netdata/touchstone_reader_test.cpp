@@ -1,0 +1,182 @@
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "netdata/net_conversions.h"
+#include "netdata/network_store.h"
+#include "netdata/touchstone_reader.h"
+
+namespace quelmar {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TouchstoneReader : public ::testing::Test {
+protected:
+  void SetUp() override {
+    CreateResultLists();
+    dir_ = fs::temp_directory_path() / ("quelmar_ts_" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    fs::remove_all(dir_);
+    CreateResultLists();
+  }
+  std::string Write(const std::string& name, const std::string& text) {
+    const fs::path p = dir_ / name;
+    std::ofstream(p, std::ios::binary) << text;
+    return p.string();
+  }
+  // Loads text as file name and returns the error text.
+  std::string Load(const std::string& name, const std::string& text) {
+    std::string error = "unset";
+    LoadNetMatrixFromFile(Write(name, text), error);
+    return error;
+  }
+  fs::path dir_;
+};
+
+// Entry (i, j) of the source's point k turned back into S with reference r.
+Complesso SBack(int source, int k, int i, int j, double r = 50) {
+  const int p = ExtPortCounts[static_cast<std::size_t>(source)];
+  OwnedComplexMatrix s(p, p);
+  PComplexMatrix sp = s.Get();
+  ConvertYToS(sp, ExtMatrixLists[static_cast<std::size_t>(source)][static_cast<std::size_t>(k)].Get(), p,
+              {r, 0});
+  return s[i][j];
+}
+
+} // namespace
+
+TEST_F(TouchstoneReader, TwoPortDbFileInMegahertzBecomesOneAdmittanceSource) {
+  std::string error = "unset";
+  LoadNetMatrixFromFile(std::string(QUELMAR_TEST_DATA) + "/netdata/amp.s2p", error);
+  ASSERT_EQ(error, "");
+  ASSERT_EQ(ExtFileNames.size(), 1u);
+  EXPECT_EQ(ExtFileNames[0], "AMP.S2P");
+  EXPECT_EQ(ExtPortCounts[0], 2);
+  ASSERT_EQ(ExtFrequencyLists[0].size(), 1u);
+  EXPECT_DOUBLE_EQ(ExtFrequencyLists[0][0], 1.0);
+  // The second pair is S21: -20 dB at 10 degrees.
+  const double a = 10 * std::numbers::pi / 180;
+  const Complesso s21 = SBack(0, 0, 1, 0);
+  EXPECT_NEAR(s21.Re, 0.1 * std::cos(a), 1e-12);
+  EXPECT_NEAR(s21.Im, 0.1 * std::sin(a), 1e-12);
+  const Complesso s12 = SBack(0, 0, 0, 1);
+  EXPECT_NEAR(s12.Re, 0.1 * std::cos(a), 1e-12);
+}
+
+TEST_F(TouchstoneReader, UnitsFormatsAndKindsAreAllConvertedToGigahertzAndAdmittance) {
+  // The same one-port reflection 0.5 at 0 degrees in every format; S with R = 50 gives
+  // Y = (1 - 0.5) / (1 + 0.5) / 50.
+  struct Case {
+    std::string option;
+    std::string data;
+    double fGHz;
+    Complesso y;
+  } cases[] = {
+      {"# GHZ S RI R 50", "2 0.5 0", 2, {1.0 / 150, 0}},
+      {"# MHZ S MA R 50", "2000 0.5 0", 2, {1.0 / 150, 0}},
+      {"# KHZ S DB R 50", "2e6 -6.020599913279624 0", 2, {1.0 / 150, 0}},
+      {"# HZ S RI R 50", "2E9 0.5 0.0", 2, {1.0 / 150, 0}},
+      {"# THZ S RI R 50", "0.002 .5 0", 2, {1.0 / 150, 0}},
+      {"# ghz s ri r 50", "1 0.5 0", 1, {1.0 / 150, 0}},    // words in any case
+      {"# GHZ S MA 50", "1 0.5 0", 1, {1.0 / 150, 0}},      // last item is the reference
+      {"# GHZ Y RI R 1", "1 0.02 -0.01", 1, {0.02, -0.01}}, // the program's own Y files
+      {"# GHZ Y RI R 50", "1 1 0", 1, {0.02, 0}},           // normalised admittance
+      {"# GHZ Z RI R 50", "1 2 0", 1, {0.01, 0}},           // normalised impedance 2
+      {"# GHZ Z MA R 1", "1 100 90", 1, {0, -0.01}},        // j100 ohm
+  };
+  for (const auto& c : cases) {
+    CreateResultLists();
+    ASSERT_EQ(Load("one.s1p", c.option + "\n" + c.data + "\n"), "") << c.option;
+    ASSERT_EQ(ExtFrequencyLists.at(0).size(), 1u) << c.option;
+    EXPECT_NEAR(ExtFrequencyLists[0][0], c.fGHz, 1e-12) << c.option;
+    const Complesso y = ExtMatrixLists[0][0][0][0];
+    EXPECT_NEAR(y.Re, c.y.Re, 1e-12) << c.option;
+    EXPECT_NEAR(y.Im, c.y.Im, 1e-12) << c.option;
+  }
+}
+
+TEST_F(TouchstoneReader, PairOrderIsColumnFirstForTwoPortsAndRowFirstOtherwise) {
+  const std::string nums = "1 2 0 3 0 4 0 5 0"; // four entries, Y RI R 1
+  ASSERT_EQ(Load("a.y2p", "# GHZ Y RI R 1\n" + nums + "\n"), "");
+  EXPECT_EQ(ExtMatrixLists[0][0][1][0].Re, 3); // 11, 21, 12, 22
+  EXPECT_EQ(ExtMatrixLists[0][0][0][1].Re, 4);
+  // Three ports, row by row, continued over several lines with a comment between them.
+  ASSERT_EQ(Load("b.y3p", "# GHZ Y RI R 1\n1 11 0 12 0 13 0 ! first row\n"
+                          "  21 0 22 0 23 0\n! a comment line inside the point\n 31 0 32 0 33 0\n"),
+            "");
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      EXPECT_EQ(ExtMatrixLists[1][0][i][j].Re, 10 * (i + 1) + (j + 1));
+}
+
+TEST_F(TouchstoneReader, CommentsLineEndsAndOddPointsAreHandled) {
+  ASSERT_EQ(Load("c.Y1P",
+                 "\r\n! header comment\r\n  indented remark\r\n# GHZ Y RI R 1\r\n"
+                 "! between\r\n3 1 0 ! end-of-line comment\r\n"
+                 "-1 9 9\r\n"           // negative frequency: the line is skipped
+                 "TEXT 9 9\r\n"         // text line: skipped
+                 "1 0 0\r\n"            // all zeros: an open port, kept
+                 "2\t2 0\r\n\r\n\r\n"), // tab separated; trailing line ends make no point
+            "");
+  EXPECT_EQ(ExtFileNames[0], "C.Y1P");
+  EXPECT_EQ(ExtFrequencyLists[0], (std::vector<double>{3, 1, 2})); // file order, not sorted
+  EXPECT_EQ(ExtMatrixLists[0][1][0][0].Re, 0);
+  // An option line without points, the last line of the file without a line end.
+  ASSERT_EQ(Load("d.s1p", "# GHZ S RI R 75"), "");
+  EXPECT_TRUE(ExtFrequencyLists[1].empty());
+  // The same file twice gives two sources of the same name.
+  ASSERT_EQ(Load("d.s1p", "# GHZ S RI R 75"), "");
+  EXPECT_EQ(ExtFileNames[2], "D.S1P");
+}
+
+TEST_F(TouchstoneReader, MalformedFilesGiveTheirErrorTextAndLeaveTheStoreUnchanged) {
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string error;
+  } cases[] = {
+      {"noext", "# GHZ S RI R 50\n", "The file needs a standard extension, e.g. \".s2p\" etc."},
+      {"x.s", "# GHZ S RI R 50\n", "The file needs a standard extension, e.g. \".s2p\" etc."},
+      {"dot.", "# GHZ S RI R 50\n", "The file needs a standard extension, e.g. \".s2p\" etc."},
+      {"x.sxp", "# GHZ S RI R 50\n", "Invalid port number"},
+      {"x.txt", "# GHZ S RI R 50\n", "Invalid port number"},
+      {"x.s0p", "# GHZ S RI R 50\n", "Invalid port number"},
+      {"x.s99999p", "# GHZ S RI R 50\n", "Invalid port number"},
+      {"x.s2p", "", "Invalid file format"},
+      {"x.s2p", "! only\n\n! comments", "Invalid file format"},
+      {"x.s2p", "! only comments\n", "Invalid file format"},
+      {"x.s2p", "[Version] 2.0\n# GHZ S RI R 50\n", "Invalid file format"},
+      {"x.s2p", "#\n", "Invalid Format"},
+      {"x.s2p", "#    \n", "Invalid Format"},
+      {"x.s2p", "# GHZ S RI\n", "Invalid format: unknown parameter RI"},
+      {"x.s2p", "# GHZ S RI R fifty\n", "Invalid format: unknown parameter  fifty"},
+      {"x.s2p", "# GHZ G RI R 50\n", "Unable to handle parameter format G"},
+      {"x.s2p", "# GIGA S RI R 50\n", "Invalid format: unknown parameter GIGA"},
+      // A tab does not separate: the words shift and the format word R is reported last.
+      {"x.s2p", "# GHZ\tS RI R 50\n", "Invalid format: unknown parameter R"},
+      {"x.z1p", "# GHZ Z RI R 1\n1 0 0\n", "Error while converting Z to Y: singular Matrix"},
+      {"x.s1p", "# GHZ S RI R 50\n1 0.5 0\n2 0.5 zero\n", "Wrong file format"}, // word inside a point
+      {"x.s2p", "# GHZ S RI R 50\n1 0.5 0 0.1 0\n", "Wrong file format"},       // cut short
+      {"x.s1p", "# GHZ S RI R 50\n1 1e999 0\n", "Wrong file format"},           // beyond a Double
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Load(c.name, c.text), c.error) << c.name << ": " << c.text;
+    EXPECT_TRUE(ExtFileNames.empty()) << c.name << ": " << c.text;
+  }
+  std::string error;
+  LoadNetMatrixFromFile((dir_ / "missing.txt").string(), error);
+  EXPECT_EQ(error, "File not found"); // the open failure wins over the extension
+  LoadNetMatrixFromFile(dir_.string() + "/", error);
+  EXPECT_FALSE(error.empty());
+  EXPECT_TRUE(ExtFileNames.empty());
+}
+
+} // namespace quelmar

@@ -1,0 +1,95 @@
+#include "platform/dialogs.h"
+
+#include <gtest/gtest.h>
+
+namespace quelmar {
+namespace {
+
+class DialogsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    previous_ = SetDialogService(&dialogs_);
+    SetDialogLogSink([this](const std::string& line) { log_.push_back(line); });
+  }
+  void TearDown() override {
+    SetDialogService(previous_);
+    SetDialogLogSink(nullptr);
+    SetUnattended(false);
+  }
+
+  HeadlessDialogs dialogs_;
+  DialogService* previous_ = nullptr;
+  std::vector<std::string> log_;
+};
+
+TEST_F(DialogsTest, QueuedAnswersAreUsedInOrderAndEverythingIsRecorded) {
+  dialogs_.QueueAnswer(mrYes);
+  dialogs_.QueueAnswer(mrCancel);
+  Beep(BeepKind::Question);
+  EXPECT_EQ(MessageDlg("Current file not saved: Save now?", mtWarning, mbYesNoCancel, 0), mrYes);
+  EXPECT_EQ(MessageDlg("Overwrite?", mtWarning, mbOKCancel, 3700), mrCancel);
+  ShowMessage("Internal Error 0001 ");
+
+  const auto& r = dialogs_.Records();
+  ASSERT_EQ(r.size(), 4u);
+  EXPECT_EQ(r[0].kind, HeadlessDialogs::Record::Sound); // the beep comes before the box
+  EXPECT_EQ(r[0].beep, BeepKind::Question);
+  EXPECT_EQ(r[1].type, mtWarning);
+  EXPECT_EQ(r[1].buttons, mbYesNoCancel);
+  EXPECT_EQ(r[2].helpContext, 3700);
+  EXPECT_FALSE(r[2].answeredUnattended);
+  EXPECT_EQ(r[3].kind, HeadlessDialogs::Record::ShowMessageBox);
+  EXPECT_EQ(r[3].buttons, TMsgDlgButtons{mbOK});
+  EXPECT_EQ(dialogs_.Texts(), (std::vector<std::string>{"Current file not saved: Save now?", "Overwrite?",
+                                                        "Internal Error 0001 "}));
+  EXPECT_EQ(dialogs_.BeepCount(), 1);
+  // Only the ShowMessage went unanswered by the queue.
+  EXPECT_EQ(log_, std::vector<std::string>{"Message: Internal Error 0001  -> OK"});
+}
+
+TEST_F(DialogsTest, WithoutQueuedAnswersTheSafeOrGivenAnswerIsTaken) {
+  struct Case {
+    TMsgDlgButtons buttons;
+    int expected;
+  };
+  const Case cases[] = {
+      {mbYesNo, mrNo},  {mbYesNoCancel, mrCancel},     {mbOKCancel, mrCancel},       {{mbOK}, mrOk},
+      {{mbYes}, mrYes}, {mbAbortRetryIgnore, mrAbort}, {{mbNo, mbOK, mbHelp}, mrNo}, {{}, mrCancel},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(MessageDlg("q", mtConfirmation, c.buttons, 0), c.expected);
+  // A question whose unattended answer is documented passes it explicitly.
+  EXPECT_EQ(MessageDlg("Load simulation from file?", mtInformation, mbOKCancel, 0, mrOk), mrOk);
+  EXPECT_EQ(log_.back(), "Information: Load simulation from file? -> OK");
+  EXPECT_TRUE(dialogs_.Records().back().answeredUnattended);
+}
+
+TEST_F(DialogsTest, UnattendedRunsNeverTakeQueuedAnswers) {
+  SetUnattended(true);
+  dialogs_.QueueAnswer(mrYes);
+  EXPECT_EQ(MessageDlg("Delete trace?", mtWarning, mbYesNo, 0), mrNo);
+  EXPECT_EQ(dialogs_.PendingAnswers(), 1u);
+  EXPECT_EQ(log_, std::vector<std::string>{"Warning: Delete trace? -> No"});
+}
+
+TEST_F(DialogsTest, AnImplementationCanBeInstalled) {
+  struct Counting : DialogService {
+    int asks = 0, beeps = 0;
+    int Ask(const DialogRequest& request, bool) override {
+      ++asks;
+      return request.type == mtError ? mrOk : mrYes;
+    }
+    void Beep(BeepKind) override { ++beeps; }
+  } counting;
+  DialogService* before = SetDialogService(&counting);
+  EXPECT_EQ(before, &dialogs_);
+  Beep();
+  EXPECT_EQ(MessageDlg("x", mtConfirmation, mbYesNo, 0), mrYes);
+  EXPECT_EQ(counting.asks, 1);
+  EXPECT_EQ(counting.beeps, 1);
+  EXPECT_EQ(SetDialogService(before), &counting);
+  EXPECT_TRUE(dialogs_.Records().empty());
+}
+
+} // namespace
+} // namespace quelmar

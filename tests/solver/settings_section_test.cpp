@@ -1,0 +1,438 @@
+#include "solver/settings_section.h"
+
+#include <gtest/gtest.h>
+
+#include "layout/port.h"
+#include "layout/state.h"
+#include "solver/expression.h"
+#include "solver/state.h"
+
+namespace quelmar {
+
+namespace {
+
+// Records what the reader asked of the surrounding windows; files "exist" when listed.
+class RecordingHost : public SolverSectionHost {
+ public:
+  bool FileExists(const std::string& name) override {
+    for (const auto& f : existing)
+      if (f == name) return true;
+    return false;
+  }
+  bool IncludesVariables(const std::string& expression) override {
+    return expression.find('W') != std::string::npos || expression.find('w') != std::string::npos;
+  }
+  void LogEvent(const std::string& line) override { log.push_back(line); }
+  void ShowMessage(const std::string& text) override { messages.push_back(text); }
+  bool PickFile(std::string& name, const std::string& ext, const std::string& filter) override {
+    picks.push_back(name + "|" + ext + "|" + filter);
+    if (pickAnswer.empty()) return false;
+    name = pickAnswer;
+    return true;
+  }
+  std::string LoadCalFile(const std::string& name) override {
+    loads.push_back("cal " + name);
+    return FileExists(name) ? "" : "missing";
+  }
+  bool LoadDataSource(const std::string& name) override {
+    loads.push_back("data " + name);
+    return FileExists(name);
+  }
+  bool LoadCircuit(const std::string& name) override {
+    loads.push_back("circuit " + name);
+    return true;
+  }
+  void LoadAcousticMaterial(const std::string& name) override { loads.push_back("acoustic " + name); }
+  void LoadMacroModel(const std::string& name) override { loads.push_back("macro " + name); }
+  bool ImportScript(const std::string& name, bool autoRun) override {
+    loads.push_back((autoRun ? "autorun " : "script ") + name);
+    return true;
+  }
+  void AddMediaDoc(const std::string& name) override { loads.push_back("media " + name); }
+
+  std::vector<std::string> existing, log, messages, picks, loads;
+  std::string pickAnswer;
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start) + "<no CRLF>");
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+class SettingsSectionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitSolverUnit();
+    ResetProject();
+  }
+  void TearDown() override {
+    ResetProject();
+    ExprParser.ClearVariables();
+  }
+  // A new project as the editor starts it.
+  static void ResetProject() {
+    InitSolverDefaults();
+    NStep = 2;
+    NMaxApp = 5;
+    MMaxApp = 5;
+    DeembedOn = true;
+    AsymptoticOn = true;
+    FAsymp = 0;
+    FileVersion = 15;
+    ListaPorte.clear();
+    DeEmbDistance = {0, 0, 0, 0};
+    FitInGrid = false;
+    Mode25D = false;
+    SenseLayerOn = false;
+    BandMax = 1000;
+    RadioCalibrationIndex = 0;
+    CbAutoresizeChecked = false;
+    AutoResizeRects = false;
+    BoxDimX = 0.01;
+    BoxDimZ = 0.02;
+    Image1.Width = 640;
+    Image1.Height = 640;
+    FileErrorText.clear();
+  }
+  std::string Write(const SolverSectionData& data) {
+    PascalTextWriter out;
+    WriteSolverSection(out, data);
+    return out.Take();
+  }
+  void Read(const std::string& text, SolverSectionData& data) {
+    PascalTextReader in = PascalTextReader::FromString(text);
+    ReadSolverSection(in, "/p/proj.kvx", data, host);
+  }
+  RecordingHost host;
+};
+
+}  // namespace
+
+TEST_F(SettingsSectionTest, DefaultProjectLines) {
+  SolverSectionData data;
+  const std::vector<std::string> lines = Lines(Write(data));
+  ASSERT_GT(lines.size(), 40u);
+  const std::vector<std::string> head = {
+      "* starting section about dielectric stack, frequencies and general options",
+      "* The following part is a free format [limitations to the //CMDDATAINFO= command apply]",
+      "FMIN= 1.00000000000000E+0000",
+      "FMAX= 2.00000000000000E+0000",
+      "NSTEP=2",
+      "NMAX=16",
+      "MMAX=16",
+      "NSUBS=5",
+      "eps1= 1.00000000000000E+0000",
+      "mu1= 1.00000000000000E+0000",
+      "sigma1= 0.00000000000000E+0000",
+      "tand1= 0.00000000000000E+0000",
+      "h1= 1.00000000000000E+0003",
+      "Nfy1=1",
+      "eps2= 1.29000000000000E+0001",
+  };
+  for (std::size_t i = 0; i < head.size(); ++i) EXPECT_EQ(lines[i], head[i]) << i;
+  // Uniform slicing stores no factor lines; de-embedding and asymptotic blocks follow the box sizes.
+  EXPECT_EQ(lines[38], "//WAVEGUIDEWIDTH= 0.00000000000000E+0000");
+  EXPECT_EQ(lines[42], "* deembedding planes: added in last version of 1.8");
+  EXPECT_EQ(lines[47], "* Asymptotic approx: added in ver 3.29 feb 2001");
+  EXPECT_EQ(lines[52], "//Options= 144");  // de-embedding (16) and asymptotic approximation (128)
+  EXPECT_EQ(lines[53], "//VIEWOPTIONS= 0");
+  EXPECT_EQ(lines[54], "//CMDENABLECAL1=no");
+  EXPECT_EQ(lines[56], "//VER=12.1.4");
+}
+
+TEST_F(SettingsSectionTest, WriteThenReadRestoresEverySetting) {
+  // A project that uses every kind of line.
+  NSubs = 6;
+  FMinGHz = 1.5;
+  FMaxGHz = 20;
+  NStep = 41;
+  NMax = 40;
+  MMax = 30;
+  ExprParser.SetVar("w", 2);
+  for (int i = 1; i <= 6; ++i) {
+    EpsLayer[i].Re = 1 + i;
+    MuLayer[i].Re = 1;
+    SigmaLayer[i] = 0.1 * i;
+    TandLayer[i] = 1e-3 * i;
+    HLayer[i] = 1e-4 * i;
+    NfyLayer[i] = i == 3 ? 4 : 1;
+    NfFactorLayer[i] = i == 3 ? 0.1 : 1.0 / NfyLayer[i];
+  }
+  EpsExpr[2] = "2+f/1e9";  // 2 + 1.5 at FMIN
+  EpsLayer[2].Re = 3.5;
+  HExpr[4] = "w/4";  // display units: 0.5 mm
+  HLayer[4] = 0.5 * LengthUnit;
+  TopWallClosed = false;
+  TopWallOpen = true;
+  BottomWallClosed = false;
+  BottomWallPMC = true;
+  RightWallPMC = RightWallSymmetry = true;
+  LowerWallPMC = true;
+  KeepAsymptoticInfo = true;
+  NMaxApp = 7;
+  MMaxApp = 9;
+  FAsymp = 20;
+  HStdBoxSize = 0.003;
+  VStdBoxSize = 0.004;
+  DeEmbDistance = {1e-3, 2e-3, 3e-3, 4e-3};
+  FitInGrid = true;
+  GridX = 64;
+  GridZ = 48;
+  Mode25D = false;
+  SenseLayerOn = true;
+  BandMax = 200;
+  RadioCalibrationIndex = 2;
+  CbAutoresizeChecked = true;
+  ResultFrequencyCount = 2;
+  for (int p = 0; p < 2; ++p) ListaPorte.push_back(std::make_unique<TEdgePort>());
+  ListaPorte[1]->ExpAmplitude = "2*w";
+  ListaPorte[1]->ExpPhase = "45";
+
+  SolverSectionData data;
+  data.CBAutoDel = true;
+  data.cbCorrect = data.CbFaster = data.CbAutoZentrix = data.cbAlwaysUseSuggmodes = true;
+  data.CbUseFreqList = data.CbOnMacroModel = true;
+  data.awg = 0.02286;
+  data.shortLength = 0.01;
+  data.CalibrationChecked = data.CalibrationToolEnabled = true;
+  data.CalibrationAtPort = {false, true};
+  data.CalFile = "/p/cal.y2p";
+  data.ErelErr = 1e-3;
+  data.EMaxIterToFit = 12;
+  data.EnumInterpPInSF = 7;
+  data.macromodelAvailable = true;
+  data.macroModelFIleName = "/elsewhere/model.mmd";
+  data.DrawAxes = data.AutoRotate3DView = true;
+  data.DataSourceFiles = {"C:\\old\\meas.s2p"};
+  data.CircuitFiles = {"/p/c.net"};
+  data.AcousticMaterialFiles = {"/p/m.amt"};
+  data.Scripts = {{"/p/a.pas", false}, {"/p/b.pas", true}};
+  data.MultimediaDocs = {"/p/v.avi"};
+  data.StoreFrequencies = {1.5, 2.5};
+  const std::string text = Write(data);
+  ASSERT_EQ(FileErrorText, "");
+
+  // Back to a new project, then read.
+  const LayerComplexArray eps = EpsLayer;
+  const LayerRealArray sigma = SigmaLayer, tand = TandLayer, h = HLayer, factor = NfFactorLayer;
+  ResetProject();
+  ListaPorte.clear();
+  for (int p = 0; p < 2; ++p) ListaPorte.push_back(std::make_unique<TEdgePort>());
+  host.existing = {"/p/cal.y2p", "/p/meas.s2p", "/p/c.net", "/p/m.amt", "/p/a.pas", "/p/b.pas", "/p/v.avi"};
+  host.pickAnswer = "/p/model.mmd";
+  SolverSectionData back;
+  back.CalibrationChecked = back.CalibrationToolEnabled = true;
+  Read(text, back);
+  ASSERT_EQ(FileErrorText, "");
+
+  EXPECT_EQ(NSubs, 6);
+  EXPECT_EQ(FMinGHz, 1.5);
+  EXPECT_EQ(FMaxGHz, 20);
+  EXPECT_EQ(NStep, 41);
+  EXPECT_EQ(NMax, 40);
+  EXPECT_EQ(MMax, 30);
+  for (int i = 1; i <= 6; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(EpsLayer[i].Re, eps[i].Re);
+    EXPECT_DOUBLE_EQ(SigmaLayer[i], sigma[i]);  // 15 significant digits in the file
+    EXPECT_DOUBLE_EQ(TandLayer[i], tand[i]);
+    EXPECT_DOUBLE_EQ(HLayer[i], h[i]);
+    EXPECT_EQ(NfyLayer[i], i == 3 ? 4 : 1);
+    EXPECT_EQ(NfFactorLayer[i], factor[i]);
+  }
+  EXPECT_EQ(EpsExpr[2], "2+f/1e9");
+  EXPECT_EQ(HExpr[4], "w/4");
+  EXPECT_EQ(EpsExpr[1], "");  // a plain number keeps no expression
+  EXPECT_TRUE(TopWallOpen && !TopWallClosed && !TopWallPMC);
+  EXPECT_EQ(back.TopWallItem, 1);
+  EXPECT_TRUE(BottomWallPMC && !BottomWallClosed && !BottomWallOpen);
+  EXPECT_EQ(back.BottomWallItem, 3);
+  EXPECT_TRUE(RightWallPMC && RightWallSymmetry);
+  EXPECT_TRUE(LowerWallPMC && !LowerWallSymmetry);
+  EXPECT_TRUE(DeembedOn && AsymptoticOn && KeepAsymptoticInfo);
+  EXPECT_EQ(NMaxApp, 7);
+  EXPECT_EQ(MMaxApp, 9);
+  EXPECT_EQ(FAsymp, 20);
+  EXPECT_EQ(HStdBoxSize, 0.003);
+  EXPECT_EQ(VStdBoxSize, 0.004);
+  EXPECT_EQ(DeEmbDistance, (std::array<double, 4>{1e-3, 2e-3, 3e-3, 4e-3}));
+  EXPECT_TRUE(FitInGrid && FitInGridChoice);
+  EXPECT_EQ(GridX, 64);
+  EXPECT_EQ(GridZ, 48);
+  EXPECT_TRUE(SenseLayerOn);
+  EXPECT_FALSE(Mode25D);
+  EXPECT_EQ(BandMax, 200);
+  EXPECT_EQ(RadioCalibrationIndex, 2);
+  EXPECT_TRUE(AutoResizeRects && CbAutoresizeChecked);
+  EXPECT_EQ(UserFrequencyList, (std::vector<double>{1.5, 2.5}));
+  EXPECT_EQ(ListaPorte[1]->ExpAmplitude, "2*w");
+  EXPECT_EQ(ListaPorte[1]->ExpPhase, "45");
+  EXPECT_TRUE(back.CBAutoDel && back.cbCorrect && back.CbFaster && back.CbAutoZentrix && back.cbAlwaysUseSuggmodes);
+  EXPECT_TRUE(back.CbUseFreqList && back.CbOnMacroModel);
+  EXPECT_EQ(back.awg, 0.02286);
+  EXPECT_EQ(back.shortLength, 0.01);
+  EXPECT_EQ(back.CalibrationAtPort, (std::array<bool, 2>{false, true}));
+  EXPECT_EQ(back.ErelErr, 1e-3);
+  EXPECT_EQ(back.EMaxIterToFit, 12);
+  EXPECT_EQ(back.EnumInterpPInSF, 7);
+  EXPECT_TRUE(back.DrawAxes && back.AutoRotate3DView && !back.ActualAspectRatio);
+  EXPECT_EQ(back.ProjectVersionText, "[Version 12.1.4]");
+  // Side documents: the Windows path is found beside the project; the missing macro model is
+  // asked for.
+  EXPECT_EQ(host.loads, (std::vector<std::string>{"cal /p/cal.y2p", "data /p/meas.s2p", "circuit /p/c.net",
+                                                  "acoustic /p/m.amt", "script /p/a.pas", "autorun /p/b.pas",
+                                                  "media /p/v.avi", "macro /p/model.mmd"}));
+  EXPECT_EQ(host.messages, (std::vector<std::string>{"Please locate file /p/model.mmd"}));
+  EXPECT_EQ(host.picks, (std::vector<std::string>{"/p/model.mmd|MMD|Orlix Macro Model (.mmd)|*.MMD"}));
+  EXPECT_TRUE(host.log.empty());
+
+  // Writing again gives the same text once the windows hold the loaded documents again.
+  back.CalFile = data.CalFile;
+  back.DataSourceFiles = data.DataSourceFiles;
+  back.CircuitFiles = data.CircuitFiles;
+  back.AcousticMaterialFiles = data.AcousticMaterialFiles;
+  back.Scripts = data.Scripts;
+  back.MultimediaDocs = data.MultimediaDocs;
+  back.StoreFrequencies = UserFrequencyList;
+  ResultFrequencyCount = 2;  // the project reader counts the stored frequencies
+  back.macromodelAvailable = true;
+  back.macroModelFIleName = data.macroModelFIleName;
+  EXPECT_EQ(Write(back), text);
+}
+
+TEST_F(SettingsSectionTest, ReaderErrors) {
+  SolverSectionData data;
+  const std::string good = Write(data);
+  const struct {
+    std::string text;
+    std::string error;
+  } cases[] = {
+      // One layer line missing.
+      {[&] {
+         std::string t = good;
+         const std::size_t at = t.find("tand3=");
+         return t.erase(at, t.find("\r\n", at) + 2 - at);
+       }(),
+       "Wrong or missing data in /p/proj.kvx"},
+      {good + "BOGUS=1\r\n", "file /p/proj.kvx: wrong format; Unknown parameter BOGUS="},
+      // Port keys naming no port of the project.
+      {good + "//PORT_EX_PHASE[3]=0\r\n", "file /p/proj.kvx: wrong format; Unknown parameter //PORT_EX_PHASE[3]="},
+      {good + "//PORT_EX_AMPLITUDE[x]=0\r\n",
+       "file /p/proj.kvx: wrong format; Unknown parameter //PORT_EX_AMPLITUDE[X]="},
+      // Unknown keys behind "/" or "*" are newer settings: passed over.
+      {good + "//NEWSETTING=5\r\n* note\r\n", ""},
+      {[&] {
+         std::string t = good;
+         t.replace(t.find("NSUBS=5"), 7, "NSUBS=4");
+         const std::size_t from = t.find("eps5=");
+         return t.erase(from, t.find("Nfy5=1\r\n") + 8 - from);
+       }(),
+       "Wrong \"nsubs\": it must be between 5 and 50"},
+      {[&] {
+         std::string t = good;
+         return t.replace(t.find("NSUBS=5"), 7, "NSUBS=60");
+       }(),
+       "Wrong or missing data in /p/proj.kvx"},
+      {[&] {
+         std::string t = good;
+         return t.replace(t.find("NSUBS=5"), 7, "NSUBS=2147483647");
+       }(),
+       "Wrong or missing data in /p/proj.kvx"},
+      {[&] {
+         std::string t = good;
+         return t.replace(t.find("Nfy2=1"), 6, "Nfy2=-3");
+       }(),
+       "Wrong or missing data in /p/proj.kvx"},
+  };
+  for (const auto& c : cases) {
+    ResetProject();
+    SolverSectionData back;
+    Read(c.text, back);
+    EXPECT_EQ(FileErrorText, c.error);
+  }
+  // A parser error in a layer expression reaches the caller.
+  ResetProject();
+  std::string bad = good;
+  bad.replace(bad.find("eps2= 1.29000000000000E+0001"), 28, "eps2=2*undefinedname");
+  SolverSectionData back;
+  EXPECT_THROW(Read(bad, back), EExpressionError);
+}
+
+TEST_F(SettingsSectionTest, MissingSideDocumentsAreLoggedAndReadingGoesOn) {
+  SolverSectionData data;
+  const std::string text = Write(data) + "//CMDLOADAUTORUNSCRIPT=/old/run.pas\r\n//CMDLOADDATA=/old/m.s2p\r\n" +
+                           "//CMDLOADACOUSTICMAT=/old/a.amt\r\n//CMDLOADMULTIMEDIADOC=/old/v.avi\r\n";
+  SolverSectionData back;
+  Read(text, back);
+  EXPECT_EQ(FileErrorText, "");
+  // Each name was looked for beside the project first; nothing was loaded or run.
+  EXPECT_EQ(host.log,
+            (std::vector<std::string>{
+                "Unable to find file /p/run.pas: Command \"//CMDLOADAUTORUNCRIPT=\" [load scripting] Ignored",
+                "Unable to find file /p/m.s2p: Command \"//CMDLOADDATA=\" [load data source file] Ignored",
+                "Unable to find file /p/a.amt: Command \"//CMDLOADACOUSTICMAT=\" [load circuit file] Ignored"}));
+  EXPECT_EQ(host.picks, (std::vector<std::string>{
+                            "/p/a.amt|AMT|Orlix Acoustic  Material Model (.amt)|*.AMT"}));
+  EXPECT_EQ(host.loads, (std::vector<std::string>{"data /p/m.s2p"}));
+}
+
+TEST_F(SettingsSectionTest, StackEndsAndOlderFiles) {
+  SolverSectionData data;
+  std::string text = Write(data);
+  const struct {
+    int options;
+    int top;
+    bool keep;
+  } cases[] = {{1, 2, false}, {5, 1, false}, {32769, 3, false}, {0, 0, false}, {256, 0, true}};
+  for (const auto& c : cases) {
+    ResetProject();
+    std::string t = text;
+    t.replace(t.find("//Options= 144"), 14, "//Options= " + std::to_string(c.options));
+    SolverSectionData back;
+    Read(t, back);
+    ASSERT_EQ(FileErrorText, "");
+    EXPECT_EQ(back.TopWallItem, c.top) << c.options;
+    EXPECT_EQ(TopWallClosed, c.top == 0);
+    EXPECT_EQ(TopWallOpen, c.top == 1);
+    EXPECT_EQ(TopWallPMC, c.top == 3);
+    EXPECT_EQ(KeepAsymptoticInfo, c.keep);
+    EXPECT_FALSE(AsymptoticOn);
+    EXPECT_FALSE(DeembedOn);
+    EXPECT_EQ(BandMax, 1000);  // no "Suppress wideband Mesh": the limit returns to 1000
+  }
+
+  // A version-10 file: four lines per layer, eps and sigma as plain numbers, mu 1 and no loss.
+  ResetProject();
+  FileVersion = 10;
+  std::string old = "FMIN=1.0\r\nFMAX=3.0\r\nNSTEP=3\r\nNMAX=10\r\nMMAX=12\r\nNSUBS=5\r\n";
+  for (int i = 1; i <= 5; ++i) {
+    const std::string n = std::to_string(i);
+    old += "eps" + n + "=2.5\r\nsigma" + n + "=1\r\nh" + n + "=0.002\r\nNfy" + n + "=" + (i == 2 ? "2" : "0") + "\r\n";
+  }
+  TandLayer[2] = 0.1;
+  SolverSectionData back;
+  Read(old, back);
+  ASSERT_EQ(FileErrorText, "");
+  EXPECT_EQ(FMaxGHz, 3);
+  EXPECT_EQ(EpsLayer[3].Re, 2.5);
+  EXPECT_EQ(MuLayer[3].Re, 1);
+  EXPECT_EQ(TandLayer[2], 0);
+  EXPECT_EQ(SigmaLayer[4], 1);
+  EXPECT_EQ(HLayer[5], 0.002);
+  EXPECT_EQ(NfyLayer[1], 1);          // 0 sub-sections means 1
+  EXPECT_EQ(NfFactorLayer[2], 0.5);   // factor 1 means uniform slicing
+  EXPECT_EQ(HStdBoxSize, BoxDimX);    // no calibration box stored: the box itself
+  EXPECT_EQ(VStdBoxSize, BoxDimZ);
+}
+
+}  // namespace quelmar
