@@ -20,7 +20,7 @@ void ShowProjectMessage(const std::string& text, TMsgDlgType type) {
   if (ProjectServices.ShowMessage && !IsUnattended())
     ProjectServices.ShowMessage(text, type);
   else if (type == TMsgDlgType::mtError)
-    FmEvents.Memo1Lines.Add(text); // no one to see a box
+    FmEvents.Memo1.Lines.Add(text); // no one to see a box
 }
 
 void ProjectBeep() {
@@ -39,7 +39,7 @@ bool ProjectResultsExist() {
 }
 
 void ProjectLog(const std::string& line) {
-  FmEvents.Memo1Lines.Add(line);
+  FmEvents.Memo1.Lines.Add(line);
 }
 
 } // namespace quelmar

@@ -27,8 +27,8 @@ void WriteHistoryFile() {
   if (code == 0) code = w.SaveTo(HistoryFilePath());
   if (code != 0 && !historyFailureLogged) {
     historyFailureLogged = true;
-    FmEvents.Memo1Lines.Add("Error: the list of recent files could not be saved in " + HistoryFilePath() +
-                            ": " + IOErrorMessage(code));
+    FmEvents.Memo1.Lines.Add("Error: the list of recent files could not be saved in " + HistoryFilePath() +
+                             ": " + IOErrorMessage(code));
   }
 }
 

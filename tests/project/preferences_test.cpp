@@ -107,8 +107,8 @@ TEST_F(Preferences, PriorityNeverAsksForRealTimeAndFailuresAreLogged) {
   PreferenceServices.SetNice = [](int) { return EACCES; };
   FmPreferences.radioPriority.ItemIndex = 3;
   FmPreferences.BSetPriorityClick();
-  ASSERT_EQ(FmEvents.Memo1Lines.Count(), 1);
-  EXPECT_NE(FmEvents.Memo1Lines[0].find("priority could not be changed"), std::string::npos);
+  ASSERT_EQ(FmEvents.Memo1.Lines.Count(), 1);
+  EXPECT_NE(FmEvents.Memo1.Lines[0].find("priority could not be changed"), std::string::npos);
 }
 
 TEST_F(Preferences, UnwritableConfigFolderIsLoggedNotRaised) {
@@ -116,7 +116,7 @@ TEST_F(Preferences, UnwritableConfigFolderIsLoggedNotRaised) {
   EXPECT_NE(WritePreferencesFile(Path("plain/Quelmar9.prf")), 0);
   EXPECT_NE(WritePreferencesFile(Path("plain/Quelmar9.prf")), 0);
   int errors = 0;
-  for (const std::string& line : FmEvents.Memo1Lines.All())
+  for (const std::string& line : FmEvents.Memo1.Lines.All())
     errors += line.rfind("Error: the preferences", 0) == 0;
   EXPECT_LE(errors, 1);
 }

@@ -39,7 +39,7 @@ protected:
     FileErrorText.clear();
     ProjectServices = {};
     ProjectRecord = {};
-    FmEvents.Memo1Lines.Clear();
+    FmEvents.Memo1.Lines.Clear();
     UsedFilesList.clear();
     Reopen1.clear();
     DataFormFiles = {};

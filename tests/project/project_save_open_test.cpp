@@ -193,7 +193,7 @@ TEST_F(SaveOpen, ResultsAndStandardsMoveToTheSavedName) {
   ASSERT_TRUE(SaveFile(Path("c/c.kvx")));
   EXPECT_EQ(Read(Path("TmpDLYb.y2p")), "new standard");
   bool logged = false;
-  for (const std::string& line : FmEvents.Memo1Lines.All())
+  for (const std::string& line : FmEvents.Memo1.Lines.All())
     logged |= line.rfind("Error: de-embedding standard", 0) == 0;
   EXPECT_TRUE(logged);
 }

@@ -45,7 +45,7 @@ TEST_F(RecentFiles, UnwritableHistoryNeverStopsASave) {
   EXPECT_EQ(ProjectFileName, Path("q.kvx"));
   EXPECT_EQ(UsedFilesList.size(), 2u);
   int errors = 0;
-  for (const std::string& line : FmEvents.Memo1Lines.All())
+  for (const std::string& line : FmEvents.Memo1.Lines.All())
     errors += line.rfind("Error: the list of recent", 0) == 0;
   EXPECT_LE(errors, 1);
 }
