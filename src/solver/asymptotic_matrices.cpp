@@ -10,7 +10,8 @@ void AsymptoticMatrix::Allocate(int n) {
   AllocComplexMatrix(M, n, n);
   order_ = n;
   Complesso* base = ComplexMatrixBase(M);
-  for (long long k = 0, count = static_cast<long long>(n) * n; k < count; ++k) base[k] = ComplexZero;
+  for (long long k = 0, count = static_cast<long long>(n) * n; k < count; ++k)
+    base[k] = ComplexZero;
 }
 
 void AsymptoticMatrix::Release() {
@@ -19,4 +20,4 @@ void AsymptoticMatrix::Release() {
   order_ = 0;
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -13,7 +13,7 @@ namespace quelmar {
 
 // One square complex matrix with its order; order 0 means not allocated.
 class AsymptoticMatrix {
- public:
+public:
   AsymptoticMatrix() = default;
   AsymptoticMatrix(const AsymptoticMatrix&) = delete;
   AsymptoticMatrix& operator=(const AsymptoticMatrix&) = delete;
@@ -27,7 +27,7 @@ class AsymptoticMatrix {
 
   PComplexMatrix M = nullptr;
 
- private:
+private:
   int order_ = 0;
 };
 
@@ -49,4 +49,4 @@ enum AsymMatrixIndex {
 
 extern std::array<AsymptoticMatrix, AsymMatrixCount> AsymMatrices;
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -29,20 +29,6 @@ double CutoffGHz(int m, int n, double a, double b) {
   return std::sqrt(kx * kx + kz * kz) * 1e-9 / (std::sqrt(Mu0Eps0) * 2.0 * BoxPi);
 }
 
-// Insertion sort by CompareCutoffs: well defined although the comparison is tolerant (a
-// library sort needs a strict weak order), and the lists hold at most a few thousand modes.
-void SortCutoffs(std::vector<double>& list) {
-  for (std::size_t i = 1; i < list.size(); ++i) {
-    const double item = list[i];
-    std::size_t j = i;
-    while (j > 0 && CompareCutoffs(list[j - 1], item) > 0) {
-      list[j] = list[j - 1];
-      --j;
-    }
-    list[j] = item;
-  }
-}
-
 }  // namespace
 
 void BuildCutoffList(double a, double b, std::vector<double>& list) {
@@ -64,7 +50,10 @@ void BuildCutoffList(double a, double b, std::vector<double>& list) {
     ++m;
     outer = CutoffGHz(m, 0, a, b);
   }
-  SortCutoffs(list);
+  // Ascending by value: an order CompareCutoffs agrees with (frequencies it calls equal may
+  // come in either order, as with any unstable sort). A plain comparison keeps the sort well
+  // defined and O(n log n) for large boxes and high frequency limits.
+  std::sort(list.begin(), list.end());
 }
 
 bool CompareCutoffLists(double StdLength, double& Cutoff, bool SideIsLeftRight) {

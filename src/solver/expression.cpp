@@ -38,7 +38,7 @@ bool MentionsF(const std::string& text) {
   return std::any_of(text.begin(), text.end(), [](char c) { return c == 'f' || c == 'F'; });
 }
 
-}  // namespace
+} // namespace
 
 double EvaluateExpression(const std::string& text) {
   ExprParser.SetExpression(text);
@@ -57,20 +57,21 @@ void ClearAsymptoticInfo() {
   AsymptoticAvailable = false;
   // The sides' matrices exist only for sides with ports; a side without has nothing to release.
   if (DeembedOn)
-    for (int k = AsymLeftM1; k <= AsymBottomM2; ++k) AsymMatrices[k].Release();
+    for (int k = AsymLeftM1; k <= AsymBottomM2; ++k)
+      AsymMatrices[k].Release();
 }
 
 std::string CheckSubstrateRemarks() {
   std::string result;
-  ExprParser.SetVar("f", FMaxGHz * 1e9);  // [Hz]
+  ExprParser.SetVar("f", FMaxGHz * 1e9); // [Hz]
   if (!AsymptoticOn) return result;
   const int layers = std::min(NSubs, MaxLayers);
   for (int i = 1; i <= layers; ++i) {
     if (MentionsF(EpsExpr[i]) || MentionsF(MuExpr[i]) || MentionsF(SigmaExpr[i]) || MentionsF(TandExpr[i]))
       result = FrequencyRemark;
     // Expressions count only on inner layers (from 0.01 on); numbers on every layer (above 0.01).
-    const bool lossyExpression = i > 1 && i < NSubs && !SigmaExpr[i].empty() &&
-                                 EvaluateExpression(SigmaExpr[i]) >= 0.01;
+    const bool lossyExpression =
+        i > 1 && i < NSubs && !SigmaExpr[i].empty() && EvaluateExpression(SigmaExpr[i]) >= 0.01;
     if (lossyExpression || SigmaLayer[i] > 0.01) result = LossyRemark;
   }
   return result;
@@ -97,4 +98,4 @@ void FinalizeSolverUnit() {
   }
 }
 
-}  // namespace quelmar
+} // namespace quelmar

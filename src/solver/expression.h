@@ -43,4 +43,4 @@ void InitSolverUnit();
 // Program end: releases the unit's texts.
 void FinalizeSolverUnit();
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -9,7 +9,7 @@ namespace {
 
 constexpr std::size_t MaxKeyLength = 30;
 
-}  // namespace
+} // namespace
 
 void ReadKeyValueLine(PascalTextReader& file, double& realValue, int& intValue, int& parseStatus,
                       std::string& key, std::string& value, int& lineCounter) {
@@ -42,4 +42,4 @@ void ReadKeyValueLine(PascalTextReader& file, double& realValue, int& intValue, 
   }
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -19,12 +19,12 @@ double EvaluateLayerText(const std::string& value, std::string& expression, Solv
   return result;
 }
 
-}  // namespace
+} // namespace
 
 bool ReadLayerParameter(const std::string& key, double realValue, int intValue, const std::string& value,
                         SolverSectionHost& host) {
   const int fileVersion = FileVersion;
-  ExprParser.SetVar("f", FMinGHz * 1e9);  // [Hz]
+  ExprParser.SetVar("f", FMinGHz * 1e9); // [Hz]
   for (int i = 1; i <= MaxLayers; ++i) {
     const std::string n = std::to_string(i) + "=";
     if (key == "EPS" + n) {
@@ -79,9 +79,9 @@ bool ReadLayerThickness(const std::string& key, double realValue, const std::str
       HExpr[i] = value;
       const double result = EvaluateExpression(HExpr[i]);
       if (host.IncludesVariables(value)) {
-        HLayer[i] = result * LengthUnit;  // expressions are in display length units
+        HLayer[i] = result * LengthUnit; // expressions are in display length units
       } else {
-        HLayer[i] = result;  // a plain number is stored in metres
+        HLayer[i] = result; // a plain number is stored in metres
         HExpr[i].clear();
       }
     } else {
@@ -93,4 +93,4 @@ bool ReadLayerThickness(const std::string& key, double realValue, const std::str
   return false;
 }
 
-}  // namespace quelmar
+} // namespace quelmar

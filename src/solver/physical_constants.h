@@ -9,26 +9,26 @@
 namespace quelmar {
 
 // 2 pi 1e9 / c: free-space wavenumber at 1 GHz.
-inline constexpr double FreeSpaceK0PerGHz = 20.958447283302906;  // [rad/m per GHz]
+inline constexpr double FreeSpaceK0PerGHz = 20.958447283302906; // [rad/m per GHz]
 
 // 2 pi 1e9 * eps0 with eps0 = 8.854e-12 F/m: omega eps0 per GHz of frequency.
-inline constexpr double OmegaEps0PerGHz = 0.055631322709768054;  // [S/m per GHz]
+inline constexpr double OmegaEps0PerGHz = 0.055631322709768054; // [S/m per GHz]
 
 // 2 pi 1e9 * mu0 with mu0 = 4 pi 1e-7 H/m: omega mu0 per GHz of frequency.
-inline constexpr double OmegaMu0PerGHz = 7895.6835208714865;  // [ohm/m per GHz]
+inline constexpr double OmegaMu0PerGHz = 7895.6835208714865; // [ohm/m per GHz]
 
 // mu0 * eps0 as used by the box-mode cutoff formula f = k / (2 pi sqrt(mu0 eps0)).
-inline constexpr double Mu0Eps0 = 1.112626454195361e-17;  // [s^2/m^2]
+inline constexpr double Mu0Eps0 = 1.112626454195361e-17; // [s^2/m^2]
 
 // -2 pi 1e9: phase factor of a delay, exp(j * MinusTwoPiGiga * f[GHz] * tau[s]).
-inline constexpr double MinusTwoPiGiga = -6283185307.179586;  // [rad/s per GHz]
+inline constexpr double MinusTwoPiGiga = -6283185307.179586; // [rad/s per GHz]
 
 // Termination of an approximately open stack end: free-space wave impedance, used for both the
 // TE and the TM line whatever the end layer's material.
-inline constexpr double OpenWallImmittance = 377.0;  // [ohm]
+inline constexpr double OpenWallImmittance = 377.0; // [ohm]
 
 // Termination of a magnetic wall: a huge capacitive immittance, so that the line step yields the
 // open-circuit value without a special case.
-inline constexpr Complesso MagneticWallImmittance{0.0, -1e100};  // [ohm]
+inline constexpr Complesso MagneticWallImmittance{0.0, -1e100}; // [ohm]
 
-}  // namespace quelmar
+} // namespace quelmar

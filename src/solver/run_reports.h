@@ -14,12 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "solver/current_file.h"  // TwoDigits
+
 namespace quelmar {
 
 // The hosting application's status dialog. Each call returns a COM-style result: 0 or positive
 // for success, negative for failure.
 class IMWOStatusDlg {
- public:
+public:
   virtual ~IMWOStatusDlg() = default;
   virtual std::int32_t AddLogText(const std::string& text) = 0;
   virtual std::int32_t SetCompositeGaugeText(const std::string& text) = 0;
@@ -28,7 +30,7 @@ class IMWOStatusDlg {
 };
 
 class EHostStatusError : public std::runtime_error {
- public:
+public:
   using std::runtime_error::runtime_error;
 };
 
@@ -41,35 +43,35 @@ struct TProgressBarState {
 
 // The windows and controls a run changes. Defaults do nothing, as for a program without windows.
 class TRunPresentation {
- public:
+public:
   virtual ~TRunPresentation() = default;
-  virtual bool ShowsMainForm() const { return false; }  // the application shows its main window
-  virtual bool EmbeddedMode() const { return false; }   // serving an automation host
+  virtual bool ShowsMainForm() const { return false; } // the application shows its main window
+  virtual bool EmbeddedMode() const { return false; }  // serving an automation host
   virtual IMWOStatusDlg* HostStatusDialog() { return nullptr; }
   virtual std::vector<std::string> MessageLogLines() const { return {}; }
   virtual void AppendLog(const std::string& /*line*/) {}
 
   // Progress window (ProgressForm) and the tray entry "Stop/Pause simulation".
   virtual void SetProgressCaption(const std::string& /*text*/) {}
-  virtual void SetProgressVisible(bool /*visible*/) {}  // shown parented to the main window
+  virtual void SetProgressVisible(bool /*visible*/) {} // shown parented to the main window
   virtual void SetStopMenuVisible(bool /*visible*/) {}
   virtual void SetCurrentBar(const TProgressBarState& /*bar*/) {}
   virtual void SetOverallBar(const TProgressBarState& /*bar*/) {}
   virtual void StepOverallBar() {}
   virtual void SetProgressStatus(const std::string& /*text*/) {}
-  virtual void SetTimeToTerminate(const std::string& /*text*/) {}  // LbTimeToTerminate
-  virtual void SetTimeTerminate(const std::string& /*text*/) {}    // LbTimeTerminate
+  virtual void SetTimeToTerminate(const std::string& /*text*/) {} // LbTimeToTerminate
+  virtual void SetTimeTerminate(const std::string& /*text*/) {}   // LbTimeTerminate
 
   // Editor window, application title and tray icon.
   virtual void SetEditorStatus(const std::string& /*text*/) {}
-  virtual void SetApplicationTitle(const std::string& /*text*/) {}  // the tray hint follows it
-  virtual void SetGraphEnabled(bool /*enabled*/) {}                 // Graph1 (and ToolBPlot2D when on)
-  virtual void ShowSParameterChart() {}  // first x-y chart: measurement "S", shown
-  virtual void Set3DGraphEnabled(bool /*enabled*/) {}  // N3DGraph1 and ToolBCurrents
+  virtual void SetApplicationTitle(const std::string& /*text*/) {} // the tray hint follows it
+  virtual void SetGraphEnabled(bool /*enabled*/) {}                // Graph1 (and ToolBPlot2D when on)
+  virtual void ShowSParameterChart() {}                            // first x-y chart: measurement "S", shown
+  virtual void Set3DGraphEnabled(bool /*enabled*/) {}              // N3DGraph1 and ToolBCurrents
 
   // Data browser.
   virtual void PlotData(bool /*anyway*/) {}
-  virtual void Make3DPlot() {}  // may throw; the run ignores its errors
+  virtual void Make3DPlot() {} // may throw; the run ignores its errors
 
   // Line-parameter window: its port combo gets the items; with none the window is hidden and its
   // menu entry and tool button are disabled, else they are enabled, item 0 of the port and
@@ -79,47 +81,44 @@ class TRunPresentation {
 
 enum class TDeembedSide { Left = 0, Right = 1, Top = 2, Bottom = 3 };
 
-// The value in decimal with a "0" in front when that gives one character (7 -> "07").
-std::string TwoDigits(std::uint16_t value);
-
 class TRunReports {
- public:
+public:
   explicit TRunReports(TRunPresentation& view) : view_(view) {}
 
   // Hosted: serving an automation host without showing the main window.
   bool Hosted() const { return view_.EmbeddedMode() && !view_.ShowsMainForm(); }
 
-  void RunStarted();                                              // 1
-  void ProgressCaption(bool resultsFromFile, const std::string& dataFileName);  // 2
-  void ProgressShown(int nMax, int nStep, int userFrequencyCount);  // 3
-  void RunHeader(int nMax, int mMax, std::int64_t numUnknowns);   // 4 (hosted only)
-  void FrequencyStarted();                                        // 5
-  void FillStarted(double freqGHz, int nMax);                     // 6
-  void Solving();                                                 // 7
-  void InvertingDespiteAbort(double freqGHz);                     // 8
-  void SolvingSystem();                                           // 9
-  void RunBrokenOff();                                            // 10
-  void DeembeddingSide(TDeembedSide side, double freqGHz);        // 11
-  void StandardFillProgress(int xModes);                          // 12
-  void StandardFileMissing(TDeembedSide side, const std::string& out);  // 13
-  void StandardFileError(const std::string& fileErrorText);       // 14
+  void RunStarted();                                                           // 1
+  void ProgressCaption(bool resultsFromFile, const std::string& dataFileName); // 2
+  void ProgressShown(int nMax, int nStep, int userFrequencyCount);             // 3
+  void RunHeader(int nMax, int mMax, std::int64_t numUnknowns);                // 4 (hosted only)
+  void FrequencyStarted();                                                     // 5
+  void FillStarted(double freqGHz, int nMax);                                  // 6
+  void Solving();                                                              // 7
+  void InvertingDespiteAbort(double freqGHz);                                  // 8
+  void SolvingSystem();                                                        // 9
+  void RunBrokenOff();                                                         // 10
+  void DeembeddingSide(TDeembedSide side, double freqGHz);                     // 11
+  void StandardFillProgress(int xModes);                                       // 12
+  void StandardFileMissing(TDeembedSide side, const std::string& out);         // 13
+  void StandardFileError(const std::string& fileErrorText);                    // 14
   // 15: d = time of this frequency, r = frequencies still to come, nowMs = clock time of day.
   void TimeEstimate(std::int64_t passMs, int remainingPasses, std::int64_t nowMs, bool zentrixRunning);
-  void AsymptoticInfoAvailable();                                 // 16
-  void PassFinished(int advancedCounter, int totalPasses);        // 17 (counter after advancing)
-  void SavingFiles();                                             // 18
-  void Done();                                                    // 19
-  void TitleDone();                                               // 20
-  void ComputationTime(std::int64_t elapsedMs, const std::string& out, int ports);  // 21
-  void DeembeddedExport(const std::string& folder, const std::string& out, int ports, bool exported);  // 22
+  void AsymptoticInfoAvailable();                          // 16
+  void PassFinished(int advancedCounter, int totalPasses); // 17 (counter after advancing)
+  void SavingFiles();                                      // 18
+  void Done();                                             // 19
+  void TitleDone();                                        // 20
+  void ComputationTime(std::int64_t elapsedMs, const std::string& out, int ports);                    // 21
+  void DeembeddedExport(const std::string& folder, const std::string& out, int ports, bool exported); // 22
   // 23: passCounter is the run's pass counter k; sideUsable tells per side (left, right, top,
   // bottom) that it stored a de-embedding matrix and its wall-port list has more than one entry.
   void ViewsRefreshed(int passCounter, bool resultsAvailable, const std::array<bool, 4>& sideUsable);
-  void ProgressClosed();                                          // 24
-  void EstimateCleared();                                         // 25
-  void RunEnded();                                                // 26
+  void ProgressClosed();  // 24
+  void EstimateCleared(); // 25
+  void RunEnded();        // 26
 
- private:
+private:
   void HostLog(const std::string& text);
   static void Check(std::int32_t result, const char* operation);
 
@@ -128,4 +127,4 @@ class TRunReports {
   TProgressBarState overall_;
 };
 
-}  // namespace quelmar
+} // namespace quelmar

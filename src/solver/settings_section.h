@@ -23,19 +23,19 @@ struct ScriptReference {
 
 // Values of other windows that the section stores, beyond the layout-wide values it reads and
 // writes in place (FileVersion, LengthUnit, BoxDimX/Z, the grid, Mode25D, SenseLayerOn,
-// DeEmbDistance, BandMax, RadioCalibrationIndex, AutoResizeRects and the ports' excitations). Inputs of the writer; in/out of the reader
-// (the reader resets what it restores and leaves the rest as collected).
+// DeEmbDistance, BandMax, RadioCalibrationIndex, AutoResizeRects and the ports' excitations). Inputs of the
+// writer; in/out of the reader (the reader resets what it restores and leaves the rest as collected).
 struct SolverSectionData {
   // Project values.
   std::string ProjectVersionText;
-  bool EmbeddedMode = false;      // writer: serving an automation host
+  bool EmbeddedMode = false; // writer: serving an automation host
   std::string HostSaveVersion;
 
   // Substrate window.
-  bool CBAutoDel = false;         // "&Suppress wideband Mesh" (the limit is BandMax)
+  bool CBAutoDel = false; // "&Suppress wideband Mesh" (the limit is BandMax)
   bool CbAutoZentrix = false;
   bool cbAlwaysUseSuggmodes = false;
-  bool CbUseFreqList = false;     // "Define a Frequency List"
+  bool CbUseFreqList = false; // "Define a Frequency List"
   // Stack ends and lateral walls as radio items, set by the reader (the wall flags follow).
   int TopWallItem = 0;
   int BottomWallItem = 0;
@@ -46,15 +46,15 @@ struct SolverSectionData {
   bool cbCorrect = false;
 
   // Waveguide calibration window.
-  double awg = 0.0;               // [m]
-  double shortLength = 0.0;       // [m]
-  bool CalibrationChecked = false;       // its "&Calibration" box
-  bool CalibrationToolEnabled = false;   // the editor's waveguide calibration tool button
+  double awg = 0.0;                    // [m]
+  double shortLength = 0.0;            // [m]
+  bool CalibrationChecked = false;     // its "&Calibration" box
+  bool CalibrationToolEnabled = false; // the editor's waveguide calibration tool button
   std::string CalFile;
-  std::array<bool, 2> CalibrationAtPort{};  // menu items "Enable Calibration at Port &1/2"
+  std::array<bool, 2> CalibrationAtPort{}; // menu items "Enable Calibration at Port &1/2"
 
   // Interpolation, optimizer and macro-model windows.
-  double ErelErr = 0.0;  // the field shows it in the general format with 8 significant digits
+  double ErelErr = 0.0; // the field shows it in the general format with 8 significant digits
   int EMaxIterToFit = 0;
   int EnumInterpPInSF = 0;
   bool CbFaster = false;
@@ -70,18 +70,20 @@ struct SolverSectionData {
   bool AutoRotate3DView = false;
 
   // Side documents named by the writer (the reader loads through the host instead).
-  std::vector<std::string> DataSourceFiles;  // data sources after the current simulation
+  // Data sources of the first x-y chart after the current simulation, without the waveguide
+  // calibration file.
+  std::vector<std::string> DataSourceFiles;
   std::vector<std::string> CircuitFiles;
   std::vector<std::string> AcousticMaterialFiles;
   std::vector<ScriptReference> Scripts;
-  std::vector<std::string> MultimediaDocs;   // only documents whose file exists
-  std::vector<double> StoreFrequencies;      // [GHz] the network-data store's frequencies
+  std::vector<std::string> MultimediaDocs; // only documents whose file exists
+  std::vector<double> StoreFrequencies;    // [GHz] the network-data store's frequencies
 };
 
 // Services of other subsystems used while reading. Default implementations do nothing, so that
 // a headless reader (tests, batch) needs to override only what it uses.
 class SolverSectionHost {
- public:
+public:
   virtual ~SolverSectionHost() = default;
   virtual bool FileExists(const std::string& name);
   // True when the expression mentions a defined project variable.
@@ -95,8 +97,12 @@ class SolverSectionHost {
     return false;
   }
   // Load commands. Each returns whether the document was loaded; LoadCalFile returns an error text.
+  // The waveguide calibration window loads the calibration file.
   virtual std::string LoadCalFile(const std::string& name) { return "not loaded: " + name; }
+  // Reads a network-data source; on success the data browser lists it; in both cases the first
+  // x-y chart refreshes its list of sources.
   virtual bool LoadDataSource(const std::string& /*name*/) { return false; }
+  // Opens a circuit window on the netlist file.
   virtual bool LoadCircuit(const std::string& /*name*/) { return false; }
   // May throw; the message is logged.
   virtual void LoadAcousticMaterial(const std::string& /*name*/) {}
@@ -139,4 +145,4 @@ void ApplyBottomWallItem(int item);
 void ApplyRightWallItem(int item);
 void ApplyLowerWallItem(int item);
 
-}  // namespace quelmar
+} // namespace quelmar

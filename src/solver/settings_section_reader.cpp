@@ -1,10 +1,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 
 #include "layout/port.h"
-#include "platform/files.h"
 #include "layout/state.h"
+#include "platform/files.h"
 #include "solver/settings_section.h"
 #include "solver/state.h"
 
@@ -12,7 +13,9 @@ namespace quelmar {
 
 namespace {
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string Quoted(const std::string& text) {
+  return "\"" + text + "\"";
+}
 
 std::string MissingFileLine(const std::string& name, const std::string& command, const std::string& what) {
   return "Unable to find file " + name + ": Command " + Quoted(command) + " [" + what + "] Ignored";
@@ -39,8 +42,10 @@ struct SectionReader {
     FitInGrid = (bits & 512) != 0;
     data.CbFaster = (bits & 1024) != 0;
     data.CbAutoZentrix = (bits & 2048) != 0;
-    if (bits & 4096) RadioCalibrationIndex = 1;
-    else if (bits & 8192) RadioCalibrationIndex = 2;
+    if (bits & 4096)
+      RadioCalibrationIndex = 1;
+    else if (bits & 8192)
+      RadioCalibrationIndex = 2;
     data.cbCorrect = (bits & 16384) != 0;
     data.cbAlwaysUseSuggmodes = (bits & 2097152) != 0;
     // The open end wins over the magnetic wall, which wins over the material end.
@@ -109,8 +114,8 @@ struct SectionReader {
   void LoadScript(const std::string& value, bool autoRun) {
     const std::string name = Locate(value);
     if (host.FileExists(name) && host.ImportScript(name, autoRun)) return;
-    host.LogEvent(MissingFileLine(name, autoRun ? "//CMDLOADAUTORUNCRIPT=" : "//CMDLOADSCRIPT=",
-                                  "load scripting"));
+    host.LogEvent(
+        MissingFileLine(name, autoRun ? "//CMDLOADAUTORUNCRIPT=" : "//CMDLOADSCRIPT=", "load scripting"));
   }
   void LoadMedia(const std::string& value) {
     const std::string name = Locate(value);
@@ -134,7 +139,71 @@ struct SectionReader {
   }
 };
 
-}  // namespace
+struct KeyLine {
+  std::string key;
+  std::string value;
+  double real = 0;
+  int integer = 0;
+};
+
+struct KeyHandler {
+  const char* key;
+  void (*apply)(SectionReader& r, const KeyLine& line);
+};
+
+// The plain keys in the order they are compared, each with its effect.
+const KeyHandler KeyHandlers[] = {
+    {"FMIN=", [](SectionReader&, const KeyLine& l) { FMinGHz = l.real; }},
+    {"FMAX=", [](SectionReader&, const KeyLine& l) { FMaxGHz = l.real; }},
+    {"/DEMBL=", [](SectionReader&, const KeyLine& l) { DeEmbDistance[0] = l.real; }},
+    {"/DEMBR=", [](SectionReader&, const KeyLine& l) { DeEmbDistance[1] = l.real; }},
+    {"/DEMBT=", [](SectionReader&, const KeyLine& l) { DeEmbDistance[2] = l.real; }},
+    {"/DEMBB=", [](SectionReader&, const KeyLine& l) { DeEmbDistance[3] = l.real; }},
+    {"/BANDMAX=", [](SectionReader&, const KeyLine& l) { BandMax = l.integer; }},
+    {"* ", [](SectionReader&, const KeyLine&) {}},
+    {"NMAX=", [](SectionReader&, const KeyLine& l) { NMax = l.integer; }},
+    {"/NMAXAPP=", [](SectionReader&, const KeyLine& l) { NMaxApp = l.integer; }},
+    {"/GRIDX=", [](SectionReader&, const KeyLine& l) { GridX = l.integer; }},
+    {"/GRIDY=", [](SectionReader&, const KeyLine& l) { GridZ = l.integer; }},
+    {"/FASYMP=", [](SectionReader&, const KeyLine& l) { FAsymp = l.real; }},
+    {"NSTEP=", [](SectionReader&, const KeyLine& l) { NStep = l.integer; }},
+    {"MMAX=", [](SectionReader&, const KeyLine& l) { MMax = l.integer; }},
+    {"/MMAXAPP=", [](SectionReader&, const KeyLine& l) { MMaxApp = l.integer; }},
+    {"/F=", [](SectionReader&, const KeyLine& l) { UserFrequencyList.push_back(l.real); }},
+    {"NSUBS=", [](SectionReader&, const KeyLine& l) { NSubs = l.integer; }},
+    {"//VIEWOPTIONS=", [](SectionReader& r, const KeyLine& l) { r.ApplyViewOptions(l.integer); }},
+    {"//AUTORESIZE=",
+     [](SectionReader&, const KeyLine&) {
+       AutoResizeRects = true;
+       CbAutoresizeChecked = true;
+     }},
+    {"//2.5D_PROJECT=", [](SectionReader&, const KeyLine&) { Mode25D = true; }},
+    {"//VER=",
+     [](SectionReader& r, const KeyLine& l) { r.data.ProjectVersionText = "[Version " + l.value + "]"; }},
+    {"//ZENTRIXTOL=", [](SectionReader& r, const KeyLine& l) { r.data.ErelErr = l.real; }},
+    {"//ZENTRIXMAXITER=", [](SectionReader& r, const KeyLine& l) { r.data.EMaxIterToFit = l.integer; }},
+    {"//ZENTRIXNUMFITTINGPTS=",
+     [](SectionReader& r, const KeyLine& l) { r.data.EnumInterpPInSF = l.integer; }},
+    {"//WAVEGUIDEWIDTH=", [](SectionReader& r, const KeyLine& l) { r.data.awg = l.real; }},
+    {"//WAVEGUIDELENGTH=", [](SectionReader& r, const KeyLine& l) { r.data.shortLength = l.real; }},
+    {"//HSTDBOXSIZE=", [](SectionReader&, const KeyLine& l) { HStdBoxSize = l.real; }},
+    {"//VSTDBOXSIZE=", [](SectionReader&, const KeyLine& l) { VStdBoxSize = l.real; }},
+    {"//OPTIONS=", [](SectionReader& r, const KeyLine& l) { r.ApplyOptions(l.integer); }},
+    {"//CMDLOADWGCALIBRATION=", [](SectionReader& r, const KeyLine& l) { r.LoadCalibration(l.value); }},
+    {"//CMDENABLECAL1=", [](SectionReader& r, const KeyLine& l) { r.EnableCalibration(0, l.value); }},
+    {"//CMDENABLECAL2=", [](SectionReader& r, const KeyLine& l) { r.EnableCalibration(1, l.value); }},
+    {"//CMDLOADDATA=", [](SectionReader& r, const KeyLine& l) { r.LoadData(l.value); }},
+    {"//CMDLOADCIRCUIT=", [](SectionReader& r, const KeyLine& l) { r.LoadCircuit(l.value); }},
+    {"//CMDLOADACOUSTICMAT=", [](SectionReader& r, const KeyLine& l) { r.LoadAcousticMaterial(l.value); }},
+    {"//CMDMACROMODEL=", [](SectionReader& r, const KeyLine& l) { r.LoadMacroModel(l.value); }},
+    {"//CMDLOADSCRIPT=", [](SectionReader& r, const KeyLine& l) { r.LoadScript(l.value, false); }},
+    {"//CMDLOADAUTORUNSCRIPT=", [](SectionReader& r, const KeyLine& l) { r.LoadScript(l.value, true); }},
+    {"//CMDLOADMULTIMEDIADOC=", [](SectionReader& r, const KeyLine& l) { r.LoadMedia(l.value); }},
+    {"//ADDSENSELAYERTOP=", [](SectionReader&, const KeyLine&) { SenseLayerOn = true; }},
+    {"//OPTIMIZEONMACROMODEL=", [](SectionReader& r, const KeyLine&) { r.data.CbOnMacroModel = true; }},
+};
+
+} // namespace
 
 void ApplyTopWallItem(int item) {
   TopWallClosed = item == 0;
@@ -171,7 +240,9 @@ bool LocateMissingFile(std::string& fileName, const std::string& defaultExtensio
   return true;
 }
 
-bool SolverSectionHost::FileExists(const std::string& name) { return quelmar::FileExists(name); }
+bool SolverSectionHost::FileExists(const std::string& name) {
+  return quelmar::FileExists(name);
+}
 
 void ReadSolverSection(PascalTextReader& file, const std::string& fileName, SolverSectionData& data,
                        SolverSectionHost& host) {
@@ -180,7 +251,8 @@ void ReadSolverSection(PascalTextReader& file, const std::string& fileName, Solv
   // A factor is stored only when it is not uniform slicing, so every layer the file may describe
   // starts uniform; layers beyond the previous project's count would otherwise keep 0 and be
   // modelled with no thickness.
-  for (int i = 1; i <= MaxLayers; ++i) NfFactorLayer[i] = 1;
+  for (int i = 1; i <= MaxLayers; ++i)
+    NfFactorLayer[i] = 1;
   data.ProjectVersionText.clear();
   Mode25D = false;
   SenseLayerOn = false;
@@ -194,67 +266,25 @@ void ReadSolverSection(PascalTextReader& file, const std::string& fileName, Solv
 
   SectionReader r{fileName, data, host};
   while (!file.Eof() && FileErrorText.empty()) {
-    double real = 0;
-    int integer = 0;
+    KeyLine line;
     int status = 0;
-    std::string key;
-    std::string value;
-    ReadKeyValueLine(file, real, integer, status, key, value, lineCounter);
+    ReadKeyValueLine(file, line.real, line.integer, status, line.key, line.value, lineCounter);
+    const std::string& key = line.key;
 
-    if (key == "FMIN=") FMinGHz = real;
-    else if (key == "FMAX=") FMaxGHz = real;
-    else if (key == "/DEMBL=") DeEmbDistance[0] = real;
-    else if (key == "/DEMBR=") DeEmbDistance[1] = real;
-    else if (key == "/DEMBT=") DeEmbDistance[2] = real;
-    else if (key == "/DEMBB=") DeEmbDistance[3] = real;
-    else if (key == "/BANDMAX=") BandMax = integer;
-    else if (key == "* ") {
-    } else if (key == "NMAX=") NMax = integer;
-    else if (key == "/NMAXAPP=") NMaxApp = integer;
-    else if (key == "/GRIDX=") GridX = integer;
-    else if (key == "/GRIDY=") GridZ = integer;
-    else if (key == "/FASYMP=") FAsymp = real;
-    else if (key == "NSTEP=") NStep = integer;
-    else if (key == "MMAX=") MMax = integer;
-    else if (key == "/MMAXAPP=") MMaxApp = integer;
-    else if (key == "/F=") UserFrequencyList.push_back(real);
-    else if (key == "NSUBS=") NSubs = integer;
-    else if (key == "//VIEWOPTIONS=") r.ApplyViewOptions(integer);
-    else if (key == "//AUTORESIZE=") {
-      AutoResizeRects = true;
-      CbAutoresizeChecked = true;
-    }
-    else if (key == "//2.5D_PROJECT=") Mode25D = true;
-    else if (key == "//VER=") data.ProjectVersionText = "[Version " + value + "]";
-    else if (key == "//ZENTRIXTOL=") data.ErelErr = real;
-    else if (key == "//ZENTRIXMAXITER=") data.EMaxIterToFit = integer;
-    else if (key == "//ZENTRIXNUMFITTINGPTS=") data.EnumInterpPInSF = integer;
-    else if (key == "//WAVEGUIDEWIDTH=") data.awg = real;
-    else if (key == "//WAVEGUIDELENGTH=") data.shortLength = real;
-    else if (key == "//HSTDBOXSIZE=") HStdBoxSize = real;
-    else if (key == "//VSTDBOXSIZE=") VStdBoxSize = real;
-    else if (key == "//OPTIONS=") r.ApplyOptions(integer);
-    else if (key == "//CMDLOADWGCALIBRATION=") r.LoadCalibration(value);
-    else if (key == "//CMDENABLECAL1=") r.EnableCalibration(0, value);
-    else if (key == "//CMDENABLECAL2=") r.EnableCalibration(1, value);
-    else if (key == "//CMDLOADDATA=") r.LoadData(value);
-    else if (key == "//CMDLOADCIRCUIT=") r.LoadCircuit(value);
-    else if (key == "//CMDLOADACOUSTICMAT=") r.LoadAcousticMaterial(value);
-    else if (key == "//CMDMACROMODEL=") r.LoadMacroModel(value);
-    else if (key == "//CMDLOADSCRIPT=") r.LoadScript(value, false);
-    else if (key == "//CMDLOADAUTORUNSCRIPT=") r.LoadScript(value, true);
-    else if (key == "//CMDLOADMULTIMEDIADOC=") r.LoadMedia(value);
-    else if (key == "//ADDSENSELAYERTOP=") SenseLayerOn = true;
-    else if (key == "//OPTIMIZEONMACROMODEL=") data.CbOnMacroModel = true;
-    else if (key.compare(0, 20, "//PORT_EX_AMPLITUDE[") == 0 || key.compare(0, 16, "//PORT_EX_PHASE[") == 0) {
+    const auto handler = std::find_if(std::begin(KeyHandlers), std::end(KeyHandlers),
+                                      [&](const KeyHandler& h) { return key == h.key; });
+    if (handler != std::end(KeyHandlers)) {
+      handler->apply(r, line);
+    } else if (key.compare(0, 20, "//PORT_EX_AMPLITUDE[") == 0 ||
+               key.compare(0, 16, "//PORT_EX_PHASE[") == 0) {
       const bool amplitude = key.compare(0, 20, "//PORT_EX_AMPLITUDE[") == 0;
       // A port index that names no port of this project is refused like any unknown key.
-      if (!r.PortExcitation(key, amplitude ? 20 : 16, value, amplitude)) {
+      if (!r.PortExcitation(key, amplitude ? 20 : 16, line.value, amplitude))
         FileErrorText = "file " + fileName + ": wrong format; Unknown parameter " + key;
-      }
-    } else if (key == "//USELISTOFFREQ=") data.CbUseFreqList = true;
-    else if (ReadLayerParameter(key, real, integer, value, host)) {
-    } else if (ReadLayerThickness(key, real, value, host)) {
+    } else if (key == "//USELISTOFFREQ=") {
+      data.CbUseFreqList = true;
+    } else if (ReadLayerParameter(key, line.real, line.integer, line.value, host)) {
+    } else if (ReadLayerThickness(key, line.real, line.value, host)) {
     } else if (key.empty() || (key[0] != '*' && key[0] != '/')) {
       // Newer files may carry more keys, always behind "*" or "/"; anything else is damage.
       FileErrorText = "file " + fileName + ": wrong format; Unknown parameter " + key;
@@ -267,7 +297,8 @@ void ReadSolverSection(PascalTextReader& file, const std::string& fileName, Solv
   const std::int64_t layersInFile = NSubs;
   const std::int64_t expectedLines = FileVersion > 10 ? layersInFile * 6 + 7 : layersInFile * 4 + 7;
   if (FileErrorText.empty() && file.IOResult() != 0) FileErrorText = "Error in reading file " + fileName;
-  if (FileErrorText.empty() && plainLines != expectedLines) FileErrorText = "Wrong or missing data in " + fileName;
+  if (FileErrorText.empty() && plainLines != expectedLines)
+    FileErrorText = "Wrong or missing data in " + fileName;
   if (FileErrorText.empty() && (NSubs > MaxLayers || NSubs < 5))
     FileErrorText = "Wrong " + Quoted("nsubs") + ": it must be between 5 and " + "50";
 
@@ -292,4 +323,4 @@ void ReadSolverSection(PascalTextReader& file, const std::string& fileName, Solv
   if (VStdBoxSize == 0) VStdBoxSize = BoxDimZ;
 }
 
-}  // namespace quelmar
+} // namespace quelmar

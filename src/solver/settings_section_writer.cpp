@@ -1,9 +1,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/pascal_text.h"
 #include "layout/port.h"
 #include "layout/state.h"
+#include "numerics/geometry.h"
+#include "platform/pascal_text.h"
 #include "solver/settings_section.h"
 #include "solver/state.h"
 
@@ -12,27 +13,22 @@ namespace quelmar {
 namespace {
 
 class SectionWriter {
- public:
+public:
   explicit SectionWriter(PascalTextWriter& out) : out_(out) {}
   void Line(const std::string& text) { out_.Writeln(text); }
   void Real(const std::string& key, double value) { out_.Write(key).WriteReal(value).Writeln(); }
   void Integer(const std::string& key, long long value) { out_.Write(key).WriteInteger(value).Writeln(); }
   // A layer value: its expression when it has one, else the number.
   void LayerValue(const std::string& key, const std::string& expression, double value) {
-    if (!expression.empty()) Line(key + expression);
-    else Real(key, value);
+    if (!expression.empty())
+      Line(key + expression);
+    else
+      Real(key, value);
   }
 
- private:
+private:
   PascalTextWriter& out_;
 };
-
-// Equal under the relative tolerance of frequencies and coordinates.
-bool EqualRelative(double a, double b) {
-  const double larger = std::max(std::fabs(a), std::fabs(b));
-  if (larger < 1e-20) return true;
-  return std::fabs(a - b) < 1e-5 * larger;
-}
 
 long long OptionBits(const SolverSectionData& data) {
   long long bits = 0;
@@ -67,7 +63,7 @@ long long ViewBits(const SolverSectionData& data) {
          (data.ShowWRWalls ? 8 : 0) + (data.AutoRotate3DView ? 16 : 0);
 }
 
-}  // namespace
+} // namespace
 
 void WriteSolverSection(PascalTextWriter& file, const SolverSectionData& data) {
   SectionWriter w(file);
@@ -92,7 +88,7 @@ void WriteSolverSection(PascalTextWriter& file, const SolverSectionData& data) {
   // Only factors that are neither the stored default 1 nor uniform slicing.
   for (int i = 1; i <= layers; ++i) {
     const bool isOne = std::fabs(NfFactorLayer[i] - 1) < 1e-9;
-    const bool isUniform = NfyLayer[i] != 0 && EqualRelative(NfFactorLayer[i], 1.0 / NfyLayer[i]);
+    const bool isUniform = NfyLayer[i] != 0 && IsEqualRel(NfFactorLayer[i], 1.0 / NfyLayer[i]);
     if (!isOne && !isUniform) w.Real("/Nffactor" + std::to_string(i) + "=", NfFactorLayer[i]);
   }
   w.Real("//WAVEGUIDEWIDTH=", data.awg);
@@ -125,20 +121,25 @@ void WriteSolverSection(PascalTextWriter& file, const SolverSectionData& data) {
   if (calibrationActive) w.Line("//CMDLOADWGCALIBRATION=" + data.CalFile);
   w.Line(std::string("//CMDENABLECAL1=") + (calibrationActive && data.CalibrationAtPort[0] ? "ok" : "no"));
   w.Line(std::string("//CMDENABLECAL2=") + (calibrationActive && data.CalibrationAtPort[1] ? "ok" : "no"));
-  for (const std::string& name : data.DataSourceFiles) w.Line("//CMDLOADDATA=" + name);
+  for (const std::string& name : data.DataSourceFiles)
+    w.Line("//CMDLOADDATA=" + name);
   w.Line("//VER=12.1.4" + (data.EmbeddedMode ? " As server in MWO " + data.HostSaveVersion : std::string()));
   w.Real("//ZENTRIXTOL=", data.ErelErr);
   w.Integer("//ZENTRIXMAXITER=", data.EMaxIterToFit);
   w.Integer("//ZENTRIXNUMFITTINGPTS=", data.EnumInterpPInSF);
   if (ResultFrequencyCount > 0)
-    for (double f : data.StoreFrequencies) w.Real("/F=", f);
+    for (double f : data.StoreFrequencies)
+      w.Real("/F=", f);
   if (CbAutoresizeChecked) w.Line("//AUTORESIZE=");
-  for (const std::string& name : data.CircuitFiles) w.Line("//CMDLOADCIRCUIT=" + name);
-  for (const std::string& name : data.AcousticMaterialFiles) w.Line("//CMDLOADACOUSTICMAT=" + name);
+  for (const std::string& name : data.CircuitFiles)
+    w.Line("//CMDLOADCIRCUIT=" + name);
+  for (const std::string& name : data.AcousticMaterialFiles)
+    w.Line("//CMDLOADACOUSTICMAT=" + name);
   if (Mode25D) w.Line("//2.5D_PROJECT=");
   for (const ScriptReference& script : data.Scripts)
     w.Line((script.AutoRun ? "//CMDLOADAUTORUNSCRIPT=" : "//CMDLOADSCRIPT=") + script.PathName);
-  for (const std::string& name : data.MultimediaDocs) w.Line("//CMDLOADMULTIMEDIADOC=" + name);
+  for (const std::string& name : data.MultimediaDocs)
+    w.Line("//CMDLOADMULTIMEDIADOC=" + name);
   if (SenseLayerOn) w.Line("//ADDSENSELAYERTOP=");
   for (std::size_t p = 0; p < ListaPorte.size(); ++p) {
     const std::string n = std::to_string(p + 1);
@@ -150,4 +151,4 @@ void WriteSolverSection(PascalTextWriter& file, const SolverSectionData& data) {
   if (data.CbOnMacroModel) w.Line("//OPTIMIZEONMACROMODEL=");
 }
 
-}  // namespace quelmar
+} // namespace quelmar

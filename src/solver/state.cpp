@@ -97,7 +97,7 @@ std::string FolderOfProgramFile() {
   return text;
 }
 
-}  // namespace
+} // namespace
 
 void InitSolverDefaults() {
   FMinGHz = 1;
@@ -151,7 +151,7 @@ void InitSolverDefaults() {
   ProjectFileName = ProgramFolder + "Untitled.KVX";
 
   constexpr double defaultEps[6] = {0, 1, 12.9, 1, 1, 1};
-  constexpr double defaultH[6] = {0, 1000, 0.001, 1e-8, 0.001, 1000};  // [m]
+  constexpr double defaultH[6] = {0, 1000, 0.001, 1e-8, 0.001, 1000}; // [m]
   for (int i = 1; i <= 5; ++i) {
     EpsLayer[i].Re = defaultEps[i];
     MuLayer[i].Re = 1;
@@ -185,4 +185,4 @@ double MaxLayerPermittivity(LayerComplexArray layers, int count) {
   return result;
 }
 
-}  // namespace quelmar
+} // namespace quelmar

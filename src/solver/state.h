@@ -23,26 +23,26 @@ using LayerIntArray = std::array<int, MaxLayers + 1>;
 using LayerTextArray = std::array<std::string, MaxLayers + 1>;
 
 // --- sweep and mode counts ---
-extern double FMinGHz;  // [GHz] first frequency of the sweep
-extern double FMaxGHz;  // [GHz] last frequency; also the upper limit of the cutoff lists
-extern int NStep;       // number of frequency points
-extern double FStep;    // [GHz] (FMaxGHz - FMinGHz) / (NStep - 1) when NStep >= 2, else 0
-extern int NMax;        // box modes along x
-extern int MMax;        // box modes along z
-extern int NMaxApp;     // x modes summed exactly while the asymptotic approximation is in use
-extern int MMaxApp;     // z counterpart of NMaxApp
-extern std::vector<double> UserFrequencyList;  // [GHz] the user's own list of frequencies
-extern int ResultFrequencyCount;               // frequency points with results stored; 0 = none
+extern double FMinGHz; // [GHz] first frequency of the sweep
+extern double FMaxGHz; // [GHz] last frequency; also the upper limit of the cutoff lists
+extern int NStep;      // number of frequency points
+extern double FStep;   // [GHz] (FMaxGHz - FMinGHz) / (NStep - 1) when NStep >= 2, else 0
+extern int NMax;       // box modes along x
+extern int MMax;       // box modes along z
+extern int NMaxApp;    // x modes summed exactly while the asymptotic approximation is in use
+extern int MMaxApp;    // z counterpart of NMaxApp
+extern std::vector<double> UserFrequencyList; // [GHz] the user's own list of frequencies
+extern int ResultFrequencyCount;              // frequency points with results stored; 0 = none
 
 // --- dielectric stack ---
-extern int NSubs;                     // number of layers, 5..MaxLayers
-extern LayerComplexArray EpsLayer;    // relative permittivity; Im filled per frequency from losses
-extern LayerComplexArray MuLayer;     // relative permeability; Re is the setting
-extern LayerRealArray SigmaLayer;     // [S/m] conductivity
-extern LayerRealArray TandLayer;      // loss tangent
-extern LayerRealArray HLayer;         // [m] thickness
-extern LayerIntArray NfyLayer;        // vertical sub-sections of the layer, at least 1
-extern LayerRealArray NfFactorLayer;  // fraction of the thickness of each outermost sub-section
+extern int NSubs;                    // number of layers, 5..MaxLayers
+extern LayerComplexArray EpsLayer;   // relative permittivity; Im filled per frequency from losses
+extern LayerComplexArray MuLayer;    // relative permeability; Re is the setting
+extern LayerRealArray SigmaLayer;    // [S/m] conductivity
+extern LayerRealArray TandLayer;     // loss tangent
+extern LayerRealArray HLayer;        // [m] thickness
+extern LayerIntArray NfyLayer;       // vertical sub-sections of the layer, at least 1
+extern LayerRealArray NfFactorLayer; // fraction of the thickness of each outermost sub-section
 // Expression texts of the layer values; empty means the number stands alone. Thickness
 // expressions are in display length units.
 extern LayerTextArray EpsExpr;
@@ -71,38 +71,38 @@ extern bool LowerWallSymmetry;
 // --- options, limits and run state ---
 extern bool DeembedOn;
 extern bool AsymptoticOn;
-extern bool AsymptoticAvailable;  // AsymMatrices hold valid values
-extern bool KeepAsymptoticInfo;   // keep the asymptotic matrices with the project
-extern double FAsymp;             // [GHz] frequency the asymptotic matrices were computed at
-extern double EvanescentFactor;   // limit on Im of a layer's electrical thickness, in (0, 20)
-extern double HStdBoxSize;        // [m] calibration box of the de-embedding standards along x
-extern double VStdBoxSize;        // [m] the same along z
-extern bool AbortRequested;       // set by the progress window or the automation host
+extern bool AsymptoticAvailable; // AsymMatrices hold valid values
+extern bool KeepAsymptoticInfo;  // keep the asymptotic matrices with the project
+extern double FAsymp;            // [GHz] frequency the asymptotic matrices were computed at
+extern double EvanescentFactor;  // limit on Im of a layer's electrical thickness, in (0, 20)
+extern double HStdBoxSize;       // [m] calibration box of the de-embedding standards along x
+extern double VStdBoxSize;       // [m] the same along z
+extern bool AbortRequested;      // set by the progress window or the automation host
 extern bool SimulationRunning;
 extern bool SolvingSystem;
 extern bool ResultsAvailable;
-extern bool ResultsFromFile;  // rebuild network parameters from stored current distributions
-extern bool FillingStandard;  // a de-embedding standard rather than the main structure is solved
+extern bool ResultsFromFile; // rebuild network parameters from stored current distributions
+extern bool FillingStandard; // a de-embedding standard rather than the main structure is solved
 extern bool ActiveBrickPresent;
 extern bool MaterialExpressionsUsed;
 extern int NumConductorLevels;
 extern int NumEditLevels;
 
 // --- per-frequency values, set by the simulation driver ---
-extern double FreqGHz;         // [GHz]
-extern double K0PerGHz;        // [rad/m per GHz]
-extern double K0;              // [rad/m] free-space wavenumber at FreqGHz
-extern double K0Squared;       // [rad^2/m^2]
-extern double K0Asymp;         // [rad/m] wavenumber at FAsymp
-extern double K0AsympSquared;  // [rad^2/m^2]
-extern Complesso OmegaEps0;    // [S/m] omega eps0, real
-extern Complesso OmegaMu0;     // [ohm/m] omega mu0, real
+extern double FreqGHz;        // [GHz]
+extern double K0PerGHz;       // [rad/m per GHz]
+extern double K0;             // [rad/m] free-space wavenumber at FreqGHz
+extern double K0Squared;      // [rad^2/m^2]
+extern double K0Asymp;        // [rad/m] wavenumber at FAsymp
+extern double K0AsympSquared; // [rad^2/m^2]
+extern Complesso OmegaEps0;   // [S/m] omega eps0, real
+extern Complesso OmegaMu0;    // [ohm/m] omega mu0, real
 extern LayerComplexArray OmegaEpsLayer;
 extern LayerComplexArray OmegaMuLayer;
 
 // --- file names and texts ---
 extern std::string DataFileName;  // results data file; the current-distribution file derives from it
-extern std::string FileErrorText;  // error of the last solver file operation; empty = success
+extern std::string FileErrorText; // error of the last solver file operation; empty = success
 extern int CurrentFileReadPos;
 extern bool CurrentFileHeaderPending;
 extern bool CurrentFileStarted;
@@ -121,4 +121,4 @@ void InitSolverDefaults();
 // parts are all 0 or negative give 0. Element 0 is never looked at.
 double MaxLayerPermittivity(LayerComplexArray layers, int count);
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -33,4 +33,4 @@ void SkipLines(PascalTextReader& file, int count, int& status);
 void ReadNetworkDataFile(const std::string& fileName, bool resume, char kind, PComplexMatrix M, int n,
                          double freqGHz, bool addExtension, int& lineCounter);
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -1,7 +1,6 @@
-#include <algorithm>
-#include <cmath>
 #include <optional>
 
+#include "numerics/geometry.h"
 #include "platform/files.h"
 #include "solver/state.h"
 #include "solver/touchstone.h"
@@ -10,18 +9,10 @@ namespace quelmar {
 
 namespace {
 
-// Relative comparison of frequencies: equal when both are below 1e-20 in magnitude, else when
-// they differ by less than 1e-5 of the larger magnitude.
-bool FrequenciesEqual(double a, double b) {
-  const double larger = std::max(std::fabs(a), std::fabs(b));
-  if (larger < 1e-20) return true;
-  return std::fabs(a - b) < 1e-5 * larger;
-}
-
 // Reads the numbers of one frequency. A file that ends before the matrix is complete is damaged:
 // Pascal's reads would quietly deliver zeros there.
 class MatrixReader {
- public:
+public:
   explicit MatrixReader(PascalTextReader& file) : file_(file) {}
   double Number() {
     if (file_.SeekEof()) truncated_ = true;
@@ -35,18 +26,21 @@ class MatrixReader {
   }
   bool Damaged() const { return truncated_ || file_.Error() != 0; }
 
- private:
+private:
   PascalTextReader& file_;
   bool truncated_ = false;
 };
 
-}  // namespace
+} // namespace
 
 void SkipLines(PascalTextReader& file, int count, int& status) {
   status = 0;
-  for (int i = 0; i < count && !file.Eof(); ++i) file.Readln();
-  if (file.Error() != 0) status = file.Error();
-  else if (file.Eof()) status = 1;
+  for (int i = 0; i < count && !file.Eof(); ++i)
+    file.Readln();
+  if (file.Error() != 0)
+    status = file.Error();
+  else if (file.Eof())
+    status = 1;
 }
 
 void ReadNetworkDataFile(const std::string& fileName, bool resume, char kind, PComplexMatrix M, int n,
@@ -67,7 +61,7 @@ void ReadNetworkDataFile(const std::string& fileName, bool resume, char kind, PC
     FileErrorText = "File " + name + ": Incorrect size";
   } else {
     const double fileFreq = reader.Number();
-    if (!FrequenciesEqual(fileFreq, freqGHz))
+    if (!IsEqualRel(fileFreq, freqGHz))
       FileErrorText = "FIle " + name + " may have not been calculated from the loaded file";
     if (n == 2) {
       // Touchstone order 11, 21, 12, 22 into M[to][from].
@@ -101,4 +95,4 @@ void ReadNetworkDataFile(const std::string& fileName, bool resume, char kind, PC
   if (reader.Damaged()) FileErrorText = "File " + name + ": wrong format";
 }
 
-}  // namespace quelmar
+} // namespace quelmar

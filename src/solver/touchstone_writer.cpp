@@ -7,9 +7,9 @@ namespace quelmar {
 
 namespace {
 
-constexpr const char* ContinuationIndent = "       ";  // 7 blanks
+constexpr const char* ContinuationIndent = "       "; // 7 blanks
 
-}  // namespace
+} // namespace
 
 std::string TouchstoneFileName(const std::string& fileName, char kind, int ports, bool addExtension) {
   if (!addExtension) return fileName;
@@ -60,4 +60,4 @@ bool WriteTouchstone(const std::string& fileName, bool append, char kind, PCompl
   return (append ? out.AppendTo(name) : out.SaveTo(name)) == 0;
 }
 
-}  // namespace quelmar
+} // namespace quelmar

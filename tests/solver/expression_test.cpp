@@ -20,7 +20,7 @@ std::string ErrorOf(const std::string& text) {
   return "no error";
 }
 
-}  // namespace
+} // namespace
 
 TEST(EvaluateExpression, UsesSharedVariablesAndFrequency) {
   InitSolverUnit();
@@ -42,7 +42,7 @@ TEST(EvaluateExpression, UsesSharedVariablesAndFrequency) {
 }
 
 class SolverUnitTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     InitSolverUnit();
     InitSolverDefaults();
@@ -53,7 +53,8 @@ class SolverUnitTest : public ::testing::Test {
   }
   void TearDown() override {
     SolverHooks = {};
-    for (auto& m : AsymMatrices) m.Release();
+    for (auto& m : AsymMatrices)
+      m.Release();
     AsymptoticAvailable = false;
     ExprParser.ClearVariables();
     InitSolverDefaults();
@@ -72,7 +73,8 @@ TEST_F(SolverUnitTest, ClearAsymptoticInfoDropsMatricesOnlyWhenAvailable) {
 
   for (bool deembed : {false, true}) {
     SCOPED_TRACE(deembed);
-    for (int k : {AsymMainM1, AsymMainM2, AsymMainM3, AsymLeftM1, AsymLeftM2}) AsymMatrices[k].Allocate(2);
+    for (int k : {AsymMainM1, AsymMainM2, AsymMainM3, AsymLeftM1, AsymLeftM2})
+      AsymMatrices[k].Allocate(2);
     AsymptoticAvailable = true;
     FAsymp = 1.5;
     DeembedOn = deembed;
@@ -93,13 +95,14 @@ TEST_F(SolverUnitTest, ClearAsymptoticInfoDropsMatricesOnlyWhenAvailable) {
 }
 
 TEST_F(SolverUnitTest, SubstrateRemarks) {
-  const std::string frequencyStart = "Remark: your structure involves frequency dependent substrate parameters;\r";
+  const std::string frequencyStart =
+      "Remark: your structure involves frequency dependent substrate parameters;\r";
   const std::string lossyStart = "Remark: your structure involves quite lossy substrate;\r";
   FMaxGHz = 3;
   AsymptoticOn = false;
   EpsExpr[2] = "2*f";
   EXPECT_EQ(CheckSubstrateRemarks(), "");
-  EXPECT_EQ(EvaluateExpression("f"), 3e9);  // set even with the estimator off
+  EXPECT_EQ(EvaluateExpression("f"), 3e9); // set even with the estimator off
 
   AsymptoticOn = true;
   const struct {
@@ -109,12 +112,12 @@ TEST_F(SolverUnitTest, SubstrateRemarks) {
     double sigma;
     std::string expectedStart;
   } cases[] = {
-      {2, "2*FLOOR(3.5)", "", 0, frequencyStart},  // textual test: FLOOR counts
-      {1, "", "", 0.02, lossyStart},                // numbers count on the outer layers too
-      {5, "", "", 0.01, ""},                        // a number must exceed 0.01
-      {3, "", "0.01", 0, lossyStart},               // an inner expression counts from 0.01 on
-      {1, "", "0.5", 0, ""},                        // expressions of outer layers do not count
-      {4, "f", "0.5", 0, lossyStart},               // within one layer the lossy remark wins
+      {2, "2*FLOOR(3.5)", "", 0, frequencyStart}, // textual test: FLOOR counts
+      {1, "", "", 0.02, lossyStart},              // numbers count on the outer layers too
+      {5, "", "", 0.01, ""},                      // a number must exceed 0.01
+      {3, "", "0.01", 0, lossyStart},             // an inner expression counts from 0.01 on
+      {1, "", "0.5", 0, ""},                      // expressions of outer layers do not count
+      {4, "f", "0.5", 0, lossyStart},             // within one layer the lossy remark wins
   };
   for (const auto& c : cases) {
     InitSolverDefaults();
@@ -123,8 +126,10 @@ TEST_F(SolverUnitTest, SubstrateRemarks) {
     SigmaExpr[c.layer] = c.sigmaExpr;
     SigmaLayer[c.layer] = c.sigma;
     const std::string remark = CheckSubstrateRemarks();
-    if (c.expectedStart.empty()) EXPECT_EQ(remark, "") << c.layer;
-    else EXPECT_EQ(remark.substr(0, c.expectedStart.size()), c.expectedStart) << c.layer;
+    if (c.expectedStart.empty())
+      EXPECT_EQ(remark, "") << c.layer;
+    else
+      EXPECT_EQ(remark.substr(0, c.expectedStart.size()), c.expectedStart) << c.layer;
   }
   // A later layer's frequency remark replaces an earlier lossy one.
   InitSolverDefaults();
@@ -134,4 +139,4 @@ TEST_F(SolverUnitTest, SubstrateRemarks) {
   EXPECT_EQ(CheckSubstrateRemarks().substr(0, frequencyStart.size()), frequencyStart);
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -47,4 +47,4 @@ TEST(ReadKeyValueLine, SplitsKeyAndValueAndParsesNumbers) {
   }
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -13,7 +13,7 @@ namespace {
 
 // Records what the reader asked of the surrounding windows; files "exist" when listed.
 class RecordingHost : public SolverSectionHost {
- public:
+public:
   bool FileExists(const std::string& name) override {
     for (const auto& f : existing)
       if (f == name) return true;
@@ -70,7 +70,7 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 class SettingsSectionTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     InitSolverUnit();
     ResetProject();
@@ -116,7 +116,7 @@ class SettingsSectionTest : public ::testing::Test {
   RecordingHost host;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(SettingsSectionTest, DefaultProjectLines) {
   SolverSectionData data;
@@ -139,12 +139,13 @@ TEST_F(SettingsSectionTest, DefaultProjectLines) {
       "Nfy1=1",
       "eps2= 1.29000000000000E+0001",
   };
-  for (std::size_t i = 0; i < head.size(); ++i) EXPECT_EQ(lines[i], head[i]) << i;
+  for (std::size_t i = 0; i < head.size(); ++i)
+    EXPECT_EQ(lines[i], head[i]) << i;
   // Uniform slicing stores no factor lines; de-embedding and asymptotic blocks follow the box sizes.
   EXPECT_EQ(lines[38], "//WAVEGUIDEWIDTH= 0.00000000000000E+0000");
   EXPECT_EQ(lines[42], "* deembedding planes: added in last version of 1.8");
   EXPECT_EQ(lines[47], "* Asymptotic approx: added in ver 3.29 feb 2001");
-  EXPECT_EQ(lines[52], "//Options= 144");  // de-embedding (16) and asymptotic approximation (128)
+  EXPECT_EQ(lines[52], "//Options= 144"); // de-embedding (16) and asymptotic approximation (128)
   EXPECT_EQ(lines[53], "//VIEWOPTIONS= 0");
   EXPECT_EQ(lines[54], "//CMDENABLECAL1=no");
   EXPECT_EQ(lines[56], "//VER=12.1.4");
@@ -168,9 +169,9 @@ TEST_F(SettingsSectionTest, WriteThenReadRestoresEverySetting) {
     NfyLayer[i] = i == 3 ? 4 : 1;
     NfFactorLayer[i] = i == 3 ? 0.1 : 1.0 / NfyLayer[i];
   }
-  EpsExpr[2] = "2+f/1e9";  // 2 + 1.5 at FMIN
+  EpsExpr[2] = "2+f/1e9"; // 2 + 1.5 at FMIN
   EpsLayer[2].Re = 3.5;
-  HExpr[4] = "w/4";  // display units: 0.5 mm
+  HExpr[4] = "w/4"; // display units: 0.5 mm
   HLayer[4] = 0.5 * LengthUnit;
   TopWallClosed = false;
   TopWallOpen = true;
@@ -194,7 +195,8 @@ TEST_F(SettingsSectionTest, WriteThenReadRestoresEverySetting) {
   RadioCalibrationIndex = 2;
   CbAutoresizeChecked = true;
   ResultFrequencyCount = 2;
-  for (int p = 0; p < 2; ++p) ListaPorte.push_back(std::make_unique<TEdgePort>());
+  for (int p = 0; p < 2; ++p)
+    ListaPorte.push_back(std::make_unique<TEdgePort>());
   ListaPorte[1]->ExpAmplitude = "2*w";
   ListaPorte[1]->ExpPhase = "45";
 
@@ -227,7 +229,8 @@ TEST_F(SettingsSectionTest, WriteThenReadRestoresEverySetting) {
   const LayerRealArray sigma = SigmaLayer, tand = TandLayer, h = HLayer, factor = NfFactorLayer;
   ResetProject();
   ListaPorte.clear();
-  for (int p = 0; p < 2; ++p) ListaPorte.push_back(std::make_unique<TEdgePort>());
+  for (int p = 0; p < 2; ++p)
+    ListaPorte.push_back(std::make_unique<TEdgePort>());
   host.existing = {"/p/cal.y2p", "/p/meas.s2p", "/p/c.net", "/p/m.amt", "/p/a.pas", "/p/b.pas", "/p/v.avi"};
   host.pickAnswer = "/p/model.mmd";
   SolverSectionData back;
@@ -244,7 +247,7 @@ TEST_F(SettingsSectionTest, WriteThenReadRestoresEverySetting) {
   for (int i = 1; i <= 6; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(EpsLayer[i].Re, eps[i].Re);
-    EXPECT_DOUBLE_EQ(SigmaLayer[i], sigma[i]);  // 15 significant digits in the file
+    EXPECT_DOUBLE_EQ(SigmaLayer[i], sigma[i]); // 15 significant digits in the file
     EXPECT_DOUBLE_EQ(TandLayer[i], tand[i]);
     EXPECT_DOUBLE_EQ(HLayer[i], h[i]);
     EXPECT_EQ(NfyLayer[i], i == 3 ? 4 : 1);
@@ -252,7 +255,7 @@ TEST_F(SettingsSectionTest, WriteThenReadRestoresEverySetting) {
   }
   EXPECT_EQ(EpsExpr[2], "2+f/1e9");
   EXPECT_EQ(HExpr[4], "w/4");
-  EXPECT_EQ(EpsExpr[1], "");  // a plain number keeps no expression
+  EXPECT_EQ(EpsExpr[1], ""); // a plain number keeps no expression
   EXPECT_TRUE(TopWallOpen && !TopWallClosed && !TopWallPMC);
   EXPECT_EQ(back.TopWallItem, 1);
   EXPECT_TRUE(BottomWallPMC && !BottomWallClosed && !BottomWallOpen);
@@ -277,7 +280,8 @@ TEST_F(SettingsSectionTest, WriteThenReadRestoresEverySetting) {
   EXPECT_EQ(UserFrequencyList, (std::vector<double>{1.5, 2.5}));
   EXPECT_EQ(ListaPorte[1]->ExpAmplitude, "2*w");
   EXPECT_EQ(ListaPorte[1]->ExpPhase, "45");
-  EXPECT_TRUE(back.CBAutoDel && back.cbCorrect && back.CbFaster && back.CbAutoZentrix && back.cbAlwaysUseSuggmodes);
+  EXPECT_TRUE(back.CBAutoDel && back.cbCorrect && back.CbFaster && back.CbAutoZentrix &&
+              back.cbAlwaysUseSuggmodes);
   EXPECT_TRUE(back.CbUseFreqList && back.CbOnMacroModel);
   EXPECT_EQ(back.awg, 0.02286);
   EXPECT_EQ(back.shortLength, 0.01);
@@ -304,7 +308,7 @@ TEST_F(SettingsSectionTest, WriteThenReadRestoresEverySetting) {
   back.Scripts = data.Scripts;
   back.MultimediaDocs = data.MultimediaDocs;
   back.StoreFrequencies = UserFrequencyList;
-  ResultFrequencyCount = 2;  // the project reader counts the stored frequencies
+  ResultFrequencyCount = 2; // the project reader counts the stored frequencies
   back.macromodelAvailable = true;
   back.macroModelFIleName = data.macroModelFIleName;
   EXPECT_EQ(Write(back), text);
@@ -326,7 +330,8 @@ TEST_F(SettingsSectionTest, ReaderErrors) {
        "Wrong or missing data in /p/proj.kvx"},
       {good + "BOGUS=1\r\n", "file /p/proj.kvx: wrong format; Unknown parameter BOGUS="},
       // Port keys naming no port of the project.
-      {good + "//PORT_EX_PHASE[3]=0\r\n", "file /p/proj.kvx: wrong format; Unknown parameter //PORT_EX_PHASE[3]="},
+      {good + "//PORT_EX_PHASE[3]=0\r\n",
+       "file /p/proj.kvx: wrong format; Unknown parameter //PORT_EX_PHASE[3]="},
       {good + "//PORT_EX_AMPLITUDE[x]=0\r\n",
        "file /p/proj.kvx: wrong format; Unknown parameter //PORT_EX_AMPLITUDE[X]="},
       // Unknown keys behind "/" or "*" are newer settings: passed over.
@@ -370,19 +375,21 @@ TEST_F(SettingsSectionTest, ReaderErrors) {
 
 TEST_F(SettingsSectionTest, MissingSideDocumentsAreLoggedAndReadingGoesOn) {
   SolverSectionData data;
-  const std::string text = Write(data) + "//CMDLOADAUTORUNSCRIPT=/old/run.pas\r\n//CMDLOADDATA=/old/m.s2p\r\n" +
+  const std::string text = Write(data) +
+                           "//CMDLOADAUTORUNSCRIPT=/old/run.pas\r\n//CMDLOADDATA=/old/m.s2p\r\n" +
                            "//CMDLOADACOUSTICMAT=/old/a.amt\r\n//CMDLOADMULTIMEDIADOC=/old/v.avi\r\n";
   SolverSectionData back;
   Read(text, back);
   EXPECT_EQ(FileErrorText, "");
   // Each name was looked for beside the project first; nothing was loaded or run.
-  EXPECT_EQ(host.log,
-            (std::vector<std::string>{
-                "Unable to find file /p/run.pas: Command \"//CMDLOADAUTORUNCRIPT=\" [load scripting] Ignored",
-                "Unable to find file /p/m.s2p: Command \"//CMDLOADDATA=\" [load data source file] Ignored",
-                "Unable to find file /p/a.amt: Command \"//CMDLOADACOUSTICMAT=\" [load circuit file] Ignored"}));
-  EXPECT_EQ(host.picks, (std::vector<std::string>{
-                            "/p/a.amt|AMT|Orlix Acoustic  Material Model (.amt)|*.AMT"}));
+  EXPECT_EQ(
+      host.log,
+      (std::vector<std::string>{
+          "Unable to find file /p/run.pas: Command \"//CMDLOADAUTORUNCRIPT=\" [load scripting] Ignored",
+          "Unable to find file /p/m.s2p: Command \"//CMDLOADDATA=\" [load data source file] Ignored",
+          "Unable to find file /p/a.amt: Command \"//CMDLOADACOUSTICMAT=\" [load circuit file] Ignored"}));
+  EXPECT_EQ(host.picks,
+            (std::vector<std::string>{"/p/a.amt|AMT|Orlix Acoustic  Material Model (.amt)|*.AMT"}));
   EXPECT_EQ(host.loads, (std::vector<std::string>{"data /p/m.s2p"}));
 }
 
@@ -408,7 +415,7 @@ TEST_F(SettingsSectionTest, StackEndsAndOlderFiles) {
     EXPECT_EQ(KeepAsymptoticInfo, c.keep);
     EXPECT_FALSE(AsymptoticOn);
     EXPECT_FALSE(DeembedOn);
-    EXPECT_EQ(BandMax, 1000);  // no "Suppress wideband Mesh": the limit returns to 1000
+    EXPECT_EQ(BandMax, 1000); // no "Suppress wideband Mesh": the limit returns to 1000
   }
 
   // A version-10 file: four lines per layer, eps and sigma as plain numbers, mu 1 and no loss.
@@ -417,7 +424,8 @@ TEST_F(SettingsSectionTest, StackEndsAndOlderFiles) {
   std::string old = "FMIN=1.0\r\nFMAX=3.0\r\nNSTEP=3\r\nNMAX=10\r\nMMAX=12\r\nNSUBS=5\r\n";
   for (int i = 1; i <= 5; ++i) {
     const std::string n = std::to_string(i);
-    old += "eps" + n + "=2.5\r\nsigma" + n + "=1\r\nh" + n + "=0.002\r\nNfy" + n + "=" + (i == 2 ? "2" : "0") + "\r\n";
+    old += "eps" + n + "=2.5\r\nsigma" + n + "=1\r\nh" + n + "=0.002\r\nNfy" + n + "=" +
+           (i == 2 ? "2" : "0") + "\r\n";
   }
   TandLayer[2] = 0.1;
   SolverSectionData back;
@@ -429,10 +437,10 @@ TEST_F(SettingsSectionTest, StackEndsAndOlderFiles) {
   EXPECT_EQ(TandLayer[2], 0);
   EXPECT_EQ(SigmaLayer[4], 1);
   EXPECT_EQ(HLayer[5], 0.002);
-  EXPECT_EQ(NfyLayer[1], 1);          // 0 sub-sections means 1
-  EXPECT_EQ(NfFactorLayer[2], 0.5);   // factor 1 means uniform slicing
-  EXPECT_EQ(HStdBoxSize, BoxDimX);    // no calibration box stored: the box itself
+  EXPECT_EQ(NfyLayer[1], 1);        // 0 sub-sections means 1
+  EXPECT_EQ(NfFactorLayer[2], 0.5); // factor 1 means uniform slicing
+  EXPECT_EQ(HStdBoxSize, BoxDimX);  // no calibration box stored: the box itself
   EXPECT_EQ(VStdBoxSize, BoxDimZ);
 }
 
-}  // namespace quelmar
+} // namespace quelmar

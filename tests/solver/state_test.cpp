@@ -8,7 +8,7 @@ namespace quelmar {
 
 TEST(InitSolverDefaults, GivesFiveLayerStackBetweenConductorWalls) {
   UserFrequencyList = {3.5, 4.5};
-  TopWallOpen = true;  // left over from an earlier project
+  TopWallOpen = true; // left over from an earlier project
   HLayer[7] = 0.5;
   EpsExpr[3] = "2*f";
   FileErrorText = "old";
@@ -54,7 +54,7 @@ TEST(InitSolverDefaults, GivesFiveLayerStackBetweenConductorWalls) {
 
 TEST(MaxLayerPermittivity, LargestRealPartOfCountedLayersOnly) {
   LayerComplexArray layers{};
-  layers[0] = {99, 0};  // element 0 carries no layer
+  layers[0] = {99, 0}; // element 0 carries no layer
   EXPECT_EQ(MaxLayerPermittivity(layers, 0), 0);
   layers[1] = {1, 0};
   layers[2] = {12.9, -3};
@@ -65,4 +65,4 @@ TEST(MaxLayerPermittivity, LargestRealPartOfCountedLayersOnly) {
   EXPECT_EQ(MaxLayerPermittivity(layers, 3), 0);
 }
 
-}  // namespace quelmar
+} // namespace quelmar

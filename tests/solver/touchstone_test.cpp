@@ -21,7 +21,7 @@ std::string ReadBytes(const std::string& path) {
 }
 
 class TouchstoneTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() /
            ("quelmar_touchstone_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
@@ -41,7 +41,7 @@ class TouchstoneTest : public ::testing::Test {
   std::filesystem::path dir_;
 };
 
-}  // namespace
+} // namespace
 
 TEST(SolverRealText, FixedWidthScientificWithFourDigitExponent) {
   const struct {
@@ -54,10 +54,11 @@ TEST(SolverRealText, FixedWidthScientificWithFourDigitExponent) {
       {-0.25, "-2.50000000000000E-0001"},
       {12.9, " 1.29000000000000E+0001"},
       {1e-300, " 1.00000000000000E-0300"},
-      {9.999999999999999e99, " 1.00000000000000E+0100"},  // rounds up into the next decade
+      {9.999999999999999e99, " 1.00000000000000E+0100"}, // rounds up into the next decade
       {20.958447283302906, " 2.09584472833029E+0001"},
   };
-  for (const auto& c : cases) EXPECT_EQ(RealText23(c.value), c.text) << c.value;
+  for (const auto& c : cases)
+    EXPECT_EQ(RealText23(c.value), c.text) << c.value;
 }
 
 // Golden texts: every number is width 23, followed by one blank except the very last of a
@@ -71,12 +72,11 @@ TEST_F(TouchstoneTest, TwoPortGoldenTextWithCrLf) {
   s.m[0][1] = {1e-3, 2};
   s.m[1][1] = {-1.5e-10, 0};
   ASSERT_TRUE(WriteTouchstone(Base(), false, 'S', s.m, 2, 1.0, true));
-  const std::string expected =
-      "# GHZ S RI R 50\r\n"
-      "!Output file by  Orlix 12.1.4\r\n"
-      " 1.00000000000000E+0000  5.00000000000000E-0001 -2.50000000000000E-0001"
-      "  1.00000000000000E+0000  0.00000000000000E+0000  1.00000000000000E-0003"
-      "  2.00000000000000E+0000 -1.50000000000000E-0010  0.00000000000000E+0000\r\n";
+  const std::string expected = "# GHZ S RI R 50\r\n"
+                               "!Output file by  Orlix 12.1.4\r\n"
+                               " 1.00000000000000E+0000  5.00000000000000E-0001 -2.50000000000000E-0001"
+                               "  1.00000000000000E+0000  0.00000000000000E+0000  1.00000000000000E-0003"
+                               "  2.00000000000000E+0000 -1.50000000000000E-0010  0.00000000000000E+0000\r\n";
   EXPECT_EQ(ReadBytes(Base() + ".S2p"), expected);
 
   // Appending adds one line and no header; a Y file is referred to 1 ohm.
@@ -89,7 +89,8 @@ TEST_F(TouchstoneTest, TwoPortGoldenTextWithCrLf) {
 TEST_F(TouchstoneTest, FivePortWrapsAfterFourPairsAndAtEveryRow) {
   Matrix y(5);
   for (int r = 0; r < 5; ++r)
-    for (int c = 0; c < 5; ++c) y.m[r][c] = {double(r + 1), double(c)};
+    for (int c = 0; c < 5; ++c)
+      y.m[r][c] = {double(r + 1), double(c)};
   ASSERT_TRUE(WriteTouchstone(Base(), false, 'Y', y.m, 5, 2.0, true));
   const std::string n[] = {" 0.00000000000000E+0000", " 1.00000000000000E+0000", " 2.00000000000000E+0000",
                            " 3.00000000000000E+0000", " 4.00000000000000E+0000", " 5.00000000000000E+0000"};
@@ -115,11 +116,13 @@ TEST_F(TouchstoneTest, LinesPerFrequencyForOneThreeAndFourPorts) {
     std::istringstream text(ReadBytes(Base() + ".Z" + std::to_string(c.ports) + "p"));
     std::string line;
     std::vector<std::string> lines;
-    while (std::getline(text, line)) lines.push_back(line);
+    while (std::getline(text, line))
+      lines.push_back(line);
     ASSERT_EQ(lines.size(), 2u + c.lines) << c.ports;
     // frequency + pairs, each 24 characters with its blank, plus the CR
     EXPECT_EQ(lines[2].size(), 24u * (1 + 2 * c.pairsOnFirstLine) + 1) << c.ports;
-    for (int k = 3; k < 2 + c.lines; ++k) EXPECT_EQ(lines[k].substr(0, 8), "        ") << c.ports;
+    for (int k = 3; k < 2 + c.lines; ++k)
+      EXPECT_EQ(lines[k].substr(0, 8), "        ") << c.ports;
   }
 }
 
@@ -130,7 +133,8 @@ TEST_F(TouchstoneTest, ReaderTakesBackFrequencyAfterFrequency) {
     const double freqs[] = {1.0, 1.5, 2.0};
     for (int f = 0; f < 3; ++f) {
       for (int i = 0; i < ports; ++i)
-        for (int j = 0; j < ports; ++j) w.m[i][j] = {f + 0.1 * i + 0.01 * j, -(i * 7.0 + j)};
+        for (int j = 0; j < ports; ++j)
+          w.m[i][j] = {f + 0.1 * i + 0.01 * j, -(i * 7.0 + j)};
       ASSERT_TRUE(WriteTouchstone(Base(), f > 0, 'Y', w.m, ports, freqs[f], true));
     }
     int counter = 0;
@@ -181,4 +185,4 @@ TEST_F(TouchstoneTest, ReaderErrors) {
   }
 }
 
-}  // namespace quelmar
+} // namespace quelmar
