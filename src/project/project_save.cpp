@@ -2,6 +2,7 @@
 
 #include "layout/solver_values.h"
 #include "layout/state.h"
+#include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/files.h"
 #include "platform/pascal_text.h"
@@ -89,6 +90,7 @@ std::string ProjectFileText(const std::string& fileName) {
   header.NSubs = NSubs;
   header.ResultFrequencyCount = ResultFrequencyCount;
   header.SaveMatrix = DataFormFiles.CkSaveMatrix;
+  ProjectSolverData.EmbeddedMode = IsEmbeddedMode();
   PascalTextWriter w;
   WriteProjectGeometry(w, header, ListaOggetti, ListaPorte, CollectVariableTable(), LayerNames);
   WriteProjectSolverSection(w, fileName);
@@ -100,8 +102,7 @@ bool SaveFile(const std::string& name) {
 
   if (!IsEmbeddedMode() && ProjectServices.AnimationPending && ProjectServices.AnimationPending()) {
     const std::string avi = ChangeFileExt(name, ".avi");
-    if (AskUser("Save also animation as " + avi, TMsgDlgType::mtConfirmation, TDialogButtons::YesNo,
-                TModalAnswer::No) == TModalAnswer::Yes &&
+    if (MessageDlg("Save also animation as " + avi, mtConfirmation, mbYesNo, mrNo) == mrYes &&
         ProjectServices.SaveAnimation && !ProjectServices.SaveAnimation(avi))
       ProjectLog("Error: the animation could not be saved as " + avi);
   }
@@ -110,14 +111,14 @@ bool SaveFile(const std::string& name) {
   FileErrorText.clear();
   const std::string text = ProjectFileText(name);
   if (!FileErrorText.empty()) {
-    ProjectBeep();
-    ShowProjectMessage(FileErrorText, TMsgDlgType::mtError);
+    Beep();
+    ShowProjectError(FileErrorText);
     FileErrorText.clear();
   }
   // The file is replaced in one rename once the new one is complete and on disk.
   const int code = SaveFileAtomically(name, text);
   if (code != 0) {
-    ShowProjectMessage("Error encountered while saving " + name, TMsgDlgType::mtError);
+    ShowProjectError("Error encountered while saving " + name);
     ProjectLog("Error encountered while saving " + name + ": " + IOErrorMessage(code));
     return false;
   }
@@ -145,13 +146,12 @@ bool ToolBSaveClick() {
   if (!chosen || chosen->empty()) return false;
   const std::string& name = *chosen;
   if (FileExists(name) && name != ProjectFileName &&
-      AskUser("File " + name + " does exist: overwrite? ", TMsgDlgType::mtWarning, TDialogButtons::OKCancel,
-              TModalAnswer::Cancel) != TModalAnswer::OK)
+      MessageDlg("File " + name + " does exist: overwrite? ", mtWarning, mbOKCancel, mrCancel) != mrOk)
     return false;
   if (FileVersion != kCurrentFileVersion && ResultFrequencyCount > 0 &&
-      AskUser(
+      MessageDlg(
           "The active file belongs to a previous version of ORLIX; available results may be lost. Continue? ",
-          TMsgDlgType::mtWarning, TDialogButtons::OKCancel, TModalAnswer::Cancel) == TModalAnswer::Cancel)
+          mtWarning, mbOKCancel, mrCancel) == mrCancel)
     return false;
   return SaveFile(name);
 }
@@ -160,9 +160,9 @@ bool Save2Click() {
   if (ProjectFileName.empty() || ExtractFileName(ProjectFileName) == kUntitledProject)
     return ToolBSaveClick();
   if (FileVersion != kCurrentFileVersion && ProjectResultsExist() &&
-      AskUser(
+      MessageDlg(
           "The active file belong to a previous version of ORLIX; available results may be lost. Continue? ",
-          TMsgDlgType::mtWarning, TDialogButtons::OKCancel, TModalAnswer::Cancel) != TModalAnswer::OK)
+          mtWarning, mbOKCancel, mrCancel) != mrOk)
     return false;
   return SaveFile(ProjectFileName);
 }

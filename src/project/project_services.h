@@ -1,9 +1,8 @@
-// What saving and opening a project ask of the windows and subsystems around them: questions
-// and messages, the file dialogs, and the side files whose owners live elsewhere (animation,
-// chart settings, macro model, asymptotic information, description, results rebuild, scripts).
-// Each service is a hook the application installs. Without a hook a question takes the answer
-// its caller names as the unattended one, messages and questions are recorded for tests, file
-// dialogs are cancelled and side-file services do nothing, so the core runs headless.
+// What saving and opening a project ask of the windows and subsystems around them: the file
+// dialogs and the side files whose owners live elsewhere (animation, chart settings, macro
+// model, asymptotic information, description, results rebuild, scripts). Each service is a hook
+// the application installs; without one a file dialog is cancelled and a side-file service does
+// nothing, so the core runs headless. Questions and messages go through the platform's dialogs.
 #pragma once
 
 #include <functional>
@@ -15,22 +14,11 @@ namespace quelmar {
 
 class SolverSectionHost;
 
-enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation };
-enum class TModalAnswer { Yes, No, Cancel, OK };
-enum class TDialogButtons { YesNo, YesNoCancel, OKCancel, OK };
-
 struct TProjectServices {
-  // A question; `unattended` is the answer when no one can be asked.
-  std::function<TModalAnswer(const std::string& text, TMsgDlgType type, TDialogButtons buttons,
-                             TModalAnswer unattended)>
-      Ask;
-  std::function<void(const std::string& text, TMsgDlgType type)> ShowMessage;
-  std::function<void()> Beep;
   // File dialogs with the filter "Electromagnetic Shape(*.kvx)|*.KVX"; nothing = cancelled.
   std::function<std::optional<std::string>(const std::string& initialName)> ChooseSaveName;
   std::function<std::optional<std::string>(const std::string& initialName)> ChooseOpenName;
-  // A run flag (embedded, batch, optimisation ...) says no one is there to answer.
-  std::function<bool()> Unattended;
+  // Serving an automation host.
   std::function<bool()> EmbeddedMode;
 
   // Saving: the animation frames not yet stored, and the side files of other subsystems. Each
@@ -54,7 +42,8 @@ struct TProjectServices {
   std::function<void()> SaveModifiedDocuments;
   std::function<void()> ResetProjectWindows;
   std::function<void()> LayoutLoaded;
-  // Evaluates the variable sheet, then every expression-valued quantity; throw on errors.
+  // Evaluates the variable sheet (without a hook: FmVariables.UpdateVariables), then every
+  // expression-valued quantity; throw on errors.
   std::function<void()> UpdateVariables;
   std::function<void()> UpdateShapesOnVariables;
   // Load commands of the solver-settings section; nothing = a headless host.
@@ -72,19 +61,8 @@ struct TProjectServices {
 
 extern TProjectServices ProjectServices;
 
-// What the headless fallbacks recorded (tests read and clear it).
-struct TProjectRecord {
-  std::vector<std::string> Questions;
-  std::vector<std::string> Messages;
-  int Beeps = 0;
-};
-extern TProjectRecord ProjectRecord;
-
-TModalAnswer AskUser(const std::string& text, TMsgDlgType type, TDialogButtons buttons,
-                     TModalAnswer unattended);
-void ShowProjectMessage(const std::string& text, TMsgDlgType type);
-void ProjectBeep();
-bool IsUnattended();
+// An error box with an OK button.
+void ShowProjectError(const std::string& text);
 bool IsEmbeddedMode();
 bool ProjectResultsExist();
 // A line of the message log.

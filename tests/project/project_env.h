@@ -9,6 +9,7 @@
 
 #include "layout/state.h"
 #include "netdata/message_log.h"
+#include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/pascal_text.h"
 #include "project/project_commands.h"
@@ -38,7 +39,8 @@ protected:
     FileVersion = 15;
     FileErrorText.clear();
     ProjectServices = {};
-    ProjectRecord = {};
+    SetDialogService(&dialogs_);
+    SetUnattended(false);
     FmEvents.Memo1.Lines.Clear();
     UsedFilesList.clear();
     Reopen1.clear();
@@ -48,6 +50,8 @@ protected:
     ResultsAvailable = false;
   }
   void TearDown() override {
+    SetDialogService(nullptr);
+    SetUnattended(false);
     std::string command = "rm -rf '" + dir_ + "'";
     (void)std::system(command.c_str());
     ListaOggetti.clear();
@@ -81,6 +85,7 @@ protected:
   }
 
   std::string dir_;
+  HeadlessDialogs dialogs_;
 };
 
 } // namespace quelmar::testing_project

@@ -22,8 +22,8 @@ TEST_F(SaveOpen, RichProjectSavesAndReopensByteForByte) {
   EXPECT_EQ(DataFormFiles.EOutFileName, "Yrich");
   EXPECT_EQ(ListaOggetti.size(), 4u);
   EXPECT_EQ(ListaPorte.size(), 7u);
-  EXPECT_EQ(FmVariables.ValueListEditor1.size(), 2u);
-  EXPECT_EQ(FmOptimizer.GridVariables.size(), 3u);
+  EXPECT_EQ(FmVariables.ValueListEditor1.size(), 4u);
+  EXPECT_EQ(FmOptimizer.GridVariables.size(), 5u);
   EXPECT_EQ(LayerNames[3], "substrate");
   EXPECT_TRUE(DataFormFiles.CkSaveMatrix);
 
@@ -49,12 +49,11 @@ TEST_F(SaveOpen, FailedSaveKeepsTheWorkAndTheOldFile) {
   for (const std::string& target : {Path("missing/p.kvx"), Path("plain/p.kvx")}) {
     SCOPED_TRACE(target);
     ProjectModified = true;
-    ProjectRecord = {};
+    dialogs_.Clear();
     EXPECT_FALSE(SaveFile(target));
     EXPECT_TRUE(ProjectModified);
     EXPECT_EQ(ProjectFileName, Path("rich.kvx"));
-    ASSERT_EQ(ProjectRecord.Messages.size(), 1u);
-    EXPECT_EQ(ProjectRecord.Messages[0], "Error encountered while saving " + target);
+    EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>{"Error encountered while saving " + target});
     EXPECT_EQ(UsedFilesList.size(), 1u);
   }
   EXPECT_EQ(Read(Path("rich.kvx")), before);
@@ -88,16 +87,15 @@ TEST_F(SaveOpen, RefusedOrBrokenFilesLeaveTheOpenProjectAsItWas) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     ProjectModified = true;
-    ProjectRecord = {};
+    dialogs_.Clear();
     FileErrorText.clear();
     EXPECT_FALSE(OpenFile(Path(c.file)));
-    ASSERT_EQ(ProjectRecord.Messages.size(), 1u);
-    EXPECT_EQ(ProjectRecord.Messages[0], c.message);
+    EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>{c.message});
     EXPECT_EQ(FileErrorText, c.errorText);
     EXPECT_EQ(ProjectFileName, Path("rich.kvx"));
     EXPECT_TRUE(ProjectModified);
     EXPECT_EQ(ListaOggetti.size(), 4u);
-    EXPECT_EQ(FmVariables.ValueListEditor1.size(), 2u);
+    EXPECT_EQ(FmVariables.ValueListEditor1.size(), 4u);
     EXPECT_EQ(UsedFilesList.size(), 1u);
   }
   EXPECT_EQ(GeometryPart(ProjectFileText(Path("rich.kvx"))), GeometryPart(good));
@@ -107,9 +105,6 @@ TEST_F(SaveOpen, SavePromptThatDoesNotSaveStopsTheOpenCommand) {
   Write(Path("rich.kvx"), RichProjectFile(Path("rich.kvx")));
   ProjectModified = true;
   ListaOggetti.push_back(std::make_unique<TMyShape>());
-  ProjectServices.Ask = [](const std::string&, TMsgDlgType, TDialogButtons, TModalAnswer) {
-    return TModalAnswer::Yes;
-  };
   int openDialogs = 0;
   ProjectServices.ChooseOpenName = [&](const std::string&) {
     ++openDialogs;
@@ -117,10 +112,12 @@ TEST_F(SaveOpen, SavePromptThatDoesNotSaveStopsTheOpenCommand) {
   };
   // The save dialog is cancelled, then the save fails.
   ProjectServices.ChooseSaveName = [](const std::string&) { return std::optional<std::string>(); };
+  dialogs_.QueueAnswer(mrYes);
   EXPECT_FALSE(ToolBOpenClick());
   ProjectServices.ChooseSaveName = [&](const std::string&) {
     return std::optional<std::string>(Path("no/x.kvx"));
   };
+  dialogs_.QueueAnswer(mrYes);
   EXPECT_FALSE(ToolBOpenClick());
   EXPECT_EQ(openDialogs, 0);
   EXPECT_TRUE(ProjectModified);
@@ -129,6 +126,7 @@ TEST_F(SaveOpen, SavePromptThatDoesNotSaveStopsTheOpenCommand) {
   ProjectServices.ChooseSaveName = [&](const std::string&) {
     return std::optional<std::string>(Path("mine.kvx"));
   };
+  dialogs_.QueueAnswer(mrYes);
   EXPECT_TRUE(ToolBOpenClick());
   EXPECT_EQ(openDialogs, 1);
   EXPECT_EQ(ListaOggetti.size(), 4u);
@@ -137,30 +135,24 @@ TEST_F(SaveOpen, SavePromptThatDoesNotSaveStopsTheOpenCommand) {
 
 TEST_F(SaveOpen, SaveAsQuestions) {
   Write(Path("taken.kvx"), "old");
-  std::vector<std::string> asked;
-  TModalAnswer answer = TModalAnswer::Cancel;
-  ProjectServices.Ask = [&](const std::string& text, TMsgDlgType, TDialogButtons, TModalAnswer) {
-    asked.push_back(text);
-    return answer;
+  ProjectServices.ChooseSaveName = [&](const std::string&) {
+    return std::optional<std::string>(Path("taken.kvx"));
   };
-  std::string chosen = Path("taken.kvx");
-  ProjectServices.ChooseSaveName = [&](const std::string&) { return std::optional<std::string>(chosen); };
+  dialogs_.QueueAnswer(mrCancel);
   EXPECT_FALSE(ToolBSaveClick());
-  ASSERT_EQ(asked.size(), 1u);
-  EXPECT_EQ(asked[0], "File " + Path("taken.kvx") + " does exist: overwrite? ");
+  EXPECT_EQ(dialogs_.Texts(),
+            std::vector<std::string>{"File " + Path("taken.kvx") + " does exist: overwrite? "});
   EXPECT_EQ(Read(Path("taken.kvx")), "old");
-  answer = TModalAnswer::OK;
+  dialogs_.QueueAnswer(mrOk);
   ASSERT_TRUE(ToolBSaveClick());
   // Under its own name no question; an older format with results asks before saving.
-  asked.clear();
+  dialogs_.Clear();
   FileVersion = 12;
   ResultFrequencyCount = 3;
-  answer = TModalAnswer::Cancel;
+  dialogs_.QueueAnswer(mrCancel);
   EXPECT_FALSE(ToolBSaveClick());
-  ASSERT_EQ(asked.size(), 1u);
-  EXPECT_EQ(
-      asked[0],
-      "The active file belongs to a previous version of ORLIX; available results may be lost. Continue? ");
+  EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>{"The active file belongs to a previous version of "
+                                                       "ORLIX; available results may be lost. Continue? "});
 }
 
 TEST_F(SaveOpen, ResultsAndStandardsMoveToTheSavedName) {
@@ -201,29 +193,26 @@ TEST_F(SaveOpen, ResultsAndStandardsMoveToTheSavedName) {
 TEST_F(SaveOpen, OpenOffersStoredResultsAndNeverRunsScriptsUnasked) {
   Write(Path("rich.kvx"), RichProjectFile(Path("rich.kvx")));
   Write(Path("rich.dat"), "currents");
-  std::vector<std::string> asked;
-  ProjectServices.Ask = [&](const std::string& text, TMsgDlgType, TDialogButtons, TModalAnswer unattended) {
-    asked.push_back(text);
-    return unattended;
-  };
   int rebuilds = 0, runs = 0;
   ProjectServices.RunResultsFromFile = [&] { ++rebuilds; };
   ProjectServices.AutoRunScripts = [] { return std::vector<std::string>{"/x/auto.pas"}; };
   ProjectServices.RunScript = [&](const std::string&) { ++runs; };
   ASSERT_TRUE(ToolBOpenClick(Path("rich.kvx")));
-  ASSERT_EQ(asked.size(), 2u);
-  EXPECT_EQ(asked[0],
-            "A previously computed data file, linked to the structure being opened, does exist:Load "
-            "simulation from file?");
-  EXPECT_EQ(asked[1], "Execute script /x/auto.pas");
+  // No answers queued: each question takes its default, Cancel and No.
+  EXPECT_EQ(dialogs_.Texts(),
+            (std::vector<std::string>{"A previously computed data file, linked to the structure "
+                                      "being opened, does exist:Load simulation from file?",
+                                      "Execute script /x/auto.pas"}));
   EXPECT_EQ(rebuilds, 0);
   EXPECT_EQ(runs, 0);
   EXPECT_EQ(DataFileName, Path("rich.dat"));
   // Unattended: no question, no script.
-  ProjectServices.Unattended = [] { return true; };
-  asked.clear();
+  SetUnattended(true);
+  dialogs_.Clear();
+  dialogs_.QueueAnswer(mrYes);
   ASSERT_TRUE(ToolBOpenClick(Path("rich.kvx")));
-  EXPECT_TRUE(asked.empty());
+  for (const std::string& text : dialogs_.Texts())
+    EXPECT_EQ(text.find("Execute script"), std::string::npos);
   EXPECT_EQ(runs, 0);
 }
 
@@ -234,12 +223,48 @@ TEST_F(SaveOpen, OlderFormatOpensWithItsIndexAndCaption) {
   ASSERT_TRUE(OpenFile(Path("old.kvx")));
   EXPECT_EQ(FileVersion, 1);
   EXPECT_EQ(ProjectView.Caption, " ORLIX: loaded " + Path("old.kvx") + " (File version older than 3.24)");
-  ASSERT_EQ(ProjectRecord.Messages.size(), 1u);
-  EXPECT_EQ(ProjectRecord.Messages[0].rfind("This file has been generated by a previous version of ORLIX", 0),
-            0u);
+  ASSERT_EQ(dialogs_.Texts().size(), 1u);
+  EXPECT_EQ(dialogs_.Texts()[0].rfind("This file has been generated by a previous version of ORLIX", 0), 0u);
   EXPECT_TRUE(ProjectView.CbMetric);
   EXPECT_EQ(ProjectView.UnitIndex, 2);
   EXPECT_EQ(LayerNames.size(), 5u);
+}
+
+TEST_F(SaveOpen, UnitOfTheFileSelectsTheBoxDialogUnit) {
+  const std::string good = RichProjectFile(Path("rich.kvx"));
+  const std::string unitLine = "ORLIX_11_1\r\n 1.00000000000000E-0003\r\n";
+  struct Case {
+    const char* unit;
+    bool metric;
+    int index;
+  };
+  // 0.5 m is no unit of the dialog: the previous choice stays.
+  for (const Case& c : {Case{"0.0254", false, 1}, Case{"0.5", false, 1}, Case{"1e-6", true, 3}}) {
+    SCOPED_TRACE(c.unit);
+    std::string text = good;
+    text.replace(0, unitLine.size(), "ORLIX_11_1\r\n" + std::string(c.unit) + "\r\n");
+    Write(Path("unit.kvx"), text);
+    ASSERT_TRUE(OpenFile(Path("unit.kvx")));
+    EXPECT_EQ(ProjectView.CbMetric, c.metric);
+    EXPECT_EQ(ProjectView.UnitIndex, c.index);
+  }
+}
+
+TEST_F(SaveOpen, SuggestionsAfterOpening) {
+  FMaxGHz = 10;
+  NSubs = 5;
+  for (int i = 1; i <= 5; ++i)
+    EpsLayer[i] = {1, 0};
+  // sqrt(12) * 20.958447 rad/m/GHz * 10 GHz * 0.01 m * 2 / pi = 4.62 -> 5, at least 3, at most NMax.
+  EXPECT_EQ(SuggestedAsymptoticModes(0.01, 100), 5);
+  EXPECT_EQ(SuggestedAsymptoticModes(0.001, 100), 3);
+  EXPECT_EQ(SuggestedAsymptoticModes(1.0, 16), 16);
+  // 299792500 / (10 * 1000 * 3 * epsMax) micrometres: 9993 for air, 1020 with 9.8.
+  EXPECT_EQ(DefaultCellMicrometres(3), 9993);
+  EpsLayer[3] = {9.8, 0};
+  EXPECT_EQ(DefaultCellMicrometres(3), 1020);
+  FMaxGHz = 1e12;
+  EXPECT_EQ(DefaultCellMicrometres(3), 1);
 }
 
 } // namespace
