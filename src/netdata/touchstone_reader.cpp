@@ -13,6 +13,7 @@
 #include "netdata/net_conversions.h"
 #include "netdata/network_store.h"
 #include "netdata/touchstone_text.h"
+#include "numerics/scalar_helpers.h"
 #include "platform/files.h"
 #include "platform/number_text.h"
 
@@ -152,7 +153,7 @@ Complesso EntryOf(double a, double b, NumberFormat format) {
     INVpr(a, b * degree, x);
     break;
   case NumberFormat::DB:
-    INVpr(std::pow(10.0, a / 20.0), b * degree, x);
+    INVpr(RealPower(10.0, a / 20.0), b * degree, x);  // 20 log10 magnitude
     break;
   }
   return x;
