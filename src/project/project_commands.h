@@ -25,6 +25,12 @@ bool ToolBSaveClick();
 // Save: under the current name; Save As for an untitled project.
 bool Save2Click();
 
+// The question before a command that replaces the project (Open, New, closing): with unsaved
+// work, "The current work has not been saved: Save now?" (Yes, No, Cancel). Yes runs Save As.
+// The command may go on only after No or a save that went through.
+enum class SavePromptResult { GoOn, Cancelled, NotSaved };
+SavePromptResult AskSaveModifiedProject();
+
 // Reads the project `fileName`. False when the file cannot be opened, has an unknown tag
 // (FileErrorText "Not loaded") or cannot be read completely: the open project stays as it was.
 bool OpenFile(const std::string& fileName);

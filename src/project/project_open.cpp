@@ -74,6 +74,9 @@ void TakeGeometry(ProjectGeometry& g, const std::string& fileName) {
   NSubs = g.Header.NSubs;
   ResultFrequencyCount = g.Header.ResultFrequencyCount;
   DataFormFiles.CkSaveMatrix = g.Header.SaveMatrix;
+  // Groups, the clipboard and the undo history hold the old shapes by pointer: let them go.
+  for (const auto& shape : ListaOggetti)
+    NotifyShapeRemoving(shape.get());
   ListaOggetti = std::move(g.Shapes);
   ListaPorte = std::move(g.Ports);
   // The waveguide calibration needs a two-port.
@@ -228,16 +231,26 @@ bool OpenFile(const std::string& fileName) {
   return true;
 }
 
+SavePromptResult AskSaveModifiedProject() {
+  if (!ProjectModified) return SavePromptResult::GoOn;
+  switch (
+      MessageDlg("The current work has not been saved: Save now?", mtWarning, mbYesNoCancel, 0, mrCancel)) {
+  case mrNo:
+    return SavePromptResult::GoOn;
+  case mrYes:
+    return ToolBSaveClick() ? SavePromptResult::GoOn : SavePromptResult::NotSaved;
+  default:
+    return SavePromptResult::Cancelled;
+  }
+}
+
 bool ToolBOpenClick(const std::string& chosenName) {
-  if (ProjectModified) {
-    const int answer =
-        MessageDlg("The current work has not been saved: Save now?", mtWarning, mbYesNoCancel, mrCancel);
-    // Work is only given up when the user says No or the save went through.
-    if (answer == mrYes && !ToolBSaveClick()) return false;
-    if (answer == mrCancel) {
-      FmEvents.ClearWindow1Click();
-      return false;
-    }
+  // Work is only given up when the user says No or the save went through.
+  const SavePromptResult prompt = AskSaveModifiedProject();
+  if (prompt == SavePromptResult::NotSaved) return false;
+  if (prompt == SavePromptResult::Cancelled) {
+    FmEvents.ClearWindow1Click();
+    return false;
   }
   FmEvents.ClearWindow1Click();
   std::string name = chosenName;
