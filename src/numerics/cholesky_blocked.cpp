@@ -16,7 +16,7 @@ namespace quelmar {
 namespace {
 
 // Width of a block column: the BLAS panel width and the span between message pumps.
-constexpr int OuterBlock = 128;
+constexpr int OuterBlock = 192;
 // Diagonal blocks are split again; leaves of this order run the scalar column loop, so the
 // diagonal of L is CSQRT's root (phase in [-pi/4, 3pi/4)) exactly as on the reference path.
 constexpr int LeafBlock = 32;
@@ -34,12 +34,12 @@ bool FactorLeaf(Complesso* a, int ld, int n) {
     Complesso* ri = a + static_cast<std::ptrdiff_t>(i) * ld;
     s = ComplexZero;
     for (int k = 0; k < i; ++k) {
-      CMULT(ri[k], ri[k], term);  // the square, not |z|^2: A is complex symmetric
+      CMULT(ri[k], ri[k], term); // the square, not |z|^2: A is complex symmetric
       CSUM(s, term, s);
     }
     CSUB(ri[i], s, term);
     CSQRT(term, ri[i]);
-    if (ri[i].Re == 0.0 && ri[i].Im == 0.0) return false;  // only an exact zero stops
+    if (ri[i].Re == 0.0 && ri[i].Im == 0.0) return false; // only an exact zero stops
     for (int j = i + 1; j < n; ++j) {
       Complesso* rj = a + static_cast<std::ptrdiff_t>(j) * ld;
       s = ComplexZero;
@@ -54,7 +54,9 @@ bool FactorLeaf(Complesso* a, int ld, int n) {
   return true;
 }
 
-Complesso* At(Complesso* a, int ld, int i, int j) { return a + static_cast<std::ptrdiff_t>(i) * ld + j; }
+Complesso* At(Complesso* a, int ld, int i, int j) {
+  return a + static_cast<std::ptrdiff_t>(i) * ld + j;
+}
 
 // Once the diagonal block at (k, k) of order kb holds L11, the rows below it become
 //   A21 := A21 L11^-T      (ztrsm with plain transpose: L^T, never the conjugate)
@@ -62,10 +64,10 @@ Complesso* At(Complesso* a, int ld, int i, int j) { return a + static_cast<std::
 void UpdateBelow(Complesso* a, int ld, int k, int kb, int rows) {
   if (rows <= 0) return;
   Complesso* a21 = At(a, ld, k + kb, k);
-  cblas_ztrsm(CblasRowMajor, CblasRight, CblasLower, CblasTrans, CblasNonUnit, rows, kb, One, At(a, ld, k, k), ld,
-              a21, ld);
-  cblas_zsyrk(CblasRowMajor, CblasLower, CblasNoTrans, rows, kb, MinusOne, a21, ld, One, At(a, ld, k + kb, k + kb),
-              ld);
+  cblas_ztrsm(CblasRowMajor, CblasRight, CblasLower, CblasTrans, CblasNonUnit, rows, kb, One, At(a, ld, k, k),
+              ld, a21, ld);
+  cblas_zsyrk(CblasRowMajor, CblasLower, CblasNoTrans, rows, kb, MinusOne, a21, ld, One,
+              At(a, ld, k + kb, k + kb), ld);
 }
 
 bool FactorDiagonalBlock(Complesso* a, int ld, int n) {
@@ -84,7 +86,8 @@ void MirrorBlockColumn(Complesso* a, int ld, int n, int k, int kb) {
   for (int jt = k; jt < n; jt += Tile) {
     const int jEnd = std::min(jt + Tile, n);
     for (int i = k; i < k + kb; ++i)
-      for (int j = std::max(jt, i + 1); j < jEnd; ++j) *At(a, ld, i, j) = *At(a, ld, j, i);
+      for (int j = std::max(jt, i + 1); j < jEnd; ++j)
+        *At(a, ld, i, j) = *At(a, ld, j, i);
   }
 }
 
@@ -100,7 +103,7 @@ std::uint8_t FactorStrided(Complesso* a, int ld, int n) {
   return 0;
 }
 
-}  // namespace
+} // namespace
 
 void CholeskyFactorizeBlocked(int n, PComplexMatrix A, std::uint8_t& status) {
   status = 0;
@@ -121,9 +124,11 @@ void CholeskyFactorizeBlocked(int n, PComplexMatrix A, std::uint8_t& status) {
     CholeskyFactorize(n, A, status);
     return;
   }
-  for (int i = 0; i < n; ++i) std::copy(A[i], A[i] + i + 1, At(packed.data(), n, i, 0));
+  for (int i = 0; i < n; ++i)
+    std::copy(A[i], A[i] + i + 1, At(packed.data(), n, i, 0));
   status = FactorStrided(packed.data(), n, n);
-  for (int i = 0; i < n; ++i) std::copy(At(packed.data(), n, i, 0), At(packed.data(), n, i, n), A[i]);
+  for (int i = 0; i < n; ++i)
+    std::copy(At(packed.data(), n, i, 0), At(packed.data(), n, i, n), A[i]);
 }
 
 void CholeskySolveMany(int n, PComplexMatrix L, int nrhs, PComplexMatrix B, PComplexMatrix X,
@@ -147,14 +152,16 @@ void CholeskySolveMany(int n, PComplexMatrix L, int nrhs, PComplexMatrix B, PCom
   // The right-hand sides as the rows of W (nrhs x n): L L^T x = b for every row is
   // W L L^T = B, so W := W L^-T (forward pass), then W := W L^-1 (back pass).
   std::vector<Complesso> w(static_cast<std::size_t>(nrhs) * static_cast<std::size_t>(n));
-  for (int r = 0; r < nrhs; ++r) std::copy(B[r], B[r] + n, At(w.data(), n, r, 0));
-  cblas_ztrsm(CblasRowMajor, CblasRight, CblasLower, CblasTrans, CblasNonUnit, nrhs, n, One, l.base, l.ld, w.data(),
-              n);
+  for (int r = 0; r < nrhs; ++r)
+    std::copy(B[r], B[r] + n, At(w.data(), n, r, 0));
+  cblas_ztrsm(CblasRowMajor, CblasRight, CblasLower, CblasTrans, CblasNonUnit, nrhs, n, One, l.base, l.ld,
+              w.data(), n);
   ProcessMessages();
   cblas_ztrsm(CblasRowMajor, CblasRight, CblasLower, CblasNoTrans, CblasNonUnit, nrhs, n, One, l.base, l.ld,
               w.data(), n);
   ProcessMessages();
-  for (int r = 0; r < nrhs; ++r) std::copy(At(w.data(), n, r, 0), At(w.data(), n, r, n), X[r]);
+  for (int r = 0; r < nrhs; ++r)
+    std::copy(At(w.data(), n, r, 0), At(w.data(), n, r, n), X[r]);
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -23,4 +23,4 @@ void CholeskyFactorizeBlocked(int n, PComplexMatrix A, std::uint8_t& status);
 void CholeskySolveMany(int n, PComplexMatrix L, int nrhs, PComplexMatrix B, PComplexMatrix X,
                        std::uint8_t& status);
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -22,9 +22,10 @@ bool FindStridedBlock(PComplexMatrix M, int rows, int cols, StridedBlock& out) {
   const std::uintptr_t ld = (next - start) / elem;
   if (ld < static_cast<std::uintptr_t>(cols) || ld > 0x7fffffff) return false;
   for (int i = 2; i < rows; ++i)
-    if (reinterpret_cast<std::uintptr_t>(M[i]) != start + static_cast<std::uintptr_t>(i) * ld * elem) return false;
+    if (reinterpret_cast<std::uintptr_t>(M[i]) != start + static_cast<std::uintptr_t>(i) * ld * elem)
+      return false;
   out.ld = static_cast<int>(ld);
   return true;
 }
 
-}  // namespace quelmar
+} // namespace quelmar

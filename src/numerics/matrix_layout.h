@@ -8,8 +8,8 @@
 namespace quelmar {
 
 struct StridedBlock {
-  Complesso* base = nullptr;  // element (0,0)
-  int ld = 0;                 // elements from one row's start to the next's, >= cols
+  Complesso* base = nullptr; // element (0,0)
+  int ld = 0;                // elements from one row's start to the next's, >= cols
 };
 
 // True when rows 0..rows-1 start at base + i*ld in address order with ld >= cols, as after
@@ -17,4 +17,4 @@ struct StridedBlock {
 // or whose rows were allocated one by one, gives false.
 bool FindStridedBlock(PComplexMatrix M, int rows, int cols, StridedBlock& out);
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -23,7 +23,8 @@ struct RowView {
   TestMatrix storage;
   std::vector<Complesso*> rows;
   RowView(int n, bool reversed) : storage(n, n), rows(n) {
-    for (int i = 0; i < n; ++i) rows[i] = storage.M[reversed ? n - 1 - i : i];
+    for (int i = 0; i < n; ++i)
+      rows[i] = storage.M[reversed ? n - 1 - i : i];
   }
   PComplexMatrix M() { return rows.data(); }
 };
@@ -40,13 +41,15 @@ void FillSymmetric(PComplexMatrix a, int n, unsigned seed) {
       a[i][j] = {u(gen), u(gen)};
       if (j < i) a[j][i] = {nan, nan};
     }
-  for (int i = 0; i < n; ++i) a[i][i] = (i % 3 == 0) ? Complesso{-2.0 * n, -0.5} : Complesso{2.0 * n, 0.3 * n};
+  for (int i = 0; i < n; ++i)
+    a[i][i] = (i % 3 == 0) ? Complesso{-2.0 * n, -0.5} : Complesso{2.0 * n, 0.3 * n};
 }
 
 double MaxAbs(PComplexMatrix a, int rows, int cols) {
   double m = 0;
   for (int i = 0; i < rows; ++i)
-    for (int j = 0; j < cols; ++j) m = std::max(m, std::hypot(a[i][j].Re, a[i][j].Im));
+    for (int j = 0; j < cols; ++j)
+      m = std::max(m, std::hypot(a[i][j].Re, a[i][j].Im));
   return m;
 }
 
@@ -54,7 +57,8 @@ double MaxAbs(PComplexMatrix a, int rows, int cols) {
 double RelativeDifference(PComplexMatrix a, PComplexMatrix b, int rows, int cols) {
   double d = 0;
   for (int i = 0; i < rows; ++i)
-    for (int j = 0; j < cols; ++j) d = std::max(d, std::hypot(a[i][j].Re - b[i][j].Re, a[i][j].Im - b[i][j].Im));
+    for (int j = 0; j < cols; ++j)
+      d = std::max(d, std::hypot(a[i][j].Re - b[i][j].Re, a[i][j].Im - b[i][j].Im));
   return d / MaxAbs(b, rows, cols);
 }
 
@@ -84,11 +88,12 @@ TEST_P(CholeskyBlockedAgreement, FactorAndSolutionsMatchTheReference) {
   CholeskyFactorize(n, ref.M, status);
   ASSERT_EQ(status, 0);
 
-  EXPECT_LT(RelativeDifference(fast.M(), ref.M, n, n), 1e-12);  // both triangles: L and its mirror
+  EXPECT_LT(RelativeDifference(fast.M(), ref.M, n, n), 1e-12); // both triangles: L and its mirror
   for (int i = 0; i < n; ++i) {
-    for (int j = 0; j < i; ++j) ASSERT_EQ(fast.M()[j][i], fast.M()[i][j]) << i << "," << j;
+    for (int j = 0; j < i; ++j)
+      ASSERT_EQ(fast.M()[j][i], fast.M()[i][j]) << i << "," << j;
     if (i % 3 == 0) {
-      EXPECT_LT(fast.M()[i][i].Re, 0.0) << i;  // second-quadrant root kept
+      EXPECT_LT(fast.M()[i][i].Re, 0.0) << i; // second-quadrant root kept
     }
   }
 
@@ -96,7 +101,8 @@ TEST_P(CholeskyBlockedAgreement, FactorAndSolutionsMatchTheReference) {
   std::mt19937 gen(5);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   for (int r = 0; r < nrhs; ++r)
-    for (int c = 0; c < n; ++c) b(r, c) = {u(gen), u(gen)};
+    for (int c = 0; c < n; ++c)
+      b(r, c) = {u(gen), u(gen)};
   CholeskySolveMany(n, fast.M(), nrhs, b.M, x.M, status);
   ASSERT_EQ(status, 0);
   TestMatrix xRef(nrhs, n);
@@ -124,9 +130,11 @@ TEST(CholeskySolveMany, EqualsRowByRowReferenceSolvesOnTheReferenceFactor) {
   ASSERT_EQ(status, 0);
   TestMatrix b(nrhs, n), xRef(nrhs, n);
   for (int r = 0; r < nrhs; ++r)
-    for (int c = 0; c < n; ++c) b(r, c) = {std::sin(r + 0.1 * c), std::cos(0.3 * r * c)};
-  for (int r = 0; r < nrhs; ++r) CholeskySolve(n, a.M, b.M[r], xRef.M[r], status);
-  CholeskySolveMany(n, a.M, nrhs, b.M, b.M, status);  // in place: X is B
+    for (int c = 0; c < n; ++c)
+      b(r, c) = {std::sin(r + 0.1 * c), std::cos(0.3 * r * c)};
+  for (int r = 0; r < nrhs; ++r)
+    CholeskySolve(n, a.M, b.M[r], xRef.M[r], status);
+  CholeskySolveMany(n, a.M, nrhs, b.M, b.M, status); // in place: X is B
   ASSERT_EQ(status, 0);
   EXPECT_LT(RelativeDifference(b.M, xRef.M, nrhs, n), 1e-12);
 
@@ -147,8 +155,10 @@ TEST_P(CholeskyBlockedFailure, StatusMatchesTheReference) {
   const auto [n, z] = GetParam();
   std::vector<Complesso> l(static_cast<std::size_t>(n) * n);
   for (int i = 0; i < n; ++i)
-    for (int k = 0; k < i; ++k) l[i * n + k] = {static_cast<double>((i + 2 * k) % 3 - 1), static_cast<double>((i * k) % 2)};
-  for (int i = 0; i < n; ++i) l[i * n + i] = (i == z) ? ComplexZero : ComplexOne;
+    for (int k = 0; k < i; ++k)
+      l[i * n + k] = {static_cast<double>((i + 2 * k) % 3 - 1), static_cast<double>((i * k) % 2)};
+  for (int i = 0; i < n; ++i)
+    l[i * n + i] = (i == z) ? ComplexZero : ComplexOne;
   TestMatrix fast(n, n), ref(n, n);
   for (int i = 0; i < n; ++i)
     for (int j = 0; j <= i; ++j) {
@@ -177,5 +187,5 @@ TEST(CholeskyFactorizeBlocked, OrderBelowOneIsStatusOne) {
   EXPECT_EQ(status, 1);
 }
 
-}  // namespace
-}  // namespace quelmar
+} // namespace
+} // namespace quelmar
