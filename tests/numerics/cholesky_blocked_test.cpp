@@ -113,7 +113,7 @@ TEST_P(CholeskyBlockedAgreement, FactorAndSolutionsMatchTheReference) {
   EXPECT_LT(RelativeDifference(x.M, xRef.M, nrhs, n), 1e-12);
 }
 
-// Around the leaf (32) and block-column (128) widths, below one leaf, and with rows out of
+// Around the leaf (32) and block-column (192) widths, below one leaf, and with rows out of
 // memory order.
 INSTANTIATE_TEST_SUITE_P(Sizes, CholeskyBlockedAgreement,
                          ::testing::Values(SizeCase{1, false}, SizeCase{7, false}, SizeCase{33, false},
