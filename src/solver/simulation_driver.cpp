@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "solver/asymptotic_tail.h"
 #include "solver/basis_transforms.h"
+#include "solver/matrix_fill.h"
 #include "solver/simulation_run.h"
 #include "solver/stack_green.h"
 #include "solver/state.h"
@@ -42,6 +43,32 @@ std::int64_t RunClockMs() {
 
 TRunKernel DefaultRunKernel() {
   TRunKernel k;
+  k.Fill = [](const TRunFill& f, RunObserver& observer) {
+    TFillRequest rq;
+    rq.cells = f.cells;
+    rq.levelSubStart = &LevelSubStart; // the standards lie in the same stack
+    rq.numbering = f.numbering;
+    rq.N = f.N;
+    rq.numX = f.numX;
+    rq.numY = f.numY;
+    rq.numZ = f.numZ;
+    rq.NMax = f.NMax;
+    rq.MMax = f.MMax;
+    rq.NMaxApp = NMaxApp;
+    rq.MMaxApp = MMaxApp;
+    rq.a = f.a;
+    rq.b = f.b;
+    rq.K0 = K0;
+    rq.K0Squared = K0Squared;
+    rq.K0Asymp = K0Asymp;
+    rq.K0AsympSquared = K0AsympSquared;
+    rq.CellModeCoefficients = f.CellModeCoefficients;
+    rq.CellActiveCoefficients = f.CellActiveCoefficients;
+    rq.ActiveCellFlags = f.ActiveCellFlags;
+    rq.UnknownDelays = f.UnknownDelays;
+    const TFillResult r = FillGreenMatrix(f.Z, *f.M1, *f.M2, *f.M3, rq, observer);
+    return TRunFillResult{r.modesComplete, r.tailComputed, r.stackStatus == StackStatus::Ok};
+  };
   k.ComputeNetworkParameters = ComputeNetworkParameters;
   k.DeembedStandard = DeembedFilledStandard;
   return k;
@@ -172,15 +199,14 @@ void TSimulationRun::SetUpStandards() {
 }
 
 int TSimulationRun::PassCount() const {
-  const bool ownList = embedded_ || env_.Optimizing() || env_.ZentrixRunning() || env_.BuildingMacroModel() ||
-                       env_.CbUseFreqListChecked();
+  const bool ownList = embedded_ || Optimizing || ZentrixRunning || BuildingMacroModel || env_.CbUseFreqListChecked();
   if (!ownList) return fromFile_ ? ResultFrequencyCount : NStep;
   return Size(UserFrequencyList);
 }
 
 void TSimulationRun::SetUp() {
   fromFile_ = ResultsFromFile;
-  embedded_ = view_.EmbeddedMode();
+  embedded_ = EmbeddedMode;
   rightWallPMC_ = RightWallPMC;
   lowerWallPMC_ = LowerWallPMC;
   ports_ = Size(ListaPorte);
@@ -201,8 +227,7 @@ void TSimulationRun::SetUp() {
   runStart_ = RunClockMs();
   reports_.RunStarted();
   // 3. The design tools and the frequency-list box bring their own frequencies.
-  if (!fromFile_ && !(embedded_ || env_.Optimizing() || env_.ZentrixRunning() || env_.BuildingMacroModel() ||
-                      env_.CbUseFreqListChecked()))
+  if (!fromFile_ && !(embedded_ || Optimizing || ZentrixRunning || BuildingMacroModel || env_.CbUseFreqListChecked()))
     UserFrequencyList.clear();
   reports_.ProgressCaption(fromFile_, DataFileName);
   // 4.

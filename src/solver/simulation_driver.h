@@ -70,15 +70,12 @@ public:
   virtual void ExportDeembedded(const std::string& fileName) = 0;
 };
 
-// The windows and run modes of other subsystems the run reads or drives besides its progress
-// reports. Defaults: no design tool running, no frequency list box checked, output name "Y",
-// nothing to show.
+// The windows of other subsystems the run reads or drives besides its progress reports (the run
+// modes EmbeddedMode, Optimizing, ZentrixRunning and BuildingMacroModel are the shared flags of the
+// layout state). Defaults: no frequency list box checked, output name "Y", nothing to show.
 class TRunEnvironment {
 public:
   virtual ~TRunEnvironment() = default;
-  virtual bool Optimizing() const { return false; }
-  virtual bool ZentrixRunning() const { return false; }
-  virtual bool BuildingMacroModel() const { return false; }
   virtual bool CbUseFreqListChecked() const { return false; } // "Define a Frequency List"
   virtual std::string EOutFileName() const { return "Y"; }    // base of the Touchstone names
   virtual void HideMainWindow() {}                            // may throw; ignored
@@ -133,8 +130,7 @@ struct TRunKernel {
                                 const TPortList& planePorts, int frequencyIndex, int side)>
       DeembedStandard;
 };
-// The solver's own kernel (a fill that is not linked in yet is left empty; a normal run then
-// refuses to start).
+// The solver's own kernel: FillGreenMatrix, ComputeNetworkParameters, DeembedFilledStandard.
 TRunKernel DefaultRunKernel();
 
 struct TRunServices {

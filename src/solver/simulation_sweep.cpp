@@ -254,7 +254,7 @@ TSimulationRun::PassEnd TSimulationRun::Pass(int idx, std::int64_t passStart) {
   continueReading_ = true;
   // 16. The pass that computes the tail is not typical of the others.
   if (k_ > 1 || AsymptoticAvailable || !AsymptoticOn)
-    reports_.TimeEstimate(RunClockMs() - passStart, T_ - k_, env_.TimeOfDayMs(), env_.ZentrixRunning());
+    reports_.TimeEstimate(RunClockMs() - passStart, T_ - k_, env_.TimeOfDayMs(), ZentrixRunning);
   // 17. Only a tail summed over all its modes becomes available.
   if (AsymptoticOn && !fromFile_) {
     if (computingTail) ConcludeAsymptoticPass(tailsComplete);

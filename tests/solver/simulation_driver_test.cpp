@@ -11,6 +11,11 @@
 #include <vector>
 
 #include "layout/cells.h"
+#include "layout/contacts.h"
+#include "layout/layout_services.h"
+#include "layout/mesh_rectangle.h"
+#include "layout/mesh_structure.h"
+#include "layout/shape.h"
 #include "layout/port.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
@@ -206,6 +211,8 @@ protected:
     RunServices.Kernel = kernel.Make();
     SetDialogService(&dialogs);
     SetUnattended(false);
+    savedBox = {BoxDimX, BoxDimZ};
+    savedModes = {NMax, MMax, NMaxApp, MMaxApp};
   }
   void TearDown() override {
     SetDialogService(nullptr);
@@ -215,6 +222,12 @@ protected:
     ListaPorteDL.clear();
     SideHasPorts = {};
     RightWallPMC = false;
+    BoxDimX = savedBox[0];
+    BoxDimZ = savedBox[1];
+    NMax = savedModes[0];
+    MMax = savedModes[1];
+    NMaxApp = savedModes[2];
+    MMaxApp = savedModes[3];
     fs::remove_all(folder);
   }
   // Events that start with prefix, in order.
@@ -232,6 +245,8 @@ protected:
   }
 
   fs::path folder;
+  std::array<double, 2> savedBox{};
+  std::array<int, 4> savedModes{};
   std::vector<std::string> events;
   FakeStore store;
   RecordingView view;
@@ -391,7 +406,8 @@ TEST_F(SimulationDriverTest, ExpressionErrorEndsTheRunWithoutSolvingEvenForAHost
     store.raw.clear();
     RunServices.Presentation = p;
     // A host brings its own frequencies.
-    if (p == &host) UserFrequencyList = {1.0, 1.5, 2.0};
+    EmbeddedMode = p == &host;
+    if (EmbeddedMode) UserFrequencyList = {1.0, 1.5, 2.0};
     env.failExpressionsAt = 1.5;
     RunEmSimulation();
     EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Syntax error: Expression has blanks Aborting..."});
@@ -399,6 +415,7 @@ TEST_F(SimulationDriverTest, ExpressionErrorEndsTheRunWithoutSolvingEvenForAHost
     EXPECT_TRUE(Only("fill 1.5").empty());
     EXPECT_TRUE(Only("solve 1.5").empty());
   }
+  EmbeddedMode = false;
 }
 
 TEST_F(SimulationDriverTest, UnexpectedErrorLeavesTheProgramUsable) {
@@ -440,6 +457,131 @@ TEST_F(SimulationDriverTest, UnwritableResultsAreReportedInsteadOfExported) {
   EXPECT_EQ(logs[1].rfind("log Time for Computation: ", 0), 0u);
   EXPECT_EQ(logs[2], "log Unable to export raw results in " + folder.string() + "/missing/Y.Y2p");
   EXPECT_EQ(logs[3], "log Unable to export de-embedded results; try by selecting \"Export\" from the plot window");
+}
+
+// A 10 mm microstrip across a 10 x 10 mm box on 1 mm of eps 4.4 (the conductor interface 10 nm
+// thick, 1 mm of air above, conductor lids), meshed by the layout's own generator, with a
+// de-embedding plane 1 mm from each wall. Its standards are 2 mm pieces of the line meshed as the
+// standard generation does. The real kernel runs a 3-frequency sweep with the asymptotic estimate.
+TEST_F(SimulationDriverTest, MeshedMicrostripSweepsEndToEndWithDeembedding) {
+  constexpr double mm = 1e-3;
+  ListaOggetti.clear();
+  ListaPorte.clear();
+  ListaPorteDL.clear();
+  BoxDimX = BoxDimZ = 10 * mm;
+  GridX = GridZ = 100;
+  FitInGrid = false;
+  FileVersion = 15;
+  Image1 = {0, 0, 1000, 1000};
+  BandMax = 1000;
+  RadioCalibrationIndex = 0;
+  LayoutServices = {};
+  EpsLayer[2].Re = 4.4;
+  RightWallPMC = false;
+  NMax = MMax = 20;
+  NMaxApp = MMaxApp = 5;
+  AsymptoticOn = true;
+  FMaxGHz = 3;
+
+  auto line = std::make_unique<TMyShape>();
+  line->Posx = 0;
+  line->Posy = 4.5 * mm;
+  line->Dimx = 10 * mm;
+  line->Dimz = 1 * mm;
+  line->BorderxL = 0;
+  line->BorderxR = 10 * mm;
+  line->BorderyT = 4.5 * mm;
+  line->BorderyB = 5.5 * mm;
+  line->FracLambdax = line->FracLambdaz = 1 * mm;
+  line->BorderRatiox = line->BorderRatioz = 20;
+  line->Resistivity = 1.7e-8;
+  line->DLayer = 3;
+  line->AssignItsRect();
+  ListaPorte.push_back(std::make_unique<TEdgePort>());
+  ListaPorte.push_back(std::make_unique<TEdgePort>());
+  line->PortL = 0;
+  line->PortR = 1;
+  ListaOggetti.push_back(std::move(line));
+  MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+  ASSERT_FALSE(ListaJx.empty());
+
+  // Both sides' standards: a 2 mm piece from the wall, mirrored about its 1 mm reference plane.
+  TPortList* walls[2] = {&ListaPorteDL, &ListaPorteDR};
+  TPortList* planes[2] = {&ListaPortePlaneDL, &ListaPortePlaneDR};
+  for (int s = 0; s < 2; ++s) {
+    walls[s]->clear();
+    planes[s]->clear();
+    TMyShape copy;
+    copy.Assign(*ListaOggetti[0]);
+    copy.Dimx = 2 * mm;
+    copy.BorderxR = 2 * mm;
+    copy.AssignItsRect();
+    copy.FracLambdax = BoxDimX / copy.BorderRatiox;
+    copy.FracLambdaz = BoxDimZ / copy.BorderRatioz;
+    walls[s]->push_back(std::make_unique<TEdgePort>());
+    walls[s]->push_back(std::make_unique<TEdgePort>());
+    copy.PortL = 0;
+    copy.PortR = 1;
+    planes[s]->push_back(std::make_unique<TEdgePort>());
+    TContactLists contacts;
+    BuildPolygonContactLists(ListaOggetti, contacts, true);
+    if (s == 0)
+      MeshRectangle(copy, ListaJxDL, ListaJyDL, ListaJzDL, ListaSpecialJxDL, ListaSpecialJzDL, contacts,
+                    ListaPorteDL, ListaPortePlaneDL, VDimxDL, VDimYDL, VDimzDL, VNdimxDL, VNDimzDL, true, true,
+                    2 * mm, BoxDimZ, 0, 0);
+    else
+      MeshRectangle(copy, ListaJxDR, ListaJyDR, ListaJzDR, ListaSpecialJxDR, ListaSpecialJzDR, contacts,
+                    ListaPorteDR, ListaPortePlaneDR, VDimxDR, VDimYDR, VDimzDR, VNdimxDR, VNDimzDR, true, true,
+                    2 * mm, BoxDimZ, 0, 0);
+  }
+  SideHasPorts = {true, true, false, false};
+  StdLength = {2 * mm, 2 * mm, 0, 0};
+  StdUseMainModes = {false, false, false, false};
+  RunServices.Kernel = DefaultRunKernel();
+
+  RunEmSimulation();
+
+  EXPECT_TRUE(dialogs.Texts().empty()) << dialogs.Texts().front();
+  ASSERT_EQ(store.freqs, (std::vector<double>{1.0, 2.0, 3.0}));
+  EXPECT_EQ(store.std[0].size(), 3u);
+  EXPECT_EQ(store.std[1].size(), 3u);
+  EXPECT_TRUE(AsymptoticAvailable);
+  EXPECT_EQ(FAsymp, 1.0);
+  for (const auto& y : store.raw) {
+    // A reciprocal two-port: Y12 = Y21, finite.
+    const Complesso y12 = y->rows[0][1], y21 = y->rows[1][0];
+    EXPECT_TRUE(std::isfinite(y12.Re) && std::isfinite(y12.Im));
+    EXPECT_NEAR(y12.Re, y21.Re, 1e-9 * std::abs(y12.Re) + 1e-12);
+    EXPECT_NEAR(y12.Im, y21.Im, 1e-9 * std::abs(y12.Im) + 1e-12);
+    // Below its first resonance a thru line has Y11 and Y12 of opposite sign (-j cot, +j / sin).
+    EXPECT_LT(y->rows[0][0].Im * y12.Im, 0.0);
+    EXPECT_NE(y12.Im, 0.0);
+  }
+  EXPECT_EQ(Lines(folder / "Y.Y2p").size(), 5u);
+  EXPECT_EQ(Lines(folder / "TmpDLY.Y2p").size(), 5u);
+  EXPECT_EQ(Lines(folder / "TmpDRY.Y2p").size(), 5u);
+  EXPECT_EQ(Lines(folder / "Y.Y2p")[0], "# GHZ Y RI R 1\r");
+  const std::vector<std::string> logs = Only("log ");
+  ASSERT_EQ(logs.size(), 3u);
+  EXPECT_EQ(logs[0].rfind("log Time for Computation: ", 0), 0u);
+  EXPECT_EQ(logs[1], "log Raw Results (with no de-embed) have been exported in Y.y2p");
+  EXPECT_EQ(logs[2], "log De-embeddded Results have been exported in " + folder.string() + "/DeembY.y2p");
+  EXPECT_EQ(Only("status De-embedding RHS ports @f= 3 GHz").size(), 1u);
+  EXPECT_FALSE(SimulationRunning);
+  EXPECT_FALSE(RightWallPMC);
+
+  ListaOggetti.clear();
+  for (TPortList* l : {&ListaPorteDR, &ListaPortePlaneDL, &ListaPortePlaneDR}) l->clear();
+  for (TJxList* l : {&ListaJx, &ListaJxDL, &ListaJxDR}) l->clear();
+  for (TJyList* l : {&ListaJy, &ListaJyDL, &ListaJyDR}) l->clear();
+  for (TJzList* l : {&ListaJz, &ListaJzDL, &ListaJzDR}) l->clear();
+  for (TSpecialJxList* l : {&ListaSpecialJx, &ListaSpecialJxDL, &ListaSpecialJxDR}) l->clear();
+  for (TSpecialJzList* l : {&ListaSpecialJz, &ListaSpecialJzDL, &ListaSpecialJzDR}) l->clear();
+  for (NfyType* a : {&VDimx, &VDimY, &VDimz, &VNdimx, &VNDimz, &VDimxDL, &VDimYDL, &VDimzDL, &VNdimxDL, &VNDimzDL,
+                     &VDimxDR, &VDimYDR, &VDimzDR, &VNdimxDR, &VNDimzDR})
+    a->fill(0);
+  for (AsymptoticMatrix& m : AsymMatrices) m.Release();
+  AsymptoticAvailable = false;
 }
 
 TEST(StandardModeCounts, ScaledByLengthHalvesToEvenAtLeastSixteen) {
