@@ -116,26 +116,26 @@ TStructureCells StandardCells(int side, const TPortList*& wallPorts, const TPort
   TStructureCells c;
   switch (side) {
   case 0:
-    c = {&ListaJxDL, &ListaSpecialJxDL, &ListaJyDL, &ListaJzDL, &ListaSpecialJzDL,
-         VDimxDL,    VDimYDL,           VDimzDL,    VNdimxDL,   VNDimzDL,          EmptyLayerDL};
+    c = {&ListaJxDL, &ListaSpecialJxDL, &ListaJyDL, &ListaJzDL, &ListaSpecialJzDL, VDimxDL,
+         VDimYDL,    VDimzDL,           VNdimxDL,   VNDimzDL,   EmptyLayerDL};
     wallPorts = &ListaPorteDL;
     planePorts = &ListaPortePlaneDL;
     break;
   case 1:
-    c = {&ListaJxDR, &ListaSpecialJxDR, &ListaJyDR, &ListaJzDR, &ListaSpecialJzDR,
-         VDimxDR,    VDimYDR,           VDimzDR,    VNdimxDR,   VNDimzDR,          EmptyLayerDR};
+    c = {&ListaJxDR, &ListaSpecialJxDR, &ListaJyDR, &ListaJzDR, &ListaSpecialJzDR, VDimxDR,
+         VDimYDR,    VDimzDR,           VNdimxDR,   VNDimzDR,   EmptyLayerDR};
     wallPorts = &ListaPorteDR;
     planePorts = &ListaPortePlaneDR;
     break;
   case 2:
-    c = {&ListaJxDT, &ListaSpecialJxDT, &ListaJyDT, &ListaJzDT, &ListaSpecialJzDT,
-         VDimxDT,    VDimYDT,           VDimzDT,    VNdimxDT,   VNDimzDT,          EmptyLayerDT};
+    c = {&ListaJxDT, &ListaSpecialJxDT, &ListaJyDT, &ListaJzDT, &ListaSpecialJzDT, VDimxDT,
+         VDimYDT,    VDimzDT,           VNdimxDT,   VNDimzDT,   EmptyLayerDT};
     wallPorts = &ListaPorteDT;
     planePorts = &ListaPortePlaneDT;
     break;
   default:
-    c = {&ListaJxDB, &ListaSpecialJxDB, &ListaJyDB, &ListaJzDB, &ListaSpecialJzDB,
-         VDimxDB,    VDimYDB,           VDimzDB,    VNdimxDB,   VNDimzDB,          EmptyLayerDB};
+    c = {&ListaJxDB, &ListaSpecialJxDB, &ListaJyDB, &ListaJzDB, &ListaSpecialJzDB, VDimxDB,
+         VDimYDB,    VDimzDB,           VNdimxDB,   VNDimzDB,   EmptyLayerDB};
     wallPorts = &ListaPorteDB;
     planePorts = &ListaPortePlaneDB;
     break;
@@ -143,7 +143,9 @@ TStructureCells StandardCells(int side, const TPortList*& wallPorts, const TPort
   return c;
 }
 
-int Size(const auto& list) { return static_cast<int>(list.size()); }
+int Size(const auto& list) {
+  return static_cast<int>(list.size());
+}
 
 } // namespace
 
@@ -199,7 +201,8 @@ void TSimulationRun::SetUpStandards() {
 }
 
 int TSimulationRun::PassCount() const {
-  const bool ownList = embedded_ || Optimizing || ZentrixRunning || BuildingMacroModel || env_.CbUseFreqListChecked();
+  const bool ownList =
+      embedded_ || Optimizing || ZentrixRunning || BuildingMacroModel || env_.CbUseFreqListChecked();
   if (!ownList) return fromFile_ ? ResultFrequencyCount : NStep;
   return Size(UserFrequencyList);
 }
@@ -227,7 +230,8 @@ void TSimulationRun::SetUp() {
   runStart_ = RunClockMs();
   reports_.RunStarted();
   // 3. The design tools and the frequency-list box bring their own frequencies.
-  if (!fromFile_ && !(embedded_ || Optimizing || ZentrixRunning || BuildingMacroModel || env_.CbUseFreqListChecked()))
+  if (!fromFile_ &&
+      !(embedded_ || Optimizing || ZentrixRunning || BuildingMacroModel || env_.CbUseFreqListChecked()))
     UserFrequencyList.clear();
   reports_.ProgressCaption(fromFile_, DataFileName);
   // 4.
@@ -291,7 +295,8 @@ void TSimulationRun::SetUp() {
   env_.InitializeListOfPorts(ports_);
   CurrentFileStarted = false;
   continueReading_ = false;
-  for (TRunStandard& sd : std_) sd.lineCounter = 0;
+  for (TRunStandard& sd : std_)
+    sd.lineCounter = 0;
   // 15.
   T_ = PassCount();
   if (!UserFrequencyList.empty()) FreqGHz = UserFrequencyList.front();

@@ -15,7 +15,9 @@ namespace {
 
 const char SideLetters[4] = {'L', 'R', 'T', 'B'};
 
-char SideLetter(int side) { return SideLetters[std::clamp(side, 0, 3)]; }
+char SideLetter(int side) {
+  return SideLetters[std::clamp(side, 0, 3)];
+}
 
 } // namespace
 
@@ -64,9 +66,11 @@ void TSimulationRun::WriteResultFiles(bool& rawWritten) {
   for (int i = 0; i < count; ++i) {
     FreqGHz = store_.Frequency(i);
     const bool append = i > 0;
-    rawWritten = WriteTouchstone(rawBase, append, 'Y', store_.RawMatrix(i), ports_, FreqGHz, true) && rawWritten;
+    rawWritten =
+        WriteTouchstone(rawBase, append, 'Y', store_.RawMatrix(i), ports_, FreqGHz, true) && rawWritten;
     for (int s = 0; s < 4; ++s) {
-      if (!SideHasPorts[static_cast<std::size_t>(s)] || !DeembedOn || i >= store_.DeembedMatrixCount(s)) continue;
+      if (!SideHasPorts[static_cast<std::size_t>(s)] || !DeembedOn || i >= store_.DeembedMatrixCount(s))
+        continue;
       const std::string name = folder_ + "TmpD" + SideLetter(s) + out_;
       if (!WriteTouchstone(name, append, 'Y', store_.DeembedMatrix(s, i), std_[static_cast<std::size_t>(s)].Q,
                            FreqGHz, true))
@@ -74,7 +78,8 @@ void TSimulationRun::WriteResultFiles(bool& rawWritten) {
     }
     for (int p = 0; p < ports_; ++p) {
       if (i >= store_.CurrentVectorCount(p)) continue;
-      SaveCurrentDistribution(currentFile, CurrentFileStarted, store_.CurrentVector(p, i), main_.n, FileErrorText);
+      SaveCurrentDistribution(currentFile, CurrentFileStarted, store_.CurrentVector(p, i), main_.n,
+                              FileErrorText);
     }
   }
   // A standard file that could not be written would be missing from a later results-from-file run.

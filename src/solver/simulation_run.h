@@ -49,10 +49,10 @@ private:
 struct TRunStructure {
   TStructureCells cells;
   TUnknownNumbering numbering;
-  int n = 0;                       // unknowns
+  int n = 0;                        // unknowns
   int numX = 0, numY = 0, numZ = 0; // cells per family
-  RunMatrix Z;                     // normal run only
-  RunVector x, b;                  // solution and right-hand side
+  RunMatrix Z;                      // normal run only
+  RunVector x, b;                   // solution and right-hand side
   std::vector<double> cellCoefficients;
 };
 

@@ -81,8 +81,8 @@ void TSimulationRun::CheckArithmetic() const {
   if (std::fetestexcept(ArithmeticFaults) != 0) throw ENumericalFault{};
 }
 
-TRunFill TSimulationRun::FillOf(TRunStructure& st, int nMax, int mMax, double a, double b, AsymptoticMatrix& m1,
-                                AsymptoticMatrix& m2, AsymptoticMatrix& m3) {
+TRunFill TSimulationRun::FillOf(TRunStructure& st, int nMax, int mMax, double a, double b,
+                                AsymptoticMatrix& m1, AsymptoticMatrix& m2, AsymptoticMatrix& m3) {
   TRunFill f;
   f.Z = st.Z.M;
   f.M1 = &m1;
@@ -193,9 +193,10 @@ TSimulationRun::PassEnd TSimulationRun::Pass(int idx, std::int64_t passStart) {
       ZeroIfAllocated(AsymMatrices[AsymMainM3]);
     }
     reports_.FillStarted(FreqGHz, NMax);
-    const TRunFillResult fill = kernel_.Fill(FillOf(main_, NMax, MMax, BoxDimX, BoxDimZ, AsymMatrices[AsymMainM1],
-                                                    AsymMatrices[AsymMainM2], AsymMatrices[AsymMainM3]),
-                                             progress);
+    const TRunFillResult fill =
+        kernel_.Fill(FillOf(main_, NMax, MMax, BoxDimX, BoxDimZ, AsymMatrices[AsymMainM1],
+                            AsymMatrices[AsymMainM2], AsymMatrices[AsymMainM3]),
+                     progress);
     if (!fill.stackOk) throw EKernelFault{};
     tailsComplete = fill.modesComplete;
     reports_.Solving();
@@ -206,7 +207,8 @@ TSimulationRun::PassEnd TSimulationRun::Pass(int idx, std::int64_t passStart) {
   // result, while an automation host that terminated gets what was computed.
   bool proceed = !AbortRequested || embedded_;
   if (!proceed)
-    proceed = MessageDlg(IncompleteMatrixQuestion, mtInformation, mbYesNo, 0, /*unattendedAnswer=*/mrNo) == mrYes;
+    proceed =
+        MessageDlg(IncompleteMatrixQuestion, mtInformation, mbYesNo, 0, /*unattendedAnswer=*/mrNo) == mrYes;
 
   // 10.
   bool stored = false;
@@ -281,8 +283,8 @@ void TSimulationRun::DeembedSides(int idx, bool& tailsComplete) {
     }
     reports_.DeembeddingSide(static_cast<TDeembedSide>(s), FreqGHz);
     int xModes = 0, zModes = 0;
-    StandardModeCounts(s, StdUseMainModes[static_cast<std::size_t>(s)], StdLength[static_cast<std::size_t>(s)],
-                       xModes, zModes);
+    StandardModeCounts(s, StdUseMainModes[static_cast<std::size_t>(s)],
+                       StdLength[static_cast<std::size_t>(s)], xModes, zModes);
     const bool leftRight = s < 2;
     const double a = leftRight ? StdLength[static_cast<std::size_t>(s)] : BoxDimX;
     const double b = leftRight ? BoxDimZ : StdLength[static_cast<std::size_t>(s)];

@@ -15,8 +15,8 @@
 #include "layout/layout_services.h"
 #include "layout/mesh_rectangle.h"
 #include "layout/mesh_structure.h"
-#include "layout/shape.h"
 #include "layout/port.h"
+#include "layout/shape.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "solver/state.h"
@@ -28,10 +28,12 @@ namespace fs = std::filesystem;
 
 // An owned square complex matrix the fake store hands out as PComplexMatrix.
 struct StoredMatrix {
-  StoredMatrix(PComplexMatrix src, int n) : n(n), data(static_cast<std::size_t>(n * n)), rows(static_cast<std::size_t>(n)) {
+  StoredMatrix(PComplexMatrix src, int n)
+      : n(n), data(static_cast<std::size_t>(n * n)), rows(static_cast<std::size_t>(n)) {
     for (int i = 0; i < n; ++i) {
       rows[static_cast<std::size_t>(i)] = data.data() + i * n;
-      for (int j = 0; j < n; ++j) rows[static_cast<std::size_t>(i)][j] = src[i][j];
+      for (int j = 0; j < n; ++j)
+        rows[static_cast<std::size_t>(i)][j] = src[i][j];
     }
   }
   int n;
@@ -64,7 +66,9 @@ public:
   int FrequencyCount() const override { return static_cast<int>(freqs.size()); }
   double Frequency(int i) const override { return freqs[static_cast<std::size_t>(i)]; }
   PComplexMatrix RawMatrix(int i) const override { return raw[static_cast<std::size_t>(i)]->rows.data(); }
-  int DeembedMatrixCount(int side) const override { return static_cast<int>(std[static_cast<std::size_t>(side)].size()); }
+  int DeembedMatrixCount(int side) const override {
+    return static_cast<int>(std[static_cast<std::size_t>(side)].size());
+  }
   PComplexMatrix DeembedMatrix(int side, int i) const override {
     return std[static_cast<std::size_t>(side)][static_cast<std::size_t>(i)]->rows.data();
   }
@@ -118,10 +122,11 @@ public:
 // A kernel that stands in for the fill, the solve and the de-embedding, scripted per frequency.
 struct FakeKernel {
   std::vector<std::string>* events = nullptr;
-  double abortFillAt = 0;     // the fill at this frequency sets AbortRequested
-  double failSolveAt = 0;     // the solve at this frequency fails
-  double nanFillAt = 0;       // the fill at this frequency computes 0 / 0
-  double throwFillAt = 0;     // the fill at this frequency throws
+  double abortFillAt = 0; // the fill at this frequency sets AbortRequested
+  double failSolveAt = 0; // the solve at this frequency fails
+  double nanFillAt = 0;   // the fill at this frequency computes 0 / 0
+  double throwFillAt = 0; // the fill at this frequency throws
+  double readFailAt = 0;  // the stored currents of this frequency cannot be read
   bool At(double f) const { return f > 0 && std::abs(FreqGHz - f) < 1e-12; }
 
   TRunKernel Make() {
@@ -143,12 +148,14 @@ struct FakeKernel {
       return r;
     };
     k.ComputeNetworkParameters = [this](PComplexMatrix, int, const TUnknownNumbering&, const TStructureCells&,
-                                        PComplexMatrix Y, PComplexArray, PComplexArray, bool, const std::string&,
-                                        const TPortList&, int) {
+                                        PComplexMatrix Y, PComplexArray, PComplexArray, bool,
+                                        const std::string&, const TPortList&, int) {
       events->push_back("solve " + FakeStore::Text(FreqGHz));
       if (At(failSolveAt)) return TSolveOutcome::SolveFailed;
+      if (At(readFailAt)) return TSolveOutcome::ReadFailed;
       for (int i = 0; i < 2; ++i)
-        for (int j = 0; j < 2; ++j) Y[i][j] = {FreqGHz * (i + 1), 0.1 * j};
+        for (int j = 0; j < 2; ++j)
+          Y[i][j] = {FreqGHz * (i + 1), 0.1 * j};
       return TSolveOutcome::Solved;
     };
     k.DeembedStandard = [this](PComplexMatrix, PComplexMatrix Yd, PComplexArray, PComplexArray, int,
@@ -156,7 +163,8 @@ struct FakeKernel {
                                const TPortList&, int, int side) {
       events->push_back("deembed " + std::to_string(side) + (RightWallPMC ? " pmc" : " pec"));
       for (std::size_t i = 0; i < wall.size(); ++i)
-        for (std::size_t j = 0; j < wall.size(); ++j) Yd[i][j] = {FreqGHz, 1.0 * i};
+        for (std::size_t j = 0; j < wall.size(); ++j)
+          Yd[i][j] = {FreqGHz, 1.0 * i};
       return TDeembedOutcome::Done;
     };
     return k;
@@ -193,7 +201,7 @@ protected:
     ResultsFromFile = false;
     ActiveBrickPresent = false;
     MaterialExpressionsUsed = false;
-    RightWallPMC = true;  // the standard's guard makes it a conductor while de-embedding
+    RightWallPMC = true; // the standard's guard makes it a conductor while de-embedding
     LowerWallPMC = false;
     AbortRequested = false;
     SideHasPorts = {true, false, false, false};
@@ -240,7 +248,8 @@ protected:
   static std::vector<std::string> Lines(const fs::path& p) {
     std::ifstream in(p);
     std::vector<std::string> r;
-    for (std::string l; std::getline(in, l);) r.push_back(l);
+    for (std::string l; std::getline(in, l);)
+      r.push_back(l);
     return r;
   }
 
@@ -266,9 +275,9 @@ TEST_F(SimulationDriverTest, ThreeFrequencySweepReportsInStepOrder) {
       "title Orlix: Processing 66%",
       // 1.5 GHz
       "editor Computing.....", "status Filling Green Matrix @f= 1.5 GHz", "fill 1.5",
-      "status Solving Matrix; network parameters...", "editor Solving System.....", "solve 1.5", "store Y 1.5",
-      "status De-embedding LHS ports @f= 1.5 GHz", "fill standard 1.5", "deembed 0 pec", "store Yd0 1.5",
-      "title Orlix: Processing 100%",
+      "status Solving Matrix; network parameters...", "editor Solving System.....", "solve 1.5",
+      "store Y 1.5", "status De-embedding LHS ports @f= 1.5 GHz", "fill standard 1.5", "deembed 0 pec",
+      "store Yd0 1.5", "title Orlix: Processing 100%",
       // 2 GHz: the title is not changed after the last pass
       "editor Computing.....", "status Filling Green Matrix @f= 2 GHz", "fill 2",
       "status Solving Matrix; network parameters...", "editor Solving System.....", "solve 2", "store Y 2",
@@ -282,7 +291,8 @@ TEST_F(SimulationDriverTest, ThreeFrequencySweepReportsInStepOrder) {
   EXPECT_EQ(events[n].rfind("log Time for Computation: ", 0), 0u);
   EXPECT_EQ(events[n + 1], "log Raw Results (with no de-embed) have been exported in Y.y2p");
   EXPECT_EQ(events[n + 2], "export DeembY.y2p");
-  EXPECT_EQ(events[n + 3], "log De-embeddded Results have been exported in " + folder.string() + "/DeembY.y2p");
+  EXPECT_EQ(events[n + 3],
+            "log De-embeddded Results have been exported in " + folder.string() + "/DeembY.y2p");
   EXPECT_EQ(events.back(), "editor Edit mode");
 
   EXPECT_FALSE(SimulationRunning);
@@ -311,10 +321,12 @@ TEST_F(SimulationDriverTest, FrequenciesAdvanceByRepeatedAdditionAndStoredOnesAr
   std::vector<double> want;
   const double step = (0.7 - 0.1) / 6;
   double f = 0.1;
-  for (int k = 0; k < 7; ++k, f += step) want.push_back(f);
+  for (int k = 0; k < 7; ++k, f += step)
+    want.push_back(f);
   want[2] = 0.3000001;
   ASSERT_EQ(store.freqs.size(), 7u);
-  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(store.freqs[i], want[i]) << i; // bit for bit
+  for (std::size_t i = 0; i < want.size(); ++i)
+    EXPECT_EQ(store.freqs[i], want[i]) << i; // bit for bit
   EXPECT_EQ(Only("fill ").size(), 6u);
   // The written raw file holds the skipped frequency too.
   EXPECT_EQ(Lines(folder / "Y.Y2p").size(), 9u);
@@ -334,7 +346,7 @@ TEST_F(SimulationDriverTest, AbortBetweenFrequenciesEndsTheSweepAfterThePass) {
   });
   RunEmSimulation();
   EXPECT_EQ(store.freqs, std::vector<double>{1.0});
-  EXPECT_EQ(Only("fill ").size(), 2u); // main and standard of the first frequency only
+  EXPECT_EQ(Only("fill ").size(), 2u);  // main and standard of the first frequency only
   EXPECT_TRUE(dialogs.Texts().empty()); // no incomplete matrix: no question
   EXPECT_EQ(Lines(folder / "Y.Y2p").size(), 3u);
 }
@@ -356,8 +368,9 @@ TEST_F(SimulationDriverTest, AbortDuringAFillAsksWhetherToUseTheIncompleteMatrix
     dialogs.Clear();
     dialogs.QueueAnswer(c.answer);
     RunEmSimulation();
-    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"The MoM Matrix may be incomplete: do you want to proceed "
-                                                        "in computing Network parameters with the available matrix?"});
+    EXPECT_EQ(dialogs.Texts(),
+              std::vector<std::string>{"The MoM Matrix may be incomplete: do you want to proceed "
+                                       "in computing Network parameters with the available matrix?"});
     EXPECT_EQ(store.freqs, c.stored);
     EXPECT_EQ(store.std[0].size(), c.standards); // never a de-embedding matrix for the aborted pass
     EXPECT_FALSE(SimulationRunning);
@@ -430,6 +443,61 @@ TEST_F(SimulationDriverTest, UnexpectedErrorLeavesTheProgramUsable) {
   EXPECT_EQ(Only("editor Edit mode").size(), 1u);
 }
 
+// A results-from-file run rebuilds the store from the standard files an earlier run wrote (saved
+// under the names without "Tmp"), fills and solves nothing and writes no files.
+TEST_F(SimulationDriverTest, ResultsFromFileReadsTheStandardsBack) {
+  RunEmSimulation();
+  const auto written = store.std[0];
+  ASSERT_EQ(written.size(), 3u);
+  fs::copy_file(folder / "TmpDLY.Y2p", folder / "DLY.y2p");
+  fs::remove(folder / "Y.Y2p");
+  store.freqs.clear();
+  store.raw.clear();
+  store.std = {};
+  events.clear();
+  ResultsFromFile = true;
+  ResultFrequencyCount = 3;
+  RunEmSimulation();
+  ResultsFromFile = false;
+  EXPECT_TRUE(Only("fill").empty());
+  EXPECT_TRUE(Only("status Filling").empty());
+  EXPECT_TRUE(Only("log ").empty());
+  EXPECT_FALSE(fs::exists(folder / "Y.Y2p"));
+  ASSERT_EQ(store.freqs, (std::vector<double>{1.0, 1.5, 2.0}));
+  ASSERT_EQ(store.std[0].size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i)
+    for (int r = 0; r < 2; ++r)
+      for (int c = 0; c < 2; ++c) {
+        EXPECT_EQ(store.std[0][i]->rows[r][c].Re, written[i]->rows[r][c].Re);
+        EXPECT_EQ(store.std[0][i]->rows[r][c].Im, written[i]->rows[r][c].Im);
+      }
+}
+
+TEST_F(SimulationDriverTest, ResultsFromFileReportsAMissingStandardOnceAndStopsOnUnreadableCurrents) {
+  ResultsFromFile = true;
+  ResultFrequencyCount = 3;
+  RunEmSimulation();
+  EXPECT_EQ(Only("log "), std::vector<std::string>{
+                              "log The required de-embedding file DLY not found: de-embed not available"});
+  EXPECT_EQ(store.freqs.size(), 3u);
+
+  events.clear();
+  store.freqs.clear();
+  store.raw.clear();
+  kernel.readFailAt = 1.5;
+  RunServices.Kernel = kernel.Make();
+  ResultFrequencyCount = 3;
+  ResultsValid = false;
+  RunEmSimulation();
+  ResultsFromFile = false;
+  EXPECT_EQ(Only("log Results"), std::vector<std::string>{"log Results from data file (.dat) not loaded"});
+  EXPECT_EQ(store.freqs, std::vector<double>{1.0});
+  EXPECT_EQ(ResultFrequencyCount, 3); // the result flags are not set
+  EXPECT_FALSE(ResultsValid);
+  EXPECT_FALSE(SimulationRunning);
+  EXPECT_TRUE(Only("status Done").empty());
+}
+
 TEST_F(SimulationDriverTest, FileNamesAndRefusedOutputNames) {
   EXPECT_EQ(RawResultsFileName("/p/", "Yamp", 3), "/p/Yamp.Y3p");
   EXPECT_EQ(WrittenStandardFileName("/p/", "Yamp", 0, 2), "/p/TmpDLYamp.Y2p");
@@ -437,7 +505,8 @@ TEST_F(SimulationDriverTest, FileNamesAndRefusedOutputNames) {
   EXPECT_EQ(ReadStandardFileName("/p/", "Yamp", 1, 2), "/p/DRYamp.y2p");
   EXPECT_EQ(ReadStandardFileName("/p/", "Yamp", 2, 2), "/p/DTYamp.y2p");
   EXPECT_EQ(DeembeddedFileName("/p/", "Yamp", 2), "/p/DeembYamp.y2p");
-  for (const char* bad : {"../Y", "a/b", "a\\b", ".."}) EXPECT_FALSE(OutFileNameAllowed(bad)) << bad;
+  for (const char* bad : {"../Y", "a/b", "a\\b", ".."})
+    EXPECT_FALSE(OutFileNameAllowed(bad)) << bad;
   EXPECT_TRUE(OutFileNameAllowed("Yamp.v2"));
 
   env.out = "../escape";
@@ -453,10 +522,12 @@ TEST_F(SimulationDriverTest, UnwritableResultsAreReportedInsteadOfExported) {
   RunEmSimulation();
   const std::vector<std::string> logs = Only("log ");
   ASSERT_EQ(logs.size(), 4u);
-  EXPECT_EQ(logs[0], "log Unable to write the de-embedding standard file " + folder.string() + "/missing/TmpDLY.Y2p");
+  EXPECT_EQ(logs[0],
+            "log Unable to write the de-embedding standard file " + folder.string() + "/missing/TmpDLY.Y2p");
   EXPECT_EQ(logs[1].rfind("log Time for Computation: ", 0), 0u);
   EXPECT_EQ(logs[2], "log Unable to export raw results in " + folder.string() + "/missing/Y.Y2p");
-  EXPECT_EQ(logs[3], "log Unable to export de-embedded results; try by selecting \"Export\" from the plot window");
+  EXPECT_EQ(logs[3],
+            "log Unable to export de-embedded results; try by selecting \"Export\" from the plot window");
 }
 
 // A 10 mm microstrip across a 10 x 10 mm box on 1 mm of eps 4.4 (the conductor interface 10 nm
@@ -527,12 +598,12 @@ TEST_F(SimulationDriverTest, MeshedMicrostripSweepsEndToEndWithDeembedding) {
     BuildPolygonContactLists(ListaOggetti, contacts, true);
     if (s == 0)
       MeshRectangle(copy, ListaJxDL, ListaJyDL, ListaJzDL, ListaSpecialJxDL, ListaSpecialJzDL, contacts,
-                    ListaPorteDL, ListaPortePlaneDL, VDimxDL, VDimYDL, VDimzDL, VNdimxDL, VNDimzDL, true, true,
-                    2 * mm, BoxDimZ, 0, 0);
+                    ListaPorteDL, ListaPortePlaneDL, VDimxDL, VDimYDL, VDimzDL, VNdimxDL, VNDimzDL, true,
+                    true, 2 * mm, BoxDimZ, 0, 0);
     else
       MeshRectangle(copy, ListaJxDR, ListaJyDR, ListaJzDR, ListaSpecialJxDR, ListaSpecialJzDR, contacts,
-                    ListaPorteDR, ListaPortePlaneDR, VDimxDR, VDimYDR, VDimzDR, VNdimxDR, VNDimzDR, true, true,
-                    2 * mm, BoxDimZ, 0, 0);
+                    ListaPorteDR, ListaPortePlaneDR, VDimxDR, VDimYDR, VDimzDR, VNdimxDR, VNDimzDR, true,
+                    true, 2 * mm, BoxDimZ, 0, 0);
   }
   SideHasPorts = {true, true, false, false};
   StdLength = {2 * mm, 2 * mm, 0, 0};
@@ -571,16 +642,23 @@ TEST_F(SimulationDriverTest, MeshedMicrostripSweepsEndToEndWithDeembedding) {
   EXPECT_FALSE(RightWallPMC);
 
   ListaOggetti.clear();
-  for (TPortList* l : {&ListaPorteDR, &ListaPortePlaneDL, &ListaPortePlaneDR}) l->clear();
-  for (TJxList* l : {&ListaJx, &ListaJxDL, &ListaJxDR}) l->clear();
-  for (TJyList* l : {&ListaJy, &ListaJyDL, &ListaJyDR}) l->clear();
-  for (TJzList* l : {&ListaJz, &ListaJzDL, &ListaJzDR}) l->clear();
-  for (TSpecialJxList* l : {&ListaSpecialJx, &ListaSpecialJxDL, &ListaSpecialJxDR}) l->clear();
-  for (TSpecialJzList* l : {&ListaSpecialJz, &ListaSpecialJzDL, &ListaSpecialJzDR}) l->clear();
-  for (NfyType* a : {&VDimx, &VDimY, &VDimz, &VNdimx, &VNDimz, &VDimxDL, &VDimYDL, &VDimzDL, &VNdimxDL, &VNDimzDL,
-                     &VDimxDR, &VDimYDR, &VDimzDR, &VNdimxDR, &VNDimzDR})
+  for (TPortList* l : {&ListaPorteDR, &ListaPortePlaneDL, &ListaPortePlaneDR})
+    l->clear();
+  for (TJxList* l : {&ListaJx, &ListaJxDL, &ListaJxDR})
+    l->clear();
+  for (TJyList* l : {&ListaJy, &ListaJyDL, &ListaJyDR})
+    l->clear();
+  for (TJzList* l : {&ListaJz, &ListaJzDL, &ListaJzDR})
+    l->clear();
+  for (TSpecialJxList* l : {&ListaSpecialJx, &ListaSpecialJxDL, &ListaSpecialJxDR})
+    l->clear();
+  for (TSpecialJzList* l : {&ListaSpecialJz, &ListaSpecialJzDL, &ListaSpecialJzDR})
+    l->clear();
+  for (NfyType* a : {&VDimx, &VDimY, &VDimz, &VNdimx, &VNDimz, &VDimxDL, &VDimYDL, &VDimzDL, &VNdimxDL,
+                     &VNDimzDL, &VDimxDR, &VDimYDR, &VDimzDR, &VNdimxDR, &VNDimzDR})
     a->fill(0);
-  for (AsymptoticMatrix& m : AsymMatrices) m.Release();
+  for (AsymptoticMatrix& m : AsymMatrices)
+    m.Release();
   AsymptoticAvailable = false;
 }
 
@@ -596,8 +674,8 @@ TEST(StandardModeCounts, ScaledByLengthHalvesToEvenAtLeastSixteen) {
     int nMax, mMax, x, z;
   };
   for (const Case& c : {Case{0, false, 0.005, 20, 30, 16, 30}, Case{0, false, 0.005, 50, 30, 25, 30},
-                        Case{1, false, 0.005, 65, 30, 32, 30},   // 32.5 -> 32
-                        Case{1, false, 0.005, 67, 30, 34, 30},   // 33.5 -> 34
+                        Case{1, false, 0.005, 65, 30, 32, 30}, // 32.5 -> 32
+                        Case{1, false, 0.005, 67, 30, 34, 30}, // 33.5 -> 34
                         Case{2, false, 0.01, 20, 70, 20, 35}, Case{3, false, 0.002, 20, 70, 20, 16},
                         Case{0, true, 0.005, 50, 30, 50, 30}}) {
     NMax = c.nMax;
