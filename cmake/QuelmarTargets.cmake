@@ -2,12 +2,15 @@
 
 # quelmar_core_library(<folder> [EXCLUDE files...] [DEPENDS targets...])
 # One static library quelmar_<folder> from every .cpp in src/<folder> (not ui/), less the files
-# named after EXCLUDE (those build a smaller library of their own in the same folder).
+# matching the patterns after EXCLUDE (those build a library of their own in the same folder).
 function(quelmar_core_library folder)
   cmake_parse_arguments(ARG "" "" "DEPENDS;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  foreach(excluded IN LISTS ARG_EXCLUDE)
-    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+  foreach(pattern IN LISTS ARG_EXCLUDE)
+    file(GLOB excluded CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${pattern})
+    if(excluded)
+      list(REMOVE_ITEM sources ${excluded})
+    endif()
   endforeach()
   set(target quelmar_${folder})
   if(sources)

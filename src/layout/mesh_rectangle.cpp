@@ -186,7 +186,9 @@ void MeshRectangle(TMyShape& shape, TJxList& jxList, TJyList& jyList, TJzList& j
   // Plausibility of the mesh options.
   if (!DisableMeshWarnings1Checked) {
     const bool tooMany = shape.UniformMesh
-                             ? (shape.Dimx / shape.numCellx > 100 || shape.Dimz / shape.numCellz > 100)
+                             // numCell* are cells across the box: count those across the shape
+                             ? (shape.Dimx * shape.numCellx / boxX > 100 ||
+                                shape.Dimz * shape.numCellz / boxZ > 100)
                              : (shape.Dimx / shape.FracLambdax > 100 ||
                                 shape.Dimz / shape.FracLambdaz > 100);
     if (tooMany) {

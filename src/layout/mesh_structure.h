@@ -39,6 +39,7 @@ extern TMeshGeneratorTable MeshGenerators;
 void MeshStructure(TShapeList& shapes, TPortList& ports, double boxX, double boxZ);
 
 extern const char* const NullSizeShapeText;
+extern const char* const NullSizeShapeSkippedText;
 extern const char* const SlowRealTimeMeshHint;
 extern const char* const ModesHintLargeX;
 extern const char* const ModesHintLargeZ;

@@ -11,12 +11,16 @@ namespace quelmar {
 
 namespace {
 
-bool ActiveTermsOn() { return ActiveBrickPresent && !FillingStandard; }
+bool ActiveTermsOn() {
+  return ActiveBrickPresent && !FillingStandard;
+}
 
 constexpr int SideM1[4] = {AsymLeftM1, AsymRightM1, AsymTopM1, AsymBottomM1};
 constexpr int SideM2[4] = {AsymLeftM2, AsymRightM2, AsymTopM2, AsymBottomM2};
 
-bool SideIsDeembedded(int side) { return DeembedOn && SideHasPorts[static_cast<std::size_t>(side)]; }
+bool SideIsDeembedded(int side) {
+  return DeembedOn && SideHasPorts[static_cast<std::size_t>(side)];
+}
 
 // Zeroed matrix of order n, reusing the storage when it already has that order.
 void ZeroedOfOrder(AsymptoticMatrix& m, int n) {
@@ -27,14 +31,14 @@ void ZeroedOfOrder(AsymptoticMatrix& m, int n) {
   }
 }
 
-}  // namespace
+} // namespace
 
-void AddAsymptoticMatrices(PComplexMatrix Z, PComplexMatrix M1, PComplexMatrix M2, PComplexMatrix M3,
-                           int N, double f, const NfyType& unknownOffsetY,
-                           const NfyType& unknownOffsetZ, std::span<const double> UnknownDelays) {
+void AddAsymptoticMatrices(PComplexMatrix Z, PComplexMatrix M1, PComplexMatrix M2, PComplexMatrix M3, int N,
+                           double f, const NfyType& unknownOffsetY, const NfyType& unknownOffsetZ,
+                           std::span<const double> UnknownDelays) {
   if (!AsymptoticOn) return;
-  const int ny = unknownOffsetY[0];  // first y unknown
-  const int nz = unknownOffsetZ[0];  // first z unknown
+  const int ny = unknownOffsetY[0]; // first y unknown
+  const int nz = unknownOffsetZ[0]; // first z unknown
   const bool full = ActiveTermsOn();
   for (int i = 0; i < N; ++i) {
     Complesso* row = Z[i];
@@ -42,7 +46,7 @@ void AddAsymptoticMatrices(PComplexMatrix Z, PComplexMatrix M1, PComplexMatrix M
     if (full) CEXP({0, MinusTwoPiGiga * f * UnknownDelays[static_cast<std::size_t>(i)]}, delay);
     for (int j = full ? 0 : i; j < N; ++j) {
       Complesso& z = row[j];
-      if (j < i && MODULO(z) <= 1e-80) continue;  // left to the mirror
+      if (j < i && MODULO(z) <= 1e-80) continue; // left to the mirror
       const int lo = j < i ? j : i, hi = j < i ? i : j;
       Complesso part;
       // Charge part: stored times the frequency it was computed at, scales as 1 / f.
@@ -71,8 +75,8 @@ void SymmetrizeMatrix(PComplexMatrix Z, int N) {
   }
 }
 
-bool AsymptoticTailFits(const AsymptoticMatrix& m1, const AsymptoticMatrix& m2,
-                        const AsymptoticMatrix* m3, int n) {
+bool AsymptoticTailFits(const AsymptoticMatrix& m1, const AsymptoticMatrix& m2, const AsymptoticMatrix* m3,
+                        int n) {
   const auto fits = [n](const AsymptoticMatrix& m) { return m.Allocated() && m.Order() == n; };
   return fits(m1) && fits(m2) && (m3 == nullptr || fits(*m3));
 }
@@ -88,7 +92,8 @@ bool DropAsymptoticInfoThatDoesNotFit(int n, const std::array<int, 4>& nStd) {
   }
   if (fits) return false;
   ClearAsymptoticInfo();
-  for (AsymptoticMatrix& m : AsymMatrices) m.Release();  // whatever the flags left behind
+  for (AsymptoticMatrix& m : AsymMatrices)
+    m.Release(); // whatever the flags left behind
   return true;
 }
 
@@ -119,4 +124,4 @@ void ConcludeAsymptoticPass(bool tailsComplete) {
   }
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -19,9 +19,9 @@ namespace quelmar {
 // With active bricks on the main structure, whole rows are written, lower entries that are still
 // empty (|Z| <= 1e-80) are left to the mirror, and M3 is added with the row unknown's delay;
 // otherwise only the upper triangle, and M3 and UnknownDelays are not read.
-void AddAsymptoticMatrices(PComplexMatrix Z, PComplexMatrix M1, PComplexMatrix M2, PComplexMatrix M3,
-                           int N, double f, const NfyType& unknownOffsetY,
-                           const NfyType& unknownOffsetZ, std::span<const double> UnknownDelays);
+void AddAsymptoticMatrices(PComplexMatrix Z, PComplexMatrix M1, PComplexMatrix M2, PComplexMatrix M3, int N,
+                           double f, const NfyType& unknownOffsetY, const NfyType& unknownOffsetZ,
+                           std::span<const double> UnknownDelays);
 
 // Copies the upper triangle into the lower one; with active bricks on the main structure only
 // into lower entries that are still empty (|Z| < 1e-80).
@@ -29,8 +29,8 @@ void SymmetrizeMatrix(PComplexMatrix Z, int N);
 
 // Whether a structure's tail matrices have the order of its current unknown count (M3 as well
 // when it carries active bricks).
-bool AsymptoticTailFits(const AsymptoticMatrix& m1, const AsymptoticMatrix& m2,
-                        const AsymptoticMatrix* m3, int n);
+bool AsymptoticTailFits(const AsymptoticMatrix& m1, const AsymptoticMatrix& m2, const AsymptoticMatrix* m3,
+                        int n);
 
 // Before a run: when asymptotic information is available but does not fit the current mesh (the
 // main structure's n or a de-embedded side's nStd), drops it so that the run recomputes it.
@@ -46,4 +46,4 @@ void PrepareAsymptoticStorage(int n, const std::array<int, 4>& nStd);
 // (zeroed) and the next pass computes it again.
 void ConcludeAsymptoticPass(bool tailsComplete);
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -13,7 +13,9 @@ namespace {
 inline Complesso Mul(Complesso a, Complesso b) {
   return {a.Re * b.Re - a.Im * b.Im, a.Im * b.Re + a.Re * b.Im};
 }
-inline Complesso Scale(Complesso a, double b) { return {a.Re * b, a.Im * b}; }
+inline Complesso Scale(Complesso a, double b) {
+  return {a.Re * b, a.Im * b};
+}
 inline void AddTo(Complesso& entry, Complesso v) {
   entry.Re = entry.Re + v.Re;
   entry.Im = entry.Im + v.Im;
@@ -24,7 +26,9 @@ inline Complesso Div(Complesso a, Complesso b) {
   return c;
 }
 
-inline std::size_t At(int level) { return static_cast<std::size_t>(level - 1); }
+inline std::size_t At(int level) {
+  return static_cast<std::size_t>(level - 1);
+}
 
 enum class Kind { X, Y, Z };
 
@@ -47,13 +51,15 @@ Family ZFamily(const TBlockInputs& in) {
 }
 
 // Active bricks make the main structure's matrix unsymmetric; the standards never have them.
-bool ActiveTermsOn() { return ActiveBrickPresent && !FillingStandard; }
+bool ActiveTermsOn() {
+  return ActiveBrickPresent && !FillingStandard;
+}
 
 // Control level and delay of an active horizontal cell, from its record.
 struct Control {
   bool valid = false;
   int level = 0;
-  double tau = 0;  // [s]
+  double tau = 0; // [s]
 };
 
 Control ControlOf(const TBlockInputs& in, Kind kind, int level, int c) {
@@ -66,8 +72,8 @@ Control ControlOf(const TBlockInputs& in, Kind kind, int level, int c) {
       const TElListaJx& r = *(*cells.ListaJx)[static_cast<std::size_t>(num.ListOffsetJx[i] + c)];
       ctrl = r.MActive1 ? Control{true, r.ctrlLayer1, r.tau1} : Control{true, r.CtrlLayer2, r.tau2};
     } else {
-      const TElListaSpecialJx& r = *(*cells.ListaSpecialJx)[static_cast<std::size_t>(
-          num.ListOffsetSpecialJx[i] + c - cells.VNdimx[i])];
+      const TElListaSpecialJx& r = *(
+          *cells.ListaSpecialJx)[static_cast<std::size_t>(num.ListOffsetSpecialJx[i] + c - cells.VNdimx[i])];
       ctrl = {true, r.ctrlLayer, r.tau};
     }
   } else if (kind == Kind::Z) {
@@ -75,8 +81,8 @@ Control ControlOf(const TBlockInputs& in, Kind kind, int level, int c) {
       const TElListaJz& r = *(*cells.ListaJz)[static_cast<std::size_t>(num.ListOffsetJz[i] + c)];
       ctrl = r.MActive1 ? Control{true, r.ctrlLayer1, r.tau1} : Control{true, r.ctrlLayer2, r.tau2};
     } else {
-      const TElListaSpecialJz& r = *(*cells.ListaSpecialJz)[static_cast<std::size_t>(
-          num.ListOffsetSpecialJz[i] + c - cells.VNDimz[i])];
+      const TElListaSpecialJz& r = *(
+          *cells.ListaSpecialJz)[static_cast<std::size_t>(num.ListOffsetSpecialJz[i] + c - cells.VNDimz[i])];
       ctrl = {true, r.ctrlLayer, r.tau};
     }
   }
@@ -90,7 +96,9 @@ bool IsActive(const TBlockInputs& in, int cellIndex) {
   return in.ActiveCellFlags[static_cast<std::size_t>(cellIndex)] == 1;
 }
 
-int SubStart(const TBlockInputs& in, int level) { return (*in.levelSubStart)[At(level)]; }
+int SubStart(const TBlockInputs& in, int level) {
+  return (*in.levelSubStart)[At(level)];
+}
 
 // Field of the controlling vertical current at a horizontal other cell (level lo, sub-level to):
 // the horizontal-vertical Green's function summed over the control level's sub-levels, times the
@@ -98,10 +106,10 @@ int SubStart(const TBlockInputs& in, int level) { return (*in.levelSubStart)[At(
 Complesso HorizontalControlSum(const TBlockInputs& in, int lc, int lo, int to, double kOther) {
   const Complesso* row = in.green.G2[SubStart(in, lo) + to];
   Complesso p = ComplexZero;
-  for (int c = 0; c < in.levels->NfyLevel[At(lc)]; ++c) AddTo(p, row[SubStart(in, lc) + c]);
+  for (int c = 0; c < in.levels->NfyLevel[At(lc)]; ++c)
+    AddTo(p, row[SubStart(in, lc) + c]);
   p = Scale(p, kOther);
-  return Div(p, Mul(in.levels->OmegaEpsLevel[At(lc)],
-                    in.levels->OmegaEpsLevel[At(lo)]));
+  return Div(p, Mul(in.levels->OmegaEpsLevel[At(lc)], in.levels->OmegaEpsLevel[At(lo)]));
 }
 
 // The same for a vertical other cell: -kt^2 G4 summed over the control sub-levels; where the
@@ -113,7 +121,8 @@ Complesso VerticalControlSum(const TBlockInputs& in, int lc, int lo, int to) {
   for (int c = 0; c < in.levels->NfyLevel[c0]; ++c) {
     Complesso term = Scale(in.green.G4[SubStart(in, lc) + c][SubStart(in, lo) + to], -in.mode.kt2);
     if (c == to && lc == lo) {
-      const Complesso section = Scale(in.levels->InvJOmegaEpsLevel[c0], in.levels->HLevel[c0] * in.levels->NfFactorLevel[c0]);
+      const Complesso section =
+          Scale(in.levels->InvJOmegaEpsLevel[c0], in.levels->HLevel[c0] * in.levels->NfFactorLevel[c0]);
       term = {term.Re - section.Re, term.Im - section.Im};
     }
     AddTo(p, term);
@@ -123,8 +132,8 @@ Complesso VerticalControlSum(const TBlockInputs& in, int lc, int lo, int to) {
 
 // Adds an active cell's term at (row, col): into Z with the delay of the active cell, or for a
 // tail mode into M3 times f, the delay being applied when the tail is re-added.
-void DepositActive(PComplexMatrix Z, PComplexMatrix M3, const TBlockInputs& in, int row, int col,
-                   Complesso o, double tau) {
+void DepositActive(PComplexMatrix Z, PComplexMatrix M3, const TBlockInputs& in, int row, int col, Complesso o,
+                   double tau) {
   const double f = FreqGHz;
   if (in.tail) {
     AddTo(M3[row][col], Scale(o, f));
@@ -135,12 +144,14 @@ void DepositActive(PComplexMatrix Z, PComplexMatrix M3, const TBlockInputs& in, 
   AddTo(Z[row][col], Mul(o, delay));
 }
 
-double KOf(const TBlockInputs& in, Kind kind) { return kind == Kind::X ? in.mode.kx : in.mode.kz; }
+double KOf(const TBlockInputs& in, Kind kind) {
+  return kind == Kind::X ? in.mode.kx : in.mode.kz;
+}
 
 // Delayed term of active cell a (family fa, level la, cell ca, unknown ra) paired with the
 // horizontal other cell o (family fo, level lo, sub-level to, cell co, unknown ko).
-void ActiveOnHorizontal(PComplexMatrix Z, PComplexMatrix M3, const TBlockInputs& in, const Family& fa,
-                        int la, int ca, int ra, const Family& fo, int lo, int to, int co, int ko) {
+void ActiveOnHorizontal(PComplexMatrix Z, PComplexMatrix M3, const TBlockInputs& in, const Family& fa, int la,
+                        int ca, int ra, const Family& fo, int lo, int to, int co, int ko) {
   const Control ctrl = ControlOf(in, fa.kind, la, ca);
   if (!ctrl.valid) return;
   const double aA = in.CellActiveCoefficients[fa.cellOffset[At(la)] + ca];
@@ -150,8 +161,8 @@ void ActiveOnHorizontal(PComplexMatrix Z, PComplexMatrix M3, const TBlockInputs&
 }
 
 // The same with a vertical other cell.
-void ActiveOnVertical(PComplexMatrix Z, PComplexMatrix M3, const TBlockInputs& in, const Family& fa,
-                      int la, int ca, int ra, const Family& fo, int lo, int to, int co, int ko) {
+void ActiveOnVertical(PComplexMatrix Z, PComplexMatrix M3, const TBlockInputs& in, const Family& fa, int la,
+                      int ca, int ra, const Family& fo, int lo, int to, int co, int ko) {
   const Control ctrl = ControlOf(in, fa.kind, la, ca);
   if (!ctrl.valid) return;
   const double aA = in.CellActiveCoefficients[fa.cellOffset[At(la)] + ca];
@@ -222,8 +233,7 @@ void HorizontalVertical(PComplexMatrix Z, PComplexMatrix M1, PComplexMatrix M3, 
     for (int l2 = 1; l2 <= NumConductorLevels; ++l2) {
       const int n2 = in.levels->NfyLevel[At(l2)], v2 = cols.vDim[At(l2)];
       const int u2 = cols.unknownOffset[At(l2)], cell2 = cols.cellOffset[At(l2)];
-      const Complesso e12 = Mul(in.levels->OmegaEpsLevel[At(l1)],
-                                in.levels->OmegaEpsLevel[At(l2)]);
+      const Complesso e12 = Mul(in.levels->OmegaEpsLevel[At(l1)], in.levels->OmegaEpsLevel[At(l2)]);
       for (int s = 0; s < n1; ++s) {
         for (int t = 0; t < n2; ++t) {
           const int gi = SubStart(in, l1) + s, gj = SubStart(in, l2) + t;
@@ -257,7 +267,7 @@ void HorizontalVertical(PComplexMatrix Z, PComplexMatrix M1, PComplexMatrix M3, 
   }
 }
 
-}  // namespace
+} // namespace
 
 void AccumulateXX(PComplexMatrix Z, PComplexMatrix M1, PComplexMatrix M2, PComplexMatrix M3,
                   const TBlockInputs& in) {
@@ -358,4 +368,4 @@ void AccumulateYY(PComplexMatrix Z, PComplexMatrix M1, const TBlockInputs& in) {
   }
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -17,11 +17,11 @@ namespace quelmar {
 
 // Per conductor level values of the stack; like every per-level array, level L at element L - 1.
 struct TLevelValues {
-  NfyType NfyLevel{};                           // sub-levels of the level
-  std::array<double, MaxLevels> NfFactorLevel{};  // outer sub-section fraction
-  std::array<double, MaxLevels> HLevel{};         // [m] thickness of the layer above
-  std::array<Complesso, MaxLevels> OmegaEpsLevel{};      // omega eps0 epsr [S/m]
-  std::array<Complesso, MaxLevels> InvJOmegaEpsLevel{};  // 1 / (j omega eps0 epsr)
+  NfyType NfyLevel{};                                   // sub-levels of the level
+  std::array<double, MaxLevels> NfFactorLevel{};        // outer sub-section fraction
+  std::array<double, MaxLevels> HLevel{};               // [m] thickness of the layer above
+  std::array<Complesso, MaxLevels> OmegaEpsLevel{};     // omega eps0 epsr [S/m]
+  std::array<Complesso, MaxLevels> InvJOmegaEpsLevel{}; // 1 / (j omega eps0 epsr)
 };
 
 // Wavenumbers of one box mode [rad/m] and their squares; kt2 = kx2 + kz2 is never 0.
@@ -43,16 +43,20 @@ struct TBlockInputs {
   const TLevelValues* levels = nullptr;
   const NfyType* levelSubStart = nullptr;
   const TUnknownNumbering* numbering = nullptr;
-  const TStructureCells* cells = nullptr;  // counts; records give active cells' control and delay
-  const double* CellModeCoefficients = nullptr;    // T, one per cell (cell numbering)
-  const double* CellActiveCoefficients = nullptr;  // A, one per cell; read for active cells only
-  const std::uint8_t* ActiveCellFlags = nullptr;   // 1 = the cell carries a controlled current
-  bool tail = false;  // the mode lies beyond the asymptotic counts
+  const TStructureCells* cells = nullptr;         // counts; records give active cells' control and delay
+  const double* CellModeCoefficients = nullptr;   // T, one per cell (cell numbering)
+  const double* CellActiveCoefficients = nullptr; // A, one per cell; read for active cells only
+  const std::uint8_t* ActiveCellFlags = nullptr;  // 1 = the cell carries a controlled current
+  bool tail = false;                              // the mode lies beyond the asymptotic counts
 };
 
 // First sub-level and first cell of the inner loops: diagonal blocks visit the upper triangle.
-inline int SubLevelLoopStart(int s, int l2, int l1) { return l2 == l1 ? s : 0; }
-inline int CellLoopStart(int c, int l2, int l1, int t, int s) { return (t == s && l2 == l1) ? c : 0; }
+inline int SubLevelLoopStart(int s, int l2, int l1) {
+  return l2 == l1 ? s : 0;
+}
+inline int CellLoopStart(int c, int l2, int l1, int t, int s) {
+  return (t == s && l2 == l1) ? c : 0;
+}
 
 void AccumulateXX(PComplexMatrix Z, PComplexMatrix M1, PComplexMatrix M2, PComplexMatrix M3,
                   const TBlockInputs& in);
@@ -63,4 +67,4 @@ void AccumulateYZ(PComplexMatrix Z, PComplexMatrix M1, PComplexMatrix M3, const 
 void AccumulateZZ(PComplexMatrix Z, PComplexMatrix M1, PComplexMatrix M2, PComplexMatrix M3,
                   const TBlockInputs& in);
 
-}  // namespace quelmar
+} // namespace quelmar

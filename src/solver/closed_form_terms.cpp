@@ -12,18 +12,20 @@ namespace quelmar {
 
 namespace {
 
-std::size_t At(int level) { return static_cast<std::size_t>(level - 1); }
+std::size_t At(int level) {
+  return static_cast<std::size_t>(level - 1);
+}
 
 // A horizontal cell seen along its current: x rooftops as they are, z rooftops with x and z
 // exchanged. A half cell keeps its two lengths (one of them 0) and has one material set.
 struct RooftopView {
-  double start = 0, peak = 0;   // [m] Infx and Supx (x cells), infz and supz (z cells)
-  double l1 = 0, l2 = 0;        // [m] first and second half lengths
-  double strip = 0, width = 0;  // [m] start and width across the current
+  double start = 0, peak = 0;  // [m] Infx and Supx (x cells), infz and supz (z cells)
+  double l1 = 0, l2 = 0;       // [m] first and second half lengths
+  double strip = 0, width = 0; // [m] start and width across the current
   double sqrtVolume = 0;
   bool half = false;
-  double halfLength = 0;  // [m] the one half of a half cell
-  Complesso zm1, zm2;     // material impedance of the first and second half
+  double halfLength = 0; // [m] the one half of a half cell
+  Complesso zm1, zm2;    // material impedance of the first and second half
 };
 
 TMaterialSet JxSet1(const TElListaJx& c) {
@@ -38,8 +40,7 @@ TMaterialSet JzSet1(const TElListaJz& c) {
 TMaterialSet JzSet2(const TElListaJz& c) {
   return {c.resistivity2, c.scalingResFact2, c.ForceSkinEffect2, c.MDielectric2, c.epsr2, c.tand2, c.mDLayer};
 }
-template <typename Cell>
-TMaterialSet OnlySet(const Cell& c) {
+template <typename Cell> TMaterialSet OnlySet(const Cell& c) {
   return {c.resistivity, c.scalingResFact, c.ForceSkinEffect, c.MDielectric, c.epsr, c.tand, c.mDLayer};
 }
 
@@ -50,14 +51,23 @@ std::vector<RooftopView> XViews(const TStructureCells& cells, const TUnknownNumb
     RooftopView v;
     if (n < cells.VNdimx[i]) {
       const TElListaJx& c = *(*cells.ListaJx)[static_cast<std::size_t>(num.ListOffsetJx[i] + n)];
-      v = {c.Infx, c.Supx, c.l1x, c.l2x, c.infz, c.lz, c.SQRTvolume, false, 0,
-           MaterialImpedance(JxSet1(c), level), MaterialImpedance(JxSet2(c), level)};
+      v = {c.Infx,
+           c.Supx,
+           c.l1x,
+           c.l2x,
+           c.infz,
+           c.lz,
+           c.SQRTvolume,
+           false,
+           0,
+           MaterialImpedance(JxSet1(c), level),
+           MaterialImpedance(JxSet2(c), level)};
     } else {
-      const TElListaSpecialJx& c = *(*cells.ListaSpecialJx)[static_cast<std::size_t>(
-          num.ListOffsetSpecialJx[i] + n - cells.VNdimx[i])];
+      const TElListaSpecialJx& c = *(
+          *cells.ListaSpecialJx)[static_cast<std::size_t>(num.ListOffsetSpecialJx[i] + n - cells.VNdimx[i])];
       const Complesso zm = MaterialImpedance(OnlySet(c), level);
-      v = {c.Infx, c.Supx, c.l1x, c.l2x, c.infz, c.lz, c.SQRTvolume, true,
-           c.halfLeft ? c.l1x : c.l2x, zm, zm};
+      v = {c.Infx, c.Supx, c.l1x, c.l2x, c.infz, c.lz, c.SQRTvolume, true, c.halfLeft ? c.l1x : c.l2x,
+           zm,     zm};
     }
     views.push_back(v);
   }
@@ -71,14 +81,22 @@ std::vector<RooftopView> ZViews(const TStructureCells& cells, const TUnknownNumb
     RooftopView v;
     if (n < cells.VNDimz[i]) {
       const TElListaJz& c = *(*cells.ListaJz)[static_cast<std::size_t>(num.ListOffsetJz[i] + n)];
-      v = {c.infz, c.supz, c.l1z, c.l2z, c.Infx, c.lx, c.SQRTvolume, false, 0,
-           MaterialImpedance(JzSet1(c), level), MaterialImpedance(JzSet2(c), level)};
+      v = {c.infz,
+           c.supz,
+           c.l1z,
+           c.l2z,
+           c.Infx,
+           c.lx,
+           c.SQRTvolume,
+           false,
+           0,
+           MaterialImpedance(JzSet1(c), level),
+           MaterialImpedance(JzSet2(c), level)};
     } else {
-      const TElListaSpecialJz& c = *(*cells.ListaSpecialJz)[static_cast<std::size_t>(
-          num.ListOffsetSpecialJz[i] + n - cells.VNDimz[i])];
+      const TElListaSpecialJz& c = *(
+          *cells.ListaSpecialJz)[static_cast<std::size_t>(num.ListOffsetSpecialJz[i] + n - cells.VNDimz[i])];
       const Complesso zm = MaterialImpedance(OnlySet(c), level);
-      v = {c.infz, c.supz, c.l1z, c.l2z, c.Infx, c.lx, c.SQRTvolume, true,
-           c.halfTop ? c.l1z : c.l2z, zm, zm};
+      v = {c.infz, c.supz, c.l1z, c.l2z, c.Infx, c.lx, c.SQRTvolume, true, c.halfTop ? c.l1z : c.l2z, zm, zm};
     }
     views.push_back(v);
   }
@@ -89,7 +107,7 @@ std::vector<RooftopView> ZViews(const TStructureCells& cells, const TUnknownNumb
 // values follow the weights the solver's stored results were computed with.
 struct SubLevelWeights {
   int m = 1;
-  double outerT = 0, innerT = 0;  // [m]
+  double outerT = 0, innerT = 0; // [m]
   double outerW = 0, innerW = 0;
   double T(int s) const { return (s == 0 || s == m - 1) ? outerT : innerT; }
   double W(int s) const { return (s == 0 || s == m - 1) ? outerW : innerW; }
@@ -110,7 +128,7 @@ SubLevelWeights WeightsOfLevel(int level) {
   }
   w.outerT = h * f * a;
   w.outerW = m * f;
-  if (w.m >= 3) {  // inner sub-levels exist only from three on
+  if (w.m >= 3) { // inner sub-levels exist only from three on
     w.innerT = h * ((1 - 2 * f) / (m - 2)) * b;
     w.innerW = m * (1 - 2 * f) / (m - 2);
   }
@@ -136,7 +154,9 @@ double SharedIntegral(double t, double w, double l, double k, double sqrtA, doub
   return t * w * (s - x * std::cos(x)) / (2 * k * s * s) / (sqrtA * sqrtB);
 }
 
-void Subtract(Complesso& entry, Complesso value) { CSUB(entry, value, entry); }
+void Subtract(Complesso& entry, Complesso value) {
+  CSUB(entry, value, entry);
+}
 
 Complesso Times(Complesso a, double b) {
   Complesso c;
@@ -181,9 +201,11 @@ void AddRooftopTerms(PComplexMatrix Z, const std::vector<RooftopView>& cells, in
   }
 }
 
-}  // namespace
+} // namespace
 
-int RowLoopStart(int n) { return (!ActiveBrickPresent || FillingStandard) ? n : 0; }
+int RowLoopStart(int n) {
+  return (!ActiveBrickPresent || FillingStandard) ? n : 0;
+}
 
 Complesso MaterialImpedance(const TMaterialSet& set, int level) {
   const double rho = set.resistivity;
@@ -207,10 +229,11 @@ Complesso MaterialImpedance(const TMaterialSet& set, int level) {
   return zm;
 }
 
-void AddClosedFormTerms(PComplexMatrix Z, const TStructureCells& cells,
-                        const TUnknownNumbering& numbering, double k0Asymp) {
+void AddClosedFormTerms(PComplexMatrix Z, const TStructureCells& cells, const TUnknownNumbering& numbering,
+                        double k0Asymp) {
   for (int l = 1; l <= NumConductorLevels; ++l) {
-    AddRooftopTerms(Z, XViews(cells, numbering, l), numbering.UnknownOffsetX[At(l)], WeightsOfLevel(l), k0Asymp);
+    AddRooftopTerms(Z, XViews(cells, numbering, l), numbering.UnknownOffsetX[At(l)], WeightsOfLevel(l),
+                    k0Asymp);
   }
   for (int l = 1; l <= NumConductorLevels; ++l) {
     const SubLevelWeights weights = WeightsOfLevel(l);
@@ -224,8 +247,9 @@ void AddClosedFormTerms(PComplexMatrix Z, const TStructureCells& cells,
     }
   }
   for (int l = 1; l <= NumConductorLevels; ++l) {
-    AddRooftopTerms(Z, ZViews(cells, numbering, l), numbering.UnknownOffsetZ[At(l)], WeightsOfLevel(l), k0Asymp);
+    AddRooftopTerms(Z, ZViews(cells, numbering, l), numbering.UnknownOffsetZ[At(l)], WeightsOfLevel(l),
+                    k0Asymp);
   }
 }
 
-}  // namespace quelmar
+} // namespace quelmar

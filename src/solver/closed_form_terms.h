@@ -16,12 +16,12 @@ int RowLoopStart(int n);
 
 // One material set of a cell record.
 struct TMaterialSet {
-  double resistivity = 0;     // [ohm m]
-  double scalingResFact = 1;  // resistivity is divided by it (thin conductors)
+  double resistivity = 0;    // [ohm m]
+  double scalingResFact = 1; // resistivity is divided by it (thin conductors)
   bool ForceSkinEffect = false;
   bool MDielectric = false;
   double epsr = 0, tand = 0;
-  int mDLayer = 0;  // layer of the cell: its thickness and permeability set the skin depth
+  int mDLayer = 0; // layer of the cell: its thickness and permeability set the skin depth
 };
 
 // Impedance per unit length and area of a material set on a cell of conductor level `level`
@@ -31,7 +31,7 @@ Complesso MaterialImpedance(const TMaterialSet& set, int level);
 // Subtracts the closed-form terms from Z (rows and columns by the structure's numbering). Reads
 // the stack (NSubs, HLayer, NfyLayer, NfFactorLayer, EpsLayer, OmegaMuLayer), FreqGHz,
 // NumConductorLevels and the fill convention flags.
-void AddClosedFormTerms(PComplexMatrix Z, const TStructureCells& cells,
-                        const TUnknownNumbering& numbering, double k0Asymp);
+void AddClosedFormTerms(PComplexMatrix Z, const TStructureCells& cells, const TUnknownNumbering& numbering,
+                        double k0Asymp);
 
-}  // namespace quelmar
+} // namespace quelmar

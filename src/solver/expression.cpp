@@ -46,19 +46,15 @@ double EvaluateExpression(const std::string& text) {
 }
 
 void ClearAsymptoticInfo() {
+  // Whatever the flags say now, every matrix that exists is released: a partial tail left by an
+  // aborted pass, or side matrices kept from a run with de-embedding, must never be re-added.
+  for (auto& matrix : AsymMatrices) matrix.Release();
   if (!AsymptoticAvailable) return;
   ProjectModified = true;
   FAsymp = 0;
-  AsymMatrices[AsymMainM1].Release();
-  AsymMatrices[AsymMainM2].Release();
-  AsymMatrices[AsymMainM3].Release();
   if (SolverHooks.ShowAsymptoticState)
     SolverHooks.ShowAsymptoticState(AsymIndicatorState::NotAvailable, "Asymptotic information NOT available");
   AsymptoticAvailable = false;
-  // The sides' matrices exist only for sides with ports; a side without has nothing to release.
-  if (DeembedOn)
-    for (int k = AsymLeftM1; k <= AsymBottomM2; ++k)
-      AsymMatrices[k].Release();
 }
 
 std::string CheckSubstrateRemarks() {

@@ -15,21 +15,27 @@ std::array<int, 4> NumUnknownsStd{};
 
 namespace {
 
-std::size_t At(int level) { return static_cast<std::size_t>(level - 1); }
+std::size_t At(int level) {
+  return static_cast<std::size_t>(level - 1);
+}
 
-int Levels() { return NumConductorLevels < MaxLevels ? NumConductorLevels : MaxLevels; }
+int Levels() {
+  return NumConductorLevels < MaxLevels ? NumConductorLevels : MaxLevels;
+}
 
 // Sum over levels 1 .. level - 1 of weight(k) * counts[k].
-template <typename Weight>
-int PartialSum(int level, const NfyType& counts, Weight weight) {
+template <typename Weight> int PartialSum(int level, const NfyType& counts, Weight weight) {
   int sum = 0;
-  for (int k = 1; k < level; ++k) sum += weight(k) * counts[At(k)];
+  for (int k = 1; k < level; ++k)
+    sum += weight(k) * counts[At(k)];
   return sum;
 }
 
-}  // namespace
+} // namespace
 
-int LevelSubCount(int level) { return NfyLayer[static_cast<std::size_t>(NSubs - level - 1)]; }
+int LevelSubCount(int level) {
+  return NfyLayer[static_cast<std::size_t>(NSubs - level - 1)];
+}
 
 int CumulativeLevelCounts(NfyType& levelSubStart) {
   int sum = 0;
@@ -40,8 +46,8 @@ int CumulativeLevelCounts(NfyType& levelSubStart) {
   return sum;
 }
 
-int CountUnknowns(const NfyType& vDimx, const NfyType& vDimY, const NfyType& vDimz,
-                  NfyType& unknownOffsetX, NfyType& unknownOffsetY, NfyType& unknownOffsetZ) {
+int CountUnknowns(const NfyType& vDimx, const NfyType& vDimY, const NfyType& vDimz, NfyType& unknownOffsetX,
+                  NfyType& unknownOffsetY, NfyType& unknownOffsetZ) {
   const int levels = Levels();
   const auto m = [](int k) { return LevelSubCount(k); };
   const int numX = PartialSum(levels + 1, vDimx, m);
@@ -55,9 +61,9 @@ int CountUnknowns(const NfyType& vDimx, const NfyType& vDimY, const NfyType& vDi
   return numX + numY + numZ;
 }
 
-void UnknownBlockOffsets(int numX, int numY, int /*numZ*/, const NfyType& vDimx,
-                         const NfyType& vDimY, const NfyType& vDimz, NfyType& cellOffsetX,
-                         NfyType& cellOffsetY, NfyType& cellOffsetZ) {
+void UnknownBlockOffsets(int numX, int numY, int /*numZ*/, const NfyType& vDimx, const NfyType& vDimY,
+                         const NfyType& vDimz, NfyType& cellOffsetX, NfyType& cellOffsetY,
+                         NfyType& cellOffsetZ) {
   const auto one = [](int) { return 1; };
   for (int l = 1; l <= Levels(); ++l) {
     cellOffsetX[At(l)] = PartialSum(l, vDimx, one);
@@ -66,10 +72,9 @@ void UnknownBlockOffsets(int numX, int numY, int /*numZ*/, const NfyType& vDimx,
   }
 }
 
-void UnknownOffsets(const NfyType& vDimx, const NfyType& vDimY, const NfyType& vDimz,
-                    const NfyType& vNdimx, const NfyType& vNDimz, NfyType& listOffsetJx,
-                    NfyType& listOffsetJy, NfyType& listOffsetJz, NfyType& listOffsetSpecialJx,
-                    NfyType& listOffsetSpecialJz) {
+void UnknownOffsets(const NfyType& vDimx, const NfyType& vDimY, const NfyType& vDimz, const NfyType& vNdimx,
+                    const NfyType& vNDimz, NfyType& listOffsetJx, NfyType& listOffsetJy,
+                    NfyType& listOffsetJz, NfyType& listOffsetSpecialJx, NfyType& listOffsetSpecialJz) {
   int jx = 0, jy = 0, jz = 0, specialJx = 0, specialJz = 0;
   for (int l = 1; l <= Levels(); ++l) {
     const std::size_t i = At(l);
@@ -118,4 +123,4 @@ TStructureCells MainStructureCells() {
   return c;
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -13,9 +13,9 @@ namespace quelmar {
 
 // Offsets of one structure's unknowns, cells and list positions per level.
 struct TUnknownNumbering {
-  NfyType UnknownOffsetX{}, UnknownOffsetY{}, UnknownOffsetZ{};  // first unknown of the level
-  NfyType CellOffsetX{}, CellOffsetY{}, CellOffsetZ{};           // first cell index of the level
-  NfyType ListOffsetJx{}, ListOffsetJy{}, ListOffsetJz{};        // first list position
+  NfyType UnknownOffsetX{}, UnknownOffsetY{}, UnknownOffsetZ{}; // first unknown of the level
+  NfyType CellOffsetX{}, CellOffsetY{}, CellOffsetZ{};          // first cell index of the level
+  NfyType ListOffsetJx{}, ListOffsetJy{}, ListOffsetJz{};       // first list position
   NfyType ListOffsetSpecialJx{}, ListOffsetSpecialJz{};
 };
 
@@ -37,7 +37,7 @@ extern NfyType UnknownOffsetX, UnknownOffsetY, UnknownOffsetZ;
 extern NfyType CellOffsetX, CellOffsetY, CellOffsetZ;
 extern NfyType ListOffsetJx, ListOffsetJy, ListOffsetJz, ListOffsetSpecialJx, ListOffsetSpecialJz;
 extern int NumUnknowns;
-extern std::array<int, 4> NumUnknownsStd;  // per side: left, right, top, bottom; 0 = no standard
+extern std::array<int, 4> NumUnknownsStd; // per side: left, right, top, bottom; 0 = no standard
 
 // Sub-level count m(l) of conductor level l: NfyLayer of the layer NSubs - l - 1 below it.
 int LevelSubCount(int level);
@@ -48,8 +48,8 @@ int CumulativeLevelCounts(NfyType& levelSubStart);
 
 // Unknown offsets of the three families from the per-level cell counts; returns the number of
 // unknowns N = sum of m(l) (VDimx + VDimY + VDimz).
-int CountUnknowns(const NfyType& vDimx, const NfyType& vDimY, const NfyType& vDimz,
-                  NfyType& unknownOffsetX, NfyType& unknownOffsetY, NfyType& unknownOffsetZ);
+int CountUnknowns(const NfyType& vDimx, const NfyType& vDimY, const NfyType& vDimz, NfyType& unknownOffsetX,
+                  NfyType& unknownOffsetY, NfyType& unknownOffsetZ);
 
 // Cell index offsets (each cell counted once) from the totals of x, y and z cells.
 void UnknownBlockOffsets(int numX, int numY, int numZ, const NfyType& vDimx, const NfyType& vDimY,
@@ -57,14 +57,13 @@ void UnknownBlockOffsets(int numX, int numY, int numZ, const NfyType& vDimx, con
                          NfyType& cellOffsetZ);
 
 // Positions of each level's first cell in the five lists.
-void UnknownOffsets(const NfyType& vDimx, const NfyType& vDimY, const NfyType& vDimz,
-                    const NfyType& vNdimx, const NfyType& vNDimz, NfyType& listOffsetJx,
-                    NfyType& listOffsetJy, NfyType& listOffsetJz, NfyType& listOffsetSpecialJx,
-                    NfyType& listOffsetSpecialJz);
+void UnknownOffsets(const NfyType& vDimx, const NfyType& vDimY, const NfyType& vDimz, const NfyType& vNdimx,
+                    const NfyType& vNDimz, NfyType& listOffsetJx, NfyType& listOffsetJy,
+                    NfyType& listOffsetJz, NfyType& listOffsetSpecialJx, NfyType& listOffsetSpecialJz);
 
 // The main structure's arrays gathered into one value, for the fill.
 TUnknownNumbering MainStructureNumbering();
 // The main structure's lists and counts, borrowed.
 TStructureCells MainStructureCells();
 
-}  // namespace quelmar
+} // namespace quelmar

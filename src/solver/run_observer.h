@@ -9,7 +9,7 @@
 namespace quelmar {
 
 class RunObserver {
- public:
+public:
   virtual ~RunObserver() = default;
 
   // Maximum of the current-frequency bar (CurrentProgressBar): the number of x mode indices.
@@ -22,4 +22,4 @@ class RunObserver {
   virtual std::optional<bool> HostUserHasTerminated() { return std::nullopt; }
 };
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -14,8 +14,12 @@ namespace {
 
 using cd = std::complex<double>;
 
-cd C(Complesso a) { return {a.Re, a.Im}; }
-Complesso Q(cd a) { return {a.real(), a.imag()}; }
+cd C(Complesso a) {
+  return {a.Re, a.Im};
+}
+Complesso Q(cd a) {
+  return {a.real(), a.imag()};
+}
 
 enum class Fam { X, Y, Z };
 
@@ -30,7 +34,7 @@ struct Unknown {
 // 1 z rooftop), level 2 with one (1 x rooftop, 1 vertical, 1 z rooftop + 1 half z). Twelve
 // unknowns, eight cells, three global sub-levels. Green's values are distinct and unsymmetric.
 class BlockTest : public ::testing::Test {
- protected:
+protected:
   static constexpr int S = 3;
   void SetUp() override {
     saved_ = {NSubs, NumConductorLevels, NfyLayer, FreqGHz, ActiveBrickPresent, FillingStandard};
@@ -42,10 +46,13 @@ class BlockTest : public ::testing::Test {
     ActiveBrickPresent = false;
     FillingStandard = false;
 
-    for (int i = 0; i < 2; ++i) jx_.push_back(std::make_unique<TElListaJx>());
+    for (int i = 0; i < 2; ++i)
+      jx_.push_back(std::make_unique<TElListaJx>());
     sjx_.push_back(std::make_unique<TElListaSpecialJx>());
-    for (int i = 0; i < 2; ++i) jy_.push_back(std::make_unique<TElListaJy>());
-    for (int i = 0; i < 2; ++i) jz_.push_back(std::make_unique<TElListaJz>());
+    for (int i = 0; i < 2; ++i)
+      jy_.push_back(std::make_unique<TElListaJy>());
+    for (int i = 0; i < 2; ++i)
+      jz_.push_back(std::make_unique<TElListaJz>());
     sjz_.push_back(std::make_unique<TElListaSpecialJz>());
     cells_.ListaJx = &jx_, cells_.ListaSpecialJx = &sjx_, cells_.ListaJy = &jy_;
     cells_.ListaJz = &jz_, cells_.ListaSpecialJz = &sjz_;
@@ -54,25 +61,27 @@ class BlockTest : public ::testing::Test {
     cells_.VDimz = {1, 2}, cells_.VNDimz = {1, 1};
 
     CumulativeLevelCounts(subStart_);
-    n_ = CountUnknowns(cells_.VDimx, cells_.VDimY, cells_.VDimz, num_.UnknownOffsetX,
-                       num_.UnknownOffsetY, num_.UnknownOffsetZ);
-    UnknownBlockOffsets(3, 2, 3, cells_.VDimx, cells_.VDimY, cells_.VDimz, num_.CellOffsetX,
-                        num_.CellOffsetY, num_.CellOffsetZ);
-    UnknownOffsets(cells_.VDimx, cells_.VDimY, cells_.VDimz, cells_.VNdimx, cells_.VNDimz,
-                   num_.ListOffsetJx, num_.ListOffsetJy, num_.ListOffsetJz,
-                   num_.ListOffsetSpecialJx, num_.ListOffsetSpecialJz);
+    n_ = CountUnknowns(cells_.VDimx, cells_.VDimY, cells_.VDimz, num_.UnknownOffsetX, num_.UnknownOffsetY,
+                       num_.UnknownOffsetZ);
+    UnknownBlockOffsets(3, 2, 3, cells_.VDimx, cells_.VDimY, cells_.VDimz, num_.CellOffsetX, num_.CellOffsetY,
+                        num_.CellOffsetZ);
+    UnknownOffsets(cells_.VDimx, cells_.VDimY, cells_.VDimz, cells_.VNdimx, cells_.VNDimz, num_.ListOffsetJx,
+                   num_.ListOffsetJy, num_.ListOffsetJz, num_.ListOffsetSpecialJx, num_.ListOffsetSpecialJz);
 
     levels_.NfyLevel = {2, 1};
     levels_.NfFactorLevel = {0.5, 1};
     levels_.HLevel = {1e-4, 2e-4};
     levels_.OmegaEpsLevel[0] = {0.3, -0.01}, levels_.OmegaEpsLevel[1] = {0.11, 0};
-    for (int i = 0; i < 2; ++i) levels_.InvJOmegaEpsLevel[i] = Q(1.0 / (cd(0, 1) * C(levels_.OmegaEpsLevel[i])));
+    for (int i = 0; i < 2; ++i)
+      levels_.InvJOmegaEpsLevel[i] = Q(1.0 / (cd(0, 1) * C(levels_.OmegaEpsLevel[i])));
 
-    for (int i = 0; i < 8; ++i) t_.push_back(0.3 + 0.1 * i), a_.push_back(1 + 0.5 * i), flags_.push_back(0);
+    for (int i = 0; i < 8; ++i)
+      t_.push_back(0.3 + 0.1 * i), a_.push_back(1 + 0.5 * i), flags_.push_back(0);
     for (int g = 0; g < 5; ++g) {
       AllocComplexMatrix(g_[g], S, S);
       for (int i = 0; i < S; ++i)
-        for (int j = 0; j < S; ++j) g_[g][i][j] = {g + 1 + 0.1 * i + 0.01 * j, 0.2 * g - 0.03 * i + 0.05 * j};
+        for (int j = 0; j < S; ++j)
+          g_[g][i][j] = {g + 1 + 0.1 * i + 0.01 * j, 0.2 * g - 0.03 * i + 0.05 * j};
     }
     for (PComplexMatrix* m : {&z_, &m1_, &m2_, &m3_}) {
       AllocComplexMatrix(*m, n_, n_);
@@ -110,8 +119,10 @@ class BlockTest : public ::testing::Test {
     FreqGHz = saved_.f;
     ActiveBrickPresent = saved_.active;
     FillingStandard = saved_.standard;
-    for (PComplexMatrix& g : g_) FreeComplexMatrix(g, S, S);
-    for (PComplexMatrix* m : {&z_, &m1_, &m2_, &m3_}) FreeComplexMatrix(*m, n_, n_);
+    for (PComplexMatrix& g : g_)
+      FreeComplexMatrix(g, S, S);
+    for (PComplexMatrix* m : {&z_, &m1_, &m2_, &m3_})
+      FreeComplexMatrix(*m, n_, n_);
   }
 
   void AccumulateAll() {
@@ -141,7 +152,8 @@ class BlockTest : public ::testing::Test {
     cd d = 0;
     if (u.level == v.level && u.sub == v.sub) {
       const int i = u.level - 1;
-      d = levels_.HLevel[i] * levels_.NfFactorLevel[i] * C(levels_.InvJOmegaEpsLevel[i]);  // both levels have outer sub-levels only
+      d = levels_.HLevel[i] * levels_.NfFactorLevel[i] *
+          C(levels_.InvJOmegaEpsLevel[i]); // both levels have outer sub-levels only
     }
     return (-kt2 * G(4, i, j) - d) * tt;
   }
@@ -217,7 +229,7 @@ TEST_F(BlockTest, TailModesGoIntoTheAsymptoticMatricesWithTheirFrequencyScaling)
 }
 
 class ActiveBlockTest : public BlockTest {
- protected:
+protected:
   void SetUp() override {
     BlockTest::SetUp();
     ActiveBrickPresent = true;
@@ -234,7 +246,8 @@ class ActiveBlockTest : public BlockTest {
   // Control sum at a horizontal other cell o from control level lc.
   cd HorizontalP(int lc, const Unknown& o) const {
     cd p = 0;
-    for (int c = 0; c < levels_.NfyLevel[lc - 1]; ++c) p += G(2, o.globalSub, subStart_[lc - 1] + c);
+    for (int c = 0; c < levels_.NfyLevel[lc - 1]; ++c)
+      p += G(2, o.globalSub, subStart_[lc - 1] + c);
     return p * (o.fam == Fam::X ? 3.0 : 4.0) / (E(lc) * E(o.level));
   }
   // ... and at a vertical other cell.
@@ -281,7 +294,8 @@ TEST_F(ActiveBlockTest, ActiveRowsGetDelayedTermsAndBothTrianglesOfTheirPairs) {
   ExpectNear(z_[5][11], Ordinary(5, 11), "y-z (5,11)");
 
   // x-z with both cells active: each row gets its delayed term.
-  ExpectNear(z_[0][11], Ordinary(0, 11) + HorizontalP(2, u[11]) * (-aRoof * t_[7]) * Delay(1e-11), "x-z (0,11)");
+  ExpectNear(z_[0][11], Ordinary(0, 11) + HorizontalP(2, u[11]) * (-aRoof * t_[7]) * Delay(1e-11),
+             "x-z (0,11)");
   ExpectNear(z_[11][0], Ordinary(0, 11) + HorizontalP(1, u[0]) * (-a_[7] * t) * Delay(2e-11), "x-z (11,0)");
   // Passive pairs stay in the upper triangle.
   EXPECT_EQ(z_[9][8], ComplexZero);
@@ -309,8 +323,9 @@ TEST_F(ActiveBlockTest, StandardsIgnoreActiveCells) {
   FillingStandard = true;
   AccumulateAll();
   for (int r = 0; r < n_; ++r)
-    for (int k = 0; k < n_; ++k) ExpectNear(z_[r][k], k >= r ? Ordinary(r, k) : cd(0), "Z");
+    for (int k = 0; k < n_; ++k)
+      ExpectNear(z_[r][k], k >= r ? Ordinary(r, k) : cd(0), "Z");
 }
 
-}  // namespace
-}  // namespace quelmar
+} // namespace
+} // namespace quelmar

@@ -10,16 +10,16 @@
 namespace quelmar {
 namespace {
 
-constexpr double K = 20.958447283302906;  // K0Asymp at 1 GHz [rad/m]
-constexpr double H = 1e-6;                // conductor level's layer thickness [m]
+constexpr double K = 20.958447283302906; // K0Asymp at 1 GHz [rad/m]
+constexpr double H = 1e-6;               // conductor level's layer thickness [m]
 
 // One conductor level on layer 3 of a five-layer stack, with the structure's cells built per
 // test; restores every global it changes.
 class ClosedFormTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
-    saved_ = {NSubs, NumConductorLevels, HLayer, NfyLayer, NfFactorLayer, EpsLayer, OmegaMuLayer,
-              FreqGHz, ActiveBrickPresent, FillingStandard};
+    saved_ = {NSubs,    NumConductorLevels, HLayer,  NfyLayer,           NfFactorLayer,
+              EpsLayer, OmegaMuLayer,       FreqGHz, ActiveBrickPresent, FillingStandard};
     NSubs = 5;
     NumConductorLevels = 1;
     HLayer[3] = H;
@@ -109,7 +109,7 @@ TEST_F(ClosedFormTest, ResistiveRooftopSelfAndSharedHalfMatchTheRooftopResistanc
   AddJx(1e-3, 2.5e-3, 3e-3, 0, 2e-4, 3e-5, 4e-5);
   AddJx(0, 1e-3, 2.5e-3, 5e-4, 2e-4, 1e-5, 2e-5);
   Fill();
-  const double va = 2.5e-3 * 2e-4 * H;  // SQRTvolume^2 of A and C
+  const double va = 2.5e-3 * 2e-4 * H; // SQRTvolume^2 of A and C
   const double vb = 2e-3 * 2e-4 * H;
   // Self: -(rho1 S(l1) + rho2 S(l2)); for small k l the profile is triangular and S tends to
   // t w l / 3 / V, the resistance of a rooftop current of unit total.
@@ -146,9 +146,9 @@ TEST_F(ClosedFormTest, ActiveBricksWriteBothTrianglesAndStandardsStaySymmetric) 
 }
 
 TEST_F(ClosedFormTest, MaterialImpedanceCases) {
-  OmegaMuLayer[3] = {7895.6835208714865, 0};  // omega mu0 at 1 GHz
+  OmegaMuLayer[3] = {7895.6835208714865, 0}; // omega mu0 at 1 GHz
   const double rho = 1e-5;
-  const double skin = std::sqrt(2 * rho / 7895.6835208714865);  // about 50 um
+  const double skin = std::sqrt(2 * rho / 7895.6835208714865); // about 50 um
   struct Case {
     const char* name;
     TMaterialSet set;
@@ -189,7 +189,7 @@ TEST_F(ClosedFormTest, SubLevelThicknessesAndVerticalWeights) {
   via->resistivity = 2e-5;
   via->scalingResFact = 1;
   jy_.push_back(std::move(via));
-  Fill();  // unknowns: x on sub-levels 0..2, then y on sub-levels 0..2
+  Fill(); // unknowns: x on sub-levels 0..2, then y on sub-levels 0..2
   const double vx = 2e-3 * 2e-4 * H / 3;
   const double outer = -2 * 1e-5 * Self(0.15625 * H, 2e-4, 1e-3, vx);
   const double inner = -2 * 1e-5 * Self(1.25 * H, 2e-4, 1e-3, vx);
@@ -239,5 +239,5 @@ TEST_F(ClosedFormTest, ZRooftopsAndHalfCellsUseTheirOwnLengthsAndSets) {
   EXPECT_NEAR(z_[0][1].Re, shared, 1e-12 * std::abs(shared));
 }
 
-}  // namespace
-}  // namespace quelmar
+} // namespace
+} // namespace quelmar

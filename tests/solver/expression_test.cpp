@@ -62,13 +62,14 @@ protected:
   std::vector<std::pair<AsymIndicatorState, std::string>> shown;
 };
 
-TEST_F(SolverUnitTest, ClearAsymptoticInfoDropsMatricesOnlyWhenAvailable) {
+TEST_F(SolverUnitTest, ClearAsymptoticInfoReleasesEveryMatrixWhateverTheFlags) {
+  // A partial tail (not available) is released too, but it is no change of the project.
   ProjectModified = false;
   AsymMatrices[AsymMainM1].Allocate(3);
   AsymptoticAvailable = false;
   ClearAsymptoticInfo();
   EXPECT_FALSE(ProjectModified);
-  EXPECT_TRUE(AsymMatrices[AsymMainM1].Allocated());
+  EXPECT_FALSE(AsymMatrices[AsymMainM1].Allocated());
   EXPECT_TRUE(shown.empty());
 
   for (bool deembed : {false, true}) {
@@ -85,9 +86,8 @@ TEST_F(SolverUnitTest, ClearAsymptoticInfoDropsMatricesOnlyWhenAvailable) {
     EXPECT_EQ(FAsymp, 0);
     EXPECT_FALSE(AsymMatrices[AsymMainM1].Allocated() || AsymMatrices[AsymMainM2].Allocated() ||
                  AsymMatrices[AsymMainM3].Allocated());
-    // With de-embedding off the sides' matrices are left alone.
-    EXPECT_EQ(AsymMatrices[AsymLeftM1].Allocated(), !deembed);
-    EXPECT_EQ(AsymMatrices[AsymLeftM2].Allocated(), !deembed);
+    // Side matrices kept from a run with de-embedding go too, even with it off now.
+    EXPECT_FALSE(AsymMatrices[AsymLeftM1].Allocated() || AsymMatrices[AsymLeftM2].Allocated());
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.back().first, AsymIndicatorState::NotAvailable);
     EXPECT_EQ(shown.back().second, "Asymptotic information NOT available");

@@ -5,21 +5,27 @@
 #include <vector>
 
 #include "layout/state.h"
+#include "platform/events.h"
 #include "solver/asymptotic_tail.h"
+#include "solver/basis_transforms.h"
+#include "solver/closed_form_terms.h"
+#include "solver/matrix_fill.h"
 #include "solver/state.h"
 
 namespace quelmar {
 namespace {
 
 using cd = std::complex<double>;
-cd C(Complesso a) { return {a.Re, a.Im}; }
+cd C(Complesso a) {
+  return {a.Re, a.Im};
+}
 
 // Saves and restores the flags these tests change.
 class TailTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
-    saved_ = {AsymptoticOn, AsymptoticAvailable, ActiveBrickPresent, FillingStandard, DeembedOn,
-              ProjectModified, SideHasPorts};
+    saved_ = {AsymptoticOn, AsymptoticAvailable, ActiveBrickPresent, FillingStandard,
+              DeembedOn,    ProjectModified,     SideHasPorts};
     AsymptoticOn = true;
     AsymptoticAvailable = false;
     ActiveBrickPresent = false;
@@ -34,7 +40,8 @@ class TailTest : public ::testing::Test {
     DeembedOn = saved_.deembed;
     ProjectModified = saved_.modified;
     SideHasPorts = saved_.sides;
-    for (AsymptoticMatrix& m : AsymMatrices) m.Release();
+    for (AsymptoticMatrix& m : AsymMatrices)
+      m.Release();
     for (PComplexMatrix* m : {&z_, &m1_, &m2_, &m3_})
       if (*m != nullptr) FreeComplexMatrix(*m, n_, n_);
   }
@@ -71,11 +78,11 @@ TEST_F(TailTest, StoredTailIsReaddedWithItsFrequencyScaling) {
     EXPECT_NEAR(z_[i][j].Re, value.real(), 1e-14) << i << "," << j;
     EXPECT_NEAR(z_[i][j].Im, value.imag(), 1e-14) << i << "," << j;
   };
-  expect(0, 1, C(m1_[0][1]) / f + C(m2_[0][1]) * f);  // x-x: both parts
-  expect(3, 3, C(m1_[3][3]) / f + C(m2_[3][3]) * f);  // z-z
-  expect(0, 3, C(m1_[0][3]) / f);                     // x-z: charge part only
-  expect(2, 2, C(m1_[2][2]) / f);                     // y-y
-  expect(1, 0, 0);                                    // symmetric: upper triangle only
+  expect(0, 1, C(m1_[0][1]) / f + C(m2_[0][1]) * f); // x-x: both parts
+  expect(3, 3, C(m1_[3][3]) / f + C(m2_[3][3]) * f); // z-z
+  expect(0, 3, C(m1_[0][3]) / f);                    // x-z: charge part only
+  expect(2, 2, C(m1_[2][2]) / f);                    // y-y
+  expect(1, 0, 0);                                   // symmetric: upper triangle only
 
   // Active bricks: whole rows; a lower entry already filled gets the upper M1 and M2 and its
   // own M3 with the row's delay; an empty lower entry is left to the mirror.
@@ -99,14 +106,15 @@ TEST_F(TailTest, StoredTailIsReaddedWithItsFrequencyScaling) {
 TEST_F(TailTest, SymmetrizeMirrorsTheUpperTriangleAndKeepsFilledLowerEntriesWithActiveBricks) {
   Make(3);
   for (int i = 0; i < 3; ++i)
-    for (int j = i; j < 3; ++j) z_[i][j] = {1.0 + i + 10 * j, 0};
+    for (int j = i; j < 3; ++j)
+      z_[i][j] = {1.0 + i + 10 * j, 0};
   z_[2][0] = {7, 7};
   ActiveBrickPresent = true;
   SymmetrizeMatrix(z_, 3);
   EXPECT_EQ(z_[2][0], (Complesso{7, 7}));
   EXPECT_EQ(z_[1][0], z_[0][1]);
   EXPECT_EQ(z_[2][1], z_[1][2]);
-  FillingStandard = true;  // standards are symmetric whatever the main structure holds
+  FillingStandard = true; // standards are symmetric whatever the main structure holds
   SymmetrizeMatrix(z_, 3);
   EXPECT_EQ(z_[2][0], z_[0][2]);
 }
@@ -115,16 +123,17 @@ TEST_F(TailTest, InformationThatDoesNotFitTheMeshIsDroppedWhateverTheFlags) {
   AsymptoticAvailable = true;
   AsymMatrices[AsymMainM1].Allocate(5);
   AsymMatrices[AsymMainM2].Allocate(5);
-  AsymMatrices[AsymLeftM1].Allocate(3);  // left over from a run that de-embedded
+  AsymMatrices[AsymLeftM1].Allocate(3); // left over from a run that de-embedded
   AsymMatrices[AsymLeftM2].Allocate(3);
   EXPECT_FALSE(DropAsymptoticInfoThatDoesNotFit(5, {0, 0, 0, 0}));
   EXPECT_TRUE(AsymptoticAvailable);
 
   DeembedOn = true;
   SideHasPorts = {true, false, false, false};
-  EXPECT_TRUE(DropAsymptoticInfoThatDoesNotFit(5, {4, 0, 0, 0}));  // the left standard changed
+  EXPECT_TRUE(DropAsymptoticInfoThatDoesNotFit(5, {4, 0, 0, 0})); // the left standard changed
   EXPECT_FALSE(AsymptoticAvailable);
-  for (const AsymptoticMatrix& m : AsymMatrices) EXPECT_FALSE(m.Allocated());
+  for (const AsymptoticMatrix& m : AsymMatrices)
+    EXPECT_FALSE(m.Allocated());
 
   // Storage for the recomputation has the current orders.
   PrepareAsymptoticStorage(6, {4, 0, 0, 0});
@@ -136,7 +145,7 @@ TEST_F(TailTest, InformationThatDoesNotFitTheMeshIsDroppedWhateverTheFlags) {
 TEST_F(TailTest, OnlyACompleteTailBecomesAvailable) {
   PrepareAsymptoticStorage(2, {0, 0, 0, 0});
   AsymMatrices[AsymMainM1].M[0][1] = {1, 1};
-  ConcludeAsymptoticPass(false);  // the fill was aborted: the partial tail is discarded
+  ConcludeAsymptoticPass(false); // the fill was aborted: the partial tail is discarded
   EXPECT_FALSE(AsymptoticAvailable);
   EXPECT_EQ(AsymMatrices[AsymMainM1].M[0][1], ComplexZero);
   AsymMatrices[AsymMainM1].M[0][1] = {1, 1};
@@ -145,5 +154,339 @@ TEST_F(TailTest, OnlyACompleteTailBecomesAvailable) {
   EXPECT_EQ(AsymMatrices[AsymMainM1].M[0][1], (Complesso{1, 1}));
 }
 
-}  // namespace
-}  // namespace quelmar
+// Records the progress calls and answers for the automation host.
+class RecordingObserver : public RunObserver {
+public:
+  void SetCurrentProgressMax(int max) override { progressMax = max; }
+  void StepCurrentProgress() override { ++steps; }
+  std::optional<bool> HostUserHasTerminated() override {
+    ++hostQuestions;
+    if (terminateAtQuestion > 0 && hostQuestions >= terminateAtQuestion) return true;
+    return servingHost ? std::optional<bool>(false) : std::nullopt;
+  }
+  int progressMax = -1, steps = 0, hostQuestions = 0, terminateAtQuestion = 0;
+  bool servingHost = false;
+};
+
+// A five-layer stack between conductor walls (alumina 0.635 mm, the conductor level on top of it,
+// air above) in a 10 x 8 mm box at 5 GHz, and a small resistive structure on level 1: three x
+// rooftops and a half x along a strip, a z rooftop and a vertical cell.
+class FillTest : public TailTest {
+protected:
+  void SetUp() override {
+    TailTest::SetUp();
+    stack_ = {NSubs,    NumConductorLevels, EpsLayer,      MuLayer,     HLayer,
+              NfyLayer, NfFactorLayer,      OmegaEpsLayer, OmegaMuLayer};
+    flags_ = {TopWallClosed,  BottomWallClosed, TopWallPMC,   BottomWallPMC, TopWallOpen,
+              BottomWallOpen, RightWallPMC,     LowerWallPMC, Mode25D,       AbortRequested};
+    values_ = {EvanescentFactor, FreqGHz, K0, K0Squared, OmegaEps0, OmegaMu0};
+    NSubs = 5;
+    NumConductorLevels = 1;
+    const double eps[] = {1, 9.8, 1, 1, 1}, h[] = {1e-3, 0.635e-3, 0.2e-3, 2e-3, 3e-3};
+    for (int i = 1; i <= 5; ++i) {
+      EpsLayer[i] = {eps[i - 1], i == 2 ? -9.8e-4 : 0.0};
+      MuLayer[i] = {1, 0};
+      HLayer[i] = h[i - 1];
+      NfyLayer[i] = 1;
+      NfFactorLayer[i] = 1;
+    }
+    TopWallClosed = BottomWallClosed = true;
+    TopWallPMC = BottomWallPMC = TopWallOpen = BottomWallOpen = false;
+    RightWallPMC = LowerWallPMC = Mode25D = AbortRequested = false;
+    EvanescentFactor = 3;
+    SetFrequency(5);
+
+    const double h3 = HLayer[3];
+    for (int p = 0; p < 3; ++p) {
+      auto c = std::make_unique<TElListaJx>();
+      c->Infx = (2 + p) * 1e-3, c->Supx = (3 + p) * 1e-3, c->Sup2x = (4 + p) * 1e-3;
+      c->l1x = c->l2x = 1e-3;
+      c->infz = 3.5e-3, c->supz = 4.5e-3, c->lz = 1e-3;
+      c->SQRTvolume = std::sqrt(2e-3 * 1e-3 * h3);
+      c->resistivity1 = c->resistivity2 = 1e-7;
+      c->scalingResFact1 = c->scalingResFact2 = 1;
+      c->mDLayer = 3;
+      jx_.push_back(std::move(c));
+    }
+    auto half = std::make_unique<TElListaSpecialJx>();
+    half->Infx = 5e-3, half->Supx = half->Sup2x = 6e-3, half->l1x = 1e-3, half->l2x = 0;
+    half->infz = 3.5e-3, half->supz = 4.5e-3, half->lz = 1e-3, half->halfLeft = true;
+    half->SQRTvolume = std::sqrt(1e-3 * 1e-3 * h3);
+    half->resistivity = 1e-7, half->scalingResFact = 1, half->mDLayer = 3;
+    sjx_.push_back(std::move(half));
+    auto z = std::make_unique<TElListaJz>();
+    z->Infx = 5e-3, z->Supx = 6e-3, z->lx = 1e-3;
+    z->infz = 2.5e-3, z->supz = 3.5e-3, z->Sup2z = 4.5e-3, z->l1z = z->l2z = 1e-3;
+    z->SQRTvolume = std::sqrt(2e-3 * 1e-3 * h3);
+    z->resistivity1 = z->resistivity2 = 1e-7;
+    z->scalingResFact1 = z->scalingResFact2 = 1;
+    z->mDLayer = 3;
+    jz_.push_back(std::move(z));
+    auto via = std::make_unique<TElListaJy>();
+    via->Infx = 2e-3, via->Supx = 3e-3, via->lx = 1e-3, via->infz = 3.5e-3, via->supz = 4.5e-3,
+    via->lz = 1e-3;
+    via->SQRTvolume = std::sqrt(1e-3 * 1e-3 * h3);
+    via->resistivity = 1e-7, via->scalingResFact = 1, via->mDLayer = 3;
+    jy_.push_back(std::move(via));
+
+    cells_.ListaJx = &jx_, cells_.ListaSpecialJx = &sjx_, cells_.ListaJy = &jy_;
+    cells_.ListaJz = &jz_, cells_.ListaSpecialJz = &sjz_;
+    cells_.VDimx[0] = 4, cells_.VNdimx[0] = 3, cells_.VDimY[0] = 1, cells_.VDimz[0] = 1, cells_.VNDimz[0] = 1;
+    CumulativeLevelCounts(subStart_);
+    const int n = CountUnknowns(cells_.VDimx, cells_.VDimY, cells_.VDimz, num_.UnknownOffsetX,
+                                num_.UnknownOffsetY, num_.UnknownOffsetZ);
+    UnknownBlockOffsets(4, 1, 1, cells_.VDimx, cells_.VDimY, cells_.VDimz, num_.CellOffsetX, num_.CellOffsetY,
+                        num_.CellOffsetZ);
+    UnknownOffsets(cells_.VDimx, cells_.VDimY, cells_.VDimz, cells_.VNdimx, cells_.VNDimz, num_.ListOffsetJx,
+                   num_.ListOffsetJy, num_.ListOffsetJz, num_.ListOffsetSpecialJx, num_.ListOffsetSpecialJz);
+    Make(n);
+    coefficients_.assign(6, 0.0);
+    rq_.cells = &cells_, rq_.levelSubStart = &subStart_, rq_.numbering = &num_;
+    rq_.N = n, rq_.numX = 4, rq_.numY = 1, rq_.numZ = 1;
+    rq_.NMax = rq_.MMax = 8, rq_.NMaxApp = rq_.MMaxApp = 3;
+    rq_.a = 10e-3, rq_.b = 8e-3;
+    rq_.CellModeCoefficients = coefficients_;
+  }
+  void TearDown() override {
+    SetProcessMessagesHook({});
+    NSubs = stack_.nSubs, NumConductorLevels = stack_.levels, EpsLayer = stack_.eps, MuLayer = stack_.mu;
+    HLayer = stack_.h, NfyLayer = stack_.nfy, NfFactorLayer = stack_.nf, OmegaEpsLayer = stack_.oe;
+    OmegaMuLayer = stack_.om;
+    TopWallClosed = flags_[0], BottomWallClosed = flags_[1], TopWallPMC = flags_[2],
+    BottomWallPMC = flags_[3];
+    TopWallOpen = flags_[4], BottomWallOpen = flags_[5], RightWallPMC = flags_[6], LowerWallPMC = flags_[7];
+    Mode25D = flags_[8], AbortRequested = flags_[9];
+    EvanescentFactor = values_.evanescent, FreqGHz = values_.f, K0 = values_.k0, K0Squared = values_.k0sq;
+    OmegaEps0 = values_.oe0, OmegaMu0 = values_.om0;
+    TailTest::TearDown();
+  }
+
+  // The driver's per-frequency values; the basis functions keep the wavenumber of fAsymp.
+  void SetFrequency(double f, double fAsymp = 0) {
+    FreqGHz = f;
+    OmegaEps0 = {0.055631322709768054 * f, 0};
+    OmegaMu0 = {7895.6835208714865 * f, 0};
+    K0 = 20.958447283302906 * f;
+    K0Squared = K0 * K0;
+    rq_.K0 = K0, rq_.K0Squared = K0Squared;
+    rq_.K0Asymp = 20.958447283302906 * (fAsymp > 0 ? fAsymp : f);
+    rq_.K0AsympSquared = rq_.K0Asymp * rq_.K0Asymp;
+    for (int i = 1; i <= NSubs; ++i) {
+      CMULT(OmegaEps0, EpsLayer[i], OmegaEpsLayer[i]);
+      CMULT(OmegaMu0, MuLayer[i], OmegaMuLayer[i]);
+    }
+  }
+
+  std::vector<Complesso> Fill(TFillResult* result = nullptr) {
+    ZeroComplexMatrix(z_, n_, n_);
+    const TFillResult r = FillGreenMatrix(z_, AsymMatrices[AsymMainM1], AsymMatrices[AsymMainM2],
+                                          AsymMatrices[AsymMainM3], rq_, observer_);
+    if (result != nullptr) *result = r;
+    std::vector<Complesso> out;
+    for (int i = 0; i < n_; ++i)
+      for (int j = 0; j < n_; ++j)
+        out.push_back(z_[i][j]);
+    return out;
+  }
+
+  static double MaxRelativeDifference(const std::vector<Complesso>& a, const std::vector<Complesso>& b) {
+    double scale = 0, diff = 0;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+      scale = std::max(scale, std::abs(C(a[k])));
+      diff = std::max(diff, std::abs(C(a[k]) - C(b[k])));
+    }
+    return diff / scale;
+  }
+
+  struct Stack {
+    int nSubs, levels;
+    LayerComplexArray eps, mu;
+    LayerRealArray h;
+    LayerIntArray nfy;
+    LayerRealArray nf;
+    LayerComplexArray oe, om;
+  } stack_{};
+  std::array<bool, 10> flags_{};
+  struct Values {
+    double evanescent, f, k0, k0sq;
+    Complesso oe0, om0;
+  } values_{};
+  TJxList jx_;
+  TSpecialJxList sjx_;
+  TJyList jy_;
+  TJzList jz_;
+  TSpecialJzList sjz_;
+  TStructureCells cells_;
+  TUnknownNumbering num_;
+  NfyType subStart_{};
+  std::vector<double> coefficients_;
+  TFillRequest rq_;
+  RecordingObserver observer_;
+};
+
+TEST_F(FillTest, EstimateReproducesTheFullSumAtItsOwnFrequencyAndZIsSymmetric) {
+  AsymptoticOn = false;
+  TFillResult result;
+  const std::vector<Complesso> exact = Fill(&result);
+  EXPECT_TRUE(result.modesComplete);
+  EXPECT_FALSE(result.tailComputed);
+  EXPECT_EQ(result.stackStatus, StackStatus::Ok);
+  EXPECT_EQ(observer_.progressMax, 8);
+  EXPECT_EQ(observer_.steps, 8);
+  for (int i = 0; i < n_; ++i)
+    for (int j = 0; j < n_; ++j)
+      ASSERT_EQ(exact[i * n_ + j], exact[j * n_ + i]) << i << "," << j;
+  for (const Complesso& z : exact)
+    ASSERT_TRUE(std::isfinite(z.Re) && std::isfinite(z.Im));
+
+  // The pass that computes the tail: 8 x 8 modes, those beyond 3 x 3 diverted and re-added.
+  AsymptoticOn = true;
+  PrepareAsymptoticStorage(n_, {0, 0, 0, 0});
+  const std::vector<Complesso> first = Fill(&result);
+  EXPECT_TRUE(result.tailComputed && result.tailAdded && result.modesComplete);
+  EXPECT_LT(MaxRelativeDifference(first, exact), 1e-9);
+  ConcludeAsymptoticPass(result.modesComplete && result.tailComputed);
+  ASSERT_TRUE(AsymptoticAvailable);
+
+  // A later pass at the same frequency sums 3 x 3 modes and adds the stored tail.
+  observer_ = RecordingObserver();
+  const std::vector<Complesso> later = Fill(&result);
+  EXPECT_FALSE(result.tailComputed);
+  EXPECT_TRUE(result.tailAdded);
+  EXPECT_EQ(observer_.progressMax, 3);
+  EXPECT_EQ(observer_.steps, 3);
+  EXPECT_LT(MaxRelativeDifference(later, exact), 1e-9);
+  // Without the tail those modes alone are visibly different.
+  AsymptoticAvailable = false;
+  AsymptoticOn = false;
+  rq_.NMax = rq_.MMax = 3;
+  EXPECT_GT(MaxRelativeDifference(Fill(), exact), 1e-6);
+}
+
+TEST_F(FillTest, ActiveBrickMatrixIsUnsymmetricAndItsTailIsRestoredWithTheDelays) {
+  // The middle rooftop carries a controlled current along x, controlled from level 1.
+  TElListaJx& brick = *jx_[1];
+  brick.MActive1 = true, brick.HorizChan1 = true, brick.gm1 = 50, brick.tau1 = 5e-12;
+  brick.ctrlLayer1 = 1, brick.ctrlPlane1 = 3.5e-3;
+  ActiveBrickPresent = true;
+  std::vector<double> active(6, 0.0), delays(static_cast<std::size_t>(n_), 0.0);
+  std::vector<std::uint8_t> flags(6, 0);
+  MarkActiveCells(flags, cells_.VDimx, cells_.VDimY, cells_.VDimz, cells_.VNdimx, cells_.VNDimz,
+                  num_.CellOffsetX, num_.CellOffsetY, num_.CellOffsetZ, jx_, sjx_, jy_, jz_, sjz_);
+  NfyType nfyLevel{};
+  nfyLevel[0] = 1;
+  FillUnknownDelays(delays, cells_.VDimx, cells_.VDimY, cells_.VDimz, cells_.VNdimx, cells_.VNDimz,
+                    num_.ListOffsetJx, num_.ListOffsetJy, num_.ListOffsetJz, num_.ListOffsetSpecialJx,
+                    num_.ListOffsetSpecialJz, jx_, sjx_, jy_, jz_, sjz_, nfyLevel, num_.UnknownOffsetX,
+                    num_.UnknownOffsetY, num_.UnknownOffsetZ);
+  ASSERT_EQ(flags[1], 1);
+  rq_.CellActiveCoefficients = active;
+  rq_.ActiveCellFlags = flags;
+  rq_.UnknownDelays = delays;
+
+  AsymptoticOn = false;
+  const std::vector<Complesso> exact = Fill();
+  // Row 1 (the brick) differs from its column; rows of passive cells pair up.
+  EXPECT_GT(std::abs(C(exact[1 * n_ + 0]) - C(exact[0 * n_ + 1])), 1e-6 * std::abs(C(exact[0 * n_ + 1])));
+  EXPECT_EQ(exact[2 * n_ + 0], exact[0 * n_ + 2]);
+
+  AsymptoticOn = true;
+  PrepareAsymptoticStorage(n_, {0, 0, 0, 0});
+  TFillResult result;
+  const std::vector<Complesso> first = Fill(&result);
+  EXPECT_TRUE(result.tailComputed);
+  EXPECT_LT(MaxRelativeDifference(first, exact), 1e-9);
+  AsymptoticAvailable = true;
+  EXPECT_LT(MaxRelativeDifference(Fill(), exact), 1e-9);
+}
+
+TEST_F(FillTest, PlanarVariantFillsAFiniteSymmetricMatrix) {
+  AsymptoticOn = false;
+  Mode25D = true;
+  TFillResult result;
+  const std::vector<Complesso> z = Fill(&result);
+  EXPECT_TRUE(result.modesComplete);
+  EXPECT_EQ(result.stackStatus, StackStatus::Ok);
+  for (int i = 0; i < n_; ++i)
+    for (int j = 0; j < n_; ++j) {
+      ASSERT_TRUE(std::isfinite(z[i * n_ + j].Re) && std::isfinite(z[i * n_ + j].Im));
+      ASSERT_EQ(z[i * n_ + j], z[j * n_ + i]);
+    }
+}
+
+TEST_F(FillTest, ShortWorkVectorIsRefusedBeforeTheFill) {
+  coefficients_.resize(5);
+  rq_.CellModeCoefficients = coefficients_;
+  EXPECT_THROW(Fill(), std::invalid_argument);
+}
+
+TEST_F(FillTest, TailThatDoesNotFitTheStructureIsNotUsed) {
+  AsymptoticOn = false;
+  const std::vector<Complesso> exact = Fill();
+  AsymptoticOn = true;
+  AsymptoticAvailable = true;
+  AsymMatrices[AsymMainM1].Allocate(n_ + 1); // from another mesh
+  AsymMatrices[AsymMainM2].Allocate(n_ + 1);
+  TFillResult result;
+  const std::vector<Complesso> z = Fill(&result);
+  EXPECT_FALSE(result.tailAdded);
+  EXPECT_EQ(observer_.progressMax, 8); // every mode summed instead
+  EXPECT_LT(MaxRelativeDifference(z, exact), 1e-12);
+}
+
+TEST_F(FillTest, AbortEndsTheModeLoopsButKeepsClosedFormTermsAndTheMirror) {
+  AsymptoticOn = false;
+  int pumps = 0;
+  SetProcessMessagesHook([&] {
+    if (++pumps == 1) AbortRequested = true; // the user presses Abort during the first mode
+  });
+  TFillResult result;
+  const std::vector<Complesso> z = Fill(&result);
+  EXPECT_EQ(pumps, 1); // loops 2 and 3 were not entered
+  EXPECT_EQ(observer_.steps, 0);
+  EXPECT_FALSE(result.modesComplete);
+  for (int i = 0; i < n_; ++i)
+    for (int j = 0; j < n_; ++j)
+      EXPECT_EQ(z[i * n_ + j], z[j * n_ + i]);
+
+  // Aborted before the first mode: only the closed-form terms, mirrored.
+  pumps = 0;
+  AbortRequested = true;
+  const std::vector<Complesso> none = Fill(&result);
+  EXPECT_EQ(pumps, 0);
+  ZeroComplexMatrix(z_, n_, n_);
+  AddClosedFormTerms(z_, cells_, num_, rq_.K0Asymp);
+  SymmetrizeMatrix(z_, n_);
+  for (int i = 0; i < n_; ++i)
+    for (int j = 0; j < n_; ++j)
+      EXPECT_EQ(none[i * n_ + j], z_[i][j]);
+  EXPECT_NE(none[0].Re, 0.0);
+}
+
+TEST_F(FillTest, HiddenAutomationHostCanTerminateBetweenModes) {
+  AsymptoticOn = false;
+  observer_.servingHost = true;
+  observer_.terminateAtQuestion = 5;
+  TFillResult result;
+  Fill(&result);
+  EXPECT_EQ(observer_.hostQuestions, 5);
+  EXPECT_FALSE(result.modesComplete);
+  EXPECT_TRUE(AbortRequested);
+}
+
+TEST_F(FillTest, MagneticSideWallVisitsOddIndicesOnlyAndSkipsTheAxialXLoop) {
+  AsymptoticOn = false;
+  RightWallPMC = true;
+  rq_.NMax = rq_.MMax = 3;
+  int pumps = 0;
+  SetProcessMessagesHook([&] { ++pumps; });
+  TFillResult result;
+  Fill(&result);
+  EXPECT_EQ(pumps, 3 + 3 * 3); // loop 2 (i = 1, 3, 5) and loop 3; no kx = 0 modes
+  EXPECT_EQ(observer_.progressMax, 3);
+  EXPECT_EQ(observer_.steps, 3);
+  EXPECT_TRUE(result.modesComplete);
+}
+
+} // namespace
+} // namespace quelmar

@@ -10,12 +10,13 @@ namespace {
 NfyType Levels(std::initializer_list<int> values) {
   NfyType a{};
   int i = 0;
-  for (int v : values) a[static_cast<std::size_t>(i++)] = v;
+  for (int v : values)
+    a[static_cast<std::size_t>(i++)] = v;
   return a;
 }
 
 class NumberingTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     savedSubs_ = NSubs;
     savedLevels_ = NumConductorLevels;
@@ -48,7 +49,7 @@ TEST_F(NumberingTest, TwoLevelsWithSubLevelsAndHalfCells) {
   NfyType ux{}, uy{}, uz{};
   // x: 2*3 + 1*2 = 8; y: 2*1 + 1*2 = 4; z: 2*2 + 1*3 = 7.
   EXPECT_EQ(CountUnknowns(vDimx, vDimY, vDimz, ux, uy, uz), 19);
-  EXPECT_EQ(ux, Levels({0, 6}));  // level 2's x unknowns start after 2 * VDimx[1]
+  EXPECT_EQ(ux, Levels({0, 6})); // level 2's x unknowns start after 2 * VDimx[1]
   EXPECT_EQ(uy, Levels({8, 10}));
   EXPECT_EQ(uz, Levels({12, 16}));
 
@@ -93,5 +94,5 @@ TEST_F(NumberingTest, EmptyLevelAddsNothingAndSharesTheNextLevelsOffsets) {
   EXPECT_EQ(uz, Levels({6, 10, 10}));
 }
 
-}  // namespace
-}  // namespace quelmar
+} // namespace
+} // namespace quelmar

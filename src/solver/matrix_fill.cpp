@@ -1,0 +1,279 @@
+#include "solver/matrix_fill.h"
+
+#include <cstddef>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "layout/state.h"
+#include "platform/events.h"
+#include "solver/asymptotic_tail.h"
+#include "solver/basis_transforms.h"
+#include "solver/block_accumulation.h"
+#include "solver/box_modes.h"
+#include "solver/closed_form_terms.h"
+#include "solver/state.h"
+
+namespace quelmar {
+
+namespace {
+
+std::size_t At(int level) {
+  return static_cast<std::size_t>(level - 1);
+}
+
+// The level's material and slicing, from the layer k(l) = NSubs - l - 1 it lies at the bottom of.
+TLevelValues BuildLevelValues() {
+  TLevelValues v;
+  for (int l = 1; l <= NumConductorLevels; ++l) {
+    const std::size_t k = static_cast<std::size_t>(NSubs - l - 1);
+    v.NfyLevel[At(l)] = NfyLayer[k];
+    v.NfFactorLevel[At(l)] = NfFactorLayer[k];
+    v.HLevel[At(l)] = HLayer[k];
+    CMULT(OmegaEps0, EpsLayer[k], v.OmegaEpsLevel[At(l)]);
+    Complesso jOmegaEps;
+    CMULT(v.OmegaEpsLevel[At(l)], ComplexJ, jOmegaEps);
+    CDIV(ComplexOne, jOmegaEps, v.InvJOmegaEpsLevel[At(l)]);
+  }
+  return v;
+}
+
+// A 2 x 2 or S x S complex matrix released with the fill.
+struct OwnedMatrix {
+  OwnedMatrix(int rows, int cols) : n(rows), m(cols) {
+    AllocComplexMatrix(M, n, m);
+    ZeroComplexMatrix(M, n, m);
+  }
+  ~OwnedMatrix() { FreeComplexMatrix(M, n, m); }
+  OwnedMatrix(const OwnedMatrix&) = delete;
+  OwnedMatrix& operator=(const OwnedMatrix&) = delete;
+  PComplexMatrix M = nullptr;
+  int n, m;
+};
+
+// Work storage of the stack routines for one fill: immittance tables, transfer matrices and
+// ratios, and the five Green's function matrices indexed by global sub-level.
+struct ModeWork {
+  ModeWork(int subLevels, int transferCount) : S(subLevels) {
+    for (int i = 0; i < transferCount; ++i) {
+      tm.push_back(std::make_unique<OwnedMatrix>(2, 2));
+      te.push_back(std::make_unique<OwnedMatrix>(2, 2));
+      tmPointers.push_back(tm.back()->M);
+      tePointers.push_back(te.back()->M);
+    }
+    for (auto& g : green)
+      g = std::make_unique<OwnedMatrix>(S, S);
+  }
+  int S;
+  ImmittanceTable ZupTM{}, ZdnTM{}, ZupTE{}, ZdnTE{}, ZTM{}, ZTE{}, ZpTM{}, ZpTE{}, gamma{};
+  std::unique_ptr<TransferRatioTable> R_TM = std::make_unique<TransferRatioTable>();
+  std::unique_ptr<TransferRatioTable> R_TE = std::make_unique<TransferRatioTable>();
+  std::vector<std::unique_ptr<OwnedMatrix>> tm, te;
+  std::vector<PComplexMatrix> tmPointers, tePointers;
+  OwnedMatrix scratch1{2, 2}, scratch2{2, 2};
+  std::unique_ptr<OwnedMatrix> green[5];
+  TGreenMatrices Green() const { return {green[0]->M, green[1]->M, green[2]->M, green[3]->M, green[4]->M}; }
+};
+
+void Note(StackStatus status, TFillResult& result) {
+  if (status != StackStatus::Ok && result.stackStatus == StackStatus::Ok) result.stackStatus = status;
+}
+
+// The stack Green's function of one mode between every pair of non-empty levels (every ordered
+// pair: G is not symmetric in its points), then the six block accumulations.
+void AddModeContribution(ModeWork& w, const TBlockInputs& in, double k0, const TEmptyLayerFlags& emptyLayer,
+                         PComplexMatrix Z, PComplexMatrix M1, PComplexMatrix M2, PComplexMatrix M3,
+                         TFillResult& result) {
+  const double kx2 = in.mode.kx2, kz2 = in.mode.kz2;
+  const NfyType& subStart = *in.levelSubStart;
+  const TLevelValues& lv = *in.levels;
+  const std::span<const PComplexMatrix> tTM(w.tmPointers), tTE(w.tePointers);
+  const TGreenMatrices g = w.Green();
+  if (Mode25D) {
+    StackImmittance25D(w.ZupTM, w.ZdnTM, w.ZupTE, w.ZdnTE, w.ZTM, w.ZTE, w.ZpTM, w.ZpTE, w.gamma,
+                       OmegaEpsLayer, OmegaMuLayer, k0, kx2, kz2);
+    StackTransfer25D(w.gamma, OmegaEps0, OmegaMu0, w.ZupTM, w.ZdnTM, w.ZupTE, w.ZdnTE, w.ZTM, w.ZTE, w.ZpTM,
+                     w.ZpTE, tTM, tTE, w.scratch1.M, w.scratch2.M, *w.R_TM, *w.R_TE);
+    for (int p = 1; p <= NumConductorLevels; ++p) {
+      for (int q = 1; q <= NumConductorLevels; ++q) {
+        if (emptyLayer[At(p)] || emptyLayer[At(q)]) continue;
+        const int i = subStart[At(p)], j = subStart[At(q)];
+        Note(StackGreenFunction25D(w.gamma, HLayer, NfyLayer, NfFactorLayer, kz2, kx2, w.ZTM, w.ZTE, w.ZupTM,
+                                   w.ZdnTM, w.ZupTE, w.ZdnTE, w.ZpTM, w.ZpTE, *w.R_TM, *w.R_TE, 0, 0, p, q,
+                                   g.G1[i][j], g.G2[i][j], g.G3[i][j], g.G4[i][j], g.G5[i][j]),
+             result);
+      }
+    }
+  } else {
+    StackImmittance(w.ZupTM, w.ZdnTM, w.ZupTE, w.ZdnTE, w.ZTM, w.ZTE, w.ZpTM, w.ZpTE, w.gamma, NfFactorLayer,
+                    NfyLayer, OmegaEpsLayer, OmegaMuLayer, k0, kx2, kz2, lv.NfyLevel, subStart);
+    StackTransfer(w.gamma, lv.NfFactorLevel, lv.NfyLevel, subStart, OmegaEps0, OmegaMu0, w.ZupTM, w.ZdnTM,
+                  w.ZupTE, w.ZdnTE, w.ZTM, w.ZTE, w.ZpTM, w.ZpTE, tTM, tTE, w.scratch1.M, w.scratch2.M,
+                  *w.R_TM, *w.R_TE);
+    for (int p = 1; p <= NumConductorLevels; ++p) {
+      for (int q = 1; q <= NumConductorLevels; ++q) {
+        if (emptyLayer[At(p)] || emptyLayer[At(q)]) continue;
+        const int mp = lv.NfyLevel[At(p)], mq = lv.NfyLevel[At(q)];
+        for (int s = 0; s < mp; ++s) {
+          for (int t = 0; t < mq; ++t) {
+            // Matrix rows count sub-levels downwards from the level; the tables count upwards.
+            const int i = subStart[At(p)] + s, j = subStart[At(q)] + t;
+            const int ri = subStart[At(p)] + mp - s - 1, rj = subStart[At(q)] + mq - t - 1;
+            Note(StackGreenFunction(w.gamma, HLayer, NfyLayer, NfFactorLayer, kz2, kx2, w.ZTM, w.ZTE, w.ZupTM,
+                                    w.ZdnTM, w.ZupTE, w.ZdnTE, w.ZpTM, w.ZpTE, *w.R_TM, *w.R_TE, s, t, p, q,
+                                    i, j, ri, rj, g.G1[i][j], g.G2[i][j], g.G3[i][j], g.G4[i][j], g.G5[i][j]),
+                 result);
+          }
+        }
+      }
+    }
+  }
+  AccumulateXX(Z, M1, M2, M3, in);
+  AccumulateXY(Z, M1, M3, in);
+  AccumulateXZ(Z, M1, M3, in);
+  AccumulateYY(Z, M1, in);
+  AccumulateYZ(Z, M1, M3, in);
+  AccumulateZZ(Z, M1, M2, M3, in);
+}
+
+// Number of indices 1, 1 + step, ... up to bound.
+int IndexCount(int bound, int step) {
+  return bound >= 1 ? (bound - 1) / step + 1 : 0;
+}
+
+} // namespace
+
+TFillResult FillGreenMatrix(PComplexMatrix Z, AsymptoticMatrix& M1, AsymptoticMatrix& M2,
+                            AsymptoticMatrix& M3, const TFillRequest& rq, RunObserver& observer) {
+  TFillResult result;
+  const TStructureCells& cells = *rq.cells;
+  const TUnknownNumbering& num = *rq.numbering;
+  const bool full = ActiveBrickPresent && !FillingStandard;
+  // The work vectors are sized by the caller from the same counts; a short one is a broken
+  // invariant, refused before anything is read or written through it.
+  const std::size_t cellCount = static_cast<std::size_t>(rq.numX + rq.numY + rq.numZ);
+  if (rq.CellModeCoefficients.size() < cellCount ||
+      (full && (rq.CellActiveCoefficients.size() < cellCount || rq.ActiveCellFlags.size() < cellCount ||
+                rq.UnknownDelays.size() < static_cast<std::size_t>(rq.N))))
+    throw std::invalid_argument("FillGreenMatrix: a work vector is shorter than the structure");
+
+  // 1. Per-level values and the number of sub-levels.
+  const TLevelValues levels = BuildLevelValues();
+  int subLevels = 0;
+  for (int l = 1; l <= NumConductorLevels; ++l)
+    subLevels += levels.NfyLevel[At(l)];
+  if (subLevels > MaxSubLevels || subLevels < 0) {
+    // The transfer tables hold 49 sub-levels; a larger stack is refused before any mode.
+    result.modesComplete = false;
+    result.stackStatus = StackStatus::BadSubSections;
+    return result;
+  }
+
+  // 2. Work storage of the stack routines.
+  const int transferCount = (Mode25D ? NumConductorLevels : subLevels) + 1;
+  ModeWork work(subLevels > 0 ? subLevels : 1, transferCount);
+
+  // 3. Mode bounds. A tail that does not fit this structure is neither computed nor added: the
+  // fill then sums every mode.
+  const bool estimate = AsymptoticOn && AsymptoticTailFits(M1, M2, full ? &M3 : nullptr, rq.N);
+  const bool reuse = estimate && AsymptoticAvailable;
+  int lx = rq.NMax, ax = rq.NMax, lz = rq.MMax, az = rq.MMax;
+  if (reuse) {
+    lx = ax = rq.NMaxApp;
+    lz = az = rq.MMaxApp;
+  } else if (estimate) {
+    ax = rq.NMaxApp;
+    az = rq.MMaxApp;
+  }
+  // A magnetic side wall doubles the mode length and keeps odd indices only.
+  const int stepX = RightWallPMC ? 2 : 1, stepZ = LowerWallPMC ? 2 : 1;
+  lx *= stepX, ax *= stepX, lz *= stepZ, az *= stepZ;
+  observer.SetCurrentProgressMax(reuse ? rq.NMaxApp : rq.NMax);
+  result.tailComputed = estimate && !reuse;
+  result.tailAdded = estimate;
+
+  // 4. Wavenumbers of index i along x and j along z.
+  const auto kxOf = [&](int i) { return RightWallPMC ? i * BoxPi / (2 * rq.a) : i * BoxPi / rq.a; };
+  const auto kzOf = [&](int j) { return LowerWallPMC ? j * BoxPi / (2 * rq.b) : j * BoxPi / rq.b; };
+
+  TBlockInputs in;
+  in.green = work.Green();
+  in.levels = &levels;
+  in.levelSubStart = rq.levelSubStart;
+  in.numbering = &num;
+  in.cells = &cells;
+  in.CellModeCoefficients = rq.CellModeCoefficients.data();
+  in.CellActiveCoefficients = rq.CellActiveCoefficients.data();
+  in.ActiveCellFlags = rq.ActiveCellFlags.data();
+
+  int modesSummed = 0;
+  const auto addMode = [&](double kx, double kz, bool tail) {
+    in.mode = {kx, kx * kx, kz, kz * kz, kx * kx + kz * kz};
+    in.tail = tail;
+    AddModeContribution(work, in, rq.K0, cells.EmptyLayer, Z, M1.M, M2.M, M3.M, result);
+    ++modesSummed;
+    // 8. Let the progress window's abort through; a hidden automation host is asked instead.
+    ProcessMessages();
+    if (const std::optional<bool> terminated = observer.HostUserHasTerminated()) AbortRequested = *terminated;
+  };
+  const auto axial = [&](double kx, double kz) {
+    ModeTransformAxial(rq.CellModeCoefficients, kz, kz * kz, kx, kx * kx, rq.K0Asymp, rq.K0AsympSquared, rq.a,
+                       rq.b, cells.VDimx, cells.VDimY, cells.VDimz, cells.VNdimx, cells.VNDimz,
+                       num.CellOffsetX, num.CellOffsetY, num.CellOffsetZ, *cells.ListaJx,
+                       *cells.ListaSpecialJx, *cells.ListaJy, *cells.ListaJz, *cells.ListaSpecialJz);
+  };
+
+  // 5. Loop 1: kx = 0 (no such modes behind a magnetic wall x = a).
+  if (!RightWallPMC) {
+    for (int j = 1; j <= lz && !AbortRequested; j += stepZ) {
+      axial(0, kzOf(j));
+      addMode(0, kzOf(j), j > az);
+    }
+  }
+  // 6. Loop 2: kz = 0.
+  if (!LowerWallPMC) {
+    for (int i = 1; i <= lx && !AbortRequested; i += stepX) {
+      axial(kxOf(i), 0);
+      addMode(kxOf(i), 0, i > ax);
+    }
+  }
+  // 7. Loop 3: both nonzero; the active bricks' control weights use the current K0.
+  for (int i = 1; i <= lx && !AbortRequested; i += stepX) {
+    const double kx = kxOf(i);
+    for (int j = 1; j <= lz && !AbortRequested; j += stepZ) {
+      const double kz = kzOf(j);
+      if (full) {
+        ModeTransformActive(rq.CellActiveCoefficients, kz, kz * kz, kx, kx * kx, rq.K0, rq.K0Squared, rq.a,
+                            rq.b, cells.VDimx, cells.VDimY, cells.VDimz, cells.VNdimx, cells.VNDimz,
+                            num.CellOffsetX, num.CellOffsetY, num.CellOffsetZ, *cells.ListaJx,
+                            *cells.ListaSpecialJx, *cells.ListaJy, *cells.ListaJz, *cells.ListaSpecialJz,
+                            levels.NfFactorLevel);
+      }
+      ModeTransform(rq.CellModeCoefficients, kz, kz * kz, kx, kx * kx, rq.K0Asymp, rq.K0AsympSquared, rq.a,
+                    rq.b, cells.VDimx, cells.VDimY, cells.VDimz, cells.VNdimx, cells.VNDimz, num.CellOffsetX,
+                    num.CellOffsetY, num.CellOffsetZ, *cells.ListaJx, *cells.ListaSpecialJx, *cells.ListaJy,
+                    *cells.ListaJz, *cells.ListaSpecialJz);
+      addMode(kx, kz, i > ax || j > az);
+    }
+    observer.StepCurrentProgress();
+  }
+  const int nx = IndexCount(lx, stepX), nz = IndexCount(lz, stepZ);
+  result.modesComplete = modesSummed == (RightWallPMC ? 0 : nz) + (LowerWallPMC ? 0 : nx) + nx * nz;
+
+  // 9. to 12. The tail, the closed-form terms and the mirror; with active bricks the mirror
+  // comes first, so the closed-form terms are written into both triangles themselves.
+  if (estimate) {
+    AddAsymptoticMatrices(Z, M1.M, M2.M, M3.M, rq.N, FreqGHz, num.UnknownOffsetY, num.UnknownOffsetZ,
+                          rq.UnknownDelays);
+  }
+  if (full) {
+    SymmetrizeMatrix(Z, rq.N);
+    AddClosedFormTerms(Z, cells, num, rq.K0Asymp);
+  } else {
+    AddClosedFormTerms(Z, cells, num, rq.K0Asymp);
+    SymmetrizeMatrix(Z, rq.N);
+  }
+  return result;
+}
+
+} // namespace quelmar

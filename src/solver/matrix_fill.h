@@ -1,0 +1,55 @@
+// The moment-method matrix Z of one structure (the main structure or a de-embedding standard) at
+// one frequency: the sum over the box modes of the stack Green's function weighted with the
+// cells' mode projections, block by block, plus the asymptotic tail and the closed-form material
+// terms, mirrored into a symmetric matrix (or completed row by row with active bricks). With the
+// asymptotic estimate on, the first fill also diverts the modes beyond NMaxApp x MMaxApp into the
+// structure's tail matrices and later fills sum only those and re-add the stored tail. Runs on
+// the user-interface thread, letting messages through after every mode; AbortRequested ends the
+// mode loops early. Reports through its result; a failing automation host call propagates, and
+// work vectors shorter than the structure throw std::invalid_argument before anything is written.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "numerics/complex_matrix.h"
+#include "solver/asymptotic_matrices.h"
+#include "solver/numbering.h"
+#include "solver/run_observer.h"
+#include "solver/stack_green.h"
+
+namespace quelmar {
+
+// Everything the fill reads besides the stack and run globals.
+struct TFillRequest {
+  const TStructureCells* cells = nullptr;
+  const NfyType* levelSubStart = nullptr;
+  const TUnknownNumbering* numbering = nullptr;
+  int N = 0;                                     // unknowns; Z and the tail matrices are N x N
+  int numX = 0, numY = 0, numZ = 0;              // cells per family
+  int NMax = 0, MMax = 0;                        // box modes along x and z
+  int NMaxApp = 0, MMaxApp = 0;                  // modes summed exactly under the asymptotic estimate
+  double a = 0, b = 0;                           // [m] box width (x) and depth (z)
+  double K0 = 0, K0Squared = 0;                  // [rad/m] current frequency: active-brick weights only
+  double K0Asymp = 0, K0AsympSquared = 0;        // [rad/m] basis-function wavenumber
+  std::span<double> CellModeCoefficients;        // work vector, one per cell
+  std::span<double> CellActiveCoefficients;      // work vector, active bricks only
+  std::span<const std::uint8_t> ActiveCellFlags; // active bricks only
+  std::span<const double> UnknownDelays;         // [s] per unknown, active bricks only
+};
+
+struct TFillResult {
+  bool modesComplete = true;                 // every box mode was summed (no abort cut the loops)
+  bool tailComputed = false;                 // this fill diverted the high modes into the tail matrices
+  bool tailAdded = false;                    // the tail matrices were added to Z
+  StackStatus stackStatus = StackStatus::Ok; // first failure of a Green's function pair
+};
+
+// Adds the structure's matrix into Z (zero on entry). M1, M2 (and M3 with active bricks on the
+// main structure) are the structure's tail matrices: written when the estimate is on and not yet
+// available (the caller has zeroed them), read when it is available. Tail matrices whose order
+// is not N are left alone and the fill sums every mode instead.
+TFillResult FillGreenMatrix(PComplexMatrix Z, AsymptoticMatrix& M1, AsymptoticMatrix& M2,
+                            AsymptoticMatrix& M3, const TFillRequest& request, RunObserver& observer);
+
+} // namespace quelmar
