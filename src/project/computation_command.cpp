@@ -31,6 +31,13 @@ const char* const ModeCountQuestion =
     "The suggested value for the number of modes to be used in the MoM matrix doesn't match the "
     "current setting; Do you want to verify the current settings?";
 
+bool TComputationHost::EmbeddedMode() const { return quelmar::EmbeddedMode; }
+bool TComputationHost::Optimizing() const { return quelmar::Optimizing; }
+bool TComputationHost::ZentrixRunning() const { return quelmar::ZentrixRunning; }
+bool TComputationHost::BuildingMacroModel() const { return quelmar::BuildingMacroModel; }
+bool TComputationHost::BatchRunning() const { return quelmar::BatchRunning; }
+bool TComputationHost::ParametricRunning() const { return quelmar::ParametricRunning; }
+
 void TComputationHost::ClearMessageLog() { FmEvents.Memo1.Lines.Clear(); }
 void TComputationHost::MeshStructure() {
   quelmar::MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);

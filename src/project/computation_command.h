@@ -13,20 +13,20 @@
 namespace quelmar {
 
 // What the command needs around it. The defaults are the headless program's: no window shown,
-// no run flag set, the suggested mode counts always taken, the layout's mesher on the editor's
+// the shared run flags, the suggested mode counts always taken, the layout's mesher on the editor's
 // lists, the standards from the editor's shapes and the solver driver installed in RunSweep.
 class TComputationHost {
  public:
   virtual ~TComputationHost() = default;
 
-  // Run flags owned by other subsystems.
-  virtual bool EmbeddedMode() const { return false; }
-  virtual bool Optimizing() const { return false; }
-  virtual bool ZentrixRunning() const { return false; }
-  virtual bool BuildingMacroModel() const { return false; }
-  virtual bool nodialogs() const { return false; }
-  virtual bool BatchRunning() const { return false; }
-  virtual bool ParametricRunning() const { return false; }
+  // Run flags owned by other subsystems (by default the shared flags of layout/state.h).
+  virtual bool EmbeddedMode() const;
+  virtual bool Optimizing() const;
+  virtual bool ZentrixRunning() const;
+  virtual bool BuildingMacroModel() const;
+  virtual bool nodialogs() const { return false; }  // a script asked to run without dialogs
+  virtual bool BatchRunning() const;
+  virtual bool ParametricRunning() const;
   virtual bool MainFormShown() const { return false; }  // Application.ShowMainForm
   // Substrate window: "Invo&ke automatically Zentrix", "Always use suggested values".
   virtual bool DataFormCbAutoZentrix() const { return false; }
