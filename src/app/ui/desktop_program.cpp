@@ -6,14 +6,17 @@
 #include <QScreen>
 #include <memory>
 
+#include "app/frame_presentation.h"
 #include "app/long_lived_windows.h"
 #include "app/main_window_model.h"
 #include "app/single_instance.h"
 #include "app/ui/events_window.h"
 #include "app/ui/main_window.h"
+#include "app/ui/preferences_window.h"
 #include "app/ui/progress_window.h"
 #include "app/ui/qt_platform.h"
 #include "platform/dialogs.h"
+#include "solver/simulation_driver.h"
 
 namespace quelmar {
 
@@ -50,6 +53,10 @@ DesktopWindows CreateDesktopWindows(const StartupPlan& plan) {
   DesktopWindows made;
   LongLivedWindows windows;
   windows.Install("TFmMainWindow", [&] { made.Main = new MainWindow(); });
+  windows.Install("TFmPreferences", [&] {
+    made.Preferences = new PreferencesWindow(made.Main);
+    made.Main->SetPreferencesWindow(made.Preferences);
+  });
   windows.Install("TFmEvents", [&] {
     made.Events = new EventsWindow();
     PlaceEventsWindow(*made.Main, *made.Events);
@@ -69,6 +76,8 @@ int RunDesktop(QApplication& application, const StartupPlan& plan) {
   // Nobody answers questions for an automation host.
   SetUnattended(plan.EmbeddedMode);
   InstallQtPlatform();
+  // A simulation run shows itself in the progress window, the tray and the message log.
+  RunServices.Presentation = &FramePresentation;
   // The splash and the start-up information window are not built yet: those steps are absent.
   QApplication::setApplicationName(ApplicationTitle);
   // Windows hidden in embedded mode must not end the program when a box closes: the loop
