@@ -6,7 +6,6 @@
 #include <QScreen>
 #include <memory>
 
-#include "app/frame_presentation.h"
 #include "app/long_lived_windows.h"
 #include "app/main_window_model.h"
 #include "app/single_instance.h"
@@ -16,7 +15,6 @@
 #include "app/ui/progress_window.h"
 #include "app/ui/qt_platform.h"
 #include "platform/dialogs.h"
-#include "solver/simulation_driver.h"
 
 namespace quelmar {
 
@@ -76,8 +74,6 @@ int RunDesktop(QApplication& application, const StartupPlan& plan) {
   // Nobody answers questions for an automation host.
   SetUnattended(plan.EmbeddedMode);
   InstallQtPlatform();
-  // A simulation run shows itself in the progress window, the tray and the message log.
-  RunServices.Presentation = &FramePresentation;
   // The splash and the start-up information window are not built yet: those steps are absent.
   QApplication::setApplicationName(ApplicationTitle);
   // Windows hidden in embedded mode must not end the program when a box closes: the loop
