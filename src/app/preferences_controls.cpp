@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "layout/state.h"
+#include "netdata/message_log.h"  // SameLogLine: whole-text comparison ignoring ASCII case
 #include "platform/dialogs.h"
 #include "platform/number_text.h"
 #include "project/preferences.h"
@@ -27,8 +28,10 @@ void TFmPreferencesControls::FormCreate(const std::string& startStyle,
   FmPreferences.UndoMaxStackSize = DefaultUndoLevels;
   ListStyles = {startStyle};
   ListStylesIndex = 0;
+  // Style names are matched without regard to letter case ("fusion" is "Fusion").
   for (const std::string& name : platformStyles)
-    if (std::find(ListStyles.begin(), ListStyles.end(), name) == ListStyles.end()) ListStyles.push_back(name);
+    if (std::none_of(ListStyles.begin(), ListStyles.end(), [&](const std::string& s) { return SameLogLine(s, name); }))
+      ListStyles.push_back(name);
 }
 
 void TFmPreferencesControls::SetCbAutoresize(bool checked) {

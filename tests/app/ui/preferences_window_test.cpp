@@ -103,3 +103,14 @@ TEST_F(PreferencesWindowTest, AutoResizeIsAProjectEditOnlyWhenItDiffersFromThePr
 }
 
 }  // namespace quelmar
+
+namespace quelmar {
+
+TEST(PreferencesControls, StyleListStartsWithTheStartStyleAndListsEachStyleOnce) {
+  TFmPreferencesControls controls;
+  controls.FormCreate("fusion", {"Windows", "Fusion", "windows"});
+  EXPECT_EQ(controls.ListStyles, (std::vector<std::string>{"fusion", "Windows"}));
+  EXPECT_EQ(controls.ListStylesIndex, 0);
+}
+
+}  // namespace quelmar
