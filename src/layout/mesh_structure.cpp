@@ -8,12 +8,16 @@
 
 #include "layout/layout_services.h"
 #include "layout/mesh_cleanup.h"
+#include "layout/mesh_legacy.h"
+#include "layout/mesh_polygon.h"
 #include "layout/mesh_rectangle.h"
+#include "layout/mesh_v7.h"
 #include "layout/solver_values.h"
 
 namespace quelmar {
 
-TMeshGeneratorTable MeshGenerators{nullptr, nullptr, nullptr, nullptr, &MeshRectangle, nullptr};
+TMeshGeneratorTable MeshGenerators{&MeshShapeV4,   &MeshShapeV6,   &MeshRectangleV7,
+                                   &MeshPolygonV7, &MeshRectangle, &MeshPolygon};
 
 const char* const NullSizeShapeText =
     "Caution! found a shape having null size. Removing shape from the list";
