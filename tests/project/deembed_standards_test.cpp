@@ -5,6 +5,7 @@
 
 #include "../layout/layout_fixture.h"
 #include "layout/mesh_structure.h"
+#include "solver/simulation_driver.h"
 
 namespace quelmar {
 
