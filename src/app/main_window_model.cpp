@@ -19,7 +19,7 @@ std::string ReadHelpFolder() {
       if (!line.empty()) return line;
     }
   }
-  return ProgramFolder();
+  return ExecutableFolder();
 }
 
 DefaultArrangementGeometry DefaultArrangement(int W, int H) {

@@ -9,12 +9,12 @@
 #include "layout/mesh_rectangle.h"
 #include "layout/state.h"
 #include "numerics/geometry.h"
+#include "solver/simulation_driver.h"
 #include "solver/state.h"
 
 namespace quelmar {
 
 std::array<bool, 4> AutoDeEmb{};
-std::array<bool, 4> StdUseMainModes{};
 
 namespace {
 

@@ -16,8 +16,8 @@ namespace quelmar {
 
 // Per side: the standard is the automatic one (no distance, "Automatic Deembed", ports present).
 extern std::array<bool, 4> AutoDeEmb;
-// Per side: solve the standard with the structure's own mode count along its line.
-extern std::array<bool, 4> StdUseMainModes;
+// StdUseMainModes (per side: solve the standard with the structure's own mode count along its
+// line) is the solver driver's; the generator clears it and sets it per side.
 
 // References to one side's lists and arrays.
 struct TStandardLists {

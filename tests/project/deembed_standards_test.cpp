@@ -5,6 +5,7 @@
 
 #include "../layout/layout_fixture.h"
 #include "layout/mesh_structure.h"
+#include "solver/simulation_driver.h"
 
 namespace quelmar {
 
@@ -227,6 +228,51 @@ TEST_F(DeEmbedStandardsTest, RemarksAreLoggedOnce) {
   const auto& lines = LayoutRecord.LogLines;
   EXPECT_EQ(std::count(lines.begin(), lines.end(), ActiveBrickStandardWarning("Left")), 1);
   EXPECT_EQ(std::count(lines.begin(), lines.end(), DiscontinuityStandardRemark("Left")), 1);
+}
+
+}  // namespace quelmar
+
+// The committed examples read back, mesh, and give each side with a plane its standard: two end
+// ports and one plane port per port shape, every port linked to cells.
+#include "platform/pascal_text.h"
+#include "project/project_format.h"
+#include "solver/settings_section.h"
+
+namespace quelmar {
+
+TEST_F(DeEmbedStandardsTest, ExamplesMeshWithTheirStandards) {
+  for (const char* name : {"microstrip_through", "open_stub_notch", "via_two_layers"}) {
+    SCOPED_TRACE(name);
+    const std::string path = std::string(QUELMAR_TEST_DATA) + "/../../examples/" + name + ".kvx";
+    PascalTextReader r = PascalTextReader::OpenFile(path);
+    ASSERT_EQ(r.IOResult(), 0);
+    const int version = FileVersionFromTag(r.ReadLine());
+    ProjectGeometry g;
+    ASSERT_EQ(ReadProjectGeometry(r, version, g), 0);
+    ListaOggetti = std::move(g.Shapes);
+    ListaPorte = std::move(g.Ports);  // the section sets the ports' excitations
+    SolverSectionData data;
+    SolverSectionHost host;
+    ReadSolverSection(r, path, data, host);
+    ASSERT_EQ(FileErrorText, "");
+    BoxDimX = g.Header.BoxDimX;
+    BoxDimZ = g.Header.BoxDimZ;
+    NumConductorLevels = NSubs - 3;
+    ClearCells();
+    MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+    for (const auto& p : ListaPorte) EXPECT_FALSE(p->ListaIndici.empty());
+    GenerateDeEmbedStd(ListaOggetti, DeembedOn);
+    for (int side : {0, 1}) {
+      TStandardLists l = StandardListsOf(side);
+      ASSERT_EQ(l.Ports.size(), 2u);
+      ASSERT_EQ(l.PlanePorts.size(), 1u);
+      EXPECT_FALSE(l.PlanePorts[0]->ListaIndici.empty());
+      EXPECT_DOUBLE_EQ(StdLength[side], 4e-3);
+    }
+    if (std::string(name) == "via_two_layers") {
+      EXPECT_GT(VDimY[1], 0);  // via cells on level 2
+    }
+  }
 }
 
 }  // namespace quelmar
