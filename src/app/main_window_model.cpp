@@ -39,8 +39,12 @@ DefaultArrangementGeometry DefaultArrangement(int W, int H) {
   return g;
 }
 
-void TFmMainWindow::FormCreate() { HelpFolder = ReadHelpFolder(); }
+void TFmMainWindow::FormCreate() {
+  HelpFolder = ReadHelpFolder();
+}
 
-void TFmMainWindow::StopPausesimulation1Click() { ProgressForm.BAbortClick(); }
+void TFmMainWindow::StopPausesimulation1Click() {
+  ProgressForm.BAbortClick();
+}
 
-}  // namespace quelmar
+} // namespace quelmar

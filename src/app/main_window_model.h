@@ -40,13 +40,13 @@ struct DefaultArrangementGeometry {
 DefaultArrangementGeometry DefaultArrangement(int outerWidth, int outerHeight);
 
 class TFmMainWindow {
- public:
+public:
   // The application shows its main window: false while serving an automation host, until the
   // host opens the server's editor.
   bool ShowMainForm = true;
   // Tray menu "Stop/Pause simulation": shown by the computation driver while a run goes on.
   bool StopPausesimulation1Visible = false;
-  std::string TrayHint;  // empty: the application title
+  std::string TrayHint; // empty: the application title
 
   // The editor's computation command. The frame's "Comp&utation" entry is enabled only while
   // one is installed.
@@ -60,7 +60,7 @@ class TFmMainWindow {
   // default arrangement (the preference is checked and the data browser holds such a view).
   std::function<bool()> AllocateRendering;
 
-  void FormCreate();  // sets HelpFolder
+  void FormCreate(); // sets HelpFolder
   // The close request: true when the program may close.
   bool FormClose() { return EditorFormClose ? EditorFormClose() : true; }
   // The abort request of the progress window.
@@ -75,4 +75,4 @@ class TFmMainWindow {
 
 extern TFmMainWindow FmMainWindow;
 
-}  // namespace quelmar
+} // namespace quelmar

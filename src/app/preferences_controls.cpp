@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "layout/state.h"
-#include "netdata/message_log.h"  // SameLogLine: whole-text comparison ignoring ASCII case
+#include "netdata/message_log.h" // SameLogLine: whole-text comparison ignoring ASCII case
 #include "platform/dialogs.h"
 #include "platform/number_text.h"
 #include "project/preferences.h"
@@ -18,8 +18,10 @@ namespace {
 constexpr int CurrentFileVersion = 15;
 constexpr int DefaultUndoLevels = 10;
 
-std::string FactorText() { return FloatToStrF(EvanescentFactor, FloatFormat::General, 8, 0); }
-}  // namespace
+std::string FactorText() {
+  return FloatToStrF(EvanescentFactor, FloatFormat::General, 8, 0);
+}
+} // namespace
 
 void TFmPreferencesControls::FormCreate(const std::string& startStyle,
                                         const std::vector<std::string>& platformStyles) {
@@ -30,7 +32,8 @@ void TFmPreferencesControls::FormCreate(const std::string& startStyle,
   ListStylesIndex = 0;
   // Style names are matched without regard to letter case ("fusion" is "Fusion").
   for (const std::string& name : platformStyles)
-    if (std::none_of(ListStyles.begin(), ListStyles.end(), [&](const std::string& s) { return SameLogLine(s, name); }))
+    if (std::none_of(ListStyles.begin(), ListStyles.end(),
+                     [&](const std::string& s) { return SameLogLine(s, name); }))
       ListStyles.push_back(name);
 }
 
@@ -48,7 +51,7 @@ void TFmPreferencesControls::SetCbAutoresize(bool checked) {
 }
 
 void TFmPreferencesControls::EUndoLevelsExit() {
-  const int levels = StrToInt(FmPreferences.EUndoLevels);  // EConvertError: depth unchanged
+  const int levels = StrToInt(FmPreferences.EUndoLevels); // EConvertError: depth unchanged
   FmPreferences.UndoMaxStackSize = levels;
   if (levels < 0) {
     MessageDlg("Invalid value for undo number of levels", mtError, {mbOK}, 0);
@@ -64,7 +67,7 @@ void TFmPreferencesControls::EMaxArgExit() {
     EMaxArg.SetText(FactorText());
     return;
   }
-  const double value = StrToFloat(EMaxArg.Text);  // EConvertError: nothing changes
+  const double value = StrToFloat(EMaxArg.Text); // EConvertError: nothing changes
   if (value > 0 && value < 20) {
     EvanescentFactor = value;
     return;
@@ -83,4 +86,4 @@ void TFmPreferencesControls::SetcbWarnsAboutScripts(bool checked) {
   PreferenceValues.WarnAboutScripts = checked;
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -14,14 +14,14 @@
 namespace quelmar {
 
 class TFmPreferencesControls {
- public:
+public:
   static constexpr int HelpContext = 3400;
   static constexpr const char* EMaxArgWarning =
       "WARNING: modifying this parameter is strongly discouraged as it may affect the precision in "
       "evaluating the Green function; do you want to proceed? ";
 
   TEditField EMaxArg{"3"};
-  bool CbAdvancedSett = false;  // "Show Panel for  Advanced setting"
+  bool CbAdvancedSett = false; // "Show Panel for  Advanced setting"
   bool PanelAdvVisible = false;
   std::vector<std::string> ListStyles;
   int ListStylesIndex = 0;
@@ -44,4 +44,4 @@ class TFmPreferencesControls {
 
 extern TFmPreferencesControls FmPreferencesControls;
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -17,7 +17,7 @@ bool EnvironmentSet(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0';
 }
-}  // namespace
+} // namespace
 
 bool IsEmbeddingCommandLine(const std::vector<std::string>& arguments) {
   return arguments.size() == 1 && UpperAscii(arguments[0]) == "-EMBEDDING";
@@ -43,8 +43,7 @@ StartupPlan PlanStartup(const std::vector<std::string>& arguments, bool displayA
 }
 
 bool DisplayAvailableFromEnvironment() {
-  return EnvironmentSet("DISPLAY") || EnvironmentSet("WAYLAND_DISPLAY") ||
-         EnvironmentSet("QT_QPA_PLATFORM");
+  return EnvironmentSet("DISPLAY") || EnvironmentSet("WAYLAND_DISPLAY") || EnvironmentSet("QT_QPA_PLATFORM");
 }
 
 int RunHeadless(const StartupPlan& plan, std::string& errors) {
@@ -56,4 +55,4 @@ int RunHeadless(const StartupPlan& plan, std::string& errors) {
   return 2;
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -27,4 +27,4 @@ TEST(MainWindowModel, HelpFolderIsTheFirstLineOfHelpPathElseTheProgramFolder) {
   EXPECT_EQ(ReadHelpFolder(), "/opt/orlix/help/");
 }
 
-}  // namespace quelmar
+} // namespace quelmar

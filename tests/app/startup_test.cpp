@@ -11,14 +11,10 @@ TEST(Startup, EmbeddingOnlyAsTheSoleArgumentInAnyLetterCase) {
     std::vector<std::string> args;
     bool embedded;
   } cases[] = {
-      {{"-EMBEDDING"}, true},
-      {{"-embedding"}, true},
-      {{"-EmBeDdInG"}, true},
-      {{"-EMBEDDING", "x.kvx"}, false},
-      {{"x.kvx", "-EMBEDDING"}, false},
-      {{"x.kvx"}, false},
-      {{"EMBEDDING"}, false},
-      {{}, false},
+      {{"-EMBEDDING"}, true},           {{"-embedding"}, true},
+      {{"-EmBeDdInG"}, true},           {{"-EMBEDDING", "x.kvx"}, false},
+      {{"x.kvx", "-EMBEDDING"}, false}, {{"x.kvx"}, false},
+      {{"EMBEDDING"}, false},           {{}, false},
   };
   for (const auto& c : cases) {
     StartupPlan plan = PlanStartup(c.args, true);
@@ -40,7 +36,7 @@ TEST(Startup, BatchRunOrNoDisplayTakesTheHeadlessRoadAndFails) {
   EXPECT_NE(RunHeadless(batch, errors), 0);
   EXPECT_NE(errors.find("not available"), std::string::npos);
 
-  EXPECT_FALSE(PlanStartup({"/R"}, true).BatchRun);  // "/R" only counts after the file
+  EXPECT_FALSE(PlanStartup({"/R"}, true).BatchRun); // "/R" only counts after the file
   StartupPlan noDisplay = PlanStartup({"x.kvx"}, false);
   EXPECT_EQ(noDisplay.Road, StartupRoad::Headless);
   EXPECT_FALSE(noDisplay.ShowMainWindow);
@@ -76,4 +72,4 @@ TEST(Startup, LongLivedWindowsAreCreatedOnceInOrderAndEmptySlotsSkipped) {
   EXPECT_FALSE(windows.Created("TFmEditShape"));
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -45,7 +45,7 @@ void PlaceEventsWindow(MainWindow& main, EventsWindow& events) {
     events.raise();
   };
 }
-}  // namespace
+} // namespace
 
 DesktopWindows CreateDesktopWindows(const StartupPlan& plan) {
   DesktopWindows made;
@@ -68,7 +68,7 @@ DesktopWindows CreateDesktopWindows(const StartupPlan& plan) {
 }
 
 int RunDesktop(QApplication& application, const StartupPlan& plan) {
-  InstanceMarker marker;  // a second instance is not refused
+  InstanceMarker marker; // a second instance is not refused
   EmbeddedMode = plan.EmbeddedMode;
   FmMainWindow.ShowMainForm = plan.ShowMainWindow;
   // Nobody answers questions for an automation host.
@@ -87,4 +87,4 @@ int RunDesktop(QApplication& application, const StartupPlan& plan) {
   return code;
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -22,12 +22,15 @@
 namespace quelmar {
 
 namespace {
-TFmPreferencesControls& Controls() { return FmPreferencesControls; }
+TFmPreferencesControls& Controls() {
+  return FmPreferencesControls;
+}
 
 QCheckBox* CheckBox(ModelBinding& binding, QLayout* layout, const char* caption, bool& value) {
   auto* box = new QCheckBox(caption);
   layout->addWidget(box);
-  binding.Check(box, [&value] { return value; }, [&value](bool checked) { value = checked; });
+  binding.Check(
+      box, [&value] { return value; }, [&value](bool checked) { value = checked; });
   return box;
 }
 
@@ -46,14 +49,15 @@ QGroupBox* RadioGroup(ModelBinding& binding, const char* caption, std::initializ
   binding.Radio(buttons, std::move(get), std::move(set));
   return group;
 }
-}  // namespace
+} // namespace
 
 PreferencesWindow::PreferencesWindow(QWidget* parent) : QDialog(parent) {
   setWindowTitle("Preferences");
   binding_ = new ModelBinding(this);
   QStringList styles = QStyleFactory::keys();
   std::vector<std::string> names;
-  for (const QString& s : styles) names.push_back(s.toStdString());
+  for (const QString& s : styles)
+    names.push_back(s.toStdString());
   Controls().FormCreate(QApplication::style()->name().toStdString(), names);
 
   auto* tabs = new QTabWidget;
@@ -68,7 +72,9 @@ PreferencesWindow::PreferencesWindow(QWidget* parent) : QDialog(parent) {
   binding_->Pull();
 }
 
-void PreferencesWindow::Pull() { binding_->Pull(); }
+void PreferencesWindow::Pull() {
+  binding_->Pull();
+}
 
 QWidget* PreferencesWindow::EditorTab() {
   auto* tab = new QWidget;
@@ -76,27 +82,31 @@ QWidget* PreferencesWindow::EditorTab() {
   auto* autoresize = new QCheckBox("Auto Resize Rect. for overlap.");
   autoresize->setObjectName("CbAutoresize");
   layout->addWidget(autoresize);
-  binding_->Check(autoresize, [] { return CbAutoresizeChecked; }, [](bool c) { Controls().SetCbAutoresize(c); });
+  binding_->Check(
+      autoresize, [] { return CbAutoresizeChecked; }, [](bool c) { Controls().SetCbAutoresize(c); });
   auto* bkColor = new QPushButton("Change Background Color");
-  bkColor->setEnabled(false);  // the editor's colour command is not there yet
+  bkColor->setEnabled(false); // the editor's colour command is not there yet
   layout->addWidget(bkColor);
   layout->addWidget(new QLabel("Number of Undo Levels"));
   auto* undo = new QLineEdit;
   undo->setObjectName("EUndoLevels");
   layout->addWidget(undo);
   binding_->Edit(undo, FmPreferences.EUndoLevels, [] { Controls().EUndoLevelsExit(); });
-  CheckBox(*binding_, layout, "Create a 3D view  with rendering for new projects", FmPreferences.CbAllocateRendering);
+  CheckBox(*binding_, layout, "Create a 3D view  with rendering for new projects",
+           FmPreferences.CbAllocateRendering);
   auto* warn = new QCheckBox("Issue a Warning before running a script");
   layout->addWidget(warn);
-  binding_->Check(warn, [] { return FmPreferences.cbWarnsAboutScripts; },
-                  [](bool c) { Controls().SetcbWarnsAboutScripts(c); });
+  binding_->Check(
+      warn, [] { return FmPreferences.cbWarnsAboutScripts; },
+      [](bool c) { Controls().SetcbWarnsAboutScripts(c); });
   auto* styles = new QListWidget;
   styles->setSelectionMode(QAbstractItemView::ExtendedSelection);
   layout->addWidget(styles);
   binding_->OnPull([styles] {
     if (styles->count() != static_cast<int>(Controls().ListStyles.size())) {
       styles->clear();
-      for (const auto& name : Controls().ListStyles) styles->addItem(QString::fromStdString(name));
+      for (const auto& name : Controls().ListStyles)
+        styles->addItem(QString::fromStdString(name));
     }
     QSignalBlocker block(styles);
     styles->setCurrentRow(Controls().ListStylesIndex);
@@ -116,22 +126,25 @@ QWidget* PreferencesWindow::EditorTab() {
 QWidget* PreferencesWindow::ComputationTab() {
   auto* tab = new QWidget;
   auto* layout = new QVBoxLayout(tab);
-  layout->addWidget(RadioGroup(*binding_, "Solver", {"Cholesky Solver", "Gauss Solver"},
-                               [] { return FmPreferences.RadioSolver.ItemIndex; },
-                               [](int i) { FmPreferences.RadioSolver.ItemIndex = i; }));
+  layout->addWidget(RadioGroup(
+      *binding_, "Solver", {"Cholesky Solver", "Gauss Solver"},
+      [] { return FmPreferences.RadioSolver.ItemIndex; },
+      [](int i) { FmPreferences.RadioSolver.ItemIndex = i; }));
   CheckBox(*binding_, layout, "Use Zentrix as default", FmPreferences.CbZentrix);
   QGroupBox* calibration = RadioGroup(
-      *binding_, "Box size for Calibration Standard", {"Same enclosure as Device Under Test", "Automatic selection"},
-      [] { return RadioCalibrationIndex; }, [](int i) { RadioCalibrationIndex = i; });
-  calibration->setToolTip(
-      "Set the size of the enclosure for the calibration standard: only used when reference plane coincide with "
-      "ports");
+      *binding_, "Box size for Calibration Standard",
+      {"Same enclosure as Device Under Test", "Automatic selection"}, [] { return RadioCalibrationIndex; },
+      [](int i) { RadioCalibrationIndex = i; });
+  calibration->setToolTip("Set the size of the enclosure for the calibration standard: only used when "
+                          "reference plane coincide with "
+                          "ports");
   layout->addWidget(calibration);
   CheckBox(*binding_, layout, "Auto-Correct calibration  at resonances", FmPreferences.cbAutocorrectCal);
   auto* advanced = new QCheckBox("Show Panel for  Advanced setting");
   advanced->setObjectName("CbAdvancedSett");
   layout->addWidget(advanced);
-  binding_->Check(advanced, [] { return Controls().CbAdvancedSett; }, [](bool c) { Controls().SetCbAdvancedSett(c); });
+  binding_->Check(
+      advanced, [] { return Controls().CbAdvancedSett; }, [](bool c) { Controls().SetCbAdvancedSett(c); });
   auto* panelAdv = new QWidget;
   panelAdv->setObjectName("PanelAdv");
   auto* panel = new QVBoxLayout(panelAdv);
@@ -143,10 +156,10 @@ QWidget* PreferencesWindow::ComputationTab() {
   layout->addWidget(panelAdv);
   binding_->Edit(maxArg, Controls().EMaxArg, [] { Controls().EMaxArgExit(); });
   binding_->Visible(panelAdv, [] { return Controls().PanelAdvVisible; });
-  QGroupBox* priority =
-      RadioGroup(*binding_, "Priority of the process", {"Idle", "Normal", "High", "Real-Time"},
-                 [] { return FmPreferences.radioPriority.ItemIndex; },
-                 [](int i) { FmPreferences.radioPriority.ItemIndex = i; });
+  QGroupBox* priority = RadioGroup(
+      *binding_, "Priority of the process", {"Idle", "Normal", "High", "Real-Time"},
+      [] { return FmPreferences.radioPriority.ItemIndex; },
+      [](int i) { FmPreferences.radioPriority.ItemIndex = i; });
   priority->setToolTip("Set the priority of Orlix");
   layout->addWidget(priority);
   auto* setPriority = new QPushButton("Set Priority");
@@ -186,4 +199,4 @@ QWidget* PreferencesWindow::MeshTab() {
   return tab;
 }
 
-}  // namespace quelmar
+} // namespace quelmar

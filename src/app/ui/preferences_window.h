@@ -11,13 +11,13 @@ namespace quelmar {
 class ModelBinding;
 
 class PreferencesWindow : public QDialog {
- public:
+public:
   explicit PreferencesWindow(QWidget* parent = nullptr);
 
   // Re-reads the models, after the preferences file was read for instance.
   void Pull();
 
- private:
+private:
   QWidget* EditorTab();
   QWidget* ComputationTab();
   QWidget* MeshTab();
@@ -25,4 +25,4 @@ class PreferencesWindow : public QDialog {
   ModelBinding* binding_ = nullptr;
 };
 
-}  // namespace quelmar
+} // namespace quelmar

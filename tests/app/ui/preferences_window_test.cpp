@@ -13,7 +13,7 @@ namespace quelmar {
 
 namespace {
 class PreferencesWindowTest : public UiTest {
- protected:
+protected:
   void SetUp() override {
     UiTest::SetUp();
     FmPreferences = TFmPreferences{};
@@ -24,8 +24,7 @@ class PreferencesWindowTest : public UiTest {
     ResultsValid = true;
     window_ = std::make_unique<PreferencesWindow>();
   }
-  template <class W>
-  W* Control(const char* name) {
+  template <class W> W* Control(const char* name) {
     auto* w = window_->findChild<W*>(name);
     EXPECT_NE(w, nullptr) << name;
     return w;
@@ -40,11 +39,11 @@ class PreferencesWindowTest : public UiTest {
   }
   std::unique_ptr<PreferencesWindow> window_;
 };
-}  // namespace
+} // namespace
 
 TEST_F(PreferencesWindowTest, UndoLevelsRefuseNegativesAndNonIntegers) {
   TypeAndLeave("EUndoLevels", "0");
-  EXPECT_EQ(FmPreferences.UndoMaxStackSize, 0);  // no undo is allowed
+  EXPECT_EQ(FmPreferences.UndoMaxStackSize, 0); // no undo is allowed
   TypeAndLeave("EUndoLevels", "-1");
   EXPECT_EQ(FmPreferences.UndoMaxStackSize, 10);
   EXPECT_EQ(Control<QLineEdit>("EUndoLevels")->text(), "10");
@@ -61,11 +60,11 @@ TEST_F(PreferencesWindowTest, AttenuationFactorChangesOnlyWhenConfirmedAndInRang
   struct Case {
     const char* typed;
     int answer;
-    double factor;  // afterwards
+    double factor; // afterwards
     const char* shown;
   } cases[] = {
       {"5", mrYes, 5, "5"},
-      {"20", mrYes, 5, "5"},  // refused: the field shows the factor again
+      {"20", mrYes, 5, "5"}, // refused: the field shows the factor again
       {"7", mrNo, 5, "5"},
       {"0.5", mrYes, 0.5, "0.5"},
   };
@@ -102,7 +101,7 @@ TEST_F(PreferencesWindowTest, AutoResizeIsAProjectEditOnlyWhenItDiffersFromThePr
   }
 }
 
-}  // namespace quelmar
+} // namespace quelmar
 
 namespace quelmar {
 
@@ -113,4 +112,4 @@ TEST(PreferencesControls, StyleListStartsWithTheStartStyleAndListsEachStyleOnce)
   EXPECT_EQ(controls.ListStylesIndex, 0);
 }
 
-}  // namespace quelmar
+} // namespace quelmar
