@@ -8,6 +8,7 @@
 namespace quelmar {
 
 std::string HelpFolder;
+std::string ApplicationHelpFile;
 TFmMainWindow FmMainWindow;
 
 std::string ReadHelpFolder() {

@@ -13,8 +13,10 @@ inline constexpr const char* HelpFileName = "ELECTROMAGNETIC.CHM";
 inline constexpr int MainWindowHelpContext = 10;
 inline constexpr int TrayAnimationMilliseconds = 120;
 
-// Folder of the help file and the tutorial pages, with its trailing separator.
+// Folder of the help file and the tutorial pages, with its trailing separator, and the help file
+// every window's help context resolves against (HelpFolder + HelpFileName).
 extern std::string HelpFolder;
+extern std::string ApplicationHelpFile;
 
 // The first line of "HELPPATH.CFG" (config folder, then beside the program), used unchanged;
 // the program's folder when the file is absent, unreadable or empty.

@@ -24,7 +24,9 @@ TEST(MainWindowModel, HelpFolderIsTheFirstLineOfHelpPathElseTheProgramFolder) {
   config.Write("HELPPATH.CFG", "");
   EXPECT_EQ(ReadHelpFolder(), ExecutableFolder());
   config.Write("HELPPATH.CFG", "/opt/orlix/help/\r\nsecond line\r\n");
-  EXPECT_EQ(ReadHelpFolder(), "/opt/orlix/help/");
+  FmMainWindow.FormCreate();
+  EXPECT_EQ(HelpFolder, "/opt/orlix/help/");
+  EXPECT_EQ(ApplicationHelpFile, "/opt/orlix/help/ELECTROMAGNETIC.CHM");
 }
 
 } // namespace quelmar
