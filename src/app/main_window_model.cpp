@@ -42,6 +42,7 @@ DefaultArrangementGeometry DefaultArrangement(int W, int H) {
 
 void TFmMainWindow::FormCreate() {
   HelpFolder = ReadHelpFolder();
+  ApplicationHelpFile = HelpFolder + HelpFileName;
 }
 
 void TFmMainWindow::StopPausesimulation1Click() {
