@@ -107,6 +107,7 @@ bool SaveFile(const std::string& name) {
       ProjectLog("Error: the animation could not be saved as " + avi);
   }
 
+  const std::string previousMacroModel = ProjectSolverData.macroModelFIleName;
   ProjectSolverData.macroModelFIleName = ChangeFileExt(name, ".mmd");
   FileErrorText.clear();
   const std::string text = ProjectFileText(name);
@@ -119,6 +120,7 @@ bool SaveFile(const std::string& name) {
   const int code = SaveFileAtomically(name, text);
   if (code != 0) {
     ShowProjectError("Error encountered while saving " + name);
+    ProjectSolverData.macroModelFIleName = previousMacroModel;
     ProjectLog("Error encountered while saving " + name + ": " + IOErrorMessage(code));
     return false;
   }

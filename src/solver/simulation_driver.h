@@ -93,7 +93,8 @@ public:
   virtual std::int64_t TimeOfDayMs() const;
 };
 
-// One structure's moment-method matrix as the fill needs it (the kernel's own request type).
+// What the fill of one structure needs besides the run globals (wavenumbers, approximation mode
+// counts, LevelSubStart), which the default kernel adds to the fill request.
 struct TRunFill {
   PComplexMatrix Z = nullptr;
   AsymptoticMatrix* M1 = nullptr;

@@ -218,6 +218,9 @@ TSimulationRun::PassEnd TSimulationRun::Pass(int idx, std::int64_t passStart) {
     const TSolveOutcome outcome =
         kernel_.ComputeNetworkParameters(main_.Z.M, main_.n, main_.numbering, main_.cells, Y_.M, main_.x.V,
                                          main_.b.V, true, DataFileName, ListaPorte, idx);
+    // Whatever way the solve ended, no system is being solved any more (the abort button hides
+    // the progress window only while none is).
+    SolvingSystem = false;
     switch (outcome) {
     case TSolveOutcome::ReadFailed:
       SimulationRunning = false;
@@ -321,6 +324,7 @@ void TSimulationRun::DeembedSides(int idx, bool& tailsComplete) {
     const TDeembedOutcome outcome =
         kernel_.DeembedStandard(sd.s.Z.M, sd.Yd.M, sd.s.x.V, sd.s.b.V, sd.s.n, sd.s.numbering, sd.s.cells,
                                 *sd.wallPorts, *sd.planePorts, idx, s);
+    SolvingSystem = false;
     if (outcome == TDeembedOutcome::NotFinite) throw ENumericalFault{};
     if (outcome != TDeembedOutcome::Done) continue; // logged by the de-embedding
     store_.InsertDeembedMatrix(FreqGHz, idx, sd.Yd.M, sd.Q, s);

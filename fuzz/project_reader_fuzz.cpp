@@ -1,18 +1,12 @@
 // libFuzzer harness for the project file reader: the input is a whole ".kvx" file, read as the
 // Open command reads it (tag, geometry part, solver-settings section) into a fresh headless
-// program state. Not part of the CTest build (clang's libFuzzer); build and run briefly under
-// ASan/UBSan from the repository root:
-//   S=src; clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I$S \
-//     -I/usr/include/x86_64-linux-gnu/openblas-pthread tests/project/fuzz/project_reader_fuzz.cpp \
-//     $S/project/*.cpp $S/solver/*.cpp $S/layout/*.cpp $S/netdata/*.cpp $S/numerics/*.cpp \
-//     $S/platform/*.cpp -llapacke -lopenblas -o project_reader_fuzz
-//   QUELMAR_CONFIG_DIR=/tmp/quelmar_fuzz_config ./project_reader_fuzz -max_total_time=60 -max_len=8192
-//   corpus_dir
-// (seed the corpus with tests/data/project/*.kvx).
+// program state, unattended, with the config folder (recent files) in a private temporary
+// folder. Built and run by scripts/fuzz; seeds in fuzz/seeds/project_reader_fuzz/.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "layout/port.h"
@@ -26,6 +20,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quelmar;
   static const bool once = [] {
+    char folder[] = "/tmp/quelmar_fuzz_config_XXXXXX";
+    if (::mkdtemp(folder) != nullptr) ::setenv("QUELMAR_CONFIG_DIR", folder, 1);
     SetUnattended(true);
     SetDialogLogSink(nullptr);
     return true;
