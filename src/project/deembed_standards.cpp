@@ -30,7 +30,10 @@ int& SidePort(TMyShape& s, int side) {
     default: return s.PortB;
   }
 }
-int SidePort(const TMyShape& s, int side) { return SidePort(const_cast<TMyShape&>(s), side); }
+int SidePort(const TMyShape& s, int side) {
+  const int ports[4] = {s.PortL, s.PortR, s.PortT, s.PortB};
+  return ports[side];
+}
 int OppositeSide(int side) { return side ^ 1; }
 
 bool TouchesWall(const TMyShape& s, int side) {
