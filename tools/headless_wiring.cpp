@@ -1,21 +1,21 @@
 #include "headless_wiring.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
-#include <utility>
 
 #include "layout/port.h"
 #include "layout/shape.h"
 #include "layout/state.h"
 #include "netdata/export_touchstone.h"
 #include "netdata/network_store.h"
-#include "platform/pascal_text.h"
 #include "project/command_line.h"
 #include "project/computation_command.h"
 #include "project/deembed_standards.h"
-#include "project/project_format.h"
+#include "project/project_services.h"
+#include "project/project_state.h"
 #include "solver/expression.h"
 #include "solver/network_parameters.h"
-#include "solver/settings_section.h"
 #include "solver/simulation_driver.h"
 #include "solver/state.h"
 
@@ -60,81 +60,24 @@ class NetworkStoreAdapter : public TRunStore {
   }
 };
 
-// The Touchstone base name: "Y" + the project's base name.
+// The Touchstone base name: the substrate window's "Y" + the project's base name.
 class HeadlessEnvironment : public TRunEnvironment {
  public:
-  std::string EOutFileName() const override { return out; }
-  std::string out = "Y";
+  std::string EOutFileName() const override { return DataFormFiles.EOutFileName; }
 };
 
 NetworkStoreAdapter store;
 HeadlessEnvironment environment;
 
-class HeadlessHost : public SolverSectionHost {};
-
-std::string ChangeFileExt(const std::string& path, const std::string& ext) {
-  const std::string e = ExtractFileExt(path);
-  return path.substr(0, path.size() - e.size()) + ext;
-}
-
-std::string BaseName(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const std::size_t dot = name.find_last_of('.');
-  return dot == std::string::npos ? name : name.substr(0, dot);
-}
-
 }  // namespace
 
-bool HeadlessOpenProject(const std::string& fileName) {
-  PascalTextReader r = PascalTextReader::OpenFile(fileName);
-  if (r.IOResult() != 0) {
-    FileErrorText = "the file cannot be opened";
-    return false;
+void CountConductorLevels() {
+  NumConductorLevels = 1;
+  for (const auto& s : ListaOggetti) {
+    NumConductorLevels = std::max(NumConductorLevels, NSubs - s->DLayer - 1);
+    if (s->Active() && std::abs(s->gm) > 1e-9) NumConductorLevels = std::max(NumConductorLevels, s->ctrlLayer);
   }
-  const int version = FileVersionFromTag(r.ReadLine());
-  ProjectGeometry g;
-  if (version == 0 || ReadProjectGeometry(r, version, g) != 0) {
-    FileErrorText = "Error encountered while reading " + fileName;
-    return false;
-  }
-  // The solver section follows the geometry and sets the ports' excitations.
-  InitSolverDefaults();
-  ListaOggetti = std::move(g.Shapes);
-  ListaPorte = std::move(g.Ports);
-  FileVersion = version;
-  LengthUnit = g.Header.LengthUnit;
-  BoxDimX = g.Header.BoxDimX;
-  BoxDimZ = g.Header.BoxDimZ;
-  ResultFrequencyCount = g.Header.ResultFrequencyCount;
-  SolverSectionData data;
-  HeadlessHost host;
-  FileErrorText.clear();
-  ReadSolverSection(r, fileName, data, host);
-  if (!FileErrorText.empty()) return false;
-  NumConductorLevels = NSubs - 3;
-  ProjectFileName = fileName;
-  DataFileName = ChangeFileExt(fileName, ".dat");
-  environment.out = "Y" + BaseName(fileName);
-  ResultsValid = ResultsAvailable = false;
-  ProjectModified = false;
-  return true;
-}
-
-bool HeadlessSaveProject(const std::string& fileName) {
-  PascalTextWriter w;
-  ProjectHeader header;
-  header.LengthUnit = LengthUnit;
-  header.BoxDimX = BoxDimX;
-  header.BoxDimZ = BoxDimZ;
-  header.NSubs = NSubs;
-  header.ResultFrequencyCount = ResultFrequencyCount;
-  WriteProjectGeometry(w, header, ListaOggetti, ListaPorte, VariableTable{},
-                       std::vector<std::string>(static_cast<std::size_t>(NSubs)));
-  WriteSolverSection(w, SolverSectionData{});
-  if (w.SaveTo(fileName) != 0) return false;  // the old file stays whole
-  ProjectModified = false;
-  return true;
+  NumEditLevels = std::max(NumEditLevels, NumConductorLevels);
 }
 
 void InstallHeadlessWiring() {
@@ -146,8 +89,16 @@ void InstallHeadlessWiring() {
     InsertCurrentVector(f, k, J, port, n);
   };
   RunEmSimulationHook = [] { RunEmSimulation(); };
-  OpenFileHook = HeadlessOpenProject;
-  Save2ClickHook = [] { return HeadlessSaveProject(ProjectFileName); };
+  ProjectServices.LayoutLoaded = CountConductorLevels;
+  ProjectServices.StandardPortCount = [](int side) {
+    return static_cast<int>(StandardListsOf(side).Ports.size());
+  };
+  ProjectServices.RunResultsFromFile = [] {
+    TComputationHost host;
+    host.MeshStructure();
+    host.GenerateDeEmbedStd();
+    host.RunEmSimulation();
+  };
 }
 
 }  // namespace quelmar

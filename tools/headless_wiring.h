@@ -1,8 +1,7 @@
 // What the headless program installs around the core before it runs the command line: the
-// network-data store behind the solver driver, the message log behind the layout's log and the
-// dialogs' unattended answers, and project open and save over the project file writers. Open
-// and save here read and write the project file itself (geometry and solver settings, written
-// atomically); the side-file handling of the project layer replaces them once it is linked in.
+// network-data store behind the solver driver with the Touchstone base name of the substrate
+// window, the results rebuild of an opened project, and the editor's count of conductor levels
+// after a layout is loaded (what the editor's redraw does in the desktop program).
 #pragma once
 
 #include <string>
@@ -11,8 +10,7 @@ namespace quelmar {
 
 void InstallHeadlessWiring();
 
-// The project file as the writers produce it; false with FileErrorText set on failure.
-bool HeadlessOpenProject(const std::string& fileName);
-bool HeadlessSaveProject(const std::string& fileName);
+// NumConductorLevels: the deepest level that holds a shape or that an active brick controls.
+void CountConductorLevels();
 
 }  // namespace quelmar

@@ -11,12 +11,12 @@
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/files.h"
+#include "project/project_commands.h"
+#include "project/project_services.h"
+#include "project/project_state.h"
 #include "solver/state.h"
 
 namespace quelmar {
-
-std::function<bool(const std::string&)> OpenFileHook;
-std::function<bool()> Save2ClickHook;
 
 const char* const ImportedGdsHint =
     "Hint: File imported; review file and then enable \"real-time mesh\" from menu action to "
@@ -123,12 +123,8 @@ TCommandLinePlan PlanCommandLine(const std::vector<std::string>& args) {
   return plan;
 }
 
-bool TCommandLineHost::OpenFile(const std::string& file) {
-  if (OpenFileHook) return OpenFileHook(file);
-  FileErrorText = "Projects cannot be opened by this program: " + file;
-  return false;
-}
-bool TCommandLineHost::Save2Click() { return Save2ClickHook && Save2ClickHook(); }
+bool TCommandLineHost::OpenFile(const std::string& file) { return quelmar::OpenFile(file); }
+bool TCommandLineHost::Save2Click() { return quelmar::Save2Click(); }
 void TCommandLineHost::OpenNetlist(const std::string& file) {
   LogLine("Error: circuits cannot be opened by this program: " + file);
 }
@@ -138,10 +134,19 @@ void TCommandLineHost::ImportGDSFile(const std::string& file) {
 void TCommandLineHost::LoadNetworkData(const std::string& file) {
   FileErrorText = "Network data cannot be loaded by this program: " + file;
 }
-void TCommandLineHost::SetOutFileName(const std::string&) {}
+void TCommandLineHost::SetOutFileName(const std::string& name) { DataFormFiles.EOutFileName = name; }
 bool TCommandLineHost::FileExists(const std::string& file) const { return quelmar::FileExists(file); }
-void TCommandLineHost::LoadAsymptoticInfo(const std::string&) {
-  FileErrorText = "asymptotic information cannot be loaded by this program";
+void TCommandLineHost::LoadAsymptoticInfo(const std::string& file) {
+  if (ProjectServices.LoadAsymptoticInfo)
+    ProjectServices.LoadAsymptoticInfo(file);
+  else
+    FileErrorText = "asymptotic information cannot be loaded by this program";
+}
+void TCommandLineHost::LoadDescription(const std::string& file) {
+  if (ProjectServices.LoadDescription) ProjectServices.LoadDescription(file);
+}
+void TCommandLineHost::LoadGraphicSettings(const std::string& file) {
+  if (ProjectServices.LoadGraphicSettings) ProjectServices.LoadGraphicSettings(file);
 }
 
 namespace {

@@ -7,7 +7,6 @@
 // open, mesh, run or save ends with a non-zero status and never saves over the project.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,8 +46,8 @@ TCommandLinePlan PlanCommandLine(const std::vector<std::string>& args);
 // What a command-line run needs beyond the computation.
 class TCommandLineHost : public TComputationHost {
  public:
-  // Project files. OpenFile leaves a reader's error in FileErrorText and returns false on any
-  // failure; Save2Click returns whether the project was written.
+  // Project files (the project layer's OpenFile and Save2Click by default): false on any
+  // failure, the open project and the file on disk left as they were.
   virtual bool OpenFile(const std::string& file);
   virtual bool Save2Click();
   virtual void Exit1Click() {}
@@ -63,8 +62,8 @@ class TCommandLineHost : public TComputationHost {
   virtual void SetOutFileName(const std::string& name);  // DataForm.EOutFileName
   virtual bool FileExists(const std::string& file) const;
   virtual void LoadAsymptoticInfo(const std::string& file);
-  virtual void LoadDescription(const std::string&) {}
-  virtual void LoadGraphicSettings(const std::string&) {}
+  virtual void LoadDescription(const std::string& file);
+  virtual void LoadGraphicSettings(const std::string& file);
   virtual void RunAutoRunScripts() {}
 };
 
@@ -73,11 +72,6 @@ class TCommandLineHost : public TComputationHost {
 int RunCommandLine(const std::vector<std::string>& args, TCommandLineHost& host);
 // The headless program: unattended dialogs, the message log on stderr at the end.
 int RunCommandLine(const std::vector<std::string>& args);
-
-// Project open and save of the project layer, installed by the program; without them opening
-// fails with a clear FileErrorText and saving fails.
-extern std::function<bool(const std::string&)> OpenFileHook;
-extern std::function<bool()> Save2ClickHook;
 
 extern const char* const ImportedGdsHint;
 
