@@ -30,7 +30,8 @@ std::vector<Point> Read(const std::string& path) {
     std::istringstream s(line);
     double v[9];
     int k = 0;
-    while (k < 9 && s >> v[k]) ++k;
+    while (k < 9 && s >> v[k])
+      ++k;
     if (k == 9) pts.push_back({v[0], {v[1], v[2]}, {v[3], v[4]}, {v[5], v[6]}, {v[7], v[8]}});
   }
   return pts;
@@ -47,7 +48,7 @@ void ToS(const Point& p, C& s11, C& s21) {
   s21 = (b21 * a22 - b22 * a21) / det;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -65,8 +66,8 @@ int main(int argc, char** argv) {
   for (const Point& p : pts) {
     C s11, s21;
     ToS(p, s11, s21);
-    std::printf("%8.3f GHz  |S11| %.4f  |S21| %.4f  arg S21 %.2f deg\n", p.fGHz, std::abs(s11),
-                std::abs(s21), std::arg(s21) * 180 / M_PI);
+    std::printf("%8.3f GHz  |S11| %.4f  |S21| %.4f  arg S21 %.2f deg\n", p.fGHz, std::abs(s11), std::abs(s21),
+                std::arg(s21) * 180 / M_PI);
     if (kind == "through") {
       // Unwrapped phase of a line shorter than a wavelength: -2 pi f L sqrt(eps_eff) / c.
       double phi = -std::arg(s21);

@@ -25,7 +25,7 @@ namespace {
 
 // The solver driver's view of the network-data store.
 class NetworkStoreAdapter : public TRunStore {
- public:
+public:
   bool FrequencyIndexExists(double f, int& index) override { return quelmar::FrequencyIndexExists(f, index); }
   void InsertResultMatrix(double f, int index, PComplexMatrix Y) override {
     quelmar::InsertResultMatrix(f, index, Y, static_cast<int>(ListaPorte.size()));
@@ -35,7 +35,9 @@ class NetworkStoreAdapter : public TRunStore {
   }
   int FrequencyCount() const override { return static_cast<int>(FrequencyList.size()); }
   double Frequency(int i) const override { return FrequencyList.at(static_cast<std::size_t>(i)); }
-  PComplexMatrix RawMatrix(int i) const override { return ListRawMatrices.at(static_cast<std::size_t>(i)).Get(); }
+  PComplexMatrix RawMatrix(int i) const override {
+    return ListRawMatrices.at(static_cast<std::size_t>(i)).Get();
+  }
   int DeembedMatrixCount(int side) const override {
     return static_cast<int>(StdYMatrices.at(static_cast<std::size_t>(side)).size());
   }
@@ -62,20 +64,21 @@ class NetworkStoreAdapter : public TRunStore {
 
 // The Touchstone base name: the substrate window's "Y" + the project's base name.
 class HeadlessEnvironment : public TRunEnvironment {
- public:
+public:
   std::string EOutFileName() const override { return DataFormFiles.EOutFileName; }
 };
 
 NetworkStoreAdapter store;
 HeadlessEnvironment environment;
 
-}  // namespace
+} // namespace
 
 void CountConductorLevels() {
   NumConductorLevels = 1;
   for (const auto& s : ListaOggetti) {
     NumConductorLevels = std::max(NumConductorLevels, NSubs - s->DLayer - 1);
-    if (s->Active() && std::abs(s->gm) > 1e-9) NumConductorLevels = std::max(NumConductorLevels, s->ctrlLayer);
+    if (s->Active() && std::abs(s->gm) > 1e-9)
+      NumConductorLevels = std::max(NumConductorLevels, s->ctrlLayer);
   }
   NumEditLevels = std::max(NumEditLevels, NumConductorLevels);
 }
@@ -101,4 +104,4 @@ void InstallHeadlessWiring() {
   };
 }
 
-}  // namespace quelmar
+} // namespace quelmar

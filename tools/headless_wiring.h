@@ -13,4 +13,4 @@ void InstallHeadlessWiring();
 // NumConductorLevels: the deepest level that holds a shape or that an active brick controls.
 void CountConductorLevels();
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -15,12 +15,12 @@
 namespace quelmar {
 
 enum class TCommandOp {
-  OpenProject,      // ".KVX"
-  OpenNetlist,      // ".NET"
-  ImportGds,        // ".GDS" or "/G"
-  LoadNetworkData,  // extension beginning with S, Y or Z
-  ExtensionError,   // no extension: "Unable to understand which kind of file is ..."
-  BatchCompute,     // "/R": open, compute, save, exit
+  OpenProject,     // ".KVX"
+  OpenNetlist,     // ".NET"
+  ImportGds,       // ".GDS" or "/G"
+  LoadNetworkData, // extension beginning with S, Y or Z
+  ExtensionError,  // no extension: "Unable to understand which kind of file is ..."
+  BatchCompute,    // "/R": open, compute, save, exit
 };
 
 struct TCommandStep {
@@ -30,11 +30,11 @@ struct TCommandStep {
 };
 
 struct TCommandLinePlan {
-  bool Embedding = false;  // "-EMBEDDING": an automation server, nothing else
+  bool Embedding = false; // "-EMBEDDING": an automation server, nothing else
   std::vector<TCommandStep> Steps;
-  bool Tail = false;       // results rebuild and side files of TailFile
+  bool Tail = false; // results rebuild and side files of TailFile
   std::string TailFile;
-  bool RunScripts = false;  // the auto-run scripts are offered afterwards
+  bool RunScripts = false; // the auto-run scripts are offered afterwards
 };
 
 // The extension as the platform's ExtractFileExt gives it: from the last "." of the file part,
@@ -45,7 +45,7 @@ TCommandLinePlan PlanCommandLine(const std::vector<std::string>& args);
 
 // What a command-line run needs beyond the computation.
 class TCommandLineHost : public TComputationHost {
- public:
+public:
   // Project files (the project layer's OpenFile and Save2Click by default): false on any
   // failure, the open project and the file on disk left as they were.
   virtual bool OpenFile(const std::string& file);
@@ -59,7 +59,7 @@ class TCommandLineHost : public TComputationHost {
   // The tail's windows and side files.
   virtual void DrawShapes() {}
   virtual void DisableResultCommands() {}
-  virtual void SetOutFileName(const std::string& name);  // DataForm.EOutFileName
+  virtual void SetOutFileName(const std::string& name); // DataForm.EOutFileName
   virtual bool FileExists(const std::string& file) const;
   virtual void LoadAsymptoticInfo(const std::string& file);
   virtual void LoadDescription(const std::string& file);
@@ -75,4 +75,4 @@ int RunCommandLine(const std::vector<std::string>& args);
 
 extern const char* const ImportedGdsHint;
 
-}  // namespace quelmar
+} // namespace quelmar
