@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "headless_wiring.h"
+#include "app/headless_wiring.h"
 #include "project/command_line.h"
 
 int main(int argc, char** argv) {

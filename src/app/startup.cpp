@@ -1,5 +1,8 @@
 #include "app/startup.h"
 
+#include "app/headless_wiring.h"
+#include "project/command_line.h"
+
 #include <cstdlib>
 
 #include "platform/config.h"
@@ -47,12 +50,13 @@ bool DisplayAvailableFromEnvironment() {
 }
 
 int RunHeadless(const StartupPlan& plan, std::string& errors) {
-  if (plan.BatchRun)
-    errors = "quelmar: the computation command is not available yet; nothing was computed or saved.\n";
-  else
-    errors = "quelmar: no display to open windows on, and the computation command is not available "
-             "yet; nothing was done.\n";
-  return 2;
+  if (!plan.BatchRun) {
+    errors = "quelmar: no display to open windows on; to compute a project without one, give "
+             "its file followed by /R.\n";
+    return 2;
+  }
+  InstallHeadlessWiring();
+  return RunCommandLine(plan.Arguments);
 }
 
 } // namespace quelmar

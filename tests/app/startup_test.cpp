@@ -26,20 +26,21 @@ TEST(Startup, EmbeddingOnlyAsTheSoleArgumentInAnyLetterCase) {
   }
 }
 
-TEST(Startup, BatchRunOrNoDisplayTakesTheHeadlessRoadAndFails) {
+TEST(Startup, BatchRunOrNoDisplayTakesTheHeadlessRoad) {
   ScopedConfigDir config;
-  StartupPlan batch = PlanStartup({"c:/p/x.kvx", "/R"}, true);
+  StartupPlan batch = PlanStartup({"/nonexistent/quelmar/x.kvx", "/R"}, true);
   EXPECT_TRUE(batch.BatchRun);
   EXPECT_EQ(batch.Road, StartupRoad::Headless);
   EXPECT_FALSE(batch.ShowSplash || batch.ShowStartupInfo || batch.ShowMainWindow);
   std::string errors;
-  EXPECT_NE(RunHeadless(batch, errors), 0);
-  EXPECT_NE(errors.find("not available"), std::string::npos);
+  EXPECT_NE(RunHeadless(batch, errors), 0);  // the project cannot be opened: nothing computed
 
   EXPECT_FALSE(PlanStartup({"/R"}, true).BatchRun); // "/R" only counts after the file
   StartupPlan noDisplay = PlanStartup({"x.kvx"}, false);
   EXPECT_EQ(noDisplay.Road, StartupRoad::Headless);
   EXPECT_FALSE(noDisplay.ShowMainWindow);
+  EXPECT_NE(RunHeadless(noDisplay, errors), 0);
+  EXPECT_NE(errors.find("no display"), std::string::npos);
 }
 
 TEST(Startup, MarkerFileSuppressesOnlyTheInformationWindow) {

@@ -1,4 +1,4 @@
-#include "headless_wiring.h"
+#include "app/headless_wiring.h"
 
 #include <algorithm>
 #include <cmath>
