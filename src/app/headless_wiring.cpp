@@ -93,9 +93,6 @@ void InstallHeadlessWiring() {
   };
   RunEmSimulationHook = [] { RunEmSimulation(); };
   ProjectServices.LayoutLoaded = CountConductorLevels;
-  ProjectServices.StandardPortCount = [](int side) {
-    return static_cast<int>(StandardListsOf(side).Ports.size());
-  };
   ProjectServices.RunResultsFromFile = [] {
     TComputationHost host;
     host.MeshStructure();
