@@ -19,7 +19,7 @@
 namespace quelmar {
 
 bool UseFastFill = true;
-int FastFillChunkModes = 64;
+int FastFillChunkModes = 128;
 
 TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, AsymptoticMatrix& M2,
                                 AsymptoticMatrix& M3, const TFillRequest& rq, RunObserver& observer) {
@@ -76,7 +76,10 @@ TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, Asymptot
     zs.push_back(kzOf(j));
 
   FastModeSource source(rq, levels, S, full, xs, zs);
-  const int capacity = std::max(1, FastFillChunkModes);
+  // The chunk keeps every mode's S x S Green's matrices: with many sub-levels fewer modes per
+  // chunk bound that storage to some megabytes.
+  const int greenBytesPerMode = 5 * S * S * static_cast<int>(sizeof(Complesso));
+  const int capacity = std::max(1, std::min(FastFillChunkModes, std::max(16, (8 << 20) / greenBytesPerMode)));
   const int cellInt = static_cast<int>(cellCount);
   FastChunk ordinary(cellInt, capacity, S, false, full);
   std::optional<FastChunk> tail;
@@ -115,11 +118,11 @@ TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, Asymptot
 
   if (!RightWallPMC) {
     for (int j = 1; j <= lz && !AbortRequested; j += stepZ)
-      visit({0, kzOf(j), j > az, 1, 0, 0});
+      visit({0, kzOf(j), j > az, 1, 0, (j - 1) / stepZ});
   }
   if (!LowerWallPMC) {
     for (int i = 1; i <= lx && !AbortRequested; i += stepX)
-      visit({kxOf(i), 0, i > ax, 2, 0, 0});
+      visit({kxOf(i), 0, i > ax, 2, (i - 1) / stepX, 0});
   }
   int xIndex = 0;
   for (int i = 1; i <= lx && !AbortRequested; i += stepX, ++xIndex) {

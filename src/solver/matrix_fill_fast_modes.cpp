@@ -182,6 +182,43 @@ double ZFactor(const SeparableCell& c, double kz, double kz2, double q, double q
   return 0;
 }
 
+// The projection of an x cell's x profile (or a z cell's z profile) onto the k = 0 mode; 0 for
+// the other kinds, whose factor along that axis is a sine pulse that vanishes there.
+double MeanFactor(const SeparableCell& c, double q, double q2, double Lx, double Lz) {
+  switch (c.kind) {
+  case SeparableCell::Kind::Jx: {
+    const auto& r = *static_cast<const TElListaJx*>(c.record);
+    return RooftopMeanProjection(r.Sup2x, r.Supx, r.Infx, r.l1x, r.l2x, q, q2, Lx);
+  }
+  case SeparableCell::Kind::SpecialJx: {
+    const auto& r = *static_cast<const TElListaSpecialJx*>(c.record);
+    return r.halfLeft ? RisingHalfMeanProjection(r.Sup2x, r.Supx, r.Infx, r.l1x, r.l2x, q, q2, Lx)
+                      : FallingHalfMeanProjection(r.Sup2x, r.Supx, r.Infx, r.l1x, r.l2x, q, q2, Lx);
+  }
+  case SeparableCell::Kind::Jz: {
+    const auto& r = *static_cast<const TElListaJz*>(c.record);
+    return RooftopMeanProjection(r.Sup2z, r.supz, r.infz, r.l1z, r.l2z, q, q2, Lz);
+  }
+  case SeparableCell::Kind::SpecialJz: {
+    const auto& r = *static_cast<const TElListaSpecialJz*>(c.record);
+    return r.halfTop ? RisingHalfMeanProjection(r.Sup2z, r.supz, r.infz, r.l1z, r.l2z, q, q2, Lz)
+                     : FallingHalfMeanProjection(r.Sup2z, r.supz, r.infz, r.l1z, r.l2z, q, q2, Lz);
+  }
+  case SeparableCell::Kind::Jy:
+    return 0;
+  }
+  return 0;
+}
+
+bool IsXCell(const SeparableCell& c) {
+  return c.record != nullptr &&
+         (c.kind == SeparableCell::Kind::Jx || c.kind == SeparableCell::Kind::SpecialJx);
+}
+bool IsZCell(const SeparableCell& c) {
+  return c.record != nullptr &&
+         (c.kind == SeparableCell::Kind::Jz || c.kind == SeparableCell::Kind::SpecialJz);
+}
+
 // Every cell by its cell index, found by walking the lists level by level with running
 // positions, as the per-mode transforms do.
 std::vector<SeparableCell> SeparableCells(const TStructureCells& cells, const TUnknownNumbering& num,
@@ -255,34 +292,29 @@ struct FastModeSource::Impl {
   bool active;
   std::size_t cellCount;
   ModeWork work;
-  std::vector<SeparableCell> cells;
-  std::size_t nx, nz;
-  std::vector<double> xFactors, zFactors; // cell c, index i at c * nx + i (and c * nz + j)
+  std::vector<SeparableCell> cells = {};
+  std::size_t nx = 0, nz = 0;
+  std::vector<double> xFactors = {}, zFactors = {}; // cell c, index i at c * nx + i (and c * nz + j)
+  std::vector<double> meanFactors = {};             // per cell: its own profile on the k = 0 mode
 };
 
 FastModeSource::FastModeSource(const TFillRequest& rq, const TLevelValues& levels, int subLevels, bool active,
                                std::span<const double> xWavenumbers, std::span<const double> zWavenumbers) {
   const std::size_t cellCount = static_cast<std::size_t>(rq.numX + rq.numY + rq.numZ);
   const int transferCount = (Mode25D ? NumConductorLevels : subLevels) + 1;
-  impl_ = std::unique_ptr<Impl>(new Impl{rq,
-                                         levels,
-                                         active,
-                                         cellCount,
-                                         ModeWork(subLevels, transferCount),
-                                         {},
-                                         xWavenumbers.size(),
-                                         zWavenumbers.size(),
-                                         {},
-                                         {}});
+  impl_ = std::unique_ptr<Impl>(new Impl{rq, levels, active, cellCount, ModeWork(subLevels, transferCount)});
   Impl& m = *impl_;
-  if (xWavenumbers.empty() || zWavenumbers.empty()) return; // no loop-3 modes
+  m.nx = xWavenumbers.size(), m.nz = zWavenumbers.size();
+  if (xWavenumbers.empty() && zWavenumbers.empty()) return; // no modes at all
   m.cells = SeparableCells(*rq.cells, *rq.numbering, cellCount);
   const double Lx = ModeLengthX(rq.a), Lz = ModeLengthZ(rq.b);
   const double q = rq.K0Asymp, q2 = rq.K0AsympSquared;
   m.xFactors.resize(cellCount * m.nx);
   m.zFactors.resize(cellCount * m.nz);
+  m.meanFactors.resize(cellCount);
   for (std::size_t c = 0; c < cellCount; ++c) {
     if (m.cells[c].record == nullptr) continue; // a cell no level owns stays 0, as in the transforms
+    m.meanFactors[c] = MeanFactor(m.cells[c], q, q2, Lx, Lz);
     for (std::size_t i = 0; i < m.nx; ++i) {
       const double kx = xWavenumbers[i];
       m.xFactors[c * m.nx + i] = XFactor(m.cells[c], kx, kx * kx, q, q2, Lx);
@@ -324,13 +356,22 @@ void FastModeSource::Load(const FastMode& mode, FastChunk& chunk, TFillResult& r
         v = m.xFactors[c * m.nx + i] * m.zFactors[c * m.nz + j] / m.cells[c].sqrtVolume;
       chunk.T[c * cap + slot] = v;
     }
+  } else if (mode.loop == 1) {
+    // kx = 0: x cells only, their mean along x times their z pulse, over the normalisation.
+    const std::size_t j = static_cast<std::size_t>(mode.zIndex);
+    for (std::size_t c = 0; c < m.cellCount; ++c) {
+      double v = 0.0;
+      if (IsXCell(m.cells[c])) v = m.meanFactors[c] * m.zFactors[c * m.nz + j] / m.cells[c].sqrtVolume;
+      chunk.T[c * cap + slot] = v;
+    }
   } else {
-    ModeTransformAxial(rq.CellModeCoefficients, kz, kz * kz, kx, kx * kx, rq.K0Asymp, rq.K0AsympSquared, rq.a,
-                       rq.b, cells.VDimx, cells.VDimY, cells.VDimz, cells.VNdimx, cells.VNDimz,
-                       num.CellOffsetX, num.CellOffsetY, num.CellOffsetZ, *cells.ListaJx,
-                       *cells.ListaSpecialJx, *cells.ListaJy, *cells.ListaJz, *cells.ListaSpecialJz);
-    for (std::size_t c = 0; c < m.cellCount; ++c)
-      chunk.T[c * cap + slot] = rq.CellModeCoefficients[c];
+    // kz = 0: z cells only, their x pulse times their mean along z.
+    const std::size_t i = static_cast<std::size_t>(mode.xIndex);
+    for (std::size_t c = 0; c < m.cellCount; ++c) {
+      double v = 0.0;
+      if (IsZCell(m.cells[c])) v = m.xFactors[c * m.nx + i] * m.meanFactors[c] / m.cells[c].sqrtVolume;
+      chunk.T[c * cap + slot] = v;
+    }
   }
   if (m.active) {
     // Axial modes read whatever the vector holds (the caller's zeros before loop 3).

@@ -1,8 +1,8 @@
 // Per-mode inputs of the fast matrix fill, gathered a chunk of box modes at a time: the cells'
 // mode coefficients (one column per mode of a cells x capacity row-major table), the active-brick
 // control coefficients, and the stack Green's function matrices of every mode. The coefficients
-// of the modes with kx > 0 and kz > 0 are products of an x factor (per x index) and a z factor
-// (per z index), cached once per fill and combined exactly as the per-mode transform does; the
+// are products of an x factor (per x index, or the k = 0 mean) and a z factor (per z index, or
+// the mean), cached once per fill and combined exactly as the per-mode transforms do; the
 // Green's functions come from the same stack routines as the reference fill. Lengths in metres,
 // wavenumbers in rad/m. A cell count that runs past its list throws std::out_of_range.
 #pragma once
@@ -22,8 +22,8 @@ struct FastMode {
   double kx = 0, kz = 0; // [rad/m]
   bool tail = false;     // beyond the asymptotic counts: goes into the tail matrices
   int loop = 0;          // 1: kx = 0, 2: kz = 0, 3: both nonzero
-  int xIndex = 0;        // loop 3: position of kx among the loop's x indices
-  int zIndex = 0;        // loop 3: position of kz among the loop's z indices
+  int xIndex = 0;        // loops 2 and 3: position of kx among the x indices
+  int zIndex = 0;        // loops 1 and 3: position of kz among the z indices
 };
 
 // The inputs of up to `capacity` modes of one kind (ordinary or tail), in loop order.
@@ -53,7 +53,7 @@ TLevelValues BuildFastLevelValues();
 // Computes the inputs of single modes into a chunk for one fill.
 class FastModeSource {
 public:
-  // xWavenumbers and zWavenumbers are the kx and kz of loop 3, in loop order.
+  // xWavenumbers and zWavenumbers are the nonzero kx and kz of the loops, in loop order.
   FastModeSource(const TFillRequest& rq, const TLevelValues& levels, int subLevels, bool active,
                  std::span<const double> xWavenumbers, std::span<const double> zWavenumbers);
   ~FastModeSource();

@@ -38,6 +38,7 @@ struct Case {
   bool laterPass = false; // estimate on: a stored tail is re-added
   bool active = false;    // controlled sources on x, half x and z cells
   int chunk = 64;         // modes per product
+  int MMax = 7;           // z mode indices
 };
 
 // What one fill leaves behind.
@@ -148,7 +149,7 @@ protected:
     rq_ = {};
     rq_.cells = &cells_, rq_.levelSubStart = &subStart_, rq_.numbering = &num_;
     rq_.N = n_, rq_.numX = numX, rq_.numY = numY, rq_.numZ = numZ;
-    rq_.NMax = 9, rq_.MMax = 7, rq_.NMaxApp = 4, rq_.MMaxApp = 3;
+    rq_.NMax = 9, rq_.MMax = c.MMax, rq_.NMaxApp = 4, rq_.MMaxApp = 3;
     rq_.a = BoxDimX, rq_.b = BoxDimZ;
     rq_.K0 = K0, rq_.K0Squared = K0Squared;
     rq_.K0Asymp = K0, rq_.K0AsympSquared = K0Squared;
@@ -321,6 +322,7 @@ TEST_F(FastFillTest, FastFillEqualsTheReferenceToRoundOff) {
       {"active bricks", false, false, false, false, false, true, 8},
       {"active bricks, tail pass", false, true, false, true, false, true, 64},
       {"active bricks, later pass", false, false, false, false, true, true, 3},
+      {"no z modes: loop 2 only", false, false, false, false, false, false, 4, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
