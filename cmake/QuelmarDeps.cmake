@@ -19,3 +19,12 @@ endif()
 if(QUELMAR_BUILD_BENCH)
   find_package(benchmark REQUIRED)
 endif()
+
+# The desktop program's windows. Only ui/ libraries, app/ and their tests use Qt; the core
+# libraries are also built without it (scripts/test) so that any Qt use there fails to compile.
+if(QUELMAR_WITH_QT)
+  find_package(Qt6 REQUIRED COMPONENTS Widgets)
+  if(QUELMAR_BUILD_TESTS)
+    find_package(Qt6 REQUIRED COMPONENTS Test)
+  endif()
+endif()

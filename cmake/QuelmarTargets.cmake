@@ -38,3 +38,34 @@ function(quelmar_add_test folder)
   target_compile_definitions(${target} PRIVATE QUELMAR_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# quelmar_ui_library(<folder> [DEPENDS targets...])
+# The Qt windows of a subsystem: library quelmar_<folder>_ui from every .cpp in src/<folder>/ui,
+# with moc run on its headers.
+function(quelmar_ui_library folder)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.h)
+  set(target quelmar_${folder}_ui)
+  add_library(${target} STATIC ${sources})
+  set_target_properties(${target} PROPERTIES AUTOMOC ON)
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${target} PUBLIC quelmar_${folder} ${ARG_DEPENDS} Qt6::Widgets)
+endfunction()
+
+# quelmar_add_ui_test(<folder> [DEPENDS targets...])
+# One GoogleTest executable test_<folder>_ui from every .cpp in the calling folder (which brings
+# its own main() with the QApplication), run on Qt's offscreen platform: no display needed.
+function(quelmar_add_ui_test folder)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  set(target test_${folder}_ui)
+  add_executable(${target} ${sources})
+  set_target_properties(${target} PROPERTIES AUTOMOC ON)
+  target_link_libraries(${target} PRIVATE quelmar_${folder}_ui ${ARG_DEPENDS} Qt6::Test GTest::gtest GTest::gmock)
+  target_compile_definitions(${target} PRIVATE QUELMAR_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()

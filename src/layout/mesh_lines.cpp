@@ -1,5 +1,6 @@
 #include "layout/mesh_lines.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -44,6 +45,21 @@ void SortHalf(std::vector<double>& v, int& n, double gap) {
 void SortMeshLines(TMeshLines& lines, int& nx, int& nz, double gapX, double gapZ) {
   SortHalf(lines.x, nx, gapX);
   SortHalf(lines.z, nz, gapZ);
+}
+
+void SubdivideMeshLines(std::vector<double>& half, int& last, double fl) {
+  const int last0 = last;
+  for (int k = 0; k < last0; ++k) {
+    const double lo = half[static_cast<std::size_t>(k)];
+    const double hi = half[static_cast<std::size_t>(k) + 1];
+    const int n = std::max(0, static_cast<int>(std::trunc((hi - lo) / fl + 1e-9)));
+    double prev = lo;
+    for (int m = 1; m <= n - 1; ++m) {
+      prev = lo + m * fl;
+      AddMeshLine(half, last, prev);
+    }
+    if (n >= 1) AddMeshLine(half, last, (prev + hi) / 2);
+  }
 }
 
 double NearestMeshLine(const TMeshLines& lines, int n, int half, double v) {

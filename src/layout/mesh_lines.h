@@ -21,6 +21,11 @@ void AddMeshLine(std::vector<double>& half, int& last, double c);
 // one becomes the sentinel. The counts drop by the number of sentinels among lines 0..n.
 void SortMeshLines(TMeshLines& lines, int& nx, int& nz, double gapX, double gapZ);
 
+// Subdivides each interval k = 0..last-1 (as it stands at the call) to the target length fl:
+// n = trunc(L / fl + 1e-9) new lines, the first n - 1 at fl, 2 fl, ... above line k and the last
+// in the middle of what remains, so the interval ends with two equal cells. Unsorted.
+void SubdivideMeshLines(std::vector<double>& half, int& last, double fl);
+
 // Smallest |v - line| over the first n lines of the half (0 = x, 1 = z); 1e10 when n <= 0.
 double NearestMeshLine(const TMeshLines& lines, int n, int half, double v);
 

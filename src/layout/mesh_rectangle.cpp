@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string>
 
-#include "layout/cell_material.h"
 #include "layout/layout_services.h"
 #include "layout/mesh_cleanup.h"
+#include "layout/mesh_grid_cells.h"
 #include "layout/mesh_lines.h"
 #include "layout/solver_values.h"
 #include "layout/state.h"
@@ -26,11 +26,6 @@ const char* const TooManyCellsText =
 
 namespace {
 
-const char* const NoMeshJx =
-    "Warning: the current mesh options for the highlighted conductor  produce no mesh for Jx";
-const char* const NoMeshJz =
-    "Warning: the current mesh options for the highlighted conductor  produce no mesh for Jz";
-
 // Everything the line placement needs of one direction.
 struct AxisSetup {
   bool isX;
@@ -49,25 +44,6 @@ struct AxisSetup {
   const char* farName;         // "Right" / "Bottom"
   const char* axisName;        // "x" / "z"
 };
-
-TEdgePort* PortAt(TPortList& ports, int index) {
-  if (index < 0 || index >= static_cast<int>(ports.size())) return nullptr;
-  return ports[static_cast<std::size_t>(index)].get();
-}
-
-void LinkPort(TEdgePort* port, int cellIndex, TKindPort kind, bool horizontal, bool orientation,
-              int level) {
-  if (port == nullptr) return;
-  port->ListaIndici.push_back(cellIndex);
-  port->kind = kind;
-  port->Horizontal = horizontal;
-  port->Orientation = orientation;
-  port->Layer = level;
-}
-
-void RaiseSuggested(int& modes, double box, double len) {
-  if (len > 0) modes = std::max(modes, RoundHalfEven(box / len));
-}
 
 // Steps 4 to 6 (or their z twins): seed, plane, port, middle and edge lines, border lines,
 // subdivision; each stage ends with the sort that merges close lines.
@@ -109,20 +85,7 @@ void PlaceLines(const AxisSetup& a, const TMyShape& shape, const TContactList* c
     SortMeshLines(lines, nx, nz, gapX, gapZ);
   }
 
-  // Each interval becomes n - 1 cells of the target length and two equal end cells.
-  const int last0 = last;
-  const double fl = a.fracLambda;
-  for (int k = 0; k < last0; ++k) {
-    const double lo = half[static_cast<std::size_t>(k)];
-    const double hi = half[static_cast<std::size_t>(k) + 1];
-    const int n = std::max(0, static_cast<int>(std::trunc((hi - lo) / fl + 1e-9)));
-    double prev = lo;
-    for (int m = 1; m <= n - 1; ++m) {
-      prev = lo + m * fl;
-      AddMeshLine(half, last, prev);
-    }
-    if (n >= 1) AddMeshLine(half, last, (prev + hi) / 2);
-  }
+  SubdivideMeshLines(half, last, a.fracLambda);
   SortMeshLines(lines, nx, nz, gapX, gapZ);
 }
 
@@ -168,13 +131,6 @@ void ReferencePlaneMessages(const AxisSetup& a, const std::vector<double>& half,
   }
 }
 
-int IndexInShapeList(const TMyShape& shape) {
-  const TShapeList& shapes = MeshedShapeList();
-  for (std::size_t i = 0; i < shapes.size(); ++i)
-    if (shapes[i].get() == &shape) return static_cast<int>(i);
-  return -1;
-}
-
 }  // namespace
 
 void MeshRectangle(TMyShape& shape, TJxList& jxList, TJyList& jyList, TJzList& jzList,
@@ -183,20 +139,7 @@ void MeshRectangle(TMyShape& shape, TJxList& jxList, TJyList& jyList, TJzList& j
                    NfyType& vDimx, NfyType& vDimY, NfyType& vDimz, NfyType& vNdimx,
                    NfyType& vNDimz, bool standard, bool alongX, double boxX, double boxZ,
                    int shapeIndex, int planePortIndex) {
-  // Plausibility of the mesh options.
-  if (!DisableMeshWarnings1Checked) {
-    const bool tooMany = shape.UniformMesh
-                             ? (shape.Dimx / shape.numCellx > 100 || shape.Dimz / shape.numCellz > 100)
-                             : (shape.Dimx / shape.FracLambdax > 100 ||
-                                shape.Dimz / shape.FracLambdaz > 100);
-    if (tooMany) {
-      shape.Pen().Color = clRed;
-      if (AskAbortTooManyCells(TooManyCellsText)) {
-        AbortRequested = true;
-        return;
-      }
-    }
-  }
+  if (TooManyCellsAbort(shape, boxX, boxZ, TooManyCellsText)) return;
 
   const TContactList* myContacts =
       (shapeIndex >= 0 && shapeIndex < static_cast<int>(contacts.size()))
@@ -248,201 +191,10 @@ void MeshRectangle(TMyShape& shape, TJxList& jxList, TJyList& jyList, TJzList& j
   PlaceLines(az, shape, myContacts, ports, standard, lines, m, n, gapX, gapZ);
   if (!standard) ReferencePlaneMessages(az, lines.z, n, shape.DLayer);
 
-  const int level = LevelOfDLayer(shape.DLayer);
-  if (!LevelInRange(level)) return;  // an interface outside the stack has no counts to raise
-  const bool planar = !Mode25D || level % 2 == 1;
-  const bool vertical = !Mode25D || level % 2 == 0;
-  const auto X = [&](int i) { return lines.x[static_cast<std::size_t>(i)]; };
-  const auto Z = [&](int j) { return lines.z[static_cast<std::size_t>(j)]; };
-  const int dLayer = shape.DLayer;
-  bool noMesh = false, warned = false;
-
-  auto noMeshWarning = [&](const char* text) {
-    noMesh = true;
-    if (!MeshWarningShown) {
-      LogAddOnce(text);
-      if (MeshHelpPending) OpenHelpTopic(2500);
-    }
-    warned = true;
-  };
-
-  // x rooftops with the half cells at walls and junctions.
-  if (planar) {
-    bool made = false;
-    for (int j = 0; j <= n - 1; ++j)
-      for (int i = 0; i <= m - 2; ++i) {
-        if (JxCellExists(jxList, X(i), Z(j), X(i + 2), Z(j + 1), dLayer)) continue;
-        auto r = std::make_unique<TElListaJx>();
-        r->Infx = X(i);
-        r->Supx = X(i + 1);
-        r->Sup2x = X(i + 2);
-        r->l1x = r->Supx - r->Infx;
-        r->l2x = r->Sup2x - r->Supx;
-        r->infz = Z(j);
-        r->supz = Z(j + 1);
-        r->lz = r->supz - r->infz;
-        r->SQRTvolume = CellSqrtVolume((r->l1x + r->l2x) * r->lz, dLayer);
-        SetCellMaterial(*r, shape);
-        if (Mode25D) {
-          RaiseSuggested(SuggestedModesX, boxX, r->l1x);
-          RaiseSuggested(SuggestedModesX, boxX, r->l2x);
-          RaiseSuggested(SuggestedModesZ, boxZ, r->lz);
-        }
-        const TElListaJx& roof = *r;
-        jxList.push_back(std::move(r));
-        const int index = static_cast<int>(jxList.size()) - 1;
-        AddToLevel(vDimx, level, 1);
-        AddToLevel(vNdimx, level, 1);
-        made = true;
-        const TContactList empty;
-        const TContactList& mine = myContacts ? *myContacts : empty;
-        if ((IsEqualRel(roof.Sup2x, boxX) && !RightWallPMC) ||
-            (i == m - 2 && CellInsideContactZ(roof.infz, roof.supz, roof.Sup2x, shape, mine, MeshedShapeList()))) {
-          auto h = std::make_unique<TElListaSpecialJx>();
-          h->Infx = roof.Supx;
-          h->Supx = h->Sup2x = roof.Sup2x;
-          h->l1x = roof.l2x;
-          h->l2x = 0;
-          h->infz = roof.infz;
-          h->supz = roof.supz;
-          h->lz = roof.lz;
-          h->halfLeft = true;
-          h->SQRTvolume = CellSqrtVolume((h->l1x + h->l2x) * h->lz, dLayer);
-          SetCellMaterial(*h, shape);
-          specialJxList.push_back(std::move(h));
-          AddToLevel(vDimx, level, 1);
-          LinkPort(PortAt(ports, shape.PortR), static_cast<int>(specialJxList.size()) - 1,
-                   TKindPort::kEdge, true, false, level);
-        }
-        if (IsEqualRel(roof.Infx, 0) ||
-            (i == 0 && CellInsideContactZ(roof.infz, roof.supz, roof.Infx, shape, mine, MeshedShapeList()))) {
-          auto h = std::make_unique<TElListaSpecialJx>();
-          h->Infx = h->Supx = roof.Infx;
-          h->Sup2x = roof.Supx;
-          h->l1x = 0;
-          h->l2x = roof.l1x;
-          h->infz = roof.infz;
-          h->supz = roof.supz;
-          h->lz = roof.lz;
-          h->halfLeft = false;
-          h->SQRTvolume = CellSqrtVolume((h->l1x + h->l2x) * h->lz, dLayer);
-          SetCellMaterial(*h, shape);
-          specialJxList.push_back(std::move(h));
-          AddToLevel(vDimx, level, 1);
-          LinkPort(PortAt(ports, shape.PortL), static_cast<int>(specialJxList.size()) - 1,
-                   TKindPort::kEdge, true, true, level);
-        }
-        if (standard && planePortIndex >= 0 && alongX && IsEqualRel(roof.Supx, shape.Dimx / 2))
-          LinkPort(PortAt(planePorts, planePortIndex), index, TKindPort::kInternal, true, false, level);
-        if (TEdgePort* ip = PortAt(ports, shape.InternalPortH);
-            ip && IsEqualRel(roof.Supx, shape.Posx + ip->PosInHostCond))
-          ip->ListaIndici.push_back(index);
-      }
-    if (!made) noMeshWarning(NoMeshJx);
-  }
-
-  // Vertical cells.
-  if (vertical) {
-    const int fromShape = IndexInShapeList(shape);
-    for (int j = 0; j <= n - 1; ++j)
-      for (int i = 0; i <= m - 1; ++i) {
-        if (JyCellExists(jyList, X(i), Z(j), X(i + 1), Z(j + 1), dLayer)) continue;
-        auto c = std::make_unique<TElListaJy>();
-        c->FromWhichShape = fromShape;
-        c->Infx = X(i);
-        c->Supx = X(i + 1);
-        c->lx = c->Supx - c->Infx;
-        c->infz = Z(j);
-        c->supz = Z(j + 1);
-        c->lz = c->supz - c->infz;
-        c->SQRTvolume = CellSqrtVolume(c->lx * c->lz, dLayer);
-        SetCellMaterial(*c, shape);
-        RaiseSuggested(SuggestedModesX, boxX, c->lx);
-        RaiseSuggested(SuggestedModesZ, boxZ, c->lz);
-        jyList.push_back(std::move(c));
-        AddToLevel(vDimY, level, 1);
-        LinkPort(PortAt(ports, shape.ViaPort), static_cast<int>(jyList.size()) - 1, TKindPort::kVia,
-                 true, true, level);
-      }
-  }
-
-  // z rooftops with the half cells at walls and junctions.
-  if (planar) {
-    bool made = false;
-    for (int j = 0; j <= n - 2; ++j)
-      for (int i = 0; i <= m - 1; ++i) {
-        if (JzCellExists(jzList, X(i), Z(j), X(i + 1), Z(j + 2), dLayer)) continue;
-        auto r = std::make_unique<TElListaJz>();
-        r->Infx = X(i);
-        r->Supx = X(i + 1);
-        r->lx = r->Supx - r->Infx;
-        r->infz = Z(j);
-        r->supz = Z(j + 1);
-        r->Sup2z = Z(j + 2);
-        r->l1z = r->supz - r->infz;
-        r->l2z = r->Sup2z - r->supz;
-        r->SQRTvolume = CellSqrtVolume((r->l1z + r->l2z) * r->lx, dLayer);
-        SetCellMaterial(*r, shape);
-        if (Mode25D) {
-          RaiseSuggested(SuggestedModesZ, boxZ, r->l1z);
-          RaiseSuggested(SuggestedModesZ, boxZ, r->l2z);
-          RaiseSuggested(SuggestedModesX, boxX, r->lx);
-        }
-        const TElListaJz& roof = *r;
-        jzList.push_back(std::move(r));
-        const int index = static_cast<int>(jzList.size()) - 1;
-        AddToLevel(vDimz, level, 1);
-        AddToLevel(vNDimz, level, 1);
-        made = true;
-        const TContactList empty;
-        const TContactList& mine = myContacts ? *myContacts : empty;
-        if ((IsEqualRel(roof.Sup2z, boxZ) && !LowerWallPMC) ||
-            (j == n - 2 && CellInsideContactX(roof.Infx, roof.Supx, roof.Sup2z, shape, mine, MeshedShapeList()))) {
-          auto h = std::make_unique<TElListaSpecialJz>();
-          h->infz = roof.supz;
-          h->supz = h->Sup2z = roof.Sup2z;
-          h->l1z = roof.l2z;
-          h->l2z = 0;
-          h->Infx = roof.Infx;
-          h->Supx = roof.Supx;
-          h->lx = roof.lx;
-          h->halfTop = true;
-          h->SQRTvolume = CellSqrtVolume((h->l1z + h->l2z) * h->lx, dLayer);
-          SetCellMaterial(*h, shape);
-          specialJzList.push_back(std::move(h));
-          AddToLevel(vDimz, level, 1);
-          LinkPort(PortAt(ports, shape.PortB), static_cast<int>(specialJzList.size()) - 1,
-                   TKindPort::kEdge, false, false, level);
-        }
-        if (IsEqualRel(roof.infz, 0) ||
-            (j == 0 && CellInsideContactX(roof.Infx, roof.Supx, roof.infz, shape, mine, MeshedShapeList()))) {
-          auto h = std::make_unique<TElListaSpecialJz>();
-          h->infz = h->supz = roof.infz;
-          h->Sup2z = roof.supz;
-          h->l1z = 0;
-          h->l2z = roof.l1z;
-          h->Infx = roof.Infx;
-          h->Supx = roof.Supx;
-          h->lx = roof.lx;
-          h->halfTop = false;
-          h->SQRTvolume = CellSqrtVolume((h->l1z + h->l2z) * h->lx, dLayer);
-          SetCellMaterial(*h, shape);
-          specialJzList.push_back(std::move(h));
-          AddToLevel(vDimz, level, 1);
-          LinkPort(PortAt(ports, shape.PortT), static_cast<int>(specialJzList.size()) - 1,
-                   TKindPort::kEdge, false, true, level);
-        }
-        if (standard && planePortIndex >= 0 && !alongX && IsEqualRel(roof.supz, shape.Dimz / 2))
-          LinkPort(PortAt(planePorts, planePortIndex), index, TKindPort::kInternal, false, false, level);
-        if (TEdgePort* ip = PortAt(ports, shape.InternalPortV);
-            ip && IsEqualRel(roof.supz, shape.Posy + ip->PosInHostCond))
-          ip->ListaIndici.push_back(index);
-      }
-    if (!made) noMeshWarning(NoMeshJz);
-  }
-
-  if (noMesh && !DisableMeshWarnings1Checked) shape.Pen().Color = clRed;
-  if (warned) MeshWarningShown = true;
+  TGridCellTargets targets{jxList,     jyList, jzList, specialJxList, specialJzList,  ports,
+                           planePorts, vDimx,  vDimY,  vDimz,         vNdimx,         vNDimz,
+                           standard,   alongX, boxX,   boxZ,          planePortIndex, myContacts};
+  MakeGridCells(shape, lines, m, n, TGridCellRules{}, targets);
 }
 
 }  // namespace quelmar

@@ -8,15 +8,21 @@
 
 #include "layout/layout_services.h"
 #include "layout/mesh_cleanup.h"
+#include "layout/mesh_legacy.h"
+#include "layout/mesh_polygon.h"
 #include "layout/mesh_rectangle.h"
+#include "layout/mesh_v7.h"
 #include "layout/solver_values.h"
 
 namespace quelmar {
 
-TMeshGeneratorTable MeshGenerators{nullptr, nullptr, nullptr, nullptr, &MeshRectangle, nullptr};
+TMeshGeneratorTable MeshGenerators{&MeshShapeV4,   &MeshShapeV6,   &MeshRectangleV7,
+                                   &MeshPolygonV7, &MeshRectangle, &MeshPolygon};
 
 const char* const NullSizeShapeText =
     "Caution! found a shape having null size. Removing shape from the list";
+const char* const NullSizeShapeSkippedText =
+    "Caution! found a shape having null size. The shape is kept but not meshed in this step";
 const char* const SlowRealTimeMeshHint =
     "Hint: real-time mesh is rather slow in your structure; consider to disable real-time mesh "
     "[menu \"Action/Mesh\"] for quicker drawing";
@@ -51,11 +57,20 @@ void SizeCalibrationBox(double boxX, double boxZ) {
   }
 }
 
-// Shapes without width or depth cannot be meshed: they go, with their ports.
+bool Degenerate(const TMyShape& s) { return s.Dimx == 0.0 || s.Dimz == 0.0; }
+
+// Shapes without width or depth cannot be meshed: they go, with their ports. During an
+// unattended run (optimizer, sweeps, tuner) a parameter value may pass through zero for one
+// step only: the shape is then skipped for this mesh and kept, with its ports.
 void RemoveDegenerateShapes(TShapeList& shapes, TPortList& ports) {
   for (std::size_t k = 0; k < shapes.size();) {
     TMyShape& s = *shapes[k];
-    if (s.Dimx != 0.0 && s.Dimz != 0.0) {
+    if (!Degenerate(s)) {
+      ++k;
+      continue;
+    }
+    if (UnattendedRemeshing()) {
+      LogAddOnce(NullSizeShapeSkippedText);
       ++k;
       continue;
     }
@@ -167,6 +182,7 @@ void MeshStructure(TShapeList& shapes, TPortList& ports, double boxX, double box
     if (!s.ResistivityExp.empty() || !s.gmExp.empty() || !s.tauExp.empty() || !s.epsrExp.empty() ||
         !s.tandExp.empty())
       MaterialExpressionsUsed = true;
+    if (Degenerate(s)) continue;  // kept through an unattended run, not meshed
     MeshOneShape(s, xLists, zLists, ports, boxX, boxZ, static_cast<int>(i));
   }
 

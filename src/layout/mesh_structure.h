@@ -23,9 +23,9 @@ using TLegacyMeshGenerator = void (*)(TMyShape&, TJxList&, TJyList&, TJzList&, T
                                       TPortList&, NfyType&, NfyType&, NfyType&, NfyType&, NfyType&,
                                       bool, bool, double, double, int, int);
 
-// The generator of each file-version band. Versions 8 and later mesh rectangles with
-// MeshRectangle; an empty slot is a generator not yet linked in, and meshing a shape that needs
-// it throws std::logic_error.
+// The generator of each file-version band (MeshShapeV4, MeshShapeV6, MeshRectangleV7,
+// MeshPolygonV7, MeshRectangle, MeshPolygon by default). An emptied slot is a generator not
+// linked in, and meshing a shape that needs it throws std::logic_error.
 struct TMeshGeneratorTable {
   TLegacyMeshGenerator V4 = nullptr;      // versions 1 to 4, rectangles and polygons
   TLegacyMeshGenerator V6 = nullptr;      // versions 5 and 6, rectangles and polygons
@@ -39,6 +39,7 @@ extern TMeshGeneratorTable MeshGenerators;
 void MeshStructure(TShapeList& shapes, TPortList& ports, double boxX, double boxZ);
 
 extern const char* const NullSizeShapeText;
+extern const char* const NullSizeShapeSkippedText;
 extern const char* const SlowRealTimeMeshHint;
 extern const char* const ModesHintLargeX;
 extern const char* const ModesHintLargeZ;

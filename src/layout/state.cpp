@@ -44,4 +44,16 @@ bool DisableMeshWarnings1Checked = false;
 bool CbAutoresizeChecked = false;
 int RadioCalibrationIndex = 0;
 
+bool EmbeddedMode = false;
+bool Optimizing = false;
+bool ZentrixRunning = false;
+bool BuildingMacroModel = false;
+bool BatchRunning = false;
+bool ParametricRunning = false;
+bool TunerRunning = false;
+
+bool UnattendedRemeshing() {
+  return Optimizing || ZentrixRunning || BatchRunning || ParametricRunning || TunerRunning;
+}
+
 }  // namespace quelmar

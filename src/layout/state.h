@@ -35,6 +35,19 @@ extern int FileVersion;  // format index 1..15 of the opened project; 15 = curre
 extern bool ResultsValid;
 extern bool ProjectModified;
 extern bool AutoResizeRects;
+
+// Run-state flags shared by every subsystem: serving an automation host, and the long runs that
+// re-mesh the structure unattended (optimizer, adaptive sweep, macro model, batch, parametric,
+// tuner).
+extern bool EmbeddedMode;
+extern bool Optimizing;
+extern bool ZentrixRunning;
+extern bool BuildingMacroModel;
+extern bool BatchRunning;
+extern bool ParametricRunning;
+extern bool TunerRunning;
+// True while one of the unattended long runs above re-meshes the structure.
+bool UnattendedRemeshing();
 // Per side (0 left, 1 right, 2 top, 3 bottom).
 extern std::array<double, 4> DeEmbDistance;  // [m] reference plane from its wall; <= 1e-9 = none
 extern std::array<bool, 4> SideHasPorts;

@@ -1,5 +1,7 @@
 #include "project/variable_models.h"
 
+#include "solver/expression.h"
+
 namespace quelmar {
 
 TFmVariables FmVariables;
@@ -13,6 +15,13 @@ std::string TFmVariables::RowName(const std::string& row) {
 std::string TFmVariables::RowValue(const std::string& row) {
   const auto eq = row.find('=');
   return eq == std::string::npos ? std::string() : row.substr(eq + 1);
+}
+
+void TFmVariables::UpdateVariables() {
+  for (const std::string& row : ValueListEditor1) {
+    const double value = EvaluateExpression(RowValue(row));
+    ExprParser.SetVar(RowName(row), value);
+  }
 }
 
 void TFmOptimizer::ResetGrid() {

@@ -44,6 +44,11 @@ public:
   std::vector<std::string> ValueListEditor2;
   bool VariableModified = false;
 
+  // Evaluates the rows in order with the shared parser and sets each name to its value, so
+  // later rows and every expression of the project can use it. Raises EExpressionError with
+  // the parser's message on the first row that fails.
+  void UpdateVariables();
+
   // The name part of a row (before the first "="), and its expression (after it).
   static std::string RowName(const std::string& row);
   static std::string RowValue(const std::string& row);

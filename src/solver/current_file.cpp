@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include <sys/stat.h>
+
 #include "layout/state.h"
 #include "platform/files.h"
 #include "solver/state.h"
@@ -24,12 +26,14 @@ constexpr std::uint64_t RecordBytes = 16;
 
 void PutDouble(std::string& bytes, double value) {
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
-  for (int k = 0; k < 8; ++k) bytes.push_back(static_cast<char>((bits >> (8 * k)) & 0xFF));
+  for (int k = 0; k < 8; ++k)
+    bytes.push_back(static_cast<char>((bits >> (8 * k)) & 0xFF));
 }
 
 double GetDouble(const unsigned char* p) {
   std::uint64_t bits = 0;
-  for (int k = 7; k >= 0; --k) bits = (bits << 8) | p[k];
+  for (int k = 7; k >= 0; --k)
+    bits = (bits << 8) | p[k];
   return std::bit_cast<double>(bits);
 }
 
@@ -40,7 +44,7 @@ bool WriteAndClose(std::FILE* f, const std::string& bytes) {
   return written && closed;
 }
 
-}  // namespace
+} // namespace
 
 void AppendRecord(std::string& bytes, double a, double b) {
   PutDouble(bytes, a);
@@ -62,10 +66,14 @@ RecordReader::~RecordReader() {
 int RecordReader::Open(const std::string& path) {
   file_ = std::fopen(path.c_str(), "rb");
   if (file_ == nullptr) return IOResultFromErrno(errno);
+  // Only a regular file has a size to check counts against (not a folder, a pipe or a device).
+  struct stat st;
+  if (::fstat(::fileno(file_), &st) != 0) return IOResultFromErrno(errno);
+  if (!S_ISREG(st.st_mode)) return IoCode::kAccessDenied;
   if (std::fseek(file_, 0, SEEK_END) != 0) return IOResultFromErrno(errno);
   const long size = std::ftell(file_);
   if (size < 0 || std::fseek(file_, 0, SEEK_SET) != 0) return IOResultFromErrno(errno);
-  count_ = static_cast<std::uint64_t>(size) / RecordBytes;  // a trailing partial record is ignored
+  count_ = static_cast<std::uint64_t>(size) / RecordBytes; // a trailing partial record is ignored
   pos_ = 0;
   return IoCode::kOk;
 }
@@ -129,7 +137,8 @@ void SaveCurrentDistribution(const std::string& fileName, bool& started, PComple
     AppendRecord(bytes, static_cast<double>(n), 1.0);
     AppendRecord(bytes, static_cast<double>(ListaPorte.size()), 0.0);
   }
-  for (int k = 0; k < n; ++k) AppendRecord(bytes, v[k].Re, v[k].Im);
+  for (int k = 0; k < n; ++k)
+    AppendRecord(bytes, v[k].Re, v[k].Im);
 
   if (f == nullptr || !WriteAndClose(f, bytes)) {
     errorText = "Unable to save " + fileName;
@@ -138,8 +147,7 @@ void SaveCurrentDistribution(const std::string& fileName, bool& started, PComple
   started = true;
 }
 
-void LoadCurrentDistribution(const std::string& fileName, PComplexArray v, std::string& errorText,
-                             int n) {
+void LoadCurrentDistribution(const std::string& fileName, PComplexArray v, std::string& errorText, int n) {
   RecordReader reader;
   const int code = reader.Open(fileName);
   if (code != IoCode::kOk) {
@@ -161,7 +169,8 @@ void LoadCurrentDistribution(const std::string& fileName, PComplexArray v, std::
     }
     if (!ioError && reader.Read(a, b)) {
       if (!TruncatedCount(a, value) || value < 0 || static_cast<std::size_t>(value) != ListaPorte.size())
-        errorText = "File " + fileName + ": data are not correctly linked to the KVX file; unmatched num. ports";
+        errorText =
+            "File " + fileName + ": data are not correctly linked to the KVX file; unmatched num. ports";
     } else {
       ioError = true;
     }
@@ -185,4 +194,4 @@ std::string TwoDigits(std::uint16_t value) {
   return s.size() == 1 ? "0" + s : s;
 }
 
-}  // namespace quelmar
+} // namespace quelmar

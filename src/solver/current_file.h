@@ -39,8 +39,7 @@ void SaveCurrentDistribution(const std::string& fileName, bool& started, PComple
 // block is present. errorText as the callers show it ("File <name>: invalid version", the
 // unmatched-mesh and unmatched-ports texts, "Error encountered while opening <name>" for a short
 // file).
-void LoadCurrentDistribution(const std::string& fileName, PComplexArray v, std::string& errorText,
-                             int n);
+void LoadCurrentDistribution(const std::string& fileName, PComplexArray v, std::string& errorText, int n);
 
 // "07" for 7, "12" for 12, "100" for 100.
 std::string TwoDigits(std::uint16_t value);
@@ -52,13 +51,13 @@ void AppendRecord(std::string& bytes, double a, double b);
 // left, so a short or hostile file gives a clean failure, never a read past its end. The file is
 // opened read-only and closed on destruction.
 class RecordReader {
- public:
+public:
   RecordReader() = default;
   ~RecordReader();
   RecordReader(const RecordReader&) = delete;
   RecordReader& operator=(const RecordReader&) = delete;
 
-  int Open(const std::string& path);  // 0 or an I/O result code
+  int Open(const std::string& path); // 0 or an I/O result code
   std::uint64_t RecordsLeft() const { return count_ - pos_; }
   std::uint64_t Position() const { return pos_; }
   // Moves to record r; false (position unchanged) when r lies beyond the end.
@@ -68,7 +67,7 @@ class RecordReader {
   // Reads count records as complex numbers; false (nothing consumed) unless all are there.
   bool Read(Complesso* out, std::uint64_t count);
 
- private:
+private:
   std::FILE* file_ = nullptr;
   std::uint64_t count_ = 0;
   std::uint64_t pos_ = 0;
@@ -78,4 +77,4 @@ class RecordReader {
 // outside the range of int.
 bool TruncatedCount(double value, int& count);
 
-}  // namespace quelmar
+} // namespace quelmar

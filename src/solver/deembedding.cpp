@@ -17,7 +17,7 @@ namespace {
 
 // A square complex matrix released on every way out.
 class SquareMatrix {
- public:
+public:
   explicit SquareMatrix(int n) : n_(n > 0 ? n : 0) {
     AllocComplexMatrix(m_, n_, n_);
     ZeroComplexMatrix(m_, n_, n_);
@@ -27,7 +27,7 @@ class SquareMatrix {
   SquareMatrix& operator=(const SquareMatrix&) = delete;
   PComplexMatrix Get() const { return m_; }
 
- private:
+private:
   PComplexMatrix m_ = nullptr;
   int n_;
 };
@@ -42,9 +42,11 @@ std::string StatusText(std::uint8_t status) {
   return status < MatrixErrorTexts.size() ? MatrixErrorTexts[status] : std::string();
 }
 
-Complesso Negated(const Complesso& c) { return Complesso{-c.Re, -c.Im}; }
+Complesso Negated(const Complesso& c) {
+  return Complesso{-c.Re, -c.Im};
+}
 
-}  // namespace
+} // namespace
 
 TStandardWallsGuard::TStandardWallsGuard(int side)
     : rightWallPMC_(RightWallPMC), lowerWallPMC_(LowerWallPMC) {
@@ -57,8 +59,8 @@ TStandardWallsGuard::~TStandardWallsGuard() {
   LowerWallPMC = lowerWallPMC_;
 }
 
-void AssembleInterleavedDeembedMatrix(PComplexMatrix Yd, PComplexMatrix Ystd,
-                                      PComplexMatrix planeCurrents, int K) {
+void AssembleInterleavedDeembedMatrix(PComplexMatrix Yd, PComplexMatrix Ystd, PComplexMatrix planeCurrents,
+                                      int K) {
   const int m = K - 1;
   for (int c = 0; c <= m; ++c) {
     const Complesso I0 = planeCurrents[0][c];
@@ -107,16 +109,18 @@ std::uint8_t ReduceToReferencePlanes(PComplexMatrix Yd, PComplexMatrix Ystd, int
   ComplexMatrixProduct(Inv.Get(), C.Get(), E.Get(), K, K, K, K, productErr);
   ComplexMatrixProduct(C.Get(), E.Get(), E.Get(), K, K, K, K, productErr);
   for (int r = 0; r < K; ++r)
-    for (int s = 0; s < K; ++s) Yd[2 * r + 1][2 * s + 1] = Negated(E.Get()[r][s]);
+    for (int s = 0; s < K; ++s)
+      Yd[2 * r + 1][2 * s + 1] = Negated(E.Get()[r][s]);
   for (int r = 0; r < 2 * K; ++r)
-    for (int s = 0; s < 2 * K; ++s) Yd[r][s] = Negated(Yd[r][s]);
+    for (int s = 0; s < 2 * K; ++s)
+      Yd[r][s] = Negated(Yd[r][s]);
   return 0;
 }
 
-TDeembedOutcome DeembedFilledStandard(PComplexMatrix Z, PComplexMatrix Yd, PComplexArray x,
-                                      PComplexArray b, int n, const TUnknownNumbering& numbering,
-                                      const TStructureCells& cells, const TPortList& wallPorts,
-                                      const TPortList& planePorts, int frequencyIndex, int side) {
+TDeembedOutcome DeembedFilledStandard(PComplexMatrix Z, PComplexMatrix Yd, PComplexArray x, PComplexArray b,
+                                      int n, const TUnknownNumbering& numbering, const TStructureCells& cells,
+                                      const TPortList& wallPorts, const TPortList& planePorts,
+                                      int frequencyIndex, int side) {
   TStandardWallsGuard walls(side);
   const int P = static_cast<int>(wallPorts.size());
   const int K = P / 2;
@@ -125,8 +129,8 @@ TDeembedOutcome DeembedFilledStandard(PComplexMatrix Z, PComplexMatrix Yd, PComp
   if (K < 1) return TDeembedOutcome::SolveFailed;
 
   SquareMatrix Ystd(P);
-  const TSolveOutcome standard = ComputeNetworkParameters(Z, n, numbering, cells, Ystd.Get(), x, b,
-                                                          false, std::string(), wallPorts, frequencyIndex);
+  const TSolveOutcome standard = ComputeNetworkParameters(Z, n, numbering, cells, Ystd.Get(), x, b, false,
+                                                          std::string(), wallPorts, frequencyIndex);
   // A failed factorisation leaves Z unusable for further solves: stop here.
   if (standard != TSolveOutcome::Solved) {
     SolvingSystem = false;
@@ -134,7 +138,7 @@ TDeembedOutcome DeembedFilledStandard(PComplexMatrix Z, PComplexMatrix Yd, PComp
   }
 
   const bool gauss = UseGaussSolver();
-  std::vector<std::vector<Complesso>> xs(static_cast<std::size_t>(K));  // xs[0] unused: x0 is x
+  std::vector<std::vector<Complesso>> xs(static_cast<std::size_t>(K)); // xs[0] unused: x0 is x
   std::unique_ptr<SquareMatrix> work;
   if (m >= 1 && gauss) work = std::make_unique<SquareMatrix>(n);
 
@@ -164,7 +168,8 @@ TDeembedOutcome DeembedFilledStandard(PComplexMatrix Z, PComplexMatrix Yd, PComp
     return TDeembedOutcome::SolveFailed;
   }
   bool finite = AllFinite(x, n);
-  for (int p = 1; p <= m; ++p) finite = finite && AllFinite(xs[static_cast<std::size_t>(p)].data(), n);
+  for (int p = 1; p <= m; ++p)
+    finite = finite && AllFinite(xs[static_cast<std::size_t>(p)].data(), n);
   if (!finite) return TDeembedOutcome::NotFinite;
 
   // Plane-port currents come from the standard's rooftop lists (internal ports).
@@ -189,4 +194,16 @@ TDeembedOutcome DeembedFilledStandard(PComplexMatrix Z, PComplexMatrix Yd, PComp
   return TDeembedOutcome::Done;
 }
 
-}  // namespace quelmar
+TDeembedOutcome DeembedPorts(PComplexMatrix Z, AsymptoticMatrix& M1, AsymptoticMatrix& M2, PComplexMatrix Yd,
+                             PComplexArray x, PComplexArray b, const TFillRequest& fill,
+                             const TPortList& wallPorts, const TPortList& planePorts, int frequencyIndex,
+                             int side, RunObserver& observer, TFillResult& fillResult) {
+  // The fill must see the standard's conductor end walls too (mode indices, wall images).
+  TStandardWallsGuard walls(side);
+  AsymptoticMatrix noActiveBricks; // standards never carry active bricks
+  fillResult = FillGreenMatrix(Z, M1, M2, noActiveBricks, fill, observer);
+  return DeembedFilledStandard(Z, Yd, x, b, fill.N, *fill.numbering, *fill.cells, wallPorts, planePorts,
+                               frequencyIndex, side);
+}
+
+} // namespace quelmar

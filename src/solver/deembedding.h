@@ -13,7 +13,10 @@
 
 #include "layout/state.h"
 #include "numerics/complex_matrix.h"
+#include "solver/asymptotic_matrices.h"
+#include "solver/matrix_fill.h"
 #include "solver/numbering.h"
+#include "solver/run_observer.h"
 
 namespace quelmar {
 
@@ -21,22 +24,22 @@ namespace quelmar {
 // right sides (0, 1), the z = b wall for the top and bottom sides (2, 3); the other lateral wall
 // keeps the main box's kind. The destructor restores both magnetic-wall flags.
 class TStandardWallsGuard {
- public:
+public:
   explicit TStandardWallsGuard(int side);
   ~TStandardWallsGuard();
   TStandardWallsGuard(const TStandardWallsGuard&) = delete;
   TStandardWallsGuard& operator=(const TStandardWallsGuard&) = delete;
 
- private:
+private:
   bool rightWallPMC_;
   bool lowerWallPMC_;
 };
 
 enum class TDeembedOutcome {
-  Done,             // Yd complete and finite
-  SolveFailed,      // the standard could not be solved (logged)
-  InversionFailed,  // D - A + B is singular (logged); the results of the frequency are invalid
-  NotFinite,        // a solution or Yd holds an infinity or NaN (a numerical error)
+  Done,            // Yd complete and finite
+  SolveFailed,     // the standard could not be solved (logged)
+  InversionFailed, // D - A + B is singular (logged); the results of the frequency are invalid
+  NotFinite,       // a solution or Yd holds an infinity or NaN (a numerical error)
 };
 
 // The wall and wall-to-plane entries of Yd (P = 2K, all entries written are overwritten, the
@@ -44,8 +47,8 @@ enum class TDeembedOutcome {
 // excitation of all wall ports (r = 0) or of all wall ports with line r driven twice (r >= 1).
 // Between two different lines the entry holds the current one line causes at the other's plane;
 // on the diagonal the plane current of the full excitation minus those of the other lines.
-void AssembleInterleavedDeembedMatrix(PComplexMatrix Yd, PComplexMatrix Ystd,
-                                      PComplexMatrix planeCurrents, int K);
+void AssembleInterleavedDeembedMatrix(PComplexMatrix Yd, PComplexMatrix Ystd, PComplexMatrix planeCurrents,
+                                      int K);
 
 // With A, C from Yd's wall-wall and wall-plane blocks and B, D from Ystd's: the plane-to-plane
 // block := -(C inv(D - A + B) C), then every element of Yd is negated. Returns the inversion's
@@ -55,9 +58,19 @@ std::uint8_t ReduceToReferencePlanes(PComplexMatrix Yd, PComplexMatrix Ystd, int
 // Solves the filled standard matrix Z (order n) and builds Yd (P x P, P = size of wallPorts)
 // under TStandardWallsGuard(side). Z is consumed (its Cholesky factor, or a finished
 // elimination). x and b are work vectors of n elements. Yd is zero unless the outcome is Done.
-TDeembedOutcome DeembedFilledStandard(PComplexMatrix Z, PComplexMatrix Yd, PComplexArray x,
-                                      PComplexArray b, int n, const TUnknownNumbering& numbering,
-                                      const TStructureCells& cells, const TPortList& wallPorts,
-                                      const TPortList& planePorts, int frequencyIndex, int side);
+TDeembedOutcome DeembedFilledStandard(PComplexMatrix Z, PComplexMatrix Yd, PComplexArray x, PComplexArray b,
+                                      int n, const TUnknownNumbering& numbering, const TStructureCells& cells,
+                                      const TPortList& wallPorts, const TPortList& planePorts,
+                                      int frequencyIndex, int side);
 
-}  // namespace quelmar
+// Once per frequency and side with ports: fills the standard's matrix Z (zero on entry) with its
+// own end walls as conductors, then solves it into Yd (DeembedFilledStandard). fill describes the
+// standard (its cells, numbering, box, mode counts, wavenumbers, work vector); M1 and M2 are its
+// tail matrices. fillResult tells whether the fill summed every mode; the caller decides whether
+// a Yd from a fill cut short by an abort is kept.
+TDeembedOutcome DeembedPorts(PComplexMatrix Z, AsymptoticMatrix& M1, AsymptoticMatrix& M2, PComplexMatrix Yd,
+                             PComplexArray x, PComplexArray b, const TFillRequest& fill,
+                             const TPortList& wallPorts, const TPortList& planePorts, int frequencyIndex,
+                             int side, RunObserver& observer, TFillResult& fillResult);
+
+} // namespace quelmar

@@ -9,12 +9,14 @@ namespace quelmar {
 
 namespace {
 
-std::size_t At(int level) { return static_cast<std::size_t>(level - 1); }
+std::size_t At(int level) {
+  return static_cast<std::size_t>(level - 1);
+}
 
 // The layer whose bottom carries conductor level L, with its thickness and sub-section count.
 struct LevelLayer {
   int layer = 0;
-  double h = 0.0;  // [m]
+  double h = 0.0; // [m]
   int subCount = 1;
 };
 
@@ -28,8 +30,7 @@ bool LevelLayerOf(int level, LevelLayer& out) {
   return out.subCount >= 1;
 }
 
-template <typename List>
-const typename List::value_type::element_type* CellAt(const List* list, int k) {
+template <typename List> const typename List::value_type::element_type* CellAt(const List* list, int k) {
   if (list == nullptr || k < 0 || static_cast<std::size_t>(k) >= list->size()) return nullptr;
   return (*list)[static_cast<std::size_t>(k)].get();
 }
@@ -60,9 +61,10 @@ bool PortIndexValid(int i, const TPortList& ports) {
   return i >= 0 && static_cast<std::size_t>(i) < ports.size() && ports[static_cast<std::size_t>(i)];
 }
 
-}  // namespace
+} // namespace
 
 double SubsectionHeight(int layer, int j) {
+  if (layer < 1 || layer > MaxLayers) return 0.0;
   const std::size_t l = static_cast<std::size_t>(layer);
   const double h = HLayer[l];
   const int count = NfyLayer[l];
@@ -71,8 +73,8 @@ double SubsectionHeight(int layer, int j) {
   return h * (1.0 - 2.0 * f) / (count - 2);
 }
 
-void ForEachPortUnknown(const TEdgePort& port, bool edgeLists, int n,
-                        const TUnknownNumbering& numbering, const TStructureCells& cells,
+void ForEachPortUnknown(const TEdgePort& port, bool edgeLists, int n, const TUnknownNumbering& numbering,
+                        const TStructureCells& cells,
                         const std::function<void(int unknown, double weight)>& visit) {
   LevelLayer ll;
   if (!LevelLayerOf(port.Layer, ll)) return;
@@ -131,15 +133,15 @@ void ForEachPortUnknown(const TEdgePort& port, bool edgeLists, int n,
   }
 }
 
-void PortExcitation(int i, PComplexArray b, int n, const TUnknownNumbering& numbering,
-                    const TPortList& ports, const TStructureCells& cells) {
+void PortExcitation(int i, PComplexArray b, int n, const TUnknownNumbering& numbering, const TPortList& ports,
+                    const TStructureCells& cells) {
   ZeroComplexVector(b, n);
   if (!PortIndexValid(i, ports)) return;
   WriteExcitation(*ports[static_cast<std::size_t>(i)], n, numbering, cells, b, 1.0);
 }
 
-void StandardExcitation(PComplexArray b, int n, const TUnknownNumbering& numbering,
-                        const TPortList& ports, const TStructureCells& cells) {
+void StandardExcitation(PComplexArray b, int n, const TUnknownNumbering& numbering, const TPortList& ports,
+                        const TStructureCells& cells) {
   StandardPairExcitation(b, n, numbering, ports, cells, -2);
 }
 
@@ -152,8 +154,7 @@ void StandardPairExcitation(PComplexArray b, int n, const TUnknownNumbering& num
   }
   // The pair's line is driven twice as hard: its entries are doubled once everything is written.
   for (int p = pairStart; p <= pairStart + 1; ++p) {
-    if (!PortIndexValid(p, ports) || ports[static_cast<std::size_t>(p)]->kind != TKindPort::kEdge)
-      continue;
+    if (!PortIndexValid(p, ports) || ports[static_cast<std::size_t>(p)]->kind != TKindPort::kEdge) continue;
     const TEdgePort& port = *ports[static_cast<std::size_t>(p)];
     ForEachPortUnknown(port, true, n, numbering, cells,
                        [&](int unknown, double) { CRMULT(b[unknown], 2.0, b[unknown]); });
@@ -172,4 +173,4 @@ void PortCurrent(int j, PComplexArray x, Complesso& c, int n, const TUnknownNumb
                      });
 }
 
-}  // namespace quelmar
+} // namespace quelmar

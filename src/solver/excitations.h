@@ -24,19 +24,19 @@ double SubsectionHeight(int layer, int j);
 // non-via port, edgeLists picks the half-rooftop lists (edge ports) or the rooftop lists
 // (internal ports); a via port always takes the vertical cells of the main structure's ListaJy
 // and has no sub-level loop. Unknowns outside 0 .. n - 1 are not visited.
-void ForEachPortUnknown(const TEdgePort& port, bool edgeLists, int n,
-                        const TUnknownNumbering& numbering, const TStructureCells& cells,
+void ForEachPortUnknown(const TEdgePort& port, bool edgeLists, int n, const TUnknownNumbering& numbering,
+                        const TStructureCells& cells,
                         const std::function<void(int unknown, double weight)>& visit);
 
 // b := 0, then b[unknown] := -weight for every cell of port i (lists by the port's kind), with
 // the magnetic-wall halving. A port index outside the list leaves b zero.
-void PortExcitation(int i, PComplexArray b, int n, const TUnknownNumbering& numbering,
-                    const TPortList& ports, const TStructureCells& cells);
+void PortExcitation(int i, PComplexArray b, int n, const TUnknownNumbering& numbering, const TPortList& ports,
+                    const TStructureCells& cells);
 
 // b := 0, then the entries PortExcitation would write for every edge port of the list (other
 // kinds are passed over).
-void StandardExcitation(PComplexArray b, int n, const TUnknownNumbering& numbering,
-                        const TPortList& ports, const TStructureCells& cells);
+void StandardExcitation(PComplexArray b, int n, const TUnknownNumbering& numbering, const TPortList& ports,
+                        const TStructureCells& cells);
 
 // StandardExcitation with the entries of ports pairStart and pairStart + 1 doubled: the two ends
 // of one line of the standard driven twice as hard as the others.
@@ -48,4 +48,4 @@ void StandardPairExcitation(PComplexArray b, int n, const TUnknownNumbering& num
 void PortCurrent(int j, PComplexArray x, Complesso& c, int n, const TUnknownNumbering& numbering,
                  const TPortList& ports, bool edgeLists, const TStructureCells& cells);
 
-}  // namespace quelmar
+} // namespace quelmar

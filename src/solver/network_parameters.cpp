@@ -10,6 +10,7 @@
 #include "platform/number_text.h"
 #include "solver/current_file.h"
 #include "solver/excitations.h"
+#include "solver/expression.h"
 #include "solver/state.h"
 
 namespace quelmar {
@@ -44,9 +45,11 @@ struct WorkMatrix {
   }
 };
 
-bool Finite(const Complesso& c) { return std::isfinite(c.Re) && std::isfinite(c.Im); }
+bool Finite(const Complesso& c) {
+  return std::isfinite(c.Re) && std::isfinite(c.Im);
+}
 
-}  // namespace
+} // namespace
 
 bool AllFinite(PComplexMatrix M, int n, int m) {
   for (int i = 0; i < n; ++i)
@@ -68,10 +71,9 @@ bool UseGaussSolver() {
 }
 
 TSolveOutcome ComputeNetworkParameters(PComplexMatrix Z, int n, const TUnknownNumbering& numbering,
-                                       const TStructureCells& cells, PComplexMatrix Y,
-                                       PComplexArray x, PComplexArray b, bool saveCurrents,
-                                       const std::string& resultsFileName, const TPortList& ports,
-                                       int frequencyIndex) {
+                                       const TStructureCells& cells, PComplexMatrix Y, PComplexArray x,
+                                       PComplexArray b, bool saveCurrents, const std::string& resultsFileName,
+                                       const TPortList& ports, int frequencyIndex) {
   SolvingSystem = true;
   const int portCount = static_cast<int>(ports.size());
   const bool gauss = UseGaussSolver();
@@ -105,7 +107,7 @@ TSolveOutcome ComputeNetworkParameters(PComplexMatrix Z, int n, const TUnknownNu
     if (!ResultsFromFile) {
       PortExcitation(i, b, n, numbering, ports, cells);
       if (gauss) {
-        CopyComplexMatrix(Z, work.M, n);  // the elimination destroys its matrix
+        CopyComplexMatrix(Z, work.M, n); // the elimination destroys its matrix
         ComplexLinearSolve(n, work.M, b, x, status);
       } else {
         CholeskySolve(n, Z, b, x, status);
@@ -152,58 +154,61 @@ TSolveOutcome ComputeNetworkParameters(PComplexMatrix Z, int n, const TUnknownNu
 }
 
 void UpdateLayerExpressions() {
-  const double fHz = FreqGHz * 1e9;
+  ExprParser.SetVar("f", FreqGHz * 1e9); // [Hz]
   for (int i = 1; i <= NSubs && i <= MaxLayers; ++i) {
     const std::size_t l = static_cast<std::size_t>(i);
-    if (!EpsExpr[l].empty()) EpsLayer[l].Re = EvaluateExpressionAt(EpsExpr[l], fHz);
-    if (!MuExpr[l].empty()) MuLayer[l].Re = EvaluateExpressionAt(MuExpr[l], fHz);
-    if (!SigmaExpr[l].empty()) SigmaLayer[l] = EvaluateExpressionAt(SigmaExpr[l], fHz);
-    if (!TandExpr[l].empty()) TandLayer[l] = EvaluateExpressionAt(TandExpr[l], fHz);
-    if (!HExpr[l].empty()) HLayer[l] = EvaluateExpressionAt(HExpr[l], fHz) * LengthUnit;
+    if (!EpsExpr[l].empty()) EpsLayer[l].Re = EvaluateExpression(EpsExpr[l]);
+    if (!MuExpr[l].empty()) MuLayer[l].Re = EvaluateExpression(MuExpr[l]);
+    if (!SigmaExpr[l].empty()) SigmaLayer[l] = EvaluateExpression(SigmaExpr[l]);
+    if (!TandExpr[l].empty()) TandLayer[l] = EvaluateExpression(TandExpr[l]);
+    if (!HExpr[l].empty()) HLayer[l] = EvaluateExpression(HExpr[l]) * LengthUnit; // display units
   }
 }
 
 namespace {
 
-void Update(const std::string& expression, double& value, double fHz) {
-  if (!expression.empty()) value = EvaluateExpressionAt(expression, fHz);
+void Update(const std::string& expression, double& value) {
+  if (!expression.empty()) value = EvaluateExpression(expression);
 }
 
 // Cells with one material (vertical cells and half rooftops).
-template <typename Cell>
-void UpdateSingle(Cell& c, double fHz) {
-  Update(c.ResistivityExp, c.resistivity, fHz);
-  Update(c.epsrExp, c.epsr, fHz);
-  Update(c.tandExp, c.tand, fHz);
-  Update(c.gmExp, c.gm, fHz);
-  Update(c.tauExp, c.tau, fHz);
+template <typename Cell> void UpdateSingle(Cell& c) {
+  Update(c.ResistivityExp, c.resistivity);
+  Update(c.epsrExp, c.epsr);
+  Update(c.tandExp, c.tand);
+  Update(c.gmExp, c.gm);
+  Update(c.tauExp, c.tau);
 }
 
 // Rooftops, whose two halves may lie in different materials.
-template <typename Cell>
-void UpdateDouble(Cell& c, double fHz) {
-  Update(c.ResistivityExp1, c.resistivity1, fHz);
-  Update(c.ResistivityExp2, c.resistivity2, fHz);
-  Update(c.epsrExp1, c.epsr1, fHz);
-  Update(c.epsrExp2, c.epsr2, fHz);
-  Update(c.tandExp1, c.tand1, fHz);
-  Update(c.tandExp2, c.tand2, fHz);
-  Update(c.gmExp1, c.gm1, fHz);
-  Update(c.gmExp2, c.gm2, fHz);
-  Update(c.tauExp1, c.tau1, fHz);
-  Update(c.tauExp2, c.tau2, fHz);
+template <typename Cell> void UpdateDouble(Cell& c) {
+  Update(c.ResistivityExp1, c.resistivity1);
+  Update(c.ResistivityExp2, c.resistivity2);
+  Update(c.epsrExp1, c.epsr1);
+  Update(c.epsrExp2, c.epsr2);
+  Update(c.tandExp1, c.tand1);
+  Update(c.tandExp2, c.tand2);
+  Update(c.gmExp1, c.gm1);
+  Update(c.gmExp2, c.gm2);
+  Update(c.tauExp1, c.tau1);
+  Update(c.tauExp2, c.tau2);
 }
 
-}  // namespace
+} // namespace
 
 void UpdateShapeExpressions(TJxList& listaJx, TSpecialJxList& listaSpecialJx, TJyList& listaJy,
                             TJzList& listaJz, TSpecialJzList& listaSpecialJz) {
-  const double fHz = FreqGHz * 1e9;
-  for (auto& c : listaJx) UpdateDouble(*c, fHz);
-  for (auto& c : listaSpecialJx) UpdateSingle(*c, fHz);
-  for (auto& c : listaJy) UpdateSingle(*c, fHz);
-  for (auto& c : listaJz) UpdateDouble(*c, fHz);
-  for (auto& c : listaSpecialJz) UpdateSingle(*c, fHz);
+  ExprParser.SetVar("f", FreqGHz * 1e9); // [Hz]
+  for (auto& c : listaJx)
+    UpdateDouble(*c);
+  for (auto& c : listaSpecialJx)
+    UpdateSingle(*c);
+  for (auto& c : listaJy)
+    UpdateSingle(*c);
+  for (auto& c : listaJz)
+    UpdateDouble(*c);
+  for (auto& c : listaSpecialJz)
+    UpdateSingle(*c);
 }
 
-}  // namespace quelmar
+} // namespace quelmar

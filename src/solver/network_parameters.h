@@ -20,20 +20,19 @@ namespace quelmar {
 // What the solve asks of the program around it; the application installs the hooks. Without a
 // hook: Cholesky is the solver, beeps are dropped, current vectors are not stored.
 struct TNetworkServices {
-  std::function<bool()> GaussSolverChosen;  // the preferences' solver choice is "Gauss Solver"
+  std::function<bool()> GaussSolverChosen; // the preferences' solver choice is "Gauss Solver"
   std::function<void()> Beep;
   // The network-data store's InsertCurrentVector(f, frequency index, vector, port, n): the store
   // copies the vector.
-  std::function<void(double fGHz, int frequencyIndex, PComplexArray J, int port, int n)>
-      InsertCurrentVector;
+  std::function<void(double fGHz, int frequencyIndex, PComplexArray J, int port, int n)> InsertCurrentVector;
 };
 extern TNetworkServices NetworkServices;
 
 enum class TSolveOutcome {
-  Solved,       // every port solved; Y complete and finite
-  SolveFailed,  // factorisation or a solve failed (logged); Y is incomplete, store nothing
-  ReadFailed,   // a stored solution vector could not be read (logged); the run must stop
-  NotFinite,    // the matrix, a solution or Y holds an infinity or NaN (a numerical error)
+  Solved,      // every port solved; Y complete and finite
+  SolveFailed, // factorisation or a solve failed (logged); Y is incomplete, store nothing
+  ReadFailed,  // a stored solution vector could not be read (logged); the run must stop
+  NotFinite,   // the matrix, a solution or Y holds an infinity or NaN (a numerical error)
 };
 
 // Whether the systems of the structure being solved go to the Gauss solver: the user's choice,
@@ -45,13 +44,12 @@ bool UseGaussSolver();
 // orientations differ. x and b are work vectors of n elements. With Cholesky Z is replaced by its
 // factor; with Gauss it is left intact. With saveCurrents the solution of every port goes to the
 // store at frequencyIndex, but only once all ports are solved. With ResultsFromFile nothing is
-// solved: the vectors are read in sequence from resultsFileName (SimulationRunning is cleared on
-// a read failure).
+// solved and Z is not read: the vectors are read in sequence from resultsFileName
+// (SimulationRunning is cleared on a read failure).
 TSolveOutcome ComputeNetworkParameters(PComplexMatrix Z, int n, const TUnknownNumbering& numbering,
-                                       const TStructureCells& cells, PComplexMatrix Y,
-                                       PComplexArray x, PComplexArray b, bool saveCurrents,
-                                       const std::string& resultsFileName, const TPortList& ports,
-                                       int frequencyIndex);
+                                       const TStructureCells& cells, PComplexMatrix Y, PComplexArray x,
+                                       PComplexArray b, bool saveCurrents, const std::string& resultsFileName,
+                                       const TPortList& ports, int frequencyIndex);
 
 // Every element of the n x m matrix (or the n vector) is finite.
 bool AllFinite(PComplexMatrix M, int n, int m);
@@ -68,4 +66,4 @@ void UpdateLayerExpressions();
 void UpdateShapeExpressions(TJxList& listaJx, TSpecialJxList& listaSpecialJx, TJyList& listaJy,
                             TJzList& listaJz, TSpecialJzList& listaSpecialJz);
 
-}  // namespace quelmar
+} // namespace quelmar

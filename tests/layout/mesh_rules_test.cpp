@@ -154,7 +154,10 @@ TEST_F(MeshRulesTest, ModeHintIsWrittenOnceHoweverOftenTheStructureIsMeshed) {
 TEST_F(MeshRulesTest, ShapesWithoutALinkedGeneratorAreRefusedLoudly) {
   AddRect(0, 0, 1 * mm, 1 * mm, 1 * mm);
   FileVersion = 6;
+  const TMeshGeneratorTable linked = MeshGenerators;
+  MeshGenerators.V6 = nullptr;
   EXPECT_THROW(MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ), std::logic_error);
+  MeshGenerators = linked;
 }
 
 }  // namespace quelmar

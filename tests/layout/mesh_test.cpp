@@ -328,4 +328,46 @@ TEST_F(MeshTest, TooShortConductorWarnsOnceAndAbortLeavesTheShapeUnmeshed) {
   EXPECT_TRUE(ListaJy.empty());
 }
 
+TEST_F(MeshTest, UnattendedRunsKeepANullShapeWithItsPortsButDoNotMeshIt) {
+  for (bool* flag : {&Optimizing, &ZentrixRunning, &BatchRunning, &ParametricRunning, &TunerRunning}) {
+    TearDown();
+    SetUp();
+    TMyShape& line = AddRect(1 * mm, 1 * mm, 4 * mm, 1 * mm, 3);
+    TMyShape& flat = AddRect(6 * mm, 1 * mm, 0, 1 * mm, 3);
+    flat.PortL = AddPort(ListaPorte);
+    *flag = true;
+    MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+    *flag = false;
+    ASSERT_EQ(ListaOggetti.size(), 2u);
+    EXPECT_EQ(ListaPorte.size(), 1u);
+    EXPECT_EQ(flat.PortL, 0);
+    EXPECT_TRUE(ListaPorte[0]->ListaIndici.empty());
+    EXPECT_GT(At(VDimx, 1), 0);  // the other shape is meshed as usual
+    EXPECT_EQ(&line, ListaOggetti[0].get());
+    EXPECT_EQ(LayoutRecord.LogLines, (std::vector<std::string>{NullSizeShapeSkippedText}));
+  }
+}
+
+TEST_F(MeshTest, UniformMeshAsksOnlyWhenTheShapeSpansOverAHundredCells) {
+  // Uniform cells are a fraction of the box: 1000 cells across a 10 mm box are 10 um wide.
+  struct Case {
+    double width;  // [m]
+    bool asks;
+  };
+  for (const Case c : {Case{0.5 * mm, false}, Case{2 * mm, true}}) {
+    TearDown();
+    SetUp();
+    TMyShape& s = AddRect(1 * mm, 1 * mm, c.width, 1 * mm, 3);
+    s.UniformMesh = true;
+    s.numCellx = 1000;
+    s.numCellz = 10;
+    HeadlessDialogs dialogs;
+    SetDialogService(&dialogs);
+    dialogs.QueueAnswer(mrIgnore);
+    MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+    SetDialogService(nullptr);
+    EXPECT_EQ(dialogs.Texts().size(), c.asks ? 1u : 0u) << c.width;
+  }
+}
+
 }  // namespace quelmar

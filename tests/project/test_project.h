@@ -68,7 +68,10 @@ inline ProjectGeometry RichGeometry() {
   g.Shapes.push_back(std::move(active));
 
   g.HasVariablesTable = true;
-  g.Table.Rows = {{"W=0.001", {"Y", "0.0005", "0.002", "N"}}, {"L=0.008", {"N", "", "", "Y"}}};
+  g.Table.Rows = {{"W=0.001", {"Y", "0.0005", "0.002", "N"}},
+                  {"L=0.008", {"N", "", "", "Y"}},
+                  {"ER=9.8", {"N", "", "", "N"}},
+                  {"H1=0.635", {"N", "", "", "N"}}};
   g.Table.Goals = {"S21 Mag > -1", "S11 Mag < -20"};
   g.Table.ERange = "1;2;3";
   g.Table.EGoal = "-20";

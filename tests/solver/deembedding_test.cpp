@@ -8,6 +8,7 @@
 
 #include "layout/layout_services.h"
 #include "layout/port.h"
+#include "platform/events.h"
 #include "solver/network_parameters.h"
 #include "solver/state.h"
 
@@ -26,8 +27,12 @@ struct Matrix {
   PComplexMatrix m = nullptr;
 };
 
-C Cx(const Complesso& a) { return {a.Re, a.Im}; }
-Complesso Qx(const C& a) { return {a.real(), a.imag()}; }
+C Cx(const Complesso& a) {
+  return {a.Re, a.Im};
+}
+Complesso Qx(const C& a) {
+  return {a.real(), a.imag()};
+}
 
 void ExpectNear(const Complesso& got, const C& want, const char* what) {
   EXPECT_LT(std::abs(Cx(got) - want), 1e-13 * std::max(1.0, std::abs(want))) << what;
@@ -35,7 +40,8 @@ void ExpectNear(const Complesso& got, const C& want, const char* what) {
 
 void FillYstd(Matrix& Y) {
   for (int i = 0; i < Y.n; ++i)
-    for (int j = 0; j < Y.n; ++j) Y.m[i][j] = {1.0 + 0.1 * i - 0.37 * j + (i == j ? 3.0 : 0.0), 0.2 * (i + 2 * j) - 0.5};
+    for (int j = 0; j < Y.n; ++j)
+      Y.m[i][j] = {1.0 + 0.1 * i - 0.37 * j + (i == j ? 3.0 : 0.0), 0.2 * (i + 2 * j) - 0.5};
 }
 
 // One line: Yd[0][0] = -(Ystd00 - Ystd01), Yd[0][1] = Yd[1][0] = -I0 and Yd[1][1] = I0^2 / (2 Ystd01),
@@ -60,9 +66,10 @@ TEST(DeembedAlgebra, OnePortClosedForm) {
 TEST(DeembedAlgebra, TwoLinesFollowTheInterleavedIndexRules) {
   Matrix Ystd(4), Yd(4), currents(2);
   FillYstd(Ystd);
-  const C pc[2][2] = {{{0.4, 0.1}, {-0.2, 0.9}}, {{1.3, -0.6}, {0.7, 0.25}}};  // [solution][plane]
+  const C pc[2][2] = {{{0.4, 0.1}, {-0.2, 0.9}}, {{1.3, -0.6}, {0.7, 0.25}}}; // [solution][plane]
   for (int r = 0; r < 2; ++r)
-    for (int c = 0; c < 2; ++c) currents.m[r][c] = Qx(pc[r][c]);
+    for (int c = 0; c < 2; ++c)
+      currents.m[r][c] = Qx(pc[r][c]);
   AssembleInterleavedDeembedMatrix(Yd.m, Ystd.m, currents.m, 2);
   ASSERT_EQ(ReduceToReferencePlanes(Yd.m, Ystd.m, 2), 0);
 
@@ -79,20 +86,22 @@ TEST(DeembedAlgebra, TwoLinesFollowTheInterleavedIndexRules) {
   // E = D - A + B, then C inv(E) C.
   C E[2][2];
   for (int r = 0; r < 2; ++r)
-    for (int s = 0; s < 2; ++s) E[r][s] = y(2 * r, 2 * s + 1) - A[r][s] + y(2 * r, 2 * s);
+    for (int s = 0; s < 2; ++s)
+      E[r][s] = y(2 * r, 2 * s + 1) - A[r][s] + y(2 * r, 2 * s);
   const C det = E[0][0] * E[1][1] - E[0][1] * E[1][0];
   const C inv[2][2] = {{E[1][1] / det, -E[0][1] / det}, {-E[1][0] / det, E[0][0] / det}};
   for (int r = 0; r < 2; ++r)
     for (int s = 0; s < 2; ++s) {
       C sum = 0;
       for (int a = 0; a < 2; ++a)
-        for (int b = 0; b < 2; ++b) sum += Cm[r][a] * inv[a][b] * Cm[b][s];
+        for (int b = 0; b < 2; ++b)
+          sum += Cm[r][a] * inv[a][b] * Cm[b][s];
       ExpectNear(Yd.m[2 * r + 1][2 * s + 1], sum, "plane block");
     }
 }
 
 TEST(DeembedAlgebra, SingularReductionReportsItsErrorByte) {
-  Matrix Ystd(2), Yd(2), currents(1);  // all zero: D - A + B = 0
+  Matrix Ystd(2), Yd(2), currents(1); // all zero: D - A + B = 0
   AssembleInterleavedDeembedMatrix(Yd.m, Ystd.m, currents.m, 1);
   EXPECT_EQ(ReduceToReferencePlanes(Yd.m, Ystd.m, 1), 2);
 }
@@ -100,7 +109,7 @@ TEST(DeembedAlgebra, SingularReductionReportsItsErrorByte) {
 // A one-line standard: level 1 with three x rooftops (unknowns 0..2) and two half rooftops at the
 // ends (unknowns 3, 4), the wall ports on the half rooftops, the plane port on the middle rooftop.
 class DeembedStandardTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     saved_ = {RightWallPMC, RightWallSymmetry, LowerWallPMC, LowerWallSymmetry};
     savedSubs_ = NSubs;
@@ -117,7 +126,8 @@ class DeembedStandardTest : public ::testing::Test {
     NetworkServices = {};
     LayoutServices = {};
     LayoutRecord = {};
-    for (int k = 0; k < 3; ++k) jx_.push_back(Rooftop());
+    for (int k = 0; k < 3; ++k)
+      jx_.push_back(Rooftop());
     for (int k = 0; k < 2; ++k) {
       auto c = std::make_unique<TElListaSpecialJx>();
       c->lz = 1e-3;
@@ -130,7 +140,8 @@ class DeembedStandardTest : public ::testing::Test {
     cells_.ListaSpecialJz = &sjz_;
     cells_.VDimx[0] = 5;
     cells_.VNdimx[0] = 3;
-    for (int k = 0; k < 2; ++k) wall_.push_back(Port(TKindPort::kEdge, k));
+    for (int k = 0; k < 2; ++k)
+      wall_.push_back(Port(TKindPort::kEdge, k));
     plane_.push_back(Port(TKindPort::kInternal, 1));
   }
   void TearDown() override {
@@ -163,8 +174,10 @@ class DeembedStandardTest : public ::testing::Test {
   static void FillLine(PComplexMatrix Z) {
     ZeroComplexMatrix(Z, 5, 5);
     const int order[5] = {3, 0, 1, 2, 4};
-    for (int i = 0; i < 5; ++i) Z[order[i]][order[i]] = {4.0 + 0.2 * i, -1.0 - 0.1 * i};
-    for (int i = 0; i + 1 < 5; ++i) Z[order[i]][order[i + 1]] = Z[order[i + 1]][order[i]] = {-1.0, 0.3};
+    for (int i = 0; i < 5; ++i)
+      Z[order[i]][order[i]] = {4.0 + 0.2 * i, -1.0 - 0.1 * i};
+    for (int i = 0; i + 1 < 5; ++i)
+      Z[order[i]][order[i + 1]] = Z[order[i + 1]][order[i]] = {-1.0, 0.3};
   }
   // Yd of the standard of `side` with the main box's magnetic-wall flags as given.
   TDeembedOutcome Run(int side, bool rightPMC, bool lowerPMC, Matrix& Yd) {
@@ -208,7 +221,8 @@ TEST_F(DeembedStandardTest, EndWallIsAConductorInsideTheStandardAndFlagsAreResto
   // standard's excitations, and Yd (linear in Y and in the currents) with it.
   Matrix halved(2);
   ASSERT_EQ(Run(0, false, true, halved), TDeembedOutcome::Done);
-  EXPECT_LT(std::abs(Cx(halved.m[0][0]) - 0.5 * Cx(conductor.m[0][0])), 1e-12 * std::abs(Cx(conductor.m[0][0])));
+  EXPECT_LT(std::abs(Cx(halved.m[0][0]) - 0.5 * Cx(conductor.m[0][0])),
+            1e-12 * std::abs(Cx(conductor.m[0][0])));
 }
 
 TEST_F(DeembedStandardTest, FailedSolveStoresNothingAndRestoresTheWalls) {
@@ -222,8 +236,204 @@ TEST_F(DeembedStandardTest, FailedSolveStoresNothingAndRestoresTheWalls) {
   EXPECT_TRUE(RightWallPMC);
   EXPECT_FALSE(SolvingSystem);
   for (int i = 0; i < 2; ++i)
-    for (int j = 0; j < 2; ++j) EXPECT_EQ(Yd.m[i][j], ComplexZero);
+    for (int j = 0; j < 2; ++j)
+      EXPECT_EQ(Yd.m[i][j], ComplexZero);
 }
 
-}  // namespace
-}  // namespace quelmar
+// Two lines: six rooftops (unknowns 0..5) and four half rooftops (6..9) carrying wall ports 0..3,
+// plane ports on rooftops 1 and 4. Gauss re-solves from a saved copy of Z for every pair and must
+// give what the Cholesky factor gives.
+TEST_F(DeembedStandardTest, TwoLinesGiveTheSameYdWithGaussAndCholesky) {
+  while (jx_.size() < 6)
+    jx_.push_back(Rooftop());
+  while (sjx_.size() < 4) {
+    sjx_.push_back(std::make_unique<TElListaSpecialJx>());
+    sjx_.back()->lz = 1e-3;
+    sjx_.back()->l1x = 0.5e-3;
+  }
+  cells_.VDimx[0] = 10;
+  cells_.VNdimx[0] = 6;
+  wall_.clear();
+  plane_.clear();
+  for (int k = 0; k < 4; ++k)
+    wall_.push_back(Port(TKindPort::kEdge, k));
+  plane_.push_back(Port(TKindPort::kInternal, 1));
+  plane_.push_back(Port(TKindPort::kInternal, 4));
+  const auto fill = [](PComplexMatrix Z) {
+    for (int i = 0; i < 10; ++i)
+      for (int j = 0; j <= i; ++j)
+        Z[i][j] = Z[j][i] = i == j ? Complesso{6.0 + 0.1 * i, -0.8}
+                                   : Complesso{0.4 * std::cos(i + 2.0 * j), 0.1 * std::sin(3.0 * i - j)};
+  };
+  Matrix Ychol(4), Ygauss(4);
+  Complesso x[10], b[10];
+  {
+    Matrix Z(10);
+    fill(Z.m);
+    ASSERT_EQ(DeembedFilledStandard(Z.m, Ychol.m, x, b, 10, numbering_, cells_, wall_, plane_, 0, 0),
+              TDeembedOutcome::Done);
+  }
+  NetworkServices.GaussSolverChosen = [] { return true; };
+  {
+    Matrix Z(10);
+    fill(Z.m);
+    ASSERT_EQ(DeembedFilledStandard(Z.m, Ygauss.m, x, b, 10, numbering_, cells_, wall_, plane_, 0, 0),
+              TDeembedOutcome::Done);
+  }
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      EXPECT_LT(std::abs(Cx(Ychol.m[i][j]) - Cx(Ygauss.m[i][j])), 1e-9 * std::abs(Cx(Ychol.m[i][j])) + 1e-15)
+          << i << "," << j;
+  EXPECT_NE(Ychol.m[3][3], ComplexZero);
+}
+
+// A real standard for the fill: five layers between conductor walls (alumina 0.635 mm under
+// the conductor level), a 4 x 8 mm box at 5 GHz and a 1 mm wide strip across it along x: half
+// rooftops at both ends (wall ports) and rooftops at 1, 2 and 3 mm (plane port in the middle).
+class DeembedPortsTest : public ::testing::Test {
+protected:
+  struct Saved {
+    int nSubs = NSubs, levels = NumConductorLevels;
+    LayerComplexArray eps = EpsLayer, mu = MuLayer, oe = OmegaEpsLayer, om = OmegaMuLayer;
+    LayerRealArray h = HLayer, nf = NfFactorLayer;
+    LayerIntArray nfy = NfyLayer;
+    std::array<bool, 12> flags = {TopWallClosed, BottomWallClosed, TopWallPMC,   BottomWallPMC,
+                                  TopWallOpen,   BottomWallOpen,   RightWallPMC, LowerWallPMC,
+                                  Mode25D,       AbortRequested,   AsymptoticOn, FillingStandard};
+    double evanescent = EvanescentFactor, f = FreqGHz, k0 = K0, k0sq = K0Squared;
+    Complesso oe0 = OmegaEps0, om0 = OmegaMu0;
+  };
+  void SetUp() override {
+    saved_ = std::make_unique<Saved>();
+    NSubs = 5;
+    NumConductorLevels = 1;
+    const double eps[] = {1, 9.8, 1, 1, 1}, h[] = {1e-3, 0.635e-3, 0.2e-3, 2e-3, 3e-3};
+    FreqGHz = 5;
+    OmegaEps0 = {0.055631322709768054 * FreqGHz, 0};
+    OmegaMu0 = {7895.6835208714865 * FreqGHz, 0};
+    K0 = 20.958447283302906 * FreqGHz;
+    K0Squared = K0 * K0;
+    for (int i = 1; i <= 5; ++i) {
+      EpsLayer[i] = {eps[i - 1], 0.0};
+      MuLayer[i] = {1, 0};
+      HLayer[i] = h[i - 1];
+      NfyLayer[i] = 1;
+      NfFactorLayer[i] = 1;
+      CMULT(OmegaEps0, EpsLayer[i], OmegaEpsLayer[i]);
+      CMULT(OmegaMu0, MuLayer[i], OmegaMuLayer[i]);
+    }
+    TopWallClosed = BottomWallClosed = true;
+    TopWallPMC = BottomWallPMC = TopWallOpen = BottomWallOpen = false;
+    RightWallPMC = LowerWallPMC = Mode25D = AbortRequested = AsymptoticOn = false;
+    RightWallSymmetry = LowerWallSymmetry = false;
+    FillingStandard = true;
+    EvanescentFactor = 3;
+    NetworkServices = {};
+    LayoutServices = {};
+    LayoutRecord = {};
+
+    const double h3 = HLayer[3];
+    const auto half = [&](double inf, double sup, double sup2, bool halfLeft) {
+      auto c = std::make_unique<TElListaSpecialJx>();
+      c->Infx = inf, c->Supx = sup, c->Sup2x = sup2, c->halfLeft = halfLeft;
+      c->l1x = sup - inf, c->l2x = sup2 - sup;
+      c->infz = 3.5e-3, c->supz = 4.5e-3, c->lz = 1e-3;
+      c->SQRTvolume = std::sqrt(1e-3 * 1e-3 * h3);
+      c->scalingResFact = 1, c->mDLayer = 3;
+      return c;
+    };
+    sjx_.push_back(half(0, 0, 1e-3, false));
+    sjx_.push_back(half(3e-3, 4e-3, 4e-3, true));
+    for (int k = 1; k <= 3; ++k) {
+      auto c = std::make_unique<TElListaJx>();
+      c->Infx = (k - 1) * 1e-3, c->Supx = k * 1e-3, c->Sup2x = (k + 1) * 1e-3;
+      c->l1x = c->l2x = 1e-3;
+      c->infz = 3.5e-3, c->supz = 4.5e-3, c->lz = 1e-3;
+      c->SQRTvolume = std::sqrt(2e-3 * 1e-3 * h3);
+      c->scalingResFact1 = c->scalingResFact2 = 1, c->mDLayer = 3;
+      jx_.push_back(std::move(c));
+    }
+    cells_.ListaJx = &jx_, cells_.ListaSpecialJx = &sjx_, cells_.ListaJy = &jy_;
+    cells_.ListaJz = &jz_, cells_.ListaSpecialJz = &sjz_;
+    cells_.VDimx[0] = 5, cells_.VNdimx[0] = 3;
+    CumulativeLevelCounts(subStart_);
+    n_ = CountUnknowns(cells_.VDimx, cells_.VDimY, cells_.VDimz, num_.UnknownOffsetX, num_.UnknownOffsetY,
+                       num_.UnknownOffsetZ);
+    UnknownBlockOffsets(5, 0, 0, cells_.VDimx, cells_.VDimY, cells_.VDimz, num_.CellOffsetX, num_.CellOffsetY,
+                        num_.CellOffsetZ);
+    UnknownOffsets(cells_.VDimx, cells_.VDimY, cells_.VDimz, cells_.VNdimx, cells_.VNDimz, num_.ListOffsetJx,
+                   num_.ListOffsetJy, num_.ListOffsetJz, num_.ListOffsetSpecialJx, num_.ListOffsetSpecialJz);
+    coefficients_.assign(5, 0.0);
+    rq_.cells = &cells_, rq_.levelSubStart = &subStart_, rq_.numbering = &num_;
+    rq_.N = n_, rq_.numX = 5;
+    rq_.NMax = rq_.MMax = rq_.NMaxApp = rq_.MMaxApp = 3;
+    rq_.a = 4e-3, rq_.b = 8e-3;
+    rq_.K0 = rq_.K0Asymp = K0;
+    rq_.K0Squared = rq_.K0AsympSquared = K0Squared;
+    rq_.CellModeCoefficients = coefficients_;
+    for (int k = 0; k < 2; ++k) {
+      wall_.push_back(std::make_unique<TEdgePort>());
+      wall_.back()->Horizontal = true;
+      wall_.back()->ListaIndici = {k};
+    }
+    plane_.push_back(std::make_unique<TEdgePort>());
+    plane_.back()->kind = TKindPort::kInternal;
+    plane_.back()->Horizontal = true;
+    plane_.back()->ListaIndici = {1};
+  }
+  void TearDown() override {
+    SetProcessMessagesHook({});
+    const Saved& s = *saved_;
+    NSubs = s.nSubs, NumConductorLevels = s.levels, EpsLayer = s.eps, MuLayer = s.mu;
+    OmegaEpsLayer = s.oe, OmegaMuLayer = s.om, HLayer = s.h, NfFactorLayer = s.nf, NfyLayer = s.nfy;
+    bool* flags[] = {&TopWallClosed, &BottomWallClosed, &TopWallPMC,   &BottomWallPMC,
+                     &TopWallOpen,   &BottomWallOpen,   &RightWallPMC, &LowerWallPMC,
+                     &Mode25D,       &AbortRequested,   &AsymptoticOn, &FillingStandard};
+    for (std::size_t k = 0; k < 12; ++k)
+      *flags[k] = s.flags[k];
+    EvanescentFactor = s.evanescent, FreqGHz = s.f, K0 = s.k0, K0Squared = s.k0sq;
+    OmegaEps0 = s.oe0, OmegaMu0 = s.om0;
+  }
+
+  std::unique_ptr<Saved> saved_;
+  TJxList jx_;
+  TSpecialJxList sjx_;
+  TJyList jy_;
+  TJzList jz_;
+  TSpecialJzList sjz_;
+  TStructureCells cells_;
+  TUnknownNumbering num_;
+  NfyType subStart_{};
+  int n_ = 0;
+  std::vector<double> coefficients_;
+  TFillRequest rq_;
+  TPortList wall_, plane_;
+};
+
+// The main box's magnetic x = a wall changes the mode set of a fill (odd indices only, no kx = 0
+// loop); the left standard is filled and solved with a conductor there, the top standard keeps it.
+TEST_F(DeembedPortsTest, FillsAndSolvesTheStandardBetweenConductorEndWalls) {
+  const auto run = [&](int side, bool rightPMC) {
+    RightWallPMC = rightPMC;
+    Matrix Z(n_), Yd(2);
+    AsymptoticMatrix m1, m2;
+    std::vector<Complesso> x(static_cast<std::size_t>(n_)), b(static_cast<std::size_t>(n_));
+    RunObserver observer;
+    TFillResult fill;
+    EXPECT_EQ(
+        DeembedPorts(Z.m, m1, m2, Yd.m, x.data(), b.data(), rq_, wall_, plane_, 0, side, observer, fill),
+        TDeembedOutcome::Done);
+    EXPECT_TRUE(fill.modesComplete);
+    EXPECT_EQ(RightWallPMC, rightPMC) << "restored";
+    return std::vector<Complesso>{Yd.m[0][0], Yd.m[0][1], Yd.m[1][0], Yd.m[1][1]};
+  };
+  const std::vector<Complesso> conductor = run(0, false);
+  EXPECT_EQ(run(0, true), conductor);
+  EXPECT_NE(run(2, true), conductor);
+  EXPECT_TRUE(LayoutRecord.LogLines.empty());
+  EXPECT_EQ(conductor[1], conductor[2]);
+  EXPECT_NE(conductor[3], ComplexZero);
+}
+
+} // namespace
+} // namespace quelmar

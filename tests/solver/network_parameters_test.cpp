@@ -6,10 +6,13 @@
 #include <filesystem>
 #include <vector>
 
+#include <unistd.h>
+
 #include "layout/layout_services.h"
 #include "layout/port.h"
 #include "solver/current_file.h"
 #include "solver/excitations.h"
+#include "solver/expression.h"
 #include "solver/state.h"
 
 namespace quelmar {
@@ -17,14 +20,14 @@ namespace {
 
 // Saves the solver and layout globals these tests change and puts them back afterwards.
 class NetworkTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     savedSubs_ = NSubs;
     savedNfy_ = NfyLayer;
     savedF_ = NfFactorLayer;
     savedH_ = HLayer;
     savedWalls_ = {RightWallPMC, RightWallSymmetry, LowerWallPMC, LowerWallSymmetry};
-    NSubs = 5;  // conductor level 1 lies on layer 3
+    NSubs = 5; // conductor level 1 lies on layer 3
     NfyLayer[3] = 1;
     NfFactorLayer[3] = 1.0;
     HLayer[3] = 1e-3;
@@ -106,7 +109,7 @@ struct XStructure {
   TJzList jz;
   TSpecialJzList sjz;
   TStructureCells cells;
-  TUnknownNumbering numbering;  // one level: every offset 0
+  TUnknownNumbering numbering; // one level: every offset 0
 };
 
 const double CellWeight = 1e-3 * std::sqrt(1000.0);
@@ -115,8 +118,9 @@ const double CellWeight = 1e-3 * std::sqrt(1000.0);
 void FillSymmetric(PComplexMatrix Z, int n) {
   for (int i = 0; i < n; ++i)
     for (int j = 0; j <= i; ++j) {
-      const Complesso v = i == j ? Complesso{5.0 + i, 1.0 + 0.3 * i}
-                                 : Complesso{0.3 * std::sin(1.0 + i * 7 + j), 0.2 * std::cos(2.0 + i + 3 * j)};
+      const Complesso v = i == j
+                              ? Complesso{5.0 + i, 1.0 + 0.3 * i}
+                              : Complesso{0.3 * std::sin(1.0 + i * 7 + j), 0.2 * std::cos(2.0 + i + 3 * j)};
       Z[i][j] = Z[j][i] = v;
     }
 }
@@ -131,9 +135,10 @@ TEST_F(NetworkTest, SubsectionHeightsOfOuterAndInnerSections) {
   struct Case {
     int count;
     double f;
-    std::vector<double> heights;  // multiples of h
+    std::vector<double> heights; // multiples of h
   };
-  for (const Case& c : std::vector<Case>{{1, 1.0, {1.0}}, {2, 0.3, {0.3, 0.3}}, {4, 0.2, {0.2, 0.3, 0.3, 0.2}}}) {
+  for (const Case& c :
+       std::vector<Case>{{1, 1.0, {1.0}}, {2, 0.3, {0.3, 0.3}}, {4, 0.2, {0.2, 0.3, 0.3, 0.2}}}) {
     NfyLayer[3] = c.count;
     NfFactorLayer[3] = c.f;
     for (int j = 0; j < c.count; ++j)
@@ -153,12 +158,14 @@ TEST_F(NetworkTest, PortUnknownsFollowTheNumberingOfEachKindOfPort) {
   TSpecialJxList sjx;
   TJzList jz;
   TSpecialJzList sjz;
-  for (int k = 0; k < 2; ++k) jx.push_back(std::make_unique<TElListaJx>());
+  for (int k = 0; k < 2; ++k)
+    jx.push_back(std::make_unique<TElListaJx>());
   sjx.push_back(std::make_unique<TElListaSpecialJx>());
   jz.push_back(std::make_unique<TElListaJz>());
   sjz.push_back(std::make_unique<TElListaSpecialJz>());
   ListaJy.push_back(std::make_unique<TElListaJy>());
-  for (auto* c : {&jx[0]->lz, &jx[1]->lz, &sjx[0]->lz, &jz[0]->lx, &sjz[0]->lx, &ListaJy[0]->lx, &ListaJy[0]->lz})
+  for (auto* c :
+       {&jx[0]->lz, &jx[1]->lz, &sjx[0]->lz, &jz[0]->lx, &sjz[0]->lx, &ListaJy[0]->lx, &ListaJy[0]->lz})
     *c = 1e-3;
   jx[1]->l1x = sjx[0]->l1x = jz[0]->l1z = sjz[0]->l1z = 1e-3;
   TStructureCells cells;
@@ -186,7 +193,7 @@ TEST_F(NetworkTest, PortUnknownsFollowTheNumberingOfEachKindOfPort) {
                                    {TKindPort::kEdge, false, 0, {9, 11}},
                                    {TKindPort::kInternal, true, 1, {1, 4}},
                                    {TKindPort::kInternal, false, 0, {8, 10}},
-                                   {TKindPort::kVia, true, 0, {6}}};  // no sub-level loop
+                                   {TKindPort::kVia, true, 0, {6}}}; // no sub-level loop
   for (const Case& c : cases) {
     auto port = MakePort(c.kind, c.horizontal, {c.cell});
     std::vector<int> got;
@@ -198,7 +205,8 @@ TEST_F(NetworkTest, PortUnknownsFollowTheNumberingOfEachKindOfPort) {
     EXPECT_EQ(got, c.unknowns) << static_cast<int>(c.kind) << " " << c.horizontal;
     // Rooftops: (h/2) sqrt(1e-3 / ((h/2) 1e-3)) = sqrt(h/2); via: sqrt(lx lz N / h).
     const double expected = c.kind == TKindPort::kVia ? std::sqrt(1e-6 * 2 / 1e-3) : std::sqrt(0.5e-3);
-    for (double w : weights) EXPECT_NEAR(w, expected, 1e-15);
+    for (double w : weights)
+      EXPECT_NEAR(w, expected, 1e-15);
   }
 }
 
@@ -257,18 +265,21 @@ TEST_F(NetworkTest, ReciprocalCholeskyAndGaussAgreeAndOrientationNegatesOffDiago
 
   Matrix Z(n, n), Ychol(P, P), Ygauss(P, P), Yflip(P, P);
   FillSymmetric(Z.m, n);
-  ASSERT_EQ(ComputeNetworkParameters(Z.m, n, s.numbering, s.cells, Ychol.m, x.data(), b.data(), true, "", ports, 4),
-            TSolveOutcome::Solved);
+  ASSERT_EQ(
+      ComputeNetworkParameters(Z.m, n, s.numbering, s.cells, Ychol.m, x.data(), b.data(), true, "", ports, 4),
+      TSolveOutcome::Solved);
   EXPECT_FALSE(SolvingSystem);
 
   NetworkServices.GaussSolverChosen = [] { return true; };
   FillSymmetric(Z.m, n);
-  ASSERT_EQ(ComputeNetworkParameters(Z.m, n, s.numbering, s.cells, Ygauss.m, x.data(), b.data(), false, "", ports, 4),
+  ASSERT_EQ(ComputeNetworkParameters(Z.m, n, s.numbering, s.cells, Ygauss.m, x.data(), b.data(), false, "",
+                                     ports, 4),
             TSolveOutcome::Solved);
   Matrix Zref(n, n);
   FillSymmetric(Zref.m, n);
   for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) ASSERT_EQ(Z.m[i][j], Zref.m[i][j]) << "Gauss leaves Z intact";
+    for (int j = 0; j < n; ++j)
+      ASSERT_EQ(Z.m[i][j], Zref.m[i][j]) << "Gauss leaves Z intact";
 
   for (int i = 0; i < P; ++i)
     for (int j = 0; j < P; ++j) {
@@ -277,7 +288,8 @@ TEST_F(NetworkTest, ReciprocalCholeskyAndGaussAgreeAndOrientationNegatesOffDiago
     }
 
   ports[1]->Orientation = true;
-  ASSERT_EQ(ComputeNetworkParameters(Z.m, n, s.numbering, s.cells, Yflip.m, x.data(), b.data(), false, "", ports, 4),
+  ASSERT_EQ(ComputeNetworkParameters(Z.m, n, s.numbering, s.cells, Yflip.m, x.data(), b.data(), false, "",
+                                     ports, 4),
             TSolveOutcome::Solved);
   for (int i = 0; i < P; ++i)
     for (int j = 0; j < P; ++j) {
@@ -305,11 +317,13 @@ TEST_F(NetworkTest, FailedFactorisationOrNonFiniteMatrixStoresNothing) {
   Y.m[0][0] = {7.0, 7.0};
 
   FillSymmetric(Z.m, n);
-  Z.m[0][0] = ComplexZero;  // no pivoting: the first diagonal stops the factorisation
-  EXPECT_EQ(ComputeNetworkParameters(Z.m, n, s.numbering, s.cells, Y.m, x.data(), b.data(), true, "", ports, 0),
-            TSolveOutcome::SolveFailed);
+  Z.m[0][0] = ComplexZero; // no pivoting: the first diagonal stops the factorisation
+  EXPECT_EQ(
+      ComputeNetworkParameters(Z.m, n, s.numbering, s.cells, Y.m, x.data(), b.data(), true, "", ports, 0),
+      TSolveOutcome::SolveFailed);
   ASSERT_EQ(LayoutRecord.LogLines.size(), 2u);
-  EXPECT_EQ(LayoutRecord.LogLines[0], "Error while computing network parameters @2.5 GHz: No solution does exist");
+  EXPECT_EQ(LayoutRecord.LogLines[0],
+            "Error while computing network parameters @2.5 GHz: No solution does exist");
   EXPECT_EQ(LayoutRecord.LogLines[1],
             "Unable to complete the system solution: unable to perform the Cholesky decomposition. Try by "
             "setting Gauss Solver as system solver");
@@ -318,13 +332,15 @@ TEST_F(NetworkTest, FailedFactorisationOrNonFiniteMatrixStoresNothing) {
   // Gauss with a singular matrix: the port's solve fails, nothing is stored.
   NetworkServices.GaussSolverChosen = [] { return true; };
   ZeroComplexMatrix(Z.m, n, n);
-  EXPECT_EQ(ComputeNetworkParameters(Z.m, n, s.numbering, s.cells, Y.m, x.data(), b.data(), true, "", ports, 0),
-            TSolveOutcome::SolveFailed);
+  EXPECT_EQ(
+      ComputeNetworkParameters(Z.m, n, s.numbering, s.cells, Y.m, x.data(), b.data(), true, "", ports, 0),
+      TSolveOutcome::SolveFailed);
 
   FillSymmetric(Z.m, n);
   Z.m[1][2] = Z.m[2][1] = {std::nan(""), 0.0};
-  EXPECT_EQ(ComputeNetworkParameters(Z.m, n, s.numbering, s.cells, Y.m, x.data(), b.data(), true, "", ports, 0),
-            TSolveOutcome::NotFinite);
+  EXPECT_EQ(
+      ComputeNetworkParameters(Z.m, n, s.numbering, s.cells, Y.m, x.data(), b.data(), true, "", ports, 0),
+      TSolveOutcome::NotFinite);
   EXPECT_TRUE(stored_.empty());
 }
 
@@ -333,42 +349,86 @@ TEST_F(NetworkTest, ResultsFromFileRebuildsYFromStoredVectorsAndStopsOnAMissingF
   XStructure s(n);
   ListaPorte.push_back(MakePort(TKindPort::kInternal, true, {0}));
   ListaPorte.push_back(MakePort(TKindPort::kInternal, true, {3}, true));
-  const auto dir = std::filesystem::temp_directory_path() / "quelmar_netparams_results";
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("quelmar_netparams_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const std::string file = (dir / "run.tmp").string();
   std::vector<Complesso> x(n), b(n);
   Matrix Z(n, n), Y(P, P), Yread(P, P);
   FillSymmetric(Z.m, n);
-  ASSERT_EQ(ComputeNetworkParameters(Z.m, n, s.numbering, s.cells, Y.m, x.data(), b.data(), true, "", ListaPorte, 0),
+  ASSERT_EQ(ComputeNetworkParameters(Z.m, n, s.numbering, s.cells, Y.m, x.data(), b.data(), true, "",
+                                     ListaPorte, 0),
             TSolveOutcome::Solved);
   bool started = false;
   std::string error;
-  for (const Stored& v : stored_) SaveCurrentDistribution(file, started, const_cast<Complesso*>(v.v.data()), n, error);
+  for (const Stored& v : stored_)
+    SaveCurrentDistribution(file, started, const_cast<Complesso*>(v.v.data()), n, error);
   ASSERT_EQ(error, "");
 
   ResultsFromFile = true;
   CurrentFileHeaderPending = true;
   stored_.clear();
-  ASSERT_EQ(ComputeNetworkParameters(nullptr, n, s.numbering, s.cells, Yread.m, x.data(), b.data(), true, file,
-                                     ListaPorte, 0),
+  ASSERT_EQ(ComputeNetworkParameters(nullptr, n, s.numbering, s.cells, Yread.m, x.data(), b.data(), true,
+                                     file, ListaPorte, 0),
             TSolveOutcome::Solved);
   for (int i = 0; i < P; ++i)
-    for (int j = 0; j < P; ++j) EXPECT_EQ(Yread.m[j][i], Y.m[j][i]);
+    for (int j = 0; j < P; ++j)
+      EXPECT_EQ(Yread.m[j][i], Y.m[j][i]);
   EXPECT_EQ(stored_.size(), 2u);
 
   SimulationRunning = true;
   CurrentFileHeaderPending = true;
   FileErrorText.clear();
   std::filesystem::remove_all(dir);
-  EXPECT_EQ(ComputeNetworkParameters(nullptr, n, s.numbering, s.cells, Yread.m, x.data(), b.data(), true, file,
-                                     ListaPorte, 0),
+  EXPECT_EQ(ComputeNetworkParameters(nullptr, n, s.numbering, s.cells, Yread.m, x.data(), b.data(), true,
+                                     file, ListaPorte, 0),
             TSolveOutcome::ReadFailed);
   EXPECT_FALSE(SimulationRunning);
   EXPECT_TRUE(FileErrorText.empty());
   ASSERT_FALSE(LayoutRecord.LogLines.empty());
-  EXPECT_EQ(LayoutRecord.LogLines.back().rfind("Error while opening current distribution: File " + file + " error: ", 0),
+  EXPECT_EQ(LayoutRecord.LogLines.back().rfind(
+                "Error while opening current distribution: File " + file + " error: ", 0),
             0u);
 }
 
-}  // namespace
-}  // namespace quelmar
+TEST_F(NetworkTest, ExpressionsAreEvaluatedWithTheFrequencyInHertz) {
+  const auto savedEps = EpsLayer;
+  const auto savedExpr = EpsExpr;
+  const auto savedHExpr = HExpr;
+  const double savedUnit = LengthUnit;
+  EpsExpr[2] = "2+f/1e9";
+  HExpr[2] = "0.5*2";
+  EpsExpr[4] = "";
+  EpsLayer[4] = {9.0, -0.5};
+  LengthUnit = 1e-3;
+  FreqGHz = 3.0;
+  UpdateLayerExpressions();
+  EXPECT_EQ(EpsLayer[2].Re, 5.0);
+  EXPECT_EQ(HLayer[2], 1e-3);
+  EXPECT_EQ(EpsLayer[4], (Complesso{9.0, -0.5})) << "a layer without a text keeps its value";
+
+  TJxList jx;
+  TSpecialJxList sjx;
+  TJyList jy;
+  TJzList jz;
+  TSpecialJzList sjz;
+  jx.push_back(std::make_unique<TElListaJx>());
+  jx[0]->epsrExp2 = "f/1e9";
+  jx[0]->resistivity1 = 4.0;
+  sjz.push_back(std::make_unique<TElListaSpecialJz>());
+  sjz[0]->tauExp = "2*f/1e9";
+  UpdateShapeExpressions(jx, sjx, jy, jz, sjz);
+  EXPECT_EQ(jx[0]->epsr2, 3.0);
+  EXPECT_EQ(jx[0]->resistivity1, 4.0);
+  EXPECT_EQ(sjz[0]->tau, 6.0);
+
+  sjz[0]->tauExp = "2*";
+  EXPECT_THROW(UpdateShapeExpressions(jx, sjx, jy, jz, sjz), std::exception) << "not caught here";
+  EpsLayer = savedEps;
+  EpsExpr = savedExpr;
+  HExpr = savedHExpr;
+  LengthUnit = savedUnit;
+}
+
+} // namespace
+} // namespace quelmar

@@ -1,12 +1,5 @@
 // libFuzzer harness for the Touchstone reader: the first byte picks the extension (port count
-// and kind), the rest is the file. Not part of the CTest build (clang's libFuzzer); build and
-// run briefly under ASan/UBSan from the repository root:
-//   S=src; clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I$S \
-//     -I/usr/include/x86_64-linux-gnu/openblas-pthread tests/netdata/fuzz/touchstone_fuzz.cpp \
-//     $S/netdata/{touchstone_reader,touchstone_text,network_store,net_conversions,net_reports,message_log}.cpp \
-//     $S/numerics/{complex,complex_matrix_solve,complex_matrix_ops,complex_matrix_storage,geometry,scalar_helpers}.cpp \
-//     $S/platform/{files,number_text,events}.cpp $S/layout/*.cpp $S/solver/state.cpp -o touchstone_fuzz
-//   ./touchstone_fuzz -max_total_time=60 -max_len=2048 corpus_dir
+// and kind), the rest is the file. Built and run briefly under ASan/UBSan by scripts/fuzz.
 #include <unistd.h>
 
 #include <cstdint>

@@ -1,0 +1,24 @@
+// The quelmar program. The command line is read before Qt sees it (Qt would take away options
+// it knows); the core decides the road: with windows, or headless for "/R" and when there is no
+// display, where no window may be created.
+#include <QApplication>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/startup.h"
+#include "app/ui/desktop_program.h"
+
+int main(int argc, char* argv[]) {
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  const quelmar::StartupPlan plan =
+      quelmar::PlanStartup(arguments, quelmar::DisplayAvailableFromEnvironment());
+  if (plan.Road == quelmar::StartupRoad::Headless) {
+    std::string errors;
+    const int code = quelmar::RunHeadless(plan, errors);
+    std::fputs(errors.c_str(), stderr);
+    return code;
+  }
+  QApplication application(argc, argv);
+  return quelmar::RunDesktop(application, plan);
+}

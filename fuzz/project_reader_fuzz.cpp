@@ -1,0 +1,42 @@
+// libFuzzer harness for the project file reader: the input is a whole ".kvx" file, read as the
+// Open command reads it (tag, geometry part, solver-settings section) into a fresh headless
+// program state, unattended, with the config folder (recent files) in a private temporary
+// folder. Built and run by scripts/fuzz; seeds in fuzz/seeds/project_reader_fuzz/.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "layout/port.h"
+#include "layout/shape.h"
+#include "layout/state.h"
+#include "platform/dialogs.h"
+#include "project/project_commands.h"
+#include "project/recent_files.h"
+#include "solver/state.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace quelmar;
+  static const bool once = [] {
+    char folder[] = "/tmp/quelmar_fuzz_config_XXXXXX";
+    if (::mkdtemp(folder) != nullptr) ::setenv("QUELMAR_CONFIG_DIR", folder, 1);
+    SetUnattended(true);
+    SetDialogLogSink(nullptr);
+    return true;
+  }();
+  (void)once;
+  const std::string name = "/tmp/quelmar_fuzz_" + std::to_string(::getpid()) + ".kvx";
+  std::FILE* f = std::fopen(name.c_str(), "wb");
+  if (!f) return 0;
+  std::fwrite(data, 1, size, f);
+  std::fclose(f);
+  InitSolverDefaults();
+  ListaOggetti.clear();
+  ListaPorte.clear();
+  UsedFilesList.clear();
+  OpenFile(name);
+  std::remove(name.c_str());
+  return 0;
+}

@@ -1,0 +1,41 @@
+// What a simulation run changes in the frame's windows, for the solver's run reports and matrix
+// fill: the progress window's bars and texts, the tray item and hint, the message log and the
+// automation host's status dialog. The editor's and the charts' parts stay no-ops until those
+// windows exist. Works on the models only, so runs behave the same with and without Qt.
+#pragma once
+
+#include "solver/run_observer.h"
+#include "solver/run_reports.h"
+
+namespace quelmar {
+
+class TFramePresentation : public TRunPresentation, public RunObserver {
+ public:
+  // Set by the automation server while a host with a status dialog drives the run.
+  IMWOStatusDlg* HostStatus = nullptr;
+
+  bool ShowsMainForm() const override;
+  bool EmbeddedMode() const override;
+  IMWOStatusDlg* HostStatusDialog() override { return HostStatus; }
+  std::vector<std::string> MessageLogLines() const override;
+  void AppendLog(const std::string& line) override;
+
+  void SetProgressCaption(const std::string& text) override;
+  void SetProgressVisible(bool visible) override;
+  void SetStopMenuVisible(bool visible) override;
+  void SetCurrentBar(const TProgressBarState& bar) override;
+  void SetOverallBar(const TProgressBarState& bar) override;
+  void StepOverallBar() override;
+  void SetProgressStatus(const std::string& text) override;
+  void SetTimeToTerminate(const std::string& text) override;
+  void SetTimeTerminate(const std::string& text) override;
+  void SetApplicationTitle(const std::string& text) override;
+
+  // RunObserver: the current-frequency bar during the matrix fill.
+  void SetCurrentProgressMax(int max) override;
+  void StepCurrentProgress() override;
+};
+
+extern TFramePresentation FramePresentation;
+
+}  // namespace quelmar

@@ -1,0 +1,46 @@
+#include "app/main_window_model.h"
+
+#include <fstream>
+
+#include "app/progress_form.h"
+#include "platform/config.h"
+
+namespace quelmar {
+
+std::string HelpFolder;
+TFmMainWindow FmMainWindow;
+
+std::string ReadHelpFolder() {
+  if (auto path = FindReadOnlyConfigFile("HELPPATH.CFG")) {
+    std::ifstream in(*path, std::ios::binary);
+    std::string line;
+    if (in && std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!line.empty()) return line;
+    }
+  }
+  return ProgramFolder();
+}
+
+DefaultArrangementGeometry DefaultArrangement(int W, int H) {
+  DefaultArrangementGeometry g;
+  g.View3D.Width = W / 4;
+  g.View3D.Height = H / 3;
+  g.View3D.Left = W - g.View3D.Width - 15;
+  g.View3D.Top = 0;
+  g.DataBrowser.Width = W / 4;
+  g.DataBrowser.Height = (2 * H) / 3 - 70;
+  g.DataBrowser.Left = W - g.DataBrowser.Width - 15;
+  g.DataBrowser.Top = H / 3;
+  g.Editor.Width = (3 * W) / 4 - 15;
+  g.Editor.Height = H - 70;
+  g.Editor.Left = 0;
+  g.Editor.Top = 0;
+  return g;
+}
+
+void TFmMainWindow::FormCreate() { HelpFolder = ReadHelpFolder(); }
+
+void TFmMainWindow::StopPausesimulation1Click() { ProgressForm.BAbortClick(); }
+
+}  // namespace quelmar

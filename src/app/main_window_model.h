@@ -1,0 +1,78 @@
+// The main window's model (FmMainWindow): the help folder, the default arrangement of the three
+// standing child windows, the tray items other code changes, and the computation command the
+// frame's menu runs. Sizes in pixels; integer divisions truncate toward zero.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace quelmar {
+
+inline constexpr const char* MainWindowCaption = "Orlix Electromagnetic 3D Solver";
+inline constexpr const char* HelpFileName = "ELECTROMAGNETIC.CHM";
+inline constexpr int MainWindowHelpContext = 10;
+inline constexpr int TrayAnimationMilliseconds = 120;
+
+// Folder of the help file and the tutorial pages, with its trailing separator.
+extern std::string HelpFolder;
+
+// The first line of "HELPPATH.CFG" (config folder, then beside the program), used unchanged;
+// the program's folder when the file is absent, unreadable or empty.
+std::string ReadHelpFolder();
+
+struct WindowGeometry {
+  int Width = 0;
+  int Height = 0;
+  int Left = 0;
+  int Top = 0;
+  bool operator==(const WindowGeometry&) const = default;
+};
+
+// Where the default arrangement puts the standing children of a main window of outer size W x H:
+// the editor in the left three quarters, the 3D view in the top right third and the data browser
+// below it. The rendering view, when it is placed, takes the 3D view's geometry. The 15 and 70
+// pixels leave room for the frame's borders, menu and scroll bars.
+struct DefaultArrangementGeometry {
+  WindowGeometry View3D;
+  WindowGeometry DataBrowser;
+  WindowGeometry Editor;
+};
+DefaultArrangementGeometry DefaultArrangement(int outerWidth, int outerHeight);
+
+class TFmMainWindow {
+ public:
+  // The application shows its main window: false while serving an automation host, until the
+  // host opens the server's editor.
+  bool ShowMainForm = true;
+  // Tray menu "Stop/Pause simulation": shown by the computation driver while a run goes on.
+  bool StopPausesimulation1Visible = false;
+  std::string TrayHint;  // empty: the application title
+
+  // The editor's computation command. The frame's "Comp&utation" entry is enabled only while
+  // one is installed.
+  std::function<void()> ComputationCommand;
+  bool ComputationAvailable() const { return static_cast<bool>(ComputationCommand); }
+
+  // The editor's closing routine, which may ask to save and refuse the close; installed by the
+  // editor. Without it the program closes.
+  std::function<bool()> EditorFormClose;
+  // Whether the rendering view the preferences create for new projects is placed by the
+  // default arrangement (the preference is checked and the data browser holds such a view).
+  std::function<bool()> AllocateRendering;
+
+  void FormCreate();  // sets HelpFolder
+  // The close request: true when the program may close.
+  bool FormClose() { return EditorFormClose ? EditorFormClose() : true; }
+  // The abort request of the progress window.
+  void StopPausesimulation1Click();
+
+  // Set by the window: re-read the model after code changed it.
+  std::function<void()> Changed;
+  void NotifyChanged() {
+    if (Changed) Changed();
+  }
+};
+
+extern TFmMainWindow FmMainWindow;
+
+}  // namespace quelmar

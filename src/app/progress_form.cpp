@@ -1,0 +1,48 @@
+#include "app/progress_form.h"
+
+#include "platform/dialogs.h"
+#include "solver/state.h"
+
+namespace quelmar {
+
+TProgressForm ProgressForm;
+
+void TProgressForm::BAbortClick() {
+  if (!SimulationRunning) return;  // nothing to stop
+  Beep();
+  // Unattended, nobody asked to stop: the run goes on.
+  if (MessageDlg(AbortQuestion, mtWarning, mbYesNo, 0, mrNo) != mrYes) return;
+  AbortRequested = true;
+  if (SolvingSystem) {
+    // The system solution cannot be interrupted; the driver stops right after it.
+    StatusBar1Panel0 = WaitWhileSolving;
+    NotifyChanged();
+  } else {
+    Hide();
+  }
+  if (StopOptimizer) StopOptimizer();
+  if (StopBatch) StopBatch();
+}
+
+bool TProgressForm::FormClose() {
+  if (SimulationRunning) return false;
+  Hide();
+  return true;
+}
+
+void TProgressForm::Show() {
+  Visible = true;
+  NotifyChanged();
+}
+
+void TProgressForm::Hide() {
+  Visible = false;
+  NotifyChanged();
+}
+
+void StepIt(TProgressBarState& bar) {
+  bar.Position += bar.Step;
+  if (bar.Position > bar.Max) bar.Position = bar.Min;
+}
+
+}  // namespace quelmar

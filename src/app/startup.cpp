@@ -1,0 +1,59 @@
+#include "app/startup.h"
+
+#include <cstdlib>
+
+#include "platform/config.h"
+
+namespace quelmar {
+
+namespace {
+std::string UpperAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+bool EnvironmentSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+}  // namespace
+
+bool IsEmbeddingCommandLine(const std::vector<std::string>& arguments) {
+  return arguments.size() == 1 && UpperAscii(arguments[0]) == "-EMBEDDING";
+}
+
+bool IsBatchRunCommandLine(const std::vector<std::string>& arguments) {
+  for (std::size_t i = 1; i < arguments.size(); ++i)
+    if (arguments[i] == "/R") return true;
+  return false;
+}
+
+StartupPlan PlanStartup(const std::vector<std::string>& arguments, bool displayAvailable) {
+  StartupPlan plan;
+  plan.Arguments = arguments;
+  plan.EmbeddedMode = IsEmbeddingCommandLine(arguments);
+  plan.BatchRun = IsBatchRunCommandLine(arguments);
+  plan.Road = (plan.BatchRun || !displayAvailable) ? StartupRoad::Headless : StartupRoad::Desktop;
+  const bool user = !plan.EmbeddedMode && plan.Road == StartupRoad::Desktop;
+  plan.ShowSplash = user;
+  plan.ShowStartupInfo = user && !FindConfigFile(StartupInfoMarkerFile).has_value();
+  plan.ShowMainWindow = user;
+  return plan;
+}
+
+bool DisplayAvailableFromEnvironment() {
+  return EnvironmentSet("DISPLAY") || EnvironmentSet("WAYLAND_DISPLAY") ||
+         EnvironmentSet("QT_QPA_PLATFORM");
+}
+
+int RunHeadless(const StartupPlan& plan, std::string& errors) {
+  if (plan.BatchRun)
+    errors = "quelmar: the computation command is not available yet; nothing was computed or saved.\n";
+  else
+    errors = "quelmar: no display to open windows on, and the computation command is not available "
+             "yet; nothing was done.\n";
+  return 2;
+}
+
+}  // namespace quelmar

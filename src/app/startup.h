@@ -1,0 +1,51 @@
+// The decisions the program makes before any window exists: whether it serves an automation
+// host (EmbeddedMode), whether it computes a project without windows ("/R"), whether the
+// splash and the start-up information window are shown, and the application title. Pure
+// functions of the command line, the environment and the config folder; nothing is shown here.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "layout/state.h"  // EmbeddedMode: set here once from the command line
+
+namespace quelmar {
+
+inline constexpr const char* ApplicationTitle = "Orlix 12";
+inline constexpr int SplashMilliseconds = 3000;
+// Created by the start-up information window's "Do not show any more"; only its existence counts.
+inline constexpr const char* StartupInfoMarkerFile = "DontShowAMsg.cfg";
+
+// Exactly one argument, equal to "-EMBEDDING" in any mix of letter case. The arguments exclude
+// the program name.
+bool IsEmbeddingCommandLine(const std::vector<std::string>& arguments);
+// A project file followed by "/R" somewhere after it: open, compute, save and exit, no windows.
+bool IsBatchRunCommandLine(const std::vector<std::string>& arguments);
+
+// How the process goes on: with windows, or without any (a "/R" run, or no display to open
+// windows on).
+enum class StartupRoad { Desktop, Headless };
+
+struct StartupPlan {
+  bool EmbeddedMode = false;
+  bool BatchRun = false;
+  StartupRoad Road = StartupRoad::Desktop;
+  bool ShowSplash = false;
+  bool ShowStartupInfo = false;
+  bool ShowMainWindow = true;
+  // Handed on unchanged to the editor's first activation, which opens files and runs "/R".
+  std::vector<std::string> Arguments;
+};
+
+// The plan for these arguments; `displayAvailable` says whether windows can be opened at all.
+// Looks the marker file up in the config folder.
+StartupPlan PlanStartup(const std::vector<std::string>& arguments, bool displayAvailable);
+
+// Whether the environment names a display (X11, Wayland) or a Qt platform plugin that needs none.
+bool DisplayAvailableFromEnvironment();
+
+// The headless road: nothing computes without windows yet, so the run reports that on `errors`
+// and returns a non-zero exit code; nothing is written.
+int RunHeadless(const StartupPlan& plan, std::string& errors);
+
+}  // namespace quelmar

@@ -1,0 +1,79 @@
+#include "app/ui/events_window.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+#include "app/ui/model_binding.h"
+#include "netdata/message_log.h"
+
+namespace quelmar {
+
+EventsWindow::EventsWindow(QWidget* parent) : QWidget(parent) {
+  setWindowTitle("Events\\ Messages");
+  Memo1 = new QPlainTextEdit(this);
+  // Read-only: the log has no operation that takes a user's edit back into it.
+  Memo1->setReadOnly(true);
+  Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+  Memo1->setStyleSheet("color: blue;");
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(Memo1);
+
+  auto* menu = new QMenu(this);
+  StayOnTop1 = menu->addAction("Stay On Top");
+  StayOnTop1->setCheckable(true);
+  QAction* copy = menu->addAction("Copy");
+  copy->setShortcut(QKeySequence::Copy);
+  QAction* cut = menu->addAction("Cut");
+  cut->setShortcut(QKeySequence::Cut);
+  cut->setEnabled(false);
+  QAction* paste = menu->addAction("Paste");
+  paste->setShortcut(QKeySequence::Paste);
+  paste->setEnabled(false);
+  QAction* clear = menu->addAction("Clear Window");
+  QAction* help = menu->addAction("Help");
+  help->setEnabled(false);  // the help viewer is not there yet
+  Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(Memo1, &QWidget::customContextMenuRequested, this,
+          [this, menu](const QPoint& at) { menu->popup(Memo1->mapToGlobal(at)); });
+
+  binding_ = new ModelBinding(this);
+  binding_->OnPull([this] { StayOnTop1->setChecked(FmEvents.StayOnTop1Checked); });
+  binding_->Trigger(copy, [this] { Memo1->copy(); });
+  binding_->Trigger(clear, [] { FmEvents.ClearWindow1Click(); });
+  binding_->Trigger(StayOnTop1, [this] {
+    FmEvents.StayOnTop1Click();
+    if (MakeTopLevel) MakeTopLevel(FmEvents.StayOnTop1Checked);
+  });
+
+  FmEvents.ShowAndBringToFront = [this] {
+    SyncMemo();
+    if (ShowInFrame) {
+      ShowInFrame();
+    } else {
+      show();
+      raise();
+    }
+  };
+  SyncMemo();
+  binding_->Pull();
+}
+
+EventsWindow::~EventsWindow() { FmEvents.ShowAndBringToFront = nullptr; }
+
+void EventsWindow::SyncMemo() {
+  const auto& lines = FmEvents.Memo1.Lines.All();
+  const int count = static_cast<int>(lines.size());
+  if (count == shownLines_ + 1) {
+    Memo1->appendPlainText(QString::fromStdString(lines.back()));
+  } else {
+    QStringList all;
+    for (const auto& line : lines) all << QString::fromStdString(line);
+    Memo1->setPlainText(all.join('\n'));
+  }
+  shownLines_ = count;
+}
+
+}  // namespace quelmar

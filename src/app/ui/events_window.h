@@ -1,0 +1,38 @@
+// The message log window ("Events\ Messages") over the one log FmEvents: a read-only memo that
+// follows the log (an appended line is appended, any other change redraws it), shows itself and
+// comes to the front on every change, and the pop-up menu of the log. It starts as a child of
+// the main window's MDI area; "Stay On Top" makes it a top-level window, kept above the others
+// while checked.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+class QAction;
+class QPlainTextEdit;
+
+namespace quelmar {
+
+class ModelBinding;
+
+class EventsWindow : public QWidget {
+ public:
+  explicit EventsWindow(QWidget* parent = nullptr);
+  ~EventsWindow() override;
+
+  QPlainTextEdit* Memo1 = nullptr;
+  QAction* StayOnTop1 = nullptr;
+
+  // Shows the window where it lives (its MDI sub-window, or itself) and raises it. The main
+  // window installs how; without that the window shows itself.
+  std::function<void()> ShowInFrame;
+  // Installed by the main window: take the window out of the MDI area as a top-level window.
+  std::function<void(bool stayOnTop)> MakeTopLevel;
+
+ private:
+  void SyncMemo();
+  ModelBinding* binding_ = nullptr;
+  int shownLines_ = 0;
+};
+
+}  // namespace quelmar

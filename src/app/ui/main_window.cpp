@@ -1,0 +1,184 @@
+#include "app/ui/main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include "app/main_window_model.h"
+#include "app/startup.h"
+#include "app/ui/events_window.h"
+#include "app/ui/model_binding.h"
+#include "app/ui/slot_guard.h"
+#include "solver/state.h"
+
+namespace quelmar {
+
+namespace {
+constexpr int kTrayFrames = 8;
+
+// Tray frames: a ring with a bright segment that turns one eighth per frame.
+QIcon TrayFrame(int frame) {
+  QPixmap picture(32, 32);
+  picture.fill(Qt::transparent);
+  QPainter p(&picture);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(30, 60, 140), 5));
+  p.drawEllipse(5, 5, 22, 22);
+  p.setPen(QPen(QColor(250, 190, 40), 5));
+  p.drawArc(5, 5, 22, 22, -frame * (5760 / kTrayFrames), 5760 / kTrayFrames);
+  return QIcon(picture);
+}
+}  // namespace
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+  FmMainWindow.FormCreate();
+  setWindowTitle(MainWindowCaption);
+  mdi_ = new QMdiArea(this);
+  mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setCentralWidget(mdi_);
+  binding_ = new ModelBinding(this);
+
+  // The editor's entries that open the frame's windows, until its menus merge in here.
+  QMenu* view = menuBar()->addMenu("&View");
+  Messages1 = view->addAction("&Messages");
+  QMenu* settings = menuBar()->addMenu("&Settings");
+  Preferences1 = settings->addAction("&Preferences");
+  QMenu* action = menuBar()->addMenu("&Action");
+  Computation1 = action->addAction("Comp&utation");
+  binding_->Trigger(Computation1, [] {
+    if (FmMainWindow.ComputationCommand) FmMainWindow.ComputationCommand();
+  });
+  binding_->Trigger(Messages1, [this] {
+    if (events_ && events_->ShowInFrame) events_->ShowInFrame();
+  });
+  binding_->Trigger(Preferences1, [this] {
+    if (auto* dialog = qobject_cast<QDialog*>(preferences_)) dialog->exec();
+  });
+
+  window1_ = menuBar()->addMenu("&Window");
+  connect(window1_, &QMenu::aboutToShow, this, [this] { FillWindowMenu(); });
+  FillWindowMenu();
+
+  CreateTray();
+  binding_->OnPull([this] {
+    // No second computation from inside the message pump of a running one.
+    Computation1->setEnabled(FmMainWindow.ComputationAvailable() && !SimulationRunning);
+    Messages1->setEnabled(events_ != nullptr);
+    Preferences1->setEnabled(preferences_ != nullptr);
+    StopPausesimulation1->setVisible(FmMainWindow.StopPausesimulation1Visible);
+    if (tray_)
+      tray_->setToolTip(QString::fromStdString(FmMainWindow.TrayHint.empty() ? ApplicationTitle
+                                                                               : FmMainWindow.TrayHint));
+  });
+  FmMainWindow.Changed = [this] { binding_->Pull(); };
+  binding_->Pull();
+}
+
+MainWindow::~MainWindow() { FmMainWindow.Changed = nullptr; }
+
+void MainWindow::CreateTray() {
+  auto* pmicon = new QMenu(this);
+  QAction* show = pmicon->addAction("Show Orlix");
+  QAction* hide = pmicon->addAction("Hide Orlix");
+  StopPausesimulation1 = pmicon->addAction("Stop/Pause simulation");
+  pmicon->addSeparator();
+  QAction* about = pmicon->addAction("About");
+  about->setEnabled(false);  // the About box is not there yet
+  pmicon->addSeparator();
+  QAction* exit = pmicon->addAction("Exit");
+  binding_->Trigger(show, [this] { ShowOrlix1Click(); });
+  binding_->Trigger(hide, [this] { HideOrlix1Click(); });
+  binding_->Trigger(StopPausesimulation1, [] { FmMainWindow.StopPausesimulation1Click(); });
+  binding_->Trigger(exit, [this] { close(); });
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) return;  // the menu stays, unused
+  tray_ = new QSystemTrayIcon(TrayFrame(0), this);
+  tray_->setContextMenu(pmicon);
+  tray_->show();
+  trayTimer_ = new QTimer(this);
+  connect(trayTimer_, &QTimer::timeout, this, [this] {
+    trayFrame_ = (trayFrame_ + 1) % kTrayFrames;
+    tray_->setIcon(TrayFrame(trayFrame_));
+  });
+  trayTimer_->start(TrayAnimationMilliseconds);
+}
+
+QMdiSubWindow* MainWindow::AddChild(QWidget* child) { return mdi_->addSubWindow(child); }
+
+void MainWindow::SetStandingChild(StandingChild which, QMdiSubWindow* window) {
+  standing_[static_cast<std::size_t>(which)] = window;
+}
+
+void MainWindow::SetEventsWindow(EventsWindow* window) {
+  events_ = window;
+  binding_->Pull();
+}
+
+void MainWindow::SetPreferencesWindow(QWidget* window) {
+  preferences_ = window;
+  binding_->Pull();
+}
+
+void MainWindow::FillWindowMenu() {
+  window1_->clear();
+  binding_->Trigger(window1_->addAction("&Tile"), [this] { mdi_->tileSubWindows(); });
+  binding_->Trigger(window1_->addAction("&Cascade"), [this] { mdi_->cascadeSubWindows(); });
+  binding_->Trigger(window1_->addAction("&Default"), [this] { Default1Click(); });
+  const auto children = mdi_->subWindowList();
+  if (!children.isEmpty()) window1_->addSeparator();
+  for (QMdiSubWindow* child : children) {
+    QAction* item = window1_->addAction(child->windowTitle());
+    item->setCheckable(true);
+    item->setChecked(child == mdi_->activeSubWindow());
+    binding_->Trigger(item, [this, child] { mdi_->setActiveSubWindow(child); });
+  }
+}
+
+void MainWindow::Default1Click() {
+  const QRect outer = frameGeometry();
+  const DefaultArrangementGeometry g = DefaultArrangement(outer.width(), outer.height());
+  auto place = [](QMdiSubWindow* window, const WindowGeometry& at) {
+    if (window == nullptr) return;  // that window is not there yet
+    // Normal state first: restoring a minimised or maximised sub-window would put back its old
+    // geometry over the new one.
+    window->showNormal();
+    window->setGeometry(at.Left, at.Top, at.Width, at.Height);
+    window->raise();
+  };
+  auto child = [this](StandingChild c) { return standing_[static_cast<std::size_t>(c)]; };
+  place(child(StandingChild::View3D), g.View3D);
+  // The rendering view covers the 3D view when the preferences ask for one for new projects.
+  if (FmMainWindow.AllocateRendering && FmMainWindow.AllocateRendering())
+    place(child(StandingChild::RenderingView), g.View3D);
+  place(child(StandingChild::DataBrowser), g.DataBrowser);
+  place(child(StandingChild::Editor), g.Editor);
+}
+
+void MainWindow::ShowOrlix1Click() {
+  showNormal();
+  raise();
+  activateWindow();
+}
+
+void MainWindow::HideOrlix1Click() { hide(); }
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  bool close = true;
+  RunGuarded([&] { close = FmMainWindow.FormClose(); });
+  if (!close) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  if (tray_) tray_->hide();
+  QApplication::quit();
+}
+
+}  // namespace quelmar

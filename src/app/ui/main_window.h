@@ -1,0 +1,68 @@
+// The main window over FmMainWindow: the MDI frame "Orlix Electromagnetic 3D Solver" in which the
+// standing windows live, its "&Window" menu (tile, cascade, the default arrangement, the open
+// children), the tray icon with its menu, and until the editor's menus merge in, the editor's
+// entries that reach the frame's windows (computation, messages, preferences). An entry whose
+// window or command is not there is disabled. Closing the window ends the program.
+#pragma once
+
+#include <QMainWindow>
+#include <array>
+
+class QAction;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QSystemTrayIcon;
+class QTimer;
+
+namespace quelmar {
+
+class ModelBinding;
+
+// The standing children the default arrangement places.
+enum class StandingChild { View3D, RenderingView, DataBrowser, Editor };
+
+class MainWindow : public QMainWindow {
+ public:
+  explicit MainWindow(QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  QMdiArea* MdiArea() const { return mdi_; }
+  // Puts a window into the MDI area; the sub-window is returned.
+  QMdiSubWindow* AddChild(QWidget* child);
+  void SetStandingChild(StandingChild which, QMdiSubWindow* window);
+  // Connects the frame's entries to windows created later (null: the entry stays disabled).
+  void SetEventsWindow(class EventsWindow* window);
+  void SetPreferencesWindow(QWidget* window);
+
+  // Tray and menu handlers, named as the model names them.
+  void Default1Click();
+  void ShowOrlix1Click();
+  void HideOrlix1Click();
+
+  // Null when the platform has no notification area (offscreen, some desktops).
+  QSystemTrayIcon* TrayIcon1() const { return tray_; }
+  QAction* Computation1 = nullptr;
+  QAction* Messages1 = nullptr;
+  QAction* Preferences1 = nullptr;
+  QAction* StopPausesimulation1 = nullptr;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void CreateTray();
+  void FillWindowMenu();
+
+  QMdiArea* mdi_ = nullptr;
+  QMenu* window1_ = nullptr;
+  QSystemTrayIcon* tray_ = nullptr;
+  QTimer* trayTimer_ = nullptr;
+  int trayFrame_ = 0;
+  ModelBinding* binding_ = nullptr;
+  std::array<QMdiSubWindow*, 4> standing_{};
+  class EventsWindow* events_ = nullptr;
+  QWidget* preferences_ = nullptr;
+};
+
+}  // namespace quelmar

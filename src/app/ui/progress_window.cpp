@@ -1,0 +1,82 @@
+#include "app/ui/progress_window.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+
+#include "app/progress_form.h"
+#include "app/ui/model_binding.h"
+
+namespace quelmar {
+
+namespace {
+void BindBar(ModelBinding& binding, QProgressBar* bar, const TProgressBarState& model) {
+  binding.OnPull([bar, &model] {
+    bar->setRange(model.Min, model.Max);
+    bar->setValue(model.Position);
+  });
+}
+}  // namespace
+
+ProgressWindow::ProgressWindow(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint) {
+  TProgressForm& form = ProgressForm;
+  setWindowTitle(QString::fromStdString(form.Caption));
+  // Fixed places, as the window is sized from its button below.
+  auto* label1 = new QLabel(this);
+  label1->setGeometry(16, 8, 320, 18);
+  auto* current = new QProgressBar(this);
+  current->setGeometry(16, 28, 320, 18);
+  auto* label2 = new QLabel(this);
+  label2->setGeometry(16, 56, 320, 18);
+  auto* overall = new QProgressBar(this);
+  overall->setGeometry(16, 76, 320, 18);
+  auto* timeToTerminate = new QLabel(this);
+  timeToTerminate->setGeometry(16, 102, 200, 18);
+  auto* timeTerminate = new QLabel(this);
+  timeTerminate->setGeometry(16, 124, 200, 18);
+  BAbort = new QPushButton(this);
+  BAbort->setGeometry(236, 110, 100, 30);
+  // FormCreate: the window is sized to its button, 70 pixels beyond its right and bottom edges.
+  setFixedSize(BAbort->x() + BAbort->width() + 70, BAbort->y() + BAbort->height() + 70);
+  auto* status = new QStatusBar(this);
+  status->setSizeGripEnabled(false);
+  status->setGeometry(0, height() - 24, width(), 24);
+  auto* panel0 = new QLabel(status);
+  status->addWidget(panel0, 1);
+
+  binding_ = new ModelBinding(this);
+  binding_->Label(label1, [&form] { return form.Label1Caption; });
+  binding_->Label(label2, [&form] { return form.Label2Caption; });
+  binding_->Label(timeToTerminate, [&form] { return form.LbTimeToTerminate; });
+  binding_->Label(timeTerminate, [&form] { return form.LbTimeTerminate; });
+  binding_->Label(panel0, [&form] { return form.StatusBar1Panel0; });
+  BAbort->setText(QString::fromStdString(form.BAbortCaption));
+  BindBar(*binding_, current, form.CurrentProgressBar);
+  BindBar(*binding_, overall, form.OverallProgressBar);
+  binding_->OnPull([this, &form] {
+    if (form.Visible && !isVisible()) {
+      show();
+      raise();
+    } else if (!form.Visible && isVisible()) {
+      hide();
+    }
+  });
+  binding_->Click(BAbort, [&form] { form.BAbortClick(); });
+  form.Changed = [this] { binding_->Pull(); };
+  binding_->Pull();
+}
+
+ProgressWindow::~ProgressWindow() { ProgressForm.Changed = nullptr; }
+
+void ProgressWindow::closeEvent(QCloseEvent* event) {
+  if (ProgressForm.FormClose())
+    event->accept();
+  else
+    event->ignore();
+}
+
+}  // namespace quelmar

@@ -1,0 +1,31 @@
+// The progress window over ProgressForm: always on top, two bars, the time labels, the status
+// panel and "&Abort/Pause". The model decides; the window only shows it and refuses its close
+// box while a computation runs.
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QStatusBar;
+
+namespace quelmar {
+
+class ModelBinding;
+
+class ProgressWindow : public QWidget {
+ public:
+  explicit ProgressWindow(QWidget* parent = nullptr);
+  ~ProgressWindow() override;
+
+  QPushButton* BAbort = nullptr;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  ModelBinding* binding_ = nullptr;
+};
+
+}  // namespace quelmar

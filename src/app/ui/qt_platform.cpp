@@ -1,0 +1,79 @@
+#include "app/ui/qt_platform.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "app/startup.h"
+#include "platform/events.h"
+
+namespace quelmar {
+
+namespace {
+struct ButtonMap {
+  TMsgDlgBtn button;
+  QMessageBox::StandardButton qt;
+  int result;
+};
+constexpr ButtonMap kButtons[] = {
+    {mbYes, QMessageBox::Yes, mrYes},           {mbNo, QMessageBox::No, mrNo},
+    {mbOK, QMessageBox::Ok, mrOk},              {mbCancel, QMessageBox::Cancel, mrCancel},
+    {mbAbort, QMessageBox::Abort, mrAbort},     {mbRetry, QMessageBox::Retry, mrRetry},
+    {mbIgnore, QMessageBox::Ignore, mrIgnore},
+    {mbNoToAll, QMessageBox::NoToAll, mrNoToAll}, {mbYesToAll, QMessageBox::YesToAll, mrYesToAll},
+};
+
+QMessageBox::Icon IconOf(TMsgDlgType type) {
+  switch (type) {
+    case mtWarning: return QMessageBox::Warning;
+    case mtError: return QMessageBox::Critical;
+    case mtInformation: return QMessageBox::Information;
+    case mtConfirmation: return QMessageBox::Question;
+    case mtCustom: break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+QtDialogService& Service() {
+  static QtDialogService service;
+  return service;
+}
+}  // namespace
+
+int QtDialogService::Ask(const DialogRequest& request, bool unattended) {
+  if (unattended || QApplication::instance() == nullptr) return AnswerUnattended(request);
+  QMessageBox box(IconOf(request.type),
+                  QString::fromStdString(request.isShowMessage ? std::string(ApplicationTitle)
+                                                               : MsgDlgTypeCaption(request.type)),
+                  QString::fromStdString(request.text), QMessageBox::NoButton,
+                  QApplication::activeWindow());
+  box.setProperty("helpContext", request.helpContext);
+  for (const ButtonMap& b : kButtons)
+    if (request.buttons.Has(b.button) && box.button(b.qt) == nullptr) box.addButton(b.qt);
+  QPushButton* all = request.buttons.Has(mbAll) ? box.addButton("&All", QMessageBox::YesRole) : nullptr;
+  if (request.buttons.Empty()) box.addButton(QMessageBox::Ok);
+  // The help layer is not there yet: a Help button would only close the box.
+  box.exec();
+  if (all != nullptr && box.clickedButton() == all) return mrAll;
+  const auto clicked = box.standardButton(box.clickedButton());
+  for (const ButtonMap& b : kButtons)
+    if (b.qt == clicked && request.buttons.Has(b.button)) return b.result;
+  if (clicked == QMessageBox::Ok) return mrOk;
+  return SafeAnswer(request.buttons);  // closed without a button
+}
+
+void QtDialogService::Beep(BeepKind) {
+  if (QApplication::instance() != nullptr) QApplication::beep();
+}
+
+void InstallQtPlatform() {
+  SetDialogService(&Service());
+  SetProcessMessagesHook([] { QCoreApplication::processEvents(); });
+}
+
+void UninstallQtPlatform() {
+  SetDialogService(nullptr);
+  SetProcessMessagesHook({});
+}
+
+}  // namespace quelmar

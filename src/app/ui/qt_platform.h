@@ -1,0 +1,21 @@
+// The platform layers' Qt side: message boxes through QMessageBox (types, buttons, help
+// context), beeps through QApplication::beep, and ProcessMessages through
+// QCoreApplication::processEvents. Installed once the QApplication exists; unattended runs keep
+// answering without boxes.
+#pragma once
+
+#include "platform/dialogs.h"
+
+namespace quelmar {
+
+class QtDialogService : public DialogService {
+ public:
+  int Ask(const DialogRequest& request, bool unattended) override;
+  void Beep(BeepKind kind) override;
+};
+
+// Installs the Qt dialogs and the event pump; UninstallQtPlatform restores the headless ones.
+void InstallQtPlatform();
+void UninstallQtPlatform();
+
+}  // namespace quelmar

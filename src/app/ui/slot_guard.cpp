@@ -1,0 +1,32 @@
+#include "app/ui/slot_guard.h"
+
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "platform/dialogs.h"
+
+namespace quelmar {
+
+namespace {
+void ReportError(const std::string& text) noexcept {
+  try {
+    MessageDlg(text, mtError, {mbOK}, 0);
+  } catch (...) {
+    // The box itself failed: stderr is the last place left to say it.
+    std::fprintf(stderr, "quelmar: %s\n", text.c_str());
+  }
+}
+}  // namespace
+
+void RunGuarded(const std::function<void()>& handler) noexcept {
+  try {
+    handler();
+  } catch (const std::exception& e) {
+    ReportError(e.what());
+  } catch (...) {
+    ReportError("Unknown error");
+  }
+}
+
+}  // namespace quelmar

@@ -1,0 +1,73 @@
+// The cell stage every mesh generator shares: on the grid of a shape's sorted x and z mesh lines
+// it appends x rooftops, vertical cells and z rooftops with their half rooftops at walls and
+// junctions, raises the per-level counts, links the cells to the shape's ports and writes the
+// no-mesh warnings. The generations of the mesher differ only in the rules passed in. Lengths in
+// metres; cells are appended to the caller's lists, which own them.
+#pragma once
+
+#include <vector>
+
+#include "layout/cells.h"
+#include "layout/contacts.h"
+#include "layout/mesh_lines.h"
+#include "layout/port.h"
+#include "layout/shape.h"
+
+namespace quelmar {
+
+// Where a rooftop may get a half cell because the conductor continues into a touching shape.
+enum class TJunctionHalves { None, RowEnds, Anywhere };
+
+struct TGridCellRules {
+  bool Mode25DLevels = true;    // 2.5D projects: rooftops on odd levels, vertical cells on even
+  bool StaircaseInside = false; // polygon: a grid cell exists when its centre is strictly inside
+  bool TestRooftops = true;     // skip rooftops an earlier shape already made (JxCellExists...)
+  bool TestVerticals = true;    // skip vertical cells an earlier shape already made
+  TJunctionHalves Junction = TJunctionHalves::RowEnds;
+  bool WallPMC = true;            // a magnetic side wall takes no half cells
+  bool LegacyHalves = false;      // far halves keep Sup2x (Sup2z) = 0, near halves start at exactly 0
+  bool OneHalfPerRooftop = false; // the near half only when the far one was not made
+  bool RooftopModes = true;       // rooftops raise the suggested mode counts (2.5D projects only)
+  bool InternalPorts = true;
+  bool FullMaterial = true;           // else: no active flag, no expressions, no loss tangent
+  const char* NoMeshJzText = nullptr; // null: the current text
+};
+
+// One generator call's targets and arguments (the generator contract, bundled).
+struct TGridCellTargets {
+  TJxList& JxList;
+  TJyList& JyList;
+  TJzList& JzList;
+  TSpecialJxList& SpecialJxList;
+  TSpecialJzList& SpecialJzList;
+  TPortList& Ports;
+  TPortList& PlanePorts;
+  NfyType& VDimx;
+  NfyType& VDimY;
+  NfyType& VDimz;
+  NfyType& VNdimx;
+  NfyType& VNDimz;
+  bool Standard;
+  bool AlongX;
+  double BoxX; // [m]
+  double BoxZ; // [m]
+  int PlanePortIndex;
+  const TContactList* Contacts; // the shape's own contact entries; null = none
+};
+
+// Cells on lines x[0..m] and z[0..n] (sorted).
+void MakeGridCells(TMyShape& shape, const TMeshLines& lines, int m, int n, const TGridCellRules& rules,
+                   TGridCellTargets& t);
+
+// The port list's item `index`, or null for -1 and for an index outside the list.
+TEdgePort* PortAt(TPortList& ports, int index);
+
+// The too-many-cells question of the current generators: suspicion by the mesh options (more than
+// 100 cells across the shape in a direction), red pen, the question with `text`. True when the user chose
+// Abort (AbortRequested is then set).
+bool TooManyCellsAbort(TMyShape& shape, double boxX, double boxZ, const char* text);
+
+extern const char* const NoMeshJxText;
+extern const char* const NoMeshJzText;
+
+} // namespace quelmar

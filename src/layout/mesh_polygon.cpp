@@ -1,0 +1,152 @@
+#include "layout/mesh_polygon.h"
+
+#include <algorithm>
+
+#include "layout/mesh_grid_cells.h"
+#include "layout/mesh_lines.h"
+#include "layout/state.h"
+#include "numerics/geometry.h"
+
+namespace quelmar {
+
+const char* const TooManyCellsPolygonText =
+    "The highlighted conductor seems to contain too many mesh cells; mesh procedure may take a "
+    "while However it is possible that this high number is a consequence of an error when drawing "
+    "the structure. Such a condition  occurs either if 1) you have a very large structure with "
+    "respect to the wavelength [e.g. you may have selected wrong units either when specifying the "
+    "box size, or when setting the upper frequency of analysis] 2) you have drawn a polygon with "
+    "slanting lines: vertices seem to be visually aligned, but they aren't; mesh cells are "
+    "automatically selected in order to follow this slanting line [Hint: Set Edit/Grid/Fit in Grid "
+    "in order to simplify entering your structure]. 3) you have manually entered wrong mesh cell "
+    "size in the \"Mesh Options\" windowVerify the size of cells in the \"Mesh Options\" window. If "
+    "anything is correct you can avoid this warning be displayed by selecting Action/Disable Mesh "
+    "Warnings";
+
+void AddVertexLines(const TMyShape& shape, TMeshLines& lines, int& m, int& n) {
+  const TRealPoint* poly = shape.RPoints.data();
+  const int count = static_cast<int>(shape.RPoints.size());
+  for (int k = 0; k < count; ++k) {
+    // A vertex on the straight line between its neighbours, and both copies of a pinch point of
+    // a merged outline, carry no edge of their own.
+    if (IsCollinearVertex(k, poly, count) || IsSelfTouchVertex(k, poly, count)) continue;
+    AddMeshLine(lines.x, m, poly[k].x);
+    AddMeshLine(lines.z, n, poly[k].y);
+  }
+}
+
+void AddContactPointLines(const TContactList* contacts, TMeshLines& lines, int& m, int& n) {
+  if (contacts == nullptr) return;
+  for (const auto& entry : *contacts)
+    for (const TRealPoint& p : entry->Points) {
+      AddMeshLine(lines.x, m, p.x);
+      AddMeshLine(lines.z, n, p.y);
+    }
+}
+
+void RefineMeshIntervals(std::vector<double>& half, int& last, double bw, double minHalfLength,
+                         double farGap) {
+  const int last0 = last;
+  for (int k = 0; k < last0; ++k) {
+    const double lo = half[static_cast<std::size_t>(k)];
+    const double hi = half[static_cast<std::size_t>(k) + 1];
+    const double len = hi - lo;
+    if (len / 2 < minHalfLength) continue;
+    const double a = std::min(bw, len / 2);
+    AddMeshLine(half, last, lo + a);
+    const double r = hi - a;
+    if (r > (lo + a) + farGap) AddMeshLine(half, last, r);
+  }
+}
+
+void AddPlaneAndPortLines(const TMyShape& shape, TPortList& ports, bool standard, bool alongX, double boxX,
+                          double boxZ, bool internalPorts, TMeshLines& lines, int& m, int& n) {
+  // The near plane needs no far-edge test: a plane beyond the shape still places its line.
+  if (!standard && DeEmbDistance[0] > 1e-9 && DeEmbDistance[0] > shape.Posx)
+    AddMeshLine(lines.x, m, DeEmbDistance[0]);
+  const double right = boxX - DeEmbDistance[1];
+  if (!standard && DeEmbDistance[1] > 1e-9 && shape.Posx + shape.Dimx > right && right > shape.Posx)
+    AddMeshLine(lines.x, m, right);
+  if (internalPorts)
+    if (const TEdgePort* ip = PortAt(ports, shape.InternalPortH); ip && shape.Dimx >= ip->PosInHostCond)
+      AddMeshLine(lines.x, m, shape.Posx + ip->PosInHostCond);
+  if (standard && alongX) AddMeshLine(lines.x, m, shape.Dimx / 2);
+
+  if (!standard && DeEmbDistance[2] > 1e-9 && DeEmbDistance[2] > shape.Posy)
+    AddMeshLine(lines.z, n, DeEmbDistance[2]);
+  const double bottom = boxZ - DeEmbDistance[3];
+  if (!standard && DeEmbDistance[3] > 1e-9 && shape.Posy + shape.Dimz > bottom && bottom > shape.Posy)
+    AddMeshLine(lines.z, n, bottom);
+  if (internalPorts)
+    if (const TEdgePort* ip = PortAt(ports, shape.InternalPortV); ip && shape.Dimz >= ip->PosInHostCond)
+      AddMeshLine(lines.z, n, shape.Posy + ip->PosInHostCond);
+  if (standard && !alongX) AddMeshLine(lines.z, n, shape.Dimz / 2);
+}
+
+namespace {
+
+// Lines every box / cells from the bounding box's corner, running on for a whole box length; a
+// grid position closer than one step to a line already placed gets none.
+void AddUniformLines(std::vector<double>& half, int& last, double start, double box, int cells, int halfIndex,
+                     TMeshLines& lines) {
+  const double d = box / cells;
+  for (int i = 1; i <= cells; ++i) {
+    const double c = start + i * d;
+    if (NearestMeshLine(lines, last + 1, halfIndex, c) + 1e-9 >= d) AddMeshLine(half, last, c);
+  }
+}
+
+} // namespace
+
+void MeshPolygon(TMyShape& shape, TJxList& jxList, TJyList& jyList, TJzList& jzList,
+                 TSpecialJxList& specialJxList, TSpecialJzList& specialJzList, TContactLists& contacts,
+                 TPortList& ports, TPortList& planePorts, NfyType& vDimx, NfyType& vDimY, NfyType& vDimz,
+                 NfyType& vNdimx, NfyType& vNDimz, bool standard, bool alongX, double boxX, double boxZ,
+                 int shapeIndex, int planePortIndex) {
+  if (TooManyCellsAbort(shape, boxX, boxZ, TooManyCellsPolygonText)) return;
+
+  const TContactList* myContacts = (shapeIndex >= 0 && shapeIndex < static_cast<int>(contacts.size()))
+                                       ? &contacts[static_cast<std::size_t>(shapeIndex)]
+                                       : nullptr;
+  const double gapX = boxX / BandMax;
+  const double gapZ = boxZ / BandMax;
+  TMeshLines lines;
+  int m = -1, n = -1; // last x and z line; -1 = none yet
+  if (!shape.UniformMesh) {
+    AddVertexLines(shape, lines, m, n);
+    SortMeshLines(lines, m, n, gapX, gapZ);
+  }
+  AddContactPointLines(myContacts, lines, m, n);
+  if (shape.UniformMesh) {
+    AddMeshLine(lines.x, m, shape.Posx);
+    AddMeshLine(lines.z, n, shape.Posy);
+    AddUniformLines(lines.x, m, shape.Posx, boxX, shape.numCellx, 0, lines);
+    AddUniformLines(lines.z, n, shape.Posy, boxZ, shape.numCellz, 1, lines);
+  }
+  AddPlaneAndPortLines(shape, ports, standard, alongX, boxX, boxZ, true, lines, m, n);
+  SortMeshLines(lines, m, n, gapX, gapZ);
+  // Edge refinement: every interval, not only those at the outline; one shorter than
+  // 2 box / (2.1 ratio) is left alone.
+  if (shape.DrawBorderx == 1)
+    RefineMeshIntervals(lines.x, m, boxX / shape.BorderRatiox, boxX / (2.1 * shape.BorderRatiox),
+                        boxX / shape.BorderRatiox);
+  if (shape.DrawBorderz == 1)
+    RefineMeshIntervals(lines.z, n, boxZ / shape.BorderRatioz, boxZ / (2.1 * shape.BorderRatioz),
+                        boxZ / shape.BorderRatioz);
+  SortMeshLines(lines, m, n, gapX, gapZ);
+  if (!shape.UniformMesh) {
+    SubdivideMeshLines(lines.x, m, shape.FracLambdax);
+    SubdivideMeshLines(lines.z, n, shape.FracLambdaz);
+    SortMeshLines(lines, m, n, gapX, gapZ);
+  }
+
+  TGridCellTargets targets{jxList,     jyList, jzList, specialJxList, specialJzList,  ports,
+                           planePorts, vDimx,  vDimY,  vDimz,         vNdimx,         vNDimz,
+                           standard,   alongX, boxX,   boxZ,          planePortIndex, myContacts};
+  TGridCellRules rules;
+  rules.StaircaseInside = true;
+  rules.TestVerticals = false; // every polygon makes its own vertical cells
+  rules.Junction = TJunctionHalves::Anywhere;
+  MakeGridCells(shape, lines, m, n, rules, targets);
+}
+
+} // namespace quelmar

@@ -1,0 +1,41 @@
+// The mesh generator of polygonal conductors and bricks in current projects: mesh lines over the
+// polygon's bounding box (vertices, contact points, de-embedding planes, internal ports, edge
+// refinement, subdivision or a uniform grid), then a staircase of cells: a grid cell belongs to
+// the conductor when its centre lies strictly inside the outline, and a rooftop needs both of its
+// cells. Lengths in metres. Reports through the message log and the warning flags.
+#pragma once
+
+#include "layout/cells.h"
+#include "layout/contacts.h"
+#include "layout/mesh_lines.h"
+#include "layout/port.h"
+#include "layout/shape.h"
+
+namespace quelmar {
+
+// The generator contract of MeshRectangle (same twenty arguments, same meanings).
+void MeshPolygon(TMyShape& shape, TJxList& jxList, TJyList& jyList, TJzList& jzList,
+                 TSpecialJxList& specialJxList, TSpecialJzList& specialJzList, TContactLists& contacts,
+                 TPortList& ports, TPortList& planePorts, NfyType& vDimx, NfyType& vDimY, NfyType& vDimz,
+                 NfyType& vNdimx, NfyType& vNDimz, bool standard, bool alongX, double boxX, double boxZ,
+                 int shapeIndex, int planePortIndex);
+
+// The polygon generator's own too-many-cells question.
+extern const char* const TooManyCellsPolygonText;
+
+// Staged line placement shared with the polygon generator of version-7 projects.
+// Vertex lines: every vertex but collinear ones and pinch points, in x and in z (unsorted).
+void AddVertexLines(const TMyShape& shape, TMeshLines& lines, int& m, int& n);
+// Every contact point of the shape's entries, in x and in z (no inside test).
+void AddContactPointLines(const TContactList* contacts, TMeshLines& lines, int& m, int& n);
+// Edge refinement of each interval k = 0..last-1 (as it stands) of length L with L / 2 >=
+// minHalfLength: a line a = min(bw, L / 2) above line k, and one a below line k + 1 when that lies
+// more than farGap above the first. Unsorted.
+void RefineMeshIntervals(std::vector<double>& half, int& last, double bw, double minHalfLength,
+                         double farGap);
+// De-embedding planes (not for a standard; the near planes without a far-edge test), internal
+// port lines when `internalPorts`, and a standard's middle line.
+void AddPlaneAndPortLines(const TMyShape& shape, TPortList& ports, bool standard, bool alongX, double boxX,
+                          double boxZ, bool internalPorts, TMeshLines& lines, int& m, int& n);
+
+} // namespace quelmar

@@ -1,0 +1,43 @@
+// Closing the program's main window: the project's save question, the preferences file, the save
+// questions of unsaved circuits, SPICE models and acoustic material definitions, and the reset of
+// running scripts. The windows and writers are reached through TClosingHost. A close goes ahead
+// only when nothing unsaved is lost by it: a save that is cancelled or fails refuses the close.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quelmar {
+
+enum class TUnsavedKind { Circuit, SpiceModel, AcousticMaterial };
+
+struct TUnsavedDocument {
+  TUnsavedKind Kind;
+  std::string Caption;
+  std::function<void()> Save;  // the window's own save command
+};
+
+class TClosingHost {
+ public:
+  virtual ~TClosingHost() = default;
+  // Save As with its dialog; true when the project was written.
+  virtual bool ToolBSaveClick() { return false; }
+  virtual void WritePreferences() {}
+  // Modified circuit windows, SPICE extractor windows and material windows, each in list order.
+  virtual std::vector<TUnsavedDocument> UnsavedDocuments() { return {}; }
+  virtual void ResetScripts() {}
+};
+
+// Set when the close goes ahead.
+extern bool closing;
+
+// "Circuit X not saved; save now?" and its two siblings.
+std::string UnsavedDocumentQuestion(const TUnsavedDocument& doc);
+
+// The close handler: true lets the window close, false refuses (the platform's caNone).
+bool FormClose(TClosingHost& host);
+
+extern const char* const SaveBeforeCloseQuestion;
+
+}  // namespace quelmar

@@ -1,0 +1,286 @@
+#include "project/command_line.h"
+
+#include <algorithm>
+#include <cctype>
+#include <exception>
+#include <iostream>
+
+#include "layout/layout_services.h"
+#include "layout/state.h"
+#include "netdata/message_log.h"
+#include "platform/dialogs.h"
+#include "platform/events.h"
+#include "platform/files.h"
+#include "solver/state.h"
+
+namespace quelmar {
+
+std::function<bool(const std::string&)> OpenFileHook;
+std::function<bool()> Save2ClickHook;
+
+const char* const ImportedGdsHint =
+    "Hint: File imported; review file and then enable \"real-time mesh\" from menu action to "
+    "verify if further editiing is needed";
+
+namespace {
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::size_t FilePartStart(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? 0 : slash + 1;
+}
+
+std::string ChangeFileExt(const std::string& path, const std::string& ext) {
+  return path.substr(0, path.size() - ExtractFileExt(path).size()) + ext;
+}
+
+std::string BaseName(const std::string& path) {
+  const std::string noExt = ChangeFileExt(path, "");
+  return noExt.substr(FilePartStart(noExt));
+}
+
+// One file by its extension; false for the extension error (no tail, no scripts).
+bool DispatchByExtension(const std::string& file, TCommandLinePlan& plan) {
+  const std::string ext = Upper(ExtractFileExt(file));
+  if (ext == ".KVX") {
+    plan.Steps.push_back({TCommandOp::OpenProject, file});
+  } else if (ext == ".NET") {
+    plan.Steps.push_back({TCommandOp::OpenNetlist, file});
+  } else if (ext == ".GDS") {
+    plan.Steps.push_back({TCommandOp::ImportGds, file});
+  } else if (ext.empty() || ext == ".") {
+    plan.Steps.push_back({TCommandOp::ExtensionError, file});
+    return false;
+  } else if (ext[1] == 'S' || ext[1] == 'Y' || ext[1] == 'Z') {
+    plan.Steps.push_back({TCommandOp::LoadNetworkData, file});
+  }
+  return true;
+}
+
+void SetTail(TCommandLinePlan& plan, const std::string& file) {
+  plan.Tail = true;
+  plan.TailFile = file;
+  plan.RunScripts = true;
+}
+
+void LogLine(const std::string& line) { LogAdd(line); }
+
+}  // namespace
+
+std::string ExtractFileExt(const std::string& path) {
+  const std::size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || dot < FilePartStart(path)) return {};
+  return path.substr(dot);
+}
+
+TCommandLinePlan PlanCommandLine(const std::vector<std::string>& args) {
+  TCommandLinePlan plan;
+  if (args.empty()) {
+    plan.RunScripts = true;
+    return plan;
+  }
+  if (args.size() == 1) {
+    if (Upper(args[0]) == "-EMBEDDING") {
+      plan.Embedding = true;
+      return plan;
+    }
+    if (DispatchByExtension(args[0], plan)) SetTail(plan, args[0]);
+    return plan;
+  }
+  const std::string second = Upper(args[1]);
+  if (second == "/G") {
+    plan.Steps.push_back({TCommandOp::ImportGds, args[0]});
+    SetTail(plan, args[0]);
+    return plan;
+  }
+  if (second == "/R") {
+    plan.Steps.push_back({TCommandOp::BatchCompute, args[0]});
+    SetTail(plan, args[0]);
+    return plan;
+  }
+  // A path with blanks, split by the shell: join it back; "/G" imports what is joined so far.
+  std::string path = args[0];
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string a = Upper(args[i]);
+    if (a == "/G")
+      plan.Steps.push_back({TCommandOp::ImportGds, path});
+    else if (a != "/R")
+      path += " " + args[i];
+  }
+  const std::string last = Upper(args.back());
+  if (last == "/G") {
+    SetTail(plan, path);
+    return plan;
+  }
+  if (!DispatchByExtension(path, plan)) return plan;
+  if (Upper(ExtractFileExt(path)) == ".KVX" && last == "/R")
+    plan.Steps.push_back({TCommandOp::BatchCompute, path});
+  SetTail(plan, path);
+  return plan;
+}
+
+bool TCommandLineHost::OpenFile(const std::string& file) {
+  if (OpenFileHook) return OpenFileHook(file);
+  FileErrorText = "Projects cannot be opened by this program: " + file;
+  return false;
+}
+bool TCommandLineHost::Save2Click() { return Save2ClickHook && Save2ClickHook(); }
+void TCommandLineHost::OpenNetlist(const std::string& file) {
+  LogLine("Error: circuits cannot be opened by this program: " + file);
+}
+void TCommandLineHost::ImportGDSFile(const std::string& file) {
+  LogLine("Error: GDSII files cannot be imported by this program: " + file);
+}
+void TCommandLineHost::LoadNetworkData(const std::string& file) {
+  FileErrorText = "Network data cannot be loaded by this program: " + file;
+}
+void TCommandLineHost::SetOutFileName(const std::string&) {}
+bool TCommandLineHost::FileExists(const std::string& file) const { return quelmar::FileExists(file); }
+void TCommandLineHost::LoadAsymptoticInfo(const std::string&) {
+  FileErrorText = "asymptotic information cannot be loaded by this program";
+}
+
+namespace {
+
+// The unattended computation: open, compute, save, exit. Nothing is saved unless the project
+// was opened and the sweep produced results.
+bool BatchCompute(const std::string& file, TCommandLineHost& host) {
+  Mesh1Checked = false;  // "Real Time M&esh" off
+  FileErrorText.clear();
+  if (!host.OpenFile(file)) {
+    LogLine("Error: unable to open " + file + (FileErrorText.empty() ? "" : ": " + FileErrorText));
+    return false;
+  }
+  ResultsAvailable = false;
+  TComputationOutcome outcome;
+  try {
+    outcome = Computation1Click(host);
+  } catch (const std::exception& e) {
+    LogLine(std::string("Error: the computation failed: ") + e.what());
+    return false;
+  }
+  if (outcome != TComputationOutcome::Ran || !ResultsAvailable || AbortRequested) {
+    LogLine("Error: the computation of " + file + " produced no results; the project is not saved");
+    return false;
+  }
+  if (!host.Save2Click()) {
+    LogLine("Error: the project " + file + " could not be saved");
+    return false;
+  }
+  host.Exit1Click();
+  return true;
+}
+
+// The results rebuild and the side files of the file named on the command line.
+bool RunTail(const std::string& file, TCommandLineHost& host) {
+  host.DrawShapes();
+  if (!FileErrorText.empty()) {
+    Beep();
+    MessageDlg(FileErrorText, mtError, {mbOK}, 0);
+    FileErrorText.clear();
+    return false;
+  }
+  bool ok = true;
+  host.DisableResultCommands();
+  host.SetOutFileName("Y" + BaseName(file));
+  DataFileName = ChangeFileExt(file, ".dat");
+  if (host.FileExists(DataFileName) && ResultFrequencyCount > 0) {
+    ResultsFromFile = true;
+    try {
+      host.MeshStructure();
+      host.GenerateDeEmbedStd();
+      host.RunEmSimulation();
+    } catch (const std::exception& e) {
+      LogLine(std::string("Error: the stored results could not be rebuilt: ") + e.what());
+      ok = false;
+    }
+    ResultsFromFile = false;
+    SimulationRunning = false;
+    const std::string mp = ChangeFileExt(file, ".~mp");
+    if (AsymptoticOn && host.FileExists(mp)) {
+      LogLine("Attempting to load asymptotic information from file...It may take a few minutes; please wait...");
+      ProcessMessages();
+      FileErrorText.clear();
+      host.LoadAsymptoticInfo(mp);
+      LogLine(FileErrorText.empty() ? "Successfully done" : "Error: " + FileErrorText);
+    }
+  }
+  const std::string des = ChangeFileExt(file, ".des");
+  if (host.FileExists(des)) host.LoadDescription(des);
+  host.LoadGraphicSettings(ChangeFileExt(file, ".gos"));
+  return ok;
+}
+
+}  // namespace
+
+int RunCommandLine(const std::vector<std::string>& args, TCommandLineHost& host) {
+  const TCommandLinePlan plan = PlanCommandLine(args);
+  if (plan.Embedding) return 0;
+  bool ok = true;
+  bool batchFailed = false;
+  for (const TCommandStep& step : plan.Steps) {
+    switch (step.Op) {
+      case TCommandOp::OpenProject:
+        FileErrorText.clear();
+        if (!host.OpenFile(step.File)) {
+          ok = false;
+          if (FileErrorText.empty()) LogLine("Error: unable to open " + step.File);
+        }
+        break;
+      case TCommandOp::OpenNetlist: host.OpenNetlist(step.File); break;
+      case TCommandOp::ImportGds:
+        Mesh1Checked = false;
+        host.ImportGDSFile(step.File);
+        LogLine(ImportedGdsHint);
+        host.MainWindowDefaultArrangement();
+        break;
+      case TCommandOp::LoadNetworkData:
+        FileErrorText.clear();
+        host.LoadNetworkData(step.File);
+        if (!FileErrorText.empty()) ok = false;
+        break;
+      case TCommandOp::ExtensionError:
+        MessageDlg("Unable to understand which kind of file is " + step.File +
+                       "; please rename it with the correct extension",
+                   mtError, {mbOK}, 0);
+        return 1;
+      case TCommandOp::BatchCompute:
+        if (!BatchCompute(step.File, host)) {
+          ok = false;
+          batchFailed = true;
+        }
+        break;
+    }
+    if (batchFailed) break;
+  }
+  // A failed unattended computation ends here: the tail would rebuild results beside a project
+  // that was not saved, and nothing else is left to do before the program exits.
+  if (batchFailed) return 1;
+  if (plan.Tail && !RunTail(plan.TailFile, host)) ok = false;
+  if (plan.RunScripts) host.RunAutoRunScripts();
+  return ok ? 0 : 1;
+}
+
+int RunCommandLine(const std::vector<std::string>& args) {
+  // No one is there to answer: every question takes its unattended answer, logged.
+  SetUnattended(true);
+  SetDialogLogSink([](const std::string& line) { FmEvents.Memo1.Lines.Add(line); });
+  LayoutServices.AppendLog = [](const std::string& line) { FmEvents.Memo1.Lines.Add(line); };
+  LayoutServices.LogIndexOf = [](const std::string& line) { return FmEvents.Memo1.Lines.IndexOf(line); };
+  TCommandLineHost host;
+  int status = 1;
+  try {
+    status = RunCommandLine(args, host);
+  } catch (const std::exception& e) {
+    FmEvents.Memo1.Lines.Add(std::string("Error: ") + e.what());
+    status = 1;
+  }
+  for (const std::string& line : FmEvents.Memo1.Lines.All()) std::cerr << line << '\n';
+  return status;
+}
+
+}  // namespace quelmar

@@ -1,0 +1,84 @@
+// The program's command line: which file is opened, imported, loaded or computed, read from the
+// arguments by the rules of the first activation (upper-case comparison of arguments and
+// extension; a path with blanks may arrive split over several arguments), and the run of that
+// plan with the tail that rebuilds stored results and loads the side files. The work around the
+// core (opening and saving projects, circuits, GDSII, network data, side documents) is reached
+// through TCommandLineHost. RunCommandLine is the headless program: "/R" is unattended, a failed
+// open, mesh, run or save ends with a non-zero status and never saves over the project.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "project/computation_command.h"
+
+namespace quelmar {
+
+enum class TCommandOp {
+  OpenProject,      // ".KVX"
+  OpenNetlist,      // ".NET"
+  ImportGds,        // ".GDS" or "/G"
+  LoadNetworkData,  // extension beginning with S, Y or Z
+  ExtensionError,   // no extension: "Unable to understand which kind of file is ..."
+  BatchCompute,     // "/R": open, compute, save, exit
+};
+
+struct TCommandStep {
+  TCommandOp Op;
+  std::string File;
+  bool operator==(const TCommandStep&) const = default;
+};
+
+struct TCommandLinePlan {
+  bool Embedding = false;  // "-EMBEDDING": an automation server, nothing else
+  std::vector<TCommandStep> Steps;
+  bool Tail = false;       // results rebuild and side files of TailFile
+  std::string TailFile;
+  bool RunScripts = false;  // the auto-run scripts are offered afterwards
+};
+
+// The extension as the platform's ExtractFileExt gives it: from the last "." of the file part,
+// "" when there is none.
+std::string ExtractFileExt(const std::string& path);
+// The plan of the arguments (without the program name).
+TCommandLinePlan PlanCommandLine(const std::vector<std::string>& args);
+
+// What a command-line run needs beyond the computation.
+class TCommandLineHost : public TComputationHost {
+ public:
+  // Project files. OpenFile leaves a reader's error in FileErrorText and returns false on any
+  // failure; Save2Click returns whether the project was written.
+  virtual bool OpenFile(const std::string& file);
+  virtual bool Save2Click();
+  virtual void Exit1Click() {}
+  // Other documents; each reports its own failure (FileErrorText for network data).
+  virtual void OpenNetlist(const std::string& file);
+  virtual void ImportGDSFile(const std::string& file);
+  virtual void LoadNetworkData(const std::string& file);
+  virtual void MainWindowDefaultArrangement() {}
+  // The tail's windows and side files.
+  virtual void DrawShapes() {}
+  virtual void DisableResultCommands() {}
+  virtual void SetOutFileName(const std::string& name);  // DataForm.EOutFileName
+  virtual bool FileExists(const std::string& file) const;
+  virtual void LoadAsymptoticInfo(const std::string& file);
+  virtual void LoadDescription(const std::string&) {}
+  virtual void LoadGraphicSettings(const std::string&) {}
+  virtual void RunAutoRunScripts() {}
+};
+
+// Runs the plan of `args`; returns the process status: 0, or 1 when something the user asked for
+// failed (an unattended computation that could not open, mesh, run or save; an unreadable file).
+int RunCommandLine(const std::vector<std::string>& args, TCommandLineHost& host);
+// The headless program: unattended dialogs, the message log on stderr at the end.
+int RunCommandLine(const std::vector<std::string>& args);
+
+// Project open and save of the project layer, installed by the program; without them opening
+// fails with a clear FileErrorText and saving fails.
+extern std::function<bool(const std::string&)> OpenFileHook;
+extern std::function<bool()> Save2ClickHook;
+
+extern const char* const ImportedGdsHint;
+
+}  // namespace quelmar

@@ -1,0 +1,181 @@
+#include "project/computation_command.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "layout/mesh_structure.h"
+#include "layout/port.h"
+#include "layout/shape.h"
+#include "layout/state.h"
+#include "netdata/message_log.h"
+#include "platform/dialogs.h"
+#include "project/deembed_standards.h"
+#include "solver/state.h"
+
+namespace quelmar {
+
+std::function<void()> RunEmSimulationHook;
+
+const char* const UnchangedStructureQuestion =
+    "The structure has not been modified; Start computation anyway?";
+const char* const NoPortText = "Unable to start computation: no port specified";
+const char* const Parity25DText =
+    "Cannot start computation in 2.5D mode: either a vertical (via) port is connected to a shape "
+    "in an odd (path) layer  or a horizontal (edge) port is is connected to a shape in an even "
+    "(via) layer. Please remove the wrong port or switch to 3D mode by means of the menu "
+    "\"Settings/Analysis and subs. settings\"";
+const char* const MagneticWallPortText =
+    "Cannot start computation: an edge port is attached to a magnetic wall (PMC). Please remove "
+    "the wrong port or modify the enclosure by \"Settings/Analysis and subs. settings\"";
+const char* const ModeCountQuestion =
+    "The suggested value for the number of modes to be used in the MoM matrix doesn't match the "
+    "current setting; Do you want to verify the current settings?";
+
+bool TComputationHost::EmbeddedMode() const { return quelmar::EmbeddedMode; }
+bool TComputationHost::Optimizing() const { return quelmar::Optimizing; }
+bool TComputationHost::ZentrixRunning() const { return quelmar::ZentrixRunning; }
+bool TComputationHost::BuildingMacroModel() const { return quelmar::BuildingMacroModel; }
+bool TComputationHost::BatchRunning() const { return quelmar::BatchRunning; }
+bool TComputationHost::ParametricRunning() const { return quelmar::ParametricRunning; }
+
+void TComputationHost::ClearMessageLog() { FmEvents.Memo1.Lines.Clear(); }
+void TComputationHost::MeshStructure() {
+  quelmar::MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+}
+// "Automatic Deembed" of the substrate window is the solver's DeembedOn.
+void TComputationHost::GenerateDeEmbedStd() { quelmar::GenerateDeEmbedStd(ListaOggetti, DeembedOn); }
+void TComputationHost::RunEmSimulation() {
+  if (!RunEmSimulationHook) throw std::logic_error("The solver is not linked into this program");
+  RunEmSimulationHook();
+}
+
+bool Test25DConsistency() {
+  if (!Mode25D) return true;
+  bool ok = true;
+  for (const auto& s : ListaOggetti) {
+    const int k = NSubs - s->DLayer - 1;
+    const bool anyPlanarPort = s->PortL > -1 || s->PortR > -1 || s->PortT > -1 || s->PortB > -1 ||
+                               s->InternalPortV > -1 || s->InternalPortH > -1;
+    if ((k % 2 != 0 && s->ViaPort > -1) || (k % 2 == 0 && anyPlanarPort)) ok = false;
+  }
+  return ok;
+}
+
+bool TestEnlcosureToPortsConsistency() {
+  if (!RightWallPMC && !LowerWallPMC) return true;
+  bool ok = true;
+  for (const auto& p : ListaPorte) {
+    if (p->kind != TKindPort::kEdge) continue;
+    if (RightWallPMC && p->Horizontal && !p->Orientation) ok = false;   // on the right wall
+    if (LowerWallPMC && !p->Horizontal && !p->Orientation) ok = false;  // on the lower wall
+  }
+  return ok;
+}
+
+namespace {
+
+// Gives the editor back on every path past the preparation, also when something throws.
+class EditorHandBack {
+ public:
+  explicit EditorHandBack(TComputationHost& host) : host_(host) {}
+  ~EditorHandBack() {
+    if (!armed_) return;
+    SimulationRunning = false;
+    try {
+      host_.EnableModify();
+      host_.SetEditorStatus(EditingModeText);
+      host_.HideProgress();
+    } catch (...) {
+      // A window that fails here must not hide the exception already on its way.
+    }
+  }
+  EditorHandBack(const EditorHandBack&) = delete;
+  EditorHandBack& operator=(const EditorHandBack&) = delete;
+  void Disarm() { armed_ = false; }
+
+ private:
+  TComputationHost& host_;
+  bool armed_ = true;
+};
+
+}  // namespace
+
+TComputationOutcome Computation1Click(TComputationHost& host) {
+  // 1. The adaptive sweep takes over; it calls back with ZentrixRunning set.
+  if (host.DataFormCbAutoZentrix() && !host.ZentrixRunning() && !host.Optimizing() &&
+      !host.BatchRunning() && !host.nodialogs() && !host.EmbeddedMode() &&
+      !host.BuildingMacroModel() && host.MainFormShown()) {
+    host.StartAdaptiveSweep();
+    return TComputationOutcome::HandedToAdaptiveSweep;
+  }
+  // 2. and 3. An unchanged structure with results.
+  bool asked = false;
+  if (ResultsValid && ResultsAvailable && !host.ZentrixRunning() && !host.Optimizing() &&
+      !host.EmbeddedMode() && !host.BatchRunning() && !host.ParametricRunning() &&
+      !host.nodialogs()) {
+    asked = true;
+    // Unattended, the run was asked for on purpose ("/R"): compute again.
+    if (MessageDlg(UnchangedStructureQuestion, mtWarning, mbOKCancel, 0, mrOk) == mrCancel) {
+      host.HideProgress();
+      return TComputationOutcome::Cancelled;
+    }
+  }
+  if (!asked && !ProjectModified && ResultsValid && ResultsAvailable && !host.ZentrixRunning() &&
+      !host.Optimizing() && !host.BatchRunning() && !host.ParametricRunning() &&
+      !host.nodialogs()) {
+    host.HideProgress();
+    return TComputationOutcome::SkippedUnchanged;
+  }
+  // 4. to 6. Checks.
+  if (ListaPorte.empty()) {
+    MessageDlg(NoPortText, mtError, {mbOK}, 0);
+    host.HideProgress();
+    return TComputationOutcome::Refused;
+  }
+  if (!Test25DConsistency()) {
+    Beep();
+    MessageDlg(Parity25DText, mtError, {mbOK}, 0);
+    return TComputationOutcome::Refused;
+  }
+  if (!TestEnlcosureToPortsConsistency()) {
+    Beep();
+    MessageDlg(MagneticWallPortText, mtError, {mbOK}, 0);
+    return TComputationOutcome::Refused;
+  }
+  // 7. Preparation.
+  host.ClearMessageLog();
+  host.DisableModify();
+  EditorHandBack handBack(host);
+  FileVersion = 15;
+  host.SetApplicationTitle(ProcessingTitle);
+  AbortRequested = false;
+  // 8. and 9.
+  host.MeshStructure();
+  if (AbortRequested) return TComputationOutcome::MeshAborted;
+  host.GenerateDeEmbedStd();
+  // 10. Mode counts against the mesh's suggestion (at least 16 each way).
+  const int suggestedX = std::max(SuggestedModesX, 16);
+  const int suggestedZ = std::max(SuggestedModesZ, 16);
+  if (suggestedX != NMax || suggestedZ != MMax) {
+    if (!host.MainFormShown() || host.Optimizing() || host.BatchRunning() ||
+        host.ParametricRunning() || host.nodialogs() || host.DataFormCbAlwaysUseSuggmodes()) {
+      host.DataFormBapplyClick();
+      NMax = suggestedX;
+      MMax = suggestedZ;
+    } else if (MessageDlg(ModeCountQuestion, mtWarning, {mbYes, mbNo, mbHelp}, 3700, mrNo) == mrYes) {
+      // The user reviews the settings; nothing is computed, progress and status stay as they are.
+      handBack.Disarm();
+      host.DataFormMakeBapplyDefault();
+      host.AnalysisData1Click();
+      host.EnableModify();
+      host.SetApplicationTitle(IdleTitle);
+      return TComputationOutcome::VerifySettings;
+    }
+  }
+  // 11. The sweep.
+  host.RunEmSimulation();
+  if (host.CloseServerEditorVisible()) host.SetSolutionStateBit(4);
+  return TComputationOutcome::Ran;  // 12. by handBack
+}
+
+}  // namespace quelmar

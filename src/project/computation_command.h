@@ -1,0 +1,90 @@
+// The computation command: the one entry through which every electromagnetic run of the open
+// project starts. It hands over to the adaptive sweep when asked, skips an unchanged structure,
+// checks ports against the layer parity and the side walls, meshes, builds the de-embedding
+// standards, reconciles the box-mode counts with the mesh's suggestion, runs the sweep and gives
+// the editor back. What lies outside the core (windows, run flags of other subsystems, the
+// mesher, the standards and the solver driver) is reached through TComputationHost, which a
+// test replaces by a fake. Whatever fails, the editor ends editable with no run marked active.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace quelmar {
+
+// What the command needs around it. The defaults are the headless program's: no window shown,
+// the shared run flags, the suggested mode counts always taken, the layout's mesher on the editor's
+// lists, the standards from the editor's shapes and the solver driver installed in RunSweep.
+class TComputationHost {
+ public:
+  virtual ~TComputationHost() = default;
+
+  // Run flags owned by other subsystems (by default the shared flags of layout/state.h).
+  virtual bool EmbeddedMode() const;
+  virtual bool Optimizing() const;
+  virtual bool ZentrixRunning() const;
+  virtual bool BuildingMacroModel() const;
+  virtual bool nodialogs() const { return false; }  // a script asked to run without dialogs
+  virtual bool BatchRunning() const;
+  virtual bool ParametricRunning() const;
+  virtual bool MainFormShown() const { return false; }  // Application.ShowMainForm
+  // Substrate window: "Invo&ke automatically Zentrix", "Always use suggested values".
+  virtual bool DataFormCbAutoZentrix() const { return false; }
+  virtual bool DataFormCbAlwaysUseSuggmodes() const { return true; }
+  // "Cl&ose Server Editor" is visible: the automation server's editor is open.
+  virtual bool CloseServerEditorVisible() const { return false; }
+
+  // Windows.
+  virtual void StartAdaptiveSweep() {}  // TFmInterpolate.BRunClick
+  virtual void DisableModify() {}
+  virtual void EnableModify() {}
+  virtual void SetApplicationTitle(const std::string&) {}  // and the tray icon's hint
+  virtual void SetEditorStatus(const std::string&) {}      // status panel 1
+  virtual void HideProgress() {}
+  virtual void ClearMessageLog();
+  virtual void DataFormBapplyClick() {}       // writes the suggested counts into the window
+  virtual void DataFormMakeBapplyDefault() {}
+  virtual void AnalysisData1Click() {}        // the analysis settings, modally
+  virtual void SetSolutionStateBit(int) {}
+
+  // Work.
+  virtual void MeshStructure();
+  virtual void GenerateDeEmbedStd();
+  virtual void RunEmSimulation();
+};
+
+// The solver's sweep, installed by whoever links the driver in; without it a run fails with
+// std::logic_error.
+extern std::function<void()> RunEmSimulationHook;
+
+// How a call ended, for callers that must act on it (the unattended "/R" run).
+enum class TComputationOutcome {
+  HandedToAdaptiveSweep,
+  Cancelled,        // "start anyway?" answered Cancel
+  SkippedUnchanged,  // automation host, nothing modified
+  Refused,          // no port, 2.5D parity, magnetic wall
+  MeshAborted,
+  VerifySettings,   // mode question answered Yes
+  Ran,              // the sweep ran (ResultsAvailable tells whether it produced points)
+};
+
+// The command. Exceptions of the mesher, the standards or the solver pass to the caller after
+// the editor was given back (editing enabled, SimulationRunning clear, progress hidden).
+TComputationOutcome Computation1Click(TComputationHost& host);
+
+// 2.5D parity: via ports only on shapes of vertical-current levels, edge and internal ports only
+// on planar levels. True outside 2.5D mode.
+bool Test25DConsistency();
+// No edge port on a magnetic side wall (x = BoxDimX or z = BoxDimZ).
+bool TestEnlcosureToPortsConsistency();
+
+extern const char* const UnchangedStructureQuestion;
+extern const char* const NoPortText;
+extern const char* const Parity25DText;
+extern const char* const MagneticWallPortText;
+extern const char* const ModeCountQuestion;
+inline constexpr const char* ProcessingTitle = " ORLIX: Processing ";
+inline constexpr const char* IdleTitle = " ORLIX";
+inline constexpr const char* EditingModeText = "Editing mode";
+
+}  // namespace quelmar

@@ -1,0 +1,96 @@
+#include "project/deembed_planes.h"
+
+#include <cmath>
+
+#include "layout/layout_services.h"
+#include "layout/state.h"
+#include "netdata/message_log.h"
+#include "platform/dialogs.h"
+#include "platform/number_text.h"
+#include "solver/box_modes.h"
+#include "solver/expression.h"
+#include "solver/state.h"
+
+namespace quelmar {
+
+namespace {
+constexpr const char* kSideNames[4] = {"Left", "Right", "Top", "Bottom"};
+
+int SidePort(const TMyShape& s, int side) {
+  const int ports[4] = {s.PortL, s.PortR, s.PortT, s.PortB};
+  return ports[side];
+}
+
+void ClearLog() {
+  FmEvents.Memo1.Lines.Clear();
+  if (!LayoutServices.AppendLog) LayoutRecord.LogLines.clear();  // the headless log
+}
+}  // namespace
+
+const char* const PlaneAccuracyHint =
+    "Hint: if this is the case you could try by displacing the de-embedding plane or add to your "
+    "structure top and bottom metal covers";
+
+std::string PlaneAccuracyRemark(double cutoffGHz, const char* sideName) {
+  return "Remark: de-embedded results could lose accuracy over and near " +
+         FloatToStrF(cutoffGHz, FloatFormat::Fixed, 8, 5) + " GHz: " +
+         "the enclosure of the structure is a waveguide having a different number of over "
+         "cut-off modes " +
+         " with respect to the calibration structure for the " + sideName + " ports";
+}
+
+void VeriFyDeEmbeddingPlanes() {
+  bool remarked = false;
+  for (int s = 0; s < 4; ++s) {
+    if (!(DeEmbDistance[s] > 1e-9)) continue;
+    double cutoff = 0;
+    if (!CompareCutoffLists(DeEmbDistance[s], cutoff, s < 2)) {
+      LogAddOnce(PlaneAccuracyRemark(cutoff, kSideNames[s]));
+      LogAddOnce(PlaneAccuracyHint);
+      remarked = true;
+    }
+  }
+  if (!remarked) ClearLog();
+}
+
+void SpecifydeEmbeddingplane1Click(TDeEmbeddingPlaneHost& host) {
+  TMyShape* shape = host.SelectedShape();
+  if (!shape) return;
+  ResultsValid = false;
+  TResistDlg1& d = ResistDlg1;
+  d.Label1 = "DeEmbedding distance [" + host.UnitName() + "]";
+  d.GroupDielVisible = d.GroupChannelVisible = d.GrScaleResVisible = false;
+  d.Ea = FloatToStrF(HStdBoxSize / LengthUnit, FloatFormat::General, 8, 0);
+  d.Eb = FloatToStrF(VStdBoxSize / LengthUnit, FloatFormat::General, 8, 0);
+  d.PanelCalibrationVisible = true;
+  for (int s = 0; s < 4; ++s) {
+    if (SidePort(*shape, s) < 0) continue;
+    d.Caption = std::string("Plane reference distance for ") + kSideNames[s] + " Ports";
+    d.EResistivity = FloatToStrF(DeEmbDistance[s] / LengthUnit, FloatFormat::General, 15, 0);
+    d.LocalModified = false;
+    d.ModalResult = 0;
+    if (host.ShowModal(d) != 1 || !d.LocalModified) continue;
+    double value = 0;
+    try {
+      value = EvaluateExpression(d.EResistivity);
+    } catch (const std::exception& e) {
+      MessageDlg(e.what(), mtError, {mbOK}, 0);
+      d.PanelCalibrationVisible = false;
+      return;
+    }
+    DeEmbDistance[s] = std::fabs(value * LengthUnit);
+    ProjectModified = true;
+    FileVersion = 15;
+    host.DisableResultCommands();
+    ResultFrequencyCount = 0;
+    ResultsValid = false;
+    ClearAsymptoticInfoService();
+    RefPlaneCheckPending = true;  // the next mesh checks the port shapes' reference planes
+    ClearLog();
+  }
+  d.PanelCalibrationVisible = false;
+  VeriFyDeEmbeddingPlanes();
+  if (ProjectModified && !DisableMeshWarnings1Checked) MeshWarningShown = false;
+}
+
+}  // namespace quelmar

@@ -1,0 +1,35 @@
+// De-embedding planes: the command that asks each side's reference-plane distance for the sides
+// on which the selected shape has ports (the material window in its distance guise), and the
+// check that remarks when a plane leaves the enclosure and the calibration standard with
+// different numbers of propagating box modes. Distances in metres, never negative; frequencies
+// in GHz. The check only writes remarks to the message log; it never blocks.
+#pragma once
+
+#include <string>
+
+#include "layout/shape.h"
+#include "project/material_spec.h"
+
+namespace quelmar {
+
+// Remarks for sides whose plane changes the count of propagating modes; clears the message log
+// when no side has one.
+void VeriFyDeEmbeddingPlanes();
+
+std::string PlaneAccuracyRemark(double cutoffGHz, const char* sideName);
+extern const char* const PlaneAccuracyHint;
+
+class TDeEmbeddingPlaneHost {
+ public:
+  virtual ~TDeEmbeddingPlaneHost() = default;
+  virtual TMyShape* SelectedShape() = 0;
+  virtual std::string UnitName() { return "mm"; }
+  virtual int ShowModal(TResistDlg1& dlg) = 0;  // the window's modal result
+  virtual void DisableResultCommands() {}       // 3D graph, line parameters; hides their window
+};
+
+// "Specify de-Em&bedding plane". A distance text that does not evaluate ends the command with
+// the parser's message: that side and the sides not yet asked keep their distances.
+void SpecifydeEmbeddingplane1Click(TDeEmbeddingPlaneHost& host);
+
+}  // namespace quelmar

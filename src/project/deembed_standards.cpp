@@ -1,0 +1,297 @@
+#include "project/deembed_standards.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "layout/contacts.h"
+#include "layout/layout_services.h"
+#include "layout/mesh_rectangle.h"
+#include "layout/state.h"
+#include "numerics/geometry.h"
+#include "solver/simulation_driver.h"
+#include "solver/state.h"
+
+namespace quelmar {
+
+std::array<bool, 4> AutoDeEmb{};
+
+namespace {
+
+constexpr const char* kSideNames[4] = {"Left", "Right", "Top", "Bottom"};
+
+bool AlongX(int side) { return side < 2; }
+
+int& SidePort(TMyShape& s, int side) {
+  switch (side) {
+    case 0: return s.PortL;
+    case 1: return s.PortR;
+    case 2: return s.PortT;
+    default: return s.PortB;
+  }
+}
+int SidePort(const TMyShape& s, int side) { return SidePort(const_cast<TMyShape&>(s), side); }
+int OppositeSide(int side) { return side ^ 1; }
+
+bool TouchesWall(const TMyShape& s, int side) {
+  switch (side) {
+    case 0: return IsEqualRel(s.Posx, 0);
+    case 1: return IsEqualRel(s.Posx + s.Dimx, BoxDimX);
+    case 2: return IsEqualRel(s.Posy, 0);
+    default: return IsEqualRel(s.Posy + s.Dimz, BoxDimZ);
+  }
+}
+
+// The shape reaches inside half the standard's length from the wall.
+bool ReachesIntoStandard(const TMyShape& s, int side, double stdLength) {
+  switch (side) {
+    case 0: return stdLength / 2 > s.Posx + 1e-9;
+    case 1: return s.Posx + s.Dimx > BoxDimX - stdLength / 2 + 1e-9;
+    case 2: return stdLength / 2 > s.Posy + 1e-9;
+    default: return s.Posy + s.Dimz > BoxDimZ - stdLength / 2 + 1e-9;
+  }
+}
+
+// Holds the lateral wall kinds while the standards are meshed (their far wall is a conductor)
+// and puts them back however the call ends.
+class WallKindGuard {
+ public:
+  WallKindGuard() : right_(RightWallPMC), lower_(LowerWallPMC) {}
+  ~WallKindGuard() { Restore(); }
+  WallKindGuard(const WallKindGuard&) = delete;
+  WallKindGuard& operator=(const WallKindGuard&) = delete;
+  void RestoreRight() { RightWallPMC = right_; }
+  void Restore() {
+    RightWallPMC = right_;
+    LowerWallPMC = lower_;
+  }
+
+ private:
+  bool right_, lower_;
+};
+
+std::unique_ptr<TEdgePort> NewPortControl(int layer) {
+  auto p = std::make_unique<TEdgePort>();
+  p->Visible = false;
+  p->Layer = layer;
+  return p;
+}
+
+// Copies shape i into the side's standard (case A: a port shape, with its three ports; case B:
+// a conductor touching the wall) and meshes the copy.
+void CopyIntoStandard(const TMyShape& shape, int i, int side, bool caseA, TMyShape& copy,
+                      TContactLists& contacts) {
+  double c1 = 0, c2 = 0, length = 0;
+  // A shape that only meets the wall at a vertex has no span to copy; it is not part of the
+  // standard (its span would otherwise be read from nothing).
+  if (!PolygonEdgeOnWallSpan(shape, side, c1, c2, length)) return;
+
+  const bool alongX = AlongX(side);
+  const double stdLength = StdLength[side];
+  const double B = alongX ? BoxDimX : BoxDimZ;
+
+  copy.Assign(shape);
+  copy.PortL = copy.PortR = copy.PortT = copy.PortB = -1;
+  copy.ViaPort = copy.InternalPortV = copy.InternalPortH = -1;
+
+  if (!caseA) {
+    if (shape.Active()) LogAddOnce(ActiveBrickStandardWarning(kSideNames[side]));
+    const double extent = alongX ? shape.Dimx : shape.Dimz;
+    if (stdLength / 2 > extent + 1e-9 && !AutoDeEmb[side])
+      LogAddOnce(DiscontinuityStandardRemark(kSideNames[side]));
+  }
+  copy.SetShape(TNewShapeType::stNRectangle);
+
+  // Across the line: the shape's edge on the wall.
+  const double start = std::min(c1, c2);
+  if (alongX) {
+    copy.Posy = start;
+    copy.Dimz = length;
+    copy.BorderyT = start;
+    copy.BorderyB = start + length;
+  } else {
+    copy.Posx = start;
+    copy.Dimx = length;
+    copy.BorderxL = start;
+    copy.BorderxR = start + length;
+  }
+  // Along the line: from the wall, the standard's length.
+  switch (side) {
+    case 0:
+      copy.Dimx = stdLength;
+      copy.BorderxR = copy.Posx + stdLength;
+      break;
+    case 1:
+      copy.Dimx = stdLength;
+      copy.Posx = 0;
+      copy.BorderxL = 0;
+      copy.BorderxR = stdLength;
+      break;
+    case 2:
+      copy.Dimz = stdLength;
+      if (caseA) {
+        copy.Posy = 0;
+        copy.BorderyT = 0;
+        copy.BorderyB = stdLength;
+      } else {
+        copy.BorderyB = copy.Posy + stdLength;
+      }
+      break;
+    default:
+      copy.Dimz = stdLength;
+      copy.Posy = 0;
+      copy.BorderyT = 0;
+      copy.BorderyB = stdLength;
+      break;
+  }
+  if (caseA) (alongX ? copy.DrawBorderx : copy.DrawBorderz) = 1;
+
+  // The edge mesh sits at (box length along the line) / ratio from the border: scaling the
+  // ratio by the standard's box keeps that distance in metres equal to the structure's.
+  double& ratio = alongX ? copy.BorderRatiox : copy.BorderRatioz;
+  ratio = ratio * stdLength / B;
+  if (!AutoDeEmb[side]) {
+    const double extent = alongX ? copy.BorderxR - copy.BorderxL : copy.BorderyB - copy.BorderyT;
+    if (std::min(stdLength / ratio, extent / 2) + 1e-9 >= DeEmbDistance[side]) {
+      // The edge-mesh line would reach the de-embedding plane: keep the shape's own ratio (a
+      // finer edge mesh) and solve the standard with the structure's own modes.
+      ratio = ratio * B / stdLength;
+      StdUseMainModes[side] = true;
+    }
+  }
+  copy.AssignItsRect();
+
+  TStandardLists lists = StandardListsOf(side);
+  int planeIndex = -1;
+  if (caseA) {
+    const int layer = NSubs - copy.DLayer - 1;
+    lists.Ports.push_back(NewPortControl(layer));
+    SidePort(copy, side) = static_cast<int>(lists.Ports.size()) - 1;
+    lists.Ports.push_back(NewPortControl(layer));
+    SidePort(copy, OppositeSide(side)) = static_cast<int>(lists.Ports.size()) - 1;
+    lists.PlanePorts.push_back(NewPortControl(layer));
+    planeIndex = static_cast<int>(lists.PlanePorts.size()) - 1;
+  }
+  if (copy.UniformMesh) {
+    copy.FracLambdax = BoxDimX / copy.BorderRatiox;
+    copy.FracLambdaz = BoxDimZ / copy.BorderRatioz;
+  }
+  MeshRectangle(copy, lists.Jx, lists.Jy, lists.Jz, lists.SpecialJx, lists.SpecialJz, contacts,
+                lists.Ports, lists.PlanePorts, lists.VDimx, lists.VDimY, lists.VDimz, lists.VNdimx,
+                lists.VNDimz, true, alongX, alongX ? stdLength : BoxDimX,
+                alongX ? BoxDimZ : stdLength, i, planeIndex);
+}
+
+}  // namespace
+
+std::string ActiveBrickStandardWarning(const char* sideName) {
+  return std::string(
+             "WARNING: no active brick should be defined between the port and its de-embedding "
+             "plane; this happens at ") +
+         sideName + " port(s); the standard being defined for de-embedding may lead to wrong results!";
+}
+
+std::string DiscontinuityStandardRemark(const char* sideName) {
+  return std::string("Remark: the de-embedding plane for ") + sideName +
+         " ports is defined after a discontinuity; the standard being defined for de-embedding "
+         "may lead to wrong results!";
+}
+
+TStandardLists StandardListsOf(int side) {
+  switch (side) {
+    case 0:
+      return {ListaJxDL, ListaJyDL, ListaJzDL, ListaSpecialJxDL, ListaSpecialJzDL, ListaPorteDL,
+              ListaPortePlaneDL, VDimxDL, VDimYDL, VDimzDL, VNdimxDL, VNDimzDL, EmptyLayerDL};
+    case 1:
+      return {ListaJxDR, ListaJyDR, ListaJzDR, ListaSpecialJxDR, ListaSpecialJzDR, ListaPorteDR,
+              ListaPortePlaneDR, VDimxDR, VDimYDR, VDimzDR, VNdimxDR, VNDimzDR, EmptyLayerDR};
+    case 2:
+      return {ListaJxDT, ListaJyDT, ListaJzDT, ListaSpecialJxDT, ListaSpecialJzDT, ListaPorteDT,
+              ListaPortePlaneDT, VDimxDT, VDimYDT, VDimzDT, VNdimxDT, VNDimzDT, EmptyLayerDT};
+    default:
+      return {ListaJxDB, ListaJyDB, ListaJzDB, ListaSpecialJxDB, ListaSpecialJzDB, ListaPorteDB,
+              ListaPortePlaneDB, VDimxDB, VDimYDB, VDimzDB, VNdimxDB, VNDimzDB, EmptyLayerDB};
+  }
+}
+
+bool PolygonEdgeOnWallSpan(const TMyShape& shape, int side, double& c1, double& c2,
+                           double& length) {
+  const int n = std::min(shape.numPoints(), static_cast<int>(shape.RPoints.size()));
+  const bool vertical = side < 2;  // the wall is a line x = const
+  const double wall = side == 0 || side == 2 ? 0.0 : (side == 1 ? BoxDimX : BoxDimZ);
+  for (int k = 0; k < n; ++k) {
+    const TRealPoint& a = shape.RPoints[static_cast<std::size_t>(k)];
+    const TRealPoint& b = shape.RPoints[static_cast<std::size_t>((k + 1) % n)];
+    const double ua = vertical ? a.x : a.y, ub = vertical ? b.x : b.y;
+    if (n < 2 || !IsEqualRel(ua, wall) || !IsEqualRel(ub, wall)) continue;
+    const double va = vertical ? a.y : a.x, vb = vertical ? b.y : b.x;
+    if (va == vb) continue;  // a single vertex is no edge
+    c1 = va;
+    c2 = vb;
+    length = std::abs(va - vb);
+    return true;
+  }
+  return false;
+}
+
+void GenerateDeEmbedStd(const TShapeList& shapes, bool automaticDeembed) {
+  WallKindGuard walls;
+  TMyShape copy;  // scratch: receives each copy in turn
+  TMeshedShapeListScope scope(shapes);
+
+  for (int s = 0; s < 4; ++s) {
+    SideHasPorts[static_cast<std::size_t>(s)] =
+        std::any_of(shapes.begin(), shapes.end(), [s](const auto& p) { return SidePort(*p, s) > -1; });
+    AutoDeEmb[static_cast<std::size_t>(s)] = IsEqualRel(DeEmbDistance[s], 0) && automaticDeembed;
+  }
+  for (int s = 0; s < 4; ++s) {
+    TStandardLists l = StandardListsOf(s);
+    for (NfyType* a : {&l.VDimx, &l.VDimY, &l.VDimz, &l.VNdimx, &l.VNDimz}) a->fill(0);
+    l.EmptyLayer.fill(false);
+  }
+  TContactLists contacts;
+  BuildPolygonContactLists(shapes, contacts, false);
+  StdUseMainModes.fill(false);
+  RightWallPMC = false;
+
+  for (int s = 0; s < 4; ++s) {
+    TStandardLists l = StandardListsOf(s);
+    l.Jx.clear();
+    l.Jy.clear();
+    l.Jz.clear();
+    l.SpecialJx.clear();
+    l.SpecialJz.clear();
+    l.Ports.clear();
+    l.PlanePorts.clear();
+    const bool build = DeEmbDistance[s] > 1e-9 || (AutoDeEmb[s] && SideHasPorts[s]);
+    if (build) {
+      for (std::size_t i = 0; i < shapes.size(); ++i) {
+        const TMyShape& shape = *shapes[i];
+        StdLength[s] = AutoDeEmb[s] ? (AlongX(s) ? HStdBoxSize : VStdBoxSize) : 2 * DeEmbDistance[s];
+        const int port = SidePort(shape, s);
+        if (port >= 0) {
+          CopyIntoStandard(shape, static_cast<int>(i), s, true, copy, contacts);
+        } else if (TouchesWall(shape, s)) {
+          CopyIntoStandard(shape, static_cast<int>(i), s, false, copy, contacts);
+        } else if (port == -1 && !AutoDeEmb[s] && ReachesIntoStandard(shape, s, StdLength[s])) {
+          LogAddOnce(DiscontinuityStandardRemark(kSideNames[s]));
+        }
+      }
+    }
+    if (s == 1) {
+      walls.RestoreRight();
+      LowerWallPMC = false;
+    }
+  }
+  walls.Restore();
+
+  for (int k = 1; k <= NumConductorLevels && k <= MaxLevels; ++k)
+    for (int s = 0; s < 4; ++s) {
+      TStandardLists l = StandardListsOf(s);
+      const std::size_t e = static_cast<std::size_t>(k - 1);
+      l.EmptyLayer[e] = l.VDimx[e] == 0 && l.VDimY[e] == 0 && l.VDimz[e] == 0;
+    }
+  for (int s = 0; s < 4; ++s) AutoDeEmb[s] = AutoDeEmb[s] && !StandardListsOf(s).Ports.empty();
+}
+
+}  // namespace quelmar

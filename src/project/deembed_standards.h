@@ -1,0 +1,55 @@
+// The de-embedding standards: for each side of the enclosure that needs one, the feeding lines
+// that run into that wall are copied, cut to the standard's length, given a port at each end and
+// one at the de-embedding plane, and meshed into the side's own cell lists and per-level counts.
+// Sides are 0 left (x = 0), 1 right (x = BoxDimX), 2 top (z = 0), 3 bottom (z = BoxDimZ);
+// lengths in metres. The per-side lists (layout/cells.h) own their records and ports. Doubtful
+// standards are still built and only remarked on in the message log; nothing is refused.
+#pragma once
+
+#include <array>
+
+#include "layout/cells.h"
+#include "layout/port.h"
+#include "layout/shape.h"
+
+namespace quelmar {
+
+// Per side: the standard is the automatic one (no distance, "Automatic Deembed", ports present).
+extern std::array<bool, 4> AutoDeEmb;
+// StdUseMainModes (per side: solve the standard with the structure's own mode count along its
+// line) is the solver driver's; the generator clears it and sets it per side.
+
+// References to one side's lists and arrays.
+struct TStandardLists {
+  TJxList& Jx;
+  TJyList& Jy;
+  TJzList& Jz;
+  TSpecialJxList& SpecialJx;
+  TSpecialJzList& SpecialJz;
+  TPortList& Ports;       // end ports: wall, far end, wall, far end ...
+  TPortList& PlanePorts;  // one internal port per copied port shape
+  NfyType& VDimx;
+  NfyType& VDimY;
+  NfyType& VDimz;
+  NfyType& VNdimx;
+  NfyType& VNDimz;
+  TEmptyLayerFlags& EmptyLayer;
+};
+TStandardLists StandardListsOf(int side);
+
+// The first edge of the shape's outline (closing edge last) whose two ends lie on the side's
+// wall: its ends' coordinates along the wall and its length. False, outputs untouched, when the
+// outline has no edge on that wall (a shape that meets the wall at one vertex).
+bool PolygonEdgeOnWallSpan(const TMyShape& shape, int side, double& c1, double& c2,
+                           double& length);
+
+// Rebuilds the four standards from `shapes` (the editor's ListaOggetti). automaticDeembed is the
+// substrate window's "Automatic Deembed" box. RightWallPMC and LowerWallPMC are back at their
+// values on return.
+void GenerateDeEmbedStd(const TShapeList& shapes, bool automaticDeembed);
+
+// Remark texts for a side name ("Left", "Right", "Top", "Bottom").
+std::string ActiveBrickStandardWarning(const char* sideName);
+std::string DiscontinuityStandardRemark(const char* sideName);
+
+}  // namespace quelmar

@@ -1,0 +1,365 @@
+#include "project/material_spec.h"
+
+#include <cmath>
+
+#include "layout/layout_services.h"
+#include "layout/state.h"
+#include "numerics/geometry.h"
+#include "platform/dialogs.h"
+#include "platform/number_text.h"
+#include "solver/expression.h"
+#include "solver/state.h"
+
+namespace quelmar {
+
+TResistDlg1 ResistDlg1;
+std::function<bool(const std::string&)> IncludesVariablesHook;
+
+namespace {
+
+constexpr TColor Rgb(int r, int g, int b) { return static_cast<TColor>(r | (g << 8) | (b << 16)); }
+constexpr TColor kConductor = Rgb(0, 0, 255), kConductorUn = Rgb(255, 255, 0);
+constexpr TColor kDielectric = Rgb(0, 128, 0), kDielectricUn = Rgb(0, 255, 0);
+constexpr TColor kActive = Rgb(228, 114, 97), kActiveUn = Rgb(244, 202, 196);
+
+// A value field read by the expression rule: the text is kept beside its value when it uses the
+// frequency "f" or a project variable.
+struct Field {
+  double Value = 0;
+  std::string Exp;
+};
+
+Field ReadField(const std::string& text) {
+  ExprParser.SetVar("f", FMinGHz * 1e9);
+  Field f;
+  f.Value = EvaluateExpression(text);
+  const bool usesF = text.find_first_of("fF") != std::string::npos;
+  if (usesF || (IncludesVariablesHook && IncludesVariablesHook(text))) f.Exp = text;
+  return f;
+}
+
+std::string ValueText(const std::string& exp, double v, int digits) {
+  return exp.empty() ? FloatToStrF(v, FloatFormat::General, digits, 0) : exp;
+}
+
+// Every field of the window, read before anything changes.
+struct MaterialValues {
+  Field Resistivity, epsr, tand, gm, tau;
+  double scaleLength = 0;  // [m]
+  double ctrlPlane = 0;    // [m]
+};
+
+bool ReadAll(const TResistDlg1& d, MaterialValues& v) {
+  try {
+    v.Resistivity = ReadField(d.EResistivity);
+    v.scaleLength = EvaluateExpression(d.EScaleFact) * LengthUnit;
+    if (d.CbIsDielectric) {
+      v.epsr = ReadField(d.Epermittivity);
+      v.tand = ReadField(d.Edtand);
+    }
+    if (d.cbControlledSource) {
+      v.gm = ReadField(d.Egm);
+      v.tau = ReadField(d.ETau);
+      v.ctrlPlane = EvaluateExpression(d.ECtrlPlane) * LengthUnit;
+    }
+    return true;
+  } catch (const std::exception& e) {
+    MessageDlg(e.what(), mtError, {mbOK}, 0);
+    return false;
+  }
+}
+
+bool InStack(int layer) { return layer >= 0 && layer <= MaxLayers; }
+
+// The material of a shape as results depend on it.
+bool SameMaterial(const TMyShape& a, const TMyShape& b) {
+  return a.Resistivity == b.Resistivity && a.ResistivityExp == b.ResistivityExp &&
+         a.scaleFact == b.scaleFact && a.scaleResistivity == b.scaleResistivity &&
+         a.ForceSkinEffect == b.ForceSkinEffect && a.Material == b.Material && a.epsr == b.epsr &&
+         a.epsrExp == b.epsrExp && a.tand == b.tand && a.tandExp == b.tandExp &&
+         a.Active() == b.Active() && a.gm == b.gm && a.gmExp == b.gmExp && a.tau == b.tau &&
+         a.tauExp == b.tauExp && a.ctrlPlane() == b.ctrlPlane() && a.ctrlLayer == b.ctrlLayer &&
+         a.HorizChan() == b.HorizChan();
+}
+
+void ScaleResistivityRemark(const TMyShape& s) {
+  if (s.scaleResistivity == 1 && InStack(s.DLayer) && NfyLayer[s.DLayer] > 1)
+    LogAdd(
+        "Warning: the \"scale resistivity\" option should not be used if the layer embedding the "
+        "conductor has more than 1 vertical (thickness direction) subsections [Ny>1]");
+}
+
+void CommonValues(const TResistDlg1& d, const MaterialValues& v, TMyShape& s) {
+  s.Resistivity = v.Resistivity.Value;
+  s.ResistivityExp = v.Resistivity.Exp;
+  const double h = InStack(s.DLayer) ? HLayer[s.DLayer] : 0.0;
+  if (h > 0) s.scaleFact = v.scaleLength / h;  // a fraction of the layer's thickness
+  s.scaleResistivity = d.CBScaleRes ? 1 : 0;
+  s.ForceSkinEffect = d.CbSkin ? 1 : 0;
+}
+
+// The dielectric checks; `blocked` tells whether a blocking message was shown in this pass.
+void DielectricValues(const MaterialValues& v, TMyShape& s, bool& blocked, bool& muWarned,
+                      bool permeabilityBeforeResistivity) {
+  s.Material = 1;
+  s.epsr = v.epsr.Value;
+  s.epsrExp = v.epsr.Exp;
+  s.tand = v.tand.Value;
+  s.tandExp = v.tand.Exp;
+  const int L = InStack(s.DLayer) ? s.DLayer : 0;
+  if (!blocked && IsEqualRel(s.epsr, EpsLayer[L].Re)) {
+    Beep(BeepKind::Warning);
+    MessageDlg("Warning: the dielectric brick cannot assume the same permittivity of the embedding substrate!",
+               mtWarning, {mbOK}, 0);
+    blocked = true;
+  }
+  auto mu = [&] {
+    if (!muWarned && MuLayer[L].Re > 1.000000001) {
+      MessageDlg("Warning: the inserted dielectric brick will share the magnetic permeability (>1) of its embedding layer",
+                 mtWarning, {mbOK}, 0);
+      muWarned = true;
+    }
+  };
+  if (permeabilityBeforeResistivity) mu();
+  if (!blocked && IsEqualRel(s.Resistivity, 0)) {
+    Beep(BeepKind::Warning);
+    MessageDlg("Warning: the dielectric brick cannot assume zero resistivity!", mtWarning, {mbOK}, 0);
+    blocked = true;
+  }
+  if (!permeabilityBeforeResistivity) mu();
+}
+
+// After a pass: the project and its stored results.
+void AfterPass(bool materialChanged) {
+  ProjectModified = true;
+  FileVersion = 15;
+  if (materialChanged) {
+    ClearAsymptoticInfoService();
+    ResultFrequencyCount = 0;
+  }
+  ResultsValid = false;
+}
+
+}  // namespace
+
+void TResistDlg1::OKBtnClick() {
+  ModalResult = 1;
+}
+void TResistDlg1::BAllClick() { ModalResult = 12; }
+
+void TResistDlg1::CbIsDielectricClick() {
+  LocalModified = true;
+  if (CbIsDielectric && !GroupDielVisible) {
+    sampleColor = kDielectric;
+    SampleColorUn = kDielectricUn;
+    GroupDielVisible = true;
+  } else if (!CbIsDielectric && GroupDielVisible) {
+    sampleColor = cbControlledSource ? kActive : kConductor;
+    SampleColorUn = cbControlledSource ? kActiveUn : kConductorUn;
+    GroupDielVisible = false;
+  }
+}
+
+void TResistDlg1::cbControlledSourceClick() {
+  LocalModified = true;
+  GroupChannelVisible = cbControlledSource;
+  BAllEnabled = !cbControlledSource;
+  if (cbControlledSource) {
+    sampleColor = kActive;
+    SampleColorUn = kActiveUn;
+    CbIsDielectric = CBScaleRes = CbSkin = false;
+  } else {
+    sampleColor = CbIsDielectric ? kDielectric : kConductor;
+    SampleColorUn = CbIsDielectric ? kDielectricUn : kConductorUn;
+  }
+}
+
+void TResistDlg1::CBScaleResClick() {
+  LocalModified = true;
+  GrScaleResVisible = CBScaleRes;
+}
+
+void TResistDlg1::EScaleFactExit(const std::string& previousText) {
+  double v = 0;
+  try {
+    v = EvaluateExpression(EScaleFact);
+  } catch (const std::exception&) {
+    v = 0;
+  }
+  if (v <= 0) {
+    Beep();
+    MessageDlg("Invalid thickness value", mtError, {mbOK}, 0);
+    EScaleFact = previousText;
+  } else {
+    EScaleFact = FloatToStrF(v, FloatFormat::General, 15, 0);
+  }
+}
+
+void TResistDlg1::BapplyClick() {
+  double x = 0, z = 0;
+  try {
+    x = EvaluateExpression(Ea) * LengthUnit;
+    z = EvaluateExpression(Eb) * LengthUnit;
+  } catch (const std::exception& e) {
+    MessageDlg(e.what(), mtError, {mbOK}, 0);
+    return;
+  }
+  if (x < BoxDimX / 20) {
+    MessageDlg("Invalid value for x size: too small", mtInformation, {mbOK}, 0);
+    return;
+  }
+  if (x > 3 * BoxDimX) {
+    MessageDlg("Invalid value for x size: too large", mtInformation, {mbOK}, 0);
+    return;
+  }
+  HStdBoxSize = x;
+  if (z < BoxDimZ / 20) {
+    MessageDlg("Invalid value for z size: too small", mtInformation, {mbOK}, 0);
+    return;
+  }
+  if (z > 3 * BoxDimZ) {
+    MessageDlg("Invalid value for z size: too large", mtInformation, {mbOK}, 0);
+    return;
+  }
+  VStdBoxSize = z;
+}
+
+void FillMaterialDialog(TResistDlg1& d, const TMyShape& s) {
+  d.Label1 = "Resistivity [Ohm m]";
+  d.Caption = "Material Specifications";
+  d.PanelCalibrationVisible = false;
+  d.EResistivity = ValueText(s.ResistivityExp, s.Resistivity, 15);
+  const bool anyPort = s.PortL > -1 || s.PortR > -1 || s.PortT > -1 || s.PortB > -1 ||
+                       s.ViaPort > -1 || s.InternalPortV > -1 || s.InternalPortH > -1;
+  d.cbControlledSourceVisible = !anyPort;
+  const double h = InStack(s.DLayer) ? HLayer[s.DLayer] : 0.0;
+  d.EScaleFact = FloatToStrF(s.scaleFact * h / LengthUnit, FloatFormat::General, 8, 0);
+  d.sampleColor = s.StdColor;
+  d.SampleColorUn = s.UnselColor;
+  d.Epermittivity = ValueText(s.epsrExp, s.epsr, 15);
+  d.Edtand = ValueText(s.tandExp, s.tand, 15);
+  d.GroupDielVisible = false;
+  d.CbIsDielectric = s.Material == 1;
+  d.CbIsDielectricClick();
+  d.CBScaleRes = s.scaleResistivity == 1;
+  d.GrScaleResVisible = d.CBScaleRes;
+  d.ComboWhereIndex = s.ctrlLayer - 1;
+  d.Egm = ValueText(s.gmExp, s.gm, 8);
+  d.ETau = ValueText(s.tauExp, s.tau, 8);
+  d.ECtrlPlane = FloatToStrF(s.ctrlPlane() / LengthUnit, FloatFormat::General, 8, 0);
+  d.RadioDirectionIndex = s.HorizChan() ? 0 : 1;
+  d.CbSkin = s.ForceSkinEffect == 1;
+  d.cbControlledSource = s.Active();
+  d.cbControlledSourceClick();
+  if (s.Active()) {  // the click handler cleared the material boxes, as a user's click would
+    d.sampleColor = s.StdColor;
+    d.SampleColorUn = s.UnselColor;
+  }
+  d.LocalModified = false;
+}
+
+bool ApplyMaterialOK(const TResistDlg1& d, const std::vector<TMyShape*>& selection) {
+  MaterialValues v;
+  if (!ReadAll(d, v)) return false;
+  bool blocked = false, muWarned = false, changed = false;
+  for (TMyShape* s : selection) {
+    TMyShape before;
+    before.Assign(*s);
+    CommonValues(d, v, *s);
+    s->SetActive(d.cbControlledSource);
+    if (s->Active()) {
+      s->gm = v.gm.Value;
+      s->gmExp = v.gm.Exp;
+      s->tau = v.tau.Value;
+      s->tauExp = v.tau.Exp;
+      s->SetctrlPlane(v.ctrlPlane);
+      s->ctrlLayer = d.ComboWhereIndex + 1;
+      s->SetHorizChan(d.RadioDirectionIndex != 1);
+      const double lo = s->HorizChan() ? s->Posx : s->Posy;
+      const double hi = lo + (s->HorizChan() ? s->Dimx : s->Dimz);
+      if (!(lo <= s->ctrlPlane() && s->ctrlPlane() <= hi))
+        MessageDlg("Be careful: the control plane is defined outside the channel; its co-ordinates should should fall in the channel",
+                   mtInformation, {mbOK}, 0);
+      if (NSubs - s->DLayer == s->ctrlLayer + 1)
+        MessageDlg("Be careful: the control layer should not be the same containing the channel",
+                   mtInformation, {mbOK}, 0);
+      if (IsEqualAbs(s->Resistivity, 0) && !blocked) {
+        Beep(BeepKind::Warning);
+        MessageDlg("A controlled source cannot be applied to an ideal conductor; please modify the resistivity value",
+                   mtError, {mbOK}, 0);
+        blocked = true;
+      }
+      const int L = InStack(s->DLayer) ? s->DLayer : 0;
+      if (s->Active() && !blocked && NfyLayer[L] > 0 &&
+          !IsEqualRel(NfFactorLayer[L], 1.0 / NfyLayer[L])) {
+        Beep(BeepKind::Warning);
+        MessageDlg("A controlled source cannot be inserted into a layer having \"non-uniform\" slicing",
+                   mtError, {mbOK}, 0);
+        s->SetActive(false);
+        blocked = true;
+      }
+    }
+    if (d.CbIsDielectric) {
+      DielectricValues(v, *s, blocked, muWarned, false);
+    } else {
+      s->Material = -2;
+      s->epsr = s->tand = 0;
+      s->epsrExp.clear();
+      s->tandExp.clear();
+    }
+    s->StdColor = d.sampleColor;
+    s->UnselColor = d.SampleColorUn;
+    changed = changed || !SameMaterial(before, *s);
+  }
+  AfterPass(changed || d.LocalModified);
+  if (!selection.empty()) ScaleResistivityRemark(*selection.back());
+  return !blocked;
+}
+
+bool ApplyMaterialToAll(const TResistDlg1& d, const std::vector<TMyShape*>& shapes) {
+  MaterialValues v;
+  if (!ReadAll(d, v)) return false;
+  bool blocked = false, muWarned = false, changed = false;
+  for (TMyShape* s : shapes) {
+    if (s->Active()) continue;
+    TMyShape before;
+    before.Assign(*s);
+    CommonValues(d, v, *s);
+    s->StdColor = d.sampleColor;
+    s->UnselColor = d.SampleColorUn;
+    // Without "is a dielectric" a brick's dielectric values stay as they are.
+    if (d.CbIsDielectric) DielectricValues(v, *s, blocked, muWarned, true);
+    ScaleResistivityRemark(*s);
+    changed = changed || !SameMaterial(before, *s);
+  }
+  AfterPass(changed || d.LocalModified);
+  return !blocked;
+}
+
+void Resistivity1Click(TMaterialHost& host) {
+  TMyShape* selected = host.SelectedShape();
+  if (!selected) return;
+  for (;;) {
+    FillMaterialDialog(ResistDlg1, *selected);
+    ResistDlg1.ModalResult = 0;
+    const int result = host.ShowModal(ResistDlg1);
+    bool again = false;
+    if (result == 1 || result == 12) {
+      host.PushListeOggetti();
+      if (result == 1) {
+        again = !ApplyMaterialOK(ResistDlg1, host.GroupSelection());
+      } else {
+        std::vector<TMyShape*> all;
+        for (const auto& s : ListaOggetti) all.push_back(s.get());
+        again = !ApplyMaterialToAll(ResistDlg1, all);
+      }
+      host.DrawShapes();
+    }
+    if (ProjectModified) ResultsValid = false;
+    host.PushListeOggetti();
+    // No one can answer a window shown again in an unattended run.
+    if (!again || IsUnattended()) break;
+  }
+}
+
+}  // namespace quelmar

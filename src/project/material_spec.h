@@ -1,0 +1,70 @@
+// Material specification of the layout's shapes: the model of the "Material Specifications"
+// window (ResistDlg1, its controls under their names), filling it from a shape, and applying it
+// to the selected shapes or to every conductor and dielectric: resistivity (ohm m), scaling to a
+// thickness, skin effect, dielectric bricks (epsr, tand) and active bricks (gm, tau, control
+// plane in metres, control layer, channel direction), plus the calibration box size. Every field
+// is evaluated before any shape changes (a text that does not read changes nothing), and any
+// change of a material drops the stored results.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "layout/shape.h"
+
+namespace quelmar {
+
+class TResistDlg1 {
+ public:
+  std::string Caption, Label1;
+  std::string EResistivity, Epermittivity, Edtand, EScaleFact, Egm, ETau, ECtrlPlane, Ea, Eb;
+  bool CbIsDielectric = false, CBScaleRes = false, CbSkin = false, cbControlledSource = false;
+  bool cbControlledSourceVisible = true, GroupChannelVisible = false, GroupDielVisible = false;
+  bool GrScaleResVisible = false, BAllEnabled = true, PanelCalibrationVisible = false;
+  int ComboWhereIndex = 0;       // control layer - 1
+  int RadioDirectionIndex = 0;   // 0 "- x", 1 "- z"
+  TColor sampleColor = 0, SampleColorUn = 0;
+  bool LocalModified = false;
+  int ModalResult = 0;
+
+  void OKBtnClick();   // modal result 1
+  void BAllClick();    // modal result 12
+  void CancelBtnClick() { ModalResult = 2; }
+  void CbIsDielectricClick();
+  void cbControlledSourceClick();
+  void CBScaleResClick();
+  // Leaving the thickness field: a value <= 0 gives "Invalid thickness value" and the previous
+  // text back.
+  void EScaleFactExit(const std::string& previousText);
+  // Calibration box "Apply": bounds of 1/20 and 3 times the enclosure per axis.
+  void BapplyClick();
+};
+
+extern TResistDlg1 ResistDlg1;
+
+// Whether a text names a project variable (the variable sheet answers; none without it).
+extern std::function<bool(const std::string&)> IncludesVariablesHook;
+
+// Fills the window from a shape (the material guise).
+void FillMaterialDialog(TResistDlg1& dlg, const TMyShape& shape);
+
+// OK on the selection, or "All cond./diel." on every shape that is not an active brick. Returns
+// false when a field does not evaluate (its message shown, nothing changed) or a blocking check
+// fired (the applied values stay); the command then shows the window again.
+bool ApplyMaterialOK(const TResistDlg1& dlg, const std::vector<TMyShape*>& selection);
+bool ApplyMaterialToAll(const TResistDlg1& dlg, const std::vector<TMyShape*>& shapes);
+
+class TMaterialHost {
+ public:
+  virtual ~TMaterialHost() = default;
+  virtual TMyShape* SelectedShape() = 0;
+  virtual std::vector<TMyShape*> GroupSelection() = 0;
+  virtual int ShowModal(TResistDlg1& dlg) = 0;
+  virtual void PushListeOggetti() {}
+  virtual void DrawShapes() {}
+};
+// The editor's command: shows the window until it is cancelled or applied without a block.
+void Resistivity1Click(TMaterialHost& host);
+
+}  // namespace quelmar

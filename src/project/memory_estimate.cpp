@@ -1,0 +1,41 @@
+#include "project/memory_estimate.h"
+
+#include "layout/cells.h"
+#include "layout/mesh_structure.h"
+#include "platform/dialogs.h"
+#include "solver/numbering.h"
+#include "solver/state.h"
+
+namespace quelmar {
+
+std::uint64_t MatrixMemoryBytes(std::uint64_t unknowns, bool asymptotic) {
+  // One complex double per entry; the asymptotic estimator adds two matrices of the same order.
+  const std::uint64_t bytes = unknowns * unknowns * 16u;
+  return asymptotic ? 3u * bytes : bytes;
+}
+
+std::uint64_t GetMemoryNeeded(int& unknowns) {
+  MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+  NfyType offX{}, offY{}, offZ{};
+  unknowns = CountUnknowns(VDimx, VDimY, VDimz, offX, offY, offZ);
+  return MatrixMemoryBytes(static_cast<std::uint64_t>(unknowns < 0 ? 0 : unknowns), AsymptoticOn);
+}
+
+std::uint64_t GetMemoryNeeded() {
+  int unknowns = 0;
+  return GetMemoryNeeded(unknowns);
+}
+
+std::string MemoryInformationText(int unknowns, std::uint64_t bytes) {
+  const std::string n = std::to_string(unknowns);
+  return "This computation requires a " + n + "x" + n + " matrix (" + std::to_string(bytes) +
+         " bytes minimum)";
+}
+
+void Informationsaboutcomputation1Click() {
+  int unknowns = 0;
+  const std::uint64_t bytes = GetMemoryNeeded(unknowns);
+  MessageDlg(MemoryInformationText(unknowns, bytes), mtInformation, {mbOK}, 0);
+}
+
+}  // namespace quelmar

@@ -1,0 +1,21 @@
+// Kept apart from the preferences reader: the config header's ProgramFolder() and the solver's
+// ProgramFolder variable cannot share one translation unit.
+#include "platform/config.h"
+#include "project/preferences.h"
+
+namespace quelmar {
+
+std::string PreferencesFilePath() {
+  return ConfigFilePath(kPreferencesFileName);
+}
+
+void LoadPreferences() {
+  if (const auto path = FindConfigFile(kPreferencesFileName)) ReadPreferencesFile(*path);
+}
+
+int SavePreferences() {
+  EnsureConfigFolder(); // a failure shows as the write's own
+  return WritePreferencesFile(PreferencesFilePath());
+}
+
+} // namespace quelmar

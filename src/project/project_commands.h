@@ -1,0 +1,46 @@
+// Saving and opening a project: SaveFile writes the ".kvx" file and its side files, the Save As
+// and Save commands ask for the name and guard against overwriting and against losing results
+// of an older format, OpenFile replaces the open project by a file of any of the fifteen formats
+// and the Open command wraps it with the save prompt, the results rebuild offer and the side
+// files. Every function reports to the user through ProjectServices and returns whether it
+// succeeded. A project is never lost: the file is replaced only once the new one is complete,
+// ProjectModified is cleared only after that, and a file that cannot be read completely leaves
+// the open project as it was.
+#pragma once
+
+#include <string>
+
+namespace quelmar {
+
+// The whole project file text (geometry part and solver-settings section) for `fileName`.
+std::string ProjectFileText(const std::string& fileName);
+
+// Writes the project to `name` and its side files beside it. On failure the old file stays,
+// ProjectModified stays set, the name does not change and "Error encountered while saving " +
+// name is shown; false is returned.
+bool SaveFile(const std::string& name);
+// Save As: the file dialog, the overwrite and older-format questions, then SaveFile. False when
+// cancelled or failed.
+bool ToolBSaveClick();
+// Save: under the current name; Save As for an untitled project.
+bool Save2Click();
+
+// The question before a command that replaces the project (Open, New, closing): with unsaved
+// work, "The current work has not been saved: Save now?" (Yes, No, Cancel). Yes runs Save As.
+// The command may go on only after No or a save that went through.
+enum class SavePromptResult { GoOn, Cancelled, NotSaved };
+SavePromptResult AskSaveModifiedProject();
+
+// Reads the project `fileName`. False when the file cannot be opened, has an unknown tag
+// (FileErrorText "Not loaded") or cannot be read completely: the open project stays as it was.
+bool OpenFile(const std::string& fileName);
+// The Open command; `chosenName` replaces the file dialog when given (Reopen, command line).
+bool ToolBOpenClick(const std::string& chosenName = std::string());
+
+// The suggested asymptotic mode counts along x and z for the present stack and box.
+int SuggestedAsymptoticModes(double boxDim, int maxModes);
+// The default cell length in micrometres: the free-space wavelength at FMaxGHz divided by
+// CellsPerWavelength and by the largest permittivity, at least 1.
+long long DefaultCellMicrometres(int cellsPerWavelength);
+
+} // namespace quelmar

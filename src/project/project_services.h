@@ -1,0 +1,71 @@
+// What saving and opening a project ask of the windows and subsystems around them: the file
+// dialogs and the side files whose owners live elsewhere (animation, chart settings, macro
+// model, asymptotic information, description, results rebuild, scripts). Each service is a hook
+// the application installs; without one a file dialog is cancelled and a side-file service does
+// nothing, so the core runs headless. Questions and messages go through the platform's dialogs.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quelmar {
+
+class SolverSectionHost;
+
+struct TProjectServices {
+  // File dialogs with the filter "Electromagnetic Shape(*.kvx)|*.KVX"; nothing = cancelled.
+  std::function<std::optional<std::string>(const std::string& initialName)> ChooseSaveName;
+  std::function<std::optional<std::string>(const std::string& initialName)> ChooseOpenName;
+  // Serving an automation host.
+  std::function<bool()> EmbeddedMode;
+
+  // Saving: the animation frames not yet stored, and the side files of other subsystems. Each
+  // returns whether the file was written.
+  std::function<bool()> AnimationPending;
+  std::function<bool(const std::string& aviName)> SaveAnimation;
+  std::function<bool(const std::string& gosName)> SaveGraphicSettings;
+  std::function<bool(const std::string& mmdName)> SaveMacroModel;
+  // Sets FileErrorText on failure.
+  std::function<void(const std::string& mpName)> SaveAsymptoticInfo;
+  std::function<bool(const std::string& desName)> SaveDescription;
+  // Results exist (the current plots can be shown).
+  std::function<bool()> ResultsExist;
+  // Ports of the de-embedding standard of a side (0 L, 1 R, 2 T, 3 B).
+  std::function<int(int side)> StandardPortCount;
+
+  // Opening: unsaved circuits, SPICE models and materials are offered for saving; the windows,
+  // data sources, traces, backgrounds, undo history, tuner panels and differential ports of
+  // the previous project are removed; the layout around the new one is rebuilt (layer tabs,
+  // undo snapshot, canvas, optimiser ports).
+  std::function<void()> SaveModifiedDocuments;
+  std::function<void()> ResetProjectWindows;
+  std::function<void()> LayoutLoaded;
+  // Evaluates the variable sheet (without a hook: FmVariables.UpdateVariables), then every
+  // expression-valued quantity; throw on errors.
+  std::function<void()> UpdateVariables;
+  std::function<void()> UpdateShapesOnVariables;
+  // Load commands of the solver-settings section; nothing = a headless host.
+  std::function<SolverSectionHost*()> SectionHost;
+  // Mesh, build the de-embedding standards and rebuild the results from the stored currents.
+  std::function<void()> RunResultsFromFile;
+  // Sets FileErrorText on failure.
+  std::function<void(const std::string& mpName)> LoadAsymptoticInfo;
+  std::function<void(const std::string& desName)> LoadDescription;
+  std::function<void(const std::string& gosName)> LoadGraphicSettings;
+  // Scripts of the project marked to run automatically, and running one of them.
+  std::function<std::vector<std::string>()> AutoRunScripts;
+  std::function<void(const std::string& pathName)> RunScript;
+};
+
+extern TProjectServices ProjectServices;
+
+// An error box with an OK button.
+void ShowProjectError(const std::string& text);
+bool IsEmbeddedMode();
+bool ProjectResultsExist();
+// A line of the message log.
+void ProjectLog(const std::string& line);
+
+} // namespace quelmar

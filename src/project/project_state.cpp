@@ -1,0 +1,12 @@
+#include "project/project_state.h"
+
+namespace quelmar {
+
+std::vector<std::string> LayerNames;
+std::string SavedByVersion;
+TDataFormProjectFields DataFormFiles;
+SolverSectionData ProjectSolverData;
+TProjectView ProjectView;
+int CellsPerWavelength = 3;
+
+} // namespace quelmar

@@ -1,0 +1,27 @@
+#include "project/solver_section_link.h"
+
+#include "platform/pascal_text.h"
+#include "project/project_state.h"
+#include "solver/settings_section.h"
+#include "solver/state.h"
+
+#include <exception>
+
+namespace quelmar {
+
+void WriteProjectSolverSection(PascalTextWriter& w, const std::string& /*fileName*/) {
+  WriteSolverSection(w, ProjectSolverData);
+}
+
+void ReadProjectSolverSection(PascalTextReader& r, const std::string& fileName, SolverSectionHost* host) {
+  SolverSectionHost headless;
+  try {
+    ReadSolverSection(r, fileName, ProjectSolverData, host ? *host : headless);
+  } catch (const std::exception& e) {
+    // A layer value whose expression cannot be evaluated ends the section like any other fault.
+    if (FileErrorText.empty()) FileErrorText = e.what();
+  }
+  SavedByVersion = ProjectSolverData.ProjectVersionText;
+}
+
+} // namespace quelmar

@@ -1,0 +1,170 @@
+#include "solver/asymptotic_file.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "layout/state.h"
+#include "platform/events.h"
+#include "platform/files.h"
+#include "solver/current_file.h"
+#include "solver/expression.h"
+#include "solver/state.h"
+
+namespace quelmar {
+
+namespace {
+
+// One matrix of the file with its order; `keep` says whether it is allocated (a side without
+// ports has records only when the caller's size says so, and they are then skipped).
+struct FileBlock {
+  int index;
+  int order;
+  bool keep;
+};
+
+// The file order: main M1, main M2, per side (left, right, top, bottom) M1 then M2, main M3.
+std::vector<FileBlock> FileLayout(int N, const std::array<int, 4>& sides, bool withM3) {
+  std::vector<FileBlock> blocks = {{AsymMainM1, N, true}, {AsymMainM2, N, true}};
+  for (int s = 0; s < 4; ++s) {
+    const bool keep = SideHasPorts[static_cast<std::size_t>(s)];
+    blocks.push_back({AsymLeftM1 + s, sides[static_cast<std::size_t>(s)], keep});
+    blocks.push_back({AsymLeftM2 + s, sides[static_cast<std::size_t>(s)], keep});
+  }
+  if (withM3) blocks.push_back({AsymMainM3, N, true});
+  return blocks;
+}
+
+std::uint64_t Records(int order) {
+  return static_cast<std::uint64_t>(order) * static_cast<std::uint64_t>(order);
+}
+
+void ShowState(AsymIndicatorState state, const std::string& hint) {
+  if (SolverHooks.ShowAsymptoticState) SolverHooks.ShowAsymptoticState(state, hint);
+}
+
+} // namespace
+
+void SaveAsymptoticInfo(const std::string& fileName,
+                        const std::array<AsymptoticMatrix, AsymMatrixCount>& matrices, int N, int nL, int nR,
+                        int nT, int nB, std::string& errorText) {
+  if (!SaveMatrixChecked() || !KeepAsymptoticInfo) return;
+  errorText.clear();
+  if (!AsymptoticAvailable) {
+    DeleteFile(fileName); // a file of earlier matrices would be taken for this project's
+    return;
+  }
+  const std::vector<FileBlock> blocks = FileLayout(N, {nL, nR, nT, nB}, ActiveBrickPresent);
+  for (const FileBlock& b : blocks) {
+    const AsymptoticMatrix& m = matrices[static_cast<std::size_t>(b.index)];
+    if (b.order > 0 && m.Order() != b.order) {
+      errorText = "Error encountered while opening " + fileName;
+      DeleteFile(fileName);
+      return;
+    }
+  }
+
+  AtomicFileWriter writer(fileName);
+  if (writer.Open() != IoCode::kOk) {
+    errorText = "Error encountered while opening " + fileName;
+    return;
+  }
+  std::string bytes;
+  AppendRecord(bytes, N, 1.0);
+  AppendRecord(bytes, nL, nR);
+  AppendRecord(bytes, nT, nB);
+  writer.Write(bytes);
+  for (const FileBlock& b : blocks) {
+    const PComplexMatrix M = matrices[static_cast<std::size_t>(b.index)].M;
+    for (int i = 0; i < b.order; ++i) {
+      bytes.clear();
+      for (int j = 0; j < b.order; ++j)
+        AppendRecord(bytes, M[i][j].Re, M[i][j].Im);
+      writer.Write(bytes);
+    }
+  }
+  if (writer.Commit() != IoCode::kOk) errorText = "Error encountered while opening " + fileName;
+}
+
+void LoadAsymptoticInfo(const std::string& fileName, std::array<AsymptoticMatrix, AsymMatrixCount>& matrices,
+                        int N, int nL, int nR, int nT, int nB, std::string& errorText) {
+  errorText.clear();
+  bool allocated = false;
+  bool loading = false;
+  const auto finish = [&] {
+    if (errorText.empty()) return;
+    ClearAsymptoticInfo();
+    if (allocated)
+      for (AsymptoticMatrix& m : matrices)
+        m.Release();
+    if (loading) ShowState(AsymIndicatorState::NotAvailable, "Asymptotic information NOT available");
+  };
+  if (AsymptoticAvailable) {
+    errorText = "Internal error: memory from previous computation not deallocated";
+    finish();
+    return;
+  }
+
+  RecordReader reader;
+  const int code = reader.Open(fileName);
+  if (code != IoCode::kOk) {
+    errorText = "File " + fileName + " error: " + IOErrorMessage(code);
+    finish();
+    return;
+  }
+
+  const std::string unmatched =
+      "File " + fileName + ": data are not correctly linked to the KVX file; unmatched mesh";
+  double h[3][2] = {};
+  bool ioError = false;
+  for (auto& record : h)
+    if (!reader.Read(record[0], record[1])) ioError = true;
+  if (!ioError) {
+    int version = 0, count = 0;
+    const int expected[3][2] = {{N, 1}, {nL, nR}, {nT, nB}};
+    if (!TruncatedCount(h[0][1], version) || version != 1) {
+      errorText = "File " + fileName + ": invalid version";
+    } else {
+      for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 2; ++c) {
+          if (r == 0 && c == 1) continue;
+          if (!TruncatedCount(h[r][c], count) || count != expected[r][c]) errorText = unmatched;
+        }
+    }
+  }
+
+  if (!ioError && errorText.empty()) {
+    const std::vector<FileBlock> blocks = FileLayout(N, {nL, nR, nT, nB}, ActiveBrickPresent);
+    std::uint64_t needed = 0;
+    for (const FileBlock& b : blocks)
+      needed += Records(b.order > 0 ? b.order : 0);
+    if (N < 0 || reader.RecordsLeft() < needed) {
+      ioError = true; // a short file: nothing is allocated for it
+    } else {
+      loading = true;
+      ShowState(AsymIndicatorState::Loading, "Loading Asymptotic information... please wait");
+      allocated = true;
+      for (const FileBlock& b : blocks) {
+        if (b.order <= 0) continue;
+        if (!b.keep) {
+          reader.Seek(reader.Position() + Records(b.order));
+          continue;
+        }
+        AsymptoticMatrix& m = matrices[static_cast<std::size_t>(b.index)];
+        m.Allocate(b.order);
+        for (int i = 0; i < b.order && !ioError; ++i) {
+          if (!reader.Read(m.M[i], static_cast<std::uint64_t>(b.order))) ioError = true;
+          ProcessMessages();
+        }
+        if (ioError) break;
+      }
+      if (!ioError) {
+        AsymptoticAvailable = true;
+        ShowState(AsymIndicatorState::Available, "Asymptotic information available");
+      }
+    }
+  }
+  if (ioError) errorText = "Unable to open " + fileName;
+  finish();
+}
+
+} // namespace quelmar

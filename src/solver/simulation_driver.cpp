@@ -1,0 +1,388 @@
+#include "solver/simulation_driver.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <stdexcept>
+
+#include "layout/cells.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "solver/asymptotic_tail.h"
+#include "solver/basis_transforms.h"
+#include "solver/matrix_fill.h"
+#include "solver/simulation_run.h"
+#include "solver/stack_green.h"
+#include "solver/state.h"
+
+namespace quelmar {
+
+std::array<bool, 4> StdUseMainModes{};
+std::array<bool, 4> StdStored{};
+NfyType NfyLevel{};
+LevelRealArray HLevel{};
+LevelRealArray NfFactorLevel{};
+
+TRunServices RunServices;
+
+std::int64_t TRunEnvironment::TimeOfDayMs() const {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t t = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&t, &local);
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  return ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000LL + ms;
+}
+
+std::int64_t RunClockMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+TRunKernel DefaultRunKernel() {
+  TRunKernel k;
+  k.Fill = [](const TRunFill& f, RunObserver& observer) {
+    TFillRequest rq;
+    rq.cells = f.cells;
+    rq.levelSubStart = &LevelSubStart; // the standards lie in the same stack
+    rq.numbering = f.numbering;
+    rq.N = f.N;
+    rq.numX = f.numX;
+    rq.numY = f.numY;
+    rq.numZ = f.numZ;
+    rq.NMax = f.NMax;
+    rq.MMax = f.MMax;
+    rq.NMaxApp = NMaxApp;
+    rq.MMaxApp = MMaxApp;
+    rq.a = f.a;
+    rq.b = f.b;
+    rq.K0 = K0;
+    rq.K0Squared = K0Squared;
+    rq.K0Asymp = K0Asymp;
+    rq.K0AsympSquared = K0AsympSquared;
+    rq.CellModeCoefficients = f.CellModeCoefficients;
+    rq.CellActiveCoefficients = f.CellActiveCoefficients;
+    rq.ActiveCellFlags = f.ActiveCellFlags;
+    rq.UnknownDelays = f.UnknownDelays;
+    const TFillResult r = FillGreenMatrix(f.Z, *f.M1, *f.M2, *f.M3, rq, observer);
+    return TRunFillResult{r.modesComplete, r.tailComputed, r.stackStatus == StackStatus::Ok};
+  };
+  k.ComputeNetworkParameters = ComputeNetworkParameters;
+  k.DeembedStandard = DeembedFilledStandard;
+  return k;
+}
+
+// --- storage ---
+
+void RunMatrix::Allocate(int rows, int cols) {
+  Release();
+  AllocComplexMatrix(M, rows, cols);
+  rows_ = rows;
+  cols_ = cols;
+  Zero();
+}
+
+void RunMatrix::Release() {
+  if (M != nullptr) FreeComplexMatrix(M, rows_, cols_);
+  M = nullptr;
+  rows_ = cols_ = 0;
+}
+
+void RunMatrix::Zero() {
+  if (M != nullptr) ZeroComplexMatrix(M, rows_, cols_);
+}
+
+void RunVector::Allocate(int n) {
+  Release();
+  AllocComplexVector(V, n);
+  n_ = n;
+  ZeroComplexVector(V, n);
+}
+
+void RunVector::Release() {
+  if (V != nullptr) FreeComplexVector(V, n_);
+  V = nullptr;
+  n_ = 0;
+}
+
+// --- set-up ---
+
+namespace {
+
+// A side's standard as the standard generation left it.
+TStructureCells StandardCells(int side, const TPortList*& wallPorts, const TPortList*& planePorts) {
+  TStructureCells c;
+  switch (side) {
+  case 0:
+    c = {&ListaJxDL, &ListaSpecialJxDL, &ListaJyDL, &ListaJzDL, &ListaSpecialJzDL, VDimxDL,
+         VDimYDL,    VDimzDL,           VNdimxDL,   VNDimzDL,   EmptyLayerDL};
+    wallPorts = &ListaPorteDL;
+    planePorts = &ListaPortePlaneDL;
+    break;
+  case 1:
+    c = {&ListaJxDR, &ListaSpecialJxDR, &ListaJyDR, &ListaJzDR, &ListaSpecialJzDR, VDimxDR,
+         VDimYDR,    VDimzDR,           VNdimxDR,   VNDimzDR,   EmptyLayerDR};
+    wallPorts = &ListaPorteDR;
+    planePorts = &ListaPortePlaneDR;
+    break;
+  case 2:
+    c = {&ListaJxDT, &ListaSpecialJxDT, &ListaJyDT, &ListaJzDT, &ListaSpecialJzDT, VDimxDT,
+         VDimYDT,    VDimzDT,           VNdimxDT,   VNDimzDT,   EmptyLayerDT};
+    wallPorts = &ListaPorteDT;
+    planePorts = &ListaPortePlaneDT;
+    break;
+  default:
+    c = {&ListaJxDB, &ListaSpecialJxDB, &ListaJyDB, &ListaJzDB, &ListaSpecialJzDB, VDimxDB,
+         VDimYDB,    VDimzDB,           VNdimxDB,   VNDimzDB,   EmptyLayerDB};
+    wallPorts = &ListaPorteDB;
+    planePorts = &ListaPortePlaneDB;
+    break;
+  }
+  return c;
+}
+
+int Size(const auto& list) {
+  return static_cast<int>(list.size());
+}
+
+} // namespace
+
+TSimulationRun::TSimulationRun(TRunStore& store, TRunPresentation& view, TRunEnvironment& env,
+                               const TRunKernel& kernel)
+    : store_(store), view_(view), env_(env), kernel_(kernel), reports_(view) {}
+
+void TSimulationRun::NumberStructure(TRunStructure& st, const TStructureCells& cells, bool main) {
+  st.cells = cells;
+  TUnknownNumbering& u = st.numbering;
+  st.n = CountUnknowns(cells.VDimx, cells.VDimY, cells.VDimz, u.UnknownOffsetX, u.UnknownOffsetY,
+                       u.UnknownOffsetZ);
+  UnknownOffsets(cells.VDimx, cells.VDimY, cells.VDimz, cells.VNdimx, cells.VNDimz, u.ListOffsetJx,
+                 u.ListOffsetJy, u.ListOffsetJz, u.ListOffsetSpecialJx, u.ListOffsetSpecialJz);
+  st.numX = Size(*cells.ListaJx) + Size(*cells.ListaSpecialJx);
+  st.numY = Size(*cells.ListaJy);
+  st.numZ = Size(*cells.ListaJz) + Size(*cells.ListaSpecialJz);
+  UnknownBlockOffsets(st.numX, st.numY, st.numZ, cells.VDimx, cells.VDimY, cells.VDimz, u.CellOffsetX,
+                      u.CellOffsetY, u.CellOffsetZ);
+  if (main) {
+    // The main structure's numbering is also read by the current and field views.
+    NumUnknowns = st.n;
+    UnknownOffsetX = u.UnknownOffsetX;
+    UnknownOffsetY = u.UnknownOffsetY;
+    UnknownOffsetZ = u.UnknownOffsetZ;
+    CellOffsetX = u.CellOffsetX;
+    CellOffsetY = u.CellOffsetY;
+    CellOffsetZ = u.CellOffsetZ;
+    ListOffsetJx = u.ListOffsetJx;
+    ListOffsetJy = u.ListOffsetJy;
+    ListOffsetJz = u.ListOffsetJz;
+    ListOffsetSpecialJx = u.ListOffsetSpecialJx;
+    ListOffsetSpecialJz = u.ListOffsetSpecialJz;
+  }
+  st.cellCoefficients.assign(static_cast<std::size_t>(st.numX + st.numY + st.numZ), 0.0);
+}
+
+void TSimulationRun::SetUpStandards() {
+  for (int s = 0; s < 4; ++s) {
+    TRunStandard& sd = std_[static_cast<std::size_t>(s)];
+    sd.present = SideHasPorts[static_cast<std::size_t>(s)] && DeembedOn;
+    if (!sd.present) continue;
+    const TStructureCells cells = StandardCells(s, sd.wallPorts, sd.planePorts);
+    // A standard shares the main structure's LevelSubStart: it lies in the same stack.
+    NumberStructure(sd.s, cells, false);
+    NumUnknownsStd[static_cast<std::size_t>(s)] = sd.s.n;
+    if (!fromFile_) sd.s.Z.Allocate(sd.s.n, sd.s.n);
+    sd.s.x.Allocate(sd.s.n);
+    sd.s.b.Allocate(sd.s.n);
+    sd.Q = Size(*sd.wallPorts);
+    sd.Yd.Allocate(sd.Q, sd.Q);
+  }
+}
+
+int TSimulationRun::PassCount() const {
+  const bool ownList =
+      embedded_ || Optimizing || ZentrixRunning || BuildingMacroModel || env_.CbUseFreqListChecked();
+  if (!ownList) return fromFile_ ? ResultFrequencyCount : NStep;
+  return Size(UserFrequencyList);
+}
+
+void TSimulationRun::SetUp() {
+  fromFile_ = ResultsFromFile;
+  embedded_ = EmbeddedMode;
+  rightWallPMC_ = RightWallPMC;
+  lowerWallPMC_ = LowerWallPMC;
+  ports_ = Size(ListaPorte);
+  yOrder_ = std::max(2, ports_);
+  folder_ = ExtractFilePath(ProjectFileName);
+  out_ = env_.EOutFileName();
+
+  // 1.
+  if (!view_.ShowsMainForm()) {
+    try {
+      env_.HideMainWindow();
+    } catch (...) {
+      // The main window of an automation server may already be gone; the run does not need it.
+    }
+  }
+  // 2.
+  SimulationRunning = true;
+  runStart_ = RunClockMs();
+  reports_.RunStarted();
+  // 3. The design tools and the frequency-list box bring their own frequencies.
+  if (!fromFile_ &&
+      !(embedded_ || Optimizing || ZentrixRunning || BuildingMacroModel || env_.CbUseFreqListChecked()))
+    UserFrequencyList.clear();
+  reports_.ProgressCaption(fromFile_, DataFileName);
+  // 4.
+  ResultsAvailable = false;
+  reports_.ProgressShown(NMax, NStep, Size(UserFrequencyList));
+  // 5. Level l lies at the bottom of layer NSubs - 1 - l.
+  for (int l = 1; l <= NSubs - 3 && l <= MaxLevels; ++l) {
+    const std::size_t layer = static_cast<std::size_t>(NSubs - 1 - l);
+    NfyLevel[static_cast<std::size_t>(l - 1)] = NfyLayer[layer];
+    HLevel[static_cast<std::size_t>(l - 1)] = HLayer[layer];
+    NfFactorLevel[static_cast<std::size_t>(l - 1)] = NfFactorLayer[layer];
+  }
+  // 6.
+  CumulativeLevelCounts(LevelSubStart);
+  NumberStructure(main_, MainStructureCells(), true);
+  // 7.
+  env_.DisableCkDeemb();
+  // 8.
+  StdStored.fill(false);
+  SolvingSystem = false;
+  K0Asymp = 0;
+  K0AsympSquared = 0;
+  NumUnknownsStd.fill(0);
+  AbortRequested = false;
+  CurrentFileHeaderPending = true;
+  // 9.
+  const std::size_t cells = main_.cellCoefficients.size();
+  if (ActiveBrickPresent) {
+    cellActive_.assign(cells, 0.0);
+    activeFlags_.assign(cells, 0);
+    delays_.assign(static_cast<std::size_t>(main_.n), 0.0);
+    const TUnknownNumbering& u = main_.numbering;
+    MarkActiveCells(activeFlags_, VDimx, VDimY, VDimz, VNdimx, VNDimz, u.CellOffsetX, u.CellOffsetY,
+                    u.CellOffsetZ, ListaJx, ListaSpecialJx, ListaJy, ListaJz, ListaSpecialJz);
+    FillUnknownDelays(delays_, VDimx, VDimY, VDimz, VNdimx, VNDimz, u.ListOffsetJx, u.ListOffsetJy,
+                      u.ListOffsetJz, u.ListOffsetSpecialJx, u.ListOffsetSpecialJz, ListaJx, ListaSpecialJx,
+                      ListaJy, ListaJz, ListaSpecialJz, NfyLevel, u.UnknownOffsetX, u.UnknownOffsetY,
+                      u.UnknownOffsetZ);
+  }
+  // 10.
+  SetUpStandards();
+  // 11.
+  FreqGHz = FMinGHz;
+  FStep = NStep >= 2 ? (FMaxGHz - FMinGHz) / (NStep - 1) : 0;
+  k_ = 1;
+  // 12. Tail matrices that no longer fit the mesh are dropped and computed again; the tail pass
+  // gets zeroed matrices of the current orders.
+  if (!fromFile_) {
+    main_.Z.Allocate(main_.n, main_.n);
+    if (AsymptoticOn) {
+      DropAsymptoticInfoThatDoesNotFit(main_.n, NumUnknownsStd);
+      if (!AsymptoticAvailable) PrepareAsymptoticStorage(main_.n, NumUnknownsStd);
+    }
+  }
+  main_.x.Allocate(main_.n);
+  main_.b.Allocate(main_.n);
+  Y_.Allocate(yOrder_, yOrder_);
+  // 13.
+  reports_.RunHeader(NMax, MMax, main_.n);
+  // 14.
+  env_.InitializeListOfPorts(ports_);
+  CurrentFileStarted = false;
+  continueReading_ = false;
+  for (TRunStandard& sd : std_)
+    sd.lineCounter = 0;
+  // 15.
+  T_ = PassCount();
+  if (!UserFrequencyList.empty()) FreqGHz = UserFrequencyList.front();
+}
+
+void TSimulationRun::Execute() {
+  SetUp();
+  if (!Sweep()) {
+    // A results-from-file run whose stored currents could not be read writes nothing.
+    EndAfterError();
+    return;
+  }
+  bool rawWritten = true;
+  WriteResultFiles(rawWritten);
+  Finish(rawWritten);
+}
+
+void TSimulationRun::ReleaseStorage() {
+  main_.Z.Release();
+  main_.x.Release();
+  main_.b.Release();
+  Y_.Release();
+  main_.cellCoefficients.clear();
+  cellActive_.clear();
+  activeFlags_.clear();
+  delays_.clear();
+  for (TRunStandard& sd : std_) {
+    sd.s.Z.Release();
+    sd.s.x.Release();
+    sd.s.b.Release();
+    sd.Yd.Release();
+  }
+}
+
+void TSimulationRun::EndAfterError() noexcept {
+  SimulationRunning = false;
+  SolvingSystem = false;
+  RightWallPMC = rightWallPMC_;
+  LowerWallPMC = lowerWallPMC_;
+  ReleaseStorage();
+  // The reports reach the windows and possibly the host; a second failure must not hide the first.
+  try {
+    reports_.ProgressClosed();
+    reports_.EstimateCleared();
+    reports_.RunEnded();
+  } catch (...) {
+  }
+  try {
+    env_.EnableEditor();
+  } catch (...) {
+  }
+}
+
+// --- the run ---
+
+void RunEmSimulation() {
+  TRunServices& sv = RunServices;
+  if (sv.Store == nullptr) throw std::logic_error("RunEmSimulation: no network-data store installed");
+  static TRunPresentation noWindows;
+  static TRunEnvironment defaults;
+  TRunPresentation& view = sv.Presentation != nullptr ? *sv.Presentation : noWindows;
+  TRunEnvironment& env = sv.Environment != nullptr ? *sv.Environment : defaults;
+
+  // The output name becomes part of every result file's path: it must not leave the folder.
+  const std::string out = env.EOutFileName();
+  if (!OutFileNameAllowed(out)) {
+    MessageDlg("Invalid output file name \"" + out + "\": it must not contain a folder or \"..\"", mtError,
+               TMsgDlgButtons{mbOK}, 0);
+    return;
+  }
+  if (!ResultsFromFile) {
+    if (!sv.Kernel.Fill) throw std::logic_error("RunEmSimulation: no matrix fill linked in");
+    std::string stackError;
+    if (CheckKernelStack(stackError) != StackStatus::Ok) {
+      ShowMessage(stackError);
+      return;
+    }
+  }
+
+  TSimulationRun run(*sv.Store, view, env, sv.Kernel);
+  try {
+    run.Execute();
+  } catch (...) {
+    run.EndAfterError();
+    throw;
+  }
+}
+
+} // namespace quelmar

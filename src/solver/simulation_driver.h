@@ -1,0 +1,175 @@
+// The simulation run: one frequency sweep of the meshed structure. Per frequency it evaluates the
+// frequency-dependent material values, fills and solves the moment-method matrix into the port
+// admittances Y, builds the de-embedding matrix of every box side with ports and hands copies to
+// the network-data store; after the sweep it writes the Touchstone files of the raw results and of
+// the standards and the current distribution. A results-from-file run rebuilds the same results
+// from the files of an earlier run without filling or solving. Frequencies in GHz, lengths in
+// metres. The run lives on the user-interface thread; the windows, the store and the kernel are
+// reached through RunServices, which the program installs and tests replace with fakes.
+// Failures end in the message log, in message boxes (platform dialogs) or, for a wiring fault
+// (no store installed) or an error the run does not expect, in an exception after the run has
+// cleared its flags, restored the walls and ended its progress reports.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "layout/state.h"
+#include "numerics/complex_matrix.h"
+#include "solver/asymptotic_matrices.h"
+#include "solver/deembedding.h"
+#include "solver/kernel_arrays.h"
+#include "solver/network_parameters.h"
+#include "solver/numbering.h"
+#include "solver/run_observer.h"
+#include "solver/run_reports.h"
+
+namespace quelmar {
+
+// --- values the run shares with its neighbours ---
+
+// Per side (left, right, top, bottom): the standard is filled with the main structure's mode
+// counts instead of counts scaled by its length; set by the standard generation.
+extern std::array<bool, 4> StdUseMainModes;
+// Per side: a de-embedding matrix of that side was stored during the last run.
+extern std::array<bool, 4> StdStored;
+// Per conductor level (level l at element l - 1): the vertical sub-sections, thickness [m] and
+// outer sub-section fraction of the layer the level lies at the bottom of, copied at set-up.
+extern NfyType NfyLevel;
+extern LevelRealArray HLevel;
+extern LevelRealArray NfFactorLevel;
+
+// --- what the run asks of the program around it ---
+
+// The network-data store of the current simulation (frequencies ascending; entry i of every list
+// belongs to frequency i). The store copies what it is given.
+class TRunStore {
+public:
+  virtual ~TRunStore() = default;
+  // Tolerant lookup (relative 1e-5); index = the position of f, or where f keeps the list sorted.
+  virtual bool FrequencyIndexExists(double f, int& index) = 0;
+  // Stores a copy of the ports x ports part of Y at index, with f into the frequency list.
+  virtual void InsertResultMatrix(double f, int index, PComplexMatrix Y) = 0;
+  virtual void InsertDeembedMatrix(double f, int index, PComplexMatrix Yd, int n, int side) = 0;
+  virtual int FrequencyCount() const = 0;
+  virtual double Frequency(int i) const = 0;
+  virtual PComplexMatrix RawMatrix(int i) const = 0;
+  virtual int DeembedMatrixCount(int side) const = 0;
+  virtual PComplexMatrix DeembedMatrix(int side, int i) const = 0;
+  virtual int CurrentVectorCount(int port) const = 0;
+  virtual PComplexArray CurrentVector(int port, int i) const = 0;
+  // Every side with ports has at least one de-embedding matrix (and some side has ports).
+  virtual bool DeembedAvailable() const = 0;
+  virtual void ClearCalibratedMatrices() = 0;
+  // Exports the de-embedded Y of every stored frequency to fileName (the waveguide width of the
+  // calibration window goes with it). May throw; the run reports the failure and goes on.
+  virtual void ExportDeembedded(const std::string& fileName) = 0;
+};
+
+// The windows of other subsystems the run reads or drives besides its progress reports (the run
+// modes EmbeddedMode, Optimizing, ZentrixRunning and BuildingMacroModel are the shared flags of the
+// layout state). Defaults: no frequency list box checked, output name "Y", nothing to show.
+class TRunEnvironment {
+public:
+  virtual ~TRunEnvironment() = default;
+  virtual bool CbUseFreqListChecked() const { return false; } // "Define a Frequency List"
+  virtual std::string EOutFileName() const { return "Y"; }    // base of the Touchstone names
+  virtual void HideMainWindow() {}                            // may throw; ignored
+  virtual void EnableEditor() {}                              // editing allowed again
+  // Data browser.
+  virtual void UpdateAcousticMaterials(double /*fGHz*/) {} // throws on an expression error
+  virtual void InsertFrequIn3DGraph(int /*index*/, double /*fGHz*/) {}
+  virtual void EnableCkDeemb() {}
+  virtual void DisableCkDeemb() {}
+  virtual void InitializeListOfPorts(int /*portCount*/) {}
+  virtual void CheckDEembedAvailability() {}
+  // While serving a hidden automation host: whether the host's user pressed terminate.
+  virtual std::optional<bool> HostUserHasTerminated() { return std::nullopt; }
+  // Clock time of day [ms since midnight] for the estimated end of the run.
+  virtual std::int64_t TimeOfDayMs() const;
+};
+
+// What the fill of one structure needs besides the run globals (wavenumbers, approximation mode
+// counts, LevelSubStart), which the default kernel adds to the fill request.
+struct TRunFill {
+  PComplexMatrix Z = nullptr;
+  AsymptoticMatrix* M1 = nullptr;
+  AsymptoticMatrix* M2 = nullptr;
+  AsymptoticMatrix* M3 = nullptr;
+  const TStructureCells* cells = nullptr;
+  const TUnknownNumbering* numbering = nullptr;
+  int N = 0;
+  int numX = 0, numY = 0, numZ = 0;
+  int NMax = 0, MMax = 0; // box modes of this structure
+  double a = 0, b = 0;    // [m] its box
+  std::span<double> CellModeCoefficients;
+  std::span<double> CellActiveCoefficients;
+  std::span<const std::uint8_t> ActiveCellFlags;
+  std::span<const double> UnknownDelays;
+};
+
+struct TRunFillResult {
+  bool modesComplete = true; // no abort cut the mode loops
+  bool tailComputed = false; // the high modes went into the tail matrices
+  bool stackOk = true;       // every Green's function pair was defined
+};
+
+// The numerical kernel the run calls; each member defaults to the solver's own routine.
+struct TRunKernel {
+  // Adds the structure's matrix into Z (zero on entry), with the run's wavenumbers.
+  std::function<TRunFillResult(const TRunFill&, RunObserver&)> Fill;
+  std::function<TSolveOutcome(PComplexMatrix Z, int n, const TUnknownNumbering&, const TStructureCells&,
+                              PComplexMatrix Y, PComplexArray x, PComplexArray b, bool saveCurrents,
+                              const std::string& resultsFileName, const TPortList& ports, int frequencyIndex)>
+      ComputeNetworkParameters;
+  std::function<TDeembedOutcome(PComplexMatrix Z, PComplexMatrix Yd, PComplexArray x, PComplexArray b, int n,
+                                const TUnknownNumbering&, const TStructureCells&, const TPortList& wallPorts,
+                                const TPortList& planePorts, int frequencyIndex, int side)>
+      DeembedStandard;
+};
+// The solver's own kernel: FillGreenMatrix, ComputeNetworkParameters, DeembedFilledStandard.
+TRunKernel DefaultRunKernel();
+
+struct TRunServices {
+  TRunStore* Store = nullptr;               // required
+  TRunPresentation* Presentation = nullptr; // none: nothing is shown
+  TRunEnvironment* Environment = nullptr;   // none: the defaults above
+  TRunKernel Kernel = DefaultRunKernel();
+};
+extern TRunServices RunServices;
+
+// --- the run ---
+
+// One sweep of the current structure (normal run, or results-from-file with ResultsFromFile).
+// The caller has meshed the structure and built the de-embedding standards; it disables editing
+// before the call. The run is not re-entrant.
+void RunEmSimulation();
+
+// --- names and counts the run uses, exposed for the project's save command and for tests ---
+
+// The output base name refused when it would leave the project folder (a separator or "..").
+bool OutFileNameAllowed(const std::string& out);
+// folder + out + ".Y" + P + "p": the raw results written after the sweep.
+std::string RawResultsFileName(const std::string& folder, const std::string& out, int ports);
+// folder + "TmpD?" + out + ".Y" + Q + "p" (written) and folder + "D?" + out + ".y" + Q + "p" (read by
+// a results-from-file run), ? = L, R, T, B for side 0..3.
+std::string WrittenStandardFileName(const std::string& folder, const std::string& out, int side, int ports);
+std::string ReadStandardFileName(const std::string& folder, const std::string& out, int side, int ports);
+// folder + "Deemb" + out + ".y" + P + "p": the de-embedded export.
+std::string DeembeddedFileName(const std::string& folder, const std::string& out, int ports);
+
+// Mode counts of a side's standard: along the standard's length the main count scaled by
+// StdLength / box size, rounded half to even and at least 16 (or the main count itself with
+// useMainModes); across it the main count.
+void StandardModeCounts(int side, bool useMainModes, double stdLength, int& xModes, int& zModes);
+
+// The frequency that follows pass k (counted from 1): the (k+1)-th entry of the user list while
+// it has one, else the previous frequency plus FStep (repeated addition, as every run has done,
+// so that frequencies match earlier results to the last digit).
+double NextSweepFrequency(double freqGHz, int k);
+
+} // namespace quelmar

@@ -1,0 +1,152 @@
+// The end of a simulation run: the file names it uses, the Touchstone and current-distribution
+// files of every stored frequency, the de-embedded export, the result flags and the last reports.
+#include <algorithm>
+
+#include "platform/files.h"
+#include "platform/number_text.h"
+#include "solver/current_file.h"
+#include "solver/simulation_run.h"
+#include "solver/state.h"
+#include "solver/touchstone.h"
+
+namespace quelmar {
+
+namespace {
+
+const char SideLetters[4] = {'L', 'R', 'T', 'B'};
+
+char SideLetter(int side) {
+  return SideLetters[std::clamp(side, 0, 3)];
+}
+
+} // namespace
+
+bool OutFileNameAllowed(const std::string& out) {
+  return out.find('/') == std::string::npos && out.find('\\') == std::string::npos &&
+         out.find("..") == std::string::npos;
+}
+
+std::string RawResultsFileName(const std::string& folder, const std::string& out, int ports) {
+  return TouchstoneFileName(folder + out, 'Y', ports, true);
+}
+
+std::string WrittenStandardFileName(const std::string& folder, const std::string& out, int side, int ports) {
+  return TouchstoneFileName(folder + "TmpD" + SideLetter(side) + out, 'Y', ports, true);
+}
+
+std::string ReadStandardFileName(const std::string& folder, const std::string& out, int side, int ports) {
+  return TouchstoneFileName(folder + "D" + SideLetter(side) + out, 'y', ports, true);
+}
+
+std::string DeembeddedFileName(const std::string& folder, const std::string& out, int ports) {
+  return TouchstoneFileName(folder + "Deemb" + out, 'y', ports, true);
+}
+
+void StandardModeCounts(int side, bool useMainModes, double stdLength, int& xModes, int& zModes) {
+  // Along its length a standard needs as many modes per metre as the box; never fewer than 16.
+  const auto scaled = [&](int mainCount, double boxSize) {
+    return static_cast<int>(std::max<std::int64_t>(16, Round(mainCount * stdLength / boxSize)));
+  };
+  xModes = NMax;
+  zModes = MMax;
+  if (useMainModes) return;
+  if (side < 2)
+    xModes = scaled(NMax, BoxDimX);
+  else
+    zModes = scaled(MMax, BoxDimZ);
+}
+
+void TSimulationRun::WriteResultFiles(bool& rawWritten) {
+  if (fromFile_) return;
+  reports_.SavingFiles();
+  const std::string rawBase = folder_ + out_;
+  const std::string currentFile = ChangeFileExt(DataFileName, ".tmp");
+  std::array<bool, 4> sideWritten{true, true, true, true};
+  const int count = store_.FrequencyCount();
+  for (int i = 0; i < count; ++i) {
+    FreqGHz = store_.Frequency(i);
+    const bool append = i > 0;
+    rawWritten =
+        WriteTouchstone(rawBase, append, 'Y', store_.RawMatrix(i), ports_, FreqGHz, true) && rawWritten;
+    for (int s = 0; s < 4; ++s) {
+      if (!SideHasPorts[static_cast<std::size_t>(s)] || !DeembedOn || i >= store_.DeembedMatrixCount(s))
+        continue;
+      const std::string name = folder_ + "TmpD" + SideLetter(s) + out_;
+      if (!WriteTouchstone(name, append, 'Y', store_.DeembedMatrix(s, i), std_[static_cast<std::size_t>(s)].Q,
+                           FreqGHz, true))
+        sideWritten[static_cast<std::size_t>(s)] = false;
+    }
+    for (int p = 0; p < ports_; ++p) {
+      if (i >= store_.CurrentVectorCount(p)) continue;
+      SaveCurrentDistribution(currentFile, CurrentFileStarted, store_.CurrentVector(p, i), main_.n,
+                              FileErrorText);
+    }
+  }
+  // A standard file that could not be written would be missing from a later results-from-file run.
+  for (int s = 0; s < 4; ++s)
+    if (!sideWritten[static_cast<std::size_t>(s)])
+      view_.AppendLog("Unable to write the de-embedding standard file " +
+                      WrittenStandardFileName(folder_, out_, s, std_[static_cast<std::size_t>(s)].Q));
+  if (!FileErrorText.empty()) {
+    view_.AppendLog(FileErrorText);
+    FileErrorText.clear();
+  }
+}
+
+void TSimulationRun::Finish(bool rawWritten) {
+  // 3.
+  env_.EnableEditor();
+  reports_.Done();
+  // 4.
+  ResultFrequencyCount = store_.FrequencyCount();
+  if (ResultFrequencyCount > 0) {
+    ResultsValid = true;
+    ResultsAvailable = true;
+  }
+  // 5.
+  reports_.TitleDone();
+  env_.CheckDEembedAvailability();
+  // 6.
+  if (!fromFile_) {
+    // The time line as the reports write it; the raw-results line only when the file was written.
+    struct LineCatcher : TRunPresentation {
+      std::vector<std::string> lines;
+      void AppendLog(const std::string& line) override { lines.push_back(line); }
+    } catcher;
+    TRunReports(catcher).ComputationTime(RunClockMs() - runStart_, out_, ports_);
+    for (std::size_t i = 0; i < catcher.lines.size(); ++i) {
+      if (i + 1 == catcher.lines.size() && !rawWritten)
+        view_.AppendLog("Unable to export raw results in " + RawResultsFileName(folder_, out_, ports_));
+      else
+        view_.AppendLog(catcher.lines[i]);
+    }
+    if (store_.DeembedAvailable()) {
+      bool exported = true;
+      try {
+        store_.ClearCalibratedMatrices();
+        store_.ExportDeembedded(DeembeddedFileName(folder_, out_, ports_));
+      } catch (...) {
+        exported = false;
+      }
+      reports_.DeembeddedExport(folder_, out_, ports_, exported);
+    }
+  }
+  // 7.
+  std::array<bool, 4> usable{};
+  for (int s = 0; s < 4; ++s) {
+    const TRunStandard& sd = std_[static_cast<std::size_t>(s)];
+    usable[static_cast<std::size_t>(s)] = StdStored[static_cast<std::size_t>(s)] && sd.Q > 1;
+  }
+  reports_.ViewsRefreshed(k_, ResultsAvailable, usable);
+  // 8. The asymptotic matrices stay for later runs.
+  ReleaseStorage();
+  reports_.ProgressClosed();
+  // 9.
+  SimulationRunning = false;
+  reports_.EstimateCleared();
+  env_.CheckDEembedAvailability();
+  SolvingSystem = false;
+  reports_.RunEnded();
+}
+
+} // namespace quelmar

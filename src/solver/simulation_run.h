@@ -1,0 +1,135 @@
+// Inside of one simulation run: the working storage of the main structure and of every side's
+// de-embedding standard, allocated once at set-up and released with the run, and the steps of
+// the run split by phase (set-up, one pass of the sweep, the files after it). Private to the
+// driver's source files.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "solver/simulation_driver.h"
+
+namespace quelmar {
+
+// A complex matrix or vector released with its owner.
+class RunMatrix {
+public:
+  RunMatrix() = default;
+  RunMatrix(const RunMatrix&) = delete;
+  RunMatrix& operator=(const RunMatrix&) = delete;
+  ~RunMatrix() { Release(); }
+  void Allocate(int rows, int cols);
+  void Release();
+  void Zero();
+  PComplexMatrix M = nullptr;
+  int Rows() const { return rows_; }
+
+private:
+  int rows_ = 0, cols_ = 0;
+};
+
+class RunVector {
+public:
+  RunVector() = default;
+  RunVector(const RunVector&) = delete;
+  RunVector& operator=(const RunVector&) = delete;
+  ~RunVector() { Release(); }
+  void Allocate(int n);
+  void Release();
+  PComplexArray V = nullptr;
+
+private:
+  int n_ = 0;
+};
+
+// One structure's cells, numbering and storage.
+struct TRunStructure {
+  TStructureCells cells;
+  TUnknownNumbering numbering;
+  int n = 0;                        // unknowns
+  int numX = 0, numY = 0, numZ = 0; // cells per family
+  RunMatrix Z;                      // normal run only
+  RunVector x, b;                   // solution and right-hand side
+  std::vector<double> cellCoefficients;
+};
+
+// A side's standard: its structure, its port lists and its de-embedding matrix.
+struct TRunStandard {
+  bool present = false; // SideHasPorts and DeembedOn at set-up
+  TRunStructure s;
+  const TPortList* wallPorts = nullptr;
+  const TPortList* planePorts = nullptr;
+  RunMatrix Yd; // Q x Q
+  int Q = 0;
+  int lineCounter = 0; // lines already read from its standard file (results-from-file run)
+};
+
+// Raised inside a pass when the arithmetic produced an invalid operation, a division by zero or
+// an overflow: the sweep ends with the "Numerical Error " box.
+struct ENumericalFault {};
+// Raised inside a pass when the stack's Green's function was undefined for a pair of points.
+struct EKernelFault {};
+
+class TSimulationRun {
+public:
+  TSimulationRun(TRunStore& store, TRunPresentation& view, TRunEnvironment& env, const TRunKernel& kernel);
+  // The whole run.
+  void Execute();
+  // Every way out: flags cleared, walls restored, progress ended, editing enabled. Never throws.
+  void EndAfterError() noexcept;
+
+private:
+  // Set-up.
+  void SetUp();
+  void NumberStructure(TRunStructure& st, const TStructureCells& cells, bool main);
+  void SetUpStandards();
+  int PassCount() const;
+  // The sweep; returns false when the run broke off.
+  bool Sweep();
+  enum class PassEnd { Continue, EndSweep, BrokeOff };
+  PassEnd Pass(int idx, std::int64_t passStart);
+  bool UpdateFrequencyValues();
+  void ComplexLayerValues();
+  void DeembedSides(int idx, bool& tailsComplete);
+  void ReadStandards(int idx, bool stored);
+  void CheckArithmetic() const;
+  TRunFill FillOf(TRunStructure& st, int nMax, int mMax, double a, double b, AsymptoticMatrix& m1,
+                  AsymptoticMatrix& m2, AsymptoticMatrix& m3);
+  void Advance();
+  // After the sweep.
+  void WriteResultFiles(bool& rawWritten);
+  void Finish(bool rawWritten);
+  void ReleaseStorage();
+
+  TRunStore& store_;
+  TRunPresentation& view_;
+  TRunEnvironment& env_;
+  const TRunKernel& kernel_;
+  TRunReports reports_;
+
+  std::string out_, folder_;
+  int ports_ = 0;  // P of the editor's port list
+  int yOrder_ = 2; // order of Y: the larger of 2 and P
+  bool fromFile_ = false;
+  bool embedded_ = false;
+  bool rightWallPMC_ = false, lowerWallPMC_ = false; // the main box's walls at the start
+  std::int64_t runStart_ = 0;
+  int k_ = 1, T_ = 0;
+  bool continueReading_ = false;
+
+  TRunStructure main_;
+  RunMatrix Y_;
+  std::vector<double> cellActive_;
+  std::vector<std::uint8_t> activeFlags_;
+  std::vector<double> delays_;
+  std::array<TRunStandard, 4> std_;
+  AsymptoticMatrix noM3_; // standards carry no active-brick tail
+};
+
+// Milliseconds of a steady clock.
+std::int64_t RunClockMs();
+
+} // namespace quelmar

@@ -1,0 +1,371 @@
+// The frequency sweep of a simulation run: one pass per frequency (fill, solve, store, de-embed,
+// or read back in a results-from-file run) and the decisions between passes.
+#include <cfenv>
+#include <exception>
+
+#include "layout/cells.h"
+#include "platform/dialogs.h"
+#include "platform/events.h"
+#include "platform/files.h"
+#include "solver/asymptotic_tail.h"
+#include "solver/simulation_run.h"
+#include "solver/stack_green.h"
+#include "solver/state.h"
+#include "solver/touchstone.h"
+
+namespace quelmar {
+
+namespace {
+
+constexpr const char* IncompleteMatrixQuestion =
+    "The MoM Matrix may be incomplete: do you want to proceed in computing Network parameters with the "
+    "available matrix?";
+
+// Invalid operations, divisions by zero and overflows are errors of a pass; underflow and inexact
+// results are ordinary IEEE arithmetic.
+constexpr int ArithmeticFaults = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
+
+// The fill's progress goes to the current-frequency bar; a hidden automation host is asked
+// whether its user pressed terminate.
+class FillProgress : public RunObserver {
+public:
+  FillProgress(TRunPresentation& view, TRunEnvironment& env) : view_(view), env_(env) {}
+  void SetCurrentProgressMax(int max) override {
+    bar_ = {0, max, 1, 0};
+    view_.SetCurrentBar(bar_);
+  }
+  void StepCurrentProgress() override {
+    ++bar_.Position;
+    view_.SetCurrentBar(bar_);
+  }
+  std::optional<bool> HostUserHasTerminated() override { return env_.HostUserHasTerminated(); }
+
+private:
+  TRunPresentation& view_;
+  TRunEnvironment& env_;
+  TProgressBarState bar_;
+};
+
+struct SideLists {
+  TJxList* jx;
+  TSpecialJxList* specialJx;
+  TJyList* jy;
+  TJzList* jz;
+  TSpecialJzList* specialJz;
+};
+
+SideLists StandardLists(int side) {
+  switch (side) {
+  case 0:
+    return {&ListaJxDL, &ListaSpecialJxDL, &ListaJyDL, &ListaJzDL, &ListaSpecialJzDL};
+  case 1:
+    return {&ListaJxDR, &ListaSpecialJxDR, &ListaJyDR, &ListaJzDR, &ListaSpecialJzDR};
+  case 2:
+    return {&ListaJxDT, &ListaSpecialJxDT, &ListaJyDT, &ListaJzDT, &ListaSpecialJzDT};
+  default:
+    return {&ListaJxDB, &ListaSpecialJxDB, &ListaJyDB, &ListaJzDB, &ListaSpecialJzDB};
+  }
+}
+
+void ZeroIfAllocated(AsymptoticMatrix& m) {
+  if (m.Allocated()) ZeroComplexMatrix(m.M, m.Order(), m.Order());
+}
+
+void ShowSyntaxError(const std::exception& e) {
+  MessageDlg(std::string("Syntax error: ") + e.what() + " Aborting...", mtWarning, TMsgDlgButtons{mbOK}, 0);
+}
+
+} // namespace
+
+void TSimulationRun::CheckArithmetic() const {
+  if (std::fetestexcept(ArithmeticFaults) != 0) throw ENumericalFault{};
+}
+
+TRunFill TSimulationRun::FillOf(TRunStructure& st, int nMax, int mMax, double a, double b,
+                                AsymptoticMatrix& m1, AsymptoticMatrix& m2, AsymptoticMatrix& m3) {
+  TRunFill f;
+  f.Z = st.Z.M;
+  f.M1 = &m1;
+  f.M2 = &m2;
+  f.M3 = &m3;
+  f.cells = &st.cells;
+  f.numbering = &st.numbering;
+  f.N = st.n;
+  f.numX = st.numX;
+  f.numY = st.numY;
+  f.numZ = st.numZ;
+  f.NMax = nMax;
+  f.MMax = mMax;
+  f.a = a;
+  f.b = b;
+  f.CellModeCoefficients = st.cellCoefficients;
+  if (&st == &main_) {
+    f.CellActiveCoefficients = cellActive_;
+    f.ActiveCellFlags = activeFlags_;
+    f.UnknownDelays = delays_;
+  }
+  return f;
+}
+
+bool TSimulationRun::Sweep() {
+  while (k_ <= T_ && !AbortRequested) {
+    // 1. A frequency already in the store is not computed again, but it uses up its pass.
+    int idx = 0;
+    if (store_.FrequencyIndexExists(FreqGHz, idx)) {
+      Advance();
+      continue;
+    }
+    const std::int64_t passStart = RunClockMs();
+    std::feclearexcept(ArithmeticFaults);
+    PassEnd end = PassEnd::Continue;
+    try {
+      end = Pass(idx, passStart);
+    } catch (const ENumericalFault&) {
+      MessageDlg("Numerical Error ", mtError, TMsgDlgButtons{mbOK}, 0);
+      end = PassEnd::EndSweep;
+    } catch (const EKernelFault&) {
+      ShowMessage(InternalError0001);
+      end = PassEnd::EndSweep;
+    }
+    if (end == PassEnd::BrokeOff) return false;
+    if (end == PassEnd::EndSweep) break;
+  }
+  return true;
+}
+
+bool TSimulationRun::UpdateFrequencyValues() {
+  try {
+    env_.UpdateAcousticMaterials(FreqGHz);
+    UpdateLayerExpressions();
+    if (MaterialExpressionsUsed)
+      UpdateShapeExpressions(ListaJx, ListaSpecialJx, ListaJy, ListaJz, ListaSpecialJz);
+    return true;
+  } catch (const std::exception& e) {
+    // Nothing of this frequency can be computed from stale or missing values: the run ends here,
+    // in every mode, with the frequencies stored so far.
+    ShowSyntaxError(e);
+    AbortRequested = true;
+    return false;
+  }
+}
+
+void TSimulationRun::ComplexLayerValues() {
+  // Im(eps) = -sigma / (omega eps0) - eps' tan(delta); the two end layers carry the opposite sign.
+  for (int i = 1; i <= NSubs && i <= MaxLayers; ++i)
+    EpsLayer[i].Im = -SigmaLayer[i] / OmegaEps0.Re - EpsLayer[i].Re * TandLayer[i];
+  EpsLayer[1].Im = -EpsLayer[1].Im;
+  if (NSubs >= 1 && NSubs <= MaxLayers) EpsLayer[NSubs].Im = -EpsLayer[NSubs].Im;
+  for (int i = 1; i <= NSubs && i <= MaxLayers; ++i) {
+    CMULT(OmegaEps0, EpsLayer[i], OmegaEpsLayer[i]);
+    CMULT(OmegaMu0, MuLayer[i], OmegaMuLayer[i]);
+  }
+}
+
+TSimulationRun::PassEnd TSimulationRun::Pass(int idx, std::int64_t passStart) {
+  // 2. Angular frequency times eps0 and mu0 (2 pi 1e9 x 8.854e-12 and 2 pi 1e9 x 4 pi 1e-7 per GHz).
+  FillingStandard = false;
+  FileErrorText.clear();
+  OmegaEps0 = {0.055631322709768054 * FreqGHz, 0};
+  OmegaMu0 = {7895.6835208714865 * FreqGHz, 0};
+  K0 = K0PerGHz * FreqGHz;
+  K0Squared = K0 * K0;
+  reports_.FrequencyStarted();
+  // 3. The tail is computed at the first frequency and its basis functions stay frozen there.
+  if (!AsymptoticAvailable && (!fromFile_ || !AsymptoticOn)) FAsymp = FreqGHz;
+  K0Asymp = K0PerGHz * FAsymp;
+  // 4., 5.
+  std::fill(cellActive_.begin(), cellActive_.end(), 0.0);
+  K0AsympSquared = K0Asymp * K0Asymp;
+  // 6.
+  if (!fromFile_ && !UpdateFrequencyValues()) return PassEnd::EndSweep;
+  // 7.
+  ComplexLayerValues();
+
+  // 8.
+  FillProgress progress(view_, env_);
+  const bool computingTail = AsymptoticOn && !AsymptoticAvailable;
+  bool tailsComplete = true;
+  if (!fromFile_) {
+    main_.Z.Zero();
+    if (computingTail) {
+      ZeroIfAllocated(AsymMatrices[AsymMainM1]);
+      ZeroIfAllocated(AsymMatrices[AsymMainM2]);
+      ZeroIfAllocated(AsymMatrices[AsymMainM3]);
+    }
+    reports_.FillStarted(FreqGHz, NMax);
+    const TRunFillResult fill =
+        kernel_.Fill(FillOf(main_, NMax, MMax, BoxDimX, BoxDimZ, AsymMatrices[AsymMainM1],
+                            AsymMatrices[AsymMainM2], AsymMatrices[AsymMainM3]),
+                     progress);
+    if (!fill.stackOk) throw EKernelFault{};
+    tailsComplete = fill.modesComplete;
+    reports_.Solving();
+  }
+  CheckArithmetic();
+
+  // 9. An aborted fill leaves Z incomplete; an unattended run does not store such a matrix as a
+  // result, while an automation host that terminated gets what was computed.
+  bool proceed = !AbortRequested || embedded_;
+  if (!proceed)
+    proceed =
+        MessageDlg(IncompleteMatrixQuestion, mtInformation, mbYesNo, 0, /*unattendedAnswer=*/mrNo) == mrYes;
+
+  // 10.
+  bool stored = false;
+  if (proceed) {
+    if (AbortRequested) reports_.InvertingDespiteAbort(FreqGHz);
+    reports_.SolvingSystem();
+    const TSolveOutcome outcome =
+        kernel_.ComputeNetworkParameters(main_.Z.M, main_.n, main_.numbering, main_.cells, Y_.M, main_.x.V,
+                                         main_.b.V, true, DataFileName, ListaPorte, idx);
+    // Whatever way the solve ended, no system is being solved any more (the abort button hides
+    // the progress window only while none is).
+    SolvingSystem = false;
+    switch (outcome) {
+    case TSolveOutcome::ReadFailed:
+      SimulationRunning = false;
+      reports_.RunBrokenOff();
+      return PassEnd::BrokeOff;
+    case TSolveOutcome::NotFinite:
+      throw ENumericalFault{};
+    case TSolveOutcome::SolveFailed:
+      // Logged by the solve; this frequency keeps no Y, no currents and no de-embedding matrices.
+      break;
+    case TSolveOutcome::Solved:
+      ResultsAvailable = true;
+      store_.InsertResultMatrix(FreqGHz, idx, Y_.M);
+      env_.InsertFrequIn3DGraph(idx, FreqGHz);
+      stored = true;
+      break;
+    }
+  }
+  // 11. A declined pass does not count.
+  if (!proceed) --k_;
+  // 12.
+  FillingStandard = true;
+  // 13., 14. The sides' matrices go with a stored Y only: the store's lists stay aligned with its
+  // frequency list.
+  if (!fromFile_) {
+    if (!AbortRequested && stored) {
+      DeembedSides(idx, tailsComplete);
+    } else if (computingTail) {
+      for (const TRunStandard& sd : std_)
+        if (sd.present) tailsComplete = false;
+    }
+  } else {
+    ReadStandards(idx, stored);
+  }
+  // 15.
+  continueReading_ = true;
+  // 16. The pass that computes the tail is not typical of the others.
+  if (k_ > 1 || AsymptoticAvailable || !AsymptoticOn)
+    reports_.TimeEstimate(RunClockMs() - passStart, T_ - k_, env_.TimeOfDayMs(), ZentrixRunning);
+  // 17. Only a tail summed over all its modes becomes available.
+  if (AsymptoticOn && !fromFile_) {
+    if (computingTail) ConcludeAsymptoticPass(tailsComplete);
+    if (AsymptoticAvailable) reports_.AsymptoticInfoAvailable();
+  }
+  // 18., 19.
+  Advance();
+  reports_.PassFinished(k_, T_);
+  ProcessMessages();
+  if (!FileErrorText.empty()) view_.AppendLog(FileErrorText);
+  return PassEnd::Continue;
+}
+
+void TSimulationRun::DeembedSides(int idx, bool& tailsComplete) {
+  const bool computingTail = AsymptoticOn && !AsymptoticAvailable;
+  FillProgress progress(view_, env_);
+  for (int s = 0; s < 4; ++s) {
+    TRunStandard& sd = std_[static_cast<std::size_t>(s)];
+    if (!sd.present) continue;
+    // An abort during one side's fill skips the later sides.
+    if (AbortRequested) {
+      tailsComplete = false;
+      continue;
+    }
+    reports_.DeembeddingSide(static_cast<TDeembedSide>(s), FreqGHz);
+    int xModes = 0, zModes = 0;
+    StandardModeCounts(s, StdUseMainModes[static_cast<std::size_t>(s)],
+                       StdLength[static_cast<std::size_t>(s)], xModes, zModes);
+    const bool leftRight = s < 2;
+    const double a = leftRight ? StdLength[static_cast<std::size_t>(s)] : BoxDimX;
+    const double b = leftRight ? BoxDimZ : StdLength[static_cast<std::size_t>(s)];
+    reports_.StandardFillProgress(xModes);
+
+    // The standard's end walls are conductors while it is filled and solved.
+    TStandardWallsGuard walls(s);
+    sd.s.Z.Zero();
+    AsymptoticMatrix& m1 = AsymMatrices[static_cast<std::size_t>(AsymLeftM1 + s)];
+    AsymptoticMatrix& m2 = AsymMatrices[static_cast<std::size_t>(AsymLeftM2 + s)];
+    if (computingTail) {
+      ZeroIfAllocated(m1);
+      ZeroIfAllocated(m2);
+    }
+    if (MaterialExpressionsUsed) {
+      const SideLists l = StandardLists(s);
+      try {
+        UpdateShapeExpressions(*l.jx, *l.specialJx, *l.jy, *l.jz, *l.specialJz);
+      } catch (const std::exception& e) {
+        ShowSyntaxError(e);
+        AbortRequested = true;
+        tailsComplete = false;
+        continue;
+      }
+    }
+    const TRunFillResult fill = kernel_.Fill(FillOf(sd.s, xModes, zModes, a, b, m1, m2, noM3_), progress);
+    if (!fill.stackOk) throw EKernelFault{};
+    // A standard cut short by an abort would give a wrong de-embedding matrix: none is stored.
+    if (!fill.modesComplete || AbortRequested) {
+      tailsComplete = false;
+      continue;
+    }
+    CheckArithmetic();
+    const TDeembedOutcome outcome =
+        kernel_.DeembedStandard(sd.s.Z.M, sd.Yd.M, sd.s.x.V, sd.s.b.V, sd.s.n, sd.s.numbering, sd.s.cells,
+                                *sd.wallPorts, *sd.planePorts, idx, s);
+    SolvingSystem = false;
+    if (outcome == TDeembedOutcome::NotFinite) throw ENumericalFault{};
+    if (outcome != TDeembedOutcome::Done) continue; // logged by the de-embedding
+    store_.InsertDeembedMatrix(FreqGHz, idx, sd.Yd.M, sd.Q, s);
+    env_.EnableCkDeemb();
+    StdStored[static_cast<std::size_t>(s)] = true;
+  }
+}
+
+void TSimulationRun::ReadStandards(int idx, bool stored) {
+  for (int s = 0; s < 4; ++s) {
+    TRunStandard& sd = std_[static_cast<std::size_t>(s)];
+    if (!sd.present) continue;
+    const std::string name = ReadStandardFileName(folder_, out_, s, sd.Q);
+    if (!FindSideFile(name)) {
+      if (k_ == 1) reports_.StandardFileMissing(static_cast<TDeembedSide>(s), out_);
+      continue;
+    }
+    // Every pass reads its frequency, so that the file position follows the sweep.
+    FileErrorText.clear();
+    const std::string base = name.substr(0, name.size() - TouchstoneFileName("", 'y', sd.Q, true).size());
+    ReadNetworkDataFile(base, continueReading_, 'y', sd.Yd.M, sd.Q, FreqGHz, true, sd.lineCounter);
+    if (!FileErrorText.empty()) {
+      reports_.StandardFileError(FileErrorText);
+      FileErrorText.clear();
+      continue;
+    }
+    if (!stored) continue;
+    store_.InsertDeembedMatrix(FreqGHz, idx, sd.Yd.M, sd.Q, s);
+    env_.EnableCkDeemb();
+    StdStored[static_cast<std::size_t>(s)] = true;
+  }
+}
+
+void TSimulationRun::Advance() {
+  FreqGHz = NextSweepFrequency(FreqGHz, k_);
+  ++k_;
+}
+
+double NextSweepFrequency(double freqGHz, int k) {
+  if (k < 0 || UserFrequencyList.size() <= static_cast<std::size_t>(k)) return freqGHz + FStep;
+  return UserFrequencyList[static_cast<std::size_t>(k)];
+}
+
+} // namespace quelmar

@@ -1,0 +1,30 @@
+#include <gtest/gtest.h>
+
+#include "app/main_window_model.h"
+#include "config_dir_fixture.h"
+
+namespace quelmar {
+
+TEST(MainWindowModel, DefaultArrangementOfAThousandBySevenHundredFrame) {
+  // 1000 div 4 = 250, 700 div 3 = 233, 1400 div 3 - 70 = 396, 3000 div 4 - 15 = 735.
+  DefaultArrangementGeometry g = DefaultArrangement(1000, 700);
+  EXPECT_EQ(g.View3D, (WindowGeometry{250, 233, 735, 0}));
+  EXPECT_EQ(g.DataBrowser, (WindowGeometry{250, 396, 735, 233}));
+  EXPECT_EQ(g.Editor, (WindowGeometry{735, 630, 0, 0}));
+  // Divisions truncate: 1003 div 4 = 250, 701 div 3 = 233, 1402 div 3 = 467.
+  DefaultArrangementGeometry odd = DefaultArrangement(1003, 701);
+  EXPECT_EQ(odd.View3D, (WindowGeometry{250, 233, 738, 0}));
+  EXPECT_EQ(odd.DataBrowser.Height, 397);
+  EXPECT_EQ(odd.Editor.Width, 737);
+}
+
+TEST(MainWindowModel, HelpFolderIsTheFirstLineOfHelpPathElseTheProgramFolder) {
+  ScopedConfigDir config;
+  EXPECT_EQ(ReadHelpFolder(), ProgramFolder());
+  config.Write("HELPPATH.CFG", "");
+  EXPECT_EQ(ReadHelpFolder(), ProgramFolder());
+  config.Write("HELPPATH.CFG", "/opt/orlix/help/\r\nsecond line\r\n");
+  EXPECT_EQ(ReadHelpFolder(), "/opt/orlix/help/");
+}
+
+}  // namespace quelmar

@@ -1,0 +1,32 @@
+// Per-test set-up of the widget tests: recorded dialogs in place of message boxes, the run
+// flags and the frame's models back at rest.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "app/main_window_model.h"
+#include "app/progress_form.h"
+#include "netdata/message_log.h"
+#include "platform/dialogs.h"
+#include "solver/state.h"
+
+namespace quelmar {
+
+class UiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = SetDialogService(&dialogs_);
+    SimulationRunning = SolvingSystem = AbortRequested = false;
+    ProgressForm = TProgressForm{};
+    FmMainWindow = TFmMainWindow{};
+    FmEvents.Memo1.Lines.Clear();
+  }
+  void TearDown() override {
+    SetDialogService(previous_);
+    SimulationRunning = SolvingSystem = AbortRequested = false;
+  }
+  HeadlessDialogs dialogs_;
+  DialogService* previous_ = nullptr;
+};
+
+}  // namespace quelmar

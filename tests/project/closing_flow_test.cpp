@@ -1,0 +1,71 @@
+#include "project/closing_flow.h"
+
+#include <gtest/gtest.h>
+
+#include "layout/state.h"
+#include "platform/dialogs.h"
+
+namespace quelmar {
+
+namespace {
+
+class FakeClosingHost : public TClosingHost {
+ public:
+  bool ToolBSaveClick() override {
+    calls += "save ";
+    if (saveOk) ProjectModified = false;
+    return saveOk;
+  }
+  void WritePreferences() override { calls += "prefs "; }
+  std::vector<TUnsavedDocument> UnsavedDocuments() override {
+    return {{TUnsavedKind::Circuit, "C1", [this] { calls += "saveC1 "; }},
+            {TUnsavedKind::Circuit, "C2", [this] { calls += "saveC2 "; }}};
+  }
+  void ResetScripts() override { calls += "reset "; }
+  std::string calls;
+  bool saveOk = true;
+};
+
+}  // namespace
+
+// Project question first, preferences always, then the circuits in list order; scripts are
+// reset only when the close goes ahead. A cancelled or failed save keeps the window open.
+TEST(ClosingFlow, QuestionsAndOutcome) {
+  struct Case {
+    const char* name;
+    bool modified;
+    std::vector<int> answers;
+    bool saveOk, allowed;
+    std::string calls;
+    std::size_t boxes;
+  };
+  const Case cases[] = {
+      {"unmodified", false, {mrNo, mrNo}, true, true, "prefs reset ", 2},
+      {"Yes saves", true, {mrYes, mrYes, mrNo}, true, true, "save prefs saveC1 reset ", 3},
+      {"save fails", true, {mrYes, mrNo, mrNo}, false, false, "save prefs ", 3},
+      {"No", true, {mrNo, mrNo, mrYes}, true, true, "prefs saveC2 reset ", 3},
+      {"Cancel", true, {mrCancel, mrNo, mrNo}, true, false, "prefs ", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeadlessDialogs dialogs;
+    DialogService* previous = SetDialogService(&dialogs);
+    for (int a : c.answers) dialogs.QueueAnswer(a);
+    ProjectModified = c.modified;
+    FakeClosingHost host;
+    host.saveOk = c.saveOk;
+    EXPECT_EQ(FormClose(host), c.allowed);
+    EXPECT_EQ(closing, c.allowed);
+    EXPECT_EQ(host.calls, c.calls);
+    const auto texts = dialogs.Texts();
+    ASSERT_EQ(texts.size(), c.boxes);
+    if (c.modified) {
+      EXPECT_EQ(texts[0], SaveBeforeCloseQuestion);
+    }
+    EXPECT_EQ(texts.back(), "Circuit C2 not saved; save now?");
+    SetDialogService(previous);
+  }
+  ProjectModified = false;
+}
+
+}  // namespace quelmar

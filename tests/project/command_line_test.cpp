@@ -1,0 +1,182 @@
+#include "project/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <stdexcept>
+
+#include "layout/layout_services.h"
+#include "layout/port.h"
+#include "layout/state.h"
+#include "platform/dialogs.h"
+#include "solver/state.h"
+
+namespace quelmar {
+
+namespace {
+
+using Op = TCommandOp;
+using Steps = std::vector<TCommandStep>;
+
+// Records the host's work; the project "opens" into one port and the sweep yields results.
+class FakeLineHost : public TCommandLineHost {
+ public:
+  bool OpenFile(const std::string& file) override {
+    calls += "open(" + file + ") ";
+    if (!openOk) FileErrorText = "Not loaded";
+    if (openOk) {
+      ListaPorte.clear();
+      ListaPorte.push_back(std::make_unique<TEdgePort>());
+      ProjectModified = true;
+    }
+    return openOk;
+  }
+  bool Save2Click() override {
+    calls += "save ";
+    if (saveOk) ProjectModified = false;
+    return saveOk;
+  }
+  void Exit1Click() override { calls += "exit "; }
+  void MeshStructure() override { calls += ResultsFromFile ? "remesh " : "mesh "; }
+  void GenerateDeEmbedStd() override {}
+  void RunEmSimulation() override {
+    calls += ResultsFromFile ? "rebuild " : "run ";
+    if (runThrows) throw std::runtime_error("numerical error");
+    ResultsAvailable = ResultsValid = runOk;
+  }
+  void LoadNetworkData(const std::string& file) override {
+    calls += "load(" + file + ") ";
+    if (file.find("bad") != std::string::npos) FileErrorText = "format error";
+  }
+  void ImportGDSFile(const std::string& file) override { calls += "gds(" + file + ") "; }
+  void SetOutFileName(const std::string& name) override { outName = name; }
+  bool FileExists(const std::string& file) const override { return existing.count(file) > 0; }
+  void LoadGraphicSettings(const std::string& file) override { calls += "gos(" + file + ") "; }
+
+  std::string calls, outName;
+  std::set<std::string> existing;
+  bool openOk = true, saveOk = true, runOk = true, runThrows = false;
+};
+
+}  // namespace
+
+TEST(CommandLinePlan, DispatchTable) {
+  struct Case {
+    std::vector<std::string> args;
+    Steps steps;
+    std::string tail;  // "" = no tail
+    bool embedding = false;
+  };
+  const std::vector<Case> cases = {
+      {{"-embedding"}, {}, "", true},
+      {{"a.kvx"}, {{Op::OpenProject, "a.kvx"}}, "a.kvx"},
+      {{"c.Net"}, {{Op::OpenNetlist, "c.Net"}}, "c.Net"},
+      {{"l.gds"}, {{Op::ImportGds, "l.gds"}}, "l.gds"},
+      {{"m.s2p"}, {{Op::LoadNetworkData, "m.s2p"}}, "m.s2p"},
+      {{"m.y3p"}, {{Op::LoadNetworkData, "m.y3p"}}, "m.y3p"},
+      {{"notes.txt"}, {}, "notes.txt"},
+      {{"dir.v2/noext"}, {{Op::ExtensionError, "dir.v2/noext"}}, ""},
+      {{"dot."}, {{Op::ExtensionError, "dot."}}, ""},
+      {{"a.kvx", "/r", "ignored"}, {{Op::BatchCompute, "a.kvx"}}, "a.kvx"},
+      {{"l.gds", "/G"}, {{Op::ImportGds, "l.gds"}}, "l.gds"},
+      {{"/home/my", "dir/a.kvx"}, {{Op::OpenProject, "/home/my dir/a.kvx"}}, "/home/my dir/a.kvx"},
+      {{"/home/my", "dir/a.kvx", "/R"},
+       {{Op::OpenProject, "/home/my dir/a.kvx"}, {Op::BatchCompute, "/home/my dir/a.kvx"}},
+       "/home/my dir/a.kvx"},
+      {{"my", "lay.gds", "/G"}, {{Op::ImportGds, "my lay.gds"}}, "my lay.gds"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const TCommandLinePlan plan = PlanCommandLine(c.args);
+    EXPECT_EQ(plan.Embedding, c.embedding);
+    EXPECT_EQ(plan.Steps, c.steps);
+    EXPECT_EQ(plan.Tail, !c.tail.empty());
+    EXPECT_EQ(plan.TailFile, c.tail);
+  }
+}
+
+class CommandLineRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dialogs_.Clear();
+    previous_ = SetDialogService(&dialogs_);
+    SetUnattended(true);
+    LayoutServices = {};
+    LayoutRecord = {};
+    ListaOggetti.clear();
+    ListaPorte.clear();
+    ResultsValid = ResultsAvailable = ProjectModified = AbortRequested = false;
+    ResultFrequencyCount = 0;
+    Mode25D = RightWallPMC = LowerWallPMC = false;
+    FileErrorText.clear();
+    NMax = MMax = 16;
+    SuggestedModesX = SuggestedModesZ = 0;
+  }
+  void TearDown() override {
+    SetDialogService(previous_);
+    SetUnattended(false);
+    ListaPorte.clear();
+  }
+  HeadlessDialogs dialogs_;
+  DialogService* previous_ = nullptr;
+};
+
+// "/R": open, compute, save, exit, then the tail rebuilds the results just saved.
+TEST_F(CommandLineRun, BatchComputationSavesAndRebuilds) {
+  FakeLineHost host;
+  host.existing = {"p/a.dat"};
+  ResultFrequencyCount = 3;
+  EXPECT_EQ(RunCommandLine({"p/a.kvx", "/R"}, host), 0);
+  EXPECT_EQ(host.calls, "open(p/a.kvx) mesh run save exit remesh rebuild gos(p/a.gos) ");
+  EXPECT_EQ(host.outName, "Ya");
+  EXPECT_FALSE(ResultsFromFile);
+}
+
+// A failed open, run or save ends with status 1 and never reaches the save (or the tail).
+TEST_F(CommandLineRun, FailuresExitNonZeroAndNeverSaveOverTheProject) {
+  struct Case {
+    const char* name;
+    bool open, run, throws, save;
+    std::string calls;
+  };
+  const Case cases[] = {
+      {"open fails", false, true, false, true, "open(a.kvx) "},
+      {"no results", true, false, false, true, "open(a.kvx) mesh run "},
+      {"solver throws", true, true, true, true, "open(a.kvx) mesh run "},
+      {"save fails", true, true, false, false, "open(a.kvx) mesh run save "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    FakeLineHost host;
+    host.openOk = c.open;
+    host.runOk = c.run;
+    host.runThrows = c.throws;
+    host.saveOk = c.save;
+    EXPECT_EQ(RunCommandLine({"a.kvx", "/R"}, host), 1);
+    EXPECT_EQ(host.calls, c.calls);
+    EXPECT_FALSE(SimulationRunning);
+    EXPECT_FALSE(LayoutRecord.LogLines.empty());
+    EXPECT_EQ(LayoutRecord.LogLines.back().rfind("Error: ", 0), 0u);
+  }
+}
+
+TEST_F(CommandLineRun, NetworkDataErrorIsShownOnceAndSkipsTheSideFiles) {
+  FakeLineHost host;
+  EXPECT_EQ(RunCommandLine({"bad.y3p"}, host), 1);
+  EXPECT_EQ(host.calls, "load(bad.y3p) ");
+  EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>{"format error"});
+  EXPECT_TRUE(FileErrorText.empty());
+}
+
+TEST_F(CommandLineRun, MissingExtensionIsRefusedWithoutTail) {
+  FakeLineHost host;
+  EXPECT_EQ(RunCommandLine({"noext"}, host), 1);
+  EXPECT_EQ(host.calls, "");
+  EXPECT_EQ(dialogs_.Texts(),
+            std::vector<std::string>{"Unable to understand which kind of file is noext; please "
+                                     "rename it with the correct extension"});
+}
+
+}  // namespace quelmar

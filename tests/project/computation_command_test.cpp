@@ -1,0 +1,244 @@
+#include "project/computation_command.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "layout/port.h"
+#include "layout/shape.h"
+#include "layout/state.h"
+#include "platform/dialogs.h"
+#include "solver/state.h"
+
+namespace quelmar {
+
+namespace {
+
+struct Flags {
+  bool embedded = false, batch = false, parametric = false, zentrixRunning = false;
+  bool shown = true, autoZentrix = false, alwaysSuggested = false;
+};
+
+class FakeHost : public TComputationHost {
+ public:
+  explicit FakeHost(Flags f) : f_(f) {}
+  bool EmbeddedMode() const override { return f_.embedded; }
+  bool BatchRunning() const override { return f_.batch; }
+  bool ParametricRunning() const override { return f_.parametric; }
+  bool ZentrixRunning() const override { return f_.zentrixRunning; }
+  bool MainFormShown() const override { return f_.shown; }
+  bool DataFormCbAutoZentrix() const override { return f_.autoZentrix; }
+  bool DataFormCbAlwaysUseSuggmodes() const override { return f_.alwaysSuggested; }
+  void StartAdaptiveSweep() override { calls += "sweep "; }
+  void DisableModify() override { calls += "disable "; }
+  void EnableModify() override { calls += "enable "; }
+  void SetApplicationTitle(const std::string& t) override { title = t; }
+  void SetEditorStatus(const std::string& t) override { status = t; }
+  void HideProgress() override { calls += "hide "; }
+  void ClearMessageLog() override {}
+  void AnalysisData1Click() override { calls += "analysis "; }
+  void MeshStructure() override {
+    calls += "mesh ";
+    SuggestedModesX = suggestedX;
+    SuggestedModesZ = 10;
+    AbortRequested = abortInMesh;
+  }
+  void GenerateDeEmbedStd() override { calls += "standards "; }
+  void RunEmSimulation() override {
+    calls += "run ";
+    SimulationRunning = true;
+    if (solverThrows) throw std::runtime_error("solver failed");
+    ResultsValid = ResultsAvailable = true;
+  }
+
+  std::string calls, title, status;
+  int suggestedX = 16;
+  bool abortInMesh = false, solverThrows = false;
+
+ private:
+  Flags f_;
+};
+
+class ComputationCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dialogs_.Clear();
+    if (!previous_) previous_ = SetDialogService(&dialogs_);
+    SetUnattended(false);
+    ListaOggetti.clear();
+    ListaPorte.clear();
+    ListaPorte.push_back(std::make_unique<TEdgePort>());
+    ResultsValid = ResultsAvailable = ProjectModified = false;
+    NMax = MMax = 16;
+    Mode25D = false;
+    RightWallPMC = LowerWallPMC = false;
+    SimulationRunning = AbortRequested = false;
+    FileVersion = 12;
+    NSubs = 5;
+  }
+  void TearDown() override {
+    SetDialogService(previous_);
+    SetUnattended(false);
+    ListaPorte.clear();
+    ListaOggetti.clear();
+  }
+  HeadlessDialogs dialogs_;
+  DialogService* previous_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ComputationCommandTest, FlagMatrix) {
+  struct Case {
+    const char* name;
+    Flags flags;
+    bool valid, modified, ports;
+    int suggestedX;
+    std::vector<int> answers;
+    TComputationOutcome outcome;
+    std::string question;  // the one box shown, "" none
+    std::string calls;
+    int nmaxAfter;
+  };
+  const std::string unchanged = UnchangedStructureQuestion;
+  const std::string modes = ModeCountQuestion;
+  const std::vector<Case> cases = {
+      {"adaptive sweep takes over", {.autoZentrix = true}, false, true, true, 16, {},
+       TComputationOutcome::HandedToAdaptiveSweep, "", "sweep ", 16},
+      {"parametric run still hands over", {.parametric = true, .autoZentrix = true}, false, true,
+       true, 16, {}, TComputationOutcome::HandedToAdaptiveSweep, "", "sweep ", 16},
+      {"batch run computes itself", {.batch = true, .autoZentrix = true}, false, true, true, 16,
+       {}, TComputationOutcome::Ran, "", "disable mesh standards run enable hide ", 16},
+      {"unchanged, Cancel", {}, true, false, true, 16, {mrCancel}, TComputationOutcome::Cancelled,
+       unchanged, "hide ", 16},
+      {"unchanged, OK computes although saved", {}, true, false, true, 16, {mrOk},
+       TComputationOutcome::Ran, unchanged, "disable mesh standards run enable hide ", 16},
+      {"automation host keeps stored results", {.embedded = true, .shown = false}, true, false,
+       true, 16, {}, TComputationOutcome::SkippedUnchanged, "", "hide ", 16},
+      {"automation host, modified: suggested modes without asking",
+       {.embedded = true, .shown = false}, true, true, true, 40, {}, TComputationOutcome::Ran, "",
+       "disable mesh standards run enable hide ", 40},
+      {"no port", {}, false, true, false, 16, {}, TComputationOutcome::Refused,
+       NoPortText, "hide ", 16},
+      {"mode question, Yes: settings, no run", {}, false, true, true, 40, {mrYes},
+       TComputationOutcome::VerifySettings, modes, "disable mesh standards analysis enable ", 16},
+      {"mode question, No: counts stay", {}, false, true, true, 40, {mrNo},
+       TComputationOutcome::Ran, modes, "disable mesh standards run enable hide ", 16},
+      {"always use suggested values", {.alwaysSuggested = true}, false, true, true, 30, {},
+       TComputationOutcome::Ran, "", "disable mesh standards run enable hide ", 30},
+      {"a suggestion below 16 counts as 16", {}, false, true, true, 10, {},
+       TComputationOutcome::Ran, "", "disable mesh standards run enable hide ", 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    ResultsValid = ResultsAvailable = c.valid;
+    ProjectModified = c.modified;
+    if (!c.ports) ListaPorte.clear();
+    for (int a : c.answers) dialogs_.QueueAnswer(a);
+    FakeHost host(c.flags);
+    host.suggestedX = c.suggestedX;
+    EXPECT_EQ(Computation1Click(host), c.outcome);
+    const auto texts = dialogs_.Texts();
+    if (c.question.empty()) {
+      EXPECT_TRUE(texts.empty());
+    } else {
+      ASSERT_EQ(texts.size(), 1u);
+      EXPECT_EQ(texts[0], c.question);
+    }
+    EXPECT_EQ(host.calls, c.calls);
+    EXPECT_EQ(NMax, c.nmaxAfter);
+    EXPECT_FALSE(SimulationRunning);
+    const bool passedChecks = host.calls.find("disable") != std::string::npos;
+    EXPECT_EQ(FileVersion, passedChecks ? 15 : 12);
+    if (c.outcome == TComputationOutcome::Ran) {
+      EXPECT_EQ(host.status, EditingModeText);
+    }
+    if (c.outcome == TComputationOutcome::VerifySettings) {
+      EXPECT_EQ(host.title, IdleTitle);
+      EXPECT_EQ(host.status, "");
+    }
+  }
+}
+
+// An unattended run ("/R") answers the unchanged-structure question with OK and computes.
+TEST_F(ComputationCommandTest, UnattendedRunComputesAnUnchangedProject) {
+  SetUnattended(true);
+  ResultsValid = ResultsAvailable = true;
+  FakeHost host({});
+  EXPECT_EQ(Computation1Click(host), TComputationOutcome::Ran);
+  ASSERT_EQ(dialogs_.Records().size(), 1u);
+  EXPECT_TRUE(dialogs_.Records()[0].answeredUnattended);
+}
+
+TEST_F(ComputationCommandTest, AbortInTheMesherBuildsNoStandardsAndGivesTheEditorBack) {
+  FakeHost host({});
+  host.abortInMesh = true;
+  EXPECT_EQ(Computation1Click(host), TComputationOutcome::MeshAborted);
+  EXPECT_EQ(host.calls, "disable mesh enable hide ");
+  EXPECT_EQ(host.status, EditingModeText);
+}
+
+TEST_F(ComputationCommandTest, SolverFailureStillEndsEditableAndNotRunning) {
+  FakeHost host({});
+  host.solverThrows = true;
+  EXPECT_THROW(Computation1Click(host), std::runtime_error);
+  EXPECT_EQ(host.calls, "disable mesh standards run enable hide ");
+  EXPECT_FALSE(SimulationRunning);
+  EXPECT_EQ(host.status, EditingModeText);
+}
+
+// Five layers: k = NSubs - DLayer - 1. Odd k refuses via ports, even k edge and internal ports.
+TEST_F(ComputationCommandTest, ParityAndWallChecks) {
+  struct Case {
+    int dLayer;
+    int TMyShape::*port;
+    bool mode25D, ok;
+  };
+  const Case parity[] = {{1, &TMyShape::ViaPort, true, false},
+                         {1, &TMyShape::PortL, true, true},
+                         {2, &TMyShape::InternalPortH, true, false},
+                         {2, &TMyShape::ViaPort, true, true},
+                         {1, &TMyShape::ViaPort, false, true}};
+  for (const Case& c : parity) {
+    ListaOggetti.clear();
+    auto s = std::make_unique<TMyShape>();
+    s->DLayer = c.dLayer;
+    (*s).*c.port = 0;
+    ListaOggetti.push_back(std::move(s));
+    Mode25D = c.mode25D;
+    EXPECT_EQ(Test25DConsistency(), c.ok) << c.dLayer;
+  }
+  struct Wall {
+    bool rightPMC, lowerPMC, horizontal, orientation;
+    TKindPort kind;
+    bool ok;
+  };
+  const Wall walls[] = {{true, false, true, true, TKindPort::kEdge, true},   // left wall
+                        {true, false, true, false, TKindPort::kEdge, false},  // right wall
+                        {false, true, false, false, TKindPort::kEdge, false},  // lower wall
+                        {false, true, false, true, TKindPort::kEdge, true},   // upper wall
+                        {true, true, true, false, TKindPort::kVia, true}};
+  for (const Wall& w : walls) {
+    RightWallPMC = w.rightPMC;
+    LowerWallPMC = w.lowerPMC;
+    ListaPorte[0]->Horizontal = w.horizontal;
+    ListaPorte[0]->Orientation = w.orientation;
+    ListaPorte[0]->kind = w.kind;
+    EXPECT_EQ(TestEnlcosureToPortsConsistency(), w.ok);
+  }
+  // A refused wall stops the command before anything changes.
+  FakeHost host({});
+  RightWallPMC = true;
+  ListaPorte[0]->kind = TKindPort::kEdge;
+  ListaPorte[0]->Horizontal = true;
+  ListaPorte[0]->Orientation = false;
+  EXPECT_EQ(Computation1Click(host), TComputationOutcome::Refused);
+  EXPECT_EQ(host.calls, "");
+  EXPECT_EQ(dialogs_.BeepCount(), 1);
+}
+
+}  // namespace quelmar

@@ -1,0 +1,278 @@
+#include "project/deembed_standards.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "../layout/layout_fixture.h"
+#include "layout/mesh_structure.h"
+#include "solver/simulation_driver.h"
+
+namespace quelmar {
+
+namespace {
+
+constexpr double mm = 1e-3;
+constexpr int kLevel1 = 3;  // DLayer of conductor level 1 in the fixture's five-layer stack
+
+TMyShape& AddRect(double x, double z, double dx, double dz) {
+  auto s = std::make_unique<TMyShape>();
+  s->Posx = x;
+  s->Posy = z;
+  s->Dimx = dx;
+  s->Dimz = dz;
+  s->BorderxL = x;
+  s->BorderxR = x + dx;
+  s->BorderyT = z;
+  s->BorderyB = z + dz;
+  s->FracLambdax = s->FracLambdaz = 0.5 * mm;
+  s->BorderRatiox = s->BorderRatioz = 20;
+  s->Resistivity = 0;
+  s->DLayer = kLevel1;
+  s->AssignItsRect();
+  ListaOggetti.push_back(std::move(s));
+  return *ListaOggetti.back();
+}
+
+TMyShape& AddPolygon(std::vector<TRealPoint> pts) {
+  auto s = std::make_unique<TMyShape>();
+  s->SetShape(TNewShapeType::stNPolygon);
+  s->RPoints = pts;
+  s->SPoints.assign(pts.size(), TExpPoint{});
+  s->SetnumPoints(static_cast<int>(pts.size()));
+  double x0 = 1e9, x1 = -1e9, z0 = 1e9, z1 = -1e9;
+  for (const TRealPoint& p : pts) {
+    x0 = std::min(x0, p.x);
+    x1 = std::max(x1, p.x);
+    z0 = std::min(z0, p.y);
+    z1 = std::max(z1, p.y);
+  }
+  s->Posx = x0;
+  s->Posy = z0;
+  s->Dimx = x1 - x0;
+  s->Dimz = z1 - z0;
+  s->BorderxL = x0;
+  s->BorderxR = x1;
+  s->BorderyT = z0;
+  s->BorderyB = z1;
+  s->FracLambdax = s->FracLambdaz = 0.5 * mm;
+  s->BorderRatiox = s->BorderRatioz = 20;
+  s->DLayer = kLevel1;
+  ListaOggetti.push_back(std::move(s));
+  return *ListaOggetti.back();
+}
+
+int NewPort() {
+  ListaPorte.push_back(std::make_unique<TEdgePort>());
+  return static_cast<int>(ListaPorte.size()) - 1;
+}
+
+template <class List>
+double MinZ(const List& l) {
+  double v = 1e9;
+  for (const auto& c : l) v = std::min(v, c->infz);
+  return v;
+}
+double MaxZ(const TJxList& l) {
+  double v = -1e9;
+  for (const auto& c : l) v = std::max(v, c->supz);
+  return v;
+}
+
+}  // namespace
+
+class DeEmbedStandardsTest : public LayoutTest {
+ protected:
+  void SetUp() override {
+    LayoutTest::SetUp();
+    AutoDeEmb.fill(false);
+    StdUseMainModes.fill(true);
+    StdLength.fill(0);
+  }
+};
+
+// A 10 mm through line with planes 1 mm from both walls: each side's standard is a 2 mm copy with
+// its wall port, far-end port and plane port, all linked to cells; top and bottom stay empty.
+// The magnetic lower wall is held electric while meshing and restored afterwards.
+TEST_F(DeEmbedStandardsTest, ThroughLineGivesLeftAndRightStandardsWithLinkedPorts) {
+  TMyShape& line = AddRect(0, 4.5 * mm, 10 * mm, 1 * mm);
+  line.PortL = NewPort();
+  line.PortR = NewPort();
+  DeEmbDistance = {1 * mm, 1 * mm, 0, 0};
+  LowerWallPMC = true;
+  GenerateDeEmbedStd(ListaOggetti, false);
+
+  EXPECT_TRUE(LowerWallPMC);
+  EXPECT_FALSE(RightWallPMC);
+  EXPECT_EQ(SideHasPorts, (std::array<bool, 4>{true, true, false, false}));
+  EXPECT_EQ(AutoDeEmb, (std::array<bool, 4>{false, false, false, false}));
+  for (int side : {0, 1}) {
+    SCOPED_TRACE(side);
+    TStandardLists l = StandardListsOf(side);
+    EXPECT_DOUBLE_EQ(StdLength[side], 2 * mm);
+    ASSERT_EQ(l.Ports.size(), 2u);
+    ASSERT_EQ(l.PlanePorts.size(), 1u);
+    for (const auto& p : l.Ports) EXPECT_FALSE(p->ListaIndici.empty());
+    EXPECT_FALSE(l.PlanePorts[0]->ListaIndici.empty());
+    EXPECT_EQ(l.PlanePorts[0]->kind, TKindPort::kInternal);
+    EXPECT_EQ(l.Ports[0]->Layer, NSubs - kLevel1 - 1);
+    EXPECT_FALSE(l.Jx.empty());
+    for (const auto& c : l.Jx) EXPECT_LE(c->Sup2x, 2 * mm + 1e-12);
+    EXPECT_FALSE(l.EmptyLayer[0]);
+    EXPECT_FALSE(StdUseMainModes[side]);
+  }
+  for (int side : {2, 3}) {
+    TStandardLists l = StandardListsOf(side);
+    EXPECT_TRUE(l.Jx.empty() && l.Jz.empty() && l.Ports.empty());
+    EXPECT_TRUE(l.EmptyLayer[0]);
+  }
+  // The original shape is untouched.
+  EXPECT_DOUBLE_EQ(line.Dimx, 10 * mm);
+  EXPECT_EQ(line.PortL, 0);
+}
+
+TEST_F(DeEmbedStandardsTest, TwoPortShapesOnOneSideGiveFourEndPortsAndTwoPlanes) {
+  AddRect(0, 1 * mm, 10 * mm, 1 * mm).PortL = NewPort();
+  AddRect(0, 6 * mm, 10 * mm, 1 * mm).PortL = NewPort();
+  DeEmbDistance = {1 * mm, 0, 0, 0};
+  GenerateDeEmbedStd(ListaOggetti, false);
+  EXPECT_EQ(ListaPorteDL.size(), 4u);
+  EXPECT_EQ(ListaPortePlaneDL.size(), 2u);
+  for (const auto& p : ListaPorteDL) EXPECT_FALSE(p->ListaIndici.empty());
+  EXPECT_TRUE(ListaPorteDR.empty());
+}
+
+// A trapezoid whose edge on the left wall runs from z = 3 to z = 5 mm: the standard is the
+// rectangle over that edge, whatever the polygon does further in.
+TEST_F(DeEmbedStandardsTest, PolygonPortShapeIsCutToTheRectangleOverItsWallEdge) {
+  TMyShape& p = AddPolygon({{0, 3 * mm}, {6 * mm, 1 * mm}, {6 * mm, 8 * mm}, {0, 5 * mm}});
+  p.PortL = NewPort();
+  DeEmbDistance = {1 * mm, 0, 0, 0};
+  GenerateDeEmbedStd(ListaOggetti, false);
+  ASSERT_FALSE(ListaJxDL.empty());
+  EXPECT_NEAR(MinZ(ListaJxDL), 3 * mm, 1e-12);
+  EXPECT_NEAR(MaxZ(ListaJxDL), 5 * mm, 1e-12);
+  EXPECT_EQ(ListaPorteDL.size(), 2u);
+}
+
+// A ground strip along the left wall without a port is copied (no ports, no plane) when the side
+// has a plane; it is not copied when the side is not built.
+TEST_F(DeEmbedStandardsTest, GroundStripWithoutPortIsPartOfTheStandard) {
+  AddRect(0, 0, 10 * mm, 1 * mm);
+  DeEmbDistance = {1 * mm, 0, 0, 0};
+  GenerateDeEmbedStd(ListaOggetti, true);
+  EXPECT_FALSE(ListaJxDL.empty());
+  EXPECT_TRUE(ListaPorteDL.empty());
+  EXPECT_TRUE(ListaPortePlaneDL.empty());
+  EXPECT_FALSE(SideHasPorts[0]);
+  EXPECT_FALSE(AutoDeEmb[0]);
+  // The strip touches the top wall too, but the top side has neither plane nor ports.
+  EXPECT_TRUE(ListaJxDT.empty() && ListaJzDT.empty());
+}
+
+// A triangle that meets the left wall at one vertex counts as touching (Posx = 0) but has no
+// edge there: it is left out of the standard instead of being cut to an undefined span.
+TEST_F(DeEmbedStandardsTest, ShapeTouchingTheWallAtOneVertexIsSkipped) {
+  AddPolygon({{0, 4 * mm}, {3 * mm, 2 * mm}, {3 * mm, 6 * mm}});
+  DeEmbDistance = {1 * mm, 0, 0, 0};
+  GenerateDeEmbedStd(ListaOggetti, false);
+  EXPECT_TRUE(ListaJxDL.empty());
+  EXPECT_TRUE(ListaJzDL.empty());
+  EXPECT_TRUE(EmptyLayerDL[0]);
+  double c1 = -7, c2 = -7, len = -7;
+  EXPECT_FALSE(PolygonEdgeOnWallSpan(*ListaOggetti[0], 0, c1, c2, len));
+  EXPECT_EQ(c1, -7);
+}
+
+// Edge mesh at 10 mm / 20 = 0.5 mm from the wall. A plane at 0.3 mm lies inside it: the copy keeps
+// the shape's own ratio and the standard uses the structure's modes. At 2 mm it does not.
+TEST_F(DeEmbedStandardsTest, PlaneInsideTheEdgeMeshUsesTheMainModes) {
+  struct Case {
+    double distance;
+    bool mainModes;
+  };
+  for (const Case c : {Case{0.3 * mm, true}, Case{2 * mm, false}}) {
+    SCOPED_TRACE(c.distance);
+    ListaOggetti.clear();
+    ListaPorte.clear();
+    AddRect(0, 4.5 * mm, 10 * mm, 1 * mm).PortL = NewPort();
+    DeEmbDistance = {c.distance, 0, 0, 0};
+    GenerateDeEmbedStd(ListaOggetti, false);
+    EXPECT_EQ(StdUseMainModes[0], c.mainModes);
+    EXPECT_FALSE(StdUseMainModes[1]);
+  }
+}
+
+// "Automatic Deembed": a side with ports and no distance uses the calibration box length; a side
+// without ports is not built and ends not automatic.
+TEST_F(DeEmbedStandardsTest, AutomaticStandardOnlyOnSidesWithPorts) {
+  AddRect(0, 4.5 * mm, 6 * mm, 1 * mm).PortL = NewPort();
+  HStdBoxSize = 4 * mm;
+  GenerateDeEmbedStd(ListaOggetti, true);
+  EXPECT_EQ(AutoDeEmb, (std::array<bool, 4>{true, false, false, false}));
+  EXPECT_DOUBLE_EQ(StdLength[0], 4 * mm);
+  EXPECT_EQ(ListaPorteDL.size(), 2u);
+  EXPECT_TRUE(ListaPorteDR.empty());
+  GenerateDeEmbedStd(ListaOggetti, false);
+  EXPECT_TRUE(ListaPorteDL.empty());
+  EXPECT_FALSE(AutoDeEmb[0]);
+}
+
+// Two active bricks at the left wall warn once; a shape ending before the plane is remarked once.
+TEST_F(DeEmbedStandardsTest, RemarksAreLoggedOnce) {
+  AddRect(0, 4.5 * mm, 10 * mm, 1 * mm).PortL = NewPort();
+  AddRect(0, 1 * mm, 3 * mm, 1 * mm).SetActive(true);
+  AddRect(0, 7 * mm, 3 * mm, 1 * mm).SetActive(true);
+  AddRect(0.5 * mm, 3 * mm, 3 * mm, 0.5 * mm);  // starts inside the standard's half length
+  DeEmbDistance = {1 * mm, 0, 0, 0};
+  GenerateDeEmbedStd(ListaOggetti, false);
+  const auto& lines = LayoutRecord.LogLines;
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), ActiveBrickStandardWarning("Left")), 1);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), DiscontinuityStandardRemark("Left")), 1);
+}
+
+}  // namespace quelmar
+
+// The committed examples read back, mesh, and give each side with a plane its standard: two end
+// ports and one plane port per port shape, every port linked to cells.
+#include "platform/pascal_text.h"
+#include "project/project_format.h"
+#include "solver/settings_section.h"
+
+namespace quelmar {
+
+TEST_F(DeEmbedStandardsTest, ExamplesMeshWithTheirStandards) {
+  for (const char* name : {"microstrip_through", "open_stub_notch", "via_two_layers"}) {
+    SCOPED_TRACE(name);
+    const std::string path = std::string(QUELMAR_TEST_DATA) + "/../../examples/" + name + ".kvx";
+    PascalTextReader r = PascalTextReader::OpenFile(path);
+    ASSERT_EQ(r.IOResult(), 0);
+    const int version = FileVersionFromTag(r.ReadLine());
+    ProjectGeometry g;
+    ASSERT_EQ(ReadProjectGeometry(r, version, g), 0);
+    ListaOggetti = std::move(g.Shapes);
+    ListaPorte = std::move(g.Ports);  // the section sets the ports' excitations
+    SolverSectionData data;
+    SolverSectionHost host;
+    ReadSolverSection(r, path, data, host);
+    ASSERT_EQ(FileErrorText, "");
+    BoxDimX = g.Header.BoxDimX;
+    BoxDimZ = g.Header.BoxDimZ;
+    NumConductorLevels = NSubs - 3;
+    ClearCells();
+    MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+    for (const auto& p : ListaPorte) EXPECT_FALSE(p->ListaIndici.empty());
+    GenerateDeEmbedStd(ListaOggetti, DeembedOn);
+    for (int side : {0, 1}) {
+      TStandardLists l = StandardListsOf(side);
+      ASSERT_EQ(l.Ports.size(), 2u);
+      ASSERT_EQ(l.PlanePorts.size(), 1u);
+      EXPECT_FALSE(l.PlanePorts[0]->ListaIndici.empty());
+      EXPECT_DOUBLE_EQ(StdLength[side], 4e-3);
+    }
+    if (std::string(name) == "via_two_layers") {
+      EXPECT_GT(VDimY[1], 0);  // via cells on level 2
+    }
+  }
+}
+
+}  // namespace quelmar

@@ -1,0 +1,164 @@
+#include "project/material_spec.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "layout/state.h"
+#include "platform/dialogs.h"
+#include "solver/state.h"
+
+namespace quelmar {
+
+namespace {
+
+class MaterialTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = SetDialogService(&dialogs_);
+    LengthUnit = 1e-3;
+    FMinGHz = 4;
+    NSubs = 5;
+    for (int i = 1; i <= 5; ++i) {
+      HLayer[i] = 1e-3;
+      NfyLayer[i] = 1;
+      NfFactorLayer[i] = 1;
+      EpsLayer[i] = {2.2, 0};
+      MuLayer[i] = {1, 0};
+    }
+    for (int i = 0; i < 2; ++i) {
+      auto s = std::make_unique<TMyShape>();
+      s->DLayer = 3;
+      s->Resistivity = 1e-8;
+      s->Posx = 0;
+      s->Dimx = 2e-3;
+      shapes_.push_back(std::move(s));
+    }
+    ResultsValid = true;
+    ResultFrequencyCount = 9;
+    ProjectModified = false;
+  }
+  void TearDown() override { SetDialogService(previous_); }
+  TResistDlg1 Dialog(const TMyShape& s) {
+    TResistDlg1 d;
+    FillMaterialDialog(d, s);
+    return d;
+  }
+  std::vector<TMyShape*> Selection() { return {shapes_[0].get()}; }
+  HeadlessDialogs dialogs_;
+  DialogService* previous_ = nullptr;
+  std::vector<std::unique_ptr<TMyShape>> shapes_;
+};
+
+}  // namespace
+
+// A plain number is stored alone; a text using f keeps its expression and is evaluated at the
+// start frequency: 2e-8 * sqrt(4e9 / 1e9) = 4e-8.
+TEST_F(MaterialTest, ExpressionRule) {
+  for (auto [text, value, keeps] : {std::tuple{"3e-8", 3e-8, false},
+                                    std::tuple{"2e-8*sqrt(f/1e9)", 4e-8, true}}) {
+    TResistDlg1 d = Dialog(*shapes_[0]);
+    d.EResistivity = text;
+    EXPECT_TRUE(ApplyMaterialOK(d, Selection()));
+    EXPECT_NEAR(shapes_[0]->Resistivity, value, 1e-20);
+    EXPECT_EQ(shapes_[0]->ResistivityExp, keeps ? text : "");
+  }
+}
+
+// A field that does not read changes nothing, not even the first shape; any material change
+// (here only the loss tangent, which does not mark the window edited) drops the results.
+TEST_F(MaterialTest, AllOrNothingAndResultsDropped) {
+  TResistDlg1 d = Dialog(*shapes_[0]);
+  d.CbIsDielectric = true;
+  d.EResistivity = "1";
+  d.Epermittivity = "4*(";
+  EXPECT_FALSE(ApplyMaterialOK(d, {shapes_[0].get(), shapes_[1].get()}));
+  EXPECT_EQ(shapes_[0]->Resistivity, 1e-8);
+  EXPECT_TRUE(ResultsValid);
+  EXPECT_EQ(ResultFrequencyCount, 9);
+
+  d.Epermittivity = "4";
+  d.Edtand = "0.001";
+  d.LocalModified = false;
+  EXPECT_TRUE(ApplyMaterialOK(d, Selection()));
+  EXPECT_EQ(shapes_[0]->Material, 1);
+  EXPECT_FALSE(ResultsValid);
+  EXPECT_EQ(ResultFrequencyCount, 0);
+  EXPECT_TRUE(ProjectModified);
+}
+
+TEST_F(MaterialTest, BlockingChecks) {
+  struct Case {
+    const char* name;
+    bool dielectric, active;
+    const char* resistivity;
+    const char* epsr;
+    double nfFactor;
+    std::string message;
+    bool activeAfter;
+  };
+  const Case cases[] = {
+      {"ideal conductor", false, true, "0", "0", 1,
+       "A controlled source cannot be applied to an ideal conductor; please modify the resistivity value",
+       true},
+      {"non-uniform slicing", false, true, "1e-3", "0", 0.2,
+       "A controlled source cannot be inserted into a layer having \"non-uniform\" slicing", false},
+      {"substrate permittivity", true, false, "1", "2.2", 1,
+       "Warning: the dielectric brick cannot assume the same permittivity of the embedding substrate!",
+       false},
+      {"zero resistivity", true, false, "0", "4", 1,
+       "Warning: the dielectric brick cannot assume zero resistivity!", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialogs_.Clear();
+    NfFactorLayer[3] = c.nfFactor;
+    TResistDlg1 d = Dialog(*shapes_[0]);
+    d.cbControlledSource = c.active;
+    d.CbIsDielectric = c.dielectric;
+    d.EResistivity = c.resistivity;
+    d.Epermittivity = c.epsr;
+    d.ECtrlPlane = "1";
+    d.ComboWhereIndex = 0;
+    EXPECT_FALSE(ApplyMaterialOK(d, Selection()));
+    const auto texts = dialogs_.Texts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), c.message);
+    EXPECT_EQ(shapes_[0]->Active(), c.activeAfter);
+  }
+}
+
+// "All cond./diel." skips active bricks and, without "is a dielectric", keeps a brick's values.
+TEST_F(MaterialTest, ApplyToAllSkipsActiveBricks) {
+  shapes_[0]->SetActive(true);
+  shapes_[1]->Material = 1;
+  shapes_[1]->epsr = 6;
+  TResistDlg1 d = Dialog(*shapes_[1]);
+  d.CbIsDielectric = false;
+  d.EResistivity = "5e-8";
+  EXPECT_TRUE(ApplyMaterialToAll(d, {shapes_[0].get(), shapes_[1].get()}));
+  EXPECT_EQ(shapes_[0]->Resistivity, 1e-8);
+  EXPECT_EQ(shapes_[1]->Resistivity, 5e-8);
+  EXPECT_EQ(shapes_[1]->epsr, 6);
+}
+
+// Box 10 mm: x of 1/30 is too small, 4 times too large; a valid x stays when z is refused.
+TEST_F(MaterialTest, CalibrationBoxBounds) {
+  BoxDimX = BoxDimZ = 10e-3;
+  HStdBoxSize = VStdBoxSize = 1;
+  TResistDlg1 d;
+  for (auto [ea, eb, msg] : {std::tuple{"0.3333", "5", "Invalid value for x size: too small"},
+                             std::tuple{"40", "5", "Invalid value for x size: too large"},
+                             std::tuple{"5", "40", "Invalid value for z size: too large"}}) {
+    dialogs_.Clear();
+    d.Ea = ea;
+    d.Eb = eb;
+    d.BapplyClick();
+    EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>{msg});
+  }
+  EXPECT_DOUBLE_EQ(HStdBoxSize, 5e-3);
+  EXPECT_EQ(VStdBoxSize, 1);
+}
+
+}  // namespace quelmar

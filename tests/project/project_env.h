@@ -1,0 +1,91 @@
+// Test environment of the save and open flows: a fresh temporary folder (also the config
+// folder), project globals reset to a new untitled project, headless services.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "layout/state.h"
+#include "netdata/message_log.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "platform/pascal_text.h"
+#include "project/project_commands.h"
+#include "project/project_services.h"
+#include "project/project_state.h"
+#include "project/recent_files.h"
+#include "project/solver_section_link.h"
+#include "solver/state.h"
+#include "test_project.h"
+
+namespace quelmar::testing_project {
+
+class ProjectFilesTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/quelmar-project-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = std::string(pattern) + "/";
+    setenv("QUELMAR_CONFIG_DIR", (dir_ + "config").c_str(), 1);
+    InitSolverDefaults();
+    ListaOggetti.clear();
+    ListaPorte.clear();
+    LayerNames.assign(5, "");
+    ProjectFileName = kUntitledProject;
+    DataFileName = dir_ + "Untitled.dat";
+    ProjectModified = false;
+    FileVersion = 15;
+    FileErrorText.clear();
+    ProjectServices = {};
+    SetDialogService(&dialogs_);
+    SetUnattended(false);
+    FmEvents.Memo1.Lines.Clear();
+    UsedFilesList.clear();
+    Reopen1.clear();
+    DataFormFiles = {};
+    DataFormFiles.EOutFileName = "YUntitled";
+    ProjectSolverData = {};
+    ResultsAvailable = false;
+  }
+  void TearDown() override {
+    SetDialogService(nullptr);
+    SetUnattended(false);
+    std::string command = "rm -rf '" + dir_ + "'";
+    (void)std::system(command.c_str());
+    ListaOggetti.clear();
+    ListaPorte.clear();
+  }
+
+  std::string Path(const std::string& name) const { return dir_ + name; }
+
+  static std::string Read(const std::string& path) {
+    std::string bytes;
+    EXPECT_EQ(ReadFileBytes(path, bytes), 0) << path;
+    return bytes;
+  }
+  static void Write(const std::string& path, const std::string& bytes) {
+    ASSERT_EQ(SaveFileAtomically(path, bytes), 0) << path;
+  }
+
+  // A complete rich project file as the program writes it, with layer expressions in the
+  // solver-settings section.
+  static std::string RichProjectFile(const std::string& name) {
+    ProjectGeometry g = RichGeometry();
+    NSubs = g.Header.NSubs;
+    EpsExpr[2] = "ER";
+    EpsLayer[2] = {9.8, 0};
+    HExpr[3] = "H1";
+    HLayer[3] = 0.000635;
+    PascalTextWriter w;
+    WriteProjectGeometry(w, g.Header, g.Shapes, g.Ports, g.Table, g.LayerNames);
+    WriteProjectSolverSection(w, name);
+    return w.Take();
+  }
+
+  std::string dir_;
+  HeadlessDialogs dialogs_;
+};
+
+} // namespace quelmar::testing_project

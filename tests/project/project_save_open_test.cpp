@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include "project_env.h"
+
+namespace quelmar::testing_project {
+namespace {
+
+using SaveOpen = ProjectFilesTest;
+
+// The geometry part of a project file text: everything before the solver-settings section.
+std::string GeometryPart(const std::string& text) {
+  return text.substr(0, text.find("* starting section"));
+}
+
+TEST_F(SaveOpen, RichProjectSavesAndReopensByteForByte) {
+  const std::string original = RichProjectFile(Path("rich.kvx"));
+  Write(Path("rich.kvx"), original);
+  ProjectModified = true;
+  ASSERT_TRUE(OpenFile(Path("rich.kvx")));
+  EXPECT_FALSE(ProjectModified);
+  EXPECT_EQ(ProjectFileName, Path("rich.kvx"));
+  EXPECT_EQ(DataFormFiles.EOutFileName, "Yrich");
+  EXPECT_EQ(ListaOggetti.size(), 4u);
+  EXPECT_EQ(ListaPorte.size(), 7u);
+  EXPECT_EQ(FmVariables.ValueListEditor1.size(), 4u);
+  EXPECT_EQ(FmOptimizer.GridVariables.size(), 5u);
+  EXPECT_EQ(LayerNames[3], "substrate");
+  EXPECT_TRUE(DataFormFiles.CkSaveMatrix);
+
+  ASSERT_TRUE(SaveFile(Path("again.kvx")));
+  const std::string saved = Read(Path("again.kvx"));
+  EXPECT_EQ(GeometryPart(saved), GeometryPart(original));
+  EXPECT_EQ(ProjectFileName, Path("again.kvx"));
+  EXPECT_EQ(DataFormFiles.EOutFileName, "Yagain");
+  // Both names are in the recent list, and in its file.
+  ASSERT_EQ(UsedFilesList.size(), 2u);
+  EXPECT_EQ(Read(HistoryFilePath()), Path("rich.kvx") + "\r\n" + Path("again.kvx") + "\r\n");
+  // A file the program wrote reopens and saves to the same bytes, settings section included.
+  ASSERT_TRUE(OpenFile(Path("again.kvx")));
+  ASSERT_TRUE(SaveFile(Path("third.kvx")));
+  EXPECT_EQ(Read(Path("third.kvx")), saved);
+}
+
+TEST_F(SaveOpen, FailedSaveKeepsTheWorkAndTheOldFile) {
+  Write(Path("rich.kvx"), RichProjectFile(Path("rich.kvx")));
+  ASSERT_TRUE(OpenFile(Path("rich.kvx")));
+  const std::string before = Read(Path("rich.kvx"));
+  Write(Path("plain"), "not a folder");
+  for (const std::string& target : {Path("missing/p.kvx"), Path("plain/p.kvx")}) {
+    SCOPED_TRACE(target);
+    ProjectModified = true;
+    dialogs_.Clear();
+    EXPECT_FALSE(SaveFile(target));
+    EXPECT_TRUE(ProjectModified);
+    EXPECT_EQ(ProjectFileName, Path("rich.kvx"));
+    EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>{"Error encountered while saving " + target});
+    EXPECT_EQ(UsedFilesList.size(), 1u);
+  }
+  EXPECT_EQ(Read(Path("rich.kvx")), before);
+}
+
+TEST_F(SaveOpen, RefusedOrBrokenFilesLeaveTheOpenProjectAsItWas) {
+  const std::string good = RichProjectFile(Path("rich.kvx"));
+  Write(Path("rich.kvx"), good);
+  ASSERT_TRUE(OpenFile(Path("rich.kvx")));
+  Write(Path("newer.kvx"), "ORLIX_12_0\r\n" + good.substr(good.find('\n') + 1));
+  Write(Path("other.kvx"), "Something\r\n");
+  Write(Path("blank.kvx"), "ORLIX_11_1 \r\n" + good.substr(good.find('\n') + 1));
+  Write(Path("short.kvx"), good.substr(0, good.size() / 2));
+  struct Case {
+    std::string file;
+    std::string message;
+    std::string errorText;
+  };
+  const Case cases[] = {
+      {"newer.kvx",
+       "File belongs to a newer version of ORLIX; unable to handle " + Path("newer.kvx") + " (ORLIX_12_0)",
+       "Not loaded"},
+      {"other.kvx", "Wrong format or version" + Path("other.kvx") + " (Something)", "Not loaded"},
+      {"blank.kvx",
+       "File belongs to a newer version of ORLIX; unable to handle " + Path("blank.kvx") + " (ORLIX_11_1 )",
+       "Not loaded"},
+      {"short.kvx", "Error encountered while reading " + Path("short.kvx"), ""},
+      {"absent.kvx", "Unable to open " + Path("absent.kvx") + ": " + IOErrorMessage(IoCode::kFileNotFound),
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ProjectModified = true;
+    dialogs_.Clear();
+    FileErrorText.clear();
+    EXPECT_FALSE(OpenFile(Path(c.file)));
+    EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>{c.message});
+    EXPECT_EQ(FileErrorText, c.errorText);
+    EXPECT_EQ(ProjectFileName, Path("rich.kvx"));
+    EXPECT_TRUE(ProjectModified);
+    EXPECT_EQ(ListaOggetti.size(), 4u);
+    EXPECT_EQ(FmVariables.ValueListEditor1.size(), 4u);
+    EXPECT_EQ(UsedFilesList.size(), 1u);
+  }
+  EXPECT_EQ(GeometryPart(ProjectFileText(Path("rich.kvx"))), GeometryPart(good));
+}
+
+TEST_F(SaveOpen, SavePromptThatDoesNotSaveStopsTheOpenCommand) {
+  Write(Path("rich.kvx"), RichProjectFile(Path("rich.kvx")));
+  ProjectModified = true;
+  ListaOggetti.push_back(std::make_unique<TMyShape>());
+  int openDialogs = 0;
+  ProjectServices.ChooseOpenName = [&](const std::string&) {
+    ++openDialogs;
+    return std::optional<std::string>(Path("rich.kvx"));
+  };
+  // The save dialog is cancelled, then the save fails.
+  ProjectServices.ChooseSaveName = [](const std::string&) { return std::optional<std::string>(); };
+  dialogs_.QueueAnswer(mrYes);
+  EXPECT_FALSE(ToolBOpenClick());
+  ProjectServices.ChooseSaveName = [&](const std::string&) {
+    return std::optional<std::string>(Path("no/x.kvx"));
+  };
+  dialogs_.QueueAnswer(mrYes);
+  EXPECT_FALSE(ToolBOpenClick());
+  EXPECT_EQ(openDialogs, 0);
+  EXPECT_TRUE(ProjectModified);
+  EXPECT_EQ(ListaOggetti.size(), 1u);
+  // A save that goes through lets the command go on.
+  ProjectServices.ChooseSaveName = [&](const std::string&) {
+    return std::optional<std::string>(Path("mine.kvx"));
+  };
+  dialogs_.QueueAnswer(mrYes);
+  EXPECT_TRUE(ToolBOpenClick());
+  EXPECT_EQ(openDialogs, 1);
+  EXPECT_EQ(ListaOggetti.size(), 4u);
+  EXPECT_TRUE(FileExists(Path("mine.kvx")));
+}
+
+TEST_F(SaveOpen, SaveAsQuestions) {
+  Write(Path("taken.kvx"), "old");
+  ProjectServices.ChooseSaveName = [&](const std::string&) {
+    return std::optional<std::string>(Path("taken.kvx"));
+  };
+  dialogs_.QueueAnswer(mrCancel);
+  EXPECT_FALSE(ToolBSaveClick());
+  EXPECT_EQ(dialogs_.Texts(),
+            std::vector<std::string>{"File " + Path("taken.kvx") + " does exist: overwrite? "});
+  EXPECT_EQ(Read(Path("taken.kvx")), "old");
+  dialogs_.QueueAnswer(mrOk);
+  ASSERT_TRUE(ToolBSaveClick());
+  // Under its own name no question; an older format with results asks before saving.
+  dialogs_.Clear();
+  FileVersion = 12;
+  ResultFrequencyCount = 3;
+  dialogs_.QueueAnswer(mrCancel);
+  EXPECT_FALSE(ToolBSaveClick());
+  EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>{"The active file belongs to a previous version of "
+                                                       "ORLIX; available results may be lost. Continue? "});
+}
+
+TEST_F(SaveOpen, ResultsAndStandardsMoveToTheSavedName) {
+  ResultsAvailable = true;
+  DataFormFiles.CkAutomaticDembd = true;
+  ProjectServices.StandardPortCount = [](int side) { return side == 0 ? 2 : 0; };
+  // A run of the untitled project left its current distribution and the left standard.
+  ProjectFileName = Path("Untitled.KVX");
+  DataFileName = Path("Untitled.dat");
+  Write(Path("Untitled.tmp"), "currents");
+  Write(Path("TmpDLYUntitled.y2p"), "standard");
+  ASSERT_TRUE(SaveFile(Path("a.kvx")));
+  EXPECT_EQ(Read(Path("a.dat")), "currents");
+  EXPECT_FALSE(FileExists(Path("Untitled.tmp")));
+  EXPECT_EQ(DataFileName, Path("a.dat"));
+  EXPECT_EQ(Read(Path("DLYa.y2p")), "standard");
+  EXPECT_FALSE(FileExists(Path("TmpDLYUntitled.y2p")));
+
+  // Save As copies results and standards to the new name and keeps the old ones.
+  ASSERT_TRUE(SaveFile(Path("b.kvx")));
+  EXPECT_EQ(Read(Path("b.dat")), "currents");
+  EXPECT_EQ(Read(Path("a.dat")), "currents");
+  EXPECT_EQ(Read(Path("DLYb.y2p")), "standard");
+  EXPECT_TRUE(FileExists(Path("DLYa.y2p")));
+  EXPECT_EQ(DataFileName, Path("b.dat"));
+
+  // A standard whose copy fails stays where it is, and the log says so.
+  Write(Path("TmpDLYb.y2p"), "new standard");
+  ASSERT_EQ(system(("mkdir -p '" + Path("c/DLYc.y2p") + "'").c_str()), 0);
+  ASSERT_TRUE(SaveFile(Path("c/c.kvx")));
+  EXPECT_EQ(Read(Path("TmpDLYb.y2p")), "new standard");
+  bool logged = false;
+  for (const std::string& line : FmEvents.Memo1.Lines.All())
+    logged |= line.rfind("Error: de-embedding standard", 0) == 0;
+  EXPECT_TRUE(logged);
+}
+
+TEST_F(SaveOpen, OpenOffersStoredResultsAndNeverRunsScriptsUnasked) {
+  Write(Path("rich.kvx"), RichProjectFile(Path("rich.kvx")));
+  Write(Path("rich.dat"), "currents");
+  int rebuilds = 0, runs = 0;
+  ProjectServices.RunResultsFromFile = [&] { ++rebuilds; };
+  ProjectServices.AutoRunScripts = [] { return std::vector<std::string>{"/x/auto.pas"}; };
+  ProjectServices.RunScript = [&](const std::string&) { ++runs; };
+  ASSERT_TRUE(ToolBOpenClick(Path("rich.kvx")));
+  // No answers queued: each question takes its default, Cancel and No.
+  EXPECT_EQ(dialogs_.Texts(),
+            (std::vector<std::string>{"A previously computed data file, linked to the structure "
+                                      "being opened, does exist:Load simulation from file?",
+                                      "Execute script /x/auto.pas"}));
+  EXPECT_EQ(rebuilds, 0);
+  EXPECT_EQ(runs, 0);
+  EXPECT_EQ(DataFileName, Path("rich.dat"));
+  // Unattended: no question, no script.
+  SetUnattended(true);
+  dialogs_.Clear();
+  dialogs_.QueueAnswer(mrYes);
+  ASSERT_TRUE(ToolBOpenClick(Path("rich.kvx")));
+  for (const std::string& text : dialogs_.Texts())
+    EXPECT_EQ(text.find("Execute script"), std::string::npos);
+  EXPECT_EQ(runs, 0);
+}
+
+TEST_F(SaveOpen, OlderFormatOpensWithItsIndexAndCaption) {
+  std::string bytes;
+  ASSERT_EQ(ReadFileBytes(std::string(QUELMAR_TEST_DATA) + "/project/format01.kvx", bytes), 0);
+  Write(Path("old.kvx"), bytes);
+  ASSERT_TRUE(OpenFile(Path("old.kvx")));
+  EXPECT_EQ(FileVersion, 1);
+  EXPECT_EQ(ProjectView.Caption, " ORLIX: loaded " + Path("old.kvx") + " (File version older than 3.24)");
+  ASSERT_EQ(dialogs_.Texts().size(), 1u);
+  EXPECT_EQ(dialogs_.Texts()[0].rfind("This file has been generated by a previous version of ORLIX", 0), 0u);
+  EXPECT_TRUE(ProjectView.CbMetric);
+  EXPECT_EQ(ProjectView.UnitIndex, 2);
+  EXPECT_EQ(LayerNames.size(), 5u);
+}
+
+TEST_F(SaveOpen, UnitOfTheFileSelectsTheBoxDialogUnit) {
+  const std::string good = RichProjectFile(Path("rich.kvx"));
+  const std::string unitLine = "ORLIX_11_1\r\n 1.00000000000000E-0003\r\n";
+  struct Case {
+    const char* unit;
+    bool metric;
+    int index;
+  };
+  // 0.5 m is no unit of the dialog: the previous choice stays.
+  for (const Case& c : {Case{"0.0254", false, 1}, Case{"0.5", false, 1}, Case{"1e-6", true, 3}}) {
+    SCOPED_TRACE(c.unit);
+    std::string text = good;
+    text.replace(0, unitLine.size(), "ORLIX_11_1\r\n" + std::string(c.unit) + "\r\n");
+    Write(Path("unit.kvx"), text);
+    ASSERT_TRUE(OpenFile(Path("unit.kvx")));
+    EXPECT_EQ(ProjectView.CbMetric, c.metric);
+    EXPECT_EQ(ProjectView.UnitIndex, c.index);
+  }
+}
+
+TEST_F(SaveOpen, SuggestionsAfterOpening) {
+  FMaxGHz = 10;
+  NSubs = 5;
+  for (int i = 1; i <= 5; ++i)
+    EpsLayer[i] = {1, 0};
+  // sqrt(12) * 20.958447 rad/m/GHz * 10 GHz * 0.01 m * 2 / pi = 4.62 -> 5, at least 3, at most NMax.
+  EXPECT_EQ(SuggestedAsymptoticModes(0.01, 100), 5);
+  EXPECT_EQ(SuggestedAsymptoticModes(0.001, 100), 3);
+  EXPECT_EQ(SuggestedAsymptoticModes(1.0, 16), 16);
+  // 299792500 / (10 * 1000 * 3 * epsMax) micrometres: 9993 for air, 1020 with 9.8.
+  EXPECT_EQ(DefaultCellMicrometres(3), 9993);
+  EpsLayer[3] = {9.8, 0};
+  EXPECT_EQ(DefaultCellMicrometres(3), 1020);
+  FMaxGHz = 1e12;
+  EXPECT_EQ(DefaultCellMicrometres(3), 1);
+}
+
+} // namespace
+} // namespace quelmar::testing_project

@@ -1,0 +1,695 @@
+#include "solver/simulation_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "layout/cells.h"
+#include "layout/contacts.h"
+#include "layout/layout_services.h"
+#include "layout/mesh_rectangle.h"
+#include "layout/mesh_structure.h"
+#include "layout/port.h"
+#include "layout/shape.h"
+#include "platform/dialogs.h"
+#include "platform/events.h"
+#include "solver/state.h"
+
+namespace quelmar {
+namespace {
+
+namespace fs = std::filesystem;
+
+// An owned square complex matrix the fake store hands out as PComplexMatrix.
+struct StoredMatrix {
+  StoredMatrix(PComplexMatrix src, int n)
+      : n(n), data(static_cast<std::size_t>(n * n)), rows(static_cast<std::size_t>(n)) {
+    for (int i = 0; i < n; ++i) {
+      rows[static_cast<std::size_t>(i)] = data.data() + i * n;
+      for (int j = 0; j < n; ++j)
+        rows[static_cast<std::size_t>(i)][j] = src[i][j];
+    }
+  }
+  int n;
+  std::vector<Complesso> data;
+  std::vector<Complesso*> rows;
+};
+
+// The network-data store as the run sees it: tolerant ascending frequency list, copies.
+class FakeStore : public TRunStore {
+public:
+  bool FrequencyIndexExists(double f, int& index) override {
+    for (index = 0; index < static_cast<int>(freqs.size()); ++index) {
+      const double g = freqs[static_cast<std::size_t>(index)];
+      if (std::abs(f - g) <= 1e-5 * std::max(std::abs(f), std::abs(g))) return true;
+      if (g > f) return false;
+    }
+    return false;
+  }
+  void InsertResultMatrix(double f, int index, PComplexMatrix Y) override {
+    freqs.insert(freqs.begin() + index, f);
+    raw.insert(raw.begin() + index, std::make_shared<StoredMatrix>(Y, ports));
+    events->push_back("store Y " + Text(f));
+  }
+  void InsertDeembedMatrix(double f, int index, PComplexMatrix Yd, int n, int side) override {
+    auto& list = std[static_cast<std::size_t>(side)];
+    list.insert(list.begin() + std::min<std::size_t>(static_cast<std::size_t>(index), list.size()),
+                std::make_shared<StoredMatrix>(Yd, n));
+    events->push_back("store Yd" + std::to_string(side) + " " + Text(f));
+  }
+  int FrequencyCount() const override { return static_cast<int>(freqs.size()); }
+  double Frequency(int i) const override { return freqs[static_cast<std::size_t>(i)]; }
+  PComplexMatrix RawMatrix(int i) const override { return raw[static_cast<std::size_t>(i)]->rows.data(); }
+  int DeembedMatrixCount(int side) const override {
+    return static_cast<int>(std[static_cast<std::size_t>(side)].size());
+  }
+  PComplexMatrix DeembedMatrix(int side, int i) const override {
+    return std[static_cast<std::size_t>(side)][static_cast<std::size_t>(i)]->rows.data();
+  }
+  int CurrentVectorCount(int) const override { return 0; }
+  PComplexArray CurrentVector(int, int) const override { return nullptr; }
+  bool DeembedAvailable() const override { return !std[0].empty(); }
+  void ClearCalibratedMatrices() override {}
+  void ExportDeembedded(const std::string& fileName) override {
+    if (exportThrows) throw std::runtime_error("export");
+    events->push_back("export " + fs::path(fileName).filename().string());
+  }
+  static std::string Text(double f) {
+    std::ostringstream s;
+    s << f;
+    return s.str();
+  }
+
+  std::vector<std::string>* events = nullptr;
+  int ports = 2;
+  bool exportThrows = false;
+  std::vector<double> freqs;
+  std::vector<std::shared_ptr<StoredMatrix>> raw;
+  std::array<std::vector<std::shared_ptr<StoredMatrix>>, 4> std;
+};
+
+// Records the texts a user would see, in order.
+class RecordingView : public TRunPresentation {
+public:
+  void AppendLog(const std::string& line) override { events->push_back("log " + line); }
+  void SetProgressStatus(const std::string& text) override { events->push_back("status " + text); }
+  void SetEditorStatus(const std::string& text) override { events->push_back("editor " + text); }
+  void SetApplicationTitle(const std::string& text) override { events->push_back("title " + text); }
+  std::vector<std::string>* events = nullptr;
+};
+
+class RecordingEnvironment : public TRunEnvironment {
+public:
+  std::string EOutFileName() const override { return out; }
+  void EnableEditor() override { events->push_back("editor enabled"); }
+  void UpdateAcousticMaterials(double fGHz) override {
+    if (failExpressionsAt > 0 && std::abs(fGHz - failExpressionsAt) < 1e-12)
+      throw std::runtime_error("Expression has blanks");
+  }
+  bool CbUseFreqListChecked() const override { return useFreqList; }
+  std::vector<std::string>* events = nullptr;
+  std::string out = "Y";
+  double failExpressionsAt = 0;
+  bool useFreqList = false;
+};
+
+// A kernel that stands in for the fill, the solve and the de-embedding, scripted per frequency.
+struct FakeKernel {
+  std::vector<std::string>* events = nullptr;
+  double abortFillAt = 0; // the fill at this frequency sets AbortRequested
+  double failSolveAt = 0; // the solve at this frequency fails
+  double nanFillAt = 0;   // the fill at this frequency computes 0 / 0
+  double throwFillAt = 0; // the fill at this frequency throws
+  double readFailAt = 0;  // the stored currents of this frequency cannot be read
+  bool At(double f) const { return f > 0 && std::abs(FreqGHz - f) < 1e-12; }
+
+  TRunKernel Make() {
+    TRunKernel k;
+    k.Fill = [this](const TRunFill& f, RunObserver&) {
+      events->push_back(std::string(FillingStandard ? "fill standard " : "fill ") + FakeStore::Text(FreqGHz));
+      TRunFillResult r;
+      if (At(throwFillAt) && !FillingStandard) throw std::runtime_error("out of memory");
+      if (At(nanFillAt) && !FillingStandard) {
+        volatile double zero = 0;
+        volatile double nan = zero / zero;
+        (void)nan;
+      }
+      if (At(abortFillAt) && !FillingStandard) {
+        AbortRequested = true;
+        r.modesComplete = false;
+      }
+      (void)f;
+      return r;
+    };
+    k.ComputeNetworkParameters = [this](PComplexMatrix, int, const TUnknownNumbering&, const TStructureCells&,
+                                        PComplexMatrix Y, PComplexArray, PComplexArray, bool,
+                                        const std::string&, const TPortList&, int) {
+      events->push_back("solve " + FakeStore::Text(FreqGHz));
+      if (At(failSolveAt)) return TSolveOutcome::SolveFailed;
+      if (At(readFailAt)) return TSolveOutcome::ReadFailed;
+      for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j)
+          Y[i][j] = {FreqGHz * (i + 1), 0.1 * j};
+      return TSolveOutcome::Solved;
+    };
+    k.DeembedStandard = [this](PComplexMatrix, PComplexMatrix Yd, PComplexArray, PComplexArray, int,
+                               const TUnknownNumbering&, const TStructureCells&, const TPortList& wall,
+                               const TPortList&, int, int side) {
+      events->push_back("deembed " + std::to_string(side) + (RightWallPMC ? " pmc" : " pec"));
+      for (std::size_t i = 0; i < wall.size(); ++i)
+        for (std::size_t j = 0; j < wall.size(); ++j)
+          Yd[i][j] = {FreqGHz, 1.0 * i};
+      return TDeembedOutcome::Done;
+    };
+    return k;
+  }
+};
+
+class SimulationDriverTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    folder = fs::temp_directory_path() / ("quelmar_driver_" + std::to_string(::getpid()) + "_" +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    ProjectFileName = (folder / "proj.kvx").string();
+    DataFileName = (folder / "proj.dat").string();
+    InitSolverDefaults();
+    ProjectFileName = (folder / "proj.kvx").string();
+    NSubs = 5;
+    HLayer = {};
+    HLayer[1] = 1000;
+    HLayer[2] = 0.001;
+    HLayer[3] = 1e-8;
+    HLayer[4] = 0.001;
+    HLayer[5] = 1000;
+    NfyLayer.fill(1);
+    NumConductorLevels = 1;
+    FMinGHz = 1;
+    FMaxGHz = 2;
+    NStep = 3;
+    UserFrequencyList.clear();
+    AsymptoticOn = false;
+    AsymptoticAvailable = false;
+    DeembedOn = true;
+    ResultsFromFile = false;
+    ActiveBrickPresent = false;
+    MaterialExpressionsUsed = false;
+    RightWallPMC = true; // the standard's guard makes it a conductor while de-embedding
+    LowerWallPMC = false;
+    AbortRequested = false;
+    SideHasPorts = {true, false, false, false};
+    StdLength = {0.002, 0, 0, 0};
+    ListaPorte.clear();
+    ListaPorte.push_back(std::make_unique<TEdgePort>());
+    ListaPorte.push_back(std::make_unique<TEdgePort>());
+    ListaPorteDL.clear();
+    ListaPorteDL.push_back(std::make_unique<TEdgePort>());
+    ListaPorteDL.push_back(std::make_unique<TEdgePort>());
+    store.events = view.events = env.events = kernel.events = &events;
+    RunServices.Store = &store;
+    RunServices.Presentation = &view;
+    RunServices.Environment = &env;
+    RunServices.Kernel = kernel.Make();
+    SetDialogService(&dialogs);
+    SetUnattended(false);
+    savedBox = {BoxDimX, BoxDimZ};
+    savedModes = {NMax, MMax, NMaxApp, MMaxApp};
+  }
+  void TearDown() override {
+    SetDialogService(nullptr);
+    SetProcessMessagesHook({});
+    RunServices = TRunServices{};
+    ListaPorte.clear();
+    ListaPorteDL.clear();
+    SideHasPorts = {};
+    RightWallPMC = false;
+    BoxDimX = savedBox[0];
+    BoxDimZ = savedBox[1];
+    NMax = savedModes[0];
+    MMax = savedModes[1];
+    NMaxApp = savedModes[2];
+    MMaxApp = savedModes[3];
+    fs::remove_all(folder);
+  }
+  // Events that start with prefix, in order.
+  std::vector<std::string> Only(const std::string& prefix) const {
+    std::vector<std::string> r;
+    for (const std::string& e : events)
+      if (e.rfind(prefix, 0) == 0) r.push_back(e);
+    return r;
+  }
+  static std::vector<std::string> Lines(const fs::path& p) {
+    std::ifstream in(p);
+    std::vector<std::string> r;
+    for (std::string l; std::getline(in, l);)
+      r.push_back(l);
+    return r;
+  }
+
+  fs::path folder;
+  std::array<double, 2> savedBox{};
+  std::array<int, 4> savedModes{};
+  std::vector<std::string> events;
+  FakeStore store;
+  RecordingView view;
+  RecordingEnvironment env;
+  FakeKernel kernel;
+  HeadlessDialogs dialogs;
+};
+
+TEST_F(SimulationDriverTest, ThreeFrequencySweepReportsInStepOrder) {
+  RunEmSimulation();
+  const std::vector<std::string> want = {
+      "editor Computing.....",
+      // 1 GHz
+      "editor Computing.....", "status Filling Green Matrix @f= 1 GHz", "fill 1",
+      "status Solving Matrix; network parameters...", "editor Solving System.....", "solve 1", "store Y 1",
+      "status De-embedding LHS ports @f= 1 GHz", "fill standard 1", "deembed 0 pec", "store Yd0 1",
+      "title Orlix: Processing 66%",
+      // 1.5 GHz
+      "editor Computing.....", "status Filling Green Matrix @f= 1.5 GHz", "fill 1.5",
+      "status Solving Matrix; network parameters...", "editor Solving System.....", "solve 1.5",
+      "store Y 1.5", "status De-embedding LHS ports @f= 1.5 GHz", "fill standard 1.5", "deembed 0 pec",
+      "store Yd0 1.5", "title Orlix: Processing 100%",
+      // 2 GHz: the title is not changed after the last pass
+      "editor Computing.....", "status Filling Green Matrix @f= 2 GHz", "fill 2",
+      "status Solving Matrix; network parameters...", "editor Solving System.....", "solve 2", "store Y 2",
+      "status De-embedding LHS ports @f= 2 GHz", "fill standard 2", "deembed 0 pec", "store Yd0 2",
+      // after the sweep
+      "status Creating/Saving files....", "editor Saving Files.....", "editor enabled", "status Done",
+      "title Orlix: Done"};
+  const std::size_t n = want.size();
+  ASSERT_GE(events.size(), n + 4);
+  EXPECT_EQ(std::vector<std::string>(events.begin(), events.begin() + static_cast<long>(n)), want);
+  EXPECT_EQ(events[n].rfind("log Time for Computation: ", 0), 0u);
+  EXPECT_EQ(events[n + 1], "log Raw Results (with no de-embed) have been exported in Y.y2p");
+  EXPECT_EQ(events[n + 2], "export DeembY.y2p");
+  EXPECT_EQ(events[n + 3],
+            "log De-embeddded Results have been exported in " + folder.string() + "/DeembY.y2p");
+  EXPECT_EQ(events.back(), "editor Edit mode");
+
+  EXPECT_FALSE(SimulationRunning);
+  EXPECT_FALSE(SolvingSystem);
+  EXPECT_TRUE(RightWallPMC); // restored after each standard
+  EXPECT_EQ(ResultFrequencyCount, 3);
+  EXPECT_TRUE(ResultsValid);
+  EXPECT_EQ(StdStored, (std::array<bool, 4>{true, false, false, false}));
+  // Every stored frequency is written: raw results (2 header lines + 3) and the left standard.
+  EXPECT_EQ(Lines(folder / "Y.Y2p").size(), 5u);
+  EXPECT_EQ(Lines(folder / "TmpDLY.Y2p").size(), 5u);
+  EXPECT_TRUE(dialogs.Texts().empty());
+}
+
+TEST_F(SimulationDriverTest, FrequenciesAdvanceByRepeatedAdditionAndStoredOnesAreSkipped) {
+  FMinGHz = 0.1;
+  FMaxGHz = 0.7;
+  NStep = 7;
+  DeembedOn = false;
+  // 0.3 from an earlier run (within the store's tolerance) is skipped but uses up its pass.
+  store.freqs = {0.3000001};
+  Complesso y[2][2] = {};
+  Complesso* rows[2] = {y[0], y[1]};
+  store.raw.push_back(std::make_shared<StoredMatrix>(rows, 2));
+  RunEmSimulation();
+  std::vector<double> want;
+  const double step = (0.7 - 0.1) / 6;
+  double f = 0.1;
+  for (int k = 0; k < 7; ++k, f += step)
+    want.push_back(f);
+  want[2] = 0.3000001;
+  ASSERT_EQ(store.freqs.size(), 7u);
+  for (std::size_t i = 0; i < want.size(); ++i)
+    EXPECT_EQ(store.freqs[i], want[i]) << i; // bit for bit
+  EXPECT_EQ(Only("fill ").size(), 6u);
+  // The written raw file holds the skipped frequency too.
+  EXPECT_EQ(Lines(folder / "Y.Y2p").size(), 9u);
+
+  // With a user list: its entries first, then FStep past its end.
+  UserFrequencyList = {5.0, 7.0};
+  FStep = 0.25;
+  EXPECT_EQ(NextSweepFrequency(5.0, 1), 7.0);
+  EXPECT_EQ(NextSweepFrequency(7.0, 2), 7.25);
+  EXPECT_EQ(NextSweepFrequency(7.25, 3), 7.5);
+}
+
+TEST_F(SimulationDriverTest, AbortBetweenFrequenciesEndsTheSweepAfterThePass) {
+  int pumps = 0;
+  SetProcessMessagesHook([&] {
+    if (++pumps == 1) AbortRequested = true;
+  });
+  RunEmSimulation();
+  EXPECT_EQ(store.freqs, std::vector<double>{1.0});
+  EXPECT_EQ(Only("fill ").size(), 2u);  // main and standard of the first frequency only
+  EXPECT_TRUE(dialogs.Texts().empty()); // no incomplete matrix: no question
+  EXPECT_EQ(Lines(folder / "Y.Y2p").size(), 3u);
+}
+
+TEST_F(SimulationDriverTest, AbortDuringAFillAsksWhetherToUseTheIncompleteMatrix) {
+  struct Case {
+    int answer;
+    std::vector<double> stored;
+    std::size_t standards;
+  };
+  for (const Case& c : {Case{mrNo, {1.0}, 1}, Case{mrYes, {1.0, 1.5}, 1}}) {
+    SCOPED_TRACE(c.answer);
+    events.clear();
+    store.freqs.clear();
+    store.raw.clear();
+    store.std = {};
+    kernel.abortFillAt = 1.5;
+    RunServices.Kernel = kernel.Make();
+    dialogs.Clear();
+    dialogs.QueueAnswer(c.answer);
+    RunEmSimulation();
+    EXPECT_EQ(dialogs.Texts(),
+              std::vector<std::string>{"The MoM Matrix may be incomplete: do you want to proceed "
+                                       "in computing Network parameters with the available matrix?"});
+    EXPECT_EQ(store.freqs, c.stored);
+    EXPECT_EQ(store.std[0].size(), c.standards); // never a de-embedding matrix for the aborted pass
+    EXPECT_FALSE(SimulationRunning);
+  }
+  // Unattended, the incomplete matrix is not used.
+  store.freqs.clear();
+  store.raw.clear();
+  store.std = {};
+  dialogs.Clear();
+  SetUnattended(true);
+  RunEmSimulation();
+  SetUnattended(false);
+  EXPECT_EQ(store.freqs, std::vector<double>{1.0});
+}
+
+TEST_F(SimulationDriverTest, FailedSolveStoresNothingForItsFrequency) {
+  kernel.failSolveAt = 1.5;
+  RunServices.Kernel = kernel.Make();
+  RunEmSimulation();
+  EXPECT_EQ(store.freqs, (std::vector<double>{1.0, 2.0}));
+  EXPECT_EQ(Only("deembed").size(), 2u); // no standard for the failed frequency
+  EXPECT_EQ(store.std[0].size(), 2u);
+  EXPECT_EQ(ResultFrequencyCount, 2);
+}
+
+TEST_F(SimulationDriverTest, NumericalFaultEndsTheSweepAndKeepsWhatWasStored) {
+  kernel.nanFillAt = 1.5;
+  RunServices.Kernel = kernel.Make();
+  RunEmSimulation();
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Numerical Error "});
+  EXPECT_EQ(store.freqs, std::vector<double>{1.0});
+  EXPECT_TRUE(Only("solve 1.5").empty());
+  EXPECT_EQ(Lines(folder / "Y.Y2p").size(), 3u); // files still written for what is stored
+  EXPECT_FALSE(SimulationRunning);
+}
+
+TEST_F(SimulationDriverTest, ExpressionErrorEndsTheRunWithoutSolvingEvenForAHost) {
+  struct HostView : RecordingView {
+    bool EmbeddedMode() const override { return true; }
+  } host;
+  host.events = &events;
+  for (TRunPresentation* p : {static_cast<TRunPresentation*>(&view), static_cast<TRunPresentation*>(&host)}) {
+    events.clear();
+    dialogs.Clear();
+    store.freqs.clear();
+    store.raw.clear();
+    RunServices.Presentation = p;
+    // A host brings its own frequencies.
+    EmbeddedMode = p == &host;
+    if (EmbeddedMode) UserFrequencyList = {1.0, 1.5, 2.0};
+    env.failExpressionsAt = 1.5;
+    RunEmSimulation();
+    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Syntax error: Expression has blanks Aborting..."});
+    EXPECT_EQ(store.freqs, std::vector<double>{1.0});
+    EXPECT_TRUE(Only("fill 1.5").empty());
+    EXPECT_TRUE(Only("solve 1.5").empty());
+  }
+  EmbeddedMode = false;
+}
+
+TEST_F(SimulationDriverTest, UnexpectedErrorLeavesTheProgramUsable) {
+  kernel.throwFillAt = 1.5;
+  RunServices.Kernel = kernel.Make();
+  RightWallPMC = true;
+  EXPECT_THROW(RunEmSimulation(), std::runtime_error);
+  EXPECT_FALSE(SimulationRunning);
+  EXPECT_FALSE(SolvingSystem);
+  EXPECT_TRUE(RightWallPMC);
+  EXPECT_EQ(Only("editor enabled").size(), 1u);
+  EXPECT_EQ(Only("editor Edit mode").size(), 1u);
+}
+
+// A results-from-file run rebuilds the store from the standard files an earlier run wrote (saved
+// under the names without "Tmp"), fills and solves nothing and writes no files.
+TEST_F(SimulationDriverTest, ResultsFromFileReadsTheStandardsBack) {
+  RunEmSimulation();
+  const auto written = store.std[0];
+  ASSERT_EQ(written.size(), 3u);
+  fs::copy_file(folder / "TmpDLY.Y2p", folder / "DLY.y2p");
+  fs::remove(folder / "Y.Y2p");
+  store.freqs.clear();
+  store.raw.clear();
+  store.std = {};
+  events.clear();
+  ResultsFromFile = true;
+  ResultFrequencyCount = 3;
+  RunEmSimulation();
+  ResultsFromFile = false;
+  EXPECT_TRUE(Only("fill").empty());
+  EXPECT_TRUE(Only("status Filling").empty());
+  EXPECT_TRUE(Only("log ").empty());
+  EXPECT_FALSE(fs::exists(folder / "Y.Y2p"));
+  ASSERT_EQ(store.freqs, (std::vector<double>{1.0, 1.5, 2.0}));
+  ASSERT_EQ(store.std[0].size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i)
+    for (int r = 0; r < 2; ++r)
+      for (int c = 0; c < 2; ++c) {
+        EXPECT_EQ(store.std[0][i]->rows[r][c].Re, written[i]->rows[r][c].Re);
+        EXPECT_EQ(store.std[0][i]->rows[r][c].Im, written[i]->rows[r][c].Im);
+      }
+}
+
+TEST_F(SimulationDriverTest, ResultsFromFileReportsAMissingStandardOnceAndStopsOnUnreadableCurrents) {
+  ResultsFromFile = true;
+  ResultFrequencyCount = 3;
+  RunEmSimulation();
+  EXPECT_EQ(Only("log "), std::vector<std::string>{
+                              "log The required de-embedding file DLY not found: de-embed not available"});
+  EXPECT_EQ(store.freqs.size(), 3u);
+
+  events.clear();
+  store.freqs.clear();
+  store.raw.clear();
+  kernel.readFailAt = 1.5;
+  RunServices.Kernel = kernel.Make();
+  ResultFrequencyCount = 3;
+  ResultsValid = false;
+  RunEmSimulation();
+  ResultsFromFile = false;
+  EXPECT_EQ(Only("log Results"), std::vector<std::string>{"log Results from data file (.dat) not loaded"});
+  EXPECT_EQ(store.freqs, std::vector<double>{1.0});
+  EXPECT_EQ(ResultFrequencyCount, 3); // the result flags are not set
+  EXPECT_FALSE(ResultsValid);
+  EXPECT_FALSE(SimulationRunning);
+  EXPECT_TRUE(Only("status Done").empty());
+}
+
+TEST_F(SimulationDriverTest, FileNamesAndRefusedOutputNames) {
+  EXPECT_EQ(RawResultsFileName("/p/", "Yamp", 3), "/p/Yamp.Y3p");
+  EXPECT_EQ(WrittenStandardFileName("/p/", "Yamp", 0, 2), "/p/TmpDLYamp.Y2p");
+  EXPECT_EQ(WrittenStandardFileName("/p/", "Yamp", 3, 4), "/p/TmpDBYamp.Y4p");
+  EXPECT_EQ(ReadStandardFileName("/p/", "Yamp", 1, 2), "/p/DRYamp.y2p");
+  EXPECT_EQ(ReadStandardFileName("/p/", "Yamp", 2, 2), "/p/DTYamp.y2p");
+  EXPECT_EQ(DeembeddedFileName("/p/", "Yamp", 2), "/p/DeembYamp.y2p");
+  for (const char* bad : {"../Y", "a/b", "a\\b", ".."})
+    EXPECT_FALSE(OutFileNameAllowed(bad)) << bad;
+  EXPECT_TRUE(OutFileNameAllowed("Yamp.v2"));
+
+  env.out = "../escape";
+  RunEmSimulation();
+  EXPECT_TRUE(events.empty()); // nothing ran
+  ASSERT_EQ(dialogs.Texts().size(), 1u);
+  EXPECT_FALSE(fs::exists(folder.parent_path() / "escape.Y2p"));
+}
+
+TEST_F(SimulationDriverTest, UnwritableResultsAreReportedInsteadOfExported) {
+  ProjectFileName = (folder / "missing" / "proj.kvx").string();
+  store.exportThrows = true;
+  RunEmSimulation();
+  const std::vector<std::string> logs = Only("log ");
+  ASSERT_EQ(logs.size(), 4u);
+  EXPECT_EQ(logs[0],
+            "log Unable to write the de-embedding standard file " + folder.string() + "/missing/TmpDLY.Y2p");
+  EXPECT_EQ(logs[1].rfind("log Time for Computation: ", 0), 0u);
+  EXPECT_EQ(logs[2], "log Unable to export raw results in " + folder.string() + "/missing/Y.Y2p");
+  EXPECT_EQ(logs[3],
+            "log Unable to export de-embedded results; try by selecting \"Export\" from the plot window");
+}
+
+// A 10 mm microstrip across a 10 x 10 mm box on 1 mm of eps 4.4 (the conductor interface 10 nm
+// thick, 1 mm of air above, conductor lids), meshed by the layout's own generator, with a
+// de-embedding plane 1 mm from each wall. Its standards are 2 mm pieces of the line meshed as the
+// standard generation does. The real kernel runs a 3-frequency sweep with the asymptotic estimate.
+TEST_F(SimulationDriverTest, MeshedMicrostripSweepsEndToEndWithDeembedding) {
+  constexpr double mm = 1e-3;
+  ListaOggetti.clear();
+  ListaPorte.clear();
+  ListaPorteDL.clear();
+  BoxDimX = BoxDimZ = 10 * mm;
+  GridX = GridZ = 100;
+  FitInGrid = false;
+  FileVersion = 15;
+  Image1 = {0, 0, 1000, 1000};
+  BandMax = 1000;
+  RadioCalibrationIndex = 0;
+  LayoutServices = {};
+  EpsLayer[2].Re = 4.4;
+  RightWallPMC = false;
+  NMax = MMax = 20;
+  NMaxApp = MMaxApp = 5;
+  AsymptoticOn = true;
+  FMaxGHz = 3;
+
+  auto line = std::make_unique<TMyShape>();
+  line->Posx = 0;
+  line->Posy = 4.5 * mm;
+  line->Dimx = 10 * mm;
+  line->Dimz = 1 * mm;
+  line->BorderxL = 0;
+  line->BorderxR = 10 * mm;
+  line->BorderyT = 4.5 * mm;
+  line->BorderyB = 5.5 * mm;
+  line->FracLambdax = line->FracLambdaz = 1 * mm;
+  line->BorderRatiox = line->BorderRatioz = 20;
+  line->Resistivity = 1.7e-8;
+  line->DLayer = 3;
+  line->AssignItsRect();
+  ListaPorte.push_back(std::make_unique<TEdgePort>());
+  ListaPorte.push_back(std::make_unique<TEdgePort>());
+  line->PortL = 0;
+  line->PortR = 1;
+  ListaOggetti.push_back(std::move(line));
+  MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+  ASSERT_FALSE(ListaJx.empty());
+
+  // Both sides' standards: a 2 mm piece from the wall, mirrored about its 1 mm reference plane.
+  TPortList* walls[2] = {&ListaPorteDL, &ListaPorteDR};
+  TPortList* planes[2] = {&ListaPortePlaneDL, &ListaPortePlaneDR};
+  for (int s = 0; s < 2; ++s) {
+    walls[s]->clear();
+    planes[s]->clear();
+    TMyShape copy;
+    copy.Assign(*ListaOggetti[0]);
+    copy.Dimx = 2 * mm;
+    copy.BorderxR = 2 * mm;
+    copy.AssignItsRect();
+    copy.FracLambdax = BoxDimX / copy.BorderRatiox;
+    copy.FracLambdaz = BoxDimZ / copy.BorderRatioz;
+    walls[s]->push_back(std::make_unique<TEdgePort>());
+    walls[s]->push_back(std::make_unique<TEdgePort>());
+    copy.PortL = 0;
+    copy.PortR = 1;
+    planes[s]->push_back(std::make_unique<TEdgePort>());
+    TContactLists contacts;
+    BuildPolygonContactLists(ListaOggetti, contacts, true);
+    if (s == 0)
+      MeshRectangle(copy, ListaJxDL, ListaJyDL, ListaJzDL, ListaSpecialJxDL, ListaSpecialJzDL, contacts,
+                    ListaPorteDL, ListaPortePlaneDL, VDimxDL, VDimYDL, VDimzDL, VNdimxDL, VNDimzDL, true,
+                    true, 2 * mm, BoxDimZ, 0, 0);
+    else
+      MeshRectangle(copy, ListaJxDR, ListaJyDR, ListaJzDR, ListaSpecialJxDR, ListaSpecialJzDR, contacts,
+                    ListaPorteDR, ListaPortePlaneDR, VDimxDR, VDimYDR, VDimzDR, VNdimxDR, VNDimzDR, true,
+                    true, 2 * mm, BoxDimZ, 0, 0);
+  }
+  SideHasPorts = {true, true, false, false};
+  StdLength = {2 * mm, 2 * mm, 0, 0};
+  StdUseMainModes = {false, false, false, false};
+  RunServices.Kernel = DefaultRunKernel();
+
+  RunEmSimulation();
+
+  EXPECT_TRUE(dialogs.Texts().empty()) << dialogs.Texts().front();
+  ASSERT_EQ(store.freqs, (std::vector<double>{1.0, 2.0, 3.0}));
+  EXPECT_EQ(store.std[0].size(), 3u);
+  EXPECT_EQ(store.std[1].size(), 3u);
+  EXPECT_TRUE(AsymptoticAvailable);
+  EXPECT_EQ(FAsymp, 1.0);
+  for (const auto& y : store.raw) {
+    // A reciprocal two-port: Y12 = Y21, finite.
+    const Complesso y12 = y->rows[0][1], y21 = y->rows[1][0];
+    EXPECT_TRUE(std::isfinite(y12.Re) && std::isfinite(y12.Im));
+    EXPECT_NEAR(y12.Re, y21.Re, 1e-9 * std::abs(y12.Re) + 1e-12);
+    EXPECT_NEAR(y12.Im, y21.Im, 1e-9 * std::abs(y12.Im) + 1e-12);
+    // Below its first resonance a thru line has Y11 and Y12 of opposite sign (-j cot, +j / sin).
+    EXPECT_LT(y->rows[0][0].Im * y12.Im, 0.0);
+    EXPECT_NE(y12.Im, 0.0);
+  }
+  EXPECT_EQ(Lines(folder / "Y.Y2p").size(), 5u);
+  EXPECT_EQ(Lines(folder / "TmpDLY.Y2p").size(), 5u);
+  EXPECT_EQ(Lines(folder / "TmpDRY.Y2p").size(), 5u);
+  EXPECT_EQ(Lines(folder / "Y.Y2p")[0], "# GHZ Y RI R 1\r");
+  const std::vector<std::string> logs = Only("log ");
+  ASSERT_EQ(logs.size(), 3u);
+  EXPECT_EQ(logs[0].rfind("log Time for Computation: ", 0), 0u);
+  EXPECT_EQ(logs[1], "log Raw Results (with no de-embed) have been exported in Y.y2p");
+  EXPECT_EQ(logs[2], "log De-embeddded Results have been exported in " + folder.string() + "/DeembY.y2p");
+  EXPECT_EQ(Only("status De-embedding RHS ports @f= 3 GHz").size(), 1u);
+  EXPECT_FALSE(SimulationRunning);
+  EXPECT_FALSE(RightWallPMC);
+
+  ListaOggetti.clear();
+  for (TPortList* l : {&ListaPorteDR, &ListaPortePlaneDL, &ListaPortePlaneDR})
+    l->clear();
+  for (TJxList* l : {&ListaJx, &ListaJxDL, &ListaJxDR})
+    l->clear();
+  for (TJyList* l : {&ListaJy, &ListaJyDL, &ListaJyDR})
+    l->clear();
+  for (TJzList* l : {&ListaJz, &ListaJzDL, &ListaJzDR})
+    l->clear();
+  for (TSpecialJxList* l : {&ListaSpecialJx, &ListaSpecialJxDL, &ListaSpecialJxDR})
+    l->clear();
+  for (TSpecialJzList* l : {&ListaSpecialJz, &ListaSpecialJzDL, &ListaSpecialJzDR})
+    l->clear();
+  for (NfyType* a : {&VDimx, &VDimY, &VDimz, &VNdimx, &VNDimz, &VDimxDL, &VDimYDL, &VDimzDL, &VNdimxDL,
+                     &VNDimzDL, &VDimxDR, &VDimYDR, &VDimzDR, &VNdimxDR, &VNDimzDR})
+    a->fill(0);
+  for (AsymptoticMatrix& m : AsymMatrices)
+    m.Release();
+  AsymptoticAvailable = false;
+}
+
+TEST(StandardModeCounts, ScaledByLengthHalvesToEvenAtLeastSixteen) {
+  const double savedX = BoxDimX, savedZ = BoxDimZ;
+  const int savedN = NMax, savedM = MMax;
+  BoxDimX = 0.01;
+  BoxDimZ = 0.02;
+  struct Case {
+    int side;
+    bool main;
+    double length;
+    int nMax, mMax, x, z;
+  };
+  for (const Case& c : {Case{0, false, 0.005, 20, 30, 16, 30}, Case{0, false, 0.005, 50, 30, 25, 30},
+                        Case{1, false, 0.005, 65, 30, 32, 30}, // 32.5 -> 32
+                        Case{1, false, 0.005, 67, 30, 34, 30}, // 33.5 -> 34
+                        Case{2, false, 0.01, 20, 70, 20, 35}, Case{3, false, 0.002, 20, 70, 20, 16},
+                        Case{0, true, 0.005, 50, 30, 50, 30}}) {
+    NMax = c.nMax;
+    MMax = c.mMax;
+    int x = 0, z = 0;
+    StandardModeCounts(c.side, c.main, c.length, x, z);
+    EXPECT_EQ(x, c.x) << c.side << " " << c.nMax;
+    EXPECT_EQ(z, c.z) << c.side << " " << c.mMax;
+  }
+  BoxDimX = savedX;
+  BoxDimZ = savedZ;
+  NMax = savedN;
+  MMax = savedM;
+}
+
+} // namespace
+} // namespace quelmar

@@ -1,0 +1,14 @@
+// quelmar-run: the program's command line without a display. `quelmar-run project.kvx /R`
+// opens the project, meshes it, builds the de-embedding standards, runs the sweep, writes the
+// results and saves; every question takes its unattended answer, the message log goes to
+// stderr, and the exit status is non-zero when anything asked for failed.
+#include <string>
+#include <vector>
+
+#include "project/command_line.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  // The project layer's open and save, and the solver's sweep, join here as they are linked in.
+  return quelmar::RunCommandLine(args);
+}
