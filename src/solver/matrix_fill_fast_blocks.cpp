@@ -97,6 +97,7 @@ struct BlockProduct {
   int v2;
   bool upperOnly;  // the block of a family with itself on one level and sub-level
   bool zeroFactor; // one of the families is zero in every mode of the chunk
+  bool lowerFree;  // below the diagonal anything may be written: the mirror overwrites it
 };
 
 // C += T1 diag(w) T2^T over the chunk's K modes: with B' rows 2c = T2[c] Re w and 2c + 1 =
@@ -125,6 +126,16 @@ void AddBlock(const BlockProduct& p, int ld, int K, const std::vector<Complesso>
     return;
   }
   const int n = p.v1;
+  if (p.lowerFree) {
+    // Each panel from its diagonal tile on in one product; the tile's lower half is scrap.
+    for (int i0 = 0; i0 < n; i0 += PanelRows) {
+      const int rows = std::min(i0 + PanelRows, n) - i0;
+      cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, 2 * (n - i0), K, 1.0,
+                  p.T1 + static_cast<std::size_t>(i0) * L, ld, b + 2 * static_cast<std::size_t>(i0) * L, ld,
+                  1.0, C + static_cast<std::size_t>(i0) * ldc + 2 * static_cast<std::size_t>(i0), ldcInt);
+    }
+    return;
+  }
   buf.tile.resize(static_cast<std::size_t>(PanelRows) * 2 * PanelRows);
   for (int i0 = 0; i0 < n; i0 += PanelRows) {
     const int i1 = std::min(i0 + PanelRows, n), rows = i1 - i0;
@@ -154,6 +165,7 @@ class ChunkBlocks {
 public:
   ChunkBlocks(const FastFillContext& ctx, const FastChunk& ch)
       : ctx_(ctx), ch_(ch), K_(ch.count), ld_(ch.capacity), f_(FreqGHz),
+        lowerFree_(!ch.tail && !(ActiveBrickPresent && !FillingStandard)),
         N2_(2 * static_cast<std::size_t>(ctx.N)), w1_(static_cast<std::size_t>(ch.count)),
         w2_(static_cast<std::size_t>(ch.count)) {
     if (ch.tail) {
@@ -270,7 +282,8 @@ private:
             ch_.T.data() + static_cast<std::size_t>(b.cellOffset[At(l2)]) * L,
             b.vDim[At(l2)],
             upper,
-            zero};
+            zero,
+            lowerFree_};
   }
 
   // Offset in doubles of the block's first entry: row unknown of (l1, s), column of (l2, t).
@@ -288,6 +301,9 @@ private:
   const FastChunk& ch_;
   int K_, ld_;
   double f_;
+  // Z of a symmetric fill: its lower triangle is overwritten by the mirror after the modes (the
+  // tail matrices and the matrix with active bricks keep theirs clean).
+  bool lowerFree_;
   std::size_t N2_;
   double *z_ = nullptr, *m1_ = nullptr, *m2_ = nullptr;
   std::vector<Complesso> w1_, w2_;
