@@ -11,7 +11,8 @@
 
 namespace quelmar {
 
-// Modes per matrix product; more modes per product run closer to the processor's peak rate.
+// Modes per matrix product at most (fewer when many sub-levels make each mode's Green's matrices
+// large); 64 to 128 suit OpenBLAS's kernels, and fewer, larger products suit its threads.
 extern int FastFillChunkModes;
 
 TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, AsymptoticMatrix& M2,
