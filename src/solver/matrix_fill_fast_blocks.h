@@ -3,9 +3,9 @@
 // T_a diag(w) T_b^T (T real coefficients, w the complex spectral weights of the block) added
 // straight into the interleaved complex matrix by DGEMM (OpenBLAS, its own threads). Blocks of a
 // family with itself on one level and sub-level get their upper triangle only (in a symmetric
-// fill of Z the lower halves of their diagonal tiles take scrap, which the mirror overwrites). Active-brick
-// delayed terms are gathered per active cell and written after the mode loops. The matrices
-// must be contiguous and row-ordered (see FastFillStorageOk); nothing is reported.
+// fill of Z the lower halves of their diagonal tiles take scrap, which the mirror overwrites).
+// Active-brick delayed terms are gathered per active cell and written after the mode loops. The
+// matrices must be contiguous and row-ordered (see FastFillStorageOk); nothing is reported.
 #pragma once
 
 #include <cstdint>
