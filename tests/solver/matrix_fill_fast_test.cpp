@@ -244,9 +244,10 @@ protected:
     return Fill(abortAtPump);
   }
 
-  // max |a - b| / max |b|, and the largest relative difference of an entry above 1e-6 max |b|.
+  // max |a - b| / max |b|, and the largest relative difference of an entry above 1e-4 max |b|
+  // and of one above 1e-6 max |b| (smaller entries come out of larger terms cancelling).
   struct Difference {
-    double global = 0, entry = 0;
+    double global = 0, entry = 0, smallEntry = 0;
   };
   static Difference Compare(const std::vector<Complesso>& a, const std::vector<Complesso>& b) {
     using cd = std::complex<double>;
@@ -260,8 +261,9 @@ protected:
     d.global = diff / scale;
     for (std::size_t k = 0; k < b.size(); ++k) {
       const double m = std::abs(cd(b[k].Re, b[k].Im));
-      if (m > 1e-6 * scale)
-        d.entry = std::max(d.entry, std::abs(cd(a[k].Re - b[k].Re, a[k].Im - b[k].Im)) / m);
+      const double relative = std::abs(cd(a[k].Re - b[k].Re, a[k].Im - b[k].Im)) / m;
+      if (m > 1e-4 * scale) d.entry = std::max(d.entry, relative);
+      if (m > 1e-6 * scale) d.smallEntry = std::max(d.smallEntry, relative);
     }
     return d;
   }
@@ -270,12 +272,14 @@ protected:
     ASSERT_EQ(fast.Z.size(), ref.Z.size());
     const Difference z = Compare(fast.Z, ref.Z);
     EXPECT_LT(z.global, 1e-12) << what;
-    EXPECT_LT(z.entry, 1e-10) << what;
+    EXPECT_LT(z.entry, 1e-12) << what;
+    EXPECT_LT(z.smallEntry, 1e-10) << what;
     for (const auto& [f, r, name] : {std::tuple{&fast.M1, &ref.M1, "M1"}, std::tuple{&fast.M2, &ref.M2, "M2"},
                                      std::tuple{&fast.M3, &ref.M3, "M3"}}) {
       const Difference m = Compare(*f, *r);
       EXPECT_LT(m.global, 1e-12) << what << " " << name;
-      EXPECT_LT(m.entry, 1e-10) << what << " " << name;
+      EXPECT_LT(m.entry, 1e-12) << what << " " << name;
+      EXPECT_LT(m.smallEntry, 1e-10) << what << " " << name;
     }
     for (const Complesso& v : fast.Z)
       ASSERT_TRUE(std::isfinite(v.Re) && std::isfinite(v.Im)) << what;
