@@ -9,6 +9,7 @@
 #include "platform/number_text.h"
 #include "solver/excitations.h"
 #include "solver/network_parameters.h"
+#include "solver/network_parameters_fast.h"
 #include "solver/state.h"
 
 namespace quelmar {
@@ -121,6 +122,8 @@ TDeembedOutcome DeembedFilledStandard(PComplexMatrix Z, PComplexMatrix Yd, PComp
                                       int n, const TUnknownNumbering& numbering, const TStructureCells& cells,
                                       const TPortList& wallPorts, const TPortList& planePorts,
                                       int frequencyIndex, int side) {
+  if (UseFastSolve && !ResultsFromFile)
+    return DeembedFilledStandardFast(Z, Yd, n, numbering, cells, wallPorts, planePorts, side);
   TStandardWallsGuard walls(side);
   const int P = static_cast<int>(wallPorts.size());
   const int K = P / 2;

@@ -11,6 +11,7 @@
 #include "solver/current_file.h"
 #include "solver/excitations.h"
 #include "solver/expression.h"
+#include "solver/network_parameters_fast.h"
 #include "solver/state.h"
 
 namespace quelmar {
@@ -74,6 +75,8 @@ TSolveOutcome ComputeNetworkParameters(PComplexMatrix Z, int n, const TUnknownNu
                                        const TStructureCells& cells, PComplexMatrix Y, PComplexArray x,
                                        PComplexArray b, bool saveCurrents, const std::string& resultsFileName,
                                        const TPortList& ports, int frequencyIndex) {
+  if (UseFastSolve && !ResultsFromFile)
+    return ComputeNetworkParametersFast(Z, n, numbering, cells, Y, saveCurrents, ports, frequencyIndex);
   SolvingSystem = true;
   const int portCount = static_cast<int>(ports.size());
   const bool gauss = UseGaussSolver();

@@ -1,0 +1,57 @@
+#include "solver/network_parameters_fast.h"
+
+#include "solver/excitations.h"
+#include "solver/network_parameters_fast_system.h"
+#include "solver/state.h"
+
+namespace quelmar {
+
+bool UseFastSolve = true;
+
+TSolveOutcome ComputeNetworkParametersFast(PComplexMatrix Z, int n, const TUnknownNumbering& numbering,
+                                           const TStructureCells& cells, PComplexMatrix Y, bool saveCurrents,
+                                           const TPortList& ports, int frequencyIndex) {
+  SolvingSystem = true;
+  const int portCount = static_cast<int>(ports.size());
+  if (!AllFinite(Z, n, n)) {
+    SolvingSystem = false;
+    return TSolveOutcome::NotFinite;
+  }
+  TFastSystem system(UseGaussSolver());
+  // Without ports the reference eliminates nothing with Gauss (Cholesky still factors).
+  if (system.Gauss() && portCount == 0) {
+    SolvingSystem = false;
+    return TSolveOutcome::Solved;
+  }
+  const std::uint8_t status = system.Factor(Z, n, true);
+  if (status != 0) {
+    if (system.Gauss())
+      LogSolveFailure(status, portCount, false);
+    else
+      LogSolveFailure(status, 1, true);
+    // A failed Cholesky leaves the run's solving state to the driver, as the reference does.
+    if (system.Gauss()) SolvingSystem = false;
+    return TSolveOutcome::SolveFailed;
+  }
+
+  // Every port's excitation is one row; the solutions overwrite them.
+  TRowMatrix X(portCount, n);
+  for (int i = 0; i < portCount; ++i)
+    PortExcitation(i, X.Get()[i], n, numbering, ports, cells);
+  const std::uint8_t solved = system.Solve(portCount, X.Get(), X.Get());
+  SolvingSystem = false;
+  if (solved != 0) {
+    LogSolveFailure(solved, portCount, false);
+    return TSolveOutcome::SolveFailed;
+  }
+  AssemblePortAdmittances(X.Get(), n, numbering, cells, ports, Y);
+
+  if (!AllFinite(X.Get(), portCount, n) || !AllFinite(Y, portCount, portCount)) return TSolveOutcome::NotFinite;
+  if (saveCurrents && NetworkServices.InsertCurrentVector) {
+    for (int i = 0; i < portCount; ++i)
+      NetworkServices.InsertCurrentVector(FreqGHz, frequencyIndex, X.Get()[i], i, n);
+  }
+  return TSolveOutcome::Solved;
+}
+
+} // namespace quelmar

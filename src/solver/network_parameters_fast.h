@@ -1,0 +1,38 @@
+// Fast path of the port solves: the system matrix is factored once (blocked complex symmetric
+// Cholesky, or the blocked Gauss elimination with the program's own pivot rule), every
+// right-hand side of a structure (all port excitations, and a standard's extra excitations)
+// becomes one row of a matrix, and all are solved at once on OpenBLAS level-3 kernels. Outcomes,
+// log lines, the Y assembly and the orientation rule are those of the reference routines; the
+// results agree with them to round-off. BLAS worker threads hide floating-point flags, so every
+// solution is checked with isfinite. Results-from-file runs always take the reference routines.
+#pragma once
+
+#include <string>
+
+#include "numerics/complex_matrix.h"
+#include "solver/deembedding.h"
+#include "solver/network_parameters.h"
+
+namespace quelmar {
+
+// The solves of ComputeNetworkParameters and DeembedFilledStandard take this fast path (the
+// default); false selects the reference routines, which factor once for Cholesky but
+// re-eliminate Z for every right-hand side with Gauss.
+extern bool UseFastSolve;
+
+// ComputeNetworkParameters on the fast path (not for results-from-file runs): the same outcome,
+// log lines and Y. With Cholesky Z is replaced by its factor; with Gauss a work copy is factored
+// and Z is left intact. x and b are not used: the solutions live in a P x n matrix of its own.
+TSolveOutcome ComputeNetworkParametersFast(PComplexMatrix Z, int n, const TUnknownNumbering& numbering,
+                                           const TStructureCells& cells, PComplexMatrix Y, bool saveCurrents,
+                                           const TPortList& ports, int frequencyIndex);
+
+// DeembedFilledStandard on the fast path: the standard is factored once in place (Z is
+// consumed: its Cholesky factor or its LU factors), and the P wall-port excitations, the
+// excitation of all wall ports and the m pair excitations are solved together. The same
+// outcome, log lines and Yd as the reference.
+TDeembedOutcome DeembedFilledStandardFast(PComplexMatrix Z, PComplexMatrix Yd, int n,
+                                          const TUnknownNumbering& numbering, const TStructureCells& cells,
+                                          const TPortList& wallPorts, const TPortList& planePorts, int side);
+
+} // namespace quelmar

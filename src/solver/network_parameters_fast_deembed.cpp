@@ -1,0 +1,92 @@
+// The de-embedding standard's solves on the fast path: one factorisation, then the P wall-port
+// excitations (for Ystd), the excitation of all wall ports (x0) and the m pair excitations
+// (xs[p]) solved together as the rows of one matrix.
+#include <cstddef>
+#include <string>
+
+#include "layout/layout_services.h"
+#include "platform/number_text.h"
+#include "solver/excitations.h"
+#include "solver/network_parameters_fast.h"
+#include "solver/network_parameters_fast_system.h"
+#include "solver/state.h"
+
+namespace quelmar {
+
+namespace {
+
+// SolvingSystem is set while the standard is solved and cleared on every way out.
+struct SolvingScope {
+  SolvingScope() { SolvingSystem = true; }
+  ~SolvingScope() { SolvingSystem = false; }
+};
+
+std::string StatusText(std::uint8_t status) {
+  return status < MatrixErrorTexts.size() ? MatrixErrorTexts[status] : std::string();
+}
+
+} // namespace
+
+TDeembedOutcome DeembedFilledStandardFast(PComplexMatrix Z, PComplexMatrix Yd, int n,
+                                          const TUnknownNumbering& numbering, const TStructureCells& cells,
+                                          const TPortList& wallPorts, const TPortList& planePorts, int side) {
+  TStandardWallsGuard walls(side); // the excitations' magnetic-wall halving sees the conductor ends
+  const int P = static_cast<int>(wallPorts.size());
+  const int K = P / 2;
+  const int m = K - 1;
+  ZeroComplexMatrix(Yd, P, P);
+  if (K < 1) return TDeembedOutcome::SolveFailed;
+
+  SolvingScope solving;
+  if (!AllFinite(Z, n, n)) return TDeembedOutcome::NotFinite;
+  TFastSystem system(UseGaussSolver());
+  const std::uint8_t status = system.Factor(Z, n, false); // the standard's matrix is consumed
+  if (status != 0) {
+    // As the reference's network-parameter solve of the standard reports it.
+    if (system.Gauss())
+      LogSolveFailure(status, P, false);
+    else
+      LogSolveFailure(status, 1, true);
+    return TDeembedOutcome::SolveFailed;
+  }
+
+  // Rows 0 .. P - 1: each wall port alone; row P: all wall ports (x0); row P + p: all wall ports
+  // with line p driven twice (xs[p]).
+  const int rows = P + 1 + m;
+  TRowMatrix X(rows, n);
+  for (int i = 0; i < P; ++i)
+    PortExcitation(i, X.Get()[i], n, numbering, wallPorts, cells);
+  StandardExcitation(X.Get()[P], n, numbering, wallPorts, cells);
+  for (int p = 1; p <= m; ++p)
+    StandardPairExcitation(X.Get()[P + p], n, numbering, wallPorts, cells, 2 * p);
+  const std::uint8_t solved = system.Solve(rows, X.Get(), X.Get());
+  if (solved != 0) {
+    LogSolveFailure(solved, P, false);
+    return TDeembedOutcome::SolveFailed;
+  }
+
+  TRowMatrix Ystd(P, P);
+  AssemblePortAdmittances(X.Get(), n, numbering, cells, wallPorts, Ystd.Get());
+  if (!AllFinite(X.Get(), rows, n) || !AllFinite(Ystd.Get(), P, P)) return TDeembedOutcome::NotFinite;
+
+  // Plane-port currents come from the standard's rooftop lists (internal ports).
+  TRowMatrix currents(K, K);
+  for (int r = 0; r <= m; ++r)
+    for (int c = 0; c <= m; ++c)
+      PortCurrent(c, X.Get()[P + r], currents.Get()[r][c], n, numbering, planePorts, false, cells);
+  AssembleInterleavedDeembedMatrix(Yd, Ystd.Get(), currents.Get(), K);
+  const std::uint8_t inversion = ReduceToReferencePlanes(Yd, Ystd.Get(), K);
+  if (inversion != 0) {
+    LogAdd("Error while computing Network parameters for deembed structure: " + StatusText(inversion) +
+           " [inverting Yaac+Yabc-Yaae: deembedding results at " + FloatToStr(FreqGHz) + " GHz invalid");
+    ZeroComplexMatrix(Yd, P, P);
+    return TDeembedOutcome::InversionFailed;
+  }
+  if (!AllFinite(Yd, P, P)) {
+    ZeroComplexMatrix(Yd, P, P);
+    return TDeembedOutcome::NotFinite;
+  }
+  return TDeembedOutcome::Done;
+}
+
+} // namespace quelmar
