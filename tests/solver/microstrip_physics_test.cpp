@@ -1,6 +1,7 @@
-// Closed-form physics check of the whole solver chain (mesher, fill, solve, de-embedding): a
-// lossless microstrip through line between two wall ports must behave as a transmission line
-// whose impedance and effective permittivity are those of the Hammerstad-Jensen formulas.
+// Closed-form physics checks of the whole solver chain (mesher, fill, solve, de-embedding): a
+// lossless microstrip through line between two wall ports, and an open stub, must behave as a
+// transmission line whose impedance and effective permittivity are those of the Hammerstad-Jensen
+// formulas.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -36,21 +37,33 @@ using cd = std::complex<double>;
 constexpr double mm = 1e-3;
 constexpr double Pi = 3.141592653589793;
 
-// A 2 x 2 complex matrix the run hands over, copied, with the row pointers the store lends out.
-struct Matrix2 {
-  explicit Matrix2(PComplexMatrix m) : v{{{m[0][0], m[0][1]}, {m[1][0], m[1][1]}}} {}
-  Matrix2(const Matrix2& o) : v(o.v) {}
-  Matrix2& operator=(const Matrix2& o) {
+// A small square complex matrix the run hands over, copied, with the row pointers the store
+// lends out.
+struct Matrix {
+  Matrix(PComplexMatrix m, int n) : n(n), v(static_cast<std::size_t>(n * n)) {
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j)
+        v[static_cast<std::size_t>(i * n + j)] = m[i][j];
+  }
+  Matrix(const Matrix& o) : n(o.n), v(o.v) {}
+  Matrix& operator=(const Matrix& o) {
+    n = o.n;
     v = o.v;
     return *this;
   }
   PComplexMatrix Rows() {
-    rows = {v[0].data(), v[1].data()};
+    rows.resize(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+      rows[static_cast<std::size_t>(i)] = v.data() + i * n;
     return rows.data();
   }
-  cd operator()(int i, int j) const { return {v[i][j].Re, v[i][j].Im}; }
-  std::array<std::array<Complesso, 2>, 2> v;
-  std::array<Complesso*, 2> rows{};
+  cd operator()(int i, int j) const {
+    const Complesso z = v[static_cast<std::size_t>(i * n + j)];
+    return {z.Re, z.Im};
+  }
+  int n;
+  std::vector<Complesso> v;
+  std::vector<Complesso*> rows;
 };
 
 // The network-data store as far as this run needs it: the raw Y and each side's de-embedding
@@ -64,14 +77,14 @@ public:
   }
   void InsertResultMatrix(double f, int index, PComplexMatrix Y) override {
     freqs.insert(freqs.begin() + index, f);
-    raw.insert(raw.begin() + index, Matrix2(Y));
+    raw.insert(raw.begin() + index, Matrix(Y, ports));
   }
   void InsertDeembedMatrix(double, int index, PComplexMatrix Yd, int n, int side) override {
     ASSERT_EQ(n, 2);
     ASSERT_TRUE(side == 0 || side == 1);
     auto& list = standards[static_cast<std::size_t>(side)];
     list.insert(list.begin() + std::min<std::size_t>(static_cast<std::size_t>(index), list.size()),
-                Matrix2(Yd));
+                Matrix(Yd, n));
   }
   int FrequencyCount() const override { return static_cast<int>(freqs.size()); }
   double Frequency(int i) const override { return freqs[static_cast<std::size_t>(i)]; }
@@ -84,13 +97,14 @@ public:
   }
   int CurrentVectorCount(int) const override { return 0; }
   PComplexArray CurrentVector(int, int) const override { return nullptr; }
-  bool DeembedAvailable() const override { return !standards[0].empty() && !standards[1].empty(); }
+  bool DeembedAvailable() const override { return !standards[0].empty(); }
   void ClearCalibratedMatrices() override {}
   void ExportDeembedded(const std::string&) override {}
 
+  int ports = 2;
   std::vector<double> freqs;
-  mutable std::vector<Matrix2> raw;
-  mutable std::array<std::vector<Matrix2>, 2> standards;
+  mutable std::vector<Matrix> raw;
+  mutable std::array<std::vector<Matrix>, 2> standards;
 };
 
 // Hammerstad-Jensen quasi-static microstrip of width w on a substrate of height h: the effective
@@ -109,14 +123,15 @@ Microstrip HammerstadJensen(double w, double h, double epsR) {
   return {epsEff, z0Air / std::sqrt(epsEff)};
 }
 
-// A microstrip of width 2 mm on 1 mm of eps 4.4 (48.7 ohm), running 10 mm from the left to
-// the right wall of a 10 x 10 mm box under a lid 5 mm above the strip, with an edge port at each
-// end and a de-embedding plane 1 mm from each wall; meshed by the layout's own generator, swept
-// at 1, 3 and 5 GHz (below the shorted line's half-wave resonance near 8 GHz and far below the
-// box resonances) with the asymptotic estimate, as a user's run would do.
+// A microstrip of width 2 mm on 1 mm of eps 4.4 (48.7 ohm) from the left wall of a 10 x 10 mm box,
+// under a lid 5 mm above the strip, with an edge port at each wall it reaches and a de-embedding
+// plane 1 mm from that wall; meshed by the layout's own generator and swept (by default at 1, 3
+// and 5 GHz: below the shorted through line's half-wave resonance near 8 GHz and far below the box
+// resonances) with the asymptotic estimate, as a user's run would do.
 class MicrostripPhysicsTest : public ::testing::Test {
 protected:
   static constexpr double Width = 2 * mm, Substrate = 1 * mm, Lid = 5 * mm, Length = 10 * mm;
+  static constexpr double StubLength = 5 * mm;
   static constexpr double EpsR = 4.4, PlaneDistance = 1 * mm;
 
   void SetUp() override {
@@ -195,18 +210,22 @@ protected:
     fs::remove_all(folder);
   }
 
-  // The line across the box, its two wall ports, and both sides' standards: a piece of the line
-  // twice the plane distance long, with ports at both ends and a plane port in its middle.
-  void MeshThroughLine() {
+  // A line from the left wall, `length` long, with an edge port on the left wall and, when it
+  // reaches the right wall, one there; and each such side's standard: a piece of the line twice
+  // the plane distance long, with ports at both ends (the wall port first) and a plane port in
+  // its middle, meshed as the standard generation does.
+  void MeshLine(double length) {
+    const bool through = length >= BoxDimX;
+    store.ports = through ? 2 : 1;
     ListaOggetti.clear();
     ListaPorte.clear();
     auto line = std::make_unique<TMyShape>();
     line->Posx = 0;
     line->Posy = (BoxDimZ - Width) / 2;
-    line->Dimx = Length;
+    line->Dimx = length;
     line->Dimz = Width;
     line->BorderxL = 0;
-    line->BorderxR = Length;
+    line->BorderxR = length;
     line->BorderyT = (BoxDimZ - Width) / 2;
     line->BorderyB = (BoxDimZ + Width) / 2;
     line->FracLambdax = line->FracLambdaz = 0.5 * mm;
@@ -214,17 +233,17 @@ protected:
     line->Resistivity = 0; // a perfect conductor: the line is lossless
     line->DLayer = 3;
     line->AssignItsRect();
-    ListaPorte.push_back(std::make_unique<TEdgePort>());
-    ListaPorte.push_back(std::make_unique<TEdgePort>());
+    for (int p = 0; p < store.ports; ++p)
+      ListaPorte.push_back(std::make_unique<TEdgePort>());
     line->PortL = 0;
-    line->PortR = 1;
+    line->PortR = through ? 1 : -1;
     ListaOggetti.push_back(std::move(line));
     MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
     ASSERT_FALSE(ListaJx.empty());
 
     TPortList* walls[2] = {&ListaPorteDL, &ListaPorteDR};
     TPortList* planes[2] = {&ListaPortePlaneDL, &ListaPortePlaneDR};
-    for (int s = 0; s < 2; ++s) {
+    for (int s = 0; s < store.ports; ++s) {
       walls[s]->clear();
       planes[s]->clear();
       TMyShape copy;
@@ -236,7 +255,6 @@ protected:
       copy.FracLambdaz = BoxDimZ / copy.BorderRatioz;
       walls[s]->push_back(std::make_unique<TEdgePort>());
       walls[s]->push_back(std::make_unique<TEdgePort>());
-      // The wall port comes first: the left end for the left side, the right end for the right.
       copy.PortL = s == 0 ? 0 : 1;
       copy.PortR = s == 0 ? 1 : 0;
       planes[s]->push_back(std::make_unique<TEdgePort>());
@@ -251,23 +269,24 @@ protected:
                       ListaPorteDR, ListaPortePlaneDR, VDimxDR, VDimYDR, VDimzDR, VNdimxDR, VNDimzDR, true,
                       true, 2 * PlaneDistance, BoxDimZ, 0, 0);
     }
-    SideHasPorts = {true, true, false, false};
-    StdLength = {2 * PlaneDistance, 2 * PlaneDistance, 0, 0};
+    SideHasPorts = {true, through, false, false};
+    StdLength = {2 * PlaneDistance, through ? 2 * PlaneDistance : 0, 0, 0};
     StdUseMainModes = {false, false, false, false};
   }
 
   // Y of frequency q with each side's de-embedding correction added, as the network-data store
   // applies it for the de-embedded results.
-  Matrix2 Deembedded(std::size_t q) const {
+  Matrix Deembedded(std::size_t q) const {
+    const bool through = store.ports == 2;
     DeembedSetup setup;
-    setup.n = 2;
-    setup.StandardPortCounts = {2, 2, 0, 0};
-    setup.Shapes = {ShapePorts{0, 1}};
-    setup.SideHasPorts = {true, true, false, false};
-    setup.AutoDeEmb = {true, true, false, false};
-    const StandardMatrices ystd = {store.standards[0][q].Rows(), store.standards[1][q].Rows(), nullptr,
-                                   nullptr};
-    Matrix2 y = store.raw[q];
+    setup.n = store.ports;
+    setup.StandardPortCounts = {2, through ? 2 : 0, 0, 0};
+    setup.Shapes = {ShapePorts{0, through ? 1 : -1}};
+    setup.SideHasPorts = {true, through, false, false};
+    setup.AutoDeEmb = setup.SideHasPorts;
+    const StandardMatrices ystd = {store.standards[0][q].Rows(),
+                                   through ? store.standards[1][q].Rows() : nullptr, nullptr, nullptr};
+    Matrix y = store.raw[q];
     DeembedFromStandards(y.Rows(), ystd, setup, false, store.freqs[q], y.Rows());
     return y;
   }
@@ -286,7 +305,7 @@ protected:
 // and from the phase of S21. The run takes the program's start-up settings apart from the
 // structure, as a user's first run does.
 TEST_F(MicrostripPhysicsTest, DeembeddedThroughLineMatchesTheClosedFormLine) {
-  MeshThroughLine();
+  MeshLine(Length);
   RunEmSimulation();
   ASSERT_TRUE(dialogs.Texts().empty()) << dialogs.Texts().front();
   ASSERT_EQ(store.freqs, (std::vector<double>{1.0, 3.0, 5.0}));
@@ -304,7 +323,7 @@ TEST_F(MicrostripPhysicsTest, DeembeddedThroughLineMatchesTheClosedFormLine) {
     const cd y11Line = cd(0, -1) / (std::tan(betaL) * ms.z0);
     const cd y21Line = cd(0, 1) / (std::sin(betaL) * ms.z0);
 
-    const Matrix2 y = Deembedded(q);
+    const Matrix y = Deembedded(q);
     const cd y11 = y(0, 0), y12 = y(0, 1), y21 = y(1, 0), y22 = y(1, 1);
     EXPECT_LE(std::abs(y11 - y11Line), 0.10 * std::abs(y11Line)) << y11 << " line " << y11Line;
     EXPECT_LE(std::abs(y22 - y11Line), 0.10 * std::abs(y11Line)) << y22 << " line " << y11Line;
@@ -319,6 +338,36 @@ TEST_F(MicrostripPhysicsTest, DeembeddedThroughLineMatchesTheClosedFormLine) {
     const cd s21 = -2.0 * y0 * y21 / ((y0 + y11) * (y0 + y22) - y12 * y21);
     EXPECT_NEAR(std::arg(s21), -betaL, 0.03 * betaL);
     EXPECT_NEAR(std::abs(s21), 1.0, 0.01);
+  }
+}
+
+// Quasi-static limit: a 5 mm open stub from the left wall port is a capacitor. Its admittance is
+// that of the line lengthened by the open end's fringing field (Hammerstad-Bekkadal:
+// dl = 0.412 h (eps_eff + 0.3) / (eps_eff - 0.258) (w/h + 0.264) / (w/h + 0.8) = 0.39 mm), that is
+// j tan(beta (l + dl)) / Z0, about j omega C' (l + dl) with C' = sqrt(eps_eff) / (c Z0) = 125 pF/m:
+// j 4.30 mS at 1 GHz. The solver agrees within 2%; the bound is 5%.
+TEST_F(MicrostripPhysicsTest, DeembeddedOpenStubIsTheLinesCapacitance) {
+  MeshLine(StubLength);
+  FMinGHz = 0.5;
+  FMaxGHz = 1.5;
+  RunEmSimulation();
+  ASSERT_TRUE(dialogs.Texts().empty()) << dialogs.Texts().front();
+  ASSERT_EQ(store.freqs, (std::vector<double>{0.5, 1.0, 1.5}));
+  ASSERT_EQ(store.standards[0].size(), 3u);
+
+  const Microstrip ms = HammerstadJensen(Width, Substrate, EpsR);
+  const double u = Width / Substrate;
+  const double endExtension =
+      0.412 * Substrate * (ms.epsEff + 0.3) / (ms.epsEff - 0.258) * (u + 0.264) / (u + 0.8);
+  ASSERT_NEAR(endExtension, 0.393 * mm, 0.001 * mm);
+  for (std::size_t q = 0; q < store.freqs.size(); ++q) {
+    const double f = store.freqs[q];
+    SCOPED_TRACE(testing::Message() << f << " GHz");
+    const double betaL = FreeSpaceK0PerGHz * f * std::sqrt(ms.epsEff) * (StubLength + endExtension);
+    const cd stub = cd(0, 1) * std::tan(betaL) / ms.z0;
+    const cd y11 = Deembedded(q)(0, 0);
+    EXPECT_LE(std::abs(y11 - stub), 0.05 * std::abs(stub)) << y11 << " line " << stub;
+    EXPECT_LT(std::abs(y11.real()), 1e-6 * std::abs(y11));
   }
 }
 
