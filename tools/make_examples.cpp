@@ -26,7 +26,7 @@ constexpr double mm = 1e-3;
 
 struct Layer {
   double eps;
-  double h;  // [m]
+  double h; // [m]
 };
 
 void SetStack(const std::vector<Layer>& layers) {
@@ -45,7 +45,7 @@ void SetStack(const std::vector<Layer>& layers) {
   NumConductorLevels = NSubs - 3;
   Mode25D = true;
   LengthUnit = mm;
-  DeembedOn = true;  // de-embedding on; each side with a plane uses it
+  DeembedOn = true; // de-embedding on; each side with a plane uses it
   RadioCalibrationIndex = 0;
 }
 
@@ -62,7 +62,7 @@ TMyShape& AddRect(double x, double z, double dx, double dz, int dLayer) {
   s->FracLambdax = s->FracLambdaz = 0.4 * mm;
   s->BorderRatiox = s->BorderRatioz = 40;
   s->DrawBorderx = s->DrawBorderz = 1;
-  s->Resistivity = 0;  // lossless conductor
+  s->Resistivity = 0; // lossless conductor
   s->Material = -2;
   s->DLayer = dLayer;
   s->AssignItsRect();
@@ -123,7 +123,7 @@ void StartProject(double boxX, double boxZ, double fMin, double fMax, int steps)
 
 // Ground (bottom wall) | substrate | strip level | 3 mm air | top cover.
 const std::vector<Layer> kMicrostrip = {{1, 1e-8}, {10.2, 0.635 * mm}, {1, 1e-8}, {1, 3 * mm}, {1, 1e-8}};
-constexpr int kStripLayer = 3;  // DLayer of conductor level 1
+constexpr int kStripLayer = 3; // DLayer of conductor level 1
 constexpr double kWidth = 0.6 * mm;
 
 bool Through(const std::string& folder) {
@@ -151,10 +151,9 @@ bool Stub(const std::string& folder) {
 
 // Ground | substrate | buried level | substrate (vias) | top level | 3 mm air | cover.
 bool Via(const std::string& folder) {
-  SetStack({{1, 1e-8}, {10.2, 0.635 * mm}, {1, 1e-8}, {10.2, 0.635 * mm}, {1, 1e-8}, {1, 3 * mm},
-            {1, 1e-8}});
+  SetStack({{1, 1e-8}, {10.2, 0.635 * mm}, {1, 1e-8}, {10.2, 0.635 * mm}, {1, 1e-8}, {1, 3 * mm}, {1, 1e-8}});
   StartProject(10 * mm, 8 * mm, 1, 6, 6);
-  constexpr int top = 5, via = 4, buried = 3;  // DLayer of levels 1, 2 and 3
+  constexpr int top = 5, via = 4, buried = 3; // DLayer of levels 1, 2 and 3
   const double z = 4 * mm - kWidth / 2;
   TMyShape& upper = AddRect(0, z, 5 * mm, kWidth, top);
   upper.PortL = AddEdgePort(true, top);
@@ -165,8 +164,8 @@ bool Via(const std::string& folder) {
   return Save(folder + "/via_two_layers.kvx");
 }
 
-}  // namespace
-}  // namespace quelmar
+} // namespace
+} // namespace quelmar
 
 int main(int argc, char** argv) {
   const std::string folder = argc > 1 ? argv[1] : ".";

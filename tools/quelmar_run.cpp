@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "app/headless_wiring.h"
 #include "project/command_line.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  // The project layer's open and save, and the solver's sweep, join here as they are linked in.
+  quelmar::InstallHeadlessWiring();
   return quelmar::RunCommandLine(args);
 }

@@ -23,4 +23,4 @@ struct TEditField {
   }
 };
 
-}  // namespace quelmar
+} // namespace quelmar

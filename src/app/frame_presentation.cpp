@@ -9,11 +9,19 @@ namespace quelmar {
 
 TFramePresentation FramePresentation;
 
-bool TFramePresentation::ShowsMainForm() const { return FmMainWindow.ShowMainForm; }
-bool TFramePresentation::EmbeddedMode() const { return quelmar::EmbeddedMode; }
+bool TFramePresentation::ShowsMainForm() const {
+  return FmMainWindow.ShowMainForm;
+}
+bool TFramePresentation::EmbeddedMode() const {
+  return quelmar::EmbeddedMode;
+}
 
-std::vector<std::string> TFramePresentation::MessageLogLines() const { return FmEvents.Memo1.Lines.All(); }
-void TFramePresentation::AppendLog(const std::string& line) { FmEvents.Memo1.Lines.Add(line); }
+std::vector<std::string> TFramePresentation::MessageLogLines() const {
+  return FmEvents.Memo1.Lines.All();
+}
+void TFramePresentation::AppendLog(const std::string& line) {
+  FmEvents.Memo1.Lines.Add(line);
+}
 
 void TFramePresentation::SetProgressCaption(const std::string& text) {
   ProgressForm.Caption = text;
@@ -77,4 +85,4 @@ void TFramePresentation::StepCurrentProgress() {
   ProgressForm.NotifyChanged();
 }
 
-}  // namespace quelmar
+} // namespace quelmar

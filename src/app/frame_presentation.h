@@ -10,7 +10,7 @@
 namespace quelmar {
 
 class TFramePresentation : public TRunPresentation, public RunObserver {
- public:
+public:
   // Set by the automation server while a host with a status dialog drives the run.
   IMWOStatusDlg* HostStatus = nullptr;
 
@@ -38,4 +38,4 @@ class TFramePresentation : public TRunPresentation, public RunObserver {
 
 extern TFramePresentation FramePresentation;
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -6,17 +6,20 @@ namespace quelmar {
 
 const std::vector<std::string>& LongLivedWindowOrder() {
   static const std::vector<std::string> order = {
-      "TFmMainWindow",       "TFmVariables",      "TFmCalculator",    "TFmOptimizer",
-      "TFmInterpolate",      "TFmDifferentialCreator", "TDialogDownload", "TFmTuner",
-      "TFmMacroModel",       "TFmParametric",     "TfmPrintPreview",  "TFmSysInfo",
-      "TFormDescription",    "TFmView3D",         "TGridForm1",       "TDataForm",
-      "TFmMeshOption",       "TFmPreferences",    "TFmDataBrowser",   "TDLGBoxDim",
-      "TFmEvents",           "TProgressForm",     "TFmTraceProperties", "TFmWaveguide",
-      "TFmPlotLineParam",    "TFmImportDLG",      "TOKRightDlg",      "TResistDlg1",
-      "TFmMeasEditor",       "TFmEditShape",      "TFmGIFMake",       "TPortDialog",
-      "TFAxisLmtsDlg",       "TFmPlotSetup",      "TDlgPolygon",      "TFmDialogExportDXF",
-      "TFmCircleDLG",        "TAboutBox",         "TFmSlantingDialog", "TFmDeleteDialog",
-      "TAnimForm",           "TFmDialogTransl"};
+      "TFmMainWindow",    "TFmVariables",       "TFmCalculator",
+      "TFmOptimizer",     "TFmInterpolate",     "TFmDifferentialCreator",
+      "TDialogDownload",  "TFmTuner",           "TFmMacroModel",
+      "TFmParametric",    "TfmPrintPreview",    "TFmSysInfo",
+      "TFormDescription", "TFmView3D",          "TGridForm1",
+      "TDataForm",        "TFmMeshOption",      "TFmPreferences",
+      "TFmDataBrowser",   "TDLGBoxDim",         "TFmEvents",
+      "TProgressForm",    "TFmTraceProperties", "TFmWaveguide",
+      "TFmPlotLineParam", "TFmImportDLG",       "TOKRightDlg",
+      "TResistDlg1",      "TFmMeasEditor",      "TFmEditShape",
+      "TFmGIFMake",       "TPortDialog",        "TFAxisLmtsDlg",
+      "TFmPlotSetup",     "TDlgPolygon",        "TFmDialogExportDXF",
+      "TFmCircleDLG",     "TAboutBox",          "TFmSlantingDialog",
+      "TFmDeleteDialog",  "TAnimForm",          "TFmDialogTransl"};
   return order;
 }
 
@@ -49,8 +52,7 @@ void LongLivedWindows::CreateAll(const std::function<void()>& afterMainGroup) {
       create_[i]();
       log_.push_back(order[i]);
     }
-    if (i + 1 == static_cast<std::size_t>(MainWindowVisibilityAfter) && afterMainGroup)
-      afterMainGroup();
+    if (i + 1 == static_cast<std::size_t>(MainWindowVisibilityAfter) && afterMainGroup) afterMainGroup();
   }
 }
 
@@ -58,4 +60,4 @@ bool LongLivedWindows::Created(const std::string& className) const {
   return std::find(log_.begin(), log_.end(), className) != log_.end();
 }
 
-}  // namespace quelmar
+} // namespace quelmar

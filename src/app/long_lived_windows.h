@@ -16,7 +16,7 @@ const std::vector<std::string>& LongLivedWindowOrder();
 inline constexpr int MainWindowVisibilityAfter = 12;
 
 class LongLivedWindows {
- public:
+public:
   LongLivedWindows();
   // Installs the creation of one window class; false for a name outside the order.
   bool Install(const std::string& className, std::function<void()> create);
@@ -28,11 +28,11 @@ class LongLivedWindows {
   // Classes created, in creation order.
   const std::vector<std::string>& CreationLog() const { return log_; }
 
- private:
+private:
   int IndexOf(const std::string& className) const;
   std::vector<std::function<void()>> create_;
   std::vector<std::string> log_;
   bool done_ = false;
 };
 
-}  // namespace quelmar
+} // namespace quelmar

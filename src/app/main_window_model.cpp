@@ -8,6 +8,7 @@
 namespace quelmar {
 
 std::string HelpFolder;
+std::string ApplicationHelpFile;
 TFmMainWindow FmMainWindow;
 
 std::string ReadHelpFolder() {
@@ -19,7 +20,7 @@ std::string ReadHelpFolder() {
       if (!line.empty()) return line;
     }
   }
-  return ProgramFolder();
+  return ExecutableFolder();
 }
 
 DefaultArrangementGeometry DefaultArrangement(int W, int H) {
@@ -39,8 +40,13 @@ DefaultArrangementGeometry DefaultArrangement(int W, int H) {
   return g;
 }
 
-void TFmMainWindow::FormCreate() { HelpFolder = ReadHelpFolder(); }
+void TFmMainWindow::FormCreate() {
+  HelpFolder = ReadHelpFolder();
+  ApplicationHelpFile = HelpFolder + HelpFileName;
+}
 
-void TFmMainWindow::StopPausesimulation1Click() { ProgressForm.BAbortClick(); }
+void TFmMainWindow::StopPausesimulation1Click() {
+  ProgressForm.BAbortClick();
+}
 
-}  // namespace quelmar
+} // namespace quelmar

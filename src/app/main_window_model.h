@@ -13,8 +13,10 @@ inline constexpr const char* HelpFileName = "ELECTROMAGNETIC.CHM";
 inline constexpr int MainWindowHelpContext = 10;
 inline constexpr int TrayAnimationMilliseconds = 120;
 
-// Folder of the help file and the tutorial pages, with its trailing separator.
+// Folder of the help file and the tutorial pages, with its trailing separator, and the help file
+// every window's help context resolves against (HelpFolder + HelpFileName).
 extern std::string HelpFolder;
+extern std::string ApplicationHelpFile;
 
 // The first line of "HELPPATH.CFG" (config folder, then beside the program), used unchanged;
 // the program's folder when the file is absent, unreadable or empty.
@@ -40,13 +42,13 @@ struct DefaultArrangementGeometry {
 DefaultArrangementGeometry DefaultArrangement(int outerWidth, int outerHeight);
 
 class TFmMainWindow {
- public:
+public:
   // The application shows its main window: false while serving an automation host, until the
   // host opens the server's editor.
   bool ShowMainForm = true;
   // Tray menu "Stop/Pause simulation": shown by the computation driver while a run goes on.
   bool StopPausesimulation1Visible = false;
-  std::string TrayHint;  // empty: the application title
+  std::string TrayHint; // empty: the application title
 
   // The editor's computation command. The frame's "Comp&utation" entry is enabled only while
   // one is installed.
@@ -60,7 +62,7 @@ class TFmMainWindow {
   // default arrangement (the preference is checked and the data browser holds such a view).
   std::function<bool()> AllocateRendering;
 
-  void FormCreate();  // sets HelpFolder
+  void FormCreate(); // sets HelpFolder
   // The close request: true when the program may close.
   bool FormClose() { return EditorFormClose ? EditorFormClose() : true; }
   // The abort request of the progress window.
@@ -75,4 +77,4 @@ class TFmMainWindow {
 
 extern TFmMainWindow FmMainWindow;
 
-}  // namespace quelmar
+} // namespace quelmar

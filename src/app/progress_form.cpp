@@ -8,7 +8,7 @@ namespace quelmar {
 TProgressForm ProgressForm;
 
 void TProgressForm::BAbortClick() {
-  if (!SimulationRunning) return;  // nothing to stop
+  if (!SimulationRunning) return; // nothing to stop
   Beep();
   // Unattended, nobody asked to stop: the run goes on.
   if (MessageDlg(AbortQuestion, mtWarning, mbYesNo, 0, mrNo) != mrYes) return;
@@ -45,4 +45,4 @@ void StepIt(TProgressBarState& bar) {
   if (bar.Position > bar.Max) bar.Position = bar.Min;
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -13,7 +13,7 @@
 namespace quelmar {
 
 class TProgressForm {
- public:
+public:
   static constexpr int HelpContext = 330;
   static constexpr const char* AbortQuestion = "Processing will be aborted. Are you sure?";
   static constexpr const char* WaitWhileSolving =
@@ -57,4 +57,4 @@ extern TProgressForm ProgressForm;
 // passes the maximum, as the platform's progress bar does.
 void StepIt(TProgressBarState& bar);
 
-}  // namespace quelmar
+} // namespace quelmar

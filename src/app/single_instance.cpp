@@ -25,7 +25,7 @@ InstanceMarker::InstanceMarker() {
 }
 
 InstanceMarker::~InstanceMarker() {
-  if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+  if (fd_ >= 0) ::close(fd_); // closing releases the lock
 }
 
-}  // namespace quelmar
+} // namespace quelmar

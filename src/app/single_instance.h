@@ -8,7 +8,7 @@
 namespace quelmar {
 
 class InstanceMarker {
- public:
+public:
   InstanceMarker();
   ~InstanceMarker();
   InstanceMarker(const InstanceMarker&) = delete;
@@ -18,10 +18,10 @@ class InstanceMarker {
   bool Held() const { return held_; }
   const std::string& Path() const { return path_; }
 
- private:
+private:
   int fd_ = -1;
   bool held_ = false;
   std::string path_;
 };
 
-}  // namespace quelmar
+} // namespace quelmar

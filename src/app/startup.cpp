@@ -1,5 +1,8 @@
 #include "app/startup.h"
 
+#include "app/headless_wiring.h"
+#include "project/command_line.h"
+
 #include <cstdlib>
 
 #include "platform/config.h"
@@ -17,7 +20,7 @@ bool EnvironmentSet(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0';
 }
-}  // namespace
+} // namespace
 
 bool IsEmbeddingCommandLine(const std::vector<std::string>& arguments) {
   return arguments.size() == 1 && UpperAscii(arguments[0]) == "-EMBEDDING";
@@ -43,17 +46,17 @@ StartupPlan PlanStartup(const std::vector<std::string>& arguments, bool displayA
 }
 
 bool DisplayAvailableFromEnvironment() {
-  return EnvironmentSet("DISPLAY") || EnvironmentSet("WAYLAND_DISPLAY") ||
-         EnvironmentSet("QT_QPA_PLATFORM");
+  return EnvironmentSet("DISPLAY") || EnvironmentSet("WAYLAND_DISPLAY") || EnvironmentSet("QT_QPA_PLATFORM");
 }
 
 int RunHeadless(const StartupPlan& plan, std::string& errors) {
-  if (plan.BatchRun)
-    errors = "quelmar: the computation command is not available yet; nothing was computed or saved.\n";
-  else
-    errors = "quelmar: no display to open windows on, and the computation command is not available "
-             "yet; nothing was done.\n";
-  return 2;
+  if (!plan.BatchRun) {
+    errors = "quelmar: no display to open windows on; to compute a project without one, give "
+             "its file followed by /R.\n";
+    return 2;
+  }
+  InstallHeadlessWiring();
+  return RunCommandLine(plan.Arguments);
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "layout/state.h"  // EmbeddedMode: set here once from the command line
+#include "layout/state.h" // EmbeddedMode: set here once from the command line
 
 namespace quelmar {
 
@@ -48,4 +48,4 @@ bool DisplayAvailableFromEnvironment();
 // and returns a non-zero exit code; nothing is written.
 int RunHeadless(const StartupPlan& plan, std::string& errors);
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -33,7 +33,7 @@ std::string HomeFolder() {
 
 } // namespace
 
-std::string ProgramFolder() {
+std::string ExecutableFolder() {
   std::error_code ec;
   auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) return "./";
@@ -77,7 +77,7 @@ std::optional<std::string> FindConfigFile(std::string_view name) {
 
 std::optional<std::string> FindReadOnlyConfigFile(std::string_view name) {
   if (auto found = FindConfigFile(name)) return found;
-  return FindSideFile(ProgramFolder().append(name));
+  return FindSideFile(ExecutableFolder().append(name));
 }
 
 PrivateTempFolder::PrivateTempFolder() {

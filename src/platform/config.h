@@ -13,7 +13,7 @@
 namespace quelmar {
 
 // The folder of the running program file ("/usr/bin/"); "./" when it cannot be found.
-std::string ProgramFolder();
+std::string ExecutableFolder();
 
 // The user's config folder, read from the environment at each call (it may not exist yet).
 std::string ConfigFolder();

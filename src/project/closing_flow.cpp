@@ -11,9 +11,12 @@ const char* const SaveBeforeCloseQuestion = "Current file not saved: Save now?";
 
 std::string UnsavedDocumentQuestion(const TUnsavedDocument& doc) {
   switch (doc.Kind) {
-    case TUnsavedKind::Circuit: return "Circuit " + doc.Caption + " not saved; save now?";
-    case TUnsavedKind::SpiceModel: return "Spice model " + doc.Caption + " not saved; save now?";
-    default: return "Material definition " + doc.Caption + " not saved; save now?";
+  case TUnsavedKind::Circuit:
+    return "Circuit " + doc.Caption + " not saved; save now?";
+  case TUnsavedKind::SpiceModel:
+    return "Spice model " + doc.Caption + " not saved; save now?";
+  default:
+    return "Material definition " + doc.Caption + " not saved; save now?";
   }
 }
 
@@ -32,7 +35,7 @@ bool FormClose(TClosingHost& host) {
     }
   }
   closing = allow;
-  host.WritePreferences();  // on every path, also a refused close
+  host.WritePreferences(); // on every path, also a refused close
   for (const TUnsavedDocument& doc : host.UnsavedDocuments())
     if (MessageDlg(UnsavedDocumentQuestion(doc), mtInformation, mbYesNo, 0, mrNo) == mrYes && doc.Save)
       doc.Save();
@@ -40,4 +43,4 @@ bool FormClose(TClosingHost& host) {
   return allow;
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -15,11 +15,11 @@ enum class TUnsavedKind { Circuit, SpiceModel, AcousticMaterial };
 struct TUnsavedDocument {
   TUnsavedKind Kind;
   std::string Caption;
-  std::function<void()> Save;  // the window's own save command
+  std::function<void()> Save; // the window's own save command
 };
 
 class TClosingHost {
- public:
+public:
   virtual ~TClosingHost() = default;
   // Save As with its dialog; true when the project was written.
   virtual bool ToolBSaveClick() { return false; }
@@ -40,4 +40,4 @@ bool FormClose(TClosingHost& host);
 
 extern const char* const SaveBeforeCloseQuestion;
 
-}  // namespace quelmar
+} // namespace quelmar

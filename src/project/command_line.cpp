@@ -11,12 +11,12 @@
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/files.h"
+#include "project/project_commands.h"
+#include "project/project_services.h"
+#include "project/project_state.h"
 #include "solver/state.h"
 
 namespace quelmar {
-
-std::function<bool(const std::string&)> OpenFileHook;
-std::function<bool()> Save2ClickHook;
 
 const char* const ImportedGdsHint =
     "Hint: File imported; review file and then enable \"real-time mesh\" from menu action to "
@@ -25,7 +25,8 @@ const char* const ImportedGdsHint =
 namespace {
 
 std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : s)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
 }
 
@@ -67,9 +68,11 @@ void SetTail(TCommandLinePlan& plan, const std::string& file) {
   plan.RunScripts = true;
 }
 
-void LogLine(const std::string& line) { LogAdd(line); }
+void LogLine(const std::string& line) {
+  LogAdd(line);
+}
 
-}  // namespace
+} // namespace
 
 std::string ExtractFileExt(const std::string& path) {
   const std::size_t dot = path.find_last_of('.');
@@ -124,11 +127,11 @@ TCommandLinePlan PlanCommandLine(const std::vector<std::string>& args) {
 }
 
 bool TCommandLineHost::OpenFile(const std::string& file) {
-  if (OpenFileHook) return OpenFileHook(file);
-  FileErrorText = "Projects cannot be opened by this program: " + file;
-  return false;
+  return quelmar::OpenFile(file);
 }
-bool TCommandLineHost::Save2Click() { return Save2ClickHook && Save2ClickHook(); }
+bool TCommandLineHost::Save2Click() {
+  return quelmar::Save2Click();
+}
 void TCommandLineHost::OpenNetlist(const std::string& file) {
   LogLine("Error: circuits cannot be opened by this program: " + file);
 }
@@ -138,10 +141,23 @@ void TCommandLineHost::ImportGDSFile(const std::string& file) {
 void TCommandLineHost::LoadNetworkData(const std::string& file) {
   FileErrorText = "Network data cannot be loaded by this program: " + file;
 }
-void TCommandLineHost::SetOutFileName(const std::string&) {}
-bool TCommandLineHost::FileExists(const std::string& file) const { return quelmar::FileExists(file); }
-void TCommandLineHost::LoadAsymptoticInfo(const std::string&) {
-  FileErrorText = "asymptotic information cannot be loaded by this program";
+void TCommandLineHost::SetOutFileName(const std::string& name) {
+  DataFormFiles.EOutFileName = name;
+}
+bool TCommandLineHost::FileExists(const std::string& file) const {
+  return quelmar::FileExists(file);
+}
+void TCommandLineHost::LoadAsymptoticInfo(const std::string& file) {
+  if (ProjectServices.LoadAsymptoticInfo)
+    ProjectServices.LoadAsymptoticInfo(file);
+  else
+    FileErrorText = "asymptotic information cannot be loaded by this program";
+}
+void TCommandLineHost::LoadDescription(const std::string& file) {
+  if (ProjectServices.LoadDescription) ProjectServices.LoadDescription(file);
+}
+void TCommandLineHost::LoadGraphicSettings(const std::string& file) {
+  if (ProjectServices.LoadGraphicSettings) ProjectServices.LoadGraphicSettings(file);
 }
 
 namespace {
@@ -149,7 +165,7 @@ namespace {
 // The unattended computation: open, compute, save, exit. Nothing is saved unless the project
 // was opened and the sweep produced results.
 bool BatchCompute(const std::string& file, TCommandLineHost& host) {
-  Mesh1Checked = false;  // "Real Time M&esh" off
+  Mesh1Checked = false; // "Real Time M&esh" off
   FileErrorText.clear();
   if (!host.OpenFile(file)) {
     LogLine("Error: unable to open " + file + (FileErrorText.empty() ? "" : ": " + FileErrorText));
@@ -202,7 +218,8 @@ bool RunTail(const std::string& file, TCommandLineHost& host) {
     SimulationRunning = false;
     const std::string mp = ChangeFileExt(file, ".~mp");
     if (AsymptoticOn && host.FileExists(mp)) {
-      LogLine("Attempting to load asymptotic information from file...It may take a few minutes; please wait...");
+      LogLine(
+          "Attempting to load asymptotic information from file...It may take a few minutes; please wait...");
       ProcessMessages();
       FileErrorText.clear();
       host.LoadAsymptoticInfo(mp);
@@ -215,7 +232,7 @@ bool RunTail(const std::string& file, TCommandLineHost& host) {
   return ok;
 }
 
-}  // namespace
+} // namespace
 
 int RunCommandLine(const std::vector<std::string>& args, TCommandLineHost& host) {
   const TCommandLinePlan plan = PlanCommandLine(args);
@@ -224,36 +241,38 @@ int RunCommandLine(const std::vector<std::string>& args, TCommandLineHost& host)
   bool batchFailed = false;
   for (const TCommandStep& step : plan.Steps) {
     switch (step.Op) {
-      case TCommandOp::OpenProject:
-        FileErrorText.clear();
-        if (!host.OpenFile(step.File)) {
-          ok = false;
-          if (FileErrorText.empty()) LogLine("Error: unable to open " + step.File);
-        }
-        break;
-      case TCommandOp::OpenNetlist: host.OpenNetlist(step.File); break;
-      case TCommandOp::ImportGds:
-        Mesh1Checked = false;
-        host.ImportGDSFile(step.File);
-        LogLine(ImportedGdsHint);
-        host.MainWindowDefaultArrangement();
-        break;
-      case TCommandOp::LoadNetworkData:
-        FileErrorText.clear();
-        host.LoadNetworkData(step.File);
-        if (!FileErrorText.empty()) ok = false;
-        break;
-      case TCommandOp::ExtensionError:
-        MessageDlg("Unable to understand which kind of file is " + step.File +
-                       "; please rename it with the correct extension",
-                   mtError, {mbOK}, 0);
-        return 1;
-      case TCommandOp::BatchCompute:
-        if (!BatchCompute(step.File, host)) {
-          ok = false;
-          batchFailed = true;
-        }
-        break;
+    case TCommandOp::OpenProject:
+      FileErrorText.clear();
+      if (!host.OpenFile(step.File)) {
+        ok = false;
+        if (FileErrorText.empty()) LogLine("Error: unable to open " + step.File);
+      }
+      break;
+    case TCommandOp::OpenNetlist:
+      host.OpenNetlist(step.File);
+      break;
+    case TCommandOp::ImportGds:
+      Mesh1Checked = false;
+      host.ImportGDSFile(step.File);
+      LogLine(ImportedGdsHint);
+      host.MainWindowDefaultArrangement();
+      break;
+    case TCommandOp::LoadNetworkData:
+      FileErrorText.clear();
+      host.LoadNetworkData(step.File);
+      if (!FileErrorText.empty()) ok = false;
+      break;
+    case TCommandOp::ExtensionError:
+      MessageDlg("Unable to understand which kind of file is " + step.File +
+                     "; please rename it with the correct extension",
+                 mtError, {mbOK}, 0);
+      return 1;
+    case TCommandOp::BatchCompute:
+      if (!BatchCompute(step.File, host)) {
+        ok = false;
+        batchFailed = true;
+      }
+      break;
     }
     if (batchFailed) break;
   }
@@ -279,8 +298,9 @@ int RunCommandLine(const std::vector<std::string>& args) {
     FmEvents.Memo1.Lines.Add(std::string("Error: ") + e.what());
     status = 1;
   }
-  for (const std::string& line : FmEvents.Memo1.Lines.All()) std::cerr << line << '\n';
+  for (const std::string& line : FmEvents.Memo1.Lines.All())
+    std::cerr << line << '\n';
   return status;
 }
 
-}  // namespace quelmar
+} // namespace quelmar

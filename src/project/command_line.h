@@ -7,7 +7,6 @@
 // open, mesh, run or save ends with a non-zero status and never saves over the project.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,12 +15,12 @@
 namespace quelmar {
 
 enum class TCommandOp {
-  OpenProject,      // ".KVX"
-  OpenNetlist,      // ".NET"
-  ImportGds,        // ".GDS" or "/G"
-  LoadNetworkData,  // extension beginning with S, Y or Z
-  ExtensionError,   // no extension: "Unable to understand which kind of file is ..."
-  BatchCompute,     // "/R": open, compute, save, exit
+  OpenProject,     // ".KVX"
+  OpenNetlist,     // ".NET"
+  ImportGds,       // ".GDS" or "/G"
+  LoadNetworkData, // extension beginning with S, Y or Z
+  ExtensionError,  // no extension: "Unable to understand which kind of file is ..."
+  BatchCompute,    // "/R": open, compute, save, exit
 };
 
 struct TCommandStep {
@@ -31,11 +30,11 @@ struct TCommandStep {
 };
 
 struct TCommandLinePlan {
-  bool Embedding = false;  // "-EMBEDDING": an automation server, nothing else
+  bool Embedding = false; // "-EMBEDDING": an automation server, nothing else
   std::vector<TCommandStep> Steps;
-  bool Tail = false;       // results rebuild and side files of TailFile
+  bool Tail = false; // results rebuild and side files of TailFile
   std::string TailFile;
-  bool RunScripts = false;  // the auto-run scripts are offered afterwards
+  bool RunScripts = false; // the auto-run scripts are offered afterwards
 };
 
 // The extension as the platform's ExtractFileExt gives it: from the last "." of the file part,
@@ -46,9 +45,9 @@ TCommandLinePlan PlanCommandLine(const std::vector<std::string>& args);
 
 // What a command-line run needs beyond the computation.
 class TCommandLineHost : public TComputationHost {
- public:
-  // Project files. OpenFile leaves a reader's error in FileErrorText and returns false on any
-  // failure; Save2Click returns whether the project was written.
+public:
+  // Project files (the project layer's OpenFile and Save2Click by default): false on any
+  // failure, the open project and the file on disk left as they were.
   virtual bool OpenFile(const std::string& file);
   virtual bool Save2Click();
   virtual void Exit1Click() {}
@@ -60,11 +59,11 @@ class TCommandLineHost : public TComputationHost {
   // The tail's windows and side files.
   virtual void DrawShapes() {}
   virtual void DisableResultCommands() {}
-  virtual void SetOutFileName(const std::string& name);  // DataForm.EOutFileName
+  virtual void SetOutFileName(const std::string& name); // DataForm.EOutFileName
   virtual bool FileExists(const std::string& file) const;
   virtual void LoadAsymptoticInfo(const std::string& file);
-  virtual void LoadDescription(const std::string&) {}
-  virtual void LoadGraphicSettings(const std::string&) {}
+  virtual void LoadDescription(const std::string& file);
+  virtual void LoadGraphicSettings(const std::string& file);
   virtual void RunAutoRunScripts() {}
 };
 
@@ -74,11 +73,6 @@ int RunCommandLine(const std::vector<std::string>& args, TCommandLineHost& host)
 // The headless program: unattended dialogs, the message log on stderr at the end.
 int RunCommandLine(const std::vector<std::string>& args);
 
-// Project open and save of the project layer, installed by the program; without them opening
-// fails with a clear FileErrorText and saving fails.
-extern std::function<bool(const std::string&)> OpenFileHook;
-extern std::function<bool()> Save2ClickHook;
-
 extern const char* const ImportedGdsHint;
 
-}  // namespace quelmar
+} // namespace quelmar

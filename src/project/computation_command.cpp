@@ -31,19 +31,35 @@ const char* const ModeCountQuestion =
     "The suggested value for the number of modes to be used in the MoM matrix doesn't match the "
     "current setting; Do you want to verify the current settings?";
 
-bool TComputationHost::EmbeddedMode() const { return quelmar::EmbeddedMode; }
-bool TComputationHost::Optimizing() const { return quelmar::Optimizing; }
-bool TComputationHost::ZentrixRunning() const { return quelmar::ZentrixRunning; }
-bool TComputationHost::BuildingMacroModel() const { return quelmar::BuildingMacroModel; }
-bool TComputationHost::BatchRunning() const { return quelmar::BatchRunning; }
-bool TComputationHost::ParametricRunning() const { return quelmar::ParametricRunning; }
+bool TComputationHost::EmbeddedMode() const {
+  return quelmar::EmbeddedMode;
+}
+bool TComputationHost::Optimizing() const {
+  return quelmar::Optimizing;
+}
+bool TComputationHost::ZentrixRunning() const {
+  return quelmar::ZentrixRunning;
+}
+bool TComputationHost::BuildingMacroModel() const {
+  return quelmar::BuildingMacroModel;
+}
+bool TComputationHost::BatchRunning() const {
+  return quelmar::BatchRunning;
+}
+bool TComputationHost::ParametricRunning() const {
+  return quelmar::ParametricRunning;
+}
 
-void TComputationHost::ClearMessageLog() { FmEvents.Memo1.Lines.Clear(); }
+void TComputationHost::ClearMessageLog() {
+  FmEvents.Memo1.Lines.Clear();
+}
 void TComputationHost::MeshStructure() {
   quelmar::MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
 }
 // "Automatic Deembed" of the substrate window is the solver's DeembedOn.
-void TComputationHost::GenerateDeEmbedStd() { quelmar::GenerateDeEmbedStd(ListaOggetti, DeembedOn); }
+void TComputationHost::GenerateDeEmbedStd() {
+  quelmar::GenerateDeEmbedStd(ListaOggetti, DeembedOn);
+}
 void TComputationHost::RunEmSimulation() {
   if (!RunEmSimulationHook) throw std::logic_error("The solver is not linked into this program");
   RunEmSimulationHook();
@@ -66,8 +82,8 @@ bool TestEnlcosureToPortsConsistency() {
   bool ok = true;
   for (const auto& p : ListaPorte) {
     if (p->kind != TKindPort::kEdge) continue;
-    if (RightWallPMC && p->Horizontal && !p->Orientation) ok = false;   // on the right wall
-    if (LowerWallPMC && !p->Horizontal && !p->Orientation) ok = false;  // on the lower wall
+    if (RightWallPMC && p->Horizontal && !p->Orientation) ok = false;  // on the right wall
+    if (LowerWallPMC && !p->Horizontal && !p->Orientation) ok = false; // on the lower wall
   }
   return ok;
 }
@@ -76,7 +92,7 @@ namespace {
 
 // Gives the editor back on every path past the preparation, also when something throws.
 class EditorHandBack {
- public:
+public:
   explicit EditorHandBack(TComputationHost& host) : host_(host) {}
   ~EditorHandBack() {
     if (!armed_) return;
@@ -93,26 +109,24 @@ class EditorHandBack {
   EditorHandBack& operator=(const EditorHandBack&) = delete;
   void Disarm() { armed_ = false; }
 
- private:
+private:
   TComputationHost& host_;
   bool armed_ = true;
 };
 
-}  // namespace
+} // namespace
 
 TComputationOutcome Computation1Click(TComputationHost& host) {
   // 1. The adaptive sweep takes over; it calls back with ZentrixRunning set.
-  if (host.DataFormCbAutoZentrix() && !host.ZentrixRunning() && !host.Optimizing() &&
-      !host.BatchRunning() && !host.nodialogs() && !host.EmbeddedMode() &&
-      !host.BuildingMacroModel() && host.MainFormShown()) {
+  if (host.DataFormCbAutoZentrix() && !host.ZentrixRunning() && !host.Optimizing() && !host.BatchRunning() &&
+      !host.nodialogs() && !host.EmbeddedMode() && !host.BuildingMacroModel() && host.MainFormShown()) {
     host.StartAdaptiveSweep();
     return TComputationOutcome::HandedToAdaptiveSweep;
   }
   // 2. and 3. An unchanged structure with results.
   bool asked = false;
   if (ResultsValid && ResultsAvailable && !host.ZentrixRunning() && !host.Optimizing() &&
-      !host.EmbeddedMode() && !host.BatchRunning() && !host.ParametricRunning() &&
-      !host.nodialogs()) {
+      !host.EmbeddedMode() && !host.BatchRunning() && !host.ParametricRunning() && !host.nodialogs()) {
     asked = true;
     // Unattended, the run was asked for on purpose ("/R"): compute again.
     if (MessageDlg(UnchangedStructureQuestion, mtWarning, mbOKCancel, 0, mrOk) == mrCancel) {
@@ -121,8 +135,7 @@ TComputationOutcome Computation1Click(TComputationHost& host) {
     }
   }
   if (!asked && !ProjectModified && ResultsValid && ResultsAvailable && !host.ZentrixRunning() &&
-      !host.Optimizing() && !host.BatchRunning() && !host.ParametricRunning() &&
-      !host.nodialogs()) {
+      !host.Optimizing() && !host.BatchRunning() && !host.ParametricRunning() && !host.nodialogs()) {
     host.HideProgress();
     return TComputationOutcome::SkippedUnchanged;
   }
@@ -157,8 +170,8 @@ TComputationOutcome Computation1Click(TComputationHost& host) {
   const int suggestedX = std::max(SuggestedModesX, 16);
   const int suggestedZ = std::max(SuggestedModesZ, 16);
   if (suggestedX != NMax || suggestedZ != MMax) {
-    if (!host.MainFormShown() || host.Optimizing() || host.BatchRunning() ||
-        host.ParametricRunning() || host.nodialogs() || host.DataFormCbAlwaysUseSuggmodes()) {
+    if (!host.MainFormShown() || host.Optimizing() || host.BatchRunning() || host.ParametricRunning() ||
+        host.nodialogs() || host.DataFormCbAlwaysUseSuggmodes()) {
       host.DataFormBapplyClick();
       NMax = suggestedX;
       MMax = suggestedZ;
@@ -175,7 +188,7 @@ TComputationOutcome Computation1Click(TComputationHost& host) {
   // 11. The sweep.
   host.RunEmSimulation();
   if (host.CloseServerEditorVisible()) host.SetSolutionStateBit(4);
-  return TComputationOutcome::Ran;  // 12. by handBack
+  return TComputationOutcome::Ran; // 12. by handBack
 }
 
-}  // namespace quelmar
+} // namespace quelmar

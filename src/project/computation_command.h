@@ -16,7 +16,7 @@ namespace quelmar {
 // the shared run flags, the suggested mode counts always taken, the layout's mesher on the editor's
 // lists, the standards from the editor's shapes and the solver driver installed in RunSweep.
 class TComputationHost {
- public:
+public:
   virtual ~TComputationHost() = default;
 
   // Run flags owned by other subsystems (by default the shared flags of layout/state.h).
@@ -24,10 +24,10 @@ class TComputationHost {
   virtual bool Optimizing() const;
   virtual bool ZentrixRunning() const;
   virtual bool BuildingMacroModel() const;
-  virtual bool nodialogs() const { return false; }  // a script asked to run without dialogs
+  virtual bool nodialogs() const { return false; } // a script asked to run without dialogs
   virtual bool BatchRunning() const;
   virtual bool ParametricRunning() const;
-  virtual bool MainFormShown() const { return false; }  // Application.ShowMainForm
+  virtual bool MainFormShown() const { return false; } // Application.ShowMainForm
   // Substrate window: "Invo&ke automatically Zentrix", "Always use suggested values".
   virtual bool DataFormCbAutoZentrix() const { return false; }
   virtual bool DataFormCbAlwaysUseSuggmodes() const { return true; }
@@ -35,16 +35,16 @@ class TComputationHost {
   virtual bool CloseServerEditorVisible() const { return false; }
 
   // Windows.
-  virtual void StartAdaptiveSweep() {}  // TFmInterpolate.BRunClick
+  virtual void StartAdaptiveSweep() {} // TFmInterpolate.BRunClick
   virtual void DisableModify() {}
   virtual void EnableModify() {}
-  virtual void SetApplicationTitle(const std::string&) {}  // and the tray icon's hint
-  virtual void SetEditorStatus(const std::string&) {}      // status panel 1
+  virtual void SetApplicationTitle(const std::string&) {} // and the tray icon's hint
+  virtual void SetEditorStatus(const std::string&) {}     // status panel 1
   virtual void HideProgress() {}
   virtual void ClearMessageLog();
-  virtual void DataFormBapplyClick() {}       // writes the suggested counts into the window
+  virtual void DataFormBapplyClick() {} // writes the suggested counts into the window
   virtual void DataFormMakeBapplyDefault() {}
-  virtual void AnalysisData1Click() {}        // the analysis settings, modally
+  virtual void AnalysisData1Click() {} // the analysis settings, modally
   virtual void SetSolutionStateBit(int) {}
 
   // Work.
@@ -61,11 +61,11 @@ extern std::function<void()> RunEmSimulationHook;
 enum class TComputationOutcome {
   HandedToAdaptiveSweep,
   Cancelled,        // "start anyway?" answered Cancel
-  SkippedUnchanged,  // automation host, nothing modified
+  SkippedUnchanged, // automation host, nothing modified
   Refused,          // no port, 2.5D parity, magnetic wall
   MeshAborted,
-  VerifySettings,   // mode question answered Yes
-  Ran,              // the sweep ran (ResultsAvailable tells whether it produced points)
+  VerifySettings, // mode question answered Yes
+  Ran,            // the sweep ran (ResultsAvailable tells whether it produced points)
 };
 
 // The command. Exceptions of the mesher, the standards or the solver pass to the caller after
@@ -87,4 +87,4 @@ inline constexpr const char* ProcessingTitle = " ORLIX: Processing ";
 inline constexpr const char* IdleTitle = " ORLIX";
 inline constexpr const char* EditingModeText = "Editing mode";
 
-}  // namespace quelmar
+} // namespace quelmar

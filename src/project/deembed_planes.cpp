@@ -23,9 +23,9 @@ int SidePort(const TMyShape& s, int side) {
 
 void ClearLog() {
   FmEvents.Memo1.Lines.Clear();
-  if (!LayoutServices.AppendLog) LayoutRecord.LogLines.clear();  // the headless log
+  if (!LayoutServices.AppendLog) LayoutRecord.LogLines.clear(); // the headless log
 }
-}  // namespace
+} // namespace
 
 const char* const PlaneAccuracyHint =
     "Hint: if this is the case you could try by displacing the de-embedding plane or add to your "
@@ -85,7 +85,7 @@ void SpecifydeEmbeddingplane1Click(TDeEmbeddingPlaneHost& host) {
     ResultFrequencyCount = 0;
     ResultsValid = false;
     ClearAsymptoticInfoService();
-    RefPlaneCheckPending = true;  // the next mesh checks the port shapes' reference planes
+    RefPlaneCheckPending = true; // the next mesh checks the port shapes' reference planes
     ClearLog();
   }
   d.PanelCalibrationVisible = false;
@@ -93,4 +93,4 @@ void SpecifydeEmbeddingplane1Click(TDeEmbeddingPlaneHost& host) {
   if (ProjectModified && !DisableMeshWarnings1Checked) MeshWarningShown = false;
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -20,16 +20,16 @@ std::string PlaneAccuracyRemark(double cutoffGHz, const char* sideName);
 extern const char* const PlaneAccuracyHint;
 
 class TDeEmbeddingPlaneHost {
- public:
+public:
   virtual ~TDeEmbeddingPlaneHost() = default;
   virtual TMyShape* SelectedShape() = 0;
   virtual std::string UnitName() { return "mm"; }
-  virtual int ShowModal(TResistDlg1& dlg) = 0;  // the window's modal result
-  virtual void DisableResultCommands() {}       // 3D graph, line parameters; hides their window
+  virtual int ShowModal(TResistDlg1& dlg) = 0; // the window's modal result
+  virtual void DisableResultCommands() {}      // 3D graph, line parameters; hides their window
 };
 
 // "Specify de-Em&bedding plane". A distance text that does not evaluate ends the command with
 // the parser's message: that side and the sides not yet asked keep their distances.
 void SpecifydeEmbeddingplane1Click(TDeEmbeddingPlaneHost& host);
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -20,42 +20,61 @@ namespace {
 
 constexpr const char* kSideNames[4] = {"Left", "Right", "Top", "Bottom"};
 
-bool AlongX(int side) { return side < 2; }
+bool AlongX(int side) {
+  return side < 2;
+}
 
 int& SidePort(TMyShape& s, int side) {
   switch (side) {
-    case 0: return s.PortL;
-    case 1: return s.PortR;
-    case 2: return s.PortT;
-    default: return s.PortB;
+  case 0:
+    return s.PortL;
+  case 1:
+    return s.PortR;
+  case 2:
+    return s.PortT;
+  default:
+    return s.PortB;
   }
 }
-int SidePort(const TMyShape& s, int side) { return SidePort(const_cast<TMyShape&>(s), side); }
-int OppositeSide(int side) { return side ^ 1; }
+int SidePort(const TMyShape& s, int side) {
+  const int ports[4] = {s.PortL, s.PortR, s.PortT, s.PortB};
+  return ports[side];
+}
+int OppositeSide(int side) {
+  return side ^ 1;
+}
 
 bool TouchesWall(const TMyShape& s, int side) {
   switch (side) {
-    case 0: return IsEqualRel(s.Posx, 0);
-    case 1: return IsEqualRel(s.Posx + s.Dimx, BoxDimX);
-    case 2: return IsEqualRel(s.Posy, 0);
-    default: return IsEqualRel(s.Posy + s.Dimz, BoxDimZ);
+  case 0:
+    return IsEqualRel(s.Posx, 0);
+  case 1:
+    return IsEqualRel(s.Posx + s.Dimx, BoxDimX);
+  case 2:
+    return IsEqualRel(s.Posy, 0);
+  default:
+    return IsEqualRel(s.Posy + s.Dimz, BoxDimZ);
   }
 }
 
 // The shape reaches inside half the standard's length from the wall.
 bool ReachesIntoStandard(const TMyShape& s, int side, double stdLength) {
   switch (side) {
-    case 0: return stdLength / 2 > s.Posx + 1e-9;
-    case 1: return s.Posx + s.Dimx > BoxDimX - stdLength / 2 + 1e-9;
-    case 2: return stdLength / 2 > s.Posy + 1e-9;
-    default: return s.Posy + s.Dimz > BoxDimZ - stdLength / 2 + 1e-9;
+  case 0:
+    return stdLength / 2 > s.Posx + 1e-9;
+  case 1:
+    return s.Posx + s.Dimx > BoxDimX - stdLength / 2 + 1e-9;
+  case 2:
+    return stdLength / 2 > s.Posy + 1e-9;
+  default:
+    return s.Posy + s.Dimz > BoxDimZ - stdLength / 2 + 1e-9;
   }
 }
 
 // Holds the lateral wall kinds while the standards are meshed (their far wall is a conductor)
 // and puts them back however the call ends.
 class WallKindGuard {
- public:
+public:
   WallKindGuard() : right_(RightWallPMC), lower_(LowerWallPMC) {}
   ~WallKindGuard() { Restore(); }
   WallKindGuard(const WallKindGuard&) = delete;
@@ -66,7 +85,7 @@ class WallKindGuard {
     LowerWallPMC = lower_;
   }
 
- private:
+private:
   bool right_, lower_;
 };
 
@@ -117,32 +136,32 @@ void CopyIntoStandard(const TMyShape& shape, int i, int side, bool caseA, TMySha
   }
   // Along the line: from the wall, the standard's length.
   switch (side) {
-    case 0:
-      copy.Dimx = stdLength;
-      copy.BorderxR = copy.Posx + stdLength;
-      break;
-    case 1:
-      copy.Dimx = stdLength;
-      copy.Posx = 0;
-      copy.BorderxL = 0;
-      copy.BorderxR = stdLength;
-      break;
-    case 2:
-      copy.Dimz = stdLength;
-      if (caseA) {
-        copy.Posy = 0;
-        copy.BorderyT = 0;
-        copy.BorderyB = stdLength;
-      } else {
-        copy.BorderyB = copy.Posy + stdLength;
-      }
-      break;
-    default:
-      copy.Dimz = stdLength;
+  case 0:
+    copy.Dimx = stdLength;
+    copy.BorderxR = copy.Posx + stdLength;
+    break;
+  case 1:
+    copy.Dimx = stdLength;
+    copy.Posx = 0;
+    copy.BorderxL = 0;
+    copy.BorderxR = stdLength;
+    break;
+  case 2:
+    copy.Dimz = stdLength;
+    if (caseA) {
       copy.Posy = 0;
       copy.BorderyT = 0;
       copy.BorderyB = stdLength;
-      break;
+    } else {
+      copy.BorderyB = copy.Posy + stdLength;
+    }
+    break;
+  default:
+    copy.Dimz = stdLength;
+    copy.Posy = 0;
+    copy.BorderyT = 0;
+    copy.BorderyB = stdLength;
+    break;
   }
   if (caseA) (alongX ? copy.DrawBorderx : copy.DrawBorderz) = 1;
 
@@ -176,18 +195,16 @@ void CopyIntoStandard(const TMyShape& shape, int i, int side, bool caseA, TMySha
     copy.FracLambdax = BoxDimX / copy.BorderRatiox;
     copy.FracLambdaz = BoxDimZ / copy.BorderRatioz;
   }
-  MeshRectangle(copy, lists.Jx, lists.Jy, lists.Jz, lists.SpecialJx, lists.SpecialJz, contacts,
-                lists.Ports, lists.PlanePorts, lists.VDimx, lists.VDimY, lists.VDimz, lists.VNdimx,
-                lists.VNDimz, true, alongX, alongX ? stdLength : BoxDimX,
-                alongX ? BoxDimZ : stdLength, i, planeIndex);
+  MeshRectangle(copy, lists.Jx, lists.Jy, lists.Jz, lists.SpecialJx, lists.SpecialJz, contacts, lists.Ports,
+                lists.PlanePorts, lists.VDimx, lists.VDimY, lists.VDimz, lists.VNdimx, lists.VNDimz, true,
+                alongX, alongX ? stdLength : BoxDimX, alongX ? BoxDimZ : stdLength, i, planeIndex);
 }
 
-}  // namespace
+} // namespace
 
 std::string ActiveBrickStandardWarning(const char* sideName) {
-  return std::string(
-             "WARNING: no active brick should be defined between the port and its de-embedding "
-             "plane; this happens at ") +
+  return std::string("WARNING: no active brick should be defined between the port and its de-embedding "
+                     "plane; this happens at ") +
          sideName + " port(s); the standard being defined for de-embedding may lead to wrong results!";
 }
 
@@ -199,25 +216,28 @@ std::string DiscontinuityStandardRemark(const char* sideName) {
 
 TStandardLists StandardListsOf(int side) {
   switch (side) {
-    case 0:
-      return {ListaJxDL, ListaJyDL, ListaJzDL, ListaSpecialJxDL, ListaSpecialJzDL, ListaPorteDL,
-              ListaPortePlaneDL, VDimxDL, VDimYDL, VDimzDL, VNdimxDL, VNDimzDL, EmptyLayerDL};
-    case 1:
-      return {ListaJxDR, ListaJyDR, ListaJzDR, ListaSpecialJxDR, ListaSpecialJzDR, ListaPorteDR,
-              ListaPortePlaneDR, VDimxDR, VDimYDR, VDimzDR, VNdimxDR, VNDimzDR, EmptyLayerDR};
-    case 2:
-      return {ListaJxDT, ListaJyDT, ListaJzDT, ListaSpecialJxDT, ListaSpecialJzDT, ListaPorteDT,
-              ListaPortePlaneDT, VDimxDT, VDimYDT, VDimzDT, VNdimxDT, VNDimzDT, EmptyLayerDT};
-    default:
-      return {ListaJxDB, ListaJyDB, ListaJzDB, ListaSpecialJxDB, ListaSpecialJzDB, ListaPorteDB,
-              ListaPortePlaneDB, VDimxDB, VDimYDB, VDimzDB, VNdimxDB, VNDimzDB, EmptyLayerDB};
+  case 0:
+    return {ListaJxDL,    ListaJyDL,         ListaJzDL,   ListaSpecialJxDL, ListaSpecialJzDL,
+            ListaPorteDL, ListaPortePlaneDL, VDimxDL,     VDimYDL,          VDimzDL,
+            VNdimxDL,     VNDimzDL,          EmptyLayerDL};
+  case 1:
+    return {ListaJxDR,    ListaJyDR,         ListaJzDR,   ListaSpecialJxDR, ListaSpecialJzDR,
+            ListaPorteDR, ListaPortePlaneDR, VDimxDR,     VDimYDR,          VDimzDR,
+            VNdimxDR,     VNDimzDR,          EmptyLayerDR};
+  case 2:
+    return {ListaJxDT,    ListaJyDT,         ListaJzDT,   ListaSpecialJxDT, ListaSpecialJzDT,
+            ListaPorteDT, ListaPortePlaneDT, VDimxDT,     VDimYDT,          VDimzDT,
+            VNdimxDT,     VNDimzDT,          EmptyLayerDT};
+  default:
+    return {ListaJxDB,    ListaJyDB,         ListaJzDB,   ListaSpecialJxDB, ListaSpecialJzDB,
+            ListaPorteDB, ListaPortePlaneDB, VDimxDB,     VDimYDB,          VDimzDB,
+            VNdimxDB,     VNDimzDB,          EmptyLayerDB};
   }
 }
 
-bool PolygonEdgeOnWallSpan(const TMyShape& shape, int side, double& c1, double& c2,
-                           double& length) {
+bool PolygonEdgeOnWallSpan(const TMyShape& shape, int side, double& c1, double& c2, double& length) {
   const int n = std::min(shape.numPoints(), static_cast<int>(shape.RPoints.size()));
-  const bool vertical = side < 2;  // the wall is a line x = const
+  const bool vertical = side < 2; // the wall is a line x = const
   const double wall = side == 0 || side == 2 ? 0.0 : (side == 1 ? BoxDimX : BoxDimZ);
   for (int k = 0; k < n; ++k) {
     const TRealPoint& a = shape.RPoints[static_cast<std::size_t>(k)];
@@ -225,7 +245,7 @@ bool PolygonEdgeOnWallSpan(const TMyShape& shape, int side, double& c1, double& 
     const double ua = vertical ? a.x : a.y, ub = vertical ? b.x : b.y;
     if (n < 2 || !IsEqualRel(ua, wall) || !IsEqualRel(ub, wall)) continue;
     const double va = vertical ? a.y : a.x, vb = vertical ? b.y : b.x;
-    if (va == vb) continue;  // a single vertex is no edge
+    if (va == vb) continue; // a single vertex is no edge
     c1 = va;
     c2 = vb;
     length = std::abs(va - vb);
@@ -236,7 +256,7 @@ bool PolygonEdgeOnWallSpan(const TMyShape& shape, int side, double& c1, double& 
 
 void GenerateDeEmbedStd(const TShapeList& shapes, bool automaticDeembed) {
   WallKindGuard walls;
-  TMyShape copy;  // scratch: receives each copy in turn
+  TMyShape copy; // scratch: receives each copy in turn
   TMeshedShapeListScope scope(shapes);
 
   for (int s = 0; s < 4; ++s) {
@@ -246,7 +266,8 @@ void GenerateDeEmbedStd(const TShapeList& shapes, bool automaticDeembed) {
   }
   for (int s = 0; s < 4; ++s) {
     TStandardLists l = StandardListsOf(s);
-    for (NfyType* a : {&l.VDimx, &l.VDimY, &l.VDimz, &l.VNdimx, &l.VNDimz}) a->fill(0);
+    for (NfyType* a : {&l.VDimx, &l.VDimY, &l.VDimz, &l.VNdimx, &l.VNDimz})
+      a->fill(0);
     l.EmptyLayer.fill(false);
   }
   TContactLists contacts;
@@ -291,7 +312,8 @@ void GenerateDeEmbedStd(const TShapeList& shapes, bool automaticDeembed) {
       const std::size_t e = static_cast<std::size_t>(k - 1);
       l.EmptyLayer[e] = l.VDimx[e] == 0 && l.VDimY[e] == 0 && l.VDimz[e] == 0;
     }
-  for (int s = 0; s < 4; ++s) AutoDeEmb[s] = AutoDeEmb[s] && !StandardListsOf(s).Ports.empty();
+  for (int s = 0; s < 4; ++s)
+    AutoDeEmb[s] = AutoDeEmb[s] && !StandardListsOf(s).Ports.empty();
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -26,8 +26,8 @@ struct TStandardLists {
   TJzList& Jz;
   TSpecialJxList& SpecialJx;
   TSpecialJzList& SpecialJz;
-  TPortList& Ports;       // end ports: wall, far end, wall, far end ...
-  TPortList& PlanePorts;  // one internal port per copied port shape
+  TPortList& Ports;      // end ports: wall, far end, wall, far end ...
+  TPortList& PlanePorts; // one internal port per copied port shape
   NfyType& VDimx;
   NfyType& VDimY;
   NfyType& VDimz;
@@ -40,8 +40,7 @@ TStandardLists StandardListsOf(int side);
 // The first edge of the shape's outline (closing edge last) whose two ends lie on the side's
 // wall: its ends' coordinates along the wall and its length. False, outputs untouched, when the
 // outline has no edge on that wall (a shape that meets the wall at one vertex).
-bool PolygonEdgeOnWallSpan(const TMyShape& shape, int side, double& c1, double& c2,
-                           double& length);
+bool PolygonEdgeOnWallSpan(const TMyShape& shape, int side, double& c1, double& c2, double& length);
 
 // Rebuilds the four standards from `shapes` (the editor's ListaOggetti). automaticDeembed is the
 // substrate window's "Automatic Deembed" box. RightWallPMC and LowerWallPMC are back at their
@@ -52,4 +51,4 @@ void GenerateDeEmbedStd(const TShapeList& shapes, bool automaticDeembed);
 std::string ActiveBrickStandardWarning(const char* sideName);
 std::string DiscontinuityStandardRemark(const char* sideName);
 
-}  // namespace quelmar
+} // namespace quelmar

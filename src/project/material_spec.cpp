@@ -17,7 +17,9 @@ std::function<bool(const std::string&)> IncludesVariablesHook;
 
 namespace {
 
-constexpr TColor Rgb(int r, int g, int b) { return static_cast<TColor>(r | (g << 8) | (b << 16)); }
+constexpr TColor Rgb(int r, int g, int b) {
+  return static_cast<TColor>(r | (g << 8) | (b << 16));
+}
 constexpr TColor kConductor = Rgb(0, 0, 255), kConductorUn = Rgb(255, 255, 0);
 constexpr TColor kDielectric = Rgb(0, 128, 0), kDielectricUn = Rgb(0, 255, 0);
 constexpr TColor kActive = Rgb(228, 114, 97), kActiveUn = Rgb(244, 202, 196);
@@ -45,8 +47,8 @@ std::string ValueText(const std::string& exp, double v, int digits) {
 // Every field of the window, read before anything changes.
 struct MaterialValues {
   Field Resistivity, epsr, tand, gm, tau;
-  double scaleLength = 0;  // [m]
-  double ctrlPlane = 0;    // [m]
+  double scaleLength = 0; // [m]
+  double ctrlPlane = 0;   // [m]
 };
 
 bool ReadAll(const TResistDlg1& d, MaterialValues& v) {
@@ -69,31 +71,31 @@ bool ReadAll(const TResistDlg1& d, MaterialValues& v) {
   }
 }
 
-bool InStack(int layer) { return layer >= 0 && layer <= MaxLayers; }
+bool InStack(int layer) {
+  return layer >= 0 && layer <= MaxLayers;
+}
 
 // The material of a shape as results depend on it.
 bool SameMaterial(const TMyShape& a, const TMyShape& b) {
   return a.Resistivity == b.Resistivity && a.ResistivityExp == b.ResistivityExp &&
          a.scaleFact == b.scaleFact && a.scaleResistivity == b.scaleResistivity &&
          a.ForceSkinEffect == b.ForceSkinEffect && a.Material == b.Material && a.epsr == b.epsr &&
-         a.epsrExp == b.epsrExp && a.tand == b.tand && a.tandExp == b.tandExp &&
-         a.Active() == b.Active() && a.gm == b.gm && a.gmExp == b.gmExp && a.tau == b.tau &&
-         a.tauExp == b.tauExp && a.ctrlPlane() == b.ctrlPlane() && a.ctrlLayer == b.ctrlLayer &&
-         a.HorizChan() == b.HorizChan();
+         a.epsrExp == b.epsrExp && a.tand == b.tand && a.tandExp == b.tandExp && a.Active() == b.Active() &&
+         a.gm == b.gm && a.gmExp == b.gmExp && a.tau == b.tau && a.tauExp == b.tauExp &&
+         a.ctrlPlane() == b.ctrlPlane() && a.ctrlLayer == b.ctrlLayer && a.HorizChan() == b.HorizChan();
 }
 
 void ScaleResistivityRemark(const TMyShape& s) {
   if (s.scaleResistivity == 1 && InStack(s.DLayer) && NfyLayer[s.DLayer] > 1)
-    LogAdd(
-        "Warning: the \"scale resistivity\" option should not be used if the layer embedding the "
-        "conductor has more than 1 vertical (thickness direction) subsections [Ny>1]");
+    LogAdd("Warning: the \"scale resistivity\" option should not be used if the layer embedding the "
+           "conductor has more than 1 vertical (thickness direction) subsections [Ny>1]");
 }
 
 void CommonValues(const TResistDlg1& d, const MaterialValues& v, TMyShape& s) {
   s.Resistivity = v.Resistivity.Value;
   s.ResistivityExp = v.Resistivity.Exp;
   const double h = InStack(s.DLayer) ? HLayer[s.DLayer] : 0.0;
-  if (h > 0) s.scaleFact = v.scaleLength / h;  // a fraction of the layer's thickness
+  if (h > 0) s.scaleFact = v.scaleLength / h; // a fraction of the layer's thickness
   s.scaleResistivity = d.CBScaleRes ? 1 : 0;
   s.ForceSkinEffect = d.CbSkin ? 1 : 0;
 }
@@ -109,13 +111,15 @@ void DielectricValues(const MaterialValues& v, TMyShape& s, bool& blocked, bool&
   const int L = InStack(s.DLayer) ? s.DLayer : 0;
   if (!blocked && IsEqualRel(s.epsr, EpsLayer[L].Re)) {
     Beep(BeepKind::Warning);
-    MessageDlg("Warning: the dielectric brick cannot assume the same permittivity of the embedding substrate!",
-               mtWarning, {mbOK}, 0);
+    MessageDlg(
+        "Warning: the dielectric brick cannot assume the same permittivity of the embedding substrate!",
+        mtWarning, {mbOK}, 0);
     blocked = true;
   }
   auto mu = [&] {
     if (!muWarned && MuLayer[L].Re > 1.000000001) {
-      MessageDlg("Warning: the inserted dielectric brick will share the magnetic permeability (>1) of its embedding layer",
+      MessageDlg("Warning: the inserted dielectric brick will share the magnetic permeability (>1) of its "
+                 "embedding layer",
                  mtWarning, {mbOK}, 0);
       muWarned = true;
     }
@@ -140,12 +144,14 @@ void AfterPass(bool materialChanged) {
   ResultsValid = false;
 }
 
-}  // namespace
+} // namespace
 
 void TResistDlg1::OKBtnClick() {
   ModalResult = 1;
 }
-void TResistDlg1::BAllClick() { ModalResult = 12; }
+void TResistDlg1::BAllClick() {
+  ModalResult = 12;
+}
 
 void TResistDlg1::CbIsDielectricClick() {
   LocalModified = true;
@@ -229,8 +235,8 @@ void FillMaterialDialog(TResistDlg1& d, const TMyShape& s) {
   d.Caption = "Material Specifications";
   d.PanelCalibrationVisible = false;
   d.EResistivity = ValueText(s.ResistivityExp, s.Resistivity, 15);
-  const bool anyPort = s.PortL > -1 || s.PortR > -1 || s.PortT > -1 || s.PortB > -1 ||
-                       s.ViaPort > -1 || s.InternalPortV > -1 || s.InternalPortH > -1;
+  const bool anyPort = s.PortL > -1 || s.PortR > -1 || s.PortT > -1 || s.PortB > -1 || s.ViaPort > -1 ||
+                       s.InternalPortV > -1 || s.InternalPortH > -1;
   d.cbControlledSourceVisible = !anyPort;
   const double h = InStack(s.DLayer) ? HLayer[s.DLayer] : 0.0;
   d.EScaleFact = FloatToStrF(s.scaleFact * h / LengthUnit, FloatFormat::General, 8, 0);
@@ -251,7 +257,7 @@ void FillMaterialDialog(TResistDlg1& d, const TMyShape& s) {
   d.CbSkin = s.ForceSkinEffect == 1;
   d.cbControlledSource = s.Active();
   d.cbControlledSourceClick();
-  if (s.Active()) {  // the click handler cleared the material boxes, as a user's click would
+  if (s.Active()) { // the click handler cleared the material boxes, as a user's click would
     d.sampleColor = s.StdColor;
     d.SampleColorUn = s.UnselColor;
   }
@@ -278,20 +284,21 @@ bool ApplyMaterialOK(const TResistDlg1& d, const std::vector<TMyShape*>& selecti
       const double lo = s->HorizChan() ? s->Posx : s->Posy;
       const double hi = lo + (s->HorizChan() ? s->Dimx : s->Dimz);
       if (!(lo <= s->ctrlPlane() && s->ctrlPlane() <= hi))
-        MessageDlg("Be careful: the control plane is defined outside the channel; its co-ordinates should should fall in the channel",
+        MessageDlg("Be careful: the control plane is defined outside the channel; its co-ordinates should "
+                   "should fall in the channel",
                    mtInformation, {mbOK}, 0);
       if (NSubs - s->DLayer == s->ctrlLayer + 1)
         MessageDlg("Be careful: the control layer should not be the same containing the channel",
                    mtInformation, {mbOK}, 0);
       if (IsEqualAbs(s->Resistivity, 0) && !blocked) {
         Beep(BeepKind::Warning);
-        MessageDlg("A controlled source cannot be applied to an ideal conductor; please modify the resistivity value",
+        MessageDlg("A controlled source cannot be applied to an ideal conductor; please modify the "
+                   "resistivity value",
                    mtError, {mbOK}, 0);
         blocked = true;
       }
       const int L = InStack(s->DLayer) ? s->DLayer : 0;
-      if (s->Active() && !blocked && NfyLayer[L] > 0 &&
-          !IsEqualRel(NfFactorLayer[L], 1.0 / NfyLayer[L])) {
+      if (s->Active() && !blocked && NfyLayer[L] > 0 && !IsEqualRel(NfFactorLayer[L], 1.0 / NfyLayer[L])) {
         Beep(BeepKind::Warning);
         MessageDlg("A controlled source cannot be inserted into a layer having \"non-uniform\" slicing",
                    mtError, {mbOK}, 0);
@@ -350,7 +357,8 @@ void Resistivity1Click(TMaterialHost& host) {
         again = !ApplyMaterialOK(ResistDlg1, host.GroupSelection());
       } else {
         std::vector<TMyShape*> all;
-        for (const auto& s : ListaOggetti) all.push_back(s.get());
+        for (const auto& s : ListaOggetti)
+          all.push_back(s.get());
         again = !ApplyMaterialToAll(ResistDlg1, all);
       }
       host.DrawShapes();
@@ -362,4 +370,4 @@ void Resistivity1Click(TMaterialHost& host) {
   }
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -16,20 +16,20 @@
 namespace quelmar {
 
 class TResistDlg1 {
- public:
+public:
   std::string Caption, Label1;
   std::string EResistivity, Epermittivity, Edtand, EScaleFact, Egm, ETau, ECtrlPlane, Ea, Eb;
   bool CbIsDielectric = false, CBScaleRes = false, CbSkin = false, cbControlledSource = false;
   bool cbControlledSourceVisible = true, GroupChannelVisible = false, GroupDielVisible = false;
   bool GrScaleResVisible = false, BAllEnabled = true, PanelCalibrationVisible = false;
-  int ComboWhereIndex = 0;       // control layer - 1
-  int RadioDirectionIndex = 0;   // 0 "- x", 1 "- z"
+  int ComboWhereIndex = 0;     // control layer - 1
+  int RadioDirectionIndex = 0; // 0 "- x", 1 "- z"
   TColor sampleColor = 0, SampleColorUn = 0;
   bool LocalModified = false;
   int ModalResult = 0;
 
-  void OKBtnClick();   // modal result 1
-  void BAllClick();    // modal result 12
+  void OKBtnClick(); // modal result 1
+  void BAllClick();  // modal result 12
   void CancelBtnClick() { ModalResult = 2; }
   void CbIsDielectricClick();
   void cbControlledSourceClick();
@@ -56,7 +56,7 @@ bool ApplyMaterialOK(const TResistDlg1& dlg, const std::vector<TMyShape*>& selec
 bool ApplyMaterialToAll(const TResistDlg1& dlg, const std::vector<TMyShape*>& shapes);
 
 class TMaterialHost {
- public:
+public:
   virtual ~TMaterialHost() = default;
   virtual TMyShape* SelectedShape() = 0;
   virtual std::vector<TMyShape*> GroupSelection() = 0;
@@ -67,4 +67,4 @@ class TMaterialHost {
 // The editor's command: shows the window until it is cancelled or applied without a block.
 void Resistivity1Click(TMaterialHost& host);
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -38,4 +38,4 @@ void Informationsaboutcomputation1Click() {
   MessageDlg(MemoryInformationText(unknowns, bytes), mtInformation, {mbOK}, 0);
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -21,4 +21,4 @@ std::string MemoryInformationText(int unknowns, std::uint64_t bytes);
 // The information command: meshes, then shows the text with an OK button.
 void Informationsaboutcomputation1Click();
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -40,9 +40,11 @@ bool FieldExit(std::string& field, const char* resetText) {
   return false;
 }
 
-std::string General8(double v) { return FloatToStrF(v, FloatFormat::General, 8, 0); }
+std::string General8(double v) {
+  return FloatToStrF(v, FloatFormat::General, 8, 0);
+}
 
-}  // namespace
+} // namespace
 
 void TFmMeshOption::CBUniformMeshClick() {
   const bool uniform = CBUniformMesh == TCheckBoxState::cbChecked;
@@ -57,10 +59,18 @@ void TFmMeshOption::SetCkDrawBz(bool checked) {
   CkDrawBz = checked;
   DrawBorderZDefault = checked;
 }
-bool TFmMeshOption::ExExit() { return FieldExit(Ex, "1000"); }
-bool TFmMeshOption::EzExit() { return FieldExit(Ez, "1000"); }
-bool TFmMeshOption::ErxExit() { return FieldExit(Erx, "30"); }
-bool TFmMeshOption::ErzExit() { return FieldExit(Erz, "30"); }
+bool TFmMeshOption::ExExit() {
+  return FieldExit(Ex, "1000");
+}
+bool TFmMeshOption::EzExit() {
+  return FieldExit(Ez, "1000");
+}
+bool TFmMeshOption::ErxExit() {
+  return FieldExit(Erx, "30");
+}
+bool TFmMeshOption::ErzExit() {
+  return FieldExit(Erz, "30");
+}
 
 bool TFmMeshOption::Button1Click() {
   TMeshOptionValues v;
@@ -155,9 +165,11 @@ void MeshOptions1Click(TMeshOptionsHost& host) {
     std::vector<TMyShape*> targets = host.GroupSelection();
     if (result == mrApplyToAll) {
       targets.clear();
-      for (const auto& s : ListaOggetti) targets.push_back(s.get());
+      for (const auto& s : ListaOggetti)
+        targets.push_back(s.get());
     }
-    for (TMyShape* s : targets) ApplyMeshOptions(*s, values);
+    for (TMyShape* s : targets)
+      ApplyMeshOptions(*s, values);
     host.DisableResultCommands();
     if (Mesh1Checked) host.MeshStructure();
   }
@@ -165,4 +177,4 @@ void MeshOptions1Click(TMeshOptionsHost& host) {
   host.ShowRefImage(false);
 }
 
-}  // namespace quelmar
+} // namespace quelmar

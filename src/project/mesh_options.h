@@ -20,16 +20,16 @@ enum class TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
 
 // The values the window's fields stand for, once every field has been checked.
 struct TMeshOptionValues {
-  double FracLambdax = 0, FracLambdaz = 0;    // [m]
+  double FracLambdax = 0, FracLambdaz = 0; // [m]
   double BorderRatiox = 0, BorderRatioz = 0;
   int numCellx = 0, numCellz = 0;
   bool UniformMesh = false, noShadowMesh = false;
 };
 
 class TFmMeshOption {
- public:
-  std::string Ex = "1e-3", Ez = "1e-3";  // cell sizes in the display unit (expressions)
-  std::string Erx = "16", Erz = "16";     // edge-mesh distances [unitless]
+public:
+  std::string Ex = "1e-3", Ez = "1e-3"; // cell sizes in the display unit (expressions)
+  std::string Erx = "16", Erz = "16";   // edge-mesh distances [unitless]
   std::string Ecellx = "16", ECellz = "16";
   std::string Lbx, Lbz;
   TCheckBoxState CBUniformMesh = TCheckBoxState::cbChecked;
@@ -38,7 +38,7 @@ class TFmMeshOption {
   int ModalResult = 0;
 
   void CBUniformMeshClick();
-  void SetCkDrawBx(bool checked);  // and its click handler
+  void SetCkDrawBx(bool checked); // and its click handler
   void SetCkDrawBz(bool checked);
   // Leaving a size or edge-distance field: a text that does not evaluate gives "Wrong format"
   // and the field's reset text ("1000" for sizes, "30" for distances). Returns whether it held.
@@ -68,17 +68,17 @@ void ApplyMeshOptions(TMyShape& shape, const TMeshOptionValues& values);
 
 // The editor's command around the window.
 class TMeshOptionsHost {
- public:
+public:
   virtual ~TMeshOptionsHost() = default;
-  virtual TMyShape* SelectedShape() = 0;              // last selected shape, or null
+  virtual TMyShape* SelectedShape() = 0; // last selected shape, or null
   virtual std::vector<TMyShape*> GroupSelection() = 0;
   virtual std::string UnitName() { return "mm"; }
-  virtual int ShowModal(TFmMeshOption& dlg) = 0;      // the window's modal result
+  virtual int ShowModal(TFmMeshOption& dlg) = 0; // the window's modal result
   virtual void ShowRefImage(bool) {}
-  virtual void DisableResultCommands() {}             // and hides the feeding-line window
+  virtual void DisableResultCommands() {} // and hides the feeding-line window
   virtual void PushListeOggetti() {}
   virtual void MeshStructure() {}
 };
 void MeshOptions1Click(TMeshOptionsHost& host);
 
-}  // namespace quelmar
+} // namespace quelmar

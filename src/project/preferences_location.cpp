@@ -1,5 +1,4 @@
-// Kept apart from the preferences reader: the config header's ProgramFolder() and the solver's
-// ProgramFolder variable cannot share one translation unit.
+// Where the preferences file lives: the user's config folder.
 #include "platform/config.h"
 #include "project/preferences.h"
 

@@ -1,4 +1,7 @@
 #include <array>
+#include <cctype>
+#include <filesystem>
+#include <optional>
 
 #include "layout/solver_values.h"
 #include "layout/state.h"
@@ -46,23 +49,51 @@ void SaveResultsFile(const std::string& name, bool saveAs) {
   }
 }
 
+// ".y2p" of "x/TmpDLYa.Y2p": the standards' extension as the project names them.
+std::string LowerExtension(const std::string& path) {
+  std::string ext = ExtractFileExt(path);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext;
+}
+
+// The standard file "<base>.y<n>p" of one side in `folder`, whatever the letter case and the
+// port count n (the run names it after its standard's ports).
+std::optional<std::string> FindStandardFile(const std::string& folder, const std::string& base) {
+  const auto lower = [](std::string t) {
+    for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return t;
+  };
+  const std::string want = lower(base) + ".y";
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    const std::string low = lower(name);
+    if (low.size() <= want.size() + 1 || low.compare(0, want.size(), want) != 0 || low.back() != 'p') continue;
+    const std::string digits = low.substr(want.size(), low.size() - want.size() - 1);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (entry.is_regular_file(ec)) return folder + name;
+  }
+  return std::nullopt;
+}
+
 // The de-embedding standards of the last run ("TmpD" + side + EOutFileName) or, under a new name,
-// of the previous name, copied to the new name's standard files. A temporary standard is
-// removed only once its copy exists.
+// of the previous name, copied to the new name's standard files ("D" + side + "Y" + name, with
+// the standard's own ".y<n>p"). A temporary standard is removed only once its copy exists.
 void SaveStandardFiles(const std::string& name, bool saveAs) {
   static constexpr std::array<const char*, 4> kSides = {"L", "R", "T", "B"};
   const std::string oldFolder = ExtractFilePath(ProjectFileName);
   const std::string newBase = ChangeFileExt(ExtractFileName(name), "");
   for (int side = 0; side < 4; ++side) {
-    const int n = ProjectServices.StandardPortCount ? ProjectServices.StandardPortCount(side) : 0;
-    const std::string suffix = ".y" + std::to_string(n) + "p";
-    std::string source = oldFolder + "TmpD" + kSides[side] + DataFormFiles.EOutFileName + suffix;
-    const std::string target = ExtractFilePath(name) + "D" + kSides[side] + "Y" + newBase + suffix;
-    if (!FileExists(source)) {
+    auto found = FindStandardFile(oldFolder, std::string("TmpD") + kSides[side] + DataFormFiles.EOutFileName);
+    if (!found) {
       if (!saveAs) continue;
-      source = oldFolder + "D" + kSides[side] + DataFormFiles.EOutFileName + suffix;
-      if (!FileExists(source)) continue;
+      found = FindStandardFile(oldFolder, std::string("D") + kSides[side] + DataFormFiles.EOutFileName);
+      if (!found) continue;
     }
+    const std::string source = *found;
+    const std::string suffix = LowerExtension(source);
+    const std::string target = ExtractFilePath(name) + "D" + kSides[side] + "Y" + newBase + suffix;
+    if (source == target) continue;
     const int code = CopyFile(source, target);
     if (code != 0) {
       LogSideFileError("de-embedding standard", source, target, code);
@@ -133,7 +164,8 @@ bool SaveFile(const std::string& name) {
     ProjectServices.SaveMacroModel(ChangeFileExt(name, ".mmd"));
   SaveAsymptoticFile(name);
   SaveResultsFile(name, saveAs);
-  if (ProjectResultsExist() && DataFormFiles.CkAutomaticDembd) SaveStandardFiles(name, saveAs);
+  // The "Automatic Deembed" box is DeembedOn itself.
+  if (ProjectResultsExist() && DeembedOn) SaveStandardFiles(name, saveAs);
   if (ProjectServices.SaveDescription) ProjectServices.SaveDescription(ChangeFileExt(name, ".des"));
 
   ProjectFileName = name;

@@ -32,8 +32,6 @@ struct TProjectServices {
   std::function<bool(const std::string& desName)> SaveDescription;
   // Results exist (the current plots can be shown).
   std::function<bool()> ResultsExist;
-  // Ports of the de-embedding standard of a side (0 L, 1 R, 2 T, 3 B).
-  std::function<int(int side)> StandardPortCount;
 
   // Opening: unsaved circuits, SPICE models and materials are offered for saving; the windows,
   // data sources, traces, backgrounds, undo history, tuner panels and differential ports of

@@ -10,7 +10,7 @@
 namespace quelmar {
 
 class ScopedConfigDir {
- public:
+public:
   ScopedConfigDir() {
     if (const char* old = std::getenv("QUELMAR_CONFIG_DIR")) saved_ = old, hadOld_ = true;
     setenv("QUELMAR_CONFIG_DIR", folder_.Path().c_str(), 1);
@@ -25,10 +25,10 @@ class ScopedConfigDir {
     std::ofstream(folder_.Path() + "/" + name, std::ios::binary) << content;
   }
 
- private:
+private:
   PrivateTempFolder folder_;
   std::string saved_;
   bool hadOld_ = false;
 };
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -20,11 +20,13 @@ TEST(MainWindowModel, DefaultArrangementOfAThousandBySevenHundredFrame) {
 
 TEST(MainWindowModel, HelpFolderIsTheFirstLineOfHelpPathElseTheProgramFolder) {
   ScopedConfigDir config;
-  EXPECT_EQ(ReadHelpFolder(), ProgramFolder());
+  EXPECT_EQ(ReadHelpFolder(), ExecutableFolder());
   config.Write("HELPPATH.CFG", "");
-  EXPECT_EQ(ReadHelpFolder(), ProgramFolder());
+  EXPECT_EQ(ReadHelpFolder(), ExecutableFolder());
   config.Write("HELPPATH.CFG", "/opt/orlix/help/\r\nsecond line\r\n");
-  EXPECT_EQ(ReadHelpFolder(), "/opt/orlix/help/");
+  FmMainWindow.FormCreate();
+  EXPECT_EQ(HelpFolder, "/opt/orlix/help/");
+  EXPECT_EQ(ApplicationHelpFile, "/opt/orlix/help/ELECTROMAGNETIC.CHM");
 }
 
-}  // namespace quelmar
+} // namespace quelmar

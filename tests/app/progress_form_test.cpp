@@ -11,7 +11,7 @@ namespace quelmar {
 namespace {
 // Installs recorded dialogs and resets the run flags and the window for one test.
 class ProgressFormTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     previous_ = SetDialogService(&dialogs_);
     SimulationRunning = SolvingSystem = AbortRequested = false;
@@ -30,11 +30,11 @@ class ProgressFormTest : public ::testing::Test {
   HeadlessDialogs dialogs_;
   DialogService* previous_ = nullptr;
 };
-}  // namespace
+} // namespace
 
 TEST_F(ProgressFormTest, AbortWithoutARunningComputationDoesNothing) {
   ProgressForm.BAbortClick();
-  EXPECT_TRUE(dialogs_.Records().empty());  // no beep, no question
+  EXPECT_TRUE(dialogs_.Records().empty()); // no beep, no question
   EXPECT_FALSE(AbortRequested);
 }
 
@@ -56,7 +56,7 @@ TEST_F(ProgressFormTest, OnlyYesRaisesTheAbortFlag) {
   EXPECT_EQ(optimizerStops, 1);
   ASSERT_EQ(dialogs_.Texts().size(), 3u);
   EXPECT_EQ(dialogs_.Texts()[2], "Processing will be aborted. Are you sure?");
-  EXPECT_EQ(dialogs_.Records().front().kind, HeadlessDialogs::Record::Sound);  // beep first
+  EXPECT_EQ(dialogs_.Records().front().kind, HeadlessDialogs::Record::Sound); // beep first
   EXPECT_EQ(dialogs_.Records()[1].type, mtWarning);
 }
 
@@ -64,7 +64,7 @@ TEST_F(ProgressFormTest, AbortDuringTheSystemSolutionKeepsTheWindowWithAWaitNote
   SimulationRunning = SolvingSystem = true;
   ShowRun();
   dialogs_.QueueAnswer(mrYes);
-  FmMainWindow.StopPausesimulation1Click();  // the tray entry takes the same path
+  FmMainWindow.StopPausesimulation1Click(); // the tray entry takes the same path
   EXPECT_TRUE(AbortRequested);
   EXPECT_TRUE(ProgressForm.Visible);
   EXPECT_EQ(ProgressForm.StatusBar1Panel0, "Please wait while terminating the current system solution....");
@@ -73,7 +73,8 @@ TEST_F(ProgressFormTest, AbortDuringTheSystemSolutionKeepsTheWindowWithAWaitNote
 TEST_F(ProgressFormTest, BarsStepAndStartOverPastTheirMaximum) {
   FramePresentation.SetCurrentBar({0, 100, 1, 0});
   FramePresentation.SetCurrentProgressMax(3);
-  for (int i = 0; i < 3; ++i) FramePresentation.StepCurrentProgress();
+  for (int i = 0; i < 3; ++i)
+    FramePresentation.StepCurrentProgress();
   EXPECT_EQ(ProgressForm.CurrentProgressBar.Position, 3);
   FramePresentation.StepCurrentProgress();
   EXPECT_EQ(ProgressForm.CurrentProgressBar.Position, 0);
@@ -95,4 +96,4 @@ TEST_F(ProgressFormTest, CloseIsRefusedWhileRunningAndTheTrayItemFollowsTheRun) 
   EXPECT_FALSE(FmMainWindow.StopPausesimulation1Visible);
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -11,14 +11,10 @@ TEST(Startup, EmbeddingOnlyAsTheSoleArgumentInAnyLetterCase) {
     std::vector<std::string> args;
     bool embedded;
   } cases[] = {
-      {{"-EMBEDDING"}, true},
-      {{"-embedding"}, true},
-      {{"-EmBeDdInG"}, true},
-      {{"-EMBEDDING", "x.kvx"}, false},
-      {{"x.kvx", "-EMBEDDING"}, false},
-      {{"x.kvx"}, false},
-      {{"EMBEDDING"}, false},
-      {{}, false},
+      {{"-EMBEDDING"}, true},           {{"-embedding"}, true},
+      {{"-EmBeDdInG"}, true},           {{"-EMBEDDING", "x.kvx"}, false},
+      {{"x.kvx", "-EMBEDDING"}, false}, {{"x.kvx"}, false},
+      {{"EMBEDDING"}, false},           {{}, false},
   };
   for (const auto& c : cases) {
     StartupPlan plan = PlanStartup(c.args, true);
@@ -30,20 +26,21 @@ TEST(Startup, EmbeddingOnlyAsTheSoleArgumentInAnyLetterCase) {
   }
 }
 
-TEST(Startup, BatchRunOrNoDisplayTakesTheHeadlessRoadAndFails) {
+TEST(Startup, BatchRunOrNoDisplayTakesTheHeadlessRoad) {
   ScopedConfigDir config;
-  StartupPlan batch = PlanStartup({"c:/p/x.kvx", "/R"}, true);
+  StartupPlan batch = PlanStartup({"/nonexistent/quelmar/x.kvx", "/R"}, true);
   EXPECT_TRUE(batch.BatchRun);
   EXPECT_EQ(batch.Road, StartupRoad::Headless);
   EXPECT_FALSE(batch.ShowSplash || batch.ShowStartupInfo || batch.ShowMainWindow);
   std::string errors;
-  EXPECT_NE(RunHeadless(batch, errors), 0);
-  EXPECT_NE(errors.find("not available"), std::string::npos);
+  EXPECT_NE(RunHeadless(batch, errors), 0);  // the project cannot be opened: nothing computed
 
-  EXPECT_FALSE(PlanStartup({"/R"}, true).BatchRun);  // "/R" only counts after the file
+  EXPECT_FALSE(PlanStartup({"/R"}, true).BatchRun); // "/R" only counts after the file
   StartupPlan noDisplay = PlanStartup({"x.kvx"}, false);
   EXPECT_EQ(noDisplay.Road, StartupRoad::Headless);
   EXPECT_FALSE(noDisplay.ShowMainWindow);
+  EXPECT_NE(RunHeadless(noDisplay, errors), 0);
+  EXPECT_NE(errors.find("no display"), std::string::npos);
 }
 
 TEST(Startup, MarkerFileSuppressesOnlyTheInformationWindow) {
@@ -76,4 +73,4 @@ TEST(Startup, LongLivedWindowsAreCreatedOnceInOrderAndEmptySlotsSkipped) {
   EXPECT_FALSE(windows.Created("TFmEditShape"));
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -62,7 +62,7 @@ TEST(Config, FilesInConfigFolderThenBesideProgram) {
 
   // A read-only file beside the program is found when the config folder lacks it.
   std::string name = "quelmar-config-test-" + std::to_string(::getpid()) + ".cfg";
-  std::string beside = ProgramFolder() + name;
+  std::string beside = ExecutableFolder() + name;
   ASSERT_EQ(SaveFileAtomically(beside, "help"), 0);
   EXPECT_EQ(FindReadOnlyConfigFile(name), beside);
   EXPECT_EQ(FindConfigFile(name), std::nullopt);
@@ -87,7 +87,7 @@ TEST(Config, PrivateTempFoldersAreFreshPrivateAndRemoved) {
   EXPECT_FALSE(fs::exists(kept));
   EXPECT_FALSE(SessionTempFolder().empty());
   EXPECT_EQ(SessionTempFolder(), SessionTempFolder());
-  EXPECT_TRUE(ProgramFolder().back() == '/');
+  EXPECT_TRUE(ExecutableFolder().back() == '/');
 }
 
 } // namespace

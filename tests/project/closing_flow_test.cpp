@@ -10,7 +10,7 @@ namespace quelmar {
 namespace {
 
 class FakeClosingHost : public TClosingHost {
- public:
+public:
   bool ToolBSaveClick() override {
     calls += "save ";
     if (saveOk) ProjectModified = false;
@@ -26,7 +26,7 @@ class FakeClosingHost : public TClosingHost {
   bool saveOk = true;
 };
 
-}  // namespace
+} // namespace
 
 // Project question first, preferences always, then the circuits in list order; scripts are
 // reset only when the close goes ahead. A cancelled or failed save keeps the window open.
@@ -50,7 +50,8 @@ TEST(ClosingFlow, QuestionsAndOutcome) {
     SCOPED_TRACE(c.name);
     HeadlessDialogs dialogs;
     DialogService* previous = SetDialogService(&dialogs);
-    for (int a : c.answers) dialogs.QueueAnswer(a);
+    for (int a : c.answers)
+      dialogs.QueueAnswer(a);
     ProjectModified = c.modified;
     FakeClosingHost host;
     host.saveOk = c.saveOk;
@@ -68,4 +69,4 @@ TEST(ClosingFlow, QuestionsAndOutcome) {
   ProjectModified = false;
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -21,7 +21,7 @@ using Steps = std::vector<TCommandStep>;
 
 // Records the host's work; the project "opens" into one port and the sweep yields results.
 class FakeLineHost : public TCommandLineHost {
- public:
+public:
   bool OpenFile(const std::string& file) override {
     calls += "open(" + file + ") ";
     if (!openOk) FileErrorText = "Not loaded";
@@ -59,13 +59,13 @@ class FakeLineHost : public TCommandLineHost {
   bool openOk = true, saveOk = true, runOk = true, runThrows = false;
 };
 
-}  // namespace
+} // namespace
 
 TEST(CommandLinePlan, DispatchTable) {
   struct Case {
     std::vector<std::string> args;
     Steps steps;
-    std::string tail;  // "" = no tail
+    std::string tail; // "" = no tail
     bool embedding = false;
   };
   const std::vector<Case> cases = {
@@ -97,7 +97,7 @@ TEST(CommandLinePlan, DispatchTable) {
 }
 
 class CommandLineRun : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     dialogs_.Clear();
     previous_ = SetDialogService(&dialogs_);
@@ -179,4 +179,4 @@ TEST_F(CommandLineRun, MissingExtensionIsRefusedWithoutTail) {
                                      "rename it with the correct extension"});
 }
 
-}  // namespace quelmar
+} // namespace quelmar

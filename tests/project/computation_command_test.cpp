@@ -23,7 +23,7 @@ struct Flags {
 };
 
 class FakeHost : public TComputationHost {
- public:
+public:
   explicit FakeHost(Flags f) : f_(f) {}
   bool EmbeddedMode() const override { return f_.embedded; }
   bool BatchRunning() const override { return f_.batch; }
@@ -58,12 +58,12 @@ class FakeHost : public TComputationHost {
   int suggestedX = 16;
   bool abortInMesh = false, solverThrows = false;
 
- private:
+private:
   Flags f_;
 };
 
 class ComputationCommandTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     dialogs_.Clear();
     if (!previous_) previous_ = SetDialogService(&dialogs_);
@@ -89,7 +89,7 @@ class ComputationCommandTest : public ::testing::Test {
   DialogService* previous_ = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ComputationCommandTest, FlagMatrix) {
   struct Case {
@@ -99,38 +99,135 @@ TEST_F(ComputationCommandTest, FlagMatrix) {
     int suggestedX;
     std::vector<int> answers;
     TComputationOutcome outcome;
-    std::string question;  // the one box shown, "" none
+    std::string question; // the one box shown, "" none
     std::string calls;
     int nmaxAfter;
   };
   const std::string unchanged = UnchangedStructureQuestion;
   const std::string modes = ModeCountQuestion;
   const std::vector<Case> cases = {
-      {"adaptive sweep takes over", {.autoZentrix = true}, false, true, true, 16, {},
-       TComputationOutcome::HandedToAdaptiveSweep, "", "sweep ", 16},
-      {"parametric run still hands over", {.parametric = true, .autoZentrix = true}, false, true,
-       true, 16, {}, TComputationOutcome::HandedToAdaptiveSweep, "", "sweep ", 16},
-      {"batch run computes itself", {.batch = true, .autoZentrix = true}, false, true, true, 16,
-       {}, TComputationOutcome::Ran, "", "disable mesh standards run enable hide ", 16},
-      {"unchanged, Cancel", {}, true, false, true, 16, {mrCancel}, TComputationOutcome::Cancelled,
-       unchanged, "hide ", 16},
-      {"unchanged, OK computes although saved", {}, true, false, true, 16, {mrOk},
-       TComputationOutcome::Ran, unchanged, "disable mesh standards run enable hide ", 16},
-      {"automation host keeps stored results", {.embedded = true, .shown = false}, true, false,
-       true, 16, {}, TComputationOutcome::SkippedUnchanged, "", "hide ", 16},
+      {"adaptive sweep takes over",
+       {.autoZentrix = true},
+       false,
+       true,
+       true,
+       16,
+       {},
+       TComputationOutcome::HandedToAdaptiveSweep,
+       "",
+       "sweep ",
+       16},
+      {"parametric run still hands over",
+       {.parametric = true, .autoZentrix = true},
+       false,
+       true,
+       true,
+       16,
+       {},
+       TComputationOutcome::HandedToAdaptiveSweep,
+       "",
+       "sweep ",
+       16},
+      {"batch run computes itself",
+       {.batch = true, .autoZentrix = true},
+       false,
+       true,
+       true,
+       16,
+       {},
+       TComputationOutcome::Ran,
+       "",
+       "disable mesh standards run enable hide ",
+       16},
+      {"unchanged, Cancel",
+       {},
+       true,
+       false,
+       true,
+       16,
+       {mrCancel},
+       TComputationOutcome::Cancelled,
+       unchanged,
+       "hide ",
+       16},
+      {"unchanged, OK computes although saved",
+       {},
+       true,
+       false,
+       true,
+       16,
+       {mrOk},
+       TComputationOutcome::Ran,
+       unchanged,
+       "disable mesh standards run enable hide ",
+       16},
+      {"automation host keeps stored results",
+       {.embedded = true, .shown = false},
+       true,
+       false,
+       true,
+       16,
+       {},
+       TComputationOutcome::SkippedUnchanged,
+       "",
+       "hide ",
+       16},
       {"automation host, modified: suggested modes without asking",
-       {.embedded = true, .shown = false}, true, true, true, 40, {}, TComputationOutcome::Ran, "",
-       "disable mesh standards run enable hide ", 40},
-      {"no port", {}, false, true, false, 16, {}, TComputationOutcome::Refused,
-       NoPortText, "hide ", 16},
-      {"mode question, Yes: settings, no run", {}, false, true, true, 40, {mrYes},
-       TComputationOutcome::VerifySettings, modes, "disable mesh standards analysis enable ", 16},
-      {"mode question, No: counts stay", {}, false, true, true, 40, {mrNo},
-       TComputationOutcome::Ran, modes, "disable mesh standards run enable hide ", 16},
-      {"always use suggested values", {.alwaysSuggested = true}, false, true, true, 30, {},
-       TComputationOutcome::Ran, "", "disable mesh standards run enable hide ", 30},
-      {"a suggestion below 16 counts as 16", {}, false, true, true, 10, {},
-       TComputationOutcome::Ran, "", "disable mesh standards run enable hide ", 16},
+       {.embedded = true, .shown = false},
+       true,
+       true,
+       true,
+       40,
+       {},
+       TComputationOutcome::Ran,
+       "",
+       "disable mesh standards run enable hide ",
+       40},
+      {"no port", {}, false, true, false, 16, {}, TComputationOutcome::Refused, NoPortText, "hide ", 16},
+      {"mode question, Yes: settings, no run",
+       {},
+       false,
+       true,
+       true,
+       40,
+       {mrYes},
+       TComputationOutcome::VerifySettings,
+       modes,
+       "disable mesh standards analysis enable ",
+       16},
+      {"mode question, No: counts stay",
+       {},
+       false,
+       true,
+       true,
+       40,
+       {mrNo},
+       TComputationOutcome::Ran,
+       modes,
+       "disable mesh standards run enable hide ",
+       16},
+      {"always use suggested values",
+       {.alwaysSuggested = true},
+       false,
+       true,
+       true,
+       30,
+       {},
+       TComputationOutcome::Ran,
+       "",
+       "disable mesh standards run enable hide ",
+       30},
+      {"a suggestion below 16 counts as 16",
+       {},
+       false,
+       true,
+       true,
+       10,
+       {},
+       TComputationOutcome::Ran,
+       "",
+       "disable mesh standards run enable hide ",
+       16},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -138,7 +235,8 @@ TEST_F(ComputationCommandTest, FlagMatrix) {
     ResultsValid = ResultsAvailable = c.valid;
     ProjectModified = c.modified;
     if (!c.ports) ListaPorte.clear();
-    for (int a : c.answers) dialogs_.QueueAnswer(a);
+    for (int a : c.answers)
+      dialogs_.QueueAnswer(a);
     FakeHost host(c.flags);
     host.suggestedX = c.suggestedX;
     EXPECT_EQ(Computation1Click(host), c.outcome);
@@ -217,9 +315,9 @@ TEST_F(ComputationCommandTest, ParityAndWallChecks) {
     TKindPort kind;
     bool ok;
   };
-  const Wall walls[] = {{true, false, true, true, TKindPort::kEdge, true},   // left wall
+  const Wall walls[] = {{true, false, true, true, TKindPort::kEdge, true},    // left wall
                         {true, false, true, false, TKindPort::kEdge, false},  // right wall
-                        {false, true, false, false, TKindPort::kEdge, false},  // lower wall
+                        {false, true, false, false, TKindPort::kEdge, false}, // lower wall
                         {false, true, false, true, TKindPort::kEdge, true},   // upper wall
                         {true, true, true, false, TKindPort::kVia, true}};
   for (const Wall& w : walls) {
@@ -241,4 +339,4 @@ TEST_F(ComputationCommandTest, ParityAndWallChecks) {
   EXPECT_EQ(dialogs_.BeepCount(), 1);
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -15,13 +15,13 @@ namespace quelmar {
 namespace {
 
 class FakePlaneHost : public TDeEmbeddingPlaneHost {
- public:
+public:
   TMyShape* SelectedShape() override { return &shape; }
   int ShowModal(TResistDlg1& d) override {
     captions.push_back(d.Caption);
     const std::string text = answers.empty() ? "" : answers.front();
     if (!answers.empty()) answers.erase(answers.begin());
-    if (text.empty()) {  // OK without a change
+    if (text.empty()) { // OK without a change
       d.OKBtnClick();
       return 1;
     }
@@ -35,7 +35,7 @@ class FakePlaneHost : public TDeEmbeddingPlaneHost {
 };
 
 class PlanesTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     previous_ = SetDialogService(&dialogs_);
     LayoutServices = {};
@@ -53,7 +53,7 @@ class PlanesTest : public ::testing::Test {
   DialogService* previous_ = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 // Ports on the left and top: two passes, Left then Top; -0.5 mm stores 0.5 mm; OK without a change
 // keeps the distance and the project unmodified.
@@ -109,4 +109,4 @@ TEST_F(PlanesTest, CutoffCheck) {
   EXPECT_EQ(lines[1], PlaneAccuracyHint);
 }
 
-}  // namespace quelmar
+} // namespace quelmar

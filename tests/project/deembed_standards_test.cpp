@@ -12,7 +12,7 @@ namespace quelmar {
 namespace {
 
 constexpr double mm = 1e-3;
-constexpr int kLevel1 = 3;  // DLayer of conductor level 1 in the fixture's five-layer stack
+constexpr int kLevel1 = 3; // DLayer of conductor level 1 in the fixture's five-layer stack
 
 TMyShape& AddRect(double x, double z, double dx, double dz) {
   auto s = std::make_unique<TMyShape>();
@@ -66,22 +66,23 @@ int NewPort() {
   return static_cast<int>(ListaPorte.size()) - 1;
 }
 
-template <class List>
-double MinZ(const List& l) {
+template <class List> double MinZ(const List& l) {
   double v = 1e9;
-  for (const auto& c : l) v = std::min(v, c->infz);
+  for (const auto& c : l)
+    v = std::min(v, c->infz);
   return v;
 }
 double MaxZ(const TJxList& l) {
   double v = -1e9;
-  for (const auto& c : l) v = std::max(v, c->supz);
+  for (const auto& c : l)
+    v = std::max(v, c->supz);
   return v;
 }
 
-}  // namespace
+} // namespace
 
 class DeEmbedStandardsTest : public LayoutTest {
- protected:
+protected:
   void SetUp() override {
     LayoutTest::SetUp();
     AutoDeEmb.fill(false);
@@ -111,12 +112,14 @@ TEST_F(DeEmbedStandardsTest, ThroughLineGivesLeftAndRightStandardsWithLinkedPort
     EXPECT_DOUBLE_EQ(StdLength[side], 2 * mm);
     ASSERT_EQ(l.Ports.size(), 2u);
     ASSERT_EQ(l.PlanePorts.size(), 1u);
-    for (const auto& p : l.Ports) EXPECT_FALSE(p->ListaIndici.empty());
+    for (const auto& p : l.Ports)
+      EXPECT_FALSE(p->ListaIndici.empty());
     EXPECT_FALSE(l.PlanePorts[0]->ListaIndici.empty());
     EXPECT_EQ(l.PlanePorts[0]->kind, TKindPort::kInternal);
     EXPECT_EQ(l.Ports[0]->Layer, NSubs - kLevel1 - 1);
     EXPECT_FALSE(l.Jx.empty());
-    for (const auto& c : l.Jx) EXPECT_LE(c->Sup2x, 2 * mm + 1e-12);
+    for (const auto& c : l.Jx)
+      EXPECT_LE(c->Sup2x, 2 * mm + 1e-12);
     EXPECT_FALSE(l.EmptyLayer[0]);
     EXPECT_FALSE(StdUseMainModes[side]);
   }
@@ -137,7 +140,8 @@ TEST_F(DeEmbedStandardsTest, TwoPortShapesOnOneSideGiveFourEndPortsAndTwoPlanes)
   GenerateDeEmbedStd(ListaOggetti, false);
   EXPECT_EQ(ListaPorteDL.size(), 4u);
   EXPECT_EQ(ListaPortePlaneDL.size(), 2u);
-  for (const auto& p : ListaPorteDL) EXPECT_FALSE(p->ListaIndici.empty());
+  for (const auto& p : ListaPorteDL)
+    EXPECT_FALSE(p->ListaIndici.empty());
   EXPECT_TRUE(ListaPorteDR.empty());
 }
 
@@ -222,7 +226,7 @@ TEST_F(DeEmbedStandardsTest, RemarksAreLoggedOnce) {
   AddRect(0, 4.5 * mm, 10 * mm, 1 * mm).PortL = NewPort();
   AddRect(0, 1 * mm, 3 * mm, 1 * mm).SetActive(true);
   AddRect(0, 7 * mm, 3 * mm, 1 * mm).SetActive(true);
-  AddRect(0.5 * mm, 3 * mm, 3 * mm, 0.5 * mm);  // starts inside the standard's half length
+  AddRect(0.5 * mm, 3 * mm, 3 * mm, 0.5 * mm); // starts inside the standard's half length
   DeEmbDistance = {1 * mm, 0, 0, 0};
   GenerateDeEmbedStd(ListaOggetti, false);
   const auto& lines = LayoutRecord.LogLines;
@@ -230,7 +234,7 @@ TEST_F(DeEmbedStandardsTest, RemarksAreLoggedOnce) {
   EXPECT_EQ(std::count(lines.begin(), lines.end(), DiscontinuityStandardRemark("Left")), 1);
 }
 
-}  // namespace quelmar
+} // namespace quelmar
 
 // The committed examples read back, mesh, and give each side with a plane its standard: two end
 // ports and one plane port per port shape, every port linked to cells.
@@ -250,7 +254,7 @@ TEST_F(DeEmbedStandardsTest, ExamplesMeshWithTheirStandards) {
     ProjectGeometry g;
     ASSERT_EQ(ReadProjectGeometry(r, version, g), 0);
     ListaOggetti = std::move(g.Shapes);
-    ListaPorte = std::move(g.Ports);  // the section sets the ports' excitations
+    ListaPorte = std::move(g.Ports); // the section sets the ports' excitations
     SolverSectionData data;
     SolverSectionHost host;
     ReadSolverSection(r, path, data, host);
@@ -260,7 +264,8 @@ TEST_F(DeEmbedStandardsTest, ExamplesMeshWithTheirStandards) {
     NumConductorLevels = NSubs - 3;
     ClearCells();
     MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
-    for (const auto& p : ListaPorte) EXPECT_FALSE(p->ListaIndici.empty());
+    for (const auto& p : ListaPorte)
+      EXPECT_FALSE(p->ListaIndici.empty());
     GenerateDeEmbedStd(ListaOggetti, DeembedOn);
     for (int side : {0, 1}) {
       TStandardLists l = StandardListsOf(side);
@@ -270,9 +275,9 @@ TEST_F(DeEmbedStandardsTest, ExamplesMeshWithTheirStandards) {
       EXPECT_DOUBLE_EQ(StdLength[side], 4e-3);
     }
     if (std::string(name) == "via_two_layers") {
-      EXPECT_GT(VDimY[1], 0);  // via cells on level 2
+      EXPECT_GT(VDimY[1], 0); // via cells on level 2
     }
   }
 }
 
-}  // namespace quelmar
+} // namespace quelmar

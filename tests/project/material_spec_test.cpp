@@ -14,7 +14,7 @@ namespace quelmar {
 namespace {
 
 class MaterialTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     previous_ = SetDialogService(&dialogs_);
     LengthUnit = 1e-3;
@@ -51,13 +51,13 @@ class MaterialTest : public ::testing::Test {
   std::vector<std::unique_ptr<TMyShape>> shapes_;
 };
 
-}  // namespace
+} // namespace
 
 // A plain number is stored alone; a text using f keeps its expression and is evaluated at the
 // start frequency: 2e-8 * sqrt(4e9 / 1e9) = 4e-8.
 TEST_F(MaterialTest, ExpressionRule) {
-  for (auto [text, value, keeps] : {std::tuple{"3e-8", 3e-8, false},
-                                    std::tuple{"2e-8*sqrt(f/1e9)", 4e-8, true}}) {
+  for (auto [text, value, keeps] :
+       {std::tuple{"3e-8", 3e-8, false}, std::tuple{"2e-8*sqrt(f/1e9)", 4e-8, true}}) {
     TResistDlg1 d = Dialog(*shapes_[0]);
     d.EResistivity = text;
     EXPECT_TRUE(ApplyMaterialOK(d, Selection()));
@@ -161,4 +161,4 @@ TEST_F(MaterialTest, CalibrationBoxBounds) {
   EXPECT_EQ(VStdBoxSize, 1);
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -15,4 +15,4 @@ TEST(MemoryEstimate, BytesAndText) {
             "This computation requires a 100x100 matrix (160000 bytes minimum)");
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -15,13 +15,13 @@ namespace quelmar {
 namespace {
 
 class FakeMeshHost : public TMeshOptionsHost {
- public:
+public:
   TMyShape* SelectedShape() override { return ListaOggetti.empty() ? nullptr : ListaOggetti[0].get(); }
   std::vector<TMyShape*> GroupSelection() override { return {ListaOggetti[0].get()}; }
   int ShowModal(TFmMeshOption& dlg) override {
     edit(dlg);
     if (toAll) return dlg.BapplyToAllClick() ? dlg.ModalResult : 2;
-    return dlg.Button1Click() ? dlg.ModalResult : 2;  // a refused OK, then Cancel
+    return dlg.Button1Click() ? dlg.ModalResult : 2; // a refused OK, then Cancel
   }
   void PushListeOggetti() override { calls += "undo "; }
   void MeshStructure() override { calls += "mesh "; }
@@ -31,7 +31,7 @@ class FakeMeshHost : public TMeshOptionsHost {
 };
 
 class MeshOptionsTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     previous_ = SetDialogService(&dialogs_);
     ListaOggetti.clear();
@@ -58,7 +58,7 @@ class MeshOptionsTest : public ::testing::Test {
   DialogService* previous_ = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 // 0.5 mm shows as 0.5; the expression 2*0.25 stores 0.5 mm; a rectangle's grey uniform box
 // stores false.
@@ -79,7 +79,7 @@ TEST_F(MeshOptionsTest, FillAndApplyRoundTrip) {
   EXPECT_EQ(ResultFrequencyCount, 0);
   EXPECT_FALSE(ResultsValid);
   EXPECT_EQ(host.calls, "undo ");
-  EXPECT_TRUE(ListaOggetti[1]->UniformMesh);  // not selected
+  EXPECT_TRUE(ListaOggetti[1]->UniformMesh); // not selected
 }
 
 // A cell count that is not an integer refuses OK: no shape changes, yet results were dropped and
@@ -93,7 +93,8 @@ TEST_F(MeshOptionsTest, BadFieldAppliesNothing) {
   };
   MeshOptions1Click(host);
   EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>{WrongFormatText});
-  for (const auto& s : ListaOggetti) EXPECT_DOUBLE_EQ(s->FracLambdax, 0.5e-3);
+  for (const auto& s : ListaOggetti)
+    EXPECT_DOUBLE_EQ(s->FracLambdax, 0.5e-3);
   EXPECT_FALSE(ProjectModified);
   EXPECT_FALSE(ResultsValid);
   EXPECT_EQ(host.calls, "undo ");
@@ -105,7 +106,8 @@ TEST_F(MeshOptionsTest, ApplyToAllMeshesOnceWithRealTimeMesh) {
   host.toAll = true;
   host.edit = [](TFmMeshOption& d) { d.Erx = "8"; };
   MeshOptions1Click(host);
-  for (const auto& s : ListaOggetti) EXPECT_DOUBLE_EQ(s->BorderRatiox, 8);
+  for (const auto& s : ListaOggetti)
+    EXPECT_DOUBLE_EQ(s->BorderRatiox, 8);
   EXPECT_EQ(host.calls, "mesh undo ");
 }
 
@@ -135,4 +137,4 @@ TEST_F(MeshOptionsTest, FieldThatDoesNotEvaluateIsReset) {
   EXPECT_TRUE(d.EzExit());
 }
 
-}  // namespace quelmar
+} // namespace quelmar

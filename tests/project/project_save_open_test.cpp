@@ -157,19 +157,21 @@ TEST_F(SaveOpen, SaveAsQuestions) {
 
 TEST_F(SaveOpen, ResultsAndStandardsMoveToTheSavedName) {
   ResultsAvailable = true;
-  DataFormFiles.CkAutomaticDembd = true;
-  ProjectServices.StandardPortCount = [](int side) { return side == 0 ? 2 : 0; };
-  // A run of the untitled project left its current distribution and the left standard.
+  DeembedOn = true;
+  // A run of the untitled project left its current distribution and the left and top
+  // standards (the run names them ".Y<n>p"; their port counts differ).
   ProjectFileName = Path("Untitled.KVX");
   DataFileName = Path("Untitled.dat");
   Write(Path("Untitled.tmp"), "currents");
-  Write(Path("TmpDLYUntitled.y2p"), "standard");
+  Write(Path("TmpDLYUntitled.Y2p"), "standard");
+  Write(Path("TmpDTYUntitled.Y4p"), "top standard");
   ASSERT_TRUE(SaveFile(Path("a.kvx")));
   EXPECT_EQ(Read(Path("a.dat")), "currents");
   EXPECT_FALSE(FileExists(Path("Untitled.tmp")));
   EXPECT_EQ(DataFileName, Path("a.dat"));
   EXPECT_EQ(Read(Path("DLYa.y2p")), "standard");
-  EXPECT_FALSE(FileExists(Path("TmpDLYUntitled.y2p")));
+  EXPECT_EQ(Read(Path("DTYa.y4p")), "top standard");
+  EXPECT_FALSE(FileExists(Path("TmpDLYUntitled.Y2p")));
 
   // Save As copies results and standards to the new name and keeps the old ones.
   ASSERT_TRUE(SaveFile(Path("b.kvx")));

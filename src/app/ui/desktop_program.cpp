@@ -11,6 +11,7 @@
 #include "app/single_instance.h"
 #include "app/ui/events_window.h"
 #include "app/ui/main_window.h"
+#include "app/ui/preferences_window.h"
 #include "app/ui/progress_window.h"
 #include "app/ui/qt_platform.h"
 #include "platform/dialogs.h"
@@ -44,12 +45,16 @@ void PlaceEventsWindow(MainWindow& main, EventsWindow& events) {
     events.raise();
   };
 }
-}  // namespace
+} // namespace
 
 DesktopWindows CreateDesktopWindows(const StartupPlan& plan) {
   DesktopWindows made;
   LongLivedWindows windows;
   windows.Install("TFmMainWindow", [&] { made.Main = new MainWindow(); });
+  windows.Install("TFmPreferences", [&] {
+    made.Preferences = new PreferencesWindow(made.Main);
+    made.Main->SetPreferencesWindow(made.Preferences);
+  });
   windows.Install("TFmEvents", [&] {
     made.Events = new EventsWindow();
     PlaceEventsWindow(*made.Main, *made.Events);
@@ -63,7 +68,7 @@ DesktopWindows CreateDesktopWindows(const StartupPlan& plan) {
 }
 
 int RunDesktop(QApplication& application, const StartupPlan& plan) {
-  InstanceMarker marker;  // a second instance is not refused
+  InstanceMarker marker; // a second instance is not refused
   EmbeddedMode = plan.EmbeddedMode;
   FmMainWindow.ShowMainForm = plan.ShowMainWindow;
   // Nobody answers questions for an automation host.
@@ -82,4 +87,4 @@ int RunDesktop(QApplication& application, const StartupPlan& plan) {
   return code;
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -28,4 +28,4 @@ DesktopWindows CreateDesktopWindows(const StartupPlan& plan);
 // The whole desktop road: windows, default arrangement, event loop. Returns the exit code.
 int RunDesktop(QApplication& application, const StartupPlan& plan);
 
-}  // namespace quelmar
+} // namespace quelmar

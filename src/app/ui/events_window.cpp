@@ -34,7 +34,7 @@ EventsWindow::EventsWindow(QWidget* parent) : QWidget(parent) {
   paste->setEnabled(false);
   QAction* clear = menu->addAction("Clear Window");
   QAction* help = menu->addAction("Help");
-  help->setEnabled(false);  // the help viewer is not there yet
+  help->setEnabled(false); // the help viewer is not there yet
   Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(Memo1, &QWidget::customContextMenuRequested, this,
           [this, menu](const QPoint& at) { menu->popup(Memo1->mapToGlobal(at)); });
@@ -61,7 +61,9 @@ EventsWindow::EventsWindow(QWidget* parent) : QWidget(parent) {
   binding_->Pull();
 }
 
-EventsWindow::~EventsWindow() { FmEvents.ShowAndBringToFront = nullptr; }
+EventsWindow::~EventsWindow() {
+  FmEvents.ShowAndBringToFront = nullptr;
+}
 
 void EventsWindow::SyncMemo() {
   const auto& lines = FmEvents.Memo1.Lines.All();
@@ -70,10 +72,11 @@ void EventsWindow::SyncMemo() {
     Memo1->appendPlainText(QString::fromStdString(lines.back()));
   } else {
     QStringList all;
-    for (const auto& line : lines) all << QString::fromStdString(line);
+    for (const auto& line : lines)
+      all << QString::fromStdString(line);
     Memo1->setPlainText(all.join('\n'));
   }
   shownLines_ = count;
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -16,7 +16,7 @@ namespace quelmar {
 class ModelBinding;
 
 class EventsWindow : public QWidget {
- public:
+public:
   explicit EventsWindow(QWidget* parent = nullptr);
   ~EventsWindow() override;
 
@@ -29,10 +29,10 @@ class EventsWindow : public QWidget {
   // Installed by the main window: take the window out of the MDI area as a top-level window.
   std::function<void(bool stayOnTop)> MakeTopLevel;
 
- private:
+private:
   void SyncMemo();
   ModelBinding* binding_ = nullptr;
   int shownLines_ = 0;
 };
 
-}  // namespace quelmar
+} // namespace quelmar

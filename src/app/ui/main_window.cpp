@@ -35,7 +35,7 @@ QIcon TrayFrame(int frame) {
   p.drawArc(5, 5, 22, 22, -frame * (5760 / kTrayFrames), 5760 / kTrayFrames);
   return QIcon(picture);
 }
-}  // namespace
+} // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   FmMainWindow.FormCreate();
@@ -75,14 +75,16 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     Preferences1->setEnabled(preferences_ != nullptr);
     StopPausesimulation1->setVisible(FmMainWindow.StopPausesimulation1Visible);
     if (tray_)
-      tray_->setToolTip(QString::fromStdString(FmMainWindow.TrayHint.empty() ? ApplicationTitle
-                                                                               : FmMainWindow.TrayHint));
+      tray_->setToolTip(
+          QString::fromStdString(FmMainWindow.TrayHint.empty() ? ApplicationTitle : FmMainWindow.TrayHint));
   });
   FmMainWindow.Changed = [this] { binding_->Pull(); };
   binding_->Pull();
 }
 
-MainWindow::~MainWindow() { FmMainWindow.Changed = nullptr; }
+MainWindow::~MainWindow() {
+  FmMainWindow.Changed = nullptr;
+}
 
 void MainWindow::CreateTray() {
   auto* pmicon = new QMenu(this);
@@ -91,14 +93,14 @@ void MainWindow::CreateTray() {
   StopPausesimulation1 = pmicon->addAction("Stop/Pause simulation");
   pmicon->addSeparator();
   QAction* about = pmicon->addAction("About");
-  about->setEnabled(false);  // the About box is not there yet
+  about->setEnabled(false); // the About box is not there yet
   pmicon->addSeparator();
   QAction* exit = pmicon->addAction("Exit");
   binding_->Trigger(show, [this] { ShowOrlix1Click(); });
   binding_->Trigger(hide, [this] { HideOrlix1Click(); });
   binding_->Trigger(StopPausesimulation1, [] { FmMainWindow.StopPausesimulation1Click(); });
   binding_->Trigger(exit, [this] { close(); });
-  if (!QSystemTrayIcon::isSystemTrayAvailable()) return;  // the menu stays, unused
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) return; // the menu stays, unused
   tray_ = new QSystemTrayIcon(TrayFrame(0), this);
   tray_->setContextMenu(pmicon);
   tray_->show();
@@ -110,7 +112,9 @@ void MainWindow::CreateTray() {
   trayTimer_->start(TrayAnimationMilliseconds);
 }
 
-QMdiSubWindow* MainWindow::AddChild(QWidget* child) { return mdi_->addSubWindow(child); }
+QMdiSubWindow* MainWindow::AddChild(QWidget* child) {
+  return mdi_->addSubWindow(child);
+}
 
 void MainWindow::SetStandingChild(StandingChild which, QMdiSubWindow* window) {
   standing_[static_cast<std::size_t>(which)] = window;
@@ -145,7 +149,7 @@ void MainWindow::Default1Click() {
   const QRect outer = frameGeometry();
   const DefaultArrangementGeometry g = DefaultArrangement(outer.width(), outer.height());
   auto place = [](QMdiSubWindow* window, const WindowGeometry& at) {
-    if (window == nullptr) return;  // that window is not there yet
+    if (window == nullptr) return; // that window is not there yet
     // Normal state first: restoring a minimised or maximised sub-window would put back its old
     // geometry over the new one.
     window->showNormal();
@@ -167,7 +171,9 @@ void MainWindow::ShowOrlix1Click() {
   activateWindow();
 }
 
-void MainWindow::HideOrlix1Click() { hide(); }
+void MainWindow::HideOrlix1Click() {
+  hide();
+}
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   bool close = true;
@@ -181,4 +187,4 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   QApplication::quit();
 }
 
-}  // namespace quelmar
+} // namespace quelmar

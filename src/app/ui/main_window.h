@@ -23,7 +23,7 @@ class ModelBinding;
 enum class StandingChild { View3D, RenderingView, DataBrowser, Editor };
 
 class MainWindow : public QMainWindow {
- public:
+public:
   explicit MainWindow(QWidget* parent = nullptr);
   ~MainWindow() override;
 
@@ -47,10 +47,10 @@ class MainWindow : public QMainWindow {
   QAction* Preferences1 = nullptr;
   QAction* StopPausesimulation1 = nullptr;
 
- protected:
+protected:
   void closeEvent(QCloseEvent* event) override;
 
- private:
+private:
   void CreateTray();
   void FillWindowMenu();
 
@@ -65,4 +65,4 @@ class MainWindow : public QMainWindow {
   QWidget* preferences_ = nullptr;
 };
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -103,8 +103,9 @@ void ModelBinding::Trigger(QAction* action, std::function<void()> handler) {
 void ModelBinding::Pull() {
   if (pulling_) return;
   pulling_ = true;
-  for (auto& pull : pulls_) pull();
+  for (auto& pull : pulls_)
+    pull();
   pulling_ = false;
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -23,7 +23,7 @@ namespace quelmar {
 struct TEditField;
 
 class ModelBinding : public QObject {
- public:
+public:
   explicit ModelBinding(QObject* parent = nullptr) : QObject(parent) {}
 
   // A check box: a toggle (by the user, or by code on the widget) calls set(checked).
@@ -47,10 +47,10 @@ class ModelBinding : public QObject {
   // Writes the model into every bound widget.
   void Pull();
 
- protected:
+protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
- private:
+private:
   void OnExit(QLineEdit* edit, std::function<void()> onExit);
   // Runs a handler through the guard, then shows what it changed.
   void Handle(const std::function<void()>& handler);
@@ -60,4 +60,4 @@ class ModelBinding : public QObject {
   bool pulling_ = false;
 };
 
-}  // namespace quelmar
+} // namespace quelmar

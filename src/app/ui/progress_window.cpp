@@ -18,7 +18,7 @@ void BindBar(ModelBinding& binding, QProgressBar* bar, const TProgressBarState& 
     bar->setValue(model.Position);
   });
 }
-}  // namespace
+} // namespace
 
 ProgressWindow::ProgressWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
@@ -70,7 +70,9 @@ ProgressWindow::ProgressWindow(QWidget* parent)
   binding_->Pull();
 }
 
-ProgressWindow::~ProgressWindow() { ProgressForm.Changed = nullptr; }
+ProgressWindow::~ProgressWindow() {
+  ProgressForm.Changed = nullptr;
+}
 
 void ProgressWindow::closeEvent(QCloseEvent* event) {
   if (ProgressForm.FormClose())
@@ -79,4 +81,4 @@ void ProgressWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -15,17 +15,17 @@ namespace quelmar {
 class ModelBinding;
 
 class ProgressWindow : public QWidget {
- public:
+public:
   explicit ProgressWindow(QWidget* parent = nullptr);
   ~ProgressWindow() override;
 
   QPushButton* BAbort = nullptr;
 
- protected:
+protected:
   void closeEvent(QCloseEvent* event) override;
 
- private:
+private:
   ModelBinding* binding_ = nullptr;
 };
 
-}  // namespace quelmar
+} // namespace quelmar

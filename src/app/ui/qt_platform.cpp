@@ -16,20 +16,29 @@ struct ButtonMap {
   int result;
 };
 constexpr ButtonMap kButtons[] = {
-    {mbYes, QMessageBox::Yes, mrYes},           {mbNo, QMessageBox::No, mrNo},
-    {mbOK, QMessageBox::Ok, mrOk},              {mbCancel, QMessageBox::Cancel, mrCancel},
-    {mbAbort, QMessageBox::Abort, mrAbort},     {mbRetry, QMessageBox::Retry, mrRetry},
+    {mbYes, QMessageBox::Yes, mrYes},
+    {mbNo, QMessageBox::No, mrNo},
+    {mbOK, QMessageBox::Ok, mrOk},
+    {mbCancel, QMessageBox::Cancel, mrCancel},
+    {mbAbort, QMessageBox::Abort, mrAbort},
+    {mbRetry, QMessageBox::Retry, mrRetry},
     {mbIgnore, QMessageBox::Ignore, mrIgnore},
-    {mbNoToAll, QMessageBox::NoToAll, mrNoToAll}, {mbYesToAll, QMessageBox::YesToAll, mrYesToAll},
+    {mbNoToAll, QMessageBox::NoToAll, mrNoToAll},
+    {mbYesToAll, QMessageBox::YesToAll, mrYesToAll},
 };
 
 QMessageBox::Icon IconOf(TMsgDlgType type) {
   switch (type) {
-    case mtWarning: return QMessageBox::Warning;
-    case mtError: return QMessageBox::Critical;
-    case mtInformation: return QMessageBox::Information;
-    case mtConfirmation: return QMessageBox::Question;
-    case mtCustom: break;
+  case mtWarning:
+    return QMessageBox::Warning;
+  case mtError:
+    return QMessageBox::Critical;
+  case mtInformation:
+    return QMessageBox::Information;
+  case mtConfirmation:
+    return QMessageBox::Question;
+  case mtCustom:
+    break;
   }
   return QMessageBox::NoIcon;
 }
@@ -38,15 +47,14 @@ QtDialogService& Service() {
   static QtDialogService service;
   return service;
 }
-}  // namespace
+} // namespace
 
 int QtDialogService::Ask(const DialogRequest& request, bool unattended) {
   if (unattended || QApplication::instance() == nullptr) return AnswerUnattended(request);
   QMessageBox box(IconOf(request.type),
                   QString::fromStdString(request.isShowMessage ? std::string(ApplicationTitle)
                                                                : MsgDlgTypeCaption(request.type)),
-                  QString::fromStdString(request.text), QMessageBox::NoButton,
-                  QApplication::activeWindow());
+                  QString::fromStdString(request.text), QMessageBox::NoButton, QApplication::activeWindow());
   box.setProperty("helpContext", request.helpContext);
   for (const ButtonMap& b : kButtons)
     if (request.buttons.Has(b.button) && box.button(b.qt) == nullptr) box.addButton(b.qt);
@@ -59,7 +67,7 @@ int QtDialogService::Ask(const DialogRequest& request, bool unattended) {
   for (const ButtonMap& b : kButtons)
     if (b.qt == clicked && request.buttons.Has(b.button)) return b.result;
   if (clicked == QMessageBox::Ok) return mrOk;
-  return SafeAnswer(request.buttons);  // closed without a button
+  return SafeAnswer(request.buttons); // closed without a button
 }
 
 void QtDialogService::Beep(BeepKind) {
@@ -76,4 +84,4 @@ void UninstallQtPlatform() {
   SetProcessMessagesHook({});
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -9,7 +9,7 @@
 namespace quelmar {
 
 class QtDialogService : public DialogService {
- public:
+public:
   int Ask(const DialogRequest& request, bool unattended) override;
   void Beep(BeepKind kind) override;
 };
@@ -18,4 +18,4 @@ class QtDialogService : public DialogService {
 void InstallQtPlatform();
 void UninstallQtPlatform();
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -17,7 +17,7 @@ void ReportError(const std::string& text) noexcept {
     std::fprintf(stderr, "quelmar: %s\n", text.c_str());
   }
 }
-}  // namespace
+} // namespace
 
 void RunGuarded(const std::function<void()>& handler) noexcept {
   try {
@@ -29,4 +29,4 @@ void RunGuarded(const std::function<void()>& handler) noexcept {
   }
 }
 
-}  // namespace quelmar
+} // namespace quelmar

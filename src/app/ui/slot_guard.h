@@ -11,11 +11,10 @@ namespace quelmar {
 void RunGuarded(const std::function<void()>& handler) noexcept;
 
 // Wraps a handler for QObject::connect: Guarded([this] { model.Click(); }).
-template <class Handler>
-auto Guarded(Handler handler) {
+template <class Handler> auto Guarded(Handler handler) {
   return [handler = std::move(handler)](auto&&... args) {
     RunGuarded([&] { handler(std::forward<decltype(args)>(args)...); });
   };
 }
 
-}  // namespace quelmar
+} // namespace quelmar

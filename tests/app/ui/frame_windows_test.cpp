@@ -61,14 +61,13 @@ TEST_F(FrameWindowsTest, DefaultArrangementPlacesTheStandingChildrenFromTheFrame
   main.SetStandingChild(StandingChild::Editor, editor);
   view3D->showMinimized();
   main.Default1Click();
-  const DefaultArrangementGeometry g = DefaultArrangement(main.frameGeometry().width(), main.frameGeometry().height());
-  auto geometryOf = [](QMdiSubWindow* w) {
-    return WindowGeometry{w->width(), w->height(), w->x(), w->y()};
-  };
+  const DefaultArrangementGeometry g =
+      DefaultArrangement(main.frameGeometry().width(), main.frameGeometry().height());
+  auto geometryOf = [](QMdiSubWindow* w) { return WindowGeometry{w->width(), w->height(), w->x(), w->y()}; };
   EXPECT_EQ(geometryOf(view3D), g.View3D);
   EXPECT_EQ(geometryOf(browser), g.DataBrowser);
   EXPECT_EQ(geometryOf(editor), g.Editor);
-  EXPECT_FALSE(view3D->isMinimized());  // each is set back to the normal state
+  EXPECT_FALSE(view3D->isMinimized()); // each is set back to the normal state
 }
 
 TEST_F(FrameWindowsTest, ComputationEntryRunsTheInstalledCommandWithALiveProgressWindow) {
@@ -92,7 +91,7 @@ TEST_F(FrameWindowsTest, ComputationEntryRunsTheInstalledCommandWithALiveProgres
         EXPECT_TRUE(main.StopPausesimulation1->isVisible());
         EXPECT_FALSE(main.Computation1->isEnabled());
         dialogs_.QueueAnswer(mrYes);
-        main.StopPausesimulation1->trigger();  // the tray's "Stop/Pause simulation"
+        main.StopPausesimulation1->trigger(); // the tray's "Stop/Pause simulation"
       }
       framesDone = i;
     }
@@ -114,9 +113,8 @@ TEST_F(FrameWindowsTest, ComputationEntryRunsTheInstalledCommandWithALiveProgres
 
 TEST_F(FrameWindowsTest, StartupFlagsDecideWhetherTheMainWindowShows) {
   for (bool embedded : {false, true}) {
-    const StartupPlan plan = PlanStartup(embedded ? std::vector<std::string>{"-Embedding"}
-                                                  : std::vector<std::string>{},
-                                         true);
+    const StartupPlan plan =
+        PlanStartup(embedded ? std::vector<std::string>{"-Embedding"} : std::vector<std::string>{}, true);
     DesktopWindows windows = CreateDesktopWindows(plan);
     std::unique_ptr<MainWindow> main(windows.Main);
     EXPECT_EQ(main->isVisible(), !embedded);
@@ -131,7 +129,7 @@ TEST_F(FrameWindowsTest, StartupFlagsDecideWhetherTheMainWindowShows) {
   }
 }
 
-}  // namespace quelmar
+} // namespace quelmar
 
 namespace quelmar {
 
@@ -140,7 +138,7 @@ TEST_F(FrameWindowsTest, StayOnTopTakesTheLogOutOfTheFrameEitherWay) {
   DesktopWindows windows = CreateDesktopWindows(PlanStartup({}, true));
   std::unique_ptr<MainWindow> main(windows.Main);
   EventsWindow& events = *windows.Events;
-  EXPECT_FALSE(events.isWindow());  // starts inside the MDI area
+  EXPECT_FALSE(events.isWindow()); // starts inside the MDI area
   events.StayOnTop1->trigger();
   EXPECT_FALSE(FmEvents.StayOnTop1Checked);
   EXPECT_TRUE(events.isWindow());
@@ -151,4 +149,4 @@ TEST_F(FrameWindowsTest, StayOnTopTakesTheLogOutOfTheFrameEitherWay) {
   EXPECT_TRUE(events.StayOnTop1->isChecked());
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -35,7 +35,7 @@ struct MiniModel {
       Levels = value;
     } catch (const std::exception&) {
       const std::string refused = ELevels.Text;
-      ELevels.SetText(std::to_string(Levels));  // the previous value comes back
+      ELevels.SetText(std::to_string(Levels)); // the previous value comes back
       throw std::runtime_error("'" + refused + "' is not a valid integer value");
     }
   }
@@ -53,9 +53,11 @@ struct MiniWindow {
   explicit MiniWindow(MiniModel& m) {
     group.addButton(radio0, 0);
     group.addButton(radio1, 1);
-    binding.Check(box, [&m] { return m.CbOption; }, [&m](bool c) { m.SetCbOption(c); });
+    binding.Check(
+        box, [&m] { return m.CbOption; }, [&m](bool c) { m.SetCbOption(c); });
     binding.Edit(edit, m.ELevels, [&m] { m.ELevelsExit(); });
-    binding.Radio(&group, [&m] { return m.Choice; }, [&m](int i) { m.Choice = i; });
+    binding.Radio(
+        &group, [&m] { return m.Choice; }, [&m](int i) { m.Choice = i; });
     binding.Pull();
   }
   void LeaveEdit() {
@@ -63,7 +65,7 @@ struct MiniWindow {
     QApplication::sendEvent(edit, &out);
   }
 };
-}  // namespace
+} // namespace
 
 using ModelBindingTest = UiTest;
 
@@ -100,7 +102,7 @@ TEST_F(ModelBindingTest, LeavingAFieldValidatesAndRestoresThePreviousTextWithAnE
 
   w.edit->selectAll();
   QTest::keyClicks(w.edit, "x1");
-  w.LeaveEdit();  // the handler throws: the guard shows its message, the program goes on
+  w.LeaveEdit(); // the handler throws: the guard shows its message, the program goes on
   EXPECT_EQ(m.Levels, 25);
   EXPECT_EQ(w.edit->text(), "25");
   EXPECT_FALSE(w.edit->isModified());
@@ -109,4 +111,4 @@ TEST_F(ModelBindingTest, LeavingAFieldValidatesAndRestoresThePreviousTextWithAnE
   EXPECT_EQ(dialogs_.Records()[0].text, "'x1' is not a valid integer value");
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -13,7 +13,7 @@
 namespace quelmar {
 
 class UiTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     previous_ = SetDialogService(&dialogs_);
     SimulationRunning = SolvingSystem = AbortRequested = false;
@@ -29,4 +29,4 @@ class UiTest : public ::testing::Test {
   DialogService* previous_ = nullptr;
 };
 
-}  // namespace quelmar
+} // namespace quelmar

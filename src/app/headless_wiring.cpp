@@ -1,0 +1,104 @@
+#include "app/headless_wiring.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "layout/port.h"
+#include "layout/shape.h"
+#include "layout/state.h"
+#include "netdata/export_touchstone.h"
+#include "netdata/network_store.h"
+#include "project/command_line.h"
+#include "project/computation_command.h"
+#include "project/deembed_standards.h"
+#include "project/project_services.h"
+#include "project/project_state.h"
+#include "solver/expression.h"
+#include "solver/network_parameters.h"
+#include "solver/simulation_driver.h"
+#include "solver/state.h"
+
+namespace quelmar {
+
+namespace {
+
+// The solver driver's view of the network-data store.
+class NetworkStoreAdapter : public TRunStore {
+public:
+  bool FrequencyIndexExists(double f, int& index) override { return quelmar::FrequencyIndexExists(f, index); }
+  void InsertResultMatrix(double f, int index, PComplexMatrix Y) override {
+    quelmar::InsertResultMatrix(f, index, Y, static_cast<int>(ListaPorte.size()));
+  }
+  void InsertDeembedMatrix(double f, int index, PComplexMatrix Yd, int n, int side) override {
+    quelmar::InsertDeembedMatrix(f, index, Yd, n, side);
+  }
+  int FrequencyCount() const override { return static_cast<int>(FrequencyList.size()); }
+  double Frequency(int i) const override { return FrequencyList.at(static_cast<std::size_t>(i)); }
+  PComplexMatrix RawMatrix(int i) const override {
+    return ListRawMatrices.at(static_cast<std::size_t>(i)).Get();
+  }
+  int DeembedMatrixCount(int side) const override {
+    return static_cast<int>(StdYMatrices.at(static_cast<std::size_t>(side)).size());
+  }
+  PComplexMatrix DeembedMatrix(int side, int i) const override {
+    return StdYMatrices.at(static_cast<std::size_t>(side)).at(static_cast<std::size_t>(i)).Get();
+  }
+  int CurrentVectorCount(int port) const override {
+    return port < static_cast<int>(PortCurrentLists.size())
+               ? static_cast<int>(PortCurrentLists[static_cast<std::size_t>(port)].size())
+               : 0;
+  }
+  PComplexArray CurrentVector(int port, int i) const override {
+    return PortCurrentLists.at(static_cast<std::size_t>(port)).at(static_cast<std::size_t>(i)).Get();
+  }
+  bool DeembedAvailable() const override { return deembAvailable(); }
+  void ClearCalibratedMatrices() override { ListCalibratedMatrices.clear(); }
+  // The de-embedded Y of every stored frequency, as the export command writes it.
+  void ExportDeembedded(const std::string& fileName) override {
+    ExportEnvironment env;
+    env.AutoDeEmb = AutoDeEmb;
+    ExportTouchstone(fileName, true, false, false, static_cast<int>(ExportKind::Y), 0.0, true, env);
+  }
+};
+
+// The Touchstone base name: the substrate window's "Y" + the project's base name.
+class HeadlessEnvironment : public TRunEnvironment {
+public:
+  std::string EOutFileName() const override { return DataFormFiles.EOutFileName; }
+};
+
+NetworkStoreAdapter store;
+HeadlessEnvironment environment;
+
+} // namespace
+
+void CountConductorLevels() {
+  NumConductorLevels = 1;
+  for (const auto& s : ListaOggetti) {
+    NumConductorLevels = std::max(NumConductorLevels, NSubs - s->DLayer - 1);
+    if (s->Active() && std::abs(s->gm) > 1e-9)
+      NumConductorLevels = std::max(NumConductorLevels, s->ctrlLayer);
+  }
+  NumEditLevels = std::max(NumEditLevels, NumConductorLevels);
+}
+
+void InstallHeadlessWiring() {
+  InitSolverUnit();
+  CreateResultLists();
+  RunServices.Store = &store;
+  RunServices.Environment = &environment;
+  NetworkServices.InsertCurrentVector = [](double f, int k, PComplexArray J, int port, int n) {
+    InsertCurrentVector(f, k, J, port, n);
+  };
+  RunEmSimulationHook = [] { RunEmSimulation(); };
+  ProjectServices.LayoutLoaded = CountConductorLevels;
+  ProjectServices.RunResultsFromFile = [] {
+    TComputationHost host;
+    host.MeshStructure();
+    host.GenerateDeEmbedStd();
+    host.RunEmSimulation();
+  };
+}
+
+} // namespace quelmar

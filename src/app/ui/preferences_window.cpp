@@ -1,0 +1,202 @@
+#include "app/ui/preferences_window.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "app/preferences_controls.h"
+#include "app/ui/model_binding.h"
+#include "layout/state.h"
+#include "project/preferences.h"
+
+namespace quelmar {
+
+namespace {
+TFmPreferencesControls& Controls() {
+  return FmPreferencesControls;
+}
+
+QCheckBox* CheckBox(ModelBinding& binding, QLayout* layout, const char* caption, bool& value) {
+  auto* box = new QCheckBox(caption);
+  layout->addWidget(box);
+  binding.Check(
+      box, [&value] { return value; }, [&value](bool checked) { value = checked; });
+  return box;
+}
+
+// A radio group whose item index is `index`.
+QGroupBox* RadioGroup(ModelBinding& binding, const char* caption, std::initializer_list<const char*> items,
+                      std::function<int()> get, std::function<void(int)> set) {
+  auto* group = new QGroupBox(caption);
+  auto* layout = new QVBoxLayout(group);
+  auto* buttons = new QButtonGroup(group);
+  int id = 0;
+  for (const char* item : items) {
+    auto* radio = new QRadioButton(item);
+    layout->addWidget(radio);
+    buttons->addButton(radio, id++);
+  }
+  binding.Radio(buttons, std::move(get), std::move(set));
+  return group;
+}
+} // namespace
+
+PreferencesWindow::PreferencesWindow(QWidget* parent) : QDialog(parent) {
+  setWindowTitle("Preferences");
+  binding_ = new ModelBinding(this);
+  QStringList styles = QStyleFactory::keys();
+  std::vector<std::string> names;
+  for (const QString& s : styles)
+    names.push_back(s.toStdString());
+  Controls().FormCreate(QApplication::style()->name().toStdString(), names);
+
+  auto* tabs = new QTabWidget;
+  tabs->addTab(EditorTab(), "Editor");
+  tabs->addTab(ComputationTab(), "Computation");
+  tabs->addTab(MeshTab(), "Mesh");
+  auto* ok = new QPushButton("Ok");
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(tabs);
+  layout->addWidget(ok, 0, Qt::AlignRight);
+  binding_->Pull();
+}
+
+void PreferencesWindow::Pull() {
+  binding_->Pull();
+}
+
+QWidget* PreferencesWindow::EditorTab() {
+  auto* tab = new QWidget;
+  auto* layout = new QVBoxLayout(tab);
+  auto* autoresize = new QCheckBox("Auto Resize Rect. for overlap.");
+  autoresize->setObjectName("CbAutoresize");
+  layout->addWidget(autoresize);
+  binding_->Check(
+      autoresize, [] { return CbAutoresizeChecked; }, [](bool c) { Controls().SetCbAutoresize(c); });
+  auto* bkColor = new QPushButton("Change Background Color");
+  bkColor->setEnabled(false); // the editor's colour command is not there yet
+  layout->addWidget(bkColor);
+  layout->addWidget(new QLabel("Number of Undo Levels"));
+  auto* undo = new QLineEdit;
+  undo->setObjectName("EUndoLevels");
+  layout->addWidget(undo);
+  binding_->Edit(undo, FmPreferences.EUndoLevels, [] { Controls().EUndoLevelsExit(); });
+  CheckBox(*binding_, layout, "Create a 3D view  with rendering for new projects",
+           FmPreferences.CbAllocateRendering);
+  auto* warn = new QCheckBox("Issue a Warning before running a script");
+  layout->addWidget(warn);
+  binding_->Check(
+      warn, [] { return FmPreferences.cbWarnsAboutScripts; },
+      [](bool c) { Controls().SetcbWarnsAboutScripts(c); });
+  auto* styles = new QListWidget;
+  styles->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  layout->addWidget(styles);
+  binding_->OnPull([styles] {
+    if (styles->count() != static_cast<int>(Controls().ListStyles.size())) {
+      styles->clear();
+      for (const auto& name : Controls().ListStyles)
+        styles->addItem(QString::fromStdString(name));
+    }
+    QSignalBlocker block(styles);
+    styles->setCurrentRow(Controls().ListStylesIndex);
+  });
+  connect(styles, &QListWidget::currentRowChanged, this, [](int row) { Controls().ListStylesIndex = row; });
+  auto* apply = new QPushButton("Apply Syle");
+  layout->addWidget(apply);
+  binding_->Click(apply, [] {
+    const auto& list = Controls().ListStyles;
+    const int i = Controls().ListStylesIndex;
+    if (i >= 0 && i < static_cast<int>(list.size())) QApplication::setStyle(QString::fromStdString(list[i]));
+  });
+  layout->addStretch();
+  return tab;
+}
+
+QWidget* PreferencesWindow::ComputationTab() {
+  auto* tab = new QWidget;
+  auto* layout = new QVBoxLayout(tab);
+  layout->addWidget(RadioGroup(
+      *binding_, "Solver", {"Cholesky Solver", "Gauss Solver"},
+      [] { return FmPreferences.RadioSolver.ItemIndex; },
+      [](int i) { FmPreferences.RadioSolver.ItemIndex = i; }));
+  CheckBox(*binding_, layout, "Use Zentrix as default", FmPreferences.CbZentrix);
+  QGroupBox* calibration = RadioGroup(
+      *binding_, "Box size for Calibration Standard",
+      {"Same enclosure as Device Under Test", "Automatic selection"}, [] { return RadioCalibrationIndex; },
+      [](int i) { RadioCalibrationIndex = i; });
+  calibration->setToolTip("Set the size of the enclosure for the calibration standard: only used when "
+                          "reference plane coincide with "
+                          "ports");
+  layout->addWidget(calibration);
+  CheckBox(*binding_, layout, "Auto-Correct calibration  at resonances", FmPreferences.cbAutocorrectCal);
+  auto* advanced = new QCheckBox("Show Panel for  Advanced setting");
+  advanced->setObjectName("CbAdvancedSett");
+  layout->addWidget(advanced);
+  binding_->Check(
+      advanced, [] { return Controls().CbAdvancedSett; }, [](bool c) { Controls().SetCbAdvancedSett(c); });
+  auto* panelAdv = new QWidget;
+  panelAdv->setObjectName("PanelAdv");
+  auto* panel = new QVBoxLayout(panelAdv);
+  panel->addWidget(new QLabel("Max Att. Factor for  evanescent modes"));
+  auto* maxArg = new QLineEdit;
+  maxArg->setObjectName("EMaxArg");
+  panel->addWidget(maxArg);
+  panel->addWidget(new QLabel("(Suggested values between 3 and 9)"));
+  layout->addWidget(panelAdv);
+  binding_->Edit(maxArg, Controls().EMaxArg, [] { Controls().EMaxArgExit(); });
+  binding_->Visible(panelAdv, [] { return Controls().PanelAdvVisible; });
+  QGroupBox* priority = RadioGroup(
+      *binding_, "Priority of the process", {"Idle", "Normal", "High", "Real-Time"},
+      [] { return FmPreferences.radioPriority.ItemIndex; },
+      [](int i) { FmPreferences.radioPriority.ItemIndex = i; });
+  priority->setToolTip("Set the priority of Orlix");
+  layout->addWidget(priority);
+  auto* setPriority = new QPushButton("Set Priority");
+  layout->addWidget(setPriority);
+  binding_->Click(setPriority, [] { FmPreferences.BSetPriorityClick(); });
+  CheckBox(*binding_, layout, "Remember this priority ", FmPreferences.CbRememberPriority);
+  layout->addStretch();
+  return tab;
+}
+
+QWidget* PreferencesWindow::MeshTab() {
+  auto* tab = new QWidget;
+  auto* layout = new QVBoxLayout(tab);
+  struct Group {
+    const char* caption;
+    bool& uniform;
+    bool& borderX;
+    bool& borderZ;
+  };
+  TFmPreferences& p = FmPreferences;
+  const Group groups[] = {
+      {"General Polygons", p.CbuniformPolygon, p.CbBorderxPolygon, p.CbBorderzPolygon},
+      {"Slanting Rectangles", p.CbUniformRectangle, p.CbBorderxRectangle, p.CbBorderzRectangle},
+      {"Circle", p.CbUniformCircles, p.CbBorderxCircle, p.CbBorderzCircle},
+      {"Spiral", p.cbUniformSpirals, p.CbBorderxSpiral, p.CbBorderzSpiral},
+      {"Ring", p.CBUniformRing, p.CbBorderxRing, p.CbBorderzRing},
+  };
+  for (const Group& g : groups) {
+    auto* box = new QGroupBox(g.caption);
+    auto* boxLayout = new QHBoxLayout(box);
+    CheckBox(*binding_, boxLayout, "Uniform Mesh", g.uniform);
+    CheckBox(*binding_, boxLayout, "Mesh Border x", g.borderX);
+    CheckBox(*binding_, boxLayout, "Mesh Border z", g.borderZ);
+    layout->addWidget(box);
+  }
+  layout->addStretch();
+  return tab;
+}
+
+} // namespace quelmar
