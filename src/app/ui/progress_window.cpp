@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 
 #include "app/progress_form.h"
@@ -59,6 +60,7 @@ ProgressWindow::ProgressWindow(QWidget* parent)
   BindBar(*binding_, overall, form.OverallProgressBar);
   binding_->OnPull([this, &form] {
     if (form.Visible && !isVisible()) {
+      if (!placed_) PlaceOverOwner();
       show();
       raise();
     } else if (!form.Visible && isVisible()) {
@@ -72,6 +74,18 @@ ProgressWindow::ProgressWindow(QWidget* parent)
 
 ProgressWindow::~ProgressWindow() {
   ProgressForm.Changed = nullptr;
+}
+
+void ProgressWindow::PlaceOverOwner() {
+  // Centred over the main window (or the screen) the first time; afterwards where the user left
+  // it. Window managers that place windows themselves may still move it.
+  placed_ = true;
+  QRect owner;
+  if (parentWidget() != nullptr && parentWidget()->window()->isVisible())
+    owner = parentWidget()->window()->frameGeometry();
+  else if (const QScreen* s = screen())
+    owner = s->availableGeometry();
+  if (owner.isValid()) move(owner.center() - QPoint(width() / 2, height() / 2));
 }
 
 void ProgressWindow::closeEvent(QCloseEvent* event) {
