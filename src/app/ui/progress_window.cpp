@@ -35,12 +35,14 @@ ProgressWindow::ProgressWindow(QWidget* parent)
   label2->setGeometry(16, 56, 320, 18);
   auto* overall = new QProgressBar(this);
   overall->setGeometry(16, 76, 320, 18);
+  // The time labels take the bars' width: the estimate ("Estimated Time to end processing: ...")
+  // is longer than the room beside the button.
   auto* timeToTerminate = new QLabel(this);
-  timeToTerminate->setGeometry(16, 102, 200, 18);
+  timeToTerminate->setGeometry(16, 100, 320, 18);
   auto* timeTerminate = new QLabel(this);
-  timeTerminate->setGeometry(16, 124, 200, 18);
+  timeTerminate->setGeometry(16, 120, 320, 18);
   BAbort = new QPushButton(this);
-  BAbort->setGeometry(236, 110, 100, 30);
+  BAbort->setGeometry(236, 146, 100, 30);
   // FormCreate: the window is sized to its button, 70 pixels beyond its right and bottom edges.
   setFixedSize(BAbort->x() + BAbort->width() + 70, BAbort->y() + BAbort->height() + 70);
   auto* status = new QStatusBar(this);
