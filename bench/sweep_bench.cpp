@@ -1,0 +1,283 @@
+// A whole sweep as the user runs it: a 10 mm microstrip through line (2.5 mm wide on 0.635 mm of
+// eps 9.8, conductor box 10 x 10 mm) meshed by the layout's generator, de-embedded 1 mm from both
+// walls by its two standards, 21 frequencies from 1 to 21 GHz with the asymptotic estimate
+// (16 x 16 modes at the first frequency, 5 x 5 after). The sweep runs twice, each time in a
+// forked child so that its memory peak is its own: with the reference solves and with the fast
+// ones (the fill is the fast fill both times). Reported: N, ref_s, fast_s, speedup = ref_s /
+// fast_s, the children's peak resident memory ref_MiB and fast_MiB (ru_maxrss, which includes
+// base_MiB inherited from this process) and Z_MiB = 16 N^2 bytes of the main matrix. Args: cell
+// size in um, Gauss preference (0 Cholesky, 1 Gauss). Other processes on the machine skew the
+// ratios; OpenBLAS uses all cores.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "layout/cells.h"
+#include "layout/contacts.h"
+#include "layout/layout_services.h"
+#include "layout/mesh_rectangle.h"
+#include "layout/mesh_structure.h"
+#include "layout/port.h"
+#include "layout/shape.h"
+#include "layout/state.h"
+#include "platform/dialogs.h"
+#include "solver/network_parameters_fast.h"
+#include "solver/numbering.h"
+#include "solver/simulation_driver.h"
+#include "solver/state.h"
+
+namespace {
+
+using namespace quelmar;
+namespace fs = std::filesystem;
+
+constexpr double mm = 1e-3;
+
+// Keeps the frequencies and counts the side matrices; the files the run writes afterwards get
+// no matrices (the writer skips them).
+class SweepStore : public TRunStore {
+public:
+  bool FrequencyIndexExists(double f, int& index) override {
+    index = 0;
+    while (index < static_cast<int>(freqs.size()) && freqs[static_cast<std::size_t>(index)] < f)
+      ++index;
+    return false;
+  }
+  void InsertResultMatrix(double f, int index, PComplexMatrix) override {
+    freqs.insert(freqs.begin() + index, f);
+  }
+  void InsertDeembedMatrix(double, int, PComplexMatrix, int, int) override { ++sideMatrices; }
+  int FrequencyCount() const override { return static_cast<int>(freqs.size()); }
+  double Frequency(int i) const override { return freqs[static_cast<std::size_t>(i)]; }
+  PComplexMatrix RawMatrix(int) const override { return nullptr; }
+  int DeembedMatrixCount(int) const override { return 0; }
+  PComplexMatrix DeembedMatrix(int, int) const override { return nullptr; }
+  int CurrentVectorCount(int) const override { return 0; }
+  PComplexArray CurrentVector(int, int) const override { return nullptr; }
+  bool DeembedAvailable() const override { return false; }
+  void ClearCalibratedMatrices() override {}
+  void ExportDeembedded(const std::string&) override {}
+
+  std::vector<double> freqs;
+  int sideMatrices = 0;
+};
+
+SweepStore store;
+
+TShapeList::value_type Line(double cell) {
+  auto line = std::make_unique<TMyShape>();
+  line->Posx = 0;
+  line->Posy = 3.75 * mm;
+  line->Dimx = 10 * mm;
+  line->Dimz = 2.5 * mm;
+  line->BorderxL = 0;
+  line->BorderxR = 10 * mm;
+  line->BorderyT = 3.75 * mm;
+  line->BorderyB = 6.25 * mm;
+  line->FracLambdax = line->FracLambdaz = cell;
+  line->BorderRatiox = line->BorderRatioz = 10 * mm / cell; // the standards' cells as the line's
+  line->Resistivity = 1.7e-8;
+  line->DLayer = 3;
+  line->AssignItsRect();
+  return line;
+}
+
+// Sets up the project, meshes the line and its standards; returns the main structure's N.
+int BuildSweep(double cell, const fs::path& folder) {
+  InitSolverDefaults();
+  SetUnattended(true);
+  LayoutServices = {};
+  LayoutServices.AppendLog = [](const std::string&) {};
+  ProjectFileName = (folder / "sweep.kvx").string();
+  DataFileName = (folder / "sweep.dat").string();
+  NSubs = 5;
+  const double h[] = {1000, 0.635, 1e-5, 3, 1000}; // [mm]: lids far away, 10 nm conductor layer
+  const double eps[] = {1, 10.2, 1, 1, 1};
+  for (int l = 1; l <= 5; ++l) {
+    const std::size_t i = static_cast<std::size_t>(l);
+    HLayer[i] = h[l - 1] * mm;
+    EpsLayer[i] = {eps[l - 1], 0};
+    MuLayer[i] = {1, 0};
+    NfyLayer[i] = 1;
+    NfFactorLayer[i] = 1;
+  }
+  NumConductorLevels = 1;
+  FMinGHz = 1;
+  FMaxGHz = 21;
+  NStep = 21;
+  UserFrequencyList.clear();
+  AsymptoticOn = true;
+  AsymptoticAvailable = false;
+  NMax = MMax = 16;
+  NMaxApp = MMaxApp = 5;
+  DeembedOn = true;
+  ResultsFromFile = ActiveBrickPresent = MaterialExpressionsUsed = false;
+  RightWallPMC = LowerWallPMC = false;
+  AbortRequested = false;
+  BoxDimX = BoxDimZ = 10 * mm;
+  GridX = GridZ = 100;
+  FitInGrid = false;
+  FileVersion = 15;
+  Image1 = {0, 0, 1000, 1000};
+  BandMax = 1000;
+  RadioCalibrationIndex = 0;
+
+  // The mesher appends to the cell lists and counts: start from empty ones for every size.
+  ListaOggetti.clear();
+  for (TPortList* l : {&ListaPorte, &ListaPorteDL, &ListaPorteDR, &ListaPortePlaneDL, &ListaPortePlaneDR})
+    l->clear();
+  for (TJxList* l : {&ListaJx, &ListaJxDL, &ListaJxDR})
+    l->clear();
+  for (TJyList* l : {&ListaJy, &ListaJyDL, &ListaJyDR})
+    l->clear();
+  for (TJzList* l : {&ListaJz, &ListaJzDL, &ListaJzDR})
+    l->clear();
+  for (TSpecialJxList* l : {&ListaSpecialJx, &ListaSpecialJxDL, &ListaSpecialJxDR})
+    l->clear();
+  for (TSpecialJzList* l : {&ListaSpecialJz, &ListaSpecialJzDL, &ListaSpecialJzDR})
+    l->clear();
+  for (NfyType* a : {&VDimx, &VDimY, &VDimz, &VNdimx, &VNDimz, &VDimxDL, &VDimYDL, &VDimzDL, &VNdimxDL,
+                     &VNDimzDL, &VDimxDR, &VDimYDR, &VDimzDR, &VNdimxDR, &VNDimzDR})
+    a->fill(0);
+  ListaOggetti.push_back(Line(cell));
+  ListaPorte.push_back(std::make_unique<TEdgePort>());
+  ListaPorte.push_back(std::make_unique<TEdgePort>());
+  ListaOggetti[0]->PortL = 0;
+  ListaOggetti[0]->PortR = 1;
+  MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+
+  // Each side's standard: 2 mm of the line from the wall, mirrored about the 1 mm plane.
+  TPortList* walls[2] = {&ListaPorteDL, &ListaPorteDR};
+  TPortList* planes[2] = {&ListaPortePlaneDL, &ListaPortePlaneDR};
+  TContactLists contacts;
+  BuildPolygonContactLists(ListaOggetti, contacts, true);
+  for (int s = 0; s < 2; ++s) {
+    walls[s]->clear();
+    planes[s]->clear();
+    TMyShape copy;
+    copy.Assign(*ListaOggetti[0]);
+    copy.Dimx = 2 * mm;
+    copy.BorderxR = 2 * mm;
+    copy.AssignItsRect();
+    copy.FracLambdax = BoxDimX / copy.BorderRatiox;
+    copy.FracLambdaz = BoxDimZ / copy.BorderRatioz;
+    (s == 0 ? copy.PortL : copy.PortR) = 0;
+    (s == 0 ? copy.PortR : copy.PortL) = 1;
+    walls[s]->push_back(std::make_unique<TEdgePort>());
+    walls[s]->push_back(std::make_unique<TEdgePort>());
+    planes[s]->push_back(std::make_unique<TEdgePort>());
+    if (s == 0)
+      MeshRectangle(copy, ListaJxDL, ListaJyDL, ListaJzDL, ListaSpecialJxDL, ListaSpecialJzDL, contacts,
+                    ListaPorteDL, ListaPortePlaneDL, VDimxDL, VDimYDL, VDimzDL, VNdimxDL, VNDimzDL, true, true,
+                    2 * mm, BoxDimZ, 0, 0);
+    else
+      MeshRectangle(copy, ListaJxDR, ListaJyDR, ListaJzDR, ListaSpecialJxDR, ListaSpecialJzDR, contacts,
+                    ListaPorteDR, ListaPortePlaneDR, VDimxDR, VDimYDR, VDimzDR, VNdimxDR, VNDimzDR, true, true,
+                    2 * mm, BoxDimZ, 0, 0);
+  }
+  SideHasPorts = {true, true, false, false};
+  StdLength = {2 * mm, 2 * mm, 0, 0};
+  StdUseMainModes = {false, false, false, false};
+  RunServices = TRunServices{};
+  RunServices.Store = &store;
+
+  TUnknownNumbering num;
+  const TStructureCells cells = MainStructureCells();
+  return CountUnknowns(cells.VDimx, cells.VDimY, cells.VDimz, num.UnknownOffsetX, num.UnknownOffsetY,
+                       num.UnknownOffsetZ);
+}
+
+struct ChildRun {
+  double seconds = 0;
+  double peakMiB = 0;
+  bool complete = false; // every frequency and side matrix stored
+};
+
+// One sweep in a forked child, which reports its wall time through a pipe; its peak resident
+// memory comes from wait4.
+ChildRun SweepInChild(bool fast, bool gauss) {
+  int fd[2];
+  if (pipe(fd) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fd[0]);
+    UseFastSolve = fast;
+    NetworkServices.GaussSolverChosen = [gauss] { return gauss; };
+    const auto start = std::chrono::steady_clock::now();
+    RunEmSimulation();
+    const auto stop = std::chrono::steady_clock::now();
+    const double out[2] = {std::chrono::duration<double>(stop - start).count(),
+                           store.freqs.size() == 21 && store.sideMatrices == 42 ? 1.0 : 0.0};
+    const ssize_t written = write(fd[1], out, sizeof out);
+    _exit(written == static_cast<ssize_t>(sizeof out) ? 0 : 1);
+  }
+  close(fd[1]);
+  ChildRun r;
+  double in[2] = {0, 0};
+  const bool got = pid > 0 && read(fd[0], in, sizeof in) == static_cast<ssize_t>(sizeof in);
+  close(fd[0]);
+  int status = 0;
+  rusage usage{};
+  if (pid > 0) wait4(pid, &status, 0, &usage);
+  if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return r;
+  r.seconds = in[0];
+  r.complete = in[1] == 1.0;
+  r.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0; // KiB on Linux
+  return r;
+}
+
+void BM_Sweep(benchmark::State& state) {
+  const double cell = static_cast<double>(state.range(0)) * 1e-6;
+  const bool gauss = state.range(1) != 0;
+  const fs::path folder = fs::temp_directory_path() / ("quelmar_sweep_bench_" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  const int N = BuildSweep(cell, folder);
+  rusage self{};
+  getrusage(RUSAGE_SELF, &self);
+  ChildRun ref, fast;
+  for (auto _ : state) {
+    ref = SweepInChild(false, gauss);
+    fast = SweepInChild(true, gauss);
+    state.SetIterationTime(fast.seconds);
+  }
+  fs::remove_all(folder);
+  if (!ref.complete || !fast.complete) {
+    state.SkipWithError("a sweep did not complete");
+    return;
+  }
+  state.counters["N"] = N;
+  state.counters["ref_s"] = ref.seconds;
+  state.counters["fast_s"] = fast.seconds;
+  state.counters["speedup"] = ref.seconds / fast.seconds;
+  state.counters["ref_MiB"] = ref.peakMiB;
+  state.counters["fast_MiB"] = fast.peakMiB;
+  state.counters["base_MiB"] = static_cast<double>(self.ru_maxrss) / 1024.0;
+  state.counters["Z_MiB"] = 16.0 * N * N / (1024.0 * 1024.0);
+}
+
+} // namespace
+
+// The smoke size (N ~ 100) runs in about a second.
+BENCHMARK(BM_Sweep)
+    ->Name("BM_SweepSmoke")
+    ->Args({1000, 0})
+    ->Args({1000, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sweep)
+    ->Args({250, 0})
+    ->Args({200, 0})
+    ->Args({250, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
