@@ -72,3 +72,6 @@ void BM_LapackZpotrf(benchmark::State& state) {
 
 BENCHMARK(BM_CholeskyFactorize)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LapackZpotrf)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
+// Smoke sizes: every routine runs once briefly.
+BENCHMARK(BM_CholeskyFactorize)->Name("BM_CholeskyFactorizeSmoke")->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LapackZpotrf)->Name("BM_LapackZpotrfSmoke")->Arg(64)->Unit(benchmark::kMillisecond);

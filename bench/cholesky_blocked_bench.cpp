@@ -86,3 +86,15 @@ BENCHMARK(BM_Ours<quelmar::CholeskyFactorize>)
     ->Arg(1000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+// Smoke sizes: every routine runs once briefly (two outer blocks of the blocked factorisation).
+BENCHMARK(BM_Ours<quelmar::CholeskyFactorizeBlocked>)
+    ->Name("BM_CholeskyFactorizeBlockedSmoke")
+    ->Arg(200)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_LapackZpotrf)->Name("BM_LapackZpotrfSmoke")->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Ours<quelmar::CholeskyFactorize>)
+    ->Name("BM_CholeskyFactorizeReferenceSmoke")
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

@@ -91,3 +91,15 @@ void BM_ComplexLinearSolve(benchmark::State& state) {
 BENCHMARK(BM_GaussFactorizeBlocked)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LapackZgetrf)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ComplexLinearSolve)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Smoke sizes: every routine runs once briefly (two outer blocks of the blocked elimination).
+BENCHMARK(BM_GaussFactorizeBlocked)
+    ->Name("BM_GaussFactorizeBlockedSmoke")
+    ->Arg(200)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_LapackZgetrf)->Name("BM_LapackZgetrfSmoke")->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ComplexLinearSolve)
+    ->Name("BM_ComplexLinearSolveSmoke")
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

@@ -230,4 +230,18 @@ BENCHMARK(BM_DgemmSameFlops)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
+// Smoke sizes: a coarse mesh (N ~ 100) and 4 x 4 modes, every benchmark once.
+BENCHMARK(BM_FillSpeedup)
+    ->Name("BM_FillSpeedupSmoke")
+    ->Args({1000, 4, 0})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FastFill)
+    ->Name("BM_FastFillSmoke")
+    ->Args({1000, 4, 0, 64})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DgemmSameFlops)->Name("BM_DgemmSameFlopsSmoke")->Args({200, 24, 0})->UseRealTime()->Unit(benchmark::kMillisecond);
+
 } // namespace
