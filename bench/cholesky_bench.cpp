@@ -63,12 +63,13 @@ void BM_LapackZpotrf(benchmark::State& state) {
     state.PauseTiming();
     w = a;
     state.ResumeTiming();
-    int info = LAPACKE_zpotrf(LAPACK_ROW_MAJOR, 'L', n, reinterpret_cast<lapack_complex_double*>(w.data()), n);
+    int info =
+        LAPACKE_zpotrf(LAPACK_ROW_MAJOR, 'L', n, reinterpret_cast<lapack_complex_double*>(w.data()), n);
     benchmark::DoNotOptimize(info);
   }
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(BM_CholeskyFactorize)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LapackZpotrf)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);

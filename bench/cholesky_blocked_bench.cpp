@@ -92,7 +92,11 @@ BENCHMARK(BM_Ours<quelmar::CholeskyFactorizeBlocked>)
     ->Arg(200)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_LapackZpotrf)->Name("BM_LapackZpotrfSmoke")->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LapackZpotrf)
+    ->Name("BM_LapackZpotrfSmoke")
+    ->Arg(200)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_Ours<quelmar::CholeskyFactorize>)
     ->Name("BM_CholeskyFactorizeReferenceSmoke")
     ->Arg(100)

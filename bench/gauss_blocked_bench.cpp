@@ -97,7 +97,11 @@ BENCHMARK(BM_GaussFactorizeBlocked)
     ->Arg(200)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_LapackZgetrf)->Name("BM_LapackZgetrfSmoke")->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LapackZgetrf)
+    ->Name("BM_LapackZgetrfSmoke")
+    ->Arg(200)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_ComplexLinearSolve)
     ->Name("BM_ComplexLinearSolveSmoke")
     ->Arg(100)

@@ -242,6 +242,10 @@ BENCHMARK(BM_FastFill)
     ->Args({1000, 4, 0, 64})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DgemmSameFlops)->Name("BM_DgemmSameFlopsSmoke")->Args({200, 24, 0})->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DgemmSameFlops)
+    ->Name("BM_DgemmSameFlopsSmoke")
+    ->Args({200, 24, 0})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -177,12 +177,12 @@ int BuildSweep(double cell, const fs::path& folder) {
     planes[s]->push_back(std::make_unique<TEdgePort>());
     if (s == 0)
       MeshRectangle(copy, ListaJxDL, ListaJyDL, ListaJzDL, ListaSpecialJxDL, ListaSpecialJzDL, contacts,
-                    ListaPorteDL, ListaPortePlaneDL, VDimxDL, VDimYDL, VDimzDL, VNdimxDL, VNDimzDL, true, true,
-                    2 * mm, BoxDimZ, 0, 0);
+                    ListaPorteDL, ListaPortePlaneDL, VDimxDL, VDimYDL, VDimzDL, VNdimxDL, VNDimzDL, true,
+                    true, 2 * mm, BoxDimZ, 0, 0);
     else
       MeshRectangle(copy, ListaJxDR, ListaJyDR, ListaJzDR, ListaSpecialJxDR, ListaSpecialJzDR, contacts,
-                    ListaPorteDR, ListaPortePlaneDR, VDimxDR, VDimYDR, VDimzDR, VNdimxDR, VNDimzDR, true, true,
-                    2 * mm, BoxDimZ, 0, 0);
+                    ListaPorteDR, ListaPortePlaneDR, VDimxDR, VDimYDR, VDimzDR, VNdimxDR, VNDimzDR, true,
+                    true, 2 * mm, BoxDimZ, 0, 0);
   }
   SideHasPorts = {true, true, false, false};
   StdLength = {2 * mm, 2 * mm, 0, 0};
@@ -274,10 +274,7 @@ BENCHMARK(BM_Sweep)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Sweep)
-    ->Args({250, 0})
-    ->Args({200, 0})
-    ->Args({250, 1})
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond);
+// N ~ 520 with both solvers (the reference Gauss eliminates once per port), N ~ 1300 with
+// Cholesky (about four minutes for the reference sweep).
+BENCHMARK(BM_Sweep)->Args({400, 0})->Args({400, 1})->Args({250, 0})->Iterations(1)->UseManualTime()->Unit(
+    benchmark::kSecond);

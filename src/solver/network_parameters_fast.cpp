@@ -46,7 +46,8 @@ TSolveOutcome ComputeNetworkParametersFast(PComplexMatrix Z, int n, const TUnkno
   }
   AssemblePortAdmittances(X.Get(), n, numbering, cells, ports, Y);
 
-  if (!AllFinite(X.Get(), portCount, n) || !AllFinite(Y, portCount, portCount)) return TSolveOutcome::NotFinite;
+  if (!AllFinite(X.Get(), portCount, n) || !AllFinite(Y, portCount, portCount))
+    return TSolveOutcome::NotFinite;
   if (saveCurrents && NetworkServices.InsertCurrentVector) {
     for (int i = 0; i < portCount; ++i)
       NetworkServices.InsertCurrentVector(FreqGHz, frequencyIndex, X.Get()[i], i, n);

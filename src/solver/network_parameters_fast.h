@@ -1,10 +1,9 @@
 // Fast path of the port solves: the system matrix is factored once (blocked complex symmetric
-// Cholesky, or the blocked Gauss elimination with the program's own pivot rule), every
-// right-hand side of a structure (all port excitations, and a standard's extra excitations)
-// becomes one row of a matrix, and all are solved at once on OpenBLAS level-3 kernels. Outcomes,
-// log lines, the Y assembly and the orientation rule are those of the reference routines; the
-// results agree with them to round-off. BLAS worker threads hide floating-point flags, so every
-// solution is checked with isfinite. Results-from-file runs always take the reference routines.
+// Cholesky, or blocked Gauss with the program's own pivot rule) and every right-hand side of a
+// structure, one row of a matrix each, is solved at once on OpenBLAS level-3 kernels. Outcomes,
+// log lines, the Y assembly and the orientation rule are the reference routines'; results agree
+// with them to round-off, and since BLAS threads hide floating-point flags every solution is
+// checked with isfinite.
 #pragma once
 
 #include <string>

@@ -71,7 +71,8 @@ void AssemblePortAdmittances(PComplexMatrix X, int n, const TUnknownNumbering& n
 
 void LogSolveFailure(std::uint8_t status, int lines, bool choleskyHint) {
   const std::string text = status < MatrixErrorTexts.size() ? MatrixErrorTexts[status] : std::string();
-  const std::string line = "Error while computing network parameters @" + FloatToStr(FreqGHz) + " GHz: " + text;
+  const std::string line =
+      "Error while computing network parameters @" + FloatToStr(FreqGHz) + " GHz: " + text;
   for (int i = 0; i < lines; ++i) {
     if (NetworkServices.Beep) NetworkServices.Beep();
     LogAdd(line);

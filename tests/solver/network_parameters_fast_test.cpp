@@ -297,7 +297,8 @@ protected:
     for (std::size_t p = 0; p < ref.currents.size(); ++p) {
       std::vector<Complesso> f = fast.currents[p], r = ref.currents[p];
       PComplexArray fr = f.data(), rr = r.data();
-      EXPECT_LT(RelativeDifference(&fr, &rr, 1, static_cast<int>(r.size())), 1e-10) << "currents of port " << p;
+      EXPECT_LT(RelativeDifference(&fr, &rr, 1, static_cast<int>(r.size())), 1e-10)
+          << "currents of port " << p;
     }
   }
 
@@ -307,8 +308,8 @@ protected:
     TRunKernel k = DefaultRunKernel();
     k.ComputeNetworkParameters = [this](PComplexMatrix Z, int n, const TUnknownNumbering& numbering,
                                         const TStructureCells& cells, PComplexMatrix Y, PComplexArray x,
-                                        PComplexArray b, bool, const std::string& file, const TPortList& ports,
-                                        int fi) {
+                                        PComplexArray b, bool, const std::string& file,
+                                        const TPortList& ports, int fi) {
       const int P = static_cast<int>(ports.size());
       Inject(Target::Main, Z, n);
       Square Zref(Z, n), Yref(Y, P);
@@ -317,7 +318,8 @@ protected:
             ComputeNetworkParameters(Zref.m, n, numbering, cells, Yref.m, x, b, true, file, ports, fi));
       });
       const Trace fast = Run(true, [&] {
-        return static_cast<int>(ComputeNetworkParameters(Z, n, numbering, cells, Y, x, b, true, file, ports, fi));
+        return static_cast<int>(
+            ComputeNetworkParameters(Z, n, numbering, cells, Y, x, b, true, file, ports, fi));
       });
       ExpectSameTrace(fast, ref, "main structure");
       EXPECT_LT(RelativeDifference(Y, Yref.m, P, P), 1e-10) << "Y at " << FreqGHz << " GHz";
@@ -335,7 +337,8 @@ protected:
             DeembedFilledStandard(Zref.m, Ydref.m, x, b, n, numbering, cells, wall, plane, fi, side));
       });
       const Trace fast = Run(true, [&] {
-        return static_cast<int>(DeembedFilledStandard(Z, Yd, x, b, n, numbering, cells, wall, plane, fi, side));
+        return static_cast<int>(
+            DeembedFilledStandard(Z, Yd, x, b, n, numbering, cells, wall, plane, fi, side));
       });
       ExpectSameTrace(fast, ref, "standard");
       EXPECT_LT(RelativeDifference(Yd, Ydref.m, P, P), 1e-10) << "Yd of side " << side << " at " << FreqGHz;
