@@ -5,6 +5,7 @@
 
 #include "layout/cell_material.h"
 #include "layout/contacts.h"
+#include "layout/rooftop_family.h"
 #include "layout/solver_values.h"
 #include "numerics/geometry.h"
 
@@ -123,43 +124,17 @@ void MergeJyCellsV10(TJyList& list, TPortList& ports, NfyType& vDimY) {
 
 namespace {
 
-// The two rooftop families mirror each other: an x rooftop peaks on Supx and spans [infz, supz],
-// a z rooftop peaks on supz and spans [Infx, Supx]. Each family's traits name the coordinates
-// along the current ("Inf", "Sup", "Sup2", "L1", "L2") and across it ("CrossInf", "CrossSup",
-// "CrossLen"); the field names are the same in the half and the whole rooftop of a family.
-struct XFamily {
-  using Half = TElListaSpecialJx;
-  using Roof = TElListaJx;
-  static constexpr bool kHorizontal = true; // the ports' direction flag for x cells
-  static bool KeepsFirstCell(const Half& h) { return h.halfLeft; }
+// What the clean-up needs beyond the coordinates: the box length along the current and the
+// routine that gives a new rooftop its internal port.
+struct XFamily : XRooftopFamily {
   static double BoxLength() { return BoxDimX; }
-  template <class C> static auto& Inf(C& c) { return c.Infx; }
-  template <class C> static auto& Sup(C& c) { return c.Supx; }
-  template <class C> static auto& Sup2(C& c) { return c.Sup2x; }
-  template <class C> static auto& L1(C& c) { return c.l1x; }
-  template <class C> static auto& L2(C& c) { return c.l2x; }
-  template <class C> static auto& CrossInf(C& c) { return c.infz; }
-  template <class C> static auto& CrossSup(C& c) { return c.supz; }
-  template <class C> static auto& CrossLen(C& c) { return c.lz; }
   static void Attach(int p, TPortList& ports, const Roof& cell) {
     AttachInternalPortH(p, MeshedShapeList(), ports, cell);
   }
 };
 
-struct ZFamily {
-  using Half = TElListaSpecialJz;
-  using Roof = TElListaJz;
-  static constexpr bool kHorizontal = false;
-  static bool KeepsFirstCell(const Half& h) { return h.halfTop; }
+struct ZFamily : ZRooftopFamily {
   static double BoxLength() { return BoxDimZ; }
-  template <class C> static auto& Inf(C& c) { return c.infz; }
-  template <class C> static auto& Sup(C& c) { return c.supz; }
-  template <class C> static auto& Sup2(C& c) { return c.Sup2z; }
-  template <class C> static auto& L1(C& c) { return c.l1z; }
-  template <class C> static auto& L2(C& c) { return c.l2z; }
-  template <class C> static auto& CrossInf(C& c) { return c.Infx; }
-  template <class C> static auto& CrossSup(C& c) { return c.Supx; }
-  template <class C> static auto& CrossLen(C& c) { return c.lx; }
   static void Attach(int p, TPortList& ports, const Roof& cell) {
     AttachInternalPortV(p, MeshedShapeList(), ports, cell);
   }
