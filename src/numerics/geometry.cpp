@@ -24,9 +24,10 @@ bool IsZeroScaled(double v) {
   return IsEqualRel(v / 100, 0);
 }
 
-// The two ends of a segment, lower first; a B level with A within 1e-9 counts as lower.
-void OrderByX(TRealPoint A, TRealPoint B, TRealPoint& low, TRealPoint& high) {
-  if (B.x < A.x + AbsTol) {
+// The two ends of a segment, lower along one coordinate first; a B level with A within 1e-9
+// counts as lower.
+void OrderBy(double TRealPoint::*coordinate, TRealPoint A, TRealPoint B, TRealPoint& low, TRealPoint& high) {
+  if (B.*coordinate < A.*coordinate + AbsTol) {
     low = B;
     high = A;
   } else {
@@ -35,14 +36,12 @@ void OrderByX(TRealPoint A, TRealPoint B, TRealPoint& low, TRealPoint& high) {
   }
 }
 
+void OrderByX(TRealPoint A, TRealPoint B, TRealPoint& low, TRealPoint& high) {
+  OrderBy(&TRealPoint::x, A, B, low, high);
+}
+
 void OrderByY(TRealPoint A, TRealPoint B, TRealPoint& low, TRealPoint& high) {
-  if (B.y < A.y + AbsTol) {
-    low = B;
-    high = A;
-  } else {
-    low = A;
-    high = B;
-  }
+  OrderBy(&TRealPoint::y, A, B, low, high);
 }
 
 // Quadrant of V about (px, py), counted counter-clockwise from the upper right; a vertex level
