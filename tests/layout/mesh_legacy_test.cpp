@@ -5,6 +5,7 @@
 #include "layout/mesh_legacy.h"
 #include "layout/mesh_structure.h"
 #include "layout_fixture.h"
+#include "shape_builders.h"
 
 namespace quelmar {
 
@@ -13,23 +14,7 @@ namespace {
 constexpr double mm = 1e-3;
 
 TMyShape& AddRect(double x, double z, double dx, double dz, double cellX, double cellZ) {
-  auto s = std::make_unique<TMyShape>();
-  s->Posx = x;
-  s->Posy = z;
-  s->Dimx = dx;
-  s->Dimz = dz;
-  s->BorderxL = x;
-  s->BorderxR = x + dx;
-  s->BorderyT = z;
-  s->BorderyB = z + dz;
-  s->FracLambdax = cellX;
-  s->FracLambdaz = cellZ;
-  s->BorderRatiox = s->BorderRatioz = 4;
-  s->Resistivity = 1.7e-8;
-  s->DLayer = 3;
-  s->AssignItsRect();
-  ListaOggetti.push_back(std::move(s));
-  return *ListaOggetti.back();
+  return AddMeshRect(x, z, dx, dz, 3, {cellX, cellZ, 4, 1.7e-8});
 }
 
 // The x lines of the first row of vertical cells, in millimetres.
