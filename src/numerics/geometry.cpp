@@ -95,6 +95,14 @@ bool IsAxisCorner(int j, const TRealPoint* poly, int count) {
          (IsEqualRel(next.x, v.x) || IsEqualRel(next.y, v.y));
 }
 
+// Both ends of segment Q1-Q2 lie strictly on one side of the line through P1 and P2 (neither
+// on it by IsZeroScaled).
+bool StrictlyOnOneSide(TRealPoint P1, TRealPoint P2, TRealPoint Q1, TRealPoint Q2) {
+  const double s1 = LineValue(Q1.x, Q1.y, P1, P2);
+  const double s2 = LineValue(Q2.x, Q2.y, P1, P2);
+  return !IsZeroScaled(s1) && !IsZeroScaled(s2) && ((s1 > 0) == (s2 > 0));
+}
+
 } // namespace
 
 std::string ExpPointText(std::string_view text) {
@@ -165,22 +173,15 @@ bool IsPolygonVertex(double px, double py, const TRealPoint* poly, int count) {
 
 int SegmentIntersection(TRealPoint P1, TRealPoint P2, TRealPoint Q1, TRealPoint Q2, TRealPoint& R1,
                         TRealPoint& R2) {
-  // Line of the first segment, A1 x + B1 y + C1 = 0; both ends of the second strictly on one
-  // side of it means no common point.
+  // Both ends of either segment strictly on one side of the other's line means no common point.
+  if (StrictlyOnOneSide(P1, P2, Q1, Q2) || StrictlyOnOneSide(Q1, Q2, P1, P2)) return SegmentsDisjoint;
+  // The two lines as A x + B y + C = 0 (the coefficients of LineValue).
   const double A1 = P2.y - P1.y;
   const double B1 = P1.x - P2.x;
   const double C1 = P2.x * P1.y - P2.y * P1.x;
-  const double s1 = A1 * Q1.x + B1 * Q1.y + C1;
-  const double s2 = A1 * Q2.x + B1 * Q2.y + C1;
-  if (!IsZeroScaled(s1) && !IsZeroScaled(s2) && ((s1 > 0) == (s2 > 0))) return SegmentsDisjoint;
-
-  // The same with the roles exchanged.
   const double A2 = Q2.y - Q1.y;
   const double B2 = Q1.x - Q2.x;
   const double C2 = Q2.x * Q1.y - Q2.y * Q1.x;
-  const double t1 = A2 * P1.x + B2 * P1.y + C2;
-  const double t2 = A2 * P2.x + B2 * P2.y + C2;
-  if (!IsZeroScaled(t1) && !IsZeroScaled(t2) && ((t1 > 0) == (t2 > 0))) return SegmentsDisjoint;
 
   // Cramer's rule on the two line equations.
   const double D = A1 * B2 - A2 * B1;
