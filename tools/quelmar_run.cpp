@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "app/headless_wiring.h"
+#include "app/core_wiring.h"
 #include "project/command_line.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  quelmar::InstallHeadlessWiring();
+  quelmar::InstallCoreWiring();
   return quelmar::RunCommandLine(args);
 }

@@ -1,6 +1,6 @@
 // The main window's model (FmMainWindow): the help folder, the default arrangement of the three
-// standing child windows, the tray items other code changes, and the computation command the
-// frame's menu runs. Sizes in pixels; integer divisions truncate toward zero.
+// standing child windows, the tray items other code changes, and the computation and open
+// commands the frame's menus run. Sizes in pixels; integer divisions truncate toward zero.
 #pragma once
 
 #include <functional>
@@ -54,6 +54,10 @@ public:
   // one is installed.
   std::function<void()> ComputationCommand;
   bool ComputationAvailable() const { return static_cast<bool>(ComputationCommand); }
+  // The editor's Open command ("&Open..." in the frame's "&File" menu until the editor's menus
+  // merge in), enabled the same way.
+  std::function<void()> OpenCommand;
+  bool OpenAvailable() const { return static_cast<bool>(OpenCommand); }
 
   // The editor's closing routine, which may ask to save and refuse the close; installed by the
   // editor. Without it the program closes.

@@ -1,6 +1,6 @@
 #include "app/startup.h"
 
-#include "app/headless_wiring.h"
+#include "app/core_wiring.h"
 #include "project/command_line.h"
 
 #include <cstdlib>
@@ -55,7 +55,7 @@ int RunHeadless(const StartupPlan& plan, std::string& errors) {
              "its file followed by /R.\n";
     return 2;
   }
-  InstallHeadlessWiring();
+  InstallCoreWiring();
   return RunCommandLine(plan.Arguments);
 }
 

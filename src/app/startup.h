@@ -44,8 +44,9 @@ StartupPlan PlanStartup(const std::vector<std::string>& arguments, bool displayA
 // Whether the environment names a display (X11, Wayland) or a Qt platform plugin that needs none.
 bool DisplayAvailableFromEnvironment();
 
-// The headless road: nothing computes without windows yet, so the run reports that on `errors`
-// and returns a non-zero exit code; nothing is written.
+// The headless road: a "/R" run computes the project through the core command line and returns
+// its status; without "/R" there is nothing to do without windows, which is reported on `errors`
+// with a non-zero exit code, and nothing is written.
 int RunHeadless(const StartupPlan& plan, std::string& errors);
 
 } // namespace quelmar

@@ -12,6 +12,7 @@
 #include "solver/block_accumulation.h"
 #include "solver/box_modes.h"
 #include "solver/closed_form_terms.h"
+#include "solver/matrix_fill_fast.h"
 #include "solver/state.h"
 
 namespace quelmar {
@@ -145,6 +146,12 @@ int IndexCount(int bound, int step) {
 
 TFillResult FillGreenMatrix(PComplexMatrix Z, AsymptoticMatrix& M1, AsymptoticMatrix& M2,
                             AsymptoticMatrix& M3, const TFillRequest& rq, RunObserver& observer) {
+  if (UseFastFill) return FillGreenMatrixFast(Z, M1, M2, M3, rq, observer);
+  return FillGreenMatrixReference(Z, M1, M2, M3, rq, observer);
+}
+
+TFillResult FillGreenMatrixReference(PComplexMatrix Z, AsymptoticMatrix& M1, AsymptoticMatrix& M2,
+                                     AsymptoticMatrix& M3, const TFillRequest& rq, RunObserver& observer) {
   TFillResult result;
   const TStructureCells& cells = *rq.cells;
   const TUnknownNumbering& num = *rq.numbering;

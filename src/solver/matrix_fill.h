@@ -52,4 +52,13 @@ struct TFillResult {
 TFillResult FillGreenMatrix(PComplexMatrix Z, AsymptoticMatrix& M1, AsymptoticMatrix& M2,
                             AsymptoticMatrix& M3, const TFillRequest& request, RunObserver& observer);
 
+// Which fill FillGreenMatrix runs: the fast one (matrix products over chunks of modes, equal to
+// round-off; matrix_fill_fast.h) when set, which is the default, else the reference fill below.
+extern bool UseFastFill;
+
+// The reference fill: every mode's contribution entry by entry in the loop order the results
+// are defined by.
+TFillResult FillGreenMatrixReference(PComplexMatrix Z, AsymptoticMatrix& M1, AsymptoticMatrix& M2,
+                                     AsymptoticMatrix& M3, const TFillRequest& request, RunObserver& observer);
+
 } // namespace quelmar

@@ -9,8 +9,8 @@
 // stack globals (NSubs, HLayer, EpsLayer, MuLayer, K0Squared, EvanescentFactor, the wall flags,
 // NumConductorLevels) and write only their outputs. Divisions are unguarded: a zero gamma or
 // immittance sum gives IEEE infinities that the run's numerical-error check catches. Run
-// CheckKernelStack once before a fill: it refuses stacks whose heights cannot be ordered and
-// sub-level counts the fixed tables cannot hold.
+// CheckKernelStack once before a fill: it refuses stacks whose heights cannot be ordered,
+// sub-level counts the fixed tables cannot hold, and an attenuation limit outside (0, 20).
 #pragma once
 
 #include <array>
@@ -43,12 +43,14 @@ enum class StackStatus {
   BadSubSections = 2,    // Nfy below 1, more than 49 sub-levels, or a non-finite factor
   BadLevels = 3,         // conductor levels outside the stack's inner layers
   UndefinedPair = 4,     // two distinct points at one height and sub-level, different sections
+  BadAttenuationLimit = 5, // EvanescentFactor outside (0, 20)
 };
 
 // Checks the stack before a fill: inner layer heights finite and non-negative, every inner
 // layer's Nfy at least 1 and at most 49 and its factor finite, at most 49 sub-levels over the
-// conductor levels, and 1 <= NumConductorLevels <= NSubs - 3. On failure errorText receives the
-// message to show once (for heights exactly InternalError0001); nothing is changed.
+// conductor levels, 1 <= NumConductorLevels <= NSubs - 3, and 0 < EvanescentFactor < 20. On
+// failure errorText receives the message to show once (for heights exactly InternalError0001);
+// nothing is changed.
 StackStatus CheckKernelStack(std::string& errorText);
 
 // gamma := CSQRT(Re(eps) Re(mu) K0^2 - kx^2 - kz^2 + j Im(eps) K0^2): only Re(mu) enters, and

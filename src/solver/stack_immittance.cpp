@@ -22,6 +22,14 @@ double MiddleSection(double h, double F, int n) { return h * (1.0 - 2.0 * F) / s
 
 StackStatus CheckKernelStack(std::string& errorText) {
   errorText.clear();
+  // The limit clamps Im(gamma d) of every section. At 0 (or below) an evanescent layer has no
+  // electrical length at all: every below-cutoff mode sees shorted lines and the matrix loses
+  // its true scale, so no result could be right.
+  if (!(EvanescentFactor > 0.0 && EvanescentFactor < 20.0)) {
+    errorText = "The attenuation limit of evanescent modes (Max Att. Factor) must be greater than "
+                "zero and less than 20.";
+    return StackStatus::BadAttenuationLimit;
+  }
   if (NSubs < 5 || NSubs > MaxLayers || NumConductorLevels < 1 ||
       NumConductorLevels > NSubs - 3) {
     errorText = "The stack has " + std::to_string(NSubs) + " layers and " +

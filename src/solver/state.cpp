@@ -50,7 +50,9 @@ bool AsymptoticOn = false;
 bool AsymptoticAvailable = false;
 bool KeepAsymptoticInfo = false;
 double FAsymp = 0.0;
-double EvanescentFactor = 0.0;
+// Every session starts at 3, whether or not an editor window ever opens: a headless run must not
+// see 0, which would clamp every evanescent mode's line to zero electrical length.
+double EvanescentFactor = 3.0;
 double HStdBoxSize = 0.0;
 double VStdBoxSize = 0.0;
 bool AbortRequested = false;

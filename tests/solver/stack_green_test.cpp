@@ -519,6 +519,19 @@ TEST_F(StackTest, KernelStackCheck) {
     EXPECT_EQ(text.empty(), c.want == StackStatus::Ok);
     HLayer[c.layer] = oldH;
   }
+  NfyLayer[4] = 1;
+  NumConductorLevels = 3;
+
+  // The attenuation limit must lie strictly inside (0, 20): at 0 every evanescent section would
+  // lose its electrical length and the run would give results off by orders of magnitude.
+  for (const double limit : {0.0, -3.0, 20.0, nan}) {
+    EvanescentFactor = limit;
+    EXPECT_EQ(CheckKernelStack(text), StackStatus::BadAttenuationLimit) << limit;
+    EXPECT_NE(text.find("greater than zero and less than 20"), std::string::npos);
+  }
+  EvanescentFactor = 19.5;
+  EXPECT_EQ(CheckKernelStack(text), StackStatus::Ok);
+  EvanescentFactor = 3;
 }
 
 // Without the check, a height that cannot be ordered is reported by the pair routine (no

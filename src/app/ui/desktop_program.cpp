@@ -1,11 +1,15 @@
 #include "app/ui/desktop_program.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QTimer>
 #include <memory>
 
+#include "app/frame_host.h"
 #include "app/long_lived_windows.h"
 #include "app/main_window_model.h"
 #include "app/single_instance.h"
@@ -14,7 +18,9 @@
 #include "app/ui/preferences_window.h"
 #include "app/ui/progress_window.h"
 #include "app/ui/qt_platform.h"
+#include "app/ui/slot_guard.h"
 #include "platform/dialogs.h"
+#include "project/project_services.h"
 
 namespace quelmar {
 
@@ -67,6 +73,22 @@ DesktopWindows CreateDesktopWindows(const StartupPlan& plan) {
   return made;
 }
 
+void InstallDesktopWiring() {
+  InstallFrameWiring();
+  ProjectServices.ChooseOpenName = [](const std::string& initialName) -> std::optional<std::string> {
+    const QString folder =
+        initialName.empty() ? QString() : QFileInfo(QString::fromStdString(initialName)).path();
+    const QString chosen = QFileDialog::getOpenFileName(QApplication::activeWindow(), "Open", folder,
+                                                        "Electromagnetic Shape (*.kvx *.KVX)");
+    if (chosen.isEmpty()) return std::nullopt;
+    return chosen.toStdString();
+  };
+}
+
+void PostCommandLine(const std::vector<std::string>& arguments) {
+  QTimer::singleShot(0, [arguments] { RunGuarded([&] { FrameRunCommandLine(arguments); }); });
+}
+
 int RunDesktop(QApplication& application, const StartupPlan& plan) {
   InstanceMarker marker; // a second instance is not refused
   EmbeddedMode = plan.EmbeddedMode;
@@ -81,7 +103,9 @@ int RunDesktop(QApplication& application, const StartupPlan& plan) {
   QApplication::setQuitOnLastWindowClosed(false);
   DesktopWindows windows = CreateDesktopWindows(plan);
   std::unique_ptr<MainWindow> main(windows.Main);
+  InstallDesktopWiring();
   main->Default1Click();
+  PostCommandLine(plan.Arguments);
   const int code = application.exec();
   UninstallQtPlatform();
   return code;

@@ -47,6 +47,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   binding_ = new ModelBinding(this);
 
   // The editor's entries that open the frame's windows, until its menus merge in here.
+  QMenu* file = menuBar()->addMenu("&File");
+  Open1 = file->addAction("&Open...");
   QMenu* view = menuBar()->addMenu("&View");
   Messages1 = view->addAction("&Messages");
   QMenu* settings = menuBar()->addMenu("&Settings");
@@ -55,6 +57,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   Computation1 = action->addAction("Comp&utation");
   binding_->Trigger(Computation1, [] {
     if (FmMainWindow.ComputationCommand) FmMainWindow.ComputationCommand();
+  });
+  binding_->Trigger(Open1, [] {
+    if (FmMainWindow.OpenCommand) FmMainWindow.OpenCommand();
   });
   binding_->Trigger(Messages1, [this] {
     if (events_ && events_->ShowInFrame) events_->ShowInFrame();
@@ -71,12 +76,14 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   binding_->OnPull([this] {
     // No second computation from inside the message pump of a running one.
     Computation1->setEnabled(FmMainWindow.ComputationAvailable() && !SimulationRunning);
+    Open1->setEnabled(FmMainWindow.OpenAvailable() && !SimulationRunning);
     Messages1->setEnabled(events_ != nullptr);
     Preferences1->setEnabled(preferences_ != nullptr);
     StopPausesimulation1->setVisible(FmMainWindow.StopPausesimulation1Visible);
-    if (tray_)
-      tray_->setToolTip(
-          QString::fromStdString(FmMainWindow.TrayHint.empty() ? ApplicationTitle : FmMainWindow.TrayHint));
+    const QString title =
+        QString::fromStdString(FmMainWindow.TrayHint.empty() ? ApplicationTitle : FmMainWindow.TrayHint);
+    if (QGuiApplication::applicationDisplayName() != title) QGuiApplication::setApplicationDisplayName(title);
+    if (tray_) tray_->setToolTip(title);
   });
   FmMainWindow.Changed = [this] { binding_->Pull(); };
   binding_->Pull();

@@ -1,7 +1,9 @@
 // The main window over FmMainWindow: the MDI frame "Orlix Electromagnetic 3D Solver" in which the
 // standing windows live, its "&Window" menu (tile, cascade, the default arrangement, the open
 // children), the tray icon with its menu, and until the editor's menus merge in, the editor's
-// entries that reach the frame's windows (computation, messages, preferences). An entry whose
+// entries that reach the frame's windows (open, computation, messages, preferences). The
+// application title (FmMainWindow.TrayHint) is the tray icon's hint and the application's
+// display name, which the window system shows beside each window's caption. An entry whose
 // window or command is not there is disabled. Closing the window ends the program.
 #pragma once
 
@@ -42,6 +44,7 @@ public:
 
   // Null when the platform has no notification area (offscreen, some desktops).
   QSystemTrayIcon* TrayIcon1() const { return tray_; }
+  QAction* Open1 = nullptr;
   QAction* Computation1 = nullptr;
   QAction* Messages1 = nullptr;
   QAction* Preferences1 = nullptr;

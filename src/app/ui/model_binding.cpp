@@ -10,6 +10,7 @@
 #include <QSignalBlocker>
 
 #include "app/edit_field.h"
+#include "app/floating_point_flags.h"
 #include "app/ui/slot_guard.h"
 
 namespace quelmar {
@@ -102,6 +103,8 @@ void ModelBinding::Trigger(QAction* action, std::function<void()> handler) {
 
 void ModelBinding::Pull() {
   if (pulling_) return;
+  // A run announces its progress from inside its arithmetic: the widgets' own must not count.
+  KeepFloatingPointFlags keep;
   pulling_ = true;
   for (auto& pull : pulls_)
     pull();

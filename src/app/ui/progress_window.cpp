@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 
 #include "app/progress_form.h"
@@ -34,12 +35,14 @@ ProgressWindow::ProgressWindow(QWidget* parent)
   label2->setGeometry(16, 56, 320, 18);
   auto* overall = new QProgressBar(this);
   overall->setGeometry(16, 76, 320, 18);
+  // The time labels take the bars' width: the estimate ("Estimated Time to end processing: ...")
+  // is longer than the room beside the button.
   auto* timeToTerminate = new QLabel(this);
-  timeToTerminate->setGeometry(16, 102, 200, 18);
+  timeToTerminate->setGeometry(16, 100, 320, 18);
   auto* timeTerminate = new QLabel(this);
-  timeTerminate->setGeometry(16, 124, 200, 18);
+  timeTerminate->setGeometry(16, 120, 320, 18);
   BAbort = new QPushButton(this);
-  BAbort->setGeometry(236, 110, 100, 30);
+  BAbort->setGeometry(236, 146, 100, 30);
   // FormCreate: the window is sized to its button, 70 pixels beyond its right and bottom edges.
   setFixedSize(BAbort->x() + BAbort->width() + 70, BAbort->y() + BAbort->height() + 70);
   auto* status = new QStatusBar(this);
@@ -59,6 +62,7 @@ ProgressWindow::ProgressWindow(QWidget* parent)
   BindBar(*binding_, overall, form.OverallProgressBar);
   binding_->OnPull([this, &form] {
     if (form.Visible && !isVisible()) {
+      if (!placed_) PlaceOverOwner();
       show();
       raise();
     } else if (!form.Visible && isVisible()) {
@@ -72,6 +76,18 @@ ProgressWindow::ProgressWindow(QWidget* parent)
 
 ProgressWindow::~ProgressWindow() {
   ProgressForm.Changed = nullptr;
+}
+
+void ProgressWindow::PlaceOverOwner() {
+  // Centred over the main window (or the screen) the first time; afterwards where the user left
+  // it. Window managers that place windows themselves may still move it.
+  placed_ = true;
+  QRect owner;
+  if (parentWidget() != nullptr && parentWidget()->window()->isVisible())
+    owner = parentWidget()->window()->frameGeometry();
+  else if (const QScreen* s = screen())
+    owner = s->availableGeometry();
+  if (owner.isValid()) move(owner.center() - QPoint(width() / 2, height() / 2));
 }
 
 void ProgressWindow::closeEvent(QCloseEvent* event) {

@@ -25,7 +25,10 @@ protected:
   void closeEvent(QCloseEvent* event) override;
 
 private:
+  void PlaceOverOwner();
+
   ModelBinding* binding_ = nullptr;
+  bool placed_ = false;
 };
 
 } // namespace quelmar

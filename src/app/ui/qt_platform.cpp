@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "app/floating_point_flags.h"
 #include "app/startup.h"
 #include "platform/events.h"
 
@@ -76,7 +77,10 @@ void QtDialogService::Beep(BeepKind) {
 
 void InstallQtPlatform() {
   SetDialogService(&Service());
-  SetProcessMessagesHook([] { QCoreApplication::processEvents(); });
+  SetProcessMessagesHook([] {
+    KeepFloatingPointFlags keep; // the windows' arithmetic is not the run's
+    QCoreApplication::processEvents();
+  });
 }
 
 void UninstallQtPlatform() {

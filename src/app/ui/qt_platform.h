@@ -1,7 +1,8 @@
 // The platform layers' Qt side: message boxes through QMessageBox (types, buttons, help
 // context), beeps through QApplication::beep, and ProcessMessages through
-// QCoreApplication::processEvents. Installed once the QApplication exists; unattended runs keep
-// answering without boxes.
+// QCoreApplication::processEvents, which keeps the floating-point exception flags of the code
+// that pumps (a run's fault detection) as they were. Installed once the QApplication exists;
+// unattended runs keep answering without boxes.
 #pragma once
 
 #include "platform/dialogs.h"

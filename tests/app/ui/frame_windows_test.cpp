@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -74,6 +75,9 @@ TEST_F(FrameWindowsTest, ComputationEntryRunsTheInstalledCommandWithALiveProgres
   MainWindow main;
   ProgressWindow progress(&main);
   EXPECT_FALSE(main.Computation1->isEnabled());
+  EXPECT_FALSE(main.Open1->isEnabled());
+  int opens = 0;
+  FmMainWindow.OpenCommand = [&] { ++opens; };
   int pumps = 0;
   SetProcessMessagesHook([&] { ++pumps; });
   int framesDone = 0;
@@ -86,10 +90,13 @@ TEST_F(FrameWindowsTest, ComputationEntryRunsTheInstalledCommandWithALiveProgres
     FramePresentation.SetOverallBar({0, 10, 1, 0});
     for (int i = 1; i <= 10 && !AbortRequested; ++i) {
       FramePresentation.StepOverallBar();
+      FramePresentation.SetApplicationTitle("Orlix: Processing " + std::to_string(i * 10) + "%");
       ProcessMessages();
       if (i == 3) {
         EXPECT_TRUE(main.StopPausesimulation1->isVisible());
         EXPECT_FALSE(main.Computation1->isEnabled());
+        EXPECT_FALSE(main.Open1->isEnabled()); // no project replaced under a running computation
+        EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Orlix: Processing 30%");
         dialogs_.QueueAnswer(mrYes);
         main.StopPausesimulation1->trigger(); // the tray's "Stop/Pause simulation"
       }
@@ -109,6 +116,9 @@ TEST_F(FrameWindowsTest, ComputationEntryRunsTheInstalledCommandWithALiveProgres
   EXPECT_FALSE(progress.isVisible());
   EXPECT_FALSE(main.StopPausesimulation1->isVisible());
   EXPECT_TRUE(main.Computation1->isEnabled());
+  ASSERT_TRUE(main.Open1->isEnabled());
+  main.Open1->trigger();
+  EXPECT_EQ(opens, 1);
 }
 
 TEST_F(FrameWindowsTest, StartupFlagsDecideWhetherTheMainWindowShows) {

@@ -1,13 +1,16 @@
-#include "app/headless_wiring.h"
+#include "app/core_wiring.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 
+#include "layout/layout_services.h"
 #include "layout/port.h"
 #include "layout/shape.h"
 #include "layout/state.h"
 #include "netdata/export_touchstone.h"
+#include "netdata/message_log.h"
 #include "netdata/network_store.h"
 #include "project/command_line.h"
 #include "project/computation_command.h"
@@ -63,13 +66,13 @@ public:
 };
 
 // The Touchstone base name: the substrate window's "Y" + the project's base name.
-class HeadlessEnvironment : public TRunEnvironment {
+class SubstrateWindowEnvironment : public TRunEnvironment {
 public:
   std::string EOutFileName() const override { return DataFormFiles.EOutFileName; }
 };
 
 NetworkStoreAdapter store;
-HeadlessEnvironment environment;
+SubstrateWindowEnvironment environment;
 
 } // namespace
 
@@ -83,7 +86,7 @@ void CountConductorLevels() {
   NumEditLevels = std::max(NumEditLevels, NumConductorLevels);
 }
 
-void InstallHeadlessWiring() {
+void InstallCoreWiring() {
   InitSolverUnit();
   CreateResultLists();
   RunServices.Store = &store;
@@ -93,6 +96,8 @@ void InstallHeadlessWiring() {
   };
   RunEmSimulationHook = [] { RunEmSimulation(); };
   ProjectServices.LayoutLoaded = CountConductorLevels;
+  LayoutServices.AppendLog = [](const std::string& line) { FmEvents.Memo1.Lines.Add(line); };
+  LayoutServices.LogIndexOf = [](const std::string& line) { return FmEvents.Memo1.Lines.IndexOf(line); };
   ProjectServices.RunResultsFromFile = [] {
     TComputationHost host;
     host.MeshStructure();

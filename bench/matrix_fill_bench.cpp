@@ -1,0 +1,233 @@
+// The moment-method matrix fill: the fast fill (matrix products over chunks of modes) against the
+// reference fill (loop order entry by entry) on one meshed structure, timed in the same run, and
+// a DGEMM of the same flop count as the yardstick. Each speedup benchmark fills with both paths
+// (the fast one after a warm-up fill, best of three) and reports ref_s, fast_s, speedup = ref_s /
+// fast_s, the fast fill's rate and the largest difference relative to max |Z|. Sizes: a smoke
+// structure (N ~ 370, 8 x 8 modes) and the main one (N ~ 2100, 16 x 16 modes: 288 modes with the
+// axial ones). OpenBLAS threads: 1, or all. Other processes on the machine skew the ratios.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <complex>
+#include <memory>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <cblas.h>
+
+#include "layout/cells.h"
+#include "layout/layout_services.h"
+#include "layout/mesh_structure.h"
+#include "layout/port.h"
+#include "layout/shape.h"
+#include "layout/solver_values.h"
+#include "layout/state.h"
+#include "solver/asymptotic_matrices.h"
+#include "solver/matrix_fill.h"
+#include "solver/matrix_fill_fast.h"
+#include "solver/numbering.h"
+#include "solver/state.h"
+
+namespace {
+
+using namespace quelmar;
+
+constexpr double mm = 1e-3;
+
+// One structure: a patch on level 1 of a five-layer stack (air 2 mm, 10 um conductor layer,
+// substrate 0.635 mm eps 9.8 lossy, air 1 mm) in a 10 x 10 mm box with conductor walls at 5 GHz.
+// cell [m] sets the mesh: 0.25 mm gives N ~ 2000, 0.6 mm N ~ 300.
+struct Structure {
+  explicit Structure(double cell, int modes) {
+    ListaOggetti.clear();
+    ListaPorte.clear();
+    BoxDimX = BoxDimZ = 10 * mm;
+    GridX = GridZ = 100;
+    FitInGrid = false;
+    LengthUnit = mm;
+    Mode25D = false;
+    FileVersion = 15;
+    BandMax = 1000;
+    RightWallPMC = LowerWallPMC = false;
+    TopWallClosed = BottomWallClosed = true;
+    TopWallPMC = BottomWallPMC = TopWallOpen = BottomWallOpen = false;
+    AbortRequested = false;
+    AsymptoticOn = AsymptoticAvailable = ActiveBrickPresent = FillingStandard = false;
+    EvanescentFactor = 3;
+    NSubs = 5;
+    NumConductorLevels = 1;
+    const double h[] = {1, 0.635, 0.01, 2, 1}, eps[] = {1, 9.8, 1, 1, 1};
+    for (int l = 1; l <= 5; ++l) {
+      const std::size_t i = static_cast<std::size_t>(l);
+      HLayer[i] = h[l - 1] * mm;
+      EpsLayer[i] = {eps[l - 1], l == 2 ? -9.8e-4 : 0.0};
+      MuLayer[i] = {1, 0};
+      NfyLayer[i] = 1;
+      NfFactorLayer[i] = 1;
+    }
+    auto s = std::make_unique<TMyShape>();
+    s->Posx = 1.25 * mm, s->Posy = 2 * mm, s->Dimx = 7.5 * mm, s->Dimz = 5.5 * mm;
+    s->BorderxL = s->Posx, s->BorderxR = s->Posx + s->Dimx;
+    s->BorderyT = s->Posy, s->BorderyB = s->Posy + s->Dimz;
+    s->FracLambdax = s->FracLambdaz = cell;
+    s->BorderRatiox = s->BorderRatioz = 20;
+    s->Resistivity = 1.7e-8;
+    s->DLayer = 3;
+    s->AssignItsRect();
+    ListaOggetti.push_back(std::move(s));
+    MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+
+    const double f = 5;
+    FreqGHz = f;
+    OmegaEps0 = {0.055631322709768054 * f, 0};
+    OmegaMu0 = {7895.6835208714865 * f, 0};
+    K0 = 20.958447283302906 * f;
+    K0Squared = K0 * K0;
+    for (int i = 1; i <= NSubs; ++i) {
+      CMULT(OmegaEps0, EpsLayer[static_cast<std::size_t>(i)], OmegaEpsLayer[static_cast<std::size_t>(i)]);
+      CMULT(OmegaMu0, MuLayer[static_cast<std::size_t>(i)], OmegaMuLayer[static_cast<std::size_t>(i)]);
+    }
+
+    cells = MainStructureCells();
+    CumulativeLevelCounts(subStart);
+    N = CountUnknowns(cells.VDimx, cells.VDimY, cells.VDimz, num.UnknownOffsetX, num.UnknownOffsetY,
+                      num.UnknownOffsetZ);
+    const int numX = static_cast<int>(ListaJx.size() + ListaSpecialJx.size());
+    const int numY = static_cast<int>(ListaJy.size());
+    const int numZ = static_cast<int>(ListaJz.size() + ListaSpecialJz.size());
+    UnknownBlockOffsets(numX, numY, numZ, cells.VDimx, cells.VDimY, cells.VDimz, num.CellOffsetX,
+                        num.CellOffsetY, num.CellOffsetZ);
+    UnknownOffsets(cells.VDimx, cells.VDimY, cells.VDimz, cells.VNdimx, cells.VNDimz, num.ListOffsetJx,
+                   num.ListOffsetJy, num.ListOffsetJz, num.ListOffsetSpecialJx, num.ListOffsetSpecialJz);
+    coefficients.assign(static_cast<std::size_t>(numX + numY + numZ), 0.0);
+    rq.cells = &cells, rq.levelSubStart = &subStart, rq.numbering = &num;
+    rq.N = N, rq.numX = numX, rq.numY = numY, rq.numZ = numZ;
+    rq.NMax = rq.MMax = rq.NMaxApp = rq.MMaxApp = modes;
+    rq.a = BoxDimX, rq.b = BoxDimZ;
+    rq.K0 = rq.K0Asymp = K0;
+    rq.K0Squared = rq.K0AsympSquared = K0Squared;
+    rq.CellModeCoefficients = coefficients;
+    AllocComplexMatrix(Z, N, N);
+    modeCount = modes * modes + 2 * modes;
+  }
+  ~Structure() {
+    FreeComplexMatrix(Z, N, N);
+    ListaOggetti.clear();
+    ListaPorte.clear();
+  }
+  Structure(const Structure&) = delete;
+  Structure& operator=(const Structure&) = delete;
+
+  // One fill into a zeroed Z; returns the seconds it took (the zeroing not counted).
+  double Fill(bool fast) {
+    ZeroComplexMatrix(Z, N, N);
+    UseFastFill = fast;
+    RunObserver observer;
+    const auto start = std::chrono::steady_clock::now();
+    const TFillResult result = FillGreenMatrix(Z, m1, m2, m3, rq, observer);
+    const auto stop = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(result);
+    return std::chrono::duration<double>(stop - start).count();
+  }
+  std::vector<Complesso> Copy() const {
+    std::vector<Complesso> out;
+    for (int i = 0; i < N; ++i)
+      out.insert(out.end(), Z[i], Z[i] + N);
+    return out;
+  }
+
+  TStructureCells cells;
+  TUnknownNumbering num;
+  NfyType subStart{};
+  std::vector<double> coefficients;
+  TFillRequest rq;
+  AsymptoticMatrix m1, m2, m3;
+  PComplexMatrix Z = nullptr;
+  int N = 0, modeCount = 0;
+};
+
+double MaxRelativeDifference(const std::vector<Complesso>& a, const std::vector<Complesso>& b) {
+  double scale = 0, diff = 0;
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    scale = std::max(scale, std::abs(std::complex<double>(b[k].Re, b[k].Im)));
+    diff = std::max(diff, std::abs(std::complex<double>(a[k].Re - b[k].Re, a[k].Im - b[k].Im)));
+  }
+  return diff / scale;
+}
+
+// Args: cell size in um, modes per side, OpenBLAS threads (0 = all).
+void BM_FillSpeedup(benchmark::State& state) {
+  Structure s(static_cast<double>(state.range(0)) * 1e-6, static_cast<int>(state.range(1)));
+  const int threads = state.range(2) > 0 ? static_cast<int>(state.range(2)) : openblas_get_num_procs();
+  openblas_set_num_threads(threads);
+  double ref = 0, fast = 0, diff = 0;
+  for (auto _ : state) {
+    s.Fill(true); // the first fill of a process also starts OpenBLAS's threads and buffers
+    ref = s.Fill(false);
+    const std::vector<Complesso> zr = s.Copy();
+    fast = s.Fill(true);
+    for (int k = 0; k < 2; ++k)
+      fast = std::min(fast, s.Fill(true));
+    diff = MaxRelativeDifference(s.Copy(), zr);
+    state.SetIterationTime(fast);
+  }
+  // The upper triangle: N^2 / 2 complex entries, 4 flops per entry and mode.
+  const double flops = 2.0 * s.N * static_cast<double>(s.N) * s.modeCount;
+  state.counters["N"] = s.N;
+  state.counters["modes"] = s.modeCount;
+  state.counters["threads"] = threads;
+  state.counters["ref_s"] = ref;
+  state.counters["fast_s"] = fast;
+  state.counters["speedup"] = ref / fast;
+  state.counters["fast_GFLOPs"] = flops / fast * 1e-9;
+  state.counters["rel_diff"] = diff;
+}
+BENCHMARK(BM_FillSpeedup)
+    ->Args({600, 8, 1})
+    ->Args({600, 8, 0})
+    ->Args({250, 16, 1})
+    ->Args({250, 16, 0})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The fast fill alone, repeated for a steadier time. Args as above, then modes per product.
+void BM_FastFill(benchmark::State& state) {
+  Structure s(static_cast<double>(state.range(0)) * 1e-6, static_cast<int>(state.range(1)));
+  const int threads = state.range(2) > 0 ? static_cast<int>(state.range(2)) : openblas_get_num_procs();
+  openblas_set_num_threads(threads);
+  const int savedChunk = FastFillChunkModes;
+  FastFillChunkModes = static_cast<int>(state.range(3));
+  for (auto _ : state)
+    state.SetIterationTime(s.Fill(true));
+  FastFillChunkModes = savedChunk;
+  state.counters["N"] = s.N;
+  state.counters["threads"] = threads;
+}
+BENCHMARK(BM_FastFill)
+    ->ArgsProduct({{250}, {16}, {1, 0}, {64, 128, 288}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Yardstick: one DGEMM with the fill's flop count, 2 N^2 M (m = n = N, k = M).
+void BM_DgemmSameFlops(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0)), k = static_cast<int>(state.range(1));
+  const int threads = state.range(2) > 0 ? static_cast<int>(state.range(2)) : openblas_get_num_procs();
+  openblas_set_num_threads(threads);
+  std::vector<double> a(static_cast<std::size_t>(n) * k, 0.5), b(static_cast<std::size_t>(n) * k, 0.25),
+      c(static_cast<std::size_t>(n) * n, 0.0);
+  for (auto _ : state) {
+    cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasTrans, n, n, k, 1.0, a.data(), k, b.data(), k, 1.0,
+                c.data(), n);
+    benchmark::DoNotOptimize(c.data());
+  }
+  state.counters["GFLOPs"] = benchmark::Counter(2.0 * n * static_cast<double>(n) * k * 1e-9,
+                                                benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_DgemmSameFlops)
+    ->Args({2000, 288, 1})
+    ->Args({2000, 288, 0})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace

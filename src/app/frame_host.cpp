@@ -1,0 +1,42 @@
+#include "app/frame_host.h"
+
+#include "app/core_wiring.h"
+#include "app/frame_presentation.h"
+#include "app/main_window_model.h"
+#include "app/progress_form.h"
+#include "project/project_commands.h"
+#include "solver/simulation_driver.h"
+
+namespace quelmar {
+
+bool TFrameHost::MainFormShown() const {
+  return FmMainWindow.ShowMainForm;
+}
+
+void TFrameHost::SetApplicationTitle(const std::string& text) {
+  FramePresentation.SetApplicationTitle(text);
+}
+
+void TFrameHost::HideProgress() {
+  ProgressForm.Hide();
+}
+
+TComputationOutcome FrameComputation1Click() {
+  TFrameHost host;
+  return Computation1Click(host);
+}
+
+void InstallFrameWiring() {
+  InstallCoreWiring();
+  RunServices.Presentation = &FramePresentation;
+  FmMainWindow.ComputationCommand = [] { FrameComputation1Click(); };
+  FmMainWindow.OpenCommand = [] { ToolBOpenClick(); };
+  FmMainWindow.NotifyChanged();
+}
+
+int FrameRunCommandLine(const std::vector<std::string>& args) {
+  TFrameHost host;
+  return RunCommandLine(args, host);
+}
+
+} // namespace quelmar

@@ -1,0 +1,34 @@
+// The desktop program's side of the computation command and the command line: the same core
+// wiring as the headless program, plus the frame's window models (progress window, application
+// title and tray hint, message log) as the run's presentation, the frame's "Comp&utation" and
+// "&Open..." commands, and the files named on the command line opened at the first activation.
+// The editor's parts (editing lock, status panel) stay no-ops until the editor exists. Models
+// only, no Qt: failures reach the user through the platform's dialogs; exceptions of the
+// computation pass to the caller (the frame's slot guard shows them).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "project/command_line.h"
+
+namespace quelmar {
+
+class TFrameHost : public TCommandLineHost {
+public:
+  bool MainFormShown() const override;
+  void SetApplicationTitle(const std::string& text) override;
+  void HideProgress() override;
+};
+
+// The frame's "Comp&utation": the computation command with the frame's host.
+TComputationOutcome FrameComputation1Click();
+
+// Core wiring, the frame's presentation for runs, and the frame's commands in FmMainWindow.
+void InstallFrameWiring();
+
+// The first activation's handling of the command line (a project, circuit, GDSII or network-data
+// file with the results rebuild and side files of a project); returns the command line's status.
+int FrameRunCommandLine(const std::vector<std::string>& args);
+
+} // namespace quelmar

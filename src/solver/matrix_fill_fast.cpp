@@ -1,0 +1,161 @@
+#include "solver/matrix_fill_fast.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "layout/state.h"
+#include "platform/events.h"
+#include "solver/asymptotic_tail.h"
+#include "solver/box_modes.h"
+#include "solver/closed_form_terms.h"
+#include "solver/matrix_fill_fast_blocks.h"
+#include "solver/matrix_fill_fast_modes.h"
+#include "solver/stack_green.h"
+#include "solver/state.h"
+
+namespace quelmar {
+
+bool UseFastFill = true;
+int FastFillChunkModes = 128;
+
+TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, AsymptoticMatrix& M2,
+                                AsymptoticMatrix& M3, const TFillRequest& rq, RunObserver& observer) {
+  TFillResult result;
+  const TStructureCells& cells = *rq.cells;
+  const TUnknownNumbering& num = *rq.numbering;
+  const bool full = ActiveBrickPresent && !FillingStandard;
+  const std::size_t cellCount = static_cast<std::size_t>(rq.numX + rq.numY + rq.numZ);
+  if (rq.CellModeCoefficients.size() < cellCount ||
+      (full && (rq.CellActiveCoefficients.size() < cellCount || rq.ActiveCellFlags.size() < cellCount ||
+                rq.UnknownDelays.size() < static_cast<std::size_t>(rq.N))))
+    throw std::invalid_argument("FillGreenMatrix: a work vector is shorter than the structure");
+
+  const bool estimate = AsymptoticOn && AsymptoticTailFits(M1, M2, full ? &M3 : nullptr, rq.N);
+  const bool reuse = estimate && AsymptoticAvailable;
+  const bool computeTail = estimate && !reuse;
+  // The products write through the contiguous blocks; matrices whose rows were exchanged are
+  // filled the reference way.
+  if (!FastFillStorageOk(Z, rq.N) ||
+      (computeTail && (!FastFillStorageOk(M1.M, rq.N) || !FastFillStorageOk(M2.M, rq.N))))
+    return FillGreenMatrixReference(Z, M1, M2, M3, rq, observer);
+
+  const TLevelValues levels = BuildFastLevelValues();
+  int subLevels = 0;
+  for (int l = 1; l <= NumConductorLevels; ++l)
+    subLevels += levels.NfyLevel[static_cast<std::size_t>(l - 1)];
+  if (subLevels > MaxSubLevels || subLevels < 0) {
+    result.modesComplete = false;
+    result.stackStatus = StackStatus::BadSubSections;
+    return result;
+  }
+  const int S = subLevels > 0 ? subLevels : 1;
+
+  // Mode bounds and wavenumbers as the reference sets them.
+  int lx = rq.NMax, ax = rq.NMax, lz = rq.MMax, az = rq.MMax;
+  if (reuse) {
+    lx = ax = rq.NMaxApp;
+    lz = az = rq.MMaxApp;
+  } else if (estimate) {
+    ax = rq.NMaxApp;
+    az = rq.MMaxApp;
+  }
+  const int stepX = RightWallPMC ? 2 : 1, stepZ = LowerWallPMC ? 2 : 1;
+  lx *= stepX, ax *= stepX, lz *= stepZ, az *= stepZ;
+  observer.SetCurrentProgressMax(reuse ? rq.NMaxApp : rq.NMax);
+  result.tailComputed = computeTail;
+  result.tailAdded = estimate;
+  const auto kxOf = [&](int i) { return RightWallPMC ? i * BoxPi / (2 * rq.a) : i * BoxPi / rq.a; };
+  const auto kzOf = [&](int j) { return LowerWallPMC ? j * BoxPi / (2 * rq.b) : j * BoxPi / rq.b; };
+  std::vector<double> xs, zs;
+  for (int i = 1; i <= lx; i += stepX)
+    xs.push_back(kxOf(i));
+  for (int j = 1; j <= lz; j += stepZ)
+    zs.push_back(kzOf(j));
+
+  FastModeSource source(rq, levels, S, full, xs, zs);
+  // The chunk keeps every mode's S x S Green's matrices: with many sub-levels fewer modes per
+  // chunk bound that storage to some megabytes.
+  const int greenBytesPerMode = 5 * S * S * static_cast<int>(sizeof(Complesso));
+  const int capacity = std::max(1, std::min(FastFillChunkModes, std::max(16, (8 << 20) / greenBytesPerMode)));
+  const int cellInt = static_cast<int>(cellCount);
+  FastChunk ordinary(cellInt, capacity, S, false, full);
+  std::optional<FastChunk> tail;
+  if (computeTail) tail.emplace(cellInt, capacity, S, true, full);
+  const FastFillContext ctx{&levels,
+                            rq.levelSubStart,
+                            &num,
+                            &cells,
+                            rq.N,
+                            Z,
+                            computeTail ? M1.M : nullptr,
+                            computeTail ? M2.M : nullptr};
+  std::optional<FastActiveTerms> active;
+  if (full) active.emplace(ctx, rq.ActiveCellFlags);
+
+  const auto flush = [&](FastChunk& ch) {
+    if (ch.count == 0) return;
+    AccumulateFastChunk(ctx, ch);
+    if (active && active->Any()) active->AddChunk(ch);
+    ch.Clear();
+  };
+  const FastChunk* lastChunk = nullptr;
+  int lastSlot = 0, modesSummed = 0;
+  // One mode: its inputs into the chunk of its kind, then the message pump and the host's
+  // answer exactly as after every mode of the reference; a full chunk is summed at once.
+  const auto visit = [&](const FastMode& mode) {
+    FastChunk& ch = mode.tail ? *tail : ordinary;
+    if (ch.count > 0 && ch.loop != mode.loop) flush(ch); // an axial chunk zeroes whole families
+    source.Load(mode, ch, result);
+    lastChunk = &ch, lastSlot = ch.count - 1;
+    ++modesSummed;
+    ProcessMessages();
+    if (const std::optional<bool> terminated = observer.HostUserHasTerminated()) AbortRequested = *terminated;
+    if (ch.count == ch.capacity) flush(ch);
+  };
+
+  if (!RightWallPMC) {
+    for (int j = 1; j <= lz && !AbortRequested; j += stepZ)
+      visit({0, kzOf(j), j > az, 1, 0, (j - 1) / stepZ});
+  }
+  if (!LowerWallPMC) {
+    for (int i = 1; i <= lx && !AbortRequested; i += stepX)
+      visit({kxOf(i), 0, i > ax, 2, (i - 1) / stepX, 0});
+  }
+  int xIndex = 0;
+  for (int i = 1; i <= lx && !AbortRequested; i += stepX, ++xIndex) {
+    int zIndex = 0;
+    for (int j = 1; j <= lz && !AbortRequested; j += stepZ, ++zIndex)
+      visit({kxOf(i), kzOf(j), i > ax || j > az, 3, xIndex, zIndex});
+    observer.StepCurrentProgress();
+  }
+  // Everything visited is summed, so an abort leaves exactly the modes of the loops so far.
+  flush(ordinary);
+  if (tail) flush(*tail);
+  const int nx = static_cast<int>(xs.size()), nz = static_cast<int>(zs.size());
+  result.modesComplete = modesSummed == (RightWallPMC ? 0 : nz) + (LowerWallPMC ? 0 : nx) + nx * nz;
+  if (lastChunk != nullptr) {
+    // The caller's work vector ends with the last mode's coefficients, as after the reference.
+    const std::size_t cap = static_cast<std::size_t>(lastChunk->capacity);
+    for (std::size_t c = 0; c < cellCount; ++c)
+      rq.CellModeCoefficients[c] = lastChunk->T[c * cap + static_cast<std::size_t>(lastSlot)];
+  }
+  if (active) active->Finish(Z, computeTail ? M3.M : nullptr);
+
+  if (estimate) {
+    AddAsymptoticMatrices(Z, M1.M, M2.M, M3.M, rq.N, FreqGHz, num.UnknownOffsetY, num.UnknownOffsetZ,
+                          rq.UnknownDelays);
+  }
+  if (full) {
+    SymmetrizeMatrix(Z, rq.N);
+    AddClosedFormTerms(Z, cells, num, rq.K0Asymp);
+  } else {
+    AddClosedFormTerms(Z, cells, num, rq.K0Asymp);
+    SymmetrizeMatrix(Z, rq.N);
+  }
+  return result;
+}
+
+} // namespace quelmar

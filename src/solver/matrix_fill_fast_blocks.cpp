@@ -1,0 +1,498 @@
+#include "solver/matrix_fill_fast_blocks.h"
+
+#include <cblas.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <stdexcept>
+
+#include "layout/state.h"
+#include "solver/physical_constants.h"
+#include "solver/state.h"
+
+namespace quelmar {
+
+static_assert(sizeof(Complesso) == 2 * sizeof(double),
+              "the products view complex matrices as interleaved doubles");
+
+namespace {
+
+inline Complesso Mul(Complesso a, Complesso b) {
+  return {a.Re * b.Re - a.Im * b.Im, a.Im * b.Re + a.Re * b.Im};
+}
+inline Complesso Scale(Complesso a, double b) {
+  return {a.Re * b, a.Im * b};
+}
+inline Complesso Sub(Complesso a, Complesso b) {
+  return {a.Re - b.Re, a.Im - b.Im};
+}
+inline Complesso Div(Complesso a, Complesso b) {
+  Complesso c;
+  CDIV(a, b, c);
+  return c;
+}
+
+inline std::size_t At(int level) {
+  return static_cast<std::size_t>(level - 1);
+}
+
+double* Base(PComplexMatrix M) {
+  return reinterpret_cast<double*>(ComplexMatrixBase(M));
+}
+
+// One current family: per-level unknown offsets, cell offsets and cell counts.
+struct Family {
+  const NfyType& unknownOffset;
+  const NfyType& cellOffset;
+  const NfyType& vDim;
+};
+
+Family XOf(const FastFillContext& c) {
+  return {c.numbering->UnknownOffsetX, c.numbering->CellOffsetX, c.cells->VDimx};
+}
+Family YOf(const FastFillContext& c) {
+  return {c.numbering->UnknownOffsetY, c.numbering->CellOffsetY, c.cells->VDimY};
+}
+Family ZOf(const FastFillContext& c) {
+  return {c.numbering->UnknownOffsetZ, c.numbering->CellOffsetZ, c.cells->VDimz};
+}
+
+// Whether every coefficient of the family is exactly zero in the chunk's modes (the axial modes
+// leave whole families at zero).
+bool FamilyIsZero(const Family& fam, const FastChunk& ch) {
+  const std::size_t cap = static_cast<std::size_t>(ch.capacity);
+  for (int l = 1; l <= NumConductorLevels; ++l) {
+    const std::size_t first = static_cast<std::size_t>(fam.cellOffset[At(l)]) * cap;
+    const std::size_t last = first + static_cast<std::size_t>(fam.vDim[At(l)]) * cap;
+    for (std::size_t k = first; k < last; ++k)
+      if (ch.T[k] != 0.0) return false;
+  }
+  return true;
+}
+
+bool AllFinite(const std::vector<Complesso>& w, int count) {
+  for (int m = 0; m < count; ++m)
+    if (!std::isfinite(w[static_cast<std::size_t>(m)].Re) ||
+        !std::isfinite(w[static_cast<std::size_t>(m)].Im))
+      return false;
+  return true;
+}
+
+// Row panels of a diagonal block: the part right of the panel's diagonal tile goes straight into
+// the matrix, the tile itself through a scratch so that only its upper triangle is added.
+constexpr int PanelRows = 128;
+
+struct ProductBuffers {
+  std::vector<double> weighted; // 2 v2 rows of ld: T2 times Re w, T2 times Im w
+  std::vector<double> tile;
+};
+
+// One block operand pair: rows from T1 (v1 cells), columns from T2 (v2 cells), both with leading
+// dimension ld; C is the block's first entry in an interleaved matrix of row stride ldc doubles.
+struct BlockProduct {
+  const double* T1;
+  int v1;
+  const double* T2;
+  int v2;
+  bool upperOnly;  // the block of a family with itself on one level and sub-level
+  bool zeroFactor; // one of the families is zero in every mode of the chunk
+  bool lowerFree;  // below the diagonal anything may be written: the mirror overwrites it
+};
+
+// C += T1 diag(w) T2^T over the chunk's K modes: with B' rows 2c = T2[c] Re w and 2c + 1 =
+// T2[c] Im w, the interleaved block is the real product T1 B'^T.
+void AddBlock(const BlockProduct& p, int ld, int K, const std::vector<Complesso>& w, double* C,
+              std::size_t ldc, ProductBuffers& buf) {
+  if (p.v1 == 0 || p.v2 == 0 || K == 0) return;
+  // Every term is an exact zero; a non-finite weight still goes through so that it shows.
+  if (p.zeroFactor && AllFinite(w, K)) return;
+  const std::size_t L = static_cast<std::size_t>(ld);
+  buf.weighted.resize(2 * static_cast<std::size_t>(p.v2) * L);
+  double* b = buf.weighted.data();
+  for (std::size_t c = 0; c < static_cast<std::size_t>(p.v2); ++c) {
+    const double* t = p.T2 + c * L;
+    double* re = b + 2 * c * L;
+    double* im = re + L;
+    for (std::size_t m = 0; m < static_cast<std::size_t>(K); ++m) {
+      re[m] = t[m] * w[m].Re;
+      im[m] = t[m] * w[m].Im;
+    }
+  }
+  const int ldcInt = static_cast<int>(ldc);
+  if (!p.upperOnly) {
+    cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasTrans, p.v1, 2 * p.v2, K, 1.0, p.T1, ld, b, ld, 1.0, C,
+                ldcInt);
+    return;
+  }
+  const int n = p.v1;
+  if (p.lowerFree) {
+    // Each panel from its diagonal tile on in one product; the tile's lower half is scrap.
+    for (int i0 = 0; i0 < n; i0 += PanelRows) {
+      const int rows = std::min(i0 + PanelRows, n) - i0;
+      cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, 2 * (n - i0), K, 1.0,
+                  p.T1 + static_cast<std::size_t>(i0) * L, ld, b + 2 * static_cast<std::size_t>(i0) * L, ld,
+                  1.0, C + static_cast<std::size_t>(i0) * ldc + 2 * static_cast<std::size_t>(i0), ldcInt);
+    }
+    return;
+  }
+  buf.tile.resize(static_cast<std::size_t>(PanelRows) * 2 * PanelRows);
+  for (int i0 = 0; i0 < n; i0 += PanelRows) {
+    const int i1 = std::min(i0 + PanelRows, n), rows = i1 - i0;
+    const double* a = p.T1 + static_cast<std::size_t>(i0) * L;
+    double* c0 = C + static_cast<std::size_t>(i0) * ldc;
+    if (i1 < n) {
+      cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, 2 * (n - i1), K, 1.0, a, ld,
+                  b + 2 * static_cast<std::size_t>(i1) * L, ld, 1.0, c0 + 2 * static_cast<std::size_t>(i1),
+                  ldcInt);
+    }
+    double* tile = buf.tile.data();
+    cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, 2 * rows, K, 1.0, a, ld,
+                b + 2 * static_cast<std::size_t>(i0) * L, ld, 0.0, tile, 2 * rows);
+    for (int r = 0; r < rows; ++r) {
+      double* row = c0 + static_cast<std::size_t>(r) * ldc + 2 * static_cast<std::size_t>(i0);
+      const double* src = tile + static_cast<std::size_t>(r) * 2 * static_cast<std::size_t>(rows);
+      for (int c = r; c < rows; ++c) {
+        row[2 * c] = row[2 * c] + src[2 * c];
+        row[2 * c + 1] = row[2 * c + 1] + src[2 * c + 1];
+      }
+    }
+  }
+}
+
+// The products of one chunk: operands, targets and the block loops of the reference order.
+class ChunkBlocks {
+public:
+  ChunkBlocks(const FastFillContext& ctx, const FastChunk& ch)
+      : ctx_(ctx), ch_(ch), K_(ch.count), ld_(ch.capacity), f_(FreqGHz),
+        lowerFree_(!ch.tail && !(ActiveBrickPresent && !FillingStandard)),
+        N2_(2 * static_cast<std::size_t>(ctx.N)), w1_(static_cast<std::size_t>(ch.count)),
+        w2_(static_cast<std::size_t>(ch.count)) {
+    if (ch.tail) {
+      m1_ = Base(ctx.M1);
+      m2_ = Base(ctx.M2);
+    } else {
+      z_ = Base(ctx.Z);
+    }
+  }
+
+  // x-x or z-z: -(tmK2 g1 + teK2 g5) / kt^2; the tail splits it into the TM part (charge, 1/f,
+  // stored times f) into M1 and the TE part (current, f, stored over f) into M2.
+  void HorizontalDiagonal(const Family& fam, bool xFamily) {
+    const bool zero = FamilyIsZero(fam, ch_);
+    ForLevelPairs(true, [&](int l1, int s, int l2, int t) {
+      const int gi = SubStart(l1) + s, gj = SubStart(l2) + t;
+      for (int m = 0; m < K_; ++m) {
+        const TModeWavenumbers& k = ch_.modes[static_cast<std::size_t>(m)];
+        const double tmK2 = xFamily ? k.kx2 : k.kz2, teK2 = xFamily ? k.kz2 : k.kx2;
+        const Complesso tm = Scale(ch_.G(m, 0, gi, gj), tmK2), te = Scale(ch_.G(m, 4, gi, gj), teK2);
+        if (ch_.tail) {
+          w1_[static_cast<std::size_t>(m)] = Scale(tm, -f_ / k.kt2);
+          w2_[static_cast<std::size_t>(m)] = Scale(te, -1 / (f_ * k.kt2));
+        } else {
+          w1_[static_cast<std::size_t>(m)] = Scale({tm.Re + te.Re, tm.Im + te.Im}, -1 / k.kt2);
+        }
+      }
+      const BlockProduct p = Operands(fam, l1, fam, l2, l1 == l2 && s == t, zero);
+      const std::size_t at = Entry(fam, l1, s, fam, l2, t);
+      if (ch_.tail) {
+        AddBlock(p, ld_, K_, w1_, m1_ + at, N2_, buf_);
+        AddBlock(p, ld_, K_, w2_, m2_ + at, N2_, buf_);
+      } else {
+        AddBlock(p, ld_, K_, w1_, z_ + at, N2_, buf_);
+      }
+    });
+  }
+
+  // x rows against y columns (G2 at (x, y) and kx) or y rows against z columns (G2 at (z, y) and
+  // kz): -T1 T2 k_h G2 / (E1 E2); the tail takes it times f into M1.
+  void HorizontalVertical(const Family& rows, const Family& cols, bool rowsHorizontal) {
+    const bool zero = FamilyIsZero(rows, ch_) || FamilyIsZero(cols, ch_);
+    const TLevelValues& lv = *ctx_.levels;
+    ForLevelPairs(false, [&](int l1, int s, int l2, int t) {
+      const Complesso e12 = Mul(lv.OmegaEpsLevel[At(l1)], lv.OmegaEpsLevel[At(l2)]);
+      const int gi = SubStart(l1) + s, gj = SubStart(l2) + t;
+      for (int m = 0; m < K_; ++m) {
+        const TModeWavenumbers& k = ch_.modes[static_cast<std::size_t>(m)];
+        const Complesso g2 = rowsHorizontal ? ch_.G(m, 1, gi, gj) : ch_.G(m, 1, gj, gi);
+        const Complesso w = Div(Scale(g2, rowsHorizontal ? k.kx : k.kz), e12);
+        w1_[static_cast<std::size_t>(m)] = Scale(w, ch_.tail ? -f_ : -1.0);
+      }
+      Deposit(Operands(rows, l1, cols, l2, false, zero), Entry(rows, l1, s, cols, l2, t));
+    });
+  }
+
+  // x rows against z columns: G3 (-kz kx / kt^2).
+  void XZ() {
+    const Family xs = XOf(ctx_), zs = ZOf(ctx_);
+    const bool zero = FamilyIsZero(xs, ch_) || FamilyIsZero(zs, ch_);
+    ForLevelPairs(false, [&](int l1, int s, int l2, int t) {
+      const int gi = SubStart(l1) + s, gj = SubStart(l2) + t;
+      for (int m = 0; m < K_; ++m) {
+        const TModeWavenumbers& k = ch_.modes[static_cast<std::size_t>(m)];
+        const Complesso w = Scale(ch_.G(m, 2, gi, gj), -k.kz * k.kx / k.kt2);
+        w1_[static_cast<std::size_t>(m)] = ch_.tail ? Scale(w, f_) : w;
+      }
+      Deposit(Operands(xs, l1, zs, l2, false, zero), Entry(xs, l1, s, zs, l2, t));
+    });
+  }
+
+  // y-y: -kt^2 G4, less the thickness term of the vertical current's own section on one
+  // sub-level, d / (j omega eps).
+  void YY() {
+    const Family ys = YOf(ctx_);
+    const bool zero = FamilyIsZero(ys, ch_);
+    const TLevelValues& lv = *ctx_.levels;
+    ForLevelPairs(true, [&](int l1, int s, int l2, int t) {
+      const int gi = SubStart(l1) + s, gj = SubStart(l2) + t;
+      const std::size_t e1 = At(l1);
+      const int n1 = lv.NfyLevel[e1];
+      for (int m = 0; m < K_; ++m) {
+        const TModeWavenumbers& k = ch_.modes[static_cast<std::size_t>(m)];
+        Complesso w = Scale(ch_.G(m, 3, gi, gj), -k.kt2);
+        if (l1 == l2 && s == t) {
+          const double hf = lv.HLevel[e1], ff = lv.NfFactorLevel[e1];
+          const double d = (s > 0 && s < n1 - 1) ? hf * (1 - 2 * ff) / (n1 - 2) : hf * ff;
+          w = Sub(w, Scale(lv.InvJOmegaEpsLevel[e1], d));
+        }
+        w1_[static_cast<std::size_t>(m)] = ch_.tail ? Scale(w, f_) : w;
+      }
+      Deposit(Operands(ys, l1, ys, l2, l1 == l2 && s == t, zero), Entry(ys, l1, s, ys, l2, t));
+    });
+  }
+
+private:
+  int SubStart(int level) const { return (*ctx_.levelSubStart)[At(level)]; }
+
+  // Level pairs (all, or l2 >= l1 for a family with itself) and their sub-level pairs (t >= s on
+  // one level for a family with itself), as the reference visits them.
+  template <typename F> void ForLevelPairs(bool diagonal, F&& body) const {
+    const TLevelValues& lv = *ctx_.levels;
+    for (int l1 = 1; l1 <= NumConductorLevels; ++l1)
+      for (int l2 = diagonal ? l1 : 1; l2 <= NumConductorLevels; ++l2)
+        for (int s = 0; s < lv.NfyLevel[At(l1)]; ++s)
+          for (int t = (diagonal && l1 == l2) ? s : 0; t < lv.NfyLevel[At(l2)]; ++t)
+            body(l1, s, l2, t);
+  }
+
+  BlockProduct Operands(const Family& a, int l1, const Family& b, int l2, bool upper, bool zero) const {
+    const std::size_t L = static_cast<std::size_t>(ld_);
+    return {ch_.T.data() + static_cast<std::size_t>(a.cellOffset[At(l1)]) * L,
+            a.vDim[At(l1)],
+            ch_.T.data() + static_cast<std::size_t>(b.cellOffset[At(l2)]) * L,
+            b.vDim[At(l2)],
+            upper,
+            zero,
+            lowerFree_};
+  }
+
+  // Offset in doubles of the block's first entry: row unknown of (l1, s), column of (l2, t).
+  std::size_t Entry(const Family& a, int l1, int s, const Family& b, int l2, int t) const {
+    const std::size_t r = static_cast<std::size_t>(a.unknownOffset[At(l1)] + s * a.vDim[At(l1)]);
+    const std::size_t k = static_cast<std::size_t>(b.unknownOffset[At(l2)] + t * b.vDim[At(l2)]);
+    return r * N2_ + 2 * k;
+  }
+
+  void Deposit(const BlockProduct& p, std::size_t at) {
+    AddBlock(p, ld_, K_, w1_, (ch_.tail ? m1_ : z_) + at, N2_, buf_);
+  }
+
+  const FastFillContext& ctx_;
+  const FastChunk& ch_;
+  int K_, ld_;
+  double f_;
+  // Z of a symmetric fill: its lower triangle is overwritten by the mirror after the modes (the
+  // tail matrices and the matrix with active bricks keep theirs clean).
+  bool lowerFree_;
+  std::size_t N2_;
+  double *z_ = nullptr, *m1_ = nullptr, *m2_ = nullptr;
+  std::vector<Complesso> w1_, w2_;
+  ProductBuffers buf_;
+};
+
+} // namespace
+
+bool FastFillStorageOk(PComplexMatrix M, int n) {
+  if (M == nullptr) return false;
+  const Complesso* base = ComplexMatrixBase(M);
+  for (int i = 0; i < n; ++i)
+    if (M[i] != base + static_cast<std::size_t>(i) * static_cast<std::size_t>(n)) return false;
+  return true;
+}
+
+void AccumulateFastChunk(const FastFillContext& ctx, const FastChunk& chunk) {
+  if (chunk.count == 0) return;
+  ChunkBlocks blocks(ctx, chunk);
+  blocks.HorizontalDiagonal(XOf(ctx), true);
+  blocks.HorizontalVertical(XOf(ctx), YOf(ctx), true);
+  blocks.XZ();
+  blocks.YY();
+  blocks.HorizontalVertical(YOf(ctx), ZOf(ctx), false);
+  blocks.HorizontalDiagonal(ZOf(ctx), false);
+}
+
+// ---- active bricks ----
+
+namespace {
+
+template <typename List> const auto& Record(const List& list, int pos) {
+  if (pos < 0 || static_cast<std::size_t>(pos) >= list.size())
+    throw std::out_of_range("per-level cell count beyond its cell list");
+  return *list[static_cast<std::size_t>(pos)];
+}
+
+} // namespace
+
+FastActiveTerms::FastActiveTerms(const FastFillContext& ctx, std::span<const std::uint8_t> flags)
+    : ctx_(ctx) {
+  const TStructureCells& cells = *ctx.cells;
+  const TUnknownNumbering& num = *ctx.numbering;
+  activeUnknown_.assign(static_cast<std::size_t>(ctx.N), 0);
+  for (int kind : {0, 2}) {
+    const Family fam = kind == 0 ? XOf(ctx) : ZOf(ctx);
+    for (int l = 1; l <= NumConductorLevels; ++l) {
+      const std::size_t e = At(l);
+      for (int c = 0; c < fam.vDim[e]; ++c) {
+        const int cellIndex = fam.cellOffset[e] + c;
+        if (flags[static_cast<std::size_t>(cellIndex)] != 1) continue;
+        // Control level and delay from the record: the first set when its brick is active.
+        int control = 0;
+        double tau = 0;
+        if (kind == 0) {
+          if (c < cells.VNdimx[e]) {
+            const TElListaJx& r = Record(*cells.ListaJx, num.ListOffsetJx[e] + c);
+            control = r.MActive1 ? r.ctrlLayer1 : r.CtrlLayer2;
+            tau = r.MActive1 ? r.tau1 : r.tau2;
+          } else {
+            const TElListaSpecialJx& r =
+                Record(*cells.ListaSpecialJx, num.ListOffsetSpecialJx[e] + c - cells.VNdimx[e]);
+            control = r.ctrlLayer, tau = r.tau;
+          }
+        } else {
+          if (c < cells.VNDimz[e]) {
+            const TElListaJz& r = Record(*cells.ListaJz, num.ListOffsetJz[e] + c);
+            control = r.MActive1 ? r.ctrlLayer1 : r.ctrlLayer2;
+            tau = r.MActive1 ? r.tau1 : r.tau2;
+          } else {
+            const TElListaSpecialJz& r =
+                Record(*cells.ListaSpecialJz, num.ListOffsetSpecialJz[e] + c - cells.VNDimz[e]);
+            control = r.ctrlLayer, tau = r.tau;
+          }
+        }
+        // A control level read from a project must name a conductor level of this structure.
+        if (control < 1 || control > NumConductorLevels) control = 0;
+        cells_.push_back({kind, l, c, cellIndex, control, tau, {}, {}});
+        for (int s = 0; s < ctx.levels->NfyLevel[e]; ++s)
+          activeUnknown_[static_cast<std::size_t>(fam.unknownOffset[e] + s * fam.vDim[e] + c)] = 1;
+      }
+    }
+  }
+}
+
+void FastActiveTerms::AddChunk(const FastChunk& chunk) {
+  if (chunk.count == 0) return;
+  for (ActiveCell& a : cells_)
+    if (a.controlLevel != 0) AddCellChunk(a, chunk);
+}
+
+// Per mode and per other point (family, level lo, sub-level to), the delayed coefficient of the
+// active cell; then one product over the chunk's modes with the other family's coefficients of
+// that level gives the active row's entries against all its cells.
+void FastActiveTerms::AddCellChunk(ActiveCell& a, const FastChunk& ch) {
+  const TLevelValues& lv = *ctx_.levels;
+  const NfyType& subStart = *ctx_.levelSubStart;
+  const int K = ch.count, lc = a.controlLevel;
+  const std::size_t cap = static_cast<std::size_t>(ch.capacity);
+  const double f = FreqGHz;
+  std::vector<Complesso>& target = ch.tail ? a.tail : a.ordinary;
+  if (target.empty()) target.assign(static_cast<std::size_t>(ctx_.N), ComplexZero);
+  std::vector<double> u(2 * cap);
+  const double* activeCoefficients = ch.A.data() + static_cast<std::size_t>(a.cellIndex) * cap;
+  const std::size_t ec = At(lc);
+  const int subC = subStart[ec], nC = lv.NfyLevel[ec];
+  for (int family = 0; family < 3; ++family) {
+    const Family fam = family == 0 ? XOf(ctx_) : family == 1 ? YOf(ctx_) : ZOf(ctx_);
+    for (int lo = 1; lo <= NumConductorLevels; ++lo) {
+      const std::size_t eo = At(lo);
+      const int v = fam.vDim[eo];
+      if (v == 0) continue;
+      for (int to = 0; to < lv.NfyLevel[eo]; ++to) {
+        const int go = subStart[eo] + to;
+        for (int m = 0; m < K; ++m) {
+          const TModeWavenumbers& k = ch.modes[static_cast<std::size_t>(m)];
+          const double aA = activeCoefficients[m];
+          Complesso c;
+          if (family != 1) {
+            // Field of the controlling vertical current at a horizontal other cell: G2 summed
+            // over the control sub-levels, times the other cell's wavenumber over both omega eps.
+            Complesso p = ComplexZero;
+            for (int cs = 0; cs < nC; ++cs) {
+              const Complesso g = ch.G(m, 1, go, subC + cs);
+              p = {p.Re + g.Re, p.Im + g.Im};
+            }
+            p = Scale(p, family == 0 ? k.kx : k.kz);
+            p = Div(p, Mul(lv.OmegaEpsLevel[ec], lv.OmegaEpsLevel[eo]));
+            c = Scale(p, -aA);
+          } else {
+            // A vertical other cell: -kt^2 G4 over the control sub-levels, less the section term
+            // H F / (j omega eps) of the control level where the sub-levels coincide.
+            Complesso p = ComplexZero;
+            for (int cs = 0; cs < nC; ++cs) {
+              Complesso term = Scale(ch.G(m, 3, subC + cs, go), -k.kt2);
+              if (cs == to && lc == lo)
+                term = Sub(term, Scale(lv.InvJOmegaEpsLevel[ec], lv.HLevel[ec] * lv.NfFactorLevel[ec]));
+              p = {p.Re + term.Re, p.Im + term.Im};
+            }
+            c = Scale(p, aA);
+          }
+          if (ch.tail) c = Scale(c, f);
+          u[static_cast<std::size_t>(m)] = c.Re;
+          u[cap + static_cast<std::size_t>(m)] = c.Im;
+        }
+        const double* T = ch.T.data() + static_cast<std::size_t>(fam.cellOffset[eo]) * cap;
+        double* out = reinterpret_cast<double*>(target.data() + fam.unknownOffset[eo] + to * v);
+        cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasTrans, v, 2, K, 1.0, T, static_cast<int>(cap), u.data(),
+                    static_cast<int>(cap), 1.0, out, 2);
+      }
+    }
+  }
+}
+
+void FastActiveTerms::Finish(PComplexMatrix Z, PComplexMatrix M3) {
+  const int N = ctx_.N;
+  // The ordinary term of a pair with an active cell in both triangles: the upper entry holds
+  // exactly that sum so far (the delayed terms are still apart), written once per pair.
+  for (int a = 0; a < N; ++a) {
+    if (activeUnknown_[static_cast<std::size_t>(a)] == 0) continue;
+    for (int j = 0; j < a; ++j)
+      Z[a][j] = Z[j][a];
+    for (int i = a + 1; i < N; ++i)
+      if (activeUnknown_[static_cast<std::size_t>(i)] == 0) Z[i][a] = Z[a][i];
+  }
+  const double f = FreqGHz;
+  const TLevelValues& lv = *ctx_.levels;
+  for (const ActiveCell& a : cells_) {
+    if (a.controlLevel == 0) continue;
+    const Family fam = a.kind == 0 ? XOf(ctx_) : ZOf(ctx_);
+    const std::size_t e = At(a.level);
+    Complesso delay;
+    CEXP({0, MinusTwoPiGiga * f * a.tau}, delay);
+    for (int s = 0; s < lv.NfyLevel[e]; ++s) {
+      const int row = fam.unknownOffset[e] + s * fam.vDim[e] + a.cell;
+      if (!a.ordinary.empty()) {
+        for (int k = 0; k < N; ++k) {
+          const Complesso v = Mul(a.ordinary[static_cast<std::size_t>(k)], delay);
+          Z[row][k] = {Z[row][k].Re + v.Re, Z[row][k].Im + v.Im};
+        }
+      }
+      if (!a.tail.empty() && M3 != nullptr) {
+        for (int k = 0; k < N; ++k) {
+          const Complesso& v = a.tail[static_cast<std::size_t>(k)];
+          M3[row][k] = {M3[row][k].Re + v.Re, M3[row][k].Im + v.Im};
+        }
+      }
+    }
+  }
+}
+
+} // namespace quelmar

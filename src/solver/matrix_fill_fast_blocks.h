@@ -1,0 +1,69 @@
+// Block accumulation of the fast matrix fill: for every block of the moment-method matrix (pair
+// of current families, levels and sub-levels) and every chunk of box modes, one matrix product
+// T_a diag(w) T_b^T (T real coefficients, w the complex spectral weights of the block) added
+// straight into the interleaved complex matrix by DGEMM (OpenBLAS, its own threads). Blocks of a
+// family with itself on one level and sub-level get their upper triangle only (in a symmetric
+// fill of Z the lower halves of their diagonal tiles take scrap, which the mirror overwrites).
+// Active-brick delayed terms are gathered per active cell and written after the mode loops. The
+// matrices must be contiguous and row-ordered (see FastFillStorageOk); nothing is reported.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "numerics/complex_matrix.h"
+#include "solver/block_accumulation.h"
+#include "solver/matrix_fill_fast_modes.h"
+#include "solver/numbering.h"
+
+namespace quelmar {
+
+// Whether M (n x n from AllocComplexMatrix) has its rows in memory order, as the products need.
+bool FastFillStorageOk(PComplexMatrix M, int n);
+
+// What the block products read besides the chunk, borrowed from the fill.
+struct FastFillContext {
+  const TLevelValues* levels = nullptr;
+  const NfyType* levelSubStart = nullptr;
+  const TUnknownNumbering* numbering = nullptr;
+  const TStructureCells* cells = nullptr;
+  int N = 0;
+  PComplexMatrix Z = nullptr;  // ordinary modes
+  PComplexMatrix M1 = nullptr; // tail: 1/f part times f (tail chunks only)
+  PComplexMatrix M2 = nullptr; // tail: f part over f, x-x and z-z (tail chunks only)
+};
+
+// Adds the ordinary terms of the chunk's modes: into Z, or for a tail chunk into M1 and M2, each
+// in the upper triangle the reference visits.
+void AccumulateFastChunk(const FastFillContext& ctx, const FastChunk& chunk);
+
+// The delayed coupling of the active bricks (controlled sources) on the main structure.
+class FastActiveTerms {
+public:
+  FastActiveTerms(const FastFillContext& ctx, std::span<const std::uint8_t> activeCellFlags);
+  bool Any() const { return !cells_.empty(); }
+  // Gathers the chunk's delayed terms of every active cell against every unknown (into Z's
+  // share, or with the frequency factor into M3's for a tail chunk).
+  void AddChunk(const FastChunk& chunk);
+  // After the mode loops: the ordinary term of a pair with an active cell stands in both
+  // triangles (Z zero on entry to the fill), then the delayed terms are added to the active
+  // rows, into Z with each cell's delay and into M3 without it.
+  void Finish(PComplexMatrix Z, PComplexMatrix M3);
+
+private:
+  struct ActiveCell {
+    int kind;                              // 0 x, 2 z
+    int level, cell;                       // level 1 .. and cell within its level and family
+    int cellIndex;                         // cell numbering
+    int controlLevel;                      // 0 when the record names no conductor level: no delayed terms
+    double tau;                            // [s]
+    std::vector<Complesso> ordinary, tail; // per unknown
+  };
+  void AddCellChunk(ActiveCell& a, const FastChunk& chunk);
+  const FastFillContext ctx_;
+  std::vector<ActiveCell> cells_;
+  std::vector<std::uint8_t> activeUnknown_;
+};
+
+} // namespace quelmar

@@ -1,0 +1,71 @@
+// Per-mode inputs of the fast matrix fill, gathered a chunk of box modes at a time: the cells'
+// mode coefficients (one column per mode of a cells x capacity row-major table), the active-brick
+// control coefficients, and the stack Green's function matrices of every mode. The coefficients
+// are products of an x factor (per x index, or the k = 0 mean) and a z factor (per z index, or
+// the mean), cached once per fill and combined exactly as the per-mode transforms do; the
+// Green's functions come from the same stack routines as the reference fill. Lengths in metres,
+// wavenumbers in rad/m. A cell count that runs past its list throws std::out_of_range.
+#pragma once
+
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "numerics/complex.h"
+#include "solver/block_accumulation.h"
+#include "solver/matrix_fill.h"
+
+namespace quelmar {
+
+// One box mode in the fill's loop order.
+struct FastMode {
+  double kx = 0, kz = 0; // [rad/m]
+  bool tail = false;     // beyond the asymptotic counts: goes into the tail matrices
+  int loop = 0;          // 1: kx = 0, 2: kz = 0, 3: both nonzero
+  int xIndex = 0;        // loops 2 and 3: position of kx among the x indices
+  int zIndex = 0;        // loops 1 and 3: position of kz among the z indices
+};
+
+// The inputs of up to `capacity` modes of one kind (ordinary or tail), in loop order.
+struct FastChunk {
+  FastChunk(int cells, int capacity, int subLevels, bool tail, bool active);
+  void Clear() { count = 0; }
+  // Green's value `which` (0 .. 4 for G1 .. G5) of mode m between global sub-levels i and j.
+  const Complesso& G(int m, int which, int i, int j) const {
+    return green[((static_cast<std::size_t>(m) * 5 + static_cast<std::size_t>(which)) * S +
+                  static_cast<std::size_t>(i)) *
+                     S +
+                 static_cast<std::size_t>(j)];
+  }
+  int cells, capacity, S;
+  bool tail;
+  int count = 0;
+  int loop = 0;                        // loop of the modes held
+  std::vector<double> T;               // mode coefficients, cell c of mode m at c * capacity + m
+  std::vector<double> A;               // active-brick control coefficients, same layout
+  std::vector<TModeWavenumbers> modes; // per mode
+  std::vector<Complesso> green;        // per mode the five S x S matrices, row-major
+};
+
+// Per-level material and slicing values of the current stack, as the reference fill builds them.
+TLevelValues BuildFastLevelValues();
+
+// Computes the inputs of single modes into a chunk for one fill.
+class FastModeSource {
+public:
+  // xWavenumbers and zWavenumbers are the nonzero kx and kz of the loops, in loop order.
+  FastModeSource(const TFillRequest& rq, const TLevelValues& levels, int subLevels, bool active,
+                 std::span<const double> xWavenumbers, std::span<const double> zWavenumbers);
+  ~FastModeSource();
+  FastModeSource(const FastModeSource&) = delete;
+  FastModeSource& operator=(const FastModeSource&) = delete;
+
+  // Appends `mode` to the chunk (which has room) and notes the first failing Green's pair.
+  void Load(const FastMode& mode, FastChunk& chunk, TFillResult& result);
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+} // namespace quelmar

@@ -1,0 +1,90 @@
+// The desktop program's computation road on the window models: a project named on the command
+// line opens, and the frame's "Comp&utation" runs it with the progress window, the application
+// title and the message log following the run.
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/frame_host.h"
+#include "app/main_window_model.h"
+#include "app/progress_form.h"
+#include "config_dir_fixture.h"
+#include "netdata/message_log.h"
+#include "platform/dialogs.h"
+#include "project/project_state.h"
+#include "solver/simulation_driver.h"
+#include "solver/state.h"
+
+namespace quelmar {
+namespace {
+
+class FrameHostTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    previous_ = SetDialogService(&dialogs_);
+    ProgressForm = TProgressForm{};
+    FmMainWindow = TFmMainWindow{};
+    FmEvents.Memo1.Lines.Clear();
+    InstallFrameWiring();
+  }
+  void TearDown() override {
+    RunServices.Presentation = nullptr;
+    ProgressForm = TProgressForm{};
+    FmMainWindow = TFmMainWindow{};
+    SetDialogService(previous_);
+  }
+  // A copy of a committed example, so the run never writes beside the source tree.
+  std::string CopyExample(const std::string& name) {
+    const std::string target = folder_.Path() + "/" + name + ".kvx";
+    std::filesystem::copy_file(std::string(QUELMAR_TEST_DATA) + "/../../examples/" + name + ".kvx", target);
+    return target;
+  }
+  ScopedConfigDir config_;
+  PrivateTempFolder folder_;
+  HeadlessDialogs dialogs_;
+  DialogService* previous_ = nullptr;
+};
+
+TEST_F(FrameHostTest, InstallsTheFrameCommandsAndTheRunPresentation) {
+  EXPECT_TRUE(FmMainWindow.ComputationAvailable());
+  EXPECT_TRUE(FmMainWindow.OpenAvailable());
+  EXPECT_NE(RunServices.Presentation, nullptr);
+  EXPECT_NE(RunServices.Store, nullptr);
+}
+
+TEST_F(FrameHostTest, CommandLineProjectOpensAndComputationShowsTheRunInTheFrame) {
+  const std::string project = CopyExample("microstrip_through");
+  ASSERT_EQ(FrameRunCommandLine({project}), 0);
+  EXPECT_EQ(ProjectFileName, project);
+  EXPECT_FALSE(ListaPorte.empty());
+
+  bool progressShown = false;
+  std::vector<std::string> titles;
+  ProgressForm.Changed = [&] { progressShown = progressShown || ProgressForm.Visible; };
+  FmMainWindow.Changed = [&] {
+    if (titles.empty() || titles.back() != FmMainWindow.TrayHint) titles.push_back(FmMainWindow.TrayHint);
+  };
+  EXPECT_EQ(FrameComputation1Click(), TComputationOutcome::Ran);
+
+  EXPECT_TRUE(ResultsAvailable);
+  EXPECT_TRUE(progressShown);
+  EXPECT_FALSE(ProgressForm.Visible); // hidden again at the end
+  EXPECT_FALSE(SimulationRunning);
+  EXPECT_FALSE(FmMainWindow.StopPausesimulation1Visible);
+  ASSERT_FALSE(titles.empty());
+  EXPECT_EQ(titles.front(), ProcessingTitle);
+  EXPECT_TRUE(std::any_of(titles.begin(), titles.end(),
+                          [](const std::string& t) { return t == "Orlix: Processing 100%"; }));
+  EXPECT_EQ(titles.back(), "Orlix: Done");
+  const auto log = FmEvents.Memo1.Lines.All();
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                          [](const std::string& l) { return l.rfind("Time for Computation", 0) == 0; }));
+  for (const std::string& text : dialogs_.Texts())
+    EXPECT_EQ(text.find("Numerical Error"), std::string::npos);
+}
+
+} // namespace
+} // namespace quelmar

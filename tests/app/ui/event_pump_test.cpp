@@ -1,0 +1,57 @@
+// Window work done while a run pumps messages or shows its progress must leave the run's
+// floating-point exception flags as they were: a division by zero in a widget would otherwise
+// end the run with "Numerical Error ", and a flag the run raised must not be wiped.
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <cfenv>
+#include <cmath>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "app/ui/model_binding.h"
+#include "app/ui/qt_platform.h"
+#include "platform/events.h"
+
+namespace quelmar {
+namespace {
+
+int divisions = 0;
+
+void DivideByZero() {
+  ++divisions;
+  volatile double zero = 0.0;
+  volatile double r = 1.0 / zero;
+  (void)r;
+}
+
+TEST(EventPump, WindowArithmeticKeepsTheRunsFloatingPointFlags) {
+  InstallQtPlatform();
+  ModelBinding binding;
+  binding.OnPull(DivideByZero);
+  const std::function<void()> windowWork[] = {
+      [] { // an event handled inside the run's ProcessMessages
+        QMetaObject::invokeMethod(QCoreApplication::instance(), DivideByZero, Qt::QueuedConnection);
+        ProcessMessages();
+      },
+      [&binding] { binding.Pull(); }, // a progress report redrawing its window
+  };
+  for (const auto& work : windowWork) {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    std::feraiseexcept(FE_OVERFLOW); // raised by the run before it pumps
+    const int before = divisions;
+    work();
+    EXPECT_EQ(divisions, before + 1); // the window work ran
+    EXPECT_FALSE(std::fetestexcept(FE_DIVBYZERO));
+    EXPECT_TRUE(std::fetestexcept(FE_OVERFLOW));
+  }
+  // The window work did raise the flag where nothing keeps it.
+  std::feclearexcept(FE_ALL_EXCEPT);
+  DivideByZero();
+  EXPECT_TRUE(std::fetestexcept(FE_DIVBYZERO));
+  std::feclearexcept(FE_ALL_EXCEPT);
+  UninstallQtPlatform();
+}
+
+} // namespace
+} // namespace quelmar

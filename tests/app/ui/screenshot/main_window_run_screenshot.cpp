@@ -1,0 +1,117 @@
+// Shows the desktop program computing an example project and keeps a picture of it: the main
+// window with its message log and the progress window over it, taken from the X screen while the
+// run goes on and saved as the PNG named by the first argument. Fails (non-zero status, reason
+// on stderr) when the run does not reach its progress window, produces no results, or the
+// picture cannot be taken or saved or is trivial (not the screen's size, next to no colours).
+// Meant for a virtual display (xvfb-run); every question takes its unattended answer, so nothing
+// waits for a click.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "app/frame_host.h"
+#include "app/main_window_model.h"
+#include "app/progress_form.h"
+#include "app/ui/desktop_program.h"
+#include "app/ui/main_window.h"
+#include "app/ui/progress_window.h"
+#include "app/ui/qt_platform.h"
+#include "platform/dialogs.h"
+#include "solver/state.h"
+
+namespace {
+
+int Fail(const char* reason) {
+  std::fprintf(stderr, "main_window_run_screenshot: %s\n", reason);
+  return 1;
+}
+
+// Distinct colours of a region, sampled every other pixel.
+int ColourCount(const QImage& image, const QRect& region) {
+  QSet<QRgb> colours;
+  const QRect r = region.intersected(image.rect());
+  for (int y = r.top(); y <= r.bottom(); y += 2)
+    for (int x = r.left(); x <= r.right(); x += 2)
+      colours.insert(image.pixel(x, y));
+  return static_cast<int>(colours.size());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  using namespace quelmar;
+  if (argc < 2) return Fail("usage: main_window_run_screenshot <picture.png>");
+  const QString pictureName = QString::fromLocal8Bit(argv[1]);
+  QTemporaryDir config, work;
+  if (!config.isValid() || !work.isValid()) return Fail("no temporary folder");
+  setenv("QUELMAR_CONFIG_DIR", config.path().toLocal8Bit().constData(), 1);
+
+  QApplication application(argc, argv);
+  const QString project = work.filePath("microstrip_through.kvx");
+  if (!QFile::copy(QStringLiteral(QUELMAR_EXAMPLES "/microstrip_through.kvx"), project))
+    return Fail("cannot copy the example project");
+
+  InstallQtPlatform();
+  SetUnattended(true);
+  StartupPlan plan;
+  plan.ShowMainWindow = false; // placed below: a bare X server has no window manager to maximise it
+  DesktopWindows windows = CreateDesktopWindows(plan);
+  std::unique_ptr<MainWindow> main(windows.Main);
+  QScreen* screen = QGuiApplication::primaryScreen();
+  main->setGeometry(screen->geometry());
+  main->show();
+  InstallDesktopWiring();
+  main->Default1Click();
+  if (FrameRunCommandLine({project.toStdString()}) != 0) return Fail("the example project did not open");
+
+  // The picture is taken from inside the run's message pump, once the progress window has shown
+  // a finished frequency and had a moment to paint.
+  QImage picture;
+  QRect progressArea;
+  bool taking = false;
+  QTimer grabber;
+  grabber.setInterval(0);
+  QObject::connect(&grabber, &QTimer::timeout, [&] {
+    if (taking || !picture.isNull() || !windows.Progress->isVisible() ||
+        ProgressForm.OverallProgressBar.Position < 1)
+      return;
+    taking = true;
+    for (int i = 0; i < 10; ++i) {
+      QCoreApplication::processEvents();
+      QThread::msleep(20);
+    }
+    picture = screen->grabWindow(0).toImage();
+    progressArea = windows.Progress->frameGeometry();
+    std::printf("picture taken: title \"%s\", progress window at %d,%d %dx%d\n",
+                FmMainWindow.TrayHint.c_str(), progressArea.x(), progressArea.y(), progressArea.width(),
+                progressArea.height());
+    taking = false;
+  });
+  grabber.start();
+  if (!main->Computation1->isEnabled()) return Fail("the computation entry is disabled");
+  main->Computation1->trigger(); // returns when the run has ended
+  grabber.stop();
+
+  if (!ResultsAvailable) return Fail("the run produced no results");
+  if (picture.isNull()) return Fail("the run ended before its progress window was shown and painted");
+  if (picture.size() != screen->geometry().size() * screen->devicePixelRatio())
+    return Fail("the picture is not the size of the screen");
+  if (ColourCount(picture, picture.rect()) < 16) return Fail("the picture is next to a single colour");
+  if (ColourCount(picture, progressArea) < 4) return Fail("the progress window's area is blank");
+  QDir().mkpath(QFileInfo(pictureName).absolutePath());
+  if (!picture.save(pictureName, "PNG")) return Fail("the picture could not be saved");
+  std::printf("saved %s (%dx%d)\n", qPrintable(pictureName), picture.width(), picture.height());
+  UninstallQtPlatform();
+  return 0;
+}

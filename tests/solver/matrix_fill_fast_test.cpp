@@ -1,0 +1,386 @@
+// The fast fill against the reference fill on meshed structures: the same matrix (and tail
+// matrices) to round-off, the same progress, pump and abort behaviour, and after an abort the
+// same prefix of the mode order.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../layout/layout_fixture.h"
+#include "layout/mesh_structure.h"
+#include "platform/events.h"
+#include "solver/asymptotic_tail.h"
+#include "solver/basis_transforms.h"
+#include "solver/matrix_fill.h"
+#include "solver/matrix_fill_fast.h"
+#include "solver/state.h"
+
+namespace quelmar {
+namespace {
+
+constexpr double mm = 1e-3;
+
+class CountingObserver : public RunObserver {
+public:
+  void SetCurrentProgressMax(int max) override { progressMax = max; }
+  void StepCurrentProgress() override { ++steps; }
+  int progressMax = -1, steps = 0;
+};
+
+struct Case {
+  std::string name;
+  bool planar = false; // 2.5D stack with a via level, else sub-levels on both levels
+  bool rightPMC = false, lowerPMC = false;
+  bool tailPass = false;  // estimate on: this fill computes the tail
+  bool laterPass = false; // estimate on: a stored tail is re-added
+  bool active = false;    // controlled sources on x, half x and z cells
+  int chunk = 64;         // modes per product
+  int MMax = 7;           // z mode indices
+};
+
+// What one fill leaves behind.
+struct FillOutput {
+  std::vector<Complesso> Z, M1, M2, M3;
+  TFillResult result;
+  int pumps = 0, steps = 0, progressMax = 0;
+};
+
+class FastFillTest : public LayoutTest {
+protected:
+  void SetUp() override {
+    LayoutTest::SetUp();
+    saved_ = {AsymptoticOn,     AsymptoticAvailable, ActiveBrickPresent, FillingStandard, TopWallClosed,
+              BottomWallClosed, RightWallPMC,        LowerWallPMC,       AbortRequested,  UseFastFill};
+    savedStack_ = {EpsLayer, MuLayer, OmegaEpsLayer, OmegaMuLayer};
+    savedReal_ = {NfFactorLayer, HLayer};
+    savedValues_ = {FreqGHz, K0, K0Squared, EvanescentFactor, OmegaEps0, OmegaMu0};
+    savedChunk_ = FastFillChunkModes;
+    savedLevels_ = {NSubs, NumConductorLevels};
+    savedNfy_ = NfyLayer;
+    AsymptoticOn = AsymptoticAvailable = ActiveBrickPresent = FillingStandard = false;
+    TopWallClosed = BottomWallClosed = true;
+    EvanescentFactor = 3;
+  }
+  void TearDown() override {
+    SetProcessMessagesHook({});
+    AsymptoticOn = saved_[0], AsymptoticAvailable = saved_[1], ActiveBrickPresent = saved_[2];
+    FillingStandard = saved_[3], TopWallClosed = saved_[4], BottomWallClosed = saved_[5];
+    RightWallPMC = saved_[6], LowerWallPMC = saved_[7], AbortRequested = saved_[8], UseFastFill = saved_[9];
+    EpsLayer = savedStack_[0], MuLayer = savedStack_[1], OmegaEpsLayer = savedStack_[2];
+    OmegaMuLayer = savedStack_[3];
+    NfFactorLayer = savedReal_[0], HLayer = savedReal_[1];
+    FreqGHz = savedValues_.f, K0 = savedValues_.k0, K0Squared = savedValues_.k0sq;
+    EvanescentFactor = savedValues_.evanescent, OmegaEps0 = savedValues_.oe0, OmegaMu0 = savedValues_.om0;
+    FastFillChunkModes = savedChunk_;
+    NSubs = savedLevels_[0], NumConductorLevels = savedLevels_[1];
+    NfyLayer = savedNfy_;
+    if (z_ != nullptr) FreeComplexMatrix(z_, n_, n_);
+    LayoutTest::TearDown();
+  }
+
+  static TMyShape& AddRect(double x, double z, double dx, double dz, int dLayer) {
+    auto s = std::make_unique<TMyShape>();
+    s->Posx = x, s->Posy = z, s->Dimx = dx, s->Dimz = dz;
+    s->BorderxL = x, s->BorderxR = x + dx, s->BorderyT = z, s->BorderyB = z + dz;
+    s->FracLambdax = s->FracLambdaz = 1 * mm;
+    s->BorderRatiox = s->BorderRatioz = 20;
+    s->Resistivity = 1.7e-8;
+    s->DLayer = dLayer;
+    s->AssignItsRect();
+    ListaOggetti.push_back(std::move(s));
+    return *ListaOggetti.back();
+  }
+
+  // General stack: six layers, levels 1 (layer 4, three unequal sub-sections) and 2 (layer 3,
+  // two sub-sections); an x strip from the left wall and a z strip from the wall z = 0 on level
+  // 1 (so half rooftops of both kinds), a wider patch on level 2. Planar (2.5D) stack: seven
+  // 1 mm layers, two strips on levels 1 and 3 joined by a via on level 2.
+  void Build(const Case& c) {
+    BoxDimX = 10 * mm, BoxDimZ = 8 * mm;
+    if (c.planar) {
+      NSubs = 7, NumConductorLevels = 3, Mode25D = true;
+      for (int l = 1; l <= 7; ++l) {
+        HLayer[static_cast<std::size_t>(l)] = 1 * mm;
+        EpsLayer[static_cast<std::size_t>(l)] = {l == 2 ? 4.4 : 1.0, l == 2 ? -0.08 : 0.0};
+      }
+      AddRect(0, 3.5 * mm, 10 * mm, 1 * mm, 5);
+      AddRect(4.75 * mm, 3.75 * mm, 0.5 * mm, 0.5 * mm, 4);
+      AddRect(0, 3.5 * mm, 10 * mm, 1 * mm, 3);
+    } else {
+      NSubs = 6, NumConductorLevels = 2, Mode25D = false;
+      const double h[] = {1, 0.5, 0.3, 0.2, 2, 1}, eps[] = {1, 4.4, 3, 2, 1, 1};
+      for (int l = 1; l <= 6; ++l) {
+        const std::size_t i = static_cast<std::size_t>(l);
+        HLayer[i] = h[l - 1] * mm;
+        EpsLayer[i] = {eps[l - 1], l == 2 ? -0.08 : 0.0};
+        NfyLayer[i] = 1, NfFactorLayer[i] = 1;
+      }
+      NfyLayer[4] = 3, NfFactorLayer[4] = 0.3;
+      NfyLayer[3] = 2, NfFactorLayer[3] = 0.5;
+      AddRect(0, 3.5 * mm, 7 * mm, 1 * mm, 4);
+      AddRect(8 * mm, 0, 1 * mm, 5 * mm, 4);
+      AddRect(2 * mm, 5.5 * mm, 5 * mm, 1.5 * mm, 3);
+    }
+    for (std::size_t l = 1; l <= static_cast<std::size_t>(NSubs); ++l)
+      MuLayer[l] = {1, 0};
+    MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+    RightWallPMC = c.rightPMC, LowerWallPMC = c.lowerPMC;
+    SetFrequency(6);
+
+    cells_ = MainStructureCells();
+    CumulativeLevelCounts(subStart_);
+    n_ = CountUnknowns(cells_.VDimx, cells_.VDimY, cells_.VDimz, num_.UnknownOffsetX, num_.UnknownOffsetY,
+                       num_.UnknownOffsetZ);
+    const int numX = static_cast<int>(ListaJx.size() + ListaSpecialJx.size());
+    const int numY = static_cast<int>(ListaJy.size());
+    const int numZ = static_cast<int>(ListaJz.size() + ListaSpecialJz.size());
+    UnknownBlockOffsets(numX, numY, numZ, cells_.VDimx, cells_.VDimY, cells_.VDimz, num_.CellOffsetX,
+                        num_.CellOffsetY, num_.CellOffsetZ);
+    UnknownOffsets(cells_.VDimx, cells_.VDimY, cells_.VDimz, cells_.VNdimx, cells_.VNDimz, num_.ListOffsetJx,
+                   num_.ListOffsetJy, num_.ListOffsetJz, num_.ListOffsetSpecialJx, num_.ListOffsetSpecialJz);
+    const std::size_t cellCount = static_cast<std::size_t>(numX + numY + numZ);
+    coefficients_.assign(cellCount, 0.0);
+    activeCoefficients_.assign(cellCount, 0.0);
+    flags_.assign(cellCount, 0);
+    delays_.assign(static_cast<std::size_t>(n_), 0.0);
+    rq_ = {};
+    rq_.cells = &cells_, rq_.levelSubStart = &subStart_, rq_.numbering = &num_;
+    rq_.N = n_, rq_.numX = numX, rq_.numY = numY, rq_.numZ = numZ;
+    rq_.NMax = 9, rq_.MMax = c.MMax, rq_.NMaxApp = 4, rq_.MMaxApp = 3;
+    rq_.a = BoxDimX, rq_.b = BoxDimZ;
+    rq_.K0 = K0, rq_.K0Squared = K0Squared;
+    rq_.K0Asymp = K0, rq_.K0AsympSquared = K0Squared;
+    rq_.CellModeCoefficients = coefficients_;
+    if (c.active) MakeActive();
+    AllocComplexMatrix(z_, n_, n_);
+    FastFillChunkModes = c.chunk;
+    AsymptoticOn = c.tailPass || c.laterPass;
+    if (AsymptoticOn) {
+      m1_.Allocate(n_), m2_.Allocate(n_), m3_.Allocate(n_);
+      if (c.laterPass) { // the stored tail, computed by the reference at another frequency
+        SetFrequency(4);
+        rq_.K0Asymp = K0, rq_.K0AsympSquared = K0Squared;
+        UseFastFill = false;
+        FillOutput tail = Fill();
+        ASSERT_TRUE(tail.result.tailComputed);
+        AsymptoticAvailable = true;
+        SetFrequency(6);
+      }
+    }
+  }
+
+  void SetFrequency(double f) {
+    FreqGHz = f;
+    OmegaEps0 = {0.055631322709768054 * f, 0};
+    OmegaMu0 = {7895.6835208714865 * f, 0};
+    K0 = 20.958447283302906 * f;
+    K0Squared = K0 * K0;
+    rq_.K0 = K0, rq_.K0Squared = K0Squared;
+    for (int i = 1; i <= NSubs; ++i) {
+      CMULT(OmegaEps0, EpsLayer[static_cast<std::size_t>(i)], OmegaEpsLayer[static_cast<std::size_t>(i)]);
+      CMULT(OmegaMu0, MuLayer[static_cast<std::size_t>(i)], OmegaMuLayer[static_cast<std::size_t>(i)]);
+    }
+  }
+
+  // Controlled sources: a level-1 x rooftop (first set, controlled from level 2), the x half at
+  // the left wall (controlled from level 1), and a z rooftop through its second set.
+  void MakeActive() {
+    ASSERT_FALSE(ListaJx.empty() || ListaSpecialJx.empty() || ListaJz.empty());
+    TElListaJx& x = *ListaJx[2];
+    x.MActive1 = x.HorizChan1 = true, x.gm1 = 0.05, x.tau1 = 4e-12, x.ctrlLayer1 = 2, x.ctrlPlane1 = 3 * mm;
+    TElListaSpecialJx& h = *ListaSpecialJx[0];
+    h.MActive = h.HorizChan = true, h.gm = 0.02, h.tau = 2e-12, h.ctrlLayer = 1, h.ctrlPlane = 1 * mm;
+    TElListaJz& z = *ListaJz[3];
+    z.MActive2 = true, z.HorizChan2 = false, z.gm2 = 0.03, z.tau2 = 3e-12, z.ctrlLayer2 = 1;
+    z.ctrlPlane2 = 2 * mm;
+    ActiveBrickPresent = true;
+    MarkActiveCells(flags_, cells_.VDimx, cells_.VDimY, cells_.VDimz, cells_.VNdimx, cells_.VNDimz,
+                    num_.CellOffsetX, num_.CellOffsetY, num_.CellOffsetZ, ListaJx, ListaSpecialJx, ListaJy,
+                    ListaJz, ListaSpecialJz);
+    NfyType nfyLevel{};
+    for (int l = 1; l <= NumConductorLevels; ++l)
+      nfyLevel[static_cast<std::size_t>(l - 1)] = LevelSubCount(l);
+    FillUnknownDelays(delays_, cells_.VDimx, cells_.VDimY, cells_.VDimz, cells_.VNdimx, cells_.VNDimz,
+                      num_.ListOffsetJx, num_.ListOffsetJy, num_.ListOffsetJz, num_.ListOffsetSpecialJx,
+                      num_.ListOffsetSpecialJz, ListaJx, ListaSpecialJx, ListaJy, ListaJz, ListaSpecialJz,
+                      nfyLevel, num_.UnknownOffsetX, num_.UnknownOffsetY, num_.UnknownOffsetZ);
+    rq_.CellActiveCoefficients = activeCoefficients_;
+    rq_.ActiveCellFlags = flags_;
+    rq_.UnknownDelays = delays_;
+  }
+
+  // One fill from a zero Z (and zero tail matrices when this pass computes them); the abort
+  // button is pressed during pump number abortAtPump (0: never).
+  FillOutput Fill(int abortAtPump = 0) {
+    FillOutput out;
+    ZeroComplexMatrix(z_, n_, n_);
+    if (AsymptoticOn && !AsymptoticAvailable)
+      for (AsymptoticMatrix* m : {&m1_, &m2_, &m3_})
+        ZeroComplexMatrix(m->M, n_, n_);
+    std::fill(activeCoefficients_.begin(), activeCoefficients_.end(), 0.0);
+    AbortRequested = false;
+    SetProcessMessagesHook([&] {
+      if (++out.pumps == abortAtPump) AbortRequested = true;
+    });
+    CountingObserver observer;
+    out.result = FillGreenMatrix(z_, m1_, m2_, m3_, rq_, observer);
+    SetProcessMessagesHook({});
+    out.steps = observer.steps, out.progressMax = observer.progressMax;
+    const auto copy = [&](PComplexMatrix m, std::vector<Complesso>& v) {
+      if (m == nullptr) return;
+      for (int i = 0; i < n_; ++i)
+        v.insert(v.end(), m[i], m[i] + n_);
+    };
+    copy(z_, out.Z);
+    copy(m1_.M, out.M1), copy(m2_.M, out.M2), copy(m3_.M, out.M3);
+    return out;
+  }
+
+  FillOutput Run(bool fast, int abortAtPump = 0) {
+    UseFastFill = fast;
+    return Fill(abortAtPump);
+  }
+
+  // max |a - b| / max |b|, and the largest relative difference of an entry above 1e-4 max |b|
+  // and of one above 1e-6 max |b| (smaller entries come out of larger terms cancelling).
+  struct Difference {
+    double global = 0, entry = 0, smallEntry = 0;
+  };
+  static Difference Compare(const std::vector<Complesso>& a, const std::vector<Complesso>& b) {
+    using cd = std::complex<double>;
+    double scale = 0, diff = 0;
+    for (std::size_t k = 0; k < b.size(); ++k) {
+      scale = std::max(scale, std::abs(cd(b[k].Re, b[k].Im)));
+      diff = std::max(diff, std::abs(cd(a[k].Re - b[k].Re, a[k].Im - b[k].Im)));
+    }
+    Difference d;
+    if (scale == 0) return d;
+    d.global = diff / scale;
+    for (std::size_t k = 0; k < b.size(); ++k) {
+      const double m = std::abs(cd(b[k].Re, b[k].Im));
+      const double relative = std::abs(cd(a[k].Re - b[k].Re, a[k].Im - b[k].Im)) / m;
+      if (m > 1e-4 * scale) d.entry = std::max(d.entry, relative);
+      if (m > 1e-6 * scale) d.smallEntry = std::max(d.smallEntry, relative);
+    }
+    return d;
+  }
+
+  static void ExpectSame(const FillOutput& fast, const FillOutput& ref, const std::string& what) {
+    ASSERT_EQ(fast.Z.size(), ref.Z.size());
+    const Difference z = Compare(fast.Z, ref.Z);
+    EXPECT_LT(z.global, 1e-12) << what;
+    EXPECT_LT(z.entry, 1e-12) << what;
+    EXPECT_LT(z.smallEntry, 1e-10) << what;
+    for (const auto& [f, r, name] : {std::tuple{&fast.M1, &ref.M1, "M1"}, std::tuple{&fast.M2, &ref.M2, "M2"},
+                                     std::tuple{&fast.M3, &ref.M3, "M3"}}) {
+      const Difference m = Compare(*f, *r);
+      EXPECT_LT(m.global, 1e-12) << what << " " << name;
+      EXPECT_LT(m.entry, 1e-12) << what << " " << name;
+      EXPECT_LT(m.smallEntry, 1e-10) << what << " " << name;
+    }
+    for (const Complesso& v : fast.Z)
+      ASSERT_TRUE(std::isfinite(v.Re) && std::isfinite(v.Im)) << what;
+    EXPECT_EQ(fast.result.modesComplete, ref.result.modesComplete) << what;
+    EXPECT_EQ(fast.result.tailComputed, ref.result.tailComputed) << what;
+    EXPECT_EQ(fast.result.tailAdded, ref.result.tailAdded) << what;
+    EXPECT_EQ(fast.result.stackStatus, ref.result.stackStatus) << what;
+    EXPECT_EQ(fast.pumps, ref.pumps) << what;
+    EXPECT_EQ(fast.steps, ref.steps) << what;
+    EXPECT_EQ(fast.progressMax, ref.progressMax) << what;
+  }
+
+  std::array<bool, 10> saved_{};
+  std::array<LayerComplexArray, 4> savedStack_{};
+  std::array<LayerRealArray, 2> savedReal_{};
+  struct {
+    double f, k0, k0sq, evanescent;
+    Complesso oe0, om0;
+  } savedValues_{};
+  int savedChunk_ = 0;
+  std::array<int, 2> savedLevels_{};
+  LayerIntArray savedNfy_{};
+
+  TStructureCells cells_;
+  TUnknownNumbering num_;
+  NfyType subStart_{};
+  std::vector<double> coefficients_, activeCoefficients_, delays_;
+  std::vector<std::uint8_t> flags_;
+  TFillRequest rq_;
+  AsymptoticMatrix m1_, m2_, m3_;
+  PComplexMatrix z_ = nullptr;
+  int n_ = 0;
+};
+
+TEST_F(FastFillTest, FastFillEqualsTheReferenceToRoundOff) {
+  const Case cases[] = {
+      {"sub-levels", false, false, false, false, false, false, 64},
+      {"sub-levels, one mode per product", false, false, false, false, false, false, 1},
+      {"planar with via", true, false, false, false, false, false, 5},
+      {"magnetic wall x = a", false, true, false, false, false, false, 7},
+      {"magnetic wall z = b", false, false, true, false, false, false, 64},
+      {"tail pass", false, false, false, true, false, false, 6},
+      {"later pass with stored tail", false, false, false, false, true, false, 64},
+      {"active bricks", false, false, false, false, false, true, 8},
+      {"active bricks, tail pass", false, true, false, true, false, true, 64},
+      {"active bricks, later pass", false, false, false, false, true, true, 3},
+      {"no z modes: loop 2 only", false, false, false, false, false, false, 4, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    Build(c);
+    ASSERT_GT(n_, 100) << c.name;
+    const FillOutput ref = Run(false);
+    const FillOutput fast = Run(true);
+    ASSERT_TRUE(ref.result.modesComplete);
+    ExpectSame(fast, ref, c.name);
+  }
+}
+
+// Loop 1 has 7 modes, loop 2 9, loop 3 63 (rows of 7). The abort button is pressed in a given
+// pump; both fills must then hold exactly the modes visited so far, whether the abort falls
+// inside a chunk of modes or on its boundary, in the ordinary chunk or the tail chunk.
+TEST_F(FastFillTest, AbortLeavesTheModesVisitedSoFar) {
+  struct Abort {
+    int pump, chunk;
+    bool active;
+  };
+  const Abort aborts[] = {
+      {3, 2, false},  // loop 1, on a chunk boundary
+      {12, 64, true}, // loop 2, inside the one chunk
+      {16, 5, false}, // the last mode of loop 2
+      {33, 8, true},  // loop 3 in row 3: 2 ordinary modes, the rest of the row in the tail
+      {40, 8, false}, // a chunk boundary inside row 4
+      {58, 64, true}, // loop 3, tail rows
+  };
+  for (const Abort& a : aborts) {
+    const std::string name = "abort at pump " + std::to_string(a.pump) + ", chunk " + std::to_string(a.chunk);
+    SCOPED_TRACE(name);
+    TearDown();
+    SetUp();
+    Build({name, false, false, false, true, false, a.active, a.chunk});
+    const FillOutput ref = Run(false, a.pump);
+    const FillOutput fast = Run(true, a.pump);
+    ASSERT_EQ(ref.pumps, a.pump);
+    ASSERT_FALSE(ref.result.modesComplete);
+    ExpectSame(fast, ref, name);
+  }
+}
+
+// Rows exchanged by pointer are not in memory order for the products: the fill is the
+// reference's, bit for bit.
+TEST_F(FastFillTest, MatrixWithExchangedRowsIsFilledTheReferenceWay) {
+  Build({"rows exchanged", false, false, false, false, false, false, 64});
+  std::swap(z_[0], z_[1]);
+  const FillOutput ref = Run(false);
+  const FillOutput fast = Run(true);
+  for (std::size_t k = 0; k < ref.Z.size(); ++k)
+    ASSERT_EQ(fast.Z[k], ref.Z[k]) << k;
+}
+
+} // namespace
+} // namespace quelmar

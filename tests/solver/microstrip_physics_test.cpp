@@ -1,0 +1,375 @@
+// Closed-form physics checks of the whole solver chain (mesher, fill, solve, de-embedding): a
+// lossless microstrip through line between two wall ports, and an open stub, must behave as a
+// transmission line whose impedance and effective permittivity are those of the Hammerstad-Jensen
+// formulas.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <complex>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "layout/cells.h"
+#include "layout/contacts.h"
+#include "layout/layout_services.h"
+#include "layout/mesh_rectangle.h"
+#include "layout/mesh_structure.h"
+#include "layout/port.h"
+#include "layout/shape.h"
+#include "netdata/deembedding.h"
+#include "platform/dialogs.h"
+#include "solver/physical_constants.h"
+#include "solver/simulation_driver.h"
+#include "solver/state.h"
+
+namespace quelmar {
+namespace {
+
+namespace fs = std::filesystem;
+using cd = std::complex<double>;
+
+constexpr double mm = 1e-3;
+constexpr double Pi = 3.141592653589793;
+
+// A small square complex matrix the run hands over, copied, with the row pointers the store
+// lends out.
+struct Matrix {
+  Matrix(PComplexMatrix m, int n) : n(n), v(static_cast<std::size_t>(n * n)) {
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j)
+        v[static_cast<std::size_t>(i * n + j)] = m[i][j];
+  }
+  Matrix(const Matrix& o) : n(o.n), v(o.v) {}
+  Matrix& operator=(const Matrix& o) {
+    n = o.n;
+    v = o.v;
+    return *this;
+  }
+  PComplexMatrix Rows() {
+    rows.resize(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+      rows[static_cast<std::size_t>(i)] = v.data() + i * n;
+    return rows.data();
+  }
+  cd operator()(int i, int j) const {
+    const Complesso z = v[static_cast<std::size_t>(i * n + j)];
+    return {z.Re, z.Im};
+  }
+  int n;
+  std::vector<Complesso> v;
+  std::vector<Complesso*> rows;
+};
+
+// The network-data store as far as this run needs it: the raw Y and each side's de-embedding
+// matrix per frequency, in ascending order.
+class CapturingStore : public TRunStore {
+public:
+  bool FrequencyIndexExists(double f, int& index) override {
+    index = static_cast<int>(std::lower_bound(freqs.begin(), freqs.end(), f - 1e-9) - freqs.begin());
+    return index < static_cast<int>(freqs.size()) &&
+           std::abs(freqs[static_cast<std::size_t>(index)] - f) < 1e-9;
+  }
+  void InsertResultMatrix(double f, int index, PComplexMatrix Y) override {
+    freqs.insert(freqs.begin() + index, f);
+    raw.insert(raw.begin() + index, Matrix(Y, ports));
+  }
+  void InsertDeembedMatrix(double, int index, PComplexMatrix Yd, int n, int side) override {
+    ASSERT_EQ(n, 2);
+    ASSERT_TRUE(side == 0 || side == 1);
+    auto& list = standards[static_cast<std::size_t>(side)];
+    list.insert(list.begin() + std::min<std::size_t>(static_cast<std::size_t>(index), list.size()),
+                Matrix(Yd, n));
+  }
+  int FrequencyCount() const override { return static_cast<int>(freqs.size()); }
+  double Frequency(int i) const override { return freqs[static_cast<std::size_t>(i)]; }
+  PComplexMatrix RawMatrix(int i) const override { return raw[static_cast<std::size_t>(i)].Rows(); }
+  int DeembedMatrixCount(int side) const override {
+    return side < 2 ? static_cast<int>(standards[static_cast<std::size_t>(side)].size()) : 0;
+  }
+  PComplexMatrix DeembedMatrix(int side, int i) const override {
+    return standards[static_cast<std::size_t>(side)][static_cast<std::size_t>(i)].Rows();
+  }
+  int CurrentVectorCount(int) const override { return 0; }
+  PComplexArray CurrentVector(int, int) const override { return nullptr; }
+  bool DeembedAvailable() const override { return !standards[0].empty(); }
+  void ClearCalibratedMatrices() override {}
+  void ExportDeembedded(const std::string&) override {}
+
+  int ports = 2;
+  std::vector<double> freqs;
+  mutable std::vector<Matrix> raw;
+  mutable std::array<std::vector<Matrix>, 2> standards;
+};
+
+// Hammerstad-Jensen quasi-static microstrip of width w on a substrate of height h: the effective
+// permittivity and the characteristic impedance [ohm] (accurate to about 1% for these ratios).
+struct Microstrip {
+  double epsEff, z0;
+};
+Microstrip HammerstadJensen(double w, double h, double epsR) {
+  const double u = w / h;
+  const double a = 1 + std::log((std::pow(u, 4) + std::pow(u / 52, 2)) / (std::pow(u, 4) + 0.432)) / 49 +
+                   std::log(1 + std::pow(u / 18.1, 3)) / 18.7;
+  const double b = 0.564 * std::pow((epsR - 0.9) / (epsR + 3), 0.053);
+  const double epsEff = (epsR + 1) / 2 + (epsR - 1) / 2 * std::pow(1 + 10 / u, -a * b);
+  const double fu = 6 + (2 * Pi - 6) * std::exp(-std::pow(30.666 / u, 0.7528));
+  const double z0Air = 60 * std::log(fu / u + std::sqrt(1 + 4 / (u * u)));
+  return {epsEff, z0Air / std::sqrt(epsEff)};
+}
+
+// A microstrip of width 2 mm on 1 mm of eps 4.4 (48.7 ohm) from the left wall of a 10 x 10 mm box,
+// under a lid 5 mm above the strip, with an edge port at each wall it reaches and a de-embedding
+// plane 1 mm from that wall; meshed by the layout's own generator and swept (by default at 1, 3
+// and 5 GHz: below the shorted through line's half-wave resonance near 8 GHz and far below the box
+// resonances) with the asymptotic estimate, as a user's run would do.
+class MicrostripPhysicsTest : public ::testing::Test {
+protected:
+  static constexpr double Width = 2 * mm, Substrate = 1 * mm, Lid = 5 * mm, Length = 10 * mm;
+  static constexpr double StubLength = 5 * mm;
+  static constexpr double EpsR = 4.4, PlaneDistance = 1 * mm;
+
+  void SetUp() override {
+    folder = fs::temp_directory_path() / ("quelmar_microstrip_" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    InitSolverDefaults();
+    ProjectFileName = (folder / "line.kvx").string();
+    DataFileName = (folder / "line.dat").string();
+    // Layer 1 and 5 only terminate the stack: the ground plane lies right under the substrate
+    // (layer 2) and the lid right above the air layer 4; the strip lies in the 10 nm layer 3.
+    NSubs = 5;
+    HLayer = {};
+    HLayer[1] = 1000;
+    HLayer[2] = Substrate;
+    HLayer[3] = 1e-8;
+    HLayer[4] = Lid;
+    HLayer[5] = 1000;
+    NfyLayer.fill(1);
+    EpsLayer[2].Re = EpsR;
+    NumConductorLevels = 1;
+    FMinGHz = 1;
+    FMaxGHz = 5;
+    NStep = 3;
+    UserFrequencyList.clear();
+    // The mesh's smallest cells are 0.25 mm: the modes must resolve them (pi / kmax <= 0.17 mm),
+    // or the wall ports' discontinuities stop matching their standards'.
+    NMax = MMax = 60;
+    NMaxApp = MMaxApp = 10;
+    AsymptoticOn = true;
+    AsymptoticAvailable = false;
+    DeembedOn = true;
+    ResultsFromFile = false;
+    ActiveBrickPresent = false;
+    MaterialExpressionsUsed = false;
+    RightWallPMC = LowerWallPMC = false;
+    AbortRequested = false;
+    BoxDimX = Length;
+    BoxDimZ = 10 * mm;
+    GridX = GridZ = 100;
+    FitInGrid = false;
+    FileVersion = 15;
+    Image1 = {0, 0, 1000, 1000};
+    BandMax = 1000;
+    RadioCalibrationIndex = 0;
+    LayoutServices = {};
+    SetDialogService(&dialogs);
+    SetUnattended(false);
+    RunServices = TRunServices{};
+    RunServices.Store = &store;
+  }
+  void TearDown() override {
+    SetDialogService(nullptr);
+    RunServices = TRunServices{};
+    ListaOggetti.clear();
+    for (TPortList* l : {&ListaPorte, &ListaPorteDL, &ListaPorteDR, &ListaPortePlaneDL, &ListaPortePlaneDR})
+      l->clear();
+    for (TJxList* l : {&ListaJx, &ListaJxDL, &ListaJxDR})
+      l->clear();
+    for (TJyList* l : {&ListaJy, &ListaJyDL, &ListaJyDR})
+      l->clear();
+    for (TJzList* l : {&ListaJz, &ListaJzDL, &ListaJzDR})
+      l->clear();
+    for (TSpecialJxList* l : {&ListaSpecialJx, &ListaSpecialJxDL, &ListaSpecialJxDR})
+      l->clear();
+    for (TSpecialJzList* l : {&ListaSpecialJz, &ListaSpecialJzDL, &ListaSpecialJzDR})
+      l->clear();
+    for (NfyType* a : {&VDimx, &VDimY, &VDimz, &VNdimx, &VNDimz, &VDimxDL, &VDimYDL, &VDimzDL, &VNdimxDL,
+                       &VNDimzDL, &VDimxDR, &VDimYDR, &VDimzDR, &VNdimxDR, &VNDimzDR})
+      a->fill(0);
+    for (AsymptoticMatrix& m : AsymMatrices)
+      m.Release();
+    AsymptoticAvailable = false;
+    SideHasPorts = {};
+    StdLength = {};
+    fs::remove_all(folder);
+  }
+
+  // A line from the left wall, `length` long, with an edge port on the left wall and, when it
+  // reaches the right wall, one there; and each such side's standard: a piece of the line twice
+  // the plane distance long, with ports at both ends (the wall port first) and a plane port in
+  // its middle, meshed as the standard generation does.
+  void MeshLine(double length) {
+    const bool through = length >= BoxDimX;
+    store.ports = through ? 2 : 1;
+    ListaOggetti.clear();
+    ListaPorte.clear();
+    auto line = std::make_unique<TMyShape>();
+    line->Posx = 0;
+    line->Posy = (BoxDimZ - Width) / 2;
+    line->Dimx = length;
+    line->Dimz = Width;
+    line->BorderxL = 0;
+    line->BorderxR = length;
+    line->BorderyT = (BoxDimZ - Width) / 2;
+    line->BorderyB = (BoxDimZ + Width) / 2;
+    line->FracLambdax = line->FracLambdaz = 0.5 * mm;
+    line->BorderRatiox = line->BorderRatioz = 20;
+    line->Resistivity = 0; // a perfect conductor: the line is lossless
+    line->DLayer = 3;
+    line->AssignItsRect();
+    for (int p = 0; p < store.ports; ++p)
+      ListaPorte.push_back(std::make_unique<TEdgePort>());
+    line->PortL = 0;
+    line->PortR = through ? 1 : -1;
+    ListaOggetti.push_back(std::move(line));
+    MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+    ASSERT_FALSE(ListaJx.empty());
+
+    TPortList* walls[2] = {&ListaPorteDL, &ListaPorteDR};
+    TPortList* planes[2] = {&ListaPortePlaneDL, &ListaPortePlaneDR};
+    for (int s = 0; s < store.ports; ++s) {
+      walls[s]->clear();
+      planes[s]->clear();
+      TMyShape copy;
+      copy.Assign(*ListaOggetti[0]);
+      copy.Dimx = 2 * PlaneDistance;
+      copy.BorderxR = 2 * PlaneDistance;
+      copy.AssignItsRect();
+      copy.FracLambdax = BoxDimX / copy.BorderRatiox;
+      copy.FracLambdaz = BoxDimZ / copy.BorderRatioz;
+      walls[s]->push_back(std::make_unique<TEdgePort>());
+      walls[s]->push_back(std::make_unique<TEdgePort>());
+      copy.PortL = s == 0 ? 0 : 1;
+      copy.PortR = s == 0 ? 1 : 0;
+      planes[s]->push_back(std::make_unique<TEdgePort>());
+      TContactLists contacts;
+      BuildPolygonContactLists(ListaOggetti, contacts, true);
+      if (s == 0)
+        MeshRectangle(copy, ListaJxDL, ListaJyDL, ListaJzDL, ListaSpecialJxDL, ListaSpecialJzDL, contacts,
+                      ListaPorteDL, ListaPortePlaneDL, VDimxDL, VDimYDL, VDimzDL, VNdimxDL, VNDimzDL, true,
+                      true, 2 * PlaneDistance, BoxDimZ, 0, 0);
+      else
+        MeshRectangle(copy, ListaJxDR, ListaJyDR, ListaJzDR, ListaSpecialJxDR, ListaSpecialJzDR, contacts,
+                      ListaPorteDR, ListaPortePlaneDR, VDimxDR, VDimYDR, VDimzDR, VNdimxDR, VNDimzDR, true,
+                      true, 2 * PlaneDistance, BoxDimZ, 0, 0);
+    }
+    SideHasPorts = {true, through, false, false};
+    StdLength = {2 * PlaneDistance, through ? 2 * PlaneDistance : 0, 0, 0};
+    StdUseMainModes = {false, false, false, false};
+  }
+
+  // Y of frequency q with each side's de-embedding correction added, as the network-data store
+  // applies it for the de-embedded results.
+  Matrix Deembedded(std::size_t q) const {
+    const bool through = store.ports == 2;
+    DeembedSetup setup;
+    setup.n = store.ports;
+    setup.StandardPortCounts = {2, through ? 2 : 0, 0, 0};
+    setup.Shapes = {ShapePorts{0, through ? 1 : -1}};
+    setup.SideHasPorts = {true, through, false, false};
+    setup.AutoDeEmb = setup.SideHasPorts;
+    const StandardMatrices ystd = {store.standards[0][q].Rows(),
+                                   through ? store.standards[1][q].Rows() : nullptr, nullptr, nullptr};
+    Matrix y = store.raw[q];
+    DeembedFromStandards(y.Rows(), ystd, setup, false, store.freqs[q], y.Rows());
+    return y;
+  }
+
+  fs::path folder;
+  CapturingStore store;
+  HeadlessDialogs dialogs;
+};
+
+// Reference: a lossless line of length l with the Hammerstad-Jensen Z0 and eps_eff between the
+// two wall ports: Y11 = Y22 = -j cot(beta l) / Z0, Y21 = j / (Z0 sin(beta l)); in a 50 ohm system
+// S21 = -2 Y0 Y21 / ((Y0 + Y11)(Y0 + Y22) - Y12 Y21), which is exp(-j beta l) for a matched line
+// and keeps that phase closely for a line of 48.7 ohm. The solver agrees within 2% on every value
+// (the lid, the side walls and dispersion move Z0 and eps_eff by about 1%); the bounds are 10% on
+// the admittances and 3% on the electrical length, from the solved Y (cos(beta l) = -Y11 / Y21)
+// and from the phase of S21. The run takes the program's start-up settings apart from the
+// structure, as a user's first run does.
+TEST_F(MicrostripPhysicsTest, DeembeddedThroughLineMatchesTheClosedFormLine) {
+  MeshLine(Length);
+  RunEmSimulation();
+  ASSERT_TRUE(dialogs.Texts().empty()) << dialogs.Texts().front();
+  ASSERT_EQ(store.freqs, (std::vector<double>{1.0, 3.0, 5.0}));
+  ASSERT_EQ(store.standards[0].size(), 3u);
+  ASSERT_EQ(store.standards[1].size(), 3u);
+
+  const Microstrip ms = HammerstadJensen(Width, Substrate, EpsR);
+  // w/h = 2, eps 4.4: eps_eff 3.344 and Z0 48.72 ohm (Hammerstad's simpler fit gives 48.9).
+  ASSERT_NEAR(ms.epsEff, 3.344, 0.001);
+  ASSERT_NEAR(ms.z0, 48.72, 0.01);
+  for (std::size_t q = 0; q < store.freqs.size(); ++q) {
+    const double f = store.freqs[q];
+    SCOPED_TRACE(testing::Message() << f << " GHz");
+    const double betaL = FreeSpaceK0PerGHz * f * std::sqrt(ms.epsEff) * Length;
+    const cd y11Line = cd(0, -1) / (std::tan(betaL) * ms.z0);
+    const cd y21Line = cd(0, 1) / (std::sin(betaL) * ms.z0);
+
+    const Matrix y = Deembedded(q);
+    const cd y11 = y(0, 0), y12 = y(0, 1), y21 = y(1, 0), y22 = y(1, 1);
+    EXPECT_LE(std::abs(y11 - y11Line), 0.10 * std::abs(y11Line)) << y11 << " line " << y11Line;
+    EXPECT_LE(std::abs(y22 - y11Line), 0.10 * std::abs(y11Line)) << y22 << " line " << y11Line;
+    EXPECT_LE(std::abs(y21 - y21Line), 0.10 * std::abs(y21Line)) << y21 << " line " << y21Line;
+    EXPECT_LE(std::abs(y12 - y21), 1e-9 * std::abs(y21));
+    // Lossless conductor and substrate: pure susceptances.
+    EXPECT_LT(std::abs(y11.real()), 1e-6 * std::abs(y11));
+    EXPECT_LT(std::abs(y21.real()), 1e-6 * std::abs(y21));
+
+    EXPECT_NEAR(std::acos((-y11 / y21).real()), betaL, 0.03 * betaL);
+    const cd y0 = 1.0 / 50.0;
+    const cd s21 = -2.0 * y0 * y21 / ((y0 + y11) * (y0 + y22) - y12 * y21);
+    EXPECT_NEAR(std::arg(s21), -betaL, 0.03 * betaL);
+    EXPECT_NEAR(std::abs(s21), 1.0, 0.01);
+  }
+}
+
+// Quasi-static limit: a 5 mm open stub from the left wall port is a capacitor. Its admittance is
+// that of the line lengthened by the open end's fringing field (Hammerstad-Bekkadal:
+// dl = 0.412 h (eps_eff + 0.3) / (eps_eff - 0.258) (w/h + 0.264) / (w/h + 0.8) = 0.39 mm), that is
+// j tan(beta (l + dl)) / Z0, about j omega C' (l + dl) with C' = sqrt(eps_eff) / (c Z0) = 125 pF/m:
+// j 4.30 mS at 1 GHz. The solver agrees within 2%; the bound is 5%.
+TEST_F(MicrostripPhysicsTest, DeembeddedOpenStubIsTheLinesCapacitance) {
+  MeshLine(StubLength);
+  FMinGHz = 0.5;
+  FMaxGHz = 1.5;
+  RunEmSimulation();
+  ASSERT_TRUE(dialogs.Texts().empty()) << dialogs.Texts().front();
+  ASSERT_EQ(store.freqs, (std::vector<double>{0.5, 1.0, 1.5}));
+  ASSERT_EQ(store.standards[0].size(), 3u);
+
+  const Microstrip ms = HammerstadJensen(Width, Substrate, EpsR);
+  const double u = Width / Substrate;
+  const double endExtension =
+      0.412 * Substrate * (ms.epsEff + 0.3) / (ms.epsEff - 0.258) * (u + 0.264) / (u + 0.8);
+  ASSERT_NEAR(endExtension, 0.393 * mm, 0.001 * mm);
+  for (std::size_t q = 0; q < store.freqs.size(); ++q) {
+    const double f = store.freqs[q];
+    SCOPED_TRACE(testing::Message() << f << " GHz");
+    const double betaL = FreeSpaceK0PerGHz * f * std::sqrt(ms.epsEff) * (StubLength + endExtension);
+    const cd stub = cd(0, 1) * std::tan(betaL) / ms.z0;
+    const cd y11 = Deembedded(q)(0, 0);
+    EXPECT_LE(std::abs(y11 - stub), 0.05 * std::abs(stub)) << y11 << " line " << stub;
+    EXPECT_LT(std::abs(y11.real()), 1e-6 * std::abs(y11));
+  }
+}
+
+} // namespace
+} // namespace quelmar
