@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <lapacke.h>
 
+#include "fresh_copy_bench.h"
 #include "numerics/cholesky.h"
 
 namespace quelmar::bench {
@@ -30,22 +31,11 @@ inline void FillSymmetric(PComplexMatrix A, int n) {
 }
 
 template <void (*Factorize)(int, PComplexMatrix, std::uint8_t&)> void BM_Ours(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  PComplexMatrix A = nullptr;
-  PComplexMatrix W = nullptr;
-  AllocComplexMatrix(A, n, n);
-  AllocComplexMatrix(W, n, n);
-  FillSymmetric(A, n);
-  for (auto _ : state) {
-    state.PauseTiming();
-    CopyComplexMatrix(A, W, n);
-    state.ResumeTiming();
+  TimeOnFreshCopies(state, FillSymmetric, [](PComplexMatrix W, int n) {
     std::uint8_t status = 0;
     Factorize(n, W, status);
     benchmark::DoNotOptimize(status);
-  }
-  FreeComplexMatrix(W, n, n);
-  FreeComplexMatrix(A, n, n);
+  });
 }
 
 inline void BM_LapackZpotrf(benchmark::State& state) {
