@@ -33,6 +33,14 @@ std::vector<double> FirstRowXLines() {
 class MeshLegacyTest : public LayoutTest {
 protected:
   void Mesh() { MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ); }
+  // A case of a table starts without shapes, cells, logged lines or the shown-warning flag.
+  void StartCase(int version) {
+    ListaOggetti.clear();
+    ClearCells();
+    LayoutRecord = {};
+    MeshWarningShown = false;
+    FileVersion = version;
+  }
 };
 
 TEST_F(MeshLegacyTest, XLinesOfEachGeneration) {
@@ -94,11 +102,7 @@ TEST_F(MeshLegacyTest, CoincidingShapesDuplicateCellsOnlyInVersion4) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
-    ListaOggetti.clear();
-    ClearCells();
-    LayoutRecord = {};
-    MeshWarningShown = false;
-    FileVersion = c.version;
+    StartCase(c.version);
     AddRect(1 * mm, 2 * mm, 4 * mm, 2 * mm, 1 * mm, 1 * mm);
     AddRect(1 * mm, 2 * mm, 4 * mm, 2 * mm, 1 * mm, 1 * mm);
     Mesh();
@@ -127,11 +131,7 @@ TEST_F(MeshLegacyTest, WallHalvesAndTheVersion4Text) {
   Mode25D = true;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
-    ListaOggetti.clear();
-    ClearCells();
-    LayoutRecord = {};
-    MeshWarningShown = false;
-    FileVersion = c.version;
+    StartCase(c.version);
     AddRect(0, 2 * mm, 10 * mm, 1 * mm, 5 * mm, 20 * mm).DLayer = 2; // level 2
     Mesh();
     EXPECT_EQ(ListaJx.size(), c.jx);
