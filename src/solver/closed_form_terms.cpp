@@ -263,7 +263,8 @@ bool FindNeighbours(const std::vector<RooftopView>& cells, NeighbourLists& lists
   // Wider than any window, so that coordinates / h stay far inside the integer range.
   const double h = 1.1 * PairBuckets::Window(largest);
   PairBuckets byPeak, byStart;
-  if (!byPeak.Build(cells, &RooftopView::peak, h) || !byStart.Build(cells, &RooftopView::start, h)) return false;
+  if (!byPeak.Build(cells, &RooftopView::peak, h) || !byStart.Build(cells, &RooftopView::start, h))
+    return false;
   const int count = static_cast<int>(cells.size());
   lists.start.assign(1, 0);
   lists.columns.clear();
@@ -271,8 +272,8 @@ bool FindNeighbours(const std::vector<RooftopView>& cells, NeighbourLists& lists
   for (int n = 0; n < count; ++n) {
     const RooftopView& a = cells[static_cast<std::size_t>(n)];
     found.assign(1, n);
-    byPeak.Collect(a.strip, a.start, found);  // b.peak at a.start
-    byStart.Collect(a.strip, a.peak, found);  // b.start at a.peak
+    byPeak.Collect(a.strip, a.start, found); // b.peak at a.start
+    byStart.Collect(a.strip, a.peak, found); // b.start at a.peak
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
     const int first = RowLoopStart(n);
@@ -297,7 +298,8 @@ void AddRooftopTerms(PComplexMatrix Z, const std::vector<RooftopView>& cells, in
     for (int n = 0; n < count; ++n) {
       Complesso* row = Z[base + n];
       if (buckets) {
-        for (int i = lists.start[static_cast<std::size_t>(n)]; i < lists.start[static_cast<std::size_t>(n) + 1]; ++i)
+        for (int i = lists.start[static_cast<std::size_t>(n)];
+             i < lists.start[static_cast<std::size_t>(n) + 1]; ++i)
           AddPairTerm(row, base, n, lists.columns[static_cast<std::size_t>(i)], cells, t, k);
       } else {
         for (int c = RowLoopStart(n); c < count; ++c)

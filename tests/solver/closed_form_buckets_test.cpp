@@ -40,7 +40,8 @@ protected:
     FillingStandard = false;
   }
   void TearDown() override {
-    ActiveBrickPresent = savedFlags_[0], FillingStandard = savedFlags_[1], UseClosedFormBuckets = savedFlags_[2];
+    ActiveBrickPresent = savedFlags_[0], FillingStandard = savedFlags_[1],
+    UseClosedFormBuckets = savedFlags_[2];
     EpsLayer = savedEps_, MuLayer = savedMu_, OmegaMuLayer = savedOmegaMu_;
     NfFactorLayer = savedNf_, HLayer = savedH_, NfyLayer = savedNfy_;
     FreqGHz = savedF_;
@@ -119,7 +120,8 @@ protected:
   std::vector<Complesso> Terms(bool buckets) {
     for (int i = 0; i < n_; ++i)
       for (int j = 0; j < n_; ++j)
-        z_[i][j] = (i + j) % 5 == 0 ? Complesso{-0.0, 0.0} : Complesso{std::sin(i * 0.37 + j), std::cos(j * 1.3)};
+        z_[i][j] =
+            (i + j) % 5 == 0 ? Complesso{-0.0, 0.0} : Complesso{std::sin(i * 0.37 + j), std::cos(j * 1.3)};
     UseClosedFormBuckets = buckets;
     AddClosedFormTerms(z_, cells_, num_, 20.958447283302906 * 6);
     std::vector<Complesso> out;
