@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <lapacke.h>
 
+#include "fresh_copy_bench.h"
 #include "numerics/complex_matrix.h"
 #include "numerics/gauss_blocked.h"
 
@@ -24,66 +25,36 @@ void Fill(quelmar::PComplexMatrix A, int n) {
       A[i][j] = (i == j) ? Complesso{2.0 * n, 0.5 * n} : Complesso{u(gen), u(gen)};
 }
 
+using quelmar::bench::TimeOnFreshCopies;
+
 void BM_GaussFactorizeBlocked(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  quelmar::PComplexMatrix A = nullptr;
-  quelmar::PComplexMatrix W = nullptr;
-  quelmar::AllocComplexMatrix(A, n, n);
-  quelmar::AllocComplexMatrix(W, n, n);
-  Fill(A, n);
   std::vector<int> pivots;
-  for (auto _ : state) {
-    state.PauseTiming();
-    quelmar::CopyComplexMatrix(A, W, n);
-    state.ResumeTiming();
+  TimeOnFreshCopies(state, Fill, [&pivots](quelmar::PComplexMatrix W, int n) {
     std::uint8_t err = 0;
     quelmar::GaussFactorizeBlocked(n, W, pivots, err);
     benchmark::DoNotOptimize(err);
-  }
-  quelmar::FreeComplexMatrix(W, n, n);
-  quelmar::FreeComplexMatrix(A, n, n);
+  });
 }
 
 void BM_LapackZgetrf(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  quelmar::PComplexMatrix A = nullptr;
-  quelmar::PComplexMatrix W = nullptr;
-  quelmar::AllocComplexMatrix(A, n, n);
-  quelmar::AllocComplexMatrix(W, n, n);
-  Fill(A, n);
-  std::vector<lapack_int> ipiv(static_cast<std::size_t>(n));
-  for (auto _ : state) {
-    state.PauseTiming();
-    quelmar::CopyComplexMatrix(A, W, n);
-    state.ResumeTiming();
+  std::vector<lapack_int> ipiv(static_cast<std::size_t>(state.range(0)));
+  TimeOnFreshCopies(state, Fill, [&ipiv](quelmar::PComplexMatrix W, int n) {
     int info = LAPACKE_zgetrf(LAPACK_ROW_MAJOR, n, n,
                               reinterpret_cast<lapack_complex_double*>(quelmar::ComplexMatrixBase(W)), n,
                               ipiv.data());
     benchmark::DoNotOptimize(info);
-  }
-  quelmar::FreeComplexMatrix(W, n, n);
-  quelmar::FreeComplexMatrix(A, n, n);
+  });
 }
 
 void BM_ComplexLinearSolve(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  quelmar::PComplexMatrix A = nullptr;
-  quelmar::PComplexMatrix W = nullptr;
-  quelmar::AllocComplexMatrix(A, n, n);
-  quelmar::AllocComplexMatrix(W, n, n);
-  Fill(A, n);
-  std::vector<Complesso> b(static_cast<std::size_t>(n)), x(b.size());
-  for (auto _ : state) {
-    state.PauseTiming();
-    quelmar::CopyComplexMatrix(A, W, n);
-    std::fill(b.begin(), b.end(), quelmar::ComplexOne);
-    state.ResumeTiming();
-    std::uint8_t err = 0;
-    quelmar::ComplexLinearSolve(n, W, b.data(), x.data(), err);
-    benchmark::DoNotOptimize(err);
-  }
-  quelmar::FreeComplexMatrix(W, n, n);
-  quelmar::FreeComplexMatrix(A, n, n);
+  std::vector<Complesso> b(static_cast<std::size_t>(state.range(0))), x(b.size());
+  TimeOnFreshCopies(
+      state, Fill, [&b] { std::fill(b.begin(), b.end(), quelmar::ComplexOne); },
+      [&b, &x](quelmar::PComplexMatrix W, int n) {
+        std::uint8_t err = 0;
+        quelmar::ComplexLinearSolve(n, W, b.data(), x.data(), err);
+        benchmark::DoNotOptimize(err);
+      });
 }
 
 } // namespace

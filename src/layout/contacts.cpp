@@ -225,4 +225,10 @@ bool IntervalsOverlap(double a, double b, double c, double d, double& lo, double
          ((a - 1e-9 <= c && c <= b + 1e-9) || (c - 1e-9 <= a && a <= d + 1e-9));
 }
 
+const TContactList* ContactsOfShape(const TContactLists& contacts, int shapeIndex) {
+  return (shapeIndex >= 0 && shapeIndex < static_cast<int>(contacts.size()))
+             ? &contacts[static_cast<std::size_t>(shapeIndex)]
+             : nullptr;
+}
+
 }  // namespace quelmar

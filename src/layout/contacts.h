@@ -27,6 +27,8 @@ void BuildRectContactLists(const TShapeList& shapes, TContactLists& xLists, TCon
 // Outline contacts with their points; one list appended per shape. With otherLayersOnly the
 // shapes of the owner's own DLayer are left out.
 void BuildPolygonContactLists(const TShapeList& shapes, TContactLists& lists, bool otherLayersOnly);
+// Shape shapeIndex's own list of per-shape contact lists; null when the index lies outside them.
+const TContactList* ContactsOfShape(const TContactLists& contacts, int shapeIndex);
 
 // Stretch the narrower of two touching rectangles of one layer one edge cell into the wider.
 void ApplyContactX(int i, int j, TShapeList& shapes);

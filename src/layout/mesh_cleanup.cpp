@@ -5,6 +5,7 @@
 
 #include "layout/cell_material.h"
 #include "layout/contacts.h"
+#include "layout/rooftop_family.h"
 #include "layout/solver_values.h"
 #include "numerics/geometry.h"
 
@@ -15,11 +16,6 @@ int LevelOfDLayer(int dLayer) { return NSubs - dLayer - 1; }
 void AddToLevel(NfyType& counts, int level, int delta) {
   if (LevelInRange(level)) counts[static_cast<std::size_t>(level - 1)] += delta;
 }
-
-namespace {
-
-
-}  // namespace
 
 void RemovePortCellIndex(TPortList& ports, bool direction, int p) {
   for (auto& port : ports) {
@@ -126,308 +122,212 @@ void MergeJyCellsV10(TJyList& list, TPortList& ports, NfyType& vDimY) {
   MergeJy(list, ports, vDimY, true);
 }
 
-void RemoveDuplicateSpecialJz(TSpecialJzList& halves, const TJzList& rooftops, NfyType& vDimz,
-                              TPortList& ports) {
+namespace {
+
+// What the clean-up needs beyond the coordinates: the box length along the current and the
+// routine that gives a new rooftop its internal port.
+struct XFamily : XRooftopFamily {
+  static double BoxLength() { return BoxDimX; }
+  static void Attach(int p, TPortList& ports, const Roof& cell) {
+    AttachInternalPortH(p, MeshedShapeList(), ports, cell);
+  }
+};
+
+struct ZFamily : ZRooftopFamily {
+  static double BoxLength() { return BoxDimZ; }
+  static void Attach(int p, TPortList& ports, const Roof& cell) {
+    AttachInternalPortV(p, MeshedShapeList(), ports, cell);
+  }
+};
+
+int& CtrlLayer2(TElListaJx& r) {
+  return r.CtrlLayer2;
+}
+int& CtrlLayer2(TElListaJz& r) {
+  return r.ctrlLayer2;
+}
+
+// The first cell of a rooftop takes its material from one half, the second from the other.
+template <class Roof, class Half> void CopySet1(Roof& r, const Half& h) {
+  r.resistivity1 = h.resistivity;
+  r.epsr1 = h.epsr;
+  r.scalingResFact1 = h.scalingResFact;
+  r.gm1 = h.gm;
+  r.tau1 = h.tau;
+  r.ctrlPlane1 = h.ctrlPlane;
+  r.tand1 = h.tand;
+  r.ResistivityExp1 = h.ResistivityExp;
+  r.epsrExp1 = h.epsrExp;
+  r.gmExp1 = h.gmExp;
+  r.tauExp1 = h.tauExp;
+  r.tandExp1 = h.tandExp;
+  r.MDielectric1 = h.MDielectric;
+  r.ForceSkinEffect1 = h.ForceSkinEffect;
+  r.MActive1 = h.MActive;
+  r.HorizChan1 = h.HorizChan;
+  r.ctrlLayer1 = h.ctrlLayer;
+}
+
+template <class Roof, class Half> void CopySet2(Roof& r, const Half& h) {
+  r.resistivity2 = h.resistivity;
+  r.epsr2 = h.epsr;
+  r.scalingResFact2 = h.scalingResFact;
+  r.gm2 = h.gm;
+  r.tau2 = h.tau;
+  r.ctrlPlane2 = h.ctrlPlane;
+  r.tand2 = h.tand;
+  r.ResistivityExp2 = h.ResistivityExp;
+  r.epsrExp2 = h.epsrExp;
+  r.gmExp2 = h.gmExp;
+  r.tauExp2 = h.tauExp;
+  r.tandExp2 = h.tandExp;
+  r.MDielectric2 = h.MDielectric;
+  r.ForceSkinEffect2 = h.ForceSkinEffect;
+  r.MActive2 = h.MActive;
+  r.HorizChan2 = h.HorizChan;
+  CtrlLayer2(r) = h.ctrlLayer;
+}
+
+template <class F>
+void RemoveDuplicateSpecial(std::vector<std::unique_ptr<typename F::Half>>& halves,
+                            const std::vector<std::unique_ptr<typename F::Roof>>& rooftops, NfyType& vDim,
+                            TPortList& ports) {
   bool removed = true;
   while (removed) {
     removed = false;
     for (std::size_t k = 0; k < halves.size() && !removed; ++k) {
-      const TElListaSpecialJz& h = *halves[k];
+      const typename F::Half& h = *halves[k];
       for (const auto& r : rooftops) {
         double lo, hi;
-        if (r->mDLayer != h.mDLayer || !IntervalsOverlap(h.Infx, h.Supx, r->Infx, r->Supx, lo, hi))
+        if (r->mDLayer != h.mDLayer ||
+            !IntervalsOverlap(F::CrossInf(h), F::CrossSup(h), F::CrossInf(*r), F::CrossSup(*r), lo, hi))
           continue;
-        const bool same = h.halfTop
-                              ? IsEqualRel(h.infz, r->infz) || IsEqualRel(h.supz, r->supz)
-                              : IsEqualRel(h.Sup2z, r->Sup2z) || IsEqualRel(h.supz, r->supz);
+        const bool same = F::KeepsFirstCell(h)
+                              ? IsEqualRel(F::Inf(h), F::Inf(*r)) || IsEqualRel(F::Sup(h), F::Sup(*r))
+                              : IsEqualRel(F::Sup2(h), F::Sup2(*r)) || IsEqualRel(F::Sup(h), F::Sup(*r));
         if (!same) continue;
-        AddToLevel(vDimz, LevelOfDLayer(h.mDLayer), -1);
-        RemovePortCellIndex(ports, false, static_cast<int>(k));
+        AddToLevel(vDim, LevelOfDLayer(h.mDLayer), -1);
+        RemovePortCellIndex(ports, F::kHorizontal, static_cast<int>(k));
         halves.erase(halves.begin() + static_cast<std::ptrdiff_t>(k));
         removed = true;
         break;
       }
     }
   }
+}
+
+// The half that keeps the first cell is "first" (left or top), the other "second".
+template <class F>
+void JoinHalfRooftops(std::vector<std::unique_ptr<typename F::Half>>& halves,
+                      std::vector<std::unique_ptr<typename F::Roof>>& rooftops, NfyType& vDim, NfyType& vNdim,
+                      TPortList& ports) {
+  using Half = typename F::Half;
+  using Roof = typename F::Roof;
+  constexpr bool dir = F::kHorizontal;
+  bool joined = true;
+  while (joined) {
+    joined = false;
+    const int n = static_cast<int>(halves.size());
+    for (int i = 0; i < n && !joined; ++i)
+      for (int j = 0; j < n && !joined; ++j) {
+        if (i == j) continue;
+        Half& hi_ = *halves[static_cast<std::size_t>(i)];
+        Half& hj = *halves[static_cast<std::size_t>(j)];
+        double lo, hi;
+        if (hi_.mDLayer != hj.mDLayer || F::KeepsFirstCell(hi_) == F::KeepsFirstCell(hj) ||
+            !IsEqualRel(F::Sup(hi_), F::Sup(hj)) ||
+            !IntervalsOverlap(F::CrossInf(hi_), F::CrossSup(hi_), F::CrossInf(hj), F::CrossSup(hj), lo, hi))
+          continue;
+        const int fi = F::KeepsFirstCell(hi_) ? i : j;
+        const int si = F::KeepsFirstCell(hi_) ? j : i;
+        Half& first = *halves[static_cast<std::size_t>(fi)];
+        Half& second = *halves[static_cast<std::size_t>(si)];
+        const int level = LevelOfDLayer(first.mDLayer);
+        auto roof = std::make_unique<Roof>();
+        F::Inf(*roof) = F::Inf(first);
+        F::Sup(*roof) = F::Sup(first);
+        F::Sup2(*roof) = F::Sup2(second);
+        F::L1(*roof) = F::L1(first);
+        F::L2(*roof) = F::L2(second);
+        roof->mDLayer = first.mDLayer;
+        CopySet1(*roof, first);
+        CopySet2(*roof, second);
+        // The far ends across the current agree: the halves make one whole rooftop.
+        const bool whole = std::fabs(lo - hi) / F::BoxLength() < 0.001;
+        int absorbed = -1;
+        if (whole) {
+          F::CrossInf(*roof) = F::CrossInf(first);
+          F::CrossSup(*roof) = F::CrossSup(first);
+          F::CrossLen(*roof) = F::CrossLen(first);
+        } else if (F::CrossLen(second) <= F::CrossLen(first) + 1e-9) {
+          F::CrossInf(*roof) = F::CrossInf(second);
+          F::CrossSup(*roof) = F::CrossSup(second);
+          F::CrossLen(*roof) = F::CrossLen(second);
+          F::CrossInf(first) = lo;
+          F::CrossSup(first) = hi;
+          F::CrossLen(first) = hi - lo;
+          absorbed = si;
+        } else {
+          F::CrossInf(*roof) = F::CrossInf(first);
+          F::CrossSup(*roof) = F::CrossSup(first);
+          F::CrossLen(*roof) = F::CrossLen(first);
+          F::CrossInf(second) = lo;
+          F::CrossSup(second) = hi;
+          F::CrossLen(second) = hi - lo;
+          absorbed = fi;
+        }
+        roof->SQRTvolume = CellSqrtVolume((F::L1(*roof) + F::L2(*roof)) * F::CrossLen(*roof), roof->mDLayer);
+        const int pos = std::min(LayerStartIndex(level, vNdim), static_cast<int>(rooftops.size()));
+        rooftops.insert(rooftops.begin() + pos, std::move(roof));
+        ShiftPortCellIndices(ports, dir, pos);
+        F::Attach(pos, ports, *rooftops[static_cast<std::size_t>(pos)]);
+        AddToLevel(vNdim, level, 1);
+        if (whole) {
+          halves.erase(halves.begin() + std::max(i, j));
+          halves.erase(halves.begin() + std::min(i, j));
+          AddToLevel(vDim, level, -1);
+          RemovePortCellIndex(ports, dir, std::min(i, j));
+          RemovePortCellIndex(ports, dir, std::max(i, j) - 1);
+        } else {
+          RemovePortCellIndex(ports, dir, absorbed);
+          halves.erase(halves.begin() + absorbed);
+        }
+        joined = true;
+      }
+  }
+  for (std::size_t k = 0; k < halves.size();) {
+    const Half& h = *halves[k];
+    const bool atWall = IsEqualRel(F::Inf(h), 0) || IsEqualRel(F::Sup2(h), F::BoxLength());
+    if (atWall || CellHasPort(static_cast<int>(k), ports, dir)) {
+      ++k;
+      continue;
+    }
+    RemovePortCellIndex(ports, dir, static_cast<int>(k));
+    AddToLevel(vDim, LevelOfDLayer(h.mDLayer), -1);
+    halves.erase(halves.begin() + static_cast<std::ptrdiff_t>(k));
+  }
+}
+
+} // namespace
+
+void RemoveDuplicateSpecialJz(TSpecialJzList& halves, const TJzList& rooftops, NfyType& vDimz,
+                              TPortList& ports) {
+  RemoveDuplicateSpecial<ZFamily>(halves, rooftops, vDimz, ports);
 }
 
 void RemoveDuplicateSpecialJx(TSpecialJxList& halves, const TJxList& rooftops, NfyType& vDimx,
                               TPortList& ports) {
-  bool removed = true;
-  while (removed) {
-    removed = false;
-    for (std::size_t k = 0; k < halves.size() && !removed; ++k) {
-      const TElListaSpecialJx& h = *halves[k];
-      for (const auto& r : rooftops) {
-        double lo, hi;
-        if (r->mDLayer != h.mDLayer || !IntervalsOverlap(h.infz, h.supz, r->infz, r->supz, lo, hi))
-          continue;
-        const bool same = h.halfLeft
-                              ? IsEqualRel(h.Infx, r->Infx) || IsEqualRel(h.Supx, r->Supx)
-                              : IsEqualRel(h.Sup2x, r->Sup2x) || IsEqualRel(h.Supx, r->Supx);
-        if (!same) continue;
-        AddToLevel(vDimx, LevelOfDLayer(h.mDLayer), -1);
-        RemovePortCellIndex(ports, true, static_cast<int>(k));
-        halves.erase(halves.begin() + static_cast<std::ptrdiff_t>(k));
-        removed = true;
-        break;
-      }
-    }
-  }
+  RemoveDuplicateSpecial<XFamily>(halves, rooftops, vDimx, ports);
 }
-
-namespace {
-
-void CopySet1(TElListaJx& r, const TElListaSpecialJx& h) {
-  r.resistivity1 = h.resistivity;
-  r.epsr1 = h.epsr;
-  r.scalingResFact1 = h.scalingResFact;
-  r.gm1 = h.gm;
-  r.tau1 = h.tau;
-  r.ctrlPlane1 = h.ctrlPlane;
-  r.tand1 = h.tand;
-  r.ResistivityExp1 = h.ResistivityExp;
-  r.epsrExp1 = h.epsrExp;
-  r.gmExp1 = h.gmExp;
-  r.tauExp1 = h.tauExp;
-  r.tandExp1 = h.tandExp;
-  r.MDielectric1 = h.MDielectric;
-  r.ForceSkinEffect1 = h.ForceSkinEffect;
-  r.MActive1 = h.MActive;
-  r.HorizChan1 = h.HorizChan;
-  r.ctrlLayer1 = h.ctrlLayer;
-}
-
-void CopySet2(TElListaJx& r, const TElListaSpecialJx& h) {
-  r.resistivity2 = h.resistivity;
-  r.epsr2 = h.epsr;
-  r.scalingResFact2 = h.scalingResFact;
-  r.gm2 = h.gm;
-  r.tau2 = h.tau;
-  r.ctrlPlane2 = h.ctrlPlane;
-  r.tand2 = h.tand;
-  r.ResistivityExp2 = h.ResistivityExp;
-  r.epsrExp2 = h.epsrExp;
-  r.gmExp2 = h.gmExp;
-  r.tauExp2 = h.tauExp;
-  r.tandExp2 = h.tandExp;
-  r.MDielectric2 = h.MDielectric;
-  r.ForceSkinEffect2 = h.ForceSkinEffect;
-  r.MActive2 = h.MActive;
-  r.HorizChan2 = h.HorizChan;
-  r.CtrlLayer2 = h.ctrlLayer;
-}
-
-void CopySet1(TElListaJz& r, const TElListaSpecialJz& h) {
-  r.resistivity1 = h.resistivity;
-  r.epsr1 = h.epsr;
-  r.scalingResFact1 = h.scalingResFact;
-  r.gm1 = h.gm;
-  r.tau1 = h.tau;
-  r.ctrlPlane1 = h.ctrlPlane;
-  r.tand1 = h.tand;
-  r.ResistivityExp1 = h.ResistivityExp;
-  r.epsrExp1 = h.epsrExp;
-  r.gmExp1 = h.gmExp;
-  r.tauExp1 = h.tauExp;
-  r.tandExp1 = h.tandExp;
-  r.MDielectric1 = h.MDielectric;
-  r.ForceSkinEffect1 = h.ForceSkinEffect;
-  r.MActive1 = h.MActive;
-  r.HorizChan1 = h.HorizChan;
-  r.ctrlLayer1 = h.ctrlLayer;
-}
-
-void CopySet2(TElListaJz& r, const TElListaSpecialJz& h) {
-  r.resistivity2 = h.resistivity;
-  r.epsr2 = h.epsr;
-  r.scalingResFact2 = h.scalingResFact;
-  r.gm2 = h.gm;
-  r.tau2 = h.tau;
-  r.ctrlPlane2 = h.ctrlPlane;
-  r.tand2 = h.tand;
-  r.ResistivityExp2 = h.ResistivityExp;
-  r.epsrExp2 = h.epsrExp;
-  r.gmExp2 = h.gmExp;
-  r.tauExp2 = h.tauExp;
-  r.tandExp2 = h.tandExp;
-  r.MDielectric2 = h.MDielectric;
-  r.ForceSkinEffect2 = h.ForceSkinEffect;
-  r.MActive2 = h.MActive;
-  r.HorizChan2 = h.HorizChan;
-  r.ctrlLayer2 = h.ctrlLayer;
-}
-
-}  // namespace
 
 void JoinHalfRooftopsX(TSpecialJxList& halves, TJxList& rooftops, NfyType& vDimx, NfyType& vNdimx,
                        TPortList& ports) {
-  bool joined = true;
-  while (joined) {
-    joined = false;
-    const int n = static_cast<int>(halves.size());
-    for (int i = 0; i < n && !joined; ++i)
-      for (int j = 0; j < n && !joined; ++j) {
-        if (i == j) continue;
-        TElListaSpecialJx& hi_ = *halves[static_cast<std::size_t>(i)];
-        TElListaSpecialJx& hj = *halves[static_cast<std::size_t>(j)];
-        double lo, hi;
-        if (hi_.mDLayer != hj.mDLayer || hi_.halfLeft == hj.halfLeft ||
-            !IsEqualRel(hi_.Supx, hj.Supx) ||
-            !IntervalsOverlap(hi_.infz, hi_.supz, hj.infz, hj.supz, lo, hi))
-          continue;
-        const int li = hi_.halfLeft ? i : j;
-        const int ri = hi_.halfLeft ? j : i;
-        TElListaSpecialJx& L = *halves[static_cast<std::size_t>(li)];
-        TElListaSpecialJx& R = *halves[static_cast<std::size_t>(ri)];
-        const int level = LevelOfDLayer(L.mDLayer);
-        auto roof = std::make_unique<TElListaJx>();
-        roof->Infx = L.Infx;
-        roof->Supx = L.Supx;
-        roof->Sup2x = R.Sup2x;
-        roof->l1x = L.l1x;
-        roof->l2x = R.l2x;
-        roof->mDLayer = L.mDLayer;
-        CopySet1(*roof, L);
-        CopySet2(*roof, R);
-        const bool whole = std::fabs(lo - hi) / BoxDimX < 0.001;  // the upper z ends agree
-        int absorbed = -1;
-        if (whole) {
-          roof->infz = L.infz;
-          roof->supz = L.supz;
-          roof->lz = L.lz;
-        } else if (R.lz <= L.lz + 1e-9) {
-          roof->infz = R.infz;
-          roof->supz = R.supz;
-          roof->lz = R.lz;
-          L.infz = lo;
-          L.supz = hi;
-          L.lz = hi - lo;
-          absorbed = ri;
-        } else {
-          roof->infz = L.infz;
-          roof->supz = L.supz;
-          roof->lz = L.lz;
-          R.infz = lo;
-          R.supz = hi;
-          R.lz = hi - lo;
-          absorbed = li;
-        }
-        roof->SQRTvolume = CellSqrtVolume((roof->l1x + roof->l2x) * roof->lz, roof->mDLayer);
-        const int pos = std::min(LayerStartIndex(level, vNdimx), static_cast<int>(rooftops.size()));
-        rooftops.insert(rooftops.begin() + pos, std::move(roof));
-        ShiftPortCellIndices(ports, true, pos);
-        AttachInternalPortH(pos, MeshedShapeList(), ports, *rooftops[static_cast<std::size_t>(pos)]);
-        AddToLevel(vNdimx, level, 1);
-        if (whole) {
-          halves.erase(halves.begin() + std::max(i, j));
-          halves.erase(halves.begin() + std::min(i, j));
-          AddToLevel(vDimx, level, -1);
-          RemovePortCellIndex(ports, true, std::min(i, j));
-          RemovePortCellIndex(ports, true, std::max(i, j) - 1);
-        } else {
-          RemovePortCellIndex(ports, true, absorbed);
-          halves.erase(halves.begin() + absorbed);
-        }
-        joined = true;
-      }
-  }
-  for (std::size_t k = 0; k < halves.size();) {
-    const TElListaSpecialJx& h = *halves[k];
-    const bool atWall = IsEqualRel(h.Infx, 0) || IsEqualRel(h.Sup2x, BoxDimX);
-    if (atWall || CellHasPort(static_cast<int>(k), ports, true)) {
-      ++k;
-      continue;
-    }
-    RemovePortCellIndex(ports, true, static_cast<int>(k));
-    AddToLevel(vDimx, LevelOfDLayer(h.mDLayer), -1);
-    halves.erase(halves.begin() + static_cast<std::ptrdiff_t>(k));
-  }
+  JoinHalfRooftops<XFamily>(halves, rooftops, vDimx, vNdimx, ports);
 }
 
 void JoinHalfRooftopsZ(TSpecialJzList& halves, TJzList& rooftops, NfyType& vDimz, NfyType& vNDimz,
                        TPortList& ports) {
-  bool joined = true;
-  while (joined) {
-    joined = false;
-    const int n = static_cast<int>(halves.size());
-    for (int i = 0; i < n && !joined; ++i)
-      for (int j = 0; j < n && !joined; ++j) {
-        if (i == j) continue;
-        TElListaSpecialJz& hi_ = *halves[static_cast<std::size_t>(i)];
-        TElListaSpecialJz& hj = *halves[static_cast<std::size_t>(j)];
-        double lo, hi;
-        if (hi_.mDLayer != hj.mDLayer || hi_.halfTop == hj.halfTop ||
-            !IsEqualRel(hi_.supz, hj.supz) ||
-            !IntervalsOverlap(hi_.Infx, hi_.Supx, hj.Infx, hj.Supx, lo, hi))
-          continue;
-        const int ti = hi_.halfTop ? i : j;
-        const int bi = hi_.halfTop ? j : i;
-        TElListaSpecialJz& T = *halves[static_cast<std::size_t>(ti)];
-        TElListaSpecialJz& B = *halves[static_cast<std::size_t>(bi)];
-        const int level = LevelOfDLayer(T.mDLayer);
-        auto roof = std::make_unique<TElListaJz>();
-        roof->infz = T.infz;
-        roof->supz = T.supz;
-        roof->Sup2z = B.Sup2z;
-        roof->l1z = T.l1z;
-        roof->l2z = B.l2z;
-        roof->mDLayer = T.mDLayer;
-        CopySet1(*roof, T);
-        CopySet2(*roof, B);
-        const bool whole = std::fabs(lo - hi) / BoxDimZ < 0.001;  // the right x ends agree
-        int absorbed = -1;
-        if (whole) {
-          roof->Infx = T.Infx;
-          roof->Supx = T.Supx;
-          roof->lx = T.lx;
-        } else if (B.lx <= T.lx + 1e-9) {
-          roof->Infx = B.Infx;
-          roof->Supx = B.Supx;
-          roof->lx = B.lx;
-          T.Infx = lo;
-          T.Supx = hi;
-          T.lx = hi - lo;
-          absorbed = bi;
-        } else {
-          roof->Infx = T.Infx;
-          roof->Supx = T.Supx;
-          roof->lx = T.lx;
-          B.Infx = lo;
-          B.Supx = hi;
-          B.lx = hi - lo;
-          absorbed = ti;
-        }
-        roof->SQRTvolume = CellSqrtVolume((roof->l1z + roof->l2z) * roof->lx, roof->mDLayer);
-        const int pos = std::min(LayerStartIndex(level, vNDimz), static_cast<int>(rooftops.size()));
-        rooftops.insert(rooftops.begin() + pos, std::move(roof));
-        ShiftPortCellIndices(ports, false, pos);
-        AttachInternalPortV(pos, MeshedShapeList(), ports, *rooftops[static_cast<std::size_t>(pos)]);
-        AddToLevel(vNDimz, level, 1);
-        if (whole) {
-          halves.erase(halves.begin() + std::max(i, j));
-          halves.erase(halves.begin() + std::min(i, j));
-          AddToLevel(vDimz, level, -1);
-          RemovePortCellIndex(ports, false, std::min(i, j));
-          RemovePortCellIndex(ports, false, std::max(i, j) - 1);
-        } else {
-          RemovePortCellIndex(ports, false, absorbed);
-          halves.erase(halves.begin() + absorbed);
-        }
-        joined = true;
-      }
-  }
-  for (std::size_t k = 0; k < halves.size();) {
-    const TElListaSpecialJz& h = *halves[k];
-    const bool atWall = IsEqualRel(h.infz, 0) || IsEqualRel(h.Sup2z, BoxDimZ);
-    if (atWall || CellHasPort(static_cast<int>(k), ports, false)) {
-      ++k;
-      continue;
-    }
-    RemovePortCellIndex(ports, false, static_cast<int>(k));
-    AddToLevel(vDimz, LevelOfDLayer(h.mDLayer), -1);
-    halves.erase(halves.begin() + static_cast<std::ptrdiff_t>(k));
-  }
+  JoinHalfRooftops<ZFamily>(halves, rooftops, vDimz, vNDimz, ports);
 }
 
 }  // namespace quelmar

@@ -6,6 +6,7 @@
 #include "layout/cell_material.h"
 #include "layout/layout_services.h"
 #include "layout/mesh_cleanup.h"
+#include "layout/rooftop_family.h"
 #include "layout/solver_values.h"
 #include "layout/state.h"
 #include "numerics/geometry.h"
@@ -90,6 +91,62 @@ void Material(TElListaJz& c, const TMyShape& s, bool full) {
   if (!full) ClearLegacyRoof(c);
 }
 
+// What the grid stage needs of each family beyond the coordinates: its lists and counts in the
+// targets, the box and mode count along and across the current, the far wall's magnetic flag, the
+// contact test on a cell edge across the current, the shape's ports at the far and near ends and
+// its internal port, and the no-mesh warning.
+struct XGrid : XRooftopFamily {
+  static TJxList& List(TGridCellTargets& t) { return t.JxList; }
+  static TSpecialJxList& HalfList(TGridCellTargets& t) { return t.SpecialJxList; }
+  static NfyType& Dim(TGridCellTargets& t) { return t.VDimx; }
+  static NfyType& NDim(TGridCellTargets& t) { return t.VNdimx; }
+  static bool Exists(const TGridCellTargets& t, double x1, double z1, double x2, double z2, int dLayer) {
+    return JxCellExists(t.JxList, x1, z1, x2, z2, dLayer);
+  }
+  static double AlongBox(const TGridCellTargets& t) { return t.BoxX; }
+  static double CrossBox(const TGridCellTargets& t) { return t.BoxZ; }
+  static int& AlongModes() { return SuggestedModesX; }
+  static int& CrossModes() { return SuggestedModesZ; }
+  static bool FarWallPMC() { return RightWallPMC; }
+  static bool InsideContact(double a, double b, double c, const TMyShape& shape, const TContactList& contacts,
+                            const TShapeList& shapes) {
+    return CellInsideContactZ(a, b, c, shape, contacts, shapes);
+  }
+  static int FarPort(const TMyShape& s) { return s.PortR; }
+  static int NearPort(const TMyShape& s) { return s.PortL; }
+  static int InternalPort(const TMyShape& s) { return s.InternalPortH; }
+  static double ShapePos(const TMyShape& s) { return s.Posx; }
+  static double ShapeDim(const TMyShape& s) { return s.Dimx; }
+  static const char* NoMeshText(const TGridCellRules&) { return NoMeshJxText; }
+};
+
+struct ZGrid : ZRooftopFamily {
+  static TJzList& List(TGridCellTargets& t) { return t.JzList; }
+  static TSpecialJzList& HalfList(TGridCellTargets& t) { return t.SpecialJzList; }
+  static NfyType& Dim(TGridCellTargets& t) { return t.VDimz; }
+  static NfyType& NDim(TGridCellTargets& t) { return t.VNDimz; }
+  static bool Exists(const TGridCellTargets& t, double x1, double z1, double x2, double z2, int dLayer) {
+    return JzCellExists(t.JzList, x1, z1, x2, z2, dLayer);
+  }
+  static double AlongBox(const TGridCellTargets& t) { return t.BoxZ; }
+  static double CrossBox(const TGridCellTargets& t) { return t.BoxX; }
+  static int& AlongModes() { return SuggestedModesZ; }
+  static int& CrossModes() { return SuggestedModesX; }
+  static bool FarWallPMC() { return LowerWallPMC; }
+  static bool InsideContact(double a, double b, double c, const TMyShape& shape, const TContactList& contacts,
+                            const TShapeList& shapes) {
+    return CellInsideContactX(a, b, c, shape, contacts, shapes);
+  }
+  static int FarPort(const TMyShape& s) { return s.PortB; }
+  static int NearPort(const TMyShape& s) { return s.PortT; }
+  static int InternalPort(const TMyShape& s) { return s.InternalPortV; }
+  static double ShapePos(const TMyShape& s) { return s.Posy; }
+  static double ShapeDim(const TMyShape& s) { return s.Dimz; }
+  static const char* NoMeshText(const TGridCellRules& rules) {
+    return rules.NoMeshJzText ? rules.NoMeshJzText : NoMeshJzText;
+  }
+};
+
 struct Stage {
   TMyShape& shape;
   const TGridCellRules& rules;
@@ -131,86 +188,101 @@ struct Stage {
            (rules.Junction == TJunctionHalves::RowEnds && atRowEnd);
   }
 
-  void XRooftops() {
+  // Rooftops of one family, row by row (z outer, x inner) as the lists are numbered: each spans two
+  // grid cells along its current and one across, and gets a half at a far or near wall or
+  // junction.
+  template <class F> void Rooftops() {
+    using Half = typename F::Half;
+    using Roof = typename F::Roof;
+    constexpr bool dir = F::kHorizontal;
+    constexpr int di = dir ? 1 : 0; // the grid step along the current
+    constexpr int dj = dir ? 0 : 1;
+    const int alongCount = dir ? m : n;
     bool made = false;
     const int dLayer = shape.DLayer;
-    for (int j = 0; j <= n - 1; ++j)
-      for (int i = 0; i <= m - 2; ++i) {
-        if (!Inside(i, j) || !Inside(i + 1, j)) continue;
-        if (rules.TestRooftops && JxCellExists(t.JxList, X(i), Z(j), X(i + 2), Z(j + 1), dLayer)) continue;
-        auto r = std::make_unique<TElListaJx>();
-        r->Infx = X(i);
-        r->Supx = X(i + 1);
-        r->Sup2x = X(i + 2);
-        r->l1x = r->Supx - r->Infx;
-        r->l2x = r->Sup2x - r->Supx;
-        r->infz = Z(j);
-        r->supz = Z(j + 1);
-        r->lz = r->supz - r->infz;
-        r->SQRTvolume = CellSqrtVolume((r->l1x + r->l2x) * r->lz, dLayer);
+    for (int j = 0; j <= n - 1 - dj; ++j)
+      for (int i = 0; i <= m - 1 - di; ++i) {
+        if (!Inside(i, j) || !Inside(i + di, j + dj)) continue;
+        if (rules.TestRooftops && F::Exists(t, X(i), Z(j), X(i + 1 + di), Z(j + 1 + dj), dLayer)) continue;
+        const int along = dir ? i : j;
+        auto at = [&](int k) { return dir ? X(i + k) : Z(j + k); };     // along the current
+        auto across = [&](int k) { return dir ? Z(j + k) : X(i + k); }; // across it
+        auto r = std::make_unique<Roof>();
+        F::Inf(*r) = at(0);
+        F::Sup(*r) = at(1);
+        F::Sup2(*r) = at(2);
+        F::L1(*r) = F::Sup(*r) - F::Inf(*r);
+        F::L2(*r) = F::Sup2(*r) - F::Sup(*r);
+        F::CrossInf(*r) = across(0);
+        F::CrossSup(*r) = across(1);
+        F::CrossLen(*r) = F::CrossSup(*r) - F::CrossInf(*r);
+        r->SQRTvolume = CellSqrtVolume((F::L1(*r) + F::L2(*r)) * F::CrossLen(*r), dLayer);
         Material(*r, shape, rules.FullMaterial);
         if (rules.RooftopModes && Mode25D) {
-          RaiseSuggested(SuggestedModesX, t.BoxX, r->l1x);
-          RaiseSuggested(SuggestedModesX, t.BoxX, r->l2x);
-          RaiseSuggested(SuggestedModesZ, t.BoxZ, r->lz);
+          RaiseSuggested(F::AlongModes(), F::AlongBox(t), F::L1(*r));
+          RaiseSuggested(F::AlongModes(), F::AlongBox(t), F::L2(*r));
+          RaiseSuggested(F::CrossModes(), F::CrossBox(t), F::CrossLen(*r));
         }
-        const TElListaJx& roof = *r;
-        t.JxList.push_back(std::move(r));
-        const int index = static_cast<int>(t.JxList.size()) - 1;
-        AddToLevel(t.VDimx, level, 1);
-        AddToLevel(t.VNdimx, level, 1);
+        const Roof& roof = *r;
+        F::List(t).push_back(std::move(r));
+        const int index = static_cast<int>(F::List(t).size()) - 1;
+        AddToLevel(F::Dim(t), level, 1);
+        AddToLevel(F::NDim(t), level, 1);
         made = true;
         bool farMade = false;
-        if ((IsEqualRel(roof.Sup2x, t.BoxX) && !(rules.WallPMC && RightWallPMC)) ||
-            (JunctionAllowed(i == m - 2) &&
-             CellInsideContactZ(roof.infz, roof.supz, roof.Sup2x, shape, Mine(), MeshedShapeList()))) {
-          auto h = std::make_unique<TElListaSpecialJx>();
-          h->Infx = roof.Supx;
-          h->Supx = roof.Sup2x;
-          h->Sup2x = rules.LegacyHalves ? 0.0 : roof.Sup2x;
-          h->l1x = roof.l2x;
-          h->l2x = 0;
-          h->infz = roof.infz;
-          h->supz = roof.supz;
-          h->lz = roof.lz;
-          h->halfLeft = true;
-          h->SQRTvolume = CellSqrtVolume((h->l1x + h->l2x) * h->lz, dLayer);
+        if ((IsEqualRel(F::Sup2(roof), F::AlongBox(t)) && !(rules.WallPMC && F::FarWallPMC())) ||
+            (JunctionAllowed(along == alongCount - 2) &&
+             F::InsideContact(F::CrossInf(roof), F::CrossSup(roof), F::Sup2(roof), shape, Mine(),
+                              MeshedShapeList()))) {
+          auto h = std::make_unique<Half>();
+          F::Inf(*h) = F::Sup(roof);
+          F::Sup(*h) = F::Sup2(roof);
+          F::Sup2(*h) = rules.LegacyHalves ? 0.0 : F::Sup2(roof);
+          F::L1(*h) = F::L2(roof);
+          F::L2(*h) = 0;
+          F::CrossInf(*h) = F::CrossInf(roof);
+          F::CrossSup(*h) = F::CrossSup(roof);
+          F::CrossLen(*h) = F::CrossLen(roof);
+          F::KeepsFirstCell(*h) = true;
+          h->SQRTvolume = CellSqrtVolume((F::L1(*h) + F::L2(*h)) * F::CrossLen(*h), dLayer);
           Material(*h, shape, rules.FullMaterial);
-          t.SpecialJxList.push_back(std::move(h));
-          AddToLevel(t.VDimx, level, 1);
-          LinkPort(PortAt(t.Ports, shape.PortR), static_cast<int>(t.SpecialJxList.size()) - 1,
-                   TKindPort::kEdge, true, false, level);
+          F::HalfList(t).push_back(std::move(h));
+          AddToLevel(F::Dim(t), level, 1);
+          LinkPort(PortAt(t.Ports, F::FarPort(shape)), static_cast<int>(F::HalfList(t).size()) - 1,
+                   TKindPort::kEdge, dir, false, level);
           farMade = true;
         }
         if (!(rules.OneHalfPerRooftop && farMade) &&
-            (IsEqualRel(roof.Infx, 0) ||
-             (JunctionAllowed(i == 0) &&
-              CellInsideContactZ(roof.infz, roof.supz, roof.Infx, shape, Mine(), MeshedShapeList())))) {
-          auto h = std::make_unique<TElListaSpecialJx>();
-          h->Infx = rules.LegacyHalves ? 0.0 : roof.Infx;
-          h->Supx = roof.Infx;
-          h->Sup2x = roof.Supx;
-          h->l1x = 0;
-          h->l2x = roof.l1x;
-          h->infz = roof.infz;
-          h->supz = roof.supz;
-          h->lz = roof.lz;
-          h->halfLeft = false;
-          h->SQRTvolume = CellSqrtVolume((h->l1x + h->l2x) * h->lz, dLayer);
+            (IsEqualRel(F::Inf(roof), 0) ||
+             (JunctionAllowed(along == 0) &&
+              F::InsideContact(F::CrossInf(roof), F::CrossSup(roof), F::Inf(roof), shape, Mine(),
+                               MeshedShapeList())))) {
+          auto h = std::make_unique<Half>();
+          F::Inf(*h) = rules.LegacyHalves ? 0.0 : F::Inf(roof);
+          F::Sup(*h) = F::Inf(roof);
+          F::Sup2(*h) = F::Sup(roof);
+          F::L1(*h) = 0;
+          F::L2(*h) = F::L1(roof);
+          F::CrossInf(*h) = F::CrossInf(roof);
+          F::CrossSup(*h) = F::CrossSup(roof);
+          F::CrossLen(*h) = F::CrossLen(roof);
+          F::KeepsFirstCell(*h) = false;
+          h->SQRTvolume = CellSqrtVolume((F::L1(*h) + F::L2(*h)) * F::CrossLen(*h), dLayer);
           Material(*h, shape, rules.FullMaterial);
-          t.SpecialJxList.push_back(std::move(h));
-          AddToLevel(t.VDimx, level, 1);
-          LinkPort(PortAt(t.Ports, shape.PortL), static_cast<int>(t.SpecialJxList.size()) - 1,
-                   TKindPort::kEdge, true, true, level);
+          F::HalfList(t).push_back(std::move(h));
+          AddToLevel(F::Dim(t), level, 1);
+          LinkPort(PortAt(t.Ports, F::NearPort(shape)), static_cast<int>(F::HalfList(t).size()) - 1,
+                   TKindPort::kEdge, dir, true, level);
         }
-        if (t.Standard && t.PlanePortIndex >= 0 && t.AlongX && IsEqualRel(roof.Supx, shape.Dimx / 2))
-          LinkPort(PortAt(t.PlanePorts, t.PlanePortIndex), index, TKindPort::kInternal, true, false, level);
+        if (t.Standard && t.PlanePortIndex >= 0 && t.AlongX == dir &&
+            IsEqualRel(F::Sup(roof), F::ShapeDim(shape) / 2))
+          LinkPort(PortAt(t.PlanePorts, t.PlanePortIndex), index, TKindPort::kInternal, dir, false, level);
         if (rules.InternalPorts)
-          if (TEdgePort* ip = PortAt(t.Ports, shape.InternalPortH);
-              ip && IsEqualRel(roof.Supx, shape.Posx + ip->PosInHostCond))
+          if (TEdgePort* ip = PortAt(t.Ports, F::InternalPort(shape));
+              ip && IsEqualRel(F::Sup(roof), F::ShapePos(shape) + ip->PosInHostCond))
             ip->ListaIndici.push_back(index);
       }
-    if (!made) NoMeshWarning(NoMeshJxText);
+    if (!made) NoMeshWarning(F::NoMeshText(rules));
   }
 
   void VerticalCells() {
@@ -238,88 +310,6 @@ struct Stage {
                  true, level);
       }
   }
-
-  void ZRooftops() {
-    bool made = false;
-    const int dLayer = shape.DLayer;
-    for (int j = 0; j <= n - 2; ++j)
-      for (int i = 0; i <= m - 1; ++i) {
-        if (!Inside(i, j) || !Inside(i, j + 1)) continue;
-        if (rules.TestRooftops && JzCellExists(t.JzList, X(i), Z(j), X(i + 1), Z(j + 2), dLayer)) continue;
-        auto r = std::make_unique<TElListaJz>();
-        r->Infx = X(i);
-        r->Supx = X(i + 1);
-        r->lx = r->Supx - r->Infx;
-        r->infz = Z(j);
-        r->supz = Z(j + 1);
-        r->Sup2z = Z(j + 2);
-        r->l1z = r->supz - r->infz;
-        r->l2z = r->Sup2z - r->supz;
-        r->SQRTvolume = CellSqrtVolume((r->l1z + r->l2z) * r->lx, dLayer);
-        Material(*r, shape, rules.FullMaterial);
-        if (rules.RooftopModes && Mode25D) {
-          RaiseSuggested(SuggestedModesZ, t.BoxZ, r->l1z);
-          RaiseSuggested(SuggestedModesZ, t.BoxZ, r->l2z);
-          RaiseSuggested(SuggestedModesX, t.BoxX, r->lx);
-        }
-        const TElListaJz& roof = *r;
-        t.JzList.push_back(std::move(r));
-        const int index = static_cast<int>(t.JzList.size()) - 1;
-        AddToLevel(t.VDimz, level, 1);
-        AddToLevel(t.VNDimz, level, 1);
-        made = true;
-        bool farMade = false;
-        if ((IsEqualRel(roof.Sup2z, t.BoxZ) && !(rules.WallPMC && LowerWallPMC)) ||
-            (JunctionAllowed(j == n - 2) &&
-             CellInsideContactX(roof.Infx, roof.Supx, roof.Sup2z, shape, Mine(), MeshedShapeList()))) {
-          auto h = std::make_unique<TElListaSpecialJz>();
-          h->infz = roof.supz;
-          h->supz = roof.Sup2z;
-          h->Sup2z = rules.LegacyHalves ? 0.0 : roof.Sup2z;
-          h->l1z = roof.l2z;
-          h->l2z = 0;
-          h->Infx = roof.Infx;
-          h->Supx = roof.Supx;
-          h->lx = roof.lx;
-          h->halfTop = true;
-          h->SQRTvolume = CellSqrtVolume((h->l1z + h->l2z) * h->lx, dLayer);
-          Material(*h, shape, rules.FullMaterial);
-          t.SpecialJzList.push_back(std::move(h));
-          AddToLevel(t.VDimz, level, 1);
-          LinkPort(PortAt(t.Ports, shape.PortB), static_cast<int>(t.SpecialJzList.size()) - 1,
-                   TKindPort::kEdge, false, false, level);
-          farMade = true;
-        }
-        if (!(rules.OneHalfPerRooftop && farMade) &&
-            (IsEqualRel(roof.infz, 0) ||
-             (JunctionAllowed(j == 0) &&
-              CellInsideContactX(roof.Infx, roof.Supx, roof.infz, shape, Mine(), MeshedShapeList())))) {
-          auto h = std::make_unique<TElListaSpecialJz>();
-          h->infz = rules.LegacyHalves ? 0.0 : roof.infz;
-          h->supz = roof.infz;
-          h->Sup2z = roof.supz;
-          h->l1z = 0;
-          h->l2z = roof.l1z;
-          h->Infx = roof.Infx;
-          h->Supx = roof.Supx;
-          h->lx = roof.lx;
-          h->halfTop = false;
-          h->SQRTvolume = CellSqrtVolume((h->l1z + h->l2z) * h->lx, dLayer);
-          Material(*h, shape, rules.FullMaterial);
-          t.SpecialJzList.push_back(std::move(h));
-          AddToLevel(t.VDimz, level, 1);
-          LinkPort(PortAt(t.Ports, shape.PortT), static_cast<int>(t.SpecialJzList.size()) - 1,
-                   TKindPort::kEdge, false, true, level);
-        }
-        if (t.Standard && t.PlanePortIndex >= 0 && !t.AlongX && IsEqualRel(roof.supz, shape.Dimz / 2))
-          LinkPort(PortAt(t.PlanePorts, t.PlanePortIndex), index, TKindPort::kInternal, false, false, level);
-        if (rules.InternalPorts)
-          if (TEdgePort* ip = PortAt(t.Ports, shape.InternalPortV);
-              ip && IsEqualRel(roof.supz, shape.Posy + ip->PosInHostCond))
-            ip->ListaIndici.push_back(index);
-      }
-    if (!made) NoMeshWarning(rules.NoMeshJzText ? rules.NoMeshJzText : NoMeshJzText);
-  }
 };
 
 } // namespace
@@ -333,9 +323,9 @@ void MakeGridCells(TMyShape& shape, const TMeshLines& lines, int m, int n, const
   const bool vertical = !split || level % 2 == 0;
   Stage s{shape, rules, t, lines, m, n, level};
   s.ComputeInside();
-  if (planar) s.XRooftops();
+  if (planar) s.Rooftops<XGrid>();
   if (vertical) s.VerticalCells();
-  if (planar) s.ZRooftops();
+  if (planar) s.Rooftops<ZGrid>();
   if (s.noMesh && !DisableMeshWarnings1Checked) shape.Pen().Color = clRed;
   if (s.warned) MeshWarningShown = true;
 }

@@ -1,6 +1,7 @@
 #include "layout/mesh_overlays.h"
 
 #include "layout/cells.h"
+#include "layout/rooftop_family.h"
 #include "layout/shape.h"
 #include "layout/state.h"
 
@@ -33,22 +34,49 @@ std::string ActiveSets(bool a1, bool a2) {
 
 } // namespace
 
+namespace {
+
+// Rectangles and labels of one rooftop family, given along and across its current; F places them
+// in x and z. A rooftop is labelled with its position and active sets, a half with its tag (first
+// cell kept or second) and position.
+template <class F>
+void DumpRooftops(TMeshOverlay& o, const std::vector<std::unique_ptr<typename F::Roof>>& roofs,
+                  const std::vector<std::unique_ptr<typename F::Half>>& halves, const char* firstTag,
+                  const char* secondTag) {
+  auto rect = [&o](double a0, double a1, double c0, double c1) {
+    if (F::kHorizontal)
+      Rect(o, a0, a1, c0, c1);
+    else
+      Rect(o, c0, c1, a0, a1);
+  };
+  auto label = [&o](double a, double c, std::string text) {
+    if (F::kHorizontal)
+      Label(o, a, c, std::move(text));
+    else
+      Label(o, c, a, std::move(text));
+  };
+  for (std::size_t n = 0; n < roofs.size(); ++n) {
+    const typename F::Roof& c = *roofs[n];
+    if (!Shown(c.mDLayer)) continue;
+    rect(F::Inf(c), F::Sup2(c), F::CrossInf(c), F::CrossSup(c));
+    label(F::Inf(c), F::CrossInf(c), std::to_string(n) + ActiveSets(c.MActive1, c.MActive2));
+  }
+  for (std::size_t n = 0; n < halves.size(); ++n) {
+    const typename F::Half& c = *halves[n];
+    if (!Shown(c.mDLayer)) continue;
+    const bool first = F::KeepsFirstCell(c);
+    const double a0 = first ? F::Inf(c) : F::Sup(c);
+    const double a1 = first ? F::Sup(c) : F::Sup2(c);
+    label(a0, F::CrossInf(c), (first ? firstTag : secondTag) + std::to_string(n));
+    rect(a0, a1, F::CrossInf(c), F::CrossSup(c));
+  }
+}
+
+} // namespace
+
 TMeshOverlay DumpMeshX() {
   TMeshOverlay o;
-  for (std::size_t n = 0; n < ListaJx.size(); ++n) {
-    const TElListaJx& c = *ListaJx[n];
-    if (!Shown(c.mDLayer)) continue;
-    Rect(o, c.Infx, c.Sup2x, c.infz, c.supz);
-    Label(o, c.Infx, c.infz, std::to_string(n) + ActiveSets(c.MActive1, c.MActive2));
-  }
-  for (std::size_t n = 0; n < ListaSpecialJx.size(); ++n) {
-    const TElListaSpecialJx& c = *ListaSpecialJx[n];
-    if (!Shown(c.mDLayer)) continue;
-    const double x0 = c.halfLeft ? c.Infx : c.Supx;
-    const double x1 = c.halfLeft ? c.Supx : c.Sup2x;
-    Label(o, x0, c.infz, (c.halfLeft ? "L" : "R") + std::to_string(n));
-    Rect(o, x0, x1, c.infz, c.supz);
-  }
+  DumpRooftops<XRooftopFamily>(o, ListaJx, ListaSpecialJx, "L", "R");
   return o;
 }
 
@@ -65,20 +93,7 @@ TMeshOverlay DumpMeshY() {
 
 TMeshOverlay DumpMeshZ() {
   TMeshOverlay o;
-  for (std::size_t n = 0; n < ListaJz.size(); ++n) {
-    const TElListaJz& c = *ListaJz[n];
-    if (!Shown(c.mDLayer)) continue;
-    Rect(o, c.Infx, c.Supx, c.infz, c.Sup2z);
-    Label(o, c.Infx, c.infz, std::to_string(n) + ActiveSets(c.MActive1, c.MActive2));
-  }
-  for (std::size_t n = 0; n < ListaSpecialJz.size(); ++n) {
-    const TElListaSpecialJz& c = *ListaSpecialJz[n];
-    if (!Shown(c.mDLayer)) continue;
-    const double z0 = c.halfTop ? c.infz : c.supz;
-    const double z1 = c.halfTop ? c.supz : c.Sup2z;
-    Label(o, c.Infx, z0, (c.halfTop ? "HT" : "HB") + std::to_string(n));
-    Rect(o, c.Infx, c.Supx, z0, z1);
-  }
+  DumpRooftops<ZRooftopFamily>(o, ListaJz, ListaSpecialJz, "HT", "HB");
   return o;
 }
 

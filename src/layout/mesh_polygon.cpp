@@ -58,28 +58,29 @@ void RefineMeshIntervals(std::vector<double>& half, int& last, double bw, double
   }
 }
 
+namespace {
+
+// One direction's lines: the near and far de-embedding planes (distances from the box's walls),
+// the internal port's line (port null: none) and, in a standard, the middle line.
+void AddAxisPlaneAndPortLines(std::vector<double>& half, int& last, double pos, double dim, double box,
+                              double nearPlane, double farPlane, const TEdgePort* ip, bool standard,
+                              bool middle) {
+  // The near plane needs no far-edge test: a plane beyond the shape still places its line.
+  if (!standard && nearPlane > 1e-9 && nearPlane > pos) AddMeshLine(half, last, nearPlane);
+  const double far = box - farPlane;
+  if (!standard && farPlane > 1e-9 && pos + dim > far && far > pos) AddMeshLine(half, last, far);
+  if (ip && dim >= ip->PosInHostCond) AddMeshLine(half, last, pos + ip->PosInHostCond);
+  if (standard && middle) AddMeshLine(half, last, dim / 2);
+}
+
+} // namespace
+
 void AddPlaneAndPortLines(const TMyShape& shape, TPortList& ports, bool standard, bool alongX, double boxX,
                           double boxZ, bool internalPorts, TMeshLines& lines, int& m, int& n) {
-  // The near plane needs no far-edge test: a plane beyond the shape still places its line.
-  if (!standard && DeEmbDistance[0] > 1e-9 && DeEmbDistance[0] > shape.Posx)
-    AddMeshLine(lines.x, m, DeEmbDistance[0]);
-  const double right = boxX - DeEmbDistance[1];
-  if (!standard && DeEmbDistance[1] > 1e-9 && shape.Posx + shape.Dimx > right && right > shape.Posx)
-    AddMeshLine(lines.x, m, right);
-  if (internalPorts)
-    if (const TEdgePort* ip = PortAt(ports, shape.InternalPortH); ip && shape.Dimx >= ip->PosInHostCond)
-      AddMeshLine(lines.x, m, shape.Posx + ip->PosInHostCond);
-  if (standard && alongX) AddMeshLine(lines.x, m, shape.Dimx / 2);
-
-  if (!standard && DeEmbDistance[2] > 1e-9 && DeEmbDistance[2] > shape.Posy)
-    AddMeshLine(lines.z, n, DeEmbDistance[2]);
-  const double bottom = boxZ - DeEmbDistance[3];
-  if (!standard && DeEmbDistance[3] > 1e-9 && shape.Posy + shape.Dimz > bottom && bottom > shape.Posy)
-    AddMeshLine(lines.z, n, bottom);
-  if (internalPorts)
-    if (const TEdgePort* ip = PortAt(ports, shape.InternalPortV); ip && shape.Dimz >= ip->PosInHostCond)
-      AddMeshLine(lines.z, n, shape.Posy + ip->PosInHostCond);
-  if (standard && !alongX) AddMeshLine(lines.z, n, shape.Dimz / 2);
+  AddAxisPlaneAndPortLines(lines.x, m, shape.Posx, shape.Dimx, boxX, DeEmbDistance[0], DeEmbDistance[1],
+                           internalPorts ? PortAt(ports, shape.InternalPortH) : nullptr, standard, alongX);
+  AddAxisPlaneAndPortLines(lines.z, n, shape.Posy, shape.Dimz, boxZ, DeEmbDistance[2], DeEmbDistance[3],
+                           internalPorts ? PortAt(ports, shape.InternalPortV) : nullptr, standard, !alongX);
 }
 
 namespace {
@@ -104,9 +105,7 @@ void MeshPolygon(TMyShape& shape, TJxList& jxList, TJyList& jyList, TJzList& jzL
                  int shapeIndex, int planePortIndex) {
   if (TooManyCellsAbort(shape, boxX, boxZ, TooManyCellsPolygonText)) return;
 
-  const TContactList* myContacts = (shapeIndex >= 0 && shapeIndex < static_cast<int>(contacts.size()))
-                                       ? &contacts[static_cast<std::size_t>(shapeIndex)]
-                                       : nullptr;
+  const TContactList* myContacts = ContactsOfShape(contacts, shapeIndex);
   const double gapX = boxX / BandMax;
   const double gapZ = boxZ / BandMax;
   TMeshLines lines;

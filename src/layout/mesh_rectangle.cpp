@@ -141,10 +141,7 @@ void MeshRectangle(TMyShape& shape, TJxList& jxList, TJyList& jyList, TJzList& j
                    int shapeIndex, int planePortIndex) {
   if (TooManyCellsAbort(shape, boxX, boxZ, TooManyCellsText)) return;
 
-  const TContactList* myContacts =
-      (shapeIndex >= 0 && shapeIndex < static_cast<int>(contacts.size()))
-          ? &contacts[static_cast<std::size_t>(shapeIndex)]
-          : nullptr;
+  const TContactList* myContacts = ContactsOfShape(contacts, shapeIndex);
   const double gapX = boxX / BandMax;
   const double gapZ = boxZ / BandMax;
   const AxisSetup ax{true,

@@ -27,12 +27,6 @@ TGridCellRules RulesV7(bool polygon) {
   return r;
 }
 
-const TContactList* ContactsOf(TContactLists& contacts, int shapeIndex) {
-  return (shapeIndex >= 0 && shapeIndex < static_cast<int>(contacts.size()))
-             ? &contacts[static_cast<std::size_t>(shapeIndex)]
-             : nullptr;
-}
-
 struct AxisV7 {
   bool isX;
   double pos, dim, borderLo, borderHi, fracLambda, borderRatio;
@@ -76,7 +70,7 @@ void MeshRectangleV7(TMyShape& shape, TJxList& jxList, TJyList& jyList, TJzList&
                      TPortList& ports, TPortList& planePorts, NfyType& vDimx, NfyType& vDimY, NfyType& vDimz,
                      NfyType& vNdimx, NfyType& vNDimz, bool standard, bool alongX, double boxX, double boxZ,
                      int shapeIndex, int planePortIndex) {
-  const TContactList* myContacts = ContactsOf(contacts, shapeIndex);
+  const TContactList* myContacts = ContactsOfShape(contacts, shapeIndex);
   const double gapX = boxX / BandMax;
   const double gapZ = boxZ / BandMax;
   const AxisV7 ax{true,           shape.Posx,        shape.Dimx,         shape.BorderxL,
@@ -103,7 +97,7 @@ void MeshPolygonV7(TMyShape& shape, TJxList& jxList, TJyList& jyList, TJzList& j
                    TPortList& ports, TPortList& planePorts, NfyType& vDimx, NfyType& vDimY, NfyType& vDimz,
                    NfyType& vNdimx, NfyType& vNDimz, bool standard, bool alongX, double boxX, double boxZ,
                    int shapeIndex, int planePortIndex) {
-  const TContactList* myContacts = ContactsOf(contacts, shapeIndex);
+  const TContactList* myContacts = ContactsOfShape(contacts, shapeIndex);
   const double gapX = boxX / BandMax;
   const double gapZ = boxZ / BandMax;
   TMeshLines lines;

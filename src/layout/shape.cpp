@@ -9,7 +9,6 @@
 
 namespace quelmar {
 
-
 int RoundHalfEven(double v) { return static_cast<int>(std::nearbyint(v)); }
 
 namespace {
@@ -18,6 +17,29 @@ double PixelsPerMetreX() { return Image1.Width / BoxDimX; }
 double PixelsPerMetreZ() { return Image1.Height / BoxDimZ; }
 int ToPixelX(double x) { return RoundHalfEven(x * Image1.Width / BoxDimX); }
 int ToPixelZ(double z) { return RoundHalfEven(z * Image1.Height / BoxDimZ); }
+
+// Bounding box of a non-empty point list [m]; y holds z.
+struct TPointBounds {
+  double minX, maxX, minZ, maxZ;
+};
+
+TPointBounds PointBounds(const TRealPointArray& pts) {
+  double minX = pts[0].x, maxX = minX, minZ = pts[0].y, maxZ = minZ;
+  for (const TRealPoint& p : pts) {
+    minX = std::min(minX, p.x);
+    maxX = std::max(maxX, p.x);
+    minZ = std::min(minZ, p.y);
+    maxZ = std::max(maxZ, p.y);
+  }
+  return {minX, maxX, minZ, maxZ};
+}
+
+// Stores v and tells whether it differed, so a setter redraws only on a real change.
+template <class T> bool Change(T& field, T v) {
+  if (v == field) return false;
+  field = v;
+  return true;
+}
 
 // Smallest |dx| and |dz| over the slanted edges, the closing edge included.
 void UpdateSlantSteps(const TRealPointArray& pts, double& optdx, double& optdy) {
@@ -167,25 +189,13 @@ void TMyShape::AssignItsRect() {
 
 TPixelRect TMyShape::GetFittingRect() const {
   if (RPoints.empty()) return {};
-  double minX = RPoints[0].x, maxX = minX, minZ = RPoints[0].y, maxZ = minZ;
-  for (const TRealPoint& p : RPoints) {
-    minX = std::min(minX, p.x);
-    maxX = std::max(maxX, p.x);
-    minZ = std::min(minZ, p.y);
-    maxZ = std::max(maxZ, p.y);
-  }
+  const auto [minX, maxX, minZ, maxZ] = PointBounds(RPoints);
   return {ToPixelX(minX), ToPixelZ(minZ), ToPixelX(maxX), ToPixelZ(maxZ)};
 }
 
 TPixelRect TMyShape::SetFittingRect() {
   if (RPoints.empty()) return {};
-  double minX = RPoints[0].x, maxX = minX, minZ = RPoints[0].y, maxZ = minZ;
-  for (const TRealPoint& p : RPoints) {
-    minX = std::min(minX, p.x);
-    maxX = std::max(maxX, p.x);
-    minZ = std::min(minZ, p.y);
-    maxZ = std::max(maxZ, p.y);
-  }
+  const auto [minX, maxX, minZ, maxZ] = PointBounds(RPoints);
   Posx = minX;
   Posy = minZ;
   Dimx = maxX - minX;
@@ -261,38 +271,23 @@ void TMyShape::MoveToNewSpacePos(double x, double y) {
 }
 
 void TMyShape::SetShape(TNewShapeType v) {
-  if (v != fShape) {
-    fShape = v;
-    Repaint();
-  }
+  if (Change(fShape, v)) Repaint();
 }
 
 void TMyShape::SetHighlightVertex(bool v) {
-  if (v != fHighlightVertex) {
-    fHighlightVertex = v;
-    Repaint();
-  }
+  if (Change(fHighlightVertex, v)) Repaint();
 }
 
 void TMyShape::SetHVertexIndex(int v) {
-  if (v != fHVertexIndex) {
-    fHVertexIndex = v;
-    Repaint();
-  }
+  if (Change(fHVertexIndex, v)) Repaint();
 }
 
 void TMyShape::SetActive(bool v) {
-  if (v != fActive) {
-    fActive = v;
-    Repaint();
-  }
+  if (Change(fActive, v)) Repaint();
 }
 
 void TMyShape::SetHorizChan(bool v) {
-  if (v != fHorizChan) {
-    fHorizChan = v;
-    Repaint();
-  }
+  if (Change(fHorizChan, v)) Repaint();
 }
 
 void TMyShape::SetctrlPlane(double v) {

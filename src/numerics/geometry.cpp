@@ -24,9 +24,10 @@ bool IsZeroScaled(double v) {
   return IsEqualRel(v / 100, 0);
 }
 
-// The two ends of a segment, lower first; a B level with A within 1e-9 counts as lower.
-void OrderByX(TRealPoint A, TRealPoint B, TRealPoint& low, TRealPoint& high) {
-  if (B.x < A.x + AbsTol) {
+// The two ends of a segment, lower along one coordinate first; a B level with A within 1e-9
+// counts as lower.
+void OrderBy(double TRealPoint::*coordinate, TRealPoint A, TRealPoint B, TRealPoint& low, TRealPoint& high) {
+  if (B.*coordinate < A.*coordinate + AbsTol) {
     low = B;
     high = A;
   } else {
@@ -35,14 +36,12 @@ void OrderByX(TRealPoint A, TRealPoint B, TRealPoint& low, TRealPoint& high) {
   }
 }
 
+void OrderByX(TRealPoint A, TRealPoint B, TRealPoint& low, TRealPoint& high) {
+  OrderBy(&TRealPoint::x, A, B, low, high);
+}
+
 void OrderByY(TRealPoint A, TRealPoint B, TRealPoint& low, TRealPoint& high) {
-  if (B.y < A.y + AbsTol) {
-    low = B;
-    high = A;
-  } else {
-    low = A;
-    high = B;
-  }
+  OrderBy(&TRealPoint::y, A, B, low, high);
 }
 
 // Quadrant of V about (px, py), counted counter-clockwise from the upper right; a vertex level
@@ -94,6 +93,14 @@ bool IsAxisCorner(int j, const TRealPoint* poly, int count) {
   const TRealPoint& next = poly[NextIndex(j, count)];
   return (IsEqualRel(prev.x, v.x) || IsEqualRel(prev.y, v.y)) &&
          (IsEqualRel(next.x, v.x) || IsEqualRel(next.y, v.y));
+}
+
+// Both ends of segment Q1-Q2 lie strictly on one side of the line through P1 and P2 (neither
+// on it by IsZeroScaled).
+bool StrictlyOnOneSide(TRealPoint P1, TRealPoint P2, TRealPoint Q1, TRealPoint Q2) {
+  const double s1 = LineValue(Q1.x, Q1.y, P1, P2);
+  const double s2 = LineValue(Q2.x, Q2.y, P1, P2);
+  return !IsZeroScaled(s1) && !IsZeroScaled(s2) && ((s1 > 0) == (s2 > 0));
 }
 
 } // namespace
@@ -166,22 +173,15 @@ bool IsPolygonVertex(double px, double py, const TRealPoint* poly, int count) {
 
 int SegmentIntersection(TRealPoint P1, TRealPoint P2, TRealPoint Q1, TRealPoint Q2, TRealPoint& R1,
                         TRealPoint& R2) {
-  // Line of the first segment, A1 x + B1 y + C1 = 0; both ends of the second strictly on one
-  // side of it means no common point.
+  // Both ends of either segment strictly on one side of the other's line means no common point.
+  if (StrictlyOnOneSide(P1, P2, Q1, Q2) || StrictlyOnOneSide(Q1, Q2, P1, P2)) return SegmentsDisjoint;
+  // The two lines as A x + B y + C = 0 (the coefficients of LineValue).
   const double A1 = P2.y - P1.y;
   const double B1 = P1.x - P2.x;
   const double C1 = P2.x * P1.y - P2.y * P1.x;
-  const double s1 = A1 * Q1.x + B1 * Q1.y + C1;
-  const double s2 = A1 * Q2.x + B1 * Q2.y + C1;
-  if (!IsZeroScaled(s1) && !IsZeroScaled(s2) && ((s1 > 0) == (s2 > 0))) return SegmentsDisjoint;
-
-  // The same with the roles exchanged.
   const double A2 = Q2.y - Q1.y;
   const double B2 = Q1.x - Q2.x;
   const double C2 = Q2.x * Q1.y - Q2.y * Q1.x;
-  const double t1 = A2 * P1.x + B2 * P1.y + C2;
-  const double t2 = A2 * P2.x + B2 * P2.y + C2;
-  if (!IsZeroScaled(t1) && !IsZeroScaled(t2) && ((t1 > 0) == (t2 > 0))) return SegmentsDisjoint;
 
   // Cramer's rule on the two line equations.
   const double D = A1 * B2 - A2 * B1;

@@ -237,37 +237,45 @@ std::string FloatToStr(double value) {
   return FloatToStrF(value, FloatFormat::General, 15, 0);
 }
 
+namespace {
+
+// The text of a value that is no number ("Nan", "+Inf", "-Inf"); empty for a finite value.
+std::string NonFiniteText(double value) {
+  if (std::isnan(value)) return "Nan";
+  if (std::isinf(value)) return value < 0 ? "-Inf" : "+Inf";
+  return {};
+}
+
+// Right-aligns s in a field of the given width; a longer text stays whole.
+void PadLeft(std::string& s, std::size_t width) {
+  if (s.size() < width) s.insert(0, width - s.size(), ' ');
+}
+
+} // namespace
+
 std::string RealText23(double value) {
   constexpr std::size_t kWidth = 23;
-  std::string s;
-  if (std::isnan(value)) {
-    s = "Nan";
-  } else if (std::isinf(value)) {
-    s = value < 0 ? "-Inf" : "+Inf";
-  } else {
+  std::string s = NonFiniteText(value);
+  if (s.empty()) {
     Decimal d = ToDecimal(value);
     KeepDigits(d, 15);
     bool negative = d.negative;
     d.negative = false;
     s = (negative ? "-" : " ") + ExponentFormText(d, 15, 4);
   }
-  if (s.size() < kWidth) s.insert(0, kWidth - s.size(), ' ');
+  PadLeft(s, kWidth);
   return s;
 }
 
 std::string StrFixed(double value, int width, int decimals) {
-  std::string s;
-  if (std::isnan(value)) {
-    s = "Nan";
-  } else if (std::isinf(value)) {
-    s = value < 0 ? "-Inf" : "+Inf";
-  } else {
+  std::string s = NonFiniteText(value);
+  if (s.empty()) {
     decimals = std::clamp(decimals, 0, 18);
     Decimal d = ToDecimal(value);
     KeepDigits(d, d.exponent + decimals);
     s = FixedText(d, decimals);
   }
-  if (width > 0 && s.size() < static_cast<std::size_t>(width)) s.insert(0, width - s.size(), ' ');
+  if (width > 0) PadLeft(s, static_cast<std::size_t>(width));
   return s;
 }
 

@@ -124,10 +124,10 @@ double PascalTextReader::ReadReal() {
   return v;
 }
 
-std::int32_t PascalTextReader::ReadInteger() {
+template <class Integer> Integer PascalTextReader::ReadWhole() {
   std::string token = ReadToken();
   if (token.empty() || error_ != 0) return 0;
-  std::int32_t v = 0;
+  Integer v = 0;
   if (Val(token, v) != 0) {
     error_ = IoCode::kInvalidFormat;
     return 0;
@@ -135,15 +135,12 @@ std::int32_t PascalTextReader::ReadInteger() {
   return v;
 }
 
+std::int32_t PascalTextReader::ReadInteger() {
+  return ReadWhole<std::int32_t>();
+}
+
 std::int64_t PascalTextReader::ReadInt64() {
-  std::string token = ReadToken();
-  if (token.empty() || error_ != 0) return 0;
-  std::int64_t v = 0;
-  if (Val(token, v) != 0) {
-    error_ = IoCode::kInvalidFormat;
-    return 0;
-  }
-  return v;
+  return ReadWhole<std::int64_t>();
 }
 
 bool PascalTextReader::ReadBoolean() {

@@ -65,6 +65,7 @@ private:
   int PeekAt(std::size_t ahead);   // refills from the file as needed
   bool AtLineEnd();
   std::string ReadToken();
+  template <class Integer> Integer ReadWhole(); // ReadInteger and ReadInt64 for one width
 
   std::string buffer_;
   std::size_t pos_ = 0;

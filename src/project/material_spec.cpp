@@ -1,6 +1,7 @@
 #include "project/material_spec.h"
 
 #include <cmath>
+#include <string>
 
 #include "layout/layout_services.h"
 #include "layout/state.h"
@@ -144,6 +145,20 @@ void AfterPass(bool materialChanged) {
   ResultsValid = false;
 }
 
+// A standard box side from a twentieth to three times the box's side; else the user is told
+// which side is off ("x" or "z") and which way.
+bool StdBoxSizeAccepted(double size, double box, const std::string& side) {
+  if (size < box / 20) {
+    MessageDlg("Invalid value for " + side + " size: too small", mtInformation, {mbOK}, 0);
+    return false;
+  }
+  if (size > 3 * box) {
+    MessageDlg("Invalid value for " + side + " size: too large", mtInformation, {mbOK}, 0);
+    return false;
+  }
+  return true;
+}
+
 } // namespace
 
 void TResistDlg1::OKBtnClick() {
@@ -210,23 +225,9 @@ void TResistDlg1::BapplyClick() {
     MessageDlg(e.what(), mtError, {mbOK}, 0);
     return;
   }
-  if (x < BoxDimX / 20) {
-    MessageDlg("Invalid value for x size: too small", mtInformation, {mbOK}, 0);
-    return;
-  }
-  if (x > 3 * BoxDimX) {
-    MessageDlg("Invalid value for x size: too large", mtInformation, {mbOK}, 0);
-    return;
-  }
+  if (!StdBoxSizeAccepted(x, BoxDimX, "x")) return;
   HStdBoxSize = x;
-  if (z < BoxDimZ / 20) {
-    MessageDlg("Invalid value for z size: too small", mtInformation, {mbOK}, 0);
-    return;
-  }
-  if (z > 3 * BoxDimZ) {
-    MessageDlg("Invalid value for z size: too large", mtInformation, {mbOK}, 0);
-    return;
-  }
+  if (!StdBoxSizeAccepted(z, BoxDimZ, "z")) return;
   VStdBoxSize = z;
 }
 

@@ -1,7 +1,10 @@
 #include "solver/closed_form_terms.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "numerics/geometry.h"
@@ -164,44 +167,151 @@ Complesso Times(Complesso a, double b) {
   return c;
 }
 
+// The term of row n at column c of one family block: the self term on the diagonal, else the
+// shared half when both rooftops lie on one strip and one's start is the other's peak (zero for
+// any other pair, and then subtracting it leaves the entry as it was).
+void AddPairTerm(Complesso* row, int base, int n, int c, const std::vector<RooftopView>& cells, double t,
+                 double k) {
+  const RooftopView& a = cells[static_cast<std::size_t>(n)];
+  if (c == n) {
+    if (a.half) {
+      Subtract(row[base + n], Times(a.zm1, SelfIntegral(t, a.width, a.halfLength, k, a.sqrtVolume)));
+    } else {
+      Subtract(row[base + n], Times(a.zm1, SelfIntegral(t, a.width, a.l1, k, a.sqrtVolume)));
+      Subtract(row[base + n], Times(a.zm2, SelfIntegral(t, a.width, a.l2, k, a.sqrtVolume)));
+    }
+    return;
+  }
+  const RooftopView& b = cells[static_cast<std::size_t>(c)];
+  Complesso shared = ComplexZero;
+  if (IsEqualRel(a.strip, b.strip)) {
+    if (IsEqualRel(a.start, b.peak) && (!a.half || a.l1 > 0) && (!b.half || b.l2 > 0)) {
+      // a's first half is b's second half
+      shared = Times(a.zm1, SharedIntegral(t, a.width, a.l1, k, a.sqrtVolume, b.sqrtVolume));
+    } else if (IsEqualRel(b.start, a.peak) && (!b.half || b.l1 > 0) && (!a.half || a.l2 > 0)) {
+      shared = Times(b.zm1, SharedIntegral(t, b.width, b.l1, k, a.sqrtVolume, b.sqrtVolume));
+    }
+  }
+  Subtract(row[base + c], shared);
+}
+
+// Cells bucketed on a pair of coordinates (strip and start, or strip and peak) so that every cell
+// whose pair IsEqualRel-matches a query pair is found without visiting the others. Buckets are
+// h wide on both axes, h no narrower than any tolerance window, so a query probes at most three
+// buckets per axis; the exact test is still made by AddPairTerm on every candidate.
+class PairBuckets {
+public:
+  // False when a coordinate is not finite: buckets cannot hold it and the caller scans instead.
+  bool Build(const std::vector<RooftopView>& cells, double RooftopView::*second, double h) {
+    h_ = h;
+    entries_.clear();
+    for (std::size_t n = 0; n < cells.size(); ++n) {
+      const double u = cells[n].strip, v = cells[n].*second;
+      if (!std::isfinite(u) || !std::isfinite(v)) return false;
+      entries_.push_back({Bucket(u), Bucket(v), static_cast<int>(n)});
+    }
+    std::sort(entries_.begin(), entries_.end());
+    return true;
+  }
+
+  // Appends every cell within the tolerance window of (u, v) on both axes (and possibly a few
+  // farther ones).
+  void Collect(double u, double v, std::vector<int>& out) const {
+    const double wu = Window(u), wv = Window(v);
+    const std::int64_t u0 = Bucket(u - wu), u1 = Bucket(u + wu);
+    const std::int64_t v0 = Bucket(v - wv), v1 = Bucket(v + wv);
+    for (std::int64_t bu = u0; bu <= u1; ++bu) {
+      const auto first = std::lower_bound(entries_.begin(), entries_.end(), Entry{bu, v0, INT_MIN});
+      for (auto e = first; e != entries_.end() && e->u == bu && e->v <= v1; ++e)
+        out.push_back(e->index);
+    }
+  }
+
+  // Half-width of the set of values that IsEqualRel can match with q, with a margin: a relative
+  // match lies within 1e-5 max(|q|, |v|) < 1.0001e-5 |q| of q, and values below 1e-20 match each
+  // other.
+  static double Window(double q) { return 2e-5 * std::fabs(q) + 4e-20; }
+
+private:
+  struct Entry {
+    std::int64_t u, v;
+    int index;
+    bool operator<(const Entry& o) const {
+      if (u != o.u) return u < o.u;
+      if (v != o.v) return v < o.v;
+      return index < o.index;
+    }
+  };
+  std::int64_t Bucket(double x) const { return static_cast<std::int64_t>(std::floor(x / h_)); }
+
+  double h_ = 1;
+  std::vector<Entry> entries_;
+};
+
+// Per row n of a family block, the columns AddPairTerm can give a nonzero term for (n itself
+// included), ascending and from RowLoopStart(n) on; empty when the buckets cannot be built.
+struct NeighbourLists {
+  std::vector<int> start; // row n's columns are columns[start[n] .. start[n + 1])
+  std::vector<int> columns;
+};
+
+bool FindNeighbours(const std::vector<RooftopView>& cells, NeighbourLists& lists) {
+  double largest = 0;
+  for (const RooftopView& v : cells)
+    largest = std::max({largest, std::fabs(v.strip), std::fabs(v.start), std::fabs(v.peak)});
+  if (!std::isfinite(largest)) return false;
+  // Wider than any window, so that coordinates / h stay far inside the integer range.
+  const double h = 1.1 * PairBuckets::Window(largest);
+  PairBuckets byPeak, byStart;
+  if (!byPeak.Build(cells, &RooftopView::peak, h) || !byStart.Build(cells, &RooftopView::start, h))
+    return false;
+  const int count = static_cast<int>(cells.size());
+  lists.start.assign(1, 0);
+  lists.columns.clear();
+  std::vector<int> found;
+  for (int n = 0; n < count; ++n) {
+    const RooftopView& a = cells[static_cast<std::size_t>(n)];
+    found.assign(1, n);
+    byPeak.Collect(a.strip, a.start, found); // b.peak at a.start
+    byStart.Collect(a.strip, a.peak, found); // b.start at a.peak
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    const int first = RowLoopStart(n);
+    for (const int c : found)
+      if (c >= first) lists.columns.push_back(c);
+    lists.start.push_back(static_cast<int>(lists.columns.size()));
+  }
+  return true;
+}
+
 // The rooftop terms of one level and family: self terms and the shared half of neighbours on
-// the same strip.
+// the same strip. The scan visits every pair of the row loop; the buckets visit only the pairs
+// that can share a half, in the same order, so both leave the same bits in Z.
 void AddRooftopTerms(PComplexMatrix Z, const std::vector<RooftopView>& cells, int unknownOffset,
                      const SubLevelWeights& weights, double k) {
   const int count = static_cast<int>(cells.size());
+  NeighbourLists lists;
+  const bool buckets = UseClosedFormBuckets && FindNeighbours(cells, lists);
   for (int s = 0; s < weights.m; ++s) {
     const double t = weights.T(s);
     const int base = unknownOffset + s * count;
     for (int n = 0; n < count; ++n) {
-      const RooftopView& a = cells[static_cast<std::size_t>(n)];
       Complesso* row = Z[base + n];
-      for (int c = RowLoopStart(n); c < count; ++c) {
-        if (c == n) {
-          if (a.half) {
-            Subtract(row[base + n], Times(a.zm1, SelfIntegral(t, a.width, a.halfLength, k, a.sqrtVolume)));
-          } else {
-            Subtract(row[base + n], Times(a.zm1, SelfIntegral(t, a.width, a.l1, k, a.sqrtVolume)));
-            Subtract(row[base + n], Times(a.zm2, SelfIntegral(t, a.width, a.l2, k, a.sqrtVolume)));
-          }
-          continue;
-        }
-        const RooftopView& b = cells[static_cast<std::size_t>(c)];
-        Complesso shared = ComplexZero;
-        if (IsEqualRel(a.strip, b.strip)) {
-          if (IsEqualRel(a.start, b.peak) && (!a.half || a.l1 > 0) && (!b.half || b.l2 > 0)) {
-            // a's first half is b's second half
-            shared = Times(a.zm1, SharedIntegral(t, a.width, a.l1, k, a.sqrtVolume, b.sqrtVolume));
-          } else if (IsEqualRel(b.start, a.peak) && (!b.half || b.l1 > 0) && (!a.half || a.l2 > 0)) {
-            shared = Times(b.zm1, SharedIntegral(t, b.width, b.l1, k, a.sqrtVolume, b.sqrtVolume));
-          }
-        }
-        Subtract(row[base + c], shared);
+      if (buckets) {
+        for (int i = lists.start[static_cast<std::size_t>(n)];
+             i < lists.start[static_cast<std::size_t>(n) + 1]; ++i)
+          AddPairTerm(row, base, n, lists.columns[static_cast<std::size_t>(i)], cells, t, k);
+      } else {
+        for (int c = RowLoopStart(n); c < count; ++c)
+          AddPairTerm(row, base, n, c, cells, t, k);
       }
     }
   }
 }
 
 } // namespace
+
+bool UseClosedFormBuckets = true;
 
 int RowLoopStart(int n) {
   return (!ActiveBrickPresent || FillingStandard) ? n : 0;

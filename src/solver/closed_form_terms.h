@@ -28,6 +28,11 @@ struct TMaterialSet {
 // (whose layer's permittivity the dielectric contrast is taken against). [ohm m]
 Complesso MaterialImpedance(const TMaterialSet& set, int level);
 
+// How AddClosedFormTerms finds the rooftops that share a half cell: by coordinate buckets (the
+// default, linear in the cells) or, when false, by the reference scan over every pair of a row.
+// Both find the same pairs and leave the same bits in Z.
+extern bool UseClosedFormBuckets;
+
 // Subtracts the closed-form terms from Z (rows and columns by the structure's numbering). Reads
 // the stack (NSubs, HLayer, NfyLayer, NfFactorLayer, EpsLayer, OmegaMuLayer), FreqGHz,
 // NumConductorLevels and the fill convention flags.

@@ -30,6 +30,11 @@ void SkipLines(PascalTextReader& file, int count, int& status);
 // Reads the next frequency of a file made by WriteTouchstone into M (n x n). lineCounter is kept
 // by the caller per file, 0 before the first call (resume false); later calls pass resume true.
 // A frequency that differs from freqGHz (relative 1e-5) is reported but the matrix is still read.
+// The file is read once per run (again when its size or modification time changes) and each call
+// starts at its line directly; UseNetworkDataReadCache false makes every call read the file from
+// its start instead. Both give the same matrices, counts and error texts.
+extern bool UseNetworkDataReadCache;
+
 void ReadNetworkDataFile(const std::string& fileName, bool resume, char kind, PComplexMatrix M, int n,
                          double freqGHz, bool addExtension, int& lineCounter);
 

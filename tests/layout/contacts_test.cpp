@@ -2,30 +2,17 @@
 
 #include "layout/contacts.h"
 #include "layout_fixture.h"
+#include "shape_builders.h"
 
 namespace quelmar {
-
-namespace {
-TMyShape& Add(double x, double z, double dx, double dz, int dLayer) {
-  auto s = std::make_unique<TMyShape>();
-  s->Posx = x;
-  s->Posy = z;
-  s->Dimx = dx;
-  s->Dimz = dz;
-  s->DLayer = dLayer;
-  s->AssignItsRect();
-  ListaOggetti.push_back(std::move(s));
-  return *ListaOggetti.back();
-}
-}  // namespace
 
 using ContactsTest = LayoutTest;
 
 TEST_F(ContactsTest, RectangleContactsKeepZEntriesForOneOrAdjacentLayers) {
-  Add(0, 0, 1, 1, 3);  // 0
-  Add(1, 0, 1, 1, 3);  // 1: butts on the right, same layer
-  Add(0, 1, 1, 1, 5);  // 2: below, two layers away
-  Add(5, 5, 1, 1, 3);  // 3: apart
+  AddRectShape(0, 0, 1, 1, 3); // 0
+  AddRectShape(1, 0, 1, 1, 3); // 1: butts on the right, same layer
+  AddRectShape(0, 1, 1, 1, 5); // 2: below, two layers away
+  AddRectShape(5, 5, 1, 1, 3); // 3: apart
   TContactLists x, z;
   BuildRectContactLists(ListaOggetti, x, z);
   ASSERT_EQ(x.size(), 4u);
@@ -40,9 +27,9 @@ TEST_F(ContactsTest, RectangleContactsKeepZEntriesForOneOrAdjacentLayers) {
 }
 
 TEST_F(ContactsTest, OutlineContactsCollectCrossingsAndInnerVertices) {
-  TMyShape& p = Add(0, 0, 4, 2, 3);
-  Add(3, 1, 2, 2, 4);  // overlaps p's lower right corner
-  Add(1, 0.5, 1, 1, 3);  // inside p, same layer
+  TMyShape& p = AddRectShape(0, 0, 4, 2, 3);
+  AddRectShape(3, 1, 2, 2, 4);   // overlaps p's lower right corner
+  AddRectShape(1, 0.5, 1, 1, 3); // inside p, same layer
   TContactLists all, others;
   BuildPolygonContactLists(ListaOggetti, all, false);
   BuildPolygonContactLists(ListaOggetti, others, true);

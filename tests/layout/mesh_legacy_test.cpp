@@ -5,6 +5,7 @@
 #include "layout/mesh_legacy.h"
 #include "layout/mesh_structure.h"
 #include "layout_fixture.h"
+#include "shape_builders.h"
 
 namespace quelmar {
 
@@ -13,23 +14,7 @@ namespace {
 constexpr double mm = 1e-3;
 
 TMyShape& AddRect(double x, double z, double dx, double dz, double cellX, double cellZ) {
-  auto s = std::make_unique<TMyShape>();
-  s->Posx = x;
-  s->Posy = z;
-  s->Dimx = dx;
-  s->Dimz = dz;
-  s->BorderxL = x;
-  s->BorderxR = x + dx;
-  s->BorderyT = z;
-  s->BorderyB = z + dz;
-  s->FracLambdax = cellX;
-  s->FracLambdaz = cellZ;
-  s->BorderRatiox = s->BorderRatioz = 4;
-  s->Resistivity = 1.7e-8;
-  s->DLayer = 3;
-  s->AssignItsRect();
-  ListaOggetti.push_back(std::move(s));
-  return *ListaOggetti.back();
+  return AddMeshRect(x, z, dx, dz, 3, {cellX, cellZ, 4, 1.7e-8});
 }
 
 // The x lines of the first row of vertical cells, in millimetres.
@@ -48,6 +33,14 @@ std::vector<double> FirstRowXLines() {
 class MeshLegacyTest : public LayoutTest {
 protected:
   void Mesh() { MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ); }
+  // A case of a table starts without shapes, cells, logged lines or the shown-warning flag.
+  void StartCase(int version) {
+    ListaOggetti.clear();
+    ClearCells();
+    LayoutRecord = {};
+    MeshWarningShown = false;
+    FileVersion = version;
+  }
 };
 
 TEST_F(MeshLegacyTest, XLinesOfEachGeneration) {
@@ -109,11 +102,7 @@ TEST_F(MeshLegacyTest, CoincidingShapesDuplicateCellsOnlyInVersion4) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
-    ListaOggetti.clear();
-    ClearCells();
-    LayoutRecord = {};
-    MeshWarningShown = false;
-    FileVersion = c.version;
+    StartCase(c.version);
     AddRect(1 * mm, 2 * mm, 4 * mm, 2 * mm, 1 * mm, 1 * mm);
     AddRect(1 * mm, 2 * mm, 4 * mm, 2 * mm, 1 * mm, 1 * mm);
     Mesh();
@@ -142,11 +131,7 @@ TEST_F(MeshLegacyTest, WallHalvesAndTheVersion4Text) {
   Mode25D = true;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
-    ListaOggetti.clear();
-    ClearCells();
-    LayoutRecord = {};
-    MeshWarningShown = false;
-    FileVersion = c.version;
+    StartCase(c.version);
     AddRect(0, 2 * mm, 10 * mm, 1 * mm, 5 * mm, 20 * mm).DLayer = 2; // level 2
     Mesh();
     EXPECT_EQ(ListaJx.size(), c.jx);

@@ -8,6 +8,7 @@
 #include "layout/mesh_rectangle.h"
 #include "layout/mesh_structure.h"
 #include "layout_fixture.h"
+#include "shape_builders.h"
 
 namespace quelmar {
 
@@ -15,22 +16,9 @@ namespace {
 
 constexpr double mm = 1e-3;
 
+// Interface 3: level 1 of the default five-layer stack.
 TMyShape& AddRect(double x, double z, double dx, double dz, double cell) {
-  auto s = std::make_unique<TMyShape>();
-  s->Posx = x;
-  s->Posy = z;
-  s->Dimx = dx;
-  s->Dimz = dz;
-  s->BorderxL = x;
-  s->BorderxR = x + dx;
-  s->BorderyT = z;
-  s->BorderyB = z + dz;
-  s->FracLambdax = s->FracLambdaz = cell;
-  s->BorderRatiox = s->BorderRatioz = 20;
-  s->DLayer = 3;  // level 1 of the default five-layer stack
-  s->AssignItsRect();
-  ListaOggetti.push_back(std::move(s));
-  return *ListaOggetti.back();
+  return AddMeshRect(x, z, dx, dz, 3, {cell, cell, 20});
 }
 
 int At(const NfyType& counts, int level) { return counts[static_cast<std::size_t>(level - 1)]; }

@@ -9,6 +9,7 @@
 #include "layout/mesh_structure.h"
 #include "layout_fixture.h"
 #include "platform/dialogs.h"
+#include "shape_builders.h"
 
 namespace quelmar {
 
@@ -18,22 +19,7 @@ constexpr double mm = 1e-3;
 
 // A conductor rectangle with a 1 mm target cell and no edge refinement.
 TMyShape& AddRect(double x, double z, double dx, double dz, int dLayer) {
-  auto s = std::make_unique<TMyShape>();
-  s->Posx = x;
-  s->Posy = z;
-  s->Dimx = dx;
-  s->Dimz = dz;
-  s->BorderxL = x;
-  s->BorderxR = x + dx;
-  s->BorderyT = z;
-  s->BorderyB = z + dz;
-  s->FracLambdax = s->FracLambdaz = 1 * mm;
-  s->BorderRatiox = s->BorderRatioz = 20;
-  s->Resistivity = 1.7e-8;
-  s->DLayer = dLayer;
-  s->AssignItsRect();
-  ListaOggetti.push_back(std::move(s));
-  return *ListaOggetti.back();
+  return AddMeshRect(x, z, dx, dz, dLayer, {1 * mm, 1 * mm, 20, 1.7e-8});
 }
 
 int AddPort(TPortList& ports) {

@@ -3,6 +3,7 @@
 
 #include "layout/mesh_structure.h"
 #include "layout_fixture.h"
+#include "shape_builders.h"
 
 namespace quelmar {
 
@@ -10,24 +11,11 @@ namespace {
 
 constexpr double mm = 1e-3;
 
+// Edge cells 1 mm in the 10 mm box.
 TMyShape& AddShape(double x, double z, double dx, double dz, double cell, bool polygon) {
-  auto s = std::make_unique<TMyShape>();
-  s->Posx = x;
-  s->Posy = z;
-  s->Dimx = dx;
-  s->Dimz = dz;
-  s->BorderxL = x;
-  s->BorderxR = x + dx;
-  s->BorderyT = z;
-  s->BorderyB = z + dz;
-  s->FracLambdax = s->FracLambdaz = cell;
-  s->BorderRatiox = s->BorderRatioz = 10; // edge cell 1 mm in the 10 mm box
-  s->Resistivity = 1.7e-8;
-  s->DLayer = 3;
-  s->AssignItsRect();
-  if (polygon) s->SetShape(TNewShapeType::stNPolygon);
-  ListaOggetti.push_back(std::move(s));
-  return *ListaOggetti.back();
+  TMyShape& s = AddMeshRect(x, z, dx, dz, 3, {cell, cell, 10, 1.7e-8});
+  if (polygon) s.SetShape(TNewShapeType::stNPolygon);
+  return s;
 }
 
 } // namespace

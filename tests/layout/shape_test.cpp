@@ -3,20 +3,9 @@
 
 #include "layout/shape.h"
 #include "layout_fixture.h"
+#include "shape_builders.h"
 
 namespace quelmar {
-
-namespace {
-std::unique_ptr<TMyShape> MakeRect(double x, double z, double dx, double dz) {
-  auto s = std::make_unique<TMyShape>();
-  s->Posx = x;
-  s->Posy = z;
-  s->Dimx = dx;
-  s->Dimz = dz;
-  s->AssignItsRect();
-  return s;
-}
-}  // namespace
 
 using ShapeTest = LayoutTest;
 
@@ -70,7 +59,7 @@ TEST_F(ShapeTest, AssignRPointsKeepsExpressionsOnlyForTheSameCountAndFindsSlantS
 }
 
 TEST_F(ShapeTest, MovesEmptyOnlyTheMovedAxisAndInvalidateResults) {
-  auto s = MakeRect(1e-3, 2e-3, 2e-3, 1e-3);
+  auto s = MakeRectShape(1e-3, 2e-3, 2e-3, 1e-3);
   s->PosxExp = "a";
   s->PosyExp = "b";
   for (auto& e : s->SPoints) e = {"x", "z"};
@@ -102,7 +91,7 @@ TEST_F(ShapeTest, MovesEmptyOnlyTheMovedAxisAndInvalidateResults) {
 }
 
 TEST_F(ShapeTest, AssignCopiesModelButNotHighlightAndRecomputesSlantSteps) {
-  auto src = MakeRect(1e-3, 1e-3, 2e-3, 1e-3);
+  auto src = MakeRectShape(1e-3, 1e-3, 2e-3, 1e-3);
   src->DLayer = 2;
   src->PortR = 3;
   src->SetActive(true);
@@ -137,8 +126,8 @@ TEST_F(ShapeTest, CtrlPlaneBelowOneNanometreIsNeitherStoredNorRepainted) {
 }
 
 TEST_F(ShapeTest, FittingRectAndGroupRect) {
-  auto a = MakeRect(1e-3, 2e-3, 2e-3, 1e-3);
-  auto b = MakeRect(4e-3, 1e-3, 1e-3, 4e-3);
+  auto a = MakeRectShape(1e-3, 2e-3, 2e-3, 1e-3);
+  auto b = MakeRectShape(4e-3, 1e-3, 1e-3, 4e-3);
   const TPixelRect r = b->SetFittingRect();
   EXPECT_EQ(r.Left, 400);
   EXPECT_EQ(r.Bottom, 500);

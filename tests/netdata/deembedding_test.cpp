@@ -5,18 +5,11 @@
 #include "netdata/deembedding.h"
 #include "netdata/message_log.h"
 
+#include "matrix_builders.h"
+
 namespace quelmar {
 
 namespace {
-
-OwnedComplexMatrix Mat2(Complesso a, Complesso b, Complesso c, Complesso d) {
-  OwnedComplexMatrix m(2, 2);
-  m[0][0] = a;
-  m[0][1] = b;
-  m[1][0] = c;
-  m[1][1] = d;
-  return m;
-}
 
 Complesso Mul(Complesso a, Complesso b) {
   Complesso c;

@@ -9,6 +9,8 @@
 #include "netdata/network_store.h"
 #include "netdata/touchstone_reader.h"
 
+#include "matrix_builders.h"
+
 namespace quelmar {
 
 namespace {
@@ -23,15 +25,6 @@ struct PortData {
 OwnedComplexMatrix Scalar(Complesso v) {
   OwnedComplexMatrix m(1, 1);
   m[0][0] = v;
-  return m;
-}
-
-OwnedComplexMatrix Mat2(Complesso a, Complesso b, Complesso c, Complesso d) {
-  OwnedComplexMatrix m(2, 2);
-  m[0][0] = a;
-  m[0][1] = b;
-  m[1][0] = c;
-  m[1][1] = d;
   return m;
 }
 

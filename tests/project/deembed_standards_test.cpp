@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "../layout/layout_fixture.h"
+#include "../layout/shape_builders.h"
 #include "layout/mesh_structure.h"
 #include "solver/simulation_driver.h"
 
@@ -15,22 +16,7 @@ constexpr double mm = 1e-3;
 constexpr int kLevel1 = 3; // DLayer of conductor level 1 in the fixture's five-layer stack
 
 TMyShape& AddRect(double x, double z, double dx, double dz) {
-  auto s = std::make_unique<TMyShape>();
-  s->Posx = x;
-  s->Posy = z;
-  s->Dimx = dx;
-  s->Dimz = dz;
-  s->BorderxL = x;
-  s->BorderxR = x + dx;
-  s->BorderyT = z;
-  s->BorderyB = z + dz;
-  s->FracLambdax = s->FracLambdaz = 0.5 * mm;
-  s->BorderRatiox = s->BorderRatioz = 20;
-  s->Resistivity = 0;
-  s->DLayer = kLevel1;
-  s->AssignItsRect();
-  ListaOggetti.push_back(std::move(s));
-  return *ListaOggetti.back();
+  return AddMeshRect(x, z, dx, dz, kLevel1, {0.5 * mm, 0.5 * mm, 20});
 }
 
 TMyShape& AddPolygon(std::vector<TRealPoint> pts) {

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
+#include <random>
+#include <vector>
 
 #include "solver/state.h"
 
@@ -46,6 +50,7 @@ protected:
     FreqGHz = saved_.f;
     ActiveBrickPresent = saved_.active;
     FillingStandard = saved_.standard;
+    UseClosedFormBuckets = true;
     if (z_ != nullptr) FreeComplexMatrix(z_, n_, n_);
   }
 
@@ -237,6 +242,61 @@ TEST_F(ClosedFormTest, ZRooftopsAndHalfCellsUseTheirOwnLengthsAndSets) {
   const double shared = -5e-5 * H * 4e-4 * (std::sin(x) - x * std::cos(x)) /
                         (2 * K * std::sin(x) * std::sin(x)) / (std::sqrt(v) * std::sqrt(2e-3 * 4e-4 * H));
   EXPECT_NEAR(z_[0][1].Re, shared, 1e-12 * std::abs(shared));
+}
+
+TEST_F(ClosedFormTest, BucketsFindTheScansPairsAtTheEdgesOfTheTolerance) {
+  // Rooftops on a few strips and grid lines, each coordinate moved by a relative step just
+  // inside or just outside the 1e-5 tolerance (or to a tiny value near zero), so that matching
+  // pairs fall into neighbouring buckets and near misses share a bucket. mt19937 draws are the
+  // same on every platform; the values are picked from them by hand.
+  const double steps[] = {0, 0.99e-5, -0.99e-5, 1.01e-5, -1.01e-5, 0.5e-5, 3e-6, -2e-5};
+  std::mt19937 draw(7);
+  const auto pick = [&](int n) { return static_cast<int>(draw() % static_cast<std::uint32_t>(n)); };
+  const auto jiggle = [&](double v) {
+    if (v == 0) return pick(3) == 0 ? 5e-21 * (pick(2) == 0 ? 1 : -1) : 0.0;
+    return v * (1 + steps[pick(8)]);
+  };
+  for (const bool active : {false, true}) {
+    SCOPED_TRACE(active ? "whole rows" : "upper triangle");
+    jx_.clear(), sjx_.clear();
+    for (int n = 0; n < 160; ++n) {
+      const int g = pick(6);
+      const double x0 = g * 1e-3, x1 = (g + 1) * 1e-3, x2 = (g + 2) * 1e-3;
+      const double z0 = pick(3) * 2e-4;
+      if (n % 9 == 0) {
+        auto h = std::make_unique<TElListaSpecialJx>();
+        const bool left = pick(2) == 0;
+        h->Infx = jiggle(x0), h->Supx = jiggle(x1), h->Sup2x = x2;
+        h->l1x = left ? 1e-3 : 0, h->l2x = left ? 0 : 1e-3, h->halfLeft = left;
+        h->infz = jiggle(z0), h->lz = 2e-4;
+        h->SQRTvolume = std::sqrt(1e-3 * 2e-4 * H);
+        h->resistivity = 1e-5 * (1 + n), h->scalingResFact = 1, h->mDLayer = 3;
+        sjx_.push_back(std::move(h));
+      } else {
+        AddJx(jiggle(x0), jiggle(x1), x2, jiggle(z0), 2e-4, 1e-5 * (1 + n), 2e-5 * (1 + n));
+        jx_.back()->Supx = jiggle(x1);
+      }
+    }
+    ActiveBrickPresent = active;
+    UseClosedFormBuckets = false;
+    Fill();
+    std::vector<Complesso> scan;
+    for (int i = 0; i < n_; ++i)
+      scan.insert(scan.end(), z_[i], z_[i] + n_);
+    FreeComplexMatrix(z_, n_, n_);
+    UseClosedFormBuckets = true;
+    Fill();
+    int shared = 0;
+    for (int i = 0; i < n_; ++i)
+      for (int j = 0; j < n_; ++j) {
+        const Complesso& a = scan[static_cast<std::size_t>(i * n_ + j)];
+        ASSERT_EQ(std::memcmp(&a, &z_[i][j], sizeof(Complesso)), 0) << i << ", " << j;
+        if (i != j && a.Re != 0) ++shared;
+      }
+    EXPECT_GT(shared, 100);
+    FreeComplexMatrix(z_, n_, n_);
+    z_ = nullptr;
+  }
 }
 
 } // namespace

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/number_text.h"
 #include "solver/state.h"
@@ -40,6 +43,36 @@ protected:
   };
   std::filesystem::path dir_;
 };
+
+// What a run of reads leaves after every call: the matrix bits, the line counter and the text.
+struct ReadStep {
+  std::vector<Complesso> m;
+  int counter = 0;
+  std::string error;
+};
+
+// Reads `calls` frequencies in turn (the first a fresh start) at 1, 2, 3 ... GHz.
+std::vector<ReadStep> ReadAll(const std::string& base, int ports, int calls, bool keep) {
+  UseNetworkDataReadCache = keep;
+  std::vector<ReadStep> steps;
+  PComplexMatrix m = nullptr;
+  AllocComplexMatrix(m, ports, ports);
+  ZeroComplexMatrix(m, ports, ports);
+  int counter = 0;
+  for (int f = 0; f < calls; ++f) {
+    FileErrorText.clear();
+    ReadNetworkDataFile(base, f > 0, 'y', m, ports, 1.0 + f, true, counter);
+    ReadStep step;
+    for (int i = 0; i < ports; ++i)
+      step.m.insert(step.m.end(), m[i], m[i] + ports);
+    step.counter = counter;
+    step.error = FileErrorText;
+    steps.push_back(step);
+  }
+  FreeComplexMatrix(m, ports, ports);
+  UseNetworkDataReadCache = true;
+  return steps;
+}
 
 } // namespace
 
@@ -183,6 +216,66 @@ TEST_F(TouchstoneTest, ReaderErrors) {
     ReadNetworkDataFile(Base(), false, 'y', r.m, 2, 1.0, true, counter);
     EXPECT_EQ(FileErrorText, "File " + name + ": wrong format") << body;
   }
+}
+
+TEST_F(TouchstoneTest, ReadingOnFromTheLastCallGivesWhatReadingFromTheStartGives) {
+  // Files as the writer makes them and as a damaged or edited file may come: every call must
+  // leave the same matrix bits, line counter and text either way, one call past the end included.
+  const std::string head = "# GHZ Y RI R 1\r\n!c\r\n";
+  const std::string p3 = " 1 2 3 4 5 6\r\n 7 8 9 10 11 12\r\n 13 14 15 16 17 18\r\n";
+  const struct {
+    const char* name;
+    int ports;
+    std::string body;
+  } cases[] = {
+      {"three frequencies", 3, " 1.0" + p3 + " 2.0" + p3 + " 3.0" + p3},
+      {"two ports", 2, " 1 1 2 3 4 5 6 7 8\r\n 2 9 8 7 6 5 4 3 2\r\n 3 0 0 0 0 0 0 0 1\r\n"},
+      {"LF line ends, no final line end", 2, " 1 1 2 3 4 5 6 7 8\n 2 9 8 7 6 5 4 3 2\n 3 0 0 0 0 0 0 0 1"},
+      // a pair moved to the next line: the read runs on into the lines the count keeps for later
+      {"pair on the next line", 3, " 1.0 1 2 3 4\r\n 5 6 7 8 9 10 11 12\r\n 13 14 15 16 17 18\r\n 2.0" + p3},
+      {"damaged number", 3, " 1.0" + p3 + " 2.0 1 2 x 4 5 6\r\n 7 8 9 10 11 12\r\n 13 14 15 16 17 18\r\n"},
+      {"last frequency cut short", 3, " 1.0" + p3 + " 2.0 1 2 3 4 5 6\r\n 7 8\r\n"},
+      {"blank lines between frequencies", 2, " 1 1 2 3 4 5 6 7 8\r\n\r\n 2 9 8 7 6 5 4 3 2\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(Base() + ".y" + std::to_string(c.ports) + "p", std::ios::binary) << head << c.body;
+    const std::vector<ReadStep> full = ReadAll(Base(), c.ports, 5, false);
+    const std::vector<ReadStep> kept = ReadAll(Base(), c.ports, 5, true);
+    for (std::size_t k = 0; k < full.size(); ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_EQ(kept[k].counter, full[k].counter);
+      EXPECT_EQ(kept[k].error, full[k].error);
+      EXPECT_EQ(std::memcmp(kept[k].m.data(), full[k].m.data(), full[k].m.size() * sizeof(Complesso)), 0);
+    }
+  }
+}
+
+TEST_F(TouchstoneTest, ReaderFollowsAFileThatChangesBetweenCalls) {
+  Matrix w(3), r(3);
+  const auto write = [&](bool append, double value, double freq) {
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j)
+        w.m[i][j] = {value + i, -(value + j)};
+    ASSERT_TRUE(WriteTouchstone(Base(), append, 'Y', w.m, 3, freq, true));
+  };
+  write(false, 10, 1.0);
+  int counter = 0;
+  ReadNetworkDataFile(Base(), false, 'y', r.m, 3, 1.0, true, counter);
+  EXPECT_EQ(r.m[2][1].Re, 12);
+  // The next frequency is appended after the first was read.
+  write(true, 20, 2.0);
+  ReadNetworkDataFile(Base(), true, 'y', r.m, 3, 2.0, true, counter);
+  EXPECT_EQ(FileErrorText, "");
+  EXPECT_EQ(r.m[2][1].Re, 22);
+  EXPECT_EQ(r.m[2][1].Im, -21);
+  // A new run over a file rewritten with other numbers of the same width reads the new ones.
+  write(false, 30, 1.0);
+  counter = 0;
+  ReadNetworkDataFile(Base(), false, 'y', r.m, 3, 1.0, true, counter);
+  EXPECT_EQ(FileErrorText, "");
+  EXPECT_EQ(r.m[0][0].Re, 30);
+  EXPECT_EQ(counter, 5);
 }
 
 } // namespace quelmar

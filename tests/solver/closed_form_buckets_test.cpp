@@ -1,0 +1,174 @@
+// The closed-form terms found through coordinate buckets against the reference scan over every
+// pair, on meshed structures: the same bits in every entry of Z.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../layout/layout_fixture.h"
+#include "layout/mesh_structure.h"
+#include "solver/closed_form_terms.h"
+#include "solver/numbering.h"
+#include "solver/state.h"
+
+namespace quelmar {
+namespace {
+
+constexpr double mm = 1e-3;
+
+struct Case {
+  std::string name;
+  bool planar = false;  // 2.5D stack with a via level, else sub-levels on both levels
+  bool active = false;  // whole rows written (active bricks on the main structure)
+  bool skin = false;    // skin effect and a dielectric brick on the first shape
+  double cell = 1 * mm; // mesh cell target
+};
+
+class ClosedFormBucketsTest : public LayoutTest {
+protected:
+  void SetUp() override {
+    LayoutTest::SetUp();
+    savedFlags_ = {ActiveBrickPresent, FillingStandard, UseClosedFormBuckets};
+    savedEps_ = EpsLayer, savedMu_ = MuLayer, savedOmegaMu_ = OmegaMuLayer;
+    savedNf_ = NfFactorLayer, savedH_ = HLayer, savedNfy_ = NfyLayer;
+    savedF_ = FreqGHz;
+    savedLevels_ = {NSubs, NumConductorLevels};
+    FillingStandard = false;
+  }
+  void TearDown() override {
+    ActiveBrickPresent = savedFlags_[0], FillingStandard = savedFlags_[1],
+    UseClosedFormBuckets = savedFlags_[2];
+    EpsLayer = savedEps_, MuLayer = savedMu_, OmegaMuLayer = savedOmegaMu_;
+    NfFactorLayer = savedNf_, HLayer = savedH_, NfyLayer = savedNfy_;
+    FreqGHz = savedF_;
+    NSubs = savedLevels_[0], NumConductorLevels = savedLevels_[1];
+    if (z_ != nullptr) FreeComplexMatrix(z_, n_, n_);
+    z_ = nullptr;
+    LayoutTest::TearDown();
+  }
+
+  static TMyShape& AddRect(double x, double z, double dx, double dz, int dLayer, double cell) {
+    auto s = std::make_unique<TMyShape>();
+    s->Posx = x, s->Posy = z, s->Dimx = dx, s->Dimz = dz;
+    s->BorderxL = x, s->BorderxR = x + dx, s->BorderyT = z, s->BorderyB = z + dz;
+    s->FracLambdax = s->FracLambdaz = cell;
+    s->BorderRatiox = s->BorderRatioz = 20;
+    s->Resistivity = 1.7e-8;
+    s->DLayer = dLayer;
+    s->AssignItsRect();
+    ListaOggetti.push_back(std::move(s));
+    return *ListaOggetti.back();
+  }
+
+  // The stacks and shapes of the fast-fill tests: two levels with three and two sub-levels, x and
+  // z strips from the walls (half rooftops of both kinds) and a patch; or a planar stack with
+  // two strips joined by a via.
+  void Build(const Case& c) {
+    BoxDimX = 10 * mm, BoxDimZ = 8 * mm;
+    if (c.planar) {
+      NSubs = 7, NumConductorLevels = 3, Mode25D = true;
+      for (int l = 1; l <= 7; ++l) {
+        HLayer[static_cast<std::size_t>(l)] = 1 * mm;
+        EpsLayer[static_cast<std::size_t>(l)] = {l == 2 ? 4.4 : 1.0, l == 2 ? -0.08 : 0.0};
+        NfyLayer[static_cast<std::size_t>(l)] = 1, NfFactorLayer[static_cast<std::size_t>(l)] = 1;
+      }
+      AddRect(0, 3.5 * mm, 10 * mm, 1 * mm, 5, c.cell);
+      AddRect(4.75 * mm, 3.75 * mm, 0.5 * mm, 0.5 * mm, 4, c.cell);
+      AddRect(0, 3.5 * mm, 10 * mm, 1 * mm, 3, c.cell);
+    } else {
+      NSubs = 6, NumConductorLevels = 2, Mode25D = false;
+      const double h[] = {1, 0.5, 0.3, 0.2, 2, 1}, eps[] = {1, 4.4, 3, 2, 1, 1};
+      for (int l = 1; l <= 6; ++l) {
+        const std::size_t i = static_cast<std::size_t>(l);
+        HLayer[i] = h[l - 1] * mm;
+        EpsLayer[i] = {eps[l - 1], l == 2 ? -0.08 : 0.0};
+        NfyLayer[i] = 1, NfFactorLayer[i] = 1;
+      }
+      NfyLayer[4] = 3, NfFactorLayer[4] = 0.3;
+      NfyLayer[3] = 2, NfFactorLayer[3] = 0.5;
+      TMyShape& first = AddRect(0, 3.5 * mm, 7 * mm, 1 * mm, 4, c.cell);
+      if (c.skin) {
+        first.ForceSkinEffect = 1;
+        first.Material = 1, first.epsr = 6, first.tand = 0.01;
+      }
+      AddRect(8 * mm, 0, 1 * mm, 5 * mm, 4, c.cell);
+      AddRect(2 * mm, 5.5 * mm, 5 * mm, 1.5 * mm, 3, c.cell);
+    }
+    for (std::size_t l = 1; l <= static_cast<std::size_t>(NSubs); ++l)
+      MuLayer[l] = {1, 0};
+    MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+    FreqGHz = 6;
+    for (int i = 1; i <= NSubs; ++i)
+      CMULT({7895.6835208714865 * FreqGHz, 0}, MuLayer[static_cast<std::size_t>(i)],
+            OmegaMuLayer[static_cast<std::size_t>(i)]);
+    ActiveBrickPresent = c.active;
+
+    cells_ = MainStructureCells();
+    n_ = CountUnknowns(cells_.VDimx, cells_.VDimY, cells_.VDimz, num_.UnknownOffsetX, num_.UnknownOffsetY,
+                       num_.UnknownOffsetZ);
+    UnknownOffsets(cells_.VDimx, cells_.VDimY, cells_.VDimz, cells_.VNdimx, cells_.VNDimz, num_.ListOffsetJx,
+                   num_.ListOffsetJy, num_.ListOffsetJz, num_.ListOffsetSpecialJx, num_.ListOffsetSpecialJz);
+    AllocComplexMatrix(z_, n_, n_);
+  }
+
+  // The terms added to a Z that already holds values (signed zeros among them, which a term of
+  // zero must leave as they are).
+  std::vector<Complesso> Terms(bool buckets) {
+    for (int i = 0; i < n_; ++i)
+      for (int j = 0; j < n_; ++j)
+        z_[i][j] =
+            (i + j) % 5 == 0 ? Complesso{-0.0, 0.0} : Complesso{std::sin(i * 0.37 + j), std::cos(j * 1.3)};
+    UseClosedFormBuckets = buckets;
+    AddClosedFormTerms(z_, cells_, num_, 20.958447283302906 * 6);
+    std::vector<Complesso> out;
+    for (int i = 0; i < n_; ++i)
+      out.insert(out.end(), z_[i], z_[i] + n_);
+    return out;
+  }
+
+  std::array<bool, 3> savedFlags_{};
+  LayerComplexArray savedEps_{}, savedMu_{}, savedOmegaMu_{};
+  LayerRealArray savedNf_{}, savedH_{};
+  LayerIntArray savedNfy_{};
+  double savedF_ = 0;
+  std::array<int, 2> savedLevels_{};
+  TStructureCells cells_;
+  TUnknownNumbering num_;
+  PComplexMatrix z_ = nullptr;
+  int n_ = 0;
+};
+
+TEST_F(ClosedFormBucketsTest, BucketsLeaveTheSameBitsAsTheScan) {
+  const Case cases[] = {
+      {"two levels with sub-levels", false, false, false, 1 * mm},
+      {"fine mesh", false, false, false, 0.4 * mm},
+      {"whole rows", false, true, false, 0.5 * mm},
+      {"skin effect and dielectric brick", false, false, true, 1 * mm},
+      {"planar with a via", true, false, false, 0.5 * mm},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    Build(c);
+    ASSERT_GT(n_, 50);
+    const std::vector<Complesso> scan = Terms(false);
+    const std::vector<Complesso> buckets = Terms(true);
+    ASSERT_EQ(std::memcmp(scan.data(), buckets.data(), scan.size() * sizeof(Complesso)), 0);
+    // The terms did reach off-diagonal entries (the comparison is not between two untouched Z).
+    ZeroComplexMatrix(z_, n_, n_);
+    AddClosedFormTerms(z_, cells_, num_, 20.958447283302906 * 6);
+    int shared = 0;
+    for (int i = 0; i < n_; ++i)
+      for (int j = 0; j < n_; ++j)
+        if (i != j && z_[i][j].Re != 0) ++shared;
+    EXPECT_GT(shared, n_ / 4);
+  }
+}
+
+} // namespace
+} // namespace quelmar
