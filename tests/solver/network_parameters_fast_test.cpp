@@ -1,8 +1,8 @@
 // The fast port solves against the reference ones inside a real sweep: two meshed coupled
 // microstrip lines (four ports) with both sides' standards, where every solve of the main
-// structure and of each standard runs both ways on copies of the same filled matrix. Y, the saved currents
-// and Yd agree to 1e-10, and a singular or non-finite matrix gives the same outcome, log lines and beeps, for
-// the Cholesky and the Gauss preference.
+// structure and of each standard runs both ways on copies of the same filled matrix. Y, the
+// saved currents and Yd agree to 1e-10, and a singular or non-finite matrix gives the same
+// outcome, log lines and beeps, for the Cholesky and the Gauss preference.
 #include "solver/network_parameters_fast.h"
 
 #include <gtest/gtest.h>
