@@ -144,14 +144,14 @@ TEST_F(TailTest, InformationThatDoesNotFitTheMeshIsDroppedWhateverTheFlags) {
 
 TEST_F(TailTest, OnlyACompleteTailBecomesAvailable) {
   PrepareAsymptoticStorage(2, {0, 0, 0, 0});
-  AsymMatrices[AsymMainM1].M[0][1] = {1, 1};
+  AsymMatrices[AsymMainM1].FullRows()[0][1] = {1, 1};
   ConcludeAsymptoticPass(false); // the fill was aborted: the partial tail is discarded
   EXPECT_FALSE(AsymptoticAvailable);
-  EXPECT_EQ(AsymMatrices[AsymMainM1].M[0][1], ComplexZero);
-  AsymMatrices[AsymMainM1].M[0][1] = {1, 1};
+  EXPECT_EQ(AsymMatrices[AsymMainM1].At(0, 1), ComplexZero);
+  AsymMatrices[AsymMainM1].FullRows()[0][1] = {1, 1};
   ConcludeAsymptoticPass(true);
   EXPECT_TRUE(AsymptoticAvailable);
-  EXPECT_EQ(AsymMatrices[AsymMainM1].M[0][1], (Complesso{1, 1}));
+  EXPECT_EQ(AsymMatrices[AsymMainM1].At(0, 1), (Complesso{1, 1}));
 }
 
 // Records the progress calls and answers for the automation host.

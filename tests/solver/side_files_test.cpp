@@ -196,11 +196,11 @@ TEST_F(SideFilesTest, AsymptoticFileRoundTripAndLayout) {
     AsymMatrices[static_cast<std::size_t>(k)].Allocate(2);
     for (int i = 0; i < 2; ++i)
       for (int j = 0; j < 2; ++j)
-        AsymMatrices[static_cast<std::size_t>(k)].M[i][j] = {value++, -value};
+        AsymMatrices[static_cast<std::size_t>(k)].FullRows()[i][j] = {value++, -value};
   }
   for (int k : {AsymLeftM1, AsymLeftM2, AsymRightM1, AsymRightM2}) {
     AsymMatrices[static_cast<std::size_t>(k)].Allocate(1);
-    AsymMatrices[static_cast<std::size_t>(k)].M[0][0] = {value++, 0.5};
+    AsymMatrices[static_cast<std::size_t>(k)].FullRows()[0][0] = {value++, 0.5};
   }
   std::string error;
   SaveAsymptoticInfo(file, AsymMatrices, 2, 1, 1, 0, 0, error);
@@ -216,7 +216,7 @@ TEST_F(SideFilesTest, AsymptoticFileRoundTripAndLayout) {
   for (int k : {AsymMainM1, AsymMainM2, AsymMainM3, AsymLeftM1, AsymLeftM2})
     for (int i = 0; i < AsymMatrices[static_cast<std::size_t>(k)].Order(); ++i)
       for (int j = 0; j < AsymMatrices[static_cast<std::size_t>(k)].Order(); ++j)
-        before.push_back(AsymMatrices[static_cast<std::size_t>(k)].M[i][j]);
+        before.push_back(AsymMatrices[static_cast<std::size_t>(k)].At(i, j));
   for (AsymptoticMatrix& m : AsymMatrices)
     m.Release();
   AsymptoticAvailable = false;
@@ -233,7 +233,7 @@ TEST_F(SideFilesTest, AsymptoticFileRoundTripAndLayout) {
   for (int k : {AsymMainM1, AsymMainM2, AsymMainM3, AsymLeftM1, AsymLeftM2})
     for (int i = 0; i < AsymMatrices[static_cast<std::size_t>(k)].Order(); ++i)
       for (int j = 0; j < AsymMatrices[static_cast<std::size_t>(k)].Order(); ++j)
-        after.push_back(AsymMatrices[static_cast<std::size_t>(k)].M[i][j]);
+        after.push_back(AsymMatrices[static_cast<std::size_t>(k)].At(i, j));
   EXPECT_EQ(after, before);
 
   // Loading again while the information is there drops it.
@@ -276,7 +276,7 @@ TEST_F(SideFilesTest, AsymptoticFileMismatchOrShortFileLeavesNothing) {
     EXPECT_EQ(AsymptoticAvailable, c.error.empty());
     EXPECT_EQ(AsymMatrices[AsymMainM1].Allocated(), c.error.empty());
     if (c.error.empty()) {
-      EXPECT_EQ(AsymMatrices[AsymLeftM2].M[0][0], (Complesso{10, 0}));
+      EXPECT_EQ(AsymMatrices[AsymLeftM2].At(0, 0), (Complesso{10, 0}));
     }
     AsymptoticAvailable = false;
     for (AsymptoticMatrix& m : AsymMatrices)
