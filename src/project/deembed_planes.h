@@ -8,7 +8,7 @@
 #include <string>
 
 #include "layout/shape.h"
-#include "project/material_spec.h"
+#include "project/material_dialog.h"
 
 namespace quelmar {
 

@@ -1,4 +1,4 @@
-// Material specification of the layout's shapes: the model of the "Material Specifications"
+// Materials of the layout's shapes: the model of the "Material Specifications"
 // window (ResistDlg1, its controls under their names), filling it from a shape, and applying it
 // to the selected shapes or to every conductor and dielectric: resistivity (ohm m), scaling to a
 // thickness, skin effect, dielectric bricks (epsr, tand) and active bricks (gm, tau, control

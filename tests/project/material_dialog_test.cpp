@@ -1,4 +1,4 @@
-#include "project/material_spec.h"
+#include "project/material_dialog.h"
 
 #include <gtest/gtest.h>
 
