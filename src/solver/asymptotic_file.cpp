@@ -73,12 +73,17 @@ void SaveAsymptoticInfo(const std::string& fileName,
   AppendRecord(bytes, nL, nR);
   AppendRecord(bytes, nT, nB);
   writer.Write(bytes);
+  std::vector<Complesso> row;
   for (const FileBlock& b : blocks) {
-    const PComplexMatrix M = matrices[static_cast<std::size_t>(b.index)].M;
+    const AsymptoticMatrix& m = matrices[static_cast<std::size_t>(b.index)];
+    row.resize(static_cast<std::size_t>(b.order > 0 ? b.order : 0));
+    // Whole rows whatever the storage: a packed matrix gives its lower triangle as the zeros
+    // the full form holds there.
     for (int i = 0; i < b.order; ++i) {
+      m.CopyRow(i, row.data());
       bytes.clear();
-      for (int j = 0; j < b.order; ++j)
-        AppendRecord(bytes, M[i][j].Re, M[i][j].Im);
+      for (const Complesso& c : row)
+        AppendRecord(bytes, c.Re, c.Im);
       writer.Write(bytes);
     }
   }
@@ -143,16 +148,29 @@ void LoadAsymptoticInfo(const std::string& fileName, std::array<AsymptoticMatrix
       loading = true;
       ShowState(AsymIndicatorState::Loading, "Loading Asymptotic information... please wait");
       allocated = true;
+      std::vector<Complesso> row;
       for (const FileBlock& b : blocks) {
         if (b.order <= 0) continue;
         if (!b.keep) {
           reader.Seek(reader.Position() + Records(b.order));
           continue;
         }
+        // The symmetric tails go straight into packed storage; a file whose lower triangle is
+        // not zero (not written by this program's fills) keeps its full form, so it saves back
+        // unchanged.
         AsymptoticMatrix& m = matrices[static_cast<std::size_t>(b.index)];
-        m.Allocate(b.order);
+        if (KeptPacked(b.index)) {
+          m.AllocatePacked(b.order);
+        } else {
+          m.Allocate(b.order);
+        }
+        row.resize(static_cast<std::size_t>(b.order));
         for (int i = 0; i < b.order && !ioError; ++i) {
-          if (!reader.Read(m.M[i], static_cast<std::uint64_t>(b.order))) ioError = true;
+          if (reader.Read(row.data(), static_cast<std::uint64_t>(b.order))) {
+            m.StoreRow(i, row.data());
+          } else {
+            ioError = true;
+          }
           ProcessMessages();
         }
         if (ioError) break;

@@ -2,7 +2,9 @@
 // main structure and of the de-embedding standards, so that a reopened project skips their
 // estimation. 16-byte records of two little-endian doubles: (N, 1.0 version), (nL, nR), (nT, nB),
 // then main M1 and M2 (N x N each, row by row), M1 and M2 of the left, right, top and bottom
-// standards (a side of size 0 has none), and main M3 when active bricks are present.
+// standards (a side of size 0 has none), and main M3 when active bricks are present. Matrices are
+// always whole on disk (a packed M1 or M2 writes zeros below its diagonal, as the full form
+// holds there), and M1 and M2 are read straight into packed storage (KeptPacked).
 // Failures come back as error texts (empty = success). The reader checks every count against the
 // records left before allocating; a failed load leaves no asymptotic information at all.
 #pragma once

@@ -3,15 +3,23 @@
 // that scales as f (M2, stored divided by f) and the active-brick part (M3), for the main
 // structure and the two matrices of each de-embedding side. Each matrix owns its storage and
 // knows its order, so releasing never depends on flags that may have changed since allocation.
+// M1 and M2 are symmetric and only their upper triangle is ever written or read: between
+// frequencies they are kept packed (upper triangle row by row, about half the bytes), while the
+// pass that computes them writes the full form. Allocation failure throws std::bad_alloc.
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <memory>
+#include <vector>
 
 #include "numerics/complex_matrix.h"
 
 namespace quelmar {
 
-// One square complex matrix with its order; order 0 means not allocated.
+// One square complex matrix with its order; order 0 means not allocated. Held either in full
+// form (n x n rows from AllocComplexMatrix, what the fills write) or packed (the upper
+// triangle including the diagonal; the lower triangle then reads as exact zeros).
 class AsymptoticMatrix {
 public:
   AsymptoticMatrix() = default;
@@ -19,15 +27,43 @@ public:
   AsymptoticMatrix& operator=(const AsymptoticMatrix&) = delete;
   ~AsymptoticMatrix() { Release(); }
 
-  // Allocates an n x n matrix of zeros, releasing what was held before.
+  // Allocates an n x n matrix of zeros in full form, releasing what was held before.
   void Allocate(int n);
+  // Allocates an n x n matrix of zeros in packed form, releasing what was held before.
+  void AllocatePacked(int n);
   void Release();
-  bool Allocated() const { return M != nullptr; }
+  bool Allocated() const { return full_ != nullptr || packed_ != nullptr; }
+  bool Packed() const { return packed_ != nullptr; }
   int Order() const { return order_; }
+  // Bytes of element and row-pointer storage held.
+  std::size_t BytesHeld() const;
 
-  PComplexMatrix M = nullptr;
+  // Sets every entry to zero, in full form: ready for a pass that writes the tail.
+  void Zero();
+  // Goes to packed form when the lower triangle holds nothing but +0 (so that nothing is lost
+  // and the full form reads back bit for bit); returns whether the matrix is packed now.
+  bool Pack();
+  // Goes back to full form (the lower triangle zero). Nothing when full or not allocated.
+  void Unpack();
+
+  // The rows of the full form, going back to it first when packed; nullptr when not allocated.
+  PComplexMatrix FullRows();
+  // Rows valid at [i][j] for j >= i in either form: the only entries a symmetric tail is read
+  // at. Entries left of the diagonal are not the matrix's in packed form. nullptr when not
+  // allocated.
+  const Complesso* const* UpperRows() const;
+  // Entry (i, j) in either form.
+  Complesso At(int i, int j) const;
+  // Row i in either form into out[0 .. n).
+  void CopyRow(int i, Complesso* out) const;
+  // Sets row i from row[0 .. n); a packed matrix goes back to full form first when the row has
+  // anything but +0 left of the diagonal.
+  void StoreRow(int i, const Complesso* row);
 
 private:
+  PComplexMatrix full_ = nullptr;
+  std::unique_ptr<Complesso[]> packed_;
+  std::vector<const Complesso*> packedRows_; // row i starts i places before its diagonal entry
   int order_ = 0;
 };
 
@@ -48,5 +84,14 @@ enum AsymMatrixIndex {
 };
 
 extern std::array<AsymptoticMatrix, AsymMatrixCount> AsymMatrices;
+
+// Whether the symmetric tail matrices are kept packed between frequencies (default on); the
+// full form gives the same results and the same files with twice the memory.
+extern bool PackAsymptoticMatrices;
+
+// Whether the matrix at that position of AsymMatrices is kept packed: M1 and M2 of the main
+// structure and of the sides while PackAsymptoticMatrices is set; never M3, which is read at
+// (i, j) on both sides of the diagonal.
+bool KeptPacked(int index);
 
 } // namespace quelmar

@@ -22,10 +22,10 @@ bool SideIsDeembedded(int side) {
   return DeembedOn && SideHasPorts[static_cast<std::size_t>(side)];
 }
 
-// Zeroed matrix of order n, reusing the storage when it already has that order.
+// Zeroed full matrix of order n, reusing the storage when it already has that order.
 void ZeroedOfOrder(AsymptoticMatrix& m, int n) {
   if (m.Allocated() && m.Order() == n) {
-    ZeroComplexMatrix(m.M, n, n);
+    m.Zero();
   } else {
     m.Allocate(n);
   }
@@ -33,9 +33,9 @@ void ZeroedOfOrder(AsymptoticMatrix& m, int n) {
 
 } // namespace
 
-void AddAsymptoticMatrices(PComplexMatrix Z, PComplexMatrix M1, PComplexMatrix M2, PComplexMatrix M3, int N,
-                           double f, const NfyType& unknownOffsetY, const NfyType& unknownOffsetZ,
-                           std::span<const double> UnknownDelays) {
+void AddAsymptoticMatrices(PComplexMatrix Z, const Complesso* const* M1, const Complesso* const* M2,
+                           const Complesso* const* M3, int N, double f, const NfyType& unknownOffsetY,
+                           const NfyType& unknownOffsetZ, std::span<const double> UnknownDelays) {
   if (!AsymptoticOn) return;
   const int ny = unknownOffsetY[0]; // first y unknown
   const int nz = unknownOffsetZ[0]; // first z unknown
@@ -116,12 +116,14 @@ void ConcludeAsymptoticPass(bool tailsComplete) {
   if (AsymptoticAvailable) return;
   if (tailsComplete) {
     AsymptoticAvailable = true;
+    // From now on the tails are only read, at (min, max): half the memory holds them.
+    for (int k = 0; k < AsymMatrixCount; ++k)
+      if (KeptPacked(k)) AsymMatrices[static_cast<std::size_t>(k)].Pack();
     return;
   }
   // A fill cut short summed only part of the tail: never keep it as if it were whole.
-  for (AsymptoticMatrix& m : AsymMatrices) {
-    if (m.Allocated()) ZeroComplexMatrix(m.M, m.Order(), m.Order());
-  }
+  for (AsymptoticMatrix& m : AsymMatrices)
+    m.Zero();
 }
 
 } // namespace quelmar

@@ -18,10 +18,11 @@ namespace quelmar {
 // (min, max); M2 only between two x or two z unknowns (Ny, Nz: the first y and z unknowns).
 // With active bricks on the main structure, whole rows are written, lower entries that are still
 // empty (|Z| <= 1e-80) are left to the mirror, and M3 is added with the row unknown's delay;
-// otherwise only the upper triangle, and M3 and UnknownDelays are not read.
-void AddAsymptoticMatrices(PComplexMatrix Z, PComplexMatrix M1, PComplexMatrix M2, PComplexMatrix M3, int N,
-                           double f, const NfyType& unknownOffsetY, const NfyType& unknownOffsetZ,
-                           std::span<const double> UnknownDelays);
+// otherwise only the upper triangle, and M3 and UnknownDelays are not read. M1 and M2 may be the
+// upper rows of packed matrices (AsymptoticMatrix::UpperRows).
+void AddAsymptoticMatrices(PComplexMatrix Z, const Complesso* const* M1, const Complesso* const* M2,
+                           const Complesso* const* M3, int N, double f, const NfyType& unknownOffsetY,
+                           const NfyType& unknownOffsetZ, std::span<const double> UnknownDelays);
 
 // Copies the upper triangle into the lower one; with active bricks on the main structure only
 // into lower entries that are still empty (|Z| < 1e-80).
@@ -38,12 +39,13 @@ bool AsymptoticTailFits(const AsymptoticMatrix& m1, const AsymptoticMatrix& m2, 
 bool DropAsymptoticInfoThatDoesNotFit(int n, const std::array<int, 4>& nStd);
 
 // Before the pass that computes the tail: gives the main structure (and each side with ports
-// while de-embedding) zeroed tail matrices of the current orders.
+// while de-embedding) zeroed tail matrices of the current orders, in full form.
 void PrepareAsymptoticStorage(int n, const std::array<int, 4>& nStd);
 
 // After the pass that computed the tail: the information becomes available only when every fill
-// of the pass summed all its modes into complete tails; otherwise the partial tail is discarded
-// (zeroed) and the next pass computes it again.
+// of the pass summed all its modes into complete tails, and the symmetric matrices are then
+// packed to their upper triangle (KeptPacked); otherwise the partial tail is discarded (zeroed)
+// and the next pass computes it again.
 void ConcludeAsymptoticPass(bool tailsComplete);
 
 } // namespace quelmar

@@ -198,6 +198,10 @@ TFillResult FillGreenMatrixReference(PComplexMatrix Z, AsymptoticMatrix& M1, Asy
   observer.SetCurrentProgressMax(reuse ? rq.NMaxApp : rq.NMax);
   result.tailComputed = estimate && !reuse;
   result.tailAdded = estimate;
+  // The tail is written in full form; a stored tail is only read (UpperRows, either form).
+  const PComplexMatrix tailM1 = result.tailComputed ? M1.FullRows() : nullptr;
+  const PComplexMatrix tailM2 = result.tailComputed ? M2.FullRows() : nullptr;
+  const PComplexMatrix activeM3 = M3.FullRows(); // never packed: read on both sides of the diagonal
 
   // 4. Wavenumbers of index i along x and j along z.
   const auto kxOf = [&](int i) { return RightWallPMC ? i * BoxPi / (2 * rq.a) : i * BoxPi / rq.a; };
@@ -217,7 +221,7 @@ TFillResult FillGreenMatrixReference(PComplexMatrix Z, AsymptoticMatrix& M1, Asy
   const auto addMode = [&](double kx, double kz, bool tail) {
     in.mode = {kx, kx * kx, kz, kz * kz, kx * kx + kz * kz};
     in.tail = tail;
-    AddModeContribution(work, in, rq.K0, cells.EmptyLayer, Z, M1.M, M2.M, M3.M, result);
+    AddModeContribution(work, in, rq.K0, cells.EmptyLayer, Z, tailM1, tailM2, activeM3, result);
     ++modesSummed;
     // 8. Let the progress window's abort through; a hidden automation host is asked instead.
     ProcessMessages();
@@ -270,8 +274,8 @@ TFillResult FillGreenMatrixReference(PComplexMatrix Z, AsymptoticMatrix& M1, Asy
   // 9. to 12. The tail, the closed-form terms and the mirror; with active bricks the mirror
   // comes first, so the closed-form terms are written into both triangles themselves.
   if (estimate) {
-    AddAsymptoticMatrices(Z, M1.M, M2.M, M3.M, rq.N, FreqGHz, num.UnknownOffsetY, num.UnknownOffsetZ,
-                          rq.UnknownDelays);
+    AddAsymptoticMatrices(Z, M1.UpperRows(), M2.UpperRows(), activeM3, rq.N, FreqGHz, num.UnknownOffsetY,
+                          num.UnknownOffsetZ, rq.UnknownDelays);
   }
   if (full) {
     SymmetrizeMatrix(Z, rq.N);

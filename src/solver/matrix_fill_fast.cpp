@@ -39,7 +39,7 @@ TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, Asymptot
   // The products write through the contiguous blocks; matrices whose rows were exchanged are
   // filled the reference way.
   if (!FastFillStorageOk(Z, rq.N) ||
-      (computeTail && (!FastFillStorageOk(M1.M, rq.N) || !FastFillStorageOk(M2.M, rq.N))))
+      (computeTail && (!FastFillStorageOk(M1.FullRows(), rq.N) || !FastFillStorageOk(M2.FullRows(), rq.N))))
     return FillGreenMatrixReference(Z, M1, M2, M3, rq, observer);
 
   const TLevelValues levels = BuildFastLevelValues();
@@ -90,8 +90,8 @@ TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, Asymptot
                             &cells,
                             rq.N,
                             Z,
-                            computeTail ? M1.M : nullptr,
-                            computeTail ? M2.M : nullptr};
+                            computeTail ? M1.FullRows() : nullptr,
+                            computeTail ? M2.FullRows() : nullptr};
   std::optional<FastActiveTerms> active;
   if (full) active.emplace(ctx, rq.ActiveCellFlags);
 
@@ -142,11 +142,11 @@ TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, Asymptot
     for (std::size_t c = 0; c < cellCount; ++c)
       rq.CellModeCoefficients[c] = lastChunk->T[c * cap + static_cast<std::size_t>(lastSlot)];
   }
-  if (active) active->Finish(Z, computeTail ? M3.M : nullptr);
+  if (active) active->Finish(Z, computeTail ? M3.FullRows() : nullptr);
 
   if (estimate) {
-    AddAsymptoticMatrices(Z, M1.M, M2.M, M3.M, rq.N, FreqGHz, num.UnknownOffsetY, num.UnknownOffsetZ,
-                          rq.UnknownDelays);
+    AddAsymptoticMatrices(Z, M1.UpperRows(), M2.UpperRows(), M3.FullRows(), rq.N, FreqGHz, num.UnknownOffsetY,
+                          num.UnknownOffsetZ, rq.UnknownDelays);
   }
   if (full) {
     SymmetrizeMatrix(Z, rq.N);

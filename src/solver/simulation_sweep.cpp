@@ -68,7 +68,7 @@ SideLists StandardLists(int side) {
 }
 
 void ZeroIfAllocated(AsymptoticMatrix& m) {
-  if (m.Allocated()) ZeroComplexMatrix(m.M, m.Order(), m.Order());
+  if (m.Allocated()) m.Zero();
 }
 
 void ShowSyntaxError(const std::exception& e) {

@@ -219,7 +219,7 @@ protected:
     ZeroComplexMatrix(z_, n_, n_);
     if (AsymptoticOn && !AsymptoticAvailable)
       for (AsymptoticMatrix* m : {&m1_, &m2_, &m3_})
-        ZeroComplexMatrix(m->M, n_, n_);
+        m->Zero();
     std::fill(activeCoefficients_.begin(), activeCoefficients_.end(), 0.0);
     AbortRequested = false;
     SetProcessMessagesHook([&] {
@@ -235,7 +235,7 @@ protected:
         v.insert(v.end(), m[i], m[i] + n_);
     };
     copy(z_, out.Z);
-    copy(m1_.M, out.M1), copy(m2_.M, out.M2), copy(m3_.M, out.M3);
+    copy(m1_.FullRows(), out.M1), copy(m2_.FullRows(), out.M2), copy(m3_.FullRows(), out.M3);
     return out;
   }
 

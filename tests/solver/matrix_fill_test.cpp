@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <vector>
 
 #include "layout/state.h"
@@ -144,14 +145,66 @@ TEST_F(TailTest, InformationThatDoesNotFitTheMeshIsDroppedWhateverTheFlags) {
 
 TEST_F(TailTest, OnlyACompleteTailBecomesAvailable) {
   PrepareAsymptoticStorage(2, {0, 0, 0, 0});
-  AsymMatrices[AsymMainM1].M[0][1] = {1, 1};
+  AsymMatrices[AsymMainM1].FullRows()[0][1] = {1, 1};
   ConcludeAsymptoticPass(false); // the fill was aborted: the partial tail is discarded
   EXPECT_FALSE(AsymptoticAvailable);
-  EXPECT_EQ(AsymMatrices[AsymMainM1].M[0][1], ComplexZero);
-  AsymMatrices[AsymMainM1].M[0][1] = {1, 1};
+  EXPECT_EQ(AsymMatrices[AsymMainM1].At(0, 1), ComplexZero);
+  AsymMatrices[AsymMainM1].FullRows()[0][1] = {1, 1};
   ConcludeAsymptoticPass(true);
   EXPECT_TRUE(AsymptoticAvailable);
-  EXPECT_EQ(AsymMatrices[AsymMainM1].M[0][1], (Complesso{1, 1}));
+  EXPECT_EQ(AsymMatrices[AsymMainM1].At(0, 1), (Complesso{1, 1}));
+}
+
+// Packing keeps every entry (the lower triangle reads as the zeros it held), halves the bytes
+// held and refuses a matrix whose lower triangle holds anything but +0, so nothing is lost.
+TEST_F(TailTest, PackedMatrixKeepsEveryEntryInHalfTheBytes) {
+  constexpr int n = 200;
+  AsymptoticMatrix m;
+  m.Allocate(n);
+  PComplexMatrix rows = m.FullRows();
+  for (int i = 0; i < n; ++i)
+    for (int j = i; j < n; ++j)
+      rows[i][j] = {1.0 + i, 0.5 - j};
+  const std::size_t fullBytes = m.BytesHeld();
+  ASSERT_TRUE(m.Pack());
+  EXPECT_LT(m.BytesHeld(), fullBytes * 51 / 100);
+  std::vector<Complesso> row(n);
+  for (int i = 0; i < n; ++i) {
+    m.CopyRow(i, row.data());
+    for (int j = 0; j < n; ++j) {
+      const Complesso expected = j < i ? ComplexZero : Complesso{1.0 + i, 0.5 - j};
+      ASSERT_EQ(m.At(i, j), expected) << i << "," << j;
+      ASSERT_EQ(row[static_cast<std::size_t>(j)], expected) << i << "," << j;
+      if (j >= i) {
+        ASSERT_EQ(m.UpperRows()[i][j], expected) << i << "," << j;
+      }
+    }
+  }
+  EXPECT_EQ(m.FullRows()[3][7], (Complesso{4, -6.5})); // back to the full form
+  EXPECT_FALSE(m.Packed());
+
+  // Anything but +0 below the diagonal stays in full form.
+  for (const Complesso below : {Complesso{0, 1e-300}, Complesso{-0.0, 0}, Complesso{0, -0.0}}) {
+    m.FullRows()[5][2] = below;
+    EXPECT_FALSE(m.Pack());
+    EXPECT_EQ(std::memcmp(&m.FullRows()[5][2], &below, sizeof below), 0);
+    m.FullRows()[5][2] = ComplexZero;
+  }
+  // A row stored into a packed matrix with a lower entry brings the full form back.
+  ASSERT_TRUE(m.Pack());
+  row.assign(n, Complesso{2, 2});
+  m.StoreRow(4, row.data());
+  EXPECT_FALSE(m.Packed());
+  EXPECT_EQ(m.At(4, 0), (Complesso{2, 2}));
+  EXPECT_EQ(m.At(4, 4), (Complesso{2, 2}));
+  EXPECT_EQ(m.At(3, 7), (Complesso{4, -6.5}));
+  // Zero goes back to full zeros of the same order, ready for a pass that writes the tail.
+  m.AllocatePacked(n);
+  EXPECT_TRUE(m.Packed());
+  m.Zero();
+  EXPECT_FALSE(m.Packed());
+  EXPECT_EQ(m.Order(), n);
+  EXPECT_EQ(m.At(n - 1, 0), ComplexZero);
 }
 
 // Records the progress calls and answers for the automation host.
@@ -289,6 +342,26 @@ protected:
     return out;
   }
 
+  // The middle rooftop carries a controlled current along x, controlled from level 1.
+  void AddActiveBrick() {
+    TElListaJx& brick = *jx_[1];
+    brick.MActive1 = true, brick.HorizChan1 = true, brick.gm1 = 50, brick.tau1 = 5e-12;
+    brick.ctrlLayer1 = 1, brick.ctrlPlane1 = 3.5e-3;
+    ActiveBrickPresent = true;
+    active_.assign(6, 0.0), delays_.assign(static_cast<std::size_t>(n_), 0.0), activeFlags_.assign(6, 0);
+    MarkActiveCells(activeFlags_, cells_.VDimx, cells_.VDimY, cells_.VDimz, cells_.VNdimx, cells_.VNDimz,
+                    num_.CellOffsetX, num_.CellOffsetY, num_.CellOffsetZ, jx_, sjx_, jy_, jz_, sjz_);
+    NfyType nfyLevel{};
+    nfyLevel[0] = 1;
+    FillUnknownDelays(delays_, cells_.VDimx, cells_.VDimY, cells_.VDimz, cells_.VNdimx, cells_.VNDimz,
+                      num_.ListOffsetJx, num_.ListOffsetJy, num_.ListOffsetJz, num_.ListOffsetSpecialJx,
+                      num_.ListOffsetSpecialJz, jx_, sjx_, jy_, jz_, sjz_, nfyLevel, num_.UnknownOffsetX,
+                      num_.UnknownOffsetY, num_.UnknownOffsetZ);
+    rq_.CellActiveCoefficients = active_;
+    rq_.ActiveCellFlags = activeFlags_;
+    rq_.UnknownDelays = delays_;
+  }
+
   static double MaxRelativeDifference(const std::vector<Complesso>& a, const std::vector<Complesso>& b) {
     double scale = 0, diff = 0;
     for (std::size_t k = 0; k < a.size(); ++k) {
@@ -319,7 +392,8 @@ protected:
   TStructureCells cells_;
   TUnknownNumbering num_;
   NfyType subStart_{};
-  std::vector<double> coefficients_;
+  std::vector<double> coefficients_, active_, delays_;
+  std::vector<std::uint8_t> activeFlags_;
   TFillRequest rq_;
   RecordingObserver observer_;
 };
@@ -364,25 +438,8 @@ TEST_F(FillTest, EstimateReproducesTheFullSumAtItsOwnFrequencyAndZIsSymmetric) {
 }
 
 TEST_F(FillTest, ActiveBrickMatrixIsUnsymmetricAndItsTailIsRestoredWithTheDelays) {
-  // The middle rooftop carries a controlled current along x, controlled from level 1.
-  TElListaJx& brick = *jx_[1];
-  brick.MActive1 = true, brick.HorizChan1 = true, brick.gm1 = 50, brick.tau1 = 5e-12;
-  brick.ctrlLayer1 = 1, brick.ctrlPlane1 = 3.5e-3;
-  ActiveBrickPresent = true;
-  std::vector<double> active(6, 0.0), delays(static_cast<std::size_t>(n_), 0.0);
-  std::vector<std::uint8_t> flags(6, 0);
-  MarkActiveCells(flags, cells_.VDimx, cells_.VDimY, cells_.VDimz, cells_.VNdimx, cells_.VNDimz,
-                  num_.CellOffsetX, num_.CellOffsetY, num_.CellOffsetZ, jx_, sjx_, jy_, jz_, sjz_);
-  NfyType nfyLevel{};
-  nfyLevel[0] = 1;
-  FillUnknownDelays(delays, cells_.VDimx, cells_.VDimY, cells_.VDimz, cells_.VNdimx, cells_.VNDimz,
-                    num_.ListOffsetJx, num_.ListOffsetJy, num_.ListOffsetJz, num_.ListOffsetSpecialJx,
-                    num_.ListOffsetSpecialJz, jx_, sjx_, jy_, jz_, sjz_, nfyLevel, num_.UnknownOffsetX,
-                    num_.UnknownOffsetY, num_.UnknownOffsetZ);
-  ASSERT_EQ(flags[1], 1);
-  rq_.CellActiveCoefficients = active;
-  rq_.ActiveCellFlags = flags;
-  rq_.UnknownDelays = delays;
+  AddActiveBrick();
+  ASSERT_EQ(activeFlags_[1], 1);
 
   AsymptoticOn = false;
   const std::vector<Complesso> exact = Fill();
@@ -398,6 +455,47 @@ TEST_F(FillTest, ActiveBrickMatrixIsUnsymmetricAndItsTailIsRestoredWithTheDelays
   EXPECT_LT(MaxRelativeDifference(first, exact), 1e-9);
   AsymptoticAvailable = true;
   EXPECT_LT(MaxRelativeDifference(Fill(), exact), 1e-9);
+}
+
+// The driver's sequence: the pass at 5 GHz computes the tail and concludes (packing M1 and M2),
+// the pass at 7 GHz re-adds it. Packed or full, both fills must give that later Z bit for bit,
+// with and without active bricks (whose rows read M1 and M2 left of the diagonal at (j, i)).
+TEST_F(FillTest, LaterPassReaddsThePackedTailBitForBit) {
+  struct Restore {
+    bool fast = UseFastFill, pack = PackAsymptoticMatrices;
+    ~Restore() { UseFastFill = fast, PackAsymptoticMatrices = pack; }
+  } restore;
+  for (const bool active : {false, true}) {
+    if (active) AddActiveBrick();
+    for (const bool fast : {false, true}) {
+      std::vector<Complesso> later[2];
+      for (const bool pack : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << "active " << active << " fast " << fast << " packed " << pack);
+        UseFastFill = fast;
+        PackAsymptoticMatrices = pack;
+        AsymptoticAvailable = false;
+        SetFrequency(5);
+        PrepareAsymptoticStorage(n_, {0, 0, 0, 0});
+        TFillResult result;
+        Fill(&result);
+        ASSERT_TRUE(result.tailComputed && result.modesComplete);
+        const std::size_t fullBytes = AsymMatrices[AsymMainM1].BytesHeld();
+        ConcludeAsymptoticPass(true);
+        EXPECT_EQ(AsymMatrices[AsymMainM1].Packed(), pack);
+        EXPECT_EQ(AsymMatrices[AsymMainM2].Packed(), pack);
+        EXPECT_EQ(AsymMatrices[AsymMainM3].Packed(), false);
+        if (pack) {
+          EXPECT_LT(AsymMatrices[AsymMainM1].BytesHeld(), fullBytes);
+        }
+        SetFrequency(7, 5);
+        later[pack] = Fill(&result);
+        EXPECT_TRUE(result.tailAdded && !result.tailComputed);
+      }
+      ASSERT_EQ(later[0].size(), later[1].size());
+      EXPECT_EQ(std::memcmp(later[0].data(), later[1].data(), later[0].size() * sizeof(Complesso)), 0)
+          << "active " << active << " fast " << fast;
+    }
+  }
 }
 
 TEST_F(FillTest, PlanarVariantFillsAFiniteSymmetricMatrix) {

@@ -196,11 +196,11 @@ TEST_F(SideFilesTest, AsymptoticFileRoundTripAndLayout) {
     AsymMatrices[static_cast<std::size_t>(k)].Allocate(2);
     for (int i = 0; i < 2; ++i)
       for (int j = 0; j < 2; ++j)
-        AsymMatrices[static_cast<std::size_t>(k)].M[i][j] = {value++, -value};
+        AsymMatrices[static_cast<std::size_t>(k)].FullRows()[i][j] = {value++, -value};
   }
   for (int k : {AsymLeftM1, AsymLeftM2, AsymRightM1, AsymRightM2}) {
     AsymMatrices[static_cast<std::size_t>(k)].Allocate(1);
-    AsymMatrices[static_cast<std::size_t>(k)].M[0][0] = {value++, 0.5};
+    AsymMatrices[static_cast<std::size_t>(k)].FullRows()[0][0] = {value++, 0.5};
   }
   std::string error;
   SaveAsymptoticInfo(file, AsymMatrices, 2, 1, 1, 0, 0, error);
@@ -216,7 +216,7 @@ TEST_F(SideFilesTest, AsymptoticFileRoundTripAndLayout) {
   for (int k : {AsymMainM1, AsymMainM2, AsymMainM3, AsymLeftM1, AsymLeftM2})
     for (int i = 0; i < AsymMatrices[static_cast<std::size_t>(k)].Order(); ++i)
       for (int j = 0; j < AsymMatrices[static_cast<std::size_t>(k)].Order(); ++j)
-        before.push_back(AsymMatrices[static_cast<std::size_t>(k)].M[i][j]);
+        before.push_back(AsymMatrices[static_cast<std::size_t>(k)].At(i, j));
   for (AsymptoticMatrix& m : AsymMatrices)
     m.Release();
   AsymptoticAvailable = false;
@@ -233,7 +233,7 @@ TEST_F(SideFilesTest, AsymptoticFileRoundTripAndLayout) {
   for (int k : {AsymMainM1, AsymMainM2, AsymMainM3, AsymLeftM1, AsymLeftM2})
     for (int i = 0; i < AsymMatrices[static_cast<std::size_t>(k)].Order(); ++i)
       for (int j = 0; j < AsymMatrices[static_cast<std::size_t>(k)].Order(); ++j)
-        after.push_back(AsymMatrices[static_cast<std::size_t>(k)].M[i][j]);
+        after.push_back(AsymMatrices[static_cast<std::size_t>(k)].At(i, j));
   EXPECT_EQ(after, before);
 
   // Loading again while the information is there drops it.
@@ -249,6 +249,73 @@ TEST_F(SideFilesTest, AsymptoticFileRoundTripAndLayout) {
   KeepAsymptoticInfo = true;
   SaveAsymptoticInfo(file, AsymMatrices, 2, 1, 1, 0, 0, error);
   EXPECT_FALSE(fs::exists(file));
+}
+
+// Tails as the fills leave them (M1, M2 upper triangles over +0 zeros; M3 whole): the file has
+// the same bytes whether they are saved full, after packing, or after a load into packed storage.
+// A file whose lower triangles are not zero (not this program's fills) loads full and saves back
+// unchanged.
+TEST_F(SideFilesTest, PackedTailsSaveAndReloadTheSameBytes) {
+  const std::string file = Path("p.~mp");
+  KeepAsymptoticInfo = true;
+  ActiveBrickPresent = true;
+  AsymptoticAvailable = true;
+  SideHasPorts = {true, false, false, false};
+  struct Restore {
+    bool pack = PackAsymptoticMatrices;
+    ~Restore() { PackAsymptoticMatrices = pack; }
+  } restore;
+  PackAsymptoticMatrices = true;
+  const auto at = [](int k) -> AsymptoticMatrix& { return AsymMatrices[static_cast<std::size_t>(k)]; };
+  const auto fill = [&](bool lowerToo) {
+    double value = 1.0;
+    for (int k : {AsymMainM1, AsymMainM2, AsymMainM3, AsymLeftM1, AsymLeftM2}) {
+      const int n = k == AsymLeftM1 || k == AsymLeftM2 ? 2 : 3;
+      at(k).Allocate(n);
+      for (int i = 0; i < n; ++i)
+        for (int j = lowerToo || k == AsymMainM3 ? 0 : i; j < n; ++j)
+          at(k).FullRows()[i][j] = {value++, -0.25 * value};
+    }
+  };
+  const auto save = [&] {
+    std::string error;
+    SaveAsymptoticInfo(file, AsymMatrices, 3, 2, 0, 0, 0, error);
+    EXPECT_EQ(error, "");
+    return ReadBytes(file);
+  };
+  const auto reload = [&] {
+    for (AsymptoticMatrix& m : AsymMatrices)
+      m.Release();
+    AsymptoticAvailable = false;
+    std::string error;
+    LoadAsymptoticInfo(file, AsymMatrices, 3, 2, 0, 0, 0, error);
+    EXPECT_EQ(error, "");
+  };
+
+  fill(false);
+  const std::string full = save();
+  ASSERT_EQ(full.size(), 16u * (3 + 9 + 9 + 4 + 4 + 9));
+  for (int k : {AsymMainM1, AsymMainM2, AsymLeftM1, AsymLeftM2})
+    ASSERT_TRUE(at(k).Pack());
+  EXPECT_EQ(save(), full);
+  reload();
+  for (int k : {AsymMainM1, AsymMainM2, AsymLeftM1, AsymLeftM2})
+    EXPECT_TRUE(at(k).Packed()) << k;
+  EXPECT_FALSE(at(AsymMainM3).Packed());
+  EXPECT_EQ(save(), full);
+
+  fill(true);
+  const std::string mixed = save();
+  reload();
+  EXPECT_FALSE(at(AsymMainM1).Packed());
+  EXPECT_EQ(save(), mixed);
+
+  // Without packing the load keeps the full form and the same bytes.
+  PackAsymptoticMatrices = false;
+  WriteBytes(file, full);
+  reload();
+  EXPECT_FALSE(at(AsymMainM1).Packed());
+  EXPECT_EQ(save(), full);
 }
 
 TEST_F(SideFilesTest, AsymptoticFileMismatchOrShortFileLeavesNothing) {
@@ -276,7 +343,7 @@ TEST_F(SideFilesTest, AsymptoticFileMismatchOrShortFileLeavesNothing) {
     EXPECT_EQ(AsymptoticAvailable, c.error.empty());
     EXPECT_EQ(AsymMatrices[AsymMainM1].Allocated(), c.error.empty());
     if (c.error.empty()) {
-      EXPECT_EQ(AsymMatrices[AsymLeftM2].M[0][0], (Complesso{10, 0}));
+      EXPECT_EQ(AsymMatrices[AsymLeftM2].At(0, 0), (Complesso{10, 0}));
     }
     AsymptoticAvailable = false;
     for (AsymptoticMatrix& m : AsymMatrices)

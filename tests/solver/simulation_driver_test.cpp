@@ -618,6 +618,9 @@ TEST_F(SimulationDriverTest, MeshedMicrostripSweepsEndToEndWithDeembedding) {
   EXPECT_EQ(store.std[1].size(), 3u);
   EXPECT_TRUE(AsymptoticAvailable);
   EXPECT_EQ(FAsymp, 1.0);
+  // Between frequencies the symmetric tails of the structure and of both standards are packed.
+  for (int k : {AsymMainM1, AsymMainM2, AsymLeftM1, AsymLeftM2, AsymRightM1, AsymRightM2})
+    EXPECT_TRUE(AsymMatrices[static_cast<std::size_t>(k)].Packed()) << k;
   for (const auto& y : store.raw) {
     // A reciprocal two-port: Y12 = Y21, finite.
     const Complesso y12 = y->rows[0][1], y21 = y->rows[1][0];
