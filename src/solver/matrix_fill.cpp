@@ -1,9 +1,6 @@
 #include "solver/matrix_fill.h"
 
 #include <cstddef>
-#include <memory>
-#include <stdexcept>
-#include <vector>
 
 #include "layout/state.h"
 #include "platform/events.h"
@@ -12,73 +9,13 @@
 #include "solver/block_accumulation.h"
 #include "solver/box_modes.h"
 #include "solver/closed_form_terms.h"
+#include "solver/fill_mode_work.h"
 #include "solver/matrix_fill_fast.h"
 #include "solver/state.h"
 
 namespace quelmar {
 
 namespace {
-
-std::size_t At(int level) {
-  return static_cast<std::size_t>(level - 1);
-}
-
-// The level's material and slicing, from the layer k(l) = NSubs - l - 1 it lies at the bottom of.
-TLevelValues BuildLevelValues() {
-  TLevelValues v;
-  for (int l = 1; l <= NumConductorLevels; ++l) {
-    const std::size_t k = static_cast<std::size_t>(NSubs - l - 1);
-    v.NfyLevel[At(l)] = NfyLayer[k];
-    v.NfFactorLevel[At(l)] = NfFactorLayer[k];
-    v.HLevel[At(l)] = HLayer[k];
-    CMULT(OmegaEps0, EpsLayer[k], v.OmegaEpsLevel[At(l)]);
-    Complesso jOmegaEps;
-    CMULT(v.OmegaEpsLevel[At(l)], ComplexJ, jOmegaEps);
-    CDIV(ComplexOne, jOmegaEps, v.InvJOmegaEpsLevel[At(l)]);
-  }
-  return v;
-}
-
-// A 2 x 2 or S x S complex matrix released with the fill.
-struct OwnedMatrix {
-  OwnedMatrix(int rows, int cols) : n(rows), m(cols) {
-    AllocComplexMatrix(M, n, m);
-    ZeroComplexMatrix(M, n, m);
-  }
-  ~OwnedMatrix() { FreeComplexMatrix(M, n, m); }
-  OwnedMatrix(const OwnedMatrix&) = delete;
-  OwnedMatrix& operator=(const OwnedMatrix&) = delete;
-  PComplexMatrix M = nullptr;
-  int n, m;
-};
-
-// Work storage of the stack routines for one fill: immittance tables, transfer matrices and
-// ratios, and the five Green's function matrices indexed by global sub-level.
-struct ModeWork {
-  ModeWork(int subLevels, int transferCount) : S(subLevels) {
-    for (int i = 0; i < transferCount; ++i) {
-      tm.push_back(std::make_unique<OwnedMatrix>(2, 2));
-      te.push_back(std::make_unique<OwnedMatrix>(2, 2));
-      tmPointers.push_back(tm.back()->M);
-      tePointers.push_back(te.back()->M);
-    }
-    for (auto& g : green)
-      g = std::make_unique<OwnedMatrix>(S, S);
-  }
-  int S;
-  ImmittanceTable ZupTM{}, ZdnTM{}, ZupTE{}, ZdnTE{}, ZTM{}, ZTE{}, ZpTM{}, ZpTE{}, gamma{};
-  std::unique_ptr<TransferRatioTable> R_TM = std::make_unique<TransferRatioTable>();
-  std::unique_ptr<TransferRatioTable> R_TE = std::make_unique<TransferRatioTable>();
-  std::vector<std::unique_ptr<OwnedMatrix>> tm, te;
-  std::vector<PComplexMatrix> tmPointers, tePointers;
-  OwnedMatrix scratch1{2, 2}, scratch2{2, 2};
-  std::unique_ptr<OwnedMatrix> green[5];
-  TGreenMatrices Green() const { return {green[0]->M, green[1]->M, green[2]->M, green[3]->M, green[4]->M}; }
-};
-
-void Note(StackStatus status, TFillResult& result) {
-  if (status != StackStatus::Ok && result.stackStatus == StackStatus::Ok) result.stackStatus = status;
-}
 
 // The stack Green's function of one mode between every pair of non-empty levels (every ordered
 // pair: G is not symmetric in its points), then the six block accumulations.
@@ -88,47 +25,7 @@ void AddModeContribution(ModeWork& w, const TBlockInputs& in, double k0, const T
   const double kx2 = in.mode.kx2, kz2 = in.mode.kz2;
   const NfyType& subStart = *in.levelSubStart;
   const TLevelValues& lv = *in.levels;
-  const std::span<const PComplexMatrix> tTM(w.tmPointers), tTE(w.tePointers);
-  const TGreenMatrices g = w.Green();
-  if (Mode25D) {
-    StackImmittance25D(w.ZupTM, w.ZdnTM, w.ZupTE, w.ZdnTE, w.ZTM, w.ZTE, w.ZpTM, w.ZpTE, w.gamma,
-                       OmegaEpsLayer, OmegaMuLayer, k0, kx2, kz2);
-    StackTransfer25D(w.gamma, OmegaEps0, OmegaMu0, w.ZupTM, w.ZdnTM, w.ZupTE, w.ZdnTE, w.ZTM, w.ZTE, w.ZpTM,
-                     w.ZpTE, tTM, tTE, w.scratch1.M, w.scratch2.M, *w.R_TM, *w.R_TE);
-    for (int p = 1; p <= NumConductorLevels; ++p) {
-      for (int q = 1; q <= NumConductorLevels; ++q) {
-        if (emptyLayer[At(p)] || emptyLayer[At(q)]) continue;
-        const int i = subStart[At(p)], j = subStart[At(q)];
-        Note(StackGreenFunction25D(w.gamma, HLayer, NfyLayer, NfFactorLayer, kz2, kx2, w.ZTM, w.ZTE, w.ZupTM,
-                                   w.ZdnTM, w.ZupTE, w.ZdnTE, w.ZpTM, w.ZpTE, *w.R_TM, *w.R_TE, 0, 0, p, q,
-                                   g.G1[i][j], g.G2[i][j], g.G3[i][j], g.G4[i][j], g.G5[i][j]),
-             result);
-      }
-    }
-  } else {
-    StackImmittance(w.ZupTM, w.ZdnTM, w.ZupTE, w.ZdnTE, w.ZTM, w.ZTE, w.ZpTM, w.ZpTE, w.gamma, NfFactorLayer,
-                    NfyLayer, OmegaEpsLayer, OmegaMuLayer, k0, kx2, kz2, lv.NfyLevel, subStart);
-    StackTransfer(w.gamma, lv.NfFactorLevel, lv.NfyLevel, subStart, OmegaEps0, OmegaMu0, w.ZupTM, w.ZdnTM,
-                  w.ZupTE, w.ZdnTE, w.ZTM, w.ZTE, w.ZpTM, w.ZpTE, tTM, tTE, w.scratch1.M, w.scratch2.M,
-                  *w.R_TM, *w.R_TE);
-    for (int p = 1; p <= NumConductorLevels; ++p) {
-      for (int q = 1; q <= NumConductorLevels; ++q) {
-        if (emptyLayer[At(p)] || emptyLayer[At(q)]) continue;
-        const int mp = lv.NfyLevel[At(p)], mq = lv.NfyLevel[At(q)];
-        for (int s = 0; s < mp; ++s) {
-          for (int t = 0; t < mq; ++t) {
-            // Matrix rows count sub-levels downwards from the level; the tables count upwards.
-            const int i = subStart[At(p)] + s, j = subStart[At(q)] + t;
-            const int ri = subStart[At(p)] + mp - s - 1, rj = subStart[At(q)] + mq - t - 1;
-            Note(StackGreenFunction(w.gamma, HLayer, NfyLayer, NfFactorLayer, kz2, kx2, w.ZTM, w.ZTE, w.ZupTM,
-                                    w.ZdnTM, w.ZupTE, w.ZdnTE, w.ZpTM, w.ZpTE, *w.R_TM, *w.R_TE, s, t, p, q,
-                                    i, j, ri, rj, g.G1[i][j], g.G2[i][j], g.G3[i][j], g.G4[i][j], g.G5[i][j]),
-                 result);
-          }
-        }
-      }
-    }
-  }
+  ComputeModeGreen(w, lv, subStart, emptyLayer, k0, kx2, kz2, result);
   AccumulateXX(Z, M1, M2, M3, in);
   AccumulateXY(Z, M1, M3, in);
   AccumulateXZ(Z, M1, M3, in);
@@ -156,19 +53,11 @@ TFillResult FillGreenMatrixReference(PComplexMatrix Z, AsymptoticMatrix& M1, Asy
   const TStructureCells& cells = *rq.cells;
   const TUnknownNumbering& num = *rq.numbering;
   const bool full = ActiveBrickPresent && !FillingStandard;
-  // The work vectors are sized by the caller from the same counts; a short one is a broken
-  // invariant, refused before anything is read or written through it.
-  const std::size_t cellCount = static_cast<std::size_t>(rq.numX + rq.numY + rq.numZ);
-  if (rq.CellModeCoefficients.size() < cellCount ||
-      (full && (rq.CellActiveCoefficients.size() < cellCount || rq.ActiveCellFlags.size() < cellCount ||
-                rq.UnknownDelays.size() < static_cast<std::size_t>(rq.N))))
-    throw std::invalid_argument("FillGreenMatrix: a work vector is shorter than the structure");
+  CheckFillWorkVectors(rq, full);
 
   // 1. Per-level values and the number of sub-levels.
   const TLevelValues levels = BuildLevelValues();
-  int subLevels = 0;
-  for (int l = 1; l <= NumConductorLevels; ++l)
-    subLevels += levels.NfyLevel[At(l)];
+  const int subLevels = CountSubLevels(levels);
   if (subLevels > MaxSubLevels || subLevels < 0) {
     // The transfer tables hold 49 sub-levels; a larger stack is refused before any mode.
     result.modesComplete = false;
@@ -177,8 +66,7 @@ TFillResult FillGreenMatrixReference(PComplexMatrix Z, AsymptoticMatrix& M1, Asy
   }
 
   // 2. Work storage of the stack routines.
-  const int transferCount = (Mode25D ? NumConductorLevels : subLevels) + 1;
-  ModeWork work(subLevels > 0 ? subLevels : 1, transferCount);
+  ModeWork work(subLevels > 0 ? subLevels : 1, TransferCount(subLevels));
 
   // 3. Mode bounds. A tail that does not fit this structure is neither computed nor added: the
   // fill then sums every mode.

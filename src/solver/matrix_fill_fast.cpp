@@ -11,6 +11,7 @@
 #include "solver/asymptotic_tail.h"
 #include "solver/box_modes.h"
 #include "solver/closed_form_terms.h"
+#include "solver/fill_mode_work.h"
 #include "solver/matrix_fill_fast_blocks.h"
 #include "solver/matrix_fill_fast_modes.h"
 #include "solver/stack_green.h"
@@ -27,11 +28,8 @@ TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, Asymptot
   const TStructureCells& cells = *rq.cells;
   const TUnknownNumbering& num = *rq.numbering;
   const bool full = ActiveBrickPresent && !FillingStandard;
+  CheckFillWorkVectors(rq, full);
   const std::size_t cellCount = static_cast<std::size_t>(rq.numX + rq.numY + rq.numZ);
-  if (rq.CellModeCoefficients.size() < cellCount ||
-      (full && (rq.CellActiveCoefficients.size() < cellCount || rq.ActiveCellFlags.size() < cellCount ||
-                rq.UnknownDelays.size() < static_cast<std::size_t>(rq.N))))
-    throw std::invalid_argument("FillGreenMatrix: a work vector is shorter than the structure");
 
   const bool estimate = AsymptoticOn && AsymptoticTailFits(M1, M2, full ? &M3 : nullptr, rq.N);
   const bool reuse = estimate && AsymptoticAvailable;
@@ -42,10 +40,8 @@ TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, Asymptot
       (computeTail && (!FastFillStorageOk(M1.FullRows(), rq.N) || !FastFillStorageOk(M2.FullRows(), rq.N))))
     return FillGreenMatrixReference(Z, M1, M2, M3, rq, observer);
 
-  const TLevelValues levels = BuildFastLevelValues();
-  int subLevels = 0;
-  for (int l = 1; l <= NumConductorLevels; ++l)
-    subLevels += levels.NfyLevel[static_cast<std::size_t>(l - 1)];
+  const TLevelValues levels = BuildLevelValues();
+  const int subLevels = CountSubLevels(levels);
   if (subLevels > MaxSubLevels || subLevels < 0) {
     result.modesComplete = false;
     result.stackStatus = StackStatus::BadSubSections;

@@ -7,6 +7,7 @@
 #include "layout/state.h"
 #include "solver/basis_transforms.h"
 #include "solver/box_modes.h"
+#include "solver/fill_mode_work.h"
 #include "solver/stack_green.h"
 #include "solver/state.h"
 
@@ -19,95 +20,6 @@ constexpr bool Sine = false;
 
 std::size_t At(int level) {
   return static_cast<std::size_t>(level - 1);
-}
-
-// A 2 x 2 or S x S complex matrix released with the fill.
-struct OwnedMatrix {
-  OwnedMatrix(int rows, int cols) : n(rows), m(cols) {
-    AllocComplexMatrix(M, n, m);
-    ZeroComplexMatrix(M, n, m);
-  }
-  ~OwnedMatrix() { FreeComplexMatrix(M, n, m); }
-  OwnedMatrix(const OwnedMatrix&) = delete;
-  OwnedMatrix& operator=(const OwnedMatrix&) = delete;
-  PComplexMatrix M = nullptr;
-  int n, m;
-};
-
-// Work storage of the stack routines, kept across the modes of one fill: a Green's entry that a
-// mode does not write keeps its earlier value, as in the reference fill.
-struct ModeWork {
-  ModeWork(int subLevels, int transferCount) : S(subLevels) {
-    for (int i = 0; i < transferCount; ++i) {
-      tm.push_back(std::make_unique<OwnedMatrix>(2, 2));
-      te.push_back(std::make_unique<OwnedMatrix>(2, 2));
-      tmPointers.push_back(tm.back()->M);
-      tePointers.push_back(te.back()->M);
-    }
-    for (auto& g : green)
-      g = std::make_unique<OwnedMatrix>(S, S);
-  }
-  int S;
-  ImmittanceTable ZupTM{}, ZdnTM{}, ZupTE{}, ZdnTE{}, ZTM{}, ZTE{}, ZpTM{}, ZpTE{}, gamma{};
-  std::unique_ptr<TransferRatioTable> R_TM = std::make_unique<TransferRatioTable>();
-  std::unique_ptr<TransferRatioTable> R_TE = std::make_unique<TransferRatioTable>();
-  std::vector<std::unique_ptr<OwnedMatrix>> tm, te;
-  std::vector<PComplexMatrix> tmPointers, tePointers;
-  OwnedMatrix scratch1{2, 2}, scratch2{2, 2};
-  std::unique_ptr<OwnedMatrix> green[5];
-};
-
-void Note(StackStatus status, TFillResult& result) {
-  if (status != StackStatus::Ok && result.stackStatus == StackStatus::Ok) result.stackStatus = status;
-}
-
-// The stack Green's function of one mode between every ordered pair of non-empty levels (or
-// sub-levels), written into the work's five S x S matrices.
-void ComputeGreen(ModeWork& w, const TLevelValues& lv, const NfyType& subStart,
-                  const TEmptyLayerFlags& emptyLayer, double k0, double kx2, double kz2,
-                  TFillResult& result) {
-  const std::span<const PComplexMatrix> tTM(w.tmPointers), tTE(w.tePointers);
-  PComplexMatrix G1 = w.green[0]->M, G2 = w.green[1]->M, G3 = w.green[2]->M, G4 = w.green[3]->M,
-                 G5 = w.green[4]->M;
-  if (Mode25D) {
-    StackImmittance25D(w.ZupTM, w.ZdnTM, w.ZupTE, w.ZdnTE, w.ZTM, w.ZTE, w.ZpTM, w.ZpTE, w.gamma,
-                       OmegaEpsLayer, OmegaMuLayer, k0, kx2, kz2);
-    StackTransfer25D(w.gamma, OmegaEps0, OmegaMu0, w.ZupTM, w.ZdnTM, w.ZupTE, w.ZdnTE, w.ZTM, w.ZTE, w.ZpTM,
-                     w.ZpTE, tTM, tTE, w.scratch1.M, w.scratch2.M, *w.R_TM, *w.R_TE);
-    for (int p = 1; p <= NumConductorLevels; ++p) {
-      for (int q = 1; q <= NumConductorLevels; ++q) {
-        if (emptyLayer[At(p)] || emptyLayer[At(q)]) continue;
-        const int i = subStart[At(p)], j = subStart[At(q)];
-        Note(StackGreenFunction25D(w.gamma, HLayer, NfyLayer, NfFactorLayer, kz2, kx2, w.ZTM, w.ZTE, w.ZupTM,
-                                   w.ZdnTM, w.ZupTE, w.ZdnTE, w.ZpTM, w.ZpTE, *w.R_TM, *w.R_TE, 0, 0, p, q,
-                                   G1[i][j], G2[i][j], G3[i][j], G4[i][j], G5[i][j]),
-             result);
-      }
-    }
-    return;
-  }
-  StackImmittance(w.ZupTM, w.ZdnTM, w.ZupTE, w.ZdnTE, w.ZTM, w.ZTE, w.ZpTM, w.ZpTE, w.gamma, NfFactorLayer,
-                  NfyLayer, OmegaEpsLayer, OmegaMuLayer, k0, kx2, kz2, lv.NfyLevel, subStart);
-  StackTransfer(w.gamma, lv.NfFactorLevel, lv.NfyLevel, subStart, OmegaEps0, OmegaMu0, w.ZupTM, w.ZdnTM,
-                w.ZupTE, w.ZdnTE, w.ZTM, w.ZTE, w.ZpTM, w.ZpTE, tTM, tTE, w.scratch1.M, w.scratch2.M, *w.R_TM,
-                *w.R_TE);
-  for (int p = 1; p <= NumConductorLevels; ++p) {
-    for (int q = 1; q <= NumConductorLevels; ++q) {
-      if (emptyLayer[At(p)] || emptyLayer[At(q)]) continue;
-      const int mp = lv.NfyLevel[At(p)], mq = lv.NfyLevel[At(q)];
-      for (int s = 0; s < mp; ++s) {
-        for (int t = 0; t < mq; ++t) {
-          // Matrix rows count sub-levels downwards from the level; the tables count upwards.
-          const int i = subStart[At(p)] + s, j = subStart[At(q)] + t;
-          const int ri = subStart[At(p)] + mp - s - 1, rj = subStart[At(q)] + mq - t - 1;
-          Note(StackGreenFunction(w.gamma, HLayer, NfyLayer, NfFactorLayer, kz2, kx2, w.ZTM, w.ZTE, w.ZupTM,
-                                  w.ZdnTM, w.ZupTE, w.ZdnTE, w.ZpTM, w.ZpTE, *w.R_TM, *w.R_TE, s, t, p, q, i,
-                                  j, ri, rj, G1[i][j], G2[i][j], G3[i][j], G4[i][j], G5[i][j]),
-               result);
-        }
-      }
-    }
-  }
 }
 
 template <typename List> const auto& Record(const List& list, int pos) {
@@ -261,21 +173,6 @@ std::vector<SeparableCell> SeparableCells(const TStructureCells& cells, const TU
 
 } // namespace
 
-TLevelValues BuildFastLevelValues() {
-  TLevelValues v;
-  for (int l = 1; l <= NumConductorLevels; ++l) {
-    const std::size_t k = static_cast<std::size_t>(NSubs - l - 1);
-    v.NfyLevel[At(l)] = NfyLayer[k];
-    v.NfFactorLevel[At(l)] = NfFactorLayer[k];
-    v.HLevel[At(l)] = HLayer[k];
-    CMULT(OmegaEps0, EpsLayer[k], v.OmegaEpsLevel[At(l)]);
-    Complesso jOmegaEps;
-    CMULT(v.OmegaEpsLevel[At(l)], ComplexJ, jOmegaEps);
-    CDIV(ComplexOne, jOmegaEps, v.InvJOmegaEpsLevel[At(l)]);
-  }
-  return v;
-}
-
 FastChunk::FastChunk(int cellCount, int cap, int subLevels, bool isTail, bool active)
     : cells(cellCount), capacity(cap), S(subLevels), tail(isTail) {
   const std::size_t n = static_cast<std::size_t>(cells) * static_cast<std::size_t>(capacity);
@@ -301,8 +198,7 @@ struct FastModeSource::Impl {
 FastModeSource::FastModeSource(const TFillRequest& rq, const TLevelValues& levels, int subLevels, bool active,
                                std::span<const double> xWavenumbers, std::span<const double> zWavenumbers) {
   const std::size_t cellCount = static_cast<std::size_t>(rq.numX + rq.numY + rq.numZ);
-  const int transferCount = (Mode25D ? NumConductorLevels : subLevels) + 1;
-  impl_ = std::unique_ptr<Impl>(new Impl{rq, levels, active, cellCount, ModeWork(subLevels, transferCount)});
+  impl_ = std::unique_ptr<Impl>(new Impl{rq, levels, active, cellCount, ModeWork(subLevels, TransferCount(subLevels))});
   Impl& m = *impl_;
   m.nx = xWavenumbers.size(), m.nz = zWavenumbers.size();
   if (xWavenumbers.empty() && zWavenumbers.empty()) return; // no modes at all
@@ -381,7 +277,7 @@ void FastModeSource::Load(const FastMode& mode, FastChunk& chunk, TFillResult& r
 
   const double kx2 = kx * kx, kz2 = kz * kz;
   chunk.modes[slot] = {kx, kx2, kz, kz2, kx2 + kz2};
-  ComputeGreen(m.work, m.levels, *rq.levelSubStart, cells.EmptyLayer, rq.K0, kx2, kz2, result);
+  ComputeModeGreen(m.work, m.levels, *rq.levelSubStart, cells.EmptyLayer, rq.K0, kx2, kz2, result);
   const std::size_t S = static_cast<std::size_t>(chunk.S);
   for (std::size_t g = 0; g < 5; ++g) {
     Complesso* out = &chunk.green[(slot * 5 + g) * S * S];

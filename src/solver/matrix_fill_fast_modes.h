@@ -47,9 +47,6 @@ struct FastChunk {
   std::vector<Complesso> green;        // per mode the five S x S matrices, row-major
 };
 
-// Per-level material and slicing values of the current stack, as the reference fill builds them.
-TLevelValues BuildFastLevelValues();
-
 // Computes the inputs of single modes into a chunk for one fill.
 class FastModeSource {
 public:

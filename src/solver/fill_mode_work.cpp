@@ -1,0 +1,106 @@
+#include "solver/fill_mode_work.h"
+
+#include <cstddef>
+#include <span>
+#include <stdexcept>
+
+#include "layout/state.h"
+#include "solver/state.h"
+
+namespace quelmar {
+
+namespace {
+
+std::size_t At(int level) {
+  return static_cast<std::size_t>(level - 1);
+}
+
+void Note(StackStatus status, TFillResult& result) {
+  if (status != StackStatus::Ok && result.stackStatus == StackStatus::Ok) result.stackStatus = status;
+}
+
+} // namespace
+
+void CheckFillWorkVectors(const TFillRequest& rq, bool full) {
+  const std::size_t cellCount = static_cast<std::size_t>(rq.numX + rq.numY + rq.numZ);
+  if (rq.CellModeCoefficients.size() < cellCount ||
+      (full && (rq.CellActiveCoefficients.size() < cellCount || rq.ActiveCellFlags.size() < cellCount ||
+                rq.UnknownDelays.size() < static_cast<std::size_t>(rq.N))))
+    throw std::invalid_argument("FillGreenMatrix: a work vector is shorter than the structure");
+}
+
+// The level's material and slicing, from the layer k(l) = NSubs - l - 1 it lies at the bottom of.
+TLevelValues BuildLevelValues() {
+  TLevelValues v;
+  for (int l = 1; l <= NumConductorLevels; ++l) {
+    const std::size_t k = static_cast<std::size_t>(NSubs - l - 1);
+    v.NfyLevel[At(l)] = NfyLayer[k];
+    v.NfFactorLevel[At(l)] = NfFactorLayer[k];
+    v.HLevel[At(l)] = HLayer[k];
+    CMULT(OmegaEps0, EpsLayer[k], v.OmegaEpsLevel[At(l)]);
+    Complesso jOmegaEps;
+    CMULT(v.OmegaEpsLevel[At(l)], ComplexJ, jOmegaEps);
+    CDIV(ComplexOne, jOmegaEps, v.InvJOmegaEpsLevel[At(l)]);
+  }
+  return v;
+}
+
+int CountSubLevels(const TLevelValues& levels) {
+  int subLevels = 0;
+  for (int l = 1; l <= NumConductorLevels; ++l)
+    subLevels += levels.NfyLevel[At(l)];
+  return subLevels;
+}
+
+int TransferCount(int subLevels) {
+  return (Mode25D ? NumConductorLevels : subLevels) + 1;
+}
+
+void ComputeModeGreen(ModeWork& w, const TLevelValues& lv, const NfyType& subStart,
+                      const TEmptyLayerFlags& emptyLayer, double k0, double kx2, double kz2,
+                      TFillResult& result) {
+  const std::span<const PComplexMatrix> tTM(w.tmPointers), tTE(w.tePointers);
+  PComplexMatrix G1 = w.green[0]->M, G2 = w.green[1]->M, G3 = w.green[2]->M, G4 = w.green[3]->M,
+                 G5 = w.green[4]->M;
+  if (Mode25D) {
+    StackImmittance25D(w.ZupTM, w.ZdnTM, w.ZupTE, w.ZdnTE, w.ZTM, w.ZTE, w.ZpTM, w.ZpTE, w.gamma,
+                       OmegaEpsLayer, OmegaMuLayer, k0, kx2, kz2);
+    StackTransfer25D(w.gamma, OmegaEps0, OmegaMu0, w.ZupTM, w.ZdnTM, w.ZupTE, w.ZdnTE, w.ZTM, w.ZTE, w.ZpTM,
+                     w.ZpTE, tTM, tTE, w.scratch1.M, w.scratch2.M, *w.R_TM, *w.R_TE);
+    for (int p = 1; p <= NumConductorLevels; ++p) {
+      for (int q = 1; q <= NumConductorLevels; ++q) {
+        if (emptyLayer[At(p)] || emptyLayer[At(q)]) continue;
+        const int i = subStart[At(p)], j = subStart[At(q)];
+        Note(StackGreenFunction25D(w.gamma, HLayer, NfyLayer, NfFactorLayer, kz2, kx2, w.ZTM, w.ZTE, w.ZupTM,
+                                   w.ZdnTM, w.ZupTE, w.ZdnTE, w.ZpTM, w.ZpTE, *w.R_TM, *w.R_TE, 0, 0, p, q,
+                                   G1[i][j], G2[i][j], G3[i][j], G4[i][j], G5[i][j]),
+             result);
+      }
+    }
+    return;
+  }
+  StackImmittance(w.ZupTM, w.ZdnTM, w.ZupTE, w.ZdnTE, w.ZTM, w.ZTE, w.ZpTM, w.ZpTE, w.gamma, NfFactorLayer,
+                  NfyLayer, OmegaEpsLayer, OmegaMuLayer, k0, kx2, kz2, lv.NfyLevel, subStart);
+  StackTransfer(w.gamma, lv.NfFactorLevel, lv.NfyLevel, subStart, OmegaEps0, OmegaMu0, w.ZupTM, w.ZdnTM,
+                w.ZupTE, w.ZdnTE, w.ZTM, w.ZTE, w.ZpTM, w.ZpTE, tTM, tTE, w.scratch1.M, w.scratch2.M, *w.R_TM,
+                *w.R_TE);
+  for (int p = 1; p <= NumConductorLevels; ++p) {
+    for (int q = 1; q <= NumConductorLevels; ++q) {
+      if (emptyLayer[At(p)] || emptyLayer[At(q)]) continue;
+      const int mp = lv.NfyLevel[At(p)], mq = lv.NfyLevel[At(q)];
+      for (int s = 0; s < mp; ++s) {
+        for (int t = 0; t < mq; ++t) {
+          // Matrix rows count sub-levels downwards from the level; the tables count upwards.
+          const int i = subStart[At(p)] + s, j = subStart[At(q)] + t;
+          const int ri = subStart[At(p)] + mp - s - 1, rj = subStart[At(q)] + mq - t - 1;
+          Note(StackGreenFunction(w.gamma, HLayer, NfyLayer, NfFactorLayer, kz2, kx2, w.ZTM, w.ZTE, w.ZupTM,
+                                  w.ZdnTM, w.ZupTE, w.ZdnTE, w.ZpTM, w.ZpTE, *w.R_TM, *w.R_TE, s, t, p, q, i,
+                                  j, ri, rj, G1[i][j], G2[i][j], G3[i][j], G4[i][j], G5[i][j]),
+               result);
+        }
+      }
+    }
+  }
+}
+
+} // namespace quelmar

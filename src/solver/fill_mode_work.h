@@ -1,0 +1,76 @@
+// Set-up shared by the reference and fast matrix fills: the work-vector check, the per-level
+// material and slicing values of the current stack, and the stack routines' work storage with the
+// per-mode Green's function matrices computed into it. Lengths in metres, wavenumbers in rad/m.
+// The work storage is owned by one fill and released with it; a stack routine's failure is noted
+// in the fill's result (the first one kept), a short work vector throws std::invalid_argument.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "numerics/complex_matrix.h"
+#include "solver/block_accumulation.h"
+#include "solver/matrix_fill.h"
+#include "solver/stack_green.h"
+
+namespace quelmar {
+
+// A 2 x 2 or S x S complex matrix released with the fill.
+struct OwnedMatrix {
+  OwnedMatrix(int rows, int cols) : n(rows), m(cols) {
+    AllocComplexMatrix(M, n, m);
+    ZeroComplexMatrix(M, n, m);
+  }
+  ~OwnedMatrix() { FreeComplexMatrix(M, n, m); }
+  OwnedMatrix(const OwnedMatrix&) = delete;
+  OwnedMatrix& operator=(const OwnedMatrix&) = delete;
+  PComplexMatrix M = nullptr;
+  int n, m;
+};
+
+// Work storage of the stack routines, kept across the modes of one fill: immittance tables,
+// transfer matrices and ratios, and the five Green's function matrices indexed by global
+// sub-level. A Green's entry that a mode does not write keeps its earlier value.
+struct ModeWork {
+  ModeWork(int subLevels, int transferCount) : S(subLevels) {
+    for (int i = 0; i < transferCount; ++i) {
+      tm.push_back(std::make_unique<OwnedMatrix>(2, 2));
+      te.push_back(std::make_unique<OwnedMatrix>(2, 2));
+      tmPointers.push_back(tm.back()->M);
+      tePointers.push_back(te.back()->M);
+    }
+    for (auto& g : green)
+      g = std::make_unique<OwnedMatrix>(S, S);
+  }
+  int S;
+  ImmittanceTable ZupTM{}, ZdnTM{}, ZupTE{}, ZdnTE{}, ZTM{}, ZTE{}, ZpTM{}, ZpTE{}, gamma{};
+  std::unique_ptr<TransferRatioTable> R_TM = std::make_unique<TransferRatioTable>();
+  std::unique_ptr<TransferRatioTable> R_TE = std::make_unique<TransferRatioTable>();
+  std::vector<std::unique_ptr<OwnedMatrix>> tm, te;
+  std::vector<PComplexMatrix> tmPointers, tePointers;
+  OwnedMatrix scratch1{2, 2}, scratch2{2, 2};
+  std::unique_ptr<OwnedMatrix> green[5];
+  TGreenMatrices Green() const { return {green[0]->M, green[1]->M, green[2]->M, green[3]->M, green[4]->M}; }
+};
+
+// Throws std::invalid_argument when a work vector of the request is shorter than the structure
+// (full: the active-brick vectors are read too). The caller sizes them from the same counts, so a
+// short one is a broken invariant, refused before anything is read or written through it.
+void CheckFillWorkVectors(const TFillRequest& rq, bool full);
+
+// Per-level material and slicing values of the current stack.
+TLevelValues BuildLevelValues();
+
+// Sum of the levels' sub-level counts.
+int CountSubLevels(const TLevelValues& levels);
+
+// Transfer matrices the stack routines need for a stack of subLevels sub-levels.
+int TransferCount(int subLevels);
+
+// The stack Green's function of one mode between every ordered pair of non-empty levels (or
+// sub-levels: G is not symmetric in its points), written into the work's five matrices.
+void ComputeModeGreen(ModeWork& w, const TLevelValues& lv, const NfyType& subStart,
+                      const TEmptyLayerFlags& emptyLayer, double k0, double kx2, double kz2,
+                      TFillResult& result);
+
+} // namespace quelmar
