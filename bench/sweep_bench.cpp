@@ -35,6 +35,8 @@
 #include "solver/simulation_driver.h"
 #include "solver/state.h"
 
+#include "../tests/solver/meshed_structures.h"
+
 namespace {
 
 using namespace quelmar;
@@ -42,36 +44,7 @@ namespace fs = std::filesystem;
 
 constexpr double mm = 1e-3;
 
-// Keeps the frequencies and counts the side matrices; the files the run writes afterwards get
-// no matrices (the writer skips them).
-class SweepStore : public TRunStore {
-public:
-  bool FrequencyIndexExists(double f, int& index) override {
-    index = 0;
-    while (index < static_cast<int>(freqs.size()) && freqs[static_cast<std::size_t>(index)] < f)
-      ++index;
-    return false;
-  }
-  void InsertResultMatrix(double f, int index, PComplexMatrix) override {
-    freqs.insert(freqs.begin() + index, f);
-  }
-  void InsertDeembedMatrix(double, int, PComplexMatrix, int, int) override { ++sideMatrices; }
-  int FrequencyCount() const override { return static_cast<int>(freqs.size()); }
-  double Frequency(int i) const override { return freqs[static_cast<std::size_t>(i)]; }
-  PComplexMatrix RawMatrix(int) const override { return nullptr; }
-  int DeembedMatrixCount(int) const override { return 0; }
-  PComplexMatrix DeembedMatrix(int, int) const override { return nullptr; }
-  int CurrentVectorCount(int) const override { return 0; }
-  PComplexArray CurrentVector(int, int) const override { return nullptr; }
-  bool DeembedAvailable() const override { return false; }
-  void ClearCalibratedMatrices() override {}
-  void ExportDeembedded(const std::string&) override {}
-
-  std::vector<double> freqs;
-  int sideMatrices = 0;
-};
-
-SweepStore store;
+SweepCountingStore store;
 
 TShapeList::value_type Line(double cell) {
   auto line = std::make_unique<TMyShape>();
@@ -132,22 +105,7 @@ int BuildSweep(double cell, const fs::path& folder) {
   RadioCalibrationIndex = 0;
 
   // The mesher appends to the cell lists and counts: start from empty ones for every size.
-  ListaOggetti.clear();
-  for (TPortList* l : {&ListaPorte, &ListaPorteDL, &ListaPorteDR, &ListaPortePlaneDL, &ListaPortePlaneDR})
-    l->clear();
-  for (TJxList* l : {&ListaJx, &ListaJxDL, &ListaJxDR})
-    l->clear();
-  for (TJyList* l : {&ListaJy, &ListaJyDL, &ListaJyDR})
-    l->clear();
-  for (TJzList* l : {&ListaJz, &ListaJzDL, &ListaJzDR})
-    l->clear();
-  for (TSpecialJxList* l : {&ListaSpecialJx, &ListaSpecialJxDL, &ListaSpecialJxDR})
-    l->clear();
-  for (TSpecialJzList* l : {&ListaSpecialJz, &ListaSpecialJzDL, &ListaSpecialJzDR})
-    l->clear();
-  for (NfyType* a : {&VDimx, &VDimY, &VDimz, &VNdimx, &VNDimz, &VDimxDL, &VDimYDL, &VDimzDL, &VNdimxDL,
-                     &VNDimzDL, &VDimxDR, &VDimYDR, &VDimzDR, &VNdimxDR, &VNDimzDR})
-    a->fill(0);
+  ClearMeshedStructures();
   ListaOggetti.push_back(Line(cell));
   ListaPorte.push_back(std::make_unique<TEdgePort>());
   ListaPorte.push_back(std::make_unique<TEdgePort>());

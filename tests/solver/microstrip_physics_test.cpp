@@ -28,6 +28,8 @@
 #include "solver/simulation_driver.h"
 #include "solver/state.h"
 
+#include "meshed_structures.h"
+
 namespace quelmar {
 namespace {
 
@@ -186,25 +188,8 @@ protected:
   void TearDown() override {
     SetDialogService(nullptr);
     RunServices = TRunServices{};
-    ListaOggetti.clear();
-    for (TPortList* l : {&ListaPorte, &ListaPorteDL, &ListaPorteDR, &ListaPortePlaneDL, &ListaPortePlaneDR})
-      l->clear();
-    for (TJxList* l : {&ListaJx, &ListaJxDL, &ListaJxDR})
-      l->clear();
-    for (TJyList* l : {&ListaJy, &ListaJyDL, &ListaJyDR})
-      l->clear();
-    for (TJzList* l : {&ListaJz, &ListaJzDL, &ListaJzDR})
-      l->clear();
-    for (TSpecialJxList* l : {&ListaSpecialJx, &ListaSpecialJxDL, &ListaSpecialJxDR})
-      l->clear();
-    for (TSpecialJzList* l : {&ListaSpecialJz, &ListaSpecialJzDL, &ListaSpecialJzDR})
-      l->clear();
-    for (NfyType* a : {&VDimx, &VDimY, &VDimz, &VNdimx, &VNDimz, &VDimxDL, &VDimYDL, &VDimzDL, &VNdimxDL,
-                       &VNDimzDL, &VDimxDR, &VDimYDR, &VDimzDR, &VNdimxDR, &VNDimzDR})
-      a->fill(0);
-    for (AsymptoticMatrix& m : AsymMatrices)
-      m.Release();
-    AsymptoticAvailable = false;
+    ClearMeshedStructures();
+    ReleaseTailMatrices();
     SideHasPorts = {};
     StdLength = {};
     fs::remove_all(folder);

@@ -26,37 +26,13 @@
 #include "solver/simulation_driver.h"
 #include "solver/state.h"
 
+#include "meshed_structures.h"
+
 namespace quelmar {
 namespace {
 
 namespace fs = std::filesystem;
 constexpr double mm = 1e-3;
-
-// Counts what the run stores; the comparisons happen in the kernel below.
-class CountingStore : public TRunStore {
-public:
-  bool FrequencyIndexExists(double f, int& index) override {
-    index = static_cast<int>(std::lower_bound(freqs.begin(), freqs.end(), f) - freqs.begin());
-    return false;
-  }
-  void InsertResultMatrix(double f, int index, PComplexMatrix) override {
-    freqs.insert(freqs.begin() + index, f);
-  }
-  void InsertDeembedMatrix(double, int, PComplexMatrix, int, int) override { ++deembedMatrices; }
-  int FrequencyCount() const override { return static_cast<int>(freqs.size()); }
-  double Frequency(int i) const override { return freqs[static_cast<std::size_t>(i)]; }
-  PComplexMatrix RawMatrix(int) const override { return nullptr; }
-  int DeembedMatrixCount(int) const override { return 0; }
-  PComplexMatrix DeembedMatrix(int, int) const override { return nullptr; }
-  int CurrentVectorCount(int) const override { return 0; }
-  PComplexArray CurrentVector(int, int) const override { return nullptr; }
-  bool DeembedAvailable() const override { return false; }
-  void ClearCalibratedMatrices() override {}
-  void ExportDeembedded(const std::string&) override {}
-
-  std::vector<double> freqs;
-  int deembedMatrices = 0;
-};
 
 enum class Fault { None, SingularRow, NotFinite };
 enum class Target { Main, Standards };
@@ -162,25 +138,8 @@ protected:
     MMaxApp = savedModes_[3];
     RightWallPMC = false;
     SideHasPorts = {};
-    ListaOggetti.clear();
-    for (TPortList* l : {&ListaPorte, &ListaPorteDL, &ListaPorteDR, &ListaPortePlaneDL, &ListaPortePlaneDR})
-      l->clear();
-    for (TJxList* l : {&ListaJx, &ListaJxDL, &ListaJxDR})
-      l->clear();
-    for (TJyList* l : {&ListaJy, &ListaJyDL, &ListaJyDR})
-      l->clear();
-    for (TJzList* l : {&ListaJz, &ListaJzDL, &ListaJzDR})
-      l->clear();
-    for (TSpecialJxList* l : {&ListaSpecialJx, &ListaSpecialJxDL, &ListaSpecialJxDR})
-      l->clear();
-    for (TSpecialJzList* l : {&ListaSpecialJz, &ListaSpecialJzDL, &ListaSpecialJzDR})
-      l->clear();
-    for (NfyType* a : {&VDimx, &VDimY, &VDimz, &VNdimx, &VNDimz, &VDimxDL, &VDimYDL, &VDimzDL, &VNdimxDL,
-                       &VNDimzDL, &VDimxDR, &VDimYDR, &VDimzDR, &VNdimxDR, &VNDimzDR})
-      a->fill(0);
-    for (AsymptoticMatrix& m : AsymMatrices)
-      m.Release();
-    AsymptoticAvailable = false;
+    ClearMeshedStructures();
+    ReleaseTailMatrices();
     fs::remove_all(folder_);
   }
 
@@ -351,7 +310,7 @@ protected:
   fs::path folder_;
   std::array<double, 2> savedBox_{};
   std::array<int, 4> savedModes_{};
-  CountingStore store_;
+  SweepCountingStore store_; // the comparisons happen in the kernel below
   HeadlessDialogs dialogs_;
   Fault fault_ = Fault::None;
   Target faultTarget_ = Target::Main;
@@ -364,11 +323,11 @@ TEST_F(FastSolveTest, SweepAgreesWithTheReferenceForBothSolvers) {
   for (bool gauss : {false, true}) {
     SCOPED_TRACE(gauss ? "Gauss" : "Cholesky");
     NetworkServices.GaussSolverChosen = [gauss] { return gauss; };
-    store_ = CountingStore{};
+    store_ = SweepCountingStore{};
     mainSolves_ = standardSolves_ = 0;
     RunEmSimulation();
     EXPECT_EQ(store_.freqs, (std::vector<double>{2.0}));
-    EXPECT_EQ(store_.deembedMatrices, 2);
+    EXPECT_EQ(store_.sideMatrices, 2);
     EXPECT_EQ(mainSolves_, 1);
     EXPECT_EQ(standardSolves_, 2);
   }

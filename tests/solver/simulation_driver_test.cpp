@@ -21,6 +21,8 @@
 #include "platform/events.h"
 #include "solver/state.h"
 
+#include "meshed_structures.h"
+
 namespace quelmar {
 namespace {
 
@@ -644,25 +646,8 @@ TEST_F(SimulationDriverTest, MeshedMicrostripSweepsEndToEndWithDeembedding) {
   EXPECT_FALSE(SimulationRunning);
   EXPECT_FALSE(RightWallPMC);
 
-  ListaOggetti.clear();
-  for (TPortList* l : {&ListaPorteDR, &ListaPortePlaneDL, &ListaPortePlaneDR})
-    l->clear();
-  for (TJxList* l : {&ListaJx, &ListaJxDL, &ListaJxDR})
-    l->clear();
-  for (TJyList* l : {&ListaJy, &ListaJyDL, &ListaJyDR})
-    l->clear();
-  for (TJzList* l : {&ListaJz, &ListaJzDL, &ListaJzDR})
-    l->clear();
-  for (TSpecialJxList* l : {&ListaSpecialJx, &ListaSpecialJxDL, &ListaSpecialJxDR})
-    l->clear();
-  for (TSpecialJzList* l : {&ListaSpecialJz, &ListaSpecialJzDL, &ListaSpecialJzDR})
-    l->clear();
-  for (NfyType* a : {&VDimx, &VDimY, &VDimz, &VNdimx, &VNDimz, &VDimxDL, &VDimYDL, &VDimzDL, &VNdimxDL,
-                     &VNDimzDL, &VDimxDR, &VDimYDR, &VDimzDR, &VNdimxDR, &VNDimzDR})
-    a->fill(0);
-  for (AsymptoticMatrix& m : AsymMatrices)
-    m.Release();
-  AsymptoticAvailable = false;
+  ClearMeshedStructures();
+  ReleaseTailMatrices();
 }
 
 TEST(StandardModeCounts, ScaledByLengthHalvesToEvenAtLeastSixteen) {
