@@ -28,6 +28,8 @@
 #include "solver/numbering.h"
 #include "solver/state.h"
 
+#include "patch_bench_common.h"
+
 namespace {
 
 using namespace quelmar;
@@ -39,43 +41,15 @@ constexpr double mm = 1e-3;
 // cell [m] sets the mesh: 0.25 mm gives N ~ 2000, 0.6 mm N ~ 300.
 struct Structure {
   explicit Structure(double cell, int modes) {
-    ListaOggetti.clear();
-    ListaPorte.clear();
-    BoxDimX = BoxDimZ = 10 * mm;
-    GridX = GridZ = 100;
-    FitInGrid = false;
-    LengthUnit = mm;
-    Mode25D = false;
-    FileVersion = 15;
-    BandMax = 1000;
+    bench::SetPatchBox();
     RightWallPMC = LowerWallPMC = false;
     TopWallClosed = BottomWallClosed = true;
     TopWallPMC = BottomWallPMC = TopWallOpen = BottomWallOpen = false;
     AbortRequested = false;
     AsymptoticOn = AsymptoticAvailable = ActiveBrickPresent = FillingStandard = false;
     EvanescentFactor = 3;
-    NSubs = 5;
-    NumConductorLevels = 1;
-    const double h[] = {1, 0.635, 0.01, 2, 1}, eps[] = {1, 9.8, 1, 1, 1};
-    for (int l = 1; l <= 5; ++l) {
-      const std::size_t i = static_cast<std::size_t>(l);
-      HLayer[i] = h[l - 1] * mm;
-      EpsLayer[i] = {eps[l - 1], l == 2 ? -9.8e-4 : 0.0};
-      MuLayer[i] = {1, 0};
-      NfyLayer[i] = 1;
-      NfFactorLayer[i] = 1;
-    }
-    auto s = std::make_unique<TMyShape>();
-    s->Posx = 1.25 * mm, s->Posy = 2 * mm, s->Dimx = 7.5 * mm, s->Dimz = 5.5 * mm;
-    s->BorderxL = s->Posx, s->BorderxR = s->Posx + s->Dimx;
-    s->BorderyT = s->Posy, s->BorderyB = s->Posy + s->Dimz;
-    s->FracLambdax = s->FracLambdaz = cell;
-    s->BorderRatiox = s->BorderRatioz = 20;
-    s->Resistivity = 1.7e-8;
-    s->DLayer = 3;
-    s->AssignItsRect();
-    ListaOggetti.push_back(std::move(s));
-    MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+    bench::SetPatchStack(-9.8e-4);
+    bench::MeshPatch(cell);
 
     const double f = 5;
     FreqGHz = f;
