@@ -15,6 +15,8 @@
 #include "solver/numbering.h"
 #include "solver/state.h"
 
+#include "fill_structures.h"
+
 namespace quelmar {
 namespace {
 
@@ -51,19 +53,6 @@ protected:
     LayoutTest::TearDown();
   }
 
-  static TMyShape& AddRect(double x, double z, double dx, double dz, int dLayer, double cell) {
-    auto s = std::make_unique<TMyShape>();
-    s->Posx = x, s->Posy = z, s->Dimx = dx, s->Dimz = dz;
-    s->BorderxL = x, s->BorderxR = x + dx, s->BorderyT = z, s->BorderyB = z + dz;
-    s->FracLambdax = s->FracLambdaz = cell;
-    s->BorderRatiox = s->BorderRatioz = 20;
-    s->Resistivity = 1.7e-8;
-    s->DLayer = dLayer;
-    s->AssignItsRect();
-    ListaOggetti.push_back(std::move(s));
-    return *ListaOggetti.back();
-  }
-
   // The stacks and shapes of the fast-fill tests: two levels with three and two sub-levels, x and
   // z strips from the walls (half rooftops of both kinds) and a patch; or a planar stack with
   // two strips joined by a via.
@@ -76,27 +65,18 @@ protected:
         EpsLayer[static_cast<std::size_t>(l)] = {l == 2 ? 4.4 : 1.0, l == 2 ? -0.08 : 0.0};
         NfyLayer[static_cast<std::size_t>(l)] = 1, NfFactorLayer[static_cast<std::size_t>(l)] = 1;
       }
-      AddRect(0, 3.5 * mm, 10 * mm, 1 * mm, 5, c.cell);
-      AddRect(4.75 * mm, 3.75 * mm, 0.5 * mm, 0.5 * mm, 4, c.cell);
-      AddRect(0, 3.5 * mm, 10 * mm, 1 * mm, 3, c.cell);
+      AddResistiveRect(0, 3.5 * mm, 10 * mm, 1 * mm, 5, c.cell);
+      AddResistiveRect(4.75 * mm, 3.75 * mm, 0.5 * mm, 0.5 * mm, 4, c.cell);
+      AddResistiveRect(0, 3.5 * mm, 10 * mm, 1 * mm, 3, c.cell);
     } else {
-      NSubs = 6, NumConductorLevels = 2, Mode25D = false;
-      const double h[] = {1, 0.5, 0.3, 0.2, 2, 1}, eps[] = {1, 4.4, 3, 2, 1, 1};
-      for (int l = 1; l <= 6; ++l) {
-        const std::size_t i = static_cast<std::size_t>(l);
-        HLayer[i] = h[l - 1] * mm;
-        EpsLayer[i] = {eps[l - 1], l == 2 ? -0.08 : 0.0};
-        NfyLayer[i] = 1, NfFactorLayer[i] = 1;
-      }
-      NfyLayer[4] = 3, NfFactorLayer[4] = 0.3;
-      NfyLayer[3] = 2, NfFactorLayer[3] = 0.5;
-      TMyShape& first = AddRect(0, 3.5 * mm, 7 * mm, 1 * mm, 4, c.cell);
+      SetTwoLevelStack();
+      TMyShape& first = AddResistiveRect(0, 3.5 * mm, 7 * mm, 1 * mm, 4, c.cell);
       if (c.skin) {
         first.ForceSkinEffect = 1;
         first.Material = 1, first.epsr = 6, first.tand = 0.01;
       }
-      AddRect(8 * mm, 0, 1 * mm, 5 * mm, 4, c.cell);
-      AddRect(2 * mm, 5.5 * mm, 5 * mm, 1.5 * mm, 3, c.cell);
+      AddResistiveRect(8 * mm, 0, 1 * mm, 5 * mm, 4, c.cell);
+      AddResistiveRect(2 * mm, 5.5 * mm, 5 * mm, 1.5 * mm, 3, c.cell);
     }
     for (std::size_t l = 1; l <= static_cast<std::size_t>(NSubs); ++l)
       MuLayer[l] = {1, 0};

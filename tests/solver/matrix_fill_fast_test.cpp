@@ -18,6 +18,8 @@
 #include "solver/matrix_fill_fast.h"
 #include "solver/state.h"
 
+#include "fill_structures.h"
+
 namespace quelmar {
 namespace {
 
@@ -81,19 +83,6 @@ protected:
     LayoutTest::TearDown();
   }
 
-  static TMyShape& AddRect(double x, double z, double dx, double dz, int dLayer) {
-    auto s = std::make_unique<TMyShape>();
-    s->Posx = x, s->Posy = z, s->Dimx = dx, s->Dimz = dz;
-    s->BorderxL = x, s->BorderxR = x + dx, s->BorderyT = z, s->BorderyB = z + dz;
-    s->FracLambdax = s->FracLambdaz = 1 * mm;
-    s->BorderRatiox = s->BorderRatioz = 20;
-    s->Resistivity = 1.7e-8;
-    s->DLayer = dLayer;
-    s->AssignItsRect();
-    ListaOggetti.push_back(std::move(s));
-    return *ListaOggetti.back();
-  }
-
   // General stack: six layers, levels 1 (layer 4, three unequal sub-sections) and 2 (layer 3,
   // two sub-sections); an x strip from the left wall and a z strip from the wall z = 0 on level
   // 1 (so half rooftops of both kinds), a wider patch on level 2. Planar (2.5D) stack: seven
@@ -106,23 +95,14 @@ protected:
         HLayer[static_cast<std::size_t>(l)] = 1 * mm;
         EpsLayer[static_cast<std::size_t>(l)] = {l == 2 ? 4.4 : 1.0, l == 2 ? -0.08 : 0.0};
       }
-      AddRect(0, 3.5 * mm, 10 * mm, 1 * mm, 5);
-      AddRect(4.75 * mm, 3.75 * mm, 0.5 * mm, 0.5 * mm, 4);
-      AddRect(0, 3.5 * mm, 10 * mm, 1 * mm, 3);
+      AddResistiveRect(0, 3.5 * mm, 10 * mm, 1 * mm, 5, 1 * mm);
+      AddResistiveRect(4.75 * mm, 3.75 * mm, 0.5 * mm, 0.5 * mm, 4, 1 * mm);
+      AddResistiveRect(0, 3.5 * mm, 10 * mm, 1 * mm, 3, 1 * mm);
     } else {
-      NSubs = 6, NumConductorLevels = 2, Mode25D = false;
-      const double h[] = {1, 0.5, 0.3, 0.2, 2, 1}, eps[] = {1, 4.4, 3, 2, 1, 1};
-      for (int l = 1; l <= 6; ++l) {
-        const std::size_t i = static_cast<std::size_t>(l);
-        HLayer[i] = h[l - 1] * mm;
-        EpsLayer[i] = {eps[l - 1], l == 2 ? -0.08 : 0.0};
-        NfyLayer[i] = 1, NfFactorLayer[i] = 1;
-      }
-      NfyLayer[4] = 3, NfFactorLayer[4] = 0.3;
-      NfyLayer[3] = 2, NfFactorLayer[3] = 0.5;
-      AddRect(0, 3.5 * mm, 7 * mm, 1 * mm, 4);
-      AddRect(8 * mm, 0, 1 * mm, 5 * mm, 4);
-      AddRect(2 * mm, 5.5 * mm, 5 * mm, 1.5 * mm, 3);
+      SetTwoLevelStack();
+      AddResistiveRect(0, 3.5 * mm, 7 * mm, 1 * mm, 4, 1 * mm);
+      AddResistiveRect(8 * mm, 0, 1 * mm, 5 * mm, 4, 1 * mm);
+      AddResistiveRect(2 * mm, 5.5 * mm, 5 * mm, 1.5 * mm, 3, 1 * mm);
     }
     for (std::size_t l = 1; l <= static_cast<std::size_t>(NSubs); ++l)
       MuLayer[l] = {1, 0};
