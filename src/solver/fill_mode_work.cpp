@@ -5,6 +5,8 @@
 #include <stdexcept>
 
 #include "layout/state.h"
+#include "solver/asymptotic_tail.h"
+#include "solver/closed_form_terms.h"
 #include "solver/state.h"
 
 namespace quelmar {
@@ -100,6 +102,23 @@ void ComputeModeGreen(ModeWork& w, const TLevelValues& lv, const NfyType& subSta
         }
       }
     }
+  }
+}
+
+void FinishFill(PComplexMatrix Z, const AsymptoticMatrix& M1, const AsymptoticMatrix& M2,
+                PComplexMatrix m3Rows, const TFillRequest& rq, bool estimate, bool full) {
+  const TStructureCells& cells = *rq.cells;
+  const TUnknownNumbering& num = *rq.numbering;
+  if (estimate) {
+    AddAsymptoticMatrices(Z, M1.UpperRows(), M2.UpperRows(), m3Rows, rq.N, FreqGHz, num.UnknownOffsetY,
+                          num.UnknownOffsetZ, rq.UnknownDelays);
+  }
+  if (full) {
+    SymmetrizeMatrix(Z, rq.N);
+    AddClosedFormTerms(Z, cells, num, rq.K0Asymp);
+  } else {
+    AddClosedFormTerms(Z, cells, num, rq.K0Asymp);
+    SymmetrizeMatrix(Z, rq.N);
   }
 }
 

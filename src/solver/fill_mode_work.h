@@ -73,4 +73,11 @@ void ComputeModeGreen(ModeWork& w, const TLevelValues& lv, const NfyType& subSta
                       const TEmptyLayerFlags& emptyLayer, double k0, double kx2, double kz2,
                       TFillResult& result);
 
+// The end of a fill once the modes are summed: the stored tail (when estimated), the closed-form
+// material terms and the mirror into a symmetric matrix; with active bricks (full) the matrix is
+// already complete row by row, so it is mirrored first and the closed-form terms go into both
+// triangles. m3Rows is the full-form third tail matrix, read with active bricks only.
+void FinishFill(PComplexMatrix Z, const AsymptoticMatrix& M1, const AsymptoticMatrix& M2,
+                PComplexMatrix m3Rows, const TFillRequest& rq, bool estimate, bool full);
+
 } // namespace quelmar

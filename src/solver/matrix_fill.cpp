@@ -161,17 +161,7 @@ TFillResult FillGreenMatrixReference(PComplexMatrix Z, AsymptoticMatrix& M1, Asy
 
   // 9. to 12. The tail, the closed-form terms and the mirror; with active bricks the mirror
   // comes first, so the closed-form terms are written into both triangles themselves.
-  if (estimate) {
-    AddAsymptoticMatrices(Z, M1.UpperRows(), M2.UpperRows(), activeM3, rq.N, FreqGHz, num.UnknownOffsetY,
-                          num.UnknownOffsetZ, rq.UnknownDelays);
-  }
-  if (full) {
-    SymmetrizeMatrix(Z, rq.N);
-    AddClosedFormTerms(Z, cells, num, rq.K0Asymp);
-  } else {
-    AddClosedFormTerms(Z, cells, num, rq.K0Asymp);
-    SymmetrizeMatrix(Z, rq.N);
-  }
+  FinishFill(Z, M1, M2, activeM3, rq, estimate, full);
   return result;
 }
 

@@ -140,17 +140,7 @@ TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, Asymptot
   }
   if (active) active->Finish(Z, computeTail ? M3.FullRows() : nullptr);
 
-  if (estimate) {
-    AddAsymptoticMatrices(Z, M1.UpperRows(), M2.UpperRows(), M3.FullRows(), rq.N, FreqGHz, num.UnknownOffsetY,
-                          num.UnknownOffsetZ, rq.UnknownDelays);
-  }
-  if (full) {
-    SymmetrizeMatrix(Z, rq.N);
-    AddClosedFormTerms(Z, cells, num, rq.K0Asymp);
-  } else {
-    AddClosedFormTerms(Z, cells, num, rq.K0Asymp);
-    SymmetrizeMatrix(Z, rq.N);
-  }
+  FinishFill(Z, M1, M2, M3.FullRows(), rq, estimate, full);
   return result;
 }
 

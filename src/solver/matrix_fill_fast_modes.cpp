@@ -198,7 +198,8 @@ struct FastModeSource::Impl {
 FastModeSource::FastModeSource(const TFillRequest& rq, const TLevelValues& levels, int subLevels, bool active,
                                std::span<const double> xWavenumbers, std::span<const double> zWavenumbers) {
   const std::size_t cellCount = static_cast<std::size_t>(rq.numX + rq.numY + rq.numZ);
-  impl_ = std::unique_ptr<Impl>(new Impl{rq, levels, active, cellCount, ModeWork(subLevels, TransferCount(subLevels))});
+  impl_ = std::unique_ptr<Impl>(
+      new Impl{rq, levels, active, cellCount, ModeWork(subLevels, TransferCount(subLevels))});
   Impl& m = *impl_;
   m.nx = xWavenumbers.size(), m.nz = zWavenumbers.size();
   if (xWavenumbers.empty() && zWavenumbers.empty()) return; // no modes at all
