@@ -122,25 +122,13 @@ int BuildSweep(double cell, const fs::path& folder) {
     walls[s]->clear();
     planes[s]->clear();
     TMyShape copy;
-    copy.Assign(*ListaOggetti[0]);
-    copy.Dimx = 2 * mm;
-    copy.BorderxR = 2 * mm;
-    copy.AssignItsRect();
-    copy.FracLambdax = BoxDimX / copy.BorderRatiox;
-    copy.FracLambdaz = BoxDimZ / copy.BorderRatioz;
+    CutStandardPiece(copy, *ListaOggetti[0], 2 * mm);
     (s == 0 ? copy.PortL : copy.PortR) = 0;
     (s == 0 ? copy.PortR : copy.PortL) = 1;
     walls[s]->push_back(std::make_unique<TEdgePort>());
     walls[s]->push_back(std::make_unique<TEdgePort>());
     planes[s]->push_back(std::make_unique<TEdgePort>());
-    if (s == 0)
-      MeshRectangle(copy, ListaJxDL, ListaJyDL, ListaJzDL, ListaSpecialJxDL, ListaSpecialJzDL, contacts,
-                    ListaPorteDL, ListaPortePlaneDL, VDimxDL, VDimYDL, VDimzDL, VNdimxDL, VNDimzDL, true,
-                    true, 2 * mm, BoxDimZ, 0, 0);
-    else
-      MeshRectangle(copy, ListaJxDR, ListaJyDR, ListaJzDR, ListaSpecialJxDR, ListaSpecialJzDR, contacts,
-                    ListaPorteDR, ListaPortePlaneDR, VDimxDR, VDimYDR, VDimzDR, VNdimxDR, VNDimzDR, true,
-                    true, 2 * mm, BoxDimZ, 0, 0);
+    MeshSideStandard(s, copy, contacts, 2 * mm, 0, 0);
   }
   SideHasPorts = {true, true, false, false};
   StdLength = {2 * mm, 2 * mm, 0, 0};

@@ -1,6 +1,7 @@
 // Helpers for the tests and benchmarks that mesh whole structures and run sweeps through the
 // global project state: a run store that keeps only the frequencies and counts the side
-// standards' matrices, and the clean-up of the mesher's global lists and the tail matrices.
+// standards' matrices, the meshing of a left or right standard from a piece of a line, and the
+// clean-up of the mesher's global lists and the tail matrices.
 // Header-only; everything works on the process-wide state, so callers are single-threaded.
 #pragma once
 
@@ -10,6 +11,9 @@
 #include <vector>
 
 #include "layout/cells.h"
+#include "layout/contacts.h"
+#include "layout/mesh_rectangle.h"
+#include "layout/shape.h"
 #include "layout/state.h"
 #include "solver/asymptotic_matrices.h"
 #include "solver/simulation_driver.h"
@@ -43,6 +47,33 @@ public:
   std::vector<double> freqs;
   int sideMatrices = 0;
 };
+
+// Makes `piece` the first `length` [m] of `line` from the left wall, meshed with the line's cells
+// as the standard generation scales them (box length over the border ratio). Ports are the
+// caller's.
+inline void CutStandardPiece(TMyShape& piece, const TMyShape& line, double length) {
+  piece.Assign(line);
+  piece.Dimx = length;
+  piece.BorderxR = length;
+  piece.AssignItsRect();
+  piece.FracLambdax = BoxDimX / piece.BorderRatiox;
+  piece.FracLambdaz = BoxDimZ / piece.BorderRatioz;
+}
+
+// Meshes `piece`, `length` [m] long, into the lists of side s's standard (0: left, 1: right),
+// whose wall and plane ports the caller has set up; shapeIndex and planePortIndex as MeshRectangle
+// takes them.
+inline void MeshSideStandard(int s, TMyShape& piece, TContactLists& contacts, double length, int shapeIndex,
+                             int planePortIndex) {
+  if (s == 0)
+    MeshRectangle(piece, ListaJxDL, ListaJyDL, ListaJzDL, ListaSpecialJxDL, ListaSpecialJzDL, contacts,
+                  ListaPorteDL, ListaPortePlaneDL, VDimxDL, VDimYDL, VDimzDL, VNdimxDL, VNDimzDL, true, true,
+                  length, BoxDimZ, shapeIndex, planePortIndex);
+  else
+    MeshRectangle(piece, ListaJxDR, ListaJyDR, ListaJzDR, ListaSpecialJxDR, ListaSpecialJzDR, contacts,
+                  ListaPorteDR, ListaPortePlaneDR, VDimxDR, VDimYDR, VDimzDR, VNdimxDR, VNDimzDR, true, true,
+                  length, BoxDimZ, shapeIndex, planePortIndex);
+}
 
 // Empties the shapes, the port lists, the cell lists and the per-level cell counts of the main
 // structure and both side standards (the mesher appends to them).

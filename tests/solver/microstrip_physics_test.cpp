@@ -232,12 +232,7 @@ protected:
       walls[s]->clear();
       planes[s]->clear();
       TMyShape copy;
-      copy.Assign(*ListaOggetti[0]);
-      copy.Dimx = 2 * PlaneDistance;
-      copy.BorderxR = 2 * PlaneDistance;
-      copy.AssignItsRect();
-      copy.FracLambdax = BoxDimX / copy.BorderRatiox;
-      copy.FracLambdaz = BoxDimZ / copy.BorderRatioz;
+      CutStandardPiece(copy, *ListaOggetti[0], 2 * PlaneDistance);
       walls[s]->push_back(std::make_unique<TEdgePort>());
       walls[s]->push_back(std::make_unique<TEdgePort>());
       copy.PortL = s == 0 ? 0 : 1;
@@ -245,14 +240,7 @@ protected:
       planes[s]->push_back(std::make_unique<TEdgePort>());
       TContactLists contacts;
       BuildPolygonContactLists(ListaOggetti, contacts, true);
-      if (s == 0)
-        MeshRectangle(copy, ListaJxDL, ListaJyDL, ListaJzDL, ListaSpecialJxDL, ListaSpecialJzDL, contacts,
-                      ListaPorteDL, ListaPortePlaneDL, VDimxDL, VDimYDL, VDimzDL, VNdimxDL, VNDimzDL, true,
-                      true, 2 * PlaneDistance, BoxDimZ, 0, 0);
-      else
-        MeshRectangle(copy, ListaJxDR, ListaJyDR, ListaJzDR, ListaSpecialJxDR, ListaSpecialJzDR, contacts,
-                      ListaPorteDR, ListaPortePlaneDR, VDimxDR, VDimYDR, VDimzDR, VNdimxDR, VNDimzDR, true,
-                      true, 2 * PlaneDistance, BoxDimZ, 0, 0);
+      MeshSideStandard(s, copy, contacts, 2 * PlaneDistance, 0, 0);
     }
     SideHasPorts = {true, through, false, false};
     StdLength = {2 * PlaneDistance, through ? 2 * PlaneDistance : 0, 0, 0};

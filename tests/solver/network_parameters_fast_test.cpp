@@ -182,12 +182,7 @@ protected:
       planes[s]->clear();
       for (int i = 0; i < 2; ++i) {
         TMyShape copy;
-        copy.Assign(*ListaOggetti[static_cast<std::size_t>(i)]);
-        copy.Dimx = 2 * mm;
-        copy.BorderxR = 2 * mm;
-        copy.AssignItsRect();
-        copy.FracLambdax = BoxDimX / copy.BorderRatiox;
-        copy.FracLambdaz = BoxDimZ / copy.BorderRatioz;
+        CutStandardPiece(copy, *ListaOggetti[static_cast<std::size_t>(i)], 2 * mm);
         // The end on the side's own wall first, then the mirrored end.
         int& own = s == 0 ? copy.PortL : copy.PortR;
         int& other = s == 0 ? copy.PortR : copy.PortL;
@@ -196,14 +191,7 @@ protected:
         other = static_cast<int>(walls[s]->size());
         walls[s]->push_back(std::make_unique<TEdgePort>());
         planes[s]->push_back(std::make_unique<TEdgePort>());
-        if (s == 0)
-          MeshRectangle(copy, ListaJxDL, ListaJyDL, ListaJzDL, ListaSpecialJxDL, ListaSpecialJzDL, contacts,
-                        ListaPorteDL, ListaPortePlaneDL, VDimxDL, VDimYDL, VDimzDL, VNdimxDL, VNDimzDL, true,
-                        true, 2 * mm, BoxDimZ, i, i);
-        else
-          MeshRectangle(copy, ListaJxDR, ListaJyDR, ListaJzDR, ListaSpecialJxDR, ListaSpecialJzDR, contacts,
-                        ListaPorteDR, ListaPortePlaneDR, VDimxDR, VDimYDR, VDimzDR, VNdimxDR, VNDimzDR, true,
-                        true, 2 * mm, BoxDimZ, i, i);
+        MeshSideStandard(s, copy, contacts, 2 * mm, i, i);
       }
     }
     SideHasPorts = {true, true, false, false};

@@ -585,12 +585,7 @@ TEST_F(SimulationDriverTest, MeshedMicrostripSweepsEndToEndWithDeembedding) {
     walls[s]->clear();
     planes[s]->clear();
     TMyShape copy;
-    copy.Assign(*ListaOggetti[0]);
-    copy.Dimx = 2 * mm;
-    copy.BorderxR = 2 * mm;
-    copy.AssignItsRect();
-    copy.FracLambdax = BoxDimX / copy.BorderRatiox;
-    copy.FracLambdaz = BoxDimZ / copy.BorderRatioz;
+    CutStandardPiece(copy, *ListaOggetti[0], 2 * mm);
     walls[s]->push_back(std::make_unique<TEdgePort>());
     walls[s]->push_back(std::make_unique<TEdgePort>());
     copy.PortL = 0;
@@ -598,14 +593,7 @@ TEST_F(SimulationDriverTest, MeshedMicrostripSweepsEndToEndWithDeembedding) {
     planes[s]->push_back(std::make_unique<TEdgePort>());
     TContactLists contacts;
     BuildPolygonContactLists(ListaOggetti, contacts, true);
-    if (s == 0)
-      MeshRectangle(copy, ListaJxDL, ListaJyDL, ListaJzDL, ListaSpecialJxDL, ListaSpecialJzDL, contacts,
-                    ListaPorteDL, ListaPortePlaneDL, VDimxDL, VDimYDL, VDimzDL, VNdimxDL, VNDimzDL, true,
-                    true, 2 * mm, BoxDimZ, 0, 0);
-    else
-      MeshRectangle(copy, ListaJxDR, ListaJyDR, ListaJzDR, ListaSpecialJxDR, ListaSpecialJzDR, contacts,
-                    ListaPorteDR, ListaPortePlaneDR, VDimxDR, VDimYDR, VDimzDR, VNdimxDR, VNDimzDR, true,
-                    true, 2 * mm, BoxDimZ, 0, 0);
+    MeshSideStandard(s, copy, contacts, 2 * mm, 0, 0);
   }
   SideHasPorts = {true, true, false, false};
   StdLength = {2 * mm, 2 * mm, 0, 0};
