@@ -6,6 +6,7 @@
 
 #include "layout/state.h"
 #include "solver/asymptotic_tail.h"
+#include "solver/box_modes.h"
 #include "solver/closed_form_terms.h"
 #include "solver/state.h"
 
@@ -103,6 +104,28 @@ void ComputeModeGreen(ModeWork& w, const TLevelValues& lv, const NfyType& subSta
       }
     }
   }
+}
+
+TFillModeBounds FillModeBounds(const TFillRequest& rq, bool estimate, bool reuse) {
+  int lx = rq.NMax, ax = rq.NMax, lz = rq.MMax, az = rq.MMax;
+  if (reuse) {
+    lx = ax = rq.NMaxApp;
+    lz = az = rq.MMaxApp;
+  } else if (estimate) {
+    ax = rq.NMaxApp;
+    az = rq.MMaxApp;
+  }
+  const int stepX = RightWallPMC ? 2 : 1, stepZ = LowerWallPMC ? 2 : 1;
+  lx *= stepX, ax *= stepX, lz *= stepZ, az *= stepZ;
+  return {lx, ax, lz, az, stepX, stepZ};
+}
+
+double ModeKx(const TFillRequest& rq, int i) {
+  return RightWallPMC ? i * BoxPi / (2 * rq.a) : i * BoxPi / rq.a;
+}
+
+double ModeKz(const TFillRequest& rq, int j) {
+  return LowerWallPMC ? j * BoxPi / (2 * rq.b) : j * BoxPi / rq.b;
 }
 
 void FinishFill(PComplexMatrix Z, const AsymptoticMatrix& M1, const AsymptoticMatrix& M2,

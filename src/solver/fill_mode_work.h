@@ -73,6 +73,19 @@ void ComputeModeGreen(ModeWork& w, const TLevelValues& lv, const NfyType& subSta
                       const TEmptyLayerFlags& emptyLayer, double k0, double kx2, double kz2,
                       TFillResult& result);
 
+// The last mode index summed along x and z (lx, lz), the last outside the tail (ax, az) and the
+// index steps. Reusing a stored tail sums only the modes up to the asymptotic counts; computing
+// one sums them all and sends those beyond into the tail. A magnetic side wall doubles the mode
+// length and keeps odd indices only.
+struct TFillModeBounds {
+  int lx, ax, lz, az, stepX, stepZ;
+};
+TFillModeBounds FillModeBounds(const TFillRequest& rq, bool estimate, bool reuse);
+
+// Wavenumbers [rad/m] of mode index i along x and j along z (doubled lengths at magnetic walls).
+double ModeKx(const TFillRequest& rq, int i);
+double ModeKz(const TFillRequest& rq, int j);
+
 // The end of a fill once the modes are summed: the stored tail (when estimated), the closed-form
 // material terms and the mirror into a symmetric matrix; with active bricks (full) the matrix is
 // already complete row by row, so it is mirrored first and the closed-form terms go into both

@@ -72,17 +72,9 @@ TFillResult FillGreenMatrixReference(PComplexMatrix Z, AsymptoticMatrix& M1, Asy
   // fill then sums every mode.
   const bool estimate = AsymptoticOn && AsymptoticTailFits(M1, M2, full ? &M3 : nullptr, rq.N);
   const bool reuse = estimate && AsymptoticAvailable;
-  int lx = rq.NMax, ax = rq.NMax, lz = rq.MMax, az = rq.MMax;
-  if (reuse) {
-    lx = ax = rq.NMaxApp;
-    lz = az = rq.MMaxApp;
-  } else if (estimate) {
-    ax = rq.NMaxApp;
-    az = rq.MMaxApp;
-  }
-  // A magnetic side wall doubles the mode length and keeps odd indices only.
-  const int stepX = RightWallPMC ? 2 : 1, stepZ = LowerWallPMC ? 2 : 1;
-  lx *= stepX, ax *= stepX, lz *= stepZ, az *= stepZ;
+  const TFillModeBounds bounds = FillModeBounds(rq, estimate, reuse);
+  const int lx = bounds.lx, ax = bounds.ax, lz = bounds.lz, az = bounds.az;
+  const int stepX = bounds.stepX, stepZ = bounds.stepZ;
   observer.SetCurrentProgressMax(reuse ? rq.NMaxApp : rq.NMax);
   result.tailComputed = estimate && !reuse;
   result.tailAdded = estimate;
@@ -92,8 +84,8 @@ TFillResult FillGreenMatrixReference(PComplexMatrix Z, AsymptoticMatrix& M1, Asy
   const PComplexMatrix activeM3 = M3.FullRows(); // never packed: read on both sides of the diagonal
 
   // 4. Wavenumbers of index i along x and j along z.
-  const auto kxOf = [&](int i) { return RightWallPMC ? i * BoxPi / (2 * rq.a) : i * BoxPi / rq.a; };
-  const auto kzOf = [&](int j) { return LowerWallPMC ? j * BoxPi / (2 * rq.b) : j * BoxPi / rq.b; };
+  const auto kxOf = [&](int i) { return ModeKx(rq, i); };
+  const auto kzOf = [&](int j) { return ModeKz(rq, j); };
 
   TBlockInputs in;
   in.green = work.Green();

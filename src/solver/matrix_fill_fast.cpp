@@ -50,21 +50,14 @@ TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, Asymptot
   const int S = subLevels > 0 ? subLevels : 1;
 
   // Mode bounds and wavenumbers as the reference sets them.
-  int lx = rq.NMax, ax = rq.NMax, lz = rq.MMax, az = rq.MMax;
-  if (reuse) {
-    lx = ax = rq.NMaxApp;
-    lz = az = rq.MMaxApp;
-  } else if (estimate) {
-    ax = rq.NMaxApp;
-    az = rq.MMaxApp;
-  }
-  const int stepX = RightWallPMC ? 2 : 1, stepZ = LowerWallPMC ? 2 : 1;
-  lx *= stepX, ax *= stepX, lz *= stepZ, az *= stepZ;
+  const TFillModeBounds bounds = FillModeBounds(rq, estimate, reuse);
+  const int lx = bounds.lx, ax = bounds.ax, lz = bounds.lz, az = bounds.az;
+  const int stepX = bounds.stepX, stepZ = bounds.stepZ;
   observer.SetCurrentProgressMax(reuse ? rq.NMaxApp : rq.NMax);
   result.tailComputed = computeTail;
   result.tailAdded = estimate;
-  const auto kxOf = [&](int i) { return RightWallPMC ? i * BoxPi / (2 * rq.a) : i * BoxPi / rq.a; };
-  const auto kzOf = [&](int j) { return LowerWallPMC ? j * BoxPi / (2 * rq.b) : j * BoxPi / rq.b; };
+  const auto kxOf = [&](int i) { return ModeKx(rq, i); };
+  const auto kzOf = [&](int j) { return ModeKz(rq, j); };
   std::vector<double> xs, zs;
   for (int i = 1; i <= lx; i += stepX)
     xs.push_back(kxOf(i));
