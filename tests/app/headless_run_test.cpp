@@ -1,0 +1,87 @@
+// The headless program on real projects: "/R" opens, computes, saves and exits through the core
+// wiring alone, with every log line on stderr, and a project it cannot read completely is
+// neither computed nor saved over.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/startup.h"
+#include "config_dir_fixture.h"
+#include "platform/dialogs.h"
+
+namespace quelmar {
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteAll(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+class HeadlessRun : public ::testing::Test {
+protected:
+  void TearDown() override { SetUnattended(false); }
+
+  // A copy of a committed example in a private folder, so the run never writes beside the
+  // source tree.
+  std::string CopyExample(const std::string& name) {
+    const std::string target = folder_.Path() + "/" + name + ".kvx";
+    std::filesystem::copy_file(std::string(QUELMAR_TEST_DATA) + "/../../examples/" + name + ".kvx", target);
+    return target;
+  }
+  // "quelmar <project> /R" without a display; the process's stderr is kept in `stderr_`.
+  int RunBatch(const std::string& project) {
+    std::string errors;
+    ::testing::internal::CaptureStderr();
+    const int status = RunHeadless(PlanStartup({project, "/R"}, false), errors);
+    stderr_ = ::testing::internal::GetCapturedStderr() + errors;
+    return status;
+  }
+  bool Exists(const std::string& name) const { return std::filesystem::exists(folder_.Path() + "/" + name); }
+
+  ScopedConfigDir config_;
+  PrivateTempFolder folder_;
+  std::string stderr_;
+};
+
+// A solver-settings section that cannot be read (an unknown key, a missing layer line) is a
+// failed open: nothing is computed, the file stays as it was, the reader's reason is on stderr
+// and the status is non-zero.
+TEST_F(HeadlessRun, ProjectWithAnUnreadableSettingsSectionIsNeitherComputedNorSaved) {
+  struct Case {
+    const char* name;
+    std::string from, to, reason;
+  };
+  const std::vector<Case> cases = {
+      {"unknown key", "* deembedding planes", "BOGUS=1\r\n* deembedding planes", "Unknown parameter BOGUS="},
+      {"layer line missing", "Nfy5=1\r\n", "", "Wrong or missing data in "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string project = CopyExample("microstrip_through");
+    std::string text = ReadAll(project);
+    const std::size_t at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, c.from.size(), c.to);
+    WriteAll(project, text);
+
+    EXPECT_NE(RunBatch(project), 0);
+    EXPECT_EQ(ReadAll(project), text);
+    EXPECT_FALSE(Exists("Ymicrostrip_through.Y2p"));
+    EXPECT_FALSE(Exists("microstrip_through.dat"));
+    EXPECT_NE(stderr_.find(c.reason), std::string::npos) << stderr_;
+    std::filesystem::remove(project);
+  }
+}
+
+} // namespace
+} // namespace quelmar
