@@ -1,6 +1,7 @@
 // The headless program on real projects: "/R" opens, computes, saves and exits through the core
 // wiring alone, with every log line on stderr, and a project it cannot read completely is
 // neither computed nor saved over.
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -9,9 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core_wiring.h"
 #include "app/startup.h"
 #include "config_dir_fixture.h"
+#include "netdata/network_store.h"
 #include "platform/dialogs.h"
+#include "project/computation_command.h"
+#include "project/project_commands.h"
+#include "project/project_state.h"
+#include "solver/state.h"
 
 namespace quelmar {
 namespace {
@@ -80,6 +87,40 @@ TEST_F(HeadlessRun, ProjectWithAnUnreadableSettingsSectionIsNeitherComputedNorSa
     EXPECT_FALSE(Exists("microstrip_through.dat"));
     EXPECT_NE(stderr_.find(c.reason), std::string::npos) << stderr_;
     std::filesystem::remove(project);
+  }
+}
+
+// Two sweeps over different frequencies leave twelve results in the store; after a save and a
+// reopen that rebuilds them from the results file, each Y is back at its own frequency.
+TEST_F(HeadlessRun, ResultsOfTwoSweepsReopenAtTheirOwnFrequencies) {
+  const std::string project = CopyExample("microstrip_through");
+  InstallCoreWiring();
+  HeadlessDialogs dialogs;
+  DialogService* previous = SetDialogService(&dialogs);
+  ASSERT_TRUE(ToolBOpenClick(project));
+  TComputationHost host;
+  FMinGHz = 1, FMaxGHz = 6, NStep = 6;
+  ASSERT_EQ(Computation1Click(host), TComputationOutcome::Ran);
+  FMinGHz = 1.5, FMaxGHz = 6.5;
+  ProjectModified = true;
+  ASSERT_EQ(Computation1Click(host), TComputationOutcome::Ran);
+  const std::vector<double> frequencies = FrequencyList;
+  ASSERT_EQ(frequencies.size(), 12u);
+  std::vector<Complesso> y21;
+  for (const auto& y : ListRawMatrices)
+    y21.push_back(y[1][0]);
+  ASSERT_TRUE(Save2Click());
+
+  CreateResultLists();
+  dialogs.QueueAnswer(mrOk); // "Load simulation from file?"
+  ASSERT_TRUE(ToolBOpenClick(project));
+  SetDialogService(previous);
+  ASSERT_EQ(FrequencyList.size(), frequencies.size());
+  for (std::size_t k = 0; k < frequencies.size(); ++k) {
+    SCOPED_TRACE(frequencies[k]);
+    EXPECT_DOUBLE_EQ(FrequencyList[k], frequencies[k]);
+    EXPECT_NEAR(ListRawMatrices[k][1][0].Re, y21[k].Re, 1e-9 * std::abs(y21[k].Re) + 1e-15);
+    EXPECT_NEAR(ListRawMatrices[k][1][0].Im, y21[k].Im, 1e-9 * std::abs(y21[k].Im) + 1e-15);
   }
 }
 
