@@ -17,8 +17,10 @@
 #include "project/deembed_standards.h"
 #include "project/project_services.h"
 #include "project/project_state.h"
+#include "solver/asymptotic_file.h"
 #include "solver/expression.h"
 #include "solver/network_parameters.h"
+#include "solver/numbering.h"
 #include "solver/simulation_driver.h"
 #include "solver/state.h"
 
@@ -98,6 +100,16 @@ void InstallCoreWiring() {
   ProjectServices.LayoutLoaded = CountConductorLevels;
   LayoutServices.AppendLog = [](const std::string& line) { FmEvents.Memo1.Lines.Add(line); };
   LayoutServices.LogIndexOf = [](const std::string& line) { return FmEvents.Memo1.Lines.IndexOf(line); };
+  // The ".~mp" beside the project: the asymptotic matrices of the main structure and of every
+  // side's standard, sized by the last numbering (the run's, or the results rebuild's).
+  ProjectServices.SaveAsymptoticInfo = [](const std::string& mpName) {
+    SaveAsymptoticInfo(mpName, AsymMatrices, NumUnknowns, NumUnknownsStd[0], NumUnknownsStd[1],
+                       NumUnknownsStd[2], NumUnknownsStd[3], FileErrorText);
+  };
+  ProjectServices.LoadAsymptoticInfo = [](const std::string& mpName) {
+    LoadAsymptoticInfo(mpName, AsymMatrices, NumUnknowns, NumUnknownsStd[0], NumUnknownsStd[1],
+                       NumUnknownsStd[2], NumUnknownsStd[3], FileErrorText);
+  };
   ProjectServices.RunResultsFromFile = [] {
     TComputationHost host;
     host.MeshStructure();

@@ -18,6 +18,7 @@
 #include "project/computation_command.h"
 #include "project/project_commands.h"
 #include "project/project_state.h"
+#include "solver/numbering.h"
 #include "solver/state.h"
 
 namespace quelmar {
@@ -122,6 +123,37 @@ TEST_F(HeadlessRun, ResultsOfTwoSweepsReopenAtTheirOwnFrequencies) {
     EXPECT_NEAR(ListRawMatrices[k][1][0].Re, y21[k].Re, 1e-9 * std::abs(y21[k].Re) + 1e-15);
     EXPECT_NEAR(ListRawMatrices[k][1][0].Im, y21[k].Im, 1e-9 * std::abs(y21[k].Im) + 1e-15);
   }
+}
+
+// With the asymptotic approximation cached, saving writes the ".~mp" file (a 48-byte header, then
+// M1 and M2 of the main structure and of each standard, 16 bytes an element) and reopening with
+// the results loads it back, so the next run needs no estimation.
+TEST_F(HeadlessRun, AsymptoticCacheIsSavedAndLoadedWithTheProject) {
+  const std::string project = CopyExample("microstrip_through");
+  InstallCoreWiring();
+  HeadlessDialogs dialogs;
+  DialogService* previous = SetDialogService(&dialogs);
+  ASSERT_TRUE(ToolBOpenClick(project));
+  AsymptoticOn = KeepAsymptoticInfo = true;
+  NMaxApp = MMaxApp = 5;
+  ProjectModified = true;
+  TComputationHost host;
+  ASSERT_EQ(Computation1Click(host), TComputationOutcome::Ran);
+  ASSERT_TRUE(AsymptoticAvailable);
+  ASSERT_TRUE(Save2Click());
+  const auto elements = [](std::uintmax_t n) { return 2 * n * n; };
+  std::uintmax_t records = elements(static_cast<std::uintmax_t>(NumUnknowns));
+  for (int n : NumUnknownsStd)
+    records += elements(static_cast<std::uintmax_t>(n));
+  const std::string mp = folder_.Path() + "/microstrip_through.~mp";
+  ASSERT_TRUE(Exists("microstrip_through.~mp"));
+  EXPECT_EQ(std::filesystem::file_size(mp), 48 + 16 * records);
+
+  dialogs.QueueAnswer(mrOk); // "Load simulation from file?"
+  ASSERT_TRUE(ToolBOpenClick(project));
+  SetDialogService(previous);
+  EXPECT_TRUE(AsymptoticAvailable);
+  EXPECT_TRUE(FileErrorText.empty()) << FileErrorText;
 }
 
 } // namespace
