@@ -15,6 +15,7 @@
 #include "project/command_line.h"
 #include "project/computation_command.h"
 #include "project/deembed_standards.h"
+#include "project/preferences.h"
 #include "project/project_services.h"
 #include "project/project_state.h"
 #include "solver/asymptotic_file.h"
@@ -96,6 +97,8 @@ void InstallCoreWiring() {
   NetworkServices.InsertCurrentVector = [](double f, int k, PComplexArray J, int port, int n) {
     InsertCurrentVector(f, k, J, port, n);
   };
+  // The preferences' "Solver" choice: item 1 is "Gauss Solver".
+  NetworkServices.GaussSolverChosen = [] { return FmPreferences.RadioSolver.ItemIndex == 1; };
   RunEmSimulationHook = [] { RunEmSimulation(); };
   ProjectServices.LayoutLoaded = CountConductorLevels;
   LayoutServices.AppendLog = [](const std::string& line) { FmEvents.Memo1.Lines.Add(line); };
