@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "editor/edit_shape_window.h"
 #include "layout/layout_services.h"
 #include "layout/port.h"
 #include "layout/shape.h"
@@ -76,16 +77,6 @@ SubstrateWindowEnvironment environment;
 
 } // namespace
 
-void CountConductorLevels() {
-  NumConductorLevels = 1;
-  for (const auto& s : ListaOggetti) {
-    NumConductorLevels = std::max(NumConductorLevels, NSubs - s->DLayer - 1);
-    if (s->Active() && std::abs(s->gm) > 1e-9)
-      NumConductorLevels = std::max(NumConductorLevels, s->ctrlLayer);
-  }
-  NumEditLevels = std::max(NumEditLevels, NumConductorLevels);
-}
-
 void InstallCoreWiring() {
   InitSolverUnit();
   CreateResultLists();
@@ -95,7 +86,6 @@ void InstallCoreWiring() {
     InsertCurrentVector(f, k, J, port, n);
   };
   RunEmSimulationHook = [] { RunEmSimulation(); };
-  ProjectServices.LayoutLoaded = CountConductorLevels;
   LayoutServices.AppendLog = [](const std::string& line) { FmEvents.Memo1.Lines.Add(line); };
   LayoutServices.LogIndexOf = [](const std::string& line) { return FmEvents.Memo1.Lines.IndexOf(line); };
   ProjectServices.RunResultsFromFile = [] {
@@ -104,6 +94,8 @@ void InstallCoreWiring() {
     host.GenerateDeEmbedStd();
     host.RunEmSimulation();
   };
+  // The editor draws every loaded layout, which also counts its conductor levels.
+  InstallEditorWiring();
 }
 
 } // namespace quelmar
