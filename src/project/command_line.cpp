@@ -291,7 +291,23 @@ int RunCommandLine(const std::vector<std::string>& args, TCommandLineHost& host)
   return ok ? 0 : 1;
 }
 
+namespace {
+
+// What a new project starts from when the editor window is created: the solver's defaults and
+// the values the editor adds around them. Without the editor the headless program starts there.
+void StartNewProjectValues() {
+  InitSolverDefaults();
+  NStep = 2;
+  NMaxApp = MMaxApp = 5;
+  AsymptoticOn = DeembedOn = true;
+  FAsymp = 0;
+  AsymptoticAvailable = SimulationRunning = false;
+}
+
+} // namespace
+
 int RunCommandLine(const std::vector<std::string>& args) {
+  StartNewProjectValues();
   // No one is there to answer: every question takes its unattended answer, logged.
   SetUnattended(true);
   SetDialogLogSink([](const std::string& line) { FmEvents.Memo1.Lines.Add(line); });

@@ -182,4 +182,17 @@ TEST_F(CommandLineRun, MissingExtensionIsRefusedWithoutTail) {
                                      "rename it with the correct extension"});
 }
 
+// The headless program has no editor window to set the sweep and the approximation's mode
+// counts: it starts from the values a new project in the editor has.
+TEST_F(CommandLineRun, HeadlessProgramStartsFromANewProjectsValues) {
+  NStep = NMaxApp = MMaxApp = 0;
+  AsymptoticOn = DeembedOn = false;
+  EXPECT_EQ(RunCommandLine(std::vector<std::string>{"/nonexistent/a.kvx", "/R"}), 1);
+  EXPECT_EQ(NStep, 2);
+  EXPECT_EQ(NMaxApp, 5);
+  EXPECT_EQ(MMaxApp, 5);
+  EXPECT_TRUE(AsymptoticOn);
+  EXPECT_TRUE(DeembedOn);
+}
+
 } // namespace quelmar
