@@ -16,7 +16,7 @@
 #include "app/ui/events_window.h"
 #include "app/ui/model_binding.h"
 #include "app/ui/slot_guard.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 
