@@ -2,7 +2,8 @@
 // without windows: the network-data store behind the solver driver with the Touchstone base
 // name of the substrate window, the results rebuild of an opened project, the editor's count of
 // conductor levels after a layout is loaded (what the editor's redraw does once the editor
-// exists) and the message log as the mesher's log. The desktop program adds its windows on top.
+// exists), the asymptotic-information side file of saving and opening, and the message log as
+// the mesher's log. The desktop program adds its windows on top.
 #pragma once
 
 namespace quelmar {
