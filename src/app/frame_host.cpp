@@ -6,7 +6,7 @@
 #include "app/progress_form.h"
 #include "project/project_commands.h"
 #include "solver/simulation_driver.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 

@@ -16,7 +16,7 @@
 #include "platform/dialogs.h"
 #include "project/project_state.h"
 #include "solver/simulation_driver.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 namespace {
