@@ -74,7 +74,12 @@ int main(int argc, char** argv) {
   main->setGeometry(screen->geometry());
   main->show();
   InstallDesktopWiring();
-  main->Default1Click();
+  // The start-up arrangement and the log's place wait for the frame's final size.
+  for (int i = 0; i < 200 && !main->Sized(); ++i) {
+    QCoreApplication::processEvents();
+    QThread::msleep(10);
+  }
+  if (!main->Sized()) return Fail("the main window never settled at its size");
   if (FrameRunCommandLine({project.toStdString()}) != 0) return Fail("the example project did not open");
 
   // The picture is taken from inside the run's message pump, once the progress window has shown
@@ -85,8 +90,7 @@ int main(int argc, char** argv) {
   QTimer grabber;
   grabber.setInterval(0);
   QObject::connect(&grabber, &QTimer::timeout, [&] {
-    if (taking || !picture.isNull() || !progress->isVisible() ||
-        ProgressForm.OverallProgressBar.Position < 1)
+    if (taking || !picture.isNull() || !progress->isVisible() || ProgressForm.OverallProgressBar.Position < 1)
       return;
     taking = true;
     for (int i = 0; i < 10; ++i) {
