@@ -10,7 +10,7 @@
 #include "project/project_state.h"
 #include "project/recent_files.h"
 #include "solver/simulation_driver.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 

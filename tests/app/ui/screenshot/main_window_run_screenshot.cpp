@@ -30,7 +30,7 @@
 #include "app/ui/progress_window.h"
 #include "app/ui/qt_platform.h"
 #include "platform/dialogs.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace {
 
