@@ -56,15 +56,6 @@ protected:
     InitSolverDefaults();
     ProjectFileName = (folder_ / "via.kvx").string();
     DataFileName = (folder_ / "via.dat").string();
-    // 2.5D stack: the strip (level 1) on 0.635 mm alumina (layer 2), whose bottom is the ground
-    // plane; a via cell on level 2 spans the alumina; 3 mm of air up to the lid.
-    NSubs = 5;
-    HLayer = {};
-    HLayer[1] = 1000, HLayer[2] = 0.635 * mm, HLayer[3] = 1e-8, HLayer[4] = 3 * mm, HLayer[5] = 1000;
-    NfyLayer.fill(1);
-    EpsLayer[2].Re = 9.8;
-    NumConductorLevels = 2;
-    Mode25D = true;
     NStep = 3;
     UserFrequencyList.clear();
     NMax = 48, MMax = 24;
@@ -75,7 +66,6 @@ protected:
     MaterialExpressionsUsed = false;
     RightWallPMC = LowerWallPMC = false;
     AbortRequested = false;
-    BoxDimX = 8 * mm, BoxDimZ = 4 * mm;
     GridX = GridZ = 100;
     FitInGrid = false;
     FileVersion = 15;
@@ -99,28 +89,8 @@ protected:
     fs::remove_all(folder_);
   }
 
-  // A 0.6 mm (50 ohm) strip between the two wall ports, with a 0.6 x 0.6 mm via to ground in its
-  // middle when asked.
   void Mesh(bool via) {
-    const auto rect = [](double x, double z, double dx, double dz, int layer) {
-      auto s = std::make_unique<TMyShape>();
-      s->Posx = x, s->Posy = z, s->Dimx = dx, s->Dimz = dz;
-      s->BorderxL = x, s->BorderxR = x + dx, s->BorderyT = z, s->BorderyB = z + dz;
-      s->FracLambdax = s->FracLambdaz = 0.3 * mm;
-      s->BorderRatiox = s->BorderRatioz = 20;
-      s->Resistivity = 0;
-      s->DLayer = layer;
-      s->AssignItsRect();
-      ListaOggetti.push_back(std::move(s));
-      return ListaOggetti.back().get();
-    };
-    TMyShape* strip = rect(0, 1.7 * mm, BoxDimX, 0.6 * mm, 3);
-    ListaPorte.push_back(std::make_unique<TEdgePort>());
-    ListaPorte.push_back(std::make_unique<TEdgePort>());
-    strip->PortL = 0;
-    strip->PortR = 1;
-    if (via) rect(3.7 * mm, 1.7 * mm, 0.6 * mm, 0.6 * mm, 2);
-    MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+    MeshViaToGround(0.3 * mm, via);
     ASSERT_EQ(ListaJy.empty(), !via);
   }
 
