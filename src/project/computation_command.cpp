@@ -11,7 +11,7 @@
 #include "platform/dialogs.h"
 #include "project/deembed_standards.h"
 #include "project/run_input_checks.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 

@@ -6,7 +6,7 @@
 #include "layout/shape.h"
 #include "layout/state.h"
 #include "platform/number_text.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 

@@ -19,7 +19,7 @@
 #include "project/project_commands.h"
 #include "project/project_state.h"
 #include "solver/numbering.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 namespace {
