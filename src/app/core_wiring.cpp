@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "editor/edit_shape_window.h"
 #include "layout/layout_services.h"
@@ -75,8 +76,17 @@ public:
   std::string EOutFileName() const override { return DataFormFiles.EOutFileName; }
 };
 
+// A program without windows shows nothing of a run but its log lines, which go to the message
+// log (the desktop's frame presentation takes over with its windows).
+class MessageLogPresentation : public TRunPresentation {
+public:
+  std::vector<std::string> MessageLogLines() const override { return FmEvents.Memo1.Lines.All(); }
+  void AppendLog(const std::string& line) override { FmEvents.Memo1.Lines.Add(line); }
+};
+
 NetworkStoreAdapter store;
 SubstrateWindowEnvironment environment;
+MessageLogPresentation logPresentation;
 
 } // namespace
 
@@ -85,6 +95,7 @@ void InstallCoreWiring() {
   CreateResultLists();
   RunServices.Store = &store;
   RunServices.Environment = &environment;
+  RunServices.Presentation = &logPresentation;
   NetworkServices.InsertCurrentVector = [](double f, int k, PComplexArray J, int port, int n) {
     InsertCurrentVector(f, k, J, port, n);
   };

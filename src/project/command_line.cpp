@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <exception>
+#include <functional>
 #include <iostream>
 
 #include "layout/layout_services.h"
@@ -304,15 +305,42 @@ void StartNewProjectValues() {
   AsymptoticAvailable = SimulationRunning = false;
 }
 
+// The headless program's log window is stderr: every line is written once, as it arrives, so
+// that lines logged before the log is cleared (the computation clears it) are kept.
+class StderrLogWindow {
+public:
+  StderrLogWindow() : previous_(std::move(FmEvents.ShowAndBringToFront)) {
+    FmEvents.ShowAndBringToFront = [this] { Show(); };
+    Show();
+  }
+  ~StderrLogWindow() { FmEvents.ShowAndBringToFront = std::move(previous_); }
+  StderrLogWindow(const StderrLogWindow&) = delete;
+  StderrLogWindow& operator=(const StderrLogWindow&) = delete;
+
+private:
+  void Show() {
+    const std::vector<std::string>& lines = FmEvents.Memo1.Lines.All();
+    // After a clear or a withdrawal the lines written stay written.
+    written_ = std::min(written_, lines.size());
+    for (; written_ < lines.size(); ++written_)
+      std::cerr << lines[written_] << '\n';
+    std::cerr.flush();
+  }
+  std::function<void()> previous_;
+  std::size_t written_ = 0;
+};
+
 } // namespace
 
 int RunCommandLine(const std::vector<std::string>& args) {
   StartNewProjectValues();
-  // No one is there to answer: every question takes its unattended answer, logged.
+  // No one is there to answer: every question takes its unattended answer, which the dialogs
+  // write to stderr themselves.
   SetUnattended(true);
-  SetDialogLogSink([](const std::string& line) { FmEvents.Memo1.Lines.Add(line); });
+  SetDialogLogSink(nullptr);
   LayoutServices.AppendLog = [](const std::string& line) { FmEvents.Memo1.Lines.Add(line); };
   LayoutServices.LogIndexOf = [](const std::string& line) { return FmEvents.Memo1.Lines.IndexOf(line); };
+  StderrLogWindow logWindow;
   TCommandLineHost host;
   int status = 1;
   try {
@@ -321,8 +349,6 @@ int RunCommandLine(const std::vector<std::string>& args) {
     FmEvents.Memo1.Lines.Add(std::string("Error: ") + e.what());
     status = 1;
   }
-  for (const std::string& line : FmEvents.Memo1.Lines.All())
-    std::cerr << line << '\n';
   return status;
 }
 
