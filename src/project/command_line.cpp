@@ -193,7 +193,11 @@ bool BatchCompute(const std::string& file, TCommandLineHost& host) {
     return false;
   }
   if (outcome != TComputationOutcome::Ran || !ResultsAvailable || AbortRequested) {
-    LogLine("Error: the computation of " + file + " produced no results; the project is not saved");
+    // A refused computation has shown its reason; only a run that went through can have ended
+    // without results.
+    LogLine("Error: the computation of " + file +
+            (outcome == TComputationOutcome::Refused ? " could not start" : " produced no results") +
+            "; the project is not saved");
     return false;
   }
   if (!host.Save2Click()) {
