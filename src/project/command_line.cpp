@@ -222,6 +222,9 @@ bool RunTail(const std::string& file, TCommandLineHost& host) {
       host.MeshStructure();
       host.GenerateDeEmbedStd();
       host.RunEmSimulation();
+      // A results file that does not belong to the project (another mesh, other ports) leaves
+      // no results; the run has logged why.
+      if (!ResultsAvailable) ok = false;
     } catch (const std::exception& e) {
       LogLine(std::string("Error: the stored results could not be rebuilt: ") + e.what());
       ok = false;

@@ -43,7 +43,7 @@ public:
   void RunEmSimulation() override {
     calls += ResultsFromFile ? "rebuild " : "run ";
     if (runThrows) throw std::runtime_error("numerical error");
-    ResultsAvailable = ResultsValid = runOk;
+    ResultsAvailable = ResultsValid = ResultsFromFile ? rebuildOk : runOk;
   }
   void LoadNetworkData(const std::string& file) override {
     calls += "load(" + file + ") ";
@@ -56,7 +56,7 @@ public:
 
   std::string calls, outName;
   std::set<std::string> existing;
-  bool openOk = true, saveOk = true, runOk = true, runThrows = false;
+  bool openOk = true, saveOk = true, runOk = true, rebuildOk = true, runThrows = false;
 };
 
 } // namespace
@@ -163,6 +163,17 @@ TEST_F(CommandLineRun, FailuresExitNonZeroAndNeverSaveOverTheProject) {
     EXPECT_FALSE(LayoutRecord.LogLines.empty());
     EXPECT_EQ(LayoutRecord.LogLines.back().rfind("Error: ", 0), 0u);
   }
+}
+
+// Results saved beside the project that cannot be rebuilt (a results file of another mesh) make
+// the run fail, though the project was computed and saved.
+TEST_F(CommandLineRun, ResultsThatCannotBeRebuiltEndWithANonZeroStatus) {
+  FakeLineHost host;
+  host.existing = {"p/a.dat"};
+  host.rebuildOk = false;
+  ResultFrequencyCount = 3;
+  EXPECT_EQ(RunCommandLine({"p/a.kvx", "/R"}, host), 1);
+  EXPECT_EQ(host.calls, "open(p/a.kvx) mesh run save exit remesh rebuild gos(p/a.gos) ");
 }
 
 TEST_F(CommandLineRun, NetworkDataErrorIsShownOnceAndSkipsTheSideFiles) {
