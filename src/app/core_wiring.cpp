@@ -16,10 +16,13 @@
 #include "project/command_line.h"
 #include "project/computation_command.h"
 #include "project/deembed_standards.h"
+#include "project/preferences.h"
 #include "project/project_services.h"
 #include "project/project_state.h"
+#include "solver/asymptotic_file.h"
 #include "solver/expression.h"
 #include "solver/network_parameters.h"
+#include "solver/numbering.h"
 #include "solver/simulation_driver.h"
 #include "solver/state.h"
 
@@ -85,9 +88,21 @@ void InstallCoreWiring() {
   NetworkServices.InsertCurrentVector = [](double f, int k, PComplexArray J, int port, int n) {
     InsertCurrentVector(f, k, J, port, n);
   };
+  // The preferences' "Solver" choice: item 1 is "Gauss Solver".
+  NetworkServices.GaussSolverChosen = [] { return FmPreferences.RadioSolver.ItemIndex == 1; };
   RunEmSimulationHook = [] { RunEmSimulation(); };
   LayoutServices.AppendLog = [](const std::string& line) { FmEvents.Memo1.Lines.Add(line); };
   LayoutServices.LogIndexOf = [](const std::string& line) { return FmEvents.Memo1.Lines.IndexOf(line); };
+  // The ".~mp" beside the project: the asymptotic matrices of the main structure and of every
+  // side's standard, sized by the last numbering (the run's, or the results rebuild's).
+  ProjectServices.SaveAsymptoticInfo = [](const std::string& mpName) {
+    SaveAsymptoticInfo(mpName, AsymMatrices, NumUnknowns, NumUnknownsStd[0], NumUnknownsStd[1],
+                       NumUnknownsStd[2], NumUnknownsStd[3], FileErrorText);
+  };
+  ProjectServices.LoadAsymptoticInfo = [](const std::string& mpName) {
+    LoadAsymptoticInfo(mpName, AsymMatrices, NumUnknowns, NumUnknownsStd[0], NumUnknownsStd[1],
+                       NumUnknownsStd[2], NumUnknownsStd[3], FileErrorText);
+  };
   ProjectServices.RunResultsFromFile = [] {
     TComputationHost host;
     host.MeshStructure();
