@@ -4,6 +4,7 @@
 #include "app/frame_presentation.h"
 #include "app/main_window_model.h"
 #include "app/progress_form.h"
+#include "editor/edit_shape_window.h"
 #include "project/project_commands.h"
 #include "solver/simulation_driver.h"
 #include "solver/state.h"
@@ -20,6 +21,19 @@ void TFrameHost::SetApplicationTitle(const std::string& text) {
 
 void TFrameHost::HideProgress() {
   ProgressForm.Hide();
+}
+
+void TFrameHost::DisableModify() {
+  FmEditShape.DisableModify();
+}
+
+void TFrameHost::EnableModify() {
+  FmEditShape.EnableModify();
+}
+
+void TFrameHost::SetEditorStatus(const std::string& text) {
+  FmEditShape.StatusPanel1 = text;
+  FmEditShape.NotifyChanged();
 }
 
 TComputationOutcome FrameComputation1Click() {

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPolygon>
 #include <QRect>
+#include <QVector>
 
 #include "editor/edit_shape_window.h"
 #include "layout/mesh_drawing.h"
@@ -67,26 +68,90 @@ void PaintGridDots(QPainter& painter, const TFmEditShape& e, const QRect& area) 
   }
 }
 
+bool SameLook(const TMyShape& a, const TMyShape& b) {
+  return a.Brush().Color == b.Brush().Color && a.Brush().Style == b.Brush().Style &&
+         a.Pen().Color == b.Pen().Color && a.Pen().Width == b.Pen().Width && a.Pen().Style == b.Pen().Style;
+}
+
+// Rectangles of one look, drawn together: the fills, then a plain one-pixel outline as four
+// one-pixel strips (solid fills are the painter's fastest path; a stroked outline costs several
+// times more).
+class RectangleRun {
+public:
+  explicit RectangleRun(QPainter& painter) : painter_(painter) {}
+  void Start(const TMyShape& look) {
+    Flush();
+    brush_ = QBrush(ToQColor(look.Brush().Color), ToQtBrush(look.Brush().Style));
+    pen_ = QPen(ToQColor(look.Pen().Color), look.Pen().Width, ToQtPen(look.Pen().Style));
+    pen_.setCosmetic(look.Pen().Width <= 1); // one pixel wide at any scale
+    stripOutline_ = look.Pen().Width <= 1 && look.Pen().Style == TPenStyle::psSolid;
+  }
+  void Add(const QRect& r) {
+    fills_.append(r);
+    if (!stripOutline_) return;
+    const int w = r.width() + 1, h = r.height() + 1;
+    strips_.append(QRect(r.left(), r.top(), w, 1));
+    strips_.append(QRect(r.left(), r.top() + r.height(), w, 1));
+    strips_.append(QRect(r.left(), r.top(), 1, h));
+    strips_.append(QRect(r.left() + r.width(), r.top(), 1, h));
+  }
+  void Flush() {
+    if (fills_.isEmpty()) return;
+    if (stripOutline_) {
+      painter_.setPen(Qt::NoPen);
+      painter_.setBrush(brush_);
+      painter_.drawRects(fills_);
+      painter_.setBrush(pen_.color());
+      painter_.drawRects(strips_);
+    } else {
+      painter_.setPen(pen_);
+      painter_.setBrush(brush_);
+      painter_.drawRects(fills_);
+    }
+    fills_.clear();
+    strips_.clear();
+  }
+  const QBrush& Brush() const { return brush_; }
+  const QPen& Pen() const { return pen_; }
+
+private:
+  QPainter& painter_;
+  QBrush brush_;
+  QPen pen_;
+  bool stripOutline_ = false;
+  QVector<QRect> fills_, strips_;
+};
+
+// Shapes in list order (later ones on top); neighbours in the list with the same brush and pen
+// are drawn together, which keeps the order and spares the painter most state changes.
 void PaintShapes(QPainter& painter, const QRect& area) {
+  RectangleRun run(painter);
   QPolygon outline;
+  const TMyShape* look = nullptr;
   for (const auto& ps : ListaOggetti) {
     const TMyShape& s = *ps;
     if (!s.Visible) continue;
     const QRect bounds(s.Left, s.Top, s.Width + 1, s.Height + 1);
     if (!bounds.intersects(area)) continue;
-    painter.setBrush(QBrush(ToQColor(s.Brush().Color), ToQtBrush(s.Brush().Style)));
-    painter.setPen(QPen(ToQColor(s.Pen().Color), s.Pen().Width, ToQtPen(s.Pen().Style)));
+    if (look == nullptr || !SameLook(*look, s)) {
+      run.Start(s);
+      look = &s;
+    }
     if (s.Shape() == TNewShapeType::stNRectangle || s.IPoints.size() < 3) {
-      painter.drawRect(s.Left, s.Top, s.Width, s.Height);
+      run.Add(QRect(s.Left, s.Top, s.Width, s.Height));
       continue;
     }
+    run.Flush();
     outline.resize(static_cast<int>(s.IPoints.size()));
     for (int i = 0; i < outline.size(); ++i) {
       const TPoint& p = s.IPoints[static_cast<std::size_t>(i)];
       outline.setPoint(i, p.X + s.Left, p.Y + s.Top);
     }
+    painter.setPen(run.Pen());
+    painter.setBrush(run.Brush());
     painter.drawPolygon(outline);
   }
+  run.Flush();
 }
 
 void PaintLines(QPainter& painter, const TFmEditShape& e) {

@@ -1,7 +1,7 @@
-// Draws the layout editor on the X display and keeps a picture of it: "new" shows the untitled
-// project (1 mm box, 32 x 32 grid dots, two layer tabs, the "General" page), "example" opens the
-// example project with a stub and a notch through the command line and meshes it as real-time
-// meshing would. The picture is checked where the model says what lies there: grid dots white,
+// Draws the layout editor, as the desktop program installs it in its frame, on the X display and keeps a
+// picture of it: "new" shows the untitled project (1 mm box, 32 x 32 grid dots, two layer tabs, the "General"
+// page), "example" opens the example project with a stub and a notch through the command line and meshes it
+// as real-time meshing would. The picture is checked where the model says what lies there: grid dots white,
 // the background in its colour, every shape's area in its fill colour, mesh lines white, ports
 // in their colour. Fails (non-zero status, reason on stderr) when a check fails. Meant for a
 // virtual display (xvfb-run); every question takes its unattended answer.
@@ -19,6 +19,10 @@
 #include <cstring>
 
 #include "app/frame_host.h"
+#include "app/startup.h"
+#include "app/ui/desktop_program.h"
+#include "app/ui/main_window.h"
+#include "app/ui/window_frame.h"
 #include "editor/edit_shape_window.h"
 #include "editor/ui/edit_form.h"
 #include "editor/ui/layout_painter.h"
@@ -132,10 +136,18 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   SetUnattended(true);
 
-  EditForm form;
-  form.resize(1000, 760);
-  form.show();
-  InstallFrameWiring();
+  // The desktop program's frame with the editor installed as the program installs it.
+  WindowFrame frame;
+  StartupPlan plan;
+  plan.ShowMainWindow = false; // placed below: a bare X server has no window manager
+  CreateDesktopWindows(frame, plan, {InstallEditorWindows});
+  frame.Main()->setGeometry(0, 0, 1280, 1000);
+  frame.Main()->show();
+  InstallDesktopWiring();
+  frame.Main()->Default1Click();
+  auto* editor = frame.WindowAs<EditForm>("TFmEditShape");
+  if (editor == nullptr) return Fail("the frame made no editor");
+  EditForm& form = *editor;
   form.Pull();
   Settle();
   if (example) {
