@@ -49,8 +49,8 @@ protected:
 };
 
 TEST_F(FrameHostTest, InstallsTheFrameCommandsAndTheRunPresentation) {
-  EXPECT_TRUE(FmMainWindow.ComputationAvailable());
-  EXPECT_TRUE(FmMainWindow.OpenAvailable());
+  EXPECT_TRUE(FmMainWindow.CommandEnabled("Computation1"));
+  EXPECT_TRUE(FmMainWindow.CommandEnabled("Open1"));
   EXPECT_NE(RunServices.Presentation, nullptr);
   EXPECT_NE(RunServices.Store, nullptr);
 }
