@@ -30,6 +30,7 @@ struct FrameMenuEntry {
 constexpr FrameMenuEntry kFrameMenu[] = {
     {"&File", "Open1", "&Open...", ""},
     {"&View", "Messages1", "&Messages", ""},
+    {"&View", "AddRectangularNetworkPlot1", "Add Rectangular &Network Plot", ""},
     {"&Settings", "Preferences1", "&Preferences", ""},
     {"&Action", "Computation1", "Comp&utation", ""},
 };
