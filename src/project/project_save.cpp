@@ -211,6 +211,7 @@ bool SaveFile(const std::string& name) {
 }
 
 void RemoveRunTemporaries() {
+  DiscardRunTemporaryFiles();
   DeleteFile(ChangeFileExt(DataFileName, ".tmp"));
   const std::string folder = ExtractFilePath(ProjectFileName);
   for (const char* side : kSides)
