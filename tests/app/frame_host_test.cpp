@@ -19,6 +19,7 @@
 #include "project/preferences.h"
 #include "project/project_services.h"
 #include "project/project_state.h"
+#include "solver/current_file.h"
 #include "solver/simulation_driver.h"
 #include "solver_settings/solver_state.h"
 
@@ -99,8 +100,10 @@ TEST_F(FrameHostTest, ClosingAsksToSaveWritesThePreferencesAndRemovesTheRunsTemp
     ProjectFileName = folder + "p.kvx";
     DataFileName = folder + "p.dat";
     DataFormFiles.EOutFileName = "Yp";
-    for (const char* name : {"p.tmp", "TmpDLYp.y2p"})
-      std::ofstream(folder + name) << "run\n";
+    RunCurrentFile = NewRunCurrentFileName(ProjectFileName);
+    RegisterRunTemporaryFile(RunCurrentFile);
+    for (const std::string& name : {RunCurrentFile, folder + "TmpDLYp.y2p"})
+      std::ofstream(name) << "run\n";
     ProjectModified = true;
   };
   leaveRunTemporaries();
@@ -109,7 +112,7 @@ TEST_F(FrameHostTest, ClosingAsksToSaveWritesThePreferencesAndRemovesTheRunsTemp
   dialogs_.QueueAnswer(mrCancel);
   EXPECT_FALSE(FmMainWindow.FormClose());
   EXPECT_TRUE(exists(PreferencesFilePath()));
-  EXPECT_TRUE(exists(folder + "p.tmp"));
+  EXPECT_TRUE(exists(RunCurrentFile));
 
   // Yes saves through the file dialog: the run's results move to the chosen name.
   ProjectServices.ChooseSaveName = [&](const std::string&) { return std::optional(folder + "kept.kvx"); };
@@ -122,8 +125,9 @@ TEST_F(FrameHostTest, ClosingAsksToSaveWritesThePreferencesAndRemovesTheRunsTemp
   // No gives the unsaved results up, and their temporary files with them.
   leaveRunTemporaries();
   dialogs_.QueueAnswer(mrNo);
+  const std::string unsaved = RunCurrentFile;
   EXPECT_TRUE(FmMainWindow.FormClose());
-  EXPECT_FALSE(exists(folder + "p.tmp"));
+  EXPECT_FALSE(exists(unsaved));
   EXPECT_FALSE(exists(folder + "TmpDLYp.y2p"));
   EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>(3, "Current file not saved: Save now?"));
 }

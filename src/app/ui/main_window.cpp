@@ -39,6 +39,7 @@ constexpr FrameMenuEntry kFrameMenu[] = {
     {"&File", "Reopen1", "&Reopen", "", true},
     {"&File", "Exit1", "E&xit"},
     {"&View", "Messages1", "&Messages"},
+    {"&View", "AddRectangularNetworkPlot1", "Add Rectangular &Network Plot"},
     {"&Settings", "Preferences1", "&Preferences"},
     {"&Action", "Computation1", "Comp&utation"},
 };
