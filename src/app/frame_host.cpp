@@ -6,6 +6,7 @@
 #include "app/progress_form.h"
 #include "project/closing_flow.h"
 #include "project/preferences.h"
+#include "editor/edit_shape_window.h"
 #include "project/project_commands.h"
 #include "project/project_state.h"
 #include "project/recent_files.h"
@@ -56,6 +57,19 @@ bool FrameFormClose() {
   // Results the user chose not to save go with the program (the exit would remove them too).
   DiscardRunTemporaryFiles();
   return true;
+}
+
+void TFrameHost::DisableModify() {
+  FmEditShape.DisableModify();
+}
+
+void TFrameHost::EnableModify() {
+  FmEditShape.EnableModify();
+}
+
+void TFrameHost::SetEditorStatus(const std::string& text) {
+  FmEditShape.StatusPanel1 = text;
+  FmEditShape.NotifyChanged();
 }
 
 TComputationOutcome FrameComputation1Click() {
