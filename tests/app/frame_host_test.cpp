@@ -96,14 +96,18 @@ TEST_F(FrameHostTest, CommandLineProjectOpensAndComputationShowsTheRunInTheFrame
 TEST_F(FrameHostTest, ClosingAsksToSaveWritesThePreferencesAndRemovesTheRunsTemporaries) {
   const std::string folder = folder_.Path();
   const auto exists = [](const std::string& path) { return std::filesystem::exists(path); };
+  // What a run leaves for the save: its current distribution and a de-embedding standard.
+  std::vector<std::string> temporaries;
   const auto leaveRunTemporaries = [&] {
     ProjectFileName = folder + "p.kvx";
     DataFileName = folder + "p.dat";
     DataFormFiles.EOutFileName = "Yp";
     RunCurrentFile = NewRunCurrentFileName(ProjectFileName);
-    RegisterRunTemporaryFile(RunCurrentFile);
-    for (const std::string& name : {RunCurrentFile, folder + "TmpDLYp.y2p"})
+    temporaries = {RunCurrentFile, folder + "TmpDLYp.y2p"};
+    for (const std::string& name : temporaries) {
       std::ofstream(name) << "run\n";
+      RegisterRunTemporaryFile(name);
+    }
     ProjectModified = true;
   };
   leaveRunTemporaries();
@@ -112,7 +116,7 @@ TEST_F(FrameHostTest, ClosingAsksToSaveWritesThePreferencesAndRemovesTheRunsTemp
   dialogs_.QueueAnswer(mrCancel);
   EXPECT_FALSE(FmMainWindow.FormClose());
   EXPECT_TRUE(exists(PreferencesFilePath()));
-  EXPECT_TRUE(exists(RunCurrentFile));
+  EXPECT_TRUE(exists(temporaries[0]));
 
   // Yes saves through the file dialog: the run's results move to the chosen name.
   ProjectServices.ChooseSaveName = [&](const std::string&) { return std::optional(folder + "kept.kvx"); };
@@ -125,10 +129,9 @@ TEST_F(FrameHostTest, ClosingAsksToSaveWritesThePreferencesAndRemovesTheRunsTemp
   // No gives the unsaved results up, and their temporary files with them.
   leaveRunTemporaries();
   dialogs_.QueueAnswer(mrNo);
-  const std::string unsaved = RunCurrentFile;
   EXPECT_TRUE(FmMainWindow.FormClose());
-  EXPECT_FALSE(exists(unsaved));
-  EXPECT_FALSE(exists(folder + "TmpDLYp.y2p"));
+  for (const std::string& name : temporaries)
+    EXPECT_FALSE(exists(name)) << name;
   EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>(3, "Current file not saved: Save now?"));
 }
 
