@@ -7,6 +7,7 @@
 #include "layout/state.h"
 #include "netdata/network_store.h"
 #include "platform/dialogs.h"
+#include "platform/message_log.h"
 #include "platform/events.h"
 #include "platform/files.h"
 #include "platform/pascal_text.h"
@@ -23,7 +24,7 @@ namespace {
 
 // A side file copy or move that failed: the log says so and the data stays where it is.
 void LogSideFileError(const std::string& what, const std::string& from, const std::string& to, int code) {
-  ProjectLog("Error: " + what + " " + from + " could not be written as " + to + ": " + IOErrorMessage(code));
+  LogAdd("Error: " + what + " " + from + " could not be written as " + to + ": " + IOErrorMessage(code));
 }
 
 // The current distribution of the last run: a waiting ".tmp" file becomes the project's ".dat";
@@ -106,10 +107,10 @@ void SaveStandardFiles(const std::string& name, bool saveAs) {
 
 void SaveAsymptoticFile(const std::string& name) {
   if (!(AsymptoticOn && KeepAsymptoticInfo && AsymptoticAvailable)) return;
-  ProjectLog("Saving asymptotic information...It may take a few minutes; please wait...");
+  LogAdd("Saving asymptotic information...It may take a few minutes; please wait...");
   ProcessMessages();
   if (ProjectServices.SaveAsymptoticInfo) ProjectServices.SaveAsymptoticInfo(ChangeFileExt(name, ".~mp"));
-  ProjectLog(FileErrorText.empty() ? std::string("Successfully done") : "Error: " + FileErrorText);
+  LogAdd(FileErrorText.empty() ? std::string("Successfully done") : "Error: " + FileErrorText);
 }
 
 } // namespace
@@ -140,7 +141,7 @@ bool SaveFile(const std::string& name) {
     const std::string avi = ChangeFileExt(name, ".avi");
     if (MessageDlg("Save also animation as " + avi, mtConfirmation, mbYesNo, mrNo) == mrYes &&
         ProjectServices.SaveAnimation && !ProjectServices.SaveAnimation(avi))
-      ProjectLog("Error: the animation could not be saved as " + avi);
+      LogAdd("Error: the animation could not be saved as " + avi);
   }
 
   const std::string previousMacroModel = ProjectSolverData.macroModelFIleName;
@@ -157,7 +158,7 @@ bool SaveFile(const std::string& name) {
   if (code != 0) {
     ShowProjectError("Error encountered while saving " + name);
     ProjectSolverData.macroModelFIleName = previousMacroModel;
-    ProjectLog("Error encountered while saving " + name + ": " + IOErrorMessage(code));
+    LogAdd("Error encountered while saving " + name + ": " + IOErrorMessage(code));
     return false;
   }
 

@@ -7,6 +7,7 @@
 #include "layout/layout_services.h"
 #include "layout/port.h"
 #include "numerics/cholesky.h"
+#include "platform/message_log.h"
 #include "platform/number_text.h"
 #include "solver/current_file.h"
 #include "solver/excitations.h"

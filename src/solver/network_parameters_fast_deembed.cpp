@@ -5,6 +5,7 @@
 #include <string>
 
 #include "layout/layout_services.h"
+#include "platform/message_log.h"
 #include "platform/number_text.h"
 #include "solver/excitations.h"
 #include "solver/network_parameters_fast.h"

@@ -6,6 +6,7 @@
 #include "layout/layout_services.h"
 #include "numerics/cholesky_blocked.h"
 #include "numerics/gauss_blocked.h"
+#include "platform/message_log.h"
 #include "platform/number_text.h"
 #include "solver/excitations.h"
 #include "solver/network_parameters.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/files.h"
+#include "platform/message_log.h"
 #include "platform/number_text.h"
 #include "solver/current_file.h"
 #include "solver/simulation_run.h"
@@ -85,10 +86,10 @@ void TSimulationRun::WriteResultFiles(bool& rawWritten) {
   // A standard file that could not be written would be missing from a later results-from-file run.
   for (int s = 0; s < 4; ++s)
     if (!sideWritten[static_cast<std::size_t>(s)])
-      view_.AppendLog("Unable to write the de-embedding standard file " +
+      LogAdd("Unable to write the de-embedding standard file " +
                       WrittenStandardFileName(folder_, out_, s, std_[static_cast<std::size_t>(s)].Q));
   if (!FileErrorText.empty()) {
-    view_.AppendLog(FileErrorText);
+    LogAdd(FileErrorText);
     FileErrorText.clear();
   }
 }
@@ -108,18 +109,8 @@ void TSimulationRun::Finish(bool rawWritten) {
   env_.CheckDEembedAvailability();
   // 6.
   if (!fromFile_) {
-    // The time line as the reports write it; the raw-results line only when the file was written.
-    struct LineCatcher : TRunPresentation {
-      std::vector<std::string> lines;
-      void AppendLog(const std::string& line) override { lines.push_back(line); }
-    } catcher;
-    TRunReports(catcher).ComputationTime(RunClockMs() - runStart_, out_, ports_);
-    for (std::size_t i = 0; i < catcher.lines.size(); ++i) {
-      if (i + 1 == catcher.lines.size() && !rawWritten)
-        view_.AppendLog("Unable to export raw results in " + RawResultsFileName(folder_, out_, ports_));
-      else
-        view_.AppendLog(catcher.lines[i]);
-    }
+    reports_.ComputationTime(RunClockMs() - runStart_, out_, ports_,
+                             rawWritten ? std::string() : RawResultsFileName(folder_, out_, ports_));
     if (store_.DeembedAvailable()) {
       bool exported = true;
       try {

@@ -7,6 +7,7 @@
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/files.h"
+#include "platform/message_log.h"
 #include "solver/asymptotic_tail.h"
 #include "solver/simulation_run.h"
 #include "solver/stack_green.h"
@@ -269,7 +270,7 @@ TSimulationRun::PassEnd TSimulationRun::Pass(int idx, std::int64_t passStart) {
   Advance();
   reports_.PassFinished(k_, T_);
   ProcessMessages();
-  if (!FileErrorText.empty()) view_.AppendLog(FileErrorText);
+  if (!FileErrorText.empty()) LogAdd(FileErrorText);
   return PassEnd::Continue;
 }
 

@@ -6,6 +6,7 @@
 
 #include "layout/layout_services.h"
 #include "numerics/cholesky.h"
+#include "platform/message_log.h"
 #include "platform/number_text.h"
 #include "solver/excitations.h"
 #include "solver/network_parameters.h"
