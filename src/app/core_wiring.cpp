@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "editor/edit_shape_window.h"
 #include "layout/layout_services.h"
 #include "layout/port.h"
 #include "layout/shape.h"
@@ -79,16 +80,6 @@ SubstrateWindowEnvironment environment;
 
 } // namespace
 
-void CountConductorLevels() {
-  NumConductorLevels = 1;
-  for (const auto& s : ListaOggetti) {
-    NumConductorLevels = std::max(NumConductorLevels, NSubs - s->DLayer - 1);
-    if (s->Active() && std::abs(s->gm) > 1e-9)
-      NumConductorLevels = std::max(NumConductorLevels, s->ctrlLayer);
-  }
-  NumEditLevels = std::max(NumEditLevels, NumConductorLevels);
-}
-
 void InstallCoreWiring() {
   InitSolverUnit();
   CreateResultLists();
@@ -100,7 +91,6 @@ void InstallCoreWiring() {
   // The preferences' "Solver" choice: item 1 is "Gauss Solver".
   NetworkServices.GaussSolverChosen = [] { return FmPreferences.RadioSolver.ItemIndex == 1; };
   RunEmSimulationHook = [] { RunEmSimulation(); };
-  ProjectServices.LayoutLoaded = CountConductorLevels;
   // The ".~mp" beside the project: the asymptotic matrices of the main structure and of every
   // side's standard, sized by the last numbering (the run's, or the results rebuild's).
   ProjectServices.SaveAsymptoticInfo = [](const std::string& mpName) {
@@ -117,6 +107,8 @@ void InstallCoreWiring() {
     host.GenerateDeEmbedStd();
     host.RunEmSimulation();
   };
+  // The editor draws every loaded layout, which also counts its conductor levels.
+  InstallEditorWiring();
 }
 
 } // namespace quelmar
