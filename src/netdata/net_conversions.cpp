@@ -1,9 +1,9 @@
 #include "netdata/net_conversions.h"
 
 #include "layout/layout_services.h"
+#include "numerics/complex_matrix.h"
 #include "platform/message_log.h"
 #include "netdata/net_reports.h"
-#include "netdata/owned_complex.h"
 
 namespace quelmar {
 

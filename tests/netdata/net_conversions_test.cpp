@@ -8,7 +8,6 @@
 #include "platform/message_log.h"
 #include "netdata/net_conversions.h"
 #include "netdata/net_reports.h"
-#include "netdata/owned_complex.h"
 
 namespace quelmar {
 
