@@ -13,7 +13,7 @@
 #include "layout/shape.h"
 #include "layout/state.h"
 #include "netdata/touchstone_export.h"
-#include "netdata/message_log.h"
+#include "platform/message_log.h"
 #include "netdata/network_store.h"
 #include "project/command_line.h"
 #include "project/computation_command.h"
@@ -78,17 +78,8 @@ public:
   std::string EOutFileName() const override { return DataFormFiles.EOutFileName; }
 };
 
-// A program without windows shows nothing of a run but its log lines, which go to the message
-// log (the desktop's frame presentation takes over with its windows).
-class MessageLogPresentation : public TRunPresentation {
-public:
-  std::vector<std::string> MessageLogLines() const override { return FmEvents.Memo1.Lines.All(); }
-  void AppendLog(const std::string& line) override { FmEvents.Memo1.Lines.Add(line); }
-};
-
 NetworkStoreAdapter store;
 SubstrateWindowEnvironment environment;
-MessageLogPresentation logPresentation;
 
 } // namespace
 
@@ -101,15 +92,12 @@ void InstallCoreWiring() {
   CreateResultLists();
   RunServices.Store = &store;
   RunServices.Environment = &environment;
-  RunServices.Presentation = &logPresentation;
   NetworkServices.InsertCurrentVector = [](double f, int k, PComplexArray J, int port, int n) {
     InsertCurrentVector(f, k, J, port, n);
   };
   // The preferences' "Solver" choice: item 1 is "Gauss Solver".
   NetworkServices.GaussSolverChosen = [] { return FmPreferences.RadioSolver.ItemIndex == 1; };
   RunEmSimulationHook = [] { RunEmSimulation(); };
-  LayoutServices.AppendLog = [](const std::string& line) { FmEvents.Memo1.Lines.Add(line); };
-  LayoutServices.LogIndexOf = [](const std::string& line) { return FmEvents.Memo1.Lines.IndexOf(line); };
   // The ".~mp" beside the project: the asymptotic matrices of the main structure and of every
   // side's standard, sized by the last numbering (the run's, or the results rebuild's).
   ProjectServices.SaveAsymptoticInfo = [](const std::string& mpName) {

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/message_log.h"
+
 namespace quelmar {
 
 namespace {
@@ -11,7 +13,6 @@ struct DialogState {
   HeadlessDialogs headless;
   DialogService* active = nullptr;
   bool unattended = false;
-  std::function<void(const std::string&)> sink;
 };
 
 DialogState& State() {
@@ -84,13 +85,10 @@ std::string MsgDlgTypeCaption(TMsgDlgType type) {
 int AnswerUnattended(const DialogRequest& request) {
   std::string line = MsgDlgTypeCaption(request.type) + ": " + request.text + " -> " +
                      ModalResultName(request.unattendedAnswer);
-  std::fprintf(stderr, "%s\n", line.c_str());
-  if (auto& sink = State().sink) sink(line);
+  // Once, on stderr: by the log when it echoes there, else here.
+  if (!LogEchoesToStderr()) std::fprintf(stderr, "%s\n", line.c_str());
+  LogAdd(line);
   return request.unattendedAnswer;
-}
-
-void SetDialogLogSink(std::function<void(const std::string&)> sink) {
-  State().sink = std::move(sink);
 }
 
 DialogService* SetDialogService(DialogService* service) {

@@ -1,4 +1,6 @@
-#include "netdata/message_log.h"
+#include "platform/message_log.h"
+
+#include <cstdio>
 
 namespace quelmar {
 
@@ -17,8 +19,20 @@ bool SameLogLine(const std::string& a, const std::string& b) {
   return true;
 }
 
+namespace {
+bool echoToStderr = false;
+} // namespace
+
+void SetLogEchoToStderr(bool on) {
+  echoToStderr = on;
+}
+bool LogEchoesToStderr() {
+  return echoToStderr;
+}
+
 void TMemoLines::Add(const std::string& line) {
   lines_.push_back(line);
+  if (echoToStderr) std::fprintf(stderr, "%s\n", line.c_str());
   owner_.Memo1Change();
 }
 
@@ -47,6 +61,14 @@ bool TFmEvents::AddOnce(const std::string& line) {
 
 void TFmEvents::Withdraw(const std::string& text) {
   Memo1.Lines.Delete(Memo1.Lines.IndexOf(text));
+}
+
+void LogAdd(const std::string& line) {
+  FmEvents.Memo1.Lines.Add(line);
+}
+
+void LogAddOnce(const std::string& line) {
+  FmEvents.AddOnce(line);
 }
 
 void TFmEvents::Memo1Change() {
