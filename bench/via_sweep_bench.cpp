@@ -18,7 +18,7 @@
 #include "platform/dialogs.h"
 #include "solver/numbering.h"
 #include "solver/simulation_driver.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 #include "../tests/solver/meshed_structures.h"
 

@@ -17,7 +17,7 @@
 #include "platform/pascal_text.h"
 #include "project/project_format.h"
 #include "solver/settings_section.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 namespace {
@@ -89,6 +89,7 @@ bool Save(const std::string& path) {
   header.BoxDimX = BoxDimX;
   header.BoxDimZ = BoxDimZ;
   header.NSubs = NSubs;
+  header.SaveMatrix = true; // a new project keeps its current distribution
   std::vector<std::string> names(static_cast<std::size_t>(NSubs));
   WriteProjectGeometry(w, header, ListaOggetti, ListaPorte, VariableTable{}, names);
   SolverSectionData data;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -10,7 +11,7 @@
 #include "layout/port.h"
 #include "layout/shape.h"
 #include "layout/state.h"
-#include "netdata/export_touchstone.h"
+#include "netdata/touchstone_export.h"
 #include "netdata/message_log.h"
 #include "netdata/network_store.h"
 #include "project/command_line.h"
@@ -20,11 +21,12 @@
 #include "project/project_services.h"
 #include "project/project_state.h"
 #include "solver/asymptotic_file.h"
+#include "solver/current_file.h"
 #include "solver/expression.h"
 #include "solver/network_parameters.h"
 #include "solver/numbering.h"
 #include "solver/simulation_driver.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 
@@ -82,6 +84,10 @@ SubstrateWindowEnvironment environment;
 
 void InstallCoreWiring() {
   InitSolverUnit();
+  // The run's temporary files never outlive the program, whatever way it ends.
+  static const bool cleanupRegistered = std::atexit(DiscardRunTemporaryFiles) == 0;
+  (void)cleanupRegistered;
+  SideFileServices.SaveMatrixChecked = [] { return DataFormFiles.CkSaveMatrix; };
   CreateResultLists();
   RunServices.Store = &store;
   RunServices.Environment = &environment;

@@ -11,8 +11,8 @@
 #include "solver/closed_form_terms.h"
 #include "solver/fill_mode_work.h"
 #include "solver/matrix_fill_fast.h"
-#include "solver/state.h"
 #include "solver/tail_frequency_fit.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 

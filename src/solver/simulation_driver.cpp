@@ -13,7 +13,7 @@
 #include "solver/matrix_fill.h"
 #include "solver/simulation_run.h"
 #include "solver/stack_green.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 
@@ -24,6 +24,7 @@ LevelRealArray HLevel{};
 LevelRealArray NfFactorLevel{};
 
 TRunServices RunServices;
+bool ResultFilesWritten = true;
 
 std::int64_t TRunEnvironment::TimeOfDayMs() const {
   const auto now = std::chrono::system_clock::now();
@@ -310,6 +311,7 @@ void TSimulationRun::SetUp() {
 }
 
 void TSimulationRun::Execute() {
+  ResultFilesWritten = true;
   SetUp();
   if (!Sweep()) {
     // A results-from-file run whose stored currents could not be read writes nothing.

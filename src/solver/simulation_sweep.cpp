@@ -10,8 +10,8 @@
 #include "solver/asymptotic_tail.h"
 #include "solver/simulation_run.h"
 #include "solver/stack_green.h"
-#include "solver/state.h"
-#include "solver/touchstone.h"
+#include "solver_settings/solver_state.h"
+#include "netdata/touchstone.h"
 
 namespace quelmar {
 
@@ -116,6 +116,7 @@ bool TSimulationRun::Sweep() {
       continue;
     }
     const std::int64_t passStart = RunClockMs();
+    const double passFrequency = FreqGHz;
     std::feclearexcept(ArithmeticFaults);
     PassEnd end = PassEnd::Continue;
     try {
@@ -126,6 +127,10 @@ bool TSimulationRun::Sweep() {
     } catch (const EKernelFault&) {
       ShowMessage(InternalError0001);
       end = PassEnd::EndSweep;
+    }
+    if (AbortRequested && !aborted_) {
+      aborted_ = true;
+      abortedAt_ = passFrequency;
     }
     if (end == PassEnd::BrokeOff) return false;
     if (end == PassEnd::EndSweep) break;

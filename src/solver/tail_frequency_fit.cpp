@@ -1,6 +1,6 @@
 #include "solver/tail_frequency_fit.h"
 
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 

@@ -20,7 +20,7 @@
 #include "layout/shape.h"
 #include "platform/dialogs.h"
 #include "solver/simulation_driver.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 #include "meshed_structures.h"
 
