@@ -119,10 +119,11 @@ void ModeTransform(std::span<double> out, const TModeProjection& mode, const TSt
 
 void ModeTransformAxial(std::span<double> out, const TModeProjection& mode, const TStructureCells& cells,
                         const TUnknownNumbering& numbering) {
-  const auto [kx, kx2, kz, kz2, q, q2, Lx, Lz] = mode;
-  const NfyType &CellOffsetX = numbering.CellOffsetX, &CellOffsetY = numbering.CellOffsetY,
-                &CellOffsetZ = numbering.CellOffsetZ;
+  // The squares do not enter: the axial projections are of the profile's mean or of a pulse.
+  const double kx = mode.kx, kz = mode.kz, q = mode.q, q2 = mode.q2, Lx = mode.Lx, Lz = mode.Lz;
   const CellLists lists = ListsOf(cells);
+  const NfyType &CellOffsetX = numbering.CellOffsetX, &CellOffsetY = numbering.CellOffsetY;
+  const NfyType& CellOffsetZ = numbering.CellOffsetZ;
   // An x current couples to a kx = 0 mode only (constant along x), a z current to a kz = 0 mode
   // only; a vertical current's sine factors vanish in every axial mode.
   WalkCells(
