@@ -210,14 +210,6 @@ bool SaveFile(const std::string& name) {
   return true;
 }
 
-void RemoveRunTemporaries() {
-  DeleteFile(ChangeFileExt(DataFileName, ".tmp"));
-  const std::string folder = ExtractFilePath(ProjectFileName);
-  for (const char* side : kSides)
-    if (const auto found = FindStandardFile(folder, std::string("TmpD") + side + DataFormFiles.EOutFileName))
-      DeleteFile(*found);
-}
-
 bool ToolBSaveClick() {
   if (!ProjectServices.ChooseSaveName) return false;
   const std::optional<std::string> chosen = ProjectServices.ChooseSaveName(ProjectFileName);
