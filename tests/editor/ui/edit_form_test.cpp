@@ -9,7 +9,7 @@
 #include "editor/edit_shape_window.h"
 #include "layout/state.h"
 #include "platform/dialogs.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 namespace {
