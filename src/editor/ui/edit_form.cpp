@@ -70,6 +70,20 @@ QIcon HatchIcon(int tab) {
   return QIcon(picture);
 }
 
+// A panel holding one scroll bar (shown only while the canvas is magnified).
+QWidget* ScrollPanel(QWidget* parent, const char* name, Qt::Orientation orientation, const char* barName,
+                     QScrollBar*& bar) {
+  auto* panel = new QWidget(parent);
+  panel->setObjectName(name);
+  auto* box = new QBoxLayout(
+      orientation == Qt::Horizontal ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, panel);
+  box->setContentsMargins(0, 0, 0, 0);
+  bar = new QScrollBar(orientation, panel);
+  bar->setObjectName(barName);
+  box->addWidget(bar);
+  return panel;
+}
+
 // Picture pixel under a panel point.
 QPoint PicturePoint(const QPoint& panel) {
   return panel - QPoint(FmEditShape.Canvas.Left, FmEditShape.Canvas.Top);
@@ -127,22 +141,10 @@ EditForm::EditForm(QWidget* parent) : QWidget(parent) {
   left->setSpacing(0);
   panel_ = new EditorPanel(this);
   left->addWidget(panel_, 1);
-  lowScroll_ = new QWidget(this);
-  lowScroll_->setObjectName("LowScroll");
-  auto* low = new QHBoxLayout(lowScroll_);
-  low->setContentsMargins(0, 0, 0, 0);
-  hScroll_ = new QScrollBar(Qt::Horizontal, lowScroll_);
-  hScroll_->setObjectName("HScroll");
-  low->addWidget(hScroll_);
+  lowScroll_ = ScrollPanel(this, "LowScroll", Qt::Horizontal, "HScroll", hScroll_);
   left->addWidget(lowScroll_);
   middle->addLayout(left, 1);
-  rightScroll_ = new QWidget(this);
-  rightScroll_->setObjectName("RightScroll");
-  auto* right = new QVBoxLayout(rightScroll_);
-  right->setContentsMargins(0, 0, 0, 0);
-  vScroll_ = new QScrollBar(Qt::Vertical, rightScroll_);
-  vScroll_->setObjectName("VScroll");
-  right->addWidget(vScroll_);
+  rightScroll_ = ScrollPanel(this, "RightScroll", Qt::Vertical, "VScroll", vScroll_);
   middle->addWidget(rightScroll_);
   layout->addLayout(middle, 1);
 
