@@ -205,11 +205,6 @@ EditForm::~EditForm() {
   e.ChooseColor = nullptr;
 }
 
-void EditForm::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  RunGuarded([] { FmEditShape.FirstActivation(); });
-}
-
 QAction* EditForm::Action(const std::string& name) const {
   const auto it = actions_.find(name);
   return it == actions_.end() ? nullptr : it->second;

@@ -45,9 +45,6 @@ public:
   // Writes the model into the widgets.
   void Pull();
 
-protected:
-  void showEvent(QShowEvent* event) override;
-
 private:
   void BuildMenus();
   void BuildToolBar();
