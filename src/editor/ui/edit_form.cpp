@@ -99,8 +99,10 @@ EditorPanel::EditorPanel(QWidget* parent) : QWidget(parent) {
 }
 
 void EditorPanel::paintEvent(QPaintEvent* event) {
+  if (picture_.size() != size()) picture_ = QImage(size(), QImage::Format_RGB32);
+  PaintLayout(picture_, FmEditShape);
   QPainter painter(this);
-  PaintLayout(painter, FmEditShape, event->rect());
+  painter.drawImage(event->rect(), picture_, event->rect());
 }
 
 void EditorPanel::resizeEvent(QResizeEvent*) {
