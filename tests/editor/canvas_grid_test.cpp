@@ -152,11 +152,6 @@ TEST_F(EditorTest, BackgroundColourRedrawsWhetherChosenOrNot) {
   EXPECT_EQ(e.BackgroundColor, 0x123456u);
 }
 
-} // namespace
-} // namespace quelmar
-
-namespace quelmar {
-namespace {
 
 TEST_F(EditorTest, ThePreferencesFileSetsTheCanvasColourAndTheUnit) {
   char folder[] = "/tmp/quelmar-editor-XXXXXX";

@@ -193,11 +193,6 @@ TEST_F(EditorTest, ARemovedShapeLeavesSelectionClipboardAndUndoRecords) {
   EXPECT_EQ(e.Undo.StackListaEvents.front().modiObj, nullptr);
 }
 
-} // namespace
-} // namespace quelmar
-
-namespace quelmar {
-namespace {
 
 TEST_F(EditorTest, AnOpenedProjectGetsItsTabsOneSnapshotAndIsDrawn) {
   char folder[] = "/tmp/quelmar-editor-XXXXXX";
