@@ -10,7 +10,7 @@
 #include "layout/port.h"
 #include "layout/shape.h"
 #include "layout/state.h"
-#include "netdata/export_touchstone.h"
+#include "netdata/touchstone_export.h"
 #include "netdata/message_log.h"
 #include "netdata/network_store.h"
 #include "project/command_line.h"
@@ -24,7 +24,7 @@
 #include "solver/network_parameters.h"
 #include "solver/numbering.h"
 #include "solver/simulation_driver.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 

@@ -4,7 +4,7 @@
 
 #include "platform/config.h"
 #include "platform/files.h"
-#include "solver/touchstone.h"
+#include "netdata/touchstone.h"
 
 namespace quelmar {
 

@@ -14,7 +14,7 @@
 #include "numerics/scalar_helpers.h"
 #include "platform/number_text.h"
 #include "solver/expression.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "charts/trace_settings.h"
-#include "netdata/export_touchstone.h"
+#include "netdata/touchstone_export.h"
 #include "netdata/network_store.h"
 #include "platform/exprparser.h"
 

@@ -12,7 +12,7 @@
 #include "platform/number_text.h"
 #include "project/deembed_standards.h"
 #include "solver/expression.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 

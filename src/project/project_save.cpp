@@ -50,6 +50,8 @@ void SaveResultsFile(const std::string& name, bool saveAs) {
   }
 }
 
+constexpr std::array<const char*, 4> kSides = {"L", "R", "T", "B"};
+
 // ".y2p" of "x/TmpDLYa.Y2p": the standards' extension as the project names them.
 std::string LowerExtension(const std::string& path) {
   std::string ext = ExtractFileExt(path);
@@ -81,7 +83,6 @@ std::optional<std::string> FindStandardFile(const std::string& folder, const std
 // of the previous name, copied to the new name's standard files ("D" + side + "Y" + name, with
 // the standard's own ".y<n>p"). A temporary standard is removed only once its copy exists.
 void SaveStandardFiles(const std::string& name, bool saveAs) {
-  static constexpr std::array<const char*, 4> kSides = {"L", "R", "T", "B"};
   const std::string oldFolder = ExtractFilePath(ProjectFileName);
   const std::string newBase = ChangeFileExt(ExtractFileName(name), "");
   for (int side = 0; side < 4; ++side) {
@@ -177,6 +178,14 @@ bool SaveFile(const std::string& name) {
   DataFormFiles.EOutFileName = "Y" + ChangeFileExt(ExtractFileName(name), "");
   ProjectModified = false;
   return true;
+}
+
+void RemoveRunTemporaries() {
+  DeleteFile(ChangeFileExt(DataFileName, ".tmp"));
+  const std::string folder = ExtractFilePath(ProjectFileName);
+  for (const char* side : kSides)
+    if (const auto found = FindStandardFile(folder, std::string("TmpD") + side + DataFormFiles.EOutFileName))
+      DeleteFile(*found);
 }
 
 bool ToolBSaveClick() {

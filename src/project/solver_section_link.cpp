@@ -3,7 +3,7 @@
 #include "platform/pascal_text.h"
 #include "project/project_state.h"
 #include "solver/settings_section.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 #include <exception>
 

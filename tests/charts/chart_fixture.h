@@ -7,7 +7,7 @@
 #include "layout/state.h"
 #include "netdata/message_log.h"
 #include "netdata/network_store.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 

@@ -29,7 +29,7 @@
 #include "charts/ui/charts_windows.h"
 #include "charts/ui/plot_window.h"
 #include "platform/dialogs.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace {
 
