@@ -120,6 +120,9 @@ PlotWindow::PlotWindow(QWidget* parent) : QWidget(parent) {
   plot_->legend->setBrush(Qt::white);
   plot_->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
   plot_->setContextMenuPolicy(Qt::CustomContextMenu);
+  // Traces of ten thousand points and more redraw within a frame only as plain polylines.
+  plot_->setNotAntialiasedElements(QCP::aePlottables | QCP::aeScatters | QCP::aeLegendItems);
+  plot_->setPlottingHint(QCP::phFastPolylines, true);
 
   auto* partGroup = new QGroupBox("Plot", this);
   partGroup->setObjectName("PartPlotGroup");
