@@ -60,6 +60,16 @@ QIcon TrayFrame(int frame) {
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   FmMainWindow.FormCreate();
+  settle_ = new QTimer(this);
+  settle_->setSingleShot(true);
+  settle_->setInterval(kSettleMilliseconds);
+  connect(settle_, &QTimer::timeout, this, [this] {
+    sized_ = true;
+    std::vector<std::function<void()>> steps;
+    steps.swap(whenSized_);
+    for (const auto& step : steps)
+      RunGuarded(step);
+  });
   mdi_ = new QMdiArea(this);
   mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -104,17 +114,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   });
   FmMainWindow.Changed = [this] { binding_->Pull(); };
   binding_->Pull();
-
-  settle_ = new QTimer(this);
-  settle_->setSingleShot(true);
-  settle_->setInterval(kSettleMilliseconds);
-  connect(settle_, &QTimer::timeout, this, [this] {
-    sized_ = true;
-    std::vector<std::function<void()>> steps;
-    steps.swap(whenSized_);
-    for (const auto& step : steps)
-      RunGuarded(step);
-  });
 }
 
 void MainWindow::WhenSized(std::function<void()> step) {
