@@ -12,30 +12,13 @@
 #include "charts/ui/plot_window.h"
 #include "netdata/network_store.h"
 
+#include "chart_bench_source.h"
+
 namespace quelmar {
 namespace {
 
-void FillSource(int points) {
-  CreateResultLists();
-  MatrixList list;
-  std::vector<double> freqs;
-  for (int k = 0; k < points; ++k) {
-    const double f = 0.1 + 9.9 * k / std::max(points - 1, 1); // [GHz]
-    OwnedComplexMatrix y(4, 4);
-    for (int i = 0; i < 4; ++i)
-      for (int j = 0; j < 4; ++j) {
-        const double phase = 0.7 * f * (1 + std::abs(i - j));
-        const double mag = (i == j ? 0.03 : 0.01 / (1 + std::abs(i - j)));
-        y[i][j] = {mag * std::cos(phase) + (i == j ? 0.005 : 0), mag * std::sin(phase)};
-      }
-    list.push_back(std::move(y));
-    freqs.push_back(f);
-  }
-  AppendDataSet(std::move(list), std::move(freqs), 4, "COUPLER.Y4P");
-}
-
 void BM_RedrawEightTraces(benchmark::State& state) {
-  FillSource(static_cast<int>(state.range(0)));
+  FillChartBenchSource(static_cast<int>(state.range(0)));
   PlotWindow window;
   window.resize(1000, 700);
   TPlotForm1& m = window.Model();
