@@ -603,6 +603,15 @@ void PlotWindow::Pull() {
   DrawTraces();
   FitAxes();
   plot_->replot();
+  // A legend that does not fit inside the plot field with its distances is not drawn at all.
+  if (plot_->legend->visible()) {
+    const QRect field = plot_->axisRect()->rect();
+    const QSize need = plot_->legend->minimumOuterSizeHint();
+    if (need.width() + model_.dsx > field.width() + 2 || need.height() + model_.dsy > field.height() - 2) {
+      plot_->legend->setVisible(false);
+      plot_->replot();
+    }
+  }
 }
 
 bool PlotWindow::SaveView(const QString& fileName) {

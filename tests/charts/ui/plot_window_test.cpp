@@ -44,6 +44,16 @@ TEST(PlotWindow, WidgetsFollowTheModelAndTheTracesBecomeGraphs) {
   w.findChild<QCheckBox*>("CheckDB")->click();
   EXPECT_TRUE(m.SettingToTrace[1].dB);
   EXPECT_NEAR(plot->graph(1)->data()->at(0)->value, 40, 1e-9); // 20 log10 |Z| = 20 log10 100
+  // The legend shows while it fits in the plot field, and not at all once it does not.
+  w.resize(900, 700);
+  w.show();
+  QCoreApplication::processEvents();
+  w.Pull();
+  EXPECT_TRUE(plot->legend->visible());
+  plot->setFixedSize(120, 90);
+  QCoreApplication::processEvents();
+  w.Pull();
+  EXPECT_FALSE(plot->legend->visible());
   // The animation's mark: a second mark of the same point leaves the plot as it was.
   const int items = plot->itemCount();
   w.MarkPoint(1, 1);
