@@ -1,7 +1,5 @@
 #include "platform/message_log.h"
 
-#include <cstdio>
-
 namespace quelmar {
 
 TFmEvents FmEvents;
@@ -19,20 +17,8 @@ bool SameLogLine(const std::string& a, const std::string& b) {
   return true;
 }
 
-namespace {
-bool echoToStderr = false;
-} // namespace
-
-void SetLogEchoToStderr(bool on) {
-  echoToStderr = on;
-}
-bool LogEchoesToStderr() {
-  return echoToStderr;
-}
-
 void TMemoLines::Add(const std::string& line) {
   lines_.push_back(line);
-  if (echoToStderr) std::fprintf(stderr, "%s\n", line.c_str());
   owner_.Memo1Change();
 }
 

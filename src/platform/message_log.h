@@ -75,10 +75,4 @@ void LogAdd(const std::string& line);
 // Appends the line unless the log already holds it (letter case ignored).
 void LogAddOnce(const std::string& line);
 
-// A program without a log window (the headless one): with this on, every line added to the log
-// is also written to stderr at once, so that a later clear loses none; the unattended dialogs,
-// whose lines reach the log, then leave stderr to it.
-void SetLogEchoToStderr(bool on);
-bool LogEchoesToStderr();
-
 } // namespace quelmar

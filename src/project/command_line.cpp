@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <exception>
+#include <functional>
+#include <iostream>
 
 #include "layout/layout_services.h"
 #include "layout/state.h"
@@ -311,15 +313,40 @@ void StartNewProjectValues() {
   AsymptoticAvailable = SimulationRunning = false;
 }
 
+// The headless program's log window is stderr: every line is written once, as it arrives, so
+// that lines logged before the log is cleared (the computation clears it) are kept.
+class StderrLogWindow {
+public:
+  StderrLogWindow() : previous_(std::move(FmEvents.ShowAndBringToFront)) {
+    FmEvents.ShowAndBringToFront = [this] { Show(); };
+    Show();
+  }
+  ~StderrLogWindow() { FmEvents.ShowAndBringToFront = std::move(previous_); }
+  StderrLogWindow(const StderrLogWindow&) = delete;
+  StderrLogWindow& operator=(const StderrLogWindow&) = delete;
+
+private:
+  void Show() {
+    const std::vector<std::string>& lines = FmEvents.Memo1.Lines.All();
+    // After a clear or a withdrawal the lines written stay written.
+    written_ = std::min(written_, lines.size());
+    for (; written_ < lines.size(); ++written_)
+      std::cerr << lines[written_] << '\n';
+    std::cerr.flush();
+  }
+  std::function<void()> previous_;
+  std::size_t written_ = 0;
+};
+
 } // namespace
 
 int RunCommandLine(const std::vector<std::string>& args) {
   StartNewProjectValues();
-  // No one is there to answer: every question takes its unattended answer, logged.
+  // No one is there to answer: every question takes its unattended answer, logged; the log
+  // reaches stderr through the log window below, once.
   SetUnattended(true);
-  // Without a log window, every line of the log goes to stderr once, as it arrives (also the
-  // lines a later clear of the log takes away).
-  SetLogEchoToStderr(true);
+  SetUnattendedAnswersToStderr(false);
+  StderrLogWindow logWindow;
   TCommandLineHost host;
   int status = 1;
   try {
@@ -328,7 +355,6 @@ int RunCommandLine(const std::vector<std::string>& args) {
     LogAdd(std::string("Error: ") + e.what());
     status = 1;
   }
-  SetLogEchoToStderr(false);
   return status;
 }
 
