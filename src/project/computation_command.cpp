@@ -187,9 +187,9 @@ TComputationOutcome Computation1Click(TComputationHost& host) {
       host.DataFormBapplyClick();
       // Without a window that shows the new counts, the log says what the run used.
       if (!host.MainFormShown())
-        FmEvents.Memo1.Lines.Add("The numbers of modes were set to the suggested values: " + std::to_string(suggestedX) +
-                                 " along x and " + std::to_string(suggestedZ) + " along z (they were " +
-                                 std::to_string(NMax) + " and " + std::to_string(MMax) + ")");
+        LogAdd("The numbers of modes were set to the suggested values: " + std::to_string(suggestedX) +
+               " along x and " + std::to_string(suggestedZ) + " along z (they were " + std::to_string(NMax) +
+               " and " + std::to_string(MMax) + ")");
       NMax = suggestedX;
       MMax = suggestedZ;
     } else if (MessageDlg(ModeCountQuestion, mtWarning, {mbYes, mbNo, mbHelp}, 3700, mrNo) == mrYes) {
