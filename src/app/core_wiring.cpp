@@ -12,7 +12,9 @@
 #include "layout/shape.h"
 #include "layout/state.h"
 #include "netdata/touchstone_export.h"
+#include "netdata/data_browser.h"
 #include "netdata/message_log.h"
+#include "netdata/touchstone_import.h"
 #include "netdata/network_store.h"
 #include "project/command_line.h"
 #include "project/computation_command.h"
@@ -72,13 +74,35 @@ public:
 };
 
 // The Touchstone base name: the substrate window's "Y" + the project's base name.
+// The data browser's run refreshes go to every document window it lists.
 class SubstrateWindowEnvironment : public TRunEnvironment {
 public:
   std::string EOutFileName() const override { return DataFormFiles.EOutFileName; }
+  void UpdateAcousticMaterials(double fGHz) override { FmDataBrowser->UpdateAcousticMaterials(fGHz); }
+  void InsertFrequIn3DGraph(int index, double fGHz) override { FmDataBrowser->InsertFrequIn3DGraph(index, fGHz); }
+  void EnableCkDeemb() override { FmDataBrowser->EnableCkDeemb(); }
+  void DisableCkDeemb() override { FmDataBrowser->DisableCkDeemb(); }
+  void InitializeListOfPorts(int portCount) override { FmDataBrowser->InitializeListOfPorts(portCount); }
+  void CheckDEembedAvailability() override { FmDataBrowser->CheckDEembedAvailability(); }
+};
+
+// Project load commands: a data source named by the project is read and listed in the browser.
+class BrowserSectionHost : public SolverSectionHost {
+public:
+  void LogEvent(const std::string& line) override { ProjectLog(line); }
+  bool LoadDataSource(const std::string& name) override {
+    std::string error;
+    LoadNetMatrixFromFile(name, error);
+    if (!error.empty()) return false;
+    FmDataBrowser->AddSourceOnList(name);
+    return true;
+  }
 };
 
 NetworkStoreAdapter store;
 SubstrateWindowEnvironment environment;
+BrowserSectionHost sectionHost;
+TFmDataBrowser dataBrowser;
 
 } // namespace
 
@@ -89,6 +113,11 @@ void InstallCoreWiring() {
   (void)cleanupRegistered;
   SideFileServices.SaveMatrixChecked = [] { return DataFormFiles.CkSaveMatrix; };
   CreateResultLists();
+  FmDataBrowser = &dataBrowser;
+  dataBrowser.ResultsValid = [] { return ResultsValid; };
+  // New and Open: traces, data sources, TE10 boxes, then every document window.
+  ProjectServices.ResetProjectWindows = [] { FmDataBrowser->ResetForNewProject(); };
+  ProjectServices.SectionHost = [] { return static_cast<SolverSectionHost*>(&sectionHost); };
   RunServices.Store = &store;
   RunServices.Environment = &environment;
   NetworkServices.InsertCurrentVector = [](double f, int k, PComplexArray J, int port, int n) {
