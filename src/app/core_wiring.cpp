@@ -78,12 +78,12 @@ public:
 class SubstrateWindowEnvironment : public TRunEnvironment {
 public:
   std::string EOutFileName() const override { return DataFormFiles.EOutFileName; }
-  void UpdateAcousticMaterials(double fGHz) override { FmDataBrowser->UpdateAcousticMaterials(fGHz); }
-  void InsertFrequIn3DGraph(int index, double fGHz) override { FmDataBrowser->InsertFrequIn3DGraph(index, fGHz); }
-  void EnableCkDeemb() override { FmDataBrowser->EnableCkDeemb(); }
-  void DisableCkDeemb() override { FmDataBrowser->DisableCkDeemb(); }
-  void InitializeListOfPorts(int portCount) override { FmDataBrowser->InitializeListOfPorts(portCount); }
-  void CheckDEembedAvailability() override { FmDataBrowser->CheckDEembedAvailability(); }
+  void UpdateAcousticMaterials(double fGHz) override { FmDataBrowser.UpdateAcousticMaterials(fGHz); }
+  void InsertFrequIn3DGraph(int index, double fGHz) override { FmDataBrowser.InsertFrequIn3DGraph(index, fGHz); }
+  void EnableCkDeemb() override { FmDataBrowser.EnableCkDeemb(); }
+  void DisableCkDeemb() override { FmDataBrowser.DisableCkDeemb(); }
+  void InitializeListOfPorts(int portCount) override { FmDataBrowser.InitializeListOfPorts(portCount); }
+  void CheckDEembedAvailability() override { FmDataBrowser.CheckDEembedAvailability(); }
 };
 
 // Project load commands: a data source named by the project is read and listed in the browser.
@@ -94,7 +94,7 @@ public:
     std::string error;
     LoadNetMatrixFromFile(name, error);
     if (!error.empty()) return false;
-    FmDataBrowser->AddSourceOnList(name);
+    FmDataBrowser.AddSourceOnList(name);
     return true;
   }
 };
@@ -102,7 +102,6 @@ public:
 NetworkStoreAdapter store;
 SubstrateWindowEnvironment environment;
 BrowserSectionHost sectionHost;
-TFmDataBrowser dataBrowser;
 
 } // namespace
 
@@ -113,10 +112,9 @@ void InstallCoreWiring() {
   (void)cleanupRegistered;
   SideFileServices.SaveMatrixChecked = [] { return DataFormFiles.CkSaveMatrix; };
   CreateResultLists();
-  FmDataBrowser = &dataBrowser;
-  dataBrowser.ResultsValid = [] { return ResultsValid; };
+  FmDataBrowser.ResultsValid = [] { return ResultsValid; };
   // New and Open: traces, data sources, TE10 boxes, then every document window.
-  ProjectServices.ResetProjectWindows = [] { FmDataBrowser->ResetForNewProject(); };
+  ProjectServices.ResetProjectWindows = [] { FmDataBrowser.ResetForNewProject(); };
   ProjectServices.SectionHost = [] { return static_cast<SolverSectionHost*>(&sectionHost); };
   RunServices.Store = &store;
   RunServices.Environment = &environment;

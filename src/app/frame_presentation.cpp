@@ -73,12 +73,12 @@ void TFramePresentation::SetTimeTerminate(const std::string& text) {
 }
 
 void TFramePresentation::PlotData(bool anyway) {
-  if (FmDataBrowser) FmDataBrowser->PlotData(anyway);
+  FmDataBrowser.PlotData(anyway);
 }
 
 // Called only when the run produced results.
 void TFramePresentation::Make3DPlot() {
-  if (FmDataBrowser) FmDataBrowser->Make3DPLot(static_cast<int>(ListaPorte.size()), true);
+  FmDataBrowser.Make3DPLot(static_cast<int>(ListaPorte.size()), true);
 }
 
 void TFramePresentation::SetApplicationTitle(const std::string& text) {

@@ -12,7 +12,7 @@
 
 namespace quelmar {
 
-TFmDataBrowser* FmDataBrowser = nullptr;
+TFmDataBrowser FmDataBrowser;
 
 const char* const LastGraphWarning = "Cannot delete the current plot: at least one graph should be left";
 const char* const Last3DGraphWarning = "Cannot delete the current plot: at least one 3D graph should be left";

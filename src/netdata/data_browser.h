@@ -279,7 +279,7 @@ private:
   std::string lastDataFile_; // the open dialog's remembered name
 };
 
-extern TFmDataBrowser* FmDataBrowser; // set by the program that owns the instance
+extern TFmDataBrowser FmDataBrowser;
 
 // Caption prefix and node image of each kind.
 const char* DocumentCaptionPrefix(TDocumentKind kind);
