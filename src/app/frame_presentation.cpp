@@ -5,7 +5,7 @@
 #include "app/startup.h"
 #include "layout/state.h"
 #include "netdata/data_browser.h"
-#include "netdata/message_log.h"
+#include "platform/message_log.h"
 
 namespace quelmar {
 
@@ -18,12 +18,6 @@ bool TFramePresentation::EmbeddedMode() const {
   return quelmar::EmbeddedMode;
 }
 
-std::vector<std::string> TFramePresentation::MessageLogLines() const {
-  return FmEvents.Memo1.Lines.All();
-}
-void TFramePresentation::AppendLog(const std::string& line) {
-  FmEvents.Memo1.Lines.Add(line);
-}
 
 void TFramePresentation::SetProgressCaption(const std::string& text) {
   ProgressForm.Caption = text;

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "netdata/message_log.h"
+#include "platform/message_log.h"
 
 namespace quelmar {
 
@@ -21,7 +21,7 @@ void ShowNetErrorBox(const std::string& text) {
   if (auto& hook = ErrorBoxHook())
     hook(text);
   else
-    FmEvents.Memo1.Lines.Add(text);
+    LogAdd(text);
 }
 
 std::function<void(const std::string&)> SetNetErrorBoxHook(std::function<void(const std::string&)> hook) {
@@ -32,7 +32,7 @@ void ShowNetWarningBox(const std::string& text) {
   if (auto& hook = WarningBoxHook())
     hook(text);
   else
-    FmEvents.Memo1.Lines.Add(text);
+    LogAdd(text);
 }
 
 std::function<void(const std::string&)> SetNetWarningBoxHook(std::function<void(const std::string&)> hook) {

@@ -11,7 +11,7 @@
 #include "layout/shape.h"
 #include "layout/state.h"
 #include "numerics/geometry.h"
-#include "netdata/message_log.h"
+#include "platform/message_log.h"
 #include "netdata/net_reports.h"
 #include "netdata/network_store.h"
 #include "platform/number_text.h"
@@ -105,7 +105,7 @@ Complesso TE10WaveImpedance(double f, double awg, double eps) {
   const double omega = 2 * Pi * f * 1e9;
   const double beta2 = omega * omega * 8.854e-12 * eps * 1.2566370614359173e-6 - (Pi / awg) * (Pi / awg);
   if (beta2 > 0) return {OmegaMu0PerGHz * f / std::sqrt(beta2), 0.0};
-  FmEvents.Memo1.Lines.Add("Warning: waveguide below cut-off at f " + ShortestText(f) + " GHz");
+  LogAdd("Warning: waveguide below cut-off at f " + ShortestText(f) + " GHz");
   // Exactly at cut-off the impedance is unbounded: take the clipping limit of the conversions.
   if (beta2 == 0) return {0.0, 1e9};
   return {0.0, OmegaMu0PerGHz * f / std::sqrt(-beta2)};

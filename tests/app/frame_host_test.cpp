@@ -14,7 +14,7 @@
 #include "app/main_window_model.h"
 #include "app/progress_form.h"
 #include "config_dir_fixture.h"
-#include "netdata/message_log.h"
+#include "platform/message_log.h"
 #include "platform/dialogs.h"
 #include "project/preferences.h"
 #include "project/project_services.h"

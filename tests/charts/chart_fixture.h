@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "layout/state.h"
-#include "netdata/message_log.h"
+#include "platform/message_log.h"
 #include "netdata/network_store.h"
 #include "solver_settings/solver_state.h"
 

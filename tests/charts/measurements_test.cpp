@@ -7,7 +7,7 @@
 
 #include "charts/measurements.h"
 #include "charts/trace_settings.h"
-#include "netdata/owned_complex.h"
+#include "numerics/complex_matrix.h"
 
 namespace quelmar {
 namespace {

@@ -8,7 +8,7 @@
 #include "charts/small_matrix_kernels.h"
 #include "netdata/net_conversions.h"
 #include "netdata/net_reports.h"
-#include "netdata/owned_complex.h"
+#include "numerics/complex_matrix.h"
 
 namespace quelmar {
 namespace {
