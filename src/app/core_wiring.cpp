@@ -94,7 +94,10 @@ public:
     std::string error;
     LoadNetMatrixFromFile(name, error);
     if (!error.empty()) return false;
+    // The reader keeps the project's own load commands (missing files included) as written.
+    const auto keep = std::move(FmDataBrowser.SourcesChanged);
     FmDataBrowser.AddSourceOnList(name);
+    FmDataBrowser.SourcesChanged = keep;
     return true;
   }
 };
@@ -113,6 +116,13 @@ void InstallCoreWiring() {
   SideFileServices.SaveMatrixChecked = [] { return DataFormFiles.CkSaveMatrix; };
   CreateResultLists();
   FmDataBrowser.ResultsValid = [] { return ResultsValid; };
+  // The project names the listed data sources (but the calibration file) as its load commands,
+  // so a removed source is not loaded again and an added one is.
+  FmDataBrowser.SourcesChanged = [] {
+    std::vector<std::string> names = FmDataBrowser.SourceNames();
+    std::erase(names, ProjectSolverData.CalFile);
+    ProjectSolverData.DataSourceFiles = std::move(names);
+  };
   // New and Open: traces, data sources, TE10 boxes, then every document window.
   ProjectServices.ResetProjectWindows = [] { FmDataBrowser.ResetForNewProject(); };
   ProjectServices.SectionHost = [] { return static_cast<SolverSectionHost*>(&sectionHost); };

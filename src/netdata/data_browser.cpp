@@ -383,7 +383,15 @@ void TFmDataBrowser::AddSourceOnList(const std::string& namesource) {
   TBrowserNode& node = AddNode(Fixed(TFixedNode::ExtDataFiles), namesource, 2);
   node.Source = static_cast<int>(ExtMatrixLists.size()) - 1;
   if (DifferentialPorts) DifferentialPorts->AppendSource(namesource);
+  if (SourcesChanged) SourcesChanged();
   Notify();
+}
+
+std::vector<std::string> TFmDataBrowser::SourceNames() const {
+  std::vector<std::string> names;
+  for (const auto& node : Fixed(TFixedNode::ExtDataFiles).Children)
+    if (node->IsDataSource()) names.push_back(node->Text);
+  return names;
 }
 
 int TFmDataBrowser::SelectedSource() const {
@@ -424,6 +432,7 @@ void TFmDataBrowser::RemoveDataSource1Click() {
   RemoveNode(removed);
   for (auto& node : Fixed(TFixedNode::ExtDataFiles).Children)
     if (node->Source > i) --node->Source;
+  if (SourcesChanged) SourcesChanged();
   Notify();
 }
 

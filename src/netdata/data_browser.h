@@ -214,6 +214,8 @@ public:
   void RemoveDataSource1Click();
   void RemoveAllDataSources();
   bool NoRemovalPrompt = false;
+  // The captions of the data-source nodes, in tree order.
+  std::vector<std::string> SourceNames() const;
   // Store position of the selected data-source node, -1 when another node is selected.
   int SelectedSource() const;
 
@@ -258,6 +260,7 @@ public:
   std::function<void(int)> OptimizerPorts;                    // the optimizer's port list
   std::function<void(TDocumentWindow*)> RemoveScript;         // the script command, with its question
   std::function<void()> Changed;                              // the tree changed
+  std::function<void()> SourcesChanged;                       // a source was registered or removed
 
 private:
   std::vector<std::unique_ptr<TDocumentWindow>>& ListOf(TDocumentKind kind);
