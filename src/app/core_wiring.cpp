@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "editor/edit_shape_window.h"
 #include "layout/layout_services.h"
@@ -102,9 +103,14 @@ public:
   }
 };
 
+// A program without windows shows nothing of a run but its log lines, which every layer writes
+// to the message log itself (the desktop's frame presentation takes over with its windows).
+class MessageLogPresentation : public TRunPresentation {};
+
 NetworkStoreAdapter store;
 SubstrateWindowEnvironment environment;
 BrowserSectionHost sectionHost;
+MessageLogPresentation logPresentation;
 
 } // namespace
 
@@ -128,6 +134,7 @@ void InstallCoreWiring() {
   ProjectServices.SectionHost = [] { return static_cast<SolverSectionHost*>(&sectionHost); };
   RunServices.Store = &store;
   RunServices.Environment = &environment;
+  RunServices.Presentation = &logPresentation;
   NetworkServices.InsertCurrentVector = [](double f, int k, PComplexArray J, int port, int n) {
     InsertCurrentVector(f, k, J, port, n);
   };
