@@ -110,6 +110,23 @@ TEST_F(PlotFormTest, DataSourceChangeClampsThePortsAndEmptiesThemWithoutPorts) {
   EXPECT_EQ(form.ComboPort1, -1);
 }
 
+TEST_F(PlotFormTest, RemovingASourceLeavesNoTraceOnAMissingOrMovedSource) {
+  // Traces: 0 on SET3, 1 on SET1, 2 on SET3, 3 on SET1.
+  form.SelectDataSource(1);
+  for (int source : {2, 1, 2}) {
+    form.AddTrace1Click(false);
+    form.SelectDataSource(source);
+  }
+  RemoveDataSet(0);
+  form.DataSourceRemoved(1);
+  ASSERT_EQ(form.Traces.size(), 2u);
+  EXPECT_EQ(form.SettingToTrace[0].source, 0); // the one that stays shows the simulation
+  EXPECT_EQ(form.SettingToTrace[1].source, 1); // SET1 moved down to source 1
+  EXPECT_EQ(form.DataSourceItems, (std::vector<std::string>{"Current EM Simulation", "SET1"}));
+  EXPECT_EQ(form.CDataSource, 0);
+  EXPECT_TRUE(dialogs.Texts().empty());
+}
+
 TEST_F(PlotFormTest, SynchronisedChangesReachEveryTraceAndKeepTheSelection) {
   form.SelectDataSource(1);
   form.AddTrace1Click(false);
