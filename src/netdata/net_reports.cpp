@@ -24,8 +24,8 @@ void ShowNetErrorBox(const std::string& text) {
     LogAdd(text);
 }
 
-void SetNetErrorBoxHook(std::function<void(const std::string&)> hook) {
-  ErrorBoxHook() = std::move(hook);
+std::function<void(const std::string&)> SetNetErrorBoxHook(std::function<void(const std::string&)> hook) {
+  return std::exchange(ErrorBoxHook(), std::move(hook));
 }
 
 void ShowNetWarningBox(const std::string& text) {
@@ -35,8 +35,8 @@ void ShowNetWarningBox(const std::string& text) {
     LogAdd(text);
 }
 
-void SetNetWarningBoxHook(std::function<void(const std::string&)> hook) {
-  WarningBoxHook() = std::move(hook);
+std::function<void(const std::string&)> SetNetWarningBoxHook(std::function<void(const std::string&)> hook) {
+  return std::exchange(WarningBoxHook(), std::move(hook));
 }
 
 } // namespace quelmar

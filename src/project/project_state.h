@@ -18,7 +18,7 @@ extern std::string SavedByVersion;
 
 // The fields of the substrate window (DataForm) that the project file and its side files use.
 struct TDataFormProjectFields {
-  bool CkSaveMatrix = false;     // "save matrix": the current distribution is kept with results
+  bool CkSaveMatrix = true;      // "save matrix": the current distribution is kept with results
   std::string EOutFileName;      // base name of the standard files: "Y" + project base name
   std::string Labsuggnapp;       // suggested asymptotic mode counts along x and z
   std::string Labsuggmapp;

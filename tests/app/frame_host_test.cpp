@@ -19,6 +19,7 @@
 #include "project/preferences.h"
 #include "project/project_services.h"
 #include "project/project_state.h"
+#include "solver/current_file.h"
 #include "solver/simulation_driver.h"
 #include "solver_settings/solver_state.h"
 
@@ -95,12 +96,18 @@ TEST_F(FrameHostTest, CommandLineProjectOpensAndComputationShowsTheRunInTheFrame
 TEST_F(FrameHostTest, ClosingAsksToSaveWritesThePreferencesAndRemovesTheRunsTemporaries) {
   const std::string folder = folder_.Path();
   const auto exists = [](const std::string& path) { return std::filesystem::exists(path); };
+  // What a run leaves for the save: its current distribution and a de-embedding standard.
+  std::vector<std::string> temporaries;
   const auto leaveRunTemporaries = [&] {
     ProjectFileName = folder + "p.kvx";
     DataFileName = folder + "p.dat";
     DataFormFiles.EOutFileName = "Yp";
-    for (const char* name : {"p.tmp", "TmpDLYp.y2p"})
-      std::ofstream(folder + name) << "run\n";
+    RunCurrentFile = NewRunCurrentFileName(ProjectFileName);
+    temporaries = {RunCurrentFile, folder + "TmpDLYp.y2p"};
+    for (const std::string& name : temporaries) {
+      std::ofstream(name) << "run\n";
+      RegisterRunTemporaryFile(name);
+    }
     ProjectModified = true;
   };
   leaveRunTemporaries();
@@ -109,7 +116,7 @@ TEST_F(FrameHostTest, ClosingAsksToSaveWritesThePreferencesAndRemovesTheRunsTemp
   dialogs_.QueueAnswer(mrCancel);
   EXPECT_FALSE(FmMainWindow.FormClose());
   EXPECT_TRUE(exists(PreferencesFilePath()));
-  EXPECT_TRUE(exists(folder + "p.tmp"));
+  EXPECT_TRUE(exists(temporaries[0]));
 
   // Yes saves through the file dialog: the run's results move to the chosen name.
   ProjectServices.ChooseSaveName = [&](const std::string&) { return std::optional(folder + "kept.kvx"); };
@@ -123,8 +130,8 @@ TEST_F(FrameHostTest, ClosingAsksToSaveWritesThePreferencesAndRemovesTheRunsTemp
   leaveRunTemporaries();
   dialogs_.QueueAnswer(mrNo);
   EXPECT_TRUE(FmMainWindow.FormClose());
-  EXPECT_FALSE(exists(folder + "p.tmp"));
-  EXPECT_FALSE(exists(folder + "TmpDLYp.y2p"));
+  for (const std::string& name : temporaries)
+    EXPECT_FALSE(exists(name)) << name;
   EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>(3, "Current file not saved: Save now?"));
 }
 
