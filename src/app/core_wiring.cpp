@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "editor/edit_shape_window.h"
 #include "layout/layout_services.h"
@@ -77,8 +78,13 @@ public:
   std::string EOutFileName() const override { return DataFormFiles.EOutFileName; }
 };
 
+// A program without windows shows nothing of a run but its log lines, which every layer writes
+// to the message log itself (the desktop's frame presentation takes over with its windows).
+class MessageLogPresentation : public TRunPresentation {};
+
 NetworkStoreAdapter store;
 SubstrateWindowEnvironment environment;
+MessageLogPresentation logPresentation;
 
 } // namespace
 
@@ -91,6 +97,7 @@ void InstallCoreWiring() {
   CreateResultLists();
   RunServices.Store = &store;
   RunServices.Environment = &environment;
+  RunServices.Presentation = &logPresentation;
   NetworkServices.InsertCurrentVector = [](double f, int k, PComplexArray J, int port, int n) {
     InsertCurrentVector(f, k, J, port, n);
   };

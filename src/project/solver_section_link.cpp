@@ -1,5 +1,6 @@
 #include "project/solver_section_link.h"
 
+#include "platform/message_log.h"
 #include "platform/pascal_text.h"
 #include "platform/message_log.h"
 #include "project/project_services.h"

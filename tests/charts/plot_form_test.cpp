@@ -178,3 +178,64 @@ TEST_F(PlotFormTest, MacroModelExportAsksBeforeReplacingTheFileItWrites) {
 
 } // namespace
 } // namespace quelmar
+
+namespace quelmar {
+namespace {
+
+TEST_F(PlotFormTest, ThePanelShowsWhatEachMeasurementReads) {
+  struct Case {
+    int measurement;
+    bool from, plot, path, antenna, source, to;
+  } cases[] = {
+      {MeasY, true, true, false, false, true, true},
+      {MeasS, true, true, false, false, true, true},
+      {FirstCustomMeasurement, true, true, false, false, true, true},
+      {MeasQ, false, false, false, false, true, true},
+      {MeasGroupDelay, true, false, false, false, true, true},
+      {MeasPhaseDifference, true, false, true, false, true, true},
+      {MeasLosses, false, false, false, false, true, true},
+      {MeasVSWR, false, false, false, false, true, true},
+      {MeasAntenna, false, true, false, true, false, true},
+  };
+  form.MeasurementItems.push_back("Mine");
+  for (const Case& c : cases) {
+    form.SetMeasurement(c.measurement);
+    EXPECT_EQ(form.FromPortVisible, c.from) << c.measurement;
+    EXPECT_EQ(form.PlotGroupVisible, c.plot) << c.measurement;
+    EXPECT_EQ(form.GrPathVisible, c.path) << c.measurement;
+    EXPECT_EQ(form.GrAntennaVisible, c.antenna) << c.measurement;
+    EXPECT_EQ(form.DataSourceVisible, c.source) << c.measurement;
+    EXPECT_EQ(form.ToPortVisible, c.to) << c.measurement;
+  }
+  // The antenna sweep is over angles; the group delay's axis is time.
+  EXPECT_EQ(form.Units, " Deg. ");
+  EXPECT_EQ(form.BottomAxisCaption, "Angle [Deg]");
+  form.SetMeasurement(MeasGroupDelay);
+  EXPECT_EQ(form.BottomAxisCaption, "Time [nS]");
+  // With every port excited the antenna needs no "To Port".
+  form.CbMultiPortExcitation = true;
+  form.CbMultiPortExcitationClick();
+  form.SetMeasurement(MeasAntenna);
+  EXPECT_FALSE(form.ToPortVisible);
+}
+
+TEST_F(PlotFormTest, DeembeddingIsCheckedOnlyWhenEverySideWithPortsHasStandards) {
+  const auto saved = SideHasPorts;
+  SideHasPorts = {true, true, false, false};
+  OwnedComplexMatrix s(2, 2);
+  InsertDeembedMatrix(1, 0, s.Get(), 2, 0); // the left side has its standard, the right not yet
+  form.CkDeEmbEnabled = true;
+  form.CheckDEembedAvailability();
+  // Unavailable: unchecked, then checked again because the box stays enabled.
+  EXPECT_TRUE(form.CkDeEmb);
+  EXPECT_TRUE(form.CkDeembedToPortEnabled);
+  // A disabled box is left alone.
+  form.CkDeEmb = false;
+  form.CkDeEmbEnabled = false;
+  form.CheckDEembedAvailability();
+  EXPECT_FALSE(form.CkDeEmb);
+  SideHasPorts = saved;
+}
+
+} // namespace
+} // namespace quelmar

@@ -23,8 +23,7 @@ constexpr double H = 1e-6;               // conductor level's layer thickness [m
 class ClosedFormTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    saved_ = {NSubs,    NumConductorLevels, HLayer,  NfyLayer,           NfFactorLayer,
-              EpsLayer, OmegaMuLayer,       FreqGHz, ActiveBrickPresent, FillingStandard};
+    saved_ = {NSubs, NumConductorLevels, HLayer, NfyLayer, NfFactorLayer, EpsLayer, OmegaMuLayer, FreqGHz};
     NSubs = 5;
     NumConductorLevels = 1;
     HLayer[3] = H;
@@ -32,8 +31,6 @@ protected:
     NfFactorLayer[3] = 1;
     EpsLayer[3] = {1, 0};
     FreqGHz = 1;
-    ActiveBrickPresent = false;
-    FillingStandard = false;
     cells_.ListaJx = &jx_;
     cells_.ListaSpecialJx = &sjx_;
     cells_.ListaJy = &jy_;
@@ -49,8 +46,6 @@ protected:
     EpsLayer = saved_.eps;
     OmegaMuLayer = saved_.omu;
     FreqGHz = saved_.f;
-    ActiveBrickPresent = saved_.active;
-    FillingStandard = saved_.standard;
     UseClosedFormBuckets = true;
     if (z_ != nullptr) FreeComplexMatrix(z_, n_, n_);
   }
@@ -80,7 +75,7 @@ protected:
     n_ = m * (cells_.VDimx[0] + cells_.VDimY[0] + cells_.VDimz[0]);
     AllocComplexMatrix(z_, n_, n_);
     ZeroComplexMatrix(z_, n_, n_);
-    AddClosedFormTerms(z_, cells_, num_, K);
+    AddClosedFormTerms(z_, cells_, num_, K, activeTerms_);
   }
 
   struct Saved {
@@ -90,8 +85,8 @@ protected:
     LayerRealArray nf;
     LayerComplexArray eps, omu;
     double f;
-    bool active, standard;
   } saved_{};
+  bool activeTerms_ = false;
   TJxList jx_;
   TSpecialJxList sjx_;
   TJyList jy_;
@@ -140,13 +135,13 @@ TEST_F(ClosedFormTest, ResistiveRooftopSelfAndSharedHalfMatchTheRooftopResistanc
 TEST_F(ClosedFormTest, ActiveBricksWriteBothTrianglesAndStandardsStaySymmetric) {
   AddJx(0, 1e-3, 2.5e-3, 0, 2e-4, 1e-5, 2e-5);
   AddJx(1e-3, 2.5e-3, 3e-3, 0, 2e-4, 3e-5, 4e-5);
-  ActiveBrickPresent = true;
+  activeTerms_ = true; // the main structure with active bricks
   Fill();
   // Seen from B, A's second half is shared and it is B's first half: the same term.
   EXPECT_NE(z_[1][0], ComplexZero);
   EXPECT_EQ(z_[1][0], z_[0][1]);
   FreeComplexMatrix(z_, n_, n_);
-  FillingStandard = true;
+  activeTerms_ = false; // a standard
   Fill();
   EXPECT_EQ(z_[1][0], ComplexZero);
 }

@@ -299,9 +299,9 @@ protected:
     LayerComplexArray eps = EpsLayer, mu = MuLayer, oe = OmegaEpsLayer, om = OmegaMuLayer;
     LayerRealArray h = HLayer, nf = NfFactorLayer;
     LayerIntArray nfy = NfyLayer;
-    std::array<bool, 12> flags = {TopWallClosed, BottomWallClosed, TopWallPMC,   BottomWallPMC,
+    std::array<bool, 11> flags = {TopWallClosed, BottomWallClosed, TopWallPMC,   BottomWallPMC,
                                   TopWallOpen,   BottomWallOpen,   RightWallPMC, LowerWallPMC,
-                                  Mode25D,       AbortRequested,   AsymptoticOn, FillingStandard};
+                                  Mode25D,       AbortRequested,   FillingStandard};
     double evanescent = EvanescentFactor, f = FreqGHz, k0 = K0, k0sq = K0Squared;
     Complesso oe0 = OmegaEps0, om0 = OmegaMu0;
   };
@@ -321,7 +321,7 @@ protected:
     SetLayerFrequencyValues();
     TopWallClosed = BottomWallClosed = true;
     TopWallPMC = BottomWallPMC = TopWallOpen = BottomWallOpen = false;
-    RightWallPMC = LowerWallPMC = Mode25D = AbortRequested = AsymptoticOn = false;
+    RightWallPMC = LowerWallPMC = Mode25D = AbortRequested = false;
     RightWallSymmetry = LowerWallSymmetry = false;
     FillingStandard = true;
     EvanescentFactor = 3;
@@ -386,8 +386,8 @@ protected:
     OmegaEpsLayer = s.oe, OmegaMuLayer = s.om, HLayer = s.h, NfFactorLayer = s.nf, NfyLayer = s.nfy;
     bool* flags[] = {&TopWallClosed, &BottomWallClosed, &TopWallPMC,   &BottomWallPMC,
                      &TopWallOpen,   &BottomWallOpen,   &RightWallPMC, &LowerWallPMC,
-                     &Mode25D,       &AbortRequested,   &AsymptoticOn, &FillingStandard};
-    for (std::size_t k = 0; k < 12; ++k)
+                     &Mode25D,       &AbortRequested,   &FillingStandard};
+    for (std::size_t k = 0; k < 11; ++k)
       *flags[k] = s.flags[k];
     EvanescentFactor = s.evanescent, FreqGHz = s.f, K0 = s.k0, K0Squared = s.k0sq;
     OmegaEps0 = s.oe0, OmegaMu0 = s.om0;
