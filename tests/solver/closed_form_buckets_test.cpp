@@ -11,6 +11,7 @@
 
 #include "../layout/layout_fixture.h"
 #include "layout/mesh_structure.h"
+#include "numerics/physical_constants.h"
 #include "solver/closed_form_terms.h"
 #include "solver/numbering.h"
 #include "solver_settings/solver_state.h"
@@ -81,7 +82,7 @@ protected:
     MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
     FreqGHz = 6;
     for (int i = 1; i <= NSubs; ++i)
-      CMULT({7895.6835208714865 * FreqGHz, 0}, MuLayer[static_cast<std::size_t>(i)],
+      CMULT({OmegaMu0PerGHz * FreqGHz, 0}, MuLayer[static_cast<std::size_t>(i)],
             OmegaMuLayer[static_cast<std::size_t>(i)]);
     activeTerms_ = c.active;
 
@@ -101,7 +102,7 @@ protected:
         z_[i][j] =
             (i + j) % 5 == 0 ? Complesso{-0.0, 0.0} : Complesso{std::sin(i * 0.37 + j), std::cos(j * 1.3)};
     UseClosedFormBuckets = buckets;
-    AddClosedFormTerms(z_, cells_, num_, 20.958447283302906 * 6, activeTerms_);
+    AddClosedFormTerms(z_, cells_, num_, FreeSpaceK0PerGHz * 6, activeTerms_);
     std::vector<Complesso> out;
     for (int i = 0; i < n_; ++i)
       out.insert(out.end(), z_[i], z_[i] + n_);
@@ -140,7 +141,7 @@ TEST_F(ClosedFormBucketsTest, BucketsLeaveTheSameBitsAsTheScan) {
     ASSERT_EQ(std::memcmp(scan.data(), buckets.data(), scan.size() * sizeof(Complesso)), 0);
     // The terms did reach off-diagonal entries (the comparison is not between two untouched Z).
     ZeroComplexMatrix(z_, n_, n_);
-    AddClosedFormTerms(z_, cells_, num_, 20.958447283302906 * 6, activeTerms_);
+    AddClosedFormTerms(z_, cells_, num_, FreeSpaceK0PerGHz * 6, activeTerms_);
     int shared = 0;
     for (int i = 0; i < n_; ++i)
       for (int j = 0; j < n_; ++j)

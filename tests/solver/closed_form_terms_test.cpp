@@ -9,12 +9,13 @@
 #include <random>
 #include <vector>
 
+#include "numerics/physical_constants.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
 namespace {
 
-constexpr double K = 20.958447283302906; // K0Asymp at 1 GHz [rad/m]
+constexpr double K = FreeSpaceK0PerGHz; // K0Asymp at 1 GHz [rad/m]
 constexpr double H = 1e-6;               // conductor level's layer thickness [m]
 
 // One conductor level on layer 3 of a five-layer stack, with the structure's cells built per
@@ -146,9 +147,9 @@ TEST_F(ClosedFormTest, ActiveBricksWriteBothTrianglesAndStandardsStaySymmetric) 
 }
 
 TEST_F(ClosedFormTest, MaterialImpedanceCases) {
-  OmegaMuLayer[3] = {7895.6835208714865, 0}; // omega mu0 at 1 GHz
+  OmegaMuLayer[3] = {OmegaMu0PerGHz, 0}; // omega mu0 at 1 GHz
   const double rho = 1e-5;
-  const double skin = std::sqrt(2 * rho / 7895.6835208714865); // about 50 um
+  const double skin = std::sqrt(2 * rho / OmegaMu0PerGHz); // about 50 um
   struct Case {
     const char* name;
     TMaterialSet set;
@@ -172,7 +173,7 @@ TEST_F(ClosedFormTest, MaterialImpedanceCases) {
   }
   // Brick of epsr 3 (1 - 0.1 j) in a layer of 1: 1 / (1/R + j omega eps0 (2 - 0.3 j)).
   const Complesso zm = MaterialImpedance({1.0, 1, false, true, 3, 0.1, 3}, 1);
-  const double we = 0.055631322709768054;
+  const double we = OmegaEps0PerGHz;
   const double re = 1 + 0.3 * we, im = 2 * we;
   EXPECT_NEAR(zm.Re, re / (re * re + im * im), 1e-14);
   EXPECT_NEAR(zm.Im, -im / (re * re + im * im), 1e-14);

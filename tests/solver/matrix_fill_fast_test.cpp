@@ -151,16 +151,9 @@ protected:
   }
 
   void SetFrequency(double f) {
-    FreqGHz = f;
-    OmegaEps0 = {0.055631322709768054 * f, 0};
-    OmegaMu0 = {7895.6835208714865 * f, 0};
-    K0 = 20.958447283302906 * f;
-    K0Squared = K0 * K0;
+    SetFrequencyValues(f);
+    SetLayerFrequencyValues();
     rq_.K0 = K0, rq_.K0Squared = K0Squared;
-    for (int i = 1; i <= NSubs; ++i) {
-      CMULT(OmegaEps0, EpsLayer[static_cast<std::size_t>(i)], OmegaEpsLayer[static_cast<std::size_t>(i)]);
-      CMULT(OmegaMu0, MuLayer[static_cast<std::size_t>(i)], OmegaMuLayer[static_cast<std::size_t>(i)]);
-    }
   }
 
   // Controlled sources: a level-1 x rooftop (first set, controlled from level 2), the x half at

@@ -310,18 +310,11 @@ protected:
 
   // The driver's per-frequency values; the basis functions keep the wavenumber of fAsymp.
   void SetFrequency(double f, double fAsymp = 0) {
-    FreqGHz = f;
-    OmegaEps0 = {0.055631322709768054 * f, 0};
-    OmegaMu0 = {7895.6835208714865 * f, 0};
-    K0 = 20.958447283302906 * f;
-    K0Squared = K0 * K0;
+    SetFrequencyValues(f);
+    SetLayerFrequencyValues();
     rq_.K0 = K0, rq_.K0Squared = K0Squared;
-    rq_.K0Asymp = 20.958447283302906 * (fAsymp > 0 ? fAsymp : f);
+    rq_.K0Asymp = K0PerGHz * (fAsymp > 0 ? fAsymp : f);
     rq_.K0AsympSquared = rq_.K0Asymp * rq_.K0Asymp;
-    for (int i = 1; i <= NSubs; ++i) {
-      CMULT(OmegaEps0, EpsLayer[i], OmegaEpsLayer[i]);
-      CMULT(OmegaMu0, MuLayer[i], OmegaMuLayer[i]);
-    }
   }
 
   std::vector<Complesso> Fill(TFillResult* result = nullptr) {

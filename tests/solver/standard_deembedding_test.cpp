@@ -310,20 +310,15 @@ protected:
     NSubs = 5;
     NumConductorLevels = 1;
     const double eps[] = {1, 9.8, 1, 1, 1}, h[] = {1e-3, 0.635e-3, 0.2e-3, 2e-3, 3e-3};
-    FreqGHz = 5;
-    OmegaEps0 = {0.055631322709768054 * FreqGHz, 0};
-    OmegaMu0 = {7895.6835208714865 * FreqGHz, 0};
-    K0 = 20.958447283302906 * FreqGHz;
-    K0Squared = K0 * K0;
+    SetFrequencyValues(5);
     for (int i = 1; i <= 5; ++i) {
       EpsLayer[i] = {eps[i - 1], 0.0};
       MuLayer[i] = {1, 0};
       HLayer[i] = h[i - 1];
       NfyLayer[i] = 1;
       NfFactorLayer[i] = 1;
-      CMULT(OmegaEps0, EpsLayer[i], OmegaEpsLayer[i]);
-      CMULT(OmegaMu0, MuLayer[i], OmegaMuLayer[i]);
     }
+    SetLayerFrequencyValues();
     TopWallClosed = BottomWallClosed = true;
     TopWallPMC = BottomWallPMC = TopWallOpen = BottomWallOpen = false;
     RightWallPMC = LowerWallPMC = Mode25D = AbortRequested = false;
