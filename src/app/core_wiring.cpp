@@ -17,6 +17,7 @@
 #include "project/deembed_standards.h"
 #include "project/project_services.h"
 #include "project/project_state.h"
+#include "project/substrate_window.h"
 #include "solver/expression.h"
 #include "solver/network_parameters.h"
 #include "solver/simulation_driver.h"
@@ -65,10 +66,23 @@ public:
   }
 };
 
-// The Touchstone base name: the substrate window's "Y" + the project's base name.
+// The Touchstone base name (the substrate window's "Y" + the project's base name) and whether
+// the sweep is the user's own frequency list.
 class SubstrateWindowEnvironment : public TRunEnvironment {
 public:
-  std::string EOutFileName() const override { return DataFormFiles.EOutFileName; }
+  std::string EOutFileName() const override { return DataForm.EOutFileName; }
+  bool CbUseFreqListChecked() const override { return DataForm.CbUseFreqList; }
+  // The data browser's port initialisation at the start of a run: results of an earlier
+  // structure or stack leave the store, or the sweep would take their frequencies as done.
+  void InitializeListOfPorts(int portCount) override {
+    if (ResultsValid) return;
+    FrequencyList.clear();
+    ListRawMatrices.clear();
+    ListCalibratedMatrices.clear();
+    for (auto& list : StdYMatrices)
+      list.clear();
+    ResetCurrentLists(portCount);
+  }
 };
 
 NetworkStoreAdapter store;

@@ -13,6 +13,7 @@
 #include "project/project_format.h"
 #include "project/project_services.h"
 #include "project/project_state.h"
+#include "project/substrate_window.h"
 #include "project/recent_files.h"
 #include "project/solver_section_link.h"
 
@@ -84,10 +85,10 @@ void SaveStandardFiles(const std::string& name, bool saveAs) {
   const std::string oldFolder = ExtractFilePath(ProjectFileName);
   const std::string newBase = ChangeFileExt(ExtractFileName(name), "");
   for (int side = 0; side < 4; ++side) {
-    auto found = FindStandardFile(oldFolder, std::string("TmpD") + kSides[side] + DataFormFiles.EOutFileName);
+    auto found = FindStandardFile(oldFolder, std::string("TmpD") + kSides[side] + DataForm.EOutFileName);
     if (!found) {
       if (!saveAs) continue;
-      found = FindStandardFile(oldFolder, std::string("D") + kSides[side] + DataFormFiles.EOutFileName);
+      found = FindStandardFile(oldFolder, std::string("D") + kSides[side] + DataForm.EOutFileName);
       if (!found) continue;
     }
     const std::string source = *found;
@@ -120,7 +121,7 @@ std::string ProjectFileText(const std::string& fileName) {
   header.BoxDimZ = BoxDimZ;
   header.NSubs = NSubs;
   header.ResultFrequencyCount = ResultFrequencyCount;
-  header.SaveMatrix = DataFormFiles.CkSaveMatrix;
+  header.SaveMatrix = DataForm.CkSaveMatrix;
   ProjectSolverData.EmbeddedMode = IsEmbeddedMode();
   PascalTextWriter w;
   WriteProjectGeometry(w, header, ListaOggetti, ListaPorte, CollectVariableTable(), LayerNames);
@@ -169,7 +170,7 @@ bool SaveFile(const std::string& name) {
   if (ProjectServices.SaveDescription) ProjectServices.SaveDescription(ChangeFileExt(name, ".des"));
 
   ProjectFileName = name;
-  DataFormFiles.EOutFileName = "Y" + ChangeFileExt(ExtractFileName(name), "");
+  DataForm.EOutFileName = "Y" + ChangeFileExt(ExtractFileName(name), "");
   ProjectModified = false;
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/pascal_text.h"
 #include "project/project_state.h"
+#include "project/substrate_window.h"
 #include "solver/settings_section.h"
 #include "solver/state.h"
 
@@ -10,6 +11,7 @@
 namespace quelmar {
 
 void WriteProjectSolverSection(PascalTextWriter& w, const std::string& /*fileName*/) {
+  DataForm.CollectSolverData(ProjectSolverData);
   WriteSolverSection(w, ProjectSolverData);
 }
 
@@ -22,6 +24,7 @@ void ReadProjectSolverSection(PascalTextReader& r, const std::string& fileName, 
     if (FileErrorText.empty()) FileErrorText = e.what();
   }
   SavedByVersion = ProjectSolverData.ProjectVersionText;
+  DataForm.ShowSolverData(ProjectSolverData);
 }
 
 } // namespace quelmar

@@ -9,7 +9,7 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 
-#include "app/edit_field.h"
+#include "platform/edit_field.h"
 #include "app/floating_point_flags.h"
 #include "app/ui/slot_guard.h"
 
