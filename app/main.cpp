@@ -9,6 +9,12 @@
 #include "app/startup.h"
 #include "app/ui/desktop_program.h"
 
+namespace {
+// The window installation of every subsystem with windows, after the frame's own; one line per
+// ui library (window_frame.h).
+const std::vector<quelmar::WindowInstaller> kSubsystemWindows = {};
+} // namespace
+
 int main(int argc, char* argv[]) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
   const quelmar::StartupPlan plan =
@@ -20,5 +26,5 @@ int main(int argc, char* argv[]) {
     return code;
   }
   QApplication application(argc, argv);
-  return quelmar::RunDesktop(application, plan);
+  return quelmar::RunDesktop(application, plan, kSubsystemWindows);
 }

@@ -15,7 +15,7 @@
 #include "platform/dialogs.h"
 #include "project/project_commands.h"
 #include "project/recent_files.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quelmar;

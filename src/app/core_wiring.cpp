@@ -5,23 +5,27 @@
 #include <memory>
 #include <string>
 
+#include "editor/edit_shape_window.h"
 #include "layout/layout_services.h"
 #include "layout/port.h"
 #include "layout/shape.h"
 #include "layout/state.h"
-#include "netdata/export_touchstone.h"
+#include "netdata/touchstone_export.h"
 #include "netdata/message_log.h"
 #include "netdata/network_store.h"
 #include "project/command_line.h"
 #include "project/computation_command.h"
 #include "project/deembed_standards.h"
+#include "project/preferences.h"
 #include "project/project_services.h"
 #include "project/project_state.h"
 #include "project/substrate_window.h"
+#include "solver/asymptotic_file.h"
 #include "solver/expression.h"
 #include "solver/network_parameters.h"
+#include "solver/numbering.h"
 #include "solver/simulation_driver.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 
@@ -90,16 +94,6 @@ SubstrateWindowEnvironment environment;
 
 } // namespace
 
-void CountConductorLevels() {
-  NumConductorLevels = 1;
-  for (const auto& s : ListaOggetti) {
-    NumConductorLevels = std::max(NumConductorLevels, NSubs - s->DLayer - 1);
-    if (s->Active() && std::abs(s->gm) > 1e-9)
-      NumConductorLevels = std::max(NumConductorLevels, s->ctrlLayer);
-  }
-  NumEditLevels = std::max(NumEditLevels, NumConductorLevels);
-}
-
 void InstallCoreWiring() {
   InitSolverUnit();
   CreateResultLists();
@@ -108,16 +102,29 @@ void InstallCoreWiring() {
   NetworkServices.InsertCurrentVector = [](double f, int k, PComplexArray J, int port, int n) {
     InsertCurrentVector(f, k, J, port, n);
   };
+  // The preferences' "Solver" choice: item 1 is "Gauss Solver".
+  NetworkServices.GaussSolverChosen = [] { return FmPreferences.RadioSolver.ItemIndex == 1; };
   RunEmSimulationHook = [] { RunEmSimulation(); };
-  ProjectServices.LayoutLoaded = CountConductorLevels;
   LayoutServices.AppendLog = [](const std::string& line) { FmEvents.Memo1.Lines.Add(line); };
   LayoutServices.LogIndexOf = [](const std::string& line) { return FmEvents.Memo1.Lines.IndexOf(line); };
+  // The ".~mp" beside the project: the asymptotic matrices of the main structure and of every
+  // side's standard, sized by the last numbering (the run's, or the results rebuild's).
+  ProjectServices.SaveAsymptoticInfo = [](const std::string& mpName) {
+    SaveAsymptoticInfo(mpName, AsymMatrices, NumUnknowns, NumUnknownsStd[0], NumUnknownsStd[1],
+                       NumUnknownsStd[2], NumUnknownsStd[3], FileErrorText);
+  };
+  ProjectServices.LoadAsymptoticInfo = [](const std::string& mpName) {
+    LoadAsymptoticInfo(mpName, AsymMatrices, NumUnknowns, NumUnknownsStd[0], NumUnknownsStd[1],
+                       NumUnknownsStd[2], NumUnknownsStd[3], FileErrorText);
+  };
   ProjectServices.RunResultsFromFile = [] {
     TComputationHost host;
     host.MeshStructure();
     host.GenerateDeEmbedStd();
     host.RunEmSimulation();
   };
+  // The editor draws every loaded layout, which also counts its conductor levels.
+  InstallEditorWiring();
 }
 
 } // namespace quelmar

@@ -6,6 +6,7 @@
 #include "app/progress_form.h"
 #include "project/project_commands.h"
 #include "solver/simulation_driver.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 
@@ -29,9 +30,10 @@ TComputationOutcome FrameComputation1Click() {
 void InstallFrameWiring() {
   InstallCoreWiring();
   RunServices.Presentation = &FramePresentation;
-  FmMainWindow.ComputationCommand = [] { FrameComputation1Click(); };
-  FmMainWindow.OpenCommand = [] { ToolBOpenClick(); };
-  FmMainWindow.NotifyChanged();
+  // No second computation, and no project replaced, from inside the message pump of a run.
+  const auto notRunning = [] { return !SimulationRunning; };
+  FmMainWindow.InstallCommand("Computation1", {[] { FrameComputation1Click(); }, notRunning});
+  FmMainWindow.InstallCommand("Open1", {[] { ToolBOpenClick(); }, notRunning});
 }
 
 int FrameRunCommandLine(const std::vector<std::string>& args) {

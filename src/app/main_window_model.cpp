@@ -45,6 +45,24 @@ void TFmMainWindow::FormCreate() {
   ApplicationHelpFile = HelpFolder + HelpFileName;
 }
 
+void TFmMainWindow::InstallCommand(const std::string& name, TFrameCommand command) {
+  commands_[name] = std::move(command);
+  NotifyChanged();
+}
+
+bool TFmMainWindow::CommandEnabled(const std::string& name) const {
+  const auto it = commands_.find(name);
+  return it != commands_.end() && it->second.Run && (!it->second.Enabled || it->second.Enabled());
+}
+
+bool TFmMainWindow::RunCommand(const std::string& name) {
+  if (!CommandEnabled(name)) return false;
+  // A copy: the command may install commands itself.
+  const std::function<void()> run = commands_[name].Run;
+  run();
+  return true;
+}
+
 void TFmMainWindow::StopPausesimulation1Click() {
   ProgressForm.BAbortClick();
 }

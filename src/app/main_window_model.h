@@ -1,9 +1,10 @@
 // The main window's model (FmMainWindow): the help folder, the default arrangement of the three
-// standing child windows, the tray items other code changes, and the computation and open
-// commands the frame's menus run. Sizes in pixels; integer divisions truncate toward zero.
+// standing child windows, the tray items other code changes, and the commands the frame's menus
+// run. Sizes in pixels; integer divisions truncate toward zero.
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 
 namespace quelmar {
@@ -50,14 +51,18 @@ public:
   bool StopPausesimulation1Visible = false;
   std::string TrayHint; // empty: the application title
 
-  // The editor's computation command. The frame's "Comp&utation" entry is enabled only while
-  // one is installed.
-  std::function<void()> ComputationCommand;
-  bool ComputationAvailable() const { return static_cast<bool>(ComputationCommand); }
-  // The editor's Open command ("&Open..." in the frame's "&File" menu until the editor's menus
-  // merge in), enabled the same way.
-  std::function<void()> OpenCommand;
-  bool OpenAvailable() const { return static_cast<bool>(OpenCommand); }
+  // The frame's commands, by the name of their menu entry ("Open1", "Computation1",
+  // "Messages1"). Whoever serves a command installs it (the core wiring the project commands,
+  // a subsystem's window installation the commands that show its windows); an entry whose
+  // command is not installed, or whose Enabled says no, is disabled.
+  struct TFrameCommand {
+    std::function<void()> Run;
+    std::function<bool()> Enabled; // empty: enabled whenever installed
+  };
+  void InstallCommand(const std::string& name, TFrameCommand command);
+  bool CommandEnabled(const std::string& name) const;
+  // Runs the command when it is enabled; false when it did not run.
+  bool RunCommand(const std::string& name);
 
   // The editor's closing routine, which may ask to save and refuse the close; installed by the
   // editor. Without it the program closes.
@@ -77,6 +82,9 @@ public:
   void NotifyChanged() {
     if (Changed) Changed();
   }
+
+private:
+  std::map<std::string, TFrameCommand> commands_;
 };
 
 extern TFmMainWindow FmMainWindow;

@@ -6,6 +6,7 @@
 #include "layout/cell_material.h"
 #include "layout/layout_services.h"
 #include "layout/mesh_cleanup.h"
+#include "layout/mesh_drawing.h"
 #include "layout/rooftop_family.h"
 #include "layout/solver_values.h"
 #include "layout/state.h"
@@ -174,6 +175,27 @@ struct Stage {
             PointStrictlyInPolygon((X(i) + X(i + 1)) / 2, (Z(j) + Z(j + 1)) / 2, shape.RPoints.data(), count);
   }
 
+  // What the editor's picture shows of this shape's mesh: the lines of a rectangle across it,
+  // the inside grid cells of a polygon; a cell too small for the box gets a red outline.
+  void Draw() const {
+    if (t.Standard) return;
+    if (!rules.StaircaseInside) {
+      for (int i = 1; i < m; ++i) DrawMeshLineX(shape, X(i));
+      for (int j = 1; j < n; ++j) DrawMeshLineZ(shape, Z(j));
+    }
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < m; ++i) {
+        if (!Inside(i, j)) continue;
+        const double lx = X(i + 1) - X(i), lz = Z(j + 1) - Z(j);
+        const bool tooSmall = (lx > 0 && RoundHalfEven(t.BoxX / lx) > 400) ||
+                              (lz > 0 && RoundHalfEven(t.BoxZ / lz) > 400);
+        if (tooSmall)
+          DrawMeshCell(X(i), X(i + 1), Z(j), Z(j + 1), clRed);
+        else if (rules.StaircaseInside)
+          DrawMeshCell(X(i), X(i + 1), Z(j), Z(j + 1), clWhite);
+      }
+  }
+
   void NoMeshWarning(const char* text) {
     noMesh = true;
     if (!MeshWarningShown) {
@@ -323,6 +345,7 @@ void MakeGridCells(TMyShape& shape, const TMeshLines& lines, int m, int n, const
   const bool vertical = !split || level % 2 == 0;
   Stage s{shape, rules, t, lines, m, n, level};
   s.ComputeInside();
+  s.Draw();
   if (planar) s.Rooftops<XGrid>();
   if (vertical) s.VerticalCells();
   if (planar) s.Rooftops<ZGrid>();

@@ -8,6 +8,7 @@
 
 #include "layout/layout_services.h"
 #include "layout/mesh_cleanup.h"
+#include "layout/mesh_drawing.h"
 #include "layout/mesh_legacy.h"
 #include "layout/mesh_polygon.h"
 #include "layout/mesh_rectangle.h"
@@ -164,6 +165,7 @@ void MeshStructure(TShapeList& shapes, TPortList& ports, double boxX, double box
 
   for (auto& p : ports) p->ListaIndici.clear();
   RedrawLayout(false);
+  ClearMeshDrawing();  // the new mesh is drawn over the fresh layout
   ListaJx.clear();
   ListaJy.clear();
   ListaJz.clear();

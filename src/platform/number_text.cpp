@@ -258,7 +258,16 @@ std::string RealText23(double value) {
   std::string s = NonFiniteText(value);
   if (s.empty()) {
     Decimal d = ToDecimal(value);
-    KeepDigits(d, 15);
+    Decimal rounded = d;
+    KeepDigits(rounded, 15);
+    // The largest doubles round up past the largest double (1.79769313486232E+0308 overflows on
+    // reading): those are cut to 15 digits instead, so that every written real reads back.
+    if (rounded.exponent == 309 && rounded.digits > "179769313486231") {
+      d.digits.resize(15);
+      StripTrailingZeros(d);
+    } else {
+      d = rounded;
+    }
     bool negative = d.negative;
     d.negative = false;
     s = (negative ? "-" : " ") + ExponentFormText(d, 15, 4);

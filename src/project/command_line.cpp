@@ -15,7 +15,7 @@
 #include "project/project_services.h"
 #include "project/project_state.h"
 #include "project/substrate_window.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 
@@ -71,6 +71,16 @@ void SetTail(TCommandLinePlan& plan, const std::string& file) {
 
 void LogLine(const std::string& line) {
   LogAdd(line);
+}
+
+// The reason a file could not be read, shown once as an error and cleared; false when there was
+// none.
+bool ShowFileError() {
+  if (FileErrorText.empty()) return false;
+  Beep();
+  MessageDlg(FileErrorText, mtError, {mbOK}, 0);
+  FileErrorText.clear();
+  return true;
 }
 
 } // namespace
@@ -169,7 +179,9 @@ bool BatchCompute(const std::string& file, TCommandLineHost& host) {
   Mesh1Checked = false; // "Real Time M&esh" off
   FileErrorText.clear();
   if (!host.OpenFile(file)) {
-    LogLine("Error: unable to open " + file + (FileErrorText.empty() ? "" : ": " + FileErrorText));
+    // A file read in part is a failed open too: its reason is shown as the desktop shows it.
+    ShowFileError();
+    LogLine("Error: unable to open " + file + "; nothing is computed or saved");
     return false;
   }
   ResultsAvailable = false;
@@ -195,12 +207,7 @@ bool BatchCompute(const std::string& file, TCommandLineHost& host) {
 // The results rebuild and the side files of the file named on the command line.
 bool RunTail(const std::string& file, TCommandLineHost& host) {
   host.DrawShapes();
-  if (!FileErrorText.empty()) {
-    Beep();
-    MessageDlg(FileErrorText, mtError, {mbOK}, 0);
-    FileErrorText.clear();
-    return false;
-  }
+  if (ShowFileError()) return false;
   bool ok = true;
   host.DisableResultCommands();
   host.SetOutFileName("Y" + BaseName(file));

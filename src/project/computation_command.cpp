@@ -10,7 +10,7 @@
 #include "netdata/message_log.h"
 #include "platform/dialogs.h"
 #include "project/deembed_standards.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 

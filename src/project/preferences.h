@@ -27,16 +27,17 @@ class TFmPreferences {
 public:
   // CbAutoresize is the layout's CbAutoresizeChecked; RadioCalibration its RadioCalibrationIndex.
   TRadioGroup RadioSolver; // 0 Cholesky, 1 Gauss
-  bool CbuniformPolygon = false, CbUniformRectangle = false, CbUniformCircles = false,
-       cbUniformSpirals = false;
-  bool CbBorderxPolygon = false, CbBorderxRectangle = false, CbBorderxCircle = false, CbBorderxSpiral = false;
-  bool CbBorderzPolygon = false, CbBorderzRectangle = false, CbBorderzCircle = false, CbBorderzSpiral = false;
-  bool CBUniformRing = false, CbBorderxRing = false, CbBorderzRing = false;
+  // Default mesh options of the parametric shape tools: polygons are meshed at their edges only,
+  // the other shapes uniformly as well.
+  bool CbuniformPolygon = false, CbUniformRectangle = true, CbUniformCircles = true, cbUniformSpirals = true;
+  bool CbBorderxPolygon = true, CbBorderxRectangle = true, CbBorderxCircle = true, CbBorderxSpiral = true;
+  bool CbBorderzPolygon = true, CbBorderzRectangle = true, CbBorderzCircle = true, CbBorderzSpiral = true;
+  bool CBUniformRing = true, CbBorderxRing = true, CbBorderzRing = true;
   std::string EUndoLevels = "10";
   int UndoMaxStackSize = 10;
   bool CbAllocateRendering = false; // "Create a 3D view  with rendering for new projects"
   bool CbZentrix = false;           // "Use Zentrix as default"
-  bool cbAutocorrectCal = false;    // "Auto-Correct calibration  at resonances"
+  bool cbAutocorrectCal = true;     // "Auto-Correct calibration  at resonances"
   bool cbWarnsAboutScripts = true;  // "Issue a Warning before running a script"
   bool CbRememberPriority = false;  // "Remember this priority "
   TRadioGroup radioPriority{1};     // 0 Idle, 1 Normal, 2 High, 3 Real-Time

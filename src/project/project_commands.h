@@ -4,7 +4,7 @@
 // and the Open command wraps it with the save prompt, the results rebuild offer and the side
 // files. Every function reports to the user through ProjectServices and returns whether it
 // succeeded. A project is never lost: the file is replaced only once the new one is complete,
-// ProjectModified is cleared only after that, and a file that cannot be read completely leaves
+// ProjectModified is cleared only after that, and a file whose geometry cannot be read leaves
 // the open project as it was.
 #pragma once
 
@@ -31,10 +31,14 @@ bool Save2Click();
 enum class SavePromptResult { GoOn, Cancelled, NotSaved };
 SavePromptResult AskSaveModifiedProject();
 
-// Reads the project `fileName`. False when the file cannot be opened, has an unknown tag
-// (FileErrorText "Not loaded") or cannot be read completely: the open project stays as it was.
+// Reads the project `fileName`; true only when it was read completely. A file that cannot be
+// opened, has an unknown tag (FileErrorText "Not loaded") or a geometry that cannot be read
+// leaves the open project as it was. A solver-settings section that fails leaves the geometry in
+// place and its reason in FileErrorText, for the caller to show: nothing may be computed or
+// saved from such a project without the user's say.
 bool OpenFile(const std::string& fileName);
 // The Open command; `chosenName` replaces the file dialog when given (Reopen, command line).
+// True when the project was read completely.
 bool ToolBOpenClick(const std::string& chosenName = std::string());
 
 // The suggested asymptotic mode counts along x and z for the present stack and box.

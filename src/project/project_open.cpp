@@ -197,12 +197,18 @@ long long DefaultCellMicrometres(int cellsPerWavelength) {
   return std::isfinite(r) ? std::max<long long>(Round(std::min(r, 1e15)), 1) : 1;
 }
 
-bool OpenFile(const std::string& fileName) {
+namespace {
+
+// How far a project file was read: not at all (the open project is untouched), its geometry
+// only (the solver-settings section failed, FileErrorText says why), or completely.
+enum class OpenDepth { NotRead, GeometryOnly, Complete };
+
+OpenDepth ReadProjectFile(const std::string& fileName) {
   // Everything is read and checked before the open project is touched.
   PascalTextReader r = PascalTextReader::OpenFile(fileName);
   if (const int code = r.IOResult(); code != 0) {
     ShowProjectError("Unable to open " + fileName + ": " + IOErrorMessage(code));
-    return false;
+    return OpenDepth::NotRead;
   }
   const std::string tag = r.ReadLine();
   const int version = FileVersionFromTag(tag);
@@ -214,12 +220,12 @@ bool OpenFile(const std::string& fileName) {
     else
       ShowProjectError("Wrong format or version" + fileName + " (" + tag + ")");
     FileErrorText = "Not loaded";
-    return false;
+    return OpenDepth::NotRead;
   }
   ProjectGeometry g;
   if (ReadProjectGeometry(r, version, g) != 0) {
     ShowProjectError("Error encountered while reading " + fileName);
-    return false;
+    return OpenDepth::NotRead;
   }
 
   ResetForNewProject(fileName);
@@ -229,7 +235,13 @@ bool OpenFile(const std::string& fileName) {
                            ProjectServices.SectionHost ? ProjectServices.SectionHost() : nullptr);
   ProjectModified = false;
   FinishLayout(fileName);
-  return true;
+  return FileErrorText.empty() ? OpenDepth::Complete : OpenDepth::GeometryOnly;
+}
+
+} // namespace
+
+bool OpenFile(const std::string& fileName) {
+  return ReadProjectFile(fileName) == OpenDepth::Complete;
 }
 
 SavePromptResult AskSaveModifiedProject() {
@@ -261,7 +273,8 @@ bool ToolBOpenClick(const std::string& chosenName) {
     if (!chosen || chosen->empty()) return false;
     name = *chosen;
   }
-  if (!OpenFile(name)) {
+  const OpenDepth depth = ReadProjectFile(name);
+  if (depth == OpenDepth::NotRead) {
     if (!FileErrorText.empty()) {
       ShowProjectError(FileErrorText);
       FileErrorText.clear();
@@ -277,7 +290,7 @@ bool ToolBOpenClick(const std::string& chosenName) {
     LoadSideFiles(name);
   }
   OfferAutoRunScripts();
-  return true;
+  return depth == OpenDepth::Complete;
 }
 
 } // namespace quelmar

@@ -5,6 +5,7 @@
 
 #include "layout/solver_values.h"
 #include "layout/state.h"
+#include "netdata/network_store.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/files.h"
@@ -123,6 +124,10 @@ std::string ProjectFileText(const std::string& fileName) {
   header.ResultFrequencyCount = ResultFrequencyCount;
   header.SaveMatrix = DataForm.CkSaveMatrix;
   ProjectSolverData.EmbeddedMode = IsEmbeddedMode();
+  // The results file holds the currents of the store's frequencies in store order; reopening
+  // rebuilds each from these "/F=" lines, so they are the store's own list, not the sweep's.
+  // Results read back from the file but not rebuilt are still described by the lines read.
+  ProjectSolverData.StoreFrequencies = !FrequencyList.empty() ? FrequencyList : UserFrequencyList;
   PascalTextWriter w;
   WriteProjectGeometry(w, header, ListaOggetti, ListaPorte, CollectVariableTable(), LayerNames);
   WriteProjectSolverSection(w, fileName);

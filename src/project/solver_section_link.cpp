@@ -4,7 +4,7 @@
 #include "project/project_state.h"
 #include "project/substrate_window.h"
 #include "solver/settings_section.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 #include <exception>
 

@@ -7,7 +7,7 @@
 #include "numerics/geometry.h"
 #include "platform/number_text.h"
 #include "project/project_state.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 

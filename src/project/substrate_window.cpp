@@ -17,7 +17,7 @@
 #include "project/substrate_marks.h"
 #include "solver/expression.h"
 #include "solver/settings_section.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 

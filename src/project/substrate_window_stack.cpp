@@ -18,7 +18,7 @@
 #include "project/substrate_window.h"
 #include "solver/expression.h"
 #include "solver/settings_section.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 

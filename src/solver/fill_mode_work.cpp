@@ -8,7 +8,7 @@
 #include "solver/asymptotic_tail.h"
 #include "solver/box_modes.h"
 #include "solver/closed_form_terms.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 

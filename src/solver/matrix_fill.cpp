@@ -11,7 +11,7 @@
 #include "solver/closed_form_terms.h"
 #include "solver/fill_mode_work.h"
 #include "solver/matrix_fill_fast.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 

@@ -15,7 +15,7 @@
 #include "solver/matrix_fill_fast_blocks.h"
 #include "solver/matrix_fill_fast_modes.h"
 #include "solver/stack_green.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 

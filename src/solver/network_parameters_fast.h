@@ -9,7 +9,7 @@
 #include <string>
 
 #include "numerics/complex_matrix.h"
-#include "solver/deembedding.h"
+#include "solver/standard_deembedding.h"
 #include "solver/network_parameters.h"
 
 namespace quelmar {

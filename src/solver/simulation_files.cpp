@@ -6,8 +6,8 @@
 #include "platform/number_text.h"
 #include "solver/current_file.h"
 #include "solver/simulation_run.h"
-#include "solver/state.h"
-#include "solver/touchstone.h"
+#include "solver_settings/solver_state.h"
+#include "netdata/touchstone.h"
 
 namespace quelmar {
 

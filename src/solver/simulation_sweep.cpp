@@ -10,8 +10,8 @@
 #include "solver/asymptotic_tail.h"
 #include "solver/simulation_run.h"
 #include "solver/stack_green.h"
-#include "solver/state.h"
-#include "solver/touchstone.h"
+#include "solver_settings/solver_state.h"
+#include "netdata/touchstone.h"
 
 namespace quelmar {
 

@@ -16,7 +16,7 @@
 #include "platform/dialogs.h"
 #include "project/project_state.h"
 #include "solver/simulation_driver.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 namespace {
@@ -49,8 +49,8 @@ protected:
 };
 
 TEST_F(FrameHostTest, InstallsTheFrameCommandsAndTheRunPresentation) {
-  EXPECT_TRUE(FmMainWindow.ComputationAvailable());
-  EXPECT_TRUE(FmMainWindow.OpenAvailable());
+  EXPECT_TRUE(FmMainWindow.CommandEnabled("Computation1"));
+  EXPECT_TRUE(FmMainWindow.CommandEnabled("Open1"));
   EXPECT_NE(RunServices.Presentation, nullptr);
   EXPECT_NE(RunServices.Store, nullptr);
 }

@@ -16,7 +16,7 @@
 #include "project/layer_stack.h"
 #include "project/substrate_window.h"
 #include "solver/simulation_driver.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 namespace {

@@ -29,7 +29,7 @@ TEST(NumberText, FormatsMatchTheDelphiRunTime) {
       {" 1.23456789012345E+0000", RealText23(1.234567890123454)},
       // 999999.9999999999 carries through all fifteen nines into the exponent.
       {" 1.00000000000000E+0006", RealText23(999999.9999999999)},
-      {" 1.79769313486232E+0308", RealText23(std::numeric_limits<double>::max())},
+      {" 1.79769313486231E+0308", RealText23(std::numeric_limits<double>::max())}, // cut, not rounded up
       {" 4.94065645841247E-0324", RealText23(std::numeric_limits<double>::denorm_min())},
       {"-1.00000000000000E-0300", RealText23(-1e-300)},
       {"                   +Inf", RealText23(kInf)},
@@ -162,6 +162,13 @@ TEST(NumberText, RealParsingFollowsVal) {
   double back = 0;
   EXPECT_EQ(Val(RealText23(0.1), back), 0);
   EXPECT_EQ(back, 0.1);
+  // Every finite value reads back, the largest ones too (rounding them up would overflow).
+  constexpr double kMax = std::numeric_limits<double>::max();
+  for (double v : {kMax, -kMax, 1.797693134862315e308, 1.7976931348623149e308, 1.79769313486231e308}) {
+    SCOPED_TRACE(v);
+    ASSERT_EQ(Val(RealText23(v), back), 0) << RealText23(v);
+    EXPECT_NEAR(back / v, 1.0, 1e-14);
+  }
 }
 
 TEST(NumberText, RoundTakesHalvesToEven) {

@@ -10,7 +10,7 @@
 #include "layout/port.h"
 #include "layout/state.h"
 #include "platform/dialogs.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 

@@ -29,6 +29,22 @@ protected:
   std::vector<ScriptReference> imported_;
 };
 
+TEST_F(Preferences, FreshWindowHoldsTheDocumentedDefaults) {
+  const TFmPreferences p;
+  EXPECT_TRUE(p.cbAutocorrectCal);
+  // The Mesh tab: every box ticked but the general polygons' uniform mesh.
+  const bool mesh[] = {p.CbuniformPolygon, p.CbUniformRectangle, p.CbUniformCircles,   p.cbUniformSpirals,
+                       p.CBUniformRing,    p.CbBorderxPolygon,   p.CbBorderxRectangle, p.CbBorderxCircle,
+                       p.CbBorderxSpiral,  p.CbBorderxRing,      p.CbBorderzPolygon,   p.CbBorderzRectangle,
+                       p.CbBorderzCircle,  p.CbBorderzSpiral,    p.CbBorderzRing};
+  for (std::size_t i = 0; i < std::size(mesh); ++i)
+    EXPECT_EQ(mesh[i], i != 0) << "mesh box " << i;
+  EXPECT_FALSE(p.CbAllocateRendering);
+  EXPECT_FALSE(p.CbZentrix);
+  EXPECT_TRUE(p.cbWarnsAboutScripts);
+  EXPECT_EQ(p.radioPriority.ItemIndex, 1);
+}
+
 TEST_F(Preferences, RoundTripWithScriptsAndPriority) {
   Write(Path("a.pas"), "begin end.");
   Write(Path("b.pas"), "begin end.");

@@ -18,7 +18,7 @@
 #include "project/substrate_window.h"
 #include "project/recent_files.h"
 #include "project/solver_section_link.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 #include "test_project.h"
 
 namespace quelmar::testing_project {

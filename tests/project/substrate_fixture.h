@@ -17,7 +17,7 @@
 #include "project/layer_stack.h"
 #include "project/project_state.h"
 #include "project/substrate_window.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar::testing_project {
 

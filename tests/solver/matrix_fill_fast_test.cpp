@@ -16,7 +16,7 @@
 #include "solver/basis_transforms.h"
 #include "solver/matrix_fill.h"
 #include "solver/matrix_fill_fast.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 #include "fill_structures.h"
 

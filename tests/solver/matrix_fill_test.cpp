@@ -11,7 +11,7 @@
 #include "solver/basis_transforms.h"
 #include "solver/closed_form_terms.h"
 #include "solver/matrix_fill.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 namespace {

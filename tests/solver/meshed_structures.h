@@ -17,7 +17,7 @@
 #include "layout/state.h"
 #include "solver/asymptotic_matrices.h"
 #include "solver/simulation_driver.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 

@@ -24,9 +24,9 @@
 #include "layout/shape.h"
 #include "netdata/deembedding.h"
 #include "platform/dialogs.h"
-#include "solver/physical_constants.h"
+#include "numerics/physical_constants.h"
 #include "solver/simulation_driver.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 #include "meshed_structures.h"
 

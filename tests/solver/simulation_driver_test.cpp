@@ -19,7 +19,7 @@
 #include "layout/shape.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 #include "meshed_structures.h"
 

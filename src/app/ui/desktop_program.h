@@ -1,33 +1,24 @@
-// The desktop program's start-up and message loop: installs the Qt platform layers, creates the
-// long-lived windows in their order (those built so far), wires the core and the frame's
-// commands, lays out the standing children, opens the files named on the command line once the
-// loop runs and runs the event loop until the main window closes. Embedded (automation) runs keep the main
-// window hidden and answer every question unattended.
+// The desktop program's start-up and message loop: installs the Qt platform layers, installs
+// and creates the long-lived windows of every subsystem in their order (window_frame.h), wires
+// the core and the frame's commands, lays out the standing children, opens the files named on
+// the command line once the loop runs and runs the event loop until the main window closes.
+// Embedded (automation) runs keep the main window hidden and answer every question unattended.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "app/startup.h"
+#include "app/ui/window_frame.h"
 
 class QApplication;
-class QWidget;
 
 namespace quelmar {
 
-class MainWindow;
-
-// The windows the desktop program made; each null until created.
-struct DesktopWindows {
-  MainWindow* Main = nullptr;
-  class ProgressWindow* Progress = nullptr;
-  class EventsWindow* Events = nullptr;
-  QWidget* Preferences = nullptr;
-};
-
-// Creates the windows for this plan (without running the loop); the caller owns Main, which
-// owns the others.
-DesktopWindows CreateDesktopWindows(const StartupPlan& plan);
+// Installs the frame's own windows, then each subsystem's (`installers`), and makes them all
+// for this plan (without running the loop); the frame owns them.
+void CreateDesktopWindows(WindowFrame& frame, const StartupPlan& plan,
+                          const std::vector<WindowInstaller>& installers = {});
 
 // The core wiring, the frame's computation and open commands and the project file dialog.
 void InstallDesktopWiring();
@@ -36,7 +27,9 @@ void InstallDesktopWiring();
 // opens in the windows); errors are shown, nothing leaves the loop.
 void PostCommandLine(const std::vector<std::string>& arguments);
 
-// The whole desktop road: windows, default arrangement, event loop. Returns the exit code.
-int RunDesktop(QApplication& application, const StartupPlan& plan);
+// The whole desktop road: windows (the frame's and those of `installers`), default
+// arrangement, event loop. Returns the exit code.
+int RunDesktop(QApplication& application, const StartupPlan& plan,
+               const std::vector<WindowInstaller>& installers);
 
 } // namespace quelmar

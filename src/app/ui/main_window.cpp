@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -13,15 +12,27 @@
 
 #include "app/main_window_model.h"
 #include "app/startup.h"
-#include "app/ui/events_window.h"
 #include "app/ui/model_binding.h"
 #include "app/ui/slot_guard.h"
-#include "solver/state.h"
 
 namespace quelmar {
 
 namespace {
 constexpr int kTrayFrames = 8;
+
+// The frame's menu entries, grouped by menu in menu order; each runs the command of its name.
+struct FrameMenuEntry {
+  const char* Menu;
+  const char* Name;
+  const char* Caption;
+  const char* Shortcut;
+};
+constexpr FrameMenuEntry kFrameMenu[] = {
+    {"&File", "Open1", "&Open...", ""},
+    {"&View", "Messages1", "&Messages", ""},
+    {"&Settings", "Preferences1", "&Preferences", ""},
+    {"&Action", "Computation1", "Comp&utation", ""},
+};
 
 // Tray frames: a ring with a bright segment that turns one eighth per frame.
 QIcon TrayFrame(int frame) {
@@ -46,27 +57,17 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   setCentralWidget(mdi_);
   binding_ = new ModelBinding(this);
 
-  // The editor's entries that open the frame's windows, until its menus merge in here.
-  QMenu* file = menuBar()->addMenu("&File");
-  Open1 = file->addAction("&Open...");
-  QMenu* view = menuBar()->addMenu("&View");
-  Messages1 = view->addAction("&Messages");
-  QMenu* settings = menuBar()->addMenu("&Settings");
-  Preferences1 = settings->addAction("&Preferences");
-  QMenu* action = menuBar()->addMenu("&Action");
-  Computation1 = action->addAction("Comp&utation");
-  binding_->Trigger(Computation1, [] {
-    if (FmMainWindow.ComputationCommand) FmMainWindow.ComputationCommand();
-  });
-  binding_->Trigger(Open1, [] {
-    if (FmMainWindow.OpenCommand) FmMainWindow.OpenCommand();
-  });
-  binding_->Trigger(Messages1, [this] {
-    if (events_ && events_->ShowInFrame) events_->ShowInFrame();
-  });
-  binding_->Trigger(Preferences1, [this] {
-    if (auto* dialog = qobject_cast<QDialog*>(preferences_)) dialog->exec();
-  });
+  // The editor's entries that reach the frame, until its menus merge in here.
+  QMenu* menu = nullptr;
+  for (const FrameMenuEntry& e : kFrameMenu) {
+    if (menu == nullptr || menu->title() != e.Menu) menu = menuBar()->addMenu(e.Menu);
+    QAction* entry = menu->addAction(e.Caption);
+    entry->setObjectName(e.Name);
+    if (*e.Shortcut != '\0') entry->setShortcut(QKeySequence(e.Shortcut));
+    const std::string name = e.Name;
+    binding_->Trigger(entry, [name] { FmMainWindow.RunCommand(name); });
+    entries_[name] = entry;
+  }
 
   window1_ = menuBar()->addMenu("&Window");
   connect(window1_, &QMenu::aboutToShow, this, [this] { FillWindowMenu(); });
@@ -74,11 +75,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
   CreateTray();
   binding_->OnPull([this] {
-    // No second computation from inside the message pump of a running one.
-    Computation1->setEnabled(FmMainWindow.ComputationAvailable() && !SimulationRunning);
-    Open1->setEnabled(FmMainWindow.OpenAvailable() && !SimulationRunning);
-    Messages1->setEnabled(events_ != nullptr);
-    Preferences1->setEnabled(preferences_ != nullptr);
+    for (const auto& [name, entry] : entries_)
+      entry->setEnabled(FmMainWindow.CommandEnabled(name));
     StopPausesimulation1->setVisible(FmMainWindow.StopPausesimulation1Visible);
     const QString title =
         QString::fromStdString(FmMainWindow.TrayHint.empty() ? ApplicationTitle : FmMainWindow.TrayHint);
@@ -127,14 +125,9 @@ void MainWindow::SetStandingChild(StandingChild which, QMdiSubWindow* window) {
   standing_[static_cast<std::size_t>(which)] = window;
 }
 
-void MainWindow::SetEventsWindow(EventsWindow* window) {
-  events_ = window;
-  binding_->Pull();
-}
-
-void MainWindow::SetPreferencesWindow(QWidget* window) {
-  preferences_ = window;
-  binding_->Pull();
+QAction* MainWindow::Entry(const std::string& name) const {
+  const auto it = entries_.find(name);
+  return it == entries_.end() ? nullptr : it->second;
 }
 
 void MainWindow::FillWindowMenu() {

@@ -1,14 +1,17 @@
 // The main window over FmMainWindow: the MDI frame "Orlix Electromagnetic 3D Solver" in which the
 // standing windows live, its "&Window" menu (tile, cascade, the default arrangement, the open
 // children), the tray icon with its menu, and until the editor's menus merge in, the editor's
-// entries that reach the frame's windows (open, computation, messages, preferences). The
-// application title (FmMainWindow.TrayHint) is the tray icon's hint and the application's
-// display name, which the window system shows beside each window's caption. An entry whose
-// window or command is not there is disabled. Closing the window ends the program.
+// entries that reach the frame's windows and the project commands. Each entry runs the
+// FmMainWindow command of its name and is disabled while that command is not installed (see
+// window_frame.h). The application title (FmMainWindow.TrayHint) is the tray icon's hint and
+// the application's display name, which the window system shows beside each window's caption.
+// Closing the window ends the program.
 #pragma once
 
 #include <QMainWindow>
 #include <array>
+#include <map>
+#include <string>
 
 class QAction;
 class QMdiArea;
@@ -33,9 +36,8 @@ public:
   // Puts a window into the MDI area; the sub-window is returned.
   QMdiSubWindow* AddChild(QWidget* child);
   void SetStandingChild(StandingChild which, QMdiSubWindow* window);
-  // Connects the frame's entries to windows created later (null: the entry stays disabled).
-  void SetEventsWindow(class EventsWindow* window);
-  void SetPreferencesWindow(QWidget* window);
+  // The menu entry of a frame command ("Open1"), null for a name the menus do not have.
+  QAction* Entry(const std::string& name) const;
 
   // Tray and menu handlers, named as the model names them.
   void Default1Click();
@@ -44,10 +46,6 @@ public:
 
   // Null when the platform has no notification area (offscreen, some desktops).
   QSystemTrayIcon* TrayIcon1() const { return tray_; }
-  QAction* Open1 = nullptr;
-  QAction* Computation1 = nullptr;
-  QAction* Messages1 = nullptr;
-  QAction* Preferences1 = nullptr;
   QAction* StopPausesimulation1 = nullptr;
 
 protected:
@@ -64,8 +62,7 @@ private:
   int trayFrame_ = 0;
   ModelBinding* binding_ = nullptr;
   std::array<QMdiSubWindow*, 4> standing_{};
-  class EventsWindow* events_ = nullptr;
-  QWidget* preferences_ = nullptr;
+  std::map<std::string, QAction*> entries_;
 };
 
 } // namespace quelmar

@@ -5,7 +5,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <memory>
 
 #include "app/frame_presentation.h"
 #include "app/ui/desktop_program.h"
@@ -74,15 +73,18 @@ TEST_F(FrameWindowsTest, DefaultArrangementPlacesTheStandingChildrenFromTheFrame
 TEST_F(FrameWindowsTest, ComputationEntryRunsTheInstalledCommandWithALiveProgressWindow) {
   MainWindow main;
   ProgressWindow progress(&main);
-  EXPECT_FALSE(main.Computation1->isEnabled());
-  EXPECT_FALSE(main.Open1->isEnabled());
+  QAction* computation = main.Entry("Computation1");
+  QAction* open = main.Entry("Open1");
+  EXPECT_FALSE(computation->isEnabled());
+  EXPECT_FALSE(open->isEnabled());
+  const auto notRunning = [] { return !SimulationRunning; };
   int opens = 0;
-  FmMainWindow.OpenCommand = [&] { ++opens; };
+  FmMainWindow.InstallCommand("Open1", {[&] { ++opens; }, notRunning});
   int pumps = 0;
   SetProcessMessagesHook([&] { ++pumps; });
   int framesDone = 0;
   // A stand-in driver: shows the window, steps it, pumps, and stops at the abort flag.
-  FmMainWindow.ComputationCommand = [&] {
+  const auto standIn = [&] {
     AbortRequested = false;
     SimulationRunning = true;
     FramePresentation.SetProgressVisible(true);
@@ -94,8 +96,8 @@ TEST_F(FrameWindowsTest, ComputationEntryRunsTheInstalledCommandWithALiveProgres
       ProcessMessages();
       if (i == 3) {
         EXPECT_TRUE(main.StopPausesimulation1->isVisible());
-        EXPECT_FALSE(main.Computation1->isEnabled());
-        EXPECT_FALSE(main.Open1->isEnabled()); // no project replaced under a running computation
+        EXPECT_FALSE(computation->isEnabled());
+        EXPECT_FALSE(open->isEnabled()); // no project replaced under a running computation
         EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Orlix: Processing 30%");
         dialogs_.QueueAnswer(mrYes);
         main.StopPausesimulation1->trigger(); // the tray's "Stop/Pause simulation"
@@ -106,18 +108,18 @@ TEST_F(FrameWindowsTest, ComputationEntryRunsTheInstalledCommandWithALiveProgres
     FramePresentation.SetProgressVisible(false);
     FramePresentation.SetStopMenuVisible(false);
   };
-  FmMainWindow.NotifyChanged();
-  ASSERT_TRUE(main.Computation1->isEnabled());
-  main.Computation1->trigger();
+  FmMainWindow.InstallCommand("Computation1", {standIn, notRunning});
+  ASSERT_TRUE(computation->isEnabled());
+  computation->trigger();
   SetProcessMessagesHook({});
   EXPECT_EQ(framesDone, 3);
   EXPECT_EQ(pumps, 3);
   EXPECT_TRUE(AbortRequested);
   EXPECT_FALSE(progress.isVisible());
   EXPECT_FALSE(main.StopPausesimulation1->isVisible());
-  EXPECT_TRUE(main.Computation1->isEnabled());
-  ASSERT_TRUE(main.Open1->isEnabled());
-  main.Open1->trigger();
+  EXPECT_TRUE(computation->isEnabled());
+  ASSERT_TRUE(open->isEnabled());
+  open->trigger();
   EXPECT_EQ(opens, 1);
 }
 
@@ -125,17 +127,18 @@ TEST_F(FrameWindowsTest, StartupFlagsDecideWhetherTheMainWindowShows) {
   for (bool embedded : {false, true}) {
     const StartupPlan plan =
         PlanStartup(embedded ? std::vector<std::string>{"-Embedding"} : std::vector<std::string>{}, true);
-    DesktopWindows windows = CreateDesktopWindows(plan);
-    std::unique_ptr<MainWindow> main(windows.Main);
-    EXPECT_EQ(main->isVisible(), !embedded);
-    EXPECT_NE(windows.Progress, nullptr);
-    ASSERT_NE(windows.Events, nullptr);
+    WindowFrame frame;
+    CreateDesktopWindows(frame, plan);
+    EXPECT_EQ(frame.Main()->isVisible(), !embedded);
+    EXPECT_NE(frame.WindowAs<ProgressWindow>("TProgressForm"), nullptr);
+    auto* events = frame.WindowAs<EventsWindow>("TFmEvents");
+    ASSERT_NE(events, nullptr);
     // Appending to the log shows the log window in the frame with the new line.
     FmEvents.Memo1.Lines.Add("Frequency 1.5 GHz done");
-    EXPECT_TRUE(windows.Events->isVisible() || embedded);
-    EXPECT_EQ(windows.Events->Memo1->toPlainText(), "Frequency 1.5 GHz done");
+    EXPECT_TRUE(events->isVisible() || embedded);
+    EXPECT_EQ(events->Memo1->toPlainText(), "Frequency 1.5 GHz done");
     FmEvents.ClearWindow1Click();
-    EXPECT_TRUE(windows.Events->Memo1->toPlainText().isEmpty());
+    EXPECT_TRUE(events->Memo1->toPlainText().isEmpty());
   }
 }
 
@@ -145,9 +148,9 @@ namespace quelmar {
 
 TEST_F(FrameWindowsTest, StayOnTopTakesTheLogOutOfTheFrameEitherWay) {
   FmEvents.StayOnTop1Checked = true;
-  DesktopWindows windows = CreateDesktopWindows(PlanStartup({}, true));
-  std::unique_ptr<MainWindow> main(windows.Main);
-  EventsWindow& events = *windows.Events;
+  WindowFrame frame;
+  CreateDesktopWindows(frame, PlanStartup({}, true));
+  EventsWindow& events = *frame.WindowAs<EventsWindow>("TFmEvents");
   EXPECT_FALSE(events.isWindow()); // starts inside the MDI area
   events.StayOnTop1->trigger();
   EXPECT_FALSE(FmEvents.StayOnTop1Checked);
@@ -157,6 +160,45 @@ TEST_F(FrameWindowsTest, StayOnTopTakesTheLogOutOfTheFrameEitherWay) {
   EXPECT_TRUE(events.isWindow());
   EXPECT_TRUE(events.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
   EXPECT_TRUE(events.StayOnTop1->isChecked());
+}
+
+} // namespace quelmar
+
+namespace quelmar {
+
+namespace {
+// A stand-in subsystem: one window made between the main window and the preferences window.
+std::vector<std::string> madeBefore;
+void InstallStandInWindows(WindowFrame& frame) {
+  frame.InstallWindow("TFmVariables", [&frame] {
+    for (const char* name : {"TFmMainWindow", "TFmPreferences"})
+      if (frame.Window(name) != nullptr) madeBefore.push_back(name);
+    return new QWidget(frame.Main());
+  });
+}
+} // namespace
+
+TEST_F(FrameWindowsTest, WindowsAreMadeInTheFixedOrderAndTheirCommandsLiveWithThem) {
+  madeBefore.clear();
+  WindowFrame frame;
+  CreateDesktopWindows(frame, PlanStartup({"-Embedding"}, true), {InstallStandInWindows});
+  EXPECT_EQ(madeBefore, std::vector<std::string>{"TFmMainWindow"});
+  ASSERT_NE(frame.Window("TFmVariables"), nullptr);
+  EXPECT_EQ(frame.Window("TFmVariables")->parentWidget(), frame.Main());
+  QAction* messages = frame.Main()->Entry("Messages1");
+  EXPECT_TRUE(messages->isEnabled());
+  delete frame.Window("TFmEvents");
+  FmMainWindow.NotifyChanged();
+  EXPECT_FALSE(messages->isEnabled()); // its window is gone
+  EXPECT_FALSE(FmMainWindow.RunCommand("Messages1"));
+
+  // A frame without the log window's installation leaves its entry disabled.
+  FmMainWindow = TFmMainWindow{};
+  WindowFrame bare;
+  bare.InstallWindow("TFmMainWindow", [] { return new MainWindow(); });
+  bare.CreateWindows();
+  EXPECT_FALSE(bare.Main()->Entry("Messages1")->isEnabled());
+  EXPECT_FALSE(bare.Main()->Entry("Preferences1")->isEnabled());
 }
 
 } // namespace quelmar

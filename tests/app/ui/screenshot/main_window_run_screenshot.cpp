@@ -5,6 +5,7 @@
 // picture cannot be taken or saved or is trivial (not the screen's size, next to no colours).
 // Meant for a virtual display (xvfb-run); every question takes its unattended answer, so nothing
 // waits for a click.
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -18,7 +19,6 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 #include "app/frame_host.h"
 #include "app/main_window_model.h"
@@ -28,7 +28,7 @@
 #include "app/ui/progress_window.h"
 #include "app/ui/qt_platform.h"
 #include "platform/dialogs.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace {
 
@@ -66,8 +66,10 @@ int main(int argc, char** argv) {
   SetUnattended(true);
   StartupPlan plan;
   plan.ShowMainWindow = false; // placed below: a bare X server has no window manager to maximise it
-  DesktopWindows windows = CreateDesktopWindows(plan);
-  std::unique_ptr<MainWindow> main(windows.Main);
+  WindowFrame frame;
+  CreateDesktopWindows(frame, plan);
+  MainWindow* main = frame.Main();
+  auto* progress = frame.WindowAs<ProgressWindow>("TProgressForm");
   QScreen* screen = QGuiApplication::primaryScreen();
   main->setGeometry(screen->geometry());
   main->show();
@@ -83,7 +85,7 @@ int main(int argc, char** argv) {
   QTimer grabber;
   grabber.setInterval(0);
   QObject::connect(&grabber, &QTimer::timeout, [&] {
-    if (taking || !picture.isNull() || !windows.Progress->isVisible() ||
+    if (taking || !picture.isNull() || !progress->isVisible() ||
         ProgressForm.OverallProgressBar.Position < 1)
       return;
     taking = true;
@@ -92,15 +94,16 @@ int main(int argc, char** argv) {
       QThread::msleep(20);
     }
     picture = screen->grabWindow(0).toImage();
-    progressArea = windows.Progress->frameGeometry();
+    progressArea = progress->frameGeometry();
     std::printf("picture taken: title \"%s\", progress window at %d,%d %dx%d\n",
                 FmMainWindow.TrayHint.c_str(), progressArea.x(), progressArea.y(), progressArea.width(),
                 progressArea.height());
     taking = false;
   });
   grabber.start();
-  if (!main->Computation1->isEnabled()) return Fail("the computation entry is disabled");
-  main->Computation1->trigger(); // returns when the run has ended
+  QAction* computation = main->Entry("Computation1");
+  if (!computation->isEnabled()) return Fail("the computation entry is disabled");
+  computation->trigger(); // returns when the run has ended
   grabber.stop();
 
   if (!ResultsAvailable) return Fail("the run produced no results");

@@ -1,4 +1,4 @@
-#include "netdata/touchstone_reader.h"
+#include "netdata/touchstone_import.h"
 
 #include <cerrno>
 #include <cmath>

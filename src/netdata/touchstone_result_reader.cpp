@@ -8,8 +8,8 @@
 
 #include "numerics/geometry.h"
 #include "platform/files.h"
-#include "solver/state.h"
-#include "solver/touchstone.h"
+#include "solver_settings/solver_state.h"
+#include "netdata/touchstone.h"
 
 namespace quelmar {
 

@@ -1,7 +1,7 @@
 #include <cctype>
 
 #include "platform/pascal_text.h"
-#include "solver/touchstone.h"
+#include "netdata/touchstone.h"
 
 namespace quelmar {
 

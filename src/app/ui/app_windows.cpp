@@ -1,0 +1,59 @@
+#include "app/ui/app_windows.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+
+#include "app/ui/events_window.h"
+#include "app/ui/main_window.h"
+#include "app/ui/preferences_window.h"
+#include "app/ui/progress_window.h"
+
+namespace quelmar {
+
+namespace {
+void PlaceEventsWindow(MainWindow& main, EventsWindow& events) {
+  QMdiSubWindow* frame = main.AddChild(&events);
+  frame->resize(480, 220);
+  events.ShowInFrame = [&events] {
+    QWidget* holder = events.isWindow() ? static_cast<QWidget*>(&events) : events.parentWidget();
+    holder->show();
+    holder->raise();
+  };
+  events.MakeTopLevel = [&main, &events](bool stayOnTop) {
+    if (QMdiSubWindow* sub = qobject_cast<QMdiSubWindow*>(events.parentWidget())) {
+      main.MdiArea()->removeSubWindow(&events);
+      sub->deleteLater();
+    }
+    Qt::WindowFlags flags = Qt::Window;
+    if (stayOnTop) flags |= Qt::WindowStaysOnTopHint;
+    events.setParent(&main, flags);
+    // As a window of its own it starts in the bottom right corner of the screen.
+    if (const QScreen* screen = main.screen()) {
+      const QRect area = screen->geometry();
+      events.move(area.right() + 1 - events.frameGeometry().width(),
+                  area.bottom() + 1 - events.frameGeometry().height());
+    }
+    events.show();
+    events.raise();
+  };
+}
+} // namespace
+
+void InstallAppWindows(WindowFrame& frame) {
+  frame.InstallWindow("TFmMainWindow", [] { return new MainWindow(); });
+  frame.InstallWindow("TFmPreferences", [&frame] {
+    auto* preferences = new PreferencesWindow(frame.Main());
+    frame.InstallWindowCommand("Preferences1", preferences, [preferences] { preferences->exec(); });
+    return preferences;
+  });
+  frame.InstallWindow("TFmEvents", [&frame] {
+    auto* events = new EventsWindow();
+    PlaceEventsWindow(*frame.Main(), *events);
+    frame.InstallWindowCommand("Messages1", events, [events] { events->ShowInFrame(); });
+    return events;
+  });
+  frame.InstallWindow("TProgressForm", [&frame] { return new ProgressWindow(frame.Main()); });
+}
+
+} // namespace quelmar

@@ -1,0 +1,145 @@
+#include "editor/box_dimensions_window.h"
+
+#include <array>
+
+#include "layout/state.h"
+#include "platform/dialogs.h"
+#include "platform/number_text.h"
+#include "project/mesh_options.h"
+#include "solver/expression.h"
+
+namespace quelmar {
+
+TDLGBoxDim DLGBoxDim;
+
+const char* const InvalidValueText = "Invalid value";
+const char* const WrongFormatBoxText = "Wrong format";
+
+namespace {
+
+constexpr std::array<TLengthUnit, 4> kMetric{{{"m", 1.0}, {"cm", 0.01}, {"mm", 0.001}, {"um", 1e-6}}};
+constexpr std::array<TLengthUnit, 4> kImperial{
+    {{"mil", 2.54e-5}, {"inch", 0.0254}, {"foot", 0.3048}, {"mile", 1609.344}}};
+
+void Error(const std::string& text) {
+  MessageDlg(text, mtError, {mbOK}, 0);
+}
+
+// Value of a field in display units; nothing when the text does not evaluate.
+bool TryValue(const std::string& text, double& value, std::string* message = nullptr) {
+  try {
+    value = EvaluateExpression(text);
+    return true;
+  } catch (const std::exception& e) {
+    if (message) *message = e.what();
+    return false;
+  }
+}
+
+// A size must evaluate and be positive.
+bool SizeFieldExit(const std::string& text) {
+  double v = 0;
+  if (!TryValue(text, v)) {
+    Beep();
+    Error(WrongFormatBoxText);
+    return false;
+  }
+  if (v <= 0) {
+    Error(InvalidValueText);
+    return false;
+  }
+  return true;
+}
+
+} // namespace
+
+const TLengthUnit& LengthUnitEntry(bool metric, int index) {
+  return (metric ? kMetric : kImperial).at(static_cast<std::size_t>(index));
+}
+
+std::vector<std::string> LengthUnitNames(bool metric) {
+  std::vector<std::string> names;
+  for (const TLengthUnit& u : metric ? kMetric : kImperial)
+    names.emplace_back(u.Name);
+  return names;
+}
+
+std::string LengthText(double v) {
+  return FloatToStrF(v, FloatFormat::General, 8, 5);
+}
+
+std::string TDLGBoxDim::UnitName() const {
+  if (ComboBox1ItemIndex < 0 || ComboBox1ItemIndex >= static_cast<int>(ComboBox1Items.size())) return {};
+  return ComboBox1Items[static_cast<std::size_t>(ComboBox1ItemIndex)];
+}
+
+void TDLGBoxDim::ComboBox1Change(TUnitSender) {
+  // Read everything with the old unit first: a bad text stops the change as a whole.
+  const double x = EvaluateExpression(Ea.Text) * LengthUnit;
+  const double z = EvaluateExpression(Eb.Text) * LengthUnit;
+  const double px = EvaluateExpression(Eposx.Text) * LengthUnit;
+  const double pz = EvaluateExpression(Eposy.Text) * LengthUnit;
+  const double cx = EvaluateExpression(FmMeshOption.Ex) * LengthUnit;
+  const double cz = EvaluateExpression(FmMeshOption.Ez) * LengthUnit;
+  if (ComboBox1ItemIndex >= 0 && ComboBox1ItemIndex <= 3)
+    LengthUnit = LengthUnitEntry(CbMetric, ComboBox1ItemIndex).Metres;
+  Ea.SetText(LengthText(x / LengthUnit));
+  Eb.SetText(LengthText(z / LengthUnit));
+  Eposx.SetText(LengthText(px / LengthUnit));
+  Eposy.SetText(LengthText(pz / LengthUnit));
+  FmMeshOption.Ex = LengthText(cx / LengthUnit);
+  FmMeshOption.Ez = LengthText(cz / LengthUnit);
+  LabRightx = "Right  x: " + LengthText((x + px) / LengthUnit);
+  Labrighty = "Bottom y: " + LengthText((z + pz) / LengthUnit);
+  // The DXF windows keep their unit lists in step once they exist.
+}
+
+void TDLGBoxDim::CbMetricClick() {
+  ComboBox1Items = LengthUnitNames(CbMetric);
+  ComboBox1ItemIndex = CbMetric ? 3 : 0;
+  ComboBox1Change(TUnitSender::None);
+}
+
+bool TDLGBoxDim::EaExit() {
+  return SizeFieldExit(Ea.Text);
+}
+bool TDLGBoxDim::EbExit() {
+  return SizeFieldExit(Eb.Text);
+}
+
+bool TDLGBoxDim::EposxExit() {
+  double v = 0;
+  std::string message;
+  if (!TryValue(Eposx.Text, v, &message)) {
+    Error(std::string("Wrong format: ") + message);
+    return false;
+  }
+  if (v * LengthUnit >= BoxDimX) {
+    Error("Invalid x position");
+    return false;
+  }
+  return true;
+}
+
+bool TDLGBoxDim::EposyExit() {
+  double v = 0;
+  if (!TryValue(Eposy.Text, v)) {
+    Beep();
+    Error(WrongFormatBoxText);
+    return false;
+  }
+  if (v * LengthUnit >= BoxDimZ) {
+    Error("Invalid y position");
+    return false;
+  }
+  return true;
+}
+
+void TDLGBoxDim::BDisplaceClick() {
+  const double x = EvaluateExpression(Eposx.Text) + EvaluateExpression(Disx.Text);
+  const double z = EvaluateExpression(Eposy.Text) + EvaluateExpression(Disz.Text);
+  Eposx.SetText(LengthText(x));
+  Eposy.SetText(LengthText(z));
+}
+
+} // namespace quelmar

@@ -1,0 +1,83 @@
+// Box Dimensions (DLGBoxDim): the dialog of the enclosure size and of a shape's dimension and
+// position, with the display-unit choice that sets LengthUnit (metres per display unit) for the
+// whole program. Lengths are shown as F(v) = general format, 8 significant digits; typed texts
+// are expressions of the shared parser in the display unit. Field checks report through the
+// platform's message boxes and leave the typed text as it is.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/edit_field.h"
+#include "platform/dialogs.h"
+
+namespace quelmar {
+
+// Modal results of the editor's dialogs beyond OK (1) and Cancel (2).
+inline constexpr int mrApply = 10;
+inline constexpr int mrRoundDim = 11;
+
+struct TLengthUnit {
+  const char* Name;
+  double Metres; // [m] per unit
+};
+// Index 0..3 of the metric (m, cm, mm, um) or imperial (mil, inch, foot, mile) list.
+const TLengthUnit& LengthUnitEntry(bool metric, int index);
+// The unit list's items for a system.
+std::vector<std::string> LengthUnitNames(bool metric);
+// F(v): a length as the dialogs show it.
+std::string LengthText(double v);
+
+// Who asked for a unit change: the dialog itself, or the unit list of another window whose
+// choice was copied in first (the DXF import and export windows follow the dialog's list).
+enum class TUnitSender { None, Dialog, DxfImport, DxfExport };
+
+class TDLGBoxDim {
+public:
+  std::string Caption = "Box Dimensions";
+  int HelpContext = 300;
+  TEditField Ea{"0"}, Eb{"0"}, Eposx{"0"}, Eposy{"0"}, Disx{"0"}, Disz{"0"};
+  std::vector<std::string> ComboBox1Items = LengthUnitNames(true);
+  int ComboBox1ItemIndex = 3; // -1 = no selection
+  bool CbMetric = true;
+  bool GroupBox1Enabled = true;
+  bool GroupPositionVisible = false;
+  bool LabRightxVisible = false;
+  bool LabrightyVisible = false;
+  bool Panel1Visible = false; // the shape command's right-hand panel
+  std::string LabRightx = "Right x:";
+  std::string Labrighty = "Bottom z:";
+  int ModalResult = 0;
+
+  // The selected unit's name, which other windows print beside lengths.
+  std::string UnitName() const;
+
+  // Re-expresses the six lengths on show (box, position and the mesh options' cell sizes) in
+  // the unit now chosen. A text that does not evaluate throws before anything changes.
+  void ComboBox1Change(TUnitSender sender = TUnitSender::Dialog);
+  // Refills the list for the system now ticked, on its smallest unit.
+  void CbMetricClick();
+  void SetMetric(bool metric) {
+    CbMetric = metric;
+    CbMetricClick();
+  }
+
+  // Checks on leaving a field; false when a message was shown.
+  bool EaExit();
+  bool EbExit();
+  bool EposxExit();
+  bool EposyExit();
+  void BDisplaceClick();
+
+  void OKBtnClick() { ModalResult = mrOk; }
+  void CancelBtnClick() { ModalResult = mrCancel; }
+  void ApplyButtonClick() { ModalResult = mrApply; }
+  void BRoundClick() { ModalResult = mrRoundDim; }
+};
+
+extern TDLGBoxDim DLGBoxDim;
+
+extern const char* const InvalidValueText;
+extern const char* const WrongFormatBoxText;
+
+} // namespace quelmar

@@ -1,0 +1,202 @@
+// Editor (FmEditShape): the layout editor's model. It holds the layer tabs (one a conductor level,
+// tab 0 the top level), the tool-bar pages, the enabled/checked state of its commands under their
+// names, the canvas picture with its zoom, scroll and grid, the undo history, the selection and
+// clipboard groups, and computes what the canvas shows (DrawShapes): every shape's pixel bounds,
+// vertices, visibility and colours, the reference-plane and internal-port lines, the ports'
+// markers and the prisms of the 3D structure view. The Qt window paints from it and forwards
+// input to its handlers; dialogs are reached through hooks so the model runs headless. Lengths in
+// metres, pixels of the picture (Image1) unless named panel pixels. Handlers throw only
+// std::exception-derived errors.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "editor/box_dimensions_window.h"
+#include "editor/editor_canvas.h"
+#include "editor/grid_window.h"
+#include "editor/undo_stacks.h"
+#include "layout/port.h"
+#include "layout/shape.h"
+
+namespace quelmar {
+
+inline constexpr const char* EditorCaption = "Editor";
+inline constexpr int EditorHelpContext = 10;
+inline constexpr int EditorHelpTopic = 320;
+inline constexpr const char* EditModeText = "Edit Mode";
+inline constexpr TColor clBtnFace = 0xF0F0F0;
+
+// One menu item or tool button: what the window shows of it.
+struct TControlState {
+  bool Enabled = true;
+  bool Visible = true;
+  bool Checked = false; // menu check mark, or a tool button shown pressed
+};
+
+// The 79 buttons of ToolBar1 in their order, and a button's hint.
+const std::vector<std::string>& ToolBar1Buttons();
+std::string ToolButtonHint(const std::string& name);
+inline constexpr const char* TabControlMenuCaptions[] = {"General", "Draw/Edit tools", "Post Processing",
+                                                         "Tutorials"};
+
+// A prism of the 3D structure view.
+enum class TKindShape { kConductor, kDLayer, kActiveDLayer, kGround, kDielectric, kwalls, kPMC };
+struct T3DShape {
+  double Posx = 0, Posy = 0, Dimx = 0, Dimz = 0; // [m] rectangle in the layout plane
+  double posToGround = 0;                        // [m] base above the bottom of the stack
+  double t = 0;                                  // [m] thickness
+  TKindShape kind = TKindShape::kConductor;
+  TColor Colore = 0;
+  TNewShapeType Shape = TNewShapeType::stNRectangle;
+  TRealPointArray RPoints; // [m] vertices of a polygon
+};
+
+// A line drawn over a shape (reference plane, internal port), in panel pixels.
+struct TCanvasLine {
+  int X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
+  TColor Color = clWhite;
+  int Width = 1;
+};
+
+class TFmEditShape {
+public:
+  std::string Caption = EditorCaption;
+  std::string StatusPanel0;                // tool prompts
+  std::string StatusPanel1 = EditModeText; // mode text
+  std::string StatusPanel2 = "3D Mode";
+
+  // Layer tabs ("Layer 1" at index 0 = the top level) and their hint.
+  std::vector<std::string> TabControl1Tabs{"Layer 1", "Layer 2"};
+  int TabControl1TabIndex = 0;
+  std::string TabControl1Hint = "Select Drawing layer";
+  int TabControlMenuTabIndex = 0;
+
+  TEditorCanvas Canvas;
+  TColor BackgroundColor = clBtnFace; // ColorDialog1's colour
+  bool closing = false;
+
+  TGroupShape GroupOfShapes;    // the selection, not owning
+  TGroupShape BufGroupOfShapes; // the copied group, not owning
+  TMyShape* ClipboardShape = nullptr;
+  TUndoStacks Undo;
+  int IndexToBeMerged = -1, indexToBeAligned = -1;
+  bool pastingCond = false, PastingGroup = false, DragModeOn = false;
+  int metricType = 0, metricIndex = 0;
+
+  // Canvas tool states.
+  bool RectangleTool = false, RectangleStarted = false, MeasureTool = false, MeasureStarted = false,
+       ZoomAreaTool = false, ZoomAreaStarted = false, ZoomedToArea = false, PolygonByMouse = false;
+  int AnchorX = 0, AnchorY = 0;
+
+  // What DrawShapes computed for the canvas and the structure view.
+  std::vector<TCanvasLine> ShapeLines;
+  std::vector<T3DShape> Prisms;
+  bool ShowWRWalls = false; // the structure view's "Show WR Walls"
+  int DrawCount = 0;
+
+  // Dialogs and choices the window shows; without them: Cancel.
+  std::function<int(TDLGBoxDim&)> ShowBoxDialog;
+  std::function<int(TGridForm1&)> ShowGridDialog;
+  std::function<bool(TColor&)> ChooseColor;
+  std::function<void()> Changed;
+  void NotifyChanged() {
+    if (Changed) Changed();
+  }
+
+  // Creation: the untitled state, the default box, grid, tabs and command states.
+  void FormCreate();
+  bool Created() const { return created_; }
+  TControlState& Control(const std::string& name);
+  const TControlState& Control(const std::string& name) const;
+  bool HasControl(const std::string& name) const { return controls_.count(name) != 0; }
+
+  // Layer tabs: the current level is NSubs - tab index - 2.
+  void TabControl1Change();
+  void SelectLayerTab(int index);
+  // n tabs "Layer 1" .. "Layer n", the first selected (and applied).
+  void SetLayerTabCount(int n);
+  // A tab inserted or removed at a position; captions renumber from the top.
+  void InsertLayerTab(int index);
+  void DeleteLayerTab(int index);
+  static int TabControl1GetImageIndex(int tab) { return tab % 6; }
+  // The tool-bar page of TabControlMenu's tab.
+  void TabControlMenuChange();
+  void SelectToolBarPage(int index) {
+    TabControlMenuTabIndex = index;
+    TabControlMenuChange();
+  }
+
+  void SortListaOggetti();
+  void ShowAlllayers1Click();
+  void N25DMode1Click();
+  void ToolBar2Click();
+  void DisableModify();
+  void EnableModify();
+
+  // Canvas (zoom, scroll, grid, background).
+  void Panel1Resize();
+  void SetPanelSize(int width, int height);
+  void Zoom2001Click();
+  void ZoomEditor4001Click();
+  void ZoomArea1Click();
+  void ViewAllUnzoom1Click();
+  // The zoom-area tool's click on the picture (x, z in picture pixels).
+  void ZoomAreaClick(int x, int z);
+  void HScrollChange(int position);
+  void VScrollChange(int position);
+  void Grid1Click();
+  void Backgroundcolor1Click();
+  bool GridDotsShown() const;
+  bool CbShowGrid() const { return GridForm1.CbShowGrid; }
+
+  // Drawing.
+  void DrawShapes(bool T3DToo);
+
+  // Undo.
+  int UndoDepth() const;
+  void PushListeOggetti();
+  void PopListeOggetti();
+  void Undo1Click();
+  void Redo1Click();
+  void ResetListeOggetti();
+  void PushEvent(TEEventType kind, const TMyShape* modiObj, int positionInList);
+
+  // Box size and units.
+  void ToolBSizeClick();
+  bool RefImageVisible = false;
+
+  // Project life: a loaded layout takes its tabs, one undo snapshot and a fresh canvas; a shape
+  // about to be released leaves the selection, the clipboard and the undo records.
+  void LayoutLoaded();
+  void ShapeRemoving(TMyShape* shape);
+
+  // Help topics asked for (the window opens them).
+  std::function<void(int)> ShowHelp;
+  void HelpF11Click() {
+    if (ShowHelp) ShowHelp(EditorHelpTopic);
+  }
+
+private:
+  void SetPortTools();
+  void DropResultViews();
+  void PlaceShape(TMyShape& s);
+  void PlaceLines(TMyShape& s);
+  void PlacePorts(TMyShape& s);
+  void AddBoxPrisms();
+  void AddWallPrisms();
+  std::map<std::string, TControlState> controls_;
+  std::array<bool, 4> sideMet_{}; // a reference plane of the side was drawn
+  bool created_ = false;
+};
+
+extern TFmEditShape FmEditShape;
+
+// Installs the editor as the layout's redraw and shape-release services and as the project's
+// loaded-layout step; creates the editor's model when nobody did yet.
+void InstallEditorWiring();
+
+} // namespace quelmar

@@ -1,0 +1,160 @@
+// The headless program on real projects: "/R" opens, computes, saves and exits through the core
+// wiring alone, with every log line on stderr, and a project it cannot read completely is
+// neither computed nor saved over.
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/core_wiring.h"
+#include "app/startup.h"
+#include "config_dir_fixture.h"
+#include "netdata/network_store.h"
+#include "platform/dialogs.h"
+#include "project/computation_command.h"
+#include "project/project_commands.h"
+#include "project/project_state.h"
+#include "solver/numbering.h"
+#include "solver_settings/solver_state.h"
+
+namespace quelmar {
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteAll(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+class HeadlessRun : public ::testing::Test {
+protected:
+  void TearDown() override { SetUnattended(false); }
+
+  // A copy of a committed example in a private folder, so the run never writes beside the
+  // source tree.
+  std::string CopyExample(const std::string& name) {
+    const std::string target = folder_.Path() + "/" + name + ".kvx";
+    std::filesystem::copy_file(std::string(QUELMAR_TEST_DATA) + "/../../examples/" + name + ".kvx", target);
+    return target;
+  }
+  // "quelmar <project> /R" without a display; the process's stderr is kept in `stderr_`.
+  int RunBatch(const std::string& project) {
+    std::string errors;
+    ::testing::internal::CaptureStderr();
+    const int status = RunHeadless(PlanStartup({project, "/R"}, false), errors);
+    stderr_ = ::testing::internal::GetCapturedStderr() + errors;
+    return status;
+  }
+  bool Exists(const std::string& name) const { return std::filesystem::exists(folder_.Path() + "/" + name); }
+
+  ScopedConfigDir config_;
+  PrivateTempFolder folder_;
+  std::string stderr_;
+};
+
+// A solver-settings section that cannot be read (an unknown key, a missing layer line) is a
+// failed open: nothing is computed, the file stays as it was, the reader's reason is on stderr
+// and the status is non-zero.
+TEST_F(HeadlessRun, ProjectWithAnUnreadableSettingsSectionIsNeitherComputedNorSaved) {
+  struct Case {
+    const char* name;
+    std::string from, to, reason;
+  };
+  const std::vector<Case> cases = {
+      {"unknown key", "* deembedding planes", "BOGUS=1\r\n* deembedding planes", "Unknown parameter BOGUS="},
+      {"layer line missing", "Nfy5=1\r\n", "", "Wrong or missing data in "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string project = CopyExample("microstrip_through");
+    std::string text = ReadAll(project);
+    const std::size_t at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, c.from.size(), c.to);
+    WriteAll(project, text);
+
+    EXPECT_NE(RunBatch(project), 0);
+    EXPECT_EQ(ReadAll(project), text);
+    EXPECT_FALSE(Exists("Ymicrostrip_through.Y2p"));
+    EXPECT_FALSE(Exists("microstrip_through.dat"));
+    EXPECT_NE(stderr_.find(c.reason), std::string::npos) << stderr_;
+    std::filesystem::remove(project);
+  }
+}
+
+// Two sweeps over different frequencies leave twelve results in the store; after a save and a
+// reopen that rebuilds them from the results file, each Y is back at its own frequency.
+TEST_F(HeadlessRun, ResultsOfTwoSweepsReopenAtTheirOwnFrequencies) {
+  const std::string project = CopyExample("microstrip_through");
+  InstallCoreWiring();
+  HeadlessDialogs dialogs;
+  DialogService* previous = SetDialogService(&dialogs);
+  ASSERT_TRUE(ToolBOpenClick(project));
+  TComputationHost host;
+  FMinGHz = 1, FMaxGHz = 6, NStep = 6;
+  ASSERT_EQ(Computation1Click(host), TComputationOutcome::Ran);
+  FMinGHz = 1.5, FMaxGHz = 6.5;
+  ProjectModified = true;
+  ASSERT_EQ(Computation1Click(host), TComputationOutcome::Ran);
+  const std::vector<double> frequencies = FrequencyList;
+  ASSERT_EQ(frequencies.size(), 12u);
+  std::vector<Complesso> y21;
+  for (const auto& y : ListRawMatrices)
+    y21.push_back(y[1][0]);
+  ASSERT_TRUE(Save2Click());
+
+  CreateResultLists();
+  dialogs.QueueAnswer(mrOk); // "Load simulation from file?"
+  ASSERT_TRUE(ToolBOpenClick(project));
+  SetDialogService(previous);
+  ASSERT_EQ(FrequencyList.size(), frequencies.size());
+  for (std::size_t k = 0; k < frequencies.size(); ++k) {
+    SCOPED_TRACE(frequencies[k]);
+    EXPECT_DOUBLE_EQ(FrequencyList[k], frequencies[k]);
+    EXPECT_NEAR(ListRawMatrices[k][1][0].Re, y21[k].Re, 1e-9 * std::abs(y21[k].Re) + 1e-15);
+    EXPECT_NEAR(ListRawMatrices[k][1][0].Im, y21[k].Im, 1e-9 * std::abs(y21[k].Im) + 1e-15);
+  }
+}
+
+// With the asymptotic approximation cached, saving writes the ".~mp" file (a 48-byte header, then
+// M1 and M2 of the main structure and of each standard, 16 bytes an element) and reopening with
+// the results loads it back, so the next run needs no estimation.
+TEST_F(HeadlessRun, AsymptoticCacheIsSavedAndLoadedWithTheProject) {
+  const std::string project = CopyExample("microstrip_through");
+  InstallCoreWiring();
+  HeadlessDialogs dialogs;
+  DialogService* previous = SetDialogService(&dialogs);
+  ASSERT_TRUE(ToolBOpenClick(project));
+  AsymptoticOn = KeepAsymptoticInfo = true;
+  NMaxApp = MMaxApp = 5;
+  ProjectModified = true;
+  TComputationHost host;
+  ASSERT_EQ(Computation1Click(host), TComputationOutcome::Ran);
+  ASSERT_TRUE(AsymptoticAvailable);
+  ASSERT_TRUE(Save2Click());
+  const auto elements = [](std::uintmax_t n) { return 2 * n * n; };
+  std::uintmax_t records = elements(static_cast<std::uintmax_t>(NumUnknowns));
+  for (int n : NumUnknownsStd)
+    records += elements(static_cast<std::uintmax_t>(n));
+  const std::string mp = folder_.Path() + "/microstrip_through.~mp";
+  ASSERT_TRUE(Exists("microstrip_through.~mp"));
+  EXPECT_EQ(std::filesystem::file_size(mp), 48 + 16 * records);
+
+  dialogs.QueueAnswer(mrOk); // "Load simulation from file?"
+  ASSERT_TRUE(ToolBOpenClick(project));
+  SetDialogService(previous);
+  EXPECT_TRUE(AsymptoticAvailable);
+  EXPECT_TRUE(FileErrorText.empty()) << FileErrorText;
+}
+
+} // namespace
+} // namespace quelmar

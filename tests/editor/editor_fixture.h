@@ -1,0 +1,68 @@
+// A freshly created editor before each test: the creation values, an empty layout, undo depth
+// 10, a 505 x 410 panel (a 500 x 400 picture at 100 %) and headless message boxes whose texts
+// the test reads.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "editor/edit_shape_window.h"
+#include "layout/layout_services.h"
+#include "layout/port.h"
+#include "layout/shape.h"
+#include "layout/state.h"
+#include "platform/dialogs.h"
+#include "project/preferences.h"
+#include "solver/expression.h"
+#include "solver_settings/solver_state.h"
+
+namespace quelmar {
+
+class EditorTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    previous_ = SetDialogService(&dialogs_);
+    InitSolverUnit();
+    ListaOggetti.clear();
+    ListaPorte.clear();
+    ShowAlllayers1Checked = false;
+    DisableMeshWarnings1Checked = false;
+    FmPreferences.UndoMaxStackSize = 10;
+    TFmEditShape& e = FmEditShape;
+    e.closing = false;
+    e.ShowBoxDialog = nullptr;
+    e.ShowGridDialog = nullptr;
+    e.ChooseColor = nullptr;
+    e.Changed = nullptr;
+    e.Canvas = TEditorCanvas{};
+    e.FormCreate();
+    InstallEditorWiring();
+    ProjectModified = false;
+    e.SetPanelSize(505, 410);
+    dialogs_.Clear();
+  }
+  void TearDown() override {
+    ListaOggetti.clear();
+    ListaPorte.clear();
+    SetDialogService(previous_);
+  }
+
+  // A rectangle [m] on a level, appended to the layout.
+  static TMyShape& AddRect(double x, double z, double dx, double dz, int dLayer) {
+    auto s = std::make_unique<TMyShape>();
+    s->Posx = x;
+    s->Posy = z;
+    s->Dimx = dx;
+    s->Dimz = dz;
+    s->AssignItsRect();
+    s->DLayer = dLayer;
+    ListaOggetti.push_back(std::move(s));
+    return *ListaOggetti.back();
+  }
+
+  HeadlessDialogs dialogs_;
+  DialogService* previous_ = nullptr;
+};
+
+} // namespace quelmar
