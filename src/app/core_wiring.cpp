@@ -1,4 +1,5 @@
 #include "app/core_wiring.h"
+#include "app/substrate_wiring.h"
 
 #include <algorithm>
 #include <cmath>
@@ -125,6 +126,7 @@ void InstallCoreWiring() {
   };
   // The editor draws every loaded layout, which also counts its conductor levels.
   InstallEditorWiring();
+  InstallSubstrateWindowHooks();
 }
 
 } // namespace quelmar

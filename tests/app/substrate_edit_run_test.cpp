@@ -10,10 +10,12 @@
 #include "app/main_window_model.h"
 #include "app/progress_form.h"
 #include "config_dir_fixture.h"
+#include "editor/edit_shape_window.h"
 #include "netdata/message_log.h"
 #include "netdata/network_store.h"
 #include "platform/dialogs.h"
 #include "project/layer_stack.h"
+#include "project/project_state.h"
 #include "project/substrate_window.h"
 #include "solver/simulation_driver.h"
 #include "solver_settings/solver_state.h"
@@ -82,6 +84,25 @@ TEST_F(SubstrateEditRunTest, RaisingTheSubstratePermittivityLowersTheLineImpedan
   EXPECT_LT(before, 120);
   EXPECT_LT(after / before, 0.8);
   EXPECT_GT(after / before, 0.65);
+}
+
+TEST_F(SubstrateEditRunTest, StackCommandsKeepTheEditorsLayerTabs) {
+  InitSolverDefaults();
+  LayerNames.assign(5, "");
+  FmEditShape.SetLayerTabCount(NSubs - 3);
+  DataFormServices.ShowLayerDialog = [](TOKRightDlg&) { return static_cast<int>(mrOk); };
+  DataForm.BAddClick();
+  DataForm.BInsertClick(); // before display layer 1 (the dialog's first entry, "After" unchanged)
+  EXPECT_EQ(FmEditShape.TabControl1Tabs,
+            (std::vector<std::string>{"Layer 1", "Layer 2", "Layer 3", "Layer 4"}));
+  EXPECT_EQ(FmEditShape.TabControl1TabIndex, 3);
+  EXPECT_EQ(CurrentDLayer, 2);
+  DataFormServices.ShowDeleteDialog = [](TFmDeleteDialog&) { return static_cast<int>(mrOk); };
+  DataForm.BDeleteClick();
+  EXPECT_EQ(FmEditShape.TabControl1Tabs, (std::vector<std::string>{"Layer 1", "Layer 2", "Layer 3"}));
+  EXPECT_EQ(FmEditShape.TabControl1TabIndex, 2);
+  DataForm.SetCbTwoAndHalf(!Mode25D);
+  EXPECT_EQ(FmEditShape.StatusPanel2, Mode25D ? "2.5D Mode" : "3D Mode");
 }
 
 } // namespace
