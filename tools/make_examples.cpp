@@ -89,6 +89,7 @@ bool Save(const std::string& path) {
   header.BoxDimX = BoxDimX;
   header.BoxDimZ = BoxDimZ;
   header.NSubs = NSubs;
+  header.SaveMatrix = true; // a new project keeps its current distribution
   std::vector<std::string> names(static_cast<std::size_t>(NSubs));
   WriteProjectGeometry(w, header, ListaOggetti, ListaPorte, VariableTable{}, names);
   SolverSectionData data;

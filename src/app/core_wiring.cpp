@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,7 @@
 #include "project/project_state.h"
 #include "project/substrate_window.h"
 #include "solver/asymptotic_file.h"
+#include "solver/current_file.h"
 #include "solver/expression.h"
 #include "solver/network_parameters.h"
 #include "solver/numbering.h"
@@ -97,6 +99,10 @@ SubstrateWindowEnvironment environment;
 
 void InstallCoreWiring() {
   InitSolverUnit();
+  // The run's temporary files never outlive the program, whatever way it ends.
+  static const bool cleanupRegistered = std::atexit(DiscardRunTemporaryFiles) == 0;
+  (void)cleanupRegistered;
+  SideFileServices.SaveMatrixChecked = [] { return DataForm.CkSaveMatrix; };
   CreateResultLists();
   RunServices.Store = &store;
   RunServices.Environment = &environment;

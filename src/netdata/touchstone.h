@@ -23,6 +23,12 @@ std::string TouchstoneFileName(const std::string& fileName, char kind, int ports
 bool WriteTouchstone(const std::string& fileName, bool append, char kind, PComplexMatrix M, int n,
                      double freqGHz, bool addExtension);
 
+// The text WriteTouchstone writes for one frequency, appended to out (with the option and comment
+// lines first when header is set). A whole file built this way is saved in one atomic write, so
+// that a failed write leaves the previous complete file, never a mix of old and new frequencies.
+void AppendTouchstoneFrequency(PascalTextWriter& out, bool header, char kind, PComplexMatrix M, int n,
+                               double freqGHz);
+
 // Reads and discards up to count lines. status: 0, or 1 when the file is then at its end, or an
 // I/O error code when reading failed.
 void SkipLines(PascalTextReader& file, int count, int& status);

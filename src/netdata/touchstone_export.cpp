@@ -341,16 +341,20 @@ void ExportTouchstone(const std::string& FileName, bool DeEmb, bool ToPort, bool
                       bool WriteFile, const ExportInputs& inputs) {
   TExportRoad road(inputs, DeEmb, ToPort, TE10, Kind, awg);
   road.keepY = DeEmb && (inputs.Env.KeepCalibratedMatrices || !WriteFile);
+  // The whole file is built first and replaces the old one in one step: a failed export leaves
+  // the previous complete file, never one cut short or holding frequencies twice.
+  PascalTextWriter text;
   bool first = true;
   for (int i = 0; i < road.Count(); ++i) {
     OwnedComplexMatrix result;
     char letter = 'Y';
     double f = 0;
     if (!road.Compute(i, result, letter, f)) break; // the results were discarded meanwhile
-    if (WriteFile && !WriteTouchstone(FileName, !first, letter, result.Get(), inputs.Setup.n, f, false))
-      throw std::runtime_error("Writing of file " + FileName + " failed");
+    if (WriteFile) AppendTouchstoneFrequency(text, first, letter, result.Get(), inputs.Setup.n, f);
     first = false;
   }
+  if (WriteFile && !first && (inputs.Setup.n < 1 || text.SaveTo(FileName) != 0))
+    throw std::runtime_error("Writing of file " + FileName + " failed");
 }
 
 void ExportTouchstone(const std::string& FileName, bool DeEmb, bool ToPort, bool TE10, int Kind, double awg,

@@ -21,7 +21,14 @@ bool WriteTouchstone(const std::string& fileName, bool append, char kind, PCompl
   if (n < 1 || M == nullptr) return false;
   const std::string name = TouchstoneFileName(fileName, kind, n, addExtension);
   PascalTextWriter out;
-  if (!append) {
+  AppendTouchstoneFrequency(out, !append, kind, M, n, freqGHz);
+  return (append ? out.AppendTo(name) : out.SaveTo(name)) == 0;
+}
+
+void AppendTouchstoneFrequency(PascalTextWriter& out, bool header, char kind, PComplexMatrix M, int n,
+                               double freqGHz) {
+  if (n < 1 || M == nullptr) return;
+  if (header) {
     // S parameters refer to 50 ohm; Y and Z matrices are written unnormalised.
     const bool scattering = std::toupper(static_cast<unsigned char>(kind)) == 'S';
     out.Write("# GHZ ").Write(std::string(1, kind)).Writeln(scattering ? " RI R 50" : " RI R 1");
@@ -57,7 +64,6 @@ bool WriteTouchstone(const std::string& fileName, bool append, char kind, PCompl
       }
     }
   }
-  return (append ? out.AppendTo(name) : out.SaveTo(name)) == 0;
 }
 
 } // namespace quelmar

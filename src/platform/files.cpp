@@ -35,7 +35,11 @@ std::size_t ExtensionStart(std::string_view path) {
   return (dot != std::string_view::npos && dot >= start) ? dot : std::string_view::npos;
 }
 
-int WriteAll(int fd, const char* data, std::size_t size) {
+WriteFaultHook writeFaultHook = nullptr;
+
+int WriteAll(int fd, const char* data, std::size_t size, const std::string& target) {
+  if (writeFaultHook != nullptr && size > 0)
+    if (int err = writeFaultHook(target)) return IOResultFromErrno(err, true);
   while (size > 0) {
     ssize_t n = ::write(fd, data, size);
     if (n < 0) {
@@ -159,6 +163,45 @@ bool FileExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool NonRegularFileExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+int OpenRegularFileForReading(const std::string& path, int& code) {
+  code = 0;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    code = IOResultFromErrno(errno);
+    return -1;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    code = IoCode::kAccessDenied;
+    return -1;
+  }
+  // Regular files never block; clear the flag so that reads behave as usual.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+void SetWriteFaultHook(WriteFaultHook hook) {
+  writeFaultHook = hook;
+}
+
+std::string PrivateSiblingName(const std::string& target, std::string_view tag) {
+  constexpr std::size_t kNameMax = 255;
+  const std::size_t slash = target.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  std::string name = target.substr(dir.size());
+  const std::string suffix = std::string(tag) + RandomSuffix();
+  const std::size_t room = kNameMax - 1 - suffix.size();
+  if (name.size() > room) name.resize(room);
+  return dir + "." + name + suffix;
+}
+
 bool DirectoryExists(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -176,15 +219,11 @@ int MoveFile(const std::string& src, const std::string& dst) {
 }
 
 int CopyFile(const std::string& src, const std::string& dst) {
-  int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return IOResultFromErrno(errno);
-  struct stat st;
-  if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(in);
-    return IoCode::kAccessDenied;
-  }
+  int code = 0;
+  const int in = OpenRegularFileForReading(src, code);
+  if (in < 0) return code;
   AtomicFileWriter out(dst);
-  int code = out.Open();
+  code = out.Open();
   std::vector<char> buf(kChunk);
   while (code == 0) {
     ssize_t n = ::read(in, buf.data(), buf.size());
@@ -200,14 +239,9 @@ int CopyFile(const std::string& src, const std::string& dst) {
 
 int ReadFileBytes(const std::string& path, std::string& bytes, std::uint64_t maxBytes) {
   bytes.clear();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return IOResultFromErrno(errno);
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return IoCode::kAccessDenied;
-  }
   int code = 0;
+  const int fd = OpenRegularFileForReading(path, code);
+  if (fd < 0) return code;
   std::vector<char> buf(kChunk);
   for (;;) {
     ssize_t n = ::read(fd, buf.data(), buf.size());
@@ -235,7 +269,7 @@ int SaveFileAtomically(const std::string& path, std::string_view bytes) {
 int AppendToFile(const std::string& path, std::string_view bytes) {
   int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return IOResultFromErrno(errno, true);
-  int code = WriteAll(fd, bytes.data(), bytes.size());
+  int code = WriteAll(fd, bytes.data(), bytes.size(), path);
   if (::close(fd) != 0 && code == 0) code = IOResultFromErrno(errno, true);
   return code;
 }
@@ -262,11 +296,8 @@ int AtomicFileWriter::Open() {
   struct stat st;
   bool existing = ::stat(target_.c_str(), &st) == 0;
   if (existing && S_ISDIR(st.st_mode)) return error_ = IoCode::kAccessDenied;
-  std::size_t nameStart = target_.rfind('/');
-  std::string dir = nameStart == std::string::npos ? std::string() : target_.substr(0, nameStart + 1);
-  std::string name = target_.substr(dir.size());
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temp_ = dir + "." + name + ".~" + RandomSuffix();
+    temp_ = PrivateSiblingName(target_, ".~");
     fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ >= 0 || errno != EEXIST) break;
   }
@@ -281,7 +312,7 @@ int AtomicFileWriter::Open() {
 }
 
 bool AtomicFileWriter::Flush() {
-  if (error_ == 0 && !buffer_.empty()) error_ = WriteAll(fd_, buffer_.data(), buffer_.size());
+  if (error_ == 0 && !buffer_.empty()) error_ = WriteAll(fd_, buffer_.data(), buffer_.size(), target_);
   buffer_.clear();
   return error_ == 0;
 }

@@ -40,6 +40,12 @@ int IOResultFromErrno(int err, bool writing = false);
 std::string IOErrorMessage(int code);
 
 bool FileExists(const std::string& path); // a regular file (or a link to one)
+// Something exists at path that is not a regular file (a folder, a FIFO, a device, a socket):
+// readers refuse such a path rather than block on it or read without end.
+bool NonRegularFileExists(const std::string& path);
+// Opens a regular file for reading without ever blocking (a FIFO opened for reading would wait
+// for a writer): the descriptor, or -1 with code set (kAccessDenied for anything not regular).
+int OpenRegularFileForReading(const std::string& path, int& code);
 bool DirectoryExists(const std::string& path);
 // Each returns 0 or an I/O result code.
 int DeleteFile(const std::string& path);
@@ -90,6 +96,17 @@ private:
   int error_ = 0;
   std::string buffer_;
 };
+
+// Fault injection for tests: when set, every write of the atomic and append writers consults
+// the hook first and fails with the errno it returns (0 lets the write through). The hook sees
+// the target path (not the temporary name), so a test can fail one file of a run.
+using WriteFaultHook = int (*)(const std::string& targetPath);
+void SetWriteFaultHook(WriteFaultHook hook);
+
+// A private file name beside target for one writer of this process: the folder of target, a
+// leading ".", as much of target's name as fits the file system's 255-byte name limit, and a
+// random suffix. Used for temporary files that must not collide with another process's.
+std::string PrivateSiblingName(const std::string& target, std::string_view tag);
 
 // Delphi's name helpers. ExtractFilePath keeps the trailing separator ("a/b/c.kvx" ->
 // "a/b/"), ExtractFileDir drops it ("a/b"), ExtractFileName gives "c.kvx",

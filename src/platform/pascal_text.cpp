@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace quelmar {
@@ -35,16 +36,13 @@ PascalTextReader PascalTextReader::FromString(std::string text) {
 
 PascalTextReader PascalTextReader::OpenFile(const std::string& path) {
   PascalTextReader r;
-  r.file_ = std::fopen(path.c_str(), "rb");
+  // Only regular files: a FIFO or a device named as a file would block or never end.
+  const int fd = OpenRegularFileForReading(path, r.error_);
+  if (fd < 0) return r;
+  r.file_ = ::fdopen(fd, "rb");
   if (!r.file_) {
     r.error_ = IOResultFromErrno(errno);
-    return r;
-  }
-  struct stat st;
-  if (::fstat(::fileno(r.file_), &st) != 0 || S_ISDIR(st.st_mode)) {
-    std::fclose(r.file_);
-    r.file_ = nullptr;
-    r.error_ = IoCode::kAccessDenied;
+    ::close(fd);
   }
   return r;
 }

@@ -16,6 +16,7 @@
 #include "project/project_state.h"
 #include "project/substrate_window.h"
 #include "solver_settings/solver_state.h"
+#include "solver/simulation_driver.h"
 
 namespace quelmar {
 
@@ -196,6 +197,10 @@ bool BatchCompute(const std::string& file, TCommandLineHost& host) {
     LogLine("Error: the computation of " + file + " produced no results; the project is not saved");
     return false;
   }
+  if (!ResultFilesWritten) {
+    LogLine("Error: the results of " + file + " could not be written completely; the project is not saved");
+    return false;
+  }
   if (!host.Save2Click()) {
     LogLine("Error: the project " + file + " could not be saved");
     return false;
@@ -212,7 +217,7 @@ bool RunTail(const std::string& file, TCommandLineHost& host) {
   host.DisableResultCommands();
   host.SetOutFileName("Y" + BaseName(file));
   DataFileName = ChangeFileExt(file, ".dat");
-  if (host.FileExists(DataFileName) && ResultFrequencyCount > 0) {
+  if (ResultFrequencyCount > 0 && ResultsFileBelongsToProject(DataFileName, host.FileExists(DataFileName))) {
     ResultsFromFile = true;
     try {
       host.MeshStructure();

@@ -18,12 +18,26 @@ std::string ProjectFileText(const std::string& fileName);
 // Writes the project to `name` and its side files beside it. On failure the old file stays,
 // ProjectModified stays set, the name does not change and "Error encountered while saving " +
 // name is shown; false is returned.
+// The side files are written first and the project file is renamed into place last, so that a
+// save cut short leaves the previous project (whose results-file stamp then tells a newer ".dat"
+// apart). SaveSideFilesComplete is false after a save in which a results or standard file could
+// not be written (logged); the project then names no results file.
 bool SaveFile(const std::string& name);
+extern bool SaveSideFilesComplete;
+// Whether the results file `datName` (which `exists` or not) may hold the results the open project
+// names (ResultsFileStamp). A missing file the project names, or one written by another run, is
+// logged with the reason; false then.
+bool ResultsFileBelongsToProject(const std::string& datName, bool exists);
 // Save As: the file dialog, the overwrite and older-format questions, then SaveFile. False when
 // cancelled or failed.
 bool ToolBSaveClick();
 // Save: under the current name; Save As for an untitled project.
 bool Save2Click();
+
+// Deletes what the last run left for the next save: the current distribution waiting as
+// DataFileName with ".tmp" and the de-embedding standards "TmpD" + side + EOutFileName beside
+// the project. Run when the program closes without saving them.
+void RemoveRunTemporaries();
 
 // The question before a command that replaces the project (Open, New, closing): with unsaved
 // work, "The current work has not been saved: Save now?" (Yes, No, Cancel). Yes runs Save As.

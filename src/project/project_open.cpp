@@ -139,7 +139,7 @@ void LoadSideFiles(const std::string& fileName) {
   ProjectView.ResultCommandsEnabled = false;
   DataForm.EOutFileName = "Y" + ChangeFileExt(ExtractFileName(fileName), "");
   DataFileName = ChangeFileExt(fileName, ".dat");
-  if (FileExists(DataFileName) && ResultFrequencyCount > 0) {
+  if (ResultFrequencyCount > 0 && ResultsFileBelongsToProject(DataFileName, FileExists(DataFileName))) {
     if (MessageDlg("A previously computed data file, linked to the structure being opened, does exist:Load "
                    "simulation "
                    "from file?",
@@ -207,7 +207,9 @@ OpenDepth ReadProjectFile(const std::string& fileName) {
   // Everything is read and checked before the open project is touched.
   PascalTextReader r = PascalTextReader::OpenFile(fileName);
   if (const int code = r.IOResult(); code != 0) {
-    ShowProjectError("Unable to open " + fileName + ": " + IOErrorMessage(code));
+    ShowProjectError(
+        "Unable to open " + fileName + ": " +
+        (NonRegularFileExists(fileName) ? std::string("not a regular file") : IOErrorMessage(code)));
     return OpenDepth::NotRead;
   }
   const std::string tag = r.ReadLine();

@@ -17,6 +17,7 @@
 #include "project/substrate_window.h"
 #include "project/recent_files.h"
 #include "project/solver_section_link.h"
+#include "solver/current_file.h"
 
 namespace quelmar {
 
@@ -25,30 +26,42 @@ namespace {
 // A side file copy or move that failed: the log says so and the data stays where it is.
 void LogSideFileError(const std::string& what, const std::string& from, const std::string& to, int code) {
   ProjectLog("Error: " + what + " " + from + " could not be written as " + to + ": " + IOErrorMessage(code));
+  SaveSideFilesComplete = false;
 }
 
-// The current distribution of the last run: a waiting ".tmp" file becomes the project's ".dat";
-// under a new name an existing results file is copied.
+// The current distribution of the last run: the file this program's run left waiting becomes the
+// project's ".dat"; under a new name an existing results file is copied. A ".tmp" of the
+// project's name that this program did not write (another process's run) is never taken.
 void SaveResultsFile(const std::string& name, bool saveAs) {
   if (IsEmbeddedMode() && !FileExists(ChangeFileExt(DataFileName, ".dat")) &&
       DataFileName.find(ProgramFolder) == std::string::npos)
     DataFileName = ProgramFolder + DataFileName;
   const std::string target = ChangeFileExt(name, ".dat");
-  const std::string waiting = ChangeFileExt(DataFileName, ".tmp");
-  if (FileExists(waiting)) {
+  if (!RunCurrentFile.empty() && FileExists(RunCurrentFile)) {
     // One rename replaces the old results; until it succeeds they stay as they were.
-    const int code = MoveFile(waiting, target);
-    if (code == 0)
+    const int code = MoveFile(RunCurrentFile, target);
+    if (code == 0) {
       DataFileName = target;
-    else
-      LogSideFileError("results file", waiting, target, code);
-  } else if (FileExists(DataFileName) && ProjectResultsExist() && saveAs) {
+      RunCurrentFile.clear();
+    } else {
+      LogSideFileError("results file", RunCurrentFile, target, code);
+    }
+  } else if (DataForm.CkSaveMatrix && FileExists(DataFileName) && ProjectResultsExist() && saveAs) {
     const int code = CopyFile(DataFileName, target);
     if (code == 0)
       DataFileName = target;
     else
       LogSideFileError("results file", DataFileName, target, code);
   }
+}
+
+constexpr std::array<const char*, 4> kSides = {"L", "R", "T", "B"};
+// The stamp the project names: that of the results it holds, when the results file beside it
+// holds exactly those; else none, so that a stale or missing file is never taken for them.
+std::uint64_t StampToName(const std::string& name) {
+  if (ResultsFileStamp == 0) return 0;
+  const auto stamp = ReadResultsFileStamp(ChangeFileExt(name, ".dat"));
+  return stamp && *stamp == ResultsFileStamp ? ResultsFileStamp : 0;
 }
 
 // ".y2p" of "x/TmpDLYa.Y2p": the standards' extension as the project names them.
@@ -82,7 +95,6 @@ std::optional<std::string> FindStandardFile(const std::string& folder, const std
 // of the previous name, copied to the new name's standard files ("D" + side + "Y" + name, with
 // the standard's own ".y<n>p"). A temporary standard is removed only once its copy exists.
 void SaveStandardFiles(const std::string& name, bool saveAs) {
-  static constexpr std::array<const char*, 4> kSides = {"L", "R", "T", "B"};
   const std::string oldFolder = ExtractFilePath(ProjectFileName);
   const std::string newBase = ChangeFileExt(ExtractFileName(name), "");
   for (int side = 0; side < 4; ++side) {
@@ -134,8 +146,25 @@ std::string ProjectFileText(const std::string& fileName) {
   return w.Take();
 }
 
+bool SaveSideFilesComplete = true;
+
+bool ResultsFileBelongsToProject(const std::string& datName, bool exists) {
+  if (!exists) {
+    if (ResultsFileStamp != 0 && ResultFrequencyCount > 0)
+      ProjectLog("The results file " + datName + " of this project is missing: its results cannot be loaded");
+    return false;
+  }
+  // A file without a readable header is left to the reader, which reports what is wrong with it.
+  const auto stamp = ReadResultsFileStamp(datName);
+  if (!stamp || *stamp == ResultsFileStamp) return true;
+  ProjectLog("The results file " + datName +
+             " does not belong to this project (it holds the results of another run): they are not loaded");
+  return false;
+}
+
 bool SaveFile(const std::string& name) {
   const bool saveAs = name != ProjectFileName;
+  SaveSideFilesComplete = true;
 
   if (!IsEmbeddedMode() && ProjectServices.AnimationPending && ProjectServices.AnimationPending()) {
     const std::string avi = ChangeFileExt(name, ".avi");
@@ -146,7 +175,18 @@ bool SaveFile(const std::string& name) {
 
   const std::string previousMacroModel = ProjectSolverData.macroModelFIleName;
   ProjectSolverData.macroModelFIleName = ChangeFileExt(name, ".mmd");
+  // The side files first: the project file, renamed into place last, names only what is there.
+  if (ProjectServices.SaveGraphicSettings) ProjectServices.SaveGraphicSettings(ChangeFileExt(name, ".gos"));
+  if (ProjectSolverData.macromodelAvailable && ProjectServices.SaveMacroModel)
+    ProjectServices.SaveMacroModel(ChangeFileExt(name, ".mmd"));
+  SaveAsymptoticFile(name);
+  SaveResultsFile(name, saveAs);
+  // The "Automatic Deembed" box is DeembedOn itself.
+  if (ProjectResultsExist() && DeembedOn) SaveStandardFiles(name, saveAs);
+  if (ProjectServices.SaveDescription) ProjectServices.SaveDescription(ChangeFileExt(name, ".des"));
+
   FileErrorText.clear();
+  ProjectSolverData.ResultsStamp = StampToName(name);
   const std::string text = ProjectFileText(name);
   if (!FileErrorText.empty()) {
     Beep();
@@ -165,19 +205,18 @@ bool SaveFile(const std::string& name) {
   ProjectView.Caption = " ORLIX: loaded " + name;
   ProjectView.ApplicationTitle = " ORLIX: " + ExtractFileName(name);
   UpdateListUsedFiles(name);
-  if (ProjectServices.SaveGraphicSettings) ProjectServices.SaveGraphicSettings(ChangeFileExt(name, ".gos"));
-  if (ProjectSolverData.macromodelAvailable && ProjectServices.SaveMacroModel)
-    ProjectServices.SaveMacroModel(ChangeFileExt(name, ".mmd"));
-  SaveAsymptoticFile(name);
-  SaveResultsFile(name, saveAs);
-  // The "Automatic Deembed" box is DeembedOn itself.
-  if (ProjectResultsExist() && DeembedOn) SaveStandardFiles(name, saveAs);
-  if (ProjectServices.SaveDescription) ProjectServices.SaveDescription(ChangeFileExt(name, ".des"));
-
   ProjectFileName = name;
   DataForm.EOutFileName = "Y" + ChangeFileExt(ExtractFileName(name), "");
   ProjectModified = false;
   return true;
+}
+
+void RemoveRunTemporaries() {
+  DeleteFile(ChangeFileExt(DataFileName, ".tmp"));
+  const std::string folder = ExtractFilePath(ProjectFileName);
+  for (const char* side : kSides)
+    if (const auto found = FindStandardFile(folder, std::string("TmpD") + side + DataForm.EOutFileName))
+      DeleteFile(*found);
 }
 
 bool ToolBSaveClick() {

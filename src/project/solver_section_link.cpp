@@ -1,8 +1,10 @@
 #include "project/solver_section_link.h"
 
 #include "platform/pascal_text.h"
+#include "project/project_services.h"
 #include "project/project_state.h"
 #include "project/substrate_window.h"
+#include "solver/current_file.h"
 #include "solver/settings_section.h"
 #include "solver_settings/solver_state.h"
 
@@ -15,8 +17,19 @@ void WriteProjectSolverSection(PascalTextWriter& w, const std::string& /*fileNam
   WriteSolverSection(w, ProjectSolverData);
 }
 
+namespace {
+
+// Without the windows that own side documents: their references are kept and a missing
+// document is reported in the message log.
+class LoggingSectionHost : public SolverSectionHost {
+public:
+  void LogEvent(const std::string& line) override { ProjectLog(line); }
+};
+
+} // namespace
+
 void ReadProjectSolverSection(PascalTextReader& r, const std::string& fileName, SolverSectionHost* host) {
-  SolverSectionHost headless;
+  LoggingSectionHost headless;
   try {
     ReadSolverSection(r, fileName, ProjectSolverData, host ? *host : headless);
   } catch (const std::exception& e) {
@@ -24,6 +37,7 @@ void ReadProjectSolverSection(PascalTextReader& r, const std::string& fileName, 
     if (FileErrorText.empty()) FileErrorText = e.what();
   }
   SavedByVersion = ProjectSolverData.ProjectVersionText;
+  ResultsFileStamp = ProjectSolverData.ResultsStamp;
   DataForm.ShowSolverData(ProjectSolverData);
 }
 

@@ -4,9 +4,12 @@
 #include <bit>
 #include <cerrno>
 #include <cmath>
+#include <ctime>
 #include <limits>
+#include <random>
+#include <vector>
 
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include "layout/state.h"
 #include "platform/files.h"
@@ -15,6 +18,38 @@
 namespace quelmar {
 
 TSideFileServices SideFileServices;
+std::uint64_t ResultsFileStamp = 0;
+std::string RunCurrentFile;
+
+namespace {
+std::vector<std::string> runTemporaryFiles;
+} // namespace
+
+std::uint64_t NewResultsStamp() {
+  static std::mt19937_64 gen{std::random_device{}() ^ static_cast<std::uint64_t>(::getpid()) ^
+                             static_cast<std::uint64_t>(std::time(nullptr))};
+  constexpr std::uint64_t kLimit = std::uint64_t{1} << 53;
+  std::uint64_t stamp = 0;
+  while (stamp == 0)
+    stamp = gen() % kLimit;
+  return stamp;
+}
+
+std::string NewRunCurrentFileName(const std::string& projectFileName) {
+  return PrivateSiblingName(ChangeFileExt(projectFileName, ".tmp"), ".~run");
+}
+
+void RegisterRunTemporaryFile(const std::string& fileName) {
+  if (std::find(runTemporaryFiles.begin(), runTemporaryFiles.end(), fileName) == runTemporaryFiles.end())
+    runTemporaryFiles.push_back(fileName);
+}
+
+void DiscardRunTemporaryFiles() {
+  for (const std::string& name : runTemporaryFiles)
+    if (FileExists(name)) DeleteFile(name);
+  runTemporaryFiles.clear();
+  RunCurrentFile.clear();
+}
 
 bool SaveMatrixChecked() {
   return SideFileServices.SaveMatrixChecked ? SideFileServices.SaveMatrixChecked() : true;
@@ -37,11 +72,11 @@ double GetDouble(const unsigned char* p) {
   return std::bit_cast<double>(bits);
 }
 
-// Writes the whole buffer and closes; false when any part failed.
-bool WriteAndClose(std::FILE* f, const std::string& bytes) {
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  const bool closed = std::fclose(f) == 0;
-  return written && closed;
+// A stamp read back from a header: a whole number in [0, 2^53), else nothing.
+std::optional<std::uint64_t> StampOf(double value) {
+  if (!std::isfinite(value) || value < 0 || value >= 9007199254740992.0 || std::trunc(value) != value)
+    return std::nullopt;
+  return static_cast<std::uint64_t>(value);
 }
 
 } // namespace
@@ -64,12 +99,15 @@ RecordReader::~RecordReader() {
 }
 
 int RecordReader::Open(const std::string& path) {
-  file_ = std::fopen(path.c_str(), "rb");
-  if (file_ == nullptr) return IOResultFromErrno(errno);
   // Only a regular file has a size to check counts against (not a folder, a pipe or a device).
-  struct stat st;
-  if (::fstat(::fileno(file_), &st) != 0) return IOResultFromErrno(errno);
-  if (!S_ISREG(st.st_mode)) return IoCode::kAccessDenied;
+  int code = 0;
+  const int fd = OpenRegularFileForReading(path, code);
+  if (fd < 0) return code;
+  file_ = ::fdopen(fd, "rb");
+  if (file_ == nullptr) {
+    ::close(fd);
+    return IOResultFromErrno(errno);
+  }
   if (std::fseek(file_, 0, SEEK_END) != 0) return IOResultFromErrno(errno);
   const long size = std::ftell(file_);
   if (size < 0 || std::fseek(file_, 0, SEEK_SET) != 0) return IOResultFromErrno(errno);
@@ -117,6 +155,13 @@ bool RecordReader::Read(Complesso* out, std::uint64_t count) {
   return true;
 }
 
+std::optional<std::uint64_t> ReadResultsFileStamp(const std::string& fileName) {
+  RecordReader reader;
+  double a = 0, b = 0;
+  if (reader.Open(fileName) != IoCode::kOk || !reader.Read(a, b) || !reader.Read(a, b)) return std::nullopt;
+  return StampOf(b);
+}
+
 void SaveCurrentDistribution(const std::string& fileName, bool& started, PComplexArray v, int n,
                              std::string& errorText) {
   if (ResultsFromFile || !SaveMatrixChecked()) return;
@@ -124,23 +169,17 @@ void SaveCurrentDistribution(const std::string& fileName, bool& started, PComple
 
   std::string bytes;
   bytes.reserve(static_cast<std::size_t>(n > 0 ? n + 2 : 2) * RecordBytes);
-  std::FILE* f = nullptr;
-  if (started) {
-    // Append to this run's file; a file lost after an earlier failure is not recreated headless.
-    f = std::fopen(fileName.c_str(), "r+b");
-    if (f != nullptr && std::fseek(f, 0, SEEK_END) != 0) {
-      std::fclose(f);
-      f = nullptr;
-    }
-  } else {
-    f = std::fopen(fileName.c_str(), "wb");
+  // Appended to this run's file; a file lost after an earlier failure is not recreated, so that
+  // later blocks never pass for the first ones.
+  bool usable = started ? FileExists(fileName) : (DeleteFile(fileName), true);
+  if (!started) {
     AppendRecord(bytes, static_cast<double>(n), 1.0);
-    AppendRecord(bytes, static_cast<double>(ListaPorte.size()), 0.0);
+    AppendRecord(bytes, static_cast<double>(ListaPorte.size()), static_cast<double>(ResultsFileStamp));
   }
   for (int k = 0; k < n; ++k)
     AppendRecord(bytes, v[k].Re, v[k].Im);
 
-  if (f == nullptr || !WriteAndClose(f, bytes)) {
+  if (!usable || AppendToFile(fileName, bytes) != 0) {
     errorText = "Unable to save " + fileName;
     DeleteFile(fileName);
   }
@@ -171,6 +210,10 @@ void LoadCurrentDistribution(const std::string& fileName, PComplexArray v, std::
       if (!TruncatedCount(a, value) || value < 0 || static_cast<std::size_t>(value) != ListaPorte.size())
         errorText =
             "File " + fileName + ": data are not correctly linked to the KVX file; unmatched num. ports";
+      else if (StampOf(b) != ResultsFileStamp)
+        // Same mesh and ports, but written by another run than the one the project was saved with.
+        errorText = "File " + fileName +
+                    ": data are not correctly linked to the KVX file; the results belong to another run";
     } else {
       ioError = true;
     }

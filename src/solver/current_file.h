@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "numerics/complex_matrix.h"
@@ -25,10 +26,31 @@ struct TSideFileServices {
 extern TSideFileServices SideFileServices;
 bool SaveMatrixChecked();
 
+// The stamp that ties a current-distribution file to the project saved with it: a random whole
+// number in [1, 2^53) kept in the second number of record 1 (exactly representable as a double;
+// other writers leave 0 there). The project file names the stamp of the results file it belongs
+// to, so that a results file of another run (a stale one left by a failed write or a save cut
+// short) is recognised on reopening. 0 = no results file holds the store's results.
+extern std::uint64_t ResultsFileStamp;
+std::uint64_t NewResultsStamp();
+// The stamp in the header of a results file; nothing when the file cannot be read or has no
+// valid header.
+std::optional<std::uint64_t> ReadResultsFileStamp(const std::string& fileName);
+
+// The current-distribution file of the last run while it waits for the project's save (which
+// renames it to the project's ".dat"): a hidden file beside the project with a name private to
+// this process, so that runs of other projects in the same folder never touch it. Empty when none
+// waits. The de-embedding standard files of the run are registered too; every registered file
+// that is still there when the process ends (or when the next run starts) is removed.
+extern std::string RunCurrentFile;
+std::string NewRunCurrentFileName(const std::string& projectFileName);
+void RegisterRunTemporaryFile(const std::string& fileName);
+void DiscardRunTemporaryFiles();
+
 // Appends the n coefficients of v as one block. With started clear the file is created afresh
-// (replacing an old one) with its two header records; started is then set. Nothing happens in a
-// results-from-file run or while the save box is unchecked. On failure errorText := "Unable to
-// save " + fileName and the partial file is removed, so that later calls of the same run fail too
+// (replacing an old one) with its two header records (record 1 carries ResultsFileStamp); started is then
+// set. Nothing happens in a results-from-file run or while the save box is unchecked. On failure errorText :=
+// "Unable to save " + fileName and the partial file is removed, so that later calls of the same run fail too
 // rather than leave a file whose blocks no longer line up with frequencies and ports.
 void SaveCurrentDistribution(const std::string& fileName, bool& started, PComplexArray v, int n,
                              std::string& errorText);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,15 @@ struct SolverSectionData {
   std::vector<ScriptReference> Scripts;
   std::vector<std::string> MultimediaDocs; // only documents whose file exists
   std::vector<double> StoreFrequencies;    // [GHz] the network-data store's frequencies
+  // The waveguide calibration file and the macro model named by the file last read, written
+  // back unchanged while no window holds them (the calibration box is unchecked, no macro model
+  // is loaded): a project never loses the references to its side documents.
+  std::string CarriedCalFile;
+  std::string CarriedMacroModel;
+
+  // The stamp of the results file that holds the project's results ("//RESULTSSTAMP=", written
+  // when not 0; readers of other programs pass over "//" keys they do not know).
+  std::uint64_t ResultsStamp = 0;
 };
 
 // Services of other subsystems used while reading. Default implementations do nothing, so that
@@ -98,18 +108,22 @@ public:
   }
   // Load commands. Each returns whether the document was loaded; LoadCalFile returns an error text.
   // The waveguide calibration window loads the calibration file.
-  virtual std::string LoadCalFile(const std::string& name) { return "not loaded: " + name; }
+  // The defaults keep the reference without a window: a document that exists counts as loaded,
+  // so that only a missing one is reported.
+  virtual std::string LoadCalFile(const std::string& name) {
+    return FileExists(name) ? std::string() : "not loaded: " + name;
+  }
   // Reads a network-data source; on success the data browser lists it; in both cases the first
   // x-y chart refreshes its list of sources.
-  virtual bool LoadDataSource(const std::string& /*name*/) { return false; }
+  virtual bool LoadDataSource(const std::string& name) { return FileExists(name); }
   // Opens a circuit window on the netlist file.
-  virtual bool LoadCircuit(const std::string& /*name*/) { return false; }
+  virtual bool LoadCircuit(const std::string& name) { return FileExists(name); }
   // May throw; the message is logged.
   virtual void LoadAcousticMaterial(const std::string& /*name*/) {}
   virtual void LoadMacroModel(const std::string& /*name*/) {}
   // A script named by a project file is imported, never run on the file's say: with autoRun the
   // host asks the user before marking it to run.
-  virtual bool ImportScript(const std::string& /*name*/, bool /*autoRun*/) { return false; }
+  virtual bool ImportScript(const std::string& name, bool /*autoRun*/) { return FileExists(name); }
   // Opens the document without starting playback.
   virtual void AddMediaDoc(const std::string& /*name*/) {}
 };
@@ -117,7 +131,9 @@ public:
 // Splits one line into key and value. The key runs up to and including the first blank or "=",
 // or is cut after 30 characters, with a to z upper-cased; it also ends at the line end. The value
 // is the rest of the line. The value is parsed as an integer and, when that fails, as a real;
-// a bare integer also gives the same real. parseStatus is 0 when the last parse succeeded.
+// a bare integer also gives the same real. A value that is no number reads as 0, except the
+// writer's "+Inf", "-Inf" and "Nan", which read as themselves. parseStatus is 0 when the last
+// parse succeeded.
 void ReadKeyValueLine(PascalTextReader& file, double& realValue, int& intValue, int& parseStatus,
                       std::string& key, std::string& value, int& lineCounter);
 
@@ -133,6 +149,9 @@ bool ReadLayerThickness(const std::string& key, double realValue, const std::str
 bool LocateMissingFile(std::string& fileName, const std::string& defaultExtension, const std::string& filter,
                        SolverSectionHost& host);
 
+// The load commands' names are kept in data (DataSourceFiles, CircuitFiles, AcousticMaterialFiles,
+// Scripts, MultimediaDocs, CarriedCalFile, CarriedMacroModel) as the file gives them, whatever the
+// host did with them, so that writing the section again keeps every one of them.
 void ReadSolverSection(PascalTextReader& file, const std::string& fileName, SolverSectionData& data,
                        SolverSectionHost& host);
 // Appends the section to the project text; the caller saves the whole file (atomically) and

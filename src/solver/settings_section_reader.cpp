@@ -77,21 +77,25 @@ struct SectionReader {
 
   // Load commands: each missing or failed document gives one line in the message log.
   void LoadCalibration(const std::string& value) {
+    data.CarriedCalFile = value;
     const std::string name = Locate(value);
     if (!host.LoadCalFile(name).empty())
       host.LogEvent(MissingFileLine(name, "//CMDLOADWGCALIBRATION=", "load calibration file"));
   }
   void LoadData(const std::string& value) {
+    data.DataSourceFiles.push_back(value);
     const std::string name = Locate(value);
     if (!host.LoadDataSource(name))
       host.LogEvent(MissingFileLine(name, "//CMDLOADDATA=", "load data source file"));
   }
   void LoadCircuit(const std::string& value) {
+    data.CircuitFiles.push_back(value);
     const std::string name = Locate(value);
     if (!host.FileExists(name) || !host.LoadCircuit(name))
       host.LogEvent(MissingFileLine(name, "//CMDLOADCIRCUIT=", "load circuit file"));
   }
   void LoadAcousticMaterial(const std::string& value) {
+    data.AcousticMaterialFiles.push_back(value);
     std::string name = Locate(value);
     if (!LocateMissingFile(name, "AMT", "Orlix Acoustic  Material Model (.amt)|*.AMT", host)) {
       host.LogEvent(MissingFileLine(name, "//CMDLOADACOUSTICMAT=", "load circuit file"));
@@ -104,6 +108,7 @@ struct SectionReader {
     }
   }
   void LoadMacroModel(const std::string& value) {
+    data.CarriedMacroModel = value;
     std::string name = Locate(value);
     if (!LocateMissingFile(name, "MMD", "Orlix Macro Model (.mmd)|*.MMD", host)) {
       host.LogEvent(MissingFileLine(name, "//CMDMACROMODEL=", "load macromodel from file"));
@@ -112,12 +117,14 @@ struct SectionReader {
     host.LoadMacroModel(name);
   }
   void LoadScript(const std::string& value, bool autoRun) {
+    data.Scripts.push_back({value, autoRun});
     const std::string name = Locate(value);
     if (host.FileExists(name) && host.ImportScript(name, autoRun)) return;
     host.LogEvent(
         MissingFileLine(name, autoRun ? "//CMDLOADAUTORUNCRIPT=" : "//CMDLOADSCRIPT=", "load scripting"));
   }
   void LoadMedia(const std::string& value) {
+    data.MultimediaDocs.push_back(value);
     const std::string name = Locate(value);
     if (host.FileExists(name)) host.AddMediaDoc(name);
   }
@@ -138,6 +145,18 @@ struct SectionReader {
     return true;
   }
 };
+
+// A results stamp: decimal digits of a whole number below 2^53; anything else is no stamp (0), so
+// that a damaged line never matches a results file.
+std::uint64_t StampValue(const std::string& text) {
+  std::uint64_t v = 0;
+  if (text.empty() || text.size() > 16) return 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 0;
+    v = v * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return v < (std::uint64_t{1} << 53) ? v : 0;
+}
 
 struct KeyLine {
   std::string key;
@@ -201,6 +220,8 @@ const KeyHandler KeyHandlers[] = {
     {"//CMDLOADMULTIMEDIADOC=", [](SectionReader& r, const KeyLine& l) { r.LoadMedia(l.value); }},
     {"//ADDSENSELAYERTOP=", [](SectionReader&, const KeyLine&) { SenseLayerOn = true; }},
     {"//OPTIMIZEONMACROMODEL=", [](SectionReader& r, const KeyLine&) { r.data.CbOnMacroModel = true; }},
+    {"//RESULTSSTAMP=",
+     [](SectionReader& r, const KeyLine& l) { r.data.ResultsStamp = StampValue(l.value); }},
 };
 
 } // namespace
@@ -261,6 +282,14 @@ void ReadSolverSection(PascalTextReader& file, const std::string& fileName, Solv
   HStdBoxSize = 0;
   VStdBoxSize = 0;
   DeEmbDistance = {0, 0, 0, 0};
+  data.DataSourceFiles.clear();
+  data.CircuitFiles.clear();
+  data.AcousticMaterialFiles.clear();
+  data.Scripts.clear();
+  data.MultimediaDocs.clear();
+  data.CarriedCalFile.clear();
+  data.CarriedMacroModel.clear();
+  data.ResultsStamp = 0;
   int plainLines = 1;
   int lineCounter = 0;
 

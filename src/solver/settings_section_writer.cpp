@@ -118,7 +118,10 @@ void WriteSolverSection(PascalTextWriter& file, const SolverSectionData& data) {
   w.Integer("//Options= ", OptionBits(data));
   w.Integer("//VIEWOPTIONS= ", ViewBits(data));
   const bool calibrationActive = data.CalibrationChecked && data.CalibrationToolEnabled;
-  if (calibrationActive) w.Line("//CMDLOADWGCALIBRATION=" + data.CalFile);
+  if (calibrationActive)
+    w.Line("//CMDLOADWGCALIBRATION=" + data.CalFile);
+  else if (!data.CarriedCalFile.empty())
+    w.Line("//CMDLOADWGCALIBRATION=" + data.CarriedCalFile);
   w.Line(std::string("//CMDENABLECAL1=") + (calibrationActive && data.CalibrationAtPort[0] ? "ok" : "no"));
   w.Line(std::string("//CMDENABLECAL2=") + (calibrationActive && data.CalibrationAtPort[1] ? "ok" : "no"));
   for (const std::string& name : data.DataSourceFiles)
@@ -152,8 +155,12 @@ void WriteSolverSection(PascalTextWriter& file, const SolverSectionData& data) {
     w.Line("//PORT_EX_PHASE[" + n + "]=" + ListaPorte[p]->ExpPhase);
   }
   if (data.CbUseFreqList) w.Line("//USELISTOFFREQ=");
-  if (data.macromodelAvailable) w.Line("//CMDMACROMODEL=" + data.macroModelFIleName);
+  if (data.macromodelAvailable)
+    w.Line("//CMDMACROMODEL=" + data.macroModelFIleName);
+  else if (!data.CarriedMacroModel.empty())
+    w.Line("//CMDMACROMODEL=" + data.CarriedMacroModel);
   if (data.CbOnMacroModel) w.Line("//OPTIMIZEONMACROMODEL=");
+  if (data.ResultsStamp != 0) w.Line("//RESULTSSTAMP=" + std::to_string(data.ResultsStamp));
 }
 
 } // namespace quelmar

@@ -24,6 +24,7 @@ LevelRealArray HLevel{};
 LevelRealArray NfFactorLevel{};
 
 TRunServices RunServices;
+bool ResultFilesWritten = true;
 
 std::int64_t TRunEnvironment::TimeOfDayMs() const {
   const auto now = std::chrono::system_clock::now();
@@ -303,6 +304,7 @@ void TSimulationRun::SetUp() {
 }
 
 void TSimulationRun::Execute() {
+  ResultFilesWritten = true;
   SetUp();
   if (!Sweep()) {
     // A results-from-file run whose stored currents could not be read writes nothing.

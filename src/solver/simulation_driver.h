@@ -37,6 +37,10 @@ namespace quelmar {
 extern std::array<bool, 4> StdUseMainModes;
 // Per side: a de-embedding matrix of that side was stored during the last run.
 extern std::array<bool, 4> StdStored;
+// Every result file of the last run (raw and standard Touchstone files, the current distribution
+// when it is kept, the de-embedded export) was written completely. A run whose outputs failed
+// must not be saved as if it had them.
+extern bool ResultFilesWritten;
 // Per conductor level (level l at element l - 1): the vertical sub-sections, thickness [m] and
 // outer sub-section fraction of the layer the level lies at the bottom of, copied at set-up.
 extern NfyType NfyLevel;

@@ -4,6 +4,7 @@
 
 #include "platform/files.h"
 #include "platform/number_text.h"
+#include "platform/pascal_text.h"
 #include "solver/current_file.h"
 #include "solver/simulation_run.h"
 #include "solver_settings/solver_state.h"
@@ -56,37 +57,82 @@ void StandardModeCounts(int side, bool useMainModes, double stdLength, int& xMod
     zModes = scaled(MMax, BoxDimZ);
 }
 
+int TSimulationRun::CompleteFrequencyCount() const {
+  const int count = store_.FrequencyCount();
+  if (!aborted_) return count;
+  // An aborted pass may have kept its Y without the sides' matrices: the Touchstone files then
+  // stop at the last frequency every one of them holds.
+  int complete = count;
+  for (int s = 0; s < 4; ++s)
+    if (SideHasPorts[static_cast<std::size_t>(s)] && DeembedOn)
+      complete = std::min(complete, store_.DeembedMatrixCount(s));
+  return complete;
+}
+
+bool TSimulationRun::WriteCurrentFile(int count) {
+  // The file of an earlier run that was never saved is superseded by this one.
+  if (!RunCurrentFile.empty()) DeleteFile(RunCurrentFile);
+  RunCurrentFile.clear();
+  ResultsFileStamp = 0;
+  if (!SaveMatrixChecked()) return true;
+  RunCurrentFile = NewRunCurrentFileName(ProjectFileName.empty() ? DataFileName : ProjectFileName);
+  RegisterRunTemporaryFile(RunCurrentFile);
+  ResultsFileStamp = NewResultsStamp();
+  std::string error;
+  for (int i = 0; i < count; ++i)
+    for (int p = 0; p < ports_; ++p)
+      if (i < store_.CurrentVectorCount(p))
+        SaveCurrentDistribution(RunCurrentFile, CurrentFileStarted, store_.CurrentVector(p, i), main_.n,
+                                error);
+  if (error.empty() && CurrentFileStarted) return true;
+  // No file holds these results: nothing may claim one.
+  if (!error.empty()) view_.AppendLog(error);
+  DeleteFile(RunCurrentFile);
+  RunCurrentFile.clear();
+  ResultsFileStamp = 0;
+  return error.empty();
+}
+
 void TSimulationRun::WriteResultFiles(bool& rawWritten) {
   if (fromFile_) return;
   reports_.SavingFiles();
-  const std::string rawBase = folder_ + out_;
-  const std::string currentFile = ChangeFileExt(DataFileName, ".tmp");
-  std::array<bool, 4> sideWritten{true, true, true, true};
+  // Each Touchstone file is built whole and replaces the previous one in one rename: a failed
+  // write leaves the old complete file, never a mix of old and new frequencies.
+  PascalTextWriter raw;
+  std::array<PascalTextWriter, 4> sides;
+  std::array<bool, 4> sideUsed{};
   const int count = store_.FrequencyCount();
-  for (int i = 0; i < count; ++i) {
+  const int written = CompleteFrequencyCount();
+  for (int i = 0; i < written; ++i) {
     FreqGHz = store_.Frequency(i);
-    const bool append = i > 0;
-    rawWritten =
-        WriteTouchstone(rawBase, append, 'Y', store_.RawMatrix(i), ports_, FreqGHz, true) && rawWritten;
+    AppendTouchstoneFrequency(raw, i == 0, 'Y', store_.RawMatrix(i), ports_, FreqGHz);
     for (int s = 0; s < 4; ++s) {
-      if (!SideHasPorts[static_cast<std::size_t>(s)] || !DeembedOn || i >= store_.DeembedMatrixCount(s))
-        continue;
-      const std::string name = folder_ + "TmpD" + SideLetter(s) + out_;
-      if (!WriteTouchstone(name, append, 'Y', store_.DeembedMatrix(s, i), std_[static_cast<std::size_t>(s)].Q,
-                           FreqGHz, true))
-        sideWritten[static_cast<std::size_t>(s)] = false;
-    }
-    for (int p = 0; p < ports_; ++p) {
-      if (i >= store_.CurrentVectorCount(p)) continue;
-      SaveCurrentDistribution(currentFile, CurrentFileStarted, store_.CurrentVector(p, i), main_.n,
-                              FileErrorText);
+      const auto u = static_cast<std::size_t>(s);
+      if (!SideHasPorts[u] || !DeembedOn || i >= store_.DeembedMatrixCount(s)) continue;
+      AppendTouchstoneFrequency(sides[u], !sideUsed[u], 'Y', store_.DeembedMatrix(s, i), std_[u].Q, FreqGHz);
+      sideUsed[u] = true;
     }
   }
-  // A standard file that could not be written would be missing from a later results-from-file run.
-  for (int s = 0; s < 4; ++s)
-    if (!sideWritten[static_cast<std::size_t>(s)])
-      view_.AppendLog("Unable to write the de-embedding standard file " +
-                      WrittenStandardFileName(folder_, out_, s, std_[static_cast<std::size_t>(s)].Q));
+  if (written > 0 && (ports_ < 1 || raw.SaveTo(RawResultsFileName(folder_, out_, ports_)) != 0)) {
+    rawWritten = false;
+    ResultFilesWritten = false;
+  }
+  for (int s = 0; s < 4; ++s) {
+    const auto u = static_cast<std::size_t>(s);
+    if (!sideUsed[u]) continue;
+    const std::string name = WrittenStandardFileName(folder_, out_, s, std_[u].Q);
+    // A standard file that could not be written would be missing from a later results-from-file run.
+    if (std_[u].Q < 1 || sides[u].SaveTo(name) != 0) {
+      view_.AppendLog("Unable to write the de-embedding standard file " + name);
+      ResultFilesWritten = false;
+    } else {
+      RegisterRunTemporaryFile(name);
+    }
+  }
+  if (!WriteCurrentFile(count)) ResultFilesWritten = false;
+  if (aborted_)
+    view_.AppendLog("Computation aborted at " + FloatToStr(abortedAt_) + " GHz: the result files hold " +
+                    std::to_string(written) + " frequencies");
   if (!FileErrorText.empty()) {
     view_.AppendLog(FileErrorText);
     FileErrorText.clear();
@@ -127,6 +173,7 @@ void TSimulationRun::Finish(bool rawWritten) {
         store_.ExportDeembedded(DeembeddedFileName(folder_, out_, ports_));
       } catch (...) {
         exported = false;
+        ResultFilesWritten = false;
       }
       reports_.DeembeddedExport(folder_, out_, ports_, exported);
     }

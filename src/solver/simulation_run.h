@@ -101,6 +101,8 @@ private:
   void Advance();
   // After the sweep.
   void WriteResultFiles(bool& rawWritten);
+  int CompleteFrequencyCount() const;
+  bool WriteCurrentFile(int count);
   void Finish(bool rawWritten);
   void ReleaseStorage();
 
@@ -119,6 +121,8 @@ private:
   std::int64_t runStart_ = 0;
   int k_ = 1, T_ = 0;
   bool continueReading_ = false;
+  bool aborted_ = false;   // the sweep ended on an abort
+  double abortedAt_ = 0.0; // [GHz] the frequency of the pass that was aborted
 
   TRunStructure main_;
   RunMatrix Y_;

@@ -116,6 +116,7 @@ bool TSimulationRun::Sweep() {
       continue;
     }
     const std::int64_t passStart = RunClockMs();
+    const double passFrequency = FreqGHz;
     std::feclearexcept(ArithmeticFaults);
     PassEnd end = PassEnd::Continue;
     try {
@@ -126,6 +127,10 @@ bool TSimulationRun::Sweep() {
     } catch (const EKernelFault&) {
       ShowMessage(InternalError0001);
       end = PassEnd::EndSweep;
+    }
+    if (AbortRequested && !aborted_) {
+      aborted_ = true;
+      abortedAt_ = passFrequency;
     }
     if (end == PassEnd::BrokeOff) return false;
     if (end == PassEnd::EndSweep) break;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include <csignal>
 #include <dirent.h>
 #include <filesystem>
@@ -109,6 +113,46 @@ TEST_F(FilesTest, FailedSaveKeepsTheOldFileAndLeavesNoTemporary) {
   EXPECT_NE(SaveFileAtomically(dir_ + "sub.kvx", "x"), 0);
   EXPECT_EQ(SaveFileAtomically(dir_ + "none/p.kvx", "x"), IoCode::kPathNotFound);
   EXPECT_EQ(Entries(), (std::vector<std::string>{"p.kvx", "sub.kvx"}));
+}
+
+TEST_F(FilesTest, InjectedWriteFaultsFailTheWritersCleanly) {
+  ASSERT_EQ(SaveFileAtomically(dir_ + "p.Y2p", "old"), 0);
+  SetWriteFaultHook([](const std::string& path) { return path.ends_with("p.Y2p") ? ENOSPC : 0; });
+  EXPECT_EQ(SaveFileAtomically(dir_ + "p.Y2p", "new"), IoCode::kWriteError);
+  EXPECT_EQ(AppendToFile(dir_ + "p.Y2p", "more"), IoCode::kWriteError);
+  EXPECT_EQ(SaveFileAtomically(dir_ + "q.Y2p", "other file"), 0); // the hook picks its target
+  SetWriteFaultHook(nullptr);
+  EXPECT_EQ(Read("p.Y2p"), "old");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"p.Y2p", "q.Y2p"}));
+}
+
+TEST_F(FilesTest, LongestNamesStillSaveAtomically) {
+  // A name at the file system's limit of 255 bytes leaves no room for a temporary name built by
+  // adding to it; the private name is shortened instead.
+  const std::string name = std::string(251, 'n') + ".Y2p";
+  ASSERT_EQ(SaveFileAtomically(dir_ + name, "data"), 0);
+  EXPECT_EQ(Read(name), "data");
+  const std::string priv = PrivateSiblingName(dir_ + name, ".~run");
+  EXPECT_EQ(priv.rfind(dir_ + ".nnn", 0), 0u);
+  EXPECT_EQ(ExtractFileName(priv).size(), 255u);
+  EXPECT_NE(priv, PrivateSiblingName(dir_ + name, ".~run"));
+}
+
+TEST_F(FilesTest, OnlyRegularFilesAreOpenedForReading) {
+  // Opening a FIFO for reading would wait for a writer for ever.
+  ASSERT_EQ(::mkfifo((dir_ + "pipe.kvx").c_str(), 0600), 0);
+  fs::create_directory(dir_ + "folder.kvx");
+  for (const char* name : {"pipe.kvx", "folder.kvx"}) {
+    SCOPED_TRACE(name);
+    int code = 0;
+    EXPECT_EQ(OpenRegularFileForReading(dir_ + name, code), -1);
+    EXPECT_EQ(code, IoCode::kAccessDenied);
+    EXPECT_TRUE(NonRegularFileExists(dir_ + name));
+    std::string bytes;
+    EXPECT_EQ(ReadFileBytes(dir_ + name, bytes), IoCode::kAccessDenied);
+    EXPECT_NE(CopyFile(dir_ + name, dir_ + "copy"), 0);
+  }
+  EXPECT_FALSE(NonRegularFileExists(dir_ + "missing"));
 }
 
 TEST_F(FilesTest, AtomicSaveWritesThroughASymbolicLink) {

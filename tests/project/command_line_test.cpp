@@ -99,6 +99,9 @@ TEST(CommandLinePlan, DispatchTable) {
 class CommandLineRun : public ::testing::Test {
 protected:
   void SetUp() override {
+    InitSolverDefaults(); // a sweep of 1 to 2 GHz
+    NStep = 2;
+    BoxDimX = BoxDimZ = 0.01;
     dialogs_.Clear();
     previous_ = SetDialogService(&dialogs_);
     SetUnattended(true);

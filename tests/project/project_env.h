@@ -19,6 +19,7 @@
 #include "project/recent_files.h"
 #include "project/solver_section_link.h"
 #include "solver_settings/solver_state.h"
+#include "solver/current_file.h"
 #include "test_project.h"
 
 namespace quelmar::testing_project {
@@ -49,6 +50,8 @@ protected:
     DataForm.EOutFileName = "YUntitled";
     ProjectSolverData = {};
     ResultsAvailable = false;
+    ResultsFileStamp = 0;
+    RunCurrentFile.clear();
   }
   void TearDown() override {
     SetDialogService(nullptr);

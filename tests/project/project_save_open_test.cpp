@@ -1,6 +1,9 @@
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "project_env.h"
+#include "solver/current_file.h"
 
 namespace quelmar::testing_project {
 namespace {
@@ -83,7 +86,10 @@ TEST_F(SaveOpen, RefusedOrBrokenFilesLeaveTheOpenProjectAsItWas) {
       {"short.kvx", "Error encountered while reading " + Path("short.kvx"), ""},
       {"absent.kvx", "Unable to open " + Path("absent.kvx") + ": " + IOErrorMessage(IoCode::kFileNotFound),
        ""},
+      // Refused at once: reading a FIFO would wait for a writer for ever.
+      {"pipe.kvx", "Unable to open " + Path("pipe.kvx") + ": not a regular file", ""},
   };
+  ASSERT_EQ(::mkfifo(Path("pipe.kvx").c_str(), 0600), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     ProjectModified = true;
@@ -162,12 +168,17 @@ TEST_F(SaveOpen, ResultsAndStandardsMoveToTheSavedName) {
   // standards (the run names them ".Y<n>p"; their port counts differ).
   ProjectFileName = Path("Untitled.KVX");
   DataFileName = Path("Untitled.dat");
-  Write(Path("Untitled.tmp"), "currents");
+  RunCurrentFile = Path(".Untitled.tmp.~run1");
+  Write(RunCurrentFile, "currents");
+  // A plain ".tmp" of the project's name belongs to some other run: never taken.
+  Write(Path("Untitled.tmp"), "another run");
   Write(Path("TmpDLYUntitled.Y2p"), "standard");
   Write(Path("TmpDTYUntitled.Y4p"), "top standard");
   ASSERT_TRUE(SaveFile(Path("a.kvx")));
   EXPECT_EQ(Read(Path("a.dat")), "currents");
-  EXPECT_FALSE(FileExists(Path("Untitled.tmp")));
+  EXPECT_FALSE(FileExists(Path(".Untitled.tmp.~run1")));
+  EXPECT_EQ(Read(Path("Untitled.tmp")), "another run");
+  EXPECT_TRUE(RunCurrentFile.empty());
   EXPECT_EQ(DataFileName, Path("a.dat"));
   EXPECT_EQ(Read(Path("DLYa.y2p")), "standard");
   EXPECT_EQ(Read(Path("DTYa.y4p")), "top standard");
@@ -185,6 +196,7 @@ TEST_F(SaveOpen, ResultsAndStandardsMoveToTheSavedName) {
   Write(Path("TmpDLYb.y2p"), "new standard");
   ASSERT_EQ(system(("mkdir -p '" + Path("c/DLYc.y2p") + "'").c_str()), 0);
   ASSERT_TRUE(SaveFile(Path("c/c.kvx")));
+  EXPECT_FALSE(SaveSideFilesComplete);
   EXPECT_EQ(Read(Path("TmpDLYb.y2p")), "new standard");
   bool logged = false;
   for (const std::string& line : FmEvents.Memo1.Lines.All())
@@ -216,6 +228,95 @@ TEST_F(SaveOpen, OpenOffersStoredResultsAndNeverRunsScriptsUnasked) {
   for (const std::string& text : dialogs_.Texts())
     EXPECT_EQ(text.find("Execute script"), std::string::npos);
   EXPECT_EQ(runs, 0);
+}
+
+// The header of a results file with one unknown, the rich project's seven ports and a stamp.
+std::string ResultsFile(std::uint64_t stamp) {
+  std::string bytes;
+  AppendRecord(bytes, 1, 1);
+  AppendRecord(bytes, 7, static_cast<double>(stamp));
+  return bytes;
+}
+
+TEST_F(SaveOpen, ProjectNamesOnlyTheResultsFileThatHoldsItsResults) {
+  Write(Path("rich.kvx"), RichProjectFile(Path("rich.kvx")));
+  ASSERT_TRUE(OpenFile(Path("rich.kvx")));
+  ASSERT_GT(ResultFrequencyCount, 0);
+  const std::string offer = "A previously computed data file, linked to the structure being opened, does "
+                            "exist:Load simulation from file?";
+  const auto logged = [](const std::string& start) {
+    for (const std::string& line : FmEvents.Memo1.Lines.All())
+      if (line.rfind(start, 0) == 0) return true;
+    return false;
+  };
+
+  // A run left its results file waiting: the save moves it and the project names its stamp.
+  ResultsAvailable = true;
+  ResultsFileStamp = 4242;
+  RunCurrentFile = Path(".rich.tmp.~run1");
+  Write(RunCurrentFile, ResultsFile(4242));
+  ASSERT_TRUE(SaveFile(Path("rich.kvx")));
+  EXPECT_NE(Read(Path("rich.kvx")).find("\r\n//RESULTSSTAMP=4242\r\n"), std::string::npos);
+  ASSERT_TRUE(ToolBOpenClick(Path("rich.kvx")));
+  EXPECT_EQ(ResultsFileStamp, 4242u);
+  EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>{offer});
+
+  // A results file of another run (left by a save cut short, or a failed write) is not offered.
+  Write(Path("rich.dat"), ResultsFile(77));
+  dialogs_.Clear();
+  ASSERT_TRUE(ToolBOpenClick(Path("rich.kvx")));
+  EXPECT_TRUE(dialogs_.Texts().empty());
+  EXPECT_TRUE(logged("The results file " + Path("rich.dat") + " does not belong to this project"));
+
+  // Nor is a missing one silently skipped.
+  std::remove(Path("rich.dat").c_str());
+  ASSERT_TRUE(ToolBOpenClick(Path("rich.kvx")));
+  EXPECT_TRUE(logged("The results file " + Path("rich.dat") + " of this project is missing"));
+
+  // Results that no file holds (the run could not write it): the project names none, and an old
+  // file beside it is recognised as not its own.
+  Write(Path("rich.dat"), ResultsFile(4242));
+  ResultsAvailable = true;
+  ResultsFileStamp = 0;
+  ASSERT_TRUE(SaveFile(Path("rich.kvx")));
+  EXPECT_EQ(Read(Path("rich.kvx")).find("//RESULTSSTAMP="), std::string::npos);
+  dialogs_.Clear();
+  ASSERT_TRUE(ToolBOpenClick(Path("rich.kvx")));
+  EXPECT_TRUE(dialogs_.Texts().empty());
+}
+
+TEST_F(SaveOpen, LoadCommandsOfTheFileAreKeptAndMissingDocumentsReported) {
+  // Without the windows that own them, every side document the project names stays named.
+  std::string text = RichProjectFile(Path("rich.kvx"));
+  Write(Path("present.s2p"), "! data\r\n");
+  const std::string lines =
+      "//CMDLOADWGCALIBRATION=" + Path("cal.s1p") + "\r\n//CMDLOADDATA=" + Path("present.s2p") +
+      "\r\n//CMDLOADDATA=" + Path("gone.s2p") +
+      "\r\n//CMDLOADCIRCUIT=c.net\r\n//CMDLOADACOUSTICMAT=m.amt\r\n//CMDLOADSCRIPT=s.pas\r\n"
+      "//CMDLOADAUTORUNSCRIPT=a.pas\r\n//CMDLOADMULTIMEDIADOC=v.avi\r\n//CMDMACROMODEL=mm.mmd\r\n";
+  text += lines;
+  Write(Path("docs.kvx"), text);
+  ASSERT_TRUE(OpenFile(Path("docs.kvx")));
+  ASSERT_TRUE(SaveFile(Path("docs.kvx")));
+  const std::string saved = Read(Path("docs.kvx"));
+  for (const std::string& line :
+       {"//CMDLOADWGCALIBRATION=" + Path("cal.s1p"), "//CMDLOADDATA=" + Path("present.s2p"),
+        "//CMDLOADDATA=" + Path("gone.s2p"), std::string("//CMDLOADCIRCUIT=c.net"),
+        std::string("//CMDLOADACOUSTICMAT=m.amt"), std::string("//CMDLOADSCRIPT=s.pas"),
+        std::string("//CMDLOADAUTORUNSCRIPT=a.pas"), std::string("//CMDLOADMULTIMEDIADOC=v.avi"),
+        std::string("//CMDMACROMODEL=mm.mmd")})
+    EXPECT_NE(saved.find("\r\n" + line + "\r\n"), std::string::npos) << line;
+  // Only the documents that are missing are reported, each in the words of its command.
+  std::vector<std::string> missing;
+  for (const std::string& line : FmEvents.Memo1.Lines.All())
+    if (line.rfind("Unable to find file ", 0) == 0) missing.push_back(line);
+  EXPECT_EQ(missing.size(), 7u);
+  EXPECT_EQ(std::count(missing.begin(), missing.end(),
+                       "Unable to find file " + Path("gone.s2p") +
+                           ": Command \"//CMDLOADDATA=\" [load data source file] Ignored"),
+            1);
+  for (const std::string& line : missing)
+    EXPECT_EQ(line.find("present.s2p"), std::string::npos);
 }
 
 TEST_F(SaveOpen, OlderFormatOpensWithItsIndexAndCaption) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +14,7 @@
 
 #include "layout/port.h"
 #include "layout/state.h"
+#include "platform/files.h"
 #include "solver/asymptotic_file.h"
 #include "solver/current_file.h"
 #include "solver/expression.h"
@@ -131,7 +134,10 @@ TEST_F(SideFilesTest, CurrentFileHeaderAndSizeAreChecked) {
       {Records({{2, 1}, {-1e300, 0}}) + block, "File " + file + linked + "unmatched num. ports"},
       {Records({{2, 1}, {2, 0}, {1, 0}}), "Error encountered while opening " + file}, // half a block
       {Records({{2, 1}}), "Error encountered while opening " + file},
-      {Records({{2, 1}, {2, 0}}) + block, ""}};
+      {Records({{2, 1}, {2, 0}}) + block, ""},
+      // Same mesh and ports, written by a run the project does not name (stamp 7, project none).
+      {Records({{2, 1}, {2, 7}}) + block, "File " + file + linked + "the results belong to another run"},
+      {Records({{2, 1}, {2, 0.5}}) + block, "File " + file + linked + "the results belong to another run"}};
   for (const Case& c : cases) {
     WriteBytes(file, c.bytes);
     CurrentFileHeaderPending = true;
@@ -141,6 +147,17 @@ TEST_F(SideFilesTest, CurrentFileHeaderAndSizeAreChecked) {
     EXPECT_EQ(error, c.error);
     EXPECT_FALSE(CurrentFileHeaderPending);
   }
+  // The project names stamp 7: only the file of that run is its own.
+  ResultsFileStamp = 7;
+  for (double stamp : {7.0, 0.0, 8.0}) {
+    WriteBytes(file, Records({{2, 1}, {2, stamp}}) + block);
+    CurrentFileHeaderPending = true;
+    std::string error;
+    Complesso v[2];
+    LoadCurrentDistribution(file, v, error, 2);
+    EXPECT_EQ(error.empty(), stamp == 7.0) << stamp;
+  }
+  ResultsFileStamp = 0;
   std::string error;
   Complesso v[2];
   CurrentFileHeaderPending = true;
@@ -181,6 +198,17 @@ TEST_F(SideFilesTest, CurrentFileIsNotWrittenWhenNotAskedAndFailsCleanly) {
   SaveCurrentDistribution(lost, started, v, 1, error);
   EXPECT_EQ(error, "Unable to save " + lost);
   EXPECT_FALSE(fs::exists(lost));
+
+  // A full disk in the middle of the run: reported, and the partial file is gone.
+  const std::string full = Path("full.tmp");
+  started = false;
+  error.clear();
+  SaveCurrentDistribution(full, started, v, 1, error);
+  SetWriteFaultHook([](const std::string&) { return ENOSPC; });
+  SaveCurrentDistribution(full, started, v, 1, error);
+  SetWriteFaultHook(nullptr);
+  EXPECT_EQ(error, "Unable to save " + full);
+  EXPECT_FALSE(fs::exists(full));
 }
 
 // N = 2, left standard 1 unknown (with ports), right standard 1 unknown (without ports: its

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,8 @@
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "solver_settings/solver_state.h"
+#include "platform/files.h"
+#include "solver/current_file.h"
 
 #include "meshed_structures.h"
 
@@ -74,8 +77,8 @@ public:
   PComplexMatrix DeembedMatrix(int side, int i) const override {
     return std[static_cast<std::size_t>(side)][static_cast<std::size_t>(i)]->rows.data();
   }
-  int CurrentVectorCount(int) const override { return 0; }
-  PComplexArray CurrentVector(int, int) const override { return nullptr; }
+  int CurrentVectorCount(int) const override { return withCurrents ? FrequencyCount() : 0; }
+  PComplexArray CurrentVector(int, int) const override { return current.data(); }
   bool DeembedAvailable() const override { return !std[0].empty(); }
   void ClearCalibratedMatrices() override {}
   void ExportDeembedded(const std::string& fileName) override {
@@ -91,6 +94,8 @@ public:
   std::vector<std::string>* events = nullptr;
   int ports = 2;
   bool exportThrows = false;
+  bool withCurrents = false;
+  mutable std::vector<Complesso> current = std::vector<Complesso>(8);
   std::vector<double> freqs;
   std::vector<std::shared_ptr<StoredMatrix>> raw;
   std::array<std::vector<std::shared_ptr<StoredMatrix>>, 4> std;
@@ -376,6 +381,12 @@ TEST_F(SimulationDriverTest, AbortDuringAFillAsksWhetherToUseTheIncompleteMatrix
     EXPECT_EQ(store.freqs, c.stored);
     EXPECT_EQ(store.std[0].size(), c.standards); // never a de-embedding matrix for the aborted pass
     EXPECT_FALSE(SimulationRunning);
+    // The log says where the run stopped, and every Touchstone file holds the same frequencies.
+    EXPECT_EQ(
+        Only("log Computation aborted"),
+        std::vector<std::string>{"log Computation aborted at 1.5 GHz: the result files hold 1 frequencies"});
+    EXPECT_EQ(Lines(folder / "Y.Y2p").size(), 3u);
+    EXPECT_EQ(Lines(folder / "TmpDLY.Y2p").size(), 3u);
   }
   // Unattended, the incomplete matrix is not used.
   store.freqs.clear();
@@ -516,6 +527,79 @@ TEST_F(SimulationDriverTest, FileNamesAndRefusedOutputNames) {
   EXPECT_TRUE(events.empty()); // nothing ran
   ASSERT_EQ(dialogs.Texts().size(), 1u);
   EXPECT_FALSE(fs::exists(folder.parent_path() / "escape.Y2p"));
+}
+
+TEST_F(SimulationDriverTest, ResultFilesAreWrittenWholeAndAFailedWriteKeepsThePreviousOnes) {
+  std::ofstream(folder / "Y.Y2p") << "# an older file that must not be appended to\r\n";
+  RunEmSimulation();
+  EXPECT_TRUE(ResultFilesWritten);
+  const std::vector<std::string> raw = Lines(folder / "Y.Y2p");
+  const std::vector<std::string> standard = Lines(folder / "TmpDLY.Y2p");
+  ASSERT_EQ(raw.size(), 5u); // option, comment, three frequencies
+  EXPECT_EQ(raw[0].rfind("# GHZ Y RI R 1", 0), 0u);
+  ASSERT_EQ(standard.size(), 5u);
+
+  // The disk is full for the Touchstone files of the next sweep: the files of the last one stay
+  // complete, the log names each, no temporary file is left and the run counts as failed.
+  store.freqs.clear();
+  store.raw.clear();
+  store.std = {};
+  FMinGHz = 3;
+  FMaxGHz = 4;
+  SetWriteFaultHook([](const std::string& path) { return path.ends_with(".Y2p") ? ENOSPC : 0; });
+  RunEmSimulation();
+  SetWriteFaultHook(nullptr);
+  EXPECT_FALSE(ResultFilesWritten);
+  EXPECT_EQ(Lines(folder / "Y.Y2p"), raw);
+  EXPECT_EQ(Lines(folder / "TmpDLY.Y2p"), standard);
+  const std::vector<std::string> logs = Only("log Unable to ");
+  ASSERT_EQ(logs.size(), 2u);
+  EXPECT_EQ(logs[0],
+            "log Unable to write the de-embedding standard file " + (folder / "TmpDLY.Y2p").string());
+  EXPECT_EQ(logs[1], "log Unable to export raw results in " + (folder / "Y.Y2p").string());
+  for (const auto& entry : fs::directory_iterator(folder))
+    EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+}
+
+TEST_F(SimulationDriverTest, CurrentFileIsPrivateToTheRunAndStampedForItsProject) {
+  store.withCurrents = true;
+  RunEmSimulation();
+  ASSERT_FALSE(RunCurrentFile.empty());
+  const fs::path first = RunCurrentFile;
+  // Beside the project, hidden, under a name no other run uses; never the shared "proj.tmp".
+  EXPECT_EQ(first.parent_path(), folder);
+  EXPECT_EQ(first.filename().string().rfind(".proj.tmp.", 0), 0u) << first;
+  EXPECT_FALSE(fs::exists(folder / "proj.tmp"));
+  EXPECT_NE(ResultsFileStamp, 0u);
+  EXPECT_EQ(ReadResultsFileStamp(RunCurrentFile), ResultsFileStamp);
+
+  // The next run supersedes the unsaved file; with "save matrix" unchecked it keeps none.
+  store.freqs.clear();
+  store.raw.clear();
+  store.std = {};
+  SideFileServices.SaveMatrixChecked = [] { return false; };
+  RunEmSimulation();
+  SideFileServices = {};
+  EXPECT_FALSE(fs::exists(first));
+  EXPECT_TRUE(RunCurrentFile.empty());
+  EXPECT_EQ(ResultsFileStamp, 0u);
+
+  // A failed write is reported and leaves neither a file nor a stamp that could claim it.
+  store.freqs.clear();
+  store.raw.clear();
+  store.std = {};
+  SetWriteFaultHook(
+      [](const std::string& path) { return path.find(".tmp.") != std::string::npos ? ENOSPC : 0; });
+  RunEmSimulation();
+  SetWriteFaultHook(nullptr);
+  EXPECT_FALSE(ResultFilesWritten);
+  EXPECT_TRUE(RunCurrentFile.empty());
+  EXPECT_EQ(ResultsFileStamp, 0u);
+  ASSERT_EQ(Only("log Unable to save ").size(), 1u);
+  // What the run left for a save that never came goes when the program ends.
+  ASSERT_TRUE(fs::exists(folder / "TmpDLY.Y2p"));
+  DiscardRunTemporaryFiles();
+  EXPECT_FALSE(fs::exists(folder / "TmpDLY.Y2p"));
 }
 
 TEST_F(SimulationDriverTest, UnwritableResultsAreReportedInsteadOfExported) {
