@@ -9,11 +9,13 @@
 #include "app/startup.h"
 #include "app/ui/desktop_program.h"
 #include "editor/ui/edit_form.h"
+#include "project/ui/project_windows.h"
 
 namespace {
 // The window installation of every subsystem with windows, after the frame's own; one line per
 // ui library (window_frame.h).
-const std::vector<quelmar::WindowInstaller> kSubsystemWindows = {quelmar::InstallEditorWindows};
+const std::vector<quelmar::WindowInstaller> kSubsystemWindows = {quelmar::InstallEditorWindows,
+                                                                   quelmar::InstallProjectWindows};
 } // namespace
 
 int main(int argc, char* argv[]) {

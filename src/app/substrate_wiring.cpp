@@ -3,7 +3,9 @@
 #include "app/main_window_model.h"
 #include "editor/edit_shape_window.h"
 #include "project/project_state.h"
+#include "project/result_window_commands.h"
 #include "project/substrate_window.h"
+#include "solver/expression.h"
 
 namespace quelmar {
 
@@ -47,6 +49,18 @@ void InstallSubstrateWindowHooks() {
   };
   s.PushListeOggetti = [] { FmEditShape.PushListeOggetti(); };
   s.MainFormShown = [] { return FmMainWindow.ShowMainForm; };
+  SolverHooks.ShowAsymptoticState = [](AsymIndicatorState state, const std::string& hint) {
+    DataForm.LedAsAvailable = state;
+    DataForm.LedAsAvailableHint = hint;
+    DataForm.BDiscardEnabled = state == AsymIndicatorState::Available;
+    DataForm.NotifyChanged();
+  };
+
+  // The result windows' commands, enabled once their owners list windows.
+  FmMainWindow.InstallCommand("Graph1", {Graph1Click, Graph1Available});
+  FmMainWindow.InstallCommand("N3DGraph1", {ToolBCurrentsClick, ToolBCurrentsAvailable});
+  FmMainWindow.InstallCommand("Animationwindow1", {Animationwindow1Click, AnimationAvailable});
+  FmMainWindow.InstallCommand("About2", {About2Click, AboutAvailable});
 }
 
 } // namespace quelmar

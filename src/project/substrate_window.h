@@ -16,6 +16,7 @@
 
 #include "platform/edit_field.h"
 #include "project/stack_picture.h"
+#include "solver/expression.h"
 
 namespace quelmar {
 
@@ -84,6 +85,10 @@ public:
   TEditField ELimit{"1000"};
   TEditField Enapp{"5"}, Emapp{"5"};
   std::string Labsuggnapp = "3", Labsuggmapp = "3";
+  // The asymptotic information's indicator and its discard button, as the solver reports them.
+  AsymIndicatorState LedAsAvailable = AsymIndicatorState::NotAvailable;
+  std::string LedAsAvailableHint = "Asymptotic Information not available";
+  bool BDiscardEnabled = false;
   bool CbUseFreqList = false;
   bool CbUseFreqListVisible = true;
   bool GRFreqListVisible = false;

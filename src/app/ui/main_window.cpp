@@ -39,8 +39,13 @@ constexpr FrameMenuEntry kFrameMenu[] = {
     {"&File", "Reopen1", "&Reopen", "", true},
     {"&File", "Exit1", "E&xit"},
     {"&View", "Messages1", "&Messages"},
+    {"&View", "Graph1", "&Graph"},
+    {"&View", "N3DGraph1", "3&D Graph"},
+    {"&View", "Animationwindow1", "&Animation window"},
     {"&Settings", "Preferences1", "&Preferences"},
+    {"&Settings", "AnalysisData1", "&Analysis and subs. Settings"},
     {"&Action", "Computation1", "Comp&utation"},
+    {"&Help", "About2", "&About"},
 };
 
 // Tray frames: a ring with a bright segment that turns one eighth per frame.
