@@ -8,6 +8,7 @@
 
 #include "app/startup.h"
 #include "app/ui/desktop_program.h"
+#include "charts/ui/charts_windows.h"
 #include "editor/ui/edit_form.h"
 #include "project/ui/project_windows.h"
 
@@ -15,6 +16,7 @@ namespace {
 // The window installation of every subsystem with windows, after the frame's own; one line per
 // ui library (window_frame.h).
 const std::vector<quelmar::WindowInstaller> kSubsystemWindows = {quelmar::InstallEditorWindows,
+                                                                   quelmar::InstallChartsWindows,
                                                                    quelmar::InstallProjectWindows};
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "project/project_commands.h"
 #include "project/project_state.h"
 #include "project/recent_files.h"
+#include "solver/current_file.h"
 #include "solver/simulation_driver.h"
 #include "solver_settings/solver_state.h"
 
@@ -53,8 +54,8 @@ template <class Command> std::function<void()> WithProjectTitle(Command command)
 bool FrameFormClose() {
   TFrameClosingHost host;
   if (!FormClose(host)) return false;
-  // Results the user chose not to save go with the program.
-  RemoveRunTemporaries();
+  // Results the user chose not to save go with the program (the exit would remove them too).
+  DiscardRunTemporaryFiles();
   return true;
 }
 

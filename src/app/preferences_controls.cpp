@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "layout/state.h"
-#include "netdata/message_log.h" // SameLogLine: whole-text comparison ignoring ASCII case
+#include "platform/message_log.h" // SameLogLine: whole-text comparison ignoring ASCII case
 #include "platform/dialogs.h"
 #include "platform/number_text.h"
 #include "project/preferences.h"

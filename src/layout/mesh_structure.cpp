@@ -14,6 +14,7 @@
 #include "layout/mesh_rectangle.h"
 #include "layout/mesh_v7.h"
 #include "layout/solver_values.h"
+#include "platform/message_log.h"
 
 namespace quelmar {
 

@@ -4,7 +4,7 @@
 
 #include "layout/layout_services.h"
 #include "layout/state.h"
-#include "netdata/message_log.h"
+#include "platform/message_log.h"
 #include "platform/dialogs.h"
 #include "platform/number_text.h"
 #include "project/substrate_window.h"
@@ -32,8 +32,8 @@ void FillAnalysisSettings() {
     d.BapplyEnabled = true;
     if (SuggestedModesX > 400 || SuggestedModesZ > 400) {
       Beep();
-      FmEvents.Memo1.Lines.Add("WARNING: the suggested value for the number of modes is high; ");
-      FmEvents.Memo1.Lines.Add("--- check the mesh options and the position of your conductors! ");
+      LogAdd("WARNING: the suggested value for the number of modes is high; ");
+      LogAdd("--- check the mesh options and the position of your conductors! ");
     }
   } else {
     d.BapplyEnabled = false;
@@ -55,12 +55,12 @@ void AnalysisData1Click() {
     std::int32_t nx = 0, nz = 0;
     if (DataForm.CbApprox() && TryStrToInt(DataForm.Labsuggnapp, nx) &&
         TryStrToInt(DataForm.Labsuggmapp, nz) && (NMaxApp < nx || MMaxApp < nz))
-      FmEvents.Memo1.Lines.Add(
+      LogAdd(
           "Warning: the Asymptotic estimator may need more modes than presently selected");
   }
   RedrawLayout(true);
   const std::string remark = CheckSubstrateRemarks();
-  if (!remark.empty()) FmEvents.AddOnce(remark);
+  if (!remark.empty()) LogAddOnce(remark);
 }
 
 } // namespace quelmar

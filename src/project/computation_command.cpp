@@ -7,7 +7,7 @@
 #include "layout/port.h"
 #include "layout/shape.h"
 #include "layout/state.h"
-#include "netdata/message_log.h"
+#include "platform/message_log.h"
 #include "platform/dialogs.h"
 #include "project/deembed_standards.h"
 #include "project/run_input_checks.h"

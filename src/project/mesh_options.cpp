@@ -2,7 +2,7 @@
 
 #include "layout/layout_services.h"
 #include "layout/state.h"
-#include "netdata/message_log.h"
+#include "platform/message_log.h"
 #include "platform/dialogs.h"
 #include "platform/number_text.h"
 #include "solver/expression.h"

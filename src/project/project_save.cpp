@@ -7,6 +7,7 @@
 #include "layout/state.h"
 #include "netdata/network_store.h"
 #include "platform/dialogs.h"
+#include "platform/message_log.h"
 #include "platform/events.h"
 #include "platform/files.h"
 #include "platform/pascal_text.h"
@@ -25,7 +26,7 @@ namespace {
 
 // A side file copy or move that failed: the log says so and the data stays where it is.
 void LogSideFileError(const std::string& what, const std::string& from, const std::string& to, int code) {
-  ProjectLog("Error: " + what + " " + from + " could not be written as " + to + ": " + IOErrorMessage(code));
+  LogAdd("Error: " + what + " " + from + " could not be written as " + to + ": " + IOErrorMessage(code));
   SaveSideFilesComplete = false;
 }
 
@@ -119,10 +120,10 @@ void SaveStandardFiles(const std::string& name, bool saveAs) {
 
 void SaveAsymptoticFile(const std::string& name) {
   if (!(AsymptoticOn && KeepAsymptoticInfo && AsymptoticAvailable)) return;
-  ProjectLog("Saving asymptotic information...It may take a few minutes; please wait...");
+  LogAdd("Saving asymptotic information...It may take a few minutes; please wait...");
   ProcessMessages();
   if (ProjectServices.SaveAsymptoticInfo) ProjectServices.SaveAsymptoticInfo(ChangeFileExt(name, ".~mp"));
-  ProjectLog(FileErrorText.empty() ? std::string("Successfully done") : "Error: " + FileErrorText);
+  LogAdd(FileErrorText.empty() ? std::string("Successfully done") : "Error: " + FileErrorText);
 }
 
 } // namespace
@@ -151,13 +152,13 @@ bool SaveSideFilesComplete = true;
 bool ResultsFileBelongsToProject(const std::string& datName, bool exists) {
   if (!exists) {
     if (ResultsFileStamp != 0 && ResultFrequencyCount > 0)
-      ProjectLog("The results file " + datName + " of this project is missing: its results cannot be loaded");
+      LogAdd("The results file " + datName + " of this project is missing: its results cannot be loaded");
     return false;
   }
   // A file without a readable header is left to the reader, which reports what is wrong with it.
   const auto stamp = ReadResultsFileStamp(datName);
   if (!stamp || *stamp == ResultsFileStamp) return true;
-  ProjectLog("The results file " + datName +
+  LogAdd("The results file " + datName +
              " does not belong to this project (it holds the results of another run): they are not loaded");
   return false;
 }
@@ -170,7 +171,7 @@ bool SaveFile(const std::string& name) {
     const std::string avi = ChangeFileExt(name, ".avi");
     if (MessageDlg("Save also animation as " + avi, mtConfirmation, mbYesNo, mrNo) == mrYes &&
         ProjectServices.SaveAnimation && !ProjectServices.SaveAnimation(avi))
-      ProjectLog("Error: the animation could not be saved as " + avi);
+      LogAdd("Error: the animation could not be saved as " + avi);
   }
 
   const std::string previousMacroModel = ProjectSolverData.macroModelFIleName;
@@ -198,7 +199,7 @@ bool SaveFile(const std::string& name) {
   if (code != 0) {
     ShowProjectError("Error encountered while saving " + name);
     ProjectSolverData.macroModelFIleName = previousMacroModel;
-    ProjectLog("Error encountered while saving " + name + ": " + IOErrorMessage(code));
+    LogAdd("Error encountered while saving " + name + ": " + IOErrorMessage(code));
     return false;
   }
 
@@ -209,14 +210,6 @@ bool SaveFile(const std::string& name) {
   DataForm.EOutFileName = "Y" + ChangeFileExt(ExtractFileName(name), "");
   ProjectModified = false;
   return true;
-}
-
-void RemoveRunTemporaries() {
-  DeleteFile(ChangeFileExt(DataFileName, ".tmp"));
-  const std::string folder = ExtractFilePath(ProjectFileName);
-  for (const char* side : kSides)
-    if (const auto found = FindStandardFile(folder, std::string("TmpD") + side + DataForm.EOutFileName))
-      DeleteFile(*found);
 }
 
 bool ToolBSaveClick() {

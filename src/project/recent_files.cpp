@@ -1,6 +1,6 @@
 #include "project/recent_files.h"
 
-#include "netdata/message_log.h"
+#include "platform/message_log.h"
 #include "platform/config.h"
 #include "platform/files.h"
 #include "platform/pascal_text.h"
@@ -27,7 +27,7 @@ void WriteHistoryFile() {
   if (code == 0) code = w.SaveTo(HistoryFilePath());
   if (code != 0 && !historyFailureLogged) {
     historyFailureLogged = true;
-    FmEvents.Memo1.Lines.Add("Error: the list of recent files could not be saved in " + HistoryFilePath() +
+    LogAdd("Error: the list of recent files could not be saved in " + HistoryFilePath() +
                              ": " + IOErrorMessage(code));
   }
 }

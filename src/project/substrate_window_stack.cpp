@@ -6,7 +6,7 @@
 #include "layout/layout_services.h"
 #include "layout/shape.h"
 #include "layout/state.h"
-#include "netdata/message_log.h"
+#include "platform/message_log.h"
 #include "numerics/geometry.h"
 #include "platform/dialogs.h"
 #include "platform/number_text.h"
@@ -48,7 +48,7 @@ void ShowError(const std::string& text) {
 // A remark that holds is listed once; one that no longer holds leaves the log.
 void Remark(bool holds, const std::string& text) {
   if (holds)
-    FmEvents.AddOnce(text);
+    LogAddOnce(text);
   else
     FmEvents.Withdraw(text);
 }

@@ -11,7 +11,7 @@
 #include "app/progress_form.h"
 #include "config_dir_fixture.h"
 #include "editor/edit_shape_window.h"
-#include "netdata/message_log.h"
+#include "platform/message_log.h"
 #include "netdata/network_store.h"
 #include "platform/dialogs.h"
 #include "project/layer_stack.h"

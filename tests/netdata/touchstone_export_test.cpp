@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "netdata/touchstone_export.h"
-#include "netdata/message_log.h"
+#include "platform/message_log.h"
 #include "netdata/network_store.h"
 #include "netdata/touchstone_import.h"
 

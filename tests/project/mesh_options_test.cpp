@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "layout/state.h"
-#include "netdata/message_log.h"
+#include "platform/message_log.h"
 #include "platform/dialogs.h"
 #include "solver_settings/solver_state.h"
 

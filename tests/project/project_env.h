@@ -8,7 +8,7 @@
 #include <string>
 
 #include "layout/state.h"
-#include "netdata/message_log.h"
+#include "platform/message_log.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/pascal_text.h"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/message_log.h"
 #include "project_env.h"
 
 namespace quelmar::testing_project {

@@ -12,7 +12,7 @@
 #include "layout/port.h"
 #include "layout/shape.h"
 #include "layout/state.h"
-#include "netdata/message_log.h"
+#include "platform/message_log.h"
 #include "platform/dialogs.h"
 #include "project/layer_stack.h"
 #include "project/project_state.h"
