@@ -11,12 +11,14 @@
 #include "charts/ui/charts_windows.h"
 #include "editor/ui/edit_form.h"
 #include "netdata/ui/data_browser_window.h"
+#include "project/ui/project_windows.h"
 
 namespace {
 // The window installation of every subsystem with windows, after the frame's own; one line per
 // ui library (window_frame.h).
 const std::vector<quelmar::WindowInstaller> kSubsystemWindows = {
-    quelmar::InstallEditorWindows, quelmar::InstallChartsWindows, quelmar::InstallNetdataWindows};
+    quelmar::InstallEditorWindows, quelmar::InstallChartsWindows, quelmar::InstallNetdataWindows,
+    quelmar::InstallProjectWindows};
 } // namespace
 
 int main(int argc, char* argv[]) {

@@ -1,4 +1,5 @@
 #include "app/core_wiring.h"
+#include "app/substrate_wiring.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +24,7 @@
 #include "project/preferences.h"
 #include "project/project_services.h"
 #include "project/project_state.h"
+#include "project/substrate_window.h"
 #include "solver/asymptotic_file.h"
 #include "solver/current_file.h"
 #include "solver/expression.h"
@@ -74,17 +76,31 @@ public:
   }
 };
 
-// The Touchstone base name: the substrate window's "Y" + the project's base name.
-// The data browser's run refreshes go to every document window it lists.
+// The Touchstone base name (the substrate window's "Y" + the project's base name), whether the
+// sweep is the user's own frequency list, and the data browser's run refreshes, which go to
+// every document window it lists.
 class SubstrateWindowEnvironment : public TRunEnvironment {
 public:
-  std::string EOutFileName() const override { return DataFormFiles.EOutFileName; }
+  std::string EOutFileName() const override { return DataForm.EOutFileName; }
+  bool CbUseFreqListChecked() const override { return DataForm.CbUseFreqList; }
   void UpdateAcousticMaterials(double fGHz) override { FmDataBrowser.UpdateAcousticMaterials(fGHz); }
   void InsertFrequIn3DGraph(int index, double fGHz) override { FmDataBrowser.InsertFrequIn3DGraph(index, fGHz); }
   void EnableCkDeemb() override { FmDataBrowser.EnableCkDeemb(); }
   void DisableCkDeemb() override { FmDataBrowser.DisableCkDeemb(); }
-  void InitializeListOfPorts(int portCount) override { FmDataBrowser.InitializeListOfPorts(portCount); }
   void CheckDEembedAvailability() override { FmDataBrowser.CheckDEembedAvailability(); }
+  // The port initialisation at the start of a run: results of an earlier structure or stack
+  // leave the store, or the sweep would take their frequencies as done.
+  void InitializeListOfPorts(int portCount) override {
+    if (!ResultsValid) {
+      FrequencyList.clear();
+      ListRawMatrices.clear();
+      ListCalibratedMatrices.clear();
+      for (auto& list : StdYMatrices)
+        list.clear();
+      ResetCurrentLists(portCount);
+    }
+    FmDataBrowser.InitializeListOfPorts(portCount);
+  }
 };
 
 // Project load commands: a data source named by the project is read and listed in the browser.
@@ -119,7 +135,7 @@ void InstallCoreWiring() {
   // The run's temporary files never outlive the program, whatever way it ends.
   static const bool cleanupRegistered = std::atexit(DiscardRunTemporaryFiles) == 0;
   (void)cleanupRegistered;
-  SideFileServices.SaveMatrixChecked = [] { return DataFormFiles.CkSaveMatrix; };
+  SideFileServices.SaveMatrixChecked = [] { return DataForm.CkSaveMatrix; };
   CreateResultLists();
   FmDataBrowser.ResultsValid = [] { return ResultsValid; };
   // The project names the listed data sources (but the calibration file) as its load commands,
@@ -159,6 +175,7 @@ void InstallCoreWiring() {
   };
   // The editor draws every loaded layout, which also counts its conductor levels.
   InstallEditorWiring();
+  InstallSubstrateWindowHooks();
 }
 
 } // namespace quelmar

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/edit_field.h"
+#include "platform/edit_field.h"
 
 namespace quelmar {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/edit_field.h"
+#include "platform/edit_field.h"
 #include "platform/dialogs.h"
 
 namespace quelmar {

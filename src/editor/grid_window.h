@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/edit_field.h"
+#include "platform/edit_field.h"
 
 namespace quelmar {
 

@@ -15,6 +15,7 @@
 #include "project/project_commands.h"
 #include "project/project_services.h"
 #include "project/project_state.h"
+#include "project/substrate_window.h"
 #include "solver_settings/solver_state.h"
 #include "solver/simulation_driver.h"
 
@@ -150,7 +151,7 @@ void TCommandLineHost::LoadNetworkData(const std::string& file) {
   FileErrorText = "Network data cannot be loaded by this program: " + file;
 }
 void TCommandLineHost::SetOutFileName(const std::string& name) {
-  DataFormFiles.EOutFileName = name;
+  DataForm.SetEOutFileName(name);
 }
 bool TCommandLineHost::FileExists(const std::string& file) const {
   return quelmar::FileExists(file);

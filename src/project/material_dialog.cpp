@@ -17,6 +17,19 @@ namespace quelmar {
 TResistDlg1 ResistDlg1;
 std::function<bool(const std::string&)> IncludesVariablesHook;
 
+bool KeepsExpression(const std::string& text) {
+  const bool usesF = text.find_first_of("fF") != std::string::npos;
+  return usesF || (IncludesVariablesHook && IncludesVariablesHook(text));
+}
+
+TExpressionValue ReadExpressionValue(const std::string& text) {
+  ExprParser.SetVar("f", FMinGHz * 1e9);
+  TExpressionValue f;
+  f.Value = EvaluateExpression(text);
+  if (KeepsExpression(text)) f.Exp = text;
+  return f;
+}
+
 namespace {
 
 constexpr TColor Rgb(int r, int g, int b) {
@@ -26,20 +39,10 @@ constexpr TColor kConductor = Rgb(0, 0, 255), kConductorUn = Rgb(255, 255, 0);
 constexpr TColor kDielectric = Rgb(0, 128, 0), kDielectricUn = Rgb(0, 255, 0);
 constexpr TColor kActive = Rgb(228, 114, 97), kActiveUn = Rgb(244, 202, 196);
 
-// A value field read by the expression rule: the text is kept beside its value when it uses the
-// frequency "f" or a project variable.
-struct Field {
-  double Value = 0;
-  std::string Exp;
-};
+using Field = TExpressionValue;
 
 Field ReadField(const std::string& text) {
-  ExprParser.SetVar("f", FMinGHz * 1e9);
-  Field f;
-  f.Value = EvaluateExpression(text);
-  const bool usesF = text.find_first_of("fF") != std::string::npos;
-  if (usesF || (IncludesVariablesHook && IncludesVariablesHook(text))) f.Exp = text;
-  return f;
+  return ReadExpressionValue(text);
 }
 
 std::string ValueText(const std::string& exp, double v, int digits) {

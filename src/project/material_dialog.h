@@ -46,6 +46,16 @@ extern TResistDlg1 ResistDlg1;
 // Whether a text names a project variable (the variable sheet answers; none without it).
 extern std::function<bool(const std::string&)> IncludesVariablesHook;
 
+// A value field under the expression rule: evaluated with the frequency variable "f" at the
+// start frequency (Hz); the text is kept beside the value when it uses "f" (or "F") or names a
+// project variable, else the number stands alone. Parser errors propagate.
+struct TExpressionValue {
+  double Value = 0;
+  std::string Exp;
+};
+bool KeepsExpression(const std::string& text);
+TExpressionValue ReadExpressionValue(const std::string& text);
+
 // Fills the window from a shape (the material guise).
 void FillMaterialDialog(TResistDlg1& dlg, const TMyShape& shape);
 

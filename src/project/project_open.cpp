@@ -16,6 +16,7 @@
 #include "project/project_format.h"
 #include "project/project_services.h"
 #include "project/project_state.h"
+#include "project/substrate_window.h"
 #include "project/recent_files.h"
 #include "project/solver_section_link.h"
 #include "solver/settings_section.h"
@@ -57,7 +58,7 @@ void ResetForNewProject(const std::string& fileName) {
   ResultsValid = false;
   if (ProjectServices.ResetProjectWindows) ProjectServices.ResetProjectWindows();
   ProjectFileName = fileName;
-  DataFormFiles.EOutFileName = "Y" + ChangeFileExt(ExtractFileName(fileName), "");
+  DataForm.EOutFileName = "Y" + ChangeFileExt(ExtractFileName(fileName), "");
   SenseLayerOn = false;
   ClearVariableModels();
   ProjectSolverData.macromodelAvailable = false;
@@ -74,7 +75,7 @@ void TakeGeometry(ProjectGeometry& g, const std::string& fileName) {
   BoxDimZ = g.Header.BoxDimZ;
   NSubs = g.Header.NSubs;
   ResultFrequencyCount = g.Header.ResultFrequencyCount;
-  DataFormFiles.CkSaveMatrix = g.Header.SaveMatrix;
+  DataForm.CkSaveMatrix = g.Header.SaveMatrix;
   // Groups, the clipboard and the undo history hold the old shapes by pointer: let them go.
   for (const auto& shape : ListaOggetti)
     NotifyShapeRemoving(shape.get());
@@ -130,14 +131,14 @@ void FinishLayout(const std::string& fileName) {
 void ShowSuggestions() {
   ProjectView.CellSizeText =
       FloatToStr(static_cast<double>(DefaultCellMicrometres(CellsPerWavelength)) * 1e-6 / LengthUnit);
-  DataFormFiles.Labsuggnapp = IntToStr(SuggestedAsymptoticModes(BoxDimX, NMax));
-  DataFormFiles.Labsuggmapp = IntToStr(SuggestedAsymptoticModes(BoxDimZ, MMax));
+  DataForm.Labsuggnapp = IntToStr(SuggestedAsymptoticModes(BoxDimX, NMax));
+  DataForm.Labsuggmapp = IntToStr(SuggestedAsymptoticModes(BoxDimZ, MMax));
 }
 
 // Results, asymptotic information, description and chart settings saved beside the project.
 void LoadSideFiles(const std::string& fileName) {
   ProjectView.ResultCommandsEnabled = false;
-  DataFormFiles.EOutFileName = "Y" + ChangeFileExt(ExtractFileName(fileName), "");
+  DataForm.EOutFileName = "Y" + ChangeFileExt(ExtractFileName(fileName), "");
   DataFileName = ChangeFileExt(fileName, ".dat");
   if (ResultFrequencyCount > 0 && ResultsFileBelongsToProject(DataFileName, FileExists(DataFileName))) {
     if (MessageDlg("A previously computed data file, linked to the structure being opened, does exist:Load "

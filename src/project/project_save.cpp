@@ -15,6 +15,7 @@
 #include "project/project_format.h"
 #include "project/project_services.h"
 #include "project/project_state.h"
+#include "project/substrate_window.h"
 #include "project/recent_files.h"
 #include "project/solver_section_link.h"
 #include "solver/current_file.h"
@@ -46,7 +47,7 @@ void SaveResultsFile(const std::string& name, bool saveAs) {
     } else {
       LogSideFileError("results file", RunCurrentFile, target, code);
     }
-  } else if (DataFormFiles.CkSaveMatrix && FileExists(DataFileName) && ProjectResultsExist() && saveAs) {
+  } else if (DataForm.CkSaveMatrix && FileExists(DataFileName) && ProjectResultsExist() && saveAs) {
     const int code = CopyFile(DataFileName, target);
     if (code == 0)
       DataFileName = target;
@@ -98,10 +99,10 @@ void SaveStandardFiles(const std::string& name, bool saveAs) {
   const std::string oldFolder = ExtractFilePath(ProjectFileName);
   const std::string newBase = ChangeFileExt(ExtractFileName(name), "");
   for (int side = 0; side < 4; ++side) {
-    auto found = FindStandardFile(oldFolder, std::string("TmpD") + kSides[side] + DataFormFiles.EOutFileName);
+    auto found = FindStandardFile(oldFolder, std::string("TmpD") + kSides[side] + DataForm.EOutFileName);
     if (!found) {
       if (!saveAs) continue;
-      found = FindStandardFile(oldFolder, std::string("D") + kSides[side] + DataFormFiles.EOutFileName);
+      found = FindStandardFile(oldFolder, std::string("D") + kSides[side] + DataForm.EOutFileName);
       if (!found) continue;
     }
     const std::string source = *found;
@@ -134,7 +135,7 @@ std::string ProjectFileText(const std::string& fileName) {
   header.BoxDimZ = BoxDimZ;
   header.NSubs = NSubs;
   header.ResultFrequencyCount = ResultFrequencyCount;
-  header.SaveMatrix = DataFormFiles.CkSaveMatrix;
+  header.SaveMatrix = DataForm.CkSaveMatrix;
   ProjectSolverData.EmbeddedMode = IsEmbeddedMode();
   // The results file holds the currents of the store's frequencies in store order; reopening
   // rebuilds each from these "/F=" lines, so they are the store's own list, not the sweep's.
@@ -206,7 +207,7 @@ bool SaveFile(const std::string& name) {
   ProjectView.ApplicationTitle = " ORLIX: " + ExtractFileName(name);
   UpdateListUsedFiles(name);
   ProjectFileName = name;
-  DataFormFiles.EOutFileName = "Y" + ChangeFileExt(ExtractFileName(name), "");
+  DataForm.EOutFileName = "Y" + ChangeFileExt(ExtractFileName(name), "");
   ProjectModified = false;
   return true;
 }

@@ -4,7 +4,6 @@ namespace quelmar {
 
 std::vector<std::string> LayerNames;
 std::string SavedByVersion;
-TDataFormProjectFields DataFormFiles;
 SolverSectionData ProjectSolverData;
 TProjectView ProjectView;
 int CellsPerWavelength = 3;

@@ -16,15 +16,6 @@ extern std::vector<std::string> LayerNames;
 // "[Version " + version + "]" of the program that wrote the project last opened.
 extern std::string SavedByVersion;
 
-// The fields of the substrate window (DataForm) that the project file and its side files use.
-struct TDataFormProjectFields {
-  bool CkSaveMatrix = true;      // "save matrix": the current distribution is kept with results
-  std::string EOutFileName;      // base name of the standard files: "Y" + project base name
-  std::string Labsuggnapp;       // suggested asymptotic mode counts along x and z
-  std::string Labsuggmapp;
-};
-extern TDataFormProjectFields DataFormFiles;
-
 // The values of other windows stored in the solver-settings section.
 extern SolverSectionData ProjectSolverData;
 

@@ -5,6 +5,7 @@
 #include "platform/message_log.h"
 #include "project/project_services.h"
 #include "project/project_state.h"
+#include "project/substrate_window.h"
 #include "solver/current_file.h"
 #include "solver/settings_section.h"
 #include "solver_settings/solver_state.h"
@@ -14,6 +15,7 @@
 namespace quelmar {
 
 void WriteProjectSolverSection(PascalTextWriter& w, const std::string& /*fileName*/) {
+  DataForm.CollectSolverData(ProjectSolverData);
   WriteSolverSection(w, ProjectSolverData);
 }
 
@@ -38,6 +40,7 @@ void ReadProjectSolverSection(PascalTextReader& r, const std::string& fileName, 
   }
   SavedByVersion = ProjectSolverData.ProjectVersionText;
   ResultsFileStamp = ProjectSolverData.ResultsStamp;
+  DataForm.ShowSolverData(ProjectSolverData);
 }
 
 } // namespace quelmar

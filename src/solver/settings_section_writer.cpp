@@ -130,8 +130,13 @@ void WriteSolverSection(PascalTextWriter& file, const SolverSectionData& data) {
   w.Real("//ZENTRIXTOL=", data.ErelErr);
   w.Integer("//ZENTRIXMAXITER=", data.EMaxIterToFit);
   w.Integer("//ZENTRIXNUMFITTINGPTS=", data.EnumInterpPInSF);
+  // The frequencies of the stored results; without results, the user's own list, which would
+  // otherwise be lost while its box stays checked (the reader takes both into the list).
   if (ResultFrequencyCount > 0)
     for (double f : data.StoreFrequencies)
+      w.Real("/F=", f);
+  else if (data.CbUseFreqList)
+    for (double f : UserFrequencyList)
       w.Real("/F=", f);
   if (CbAutoresizeChecked) w.Line("//AUTORESIZE=");
   for (const std::string& name : data.CircuitFiles)

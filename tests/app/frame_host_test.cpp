@@ -19,6 +19,7 @@
 #include "project/preferences.h"
 #include "project/project_services.h"
 #include "project/project_state.h"
+#include "project/substrate_window.h"
 #include "solver/current_file.h"
 #include "solver/simulation_driver.h"
 #include "solver_settings/solver_state.h"
@@ -101,7 +102,7 @@ TEST_F(FrameHostTest, ClosingAsksToSaveWritesThePreferencesAndRemovesTheRunsTemp
   const auto leaveRunTemporaries = [&] {
     ProjectFileName = folder + "p.kvx";
     DataFileName = folder + "p.dat";
-    DataFormFiles.EOutFileName = "Yp";
+    DataForm.EOutFileName = "Yp";
     RunCurrentFile = NewRunCurrentFileName(ProjectFileName);
     temporaries = {RunCurrentFile, folder + "TmpDLYp.y2p"};
     for (const std::string& name : temporaries) {

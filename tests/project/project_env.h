@@ -15,6 +15,7 @@
 #include "project/project_commands.h"
 #include "project/project_services.h"
 #include "project/project_state.h"
+#include "project/substrate_window.h"
 #include "project/recent_files.h"
 #include "project/solver_section_link.h"
 #include "solver_settings/solver_state.h"
@@ -45,8 +46,8 @@ protected:
     FmEvents.Memo1.Lines.Clear();
     UsedFilesList.clear();
     Reopen1.clear();
-    DataFormFiles = {};
-    DataFormFiles.EOutFileName = "YUntitled";
+    DataForm = TDataForm{};
+    DataForm.EOutFileName = "YUntitled";
     ProjectSolverData = {};
     ResultsAvailable = false;
     ResultsFileStamp = 0;

@@ -23,19 +23,19 @@ TEST_F(SaveOpen, RichProjectSavesAndReopensByteForByte) {
   ASSERT_TRUE(OpenFile(Path("rich.kvx")));
   EXPECT_FALSE(ProjectModified);
   EXPECT_EQ(ProjectFileName, Path("rich.kvx"));
-  EXPECT_EQ(DataFormFiles.EOutFileName, "Yrich");
+  EXPECT_EQ(DataForm.EOutFileName, "Yrich");
   EXPECT_EQ(ListaOggetti.size(), 4u);
   EXPECT_EQ(ListaPorte.size(), 7u);
   EXPECT_EQ(FmVariables.ValueListEditor1.size(), 4u);
   EXPECT_EQ(FmOptimizer.GridVariables.size(), 5u);
   EXPECT_EQ(LayerNames[3], "substrate");
-  EXPECT_TRUE(DataFormFiles.CkSaveMatrix);
+  EXPECT_TRUE(DataForm.CkSaveMatrix);
 
   ASSERT_TRUE(SaveFile(Path("again.kvx")));
   const std::string saved = Read(Path("again.kvx"));
   EXPECT_EQ(GeometryPart(saved), GeometryPart(original));
   EXPECT_EQ(ProjectFileName, Path("again.kvx"));
-  EXPECT_EQ(DataFormFiles.EOutFileName, "Yagain");
+  EXPECT_EQ(DataForm.EOutFileName, "Yagain");
   // Both names are in the recent list, and in its file.
   ASSERT_EQ(UsedFilesList.size(), 2u);
   EXPECT_EQ(Read(HistoryFilePath()), Path("rich.kvx") + "\r\n" + Path("again.kvx") + "\r\n");

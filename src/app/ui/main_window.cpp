@@ -40,8 +40,13 @@ constexpr FrameMenuEntry kFrameMenu[] = {
     {"&File", "Exit1", "E&xit"},
     {"&View", "Messages1", "&Messages"},
     {"&View", "AddRectangularNetworkPlot1", "Add Rectangular &Network Plot"},
+    {"&View", "Graph1", "&Graph"},
+    {"&View", "N3DGraph1", "3&D Graph"},
+    {"&View", "Animationwindow1", "&Animation window"},
     {"&Settings", "Preferences1", "&Preferences"},
+    {"&Settings", "AnalysisData1", "&Analysis and subs. Settings"},
     {"&Action", "Computation1", "Comp&utation"},
+    {"&Help", "About2", "&About"},
 };
 
 // Tray frames: a ring with a bright segment that turns one eighth per frame.

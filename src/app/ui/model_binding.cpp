@@ -9,7 +9,7 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 
-#include "app/edit_field.h"
+#include "platform/edit_field.h"
 #include "app/floating_point_flags.h"
 #include "app/ui/slot_guard.h"
 
@@ -45,9 +45,12 @@ void ModelBinding::Radio(QButtonGroup* group, std::function<int()> get, std::fun
   });
 }
 
-void ModelBinding::Edit(QLineEdit* edit, TEditField& field, std::function<void()> onExit) {
-  connect(edit, &QLineEdit::textEdited, this,
-          [&field](const QString& text) { field.UserEdit(text.toStdString()); });
+void ModelBinding::Edit(QLineEdit* edit, TEditField& field, std::function<void()> onExit,
+                        std::function<void()> onChange) {
+  connect(edit, &QLineEdit::textEdited, this, [this, &field, onChange](const QString& text) {
+    field.UserEdit(text.toStdString());
+    if (onChange) Handle(onChange);
+  });
   OnExit(edit, std::move(onExit));
   pulls_.push_back([edit, &field] {
     QSignalBlocker block(edit);
@@ -57,8 +60,12 @@ void ModelBinding::Edit(QLineEdit* edit, TEditField& field, std::function<void()
   });
 }
 
-void ModelBinding::Edit(QLineEdit* edit, std::string& text, std::function<void()> onExit) {
-  connect(edit, &QLineEdit::textEdited, this, [&text](const QString& typed) { text = typed.toStdString(); });
+void ModelBinding::Edit(QLineEdit* edit, std::string& text, std::function<void()> onExit,
+                        std::function<void()> onChange) {
+  connect(edit, &QLineEdit::textEdited, this, [this, &text, onChange](const QString& typed) {
+    text = typed.toStdString();
+    if (onChange) Handle(onChange);
+  });
   OnExit(edit, std::move(onExit));
   pulls_.push_back([edit, &text] {
     QSignalBlocker block(edit);

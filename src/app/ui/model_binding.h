@@ -32,9 +32,12 @@ public:
   void Radio(QButtonGroup* group, std::function<int()> get, std::function<void(int)> set);
   // An edit with an exit handler: typing updates the field (and its mark); leaving the field
   // (focus out) runs onExit, which may refuse the text and put another one back.
-  void Edit(QLineEdit* edit, TEditField& field, std::function<void()> onExit = {});
+  // onChange, when given, runs after each keystroke's text reached the field.
+  void Edit(QLineEdit* edit, TEditField& field, std::function<void()> onExit = {},
+            std::function<void()> onChange = {});
   // The same for a plain text the model keeps without a modification mark.
-  void Edit(QLineEdit* edit, std::string& text, std::function<void()> onExit = {});
+  void Edit(QLineEdit* edit, std::string& text, std::function<void()> onExit = {},
+            std::function<void()> onChange = {});
   // A text the model owns and the widget only shows.
   void Label(QLabel* label, std::function<std::string()> get);
   void Visible(QWidget* widget, std::function<bool()> get);

@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <stdexcept>
 
-#include "app/edit_field.h"
+#include "platform/edit_field.h"
 #include "app/ui/model_binding.h"
 #include "ui_fixture.h"
 

@@ -1,0 +1,267 @@
+#include "project/layer_stack.h"
+
+#include <algorithm>
+#include <array>
+
+#include "layout/layout_services.h"
+#include "layout/port.h"
+#include "layout/shape.h"
+#include "layout/state.h"
+#include "platform/dialogs.h"
+#include "platform/number_text.h"
+#include "project/material_dialog.h"
+#include "project/project_state.h"
+#include "solver/expression.h"
+#include "solver_settings/solver_state.h"
+
+namespace quelmar {
+
+TOKRightDlg OKRightDlg;
+TFmDeleteDialog FmDeleteDialog;
+
+namespace {
+
+void ShowError(const std::string& text) {
+  MessageDlg(text, mtError, {mbOK}, 0);
+}
+
+int NyOf(const std::string& text) {
+  std::int32_t ny = 1;
+  return TryStrToInt(text, ny) ? ny : 1;
+}
+
+// Layer dst takes every value and expression of layer src.
+void CopyLayer(int dst, int src) {
+  const auto d = static_cast<std::size_t>(dst), s = static_cast<std::size_t>(src);
+  EpsLayer[d] = EpsLayer[s];
+  MuLayer[d] = MuLayer[s];
+  SigmaLayer[d] = SigmaLayer[s];
+  TandLayer[d] = TandLayer[s];
+  HLayer[d] = HLayer[s];
+  NfyLayer[d] = NfyLayer[s];
+  NfFactorLayer[d] = NfFactorLayer[s];
+  EpsExpr[d] = EpsExpr[s];
+  MuExpr[d] = MuExpr[s];
+  SigmaExpr[d] = SigmaExpr[s];
+  TandExpr[d] = TandExpr[s];
+  HExpr[d] = HExpr[s];
+}
+
+// The names list holds one name per layer, also after a project that stored fewer.
+void FitLayerNames() {
+  LayerNames.resize(static_cast<std::size_t>(std::max(NSubs, 0)));
+}
+
+// Layers `layer`..NSubs-1 (as numbered before) move up by one; NSubs grows.
+void OpenLayer(int layer, const TLayerValues& values) {
+  FitLayerNames();
+  NSubs += 1;
+  for (int i = NSubs; i > layer; --i)
+    CopyLayer(i, i - 1);
+  LayerNames.insert(LayerNames.begin() + (layer - 1), values.Name);
+  for (auto& shape : ListaOggetti)
+    if (shape->DLayer >= layer) shape->DLayer += 1;
+  SetLayerValues(layer, values);
+}
+
+} // namespace
+
+void TOKRightDlg::ENyChange() {
+  std::int32_t ny = 0;
+  if (TryStrToInt(ENy, ny) && ny < 3) CbNonUniform = false;
+}
+
+void TOKRightDlg::ENyExit() {
+  std::int32_t ny = 0;
+  if (!TryStrToInt(ENy, ny)) {
+    ShowError("Ny: Wrong Format!");
+    ENy = "1";
+    return;
+  }
+  if (ny < 3) CbNonUniform = false;
+}
+
+void TOKRightDlg::SetCbNonUniform(bool checked) {
+  CbNonUniform = checked;
+  // Non-uniform slicing needs at least three sub-sections.
+  if (checked && NyOf(ENy) < 3) ENy = "3";
+}
+
+void TOKRightDlg::ENonUniformExit() {
+  const int ny = std::max(NyOf(ENy), 1);
+  double value = 0;
+  try {
+    value = EvaluateExpression(ENonUniform);
+  } catch (const std::exception&) {
+    ShowError("Non-Uniformity factor: Wrong Format!");
+    ENonUniform = "1e-4";
+    return;
+  }
+  if (value <= 0 || value > 1.0 / ny) {
+    ShowError("Non-Uniformity factor: invalid value; it must be greater than zero and smaller than " +
+              FloatToStrF(1.0 / ny, FloatFormat::General, 8, 0));
+    ENonUniform = "1e-4";
+  }
+}
+
+void TOKRightDlg::FoldConstant(std::string& text) {
+  if (!KeepsExpression(text)) text = ShortestText(EvaluateExpression(text));
+}
+
+void TOKRightDlg::ShowReminder(bool oddDisplayNumber) {
+  MaterialGreyed = oddDisplayNumber;
+  MemoReminderVisible = oddDisplayNumber;
+}
+
+void TOKRightDlg::ComboWhereChange() {
+  if (!Mode25D) return;
+  const bool after = RBeforeAfter == 1;
+  const bool oddIndex = ComboWhereIndex % 2 != 0;
+  ShowReminder(after ? oddIndex : !oddIndex);
+}
+
+void TOKRightDlg::OKBtnClick() {
+  try {
+    (void)ReadValues();
+  } catch (const std::exception& e) {
+    ShowError(e.what());
+    return;
+  }
+  ModalResult = 1;
+}
+
+void TOKRightDlg::BHelpClick() {
+  OpenHelpTopic(HelpContext);
+  ModalResult = 2;
+}
+
+TLayerValues TOKRightDlg::ReadValues() const {
+  TLayerValues v;
+  const TExpressionValue eps = ReadExpressionValue(Eer1);
+  const TExpressionValue mu = ReadExpressionValue(Emu);
+  const TExpressionValue sigma = ReadExpressionValue(ESigma);
+  const TExpressionValue tand = ReadExpressionValue(Etand);
+  v.Eps = eps.Value, v.EpsExpr = eps.Exp;
+  v.Mu = mu.Value, v.MuExpr = mu.Exp;
+  v.Sigma = sigma.Value, v.SigmaExpr = sigma.Exp;
+  v.Tand = tand.Value, v.TandExpr = tand.Exp;
+  v.H = EvaluateExpression(Eh) * LengthUnit;
+  if (IncludesVariablesHook && IncludesVariablesHook(Eh)) v.HExpr = Eh;
+  std::int32_t ny = 0;
+  if (!SubsectionsVisible) {
+    ny = NyOf(ENy);
+  } else if (!TryStrToInt(ENy, ny) || ny < 1) {
+    throw EConvertError("Ny: Wrong Format!");
+  }
+  v.Ny = std::max(ny, 1);
+  v.NfFactor = 1.0 / v.Ny;
+  if (CbNonUniform && SubsectionsVisible) {
+    v.NfFactor = EvaluateExpression(ENonUniform);
+    if (v.NfFactor <= 0 || v.NfFactor > 1.0 / v.Ny)
+      throw EConvertError(
+          "Non-Uniformity factor: invalid value; it must be greater than zero and smaller than " +
+          FloatToStrF(1.0 / v.Ny, FloatFormat::General, 8, 0));
+  }
+  v.Name = ELayerName;
+  return v;
+}
+
+void TFmDeleteDialog::ComboWhereChange() {
+  const int at = NSubs - ComboWhereIndex - 3;
+  LabComment = at >= 0 && at < static_cast<int>(LayerNames.size()) ? LayerNames[static_cast<std::size_t>(at)]
+                                                                   : std::string();
+}
+
+void SetLayerValues(int layer, const TLayerValues& v) {
+  const auto L = static_cast<std::size_t>(layer);
+  EpsLayer[L].Re = v.Eps;
+  MuLayer[L].Re = v.Mu;
+  SigmaLayer[L] = v.Sigma;
+  TandLayer[L] = v.Tand;
+  HLayer[L] = v.H;
+  NfyLayer[L] = v.Ny;
+  NfFactorLayer[L] = v.NfFactor;
+  EpsExpr[L] = v.EpsExpr;
+  MuExpr[L] = v.MuExpr;
+  SigmaExpr[L] = v.SigmaExpr;
+  TandExpr[L] = v.TandExpr;
+  HExpr[L] = v.HExpr;
+  FitLayerNames();
+  LayerNames[L - 1] = v.Name;
+}
+
+void AddLayerAtBottom(const TLayerValues& values) {
+  // Layer 1 lies beyond the bottom wall and stays; the new layer is the lowest inner one.
+  OpenLayer(2, values);
+}
+
+void InsertLayer(int layer, const TLayerValues& values) {
+  OpenLayer(layer, values);
+}
+
+int InsertedLayer(int listIndex, bool after, int newLayerCount) {
+  const int s = after ? newLayerCount - listIndex - 2 : newLayerCount - listIndex - 1;
+  return s - 1;
+}
+
+void DeleteLayer(int layer) {
+  FitLayerNames();
+  LayerNames.erase(LayerNames.begin() + (layer - 1));
+  for (std::size_t i = 0; i < ListaOggetti.size();) {
+    TMyShape& shape = *ListaOggetti[i];
+    if (shape.DLayer == layer) {
+      shape.Visible = false;
+      // Highest port first, so that the indices still to delete stay valid.
+      std::array<int, 7> ports{shape.PortL,   shape.PortR,         shape.PortT,        shape.PortB,
+                               shape.ViaPort, shape.InternalPortV, shape.InternalPortH};
+      std::sort(ports.begin(), ports.end(), std::greater<>());
+      for (int port : ports)
+        if (port >= 0) DeletePort(ListaOggetti, ListaPorte, port);
+      NotifyShapeRemoving(&shape);
+      ListaOggetti.erase(ListaOggetti.begin() + static_cast<std::ptrdiff_t>(i));
+      continue;
+    }
+    if (shape.DLayer > layer) shape.DLayer -= 1;
+    ++i;
+  }
+  for (int i = layer; i <= NSubs - 1; ++i)
+    CopyLayer(i, i + 1);
+  NSubs -= 1;
+}
+
+void SliceOccupiedLayers() {
+  std::array<bool, MaxLayers + 2> occupied{};
+  int top = NumConductorLevels; // the count may predate the latest shapes
+  for (const auto& shape : ListaOggetti) {
+    const int k = NSubs - shape->DLayer - 1;
+    if (k < 1 || k > MaxLayers) continue;
+    occupied[static_cast<std::size_t>(k)] = true;
+    top = std::max(top, k);
+  }
+  top = std::min(top, MaxLayers);
+  // A path layer needs vertical cells where a conductor on it meets a via above or below.
+  for (int k = 1; k <= top; k += 2) {
+    const auto at = static_cast<std::size_t>(k);
+    if (!occupied[at] || !(occupied[at + 1] || (k >= 3 && occupied[at - 1]))) continue;
+    const auto L = static_cast<std::size_t>(NSubs - k - 1);
+    if (L < 1 || HLayer[L] <= 1e-7) continue;
+    NfyLayer[L] = 3;
+    NfFactorLayer[L] = 1e-4;
+  }
+}
+
+std::vector<std::string> LayerTabCaptions() {
+  std::vector<std::string> captions;
+  for (int k = 1; k <= NSubs - 3; ++k)
+    captions.push_back("Layer " + IntToStr(k));
+  return captions;
+}
+
+std::string LengthUnitName() {
+  static constexpr std::array<const char*, 4> kMetric{"m", "cm", "mm", "um"};
+  static constexpr std::array<const char*, 4> kImperial{"mil", "inch", "foot", "mile"};
+  const auto i = static_cast<std::size_t>(std::clamp(ProjectView.UnitIndex, 0, 3));
+  return ProjectView.CbMetric ? kMetric[i] : kImperial[i];
+}
+
+} // namespace quelmar

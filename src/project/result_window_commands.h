@@ -1,0 +1,39 @@
+// The editor's commands that bring result windows to the front: all x-y and Smith charts, all
+// current and field views, the animation window, the about box. They create nothing: the
+// windows belong to the data browser or are long-lived, and each owner installs how its
+// windows are listed and raised. A command whose windows are not there is not available.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+namespace quelmar {
+
+// Shows one window and brings it to the front; restoreNormal also leaves a minimised or
+// maximised state for the normal one.
+using TRaiseWindow = std::function<void(bool restoreNormal)>;
+using TWindowList = std::function<std::vector<TRaiseWindow>()>;
+
+struct TResultWindows {
+  // The data browser's lists, in their order.
+  TWindowList RectPlotList, SmithPlotList;
+  TWindowList CurrentPlotList, ContourPlotList, CurrentRenderedPlotList;
+  TRaiseWindow AnimForm;
+  std::function<void()> AboutBox; // modal
+};
+extern TResultWindows ResultWindows;
+
+// "&Graph" and the tool button "Network parameters (All Available Graphs)".
+bool Graph1Available();
+void Graph1Click();
+// "3&D Graph" and the tool button "Show 3D plot of currents (All Available Graphs)".
+bool ToolBCurrentsAvailable();
+void ToolBCurrentsClick();
+// "&Animation window" restores the normal state; the tool button "Show Animation Window" does not.
+bool AnimationAvailable();
+void Animationwindow1Click();
+void ToolBAnimClick();
+bool AboutAvailable();
+void About2Click();
+
+} // namespace quelmar

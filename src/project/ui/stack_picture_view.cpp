@@ -1,0 +1,80 @@
+#include "project/ui/stack_picture_view.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "app/ui/slot_guard.h"
+#include "project/substrate_window.h"
+
+namespace quelmar {
+
+namespace {
+QRect ToRect(const TPixelRect& r) {
+  return QRect(QPoint(r.Left, r.Top), QPoint(r.Right, r.Bottom));
+}
+} // namespace
+
+StackPictureView::StackPictureView(QWidget* parent) : QWidget(parent) {
+  setObjectName("Image1");
+  setMouseTracking(true);
+  setMinimumSize(220, 260);
+}
+
+void StackPictureView::resizeEvent(QResizeEvent*) {
+  RunGuarded([this] {
+    DataForm.Image1Width = width();
+    DataForm.Image1Height = height();
+    DataForm.TextHeight = fontMetrics().boundingRect("h[2]").height();
+    DataForm.DrawDielectricStack();
+  });
+}
+
+void StackPictureView::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), Qt::white);
+  const TStackPicture& picture = DataForm.Picture;
+  for (const TStackBand& band : picture.Bands) {
+    const QRect r = ToRect(band.rect);
+    switch (band.style) {
+    case TBandStyle::Layer:
+    case TBandStyle::Wall:
+      p.setPen(Qt::black);
+      p.setBrush(Qt::white);
+      p.drawRect(r);
+      break;
+    case TBandStyle::ConductorWall:
+    case TBandStyle::MagneticWall: {
+      const QColor colour = band.style == TBandStyle::ConductorWall ? QColor(Qt::red) : QColor(Qt::green);
+      p.setPen(Qt::black);
+      p.setBrush(Qt::white);
+      p.drawRect(r);
+      p.setPen(Qt::NoPen);
+      p.setBrush(QBrush(colour, Qt::BDiagPattern));
+      p.drawRect(r.adjusted(1, 1, 0, 0));
+      break;
+    }
+    }
+    if (!band.Caption.empty()) {
+      p.setPen(Qt::black);
+      p.drawText(2, band.TextTop + fontMetrics().ascent(), QString::fromStdString(band.Caption));
+    }
+  }
+}
+
+void StackPictureView::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  RunGuarded([at] { DataForm.Image1MouseMove(at.x(), at.y()); });
+  if (Changed) Changed();
+}
+
+void StackPictureView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  const QPoint at = event->position().toPoint();
+  RunGuarded([at] {
+    DataForm.Image1MouseMove(at.x(), at.y());
+    DataForm.Image1Click();
+  });
+  if (Changed) Changed();
+}
+
+} // namespace quelmar

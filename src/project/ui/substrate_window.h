@@ -1,0 +1,36 @@
+// The substrate and general options window ("Substrate information and general options") over
+// DataForm: the tabs "Comp. options" and "Enclosure/dielectrics" with every control under its
+// name, bound to the model both ways; the stack picture and the layer list on the second tab.
+// Both "Ok" buttons and the frame's close button end the modal display: every value was already
+// applied by its handler.
+#pragma once
+
+#include <QDialog>
+
+class QListWidget;
+class QTabWidget;
+
+namespace quelmar {
+
+class ModelBinding;
+class StackPictureView;
+
+class SubstrateWindow : public QDialog {
+public:
+  explicit SubstrateWindow(QWidget* parent = nullptr);
+  ~SubstrateWindow() override;
+  void Pull();
+
+private:
+  QWidget* OptionsTab();
+  QWidget* DielectricsTab();
+  QWidget* FrequencyListGroup();
+  QWidget* AsymptoticGroup();
+
+  ModelBinding* binding_ = nullptr;
+  QTabWidget* pages_ = nullptr;
+  StackPictureView* picture_ = nullptr;
+  QListWidget* layers_ = nullptr;
+};
+
+} // namespace quelmar

@@ -1,0 +1,251 @@
+// The stack commands: where a new layer goes and what moves with it (per-layer values, names,
+// shapes, ports, the editor's tabs), the dialog read completely before anything changes, the
+// layer remarks and the automatic slicing of the switch to 3D.
+#include <string>
+#include <vector>
+
+#include "substrate_fixture.h"
+
+namespace quelmar::testing_project {
+namespace {
+
+using LayerStackTest = SubstrateTest;
+
+void NewLayer(TOKRightDlg& d) {
+  d.Eer1 = "7.5";
+  d.Eh = "2";
+  d.ELayerName = "new";
+}
+
+TEST_F(LayerStackTest, AddInsertAndDeleteMoveValuesNamesShapesAndTabs) {
+  enum class Command { Add, InsertAfter, InsertBefore, Delete };
+  struct Case {
+    const char* name;
+    Command command;
+    int entry; // list index of the insert or delete dialog
+    std::vector<double> eps;
+    std::vector<std::string> names;
+    std::vector<int> shapeLayers;
+    TLayerTabsChange::Kind tab;
+    int tabPosition;
+  };
+  const std::vector<Case> cases = {
+      {"add at the bottom",
+       Command::Add,
+       0,
+       {1.5, 7.5, 2.5, 3.5, 4.5, 5.5, 6.5},
+       {"n1", "new", "n2", "n3", "n4", "n5", "n6"},
+       {5, 4, 3},
+       TLayerTabsChange::Kind::Append,
+       -1},
+      // Display layer 2 after entry 0: the new layer 4; old display layers 2 and 3 move down.
+      {"insert after entry 0",
+       Command::InsertAfter,
+       0,
+       {1.5, 2.5, 3.5, 7.5, 4.5, 5.5, 6.5},
+       {"n1", "n2", "n3", "new", "n4", "n5", "n6"},
+       {5, 3, 2},
+       TLayerTabsChange::Kind::Insert,
+       1},
+      {"insert before entry 0",
+       Command::InsertBefore,
+       0,
+       {1.5, 2.5, 3.5, 4.5, 7.5, 5.5, 6.5},
+       {"n1", "n2", "n3", "n4", "new", "n5", "n6"},
+       {4, 3, 2},
+       TLayerTabsChange::Kind::Insert,
+       0},
+      // Entry 1 is layer 3: its shape leaves with its ports, the layers above move down.
+      {"delete entry 1",
+       Command::Delete,
+       1,
+       {1.5, 2.5, 4.5, 5.5, 6.5},
+       {"n1", "n2", "n4", "n5", "n6"},
+       {3, 2},
+       TLayerTabsChange::Kind::Delete,
+       1},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    MarkedStack(6);
+    TMyShape& top = AddShape(4);
+    TMyShape& middle = AddShape(3);
+    AddShape(2);
+    top.PortR = AddPort();
+    middle.PortL = AddPort();
+    middle.ViaPort = AddPort();
+    switch (c.command) {
+    case Command::Add:
+      Dialog(NewLayer);
+      DataForm.BAddClick();
+      break;
+    case Command::InsertAfter:
+    case Command::InsertBefore:
+      Dialog([&](TOKRightDlg& d) {
+        NewLayer(d);
+        d.ComboWhereIndex = c.entry;
+        d.RBeforeAfter = c.command == Command::InsertAfter ? 1 : 0;
+      });
+      DataForm.BInsertClick();
+      EXPECT_EQ(OKRightDlg.ComboWhere, (std::vector<std::string>{"1", "2", "3"})) << c.name;
+      break;
+    case Command::Delete:
+      DataFormServices.ShowDeleteDialog = [&](TFmDeleteDialog& d) {
+        EXPECT_EQ(d.LabComment, "n4") << c.name; // entry 0 is layer 4
+        d.ComboWhereIndex = c.entry;
+        d.ComboWhereChange();
+        EXPECT_EQ(d.LabComment, "n3") << c.name;
+        return static_cast<int>(mrOk);
+      };
+      DataForm.BDeleteClick();
+      break;
+    }
+    EXPECT_EQ(Permittivities(), c.eps) << c.name;
+    EXPECT_EQ(LayerNames, c.names) << c.name;
+    EXPECT_EQ(ShapeLayers(), c.shapeLayers) << c.name;
+    ASSERT_EQ(tabs_.size(), 1u) << c.name;
+    EXPECT_EQ(tabs_[0].kind, c.tab) << c.name;
+    EXPECT_EQ(tabs_[0].Position, c.tabPosition) << c.name;
+    EXPECT_EQ(tabs_[0].Captions, LayerTabCaptions()) << c.name;
+    EXPECT_EQ(tabs_[0].Selected, NSubs - 4) << c.name;
+    EXPECT_EQ(CurrentDLayer, 2) << c.name;
+    EXPECT_TRUE(ProjectModified && !ResultsValid && FileVersion == 15) << c.name;
+    // Sub-section counts and thicknesses travel with their layer.
+    for (int L = 1; L <= NSubs; ++L) {
+      const auto i = static_cast<std::size_t>(L);
+      if (LayerNames[i - 1] == "new") {
+        EXPECT_DOUBLE_EQ(HLayer[i], 2e-3) << c.name;
+        continue;
+      }
+      const int original = std::stoi(LayerNames[i - 1].substr(1));
+      EXPECT_EQ(NfyLayer[i], original) << c.name;
+      EXPECT_DOUBLE_EQ(HLayer[i], original * 1e-3) << c.name;
+    }
+    if (c.command == Command::Delete) {
+      // The top shape's port is the only one left and now has index 0.
+      ASSERT_EQ(ListaPorte.size(), 1u);
+      EXPECT_EQ(ListaOggetti[0]->PortR, 0);
+    } else {
+      EXPECT_EQ(ListaPorte.size(), 3u) << c.name;
+    }
+  }
+}
+
+TEST_F(LayerStackTest, LimitsOfTheStack) {
+  NSubs = 49;
+  LayerNames.assign(49, "");
+  Dialog(NewLayer);
+  DataForm.BAddClick();
+  EXPECT_EQ(NSubs, 50);
+  DataForm.BAddClick();
+  DataForm.BInsertClick();
+  EXPECT_EQ(NSubs, 50);
+  EXPECT_EQ(dialogs_.Texts(),
+            (std::vector<std::string>{"Cannot add more layers! ", "Cannot add more layers"}));
+  NSubs = 5;
+  DataForm.BDeleteClick();
+  EXPECT_EQ(dialogs_.Texts().back(), "Cannot delete any more layer");
+}
+
+TEST_F(LayerStackTest, EveryFieldIsReadBeforeTheStackChanges) {
+  MarkedStack(6);
+  AddShape(3);
+  const std::vector<double> eps = Permittivities();
+  const std::vector<std::string> names = LayerNames;
+  // A bad thickness, then a bad sub-section count: each is reported and the dialog comes back;
+  // the user finally cancels.
+  Dialog([](TOKRightDlg& d) { NewLayer(d), d.Eh = "2*"; });
+  Dialog([](TOKRightDlg& d) { NewLayer(d), d.ENy = "x"; });
+  DataForm.BAddClick();
+  EXPECT_EQ(dialogShown_, 3);
+  EXPECT_EQ(dialogs_.Texts().size(), 2u);
+  EXPECT_EQ(dialogs_.Texts()[1], "Ny: Wrong Format!");
+  EXPECT_EQ(NSubs, 6);
+  EXPECT_EQ(Permittivities(), eps);
+  EXPECT_EQ(LayerNames, names);
+  EXPECT_EQ(ShapeLayers(), std::vector<int>{3});
+  EXPECT_TRUE(tabs_.empty());
+  EXPECT_FALSE(ProjectModified);
+
+  // Modify: a bad permittivity leaves the layer alone; corrected, it applies.
+  Dialog([](TOKRightDlg& d) { d.Eer1 = "(3"; });
+  Dialog([](TOKRightDlg& d) { d.Eer1 = "2*3"; });
+  DataForm.ModifyLayer(3);
+  EXPECT_DOUBLE_EQ(EpsLayer[3].Re, 6);
+  EXPECT_TRUE(EpsExpr[3].empty());
+  EXPECT_EQ(LayerNames[2], "n3");
+
+  // The dialog's own OK refuses too.
+  OKRightDlg.Eh = "?";
+  OKRightDlg.OKBtnClick();
+  EXPECT_EQ(OKRightDlg.ModalResult, 0);
+}
+
+TEST_F(LayerStackTest, ModifyKeepsExpressionsThatDependOnFrequencyAndListsRemarksOnce) {
+  FMinGHz = 2;
+  Dialog([](TOKRightDlg& d) {
+    EXPECT_EQ(d.Eer1, "12.9");
+    EXPECT_EQ(d.Eh, "1"); // 1 mm in the display unit
+    d.Eer1 = "3+f/1e9";
+    d.Eh = "1e-5"; // 1e-8 m
+    d.ENy = "3";
+  });
+  DataForm.ModifyLayer(2);
+  EXPECT_DOUBLE_EQ(EpsLayer[2].Re, 5); // taken at the start frequency
+  EXPECT_EQ(EpsExpr[2], "3+f/1e9");
+  EXPECT_DOUBLE_EQ(HLayer[2], 1e-8);
+  const std::string hint =
+      "Hint:you are slicing (number of vertical subsect.>1) a very thin layer: this may be "
+      "not necessary, while probably it will raise the computational load";
+  EXPECT_EQ(FmEvents.Memo1.Lines.All(), std::vector<std::string>{hint});
+  Dialog([](TOKRightDlg&) {});
+  DataForm.ModifyLayer(2);
+  EXPECT_EQ(FmEvents.Memo1.Lines.All(), std::vector<std::string>{hint});
+  Dialog([](TOKRightDlg& d) { d.ENy = "1"; });
+  DataForm.ModifyLayer(2);
+  EXPECT_TRUE(FmEvents.Memo1.Lines.All().empty());
+
+  // Constant expressions fold on leaving a field; frequency-dependent ones stay.
+  OKRightDlg.Eer1 = "2*3";
+  OKRightDlg.Eer1Exit();
+  EXPECT_EQ(OKRightDlg.Eer1, "6");
+  OKRightDlg.Emu = "1+F/1e10";
+  OKRightDlg.EmuExit();
+  EXPECT_EQ(OKRightDlg.Emu, "1+F/1e10");
+}
+
+TEST_F(LayerStackTest, SwitchingTo3DSlicesOccupiedPathLayersAndBackTo2Point5DResets) {
+  NSubs = 7;
+  LayerNames.assign(7, "");
+  Mode25D = true;
+  HLayer[5] = 35e-6; // display layer 1: a conductor under a via
+  AddShape(5);
+  AddShape(4); // display layer 2: the via
+  struct Case {
+    double thickness; // [m] of display layer 1
+    int ny;
+  };
+  for (const Case& c : {Case{35e-6, 3}, Case{1e-8, 1}}) {
+    Mode25D = true;
+    NfyLayer[5] = 1, NfFactorLayer[5] = 1;
+    HLayer[5] = c.thickness;
+    dialogs_.QueueAnswer(mrOk);
+    DataForm.SetCbTwoAndHalf(false);
+    EXPECT_FALSE(Mode25D);
+    EXPECT_EQ(NfyLayer[5], c.ny) << c.thickness;
+    EXPECT_DOUBLE_EQ(NfFactorLayer[5], c.ny == 3 ? 1e-4 : 1) << c.thickness;
+    EXPECT_EQ(NfyLayer[4], 1) << "a via layer is not sliced";
+  }
+  DataForm.SetCbTwoAndHalf(true);
+  for (int L = 1; L <= NSubs; ++L)
+    EXPECT_EQ(NfyLayer[static_cast<std::size_t>(L)], 1);
+  // Read from a file: nothing is asked, nothing sliced.
+  const std::size_t asked = dialogs_.Texts().size();
+  DataForm.settingCheckBox = true;
+  DataForm.SetCbTwoAndHalf(false);
+  EXPECT_EQ(dialogs_.Texts().size(), asked);
+  EXPECT_EQ(NfyLayer[5], 1);
+}
+
+} // namespace
+} // namespace quelmar::testing_project

@@ -1,0 +1,80 @@
+// The substrate window's widgets drive the model's handlers: a field left with a refused start
+// frequency shows the one in force, a wall radio sets the solver's flags, and a click in the
+// layer list opens the layer dialog on that entry's layer.
+#include <QApplication>
+#include <QButtonGroup>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "layout/state.h"
+#include "platform/dialogs.h"
+#include "project/layer_stack.h"
+#include "project/project_state.h"
+#include "project/substrate_window.h"
+#include "project/ui/substrate_window.h"
+#include "solver_settings/solver_state.h"
+
+namespace quelmar {
+namespace {
+
+class SubstrateWindowUiTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    previous_ = SetDialogService(&dialogs_);
+    InitSolverDefaults();
+    LayerNames = {"below", "substrate", "air", "top", "above"};
+    DataForm = TDataForm{};
+    DataFormServices = {};
+    DataForm.ShowSweep();
+    window_ = std::make_unique<SubstrateWindow>();
+    window_->resize(760, 720);
+    window_->show();
+  }
+  void TearDown() override {
+    window_.reset();
+    DataFormServices = {};
+    SetDialogService(previous_);
+  }
+  template <class W> W* Control(const char* name) {
+    auto* w = window_->findChild<W*>(name);
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+  }
+  HeadlessDialogs dialogs_;
+  DialogService* previous_ = nullptr;
+  std::unique_ptr<SubstrateWindow> window_;
+};
+
+TEST_F(SubstrateWindowUiTest, WidgetsRunTheHandlers) {
+  QLineEdit* start = Control<QLineEdit>("EStartf");
+  start->selectAll();
+  QTest::keyClicks(start, "-1");
+  QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+  QApplication::sendEvent(start, &out);
+  EXPECT_DOUBLE_EQ(FMinGHz, 1);
+  EXPECT_EQ(start->text(), "1");
+  EXPECT_EQ(dialogs_.Texts().size(), 1u);
+
+  QGroupBox* top = Control<QGroupBox>("RadioTop");
+  top->findChildren<QRadioButton*>().at(3)->click();
+  EXPECT_TRUE(TopWallPMC);
+  EXPECT_FALSE(TopWallClosed);
+
+  std::vector<std::string> edited;
+  DataFormServices.ShowLayerDialog = [&](TOKRightDlg& d) {
+    edited.push_back(d.ELayerName);
+    return static_cast<int>(mrCancel);
+  };
+  QListWidget* layers = Control<QListWidget>("ListView1");
+  ASSERT_EQ(layers->count(), 3);
+  QTest::mouseClick(layers->viewport(), Qt::LeftButton, {}, layers->visualItemRect(layers->item(2)).center());
+  EXPECT_EQ(edited, std::vector<std::string>{"substrate"});
+}
+
+} // namespace
+} // namespace quelmar
