@@ -602,6 +602,28 @@ TEST_F(SimulationDriverTest, CurrentFileIsPrivateToTheRunAndStampedForItsProject
   EXPECT_FALSE(fs::exists(folder / "TmpDLY.Y2p"));
 }
 
+TEST_F(SimulationDriverTest, RunsBeyondTheMachineAreRefusedBeforeAnyAllocation) {
+  EXPECT_EQ(RunMemoryRefusal(std::uint64_t{1} << 40), "");
+  // The fill's tables alone: 8 bytes per cell and mode, modes doubled for the magnetic walls.
+  ListaJx.resize(1000);
+  NMaxApp = kMaxRunModes;
+  const std::string refusal = RunMemoryRefusal(std::uint64_t{1} << 30);
+  EXPECT_EQ(refusal.rfind("This computation needs about ", 0), 0u) << refusal;
+  EXPECT_NE(refusal.find("MB available: it is not started"), std::string::npos) << refusal;
+  NMaxApp = kMaxRunModes + 1;
+  EXPECT_EQ(RunMemoryRefusal(std::uint64_t{1} << 40),
+            "The mode count NMAXAPP=1000001 cannot be computed: it must lie between 0 and 1000000");
+  NMaxApp = 8;
+  NStep = kMaxRunFrequencies + 1;
+  EXPECT_EQ(RunMemoryRefusal(std::uint64_t{1} << 40),
+            "A sweep of 1000001 frequencies cannot be computed: at most 1000000 are possible");
+  // The run itself stops before its set-up.
+  RunEmSimulation();
+  ListaJx.clear();
+  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(dialogs.Texts().size(), 1u);
+}
+
 TEST_F(SimulationDriverTest, UnwritableResultsAreReportedInsteadOfExported) {
   ProjectFileName = (folder / "missing" / "proj.kvx").string();
   store.exportThrows = true;
