@@ -15,7 +15,7 @@
 #include "layout/state.h"
 #include "solver/closed_form_terms.h"
 #include "solver/numbering.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 #include "patch_bench_common.h"
 

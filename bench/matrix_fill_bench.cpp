@@ -26,7 +26,7 @@
 #include "solver/matrix_fill.h"
 #include "solver/matrix_fill_fast.h"
 #include "solver/numbering.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 #include "patch_bench_common.h"
 

@@ -14,7 +14,7 @@
 #include "layout/shape.h"
 #include "layout/solver_values.h"
 #include "layout/state.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar::bench {
 

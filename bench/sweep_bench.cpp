@@ -33,7 +33,7 @@
 #include "solver/network_parameters_fast.h"
 #include "solver/numbering.h"
 #include "solver/simulation_driver.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 #include "../tests/solver/meshed_structures.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "netdata/network_store.h"
-#include "netdata/touchstone_reader.h"
+#include "netdata/touchstone_import.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const char* const extensions[] = {".s1p", ".s2p", ".y3p", ".z2p", ".s4p"};

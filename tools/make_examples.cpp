@@ -17,7 +17,7 @@
 #include "platform/pascal_text.h"
 #include "project/project_format.h"
 #include "solver/settings_section.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 namespace {

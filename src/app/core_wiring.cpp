@@ -11,9 +11,9 @@
 #include "layout/port.h"
 #include "layout/shape.h"
 #include "layout/state.h"
-#include "netdata/export_touchstone.h"
 #include "netdata/message_log.h"
 #include "netdata/network_store.h"
+#include "netdata/touchstone_export.h"
 #include "project/command_line.h"
 #include "project/computation_command.h"
 #include "project/deembed_standards.h"
@@ -26,7 +26,7 @@
 #include "solver/network_parameters.h"
 #include "solver/numbering.h"
 #include "solver/simulation_driver.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 

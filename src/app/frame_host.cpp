@@ -4,9 +4,13 @@
 #include "app/frame_presentation.h"
 #include "app/main_window_model.h"
 #include "app/progress_form.h"
+#include "project/closing_flow.h"
+#include "project/preferences.h"
 #include "project/project_commands.h"
+#include "project/project_state.h"
+#include "project/recent_files.h"
 #include "solver/simulation_driver.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 
@@ -22,6 +26,37 @@ void TFrameHost::HideProgress() {
   ProgressForm.Hide();
 }
 
+namespace {
+// The closing flow's windows: Save As with its dialog, the preferences file. Circuits, SPICE
+// models, materials and scripts have no windows yet, so nothing of theirs is unsaved.
+class TFrameClosingHost : public TClosingHost {
+public:
+  bool ToolBSaveClick() override { return quelmar::ToolBSaveClick(); }
+  void WritePreferences() override { SavePreferences(); }
+};
+
+// The title the project commands set (" ORLIX: " + the file) goes to the main window and the tray.
+void ShowProjectTitle() {
+  if (!ProjectView.ApplicationTitle.empty())
+    FramePresentation.SetApplicationTitle(ProjectView.ApplicationTitle);
+}
+
+template <class Command> std::function<void()> WithProjectTitle(Command command) {
+  return [command] {
+    command();
+    ShowProjectTitle();
+  };
+}
+} // namespace
+
+bool FrameFormClose() {
+  TFrameClosingHost host;
+  if (!FormClose(host)) return false;
+  // Results the user chose not to save go with the program.
+  RemoveRunTemporaries();
+  return true;
+}
+
 TComputationOutcome FrameComputation1Click() {
   TFrameHost host;
   return Computation1Click(host);
@@ -33,7 +68,25 @@ void InstallFrameWiring() {
   // No second computation, and no project replaced, from inside the message pump of a run.
   const auto notRunning = [] { return !SimulationRunning; };
   FmMainWindow.InstallCommand("Computation1", {[] { FrameComputation1Click(); }, notRunning});
-  FmMainWindow.InstallCommand("Open1", {[] { ToolBOpenClick(); }, notRunning});
+  FmMainWindow.InstallCommand("Open1", {WithProjectTitle([] { ToolBOpenClick(); }), notRunning});
+  FmMainWindow.InstallCommand("Save2", {WithProjectTitle([] { Save2Click(); }), notRunning});
+  FmMainWindow.InstallCommand("Save1", {WithProjectTitle([] { ToolBSaveClick(); }), notRunning});
+  TFmMainWindow::TFrameCommand reopen;
+  reopen.ItemCaptions = [] {
+    std::vector<std::string> captions;
+    for (const TReopenItem& item : Reopen1)
+      captions.push_back(item.Caption);
+    return captions;
+  };
+  reopen.RunItem = [](int tag) {
+    if (tag < 0 || tag >= static_cast<int>(UsedFilesList.size())) return;
+    ToolBOpenClick(UsedFilesList[static_cast<std::size_t>(tag)]);
+    ShowProjectTitle();
+  };
+  reopen.Enabled = [] { return Reopen1Enabled && !SimulationRunning; };
+  FmMainWindow.InstallCommand("Reopen1", reopen);
+  FmMainWindow.EditorFormClose = FrameFormClose;
+  LoadUsedFilesList();
 }
 
 int FrameRunCommandLine(const std::vector<std::string>& args) {

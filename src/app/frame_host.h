@@ -1,7 +1,8 @@
 // The desktop program's side of the computation command and the command line: the same core
 // wiring as the headless program, plus the frame's window models (progress window, application
-// title and tray hint, message log) as the run's presentation, the frame's "Comp&utation" and
-// "&Open..." commands, and the files named on the command line opened at the first activation.
+// title and tray hint, message log) as the run's presentation, the frame's project commands
+// (computation, open, save, save as, reopen), the closing flow, and the files named on the
+// command line opened at the first activation.
 // The editor's parts (editing lock, status panel) stay no-ops until the editor exists. Models
 // only, no Qt: failures reach the user through the platform's dialogs; exceptions of the
 // computation pass to the caller (the frame's slot guard shows them).
@@ -20,6 +21,10 @@ public:
   void SetApplicationTitle(const std::string& text) override;
   void HideProgress() override;
 };
+
+// The main window's close request: the closing flow (save question, preferences file), then the
+// run's temporary files are removed; false keeps the window open.
+bool FrameFormClose();
 
 // The frame's "Comp&utation": the computation command with the frame's host.
 TComputationOutcome FrameComputation1Click();

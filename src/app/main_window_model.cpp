@@ -52,15 +52,31 @@ void TFmMainWindow::InstallCommand(const std::string& name, TFrameCommand comman
 
 bool TFmMainWindow::CommandEnabled(const std::string& name) const {
   const auto it = commands_.find(name);
-  return it != commands_.end() && it->second.Run && (!it->second.Enabled || it->second.Enabled());
+  return it != commands_.end() && (it->second.Run || it->second.RunItem) &&
+         (!it->second.Enabled || it->second.Enabled());
 }
 
 bool TFmMainWindow::RunCommand(const std::string& name) {
   if (!CommandEnabled(name)) return false;
   // A copy: the command may install commands itself.
   const std::function<void()> run = commands_[name].Run;
+  if (!run) return false;
   run();
   return true;
+}
+
+bool TFmMainWindow::RunCommandItem(const std::string& name, int tag) {
+  if (!CommandEnabled(name)) return false;
+  const std::function<void(int)> run = commands_[name].RunItem;
+  if (!run) return false;
+  run(tag);
+  return true;
+}
+
+std::vector<std::string> TFmMainWindow::CommandItems(const std::string& name) const {
+  const auto it = commands_.find(name);
+  return it != commands_.end() && it->second.ItemCaptions ? it->second.ItemCaptions()
+                                                          : std::vector<std::string>{};
 }
 
 void TFmMainWindow::StopPausesimulation1Click() {

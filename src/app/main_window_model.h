@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace quelmar {
 
@@ -57,12 +58,18 @@ public:
   // command is not installed, or whose Enabled says no, is disabled.
   struct TFrameCommand {
     std::function<void()> Run;
-    std::function<bool()> Enabled; // empty: enabled whenever installed
+    std::function<bool()> Enabled = {}; // empty: enabled whenever installed
+    // An entry with numbered sub-items (the recent-files list): their captions, and the run of
+    // the item of that tag (its index).
+    std::function<std::vector<std::string>()> ItemCaptions = {};
+    std::function<void(int tag)> RunItem = {};
   };
   void InstallCommand(const std::string& name, TFrameCommand command);
   bool CommandEnabled(const std::string& name) const;
-  // Runs the command when it is enabled; false when it did not run.
+  // Runs the command (or its item `tag`) when it is enabled; false when it did not run.
   bool RunCommand(const std::string& name);
+  bool RunCommandItem(const std::string& name, int tag);
+  std::vector<std::string> CommandItems(const std::string& name) const;
 
   // The editor's closing routine, which may ask to save and refuse the close; installed by the
   // editor. Without it the program closes.

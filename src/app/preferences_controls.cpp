@@ -8,7 +8,7 @@
 #include "platform/number_text.h"
 #include "project/preferences.h"
 #include "solver/expression.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 

@@ -1,7 +1,7 @@
 #include "app/progress_form.h"
 
 #include "platform/dialogs.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 

@@ -3,4 +3,4 @@
 // the solver-settings library below the layout library.
 #pragma once
 
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"

@@ -276,6 +276,21 @@ std::string RealText23(double value) {
   return s;
 }
 
+bool NonFiniteFromText(std::string_view text, double& value) {
+  while (!text.empty() && text.front() == ' ')
+    text.remove_prefix(1);
+  if (text == "+Inf" || text == "-Inf") {
+    value = text.front() == '-' ? -std::numeric_limits<double>::infinity()
+                                : std::numeric_limits<double>::infinity();
+    return true;
+  }
+  if (text == "Nan") {
+    value = std::numeric_limits<double>::quiet_NaN();
+    return true;
+  }
+  return false;
+}
+
 std::string StrFixed(double value, int width, int decimals) {
   std::string s = NonFiniteText(value);
   if (s.empty()) {

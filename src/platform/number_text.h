@@ -49,6 +49,10 @@ inline std::string ShortestText(double value) {
 // "Nan" right-aligned in the 23 columns. This is also Pascal's Str(x) and Write(x).
 std::string RealText23(double value);
 
+// The value of a text RealText23 gives a value that is no number ("+Inf", "-Inf", "Nan" after
+// leading blanks, nothing after them): true with the infinity or NaN, false for any other text.
+bool NonFiniteFromText(std::string_view text, double& value);
+
 // Pascal Str(x:width:decimals): fixed notation with `decimals` (0..18) decimals, rounded
 // halves away from zero, right-aligned in `width` (never cut). Str(1.0:10:6) = "  1.000000".
 std::string StrFixed(double value, int width, int decimals);

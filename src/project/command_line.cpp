@@ -15,7 +15,7 @@
 #include "project/project_services.h"
 #include "project/project_state.h"
 #include "solver/simulation_driver.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 

@@ -10,7 +10,8 @@
 #include "netdata/message_log.h"
 #include "platform/dialogs.h"
 #include "project/deembed_standards.h"
-#include "solver/state.h"
+#include "project/run_input_checks.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 
@@ -153,6 +154,16 @@ TComputationOutcome Computation1Click(TComputationHost& host) {
   if (!TestEnlcosureToPortsConsistency()) {
     Beep();
     MessageDlg(MagneticWallPortText, mtError, {mbOK}, 0);
+    return TComputationOutcome::Refused;
+  }
+  // Values read from a file are not checked on reading: nothing is meshed from ones that
+  // cannot be computed.
+  const bool ownFrequencyList = host.EmbeddedMode() || host.Optimizing() || host.ZentrixRunning() ||
+                                host.BuildingMacroModel() || host.DataFormCbUseFreqList();
+  if (const std::string fault = RunInputFault(ownFrequencyList); !fault.empty()) {
+    Beep();
+    MessageDlg(fault, mtError, {mbOK}, 0);
+    host.HideProgress();
     return TComputationOutcome::Refused;
   }
   // 7. Preparation.

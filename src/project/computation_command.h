@@ -1,10 +1,11 @@
 // The computation command: the one entry through which every electromagnetic run of the open
 // project starts. It hands over to the adaptive sweep when asked, skips an unchanged structure,
-// checks ports against the layer parity and the side walls, meshes, builds the de-embedding
-// standards, reconciles the box-mode counts with the mesh's suggestion, runs the sweep and gives
-// the editor back. What lies outside the core (windows, run flags of other subsystems, the
-// mesher, the standards and the solver driver) is reached through TComputationHost, which a
-// test replaces by a fake. Whatever fails, the editor ends editable with no run marked active.
+// checks ports against the layer parity and the side walls and the sweep and sizes against what
+// can be computed, meshes, builds the de-embedding standards, reconciles the box-mode counts with
+// the mesh's suggestion, runs the sweep and gives the editor back. What lies outside the core
+// (windows, run flags of other subsystems, the mesher, the standards and the solver driver) is
+// reached through TComputationHost, which a test replaces by a fake. Whatever fails, the editor
+// ends editable with no run marked active.
 #pragma once
 
 #include <functional>
@@ -31,6 +32,7 @@ public:
   // Substrate window: "Invo&ke automatically Zentrix", "Always use suggested values".
   virtual bool DataFormCbAutoZentrix() const { return false; }
   virtual bool DataFormCbAlwaysUseSuggmodes() const { return true; }
+  virtual bool DataFormCbUseFreqList() const { return false; } // "Define a Frequency List"
   // "Cl&ose Server Editor" is visible: the automation server's editor is open.
   virtual bool CloseServerEditorVisible() const { return false; }
 
@@ -62,7 +64,7 @@ enum class TComputationOutcome {
   HandedToAdaptiveSweep,
   Cancelled,        // "start anyway?" answered Cancel
   SkippedUnchanged, // automation host, nothing modified
-  Refused,          // no port, 2.5D parity, magnetic wall
+  Refused,          // no port, 2.5D parity, magnetic wall, a sweep or size that cannot be computed
   MeshAborted,
   VerifySettings, // mode question answered Yes
   Ran,            // the sweep ran (ResultsAvailable tells whether it produced points)

@@ -10,7 +10,7 @@
 #include "layout/state.h"
 #include "numerics/geometry.h"
 #include "solver/simulation_driver.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 

@@ -9,7 +9,7 @@
 #include "platform/dialogs.h"
 #include "platform/number_text.h"
 #include "solver/expression.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 

@@ -4,7 +4,7 @@
 #include "layout/mesh_structure.h"
 #include "platform/dialogs.h"
 #include "solver/numbering.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 

@@ -9,7 +9,7 @@
 #include "platform/files.h"
 #include "platform/number_text.h"
 #include "platform/pascal_text.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 

@@ -62,6 +62,8 @@ std::uint64_t StampToName(const std::string& name) {
   return stamp && *stamp == ResultsFileStamp ? ResultsFileStamp : 0;
 }
 
+constexpr std::array<const char*, 4> kSides = {"L", "R", "T", "B"};
+
 // ".y2p" of "x/TmpDLYa.Y2p": the standards' extension as the project names them.
 std::string LowerExtension(const std::string& path) {
   std::string ext = ExtractFileExt(path);
@@ -93,7 +95,6 @@ std::optional<std::string> FindStandardFile(const std::string& folder, const std
 // of the previous name, copied to the new name's standard files ("D" + side + "Y" + name, with
 // the standard's own ".y<n>p"). A temporary standard is removed only once its copy exists.
 void SaveStandardFiles(const std::string& name, bool saveAs) {
-  static constexpr std::array<const char*, 4> kSides = {"L", "R", "T", "B"};
   const std::string oldFolder = ExtractFilePath(ProjectFileName);
   const std::string newBase = ChangeFileExt(ExtractFileName(name), "");
   for (int side = 0; side < 4; ++side) {
@@ -208,6 +209,11 @@ bool SaveFile(const std::string& name) {
   DataFormFiles.EOutFileName = "Y" + ChangeFileExt(ExtractFileName(name), "");
   ProjectModified = false;
   return true;
+}
+
+void RemoveRunTemporaries() {
+  // Only what this program's runs wrote: a file of the same name may belong to another process.
+  DiscardRunTemporaryFiles();
 }
 
 bool ToolBSaveClick() {

@@ -2,7 +2,7 @@
 
 #include "netdata/message_log.h"
 #include "platform/dialogs.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 

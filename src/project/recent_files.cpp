@@ -53,7 +53,10 @@ void LoadUsedFilesList() {
   Reopen1Enabled = true;
 }
 
-void UpdateListUsedFiles(const std::string& fileName) {
+void UpdateListUsedFiles(const std::string& name) {
+  // The history file holds one path a line: a name with a line break in it cannot be listed.
+  if (name.find_first_of("\r\n") != std::string::npos) return;
+  const std::string fileName = ExpandFileName(name);
   for (const std::string& path : UsedFilesList)
     if (SameFileName(path, fileName)) return;
   UsedFilesList.push_back(fileName);

@@ -5,7 +5,7 @@
 #include "project/project_state.h"
 #include "solver/current_file.h"
 #include "solver/settings_section.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 #include <exception>
 

@@ -8,7 +8,7 @@
 #include "platform/files.h"
 #include "solver/current_file.h"
 #include "solver/expression.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 

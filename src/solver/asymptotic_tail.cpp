@@ -3,9 +3,9 @@
 #include <cstddef>
 
 #include "layout/state.h"
+#include "numerics/physical_constants.h"
 #include "solver/expression.h"
-#include "solver/physical_constants.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 
@@ -40,6 +40,9 @@ void AddAsymptoticMatrices(PComplexMatrix Z, const Complesso* const* M1, const C
   const int ny = unknownOffsetY[0]; // first y unknown
   const int nz = unknownOffsetZ[0]; // first z unknown
   const bool full = ActiveTermsOn();
+  // Only a tail fitted over two frequencies (a structure with vertical currents) holds a current
+  // part outside the x-x and z-z blocks.
+  const bool fittedTail = nz > ny;
   for (int i = 0; i < N; ++i) {
     Complesso* row = Z[i];
     Complesso delay = ComplexOne;
@@ -57,8 +60,9 @@ void AddAsymptoticMatrices(PComplexMatrix Z, const Complesso* const* M1, const C
         CMULT(part, delay, part);
         CSUM(z, part, z);
       }
-      if ((i < ny && j < ny) || (i >= nz && j >= nz)) {
-        // Current part of two x or two z unknowns: stored over the frequency, scales as f.
+      if (fittedTail || (i < ny && j < ny) || (i >= nz && j >= nz)) {
+        // Current part, stored over the frequency, scales as f: of two x or two z unknowns, or
+        // of any pair when the tail was fitted over two frequencies.
         CRMULT(M2[lo][hi], f, part);
         CSUM(z, part, z);
       }

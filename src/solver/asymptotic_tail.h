@@ -15,7 +15,8 @@
 namespace quelmar {
 
 // Adds the stored tail to Z (nothing when AsymptoticOn is clear). M1 and M2 are read at
-// (min, max); M2 only between two x or two z unknowns (Ny, Nz: the first y and z unknowns).
+// (min, max); M2 everywhere but between an x and a z unknown (Ny, Nz: the first y and z
+// unknowns), where it holds nothing.
 // With active bricks on the main structure, whole rows are written, lower entries that are still
 // empty (|Z| <= 1e-80) are left to the mirror, and M3 is added with the row unknown's delay;
 // otherwise only the upper triangle, and M3 and UnknownDelays are not read. M1 and M2 may be the

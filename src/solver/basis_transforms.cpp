@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "solver/box_modes.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 

@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-#include "solver/physical_constants.h"
-#include "solver/state.h"
+#include "numerics/physical_constants.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 

@@ -5,8 +5,8 @@
 
 #include "layout/state.h"
 #include "numerics/geometry.h"
-#include "solver/physical_constants.h"
-#include "solver/state.h"
+#include "numerics/physical_constants.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 

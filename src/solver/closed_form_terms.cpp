@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "numerics/geometry.h"
-#include "solver/physical_constants.h"
-#include "solver/state.h"
+#include "numerics/physical_constants.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 

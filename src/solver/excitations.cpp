@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 

@@ -6,7 +6,7 @@
 #include "layout/layout_services.h"
 #include "layout/state.h"
 #include "solver/asymptotic_matrices.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 

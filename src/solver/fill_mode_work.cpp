@@ -4,11 +4,12 @@
 #include <span>
 #include <stdexcept>
 
+#include "layout/layout_services.h"
 #include "layout/state.h"
 #include "solver/asymptotic_tail.h"
 #include "solver/box_modes.h"
 #include "solver/closed_form_terms.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 
@@ -20,6 +21,20 @@ std::size_t At(int level) {
 
 void Note(StackStatus status, TFillResult& result) {
   if (status != StackStatus::Ok && result.stackStatus == StackStatus::Ok) result.stackStatus = status;
+}
+
+// Whether a layer that shapes the stack's Green's function conducts. An end layer counts only
+// where it terminates the stack as a material (no wall closes that side).
+bool ConductiveStack() {
+  for (int i = 1; i <= NSubs && i <= MaxLayers; ++i) {
+    if (SigmaLayer[static_cast<std::size_t>(i)] == 0) continue;
+    if (i > 1 && i < NSubs) return true;
+    const bool bottom = i == 1;
+    const bool walled = bottom ? (BottomWallClosed || BottomWallPMC || BottomWallOpen)
+                               : (TopWallClosed || TopWallPMC || TopWallOpen);
+    if (!walled) return true;
+  }
+  return false;
 }
 
 } // namespace
@@ -104,6 +119,17 @@ void ComputeModeGreen(ModeWork& w, const TLevelValues& lv, const NfyType& subSta
       }
     }
   }
+}
+
+bool EstimateApplies(const TFillRequest& rq, const AsymptoticMatrix& M1, const AsymptoticMatrix& M2,
+                     const AsymptoticMatrix& M3, bool full) {
+  if (!AsymptoticOn) return false;
+  if (ConductiveStack()) {
+    LogAddOnce("Asymptotic estimate not used: the substrate conducts (sigma > 0), so the tail of the "
+               "modes does not scale with frequency; all modes are summed at every frequency");
+    return false;
+  }
+  return AsymptoticTailFits(M1, M2, full ? &M3 : nullptr, rq.N);
 }
 
 TFillModeBounds FillModeBounds(const TFillRequest& rq, bool estimate, bool reuse) {

@@ -73,6 +73,13 @@ void ComputeModeGreen(ModeWork& w, const TLevelValues& lv, const NfyType& subSta
                       const TEmptyLayerFlags& emptyLayer, double k0, double kx2, double kz2,
                       TFillResult& result);
 
+// Whether this fill works with the asymptotic estimate: it is on, its tail matrices fit the
+// structure (M3 too when full), and the stack is not conductive. A conductivity sigma makes the
+// dielectric loss sigma / (omega eps0) change with frequency unlike the rest of the tail, so a
+// conductive stack sums every mode at every frequency (and says so once in the log).
+bool EstimateApplies(const TFillRequest& rq, const AsymptoticMatrix& M1, const AsymptoticMatrix& M2,
+                     const AsymptoticMatrix& M3, bool full);
+
 // The last mode index summed along x and z (lx, lz), the last outside the tail (ax, az) and the
 // index steps. Reusing a stored tail sums only the modes up to the asymptotic counts; computing
 // one sums them all and sends those beyond into the tail. A magnetic side wall doubles the mode

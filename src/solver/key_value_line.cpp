@@ -38,7 +38,10 @@ void ReadKeyValueLine(PascalTextReader& file, double& realValue, int& intValue, 
     realValue = intValue;
   } else {
     parseStatus = Val(value, realValue);
-    if (parseStatus != 0) realValue = 0;
+    // A value the writer had to write as "+Inf", "-Inf" or "Nan" reads back as itself (the
+    // status still says it is no number), so that a computation refuses it rather than taking
+    // it for 0.
+    if (parseStatus != 0 && !NonFiniteFromText(value, realValue)) realValue = 0;
   }
 }
 

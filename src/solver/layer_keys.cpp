@@ -3,7 +3,7 @@
 #include "layout/state.h"
 #include "solver/expression.h"
 #include "solver/settings_section.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 

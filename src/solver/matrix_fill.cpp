@@ -11,7 +11,8 @@
 #include "solver/closed_form_terms.h"
 #include "solver/fill_mode_work.h"
 #include "solver/matrix_fill_fast.h"
-#include "solver/state.h"
+#include "solver/tail_frequency_fit.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 
@@ -43,8 +44,14 @@ int IndexCount(int bound, int step) {
 
 TFillResult FillGreenMatrix(PComplexMatrix Z, AsymptoticMatrix& M1, AsymptoticMatrix& M2,
                             AsymptoticMatrix& M3, const TFillRequest& rq, RunObserver& observer) {
-  if (UseFastFill) return FillGreenMatrixFast(Z, M1, M2, M3, rq, observer);
-  return FillGreenMatrixReference(Z, M1, M2, M3, rq, observer);
+  const auto fill = [&](PComplexMatrix z, AsymptoticMatrix& m1, AsymptoticMatrix& m2, AsymptoticMatrix& m3) {
+    return UseFastFill ? FillGreenMatrixFast(z, m1, m2, m3, rq, observer)
+                       : FillGreenMatrixReference(z, m1, m2, m3, rq, observer);
+  };
+  TFillResult result = fill(Z, M1, M2, M3);
+  if (result.tailComputed && result.modesComplete && TailNeedsFrequencyFit(rq))
+    FitTailOverFrequency(M1, M2, rq, result, fill);
+  return result;
 }
 
 TFillResult FillGreenMatrixReference(PComplexMatrix Z, AsymptoticMatrix& M1, AsymptoticMatrix& M2,
@@ -70,7 +77,7 @@ TFillResult FillGreenMatrixReference(PComplexMatrix Z, AsymptoticMatrix& M1, Asy
 
   // 3. Mode bounds. A tail that does not fit this structure is neither computed nor added: the
   // fill then sums every mode.
-  const bool estimate = AsymptoticOn && AsymptoticTailFits(M1, M2, full ? &M3 : nullptr, rq.N);
+  const bool estimate = EstimateApplies(rq, M1, M2, M3, full);
   const bool reuse = estimate && AsymptoticAvailable;
   const TFillModeBounds bounds = FillModeBounds(rq, estimate, reuse);
   const int lx = bounds.lx, ax = bounds.ax, lz = bounds.lz, az = bounds.az;

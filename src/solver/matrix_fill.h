@@ -3,7 +3,9 @@
 // cells' mode projections, block by block, plus the asymptotic tail and the closed-form material
 // terms, mirrored into a symmetric matrix (or completed row by row with active bricks). With the
 // asymptotic estimate on, the first fill also diverts the modes beyond NMaxApp x MMaxApp into the
-// structure's tail matrices and later fills sum only those and re-add the stored tail. Runs on
+// structure's tail matrices and later fills sum only those and re-add the stored tail; a
+// structure with vertical currents has its tail fitted over two frequencies (tail_frequency_fit.h),
+// and a conductive stack sums every mode at every frequency instead. Runs on
 // the user-interface thread, letting messages through after every mode; AbortRequested ends the
 // mode loops early. Reports through its result; a failing automation host call propagates, and
 // work vectors shorter than the structure throw std::invalid_argument before anything is written.

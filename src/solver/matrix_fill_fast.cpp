@@ -15,7 +15,7 @@
 #include "solver/matrix_fill_fast_blocks.h"
 #include "solver/matrix_fill_fast_modes.h"
 #include "solver/stack_green.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 
@@ -31,7 +31,7 @@ TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, Asymptot
   CheckFillWorkVectors(rq, full);
   const std::size_t cellCount = static_cast<std::size_t>(rq.numX + rq.numY + rq.numZ);
 
-  const bool estimate = AsymptoticOn && AsymptoticTailFits(M1, M2, full ? &M3 : nullptr, rq.N);
+  const bool estimate = EstimateApplies(rq, M1, M2, M3, full);
   const bool reuse = estimate && AsymptoticAvailable;
   const bool computeTail = estimate && !reuse;
   // The products write through the contiguous blocks; matrices whose rows were exchanged are

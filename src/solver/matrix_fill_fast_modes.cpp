@@ -9,7 +9,7 @@
 #include "solver/box_modes.h"
 #include "solver/fill_mode_work.h"
 #include "solver/stack_green.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 

@@ -12,7 +12,7 @@
 #include "solver/excitations.h"
 #include "solver/expression.h"
 #include "solver/network_parameters_fast.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 

@@ -9,7 +9,7 @@
 #include "solver/excitations.h"
 #include "solver/network_parameters_fast.h"
 #include "solver/network_parameters_fast_system.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 

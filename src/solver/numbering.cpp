@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 

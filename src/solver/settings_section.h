@@ -131,7 +131,9 @@ public:
 // Splits one line into key and value. The key runs up to and including the first blank or "=",
 // or is cut after 30 characters, with a to z upper-cased; it also ends at the line end. The value
 // is the rest of the line. The value is parsed as an integer and, when that fails, as a real;
-// a bare integer also gives the same real. parseStatus is 0 when the last parse succeeded.
+// a bare integer also gives the same real. A value that is no number reads as 0, except the
+// writer's "+Inf", "-Inf" and "Nan", which read as themselves. parseStatus is 0 when the last
+// parse succeeded.
 void ReadKeyValueLine(PascalTextReader& file, double& realValue, int& intValue, int& parseStatus,
                       std::string& key, std::string& value, int& lineCounter);
 

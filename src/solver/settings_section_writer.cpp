@@ -6,7 +6,7 @@
 #include "numerics/geometry.h"
 #include "platform/pascal_text.h"
 #include "solver/settings_section.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 

@@ -16,7 +16,7 @@
 #include "solver/numbering.h"
 #include "solver/simulation_run.h"
 #include "solver/stack_green.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 

@@ -21,12 +21,12 @@
 #include "layout/state.h"
 #include "numerics/complex_matrix.h"
 #include "solver/asymptotic_matrices.h"
-#include "solver/deembedding.h"
 #include "solver/kernel_arrays.h"
 #include "solver/network_parameters.h"
 #include "solver/numbering.h"
 #include "solver/run_observer.h"
 #include "solver/run_reports.h"
+#include "solver/standard_deembedding.h"
 
 namespace quelmar {
 

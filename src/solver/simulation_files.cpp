@@ -2,13 +2,13 @@
 // files of every stored frequency, the de-embedded export, the result flags and the last reports.
 #include <algorithm>
 
+#include "netdata/touchstone.h"
 #include "platform/files.h"
 #include "platform/number_text.h"
 #include "platform/pascal_text.h"
 #include "solver/current_file.h"
 #include "solver/simulation_run.h"
-#include "solver/state.h"
-#include "solver/touchstone.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 

@@ -4,14 +4,14 @@
 #include <exception>
 
 #include "layout/cells.h"
+#include "netdata/touchstone.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/files.h"
 #include "solver/asymptotic_tail.h"
 #include "solver/simulation_run.h"
 #include "solver/stack_green.h"
-#include "solver/state.h"
-#include "solver/touchstone.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 

@@ -20,7 +20,7 @@
 #include "numerics/complex.h"
 #include "numerics/complex_matrix.h"
 #include "solver/kernel_arrays.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "solver/physical_constants.h"
+#include "numerics/physical_constants.h"
 #include "solver/stack_green.h"
 
 namespace quelmar {

@@ -4,7 +4,7 @@
 #include "app/core_wiring.h"
 #include "project/preferences.h"
 #include "solver/network_parameters.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 namespace {

@@ -3,6 +3,8 @@
 // title and the message log following the run.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,9 +16,12 @@
 #include "config_dir_fixture.h"
 #include "netdata/message_log.h"
 #include "platform/dialogs.h"
+#include "project/preferences.h"
+#include "project/project_services.h"
 #include "project/project_state.h"
+#include "solver/current_file.h"
 #include "solver/simulation_driver.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 namespace {
@@ -31,6 +36,8 @@ protected:
     InstallFrameWiring();
   }
   void TearDown() override {
+    ProjectServices.ChooseSaveName = nullptr;
+    ProjectModified = false;
     RunServices.Presentation = nullptr;
     ProgressForm = TProgressForm{};
     FmMainWindow = TFmMainWindow{};
@@ -84,6 +91,46 @@ TEST_F(FrameHostTest, CommandLineProjectOpensAndComputationShowsTheRunInTheFrame
                           [](const std::string& l) { return l.rfind("Time for Computation", 0) == 0; }));
   for (const std::string& text : dialogs_.Texts())
     EXPECT_EQ(text.find("Numerical Error"), std::string::npos);
+}
+
+TEST_F(FrameHostTest, ClosingAsksToSaveWritesThePreferencesAndRemovesTheRunsTemporaries) {
+  const std::string folder = folder_.Path();
+  const auto exists = [](const std::string& path) { return std::filesystem::exists(path); };
+  const auto leaveRunTemporaries = [&] {
+    ProjectFileName = folder + "p.kvx";
+    DataFileName = folder + "p.dat";
+    DataFormFiles.EOutFileName = "Yp";
+    // The run's own current file (private to this program) and a standard it wrote.
+    RunCurrentFile = folder + ".p.tmp.~run1";
+    for (const std::string& name : {RunCurrentFile, folder + "TmpDLYp.y2p"}) {
+      std::ofstream(name) << "run\n";
+      RegisterRunTemporaryFile(name);
+    }
+    ProjectModified = true;
+  };
+  leaveRunTemporaries();
+
+  // Cancel keeps the program open; the preferences are written on every road.
+  dialogs_.QueueAnswer(mrCancel);
+  EXPECT_FALSE(FmMainWindow.FormClose());
+  EXPECT_TRUE(exists(PreferencesFilePath()));
+  EXPECT_TRUE(exists(folder + ".p.tmp.~run1"));
+
+  // Yes saves through the file dialog: the run's results move to the chosen name.
+  ProjectServices.ChooseSaveName = [&](const std::string&) { return std::optional(folder + "kept.kvx"); };
+  dialogs_.QueueAnswer(mrYes);
+  EXPECT_TRUE(FmMainWindow.FormClose());
+  EXPECT_TRUE(exists(folder + "kept.kvx"));
+  EXPECT_TRUE(exists(folder + "kept.dat"));
+  EXPECT_FALSE(ProjectModified);
+
+  // No gives the unsaved results up, and their temporary files with them.
+  leaveRunTemporaries();
+  dialogs_.QueueAnswer(mrNo);
+  EXPECT_TRUE(FmMainWindow.FormClose());
+  EXPECT_FALSE(exists(folder + ".p.tmp.~run1"));
+  EXPECT_FALSE(exists(folder + "TmpDLYp.y2p"));
+  EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>(3, "Current file not saved: Save now?"));
 }
 
 } // namespace

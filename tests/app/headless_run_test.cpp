@@ -19,7 +19,7 @@
 #include "project/project_commands.h"
 #include "project/project_state.h"
 #include "solver/numbering.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 namespace {
@@ -62,9 +62,10 @@ protected:
 };
 
 // A solver-settings section that cannot be read (an unknown key, a missing layer line) is a
-// failed open: nothing is computed, the file stays as it was, the reader's reason is on stderr
-// and the status is non-zero.
-TEST_F(HeadlessRun, ProjectWithAnUnreadableSettingsSectionIsNeitherComputedNorSaved) {
+// failed open, and a sweep that cannot be computed (a negative start, an infinite stop) is
+// refused: nothing is computed, the file stays as it was, the reason is on stderr and the status
+// is non-zero.
+TEST_F(HeadlessRun, ProjectThatCannotBeReadOrComputedIsNeitherComputedNorSaved) {
   struct Case {
     const char* name;
     std::string from, to, reason;
@@ -72,6 +73,9 @@ TEST_F(HeadlessRun, ProjectWithAnUnreadableSettingsSectionIsNeitherComputedNorSa
   const std::vector<Case> cases = {
       {"unknown key", "* deembedding planes", "BOGUS=1\r\n* deembedding planes", "Unknown parameter BOGUS="},
       {"layer line missing", "Nfy5=1\r\n", "", "Wrong or missing data in "},
+      {"negative start", "FMIN= 1.", "FMIN=-1.", "the start frequency must be a positive number"},
+      {"infinite stop", "FMAX= 6.00000000000000E+0000", "FMAX=                   +Inf",
+       "the stop frequency must be a positive number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -4,7 +4,7 @@
 #include "app/main_window_model.h"
 #include "app/progress_form.h"
 #include "platform/dialogs.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 

@@ -15,7 +15,7 @@
 #include "platform/dialogs.h"
 #include "project/preferences.h"
 #include "solver/expression.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 

@@ -10,7 +10,7 @@
 #include "layout/port.h"
 #include "layout/state.h"
 #include "platform/dialogs.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 
@@ -99,6 +99,9 @@ TEST(CommandLinePlan, DispatchTable) {
 class CommandLineRun : public ::testing::Test {
 protected:
   void SetUp() override {
+    InitSolverDefaults(); // a sweep of 1 to 2 GHz
+    NStep = 2;
+    BoxDimX = BoxDimZ = 0.01;
     dialogs_.Clear();
     previous_ = SetDialogService(&dialogs_);
     SetUnattended(true);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -11,7 +13,7 @@
 #include "layout/shape.h"
 #include "layout/state.h"
 #include "platform/dialogs.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 
@@ -65,6 +67,10 @@ private:
 class ComputationCommandTest : public ::testing::Test {
 protected:
   void SetUp() override {
+    InitSolverDefaults(); // a sweep of 1 to 2 GHz
+    NStep = 2;
+    BoxDimX = BoxDimZ = 0.01;
+    DeEmbDistance = {};
     dialogs_.Clear();
     if (!previous_) previous_ = SetDialogService(&dialogs_);
     SetUnattended(false);
@@ -337,6 +343,61 @@ TEST_F(ComputationCommandTest, ParityAndWallChecks) {
   EXPECT_EQ(Computation1Click(host), TComputationOutcome::Refused);
   EXPECT_EQ(host.calls, "");
   EXPECT_EQ(dialogs_.BeepCount(), 1);
+}
+
+// A sweep or a size that cannot be computed (as a file may carry it) is refused with its reason
+// before anything is meshed.
+TEST_F(ComputationCommandTest, SweepsAndSizesThatCannotBeComputedAreRefused) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const double kNan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* reason;
+    std::function<void()> spoil;
+  };
+  const std::vector<Case> cases = {
+      {"start frequency", [] { FMinGHz = -1; }},
+      {"stop frequency", [&] { FMaxGHz = kInf; }},
+      {"fmax MUST be greater than fmin", [] { FMaxGHz = 0.5; }},
+      {"number of frequency points", [] { NStep = 0; }},
+      {"box sizes", [] { BoxDimX = -0.01; }},
+      {"thickness of layer 2", [&] { HLayer[2] = kNan; }},
+      {"shape 1",
+       [] {
+         ListaOggetti.push_back(std::make_unique<TMyShape>());
+         ListaOggetti.back()->Dimx = -1e-3;
+       }},
+      {"de-embedding length of the left side",
+       [&] {
+         DeembedOn = true;
+         DeEmbDistance[0] = kNan;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    SetUp();
+    c.spoil();
+    FakeHost host({});
+    EXPECT_EQ(Computation1Click(host), TComputationOutcome::Refused);
+    EXPECT_EQ(host.calls, "hide ");
+    ASSERT_EQ(dialogs_.Texts().size(), 1u);
+    EXPECT_EQ(dialogs_.Texts()[0].rfind("Unable to start computation: ", 0), 0u);
+    EXPECT_NE(dialogs_.Texts()[0].find(c.reason), std::string::npos) << dialogs_.Texts()[0];
+  }
+  // A stop below the start is a one-point sweep's own business, and a frequency list brings its
+  // own points.
+  SetUp();
+  NStep = 1;
+  FMaxGHz = 0.5;
+  FakeHost single({});
+  EXPECT_EQ(Computation1Click(single), TComputationOutcome::Ran);
+  SetUp();
+  NStep = 0;
+  UserFrequencyList = {1.0, 2.5};
+  FakeHost listed({.embedded = true});
+  EXPECT_EQ(Computation1Click(listed), TComputationOutcome::Ran);
+  UserFrequencyList = {1.0, -2.5};
+  ResultsValid = false;
+  EXPECT_EQ(Computation1Click(listed), TComputationOutcome::Refused);
 }
 
 } // namespace quelmar

@@ -8,7 +8,7 @@
 #include "layout/layout_services.h"
 #include "layout/state.h"
 #include "platform/dialogs.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 

@@ -8,7 +8,7 @@
 #include "layout/state.h"
 #include "netdata/message_log.h"
 #include "platform/dialogs.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 

@@ -18,7 +18,7 @@
 #include "project/recent_files.h"
 #include "project/solver_section_link.h"
 #include "solver/current_file.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 #include "test_project.h"
 
 namespace quelmar::testing_project {

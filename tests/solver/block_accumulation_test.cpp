@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "layout/state.h"
 #include "solver/basis_transforms.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 namespace {

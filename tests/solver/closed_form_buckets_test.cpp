@@ -13,7 +13,7 @@
 #include "layout/mesh_structure.h"
 #include "solver/closed_form_terms.h"
 #include "solver/numbering.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 #include "fill_structures.h"
 

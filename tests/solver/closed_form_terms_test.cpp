@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "layout/shape.h"
 #include "layout/state.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 

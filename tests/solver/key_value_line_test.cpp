@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "solver/settings_section.h"
 
 namespace quelmar {
@@ -25,6 +28,11 @@ TEST(ReadKeyValueLine, SplitsKeyAndValueAndParsesNumbers) {
       // Only a to z are upper-cased; the key is cut after 30 characters.
       {"abcdefghijklmnopqrstuvwxyz0123456789=5", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123", "456789=5", 0.0, 0, 1},
       {"", "", "", 0.0, 0, 1},
+      // The writer's text of an infinite value reads back as itself, a look-alike as 0.
+      {"FMAX=                   +Inf", "FMAX=", "                   +Inf",
+       std::numeric_limits<double>::infinity(), 0, 1},
+      {"FMAX=-Inf", "FMAX=", "-Inf", -std::numeric_limits<double>::infinity(), 0, 1},
+      {"FMAX=Infinity", "FMAX=", "Infinity", 0.0, 0, 1},
   };
   for (const auto& c : cases) {
     PascalTextReader in = PascalTextReader::FromString(std::string(c.line) + "\r\nNEXT=1\r\n");
@@ -45,6 +53,12 @@ TEST(ReadKeyValueLine, SplitsKeyAndValueAndParsesNumbers) {
     ReadKeyValueLine(in, real, integer, status, key, value, counter);
     EXPECT_EQ(key, "NEXT=") << c.line;
   }
+  PascalTextReader in = PascalTextReader::FromString("/DEMBL=                    Nan\r\n");
+  double real = 0;
+  int integer = 0, status = 0, counter = 0;
+  std::string key, value;
+  ReadKeyValueLine(in, real, integer, status, key, value, counter);
+  EXPECT_TRUE(std::isnan(real));
 }
 
 } // namespace quelmar

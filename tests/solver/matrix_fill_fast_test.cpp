@@ -16,7 +16,7 @@
 #include "solver/basis_transforms.h"
 #include "solver/matrix_fill.h"
 #include "solver/matrix_fill_fast.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 #include "fill_structures.h"
 
@@ -248,14 +248,29 @@ protected:
     return d;
   }
 
+  // M1 / f + M2 f entry by entry, as the tail is re-added at f [GHz].
+  static std::vector<Complesso> ReaddedTail(const FillOutput& out, double f) {
+    std::vector<Complesso> tail(out.M2.size());
+    for (std::size_t k = 0; k < tail.size(); ++k)
+      tail[k] = {out.M1[k].Re / f + out.M2[k].Re * f, out.M1[k].Im / f + out.M2[k].Im * f};
+    return tail;
+  }
+
   static void ExpectSame(const FillOutput& fast, const FillOutput& ref, const std::string& what) {
     ASSERT_EQ(fast.Z.size(), ref.Z.size());
     const Difference z = Compare(fast.Z, ref.Z);
     EXPECT_LT(z.global, 1e-12) << what;
     EXPECT_LT(z.entry, 1e-12) << what;
     EXPECT_LT(z.smallEntry, 1e-10) << what;
-    for (const auto& [f, r, name] : {std::tuple{&fast.M1, &ref.M1, "M1"}, std::tuple{&fast.M2, &ref.M2, "M2"},
-                                     std::tuple{&fast.M3, &ref.M3, "M3"}}) {
+    // M2's entries of the vertical-current blocks are fitted from two nearly equal tails, so
+    // their round-off is that of M1 over the difference: M2 is compared as it is re-added, in
+    // the tail at this frequency and at twice it.
+    const std::vector<Complesso> fastTail = ReaddedTail(fast, FreqGHz), refTail = ReaddedTail(ref, FreqGHz);
+    const std::vector<Complesso> fastHigh = ReaddedTail(fast, 2 * FreqGHz),
+                                 refHigh = ReaddedTail(ref, 2 * FreqGHz);
+    for (const auto& [f, r, name] :
+         {std::tuple{&fast.M1, &ref.M1, "M1"}, std::tuple{&fastTail, &refTail, "tail"},
+          std::tuple{&fastHigh, &refHigh, "tail at 2 f"}, std::tuple{&fast.M3, &ref.M3, "M3"}}) {
       const Difference m = Compare(*f, *r);
       EXPECT_LT(m.global, 1e-12) << what << " " << name;
       EXPECT_LT(m.entry, 1e-12) << what << " " << name;

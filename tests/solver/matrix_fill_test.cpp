@@ -11,7 +11,7 @@
 #include "solver/basis_transforms.h"
 #include "solver/closed_form_terms.h"
 #include "solver/matrix_fill.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 namespace {
@@ -79,11 +79,19 @@ TEST_F(TailTest, StoredTailIsReaddedWithItsFrequencyScaling) {
     EXPECT_NEAR(z_[i][j].Re, value.real(), 1e-14) << i << "," << j;
     EXPECT_NEAR(z_[i][j].Im, value.imag(), 1e-14) << i << "," << j;
   };
+  // With a vertical current the tail is fitted: both parts everywhere.
+  for (const auto& [i, j] : {std::pair{0, 1}, {3, 3}, {0, 3}, {2, 2}, {1, 2}})
+    expect(i, j, C(m1_[i][j]) / f + C(m2_[i][j]) * f);
+  expect(1, 0, 0); // symmetric: upper triangle only
+  // Without one (unknowns 0, 1 x and 2, 3 z) the tail is split: x-z has a charge part only.
+  NfyType noY = oz;
+  noY[0] = 2, oz[0] = 2;
+  ZeroComplexMatrix(z_, 4, 4);
+  AddAsymptoticMatrices(z_, m1_, m2_, m3_, 4, f, noY, oz, {});
   expect(0, 1, C(m1_[0][1]) / f + C(m2_[0][1]) * f); // x-x: both parts
-  expect(3, 3, C(m1_[3][3]) / f + C(m2_[3][3]) * f); // z-z
-  expect(0, 3, C(m1_[0][3]) / f);                    // x-z: charge part only
-  expect(2, 2, C(m1_[2][2]) / f);                    // y-y
-  expect(1, 0, 0);                                   // symmetric: upper triangle only
+  expect(2, 3, C(m1_[2][3]) / f + C(m2_[2][3]) * f); // z-z
+  expect(0, 3, C(m1_[0][3]) / f);                    // x-z
+  oz[0] = 3;
 
   // Active bricks: whole rows; a lower entry already filled gets the upper M1 and M2 and its
   // own M3 with the row's delay; an empty lower entry is left to the mirror.
@@ -95,7 +103,7 @@ TEST_F(TailTest, StoredTailIsReaddedWithItsFrequencyScaling) {
   const cd delay = std::exp(cd(0, -6283185307.179586 * f * 2e-11));
   expect(1, 0, 1e-3 + C(m1_[0][1]) / f + C(m3_[1][0]) / f * delay + C(m2_[0][1]) * f);
   expect(2, 0, 0);
-  expect(0, 2, C(m1_[0][2]) / f + C(m3_[0][2]) / f);
+  expect(0, 2, C(m1_[0][2]) / f + C(m3_[0][2]) / f + C(m2_[0][2]) * f);
 
   // Estimator off: nothing.
   AsymptoticOn = false;

@@ -1,23 +1,26 @@
 // Helpers for the tests and benchmarks that mesh whole structures and run sweeps through the
 // global project state: a run store that keeps only the frequencies and counts the side
-// standards' matrices, the meshing of a left or right standard from a piece of a line, and the
-// clean-up of the mesher's global lists and the tail matrices.
+// standards' matrices, the meshing of a left or right standard from a piece of a line, a strip
+// with a via to ground, and the clean-up of the mesher's global lists and the tail matrices.
 // Header-only; everything works on the process-wide state, so callers are single-threaded.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "layout/cells.h"
 #include "layout/contacts.h"
 #include "layout/mesh_rectangle.h"
+#include "layout/mesh_structure.h"
+#include "layout/port.h"
 #include "layout/shape.h"
 #include "layout/state.h"
 #include "solver/asymptotic_matrices.h"
 #include "solver/simulation_driver.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 
@@ -94,6 +97,45 @@ inline void ClearMeshedStructures() {
   for (NfyType* a : {&VDimx, &VDimY, &VDimz, &VNdimx, &VNDimz, &VDimxDL, &VDimYDL, &VDimzDL, &VNdimxDL,
                      &VNDimzDL, &VDimxDR, &VDimYDR, &VDimzDR, &VNdimxDR, &VNDimzDR})
     a->fill(0);
+}
+
+// A microstrip between the two wall ports of an 8 x 4 mm box: a 0.6 mm (50 ohm) strip on 0.635 mm
+// of alumina (eps 9.8) with 3 mm of air up to the lid, and, when asked, a 0.6 x 0.6 mm via from
+// the strip to the ground plane in its middle. Planar (2.5D) stack: the strip on level 1, the via
+// cells on level 2, which spans the alumina down to the ground plane under it. Sets the stack and
+// the box, then meshes the shapes with cells of `cell` [m] into empty lists.
+inline void MeshViaToGround(double cell, bool via) {
+  constexpr double mm = 1e-3;
+  NSubs = 5;
+  HLayer = {};
+  HLayer[1] = 1000, HLayer[2] = 0.635 * mm, HLayer[3] = 1e-8, HLayer[4] = 3 * mm, HLayer[5] = 1000;
+  NfyLayer.fill(1);
+  NfFactorLayer.fill(1);
+  for (std::size_t l = 1; l <= 5; ++l)
+    EpsLayer[l] = {l == 2 ? 9.8 : 1.0, 0}, MuLayer[l] = {1, 0};
+  NumConductorLevels = 2;
+  Mode25D = true;
+  BoxDimX = 8 * mm, BoxDimZ = 4 * mm;
+  ClearMeshedStructures();
+  const auto rect = [cell](double x, double z, double dx, double dz, int layer) {
+    auto s = std::make_unique<TMyShape>();
+    s->Posx = x, s->Posy = z, s->Dimx = dx, s->Dimz = dz;
+    s->BorderxL = x, s->BorderxR = x + dx, s->BorderyT = z, s->BorderyB = z + dz;
+    s->FracLambdax = s->FracLambdaz = cell;
+    s->BorderRatiox = s->BorderRatioz = 20;
+    s->Resistivity = 0;
+    s->DLayer = layer;
+    s->AssignItsRect();
+    ListaOggetti.push_back(std::move(s));
+    return ListaOggetti.back().get();
+  };
+  TMyShape* strip = rect(0, 1.7 * mm, BoxDimX, 0.6 * mm, 3);
+  ListaPorte.push_back(std::make_unique<TEdgePort>());
+  ListaPorte.push_back(std::make_unique<TEdgePort>());
+  strip->PortL = 0;
+  strip->PortR = 1;
+  if (via) rect(3.7 * mm, 1.7 * mm, 0.6 * mm, 0.6 * mm, 2);
+  MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
 }
 
 // Releases the asymptotic tail matrices a sweep left and marks them unavailable.

@@ -23,10 +23,10 @@
 #include "layout/port.h"
 #include "layout/shape.h"
 #include "netdata/deembedding.h"
+#include "numerics/physical_constants.h"
 #include "platform/dialogs.h"
-#include "solver/physical_constants.h"
 #include "solver/simulation_driver.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 #include "meshed_structures.h"
 

@@ -24,7 +24,7 @@
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "solver/simulation_driver.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 #include "meshed_structures.h"
 

@@ -13,7 +13,7 @@
 #include "solver/current_file.h"
 #include "solver/excitations.h"
 #include "solver/expression.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 namespace {

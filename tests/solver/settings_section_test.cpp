@@ -5,7 +5,7 @@
 #include "layout/port.h"
 #include "layout/state.h"
 #include "solver/expression.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 

@@ -18,7 +18,7 @@
 #include "solver/asymptotic_file.h"
 #include "solver/current_file.h"
 #include "solver/expression.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 namespace {

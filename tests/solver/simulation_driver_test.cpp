@@ -22,7 +22,7 @@
 #include "platform/events.h"
 #include "platform/files.h"
 #include "solver/current_file.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 #include "meshed_structures.h"
 

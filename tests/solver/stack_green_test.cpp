@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "solver/physical_constants.h"
-#include "solver/state.h"
+#include "numerics/physical_constants.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 namespace {

@@ -3,6 +3,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <algorithm>
 
 #include "app/ui/events_window.h"
 #include "app/ui/main_window.h"
@@ -12,9 +13,22 @@
 namespace quelmar {
 
 namespace {
+constexpr int kEventsWidth = 640;
+constexpr int kEventsHeight = 240;
+
+// The log starts in the bottom right corner of the frame's visible area, once the frame has its
+// final size: placed by the screen's size it would reach past the MDI area's edges, with its
+// scroll bars out of sight.
 void PlaceEventsWindow(MainWindow& main, EventsWindow& events) {
   QMdiSubWindow* frame = main.AddChild(&events);
-  frame->resize(480, 220);
+  frame->resize(kEventsWidth, kEventsHeight);
+  main.WhenSized([&main, &events] {
+    auto* sub = qobject_cast<QMdiSubWindow*>(events.parentWidget());
+    if (sub == nullptr) return; // taken out of the frame already
+    const QSize area = main.MdiArea()->viewport()->size();
+    sub->resize(std::min(sub->width(), area.width()), std::min(sub->height(), area.height()));
+    sub->move(area.width() - sub->width(), area.height() - sub->height());
+  });
   events.ShowInFrame = [&events] {
     QWidget* holder = events.isWindow() ? static_cast<QWidget*>(&events) : events.parentWidget();
     holder->show();
@@ -41,10 +55,18 @@ void PlaceEventsWindow(MainWindow& main, EventsWindow& events) {
 } // namespace
 
 void InstallAppWindows(WindowFrame& frame) {
-  frame.InstallWindow("TFmMainWindow", [] { return new MainWindow(); });
+  frame.InstallWindow("TFmMainWindow", [&frame] {
+    auto* main = new MainWindow();
+    // The tray menu's "Exit" and the editor's: the same road as the close box.
+    frame.InstallWindowCommand("Exit1", main, [main] { main->close(); });
+    return main;
+  });
   frame.InstallWindow("TFmPreferences", [&frame] {
     auto* preferences = new PreferencesWindow(frame.Main());
-    frame.InstallWindowCommand("Preferences1", preferences, [preferences] { preferences->exec(); });
+    frame.InstallWindowCommand("Preferences1", preferences, [preferences] {
+      preferences->Pull(); // the preferences file may have changed the models
+      preferences->exec();
+    });
     return preferences;
   });
   frame.InstallWindow("TFmEvents", [&frame] {

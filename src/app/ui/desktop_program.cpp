@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QTimer>
 
 #include "app/frame_host.h"
@@ -13,6 +12,7 @@
 #include "app/ui/qt_platform.h"
 #include "app/ui/slot_guard.h"
 #include "platform/dialogs.h"
+#include "project/preferences.h"
 #include "project/project_services.h"
 
 namespace quelmar {
@@ -25,22 +25,45 @@ void CreateDesktopWindows(WindowFrame& frame, const StartupPlan& plan,
   frame.CreateWindows([&] {
     if (plan.ShowMainWindow) frame.Main()->showMaximized();
   });
+  // The default arrangement needs the frame's final, maximised size.
+  MainWindow* main = frame.Main();
+  main->WhenSized([main] { main->Default1Click(); });
 }
+
+namespace {
+// A modal project file dialog; nothing when cancelled. The Save As command asks its own
+// overwrite question.
+std::optional<std::string> ChooseProjectFile(QFileDialog::AcceptMode mode, const std::string& initialName) {
+  QFileDialog dialog(QApplication::activeWindow(), mode == QFileDialog::AcceptSave ? "Save As" : "Open");
+  dialog.setAcceptMode(mode);
+  dialog.setNameFilter("Electromagnetic Shape (*.kvx *.KVX)");
+  dialog.setDefaultSuffix("KVX");
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  if (!initialName.empty()) dialog.selectFile(QString::fromStdString(initialName));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().front().toStdString();
+}
+} // namespace
 
 void InstallDesktopWiring() {
   InstallFrameWiring();
-  ProjectServices.ChooseOpenName = [](const std::string& initialName) -> std::optional<std::string> {
-    const QString folder =
-        initialName.empty() ? QString() : QFileInfo(QString::fromStdString(initialName)).path();
-    const QString chosen = QFileDialog::getOpenFileName(QApplication::activeWindow(), "Open", folder,
-                                                        "Electromagnetic Shape (*.kvx *.KVX)");
-    if (chosen.isEmpty()) return std::nullopt;
-    return chosen.toStdString();
+  ProjectServices.ChooseOpenName = [](const std::string& initialName) {
+    return ChooseProjectFile(QFileDialog::AcceptOpen, initialName);
+  };
+  ProjectServices.ChooseSaveName = [](const std::string& initialName) {
+    return ChooseProjectFile(QFileDialog::AcceptSave, initialName);
   };
 }
 
 void PostCommandLine(const std::vector<std::string>& arguments) {
-  QTimer::singleShot(0, [arguments] { RunGuarded([&] { FrameRunCommandLine(arguments); }); });
+  QTimer::singleShot(0, [arguments] {
+    RunGuarded([&] {
+      // The first activation reads the preferences the last session's closing wrote.
+      LoadPreferences();
+      FrameRunCommandLine(arguments);
+    });
+  });
 }
 
 int RunDesktop(QApplication& application, const StartupPlan& plan,
@@ -52,6 +75,7 @@ int RunDesktop(QApplication& application, const StartupPlan& plan,
   SetUnattended(plan.EmbeddedMode);
   InstallQtPlatform();
   // The splash and the start-up information window are not built yet: those steps are absent.
+  // The name only: as the display name it would follow every window's caption.
   QApplication::setApplicationName(ApplicationTitle);
   // Windows hidden in embedded mode must not end the program when a box closes: the loop
   // ends when the main window's close is accepted.
@@ -59,7 +83,6 @@ int RunDesktop(QApplication& application, const StartupPlan& plan,
   WindowFrame frame;
   CreateDesktopWindows(frame, plan, installers);
   InstallDesktopWiring();
-  frame.Main()->Default1Click();
   PostCommandLine(plan.Arguments);
   const int code = application.exec();
   UninstallQtPlatform();

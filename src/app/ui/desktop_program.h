@@ -16,15 +16,16 @@ class QApplication;
 namespace quelmar {
 
 // Installs the frame's own windows, then each subsystem's (`installers`), and makes them all
-// for this plan (without running the loop); the frame owns them.
+// for this plan (without running the loop); the frame owns them. The default arrangement
+// follows once the main window has its final size.
 void CreateDesktopWindows(WindowFrame& frame, const StartupPlan& plan,
                           const std::vector<WindowInstaller>& installers = {});
 
 // The core wiring, the frame's computation and open commands and the project file dialog.
 void InstallDesktopWiring();
 
-// The first activation's command line, run once the event loop runs (a project named alone
-// opens in the windows); errors are shown, nothing leaves the loop.
+// The first activation, run once the event loop runs: the preferences file, then the command
+// line (a project named alone opens in the windows); errors are shown, nothing leaves the loop.
 void PostCommandLine(const std::vector<std::string>& arguments);
 
 // The whole desktop road: windows (the frame's and those of `installers`), default

@@ -15,7 +15,10 @@ EventsWindow::EventsWindow(QWidget* parent) : QWidget(parent) {
   Memo1 = new QPlainTextEdit(this);
   // Read-only: the log has no operation that takes a user's edit back into it.
   Memo1->setReadOnly(true);
+  // Each log line stays one line; both scroll bars stay, so a long one can be scrolled to.
   Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+  Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Memo1->setStyleSheet("color: blue;");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

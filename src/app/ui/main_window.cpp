@@ -19,19 +19,28 @@ namespace quelmar {
 
 namespace {
 constexpr int kTrayFrames = 8;
+// How long a shown window's size must stay put before it counts as final: a window manager
+// maximises a new window some moments after mapping it, in one or a few steps.
+constexpr int kSettleMilliseconds = 300;
 
-// The frame's menu entries, grouped by menu in menu order; each runs the command of its name.
+// The frame's menu entries, grouped by menu in menu order; each runs the command of its name. A
+// submenu lists the command's numbered items.
 struct FrameMenuEntry {
   const char* Menu;
   const char* Name;
   const char* Caption;
-  const char* Shortcut;
+  const char* Shortcut = "";
+  bool Submenu = false;
 };
 constexpr FrameMenuEntry kFrameMenu[] = {
-    {"&File", "Open1", "&Open...", ""},
-    {"&View", "Messages1", "&Messages", ""},
-    {"&Settings", "Preferences1", "&Preferences", ""},
-    {"&Action", "Computation1", "Comp&utation", ""},
+    {"&File", "Open1", "&Open ", "Ctrl+O"},
+    {"&File", "Save2", "S&ave ", "Ctrl+S"},
+    {"&File", "Save1", "&Save As"},
+    {"&File", "Reopen1", "&Reopen", "", true},
+    {"&File", "Exit1", "E&xit"},
+    {"&View", "Messages1", "&Messages"},
+    {"&Settings", "Preferences1", "&Preferences"},
+    {"&Action", "Computation1", "Comp&utation"},
 };
 
 // Tray frames: a ring with a bright segment that turns one eighth per frame.
@@ -50,7 +59,6 @@ QIcon TrayFrame(int frame) {
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   FmMainWindow.FormCreate();
-  setWindowTitle(MainWindowCaption);
   mdi_ = new QMdiArea(this);
   mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -61,11 +69,18 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   QMenu* menu = nullptr;
   for (const FrameMenuEntry& e : kFrameMenu) {
     if (menu == nullptr || menu->title() != e.Menu) menu = menuBar()->addMenu(e.Menu);
-    QAction* entry = menu->addAction(e.Caption);
-    entry->setObjectName(e.Name);
-    if (*e.Shortcut != '\0') entry->setShortcut(QKeySequence(e.Shortcut));
     const std::string name = e.Name;
-    binding_->Trigger(entry, [name] { FmMainWindow.RunCommand(name); });
+    QAction* entry = nullptr;
+    if (e.Submenu) {
+      QMenu* items = menu->addMenu(e.Caption);
+      entry = items->menuAction();
+      connect(items, &QMenu::aboutToShow, this, [this, items, name] { FillItems(items, name); });
+    } else {
+      entry = menu->addAction(e.Caption);
+      if (*e.Shortcut != '\0') entry->setShortcut(QKeySequence(e.Shortcut));
+      binding_->Trigger(entry, [name] { FmMainWindow.RunCommand(name); });
+    }
+    entry->setObjectName(e.Name);
     entries_[name] = entry;
   }
 
@@ -78,13 +93,44 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     for (const auto& [name, entry] : entries_)
       entry->setEnabled(FmMainWindow.CommandEnabled(name));
     StopPausesimulation1->setVisible(FmMainWindow.StopPausesimulation1Visible);
+    // The application title (the run's progress, the open project) is this window's and the
+    // tray's only: as Qt's display name it would be appended to every dialog's caption.
     const QString title =
         QString::fromStdString(FmMainWindow.TrayHint.empty() ? ApplicationTitle : FmMainWindow.TrayHint);
-    if (QGuiApplication::applicationDisplayName() != title) QGuiApplication::setApplicationDisplayName(title);
+    const QString caption = QString(MainWindowCaption) + " \u2014 " + title.trimmed();
+    if (windowTitle() != caption) setWindowTitle(caption);
     if (tray_) tray_->setToolTip(title);
   });
   FmMainWindow.Changed = [this] { binding_->Pull(); };
   binding_->Pull();
+
+  settle_ = new QTimer(this);
+  settle_->setSingleShot(true);
+  settle_->setInterval(kSettleMilliseconds);
+  connect(settle_, &QTimer::timeout, this, [this] {
+    sized_ = true;
+    std::vector<std::function<void()>> steps;
+    steps.swap(whenSized_);
+    for (const auto& step : steps)
+      RunGuarded(step);
+  });
+}
+
+void MainWindow::WhenSized(std::function<void()> step) {
+  if (sized_)
+    RunGuarded(step);
+  else
+    whenSized_.push_back(std::move(step));
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!sized_) settle_->start();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  if (!sized_ && isVisible()) settle_->start(); // wait for the size to stay put
 }
 
 MainWindow::~MainWindow() {
@@ -123,6 +169,16 @@ QMdiSubWindow* MainWindow::AddChild(QWidget* child) {
 
 void MainWindow::SetStandingChild(StandingChild which, QMdiSubWindow* window) {
   standing_[static_cast<std::size_t>(which)] = window;
+}
+
+void MainWindow::FillItems(QMenu* items, const std::string& name) {
+  items->clear();
+  int tag = 0;
+  for (const std::string& caption : FmMainWindow.CommandItems(name)) {
+    const int itemTag = tag++;
+    binding_->Trigger(items->addAction(QString::fromStdString(caption)),
+                      [name, itemTag] { FmMainWindow.RunCommandItem(name, itemTag); });
+  }
 }
 
 QAction* MainWindow::Entry(const std::string& name) const {

@@ -3,15 +3,17 @@
 // children), the tray icon with its menu, and until the editor's menus merge in, the editor's
 // entries that reach the frame's windows and the project commands. Each entry runs the
 // FmMainWindow command of its name and is disabled while that command is not installed (see
-// window_frame.h). The application title (FmMainWindow.TrayHint) is the tray icon's hint and
-// the application's display name, which the window system shows beside each window's caption.
-// Closing the window ends the program.
+// window_frame.h). The application title (FmMainWindow.TrayHint: the project, a run's
+// progress) is the tray icon's hint and follows the caption in this window's title, and in no
+// other window's. Closing the window ends the program.
 #pragma once
 
 #include <QMainWindow>
 #include <array>
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 class QAction;
 class QMdiArea;
@@ -39,6 +41,12 @@ public:
   // The menu entry of a frame command ("Open1"), null for a name the menus do not have.
   QAction* Entry(const std::string& name) const;
 
+  // Runs `step` once the window has its final size: after it was shown and its size stayed put
+  // for a moment (a window manager maximises a new window after mapping it). At once when that
+  // has happened already.
+  void WhenSized(std::function<void()> step);
+  bool Sized() const { return sized_; }
+
   // Tray and menu handlers, named as the model names them.
   void Default1Click();
   void ShowOrlix1Click();
@@ -50,10 +58,14 @@ public:
 
 protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
 private:
   void CreateTray();
   void FillWindowMenu();
+  // The numbered items of a command's submenu, as they are now.
+  void FillItems(QMenu* items, const std::string& name);
 
   QMdiArea* mdi_ = nullptr;
   QMenu* window1_ = nullptr;
@@ -63,6 +75,9 @@ private:
   ModelBinding* binding_ = nullptr;
   std::array<QMdiSubWindow*, 4> standing_{};
   std::map<std::string, QAction*> entries_;
+  QTimer* settle_ = nullptr;
+  bool sized_ = false;
+  std::vector<std::function<void()>> whenSized_;
 };
 
 } // namespace quelmar

@@ -98,7 +98,9 @@ TEST_F(FrameWindowsTest, ComputationEntryRunsTheInstalledCommandWithALiveProgres
         EXPECT_TRUE(main.StopPausesimulation1->isVisible());
         EXPECT_FALSE(computation->isEnabled());
         EXPECT_FALSE(open->isEnabled()); // no project replaced under a running computation
-        EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Orlix: Processing 30%");
+        // The progress is the main window's title, not a suffix of every window's.
+        EXPECT_TRUE(main.windowTitle().endsWith("Orlix: Processing 30%"));
+        EXPECT_FALSE(QGuiApplication::applicationDisplayName().contains("Processing"));
         dialogs_.QueueAnswer(mrYes);
         main.StopPausesimulation1->trigger(); // the tray's "Stop/Pause simulation"
       }
@@ -199,6 +201,33 @@ TEST_F(FrameWindowsTest, WindowsAreMadeInTheFixedOrderAndTheirCommandsLiveWithTh
   bare.CreateWindows();
   EXPECT_FALSE(bare.Main()->Entry("Messages1")->isEnabled());
   EXPECT_FALSE(bare.Main()->Entry("Preferences1")->isEnabled());
+}
+
+} // namespace quelmar
+
+namespace quelmar {
+
+TEST_F(FrameWindowsTest, StartupArrangementWaitsForTheFinalSizeAndPutsTheLogBottomRight) {
+  WindowFrame frame;
+  CreateDesktopWindows(frame, PlanStartup({}, true));
+  MainWindow& main = *frame.Main();
+  QMdiSubWindow* editor = main.AddChild(new QWidget);
+  main.SetStandingChild(StandingChild::Editor, editor);
+  // The window manager settles the new window at its maximised size a moment after mapping it.
+  main.showNormal();
+  main.setGeometry(0, 0, 1100, 800);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main.Sized(); }, 5000));
+  const DefaultArrangementGeometry g =
+      DefaultArrangement(main.frameGeometry().width(), main.frameGeometry().height());
+  EXPECT_EQ((WindowGeometry{editor->width(), editor->height(), editor->x(), editor->y()}), g.Editor);
+
+  QWidget* log = frame.Window("TFmEvents")->parentWidget(); // its MDI sub-window
+  const QSize area = main.MdiArea()->viewport()->size();
+  EXPECT_EQ(log->geometry().bottomRight(), QPoint(area.width() - 1, area.height() - 1));
+  // Long lines stay whole and can be scrolled to.
+  const auto* memo = frame.WindowAs<EventsWindow>("TFmEvents")->Memo1;
+  EXPECT_EQ(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_EQ(memo->lineWrapMode(), QPlainTextEdit::NoWrap);
 }
 
 } // namespace quelmar

@@ -8,7 +8,7 @@
 #include "app/progress_form.h"
 #include "netdata/message_log.h"
 #include "platform/dialogs.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 

@@ -1,6 +1,7 @@
 // Shows the desktop program computing an example project and keeps a picture of it: the main
 // window with its message log and the progress window over it, taken from the X screen while the
-// run goes on and saved as the PNG named by the first argument. Fails (non-zero status, reason
+// run goes on and saved as the PNG named by the first argument, and of the frame after the run
+// (the log with the run's lines) under the second, when given. Fails (non-zero status, reason
 // on stderr) when the run does not reach its progress window, produces no results, or the
 // picture cannot be taken or saved or is trivial (not the screen's size, next to no colours).
 // Meant for a virtual display (xvfb-run); every question takes its unattended answer, so nothing
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QMdiArea>
 #include <QPixmap>
 #include <QScreen>
 #include <QSet>
@@ -28,7 +30,7 @@
 #include "app/ui/progress_window.h"
 #include "app/ui/qt_platform.h"
 #include "platform/dialogs.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace {
 
@@ -74,7 +76,12 @@ int main(int argc, char** argv) {
   main->setGeometry(screen->geometry());
   main->show();
   InstallDesktopWiring();
-  main->Default1Click();
+  // The start-up arrangement and the log's place wait for the frame's final size.
+  for (int i = 0; i < 200 && !main->Sized(); ++i) {
+    QCoreApplication::processEvents();
+    QThread::msleep(10);
+  }
+  if (!main->Sized()) return Fail("the main window never settled at its size");
   if (FrameRunCommandLine({project.toStdString()}) != 0) return Fail("the example project did not open");
 
   // The picture is taken from inside the run's message pump, once the progress window has shown
@@ -85,8 +92,7 @@ int main(int argc, char** argv) {
   QTimer grabber;
   grabber.setInterval(0);
   QObject::connect(&grabber, &QTimer::timeout, [&] {
-    if (taking || !picture.isNull() || !progress->isVisible() ||
-        ProgressForm.OverallProgressBar.Position < 1)
+    if (taking || !picture.isNull() || !progress->isVisible() || ProgressForm.OverallProgressBar.Position < 1)
       return;
     taking = true;
     for (int i = 0; i < 10; ++i) {
@@ -115,6 +121,26 @@ int main(int argc, char** argv) {
   QDir().mkpath(QFileInfo(pictureName).absolutePath());
   if (!picture.save(pictureName, "PNG")) return Fail("the picture could not be saved");
   std::printf("saved %s (%dx%d)\n", qPrintable(pictureName), picture.width(), picture.height());
+
+  // The second picture, after the run: the log in the frame's bottom right corner, holding the
+  // run's lines.
+  if (argc > 2) {
+    for (int i = 0; i < 10; ++i) {
+      QCoreApplication::processEvents();
+      QThread::msleep(20);
+    }
+    const QImage done = screen->grabWindow(0).toImage();
+    QWidget* log = frame.Window("TFmEvents")->parentWidget();
+    const QRect logArea(log->mapToGlobal(QPoint(0, 0)), log->size());
+    const QRect mdiArea(main->MdiArea()->viewport()->mapToGlobal(QPoint(0, 0)),
+                        main->MdiArea()->viewport()->size());
+    if (logArea.bottomRight() != mdiArea.bottomRight())
+      return Fail("the log is not in the bottom right corner");
+    if (ColourCount(done, logArea) < 4) return Fail("the log's area is blank");
+    const QString doneName = QString::fromLocal8Bit(argv[2]);
+    if (!done.save(doneName, "PNG")) return Fail("the second picture could not be saved");
+    std::printf("saved %s\n", qPrintable(doneName));
+  }
   UninstallQtPlatform();
   return 0;
 }

@@ -1,8 +1,8 @@
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 #include <gtest/gtest.h>
 
-#include "solver/physical_constants.h"
+#include "numerics/physical_constants.h"
 
 namespace quelmar {
 

@@ -1,4 +1,4 @@
-#include "solver/touchstone.h"
+#include "netdata/touchstone.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/number_text.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 

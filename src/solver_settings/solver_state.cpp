@@ -1,9 +1,9 @@
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "solver/physical_constants.h"
+#include "numerics/physical_constants.h"
 
 namespace quelmar {
 

@@ -1,4 +1,4 @@
-#include "solver/deembedding.h"
+#include "solver/standard_deembedding.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "layout/port.h"
 #include "platform/events.h"
 #include "solver/network_parameters.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 namespace {

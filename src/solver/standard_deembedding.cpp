@@ -1,4 +1,4 @@
-#include "solver/deembedding.h"
+#include "solver/standard_deembedding.h"
 
 #include <cstddef>
 #include <memory>
@@ -10,7 +10,7 @@
 #include "solver/excitations.h"
 #include "solver/network_parameters.h"
 #include "solver/network_parameters_fast.h"
-#include "solver/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 

@@ -1,7 +1,7 @@
 #include <cctype>
 
+#include "netdata/touchstone.h"
 #include "platform/pascal_text.h"
-#include "solver/touchstone.h"
 
 namespace quelmar {
 

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "netdata/export_touchstone.h"
 #include "netdata/message_log.h"
 #include "netdata/network_store.h"
-#include "netdata/touchstone_reader.h"
+#include "netdata/touchstone_export.h"
+#include "netdata/touchstone_import.h"
 
 #include "matrix_builders.h"
 

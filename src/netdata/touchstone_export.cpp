@@ -1,4 +1,4 @@
-#include "netdata/export_touchstone.h"
+#include "netdata/touchstone_export.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,10 +13,10 @@
 #include "netdata/message_log.h"
 #include "netdata/net_reports.h"
 #include "netdata/network_store.h"
+#include "netdata/touchstone.h"
+#include "numerics/physical_constants.h"
 #include "platform/number_text.h"
-#include "solver/physical_constants.h"
-#include "solver/state.h"
-#include "solver/touchstone.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 

@@ -8,7 +8,7 @@
 
 #include "netdata/net_conversions.h"
 #include "netdata/network_store.h"
-#include "netdata/touchstone_reader.h"
+#include "netdata/touchstone_import.h"
 
 namespace quelmar {
 

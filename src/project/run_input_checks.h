@@ -1,0 +1,17 @@
+// The values a computation cannot start from, checked before anything is meshed or solved: a
+// sweep whose frequencies are not positive numbers of GHz (a file may carry a negative start,
+// an infinity or a not-a-number, which its reading keeps), a stepped sweep without points or
+// running downwards, and sizes of the box, the layers, the shapes and the de-embedding lengths
+// that are negative or not finite. Lengths in metres, frequencies in GHz.
+#pragma once
+
+#include <string>
+
+namespace quelmar {
+
+// The reason the present project cannot be computed, as a message for the user; empty when it
+// can. `ownFrequencyList`: the run takes its frequencies from UserFrequencyList (the frequency
+// list box, the design tools, an automation host) instead of FMinGHz, FMaxGHz and NStep.
+std::string RunInputFault(bool ownFrequencyList);
+
+} // namespace quelmar

@@ -1,0 +1,100 @@
+#include "solver/tail_frequency_fit.h"
+
+#include "solver_settings/solver_state.h"
+
+namespace quelmar {
+
+namespace {
+
+// The per-frequency values the stack routines and the block accumulation read, moved to another
+// frequency by an exact factor and put back when the object goes. The loss tangent does not
+// depend on f, and a conductive stack never uses the estimate, so EpsLayer stays.
+class FrequencyValuesAt {
+public:
+  explicit FrequencyValuesAt(double factor)
+      : freq_(FreqGHz), k0_(K0), k0Squared_(K0Squared), omegaEps0_(OmegaEps0), omegaMu0_(OmegaMu0),
+        omegaEpsLayer_(OmegaEpsLayer), omegaMuLayer_(OmegaMuLayer) {
+    FreqGHz *= factor;
+    K0 *= factor;
+    K0Squared *= factor * factor;
+    OmegaEps0 = Scaled(OmegaEps0, factor);
+    OmegaMu0 = Scaled(OmegaMu0, factor);
+    for (Complesso& v : OmegaEpsLayer)
+      v = Scaled(v, factor);
+    for (Complesso& v : OmegaMuLayer)
+      v = Scaled(v, factor);
+  }
+  ~FrequencyValuesAt() {
+    FreqGHz = freq_, K0 = k0_, K0Squared = k0Squared_, OmegaEps0 = omegaEps0_, OmegaMu0 = omegaMu0_;
+    OmegaEpsLayer = omegaEpsLayer_, OmegaMuLayer = omegaMuLayer_;
+  }
+  FrequencyValuesAt(const FrequencyValuesAt&) = delete;
+  FrequencyValuesAt& operator=(const FrequencyValuesAt&) = delete;
+
+private:
+  static Complesso Scaled(Complesso v, double factor) { return {v.Re * factor, v.Im * factor}; }
+  double freq_, k0_, k0Squared_;
+  Complesso omegaEps0_, omegaMu0_;
+  LayerComplexArray omegaEpsLayer_, omegaMuLayer_;
+};
+
+// A square matrix released with the fit.
+struct ScratchMatrix {
+  explicit ScratchMatrix(int n) : n(n) {
+    AllocComplexMatrix(M, n, n);
+    ZeroComplexMatrix(M, n, n);
+  }
+  ~ScratchMatrix() { FreeComplexMatrix(M, n, n); }
+  ScratchMatrix(const ScratchMatrix&) = delete;
+  ScratchMatrix& operator=(const ScratchMatrix&) = delete;
+  PComplexMatrix M = nullptr;
+  int n;
+};
+
+// f T(f) = M1 + M2 f^2 of a tail stored at f [GHz], entry (i, j).
+Complesso TimesF(PComplexMatrix m1, PComplexMatrix m2, int i, int j, double f) {
+  return {m1[i][j].Re + m2[i][j].Re * f * f, m1[i][j].Im + m2[i][j].Im * f * f};
+}
+
+} // namespace
+
+bool TailNeedsFrequencyFit(const TFillRequest& rq) {
+  return rq.numY > 0;
+}
+
+void FitTailOverFrequency(AsymptoticMatrix& M1, AsymptoticMatrix& M2, const TFillRequest& rq,
+                          TFillResult& result, const TStructureFill& fill) {
+  if (FreqGHz <= 0) return;
+  // Half the frequency: the high modes stay further from their cutoffs, and the factor is exact.
+  constexpr double Factor = 0.5;
+  const double f1 = FreqGHz, f2 = FreqGHz * Factor;
+  const int n = rq.N;
+  AsymptoticMatrix m1Second, m2Second, m3Second;
+  m1Second.Allocate(n);
+  m2Second.Allocate(n);
+  if (M1.Allocated() && ActiveBrickPresent && !FillingStandard) m3Second.Allocate(n);
+  {
+    const ScratchMatrix z(n);
+    const FrequencyValuesAt second(Factor);
+    const TFillResult r = fill(z.M, m1Second, m2Second, m3Second);
+    if (result.stackStatus == StackStatus::Ok) result.stackStatus = r.stackStatus;
+    if (!r.modesComplete || !r.tailComputed) {
+      result.modesComplete = false;
+      return;
+    }
+  }
+  // With g(f) = f T(f) = A + B f^2 known at f1 and f2: B = (g1 - g2) / (f1^2 - f2^2) and
+  // A = g1 - B f1^2; the re-add gives A / f + B f, which is T(f1) again at f1.
+  const PComplexMatrix a = M1.FullRows(), b = M2.FullRows();
+  const PComplexMatrix a2 = m1Second.FullRows(), b2 = m2Second.FullRows();
+  const double denominator = f1 * f1 - f2 * f2;
+  for (int i = 0; i < n; ++i) {
+    for (int j = i; j < n; ++j) {
+      const Complesso g1 = TimesF(a, b, i, j, f1), g2 = TimesF(a2, b2, i, j, f2);
+      b[i][j] = {(g1.Re - g2.Re) / denominator, (g1.Im - g2.Im) / denominator};
+      a[i][j] = {g1.Re - b[i][j].Re * f1 * f1, g1.Im - b[i][j].Im * f1 * f1};
+    }
+  }
+}
+
+} // namespace quelmar
