@@ -141,7 +141,8 @@ bool TCommandLineHost::OpenFile(const std::string& file) {
   return quelmar::OpenFile(file);
 }
 bool TCommandLineHost::Save2Click() {
-  return quelmar::Save2Click();
+  // A results or standard file that could not be written fails the save as the project would.
+  return quelmar::Save2Click() && SaveSideFilesComplete;
 }
 void TCommandLineHost::OpenNetlist(const std::string& file) {
   LogLine("Error: circuits cannot be opened by this program: " + file);

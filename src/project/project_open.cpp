@@ -17,6 +17,7 @@
 #include "project/project_state.h"
 #include "project/recent_files.h"
 #include "project/solver_section_link.h"
+#include "solver/current_file.h"
 #include "solver/settings_section.h"
 
 namespace quelmar {
@@ -44,6 +45,9 @@ void DetectUnit(double lengthUnit) {
 // Clears what belongs to the open project before the new one takes its place.
 void ResetForNewProject(const std::string& fileName) {
   if (ProjectServices.SaveModifiedDocuments) ProjectServices.SaveModifiedDocuments();
+  // Unsaved results of the previous project are given up with it: a later save of this one must
+  // never take them for its own.
+  DiscardRunTemporaryFiles();
   ResultsAvailable = false;
   FileErrorText.clear();
   NumConductorLevels = 1;
