@@ -8,11 +8,14 @@
 
 #include "app/startup.h"
 #include "app/ui/desktop_program.h"
+#include "charts/ui/charts_windows.h"
+#include "editor/ui/edit_form.h"
 
 namespace {
 // The window installation of every subsystem with windows, after the frame's own; one line per
 // ui library (window_frame.h).
-const std::vector<quelmar::WindowInstaller> kSubsystemWindows = {};
+const std::vector<quelmar::WindowInstaller> kSubsystemWindows = {quelmar::InstallEditorWindows,
+                                                                 quelmar::InstallChartsWindows};
 } // namespace
 
 int main(int argc, char* argv[]) {

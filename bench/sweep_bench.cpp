@@ -30,6 +30,7 @@
 #include "layout/shape.h"
 #include "layout/state.h"
 #include "platform/dialogs.h"
+#include "platform/message_log.h"
 #include "solver/network_parameters_fast.h"
 #include "solver/numbering.h"
 #include "solver/simulation_driver.h"
@@ -69,7 +70,7 @@ int BuildSweep(double cell, const fs::path& folder) {
   InitSolverDefaults();
   SetUnattended(true);
   LayoutServices = {};
-  LayoutServices.AppendLog = [](const std::string&) {};
+  FmEvents.Memo1.Lines.Clear();
   ProjectFileName = (folder / "sweep.kvx").string();
   DataFileName = (folder / "sweep.dat").string();
   NSubs = 5;

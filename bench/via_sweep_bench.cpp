@@ -16,6 +16,7 @@
 #include "layout/layout_services.h"
 #include "layout/state.h"
 #include "platform/dialogs.h"
+#include "platform/message_log.h"
 #include "solver/numbering.h"
 #include "solver/simulation_driver.h"
 #include "solver_settings/solver_state.h"
@@ -44,7 +45,7 @@ void BM_ViaSweep(benchmark::State& state) {
   InitSolverDefaults();
   SetUnattended(true);
   LayoutServices = {};
-  LayoutServices.AppendLog = [](const std::string&) {};
+  FmEvents.Memo1.Lines.Clear();
   ProjectFileName = (folder / "via.kvx").string();
   DataFileName = (folder / "via.dat").string();
   FMinGHz = 1, FMaxGHz = 10, NStep = 10;

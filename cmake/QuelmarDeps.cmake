@@ -23,7 +23,9 @@ endif()
 # The desktop program's windows. Only ui/ libraries, app/ and their tests use Qt; the core
 # libraries are also built without it (scripts/test) so that any Qt use there fails to compile.
 if(QUELMAR_WITH_QT)
-  find_package(Qt6 REQUIRED COMPONENTS Widgets)
+  find_package(Qt6 REQUIRED COMPONENTS Widgets Svg PrintSupport)
+  # The x-y charts' plot, Debian's Qt 6 build of QCustomPlot.
+  find_package(QCustomPlotQt6 REQUIRED)
   if(QUELMAR_BUILD_TESTS)
     find_package(Qt6 REQUIRED COMPONENTS Test)
   endif()

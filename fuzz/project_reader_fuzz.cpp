@@ -14,6 +14,7 @@
 #include "layout/shape.h"
 #include "layout/state.h"
 #include "platform/dialogs.h"
+#include "platform/message_log.h"
 #include "project/project_commands.h"
 #include "project/recent_files.h"
 #include "solver_settings/solver_state.h"
@@ -32,7 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       });
     }
     SetUnattended(true);
-    SetDialogLogSink(nullptr);
     return true;
   }();
   (void)once;
@@ -41,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!f) return 0;
   std::fwrite(data, 1, size, f);
   std::fclose(f);
+  FmEvents.Memo1.Lines.Clear();
   InitSolverDefaults();
   ListaOggetti.clear();
   ListaPorte.clear();

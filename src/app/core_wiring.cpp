@@ -11,9 +11,9 @@
 #include "layout/port.h"
 #include "layout/shape.h"
 #include "layout/state.h"
-#include "netdata/message_log.h"
 #include "netdata/network_store.h"
 #include "netdata/touchstone_export.h"
+#include "platform/message_log.h"
 #include "project/command_line.h"
 #include "project/computation_command.h"
 #include "project/deembed_standards.h"
@@ -97,8 +97,6 @@ void InstallCoreWiring() {
   // The preferences' "Solver" choice: item 1 is "Gauss Solver".
   NetworkServices.GaussSolverChosen = [] { return FmPreferences.RadioSolver.ItemIndex == 1; };
   RunEmSimulationHook = [] { RunEmSimulation(); };
-  LayoutServices.AppendLog = [](const std::string& line) { FmEvents.Memo1.Lines.Add(line); };
-  LayoutServices.LogIndexOf = [](const std::string& line) { return FmEvents.Memo1.Lines.IndexOf(line); };
   // The ".~mp" beside the project: the asymptotic matrices of the main structure and of every
   // side's standard, sized by the last numbering (the run's, or the results rebuild's).
   ProjectServices.SaveAsymptoticInfo = [](const std::string& mpName) {

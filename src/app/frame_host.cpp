@@ -4,11 +4,13 @@
 #include "app/frame_presentation.h"
 #include "app/main_window_model.h"
 #include "app/progress_form.h"
+#include "editor/edit_shape_window.h"
 #include "project/closing_flow.h"
 #include "project/preferences.h"
 #include "project/project_commands.h"
 #include "project/project_state.h"
 #include "project/recent_files.h"
+#include "solver/current_file.h"
 #include "solver/simulation_driver.h"
 #include "solver_settings/solver_state.h"
 
@@ -52,9 +54,22 @@ template <class Command> std::function<void()> WithProjectTitle(Command command)
 bool FrameFormClose() {
   TFrameClosingHost host;
   if (!FormClose(host)) return false;
-  // Results the user chose not to save go with the program.
-  RemoveRunTemporaries();
+  // Results the user chose not to save go with the program (the exit would remove them too).
+  DiscardRunTemporaryFiles();
   return true;
+}
+
+void TFrameHost::DisableModify() {
+  FmEditShape.DisableModify();
+}
+
+void TFrameHost::EnableModify() {
+  FmEditShape.EnableModify();
+}
+
+void TFrameHost::SetEditorStatus(const std::string& text) {
+  FmEditShape.StatusPanel1 = text;
+  FmEditShape.NotifyChanged();
 }
 
 TComputationOutcome FrameComputation1Click() {

@@ -2,10 +2,9 @@
 // wiring as the headless program, plus the frame's window models (progress window, application
 // title and tray hint, message log) as the run's presentation, the frame's project commands
 // (computation, open, save, save as, reopen), the closing flow, and the files named on the
-// command line opened at the first activation.
-// The editor's parts (editing lock, status panel) stay no-ops until the editor exists. Models
-// only, no Qt: failures reach the user through the platform's dialogs; exceptions of the
-// computation pass to the caller (the frame's slot guard shows them).
+// command line opened at the first activation. The editor's model is locked for the run and
+// shows its status. Models only, no Qt: failures reach the user through the platform's dialogs;
+// exceptions of the computation pass to the caller (the frame's slot guard shows them).
 #pragma once
 
 #include <string>
@@ -20,6 +19,10 @@ public:
   bool MainFormShown() const override;
   void SetApplicationTitle(const std::string& text) override;
   void HideProgress() override;
+  // The editor's editing commands are off while a run goes on; its status panel shows the mode.
+  void DisableModify() override;
+  void EnableModify() override;
+  void SetEditorStatus(const std::string& text) override;
 };
 
 // The main window's close request: the closing flow (save question, preferences file), then the

@@ -3,7 +3,7 @@
 #include "app/main_window_model.h"
 #include "app/progress_form.h"
 #include "app/startup.h"
-#include "netdata/message_log.h"
+#include "platform/message_log.h"
 
 namespace quelmar {
 
@@ -14,13 +14,6 @@ bool TFramePresentation::ShowsMainForm() const {
 }
 bool TFramePresentation::EmbeddedMode() const {
   return quelmar::EmbeddedMode;
-}
-
-std::vector<std::string> TFramePresentation::MessageLogLines() const {
-  return FmEvents.Memo1.Lines.All();
-}
-void TFramePresentation::AppendLog(const std::string& line) {
-  FmEvents.Memo1.Lines.Add(line);
 }
 
 void TFramePresentation::SetProgressCaption(const std::string& text) {

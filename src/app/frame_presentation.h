@@ -1,6 +1,6 @@
 // What a simulation run changes in the frame's windows, for the solver's run reports and matrix
-// fill: the progress window's bars and texts, the tray item and hint, the message log and the
-// automation host's status dialog. The editor's and the charts' parts stay no-ops until those
+// fill: the progress window's bars and texts, the tray item and hint and the automation host's
+// status dialog. The editor's and the charts' parts stay no-ops until those
 // windows exist. Works on the models only, so runs behave the same with and without Qt.
 #pragma once
 
@@ -17,8 +17,6 @@ public:
   bool ShowsMainForm() const override;
   bool EmbeddedMode() const override;
   IMWOStatusDlg* HostStatusDialog() override { return HostStatus; }
-  std::vector<std::string> MessageLogLines() const override;
-  void AppendLog(const std::string& line) override;
 
   void SetProgressCaption(const std::string& text) override;
   void SetProgressVisible(bool visible) override;

@@ -1,7 +1,7 @@
 // The progress window's model (ProgressForm): the captions, the two bars, the time labels and the
 // status text a run writes, and the abort request. Stopping is cooperative: the request only
 // raises flags, and each computation stops at its own checkpoint. The run-state flags belong to
-// the solver (solver/state.h); the optimizer and the batch planner install the hooks that set
+// the solver (solver_settings/solver_state.h); the optimizer and the batch planner install the hooks that set
 // their own stop fields while they run.
 #pragma once
 

@@ -338,6 +338,7 @@ void TFmEditShape::FormCreate() {
   AsymptoticAvailable = false;
   LayerNames = {"PEC", "GaAs", "air", "air", "PEC"};
 
+  FirstActivationPending = true;
   created_ = true;
   TabControl1Tabs = {"Layer 1", "Layer 2"};
   TabControl1TabIndex = 0;
@@ -347,6 +348,21 @@ void TFmEditShape::FormCreate() {
   LoadUsedFilesList();
   controls_["Reopen1"].Enabled = Reopen1Enabled;
   NotifyChanged();
+}
+
+void TFmEditShape::FirstActivation() {
+  if (!FirstActivationPending) return;
+  FirstActivationPending = false;
+  LoadPreferences();
+  BackgroundColor = PreferenceValues.EditorBackColor;
+  metricType = PreferenceValues.metricType;
+  metricIndex = PreferenceValues.metricIndex;
+  TDLGBoxDim& d = DLGBoxDim;
+  d.CbMetric = metricType == 0;
+  d.ComboBox1Items = LengthUnitNames(d.CbMetric);
+  d.ComboBox1ItemIndex = metricIndex >= 0 && metricIndex <= 3 ? metricIndex : -1;
+  d.ComboBox1Change(TUnitSender::None);
+  Panel1Resize();
 }
 
 // ---- Layer tabs and command enabling ----

@@ -4,39 +4,49 @@
 
 namespace quelmar {
 
+namespace {
+
+// Copies `from` into `into`, reusing the objects `into` holds. A snapshot's copies are private
+// to the stacks and every restore copies them again, so a reused object carries nothing over.
+template <class T, class List> void CopyInto(List& into, const List& from) {
+  into.resize(from.size());
+  for (std::size_t i = 0; i < from.size(); ++i) {
+    if (!into[i]) into[i] = std::make_unique<T>();
+    into[i]->Assign(*from[i]);
+    into[i]->Visible = false;
+  }
+}
+
+} // namespace
+
 TShapeList CopyShapes(const TShapeList& shapes) {
   TShapeList copy;
-  copy.reserve(shapes.size());
-  for (const auto& s : shapes) {
-    auto c = std::make_unique<TMyShape>();
-    c->Assign(*s);
-    c->Visible = false;
-    copy.push_back(std::move(c));
-  }
+  CopyInto<TMyShape>(copy, shapes);
   return copy;
 }
 
 TPortList CopyPorts(const TPortList& ports) {
   TPortList copy;
-  copy.reserve(ports.size());
-  for (const auto& p : ports) {
-    auto c = std::make_unique<TEdgePort>();
-    c->Assign(*p);
-    c->Visible = false;
-    copy.push_back(std::move(c));
-  }
+  CopyInto<TEdgePort>(copy, ports);
   return copy;
 }
 
 bool TUndoStacks::Push(const TShapeList& shapes, const TPortList& ports, int depth) {
   if (depth <= 0) return false;
-  const bool full = Count() >= depth;
-  StackListeOggetti.push_back(CopyShapes(shapes));
-  StackListePorte.push_back(CopyPorts(ports));
-  if (full) {
+  TShapeList shapeCopy;
+  TPortList portCopy;
+  if (Count() >= depth) {
+    // The oldest snapshot goes; its objects take the new copy (a long session then allocates
+    // nothing per edit).
+    shapeCopy = std::move(StackListeOggetti.front());
+    portCopy = std::move(StackListePorte.front());
     StackListeOggetti.erase(StackListeOggetti.begin());
     StackListePorte.erase(StackListePorte.begin());
   }
+  CopyInto<TMyShape>(shapeCopy, shapes);
+  CopyInto<TEdgePort>(portCopy, ports);
+  StackListeOggetti.push_back(std::move(shapeCopy));
+  StackListePorte.push_back(std::move(portCopy));
   currentUndoIndex = Count() - 2;
   return true;
 }

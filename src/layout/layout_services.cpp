@@ -10,24 +10,6 @@ namespace quelmar {
 TLayoutServices LayoutServices;
 TLayoutRecord LayoutRecord;
 
-void LogAdd(const std::string& line) {
-  if (LayoutServices.AppendLog)
-    LayoutServices.AppendLog(line);
-  else
-    LayoutRecord.LogLines.push_back(line);
-}
-
-int LogIndexOf(const std::string& line) {
-  if (LayoutServices.LogIndexOf) return LayoutServices.LogIndexOf(line);
-  for (std::size_t i = 0; i < LayoutRecord.LogLines.size(); ++i)
-    if (LayoutRecord.LogLines[i] == line) return static_cast<int>(i);
-  return -1;
-}
-
-void LogAddOnce(const std::string& line) {
-  if (LogIndexOf(line) < 0) LogAdd(line);
-}
-
 void ShowStatus(const std::string& text) {
   if (LayoutServices.SetStatusText)
     LayoutServices.SetStatusText(text);

@@ -1,9 +1,9 @@
-// What the layout model and the mesher ask of the windows around them: the message log, the
-// editor's status text and redraw, help, the too-many-cells question, the solver's clearing of
-// asymptotic information, port-list refreshes, plot refresh and expression evaluation. Each
-// service is a hook the application installs; without a hook the call is recorded (log lines,
-// status text, help topics), so the core runs headless. Message boxes go through the platform's
-// dialogs.
+// What the layout model and the mesher ask of the windows around them: the editor's status
+// text and redraw, help, the too-many-cells question, the solver's clearing of asymptotic
+// information, port-list refreshes, plot refresh and expression evaluation. Each
+// service is a hook the application installs; without a hook the call is recorded (status text,
+// help topics), so the core runs headless. Message boxes go through the platform's dialogs and
+// log lines into the platform's message log.
 #pragma once
 
 #include <functional>
@@ -17,10 +17,6 @@ class TEdgePort;
 class TPortDialog;
 
 struct TLayoutServices {
-  // Message log (the events window): append a line; appending shows the window.
-  std::function<void(const std::string&)> AppendLog;
-  // -1 when the log does not hold the exact line, else its position.
-  std::function<int(const std::string&)> LogIndexOf;
   std::function<void(const std::string&)> SetStatusText;  // editor status bar, panel 1
   std::function<void(bool)> DrawShapes;                   // redraw layout (and 3D view when true)
   std::function<void(int)> ShowHelpTopic;
@@ -43,17 +39,12 @@ extern TLayoutServices LayoutServices;
 
 // What the headless fallbacks recorded (tests read and clear it).
 struct TLayoutRecord {
-  std::vector<std::string> LogLines;
   std::string StatusText;
   std::vector<int> HelpTopics;
   int DrawShapesCalls = 0;
 };
 extern TLayoutRecord LayoutRecord;
 
-void LogAdd(const std::string& line);
-// Appends the line unless the log already holds it.
-void LogAddOnce(const std::string& line);
-int LogIndexOf(const std::string& line);
 void ShowStatus(const std::string& text);
 void RedrawLayout(bool with3D);
 void OpenHelpTopic(int topic);

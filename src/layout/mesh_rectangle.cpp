@@ -11,6 +11,7 @@
 #include "layout/solver_values.h"
 #include "layout/state.h"
 #include "numerics/geometry.h"
+#include "platform/message_log.h"
 
 namespace quelmar {
 

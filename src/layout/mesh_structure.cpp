@@ -16,6 +16,7 @@
 #include "layout/solver_values.h"
 #include "platform/dialogs.h"
 #include "platform/machine_memory.h"
+#include "platform/message_log.h"
 
 namespace quelmar {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "netdata/owned_complex.h"
+#include "numerics/complex_matrix.h"
 
 namespace quelmar {
 

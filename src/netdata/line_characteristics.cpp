@@ -12,7 +12,7 @@
 #include <lapacke.h>
 
 #include "netdata/net_reports.h"
-#include "netdata/owned_complex.h"
+#include "numerics/complex_matrix.h"
 #include "numerics/geometry.h"
 #include "platform/number_text.h"
 

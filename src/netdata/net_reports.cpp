@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "netdata/message_log.h"
+#include "platform/message_log.h"
 
 namespace quelmar {
 
@@ -21,22 +21,22 @@ void ShowNetErrorBox(const std::string& text) {
   if (auto& hook = ErrorBoxHook())
     hook(text);
   else
-    FmEvents.Memo1.Lines.Add(text);
+    LogAdd(text);
 }
 
-void SetNetErrorBoxHook(std::function<void(const std::string&)> hook) {
-  ErrorBoxHook() = std::move(hook);
+std::function<void(const std::string&)> SetNetErrorBoxHook(std::function<void(const std::string&)> hook) {
+  return std::exchange(ErrorBoxHook(), std::move(hook));
 }
 
 void ShowNetWarningBox(const std::string& text) {
   if (auto& hook = WarningBoxHook())
     hook(text);
   else
-    FmEvents.Memo1.Lines.Add(text);
+    LogAdd(text);
 }
 
-void SetNetWarningBoxHook(std::function<void(const std::string&)> hook) {
-  WarningBoxHook() = std::move(hook);
+std::function<void(const std::string&)> SetNetWarningBoxHook(std::function<void(const std::string&)> hook) {
+  return std::exchange(WarningBoxHook(), std::move(hook));
 }
 
 } // namespace quelmar

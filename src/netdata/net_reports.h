@@ -10,9 +10,10 @@ namespace quelmar {
 
 // Shows text in an error box with an OK button (headless: appends it to the message log).
 void ShowNetErrorBox(const std::string& text);
-void SetNetErrorBoxHook(std::function<void(const std::string&)> hook);
+// Each setter returns the hook it replaces, so a caller can collect the texts for a while.
+std::function<void(const std::string&)> SetNetErrorBoxHook(std::function<void(const std::string&)> hook);
 // Shows text in a warning box with an OK button (headless: appends it to the message log).
 void ShowNetWarningBox(const std::string& text);
-void SetNetWarningBoxHook(std::function<void(const std::string&)> hook);
+std::function<void(const std::string&)> SetNetWarningBoxHook(std::function<void(const std::string&)> hook);
 
 } // namespace quelmar

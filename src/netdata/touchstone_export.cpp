@@ -10,11 +10,12 @@
 #include "layout/port.h"
 #include "layout/shape.h"
 #include "layout/state.h"
-#include "netdata/message_log.h"
 #include "netdata/net_reports.h"
 #include "netdata/network_store.h"
 #include "netdata/touchstone.h"
+#include "numerics/geometry.h"
 #include "numerics/physical_constants.h"
+#include "platform/message_log.h"
 #include "platform/number_text.h"
 #include "solver_settings/solver_state.h"
 
@@ -70,39 +71,33 @@ OwnedComplexMatrix NormalisedZToS(const OwnedComplexMatrix& z, int n) {
   return S;
 }
 
-// Saves the reference impedance and expressions of the calibrated ports, gives them Zte
-// without expressions, and puts everything back on every way out (a parser error of another
-// port included), so the project never keeps the temporary reference.
-class PortReferenceOverride {
+// The port references with the calibrated ports referred to Zte without expressions: those
+// ports get copies, so the project's own ports never hold the temporary reference, not even
+// while a conversion lets window events run or after an error of another port's expression.
+class SubstitutedReferences {
 public:
-  PortReferenceOverride(const std::vector<PortReference>& ports, const std::vector<int>& which,
-                        Complesso zte) {
-    for (int k : which) {
-      const PortReference& p = ports[static_cast<std::size_t>(k)];
-      saved_.push_back({p, *p.Zo, *p.ZoExpRe, *p.ZoExpIm});
-      *p.Zo = zte;
-      p.ZoExpRe->clear();
-      p.ZoExpIm->clear();
-    }
+  SubstitutedReferences(const std::vector<PortReference>& ports, const std::vector<int>& which, Complesso zte)
+      : refs_(ports), zo_(which.size(), zte), re_(which.size()), im_(which.size()) {
+    for (std::size_t k = 0; k < which.size(); ++k)
+      refs_[static_cast<std::size_t>(which[k])] = {&zo_[k], &re_[k], &im_[k]};
   }
-  ~PortReferenceOverride() {
-    for (const Saved& s : saved_) {
-      *s.port.Zo = s.zo;
-      *s.port.ZoExpRe = s.re;
-      *s.port.ZoExpIm = s.im;
-    }
-  }
-  PortReferenceOverride(const PortReferenceOverride&) = delete;
-  PortReferenceOverride& operator=(const PortReferenceOverride&) = delete;
+  const std::vector<PortReference>& Get() const { return refs_; }
 
 private:
-  struct Saved {
-    PortReference port;
-    Complesso zo;
-    std::string re, im;
-  };
-  std::vector<Saved> saved_;
+  std::vector<PortReference> refs_;
+  std::vector<Complesso> zo_;
+  std::vector<std::string> re_, im_;
 };
+
+// Some port is referred to something else than 50 ohm (within 1e-9 on each part) or follows
+// an expression.
+bool AnyOwnReference(const std::vector<PortReference>& ports) {
+  for (const PortReference& p : ports)
+    if (!IsEqualAbs(p.Zo->Re, 50.0) || !IsEqualAbs(p.Zo->Im, 0.0) || !p.ZoExpRe->empty() ||
+        !p.ZoExpIm->empty())
+      return true;
+  return false;
+}
 
 } // namespace
 
@@ -111,7 +106,7 @@ Complesso TE10WaveImpedance(double f, double awg, double eps) {
   const double omega = 2 * Pi * f * 1e9;
   const double beta2 = omega * omega * 8.854e-12 * eps * 1.2566370614359173e-6 - (Pi / awg) * (Pi / awg);
   if (beta2 > 0) return {OmegaMu0PerGHz * f / std::sqrt(beta2), 0.0};
-  FmEvents.Memo1.Lines.Add("Warning: waveguide below cut-off at f " + ShortestText(f) + " GHz");
+  LogAdd("Warning: waveguide below cut-off at f " + ShortestText(f) + " GHz");
   // Exactly at cut-off the impedance is unbounded: take the clipping limit of the conversions.
   if (beta2 == 0) return {0.0, 1e9};
   return {0.0, OmegaMu0PerGHz * f / std::sqrt(-beta2)};
@@ -137,8 +132,9 @@ ExportInputs CurrentExportInputs(const ExportEnvironment& env) {
   return in;
 }
 
-TExportRoad::TExportRoad(const ExportInputs& inputs, bool DeEmb, bool ToPort, bool TE10, int Kind, double awg)
-    : in_(inputs), deEmb_(DeEmb), toPort_(ToPort), te10_(TE10), awg_(awg), n_(inputs.Setup.n) {
+TExportRoad::TExportRoad(const ExportInputs& inputs, bool DeEmb, bool ToPort, bool TE10, int Kind, double awg,
+                         RoadStyle style)
+    : in_(inputs), deEmb_(DeEmb), toPort_(ToPort), te10_(TE10), awg_(awg), n_(inputs.Setup.n), style_(style) {
   // Kinds beyond S (the parametric run's other measurements) are written as Y, the kind its
   // file name announces.
   kind_ = (Kind == 1) ? ExportKind::Z : (Kind == 2) ? ExportKind::S : ExportKind::Y;
@@ -227,14 +223,17 @@ void TExportRoad::DeembedRoad(Point& p, OwnedComplexMatrix& result, char& letter
     OwnedComplexMatrix Sc(n_, n_);
     std::uint8_t err = 0;
     ConnectDeembedStandards(Sraw.Get(), Sstd, setup, Sc.Get(), err);
+    if (err != 0 && style_ == RoadStyle::Chart)
+      ShowNetErrorBox("Error while Computing de-embedding: " + MatrixErrorText(err));
     Yc = SToY(Sc.Get(), n_);
     if (correct)
       DeembedFromStandardsCorrected(Yc.Get(), Ystd, setup, true, f, state_, Yc.Get());
     else
       DeembedFromStandards(Yc.Get(), Ystd, setup, true, f, Yc.Get());
   } else if (correct) {
-    // Referred to the ports every side is corrected, with or without the resonance variant.
-    DeembedFromStandardsCorrected(Y, Ystd, setup, false, f, state_, Yc.Get());
+    // Referred to the ports the export corrects every side, with or without the resonance
+    // variant; the charts' resonance variant corrects only the automatic sides.
+    DeembedFromStandardsCorrected(Y, Ystd, setup, style_ == RoadStyle::Chart, f, state_, Yc.Get());
   } else {
     DeembedFromStandards(Y, Ystd, setup, false, f, Yc.Get());
   }
@@ -263,7 +262,12 @@ void TExportRoad::DeembedRoad(Point& p, OwnedComplexMatrix& result, char& letter
       std::vector<int> calibrated;
       if (in_.Env.CalibratePort1) calibrated.push_back(0);
       if (in_.Env.CalibratePort2) calibrated.push_back(1);
-      PortReferenceOverride guard(in_.Ports, calibrated, zte);
+      const SubstitutedReferences refs(in_.Ports, calibrated, zte);
+      OwnedComplexMatrix y = SToY(S.Get(), n_);
+      result = OwnedComplexMatrix(n_, n_);
+      PComplexMatrix r = result.Get();
+      ConvertYToSPerPort(r, y.Get(), n_, refs.Get(), f);
+    } else if (style_ == RoadStyle::Chart && AnyOwnReference(in_.Ports)) {
       OwnedComplexMatrix y = SToY(S.Get(), n_);
       result = OwnedComplexMatrix(n_, n_);
       PComplexMatrix r = result.Get();

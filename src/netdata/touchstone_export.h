@@ -51,10 +51,17 @@ ExportInputs CurrentExportInputs(const ExportEnvironment& env);
 // at f [GHz]; below cut-off it is imaginary and the log gets a warning.
 Complesso TE10WaveImpedance(double f, double awg, double eps);
 
+// Whose conventions the road follows. The charts' road differs from the export's in three
+// places: referred to the ports with the near-resonance correction only the automatic sides
+// are corrected; a de-embedded scattering result is referred to the ports' own impedances
+// whenever one of them is not 50 ohm; a failed connection of the standards is reported.
+enum class RoadStyle { Export, Chart };
+
 class TExportRoad {
 public:
   // Kind outside 0..2 is exported as Y.
-  TExportRoad(const ExportInputs& inputs, bool DeEmb, bool ToPort, bool TE10, int Kind, double awg);
+  TExportRoad(const ExportInputs& inputs, bool DeEmb, bool ToPort, bool TE10, int Kind, double awg,
+              RoadStyle style = RoadStyle::Export);
   // Frequencies that can be exported: bounded by every list the road reads.
   int Count() const { return count_; }
   // Result of frequency index i (n x n, allocated here), its kind letter and the frequency
@@ -62,6 +69,8 @@ public:
   // matrices are copied first, since the conversions let window events run; false when the
   // store no longer holds index i.
   bool Compute(int i, OwnedComplexMatrix& result, char& letter, double& f);
+  // The single-mode waveguide calibration is applied.
+  bool Calibrated() const { return wg_; }
   // Whether de-embedded Y results go to ListCalibratedMatrices.
   bool keepY = false;
 
@@ -84,6 +93,7 @@ private:
   ExportKind kind_;
   double awg_;
   int n_;
+  RoadStyle style_;
   bool wg_ = false;
   int count_ = 0;
   ResonanceCorrectionState state_;

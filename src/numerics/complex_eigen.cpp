@@ -79,19 +79,6 @@ struct EigenWork {
   }
 };
 
-// Owns a complex matrix from AllocComplexMatrix for the length of a call.
-struct OwnedComplexMatrix {
-  PComplexMatrix M = nullptr;
-  int n = 0;
-  explicit OwnedComplexMatrix(int order) : n(order) {
-    AllocComplexMatrix(M, n, n);
-    ZeroComplexMatrix(M, n, n);
-  }
-  ~OwnedComplexMatrix() { FreeComplexMatrix(M, n, n); }
-  OwnedComplexMatrix(const OwnedComplexMatrix&) = delete;
-  OwnedComplexMatrix& operator=(const OwnedComplexMatrix&) = delete;
-};
-
 // The residual test of one eigenpair component: |r| below 1e-9 in both parts, absolute.
 bool ResidualIsZero(const Complesso& r) { return IsEqualAbs(r.Re, 0.0) && IsEqualAbs(r.Im, 0.0); }
 
@@ -135,10 +122,10 @@ void ComplexMatrixSqrt(PComplexMatrix M, PComplexMatrix& R, int n, std::string& 
   try {
     EigenWork w(M, n);
     w.Run();
-    OwnedComplexMatrix V(n), W(n);
-    w.CopyEigenvectors(V.M);
+    OwnedComplexMatrix V(n, n), W(n, n);
+    w.CopyEigenvectors(V.Get());
     std::uint8_t e = 0;
-    ComplexMatrixInverse(n, V.M, W.M, e);
+    ComplexMatrixInverse(n, V.Get(), W.Get(), e);
     if (e != 0) {
       Msg = "Error while inverting eigenvector matrix for matrix square root: " + MatrixErrorTexts.at(e);
       return;
@@ -157,16 +144,17 @@ void ComplexMatrixSqrt(PComplexMatrix M, PComplexMatrix& R, int n, std::string& 
 
     // R = V D^(1/2) V^-1: scale the rows of V^-1, then multiply by V from the left.
     for (int i = 0; i < n; ++i)
-      for (int j = 0; j < n; ++j) CMULT(W.M[i][j], d[i], R[i][j]);
-    ComplexMatrixProduct(V.M, R, R, n, n, n, n, e);
-    ComplexMatrixProduct(R, R, V.M, n, n, n, n, e);  // the square, for the check
+      for (int j = 0; j < n; ++j)
+        CMULT(W.Get()[i][j], d[i], R[i][j]);
+    ComplexMatrixProduct(V.Get(), R, R, n, n, n, n, e);
+    ComplexMatrixProduct(R, R, V.Get(), n, n, n, n, e); // the square, for the check
 
     // Compare the dominant part of each element of M with the square; the last failing element
     // is named.
     for (int i = 0; i < n; ++i)
       for (int j = 0; j < n; ++j) {
         const Complesso& m = M[i][j];
-        const Complesso& s = V.M[i][j];
+        const Complesso& s = V.Get()[i][j];
         const bool ok = std::fabs(m.Re) > std::fabs(m.Im) ? IsEqualRel(m.Re, s.Re) : IsEqualRel(m.Im, s.Im);
         if (!ok) Msg = "Calculation failed: element " + std::to_string(i) + "," + std::to_string(j);
       }

@@ -2,7 +2,8 @@
 // charts. A vector is a heap block of n Complesso; the holder keeps n. A matrix of n rows and
 // m columns is one contiguous row-major block of n*m elements plus a block of n row pointers
 // into it: rows are exchanged by exchanging pointers, and BLAS paths read the contiguous block
-// (ComplexMatrixBase) when the rows stand in memory order. Dimensions are not stored.
+// (ComplexMatrixBase) when the rows stand in memory order. The raw PComplexMatrix keeps no
+// dimensions; OwnedComplexMatrix owns one block with its dimensions and frees it with itself.
 // Failures come back as an error byte (0 success, 1 dimension below 1, 2 singular,
 // 3 product dimensions differ); allocation failure throws std::bad_alloc.
 #pragma once
@@ -10,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "numerics/complex.h"
 
@@ -40,5 +42,118 @@ void ComplexMatrixProduct(PComplexMatrix A, PComplexMatrix B, PComplexMatrix C, 
 void ComplexMatrixSum(PComplexMatrix A, PComplexMatrix B, PComplexMatrix C, int n, int m);
 void ComplexMatrixDifference(PComplexMatrix A, PComplexMatrix B, PComplexMatrix C, int n, int m);
 void TransposeComplexMatrix(PComplexMatrix A, PComplexMatrix B, int p, int q);
+
+// Whether rows 0..rows-1 of M (from AllocComplexMatrix) still stand in memory order, one after
+// the other with no gap, as BLAS paths need them; false after a row exchange or for nullptr.
+bool RowsInMemoryOrder(PComplexMatrix M, int rows, int cols);
+
+// The one owner of a complex matrix: rows x cols from AllocComplexMatrix, zero when allocated,
+// released with its owner (or on Release / a new Allocate). Move-only; Get() is the
+// PComplexMatrix view the numerics routines take.
+class OwnedComplexMatrix {
+public:
+  OwnedComplexMatrix() = default;
+  OwnedComplexMatrix(int rows, int cols) { Allocate(rows, cols); }
+  // A copy of the first rows x cols entries of M.
+  static OwnedComplexMatrix CopyOf(PComplexMatrix M, int rows, int cols) {
+    OwnedComplexMatrix r(rows, cols);
+    for (int i = 0; i < rows; ++i)
+      for (int j = 0; j < cols; ++j)
+        r.m_[i][j] = M[i][j];
+    return r;
+  }
+  OwnedComplexMatrix(OwnedComplexMatrix&& o) noexcept
+      : m_(std::exchange(o.m_, nullptr)), rows_(std::exchange(o.rows_, 0)), cols_(std::exchange(o.cols_, 0)) {
+  }
+  OwnedComplexMatrix& operator=(OwnedComplexMatrix&& o) noexcept {
+    if (this != &o) {
+      Release();
+      m_ = std::exchange(o.m_, nullptr);
+      rows_ = std::exchange(o.rows_, 0);
+      cols_ = std::exchange(o.cols_, 0);
+    }
+    return *this;
+  }
+  OwnedComplexMatrix(const OwnedComplexMatrix&) = delete;
+  OwnedComplexMatrix& operator=(const OwnedComplexMatrix&) = delete;
+  ~OwnedComplexMatrix() { Release(); }
+
+  // Releases what is held, then allocates rows x cols zeros (negative counts as 0).
+  void Allocate(int rows, int cols) {
+    Release();
+    rows = rows > 0 ? rows : 0;
+    cols = cols > 0 ? cols : 0;
+    AllocComplexMatrix(m_, rows, cols);
+    rows_ = rows;
+    cols_ = cols;
+    ZeroComplexMatrix(m_, rows_, cols_);
+  }
+  void Release() {
+    if (m_ != nullptr) FreeComplexMatrix(m_, rows_, cols_);
+    m_ = nullptr;
+    rows_ = cols_ = 0;
+  }
+  void Zero() {
+    if (m_ != nullptr) ZeroComplexMatrix(m_, rows_, cols_);
+  }
+
+  PComplexMatrix Get() const { return m_; }
+  Complesso* operator[](int row) const { return m_[row]; }
+  int Rows() const { return rows_; }
+  int Cols() const { return cols_; }
+  bool RowsInMemoryOrder() const { return quelmar::RowsInMemoryOrder(m_, rows_, cols_); }
+
+private:
+  PComplexMatrix m_ = nullptr;
+  int rows_ = 0;
+  int cols_ = 0;
+};
+
+// The owner of a complex vector of n entries, zero when allocated; move-only like the matrix.
+class OwnedComplexVector {
+public:
+  OwnedComplexVector() = default;
+  explicit OwnedComplexVector(int n) { Allocate(n); }
+  static OwnedComplexVector CopyOf(PComplexArray V, int n) {
+    OwnedComplexVector r(n);
+    for (int i = 0; i < n; ++i)
+      r.v_[i] = V[i];
+    return r;
+  }
+  OwnedComplexVector(OwnedComplexVector&& o) noexcept
+      : v_(std::exchange(o.v_, nullptr)), n_(std::exchange(o.n_, 0)) {}
+  OwnedComplexVector& operator=(OwnedComplexVector&& o) noexcept {
+    if (this != &o) {
+      Release();
+      v_ = std::exchange(o.v_, nullptr);
+      n_ = std::exchange(o.n_, 0);
+    }
+    return *this;
+  }
+  OwnedComplexVector(const OwnedComplexVector&) = delete;
+  OwnedComplexVector& operator=(const OwnedComplexVector&) = delete;
+  ~OwnedComplexVector() { Release(); }
+
+  void Allocate(int n) {
+    Release();
+    n = n > 0 ? n : 0;
+    AllocComplexVector(v_, n);
+    n_ = n;
+    ZeroComplexVector(v_, n_);
+  }
+  void Release() {
+    if (v_ != nullptr) FreeComplexVector(v_, n_);
+    v_ = nullptr;
+    n_ = 0;
+  }
+
+  PComplexArray Get() const { return v_; }
+  Complesso& operator[](int i) const { return v_[i]; }
+  int Size() const { return n_; }
+
+private:
+  PComplexArray v_ = nullptr;
+  int n_ = 0;
+};
 
 }  // namespace quelmar

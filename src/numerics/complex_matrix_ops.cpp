@@ -12,9 +12,8 @@ void ComplexMatrixProduct(PComplexMatrix A, PComplexMatrix B, PComplexMatrix C, 
     err = 3;
     return;
   }
-  PComplexMatrix T = nullptr;
-  AllocComplexMatrix(T, rowsA, colsB);
-  ZeroComplexMatrix(T, rowsA, colsB);
+  const OwnedComplexMatrix product(rowsA, colsB);
+  PComplexMatrix T = product.Get();
   Complesso term;
   for (int r = 0; r < rowsA; ++r)
     for (int c = 0; c < colsB; ++c)
@@ -23,8 +22,8 @@ void ComplexMatrixProduct(PComplexMatrix A, PComplexMatrix B, PComplexMatrix C, 
         CSUM(T[r][c], term, T[r][c]);
       }
   for (int r = 0; r < rowsA; ++r)
-    for (int c = 0; c < colsB; ++c) C[r][c] = T[r][c];
-  FreeComplexMatrix(T, rowsA, colsB);
+    for (int c = 0; c < colsB; ++c)
+      C[r][c] = T[r][c];
 }
 
 void ComplexMatrixSum(PComplexMatrix A, PComplexMatrix B, PComplexMatrix C, int n, int m) {

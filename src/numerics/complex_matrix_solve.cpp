@@ -31,16 +31,6 @@ int FirstUsableRow(PComplexMatrix M, int i, int n) {
   return -1;
 }
 
-// Releases the inverse's work copy on every way out, pumps included.
-struct WorkMatrix {
-  PComplexMatrix M = nullptr;
-  int n = 0;
-  explicit WorkMatrix(int order) : n(order) { AllocComplexMatrix(M, n, n); }
-  ~WorkMatrix() { FreeComplexMatrix(M, n, n); }
-  WorkMatrix(const WorkMatrix&) = delete;
-  WorkMatrix& operator=(const WorkMatrix&) = delete;
-};
-
 }  // namespace
 
 void ComplexLinearSolve(int n, PComplexMatrix A, PComplexArray b, PComplexArray x, std::uint8_t& err) {
@@ -98,8 +88,9 @@ void ComplexLinearSolve(int n, PComplexMatrix A, PComplexArray b, PComplexArray 
 }
 
 void ComplexMatrixInverse(int n, PComplexMatrix A, PComplexMatrix Inv, std::uint8_t& err) {
-  WorkMatrix work(n);
-  PComplexMatrix W = work.M;
+  // The inverse's work copy, released on every way out, pumps included.
+  OwnedComplexMatrix work(n, n);
+  PComplexMatrix W = work.Get();
   CopyComplexMatrix(A, W, n);
 
   err = 0;

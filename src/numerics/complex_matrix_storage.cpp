@@ -37,6 +37,15 @@ void FreeComplexMatrix(PComplexMatrix& M, int /*n*/, int /*m*/) {
 
 Complesso* ComplexMatrixBase(PComplexMatrix M) { return M[-1]; }
 
+bool RowsInMemoryOrder(PComplexMatrix M, int rows, int cols) {
+  if (M == nullptr) return false;
+  const Complesso* base = ComplexMatrixBase(M);
+  const std::size_t stride = cols > 0 ? static_cast<std::size_t>(cols) : 0;
+  for (int i = 0; i < rows; ++i)
+    if (M[i] != base + static_cast<std::size_t>(i) * stride) return false;
+  return true;
+}
+
 void CopyComplexMatrix(PComplexMatrix Src, PComplexMatrix Dst, int n) {
   for (int i = 0; i < n; ++i) std::copy(Src[i], Src[i] + n, Dst[i]);
 }

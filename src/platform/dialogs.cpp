@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/message_log.h"
+
 namespace quelmar {
 
 namespace {
@@ -11,7 +13,6 @@ struct DialogState {
   HeadlessDialogs headless;
   DialogService* active = nullptr;
   bool unattended = false;
-  std::function<void(const std::string&)> sink;
 };
 
 DialogState& State() {
@@ -85,12 +86,8 @@ int AnswerUnattended(const DialogRequest& request) {
   std::string line = MsgDlgTypeCaption(request.type) + ": " + request.text + " -> " +
                      ModalResultName(request.unattendedAnswer);
   std::fprintf(stderr, "%s\n", line.c_str());
-  if (auto& sink = State().sink) sink(line);
+  LogAdd(line);
   return request.unattendedAnswer;
-}
-
-void SetDialogLogSink(std::function<void(const std::string&)> sink) {
-  State().sink = std::move(sink);
 }
 
 DialogService* SetDialogService(DialogService* service) {

@@ -3,7 +3,7 @@
 // tests fill, else the question's unattended answer; it records every box and beep in order.
 // The desktop program installs a Qt implementation. In unattended runs no box is ever
 // shown: each question takes its unattended answer (the caller's, else the safe one), and
-// the question and answer go to stderr and to the dialog log sink (the message log).
+// the question and answer go to stderr and to the message log.
 #pragma once
 
 #include <cstdint>
@@ -97,12 +97,9 @@ public:
   virtual void Beep(BeepKind kind) = 0;
 };
 
-// Writes "<caption>: <text> -> <answer>" to stderr and to the log sink, and returns the
+// Writes "<caption>: <text> -> <answer>" to stderr and to the message log, and returns the
 // request's unattended answer.
 int AnswerUnattended(const DialogRequest& request);
-
-// The message log hooks here to receive unattended questions and answers.
-void SetDialogLogSink(std::function<void(const std::string&)> sink);
 
 // Installs an implementation (not owned; nullptr restores the default headless one) and
 // returns the previous one.

@@ -7,10 +7,10 @@
 
 #include "layout/layout_services.h"
 #include "layout/state.h"
-#include "netdata/message_log.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/files.h"
+#include "platform/message_log.h"
 #include "project/project_commands.h"
 #include "project/project_services.h"
 #include "project/project_state.h"
@@ -67,10 +67,6 @@ void SetTail(TCommandLinePlan& plan, const std::string& file) {
   plan.Tail = true;
   plan.TailFile = file;
   plan.RunScripts = true;
-}
-
-void LogLine(const std::string& line) {
-  LogAdd(line);
 }
 
 // The reason a file could not be read, shown once as an error and cleared; false when there was
@@ -145,10 +141,10 @@ bool TCommandLineHost::Save2Click() {
   return quelmar::Save2Click() && SaveSideFilesComplete;
 }
 void TCommandLineHost::OpenNetlist(const std::string& file) {
-  LogLine("Error: circuits cannot be opened by this program: " + file);
+  LogAdd("Error: circuits cannot be opened by this program: " + file);
 }
 void TCommandLineHost::ImportGDSFile(const std::string& file) {
-  LogLine("Error: GDSII files cannot be imported by this program: " + file);
+  LogAdd("Error: GDSII files cannot be imported by this program: " + file);
 }
 void TCommandLineHost::LoadNetworkData(const std::string& file) {
   FileErrorText = "Network data cannot be loaded by this program: " + file;
@@ -182,7 +178,7 @@ bool BatchCompute(const std::string& file, TCommandLineHost& host) {
   if (!host.OpenFile(file)) {
     // A file read in part is a failed open too: its reason is shown as the desktop shows it.
     ShowFileError();
-    LogLine("Error: unable to open " + file + "; nothing is computed or saved");
+    LogAdd("Error: unable to open " + file + "; nothing is computed or saved");
     return false;
   }
   ResultsAvailable = false;
@@ -190,19 +186,19 @@ bool BatchCompute(const std::string& file, TCommandLineHost& host) {
   try {
     outcome = Computation1Click(host);
   } catch (const std::exception& e) {
-    LogLine(std::string("Error: the computation failed: ") + e.what());
+    LogAdd(std::string("Error: the computation failed: ") + e.what());
     return false;
   }
   if (outcome != TComputationOutcome::Ran || !ResultsAvailable || AbortRequested) {
-    LogLine("Error: the computation of " + file + " produced no results; the project is not saved");
+    LogAdd("Error: the computation of " + file + " produced no results; the project is not saved");
     return false;
   }
   if (!ResultFilesWritten) {
-    LogLine("Error: the results of " + file + " could not be written completely; the project is not saved");
+    LogAdd("Error: the results of " + file + " could not be written completely; the project is not saved");
     return false;
   }
   if (!host.Save2Click()) {
-    LogLine("Error: the project " + file + " could not be saved");
+    LogAdd("Error: the project " + file + " could not be saved");
     return false;
   }
   host.Exit1Click();
@@ -224,19 +220,19 @@ bool RunTail(const std::string& file, TCommandLineHost& host) {
       host.GenerateDeEmbedStd();
       host.RunEmSimulation();
     } catch (const std::exception& e) {
-      LogLine(std::string("Error: the stored results could not be rebuilt: ") + e.what());
+      LogAdd(std::string("Error: the stored results could not be rebuilt: ") + e.what());
       ok = false;
     }
     ResultsFromFile = false;
     SimulationRunning = false;
     const std::string mp = ChangeFileExt(file, ".~mp");
     if (AsymptoticOn && host.FileExists(mp)) {
-      LogLine(
+      LogAdd(
           "Attempting to load asymptotic information from file...It may take a few minutes; please wait...");
       ProcessMessages();
       FileErrorText.clear();
       host.LoadAsymptoticInfo(mp);
-      LogLine(FileErrorText.empty() ? "Successfully done" : "Error: " + FileErrorText);
+      LogAdd(FileErrorText.empty() ? "Successfully done" : "Error: " + FileErrorText);
     }
   }
   const std::string des = ChangeFileExt(file, ".des");
@@ -258,7 +254,7 @@ int RunCommandLine(const std::vector<std::string>& args, TCommandLineHost& host)
       FileErrorText.clear();
       if (!host.OpenFile(step.File)) {
         ok = false;
-        if (FileErrorText.empty()) LogLine("Error: unable to open " + step.File);
+        if (FileErrorText.empty()) LogAdd("Error: unable to open " + step.File);
       }
       break;
     case TCommandOp::OpenNetlist:
@@ -267,7 +263,7 @@ int RunCommandLine(const std::vector<std::string>& args, TCommandLineHost& host)
     case TCommandOp::ImportGds:
       Mesh1Checked = false;
       host.ImportGDSFile(step.File);
-      LogLine(ImportedGdsHint);
+      LogAdd(ImportedGdsHint);
       host.MainWindowDefaultArrangement();
       break;
     case TCommandOp::LoadNetworkData:
@@ -300,15 +296,12 @@ int RunCommandLine(const std::vector<std::string>& args, TCommandLineHost& host)
 int RunCommandLine(const std::vector<std::string>& args) {
   // No one is there to answer: every question takes its unattended answer, logged.
   SetUnattended(true);
-  SetDialogLogSink([](const std::string& line) { FmEvents.Memo1.Lines.Add(line); });
-  LayoutServices.AppendLog = [](const std::string& line) { FmEvents.Memo1.Lines.Add(line); };
-  LayoutServices.LogIndexOf = [](const std::string& line) { return FmEvents.Memo1.Lines.IndexOf(line); };
   TCommandLineHost host;
   int status = 1;
   try {
     status = RunCommandLine(args, host);
   } catch (const std::exception& e) {
-    FmEvents.Memo1.Lines.Add(std::string("Error: ") + e.what());
+    LogAdd(std::string("Error: ") + e.what());
     status = 1;
   }
   for (const std::string& line : FmEvents.Memo1.Lines.All())

@@ -4,8 +4,8 @@
 
 #include "layout/layout_services.h"
 #include "layout/state.h"
-#include "netdata/message_log.h"
 #include "platform/dialogs.h"
+#include "platform/message_log.h"
 #include "platform/number_text.h"
 #include "solver/box_modes.h"
 #include "solver/expression.h"
@@ -23,7 +23,6 @@ int SidePort(const TMyShape& s, int side) {
 
 void ClearLog() {
   FmEvents.Memo1.Lines.Clear();
-  if (!LayoutServices.AppendLog) LayoutRecord.LogLines.clear(); // the headless log
 }
 } // namespace
 

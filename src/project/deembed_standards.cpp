@@ -9,6 +9,7 @@
 #include "layout/mesh_rectangle.h"
 #include "layout/state.h"
 #include "numerics/geometry.h"
+#include "platform/message_log.h"
 #include "solver/simulation_driver.h"
 #include "solver_settings/solver_state.h"
 

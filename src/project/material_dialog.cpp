@@ -7,6 +7,7 @@
 #include "layout/state.h"
 #include "numerics/geometry.h"
 #include "platform/dialogs.h"
+#include "platform/message_log.h"
 #include "platform/number_text.h"
 #include "solver/expression.h"
 #include "solver_settings/solver_state.h"

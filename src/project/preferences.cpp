@@ -5,8 +5,8 @@
 #include <sys/resource.h>
 
 #include "layout/state.h"
-#include "netdata/message_log.h"
 #include "platform/files.h"
+#include "platform/message_log.h"
 #include "platform/number_text.h"
 #include "platform/pascal_text.h"
 #include "solver_settings/solver_state.h"
@@ -56,7 +56,7 @@ void LoadGlobalScript(std::string path, bool autoRun) {
     if (PreferenceServices.ShowError)
       PreferenceServices.ShowError(text);
     else
-      FmEvents.Memo1.Lines.Add(text);
+      LogAdd(text);
     return;
   }
   if (PreferenceServices.ImportGlobalScript && PreferenceServices.ImportGlobalScript(path) &&
@@ -82,8 +82,8 @@ int PriorityNice(int itemIndex) {
 void TFmPreferences::BSetPriorityClick() {
   const int err = SetNiceValue(PriorityNice(radioPriority.ItemIndex));
   if (err != 0)
-    FmEvents.Memo1.Lines.Add("The process priority could not be changed (" + std::string(std::strerror(err)) +
-                             "); it stays as it was");
+    LogAdd("The process priority could not be changed (" + std::string(std::strerror(err)) +
+           "); it stays as it was");
 }
 
 void ReadPreferencesFile(const std::string& path) {
@@ -186,8 +186,7 @@ int WritePreferencesFile(const std::string& path) {
   if (code == 0) code = SaveFileAtomically(path, PreferencesFileText());
   if (code != 0 && !writeFailureLogged) {
     writeFailureLogged = true;
-    FmEvents.Memo1.Lines.Add("Error: the preferences could not be saved in " + path + ": " +
-                             IOErrorMessage(code));
+    LogAdd("Error: the preferences could not be saved in " + path + ": " + IOErrorMessage(code));
   }
   return code;
 }

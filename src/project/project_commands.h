@@ -34,11 +34,6 @@ bool ToolBSaveClick();
 // Save: under the current name; Save As for an untitled project.
 bool Save2Click();
 
-// Deletes what this program's runs left for the next save: the current distribution waiting in
-// its private file and the de-embedding standards "TmpD" + side + EOutFileName they wrote. Run
-// when the program closes without saving them.
-void RemoveRunTemporaries();
-
 // The question before a command that replaces the project (Open, New, closing): with unsaved
 // work, "The current work has not been saved: Save now?" (Yes, No, Cancel). Yes runs Save As.
 // The command may go on only after No or a save that went through.

@@ -5,10 +5,10 @@
 #include "layout/shape.h"
 #include "layout/solver_values.h"
 #include "layout/state.h"
-#include "netdata/message_log.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/files.h"
+#include "platform/message_log.h"
 #include "platform/number_text.h"
 #include "platform/pascal_text.h"
 #include "project/project_commands.h"
@@ -154,11 +154,11 @@ void LoadSideFiles(const std::string& fileName) {
     }
     const std::string mp = ChangeFileExt(fileName, ".~mp");
     if (AsymptoticOn && FileExists(mp) && ProjectServices.LoadAsymptoticInfo) {
-      ProjectLog(
+      LogAdd(
           "Attempting to load asymptotic information from file...It may take a few minutes; please wait...");
       ProcessMessages();
       ProjectServices.LoadAsymptoticInfo(mp);
-      ProjectLog(FileErrorText.empty() ? std::string("Successfully done") : "Error: " + FileErrorText);
+      LogAdd(FileErrorText.empty() ? std::string("Successfully done") : "Error: " + FileErrorText);
     }
   }
   const std::string des = ChangeFileExt(fileName, ".des");
@@ -173,7 +173,7 @@ void OfferAutoRunScripts() {
   if (!ProjectServices.AutoRunScripts) return;
   for (const std::string& script : ProjectServices.AutoRunScripts()) {
     if (IsUnattended()) {
-      ProjectLog("Script " + script + " not run: no one to confirm it");
+      LogAdd("Script " + script + " not run: no one to confirm it");
       continue;
     }
     if (MessageDlg("Execute script " + script, mtConfirmation, mbYesNo, mrNo) == mrYes &&

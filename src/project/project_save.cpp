@@ -9,6 +9,7 @@
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/files.h"
+#include "platform/message_log.h"
 #include "platform/pascal_text.h"
 #include "project/project_commands.h"
 #include "project/project_format.h"
@@ -24,7 +25,7 @@ namespace {
 
 // A side file copy or move that failed: the log says so and the data stays where it is.
 void LogSideFileError(const std::string& what, const std::string& from, const std::string& to, int code) {
-  ProjectLog("Error: " + what + " " + from + " could not be written as " + to + ": " + IOErrorMessage(code));
+  LogAdd("Error: " + what + " " + from + " could not be written as " + to + ": " + IOErrorMessage(code));
   SaveSideFilesComplete = false;
 }
 
@@ -54,6 +55,7 @@ void SaveResultsFile(const std::string& name, bool saveAs) {
   }
 }
 
+constexpr std::array<const char*, 4> kSides = {"L", "R", "T", "B"};
 // The stamp the project names: that of the results it holds, when the results file beside it
 // holds exactly those; else none, so that a stale or missing file is never taken for them.
 std::uint64_t StampToName(const std::string& name) {
@@ -61,8 +63,6 @@ std::uint64_t StampToName(const std::string& name) {
   const auto stamp = ReadResultsFileStamp(ChangeFileExt(name, ".dat"));
   return stamp && *stamp == ResultsFileStamp ? ResultsFileStamp : 0;
 }
-
-constexpr std::array<const char*, 4> kSides = {"L", "R", "T", "B"};
 
 // ".y2p" of "x/TmpDLYa.Y2p": the standards' extension as the project names them.
 std::string LowerExtension(const std::string& path) {
@@ -119,10 +119,10 @@ void SaveStandardFiles(const std::string& name, bool saveAs) {
 
 void SaveAsymptoticFile(const std::string& name) {
   if (!(AsymptoticOn && KeepAsymptoticInfo && AsymptoticAvailable)) return;
-  ProjectLog("Saving asymptotic information...It may take a few minutes; please wait...");
+  LogAdd("Saving asymptotic information...It may take a few minutes; please wait...");
   ProcessMessages();
   if (ProjectServices.SaveAsymptoticInfo) ProjectServices.SaveAsymptoticInfo(ChangeFileExt(name, ".~mp"));
-  ProjectLog(FileErrorText.empty() ? std::string("Successfully done") : "Error: " + FileErrorText);
+  LogAdd(FileErrorText.empty() ? std::string("Successfully done") : "Error: " + FileErrorText);
 }
 
 } // namespace
@@ -151,14 +151,14 @@ bool SaveSideFilesComplete = true;
 bool ResultsFileBelongsToProject(const std::string& datName, bool exists) {
   if (!exists) {
     if (ResultsFileStamp != 0 && ResultFrequencyCount > 0)
-      ProjectLog("The results file " + datName + " of this project is missing: its results cannot be loaded");
+      LogAdd("The results file " + datName + " of this project is missing: its results cannot be loaded");
     return false;
   }
   // A file without a readable header is left to the reader, which reports what is wrong with it.
   const auto stamp = ReadResultsFileStamp(datName);
   if (!stamp || *stamp == ResultsFileStamp) return true;
-  ProjectLog("The results file " + datName +
-             " does not belong to this project (it holds the results of another run): they are not loaded");
+  LogAdd("The results file " + datName +
+         " does not belong to this project (it holds the results of another run): they are not loaded");
   return false;
 }
 
@@ -170,7 +170,7 @@ bool SaveFile(const std::string& name) {
     const std::string avi = ChangeFileExt(name, ".avi");
     if (MessageDlg("Save also animation as " + avi, mtConfirmation, mbYesNo, mrNo) == mrYes &&
         ProjectServices.SaveAnimation && !ProjectServices.SaveAnimation(avi))
-      ProjectLog("Error: the animation could not be saved as " + avi);
+      LogAdd("Error: the animation could not be saved as " + avi);
   }
 
   const std::string previousMacroModel = ProjectSolverData.macroModelFIleName;
@@ -198,7 +198,7 @@ bool SaveFile(const std::string& name) {
   if (code != 0) {
     ShowProjectError("Error encountered while saving " + name);
     ProjectSolverData.macroModelFIleName = previousMacroModel;
-    ProjectLog("Error encountered while saving " + name + ": " + IOErrorMessage(code));
+    LogAdd("Error encountered while saving " + name + ": " + IOErrorMessage(code));
     return false;
   }
 
@@ -209,11 +209,6 @@ bool SaveFile(const std::string& name) {
   DataFormFiles.EOutFileName = "Y" + ChangeFileExt(ExtractFileName(name), "");
   ProjectModified = false;
   return true;
-}
-
-void RemoveRunTemporaries() {
-  // Only what this program's runs wrote: a file of the same name may belong to another process.
-  DiscardRunTemporaryFiles();
 }
 
 bool ToolBSaveClick() {

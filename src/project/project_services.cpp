@@ -1,7 +1,7 @@
 #include "project/project_services.h"
 
-#include "netdata/message_log.h"
 #include "platform/dialogs.h"
+#include "platform/message_log.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -17,10 +17,6 @@ bool IsEmbeddedMode() {
 }
 bool ProjectResultsExist() {
   return ProjectServices.ResultsExist ? ProjectServices.ResultsExist() : ResultsAvailable;
-}
-
-void ProjectLog(const std::string& line) {
-  FmEvents.Memo1.Lines.Add(line);
 }
 
 } // namespace quelmar

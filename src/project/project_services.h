@@ -63,7 +63,5 @@ extern TProjectServices ProjectServices;
 void ShowProjectError(const std::string& text);
 bool IsEmbeddedMode();
 bool ProjectResultsExist();
-// A line of the message log.
-void ProjectLog(const std::string& line);
 
 } // namespace quelmar

@@ -1,8 +1,8 @@
 #include "project/recent_files.h"
 
-#include "netdata/message_log.h"
 #include "platform/config.h"
 #include "platform/files.h"
+#include "platform/message_log.h"
 #include "platform/pascal_text.h"
 
 namespace quelmar {
@@ -27,8 +27,8 @@ void WriteHistoryFile() {
   if (code == 0) code = w.SaveTo(HistoryFilePath());
   if (code != 0 && !historyFailureLogged) {
     historyFailureLogged = true;
-    FmEvents.Memo1.Lines.Add("Error: the list of recent files could not be saved in " + HistoryFilePath() +
-                             ": " + IOErrorMessage(code));
+    LogAdd("Error: the list of recent files could not be saved in " + HistoryFilePath() + ": " +
+           IOErrorMessage(code));
   }
 }
 

@@ -1,5 +1,6 @@
 #include "project/solver_section_link.h"
 
+#include "platform/message_log.h"
 #include "platform/pascal_text.h"
 #include "project/project_services.h"
 #include "project/project_state.h"
@@ -21,7 +22,7 @@ namespace {
 // document is reported in the message log.
 class LoggingSectionHost : public SolverSectionHost {
 public:
-  void LogEvent(const std::string& line) override { ProjectLog(line); }
+  void LogEvent(const std::string& line) override { LogAdd(line); }
 };
 
 } // namespace

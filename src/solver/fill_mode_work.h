@@ -15,42 +15,31 @@
 
 namespace quelmar {
 
-// A 2 x 2 or S x S complex matrix released with the fill.
-struct OwnedMatrix {
-  OwnedMatrix(int rows, int cols) : n(rows), m(cols) {
-    AllocComplexMatrix(M, n, m);
-    ZeroComplexMatrix(M, n, m);
-  }
-  ~OwnedMatrix() { FreeComplexMatrix(M, n, m); }
-  OwnedMatrix(const OwnedMatrix&) = delete;
-  OwnedMatrix& operator=(const OwnedMatrix&) = delete;
-  PComplexMatrix M = nullptr;
-  int n, m;
-};
-
 // Work storage of the stack routines, kept across the modes of one fill: immittance tables,
 // transfer matrices and ratios, and the five Green's function matrices indexed by global
 // sub-level. A Green's entry that a mode does not write keeps its earlier value.
 struct ModeWork {
   ModeWork(int subLevels, int transferCount) : S(subLevels) {
     for (int i = 0; i < transferCount; ++i) {
-      tm.push_back(std::make_unique<OwnedMatrix>(2, 2));
-      te.push_back(std::make_unique<OwnedMatrix>(2, 2));
-      tmPointers.push_back(tm.back()->M);
-      tePointers.push_back(te.back()->M);
+      tm.push_back(std::make_unique<OwnedComplexMatrix>(2, 2));
+      te.push_back(std::make_unique<OwnedComplexMatrix>(2, 2));
+      tmPointers.push_back(tm.back()->Get());
+      tePointers.push_back(te.back()->Get());
     }
     for (auto& g : green)
-      g = std::make_unique<OwnedMatrix>(S, S);
+      g = std::make_unique<OwnedComplexMatrix>(S, S);
   }
   int S;
   ImmittanceTable ZupTM{}, ZdnTM{}, ZupTE{}, ZdnTE{}, ZTM{}, ZTE{}, ZpTM{}, ZpTE{}, gamma{};
   std::unique_ptr<TransferRatioTable> R_TM = std::make_unique<TransferRatioTable>();
   std::unique_ptr<TransferRatioTable> R_TE = std::make_unique<TransferRatioTable>();
-  std::vector<std::unique_ptr<OwnedMatrix>> tm, te;
+  std::vector<std::unique_ptr<OwnedComplexMatrix>> tm, te;
   std::vector<PComplexMatrix> tmPointers, tePointers;
-  OwnedMatrix scratch1{2, 2}, scratch2{2, 2};
-  std::unique_ptr<OwnedMatrix> green[5];
-  TGreenMatrices Green() const { return {green[0]->M, green[1]->M, green[2]->M, green[3]->M, green[4]->M}; }
+  OwnedComplexMatrix scratch1{2, 2}, scratch2{2, 2};
+  std::unique_ptr<OwnedComplexMatrix> green[5];
+  TGreenMatrices Green() const {
+    return {green[0]->Get(), green[1]->Get(), green[2]->Get(), green[3]->Get(), green[4]->Get()};
+  }
 };
 
 // Throws std::invalid_argument when a work vector of the request is shorter than the structure

@@ -312,14 +312,6 @@ private:
 
 } // namespace
 
-bool FastFillStorageOk(PComplexMatrix M, int n) {
-  if (M == nullptr) return false;
-  const Complesso* base = ComplexMatrixBase(M);
-  for (int i = 0; i < n; ++i)
-    if (M[i] != base + static_cast<std::size_t>(i) * static_cast<std::size_t>(n)) return false;
-  return true;
-}
-
 void AccumulateFastChunk(const FastFillContext& ctx, const FastChunk& chunk) {
   if (chunk.count == 0) return;
   ChunkBlocks blocks(ctx, chunk);

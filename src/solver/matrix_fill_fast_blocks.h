@@ -5,7 +5,7 @@
 // family with itself on one level and sub-level get their upper triangle only (in a symmetric
 // fill of Z the lower halves of their diagonal tiles take scrap, which the mirror overwrites).
 // Active-brick delayed terms are gathered per active cell and written after the mode loops. The
-// matrices must be contiguous and row-ordered (see FastFillStorageOk); nothing is reported.
+// matrices must be contiguous and row-ordered (RowsInMemoryOrder); nothing is reported.
 #pragma once
 
 #include <cstdint>
@@ -18,9 +18,6 @@
 #include "solver/numbering.h"
 
 namespace quelmar {
-
-// Whether M (n x n from AllocComplexMatrix) has its rows in memory order, as the products need.
-bool FastFillStorageOk(PComplexMatrix M, int n);
 
 // What the block products read besides the chunk, borrowed from the fill.
 struct FastFillContext {

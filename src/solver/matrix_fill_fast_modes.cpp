@@ -283,7 +283,7 @@ void FastModeSource::Load(const FastMode& mode, FastChunk& chunk, TFillResult& r
   for (std::size_t g = 0; g < 5; ++g) {
     Complesso* out = &chunk.green[(slot * 5 + g) * S * S];
     for (std::size_t r = 0; r < S; ++r)
-      std::copy(m.work.green[g]->M[r], m.work.green[g]->M[r] + S, out + r * S);
+      std::copy(m.work.green[g]->Get()[r], m.work.green[g]->Get()[r] + S, out + r * S);
   }
   chunk.loop = mode.loop;
   ++chunk.count;

@@ -7,6 +7,7 @@
 #include "layout/layout_services.h"
 #include "layout/port.h"
 #include "numerics/cholesky.h"
+#include "platform/message_log.h"
 #include "platform/number_text.h"
 #include "solver/current_file.h"
 #include "solver/excitations.h"
@@ -32,19 +33,6 @@ void LogSolveError(std::uint8_t status) {
   Beep();
   LogAdd("Error while computing network parameters @" + FloatToStr(FreqGHz) + " GHz: " + StatusText(status));
 }
-
-// The Gauss solver's work copy of Z, released on every way out.
-struct WorkMatrix {
-  PComplexMatrix M = nullptr;
-  int n = 0;
-  void Allocate(int order) {
-    n = order;
-    AllocComplexMatrix(M, n, n);
-  }
-  ~WorkMatrix() {
-    if (M != nullptr) FreeComplexMatrix(M, n, n);
-  }
-};
 
 bool Finite(const Complesso& c) {
   return std::isfinite(c.Re) && std::isfinite(c.Im);
@@ -81,7 +69,7 @@ TSolveOutcome ComputeNetworkParameters(PComplexMatrix Z, int n, const TUnknownNu
   const int portCount = static_cast<int>(ports.size());
   const bool gauss = UseGaussSolver();
   std::uint8_t status = 0;
-  WorkMatrix work;
+  OwnedComplexMatrix work; // the Gauss solver's work copy of Z
 
   if (!ResultsFromFile) {
     if (!AllFinite(Z, n, n)) {
@@ -89,7 +77,7 @@ TSolveOutcome ComputeNetworkParameters(PComplexMatrix Z, int n, const TUnknownNu
       return TSolveOutcome::NotFinite;
     }
     if (gauss) {
-      work.Allocate(n);
+      work.Allocate(n, n);
     } else {
       // One factorisation per structure and frequency; every port then costs two substitutions.
       CholeskyFactorize(n, Z, status);
@@ -110,8 +98,8 @@ TSolveOutcome ComputeNetworkParameters(PComplexMatrix Z, int n, const TUnknownNu
     if (!ResultsFromFile) {
       PortExcitation(i, b, n, numbering, ports, cells);
       if (gauss) {
-        CopyComplexMatrix(Z, work.M, n); // the elimination destroys its matrix
-        ComplexLinearSolve(n, work.M, b, x, status);
+        CopyComplexMatrix(Z, work.Get(), n); // the elimination destroys its matrix
+        ComplexLinearSolve(n, work.Get(), b, x, status);
       } else {
         CholeskySolve(n, Z, b, x, status);
       }

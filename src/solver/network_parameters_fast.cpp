@@ -35,7 +35,7 @@ TSolveOutcome ComputeNetworkParametersFast(PComplexMatrix Z, int n, const TUnkno
   }
 
   // Every port's excitation is one row; the solutions overwrite them.
-  TRowMatrix X(portCount, n);
+  OwnedComplexMatrix X(portCount, n);
   for (int i = 0; i < portCount; ++i)
     PortExcitation(i, X.Get()[i], n, numbering, ports, cells);
   const std::uint8_t solved = system.Solve(portCount, X.Get(), X.Get());

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "layout/layout_services.h"
+#include "platform/message_log.h"
 #include "platform/number_text.h"
 #include "solver/excitations.h"
 #include "solver/network_parameters_fast.h"
@@ -53,7 +54,7 @@ TDeembedOutcome DeembedFilledStandardFast(PComplexMatrix Z, PComplexMatrix Yd, i
   // Rows 0 .. P - 1: each wall port alone; row P: all wall ports (x0); row P + p: all wall ports
   // with line p driven twice (xs[p]).
   const int rows = P + 1 + m;
-  TRowMatrix X(rows, n);
+  OwnedComplexMatrix X(rows, n);
   for (int i = 0; i < P; ++i)
     PortExcitation(i, X.Get()[i], n, numbering, wallPorts, cells);
   StandardExcitation(X.Get()[P], n, numbering, wallPorts, cells);
@@ -65,12 +66,12 @@ TDeembedOutcome DeembedFilledStandardFast(PComplexMatrix Z, PComplexMatrix Yd, i
     return TDeembedOutcome::SolveFailed;
   }
 
-  TRowMatrix Ystd(P, P);
+  OwnedComplexMatrix Ystd(P, P);
   AssemblePortAdmittances(X.Get(), n, numbering, cells, wallPorts, Ystd.Get());
   if (!AllFinite(X.Get(), rows, n) || !AllFinite(Ystd.Get(), P, P)) return TDeembedOutcome::NotFinite;
 
   // Plane-port currents come from the standard's rooftop lists (internal ports).
-  TRowMatrix currents(K, K);
+  OwnedComplexMatrix currents(K, K);
   for (int r = 0; r <= m; ++r)
     for (int c = 0; c <= m; ++c)
       PortCurrent(c, X.Get()[P + r], currents.Get()[r][c], n, numbering, planePorts, false, cells);

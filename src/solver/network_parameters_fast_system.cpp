@@ -6,25 +6,13 @@
 #include "layout/layout_services.h"
 #include "numerics/cholesky_blocked.h"
 #include "numerics/gauss_blocked.h"
+#include "platform/message_log.h"
 #include "platform/number_text.h"
 #include "solver/excitations.h"
 #include "solver/network_parameters.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
-
-TRowMatrix::TRowMatrix(int rows, int n) : rows_(rows > 0 ? rows : 0), n_(n > 0 ? n : 0) {
-  AllocComplexMatrix(m_, rows_, n_);
-  ZeroComplexMatrix(m_, rows_, n_);
-}
-
-TRowMatrix::~TRowMatrix() {
-  FreeComplexMatrix(m_, rows_, n_);
-}
-
-TFastSystem::~TFastSystem() {
-  if (work_ != nullptr) FreeComplexMatrix(work_, n_, n_);
-}
 
 std::uint8_t TFastSystem::Factor(PComplexMatrix Z, int n, bool keepZ) {
   n_ = n;
@@ -36,9 +24,9 @@ std::uint8_t TFastSystem::Factor(PComplexMatrix Z, int n, bool keepZ) {
   }
   if (keepZ && n > 0) {
     // The reference elimination also works on a copy: the memory peak is the same.
-    AllocComplexMatrix(work_, n, n);
-    CopyComplexMatrix(Z, work_, n);
-    factor_ = work_;
+    work_.Allocate(n, n);
+    CopyComplexMatrix(Z, work_.Get(), n);
+    factor_ = work_.Get();
   }
   GaussFactorizeBlocked(n, factor_, pivots_, status);
   return status;

@@ -13,26 +13,11 @@
 
 namespace quelmar {
 
-// A rows x n complex matrix, zero on creation, in one allocation (BLAS works on it directly).
-class TRowMatrix {
-public:
-  TRowMatrix(int rows, int n);
-  ~TRowMatrix();
-  TRowMatrix(const TRowMatrix&) = delete;
-  TRowMatrix& operator=(const TRowMatrix&) = delete;
-  PComplexMatrix Get() const { return m_; }
-
-private:
-  PComplexMatrix m_ = nullptr;
-  int rows_, n_;
-};
-
 // A system matrix factored once: complex symmetric Cholesky (in place) or blocked Gauss (in
 // place, or in a work copy when the caller's matrix must stay intact).
 class TFastSystem {
 public:
   explicit TFastSystem(bool gauss) : gauss_(gauss) {}
-  ~TFastSystem();
   TFastSystem(const TFastSystem&) = delete;
   TFastSystem& operator=(const TFastSystem&) = delete;
 
@@ -47,7 +32,7 @@ private:
   bool gauss_;
   int n_ = 0;
   PComplexMatrix factor_ = nullptr; // Z itself or work_
-  PComplexMatrix work_ = nullptr;
+  OwnedComplexMatrix work_;
   std::vector<int> pivots_;
 };
 

@@ -48,8 +48,6 @@ public:
   virtual bool ShowsMainForm() const { return false; } // the application shows its main window
   virtual bool EmbeddedMode() const { return false; }  // serving an automation host
   virtual IMWOStatusDlg* HostStatusDialog() { return nullptr; }
-  virtual std::vector<std::string> MessageLogLines() const { return {}; }
-  virtual void AppendLog(const std::string& /*line*/) {}
 
   // Progress window (ProgressForm) and the tray entry "Stop/Pause simulation".
   virtual void SetProgressCaption(const std::string& /*text*/) {}
@@ -109,7 +107,9 @@ public:
   void SavingFiles();                                      // 18
   void Done();                                             // 19
   void TitleDone();                                        // 20
-  void ComputationTime(std::int64_t elapsedMs, const std::string& out, int ports);                    // 21
+  // rawFailedFile: the raw results file that could not be written, else empty.
+  void ComputationTime(std::int64_t elapsedMs, const std::string& out, int ports,
+                       const std::string& rawFailedFile);                                             // 21
   void DeembeddedExport(const std::string& folder, const std::string& out, int ports, bool exported); // 22
   // 23: passCounter is the run's pass counter k; sideUsable tells per side (left, right, top,
   // bottom) that it stored a de-embedding matrix and its wall-port list has more than one entry.

@@ -78,39 +78,6 @@ TRunKernel DefaultRunKernel() {
   return k;
 }
 
-// --- storage ---
-
-void RunMatrix::Allocate(int rows, int cols) {
-  Release();
-  AllocComplexMatrix(M, rows, cols);
-  rows_ = rows;
-  cols_ = cols;
-  Zero();
-}
-
-void RunMatrix::Release() {
-  if (M != nullptr) FreeComplexMatrix(M, rows_, cols_);
-  M = nullptr;
-  rows_ = cols_ = 0;
-}
-
-void RunMatrix::Zero() {
-  if (M != nullptr) ZeroComplexMatrix(M, rows_, cols_);
-}
-
-void RunVector::Allocate(int n) {
-  Release();
-  AllocComplexVector(V, n);
-  n_ = n;
-  ZeroComplexVector(V, n);
-}
-
-void RunVector::Release() {
-  if (V != nullptr) FreeComplexVector(V, n_);
-  V = nullptr;
-  n_ = 0;
-}
-
 // --- set-up ---
 
 namespace {

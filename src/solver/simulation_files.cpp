@@ -4,6 +4,7 @@
 
 #include "netdata/touchstone.h"
 #include "platform/files.h"
+#include "platform/message_log.h"
 #include "platform/number_text.h"
 #include "platform/pascal_text.h"
 #include "solver/current_file.h"
@@ -86,7 +87,7 @@ bool TSimulationRun::WriteCurrentFile(int count) {
                                 error);
   if (error.empty() && CurrentFileStarted) return true;
   // No file holds these results: nothing may claim one.
-  if (!error.empty()) view_.AppendLog(error);
+  if (!error.empty()) LogAdd(error);
   DeleteFile(RunCurrentFile);
   RunCurrentFile.clear();
   ResultsFileStamp = 0;
@@ -123,7 +124,7 @@ void TSimulationRun::WriteResultFiles(bool& rawWritten) {
     const std::string name = WrittenStandardFileName(folder_, out_, s, std_[u].Q);
     // A standard file that could not be written would be missing from a later results-from-file run.
     if (std_[u].Q < 1 || sides[u].SaveTo(name) != 0) {
-      view_.AppendLog("Unable to write the de-embedding standard file " + name);
+      LogAdd("Unable to write the de-embedding standard file " + name);
       ResultFilesWritten = false;
     } else {
       RegisterRunTemporaryFile(name);
@@ -131,10 +132,10 @@ void TSimulationRun::WriteResultFiles(bool& rawWritten) {
   }
   if (!WriteCurrentFile(count)) ResultFilesWritten = false;
   if (aborted_)
-    view_.AppendLog("Computation aborted at " + FloatToStr(abortedAt_) + " GHz: the result files hold " +
-                    std::to_string(written) + " frequencies");
+    LogAdd("Computation aborted at " + FloatToStr(abortedAt_) + " GHz: the result files hold " +
+           std::to_string(written) + " frequencies");
   if (!FileErrorText.empty()) {
-    view_.AppendLog(FileErrorText);
+    LogAdd(FileErrorText);
     FileErrorText.clear();
   }
 }
@@ -154,18 +155,8 @@ void TSimulationRun::Finish(bool rawWritten) {
   env_.CheckDEembedAvailability();
   // 6.
   if (!fromFile_) {
-    // The time line as the reports write it; the raw-results line only when the file was written.
-    struct LineCatcher : TRunPresentation {
-      std::vector<std::string> lines;
-      void AppendLog(const std::string& line) override { lines.push_back(line); }
-    } catcher;
-    TRunReports(catcher).ComputationTime(RunClockMs() - runStart_, out_, ports_);
-    for (std::size_t i = 0; i < catcher.lines.size(); ++i) {
-      if (i + 1 == catcher.lines.size() && !rawWritten)
-        view_.AppendLog("Unable to export raw results in " + RawResultsFileName(folder_, out_, ports_));
-      else
-        view_.AppendLog(catcher.lines[i]);
-    }
+    reports_.ComputationTime(RunClockMs() - runStart_, out_, ports_,
+                             rawWritten ? std::string() : RawResultsFileName(folder_, out_, ports_));
     if (store_.DeembedAvailable()) {
       bool exported = true;
       try {

@@ -14,45 +14,14 @@
 
 namespace quelmar {
 
-// A complex matrix or vector released with its owner.
-class RunMatrix {
-public:
-  RunMatrix() = default;
-  RunMatrix(const RunMatrix&) = delete;
-  RunMatrix& operator=(const RunMatrix&) = delete;
-  ~RunMatrix() { Release(); }
-  void Allocate(int rows, int cols);
-  void Release();
-  void Zero();
-  PComplexMatrix M = nullptr;
-  int Rows() const { return rows_; }
-
-private:
-  int rows_ = 0, cols_ = 0;
-};
-
-class RunVector {
-public:
-  RunVector() = default;
-  RunVector(const RunVector&) = delete;
-  RunVector& operator=(const RunVector&) = delete;
-  ~RunVector() { Release(); }
-  void Allocate(int n);
-  void Release();
-  PComplexArray V = nullptr;
-
-private:
-  int n_ = 0;
-};
-
 // One structure's cells, numbering and storage.
 struct TRunStructure {
   TStructureCells cells;
   TUnknownNumbering numbering;
   int n = 0;                        // unknowns
   int numX = 0, numY = 0, numZ = 0; // cells per family
-  RunMatrix Z;                      // normal run only
-  RunVector x, b;                   // solution and right-hand side
+  OwnedComplexMatrix Z;             // normal run only
+  OwnedComplexVector x, b;          // solution and right-hand side
   std::vector<double> cellCoefficients;
 };
 
@@ -62,7 +31,7 @@ struct TRunStandard {
   TRunStructure s;
   const TPortList* wallPorts = nullptr;
   const TPortList* planePorts = nullptr;
-  RunMatrix Yd; // Q x Q
+  OwnedComplexMatrix Yd; // Q x Q
   int Q = 0;
   int lineCounter = 0; // lines already read from its standard file (results-from-file run)
 };
@@ -125,7 +94,7 @@ private:
   double abortedAt_ = 0.0; // [GHz] the frequency of the pass that was aborted
 
   TRunStructure main_;
-  RunMatrix Y_;
+  OwnedComplexMatrix Y_;
   std::vector<double> cellActive_;
   std::vector<std::uint8_t> activeFlags_;
   std::vector<double> delays_;

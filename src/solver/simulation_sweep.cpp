@@ -8,6 +8,7 @@
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/files.h"
+#include "platform/message_log.h"
 #include "solver/asymptotic_tail.h"
 #include "solver/simulation_run.h"
 #include "solver/stack_green.h"
@@ -84,7 +85,7 @@ void TSimulationRun::CheckArithmetic() const {
 TRunFill TSimulationRun::FillOf(TRunStructure& st, int nMax, int mMax, double a, double b,
                                 AsymptoticMatrix& m1, AsymptoticMatrix& m2, AsymptoticMatrix& m3) {
   TRunFill f;
-  f.Z = st.Z.M;
+  f.Z = st.Z.Get();
   f.M1 = &m1;
   f.M2 = &m2;
   f.M3 = &m3;
@@ -221,8 +222,8 @@ TSimulationRun::PassEnd TSimulationRun::Pass(int idx, std::int64_t passStart) {
     if (AbortRequested) reports_.InvertingDespiteAbort(FreqGHz);
     reports_.SolvingSystem();
     const TSolveOutcome outcome =
-        kernel_.ComputeNetworkParameters(main_.Z.M, main_.n, main_.numbering, main_.cells, Y_.M, main_.x.V,
-                                         main_.b.V, true, DataFileName, ListaPorte, idx);
+        kernel_.ComputeNetworkParameters(main_.Z.Get(), main_.n, main_.numbering, main_.cells, Y_.Get(),
+                                         main_.x.Get(), main_.b.Get(), true, DataFileName, ListaPorte, idx);
     // Whatever way the solve ended, no system is being solved any more (the abort button hides
     // the progress window only while none is).
     SolvingSystem = false;
@@ -238,7 +239,7 @@ TSimulationRun::PassEnd TSimulationRun::Pass(int idx, std::int64_t passStart) {
       break;
     case TSolveOutcome::Solved:
       ResultsAvailable = true;
-      store_.InsertResultMatrix(FreqGHz, idx, Y_.M);
+      store_.InsertResultMatrix(FreqGHz, idx, Y_.Get());
       env_.InsertFrequIn3DGraph(idx, FreqGHz);
       stored = true;
       break;
@@ -274,7 +275,7 @@ TSimulationRun::PassEnd TSimulationRun::Pass(int idx, std::int64_t passStart) {
   Advance();
   reports_.PassFinished(k_, T_);
   ProcessMessages();
-  if (!FileErrorText.empty()) view_.AppendLog(FileErrorText);
+  if (!FileErrorText.empty()) LogAdd(FileErrorText);
   return PassEnd::Continue;
 }
 
@@ -327,12 +328,12 @@ void TSimulationRun::DeembedSides(int idx, bool& tailsComplete) {
     }
     CheckArithmetic();
     const TDeembedOutcome outcome =
-        kernel_.DeembedStandard(sd.s.Z.M, sd.Yd.M, sd.s.x.V, sd.s.b.V, sd.s.n, sd.s.numbering, sd.s.cells,
-                                *sd.wallPorts, *sd.planePorts, idx, s);
+        kernel_.DeembedStandard(sd.s.Z.Get(), sd.Yd.Get(), sd.s.x.Get(), sd.s.b.Get(), sd.s.n, sd.s.numbering,
+                                sd.s.cells, *sd.wallPorts, *sd.planePorts, idx, s);
     SolvingSystem = false;
     if (outcome == TDeembedOutcome::NotFinite) throw ENumericalFault{};
     if (outcome != TDeembedOutcome::Done) continue; // logged by the de-embedding
-    store_.InsertDeembedMatrix(FreqGHz, idx, sd.Yd.M, sd.Q, s);
+    store_.InsertDeembedMatrix(FreqGHz, idx, sd.Yd.Get(), sd.Q, s);
     env_.EnableCkDeemb();
     StdStored[static_cast<std::size_t>(s)] = true;
   }
@@ -350,14 +351,14 @@ void TSimulationRun::ReadStandards(int idx, bool stored) {
     // Every pass reads its frequency, so that the file position follows the sweep.
     FileErrorText.clear();
     const std::string base = name.substr(0, name.size() - TouchstoneFileName("", 'y', sd.Q, true).size());
-    ReadNetworkDataFile(base, continueReading_, 'y', sd.Yd.M, sd.Q, FreqGHz, true, sd.lineCounter);
+    ReadNetworkDataFile(base, continueReading_, 'y', sd.Yd.Get(), sd.Q, FreqGHz, true, sd.lineCounter);
     if (!FileErrorText.empty()) {
       reports_.StandardFileError(FileErrorText);
       FileErrorText.clear();
       continue;
     }
     if (!stored) continue;
-    store_.InsertDeembedMatrix(FreqGHz, idx, sd.Yd.M, sd.Q, s);
+    store_.InsertDeembedMatrix(FreqGHz, idx, sd.Yd.Get(), sd.Q, s);
     env_.EnableCkDeemb();
     StdStored[static_cast<std::size_t>(s)] = true;
   }

@@ -6,6 +6,7 @@
 
 #include "layout/layout_services.h"
 #include "numerics/cholesky.h"
+#include "platform/message_log.h"
 #include "platform/number_text.h"
 #include "solver/excitations.h"
 #include "solver/network_parameters.h"
@@ -15,23 +16,6 @@
 namespace quelmar {
 
 namespace {
-
-// A square complex matrix released on every way out.
-class SquareMatrix {
-public:
-  explicit SquareMatrix(int n) : n_(n > 0 ? n : 0) {
-    AllocComplexMatrix(m_, n_, n_);
-    ZeroComplexMatrix(m_, n_, n_);
-  }
-  ~SquareMatrix() { FreeComplexMatrix(m_, n_, n_); }
-  SquareMatrix(const SquareMatrix&) = delete;
-  SquareMatrix& operator=(const SquareMatrix&) = delete;
-  PComplexMatrix Get() const { return m_; }
-
-private:
-  PComplexMatrix m_ = nullptr;
-  int n_;
-};
 
 // SolvingSystem is set while the standard's extra solutions run and cleared on every way out.
 struct SolvingScope {
@@ -92,7 +76,7 @@ void AssembleInterleavedDeembedMatrix(PComplexMatrix Yd, PComplexMatrix Ystd, PC
 }
 
 std::uint8_t ReduceToReferencePlanes(PComplexMatrix Yd, PComplexMatrix Ystd, int K) {
-  SquareMatrix A(K), B(K), C(K), D(K), E(K), Inv(K);
+  OwnedComplexMatrix A(K, K), B(K, K), C(K, K), D(K, K), E(K, K), Inv(K, K);
   for (int r = 0; r < K; ++r)
     for (int s = 0; s < K; ++s) {
       A.Get()[r][s] = Yd[2 * r][2 * s];
@@ -131,7 +115,7 @@ TDeembedOutcome DeembedFilledStandard(PComplexMatrix Z, PComplexMatrix Yd, PComp
   ZeroComplexMatrix(Yd, P, P);
   if (K < 1) return TDeembedOutcome::SolveFailed;
 
-  SquareMatrix Ystd(P);
+  OwnedComplexMatrix Ystd(P, P);
   const TSolveOutcome standard = ComputeNetworkParameters(Z, n, numbering, cells, Ystd.Get(), x, b, false,
                                                           std::string(), wallPorts, frequencyIndex);
   // A failed factorisation leaves Z unusable for further solves: stop here.
@@ -142,13 +126,13 @@ TDeembedOutcome DeembedFilledStandard(PComplexMatrix Z, PComplexMatrix Yd, PComp
 
   const bool gauss = UseGaussSolver();
   std::vector<std::vector<Complesso>> xs(static_cast<std::size_t>(K)); // xs[0] unused: x0 is x
-  std::unique_ptr<SquareMatrix> work;
-  if (m >= 1 && gauss) work = std::make_unique<SquareMatrix>(n);
+  OwnedComplexMatrix work;
+  if (m >= 1 && gauss) work.Allocate(n, n);
 
   StandardExcitation(b, n, numbering, wallPorts, cells);
   SolvingScope solving;
   std::uint8_t status = 0;
-  if (work) CopyComplexMatrix(Z, work->Get(), n);
+  if (work.Get() != nullptr) CopyComplexMatrix(Z, work.Get(), n);
   if (gauss)
     ComplexLinearSolve(n, Z, b, x, status);
   else
@@ -158,7 +142,7 @@ TDeembedOutcome DeembedFilledStandard(PComplexMatrix Z, PComplexMatrix Yd, PComp
     xp.assign(static_cast<std::size_t>(n), ComplexZero);
     StandardPairExcitation(b, n, numbering, wallPorts, cells, 2 * p);
     if (gauss) {
-      CopyComplexMatrix(work->Get(), Z, n);
+      CopyComplexMatrix(work.Get(), Z, n);
       ComplexLinearSolve(n, Z, b, xp.data(), status);
     } else {
       CholeskySolve(n, Z, b, xp.data(), status);
@@ -176,7 +160,7 @@ TDeembedOutcome DeembedFilledStandard(PComplexMatrix Z, PComplexMatrix Yd, PComp
   if (!finite) return TDeembedOutcome::NotFinite;
 
   // Plane-port currents come from the standard's rooftop lists (internal ports).
-  SquareMatrix currents(K);
+  OwnedComplexMatrix currents(K, K);
   for (int r = 0; r <= m; ++r) {
     PComplexArray solution = r == 0 ? x : xs[static_cast<std::size_t>(r)].data();
     for (int c = 0; c <= m; ++c)

@@ -38,19 +38,6 @@ private:
   LayerComplexArray omegaEpsLayer_, omegaMuLayer_;
 };
 
-// A square matrix released with the fit.
-struct ScratchMatrix {
-  explicit ScratchMatrix(int n) : n(n) {
-    AllocComplexMatrix(M, n, n);
-    ZeroComplexMatrix(M, n, n);
-  }
-  ~ScratchMatrix() { FreeComplexMatrix(M, n, n); }
-  ScratchMatrix(const ScratchMatrix&) = delete;
-  ScratchMatrix& operator=(const ScratchMatrix&) = delete;
-  PComplexMatrix M = nullptr;
-  int n;
-};
-
 // f T(f) = M1 + M2 f^2 of a tail stored at f [GHz], entry (i, j).
 Complesso TimesF(PComplexMatrix m1, PComplexMatrix m2, int i, int j, double f) {
   return {m1[i][j].Re + m2[i][j].Re * f * f, m1[i][j].Im + m2[i][j].Im * f * f};
@@ -74,9 +61,9 @@ void FitTailOverFrequency(AsymptoticMatrix& M1, AsymptoticMatrix& M2, const TFil
   m2Second.Allocate(n);
   if (M1.Allocated() && ActiveBrickPresent && !FillingStandard) m3Second.Allocate(n);
   {
-    const ScratchMatrix z(n);
+    const OwnedComplexMatrix z(n, n);
     const FrequencyValuesAt second(Factor);
-    const TFillResult r = fill(z.M, m1Second, m2Second, m3Second);
+    const TFillResult r = fill(z.Get(), m1Second, m2Second, m3Second);
     if (result.stackStatus == StackStatus::Ok) result.stackStatus = r.stackStatus;
     if (!r.modesComplete || !r.tailComputed) {
       result.modesComplete = false;

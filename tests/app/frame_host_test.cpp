@@ -14,8 +14,8 @@
 #include "app/main_window_model.h"
 #include "app/progress_form.h"
 #include "config_dir_fixture.h"
-#include "netdata/message_log.h"
 #include "platform/dialogs.h"
+#include "platform/message_log.h"
 #include "project/preferences.h"
 #include "project/project_services.h"
 #include "project/project_state.h"
@@ -96,13 +96,15 @@ TEST_F(FrameHostTest, CommandLineProjectOpensAndComputationShowsTheRunInTheFrame
 TEST_F(FrameHostTest, ClosingAsksToSaveWritesThePreferencesAndRemovesTheRunsTemporaries) {
   const std::string folder = folder_.Path();
   const auto exists = [](const std::string& path) { return std::filesystem::exists(path); };
+  // What a run leaves for the save: its current distribution and a de-embedding standard.
+  std::vector<std::string> temporaries;
   const auto leaveRunTemporaries = [&] {
     ProjectFileName = folder + "p.kvx";
     DataFileName = folder + "p.dat";
     DataFormFiles.EOutFileName = "Yp";
-    // The run's own current file (private to this program) and a standard it wrote.
-    RunCurrentFile = folder + ".p.tmp.~run1";
-    for (const std::string& name : {RunCurrentFile, folder + "TmpDLYp.y2p"}) {
+    RunCurrentFile = NewRunCurrentFileName(ProjectFileName);
+    temporaries = {RunCurrentFile, folder + "TmpDLYp.y2p"};
+    for (const std::string& name : temporaries) {
       std::ofstream(name) << "run\n";
       RegisterRunTemporaryFile(name);
     }
@@ -114,7 +116,7 @@ TEST_F(FrameHostTest, ClosingAsksToSaveWritesThePreferencesAndRemovesTheRunsTemp
   dialogs_.QueueAnswer(mrCancel);
   EXPECT_FALSE(FmMainWindow.FormClose());
   EXPECT_TRUE(exists(PreferencesFilePath()));
-  EXPECT_TRUE(exists(folder + ".p.tmp.~run1"));
+  EXPECT_TRUE(exists(temporaries[0]));
 
   // Yes saves through the file dialog: the run's results move to the chosen name.
   ProjectServices.ChooseSaveName = [&](const std::string&) { return std::optional(folder + "kept.kvx"); };
@@ -128,8 +130,8 @@ TEST_F(FrameHostTest, ClosingAsksToSaveWritesThePreferencesAndRemovesTheRunsTemp
   leaveRunTemporaries();
   dialogs_.QueueAnswer(mrNo);
   EXPECT_TRUE(FmMainWindow.FormClose());
-  EXPECT_FALSE(exists(folder + ".p.tmp.~run1"));
-  EXPECT_FALSE(exists(folder + "TmpDLYp.y2p"));
+  for (const std::string& name : temporaries)
+    EXPECT_FALSE(exists(name)) << name;
   EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>(3, "Current file not saved: Save now?"));
 }
 

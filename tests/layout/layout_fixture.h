@@ -9,6 +9,7 @@
 #include "layout/shape.h"
 #include "layout/solver_values.h"
 #include "layout/state.h"
+#include "platform/message_log.h"
 
 namespace quelmar {
 
@@ -57,6 +58,7 @@ class LayoutTest : public ::testing::Test {
     HStdBoxSize = VStdBoxSize = 0;
     LayoutServices = {};
     LayoutRecord = {};
+    FmEvents.Memo1.Lines.Clear();
     ClearCells();
   }
   // Every cell list, port list of the standards, count and empty flag starts empty.

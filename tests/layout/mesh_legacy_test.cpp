@@ -5,6 +5,7 @@
 #include "layout/mesh_legacy.h"
 #include "layout/mesh_structure.h"
 #include "layout_fixture.h"
+#include "platform/message_log.h"
 #include "shape_builders.h"
 
 namespace quelmar {
@@ -38,6 +39,7 @@ protected:
     ListaOggetti.clear();
     ClearCells();
     LayoutRecord = {};
+    FmEvents.Memo1.Lines.Clear();
     MeshWarningShown = false;
     FileVersion = version;
   }
@@ -109,7 +111,7 @@ TEST_F(MeshLegacyTest, CoincidingShapesDuplicateCellsOnlyInVersion4) {
     EXPECT_EQ(ListaJx.size(), c.jx);
     EXPECT_EQ(ListaJy.size(), c.jy);
     EXPECT_EQ(ListaJz.size(), c.jz);
-    EXPECT_EQ(LayoutRecord.LogLines, c.log);
+    EXPECT_EQ(FmEvents.Memo1.Lines.All(), c.log);
     EXPECT_EQ(ListaOggetti[1]->Pen().Color == clRed, c.version == 6);
   }
 }
@@ -144,7 +146,7 @@ TEST_F(MeshLegacyTest, WallHalvesAndTheVersion4Text) {
       EXPECT_FALSE(ListaSpecialJx[0]->halfLeft);
       EXPECT_EQ(ListaSpecialJx[0]->Infx, 0.0);
     }
-    EXPECT_EQ(LayoutRecord.LogLines, std::vector<std::string>{c.log});
+    EXPECT_EQ(FmEvents.Memo1.Lines.All(), std::vector<std::string>{c.log});
   }
 }
 

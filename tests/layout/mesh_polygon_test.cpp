@@ -5,6 +5,7 @@
 #include "layout/mesh_polygon.h"
 #include "layout/mesh_structure.h"
 #include "layout_fixture.h"
+#include "platform/message_log.h"
 
 namespace quelmar {
 
@@ -71,7 +72,7 @@ TEST_F(MeshPolygonTest, LShapeLeavesItsMissingCornerEmpty) {
       EXPECT_NEAR(r->Sup2x, 3 * mm, 1e-12);
     }
   }
-  EXPECT_TRUE(LayoutRecord.LogLines.empty());
+  EXPECT_TRUE(FmEvents.Memo1.Lines.All().empty());
 }
 
 // x lines 1, 5 (vertices), 2.5 (internal port 1.5 mm from the left end) and 7 (a left reference

@@ -8,6 +8,7 @@
 #include "layout/mesh_rectangle.h"
 #include "layout/mesh_structure.h"
 #include "layout_fixture.h"
+#include "platform/message_log.h"
 #include "shape_builders.h"
 
 namespace quelmar {
@@ -72,6 +73,7 @@ TEST_F(MeshRulesTest, ReferencePlaneMessages) {
     ListaOggetti.clear();
     ListaPorte.clear();
     LayoutRecord = {};
+    FmEvents.Memo1.Lines.Clear();
     TMyShape& s = AddRect(0, 4.5 * mm, 10 * mm, 1 * mm, 1 * mm);
     ListaPorte.push_back(std::make_unique<TEdgePort>());
     s.PortL = 0;
@@ -79,7 +81,7 @@ TEST_F(MeshRulesTest, ReferencePlaneMessages) {
     HLayer[2] = c.substrate;
     RefPlaneCheckPending = c.pending;
     MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
-    EXPECT_EQ(LayoutRecord.LogLines, c.log) << c.plane;
+    EXPECT_EQ(FmEvents.Memo1.Lines.All(), c.log) << c.plane;
     EXPECT_EQ(RefPlaneCheckPending, c.pending && c.log.empty()) << c.plane;
   }
 }
@@ -136,7 +138,7 @@ TEST_F(MeshRulesTest, ModeHintIsWrittenOnceHoweverOftenTheStructureIsMeshed) {
   MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
   MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
   EXPECT_EQ(SuggestedModesX, 200);
-  EXPECT_EQ(LayoutRecord.LogLines, (std::vector<std::string>{ModesHintSlightlyLargeX}));
+  EXPECT_EQ(FmEvents.Memo1.Lines.All(), (std::vector<std::string>{ModesHintSlightlyLargeX}));
 }
 
 TEST_F(MeshRulesTest, ShapesWithoutALinkedGeneratorAreRefusedLoudly) {

@@ -9,6 +9,7 @@
 #include "layout/mesh_structure.h"
 #include "layout_fixture.h"
 #include "platform/dialogs.h"
+#include "platform/message_log.h"
 #include "shape_builders.h"
 
 namespace quelmar {
@@ -103,7 +104,7 @@ TEST_F(MeshTest, MicrostripWithTwoEdgePortsMeshesToTheExpectedCounts) {
   // Smallest cells 0.5 mm in a 10 mm box: 20 modes, no hint.
   EXPECT_EQ(SuggestedModesX, 20);
   EXPECT_EQ(SuggestedModesZ, 20);
-  EXPECT_TRUE(LayoutRecord.LogLines.empty());
+  EXPECT_TRUE(FmEvents.Memo1.Lines.All().empty());
   EXPECT_EQ(LayoutRecord.StatusText, "Editing mode");
 }
 
@@ -181,7 +182,7 @@ TEST_F(MeshTest, ViaJoinsTwoPlanarLevels) {
       EXPECT_TRUE(found) << dLayer << " " << peak;
     }
   // No no-mesh warning on the vertical level, where rooftops are not due.
-  EXPECT_TRUE(LayoutRecord.LogLines.empty());
+  EXPECT_TRUE(FmEvents.Memo1.Lines.All().empty());
   EXPECT_FALSE(EmptyLayer[0] || EmptyLayer[1] || EmptyLayer[2]);
 }
 
@@ -249,8 +250,7 @@ TEST_F(MeshTest, DriverRemovesNullShapesSizesTheCalibrationBoxAndFlagsEmptyLevel
   ASSERT_EQ(ListaPorte.size(), 1u);
   EXPECT_EQ(ListaOggetti[0]->PortL, 0);
   EXPECT_EQ(ListaPorte[0]->Hint, "P 1");
-  EXPECT_EQ(LayoutRecord.LogLines,
-            (std::vector<std::string>{NullSizeShapeText, NullSizeShapeText}));
+  EXPECT_EQ(FmEvents.Memo1.Lines.All(), (std::vector<std::string>{NullSizeShapeText, NullSizeShapeText}));
   EXPECT_TRUE(ActiveBrickPresent);
   EXPECT_FALSE(EmptyLayer[0]);  // cells
   EXPECT_TRUE(EmptyLayer[1]);   // nothing there
@@ -290,7 +290,7 @@ TEST_F(MeshTest, TooShortConductorWarnsOnceAndAbortLeavesTheShapeUnmeshed) {
   EXPECT_EQ(At(VDimx, 1), 0);
   EXPECT_EQ(At(VDimY, 1), 4);
   EXPECT_EQ(At(VNDimz, 1), 3);
-  EXPECT_EQ(LayoutRecord.LogLines,
+  EXPECT_EQ(FmEvents.Memo1.Lines.All(),
             (std::vector<std::string>{
                 "Warning: the current mesh options for the highlighted conductor  produce no mesh "
                 "for Jx"}));
@@ -299,7 +299,7 @@ TEST_F(MeshTest, TooShortConductorWarnsOnceAndAbortLeavesTheShapeUnmeshed) {
   EXPECT_TRUE(MeshWarningShown);
   EXPECT_FALSE(MeshHelpPending);
   MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
-  EXPECT_EQ(LayoutRecord.LogLines.size(), 1u);
+  EXPECT_EQ(FmEvents.Memo1.Lines.All().size(), 1u);
 
   stub.FracLambdaz = 0.01 * mm;  // 300 cells along z: the question comes, Abort stops the shape
   HeadlessDialogs dialogs;
@@ -330,7 +330,7 @@ TEST_F(MeshTest, UnattendedRunsKeepANullShapeWithItsPortsButDoNotMeshIt) {
     EXPECT_TRUE(ListaPorte[0]->ListaIndici.empty());
     EXPECT_GT(At(VDimx, 1), 0);  // the other shape is meshed as usual
     EXPECT_EQ(&line, ListaOggetti[0].get());
-    EXPECT_EQ(LayoutRecord.LogLines, (std::vector<std::string>{NullSizeShapeSkippedText}));
+    EXPECT_EQ(FmEvents.Memo1.Lines.All(), (std::vector<std::string>{NullSizeShapeSkippedText}));
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include "layout/mesh_structure.h"
 #include "layout_fixture.h"
+#include "platform/message_log.h"
 #include "shape_builders.h"
 
 namespace quelmar {
@@ -90,7 +91,7 @@ TEST_F(MeshV7Test, PolygonRefinesEveryVertexIntervalAndIgnoresUniformAndInternal
   EXPECT_EQ(ListaJx.size(), 1u);
   EXPECT_TRUE(ListaJz.empty());
   EXPECT_TRUE(ListaPorte[0]->ListaIndici.empty());
-  EXPECT_EQ(LayoutRecord.LogLines,
+  EXPECT_EQ(FmEvents.Memo1.Lines.All(),
             (std::vector<std::string>{
                 "Warning: the current mesh options for the highlighted conductor  produce no mesh "
                 "for Jz"}));

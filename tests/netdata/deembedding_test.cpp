@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "netdata/deembedding.h"
-#include "netdata/message_log.h"
+#include "platform/message_log.h"
 
 #include "matrix_builders.h"
 

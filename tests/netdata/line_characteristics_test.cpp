@@ -4,8 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "numerics/complex_matrix.h"
+
 #include "netdata/line_characteristics.h"
-#include "netdata/owned_complex.h"
 
 namespace quelmar {
 

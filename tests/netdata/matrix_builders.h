@@ -1,7 +1,7 @@
 // Small owned complex matrices for the network tests, written out element by element.
 #pragma once
 
-#include "netdata/owned_complex.h"
+#include "numerics/complex_matrix.h"
 
 namespace quelmar {
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/message_log.h"
+
 namespace quelmar {
 namespace {
 
@@ -9,17 +11,17 @@ class DialogsTest : public ::testing::Test {
 protected:
   void SetUp() override {
     previous_ = SetDialogService(&dialogs_);
-    SetDialogLogSink([this](const std::string& line) { log_.push_back(line); });
+    FmEvents.Memo1.Lines.Clear();
   }
   void TearDown() override {
     SetDialogService(previous_);
-    SetDialogLogSink(nullptr);
+    FmEvents.Memo1.Lines.Clear();
     SetUnattended(false);
   }
 
   HeadlessDialogs dialogs_;
   DialogService* previous_ = nullptr;
-  std::vector<std::string> log_;
+  static const std::vector<std::string>& Log() { return FmEvents.Memo1.Lines.All(); }
 };
 
 TEST_F(DialogsTest, QueuedAnswersAreUsedInOrderAndEverythingIsRecorded) {
@@ -44,7 +46,7 @@ TEST_F(DialogsTest, QueuedAnswersAreUsedInOrderAndEverythingIsRecorded) {
                                                         "Internal Error 0001 "}));
   EXPECT_EQ(dialogs_.BeepCount(), 1);
   // Only the ShowMessage went unanswered by the queue.
-  EXPECT_EQ(log_, std::vector<std::string>{"Message: Internal Error 0001  -> OK"});
+  EXPECT_EQ(Log(), std::vector<std::string>{"Message: Internal Error 0001  -> OK"});
 }
 
 TEST_F(DialogsTest, WithoutQueuedAnswersTheSafeOrGivenAnswerIsTaken) {
@@ -60,7 +62,7 @@ TEST_F(DialogsTest, WithoutQueuedAnswersTheSafeOrGivenAnswerIsTaken) {
     EXPECT_EQ(MessageDlg("q", mtConfirmation, c.buttons, 0), c.expected);
   // A question whose unattended answer is documented passes it explicitly.
   EXPECT_EQ(MessageDlg("Load simulation from file?", mtInformation, mbOKCancel, 0, mrOk), mrOk);
-  EXPECT_EQ(log_.back(), "Information: Load simulation from file? -> OK");
+  EXPECT_EQ(Log().back(), "Information: Load simulation from file? -> OK");
   EXPECT_TRUE(dialogs_.Records().back().answeredUnattended);
 }
 
@@ -69,7 +71,7 @@ TEST_F(DialogsTest, UnattendedRunsNeverTakeQueuedAnswers) {
   dialogs_.QueueAnswer(mrYes);
   EXPECT_EQ(MessageDlg("Delete trace?", mtWarning, mbYesNo, 0), mrNo);
   EXPECT_EQ(dialogs_.PendingAnswers(), 1u);
-  EXPECT_EQ(log_, std::vector<std::string>{"Warning: Delete trace? -> No"});
+  EXPECT_EQ(Log(), std::vector<std::string>{"Warning: Delete trace? -> No"});
 }
 
 TEST_F(DialogsTest, AnImplementationCanBeInstalled) {

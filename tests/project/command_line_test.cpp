@@ -1,3 +1,4 @@
+#include "platform/message_log.h"
 #include "project/command_line.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +108,7 @@ protected:
     SetUnattended(true);
     LayoutServices = {};
     LayoutRecord = {};
+    FmEvents.Memo1.Lines.Clear();
     ListaOggetti.clear();
     ListaPorte.clear();
     ResultsValid = ResultsAvailable = ProjectModified = AbortRequested = false;
@@ -160,8 +162,8 @@ TEST_F(CommandLineRun, FailuresExitNonZeroAndNeverSaveOverTheProject) {
     EXPECT_EQ(RunCommandLine({"a.kvx", "/R"}, host), 1);
     EXPECT_EQ(host.calls, c.calls);
     EXPECT_FALSE(SimulationRunning);
-    EXPECT_FALSE(LayoutRecord.LogLines.empty());
-    EXPECT_EQ(LayoutRecord.LogLines.back().rfind("Error: ", 0), 0u);
+    EXPECT_FALSE(FmEvents.Memo1.Lines.All().empty());
+    EXPECT_EQ(FmEvents.Memo1.Lines.All().back().rfind("Error: ", 0), 0u);
   }
 }
 

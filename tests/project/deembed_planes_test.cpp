@@ -8,6 +8,7 @@
 #include "layout/layout_services.h"
 #include "layout/state.h"
 #include "platform/dialogs.h"
+#include "platform/message_log.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -40,6 +41,7 @@ protected:
     previous_ = SetDialogService(&dialogs_);
     LayoutServices = {};
     LayoutRecord = {};
+    FmEvents.Memo1.Lines.Clear();
     LengthUnit = 1e-3;
     BoxDimX = BoxDimZ = 10e-3;
     FMaxGHz = 40;
@@ -94,13 +96,13 @@ TEST_F(PlanesTest, CutoffCheck) {
   LogAdd("old line");
   DeEmbDistance[0] = 1e-3;
   VeriFyDeEmbeddingPlanes();
-  EXPECT_TRUE(LayoutRecord.LogLines.empty());
+  EXPECT_TRUE(FmEvents.Memo1.Lines.All().empty());
 
   TopWallClosed = false;
   TopWallOpen = true;
   VeriFyDeEmbeddingPlanes();
   VeriFyDeEmbeddingPlanes();
-  const auto& lines = LayoutRecord.LogLines;
+  const auto& lines = FmEvents.Memo1.Lines.All();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].rfind("Remark: de-embedded results could lose accuracy over and near ", 0), 0u);
   EXPECT_NE(lines[0].find(" GHz: the enclosure"), std::string::npos);

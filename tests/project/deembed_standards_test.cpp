@@ -1,3 +1,4 @@
+#include "platform/message_log.h"
 #include "project/deembed_standards.h"
 
 #include <algorithm>
@@ -215,7 +216,7 @@ TEST_F(DeEmbedStandardsTest, RemarksAreLoggedOnce) {
   AddRect(0.5 * mm, 3 * mm, 3 * mm, 0.5 * mm); // starts inside the standard's half length
   DeEmbDistance = {1 * mm, 0, 0, 0};
   GenerateDeEmbedStd(ListaOggetti, false);
-  const auto& lines = LayoutRecord.LogLines;
+  const auto& lines = FmEvents.Memo1.Lines.All();
   EXPECT_EQ(std::count(lines.begin(), lines.end(), ActiveBrickStandardWarning("Left")), 1);
   EXPECT_EQ(std::count(lines.begin(), lines.end(), DiscontinuityStandardRemark("Left")), 1);
 }

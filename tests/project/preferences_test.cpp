@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "layout/state.h"
+#include "platform/message_log.h"
 #include "project/preferences.h"
 #include "project_env.h"
 

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "layout/state.h"
-#include "netdata/message_log.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/message_log.h"
 #include "platform/pascal_text.h"
 #include "project/project_commands.h"
 #include "project/project_services.h"

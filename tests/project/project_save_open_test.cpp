@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "platform/message_log.h"
 #include "project_env.h"
 #include "solver/current_file.h"
 

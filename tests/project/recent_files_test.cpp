@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "platform/message_log.h"
 #include "project_env.h"
 
 namespace quelmar::testing_project {

@@ -19,6 +19,7 @@
 #include "layout/port.h"
 #include "layout/shape.h"
 #include "platform/dialogs.h"
+#include "platform/message_log.h"
 #include "solver/simulation_driver.h"
 #include "solver_settings/solver_state.h"
 
@@ -74,6 +75,7 @@ protected:
     RadioCalibrationIndex = 0;
     LayoutServices = {};
     LayoutRecord = {};
+    FmEvents.Memo1.Lines.Clear();
     SetDialogService(&dialogs_);
     SetUnattended(false);
     RunServices = TRunServices{};
@@ -137,7 +139,7 @@ TEST_F(AsymptoticEstimateTest, ConductiveSubstrateMatchesTheFullModeSum) {
   SigmaLayer[2] = 0.027;
   Mesh(false);
   ExpectEstimateAgrees();
-  const auto& lines = LayoutRecord.LogLines;
+  const auto& lines = FmEvents.Memo1.Lines.All();
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                           [](const std::string& l) { return l.find("Asymptotic estimate not used") == 0; }),
             1);

@@ -3,6 +3,7 @@
 // structure and of each standard runs both ways on copies of the same filled matrix. Y, the
 // saved currents and Yd agree to 1e-10, and a singular or non-finite matrix gives the same
 // outcome, log lines and beeps, for the Cholesky and the Gauss preference.
+#include "platform/message_log.h"
 #include "solver/network_parameters_fast.h"
 
 #include <gtest/gtest.h>
@@ -111,6 +112,7 @@ protected:
     NMaxApp = MMaxApp = 5;
     LayoutServices = {};
     LayoutRecord = {};
+    FmEvents.Memo1.Lines.Clear();
     NetworkServices = {};
     NetworkServices.Beep = [this] { ++beeps_; };
     NetworkServices.InsertCurrentVector = [this](double, int, PComplexArray J, int, int n) {
@@ -215,15 +217,15 @@ protected:
   template <typename Solve> Trace Run(bool fast, Solve solve) {
     UseFastSolve = fast;
     Trace t;
-    const std::size_t logsBefore = LayoutRecord.LogLines.size();
+    const std::size_t logsBefore = FmEvents.Memo1.Lines.All().size();
     beeps_ = 0;
     currents_.clear();
     SolvingSystem = false;
     SetProcessMessagesHook([&t] { ++t.pumps; });
     t.outcome = solve();
     SetProcessMessagesHook({});
-    t.logs.assign(LayoutRecord.LogLines.begin() + static_cast<std::ptrdiff_t>(logsBefore),
-                  LayoutRecord.LogLines.end());
+    t.logs.assign(FmEvents.Memo1.Lines.All().begin() + static_cast<std::ptrdiff_t>(logsBefore),
+                  FmEvents.Memo1.Lines.All().end());
     t.beeps = beeps_;
     t.solving = SolvingSystem;
     t.currents = currents_;
@@ -334,7 +336,7 @@ TEST_F(FastSolveTest, SingularAndNonFiniteMatricesFailTheSameWay) {
         faultTarget_ = target;
         NetworkServices.GaussSolverChosen = [gauss] { return gauss; };
         mainSolves_ = standardSolves_ = 0;
-        LayoutRecord.LogLines.clear();
+        FmEvents.Memo1.Lines.Clear();
         RunEmSimulation();
         EXPECT_EQ(mainSolves_, 1);
         // A failed main solve skips the standards; a numerical error in a side ends the pass.
@@ -343,7 +345,7 @@ TEST_F(FastSolveTest, SingularAndNonFiniteMatricesFailTheSameWay) {
         if (fault == Fault::SingularRow) {
           // Both paths, each once per port with Gauss, once per structure with Cholesky.
           const std::string line = "Error while computing network parameters @2 GHz: No solution does exist";
-          EXPECT_EQ(std::count(LayoutRecord.LogLines.begin(), LayoutRecord.LogLines.end(), line),
+          EXPECT_EQ(std::count(FmEvents.Memo1.Lines.All().begin(), FmEvents.Memo1.Lines.All().end(), line),
                     2 * (gauss ? 4 : 1) * std::max(sides, 1));
         }
       }

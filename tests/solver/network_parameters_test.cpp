@@ -1,3 +1,4 @@
+#include "platform/message_log.h"
 #include "solver/network_parameters.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,7 @@ protected:
     };
     LayoutServices = {};
     LayoutRecord = {};
+    FmEvents.Memo1.Lines.Clear();
     FreqGHz = 2.5;
   }
   void TearDown() override {
@@ -321,10 +323,10 @@ TEST_F(NetworkTest, FailedFactorisationOrNonFiniteMatrixStoresNothing) {
   EXPECT_EQ(
       ComputeNetworkParameters(Z.m, n, s.numbering, s.cells, Y.m, x.data(), b.data(), true, "", ports, 0),
       TSolveOutcome::SolveFailed);
-  ASSERT_EQ(LayoutRecord.LogLines.size(), 2u);
-  EXPECT_EQ(LayoutRecord.LogLines[0],
+  ASSERT_EQ(FmEvents.Memo1.Lines.All().size(), 2u);
+  EXPECT_EQ(FmEvents.Memo1.Lines.All()[0],
             "Error while computing network parameters @2.5 GHz: No solution does exist");
-  EXPECT_EQ(LayoutRecord.LogLines[1],
+  EXPECT_EQ(FmEvents.Memo1.Lines.All()[1],
             "Unable to complete the system solution: unable to perform the Cholesky decomposition. Try by "
             "setting Gauss Solver as system solver");
   EXPECT_EQ(Y.m[0][0], (Complesso{7.0, 7.0}));
@@ -385,8 +387,8 @@ TEST_F(NetworkTest, ResultsFromFileRebuildsYFromStoredVectorsAndStopsOnAMissingF
             TSolveOutcome::ReadFailed);
   EXPECT_FALSE(SimulationRunning);
   EXPECT_TRUE(FileErrorText.empty());
-  ASSERT_FALSE(LayoutRecord.LogLines.empty());
-  EXPECT_EQ(LayoutRecord.LogLines.back().rfind(
+  ASSERT_FALSE(FmEvents.Memo1.Lines.All().empty());
+  EXPECT_EQ(FmEvents.Memo1.Lines.All().back().rfind(
                 "Error while opening current distribution: File " + file + " error: ", 0),
             0u);
 }

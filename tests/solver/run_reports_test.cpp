@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/message_log.h"
 namespace quelmar {
 
 namespace {
@@ -25,8 +26,6 @@ public:
   bool ShowsMainForm() const override { return showsMainForm; }
   bool EmbeddedMode() const override { return embedded; }
   IMWOStatusDlg* HostStatusDialog() override { return &host; }
-  std::vector<std::string> MessageLogLines() const override { return logLines; }
-  void AppendLog(const std::string& line) override { appended.push_back(line); }
   void SetProgressVisible(bool visible) override { progressVisible = visible; }
   void SetOverallBar(const TProgressBarState& bar) override { overall = bar; }
   void SetProgressStatus(const std::string& text) override { status = text; }
@@ -39,7 +38,7 @@ public:
   bool showsMainForm = true;
   bool embedded = false;
   RecordingHostDialog host;
-  std::vector<std::string> logLines, appended, titles, linePorts{"stale"};
+  std::vector<std::string> titles, linePorts{"stale"};
   bool progressVisible = false;
   bool graphEnabled = true;
   TProgressBarState overall;
@@ -59,7 +58,8 @@ TEST(RunReports, HostedRunMirrorsTextsToTheHost) {
   RecordingView view;
   view.embedded = true;
   view.showsMainForm = false;
-  view.logLines = {"mesh warning"};
+  FmEvents.Memo1.Lines.Clear();
+  LogAdd("mesh warning");
   TRunReports reports(view);
   reports.ProgressShown(16, 3, 5);
   EXPECT_FALSE(view.progressVisible); // never shown to a host
@@ -128,14 +128,17 @@ TEST(RunReports, TitleCountsPassesAndEndsDone) {
 TEST(RunReports, AfterTheRun) {
   RecordingView view;
   TRunReports reports(view);
-  reports.ComputationTime(((1 * 60 + 2) * 60 + 3) * 1000LL + 45, "out", 2);
+  FmEvents.Memo1.Lines.Clear();
+  reports.ComputationTime(((1 * 60 + 2) * 60 + 3) * 1000LL + 45, "out", 2, "");
+  reports.ComputationTime(0, "out", 2, "/p/out.Y2p");
   reports.DeembeddedExport("/p/", "out", 2, true);
   reports.DeembeddedExport("/p/", "out", 2, false);
   reports.StandardFileMissing(TDeembedSide::Bottom, "out");
-  EXPECT_EQ(view.appended,
+  EXPECT_EQ(FmEvents.Memo1.Lines.All(),
             (std::vector<std::string>{
                 "Time for Computation: 1 h 2 min 3 sec 45 msec",
                 "Raw Results (with no de-embed) have been exported in out.y2p",
+                "Time for Computation: 0 h 0 min 0 sec 0 msec", "Unable to export raw results in /p/out.Y2p",
                 "De-embeddded Results have been exported in /p/Deembout.y2p",
                 "Unable to export de-embedded results; try by selecting \"Export\" from the plot window",
                 "The required de-embedding file DBout not found: de-embed not available"}));

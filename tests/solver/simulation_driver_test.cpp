@@ -21,6 +21,7 @@
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/files.h"
+#include "platform/message_log.h"
 #include "solver/current_file.h"
 #include "solver_settings/solver_state.h"
 
@@ -104,7 +105,6 @@ public:
 // Records the texts a user would see, in order.
 class RecordingView : public TRunPresentation {
 public:
-  void AppendLog(const std::string& line) override { events->push_back("log " + line); }
   void SetProgressStatus(const std::string& text) override { events->push_back("status " + text); }
   void SetEditorStatus(const std::string& text) override { events->push_back("editor " + text); }
   void SetApplicationTitle(const std::string& text) override { events->push_back("title " + text); }
@@ -220,6 +220,11 @@ protected:
     ListaPorteDL.push_back(std::make_unique<TEdgePort>());
     ListaPorteDL.push_back(std::make_unique<TEdgePort>());
     store.events = view.events = env.events = kernel.events = &events;
+    // The events window shows itself on every new line: record the line where a user sees it.
+    FmEvents.Memo1.Lines.Clear();
+    FmEvents.ShowAndBringToFront = [this] {
+      if (FmEvents.Memo1.Lines.Count() > 0) events.push_back("log " + FmEvents.Memo1.Lines.All().back());
+    };
     RunServices.Store = &store;
     RunServices.Presentation = &view;
     RunServices.Environment = &env;
@@ -230,6 +235,7 @@ protected:
     savedModes = {NMax, MMax, NMaxApp, MMaxApp};
   }
   void TearDown() override {
+    FmEvents.ShowAndBringToFront = nullptr;
     SetDialogService(nullptr);
     SetProcessMessagesHook({});
     RunServices = TRunServices{};
@@ -524,7 +530,11 @@ TEST_F(SimulationDriverTest, FileNamesAndRefusedOutputNames) {
 
   env.out = "../escape";
   RunEmSimulation();
-  EXPECT_TRUE(events.empty()); // nothing ran
+  // Nothing ran; only the refusal's box, answered unattended, reached the log.
+  EXPECT_EQ(
+      events,
+      std::vector<std::string>{
+          "log Error: Invalid output file name \"../escape\": it must not contain a folder or \"..\" -> OK"});
   ASSERT_EQ(dialogs.Texts().size(), 1u);
   EXPECT_FALSE(fs::exists(folder.parent_path() / "escape.Y2p"));
 }
@@ -620,7 +630,8 @@ TEST_F(SimulationDriverTest, RunsBeyondTheMachineAreRefusedBeforeAnyAllocation) 
   // The run itself stops before its set-up.
   RunEmSimulation();
   ListaJx.clear();
-  EXPECT_TRUE(events.empty());
+  EXPECT_TRUE(Only("fill").empty());
+  EXPECT_TRUE(Only("status").empty());
   EXPECT_EQ(dialogs.Texts().size(), 1u);
 }
 

@@ -1,3 +1,4 @@
+#include "platform/message_log.h"
 #include "solver/standard_deembedding.h"
 
 #include <gtest/gtest.h>
@@ -126,6 +127,7 @@ protected:
     NetworkServices = {};
     LayoutServices = {};
     LayoutRecord = {};
+    FmEvents.Memo1.Lines.Clear();
     for (int k = 0; k < 3; ++k)
       jx_.push_back(Rooftop());
     for (int k = 0; k < 2; ++k) {
@@ -331,6 +333,7 @@ protected:
     NetworkServices = {};
     LayoutServices = {};
     LayoutRecord = {};
+    FmEvents.Memo1.Lines.Clear();
 
     const double h3 = HLayer[3];
     const auto half = [&](double inf, double sup, double sup2, bool halfLeft) {
@@ -430,7 +433,7 @@ TEST_F(DeembedPortsTest, FillsAndSolvesTheStandardBetweenConductorEndWalls) {
   const std::vector<Complesso> conductor = run(0, false);
   EXPECT_EQ(run(0, true), conductor);
   EXPECT_NE(run(2, true), conductor);
-  EXPECT_TRUE(LayoutRecord.LogLines.empty());
+  EXPECT_TRUE(FmEvents.Memo1.Lines.All().empty());
   EXPECT_EQ(conductor[1], conductor[2]);
   EXPECT_NE(conductor[3], ComplexZero);
 }

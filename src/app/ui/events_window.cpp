@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/ui/model_binding.h"
-#include "netdata/message_log.h"
+#include "platform/message_log.h"
 
 namespace quelmar {
 

@@ -39,6 +39,7 @@ constexpr FrameMenuEntry kFrameMenu[] = {
     {"&File", "Reopen1", "&Reopen", "", true},
     {"&File", "Exit1", "E&xit"},
     {"&View", "Messages1", "&Messages"},
+    {"&View", "AddRectangularNetworkPlot1", "Add Rectangular &Network Plot"},
     {"&Settings", "Preferences1", "&Preferences"},
     {"&Action", "Computation1", "Comp&utation"},
 };
@@ -59,6 +60,16 @@ QIcon TrayFrame(int frame) {
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   FmMainWindow.FormCreate();
+  settle_ = new QTimer(this);
+  settle_->setSingleShot(true);
+  settle_->setInterval(kSettleMilliseconds);
+  connect(settle_, &QTimer::timeout, this, [this] {
+    sized_ = true;
+    std::vector<std::function<void()>> steps;
+    steps.swap(whenSized_);
+    for (const auto& step : steps)
+      RunGuarded(step);
+  });
   mdi_ = new QMdiArea(this);
   mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -103,17 +114,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   });
   FmMainWindow.Changed = [this] { binding_->Pull(); };
   binding_->Pull();
-
-  settle_ = new QTimer(this);
-  settle_->setSingleShot(true);
-  settle_->setInterval(kSettleMilliseconds);
-  connect(settle_, &QTimer::timeout, this, [this] {
-    sized_ = true;
-    std::vector<std::function<void()>> steps;
-    steps.swap(whenSized_);
-    for (const auto& step : steps)
-      RunGuarded(step);
-  });
 }
 
 void MainWindow::WhenSized(std::function<void()> step) {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMenu>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <string>
@@ -34,6 +35,7 @@ protected:
     ProjectServices.ChooseSaveName = nullptr;
     RunServices.Presentation = nullptr;
     ProjectModified = false;
+    FmPreferences = TFmPreferences{};
     UiTest::TearDown();
   }
   std::string CopyExample(const std::string& name) {
@@ -89,8 +91,9 @@ TEST_F(FileMenuTest, SaveNowOnOpenSavesThroughTheDialogThenOpensAndTheListReopen
   EXPECT_EQ(ProjectFileName, saved);
 }
 
-TEST_F(FileMenuTest, ExitClosesThroughTheClosingFlow) {
+TEST_F(FileMenuTest, ExitClosesThroughTheClosingFlowAndTheNextStartReadsThePreferences) {
   ASSERT_TRUE(Entry("Exit1")->isEnabled());
+  FmPreferences.CbZentrix = true;
   ProjectModified = true;
   dialogs_.QueueAnswer(mrCancel);
   Entry("Exit1")->trigger();
@@ -100,6 +103,10 @@ TEST_F(FileMenuTest, ExitClosesThroughTheClosingFlow) {
   Entry("Exit1")->trigger();
   EXPECT_FALSE(frame_.Main()->isVisible());
   EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>(2, "Current file not saved: Save now?"));
+
+  FmPreferences = TFmPreferences{};
+  PostCommandLine({}); // the next session's first activation
+  EXPECT_TRUE(QTest::qWaitFor([] { return FmPreferences.CbZentrix; }, 5000));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "app/ui/main_window.h"
 #include "app/ui/progress_window.h"
 #include "platform/events.h"
+#include "platform/message_log.h"
 #include "ui_fixture.h"
 
 namespace quelmar {

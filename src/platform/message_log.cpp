@@ -1,4 +1,4 @@
-#include "netdata/message_log.h"
+#include "platform/message_log.h"
 
 namespace quelmar {
 
@@ -47,6 +47,14 @@ bool TFmEvents::AddOnce(const std::string& line) {
 
 void TFmEvents::Withdraw(const std::string& text) {
   Memo1.Lines.Delete(Memo1.Lines.IndexOf(text));
+}
+
+void LogAdd(const std::string& line) {
+  FmEvents.Memo1.Lines.Add(line);
+}
+
+void LogAddOnce(const std::string& line) {
+  FmEvents.AddOnce(line);
 }
 
 void TFmEvents::Memo1Change() {

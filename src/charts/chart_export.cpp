@@ -1,0 +1,66 @@
+#include "charts/chart_export.h"
+
+#include <stdexcept>
+
+#include "netdata/touchstone.h"
+#include "platform/config.h"
+#include "platform/files.h"
+
+namespace quelmar {
+
+namespace {
+
+// Runs write(tempName) on a file of a private folder, then publishes it as target atomically.
+template <class Write> void PublishAtomically(const std::string& target, Write write) {
+  const std::string failed = "Writing of file " + target + " failed";
+  PrivateTempFolder folder;
+  if (folder.Path().empty()) throw std::runtime_error(failed);
+  const std::string temp = IncludeTrailingPathDelimiter(folder.Path()) + "export" + ExtractFileExt(target);
+  write(temp);
+  std::string bytes;
+  if (ReadFileBytes(temp, bytes) != 0 || SaveFileAtomically(target, bytes) != 0)
+    throw std::runtime_error(failed);
+}
+
+} // namespace
+
+int ExportKindOf(int measurement) {
+  return measurement == MeasZ ? 1 : measurement == MeasS ? 2 : 0;
+}
+
+char ExportLetterOf(int measurement) {
+  return "yzs"[ExportKindOf(measurement)];
+}
+
+std::string ExportExtension(int measurement, int ports) {
+  return std::string(1, ExportLetterOf(measurement)) + std::to_string(ports) + "p";
+}
+
+void ExportChartSimulation(const std::string& fileName, int measurement, bool deEmb, bool toPort, bool te10,
+                           const TraceEnvironment& env) {
+  const ExportInputs inputs = env.Inputs ? env.Inputs(env.Export) : CurrentExportInputs(env.Export);
+  PublishAtomically(fileName, [&](const std::string& temp) {
+    try {
+      ExportTouchstone(temp, deEmb, toPort, te10, ExportKindOf(measurement), env.awg, true, inputs);
+    } catch (const std::runtime_error&) {
+      throw std::runtime_error("Writing of file " + fileName + " failed");
+    }
+  });
+}
+
+std::string MacroModelFileName(const std::string& chosen, int ports) {
+  return TouchstoneFileName(ChangeFileExt(chosen, ""), 'y', ports, true);
+}
+
+void ExportMacroModel(const std::string& fileName, const MacroModelSource& model) {
+  if (!model.Matrices || !model.Frequencies) throw std::runtime_error("macro-model not available");
+  PublishAtomically(fileName, [&](const std::string& temp) {
+    const std::size_t count = std::min(model.Matrices->size(), model.Frequencies->size());
+    for (std::size_t i = 0; i < count; ++i)
+      if (!WriteTouchstone(temp, i > 0, 'y', (*model.Matrices)[i].Get(), model.Ports, (*model.Frequencies)[i],
+                           false))
+        throw std::runtime_error("Writing of file " + fileName + " failed");
+  });
+}
+
+} // namespace quelmar

@@ -1,0 +1,238 @@
+#include "charts/far_field.h"
+
+#include <cmath>
+
+#include "layout/port.h"
+#include "layout/state.h"
+#include "netdata/network_store.h"
+#include "numerics/geometry.h"
+#include "solver/expression.h"
+#include "solver/numbering.h"
+
+namespace quelmar {
+
+namespace {
+constexpr double Pi = 3.141592653589793;
+constexpr double TwoPi = 6.283185307179586;
+constexpr double Eta0 = 376.7343091821; // [ohm] free-space wave impedance
+constexpr double Eps0 = 8.854e-12;      // [F/m]
+constexpr double Eps0Over2Pi = 1.4091578661356412e-12;
+
+Complesso Times(Complesso a, Complesso b) {
+  Complesso c;
+  CMULT(a, b, c);
+  return c;
+}
+
+// Part of the rooftop on [b, c], sin(k (c - x)) / sin(k l2), times e^{j u x}.
+Complesso FallingHalf(double a, double b, double c, double k, double u, double l1, double l2) {
+  if (IsEqualRel(l2, 0)) return {0, 0};
+  if (std::abs(u) != std::abs(k)) {
+    const double D2 = (k * k - u * u) * std::sin(k * l2);
+    return {-0.5 *
+                (-2 * k * std::cos(u * c) + (k + u) * std::cos(k * l2 + u * b) +
+                 (k - u) * std::cos(u * b - k * l2)) /
+                D2,
+            0.5 *
+                (2 * k * std::sin(u * c) + (u - k) * std::sin(u * b - k * l2) -
+                 (k + u) * std::sin(k * l2 + u * b)) /
+                D2};
+  }
+  // Along the grazing direction the two exponentials of the sine beat into a secular term.
+  const double den = 4 * k * std::sin(k * l2);
+  return {(2 * k * l2 * std::sin(k * c) - std::cos(k * (a + l1 - l2)) + std::cos(k * c)) / den,
+          -(u / std::abs(u)) *
+              (2 * k * l2 * std::cos(k * c) + std::sin(k * (a + l1 - l2)) - std::sin(k * c)) / den};
+}
+
+// Part on [a, b], sin(k (x - a)) / sin(k l1), times e^{j u x}.
+Complesso RisingHalf(double a, double b, double k, double u, double l1) {
+  if (IsEqualRel(l1, 0)) return {0, 0};
+  if (std::abs(u) != std::abs(k)) {
+    const double D1 = (k * k - u * u) * std::sin(k * l1);
+    return {-0.5 *
+                (-2 * k * std::cos(u * a) + (k + u) * std::cos(k * l1 - u * b) +
+                 (k - u) * std::cos(k * l1 + u * b)) /
+                D1,
+            0.5 *
+                (2 * k * std::sin(u * a) + (k + u) * std::sin(k * l1 - u * b) -
+                 (k - u) * std::sin(k * l1 + u * b)) /
+                D1};
+  }
+  const double den = 4 * k * std::sin(k * l1);
+  return {-(2 * k * l1 * std::sin(k * a) - std::cos(k * a) + std::cos(k * (a + 2 * l1))) / den,
+          (u / std::abs(u)) * (2 * k * l1 * std::cos(k * a) + std::sin(k * a) - std::sin(k * (a + 2 * l1))) /
+              den};
+}
+
+template <class Cell>
+void AddXCell(const Cell& cell, Complesso coef, double K0, double kx, double kz, double scale, Complesso& B) {
+  const Complesso T = BasisFunctionTransform(cell.Infx, cell.Supx, cell.Sup2x, K0, kx, kz, cell.l1x, cell.l2x,
+                                             cell.infz, cell.supz);
+  Complesso term = Times(T, coef);
+  CRMULT(term, scale / cell.SQRTvolume, term);
+  CSUM(B, term, B);
+}
+
+template <class Cell>
+void AddZCell(const Cell& cell, Complesso coef, double K0, double kx, double kz, double scale, Complesso& A) {
+  const Complesso T = BasisFunctionTransform(cell.infz, cell.supz, cell.Sup2z, K0, kz, kx, cell.l1z, cell.l2z,
+                                             cell.Infx, cell.Supx);
+  Complesso term = Times(T, coef);
+  CRMULT(term, scale / cell.SQRTvolume, term);
+  CSUM(A, term, A);
+}
+
+} // namespace
+
+Complesso BasisFunctionTransform(double a, double b, double c, double k, double u, double v, double l1,
+                                 double l2, double e, double f) {
+  Complesso X;
+  CSUM(RisingHalf(a, b, k, u, l1), FallingHalf(a, b, c, k, u, l1, l2), X);
+  Complesso Tv{f - e, 0};
+  if (v != 0) {
+    Complesso ee, ef;
+    CEXP({0, v * e}, ee);
+    CEXP({0, v * f}, ef);
+    CSUB(ee, ef, Tv);
+    CMULT(Tv, {0, 1.0 / v}, Tv);
+  }
+  return Times(X, Tv);
+}
+
+Complesso ProjectCosCos(double a, double b, Complesso c1, Complesso c2) {
+  return {c1.Re * std::cos(a) * std::cos(b) + c2.Re * std::cos(a) * std::sin(b),
+          c1.Im * std::cos(a) * std::cos(b) + c2.Im * std::cos(a) * std::sin(b)};
+}
+
+Complesso ProjectSinCos(double /*a*/, double b, Complesso c1, Complesso c2) {
+  return {-c1.Re * std::sin(b) + c2.Re * std::cos(b), -c1.Im * std::sin(b) + c2.Im * std::cos(b)};
+}
+
+Complesso RadiatedFieldTheta(double x, Complesso c) {
+  return Times(c, {0, x * -Eta0});
+}
+
+Complesso RadiatedFieldPhi(double x, Complesso c) {
+  return Times(c, {0, x * Eta0});
+}
+
+SenseLayerCells CurrentSenseLayer(int freqIndex, int port, bool multiPort, double V) {
+  SenseLayerCells cells;
+  const auto nPorts = static_cast<int>(PortCurrentLists.size());
+  auto vectorOf = [&](int p) -> const OwnedComplexVector* {
+    if (p < 0 || p >= nPorts || freqIndex < 0) return nullptr;
+    const auto& list = PortCurrentLists[static_cast<std::size_t>(p)];
+    if (freqIndex >= static_cast<int>(list.size())) return nullptr;
+    return &list[static_cast<std::size_t>(freqIndex)];
+  };
+  // Combined coefficients: one port times V, or every port times its own excitation.
+  std::vector<Complesso> J;
+  auto accumulate = [&](const OwnedComplexVector& v, Complesso w) {
+    if (J.size() < static_cast<std::size_t>(v.Size())) J.resize(static_cast<std::size_t>(v.Size()));
+    for (int i = 0; i < v.Size(); ++i) {
+      Complesso t = Times(v[i], w);
+      CSUM(J[static_cast<std::size_t>(i)], t, J[static_cast<std::size_t>(i)]);
+    }
+  };
+  if (multiPort) {
+    cells.h = 1;
+    for (int p = 0; p < static_cast<int>(ListaPorte.size()); ++p) {
+      const TEdgePort& ep = *ListaPorte[static_cast<std::size_t>(p)];
+      Complesso w;
+      INVpr(EvaluateExpression(ep.ExpAmplitude), EvaluateExpression(ep.ExpPhase) * Pi / 180, w);
+      if (const OwnedComplexVector* v = vectorOf(p)) accumulate(*v, w);
+    }
+  } else {
+    cells.h = V;
+    if (const OwnedComplexVector* v = vectorOf(port)) accumulate(*v, {1, 0});
+  }
+  if (J.empty()) return cells;
+
+  auto coef = [&](int index) -> Complesso {
+    return index >= 0 && index < static_cast<int>(J.size()) ? J[static_cast<std::size_t>(index)]
+                                                            : Complesso{};
+  };
+  const int nx = VNdimx[0], allx = VDimx[0], nz = VNDimz[0], allz = VDimz[0];
+  for (int j = 0; j < nx; ++j) {
+    const int at = ListOffsetJx[0] + j;
+    if (at < 0 || at >= static_cast<int>(ListaJx.size())) break;
+    cells.Jx.push_back(ListaJx[static_cast<std::size_t>(at)].get());
+    cells.CoefX.push_back(coef(UnknownOffsetX[0] + j));
+  }
+  for (int j = 0; j < allx - nx; ++j) {
+    const int at = ListOffsetSpecialJx[0] + j;
+    if (at < 0 || at >= static_cast<int>(ListaSpecialJx.size())) break;
+    cells.SpecialJx.push_back(ListaSpecialJx[static_cast<std::size_t>(at)].get());
+    cells.CoefX.push_back(coef(UnknownOffsetX[0] + nx + j));
+  }
+  for (int j = 0; j < nz; ++j) {
+    const int at = ListOffsetJz[0] + j;
+    if (at < 0 || at >= static_cast<int>(ListaJz.size())) break;
+    cells.Jz.push_back(ListaJz[static_cast<std::size_t>(at)].get());
+    cells.CoefZ.push_back(coef(UnknownOffsetZ[0] + j));
+  }
+  for (int j = 0; j < allz - nz; ++j) {
+    const int at = ListOffsetSpecialJz[0] + j;
+    if (at < 0 || at >= static_cast<int>(ListaSpecialJz.size())) break;
+    cells.SpecialJz.push_back(ListaSpecialJz[static_cast<std::size_t>(at)].get());
+    cells.CoefZ.push_back(coef(UnknownOffsetZ[0] + nz + j));
+  }
+  return cells;
+}
+
+void SenseLayerRadiationVector(double r, double K0, double theta, double phi, double rho,
+                               const SenseLayerCells& cells, Complesso& A, Complesso& B) {
+  const double kx = K0 * std::sin(theta) * std::cos(phi);
+  const double kz = K0 * std::sin(theta) * std::sin(phi);
+  const double scale = cells.h * rho;
+  A = B = {0, 0};
+  std::size_t c = 0;
+  for (const TElListaJx* cell : cells.Jx)
+    AddXCell(*cell, cells.CoefX[c++], K0, kx, kz, scale, B);
+  for (const TElListaSpecialJx* cell : cells.SpecialJx)
+    AddXCell(*cell, cells.CoefX[c++], K0, kx, kz, scale, B);
+  c = 0;
+  for (const TElListaJz* cell : cells.Jz)
+    AddZCell(*cell, cells.CoefZ[c++], K0, kx, kz, scale, A);
+  for (const TElListaSpecialJz* cell : cells.SpecialJz)
+    AddZCell(*cell, cells.CoefZ[c++], K0, kx, kz, scale, A);
+  // Spherical spreading and phase of the far zone; at r = 0 the pattern without them.
+  Complesso w{Eps0Over2Pi, 0};
+  if (!IsEqualAbs(r, 0)) {
+    CEXP({0, -K0 * r}, w);
+    CRMULT(w, Eps0 / (r * TwoPi), w);
+  }
+  A = Times(A, w);
+  B = Times(B, w);
+  B = {-B.Re, -B.Im};
+}
+
+FarField FarFieldComponents(double r, double K0, double theta, double phi, double rho, double omega,
+                            const SenseLayerCells& cells) {
+  const double phiN = -phi; // the layout's z axis points the other way
+  Complesso A, B;
+  SenseLayerRadiationVector(r, K0, theta, phiN, rho, cells, A, B);
+  const Complesso Pcc = ProjectCosCos(theta, phiN, A, B);
+  const Complesso Psc = ProjectSinCos(theta, phiN, A, B);
+  return {RadiatedFieldTheta(omega, Psc), RadiatedFieldPhi(omega, Pcc)};
+}
+
+std::vector<double> AntennaSweep(int kind, double fixedAngleDeg, double r, double K0, double rho,
+                                 double omega, const SenseLayerCells& cells, std::vector<FarField>& fields) {
+  std::vector<double> angles;
+  fields.clear();
+  const double fixed = fixedAngleDeg * Pi / 180;
+  const bool sweepTheta = kind == 0 || kind == 1;
+  for (int i = 0; i < 100; ++i) {
+    const double swept = sweepTheta ? i * 0.031415926535897934 - 1.5707963267948966
+                                    : i * 0.06283185307179587 - 3.141592653589793;
+    const double theta = sweepTheta ? swept : fixed;
+    const double phi = sweepTheta ? fixed : swept;
+    angles.push_back(swept);
+    fields.push_back(FarFieldComponents(r, K0, theta, phi, rho, omega, cells));
+  }
+  return angles;
+}
+
+} // namespace quelmar

@@ -1,0 +1,594 @@
+#include "charts/plot_form.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "charts/chart_export.h"
+#include "layout/port.h"
+#include "layout/state.h"
+#include "netdata/network_store.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "platform/number_text.h"
+#include "project/deembed_standards.h"
+#include "solver/expression.h"
+#include "solver_settings/solver_state.h"
+
+namespace quelmar {
+
+TTraceProperties FmTraceProperties;
+bool SilentTraceDelete = false;
+bool TraceSyncBusy = false;
+
+TTraceProperties PropertiesOfSeries(const TTraceSeries& series, const std::string& name) {
+  TTraceProperties p;
+  p.MarkerItem = MarkerOfPointKind(series.PointKind);
+  p.PenStyle = series.PenStyle;
+  p.Thickness = series.LineWidth;
+  p.Name = name;
+  p.ShowMarker = series.PointsVisible;
+  p.Color = series.LineColor;
+  p.MarkerColor = series.PointBorder;
+  p.FillColor = series.PointFill;
+  p.MarkerSize = series.PointSize;
+  return p;
+}
+
+void ApplyProperties(const TTraceProperties& p, TTraceSeries& series, bool withPenStyle) {
+  series.PointKind = PointKindOfMarker[static_cast<std::size_t>(std::clamp(p.MarkerItem, 0, 6))];
+  if (withPenStyle) series.PenStyle = p.PenStyle;
+  series.LineWidth = p.Thickness;
+  series.PointsVisible = p.ShowMarker;
+  series.LineColor = p.Color;
+  series.PointBorder = p.MarkerColor;
+  series.PointFill = p.FillColor;
+  series.PointSize = p.MarkerSize;
+  series.Legend = p.Name;
+}
+
+TPlotForm1::TPlotForm1() {
+  SilentTraceDelete = false;
+  TraceSyncBusy = false;
+  MeasurementItems.assign(BuiltInMeasurements.begin(), BuiltInMeasurements.end());
+  TIndexSetup first;
+  first.kBeta = EvaluateExpression(EBeta);
+  SettingToTrace.push_back(first);
+  TTraceSeries series;
+  series.Legend = "Trace 1";
+  Traces.push_back(series);
+  ComboTraces.push_back("Trace 1");
+  ComboTracesIndex = 0;
+}
+
+TIndexSetup TPlotForm1::PanelSetup(const TIndexSetup& base) const {
+  TIndexSetup s = base;
+  s.FPort = ComboPort2;
+  s.TPort = ComboPort1;
+  s.FPortb = ComboPort2b;
+  s.TPortb = ComboPort1b;
+  s.TMatrix = ComboTypeMatrix;
+  s.dB = CheckDB;
+  s.deembed = CkDeEmb;
+  s.deembedToPort = CkDeembedToPort;
+  s.useMacroModel = cbMacroModel;
+  s.kindPlot = PartPlotGroup;
+  s.source = CDataSource;
+  s.AntennaMes = CAntennaTypeM;
+  s.exciteMultiPort = CbMultiPortExcitation;
+  s.FrIndex = std::max(CFrequency, 0);
+  s.AngleStr = EAngle;
+  s.VoltageStr = EVoltage;
+  s.DistanceStr = EDistance;
+  s.timedomain = cbTDR;
+  s.useKB = cbKaiserBeta;
+  s.viewStimulus = cbViewStimulus;
+  s.StimulusStr = EStimulusExpression;
+  s.FromtimeStr = EFromTime;
+  s.toTimeStr = EToTime;
+  s.numTimePointsStr = ENumTimePoints;
+  return s;
+}
+
+void TPlotForm1::SetSettingToTrace() {
+  const int k = Selected();
+  if (k < 0 || k >= static_cast<int>(SettingToTrace.size())) return;
+  TIndexSetup& s = SettingToTrace[static_cast<std::size_t>(k)];
+  // The fields before the beta keep their new values when the beta does not evaluate.
+  s = PanelSetup(s);
+  s.kBeta = EvaluateExpression(EBeta);
+  CkDeEmbEnabled = CDataSource == 0 && deembAvailable();
+  EditTracePropertiesCaption = "Edit Trace Properties (" + ComboTraces[static_cast<std::size_t>(k)] + ")";
+}
+
+void TPlotForm1::GetSettingToTrace() {
+  const int k = Selected();
+  if (k < 0 || k >= static_cast<int>(SettingToTrace.size())) return;
+  AvoidUpdate = true;
+  const TIndexSetup& s = SettingToTrace[static_cast<std::size_t>(k)];
+  auto clampPort = [this](int p) { return PortCount > 0 ? std::min(p, PortCount - 1) : -1; };
+  ComboPort2 = clampPort(s.FPort);
+  ComboPort1 = clampPort(s.TPort);
+  ComboPort2b = clampPort(s.FPortb);
+  ComboPort1b = clampPort(s.TPortb);
+  CDataSource = std::clamp(s.source, 0, static_cast<int>(DataSourceItems.size()) - 1);
+  CFrequency = FrequencyItems.empty() ? -1 : std::min(s.FrIndex, static_cast<int>(FrequencyItems.size()) - 1);
+  CAntennaTypeM = s.AntennaMes;
+  CbMultiPortExcitation = s.exciteMultiPort;
+  EAngle = s.AngleStr;
+  EVoltage = s.VoltageStr;
+  EDistance = s.DistanceStr;
+  cbTDR = s.timedomain;
+  GrTDRVisible = cbTDR;
+  EBeta = ShortestText(s.kBeta);
+  cbKaiserBeta = s.useKB;
+  cbViewStimulus = s.viewStimulus;
+  EStimulusExpression = s.StimulusStr;
+  EFromTime = s.FromtimeStr;
+  EToTime = s.toTimeStr;
+  ENumTimePoints = s.numTimePointsStr;
+  ComboTypeMatrix = std::min(s.TMatrix, static_cast<int>(MeasurementItems.size()) - 1);
+  CheckDB = s.dB;
+  CkDeEmb = s.deembed;
+  CkDeembedToPort = s.deembedToPort;
+  cbMacroModel = s.useMacroModel;
+  PartPlotGroup = s.kindPlot;
+  GMultiVisible = CbMultiPortExcitation;
+  AvoidUpdate = false;
+  EditTracePropertiesCaption = "Edit Trace Properties (" + ComboTraces[static_cast<std::size_t>(k)] + ")";
+  CkDeEmbEnabled = CDataSource == 0 && deembAvailable();
+  CDataSourceChange();
+}
+
+void TPlotForm1::PanelLayout(int m) {
+  const bool custom = m >= FirstCustomMeasurement || m == MeasY || m == MeasZ || m == MeasS;
+  FromPortVisible = custom || m == MeasGroupDelay || m == MeasPhaseDifference;
+  PlotGroupVisible = custom || m == MeasAntenna;
+  GrPathVisible = m == MeasPhaseDifference;
+  GrAntennaVisible = m == MeasAntenna;
+  DataSourceVisible = m != MeasAntenna;
+  ToPortVisible = m != MeasAntenna || !CbMultiPortExcitation;
+}
+
+void TPlotForm1::ComboTracesChange() {
+  Units = " GHz ";
+  DataSourceVisible = true;
+  GetSettingToTrace();
+  CbTE10Enabled = CDataSource <= 0;
+  PanelLayout(ComboTypeMatrix);
+  if (ComboTypeMatrix == MeasAntenna) {
+    CDataSource = 0;
+    Units = " Deg. ";
+    BottomAxisCaption = "Angle [Deg]";
+    if (!FrequencyItems.empty() && CFrequency < 0) CFrequency = 0;
+  }
+  Notify();
+}
+
+void TPlotForm1::ApplyMeasurementLayout() {
+  if (cbTDR) {
+    BottomAxisCaption = "Time [nS]";
+    Units = " nS ";
+  } else {
+    BottomAxisCaption = "Frequency [GHz]";
+    Units = " GHz ";
+  }
+  PanelLayout(ComboTypeMatrix);
+  if (ComboTypeMatrix == MeasGroupDelay) {
+    BottomAxisCaption = "Time [nS]";
+    Units = " nS ";
+  } else if (ComboTypeMatrix == MeasAntenna) {
+    CDataSource = 0;
+    Units = " Deg. ";
+    BottomAxisCaption = "Angle [Deg]";
+    if (!FrequencyItems.empty()) CFrequency = 0;
+  }
+}
+
+// The measurement, part and dB changes: the new value goes to the selected trace, or with
+// "Synchronize Traces" to every trace, each recomputed; the selection stays.
+void TPlotForm1::SyncChange(const std::function<void()>& keepNew) {
+  const int remembered = Selected();
+  const int first = CbSync ? 0 : remembered;
+  const int last = CbSync ? static_cast<int>(Traces.size()) - 1 : remembered;
+  for (int k = first; k <= last && k >= 0; ++k) {
+    ComboTracesIndex = k;
+    ComboTracesChange();
+    keepNew();
+    SetSettingToTrace();
+    ApplyMeasurementLayout();
+    PlotData();
+  }
+  ComboTracesIndex = remembered;
+  if (remembered >= 0) GetSettingToTrace();
+  Notify();
+}
+
+void TPlotForm1::SetMeasurement(int index) {
+  if (AvoidUpdate) {
+    ComboTypeMatrix = index;
+    PanelLayout(index);
+    return;
+  }
+  SyncChange([this, index] { ComboTypeMatrix = index; });
+}
+
+void TPlotForm1::ComboTypeMatrixChange() {
+  SetMeasurement(ComboTypeMatrix);
+}
+
+void TPlotForm1::SetPart(int part) {
+  if (TraceSyncBusy) return;
+  TraceSyncBusy = true;
+  try {
+    SyncChange([this, part] { PartPlotGroup = part; });
+  } catch (...) {
+    TraceSyncBusy = false;
+    throw;
+  }
+  TraceSyncBusy = false;
+}
+
+void TPlotForm1::SetDB(bool checked) {
+  if (TraceSyncBusy) return;
+  TraceSyncBusy = true;
+  try {
+    SyncChange([this, checked] { CheckDB = checked; });
+  } catch (...) {
+    TraceSyncBusy = false;
+    throw;
+  }
+  TraceSyncBusy = false;
+}
+
+void TPlotForm1::SelectTrace(int index) {
+  if (index < 0 || index >= static_cast<int>(Traces.size())) return;
+  ComboTracesIndex = index;
+  ComboTracesChange();
+}
+
+void TPlotForm1::FillPortCombos(int n) {
+  PortCount = std::max(n, 0);
+}
+
+void TPlotForm1::CDataSourceChange() {
+  const int r1 = std::max(ComboPort1, 0), r2 = std::max(ComboPort2, 0);
+  const int r1b = std::max(ComboPort1b, 0), r2b = std::max(ComboPort2b, 0);
+  int n = 0;
+  if (CDataSource >= 1) {
+    cbMacroModelVisible = false;
+    CbTE10Enabled = false;
+    const auto k = static_cast<std::size_t>(CDataSource - 1);
+    n = k < ExtPortCounts.size() ? ExtPortCounts[k] : 0;
+  } else {
+    n = static_cast<int>(ListaPorte.size());
+    CbTE10Enabled = true;
+    cbMacroModelVisible = CurrentEnvironment().MacroModel.Available;
+  }
+  FillPortCombos(n);
+  auto clamp = [n](int remembered) { return n > 0 ? std::min(remembered, n - 1) : -1; };
+  ComboPort1 = clamp(r1);
+  ComboPort2 = clamp(r2);
+  ComboPort1b = clamp(r1b);
+  ComboPort2b = clamp(r2b);
+  ComboPortList = clamp(r1);
+  if (CDataSource >= 0 && CDataSource < static_cast<int>(DataSourceItems.size()))
+    DataSourceHint = DataSourceItems[static_cast<std::size_t>(CDataSource)];
+  StatusText = DataSourceHint;
+  if (AvoidUpdate) return;
+  SetSettingToTrace();
+  PlotData();
+}
+
+void TPlotForm1::SelectDataSource(int index) {
+  CDataSource = index;
+  CDataSourceChange();
+  Notify();
+}
+
+void TPlotForm1::InitializeListOfPorts(int numPorts) {
+  FillPortCombos(0);
+  if (!Traces.empty()) {
+    Traces.erase(Traces.begin());
+    SettingToTrace.erase(SettingToTrace.begin());
+    ComboTraces.erase(ComboTraces.begin());
+  }
+  CDataSource = 0;
+  TIndexSetup s = PanelSetup(TIndexSetup{});
+  s.FPort = s.TPort = s.FPortb = s.TPortb = 0;
+  s.FrIndex = CFrequency;
+  s.kBeta = EvaluateExpression(EBeta);
+  SettingToTrace.insert(SettingToTrace.begin(), s);
+  TTraceSeries series;
+  series.PointsVisible = true;
+  series.Legend = ChangeFileExt(ExtractFileName(ProjectFileName), "");
+  Traces.insert(Traces.begin(), series);
+  ComboTraces.insert(ComboTraces.begin(), series.Legend);
+  ComboTracesIndex = 0;
+  DataSourceHint = DataSourceItems[0];
+  StatusText = DataSourceHint;
+  FillPortCombos(numPorts);
+  ComboPort1 = ComboPort2 = ComboPort1b = ComboPort2b = ComboPortList = numPorts > 0 ? 0 : -1;
+  if (ComboTypeMatrix < 0) ComboTypeMatrix = MeasS;
+  if (!ResultsValid) {
+    EmptySimulationLists();
+    for (auto& side : StdYMatrices)
+      side.clear();
+    ListCalibratedMatrices.clear();
+    FrequencyItems.clear();
+    CFrequency = -1;
+  }
+  Notify();
+}
+
+void TPlotForm1::AddTrace1Click(bool withDialog) {
+  TTraceProperties& dlg = FmTraceProperties;
+  dlg.Name = !DefaultTraceName.empty() ? DefaultTraceName : "Trace " + std::to_string(Traces.size() + 1);
+  // "Ball" is never handed out in turn: the cycle has six markers.
+  dlg.MarkerItem = (dlg.MarkerItem + 1) % 6;
+  currentColorIndex = (currentColorIndex + 1) % 16;
+  dlg.Color = TraceColors[static_cast<std::size_t>(currentColorIndex)];
+  if (withDialog && (!ShowTraceProperties || !ShowTraceProperties(dlg))) return;
+  TTraceSeries series;
+  ApplyProperties(dlg, series, false);
+  TIndexSetup s = PanelSetup(TIndexSetup{});
+  s.FrIndex = CFrequency;
+  s.kBeta = EvaluateExpression(EBeta);
+  SettingToTrace.push_back(s);
+  Traces.push_back(series);
+  ComboTraces.push_back(dlg.Name);
+  ComboTracesIndex = static_cast<int>(Traces.size()) - 1;
+  PlotData();
+  DeleteTraceVisible = true;
+  Notify();
+}
+
+void TPlotForm1::DeleteTraceAt(int index) {
+  Traces.erase(Traces.begin() + index);
+  SettingToTrace.erase(SettingToTrace.begin() + index);
+  ComboTraces.erase(ComboTraces.begin() + index);
+  ComboTracesIndex = -1;
+}
+
+void TPlotForm1::DeleteTrace1Click() {
+  const int k = Selected();
+  if (Traces.size() <= 1 || k < 0) return;
+  if (!SilentTraceDelete &&
+      MessageDlg("Do you want to delete trace " + ComboTraces[static_cast<std::size_t>(k)] + "?",
+                 mtInformation, {mbOK, mbCancel}, 0) != mrOk)
+    return;
+  DeleteTraceAt(k);
+  if (Traces.size() == 1) DeleteTraceVisible = false;
+  Notify();
+}
+
+void TPlotForm1::DeleteAllTrace() {
+  while (Traces.size() > 1) {
+    SilentTraceDelete = true;
+    ComboTracesIndex = 1;
+    DeleteTrace1Click();
+    SilentTraceDelete = false;
+  }
+  ComboTracesIndex = 0;
+  CDataSource = 0;
+  currentColorIndex = 0;
+  FmTraceProperties.MarkerItem = 0;
+  Notify();
+}
+
+void TPlotForm1::CheckDEembedAvailability() {
+  if (!CkDeEmbEnabled) return;
+  bool ok = true;
+  for (std::size_t s = 0; s < 4; ++s)
+    if (SideHasPorts[s] && StdYMatrices[s].empty()) ok = false;
+  if (CkDeEmb != ok) {
+    CkDeEmb = ok;
+    CkDeEmbClick();
+  }
+  if (CkDeEmbEnabled && !CkDeEmb) {
+    CkDeEmb = true;
+    CkDeEmbClick();
+  }
+}
+
+void TPlotForm1::StoreAndPlot() {
+  if (AvoidUpdate) return;
+  SetSettingToTrace();
+  PlotData();
+  Notify();
+}
+
+void TPlotForm1::ComboPort1Change() {
+  StoreAndPlot();
+}
+void TPlotForm1::ComboPort2Change() {
+  StoreAndPlot();
+}
+void TPlotForm1::CFrequencyChange() {
+  StoreAndPlot();
+}
+void TPlotForm1::EditExit() {
+  StoreAndPlot();
+}
+void TPlotForm1::cbOptionClick() {
+  StoreAndPlot();
+}
+
+void TPlotForm1::CkDeEmbClick() {
+  CkDeembedToPortEnabled = CkDeEmb;
+  if (AvoidUpdate) return;
+  SetSettingToTrace();
+  if (ResultsAvailable) PlotData();
+  Notify();
+}
+
+void TPlotForm1::CkDeembedToPortClick() {
+  if (AvoidUpdate) return;
+  SetSettingToTrace();
+  if (ResultsAvailable) PlotData();
+  Notify();
+}
+
+void TPlotForm1::cbMacroModelClick() {
+  CkDeembedToPortClick();
+}
+
+void TPlotForm1::CbTE10Click() {
+  if (AvoidUpdate) return;
+  PlotData();
+  Notify();
+}
+
+void TPlotForm1::cbTDRClick() {
+  GrTDRVisible = cbTDR;
+  if (AvoidUpdate) return;
+  SetSettingToTrace();
+  PlotData();
+  BottomAxisCaption = cbTDR ? "Time [nSec]" : "Frequency [GHz]";
+  Notify();
+}
+
+void TPlotForm1::CAntennaTypeMChange() {
+  AngleLabel = CAntennaTypeM >= 2 ? "teta" : "phi";
+  if (AvoidUpdate) return;
+  SetSettingToTrace();
+  PlotData();
+  Notify();
+}
+
+void TPlotForm1::CbMultiPortExcitationClick() {
+  GMultiVisible = CbMultiPortExcitation;
+  ToPortVisible = !CbMultiPortExcitation;
+  if (CbMultiPortExcitation) ComboPortListChange();
+  CAntennaTypeMChange();
+}
+
+void TPlotForm1::ComboPortListChange() {
+  if (ComboPortList < 0 || ComboPortList >= static_cast<int>(ListaPorte.size())) return;
+  const TEdgePort& p = *ListaPorte[static_cast<std::size_t>(ComboPortList)];
+  EExVoltage = p.ExpAmplitude;
+  EPhase = p.ExpPhase;
+}
+
+void TPlotForm1::EExVoltageExit() {
+  EvaluateExpression(EExVoltage); // refuses a text that does not evaluate
+  if (ComboPortList >= 0 && ComboPortList < static_cast<int>(ListaPorte.size()))
+    ListaPorte[static_cast<std::size_t>(ComboPortList)]->ExpAmplitude = EExVoltage;
+  CAntennaTypeMChange();
+}
+
+void TPlotForm1::EPhaseExit() {
+  EvaluateExpression(EPhase);
+  if (ComboPortList >= 0 && ComboPortList < static_cast<int>(ListaPorte.size()))
+    ListaPorte[static_cast<std::size_t>(ComboPortList)]->ExpPhase = EPhase;
+  CAntennaTypeMChange();
+}
+
+void TPlotForm1::EditTraceProperties1Click() {
+  const int k = Selected() < 0 ? 0 : Selected();
+  if (k >= static_cast<int>(Traces.size()) || !ShowTraceProperties) return;
+  TTraceProperties p =
+      PropertiesOfSeries(Traces[static_cast<std::size_t>(k)], ComboTraces[static_cast<std::size_t>(k)]);
+  if (!ShowTraceProperties(p)) return;
+  ApplyProperties(p, Traces[static_cast<std::size_t>(k)], true);
+  ComboTraces[static_cast<std::size_t>(k)] = p.Name;
+  ComboTracesIndex = k;
+  EditTracePropertiesCaption = "Edit Trace Properties (" + p.Name + ")";
+  Notify();
+}
+
+void TPlotForm1::HideMeasurementPanel1Click() {
+  Panel2Visible = !Panel2Visible;
+  HideMeasurementPanelCaption = Panel2Visible ? "Hide Measurement Panel" : "Show Measurement Panel";
+  Notify();
+}
+
+TraceEnvironment TPlotForm1::CurrentEnvironment() const {
+  if (Environment) return Environment();
+  TraceEnvironment env;
+  env.Export.AutoDeEmb = AutoDeEmb;
+  return env;
+}
+
+void TPlotForm1::ShowMessages(const std::vector<TraceMessage>& messages) const {
+  for (const TraceMessage& m : messages) {
+    if (m.Beep) Beep(BeepKind::Warning);
+    const TMsgDlgType type = m.Kind == TraceMessageKind::Error     ? mtError
+                             : m.Kind == TraceMessageKind::Warning ? mtWarning
+                                                                   : mtInformation;
+    MessageDlg(m.Text, type, {mbOK}, 0);
+  }
+}
+
+void TPlotForm1::PlotData() {
+  if (plotting) return;
+  plotting = true;
+  if (AvoidUpdate) {
+    plotting = false;
+    return;
+  }
+  struct Clear {
+    bool& flag;
+    ~Clear() { flag = false; }
+  } clear{plotting};
+  if (ComboTracesIndex < 0) ComboTracesIndex = 0;
+  if (Traces.empty()) return;
+  posEvidenziata = false;
+  TraceRequest request;
+  request.Setup = PanelSetup(SettingToTrace[static_cast<std::size_t>(ComboTracesIndex)]);
+  request.BetaText = EBeta;
+  request.TE10 = CbTE10;
+  request.FrequencyIndex = CFrequency;
+  if (CFrequency >= 0 && CFrequency < static_cast<int>(FrequencyItems.size()))
+    request.FrequencyText = FrequencyItems[static_cast<std::size_t>(CFrequency)];
+  TraceEnvironment env = CurrentEnvironment();
+  TraceResult result = ComputeTrace(request, env);
+  TTraceSeries& series = Traces[static_cast<std::size_t>(ComboTracesIndex)];
+  series.X = std::move(result.X);
+  series.Y = std::move(result.Y);
+  if (result.PointsVisible) series.PointsVisible = true;
+  Notify();
+  ShowMessages(result.Messages);
+}
+
+bool TPlotForm1::AskOverwrite(const std::string& name) const {
+  if (!FileExists(name)) return true;
+  return MessageDlg("File " + name + " does exist: overwrite? ", mtWarning, {mbOK, mbCancel}, 0) == mrOk;
+}
+
+void TPlotForm1::BExportClick() {
+  const int n = static_cast<int>(ListaPorte.size());
+  const std::string ext = ExportExtension(ComboTypeMatrix, n);
+  if (!SaveDialog) return;
+  const auto chosen = SaveDialog("Touchstone|*." + ext, ext, ChangeFileExt(ProjectFileName, ""));
+  if (!chosen || !AskOverwrite(*chosen)) return;
+  const TraceEnvironment env = CurrentEnvironment();
+  try {
+    ExportChartSimulation(*chosen, ComboTypeMatrix, CkDeEmb, CkDeembedToPort, CbTE10, env);
+  } catch (const std::runtime_error& e) {
+    MessageDlg(e.what(), mtError, {mbOK}, 0);
+  }
+}
+
+void TPlotForm1::ExportMacromodelsimulationtofile1Click() {
+  const TraceEnvironment env = CurrentEnvironment();
+  const MacroModelSource& mm = env.MacroModel;
+  if (!mm.Available) {
+    MessageDlg("macro-model not available", mtInformation, {mbOK}, 0);
+    return;
+  }
+  if (mm.Fill) mm.Fill();
+  const std::string ext = "y" + std::to_string(mm.Ports) + "p";
+  if (!SaveDialog) return;
+  const auto chosen = SaveDialog("Touchstone|*." + ext, ext, ChangeFileExt(ProjectFileName, ""));
+  if (!chosen) return;
+  // The question is asked for the file that is really written, whatever extension was typed.
+  const std::string target = MacroModelFileName(*chosen, mm.Ports);
+  if (!AskOverwrite(target)) return;
+  try {
+    ExportMacroModel(target, mm);
+  } catch (const std::runtime_error&) {
+    MessageDlg("Writing of file " + *chosen + " failed", mtError, {mbOK}, 0);
+  }
+}
+
+} // namespace quelmar

@@ -1,0 +1,52 @@
+// The chart dialogs: "Trace Properties" (one line series), "Plot Setup" (the plot area, with
+// Apply) and "Axis Limits". Each takes and returns plain data and validates on OK; the plot
+// windows apply the result. The axis dialog's "Fit to data" boxes keep their state between uses.
+#pragma once
+
+#include <QFont>
+#include <optional>
+#include <string>
+
+#include "charts/plot_form.h"
+
+class QWidget;
+
+namespace quelmar {
+
+struct TracePropertiesDialog {
+  static std::optional<TTraceProperties> Edit(QWidget* parent, const TTraceProperties& options);
+};
+
+struct TPlotSetupOptions {
+  int StepX = 5, StepY = 5; // tick counts
+  bool GridX = true, GridY = true;
+  std::uint32_t Background = 0xFFFFFF; // the plot field
+  std::uint32_t Frame = 0xC0DCC0;      // the control around it
+  QFont Font;
+  bool ShowLegend = true;
+  int Dstx = 6, Dsty = 6;
+  std::string FormatY = "##0.###", FormatX = "#####0.######";
+  int HMargin = 25, VMargin = 25;
+  std::string Horizontal = "Frequency [GHz]", Vertical;
+};
+
+struct PlotSetupDialog {
+  enum class Result { Cancel, Ok, Apply };
+  // The user's choice and, for OK and Apply, the options to store.
+  static Result Edit(QWidget* parent, TPlotSetupOptions& options);
+};
+
+struct TAxisLimits {
+  bool AutoX = true, AutoY = true;
+  double MinX = 0, MaxX = 10, MinY = -30, MaxY = 30;
+};
+
+struct AxisLimitsDialog {
+  // The "Fit to data" boxes come from the last use; limits always show the axes' current ones.
+  static std::optional<TAxisLimits> Edit(QWidget* parent, const TAxisLimits& current);
+};
+
+// Digits after the point of a label format such as "##0.###" (3).
+int FormatDecimals(const std::string& format);
+
+} // namespace quelmar

@@ -1,0 +1,16 @@
+// The charts' part of the desktop program: the chart dialogs' start-up slot and the frame
+// command that opens a new x-y chart ("Graph " and its number) on the current simulation.
+#pragma once
+
+namespace quelmar {
+
+class WindowFrame;
+class PlotWindow;
+
+void InstallChartsWindows(WindowFrame& frame);
+
+// A new x-y chart in the main window's MDI area, showing the current simulation; null before
+// the main window exists.
+PlotWindow* AddRectangularNetworkPlot(WindowFrame& frame);
+
+} // namespace quelmar

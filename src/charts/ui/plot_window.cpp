@@ -1,0 +1,647 @@
+#include "charts/ui/plot_window.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QStatusBar>
+#include <QSvgGenerator>
+#include <QVBoxLayout>
+#include <qcustomplot.h>
+
+#include "app/ui/model_binding.h"
+#include "app/ui/slot_guard.h"
+#include "charts/ui/chart_dialogs.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "platform/number_text.h"
+
+namespace quelmar {
+
+namespace {
+
+QColor Rgb(std::uint32_t rgb) {
+  return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+
+// The "Ball" marker: a small shaded sphere.
+QPixmap BallPicture(const QColor& colour) {
+  QPixmap ball(11, 11);
+  ball.fill(Qt::transparent);
+  QPainter p(&ball);
+  p.setRenderHint(QPainter::Antialiasing);
+  QRadialGradient g(QPointF(4, 4), 6);
+  g.setColorAt(0, Qt::white);
+  g.setColorAt(1, colour);
+  p.setBrush(g);
+  p.setPen(QPen(colour.darker(), 1));
+  p.drawEllipse(QRectF(0.5, 0.5, 10, 10));
+  return ball;
+}
+
+QCPScatterStyle ScatterOf(const TTraceSeries& s) {
+  if (!s.PointsVisible) return QCPScatterStyle(QCPScatterStyle::ssNone);
+  QCPScatterStyle::ScatterShape shape = QCPScatterStyle::ssTriangle;
+  switch (s.PointKind) {
+  case 0:
+    shape = QCPScatterStyle::ssSquare;
+    break;
+  case 1:
+    shape = QCPScatterStyle::ssCircle;
+    break;
+  case 2:
+    shape = QCPScatterStyle::ssDiamond;
+    break;
+  case 3:
+    shape = QCPScatterStyle::ssCross;
+    break;
+  case 4:
+    return QCPScatterStyle(BallPicture(Rgb(s.PointFill)));
+  case 6:
+    shape = QCPScatterStyle::ssTriangleInverted;
+    break;
+  default:
+    break;
+  }
+  return QCPScatterStyle(shape, QPen(Rgb(s.PointBorder)), QBrush(Rgb(s.PointFill)), s.PointSize);
+}
+
+Qt::PenStyle PenOf(int style) {
+  constexpr Qt::PenStyle styles[] = {Qt::SolidLine,   Qt::DashLine,       Qt::DotLine,
+                                     Qt::DashDotLine, Qt::DashDotDotLine, Qt::NoPen};
+  return styles[std::clamp(style, 0, 5)];
+}
+
+QString Q(const std::string& s) {
+  return QString::fromStdString(s);
+}
+
+std::vector<std::string> PortItems(int n) {
+  std::vector<std::string> items;
+  for (int i = 1; i <= n; ++i)
+    items.push_back(std::to_string(i));
+  return items;
+}
+
+} // namespace
+
+PlotWindow::PlotWindow(QWidget* parent) : QWidget(parent) {
+  setObjectName("PlotForm1");
+  setWindowTitle("Plot Network Parameters");
+  binding_ = new ModelBinding(this);
+
+  plot_ = new QCustomPlot(this);
+  plot_->setObjectName("XYPlot1");
+  plot_->setCursor(Qt::CrossCursor);
+  plot_->setBackground(Rgb(frameColour_));
+  plot_->axisRect()->setBackground(Qt::white);
+  plot_->xAxis->setLabel("Frequency [GHz]");
+  plot_->xAxis2->setVisible(true);
+  plot_->yAxis2->setVisible(true);
+  plot_->xAxis2->setTickLabels(false);
+  plot_->yAxis2->setTickLabels(false);
+  plot_->xAxis2->grid()->setVisible(false);
+  plot_->yAxis2->grid()->setVisible(false);
+  plot_->legend->setVisible(true);
+  plot_->legend->setBrush(Qt::white);
+  plot_->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
+  plot_->setContextMenuPolicy(Qt::CustomContextMenu);
+
+  auto* partGroup = new QGroupBox("Plot", this);
+  partGroup->setObjectName("PartPlotGroup");
+  auto* partLayout = new QVBoxLayout(partGroup);
+  auto* parts = new QButtonGroup(partGroup);
+  const char* partNames[] = {"Mag", "Re", "Im", "Angle (Deg)"};
+  for (int i = 0; i < 4; ++i) {
+    auto* b = new QRadioButton(partNames[i], partGroup);
+    parts->addButton(b, i);
+    partLayout->addWidget(b);
+  }
+  partLayout->addStretch();
+  binding_->Radio(
+      parts, [this] { return model_.PartPlotGroup; }, [this](int i) { model_.SetPart(i); });
+  binding_->Visible(partGroup, [this] { return model_.PlotGroupVisible; });
+
+  auto* panel = new QWidget(this);
+  panel->setObjectName("Panel2");
+  panel->setToolTip("Right click for additional menu");
+  BuildPanel(panel);
+  binding_->Visible(panel, [this] { return model_.Panel2Visible; });
+
+  status_ = new QStatusBar(this);
+  status_->setObjectName("StatusBar1");
+  binding_->OnPull([this] { status_->showMessage(Q(model_.StatusText)); });
+
+  auto* top = new QHBoxLayout;
+  top->addWidget(plot_, 1);
+  top->addWidget(partGroup);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(2, 2, 2, 2);
+  outer->addLayout(top, 1);
+  outer->addWidget(panel);
+  outer->addWidget(status_);
+  BuildMenu();
+
+  connect(plot_, &QCustomPlot::mouseMove, this, [this](QMouseEvent* e) {
+    const double x = plot_->xAxis->pixelToCoord(e->pos().x());
+    const double y = plot_->yAxis->pixelToCoord(e->pos().y());
+    model_.StatusText = "x: " + FloatToStrF(x, FloatFormat::General, 8, 5) + model_.Units +
+                        "; y: " + FloatToStrF(y, FloatFormat::General, 8, 5);
+    status_->showMessage(Q(model_.StatusText));
+  });
+  connect(plot_, &QCustomPlot::mouseDoubleClick, this, [this](QMouseEvent* e) {
+    const QRect field = plot_->axisRect()->rect();
+    RunGuarded([&] {
+      if (e->pos().x() > field.left() && e->pos().y() < field.bottom())
+        SetupPlotArea();
+      else
+        EditAxisLimits();
+    });
+  });
+  connect(plot_, &QCustomPlot::customContextMenuRequested, this,
+          [this](const QPoint& pos) { popup_->exec(plot_->mapToGlobal(pos)); });
+
+  model_.Changed = [this] { Pull(); };
+  model_.ShowTraceProperties = [this](TTraceProperties& p) {
+    const auto r = TracePropertiesDialog::Edit(this, p);
+    if (r) p = *r;
+    return r.has_value();
+  };
+  model_.SaveDialog = [this](const std::string& filter, const std::string& ext, const std::string& name) {
+    // "Touchstone|*.s2p" -> "Touchstone (*.s2p)"; the model asks before replacing a file.
+    const auto bar = filter.find('|');
+    const QString qtFilter = Q(filter.substr(0, bar)) + " (" + Q(filter.substr(bar + 1)) + ")";
+    const QString chosen = QFileDialog::getSaveFileName(this, "Save", Q(name + "." + ext), qtFilter, nullptr,
+                                                        QFileDialog::DontConfirmOverwrite);
+    return chosen.isEmpty() ? std::optional<std::string>() : std::optional<std::string>(chosen.toStdString());
+  };
+  resize(900, (screen() ? screen()->geometry().height() / 2 : 400) + 100);
+  Pull();
+}
+
+PlotWindow::~PlotWindow() = default;
+
+void PlotWindow::BuildPanel(QWidget* panel) {
+  auto* grid = new QGridLayout(panel);
+  grid->setContentsMargins(4, 2, 4, 2);
+  auto label = [panel](const char* text, const char* name = nullptr) {
+    auto* l = new QLabel(text, panel);
+    if (name) l->setObjectName(name);
+    return l;
+  };
+  // A drop-down list bound to the model: items and selection from the model, a choice to set.
+  auto combo = [this](QWidget* parent, const char* name, std::function<std::vector<std::string>()> items,
+                      std::function<int()> get, std::function<void(int)> set) {
+    auto* c = new QComboBox(parent);
+    c->setObjectName(name);
+    connect(c, &QComboBox::activated, this, [this, set](int i) {
+      RunGuarded([&] { set(i); });
+      Pull();
+    });
+    binding_->OnPull([c, items, get] {
+      QSignalBlocker block(c);
+      const std::vector<std::string> wanted = items();
+      bool same = c->count() == static_cast<int>(wanted.size());
+      for (int i = 0; same && i < c->count(); ++i)
+        same = c->itemText(i) == QString::fromStdString(wanted[static_cast<std::size_t>(i)]);
+      if (!same) {
+        c->clear();
+        for (const std::string& s : wanted)
+          c->addItem(QString::fromStdString(s));
+      }
+      c->setCurrentIndex(get());
+    });
+    return c;
+  };
+  auto check = [this](QWidget* parent, const char* text, const char* name, bool TPlotForm1::*field,
+                      std::function<void()> click) {
+    auto* b = new QCheckBox(text, parent);
+    b->setObjectName(name);
+    binding_->Check(
+        b, [this, field] { return model_.*field; },
+        [this, field, click](bool v) {
+          model_.*field = v;
+          click();
+        });
+    return b;
+  };
+  auto edit = [this](QWidget* parent, const char* name, std::string TPlotForm1::*field,
+                     std::function<void()> exit) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setMaximumWidth(90);
+    binding_->Edit(e, model_.*field, std::move(exit));
+    return e;
+  };
+  TPlotForm1& m = model_;
+  auto ports = [&m] { return PortItems(m.PortCount); };
+
+  auto* checkDB = check(panel, "dB", "CheckDB", &TPlotForm1::CheckDB, [] {});
+  // dB goes through the synchronised change, not a plain store.
+  disconnect(checkDB, &QCheckBox::toggled, nullptr, nullptr);
+  connect(checkDB, &QCheckBox::toggled, this, [this](bool v) {
+    RunGuarded([&] { model_.SetDB(v); });
+    Pull();
+  });
+  auto* deEmb = check(panel, "De-Embedded", "CkDeEmb", &TPlotForm1::CkDeEmb, [&m] { m.CkDeEmbClick(); });
+  auto* te10 = check(panel, "Reference to TE10 Zo", "CbTE10", &TPlotForm1::CbTE10, [&m] { m.CbTE10Click(); });
+  te10->setVisible(false);
+  auto* toPort = check(panel, "Reference to Port", "CkDeembedToPort", &TPlotForm1::CkDeembedToPort,
+                       [&m] { m.CkDeembedToPortClick(); });
+  binding_->OnPull([this, deEmb, toPort] {
+    deEmb->setEnabled(model_.CkDeEmbEnabled);
+    toPort->setEnabled(model_.CkDeembedToPortEnabled);
+  });
+
+  auto* toLabel = label("To Port", "LabelToPort");
+  auto* to = combo(
+      panel, "ComboPort1", ports, [&m] { return m.ComboPort1; },
+      [&m](int i) {
+        m.ComboPort1 = i;
+        m.ComboPort1Change();
+      });
+  auto* fromLabel = label("From Port", "LabelFromPort");
+  auto* from = combo(
+      panel, "ComboPort2", ports, [&m] { return m.ComboPort2; },
+      [&m](int i) {
+        m.ComboPort2 = i;
+        m.ComboPort2Change();
+      });
+  binding_->OnPull([this, toLabel, to, fromLabel, from] {
+    toLabel->setVisible(model_.ToPortVisible);
+    to->setVisible(model_.ToPortVisible);
+    fromLabel->setVisible(model_.FromPortVisible);
+    from->setVisible(model_.FromPortVisible);
+  });
+
+  auto* path = new QGroupBox("2nd path", panel);
+  path->setObjectName("GrPath");
+  auto* pathLayout = new QHBoxLayout(path);
+  pathLayout->addWidget(new QLabel("To Port", path));
+  pathLayout->addWidget(combo(
+      path, "ComboPort1b", ports, [&m] { return m.ComboPort1b; },
+      [&m](int i) {
+        m.ComboPort1b = i;
+        m.ComboPort1Change();
+      }));
+  pathLayout->addWidget(new QLabel("From Port", path));
+  pathLayout->addWidget(combo(
+      path, "ComboPort2b", ports, [&m] { return m.ComboPort2b; },
+      [&m](int i) {
+        m.ComboPort2b = i;
+        m.ComboPort2Change();
+      }));
+  binding_->Visible(path, [&m] { return m.GrPathVisible; });
+
+  auto* measurement = combo(
+      panel, "ComboTypeMatrix", [&m] { return m.MeasurementItems; }, [&m] { return m.ComboTypeMatrix; },
+      [&m](int i) { m.SetMeasurement(i); });
+  auto* traces = combo(
+      panel, "ComboTraces", [&m] { return m.ComboTraces; }, [&m] { return m.ComboTracesIndex; },
+      [&m](int i) { m.SelectTrace(i); });
+  auto* sourceLabel = label("Data Source", "LabDataSource");
+  auto* source = combo(
+      panel, "CDataSource", [&m] { return m.DataSourceItems; }, [&m] { return m.CDataSource; },
+      [&m](int i) { m.SelectDataSource(i); });
+  source->setStyleSheet("QComboBox { background-color: #A6CAF0; }");
+  source->setMinimumWidth(180);
+  binding_->OnPull([this, sourceLabel, source] {
+    sourceLabel->setVisible(model_.DataSourceVisible);
+    source->setVisible(model_.DataSourceVisible);
+    source->setToolTip(Q(model_.DataSourceHint));
+  });
+  auto* sync = check(panel, "S&ynchronize Traces", "CbSync", &TPlotForm1::CbSync, [] {});
+  auto* macro = check(panel, "Use MacroModel as source", "cbMacroModel", &TPlotForm1::cbMacroModel,
+                      [&m] { m.cbMacroModelClick(); });
+  binding_->Visible(macro, [&m] { return m.cbMacroModelVisible; });
+  auto* tdr = check(panel, "TDR Time Domain", "cbTDR", &TPlotForm1::cbTDR, [&m] { m.cbTDRClick(); });
+
+  auto* antenna = new QGroupBox("Antenna Measurement", panel);
+  antenna->setObjectName("GrAntenna");
+  auto* al = new QGridLayout(antenna);
+  al->addWidget(combo(
+                    antenna, "CAntennaTypeM",
+                    [] {
+                      return std::vector<std::string>(AntennaMeasurementKinds.begin(),
+                                                      AntennaMeasurementKinds.end());
+                    },
+                    [&m] { return m.CAntennaTypeM; },
+                    [&m](int i) {
+                      m.CAntennaTypeM = i;
+                      m.CAntennaTypeMChange();
+                    }),
+                0, 0, 1, 2);
+  al->addWidget(new QLabel("Frequency", antenna), 1, 0);
+  al->addWidget(combo(
+                    antenna, "CFrequency", [&m] { return m.FrequencyItems; }, [&m] { return m.CFrequency; },
+                    [&m](int i) {
+                      m.CFrequency = i;
+                      m.CFrequencyChange();
+                    }),
+                1, 1);
+  auto* angleLabel = label("phi", "labangle");
+  binding_->Label(angleLabel, [&m] { return m.AngleLabel; });
+  al->addWidget(angleLabel, 2, 0);
+  al->addWidget(edit(antenna, "EAngle", &TPlotForm1::EAngle, [&m] { m.EditExit(); }), 2, 1);
+  al->addWidget(new QLabel("Distance", antenna), 3, 0);
+  al->addWidget(edit(antenna, "EDistance", &TPlotForm1::EDistance, [&m] { m.EditExit(); }), 3, 1);
+  auto* stimulusLabel = label("Stimulus: voltage (Mag)", "LabStimulus");
+  auto* voltage = edit(antenna, "EVoltage", &TPlotForm1::EVoltage, [&m] { m.EditExit(); });
+  al->addWidget(stimulusLabel, 4, 0);
+  al->addWidget(voltage, 4, 1);
+  al->addWidget(check(antenna, "Excite multiple ports", "CbMultiPortExcitation",
+                      &TPlotForm1::CbMultiPortExcitation, [&m] { m.CbMultiPortExcitationClick(); }),
+                5, 0, 1, 2);
+  auto* multi = new QGroupBox("Port settings", antenna);
+  multi->setObjectName("GMulti");
+  auto* ml = new QGridLayout(multi);
+  ml->addWidget(new QLabel("Port", multi), 0, 0);
+  ml->addWidget(combo(
+                    multi, "ComboPortList", ports, [&m] { return m.ComboPortList; },
+                    [&m](int i) {
+                      m.ComboPortList = i;
+                      m.ComboPortListChange();
+                    }),
+                0, 1);
+  ml->addWidget(new QLabel("Voltage ", multi), 1, 0);
+  ml->addWidget(edit(multi, "EExVoltage", &TPlotForm1::EExVoltage, [&m] { m.EExVoltageExit(); }), 1, 1);
+  ml->addWidget(new QLabel("Phase", multi), 2, 0);
+  ml->addWidget(edit(multi, "EPhase", &TPlotForm1::EPhase, [&m] { m.EPhaseExit(); }), 2, 1);
+  al->addWidget(multi, 0, 2, 6, 1);
+  binding_->Visible(multi, [&m] { return m.GMultiVisible; });
+  binding_->OnPull([this, stimulusLabel, voltage] {
+    stimulusLabel->setVisible(!model_.CbMultiPortExcitation);
+    voltage->setVisible(!model_.CbMultiPortExcitation);
+  });
+  binding_->Visible(antenna, [&m] { return m.GrAntennaVisible; });
+
+  auto* time = new QGroupBox("Time interval", panel);
+  time->setObjectName("GrTDR");
+  auto* tl = new QGridLayout(time);
+  tl->addWidget(new QLabel("Start", time), 0, 0);
+  tl->addWidget(edit(time, "EFromTime", &TPlotForm1::EFromTime, [&m] { m.EditExit(); }), 0, 1);
+  tl->addWidget(new QLabel("nS", time), 0, 2);
+  tl->addWidget(new QLabel("Stop", time), 1, 0);
+  tl->addWidget(edit(time, "EToTime", &TPlotForm1::EToTime, [&m] { m.EditExit(); }), 1, 1);
+  tl->addWidget(new QLabel("nS", time), 1, 2);
+  tl->addWidget(new QLabel("Points", time), 2, 0);
+  tl->addWidget(edit(time, "ENumTimePoints", &TPlotForm1::ENumTimePoints, [&m] { m.EditExit(); }), 2, 1);
+  tl->addWidget(check(time, "View Stimulus", "cbViewStimulus", &TPlotForm1::cbViewStimulus,
+                      [&m] { m.cbOptionClick(); }),
+                0, 3);
+  tl->addWidget(
+      check(time, "Kaiser Beta", "cbKaiserBeta", &TPlotForm1::cbKaiserBeta, [&m] { m.cbOptionClick(); }), 1,
+      3);
+  auto* beta = edit(time, "EBeta", &TPlotForm1::EBeta, [&m] { m.EditExit(); });
+  beta->setToolTip("Insert here beta for kaiser-beta fiter");
+  tl->addWidget(beta, 1, 4);
+  tl->addWidget(new QLabel("Frequency domain Stimulus: u(f)=", time), 2, 3);
+  tl->addWidget(edit(time, "EStimulusExpression", &TPlotForm1::EStimulusExpression, [&m] { m.EditExit(); }),
+                2, 4);
+  binding_->Visible(time, [&m] { return m.GrTDRVisible; });
+
+  grid->addWidget(label("Measurement"), 0, 0);
+  grid->addWidget(measurement, 0, 1);
+  grid->addWidget(label("Traces"), 0, 2);
+  grid->addWidget(traces, 0, 3);
+  grid->addWidget(sourceLabel, 0, 4);
+  grid->addWidget(source, 0, 5);
+  grid->addWidget(toLabel, 1, 0);
+  grid->addWidget(to, 1, 1);
+  grid->addWidget(fromLabel, 1, 2);
+  grid->addWidget(from, 1, 3);
+  grid->addWidget(checkDB, 1, 4);
+  grid->addWidget(sync, 1, 5);
+  grid->addWidget(deEmb, 2, 0);
+  grid->addWidget(toPort, 2, 1);
+  grid->addWidget(tdr, 2, 2);
+  grid->addWidget(macro, 2, 3);
+  grid->addWidget(te10, 2, 4);
+  grid->addWidget(path, 3, 0, 1, 3);
+  grid->addWidget(antenna, 4, 0, 1, 6);
+  grid->addWidget(time, 5, 0, 1, 6);
+  grid->setColumnStretch(6, 1);
+}
+
+void PlotWindow::BuildMenu() {
+  popup_ = new QMenu(this);
+  popup_->setObjectName("PopupMenu1");
+  auto add = [this](const char* name, const char* caption, std::function<void()> handler) {
+    QAction* a = popup_->addAction(caption);
+    a->setObjectName(name);
+    addAction(a); // shortcuts work over the whole window
+    binding_->Trigger(a, std::move(handler));
+    return a;
+  };
+  add("AddDataSource1", "Add Data Source (Touchstone file)", [] {})->setEnabled(false);
+  add("SetAxisLimits1", "Set Axis Limits", [this] { EditAxisLimits(); });
+  add("AddTrace1", "Add Trace", [this] { model_.AddTrace1Click(true); });
+  add("AddInterpolatedDataSet1", "Add Interpolated Data Set", [] {})->setEnabled(false);
+  add("AddInterpolatedDataSetfromZ1", "Add Interpolated Data Set from Z", [] {})->setEnabled(false);
+  QAction* edit = add("EditTraceProperties1", "Edit Trace Properties (Trace 1)",
+                      [this] { model_.EditTraceProperties1Click(); });
+  QAction* del = add("DeleteTrace1", "Delete Trace", [this] { model_.DeleteTrace1Click(); });
+  add("PlotAreaSetup1", "Plot Options", [this] { SetupPlotArea(); });
+  background1_ = add("AddBitmapasBackground1", "Add Bitmap as Background", [this] {
+    if (!background_.isNull() && background1_->property("inUse").toBool()) {
+      background1_->setProperty("inUse", false);
+    } else {
+      const QString file =
+          QFileDialog::getOpenFileName(this, "Open", QString(), "Bitmap (*.bmp *.BMP);;JPEG (*.jpg *.JPG)");
+      if (file.isEmpty()) return;
+      QPixmap picture;
+      if (!picture.load(file)) throw std::runtime_error("Cannot load the picture " + file.toStdString());
+      background_ = picture;
+      background1_->setProperty("inUse", true);
+    }
+    const bool inUse = background1_->property("inUse").toBool();
+    plot_->axisRect()->setBackground(inUse ? background_ : QPixmap(), false);
+    if (!inUse) plot_->axisRect()->setBackground(QBrush(Qt::white));
+    plot_->replot();
+  });
+  background1_->setCheckable(true);
+  add("ExportToFile1", "Export EM Simulation To File", [this] { model_.BExportClick(); });
+  add("ExportMacromodelsimulationtofile1", "Export Macromodel simulation to file",
+      [this] { model_.ExportMacromodelsimulationtofile1Click(); });
+  add("CopyViewtoclipboard1", "Copy View to clipboard as SVG", [this] {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator svg;
+    svg.setOutputDevice(&buffer);
+    svg.setSize(plot_->size());
+    svg.setViewBox(plot_->rect());
+    QCPPainter painter(&svg);
+    plot_->toPainter(&painter, plot_->width(), plot_->height());
+    painter.end();
+    auto* mime = new QMimeData;
+    mime->setData("image/svg+xml", buffer.data());
+    QApplication::clipboard()->setMimeData(mime);
+  });
+  add("CopyViewtoclipboardasBitmap1", "Copy View to clipboard as Bitmap", [this] {
+    QApplication::clipboard()->setPixmap(plot_->toPixmap());
+  })->setShortcut(QKeySequence("Ctrl+C"));
+  add("SaveViewtoFile1", "Save View to File", [this] {
+    QString filter;
+    const QString file = QFileDialog::getSaveFileName(
+        this, "Save View", QString(), "Portable Network Graphics (*.png);;Scalable Vector Graphics (*.svg)",
+        &filter, QFileDialog::DontConfirmOverwrite);
+    if (file.isEmpty()) return;
+    if (FileExists(file.toStdString()) &&
+        MessageDlg("File " + file.toStdString() + " does exist: overwrite? ", mtWarning, {mbOK, mbCancel},
+                   0) != mrOk)
+      return;
+    if (!SaveView(file)) throw std::runtime_error("Writing of file " + file.toStdString() + " failed");
+  });
+  QAction* refresh = add("RefreshData", "Refresh Data during processing", [] {});
+  refresh->setCheckable(true);
+  add("Zoom1", "Zoom by mouse", [this] {
+    plot_->setInteraction(QCP::iRangeDrag, false);
+    plot_->setSelectionRectMode(QCP::srmZoom);
+  });
+  add("Panbymouse1", "Pan by mouse", [this] {
+    plot_->setSelectionRectMode(QCP::srmNone);
+    plot_->setInteraction(QCP::iRangeDrag, true);
+  });
+  add("Unzoom1", "Unzoom/Restore plot", [this] { Unzoom(); })->setShortcut(QKeySequence("Ctrl+U"));
+  QAction* hide =
+      add("HideMeasurementPanel1", "Hide Measurement Panel", [this] { model_.HideMeasurementPanel1Click(); });
+  add("Print1", "Print", [] {})->setEnabled(false);
+  add("Help1", "Help", [] {})->setEnabled(false);
+  binding_->OnPull([this, edit, del, hide] {
+    edit->setText(Q(model_.EditTracePropertiesCaption));
+    del->setVisible(model_.DeleteTraceVisible);
+    hide->setText(Q(model_.HideMeasurementPanelCaption));
+  });
+}
+
+void PlotWindow::DrawTraces() {
+  plot_->clearGraphs();
+  for (const TTraceSeries& s : model_.Traces) {
+    QCPGraph* g = plot_->addGraph();
+    QPen pen(Rgb(s.LineColor), s.LineWidth);
+    pen.setStyle(PenOf(s.PenStyle));
+    g->setPen(pen);
+    g->setScatterStyle(ScatterOf(s));
+    g->setName(Q(s.Legend));
+    g->setData(QVector<double>(s.X.begin(), s.X.end()), QVector<double>(s.Y.begin(), s.Y.end()), true);
+    g->setVisible(s.Active);
+  }
+  plot_->legend->setVisible(model_.showLegend && plot_->graphCount() > 0);
+  plot_->axisRect()->insetLayout()->setMargins(QMargins(0, model_.dsy, model_.dsx, 0));
+  plot_->xAxis->setLabel(Q(model_.BottomAxisCaption));
+}
+
+void PlotWindow::FitAxes() {
+  bool any = false;
+  for (const TTraceSeries& s : model_.Traces)
+    any = any || !s.X.empty();
+  if (!any) return;
+  if (autoX_) plot_->xAxis->rescale(true);
+  if (autoY_) {
+    plot_->yAxis->rescale(true);
+    const QCPRange r = plot_->yAxis->range();
+    const double pad = r.size() > 0 ? r.size() * 0.05 : 1;
+    plot_->yAxis->setRange(r.lower - pad, r.upper + pad);
+  }
+  plot_->xAxis2->setRange(plot_->xAxis->range());
+  plot_->yAxis2->setRange(plot_->yAxis->range());
+}
+
+void PlotWindow::Pull() {
+  binding_->Pull();
+  DrawTraces();
+  FitAxes();
+  plot_->replot();
+}
+
+bool PlotWindow::SaveView(const QString& fileName) {
+  if (fileName.endsWith(".svg", Qt::CaseInsensitive)) {
+    QSvgGenerator svg;
+    svg.setFileName(fileName);
+    svg.setSize(plot_->size());
+    svg.setViewBox(plot_->rect());
+    QCPPainter painter;
+    if (!painter.begin(&svg)) return false;
+    plot_->toPainter(&painter, plot_->width(), plot_->height());
+    return painter.end();
+  }
+  return plot_->savePng(fileName);
+}
+
+void PlotWindow::SetupPlotArea() {
+  TPlotSetupOptions o;
+  PlotSetupDialog::Result result = PlotSetupDialog::Result::Apply;
+  while (result == PlotSetupDialog::Result::Apply) {
+    o.StepX = stepX_, o.StepY = stepY_;
+    o.GridX = plot_->xAxis->grid()->visible(), o.GridY = plot_->yAxis->grid()->visible();
+    o.Background = plot_->axisRect()->backgroundBrush().color().rgb() & 0xFFFFFF;
+    o.Frame = frameColour_;
+    o.Font = plot_->xAxis->tickLabelFont();
+    o.ShowLegend = model_.showLegend, o.Dstx = model_.dsx, o.Dsty = model_.dsy;
+    o.FormatY = formatY_, o.FormatX = formatX_;
+    o.HMargin = plot_->axisRect()->margins().bottom(), o.VMargin = plot_->axisRect()->margins().left();
+    o.Horizontal = plot_->xAxis->label().toStdString(), o.Vertical = plot_->yAxis->label().toStdString();
+    result = PlotSetupDialog::Edit(this, o);
+    if (result == PlotSetupDialog::Result::Cancel) break;
+    stepX_ = o.StepX, stepY_ = o.StepY;
+    plot_->xAxis->ticker()->setTickCount(o.StepX);
+    plot_->yAxis->ticker()->setTickCount(o.StepY);
+    plot_->xAxis->grid()->setVisible(o.GridX);
+    plot_->yAxis->grid()->setVisible(o.GridY);
+    plot_->axisRect()->setBackground(QBrush(Rgb(o.Background)));
+    frameColour_ = o.Frame;
+    plot_->setBackground(Rgb(o.Frame));
+    for (QCPAxis* a : {plot_->xAxis, plot_->yAxis}) {
+      a->setTickLabelFont(o.Font);
+      a->setLabelFont(o.Font);
+    }
+    plot_->legend->setFont(o.Font);
+    model_.showLegend = o.ShowLegend, model_.dsx = o.Dstx, model_.dsy = o.Dsty;
+    formatY_ = o.FormatY, formatX_ = o.FormatX;
+    plot_->yAxis->setNumberFormat("g");
+    plot_->yAxis->setNumberPrecision(std::max(1, FormatDecimals(formatY_) + 3));
+    plot_->xAxis->setNumberFormat("g");
+    plot_->xAxis->setNumberPrecision(std::max(1, FormatDecimals(formatX_) + 3));
+    plot_->xAxis->setLabel(Q(o.Horizontal));
+    plot_->yAxis->setLabel(Q(o.Vertical));
+    model_.BottomAxisCaption = o.Horizontal;
+    Pull();
+  }
+}
+
+void PlotWindow::EditAxisLimits() {
+  TAxisLimits current;
+  current.MinX = plot_->xAxis->range().lower, current.MaxX = plot_->xAxis->range().upper;
+  current.MinY = plot_->yAxis->range().lower, current.MaxY = plot_->yAxis->range().upper;
+  const auto r = AxisLimitsDialog::Edit(this, current);
+  if (!r) return;
+  autoX_ = r->AutoX, autoY_ = r->AutoY;
+  if (!autoX_) plot_->xAxis->setRange(r->MinX, r->MaxX);
+  if (!autoY_) plot_->yAxis->setRange(r->MinY, r->MaxY);
+  Pull();
+}
+
+void PlotWindow::Unzoom() {
+  plot_->yAxis->setRange(-30, 30);
+  plot_->xAxis->setRange(0, 10);
+  autoX_ = autoY_ = true;
+  plot_->setSelectionRectMode(QCP::srmNone);
+  plot_->setInteraction(QCP::iRangeDrag, false);
+  Pull();
+}
+
+} // namespace quelmar

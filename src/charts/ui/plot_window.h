@@ -1,0 +1,58 @@
+// The x-y chart window over TPlotForm1 ("Plot Network Parameters"): the plot (QCustomPlot) with
+// one graph per trace and its legend, the "Plot" group at the right, the measurement panel
+// below, the status bar with the mouse read-out and the pop-up menu (trace, axis and plot
+// dialogs, zoom, pan and restore, background picture, copy and save as PNG or SVG, the
+// Touchstone exports). Widgets carry the model's control names; the model decides everything.
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+#include "charts/plot_form.h"
+
+class QCustomPlot;
+class QMenu;
+class QStatusBar;
+class QAction;
+
+namespace quelmar {
+
+class ModelBinding;
+
+class PlotWindow : public QWidget {
+public:
+  explicit PlotWindow(QWidget* parent = nullptr);
+  ~PlotWindow() override;
+
+  TPlotForm1& Model() { return model_; }
+  QCustomPlot* Plot() const { return plot_; }
+  QMenu* PopupMenu() const { return popup_; }
+  // Writes the model into the widgets and redraws the traces.
+  void Pull();
+  // The view as a picture: PNG or SVG by the file's extension; false when it was not written.
+  bool SaveView(const QString& fileName);
+  // The plot-area and axis dialogs on this plot.
+  void SetupPlotArea();
+  void EditAxisLimits();
+  void Unzoom();
+
+private:
+  void BuildPanel(QWidget* panel);
+  void BuildMenu();
+  void DrawTraces();
+  void FitAxes();
+
+  TPlotForm1 model_;
+  ModelBinding* binding_ = nullptr;
+  QCustomPlot* plot_ = nullptr;
+  QMenu* popup_ = nullptr;
+  QStatusBar* status_ = nullptr;
+  bool autoX_ = true, autoY_ = true;
+  int stepX_ = 5, stepY_ = 5;
+  std::string formatX_ = "#####0.######", formatY_ = "##0.###";
+  std::uint32_t frameColour_ = 0xC0DCC0; // the plot control's own colour
+  QPixmap background_;
+  QAction* background1_ = nullptr;
+};
+
+} // namespace quelmar

@@ -1,0 +1,106 @@
+#include "editor/ui/box_dimensions_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include "app/ui/model_binding.h"
+#include "app/ui/slot_guard.h"
+#include "editor/box_dimensions_window.h"
+
+namespace quelmar {
+
+namespace {
+QLineEdit* NamedEdit(const char* name, QWidget* parent) {
+  auto* edit = new QLineEdit(parent);
+  edit->setObjectName(name);
+  return edit;
+}
+QPushButton* NamedButton(const char* name, const QString& text, QWidget* parent) {
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName(name);
+  b->setAutoDefault(false);
+  return b;
+}
+} // namespace
+
+BoxDimensionsDialog::BoxDimensionsDialog(QWidget* parent, TDLGBoxDim& model)
+    : QDialog(parent), model_(model), binding_(new ModelBinding(this)) {
+  setObjectName("DLGBoxDim");
+  setWindowTitle(QString::fromStdString(model.Caption));
+  auto* layout = new QVBoxLayout(this);
+  auto* group = new QGroupBox("Dimensions", this);
+  group->setObjectName("GroupBox1");
+  auto* form = new QFormLayout(group);
+  QLineEdit* ea = NamedEdit("Ea", group);
+  QLineEdit* eb = NamedEdit("Eb", group);
+  form->addRow("x :", ea);
+  form->addRow("z:", eb);
+  layout->addWidget(group);
+
+  auto* units = new QHBoxLayout;
+  auto* combo = new QComboBox(this);
+  combo->setObjectName("ComboBox1");
+  auto* metric = new QCheckBox("Metric", this);
+  metric->setObjectName("CbMetric");
+  units->addWidget(new QLabel("Units", this));
+  units->addWidget(combo);
+  units->addWidget(metric);
+  layout->addLayout(units);
+
+  auto* buttons = new QHBoxLayout;
+  QPushButton* ok = NamedButton("OKBtn", "OK", this);
+  ok->setDefault(true);
+  QPushButton* apply = NamedButton("ApplyButton", "Apply", this);
+  QPushButton* cancel = NamedButton("CancelBtn", "Cancel", this);
+  QPushButton* help = NamedButton("BHelp", "&Help", this);
+  for (QPushButton* b : {ok, apply, cancel, help})
+    buttons->addWidget(b);
+  layout->addLayout(buttons);
+
+  binding_->Edit(ea, model.Ea, [&model] { model.EaExit(); });
+  binding_->Edit(eb, model.Eb, [&model] { model.EbExit(); });
+  binding_->Check(
+      metric, [&model] { return model.CbMetric; }, [&model](bool v) { model.SetMetric(v); });
+  binding_->OnPull([combo, &model, group] {
+    QSignalBlocker block(combo);
+    QStringList items;
+    for (const std::string& s : model.ComboBox1Items)
+      items << QString::fromStdString(s);
+    combo->clear();
+    combo->addItems(items);
+    combo->setCurrentIndex(model.ComboBox1ItemIndex);
+    group->setEnabled(model.GroupBox1Enabled);
+  });
+  connect(combo, &QComboBox::currentIndexChanged, this, [this, &model](int index) {
+    RunGuarded([&] {
+      model.ComboBox1ItemIndex = index;
+      model.ComboBox1Change();
+    });
+    binding_->Pull();
+  });
+  connect(ok, &QPushButton::clicked, this, [this] { Close(&TDLGBoxDim::OKBtnClick); });
+  connect(apply, &QPushButton::clicked, this, [this] { Close(&TDLGBoxDim::ApplyButtonClick); });
+  connect(cancel, &QPushButton::clicked, this, [this] { Close(&TDLGBoxDim::CancelBtnClick); });
+  binding_->Pull();
+}
+
+void BoxDimensionsDialog::Close(void (TDLGBoxDim::*press)()) {
+  (model_.*press)();
+  done(model_.ModalResult);
+}
+
+int BoxDimensionsDialog::Show(QWidget* parent, TDLGBoxDim& model) {
+  BoxDimensionsDialog dialog(parent, model);
+  const int result = dialog.exec();
+  return result == QDialog::Rejected ? mrCancel : result;
+}
+
+} // namespace quelmar

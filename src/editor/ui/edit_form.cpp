@@ -1,0 +1,405 @@
+#include "editor/ui/edit_form.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QColorDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "app/main_window_model.h"
+#include "app/ui/main_window.h"
+#include "app/ui/slot_guard.h"
+#include "app/ui/window_frame.h"
+#include "editor/edit_shape_window.h"
+#include "editor/ui/box_dimensions_dialog.h"
+#include "editor/ui/grid_dialog.h"
+#include "editor/ui/layout_painter.h"
+#include "project/project_commands.h"
+#include "project/recent_files.h"
+#include "solver_settings/solver_state.h"
+
+namespace quelmar {
+
+namespace {
+
+// A button picture: the standard one where the platform has it, else the initials of the hint.
+QIcon ButtonIcon(const std::string& name, const std::string& hint, QStyle* style) {
+  static const std::map<std::string, QStyle::StandardPixmap> standard{
+      {"ToolBNew", QStyle::SP_FileIcon},          {"ToolBOpen", QStyle::SP_DialogOpenButton},
+      {"ToolBSave", QStyle::SP_DialogSaveButton}, {"ToolBUndo", QStyle::SP_ArrowBack},
+      {"ToolBRedo", QStyle::SP_ArrowForward},     {"ToolBPrint", QStyle::SP_FileDialogDetailedView}};
+  if (const auto it = standard.find(name); it != standard.end()) return style->standardIcon(it->second);
+  QString initials;
+  for (const QString& word : QString::fromStdString(hint).split(' ', Qt::SkipEmptyParts))
+    if (initials.size() < 2 && word[0].isLetterOrNumber()) initials += word[0].toUpper();
+  QPixmap picture(24, 24);
+  picture.fill(Qt::transparent);
+  QPainter p(&picture);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QColor(40, 70, 120));
+  p.setBrush(QColor(210, 225, 245));
+  p.drawRoundedRect(QRectF(1.5, 1.5, 21, 21), 4, 4);
+  QFont font = p.font();
+  font.setPixelSize(10);
+  font.setBold(true);
+  p.setFont(font);
+  p.drawText(picture.rect(), Qt::AlignCenter, initials);
+  return QIcon(picture);
+}
+
+// The hatch of a layer tab's picture: the hatch new shapes on that tab get.
+QIcon HatchIcon(int tab) {
+  static const Qt::BrushStyle hatches[6] = {Qt::BDiagPattern, Qt::FDiagPattern, Qt::DiagCrossPattern,
+                                            Qt::HorPattern,   Qt::VerPattern,   Qt::CrossPattern};
+  QPixmap picture(14, 14);
+  picture.fill(Qt::white);
+  QPainter p(&picture);
+  p.setPen(Qt::black);
+  p.setBrush(QBrush(Qt::black, hatches[TFmEditShape::TabControl1GetImageIndex(tab)]));
+  p.drawRect(0, 0, 13, 13);
+  return QIcon(picture);
+}
+
+// Picture pixel under a panel point.
+QPoint PicturePoint(const QPoint& panel) {
+  return panel - QPoint(FmEditShape.Canvas.Left, FmEditShape.Canvas.Top);
+}
+
+} // namespace
+
+EditorPanel::EditorPanel(QWidget* parent) : QWidget(parent) {
+  setObjectName("Panel1");
+  setCursor(Qt::CrossCursor);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMinimumSize(40, 40);
+}
+
+void EditorPanel::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  PaintLayout(painter, FmEditShape, event->rect());
+}
+
+void EditorPanel::resizeEvent(QResizeEvent*) {
+  RunGuarded([this] { FmEditShape.SetPanelSize(width(), height()); });
+}
+
+void EditorPanel::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || SimulationRunning) return;
+  const QPoint at = PicturePoint(event->position().toPoint());
+  RunGuarded([at] { FmEditShape.ZoomAreaClick(at.x(), at.y()); });
+}
+
+EditForm::EditForm(QWidget* parent) : QWidget(parent) {
+  setObjectName("FmEditShape");
+  setWindowTitle(EditorCaption);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  menu_ = new QMenuBar(this);
+  menu_->setObjectName("MainMenu1");
+  menu_->setNativeMenuBar(false);
+  layout->setMenuBar(menu_);
+
+  pages_ = new QTabBar(this);
+  pages_->setObjectName("TabControlMenu");
+  for (const char* caption : TabControlMenuCaptions)
+    pages_->addTab(caption);
+  pages_->setExpanding(false);
+  layout->addWidget(pages_);
+  toolBar_ = new QToolBar(this);
+  toolBar_->setObjectName("ToolBar1");
+  toolBar_->setIconSize(QSize(24, 24));
+  layout->addWidget(toolBar_);
+
+  auto* middle = new QHBoxLayout;
+  middle->setSpacing(0);
+  auto* left = new QVBoxLayout;
+  left->setSpacing(0);
+  panel_ = new EditorPanel(this);
+  left->addWidget(panel_, 1);
+  lowScroll_ = new QWidget(this);
+  lowScroll_->setObjectName("LowScroll");
+  auto* low = new QHBoxLayout(lowScroll_);
+  low->setContentsMargins(0, 0, 0, 0);
+  hScroll_ = new QScrollBar(Qt::Horizontal, lowScroll_);
+  hScroll_->setObjectName("HScroll");
+  low->addWidget(hScroll_);
+  left->addWidget(lowScroll_);
+  middle->addLayout(left, 1);
+  rightScroll_ = new QWidget(this);
+  rightScroll_->setObjectName("RightScroll");
+  auto* right = new QVBoxLayout(rightScroll_);
+  right->setContentsMargins(0, 0, 0, 0);
+  vScroll_ = new QScrollBar(Qt::Vertical, rightScroll_);
+  vScroll_->setObjectName("VScroll");
+  right->addWidget(vScroll_);
+  middle->addWidget(rightScroll_);
+  layout->addLayout(middle, 1);
+
+  layers_ = new QTabBar(this);
+  layers_->setObjectName("TabControl1");
+  layers_->setShape(QTabBar::RoundedSouth);
+  layers_->setExpanding(false);
+  layout->addWidget(layers_);
+  auto* status = new QStatusBar(this);
+  status->setObjectName("StatusBar1");
+  status->setSizeGripEnabled(false);
+  const int widths[3] = {450, 150, 60};
+  for (int i = 0; i < 3; ++i) {
+    status_[i] = new QLabel(status);
+    status_[i]->setMinimumWidth(widths[i]);
+    status->addWidget(status_[i]);
+  }
+  status_[2]->setAlignment(Qt::AlignCenter);
+  layout->addWidget(status);
+
+  BuildToolBar();
+  BuildMenus();
+
+  connect(pages_, &QTabBar::currentChanged, this, [this](int index) {
+    if (!pulling_) RunGuarded([index] { FmEditShape.SelectToolBarPage(index); });
+  });
+  connect(layers_, &QTabBar::currentChanged, this, [this](int index) {
+    if (!pulling_) RunGuarded([index] { FmEditShape.SelectLayerTab(index); });
+  });
+  connect(hScroll_, &QScrollBar::valueChanged, this, [this](int v) {
+    if (!pulling_) RunGuarded([v] { FmEditShape.HScrollChange(v); });
+  });
+  connect(vScroll_, &QScrollBar::valueChanged, this, [this](int v) {
+    if (!pulling_) RunGuarded([v] { FmEditShape.VScrollChange(v); });
+  });
+
+  TFmEditShape& e = FmEditShape;
+  e.ShowBoxDialog = [this](TDLGBoxDim& d) { return BoxDimensionsDialog::Show(this, d); };
+  e.ShowGridDialog = [this](TGridForm1& g) {
+    return GridDialog::Show(this, g, FmEditShape.Canvas.Width, FmEditShape.Canvas.Height);
+  };
+  e.ChooseColor = [this](TColor& c) {
+    const QColor chosen = QColorDialog::getColor(ToQColor(c), this, "Background color");
+    if (!chosen.isValid()) return false;
+    c = static_cast<TColor>(chosen.red() | chosen.green() << 8 | chosen.blue() << 16);
+    return true;
+  };
+  e.Changed = [this] { Pull(); };
+  if (!e.Created()) e.FormCreate();
+  Pull();
+}
+
+EditForm::~EditForm() {
+  TFmEditShape& e = FmEditShape;
+  e.Changed = nullptr;
+  e.ShowBoxDialog = nullptr;
+  e.ShowGridDialog = nullptr;
+  e.ChooseColor = nullptr;
+}
+
+void EditForm::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  RunGuarded([] { FmEditShape.FirstActivation(); });
+}
+
+QAction* EditForm::Action(const std::string& name) const {
+  const auto it = actions_.find(name);
+  return it == actions_.end() ? nullptr : it->second;
+}
+
+void EditForm::SetHandler(const std::string& name, std::function<void()> run) {
+  handlers_[name] = std::move(run);
+}
+
+QAction* EditForm::AddAction(QMenu* menu, const std::string& name, const QString& caption,
+                             std::function<void()> run, bool checkable) {
+  auto* action = menu->addAction(caption);
+  action->setObjectName(QString::fromStdString(name));
+  action->setCheckable(checkable);
+  actions_[name] = action;
+  if (run) SetHandler(name, std::move(run));
+  connect(action, &QAction::triggered, this, [this, name] {
+    const auto it = handlers_.find(name);
+    if (it != handlers_.end()) RunGuarded(it->second);
+    Pull();
+  });
+  return action;
+}
+
+void EditForm::BuildToolBar() {
+  for (const std::string& name : ToolBar1Buttons()) {
+    const std::string hint = ToolButtonHint(name);
+    auto* action = toolBar_->addAction(ButtonIcon(name, hint, style()), QString::fromStdString(hint));
+    action->setObjectName(QString::fromStdString(name));
+    action->setToolTip(QString::fromStdString(hint));
+    actions_[name] = action;
+    connect(action, &QAction::triggered, this, [this, name] {
+      const auto it = handlers_.find(name);
+      if (it != handlers_.end()) RunGuarded(it->second);
+      Pull();
+    });
+  }
+  for (const char* toggle : {"ToolBzoom", "ToolBZoomArea"})
+    actions_[toggle]->setCheckable(true);
+  TFmEditShape& e = FmEditShape;
+  const auto frame = [](const char* command) { return [command] { FmMainWindow.RunCommand(command); }; };
+  SetHandler("ToolBOpen", frame("Open1"));
+  SetHandler("ToolBComputation", frame("Computation1"));
+  SetHandler("ToolBMessages", frame("Messages1"));
+  SetHandler("ToolBSave", [] {
+    if (!SimulationRunning) Save2Click();
+  });
+  SetHandler("ToolBSize", [&e] { e.ToolBSizeClick(); });
+  SetHandler("ToolBzoom", [&e] { e.Zoom2001Click(); });
+  SetHandler("ToolBZoomArea", [&e] { e.ZoomArea1Click(); });
+  SetHandler("ToolBGrid", [&e] { e.Grid1Click(); });
+  SetHandler("ToolBUndo", [&e] { e.Undo1Click(); });
+  SetHandler("ToolBRedo", [&e] { e.Redo1Click(); });
+  SetHandler("HelpButton", [&e] { e.HelpF11Click(); });
+}
+
+void EditForm::BuildMenus() {
+  TFmEditShape& e = FmEditShape;
+  QMenu* file = menu_->addMenu("&File");
+  file->setObjectName("File1");
+  AddAction(file, "Open1", "&Open...", [] { FmMainWindow.RunCommand("Open1"); });
+  QMenu* reopen = file->addMenu("&Reopen");
+  reopen->setObjectName("Reopen1");
+  actions_["Reopen1"] = reopen->menuAction();
+  // The recent projects, numbered from 0; the path comes from the list, not from the caption.
+  connect(reopen, &QMenu::aboutToShow, this, [this, reopen] {
+    reopen->clear();
+    for (const TReopenItem& item : quelmar::Reopen1) {
+      QString caption = QString::fromStdString(item.Caption);
+      caption.replace('&', "&&").replace(0, 2, "&"); // the first '&' marks the number only
+      QAction* entry = reopen->addAction(caption);
+      const int tag = item.Tag;
+      connect(entry, &QAction::triggered, this, [this, tag] {
+        RunGuarded([tag] {
+          if (SimulationRunning || tag < 0 || tag >= static_cast<int>(UsedFilesList.size())) return;
+          ToolBOpenClick(UsedFilesList[static_cast<std::size_t>(tag)]);
+        });
+        Pull();
+      });
+    }
+  });
+  AddAction(file, "Save1", "&Save", [] {
+    if (!SimulationRunning) Save2Click();
+  });
+
+  QMenu* edit = menu_->addMenu("&Edit");
+  edit->setObjectName("Edit1");
+  actions_["Edit1"] = edit->menuAction();
+  AddAction(edit, "Undo1", "Undo", [&e] { e.Undo1Click(); })->setShortcut(QKeySequence("Alt+Backspace"));
+  AddAction(edit, "Redo1", "Redo", [&e] {
+    e.Redo1Click();
+  })->setShortcut(QKeySequence("Shift+Alt+Backspace"));
+
+  QMenu* view = menu_->addMenu("&View");
+  view->setObjectName("View1");
+  AddAction(
+      view, "Zoom2001", "Zoom Editor 200%", [&e] { e.Zoom2001Click(); }, true);
+  AddAction(
+      view, "ZoomEditor4001", "Zoom Editor 400%", [&e] { e.ZoomEditor4001Click(); }, true)
+      ->setShortcut(QKeySequence("Ctrl+Alt+Z"));
+  AddAction(view, "ZoomArea1", "Zoom Area", [&e] { e.ZoomArea1Click(); });
+  AddAction(view, "ViewAllUnzoom1", "View All (Unzoom)", [&e] { e.ViewAllUnzoom1Click(); });
+  AddAction(view, "RefreshEditWindow1", "Refresh Edit Window", [&e] { e.Panel1Resize(); });
+  view->addSeparator();
+  AddAction(
+      view, "ShowAlllayers1", "&Show All layers", [&e] { e.ShowAlllayers1Click(); }, true)
+      ->setShortcut(QKeySequence("Ctrl+A"));
+  AddAction(
+      view, "ToolBar2", "Tool Bar", [&e] { e.ToolBar2Click(); }, true);
+
+  QMenu* settings = menu_->addMenu("&Settings");
+  settings->setObjectName("EnclosureUnits1");
+  actions_["EnclosureUnits1"] = settings->menuAction();
+  AddAction(settings, "Boxdimensions1", "&Box dimensions/Units", [&e] { e.ToolBSizeClick(); });
+  AddAction(settings, "Grid1", "&Grid", [&e] { e.Grid1Click(); });
+  AddAction(settings, "Backgroundcolor1", "Background color", [&e] { e.Backgroundcolor1Click(); });
+  AddAction(
+      settings, "N25DMode1", "&2.5 D Mode", [&e] { e.N25DMode1Click(); }, true);
+
+  QMenu* action = menu_->addMenu("&Action");
+  action->setObjectName("Addconductor1");
+  actions_["Addconductor1"] = action->menuAction();
+  AddAction(action, "Computation1", "Comp&utation", [] { FmMainWindow.RunCommand("Computation1"); });
+
+  QMenu* help = menu_->addMenu("&Help");
+  help->setObjectName("Help1");
+  AddAction(help, "HelpF11", "&Help [F1]", [&e] { e.HelpF11Click(); });
+}
+
+void EditForm::PullTabs() {
+  const TFmEditShape& e = FmEditShape;
+  if (layers_->count() != static_cast<int>(e.TabControl1Tabs.size())) {
+    while (layers_->count() > 0)
+      layers_->removeTab(0);
+    for (std::size_t i = 0; i < e.TabControl1Tabs.size(); ++i)
+      layers_->addTab(HatchIcon(static_cast<int>(i)), QString::fromStdString(e.TabControl1Tabs[i]));
+  }
+  layers_->setCurrentIndex(e.TabControl1TabIndex);
+  layers_->setToolTip(QString::fromStdString(e.TabControl1Hint));
+  pages_->setCurrentIndex(e.TabControlMenuTabIndex);
+}
+
+void EditForm::Pull() {
+  if (pulling_) return;
+  pulling_ = true;
+  const TFmEditShape& e = FmEditShape;
+  PullTabs();
+  const auto commandAvailable = [this](const std::string& name) {
+    if (name == "ToolBOpen" || name == "Open1") return FmMainWindow.CommandEnabled("Open1");
+    if (name == "ToolBComputation" || name == "Computation1")
+      return FmMainWindow.CommandEnabled("Computation1");
+    if (name == "ToolBMessages") return FmMainWindow.CommandEnabled("Messages1");
+    return handlers_.count(name) != 0;
+  };
+  for (const auto& [name, action] : actions_) {
+    const bool modelled = e.HasControl(name);
+    const bool submenu = action->menu() != nullptr;
+    bool enabled = modelled ? e.Control(name).Enabled : true;
+    if (!submenu) enabled = enabled && commandAvailable(name);
+    if (name == "Reopen1") enabled = Reopen1Enabled && e.Control(name).Enabled;
+    action->setEnabled(enabled);
+    if (modelled) {
+      if (!submenu) action->setVisible(e.Control(name).Visible);
+      if (action->isCheckable()) action->setChecked(e.Control(name).Checked);
+    }
+  }
+  toolBar_->setVisible(e.Control("ToolBar1").Visible);
+  pages_->setVisible(e.Control("TabControlMenu").Visible);
+  lowScroll_->setVisible(e.Control("LowScroll").Visible);
+  rightScroll_->setVisible(e.Control("RightScroll").Visible);
+  hScroll_->setRange(0, e.Canvas.HScrollMax);
+  hScroll_->setValue(e.Canvas.HScrollPosition);
+  vScroll_->setRange(0, e.Canvas.VScrollMax);
+  vScroll_->setValue(e.Canvas.VScrollPosition);
+  status_[0]->setText(QString::fromStdString(e.StatusPanel0));
+  status_[1]->setText(QString::fromStdString(e.StatusPanel1));
+  status_[2]->setText(QString::fromStdString(e.StatusPanel2));
+  panel_->setCursor(e.ZoomAreaTool ? Qt::PointingHandCursor : Qt::CrossCursor);
+  panel_->update();
+  pulling_ = false;
+}
+
+void InstallEditorWindows(WindowFrame& frame) {
+  frame.InstallWindow("TFmEditShape", [&frame] {
+    auto* editor = new EditForm();
+    QMdiSubWindow* sub = frame.Main()->AddChild(editor);
+    frame.Main()->SetStandingChild(StandingChild::Editor, sub);
+    sub->show();
+    return editor;
+  });
+}
+
+} // namespace quelmar

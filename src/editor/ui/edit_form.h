@@ -1,0 +1,78 @@
+// The layout editor's window over FmEditShape: caption "Editor", an MDI child with its own menus,
+// the tool bar of 79 buttons shown page by page through the "General", "Draw/Edit tools",
+// "Post Processing" and "Tutorials" tabs, the canvas panel that paints the model's layout (with
+// its scroll bars while zoomed), the layer tabs below it and the three-panel status bar. Every
+// widget and action carries its control's name. Commands served by the frame (open, save,
+// computation, messages) run through FmMainWindow; a button whose command does not exist yet
+// stays disabled.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <string>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QScrollBar;
+class QTabBar;
+class QToolBar;
+
+namespace quelmar {
+
+class WindowFrame;
+
+// Panel1: paints the layout and passes clicks to the zoom-area tool.
+class EditorPanel : public QWidget {
+public:
+  explicit EditorPanel(QWidget* parent);
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+};
+
+class EditForm : public QWidget {
+public:
+  explicit EditForm(QWidget* parent = nullptr);
+  ~EditForm() override;
+
+  EditorPanel* Panel1() const { return panel_; }
+  QAction* Action(const std::string& name) const;
+  // Writes the model into the widgets.
+  void Pull();
+
+protected:
+  void showEvent(QShowEvent* event) override;
+
+private:
+  void BuildMenus();
+  void BuildToolBar();
+  QAction* AddAction(QMenu* menu, const std::string& name, const QString& caption, std::function<void()> run,
+                     bool checkable = false);
+  void SetHandler(const std::string& name, std::function<void()> run);
+  void PullTabs();
+
+  QMenuBar* menu_ = nullptr;
+  QTabBar* pages_ = nullptr;
+  QToolBar* toolBar_ = nullptr;
+  EditorPanel* panel_ = nullptr;
+  QWidget* lowScroll_ = nullptr;
+  QWidget* rightScroll_ = nullptr;
+  QScrollBar* hScroll_ = nullptr;
+  QScrollBar* vScroll_ = nullptr;
+  QTabBar* layers_ = nullptr;
+  QLabel* status_[3] = {};
+  std::map<std::string, QAction*> actions_;
+  std::map<std::string, std::function<void()>> handlers_;
+  bool pulling_ = false;
+};
+
+// Registers the editor with the desktop frame: its creation among the long-lived windows, as
+// the standing child at the left of the main window.
+void InstallEditorWindows(WindowFrame& frame);
+
+} // namespace quelmar

@@ -1,0 +1,187 @@
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <complex>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "charts/chart_export.h"
+#include "netdata/net_conversions.h"
+#include "platform/files.h"
+
+#include "chart_fixture.h"
+
+namespace quelmar {
+namespace {
+
+namespace fs = std::filesystem;
+using cd = std::complex<double>;
+
+// A 2-port of the current simulation at 1, 2 and 3 GHz, ports at 50 ohm, no standards.
+class ChartExportTest : public ChartTest {
+protected:
+  void SetUp() override {
+    ChartTest::SetUp();
+    ResultsAvailable = true;
+    env.Inputs = [this](const ExportEnvironment& ex) {
+      ExportInputs in;
+      in.Setup.n = 2;
+      ShapePorts a, b;
+      a.ViaPort = 0;
+      b.ViaPort = 1;
+      in.Setup.Shapes = {a, b};
+      for (auto& p : ports)
+        in.Ports.push_back({&p.zo, &p.re, &p.im});
+      in.Env = ex;
+      return in;
+    };
+    for (int k = 0; k < 3; ++k) {
+      OwnedComplexMatrix y(2, 2);
+      y[0][0] = {0.03 + 0.001 * k, 0.01};
+      y[0][1] = {-0.01, 0.002 * k};
+      y[1][0] = {-0.012, 0.002 * k};
+      y[1][1] = {0.02, -0.01 - 0.001 * k};
+      InsertResultMatrix(1.0 + k, k, y.Get(), 2);
+    }
+    dir = fs::temp_directory_path() / ("quelmar_chart_export_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    fs::remove_all(dir);
+    ChartTest::TearDown();
+  }
+  struct Port {
+    Complesso zo{50, 0};
+    std::string re, im;
+  };
+  Port ports[2];
+  TraceEnvironment env;
+  fs::path dir;
+};
+
+// A Python program printing what scikit-rf's Touchstone reader finds in a file: the parameter
+// letter after "parameter:", then per frequency [Hz] the 2 x 2 entries (real, imaginary). Debian's scikit-rf
+// takes only ".sNp" names (the option line says what the numbers are), so the bytes are handed to it under
+// such a name.
+std::string ScikitRfScript(const std::string& file) {
+  return "/usr/bin/python3 -c \"import io, warnings; warnings.filterwarnings('ignore')\n"
+         "from skrf.io.touchstone import Touchstone\n"
+         "f = io.BytesIO(open('" +
+         file +
+         "', 'rb').read()); f.name = 'export.s2p'\n"
+         "t = Touchstone(f)\nprint('parameter:', t.parameter)\nfr, m = t.get_sparameter_arrays()\n"
+         "for k in range(len(fr)):\n"
+         "  print(repr(fr[k]))\n"
+         "  for r in range(2):\n"
+         "    for c in range(2): print(repr(m[k][r][c].real), repr(m[k][r][c].imag))\n\" 2>/dev/null";
+}
+
+struct ReadBack {
+  std::string parameter;
+  std::vector<double> freqs; // [Hz]
+  std::vector<std::vector<cd>> matrices;
+};
+
+bool ReadWithScikitRf(const std::string& file, ReadBack& out) {
+  FILE* pipe = ::popen(ScikitRfScript(file).c_str(), "r");
+  if (!pipe) return false;
+  std::string text;
+  char buffer[4096];
+  while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe))
+    text.append(buffer, got);
+  if (::pclose(pipe) != 0) return false;
+  std::istringstream in(text);
+  // The import may chatter on standard output first (a missing plotting library).
+  std::string word;
+  while (in >> word && word != "parameter:") {
+  }
+  in >> out.parameter;
+  double f, re, im;
+  while (in >> f) {
+    out.freqs.push_back(f);
+    std::vector<cd> m;
+    for (int k = 0; k < 4 && in >> re >> im; ++k)
+      m.push_back({re, im});
+    out.matrices.push_back(std::move(m));
+  }
+  return true;
+}
+
+bool ScikitRfPresent() {
+  return std::system("/usr/bin/python3 -c 'import skrf' >/dev/null 2>&1") == 0;
+}
+
+TEST_F(ChartExportTest, TheFileFollowsTheMeasurementAndReadsBackInScikitRf) {
+  if (!ScikitRfPresent()) GTEST_SKIP() << "python3-scikit-rf is not installed";
+  struct Case {
+    int measurement;
+    std::string extension;
+    char kind;
+  } cases[] = {{MeasQ, "y2p", 'y'}, {MeasZ, "z2p", 'z'}, {MeasS, "s2p", 's'}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(ExportExtension(c.measurement, 2), c.extension);
+    const std::string file = (dir / ("chart." + c.extension)).string();
+    ExportChartSimulation(file, c.measurement, false, false, true, env);
+    ReadBack read;
+    ASSERT_TRUE(ReadWithScikitRf(file, read)) << file;
+    EXPECT_EQ(read.parameter, std::string(1, c.kind));
+    ASSERT_EQ(read.freqs, (std::vector<double>{1e9, 2e9, 3e9})) << file;
+    for (int k = 0; k < 3; ++k) {
+      ASSERT_EQ(read.matrices[k].size(), 4u);
+      // What the file should hold: Y as stored, Z its inverse, S at 50 ohm.
+      OwnedComplexMatrix expect = OwnedComplexMatrix::CopyOf(ListRawMatrices[k].Get(), 2, 2);
+      if (c.kind == 'z') {
+        std::uint8_t err = 0;
+        OwnedComplexMatrix z(2, 2);
+        ComplexMatrixInverse(2, ListRawMatrices[k].Get(), z.Get(), err);
+        expect = std::move(z);
+      } else if (c.kind == 's') {
+        PComplexMatrix s = expect.Get();
+        ConvertYToS(s, ListRawMatrices[k].Get(), 2, {50, 0});
+      }
+      for (int r = 0; r < 2; ++r)
+        for (int col = 0; col < 2; ++col) {
+          const cd got = read.matrices[k][r * 2 + col];
+          EXPECT_NEAR(got.real(), expect[r][col].Re, 1e-12 * std::abs(got) + 1e-15) << file << k << r << col;
+          EXPECT_NEAR(got.imag(), expect[r][col].Im, 1e-12 * std::abs(got) + 1e-15) << file << k << r << col;
+        }
+    }
+  }
+}
+
+TEST_F(ChartExportTest, AFailedWriteLeavesTheOldFileWhole) {
+  const std::string file = (dir / "kept.s2p").string();
+  ASSERT_EQ(SaveFileAtomically(file, "old contents\r\n"), 0);
+  // A file-size limit below one frequency's lines: the write fails part-way (as on a full disk)
+  // and the old target stays as it was.
+  rlimit old{};
+  ::getrlimit(RLIMIT_FSIZE, &old);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 200;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  EXPECT_THROW(ExportChartSimulation(file, MeasS, false, false, true, env), std::runtime_error);
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  std::string bytes;
+  ASSERT_EQ(ReadFileBytes(file, bytes), 0);
+  EXPECT_EQ(bytes, "old contents\r\n");
+}
+
+TEST_F(ChartExportTest, MacroModelFileNameAlwaysEndsInTheYExtension) {
+  EXPECT_EQ(ExportExtension(MeasVSWR, 4), "y4p"); // every measurement but Z and S exports Y
+  EXPECT_EQ(MacroModelFileName("/p/model.txt", 3), "/p/model.y3p");
+  EXPECT_EQ(MacroModelFileName("/p/model", 2), "/p/model.y2p");
+  EXPECT_EQ(MacroModelFileName("/p.d/model.Y2P", 2), "/p.d/model.y2p");
+}
+
+} // namespace
+} // namespace quelmar

@@ -1,0 +1,180 @@
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "charts/plot_form.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+
+#include "chart_fixture.h"
+
+namespace quelmar {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PlotFormTest : public ChartTest {
+protected:
+  void SetUp() override {
+    ChartTest::SetUp();
+    previous = SetDialogService(&dialogs);
+    FmTraceProperties = TTraceProperties{};
+    // Data set 1: a 3-port (zero admittances at 1 and 2 GHz); data set 2: a 1-port.
+    for (int n : {3, 1}) {
+      MatrixList list;
+      list.emplace_back(n, n);
+      list.emplace_back(n, n);
+      AppendDataSet(std::move(list), {1, 2}, n, "SET" + std::to_string(n));
+    }
+    form.DataSourceItems = {"Current EM Simulation", "SET3", "SET1"};
+  }
+  void TearDown() override {
+    SetDialogService(previous);
+    ChartTest::TearDown();
+  }
+  HeadlessDialogs dialogs;
+  DialogService* previous = nullptr;
+  TPlotForm1 form;
+};
+
+TEST_F(PlotFormTest, AddedTracesCycleSixteenColoursAndSixMarkersAndKeepTheOfferedName) {
+  for (int k = 0; k < 17; ++k)
+    form.AddTrace1Click(false);
+  ASSERT_EQ(form.Traces.size(), 18u);
+  ASSERT_EQ(form.SettingToTrace.size(), 18u);
+  ASSERT_EQ(form.ComboTraces.size(), 18u);
+  // The first added trace is green (entry 1); the 17th added wraps to the same colour.
+  EXPECT_EQ(form.Traces[1].LineColor, 0x008000u);
+  EXPECT_EQ(form.Traces[17].LineColor, form.Traces[1].LineColor);
+  // Markers advance before use and never reach "Ball": Rectangle, Diamond, ... Triangle.
+  EXPECT_EQ(form.Traces[1].PointKind, PointKindOfMarker[MarkerRectangle]);
+  EXPECT_EQ(form.Traces[7].PointKind, form.Traces[1].PointKind);
+  EXPECT_EQ(form.ComboTraces[2], "Trace 3");
+  EXPECT_EQ(form.Selected(), 17);
+  EXPECT_TRUE(form.DeleteTraceVisible);
+
+  // Once a default name is set every later trace is offered it.
+  form.DefaultTraceName = "SET3";
+  form.AddTrace1Click(false);
+  form.AddTrace1Click(false);
+  EXPECT_EQ(form.ComboTraces.back(), "SET3");
+  EXPECT_EQ(form.ComboTraces[form.ComboTraces.size() - 2], "SET3");
+
+  // A cancelled dialog adds nothing, but the colour has moved on.
+  form.ShowTraceProperties = [](TTraceProperties&) { return false; };
+  const int colour = form.currentColorIndex;
+  form.AddTrace1Click(true);
+  EXPECT_EQ(form.Traces.size(), 20u);
+  EXPECT_EQ(form.currentColorIndex, (colour + 1) % 16);
+
+  form.DeleteAllTrace();
+  EXPECT_EQ(form.Traces.size(), 1u);
+  EXPECT_EQ(form.currentColorIndex, 0);
+  EXPECT_EQ(FmTraceProperties.MarkerItem, 0);
+  EXPECT_TRUE(dialogs.Texts().empty()); // deleting them all asks nothing
+}
+
+TEST_F(PlotFormTest, DeletingATraceAsksAndKeepsTheListsInStep) {
+  form.AddTrace1Click(false);
+  dialogs.QueueAnswer(mrCancel);
+  form.DeleteTrace1Click();
+  EXPECT_EQ(form.Traces.size(), 2u);
+  EXPECT_EQ(dialogs.Texts().back(), "Do you want to delete trace Trace 2?");
+  dialogs.QueueAnswer(mrOk);
+  form.DeleteTrace1Click();
+  EXPECT_EQ(form.Traces.size(), 1u);
+  EXPECT_EQ(form.SettingToTrace.size(), 1u);
+  EXPECT_EQ(form.ComboTraces, (std::vector<std::string>{"Trace 1"}));
+  EXPECT_EQ(form.Selected(), -1);
+  EXPECT_FALSE(form.DeleteTraceVisible);
+}
+
+TEST_F(PlotFormTest, DataSourceChangeClampsThePortsAndEmptiesThemWithoutPorts) {
+  form.SelectDataSource(1);
+  EXPECT_EQ(form.PortCount, 3);
+  form.ComboPort1 = 2;
+  form.ComboPort2 = 1;
+  form.ComboPort1Change();
+  EXPECT_EQ(form.Traces[0].X, (std::vector<double>{1, 2}));
+  form.SelectDataSource(2); // a 1-port: every port index falls to 0
+  EXPECT_EQ(form.PortCount, 1);
+  EXPECT_EQ(form.ComboPort1, 0);
+  EXPECT_EQ(form.ComboPort2, 0);
+  EXPECT_EQ(form.SettingToTrace[0].TPort, 0);
+  EXPECT_EQ(form.SettingToTrace[0].source, 2);
+  EXPECT_EQ(form.StatusText, "SET1");
+  form.SelectDataSource(0); // the editor holds no port
+  EXPECT_EQ(form.PortCount, 0);
+  EXPECT_EQ(form.ComboPort1, -1);
+}
+
+TEST_F(PlotFormTest, SynchronisedChangesReachEveryTraceAndKeepTheSelection) {
+  form.SelectDataSource(1);
+  form.AddTrace1Click(false);
+  form.AddTrace1Click(false);
+  form.SelectTrace(1);
+  form.SetPart(PartRe); // only trace 2
+  EXPECT_EQ(form.SettingToTrace[1].kindPlot, PartRe);
+  EXPECT_EQ(form.SettingToTrace[0].kindPlot, PartMag);
+  form.CbSync = true;
+  form.SetMeasurement(MeasVSWR);
+  form.SetDB(true);
+  for (const TIndexSetup& s : form.SettingToTrace) {
+    EXPECT_EQ(s.TMatrix, MeasVSWR);
+    EXPECT_TRUE(s.dB);
+  }
+  EXPECT_EQ(form.SettingToTrace[1].kindPlot, PartRe); // each trace keeps its other settings
+  EXPECT_EQ(form.Selected(), 1);
+  for (const TTraceSeries& t : form.Traces)
+    EXPECT_EQ(t.X.size(), 2u); // each recomputed
+  // Selecting another trace loads its record and writes nothing into the others.
+  form.cbTDR = true;
+  form.cbTDRClick();
+  form.SelectTrace(0);
+  EXPECT_FALSE(form.cbTDR);
+  EXPECT_TRUE(form.SettingToTrace[1].timedomain);
+  EXPECT_FALSE(form.SettingToTrace[0].timedomain);
+}
+
+TEST_F(PlotFormTest, MacroModelExportAsksBeforeReplacingTheFileItWrites) {
+  const fs::path dir = fs::temp_directory_path() / ("quelmar_plot_form_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string written = (dir / "model.y2p").string();
+  ASSERT_EQ(SaveFileAtomically(written, "kept\r\n"), 0);
+  MatrixList matrices;
+  matrices.emplace_back(2, 2);
+  std::vector<double> freqs = {1.5};
+  form.Environment = [&] {
+    TraceEnvironment env;
+    env.MacroModel.Available = true;
+    env.MacroModel.Matrices = &matrices;
+    env.MacroModel.Frequencies = &freqs;
+    env.MacroModel.Ports = 2;
+    return env;
+  };
+  // The user types another extension: the question names the ".y2p" file really written.
+  form.SaveDialog = [&](const std::string&, const std::string& ext, const std::string&) {
+    EXPECT_EQ(ext, "y2p");
+    return std::optional<std::string>((dir / "model.txt").string());
+  };
+  dialogs.QueueAnswer(mrCancel);
+  form.ExportMacromodelsimulationtofile1Click();
+  EXPECT_EQ(dialogs.Texts().back(), "File " + written + " does exist: overwrite? ");
+  std::string bytes;
+  ASSERT_EQ(ReadFileBytes(written, bytes), 0);
+  EXPECT_EQ(bytes, "kept\r\n");
+  dialogs.QueueAnswer(mrOk);
+  form.ExportMacromodelsimulationtofile1Click();
+  ASSERT_EQ(ReadFileBytes(written, bytes), 0);
+  EXPECT_NE(bytes.find("# GHZ y RI R 1"), std::string::npos);
+  fs::remove_all(dir);
+
+  form.Environment = {};
+  form.ExportMacromodelsimulationtofile1Click();
+  EXPECT_EQ(dialogs.Texts().back(), "macro-model not available");
+}
+
+} // namespace
+} // namespace quelmar

@@ -1,0 +1,61 @@
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QRadioButton>
+#include <qcustomplot.h>
+
+#include <gtest/gtest.h>
+
+#include "charts/ui/plot_window.h"
+#include "netdata/network_store.h"
+
+namespace quelmar {
+namespace {
+
+TEST(PlotWindow, WidgetsFollowTheModelAndTheTracesBecomeGraphs) {
+  CreateResultLists();
+  MatrixList list;
+  for (int k = 0; k < 3; ++k) {
+    OwnedComplexMatrix y(1, 1);
+    y[0][0] = {0.01 * (k + 1), 0};
+    list.push_back(std::move(y));
+  }
+  AppendDataSet(std::move(list), {1, 2, 3}, 1, "LOAD.Y1P");
+  PlotWindow w;
+  TPlotForm1& m = w.Model();
+  m.DataSourceItems.push_back("LOAD.Y1P");
+  m.SelectDataSource(1);
+  m.AddTrace1Click(false);
+  m.SetMeasurement(MeasZ);
+  QCustomPlot* plot = w.Plot();
+  ASSERT_EQ(plot->graphCount(), 2);
+  EXPECT_EQ(plot->graph(1)->data()->size(), 3);
+  EXPECT_EQ(plot->graph(1)->name(), "Trace 2");
+  EXPECT_EQ(plot->graph(1)->pen().color(), QColor(0, 128, 0)); // the first added trace is green
+  // The panel shows the selected trace: Z, data source 1, the delete entry visible.
+  EXPECT_EQ(w.findChild<QComboBox*>("ComboTypeMatrix")->currentIndex(), MeasZ);
+  EXPECT_EQ(w.findChild<QComboBox*>("CDataSource")->currentText(), "LOAD.Y1P");
+  EXPECT_EQ(w.findChild<QComboBox*>("ComboPort1")->count(), 1);
+  EXPECT_TRUE(w.findChild<QAction*>("DeleteTrace1")->isVisible());
+  // A click on "dB" goes through the model to the trace.
+  w.findChild<QCheckBox*>("CheckDB")->click();
+  EXPECT_TRUE(m.SettingToTrace[1].dB);
+  EXPECT_NEAR(plot->graph(1)->data()->at(0)->value, 40, 1e-9); // 20 log10 |Z| = 20 log10 100
+  // The view saves as PNG and as SVG.
+  const QString dir =
+      QDir::tempPath() + "/quelmar_plot_window_" + QString::number(QCoreApplication::applicationPid());
+  QDir().mkpath(dir);
+  EXPECT_TRUE(w.SaveView(dir + "/view.png"));
+  EXPECT_TRUE(w.SaveView(dir + "/view.svg"));
+  QFile svg(dir + "/view.svg");
+  ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(svg.readAll().contains("<svg"));
+  QDir(dir).removeRecursively();
+  CreateResultLists();
+}
+
+} // namespace
+} // namespace quelmar

@@ -1,0 +1,53 @@
+// The editor's window drives its model: tool buttons, menu entries, layer and page tabs reach
+// the model's handlers, and what the model changes shows in the widgets.
+#include "editor/ui/edit_form.h"
+
+#include <QAction>
+#include <QTabBar>
+#include <gtest/gtest.h>
+
+#include "editor/edit_shape_window.h"
+#include "layout/state.h"
+#include "platform/dialogs.h"
+#include "solver_settings/solver_state.h"
+
+namespace quelmar {
+namespace {
+
+TEST(EditFormTest, WidgetsDriveTheModelAndShowItsState) {
+  HeadlessDialogs dialogs;
+  DialogService* previous = SetDialogService(&dialogs);
+  FmEditShape.FormCreate();
+  {
+    EditForm form;
+    form.resize(800, 600);
+    form.show();
+    ASSERT_EQ(form.findChild<QTabBar*>("TabControl1")->count(), 2);
+    EXPECT_FALSE(form.Action("ToolBUndo")->isEnabled());
+    EXPECT_TRUE(form.Action("ToolBNew")->isVisible());
+    EXPECT_FALSE(form.Action("ToolBConductor")->isVisible());
+
+    form.findChild<QTabBar*>("TabControlMenu")->setCurrentIndex(1);
+    EXPECT_TRUE(form.Action("ToolBZoomArea")->isVisible());
+    EXPECT_FALSE(form.Action("ToolBNew")->isVisible());
+
+    form.findChild<QTabBar*>("TabControl1")->setCurrentIndex(1);
+    EXPECT_EQ(CurrentDLayer, NSubs - 3);
+    EXPECT_FALSE(form.Action("ToolBAddPort")->isEnabled());
+
+    const int width = FmEditShape.Canvas.Width;
+    form.Action("ToolBzoom")->trigger();
+    EXPECT_TRUE(form.Action("Zoom2001")->isChecked());
+    EXPECT_GT(FmEditShape.Canvas.Width, width);
+    EXPECT_TRUE(form.findChild<QWidget*>("LowScroll")->isVisible());
+    form.Action("ViewAllUnzoom1")->trigger();
+    EXPECT_FALSE(form.findChild<QWidget*>("LowScroll")->isVisible());
+
+    // A button whose command does not exist yet stays disabled.
+    EXPECT_FALSE(form.Action("ToolBCalculator")->isEnabled());
+  }
+  SetDialogService(previous);
+}
+
+} // namespace
+} // namespace quelmar
