@@ -10,12 +10,13 @@
 #include "app/ui/desktop_program.h"
 #include "charts/ui/charts_windows.h"
 #include "editor/ui/edit_form.h"
+#include "netdata/ui/data_browser_window.h"
 
 namespace {
 // The window installation of every subsystem with windows, after the frame's own; one line per
 // ui library (window_frame.h).
-const std::vector<quelmar::WindowInstaller> kSubsystemWindows = {quelmar::InstallEditorWindows,
-                                                                 quelmar::InstallChartsWindows};
+const std::vector<quelmar::WindowInstaller> kSubsystemWindows = {
+    quelmar::InstallEditorWindows, quelmar::InstallChartsWindows, quelmar::InstallNetdataWindows};
 } // namespace
 
 int main(int argc, char* argv[]) {

@@ -9,28 +9,10 @@
 #include "charts/plot_data.h"
 #include "netdata/network_store.h"
 
+#include "chart_bench_source.h"
+
 namespace quelmar {
 namespace {
-
-// A lossy 4-port whose admittances vary smoothly with frequency (a coupled-line section).
-void FillSource(int points) {
-  CreateResultLists();
-  MatrixList list;
-  std::vector<double> freqs;
-  for (int k = 0; k < points; ++k) {
-    const double f = 0.1 + 9.9 * k / std::max(points - 1, 1); // [GHz]
-    OwnedComplexMatrix y(4, 4);
-    for (int i = 0; i < 4; ++i)
-      for (int j = 0; j < 4; ++j) {
-        const double phase = 0.7 * f * (1 + std::abs(i - j));
-        const double mag = (i == j ? 0.03 : 0.01 / (1 + std::abs(i - j)));
-        y[i][j] = {mag * std::cos(phase) + (i == j ? 0.005 : 0), mag * std::sin(phase)};
-      }
-    list.push_back(std::move(y));
-    freqs.push_back(f);
-  }
-  AppendDataSet(std::move(list), std::move(freqs), 4, "COUPLER.Y4P");
-}
 
 std::vector<TraceRequest> EightTraces() {
   struct Spec {
@@ -55,7 +37,7 @@ std::vector<TraceRequest> EightTraces() {
 }
 
 void BM_RecomputeEightTraces(benchmark::State& state) {
-  FillSource(static_cast<int>(state.range(0)));
+  FillChartBenchSource(static_cast<int>(state.range(0)));
   const std::vector<TraceRequest> traces = EightTraces();
   const TraceEnvironment env;
   std::size_t points = 0;

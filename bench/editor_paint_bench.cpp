@@ -4,7 +4,6 @@
 // has 16 ms.
 #include <QGuiApplication>
 #include <QImage>
-#include <QPainter>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 
@@ -45,10 +44,8 @@ void BM_PaintLayout(benchmark::State& state) {
   Prepare(state);
   FmEditShape.DrawShapes(true);
   QImage picture(1920, 1080, QImage::Format_RGB32);
-  for (auto _ : state) {
-    QPainter painter(&picture);
-    PaintLayout(painter, FmEditShape, picture.rect());
-  }
+  for (auto _ : state)
+    PaintLayout(picture, FmEditShape);
 }
 
 void BM_EditorFrame(benchmark::State& state) {
@@ -56,8 +53,7 @@ void BM_EditorFrame(benchmark::State& state) {
   QImage picture(1920, 1080, QImage::Format_RGB32);
   for (auto _ : state) {
     FmEditShape.DrawShapes(false);
-    QPainter painter(&picture);
-    PaintLayout(painter, FmEditShape, picture.rect());
+    PaintLayout(picture, FmEditShape);
   }
 }
 

@@ -52,15 +52,8 @@ struct Structure {
     bench::MeshPatch(cell);
 
     const double f = 5;
-    FreqGHz = f;
-    OmegaEps0 = {0.055631322709768054 * f, 0};
-    OmegaMu0 = {7895.6835208714865 * f, 0};
-    K0 = 20.958447283302906 * f;
-    K0Squared = K0 * K0;
-    for (int i = 1; i <= NSubs; ++i) {
-      CMULT(OmegaEps0, EpsLayer[static_cast<std::size_t>(i)], OmegaEpsLayer[static_cast<std::size_t>(i)]);
-      CMULT(OmegaMu0, MuLayer[static_cast<std::size_t>(i)], OmegaMuLayer[static_cast<std::size_t>(i)]);
-    }
+    SetFrequencyValues(f);
+    SetLayerFrequencyValues();
 
     cells = MainStructureCells();
     CumulativeLevelCounts(subStart);

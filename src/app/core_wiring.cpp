@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "editor/edit_shape_window.h"
 #include "layout/layout_services.h"
@@ -13,6 +14,8 @@
 #include "layout/state.h"
 #include "netdata/network_store.h"
 #include "netdata/touchstone_export.h"
+#include "netdata/data_browser.h"
+#include "netdata/touchstone_import.h"
 #include "platform/message_log.h"
 #include "project/command_line.h"
 #include "project/computation_command.h"
@@ -72,13 +75,42 @@ public:
 };
 
 // The Touchstone base name: the substrate window's "Y" + the project's base name.
+// The data browser's run refreshes go to every document window it lists.
 class SubstrateWindowEnvironment : public TRunEnvironment {
 public:
   std::string EOutFileName() const override { return DataFormFiles.EOutFileName; }
+  void UpdateAcousticMaterials(double fGHz) override { FmDataBrowser.UpdateAcousticMaterials(fGHz); }
+  void InsertFrequIn3DGraph(int index, double fGHz) override { FmDataBrowser.InsertFrequIn3DGraph(index, fGHz); }
+  void EnableCkDeemb() override { FmDataBrowser.EnableCkDeemb(); }
+  void DisableCkDeemb() override { FmDataBrowser.DisableCkDeemb(); }
+  void InitializeListOfPorts(int portCount) override { FmDataBrowser.InitializeListOfPorts(portCount); }
+  void CheckDEembedAvailability() override { FmDataBrowser.CheckDEembedAvailability(); }
 };
+
+// Project load commands: a data source named by the project is read and listed in the browser.
+class BrowserSectionHost : public SolverSectionHost {
+public:
+  void LogEvent(const std::string& line) override { LogAdd(line); }
+  bool LoadDataSource(const std::string& name) override {
+    std::string error;
+    LoadNetMatrixFromFile(name, error);
+    if (!error.empty()) return false;
+    // The reader keeps the project's own load commands (missing files included) as written.
+    const auto keep = std::move(FmDataBrowser.SourcesChanged);
+    FmDataBrowser.AddSourceOnList(name);
+    FmDataBrowser.SourcesChanged = keep;
+    return true;
+  }
+};
+
+// A program without windows shows nothing of a run but its log lines, which every layer writes
+// to the message log itself (the desktop's frame presentation takes over with its windows).
+class MessageLogPresentation : public TRunPresentation {};
 
 NetworkStoreAdapter store;
 SubstrateWindowEnvironment environment;
+BrowserSectionHost sectionHost;
+MessageLogPresentation logPresentation;
 
 } // namespace
 
@@ -89,8 +121,20 @@ void InstallCoreWiring() {
   (void)cleanupRegistered;
   SideFileServices.SaveMatrixChecked = [] { return DataFormFiles.CkSaveMatrix; };
   CreateResultLists();
+  FmDataBrowser.ResultsValid = [] { return ResultsValid; };
+  // The project names the listed data sources (but the calibration file) as its load commands,
+  // so a removed source is not loaded again and an added one is.
+  FmDataBrowser.SourcesChanged = [] {
+    std::vector<std::string> names = FmDataBrowser.SourceNames();
+    std::erase(names, ProjectSolverData.CalFile);
+    ProjectSolverData.DataSourceFiles = std::move(names);
+  };
+  // New and Open: traces, data sources, TE10 boxes, then every document window.
+  ProjectServices.ResetProjectWindows = [] { FmDataBrowser.ResetForNewProject(); };
+  ProjectServices.SectionHost = [] { return static_cast<SolverSectionHost*>(&sectionHost); };
   RunServices.Store = &store;
   RunServices.Environment = &environment;
+  RunServices.Presentation = &logPresentation;
   NetworkServices.InsertCurrentVector = [](double f, int k, PComplexArray J, int port, int n) {
     InsertCurrentVector(f, k, J, port, n);
   };

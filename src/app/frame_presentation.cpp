@@ -3,6 +3,8 @@
 #include "app/main_window_model.h"
 #include "app/progress_form.h"
 #include "app/startup.h"
+#include "layout/state.h"
+#include "netdata/data_browser.h"
 #include "platform/message_log.h"
 
 namespace quelmar {
@@ -61,6 +63,15 @@ void TFramePresentation::SetTimeToTerminate(const std::string& text) {
 void TFramePresentation::SetTimeTerminate(const std::string& text) {
   ProgressForm.LbTimeTerminate = text;
   ProgressForm.NotifyChanged();
+}
+
+void TFramePresentation::PlotData(bool anyway) {
+  FmDataBrowser.PlotData(anyway);
+}
+
+// Called only when the run produced results.
+void TFramePresentation::Make3DPlot() {
+  FmDataBrowser.Make3DPLot(static_cast<int>(ListaPorte.size()), true);
 }
 
 void TFramePresentation::SetApplicationTitle(const std::string& text) {

@@ -28,6 +28,8 @@ public:
   void SetTimeToTerminate(const std::string& text) override;
   void SetTimeTerminate(const std::string& text) override;
   void SetApplicationTitle(const std::string& text) override;
+  void PlotData(bool anyway) override;
+  void Make3DPlot() override;
 
   // RunObserver: the current-frequency bar during the matrix fill.
   void SetCurrentProgressMax(int max) override;

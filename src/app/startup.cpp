@@ -28,7 +28,7 @@ bool IsEmbeddingCommandLine(const std::vector<std::string>& arguments) {
 
 bool IsBatchRunCommandLine(const std::vector<std::string>& arguments) {
   for (std::size_t i = 1; i < arguments.size(); ++i)
-    if (arguments[i] == "/R") return true;
+    if (UpperAscii(arguments[i]) == "/R") return true;
   return false;
 }
 

@@ -19,7 +19,8 @@ inline constexpr const char* StartupInfoMarkerFile = "DontShowAMsg.cfg";
 // Exactly one argument, equal to "-EMBEDDING" in any mix of letter case. The arguments exclude
 // the program name.
 bool IsEmbeddingCommandLine(const std::vector<std::string>& arguments);
-// A project file followed by "/R" somewhere after it: open, compute, save and exit, no windows.
+// A project file followed by "/R" (any letter case) somewhere after it: open, compute, save and
+// exit, no windows.
 bool IsBatchRunCommandLine(const std::vector<std::string>& arguments);
 
 // How the process goes on: with windows, or without any (a "/R" run, or no display to open

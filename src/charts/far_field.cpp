@@ -7,6 +7,7 @@
 #include "netdata/network_store.h"
 #include "numerics/geometry.h"
 #include "solver/expression.h"
+#include "numerics/physical_constants.h"
 #include "solver/numbering.h"
 
 namespace quelmar {
@@ -15,7 +16,6 @@ namespace {
 constexpr double Pi = 3.141592653589793;
 constexpr double TwoPi = 6.283185307179586;
 constexpr double Eta0 = 376.7343091821; // [ohm] free-space wave impedance
-constexpr double Eps0 = 8.854e-12;      // [F/m]
 constexpr double Eps0Over2Pi = 1.4091578661356412e-12;
 
 Complesso Times(Complesso a, Complesso b) {

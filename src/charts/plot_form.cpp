@@ -279,6 +279,42 @@ void TPlotForm1::CDataSourceChange() {
   PlotData();
 }
 
+void TPlotForm1::DataSourceRemoved(int k) {
+  for (std::size_t t = SettingToTrace.size(); t-- > 0;) {
+    int& source = SettingToTrace[t].source;
+    if (source == k && Traces.size() > 1)
+      DeleteTraceAt(static_cast<int>(t));
+    else if (source > k)
+      --source;
+  }
+  if (k >= 1 && k < static_cast<int>(DataSourceItems.size())) DataSourceItems.erase(DataSourceItems.begin() + k);
+  // The first trace now shows the current simulation, whatever it showed before.
+  CDataSource = 0;
+  ComboTracesIndex = 0;
+  CDataSourceChange();
+  DeleteTraceVisible = Traces.size() > 1;
+  Notify();
+}
+
+void TPlotForm1::RefreshCurrentSimulationTraces() {
+  const std::size_t count = SettingToTrace.size();
+  for (std::size_t p = 0; p < count && p < SettingToTrace.size(); ++p) {
+    if (SettingToTrace[p].source != 0) continue;
+    ComboTracesIndex = static_cast<int>(p);
+    ComboTracesChange();
+    PlotData();
+  }
+  Notify();
+}
+
+void TPlotForm1::InsertFrequency(int where, const std::string& text) {
+  where = std::clamp(where, 0, static_cast<int>(FrequencyItems.size()));
+  FrequencyItems.insert(FrequencyItems.begin() + where, text);
+  if (CFrequency < 0) CFrequency = 0;
+  else if (CFrequency >= where) ++CFrequency; // the selection stays on its frequency
+  Notify();
+}
+
 void TPlotForm1::SelectDataSource(int index) {
   CDataSource = index;
   CDataSourceChange();

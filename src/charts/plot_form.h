@@ -108,6 +108,7 @@ public:
   bool showLegend = true;
   bool posEvidenziata = false;
   bool plotting = false;
+  bool RefreshData = true; // "Refresh Data during processing"
   int dsx = 6, dsy = 6;
   int currentColorIndex = 0;
 
@@ -122,6 +123,14 @@ public:
   void CDataSourceChange();
   void ComboTypeMatrixChange();
   void ComboTracesChange();
+  // Data source k (1-based) left the store: the traces that showed it go (one trace always
+  // stays, and shows the current simulation), traces of later sources follow their new numbers,
+  // the selector loses the entry and shows the current simulation.
+  void DataSourceRemoved(int k);
+  // Recomputes every trace of the current simulation; the last one stays selected.
+  void RefreshCurrentSimulationTraces();
+  // A frequency entered the store's list at position where.
+  void InsertFrequency(int where, const std::string& text);
 
   // --- panel handlers ---
   void SetMeasurement(int index);   // the user picks a measurement

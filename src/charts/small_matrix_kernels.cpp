@@ -17,9 +17,11 @@ bool SmallMatrixWork::Solve(int n) {
   auto at = [n](int r, int c) { return static_cast<std::size_t>(r * n + c); };
   for (int i = 0; i < n; ++i) {
     int p = i;
-    double best = std::hypot(aRe_[at(i, i)], aIm_[at(i, i)]);
+    // Pivot by squared modulus; a pivot whose square overflows is left to the general road.
+    auto norm2 = [&](int r) { return aRe_[at(r, i)] * aRe_[at(r, i)] + aIm_[at(r, i)] * aIm_[at(r, i)]; };
+    double best = norm2(i);
     for (int r = i + 1; r < n; ++r) {
-      const double m = std::hypot(aRe_[at(r, i)], aIm_[at(r, i)]);
+      const double m = norm2(r);
       if (m > best) best = m, p = r;
     }
     if (!(best > 0) || !std::isfinite(best)) return false;

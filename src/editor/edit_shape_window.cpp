@@ -326,6 +326,7 @@ void TFmEditShape::FormCreate() {
   // The picture is virtual (only the visible part is ever painted), so the largest
   // magnification the allocation ladder allows is always available.
   Canvas.CanvasScale = 8;
+  BackgroundColor = clBtnFace;
 
   DrawBorderXDefault = DrawBorderZDefault = true;
   InitSolverDefaults();
@@ -338,7 +339,6 @@ void TFmEditShape::FormCreate() {
   AsymptoticAvailable = false;
   LayerNames = {"PEC", "GaAs", "air", "air", "PEC"};
 
-  FirstActivationPending = true;
   created_ = true;
   TabControl1Tabs = {"Layer 1", "Layer 2"};
   TabControl1TabIndex = 0;
@@ -350,10 +350,7 @@ void TFmEditShape::FormCreate() {
   NotifyChanged();
 }
 
-void TFmEditShape::FirstActivation() {
-  if (!FirstActivationPending) return;
-  FirstActivationPending = false;
-  LoadPreferences();
+void TFmEditShape::ApplyPreferences() {
   BackgroundColor = PreferenceValues.EditorBackColor;
   metricType = PreferenceValues.metricType;
   metricIndex = PreferenceValues.metricIndex;
@@ -631,7 +628,7 @@ void TFmEditShape::Grid1Click() {
 
 void TFmEditShape::Backgroundcolor1Click() {
   TColor c = BackgroundColor;
-  if (ChooseColor && ChooseColor(c)) BackgroundColor = c;
+  if (ChooseColor && ChooseColor(c)) BackgroundColor = PreferenceValues.EditorBackColor = c;
   Panel1Resize();
 }
 
@@ -983,6 +980,7 @@ void InstallEditorWiring() {
   LayoutServices.DrawShapes = [](bool T3DToo) { FmEditShape.DrawShapes(T3DToo); };
   LayoutServices.ShapeRemoving = [](TMyShape* s) { FmEditShape.ShapeRemoving(s); };
   ProjectServices.LayoutLoaded = [] { FmEditShape.LayoutLoaded(); };
+  PreferenceServices.Loaded = [] { FmEditShape.ApplyPreferences(); };
 }
 
 } // namespace quelmar

@@ -109,10 +109,8 @@ public:
 
   // Creation: the untitled state, the default box, grid, tabs and command states.
   void FormCreate();
-  // The first time the window is shown: the preferences file sets the canvas colour and the
-  // display unit. Later activations do nothing.
-  void FirstActivation();
-  bool FirstActivationPending = true;
+  // The preferences file was read: the canvas colour and the display unit it stores.
+  void ApplyPreferences();
   bool Created() const { return created_; }
   TControlState& Control(const std::string& name);
   const TControlState& Control(const std::string& name) const;

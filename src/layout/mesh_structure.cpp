@@ -14,6 +14,7 @@
 #include "layout/mesh_rectangle.h"
 #include "layout/mesh_v7.h"
 #include "layout/solver_values.h"
+#include "numerics/physical_constants.h"
 #include "platform/dialogs.h"
 #include "platform/machine_memory.h"
 #include "platform/message_log.h"
@@ -59,7 +60,7 @@ namespace {
 void SizeCalibrationBox(double boxX, double boxZ) {
   if (ResultsValid || ResultsFromFile) return;
   if (RadioCalibrationIndex == 1) {
-    const double q = 2.997925e8 / (FMaxGHz * 4e9);  // [m] a quarter of the shortest wavelength
+    const double q = SpeedOfLight / (FMaxGHz * 4e9);  // [m] a quarter of the shortest wavelength
     HStdBoxSize = std::max(std::min(boxX, q), boxX / 3);
     VStdBoxSize = std::max(std::min(boxZ, q), boxZ / 3);
   } else if (RadioCalibrationIndex == 0 || HStdBoxSize == 0.0 || VStdBoxSize == 0.0) {

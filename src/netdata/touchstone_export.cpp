@@ -104,7 +104,7 @@ bool AnyOwnReference(const std::vector<PortReference>& ports) {
 Complesso TE10WaveImpedance(double f, double awg, double eps) {
   // beta^2 = omega^2 eps0 eps mu0 - (pi/a)^2; the wave impedance omega mu0 / beta.
   const double omega = 2 * Pi * f * 1e9;
-  const double beta2 = omega * omega * 8.854e-12 * eps * 1.2566370614359173e-6 - (Pi / awg) * (Pi / awg);
+  const double beta2 = omega * omega * Eps0 * eps * Mu0 - (Pi / awg) * (Pi / awg);
   if (beta2 > 0) return {OmegaMu0PerGHz * f / std::sqrt(beta2), 0.0};
   LogAdd("Warning: waveguide below cut-off at f " + ShortestText(f) + " GHz");
   // Exactly at cut-off the impedance is unbounded: take the clipping limit of the conversions.

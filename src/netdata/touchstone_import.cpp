@@ -209,6 +209,9 @@ void ReadPoints(TouchstoneCursor& file, int p, const OptionLine& opt, MatrixList
       DropRestOfLine(file);
       continue;
     }
+    // A two-port file may end with a block of noise parameters (five numbers a line); it begins
+    // where the frequency no longer rises, and the network data end there.
+    if (p == 2 && !frequencies.empty() && x * opt.unitFactor <= frequencies.back()) break;
     numbers.clear();
     for (int k = 0; k < 2 * pairs; ++k) {
       double v = 0.0;

@@ -13,6 +13,7 @@ struct DialogState {
   HeadlessDialogs headless;
   DialogService* active = nullptr;
   bool unattended = false;
+  bool answersToStderr = true;
 };
 
 DialogState& State() {
@@ -85,9 +86,13 @@ std::string MsgDlgTypeCaption(TMsgDlgType type) {
 int AnswerUnattended(const DialogRequest& request) {
   std::string line = MsgDlgTypeCaption(request.type) + ": " + request.text + " -> " +
                      ModalResultName(request.unattendedAnswer);
-  std::fprintf(stderr, "%s\n", line.c_str());
+  if (State().answersToStderr) std::fprintf(stderr, "%s\n", line.c_str());
   LogAdd(line);
   return request.unattendedAnswer;
+}
+
+void SetUnattendedAnswersToStderr(bool on) {
+  State().answersToStderr = on;
 }
 
 DialogService* SetDialogService(DialogService* service) {

@@ -100,6 +100,9 @@ public:
 // Writes "<caption>: <text> -> <answer>" to stderr and to the message log, and returns the
 // request's unattended answer.
 int AnswerUnattended(const DialogRequest& request);
+// A program that mirrors the whole message log on stderr turns the direct stderr line off, so
+// that each answer is printed once.
+void SetUnattendedAnswersToStderr(bool on);
 
 // Installs an implementation (not owned; nullptr restores the default headless one) and
 // returns the previous one.

@@ -74,8 +74,9 @@ int IOResultFromErrno(int err, bool writing) {
     return IoCode::kOk;
   case ENOENT:
     return IoCode::kFileNotFound;
-  case ENOTDIR:
   case ENAMETOOLONG:
+    return IoCode::kFileNameTooLong;
+  case ENOTDIR:
   case ELOOP:
     return IoCode::kPathNotFound;
   case EMFILE:
@@ -152,6 +153,8 @@ std::string IOErrorMessage(int code) {
     return "Disk not found";
   case 160:
     return "Periferal not found";
+  case 206:
+    return "File name too long";
   case 1326:
     return "Network access error";
   default:

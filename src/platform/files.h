@@ -21,6 +21,7 @@ constexpr int kPathNotFound = 3;
 constexpr int kTooManyOpenFiles = 4;
 constexpr int kAccessDenied = 5;
 constexpr int kInvalidHandle = 6;
+constexpr int kFileNameTooLong = 206; // the platform's "file name or extension is too long"
 constexpr int kReadError = 100;
 constexpr int kWriteError = 102; // shown as "Error while writing to disk"
 constexpr int kFileNotOpen = 103;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <exception>
+#include <functional>
 #include <iostream>
 
 #include "layout/layout_services.h"
@@ -190,7 +191,11 @@ bool BatchCompute(const std::string& file, TCommandLineHost& host) {
     return false;
   }
   if (outcome != TComputationOutcome::Ran || !ResultsAvailable || AbortRequested) {
-    LogAdd("Error: the computation of " + file + " produced no results; the project is not saved");
+    // A refused computation has shown its reason; only a run that went through can have ended
+    // without results.
+    LogAdd("Error: the computation of " + file +
+           (outcome == TComputationOutcome::Refused ? " could not start" : " produced no results") +
+           "; the project is not saved");
     return false;
   }
   if (!ResultFilesWritten) {
@@ -219,6 +224,9 @@ bool RunTail(const std::string& file, TCommandLineHost& host) {
       host.MeshStructure();
       host.GenerateDeEmbedStd();
       host.RunEmSimulation();
+      // A results file that does not belong to the project (another mesh, other ports) leaves
+      // no results; the run has logged why.
+      if (!ResultsAvailable) ok = false;
     } catch (const std::exception& e) {
       LogAdd(std::string("Error: the stored results could not be rebuilt: ") + e.what());
       ok = false;
@@ -293,9 +301,53 @@ int RunCommandLine(const std::vector<std::string>& args, TCommandLineHost& host)
   return ok ? 0 : 1;
 }
 
+namespace {
+
+// What a new project starts from when the editor window is created: the solver's defaults and
+// the values the editor adds around them. Without the editor the headless program starts there.
+void StartNewProjectValues() {
+  InitSolverDefaults();
+  NStep = 2;
+  NMaxApp = MMaxApp = 5;
+  AsymptoticOn = DeembedOn = true;
+  FAsymp = 0;
+  AsymptoticAvailable = SimulationRunning = false;
+}
+
+// The headless program's log window is stderr: every line is written once, as it arrives, so
+// that lines logged before the log is cleared (the computation clears it) are kept.
+class StderrLogWindow {
+public:
+  StderrLogWindow() : previous_(std::move(FmEvents.ShowAndBringToFront)) {
+    FmEvents.ShowAndBringToFront = [this] { Show(); };
+    Show();
+  }
+  ~StderrLogWindow() { FmEvents.ShowAndBringToFront = std::move(previous_); }
+  StderrLogWindow(const StderrLogWindow&) = delete;
+  StderrLogWindow& operator=(const StderrLogWindow&) = delete;
+
+private:
+  void Show() {
+    const std::vector<std::string>& lines = FmEvents.Memo1.Lines.All();
+    // After a clear or a withdrawal the lines written stay written.
+    written_ = std::min(written_, lines.size());
+    for (; written_ < lines.size(); ++written_)
+      std::cerr << lines[written_] << '\n';
+    std::cerr.flush();
+  }
+  std::function<void()> previous_;
+  std::size_t written_ = 0;
+};
+
+} // namespace
+
 int RunCommandLine(const std::vector<std::string>& args) {
-  // No one is there to answer: every question takes its unattended answer, logged.
+  StartNewProjectValues();
+  // No one is there to answer: every question takes its unattended answer, logged; the log
+  // reaches stderr through the log window below, once.
   SetUnattended(true);
+  SetUnattendedAnswersToStderr(false);
+  StderrLogWindow logWindow;
   TCommandLineHost host;
   int status = 1;
   try {
@@ -304,8 +356,6 @@ int RunCommandLine(const std::vector<std::string>& args) {
     LogAdd(std::string("Error: ") + e.what());
     status = 1;
   }
-  for (const std::string& line : FmEvents.Memo1.Lines.All())
-    std::cerr << line << '\n';
   return status;
 }
 

@@ -70,7 +70,8 @@ public:
 // Runs the plan of `args`; returns the process status: 0, or 1 when something the user asked for
 // failed (an unattended computation that could not open, mesh, run or save; an unreadable file).
 int RunCommandLine(const std::vector<std::string>& args, TCommandLineHost& host);
-// The headless program: unattended dialogs, the message log on stderr at the end.
+// The headless program: unattended dialogs, every line of the message log on stderr once, as it
+// arrives.
 int RunCommandLine(const std::vector<std::string>& args);
 
 extern const char* const ImportedGdsHint;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 
 #include "layout/mesh_structure.h"
 #include "layout/port.h"
@@ -184,6 +185,11 @@ TComputationOutcome Computation1Click(TComputationHost& host) {
     if (!host.MainFormShown() || host.Optimizing() || host.BatchRunning() || host.ParametricRunning() ||
         host.nodialogs() || host.DataFormCbAlwaysUseSuggmodes()) {
       host.DataFormBapplyClick();
+      // Without a window that shows the new counts, the log says what the run used.
+      if (!host.MainFormShown())
+        LogAdd("The numbers of modes were set to the suggested values: " + std::to_string(suggestedX) +
+               " along x and " + std::to_string(suggestedZ) + " along z (they were " + std::to_string(NMax) +
+               " and " + std::to_string(MMax) + ")");
       NMax = suggestedX;
       MMax = suggestedZ;
     } else if (MessageDlg(ModeCountQuestion, mtWarning, {mbYes, mbNo, mbHelp}, 3700, mrNo) == mrYes) {

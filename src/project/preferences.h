@@ -74,6 +74,8 @@ struct TPreferenceServices {
   std::function<void(bool autoRun)> SetAutoRunOfNewest;
   std::function<void(const std::string& text)> ShowError;
   std::function<int(int nice)> SetNice;
+  // The file was read: the windows that exist take their stored values.
+  std::function<void()> Loaded;
 };
 extern TPreferenceServices PreferenceServices;
 

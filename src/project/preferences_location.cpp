@@ -9,7 +9,10 @@ std::string PreferencesFilePath() {
 }
 
 void LoadPreferences() {
-  if (const auto path = FindConfigFile(kPreferencesFileName)) ReadPreferencesFile(*path);
+  const auto path = FindConfigFile(kPreferencesFileName);
+  if (!path) return;
+  ReadPreferencesFile(*path);
+  if (PreferenceServices.Loaded) PreferenceServices.Loaded();
 }
 
 int SavePreferences() {

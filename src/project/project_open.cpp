@@ -5,6 +5,8 @@
 #include "layout/shape.h"
 #include "layout/solver_values.h"
 #include "layout/state.h"
+#include "numerics/physical_constants.h"
+#include "platform/message_log.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/files.h"
@@ -196,7 +198,7 @@ int SuggestedAsymptoticModes(double boxDim, int maxModes) {
 long long DefaultCellMicrometres(int cellsPerWavelength) {
   const double epsMax = MaxLayerPermittivity(EpsLayer, NSubs);
   // The wavelength in micrometres divided by the cells per wavelength and by epsMax itself.
-  const double r = 2.997925e8 / (FMaxGHz * 1000 * cellsPerWavelength * epsMax);
+  const double r = SpeedOfLight / (FMaxGHz * 1000 * cellsPerWavelength * epsMax);
   return std::isfinite(r) ? std::max<long long>(Round(std::min(r, 1e15)), 1) : 1;
 }
 

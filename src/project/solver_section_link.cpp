@@ -2,6 +2,7 @@
 
 #include "platform/message_log.h"
 #include "platform/pascal_text.h"
+#include "platform/message_log.h"
 #include "project/project_services.h"
 #include "project/project_state.h"
 #include "solver/current_file.h"

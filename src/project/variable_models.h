@@ -63,15 +63,19 @@ public:
   // "Tune? (Y/N)"; row j + 1 belongs to variable j of the sheet.
   std::vector<std::array<std::string, kGridColumns>> GridVariables;
   std::vector<std::string> ListGoals;
-  std::string ERange, EGoal, Eweight, ETol;
-  int KindOfOptimization = 0;
-  int EMaxIter = 0;
+  // The window's start values, which a new project and a file without the table keep.
+  std::string ERange = "1, 2"; // [GHz] goal frequency points, comma separated
+  std::string EGoal = "1.0";
+  std::string Eweight = "1.0";
+  std::string ETol = "1e-2";
+  int KindOfOptimization = 0; // "Simplex"
+  int EMaxIter = 100;
   int ComboTypeMatrix = 0;
   int CDataSource = 0;
   int RadioGoal = 0;
   int PartQuantityGroup = 0;
   bool CheckDB = false;
-  bool CkDeEmb = false;
+  bool CkDeEmb = true; // "De-Embedded"
   bool CkDeembedToPort = false;
 
   // The grid with its header row only.

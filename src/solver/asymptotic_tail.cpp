@@ -11,10 +11,6 @@ namespace quelmar {
 
 namespace {
 
-bool ActiveTermsOn() {
-  return ActiveBrickPresent && !FillingStandard;
-}
-
 constexpr int SideM1[4] = {AsymLeftM1, AsymRightM1, AsymTopM1, AsymBottomM1};
 constexpr int SideM2[4] = {AsymLeftM2, AsymRightM2, AsymTopM2, AsymBottomM2};
 
@@ -35,11 +31,11 @@ void ZeroedOfOrder(AsymptoticMatrix& m, int n) {
 
 void AddAsymptoticMatrices(PComplexMatrix Z, const Complesso* const* M1, const Complesso* const* M2,
                            const Complesso* const* M3, int N, double f, const NfyType& unknownOffsetY,
-                           const NfyType& unknownOffsetZ, std::span<const double> UnknownDelays) {
-  if (!AsymptoticOn) return;
+                           const NfyType& unknownOffsetZ, std::span<const double> UnknownDelays,
+                           bool activeTerms) {
   const int ny = unknownOffsetY[0]; // first y unknown
   const int nz = unknownOffsetZ[0]; // first z unknown
-  const bool full = ActiveTermsOn();
+  const bool full = activeTerms;
   // Only a tail fitted over two frequencies (a structure with vertical currents) holds a current
   // part outside the x-x and z-z blocks.
   const bool fittedTail = nz > ny;
@@ -70,8 +66,8 @@ void AddAsymptoticMatrices(PComplexMatrix Z, const Complesso* const* M1, const C
   }
 }
 
-void SymmetrizeMatrix(PComplexMatrix Z, int N) {
-  const bool keepLower = ActiveBrickPresent && !FillingStandard;
+void SymmetrizeMatrix(PComplexMatrix Z, int N, bool activeTerms) {
+  const bool keepLower = activeTerms;
   for (int i = 0; i < N; ++i) {
     for (int j = i; j < N; ++j) {
       if (!keepLower || MODULO(Z[j][i]) < 1e-80) Z[j][i] = Z[i][j];

@@ -14,20 +14,21 @@
 
 namespace quelmar {
 
-// Adds the stored tail to Z (nothing when AsymptoticOn is clear). M1 and M2 are read at
-// (min, max); M2 everywhere but between an x and a z unknown (Ny, Nz: the first y and z
-// unknowns), where it holds nothing.
-// With active bricks on the main structure, whole rows are written, lower entries that are still
-// empty (|Z| <= 1e-80) are left to the mirror, and M3 is added with the row unknown's delay;
-// otherwise only the upper triangle, and M3 and UnknownDelays are not read. M1 and M2 may be the
-// upper rows of packed matrices (AsymptoticMatrix::UpperRows).
+// Adds the stored tail to Z. M1 and M2 are read at (min, max); M2 everywhere but between an x
+// and a z unknown (Ny, Nz: the first y and z unknowns) unless the structure has vertical currents
+// (its tail is fitted, M2 holds a current part everywhere). With active bricks on the main
+// structure (activeTerms), whole rows are written, lower entries that are still empty
+// (|Z| <= 1e-80) are left to the mirror, and M3 is added with the row unknown's delay; otherwise
+// only the upper triangle, and M3 and UnknownDelays are not read. M1 and M2 may be the upper rows
+// of packed matrices (AsymptoticMatrix::UpperRows).
 void AddAsymptoticMatrices(PComplexMatrix Z, const Complesso* const* M1, const Complesso* const* M2,
                            const Complesso* const* M3, int N, double f, const NfyType& unknownOffsetY,
-                           const NfyType& unknownOffsetZ, std::span<const double> UnknownDelays);
+                           const NfyType& unknownOffsetZ, std::span<const double> UnknownDelays,
+                           bool activeTerms);
 
-// Copies the upper triangle into the lower one; with active bricks on the main structure only
-// into lower entries that are still empty (|Z| < 1e-80).
-void SymmetrizeMatrix(PComplexMatrix Z, int N);
+// Copies the upper triangle into the lower one; with active bricks on the main structure
+// (activeTerms) only into lower entries that are still empty (|Z| < 1e-80).
+void SymmetrizeMatrix(PComplexMatrix Z, int N, bool activeTerms);
 
 // Whether a structure's tail matrices have the order of its current unknown count (M3 as well
 // when it carries active bricks).

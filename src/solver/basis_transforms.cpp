@@ -44,6 +44,11 @@ struct CellLists {
   const TSpecialJzList& ListaSpecialJz;
 };
 
+CellLists ListsOf(const TStructureCells& s) {
+  return {s.VDimx,   s.VDimY,          s.VDimz,   s.VNdimx,  s.VNDimz,
+          *s.ListaJx, *s.ListaSpecialJx, *s.ListaJy, *s.ListaJz, *s.ListaSpecialJz};
+}
+
 template <typename FJx, typename FSx, typename FJy, typename FJz, typename FSz>
 void WalkCells(const CellLists& c, FJx onJx, FSx onSpecialJx, FJy onJy, FJz onJz,
                FSz onSpecialJz) {
@@ -67,17 +72,12 @@ bool Live(bool active, double gm) { return active && std::fabs(gm) > 1e-9; }
 
 }  // namespace
 
-void ModeTransform(std::span<double> out, double kz, double kz2, double kx, double kx2, double q,
-                   double q2, double a, double b, const NfyType& VDimx, const NfyType& VDimY,
-                   const NfyType& VDimz, const NfyType& VNdimx, const NfyType& VNDimz,
-                   const NfyType& CellOffsetX, const NfyType& CellOffsetY,
-                   const NfyType& CellOffsetZ, const TJxList& ListaJx,
-                   const TSpecialJxList& ListaSpecialJx, const TJyList& ListaJy,
-                   const TJzList& ListaJz, const TSpecialJzList& ListaSpecialJz) {
-  const double Lx = ModeLengthX(a);
-  const double Lz = ModeLengthZ(b);
-  const CellLists lists{VDimx,   VDimY,          VDimz,   VNdimx, VNDimz,
-                        ListaJx, ListaSpecialJx, ListaJy, ListaJz, ListaSpecialJz};
+void ModeTransform(std::span<double> out, const TModeProjection& mode, const TStructureCells& cells,
+                   const TUnknownNumbering& numbering) {
+  const auto [kx, kx2, kz, kz2, q, q2, Lx, Lz] = mode;
+  const NfyType &CellOffsetX = numbering.CellOffsetX, &CellOffsetY = numbering.CellOffsetY,
+                &CellOffsetZ = numbering.CellOffsetZ;
+  const CellLists lists = ListsOf(cells);
   WalkCells(
       lists,
       [&](int L, const TElListaJx& c, int n) {
@@ -117,18 +117,13 @@ void ModeTransform(std::span<double> out, double kz, double kz2, double kx, doub
       });
 }
 
-void ModeTransformAxial(std::span<double> out, double kz, double /*kz2*/, double kx,
-                        double /*kx2*/, double q, double q2, double a, double b,
-                        const NfyType& VDimx, const NfyType& VDimY, const NfyType& VDimz,
-                        const NfyType& VNdimx, const NfyType& VNDimz, const NfyType& CellOffsetX,
-                        const NfyType& CellOffsetY, const NfyType& CellOffsetZ,
-                        const TJxList& ListaJx, const TSpecialJxList& ListaSpecialJx,
-                        const TJyList& ListaJy, const TJzList& ListaJz,
-                        const TSpecialJzList& ListaSpecialJz) {
-  const double Lx = ModeLengthX(a);
-  const double Lz = ModeLengthZ(b);
-  const CellLists lists{VDimx,   VDimY,          VDimz,   VNdimx, VNDimz,
-                        ListaJx, ListaSpecialJx, ListaJy, ListaJz, ListaSpecialJz};
+void ModeTransformAxial(std::span<double> out, const TModeProjection& mode, const TStructureCells& cells,
+                        const TUnknownNumbering& numbering) {
+  // The squares do not enter: the axial projections are of the profile's mean or of a pulse.
+  const double kx = mode.kx, kz = mode.kz, q = mode.q, q2 = mode.q2, Lx = mode.Lx, Lz = mode.Lz;
+  const CellLists lists = ListsOf(cells);
+  const NfyType &CellOffsetX = numbering.CellOffsetX, &CellOffsetY = numbering.CellOffsetY;
+  const NfyType& CellOffsetZ = numbering.CellOffsetZ;
   // An x current couples to a kx = 0 mode only (constant along x), a z current to a kz = 0 mode
   // only; a vertical current's sine factors vanish in every axial mode.
   WalkCells(
@@ -173,21 +168,11 @@ void ModeTransformAxial(std::span<double> out, double kz, double /*kz2*/, double
       });
 }
 
-void ModeTransformActive(std::span<double> out, double kz, double kz2, double kx, double kx2,
-                         double K0value, double K0sq, double a, double b, const NfyType& VDimx,
-                         const NfyType& VDimY, const NfyType& VDimz, const NfyType& VNdimx,
-                         const NfyType& VNDimz, const NfyType& CellOffsetX,
-                         const NfyType& /*CellOffsetY*/, const NfyType& CellOffsetZ,
-                         const TJxList& ListaJx, const TSpecialJxList& ListaSpecialJx,
-                         const TJyList& ListaJy, const TJzList& ListaJz,
-                         const TSpecialJzList& ListaSpecialJz,
-                         const LevelRealArray& NfFactorLevel) {
-  const double Lx = ModeLengthX(a);
-  const double Lz = ModeLengthZ(b);
-  const double K = K0value;
-  const double K2 = K0sq;
-  const CellLists lists{VDimx,   VDimY,          VDimz,   VNdimx, VNDimz,
-                        ListaJx, ListaSpecialJx, ListaJy, ListaJz, ListaSpecialJz};
+void ModeTransformActive(std::span<double> out, const TModeProjection& mode, const TStructureCells& cells,
+                         const TUnknownNumbering& numbering, const LevelRealArray& NfFactorLevel) {
+  const auto [kx, kx2, kz, kz2, K, K2, Lx, Lz] = mode;
+  const NfyType &CellOffsetX = numbering.CellOffsetX, &CellOffsetZ = numbering.CellOffsetZ;
+  const CellLists lists = ListsOf(cells);
   WalkCells(
       lists,
       [&](int L, const TElListaJx& c, int n) {

@@ -13,40 +13,34 @@
 
 #include "layout/cells.h"
 #include "solver/kernel_arrays.h"
+#include "solver/numbering.h"
 
 namespace quelmar {
 
-// Modes with kx > 0 and kz > 0. q is the profile wavenumber (K0Asymp), a and b the box [m].
-void ModeTransform(std::span<double> CellModeCoefficients, double kz, double kz2, double kx,
-                   double kx2, double q, double q2, double a, double b, const NfyType& VDimx,
-                   const NfyType& VDimY, const NfyType& VDimz, const NfyType& VNdimx,
-                   const NfyType& VNDimz, const NfyType& CellOffsetX, const NfyType& CellOffsetY,
-                   const NfyType& CellOffsetZ, const TJxList& ListaJx,
-                   const TSpecialJxList& ListaSpecialJx, const TJyList& ListaJy,
-                   const TJzList& ListaJz, const TSpecialJzList& ListaSpecialJz);
+// One box mode as the transforms take it: its wavenumbers and their squares, the profile
+// wavenumber of the basis functions and its square (the caller forms the squares once per mode),
+// and the normalisation lengths of the lateral mode functions (ModeLength) [m].
+struct TModeProjection {
+  double kx = 0, kx2 = 0, kz = 0, kz2 = 0; // [rad/m], [rad^2/m^2]
+  double q = 0, q2 = 0;                    // [rad/m], [rad^2/m^2]
+  double Lx = 0, Lz = 0;                   // [m]
+};
+
+// Modes with kx > 0 and kz > 0; q is K0Asymp. Writes every cell of the structure at its cell
+// index (numbering.CellOffsetX ...).
+void ModeTransform(std::span<double> CellModeCoefficients, const TModeProjection& mode,
+                   const TStructureCells& cells, const TUnknownNumbering& numbering);
 
 // Axial modes (kx = 0 or kz = 0, tested exactly): x cells only for kx = 0, z cells only for
 // kx != 0, y cells always 0.
-void ModeTransformAxial(std::span<double> CellModeCoefficients, double kz, double kz2, double kx,
-                        double kx2, double q, double q2, double a, double b,
-                        const NfyType& VDimx, const NfyType& VDimY, const NfyType& VDimz,
-                        const NfyType& VNdimx, const NfyType& VNDimz, const NfyType& CellOffsetX,
-                        const NfyType& CellOffsetY, const NfyType& CellOffsetZ,
-                        const TJxList& ListaJx, const TSpecialJxList& ListaSpecialJx,
-                        const TJyList& ListaJy, const TJzList& ListaJz,
-                        const TSpecialJzList& ListaSpecialJz);
+void ModeTransformAxial(std::span<double> CellModeCoefficients, const TModeProjection& mode,
+                        const TStructureCells& cells, const TUnknownNumbering& numbering);
 
 // Control coefficients of the active bricks for a mode with kx > 0, kz > 0; the profile
-// wavenumber is the current K0. NfFactorLevel is the sub-layer factor of the layer above each
+// wavenumber q is the current K0. NfFactorLevel is the sub-layer factor of the layer above each
 // level. Only x and z cells are written; y cells are left as they are.
-void ModeTransformActive(std::span<double> CellActiveCoefficients, double kz, double kz2,
-                         double kx, double kx2, double K0, double K0Squared, double a, double b,
-                         const NfyType& VDimx, const NfyType& VDimY, const NfyType& VDimz,
-                         const NfyType& VNdimx, const NfyType& VNDimz,
-                         const NfyType& CellOffsetX, const NfyType& CellOffsetY,
-                         const NfyType& CellOffsetZ, const TJxList& ListaJx,
-                         const TSpecialJxList& ListaSpecialJx, const TJyList& ListaJy,
-                         const TJzList& ListaJz, const TSpecialJzList& ListaSpecialJz,
+void ModeTransformActive(std::span<double> CellActiveCoefficients, const TModeProjection& mode,
+                         const TStructureCells& cells, const TUnknownNumbering& numbering,
                          const LevelRealArray& NfFactorLevel);
 
 // Sets 1 for every cell that carries the controlled channel current of an active brick (channel

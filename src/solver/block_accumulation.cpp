@@ -50,11 +50,6 @@ Family ZFamily(const TBlockInputs& in) {
   return {Kind::Z, in.numbering->UnknownOffsetZ, in.numbering->CellOffsetZ, in.cells->VDimz};
 }
 
-// Active bricks make the main structure's matrix unsymmetric; the standards never have them.
-bool ActiveTermsOn() {
-  return ActiveBrickPresent && !FillingStandard;
-}
-
 // Control level and delay of an active horizontal cell, from its record.
 struct Control {
   bool valid = false;
@@ -176,7 +171,7 @@ void HorizontalDiagonal(PComplexMatrix Z, PComplexMatrix M1, PComplexMatrix M2, 
                         const TBlockInputs& in, const Family& fam, double tmK2, double teK2) {
   const double f = FreqGHz;
   const double kt2 = in.mode.kt2;
-  const bool active = ActiveTermsOn();
+  const bool active = in.activeTerms;
   const double* T = in.CellModeCoefficients;
   for (int l1 = 1; l1 <= NumConductorLevels; ++l1) {
     const int n1 = in.levels->NfyLevel[At(l1)], v1 = fam.vDim[At(l1)];
@@ -224,7 +219,7 @@ void HorizontalDiagonal(PComplexMatrix Z, PComplexMatrix M1, PComplexMatrix M2, 
 void HorizontalVertical(PComplexMatrix Z, PComplexMatrix M1, PComplexMatrix M3, const TBlockInputs& in,
                         const Family& rows, const Family& cols, bool rowsHorizontal) {
   const double f = FreqGHz;
-  const bool active = ActiveTermsOn();
+  const bool active = in.activeTerms;
   const double* T = in.CellModeCoefficients;
   const double kh = rowsHorizontal ? in.mode.kx : in.mode.kz;
   for (int l1 = 1; l1 <= NumConductorLevels; ++l1) {
@@ -289,7 +284,7 @@ void AccumulateYZ(PComplexMatrix Z, PComplexMatrix M1, PComplexMatrix M3, const 
 
 void AccumulateXZ(PComplexMatrix Z, PComplexMatrix M1, PComplexMatrix M3, const TBlockInputs& in) {
   const double f = FreqGHz;
-  const bool active = ActiveTermsOn();
+  const bool active = in.activeTerms;
   const double* T = in.CellModeCoefficients;
   const Family xs = XFamily(in), zs = ZFamily(in);
   const double factor = -in.mode.kz * in.mode.kx / in.mode.kt2;

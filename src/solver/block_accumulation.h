@@ -48,6 +48,7 @@ struct TBlockInputs {
   const double* CellActiveCoefficients = nullptr; // A, one per cell; read for active cells only
   const std::uint8_t* ActiveCellFlags = nullptr;  // 1 = the cell carries a controlled current
   bool tail = false;                              // the mode lies beyond the asymptotic counts
+  bool activeTerms = false; // the main structure's active bricks add delayed terms (TFillRequest)
 };
 
 // First sub-level and first cell of the inner loops: diagonal blocks visit the upper triangle.

@@ -10,8 +10,6 @@
 
 namespace quelmar {
 
-double ModeLengthX(double a) { return RightWallPMC ? 2.0 * a : a; }
-double ModeLengthZ(double b) { return LowerWallPMC ? 2.0 * b : b; }
 
 // --- cutoff list ---
 

@@ -12,10 +12,11 @@ namespace quelmar {
 
 inline constexpr double BoxPi = 3.141592653589793;
 
-// Normalisation lengths of the lateral mode functions: a (2a with a magnetic wall x = a) and
-// b (2b with a magnetic wall z = b). Read RightWallPMC and LowerWallPMC.
-double ModeLengthX(double a);
-double ModeLengthZ(double b);
+// Normalisation length of the lateral mode functions along one side of the box [m]: the side,
+// doubled when the far wall is magnetic (x = a, z = b).
+inline double ModeLength(double side, bool magneticWall) {
+  return magneticWall ? 2.0 * side : side;
+}
 
 // --- cutoff list ---
 

@@ -255,7 +255,7 @@ struct NeighbourLists {
   std::vector<int> columns;
 };
 
-bool FindNeighbours(const std::vector<RooftopView>& cells, NeighbourLists& lists) {
+bool FindNeighbours(const std::vector<RooftopView>& cells, bool activeTerms, NeighbourLists& lists) {
   double largest = 0;
   for (const RooftopView& v : cells)
     largest = std::max({largest, std::fabs(v.strip), std::fabs(v.start), std::fabs(v.peak)});
@@ -276,7 +276,7 @@ bool FindNeighbours(const std::vector<RooftopView>& cells, NeighbourLists& lists
     byStart.Collect(a.strip, a.peak, found); // b.start at a.peak
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
-    const int first = RowLoopStart(n);
+    const int first = RowLoopStart(n, activeTerms);
     for (const int c : found)
       if (c >= first) lists.columns.push_back(c);
     lists.start.push_back(static_cast<int>(lists.columns.size()));
@@ -288,10 +288,10 @@ bool FindNeighbours(const std::vector<RooftopView>& cells, NeighbourLists& lists
 // the same strip. The scan visits every pair of the row loop; the buckets visit only the pairs
 // that can share a half, in the same order, so both leave the same bits in Z.
 void AddRooftopTerms(PComplexMatrix Z, const std::vector<RooftopView>& cells, int unknownOffset,
-                     const SubLevelWeights& weights, double k) {
+                     const SubLevelWeights& weights, double k, bool activeTerms) {
   const int count = static_cast<int>(cells.size());
   NeighbourLists lists;
-  const bool buckets = UseClosedFormBuckets && FindNeighbours(cells, lists);
+  const bool buckets = UseClosedFormBuckets && FindNeighbours(cells, activeTerms, lists);
   for (int s = 0; s < weights.m; ++s) {
     const double t = weights.T(s);
     const int base = unknownOffset + s * count;
@@ -302,7 +302,7 @@ void AddRooftopTerms(PComplexMatrix Z, const std::vector<RooftopView>& cells, in
              i < lists.start[static_cast<std::size_t>(n) + 1]; ++i)
           AddPairTerm(row, base, n, lists.columns[static_cast<std::size_t>(i)], cells, t, k);
       } else {
-        for (int c = RowLoopStart(n); c < count; ++c)
+        for (int c = RowLoopStart(n, activeTerms); c < count; ++c)
           AddPairTerm(row, base, n, c, cells, t, k);
       }
     }
@@ -313,8 +313,8 @@ void AddRooftopTerms(PComplexMatrix Z, const std::vector<RooftopView>& cells, in
 
 bool UseClosedFormBuckets = true;
 
-int RowLoopStart(int n) {
-  return (!ActiveBrickPresent || FillingStandard) ? n : 0;
+int RowLoopStart(int n, bool activeTerms) {
+  return activeTerms ? 0 : n;
 }
 
 Complesso MaterialImpedance(const TMaterialSet& set, int level) {
@@ -340,10 +340,10 @@ Complesso MaterialImpedance(const TMaterialSet& set, int level) {
 }
 
 void AddClosedFormTerms(PComplexMatrix Z, const TStructureCells& cells, const TUnknownNumbering& numbering,
-                        double k0Asymp) {
+                        double k0Asymp, bool activeTerms) {
   for (int l = 1; l <= NumConductorLevels; ++l) {
     AddRooftopTerms(Z, XViews(cells, numbering, l), numbering.UnknownOffsetX[At(l)], WeightsOfLevel(l),
-                    k0Asymp);
+                    k0Asymp, activeTerms);
   }
   for (int l = 1; l <= NumConductorLevels; ++l) {
     const SubLevelWeights weights = WeightsOfLevel(l);
@@ -358,7 +358,7 @@ void AddClosedFormTerms(PComplexMatrix Z, const TStructureCells& cells, const TU
   }
   for (int l = 1; l <= NumConductorLevels; ++l) {
     AddRooftopTerms(Z, ZViews(cells, numbering, l), numbering.UnknownOffsetZ[At(l)], WeightsOfLevel(l),
-                    k0Asymp);
+                    k0Asymp, activeTerms);
   }
 }
 

@@ -11,8 +11,8 @@
 namespace quelmar {
 
 // First column a fill visits in row n: n for a symmetric matrix (upper triangle only), 0 when
-// the main structure carries active bricks and the whole row is written.
-int RowLoopStart(int n);
+// the main structure carries active bricks (activeTerms) and the whole row is written.
+int RowLoopStart(int n, bool activeTerms);
 
 // One material set of a cell record.
 struct TMaterialSet {
@@ -35,8 +35,8 @@ extern bool UseClosedFormBuckets;
 
 // Subtracts the closed-form terms from Z (rows and columns by the structure's numbering). Reads
 // the stack (NSubs, HLayer, NfyLayer, NfFactorLayer, EpsLayer, OmegaMuLayer), FreqGHz,
-// NumConductorLevels and the fill convention flags.
+// NumConductorLevels; activeTerms as for RowLoopStart.
 void AddClosedFormTerms(PComplexMatrix Z, const TStructureCells& cells, const TUnknownNumbering& numbering,
-                        double k0Asymp);
+                        double k0Asymp, bool activeTerms);
 
 } // namespace quelmar

@@ -124,7 +124,7 @@ void ComputeModeGreen(ModeWork& w, const TLevelValues& lv, const NfyType& subSta
 
 bool EstimateApplies(const TFillRequest& rq, const AsymptoticMatrix& M1, const AsymptoticMatrix& M2,
                      const AsymptoticMatrix& M3, bool full) {
-  if (!AsymptoticOn) return false;
+  if (!rq.asymptoticOn) return false;
   if (ConductiveStack()) {
     LogAddOnce("Asymptotic estimate not used: the substrate conducts (sigma > 0), so the tail of the "
                "modes does not scale with frequency; all modes are summed at every frequency");
@@ -142,17 +142,21 @@ TFillModeBounds FillModeBounds(const TFillRequest& rq, bool estimate, bool reuse
     ax = rq.NMaxApp;
     az = rq.MMaxApp;
   }
-  const int stepX = RightWallPMC ? 2 : 1, stepZ = LowerWallPMC ? 2 : 1;
+  const int stepX = rq.rightWallPMC ? 2 : 1, stepZ = rq.lowerWallPMC ? 2 : 1;
   lx *= stepX, ax *= stepX, lz *= stepZ, az *= stepZ;
   return {lx, ax, lz, az, stepX, stepZ};
 }
 
 double ModeKx(const TFillRequest& rq, int i) {
-  return RightWallPMC ? i * BoxPi / (2 * rq.a) : i * BoxPi / rq.a;
+  return rq.rightWallPMC ? i * BoxPi / (2 * rq.a) : i * BoxPi / rq.a;
 }
 
 double ModeKz(const TFillRequest& rq, int j) {
-  return LowerWallPMC ? j * BoxPi / (2 * rq.b) : j * BoxPi / rq.b;
+  return rq.lowerWallPMC ? j * BoxPi / (2 * rq.b) : j * BoxPi / rq.b;
+}
+
+TModeProjection ModeProjection(const TFillRequest& rq, double kx, double kz, double q, double q2) {
+  return {kx,  kx * kx, kz, kz * kz, q, q2, ModeLength(rq.a, rq.rightWallPMC), ModeLength(rq.b, rq.lowerWallPMC)};
 }
 
 void FinishFill(PComplexMatrix Z, const AsymptoticMatrix& M1, const AsymptoticMatrix& M2,
@@ -161,14 +165,14 @@ void FinishFill(PComplexMatrix Z, const AsymptoticMatrix& M1, const AsymptoticMa
   const TUnknownNumbering& num = *rq.numbering;
   if (estimate) {
     AddAsymptoticMatrices(Z, M1.UpperRows(), M2.UpperRows(), m3Rows, rq.N, FreqGHz, num.UnknownOffsetY,
-                          num.UnknownOffsetZ, rq.UnknownDelays);
+                          num.UnknownOffsetZ, rq.UnknownDelays, full);
   }
   if (full) {
-    SymmetrizeMatrix(Z, rq.N);
-    AddClosedFormTerms(Z, cells, num, rq.K0Asymp);
+    SymmetrizeMatrix(Z, rq.N, full);
+    AddClosedFormTerms(Z, cells, num, rq.K0Asymp, full);
   } else {
-    AddClosedFormTerms(Z, cells, num, rq.K0Asymp);
-    SymmetrizeMatrix(Z, rq.N);
+    AddClosedFormTerms(Z, cells, num, rq.K0Asymp, full);
+    SymmetrizeMatrix(Z, rq.N, full);
   }
 }
 

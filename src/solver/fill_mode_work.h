@@ -10,7 +10,9 @@
 
 #include "numerics/complex_matrix.h"
 #include "solver/block_accumulation.h"
-#include "solver/matrix_fill.h"
+#include "solver/asymptotic_matrices.h"
+#include "solver/basis_transforms.h"
+#include "solver/fill_request.h"
 #include "solver/stack_green.h"
 
 namespace quelmar {
@@ -81,6 +83,9 @@ TFillModeBounds FillModeBounds(const TFillRequest& rq, bool estimate, bool reuse
 // Wavenumbers [rad/m] of mode index i along x and j along z (doubled lengths at magnetic walls).
 double ModeKx(const TFillRequest& rq, int i);
 double ModeKz(const TFillRequest& rq, int j);
+
+// Mode (kx, kz) with profile wavenumber q as the transforms take it, in the request's box.
+TModeProjection ModeProjection(const TFillRequest& rq, double kx, double kz, double q, double q2);
 
 // The end of a fill once the modes are summed: the stored tail (when estimated), the closed-form
 // material terms and the mirror into a symmetric matrix; with active bricks (full) the matrix is

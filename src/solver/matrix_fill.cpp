@@ -59,7 +59,7 @@ TFillResult FillGreenMatrixReference(PComplexMatrix Z, AsymptoticMatrix& M1, Asy
   TFillResult result;
   const TStructureCells& cells = *rq.cells;
   const TUnknownNumbering& num = *rq.numbering;
-  const bool full = ActiveBrickPresent && !FillingStandard;
+  const bool full = rq.activeTerms;
   CheckFillWorkVectors(rq, full);
 
   // 1. Per-level values and the number of sub-levels.
@@ -78,7 +78,7 @@ TFillResult FillGreenMatrixReference(PComplexMatrix Z, AsymptoticMatrix& M1, Asy
   // 3. Mode bounds. A tail that does not fit this structure is neither computed nor added: the
   // fill then sums every mode.
   const bool estimate = EstimateApplies(rq, M1, M2, M3, full);
-  const bool reuse = estimate && AsymptoticAvailable;
+  const bool reuse = estimate && rq.asymptoticAvailable;
   const TFillModeBounds bounds = FillModeBounds(rq, estimate, reuse);
   const int lx = bounds.lx, ax = bounds.ax, lz = bounds.lz, az = bounds.az;
   const int stepX = bounds.stepX, stepZ = bounds.stepZ;
@@ -103,6 +103,7 @@ TFillResult FillGreenMatrixReference(PComplexMatrix Z, AsymptoticMatrix& M1, Asy
   in.CellModeCoefficients = rq.CellModeCoefficients.data();
   in.CellActiveCoefficients = rq.CellActiveCoefficients.data();
   in.ActiveCellFlags = rq.ActiveCellFlags.data();
+  in.activeTerms = full;
 
   int modesSummed = 0;
   const auto addMode = [&](double kx, double kz, bool tail) {
@@ -115,21 +116,19 @@ TFillResult FillGreenMatrixReference(PComplexMatrix Z, AsymptoticMatrix& M1, Asy
     if (const std::optional<bool> terminated = observer.HostUserHasTerminated()) AbortRequested = *terminated;
   };
   const auto axial = [&](double kx, double kz) {
-    ModeTransformAxial(rq.CellModeCoefficients, kz, kz * kz, kx, kx * kx, rq.K0Asymp, rq.K0AsympSquared, rq.a,
-                       rq.b, cells.VDimx, cells.VDimY, cells.VDimz, cells.VNdimx, cells.VNDimz,
-                       num.CellOffsetX, num.CellOffsetY, num.CellOffsetZ, *cells.ListaJx,
-                       *cells.ListaSpecialJx, *cells.ListaJy, *cells.ListaJz, *cells.ListaSpecialJz);
+    ModeTransformAxial(rq.CellModeCoefficients, ModeProjection(rq, kx, kz, rq.K0Asymp, rq.K0AsympSquared), cells,
+                       num);
   };
 
   // 5. Loop 1: kx = 0 (no such modes behind a magnetic wall x = a).
-  if (!RightWallPMC) {
+  if (!rq.rightWallPMC) {
     for (int j = 1; j <= lz && !AbortRequested; j += stepZ) {
       axial(0, kzOf(j));
       addMode(0, kzOf(j), j > az);
     }
   }
   // 6. Loop 2: kz = 0.
-  if (!LowerWallPMC) {
+  if (!rq.lowerWallPMC) {
     for (int i = 1; i <= lx && !AbortRequested; i += stepX) {
       axial(kxOf(i), 0);
       addMode(kxOf(i), 0, i > ax);
@@ -141,22 +140,17 @@ TFillResult FillGreenMatrixReference(PComplexMatrix Z, AsymptoticMatrix& M1, Asy
     for (int j = 1; j <= lz && !AbortRequested; j += stepZ) {
       const double kz = kzOf(j);
       if (full) {
-        ModeTransformActive(rq.CellActiveCoefficients, kz, kz * kz, kx, kx * kx, rq.K0, rq.K0Squared, rq.a,
-                            rq.b, cells.VDimx, cells.VDimY, cells.VDimz, cells.VNdimx, cells.VNDimz,
-                            num.CellOffsetX, num.CellOffsetY, num.CellOffsetZ, *cells.ListaJx,
-                            *cells.ListaSpecialJx, *cells.ListaJy, *cells.ListaJz, *cells.ListaSpecialJz,
-                            levels.NfFactorLevel);
+        ModeTransformActive(rq.CellActiveCoefficients, ModeProjection(rq, kx, kz, rq.K0, rq.K0Squared), cells,
+                            num, levels.NfFactorLevel);
       }
-      ModeTransform(rq.CellModeCoefficients, kz, kz * kz, kx, kx * kx, rq.K0Asymp, rq.K0AsympSquared, rq.a,
-                    rq.b, cells.VDimx, cells.VDimY, cells.VDimz, cells.VNdimx, cells.VNDimz, num.CellOffsetX,
-                    num.CellOffsetY, num.CellOffsetZ, *cells.ListaJx, *cells.ListaSpecialJx, *cells.ListaJy,
-                    *cells.ListaJz, *cells.ListaSpecialJz);
+      ModeTransform(rq.CellModeCoefficients, ModeProjection(rq, kx, kz, rq.K0Asymp, rq.K0AsympSquared), cells,
+                    num);
       addMode(kx, kz, i > ax || j > az);
     }
     observer.StepCurrentProgress();
   }
   const int nx = IndexCount(lx, stepX), nz = IndexCount(lz, stepZ);
-  result.modesComplete = modesSummed == (RightWallPMC ? 0 : nz) + (LowerWallPMC ? 0 : nx) + nx * nz;
+  result.modesComplete = modesSummed == (rq.rightWallPMC ? 0 : nz) + (rq.lowerWallPMC ? 0 : nx) + nx * nz;
 
   // 9. to 12. The tail, the closed-form terms and the mirror; with active bricks the mirror
   // comes first, so the closed-form terms are written into both triangles themselves.

@@ -11,41 +11,12 @@
 // work vectors shorter than the structure throw std::invalid_argument before anything is written.
 #pragma once
 
-#include <cstdint>
-#include <span>
-
 #include "numerics/complex_matrix.h"
 #include "solver/asymptotic_matrices.h"
-#include "solver/numbering.h"
+#include "solver/fill_request.h"
 #include "solver/run_observer.h"
-#include "solver/stack_green.h"
 
 namespace quelmar {
-
-// Everything the fill reads besides the stack and run globals.
-struct TFillRequest {
-  const TStructureCells* cells = nullptr;
-  const NfyType* levelSubStart = nullptr;
-  const TUnknownNumbering* numbering = nullptr;
-  int N = 0;                                     // unknowns; Z and the tail matrices are N x N
-  int numX = 0, numY = 0, numZ = 0;              // cells per family
-  int NMax = 0, MMax = 0;                        // box modes along x and z
-  int NMaxApp = 0, MMaxApp = 0;                  // modes summed exactly under the asymptotic estimate
-  double a = 0, b = 0;                           // [m] box width (x) and depth (z)
-  double K0 = 0, K0Squared = 0;                  // [rad/m] current frequency: active-brick weights only
-  double K0Asymp = 0, K0AsympSquared = 0;        // [rad/m] basis-function wavenumber
-  std::span<double> CellModeCoefficients;        // work vector, one per cell
-  std::span<double> CellActiveCoefficients;      // work vector, active bricks only
-  std::span<const std::uint8_t> ActiveCellFlags; // active bricks only
-  std::span<const double> UnknownDelays;         // [s] per unknown, active bricks only
-};
-
-struct TFillResult {
-  bool modesComplete = true;                 // every box mode was summed (no abort cut the loops)
-  bool tailComputed = false;                 // this fill diverted the high modes into the tail matrices
-  bool tailAdded = false;                    // the tail matrices were added to Z
-  StackStatus stackStatus = StackStatus::Ok; // first failure of a Green's function pair
-};
 
 // Adds the structure's matrix into Z (zero on entry). M1, M2 (and M3 with active bricks on the
 // main structure) are the structure's tail matrices: written when the estimate is on and not yet

@@ -12,6 +12,7 @@
 #include "solver/box_modes.h"
 #include "solver/closed_form_terms.h"
 #include "solver/fill_mode_work.h"
+#include "solver/matrix_fill.h"
 #include "solver/matrix_fill_fast_blocks.h"
 #include "solver/matrix_fill_fast_modes.h"
 #include "solver/stack_green.h"
@@ -27,12 +28,12 @@ TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, Asymptot
   TFillResult result;
   const TStructureCells& cells = *rq.cells;
   const TUnknownNumbering& num = *rq.numbering;
-  const bool full = ActiveBrickPresent && !FillingStandard;
+  const bool full = rq.activeTerms;
   CheckFillWorkVectors(rq, full);
   const std::size_t cellCount = static_cast<std::size_t>(rq.numX + rq.numY + rq.numZ);
 
   const bool estimate = EstimateApplies(rq, M1, M2, M3, full);
-  const bool reuse = estimate && AsymptoticAvailable;
+  const bool reuse = estimate && rq.asymptoticAvailable;
   const bool computeTail = estimate && !reuse;
   // The products write through the contiguous blocks; matrices whose rows were exchanged are
   // filled the reference way.
@@ -80,7 +81,8 @@ TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, Asymptot
                             rq.N,
                             Z,
                             computeTail ? M1.FullRows() : nullptr,
-                            computeTail ? M2.FullRows() : nullptr};
+                            computeTail ? M2.FullRows() : nullptr,
+                            full};
   std::optional<FastActiveTerms> active;
   if (full) active.emplace(ctx, rq.ActiveCellFlags);
 
@@ -105,11 +107,11 @@ TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, Asymptot
     if (ch.count == ch.capacity) flush(ch);
   };
 
-  if (!RightWallPMC) {
+  if (!rq.rightWallPMC) {
     for (int j = 1; j <= lz && !AbortRequested; j += stepZ)
       visit({0, kzOf(j), j > az, 1, 0, (j - 1) / stepZ});
   }
-  if (!LowerWallPMC) {
+  if (!rq.lowerWallPMC) {
     for (int i = 1; i <= lx && !AbortRequested; i += stepX)
       visit({kxOf(i), 0, i > ax, 2, (i - 1) / stepX, 0});
   }
@@ -124,7 +126,7 @@ TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, Asymptot
   flush(ordinary);
   if (tail) flush(*tail);
   const int nx = static_cast<int>(xs.size()), nz = static_cast<int>(zs.size());
-  result.modesComplete = modesSummed == (RightWallPMC ? 0 : nz) + (LowerWallPMC ? 0 : nx) + nx * nz;
+  result.modesComplete = modesSummed == (rq.rightWallPMC ? 0 : nz) + (rq.lowerWallPMC ? 0 : nx) + nx * nz;
   if (lastChunk != nullptr) {
     // The caller's work vector ends with the last mode's coefficients, as after the reference.
     const std::size_t cap = static_cast<std::size_t>(lastChunk->capacity);

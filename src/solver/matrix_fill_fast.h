@@ -7,7 +7,10 @@
 // reporting is the reference's (FillGreenMatrix).
 #pragma once
 
-#include "solver/matrix_fill.h"
+#include "numerics/complex_matrix.h"
+#include "solver/asymptotic_matrices.h"
+#include "solver/fill_request.h"
+#include "solver/run_observer.h"
 
 namespace quelmar {
 

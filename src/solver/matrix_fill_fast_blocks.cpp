@@ -165,7 +165,7 @@ class ChunkBlocks {
 public:
   ChunkBlocks(const FastFillContext& ctx, const FastChunk& ch)
       : ctx_(ctx), ch_(ch), K_(ch.count), ld_(ch.capacity), f_(FreqGHz),
-        lowerFree_(!ch.tail && !(ActiveBrickPresent && !FillingStandard)),
+        lowerFree_(!ch.tail && !ctx.activeTerms),
         N2_(2 * static_cast<std::size_t>(ctx.N)), w1_(static_cast<std::size_t>(ch.count)),
         w2_(static_cast<std::size_t>(ch.count)) {
     if (ch.tail) {

@@ -29,6 +29,7 @@ struct FastFillContext {
   PComplexMatrix Z = nullptr;  // ordinary modes
   PComplexMatrix M1 = nullptr; // tail: 1/f part times f (tail chunks only)
   PComplexMatrix M2 = nullptr; // tail: f part over f, x-x and z-z (tail chunks only)
+  bool activeTerms = false;    // active bricks on the main structure: Z keeps its lower triangle
 };
 
 // Adds the ordinary terms of the chunk's modes: into Z, or for a tail chunk into M1 and M2, each

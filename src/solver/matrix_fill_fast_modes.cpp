@@ -204,7 +204,7 @@ FastModeSource::FastModeSource(const TFillRequest& rq, const TLevelValues& level
   m.nx = xWavenumbers.size(), m.nz = zWavenumbers.size();
   if (xWavenumbers.empty() && zWavenumbers.empty()) return; // no modes at all
   m.cells = SeparableCells(*rq.cells, *rq.numbering, cellCount);
-  const double Lx = ModeLengthX(rq.a), Lz = ModeLengthZ(rq.b);
+  const double Lx = ModeLength(rq.a, rq.rightWallPMC), Lz = ModeLength(rq.b, rq.lowerWallPMC);
   const double q = rq.K0Asymp, q2 = rq.K0AsympSquared;
   m.xFactors.resize(cellCount * m.nx);
   m.zFactors.resize(cellCount * m.nz);
@@ -238,10 +238,7 @@ void FastModeSource::Load(const FastMode& mode, FastChunk& chunk, TFillResult& r
     if (m.active) {
       // The control weights use the current K0; the reference leaves the last mode's values in
       // the caller's vector, and so does this.
-      ModeTransformActive(rq.CellActiveCoefficients, kz, kz * kz, kx, kx * kx, rq.K0, rq.K0Squared, rq.a,
-                          rq.b, cells.VDimx, cells.VDimY, cells.VDimz, cells.VNdimx, cells.VNDimz,
-                          num.CellOffsetX, num.CellOffsetY, num.CellOffsetZ, *cells.ListaJx,
-                          *cells.ListaSpecialJx, *cells.ListaJy, *cells.ListaJz, *cells.ListaSpecialJz,
+      ModeTransformActive(rq.CellActiveCoefficients, ModeProjection(rq, kx, kz, rq.K0, rq.K0Squared), cells, num,
                           m.levels.NfFactorLevel);
     }
     const std::size_t i = static_cast<std::size_t>(mode.xIndex), j = static_cast<std::size_t>(mode.zIndex);

@@ -13,7 +13,7 @@
 
 #include "numerics/complex.h"
 #include "solver/block_accumulation.h"
-#include "solver/matrix_fill.h"
+#include "solver/fill_request.h"
 
 namespace quelmar {
 

@@ -70,6 +70,13 @@ TRunKernel DefaultRunKernel() {
     rq.CellActiveCoefficients = f.CellActiveCoefficients;
     rq.ActiveCellFlags = f.ActiveCellFlags;
     rq.UnknownDelays = f.UnknownDelays;
+    // The run state the fill works under: the standards are free of active bricks, and a
+    // standard's end walls are conductors while it is filled (set around this call).
+    rq.activeTerms = ActiveBrickPresent && !FillingStandard;
+    rq.asymptoticOn = AsymptoticOn;
+    rq.asymptoticAvailable = AsymptoticAvailable;
+    rq.rightWallPMC = RightWallPMC;
+    rq.lowerWallPMC = LowerWallPMC;
     const TFillResult r = FillGreenMatrix(f.Z, *f.M1, *f.M2, *f.M3, rq, observer);
     return TRunFillResult{r.modesComplete, r.tailComputed, r.stackStatus == StackStatus::Ok};
   };

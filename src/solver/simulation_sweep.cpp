@@ -161,20 +161,14 @@ void TSimulationRun::ComplexLayerValues() {
     EpsLayer[i].Im = -SigmaLayer[i] / OmegaEps0.Re - EpsLayer[i].Re * TandLayer[i];
   EpsLayer[1].Im = -EpsLayer[1].Im;
   if (NSubs >= 1 && NSubs <= MaxLayers) EpsLayer[NSubs].Im = -EpsLayer[NSubs].Im;
-  for (int i = 1; i <= NSubs && i <= MaxLayers; ++i) {
-    CMULT(OmegaEps0, EpsLayer[i], OmegaEpsLayer[i]);
-    CMULT(OmegaMu0, MuLayer[i], OmegaMuLayer[i]);
-  }
+  SetLayerFrequencyValues();
 }
 
 TSimulationRun::PassEnd TSimulationRun::Pass(int idx, std::int64_t passStart) {
-  // 2. Angular frequency times eps0 and mu0 (2 pi 1e9 x 8.854e-12 and 2 pi 1e9 x 4 pi 1e-7 per GHz).
+  // 2. Angular frequency times eps0 and mu0, and the free-space wavenumber.
   FillingStandard = false;
   FileErrorText.clear();
-  OmegaEps0 = {0.055631322709768054 * FreqGHz, 0};
-  OmegaMu0 = {7895.6835208714865 * FreqGHz, 0};
-  K0 = K0PerGHz * FreqGHz;
-  K0Squared = K0 * K0;
+  SetFrequencyValues(FreqGHz);
   reports_.FrequencyStarted();
   // 3. The tail is computed at the first frequency and its basis functions stay frozen there.
   if (!AsymptoticAvailable && (!fromFile_ || !AsymptoticOn)) FAsymp = FreqGHz;

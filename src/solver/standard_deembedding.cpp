@@ -187,8 +187,12 @@ TDeembedOutcome DeembedPorts(PComplexMatrix Z, AsymptoticMatrix& M1, AsymptoticM
                              int side, RunObserver& observer, TFillResult& fillResult) {
   // The fill must see the standard's conductor end walls too (mode indices, wall images).
   TStandardWallsGuard walls(side);
-  AsymptoticMatrix noActiveBricks; // standards never carry active bricks
-  fillResult = FillGreenMatrix(Z, M1, M2, noActiveBricks, fill, observer);
+  TFillRequest standard = fill;
+  standard.rightWallPMC = RightWallPMC;
+  standard.lowerWallPMC = LowerWallPMC;
+  standard.activeTerms = false; // standards never carry active bricks
+  AsymptoticMatrix noActiveBricks;
+  fillResult = FillGreenMatrix(Z, M1, M2, noActiveBricks, standard, observer);
   return DeembedFilledStandard(Z, Yd, x, b, fill.N, *fill.numbering, *fill.cells, wallPorts, planePorts,
                                frequencyIndex, side);
 }

@@ -59,7 +59,7 @@ void FitTailOverFrequency(AsymptoticMatrix& M1, AsymptoticMatrix& M2, const TFil
   AsymptoticMatrix m1Second, m2Second, m3Second;
   m1Second.Allocate(n);
   m2Second.Allocate(n);
-  if (M1.Allocated() && ActiveBrickPresent && !FillingStandard) m3Second.Allocate(n);
+  if (rq.activeTerms) m3Second.Allocate(n);
   {
     const OwnedComplexMatrix z(n, n);
     const FrequencyValuesAt second(Factor);

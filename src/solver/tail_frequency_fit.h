@@ -12,7 +12,7 @@
 #include <functional>
 
 #include "solver/asymptotic_matrices.h"
-#include "solver/matrix_fill.h"
+#include "solver/fill_request.h"
 
 namespace quelmar {
 

@@ -187,4 +187,19 @@ double MaxLayerPermittivity(LayerComplexArray layers, int count) {
   return result;
 }
 
+void SetFrequencyValues(double fGHz) {
+  FreqGHz = fGHz;
+  OmegaEps0 = {OmegaEps0PerGHz * fGHz, 0};
+  OmegaMu0 = {OmegaMu0PerGHz * fGHz, 0};
+  K0 = K0PerGHz * fGHz;
+  K0Squared = K0 * K0;
+}
+
+void SetLayerFrequencyValues() {
+  for (int i = 1; i <= NSubs && i <= MaxLayers; ++i) {
+    CMULT(OmegaEps0, EpsLayer[i], OmegaEpsLayer[i]);
+    CMULT(OmegaMu0, MuLayer[i], OmegaMuLayer[i]);
+  }
+}
+
 } // namespace quelmar

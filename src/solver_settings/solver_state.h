@@ -113,6 +113,13 @@ extern bool CurrentFileStarted;
 extern std::string ProgramFolder;
 extern std::string ProjectFileName;
 
+// The kernel's per-frequency values at fGHz: FreqGHz, OmegaEps0, OmegaMu0 (2 pi 1e9 eps0 and
+// 2 pi 1e9 mu0 per GHz), K0 = K0PerGHz * fGHz and K0Squared.
+void SetFrequencyValues(double fGHz);
+// OmegaEpsLayer and OmegaMuLayer of layers 1..NSubs: OmegaEps0 and OmegaMu0 times each layer's
+// complex permittivity and permeability, once those hold this frequency's values.
+void SetLayerFrequencyValues();
+
 // Sets the start-up values of the settings (called when the editor window is created and when a
 // new project begins).
 void InitSolverDefaults();

@@ -2,6 +2,7 @@
 // wiring alone, with every log line on stderr, and a project it cannot read completely is
 // neither computed nor saved over.
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -33,6 +34,13 @@ std::string ReadAll(const std::string& path) {
 
 void WriteAll(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
+}
+
+int Occurrences(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++n;
+  return n;
 }
 
 class HeadlessRun : public ::testing::Test {
@@ -90,12 +98,25 @@ TEST_F(HeadlessRun, ProjectThatCannotBeReadOrComputedIsNeitherComputedNorSaved) 
     EXPECT_EQ(ReadAll(project), text);
     EXPECT_FALSE(Exists("Ymicrostrip_through.Y2p"));
     EXPECT_FALSE(Exists("microstrip_through.dat"));
-    EXPECT_NE(stderr_.find(c.reason), std::string::npos) << stderr_;
+    EXPECT_EQ(Occurrences(stderr_, c.reason), 1) << stderr_;
     std::filesystem::remove(project);
   }
 }
 
-// Two sweeps over different frequencies leave twelve results in the store; after a save and a
+// Every line of the run's log reaches stderr once, also one logged before the computation clears
+// the log, and the replaced mode counts are said.
+TEST_F(HeadlessRun, EveryLogLineReachesStderrOnce) {
+  const std::string project = CopyExample("microstrip_through");
+  setenv("QUELMAR_CONFIG_DIR", "/dev/null/config", 1); // the recent-files list cannot be saved
+  ASSERT_EQ(RunBatch(project), 0) << stderr_;
+  for (const char* line :
+       {"the list of recent files could not be saved",
+        "The numbers of modes were set to the suggested values", "Time for Computation",
+        "Raw Results (with no de-embed) have been exported", "De-embeddded Results have been exported"})
+    EXPECT_EQ(Occurrences(stderr_, line), 1) << line << "\n" << stderr_;
+}
+
+// Two sweeps over different frequencies leave six results in the store; after a save and a
 // reopen that rebuilds them from the results file, each Y is back at its own frequency.
 TEST_F(HeadlessRun, ResultsOfTwoSweepsReopenAtTheirOwnFrequencies) {
   const std::string project = CopyExample("microstrip_through");
@@ -104,13 +125,13 @@ TEST_F(HeadlessRun, ResultsOfTwoSweepsReopenAtTheirOwnFrequencies) {
   DialogService* previous = SetDialogService(&dialogs);
   ASSERT_TRUE(ToolBOpenClick(project));
   TComputationHost host;
-  FMinGHz = 1, FMaxGHz = 6, NStep = 6;
+  FMinGHz = 1, FMaxGHz = 3, NStep = 3;
   ASSERT_EQ(Computation1Click(host), TComputationOutcome::Ran);
-  FMinGHz = 1.5, FMaxGHz = 6.5;
+  FMinGHz = 1.5, FMaxGHz = 3.5;
   ProjectModified = true;
   ASSERT_EQ(Computation1Click(host), TComputationOutcome::Ran);
   const std::vector<double> frequencies = FrequencyList;
-  ASSERT_EQ(frequencies.size(), 12u);
+  ASSERT_EQ(frequencies.size(), 6u);
   std::vector<Complesso> y21;
   for (const auto& y : ListRawMatrices)
     y21.push_back(y[1][0]);

@@ -36,6 +36,8 @@ TEST(Startup, BatchRunOrNoDisplayTakesTheHeadlessRoad) {
   EXPECT_NE(RunHeadless(batch, errors), 0);  // the project cannot be opened: nothing computed
 
   EXPECT_FALSE(PlanStartup({"/R"}, true).BatchRun); // "/R" only counts after the file
+  // Arguments are compared in upper case, as the command line's own reading does.
+  EXPECT_EQ(PlanStartup({"x.kvx", "/r"}, true).Road, StartupRoad::Headless);
   StartupPlan noDisplay = PlanStartup({"x.kvx"}, false);
   EXPECT_EQ(noDisplay.Road, StartupRoad::Headless);
   EXPECT_FALSE(noDisplay.ShowMainWindow);

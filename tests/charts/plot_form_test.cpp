@@ -110,6 +110,23 @@ TEST_F(PlotFormTest, DataSourceChangeClampsThePortsAndEmptiesThemWithoutPorts) {
   EXPECT_EQ(form.ComboPort1, -1);
 }
 
+TEST_F(PlotFormTest, RemovingASourceLeavesNoTraceOnAMissingOrMovedSource) {
+  // Traces: 0 on SET3, 1 on SET1, 2 on SET3, 3 on SET1.
+  form.SelectDataSource(1);
+  for (int source : {2, 1, 2}) {
+    form.AddTrace1Click(false);
+    form.SelectDataSource(source);
+  }
+  RemoveDataSet(0);
+  form.DataSourceRemoved(1);
+  ASSERT_EQ(form.Traces.size(), 2u);
+  EXPECT_EQ(form.SettingToTrace[0].source, 0); // the one that stays shows the simulation
+  EXPECT_EQ(form.SettingToTrace[1].source, 1); // SET1 moved down to source 1
+  EXPECT_EQ(form.DataSourceItems, (std::vector<std::string>{"Current EM Simulation", "SET1"}));
+  EXPECT_EQ(form.CDataSource, 0);
+  EXPECT_TRUE(dialogs.Texts().empty());
+}
+
 TEST_F(PlotFormTest, SynchronisedChangesReachEveryTraceAndKeepTheSelection) {
   form.SelectDataSource(1);
   form.AddTrace1Click(false);
@@ -174,6 +191,67 @@ TEST_F(PlotFormTest, MacroModelExportAsksBeforeReplacingTheFileItWrites) {
   form.Environment = {};
   form.ExportMacromodelsimulationtofile1Click();
   EXPECT_EQ(dialogs.Texts().back(), "macro-model not available");
+}
+
+} // namespace
+} // namespace quelmar
+
+namespace quelmar {
+namespace {
+
+TEST_F(PlotFormTest, ThePanelShowsWhatEachMeasurementReads) {
+  struct Case {
+    int measurement;
+    bool from, plot, path, antenna, source, to;
+  } cases[] = {
+      {MeasY, true, true, false, false, true, true},
+      {MeasS, true, true, false, false, true, true},
+      {FirstCustomMeasurement, true, true, false, false, true, true},
+      {MeasQ, false, false, false, false, true, true},
+      {MeasGroupDelay, true, false, false, false, true, true},
+      {MeasPhaseDifference, true, false, true, false, true, true},
+      {MeasLosses, false, false, false, false, true, true},
+      {MeasVSWR, false, false, false, false, true, true},
+      {MeasAntenna, false, true, false, true, false, true},
+  };
+  form.MeasurementItems.push_back("Mine");
+  for (const Case& c : cases) {
+    form.SetMeasurement(c.measurement);
+    EXPECT_EQ(form.FromPortVisible, c.from) << c.measurement;
+    EXPECT_EQ(form.PlotGroupVisible, c.plot) << c.measurement;
+    EXPECT_EQ(form.GrPathVisible, c.path) << c.measurement;
+    EXPECT_EQ(form.GrAntennaVisible, c.antenna) << c.measurement;
+    EXPECT_EQ(form.DataSourceVisible, c.source) << c.measurement;
+    EXPECT_EQ(form.ToPortVisible, c.to) << c.measurement;
+  }
+  // The antenna sweep is over angles; the group delay's axis is time.
+  EXPECT_EQ(form.Units, " Deg. ");
+  EXPECT_EQ(form.BottomAxisCaption, "Angle [Deg]");
+  form.SetMeasurement(MeasGroupDelay);
+  EXPECT_EQ(form.BottomAxisCaption, "Time [nS]");
+  // With every port excited the antenna needs no "To Port".
+  form.CbMultiPortExcitation = true;
+  form.CbMultiPortExcitationClick();
+  form.SetMeasurement(MeasAntenna);
+  EXPECT_FALSE(form.ToPortVisible);
+}
+
+TEST_F(PlotFormTest, DeembeddingIsCheckedOnlyWhenEverySideWithPortsHasStandards) {
+  const auto saved = SideHasPorts;
+  SideHasPorts = {true, true, false, false};
+  OwnedComplexMatrix s(2, 2);
+  InsertDeembedMatrix(1, 0, s.Get(), 2, 0); // the left side has its standard, the right not yet
+  form.CkDeEmbEnabled = true;
+  form.CheckDEembedAvailability();
+  // Unavailable: unchecked, then checked again because the box stays enabled.
+  EXPECT_TRUE(form.CkDeEmb);
+  EXPECT_TRUE(form.CkDeembedToPortEnabled);
+  // A disabled box is left alone.
+  form.CkDeEmb = false;
+  form.CkDeEmbEnabled = false;
+  form.CheckDEembedAvailability();
+  EXPECT_FALSE(form.CkDeEmb);
+  SideHasPorts = saved;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "editor/grid_window.h"
 #include "editor_fixture.h"
 #include "project/mesh_options.h"
+#include "project/preferences.h"
 
 namespace quelmar {
 namespace {
@@ -149,6 +150,29 @@ TEST_F(EditorTest, BackgroundColourRedrawsWhetherChosenOrNot) {
   };
   e.Backgroundcolor1Click();
   EXPECT_EQ(e.BackgroundColor, 0x123456u);
+}
+
+
+TEST_F(EditorTest, ThePreferencesFileSetsTheCanvasColourAndTheUnit) {
+  char folder[] = "/tmp/quelmar-editor-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  setenv("QUELMAR_CONFIG_DIR", folder, 1);
+  PreferenceValues.EditorBackColor = 0x123456;
+  PreferenceValues.metricType = 1; // imperial
+  PreferenceValues.metricIndex = 1;
+  ASSERT_EQ(SavePreferences(), 0);
+  PreferenceValues = TPreferenceValues{};
+  LoadPreferences();
+  EXPECT_EQ(FmEditShape.BackgroundColor, 0x123456u);
+  EXPECT_DOUBLE_EQ(LengthUnit, 0.0254);
+  EXPECT_EQ(DLGBoxDim.UnitName(), "inch");
+  // A colour chosen later is what the file keeps next time.
+  FmEditShape.ChooseColor = [](TColor& c) {
+    c = 0x00FF00;
+    return true;
+  };
+  FmEditShape.Backgroundcolor1Click();
+  EXPECT_EQ(PreferenceValues.EditorBackColor, 0x00FF00u);
 }
 
 } // namespace

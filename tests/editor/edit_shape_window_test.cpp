@@ -5,6 +5,7 @@
 #include "editor_fixture.h"
 #include "layout/mesh_drawing.h"
 #include "layout/mesh_structure.h"
+#include "project/project_commands.h"
 #include "project/project_state.h"
 
 namespace quelmar {
@@ -190,6 +191,35 @@ TEST_F(EditorTest, ARemovedShapeLeavesSelectionClipboardAndUndoRecords) {
   EXPECT_TRUE(e.GroupOfShapes.ListofShapes().empty());
   EXPECT_EQ(e.ClipboardShape, nullptr);
   EXPECT_EQ(e.Undo.StackListaEvents.front().modiObj, nullptr);
+}
+
+
+TEST_F(EditorTest, AnOpenedProjectGetsItsTabsOneSnapshotAndIsDrawn) {
+  char folder[] = "/tmp/quelmar-editor-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  setenv("QUELMAR_CONFIG_DIR", folder, 1); // the recent-files list goes there
+  AddRect(0.25e-3, 0.25e-3, 0.5e-3, 0.25e-3, CurrentDLayer);
+  AddRect(0, 0, 0.1e-3, 0.1e-3, CurrentDLayer - 1);
+  const std::string name = std::string(folder) + "/two.kvx";
+  ASSERT_TRUE(SaveFile(name));
+  ListaOggetti.clear();
+  FmEditShape.PushListeOggetti();
+  FmEditShape.PushListeOggetti();
+  ASSERT_TRUE(OpenFile(name));
+  const TFmEditShape& e = FmEditShape;
+  EXPECT_EQ(static_cast<int>(e.TabControl1Tabs.size()), NSubs - 3);
+  EXPECT_EQ(e.TabControl1TabIndex, 0);
+  EXPECT_EQ(CurrentDLayer, NSubs - 2);
+  EXPECT_EQ(e.Undo.Count(), 1); // the first edit of an opened project can be undone
+  EXPECT_FALSE(e.Control("Undo1").Enabled);
+  ASSERT_FALSE(ListaOggetti.empty());
+  int levels = 1;
+  for (const auto& s : ListaOggetti) {
+    levels = std::max(levels, NSubs - s->DLayer - 1);
+    EXPECT_EQ(s->Visible, s->DLayer == CurrentDLayer);
+    EXPECT_EQ(s->Left, RoundHalfEven(s->Posx * e.Canvas.Width / BoxDimX));
+  }
+  EXPECT_EQ(NumConductorLevels, levels);
 }
 
 } // namespace

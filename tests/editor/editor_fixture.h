@@ -13,6 +13,7 @@
 #include "layout/shape.h"
 #include "layout/state.h"
 #include "platform/dialogs.h"
+#include "project/mesh_options.h"
 #include "project/preferences.h"
 #include "solver/expression.h"
 #include "solver_settings/solver_state.h"
@@ -29,6 +30,8 @@ protected:
     ShowAlllayers1Checked = false;
     DisableMeshWarnings1Checked = false;
     FmPreferences.UndoMaxStackSize = 10;
+    DLGBoxDim = TDLGBoxDim{};
+    FmMeshOption.Ex = FmMeshOption.Ez = "1e-3";
     TFmEditShape& e = FmEditShape;
     e.closing = false;
     e.ShowBoxDialog = nullptr;

@@ -8,6 +8,7 @@
 #include "layout/mesh_rectangle.h"
 #include "layout/mesh_structure.h"
 #include "layout_fixture.h"
+#include "numerics/physical_constants.h"
 #include "platform/dialogs.h"
 #include "platform/message_log.h"
 #include "shape_builders.h"
@@ -244,7 +245,7 @@ TEST_F(MeshTest, DriverRemovesNullShapesSizesTheCalibrationBoxAndFlagsEmptyLevel
   MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
 
   EXPECT_DOUBLE_EQ(HStdBoxSize, 10 * mm / 3);
-  EXPECT_DOUBLE_EQ(VStdBoxSize, 2.997925e8 / 120e9);
+  EXPECT_DOUBLE_EQ(VStdBoxSize, SpeedOfLight / 120e9);
   ASSERT_EQ(ListaOggetti.size(), 1u);
   EXPECT_EQ(released.size(), 2u);
   ASSERT_EQ(ListaPorte.size(), 1u);

@@ -137,6 +137,20 @@ TEST_F(TouchstoneReader, CommentsLineEndsAndOddPointsAreHandled) {
   EXPECT_EQ(ExtFileNames[2], "D.S1P");
 }
 
+// The network data of a two-port file end where the frequency stops rising: a block of noise
+// parameters (frequency, minimum noise figure, optimum reflection, resistance) may follow.
+TEST_F(TouchstoneReader, TwoPortNoiseBlockEndsTheNetworkData) {
+  ASSERT_EQ(Load("n.s2p", "# GHZ S MA R 50\r\n"
+                          "1 0.5 10 2 20 0.1 30 0.4 40\r\n"
+                          "2 0.5 11 2 21 0.1 31 0.4 41\r\n"
+                          "! noise parameters\r\n"
+                          "1 0.8 0.3 45 0.2\r\n"
+                          "2 0.9 0.35 50 0.25\r\n"),
+            "");
+  EXPECT_EQ(ExtFrequencyLists[0], (std::vector<double>{1, 2}));
+  EXPECT_NEAR(SBack(0, 1, 1, 0).Re, 2 * std::cos(21 * std::numbers::pi / 180), 1e-12); // S21 of 2 GHz
+}
+
 TEST_F(TouchstoneReader, MalformedFilesGiveTheirErrorTextAndLeaveTheStoreUnchanged) {
   struct Case {
     std::string name;

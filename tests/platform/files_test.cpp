@@ -51,6 +51,7 @@ TEST(IOErrorMessage, TableAndUnexpectedCodes) {
   EXPECT_EQ(IOErrorMessage(-5), "Unexpected error (-5)");
   EXPECT_EQ(IOErrorMessage(IOResultFromErrno(ENOENT)), "File not found");
   EXPECT_EQ(IOErrorMessage(IOResultFromErrno(ENOSPC, true)), "Error while writing to disk");
+  EXPECT_EQ(IOErrorMessage(IOResultFromErrno(ENAMETOOLONG)), "File name too long"); // not a missing path
 }
 
 TEST(FileNames, DelphiHelpers) {

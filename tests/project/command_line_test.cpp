@@ -44,7 +44,7 @@ public:
   void RunEmSimulation() override {
     calls += ResultsFromFile ? "rebuild " : "run ";
     if (runThrows) throw std::runtime_error("numerical error");
-    ResultsAvailable = ResultsValid = runOk;
+    ResultsAvailable = ResultsValid = ResultsFromFile ? rebuildOk : runOk;
   }
   void LoadNetworkData(const std::string& file) override {
     calls += "load(" + file + ") ";
@@ -57,7 +57,7 @@ public:
 
   std::string calls, outName;
   std::set<std::string> existing;
-  bool openOk = true, saveOk = true, runOk = true, runThrows = false;
+  bool openOk = true, saveOk = true, runOk = true, rebuildOk = true, runThrows = false;
 };
 
 } // namespace
@@ -167,6 +167,17 @@ TEST_F(CommandLineRun, FailuresExitNonZeroAndNeverSaveOverTheProject) {
   }
 }
 
+// Results saved beside the project that cannot be rebuilt (a results file of another mesh) make
+// the run fail, though the project was computed and saved.
+TEST_F(CommandLineRun, ResultsThatCannotBeRebuiltEndWithANonZeroStatus) {
+  FakeLineHost host;
+  host.existing = {"p/a.dat"};
+  host.rebuildOk = false;
+  ResultFrequencyCount = 3;
+  EXPECT_EQ(RunCommandLine({"p/a.kvx", "/R"}, host), 1);
+  EXPECT_EQ(host.calls, "open(p/a.kvx) mesh run save exit remesh rebuild gos(p/a.gos) ");
+}
+
 TEST_F(CommandLineRun, NetworkDataErrorIsShownOnceAndSkipsTheSideFiles) {
   FakeLineHost host;
   EXPECT_EQ(RunCommandLine({"bad.y3p"}, host), 1);
@@ -182,6 +193,19 @@ TEST_F(CommandLineRun, MissingExtensionIsRefusedWithoutTail) {
   EXPECT_EQ(dialogs_.Texts(),
             std::vector<std::string>{"Unable to understand which kind of file is noext; please "
                                      "rename it with the correct extension"});
+}
+
+// The headless program has no editor window to set the sweep and the approximation's mode
+// counts: it starts from the values a new project in the editor has.
+TEST_F(CommandLineRun, HeadlessProgramStartsFromANewProjectsValues) {
+  NStep = NMaxApp = MMaxApp = 0;
+  AsymptoticOn = DeembedOn = false;
+  EXPECT_EQ(RunCommandLine(std::vector<std::string>{"/nonexistent/a.kvx", "/R"}), 1);
+  EXPECT_EQ(NStep, 2);
+  EXPECT_EQ(NMaxApp, 5);
+  EXPECT_EQ(MMaxApp, 5);
+  EXPECT_TRUE(AsymptoticOn);
+  EXPECT_TRUE(DeembedOn);
 }
 
 } // namespace quelmar

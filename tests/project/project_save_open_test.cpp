@@ -45,6 +45,18 @@ TEST_F(SaveOpen, RichProjectSavesAndReopensByteForByte) {
   EXPECT_EQ(Read(Path("third.kvx")), saved);
 }
 
+// A new project saves the optimizer's start values: goal points "1, 2", goal and weight "1.0",
+// Simplex, 100 iterations, tolerance "1e-2", Y, the current simulation, "Meas>Goal", "Mag",
+// no dB, de-embedded, not referred to the port.
+TEST_F(SaveOpen, NewProjectSavesTheOptimizerStartValues) {
+  FmOptimizer = TFmOptimizer{};
+  ClearVariableModels();
+  const std::string text = ProjectFileText(Path("new.kvx"));
+  EXPECT_NE(text.find("//Table of variables and optimization\r\n0\r\n0\r\n1, 2\r\n1.0\r\n1.0\r\n0\r\n100\r\n"
+                      "1e-2\r\n0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n0\r\n"),
+            std::string::npos);
+}
+
 TEST_F(SaveOpen, FailedSaveKeepsTheWorkAndTheOldFile) {
   Write(Path("rich.kvx"), RichProjectFile(Path("rich.kvx")));
   ASSERT_TRUE(OpenFile(Path("rich.kvx")));

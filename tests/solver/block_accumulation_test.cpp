@@ -37,14 +37,12 @@ class BlockTest : public ::testing::Test {
 protected:
   static constexpr int S = 3;
   void SetUp() override {
-    saved_ = {NSubs, NumConductorLevels, NfyLayer, FreqGHz, ActiveBrickPresent, FillingStandard};
+    saved_ = {NSubs, NumConductorLevels, NfyLayer, FreqGHz};
     NSubs = 6;
     NumConductorLevels = 2;
     NfyLayer[4] = 2;
     NfyLayer[3] = 1;
     FreqGHz = 2;
-    ActiveBrickPresent = false;
-    FillingStandard = false;
 
     for (int i = 0; i < 2; ++i)
       jx_.push_back(std::make_unique<TElListaJx>());
@@ -117,8 +115,6 @@ protected:
     NumConductorLevels = saved_.levels;
     NfyLayer = saved_.nfy;
     FreqGHz = saved_.f;
-    ActiveBrickPresent = saved_.active;
-    FillingStandard = saved_.standard;
     for (PComplexMatrix& g : g_)
       FreeComplexMatrix(g, S, S);
     for (PComplexMatrix* m : {&z_, &m1_, &m2_, &m3_})
@@ -162,7 +158,6 @@ protected:
     int nSubs, levels;
     LayerIntArray nfy;
     double f;
-    bool active, standard;
   } saved_{};
   TJxList jx_;
   TSpecialJxList sjx_;
@@ -232,7 +227,7 @@ class ActiveBlockTest : public BlockTest {
 protected:
   void SetUp() override {
     BlockTest::SetUp();
-    ActiveBrickPresent = true;
+    in_.activeTerms = true;
     // x rooftop of level 1 (cell 0) controlled from level 2; the half x of level 1 (cell 1)
     // controlled from level 1 through its only set; the half z of level 2 (cell 7) from level 1.
     jx_[0]->MActive1 = true, jx_[0]->ctrlLayer1 = 2, jx_[0]->tau1 = 1e-11;
@@ -319,8 +314,9 @@ TEST_F(ActiveBlockTest, TailModesPutActiveTermsIntoM3TimesFWithoutDelayOrMirror)
     }
 }
 
+// A standard's fill carries no active terms, whatever its cells' records say.
 TEST_F(ActiveBlockTest, StandardsIgnoreActiveCells) {
-  FillingStandard = true;
+  in_.activeTerms = false;
   AccumulateAll();
   for (int r = 0; r < n_; ++r)
     for (int k = 0; k < n_; ++k)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "layout/state.h"
+#include "numerics/physical_constants.h"
 #include "solver/basis_transforms.h"
 #include "solver_settings/solver_state.h"
 
@@ -91,17 +92,16 @@ TEST_F(BoxModesTest, CutoffListComparisonOfEnclosureAndStandard) {
 // (k = pi / 2a) gives sqrt(2 / 2a) (2a / pi) sin(pi / 2).
 TEST_F(BoxModesTest, MagneticSideWallDoublesTheModeLength) {
   const double a = 0.01;
-  RightWallPMC = true;
-  const double L = ModeLengthX(a);
+  const double L = ModeLength(a, true);
   EXPECT_EQ(L, 2 * a);
   EXPECT_NEAR(PulseProjection(a, 0, true, BoxPi / L, L), std::sqrt(1 / a) * 2 * a / BoxPi, 1e-15);
-  EXPECT_EQ(ModeLengthZ(0.005), 0.005);
+  EXPECT_EQ(ModeLength(0.005, false), 0.005);
 }
 
 // Every closed form against the integral of its profile times the mode function.
 TEST_F(BoxModesTest, ProjectionsMatchNumericalQuadrature) {
   const double L = 0.02;
-  const double q = 20.958447283302906 * 30;  // profile wavenumber at 30 GHz
+  const double q = FreeSpaceK0PerGHz * 30;  // profile wavenumber at 30 GHz
   struct Case {
     double x0, x1, x2;
     double k;
@@ -216,15 +216,21 @@ class TransformTest : public BoxModesTest {
   }
   void Transform(std::vector<double>& out, double kx, double kz, bool axial) {
     out.assign(6, -99.0);
+    const TModeProjection mode{kx, kx * kx, kz, kz * kz, q, q * q, a, b};
     if (axial)
-      ModeTransformAxial(out, kz, kz * kz, kx, kx * kx, q, q * q, a, b, VDimx, VDimY, VDimz,
-                         VNdimx, VNDimz, CellOffsetX, CellOffsetY, CellOffsetZ, jx, sjx, jy, jz,
-                         sjz);
+      ModeTransformAxial(out, mode, Cells(), Numbering());
     else
-      ModeTransform(out, kz, kz * kz, kx, kx * kx, q, q * q, a, b, VDimx, VDimY, VDimz, VNdimx,
-                    VNDimz, CellOffsetX, CellOffsetY, CellOffsetZ, jx, sjx, jy, jz, sjz);
+      ModeTransform(out, mode, Cells(), Numbering());
   }
-  const double a = 0.01, b = 0.005, q = 20.958447283302906 * 20;
+  TStructureCells Cells() const {
+    return {&jx, &sjx, &jy, &jz, &sjz, VDimx, VDimY, VDimz, VNdimx, VNDimz, {}};
+  }
+  TUnknownNumbering Numbering() const {
+    TUnknownNumbering n;
+    n.CellOffsetX = CellOffsetX, n.CellOffsetY = CellOffsetY, n.CellOffsetZ = CellOffsetZ;
+    return n;
+  }
+  const double a = 0.01, b = 0.005, q = FreeSpaceK0PerGHz * 20;
   NfyType VDimx{}, VNdimx{}, VDimY{}, VDimz{}, VNDimz{}, CellOffsetX{}, CellOffsetY{},
       CellOffsetZ{};
   TJxList jx;
@@ -337,10 +343,8 @@ TEST_F(TransformTest, ActiveCellsDelaysAndControlWeights) {
   F[0] = 1.0;
   F[1] = 0.5;
   std::vector<double> active(6, -99.0);
-  const double kx = BoxPi / a, kz = 2 * BoxPi / b, K = 20.958447283302906 * 12;
-  ModeTransformActive(active, kz, kz * kz, kx, kx * kx, K, K * K, a, b, VDimx, VDimY, VDimz,
-                      VNdimx, VNDimz, CellOffsetX, CellOffsetY, CellOffsetZ, jx, sjx, jy, jz,
-                      sjz, F);
+  const double kx = BoxPi / a, kz = 2 * BoxPi / b, K = FreeSpaceK0PerGHz * 12;
+  ModeTransformActive(active, {kx, kx * kx, kz, kz * kz, K, K * K, a, b}, Cells(), Numbering(), F);
   const auto& c1 = *jx[1];
   EXPECT_DOUBLE_EQ(active[2], FallingHalfControlWeight(c1.Sup2x, c1.Supx, c1.Infx, c1.l1x,
                                                        c1.l2x, c1.ctrlPlane2, kx, kx * kx, K,

@@ -11,6 +11,7 @@
 
 #include "../layout/layout_fixture.h"
 #include "layout/mesh_structure.h"
+#include "numerics/physical_constants.h"
 #include "solver/closed_form_terms.h"
 #include "solver/numbering.h"
 #include "solver_settings/solver_state.h"
@@ -34,16 +35,14 @@ class ClosedFormBucketsTest : public LayoutTest {
 protected:
   void SetUp() override {
     LayoutTest::SetUp();
-    savedFlags_ = {ActiveBrickPresent, FillingStandard, UseClosedFormBuckets};
+    savedBuckets_ = UseClosedFormBuckets;
     savedEps_ = EpsLayer, savedMu_ = MuLayer, savedOmegaMu_ = OmegaMuLayer;
     savedNf_ = NfFactorLayer, savedH_ = HLayer, savedNfy_ = NfyLayer;
     savedF_ = FreqGHz;
     savedLevels_ = {NSubs, NumConductorLevels};
-    FillingStandard = false;
   }
   void TearDown() override {
-    ActiveBrickPresent = savedFlags_[0], FillingStandard = savedFlags_[1],
-    UseClosedFormBuckets = savedFlags_[2];
+    UseClosedFormBuckets = savedBuckets_;
     EpsLayer = savedEps_, MuLayer = savedMu_, OmegaMuLayer = savedOmegaMu_;
     NfFactorLayer = savedNf_, HLayer = savedH_, NfyLayer = savedNfy_;
     FreqGHz = savedF_;
@@ -83,9 +82,9 @@ protected:
     MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
     FreqGHz = 6;
     for (int i = 1; i <= NSubs; ++i)
-      CMULT({7895.6835208714865 * FreqGHz, 0}, MuLayer[static_cast<std::size_t>(i)],
+      CMULT({OmegaMu0PerGHz * FreqGHz, 0}, MuLayer[static_cast<std::size_t>(i)],
             OmegaMuLayer[static_cast<std::size_t>(i)]);
-    ActiveBrickPresent = c.active;
+    activeTerms_ = c.active;
 
     cells_ = MainStructureCells();
     n_ = CountUnknowns(cells_.VDimx, cells_.VDimY, cells_.VDimz, num_.UnknownOffsetX, num_.UnknownOffsetY,
@@ -103,14 +102,15 @@ protected:
         z_[i][j] =
             (i + j) % 5 == 0 ? Complesso{-0.0, 0.0} : Complesso{std::sin(i * 0.37 + j), std::cos(j * 1.3)};
     UseClosedFormBuckets = buckets;
-    AddClosedFormTerms(z_, cells_, num_, 20.958447283302906 * 6);
+    AddClosedFormTerms(z_, cells_, num_, FreeSpaceK0PerGHz * 6, activeTerms_);
     std::vector<Complesso> out;
     for (int i = 0; i < n_; ++i)
       out.insert(out.end(), z_[i], z_[i] + n_);
     return out;
   }
 
-  std::array<bool, 3> savedFlags_{};
+  bool savedBuckets_ = true;
+  bool activeTerms_ = false; // the main structure with active bricks: both triangles
   LayerComplexArray savedEps_{}, savedMu_{}, savedOmegaMu_{};
   LayerRealArray savedNf_{}, savedH_{};
   LayerIntArray savedNfy_{};
@@ -141,7 +141,7 @@ TEST_F(ClosedFormBucketsTest, BucketsLeaveTheSameBitsAsTheScan) {
     ASSERT_EQ(std::memcmp(scan.data(), buckets.data(), scan.size() * sizeof(Complesso)), 0);
     // The terms did reach off-diagonal entries (the comparison is not between two untouched Z).
     ZeroComplexMatrix(z_, n_, n_);
-    AddClosedFormTerms(z_, cells_, num_, 20.958447283302906 * 6);
+    AddClosedFormTerms(z_, cells_, num_, FreeSpaceK0PerGHz * 6, activeTerms_);
     int shared = 0;
     for (int i = 0; i < n_; ++i)
       for (int j = 0; j < n_; ++j)

@@ -9,12 +9,13 @@
 #include <random>
 #include <vector>
 
+#include "numerics/physical_constants.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
 namespace {
 
-constexpr double K = 20.958447283302906; // K0Asymp at 1 GHz [rad/m]
+constexpr double K = FreeSpaceK0PerGHz; // K0Asymp at 1 GHz [rad/m]
 constexpr double H = 1e-6;               // conductor level's layer thickness [m]
 
 // One conductor level on layer 3 of a five-layer stack, with the structure's cells built per
@@ -22,8 +23,7 @@ constexpr double H = 1e-6;               // conductor level's layer thickness [m
 class ClosedFormTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    saved_ = {NSubs,    NumConductorLevels, HLayer,  NfyLayer,           NfFactorLayer,
-              EpsLayer, OmegaMuLayer,       FreqGHz, ActiveBrickPresent, FillingStandard};
+    saved_ = {NSubs, NumConductorLevels, HLayer, NfyLayer, NfFactorLayer, EpsLayer, OmegaMuLayer, FreqGHz};
     NSubs = 5;
     NumConductorLevels = 1;
     HLayer[3] = H;
@@ -31,8 +31,6 @@ protected:
     NfFactorLayer[3] = 1;
     EpsLayer[3] = {1, 0};
     FreqGHz = 1;
-    ActiveBrickPresent = false;
-    FillingStandard = false;
     cells_.ListaJx = &jx_;
     cells_.ListaSpecialJx = &sjx_;
     cells_.ListaJy = &jy_;
@@ -48,8 +46,6 @@ protected:
     EpsLayer = saved_.eps;
     OmegaMuLayer = saved_.omu;
     FreqGHz = saved_.f;
-    ActiveBrickPresent = saved_.active;
-    FillingStandard = saved_.standard;
     UseClosedFormBuckets = true;
     if (z_ != nullptr) FreeComplexMatrix(z_, n_, n_);
   }
@@ -79,7 +75,7 @@ protected:
     n_ = m * (cells_.VDimx[0] + cells_.VDimY[0] + cells_.VDimz[0]);
     AllocComplexMatrix(z_, n_, n_);
     ZeroComplexMatrix(z_, n_, n_);
-    AddClosedFormTerms(z_, cells_, num_, K);
+    AddClosedFormTerms(z_, cells_, num_, K, activeTerms_);
   }
 
   struct Saved {
@@ -89,8 +85,8 @@ protected:
     LayerRealArray nf;
     LayerComplexArray eps, omu;
     double f;
-    bool active, standard;
   } saved_{};
+  bool activeTerms_ = false;
   TJxList jx_;
   TSpecialJxList sjx_;
   TJyList jy_;
@@ -139,21 +135,21 @@ TEST_F(ClosedFormTest, ResistiveRooftopSelfAndSharedHalfMatchTheRooftopResistanc
 TEST_F(ClosedFormTest, ActiveBricksWriteBothTrianglesAndStandardsStaySymmetric) {
   AddJx(0, 1e-3, 2.5e-3, 0, 2e-4, 1e-5, 2e-5);
   AddJx(1e-3, 2.5e-3, 3e-3, 0, 2e-4, 3e-5, 4e-5);
-  ActiveBrickPresent = true;
+  activeTerms_ = true; // the main structure with active bricks
   Fill();
   // Seen from B, A's second half is shared and it is B's first half: the same term.
   EXPECT_NE(z_[1][0], ComplexZero);
   EXPECT_EQ(z_[1][0], z_[0][1]);
   FreeComplexMatrix(z_, n_, n_);
-  FillingStandard = true;
+  activeTerms_ = false; // a standard
   Fill();
   EXPECT_EQ(z_[1][0], ComplexZero);
 }
 
 TEST_F(ClosedFormTest, MaterialImpedanceCases) {
-  OmegaMuLayer[3] = {7895.6835208714865, 0}; // omega mu0 at 1 GHz
+  OmegaMuLayer[3] = {OmegaMu0PerGHz, 0}; // omega mu0 at 1 GHz
   const double rho = 1e-5;
-  const double skin = std::sqrt(2 * rho / 7895.6835208714865); // about 50 um
+  const double skin = std::sqrt(2 * rho / OmegaMu0PerGHz); // about 50 um
   struct Case {
     const char* name;
     TMaterialSet set;
@@ -177,7 +173,7 @@ TEST_F(ClosedFormTest, MaterialImpedanceCases) {
   }
   // Brick of epsr 3 (1 - 0.1 j) in a layer of 1: 1 / (1/R + j omega eps0 (2 - 0.3 j)).
   const Complesso zm = MaterialImpedance({1.0, 1, false, true, 3, 0.1, 3}, 1);
-  const double we = 0.055631322709768054;
+  const double we = OmegaEps0PerGHz;
   const double re = 1 + 0.3 * we, im = 2 * we;
   EXPECT_NEAR(zm.Re, re / (re * re + im * im), 1e-14);
   EXPECT_NEAR(zm.Im, -im / (re * re + im * im), 1e-14);

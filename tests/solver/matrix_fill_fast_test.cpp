@@ -54,23 +54,20 @@ class FastFillTest : public LayoutTest {
 protected:
   void SetUp() override {
     LayoutTest::SetUp();
-    saved_ = {AsymptoticOn,     AsymptoticAvailable, ActiveBrickPresent, FillingStandard, TopWallClosed,
-              BottomWallClosed, RightWallPMC,        LowerWallPMC,       AbortRequested,  UseFastFill};
+    saved_ = {TopWallClosed, BottomWallClosed, RightWallPMC, LowerWallPMC, AbortRequested, UseFastFill};
     savedStack_ = {EpsLayer, MuLayer, OmegaEpsLayer, OmegaMuLayer};
     savedReal_ = {NfFactorLayer, HLayer};
     savedValues_ = {FreqGHz, K0, K0Squared, EvanescentFactor, OmegaEps0, OmegaMu0};
     savedChunk_ = FastFillChunkModes;
     savedLevels_ = {NSubs, NumConductorLevels};
     savedNfy_ = NfyLayer;
-    AsymptoticOn = AsymptoticAvailable = ActiveBrickPresent = FillingStandard = false;
     TopWallClosed = BottomWallClosed = true;
     EvanescentFactor = 3;
   }
   void TearDown() override {
     SetProcessMessagesHook({});
-    AsymptoticOn = saved_[0], AsymptoticAvailable = saved_[1], ActiveBrickPresent = saved_[2];
-    FillingStandard = saved_[3], TopWallClosed = saved_[4], BottomWallClosed = saved_[5];
-    RightWallPMC = saved_[6], LowerWallPMC = saved_[7], AbortRequested = saved_[8], UseFastFill = saved_[9];
+    TopWallClosed = saved_[0], BottomWallClosed = saved_[1], RightWallPMC = saved_[2];
+    LowerWallPMC = saved_[3], AbortRequested = saved_[4], UseFastFill = saved_[5];
     EpsLayer = savedStack_[0], MuLayer = savedStack_[1], OmegaEpsLayer = savedStack_[2];
     OmegaMuLayer = savedStack_[3];
     NfFactorLayer = savedReal_[0], HLayer = savedReal_[1];
@@ -107,7 +104,7 @@ protected:
     for (std::size_t l = 1; l <= static_cast<std::size_t>(NSubs); ++l)
       MuLayer[l] = {1, 0};
     MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
-    RightWallPMC = c.rightPMC, LowerWallPMC = c.lowerPMC;
+    RightWallPMC = c.rightPMC, LowerWallPMC = c.lowerPMC; // the mesher's, before it meshes
     SetFrequency(6);
 
     cells_ = MainStructureCells();
@@ -131,14 +128,15 @@ protected:
     rq_.N = n_, rq_.numX = numX, rq_.numY = numY, rq_.numZ = numZ;
     rq_.NMax = 9, rq_.MMax = c.MMax, rq_.NMaxApp = 4, rq_.MMaxApp = 3;
     rq_.a = BoxDimX, rq_.b = BoxDimZ;
+    rq_.rightWallPMC = c.rightPMC, rq_.lowerWallPMC = c.lowerPMC;
     rq_.K0 = K0, rq_.K0Squared = K0Squared;
     rq_.K0Asymp = K0, rq_.K0AsympSquared = K0Squared;
     rq_.CellModeCoefficients = coefficients_;
     if (c.active) MakeActive();
     AllocComplexMatrix(z_, n_, n_);
     FastFillChunkModes = c.chunk;
-    AsymptoticOn = c.tailPass || c.laterPass;
-    if (AsymptoticOn) {
+    rq_.asymptoticOn = c.tailPass || c.laterPass;
+    if (rq_.asymptoticOn) {
       m1_.Allocate(n_), m2_.Allocate(n_), m3_.Allocate(n_);
       if (c.laterPass) { // the stored tail, computed by the reference at another frequency
         SetFrequency(4);
@@ -146,23 +144,16 @@ protected:
         UseFastFill = false;
         FillOutput tail = Fill();
         ASSERT_TRUE(tail.result.tailComputed);
-        AsymptoticAvailable = true;
+        rq_.asymptoticAvailable = true;
         SetFrequency(6);
       }
     }
   }
 
   void SetFrequency(double f) {
-    FreqGHz = f;
-    OmegaEps0 = {0.055631322709768054 * f, 0};
-    OmegaMu0 = {7895.6835208714865 * f, 0};
-    K0 = 20.958447283302906 * f;
-    K0Squared = K0 * K0;
+    SetFrequencyValues(f);
+    SetLayerFrequencyValues();
     rq_.K0 = K0, rq_.K0Squared = K0Squared;
-    for (int i = 1; i <= NSubs; ++i) {
-      CMULT(OmegaEps0, EpsLayer[static_cast<std::size_t>(i)], OmegaEpsLayer[static_cast<std::size_t>(i)]);
-      CMULT(OmegaMu0, MuLayer[static_cast<std::size_t>(i)], OmegaMuLayer[static_cast<std::size_t>(i)]);
-    }
   }
 
   // Controlled sources: a level-1 x rooftop (first set, controlled from level 2), the x half at
@@ -176,7 +167,7 @@ protected:
     TElListaJz& z = *ListaJz[3];
     z.MActive2 = true, z.HorizChan2 = false, z.gm2 = 0.03, z.tau2 = 3e-12, z.ctrlLayer2 = 1;
     z.ctrlPlane2 = 2 * mm;
-    ActiveBrickPresent = true;
+    rq_.activeTerms = true;
     MarkActiveCells(flags_, cells_.VDimx, cells_.VDimY, cells_.VDimz, cells_.VNdimx, cells_.VNDimz,
                     num_.CellOffsetX, num_.CellOffsetY, num_.CellOffsetZ, ListaJx, ListaSpecialJx, ListaJy,
                     ListaJz, ListaSpecialJz);
@@ -197,7 +188,7 @@ protected:
   FillOutput Fill(int abortAtPump = 0) {
     FillOutput out;
     ZeroComplexMatrix(z_, n_, n_);
-    if (AsymptoticOn && !AsymptoticAvailable)
+    if (rq_.asymptoticOn && !rq_.asymptoticAvailable)
       for (AsymptoticMatrix* m : {&m1_, &m2_, &m3_})
         m->Zero();
     std::fill(activeCoefficients_.begin(), activeCoefficients_.end(), 0.0);
@@ -287,7 +278,7 @@ protected:
     EXPECT_EQ(fast.progressMax, ref.progressMax) << what;
   }
 
-  std::array<bool, 10> saved_{};
+  std::array<bool, 6> saved_{};
   std::array<LayerComplexArray, 4> savedStack_{};
   std::array<LayerRealArray, 2> savedReal_{};
   struct {

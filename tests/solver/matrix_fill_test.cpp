@@ -21,23 +21,18 @@ cd C(Complesso a) {
   return {a.Re, a.Im};
 }
 
-// Saves and restores the flags these tests change.
+// Saves and restores the run-state flags the tail's storage routines work under.
 class TailTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    saved_ = {AsymptoticOn, AsymptoticAvailable, ActiveBrickPresent, FillingStandard,
-              DeembedOn,    ProjectModified,     SideHasPorts};
-    AsymptoticOn = true;
+    saved_ = {AsymptoticAvailable, ActiveBrickPresent, DeembedOn, ProjectModified, SideHasPorts};
     AsymptoticAvailable = false;
     ActiveBrickPresent = false;
-    FillingStandard = false;
     DeembedOn = false;
   }
   void TearDown() override {
-    AsymptoticOn = saved_.on;
     AsymptoticAvailable = saved_.available;
     ActiveBrickPresent = saved_.active;
-    FillingStandard = saved_.standard;
     DeembedOn = saved_.deembed;
     ProjectModified = saved_.modified;
     SideHasPorts = saved_.sides;
@@ -54,7 +49,7 @@ protected:
     }
   }
   struct Saved {
-    bool on, available, active, standard, deembed, modified;
+    bool available, active, deembed, modified;
     std::array<bool, 4> sides;
   } saved_{};
   PComplexMatrix z_ = nullptr, m1_ = nullptr, m2_ = nullptr, m3_ = nullptr;
@@ -74,7 +69,7 @@ TEST_F(TailTest, StoredTailIsReaddedWithItsFrequencyScaling) {
   NfyType oy{}, oz{};
   oy[0] = 2, oz[0] = 3;
   const double f = 2.5;
-  AddAsymptoticMatrices(z_, m1_, m2_, m3_, 4, f, oy, oz, {});
+  AddAsymptoticMatrices(z_, m1_, m2_, m3_, 4, f, oy, oz, {}, false);
   const auto expect = [&](int i, int j, cd value) {
     EXPECT_NEAR(z_[i][j].Re, value.real(), 1e-14) << i << "," << j;
     EXPECT_NEAR(z_[i][j].Im, value.imag(), 1e-14) << i << "," << j;
@@ -87,7 +82,7 @@ TEST_F(TailTest, StoredTailIsReaddedWithItsFrequencyScaling) {
   NfyType noY = oz;
   noY[0] = 2, oz[0] = 2;
   ZeroComplexMatrix(z_, 4, 4);
-  AddAsymptoticMatrices(z_, m1_, m2_, m3_, 4, f, noY, oz, {});
+  AddAsymptoticMatrices(z_, m1_, m2_, m3_, 4, f, noY, oz, {}, false);
   expect(0, 1, C(m1_[0][1]) / f + C(m2_[0][1]) * f); // x-x: both parts
   expect(2, 3, C(m1_[2][3]) / f + C(m2_[2][3]) * f); // z-z
   expect(0, 3, C(m1_[0][3]) / f);                    // x-z
@@ -95,21 +90,14 @@ TEST_F(TailTest, StoredTailIsReaddedWithItsFrequencyScaling) {
 
   // Active bricks: whole rows; a lower entry already filled gets the upper M1 and M2 and its
   // own M3 with the row's delay; an empty lower entry is left to the mirror.
-  ActiveBrickPresent = true;
   ZeroComplexMatrix(z_, 4, 4);
   z_[1][0] = {1e-3, 0};
   const std::vector<double> delays = {0, 2e-11, 0, 0};
-  AddAsymptoticMatrices(z_, m1_, m2_, m3_, 4, f, oy, oz, delays);
+  AddAsymptoticMatrices(z_, m1_, m2_, m3_, 4, f, oy, oz, delays, true);
   const cd delay = std::exp(cd(0, -6283185307.179586 * f * 2e-11));
   expect(1, 0, 1e-3 + C(m1_[0][1]) / f + C(m3_[1][0]) / f * delay + C(m2_[0][1]) * f);
   expect(2, 0, 0);
   expect(0, 2, C(m1_[0][2]) / f + C(m3_[0][2]) / f + C(m2_[0][2]) * f);
-
-  // Estimator off: nothing.
-  AsymptoticOn = false;
-  ZeroComplexMatrix(z_, 4, 4);
-  AddAsymptoticMatrices(z_, m1_, m2_, m3_, 4, f, oy, oz, delays);
-  expect(0, 1, 0);
 }
 
 TEST_F(TailTest, SymmetrizeMirrorsTheUpperTriangleAndKeepsFilledLowerEntriesWithActiveBricks) {
@@ -118,13 +106,12 @@ TEST_F(TailTest, SymmetrizeMirrorsTheUpperTriangleAndKeepsFilledLowerEntriesWith
     for (int j = i; j < 3; ++j)
       z_[i][j] = {1.0 + i + 10 * j, 0};
   z_[2][0] = {7, 7};
-  ActiveBrickPresent = true;
-  SymmetrizeMatrix(z_, 3);
+  SymmetrizeMatrix(z_, 3, true);
   EXPECT_EQ(z_[2][0], (Complesso{7, 7}));
   EXPECT_EQ(z_[1][0], z_[0][1]);
   EXPECT_EQ(z_[2][1], z_[1][2]);
-  FillingStandard = true; // standards are symmetric whatever the main structure holds
-  SymmetrizeMatrix(z_, 3);
+  SymmetrizeMatrix(z_, 3, false); // without active terms (and in every standard): symmetric
+
   EXPECT_EQ(z_[2][0], z_[0][2]);
 }
 
@@ -238,8 +225,8 @@ protected:
     TailTest::SetUp();
     stack_ = {NSubs,    NumConductorLevels, EpsLayer,      MuLayer,     HLayer,
               NfyLayer, NfFactorLayer,      OmegaEpsLayer, OmegaMuLayer};
-    flags_ = {TopWallClosed,  BottomWallClosed, TopWallPMC,   BottomWallPMC, TopWallOpen,
-              BottomWallOpen, RightWallPMC,     LowerWallPMC, Mode25D,       AbortRequested};
+    flags_ = {TopWallClosed, BottomWallClosed, TopWallPMC, BottomWallPMC,
+              TopWallOpen,   BottomWallOpen,   Mode25D,    AbortRequested};
     values_ = {EvanescentFactor, FreqGHz, K0, K0Squared, OmegaEps0, OmegaMu0};
     NSubs = 5;
     NumConductorLevels = 1;
@@ -253,7 +240,7 @@ protected:
     }
     TopWallClosed = BottomWallClosed = true;
     TopWallPMC = BottomWallPMC = TopWallOpen = BottomWallOpen = false;
-    RightWallPMC = LowerWallPMC = Mode25D = AbortRequested = false;
+    Mode25D = AbortRequested = false;
     EvanescentFactor = 3;
     SetFrequency(5);
 
@@ -315,8 +302,7 @@ protected:
     OmegaMuLayer = stack_.om;
     TopWallClosed = flags_[0], BottomWallClosed = flags_[1], TopWallPMC = flags_[2],
     BottomWallPMC = flags_[3];
-    TopWallOpen = flags_[4], BottomWallOpen = flags_[5], RightWallPMC = flags_[6], LowerWallPMC = flags_[7];
-    Mode25D = flags_[8], AbortRequested = flags_[9];
+    TopWallOpen = flags_[4], BottomWallOpen = flags_[5], Mode25D = flags_[6], AbortRequested = flags_[7];
     EvanescentFactor = values_.evanescent, FreqGHz = values_.f, K0 = values_.k0, K0Squared = values_.k0sq;
     OmegaEps0 = values_.oe0, OmegaMu0 = values_.om0;
     TailTest::TearDown();
@@ -324,18 +310,11 @@ protected:
 
   // The driver's per-frequency values; the basis functions keep the wavenumber of fAsymp.
   void SetFrequency(double f, double fAsymp = 0) {
-    FreqGHz = f;
-    OmegaEps0 = {0.055631322709768054 * f, 0};
-    OmegaMu0 = {7895.6835208714865 * f, 0};
-    K0 = 20.958447283302906 * f;
-    K0Squared = K0 * K0;
+    SetFrequencyValues(f);
+    SetLayerFrequencyValues();
     rq_.K0 = K0, rq_.K0Squared = K0Squared;
-    rq_.K0Asymp = 20.958447283302906 * (fAsymp > 0 ? fAsymp : f);
+    rq_.K0Asymp = K0PerGHz * (fAsymp > 0 ? fAsymp : f);
     rq_.K0AsympSquared = rq_.K0Asymp * rq_.K0Asymp;
-    for (int i = 1; i <= NSubs; ++i) {
-      CMULT(OmegaEps0, EpsLayer[i], OmegaEpsLayer[i]);
-      CMULT(OmegaMu0, MuLayer[i], OmegaMuLayer[i]);
-    }
   }
 
   std::vector<Complesso> Fill(TFillResult* result = nullptr) {
@@ -355,7 +334,8 @@ protected:
     TElListaJx& brick = *jx_[1];
     brick.MActive1 = true, brick.HorizChan1 = true, brick.gm1 = 50, brick.tau1 = 5e-12;
     brick.ctrlLayer1 = 1, brick.ctrlPlane1 = 3.5e-3;
-    ActiveBrickPresent = true;
+    ActiveBrickPresent = true; // the run's storage holds M3 for it
+    rq_.activeTerms = true;
     active_.assign(6, 0.0), delays_.assign(static_cast<std::size_t>(n_), 0.0), activeFlags_.assign(6, 0);
     MarkActiveCells(activeFlags_, cells_.VDimx, cells_.VDimY, cells_.VDimz, cells_.VNdimx, cells_.VNDimz,
                     num_.CellOffsetX, num_.CellOffsetY, num_.CellOffsetZ, jx_, sjx_, jy_, jz_, sjz_);
@@ -387,7 +367,7 @@ protected:
     LayerRealArray nf;
     LayerComplexArray oe, om;
   } stack_{};
-  std::array<bool, 10> flags_{};
+  std::array<bool, 8> flags_{};
   struct Values {
     double evanescent, f, k0, k0sq;
     Complesso oe0, om0;
@@ -407,7 +387,6 @@ protected:
 };
 
 TEST_F(FillTest, EstimateReproducesTheFullSumAtItsOwnFrequencyAndZIsSymmetric) {
-  AsymptoticOn = false;
   TFillResult result;
   const std::vector<Complesso> exact = Fill(&result);
   EXPECT_TRUE(result.modesComplete);
@@ -422,13 +401,14 @@ TEST_F(FillTest, EstimateReproducesTheFullSumAtItsOwnFrequencyAndZIsSymmetric) {
     ASSERT_TRUE(std::isfinite(z.Re) && std::isfinite(z.Im));
 
   // The pass that computes the tail: 8 x 8 modes, those beyond 3 x 3 diverted and re-added.
-  AsymptoticOn = true;
+  rq_.asymptoticOn = true;
   PrepareAsymptoticStorage(n_, {0, 0, 0, 0});
   const std::vector<Complesso> first = Fill(&result);
   EXPECT_TRUE(result.tailComputed && result.tailAdded && result.modesComplete);
   EXPECT_LT(MaxRelativeDifference(first, exact), 1e-9);
   ConcludeAsymptoticPass(result.modesComplete && result.tailComputed);
   ASSERT_TRUE(AsymptoticAvailable);
+  rq_.asymptoticAvailable = true;
 
   // A later pass at the same frequency sums 3 x 3 modes and adds the stored tail.
   observer_ = RecordingObserver();
@@ -439,8 +419,7 @@ TEST_F(FillTest, EstimateReproducesTheFullSumAtItsOwnFrequencyAndZIsSymmetric) {
   EXPECT_EQ(observer_.steps, 3);
   EXPECT_LT(MaxRelativeDifference(later, exact), 1e-9);
   // Without the tail those modes alone are visibly different.
-  AsymptoticAvailable = false;
-  AsymptoticOn = false;
+  rq_.asymptoticOn = rq_.asymptoticAvailable = false;
   rq_.NMax = rq_.MMax = 3;
   EXPECT_GT(MaxRelativeDifference(Fill(), exact), 1e-6);
 }
@@ -449,19 +428,18 @@ TEST_F(FillTest, ActiveBrickMatrixIsUnsymmetricAndItsTailIsRestoredWithTheDelays
   AddActiveBrick();
   ASSERT_EQ(activeFlags_[1], 1);
 
-  AsymptoticOn = false;
   const std::vector<Complesso> exact = Fill();
   // Row 1 (the brick) differs from its column; rows of passive cells pair up.
   EXPECT_GT(std::abs(C(exact[1 * n_ + 0]) - C(exact[0 * n_ + 1])), 1e-6 * std::abs(C(exact[0 * n_ + 1])));
   EXPECT_EQ(exact[2 * n_ + 0], exact[0 * n_ + 2]);
 
-  AsymptoticOn = true;
+  rq_.asymptoticOn = true;
   PrepareAsymptoticStorage(n_, {0, 0, 0, 0});
   TFillResult result;
   const std::vector<Complesso> first = Fill(&result);
   EXPECT_TRUE(result.tailComputed);
   EXPECT_LT(MaxRelativeDifference(first, exact), 1e-9);
-  AsymptoticAvailable = true;
+  rq_.asymptoticAvailable = true;
   EXPECT_LT(MaxRelativeDifference(Fill(), exact), 1e-9);
 }
 
@@ -473,6 +451,7 @@ TEST_F(FillTest, LaterPassReaddsThePackedTailBitForBit) {
     bool fast = UseFastFill, pack = PackAsymptoticMatrices;
     ~Restore() { UseFastFill = fast, PackAsymptoticMatrices = pack; }
   } restore;
+  rq_.asymptoticOn = true;
   for (const bool active : {false, true}) {
     if (active) AddActiveBrick();
     for (const bool fast : {false, true}) {
@@ -481,7 +460,7 @@ TEST_F(FillTest, LaterPassReaddsThePackedTailBitForBit) {
         SCOPED_TRACE(::testing::Message() << "active " << active << " fast " << fast << " packed " << pack);
         UseFastFill = fast;
         PackAsymptoticMatrices = pack;
-        AsymptoticAvailable = false;
+        AsymptoticAvailable = rq_.asymptoticAvailable = false;
         SetFrequency(5);
         PrepareAsymptoticStorage(n_, {0, 0, 0, 0});
         TFillResult result;
@@ -492,6 +471,7 @@ TEST_F(FillTest, LaterPassReaddsThePackedTailBitForBit) {
         EXPECT_EQ(AsymMatrices[AsymMainM1].Packed(), pack);
         EXPECT_EQ(AsymMatrices[AsymMainM2].Packed(), pack);
         EXPECT_EQ(AsymMatrices[AsymMainM3].Packed(), false);
+        rq_.asymptoticAvailable = AsymptoticAvailable;
         if (pack) {
           EXPECT_LT(AsymMatrices[AsymMainM1].BytesHeld(), fullBytes);
         }
@@ -507,7 +487,6 @@ TEST_F(FillTest, LaterPassReaddsThePackedTailBitForBit) {
 }
 
 TEST_F(FillTest, PlanarVariantFillsAFiniteSymmetricMatrix) {
-  AsymptoticOn = false;
   Mode25D = true;
   TFillResult result;
   const std::vector<Complesso> z = Fill(&result);
@@ -527,10 +506,8 @@ TEST_F(FillTest, ShortWorkVectorIsRefusedBeforeTheFill) {
 }
 
 TEST_F(FillTest, TailThatDoesNotFitTheStructureIsNotUsed) {
-  AsymptoticOn = false;
   const std::vector<Complesso> exact = Fill();
-  AsymptoticOn = true;
-  AsymptoticAvailable = true;
+  rq_.asymptoticOn = rq_.asymptoticAvailable = true;
   AsymMatrices[AsymMainM1].Allocate(n_ + 1); // from another mesh
   AsymMatrices[AsymMainM2].Allocate(n_ + 1);
   TFillResult result;
@@ -541,7 +518,6 @@ TEST_F(FillTest, TailThatDoesNotFitTheStructureIsNotUsed) {
 }
 
 TEST_F(FillTest, AbortEndsTheModeLoopsButKeepsClosedFormTermsAndTheMirror) {
-  AsymptoticOn = false;
   int pumps = 0;
   SetProcessMessagesHook([&] {
     if (++pumps == 1) AbortRequested = true; // the user presses Abort during the first mode
@@ -561,8 +537,8 @@ TEST_F(FillTest, AbortEndsTheModeLoopsButKeepsClosedFormTermsAndTheMirror) {
   const std::vector<Complesso> none = Fill(&result);
   EXPECT_EQ(pumps, 0);
   ZeroComplexMatrix(z_, n_, n_);
-  AddClosedFormTerms(z_, cells_, num_, rq_.K0Asymp);
-  SymmetrizeMatrix(z_, n_);
+  AddClosedFormTerms(z_, cells_, num_, rq_.K0Asymp, false);
+  SymmetrizeMatrix(z_, n_, false);
   for (int i = 0; i < n_; ++i)
     for (int j = 0; j < n_; ++j)
       EXPECT_EQ(none[i * n_ + j], z_[i][j]);
@@ -570,7 +546,6 @@ TEST_F(FillTest, AbortEndsTheModeLoopsButKeepsClosedFormTermsAndTheMirror) {
 }
 
 TEST_F(FillTest, HiddenAutomationHostCanTerminateBetweenModes) {
-  AsymptoticOn = false;
   observer_.servingHost = true;
   observer_.terminateAtQuestion = 5;
   TFillResult result;
@@ -581,8 +556,7 @@ TEST_F(FillTest, HiddenAutomationHostCanTerminateBetweenModes) {
 }
 
 TEST_F(FillTest, MagneticSideWallVisitsOddIndicesOnlyAndSkipsTheAxialXLoop) {
-  AsymptoticOn = false;
-  RightWallPMC = true;
+  rq_.rightWallPMC = true;
   rq_.NMax = rq_.MMax = 3;
   int pumps = 0;
   SetProcessMessagesHook([&] { ++pumps; });

@@ -94,14 +94,8 @@ class StackTest : public ::testing::Test {
     }
   }
   void SetFrequency(double f) {
-    K0 = FreeSpaceK0PerGHz * f;
-    K0Squared = K0 * K0;
-    OmegaEps0 = {OmegaEps0PerGHz * f, 0};
-    OmegaMu0 = {OmegaMu0PerGHz * f, 0};
-    for (int i = 1; i <= NSubs; ++i) {
-      CMULT(OmegaEps0, EpsLayer[i], OmegaEpsLayer[i]);
-      CMULT(OmegaMu0, MuLayer[i], OmegaMuLayer[i]);
-    }
+    SetFrequencyValues(f);
+    SetLayerFrequencyValues();
   }
 
   ImmittanceTable ZupTM{}, ZdnTM{}, ZupTE{}, ZdnTE{}, ZTM{}, ZTE{}, ZpTM{}, ZpTE{}, gamma{};

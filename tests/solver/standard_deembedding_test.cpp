@@ -299,9 +299,9 @@ protected:
     LayerComplexArray eps = EpsLayer, mu = MuLayer, oe = OmegaEpsLayer, om = OmegaMuLayer;
     LayerRealArray h = HLayer, nf = NfFactorLayer;
     LayerIntArray nfy = NfyLayer;
-    std::array<bool, 12> flags = {TopWallClosed, BottomWallClosed, TopWallPMC,   BottomWallPMC,
+    std::array<bool, 11> flags = {TopWallClosed, BottomWallClosed, TopWallPMC,   BottomWallPMC,
                                   TopWallOpen,   BottomWallOpen,   RightWallPMC, LowerWallPMC,
-                                  Mode25D,       AbortRequested,   AsymptoticOn, FillingStandard};
+                                  Mode25D,       AbortRequested,   FillingStandard};
     double evanescent = EvanescentFactor, f = FreqGHz, k0 = K0, k0sq = K0Squared;
     Complesso oe0 = OmegaEps0, om0 = OmegaMu0;
   };
@@ -310,23 +310,18 @@ protected:
     NSubs = 5;
     NumConductorLevels = 1;
     const double eps[] = {1, 9.8, 1, 1, 1}, h[] = {1e-3, 0.635e-3, 0.2e-3, 2e-3, 3e-3};
-    FreqGHz = 5;
-    OmegaEps0 = {0.055631322709768054 * FreqGHz, 0};
-    OmegaMu0 = {7895.6835208714865 * FreqGHz, 0};
-    K0 = 20.958447283302906 * FreqGHz;
-    K0Squared = K0 * K0;
+    SetFrequencyValues(5);
     for (int i = 1; i <= 5; ++i) {
       EpsLayer[i] = {eps[i - 1], 0.0};
       MuLayer[i] = {1, 0};
       HLayer[i] = h[i - 1];
       NfyLayer[i] = 1;
       NfFactorLayer[i] = 1;
-      CMULT(OmegaEps0, EpsLayer[i], OmegaEpsLayer[i]);
-      CMULT(OmegaMu0, MuLayer[i], OmegaMuLayer[i]);
     }
+    SetLayerFrequencyValues();
     TopWallClosed = BottomWallClosed = true;
     TopWallPMC = BottomWallPMC = TopWallOpen = BottomWallOpen = false;
-    RightWallPMC = LowerWallPMC = Mode25D = AbortRequested = AsymptoticOn = false;
+    RightWallPMC = LowerWallPMC = Mode25D = AbortRequested = false;
     RightWallSymmetry = LowerWallSymmetry = false;
     FillingStandard = true;
     EvanescentFactor = 3;
@@ -391,8 +386,8 @@ protected:
     OmegaEpsLayer = s.oe, OmegaMuLayer = s.om, HLayer = s.h, NfFactorLayer = s.nf, NfyLayer = s.nfy;
     bool* flags[] = {&TopWallClosed, &BottomWallClosed, &TopWallPMC,   &BottomWallPMC,
                      &TopWallOpen,   &BottomWallOpen,   &RightWallPMC, &LowerWallPMC,
-                     &Mode25D,       &AbortRequested,   &AsymptoticOn, &FillingStandard};
-    for (std::size_t k = 0; k < 12; ++k)
+                     &Mode25D,       &AbortRequested,   &FillingStandard};
+    for (std::size_t k = 0; k < 11; ++k)
       *flags[k] = s.flags[k];
     EvanescentFactor = s.evanescent, FreqGHz = s.f, K0 = s.k0, K0Squared = s.k0sq;
     OmegaEps0 = s.oe0, OmegaMu0 = s.om0;

@@ -1,5 +1,6 @@
-// The charts' part of the desktop program: the chart dialogs' start-up slot and the frame
-// command that opens a new x-y chart ("Graph " and its number) on the current simulation.
+// The charts' part of the desktop program: the x-y chart as a data-browser document kind, the
+// chart dialogs' start-up slot and the frame command that opens a new x-y chart ("Graph " and
+// its number) through the browser.
 #pragma once
 
 namespace quelmar {
@@ -10,7 +11,7 @@ class PlotWindow;
 void InstallChartsWindows(WindowFrame& frame);
 
 // A new x-y chart in the main window's MDI area, showing the current simulation; null before
-// the main window exists.
+// the main window exists or while the data browser cannot make charts.
 PlotWindow* AddRectangularNetworkPlot(WindowFrame& frame);
 
 } // namespace quelmar

@@ -120,6 +120,9 @@ PlotWindow::PlotWindow(QWidget* parent) : QWidget(parent) {
   plot_->legend->setBrush(Qt::white);
   plot_->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
   plot_->setContextMenuPolicy(Qt::CustomContextMenu);
+  // Traces of ten thousand points and more redraw within a frame only as plain polylines.
+  plot_->setNotAntialiasedElements(QCP::aePlottables | QCP::aeScatters | QCP::aeLegendItems);
+  plot_->setPlottingHint(QCP::phFastPolylines, true);
 
   auto* partGroup = new QGroupBox("Plot", this);
   partGroup->setObjectName("PartPlotGroup");
@@ -561,11 +564,54 @@ void PlotWindow::FitAxes() {
   plot_->yAxis2->setRange(plot_->yAxis->range());
 }
 
+void PlotWindow::MarkPoint(int xpos, int trace) {
+  if (trace < 0 || trace >= static_cast<int>(model_.Traces.size())) return;
+  const TTraceSeries& s = model_.Traces[static_cast<std::size_t>(trace)];
+  if (xpos < 0 || xpos >= static_cast<int>(s.X.size())) return;
+  model_.posEvidenziata = !model_.posEvidenziata;
+  if (mark_) {
+    plot_->removeItem(mark_);
+    mark_ = nullptr;
+    if (marked_ == std::make_pair(xpos, trace)) {
+      marked_ = {-1, -1};
+      plot_->replot();
+      return;
+    }
+  }
+  // A ring of 3 pixels around the point, in the inverse of the field colour.
+  const double x = plot_->xAxis->coordToPixel(s.X[static_cast<std::size_t>(xpos)]);
+  const double y = plot_->yAxis->coordToPixel(s.Y[static_cast<std::size_t>(xpos)]);
+  mark_ = new QCPItemEllipse(plot_);
+  for (QCPItemPosition* p : {mark_->topLeft, mark_->bottomRight})
+    p->setType(QCPItemPosition::ptAbsolute);
+  mark_->topLeft->setCoords(x - 3, y - 3);
+  mark_->bottomRight->setCoords(x + 3, y + 3);
+  const QColor field = plot_->axisRect()->backgroundBrush().color();
+  mark_->setPen(QPen(QColor(255 - field.red(), 255 - field.green(), 255 - field.blue())));
+  marked_ = {xpos, trace};
+  plot_->replot();
+}
+
 void PlotWindow::Pull() {
+  if (mark_) {
+    plot_->removeItem(mark_);
+    mark_ = nullptr;
+    marked_ = {-1, -1};
+  }
+  model_.posEvidenziata = false;
   binding_->Pull();
   DrawTraces();
   FitAxes();
   plot_->replot();
+  // A legend that does not fit inside the plot field with its distances is not drawn at all.
+  if (plot_->legend->visible()) {
+    const QRect field = plot_->axisRect()->rect();
+    const QSize need = plot_->legend->minimumOuterSizeHint();
+    if (need.width() + model_.dsx > field.width() + 2 || need.height() + model_.dsy > field.height() - 2) {
+      plot_->legend->setVisible(false);
+      plot_->replot();
+    }
+  }
 }
 
 bool PlotWindow::SaveView(const QString& fileName) {

@@ -11,6 +11,7 @@
 #include "charts/plot_form.h"
 
 class QCustomPlot;
+class QCPItemEllipse;
 class QMenu;
 class QStatusBar;
 class QAction;
@@ -35,6 +36,9 @@ public:
   void SetupPlotArea();
   void EditAxisLimits();
   void Unzoom();
+  // The point mark the animation moves: a small ring over point xpos of a trace. Marking the
+  // same point again takes it away; every redraw clears it.
+  void MarkPoint(int xpos, int trace);
 
 private:
   void BuildPanel(QWidget* panel);
@@ -53,6 +57,8 @@ private:
   std::uint32_t frameColour_ = 0xC0DCC0; // the plot control's own colour
   QPixmap background_;
   QAction* background1_ = nullptr;
+  QCPItemEllipse* mark_ = nullptr;
+  std::pair<int, int> marked_{-1, -1};
 };
 
 } // namespace quelmar

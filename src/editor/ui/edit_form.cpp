@@ -26,8 +26,6 @@
 #include "editor/ui/box_dimensions_dialog.h"
 #include "editor/ui/grid_dialog.h"
 #include "editor/ui/layout_painter.h"
-#include "project/project_commands.h"
-#include "project/recent_files.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -72,6 +70,20 @@ QIcon HatchIcon(int tab) {
   return QIcon(picture);
 }
 
+// A panel holding one scroll bar (shown only while the canvas is magnified).
+QWidget* ScrollPanel(QWidget* parent, const char* name, Qt::Orientation orientation, const char* barName,
+                     QScrollBar*& bar) {
+  auto* panel = new QWidget(parent);
+  panel->setObjectName(name);
+  auto* box = new QBoxLayout(
+      orientation == Qt::Horizontal ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, panel);
+  box->setContentsMargins(0, 0, 0, 0);
+  bar = new QScrollBar(orientation, panel);
+  bar->setObjectName(barName);
+  box->addWidget(bar);
+  return panel;
+}
+
 // Picture pixel under a panel point.
 QPoint PicturePoint(const QPoint& panel) {
   return panel - QPoint(FmEditShape.Canvas.Left, FmEditShape.Canvas.Top);
@@ -87,8 +99,10 @@ EditorPanel::EditorPanel(QWidget* parent) : QWidget(parent) {
 }
 
 void EditorPanel::paintEvent(QPaintEvent* event) {
+  if (picture_.size() != size()) picture_ = QImage(size(), QImage::Format_RGB32);
+  PaintLayout(picture_, FmEditShape);
   QPainter painter(this);
-  PaintLayout(painter, FmEditShape, event->rect());
+  painter.drawImage(event->rect(), picture_, event->rect());
 }
 
 void EditorPanel::resizeEvent(QResizeEvent*) {
@@ -129,22 +143,10 @@ EditForm::EditForm(QWidget* parent) : QWidget(parent) {
   left->setSpacing(0);
   panel_ = new EditorPanel(this);
   left->addWidget(panel_, 1);
-  lowScroll_ = new QWidget(this);
-  lowScroll_->setObjectName("LowScroll");
-  auto* low = new QHBoxLayout(lowScroll_);
-  low->setContentsMargins(0, 0, 0, 0);
-  hScroll_ = new QScrollBar(Qt::Horizontal, lowScroll_);
-  hScroll_->setObjectName("HScroll");
-  low->addWidget(hScroll_);
+  lowScroll_ = ScrollPanel(this, "LowScroll", Qt::Horizontal, "HScroll", hScroll_);
   left->addWidget(lowScroll_);
   middle->addLayout(left, 1);
-  rightScroll_ = new QWidget(this);
-  rightScroll_->setObjectName("RightScroll");
-  auto* right = new QVBoxLayout(rightScroll_);
-  right->setContentsMargins(0, 0, 0, 0);
-  vScroll_ = new QScrollBar(Qt::Vertical, rightScroll_);
-  vScroll_->setObjectName("VScroll");
-  right->addWidget(vScroll_);
+  rightScroll_ = ScrollPanel(this, "RightScroll", Qt::Vertical, "VScroll", vScroll_);
   middle->addWidget(rightScroll_);
   layout->addLayout(middle, 1);
 
@@ -205,11 +207,6 @@ EditForm::~EditForm() {
   e.ChooseColor = nullptr;
 }
 
-void EditForm::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  RunGuarded([] { FmEditShape.FirstActivation(); });
-}
-
 QAction* EditForm::Action(const std::string& name) const {
   const auto it = actions_.find(name);
   return it == actions_.end() ? nullptr : it->second;
@@ -254,9 +251,7 @@ void EditForm::BuildToolBar() {
   SetHandler("ToolBOpen", frame("Open1"));
   SetHandler("ToolBComputation", frame("Computation1"));
   SetHandler("ToolBMessages", frame("Messages1"));
-  SetHandler("ToolBSave", [] {
-    if (!SimulationRunning) Save2Click();
-  });
+  SetHandler("ToolBSave", frame("Save2"));
   SetHandler("ToolBSize", [&e] { e.ToolBSizeClick(); });
   SetHandler("ToolBzoom", [&e] { e.Zoom2001Click(); });
   SetHandler("ToolBZoomArea", [&e] { e.ZoomArea1Click(); });
@@ -277,23 +272,18 @@ void EditForm::BuildMenus() {
   // The recent projects, numbered from 0; the path comes from the list, not from the caption.
   connect(reopen, &QMenu::aboutToShow, this, [this, reopen] {
     reopen->clear();
-    for (const TReopenItem& item : quelmar::Reopen1) {
-      QString caption = QString::fromStdString(item.Caption);
+    const std::vector<std::string> captions = FmMainWindow.CommandItems("Reopen1");
+    for (int tag = 0; tag < static_cast<int>(captions.size()); ++tag) {
+      QString caption = QString::fromStdString(captions[static_cast<std::size_t>(tag)]);
       caption.replace('&', "&&").replace(0, 2, "&"); // the first '&' marks the number only
-      QAction* entry = reopen->addAction(caption);
-      const int tag = item.Tag;
-      connect(entry, &QAction::triggered, this, [this, tag] {
-        RunGuarded([tag] {
-          if (SimulationRunning || tag < 0 || tag >= static_cast<int>(UsedFilesList.size())) return;
-          ToolBOpenClick(UsedFilesList[static_cast<std::size_t>(tag)]);
-        });
+      connect(reopen->addAction(caption), &QAction::triggered, this, [this, tag] {
+        RunGuarded([tag] { FmMainWindow.RunCommandItem("Reopen1", tag); });
         Pull();
       });
     }
   });
-  AddAction(file, "Save1", "&Save", [] {
-    if (!SimulationRunning) Save2Click();
-  });
+  AddAction(file, "Save2", "&Save", [] { FmMainWindow.RunCommand("Save2"); });
+  AddAction(file, "Save1", "Save &As...", [] { FmMainWindow.RunCommand("Save1"); });
 
   QMenu* edit = menu_->addMenu("&Edit");
   edit->setObjectName("Edit1");
@@ -357,19 +347,26 @@ void EditForm::Pull() {
   pulling_ = true;
   const TFmEditShape& e = FmEditShape;
   PullTabs();
+  // Buttons and entries that run a frame command follow that command's state.
+  static const std::map<std::string, std::string> frameCommands{{"ToolBOpen", "Open1"},
+                                                                {"Open1", "Open1"},
+                                                                {"ToolBComputation", "Computation1"},
+                                                                {"Computation1", "Computation1"},
+                                                                {"ToolBMessages", "Messages1"},
+                                                                {"ToolBSave", "Save2"},
+                                                                {"Save2", "Save2"},
+                                                                {"Save1", "Save1"},
+                                                                {"Reopen1", "Reopen1"}};
   const auto commandAvailable = [this](const std::string& name) {
-    if (name == "ToolBOpen" || name == "Open1") return FmMainWindow.CommandEnabled("Open1");
-    if (name == "ToolBComputation" || name == "Computation1")
-      return FmMainWindow.CommandEnabled("Computation1");
-    if (name == "ToolBMessages") return FmMainWindow.CommandEnabled("Messages1");
+    if (const auto it = frameCommands.find(name); it != frameCommands.end())
+      return FmMainWindow.CommandEnabled(it->second);
     return handlers_.count(name) != 0;
   };
   for (const auto& [name, action] : actions_) {
     const bool modelled = e.HasControl(name);
     const bool submenu = action->menu() != nullptr;
     bool enabled = modelled ? e.Control(name).Enabled : true;
-    if (!submenu) enabled = enabled && commandAvailable(name);
-    if (name == "Reopen1") enabled = Reopen1Enabled && e.Control(name).Enabled;
+    if (!submenu || name == "Reopen1") enabled = enabled && commandAvailable(name);
     action->setEnabled(enabled);
     if (modelled) {
       if (!submenu) action->setVisible(e.Control(name).Visible);

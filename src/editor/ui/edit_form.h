@@ -7,6 +7,7 @@
 // stays disabled.
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -33,6 +34,9 @@ protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+
+private:
+  QImage picture_; // the panel as last painted
 };
 
 class EditForm : public QWidget {
@@ -44,9 +48,6 @@ public:
   QAction* Action(const std::string& name) const;
   // Writes the model into the widgets.
   void Pull();
-
-protected:
-  void showEvent(QShowEvent* event) override;
 
 private:
   void BuildMenus();

@@ -1,9 +1,13 @@
 #include "editor/ui/layout_painter.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QPolygon>
 #include <QRect>
 #include <QVector>
+#include <array>
+#include <cstdint>
+#include <map>
 
 #include "editor/edit_shape_window.h"
 #include "layout/mesh_drawing.h"
@@ -73,61 +77,107 @@ bool SameLook(const TMyShape& a, const TMyShape& b) {
          a.Pen().Color == b.Pen().Color && a.Pen().Width == b.Pen().Width && a.Pen().Style == b.Pen().Style;
 }
 
-// Rectangles of one look, drawn together: the fills, then a plain one-pixel outline as four
-// one-pixel strips (solid fills are the painter's fastest path; a stroked outline costs several
-// times more).
+// The 8 x 8 hatch of a brush style as Qt draws it (row y, bit x), read from Qt itself so that
+// rectangles written here line up with the polygons Qt fills.
+const std::array<std::uint8_t, 8>& HatchRows(Qt::BrushStyle style) {
+  static std::map<Qt::BrushStyle, std::array<std::uint8_t, 8>> cache;
+  auto [it, added] = cache.try_emplace(style);
+  if (added) {
+    QImage tile(8, 8, QImage::Format_ARGB32_Premultiplied);
+    tile.fill(Qt::transparent);
+    QPainter(&tile).fillRect(tile.rect(), QBrush(Qt::black, style));
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x)
+        if (qAlpha(tile.pixel(x, y)) != 0) it->second[static_cast<std::size_t>(y)] |= 1u << x;
+  }
+  return it->second;
+}
+
+// Rectangles of one look, written straight into the picture: solid or hatched fills and a
+// plain one-pixel outline cost a few memory writes per pixel, where the painter's general path
+// costs several times more per rectangle. Other pens and brushes go through the painter.
 class RectangleRun {
 public:
-  explicit RectangleRun(QPainter& painter) : painter_(painter) {}
+  RectangleRun(QPainter& painter, QImage& picture) : painter_(painter), picture_(picture) {}
+
   void Start(const TMyShape& look) {
-    Flush();
     brush_ = QBrush(ToQColor(look.Brush().Color), ToQtBrush(look.Brush().Style));
     pen_ = QPen(ToQColor(look.Pen().Color), look.Pen().Width, ToQtPen(look.Pen().Style));
     pen_.setCosmetic(look.Pen().Width <= 1); // one pixel wide at any scale
-    stripOutline_ = look.Pen().Width <= 1 && look.Pen().Style == TPenStyle::psSolid;
+    const Qt::BrushStyle b = brush_.style();
+    direct_ =
+        look.Pen().Width <= 1 &&
+        (look.Pen().Style == TPenStyle::psSolid || look.Pen().Style == TPenStyle::psClear) &&
+        (b == Qt::NoBrush || b == Qt::SolidPattern || (b >= Qt::HorPattern && b <= Qt::DiagCrossPattern));
+    outline_ = look.Pen().Style == TPenStyle::psSolid;
+    fill_ = b != Qt::NoBrush;
+    rows_ = b == Qt::SolidPattern ? kSolid : (fill_ ? HatchRows(b) : kSolid);
+    fillArgb_ = brush_.color().rgb();
+    penArgb_ = pen_.color().rgb();
   }
-  void Add(const QRect& r) {
-    fills_.append(r);
-    if (!stripOutline_) return;
-    const int w = r.width() + 1, h = r.height() + 1;
-    strips_.append(QRect(r.left(), r.top(), w, 1));
-    strips_.append(QRect(r.left(), r.top() + r.height(), w, 1));
-    strips_.append(QRect(r.left(), r.top(), 1, h));
-    strips_.append(QRect(r.left() + r.width(), r.top(), 1, h));
+
+  void SetPainterLook() {
+    painter_.setPen(pen_);
+    painter_.setBrush(brush_);
   }
-  void Flush() {
-    if (fills_.isEmpty()) return;
-    if (stripOutline_) {
-      painter_.setPen(Qt::NoPen);
-      painter_.setBrush(brush_);
-      painter_.drawRects(fills_);
-      painter_.setBrush(pen_.color());
-      painter_.drawRects(strips_);
-    } else {
-      painter_.setPen(pen_);
-      painter_.setBrush(brush_);
-      painter_.drawRects(fills_);
-    }
-    fills_.clear();
-    strips_.clear();
+
+  // Whether rectangles of this look are written here (else the painter draws them).
+  bool Direct() const { return direct_; }
+  // QPainter::drawRect(x, y, w, h) with this brush and pen.
+  void Draw(const QRect& r) {
+    const int x0 = r.left(), y0 = r.top(), x1 = x0 + r.width(), y1 = y0 + r.height();
+    if (fill_) Fill(x0, y0, x1 - (outline_ ? 0 : 1), y1 - (outline_ ? 0 : 1));
+    if (!outline_) return;
+    Span(y0, x0, x1);
+    Span(y1, x0, x1);
+    Column(x0, y0, y1);
+    Column(x1, y0, y1);
   }
-  const QBrush& Brush() const { return brush_; }
-  const QPen& Pen() const { return pen_; }
 
 private:
+  static constexpr std::array<std::uint8_t, 8> kSolid{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  QRgb* Row(int y) { return reinterpret_cast<QRgb*>(picture_.scanLine(y)); }
+  // Fills [x0, x1] x [y0, y1] (inclusive) through the hatch rows, clipped to the picture.
+  void Fill(int x0, int y0, int x1, int y1) {
+    x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+    x1 = std::min(x1, picture_.width() - 1), y1 = std::min(y1, picture_.height() - 1);
+    for (int y = y0; y <= y1; ++y) {
+      const unsigned mask = rows_[static_cast<std::size_t>(y & 7)];
+      if (mask == 0) continue;
+      QRgb* row = Row(y);
+      for (int x = x0; x <= x1; ++x)
+        if (mask >> (x & 7) & 1u) row[x] = fillArgb_;
+    }
+  }
+  void Span(int y, int x0, int x1) {
+    if (y < 0 || y >= picture_.height()) return;
+    x0 = std::max(x0, 0), x1 = std::min(x1, picture_.width() - 1);
+    QRgb* row = Row(y);
+    for (int x = x0; x <= x1; ++x)
+      row[x] = penArgb_;
+  }
+  void Column(int x, int y0, int y1) {
+    if (x < 0 || x >= picture_.width()) return;
+    y0 = std::max(y0, 0), y1 = std::min(y1, picture_.height() - 1);
+    for (int y = y0; y <= y1; ++y)
+      Row(y)[x] = penArgb_;
+  }
+
   QPainter& painter_;
+  QImage& picture_;
   QBrush brush_;
   QPen pen_;
-  bool stripOutline_ = false;
-  QVector<QRect> fills_, strips_;
+  bool direct_ = false, outline_ = false, fill_ = false;
+  std::array<std::uint8_t, 8> rows_{};
+  QRgb fillArgb_ = 0, penArgb_ = 0;
 };
 
-// Shapes in list order (later ones on top); neighbours in the list with the same brush and pen
-// are drawn together, which keeps the order and spares the painter most state changes.
-void PaintShapes(QPainter& painter, const QRect& area) {
-  RectangleRun run(painter);
+// Shapes in list order (later ones on top).
+void PaintShapes(QPainter& painter, QImage& picture, const QRect& area) {
+  RectangleRun run(painter, picture);
   QPolygon outline;
-  const TMyShape* look = nullptr;
+  const TMyShape* look = nullptr;        // the run's look
+  const TMyShape* painterLook = nullptr; // the painter's pen and brush
   for (const auto& ps : ListaOggetti) {
     const TMyShape& s = *ps;
     if (!s.Visible) continue;
@@ -137,21 +187,26 @@ void PaintShapes(QPainter& painter, const QRect& area) {
       run.Start(s);
       look = &s;
     }
-    if (s.Shape() == TNewShapeType::stNRectangle || s.IPoints.size() < 3) {
-      run.Add(QRect(s.Left, s.Top, s.Width, s.Height));
+    const bool rectangle = s.Shape() == TNewShapeType::stNRectangle || s.IPoints.size() < 3;
+    if (rectangle && run.Direct()) {
+      run.Draw(QRect(s.Left, s.Top, s.Width, s.Height));
       continue;
     }
-    run.Flush();
+    if (painterLook == nullptr || !SameLook(*painterLook, s)) {
+      run.SetPainterLook();
+      painterLook = &s;
+    }
+    if (rectangle) {
+      painter.drawRect(s.Left, s.Top, s.Width, s.Height);
+      continue;
+    }
     outline.resize(static_cast<int>(s.IPoints.size()));
     for (int i = 0; i < outline.size(); ++i) {
       const TPoint& p = s.IPoints[static_cast<std::size_t>(i)];
       outline.setPoint(i, p.X + s.Left, p.Y + s.Top);
     }
-    painter.setPen(run.Pen());
-    painter.setBrush(run.Brush());
     painter.drawPolygon(outline);
   }
-  run.Flush();
 }
 
 void PaintLines(QPainter& painter, const TFmEditShape& e) {
@@ -191,10 +246,16 @@ void PaintPorts(QPainter& painter) {
 
 } // namespace
 
-void PaintLayout(QPainter& painter, const TFmEditShape& e, const QRect& area) {
-  painter.fillRect(area, ToQColor(e.BackgroundColor));
+void PaintLayout(QImage& picture, const TFmEditShape& e) {
+  // Rectangles are written into the pixels; anything else is drawn by a painter on the same
+  // buffer, in between, so the list order holds.
+  if (picture.format() != QImage::Format_RGB32 && picture.format() != QImage::Format_ARGB32_Premultiplied)
+    picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  picture.fill(ToQColor(e.BackgroundColor));
+  const QRect area = picture.rect();
+  QPainter painter(&picture);
   PaintGridDots(painter, e, area);
-  PaintShapes(painter, area);
+  PaintShapes(painter, picture, area);
   PaintLines(painter, e);
   PaintPorts(painter);
 }

@@ -1,15 +1,14 @@
 // Paints what the editor's model computed: the background, the grid dots, every visible shape
 // with its brush and pen, the reference-plane and internal-port lines, the mesher's strokes and
-// the port markers, in panel pixels (the picture's offset already applied). Shared by the
-// editor's canvas and by anything that needs the same picture (tests, benchmarks).
+// the port markers, in panel pixels (the picture's offset already applied), into a picture of
+// the panel's size that the canvas then shows. Shared by the canvas, tests and benchmarks.
 #pragma once
 
 #include <QColor>
 
 #include "layout/shape.h"
 
-class QPainter;
-class QRect;
+class QImage;
 
 namespace quelmar {
 
@@ -20,7 +19,8 @@ inline QColor ToQColor(TColor c) {
   return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
 
-// Paints the part of the panel inside `area`.
-void PaintLayout(QPainter& painter, const TFmEditShape& editor, const QRect& area);
+// Paints the panel into `picture` (the panel's size; RGB32 or premultiplied ARGB32, other formats
+// are converted).
+void PaintLayout(QImage& picture, const TFmEditShape& editor);
 
 } // namespace quelmar

@@ -44,6 +44,24 @@ TEST(PlotWindow, WidgetsFollowTheModelAndTheTracesBecomeGraphs) {
   w.findChild<QCheckBox*>("CheckDB")->click();
   EXPECT_TRUE(m.SettingToTrace[1].dB);
   EXPECT_NEAR(plot->graph(1)->data()->at(0)->value, 40, 1e-9); // 20 log10 |Z| = 20 log10 100
+  // The legend shows while it fits in the plot field, and not at all once it does not.
+  w.resize(900, 700);
+  w.show();
+  QCoreApplication::processEvents();
+  w.Pull();
+  EXPECT_TRUE(plot->legend->visible());
+  plot->setFixedSize(120, 90);
+  QCoreApplication::processEvents();
+  w.Pull();
+  EXPECT_FALSE(plot->legend->visible());
+  // The animation's mark: a second mark of the same point leaves the plot as it was.
+  const int items = plot->itemCount();
+  w.MarkPoint(1, 1);
+  EXPECT_EQ(plot->itemCount(), items + 1);
+  EXPECT_TRUE(m.posEvidenziata);
+  w.MarkPoint(1, 1);
+  EXPECT_EQ(plot->itemCount(), items);
+  EXPECT_FALSE(m.posEvidenziata);
   // The view saves as PNG and as SVG.
   const QString dir =
       QDir::tempPath() + "/quelmar_plot_window_" + QString::number(QCoreApplication::applicationPid());

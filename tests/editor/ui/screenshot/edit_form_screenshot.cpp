@@ -30,6 +30,7 @@
 #include "layout/mesh_structure.h"
 #include "layout/state.h"
 #include "platform/dialogs.h"
+#include "project/preferences.h"
 
 namespace {
 
@@ -148,7 +149,9 @@ int main(int argc, char** argv) {
   auto* editor = frame.WindowAs<EditForm>("TFmEditShape");
   if (editor == nullptr) return Fail("the frame made no editor");
   EditForm& form = *editor;
-  form.Pull();
+  // A returning user's canvas: the colour the preferences file keeps by default.
+  FmEditShape.BackgroundColor = PreferenceValues.EditorBackColor;
+  FmEditShape.Panel1Resize();
   Settle();
   if (example) {
     const QString project = work.filePath("open_stub_notch.kvx");

@@ -1,0 +1,162 @@
+#include "charts/ui/plot_document.h"
+
+#include <QEvent>
+#include <QMdiSubWindow>
+
+#include "app/ui/main_window.h"
+#include "charts/trace_settings.h"
+#include "charts/ui/plot_window.h"
+#include "netdata/network_store.h"
+#include "platform/number_text.h"
+
+namespace quelmar {
+
+namespace {
+// The browser owns the chart: a click on the frame's close box hides it instead of freeing it.
+class HideOnClose : public QObject {
+public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Close) return false;
+    event->ignore();
+    static_cast<QWidget*>(watched)->hide();
+    return true;
+  }
+};
+} // namespace
+
+PlotDocument::PlotDocument(MainWindow& main) : chart_(new PlotWindow()) {
+  sub_ = main.AddChild(chart_);
+  sub_->installEventFilter(new HideOnClose(sub_));
+  sub_->resize(chart_->size());
+}
+
+PlotDocument::~PlotDocument() {
+  if (sub_) {
+    sub_->hide();
+    sub_->deleteLater();
+  }
+}
+
+void PlotDocument::Redraw() {
+  if (chart_) chart_->Pull();
+}
+
+std::string PlotDocument::Caption() const {
+  return chart_ ? chart_->windowTitle().toStdString() : std::string();
+}
+
+void PlotDocument::SetCaption(const std::string& caption) {
+  if (!chart_) return;
+  chart_->setWindowTitle(QString::fromStdString(caption));
+  if (sub_) sub_->setWindowTitle(QString::fromStdString(caption));
+}
+
+void PlotDocument::ShowDocument() {
+  if (!sub_) return;
+  sub_->showNormal();
+  sub_->raise();
+}
+
+void PlotDocument::SendToBack() {
+  if (sub_) sub_->lower();
+}
+
+void PlotDocument::SetUp(TDocumentWindow* first) {
+  if (!chart_) return;
+  TPlotForm1& m = chart_->Model();
+  if (!first) {
+    // The first chart follows the current simulation's frequencies directly.
+    for (double f : FrequencyList)
+      m.FrequencyItems.push_back(ShortestText(f));
+    m.CFrequency = m.FrequencyItems.empty() ? -1 : 0;
+  }
+  m.CDataSourceChange();
+  if (first) m.SetMeasurement(MeasS);
+  m.CheckDEembedAvailability();
+  Redraw();
+}
+
+std::vector<std::string> PlotDocument::SourceItems() const {
+  return chart_ ? chart_->Model().DataSourceItems : std::vector<std::string>{};
+}
+
+void PlotDocument::SetSourceItems(const std::vector<std::string>& items) {
+  if (!chart_ || items.empty()) return;
+  TPlotForm1& m = chart_->Model();
+  m.DataSourceItems = items;
+  m.CDataSource = 0;
+  m.CDataSourceChange();
+  Redraw();
+}
+
+void PlotDocument::AppendSource(const std::string& name) {
+  if (!chart_) return;
+  chart_->Model().DataSourceItems.push_back(name);
+  Redraw();
+}
+
+void PlotDocument::SourceRemoved(int k) {
+  if (!chart_) return;
+  chart_->Model().DataSourceRemoved(k);
+  Redraw();
+}
+
+std::vector<std::string> PlotDocument::FrequencyItems() const {
+  return chart_ ? chart_->Model().FrequencyItems : std::vector<std::string>{};
+}
+
+void PlotDocument::SetFrequencyItems(const std::vector<std::string>& items) {
+  if (!chart_) return;
+  TPlotForm1& m = chart_->Model();
+  m.FrequencyItems = items;
+  m.CFrequency = items.empty() ? -1 : 0;
+  Redraw();
+}
+
+void PlotDocument::InsertFrequency(int where, const std::string& text) {
+  if (!chart_) return;
+  chart_->Model().InsertFrequency(where, text);
+  Redraw();
+}
+
+void PlotDocument::InitializeListOfPorts(int numPorts) {
+  if (!chart_) return;
+  chart_->Model().InitializeListOfPorts(numPorts);
+  Redraw();
+}
+
+bool PlotDocument::RefreshesDuringRun() const {
+  return chart_ && chart_->Model().RefreshData;
+}
+
+void PlotDocument::PlotCurrentSimulationTraces() {
+  if (!chart_) return;
+  chart_->Model().RefreshCurrentSimulationTraces();
+  Redraw();
+}
+
+void PlotDocument::SetDeembedBox(bool enabledAndChecked) {
+  if (!chart_) return;
+  chart_->Model().CkDeEmb = enabledAndChecked;
+  chart_->Model().CkDeEmbEnabled = enabledAndChecked;
+  Redraw();
+}
+
+bool PlotDocument::DeembedBoxEnabled() const {
+  return chart_ && chart_->Model().CkDeEmbEnabled;
+}
+
+void PlotDocument::CheckDEembedAvailability() {
+  if (!chart_) return;
+  chart_->Model().CheckDEembedAvailability();
+  Redraw();
+}
+
+void PlotDocument::DeleteAllTrace() {
+  if (!chart_) return;
+  chart_->Model().DeleteAllTrace();
+  Redraw();
+}
+
+} // namespace quelmar

@@ -1,0 +1,232 @@
+#include "netdata/ui/data_browser_window.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPainter>
+#include <QStyle>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <set>
+
+#include "app/ui/main_window.h"
+#include "app/ui/slot_guard.h"
+#include "app/ui/window_frame.h"
+#include "netdata/data_browser.h"
+
+namespace quelmar {
+
+namespace {
+
+constexpr int kDeleteKey = 46;
+
+// The creation entries, in menu order.
+struct CreationEntry {
+  const char* Name;
+  const char* Caption;
+  TDocumentKind Kind;
+};
+constexpr CreationEntry kCreation[] = {
+    {"AddRectangularNetworkPlot1", "Add &Rectangular Network Graph", TDocumentKind::RectPlot},
+    {"AddSmithChart1", "Add &Smith Chart", TDocumentKind::SmithPlot},
+    {"AddAntennaPolarPlot1", "Add Antenna Polar Plot", TDocumentKind::PolarPlot},
+    {"AddCurrent3DGraph1", "Add &Current/Field 3D Graph", TDocumentKind::CurrentPlot},
+    {"AddRenderedCurrent3DGraph1", "Add Current/Field 3D Gra&ph (Rendering)",
+     TDocumentKind::CurrentRenderedPlot},
+    {"AddContour3DGraph1", "Add Conto&ur 3D Graph", TDocumentKind::ContourPlot},
+    {"Add1", "Add Mag. &Force 3D Graph", TDocumentKind::PressurePlot},
+    {"AddFarFieldView3DGraphrendering1", "Add Far Field View (3D Graph , rendering)",
+     TDocumentKind::FarField3DView},
+    {"Add3Drenderingview1", "Add &3D View (Rendering)", TDocumentKind::ViewRendering},
+    {"AddCircuit1", "Add C&ircuit", TDocumentKind::CircuitSolver},
+    {"AddSpicemodelext1", "Add Broadband S&pice  model extractor", TDocumentKind::SpiceExtractor},
+    {"AddAcousticMaterialDefinition1", "Add Ac&oustic Material Definition", TDocumentKind::AcousticMaterial},
+};
+
+// Node pictures: folders, data files, and one coloured tile per window family.
+QIcon NodeIcon(int image) {
+  static std::map<int, QIcon> cache;
+  auto it = cache.find(image);
+  if (it != cache.end()) return it->second;
+  static const std::set<int> folders = {3, 4, 5, 8, 16, 18, 27, 29, 30, 36};
+  QIcon icon;
+  if (folders.count(image)) {
+    icon = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
+  } else if (image == 2) {
+    icon = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
+  } else {
+    QPixmap tile(32, 32);
+    tile.fill(Qt::transparent);
+    QPainter p(&tile);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor colour = QColor::fromHsv((image * 47) % 360, 150, 210);
+    p.setBrush(colour);
+    p.setPen(colour.darker(150));
+    p.drawRoundedRect(3, 3, 26, 26, 5, 5);
+    p.setPen(Qt::white);
+    p.drawPolyline(QPolygon({QPoint(7, 23), QPoint(13, 12), QPoint(19, 18), QPoint(25, 8)}));
+    icon = QIcon(tile);
+  }
+  cache[image] = icon;
+  return icon;
+}
+
+} // namespace
+
+DataBrowserWindow::DataBrowserWindow(QWidget* parent) : QWidget(parent) {
+  setObjectName("FmDataBrowser");
+  setWindowTitle("Data Browser");
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  tree_ = new QTreeWidget(this);
+  tree_->setObjectName("TreeView");
+  tree_->header()->hide();
+  tree_->setIndentation(35);
+  tree_->setIconSize(QSize(32, 32));
+  tree_->setContextMenuPolicy(Qt::CustomContextMenu);
+  tree_->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+  tree_->installEventFilter(this);
+  layout->addWidget(tree_);
+  BuildMenu();
+
+  connect(tree_, &QTreeWidget::currentItemChanged, this,
+          Guarded([this](QTreeWidgetItem* item, QTreeWidgetItem*) {
+            if (!pulling_) FmDataBrowser.Selected = NodeOf(item);
+          }));
+  connect(tree_, &QTreeWidget::itemClicked, this, Guarded([this](QTreeWidgetItem* item, int) {
+            FmDataBrowser.Selected = NodeOf(item);
+            FmDataBrowser.TreeViewClick();
+          }));
+  connect(tree_, &QTreeWidget::itemDoubleClicked, this, Guarded([this](QTreeWidgetItem* item, int) {
+            FmDataBrowser.Selected = NodeOf(item);
+            FmDataBrowser.TreeViewDblClick();
+          }));
+  connect(tree_, &QTreeWidget::itemChanged, this, Guarded([this](QTreeWidgetItem* item, int) {
+            if (pulling_) return;
+            FmDataBrowser.Selected = NodeOf(item);
+            const std::string text = item->text(0).toStdString();
+            // The browser's Changed rebuilds the tree; leave the editor's signal first.
+            QMetaObject::invokeMethod(
+                this, [text] { RunGuarded([&] { FmDataBrowser.TreeViewEdited(text); }); },
+                Qt::QueuedConnection);
+          }));
+  connect(tree_, &QWidget::customContextMenuRequested, this, Guarded([this](const QPoint& at) {
+            // A right click selects the node under the pointer first.
+            if (QTreeWidgetItem* item = tree_->itemAt(at)) tree_->setCurrentItem(item);
+            ConfiguredMenu()->popup(tree_->viewport()->mapToGlobal(at));
+          }));
+  FmDataBrowser.Changed = [this] { Pull(); };
+  Pull();
+}
+
+DataBrowserWindow::~DataBrowserWindow() {
+  FmDataBrowser.Changed = nullptr;
+}
+
+TBrowserNode* DataBrowserWindow::NodeOf(QTreeWidgetItem* item) const {
+  if (!item) return nullptr;
+  for (const auto& [node, it] : items_)
+    if (it == item) return const_cast<TBrowserNode*>(node);
+  return nullptr;
+}
+
+void DataBrowserWindow::Pull() {
+  pulling_ = true;
+  std::set<const TBrowserNode*> collapsed;
+  for (const auto& [node, item] : items_)
+    if (!item->isExpanded()) collapsed.insert(node);
+  const bool first = items_.empty();
+  tree_->clear();
+  items_.clear();
+  QTreeWidgetItem* current = nullptr;
+  for (TBrowserNode* node : FmDataBrowser.Nodes()) {
+    auto* item = node->Parent ? new QTreeWidgetItem(items_.at(node->Parent)) : new QTreeWidgetItem(tree_);
+    item->setText(0, QString::fromStdString(node->Text));
+    item->setIcon(0, NodeIcon(node->ImageIndex));
+    // In-place editing only for nodes that stand for a window.
+    if (node->Window) item->setFlags(item->flags() | Qt::ItemIsEditable);
+    items_[node] = item;
+    if (node == FmDataBrowser.Selected) current = item;
+  }
+  for (const auto& [node, item] : items_)
+    item->setExpanded(first ? node->Parent == nullptr : !collapsed.count(node));
+  if (first)
+    for (const auto& [node, item] : items_)
+      item->setExpanded(true);
+  if (current) tree_->setCurrentItem(current);
+  pulling_ = false;
+}
+
+void DataBrowserWindow::BuildMenu() {
+  popup_ = new QMenu(this);
+  popup_->setObjectName("PopupMenu1");
+  auto add = [this](const char* name, const char* caption, std::function<void()> run) {
+    QAction* a = popup_->addAction(QString(caption).replace("&&", "&"));
+    a->setObjectName(name);
+    connect(a, &QAction::triggered, this, Guarded([run](bool) { run(); }));
+    return a;
+  };
+  for (const CreationEntry& e : kCreation) {
+    const TDocumentKind kind = e.Kind;
+    add(e.Name, e.Caption, [kind] { FmDataBrowser.AddDocument(kind); });
+  }
+  add("AddDataSource1", "Add &Data Source", [this] {
+    FmDataBrowser.AddDataSource1Click([this](const std::string& preset) -> std::optional<std::string> {
+      const QString name = QFileDialog::getOpenFileName(
+          this, "Open", QString::fromStdString(preset),
+          "Touchstone (*.s?p *.z?p *.y?p *.s??p *.z??p *.y??p *.s???p *.z???p *.y???p)");
+      if (name.isEmpty()) return std::nullopt;
+      return name.toStdString();
+    });
+  });
+  popup_->addSeparator();
+  add("RemoveDataSource1", "Re&move Data Source", [] { FmDataBrowser.RemoveDataSource1Click(); });
+  add("RemoveCircuit1", "Remo&ve Circuit", [] { FmDataBrowser.RemoveCircuit1Click(); });
+  add("RemoveSpicemodel1", "R&emove Spice model", [] { FmDataBrowser.RemoveSpicemodel1Click(); });
+  add("DeleteGraph1", "Delete Gr&aph", [] { FmDataBrowser.DeleteGraph1Click(); });
+}
+
+QMenu* DataBrowserWindow::ConfiguredMenu() {
+  const TBrowserMenu m = FmDataBrowser.TreeViewMouseDown();
+  for (const CreationEntry& e : kCreation)
+    if (auto* a = popup_->findChild<QAction*>(e.Name))
+      a->setEnabled(m.CanCreate[static_cast<std::size_t>(e.Kind)]);
+  auto show = [this](const char* name, bool visible) {
+    if (auto* a = popup_->findChild<QAction*>(name)) a->setVisible(visible);
+  };
+  show("RemoveDataSource1", m.RemoveDataSource);
+  show("RemoveCircuit1", m.RemoveCircuit);
+  show("RemoveSpicemodel1", m.RemoveSpiceModel);
+  show("DeleteGraph1", m.DeleteGraph);
+  if (auto* a = popup_->findChild<QAction*>("DeleteGraph1"))
+    a->setText(QString::fromStdString(m.DeleteGraphCaption));
+  return popup_;
+}
+
+bool DataBrowserWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == tree_ && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+    RunGuarded([this] {
+      FmDataBrowser.Selected = NodeOf(tree_->currentItem());
+      FmDataBrowser.TreeViewKeyDown(kDeleteKey);
+    });
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void InstallNetdataWindows(WindowFrame& frame) {
+  frame.InstallWindow("TFmDataBrowser", [&frame] {
+    auto* browser = new DataBrowserWindow();
+    QMdiSubWindow* sub = frame.Main()->AddChild(browser);
+    frame.Main()->SetStandingChild(StandingChild::DataBrowser, sub);
+    FmDataBrowser.FormCreate();
+    sub->show();
+    return browser;
+  });
+}
+
+} // namespace quelmar

@@ -1,0 +1,47 @@
+// What one matrix fill is asked to do and what it reports: the structure (cells, numbering,
+// unknowns), the box and its side walls, the mode counts, the wavenumbers, the work vectors, and
+// the run's flags (active bricks, asymptotic estimate). Lengths in metres, wavenumbers in rad/m.
+// The request borrows everything it points to; the caller keeps it alive over the fill.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "solver/numbering.h"
+#include "solver/stack_green.h"
+
+namespace quelmar {
+
+// Everything one fill reads besides the stack, the per-frequency values and AbortRequested.
+struct TFillRequest {
+  const TStructureCells* cells = nullptr;
+  const NfyType* levelSubStart = nullptr;
+  const TUnknownNumbering* numbering = nullptr;
+  int N = 0;                                     // unknowns; Z and the tail matrices are N x N
+  int numX = 0, numY = 0, numZ = 0;              // cells per family
+  int NMax = 0, MMax = 0;                        // box modes along x and z
+  int NMaxApp = 0, MMaxApp = 0;                  // modes summed exactly under the asymptotic estimate
+  double a = 0, b = 0;                           // [m] box width (x) and depth (z)
+  double K0 = 0, K0Squared = 0;                  // [rad/m] current frequency: active-brick weights only
+  double K0Asymp = 0, K0AsympSquared = 0;        // [rad/m] basis-function wavenumber
+  std::span<double> CellModeCoefficients;        // work vector, one per cell
+  std::span<double> CellActiveCoefficients;      // work vector, active bricks only
+  std::span<const std::uint8_t> ActiveCellFlags; // active bricks only
+  std::span<const double> UnknownDelays;         // [s] per unknown, active bricks only
+  // The main structure with active bricks (never a standard): their delayed terms make Z
+  // unsymmetric, so whole rows are written and the mirror fills only empty lower entries.
+  bool activeTerms = false;
+  bool asymptoticOn = false;        // the asymptotic estimate is on
+  bool asymptoticAvailable = false; // its tail is stored: re-added instead of computed
+  bool rightWallPMC = false;        // magnetic wall x = a: odd x indices over a doubled length
+  bool lowerWallPMC = false;        // magnetic wall z = b: likewise along z
+};
+
+struct TFillResult {
+  bool modesComplete = true;                 // every box mode was summed (no abort cut the loops)
+  bool tailComputed = false;                 // this fill diverted the high modes into the tail matrices
+  bool tailAdded = false;                    // the tail matrices were added to Z
+  StackStatus stackStatus = StackStatus::Ok; // first failure of a Green's function pair
+};
+
+} // namespace quelmar
