@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "layout/port.h"
@@ -22,7 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace quelmar;
   static const bool once = [] {
     char folder[] = "/tmp/quelmar_fuzz_config_XXXXXX";
-    if (::mkdtemp(folder) != nullptr) ::setenv("QUELMAR_CONFIG_DIR", folder, 1);
+    if (::mkdtemp(folder) != nullptr) {
+      ::setenv("QUELMAR_CONFIG_DIR", folder, 1);
+      // The folder (and the history file the reads write into it) goes with the process.
+      static const std::string made = folder;
+      std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(made, ec);
+      });
+    }
     SetUnattended(true);
     return true;
   }();

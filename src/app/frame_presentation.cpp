@@ -18,7 +18,6 @@ bool TFramePresentation::EmbeddedMode() const {
   return quelmar::EmbeddedMode;
 }
 
-
 void TFramePresentation::SetProgressCaption(const std::string& text) {
   ProgressForm.Caption = text;
   ProgressForm.NotifyChanged();

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "layout/state.h"
-#include "platform/message_log.h" // SameLogLine: whole-text comparison ignoring ASCII case
 #include "platform/dialogs.h"
+#include "platform/message_log.h" // SameLogLine: whole-text comparison ignoring ASCII case
 #include "platform/number_text.h"
 #include "project/preferences.h"
 #include "solver/expression.h"

@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
+#include "netdata/touchstone.h"
 #include "platform/config.h"
 #include "platform/files.h"
-#include "netdata/touchstone.h"
 
 namespace quelmar {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "charts/trace_settings.h"
-#include "netdata/touchstone_export.h"
 #include "netdata/network_store.h"
+#include "netdata/touchstone_export.h"
 #include "platform/exprparser.h"
 
 namespace quelmar {

@@ -15,12 +15,21 @@
 #include "layout/mesh_v7.h"
 #include "layout/solver_values.h"
 #include "numerics/physical_constants.h"
+#include "platform/dialogs.h"
+#include "platform/machine_memory.h"
 #include "platform/message_log.h"
 
 namespace quelmar {
 
 TMeshGeneratorTable MeshGenerators{&MeshShapeV4,   &MeshShapeV6,   &MeshRectangleV7,
                                    &MeshPolygonV7, &MeshRectangle, &MeshPolygon};
+
+std::string MeshTooLargeText(double expected, double limit) {
+  const auto whole = [](double v) { return std::to_string(static_cast<long long>(std::min(v, 9e18))); };
+  return "The mesh options ask for about " +
+         (std::isfinite(expected) ? whole(expected) : std::string("endless")) +
+         " cells, more than can be computed (at most " + whole(limit) + "): the structure is not meshed";
+}
 
 const char* const NullSizeShapeText =
     "Caution! found a shape having null size. Removing shape from the list";
@@ -149,10 +158,43 @@ void MeshOneShape(TMyShape& s, TContactLists& xLists, TContactLists& zLists, TPo
 
 }  // namespace
 
+double ExpectedMeshCells(const TShapeList& shapes, double boxX, double boxZ) {
+  const auto across = [](double dim, double step, bool uniform, int count, double box) {
+    // A uniform mesh counts its cells across the box; otherwise the target cell length rules.
+    if (uniform) return 1 + std::fabs(dim) * std::max(count, 0) / box;
+    return step > 0 ? 1 + std::fabs(dim) / step : 1.0;
+  };
+  double cells = 0;
+  for (const auto& s : shapes)
+    cells += across(s->Dimx, s->FracLambdax, s->UniformMesh, s->numCellx, boxX) *
+             across(s->Dimz, s->FracLambdaz, s->UniformMesh, s->numCellz, boxZ);
+  return cells;
+}
+
+double MeshCellLimit() {
+  // A few hundred bytes a cell in the lists and their drawing.
+  return std::min(kMaxMeshCells, static_cast<double>(MachineMemoryBytes()) / 512);
+}
+
 void MeshStructure(TShapeList& shapes, TPortList& ports, double boxX, double boxZ) {
   const TMeshedShapeListScope meshed(shapes);
   SizeCalibrationBox(boxX, boxZ);
   RemoveDegenerateShapes(shapes, ports);
+  // Mesh options that ask for more cells than can be held are refused before the first cell is
+  // made (a 1e-12 m cell length would otherwise grow the lists until memory runs out).
+  const double expected = ExpectedMeshCells(shapes, boxX, boxZ);
+  if (!(expected <= MeshCellLimit())) {
+    ListaJx.clear();
+    ListaJy.clear();
+    ListaJz.clear();
+    ListaSpecialJx.clear();
+    ListaSpecialJz.clear();
+    for (NfyType* a : {&VDimx, &VDimY, &VDimz, &VNdimx, &VNDimz})
+      a->fill(0);
+    AbortRequested = true;
+    MessageDlg(MeshTooLargeText(expected, MeshCellLimit()), mtError, {mbOK}, 0);
+    return;
+  }
   const auto start = std::chrono::steady_clock::now();
   ShowStatus("Meshing structure...wait");
   SuggestedModesX = SuggestedModesZ = 0;

@@ -5,6 +5,8 @@
 // file version, then cleans up the result and writes hints to the message log. Lengths in metres.
 #pragma once
 
+#include <string>
+
 #include "layout/cells.h"
 #include "layout/contacts.h"
 #include "layout/port.h"
@@ -36,7 +38,16 @@ struct TMeshGeneratorTable {
 };
 extern TMeshGeneratorTable MeshGenerators;
 
+// Refuses (error box, AbortRequested set, no cells) mesh options that ask for more cells than
+// MeshCellLimit: the machine's memory at a few hundred bytes a cell, and never above kMaxMeshCells
+// (whose unknowns no moment-method matrix could hold).
 void MeshStructure(TShapeList& shapes, TPortList& ports, double boxX, double boxZ);
+
+inline constexpr double kMaxMeshCells = 1e7;
+// The cells the shapes' mesh options ask for, counted from their sizes before meshing.
+double ExpectedMeshCells(const TShapeList& shapes, double boxX, double boxZ);
+double MeshCellLimit();
+std::string MeshTooLargeText(double expected, double limit);
 
 extern const char* const NullSizeShapeText;
 extern const char* const NullSizeShapeSkippedText;

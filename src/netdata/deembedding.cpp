@@ -93,9 +93,8 @@ void DeembedFromStandards(PComplexMatrix Y, const StandardMatrices& Ystd, const 
                                   SideWords[s] + " calibration standard is close to multiple of wavelength";
       if (FmEvents.Memo1.Lines.IndexOf(caution) < 0) {
         LogAdd(caution);
-        LogAdd(
-            "hint: you can either use non-zero calibration plane, or modify the size of the calibration "
-            "enclosure, or select \"correct calibration near resonance\" in the calibration panel");
+        LogAdd("hint: you can either use non-zero calibration plane, or modify the size of the calibration "
+               "enclosure, or select \"correct calibration near resonance\" in the calibration panel");
       }
     }
   }
@@ -123,8 +122,8 @@ void DeembedFromStandardsCorrected(PComplexMatrix Y, const StandardMatrices& Yst
         for (int c = 0; c < k; ++c)
           Ds[r][c] = {prev[r][c].Re, prev[r][c].Im * f};
     } else if (near) {
-      LogAddOnce(std::string("unable to correct ") + SideWords[s] + " calibration @" +
-                       FrequencyText(f) + ": analysis at a lower minimum frequency is necessary");
+      LogAddOnce(std::string("unable to correct ") + SideWords[s] + " calibration @" + FrequencyText(f) +
+                 ": analysis at a lower minimum frequency is necessary");
     } else {
       if (prev.Rows() < k) prev = OwnedComplexMatrix(k, k);
       for (int r = 0; r < k; ++r)

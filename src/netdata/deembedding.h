@@ -12,7 +12,6 @@
 
 #include "numerics/complex_matrix.h"
 
-
 namespace quelmar {
 
 // The ports one shape carries, by index in the structure's port list, -1 for none.

@@ -1,9 +1,9 @@
 #include "netdata/net_conversions.h"
 
 #include "layout/layout_services.h"
+#include "netdata/net_reports.h"
 #include "numerics/complex_matrix.h"
 #include "platform/message_log.h"
-#include "netdata/net_reports.h"
 
 namespace quelmar {
 
@@ -63,8 +63,7 @@ void ConvertSToY(PComplexMatrix& Y, PComplexMatrix S, int n, Complesso Zref) {
     }
   std::uint8_t err = 0;
   ComplexMatrixInverse(n, S, S, err);
-  if (err != 0)
-    LogAdd("Error while converting S matrix to Y matrix: " + MatrixErrorText(err));
+  if (err != 0) LogAdd("Error while converting S matrix to Y matrix: " + MatrixErrorText(err));
   ComplexMatrixProduct(S, T.Get(), S, n, n, n, n, err);
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j)

@@ -12,7 +12,6 @@
 
 #include "numerics/complex_matrix.h"
 
-
 namespace quelmar {
 
 using MatrixList = std::vector<OwnedComplexMatrix>;

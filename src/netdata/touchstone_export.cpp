@@ -10,14 +10,14 @@
 #include "layout/port.h"
 #include "layout/shape.h"
 #include "layout/state.h"
-#include "numerics/geometry.h"
-#include "platform/message_log.h"
 #include "netdata/net_reports.h"
 #include "netdata/network_store.h"
-#include "platform/number_text.h"
-#include "numerics/physical_constants.h"
-#include "solver_settings/solver_state.h"
 #include "netdata/touchstone.h"
+#include "numerics/geometry.h"
+#include "numerics/physical_constants.h"
+#include "platform/message_log.h"
+#include "platform/number_text.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 
@@ -93,7 +93,8 @@ private:
 // an expression.
 bool AnyOwnReference(const std::vector<PortReference>& ports) {
   for (const PortReference& p : ports)
-    if (!IsEqualAbs(p.Zo->Re, 50.0) || !IsEqualAbs(p.Zo->Im, 0.0) || !p.ZoExpRe->empty() || !p.ZoExpIm->empty())
+    if (!IsEqualAbs(p.Zo->Re, 50.0) || !IsEqualAbs(p.Zo->Im, 0.0) || !p.ZoExpRe->empty() ||
+        !p.ZoExpIm->empty())
       return true;
   return false;
 }

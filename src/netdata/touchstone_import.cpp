@@ -153,7 +153,7 @@ Complesso EntryOf(double a, double b, NumberFormat format) {
     INVpr(a, b * degree, x);
     break;
   case NumberFormat::DB:
-    INVpr(RealPower(10.0, a / 20.0), b * degree, x);  // 20 log10 magnitude
+    INVpr(RealPower(10.0, a / 20.0), b * degree, x); // 20 log10 magnitude
     break;
   }
   return x;

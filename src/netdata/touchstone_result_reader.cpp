@@ -6,10 +6,10 @@
 #include <system_error>
 #include <vector>
 
+#include "netdata/touchstone.h"
 #include "numerics/geometry.h"
 #include "platform/files.h"
 #include "solver_settings/solver_state.h"
-#include "netdata/touchstone.h"
 
 namespace quelmar {
 

@@ -1,7 +1,7 @@
 #include <cctype>
 
-#include "platform/pascal_text.h"
 #include "netdata/touchstone.h"
+#include "platform/pascal_text.h"
 
 namespace quelmar {
 

@@ -144,9 +144,10 @@ void ComplexMatrixSqrt(PComplexMatrix M, PComplexMatrix& R, int n, std::string& 
 
     // R = V D^(1/2) V^-1: scale the rows of V^-1, then multiply by V from the left.
     for (int i = 0; i < n; ++i)
-      for (int j = 0; j < n; ++j) CMULT(W.Get()[i][j], d[i], R[i][j]);
+      for (int j = 0; j < n; ++j)
+        CMULT(W.Get()[i][j], d[i], R[i][j]);
     ComplexMatrixProduct(V.Get(), R, R, n, n, n, n, e);
-    ComplexMatrixProduct(R, R, V.Get(), n, n, n, n, e);  // the square, for the check
+    ComplexMatrixProduct(R, R, V.Get(), n, n, n, n, e); // the square, for the check
 
     // Compare the dominant part of each element of M with the square; the last failing element
     // is named.

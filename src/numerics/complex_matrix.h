@@ -63,7 +63,8 @@ public:
     return r;
   }
   OwnedComplexMatrix(OwnedComplexMatrix&& o) noexcept
-      : m_(std::exchange(o.m_, nullptr)), rows_(std::exchange(o.rows_, 0)), cols_(std::exchange(o.cols_, 0)) {}
+      : m_(std::exchange(o.m_, nullptr)), rows_(std::exchange(o.rows_, 0)), cols_(std::exchange(o.cols_, 0)) {
+  }
   OwnedComplexMatrix& operator=(OwnedComplexMatrix&& o) noexcept {
     if (this != &o) {
       Release();

@@ -22,7 +22,8 @@ void ComplexMatrixProduct(PComplexMatrix A, PComplexMatrix B, PComplexMatrix C, 
         CSUM(T[r][c], term, T[r][c]);
       }
   for (int r = 0; r < rowsA; ++r)
-    for (int c = 0; c < colsB; ++c) C[r][c] = T[r][c];
+    for (int c = 0; c < colsB; ++c)
+      C[r][c] = T[r][c];
 }
 
 void ComplexMatrixSum(PComplexMatrix A, PComplexMatrix B, PComplexMatrix C, int n, int m) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -392,6 +393,13 @@ std::string IncludeTrailingPathDelimiter(std::string_view path) {
   std::string s(path);
   if (s.empty() || !IsSeparator(s.back())) s += '/';
   return s;
+}
+
+std::string ExpandFileName(const std::string& path) {
+  if (path.empty()) return path;
+  std::error_code ec;
+  const std::filesystem::path full = std::filesystem::absolute(path, ec);
+  return ec ? path : full.lexically_normal().string();
 }
 
 bool SameFileName(std::string_view a, std::string_view b) {

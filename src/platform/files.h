@@ -121,6 +121,10 @@ std::string ExtractFileExt(std::string_view path);
 std::string ChangeFileExt(std::string_view path, std::string_view extension);
 std::string IncludeTrailingPathDelimiter(std::string_view path);
 
+// The full path of a name relative to the working folder (Delphi's ExpandFileName): absolute, with
+// "." and ".." resolved textually; links are not followed. A full path comes back normalised.
+std::string ExpandFileName(const std::string& path);
+
 // Case-insensitive file-name comparison (ASCII letters), as Windows compares names.
 bool SameFileName(std::string_view a, std::string_view b);
 

@@ -1,7 +1,8 @@
 // The program's one message log: the lines of the memo of the "Events\ Messages" window,
-// held here as a headless model that every layer writes through LogAdd and LogAddOnce. Lines are kept in arrival order, unbounded and never saved.
-// Every change runs Memo1Change, which asks the window to show itself and copies the newest
-// line to the summary of a running batch or parametric run; failures there are swallowed.
+// held here as a headless model that every layer writes through LogAdd and LogAddOnce. Lines are kept in
+// arrival order, unbounded and never saved. Every change runs Memo1Change, which asks the window to show
+// itself and copies the newest line to the summary of a running batch or parametric run; failures there are
+// swallowed.
 #pragma once
 
 #include <functional>

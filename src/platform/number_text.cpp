@@ -280,7 +280,8 @@ bool NonFiniteFromText(std::string_view text, double& value) {
   while (!text.empty() && text.front() == ' ')
     text.remove_prefix(1);
   if (text == "+Inf" || text == "-Inf") {
-    value = text.front() == '-' ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    value = text.front() == '-' ? -std::numeric_limits<double>::infinity()
+                                : std::numeric_limits<double>::infinity();
     return true;
   }
   if (text == "Nan") {

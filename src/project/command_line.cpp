@@ -8,16 +8,16 @@
 
 #include "layout/layout_services.h"
 #include "layout/state.h"
-#include "platform/message_log.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/files.h"
+#include "platform/message_log.h"
 #include "project/project_commands.h"
 #include "project/project_services.h"
 #include "project/project_state.h"
 #include "project/substrate_window.h"
-#include "solver_settings/solver_state.h"
 #include "solver/simulation_driver.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 
@@ -139,7 +139,8 @@ bool TCommandLineHost::OpenFile(const std::string& file) {
   return quelmar::OpenFile(file);
 }
 bool TCommandLineHost::Save2Click() {
-  return quelmar::Save2Click();
+  // A results or standard file that could not be written fails the save as the project would.
+  return quelmar::Save2Click() && SaveSideFilesComplete;
 }
 void TCommandLineHost::OpenNetlist(const std::string& file) {
   LogAdd("Error: circuits cannot be opened by this program: " + file);

@@ -4,8 +4,8 @@
 
 #include "layout/layout_services.h"
 #include "layout/state.h"
-#include "platform/message_log.h"
 #include "platform/dialogs.h"
+#include "platform/message_log.h"
 #include "platform/number_text.h"
 #include "solver/box_modes.h"
 #include "solver/expression.h"

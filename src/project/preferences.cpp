@@ -5,8 +5,8 @@
 #include <sys/resource.h>
 
 #include "layout/state.h"
-#include "platform/message_log.h"
 #include "platform/files.h"
+#include "platform/message_log.h"
 #include "platform/number_text.h"
 #include "platform/pascal_text.h"
 #include "solver_settings/solver_state.h"
@@ -83,7 +83,7 @@ void TFmPreferences::BSetPriorityClick() {
   const int err = SetNiceValue(PriorityNice(radioPriority.ItemIndex));
   if (err != 0)
     LogAdd("The process priority could not be changed (" + std::string(std::strerror(err)) +
-                             "); it stays as it was");
+           "); it stays as it was");
 }
 
 void ReadPreferencesFile(const std::string& path) {
@@ -186,8 +186,7 @@ int WritePreferencesFile(const std::string& path) {
   if (code == 0) code = SaveFileAtomically(path, PreferencesFileText());
   if (code != 0 && !writeFailureLogged) {
     writeFailureLogged = true;
-    LogAdd("Error: the preferences could not be saved in " + path + ": " +
-                             IOErrorMessage(code));
+    LogAdd("Error: the preferences could not be saved in " + path + ": " + IOErrorMessage(code));
   }
   return code;
 }

@@ -10,6 +10,7 @@
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/files.h"
+#include "platform/message_log.h"
 #include "platform/number_text.h"
 #include "platform/pascal_text.h"
 #include "project/project_commands.h"
@@ -19,6 +20,7 @@
 #include "project/substrate_window.h"
 #include "project/recent_files.h"
 #include "project/solver_section_link.h"
+#include "solver/current_file.h"
 #include "solver/settings_section.h"
 
 namespace quelmar {
@@ -46,6 +48,9 @@ void DetectUnit(double lengthUnit) {
 // Clears what belongs to the open project before the new one takes its place.
 void ResetForNewProject(const std::string& fileName) {
   if (ProjectServices.SaveModifiedDocuments) ProjectServices.SaveModifiedDocuments();
+  // Unsaved results of the previous project are given up with it: a later save of this one must
+  // never take them for its own.
+  DiscardRunTemporaryFiles();
   ResultsAvailable = false;
   FileErrorText.clear();
   NumConductorLevels = 1;

@@ -7,9 +7,9 @@
 #include "layout/state.h"
 #include "netdata/network_store.h"
 #include "platform/dialogs.h"
-#include "platform/message_log.h"
 #include "platform/events.h"
 #include "platform/files.h"
+#include "platform/message_log.h"
 #include "platform/pascal_text.h"
 #include "project/project_commands.h"
 #include "project/project_format.h"
@@ -159,7 +159,7 @@ bool ResultsFileBelongsToProject(const std::string& datName, bool exists) {
   const auto stamp = ReadResultsFileStamp(datName);
   if (!stamp || *stamp == ResultsFileStamp) return true;
   LogAdd("The results file " + datName +
-             " does not belong to this project (it holds the results of another run): they are not loaded");
+         " does not belong to this project (it holds the results of another run): they are not loaded");
   return false;
 }
 

@@ -1,7 +1,7 @@
 #include "project/project_services.h"
 
-#include "platform/message_log.h"
 #include "platform/dialogs.h"
+#include "platform/message_log.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {

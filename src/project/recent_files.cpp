@@ -1,8 +1,8 @@
 #include "project/recent_files.h"
 
-#include "platform/message_log.h"
 #include "platform/config.h"
 #include "platform/files.h"
+#include "platform/message_log.h"
 #include "platform/pascal_text.h"
 
 namespace quelmar {
@@ -27,8 +27,8 @@ void WriteHistoryFile() {
   if (code == 0) code = w.SaveTo(HistoryFilePath());
   if (code != 0 && !historyFailureLogged) {
     historyFailureLogged = true;
-    LogAdd("Error: the list of recent files could not be saved in " + HistoryFilePath() +
-                             ": " + IOErrorMessage(code));
+    LogAdd("Error: the list of recent files could not be saved in " + HistoryFilePath() + ": " +
+           IOErrorMessage(code));
   }
 }
 
@@ -53,7 +53,10 @@ void LoadUsedFilesList() {
   Reopen1Enabled = true;
 }
 
-void UpdateListUsedFiles(const std::string& fileName) {
+void UpdateListUsedFiles(const std::string& name) {
+  // The history file holds one path a line: a name with a line break in it cannot be listed.
+  if (name.find_first_of("\r\n") != std::string::npos) return;
+  const std::string fileName = ExpandFileName(name);
   for (const std::string& path : UsedFilesList)
     if (SameFileName(path, fileName)) return;
   UsedFilesList.push_back(fileName);

@@ -27,8 +27,9 @@ std::string HistoryFilePath();
 // file no longer exists (the file keeps them until it is written next); builds the submenu.
 void LoadUsedFilesList();
 
-// Adds a path: nothing at all when the list holds it already (letter case ignored); else
-// appends it, drops the oldest beyond 10 entries, renumbers the submenu and writes the file.
+// Adds a path as a full path: nothing at all when the list holds it already (letter case
+// ignored) or when the name holds a line break (the file keeps one path a line); else appends
+// it, drops the oldest beyond 10 entries, renumbers the submenu and writes the file.
 void UpdateListUsedFiles(const std::string& fileName);
 
 } // namespace quelmar

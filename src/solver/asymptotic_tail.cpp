@@ -3,8 +3,8 @@
 #include <cstddef>
 
 #include "layout/state.h"
-#include "solver/expression.h"
 #include "numerics/physical_constants.h"
+#include "solver/expression.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {

@@ -74,7 +74,9 @@ bool Live(bool active, double gm) { return active && std::fabs(gm) > 1e-9; }
 
 void ModeTransform(std::span<double> out, const TModeProjection& mode, const TStructureCells& cells,
                    const TUnknownNumbering& numbering) {
-  const auto [kx, kx2, kz, kz2, q, q2, Lx, Lz] = mode;
+  // Plain copies rather than a structured binding: the lambdas below capture them (clang 14).
+  const double kx = mode.kx, kx2 = mode.kx2, kz = mode.kz, kz2 = mode.kz2, q = mode.q, q2 = mode.q2,
+               Lx = mode.Lx, Lz = mode.Lz;
   const NfyType &CellOffsetX = numbering.CellOffsetX, &CellOffsetY = numbering.CellOffsetY,
                 &CellOffsetZ = numbering.CellOffsetZ;
   const CellLists lists = ListsOf(cells);
@@ -170,7 +172,8 @@ void ModeTransformAxial(std::span<double> out, const TModeProjection& mode, cons
 
 void ModeTransformActive(std::span<double> out, const TModeProjection& mode, const TStructureCells& cells,
                          const TUnknownNumbering& numbering, const LevelRealArray& NfFactorLevel) {
-  const auto [kx, kx2, kz, kz2, K, K2, Lx, Lz] = mode;
+  const double kx = mode.kx, kx2 = mode.kx2, kz = mode.kz, kz2 = mode.kz2, K = mode.q, K2 = mode.q2,
+               Lx = mode.Lx, Lz = mode.Lz;
   const NfyType &CellOffsetX = numbering.CellOffsetX, &CellOffsetZ = numbering.CellOffsetZ;
   const CellLists lists = ListsOf(cells);
   WalkCells(

@@ -79,8 +79,8 @@ void ComputeModeGreen(ModeWork& w, const TLevelValues& lv, const NfyType& subSta
                       const TEmptyLayerFlags& emptyLayer, double k0, double kx2, double kz2,
                       TFillResult& result) {
   const std::span<const PComplexMatrix> tTM(w.tmPointers), tTE(w.tePointers);
-  PComplexMatrix G1 = w.green[0]->Get(), G2 = w.green[1]->Get(), G3 = w.green[2]->Get(), G4 = w.green[3]->Get(),
-                 G5 = w.green[4]->Get();
+  PComplexMatrix G1 = w.green[0]->Get(), G2 = w.green[1]->Get(), G3 = w.green[2]->Get(),
+                 G4 = w.green[3]->Get(), G5 = w.green[4]->Get();
   if (Mode25D) {
     StackImmittance25D(w.ZupTM, w.ZdnTM, w.ZupTE, w.ZdnTE, w.ZTM, w.ZTE, w.ZpTM, w.ZpTE, w.gamma,
                        OmegaEpsLayer, OmegaMuLayer, k0, kx2, kz2);
@@ -101,8 +101,8 @@ void ComputeModeGreen(ModeWork& w, const TLevelValues& lv, const NfyType& subSta
   StackImmittance(w.ZupTM, w.ZdnTM, w.ZupTE, w.ZdnTE, w.ZTM, w.ZTE, w.ZpTM, w.ZpTE, w.gamma, NfFactorLayer,
                   NfyLayer, OmegaEpsLayer, OmegaMuLayer, k0, kx2, kz2, lv.NfyLevel, subStart);
   StackTransfer(w.gamma, lv.NfFactorLevel, lv.NfyLevel, subStart, OmegaEps0, OmegaMu0, w.ZupTM, w.ZdnTM,
-                w.ZupTE, w.ZdnTE, w.ZTM, w.ZTE, w.ZpTM, w.ZpTE, tTM, tTE, w.scratch1.Get(), w.scratch2.Get(), *w.R_TM,
-                *w.R_TE);
+                w.ZupTE, w.ZdnTE, w.ZTM, w.ZTE, w.ZpTM, w.ZpTE, tTM, tTE, w.scratch1.Get(), w.scratch2.Get(),
+                *w.R_TM, *w.R_TE);
   for (int p = 1; p <= NumConductorLevels; ++p) {
     for (int q = 1; q <= NumConductorLevels; ++q) {
       if (emptyLayer[At(p)] || emptyLayer[At(q)]) continue;

@@ -39,7 +39,9 @@ struct ModeWork {
   std::vector<PComplexMatrix> tmPointers, tePointers;
   OwnedComplexMatrix scratch1{2, 2}, scratch2{2, 2};
   std::unique_ptr<OwnedComplexMatrix> green[5];
-  TGreenMatrices Green() const { return {green[0]->Get(), green[1]->Get(), green[2]->Get(), green[3]->Get(), green[4]->Get()}; }
+  TGreenMatrices Green() const {
+    return {green[0]->Get(), green[1]->Get(), green[2]->Get(), green[3]->Get(), green[4]->Get()};
+  }
 };
 
 // Throws std::invalid_argument when a work vector of the request is shorter than the structure

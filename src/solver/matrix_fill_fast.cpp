@@ -37,8 +37,8 @@ TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, Asymptot
   const bool computeTail = estimate && !reuse;
   // The products write through the contiguous blocks; matrices whose rows were exchanged are
   // filled the reference way.
-  if (!RowsInMemoryOrder(Z, rq.N, rq.N) ||
-      (computeTail && (!RowsInMemoryOrder(M1.FullRows(), rq.N, rq.N) || !RowsInMemoryOrder(M2.FullRows(), rq.N, rq.N))))
+  if (!RowsInMemoryOrder(Z, rq.N, rq.N) || (computeTail && (!RowsInMemoryOrder(M1.FullRows(), rq.N, rq.N) ||
+                                                            !RowsInMemoryOrder(M2.FullRows(), rq.N, rq.N))))
     return FillGreenMatrixReference(Z, M1, M2, M3, rq, observer);
 
   const TLevelValues levels = BuildLevelValues();

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "numerics/complex_matrix.h"
-#include "solver/standard_deembedding.h"
 #include "solver/network_parameters.h"
+#include "solver/standard_deembedding.h"
 
 namespace quelmar {
 

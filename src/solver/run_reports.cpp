@@ -137,7 +137,7 @@ void TRunReports::StandardFillProgress(int xModes) {
 
 void TRunReports::StandardFileMissing(TDeembedSide side, const std::string& out) {
   LogAdd(std::string("The required de-embedding file D") + SideLetter(side) + out +
-                  " not found: de-embed not available");
+         " not found: de-embed not available");
 }
 
 void TRunReports::StandardFileError(const std::string& fileErrorText) {
@@ -199,20 +199,21 @@ void TRunReports::TitleDone() {
 void TRunReports::ComputationTime(std::int64_t elapsedMs, const std::string& out, int ports,
                                   const std::string& rawFailedFile) {
   LogAdd("Time for Computation: " + std::to_string(elapsedMs / MsPerHour) + " h " +
-                  std::to_string(elapsedMs % MsPerHour / MsPerMinute) + " min " +
-                  std::to_string(elapsedMs % MsPerMinute / MsPerSecond) + " sec " +
-                  std::to_string(elapsedMs % MsPerSecond) + " msec");
+         std::to_string(elapsedMs % MsPerHour / MsPerMinute) + " min " +
+         std::to_string(elapsedMs % MsPerMinute / MsPerSecond) + " sec " +
+         std::to_string(elapsedMs % MsPerSecond) + " msec");
   if (!rawFailedFile.empty())
     LogAdd("Unable to export raw results in " + rawFailedFile);
   else
-    LogAdd("Raw Results (with no de-embed) have been exported in " + out + ".y" + std::to_string(ports) + "p");
+    LogAdd("Raw Results (with no de-embed) have been exported in " + out + ".y" + std::to_string(ports) +
+           "p");
 }
 
 void TRunReports::DeembeddedExport(const std::string& folder, const std::string& out, int ports,
                                    bool exported) {
   if (exported)
     LogAdd("De-embeddded Results have been exported in " + folder + "Deemb" + out + ".y" +
-                    std::to_string(ports) + "p");
+           std::to_string(ports) + "p");
   else
     LogAdd("Unable to export de-embedded results; try by selecting \"Export\" from the plot window");
 }

@@ -2,15 +2,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <stdexcept>
 
 #include "layout/cells.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/machine_memory.h"
 #include "solver/asymptotic_tail.h"
 #include "solver/basis_transforms.h"
 #include "solver/matrix_fill.h"
+#include "solver/numbering.h"
 #include "solver/simulation_run.h"
 #include "solver/stack_green.h"
 #include "solver_settings/solver_state.h"
@@ -122,7 +125,58 @@ int Size(const auto& list) {
   return static_cast<int>(list.size());
 }
 
+// Megabytes for a message, rounded up.
+std::string Megabytes(double bytes) {
+  return std::to_string(static_cast<long long>(std::ceil(std::min(bytes, 9e18) / 1048576.0)));
+}
+
 } // namespace
+
+std::string RunMemoryRefusal(std::uint64_t availableBytes) {
+  for (const auto& [name, value] : {std::pair{"NMAX", NMax}, std::pair{"MMAX", MMax},
+                                    std::pair{"NMAXAPP", NMaxApp}, std::pair{"MMAXAPP", MMaxApp}})
+    if (value < 0 || value > kMaxRunModes)
+      return std::string("The mode count ") + name + "=" + std::to_string(value) +
+             " cannot be computed: it must lie between 0 and " + std::to_string(kMaxRunModes);
+  const long long frequencies =
+      ResultsFromFile ? ResultFrequencyCount
+                      : std::max<long long>(NStep, static_cast<long long>(UserFrequencyList.size()));
+  if (frequencies > kMaxRunFrequencies)
+    return "A sweep of " + std::to_string(frequencies) + " frequencies cannot be computed: at most " +
+           std::to_string(kMaxRunFrequencies) + " are possible";
+
+  // In doubles: the figures of a hostile file must not wrap around.
+  const bool normal = !ResultsFromFile;
+  const bool tail = normal && AsymptoticOn && !AsymptoticAvailable;
+  constexpr double kComplex = 16; // bytes of one complex double
+  NfyType ox{}, oy{}, oz{};
+  const double n = CountUnknowns(VDimx, VDimY, VDimz, ox, oy, oz);
+  const double ports = static_cast<double>(ListaPorte.size());
+  const double cells = static_cast<double>(ListaJx.size() + ListaSpecialJx.size() + ListaJy.size() +
+                                           ListaJz.size() + ListaSpecialJz.size());
+  double bytes =
+      (normal ? 1 : 0) * kComplex * n * n + (tail ? (ActiveBrickPresent ? 3 : 2) : 0) * kComplex * n * n;
+  double perFrequency = kComplex * (ports * n + ports * ports) + 48 * (1 + ports * ports);
+  for (int side = 0; side < 4; ++side) {
+    if (!SideHasPorts[static_cast<std::size_t>(side)] || !DeembedOn) continue;
+    const TPortList* wall = nullptr;
+    const TPortList* plane = nullptr;
+    const TStructureCells c = StandardCells(side, wall, plane);
+    const double ns = CountUnknowns(c.VDimx, c.VDimY, c.VDimz, ox, oy, oz);
+    const double q = static_cast<double>(wall->size());
+    bytes += ((normal ? 1 : 0) + (tail ? 2 : 0)) * kComplex * ns * ns;
+    perFrequency += kComplex * q * q + 48 * (1 + q * q);
+  }
+  // The fill's tables: one factor per cell and box mode in each direction (doubled by magnetic walls).
+  const double modes = 2.0 * (std::max(NMax, NMaxApp) + std::max(MMax, MMaxApp) + 2);
+  bytes += 8 * cells * modes;
+  bytes += perFrequency * static_cast<double>(std::max(frequencies, 0LL));
+  if (bytes <= static_cast<double>(availableBytes)) return {};
+  return "This computation needs about " + Megabytes(bytes) + " MB of memory (" +
+         std::to_string(static_cast<long long>(n)) + " unknowns, " + std::to_string(frequencies) +
+         " frequencies), more than the " + Megabytes(static_cast<double>(availableBytes)) +
+         " MB available: it is not started";
+}
 
 TSimulationRun::TSimulationRun(TRunStore& store, TRunPresentation& view, TRunEnvironment& env,
                                const TRunKernel& kernel)
@@ -341,6 +395,11 @@ void RunEmSimulation() {
   if (!OutFileNameAllowed(out)) {
     MessageDlg("Invalid output file name \"" + out + "\": it must not contain a folder or \"..\"", mtError,
                TMsgDlgButtons{mbOK}, 0);
+    return;
+  }
+  // Sizes that come from the project are checked before anything is allocated.
+  if (const std::string refusal = RunMemoryRefusal(MachineMemoryBytes()); !refusal.empty()) {
+    MessageDlg(refusal, mtError, TMsgDlgButtons{mbOK}, 0);
     return;
   }
   if (!ResultsFromFile) {

@@ -21,12 +21,12 @@
 #include "layout/state.h"
 #include "numerics/complex_matrix.h"
 #include "solver/asymptotic_matrices.h"
-#include "solver/standard_deembedding.h"
 #include "solver/kernel_arrays.h"
 #include "solver/network_parameters.h"
 #include "solver/numbering.h"
 #include "solver/run_observer.h"
 #include "solver/run_reports.h"
+#include "solver/standard_deembedding.h"
 
 namespace quelmar {
 
@@ -147,6 +147,16 @@ struct TRunServices {
 extern TRunServices RunServices;
 
 // --- the run ---
+
+// Mode counts and sweep lengths beyond these are refused before a run: no machine computes them,
+// and larger values would overflow the mode arithmetic.
+inline constexpr int kMaxRunModes = 1000000;
+inline constexpr int kMaxRunFrequencies = 1000000;
+// Before anything is allocated: the peak memory of the run the settings describe (the moment-
+// method matrices of the structure and its standards, the tail matrices, the fill's mode tables,
+// the store's copies and the Touchstone text of every frequency) against `availableBytes`. The
+// reason the run cannot start, or "" when it fits.
+std::string RunMemoryRefusal(std::uint64_t availableBytes);
 
 // One sweep of the current structure (normal run, or results-from-file with ResultsFromFile).
 // The caller has meshed the structure and built the de-embedding standards; it disables editing

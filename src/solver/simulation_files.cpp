@@ -2,6 +2,7 @@
 // files of every stored frequency, the de-embedded export, the result flags and the last reports.
 #include <algorithm>
 
+#include "netdata/touchstone.h"
 #include "platform/files.h"
 #include "platform/message_log.h"
 #include "platform/number_text.h"
@@ -9,7 +10,6 @@
 #include "solver/current_file.h"
 #include "solver/simulation_run.h"
 #include "solver_settings/solver_state.h"
-#include "netdata/touchstone.h"
 
 namespace quelmar {
 
@@ -133,7 +133,7 @@ void TSimulationRun::WriteResultFiles(bool& rawWritten) {
   if (!WriteCurrentFile(count)) ResultFilesWritten = false;
   if (aborted_)
     LogAdd("Computation aborted at " + FloatToStr(abortedAt_) + " GHz: the result files hold " +
-                    std::to_string(written) + " frequencies");
+           std::to_string(written) + " frequencies");
   if (!FileErrorText.empty()) {
     LogAdd(FileErrorText);
     FileErrorText.clear();

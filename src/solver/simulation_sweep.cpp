@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "layout/cells.h"
+#include "netdata/touchstone.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/files.h"
@@ -12,7 +13,6 @@
 #include "solver/simulation_run.h"
 #include "solver/stack_green.h"
 #include "solver_settings/solver_state.h"
-#include "netdata/touchstone.h"
 
 namespace quelmar {
 
@@ -216,8 +216,8 @@ TSimulationRun::PassEnd TSimulationRun::Pass(int idx, std::int64_t passStart) {
     if (AbortRequested) reports_.InvertingDespiteAbort(FreqGHz);
     reports_.SolvingSystem();
     const TSolveOutcome outcome =
-        kernel_.ComputeNetworkParameters(main_.Z.Get(), main_.n, main_.numbering, main_.cells, Y_.Get(), main_.x.Get(),
-                                         main_.b.Get(), true, DataFileName, ListaPorte, idx);
+        kernel_.ComputeNetworkParameters(main_.Z.Get(), main_.n, main_.numbering, main_.cells, Y_.Get(),
+                                         main_.x.Get(), main_.b.Get(), true, DataFileName, ListaPorte, idx);
     // Whatever way the solve ended, no system is being solved any more (the abort button hides
     // the progress window only while none is).
     SolvingSystem = false;
@@ -322,8 +322,8 @@ void TSimulationRun::DeembedSides(int idx, bool& tailsComplete) {
     }
     CheckArithmetic();
     const TDeembedOutcome outcome =
-        kernel_.DeembedStandard(sd.s.Z.Get(), sd.Yd.Get(), sd.s.x.Get(), sd.s.b.Get(), sd.s.n, sd.s.numbering, sd.s.cells,
-                                *sd.wallPorts, *sd.planePorts, idx, s);
+        kernel_.DeembedStandard(sd.s.Z.Get(), sd.Yd.Get(), sd.s.x.Get(), sd.s.b.Get(), sd.s.n, sd.s.numbering,
+                                sd.s.cells, *sd.wallPorts, *sd.planePorts, idx, s);
     SolvingSystem = false;
     if (outcome == TDeembedOutcome::NotFinite) throw ENumericalFault{};
     if (outcome != TDeembedOutcome::Done) continue; // logged by the de-embedding

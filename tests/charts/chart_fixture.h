@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "layout/state.h"
-#include "platform/message_log.h"
 #include "netdata/network_store.h"
+#include "platform/message_log.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {

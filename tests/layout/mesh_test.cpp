@@ -251,8 +251,7 @@ TEST_F(MeshTest, DriverRemovesNullShapesSizesTheCalibrationBoxAndFlagsEmptyLevel
   ASSERT_EQ(ListaPorte.size(), 1u);
   EXPECT_EQ(ListaOggetti[0]->PortL, 0);
   EXPECT_EQ(ListaPorte[0]->Hint, "P 1");
-  EXPECT_EQ(FmEvents.Memo1.Lines.All(),
-            (std::vector<std::string>{NullSizeShapeText, NullSizeShapeText}));
+  EXPECT_EQ(FmEvents.Memo1.Lines.All(), (std::vector<std::string>{NullSizeShapeText, NullSizeShapeText}));
   EXPECT_TRUE(ActiveBrickPresent);
   EXPECT_FALSE(EmptyLayer[0]);  // cells
   EXPECT_TRUE(EmptyLayer[1]);   // nothing there

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "layout/layout_services.h"
-#include "platform/message_log.h"
 #include "netdata/net_conversions.h"
 #include "netdata/net_reports.h"
+#include "platform/message_log.h"
 
 namespace quelmar {
 

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "netdata/touchstone_export.h"
-#include "platform/message_log.h"
 #include "netdata/network_store.h"
+#include "netdata/touchstone_export.h"
 #include "netdata/touchstone_import.h"
+#include "platform/message_log.h"
 
 #include "matrix_builders.h"
 

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "layout/state.h"
-#include "platform/message_log.h"
 #include "platform/dialogs.h"
+#include "platform/message_log.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "layout/state.h"
-#include "platform/message_log.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/message_log.h"
 #include "platform/pascal_text.h"
 #include "project/project_commands.h"
 #include "project/project_services.h"
@@ -18,8 +18,8 @@
 #include "project/substrate_window.h"
 #include "project/recent_files.h"
 #include "project/solver_section_link.h"
-#include "solver_settings/solver_state.h"
 #include "solver/current_file.h"
+#include "solver_settings/solver_state.h"
 #include "test_project.h"
 
 namespace quelmar::testing_project {

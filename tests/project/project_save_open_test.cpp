@@ -286,6 +286,14 @@ TEST_F(SaveOpen, ProjectNamesOnlyTheResultsFileThatHoldsItsResults) {
   ASSERT_TRUE(ToolBOpenClick(Path("rich.kvx")));
   EXPECT_TRUE(logged("The results file " + Path("rich.dat") + " of this project is missing"));
 
+  // Opening another project gives unsaved results up: their file is never saved as the new one's.
+  RunCurrentFile = Path(".rich.tmp.~run2");
+  Write(RunCurrentFile, ResultsFile(5));
+  RegisterRunTemporaryFile(RunCurrentFile);
+  ASSERT_TRUE(ToolBOpenClick(Path("rich.kvx")));
+  EXPECT_FALSE(FileExists(Path(".rich.tmp.~run2")));
+  EXPECT_TRUE(RunCurrentFile.empty());
+
   // Results that no file holds (the run could not write it): the project names none, and an old
   // file beside it is recognised as not its own.
   Write(Path("rich.dat"), ResultsFile(4242));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "platform/message_log.h"
 #include "project_env.h"
 
@@ -26,6 +28,19 @@ TEST_F(RecentFiles, EleventhPathDropsTheOldestAndRenumbers) {
   EXPECT_EQ(Reopen1[0].Caption, "&0:" + Path("p1.kvx"));
   EXPECT_EQ(Reopen1[9].Caption, "&9:" + Path("p10.kvx"));
   EXPECT_EQ(Reopen1[9].Tag, 9);
+}
+
+TEST_F(RecentFiles, EntriesAreFullPathsOfOneLineEach) {
+  ASSERT_EQ(system(("mkdir -p '" + Path("work") + "'").c_str()), 0);
+  char* previous = getcwd(nullptr, 0);
+  ASSERT_EQ(chdir(Path("work").c_str()), 0);
+  UpdateListUsedFiles("rel.kvx");
+  UpdateListUsedFiles("../up.kvx");
+  UpdateListUsedFiles("two\nlines.kvx");
+  ASSERT_EQ(chdir(previous), 0);
+  free(previous);
+  EXPECT_EQ(UsedFilesList, (std::vector<std::string>{Path("work/rel.kvx"), Path("up.kvx")}));
+  EXPECT_EQ(Read(HistoryFilePath()), Path("work/rel.kvx") + "\r\n" + Path("up.kvx") + "\r\n");
 }
 
 TEST_F(RecentFiles, StartUpDropsVanishedFilesFromTheListOnly) {

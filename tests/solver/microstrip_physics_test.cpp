@@ -23,8 +23,8 @@
 #include "layout/port.h"
 #include "layout/shape.h"
 #include "netdata/deembedding.h"
-#include "platform/dialogs.h"
 #include "numerics/physical_constants.h"
+#include "platform/dialogs.h"
 #include "solver/simulation_driver.h"
 #include "solver_settings/solver_state.h"
 

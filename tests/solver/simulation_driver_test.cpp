@@ -20,10 +20,10 @@
 #include "layout/shape.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
-#include "platform/message_log.h"
-#include "solver_settings/solver_state.h"
 #include "platform/files.h"
+#include "platform/message_log.h"
 #include "solver/current_file.h"
+#include "solver_settings/solver_state.h"
 
 #include "meshed_structures.h"
 
@@ -531,8 +531,10 @@ TEST_F(SimulationDriverTest, FileNamesAndRefusedOutputNames) {
   env.out = "../escape";
   RunEmSimulation();
   // Nothing ran; only the refusal's box, answered unattended, reached the log.
-  EXPECT_EQ(events, std::vector<std::string>{
-                        "log Error: Invalid output file name \"../escape\": it must not contain a folder or \"..\" -> OK"});
+  EXPECT_EQ(
+      events,
+      std::vector<std::string>{
+          "log Error: Invalid output file name \"../escape\": it must not contain a folder or \"..\" -> OK"});
   ASSERT_EQ(dialogs.Texts().size(), 1u);
   EXPECT_FALSE(fs::exists(folder.parent_path() / "escape.Y2p"));
 }
@@ -608,6 +610,29 @@ TEST_F(SimulationDriverTest, CurrentFileIsPrivateToTheRunAndStampedForItsProject
   ASSERT_TRUE(fs::exists(folder / "TmpDLY.Y2p"));
   DiscardRunTemporaryFiles();
   EXPECT_FALSE(fs::exists(folder / "TmpDLY.Y2p"));
+}
+
+TEST_F(SimulationDriverTest, RunsBeyondTheMachineAreRefusedBeforeAnyAllocation) {
+  EXPECT_EQ(RunMemoryRefusal(std::uint64_t{1} << 40), "");
+  // The fill's tables alone: 8 bytes per cell and mode, modes doubled for the magnetic walls.
+  ListaJx.resize(1000);
+  NMaxApp = kMaxRunModes;
+  const std::string refusal = RunMemoryRefusal(std::uint64_t{1} << 30);
+  EXPECT_EQ(refusal.rfind("This computation needs about ", 0), 0u) << refusal;
+  EXPECT_NE(refusal.find("MB available: it is not started"), std::string::npos) << refusal;
+  NMaxApp = kMaxRunModes + 1;
+  EXPECT_EQ(RunMemoryRefusal(std::uint64_t{1} << 40),
+            "The mode count NMAXAPP=1000001 cannot be computed: it must lie between 0 and 1000000");
+  NMaxApp = 8;
+  NStep = kMaxRunFrequencies + 1;
+  EXPECT_EQ(RunMemoryRefusal(std::uint64_t{1} << 40),
+            "A sweep of 1000001 frequencies cannot be computed: at most 1000000 are possible");
+  // The run itself stops before its set-up.
+  RunEmSimulation();
+  ListaJx.clear();
+  EXPECT_TRUE(Only("fill").empty());
+  EXPECT_TRUE(Only("status").empty());
+  EXPECT_EQ(dialogs.Texts().size(), 1u);
 }
 
 TEST_F(SimulationDriverTest, UnwritableResultsAreReportedInsteadOfExported) {

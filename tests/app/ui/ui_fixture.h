@@ -6,8 +6,8 @@
 
 #include "app/main_window_model.h"
 #include "app/progress_form.h"
-#include "platform/message_log.h"
 #include "platform/dialogs.h"
+#include "platform/message_log.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
