@@ -156,7 +156,6 @@ void InstallCoreWiring() {
   };
   // The preferences' "Solver" choice: item 1 is "Gauss Solver".
   NetworkServices.GaussSolverChosen = [] { return FmPreferences.RadioSolver.ItemIndex == 1; };
-  RunEmSimulationHook = [] { RunEmSimulation(); };
   // The ".~mp" beside the project: the asymptotic matrices of the main structure and of every
   // side's standard, sized by the last numbering (the run's, or the results rebuild's).
   ProjectServices.SaveAsymptoticInfo = [](const std::string& mpName) {

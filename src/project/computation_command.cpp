@@ -11,12 +11,13 @@
 #include "platform/dialogs.h"
 #include "platform/message_log.h"
 #include "project/deembed_standards.h"
+#include "project/project_services.h"
 #include "project/run_input_checks.h"
+#include "solver/simulation_driver.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
 
-std::function<void()> RunEmSimulationHook;
 
 const char* const UnchangedStructureQuestion =
     "The structure has not been modified; Start computation anyway?";
@@ -63,8 +64,7 @@ void TComputationHost::GenerateDeEmbedStd() {
   quelmar::GenerateDeEmbedStd(ListaOggetti, DeembedOn);
 }
 void TComputationHost::RunEmSimulation() {
-  if (!RunEmSimulationHook) throw std::logic_error("The solver is not linked into this program");
-  RunEmSimulationHook();
+  quelmar::RunEmSimulation();
 }
 
 bool Test25DConsistency() {

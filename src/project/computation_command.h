@@ -55,10 +55,6 @@ public:
   virtual void RunEmSimulation();
 };
 
-// The solver's sweep, installed by whoever links the driver in; without it a run fails with
-// std::logic_error.
-extern std::function<void()> RunEmSimulationHook;
-
 // How a call ended, for callers that must act on it (the unattended "/R" run).
 enum class TComputationOutcome {
   HandedToAdaptiveSweep,

@@ -10,6 +10,7 @@
 #include "platform/dialogs.h"
 #include "platform/number_text.h"
 #include "project/material_dialog.h"
+#include "project/project_services.h"
 #include "project/project_state.h"
 #include "solver/expression.h"
 #include "solver_settings/solver_state.h"
@@ -146,7 +147,7 @@ TLayerValues TOKRightDlg::ReadValues() const {
   v.Sigma = sigma.Value, v.SigmaExpr = sigma.Exp;
   v.Tand = tand.Value, v.TandExpr = tand.Exp;
   v.H = EvaluateExpression(Eh) * LengthUnit;
-  if (IncludesVariablesHook && IncludesVariablesHook(Eh)) v.HExpr = Eh;
+  if (ProjectServices.IncludesVariables && ProjectServices.IncludesVariables(Eh)) v.HExpr = Eh;
   std::int32_t ny = 0;
   if (!SubsectionsVisible) {
     ny = NyOf(ENy);

@@ -9,17 +9,17 @@
 #include "platform/dialogs.h"
 #include "platform/message_log.h"
 #include "platform/number_text.h"
+#include "project/project_services.h"
 #include "solver/expression.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
 
 TResistDlg1 ResistDlg1;
-std::function<bool(const std::string&)> IncludesVariablesHook;
 
 bool KeepsExpression(const std::string& text) {
   const bool usesF = text.find_first_of("fF") != std::string::npos;
-  return usesF || (IncludesVariablesHook && IncludesVariablesHook(text));
+  return usesF || (ProjectServices.IncludesVariables && ProjectServices.IncludesVariables(text));
 }
 
 TExpressionValue ReadExpressionValue(const std::string& text) {

@@ -43,9 +43,6 @@ public:
 
 extern TResistDlg1 ResistDlg1;
 
-// Whether a text names a project variable (the variable sheet answers; none without it).
-extern std::function<bool(const std::string&)> IncludesVariablesHook;
-
 // A value field under the expression rule: evaluated with the frequency variable "f" at the
 // start frequency (Hz); the text is kept beside the value when it uses "f" (or "F") or names a
 // project variable, else the number stands alone. Parser errors propagate.

@@ -44,6 +44,8 @@ struct TProjectServices {
   // expression-valued quantity; throw on errors.
   std::function<void()> UpdateVariables;
   std::function<void()> UpdateShapesOnVariables;
+  // Whether a text names a project variable (the variable sheet answers; none without it).
+  std::function<bool(const std::string&)> IncludesVariables;
   // Load commands of the solver-settings section; nothing = a headless host.
   std::function<SolverSectionHost*()> SectionHost;
   // Mesh, build the de-embedding standards and rebuild the results from the stored currents.
