@@ -119,13 +119,13 @@ private:
 } // namespace
 
 TComputationOutcome Computation1Click(TComputationHost& host) {
-  // 1. The adaptive sweep takes over; it calls back with ZentrixRunning set.
+  // Adaptive sweep: the adaptive sweep takes over; it calls back with ZentrixRunning set.
   if (host.DataFormCbAutoZentrix() && !host.ZentrixRunning() && !host.Optimizing() && !host.BatchRunning() &&
       !host.nodialogs() && !host.EmbeddedMode() && !host.BuildingMacroModel() && host.MainFormShown()) {
     host.StartAdaptiveSweep();
     return TComputationOutcome::HandedToAdaptiveSweep;
   }
-  // 2. and 3. An unchanged structure with results.
+  // Unchanged structure: an unchanged structure with results.
   bool asked = false;
   if (ResultsValid && ResultsAvailable && !host.ZentrixRunning() && !host.Optimizing() &&
       !host.EmbeddedMode() && !host.BatchRunning() && !host.ParametricRunning() && !host.nodialogs()) {
@@ -141,7 +141,7 @@ TComputationOutcome Computation1Click(TComputationHost& host) {
     host.HideProgress();
     return TComputationOutcome::SkippedUnchanged;
   }
-  // 4. to 6. Checks.
+  // Checks.
   if (ListaPorte.empty()) {
     MessageDlg(NoPortText, mtError, {mbOK}, 0);
     host.HideProgress();
@@ -167,18 +167,18 @@ TComputationOutcome Computation1Click(TComputationHost& host) {
     host.HideProgress();
     return TComputationOutcome::Refused;
   }
-  // 7. Preparation.
+  // Preparation.
   host.ClearMessageLog();
   host.DisableModify();
   EditorHandBack handBack(host);
   FileVersion = 15;
   host.SetApplicationTitle(ProcessingTitle);
   AbortRequested = false;
-  // 8. and 9.
+  // Mesh and de-embedding standards.
   host.MeshStructure();
   if (AbortRequested) return TComputationOutcome::MeshAborted;
   host.GenerateDeEmbedStd();
-  // 10. Mode counts against the mesh's suggestion (at least 16 each way).
+  // Mode counts against the mesh's suggestion (at least 16 each way).
   const int suggestedX = std::max(SuggestedModesX, 16);
   const int suggestedZ = std::max(SuggestedModesZ, 16);
   if (suggestedX != NMax || suggestedZ != MMax) {
@@ -202,10 +202,10 @@ TComputationOutcome Computation1Click(TComputationHost& host) {
       return TComputationOutcome::VerifySettings;
     }
   }
-  // 11. The sweep.
+  // The sweep.
   host.RunEmSimulation();
   if (host.CloseServerEditorVisible()) host.SetSolutionStateBit(4);
-  return TComputationOutcome::Ran; // 12. by handBack
+  return TComputationOutcome::Ran; // the caller hands the outcome back
 }
 
 } // namespace quelmar

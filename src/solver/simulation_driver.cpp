@@ -258,7 +258,7 @@ void TSimulationRun::SetUp() {
   SimulationRunning = true;
   runStart_ = RunClockMs();
   reports_.RunStarted();
-  // 3. The design tools and the frequency-list box bring their own frequencies.
+  // Frequencies: the design tools and the frequency-list box bring their own frequencies.
   if (!fromFile_ &&
       !(embedded_ || Optimizing || ZentrixRunning || BuildingMacroModel || env_.CbUseFreqListChecked()))
     UserFrequencyList.clear();
@@ -266,7 +266,7 @@ void TSimulationRun::SetUp() {
   // 4.
   ResultsAvailable = false;
   reports_.ProgressShown(NMax, NStep, Size(UserFrequencyList));
-  // 5. Level l lies at the bottom of layer NSubs - 1 - l.
+  // Levels: level l lies at the bottom of layer NSubs - 1 - l.
   for (int l = 1; l <= NSubs - 3 && l <= MaxLevels; ++l) {
     const std::size_t layer = static_cast<std::size_t>(NSubs - 1 - l);
     NfyLevel[static_cast<std::size_t>(l - 1)] = NfyLayer[layer];
@@ -306,7 +306,7 @@ void TSimulationRun::SetUp() {
   FreqGHz = FMinGHz;
   FStep = NStep >= 2 ? (FMaxGHz - FMinGHz) / (NStep - 1) : 0;
   k_ = 1;
-  // 12. Tail matrices that no longer fit the mesh are dropped and computed again; the tail pass
+  // Stored tail: tail matrices that no longer fit the mesh are dropped and computed again; the tail pass
   // gets zeroed matrices of the current orders.
   if (!fromFile_) {
     main_.Z.Allocate(main_.n, main_.n);

@@ -4,6 +4,8 @@
 // driver's source files.
 #pragma once
 
+#include <exception>
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -38,9 +40,13 @@ struct TRunStandard {
 
 // Raised inside a pass when the arithmetic produced an invalid operation, a division by zero or
 // an overflow: the sweep ends with the "Numerical Error " box.
-struct ENumericalFault {};
+struct ENumericalFault : std::exception {
+  const char* what() const noexcept override { return "Numerical Error"; }
+};
 // Raised inside a pass when the stack's Green's function was undefined for a pair of points.
-struct EKernelFault {};
+struct EKernelFault : std::exception {
+  const char* what() const noexcept override { return "Internal Error 0001"; }
+};
 
 class TSimulationRun {
 public:

@@ -110,7 +110,7 @@ TRunFill TSimulationRun::FillOf(TRunStructure& st, int nMax, int mMax, double a,
 
 bool TSimulationRun::Sweep() {
   while (k_ <= T_ && !AbortRequested) {
-    // 1. A frequency already in the store is not computed again, but it uses up its pass.
+    // Frequencies already done: a frequency already in the store is not computed again, but it uses up its pass.
     int idx = 0;
     if (store_.FrequencyIndexExists(FreqGHz, idx)) {
       Advance();
@@ -165,12 +165,12 @@ void TSimulationRun::ComplexLayerValues() {
 }
 
 TSimulationRun::PassEnd TSimulationRun::Pass(int idx, std::int64_t passStart) {
-  // 2. Angular frequency times eps0 and mu0, and the free-space wavenumber.
+  // Frequency values: angular frequency times eps0 and mu0, and the free-space wavenumber.
   FillingStandard = false;
   FileErrorText.clear();
   SetFrequencyValues(FreqGHz);
   reports_.FrequencyStarted();
-  // 3. The tail is computed at the first frequency and its basis functions stay frozen there.
+  // Tail: the tail is computed at the first frequency and its basis functions stay frozen there.
   if (!AsymptoticAvailable && (!fromFile_ || !AsymptoticOn)) FAsymp = FreqGHz;
   K0Asymp = K0PerGHz * FAsymp;
   // 4., 5.
@@ -203,7 +203,7 @@ TSimulationRun::PassEnd TSimulationRun::Pass(int idx, std::int64_t passStart) {
   }
   CheckArithmetic();
 
-  // 9. An aborted fill leaves Z incomplete; an unattended run does not store such a matrix as a
+  // Aborted fill: an aborted fill leaves Z incomplete; an unattended run does not store such a matrix as a
   // result, while an automation host that terminated gets what was computed.
   bool proceed = !AbortRequested || embedded_;
   if (!proceed)
@@ -239,7 +239,7 @@ TSimulationRun::PassEnd TSimulationRun::Pass(int idx, std::int64_t passStart) {
       break;
     }
   }
-  // 11. A declined pass does not count.
+  // Declined pass: a declined pass does not count.
   if (!proceed) --k_;
   // 12.
   FillingStandard = true;
@@ -257,10 +257,10 @@ TSimulationRun::PassEnd TSimulationRun::Pass(int idx, std::int64_t passStart) {
   }
   // 15.
   continueReading_ = true;
-  // 16. The pass that computes the tail is not typical of the others.
+  // Timing: the pass that computes the tail is not typical of the others.
   if (k_ > 1 || AsymptoticAvailable || !AsymptoticOn)
     reports_.TimeEstimate(RunClockMs() - passStart, T_ - k_, env_.TimeOfDayMs(), ZentrixRunning);
-  // 17. Only a tail summed over all its modes becomes available.
+  // Tail availability: only a tail summed over all its modes becomes available.
   if (AsymptoticOn && !fromFile_) {
     if (computingTail) ConcludeAsymptoticPass(tailsComplete);
     if (AsymptoticAvailable) reports_.AsymptoticInfoAvailable();
