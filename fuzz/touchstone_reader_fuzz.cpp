@@ -11,7 +11,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const char* const extensions[] = {".s1p", ".s2p", ".y3p", ".z2p", ".s4p"};
-  const std::string name = "/tmp/quelmar_fuzz_" + std::to_string(::getpid()) + extensions[size ? data[0] % 5 : 0];
+  const std::string name =
+      "/tmp/quelmar_fuzz_" + std::to_string(::getpid()) + extensions[size ? data[0] % 5 : 0];
   std::FILE* f = std::fopen(name.c_str(), "wb");
   if (!f) return 0;
   if (size > 1) std::fwrite(data + 1, 1, size - 1, f);

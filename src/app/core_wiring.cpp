@@ -13,9 +13,9 @@
 #include "layout/port.h"
 #include "layout/shape.h"
 #include "layout/state.h"
+#include "netdata/data_browser.h"
 #include "netdata/network_store.h"
 #include "netdata/touchstone_export.h"
-#include "netdata/data_browser.h"
 #include "netdata/touchstone_import.h"
 #include "platform/message_log.h"
 #include "project/command_line.h"
@@ -84,7 +84,9 @@ public:
   std::string EOutFileName() const override { return DataForm.EOutFileName; }
   bool CbUseFreqListChecked() const override { return DataForm.CbUseFreqList; }
   void UpdateAcousticMaterials(double fGHz) override { FmDataBrowser.UpdateAcousticMaterials(fGHz); }
-  void InsertFrequIn3DGraph(int index, double fGHz) override { FmDataBrowser.InsertFrequIn3DGraph(index, fGHz); }
+  void InsertFrequIn3DGraph(int index, double fGHz) override {
+    FmDataBrowser.InsertFrequIn3DGraph(index, fGHz);
+  }
   void EnableCkDeemb() override { FmDataBrowser.EnableCkDeemb(); }
   void DisableCkDeemb() override { FmDataBrowser.DisableCkDeemb(); }
   void CheckDEembedAvailability() override { FmDataBrowser.CheckDEembedAvailability(); }

@@ -6,8 +6,8 @@
 #include "layout/state.h"
 #include "netdata/network_store.h"
 #include "numerics/geometry.h"
-#include "solver/expression.h"
 #include "numerics/physical_constants.h"
+#include "solver/expression.h"
 #include "solver/numbering.h"
 
 namespace quelmar {

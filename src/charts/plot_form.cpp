@@ -287,7 +287,8 @@ void TPlotForm1::DataSourceRemoved(int k) {
     else if (source > k)
       --source;
   }
-  if (k >= 1 && k < static_cast<int>(DataSourceItems.size())) DataSourceItems.erase(DataSourceItems.begin() + k);
+  if (k >= 1 && k < static_cast<int>(DataSourceItems.size()))
+    DataSourceItems.erase(DataSourceItems.begin() + k);
   // The first trace now shows the current simulation, whatever it showed before.
   CDataSource = 0;
   ComboTracesIndex = 0;
@@ -310,8 +311,10 @@ void TPlotForm1::RefreshCurrentSimulationTraces() {
 void TPlotForm1::InsertFrequency(int where, const std::string& text) {
   where = std::clamp(where, 0, static_cast<int>(FrequencyItems.size()));
   FrequencyItems.insert(FrequencyItems.begin() + where, text);
-  if (CFrequency < 0) CFrequency = 0;
-  else if (CFrequency >= where) ++CFrequency; // the selection stays on its frequency
+  if (CFrequency < 0)
+    CFrequency = 0;
+  else if (CFrequency >= where)
+    ++CFrequency; // the selection stays on its frequency
   Notify();
 }
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/edit_field.h"
 #include "platform/dialogs.h"
+#include "platform/edit_field.h"
 
 namespace quelmar {
 

@@ -14,11 +14,12 @@ double CellSqrtVolume(double area, int dLayer) {
 
 namespace {
 
-double ScalingOf(const TMyShape& s) { return s.scaleResistivity == 1 ? s.scaleFact : 1.0; }
+double ScalingOf(const TMyShape& s) {
+  return s.scaleResistivity == 1 ? s.scaleFact : 1.0;
+}
 
 // The one-set cells share their field names; the rooftops' two sets are filled through it.
-template <typename Cell>
-void FillOneSet(Cell& c, const TMyShape& s) {
+template <typename Cell> void FillOneSet(Cell& c, const TMyShape& s) {
   c.resistivity = s.Resistivity;
   c.epsr = s.epsr;
   c.scalingResFact = ScalingOf(s);
@@ -39,8 +40,7 @@ void FillOneSet(Cell& c, const TMyShape& s) {
   c.mDLayer = s.DLayer;
 }
 
-template <typename Roof>
-void FillTwoSets(Roof& c, const TMyShape& s) {
+template <typename Roof> void FillTwoSets(Roof& c, const TMyShape& s) {
   c.resistivity1 = c.resistivity2 = s.Resistivity;
   c.epsr1 = c.epsr2 = s.epsr;
   c.scalingResFact1 = c.scalingResFact2 = ScalingOf(s);
@@ -60,7 +60,7 @@ void FillTwoSets(Roof& c, const TMyShape& s) {
   c.mDLayer = s.DLayer;
 }
 
-}  // namespace
+} // namespace
 
 void SetCellMaterial(TElListaJx& c, const TMyShape& s) {
   FillTwoSets(c, s);
@@ -72,8 +72,14 @@ void SetCellMaterial(TElListaJz& c, const TMyShape& s) {
   c.ctrlLayer1 = c.ctrlLayer2 = s.ctrlLayer;
 }
 
-void SetCellMaterial(TElListaJy& c, const TMyShape& s) { FillOneSet(c, s); }
-void SetCellMaterial(TElListaSpecialJx& c, const TMyShape& s) { FillOneSet(c, s); }
-void SetCellMaterial(TElListaSpecialJz& c, const TMyShape& s) { FillOneSet(c, s); }
+void SetCellMaterial(TElListaJy& c, const TMyShape& s) {
+  FillOneSet(c, s);
+}
+void SetCellMaterial(TElListaSpecialJx& c, const TMyShape& s) {
+  FillOneSet(c, s);
+}
+void SetCellMaterial(TElListaSpecialJz& c, const TMyShape& s) {
+  FillOneSet(c, s);
+}
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -11,10 +11,10 @@ namespace quelmar {
 // sqrt(area * HLayer / NfyLayer) of the cell's layer dLayer; 0 for a layer outside 1..50.
 double CellSqrtVolume(double area, int dLayer);
 
-void SetCellMaterial(TElListaJx& c, const TMyShape& s);  // both sets
-void SetCellMaterial(TElListaJz& c, const TMyShape& s);  // both sets
+void SetCellMaterial(TElListaJx& c, const TMyShape& s); // both sets
+void SetCellMaterial(TElListaJz& c, const TMyShape& s); // both sets
 void SetCellMaterial(TElListaJy& c, const TMyShape& s);
 void SetCellMaterial(TElListaSpecialJx& c, const TMyShape& s);
 void SetCellMaterial(TElListaSpecialJz& c, const TMyShape& s);
 
-}  // namespace quelmar
+} // namespace quelmar

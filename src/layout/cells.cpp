@@ -1,10 +1,9 @@
 #include "layout/cells.h"
 
-#include "numerics/geometry.h"
 #include "layout/port.h"
+#include "numerics/geometry.h"
 
 namespace quelmar {
-
 
 TJxList ListaJx;
 TJyList ListaJy;
@@ -28,12 +27,10 @@ NfyType VDimxDB{}, VDimYDB{}, VDimzDB{}, VNdimxDB{}, VNDimzDB{};
 TEmptyLayerFlags EmptyLayerDL{}, EmptyLayerDR{}, EmptyLayerDT{}, EmptyLayerDB{};
 
 namespace {
-bool SameFootprint(double a1, double b1, double c1, double d1, double x1, double z1, double x2,
-                   double z2) {
-  return IsEqualRel(a1, x1) && IsEqualRel(b1, x2) && IsEqualRel(c1, z1) &&
-         IsEqualRel(d1, z2);
+bool SameFootprint(double a1, double b1, double c1, double d1, double x1, double z1, double x2, double z2) {
+  return IsEqualRel(a1, x1) && IsEqualRel(b1, x2) && IsEqualRel(c1, z1) && IsEqualRel(d1, z2);
 }
-}  // namespace
+} // namespace
 
 bool JxCellExists(const TJxList& list, double x1, double z1, double x2, double z2, int dLayer) {
   for (const auto& c : list)
@@ -58,8 +55,9 @@ bool JyCellExists(const TJyList& list, double x1, double z1, double x2, double z
 
 int LayerStartIndex(int level, NfyType counts) {
   int sum = 0;
-  for (int k = 1; k <= level - 1 && k <= MaxLevels; ++k) sum += counts[static_cast<std::size_t>(k - 1)];
+  for (int k = 1; k <= level - 1 && k <= MaxLevels; ++k)
+    sum += counts[static_cast<std::size_t>(k - 1)];
   return sum;
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -16,16 +16,14 @@ namespace quelmar {
 
 // x rooftop: cells [Infx, Supx] and [Supx, Sup2x] over [infz, supz]; the unknown sits on Supx.
 struct TElListaJx {
-  double Infx = 0, Supx = 0, Sup2x = 0;  // [m]
-  double l1x = 0, l2x = 0;               // [m]
-  double infz = 0, supz = 0, lz = 0;     // [m]
-  double SQRTvolume = 0;                 // sqrt(area * HLayer / NfyLayer)
-  double resistivity1 = 0, epsr1 = 0, scalingResFact1 = 0, gm1 = 0, tau1 = 0, ctrlPlane1 = 0,
-         tand1 = 0;
+  double Infx = 0, Supx = 0, Sup2x = 0; // [m]
+  double l1x = 0, l2x = 0;              // [m]
+  double infz = 0, supz = 0, lz = 0;    // [m]
+  double SQRTvolume = 0;                // sqrt(area * HLayer / NfyLayer)
+  double resistivity1 = 0, epsr1 = 0, scalingResFact1 = 0, gm1 = 0, tau1 = 0, ctrlPlane1 = 0, tand1 = 0;
   std::string ResistivityExp1, epsrExp1, gmExp1, tauExp1, tandExp1;
   bool MDielectric1 = false, ForceSkinEffect1 = false, MActive1 = false, HorizChan1 = false;
-  double resistivity2 = 0, epsr2 = 0, scalingResFact2 = 0, gm2 = 0, tau2 = 0, ctrlPlane2 = 0,
-         tand2 = 0;
+  double resistivity2 = 0, epsr2 = 0, scalingResFact2 = 0, gm2 = 0, tau2 = 0, ctrlPlane2 = 0, tand2 = 0;
   std::string ResistivityExp2, epsrExp2, gmExp2, tauExp2, tandExp2;
   bool MDielectric2 = false, ForceSkinEffect2 = false, MActive2 = false, HorizChan2 = false;
   int mDLayer = 0;
@@ -34,9 +32,9 @@ struct TElListaJx {
 
 // z rooftop: cells [infz, supz] and [supz, Sup2z] over [Infx, Supx]; the unknown sits on supz.
 struct TElListaJz {
-  double Infx = 0, Supx = 0, lx = 0;     // [m]
-  double infz = 0, supz = 0, Sup2z = 0;  // [m]
-  double l1z = 0, l2z = 0;               // [m]
+  double Infx = 0, Supx = 0, lx = 0;    // [m]
+  double infz = 0, supz = 0, Sup2z = 0; // [m]
+  double l1z = 0, l2z = 0;              // [m]
   double SQRTvolume = 0;
   double scalingResFact1 = 0, scalingResFact2 = 0;
   double resistivity1 = 0, epsr1 = 0, gm1 = 0, tau1 = 0, ctrlPlane1 = 0, tand1 = 0;
@@ -51,15 +49,15 @@ struct TElListaJz {
 
 // Vertical cell: vertical (y) current out of the level through [Infx, Supx] x [infz, supz].
 struct TElListaJy {
-  double Infx = 0, Supx = 0, lx = 0;  // [m]
-  double infz = 0, supz = 0, lz = 0;  // [m]
+  double Infx = 0, Supx = 0, lx = 0; // [m]
+  double infz = 0, supz = 0, lz = 0; // [m]
   double SQRTvolume = 0;
   double scalingResFact = 0;
   double resistivity = 0, epsr = 0, gm = 0, tau = 0, ctrlPlane = 0, tand = 0;
   std::string ResistivityExp, epsrExp, gmExp, tauExp, tandExp;
   bool MDielectric = false, ForceSkinEffect = false, MActive = false, HorizChan = false;
   int mDLayer = 0;
-  int FromWhichShape = 0;  // position of the generating shape in the editor's shape list
+  int FromWhichShape = 0; // position of the generating shape in the editor's shape list
   int ctrlLayer = 0;
 };
 
@@ -100,7 +98,7 @@ using TSpecialJxList = std::vector<std::unique_ptr<TElListaSpecialJx>>;
 using TSpecialJzList = std::vector<std::unique_ptr<TElListaSpecialJz>>;
 
 inline constexpr int MaxLevels = 50;
-using NfyType = std::array<int, MaxLevels>;  // level k at element k - 1
+using NfyType = std::array<int, MaxLevels>; // level k at element k - 1
 using TEmptyLayerFlags = std::array<bool, MaxLevels>;
 
 // The structure.
@@ -120,7 +118,7 @@ extern TJyList ListaJyDL, ListaJyDR, ListaJyDT, ListaJyDB;
 extern TJzList ListaJzDL, ListaJzDR, ListaJzDT, ListaJzDB;
 extern TSpecialJxList ListaSpecialJxDL, ListaSpecialJxDR, ListaSpecialJxDT, ListaSpecialJxDB;
 extern TSpecialJzList ListaSpecialJzDL, ListaSpecialJzDR, ListaSpecialJzDT, ListaSpecialJzDB;
-extern TPortList ListaPorteDL, ListaPorteDR, ListaPorteDT, ListaPorteDB;  // wall ports
+extern TPortList ListaPorteDL, ListaPorteDR, ListaPorteDT, ListaPorteDB; // wall ports
 extern TPortList ListaPortePlaneDL, ListaPortePlaneDR, ListaPortePlaneDT, ListaPortePlaneDB;
 extern NfyType VDimxDL, VDimYDL, VDimzDL, VNdimxDL, VNDimzDL;
 extern NfyType VDimxDR, VDimYDR, VDimzDR, VNdimxDR, VNDimzDR;
@@ -140,6 +138,8 @@ bool JzCellExists(const TJzList& list, double x1, double z1, double x2, double z
 int LayerStartIndex(int level, NfyType counts);
 
 // Whether 1 <= level <= 50, so a per-level element exists for it.
-inline bool LevelInRange(int level) { return level >= 1 && level <= MaxLevels; }
+inline bool LevelInRange(int level) {
+  return level >= 1 && level <= MaxLevels;
+}
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -9,15 +9,19 @@ namespace quelmar {
 
 namespace {
 
-constexpr double kTouch = 1e-9;  // [m]
+constexpr double kTouch = 1e-9; // [m]
 
 struct Extent {
   double x0, x1, z0, z1;
 };
 
-Extent ExtentOf(const TMyShape& s) { return {s.Posx, s.Posx + s.Dimx, s.Posy, s.Posy + s.Dimz}; }
+Extent ExtentOf(const TMyShape& s) {
+  return {s.Posx, s.Posx + s.Dimx, s.Posy, s.Posy + s.Dimz};
+}
 
-bool IsRect(const TMyShape& s) { return s.Shape() == TNewShapeType::stNRectangle; }
+bool IsRect(const TMyShape& s) {
+  return s.Shape() == TNewShapeType::stNRectangle;
+}
 
 // One pixel rectangle strictly inside the other in x while the other is strictly inside the
 // one in z: a cross, which the stretching leaves alone.
@@ -64,8 +68,8 @@ void ApplyContact(int i, int j, TShapeList& shapes, bool alongX, bool legacy) {
   double& dim = alongX ? A.Dimx : A.Dimz;
   if (bS0 <= aS0 + kTouch) {
     // A sticks out beyond B's far end: its near end moves back into B.
-    const double s = legacy ? bS1 - (alongX ? B.Dimx : B.Dimz) / ratio
-                            : std::max(bS1 - box / ratio, bS1 - bOwnHalf);
+    const double s =
+        legacy ? bS1 - (alongX ? B.Dimx : B.Dimz) / ratio : std::max(bS1 - box / ratio, bS1 - bOwnHalf);
     dim += pos - s;
     pos = s;
     if (alongX)
@@ -75,8 +79,8 @@ void ApplyContact(int i, int j, TShapeList& shapes, bool alongX, bool legacy) {
     if (!legacy) A.AssignItsRect();
   } else if (aS0 <= bS0 + kTouch) {
     // A ends inside or at B's near end: its far end moves one edge cell into B.
-    const double e = legacy ? bS0 + (alongX ? B.Dimx : B.Dimz) / ratio
-                            : std::min(bS0 + box / ratio, bS0 + bOwnHalf);
+    const double e =
+        legacy ? bS0 + (alongX ? B.Dimx : B.Dimz) / ratio : std::min(bS0 + box / ratio, bS0 + bOwnHalf);
     dim = e - pos;
     if (alongX)
       A.BorderxR = bS0;
@@ -86,15 +90,15 @@ void ApplyContact(int i, int j, TShapeList& shapes, bool alongX, bool legacy) {
   }
 }
 
-}  // namespace
+} // namespace
 
 bool RectanglesTouch(const TMyShape& p, const TMyShape& q) {
   if (!IsRect(p) || !IsRect(q)) return false;
   const Extent P = ExtentOf(p), Q = ExtentOf(q);
-  const bool xMeet = (Q.x1 >= P.x0 - kTouch && Q.x0 <= P.x0 + kTouch) ||
-                     (P.x1 >= Q.x0 - kTouch && P.x0 <= Q.x0 + kTouch);
-  const bool zMeet = (Q.z1 >= P.z0 - kTouch && Q.z0 <= P.z0 + kTouch) ||
-                     (P.z1 >= Q.z0 - kTouch && P.z0 <= Q.z0 + kTouch);
+  const bool xMeet =
+      (Q.x1 >= P.x0 - kTouch && Q.x0 <= P.x0 + kTouch) || (P.x1 >= Q.x0 - kTouch && P.x0 <= Q.x0 + kTouch);
+  const bool zMeet =
+      (Q.z1 >= P.z0 - kTouch && Q.z0 <= P.z0 + kTouch) || (P.z1 >= Q.z0 - kTouch && P.z0 <= Q.z0 + kTouch);
   return xMeet && zMeet;
 }
 
@@ -111,12 +115,11 @@ void BuildRectContactLists(const TShapeList& shapes, TContactLists& xLists, TCon
       const bool other = p.DLayer != q.DLayer;
       xl.push_back(std::make_unique<TContactEntry>(TContactEntry{j, other, {}}));
       const Extent Q = ExtentOf(q);
-      auto ef = [](const Extent& a, const Extent& b) {  // b starts within a's z and ends beyond
+      auto ef = [](const Extent& a, const Extent& b) { // b starts within a's z and ends beyond
         return b.z0 - kTouch <= a.z1 && a.z0 <= b.z0 + kTouch && a.z1 <= b.z1 + kTouch;
       };
-      auto gh = [](const Extent& a, const Extent& b) {  // b starts within a's z and spans its x
-        return b.z0 - kTouch <= a.z1 && a.z0 <= b.z0 + kTouch && b.x0 - kTouch <= a.x0 &&
-               a.x1 <= b.x1;
+      auto gh = [](const Extent& a, const Extent& b) { // b starts within a's z and spans its x
+        return b.z0 - kTouch <= a.z1 && a.z0 <= b.z0 + kTouch && b.x0 - kTouch <= a.x0 && a.x1 <= b.x1;
       };
       const bool zTouch = ef(P, Q) || ef(Q, P) || gh(P, Q) || gh(Q, P);
       if (zTouch && (!other || std::abs(p.DLayer - q.DLayer) == 1))
@@ -157,8 +160,8 @@ void BuildPolygonContactLists(const TShapeList& shapes, TContactLists& lists, bo
           const int res = SegmentIntersection(p1, p2, q1, q2, r1, r2);
           if (res == SegmentsCross || res == SegmentsOverlap) addPoint(r1);
         }
-        if (PointInPolygon(q1.x, q1.y, p.RPoints.data(), np) &&
-            !IsCollinearVertex(k, q.RPoints.data(), nq) && !IsSelfTouchVertex(k, q.RPoints.data(), nq))
+        if (PointInPolygon(q1.x, q1.y, p.RPoints.data(), np) && !IsCollinearVertex(k, q.RPoints.data(), nq) &&
+            !IsSelfTouchVertex(k, q.RPoints.data(), nq))
           addPoint(q1);
       }
     }
@@ -166,10 +169,18 @@ void BuildPolygonContactLists(const TShapeList& shapes, TContactLists& lists, bo
   }
 }
 
-void ApplyContactX(int i, int j, TShapeList& shapes) { ApplyContact(i, j, shapes, true, false); }
-void ApplyContactZ(int i, int j, TShapeList& shapes) { ApplyContact(i, j, shapes, false, false); }
-void ApplyContactXV4(int i, int j, TShapeList& shapes) { ApplyContact(i, j, shapes, true, true); }
-void ApplyContactZV4(int i, int j, TShapeList& shapes) { ApplyContact(i, j, shapes, false, true); }
+void ApplyContactX(int i, int j, TShapeList& shapes) {
+  ApplyContact(i, j, shapes, true, false);
+}
+void ApplyContactZ(int i, int j, TShapeList& shapes) {
+  ApplyContact(i, j, shapes, false, false);
+}
+void ApplyContactXV4(int i, int j, TShapeList& shapes) {
+  ApplyContact(i, j, shapes, true, true);
+}
+void ApplyContactZV4(int i, int j, TShapeList& shapes) {
+  ApplyContact(i, j, shapes, false, true);
+}
 
 namespace {
 
@@ -185,38 +196,40 @@ bool CellInsideContact(double px, double pz, double c, bool edgeIsZ, const TMySh
       const double sHi = sLo + (edgeIsZ ? shape.Dimz : shape.Dimx);
       const double oLo = edgeIsZ ? other.Posy : other.Posx;
       const double oHi = oLo + (edgeIsZ ? other.Dimz : other.Dimx);
-      if ((IsEqualRel(c, sLo) && IsEqualRel(c, oLo)) || (IsEqualRel(c, sHi) && IsEqualRel(c, oHi)))
-        continue;
+      if ((IsEqualRel(c, sLo) && IsEqualRel(c, oLo)) || (IsEqualRel(c, sHi) && IsEqualRel(c, oHi))) continue;
     }
-    if (PointInPolygon(px, pz, other.RPoints.data(), static_cast<int>(other.RPoints.size())))
-      return true;
+    if (PointInPolygon(px, pz, other.RPoints.data(), static_cast<int>(other.RPoints.size()))) return true;
   }
   return false;
 }
 
-}  // namespace
+} // namespace
 
-bool CellInsideContactX(double a, double b, double c, const TMyShape& shape,
-                        const TContactList& contacts, const TShapeList& shapes) {
+bool CellInsideContactX(double a, double b, double c, const TMyShape& shape, const TContactList& contacts,
+                        const TShapeList& shapes) {
   return CellInsideContact((a + b) / 2, c, c, true, shape, contacts, shapes);
 }
 
-bool CellInsideContactZ(double a, double b, double c, const TMyShape& shape,
-                        const TContactList& contacts, const TShapeList& shapes) {
+bool CellInsideContactZ(double a, double b, double c, const TMyShape& shape, const TContactList& contacts,
+                        const TShapeList& shapes) {
   return CellInsideContact(c, (a + b) / 2, c, false, shape, contacts, shapes);
 }
 
 namespace {
 const TShapeList* meshedShapes = nullptr;
-}  // namespace
+} // namespace
 
-const TShapeList& MeshedShapeList() { return meshedShapes ? *meshedShapes : ListaOggetti; }
+const TShapeList& MeshedShapeList() {
+  return meshedShapes ? *meshedShapes : ListaOggetti;
+}
 
 TMeshedShapeListScope::TMeshedShapeListScope(const TShapeList& shapes) : previous_(meshedShapes) {
   meshedShapes = &shapes;
 }
 
-TMeshedShapeListScope::~TMeshedShapeListScope() { meshedShapes = previous_; }
+TMeshedShapeListScope::~TMeshedShapeListScope() {
+  meshedShapes = previous_;
+}
 
 bool IntervalsOverlap(double a, double b, double c, double d, double& lo, double& hi) {
   lo = std::min(b, d);
@@ -231,4 +244,4 @@ const TContactList* ContactsOfShape(const TContactLists& contacts, int shapeInde
              : nullptr;
 }
 
-}  // namespace quelmar
+} // namespace quelmar

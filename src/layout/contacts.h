@@ -14,12 +14,12 @@ namespace quelmar {
 
 // One shape that touches the owner of the list.
 struct TContactEntry {
-  int ShapeIndex = 0;       // position of the other shape in the shape list
-  bool OtherLayer = false;  // the other shape lies on another DLayer
-  std::vector<TRealPoint> Points;  // contact points (outline contacts only)
+  int ShapeIndex = 0;             // position of the other shape in the shape list
+  bool OtherLayer = false;        // the other shape lies on another DLayer
+  std::vector<TRealPoint> Points; // contact points (outline contacts only)
 };
 using TContactList = std::vector<std::unique_ptr<TContactEntry>>;
-using TContactLists = std::vector<TContactList>;  // entry i belongs to shape i
+using TContactLists = std::vector<TContactList>; // entry i belongs to shape i
 
 bool RectanglesTouch(const TMyShape& p, const TMyShape& q);
 // Rectangle contacts: one x list and one z list appended per shape.
@@ -37,27 +37,27 @@ void ApplyContactXV4(int i, int j, TShapeList& shapes);
 void ApplyContactZV4(int i, int j, TShapeList& shapes);
 
 // The middle of the x cell edge ((a + b) / 2, c) lies in a touching shape of the same layer.
-bool CellInsideContactX(double a, double b, double c, const TMyShape& shape,
-                        const TContactList& contacts, const TShapeList& shapes);
+bool CellInsideContactX(double a, double b, double c, const TMyShape& shape, const TContactList& contacts,
+                        const TShapeList& shapes);
 // The middle of the z cell edge (c, (a + b) / 2) lies in a touching shape of the same layer.
-bool CellInsideContactZ(double a, double b, double c, const TMyShape& shape,
-                        const TContactList& contacts, const TShapeList& shapes);
+bool CellInsideContactZ(double a, double b, double c, const TMyShape& shape, const TContactList& contacts,
+                        const TShapeList& shapes);
 
 // The shape list a meshing run works on: the list MeshStructure was given while it runs, else
 // the editor's ListaOggetti. Shape indices in contact lists and cells refer to it.
 const TShapeList& MeshedShapeList();
 class TMeshedShapeListScope {
- public:
+public:
   explicit TMeshedShapeListScope(const TShapeList& shapes);
   ~TMeshedShapeListScope();
   TMeshedShapeListScope(const TMeshedShapeListScope&) = delete;
   TMeshedShapeListScope& operator=(const TMeshedShapeListScope&) = delete;
 
- private:
+private:
   const TShapeList* previous_;
 };
 
 // [a, b] and [c, d] overlap by more than a shared end; lo and hi are min(b, d) and max(b, d).
 bool IntervalsOverlap(double a, double b, double c, double d, double& lo, double& hi);
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -58,7 +58,7 @@ double EvaluateExpressionAt(const std::string& text, double fHz) {
   return StrToFloat(text);
 }
 
-}  // namespace quelmar
+} // namespace quelmar
 
 #include "layout/solver_values.h"
 #include "layout/state.h"
@@ -72,4 +72,4 @@ void InvalidateResults() {
   ResultsValid = false;
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -17,8 +17,8 @@ class TEdgePort;
 class TPortDialog;
 
 struct TLayoutServices {
-  std::function<void(const std::string&)> SetStatusText;  // editor status bar, panel 1
-  std::function<void(bool)> DrawShapes;                   // redraw layout (and 3D view when true)
+  std::function<void(const std::string&)> SetStatusText; // editor status bar, panel 1
+  std::function<void(bool)> DrawShapes;                  // redraw layout (and 3D view when true)
   std::function<void(int)> ShowHelpTopic;
   std::function<void()> ClearAsymptoticInfo;
   // After a port was deleted: refresh the optimiser's and data browser's port lists and the
@@ -59,11 +59,10 @@ void RefreshPlots(bool anyway);
 // throws EConvertError.
 double EvaluateExpressionAt(const std::string& text, double fHz);
 
-
-}  // namespace quelmar
+} // namespace quelmar
 
 namespace quelmar {
 // A layout edit made stored results stale: no stored frequencies, asymptotic information
 // cleared, results invalid, project modified.
 void InvalidateResults();
-}  // namespace quelmar
+} // namespace quelmar

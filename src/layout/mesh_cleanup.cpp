@@ -11,7 +11,9 @@
 
 namespace quelmar {
 
-int LevelOfDLayer(int dLayer) { return NSubs - dLayer - 1; }
+int LevelOfDLayer(int dLayer) {
+  return NSubs - dLayer - 1;
+}
 
 void AddToLevel(NfyType& counts, int level, int delta) {
   if (LevelInRange(level)) counts[static_cast<std::size_t>(level - 1)] += delta;
@@ -50,8 +52,8 @@ bool CellHasPort(int p, const TPortList& ports, bool direction) {
 
 namespace {
 
-void AttachInternal(int p, const TShapeList& shapes, TPortList& ports, int mDLayer, double peak,
-                    double px, double pz, bool horizontal) {
+void AttachInternal(int p, const TShapeList& shapes, TPortList& ports, int mDLayer, double peak, double px,
+                    double pz, bool horizontal) {
   for (const auto& s : shapes) {
     const int slot = horizontal ? s->InternalPortH : s->InternalPortV;
     if (slot < 0 || slot >= static_cast<int>(ports.size()) || s->DLayer != mDLayer) continue;
@@ -65,7 +67,7 @@ void AttachInternal(int p, const TShapeList& shapes, TPortList& ports, int mDLay
   }
 }
 
-}  // namespace
+} // namespace
 
 void AttachInternalPortH(int p, const TShapeList& shapes, TPortList& ports, const TElListaJx& cell) {
   AttachInternal(p, shapes, ports, cell.mDLayer, cell.Supx, cell.Supx, cell.infz, true);
@@ -112,7 +114,7 @@ void MergeJy(TJyList& list, TPortList& ports, NfyType& vDimY, bool keepInner) {
   }
 }
 
-}  // namespace
+} // namespace
 
 void MergeJyCells(TJyList& list, TPortList& ports, NfyType& vDimY) {
   MergeJy(list, ports, vDimY, false);
@@ -330,4 +332,4 @@ void JoinHalfRooftopsZ(TSpecialJzList& halves, TJzList& rooftops, NfyType& vDimz
   JoinHalfRooftops<ZFamily>(halves, rooftops, vDimz, vNDimz, ports);
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -44,4 +44,4 @@ int LevelOfDLayer(int dLayer);
 // Raises or lowers a per-level count; a level outside 1..50 has no element and is left alone.
 void AddToLevel(NfyType& counts, int level, int delta);
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -181,15 +181,17 @@ struct Stage {
   void Draw() const {
     if (t.Standard) return;
     if (!rules.StaircaseInside) {
-      for (int i = 1; i < m; ++i) DrawMeshLineX(shape, X(i));
-      for (int j = 1; j < n; ++j) DrawMeshLineZ(shape, Z(j));
+      for (int i = 1; i < m; ++i)
+        DrawMeshLineX(shape, X(i));
+      for (int j = 1; j < n; ++j)
+        DrawMeshLineZ(shape, Z(j));
     }
     for (int j = 0; j < n; ++j)
       for (int i = 0; i < m; ++i) {
         if (!Inside(i, j)) continue;
         const double lx = X(i + 1) - X(i), lz = Z(j + 1) - Z(j);
-        const bool tooSmall = (lx > 0 && RoundHalfEven(t.BoxX / lx) > 400) ||
-                              (lz > 0 && RoundHalfEven(t.BoxZ / lz) > 400);
+        const bool tooSmall =
+            (lx > 0 && RoundHalfEven(t.BoxX / lx) > 400) || (lz > 0 && RoundHalfEven(t.BoxZ / lz) > 400);
         if (tooSmall)
           DrawMeshCell(X(i), X(i + 1), Z(j), Z(j + 1), clRed);
         else if (rules.StaircaseInside)

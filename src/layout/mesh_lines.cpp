@@ -40,7 +40,7 @@ void SortHalf(std::vector<double>& v, int& n, double gap) {
   n -= merged;
 }
 
-}  // namespace
+} // namespace
 
 void SortMeshLines(TMeshLines& lines, int& nx, int& nz, double gapX, double gapZ) {
   SortHalf(lines.x, nx, gapX);
@@ -70,4 +70,4 @@ double NearestMeshLine(const TMeshLines& lines, int n, int half, double v) {
   return best;
 }
 
-}  // namespace quelmar
+} // namespace quelmar

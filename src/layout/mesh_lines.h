@@ -29,4 +29,4 @@ void SubdivideMeshLines(std::vector<double>& half, int& last, double fl);
 // Smallest |v - line| over the first n lines of the half (0 = x, 1 = z); 1e10 when n <= 0.
 double NearestMeshLine(const TMeshLines& lines, int n, int half, double v);
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -30,27 +30,26 @@ namespace {
 // Everything the line placement needs of one direction.
 struct AxisSetup {
   bool isX;
-  double pos, dim;             // [m] the conductor's start and extent along the axis
-  double borderLo, borderHi;   // [m] its own edges
-  double fracLambda;           // [m] target cell length
+  double pos, dim;           // [m] the conductor's start and extent along the axis
+  double borderLo, borderHi; // [m] its own edges
+  double fracLambda;         // [m] target cell length
   double borderRatio;
   bool drawBorder;
-  double box;                  // [m]
-  double nearPlane;            // [m] plane distance from the near wall (left / top)
-  double farPlane;             // [m] plane distance from the far wall (right / bottom)
-  int internalPort;            // index of the internal port feeding along this axis
-  bool middle;                 // a standard's middle line along this axis
-  int portNear, portFar;       // edge ports at the near and far ends
-  const char* nearName;        // "Left" / "Top"
-  const char* farName;         // "Right" / "Bottom"
-  const char* axisName;        // "x" / "z"
+  double box;            // [m]
+  double nearPlane;      // [m] plane distance from the near wall (left / top)
+  double farPlane;       // [m] plane distance from the far wall (right / bottom)
+  int internalPort;      // index of the internal port feeding along this axis
+  bool middle;           // a standard's middle line along this axis
+  int portNear, portFar; // edge ports at the near and far ends
+  const char* nearName;  // "Left" / "Top"
+  const char* farName;   // "Right" / "Bottom"
+  const char* axisName;  // "x" / "z"
 };
 
 // Steps 4 to 6 (or their z twins): seed, plane, port, middle and edge lines, border lines,
 // subdivision; each stage ends with the sort that merges close lines.
-void PlaceLines(const AxisSetup& a, const TMyShape& shape, const TContactList* contacts,
-                TPortList& ports, bool standard, TMeshLines& lines, int& nx, int& nz, double gapX,
-                double gapZ) {
+void PlaceLines(const AxisSetup& a, const TMyShape& shape, const TContactList* contacts, TPortList& ports,
+                bool standard, TMeshLines& lines, int& nx, int& nz, double gapX, double gapZ) {
   std::vector<double>& half = a.isX ? lines.x : lines.z;
   int& last = a.isX ? nx : nz;
   half.assign(1, a.pos);
@@ -91,24 +90,20 @@ void PlaceLines(const AxisSetup& a, const TMyShape& shape, const TContactList* c
 }
 
 // Steps 7 and 9: at most one reference-plane message per opened project or plane entry.
-void ReferencePlaneMessages(const AxisSetup& a, const std::vector<double>& half, int last,
-                            int dLayer) {
-  const std::string hintBorder = std::string("Hint: Try by raising the Border Mesh ratio ") +
-                                 a.axisName + " and by checking \"Draw Border Ratio " + a.axisName +
-                                 "\"";
+void ReferencePlaneMessages(const AxisSetup& a, const std::vector<double>& half, int last, int dLayer) {
+  const std::string hintBorder = std::string("Hint: Try by raising the Border Mesh ratio ") + a.axisName +
+                                 " and by checking \"Draw Border Ratio " + a.axisName + "\"";
   auto ruleOfThumb = [](const char* side) {
-    return std::string(
-               "Hint: as a rule of thumb [strictly valid for microstrips], in order to get reliable "
-               "results the reference plane should be placed at a distance greater than the "
-               "substrate thickness; check the ") +
+    return std::string("Hint: as a rule of thumb [strictly valid for microstrips], in order to get reliable "
+                       "results the reference plane should be placed at a distance greater than the "
+                       "substrate thickness; check the ") +
            side + " Hand Side plane";
   };
   auto warning = [](const char* side) {
     return std::string("warning: the reference plane at the ") + side +
            " Hand Side should be placed after at least one mesh cell";
   };
-  if (RefPlaneCheckPending && a.portNear >= 0 && a.nearPlane > 1e-9 && a.nearPlane > a.pos &&
-      last >= 1) {
+  if (RefPlaneCheckPending && a.portNear >= 0 && a.nearPlane > 1e-9 && a.nearPlane > a.pos && last >= 1) {
     if (half[1] >= a.nearPlane - 1e-9) {
       LogAdd(warning(a.nearName));
       LogAdd(hintBorder);
@@ -119,8 +114,8 @@ void ReferencePlaneMessages(const AxisSetup& a, const std::vector<double>& half,
     }
   }
   const double p = a.box - a.farPlane;
-  if (RefPlaneCheckPending && a.portFar >= 0 && a.farPlane > 1e-9 && a.pos + a.dim > p &&
-      p > a.pos && last >= 1) {
+  if (RefPlaneCheckPending && a.portFar >= 0 && a.farPlane > 1e-9 && a.pos + a.dim > p && p > a.pos &&
+      last >= 1) {
     if (p + 1e-9 >= half[static_cast<std::size_t>(last) - 1]) {
       LogAdd(warning(a.farName));
       LogAdd(hintBorder);
@@ -132,13 +127,12 @@ void ReferencePlaneMessages(const AxisSetup& a, const std::vector<double>& half,
   }
 }
 
-}  // namespace
+} // namespace
 
 void MeshRectangle(TMyShape& shape, TJxList& jxList, TJyList& jyList, TJzList& jzList,
-                   TSpecialJxList& specialJxList, TSpecialJzList& specialJzList,
-                   TContactLists& contacts, TPortList& ports, TPortList& planePorts,
-                   NfyType& vDimx, NfyType& vDimY, NfyType& vDimz, NfyType& vNdimx,
-                   NfyType& vNDimz, bool standard, bool alongX, double boxX, double boxZ,
+                   TSpecialJxList& specialJxList, TSpecialJzList& specialJzList, TContactLists& contacts,
+                   TPortList& ports, TPortList& planePorts, NfyType& vDimx, NfyType& vDimY, NfyType& vDimz,
+                   NfyType& vNdimx, NfyType& vNDimz, bool standard, bool alongX, double boxX, double boxZ,
                    int shapeIndex, int planePortIndex) {
   if (TooManyCellsAbort(shape, boxX, boxZ, TooManyCellsText)) return;
 
@@ -183,7 +177,7 @@ void MeshRectangle(TMyShape& shape, TJxList& jxList, TJyList& jyList, TJzList& j
                      "z"};
   TMeshLines lines;
   lines.z.assign(1, shape.Posy);
-  int m = 0, n = 0;  // last x and z line
+  int m = 0, n = 0; // last x and z line
   PlaceLines(ax, shape, myContacts, ports, standard, lines, m, n, gapX, gapZ);
   if (!standard) ReferencePlaneMessages(ax, lines.x, m, shape.DLayer);
   PlaceLines(az, shape, myContacts, ports, standard, lines, m, n, gapX, gapZ);
@@ -195,4 +189,4 @@ void MeshRectangle(TMyShape& shape, TJxList& jxList, TJyList& jyList, TJzList& j
   MakeGridCells(shape, lines, m, n, TGridCellRules{}, targets);
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -18,13 +18,12 @@ namespace quelmar {
 // slots index, the plane-port list of a standard, the five per-level counts, standard, along x
 // (a left/right standard), the box lengths, the shape index and the plane-port index (-1 none).
 void MeshRectangle(TMyShape& shape, TJxList& jxList, TJyList& jyList, TJzList& jzList,
-                   TSpecialJxList& specialJxList, TSpecialJzList& specialJzList,
-                   TContactLists& contacts, TPortList& ports, TPortList& planePorts,
-                   NfyType& vDimx, NfyType& vDimY, NfyType& vDimz, NfyType& vNdimx,
-                   NfyType& vNDimz, bool standard, bool alongX, double boxX, double boxZ,
+                   TSpecialJxList& specialJxList, TSpecialJzList& specialJzList, TContactLists& contacts,
+                   TPortList& ports, TPortList& planePorts, NfyType& vDimx, NfyType& vDimY, NfyType& vDimz,
+                   NfyType& vNdimx, NfyType& vNDimz, bool standard, bool alongX, double boxX, double boxZ,
                    int shapeIndex, int planePortIndex);
 
 // The too-many-cells question of the generators.
 extern const char* const TooManyCellsText;
 
-}  // namespace quelmar
+} // namespace quelmar

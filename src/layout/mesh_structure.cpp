@@ -31,8 +31,7 @@ std::string MeshTooLargeText(double expected, double limit) {
          " cells, more than can be computed (at most " + whole(limit) + "): the structure is not meshed";
 }
 
-const char* const NullSizeShapeText =
-    "Caution! found a shape having null size. Removing shape from the list";
+const char* const NullSizeShapeText = "Caution! found a shape having null size. Removing shape from the list";
 const char* const NullSizeShapeSkippedText =
     "Caution! found a shape having null size. The shape is kept but not meshed in this step";
 const char* const SlowRealTimeMeshHint =
@@ -60,7 +59,7 @@ namespace {
 void SizeCalibrationBox(double boxX, double boxZ) {
   if (ResultsValid || ResultsFromFile) return;
   if (RadioCalibrationIndex == 1) {
-    const double q = SpeedOfLight / (FMaxGHz * 4e9);  // [m] a quarter of the shortest wavelength
+    const double q = SpeedOfLight / (FMaxGHz * 4e9); // [m] a quarter of the shortest wavelength
     HStdBoxSize = std::max(std::min(boxX, q), boxX / 3);
     VStdBoxSize = std::max(std::min(boxZ, q), boxZ / 3);
   } else if (RadioCalibrationIndex == 0 || HStdBoxSize == 0.0 || VStdBoxSize == 0.0) {
@@ -69,7 +68,9 @@ void SizeCalibrationBox(double boxX, double boxZ) {
   }
 }
 
-bool Degenerate(const TMyShape& s) { return s.Dimx == 0.0 || s.Dimz == 0.0; }
+bool Degenerate(const TMyShape& s) {
+  return s.Dimx == 0.0 || s.Dimz == 0.0;
+}
 
 // Shapes without width or depth cannot be meshed: they go, with their ports. During an
 // unattended run (optimizer, sweeps, tuner) a parameter value may pass through zero for one
@@ -95,7 +96,7 @@ void RemoveDegenerateShapes(TShapeList& shapes, TPortList& ports) {
     DeletePort(shapes, ports, s.ViaPort);
     DeletePort(shapes, ports, s.InternalPortV);
     DeletePort(shapes, ports, s.InternalPortH);
-    NotifyShapeRemoving(&s);  // the editor drops it from its selection, clipboard and undo
+    NotifyShapeRemoving(&s); // the editor drops it from its selection, clipboard and undo
     shapes.erase(shapes.begin() + static_cast<std::ptrdiff_t>(k));
     LogAdd(NullSizeShapeText);
   }
@@ -138,25 +139,25 @@ void ApplyContacts(TShapeList& shapes, const TContactLists& xLists, const TConta
                          " of project file version " + std::to_string(FileVersion));
 }
 
-void MeshOneShape(TMyShape& s, TContactLists& xLists, TContactLists& zLists, TPortList& ports,
-                  double boxX, double boxZ, int index) {
+void MeshOneShape(TMyShape& s, TContactLists& xLists, TContactLists& zLists, TPortList& ports, double boxX,
+                  double boxZ, int index) {
   const bool rect = s.Shape() == TNewShapeType::stNRectangle;
   if (FileVersion <= 6) {
     TLegacyMeshGenerator g = FileVersion <= 4 ? MeshGenerators.V4 : MeshGenerators.V6;
     if (g == nullptr) MissingGenerator("shapes");
-    g(s, ListaJx, ListaJy, ListaJz, ListaSpecialJx, ListaSpecialJz, xLists, zLists, ports,
-      ListaPortePlaneDL, VDimx, VDimY, VDimz, VNdimx, VNDimz, false, true, boxX, boxZ, index, 0);
+    g(s, ListaJx, ListaJy, ListaJz, ListaSpecialJx, ListaSpecialJz, xLists, zLists, ports, ListaPortePlaneDL,
+      VDimx, VDimY, VDimz, VNdimx, VNDimz, false, true, boxX, boxZ, index, 0);
     return;
   }
   TMeshGenerator g = FileVersion == 7 ? (rect ? MeshGenerators.RectangleV7 : MeshGenerators.PolygonV7)
                                       : (rect ? MeshGenerators.Rectangle : MeshGenerators.Polygon);
   if (g == nullptr) MissingGenerator(rect ? "rectangles" : "polygons");
   // The generators of versions 7 and later receive the second set of contact lists.
-  g(s, ListaJx, ListaJy, ListaJz, ListaSpecialJx, ListaSpecialJz, zLists, ports, ListaPortePlaneDL,
-    VDimx, VDimY, VDimz, VNdimx, VNDimz, false, true, boxX, boxZ, index, 0);
+  g(s, ListaJx, ListaJy, ListaJz, ListaSpecialJx, ListaSpecialJz, zLists, ports, ListaPortePlaneDL, VDimx,
+    VDimY, VDimz, VNdimx, VNDimz, false, true, boxX, boxZ, index, 0);
 }
 
-}  // namespace
+} // namespace
 
 double ExpectedMeshCells(const TShapeList& shapes, double boxX, double boxZ) {
   const auto across = [](double dim, double step, bool uniform, int count, double box) {
@@ -205,17 +206,19 @@ void MeshStructure(TShapeList& shapes, TPortList& ports, double boxX, double box
   TContactLists xLists, zLists;
   BuildContactLists(shapes, xLists, zLists);
   ApplyContacts(shapes, xLists, zLists);
-  BuildContactLists(shapes, xLists, zLists);  // the stretched shapes' contacts
+  BuildContactLists(shapes, xLists, zLists); // the stretched shapes' contacts
 
-  for (auto& p : ports) p->ListaIndici.clear();
+  for (auto& p : ports)
+    p->ListaIndici.clear();
   RedrawLayout(false);
-  ClearMeshDrawing();  // the new mesh is drawn over the fresh layout
+  ClearMeshDrawing(); // the new mesh is drawn over the fresh layout
   ListaJx.clear();
   ListaJy.clear();
   ListaJz.clear();
   ListaSpecialJx.clear();
   ListaSpecialJz.clear();
-  for (NfyType* a : {&VDimx, &VDimY, &VDimz, &VNdimx, &VNDimz}) a->fill(0);
+  for (NfyType* a : {&VDimx, &VDimY, &VDimz, &VNdimx, &VNDimz})
+    a->fill(0);
 
   for (std::size_t i = 0; i < shapes.size(); ++i) {
     TMyShape& s = *shapes[i];
@@ -228,7 +231,7 @@ void MeshStructure(TShapeList& shapes, TPortList& ports, double boxX, double box
     if (!s.ResistivityExp.empty() || !s.gmExp.empty() || !s.tauExp.empty() || !s.epsrExp.empty() ||
         !s.tandExp.empty())
       MaterialExpressionsUsed = true;
-    if (Degenerate(s)) continue;  // kept through an unattended run, not meshed
+    if (Degenerate(s)) continue; // kept through an unattended run, not meshed
     MeshOneShape(s, xLists, zLists, ports, boxX, boxZ, static_cast<int>(i));
   }
 
@@ -246,7 +249,7 @@ void MeshStructure(TShapeList& shapes, TPortList& ports, double boxX, double box
   for (int level = 1; level <= NumConductorLevels && level <= MaxLevels; ++level) {
     const auto k = static_cast<std::size_t>(level - 1);
     if (EmptyLayer[k])
-      EmptyLayer[k] = false;  // an active brick's control level
+      EmptyLayer[k] = false; // an active brick's control level
     else
       EmptyLayer[k] = VDimx[k] == 0 && VDimY[k] == 0 && VDimz[k] == 0;
   }
@@ -266,4 +269,4 @@ void MeshStructure(TShapeList& shapes, TPortList& ports, double boxX, double box
     LogAddOnce(ModesHintSlightlyLargeZ);
 }
 
-}  // namespace quelmar
+} // namespace quelmar

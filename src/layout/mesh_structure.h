@@ -15,25 +15,24 @@
 namespace quelmar {
 
 // Generators of file versions 7 and later: the twenty arguments of MeshRectangle.
-using TMeshGenerator = void (*)(TMyShape&, TJxList&, TJyList&, TJzList&, TSpecialJxList&,
-                                TSpecialJzList&, TContactLists&, TPortList&, TPortList&, NfyType&,
-                                NfyType&, NfyType&, NfyType&, NfyType&, bool, bool, double, double,
-                                int, int);
+using TMeshGenerator = void (*)(TMyShape&, TJxList&, TJyList&, TJzList&, TSpecialJxList&, TSpecialJzList&,
+                                TContactLists&, TPortList&, TPortList&, NfyType&, NfyType&, NfyType&,
+                                NfyType&, NfyType&, bool, bool, double, double, int, int);
 // Generators of file versions 1 to 6: separate x and z contact lists, then the same arguments.
 using TLegacyMeshGenerator = void (*)(TMyShape&, TJxList&, TJyList&, TJzList&, TSpecialJxList&,
-                                      TSpecialJzList&, TContactLists&, TContactLists&, TPortList&,
-                                      TPortList&, NfyType&, NfyType&, NfyType&, NfyType&, NfyType&,
-                                      bool, bool, double, double, int, int);
+                                      TSpecialJzList&, TContactLists&, TContactLists&, TPortList&, TPortList&,
+                                      NfyType&, NfyType&, NfyType&, NfyType&, NfyType&, bool, bool, double,
+                                      double, int, int);
 
 // The generator of each file-version band (MeshShapeV4, MeshShapeV6, MeshRectangleV7,
 // MeshPolygonV7, MeshRectangle, MeshPolygon by default). An emptied slot is a generator not
 // linked in, and meshing a shape that needs it throws std::logic_error.
 struct TMeshGeneratorTable {
-  TLegacyMeshGenerator V4 = nullptr;      // versions 1 to 4, rectangles and polygons
-  TLegacyMeshGenerator V6 = nullptr;      // versions 5 and 6, rectangles and polygons
-  TMeshGenerator RectangleV7 = nullptr;   // version 7
+  TLegacyMeshGenerator V4 = nullptr;    // versions 1 to 4, rectangles and polygons
+  TLegacyMeshGenerator V6 = nullptr;    // versions 5 and 6, rectangles and polygons
+  TMeshGenerator RectangleV7 = nullptr; // version 7
   TMeshGenerator PolygonV7 = nullptr;
-  TMeshGenerator Rectangle = nullptr;     // version 8 and later (MeshRectangle by default)
+  TMeshGenerator Rectangle = nullptr; // version 8 and later (MeshRectangle by default)
   TMeshGenerator Polygon = nullptr;
 };
 extern TMeshGeneratorTable MeshGenerators;
@@ -57,4 +56,4 @@ extern const char* const ModesHintLargeZ;
 extern const char* const ModesHintSlightlyLargeX;
 extern const char* const ModesHintSlightlyLargeZ;
 
-}  // namespace quelmar
+} // namespace quelmar

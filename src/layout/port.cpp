@@ -12,7 +12,7 @@ namespace {
 bool UsesFrequency(const std::string& text) {
   return text.find('f') != std::string::npos || text.find('F') != std::string::npos;
 }
-}  // namespace
+} // namespace
 
 void TEdgePort::Assign(const TEdgePort& source) {
   if (&source == this) return;
@@ -53,7 +53,7 @@ void TEdgePort::PreparePortDialog(TPortDialog& dlg) const {
 }
 
 bool TEdgePort::ApplyPortDialog(TPortDialog& dlg, std::string& error) {
-  const double fHz = FMinGHz * 1e9;  // a frequency-dependent impedance shows its value at f min
+  const double fHz = FMinGHz * 1e9; // a frequency-dependent impedance shows its value at f min
   double re = 0.0, im = 0.0, pos = 0.0;
   try {
     re = EvaluateExpressionAt(dlg.EReZo.Text, fHz);
@@ -83,7 +83,7 @@ int TEdgePort::OnDoubleClick(TShapeList& shapes, TPortList& ports) {
   if (result == 20) {
     for (std::size_t i = 0; i < ports.size(); ++i)
       if (ports[i].get() == this) {
-        DeletePort(shapes, ports, static_cast<int>(i));  // releases this port: return at once
+        DeletePort(shapes, ports, static_cast<int>(i)); // releases this port: return at once
         return 20;
       }
   }
@@ -95,7 +95,9 @@ void TPortDialog::OKClick() {
   ModalResult = 1;
 }
 
-void TPortDialog::CancelClick() { ModalResult = 2; }
+void TPortDialog::CancelClick() {
+  ModalResult = 2;
+}
 
 void TPortDialog::BDeleteportClick() {
   ClearAsymptoticInfoService();
@@ -108,10 +110,11 @@ void DeletePort(TShapeList& shapes, TPortList& ports, int index) {
   if (index < 0 || index >= static_cast<int>(ports.size())) return;
   ports[static_cast<std::size_t>(index)]->Visible = false;
   ports.erase(ports.begin() + index);
-  for (std::size_t i = 0; i < ports.size(); ++i) ports[i]->Hint = "P " + std::to_string(i + 1);
+  for (std::size_t i = 0; i < ports.size(); ++i)
+    ports[i]->Hint = "P " + std::to_string(i + 1);
   for (auto& s : shapes) {
-    for (int* slot : {&s->PortL, &s->PortR, &s->PortT, &s->PortB, &s->ViaPort, &s->InternalPortV,
-                      &s->InternalPortH}) {
+    for (int* slot :
+         {&s->PortL, &s->PortR, &s->PortT, &s->PortB, &s->ViaPort, &s->InternalPortV, &s->InternalPortH}) {
       if (*slot == index)
         *slot = -1;
       else if (*slot > index)
@@ -122,4 +125,4 @@ void DeletePort(TShapeList& shapes, TPortList& ports, int index) {
   InvalidateResults();
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -18,7 +18,7 @@ enum class TKindPort { kEdge, kVia, kInternal };
 class TPortDialog;
 
 class TEdgePort {
- public:
+public:
   TEdgePort() = default;
   virtual ~TEdgePort() = default;
   TEdgePort(const TEdgePort&) = delete;
@@ -38,15 +38,15 @@ class TEdgePort {
   // applies OK or deletes the port from `ports` (modal result 20). Returns the modal result.
   int OnDoubleClick(TShapeList& shapes, TPortList& ports);
 
-  Complesso Zo{50.0, 0.0};  // [ohm] reference impedance
-  std::string ZoExpRe, ZoExpIm;  // kept only when they use the frequency
+  Complesso Zo{50.0, 0.0};      // [ohm] reference impedance
+  std::string ZoExpRe, ZoExpIm; // kept only when they use the frequency
   std::string ExpAmplitude = "1";
   std::string ExpPhase = "0";
-  bool Horizontal = false;  // drives x-directed current
-  bool Orientation = false;  // which side is the positive terminal
-  int Layer = 1;             // conductor level
-  double PosInHostCond = 0.0;  // [m] internal port: line distance from the shape's left/top edge
-  std::vector<int> ListaIndici;  // positions in one cell list (see the cell-list header)
+  bool Horizontal = false;      // drives x-directed current
+  bool Orientation = false;     // which side is the positive terminal
+  int Layer = 1;                // conductor level
+  double PosInHostCond = 0.0;   // [m] internal port: line distance from the shape's left/top edge
+  std::vector<int> ListaIndici; // positions in one cell list (see the cell-list header)
   TKindPort kind = TKindPort::kEdge;
 
   // The control part: a 20 x 20 pixel marker; the hint holds the name "P n".
@@ -63,7 +63,7 @@ class TEdgePort {
 
 // Model of the port dialog: what its controls hold, under the controls' names.
 class TPortDialog {
- public:
+public:
   struct TEditField {
     std::string Text;
     bool Modified = false;
@@ -72,15 +72,15 @@ class TPortDialog {
   TEditField EReZo, EImZo, EPosition;
   bool BreferenceVisible = false;
   bool RadioDirectionVisible = false;
-  int RadioDirectionItemIndex = 0;  // 0 right/bottom, 1 left/top
+  int RadioDirectionItemIndex = 0; // 0 right/bottom, 1 left/top
   bool Orientation = false;
   bool Horizontal = false;
   TKindPort kind = TKindPort::kEdge;
   int ModalResult = 0;
 
-  void OKClick();           // modal result 1; internal port: first direction item = Orientation
-  void CancelClick();       // modal result 2
-  void BDeleteportClick();  // clears the stored results, then modal result 20
+  void OKClick();          // modal result 1; internal port: first direction item = Orientation
+  void CancelClick();      // modal result 2
+  void BDeleteportClick(); // clears the stored results, then modal result 20
 };
 
 // Removes port `index` from `ports` (a negative or unknown index does nothing): renames the
@@ -88,4 +88,4 @@ class TPortDialog {
 // tells the windows that list ports, and invalidates the stored results.
 void DeletePort(TShapeList& shapes, TPortList& ports, int index);
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -3,20 +3,30 @@
 #include <algorithm>
 #include <cmath>
 
-#include "numerics/geometry.h"
 #include "layout/layout_services.h"
 #include "layout/solver_values.h"
+#include "numerics/geometry.h"
 
 namespace quelmar {
 
-int RoundHalfEven(double v) { return static_cast<int>(std::nearbyint(v)); }
+int RoundHalfEven(double v) {
+  return static_cast<int>(std::nearbyint(v));
+}
 
 namespace {
 
-double PixelsPerMetreX() { return Image1.Width / BoxDimX; }
-double PixelsPerMetreZ() { return Image1.Height / BoxDimZ; }
-int ToPixelX(double x) { return RoundHalfEven(x * Image1.Width / BoxDimX); }
-int ToPixelZ(double z) { return RoundHalfEven(z * Image1.Height / BoxDimZ); }
+double PixelsPerMetreX() {
+  return Image1.Width / BoxDimX;
+}
+double PixelsPerMetreZ() {
+  return Image1.Height / BoxDimZ;
+}
+int ToPixelX(double x) {
+  return RoundHalfEven(x * Image1.Width / BoxDimX);
+}
+int ToPixelZ(double z) {
+  return RoundHalfEven(z * Image1.Height / BoxDimZ);
+}
 
 // Bounding box of a non-empty point list [m]; y holds z.
 struct TPointBounds {
@@ -51,11 +61,12 @@ void UpdateSlantSteps(const TRealPointArray& pts, double& optdx, double& optdy) 
       optdy = std::min(optdy, std::fabs(dz));
     }
   };
-  for (std::size_t i = 1; i < n; ++i) edge(pts[i - 1], pts[i]);
+  for (std::size_t i = 1; i < n; ++i)
+    edge(pts[i - 1], pts[i]);
   if (n > 0) edge(pts[n - 1], pts[0]);
 }
 
-}  // namespace
+} // namespace
 
 TMyShape::TMyShape() {
   fPen.Color = clWhite;
@@ -129,7 +140,8 @@ void TMyShape::Assign(const TMyShape& source) {
   SetShape(source.Shape());
   AssignRPoints(source.RPoints.data(), source.numPoints(), PixelsPerMetreX(), PixelsPerMetreZ());
   const std::size_t n = std::min(SPoints.size(), source.SPoints.size());
-  for (std::size_t i = 0; i < n; ++i) SPoints[i] = source.SPoints[i];
+  for (std::size_t i = 0; i < n; ++i)
+    SPoints[i] = source.SPoints[i];
 }
 
 void TMyShape::AssignRPoints(const TRealPoint* rPts, int numPts, double scalex, double scalez) {
@@ -150,8 +162,8 @@ void TMyShape::AssignRPoints(const TRealPoint* rPts, int numPts, double scalex, 
   UpdateSlantSteps(RPoints, Optdx, Optdy);
 }
 
-void TMyShape::AssignIPoints(const TPoint* iPts, int numPts, double scalex, double scalez,
-                             int gridx, int gridy, int wx, int wy, double a, double b) {
+void TMyShape::AssignIPoints(const TPoint* iPts, int numPts, double scalex, double scalez, int gridx,
+                             int gridy, int wx, int wy, double a, double b) {
   if (numPts < 1 || iPts == nullptr) return;
   const auto n = static_cast<std::size_t>(numPts);
   RPoints.assign(n, TRealPoint{});
@@ -205,7 +217,7 @@ TPixelRect TMyShape::SetFittingRect() {
   Height = r.Bottom - r.Top;
   Left = r.Left;
   Width = r.Right - r.Left;
-  BorderyT = Posy;  // BorderxL keeps a stretched left end
+  BorderyT = Posy; // BorderxL keeps a stretched left end
   BorderxR = Posx + Dimx;
   BorderyB = Posy + Dimz;
   return r;
@@ -231,7 +243,7 @@ void ApplyMove(TMyShape& s, double dx, double dz, bool clearBothPositionExps) {
   }
 }
 
-}  // namespace
+} // namespace
 
 void TMyShape::MoveToNewPos(int x, int y, const TImageBounds& image) {
   const double oldX = Posx, oldZ = Posy;
@@ -333,8 +345,9 @@ double GetLayerY(int n) {
 
 double GetLayerYAll(int n) {
   double sum = 0.0;
-  for (int i = 2; i <= n - 1 && i <= 50; ++i) sum += HLayer[i];
+  for (int i = 2; i <= n - 1 && i <= 50; ++i)
+    sum += HLayer[i];
   return sum;
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -23,11 +23,19 @@ inline constexpr TColor clWhite = 0xFFFFFF;
 inline constexpr TColor clRed = 0x0000FF;
 inline constexpr TColor clGreen = 0x008000;
 inline constexpr TColor clYellow = 0x00FFFF;
-inline constexpr TColor clShapeFill = 0x00FF80;  // light green fill of a new shape
+inline constexpr TColor clShapeFill = 0x00FF80; // light green fill of a new shape
 
 enum class TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear };
-enum class TBrushStyle { bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal,
-                         bsCross, bsDiagCross };
+enum class TBrushStyle {
+  bsSolid,
+  bsClear,
+  bsHorizontal,
+  bsVertical,
+  bsFDiagonal,
+  bsBDiagonal,
+  bsCross,
+  bsDiagCross
+};
 
 struct TPen {
   TColor Color = clBlack;
@@ -51,7 +59,7 @@ struct TPixelRect {
 int RoundHalfEven(double v);
 
 class TMyShape {
- public:
+public:
   TMyShape();
   virtual ~TMyShape() = default;
   TMyShape(const TMyShape&) = delete;
@@ -59,8 +67,8 @@ class TMyShape {
 
   virtual void Assign(const TMyShape& source);
   void AssignRPoints(const TRealPoint* rPts, int numPts, double scalex, double scalez);
-  void AssignIPoints(const TPoint* iPts, int numPts, double scalex, double scalez, int gridx,
-                     int gridy, int wx, int wy, double a, double b);
+  void AssignIPoints(const TPoint* iPts, int numPts, double scalex, double scalez, int gridx, int gridy,
+                     int wx, int wy, double a, double b);
   void AssignItsRect();
   TPixelRect GetFittingRect() const;
   TPixelRect SetFittingRect();
@@ -94,9 +102,9 @@ class TMyShape {
   int Height = 0;
   bool Visible = false;
   std::string Hint;
-  int RepaintCount = 0;  // repaint requests of the setters (the view repaints on change)
+  int RepaintCount = 0; // repaint requests of the setters (the view repaints on change)
 
- protected:
+protected:
   void Repaint() { ++RepaintCount; }
 
   TNewShapeType fShape = TNewShapeType::stNRectangle;
@@ -107,31 +115,31 @@ class TMyShape {
   bool fActive = false;
   bool fHorizChan = false;
   int fHVertexIndex = 0;
-  double fctrlPlane = 0.0;  // [m] x when fHorizChan, else z
+  double fctrlPlane = 0.0; // [m] x when fHorizChan, else z
 
- public:
-  TPointArray IPoints;          // pixel vertices relative to the control's top-left corner
-  TRealPointArray RPoints;         // [m] vertices (x, z)
-  TExpPointArray SPoints;          // typed expressions per vertex coordinate (empty = number)
-  double Posx = 0.0, Posy = 0.0;   // [m] left x, top z of the bounding rectangle
-  double Dimx = 0.0, Dimz = 0.0;   // [m] width and depth of the bounding rectangle
+public:
+  TPointArray IPoints;           // pixel vertices relative to the control's top-left corner
+  TRealPointArray RPoints;       // [m] vertices (x, z)
+  TExpPointArray SPoints;        // typed expressions per vertex coordinate (empty = number)
+  double Posx = 0.0, Posy = 0.0; // [m] left x, top z of the bounding rectangle
+  double Dimx = 0.0, Dimz = 0.0; // [m] width and depth of the bounding rectangle
   // [m] the shape's own extent for edge meshing; a stretched end records the neighbour's edge.
   double BorderxL = 0.0, BorderxR = 0.0, BorderyT = 0.0, BorderyB = 0.0;
-  double Optdx = 1e12, Optdy = 1e12;  // [m] smallest steps over slanted edges; 1e12 = none
-  double FracLambdax = 0.0, FracLambdaz = 0.0;    // [m] target cell length
-  double BorderRatiox = 0.0, BorderRatioz = 0.0;  // edge cell = box length / ratio
-  double Resistivity = 0.0;                       // [ohm m]
+  double Optdx = 1e12, Optdy = 1e12;             // [m] smallest steps over slanted edges; 1e12 = none
+  double FracLambdax = 0.0, FracLambdaz = 0.0;   // [m] target cell length
+  double BorderRatiox = 0.0, BorderRatioz = 0.0; // edge cell = box length / ratio
+  double Resistivity = 0.0;                      // [ohm m]
   double epsr = 0.0;
   double scaleFact = 0.0;
-  double gm = 0.0;   // [S] transconductance of an active brick
-  double tau = 0.0;  // [s] channel delay
+  double gm = 0.0;  // [S] transconductance of an active brick
+  double tau = 0.0; // [s] channel delay
   double tand = 0.0;
   std::string ResistivityExp, epsrExp, gmExp, tauExp, tandExp;
   std::string PosxExp, PosyExp, DimxExp, DimzExp;
   std::uint8_t DrawBorderx = 0, DrawBorderz = 0;
   std::uint8_t scaleResistivity = 0;
   std::uint8_t ForceSkinEffect = 0;
-  int Material = 0;  // 1 = dielectric brick, else conductor
+  int Material = 0; // 1 = dielectric brick, else conductor
   int INIx = 0, INIy = 0;
   int PortL = -1, PortR = -1, PortT = -1, PortB = -1;
   int ViaPort = -1;
@@ -146,15 +154,15 @@ class TMyShape {
 };
 
 class TGroupShape : public TMyShape {
- public:
+public:
   TGroupShape() = default;
   void SetShapeRect();
   std::vector<TMyShape*>& ListofShapes() { return fListofShapes; }
   // Drops a member that is being released elsewhere.
   void RemoveShape(const TMyShape* shape);
 
- private:
-  std::vector<TMyShape*> fListofShapes;  // not owned: members stay in the editor's shape list
+private:
+  std::vector<TMyShape*> fListofShapes; // not owned: members stay in the editor's shape list
 };
 
 // Height of interface n above the top of layer 1 as the 3D view stacks it: the sum of
@@ -163,4 +171,4 @@ double GetLayerY(int n);
 // Plain sum of HLayer over layers 2..n-1: the substrate thickness below interface n.
 double GetLayerYAll(int n);
 
-}  // namespace quelmar
+} // namespace quelmar

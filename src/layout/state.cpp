@@ -56,4 +56,4 @@ bool UnattendedRemeshing() {
   return Optimizing || ZentrixRunning || BatchRunning || ParametricRunning || TunerRunning;
 }
 
-}  // namespace quelmar
+} // namespace quelmar

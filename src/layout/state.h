@@ -12,26 +12,26 @@ namespace quelmar {
 
 class TMyShape;
 class TEdgePort;
-using TShapeList = std::vector<std::unique_ptr<TMyShape>>;  // owns its shapes
-using TPortList = std::vector<std::unique_ptr<TEdgePort>>;  // owns its ports
+using TShapeList = std::vector<std::unique_ptr<TMyShape>>; // owns its shapes
+using TPortList = std::vector<std::unique_ptr<TEdgePort>>; // owns its ports
 
 // The editor's shape list (kept sorted by decreasing DLayer) and port list.
 extern TShapeList ListaOggetti;
 extern TPortList ListaPorte;
 
 // Box and grid.
-extern double BoxDimX;  // [m] enclosure width along x
-extern double BoxDimZ;  // [m] enclosure depth along z
-extern int GridX;       // grid cells across x
-extern int GridZ;       // grid cells across z
-extern bool FitInGrid;  // drawn and moved shapes snap to the grid
+extern double BoxDimX; // [m] enclosure width along x
+extern double BoxDimZ; // [m] enclosure depth along z
+extern int GridX;      // grid cells across x
+extern int GridZ;      // grid cells across z
+extern bool FitInGrid; // drawn and moved shapes snap to the grid
 extern bool FitInGridChoice;
-extern double LengthUnit;  // [m] per display length unit
-extern bool Mode25D;       // planar conductor levels alternate with vertical-current levels
+extern double LengthUnit; // [m] per display length unit
+extern bool Mode25D;      // planar conductor levels alternate with vertical-current levels
 extern bool SenseLayerOn;
 
 // Project state.
-extern int FileVersion;  // format index 1..15 of the opened project; 15 = current
+extern int FileVersion; // format index 1..15 of the opened project; 15 = current
 extern bool ResultsValid;
 extern bool ProjectModified;
 extern bool AutoResizeRects;
@@ -49,9 +49,9 @@ extern bool TunerRunning;
 // True while one of the unattended long runs above re-meshes the structure.
 bool UnattendedRemeshing();
 // Per side (0 left, 1 right, 2 top, 3 bottom).
-extern std::array<double, 4> DeEmbDistance;  // [m] reference plane from its wall; <= 1e-9 = none
+extern std::array<double, 4> DeEmbDistance; // [m] reference plane from its wall; <= 1e-9 = none
 extern std::array<bool, 4> SideHasPorts;
-extern std::array<double, 4> StdLength;  // [m]
+extern std::array<double, 4> StdLength; // [m]
 
 // Mesh warning flags.
 extern bool MeshWarningShown;
@@ -61,8 +61,8 @@ extern bool RefPlaneCheckPending;
 // Mesher globals.
 extern int SuggestedModesX;
 extern int SuggestedModesZ;
-extern int BandMax;                   // mesh lines closer than box / BandMax merge
-extern double SenseLayerResistivity;  // [ohm m]
+extern int BandMax;                  // mesh lines closer than box / BandMax merge
+extern double SenseLayerResistivity; // [ohm m]
 
 // The editor's drawing image, which shows the whole box: pixel x = round(x * Width / BoxDimX).
 struct TImageBounds {
@@ -77,8 +77,8 @@ extern TImageBounds Image1;
 extern int CurrentDLayer;                // DLayer of the layer being edited
 extern bool ShowAlllayers1Checked;       // "&Show All layers"
 extern bool Mesh1Checked;                // "Real Time M&esh"
-extern bool DisableMeshWarnings1Checked;  // "Disable Mesh Warnin&gs"
+extern bool DisableMeshWarnings1Checked; // "Disable Mesh Warnin&gs"
 extern bool CbAutoresizeChecked;         // preferences: "Auto Resize Rect. for overlap."
 extern int RadioCalibrationIndex;        // "Box size for Calibration Standard": 0, 1 or 2
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -127,6 +127,8 @@ bool deembAvailable(const std::array<bool, 4>& SideHasPorts) {
   return anySide;
 }
 
-bool deembAvailable() { return deembAvailable(SideHasPorts); }
+bool deembAvailable() {
+  return deembAvailable(SideHasPorts);
+}
 
 } // namespace quelmar

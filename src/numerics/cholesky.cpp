@@ -41,7 +41,7 @@ void CholeskyFactorize(int n, PComplexMatrix A, std::uint8_t& status) {
       CDIV(term, A[i][i], A[j][i]);
       A[i][j] = A[j][i];
     }
-    ProcessMessages();  // once per column
+    ProcessMessages(); // once per column
   }
 }
 
@@ -56,7 +56,7 @@ void CholeskySolve(int n, PComplexMatrix L, PComplexArray b, PComplexArray x, st
 }
 
 void CholeskySubstitute(int n, PComplexMatrix L, PComplexArray b, PComplexArray x) {
-  if (n <= 0) return;  // nothing to solve; also keeps b(0) and L(0,0) from being read
+  if (n <= 0) return; // nothing to solve; also keeps b(0) and L(0,0) from being read
   std::vector<Complesso> y(static_cast<std::size_t>(n));
   Complesso s;
   Complesso term;
@@ -88,4 +88,4 @@ void CholeskySubstitute(int n, PComplexMatrix L, PComplexArray b, PComplexArray 
   }
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -20,4 +20,4 @@ void CholeskySolve(int n, PComplexMatrix L, PComplexArray b, PComplexArray x, st
 // The forward (L y = b) and back (L^T x = y) passes of CholeskySolve.
 void CholeskySubstitute(int n, PComplexMatrix L, PComplexArray b, PComplexArray x);
 
-}  // namespace quelmar
+} // namespace quelmar

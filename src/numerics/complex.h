@@ -11,7 +11,7 @@ namespace quelmar {
 struct Complesso {
   double Re = 0.0;
   double Im = 0.0;
-  friend bool operator==(const Complesso&, const Complesso&) = default;  // exact, both parts
+  friend bool operator==(const Complesso&, const Complesso&) = default; // exact, both parts
 };
 
 inline constexpr Complesso ComplexZero{0.0, 0.0};
@@ -21,14 +21,14 @@ inline constexpr Complesso ComplexMinusOne{-1.0, 0.0};
 
 // The 22 routines below also form part of the script interface: names and argument lists stay.
 void CONIUGATO(Complesso C1, Complesso& C2);
-double MODULO(const Complesso& C1);  // sqrt(Re^2 + Im^2), unscaled
+double MODULO(const Complesso& C1); // sqrt(Re^2 + Im^2), unscaled
 void CSUM(Complesso a, Complesso b, Complesso& c);
 void CSUB(Complesso a, Complesso b, Complesso& c);
 void CMULT(Complesso a, Complesso b, Complesso& C);
-void CRMULT(Complesso a, double b, Complesso& C);  // a * b, b real
-void CIMULT(Complesso a, double b, Complesso& C);  // a * (j b)
+void CRMULT(Complesso a, double b, Complesso& C); // a * b, b real
+void CIMULT(Complesso a, double b, Complesso& C); // a * (j b)
 void CDIV(Complesso a, Complesso b, Complesso& c);
-void CRDIV(Complesso a, double b, Complesso& C);  // a / b, b real
+void CRDIV(Complesso a, double b, Complesso& C); // a / b, b real
 void CSIN(Complesso a, Complesso& c);
 void CCOS(Complesso a, Complesso& c);
 void CEXP(Complesso a, Complesso& c);
@@ -37,10 +37,10 @@ void CTANH(Complesso x, Complesso& tangent);
 void CATANH(Complesso x, Complesso& Atangent);
 void CSINH(Complesso x, Complesso& C);
 void CCOSH(Complesso x, Complesso& C);
-void INVrp(Complesso x, double& modulo, double& fase);  // rectangular to polar
-void INVpr(double modulo, double fase, Complesso& x);   // polar to rectangular
+void INVrp(Complesso x, double& modulo, double& fase); // rectangular to polar
+void INVpr(double modulo, double fase, Complesso& x);  // polar to rectangular
 void CSQRT(Complesso x, Complesso& y);
 void CLN(Complesso x, Complesso& y);
-void CACOS(Complesso x, Complesso& y);  // -j ln(x + sqrt(x^2 - 1))
+void CACOS(Complesso x, Complesso& y); // -j ln(x + sqrt(x^2 - 1))
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -37,8 +37,9 @@ struct EigenWork {
     vr.resize(m * m);
     rwork.resize(8 * m);
     for (std::size_t col = 0; col < m; ++col) {
-      for (std::size_t row = 0; row < m; ++row) a[col * m + row] = {M[row][col].Re, M[row][col].Im};
-      b[col * m + col] = 1.0;  // B = I turns the generalised problem into the ordinary one
+      for (std::size_t row = 0; row < m; ++row)
+        a[col * m + row] = {M[row][col].Re, M[row][col].Im};
+      b[col * m + col] = 1.0; // B = I turns the generalised problem into the ordinary one
     }
   }
 
@@ -80,9 +81,11 @@ struct EigenWork {
 };
 
 // The residual test of one eigenpair component: |r| below 1e-9 in both parts, absolute.
-bool ResidualIsZero(const Complesso& r) { return IsEqualAbs(r.Re, 0.0) && IsEqualAbs(r.Im, 0.0); }
+bool ResidualIsZero(const Complesso& r) {
+  return IsEqualAbs(r.Re, 0.0) && IsEqualAbs(r.Im, 0.0);
+}
 
-}  // namespace
+} // namespace
 
 void ComplexEigenvalues(PComplexMatrix M, PComplexMatrix& V, PComplexArray& Lambda, int n, std::string& Msg) {
   Msg.clear();
@@ -93,7 +96,8 @@ void ComplexEigenvalues(PComplexMatrix M, PComplexMatrix& V, PComplexArray& Lamb
     if (w.info < 0) {
       Msg = "argument " + std::to_string(w.info) + " has an illegal value in the eigenvalue calculation";
     } else if (w.info == 0) {
-      for (int j = 0; j < n; ++j) Lambda[j] = w.Eigenvalue(j);
+      for (int j = 0; j < n; ++j)
+        Lambda[j] = w.Eigenvalue(j);
     } else {
       Msg = "failure in the eigenvalue calculation";
     }
@@ -136,7 +140,8 @@ void ComplexMatrixSqrt(PComplexMatrix M, PComplexMatrix& R, int n, std::string& 
       Msg = "argument " + std::to_string(w.info) +
             " has an illegal value in the eigenvalue calculation for Matrix Square Root";
     } else if (w.info == 0) {
-      for (int i = 0; i < n; ++i) CSQRT(w.Eigenvalue(i), d[i]);
+      for (int i = 0; i < n; ++i)
+        CSQRT(w.Eigenvalue(i), d[i]);
     } else {
       Msg = "failure in the eigenvalue calculation for Matrix Square Root";
     }
@@ -163,4 +168,4 @@ void ComplexMatrixSqrt(PComplexMatrix M, PComplexMatrix& R, int n, std::string& 
   }
 }
 
-}  // namespace quelmar
+} // namespace quelmar

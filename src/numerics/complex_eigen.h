@@ -19,4 +19,4 @@ void ComplexEigenvalues(PComplexMatrix M, PComplexMatrix& V, PComplexArray& Lamb
 // R with R R = M; the square roots of the eigenvalues take CSQRT's branch (Re + Im >= 0).
 void ComplexMatrixSqrt(PComplexMatrix M, PComplexMatrix& R, int n, std::string& Msg);
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -156,4 +156,4 @@ private:
   int n_ = 0;
 };
 
-}  // namespace quelmar
+} // namespace quelmar

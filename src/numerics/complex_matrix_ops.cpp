@@ -28,18 +28,21 @@ void ComplexMatrixProduct(PComplexMatrix A, PComplexMatrix B, PComplexMatrix C, 
 
 void ComplexMatrixSum(PComplexMatrix A, PComplexMatrix B, PComplexMatrix C, int n, int m) {
   for (int i = 0; i < n; ++i)
-    for (int j = 0; j < m; ++j) CSUM(A[i][j], B[i][j], C[i][j]);
+    for (int j = 0; j < m; ++j)
+      CSUM(A[i][j], B[i][j], C[i][j]);
 }
 
 void ComplexMatrixDifference(PComplexMatrix A, PComplexMatrix B, PComplexMatrix C, int n, int m) {
   for (int i = 0; i < n; ++i)
-    for (int j = 0; j < m; ++j) CSUB(A[i][j], B[i][j], C[i][j]);
+    for (int j = 0; j < m; ++j)
+      CSUB(A[i][j], B[i][j], C[i][j]);
 }
 
 // B (p x q) := A^T with A of q x p; in place is not possible, B must be another matrix.
 void TransposeComplexMatrix(PComplexMatrix A, PComplexMatrix B, int p, int q) {
   for (int i = 0; i < p; ++i)
-    for (int j = 0; j < q; ++j) B[i][j] = A[j][i];
+    for (int j = 0; j < q; ++j)
+      B[i][j] = A[j][i];
 }
 
-}  // namespace quelmar
+} // namespace quelmar

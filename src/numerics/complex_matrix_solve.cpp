@@ -31,7 +31,7 @@ int FirstUsableRow(PComplexMatrix M, int i, int n) {
   return -1;
 }
 
-}  // namespace
+} // namespace
 
 void ComplexLinearSolve(int n, PComplexMatrix A, PComplexArray b, PComplexArray x, std::uint8_t& err) {
   err = 0;
@@ -69,11 +69,11 @@ void ComplexLinearSolve(int n, PComplexMatrix A, PComplexArray b, PComplexArray 
         CSUM(b[j], term, b[j]);
       }
     }
-    ProcessMessages();  // once per pivot column, the failing one included
+    ProcessMessages(); // once per pivot column, the failing one included
     if (err != 0) break;
   }
   if (MODULO(A[n - 1][n - 1]) < PivotFloor) err = 2;
-  if (err != 0) return;  // x stays as the caller left it
+  if (err != 0) return; // x stays as the caller left it
 
   for (int r = n - 1; r >= 0; --r) {
     Complesso s = ComplexZero;
@@ -95,11 +95,12 @@ void ComplexMatrixInverse(int n, PComplexMatrix A, PComplexMatrix Inv, std::uint
 
   err = 0;
   if (n <= 0) {
-    err = 1;  // Inv is left untouched
+    err = 1; // Inv is left untouched
     return;
   }
   ZeroComplexMatrix(Inv, n, n);
-  for (int i = 0; i < n; ++i) Inv[i][i] = ComplexOne;
+  for (int i = 0; i < n; ++i)
+    Inv[i][i] = ComplexOne;
   if (n == 1) {
     if (MODULO(W[0][0]) < PivotFloor)
       err = 2;
@@ -135,8 +136,8 @@ void ComplexMatrixInverse(int n, PComplexMatrix A, PComplexMatrix Inv, std::uint
         AddScaledRow(Inv[j], Inv[i], m, n);
       }
     }
-    ProcessMessages();  // once per pivot column
+    ProcessMessages(); // once per pivot column
   }
 }
 
-}  // namespace quelmar
+} // namespace quelmar

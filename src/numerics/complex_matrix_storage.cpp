@@ -8,9 +8,13 @@ namespace quelmar {
 const std::array<std::string, 3> MatrixErrorTexts = {"", "Matrix Dimension less than 1",
                                                      "No solution does exist"};
 
-void AllocComplexVector(PComplexArray& V, int n) { V = new Complesso[n > 0 ? n : 0]; }
+void AllocComplexVector(PComplexArray& V, int n) {
+  V = new Complesso[n > 0 ? n : 0];
+}
 
-void FreeComplexVector(PComplexArray& V, int /*n*/) { delete[] V; }
+void FreeComplexVector(PComplexArray& V, int /*n*/) {
+  delete[] V;
+}
 
 // The pointer block has one hidden slot in front of row 0 that keeps the start of the element
 // block, so that freeing works whatever order the row pointers were exchanged into.
@@ -24,7 +28,8 @@ void AllocComplexMatrix(PComplexMatrix& M, int n, int m) {
     delete[] block;
     throw;
   }
-  for (std::size_t i = 0; i < rows; ++i) block[i + 1] = block[0] + i * cols;
+  for (std::size_t i = 0; i < rows; ++i)
+    block[i + 1] = block[0] + i * cols;
   M = block + 1;
 }
 
@@ -35,7 +40,9 @@ void FreeComplexMatrix(PComplexMatrix& M, int /*n*/, int /*m*/) {
   delete[] block;
 }
 
-Complesso* ComplexMatrixBase(PComplexMatrix M) { return M[-1]; }
+Complesso* ComplexMatrixBase(PComplexMatrix M) {
+  return M[-1];
+}
 
 bool RowsInMemoryOrder(PComplexMatrix M, int rows, int cols) {
   if (M == nullptr) return false;
@@ -47,7 +54,8 @@ bool RowsInMemoryOrder(PComplexMatrix M, int rows, int cols) {
 }
 
 void CopyComplexMatrix(PComplexMatrix Src, PComplexMatrix Dst, int n) {
-  for (int i = 0; i < n; ++i) std::copy(Src[i], Src[i] + n, Dst[i]);
+  for (int i = 0; i < n; ++i)
+    std::copy(Src[i], Src[i] + n, Dst[i]);
 }
 
 void CopyComplexVector(PComplexArray Src, PComplexArray Dst, int n) {
@@ -63,4 +71,4 @@ void ZeroComplexVector(PComplexArray V, int n) {
   if (n > 0) std::fill(V, V + n, ComplexZero);
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -1,6 +1,6 @@
 // Physical constants of the program (solver, mesher, network export), each at the exact value
-// the formulas and stored results were built with. They are deliberately not mutually consistent (the free-space
-// wavenumber implies c = 299 792 500 m/s, the cutoff formula uses a slightly different mu0*eps0):
+// the formulas and stored results were built with. They are deliberately not mutually consistent (the
+// free-space wavenumber implies c = 299 792 500 m/s, the cutoff formula uses a slightly different mu0*eps0):
 // changing any of them to a textbook value changes every computed result.
 #pragma once
 
@@ -12,8 +12,8 @@ namespace quelmar {
 inline constexpr double SpeedOfLight = 2.997925e8; // [m/s]
 
 // Vacuum permittivity and permeability as the waveguide calibration's wave impedance uses them.
-inline constexpr double Eps0 = 8.854e-12;               // [F/m]
-inline constexpr double Mu0 = 1.2566370614359173e-6;    // [H/m]
+inline constexpr double Eps0 = 8.854e-12;            // [F/m]
+inline constexpr double Mu0 = 1.2566370614359173e-6; // [H/m]
 
 // 2 pi 1e9 / c: free-space wavenumber at 1 GHz.
 inline constexpr double FreeSpaceK0PerGHz = 20.958447283302906; // [rad/m per GHz]

@@ -13,12 +13,14 @@ std::uint32_t C1 = 0;
 std::uint32_t C2 = 0;
 
 void QuickSort(TVector& X, int L, int R) {
-  const double pivot = X[L + (R - L) / 2];  // middle element, taken by value
+  const double pivot = X[L + (R - L) / 2]; // middle element, taken by value
   int i = L;
   int j = R;
   do {
-    while (X[i] < pivot) ++i;
-    while (pivot < X[j]) --j;
+    while (X[i] < pivot)
+      ++i;
+    while (pivot < X[j])
+      --j;
     if (i <= j) {
       FSwap(X[i], X[j]);
       ++i;
@@ -29,7 +31,7 @@ void QuickSort(TVector& X, int L, int R) {
   if (i < R) QuickSort(X, i, R);
 }
 
-}  // namespace
+} // namespace
 
 void InitRandomMwc(int Seed1, int Seed2) {
   X1 = static_cast<std::uint32_t>(Seed1);
@@ -67,4 +69,4 @@ double MedianOfVector(TVector& X, int Lb, int Ub) {
   return (X[k] + X[k + 1]) * 0.5;
 }
 
-}  // namespace quelmar
+} // namespace quelmar

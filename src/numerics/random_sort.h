@@ -13,11 +13,11 @@ namespace quelmar {
 // Seeds are taken as they are (not reduced to 16 bits); the carries restart at 0.
 void InitRandomMwc(int Seed1, int Seed2);
 std::uint32_t RandomMwc32();
-double RandomUniform();  // in [0, 1)
+double RandomUniform(); // in [0, 1)
 
 // Ascending quicksort of X[Lb..Ub] in place (middle pivot, not stable); Ub < Lb is a no-op.
 void SortVector(TVector& X, int Lb, int Ub);
 // Median of X[Lb..Ub] (needs Ub >= Lb); the range is left sorted.
 double MedianOfVector(TVector& X, int Lb, int Ub);
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -10,25 +10,33 @@ int MathErrorCode = 0;
 namespace {
 
 constexpr double Infinity = std::numeric_limits<double>::infinity();
-constexpr double InvLn2 = 1.4426950408889634;  // 1 / ln 2
+constexpr double InvLn2 = 1.4426950408889634; // 1 / ln 2
 // Beyond ln(DBL_MAX) a double exponential overflows already; answer with the overflow code
 // directly rather than raising the floating-point overflow flag the run watches.
 const double MaxDoubleExpArgument = std::log(std::numeric_limits<double>::max());
 
-}  // namespace
+} // namespace
 
 double SetMathError(int code, double value) {
   MathErrorCode = code;
   return value;
 }
 
-int IMin(int a, int b) { return a < b ? a : b; }
+int IMin(int a, int b) {
+  return a < b ? a : b;
+}
 
-double FMax(double a, double b) { return a > b ? a : b; }
+double FMax(double a, double b) {
+  return a > b ? a : b;
+}
 
-int SignZ(double x) { return x < 0.0 ? -1 : 1; }
+int SignZ(double x) {
+  return x < 0.0 ? -1 : 1;
+}
 
-double CopySign(double a, double b) { return b < 0.0 ? -std::fabs(a) : std::fabs(a); }
+double CopySign(double a, double b) {
+  return b < 0.0 ? -std::fabs(a) : std::fabs(a);
+}
 
 void FSwap(double& a, double& b) {
   const double t = a;
@@ -121,4 +129,4 @@ double Pythag(double a, double b) {
   return q * std::sqrt(1.0 + t * t);
 }
 
-}  // namespace quelmar
+} // namespace quelmar

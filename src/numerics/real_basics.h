@@ -9,8 +9,8 @@ namespace quelmar {
 
 // Error codes of the real numeric kit.
 inline constexpr int MathOk = 0;
-inline constexpr int MathDomainError = -1;       // argument outside the function's domain
-inline constexpr int MathSingularityError = -2;  // a pole
+inline constexpr int MathDomainError = -1;      // argument outside the function's domain
+inline constexpr int MathSingularityError = -2; // a pole
 inline constexpr int MathOverflowError = -3;
 inline constexpr int MathUnderflowError = -4;
 
@@ -24,11 +24,11 @@ inline constexpr double MaxExpArgument = 11356.523406294144;
 // the returned values carry the outcome.
 extern int MathErrorCode;
 
-double SetMathError(int code, double value);  // sets MathErrorCode, returns value
+double SetMathError(int code, double value); // sets MathErrorCode, returns value
 int IMin(int a, int b);
-double FMax(double a, double b);   // a when a > b, else b
-int SignZ(double x);               // -1 when x < 0, else 1 (zero, -0 and NaN give 1)
-double CopySign(double a, double b);  // |a| carrying the sign of b; b = -0 counts as positive
+double FMax(double a, double b);     // a when a > b, else b
+int SignZ(double x);                 // -1 when x < 0, else 1 (zero, -0 and NaN give 1)
+double CopySign(double a, double b); // |a| carrying the sign of b; b = -0 counts as positive
 void FSwap(double& a, double& b);
 
 double SafeExp(double x);
@@ -37,6 +37,6 @@ double Log2(double x);
 bool PowerSpecialCase(double x, double y, double& r);
 double IntPower(double x, int n);
 double PowerEx(double x, double y);
-double Pythag(double a, double b);  // sqrt(a^2 + b^2) without intermediate overflow
+double Pythag(double a, double b); // sqrt(a^2 + b^2) without intermediate overflow
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -8,15 +8,17 @@ namespace quelmar {
 
 namespace {
 
-constexpr double BalanceRadix = 2.0;  // scale factors are powers of 2: balancing is exact
+constexpr double BalanceRadix = 2.0; // scale factors are powers of 2: balancing is exact
 constexpr int QrIterationsPerRow = 30;
 
 // Records position m's partner j and moves row and column j to position m.
 void Exchange(TMatrix& A, int Lb, int Ub, int Lo, int Hi, TVector& Scale, int j, int m) {
   Scale[m] = j;
   if (j == m) return;
-  for (int i = Lb; i <= Hi; ++i) FSwap(A[i][j], A[i][m]);
-  for (int i = Lo; i <= Ub; ++i) FSwap(A[j][i], A[m][i]);
+  for (int i = Lb; i <= Hi; ++i)
+    FSwap(A[i][j], A[i][m]);
+  for (int i = Lo; i <= Ub; ++i)
+    FSwap(A[j][i], A[m][i]);
 }
 
 bool RowIsolated(const TMatrix& A, int j, int from, int to) {
@@ -31,7 +33,7 @@ bool ColumnIsolated(const TMatrix& A, int j, int from, int to) {
   return true;
 }
 
-}  // namespace
+} // namespace
 
 void BalanceMatrix(TMatrix& A, int Lb, int Ub, int& Lo, int& Hi, TVector& Scale) {
   Lo = Lb;
@@ -65,7 +67,8 @@ void BalanceMatrix(TMatrix& A, int Lb, int Ub, int& Lo, int& Hi, TVector& Scale)
       }
   }
 
-  for (int i = Lo; i <= Hi; ++i) Scale[i] = 1.0;
+  for (int i = Lo; i <= Hi; ++i)
+    Scale[i] = 1.0;
 
   // Scale row i and column i by a power of the radix until their norms are comparable.
   bool changed = true;
@@ -95,8 +98,10 @@ void BalanceMatrix(TMatrix& A, int Lb, int Ub, int& Lo, int& Hi, TVector& Scale)
         g = 1.0 / f;
         Scale[i] = Scale[i] * f;
         changed = true;
-        for (int j = Lo; j <= Ub; ++j) A[i][j] = A[i][j] * g;
-        for (int j = Lb; j <= Hi; ++j) A[j][i] = A[j][i] * f;
+        for (int j = Lo; j <= Ub; ++j)
+          A[i][j] = A[i][j] * g;
+        for (int j = Lb; j <= Hi; ++j)
+          A[j][i] = A[j][i] * f;
       }
     }
   }
@@ -114,8 +119,10 @@ void HessenbergReduce(TMatrix& A, int Lb, int Ub, int Lo, int Hi, TIntVector& Pe
       }
     Perm[m] = i;
     if (i != m) {
-      for (int j = m - 1; j <= Ub; ++j) FSwap(A[i][j], A[m][j]);
-      for (int j = Lb; j <= Hi; ++j) FSwap(A[j][i], A[j][m]);
+      for (int j = m - 1; j <= Ub; ++j)
+        FSwap(A[i][j], A[m][j]);
+      for (int j = Lb; j <= Hi; ++j)
+        FSwap(A[j][i], A[j][m]);
     }
     if (x == 0.0) continue;
     for (i = m + 1; i <= Hi; ++i) {
@@ -123,8 +130,10 @@ void HessenbergReduce(TMatrix& A, int Lb, int Ub, int Lo, int Hi, TIntVector& Pe
       if (y == 0.0) continue;
       y = y / x;
       A[i][m - 1] = y;
-      for (int j = m; j <= Ub; ++j) A[i][j] = A[i][j] - y * A[m][j];
-      for (int j = Lb; j <= Hi; ++j) A[j][m] = A[j][m] + y * A[j][i];
+      for (int j = m; j <= Ub; ++j)
+        A[i][j] = A[i][j] - y * A[m][j];
+      for (int j = Lb; j <= Hi; ++j)
+        A[j][m] = A[j][m] + y * A[j][i];
     }
   }
 }
@@ -134,7 +143,8 @@ int HessenbergQrEigen(TMatrix& A, int Lb, int Ub, int Lo, int Hi, TVector& Wr, T
   // the balancing carry their eigenvalue on the diagonal.
   double norm = 0.0;
   for (int j = Lb; j <= Ub; ++j) {
-    for (int k = (j - 1 > Lb ? j - 1 : Lb); k <= Ub; ++k) norm = norm + std::fabs(A[j][k]);
+    for (int k = (j - 1 > Lb ? j - 1 : Lb); k <= Ub; ++k)
+      norm = norm + std::fabs(A[j][k]);
     if (j < Lo || j > Hi) {
       Wr[j] = A[j][j];
       Wi[j] = 0.0;
@@ -142,7 +152,7 @@ int HessenbergQrEigen(TMatrix& A, int Lb, int Ub, int Lo, int Hi, TVector& Wr, T
   }
 
   int en = Hi;
-  double t = 0.0;  // accumulated exceptional shift
+  double t = 0.0; // accumulated exceptional shift
   int itn = QrIterationsPerRow * (Ub - Lb + 1);
   double p = 0.0, q = 0.0, r = 0.0, s = 0.0, w = 0.0, x = 0.0, y = 0.0, zz = 0.0;
 
@@ -160,7 +170,7 @@ int HessenbergQrEigen(TMatrix& A, int Lb, int Ub, int Lo, int Hi, TVector& Wr, T
       }
 
       x = A[en][en];
-      if (l == en) {  // one root found
+      if (l == en) { // one root found
         Wr[en] = x + t;
         Wi[en] = 0.0;
         en = na;
@@ -168,7 +178,7 @@ int HessenbergQrEigen(TMatrix& A, int Lb, int Ub, int Lo, int Hi, TVector& Wr, T
       }
       y = A[na][na];
       w = A[en][na] * A[na][en];
-      if (l == na) {  // two roots found from the trailing 2 x 2 block
+      if (l == na) { // two roots found from the trailing 2 x 2 block
         p = (y - x) / 2.0;
         q = p * p + w;
         zz = std::sqrt(std::fabs(q));
@@ -190,9 +200,10 @@ int HessenbergQrEigen(TMatrix& A, int Lb, int Ub, int Lo, int Hi, TVector& Wr, T
       }
       if (itn == 0) return -en;
 
-      if (its == 10 || its == 20) {  // exceptional shift against cycling
+      if (its == 10 || its == 20) { // exceptional shift against cycling
         t = t + x;
-        for (int i = Lo; i <= en; ++i) A[i][i] = A[i][i] - x;
+        for (int i = Lo; i <= en; ++i)
+          A[i][i] = A[i][i] - x;
         s = std::fabs(A[en][na]) + std::fabs(A[na][enm2]);
         x = 0.75 * s;
         y = x;
@@ -302,8 +313,10 @@ int PolynomialRoots(const TVector& Coef, int Deg, TVector& Xr, TVector& Xi) {
   AllocMatrix(A, N, N);
   AllocVector(scale, N);
   AllocIntVector(perm, N);
-  for (int j = 0; j <= N; ++j) A[0][j] = -Coef[Deg - j - 1] / Coef[Deg];
-  for (int j = 0; j <= N - 1; ++j) A[j + 1][j] = 1.0;
+  for (int j = 0; j <= N; ++j)
+    A[0][j] = -Coef[Deg - j - 1] / Coef[Deg];
+  for (int j = 0; j <= N - 1; ++j)
+    A[j + 1][j] = 1.0;
 
   int lo = 0, hi = 0;
   BalanceMatrix(A, 0, N, lo, hi, scale);
@@ -318,11 +331,11 @@ int PolynomialRoots(const TVector& Coef, int Deg, TVector& Xr, TVector& Xi) {
   int realCount = 0;
   for (int j = 0; j <= N; ++j)
     if (Xi[j] == 0.0) ++realCount;
-  for (int j = N; j >= 0; --j) {  // roots to positions 1..Deg; element 0 keeps the first root
+  for (int j = N; j >= 0; --j) { // roots to positions 1..Deg; element 0 keeps the first root
     Xr[j + 1] = Xr[j];
     Xi[j + 1] = Xi[j];
   }
   return realCount;
 }
 
-}  // namespace quelmar
+} // namespace quelmar

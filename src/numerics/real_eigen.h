@@ -31,4 +31,4 @@ int GeneralEigenvalues(TMatrix& A, int Lb, int Ub, TVector& Wr, TVector& Wi);
 // or the negative code of HessenbergQrEigen (roots then incomplete).
 int PolynomialRoots(const TVector& Coef, int Deg, TVector& Xr, TVector& Xi);
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -31,20 +31,24 @@ void AllocMatrix(TMatrix& A, int Ub1, int Ub2) {
 }
 
 void SwapRows(int I, int K, TMatrix& A, int Lb, int Ub) {
-  for (int j = Lb; j <= Ub; ++j) FSwap(A[I][j], A[K][j]);
+  for (int j = Lb; j <= Ub; ++j)
+    FSwap(A[I][j], A[K][j]);
 }
 
 void SwapCols(int J, int K, TMatrix& A, int Lb, int Ub) {
-  for (int i = Lb; i <= Ub; ++i) FSwap(A[i][J], A[i][K]);
+  for (int i = Lb; i <= Ub; ++i)
+    FSwap(A[i][J], A[i][K]);
 }
 
 void CopyVector(TVector& Dest, const TVector& Source, int Lb, int Ub) {
-  for (int i = Lb; i <= Ub; ++i) Dest[i] = Source[i];
+  for (int i = Lb; i <= Ub; ++i)
+    Dest[i] = Source[i];
 }
 
 void CopyMatrix(TMatrix& Dest, const TMatrix& Source, int Lb1, int Lb2, int Ub1, int Ub2) {
   for (int i = Lb1; i <= Ub1; ++i)
-    for (int j = Lb2; j <= Ub2; ++j) Dest[i][j] = Source[i][j];
+    for (int j = Lb2; j <= Ub2; ++j)
+      Dest[i][j] = Source[i][j];
 }
 
 double MinOfVector(const TVector& X, int Lb, int Ub) {
@@ -106,12 +110,14 @@ int GaussJordanInvert(const TMatrix& A, const TVector& B, int Lb, int Ub, TMatri
       colStore[i] = i == k ? 0.0 : AInv[i][k];
       AInv[i][k] = i == k ? 1.0 : 0.0;
     }
-    for (int j = Lb; j <= Ub; ++j) AInv[k][j] = AInv[k][j] / pivot;
+    for (int j = Lb; j <= Ub; ++j)
+      AInv[k][j] = AInv[k][j] / pivot;
     X[k] = X[k] / pivot;
     for (int i = Lb; i <= Ub; ++i) {
       if (i == k) continue;
       const double t = colStore[i];
-      for (int j = Lb; j <= Ub; ++j) AInv[i][j] = AInv[i][j] - t * AInv[k][j];
+      for (int j = Lb; j <= Ub; ++j)
+        AInv[i][j] = AInv[i][j] - t * AInv[k][j];
       X[i] = X[i] - t * X[k];
     }
   }
@@ -128,4 +134,4 @@ int GaussJordanInvert(const TMatrix& A, const TVector& B, int Lb, int Ub, TMatri
   return 0;
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -12,7 +12,7 @@ namespace quelmar {
 
 using TVector = std::vector<double>;
 using TIntVector = std::vector<int>;
-using TMatrix = std::vector<TVector>;  // A[i][j]: row i, column j; each row its own array
+using TMatrix = std::vector<TVector>; // A[i][j]: row i, column j; each row its own array
 
 // Ub < 0 empties the array (its storage released); otherwise elements 0..Ub, all 0.
 void AllocVector(TVector& V, int Ub);
@@ -20,8 +20,8 @@ void AllocIntVector(TIntVector& V, int Ub);
 // Ub1 < 0 or Ub2 < 0 empties A; otherwise rows 0..Ub1 of columns 0..Ub2, all 0.
 void AllocMatrix(TMatrix& A, int Ub1, int Ub2);
 
-void SwapRows(int I, int K, TMatrix& A, int Lb, int Ub);  // columns Lb..Ub
-void SwapCols(int J, int K, TMatrix& A, int Lb, int Ub);  // rows Lb..Ub
+void SwapRows(int I, int K, TMatrix& A, int Lb, int Ub); // columns Lb..Ub
+void SwapCols(int J, int K, TMatrix& A, int Lb, int Ub); // rows Lb..Ub
 void CopyVector(TVector& Dest, const TVector& Source, int Lb, int Ub);
 void CopyMatrix(TMatrix& Dest, const TMatrix& Source, int Lb1, int Lb2, int Ub1, int Ub2);
 // Need Lb <= Ub; the first extreme element in index order wins.
@@ -37,4 +37,4 @@ inline constexpr double GaussJordanPivotThreshold = 1e-150;
 int GaussJordanInvert(const TMatrix& A, const TVector& B, int Lb, int Ub, TMatrix& AInv, TVector& X,
                       double& Det);
 
-}  // namespace quelmar
+} // namespace quelmar

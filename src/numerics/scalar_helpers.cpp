@@ -8,7 +8,7 @@ namespace quelmar {
 namespace {
 constexpr double Pi = 3.141592653589793;
 constexpr double HalfPi = 1.5707963267948966;
-}  // namespace
+} // namespace
 
 double RealPower(double x, double y) {
   if (y - std::trunc(y) != 0.0) {
@@ -41,12 +41,22 @@ double SafeLog10(double x) {
   return -1e100;
 }
 
-double SignOf(double x) { return x >= 0.0 ? 1.0 : -1.0; }
+double SignOf(double x) {
+  return x >= 0.0 ? 1.0 : -1.0;
+}
 
-double MaxR(double a, double b) { return a > b ? a : b; }
-double MinR(double a, double b) { return a < b ? a : b; }
-std::int32_t MaxI(std::int32_t a, std::int32_t b) { return a > b ? a : b; }
-std::int32_t MinI(std::int32_t a, std::int32_t b) { return a < b ? a : b; }
+double MaxR(double a, double b) {
+  return a > b ? a : b;
+}
+double MinR(double a, double b) {
+  return a < b ? a : b;
+}
+std::int32_t MaxI(std::int32_t a, std::int32_t b) {
+  return a > b ? a : b;
+}
+std::int32_t MinI(std::int32_t a, std::int32_t b) {
+  return a < b ? a : b;
+}
 
 // Abramowitz and Stegun 9.8.1 (|x| < 3.75, t = (x/3.75)^2) and 9.8.2 (|x| >= 3.75,
 // s = 3.75/|x|), both by Horner's rule from the highest power.
@@ -54,9 +64,8 @@ double BesselI0(double x) {
   const double ax = std::fabs(x);
   if (ax < 3.75) {
     const double t = (x / 3.75) * (x / 3.75);
-    return 1.0 +
-           t * (3.5156229 +
-                t * (3.0899424 + t * (1.2067492 + t * (0.2659732 + t * (0.0360768 + t * 0.0045813)))));
+    return 1.0 + t * (3.5156229 +
+                      t * (3.0899424 + t * (1.2067492 + t * (0.2659732 + t * (0.0360768 + t * 0.0045813)))));
   }
   const double s = 3.75 / ax;
   const double poly =
@@ -69,4 +78,4 @@ double BesselI0(double x) {
   return std::exp(ax) / std::sqrt(ax) * poly;
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -33,4 +33,4 @@ std::int32_t MinI(std::int32_t a, std::int32_t b);
 // error below about 2e-7); even in x.
 double BesselI0(double x);
 
-}  // namespace quelmar
+} // namespace quelmar

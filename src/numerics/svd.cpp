@@ -22,7 +22,8 @@ double Bidiagonalize(TMatrix& A, int Lb, int Ub1, int Ub2, TVector& S, TVector& 
     double s = 0.0;
     if (i <= Ub1) {
       // Column reflector; the column is scaled first so the sum of squares cannot overflow.
-      for (int k = i; k <= Ub1; ++k) scale = scale + std::fabs(A[k][i]);
+      for (int k = i; k <= Ub1; ++k)
+        scale = scale + std::fabs(A[k][i]);
       if (scale != 0.0) {
         for (int k = i; k <= Ub1; ++k) {
           A[k][i] = A[k][i] / scale;
@@ -34,11 +35,14 @@ double Bidiagonalize(TMatrix& A, int Lb, int Ub1, int Ub2, TVector& S, TVector& 
         A[i][i] = f - g;
         for (int j = l; j <= Ub2; ++j) {
           double sum = 0.0;
-          for (int k = i; k <= Ub1; ++k) sum = sum + A[k][i] * A[k][j];
+          for (int k = i; k <= Ub1; ++k)
+            sum = sum + A[k][i] * A[k][j];
           const double fj = sum / h;
-          for (int k = i; k <= Ub1; ++k) A[k][j] = A[k][j] + fj * A[k][i];
+          for (int k = i; k <= Ub1; ++k)
+            A[k][j] = A[k][j] + fj * A[k][i];
         }
-        for (int k = i; k <= Ub1; ++k) A[k][i] = scale * A[k][i];
+        for (int k = i; k <= Ub1; ++k)
+          A[k][i] = scale * A[k][i];
       }
     }
     S[i] = scale * g;
@@ -47,7 +51,8 @@ double Bidiagonalize(TMatrix& A, int Lb, int Ub1, int Ub2, TVector& S, TVector& 
     s = 0.0;
     if (i <= Ub1 && i != Ub2) {
       // Row reflector on the part right of the diagonal.
-      for (int k = l; k <= Ub2; ++k) scale = scale + std::fabs(A[i][k]);
+      for (int k = l; k <= Ub2; ++k)
+        scale = scale + std::fabs(A[i][k]);
       if (scale != 0.0) {
         for (int k = l; k <= Ub2; ++k) {
           A[i][k] = A[i][k] / scale;
@@ -57,13 +62,17 @@ double Bidiagonalize(TMatrix& A, int Lb, int Ub1, int Ub2, TVector& S, TVector& 
         g = -CopySign(std::sqrt(s), f);
         const double h = f * g - s;
         A[i][l] = f - g;
-        for (int k = l; k <= Ub2; ++k) e[k] = A[i][k] / h;
+        for (int k = l; k <= Ub2; ++k)
+          e[k] = A[i][k] / h;
         for (int j = l; j <= Ub1; ++j) {
           double sum = 0.0;
-          for (int k = l; k <= Ub2; ++k) sum = sum + A[j][k] * A[i][k];
-          for (int k = l; k <= Ub2; ++k) A[j][k] = A[j][k] + sum * e[k];
+          for (int k = l; k <= Ub2; ++k)
+            sum = sum + A[j][k] * A[i][k];
+          for (int k = l; k <= Ub2; ++k)
+            A[j][k] = A[j][k] + sum * e[k];
         }
-        for (int k = l; k <= Ub2; ++k) A[i][k] = scale * A[i][k];
+        for (int k = l; k <= Ub2; ++k)
+          A[i][k] = scale * A[i][k];
       }
     }
     anorm = FMax(anorm, std::fabs(S[i]) + std::fabs(e[i]));
@@ -78,11 +87,14 @@ void AccumulateRight(const TMatrix& A, int Lb, int Ub2, const TVector& e, TMatri
     if (i < Ub2) {
       if (g != 0.0) {
         // Two divisions rather than one by the product, against underflow.
-        for (int j = l; j <= Ub2; ++j) V[j][i] = (A[i][j] / A[i][l]) / g;
+        for (int j = l; j <= Ub2; ++j)
+          V[j][i] = (A[i][j] / A[i][l]) / g;
         for (int j = l; j <= Ub2; ++j) {
           double s = 0.0;
-          for (int k = l; k <= Ub2; ++k) s = s + A[i][k] * V[k][j];
-          for (int k = l; k <= Ub2; ++k) V[k][j] = V[k][j] + s * V[k][i];
+          for (int k = l; k <= Ub2; ++k)
+            s = s + A[i][k] * V[k][j];
+          for (int k = l; k <= Ub2; ++k)
+            V[k][j] = V[k][j] + s * V[k][i];
         }
       }
       for (int j = l; j <= Ub2; ++j) {
@@ -100,17 +112,22 @@ void AccumulateLeft(TMatrix& A, int Lb, int Ub1, int Ub2, const TVector& S) {
   for (int i = IMin(Ub1, Ub2); i >= Lb; --i) {
     const int l = i + 1;
     const double g = S[i];
-    for (int j = l; j <= Ub2; ++j) A[i][j] = 0.0;
+    for (int j = l; j <= Ub2; ++j)
+      A[i][j] = 0.0;
     if (g != 0.0) {
       for (int j = l; j <= Ub2; ++j) {
         double s = 0.0;
-        for (int k = l; k <= Ub1; ++k) s = s + A[k][i] * A[k][j];
+        for (int k = l; k <= Ub1; ++k)
+          s = s + A[k][i] * A[k][j];
         const double f = s / A[i][i] / g;
-        for (int k = i; k <= Ub1; ++k) A[k][j] = A[k][j] + f * A[k][i];
+        for (int k = i; k <= Ub1; ++k)
+          A[k][j] = A[k][j] + f * A[k][i];
       }
-      for (int j = i; j <= Ub1; ++j) A[j][i] = A[j][i] / g;
+      for (int j = i; j <= Ub1; ++j)
+        A[j][i] = A[j][i] / g;
     } else {
-      for (int j = i; j <= Ub1; ++j) A[j][i] = 0.0;
+      for (int j = i; j <= Ub1; ++j)
+        A[j][i] = 0.0;
     }
     A[i][i] = A[i][i] + 1.0;
   }
@@ -126,7 +143,7 @@ void RotateColumns(TMatrix& M, int p, int q, int lo, int hi, double c, double s)
   }
 }
 
-}  // namespace
+} // namespace
 
 int SingularValueDecompose(TMatrix& A, int Lb, int Ub1, int Ub2, TVector& S, TMatrix& V) {
   TVector e;
@@ -169,9 +186,10 @@ int SingularValueDecompose(TMatrix& A, int Lb, int Ub1, int Ub2, TVector& S, TMa
       }
       double z = S[k];
       if (l == k) {
-        if (z < 0.0) {  // make the singular value non-negative
+        if (z < 0.0) { // make the singular value non-negative
           S[k] = -z;
-          for (int j = Lb; j <= Ub2; ++j) V[j][k] = -V[j][k];
+          for (int j = Lb; j <= Ub2; ++j)
+            V[j][k] = -V[j][k];
         }
         break;
       }
@@ -206,7 +224,7 @@ int SingularValueDecompose(TMatrix& A, int Lb, int Ub1, int Ub2, TVector& S, TMa
         RotateColumns(V, j, i, Lb, Ub2, c, s);
         z = Pythag(f, h);
         S[j] = z;
-        if (z != 0.0) {  // a zero radius keeps the previous rotation
+        if (z != 0.0) { // a zero radius keeps the previous rotation
           c = f / z;
           s = h / z;
         }
@@ -235,16 +253,18 @@ void SvdSolve(const TMatrix& U, const TVector& S, const TMatrix& V, const TVecto
   for (int j = Lb; j <= Ub2; ++j) {
     double sum = 0.0;
     if (S[j] > 0.0) {
-      for (int i = Lb; i <= Ub1; ++i) sum = sum + U[i][j] * B[i];
+      for (int i = Lb; i <= Ub1; ++i)
+        sum = sum + U[i][j] * B[i];
       sum = sum / S[j];
     }
     t[j] = sum;
   }
   for (int j = Lb; j <= Ub2; ++j) {
     double sum = 0.0;
-    for (int jj = Lb; jj <= Ub2; ++jj) sum = sum + V[j][jj] * t[jj];
+    for (int jj = Lb; jj <= Ub2; ++jj)
+      sum = sum + V[j][jj] * t[jj];
     X[j] = sum;
   }
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -22,4 +22,4 @@ void SvdZero(TVector& S, int Lb, int Ub, double Tol);
 void SvdSolve(const TMatrix& U, const TVector& S, const TMatrix& V, const TVector& B, int Lb, int Ub1,
               int Ub2, TVector& X);
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -1,6 +1,7 @@
 // Where the program keeps its own files. The program folder of an installed program is
 // read-only, so the files kept "beside the program" (preferences, recent files, custom
-// measurements, marker files) live in the user's config folder, $QUELMAR_CONFIG_DIR or else $XDG_CONFIG_HOME/quelmar (default
+// measurements, marker files) live in the user's config folder, $QUELMAR_CONFIG_DIR or else
+// $XDG_CONFIG_HOME/quelmar (default
 // ~/.config/quelmar); read-only ones (HELPPATH.CFG) are also looked for beside the program.
 // Temporary copies go to a private folder made exclusively (mkdtemp, mode 0700) and never
 // reused. Folder paths carry a trailing "/". Failures are returned, never thrown.

@@ -9,12 +9,14 @@ std::function<void()>& Hook() {
   static std::function<void()> hook;
   return hook;
 }
-}  // namespace
+} // namespace
 
 void ProcessMessages() {
   if (auto& hook = Hook()) hook();
 }
 
-void SetProcessMessagesHook(std::function<void()> hook) { Hook() = std::move(hook); }
+void SetProcessMessagesHook(std::function<void()> hook) {
+  Hook() = std::move(hook);
+}
 
-}  // namespace quelmar
+} // namespace quelmar

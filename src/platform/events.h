@@ -14,4 +14,4 @@ void ProcessMessages();
 // counters. An empty hook restores the headless no-op.
 void SetProcessMessagesHook(std::function<void()> hook);
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -4,8 +4,8 @@
 
 #include "layout/layout_services.h"
 #include "layout/state.h"
-#include "platform/message_log.h"
 #include "platform/dialogs.h"
+#include "platform/message_log.h"
 #include "platform/number_text.h"
 #include "project/substrate_window.h"
 #include "solver/expression.h"
@@ -55,8 +55,7 @@ void AnalysisData1Click() {
     std::int32_t nx = 0, nz = 0;
     if (DataForm.CbApprox() && TryStrToInt(DataForm.Labsuggnapp, nx) &&
         TryStrToInt(DataForm.Labsuggmapp, nz) && (NMaxApp < nx || MMaxApp < nz))
-      LogAdd(
-          "Warning: the Asymptotic estimator may need more modes than presently selected");
+      LogAdd("Warning: the Asymptotic estimator may need more modes than presently selected");
   }
   RedrawLayout(true);
   const std::string remark = CheckSubstrateRemarks();

@@ -18,7 +18,6 @@
 
 namespace quelmar {
 
-
 const char* const UnchangedStructureQuestion =
     "The structure has not been modified; Start computation anyway?";
 const char* const NoPortText = "Unable to start computation: no port specified";

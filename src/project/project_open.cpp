@@ -6,7 +6,6 @@
 #include "layout/solver_values.h"
 #include "layout/state.h"
 #include "numerics/physical_constants.h"
-#include "platform/message_log.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/files.h"
@@ -17,9 +16,9 @@
 #include "project/project_format.h"
 #include "project/project_services.h"
 #include "project/project_state.h"
-#include "project/substrate_window.h"
 #include "project/recent_files.h"
 #include "project/solver_section_link.h"
+#include "project/substrate_window.h"
 #include "solver/current_file.h"
 #include "solver/settings_section.h"
 

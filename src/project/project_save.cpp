@@ -15,9 +15,9 @@
 #include "project/project_format.h"
 #include "project/project_services.h"
 #include "project/project_state.h"
-#include "project/substrate_window.h"
 #include "project/recent_files.h"
 #include "project/solver_section_link.h"
+#include "project/substrate_window.h"
 #include "solver/current_file.h"
 
 namespace quelmar {
@@ -68,7 +68,8 @@ std::uint64_t StampToName(const std::string& name) {
 // ".y2p" of "x/TmpDLYa.Y2p": the standards' extension as the project names them.
 std::string LowerExtension(const std::string& path) {
   std::string ext = ExtractFileExt(path);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : ext)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return ext;
 }
 
@@ -76,7 +77,8 @@ std::string LowerExtension(const std::string& path) {
 // port count n (the run names it after its standard's ports).
 std::optional<std::string> FindStandardFile(const std::string& folder, const std::string& base) {
   const auto lower = [](std::string t) {
-    for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : t)
+      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return t;
   };
   const std::string want = lower(base) + ".y";
@@ -84,7 +86,8 @@ std::optional<std::string> FindStandardFile(const std::string& folder, const std
   for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, ec)) {
     const std::string name = entry.path().filename().string();
     const std::string low = lower(name);
-    if (low.size() <= want.size() + 1 || low.compare(0, want.size(), want) != 0 || low.back() != 'p') continue;
+    if (low.size() <= want.size() + 1 || low.compare(0, want.size(), want) != 0 || low.back() != 'p')
+      continue;
     const std::string digits = low.substr(want.size(), low.size() - want.size() - 1);
     if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) continue;
     if (entry.is_regular_file(ec)) return folder + name;

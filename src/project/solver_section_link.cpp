@@ -2,7 +2,6 @@
 
 #include "platform/message_log.h"
 #include "platform/pascal_text.h"
-#include "platform/message_log.h"
 #include "project/project_services.h"
 #include "project/project_state.h"
 #include "project/substrate_window.h"

@@ -13,15 +13,13 @@ namespace {
 constexpr bool Cosine = true;
 constexpr bool Sine = false;
 
-template <typename T>
-void Put(std::span<T> v, int index, T value) {
+template <typename T> void Put(std::span<T> v, int index, T value) {
   if (index < 0 || static_cast<std::size_t>(index) >= v.size())
     throw std::out_of_range("cell or unknown index beyond its vector");
   v[static_cast<std::size_t>(index)] = value;
 }
 
-template <typename List>
-const auto& At(const List& list, int pos) {
+template <typename List> const auto& At(const List& list, int pos) {
   if (pos < 0 || static_cast<std::size_t>(pos) >= list.size())
     throw std::out_of_range("per-level cell count beyond its cell list");
   return *list[static_cast<std::size_t>(pos)];
@@ -45,32 +43,38 @@ struct CellLists {
 };
 
 CellLists ListsOf(const TStructureCells& s) {
-  return {s.VDimx,   s.VDimY,          s.VDimz,   s.VNdimx,  s.VNDimz,
+  return {s.VDimx,    s.VDimY,           s.VDimz,    s.VNdimx,   s.VNDimz,
           *s.ListaJx, *s.ListaSpecialJx, *s.ListaJy, *s.ListaJz, *s.ListaSpecialJz};
 }
 
 template <typename FJx, typename FSx, typename FJy, typename FJz, typename FSz>
-void WalkCells(const CellLists& c, FJx onJx, FSx onSpecialJx, FJy onJy, FJz onJz,
-               FSz onSpecialJz) {
+void WalkCells(const CellLists& c, FJx onJx, FSx onSpecialJx, FJy onJy, FJz onJz, FSz onSpecialJz) {
   int pJx = 0, pSx = 0, pJy = 0, pJz = 0, pSz = 0;
   for (int L = 1; L <= NumConductorLevels; ++L) {
     const int nx = LevelValue(c.VNdimx, L);
     const int allx = LevelValue(c.VDimx, L);
-    for (int n = 0; n < nx; ++n) onJx(L, At(c.ListaJx, pJx++), n);
-    for (int n = nx; n < allx; ++n) onSpecialJx(L, At(c.ListaSpecialJx, pSx++), n);
+    for (int n = 0; n < nx; ++n)
+      onJx(L, At(c.ListaJx, pJx++), n);
+    for (int n = nx; n < allx; ++n)
+      onSpecialJx(L, At(c.ListaSpecialJx, pSx++), n);
     const int ally = LevelValue(c.VDimY, L);
-    for (int n = 0; n < ally; ++n) onJy(L, At(c.ListaJy, pJy++), n);
+    for (int n = 0; n < ally; ++n)
+      onJy(L, At(c.ListaJy, pJy++), n);
     const int nz = LevelValue(c.VNDimz, L);
     const int allz = LevelValue(c.VDimz, L);
-    for (int n = 0; n < nz; ++n) onJz(L, At(c.ListaJz, pJz++), n);
-    for (int n = nz; n < allz; ++n) onSpecialJz(L, At(c.ListaSpecialJz, pSz++), n);
+    for (int n = 0; n < nz; ++n)
+      onJz(L, At(c.ListaJz, pJz++), n);
+    for (int n = nz; n < allz; ++n)
+      onSpecialJz(L, At(c.ListaSpecialJz, pSz++), n);
   }
 }
 
 // An active-brick half is live when its brick is active with a transconductance above 1e-9.
-bool Live(bool active, double gm) { return active && std::fabs(gm) > 1e-9; }
+bool Live(bool active, double gm) {
+  return active && std::fabs(gm) > 1e-9;
+}
 
-}  // namespace
+} // namespace
 
 void ModeTransform(std::span<double> out, const TModeProjection& mode, const TStructureCells& cells,
                    const TUnknownNumbering& numbering) {
@@ -83,17 +87,16 @@ void ModeTransform(std::span<double> out, const TModeProjection& mode, const TSt
   WalkCells(
       lists,
       [&](int L, const TElListaJx& c, int n) {
-        const double vx = RooftopProjection(c.Sup2x, c.Supx, c.Infx, c.l1x, c.l2x, Cosine, kx,
-                                            kx2, q, q2, Lx);
+        const double vx =
+            RooftopProjection(c.Sup2x, c.Supx, c.Infx, c.l1x, c.l2x, Cosine, kx, kx2, q, q2, Lx);
         const double vz = PulseProjection(c.supz, c.infz, Sine, kz, Lz);
         Put(out, LevelValue(CellOffsetX, L) + n, vx * vz / c.SQRTvolume);
       },
       [&](int L, const TElListaSpecialJx& c, int n) {
         const double vx =
-            c.halfLeft ? RisingHalfProjection(c.Sup2x, c.Supx, c.Infx, c.l1x, c.l2x, Cosine, kx,
-                                              kx2, q, q2, Lx)
-                       : FallingHalfProjection(c.Sup2x, c.Supx, c.Infx, c.l1x, c.l2x, Cosine, kx,
-                                               kx2, q, q2, Lx);
+            c.halfLeft
+                ? RisingHalfProjection(c.Sup2x, c.Supx, c.Infx, c.l1x, c.l2x, Cosine, kx, kx2, q, q2, Lx)
+                : FallingHalfProjection(c.Sup2x, c.Supx, c.Infx, c.l1x, c.l2x, Cosine, kx, kx2, q, q2, Lx);
         const double vz = PulseProjection(c.supz, c.infz, Sine, kz, Lz);
         Put(out, LevelValue(CellOffsetX, L) + n, vx * vz / c.SQRTvolume);
       },
@@ -104,17 +107,16 @@ void ModeTransform(std::span<double> out, const TModeProjection& mode, const TSt
       },
       [&](int L, const TElListaJz& c, int n) {
         const double vx = PulseProjection(c.Supx, c.Infx, Sine, kx, Lx);
-        const double vz = RooftopProjection(c.Sup2z, c.supz, c.infz, c.l1z, c.l2z, Cosine, kz,
-                                            kz2, q, q2, Lz);
+        const double vz =
+            RooftopProjection(c.Sup2z, c.supz, c.infz, c.l1z, c.l2z, Cosine, kz, kz2, q, q2, Lz);
         Put(out, LevelValue(CellOffsetZ, L) + n, vx * vz / c.SQRTvolume);
       },
       [&](int L, const TElListaSpecialJz& c, int n) {
         const double vx = PulseProjection(c.Supx, c.Infx, Sine, kx, Lx);
         const double vz =
-            c.halfTop ? RisingHalfProjection(c.Sup2z, c.supz, c.infz, c.l1z, c.l2z, Cosine, kz,
-                                             kz2, q, q2, Lz)
-                      : FallingHalfProjection(c.Sup2z, c.supz, c.infz, c.l1z, c.l2z, Cosine, kz,
-                                              kz2, q, q2, Lz);
+            c.halfTop
+                ? RisingHalfProjection(c.Sup2z, c.supz, c.infz, c.l1z, c.l2z, Cosine, kz, kz2, q, q2, Lz)
+                : FallingHalfProjection(c.Sup2z, c.supz, c.infz, c.l1z, c.l2z, Cosine, kz, kz2, q, q2, Lz);
         Put(out, LevelValue(CellOffsetZ, L) + n, vx * vz / c.SQRTvolume);
       });
 }
@@ -140,10 +142,9 @@ void ModeTransformAxial(std::span<double> out, const TModeProjection& mode, cons
       [&](int L, const TElListaSpecialJx& c, int n) {
         double v = 0.0;
         if (kx == 0.0) {
-          const double m =
-              c.halfLeft
-                  ? RisingHalfMeanProjection(c.Sup2x, c.Supx, c.Infx, c.l1x, c.l2x, q, q2, Lx)
-                  : FallingHalfMeanProjection(c.Sup2x, c.Supx, c.Infx, c.l1x, c.l2x, q, q2, Lx);
+          const double m = c.halfLeft
+                               ? RisingHalfMeanProjection(c.Sup2x, c.Supx, c.Infx, c.l1x, c.l2x, q, q2, Lx)
+                               : FallingHalfMeanProjection(c.Sup2x, c.Supx, c.Infx, c.l1x, c.l2x, q, q2, Lx);
           v = m * PulseProjection(c.supz, c.infz, Sine, kz, Lz) / c.SQRTvolume;
         }
         Put(out, LevelValue(CellOffsetX, L) + n, v);
@@ -153,17 +154,15 @@ void ModeTransformAxial(std::span<double> out, const TModeProjection& mode, cons
         double v = 0.0;
         if (kx != 0.0)
           v = PulseProjection(c.Supx, c.Infx, Sine, kx, Lx) *
-              RooftopMeanProjection(c.Sup2z, c.supz, c.infz, c.l1z, c.l2z, q, q2, Lz) /
-              c.SQRTvolume;
+              RooftopMeanProjection(c.Sup2z, c.supz, c.infz, c.l1z, c.l2z, q, q2, Lz) / c.SQRTvolume;
         Put(out, LevelValue(CellOffsetZ, L) + n, v);
       },
       [&](int L, const TElListaSpecialJz& c, int n) {
         double v = 0.0;
         if (kx != 0.0) {
-          const double m =
-              c.halfTop
-                  ? RisingHalfMeanProjection(c.Sup2z, c.supz, c.infz, c.l1z, c.l2z, q, q2, Lz)
-                  : FallingHalfMeanProjection(c.Sup2z, c.supz, c.infz, c.l1z, c.l2z, q, q2, Lz);
+          const double m = c.halfTop
+                               ? RisingHalfMeanProjection(c.Sup2z, c.supz, c.infz, c.l1z, c.l2z, q, q2, Lz)
+                               : FallingHalfMeanProjection(c.Sup2z, c.supz, c.infz, c.l1z, c.l2z, q, q2, Lz);
           v = PulseProjection(c.Supx, c.Infx, Sine, kx, Lx) * m / c.SQRTvolume;
         }
         Put(out, LevelValue(CellOffsetZ, L) + n, v);
@@ -182,25 +181,23 @@ void ModeTransformActive(std::span<double> out, const TModeProjection& mode, con
         const double F = LevelValue(NfFactorLevel, L);
         double s = 0.0;
         if (Live(c.MActive1, c.gm1) && c.HorizChan1)
-          s = RisingHalfControlWeight(c.Sup2x, c.Supx, c.Infx, c.l1x, c.l2x, c.ctrlPlane1, kx,
-                                      kx2, K, K2, Lx) *
+          s = RisingHalfControlWeight(c.Sup2x, c.Supx, c.Infx, c.l1x, c.l2x, c.ctrlPlane1, kx, kx2, K, K2,
+                                      Lx) *
               c.gm1 * c.resistivity1 * F;
         if (Live(c.MActive2, c.gm2) && c.HorizChan2)
-          s = s + FallingHalfControlWeight(c.Sup2x, c.Supx, c.Infx, c.l1x, c.l2x, c.ctrlPlane2,
-                                           kx, kx2, K, K2, Lx) *
+          s = s + FallingHalfControlWeight(c.Sup2x, c.Supx, c.Infx, c.l1x, c.l2x, c.ctrlPlane2, kx, kx2, K,
+                                           K2, Lx) *
                       c.gm2 * c.resistivity2 * F;
-        const double v =
-            s == 0.0 ? 0.0 : s * PulseProjection(c.supz, c.infz, Sine, kz, Lz) / c.SQRTvolume;
+        const double v = s == 0.0 ? 0.0 : s * PulseProjection(c.supz, c.infz, Sine, kz, Lz) / c.SQRTvolume;
         Put(out, LevelValue(CellOffsetX, L) + n, v);
       },
       [&](int L, const TElListaSpecialJx& c, int n) {
         double v = 0.0;
         if (Live(c.MActive, c.gm) && c.HorizChan) {
-          const double w = c.halfLeft
-                               ? RisingHalfControlWeight(c.Sup2x, c.Supx, c.Infx, c.l1x, c.l2x,
-                                                         c.ctrlPlane, kx, kx2, K, K2, Lx)
-                               : FallingHalfControlWeight(c.Sup2x, c.Supx, c.Infx, c.l1x, c.l2x,
-                                                          c.ctrlPlane, kx, kx2, K, K2, Lx);
+          const double w = c.halfLeft ? RisingHalfControlWeight(c.Sup2x, c.Supx, c.Infx, c.l1x, c.l2x,
+                                                                c.ctrlPlane, kx, kx2, K, K2, Lx)
+                                      : FallingHalfControlWeight(c.Sup2x, c.Supx, c.Infx, c.l1x, c.l2x,
+                                                                 c.ctrlPlane, kx, kx2, K, K2, Lx);
           v = w * c.gm * LevelValue(NfFactorLevel, L) * c.resistivity *
               PulseProjection(c.supz, c.infz, Sine, kz, Lz) / c.SQRTvolume;
         }
@@ -211,25 +208,23 @@ void ModeTransformActive(std::span<double> out, const TModeProjection& mode, con
         const double F = LevelValue(NfFactorLevel, L);
         double s = 0.0;
         if (Live(c.MActive1, c.gm1) && !c.HorizChan1)
-          s = RisingHalfControlWeight(c.Sup2z, c.supz, c.infz, c.l1z, c.l2z, c.ctrlPlane1, kz,
-                                      kz2, K, K2, Lz) *
+          s = RisingHalfControlWeight(c.Sup2z, c.supz, c.infz, c.l1z, c.l2z, c.ctrlPlane1, kz, kz2, K, K2,
+                                      Lz) *
               c.gm1 * c.resistivity1 * F;
         if (Live(c.MActive2, c.gm2) && !c.HorizChan2)
-          s = s + FallingHalfControlWeight(c.Sup2z, c.supz, c.infz, c.l1z, c.l2z, c.ctrlPlane2,
-                                           kz, kz2, K, K2, Lz) *
+          s = s + FallingHalfControlWeight(c.Sup2z, c.supz, c.infz, c.l1z, c.l2z, c.ctrlPlane2, kz, kz2, K,
+                                           K2, Lz) *
                       c.gm2 * c.resistivity2 * F;
-        const double v =
-            s == 0.0 ? 0.0 : s * PulseProjection(c.Supx, c.Infx, Sine, kx, Lx) / c.SQRTvolume;
+        const double v = s == 0.0 ? 0.0 : s * PulseProjection(c.Supx, c.Infx, Sine, kx, Lx) / c.SQRTvolume;
         Put(out, LevelValue(CellOffsetZ, L) + n, v);
       },
       [&](int L, const TElListaSpecialJz& c, int n) {
         double v = 0.0;
         if (Live(c.MActive, c.gm) && !c.HorizChan) {
-          const double w = c.halfTop
-                               ? RisingHalfControlWeight(c.Sup2z, c.supz, c.infz, c.l1z, c.l2z,
-                                                         c.ctrlPlane, kz, kz2, K, K2, Lz)
-                               : FallingHalfControlWeight(c.Sup2z, c.supz, c.infz, c.l1z, c.l2z,
-                                                          c.ctrlPlane, kz, kz2, K, K2, Lz);
+          const double w = c.halfTop ? RisingHalfControlWeight(c.Sup2z, c.supz, c.infz, c.l1z, c.l2z,
+                                                               c.ctrlPlane, kz, kz2, K, K2, Lz)
+                                     : FallingHalfControlWeight(c.Sup2z, c.supz, c.infz, c.l1z, c.l2z,
+                                                                c.ctrlPlane, kz, kz2, K, K2, Lz);
           v = w * c.gm * LevelValue(NfFactorLevel, L) * c.resistivity *
               PulseProjection(c.Supx, c.Infx, Sine, kx, Lx) / c.SQRTvolume;
         }
@@ -239,11 +234,10 @@ void ModeTransformActive(std::span<double> out, const TModeProjection& mode, con
 
 void MarkActiveCells(std::span<std::uint8_t> flags, const NfyType& VDimx, const NfyType& VDimY,
                      const NfyType& VDimz, const NfyType& VNdimx, const NfyType& VNDimz,
-                     const NfyType& CellOffsetX, const NfyType& /*CellOffsetY*/,
-                     const NfyType& CellOffsetZ, const TJxList& ListaJx,
-                     const TSpecialJxList& ListaSpecialJx, const TJyList& ListaJy,
+                     const NfyType& CellOffsetX, const NfyType& /*CellOffsetY*/, const NfyType& CellOffsetZ,
+                     const TJxList& ListaJx, const TSpecialJxList& ListaSpecialJx, const TJyList& ListaJy,
                      const TJzList& ListaJz, const TSpecialJzList& ListaSpecialJz) {
-  const CellLists lists{VDimx,   VDimY,          VDimz,   VNdimx, VNDimz,
+  const CellLists lists{VDimx,   VDimY,          VDimz,   VNdimx,  VNDimz,
                         ListaJx, ListaSpecialJx, ListaJy, ListaJz, ListaSpecialJz};
   const std::uint8_t one = 1;
   WalkCells(
@@ -257,13 +251,11 @@ void MarkActiveCells(std::span<std::uint8_t> flags, const NfyType& VDimx, const 
       },
       [](int, const TElListaJy&, int) {},
       [&](int L, const TElListaJz& c, int n) {
-        if ((Live(c.MActive1, c.gm1) && !c.HorizChan1) ||
-            (Live(c.MActive2, c.gm2) && !c.HorizChan2))
+        if ((Live(c.MActive1, c.gm1) && !c.HorizChan1) || (Live(c.MActive2, c.gm2) && !c.HorizChan2))
           Put(flags, LevelValue(CellOffsetZ, L) + n, one);
       },
       [&](int L, const TElListaSpecialJz& c, int n) {
-        if (Live(c.MActive, c.gm) && !c.HorizChan)
-          Put(flags, LevelValue(CellOffsetZ, L) + n, one);
+        if (Live(c.MActive, c.gm) && !c.HorizChan) Put(flags, LevelValue(CellOffsetZ, L) + n, one);
       });
 }
 
@@ -278,7 +270,7 @@ double RooftopDelay(bool chan1, double tau1, bool chan2, double tau2) {
   return value;
 }
 
-}  // namespace
+} // namespace
 
 void FillUnknownDelays(std::span<double> delays, const NfyType& VDimx, const NfyType& VDimY,
                        const NfyType& VDimz, const NfyType& VNdimx, const NfyType& VNDimz,
@@ -286,9 +278,9 @@ void FillUnknownDelays(std::span<double> delays, const NfyType& VDimx, const Nfy
                        const NfyType& ListOffsetJz, const NfyType& ListOffsetSpecialJx,
                        const NfyType& ListOffsetSpecialJz, const TJxList& ListaJx,
                        const TSpecialJxList& ListaSpecialJx, const TJyList& /*ListaJy*/,
-                       const TJzList& ListaJz, const TSpecialJzList& ListaSpecialJz,
-                       const NfyType& NfyLevel, const NfyType& UnknownOffsetX,
-                       const NfyType& UnknownOffsetY, const NfyType& UnknownOffsetZ) {
+                       const TJzList& ListaJz, const TSpecialJzList& ListaSpecialJz, const NfyType& NfyLevel,
+                       const NfyType& UnknownOffsetX, const NfyType& UnknownOffsetY,
+                       const NfyType& UnknownOffsetZ) {
   for (int L = 1; L <= NumConductorLevels; ++L) {
     const int subs = LevelValue(NfyLevel, L);
     const int allx = LevelValue(VDimx, L), nx = LevelValue(VNdimx, L);
@@ -323,4 +315,4 @@ void FillUnknownDelays(std::span<double> delays, const NfyType& VDimx, const Nfy
   }
 }
 
-}  // namespace quelmar
+} // namespace quelmar

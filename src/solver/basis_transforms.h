@@ -45,24 +45,21 @@ void ModeTransformActive(std::span<double> CellActiveCoefficients, const TModePr
 
 // Sets 1 for every cell that carries the controlled channel current of an active brick (channel
 // along x when HorizChan, along z otherwise; |gm| must exceed 1e-9). Other cells keep their value.
-void MarkActiveCells(std::span<std::uint8_t> ActiveCellFlags, const NfyType& VDimx,
-                     const NfyType& VDimY, const NfyType& VDimz, const NfyType& VNdimx,
-                     const NfyType& VNDimz, const NfyType& CellOffsetX, const NfyType& CellOffsetY,
-                     const NfyType& CellOffsetZ, const TJxList& ListaJx,
-                     const TSpecialJxList& ListaSpecialJx, const TJyList& ListaJy,
+void MarkActiveCells(std::span<std::uint8_t> ActiveCellFlags, const NfyType& VDimx, const NfyType& VDimY,
+                     const NfyType& VDimz, const NfyType& VNdimx, const NfyType& VNDimz,
+                     const NfyType& CellOffsetX, const NfyType& CellOffsetY, const NfyType& CellOffsetZ,
+                     const TJxList& ListaJx, const TSpecialJxList& ListaSpecialJx, const TJyList& ListaJy,
                      const TJzList& ListaJz, const TSpecialJzList& ListaSpecialJz);
 
 // Delay [s] of every unknown of the main structure (repeated for each sub-level of its level):
 // the brick delay of the cell's channel half, 0 for cells without one and for all y unknowns.
-void FillUnknownDelays(std::span<double> UnknownDelays, const NfyType& VDimx,
-                       const NfyType& VDimY, const NfyType& VDimz, const NfyType& VNdimx,
-                       const NfyType& VNDimz, const NfyType& ListOffsetJx,
-                       const NfyType& ListOffsetJy, const NfyType& ListOffsetJz,
+void FillUnknownDelays(std::span<double> UnknownDelays, const NfyType& VDimx, const NfyType& VDimY,
+                       const NfyType& VDimz, const NfyType& VNdimx, const NfyType& VNDimz,
+                       const NfyType& ListOffsetJx, const NfyType& ListOffsetJy, const NfyType& ListOffsetJz,
                        const NfyType& ListOffsetSpecialJx, const NfyType& ListOffsetSpecialJz,
-                       const TJxList& ListaJx, const TSpecialJxList& ListaSpecialJx,
-                       const TJyList& ListaJy, const TJzList& ListaJz,
-                       const TSpecialJzList& ListaSpecialJz, const NfyType& NfyLevel,
+                       const TJxList& ListaJx, const TSpecialJxList& ListaSpecialJx, const TJyList& ListaJy,
+                       const TJzList& ListaJz, const TSpecialJzList& ListaSpecialJz, const NfyType& NfyLevel,
                        const NfyType& UnknownOffsetX, const NfyType& UnknownOffsetY,
                        const NfyType& UnknownOffsetZ);
 
-}  // namespace quelmar
+} // namespace quelmar

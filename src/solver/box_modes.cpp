@@ -10,7 +10,6 @@
 
 namespace quelmar {
 
-
 // --- cutoff list ---
 
 int CompareCutoffs(double a, double b) {
@@ -27,7 +26,7 @@ double CutoffGHz(int m, int n, double a, double b) {
   return std::sqrt(kx * kx + kz * kz) * 1e-9 / (std::sqrt(Mu0Eps0) * 2.0 * BoxPi);
 }
 
-}  // namespace
+} // namespace
 
 void BuildCutoffList(double a, double b, std::vector<double>& list) {
   list.clear();
@@ -35,7 +34,7 @@ void BuildCutoffList(double a, double b, std::vector<double>& list) {
   if (!std::isfinite(FMaxGHz)) return;
   int m = 0;
   int n = 1;
-  double outer = 0.0;  // cutoff of (m, 0); taken as 0 for m = 0
+  double outer = 0.0; // cutoff of (m, 0); taken as 0 for m = 0
   while (outer <= FMaxGHz) {
     double last = 0.0;
     while (last <= FMaxGHz) {
@@ -94,8 +93,8 @@ double PulseProjection(double x2, double x1, bool Family, double k, double L) {
 
 // Product-to-sum closed forms of the integral of sin(q (x - x0)) / sin(q l1) times
 // sqrt(2/L) cos(kx) or sin(kx); with D = k^2 - q^2, c- = k - q, c+ = k + q, N = sqrt(2 L).
-double RisingHalfProjection(double /*x2*/, double x1, double x0, double l1, double /*l2*/,
-                            bool Family, double k, double k2, double q, double q2, double L) {
+double RisingHalfProjection(double /*x2*/, double x1, double x0, double l1, double /*l2*/, bool Family,
+                            double k, double k2, double q, double q2, double L) {
   const double D = k2 - q2;
   const double cm = k - q;
   const double cp = k + q;
@@ -103,15 +102,13 @@ double RisingHalfProjection(double /*x2*/, double x1, double x0, double l1, doub
   const double N = std::sqrt(2.0 * L);
   if (Family)
     return (1.0 / (N * D)) * (1.0 / s1) *
-           (cp * std::cos(k * x1 - q * l1) - cm * std::cos(k * x1 + q * l1) -
-            2.0 * q * std::cos(k * x0));
+           (cp * std::cos(k * x1 - q * l1) - cm * std::cos(k * x1 + q * l1) - 2.0 * q * std::cos(k * x0));
   return (-1.0 / (N * D)) * (1.0 / s1) *
-         (cm * std::sin(q * l1 + k * x1) + cp * std::sin(q * l1 - k * x1) +
-          2.0 * q * std::sin(k * x0));
+         (cm * std::sin(q * l1 + k * x1) + cp * std::sin(q * l1 - k * x1) + 2.0 * q * std::sin(k * x0));
 }
 
-double FallingHalfProjection(double x2, double x1, double /*x0*/, double /*l1*/, double l2,
-                             bool Family, double k, double k2, double q, double q2, double L) {
+double FallingHalfProjection(double x2, double x1, double /*x0*/, double /*l1*/, double l2, bool Family,
+                             double k, double k2, double q, double q2, double L) {
   const double D = k2 - q2;
   const double cm = k - q;
   const double cp = k + q;
@@ -119,15 +116,13 @@ double FallingHalfProjection(double x2, double x1, double /*x0*/, double /*l1*/,
   const double N = std::sqrt(2.0 * L);
   if (Family)
     return (-1.0 / (N * D)) * (1.0 / s2) *
-           (cm * std::cos(k * x1 - q * l2) - cp * std::cos(k * x1 + q * l2) +
-            2.0 * q * std::cos(k * x2));
+           (cm * std::cos(k * x1 - q * l2) - cp * std::cos(k * x1 + q * l2) + 2.0 * q * std::cos(k * x2));
   return (-1.0 / (N * D)) * (1.0 / s2) *
-         (cm * std::sin(k * x1 - q * l2) - cp * std::sin(k * x1 + q * l2) +
-          2.0 * q * std::sin(k * x2));
+         (cm * std::sin(k * x1 - q * l2) - cp * std::sin(k * x1 + q * l2) + 2.0 * q * std::sin(k * x2));
 }
 
-double RooftopProjection(double x2, double x1, double x0, double l1, double l2, bool Family,
-                         double k, double k2, double q, double q2, double L) {
+double RooftopProjection(double x2, double x1, double x0, double l1, double l2, bool Family, double k,
+                         double k2, double q, double q2, double L) {
   return RisingHalfProjection(x2, x1, x0, l1, l2, Family, k, k2, q, q2, L) +
          FallingHalfProjection(x2, x1, x0, l1, l2, Family, k, k2, q, q2, L);
 }
@@ -137,38 +132,34 @@ namespace {
 double HalfMean(double l, double q, double L) {
   return -1.0 / (q * std::sqrt(L)) * (std::cos(q * l) - 1.0) / std::sin(q * l);
 }
-}  // namespace
+} // namespace
 
-double RisingHalfMeanProjection(double, double, double, double l1, double, double q, double,
-                                double L) {
+double RisingHalfMeanProjection(double, double, double, double l1, double, double q, double, double L) {
   return HalfMean(l1, q, L);
 }
 
-double FallingHalfMeanProjection(double, double, double, double, double l2, double q, double,
-                                 double L) {
+double FallingHalfMeanProjection(double, double, double, double, double l2, double q, double, double L) {
   return HalfMean(l2, q, L);
 }
 
-double RooftopMeanProjection(double, double, double, double l1, double l2, double q, double,
-                             double L) {
+double RooftopMeanProjection(double, double, double, double l1, double l2, double q, double, double L) {
   return HalfMean(l1, q, L) + HalfMean(l2, q, L);
 }
 
 namespace {
 double ControlWeight(double l, double ctrlPlane, double k, double q, double L) {
-  return std::sqrt(2.0 / L) * std::sin(k * ctrlPlane) * std::sin(q * l) /
-         (q * (std::cos(q * l) + 1.0));
+  return std::sqrt(2.0 / L) * std::sin(k * ctrlPlane) * std::sin(q * l) / (q * (std::cos(q * l) + 1.0));
 }
-}  // namespace
+} // namespace
 
-double RisingHalfControlWeight(double, double, double, double l1, double, double ctrlPlane,
-                               double k, double, double q, double, double L) {
+double RisingHalfControlWeight(double, double, double, double l1, double, double ctrlPlane, double k, double,
+                               double q, double, double L) {
   return ControlWeight(l1, ctrlPlane, k, q, L);
 }
 
-double FallingHalfControlWeight(double, double, double, double, double l2, double ctrlPlane,
-                                double k, double, double q, double, double L) {
+double FallingHalfControlWeight(double, double, double, double, double l2, double ctrlPlane, double k, double,
+                                double q, double, double L) {
   return ControlWeight(l2, ctrlPlane, k, q, L);
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -42,29 +42,28 @@ bool CompareCutoffLists(double StdLength, double& Cutoff, bool SideIsLeftRight);
 // Integral of the mode function over [x1, x2].
 double PulseProjection(double x2, double x1, bool Family, double k, double L);
 // Integral of the rooftop profile (rising half plus falling half) times the mode function.
-double RooftopProjection(double x2, double x1, double x0, double l1, double l2, bool Family,
-                         double k, double k2, double q, double q2, double L);
+double RooftopProjection(double x2, double x1, double x0, double l1, double l2, bool Family, double k,
+                         double k2, double q, double q2, double L);
 // Rising half sin(q (x - x0)) / sin(q l1) on [x0, x1]; x2 and l2 are ignored.
-double RisingHalfProjection(double x2, double x1, double x0, double l1, double l2, bool Family,
-                            double k, double k2, double q, double q2, double L);
+double RisingHalfProjection(double x2, double x1, double x0, double l1, double l2, bool Family, double k,
+                            double k2, double q, double q2, double L);
 // Falling half sin(q (x2 - x)) / sin(q l2) on [x1, x2]; x0 and l1 are ignored.
-double FallingHalfProjection(double x2, double x1, double x0, double l1, double l2, bool Family,
-                             double k, double k2, double q, double q2, double L);
+double FallingHalfProjection(double x2, double x1, double x0, double l1, double l2, bool Family, double k,
+                             double k2, double q, double q2, double L);
 
 // Projections onto the k = 0 mode 1/sqrt(L): only the half lengths, q and L enter.
-double RooftopMeanProjection(double x2, double x1, double x0, double l1, double l2, double q,
-                             double q2, double L);
-double RisingHalfMeanProjection(double x2, double x1, double x0, double l1, double l2, double q,
-                                double q2, double L);
-double FallingHalfMeanProjection(double x2, double x1, double x0, double l1, double l2, double q,
-                                 double q2, double L);
+double RooftopMeanProjection(double x2, double x1, double x0, double l1, double l2, double q, double q2,
+                             double L);
+double RisingHalfMeanProjection(double x2, double x1, double x0, double l1, double l2, double q, double q2,
+                                double L);
+double FallingHalfMeanProjection(double x2, double x1, double x0, double l1, double l2, double q, double q2,
+                                 double L);
 
 // Control weight of an active brick: the sine-family mode function at the control plane times
 // the integral of the half profile, tan(q l / 2) / q = sin(q l) / (q (cos(q l) + 1)).
-double RisingHalfControlWeight(double x2, double x1, double x0, double l1, double l2,
-                               double ctrlPlane, double k, double k2, double q, double q2, double L);
-double FallingHalfControlWeight(double x2, double x1, double x0, double l1, double l2,
-                                double ctrlPlane, double k, double k2, double q, double q2,
-                                double L);
+double RisingHalfControlWeight(double x2, double x1, double x0, double l1, double l2, double ctrlPlane,
+                               double k, double k2, double q, double q2, double L);
+double FallingHalfControlWeight(double x2, double x1, double x0, double l1, double l2, double ctrlPlane,
+                                double k, double k2, double q, double q2, double L);
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -48,7 +48,8 @@ double EvaluateExpression(const std::string& text) {
 void ClearAsymptoticInfo() {
   // Whatever the flags say now, every matrix that exists is released: a partial tail left by an
   // aborted pass, or side matrices kept from a run with de-embedding, must never be re-added.
-  for (auto& matrix : AsymMatrices) matrix.Release();
+  for (auto& matrix : AsymMatrices)
+    matrix.Release();
   if (!AsymptoticAvailable) return;
   ProjectModified = true;
   FAsymp = 0;

@@ -156,7 +156,8 @@ double ModeKz(const TFillRequest& rq, int j) {
 }
 
 TModeProjection ModeProjection(const TFillRequest& rq, double kx, double kz, double q, double q2) {
-  return {kx,  kx * kx, kz, kz * kz, q, q2, ModeLength(rq.a, rq.rightWallPMC), ModeLength(rq.b, rq.lowerWallPMC)};
+  return {
+      kx, kx * kx, kz, kz * kz, q, q2, ModeLength(rq.a, rq.rightWallPMC), ModeLength(rq.b, rq.lowerWallPMC)};
 }
 
 void FinishFill(PComplexMatrix Z, const AsymptoticMatrix& M1, const AsymptoticMatrix& M2,

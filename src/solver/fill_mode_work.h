@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "numerics/complex_matrix.h"
-#include "solver/block_accumulation.h"
 #include "solver/asymptotic_matrices.h"
 #include "solver/basis_transforms.h"
+#include "solver/block_accumulation.h"
 #include "solver/fill_request.h"
 #include "solver/stack_green.h"
 

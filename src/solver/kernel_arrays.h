@@ -12,7 +12,11 @@ namespace quelmar {
 // Per-level real values (the sub-layer factor NfFactorLevel, the thickness HLevel [m]).
 using LevelRealArray = std::array<double, MaxLevels>;
 
-inline int LevelValue(const NfyType& a, int level) { return a[level - 1]; }
-inline double LevelValue(const LevelRealArray& a, int level) { return a[level - 1]; }
+inline int LevelValue(const NfyType& a, int level) {
+  return a[level - 1];
+}
+inline double LevelValue(const LevelRealArray& a, int level) {
+  return a[level - 1];
+}
 
-}  // namespace quelmar
+} // namespace quelmar

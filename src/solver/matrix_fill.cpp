@@ -116,8 +116,8 @@ TFillResult FillGreenMatrixReference(PComplexMatrix Z, AsymptoticMatrix& M1, Asy
     if (const std::optional<bool> terminated = observer.HostUserHasTerminated()) AbortRequested = *terminated;
   };
   const auto axial = [&](double kx, double kz) {
-    ModeTransformAxial(rq.CellModeCoefficients, ModeProjection(rq, kx, kz, rq.K0Asymp, rq.K0AsympSquared), cells,
-                       num);
+    ModeTransformAxial(rq.CellModeCoefficients, ModeProjection(rq, kx, kz, rq.K0Asymp, rq.K0AsympSquared),
+                       cells, num);
   };
 
   // 5. Loop 1: kx = 0 (no such modes behind a magnetic wall x = a).

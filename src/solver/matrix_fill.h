@@ -32,6 +32,7 @@ extern bool UseFastFill;
 // The reference fill: every mode's contribution entry by entry in the loop order the results
 // are defined by.
 TFillResult FillGreenMatrixReference(PComplexMatrix Z, AsymptoticMatrix& M1, AsymptoticMatrix& M2,
-                                     AsymptoticMatrix& M3, const TFillRequest& request, RunObserver& observer);
+                                     AsymptoticMatrix& M3, const TFillRequest& request,
+                                     RunObserver& observer);
 
 } // namespace quelmar

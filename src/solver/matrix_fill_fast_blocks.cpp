@@ -165,9 +165,8 @@ class ChunkBlocks {
 public:
   ChunkBlocks(const FastFillContext& ctx, const FastChunk& ch)
       : ctx_(ctx), ch_(ch), K_(ch.count), ld_(ch.capacity), f_(FreqGHz),
-        lowerFree_(!ch.tail && !ctx.activeTerms),
-        N2_(2 * static_cast<std::size_t>(ctx.N)), w1_(static_cast<std::size_t>(ch.count)),
-        w2_(static_cast<std::size_t>(ch.count)) {
+        lowerFree_(!ch.tail && !ctx.activeTerms), N2_(2 * static_cast<std::size_t>(ctx.N)),
+        w1_(static_cast<std::size_t>(ch.count)), w2_(static_cast<std::size_t>(ch.count)) {
     if (ch.tail) {
       m1_ = Base(ctx.M1);
       m2_ = Base(ctx.M2);

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "solver/current_file.h"  // TwoDigits
+#include "solver/current_file.h" // TwoDigits
 
 namespace quelmar {
 

@@ -110,7 +110,8 @@ TRunFill TSimulationRun::FillOf(TRunStructure& st, int nMax, int mMax, double a,
 
 bool TSimulationRun::Sweep() {
   while (k_ <= T_ && !AbortRequested) {
-    // Frequencies already done: a frequency already in the store is not computed again, but it uses up its pass.
+    // Frequencies already done: a frequency already in the store is not computed again, but it uses up its
+    // pass.
     int idx = 0;
     if (store_.FrequencyIndexExists(FreqGHz, idx)) {
       Advance();

@@ -12,18 +12,50 @@ namespace quelmar {
 
 namespace {
 
-Complesso Add(Complesso a, Complesso b) { Complesso c; CSUM(a, b, c); return c; }
-Complesso Sub(Complesso a, Complesso b) { Complesso c; CSUB(a, b, c); return c; }
-Complesso Mul(Complesso a, Complesso b) { Complesso c; CMULT(a, b, c); return c; }
-Complesso Div(Complesso a, Complesso b) { Complesso c; CDIV(a, b, c); return c; }
-Complesso RMul(Complesso a, double r) { Complesso c; CRMULT(a, r, c); return c; }
-Complesso J(Complesso a) { Complesso c; CIMULT(a, 1.0, c); return c; }  // j a
-Complesso Sin(Complesso z) { Complesso w; ClampedSin(z, w); return w; }
-Complesso Cos(Complesso z) { Complesso w; ClampedCos(z, w); return w; }
+Complesso Add(Complesso a, Complesso b) {
+  Complesso c;
+  CSUM(a, b, c);
+  return c;
+}
+Complesso Sub(Complesso a, Complesso b) {
+  Complesso c;
+  CSUB(a, b, c);
+  return c;
+}
+Complesso Mul(Complesso a, Complesso b) {
+  Complesso c;
+  CMULT(a, b, c);
+  return c;
+}
+Complesso Div(Complesso a, Complesso b) {
+  Complesso c;
+  CDIV(a, b, c);
+  return c;
+}
+Complesso RMul(Complesso a, double r) {
+  Complesso c;
+  CRMULT(a, r, c);
+  return c;
+}
+Complesso J(Complesso a) {
+  Complesso c;
+  CIMULT(a, 1.0, c);
+  return c;
+} // j a
+Complesso Sin(Complesso z) {
+  Complesso w;
+  ClampedSin(z, w);
+  return w;
+}
+Complesso Cos(Complesso z) {
+  Complesso w;
+  ClampedCos(z, w);
+  return w;
+}
 
 // Ratios of the layer immittances to the side immittances at the two points.
 struct Ratios {
-  Complesso Q1, Q2, Q3, Q4;  // TE upper, TM upper, TE lower, TM lower
+  Complesso Q1, Q2, Q3, Q4; // TE upper, TM upper, TE lower, TM lower
 };
 
 Ratios MakeRatios(const ImmittanceTable& ZTE, const ImmittanceTable& ZTM, int jUp, int jDn,
@@ -36,16 +68,17 @@ Ratios MakeRatios(const ImmittanceTable& ZTE, const ImmittanceTable& ZTM, int jU
 constexpr Complesso NaNValue{std::numeric_limits<double>::quiet_NaN(),
                              std::numeric_limits<double>::quiet_NaN()};
 
-}  // namespace
+} // namespace
 
-StackStatus StackGreenFunction25D(
-    const ImmittanceTable& gamma, const LayerRealArray& H, const LayerIntArray& /*NfyLayer*/,
-    const LayerRealArray& /*NfFactorLayer*/, double /*kz2*/, double /*kx2*/,
-    const ImmittanceTable& ZTM, const ImmittanceTable& ZTE, const ImmittanceTable& ZupTM,
-    const ImmittanceTable& ZdnTM, const ImmittanceTable& ZupTE, const ImmittanceTable& ZdnTE,
-    const ImmittanceTable& ZpTM, const ImmittanceTable& ZpTE, const TransferRatioTable& R_TM,
-    const TransferRatioTable& R_TE, int /*s_u*/, int /*s_v*/, int u, int v, Complesso& G1,
-    Complesso& G2, Complesso& G3, Complesso& G4, Complesso& G5) {
+StackStatus StackGreenFunction25D(const ImmittanceTable& gamma, const LayerRealArray& H,
+                                  const LayerIntArray& /*NfyLayer*/, const LayerRealArray& /*NfFactorLayer*/,
+                                  double /*kz2*/, double /*kx2*/, const ImmittanceTable& ZTM,
+                                  const ImmittanceTable& ZTE, const ImmittanceTable& ZupTM,
+                                  const ImmittanceTable& ZdnTM, const ImmittanceTable& ZupTE,
+                                  const ImmittanceTable& ZdnTE, const ImmittanceTable& ZpTM,
+                                  const ImmittanceTable& ZpTE, const TransferRatioTable& R_TM,
+                                  const TransferRatioTable& R_TE, int /*s_u*/, int /*s_v*/, int u, int v,
+                                  Complesso& G1, Complesso& G2, Complesso& G3, Complesso& G4, Complesso& G5) {
   StackStatus status = StackStatus::Ok;
   const int NCL = NumConductorLevels;
   const int ju = NSubs - u - 1, jv = NSubs - v - 1;
@@ -135,14 +168,14 @@ StackStatus StackGreenFunction25D(
   return status;
 }
 
-StackStatus StackGreenFunction(
-    const ImmittanceTable& gamma, const LayerRealArray& H, const LayerIntArray& NfyLayer,
-    const LayerRealArray& NfFactorLayer, double /*kz2*/, double /*kx2*/,
-    const ImmittanceTable& ZTM, const ImmittanceTable& ZTE, const ImmittanceTable& ZupTM,
-    const ImmittanceTable& ZdnTM, const ImmittanceTable& ZupTE, const ImmittanceTable& ZdnTE,
-    const ImmittanceTable& ZpTM, const ImmittanceTable& ZpTE, const TransferRatioTable& R_TM,
-    const TransferRatioTable& R_TE, int s_u, int s_v, int u, int v, int i_u, int i_v, int r_u,
-    int r_v, Complesso& G1, Complesso& G2, Complesso& G3, Complesso& G4, Complesso& G5) {
+StackStatus
+StackGreenFunction(const ImmittanceTable& gamma, const LayerRealArray& H, const LayerIntArray& NfyLayer,
+                   const LayerRealArray& NfFactorLayer, double /*kz2*/, double /*kx2*/,
+                   const ImmittanceTable& ZTM, const ImmittanceTable& ZTE, const ImmittanceTable& ZupTM,
+                   const ImmittanceTable& ZdnTM, const ImmittanceTable& ZupTE, const ImmittanceTable& ZdnTE,
+                   const ImmittanceTable& ZpTM, const ImmittanceTable& ZpTE, const TransferRatioTable& R_TM,
+                   const TransferRatioTable& R_TE, int s_u, int s_v, int u, int v, int i_u, int i_v, int r_u,
+                   int r_v, Complesso& G1, Complesso& G2, Complesso& G3, Complesso& G4, Complesso& G5) {
   const int NCL = NumConductorLevels;
   const int ju = NSubs - u - 1, jv = NSubs - v - 1;
   const Complesso gu = gamma[ju], gv = gamma[jv];
@@ -194,8 +227,8 @@ StackStatus StackGreenFunction(
   SinDifference(ev, dv, gv, Sv);
   CosDifference(ev, dv, gv, Cv);
   const Complesso F1 = Mul(Su, Sv), F2 = Mul(Cu, Cv), F3 = Mul(Cu, Sv), F4 = Mul(Su, Cv);
-  const Complesso X1 = Add(F1, Mul(Mul(F2, q.Q3), q.Q1));  // TE
-  const Complesso X2 = Add(F1, Mul(Mul(F2, q.Q4), q.Q2));  // TM
+  const Complesso X1 = Add(F1, Mul(Mul(F2, q.Q3), q.Q1)); // TE
+  const Complesso X2 = Add(F1, Mul(Mul(F2, q.Q4), q.Q2)); // TM
   Complesso X3 = Sub(Mul(Mul(F3, q.Q4), q.Q2), F4);
   Complesso X4 = Add(F2, Mul(Mul(F1, q.Q4), q.Q2));
 
@@ -224,11 +257,11 @@ StackStatus StackGreenFunction(
                        Mul(Add(Mul(q.Q3, s2), Mul(q.Q1, s1)), Cu))));
     T2 = Add(X2, J(Sub(Add(M2, Mul(Add(Mul(q.Q4, c1), Mul(q.Q2, c2)), Su)),
                        Mul(Add(Mul(q.Q4, s2), Mul(q.Q2, s1)), Cu))));
-    X3 = Add(X3, J(Add(Mul(Add(Mul(c2, q.Q4), Mul(c1, q.Q2)), Cu),
-                       Mul(Add(Mul(s1, q.Q4), Mul(s2, q.Q2)), Su))));
-    X4 = Add(X4, J(Add(Sub(Mul(Add(Mul(q.Q2, c1), Mul(q.Q4, c2)), Su),
-                           Mul(Add(Mul(q.Q2, s2), Mul(q.Q4, s1)), Cu)),
-                       M2)));
+    X3 = Add(X3,
+             J(Add(Mul(Add(Mul(c2, q.Q4), Mul(c1, q.Q2)), Cu), Mul(Add(Mul(s1, q.Q4), Mul(s2, q.Q2)), Su))));
+    X4 = Add(
+        X4, J(Add(Sub(Mul(Add(Mul(q.Q2, c1), Mul(q.Q4, c2)), Su), Mul(Add(Mul(q.Q2, s2), Mul(q.Q4, s1)), Cu)),
+                  M2)));
   } else {
     // Two distinct points at one height and sub-level under sections of different thickness
     // (only across a zero-thickness layer), or heights that cannot be ordered: no defined value.
@@ -246,4 +279,4 @@ StackStatus StackGreenFunction(
   return StackStatus::Ok;
 }
 
-}  // namespace quelmar
+} // namespace quelmar

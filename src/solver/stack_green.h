@@ -39,10 +39,10 @@ inline constexpr const char* InternalError0001 = "Internal Error 0001 ";
 // Status of the kernel checks and of the Green's function of one pair.
 enum class StackStatus {
   Ok = 0,
-  HeightsUnordered = 1,  // a height is not finite or negative: "Internal Error 0001 "
-  BadSubSections = 2,    // Nfy below 1, more than 49 sub-levels, or a non-finite factor
-  BadLevels = 3,         // conductor levels outside the stack's inner layers
-  UndefinedPair = 4,     // two distinct points at one height and sub-level, different sections
+  HeightsUnordered = 1,    // a height is not finite or negative: "Internal Error 0001 "
+  BadSubSections = 2,      // Nfy below 1, more than 49 sub-levels, or a non-finite factor
+  BadLevels = 3,           // conductor levels outside the stack's inner layers
+  UndefinedPair = 4,       // two distinct points at one height and sub-level, different sections
   BadAttenuationLimit = 5, // EvanescentFactor outside (0, 20)
 };
 
@@ -55,11 +55,9 @@ StackStatus CheckKernelStack(std::string& errorText);
 
 // gamma := CSQRT(Re(eps) Re(mu) K0^2 - kx^2 - kz^2 + j Im(eps) K0^2): only Re(mu) enters, and
 // the loss term is Im(eps) K0^2 whatever mu is.
-void LayerPropagation(Complesso eps, Complesso mu, double kx2, double kz2, double K0sq,
-                      Complesso& gamma);
+void LayerPropagation(Complesso eps, Complesso mu, double kx2, double kz2, double K0sq, Complesso& gamma);
 // kind 0 (TM): gamma / OmegaEps; kind 1 (TE): OmegaMu / gamma; any other kind leaves Z as it is.
-void LayerImmittance(int kind, Complesso gamma, Complesso OmegaEps, Complesso OmegaMu,
-                     Complesso& Z);
+void LayerImmittance(int kind, Complesso gamma, Complesso OmegaEps, Complesso OmegaMu, Complesso& Z);
 
 // sin z and cos z with |Im z| limited to EvanescentFactor, so that strongly evanescent sections
 // cannot overflow the hyperbolic functions. Two forms: a Complesso or its two parts.
@@ -83,17 +81,15 @@ void TransmissionLineStep(int kind, Complesso ZL, Complesso gamma, double d, Com
 
 // Start immittance at the top (Up) or bottom wall: conductor 0, magnetic (0, -1e100), open
 // 377 ohm for both kinds, else the conjugate of the end layer's own immittance (layer NSubs or 1).
-void WallTermination(int kind, bool Up, const ImmittanceTable& gamma,
-                     const LayerComplexArray& OmegaEpsLayer, const LayerComplexArray& OmegaMuLayer,
-                     Complesso& Z);
+void WallTermination(int kind, bool Up, const ImmittanceTable& gamma, const LayerComplexArray& OmegaEpsLayer,
+                     const LayerComplexArray& OmegaMuLayer, Complesso& Z);
 
 // Immittance seen from sub-level s of level L looking up (Up) or down, through every section.
 void SideImmittance(int kind, const ImmittanceTable& gamma, const LayerRealArray& NfFactorLayer,
                     const LayerIntArray& NfyLayer, const LayerComplexArray& OmegaEpsLayer,
                     const LayerComplexArray& OmegaMuLayer, bool Up, int L, int s, Complesso& Z);
 // 2.5D: whole layers, and only the layers above even levels (NSubs - i - 1 even) have thickness.
-void SideImmittance25D(int kind, const ImmittanceTable& gamma,
-                       const LayerComplexArray& OmegaEpsLayer,
+void SideImmittance25D(int kind, const ImmittanceTable& gamma, const LayerComplexArray& OmegaEpsLayer,
                        const LayerComplexArray& OmegaMuLayer, bool Up, int L, Complesso& Z);
 
 // Fill gamma, ZTM, ZTE (per layer) and the up, down and parallel tables for one mode. K0 is not
@@ -101,32 +97,29 @@ void SideImmittance25D(int kind, const ImmittanceTable& gamma,
 void StackImmittance25D(ImmittanceTable& ZupTM, ImmittanceTable& ZdnTM, ImmittanceTable& ZupTE,
                         ImmittanceTable& ZdnTE, ImmittanceTable& ZTM, ImmittanceTable& ZTE,
                         ImmittanceTable& ZpTM, ImmittanceTable& ZpTE, ImmittanceTable& gamma,
-                        const LayerComplexArray& OmegaEpsLayer,
-                        const LayerComplexArray& OmegaMuLayer, double K0, double kx2, double kz2);
+                        const LayerComplexArray& OmegaEpsLayer, const LayerComplexArray& OmegaMuLayer,
+                        double K0, double kx2, double kz2);
 void StackImmittance(ImmittanceTable& ZupTM, ImmittanceTable& ZdnTM, ImmittanceTable& ZupTE,
                      ImmittanceTable& ZdnTE, ImmittanceTable& ZTM, ImmittanceTable& ZTE,
                      ImmittanceTable& ZpTM, ImmittanceTable& ZpTE, ImmittanceTable& gamma,
                      const LayerRealArray& NfFactorLayer, const LayerIntArray& NfyLayer,
-                     const LayerComplexArray& OmegaEpsLayer, const LayerComplexArray& OmegaMuLayer,
-                     double K0, double kx2, double kz2, const NfyType& NfyLevel,
-                     const NfyType& LevelSubStart);
+                     const LayerComplexArray& OmegaEpsLayer, const LayerComplexArray& OmegaMuLayer, double K0,
+                     double kx2, double kz2, const NfyType& NfyLevel, const NfyType& LevelSubStart);
 
 // Transfer matrices and ratios. T_TM[i], T_TE[i] are the caller's 2 x 2 matrices (2.5D: index
 // 1 .. NumConductorLevels - 2; general: 0 .. S - 1); Scratch1 receives the running product and
 // Scratch2 is work space. OmegaEps0, OmegaMu0, the down and parallel tables are not read.
 void StackTransfer25D(const ImmittanceTable& gamma, Complesso OmegaEps0, Complesso OmegaMu0,
                       const ImmittanceTable& ZupTM, const ImmittanceTable& ZdnTM,
-                      const ImmittanceTable& ZupTE, const ImmittanceTable& ZdnTE,
-                      const ImmittanceTable& ZTM, const ImmittanceTable& ZTE,
-                      const ImmittanceTable& ZpTM, const ImmittanceTable& ZpTE,
+                      const ImmittanceTable& ZupTE, const ImmittanceTable& ZdnTE, const ImmittanceTable& ZTM,
+                      const ImmittanceTable& ZTE, const ImmittanceTable& ZpTM, const ImmittanceTable& ZpTE,
                       std::span<const PComplexMatrix> T_TM, std::span<const PComplexMatrix> T_TE,
                       PComplexMatrix Scratch1, PComplexMatrix Scratch2, TransferRatioTable& R_TM,
                       TransferRatioTable& R_TE);
-void StackTransfer(const ImmittanceTable& gamma, const LevelRealArray& NfFactorLevel,
-                   const NfyType& NfyLevel, const NfyType& LevelSubStart, Complesso OmegaEps0,
-                   Complesso OmegaMu0, const ImmittanceTable& ZupTM, const ImmittanceTable& ZdnTM,
-                   const ImmittanceTable& ZupTE, const ImmittanceTable& ZdnTE,
-                   const ImmittanceTable& ZTM, const ImmittanceTable& ZTE,
+void StackTransfer(const ImmittanceTable& gamma, const LevelRealArray& NfFactorLevel, const NfyType& NfyLevel,
+                   const NfyType& LevelSubStart, Complesso OmegaEps0, Complesso OmegaMu0,
+                   const ImmittanceTable& ZupTM, const ImmittanceTable& ZdnTM, const ImmittanceTable& ZupTE,
+                   const ImmittanceTable& ZdnTE, const ImmittanceTable& ZTM, const ImmittanceTable& ZTE,
                    const ImmittanceTable& ZpTM, const ImmittanceTable& ZpTE,
                    std::span<const PComplexMatrix> T_TM, std::span<const PComplexMatrix> T_TE,
                    PComplexMatrix Scratch1, PComplexMatrix Scratch2, TransferRatioTable& R_TM,
@@ -137,21 +130,23 @@ void StackTransfer(const ImmittanceTable& gamma, const LevelRealArray& NfFactorL
 // indices r_u, r_v (general). kx2 and kz2 are not used. Returns Ok, HeightsUnordered (a level
 // height is NaN; GY is left without its height-dependent part) or, in the general variant,
 // UndefinedPair (the results are then NaN).
-StackStatus StackGreenFunction25D(
-    const ImmittanceTable& gamma, const LayerRealArray& HLayer, const LayerIntArray& NfyLayer,
-    const LayerRealArray& NfFactorLayer, double kz2, double kx2, const ImmittanceTable& ZTM,
-    const ImmittanceTable& ZTE, const ImmittanceTable& ZupTM, const ImmittanceTable& ZdnTM,
-    const ImmittanceTable& ZupTE, const ImmittanceTable& ZdnTE, const ImmittanceTable& ZpTM,
-    const ImmittanceTable& ZpTE, const TransferRatioTable& R_TM, const TransferRatioTable& R_TE,
-    int s_u, int s_v, int u, int v, Complesso& G1, Complesso& G2, Complesso& G3, Complesso& G4,
-    Complesso& G5);
-StackStatus StackGreenFunction(
-    const ImmittanceTable& gamma, const LayerRealArray& HLayer, const LayerIntArray& NfyLayer,
-    const LayerRealArray& NfFactorLayer, double kz2, double kx2, const ImmittanceTable& ZTM,
-    const ImmittanceTable& ZTE, const ImmittanceTable& ZupTM, const ImmittanceTable& ZdnTM,
-    const ImmittanceTable& ZupTE, const ImmittanceTable& ZdnTE, const ImmittanceTable& ZpTM,
-    const ImmittanceTable& ZpTE, const TransferRatioTable& R_TM, const TransferRatioTable& R_TE,
-    int s_u, int s_v, int u, int v, int i_u, int i_v, int r_u, int r_v, Complesso& G1,
-    Complesso& G2, Complesso& G3, Complesso& G4, Complesso& G5);
+StackStatus StackGreenFunction25D(const ImmittanceTable& gamma, const LayerRealArray& HLayer,
+                                  const LayerIntArray& NfyLayer, const LayerRealArray& NfFactorLayer,
+                                  double kz2, double kx2, const ImmittanceTable& ZTM,
+                                  const ImmittanceTable& ZTE, const ImmittanceTable& ZupTM,
+                                  const ImmittanceTable& ZdnTM, const ImmittanceTable& ZupTE,
+                                  const ImmittanceTable& ZdnTE, const ImmittanceTable& ZpTM,
+                                  const ImmittanceTable& ZpTE, const TransferRatioTable& R_TM,
+                                  const TransferRatioTable& R_TE, int s_u, int s_v, int u, int v,
+                                  Complesso& G1, Complesso& G2, Complesso& G3, Complesso& G4, Complesso& G5);
+StackStatus StackGreenFunction(const ImmittanceTable& gamma, const LayerRealArray& HLayer,
+                               const LayerIntArray& NfyLayer, const LayerRealArray& NfFactorLayer, double kz2,
+                               double kx2, const ImmittanceTable& ZTM, const ImmittanceTable& ZTE,
+                               const ImmittanceTable& ZupTM, const ImmittanceTable& ZdnTM,
+                               const ImmittanceTable& ZupTE, const ImmittanceTable& ZdnTE,
+                               const ImmittanceTable& ZpTM, const ImmittanceTable& ZpTE,
+                               const TransferRatioTable& R_TM, const TransferRatioTable& R_TE, int s_u,
+                               int s_v, int u, int v, int i_u, int i_v, int r_u, int r_v, Complesso& G1,
+                               Complesso& G2, Complesso& G3, Complesso& G4, Complesso& G5);
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -12,13 +12,19 @@ namespace quelmar {
 namespace {
 
 // Layer above conductor level L.
-int LayerAboveLevel(int L) { return NSubs - L - 1; }
+int LayerAboveLevel(int L) {
+  return NSubs - L - 1;
+}
 
 // A layer of n sub-sections with factor F: outer sections h F, middle ones h (1 - 2F) / (n - 2).
-double OuterSection(double h, double F) { return h * F; }
-double MiddleSection(double h, double F, int n) { return h * (1.0 - 2.0 * F) / std::max(n - 2, 1); }
+double OuterSection(double h, double F) {
+  return h * F;
+}
+double MiddleSection(double h, double F, int n) {
+  return h * (1.0 - 2.0 * F) / std::max(n - 2, 1);
+}
 
-}  // namespace
+} // namespace
 
 StackStatus CheckKernelStack(std::string& errorText) {
   errorText.clear();
@@ -30,8 +36,7 @@ StackStatus CheckKernelStack(std::string& errorText) {
                 "zero and less than 20.";
     return StackStatus::BadAttenuationLimit;
   }
-  if (NSubs < 5 || NSubs > MaxLayers || NumConductorLevels < 1 ||
-      NumConductorLevels > NSubs - 3) {
+  if (NSubs < 5 || NSubs > MaxLayers || NumConductorLevels < 1 || NumConductorLevels > NSubs - 3) {
     errorText = "The stack has " + std::to_string(NSubs) + " layers and " +
                 std::to_string(NumConductorLevels) +
                 " conductor levels: every conductor level must lie between the outermost layers.";
@@ -52,24 +57,23 @@ StackStatus CheckKernelStack(std::string& errorText) {
       return StackStatus::BadSubSections;
     }
   }
-  for (int L = 1; L <= NumConductorLevels; ++L) subLevels += NfyLayer[LayerAboveLevel(L)];
+  for (int L = 1; L <= NumConductorLevels; ++L)
+    subLevels += NfyLayer[LayerAboveLevel(L)];
   if (subLevels > MaxSubLevels) {
-    errorText = "The conductor levels have " + std::to_string(subLevels) +
-                " sub-levels in all; at most " + std::to_string(MaxSubLevels) +
+    errorText = "The conductor levels have " + std::to_string(subLevels) + " sub-levels in all; at most " +
+                std::to_string(MaxSubLevels) +
                 " are allowed. Reduce the sub-section counts (Nfy) of the layers.";
     return StackStatus::BadSubSections;
   }
   return StackStatus::Ok;
 }
 
-void LayerPropagation(Complesso eps, Complesso mu, double kx2, double kz2, double K0sq,
-                      Complesso& gamma) {
+void LayerPropagation(Complesso eps, Complesso mu, double kx2, double kz2, double K0sq, Complesso& gamma) {
   const Complesso arg{eps.Re * mu.Re * K0sq - kx2 - kz2, eps.Im * K0sq};
-  CSQRT(arg, gamma);  // the solver's branch: phase in [-pi/4, 3pi/4)
+  CSQRT(arg, gamma); // the solver's branch: phase in [-pi/4, 3pi/4)
 }
 
-void LayerImmittance(int kind, Complesso gamma, Complesso OmegaEps, Complesso OmegaMu,
-                     Complesso& Z) {
+void LayerImmittance(int kind, Complesso gamma, Complesso OmegaEps, Complesso OmegaMu, Complesso& Z) {
   if (kind == 0)
     CDIV(gamma, OmegaEps, Z);
   else if (kind == 1)
@@ -81,19 +85,23 @@ double ClampedImag(double im) {
   if (std::fabs(im) > EvanescentFactor) return im < 0.0 ? -EvanescentFactor : EvanescentFactor;
   return im;
 }
-}  // namespace
+} // namespace
 
 void ClampedSin(double re, double im, Complesso& w) {
   const double y = ClampedImag(im);
   w = {std::sin(re) * std::cosh(y), std::cos(re) * std::sinh(y)};
 }
-void ClampedSin(Complesso z, Complesso& w) { ClampedSin(z.Re, z.Im, w); }
+void ClampedSin(Complesso z, Complesso& w) {
+  ClampedSin(z.Re, z.Im, w);
+}
 
 void ClampedCos(double re, double im, Complesso& w) {
   const double y = ClampedImag(im);
   w = {std::cos(re) * std::cosh(y), -(std::sin(re) * std::sinh(y))};
 }
-void ClampedCos(Complesso z, Complesso& w) { ClampedCos(z.Re, z.Im, w); }
+void ClampedCos(Complesso z, Complesso& w) {
+  ClampedCos(z.Re, z.Im, w);
+}
 
 void SinDifference(double e, double d, Complesso gamma, Complesso& w) {
   Complesso a, b, z;
@@ -115,7 +123,8 @@ void CosDifference(double e, double d, Complesso gamma, Complesso& w) {
 
 double LevelDepth(int L, const LayerRealArray& H) {
   double depth = 0.0;
-  for (int k = 1; k <= L - 1; ++k) depth += H[NSubs - k - 2];
+  for (int k = 1; k <= L - 1; ++k)
+    depth += H[NSubs - k - 2];
   return depth;
 }
 
@@ -131,18 +140,17 @@ void TransmissionLineStep(int kind, Complesso ZL, Complesso gamma, double d, Com
   CTAN(theta, t);
   CMULT(Z0, t, w);
   CIMULT(w, 1.0, w);
-  CSUM(ZL, w, num);  // ZL + j Z0 t
+  CSUM(ZL, w, num); // ZL + j Z0 t
   CMULT(ZL, t, w);
   CIMULT(w, 1.0, w);
-  CSUM(Z0, w, den);  // Z0 + j ZL t
+  CSUM(Z0, w, den); // Z0 + j ZL t
   Complesso ratio = ComplexOne;
   if (!(num == den)) CDIV(num, den, ratio);
   CMULT(Z0, ratio, Zin);
 }
 
-void WallTermination(int kind, bool Up, const ImmittanceTable& gamma,
-                     const LayerComplexArray& OmegaEpsLayer, const LayerComplexArray& OmegaMuLayer,
-                     Complesso& Z) {
+void WallTermination(int kind, bool Up, const ImmittanceTable& gamma, const LayerComplexArray& OmegaEpsLayer,
+                     const LayerComplexArray& OmegaMuLayer, Complesso& Z) {
   const bool closed = Up ? TopWallClosed : BottomWallClosed;
   const bool magnetic = Up ? TopWallPMC : BottomWallPMC;
   const bool open = Up ? TopWallOpen : BottomWallOpen;
@@ -174,7 +182,8 @@ void SideImmittance(int kind, const ImmittanceTable& gamma, const LayerRealArray
     const int n = NfyLayer[i];
     step(i, OuterSection(h, F));
     if (n > 1) {
-      for (int m = 0; m < n - 2; ++m) step(i, MiddleSection(h, F, n));
+      for (int m = 0; m < n - 2; ++m)
+        step(i, MiddleSection(h, F, n));
       step(i, OuterSection(h, F));
     }
   };
@@ -182,26 +191,30 @@ void SideImmittance(int kind, const ImmittanceTable& gamma, const LayerRealArray
   const double h = HLayer[j], F = NfFactorLayer[j];
   const int n = NfyLayer[j];
   if (!Up) {
-    for (int i = 2; i <= NSubs - L - 2; ++i) wholeLayer(i);
+    for (int i = 2; i <= NSubs - L - 2; ++i)
+      wholeLayer(i);
     // Sub-level s sits s sections above the bottom of layer j.
     if (s > 0) {
       step(j, OuterSection(h, F));
-      for (int m = 0; m < s - 1; ++m) step(j, MiddleSection(h, F, n));
+      for (int m = 0; m < s - 1; ++m)
+        step(j, MiddleSection(h, F, n));
     }
   } else {
-    for (int i = NSubs - 1; i >= NSubs - L; --i) wholeLayer(i);
+    for (int i = NSubs - 1; i >= NSubs - L; --i)
+      wholeLayer(i);
     step(j, OuterSection(h, F));
     if (s == 0) {
-      for (int m = 0; m < n - 2; ++m) step(j, MiddleSection(h, F, n));
+      for (int m = 0; m < n - 2; ++m)
+        step(j, MiddleSection(h, F, n));
       if (n > 1) step(j, OuterSection(h, F));
     } else {
-      for (int m = n - 2; m >= s; --m) step(j, MiddleSection(h, F, n));
+      for (int m = n - 2; m >= s; --m)
+        step(j, MiddleSection(h, F, n));
     }
   }
 }
 
-void SideImmittance25D(int kind, const ImmittanceTable& gamma,
-                       const LayerComplexArray& OmegaEpsLayer,
+void SideImmittance25D(int kind, const ImmittanceTable& gamma, const LayerComplexArray& OmegaEpsLayer,
                        const LayerComplexArray& OmegaMuLayer, bool Up, int L, Complesso& Z) {
   WallTermination(kind, Up, gamma, OmegaEpsLayer, OmegaMuLayer, Z);
   // Only the layers above even levels have electrical thickness in the 2.5D model.
@@ -210,9 +223,11 @@ void SideImmittance25D(int kind, const ImmittanceTable& gamma,
       TransmissionLineStep(kind, Z, gamma[i], HLayer[i], OmegaEpsLayer[i], OmegaMuLayer[i], Z);
   };
   if (!Up) {
-    for (int i = 2; i <= NSubs - L - 2; ++i) layer(i);
+    for (int i = 2; i <= NSubs - L - 2; ++i)
+      layer(i);
   } else {
-    for (int i = NSubs - 1; i >= NSubs - L - 1; --i) layer(i);
+    for (int i = NSubs - 1; i >= NSubs - L - 1; --i)
+      layer(i);
   }
 }
 
@@ -230,22 +245,19 @@ void LayerPropagations(ImmittanceTable& gamma, double kx2, double kz2) {
     LayerPropagation(EpsLayer[i], MuLayer[i], kx2, kz2, K0Squared, gamma[i]);
 }
 
-void LayerImmittances(int layer, const ImmittanceTable& gamma,
-                      const LayerComplexArray& OmegaEpsLayer,
-                      const LayerComplexArray& OmegaMuLayer, ImmittanceTable& ZTM,
-                      ImmittanceTable& ZTE) {
+void LayerImmittances(int layer, const ImmittanceTable& gamma, const LayerComplexArray& OmegaEpsLayer,
+                      const LayerComplexArray& OmegaMuLayer, ImmittanceTable& ZTM, ImmittanceTable& ZTE) {
   LayerImmittance(0, gamma[layer], OmegaEpsLayer[layer], OmegaMuLayer[layer], ZTM[layer]);
   LayerImmittance(1, gamma[layer], OmegaEpsLayer[layer], OmegaMuLayer[layer], ZTE[layer]);
 }
 
-}  // namespace
+} // namespace
 
 void StackImmittance25D(ImmittanceTable& ZupTM, ImmittanceTable& ZdnTM, ImmittanceTable& ZupTE,
                         ImmittanceTable& ZdnTE, ImmittanceTable& ZTM, ImmittanceTable& ZTE,
                         ImmittanceTable& ZpTM, ImmittanceTable& ZpTE, ImmittanceTable& gamma,
-                        const LayerComplexArray& OmegaEpsLayer,
-                        const LayerComplexArray& OmegaMuLayer, double /*K0*/, double kx2,
-                        double kz2) {
+                        const LayerComplexArray& OmegaEpsLayer, const LayerComplexArray& OmegaMuLayer,
+                        double /*K0*/, double kx2, double kz2) {
   LayerPropagations(gamma, kx2, kz2);
   const int last = std::max(NumConductorLevels - 1, 1);
   for (int L = 1; L <= last; ++L) {
@@ -267,8 +279,7 @@ void StackImmittance25D(ImmittanceTable& ZupTM, ImmittanceTable& ZdnTM, Immittan
     }
     LayerImmittances(LayerAboveLevel(L), gamma, OmegaEpsLayer, OmegaMuLayer, ZTM, ZTE);
   }
-  LayerImmittances(LayerAboveLevel(NumConductorLevels), gamma, OmegaEpsLayer, OmegaMuLayer, ZTM,
-                   ZTE);
+  LayerImmittances(LayerAboveLevel(NumConductorLevels), gamma, OmegaEpsLayer, OmegaMuLayer, ZTM, ZTE);
 }
 
 void StackImmittance(ImmittanceTable& ZupTM, ImmittanceTable& ZdnTM, ImmittanceTable& ZupTE,
@@ -285,18 +296,14 @@ void StackImmittance(ImmittanceTable& ZupTM, ImmittanceTable& ZdnTM, ImmittanceT
     for (int s = m - 1; s >= 0; --s) {
       // Table indices count down through the stack: 0 is the highest sub-level.
       const int r = LevelValue(LevelSubStart, L) + m - s - 1;
-      SideImmittance(0, gamma, NfFactorLayer, NfyLayer, OmegaEpsLayer, OmegaMuLayer, true, L, s,
-                     ZupTM[r]);
-      SideImmittance(0, gamma, NfFactorLayer, NfyLayer, OmegaEpsLayer, OmegaMuLayer, false, L, s,
-                     ZdnTM[r]);
-      SideImmittance(1, gamma, NfFactorLayer, NfyLayer, OmegaEpsLayer, OmegaMuLayer, true, L, s,
-                     ZupTE[r]);
-      SideImmittance(1, gamma, NfFactorLayer, NfyLayer, OmegaEpsLayer, OmegaMuLayer, false, L, s,
-                     ZdnTE[r]);
+      SideImmittance(0, gamma, NfFactorLayer, NfyLayer, OmegaEpsLayer, OmegaMuLayer, true, L, s, ZupTM[r]);
+      SideImmittance(0, gamma, NfFactorLayer, NfyLayer, OmegaEpsLayer, OmegaMuLayer, false, L, s, ZdnTM[r]);
+      SideImmittance(1, gamma, NfFactorLayer, NfyLayer, OmegaEpsLayer, OmegaMuLayer, true, L, s, ZupTE[r]);
+      SideImmittance(1, gamma, NfFactorLayer, NfyLayer, OmegaEpsLayer, OmegaMuLayer, false, L, s, ZdnTE[r]);
       Parallel(ZupTM[r], ZdnTM[r], ZpTM[r]);
       Parallel(ZupTE[r], ZdnTE[r], ZpTE[r]);
     }
   }
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -45,12 +45,14 @@ void Product2x2(PComplexMatrix A, PComplexMatrix B, PComplexMatrix C) {
       }
     }
   for (int r = 0; r < 2; ++r)
-    for (int c = 0; c < 2; ++c) C[r][c] = t[r][c];
+    for (int c = 0; c < 2; ++c)
+      C[r][c] = t[r][c];
 }
 
 void Copy2x2(PComplexMatrix Src, PComplexMatrix Dst) {
   for (int r = 0; r < 2; ++r)
-    for (int c = 0; c < 2; ++c) Dst[r][c] = Src[r][c];
+    for (int c = 0; c < 2; ++c)
+      Dst[r][c] = Src[r][c];
 }
 
 // R = P[0][0] - P[0][1] / Zup: voltage ratio across the chain P loaded by Zup.
@@ -71,8 +73,8 @@ void RequireMatrices(std::span<const PComplexMatrix> T, int last) {
 // last section and grows by multiplying on the left as a walks up, so every pair gets exactly
 // the left-to-right product it needs, in O(S^2) products instead of O(S^3).
 template <typename Store>
-void Ratios(std::span<const PComplexMatrix> T, const ImmittanceTable& Zup, int lo, int hi,
-            int off, PComplexMatrix P, Store store) {
+void Ratios(std::span<const PComplexMatrix> T, const ImmittanceTable& Zup, int lo, int hi, int off,
+            PComplexMatrix P, Store store) {
   for (int b = lo + 2; b <= hi; ++b) {
     Copy2x2(T[b - 2 + off], P);
     store(b - 2, b, Ratio(P, Zup[b - 1]));
@@ -83,16 +85,14 @@ void Ratios(std::span<const PComplexMatrix> T, const ImmittanceTable& Zup, int l
   }
 }
 
-}  // namespace
+} // namespace
 
-void StackTransfer25D(const ImmittanceTable& gamma, Complesso, Complesso,
-                      const ImmittanceTable& ZupTM, const ImmittanceTable&,
-                      const ImmittanceTable& ZupTE, const ImmittanceTable&,
-                      const ImmittanceTable& ZTM, const ImmittanceTable& ZTE,
-                      const ImmittanceTable&, const ImmittanceTable&,
-                      std::span<const PComplexMatrix> T_TM, std::span<const PComplexMatrix> T_TE,
-                      PComplexMatrix Scratch1, PComplexMatrix /*Scratch2*/,
-                      TransferRatioTable& R_TM, TransferRatioTable& R_TE) {
+void StackTransfer25D(const ImmittanceTable& gamma, Complesso, Complesso, const ImmittanceTable& ZupTM,
+                      const ImmittanceTable&, const ImmittanceTable& ZupTE, const ImmittanceTable&,
+                      const ImmittanceTable& ZTM, const ImmittanceTable& ZTE, const ImmittanceTable&,
+                      const ImmittanceTable&, std::span<const PComplexMatrix> T_TM,
+                      std::span<const PComplexMatrix> T_TE, PComplexMatrix Scratch1,
+                      PComplexMatrix /*Scratch2*/, TransferRatioTable& R_TM, TransferRatioTable& R_TE) {
   const int NCL = NumConductorLevels;
   if (NCL > 2) {
     RequireMatrices(T_TM, NCL - 2);
@@ -123,18 +123,17 @@ void StackTransfer25D(const ImmittanceTable& gamma, Complesso, Complesso,
     }
 }
 
-void StackTransfer(const ImmittanceTable& gamma, const LevelRealArray& NfFactorLevel,
-                   const NfyType& NfyLevel, const NfyType& LevelSubStart, Complesso, Complesso,
-                   const ImmittanceTable& ZupTM, const ImmittanceTable&,
-                   const ImmittanceTable& ZupTE, const ImmittanceTable&,
+void StackTransfer(const ImmittanceTable& gamma, const LevelRealArray& NfFactorLevel, const NfyType& NfyLevel,
+                   const NfyType& LevelSubStart, Complesso, Complesso, const ImmittanceTable& ZupTM,
+                   const ImmittanceTable&, const ImmittanceTable& ZupTE, const ImmittanceTable&,
                    const ImmittanceTable& ZTM, const ImmittanceTable& ZTE, const ImmittanceTable&,
                    const ImmittanceTable&, std::span<const PComplexMatrix> T_TM,
-                   std::span<const PComplexMatrix> T_TE, PComplexMatrix Scratch1,
-                   PComplexMatrix /*Scratch2*/, TransferRatioTable& R_TM,
-                   TransferRatioTable& R_TE) {
+                   std::span<const PComplexMatrix> T_TE, PComplexMatrix Scratch1, PComplexMatrix /*Scratch2*/,
+                   TransferRatioTable& R_TM, TransferRatioTable& R_TE) {
   const int NCL = NumConductorLevels;
   int S = 0;
-  for (int L = 1; L <= NCL; ++L) S += LevelValue(NfyLevel, L);
+  for (int L = 1; L <= NCL; ++L)
+    S += LevelValue(NfyLevel, L);
   if (S > MaxSubLevels) throw std::out_of_range("more sub-levels than the transfer tables hold");
   RequireMatrices(T_TM, S - 1);
   RequireMatrices(T_TE, S - 1);
@@ -149,8 +148,7 @@ void StackTransfer(const ImmittanceTable& gamma, const LevelRealArray& NfFactorL
       const int r = LevelValue(LevelSubStart, L) + m - s - 1;
       rowOf[r] = LevelValue(LevelSubStart, L) + s;
       // T[r] is the section above sub-level r.
-      const double d = (s == 0 || s == m - 1) ? h * F
-                                              : h * (1.0 - 2.0 * F) / std::max(NfyLayer[j] - 2, 1);
+      const double d = (s == 0 || s == m - 1) ? h * F : h * (1.0 - 2.0 * F) / std::max(NfyLayer[j] - 2, 1);
       SectionMatrix(gamma[j], d, ZTM[j], T_TM[r]);
       SectionMatrix(gamma[j], d, ZTE[j], T_TE[r]);
     }
@@ -170,4 +168,4 @@ void StackTransfer(const ImmittanceTable& gamma, const LevelRealArray& NfFactorL
     }
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -66,8 +66,9 @@ TDeembedOutcome DeembedFilledStandard(PComplexMatrix Z, PComplexMatrix Yd, PComp
 // Once per frequency and side with ports: fills the standard's matrix Z (zero on entry) with its
 // own end walls as conductors, then solves it into Yd (DeembedFilledStandard). fill describes the
 // standard (its cells, numbering, box, mode counts, wavenumbers, work vector, estimate flags; the
-// side walls and active bricks are the standard's own); M1 and M2 are its tail matrices. fillResult tells whether the fill summed every mode; the caller decides whether
-// a Yd from a fill cut short by an abort is kept.
+// side walls and active bricks are the standard's own); M1 and M2 are its tail matrices. fillResult tells
+// whether the fill summed every mode; the caller decides whether a Yd from a fill cut short by an abort is
+// kept.
 TDeembedOutcome DeembedPorts(PComplexMatrix Z, AsymptoticMatrix& M1, AsymptoticMatrix& M2, PComplexMatrix Yd,
                              PComplexArray x, PComplexArray b, const TFillRequest& fill,
                              const TPortList& wallPorts, const TPortList& planePorts, int frequencyIndex,

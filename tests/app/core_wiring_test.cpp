@@ -4,8 +4,8 @@
 #include "app/core_wiring.h"
 #include "netdata/data_browser.h"
 #include "netdata/network_store.h"
-#include "project/project_state.h"
 #include "project/preferences.h"
+#include "project/project_state.h"
 #include "solver/network_parameters.h"
 #include "solver_settings/solver_state.h"
 

@@ -33,7 +33,7 @@ TEST(Startup, BatchRunOrNoDisplayTakesTheHeadlessRoad) {
   EXPECT_EQ(batch.Road, StartupRoad::Headless);
   EXPECT_FALSE(batch.ShowSplash || batch.ShowStartupInfo || batch.ShowMainWindow);
   std::string errors;
-  EXPECT_NE(RunHeadless(batch, errors), 0);  // the project cannot be opened: nothing computed
+  EXPECT_NE(RunHeadless(batch, errors), 0); // the project cannot be opened: nothing computed
 
   EXPECT_FALSE(PlanStartup({"/R"}, true).BatchRun); // "/R" only counts after the file
   // Arguments are compared in upper case, as the command line's own reading does.

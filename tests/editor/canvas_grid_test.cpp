@@ -152,7 +152,6 @@ TEST_F(EditorTest, BackgroundColourRedrawsWhetherChosenOrNot) {
   EXPECT_EQ(e.BackgroundColor, 0x123456u);
 }
 
-
 TEST_F(EditorTest, ThePreferencesFileSetsTheCanvasColourAndTheUnit) {
   char folder[] = "/tmp/quelmar-editor-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);

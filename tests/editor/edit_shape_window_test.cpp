@@ -193,7 +193,6 @@ TEST_F(EditorTest, ARemovedShapeLeavesSelectionClipboardAndUndoRecords) {
   EXPECT_EQ(e.Undo.StackListaEvents.front().modiObj, nullptr);
 }
 
-
 TEST_F(EditorTest, AnOpenedProjectGetsItsTabsOneSnapshotAndIsDrawn) {
   char folder[] = "/tmp/quelmar-editor-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);

@@ -21,10 +21,10 @@ TEST(CellLists, EqualFootprintsAreFoundOnTheirOwnInterfaceOnly) {
     bool found;
   } cases[] = {
       {1e-3, 0, 2e-3, 5e-4, 2, true},
-      {1e-3 * (1 + 9e-6), 1e-21, 2e-3, 5e-4, 2, true},  // within 1e-5 relative; 0 vs 1e-21 equal
+      {1e-3 * (1 + 9e-6), 1e-21, 2e-3, 5e-4, 2, true}, // within 1e-5 relative; 0 vs 1e-21 equal
       {1e-3 * (1 + 2e-5), 0, 2e-3, 5e-4, 2, false},
-      {1e-3, 0, 2e-3, 5e-4, 3, false},  // another interface
-      {1e-3, 0, 1.5e-3, 5e-4, 2, false},  // the peak is not part of the footprint; Sup2x is
+      {1e-3, 0, 2e-3, 5e-4, 3, false},   // another interface
+      {1e-3, 0, 1.5e-3, 5e-4, 2, false}, // the peak is not part of the footprint; Sup2x is
   };
   for (const Case& c : cases)
     EXPECT_EQ(JxCellExists(jx, c.x1, c.z1, c.x2, c.z2, c.dLayer), c.found) << c.x1 << " " << c.dLayer;
@@ -55,12 +55,12 @@ TEST(CellLists, EqualFootprintsAreFoundOnTheirOwnInterfaceOnly) {
 
 TEST(CellLists, LayerStartIndexSumsTheLowerLevels) {
   NfyType counts{};
-  counts[0] = 4;  // level 1
-  counts[1] = 7;  // level 2
+  counts[0] = 4; // level 1
+  counts[1] = 7; // level 2
   counts[2] = 5;
   EXPECT_EQ(LayerStartIndex(1, counts), 0);
   EXPECT_EQ(LayerStartIndex(3, counts), 11);
   EXPECT_EQ(LayerStartIndex(4, counts), 16);
 }
 
-}  // namespace quelmar
+} // namespace quelmar

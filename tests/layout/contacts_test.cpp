@@ -21,7 +21,7 @@ TEST_F(ContactsTest, RectangleContactsKeepZEntriesForOneOrAdjacentLayers) {
   EXPECT_FALSE(x[0][0]->OtherLayer);
   EXPECT_EQ(x[0][1]->ShapeIndex, 2);
   EXPECT_TRUE(x[0][1]->OtherLayer);
-  ASSERT_EQ(z[0].size(), 1u);  // shape 2 lies two layers away
+  ASSERT_EQ(z[0].size(), 1u); // shape 2 lies two layers away
   EXPECT_EQ(z[0][0]->ShapeIndex, 1);
   EXPECT_TRUE(x[3].empty());
 }
@@ -39,12 +39,13 @@ TEST_F(ContactsTest, OutlineContactsCollectCrossingsAndInnerVertices) {
   ASSERT_EQ(pts.size(), 3u);
   EXPECT_TRUE(all[0][0]->OtherLayer);
   bool sawCorner = false;
-  for (const TRealPoint& q : pts) sawCorner |= q.x == 3 && q.y == 1;
+  for (const TRealPoint& q : pts)
+    sawCorner |= q.x == 3 && q.y == 1;
   EXPECT_TRUE(sawCorner);
-  EXPECT_EQ(all[0][1]->Points.size(), 4u);  // the inner square's four corners
+  EXPECT_EQ(all[0][1]->Points.size(), 4u); // the inner square's four corners
   ASSERT_EQ(others[0].size(), 1u);
   EXPECT_EQ(others[0][0]->ShapeIndex, 1);
-  p.noShadowMesh = true;  // layers 3 and 4 are adjacent: still listed
+  p.noShadowMesh = true; // layers 3 and 4 are adjacent: still listed
   TContactLists again;
   BuildPolygonContactLists(ListaOggetti, again, false);
   EXPECT_EQ(again[0].size(), 2u);
@@ -56,11 +57,8 @@ TEST(IntervalsOverlapTest, EndToEndIsNoOverlap) {
     bool overlap;
     double lo, hi;
   } cases[] = {
-      {0, 2, 1, 3, true, 2, 3},
-      {1, 3, 0, 2, true, 2, 3},
-      {0, 1, 1, 2, false, 1, 2},  // meet end to end
-      {0, 1, 2, 3, false, 1, 3},
-      {0, 4, 1, 2, true, 2, 4},
+      {0, 2, 1, 3, true, 2, 3},  {1, 3, 0, 2, true, 2, 3}, {0, 1, 1, 2, false, 1, 2}, // meet end to end
+      {0, 1, 2, 3, false, 1, 3}, {0, 4, 1, 2, true, 2, 4},
   };
   for (const Case& c : cases) {
     double lo = -1, hi = -1;
@@ -70,4 +68,4 @@ TEST(IntervalsOverlapTest, EndToEndIsNoOverlap) {
   }
 }
 
-}  // namespace quelmar
+} // namespace quelmar

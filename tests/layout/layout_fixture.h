@@ -14,7 +14,7 @@
 namespace quelmar {
 
 class LayoutTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     ListaOggetti.clear();
     ListaPorte.clear();
@@ -68,9 +68,12 @@ class LayoutTest : public ::testing::Test {
     ListaJz.clear();
     ListaSpecialJx.clear();
     ListaSpecialJz.clear();
-    for (TJxList* l : {&ListaJxDL, &ListaJxDR, &ListaJxDT, &ListaJxDB}) l->clear();
-    for (TJyList* l : {&ListaJyDL, &ListaJyDR, &ListaJyDT, &ListaJyDB}) l->clear();
-    for (TJzList* l : {&ListaJzDL, &ListaJzDR, &ListaJzDT, &ListaJzDB}) l->clear();
+    for (TJxList* l : {&ListaJxDL, &ListaJxDR, &ListaJxDT, &ListaJxDB})
+      l->clear();
+    for (TJyList* l : {&ListaJyDL, &ListaJyDR, &ListaJyDT, &ListaJyDB})
+      l->clear();
+    for (TJzList* l : {&ListaJzDL, &ListaJzDR, &ListaJzDT, &ListaJzDB})
+      l->clear();
     for (TSpecialJxList* l : {&ListaSpecialJxDL, &ListaSpecialJxDR, &ListaSpecialJxDT, &ListaSpecialJxDB})
       l->clear();
     for (TSpecialJzList* l : {&ListaSpecialJzDL, &ListaSpecialJzDR, &ListaSpecialJzDT, &ListaSpecialJzDB})
@@ -78,8 +81,8 @@ class LayoutTest : public ::testing::Test {
     for (TPortList* l : {&ListaPorteDL, &ListaPorteDR, &ListaPorteDT, &ListaPorteDB, &ListaPortePlaneDL,
                          &ListaPortePlaneDR, &ListaPortePlaneDT, &ListaPortePlaneDB})
       l->clear();
-    for (NfyType* a : {&VDimx, &VDimY, &VDimz, &VNdimx, &VNDimz, &VDimxDL, &VDimYDL, &VDimzDL,
-                       &VNdimxDL, &VNDimzDL})
+    for (NfyType* a :
+         {&VDimx, &VDimY, &VDimz, &VNdimx, &VNDimz, &VDimxDL, &VDimYDL, &VDimzDL, &VNdimxDL, &VNDimzDL})
       a->fill(0);
     EmptyLayer.fill(false);
   }
@@ -91,4 +94,4 @@ class LayoutTest : public ::testing::Test {
   }
 };
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -22,9 +22,11 @@ TMyShape& AddRect(double x, double z, double dx, double dz, double cell) {
   return AddMeshRect(x, z, dx, dz, 3, {cell, cell, 20});
 }
 
-int At(const NfyType& counts, int level) { return counts[static_cast<std::size_t>(level - 1)]; }
+int At(const NfyType& counts, int level) {
+  return counts[static_cast<std::size_t>(level - 1)];
+}
 
-}  // namespace
+} // namespace
 
 using MeshRulesTest = LayoutTest;
 
@@ -59,12 +61,12 @@ TEST_F(MeshRulesTest, ReferencePlaneMessages) {
       "the reference plane should be placed at a distance greater than the substrate thickness; "
       "check the Left Hand Side plane";
   struct Case {
-    double plane;      // [m] from the left wall
-    double substrate;  // [m] thickness of layer 2, below interface 3
+    double plane;     // [m] from the left wall
+    double substrate; // [m] thickness of layer 2, below interface 3
     bool pending;
     std::vector<std::string> log;
   } cases[] = {
-      {0.3 * mm, 1 * mm, true, {tooClose, raiseBorder}},  // plane becomes line 1
+      {0.3 * mm, 1 * mm, true, {tooClose, raiseBorder}}, // plane becomes line 1
       {1.5 * mm, 2 * mm, true, {thinSubstrate}},         // line 1 at 0.75 mm, substrate 2 mm
       {1.5 * mm, 1 * mm, true, {}},
       {0.3 * mm, 1 * mm, false, {}},
@@ -150,4 +152,4 @@ TEST_F(MeshRulesTest, ShapesWithoutALinkedGeneratorAreRefusedLoudly) {
   MeshGenerators = linked;
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -29,12 +29,14 @@ int AddPort(TPortList& ports) {
   return static_cast<int>(ports.size()) - 1;
 }
 
-int At(const NfyType& counts, int level) { return counts[static_cast<std::size_t>(level - 1)]; }
+int At(const NfyType& counts, int level) {
+  return counts[static_cast<std::size_t>(level - 1)];
+}
 
-}  // namespace
+} // namespace
 
 class MeshTest : public LayoutTest {
- protected:
+protected:
   void SetUp() override {
     LayoutTest::SetUp();
     ResultsValid = false;
@@ -133,7 +135,7 @@ TEST_F(MeshTest, HalfRooftopsOfTouchingShapesJoinAndPortsFollow) {
     EXPECT_NEAR(joined.l1x, 0.5 * mm, 1e-15);
     EXPECT_NEAR(joined.l2x, 1 * mm, 1e-15);
   }
-  EXPECT_DOUBLE_EQ(ListaJx[0]->infz, 5 * mm);  // the second row's join went in last, at the front
+  EXPECT_DOUBLE_EQ(ListaJx[0]->infz, 5 * mm); // the second row's join went in last, at the front
   EXPECT_DOUBLE_EQ(ListaJx[1]->infz, 4.5 * mm);
   EXPECT_EQ(At(VDimz, 1), 12);
   EXPECT_EQ(At(VDimY, 1), 24);
@@ -147,7 +149,8 @@ TEST_F(MeshTest, ViaJoinsTwoPlanarLevels) {
   NSubs = 7;
   NumConductorLevels = 3;
   Mode25D = true;
-  for (int l = 1; l <= 7; ++l) HLayer[static_cast<std::size_t>(l)] = 1 * mm;
+  for (int l = 1; l <= 7; ++l)
+    HLayer[static_cast<std::size_t>(l)] = 1 * mm;
   AddRect(0, 4.5 * mm, 10 * mm, 1 * mm, 5);
   TMyShape& via = AddRect(4.75 * mm, 4.75 * mm, 0.5 * mm, 0.5 * mm, 4);
   AddRect(0, 4.5 * mm, 10 * mm, 1 * mm, 3);
@@ -192,7 +195,7 @@ TEST_F(MeshTest, ViaJoinsTwoPlanarLevels) {
 // z lines 4.5, 5, 5.25, 5.5 (n = 3). The rooftops peaking at the middle feed the plane port.
 TEST_F(MeshTest, StandardPathMeshesADeEmbeddingStandardWithItsPlanePort) {
   TMyShape& line = AddRect(0, 4.5 * mm, 10 * mm, 1 * mm, 3);
-  DeEmbDistance[0] = 1 * mm;  // a structure plane, which a standard does not mesh
+  DeEmbDistance[0] = 1 * mm; // a structure plane, which a standard does not mesh
   TMyShape copy;
   copy.Assign(line);
   copy.Dimx = 2 * mm;
@@ -206,8 +209,8 @@ TEST_F(MeshTest, StandardPathMeshesADeEmbeddingStandardWithItsPlanePort) {
   TContactLists contacts;
   BuildPolygonContactLists(ListaOggetti, contacts, true);
   MeshRectangle(copy, ListaJxDL, ListaJyDL, ListaJzDL, ListaSpecialJxDL, ListaSpecialJzDL, contacts,
-                ListaPorteDL, ListaPortePlaneDL, VDimxDL, VDimYDL, VDimzDL, VNdimxDL, VNDimzDL,
-                true, true, 2 * mm, BoxDimZ, 0, plane);
+                ListaPorteDL, ListaPortePlaneDL, VDimxDL, VDimYDL, VDimzDL, VNdimxDL, VNDimzDL, true, true,
+                2 * mm, BoxDimZ, 0, plane);
 
   EXPECT_EQ(At(VNdimxDL, 1), 15);
   EXPECT_EQ(At(VDimxDL, 1), 21);
@@ -222,14 +225,14 @@ TEST_F(MeshTest, StandardPathMeshesADeEmbeddingStandardWithItsPlanePort) {
   EXPECT_DOUBLE_EQ(ListaJxDL[2]->Supx, 1 * mm);
   EXPECT_EQ(ListaPorteDL[0]->ListaIndici, (std::vector<int>{0, 2, 4}));
   EXPECT_EQ(ListaPorteDL[1]->ListaIndici, (std::vector<int>{1, 3, 5}));
-  EXPECT_TRUE(ListaJx.empty());  // the structure's lists are untouched
+  EXPECT_TRUE(ListaJx.empty()); // the structure's lists are untouched
 }
 
 TEST_F(MeshTest, DriverRemovesNullShapesSizesTheCalibrationBoxAndFlagsEmptyLevels) {
   BoxDimX = 10 * mm;
   BoxDimZ = 4 * mm;
   FMaxGHz = 30;
-  RadioCalibrationIndex = 1;  // automatic: quarter wavelength 2.498 mm, at least a third of the box
+  RadioCalibrationIndex = 1; // automatic: quarter wavelength 2.498 mm, at least a third of the box
   NumConductorLevels = 3;
   TMyShape& flat1 = AddRect(1 * mm, 1 * mm, 0, 1 * mm, 3);
   TMyShape& flat2 = AddRect(2 * mm, 1 * mm, 1 * mm, 0, 3);
@@ -253,15 +256,15 @@ TEST_F(MeshTest, DriverRemovesNullShapesSizesTheCalibrationBoxAndFlagsEmptyLevel
   EXPECT_EQ(ListaPorte[0]->Hint, "P 1");
   EXPECT_EQ(FmEvents.Memo1.Lines.All(), (std::vector<std::string>{NullSizeShapeText, NullSizeShapeText}));
   EXPECT_TRUE(ActiveBrickPresent);
-  EXPECT_FALSE(EmptyLayer[0]);  // cells
-  EXPECT_TRUE(EmptyLayer[1]);   // nothing there
-  EXPECT_FALSE(EmptyLayer[2]);  // the active brick's control level
+  EXPECT_FALSE(EmptyLayer[0]); // cells
+  EXPECT_TRUE(EmptyLayer[1]);  // nothing there
+  EXPECT_FALSE(EmptyLayer[2]); // the active brick's control level
 }
 
 TEST_F(MeshTest, NestedVerticalCellsKeepTheInnerOrTheOuterByVersion) {
   for (bool v10 : {false, true}) {
     TJyList jy;
-    for (double w : {2 * mm, 1 * mm}) {  // outer first, then inner
+    for (double w : {2 * mm, 1 * mm}) { // outer first, then inner
       auto c = std::make_unique<TElListaJy>();
       c->Supx = c->supz = w;
       c->mDLayer = 3;
@@ -302,7 +305,7 @@ TEST_F(MeshTest, TooShortConductorWarnsOnceAndAbortLeavesTheShapeUnmeshed) {
   MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
   EXPECT_EQ(FmEvents.Memo1.Lines.All().size(), 1u);
 
-  stub.FracLambdaz = 0.01 * mm;  // 300 cells along z: the question comes, Abort stops the shape
+  stub.FracLambdaz = 0.01 * mm; // 300 cells along z: the question comes, Abort stops the shape
   HeadlessDialogs dialogs;
   SetDialogService(&dialogs);
   dialogs.QueueAnswer(mrAbort);
@@ -329,7 +332,7 @@ TEST_F(MeshTest, UnattendedRunsKeepANullShapeWithItsPortsButDoNotMeshIt) {
     EXPECT_EQ(ListaPorte.size(), 1u);
     EXPECT_EQ(flat.PortL, 0);
     EXPECT_TRUE(ListaPorte[0]->ListaIndici.empty());
-    EXPECT_GT(At(VDimx, 1), 0);  // the other shape is meshed as usual
+    EXPECT_GT(At(VDimx, 1), 0); // the other shape is meshed as usual
     EXPECT_EQ(&line, ListaOggetti[0].get());
     EXPECT_EQ(FmEvents.Memo1.Lines.All(), (std::vector<std::string>{NullSizeShapeSkippedText}));
   }
@@ -338,7 +341,7 @@ TEST_F(MeshTest, UnattendedRunsKeepANullShapeWithItsPortsButDoNotMeshIt) {
 TEST_F(MeshTest, UniformMeshAsksOnlyWhenTheShapeSpansOverAHundredCells) {
   // Uniform cells are a fraction of the box: 1000 cells across a 10 mm box are 10 um wide.
   struct Case {
-    double width;  // [m]
+    double width; // [m]
     bool asks;
   };
   for (const Case c : {Case{0.5 * mm, false}, Case{2 * mm, true}}) {
@@ -357,4 +360,4 @@ TEST_F(MeshTest, UniformMeshAsksOnlyWhenTheShapeSpansOverAHundredCells) {
   }
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -104,4 +104,4 @@ TEST_F(PortTest, DeletePortRenumbersHintsAndShapeSlots) {
   EXPECT_EQ(ListaPorte.size(), 2u);
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -62,8 +62,9 @@ TEST_F(ShapeTest, MovesEmptyOnlyTheMovedAxisAndInvalidateResults) {
   auto s = MakeRectShape(1e-3, 2e-3, 2e-3, 1e-3);
   s->PosxExp = "a";
   s->PosyExp = "b";
-  for (auto& e : s->SPoints) e = {"x", "z"};
-  s->SetctrlPlane(2e-3);  // z plane: HorizChan off
+  for (auto& e : s->SPoints)
+    e = {"x", "z"};
+  s->SetctrlPlane(2e-3); // z plane: HorizChan off
   // Moving to the same place keeps everything, results stay valid.
   s->MoveToNewSpacePos(1e-3, 2e-3);
   EXPECT_EQ(s->PosxExp, "a");
@@ -146,12 +147,12 @@ TEST_F(ShapeTest, FittingRectAndGroupRect) {
 
 TEST_F(ShapeTest, LayerHeights) {
   // Layers 2..4 of the default stack: 1 mm, 10 nm, 1 mm.
-  HLayer[3] = 0.0;  // a zero layer counts 1e-6 for the view but nothing for the mesher
+  HLayer[3] = 0.0; // a zero layer counts 1e-6 for the view but nothing for the mesher
   EXPECT_EQ(GetLayerY(2), 0.0);
   EXPECT_DOUBLE_EQ(GetLayerY(5), 0.001 + 1e-6 + 0.001);
   EXPECT_DOUBLE_EQ(GetLayerYAll(5), 0.002);
-  Mode25D = true;  // only layers with NSubs - i odd: i = 2 and 4
+  Mode25D = true; // only layers with NSubs - i odd: i = 2 and 4
   EXPECT_DOUBLE_EQ(GetLayerY(5), 0.002);
 }
 
-}  // namespace quelmar
+} // namespace quelmar

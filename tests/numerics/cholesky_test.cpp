@@ -15,7 +15,9 @@ using testing::TestMatrix;
 
 struct PumpCounter {
   int count = 0;
-  PumpCounter() { SetProcessMessagesHook([this] { ++count; }); }
+  PumpCounter() {
+    SetProcessMessagesHook([this] { ++count; });
+  }
   ~PumpCounter() { SetProcessMessagesHook({}); }
 };
 
@@ -37,25 +39,27 @@ TEST(Cholesky, AgreesWithGaussOnAComplexSymmetricSystem) {
   FillSymmetric(a, n);
   FillSymmetric(gauss, n);
   std::vector<Complesso> b(n), bGauss(n), x(n), xGauss(n);
-  for (int i = 0; i < n; ++i) b[i] = bGauss[i] = {1.0 + i, 0.5 - i};
+  for (int i = 0; i < n; ++i)
+    b[i] = bGauss[i] = {1.0 + i, 0.5 - i};
 
   std::uint8_t status = 9;
   {
     PumpCounter pumps;
     CholeskyFactorize(n, a.M, status);
     ASSERT_EQ(status, 0);
-    EXPECT_EQ(pumps.count, n);  // once per column
+    EXPECT_EQ(pumps.count, n); // once per column
   }
   for (int i = 0; i < n; ++i) {
-    EXPECT_GE(a(i, i).Re + a(i, i).Im, 0) << i;  // CSQRT's half-plane
-    for (int j = 0; j < i; ++j) EXPECT_EQ(a(j, i), a(i, j)) << i << "," << j;  // mirrored
+    EXPECT_GE(a(i, i).Re + a(i, i).Im, 0) << i; // CSQRT's half-plane
+    for (int j = 0; j < i; ++j)
+      EXPECT_EQ(a(j, i), a(i, j)) << i << "," << j; // mirrored
   }
-  EXPECT_LT(a(0, 0).Re, 0);  // sqrt(-1 - 1e-3 j) on the program's branch
+  EXPECT_LT(a(0, 0).Re, 0); // sqrt(-1 - 1e-3 j) on the program's branch
   {
     PumpCounter pumps;
     CholeskySolve(n, a.M, b.data(), x.data(), status);
     ASSERT_EQ(status, 0);
-    EXPECT_EQ(pumps.count, 2 * (n - 1));  // once per row of each substitution pass
+    EXPECT_EQ(pumps.count, 2 * (n - 1)); // once per row of each substitution pass
   }
   ComplexLinearSolve(n, gauss.M, bGauss.data(), xGauss.data(), status);
   ASSERT_EQ(status, 0);
@@ -66,7 +70,7 @@ TEST(Cholesky, AgreesWithGaussOnAComplexSymmetricSystem) {
 }
 
 TEST(Cholesky, ReadsOnlyTheLowerTriangle) {
-  TestMatrix a{{{2, 0}, {1e9, -4}}, {{1, 0}, {2, 0}}};  // garbage above the diagonal
+  TestMatrix a{{{2, 0}, {1e9, -4}}, {{1, 0}, {2, 0}}}; // garbage above the diagonal
   std::uint8_t status = 9;
   CholeskyFactorize(2, a.M, status);
   ASSERT_EQ(status, 0);
@@ -88,8 +92,8 @@ TEST(Cholesky, OrderOneCases) {
   };
   const Case cases[] = {
       {{4, 0}, {8, 0}, {2, 0}, {2, 0}},
-      {{-1, 0}, {1, 0}, {std::cos(3.141592653589793 / 2), 1}, {-1, 0}},  // CSQRT(-1) ~ (6e-17, 1)
-      {{1e-150, 0}, {1e-150, 0}, {1e-75, 0}, {1, 0}},  // tiny but not zero: passes
+      {{-1, 0}, {1, 0}, {std::cos(3.141592653589793 / 2), 1}, {-1, 0}}, // CSQRT(-1) ~ (6e-17, 1)
+      {{1e-150, 0}, {1e-150, 0}, {1e-75, 0}, {1, 0}},                   // tiny but not zero: passes
   };
   for (const Case& c : cases) {
     TestMatrix a{{c.a}};
@@ -114,7 +118,7 @@ TEST(Cholesky, ErrorsLeaveTheSolutionAlone) {
   CholeskyFactorize(2, singular.M, status);
   EXPECT_EQ(status, 2);
   EXPECT_EQ(MatrixErrorTexts[status], "No solution does exist");
-  EXPECT_EQ(pumps.count, 1);  // stopped before the failing column's pump
+  EXPECT_EQ(pumps.count, 1); // stopped before the failing column's pump
 
   // The modulus behind CSQRT is the unscaled sqrt(Re^2 + Im^2): for 1e-300 the square
   // underflows to 0, the root is exactly 0 and the factorisation reports status 2.
@@ -131,5 +135,5 @@ TEST(Cholesky, ErrorsLeaveTheSolutionAlone) {
   EXPECT_EQ(x, unset);
 }
 
-}  // namespace
-}  // namespace quelmar
+} // namespace
+} // namespace quelmar

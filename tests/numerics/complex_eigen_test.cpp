@@ -21,7 +21,8 @@ struct Mat {
   explicit Mat(int order, std::vector<Cx> rowMajor = {}) : n(order) {
     AllocComplexMatrix(M, n, n);
     ZeroComplexMatrix(M, n, n);
-    for (std::size_t k = 0; k < rowMajor.size(); ++k) M[k / n][k % n] = {rowMajor[k].real(), rowMajor[k].imag()};
+    for (std::size_t k = 0; k < rowMajor.size(); ++k)
+      M[k / n][k % n] = {rowMajor[k].real(), rowMajor[k].imag()};
   }
   ~Mat() { FreeComplexMatrix(M, n, n); }
   Cx operator()(int i, int j) const { return {M[i][j].Re, M[i][j].Im}; }
@@ -37,7 +38,7 @@ struct Vec {
 
 // A fixed, well-conditioned non-Hermitian 4 x 4 test matrix.
 std::vector<Cx> General4() {
-  return {{1.0, 0.5},  {-0.3, 0.2}, {0.7, -1.1}, {0.25, 0.0},  {0.4, -0.6}, {2.0, 0.1},
+  return {{1.0, 0.5},  {-0.3, 0.2}, {0.7, -1.1}, {0.25, 0.0}, {0.4, -0.6}, {2.0, 0.1},
           {-0.5, 0.3}, {0.9, 0.9},  {-1.2, 0.0}, {0.3, 0.45}, {-0.8, 1.5}, {0.6, -0.2},
           {0.05, 0.7}, {1.1, -0.4}, {0.2, 0.3},  {1.7, -0.9}};
 }
@@ -67,11 +68,13 @@ TEST(ComplexEigenvalues, EigenpairsSatisfyAvEqualsLambdaV) {
     trace += m(l, l);
     sum += lambda[l];
     double norm = 0;
-    for (int j = 0; j < n; ++j) norm += std::norm(v(j, l));
-    EXPECT_GT(norm, 0.5);  // a genuine vector, not zero
+    for (int j = 0; j < n; ++j)
+      norm += std::norm(v(j, l));
+    EXPECT_GT(norm, 0.5); // a genuine vector, not zero
     for (int j = 0; j < n; ++j) {
       Cx av = 0;
-      for (int k = 0; k < n; ++k) av += m(j, k) * v(k, l);
+      for (int k = 0; k < n; ++k)
+        av += m(j, k) * v(k, l);
       EXPECT_NEAR(std::abs(av - lambda[l] * v(j, l)), 0.0, 1e-13);
     }
   }
@@ -87,7 +90,8 @@ TEST(ComplexMatrixSqrt, SquaresBack) {
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) {
       Cx s = 0;
-      for (int k = 0; k < n; ++k) s += r(i, k) * r(k, j);
+      for (int k = 0; k < n; ++k)
+        s += r(i, k) * r(k, j);
       EXPECT_NEAR(std::abs(s - m(i, j)), 0.0, 1e-12);
     }
 }
@@ -146,7 +150,8 @@ TEST(ComplexMatrixSqrt, FailureTexts) {
   {
     Mat m(1), r(1);
     ComplexMatrixSqrt(m.M, r.M, 0, msg);
-    EXPECT_EQ(msg, "Error while inverting eigenvector matrix for matrix square root: Matrix Dimension less than 1");
+    EXPECT_EQ(
+        msg, "Error while inverting eigenvector matrix for matrix square root: Matrix Dimension less than 1");
   }
   {
     // A NaN on the diagonal spoils the eigenvectors; the inverse refuses them.
@@ -166,7 +171,8 @@ TEST(ComplexMatrixSqrt, FailureTexts) {
     EXPECT_EQ(msg, "Calculation failed: element " + std::to_string(fi) + "," + std::to_string(fj));
     auto fails = [&](int i, int j) {
       Cx s = 0;
-      for (int k = 0; k < n; ++k) s += r(i, k) * r(k, j);
+      for (int k = 0; k < n; ++k)
+        s += r(i, k) * r(k, j);
       const Cx a = m(i, j);
       const bool useRe = std::fabs(a.real()) > std::fabs(a.imag());
       const double x = useRe ? a.real() : a.imag(), y = useRe ? s.real() : s.imag();
@@ -174,9 +180,10 @@ TEST(ComplexMatrixSqrt, FailureTexts) {
       return !(big < 1e-20 || (y < x + 1e-5 * big && y > x - 1e-5 * big));
     };
     EXPECT_TRUE(fails(fi, fj));
-    for (int k = fi * n + fj + 1; k < n * n; ++k) EXPECT_FALSE(fails(k / n, k % n)) << k;
+    for (int k = fi * n + fj + 1; k < n * n; ++k)
+      EXPECT_FALSE(fails(k / n, k % n)) << k;
   }
 }
 
-}  // namespace
-}  // namespace quelmar
+} // namespace
+} // namespace quelmar

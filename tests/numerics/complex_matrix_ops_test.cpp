@@ -51,5 +51,5 @@ TEST(ComplexMatrixOps, SumDifferenceInPlaceAndTranspose) {
   EXPECT_EQ(t.Rows(), (Rows{{{1, 2}, {0, 1}}, {{3, 4}, {1, 0}}, {{5, 6}, {-1, -1}}}));
 }
 
-}  // namespace
-}  // namespace quelmar
+} // namespace
+} // namespace quelmar

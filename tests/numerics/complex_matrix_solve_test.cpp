@@ -17,11 +17,13 @@ using Rows = std::vector<std::vector<Complesso>>;
 // Counts message pumps while alive.
 struct PumpCounter {
   int count = 0;
-  PumpCounter() { SetProcessMessagesHook([this] { ++count; }); }
+  PumpCounter() {
+    SetProcessMessagesHook([this] { ++count; });
+  }
   ~PumpCounter() { SetProcessMessagesHook({}); }
 };
 
-const Complesso Unset{-777, 777};  // marks solution entries the solver must not touch
+const Complesso Unset{-777, 777}; // marks solution entries the solver must not touch
 
 TEST(MatrixErrorTexts, HoldTheTextsOfCodesOneAndTwo) {
   EXPECT_EQ(MatrixErrorTexts[1], "Matrix Dimension less than 1");
@@ -36,32 +38,53 @@ TEST(ComplexLinearSolve, PivotRuleAndErrorsTable) {
     Rows a;
     std::vector<Complesso> b;
     std::uint8_t err;
-    std::vector<Complesso> x;  // Unset entries: x left as it was
-    int row0From;  // original index of the row standing first after the call
+    std::vector<Complesso> x; // Unset entries: x left as it was
+    int row0From;             // original index of the row standing first after the call
     int pumps;
   };
   const std::vector<Case> cases = {
       {"1x1", {{{2, 0}}}, {{4, 2}}, 0, {{2, 1}}, 0, 0},
       {"1x1 below floor", {{{1e-151, 0}}}, {{1, 0}}, 2, {Unset}, 0, 0},
-      {"zero pivot exchanged", {{{0, 0}, {1, 0}}, {{1, 0}, {0, 0}}}, {{2, 0}, {3, 0}}, 0,
-       {{3, 0}, {2, 0}}, 1, 1},
+      {"zero pivot exchanged",
+       {{{0, 0}, {1, 0}}, {{1, 0}, {0, 0}}},
+       {{2, 0}, {3, 0}},
+       0,
+       {{3, 0}, {2, 0}},
+       1,
+       1},
       // Used without exchange: 1 - 1e149 rounds to -1e149, x1 = 1 and x0 = (1 - 1)/1e-149 = 0,
       // where pivoting on the larger 1 would give x0 close to 1.
-      {"tiny pivot kept", {{{1e-149, 0}, {1, 0}}, {{1, 0}, {1, 0}}}, {{1, 0}, {2, 0}}, 0,
-       {{0, 0}, {1, 0}}, 0, 1},
-      {"no row above floor", {{{1e-151, 0}, {1, 0}}, {{1e-151, 0}, {1, 0}}}, {{1, 0}, {1, 0}}, 2,
-       {Unset, Unset}, 0, 1},
+      {"tiny pivot kept",
+       {{{1e-149, 0}, {1, 0}}, {{1, 0}, {1, 0}}},
+       {{1, 0}, {2, 0}},
+       0,
+       {{0, 0}, {1, 0}},
+       0,
+       1},
+      {"no row above floor",
+       {{{1e-151, 0}, {1, 0}}, {{1e-151, 0}, {1, 0}}},
+       {{1, 0}, {1, 0}},
+       2,
+       {Unset, Unset},
+       0,
+       1},
       {"singular", {{{1, 0}, {2, 0}}, {{2, 0}, {4, 0}}}, {{1, 0}, {1, 0}}, 2, {Unset, Unset}, 0, 1},
       // The exchange takes the first usable row (row 1), not the largest (row 2).
-      {"first usable row", {{{0, 0}, {1, 0}, {0, 0}}, {{1, 0}, {0, 0}, {0, 0}}, {{5, 0}, {0, 0}, {1, 0}}},
-       {{1, 0}, {2, 0}, {3, 0}}, 0, {{2, 0}, {1, 0}, {-7, 0}}, 1, 2},
+      {"first usable row",
+       {{{0, 0}, {1, 0}, {0, 0}}, {{1, 0}, {0, 0}, {0, 0}}, {{5, 0}, {0, 0}, {1, 0}}},
+       {{1, 0}, {2, 0}, {3, 0}},
+       0,
+       {{2, 0}, {1, 0}, {-7, 0}},
+       1,
+       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const int n = static_cast<int>(c.b.size());
     TestMatrix a(n, n);
     for (int i = 0; i < n; ++i)
-      for (int j = 0; j < n; ++j) a(i, j) = c.a[i][j];
+      for (int j = 0; j < n; ++j)
+        a(i, j) = c.a[i][j];
     const std::vector<PComplexArray> before(a.M, a.M + n);
     std::vector<Complesso> b = c.b;
     std::vector<Complesso> x(n, Unset);
@@ -123,7 +146,7 @@ TEST(ComplexMatrixInverse, EdgeCasesTable) {
     EXPECT_EQ(inv.Rows(), (Rows{{{0, 0}, {1, 0}}, {{1, 0}, {0, 0}}}));
     EXPECT_EQ(inv.M[0], inv1);
     EXPECT_EQ(inv.M[1], inv0);
-    EXPECT_EQ(a.Rows(), (Rows{{{0, 0}, {1, 0}}, {{1, 0}, {0, 0}}}));  // input unchanged
+    EXPECT_EQ(a.Rows(), (Rows{{{0, 0}, {1, 0}}, {{1, 0}, {0, 0}}})); // input unchanged
     EXPECT_EQ(pumps.count, 2);
   }
   // Order below one: err 1 and Inv untouched.
@@ -174,5 +197,5 @@ TEST(ComplexMatrixInverse, TimesTheMatrixGivesTheIdentity) {
     }
 }
 
-}  // namespace
-}  // namespace quelmar
+} // namespace
+} // namespace quelmar

@@ -27,7 +27,7 @@ TEST(ComplexBranches, SquareRootKeepsReMinusImNonNegativeSide) {
   EXPECT_NEAR(y.Im, 1, 1e-6);
 
   CSQRT({-1, 0}, y);
-  EXPECT_EQ(y.Re, std::cos(Pi / 2));  // about 6e-17, not exactly 0
+  EXPECT_EQ(y.Re, std::cos(Pi / 2)); // about 6e-17, not exactly 0
   EXPECT_EQ(y.Im, 1);
 
   CSQRT({0, -4}, y);
@@ -120,5 +120,5 @@ TEST(ComplexRoutines, OutputMayBeAnInput) {
   ExpectNear(z, {std::sqrt(2.0), -std::sqrt(2.0)}, 1e-15, "in-place CSQRT");
 }
 
-}  // namespace
-}  // namespace quelmar
+} // namespace
+} // namespace quelmar

@@ -10,7 +10,7 @@
 namespace quelmar::testing {
 
 class TestMatrix {
- public:
+public:
   TestMatrix(int rows, int cols) : rows_(rows), cols_(cols) {
     AllocComplexMatrix(M, rows, cols);
     ZeroComplexMatrix(M, rows, cols);
@@ -20,7 +20,8 @@ class TestMatrix {
     int i = 0;
     for (const auto& row : rows) {
       int j = 0;
-      for (const Complesso& z : row) M[i][j++] = z;
+      for (const Complesso& z : row)
+        M[i][j++] = z;
       ++i;
     }
   }
@@ -32,19 +33,22 @@ class TestMatrix {
   // The rows as read through the (possibly exchanged) pointer block.
   std::vector<std::vector<Complesso>> Rows() const {
     std::vector<std::vector<Complesso>> out(rows_);
-    for (int i = 0; i < rows_; ++i) out[i].assign(M[i], M[i] + cols_);
+    for (int i = 0; i < rows_; ++i)
+      out[i].assign(M[i], M[i] + cols_);
     return out;
   }
 
   PComplexMatrix M = nullptr;
 
- private:
+private:
   int rows_;
   int cols_;
 };
 
-}  // namespace quelmar::testing
+} // namespace quelmar::testing
 
 namespace quelmar {
-inline void PrintTo(const Complesso& z, std::ostream* os) { *os << "(" << z.Re << ", " << z.Im << ")"; }
-}  // namespace quelmar
+inline void PrintTo(const Complesso& z, std::ostream* os) {
+  *os << "(" << z.Re << ", " << z.Im << ")";
+}
+} // namespace quelmar

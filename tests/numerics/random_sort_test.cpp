@@ -19,9 +19,9 @@ TEST(RandomMwc, StartsSeededWith1802And9373) {
 }
 
 TEST(RandomMwc, UniformIsWordWithTopBitInvertedOver2To32) {
-  InitRandomMwc(0, 0);  // word 0
+  InitRandomMwc(0, 0); // word 0
   EXPECT_EQ(RandomUniform(), 0.5);
-  InitRandomMwc(2048, 0);  // 18000 * 2048 = 0x2328000: word 0x80000000
+  InitRandomMwc(2048, 0); // 18000 * 2048 = 0x2328000: word 0x80000000
   EXPECT_EQ(RandomUniform(), 0.0);
   InitRandomMwc(1802, 9373);
   EXPECT_EQ(RandomUniform(), (0x6F20C43B) / 4294967296.0);
@@ -40,8 +40,8 @@ TEST(SortVector, SortsOnlyTheRange) {
   SortVector(same, 0, 2);
   EXPECT_EQ(same, (TVector{2, 2, 2}));
   TVector y{3, 1};
-  SortVector(y, 1, 0);  // empty range
-  SortVector(y, 0, 0);  // one element
+  SortVector(y, 1, 0); // empty range
+  SortVector(y, 0, 0); // one element
   EXPECT_EQ(y, (TVector{3, 1}));
 }
 
@@ -56,5 +56,5 @@ TEST(MedianOfVector, OddAndEvenCountsLeaveRangeSorted) {
   EXPECT_EQ(MedianOfVector(one, 0, 0), 7.0);
 }
 
-}  // namespace
-}  // namespace quelmar
+} // namespace
+} // namespace quelmar

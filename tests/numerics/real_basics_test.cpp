@@ -15,14 +15,24 @@ struct RangeCase {
   double (*fn)(double, double);
   double x, y;
   double expected;
-  int code;  // MathErrorCode after the call (started from a sentinel)
+  int code; // MathErrorCode after the call (started from a sentinel)
 };
 
-double CallSafeExp(double x, double) { return SafeExp(x); }
-double CallLog2(double x, double) { return Log2(x); }
-double CallPowerEx(double x, double y) { return PowerEx(x, y); }
-double CallIntPower(double x, double y) { return IntPower(x, static_cast<int>(y)); }
-double CallPythag(double x, double y) { return Pythag(x, y); }
+double CallSafeExp(double x, double) {
+  return SafeExp(x);
+}
+double CallLog2(double x, double) {
+  return Log2(x);
+}
+double CallPowerEx(double x, double y) {
+  return PowerEx(x, y);
+}
+double CallIntPower(double x, double y) {
+  return IntPower(x, static_cast<int>(y));
+}
+double CallPythag(double x, double y) {
+  return Pythag(x, y);
+}
 
 constexpr int Untouched = 99;
 
@@ -81,5 +91,5 @@ TEST(RealBasics, SignHelpersTreatNegativeZeroAsPositive) {
   EXPECT_EQ(b, 1);
 }
 
-}  // namespace
-}  // namespace quelmar
+} // namespace
+} // namespace quelmar

@@ -37,7 +37,8 @@ TEST(GeneralEigenvalues, RandomMatrixMatchesTraceAndDeterminantIdentities) {
   double tr = 0, tr2 = 0;
   for (int i = 0; i < n; ++i) {
     tr += a[i][i];
-    for (int k = 0; k < n; ++k) tr2 += a[i][k] * a[k][i];
+    for (int k = 0; k < n; ++k)
+      tr2 += a[i][k] * a[k][i];
   }
   TMatrix lu = a;
   double det = 1;
@@ -52,7 +53,8 @@ TEST(GeneralEigenvalues, RandomMatrixMatchesTraceAndDeterminantIdentities) {
     det *= lu[k][k];
     for (int i = k + 1; i < n; ++i) {
       const double f = lu[i][k] / lu[k][k];
-      for (int j = k; j < n; ++j) lu[i][j] -= f * lu[k][j];
+      for (int j = k; j < n; ++j)
+        lu[i][j] -= f * lu[k][j];
     }
   }
 
@@ -65,7 +67,7 @@ TEST(GeneralEigenvalues, RandomMatrixMatchesTraceAndDeterminantIdentities) {
     sum += l;
     sum2 += l * l;
     prod *= l;
-    if (wi[j] > 0) {  // a complex pair: positive imaginary part first, conjugate next
+    if (wi[j] > 0) { // a complex pair: positive imaginary part first, conjugate next
       ASSERT_LT(j + 1, n);
       EXPECT_EQ(wr[j + 1], wr[j]);
       EXPECT_EQ(wi[j + 1], -wi[j]);
@@ -86,7 +88,8 @@ TEST(GeneralEigenvalues, CyclicPermutationNeedsExceptionalShifts) {
   TVector wr(4), wi(4);
   ASSERT_EQ(GeneralEigenvalues(a, 0, 3, wr, wi), 0);
   std::vector<Cx> got;
-  for (int j = 0; j < 4; ++j) got.emplace_back(wr[j], wi[j]);
+  for (int j = 0; j < 4; ++j)
+    got.emplace_back(wr[j], wi[j]);
   ExpectSameRoots(got, {1, -1, Cx(0, 1), Cx(0, -1)}, 1e-12);
 }
 
@@ -113,13 +116,13 @@ TEST(PolynomialRoots, PositionsAndRealCount) {
   // 3 + 2x: -1.5.
   EXPECT_EQ(PolynomialRoots(TVector{3, 2}, 1, xr, xi), 1);
   EXPECT_EQ(xr[1], -1.5);
-  EXPECT_EQ(xr[0], -1.5);  // element 0 keeps a copy of the first root
+  EXPECT_EQ(xr[0], -1.5); // element 0 keeps a copy of the first root
 }
 
 TEST(PolynomialRoots, ZeroConstantTermAndComplexPairs) {
   struct Case {
     const char* name;
-    TVector coef;  // ascending powers
+    TVector coef; // ascending powers
     std::vector<Cx> roots;
     int realCount;
   };
@@ -138,10 +141,11 @@ TEST(PolynomialRoots, ZeroConstantTermAndComplexPairs) {
     TVector xr(deg + 1), xi(deg + 1);
     EXPECT_EQ(PolynomialRoots(c.coef, deg, xr, xi), c.realCount) << c.name;
     std::vector<Cx> got;
-    for (int j = 1; j <= deg; ++j) got.emplace_back(xr[j], xi[j]);
-    ExpectSameRoots(got, c.roots, 1e-7);  // a double root is only good to sqrt(eps)
+    for (int j = 1; j <= deg; ++j)
+      got.emplace_back(xr[j], xi[j]);
+    ExpectSameRoots(got, c.roots, 1e-7); // a double root is only good to sqrt(eps)
   }
 }
 
-}  // namespace
-}  // namespace quelmar
+} // namespace
+} // namespace quelmar

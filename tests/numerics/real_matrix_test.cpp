@@ -21,7 +21,8 @@ TEST(RealMatrix, AllocationGivesZeroFilledArraysOrEmptiesThem) {
   TMatrix a;
   AllocMatrix(a, 2, 3);
   ASSERT_EQ(a.size(), 3u);
-  for (const auto& row : a) EXPECT_EQ(row, TVector(4, 0.0));
+  for (const auto& row : a)
+    EXPECT_EQ(row, TVector(4, 0.0));
   AllocMatrix(a, 3, -1);
   EXPECT_TRUE(a.empty());
 }
@@ -29,7 +30,7 @@ TEST(RealMatrix, AllocationGivesZeroFilledArraysOrEmptiesThem) {
 TEST(RealMatrix, ExtremesKeepFirstAndSwapsRespectBounds) {
   const TVector x{9, 3, -1, 7, -1};
   EXPECT_EQ(MinOfVector(x, 1, 4), -1);
-  EXPECT_EQ(MaxOfVector(x, 1, 4), 7);  // element 0 (9) is outside the bounds
+  EXPECT_EQ(MaxOfVector(x, 1, 4), 7); // element 0 (9) is outside the bounds
   TMatrix a{{1, 2, 3}, {4, 5, 6}};
   SwapRows(0, 1, a, 1, 2);
   EXPECT_EQ(a, (TMatrix{{1, 5, 6}, {4, 2, 3}}));
@@ -57,7 +58,8 @@ TEST(GaussJordanInvert, SmallBlocksAndDeterminantSign) {
   for (const auto& c : cases) {
     const int n = static_cast<int>(c.a.size()) - 1;
     TVector b(n + 1), x(n + 1);
-    for (int i = 0; i <= n; ++i) b[i] = i + 1.0;
+    for (int i = 0; i <= n; ++i)
+      b[i] = i + 1.0;
     TMatrix inv(n + 1, TVector(n + 1));
     double det = 0;
     ASSERT_EQ(GaussJordanInvert(c.a, b, 0, n, inv, x, det), 0);
@@ -75,11 +77,8 @@ TEST(GaussJordanInvert, SmallBlocksAndDeterminantSign) {
 
 TEST(GaussJordanInvert, GeneralBlockFromIndexOneLeavesInputsAndElementZero) {
   // Block rows/columns 1..4 of a 5 x 5 array; row and column 0 hold a marker.
-  const TMatrix a{{-5, -5, -5, -5, -5},
-                  {-5, 2, -1, 0.5, 3},
-                  {-5, 4, 1, -2, 0},
-                  {-5, -1, 3, 1, 2},
-                  {-5, 0.5, 2, 4, -1}};
+  const TMatrix a{
+      {-5, -5, -5, -5, -5}, {-5, 2, -1, 0.5, 3}, {-5, 4, 1, -2, 0}, {-5, -1, 3, 1, 2}, {-5, 0.5, 2, 4, -1}};
   const TVector b{-5, 1, 2, 3, 4};
   TMatrix inv(5, TVector(5, 42.0));
   TVector x(5, 42.0);
@@ -90,11 +89,13 @@ TEST(GaussJordanInvert, GeneralBlockFromIndexOneLeavesInputsAndElementZero) {
   for (int i = 1; i <= 4; ++i) {
     EXPECT_EQ(inv[i][0], 42.0);
     double r = -b[i];
-    for (int k = 1; k <= 4; ++k) r += a[i][k] * x[k];
+    for (int k = 1; k <= 4; ++k)
+      r += a[i][k] * x[k];
     EXPECT_NEAR(r, 0.0, 1e-13);
     for (int j = 1; j <= 4; ++j) {
       double s = 0;
-      for (int k = 1; k <= 4; ++k) s += a[i][k] * inv[k][j];
+      for (int k = 1; k <= 4; ++k)
+        s += a[i][k] * inv[k][j];
       EXPECT_NEAR(s, i == j ? 1.0 : 0.0, 1e-13);
     }
   }
@@ -104,8 +105,8 @@ TEST(GaussJordanInvert, GeneralBlockFromIndexOneLeavesInputsAndElementZero) {
            a[2][c1] * (a[3][c0] * a[4][c2] - a[3][c2] * a[4][c0]) +
            a[2][c2] * (a[3][c0] * a[4][c1] - a[3][c1] * a[4][c0]);
   };
-  const double expected = a[1][1] * det3(2, 3, 4) - a[1][2] * det3(1, 3, 4) + a[1][3] * det3(1, 2, 4) -
-                          a[1][4] * det3(1, 2, 3);
+  const double expected =
+      a[1][1] * det3(2, 3, 4) - a[1][2] * det3(1, 3, 4) + a[1][3] * det3(1, 2, 4) - a[1][4] * det3(1, 2, 3);
   EXPECT_NEAR(det, expected, 1e-12 * std::fabs(expected));
 }
 
@@ -121,5 +122,5 @@ TEST(GaussJordanInvert, TinyPivotIsSingular) {
   EXPECT_EQ(det, 1e-150);
 }
 
-}  // namespace
-}  // namespace quelmar
+} // namespace
+} // namespace quelmar

@@ -15,9 +15,15 @@ TEST(FaseOf, UsesTheRangeMinusHalfPiToThreeHalfPi) {
     double im, re, phase;
   };
   const Case cases[] = {
-      {0, 0, 0},           {0, 1, 0},           {1, 0, Pi / 2},     {-1, 0, -Pi / 2},
-      {0, -1, Pi},         {1, 1, Pi / 4},      {-1, 1, -Pi / 4},   {1, -1, 3 * Pi / 4},
-      {-1, -1, 5 * Pi / 4},  // third quadrant: 5pi/4, not the principal -3pi/4
+      {0, 0, 0},
+      {0, 1, 0},
+      {1, 0, Pi / 2},
+      {-1, 0, -Pi / 2},
+      {0, -1, Pi},
+      {1, 1, Pi / 4},
+      {-1, 1, -Pi / 4},
+      {1, -1, 3 * Pi / 4},
+      {-1, -1, 5 * Pi / 4}, // third quadrant: 5pi/4, not the principal -3pi/4
       {-1e-3, -1, Pi + std::atan(1e-3)},
   };
   for (const Case& c : cases)
@@ -39,12 +45,18 @@ TEST(RealPower, FollowsTheSignRulesAndZeroBase) {
     double x, y, expected;
   };
   const Case cases[] = {
-      {0, 0, 0},  {0, -2, 0}, {0, 0.5, 0}, {-2, 3, -8}, {-2, 2, 4}, {-2, -1, -0.5},
-      {10, -0.5, 1 / std::sqrt(10.0)},     {16, 0.25, 2}, {2, 10, 1024},
+      {0, 0, 0},
+      {0, -2, 0},
+      {0, 0.5, 0},
+      {-2, 3, -8},
+      {-2, 2, 4},
+      {-2, -1, -0.5},
+      {10, -0.5, 1 / std::sqrt(10.0)},
+      {16, 0.25, 2},
+      {2, 10, 1024},
   };
   for (const Case& c : cases)
-    EXPECT_NEAR(RealPower(c.x, c.y), c.expected, 1e-13 * std::fabs(c.expected))
-        << c.x << "^" << c.y;
+    EXPECT_NEAR(RealPower(c.x, c.y), c.expected, 1e-13 * std::fabs(c.expected)) << c.x << "^" << c.y;
 }
 
 TEST(RealPower, NegativeBaseWithFractionalExponentReturnsNanInsteadOfStopping) {
@@ -91,5 +103,5 @@ TEST(BesselI0, MatchesReferenceValuesOnBothSidesOfTheSplit) {
   EXPECT_EQ(BesselI0(0), 1.0);
 }
 
-}  // namespace
-}  // namespace quelmar
+} // namespace
+} // namespace quelmar

@@ -10,18 +10,22 @@ namespace {
 // Checks A = U diag(S) V^T, U^T U = I, V^T V = I and S >= 0 over rows Lb..Ub1, columns Lb..Ub2.
 void ExpectDecomposition(const TMatrix& a, const TMatrix& u, const TVector& s, const TMatrix& v, int Lb,
                          int Ub1, int Ub2) {
-  for (int j = Lb; j <= Ub2; ++j) EXPECT_GE(s[j], 0.0);
+  for (int j = Lb; j <= Ub2; ++j)
+    EXPECT_GE(s[j], 0.0);
   for (int i = Lb; i <= Ub1; ++i)
     for (int j = Lb; j <= Ub2; ++j) {
       double r = 0;
-      for (int k = Lb; k <= Ub2; ++k) r += u[i][k] * s[k] * v[j][k];
+      for (int k = Lb; k <= Ub2; ++k)
+        r += u[i][k] * s[k] * v[j][k];
       EXPECT_NEAR(r, a[i][j], 1e-13) << i << "," << j;
     }
   for (int p = Lb; p <= Ub2; ++p)
     for (int q = Lb; q <= Ub2; ++q) {
       double vv = 0, uu = 0;
-      for (int k = Lb; k <= Ub2; ++k) vv += v[k][p] * v[k][q];
-      for (int k = Lb; k <= Ub1; ++k) uu += u[k][p] * u[k][q];
+      for (int k = Lb; k <= Ub2; ++k)
+        vv += v[k][p] * v[k][q];
+      for (int k = Lb; k <= Ub1; ++k)
+        uu += u[k][p] * u[k][q];
       EXPECT_NEAR(vv, p == q ? 1.0 : 0.0, 1e-13);
       if (s[p] > 0 && s[q] > 0) {
         EXPECT_NEAR(uu, p == q ? 1.0 : 0.0, 1e-13);
@@ -50,7 +54,8 @@ TEST(SingularValueDecompose, TallAndWideBlocksReconstruct) {
   // Ill-conditioned (Hilbert 7 x 5, condition about 5e5): many QR sweeps.
   TMatrix hilbert(7, TVector(5));
   for (int i = 0; i < 7; ++i)
-    for (int j = 0; j < 5; ++j) hilbert[i][j] = 1.0 / (i + j + 1);
+    for (int j = 0; j < 5; ++j)
+      hilbert[i][j] = 1.0 / (i + j + 1);
   u = hilbert;
   v = TMatrix(5, TVector(5));
   s = TVector(5);
@@ -86,14 +91,15 @@ TEST(SvdSolve, RankDeficientLeastSquaresGivesMinimumNormSolution) {
   ASSERT_EQ(SingularValueDecompose(u, 1, 4, 3, s, v), 0);
   ExpectDecomposition(a, u, s, v, 1, 4, 3);
   SvdZero(s, 1, 3, 1e-12);
-  EXPECT_EQ(s[1] * s[2] * s[3], 0.0);  // exactly one value zeroed
+  EXPECT_EQ(s[1] * s[2] * s[3], 0.0); // exactly one value zeroed
   SvdSolve(u, s, v, b, 1, 4, 3, x);
   // Normal equations A^T (A x - b) = 0 ...
   for (int j = 1; j <= 3; ++j) {
     double g = 0;
     for (int i = 1; i <= 4; ++i) {
       double r = -b[i];
-      for (int k = 1; k <= 3; ++k) r += a[i][k] * x[k];
+      for (int k = 1; k <= 3; ++k)
+        r += a[i][k] * x[k];
       g += a[i][j] * r;
     }
     EXPECT_NEAR(g, 0.0, 1e-12);
@@ -103,5 +109,5 @@ TEST(SvdSolve, RankDeficientLeastSquaresGivesMinimumNormSolution) {
   EXPECT_EQ(x[0], 0.0);
 }
 
-}  // namespace
-}  // namespace quelmar
+} // namespace
+} // namespace quelmar

@@ -15,4 +15,4 @@ TEST(ProcessMessages, RunsInstalledHookAndIsNoOpWithout) {
   EXPECT_EQ(pumps, 2);
 }
 
-}  // namespace quelmar
+} // namespace quelmar

@@ -20,7 +20,8 @@ namespace {
 double Simpson(const std::function<double(double)>& f, double lo, double hi, int n = 4000) {
   const double h = (hi - lo) / n;
   double s = f(lo) + f(hi);
-  for (int i = 1; i < n; ++i) s += f(lo + i * h) * (i % 2 ? 4.0 : 2.0);
+  for (int i = 1; i < n; ++i)
+    s += f(lo + i * h) * (i % 2 ? 4.0 : 2.0);
   return s * h / 3.0;
 }
 
@@ -29,7 +30,7 @@ double Mode(bool cosine, double k, double L, double x) {
 }
 
 class BoxModesTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     InitSolverDefaults();
     RightWallPMC = LowerWallPMC = false;
@@ -48,9 +49,10 @@ TEST_F(BoxModesTest, CutoffListOfTenByFiveMillimetreBox) {
   BuildCutoffList(0.010, 0.005, list);
   const std::vector<double> expected{14.98978188, 29.97956377, 29.97956377, 33.51817126};
   ASSERT_EQ(list.size(), expected.size());
-  for (std::size_t i = 0; i < list.size(); ++i) EXPECT_NEAR(list[i], expected[i], 1e-8) << i;
+  for (std::size_t i = 0; i < list.size(); ++i)
+    EXPECT_NEAR(list[i], expected[i], 1e-8) << i;
 
-  FMaxGHz = 14.9;  // below the lowest cutoff
+  FMaxGHz = 14.9; // below the lowest cutoff
   BuildCutoffList(0.010, 0.005, list);
   EXPECT_TRUE(list.empty());
 }
@@ -73,7 +75,7 @@ TEST_F(BoxModesTest, CutoffListComparisonOfEnclosureAndStandard) {
   TopWallClosed = false;
   TopWallOpen = true;
   EXPECT_TRUE(CompareCutoffLists(0.005, cutoff, true));   // 0.010 x 0.005: the same box
-  EXPECT_TRUE(CompareCutoffLists(0.0025, cutoff, false));  // 0.005 x 0.010: the same modes
+  EXPECT_TRUE(CompareCutoffLists(0.0025, cutoff, false)); // 0.005 x 0.010: the same modes
   // 0.008 x 0.005 has its first cutoff at 18.74 GHz: the lists differ at once, at the smaller.
   EXPECT_FALSE(CompareCutoffLists(0.004, cutoff, true));
   EXPECT_NEAR(cutoff, 14.98978188, 1e-8);
@@ -84,7 +86,7 @@ TEST_F(BoxModesTest, CutoffListComparisonOfEnclosureAndStandard) {
   EXPECT_FALSE(CompareCutoffLists(0.005 * (1 + 5e-6), cutoff, true));
   EXPECT_NEAR(cutoff, 29.97956377 / (1 + 5e-6), 1e-8);
 
-  FMaxGHz = 10;  // both lists empty
+  FMaxGHz = 10; // both lists empty
   EXPECT_TRUE(CompareCutoffLists(0.004, cutoff, true));
 }
 
@@ -101,7 +103,7 @@ TEST_F(BoxModesTest, MagneticSideWallDoublesTheModeLength) {
 // Every closed form against the integral of its profile times the mode function.
 TEST_F(BoxModesTest, ProjectionsMatchNumericalQuadrature) {
   const double L = 0.02;
-  const double q = FreeSpaceK0PerGHz * 30;  // profile wavenumber at 30 GHz
+  const double q = FreeSpaceK0PerGHz * 30; // profile wavenumber at 30 GHz
   struct Case {
     double x0, x1, x2;
     double k;
@@ -115,18 +117,16 @@ TEST_F(BoxModesTest, ProjectionsMatchNumericalQuadrature) {
     auto fall = [&](double x) { return std::sin(q * (c.x2 - x)) / std::sin(q * l2); };
     for (bool cosine : {true, false}) {
       SCOPED_TRACE(testing::Message() << "x0 " << c.x0 << " cosine " << cosine);
-      const double r = Simpson([&](double x) { return rise(x) * Mode(cosine, c.k, L, x); }, c.x0,
-                               c.x1);
-      const double f = Simpson([&](double x) { return fall(x) * Mode(cosine, c.k, L, x); }, c.x1,
-                               c.x2);
+      const double r = Simpson([&](double x) { return rise(x) * Mode(cosine, c.k, L, x); }, c.x0, c.x1);
+      const double f = Simpson([&](double x) { return fall(x) * Mode(cosine, c.k, L, x); }, c.x1, c.x2);
       const double p = Simpson([&](double x) { return Mode(cosine, c.k, L, x); }, c.x0, c.x2);
       const double tol = 1e-9 * (c.x2 - c.x0) / std::sqrt(L);
-      EXPECT_NEAR(RisingHalfProjection(c.x2, c.x1, c.x0, l1, l2, cosine, c.k, c.k * c.k, q,
-                                       q * q, L), r, tol);
-      EXPECT_NEAR(FallingHalfProjection(c.x2, c.x1, c.x0, l1, l2, cosine, c.k, c.k * c.k, q,
-                                        q * q, L), f, tol);
-      EXPECT_NEAR(RooftopProjection(c.x2, c.x1, c.x0, l1, l2, cosine, c.k, c.k * c.k, q, q * q,
-                                    L), r + f, tol);
+      EXPECT_NEAR(RisingHalfProjection(c.x2, c.x1, c.x0, l1, l2, cosine, c.k, c.k * c.k, q, q * q, L), r,
+                  tol);
+      EXPECT_NEAR(FallingHalfProjection(c.x2, c.x1, c.x0, l1, l2, cosine, c.k, c.k * c.k, q, q * q, L), f,
+                  tol);
+      EXPECT_NEAR(RooftopProjection(c.x2, c.x1, c.x0, l1, l2, cosine, c.k, c.k * c.k, q, q * q, L), r + f,
+                  tol);
       EXPECT_NEAR(PulseProjection(c.x2, c.x0, cosine, c.k, L), p, tol);
     }
     // k = 0: the mode is 1 / sqrt(L), not sqrt(2 / L).
@@ -138,11 +138,9 @@ TEST_F(BoxModesTest, ProjectionsMatchNumericalQuadrature) {
     EXPECT_NEAR(RooftopMeanProjection(c.x2, c.x1, c.x0, l1, l2, q, q * q, L), rm + fm, tol);
     // Control weight: the sine mode at the control plane times the half profile's integral.
     const double plane = 0.0071;
-    EXPECT_NEAR(RisingHalfControlWeight(c.x2, c.x1, c.x0, l1, l2, plane, c.k, c.k * c.k, q,
-                                        q * q, L),
+    EXPECT_NEAR(RisingHalfControlWeight(c.x2, c.x1, c.x0, l1, l2, plane, c.k, c.k * c.k, q, q * q, L),
                 Mode(false, c.k, L, plane) * Simpson(rise, c.x0, c.x1), tol);
-    EXPECT_NEAR(FallingHalfControlWeight(c.x2, c.x1, c.x0, l1, l2, plane, c.k, c.k * c.k, q,
-                                         q * q, L),
+    EXPECT_NEAR(FallingHalfControlWeight(c.x2, c.x1, c.x0, l1, l2, plane, c.k, c.k * c.k, q, q * q, L),
                 Mode(false, c.k, L, plane) * Simpson(fall, c.x1, c.x2), tol);
   }
 }
@@ -151,7 +149,7 @@ TEST_F(BoxModesTest, ProjectionsMatchNumericalQuadrature) {
 // x rooftop, a vertical cell and a lower half z rooftop. Cell numbering: x cells of level 1
 // (0, 1), of level 2 (2); y cell (3); z cells of level 1 (4), of level 2 (5).
 class TransformTest : public BoxModesTest {
- protected:
+protected:
   void SetUp() override {
     BoxModesTest::SetUp();
     NumConductorLevels = 2;
@@ -201,8 +199,7 @@ class TransformTest : public BoxModesTest {
     sz->SQRTvolume = 1.2;
     sjz.push_back(std::move(sz));
   }
-  static std::unique_ptr<TElListaJx> Jx(double x0, double x1, double x2, double z0, double z1,
-                                        double vol) {
+  static std::unique_ptr<TElListaJx> Jx(double x0, double x1, double x2, double z0, double z1, double vol) {
     auto c = std::make_unique<TElListaJx>();
     c->Infx = x0;
     c->Supx = x1;
@@ -231,8 +228,7 @@ class TransformTest : public BoxModesTest {
     return n;
   }
   const double a = 0.01, b = 0.005, q = FreeSpaceK0PerGHz * 20;
-  NfyType VDimx{}, VNdimx{}, VDimY{}, VDimz{}, VNDimz{}, CellOffsetX{}, CellOffsetY{},
-      CellOffsetZ{};
+  NfyType VDimx{}, VNdimx{}, VDimY{}, VDimz{}, VNDimz{}, CellOffsetX{}, CellOffsetY{}, CellOffsetZ{};
   TJxList jx;
   TSpecialJxList sjx;
   TJyList jy;
@@ -247,11 +243,16 @@ TEST_F(TransformTest, CoefficientsFollowCellNumberingAndModeFamilies) {
   std::vector<double> out;
   Transform(out, kx, kz, false);
   auto roof = [&](double x0, double x1, double x2, bool cosine, double k, double L) {
-    return Simpson([&](double x) { return std::sin(q * (x - x0)) / std::sin(q * (x1 - x0)) *
-                                          Mode(cosine, k, L, x); }, x0, x1) +
-           (x2 > x1 ? Simpson([&](double x) { return std::sin(q * (x2 - x)) /
-                                                     std::sin(q * (x2 - x1)) *
-                                                     Mode(cosine, k, L, x); }, x1, x2)
+    return Simpson(
+               [&](double x) {
+                 return std::sin(q * (x - x0)) / std::sin(q * (x1 - x0)) * Mode(cosine, k, L, x);
+               },
+               x0, x1) +
+           (x2 > x1 ? Simpson(
+                          [&](double x) {
+                            return std::sin(q * (x2 - x)) / std::sin(q * (x2 - x1)) * Mode(cosine, k, L, x);
+                          },
+                          x1, x2)
                     : 0.0);
   };
   auto pulse = [&](double lo, double hi, double k, double L) {
@@ -259,51 +260,52 @@ TEST_F(TransformTest, CoefficientsFollowCellNumberingAndModeFamilies) {
   };
   const double tol = 1e-9;
   const auto& c0 = *jx[0];
-  EXPECT_NEAR(out[0], roof(c0.Infx, c0.Supx, c0.Sup2x, true, kx, a) *
-                          pulse(c0.infz, c0.supz, kz, b) / c0.SQRTvolume, tol);
-  const auto& s0 = *sjx[0];
-  EXPECT_NEAR(out[1], roof(s0.Infx, s0.Supx, s0.Supx, true, kx, a) *
-                          pulse(s0.infz, s0.supz, kz, b) / s0.SQRTvolume, tol);
-  const auto& c1 = *jx[1];
-  EXPECT_NEAR(out[2], roof(c1.Infx, c1.Supx, c1.Sup2x, true, kx, a) *
-                          pulse(c1.infz, c1.supz, kz, b) / c1.SQRTvolume, tol);
-  const auto& y = *jy[0];
-  EXPECT_NEAR(out[3], pulse(y.Infx, y.Supx, kx, a) * pulse(y.infz, y.supz, kz, b) / y.SQRTvolume,
+  EXPECT_NEAR(out[0],
+              roof(c0.Infx, c0.Supx, c0.Sup2x, true, kx, a) * pulse(c0.infz, c0.supz, kz, b) / c0.SQRTvolume,
               tol);
+  const auto& s0 = *sjx[0];
+  EXPECT_NEAR(out[1],
+              roof(s0.Infx, s0.Supx, s0.Supx, true, kx, a) * pulse(s0.infz, s0.supz, kz, b) / s0.SQRTvolume,
+              tol);
+  const auto& c1 = *jx[1];
+  EXPECT_NEAR(out[2],
+              roof(c1.Infx, c1.Supx, c1.Sup2x, true, kx, a) * pulse(c1.infz, c1.supz, kz, b) / c1.SQRTvolume,
+              tol);
+  const auto& y = *jy[0];
+  EXPECT_NEAR(out[3], pulse(y.Infx, y.Supx, kx, a) * pulse(y.infz, y.supz, kz, b) / y.SQRTvolume, tol);
   const auto& z = *jz[0];
-  EXPECT_NEAR(out[4], pulse(z.Infx, z.Supx, kx, a) * roof(z.infz, z.supz, z.Sup2z, true, kz, b) /
-                          z.SQRTvolume, tol);
+  EXPECT_NEAR(out[4],
+              pulse(z.Infx, z.Supx, kx, a) * roof(z.infz, z.supz, z.Sup2z, true, kz, b) / z.SQRTvolume, tol);
   // Lower half: the falling profile over [supz, Sup2z].
   const auto& sz = *sjz[0];
-  const double fall = Simpson([&](double x) { return std::sin(q * (sz.Sup2z - x)) /
-                                                     std::sin(q * sz.l2z) *
-                                                     Mode(true, kz, b, x); }, sz.supz, sz.Sup2z);
+  const double fall = Simpson(
+      [&](double x) { return std::sin(q * (sz.Sup2z - x)) / std::sin(q * sz.l2z) * Mode(true, kz, b, x); },
+      sz.supz, sz.Sup2z);
   EXPECT_NEAR(out[5], pulse(sz.Infx, sz.Supx, kx, a) * fall / sz.SQRTvolume, tol);
 }
 
 TEST_F(TransformTest, AxialModesCoupleOnlyTheCurrentsAcrossThem) {
   std::vector<double> out;
-  Transform(out, 0.0, 2 * BoxPi / b, true);  // kx = 0: constant along x
+  Transform(out, 0.0, 2 * BoxPi / b, true); // kx = 0: constant along x
   EXPECT_NE(out[0], 0.0);
   EXPECT_NE(out[1], 0.0);
   EXPECT_NE(out[2], 0.0);
   const auto& c0 = *jx[0];
-  EXPECT_DOUBLE_EQ(out[0], RooftopMeanProjection(c0.Sup2x, c0.Supx, c0.Infx, c0.l1x, c0.l2x, q,
-                                                 q * q, a) *
-                               PulseProjection(c0.supz, c0.infz, false, 2 * BoxPi / b, b) /
-                               c0.SQRTvolume);
+  EXPECT_DOUBLE_EQ(out[0], RooftopMeanProjection(c0.Sup2x, c0.Supx, c0.Infx, c0.l1x, c0.l2x, q, q * q, a) *
+                               PulseProjection(c0.supz, c0.infz, false, 2 * BoxPi / b, b) / c0.SQRTvolume);
   EXPECT_EQ(out[3], 0.0);
   EXPECT_EQ(out[4], 0.0);
   EXPECT_EQ(out[5], 0.0);
 
-  Transform(out, BoxPi / a, 0.0, true);  // kz = 0
-  for (int i : {0, 1, 2, 3}) EXPECT_EQ(out[i], 0.0) << i;
+  Transform(out, BoxPi / a, 0.0, true); // kz = 0
+  for (int i : {0, 1, 2, 3})
+    EXPECT_EQ(out[i], 0.0) << i;
   EXPECT_NE(out[4], 0.0);
   EXPECT_NE(out[5], 0.0);
 }
 
 TEST_F(TransformTest, CountsBeyondTheListsAreRefused) {
-  VNdimx = {2, 1};  // claims three x rooftops, the list holds two
+  VNdimx = {2, 1}; // claims three x rooftops, the list holds two
   VDimx = {3, 1};
   std::vector<double> out;
   EXPECT_THROW(Transform(out, BoxPi / a, BoxPi / b, false), std::out_of_range);
@@ -312,7 +314,7 @@ TEST_F(TransformTest, CountsBeyondTheListsAreRefused) {
 // Active bricks: |gm| must exceed 1e-9; the channel lies along x when HorizChan is set.
 TEST_F(TransformTest, ActiveCellsDelaysAndControlWeights) {
   jx[0]->MActive1 = true;
-  jx[0]->gm1 = 1e-9;  // not active: the test is strictly greater
+  jx[0]->gm1 = 1e-9; // not active: the test is strictly greater
   jx[0]->HorizChan1 = true;
   jx[1]->MActive2 = true;
   jx[1]->gm2 = 0.02;
@@ -322,11 +324,11 @@ TEST_F(TransformTest, ActiveCellsDelaysAndControlWeights) {
   jx[1]->ctrlPlane2 = 0.0031;
   jz[0]->MActive1 = true;
   jz[0]->gm1 = 0.05;
-  jz[0]->HorizChan1 = false;  // channel along z
+  jz[0]->HorizChan1 = false; // channel along z
   jz[0]->tau1 = 7e-12;
   std::vector<std::uint8_t> flags(6, 0);
-  MarkActiveCells(flags, VDimx, VDimY, VDimz, VNdimx, VNDimz, CellOffsetX, CellOffsetY,
-                  CellOffsetZ, jx, sjx, jy, jz, sjz);
+  MarkActiveCells(flags, VDimx, VDimY, VDimz, VNdimx, VNDimz, CellOffsetX, CellOffsetY, CellOffsetZ, jx, sjx,
+                  jy, jz, sjz);
   EXPECT_EQ(flags, (std::vector<std::uint8_t>{0, 0, 1, 0, 1, 0}));
 
   // Unknowns with level 1 on one sub-level and level 2 on two: x 0..1 | 2..3, y 4..5,
@@ -334,8 +336,8 @@ TEST_F(TransformTest, ActiveCellsDelaysAndControlWeights) {
   const NfyType NfyLevel{1, 2}, UX{0, 2}, UY{4, 4}, UZ{6, 7};
   const NfyType LJx{0, 1}, LJy{0, 0}, LJz{0, 1}, LSx{0, 1}, LSz{0, 0};
   std::vector<double> delays(9, -1.0);
-  FillUnknownDelays(delays, VDimx, VDimY, VDimz, VNdimx, VNDimz, LJx, LJy, LJz, LSx, LSz, jx, sjx,
-                    jy, jz, sjz, NfyLevel, UX, UY, UZ);
+  FillUnknownDelays(delays, VDimx, VDimY, VDimz, VNdimx, VNDimz, LJx, LJy, LJz, LSx, LSz, jx, sjx, jy, jz,
+                    sjz, NfyLevel, UX, UY, UZ);
   // The delays ignore gm: cell 0's first half is a horizontal channel with tau1 = 0.
   EXPECT_EQ(delays, (std::vector<double>{0, 0, 3e-12, 3e-12, 0, 0, 7e-12, 0, 0}));
 
@@ -346,17 +348,15 @@ TEST_F(TransformTest, ActiveCellsDelaysAndControlWeights) {
   const double kx = BoxPi / a, kz = 2 * BoxPi / b, K = FreeSpaceK0PerGHz * 12;
   ModeTransformActive(active, {kx, kx * kx, kz, kz * kz, K, K * K, a, b}, Cells(), Numbering(), F);
   const auto& c1 = *jx[1];
-  EXPECT_DOUBLE_EQ(active[2], FallingHalfControlWeight(c1.Sup2x, c1.Supx, c1.Infx, c1.l1x,
-                                                       c1.l2x, c1.ctrlPlane2, kx, kx * kx, K,
-                                                       K * K, a) *
-                                  0.02 * 50 * 0.5 *
-                                  PulseProjection(c1.supz, c1.infz, false, kz, b) /
+  EXPECT_DOUBLE_EQ(active[2], FallingHalfControlWeight(c1.Sup2x, c1.Supx, c1.Infx, c1.l1x, c1.l2x,
+                                                       c1.ctrlPlane2, kx, kx * kx, K, K * K, a) *
+                                  0.02 * 50 * 0.5 * PulseProjection(c1.supz, c1.infz, false, kz, b) /
                                   c1.SQRTvolume);
   EXPECT_EQ(active[0], 0.0);
   EXPECT_EQ(active[1], 0.0);
-  EXPECT_EQ(active[3], -99.0);  // y cells are not written
-  EXPECT_EQ(active[4], 0.0);    // resistivity1 of the z cell is 0
+  EXPECT_EQ(active[3], -99.0); // y cells are not written
+  EXPECT_EQ(active[4], 0.0);   // resistivity1 of the z cell is 0
 }
 
-}  // namespace
-}  // namespace quelmar
+} // namespace
+} // namespace quelmar

@@ -17,11 +17,12 @@ namespace {
 
 using cd = std::complex<double>;
 
-cd C(Complesso z) { return {z.Re, z.Im}; }
+cd C(Complesso z) {
+  return {z.Re, z.Im};
+}
 
 void ExpectNearRel(Complesso got, cd want, double rel, const std::string& what) {
-  EXPECT_LE(std::abs(C(got) - want), rel * std::abs(want))
-      << what << ": got " << C(got) << " want " << want;
+  EXPECT_LE(std::abs(C(got) - want), rel * std::abs(want)) << what << ": got " << C(got) << " want " << want;
 }
 
 constexpr double BoxPiForTests = 3.141592653589793;
@@ -62,8 +63,7 @@ cd Integrate(const std::function<cd(double)>& f, double lo, double hi) {
 
 // Double integral over two sections; the inner one is split at the outer point, where the
 // line's Green's function has its kink.
-cd Integrate2(const std::function<cd(double, double)>& g, double a0, double a1, double b0,
-              double b1) {
+cd Integrate2(const std::function<cd(double, double)>& g, double a0, double a1, double b0, double b1) {
   return Integrate(
       [&](double y) {
         auto inner = [&](double yp) { return g(y, yp); };
@@ -74,7 +74,7 @@ cd Integrate2(const std::function<cd(double, double)>& g, double a0, double a1, 
 }
 
 class StackTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     InitSolverDefaults();
     TopWallOpen = BottomWallOpen = false;
@@ -141,7 +141,7 @@ TEST_F(StackTest, LossyLayerPropagationTakesTheSolversRootBranch) {
   LayerPropagation({2.0, -0.02}, {1.0, 0.0}, 1.0, 2.0, 1.0, same);
   EXPECT_EQ(g, same);
 
-  LayerPropagation({4.0, -0.02}, {1.0, 0.0}, 1.5, 1.5, 1.0, g);  // above cutoff: (1, -0.02)
+  LayerPropagation({4.0, -0.02}, {1.0, 0.0}, 1.5, 1.5, 1.0, g); // above cutoff: (1, -0.02)
   EXPECT_NEAR(g.Re, std::sqrt(cd(1.0, -0.02)).real(), 1e-15);
   EXPECT_NEAR(g.Im, std::sqrt(cd(1.0, -0.02)).imag(), 1e-15);
 }
@@ -151,11 +151,11 @@ TEST_F(StackTest, LossyLayerPropagationTakesTheSolversRootBranch) {
 // limit Z0 / (j tan(theta)), a matched load Z0 exactly.
 TEST_F(StackTest, WallTerminationsAndTheirPrecedence) {
   Homogeneous(5, {2.2, 0}, {1, 1e-3, 1e-8, 1e-3, 1});
-  EpsLayer[5] = {4.0, -0.3};  // lossy top layer: its immittance is complex
+  EpsLayer[5] = {4.0, -0.3}; // lossy top layer: its immittance is complex
   EpsLayer[1] = {3.0, 0.0};
   SetFrequency(20);
-  StackImmittance25D(ZupTM, ZdnTM, ZupTE, ZdnTE, ZTM, ZTE, ZpTM, ZpTE, gamma, OmegaEpsLayer,
-                     OmegaMuLayer, K0, 1e5, 2e5);
+  StackImmittance25D(ZupTM, ZdnTM, ZupTE, ZdnTE, ZTM, ZTE, ZpTM, ZpTE, gamma, OmegaEpsLayer, OmegaMuLayer, K0,
+                     1e5, 2e5);
   struct Case {
     bool closed, pmc, open;
     int kind;
@@ -166,9 +166,12 @@ TEST_F(StackTest, WallTerminationsAndTheirPrecedence) {
   LayerImmittance(1, gamma[5], OmegaEpsLayer[5], OmegaMuLayer[5], ownTE);
   ASSERT_NE(ownTM.Im, 0.0);
   const Case cases[] = {
-      {true, true, true, 0, ComplexZero},          {false, true, true, 1, {0, -1e100}},
-      {false, false, true, 0, {377, 0}},           {false, false, true, 1, {377, 0}},
-      {false, false, false, 0, {ownTM.Re, -ownTM.Im}}, {false, false, false, 1, {ownTE.Re, -ownTE.Im}},
+      {true, true, true, 0, ComplexZero},
+      {false, true, true, 1, {0, -1e100}},
+      {false, false, true, 0, {377, 0}},
+      {false, false, true, 1, {377, 0}},
+      {false, false, false, 0, {ownTM.Re, -ownTM.Im}},
+      {false, false, false, 1, {ownTE.Re, -ownTE.Im}},
   };
   for (const Case& c : cases) {
     TopWallClosed = c.closed;
@@ -186,7 +189,7 @@ TEST_F(StackTest, WallTerminationsAndTheirPrecedence) {
   EXPECT_EQ(Z, (Complesso{ownBottom.Re, -ownBottom.Im}));
 
   const Complesso g{800.0, 0.0};
-  const double d = 1e-3;  // theta = 0.8
+  const double d = 1e-3; // theta = 0.8
   Complesso Z0, Zin;
   LayerImmittance(0, g, OmegaEpsLayer[2], OmegaMuLayer[2], Z0);
   TransmissionLineStep(0, ComplexZero, g, d, OmegaEpsLayer[2], OmegaMuLayer[2], Zin);
@@ -218,7 +221,8 @@ TEST_F(StackTest, SubSectionsCascadeLikeWholeLayers) {
   EpsLayer[3] = {6.0, -0.05};
   SetFrequency(30);
   NumConductorLevels = 2;
-  for (int i = 1; i <= NSubs; ++i) LayerPropagation(EpsLayer[i], MuLayer[i], 2e5, 1e5, K0Squared, gamma[i]);
+  for (int i = 1; i <= NSubs; ++i)
+    LayerPropagation(EpsLayer[i], MuLayer[i], 2e5, 1e5, K0Squared, gamma[i]);
   auto cascade = [&](int kind, bool up, const std::vector<std::pair<int, double>>& sections) {
     Complesso Z;
     WallTermination(kind, up, gamma, OmegaEpsLayer, OmegaMuLayer, Z);
@@ -250,7 +254,6 @@ TEST_F(StackTest, SubSectionsCascadeLikeWholeLayers) {
     NfFactorLayer[3] = 1;
   }
 }
-
 
 // Reference model of a homogeneous stack between conductor walls at y = U above level 1 and
 // y = -D below it: one TM and one TE line with propagation constant g. The Green's values are
@@ -306,44 +309,43 @@ cd ExpectedG2(const HomogeneousLine& l, const Extent& hor, const Extent& vert) {
   return cd(0, 1) * l.omegaEps * Over(hor, vert, [&](double y, double yp) { return l.Ii(yp, y); });
 }
 
-constexpr double kxTest = BoxPiForTests / 0.01;   // mode (1, 1) of a 10 mm x 5 mm box
+constexpr double kxTest = BoxPiForTests / 0.01; // mode (1, 1) of a 10 mm x 5 mm box
 constexpr double kzTest = BoxPiForTests / 0.005;
 
 class GreenTest : public StackTest {
- protected:
+protected:
   HomogeneousLine Line(int layer, double U, double D) const {
     return {C(gamma[layer]), C(ZTM[layer]), C(ZTE[layer]), C(OmegaEpsLayer[layer]), U, D};
   }
   void Fill25D() {
-    StackImmittance25D(ZupTM, ZdnTM, ZupTE, ZdnTE, ZTM, ZTE, ZpTM, ZpTE, gamma, OmegaEpsLayer,
-                       OmegaMuLayer, K0, kxTest * kxTest, kzTest * kzTest);
-    StackTransfer25D(gamma, OmegaEps0, OmegaMu0, ZupTM, ZdnTM, ZupTE, ZdnTE, ZTM, ZTE, ZpTM, ZpTE,
-                     T.tm, T.te, T.s1, T.s2, R_TM, R_TE);
+    StackImmittance25D(ZupTM, ZdnTM, ZupTE, ZdnTE, ZTM, ZTE, ZpTM, ZpTE, gamma, OmegaEpsLayer, OmegaMuLayer,
+                       K0, kxTest * kxTest, kzTest * kzTest);
+    StackTransfer25D(gamma, OmegaEps0, OmegaMu0, ZupTM, ZdnTM, ZupTE, ZdnTE, ZTM, ZTE, ZpTM, ZpTE, T.tm, T.te,
+                     T.s1, T.s2, R_TM, R_TE);
   }
   void FillGeneral(const NfyType& NfyLevel, const NfyType& LSS, const LevelRealArray& F) {
-    StackImmittance(ZupTM, ZdnTM, ZupTE, ZdnTE, ZTM, ZTE, ZpTM, ZpTE, gamma, NfFactorLayer,
-                    NfyLayer, OmegaEpsLayer, OmegaMuLayer, K0, kxTest * kxTest, kzTest * kzTest,
-                    NfyLevel, LSS);
-    StackTransfer(gamma, F, NfyLevel, LSS, OmegaEps0, OmegaMu0, ZupTM, ZdnTM, ZupTE, ZdnTE, ZTM,
-                  ZTE, ZpTM, ZpTE, T.tm, T.te, T.s1, T.s2, R_TM, R_TE);
+    StackImmittance(ZupTM, ZdnTM, ZupTE, ZdnTE, ZTM, ZTE, ZpTM, ZpTE, gamma, NfFactorLayer, NfyLayer,
+                    OmegaEpsLayer, OmegaMuLayer, K0, kxTest * kxTest, kzTest * kzTest, NfyLevel, LSS);
+    StackTransfer(gamma, F, NfyLevel, LSS, OmegaEps0, OmegaMu0, ZupTM, ZdnTM, ZupTE, ZdnTE, ZTM, ZTE, ZpTM,
+                  ZpTE, T.tm, T.te, T.s1, T.s2, R_TM, R_TE);
   }
   struct Values {
     Complesso G1, G2, G3, G4, G5;
   };
   Values Green25D(int u, int v) {
     Values r;
-    EXPECT_EQ(StackGreenFunction25D(gamma, HLayer, NfyLayer, NfFactorLayer, 0, 0, ZTM, ZTE, ZupTM,
-                                    ZdnTM, ZupTE, ZdnTE, ZpTM, ZpTE, R_TM, R_TE, 0, 0, u, v,
-                                    r.G1, r.G2, r.G3, r.G4, r.G5),
+    EXPECT_EQ(StackGreenFunction25D(gamma, HLayer, NfyLayer, NfFactorLayer, 0, 0, ZTM, ZTE, ZupTM, ZdnTM,
+                                    ZupTE, ZdnTE, ZpTM, ZpTE, R_TM, R_TE, 0, 0, u, v, r.G1, r.G2, r.G3, r.G4,
+                                    r.G5),
               StackStatus::Ok);
     EXPECT_EQ(r.G3, (Complesso{r.G1.Re - r.G5.Re, r.G1.Im - r.G5.Im}));
     return r;
   }
   Values Green(int su, int sv, int u, int v, int iu, int iv, int ru, int rv) {
     Values r;
-    EXPECT_EQ(StackGreenFunction(gamma, HLayer, NfyLayer, NfFactorLayer, 0, 0, ZTM, ZTE, ZupTM,
-                                 ZdnTM, ZupTE, ZdnTE, ZpTM, ZpTE, R_TM, R_TE, su, sv, u, v, iu, iv,
-                                 ru, rv, r.G1, r.G2, r.G3, r.G4, r.G5),
+    EXPECT_EQ(StackGreenFunction(gamma, HLayer, NfyLayer, NfFactorLayer, 0, 0, ZTM, ZTE, ZupTM, ZdnTM, ZupTE,
+                                 ZdnTE, ZpTM, ZpTE, R_TM, R_TE, su, sv, u, v, iu, iv, ru, rv, r.G1, r.G2,
+                                 r.G3, r.G4, r.G5),
               StackStatus::Ok);
     EXPECT_EQ(r.G3, (Complesso{r.G1.Re - r.G5.Re, r.G1.Im - r.G5.Im}));
     return r;
@@ -376,7 +378,7 @@ TEST_F(GreenTest, TwoLevelStack25DMatchesTheLineModel) {
     EXPECT_EQ(g11.G4, ComplexZero);
     ExpectNearRel(Green25D(2, 2).G4, ExpectedG4(line, vert2, vert2), Rel, "G4(2,2)");
     ExpectNearRel(Green25D(1, 2).G2, ExpectedG2(line, sheet1, vert2), Rel, "G2(1,2)");
-    EXPECT_EQ(Green25D(2, 1).G2, ComplexZero);  // only an odd row with an even column
+    EXPECT_EQ(Green25D(2, 1).G2, ComplexZero); // only an odd row with an even column
   }
 }
 
@@ -474,7 +476,7 @@ TEST_F(StackTest, KernelStackCheck) {
   std::string text;
   EXPECT_EQ(CheckKernelStack(text), StackStatus::Ok);
   EXPECT_TRUE(text.empty());
-  HLayer[6] = std::numeric_limits<double>::quiet_NaN();  // an end layer's height never enters
+  HLayer[6] = std::numeric_limits<double>::quiet_NaN(); // an end layer's height never enters
   EXPECT_EQ(CheckKernelStack(text), StackStatus::Ok);
 
   struct Case {
@@ -491,10 +493,10 @@ TEST_F(StackTest, KernelStackCheck) {
       {4, -1e-3, 1, 3, StackStatus::HeightsUnordered},
       {4, 1e-3, 0, 3, StackStatus::BadSubSections},
       {4, 1e-3, -2, 3, StackStatus::BadSubSections},
-      {4, 1e-3, 48, 3, StackStatus::BadSubSections},  // 48 + 1 + 1 = 50 sub-levels
-      {4, 1e-3, 47, 3, StackStatus::Ok},              // 49 sub-levels
-      {4, 1e-3, 50, 1, StackStatus::BadSubSections},  // more than one level can hold
-      {4, 1e-3, 1, 4, StackStatus::BadLevels},        // level 4 would lie in the end layer
+      {4, 1e-3, 48, 3, StackStatus::BadSubSections}, // 48 + 1 + 1 = 50 sub-levels
+      {4, 1e-3, 47, 3, StackStatus::Ok},             // 49 sub-levels
+      {4, 1e-3, 50, 1, StackStatus::BadSubSections}, // more than one level can hold
+      {4, 1e-3, 1, 4, StackStatus::BadLevels},       // level 4 would lie in the end layer
       {4, 1e-3, 1, 0, StackStatus::BadLevels},
   };
   for (const Case& c : cases) {
@@ -537,16 +539,15 @@ TEST_F(GreenTest, UnorderedHeightsAreReportedNotShown) {
   Fill25D();
   HLayer[3] = std::numeric_limits<double>::quiet_NaN();
   Values r;
-  EXPECT_EQ(StackGreenFunction25D(gamma, HLayer, NfyLayer, NfFactorLayer, 0, 0, ZTM, ZTE, ZupTM,
-                                  ZdnTM, ZupTE, ZdnTE, ZpTM, ZpTE, R_TM, R_TE, 0, 0, 2, 1, r.G1,
-                                  r.G2, r.G3, r.G4, r.G5),
+  EXPECT_EQ(StackGreenFunction25D(gamma, HLayer, NfyLayer, NfFactorLayer, 0, 0, ZTM, ZTE, ZupTM, ZdnTM, ZupTE,
+                                  ZdnTE, ZpTM, ZpTE, R_TM, R_TE, 0, 0, 2, 1, r.G1, r.G2, r.G3, r.G4, r.G5),
             StackStatus::HeightsUnordered);
-  EXPECT_EQ(StackGreenFunction(gamma, HLayer, NfyLayer, NfFactorLayer, 0, 0, ZTM, ZTE, ZupTM,
-                               ZdnTM, ZupTE, ZdnTE, ZpTM, ZpTE, R_TM, R_TE, 0, 0, 1, 2, 0, 1, 0, 1,
-                               r.G1, r.G2, r.G3, r.G4, r.G5),
+  EXPECT_EQ(StackGreenFunction(gamma, HLayer, NfyLayer, NfFactorLayer, 0, 0, ZTM, ZTE, ZupTM, ZdnTM, ZupTE,
+                               ZdnTE, ZpTM, ZpTE, R_TM, R_TE, 0, 0, 1, 2, 0, 1, 0, 1, r.G1, r.G2, r.G3, r.G4,
+                               r.G5),
             StackStatus::HeightsUnordered);
   EXPECT_TRUE(std::isnan(r.G1.Re));
 }
 
-}  // namespace
-}  // namespace quelmar
+} // namespace
+} // namespace quelmar

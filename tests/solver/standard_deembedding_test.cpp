@@ -299,8 +299,8 @@ protected:
     LayerComplexArray eps = EpsLayer, mu = MuLayer, oe = OmegaEpsLayer, om = OmegaMuLayer;
     LayerRealArray h = HLayer, nf = NfFactorLayer;
     LayerIntArray nfy = NfyLayer;
-    std::array<bool, 11> flags = {TopWallClosed, BottomWallClosed, TopWallPMC,   BottomWallPMC,
-                                  TopWallOpen,   BottomWallOpen,   RightWallPMC, LowerWallPMC,
+    std::array<bool, 11> flags = {TopWallClosed, BottomWallClosed, TopWallPMC,     BottomWallPMC,
+                                  TopWallOpen,   BottomWallOpen,   RightWallPMC,   LowerWallPMC,
                                   Mode25D,       AbortRequested,   FillingStandard};
     double evanescent = EvanescentFactor, f = FreqGHz, k0 = K0, k0sq = K0Squared;
     Complesso oe0 = OmegaEps0, om0 = OmegaMu0;
@@ -384,8 +384,8 @@ protected:
     const Saved& s = *saved_;
     NSubs = s.nSubs, NumConductorLevels = s.levels, EpsLayer = s.eps, MuLayer = s.mu;
     OmegaEpsLayer = s.oe, OmegaMuLayer = s.om, HLayer = s.h, NfFactorLayer = s.nf, NfyLayer = s.nfy;
-    bool* flags[] = {&TopWallClosed, &BottomWallClosed, &TopWallPMC,   &BottomWallPMC,
-                     &TopWallOpen,   &BottomWallOpen,   &RightWallPMC, &LowerWallPMC,
+    bool* flags[] = {&TopWallClosed, &BottomWallClosed, &TopWallPMC,     &BottomWallPMC,
+                     &TopWallOpen,   &BottomWallOpen,   &RightWallPMC,   &LowerWallPMC,
                      &Mode25D,       &AbortRequested,   &FillingStandard};
     for (std::size_t k = 0; k < 11; ++k)
       *flags[k] = s.flags[k];

@@ -9,9 +9,9 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 
-#include "platform/edit_field.h"
 #include "app/floating_point_flags.h"
 #include "app/ui/slot_guard.h"
+#include "platform/edit_field.h"
 
 namespace quelmar {
 

@@ -7,8 +7,8 @@
 #include <QWidget>
 #include <stdexcept>
 
-#include "platform/edit_field.h"
 #include "app/ui/model_binding.h"
+#include "platform/edit_field.h"
 #include "ui_fixture.h"
 
 namespace quelmar {
