@@ -1,6 +1,6 @@
 // The substrate window's dialogs and the shape dialogs over their models: the layer dialog
 // (OKRightDlg), the layer deletion (FmDeleteDialog), the mesh options (FmMeshOption) and the
-// material specification (ResistDlg1, also in its de-embedding distance guise). Each is shown
+// shapes' material dialog (ResistDlg1, also in its de-embedding distance guise). Each is shown
 // modally through Run(), which returns the model's modal result (1 OK, 2 Cancel, 12 "all");
 // OK is refused while the model refuses it.
 #pragma once
