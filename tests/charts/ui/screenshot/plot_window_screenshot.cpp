@@ -29,22 +29,16 @@
 #include "charts/ui/charts_windows.h"
 #include "charts/ui/plot_window.h"
 #include "platform/dialogs.h"
+#include "screenshot_checks.h"
 #include "solver_settings/solver_state.h"
 
 namespace {
 
 int Fail(const char* reason) {
-  std::fprintf(stderr, "plot_window_screenshot: %s\n", reason);
-  return 1;
+  return quelmar::screenshot::Fail("plot_window_screenshot", reason);
 }
 
-int ColourCount(const QImage& image) {
-  QSet<QRgb> colours;
-  for (int y = 0; y < image.height(); y += 2)
-    for (int x = 0; x < image.width(); x += 2)
-      colours.insert(image.pixel(x, y));
-  return static_cast<int>(colours.size());
-}
+using quelmar::screenshot::ColourCount;
 
 // Grabs the next modal dialog once it shows, then closes it.
 QImage GrabNextDialog(const std::function<void()>& open) {

@@ -31,29 +31,20 @@
 #include "layout/state.h"
 #include "platform/dialogs.h"
 #include "project/preferences.h"
+#include "screenshot_checks.h"
 
 namespace {
 
 using namespace quelmar;
 
 int Fail(const char* reason) {
-  std::fprintf(stderr, "edit_form_screenshot: %s\n", reason);
-  return 1;
+  return screenshot::Fail("edit_form_screenshot", reason);
 }
 
-int ColourCount(const QImage& image) {
-  QSet<QRgb> colours;
-  for (int y = 0; y < image.height(); y += 2)
-    for (int x = 0; x < image.width(); x += 2)
-      colours.insert(image.pixel(x, y));
-  return static_cast<int>(colours.size());
-}
+using screenshot::ColourCount;
 
 void Settle() {
-  for (int i = 0; i < 20; ++i) {
-    QCoreApplication::processEvents();
-    QThread::msleep(10);
-  }
+  screenshot::Settle(20);
 }
 
 // Share of the pixels inside a panel rectangle (without its outline) that have `colour`.

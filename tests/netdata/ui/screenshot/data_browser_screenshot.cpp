@@ -28,22 +28,16 @@
 #include "netdata/network_store.h"
 #include "netdata/ui/data_browser_window.h"
 #include "platform/dialogs.h"
+#include "screenshot_checks.h"
 #include "solver_settings/solver_state.h"
 
 namespace {
 
 int Fail(const char* reason) {
-  std::fprintf(stderr, "data_browser_screenshot: %s\n", reason);
-  return 1;
+  return quelmar::screenshot::Fail("data_browser_screenshot", reason);
 }
 
-int ColourCount(const QImage& image) {
-  QSet<QRgb> colours;
-  for (int y = 0; y < image.height(); y += 2)
-    for (int x = 0; x < image.width(); x += 2)
-      colours.insert(image.pixel(x, y));
-  return static_cast<int>(colours.size());
-}
+using quelmar::screenshot::ColourCount;
 
 bool Save(QWidget* w, const QString& file) {
   for (int i = 0; i < 10; ++i)

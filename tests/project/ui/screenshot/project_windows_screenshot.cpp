@@ -30,6 +30,7 @@
 #include "project/ui/project_dialogs.h"
 #include "project/ui/stack_picture_view.h"
 #include "project/ui/substrate_window.h"
+#include "screenshot_checks.h"
 #include "solver_settings/solver_state.h"
 
 namespace {
@@ -37,23 +38,13 @@ namespace {
 using namespace quelmar;
 
 int Fail(const char* reason) {
-  std::fprintf(stderr, "project_windows_screenshot: %s\n", reason);
-  return 1;
+  return screenshot::Fail("project_windows_screenshot", reason);
 }
 
-int ColourCount(const QImage& image) {
-  QSet<QRgb> colours;
-  for (int y = 0; y < image.height(); y += 2)
-    for (int x = 0; x < image.width(); x += 2)
-      colours.insert(image.pixel(x, y));
-  return static_cast<int>(colours.size());
-}
+using screenshot::ColourCount;
 
 void Settle() {
-  for (int i = 0; i < 30; ++i) {
-    QCoreApplication::processEvents();
-    QThread::msleep(10);
-  }
+  screenshot::Settle(30);
 }
 
 // Red pixels inside a band of the picture widget.
