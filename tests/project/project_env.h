@@ -32,13 +32,10 @@ protected:
     dir_ = std::string(pattern) + "/";
     setenv("QUELMAR_CONFIG_DIR", (dir_ + "config").c_str(), 1);
     InitSolverDefaults();
-    ListaOggetti.clear();
-    ListaPorte.clear();
+    ResetLayoutState();
     LayerNames.assign(5, "");
     ProjectFileName = kUntitledProject;
     DataFileName = dir_ + "Untitled.dat";
-    ProjectModified = false;
-    FileVersion = 15;
     FileErrorText.clear();
     ProjectServices = {};
     SetDialogService(&dialogs_);
