@@ -610,16 +610,9 @@ TEST_F(SimulationDriverTest, MeshedMicrostripSweepsEndToEndWithDeembedding) {
   ListaOggetti.clear();
   ListaPorte.clear();
   ListaPorteDL.clear();
+  StartPlainMeshedRun();
   BoxDimX = BoxDimZ = 10 * mm;
-  GridX = GridZ = 100;
-  FitInGrid = false;
-  FileVersion = 15;
-  Image1 = {0, 0, 1000, 1000};
-  BandMax = 1000;
-  RadioCalibrationIndex = 0;
-  LayoutServices = {};
   EpsLayer[2].Re = 4.4;
-  RightWallPMC = false;
   NMax = MMax = 20;
   NMaxApp = MMaxApp = 5;
   AsymptoticOn = true;
