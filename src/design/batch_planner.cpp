@@ -82,6 +82,14 @@ void TFmBatchPlanner::CBOptimizationClick(bool checked) {
   NotifyChanged();
 }
 
+void TFmBatchPlanner::fileListDblClick(TBatchHost& host) {
+  if (Selected.empty() || Selected.front() >= static_cast<int>(fileList.size())) return;
+  if (ProjectModified && AskSaveModifiedProject() == SavePromptResult::Cancelled) return;
+  ProjectModified = false;
+  host.OpenFile(fileList[static_cast<std::size_t>(Selected.front())]);
+  NotifyChanged();
+}
+
 void TFmBatchPlanner::BRunClick() {
   TBatchHost host;
   BRunClick(host);

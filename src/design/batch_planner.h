@@ -43,6 +43,8 @@ public:
   void BdeleteClick();
   void fileListClick(std::vector<int> selected);
   void CBOptimizationClick(bool checked);
+  // Opens the selected entry, after the save prompt for unsaved work (Cancel opens nothing).
+  void fileListDblClick(TBatchHost& host);
   void BRunClick(TBatchHost& host);
   void BRunClick();
 

@@ -155,6 +155,17 @@ TEST_F(DesignTest, BatchSkipsAnUnreadableProjectAndLeavesItUntouched) {
   EXPECT_EQ(stopped.optimisations, 1);
   EXPECT_EQ(FmBatchPlanner.BRunCaption, "Run batch Optimization");
 
+  // Opening an entry with unsaved work: Cancel opens nothing, No opens it.
+  RecordingBatch opening;
+  FmBatchPlanner.fileListClick({2});
+  ProjectModified = true;
+  dialogs_.QueueAnswer(mrCancel);
+  FmBatchPlanner.fileListDblClick(opening);
+  EXPECT_TRUE(opening.opened.empty());
+  dialogs_.QueueAnswer(mrNo);
+  FmBatchPlanner.fileListDblClick(opening);
+  EXPECT_EQ(opening.opened, std::vector<std::string>{"/p/three.kvx"});
+
   FmBatchPlanner.fileList.clear();
   FmBatchPlanner.BRunClick(stopped);
   EXPECT_EQ(dialogs_.Texts().back(), EmptyFileListText);

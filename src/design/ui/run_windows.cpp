@@ -224,6 +224,12 @@ BatchPlannerWindow::BatchPlannerWindow(QWidget* parent)
   connect(fileList, &QListWidget::itemSelectionChanged, this, [this, &m] {
     if (!pulling_) RunGuarded([&] { m.fileListClick(SelectedRows(fileList)); });
   });
+  connect(fileList, &QListWidget::itemDoubleClicked, this, [&m] {
+    RunGuarded([&] {
+      TBatchHost host;
+      m.fileListDblClick(host);
+    });
+  });
   binding_->OnPull([this] { Pull(); });
   m.Changed = [this] { binding_->Pull(); };
   resize(560, 420);

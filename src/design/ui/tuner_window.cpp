@@ -23,7 +23,7 @@ TunerWindow::TunerWindow(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Windo
   auto* top = new QHBoxLayout();
   auto* buttons = new QWidget(this);
   buttons->setObjectName("Panel1");
-  buttons->setFixedWidth(150); // room for "Revert to initial values"
+  buttons->setFixedWidth(170); // room for "Revert to initial values"
   auto* column = new QVBoxLayout(buttons);
   BHelp = new QPushButton("Help", buttons);
   BHelp->setObjectName("BHelp");
