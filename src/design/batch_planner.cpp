@@ -1,9 +1,9 @@
 #include "design/batch_planner.h"
 
 #include <algorithm>
-#include <ctime>
 
 #include "design/optimizer_window.h"
+#include "design/text_lists.h"
 #include "layout/state.h"
 #include "netdata/data_browser.h"
 #include "platform/dialogs.h"
@@ -15,17 +15,6 @@
 namespace quelmar {
 
 TFmBatchPlanner FmBatchPlanner;
-
-namespace {
-std::string TimeText() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[16];
-  std::strftime(text, sizeof text, "%H:%M:%S", &local);
-  return text;
-}
-} // namespace
 
 void TBatchHost::ResetProject() {
   ResultsAvailable = false;
@@ -59,10 +48,7 @@ void TFmBatchPlanner::BaddClick(const std::string& openedProject) {
 }
 
 void TFmBatchPlanner::BdeleteClick() {
-  std::vector<int> selected = Selected;
-  std::sort(selected.rbegin(), selected.rend());
-  for (int i : selected)
-    if (i >= 0 && i < static_cast<int>(fileList.size())) fileList.erase(fileList.begin() + i);
+  EraseSelected(fileList, Selected);
   Selected.clear();
   BdeleteEnabled = false;
   NotifyChanged();
@@ -109,7 +95,7 @@ void TFmBatchPlanner::BRunClick(TBatchHost& host) {
   ProgressBar1Position = 0;
   CBOptimizationEnabled = false;
   BatchRunning = true;
-  Memo1.push_back("Starting batch process at " + TimeText());
+  Memo1.push_back("Starting batch process at " + ClockText());
   BRunCaption = CBOptimization ? "Stop batch Optimization" : "Stop batch Simulation";
   NotifyChanged();
   struct End {
@@ -119,14 +105,14 @@ void TFmBatchPlanner::BRunClick(TBatchHost& host) {
       BatchRunning = false;
       w.BRunCaption = w.CBOptimization ? "Run batch Optimization" : "Run batch Simulation";
       w.CBOptimizationEnabled = true;
-      w.Memo1.push_back("Ending batch process at " + TimeText());
+      w.Memo1.push_back("Ending batch process at " + ClockText());
       w.NotifyChanged();
     }
   } end{*this};
   for (std::size_t i = 0; i < fileList.size() && !quit; ++i) {
     const std::string path = fileList[i];
     host.ResetProject();
-    Memo1.push_back("Starting simulation of " + path + " at " + TimeText());
+    Memo1.push_back("Starting simulation of " + path + " at " + ClockText());
     Selected = {static_cast<int>(i)};
     NotifyChanged();
     // A project read only in part would be computed from the wrong data and saved over the

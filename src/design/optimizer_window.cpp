@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "design/minimisers.h"
+#include "design/text_lists.h"
 #include "design/tuner_window.h"
 #include "design/variables_sheet.h"
 #include "layout/port.h"
@@ -356,11 +357,7 @@ void TOptimizerWindow::BaddGoalClick() {
 }
 
 void TOptimizerWindow::BDeleteClick() {
-  std::vector<int> selected = SelectedGoals;
-  std::sort(selected.rbegin(), selected.rend());
-  for (int i : selected)
-    if (i >= 0 && i < static_cast<int>(FmOptimizer.ListGoals.size()))
-      FmOptimizer.ListGoals.erase(FmOptimizer.ListGoals.begin() + i);
+  EraseSelected(FmOptimizer.ListGoals, SelectedGoals);
   SelectedGoals.clear();
   BDeleteEnabled = false;
   NotifyChanged();

@@ -1,11 +1,10 @@
 #include "design/parametric_window.h"
 
 #include <algorithm>
-#include <chrono>
-#include <ctime>
 #include <stdexcept>
 
 #include "design/optimizer_window.h"
+#include "design/text_lists.h"
 #include "design/variables_sheet.h"
 #include "layout/port.h"
 #include "layout/state.h"
@@ -24,33 +23,6 @@ namespace quelmar {
 
 TFmParametric FmParametric;
 TParametricServices ParametricServices;
-
-namespace {
-
-std::string TimeText() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[16];
-  std::strftime(text, sizeof text, "%H:%M:%S", &local);
-  return text;
-}
-
-std::vector<std::string> Lines(const std::string& all) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < all.size()) {
-    std::size_t end = all.find('\n', start);
-    if (end == std::string::npos) end = all.size();
-    std::string line = all.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    start = end + 1;
-  }
-  return lines;
-}
-
-} // namespace
 
 void TParametricHost::Compute() {
   TOptimizerHost().Compute();
@@ -146,10 +118,7 @@ void TFmParametric::BAddClick() {
 }
 
 void TFmParametric::BDeleteClick() {
-  std::vector<int> selected = SelectedSets;
-  std::sort(selected.rbegin(), selected.rend());
-  for (int i : selected)
-    if (i >= 0 && i < static_cast<int>(SetList.size())) SetList.erase(SetList.begin() + i);
+  EraseSelected(SetList, SelectedSets);
   SelectedSets.clear();
   BDeleteEnabled = false;
   NotifyChanged();
@@ -177,7 +146,7 @@ void TFmParametric::Openparametricset1Click(const std::string& fileName) {
   std::string all;
   if (const int code = ReadFileBytes(fileName, all, 1u << 24); code != 0)
     throw std::runtime_error("File " + fileName + ": " + IOErrorMessage(code));
-  std::vector<std::string> lines = Lines(all);
+  std::vector<std::string> lines = TextLines(all);
   std::erase(lines, std::string());
   for (const std::string& line : lines)
     if (!SafeSetName(SetNameOf(line)))
@@ -214,14 +183,14 @@ void TFmParametric::BRunParametricSClick(TParametricHost& host) {
   ProgressBar1Max = static_cast<int>(SetList.size()) - 1;
   ProgressBar1Position = 0;
   ParametricRunning = true;
-  Memo1.push_back("Starting parametric analysis at " + TimeText());
+  Memo1.push_back("Starting parametric analysis at " + ClockText());
   struct End {
     TFmParametric& w;
     ~End() {
       w.ProgressBar1Position = 0;
       ParametricRunning = false;
       w.BRunCaption = "Run Parametric Simulation";
-      w.Memo1.push_back("Ending parametric process at " + TimeText());
+      w.Memo1.push_back("Ending parametric process at " + ClockText());
       w.NotifyChanged();
     }
   } end{*this};
@@ -229,7 +198,7 @@ void TFmParametric::BRunParametricSClick(TParametricHost& host) {
     const std::string line = SetList[i];
     const std::string setName = SetNameOf(line);
     BRunCaption = "Stop Parametric Simulation";
-    Memo1.push_back("Starting simulation of " + line + " at " + TimeText());
+    Memo1.push_back("Starting simulation of " + line + " at " + ClockText());
     NotifyChanged();
     if (!SafeSetName(setName)) {
       Memo1.push_back("Skipped " + line + ": invalid set name");

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "design/optimizer_window.h"
+#include "design/text_lists.h"
 #include "design/tuner_window.h"
 #include "layout/layout_services.h"
 #include "layout/shape.h"
@@ -268,16 +269,9 @@ void TVariablesSheet::Open1Click(const std::string& fileName) {
     throw std::runtime_error("File " + fileName + ": " + IOErrorMessage(code));
   if (all.rfind("\xEF\xBB\xBF", 0) == 0) all.erase(0, 3);
   std::vector<std::string> rows;
-  std::size_t start = 0;
-  while (start < all.size()) {
-    std::size_t end = all.find('\n', start);
-    if (end == std::string::npos) end = all.size();
-    std::string line = all.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  for (const std::string& line : TextLines(all))
     // A line without "=" is a row with an empty name, which evaluation skips.
     rows.push_back(line.find('=') == std::string::npos ? "=" + line : line);
-    start = end + 1;
-  }
   SetRows(std::move(rows));
 }
 
