@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -210,6 +211,12 @@ OptimizerView::OptimizerView(QWidget* parent) : QWidget(parent, Qt::Dialog | Qt:
     RunGuarded([&] { m.GridVariablesSetEditText(item->column(), item->row(), item->text().toStdString()); });
     binding_->Pull();
   });
+  // The goal list's Delete and Insert keys delete and add goals.
+  for (auto [key, button] : {std::pair{Qt::Key_Delete, BDelete}, std::pair{Qt::Key_Insert, BaddGoal}})
+    connect(new QShortcut(QKeySequence(key), ListGoals, nullptr, nullptr, Qt::WidgetShortcut),
+            &QShortcut::activated, button, [button] {
+              if (button->isEnabled()) button->click();
+            });
   binding_->OnPull([this] { Pull(); });
   m.Changed = [this] { binding_->Pull(); };
   resize(760, TOptimizerWindow::Height);

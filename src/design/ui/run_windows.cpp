@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -55,6 +56,18 @@ std::vector<int> SelectedRows(QListWidget* list) {
     rows.push_back(index.row());
   std::sort(rows.begin(), rows.end());
   return rows;
+}
+
+// The list's Delete and Insert keys press the delete and add buttons.
+void ListKeys(QListWidget* list, QPushButton* remove, QPushButton* add) {
+  const auto key = [list](Qt::Key k, QPushButton* button) {
+    QObject::connect(new QShortcut(QKeySequence(k), list, nullptr, nullptr, Qt::WidgetShortcut),
+                     &QShortcut::activated, button, [button] {
+                       if (button->isEnabled()) button->click();
+                     });
+  };
+  key(Qt::Key_Delete, remove);
+  key(Qt::Key_Insert, add);
 }
 
 QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
@@ -151,6 +164,7 @@ ParametricWindow::ParametricWindow(QWidget* parent) : QWidget(parent, Qt::Tool |
   connect(SetList, &QListWidget::itemSelectionChanged, this, [this, &m] {
     if (!pulling_) RunGuarded([&] { m.SetListClick(SelectedRows(SetList)); });
   });
+  ListKeys(SetList, BDelete, BAdd);
   binding_->OnPull([this] { Pull(); });
   m.Changed = [this] { binding_->Pull(); };
   resize(620, 480);
@@ -230,6 +244,7 @@ BatchPlannerWindow::BatchPlannerWindow(QWidget* parent)
       m.fileListDblClick(host);
     });
   });
+  ListKeys(fileList, Bdelete, Badd);
   binding_->OnPull([this] { Pull(); });
   m.Changed = [this] { binding_->Pull(); };
   resize(560, 420);
