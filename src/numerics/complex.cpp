@@ -6,47 +6,6 @@
 
 namespace quelmar {
 
-// Every routine reads its operands into locals (they are by-value copies) before writing the
-// output, so the output may be the same variable as an input.
-
-void CONIUGATO(Complesso C1, Complesso& C2) {
-  C2 = {C1.Re, -C1.Im};
-}
-
-double MODULO(const Complesso& C1) {
-  return std::sqrt(C1.Re * C1.Re + C1.Im * C1.Im);
-}
-
-void CSUM(Complesso a, Complesso b, Complesso& c) {
-  c = {a.Re + b.Re, a.Im + b.Im};
-}
-
-void CSUB(Complesso a, Complesso b, Complesso& c) {
-  c = {a.Re - b.Re, a.Im - b.Im};
-}
-
-void CMULT(Complesso a, Complesso b, Complesso& C) {
-  C = {a.Re * b.Re - a.Im * b.Im, a.Im * b.Re + a.Re * b.Im};
-}
-
-void CRMULT(Complesso a, double b, Complesso& C) {
-  C = {a.Re * b, a.Im * b};
-}
-
-void CIMULT(Complesso a, double b, Complesso& C) {
-  C = {-a.Im * b, a.Re * b};
-}
-
-// a/b = a conj(b) / |b|^2, without guarding |b|^2 = 0.
-void CDIV(Complesso a, Complesso b, Complesso& c) {
-  const double d = b.Re * b.Re + b.Im * b.Im;
-  c = {(a.Re * b.Re + a.Im * b.Im) / d, (a.Im * b.Re - a.Re * b.Im) / d};
-}
-
-void CRDIV(Complesso a, double b, Complesso& C) {
-  C = {a.Re / b, a.Im / b};
-}
-
 void CSIN(Complesso a, Complesso& c) {
   c = {std::sin(a.Re) * std::cosh(a.Im), std::cos(a.Re) * std::sinh(a.Im)};
 }

@@ -6,6 +6,8 @@
 // negative imaginary axis and CSQRT returns the root with Re + Im >= 0.
 #pragma once
 
+#include <cmath>
+
 namespace quelmar {
 
 struct Complesso {
@@ -20,15 +22,49 @@ inline constexpr Complesso ComplexJ{0.0, 1.0};
 inline constexpr Complesso ComplexMinusOne{-1.0, 0.0};
 
 // The 22 routines below also form part of the script interface: names and argument lists stay.
-void CONIUGATO(Complesso C1, Complesso& C2);
-double MODULO(const Complesso& C1); // sqrt(Re^2 + Im^2), unscaled
-void CSUM(Complesso a, Complesso b, Complesso& c);
-void CSUB(Complesso a, Complesso b, Complesso& c);
-void CMULT(Complesso a, Complesso b, Complesso& C);
-void CRMULT(Complesso a, double b, Complesso& C); // a * b, b real
-void CIMULT(Complesso a, double b, Complesso& C); // a * (j b)
-void CDIV(Complesso a, Complesso b, Complesso& c);
-void CRDIV(Complesso a, double b, Complesso& C); // a / b, b real
+// Every routine reads its operands (by-value copies) before writing the output, so the output
+// may be the same variable as an input. The arithmetic ones are defined here, inline: the matrix
+// fills and solves call them once per element, where a call costs more than the work. Their
+// operation order is the reference order the results are compared against bit for bit (the
+// build forbids fused multiply-add contraction), so keep each expression as written.
+inline void CONIUGATO(Complesso C1, Complesso& C2) {
+  C2 = {C1.Re, -C1.Im};
+}
+
+inline double MODULO(const Complesso& C1) { // sqrt(Re^2 + Im^2), unscaled
+  return std::sqrt(C1.Re * C1.Re + C1.Im * C1.Im);
+}
+
+inline void CSUM(Complesso a, Complesso b, Complesso& c) {
+  c = {a.Re + b.Re, a.Im + b.Im};
+}
+
+inline void CSUB(Complesso a, Complesso b, Complesso& c) {
+  c = {a.Re - b.Re, a.Im - b.Im};
+}
+
+inline void CMULT(Complesso a, Complesso b, Complesso& C) {
+  C = {a.Re * b.Re - a.Im * b.Im, a.Im * b.Re + a.Re * b.Im};
+}
+
+inline void CRMULT(Complesso a, double b, Complesso& C) { // a * b, b real
+  C = {a.Re * b, a.Im * b};
+}
+
+inline void CIMULT(Complesso a, double b, Complesso& C) { // a * (j b)
+  C = {-a.Im * b, a.Re * b};
+}
+
+// a/b = a conj(b) / |b|^2, without guarding |b|^2 = 0.
+inline void CDIV(Complesso a, Complesso b, Complesso& c) {
+  const double d = b.Re * b.Re + b.Im * b.Im;
+  c = {(a.Re * b.Re + a.Im * b.Im) / d, (a.Im * b.Re - a.Re * b.Im) / d};
+}
+
+inline void CRDIV(Complesso a, double b, Complesso& C) { // a / b, b real
+  C = {a.Re / b, a.Im / b};
+}
+
 void CSIN(Complesso a, Complesso& c);
 void CCOS(Complesso a, Complesso& c);
 void CEXP(Complesso a, Complesso& c);
