@@ -252,6 +252,7 @@ void EditForm::BuildToolBar() {
   SetHandler("ToolBComputation", frame("Computation1"));
   SetHandler("ToolBMessages", frame("Messages1"));
   SetHandler("ToolBSave", frame("Save2"));
+  SetHandler("ToolMeasEditor", frame("MeasurementEditor1"));
   SetHandler("ToolBSize", [&e] { e.ToolBSizeClick(); });
   SetHandler("ToolBzoom", [&e] { e.Zoom2001Click(); });
   SetHandler("ToolBZoomArea", [&e] { e.ZoomArea1Click(); });
@@ -323,6 +324,8 @@ void EditForm::BuildMenus() {
   action->setObjectName("Addconductor1");
   actions_["Addconductor1"] = action->menuAction();
   AddAction(action, "Computation1", "Comp&utation", [] { FmMainWindow.RunCommand("Computation1"); });
+  AddAction(action, "MeasurementEditor1", "Measurement Editor",
+            [] { FmMainWindow.RunCommand("MeasurementEditor1"); });
 
   QMenu* help = menu_->addMenu("&Help");
   help->setObjectName("Help1");
