@@ -19,6 +19,7 @@
 #include "netdata/data_browser.h"
 #include "netdata/meas_editor_window.h"
 #include "netdata/ui/meas_editor_window.h"
+#include "netdata/ui/media_player_window.h"
 
 namespace quelmar {
 
@@ -272,6 +273,7 @@ void InstallNetdataWindows(WindowFrame& frame) {
     auto* browser = new DataBrowserWindow();
     QMdiSubWindow* sub = frame.Main()->AddChild(browser);
     frame.Main()->SetStandingChild(StandingChild::DataBrowser, sub);
+    InstallMediaPlayer(*frame.Main());
     FmDataBrowser.FormCreate();
     sub->show();
     return browser;
