@@ -3,7 +3,6 @@
 #include <QAudioOutput>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -36,18 +35,6 @@ std::string TimeText(qint64 ms) {
   const qint64 s = ms / 1000;
   return QString("%1:%2.%3").arg(s / 60).arg(s % 60, 2, 10, QChar('0')).arg((ms % 1000) / 100).toStdString();
 }
-
-// The browser owns the player: the frame's close box hides it instead of freeing it.
-class HideOnClose : public QObject {
-public:
-  using QObject::QObject;
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::Close) return false;
-    event->ignore();
-    static_cast<QWidget*>(watched)->hide();
-    return true;
-  }
-};
 
 } // namespace
 
@@ -242,49 +229,30 @@ void MediaPlayerWindow::Pull() {
   state_->setText(Q(control_->StateText()));
 }
 
-MediaDocument::MediaDocument(MainWindow& main) : window_(new MediaPlayerWindow()) {
-  sub_ = main.AddChild(window_);
-  sub_->installEventFilter(new HideOnClose(sub_));
-  sub_->resize(window_->size());
-}
-
-MediaDocument::~MediaDocument() {
-  if (sub_) {
-    sub_->hide();
-    sub_->deleteLater();
-  }
-}
-
-std::string MediaDocument::Caption() const {
-  return window_ ? window_->Model().Caption : std::string();
-}
+MediaDocument::MediaDocument(MainWindow& main) : MdiDocument(&main, new MediaPlayerWindow()) {}
 
 void MediaDocument::SetCaption(const std::string& caption) {
-  if (!window_) return;
-  window_->Model().Caption = caption;
-  window_->Pull();
-}
-
-void MediaDocument::ShowDocument() {
-  if (!sub_) return;
-  sub_->showNormal();
-  sub_->raise();
+  if (MediaPlayerWindow* w = Window()) {
+    w->Model().Caption = caption;
+    w->Pull();
+  }
+  MdiDocument::SetCaption(caption);
 }
 
 std::string MediaDocument::MediaPathName() const {
-  return window_ ? window_->Model().pathname : std::string();
+  return Window() ? Window()->Model().pathname : std::string();
 }
 
 void MediaDocument::SetMediaFile(const std::string& fileName) {
-  if (window_) window_->Model().SetDocument(fileName);
+  if (Window()) Window()->Model().SetDocument(fileName);
 }
 
 void MediaDocument::OpenMedia() {
-  if (window_) window_->Model().Open();
+  if (Window()) Window()->Model().Open();
 }
 
 void MediaDocument::CloseMedia() {
-  if (window_) window_->Model().Close();
+  if (Window()) Window()->Model().Close();
 }
 
 void InstallMediaPlayer(MainWindow& main) {

@@ -11,9 +11,9 @@
 
 #include "netdata/data_browser.h"
 #include "netdata/media_player_window.h"
+#include "netdata/ui/mdi_document.h"
 
 class QLabel;
-class QMdiSubWindow;
 class QMediaPlayer;
 class QMenu;
 class QVideoWidget;
@@ -65,22 +65,15 @@ private:
 };
 
 // The player as a document of the data browser; freed with the browser's removal or reset.
-class MediaDocument : public TDocumentWindow {
+class MediaDocument : public MdiDocument {
 public:
   explicit MediaDocument(MainWindow& main);
-  ~MediaDocument() override;
-  MediaPlayerWindow* Window() const { return window_; }
-  std::string Caption() const override;
+  MediaPlayerWindow* Window() const { return static_cast<MediaPlayerWindow*>(widget_.data()); }
   void SetCaption(const std::string& caption) override;
-  void ShowDocument() override;
   std::string MediaPathName() const override;
   void SetMediaFile(const std::string& fileName) override;
   void OpenMedia() override;
   void CloseMedia() override;
-
-private:
-  QPointer<QMdiSubWindow> sub_;
-  QPointer<MediaPlayerWindow> window_;
 };
 
 // Registers the media player with the data browser.
