@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cadexchange/cad_translation.h"
 #include "editor/edit_shape_window.h"
 #include "layout/layout_services.h"
 #include "layout/port.h"
@@ -176,6 +177,7 @@ void InstallCoreWiring() {
   };
   // The editor draws every loaded layout, which also counts its conductor levels.
   InstallEditorWiring();
+  InstallCadexchangeWiring();
   InstallSubstrateWindowHooks();
 }
 

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <QColor>
+#include <functional>
 
 #include "layout/shape.h"
 
 class QImage;
+class QPainter;
 
 namespace quelmar {
 
@@ -22,5 +24,9 @@ inline QColor ToQColor(TColor c) {
 // Paints the panel into `picture` (the panel's size; RGB32 or premultiplied ARGB32, other formats
 // are converted).
 void PaintLayout(QImage& picture, const TFmEditShape& editor);
+
+// A picture other subsystems draw under the shapes (an imported drawing), in panel pixels;
+// nothing by default.
+void SetLayoutUnderlay(std::function<void(QPainter&, const TFmEditShape&)> paint);
 
 } // namespace quelmar
