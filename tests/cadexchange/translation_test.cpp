@@ -12,6 +12,8 @@
 #include "cadexchange/gdsii_library.h"
 #include "gds_bytes.h"
 #include "platform/message_log.h"
+#include "project/command_line.h"
+#include "project/project_services.h"
 #include "project/project_state.h"
 
 namespace quelmar {
@@ -90,6 +92,23 @@ TEST_F(TranslationTest, GdsAutoMapBuildsANewStack) {
                                                                   "Skipped Array of structures ARR"}));
   EXPECT_TRUE(ProjectModified);
   EXPECT_EQ(FmEditShape.StatusPanel1, "Translation Done");
+}
+
+// A ".GDS" file named on the command line is imported into the new project without a dialog.
+TEST_F(TranslationTest, CommandLineImportsGdsWithoutDialog) {
+  InstallCadexchangeWiring();
+  GdsBytes b;
+  b.Library().Structure("TOP").Boundary(9, {0, 0, 4000, 0, 4000, 1000, 0, 1000, 0, 0});
+  b.Boundary(3, {0, 0, 1000, 0, 1000, 3000, 0, 0}).Rec(0x0700).Rec(0x0400);
+  const std::string path = File("LAYOUT.GDS", b.bytes);
+  TCommandLineHost host;
+  RunCommandLine({path}, host);
+  EXPECT_EQ(NSubs, 6);
+  ASSERT_EQ(ListaOggetti.size(), 2u);
+  EXPECT_EQ(EditorLayerOf(*ListaOggetti[0]), 1); // GDSII layer 3, sorted first
+  EXPECT_NEAR(BoxDimX, 4e-6, 1e-20);
+  EXPECT_TRUE(dialogs_.Texts().empty());
+  ProjectServices.ImportGDSFile = nullptr;
 }
 
 TEST_F(TranslationTest, GdsDialogChoosesLayersAndStructures) {
