@@ -50,6 +50,15 @@ const std::vector<std::string>& SelectionControls() {
   static const std::vector<std::string> names{"Copy1",
                                               "Cut1",
                                               "Paste1",
+                                              "Paste2",
+                                              "PasteCTRLV1",
+                                              "Removeconductor1",
+                                              "Modifyconductor1",
+                                              "ResistivityMaterialspecif1",
+                                              "Highlightcontactshapes2",
+                                              "Mirrorx2",
+                                              "Mirrory2",
+                                              "MeshOptions2",
                                               "Measure1",
                                               "Selectgroup1",
                                               "Selectagroup1",
@@ -145,10 +154,29 @@ void RegisterBuiltInCanvasTools(TFmEditShape& editor) {
   };
   editor.RegisterCanvasTool(std::move(group));
 
+  TCanvasTool rectangle;
+  rectangle.Name = "Rectangle";
+  rectangle.Order = ToolOrder::Rectangle;
+  rectangle.Exclusive = true;
+  rectangle.Armed = [](const TFmEditShape& e) { return e.RectangleTool; };
+  rectangle.Click = [](TFmEditShape& e, const TClickSender&) { return e.RectangleClick(); };
+  rectangle.HoldsPointer = [](const TFmEditShape& e) { return e.RectangleStarted; };
+  rectangle.BandOrder = 1;
+  rectangle.Band = [](const TFmEditShape& e, const TPointerReadout& r) -> Band {
+    if (!e.RectangleStarted) return std::nullopt;
+    return TRubberBand{
+        TRubberBand::TKind::Rectangle, e.AnchorX, e.AnchorY, e.CursorX, e.CursorY, DimStatus(r)};
+  };
+  editor.RegisterCanvasTool(std::move(rectangle));
+
   TCanvasTool shape;
-  shape.Name = "PendingShapeBand";
-  shape.BandOrder = 2;
+  shape.Name = "PendingShape";
+  shape.Order = ToolOrder::PendingShape;
+  shape.Exclusive = true;
+  shape.Armed = [](const TFmEditShape& e) { return e.pastingCond; };
+  shape.Click = [](TFmEditShape& e, const TClickSender&) { return e.PlacePendingShape(); };
   shape.HoldsPointer = [](const TFmEditShape& e) { return e.pastingCond; };
+  shape.BandOrder = 2;
   shape.Band = [](const TFmEditShape& e, const TPointerReadout& r) -> Band {
     if (!e.pastingCond || !e.ClipboardShape) return std::nullopt;
     return PendingBand(e, r, e.ClipboardShape->Width, e.ClipboardShape->Height);
@@ -156,9 +184,13 @@ void RegisterBuiltInCanvasTools(TFmEditShape& editor) {
   editor.RegisterCanvasTool(std::move(shape));
 
   TCanvasTool groupCopy;
-  groupCopy.Name = "PendingGroupBand";
-  groupCopy.BandOrder = 3;
+  groupCopy.Name = "PendingGroup";
+  groupCopy.Order = ToolOrder::PendingGroup;
+  groupCopy.Exclusive = true;
+  groupCopy.Armed = [](const TFmEditShape& e) { return e.PastingGroup; };
+  groupCopy.Click = [](TFmEditShape& e, const TClickSender&) { return e.PlacePendingGroup(); };
   groupCopy.HoldsPointer = [](const TFmEditShape& e) { return e.PastingGroup; };
+  groupCopy.BandOrder = 3;
   groupCopy.Band = [](const TFmEditShape& e, const TPointerReadout& r) -> Band {
     if (!e.PastingGroup) return std::nullopt;
     return PendingBand(e, r, e.BufGroupOfShapes.Width, e.BufGroupOfShapes.Height);
