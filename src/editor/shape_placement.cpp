@@ -39,6 +39,17 @@ TBrushStyle CurrentLayerHatch() {
   return hatches[entry];
 }
 
+// The pixel handed to MoveToNewPos for a placement at picture pixel p. MoveToNewPos snaps down
+// with Trunc, and a grid line's pixel is its position rounded, so a point on line k rounded down
+// would land one cell early and a pasted group would lose its shape: with the grid the nearest
+// line is taken and passed as the first pixel at or past it.
+int PlacementPixel(int p, int size, int cells) {
+  if (!FitInGrid) return p;
+  const double cell = static_cast<double>(size) / cells;
+  const long k = std::lround(p / cell);
+  return static_cast<int>(std::ceil(k * cell - 1e-9));
+}
+
 void MarkPlacement() {
   ProjectModified = true;
   ResultsValid = false;
@@ -216,7 +227,8 @@ bool TFmEditShape::PlacePendingShape() {
   MarkPlacement();
   auto copy = PlacementCopy(*ClipboardShape);
   RubberBand.reset();
-  copy->MoveToNewPos(CursorX, CursorY, Image1);
+  copy->MoveToNewPos(PlacementPixel(CursorX, Canvas.Width, GridX),
+                     PlacementPixel(CursorY, Canvas.Height, GridZ), Image1);
   if (copy->Shape() == TNewShapeType::stNRectangle) copy->AssignItsRect();
   AppendShape(*this, std::move(copy));
   PushListeOggetti();
@@ -237,8 +249,9 @@ bool TFmEditShape::PlacePendingGroup() {
   for (const TMyShape* m : members) {
     auto copy = PlacementCopy(*m);
     RubberBand.reset();
-    copy->MoveToNewPos(copy->Left - groupLeft + CursorX - Canvas.Left,
-                       copy->Top - groupTop + CursorY - Canvas.Top, Image1);
+    copy->MoveToNewPos(PlacementPixel(copy->Left - groupLeft + CursorX - Canvas.Left, Canvas.Width, GridX),
+                       PlacementPixel(copy->Top - groupTop + CursorY - Canvas.Top, Canvas.Height, GridZ),
+                       Image1);
     if (copy->Shape() == TNewShapeType::stNRectangle) copy->AssignItsRect();
     copy->Visible = true;
     AppendShape(*this, std::move(copy));

@@ -12,6 +12,7 @@
 namespace quelmar {
 namespace {
 
+constexpr double kCellX = 31.25e-6; // 1 mm in 32 cells
 constexpr const char* kBuried =
     "Please be careful when inserting an object completely into another object and in "
     "the same layer; If two items are completely overlapped, mesher may have problems";
@@ -158,6 +159,24 @@ TEST_F(PlacementTest, PastedShapeLandsInTheCurrentLayerAtTheClick) {
   SenseLayerOn = false;
   EXPECT_FALSE(e.pastingCond);
   EXPECT_EQ(ListaOggetti.size(), 3u);
+}
+
+TEST_F(PlacementTest, PastedGroupKeepsItsShapeOnUnevenGridCells) {
+  TFmEditShape& e = FmEditShape;
+  e.SetPanelSize(505, 410); // 500 x 400 pixels: cells of 15.625 and 12.5 pixels
+  TMyShape& a = AddRect(2 * kCellX, 0, 4 * kCellX, kCellX, CurrentDLayer);
+  TMyShape& b = AddRect(6 * kCellX, 0, 4 * kCellX, kCellX, CurrentDLayer);
+  e.DrawShapes(true);
+  Select({&a, &b});
+  e.Copy1Click();
+  for (const int node : {2, 3, 5, 7}) {
+    e.Paste1Click();
+    Click(e.Canvas.GridDotX(node, GridX) + 1, 200); // snaps onto the node's line
+    const TMyShape& first = *ListaOggetti[ListaOggetti.size() - 2];
+    const TMyShape& second = *ListaOggetti.back();
+    EXPECT_NEAR(first.Posx, node * kCellX, 1e-15) << node;
+    EXPECT_NEAR(second.Posx, first.Posx + first.Dimx, 1e-15) << node; // still touching
+  }
 }
 
 TEST_F(PlacementTest, PastedGroupKeepsItsShapeAndTakesOneSnapshot) {
