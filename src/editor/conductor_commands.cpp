@@ -36,6 +36,11 @@ void TFmEditShape::xdimension1Click() {
   TMyShape* S = nullptr;
   for (auto& p : ListaOggetti)
     if (p->Tag == 1) S = p.get();
+  if (S && S->Shape() == TNewShapeType::stNPolygon && EditPolygonDimensions) {
+    ResultsValid = false;
+    EditPolygonDimensions(*S);
+    PushListeOggetti();
+  }
   if (!S || S->Shape() != TNewShapeType::stNRectangle) {
     RefImageVisible = false;
     NotifyChanged();

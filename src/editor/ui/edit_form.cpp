@@ -218,9 +218,12 @@ EditForm::EditForm(QWidget* parent) : QWidget(parent) {
   toolBar_ = new QToolBar(this);
   toolBar_->setObjectName("ToolBar1");
   toolBar_->setIconSize(QSize(24, 24));
+  toolBar_->installEventFilter(this);
   layout->addWidget(toolBar_);
+  outer_ = layout;
 
   auto* middle = new QHBoxLayout;
+  middle_ = middle;
   middle->setSpacing(0);
   auto* left = new QVBoxLayout;
   left->setSpacing(0);
@@ -506,6 +509,7 @@ void EditForm::Pull() {
       if (action->isCheckable()) action->setChecked(e.Control(name).Checked);
     }
   }
+  PlaceToolBar();
   toolBar_->setVisible(e.Control("ToolBar1").Visible);
   pages_->setVisible(e.Control("TabControlMenu").Visible);
   lowScroll_->setVisible(e.Control("LowScroll").Visible);
@@ -520,6 +524,42 @@ void EditForm::Pull() {
   panel_->setCursor(e.ZoomAreaTool ? Qt::PointingHandCursor : Qt::CrossCursor);
   panel_->LayoutChanged();
   pulling_ = false;
+}
+
+bool EditForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != toolBar_) return QWidget::eventFilter(watched, event);
+  if (event->type() == QEvent::MouseButtonPress) {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    toolBarPressed_ = mouse->button() == Qt::LeftButton;
+    toolBarPressAt_ = toolBar_->mapTo(this, mouse->position().toPoint());
+  } else if (event->type() == QEvent::MouseButtonRelease && toolBarPressed_) {
+    toolBarPressed_ = false;
+    const QPoint at = toolBar_->mapTo(this, static_cast<QMouseEvent*>(event)->position().toPoint());
+    if ((at - toolBarPressAt_).manhattanLength() >= QApplication::startDragDistance()) {
+      QWidget* first = toolBar_->widgetForAction(Action("ToolBNew"));
+      const int margin = first ? first->width() : 24;
+      RunGuarded([&] { FmEditShape.FormDragDrop(at.x(), at.y(), width(), height(), margin); });
+      Pull();
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void EditForm::PlaceToolBar() {
+  const auto dock = FmEditShape.ToolBarDock;
+  if (dockedAt_ == static_cast<int>(dock)) return;
+  dockedAt_ = static_cast<int>(dock);
+  outer_->removeWidget(toolBar_);
+  middle_->removeWidget(toolBar_);
+  using TDock = TFmEditShape::TDock;
+  const bool side = dock == TDock::alLeft || dock == TDock::alRight;
+  toolBar_->setOrientation(side ? Qt::Vertical : Qt::Horizontal);
+  if (dock == TDock::alLeft)
+    middle_->insertWidget(0, toolBar_);
+  else if (dock == TDock::alRight)
+    middle_->addWidget(toolBar_);
+  else // above the canvas, below the page tabs; or below the canvas, above the layer tabs
+    outer_->insertWidget(outer_->indexOf(pages_) + (dock == TDock::alTop ? 1 : 2), toolBar_);
 }
 
 void InstallEditorWindows(WindowFrame& frame) {

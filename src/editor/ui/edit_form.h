@@ -14,6 +14,8 @@
 #include <string>
 
 class QAction;
+class QHBoxLayout;
+class QVBoxLayout;
 class QKeyEvent;
 class QContextMenuEvent;
 class QLabel;
@@ -94,6 +96,14 @@ private:
   std::map<std::string, QAction*> actions_;
   std::map<std::string, std::function<void()>> handlers_;
   bool pulling_ = false;
+  // The tool bar docks where it is dropped after a drag on its free area.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void PlaceToolBar();
+  QVBoxLayout* outer_ = nullptr;
+  QHBoxLayout* middle_ = nullptr;
+  int dockedAt_ = -1;     // the dock the tool bar was last placed at
+  QPoint toolBarPressAt_; // form point of a press on the tool bar's free area
+  bool toolBarPressed_ = false;
 };
 
 // Registers the editor with the desktop frame: its creation among the long-lived windows, as

@@ -1,6 +1,7 @@
 // Real mouse and key events on the editor's canvas: a rectangle drawn with two clicks, a press
-// that selects it, a drag in drag mode, arrow keys, and Delete.
+// that selects it, a drag in drag mode, arrow keys, Delete, and the tool bar docked by a drop.
 #include <QTest>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 #include "editor/edit_shape_window.h"
@@ -51,6 +52,18 @@ TEST(CanvasEditingTest, DrawSelectDragMoveByKeysAndDeleteWithRealEvents) {
     EXPECT_GT(s.Posx, x);
     QTest::keyClick(panel, Qt::Key_Delete);
     EXPECT_TRUE(ListaOggetti.empty());
+
+    // The tool bar dragged by its free end and dropped at the window's left edge docks there.
+    auto* bar = form.findChild<QToolBar*>("ToolBar1");
+    const QPoint grip(bar->width() - 3, bar->height() / 2);
+    QTest::mousePress(bar, Qt::LeftButton, {}, grip);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, bar->mapFrom(&form, QPoint(3, 300)));
+    EXPECT_EQ(e.ToolBarDock, TFmEditShape::TDock::alLeft);
+    EXPECT_EQ(bar->orientation(), Qt::Vertical);
+    QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() - 3));
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, bar->mapFrom(&form, QPoint(400, 20)));
+    EXPECT_EQ(e.ToolBarDock, TFmEditShape::TDock::alTop);
+    EXPECT_EQ(bar->orientation(), Qt::Horizontal);
   }
   SetDialogService(previous);
 }
