@@ -25,10 +25,7 @@ void TFmEditShape::Copy1Click() {
   if (selection.size() >= 2) {
     enablePaste();
   } else {
-    TMyShape* last = nullptr;
-    for (auto& s : ListaOggetti)
-      if (s->Tag == 1) last = s.get();
-    if (last) {
+    if (TMyShape* last = LastSelectedShape()) {
       ClipboardShape = last;
       enablePaste();
     }

@@ -33,9 +33,7 @@ std::string KeptExpression(const std::string& text) {
 
 void TFmEditShape::xdimension1Click() {
   RefImageVisible = true;
-  TMyShape* S = nullptr;
-  for (auto& p : ListaOggetti)
-    if (p->Tag == 1) S = p.get();
+  TMyShape* S = LastSelectedShape();
   if (S && S->Shape() == TNewShapeType::stNPolygon && EditPolygonDimensions) {
     ResultsValid = false;
     EditPolygonDimensions(*S);

@@ -188,6 +188,8 @@ public:
   static void SetPortSelected(TEdgePort& p, bool selected);
   void SetCopyCutEnabled(bool enabled);
   bool PortToolArmed() const;
+  // The commands that act on one shape take the last selected one in list order.
+  TMyShape* LastSelectedShape() const;
   void DisarmPortTools();
 
   // Rectangle tool and placements: the conductor command arms the tool; a click then draws the

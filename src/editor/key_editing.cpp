@@ -9,7 +9,6 @@
 #include "layout/layout_services.h"
 #include "layout/state.h"
 #include "platform/dialogs.h"
-#include "platform/number_text.h"
 #include "project/project_state.h"
 #include "solver_settings/solver_state.h"
 
@@ -36,10 +35,6 @@ constexpr const char* kSenseConductorStays =
     "The conductor in the sense layer cannot be directly removed; in order to remove the sense layer "
     "select the main menu Action->removesense layer";
 
-std::string F(double v) {
-  return FloatToStrF(v, FloatFormat::General, 8, 5);
-}
-
 bool IsArrow(int key) {
   return key >= kLeft && key <= kDown;
 }
@@ -57,13 +52,6 @@ void ClearAxisExpressions(TMyShape& s, bool xAxis) {
 
 bool InSenseLayer(const TMyShape& s) {
   return SenseLayerOn && s.DLayer == NSubs - 2;
-}
-
-TMyShape* LastSelected() {
-  TMyShape* s = nullptr;
-  for (auto& p : ListaOggetti)
-    if (p->Tag == 1) s = p.get();
-  return s;
 }
 
 bool InLayout(const TMyShape* s) {
@@ -115,10 +103,9 @@ void TFmEditShape::UpdateFromKeys(TMyShape& S, double x, double z, double w, dou
   S.BorderyB = z + d;
   S.Dimx = w;
   S.Dimz = d;
-  const std::string U = DLGBoxDim.UnitName();
-  StatusPanel0 = "x= " + F(x / LengthUnit) + " " + U + " z= " + F(z / LengthUnit) + " " + U;
+  StatusPanel0 = PositionStatus(x / LengthUnit, z / LengthUnit);
   if (S.Shape() == TNewShapeType::stNRectangle) {
-    StatusPanel0 += " [Dimensions " + F(w / LengthUnit) + " " + F(d / LengthUnit) + "]";
+    StatusPanel0 += DimensionsStatus(w / LengthUnit, d / LengthUnit);
     S.AssignItsRect();
   }
 }
@@ -146,7 +133,7 @@ void TFmEditShape::FormKeyDown(int key, unsigned shift) {
   int selected = 0;
   for (auto& p : ListaOggetti)
     selected += p->Tag == 1 ? 1 : 0;
-  TMyShape* S = LastSelected();
+  TMyShape* S = LastSelectedShape();
   if (key == kDelete && PolygonByMouse && DeleteLastPointDEL1Click) DeleteLastPointDEL1Click();
   if (selected >= 2) {
     for (const char* n : {"xdimension1", "BringtoFront1", "SendToBack1", "MergePolygon1"})

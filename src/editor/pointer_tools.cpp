@@ -6,23 +6,18 @@
 #include "editor/edit_shape_window.h"
 #include "layout/mesh_structure.h"
 #include "layout/state.h"
-#include "platform/number_text.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
 
 namespace {
 
-std::string F(double v) {
-  return FloatToStrF(v, FloatFormat::General, 8, 5);
-}
-
 std::string Unit() {
   return DLGBoxDim.UnitName();
 }
 
 std::string DimStatus(const TPointerReadout& r) {
-  return " Dimx= " + F(r.dx) + " " + Unit() + " Dimz= " + F(r.dz) + " " + Unit();
+  return " Dimx= " + LengthText(r.dx) + " " + Unit() + " Dimz= " + LengthText(r.dz) + " " + Unit();
 }
 
 // A focus rectangle of a pending figure's pixel size with its top-left corner at the cursor.
@@ -41,7 +36,7 @@ TRubberBand AnchorLine(const TFmEditShape& e, const std::string& label, const TP
           e.AnchorY,
           e.CursorX,
           e.CursorY,
-          " " + label + "= " + F(std::sqrt(r.dx * r.dx + r.dz * r.dz)) + " " + Unit()};
+          " " + label + "= " + LengthText(std::sqrt(r.dx * r.dx + r.dz * r.dz)) + " " + Unit()};
 }
 
 } // namespace
@@ -73,6 +68,14 @@ const std::vector<std::string>& SelectionControls() {
                                               "AlignRectangleinxtootherrectangle1",
                                               "AlignRectangleinztootherrectangle1"};
   return names;
+}
+
+std::string PositionStatus(double x, double z) {
+  return "x= " + LengthText(x) + " " + Unit() + " z= " + LengthText(z) + " " + Unit();
+}
+
+std::string DimensionsStatus(double w, double d) {
+  return " [Dimensions " + LengthText(w) + " " + LengthText(d) + "]";
 }
 
 int SnapToGrid(int p, int size, int cells) {
@@ -255,7 +258,7 @@ void TFmEditShape::Image1MouseMove(int X, int Y) {
   // Moving within one grid cell redraws nothing.
   if (x == PrevCursorX && y == PrevCursorY) return;
   const TPointerReadout r = Readout(x, y);
-  StatusPanel0 = "x= " + F(r.x) + " " + Unit() + " z= " + F(r.z) + " " + Unit();
+  StatusPanel0 = PositionStatus(r.x, r.z);
   CursorX = x;
   CursorY = y;
   RubberBand = CurrentBand(r);
@@ -280,6 +283,13 @@ void TFmEditShape::SetPortSelected(TEdgePort& p, bool selected) {
 void TFmEditShape::SetCopyCutEnabled(bool enabled) {
   for (const char* n : {"Copy1", "Cut1", "ToolBCopy", "ToolBCut"})
     Control(n).Enabled = enabled;
+}
+
+TMyShape* TFmEditShape::LastSelectedShape() const {
+  TMyShape* last = nullptr;
+  for (const auto& s : ListaOggetti)
+    if (s->Tag == 1) last = s.get();
+  return last;
 }
 
 bool TFmEditShape::PortToolArmed() const {

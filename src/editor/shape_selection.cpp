@@ -7,17 +7,12 @@
 #include "editor/edit_shape_window.h"
 #include "layout/layout_services.h"
 #include "layout/state.h"
-#include "platform/number_text.h"
 #include "project/project_state.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
 
 namespace {
-
-std::string F(double v) {
-  return FloatToStrF(v, FloatFormat::General, 8, 5);
-}
 
 bool Contains(int left, int top, int width, int height, int x, int y) {
   return x >= left && x < left + width && y >= top && y < top + height;
@@ -89,9 +84,8 @@ void TFmEditShape::OnClickDw(const TClickSender& sender, bool leftButton, bool s
       // The grab offset in whole grid cells, by the pointer's own snapping rule.
       s->INIx = FitInGrid ? SnapToGrid(X, Canvas.Width, GridX) : X;
       s->INIy = FitInGrid ? SnapToGrid(Y, Canvas.Height, GridZ) : Y;
-      const std::string U = DLGBoxDim.UnitName();
-      StatusPanel0 = "x= " + F(s->Posx / LengthUnit) + " " + U + " z= " + F(s->Posy / LengthUnit) + " " + U +
-                     " [Dimensions " + F(s->Dimx / LengthUnit) + " " + F(s->Dimz / LengthUnit) + "]";
+      StatusPanel0 = PositionStatus(s->Posx / LengthUnit, s->Posy / LengthUnit) +
+                     DimensionsStatus(s->Dimx / LengthUnit, s->Dimz / LengthUnit);
       SetCopyCutEnabled(true);
       const bool edgePort = s->PortL != -1 || s->PortR != -1 || s->PortT != -1 || s->PortB != -1;
       Control("SpecifydeEmbeddingplane1").Enabled = Control("SpecifydeEmbeddingplane2").Enabled =
@@ -111,10 +105,7 @@ void TFmEditShape::OnClickDw(const TClickSender& sender, bool leftButton, bool s
   }
   if (sender.Port) SetPortSelected(*sender.Port, true);
   if (PortToolArmed() && AddPort) {
-    TMyShape* host = nullptr;
-    for (auto& s : ListaOggetti)
-      if (s->Tag == 1) host = s.get();
-    if (host) AddPort(*host, X, Y);
+    if (TMyShape* host = LastSelectedShape()) AddPort(*host, X, Y);
   }
   Image1Click(sender);
 }
@@ -158,18 +149,14 @@ void TFmEditShape::FormDragDrop(int X, int Y, int formWidth, int formHeight, int
 }
 
 void TFmEditShape::BringtoFront1Click() {
-  TMyShape* s = nullptr;
-  for (auto& p : ListaOggetti)
-    if (p->Tag == 1) s = p.get();
+  TMyShape* s = LastSelectedShape();
   if (!s) return;
   stackRank_[s] = frontRank_++;
   NotifyChanged();
 }
 
 void TFmEditShape::SendToBack1Click() {
-  TMyShape* s = nullptr;
-  for (auto& p : ListaOggetti)
-    if (p->Tag == 1) s = p.get();
+  TMyShape* s = LastSelectedShape();
   if (!s) return;
   stackRank_[s] = backRank_--;
   NotifyChanged();
