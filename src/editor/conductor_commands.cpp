@@ -69,13 +69,7 @@ void TFmEditShape::xdimension1Click() {
     if (d.ModalResult != mrOk && d.ModalResult != mrApply && d.ModalResult != mrRoundDim) break;
     const bool round = d.ModalResult == mrRoundDim;
 
-    ProjectModified = true;
-    if (!DisableMeshWarnings1Checked) MeshWarningShown = false;
-    FileVersion = 15;
-    ClearAsymptoticInfoService();
-    for (const char* n : {"N3DGraph1", "ToolBCurrents", "ToolBDeEmb", "DeembeddingLineparameters1"})
-      Control(n).Enabled = false;
-    ResultFrequencyCount = 0;
+    MarkLayoutChanged();
 
     // Each value in turn; a text that does not evaluate keeps the values before it.
     try {

@@ -294,6 +294,8 @@ private:
   long long frontRank_ = 1LL << 40, backRank_ = -1;
   long long StackRank(const TMyShape* s, long long listIndex) const;
   void MarkShapeEdit();
+  void MarkLayoutChanged(); // a typed or drawn shape: modified, no results, result views off
+  bool PlaceCopies(const std::vector<TMyShape*>& members, int groupLeft, int groupTop);
   void SingleKeyDown(int key, unsigned shift, TMyShape* S);
   void GroupKeyDown(int key, unsigned shift);
   void UpdateFromKeys(TMyShape& S, double x, double z, double w, double d);

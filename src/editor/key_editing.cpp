@@ -112,8 +112,7 @@ void TFmEditShape::UpdateFromKeys(TMyShape& S, double x, double z, double w, dou
 
 void TFmEditShape::ClosingStep() {
   if (!ProjectModified || ResultFrequencyCount != 0) return;
-  for (const char* n : {"N3DGraph1", "ToolBCurrents", "ToolBDeEmb", "DeembeddingLineparameters1"})
-    Control(n).Enabled = false;
+  DropResultViews();
   DrawShapes(true);
 }
 

@@ -111,6 +111,15 @@ static void AppendShape(TFmEditShape& e, std::unique_ptr<TMyShape> s) {
   e.SortListaOggetti();
 }
 
+void TFmEditShape::MarkLayoutChanged() {
+  ProjectModified = true;
+  if (!DisableMeshWarnings1Checked) MeshWarningShown = false;
+  FileVersion = 15;
+  ClearAsymptoticInfoService();
+  DropResultViews();
+  ResultFrequencyCount = 0;
+}
+
 bool TFmEditShape::RectangleClick() {
   if (!RectangleStarted) {
     AnchorX = CursorX;
@@ -127,13 +136,7 @@ bool TFmEditShape::RectangleClick() {
   if (CursorX == AnchorX || CursorY == AnchorY) return disarm(kVanishingRectangle);
   if (InSenseLayer()) return disarm(kSenseLayerRefusal);
 
-  ProjectModified = true;
-  if (!DisableMeshWarnings1Checked) MeshWarningShown = false;
-  FileVersion = 15;
-  ClearAsymptoticInfoService();
-  for (const char* n : {"N3DGraph1", "ToolBCurrents", "ToolBDeEmb", "DeembeddingLineparameters1"})
-    Control(n).Enabled = false;
-  ResultFrequencyCount = 0;
+  MarkLayoutChanged();
   ResultsValid = false;
   RectangleStarted = RectangleTool = false;
   Control("ToolBConductor").Checked = false;
@@ -215,40 +218,16 @@ bool TFmEditShape::RectangleClick() {
   return true;
 }
 
-bool TFmEditShape::PlacePendingShape() {
-  if (InSenseLayer()) {
-    MessageDlg(kSenseLayerRefusal, mtInformation, {mbOK}, 0);
-    return false;
-  }
-  if (!ClipboardShape) { // nothing left to copy: the placement lapses
-    pastingCond = false;
-    return true;
-  }
-  MarkPlacement();
-  auto copy = PlacementCopy(*ClipboardShape);
-  RubberBand.reset();
-  copy->MoveToNewPos(PlacementPixel(CursorX, Canvas.Width, GridX),
-                     PlacementPixel(CursorY, Canvas.Height, GridZ), Image1);
-  if (copy->Shape() == TNewShapeType::stNRectangle) copy->AssignItsRect();
-  AppendShape(*this, std::move(copy));
-  PushListeOggetti();
-  DrawShapes(true);
-  pastingCond = false;
-  return true;
-}
-
-bool TFmEditShape::PlacePendingGroup() {
-  if (InSenseLayer()) {
+bool TFmEditShape::PlaceCopies(const std::vector<TMyShape*>& members, int groupLeft, int groupTop) {
+  if (InSenseLayer()) { // the placement stays pending: another layer may take it
     MessageDlg(kSenseLayerRefusal, mtInformation, {mbOK}, 0);
     return false;
   }
   MarkPlacement();
-  // Members keep their offsets inside the group; the group's corner goes to the cursor.
-  const int groupLeft = BufGroupOfShapes.Left, groupTop = BufGroupOfShapes.Top;
-  const std::vector<TMyShape*> members = BufGroupOfShapes.ListofShapes();
   for (const TMyShape* m : members) {
     auto copy = PlacementCopy(*m);
     RubberBand.reset();
+    // Members keep their offsets inside the group; the group's corner goes to the cursor.
     copy->MoveToNewPos(PlacementPixel(copy->Left - groupLeft + CursorX - Canvas.Left, Canvas.Width, GridX),
                        PlacementPixel(copy->Top - groupTop + CursorY - Canvas.Top, Canvas.Height, GridZ),
                        Image1);
@@ -258,6 +237,20 @@ bool TFmEditShape::PlacePendingGroup() {
   }
   PushListeOggetti();
   DrawShapes(true);
+  return true;
+}
+
+bool TFmEditShape::PlacePendingShape() {
+  if (ClipboardShape &&
+      !PlaceCopies({ClipboardShape}, ClipboardShape->Left - Canvas.Left, ClipboardShape->Top - Canvas.Top))
+    return false;
+  pastingCond = false; // placed, or nothing left to copy
+  return true;
+}
+
+bool TFmEditShape::PlacePendingGroup() {
+  const std::vector<TMyShape*> members = BufGroupOfShapes.ListofShapes();
+  if (!PlaceCopies(members, BufGroupOfShapes.Left, BufGroupOfShapes.Top)) return false;
   PastingGroup = false;
   return true;
 }
