@@ -346,6 +346,12 @@ void EditForm::BuildToolBar() {
   SetHandler("ToolBComputation", frame("Computation1"));
   SetHandler("ToolBMessages", frame("Messages1"));
   SetHandler("ToolBSave", frame("Save2"));
+  SetHandler("ToolMeasEditor", frame("MeasurementEditor1"));
+  SetHandler("ToolBVariables", frame("VariablesParameters1"));
+  SetHandler("ToolbOptimizer", frame("Optimizer1"));
+  SetHandler("ToolBShowTuner", frame("tuner1"));
+  SetHandler("ToolbParametric", frame("ParametricAnalysis1"));
+  SetHandler("ToolBBatch", frame("BatchSimulation1"));
   SetHandler("ToolBSize", [&e] { e.ToolBSizeClick(); });
   SetHandler("ToolBzoom", [&e] { e.Zoom2001Click(); });
   SetHandler("ToolBZoomArea", [&e] { e.ZoomArea1Click(); });
@@ -445,6 +451,8 @@ void EditForm::BuildMenus() {
       action, "Mesh1", "Real Time M&esh", [&e] { e.Mesh1Click(); }, true);
   action->addSeparator();
   AddAction(action, "Computation1", "Comp&utation", [] { FmMainWindow.RunCommand("Computation1"); });
+  AddAction(action, "MeasurementEditor1", "Measurement Editor",
+            [] { FmMainWindow.RunCommand("MeasurementEditor1"); });
 
   // The shapes' pop-up menu.
   QMenu* popup = new QMenu(this);
@@ -492,7 +500,12 @@ void EditForm::Pull() {
                                                                 {"ToolBSave", "Save2"},
                                                                 {"Save2", "Save2"},
                                                                 {"Save1", "Save1"},
-                                                                {"Reopen1", "Reopen1"}};
+                                                                {"Reopen1", "Reopen1"},
+                                                                {"ToolBVariables", "VariablesParameters1"},
+                                                                {"ToolbOptimizer", "Optimizer1"},
+                                                                {"ToolBShowTuner", "tuner1"},
+                                                                {"ToolbParametric", "ParametricAnalysis1"},
+                                                                {"ToolBBatch", "BatchSimulation1"}};
   const auto commandAvailable = [this](const std::string& name) {
     if (const auto it = frameCommands.find(name); it != frameCommands.end())
       return FmMainWindow.CommandEnabled(it->second);
