@@ -286,6 +286,8 @@ void TFmEditShape::FormCreate() {
     controls_[m] = {};
   for (const std::string& m : SelectionControls())
     controls_[m] = {};
+  for (const char* off : {"Copy1", "Cut1", "Paste1", "Paste2", "PasteCTRLV1"})
+    controls_[off].Enabled = false;
   for (const char* off : {"ToolBUndo", "ToolBRedo", "ToolBCut", "ToolBCopy", "ToolBPaste", "ToolBCurrents",
                           "TBWvGCal", "ToolBDeEmb", "ToolBAnim", "Undo1", "Redo1", "Reopen1"})
     controls_[off].Enabled = false;
@@ -302,6 +304,10 @@ void TFmEditShape::FormCreate() {
   GroupOfShapes.ListofShapes().clear();
   BufGroupOfShapes.ListofShapes().clear();
   ClipboardShape = nullptr;
+  clipKept_.clear();
+  stackRank_.clear();
+  DragSource = nullptr;
+  pastingCond = PastingGroup = false;
   IndexToBeMerged = indexToBeAligned = -1;
   DragModeOn = false;
 
@@ -970,8 +976,21 @@ void TFmEditShape::LayoutLoaded() {
 
 void TFmEditShape::ShapeRemoving(TMyShape* shape) {
   GroupOfShapes.RemoveShape(shape);
-  BufGroupOfShapes.RemoveShape(shape);
-  if (ClipboardShape == shape) ClipboardShape = nullptr;
+  // A paste after a delete, cut, undo or open still places what was copied: the clipboard
+  // switches to its own copy of a shape that leaves the layout.
+  auto& copied = BufGroupOfShapes.ListofShapes();
+  const bool inGroup = std::find(copied.begin(), copied.end(), shape) != copied.end();
+  const bool kept = std::any_of(clipKept_.begin(), clipKept_.end(),
+                                [&](const std::unique_ptr<TMyShape>& k) { return k.get() == shape; });
+  if (!kept && (inGroup || ClipboardShape == shape)) {
+    auto copy = std::make_unique<TMyShape>();
+    copy->Assign(*shape);
+    std::replace(copied.begin(), copied.end(), shape, copy.get());
+    if (ClipboardShape == shape) ClipboardShape = copy.get();
+    clipKept_.push_back(std::move(copy));
+  }
+  if (DragSource == shape) DragSource = nullptr;
+  stackRank_.erase(shape);
   Undo.ShapeRemoving(shape);
 }
 

@@ -12,6 +12,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -187,7 +188,68 @@ public:
   static void SetPortSelected(TEdgePort& p, bool selected);
   void SetCopyCutEnabled(bool enabled);
   bool PortToolArmed() const;
+  // The commands that act on one shape take the last selected one in list order.
+  TMyShape* LastSelectedShape() const;
   void DisarmPortTools();
+
+  // Rectangle tool and placements: the conductor command arms the tool; a click then draws the
+  // rectangle or places the pending shape or copied group in the current layer. A refusal
+  // returns false (the click ends).
+  void ToolBConductorClick();
+  void AddConductor2Click() { ToolBConductorClick(); }
+  bool RectangleClick();
+  bool PlacePendingShape();
+  bool PlacePendingGroup();
+  // True when every vertex of s lies in one shape of its level (on the outline counts).
+  bool ShapeAlreadyAdded(const TMyShape& s) const;
+  // A tool's freshly built shape becomes the one the next placement copies; the editor keeps it.
+  void SetClipboardShape(std::unique_ptr<TMyShape> built);
+  // Takes a shape out of the layout (hidden, its ports left in place); what the clipboard refers
+  // to stays placeable.
+  void RemoveFromLayout(const TMyShape* shape);
+
+  // Selection and dragging. ControlAt finds the control under a panel point: a port marker,
+  // else the topmost visible shape control, else the bare picture.
+  TClickSender ControlAt(int panelX, int panelY) const;
+  void OnClickDw(const TClickSender& sender, bool leftButton, bool shift, int X, int Y);
+  TMyShape* DragSource = nullptr; // pressed in drag mode; the drag starts past the threshold
+  void Image1DragOver(int X, int Y);
+  void EndDrag() { DragSource = nullptr; }
+  void ToolBMoveShpClick();
+  void DragMode1Click();
+  enum class TDock { alTop, alBottom, alLeft, alRight };
+  TDock ToolBarDock = TDock::alTop;
+  void FormDragDrop(int X, int Y, int formWidth, int formHeight, int margin);
+  void BringtoFront1Click();
+  void SendToBack1Click();
+  // Shapes from the bottom control to the top one.
+  std::vector<TMyShape*> StackingOrder() const;
+
+  // Keyboard: key codes as the platform's virtual keys, the modifier set as TShiftKeys bits.
+  enum TShiftKeys : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4 };
+  void FormKeyDown(int key, unsigned shift);
+  void Removeconductor1Click() { FormKeyDown(46, 0); }
+  // Served by the polygon and mirror commands when they exist.
+  std::function<void()> ToolBPolygonClick, DeleteLastPointDEL1Click;
+  std::function<void(TMyShape&)> Mirrorx, Mirrory;
+  // Served by the port tools: a new port on the pressed shape (X, Y relative to its control).
+  std::function<void(TMyShape&, int, int)> AddPort;
+  // Served by the polygon dialog: the typed vertices and layer of a selected polygon.
+  std::function<void(TMyShape&)> EditPolygonDimensions;
+
+  // Clipboard.
+  void Copy1Click();
+  void Cut1Click();
+  void Paste1Click();
+
+  void Highlightcontactshapes1Click();
+
+  // Conductor commands.
+  std::function<int(TDLGBoxDim&)> ShowShapeDialog; // the rectangle's dimension dialog
+  void xdimension1Click();
+  void Modifyconductor1Click() { xdimension1Click(); }
+  void Addconductor1Click();
+  void Mesh1Click();
 
   // Undo.
   int UndoDepth() const;
@@ -226,7 +288,21 @@ private:
   void AddWallPrisms();
   std::map<std::string, TControlState> controls_;
   std::vector<TCanvasTool> tools_; // in dispatch order
-  std::array<bool, 4> sideMet_{};  // a reference plane of the side was drawn
+  // Shapes the clipboard refers to that left the layout (deleted, cut, undone, replaced).
+  std::vector<std::unique_ptr<TMyShape>> clipKept_;
+  std::map<const TMyShape*, long long> stackRank_; // controls moved to the front or back
+  long long frontRank_ = 1LL << 40, backRank_ = -1;
+  long long StackRank(const TMyShape* s, long long listIndex) const;
+  void MarkShapeEdit();
+  void MarkLayoutChanged(); // a typed or drawn shape: modified, no results, result views off
+  bool PlaceCopies(const std::vector<TMyShape*>& members, int groupLeft, int groupTop);
+  void SingleKeyDown(int key, unsigned shift, TMyShape* S);
+  void GroupKeyDown(int key, unsigned shift);
+  void UpdateFromKeys(TMyShape& S, double x, double z, double w, double d);
+  void DeleteShapeWithPorts(TMyShape& S);
+  void ClosingStep();
+  void PruneClipboard();
+  std::array<bool, 4> sideMet_{}; // a reference plane of the side was drawn
   bool created_ = false;
 };
 

@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QColorDialog>
+#include <QContextMenuEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -107,6 +109,7 @@ EditorPanel::EditorPanel(QWidget* parent) : QWidget(parent) {
   setCursor(Qt::CrossCursor);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus); // arrows and Delete reach the editor's key handler
   setMinimumSize(40, 40);
 }
 
@@ -128,22 +131,82 @@ void EditorPanel::resizeEvent(QResizeEvent*) {
 }
 
 void EditorPanel::mouseMoveEvent(QMouseEvent* event) {
-  const QPoint at = PicturePoint(event->position().toPoint());
+  const QPoint panel = event->position().toPoint();
+  const QPoint at = PicturePoint(panel);
+  TFmEditShape& e = FmEditShape;
+  if (e.DragSource && (event->buttons() & Qt::LeftButton)) {
+    // The drag starts once the pointer left the press point by the platform's threshold.
+    dragging_ = dragging_ || (panel - pressAt_).manhattanLength() >= QApplication::startDragDistance();
+    if (dragging_) {
+      RunGuarded([at] { FmEditShape.Image1DragOver(at.x(), at.y()); });
+      return;
+    }
+  }
   RunGuarded([at] { FmEditShape.Image1MouseMove(at.x(), at.y()); });
 }
 
 void EditorPanel::mousePressEvent(QMouseEvent* event) {
-  const QPoint at = PicturePoint(event->position().toPoint());
+  setFocus(Qt::MouseFocusReason);
+  const QPoint panel = event->position().toPoint();
+  const QPoint at = PicturePoint(panel);
   // A press arrives without a movement before it when the pointer jumped there.
   RunGuarded([at] { FmEditShape.Image1MouseMove(at.x(), at.y()); });
+  pressed_ = false;
+  dragging_ = false;
+  pressAt_ = panel;
+  const TClickSender sender = FmEditShape.ControlAt(panel.x(), panel.y());
+  if (sender.Shape || sender.Port) {
+    const QPoint corner = sender.Shape ? QPoint(sender.Shape->Left, sender.Shape->Top)
+                                       : QPoint(sender.Port->Left, sender.Port->Top);
+    const QPoint inside = panel - corner;
+    const bool left = event->button() == Qt::LeftButton;
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    RunGuarded([&] { FmEditShape.OnClickDw(sender, left, shift, inside.x(), inside.y()); });
+    return;
+  }
   pressed_ = event->button() == Qt::LeftButton;
 }
 
 void EditorPanel::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton || !pressed_) return;
+  if (event->button() != Qt::LeftButton) return;
+  FmEditShape.EndDrag();
+  dragging_ = false;
+  if (!pressed_) return;
   pressed_ = false;
   if (!rect().contains(event->position().toPoint())) return;
   RunGuarded([] { FmEditShape.Image1Click(); });
+}
+
+void EditorPanel::keyPressEvent(QKeyEvent* event) {
+  const int key = EditorKeyCode(*event);
+  if (key == 0) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  const unsigned shift = EditorShiftState(event->modifiers());
+  RunGuarded([key, shift] { FmEditShape.FormKeyDown(key, shift); });
+}
+
+void EditorPanel::contextMenuEvent(QContextMenuEvent* event) {
+  if (PopupMenu1 && FmEditShape.ControlAt(event->pos().x(), event->pos().y()).Shape)
+    PopupMenu1->exec(event->globalPos());
+}
+
+int EditorKeyCode(const QKeyEvent& event) {
+  static const std::map<int, int> codes{{Qt::Key_Escape, 27}, {Qt::Key_Left, 37},   {Qt::Key_Up, 38},
+                                        {Qt::Key_Right, 39},  {Qt::Key_Down, 40},   {Qt::Key_Delete, 46},
+                                        {Qt::Key_Shift, 16},  {Qt::Key_Control, 17}};
+  if (const auto it = codes.find(event.key()); it != codes.end()) return it->second;
+  if (event.key() >= Qt::Key_A && event.key() <= Qt::Key_Z) return 'A' + (event.key() - Qt::Key_A);
+  return 0;
+}
+
+unsigned EditorShiftState(Qt::KeyboardModifiers modifiers) {
+  unsigned shift = 0;
+  if (modifiers & Qt::ShiftModifier) shift |= TFmEditShape::ssShift;
+  if (modifiers & Qt::AltModifier) shift |= TFmEditShape::ssAlt;
+  if (modifiers & Qt::ControlModifier) shift |= TFmEditShape::ssCtrl;
+  return shift;
 }
 
 EditForm::EditForm(QWidget* parent) : QWidget(parent) {
@@ -166,9 +229,12 @@ EditForm::EditForm(QWidget* parent) : QWidget(parent) {
   toolBar_ = new QToolBar(this);
   toolBar_->setObjectName("ToolBar1");
   toolBar_->setIconSize(QSize(24, 24));
+  toolBar_->installEventFilter(this);
   layout->addWidget(toolBar_);
+  outer_ = layout;
 
   auto* middle = new QHBoxLayout;
+  middle_ = middle;
   middle->setSpacing(0);
   auto* left = new QVBoxLayout;
   left->setSpacing(0);
@@ -219,6 +285,7 @@ EditForm::EditForm(QWidget* parent) : QWidget(parent) {
   e.ShowGridDialog = [this](TGridForm1& g) {
     return GridDialog::Show(this, g, FmEditShape.Canvas.Width, FmEditShape.Canvas.Height);
   };
+  e.ShowShapeDialog = [this](TDLGBoxDim& d) { return BoxDimensionsDialog::Show(this, d); };
   e.ChooseColor = [this](TColor& c) {
     const QColor chosen = QColorDialog::getColor(ToQColor(c), this, "Background color");
     if (!chosen.isValid()) return false;
@@ -240,6 +307,7 @@ EditForm::~EditForm() {
   e.PointerMoved = nullptr;
   e.ShowBoxDialog = nullptr;
   e.ShowGridDialog = nullptr;
+  e.ShowShapeDialog = nullptr;
   e.ChooseColor = nullptr;
 }
 
@@ -280,7 +348,8 @@ void EditForm::BuildToolBar() {
       Pull();
     });
   }
-  for (const char* toggle : {"ToolBzoom", "ToolBZoomArea", "ToolBMeasure", "ToolBGroupSelect"})
+  for (const char* toggle :
+       {"ToolBzoom", "ToolBZoomArea", "ToolBMeasure", "ToolBGroupSelect", "ToolBConductor", "ToolBMoveShp"})
     actions_[toggle]->setCheckable(true);
   TFmEditShape& e = FmEditShape;
   const auto frame = [](const char* command) { return [command] { FmMainWindow.RunCommand(command); }; };
@@ -303,6 +372,11 @@ void EditForm::BuildToolBar() {
   SetHandler("HelpButton", [&e] { e.HelpF11Click(); });
   SetHandler("ToolBMeasure", [&e] { e.ToolBMeasureClick(); });
   SetHandler("ToolBGroupSelect", [&e] { e.ToolBGroupSelectClick(); });
+  SetHandler("ToolBConductor", [&e] { e.ToolBConductorClick(); });
+  SetHandler("ToolBMoveShp", [&e] { e.ToolBMoveShpClick(); });
+  SetHandler("ToolBCopy", [&e] { e.Copy1Click(); });
+  SetHandler("ToolBCut", [&e] { e.Cut1Click(); });
+  SetHandler("ToolBPaste", [&e] { e.Paste1Click(); });
 }
 
 void EditForm::BuildMenus() {
@@ -340,8 +414,14 @@ void EditForm::BuildMenus() {
     e.Redo1Click();
   })->setShortcut(QKeySequence("Shift+Alt+Backspace"));
   edit->addSeparator();
+  AddAction(edit, "Copy1", "&Copy ", [&e] { e.Copy1Click(); });
+  AddAction(edit, "Cut1", "Cu&t", [&e] { e.Cut1Click(); });
+  AddAction(edit, "Paste1", "&Paste", [&e] { e.Paste1Click(); });
+  edit->addSeparator();
   AddAction(edit, "Selectgroup1", "Select group", [&e] { e.ToolBGroupSelectClick(); });
   AddAction(edit, "Measure1", "Mea&sure", [&e] { e.Measure1Click(); });
+  AddAction(
+      edit, "DragMode1", "&Drag Mode", [&e] { e.DragMode1Click(); }, true);
 
   QMenu* view = menu_->addMenu("&View");
   view->setObjectName("View1");
@@ -372,9 +452,35 @@ void EditForm::BuildMenus() {
   QMenu* action = menu_->addMenu("&Action");
   action->setObjectName("Addconductor1");
   actions_["Addconductor1"] = action->menuAction();
+  connect(action, &QMenu::aboutToShow, this, [this, &e] {
+    RunGuarded([&e] { e.Addconductor1Click(); });
+    Pull();
+  });
+  AddAction(action, "AddConductor2", "&Add Conductor", [&e] { e.AddConductor2Click(); });
+  AddAction(action, "Removeconductor1", "&Remove conductor", [&e] { e.Removeconductor1Click(); });
+  AddAction(action, "Modifyconductor1", "&Modify conductor", [&e] { e.Modifyconductor1Click(); });
+  AddAction(action, "Highlightcontactshapes2", "Highlight contact s&hapes",
+            [&e] { e.Highlightcontactshapes1Click(); });
+  AddAction(
+      action, "Mesh1", "Real Time M&esh", [&e] { e.Mesh1Click(); }, true);
+  action->addSeparator();
   AddAction(action, "Computation1", "Comp&utation", [] { FmMainWindow.RunCommand("Computation1"); });
   AddAction(action, "MeasurementEditor1", "Measurement Editor",
             [] { FmMainWindow.RunCommand("MeasurementEditor1"); });
+
+  // The shapes' pop-up menu.
+  QMenu* popup = new QMenu(this);
+  popup->setObjectName("PopupMenu1");
+  AddAction(popup, "xdimension1", "&Dimension and Position", [&e] { e.xdimension1Click(); });
+  AddAction(popup, "BringtoFront1", "Bring to &Front", [&e] { e.BringtoFront1Click(); });
+  AddAction(popup, "SendToBack1", "Send To B&ack", [&e] { e.SendToBack1Click(); });
+  AddAction(popup, "Highlightcontactshapes1", "Highlight &contact shapes",
+            [&e] { e.Highlightcontactshapes1Click(); });
+  AddAction(popup, "CopyCTRLC1", "Copy CTRL+C", [&e] { e.Copy1Click(); });
+  AddAction(popup, "CutCTRLX1", "Cut CTRL+X", [&e] { e.Cut1Click(); });
+  AddAction(popup, "Paste2", "Paste", [&e] { e.Paste1Click(); });
+  AddAction(popup, "DeleteObjectDEL1", "Delete Object (DEL)", [&e] { e.Removeconductor1Click(); });
+  panel_->PopupMenu1 = popup;
 
   QMenu* help = menu_->addMenu("&Help");
   help->setObjectName("Help1");
@@ -430,6 +536,7 @@ void EditForm::Pull() {
       if (action->isCheckable()) action->setChecked(e.Control(name).Checked);
     }
   }
+  PlaceToolBar();
   toolBar_->setVisible(e.Control("ToolBar1").Visible);
   pages_->setVisible(e.Control("TabControlMenu").Visible);
   lowScroll_->setVisible(e.Control("LowScroll").Visible);
@@ -449,6 +556,42 @@ void EditForm::Pull() {
 void AddEditorFileCommand(const std::string& name, const QString& caption,
                           std::function<void(QWidget*)> run) {
   FileCommands().push_back({name, caption, std::move(run)});
+}
+
+bool EditForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != toolBar_) return QWidget::eventFilter(watched, event);
+  if (event->type() == QEvent::MouseButtonPress) {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    toolBarPressed_ = mouse->button() == Qt::LeftButton;
+    toolBarPressAt_ = toolBar_->mapTo(this, mouse->position().toPoint());
+  } else if (event->type() == QEvent::MouseButtonRelease && toolBarPressed_) {
+    toolBarPressed_ = false;
+    const QPoint at = toolBar_->mapTo(this, static_cast<QMouseEvent*>(event)->position().toPoint());
+    if ((at - toolBarPressAt_).manhattanLength() >= QApplication::startDragDistance()) {
+      QWidget* first = toolBar_->widgetForAction(Action("ToolBNew"));
+      const int margin = first ? first->width() : 24;
+      RunGuarded([&] { FmEditShape.FormDragDrop(at.x(), at.y(), width(), height(), margin); });
+      Pull();
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void EditForm::PlaceToolBar() {
+  const auto dock = FmEditShape.ToolBarDock;
+  if (dockedAt_ == static_cast<int>(dock)) return;
+  dockedAt_ = static_cast<int>(dock);
+  outer_->removeWidget(toolBar_);
+  middle_->removeWidget(toolBar_);
+  using TDock = TFmEditShape::TDock;
+  const bool side = dock == TDock::alLeft || dock == TDock::alRight;
+  toolBar_->setOrientation(side ? Qt::Vertical : Qt::Horizontal);
+  if (dock == TDock::alLeft)
+    middle_->insertWidget(0, toolBar_);
+  else if (dock == TDock::alRight)
+    middle_->addWidget(toolBar_);
+  else // above the canvas, below the page tabs; or below the canvas, above the layer tabs
+    outer_->insertWidget(outer_->indexOf(pages_) + (dock == TDock::alTop ? 1 : 2), toolBar_);
 }
 
 void InstallEditorWindows(WindowFrame& frame) {

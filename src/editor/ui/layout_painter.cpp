@@ -172,13 +172,13 @@ private:
   QRgb fillArgb_ = 0, penArgb_ = 0;
 };
 
-// Shapes in list order (later ones on top).
-void PaintShapes(QPainter& painter, QImage& picture, const QRect& area) {
+// Shapes in stacking order (list order unless a control was brought to the front or sent back).
+void PaintShapes(QPainter& painter, QImage& picture, const QRect& area, const TFmEditShape& e) {
   RectangleRun run(painter, picture);
   QPolygon outline;
   const TMyShape* look = nullptr;        // the run's look
   const TMyShape* painterLook = nullptr; // the painter's pen and brush
-  for (const auto& ps : ListaOggetti) {
+  for (const TMyShape* ps : e.StackingOrder()) {
     const TMyShape& s = *ps;
     if (!s.Visible) continue;
     const QRect bounds(s.Left, s.Top, s.Width + 1, s.Height + 1);
@@ -271,7 +271,7 @@ void PaintLayout(QImage& picture, const TFmEditShape& e) {
     painter.restore();
   }
   PaintGridDots(painter, e, area);
-  PaintShapes(painter, picture, area);
+  PaintShapes(painter, picture, area, e);
   PaintLines(painter, e);
   PaintPorts(painter);
 }

@@ -4,19 +4,27 @@
 // as real-time meshing would. The picture is checked where the model says what lies there: grid dots white,
 // the background in its colour, every shape's area in its fill colour, mesh lines white, ports
 // in their colour. Fails (non-zero status, reason on stderr) when a check fails. Meant for a
-// virtual display (xvfb-run); every question takes its unattended answer.
+// virtual display (xvfb-run); every question takes its unattended answer. "selection" is a
+// scripted session with real mouse and key events on the canvas: two rectangles drawn, one moved
+// by keys against the other, the pair copied and pasted, undone and redone, saved and opened
+// again; the picture then shows the pasted pair selected as a group and the contact highlight of
+// its last member's neighbour.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QSet>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "app/frame_host.h"
 #include "app/startup.h"
@@ -31,6 +39,7 @@
 #include "layout/state.h"
 #include "platform/dialogs.h"
 #include "project/preferences.h"
+#include "project/project_commands.h"
 #include "screenshot_checks.h"
 
 namespace {
@@ -116,11 +125,116 @@ int CheckExample(const QImage& picture, const QPoint& panelAt) {
   return 0;
 }
 
+// Real events, as the window system would deliver them to the canvas.
+void Move(QWidget* panel, const QPoint& at) {
+  QMouseEvent move(QEvent::MouseMove, at, panel->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(panel, &move);
+}
+
+void Click(QWidget* panel, const QPoint& at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  Move(panel, at);
+  QMouseEvent press(QEvent::MouseButtonPress, at, panel->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    modifiers);
+  QApplication::sendEvent(panel, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, panel->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                      modifiers);
+  QApplication::sendEvent(panel, &release);
+}
+
+void Key(QWidget* panel, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QKeyEvent event(QEvent::KeyPress, key, modifiers);
+  QApplication::sendEvent(panel, &event);
+}
+
+// Panel pixel of grid node (i, k), a little inside so that the pointer snaps onto it.
+QPoint Node(int i, int k) {
+  const TFmEditShape& e = FmEditShape;
+  return QPoint(e.Canvas.GridDotX(i, GridX) + 2 + e.Canvas.Left,
+                e.Canvas.GridDotZ(k, GridZ) + 2 + e.Canvas.Top);
+}
+
+struct Rect {
+  double x, z, w, d;
+  bool operator==(const Rect&) const = default;
+};
+
+std::vector<Rect> Layout() {
+  std::vector<Rect> r;
+  for (const auto& s : ListaOggetti)
+    r.push_back({s->Posx, s->Posy, s->Dimx, s->Dimz});
+  return r;
+}
+
+int RunSelectionSession(EditForm& form, const QString& projectName) {
+  TFmEditShape& e = FmEditShape;
+  QWidget* panel = form.Panel1();
+  panel->setFocus();
+  for (int n = 0; n < 2; ++n) {
+    form.Action("ToolBConductor")->trigger();
+    Click(panel, Node(2 + 8 * n, 2));
+    Click(panel, Node(6 + 8 * n, 6));
+  }
+  if (ListaOggetti.size() != 2) return Fail("the rectangle tool did not draw two rectangles");
+  Click(panel, Node(11, 4)); // the second rectangle
+  for (int step = 0; step < 4; ++step)
+    Key(panel, Qt::Key_Left);
+  if (std::abs(ListaOggetti[1]->Posx - ListaOggetti[0]->Posx - ListaOggetti[0]->Dimx) > 1e-12)
+    return Fail("four Left keys did not bring the second rectangle against the first");
+  form.Action("ToolBGroupSelect")->trigger();
+  Click(panel, Node(1, 1));
+  Click(panel, Node(11, 7));
+  if (e.GroupOfShapes.ListofShapes().size() != 2) return Fail("the group rectangle did not take both");
+  Key(panel, Qt::Key_C, Qt::ControlModifier);
+  Key(panel, Qt::Key_V, Qt::ControlModifier);
+  Move(panel, Node(3, 6));
+  Click(panel, Node(2, 10));
+  if (ListaOggetti.size() != 4) return Fail("the pasted group is not there");
+  const std::vector<Rect> drawn = Layout();
+  form.Action("ToolBUndo")->trigger();
+  if (ListaOggetti.size() != 2) return Fail("undo did not take the pasted group away");
+  form.Action("ToolBRedo")->trigger();
+  if (Layout() != drawn) return Fail("redo did not bring the pasted group back");
+  if (!SaveFile(projectName.toStdString())) return Fail("the project was not saved");
+  ListaOggetti.clear();
+  if (!OpenFile(projectName.toStdString())) return Fail("the saved project did not open");
+  if (Layout() != drawn) return Fail("the opened project does not hold the same shapes");
+  form.Pull();
+
+  // The picture: the pasted pair selected as a group, and what touches its last member.
+  form.Action("ToolBGroupSelect")->trigger();
+  Click(panel, Node(1, 9));
+  Click(panel, Node(11, 15));
+  if (e.GroupOfShapes.ListofShapes().size() != 2) return Fail("the pasted pair is not selected");
+  TMyShape* last = e.GroupOfShapes.ListofShapes().back();
+  form.Action("Highlightcontactshapes2")->trigger();
+  int aqua = 0;
+  for (const auto& s : ListaOggetti)
+    if (s->Pen().Color == 0xFFFF00) ++aqua;
+  if (aqua != 1 || last->Pen().Color == 0xFFFF00)
+    return Fail("the contact highlight did not mark the neighbour");
+  std::printf("selection: %zu shapes, group of 2, %d highlighted\n", ListaOggetti.size(), aqua);
+  return 0;
+}
+
+int CheckSelection(const QImage& picture, const QPoint& panelAt) {
+  int white = 0, aqua = 0;
+  for (const auto& s : ListaOggetti) {
+    const QPoint edge = panelAt + QPoint(s->Left + s->Width / 2, s->Top);
+    const QColor c = picture.pixelColor(edge);
+    if (s->Tag == 1 && c == Qt::white) ++white;
+    if (s->Pen().Color == 0xFFFF00 && c == QColor(0, 255, 255)) ++aqua;
+  }
+  if (white < 1) return Fail("no selected shape shows its white outline");
+  if (aqua != 1) return Fail("the touching shape does not show the aqua outline");
+  return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) return Fail("usage: edit_form_screenshot new|example <picture.png>");
   const bool example = std::strcmp(argv[1], "example") == 0;
+  const bool selection = std::strcmp(argv[1], "selection") == 0;
   const QString pictureName = QString::fromLocal8Bit(argv[2]);
   QTemporaryDir config, work;
   if (!config.isValid() || !work.isValid()) return Fail("no temporary folder");
@@ -153,10 +267,16 @@ int main(int argc, char** argv) {
     form.Pull();
     Settle();
   }
+  if (selection) {
+    if (const int failed = RunSelectionSession(form, work.filePath("session.kvx"))) return failed;
+    Settle();
+  }
   const QImage picture = form.grab().toImage();
   if (ColourCount(picture) < 16) return Fail("the picture is next to a single colour");
   const QPoint panelAt = form.Panel1()->mapTo(&form, QPoint(0, 0));
-  const int failed = example ? CheckExample(picture, panelAt) : CheckNew(picture, panelAt, form);
+  const int failed = selection ? CheckSelection(picture, panelAt)
+                     : example ? CheckExample(picture, panelAt)
+                               : CheckNew(picture, panelAt, form);
   QDir().mkpath(QFileInfo(pictureName).absolutePath());
   if (!picture.save(pictureName, "PNG")) return Fail("the picture could not be saved");
   std::printf("saved %s (%dx%d)\n", qPrintable(pictureName), picture.width(), picture.height());
