@@ -201,6 +201,10 @@ const char* const kMenuItems[] = {"Edit1",
                                   "AddCircularCond1",
                                   "AddCircularSpiralCond1",
                                   "AddRingCond1",
+                                  "ClosePolygonESC1",
+                                  "ClosePolygonESC2",
+                                  "DeleteLastPointDEL1",
+                                  "DeleteLastPoint1",
                                   "AddPort1",
                                   "AddViaport1",
                                   "ShowAlllayers1",
@@ -285,7 +289,8 @@ void TFmEditShape::FormCreate() {
   for (const char* m : kMenuItems)
     controls_[m] = {};
   for (const char* off : {"ToolBUndo", "ToolBRedo", "ToolBCut", "ToolBCopy", "ToolBPaste", "ToolBCurrents",
-                          "TBWvGCal", "ToolBDeEmb", "ToolBAnim", "Undo1", "Redo1", "Reopen1"})
+                          "TBWvGCal", "ToolBDeEmb", "ToolBAnim", "Undo1", "Redo1", "Reopen1",
+                          "ClosePolygonESC1", "ClosePolygonESC2", "DeleteLastPointDEL1", "DeleteLastPoint1"})
     controls_[off].Enabled = false;
   for (const char* hidden : {"LowScroll", "RightScroll"})
     controls_[hidden].Visible = false;
@@ -299,7 +304,7 @@ void TFmEditShape::FormCreate() {
   GroupOfShapes.ListofShapes().clear();
   BufGroupOfShapes.ListofShapes().clear();
   ClipboardShape = nullptr;
-  IndexToBeMerged = indexToBeAligned = -1;
+  ShapeToBeMerged = ShapeToBeAligned = nullptr;
   DragModeOn = false;
 
   MeshHelpPending = true;
@@ -972,6 +977,8 @@ void TFmEditShape::ShapeRemoving(TMyShape* shape) {
   GroupOfShapes.RemoveShape(shape);
   BufGroupOfShapes.RemoveShape(shape);
   if (ClipboardShape == shape) ClipboardShape = nullptr;
+  if (ShapeToBeMerged == shape) ShapeToBeMerged = nullptr;
+  if (ShapeToBeAligned == shape) ShapeToBeAligned = nullptr;
   Undo.ShapeRemoving(shape);
 }
 

@@ -74,8 +74,7 @@ void PrepareCircleDialog(TFmCircleDLG& d, const char* caption, int helpContext, 
 
 } // namespace
 
-std::unique_ptr<TMyShape> NewToolShape(const TFmEditShape& e, const TToolShapeSpec& spec) {
-  ResultsValid = false;
+std::unique_ptr<TMyShape> NewConductorShape() {
   auto s = std::make_unique<TMyShape>();
   s->SetShape(TNewShapeType::stNPolygon);
   s->DLayer = CurrentDLayer;
@@ -85,6 +84,15 @@ std::unique_ptr<TMyShape> NewToolShape(const TFmEditShape& e, const TToolShapeSp
   s->scaleFact = 1;
   s->scaleResistivity = 0;
   s->ForceSkinEffect = NfyLayer[static_cast<std::size_t>(CurrentDLayer)] == 1;
+  s->Pen().Color = clWhite;
+  s->Brush().Style = LayerHatch(NSubs, CurrentDLayer);
+  s->Visible = false;
+  return s;
+}
+
+std::unique_ptr<TMyShape> NewToolShape(const TFmEditShape& e, const TToolShapeSpec& spec) {
+  ResultsValid = false;
+  auto s = NewConductorShape();
   s->BorderRatiox = EvaluateExpression(FmMeshOption.Erx);
   s->BorderRatioz = EvaluateExpression(FmMeshOption.Erz);
   s->DrawBorderx = spec.DrawBorderx;
@@ -93,15 +101,12 @@ std::unique_ptr<TMyShape> NewToolShape(const TFmEditShape& e, const TToolShapeSp
   // The z count is taken from the box's x size as well: the tools' cells are square.
   s->numCellx = s->numCellz = RoundHalfEven(2 * BoxDimX / spec.Width);
   s->FracLambdax = s->FracLambdaz = spec.Width / 4;
-  s->Pen().Color = clWhite;
   s->Brush().Color = spec.BrushColor;
-  s->Brush().Style = LayerHatch(NSubs, CurrentDLayer);
   s->AssignRPoints(spec.Points.data(), static_cast<int>(spec.Points.size()), e.Canvas.Width / BoxDimX,
                    e.Canvas.Height / BoxDimZ);
   if (spec.Texts.size() == spec.Points.size()) s->SPoints = spec.Texts;
   s->SetFittingRect();
   s->BorderxL = spec.BorderxL;
-  s->Visible = false;
   return s;
 }
 

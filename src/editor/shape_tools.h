@@ -45,6 +45,10 @@ struct TToolShapeSpec {
   double Width = 0;
 };
 
+// A hidden new conductor polygon on the editing level: the layer's permittivity and skin-effect
+// choice, no material, no ports, white pen, the hatch of the layer tab; no vertices yet.
+std::unique_ptr<TMyShape> NewConductorShape();
+
 // A hidden new shape on the editing level with the tools' defaults; ResultsValid := false.
 std::unique_ptr<TMyShape> NewToolShape(const TFmEditShape& e, const TToolShapeSpec& spec);
 
