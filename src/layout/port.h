@@ -55,6 +55,7 @@ public:
   int Width = 20;
   int Height = 20;
   bool Visible = false;
+  int Tag = 0; // 1 while the editor has it selected
   std::string Hint;
   bool ShowHint = false;
   TPen Pen{clBlack, TPenStyle::psSolid, 1};
