@@ -20,7 +20,7 @@
 
 namespace quelmar {
 
-TPolygonMouseState PolygonMouse;
+std::string AddPolygonalCond1Caption = AddPolygonalCaption;
 
 namespace {
 
@@ -81,11 +81,11 @@ void MakeRectangleIfAxisParallel(TMyShape& s) {
 
 void ClosePolygon(TFmEditShape& e) {
   EnablePolygonItems(e, false);
-  PolygonMouse.AddPolygonalCond1Caption = AddPolygonalCaption;
+  AddPolygonalCond1Caption = AddPolygonalCaption;
   e.PolygonByMouse = false;
   e.Control("ToolBPolygon").Checked = false;
   e.Panel1Resize();
-  std::vector<TPoint> pts = PolygonMouse.ListaPunti;
+  std::vector<TPoint> pts = e.ListaPunti;
   if (pts.size() > 2) {
     ProjectModified = true;
     auto s = NewPolygonShape();
@@ -108,7 +108,7 @@ void ClosePolygon(TFmEditShape& e) {
   }
   if (ProjectModified && !DisableMeshWarnings1Checked) MeshWarningShown = false;
   e.DrawShapes(true);
-  PolygonMouse.ListaPunti.clear();
+  e.ListaPunti.clear();
 }
 
 void PolygonDialogMode(TFmEditShape& e) {
@@ -179,26 +179,18 @@ void ToolBPolygonClick(TFmEditShape& e) {
   e.Control("ToolBPolygon").Checked = true;
   if (MessageDlg(PolygonByMouseQuestion, mtInformation, mbYesNo, 0) == mrNo) return PolygonDialogMode(e);
   EnablePolygonItems(e, true);
-  PolygonMouse.AddPolygonalCond1Caption = ClosePolygonCaption;
+  AddPolygonalCond1Caption = ClosePolygonCaption;
   e.PolygonByMouse = true;
-  PolygonMouse.ListaPunti.clear();
-  e.NotifyChanged();
-}
-
-void PolygonVertexClick(TFmEditShape& e, int x, int z) {
-  if (!e.PolygonByMouse) return;
-  PolygonMouse.ListaPunti.push_back({x, z});
-  e.AnchorX = x;
-  e.AnchorY = z;
+  e.ListaPunti.clear();
   e.NotifyChanged();
 }
 
 void DeleteLastPointDEL1Click(TFmEditShape& e) {
-  if (!e.PolygonByMouse || PolygonMouse.ListaPunti.empty()) return;
-  PolygonMouse.ListaPunti.pop_back();
-  if (PolygonMouse.ListaPunti.empty()) return ToolBPolygonClick(e);
-  e.AnchorX = PolygonMouse.ListaPunti.back().X;
-  e.AnchorY = PolygonMouse.ListaPunti.back().Y;
+  if (!e.PolygonByMouse || e.ListaPunti.empty()) return;
+  e.ListaPunti.pop_back();
+  if (e.ListaPunti.empty()) return ToolBPolygonClick(e);
+  e.AnchorX = e.ListaPunti.back().X;
+  e.AnchorY = e.ListaPunti.back().Y;
   e.NotifyChanged();
 }
 

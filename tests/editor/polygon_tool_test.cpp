@@ -17,19 +17,25 @@ protected:
     EditorTest::SetUp();
     FitInGrid = FitInGridChoice = false; // vertices are the clicked pixels over the scale: 0.002 mm per pixel
     DlgPolygon = TDlgPolygon{};
-    PolygonMouse = TPolygonMouseState{};
+    AddPolygonalCond1Caption = AddPolygonalCaption;
   }
   void TearDown() override {
     DlgPolygon.ShowModal = nullptr;
     ProjectServices.IncludesVariables = nullptr;
     EditorTest::TearDown();
   }
+  // A click on the bare picture at a pixel, through the canvas's dispatch.
+  static void ClickAt(int x, int z) {
+    FmEditShape.CursorX = x;
+    FmEditShape.CursorY = z;
+    FmEditShape.Image1Click();
+  }
   // Mouse mode: the question answered Yes, the clicks, the closing command.
   void Click(const std::vector<TPoint>& clicks) {
     dialogs_.QueueAnswer(mrYes);
     ToolBPolygonClick(FmEditShape);
     for (const TPoint& p : clicks)
-      PolygonVertexClick(FmEditShape, p.X, p.Y);
+      ClickAt(p.X, p.Y);
     ToolBPolygonClick(FmEditShape);
   }
 };
@@ -63,7 +69,7 @@ TEST_F(PolygonToolTest, ClickedOutlinesBecomePolygonsRectanglesOrNothing) {
     Click(c.clicks);
     EXPECT_FALSE(FmEditShape.PolygonByMouse);
     EXPECT_FALSE(FmEditShape.Control("DeleteLastPointDEL1").Enabled);
-    EXPECT_EQ(PolygonMouse.AddPolygonalCond1Caption, AddPolygonalCaption);
+    EXPECT_EQ(AddPolygonalCond1Caption, AddPolygonalCaption);
     ASSERT_EQ(static_cast<int>(ListaOggetti.size()), c.shapes);
     if (c.shapes == 0) continue;
     const TMyShape& s = *ListaOggetti[0];
@@ -81,13 +87,13 @@ TEST_F(PolygonToolTest, MouseModeItemsAndDeletingTheLastPoints) {
   ToolBPolygonClick(FmEditShape);
   EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>{PolygonByMouseQuestion});
   EXPECT_TRUE(FmEditShape.PolygonByMouse);
-  EXPECT_EQ(PolygonMouse.AddPolygonalCond1Caption, ClosePolygonCaption);
+  EXPECT_EQ(AddPolygonalCond1Caption, ClosePolygonCaption);
   for (const char* item : {"ClosePolygonESC1", "ClosePolygonESC2", "DeleteLastPointDEL1", "DeleteLastPoint1"})
     EXPECT_TRUE(FmEditShape.Control(item).Enabled) << item;
-  PolygonVertexClick(FmEditShape, 10, 20);
-  PolygonVertexClick(FmEditShape, 30, 40);
+  ClickAt(10, 20);
+  ClickAt(30, 40);
   DeleteLastPointDEL1Click(FmEditShape);
-  EXPECT_EQ(PolygonMouse.ListaPunti.size(), 1u);
+  EXPECT_EQ(FmEditShape.ListaPunti.size(), 1u);
   EXPECT_EQ(FmEditShape.AnchorX, 10);
   EXPECT_EQ(FmEditShape.AnchorY, 20);
   DeleteLastPointDEL1Click(FmEditShape); // none left: mouse mode ends without a shape

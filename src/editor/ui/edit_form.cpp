@@ -26,6 +26,7 @@
 #include "editor/ui/box_dimensions_dialog.h"
 #include "editor/ui/grid_dialog.h"
 #include "editor/ui/layout_painter.h"
+#include "editor/ui/shape_tool_commands.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -224,6 +225,7 @@ EditForm::EditForm(QWidget* parent) : QWidget(parent) {
 }
 
 EditForm::~EditForm() {
+  RemoveShapeToolDialogs();
   TFmEditShape& e = FmEditShape;
   e.Changed = nullptr;
   e.PointerMoved = nullptr;
@@ -353,6 +355,7 @@ void EditForm::BuildMenus() {
   action->setObjectName("Addconductor1");
   actions_["Addconductor1"] = action->menuAction();
   AddAction(action, "Computation1", "Comp&utation", [] { FmMainWindow.RunCommand("Computation1"); });
+  AddShapeToolCommands(*this, action);
 
   QMenu* help = menu_->addMenu("&Help");
   help->setObjectName("Help1");
