@@ -133,9 +133,7 @@ CircleDialog::CircleDialog(QWidget* parent, TFmCircleDLG& model)
 }
 
 int CircleDialog::Show(QWidget* parent, TFmCircleDLG& model) {
-  CircleDialog dialog(parent, model);
-  const int result = dialog.exec();
-  return result == QDialog::Rejected ? mrCancel : result;
+  return ShowModalDialog<CircleDialog>(parent, model);
 }
 
 } // namespace quelmar

@@ -18,24 +18,6 @@
 
 namespace quelmar {
 
-namespace {
-
-QComboBox* NamedList(const char* name, QWidget* parent) {
-  auto* combo = new QComboBox(parent);
-  combo->setObjectName(name);
-  return combo;
-}
-
-void Fill(QComboBox* combo, const std::vector<std::string>& items, int index) {
-  QSignalBlocker block(combo);
-  combo->clear();
-  for (const std::string& s : items)
-    combo->addItem(QString::fromStdString(s));
-  combo->setCurrentIndex(index);
-}
-
-} // namespace
-
 PolygonDialog::PolygonDialog(QWidget* parent, TDlgPolygon& model)
     : QDialog(parent), model_(model), binding_(new ModelBinding(this)) {
   setObjectName("DlgPolygon");
@@ -134,9 +116,9 @@ PolygonDialog::PolygonDialog(QWidget* parent, TDlgPolygon& model)
         model.CbMetricClick();
       });
   binding_->OnPull([vertex, units, where, &model] {
-    Fill(vertex, model.CNumPointItems, model.CNumPointIndex);
-    Fill(units, model.ComboBox1Items, model.ComboBox1ItemIndex);
-    Fill(where, model.ComboWhereItems, model.ComboWhereIndex);
+    FillList(vertex, model.CNumPointItems, model.CNumPointIndex);
+    FillList(units, model.ComboBox1Items, model.ComboBox1ItemIndex);
+    FillList(where, model.ComboWhereItems, model.ComboWhereIndex);
   });
   connect(vertex, &QComboBox::currentIndexChanged, this, [this, &model](int i) {
     RunGuarded([&] { model.SelectVertex(i); });
@@ -175,9 +157,7 @@ PolygonDialog::PolygonDialog(QWidget* parent, TDlgPolygon& model)
 }
 
 int PolygonDialog::Show(QWidget* parent, TDlgPolygon& model) {
-  PolygonDialog dialog(parent, model);
-  const int result = dialog.exec();
-  return result == QDialog::Rejected ? mrCancel : result;
+  return ShowModalDialog<PolygonDialog>(parent, model);
 }
 
 } // namespace quelmar

@@ -79,9 +79,7 @@ SlantingDialog::SlantingDialog(QWidget* parent, TFmSlantingDialog& model)
 }
 
 int SlantingDialog::Show(QWidget* parent, TFmSlantingDialog& model) {
-  SlantingDialog dialog(parent, model);
-  const int result = dialog.exec();
-  return result == QDialog::Rejected ? mrCancel : result;
+  return ShowModalDialog<SlantingDialog>(parent, model);
 }
 
 } // namespace quelmar

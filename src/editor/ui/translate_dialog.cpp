@@ -17,24 +17,6 @@
 
 namespace quelmar {
 
-namespace {
-
-QComboBox* LayerList(const char* name, QWidget* parent) {
-  auto* combo = new QComboBox(parent);
-  combo->setObjectName(name);
-  return combo;
-}
-
-void Fill(QComboBox* combo, const std::vector<std::string>& items, int index) {
-  QSignalBlocker block(combo);
-  combo->clear();
-  for (const std::string& s : items)
-    combo->addItem(QString::fromStdString(s));
-  combo->setCurrentIndex(index);
-}
-
-} // namespace
-
 TranslateDialog::TranslateDialog(QWidget* parent, TFmDialogTransl& model)
     : QDialog(parent), model_(model), binding_(new ModelBinding(this)) {
   setObjectName("FmDialogTransl");
@@ -42,8 +24,8 @@ TranslateDialog::TranslateDialog(QWidget* parent, TFmDialogTransl& model)
   resize(406, 229);
   auto* layout = new QVBoxLayout(this);
   auto* layers = new QGridLayout;
-  QComboBox* from = LayerList("ComboWhereFrom", this);
-  QComboBox* to = LayerList("ComboWhereTo", this);
+  QComboBox* from = NamedList("ComboWhereFrom", this);
+  QComboBox* to = NamedList("ComboWhereTo", this);
   layers->addWidget(new QLabel("From layer", this), 0, 0);
   layers->addWidget(from, 0, 1);
   layers->addWidget(new QLabel("To layer", this), 0, 2);
@@ -81,8 +63,8 @@ TranslateDialog::TranslateDialog(QWidget* parent, TFmDialogTransl& model)
   binding_->Check(
       copy, [&model] { return model.CBCopy; }, [&model](bool v) { model.CBCopy = v; });
   binding_->OnPull([from, to, &model] {
-    Fill(from, model.ComboWhereFromItems, model.ComboWhereFromIndex);
-    Fill(to, model.ComboWhereToItems, model.ComboWhereToIndex);
+    FillList(from, model.ComboWhereFromItems, model.ComboWhereFromIndex);
+    FillList(to, model.ComboWhereToItems, model.ComboWhereToIndex);
   });
   connect(from, &QComboBox::currentIndexChanged, this, [&model](int i) { model.ComboWhereFromIndex = i; });
   connect(to, &QComboBox::currentIndexChanged, this, [&model](int i) { model.ComboWhereToIndex = i; });
@@ -100,9 +82,7 @@ TranslateDialog::TranslateDialog(QWidget* parent, TFmDialogTransl& model)
 }
 
 int TranslateDialog::Show(QWidget* parent, TFmDialogTransl& model) {
-  TranslateDialog dialog(parent, model);
-  const int result = dialog.exec();
-  return result == QDialog::Rejected ? mrCancel : result;
+  return ShowModalDialog<TranslateDialog>(parent, model);
 }
 
 } // namespace quelmar
