@@ -1,4 +1,5 @@
 #include "app/core_wiring.h"
+#include "app/progress_form.h"
 #include "app/substrate_wiring.h"
 
 #include <algorithm>
@@ -8,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "design/batch_planner.h"
+#include "design/optimizer_window.h"
+#include "design/variables_sheet.h"
 #include "editor/edit_shape_window.h"
 #include "layout/layout_services.h"
 #include "layout/port.h"
@@ -184,6 +188,15 @@ void InstallCoreWiring() {
   // The editor draws every loaded layout, which also counts its conductor levels.
   InstallEditorWiring();
   InstallSubstrateWindowHooks();
+  // The variable sheet evaluates what the project reader and the dialogs hand it.
+  InstallVariablesServices();
+  // An accepted abort also stops the optimisation or the batch around the computation.
+  ProgressForm.StopOptimizer = [] {
+    if (Optimizing) OptimizerWindow.Quit = true;
+  };
+  ProgressForm.StopBatch = [] {
+    if (BatchRunning) FmBatchPlanner.quit = true;
+  };
 }
 
 } // namespace quelmar
