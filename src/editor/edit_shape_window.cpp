@@ -201,6 +201,10 @@ const char* const kMenuItems[] = {"Edit1",
                                   "AddCircularCond1",
                                   "AddCircularSpiralCond1",
                                   "AddRingCond1",
+                                  "ClosePolygonESC1",
+                                  "ClosePolygonESC2",
+                                  "DeleteLastPointDEL1",
+                                  "DeleteLastPoint1",
                                   "AddPort1",
                                   "AddViaport1",
                                   "ShowAlllayers1",
@@ -289,7 +293,8 @@ void TFmEditShape::FormCreate() {
   for (const char* off : {"Copy1", "Cut1", "Paste1", "Paste2", "PasteCTRLV1"})
     controls_[off].Enabled = false;
   for (const char* off : {"ToolBUndo", "ToolBRedo", "ToolBCut", "ToolBCopy", "ToolBPaste", "ToolBCurrents",
-                          "TBWvGCal", "ToolBDeEmb", "ToolBAnim", "Undo1", "Redo1", "Reopen1"})
+                          "TBWvGCal", "ToolBDeEmb", "ToolBAnim", "Undo1", "Redo1", "Reopen1",
+                          "ClosePolygonESC1", "ClosePolygonESC2", "DeleteLastPointDEL1", "DeleteLastPoint1"})
     controls_[off].Enabled = false;
   for (const char* hidden : {"LowScroll", "RightScroll"})
     controls_[hidden].Visible = false;
@@ -308,7 +313,7 @@ void TFmEditShape::FormCreate() {
   stackRank_.clear();
   DragSource = nullptr;
   pastingCond = PastingGroup = false;
-  IndexToBeMerged = indexToBeAligned = -1;
+  ShapeToBeMerged = ShapeToBeAligned = nullptr;
   DragModeOn = false;
 
   MeshHelpPending = true;
@@ -991,6 +996,8 @@ void TFmEditShape::ShapeRemoving(TMyShape* shape) {
   }
   if (DragSource == shape) DragSource = nullptr;
   stackRank_.erase(shape);
+  if (ShapeToBeMerged == shape) ShapeToBeMerged = nullptr;
+  if (ShapeToBeAligned == shape) ShapeToBeAligned = nullptr;
   Undo.ShapeRemoving(shape);
 }
 

@@ -88,7 +88,10 @@ public:
   TGroupShape BufGroupOfShapes; // the copied group, not owning
   TMyShape* ClipboardShape = nullptr;
   TUndoStacks Undo;
-  int IndexToBeMerged = -1, indexToBeAligned = -1;
+  // The first step of merge and of align remembers the shape itself: a list position would name
+  // another shape after a delete, an undo or a re-sort.
+  const TMyShape* ShapeToBeMerged = nullptr;
+  const TMyShape* ShapeToBeAligned = nullptr;
   bool pastingCond = false, PastingGroup = false, DragModeOn = false;
   int metricType = 0, metricIndex = 0;
 

@@ -14,22 +14,9 @@
 #include "app/ui/model_binding.h"
 #include "app/ui/slot_guard.h"
 #include "editor/box_dimensions_window.h"
+#include "editor/ui/dialog_widgets.h"
 
 namespace quelmar {
-
-namespace {
-QLineEdit* NamedEdit(const char* name, QWidget* parent) {
-  auto* edit = new QLineEdit(parent);
-  edit->setObjectName(name);
-  return edit;
-}
-QPushButton* NamedButton(const char* name, const QString& text, QWidget* parent) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(name);
-  b->setAutoDefault(false);
-  return b;
-}
-} // namespace
 
 BoxDimensionsDialog::BoxDimensionsDialog(QWidget* parent, TDLGBoxDim& model)
     : QDialog(parent), model_(model), binding_(new ModelBinding(this)) {

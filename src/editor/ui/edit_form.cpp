@@ -29,6 +29,7 @@
 #include "editor/ui/box_dimensions_dialog.h"
 #include "editor/ui/grid_dialog.h"
 #include "editor/ui/layout_painter.h"
+#include "editor/ui/shape_tool_commands.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -302,6 +303,7 @@ EditForm::EditForm(QWidget* parent) : QWidget(parent) {
 }
 
 EditForm::~EditForm() {
+  RemoveShapeToolDialogs();
   TFmEditShape& e = FmEditShape;
   e.Changed = nullptr;
   e.PointerMoved = nullptr;
@@ -467,6 +469,7 @@ void EditForm::BuildMenus() {
   AddAction(action, "Computation1", "Comp&utation", [] { FmMainWindow.RunCommand("Computation1"); });
   AddAction(action, "MeasurementEditor1", "Measurement Editor",
             [] { FmMainWindow.RunCommand("MeasurementEditor1"); });
+  AddShapeToolCommands(*this, action);
 
   // The shapes' pop-up menu.
   QMenu* popup = new QMenu(this);

@@ -74,13 +74,14 @@ public:
   QAction* Action(const std::string& name) const;
   // Writes the model into the widgets.
   void Pull();
+  // A menu entry named as its control, and the command a button or entry of that name runs.
+  QAction* AddAction(QMenu* menu, const std::string& name, const QString& caption, std::function<void()> run,
+                     bool checkable = false);
+  void SetHandler(const std::string& name, std::function<void()> run);
 
 private:
   void BuildMenus();
   void BuildToolBar();
-  QAction* AddAction(QMenu* menu, const std::string& name, const QString& caption, std::function<void()> run,
-                     bool checkable = false);
-  void SetHandler(const std::string& name, std::function<void()> run);
   void PullTabs();
 
   QMenuBar* menu_ = nullptr;

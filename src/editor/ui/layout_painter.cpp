@@ -244,6 +244,24 @@ void PaintPorts(QPainter& painter) {
   }
 }
 
+// The axis picture shown while a shape tool's dialog is open: the origin "0" in the panel's
+// top-left corner, x to the right and z downwards, as every tool reads its coordinates.
+void PaintAxisPicture(QPainter& painter) {
+  constexpr int size = 105, origin = 12, tip = size - 8;
+  painter.save();
+  painter.setPen(QPen(Qt::white, 2));
+  painter.drawLine(origin, origin, tip, origin);
+  painter.drawLine(origin, origin, origin, tip);
+  painter.drawPolygon(
+      QPolygon({QPoint(tip, origin), QPoint(tip - 8, origin - 4), QPoint(tip - 8, origin + 4)}));
+  painter.drawPolygon(
+      QPolygon({QPoint(origin, tip), QPoint(origin - 4, tip - 8), QPoint(origin + 4, tip - 8)}));
+  painter.drawText(QPoint(2, 10), "0");
+  painter.drawText(QPoint(tip - 10, origin + 16), "X");
+  painter.drawText(QPoint(origin + 8, tip), "Z");
+  painter.restore();
+}
+
 } // namespace
 
 namespace {
@@ -274,6 +292,7 @@ void PaintLayout(QImage& picture, const TFmEditShape& e) {
   PaintShapes(painter, picture, area, e);
   PaintLines(painter, e);
   PaintPorts(painter);
+  if (e.RefImageVisible) PaintAxisPicture(painter);
 }
 
 void PaintPointerFigures(QPainter& painter, const TFmEditShape& e) {

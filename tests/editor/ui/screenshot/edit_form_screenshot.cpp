@@ -31,7 +31,10 @@
 #include "app/ui/desktop_program.h"
 #include "app/ui/main_window.h"
 #include "app/ui/window_frame.h"
+#include "editor/circle_window.h"
 #include "editor/edit_shape_window.h"
+#include "editor/shape_tools.h"
+#include "editor/slanting_window.h"
 #include "editor/ui/edit_form.h"
 #include "editor/ui/layout_painter.h"
 #include "layout/mesh_drawing.h"
@@ -229,12 +232,110 @@ int CheckSelection(const QImage& picture, const QPoint& panelAt) {
   return 0;
 }
 
+// Whether a pixel of `colour` lies within `radius` pixels of a picture point (the hatch leaves
+// gaps of up to 7 pixels, so a 9 x 9 window inside a shape always meets its colour).
+bool ColourNear(const QImage& picture, const QPoint& panelAt, const QPoint& p, const QColor& colour,
+                int radius) {
+  for (int dy = -radius; dy <= radius; ++dy)
+    for (int dx = -radius; dx <= radius; ++dx)
+      if (picture.pixelColor(panelAt + p + QPoint(dx, dy)) == colour) return true;
+  return false;
+}
+
+// The panel pixel of a layout point [m].
+QPoint Pixel(double x, double z) {
+  const TEditorCanvas& c = FmEditShape.Canvas;
+  return {RoundHalfEven(x * c.Width / BoxDimX) + c.Left, RoundHalfEven(z * c.Height / BoxDimZ) + c.Top};
+}
+
+QPoint Midpoint(const TRealPoint& a, const TRealPoint& b) {
+  return Pixel((a.x + b.x) / 2, (a.y + b.y) / 2);
+}
+
+// Draws one parametric shape with its tool as a user would (dialog answered with OK) and checks
+// that the shape's colour is inside its strip where the vertices put it and absent from the gaps
+// (between spiral turns, the hole of the ring, the corners the slanted strip leaves free).
+int DrawAndCheckTool(const char* which, EditForm& form, QImage& picture, const QPoint& panelAt) {
+  const std::string tool = which;
+  FmCircleDLG.ShowModal = [](TFmCircleDLG& d) {
+    d.ERadius.UserEdit("100");
+    d.Ewidth.UserEdit("60");
+    d.ESpacing.UserEdit("50");
+    d.ETurns.UserEdit("2");
+    d.Ex.UserEdit("500");
+    d.Ez.UserEdit("500");
+    d.SetSetCenter(true);
+    return d.OKBtnClick() ? mrOk : mrCancel;
+  };
+  FmSlantingDialog.ShowModal = [](TFmSlantingDialog& d) {
+    d.EDx.UserEdit("600");
+    d.EDz.UserEdit("120");
+    d.Epx.UserEdit("200");
+    d.Epz.UserEdit("700");
+    d.EAngle.UserEdit("30");
+    return mrOk;
+  };
+  if (tool == "spiral") ToolBAddSpiralClick(FmEditShape);
+  if (tool == "ring") ToolBRingClick(FmEditShape);
+  if (tool == "slanted") ToolBSlantingClick(FmEditShape);
+  if (ListaOggetti.size() != 1) return Fail("the tool added no shape");
+  form.Pull();
+  Settle();
+  picture = form.grab().toImage();
+  const TMyShape& s = *ListaOggetti[0];
+  const QColor fill = ToQColor(s.Brush().Color);
+  const TRealPointArray& v = s.RPoints;
+  const int n = static_cast<int>(v.size());
+  int inside = 0, gaps = 0;
+  const auto expect = [&](const QPoint& p, bool shape) {
+    if (ColourNear(picture, panelAt, p, fill, 4) != shape) {
+      std::fprintf(stderr, "%s at %d,%d\n", shape ? "no shape colour" : "shape colour", p.x(), p.y());
+      return false;
+    }
+    ++(shape ? inside : gaps);
+    return true;
+  };
+  if (tool == "spiral") {
+    // Inner vertex i and outer vertex N + 1 - i lie across the strip at the same angle. One turn
+    // further out, past the spacing (50 um), lies the next turn: half the spacing beyond the
+    // outer edge is the gap's middle.
+    const int m = (n - 2) / 2;
+    const double turns = 2, spacing = 50e-6, cx = 500e-6, cz = 500e-6;
+    for (int i = 2; i < m - 1; ++i) {
+      const TRealPoint& outer = v[n - 1 - i];
+      if (!expect(Midpoint(v[i], outer), true))
+        return Fail("the spiral's strip is not where its vertices are");
+      if ((i - 1.0) / (m - 1) * turns + 1 > turns) continue; // the last turn has no neighbour outside
+      const double r = std::hypot(outer.x - cx, outer.y - cz);
+      const double k = (r + spacing / 2) / r;
+      if (!expect(Pixel(cx + (outer.x - cx) * k, cz + (outer.y - cz) * k), false))
+        return Fail("the spiral's gap between turns is filled");
+    }
+  } else if (tool == "ring") {
+    const int d = n / 2 - 1;
+    for (int i = 1; i < d; ++i)
+      if (!expect(Midpoint(v[i], v[n - 1 - i]), true)) return Fail("the ring is not where its vertices are");
+    if (!expect(Pixel(500e-6, 500e-6), false)) return Fail("the ring's hole is filled");
+  } else {
+    if (!expect(Midpoint(v[0], v[2]), true) || !expect(Midpoint(v[1], v[3]), true))
+      return Fail("the slanted strip is not where its vertices are");
+    // Corners of the bounding box outside the turned rectangle.
+    if (!expect(Pixel(s.Posx + 20e-6, s.Posy + 20e-6), false) ||
+        !expect(Pixel(s.Posx + s.Dimx - 20e-6, s.Posy + s.Dimz - 20e-6), false))
+      return Fail("the slanted strip covers its bounding box's corners");
+  }
+  std::printf("%s: %d vertices, %d strip samples in colour, %d gap samples free\n", which, n, inside, gaps);
+  return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) return Fail("usage: edit_form_screenshot new|example <picture.png>");
+  if (argc < 3)
+    return Fail("usage: edit_form_screenshot new|example|selection|spiral|ring|slanted <picture.png>");
   const bool example = std::strcmp(argv[1], "example") == 0;
   const bool selection = std::strcmp(argv[1], "selection") == 0;
+  const bool tool = std::strcmp(argv[1], "new") != 0 && !example && !selection;
   const QString pictureName = QString::fromLocal8Bit(argv[2]);
   QTemporaryDir config, work;
   if (!config.isValid() || !work.isValid()) return Fail("no temporary folder");
@@ -271,12 +372,13 @@ int main(int argc, char** argv) {
     if (const int failed = RunSelectionSession(form, work.filePath("session.kvx"))) return failed;
     Settle();
   }
-  const QImage picture = form.grab().toImage();
-  if (ColourCount(picture) < 16) return Fail("the picture is next to a single colour");
+  QImage picture = form.grab().toImage();
   const QPoint panelAt = form.Panel1()->mapTo(&form, QPoint(0, 0));
-  const int failed = selection ? CheckSelection(picture, panelAt)
-                     : example ? CheckExample(picture, panelAt)
-                               : CheckNew(picture, panelAt, form);
+  const int failed = tool        ? DrawAndCheckTool(argv[1], form, picture, panelAt)
+                     : selection ? CheckSelection(picture, panelAt)
+                     : example   ? CheckExample(picture, panelAt)
+                                 : CheckNew(picture, panelAt, form);
+  if (ColourCount(picture) < 16) return Fail("the picture is next to a single colour");
   QDir().mkpath(QFileInfo(pictureName).absolutePath());
   if (!picture.save(pictureName, "PNG")) return Fail("the picture could not be saved");
   std::printf("saved %s (%dx%d)\n", qPrintable(pictureName), picture.width(), picture.height());
