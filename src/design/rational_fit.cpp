@@ -9,6 +9,7 @@
 #include "numerics/real_eigen.h"
 #include "numerics/svd.h"
 #include "platform/message_log.h"
+#include "platform/number_text.h"
 
 namespace quelmar {
 namespace {
@@ -18,12 +19,6 @@ double Poly(double xv, const TVector& coef) {
   for (auto it = coef.rbegin(); it != coef.rend(); ++it)
     s = s * xv + *it;
   return s;
-}
-
-std::string GeneralFormat8(double v) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.8g", v);
-  return buf;
 }
 
 // A real as the text files have always held it: 23 characters, right-aligned, sign place,
@@ -243,7 +238,7 @@ int TRationalFit::CreateInterpolatedDataSET(const std::vector<PComplexMatrix>& L
           G[i][k] = ListaMatriciYInterpolata[q][i][k].Re;
       if (!EigenvaluesAboveLimit(G, wr, wi, numPorte))
         LogAdd("Caution: either interpolation or EM solution are not reliable at " +
-               GeneralFormat8(ListaFrequenzeDaInterpolare[q]) + " GHz");
+               FloatToStrF(ListaFrequenzeDaInterpolare[q], FloatFormat::General, 8, 0) + " GHz");
     }
   }
   return result;
