@@ -146,4 +146,10 @@ void PlotDocument::DeleteAllTrace() {
   Redraw();
 }
 
+void PlotDocument::SetCustomMeasurements(const std::vector<std::string>& definitions) {
+  if (!chart_) return;
+  chart_->Model().SetCustomMeasurements(definitions);
+  Redraw();
+}
+
 } // namespace quelmar

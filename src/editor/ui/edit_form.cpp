@@ -277,6 +277,7 @@ void EditForm::BuildToolBar() {
   SetHandler("ToolBComputation", frame("Computation1"));
   SetHandler("ToolBMessages", frame("Messages1"));
   SetHandler("ToolBSave", frame("Save2"));
+  SetHandler("ToolMeasEditor", frame("MeasurementEditor1"));
   SetHandler("ToolBVariables", frame("VariablesParameters1"));
   SetHandler("ToolbOptimizer", frame("Optimizer1"));
   SetHandler("ToolBShowTuner", frame("tuner1"));
@@ -358,6 +359,8 @@ void EditForm::BuildMenus() {
   action->setObjectName("Addconductor1");
   actions_["Addconductor1"] = action->menuAction();
   AddAction(action, "Computation1", "Comp&utation", [] { FmMainWindow.RunCommand("Computation1"); });
+  AddAction(action, "MeasurementEditor1", "Measurement Editor",
+            [] { FmMainWindow.RunCommand("MeasurementEditor1"); });
 
   QMenu* help = menu_->addMenu("&Help");
   help->setObjectName("Help1");
