@@ -17,6 +17,7 @@
 #include <QTabBar>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <vector>
 
 #include "app/main_window_model.h"
 #include "app/ui/main_window.h"
@@ -82,6 +83,16 @@ QWidget* ScrollPanel(QWidget* parent, const char* name, Qt::Orientation orientat
   bar->setObjectName(barName);
   box->addWidget(bar);
   return panel;
+}
+
+struct FileCommand {
+  std::string name;
+  QString caption;
+  std::function<void(QWidget*)> run;
+};
+std::vector<FileCommand>& FileCommands() {
+  static std::vector<FileCommand> commands;
+  return commands;
 }
 
 // Picture pixel under a panel point.
@@ -317,6 +328,9 @@ void EditForm::BuildMenus() {
   });
   AddAction(file, "Save2", "&Save", [] { FmMainWindow.RunCommand("Save2"); });
   AddAction(file, "Save1", "Save &As...", [] { FmMainWindow.RunCommand("Save1"); });
+  if (!FileCommands().empty()) file->addSeparator();
+  for (const FileCommand& c : FileCommands())
+    AddAction(file, c.name, c.caption, [this, run = c.run] { run(this); });
 
   QMenu* edit = menu_->addMenu("&Edit");
   edit->setObjectName("Edit1");
@@ -430,6 +444,11 @@ void EditForm::Pull() {
   panel_->setCursor(e.ZoomAreaTool ? Qt::PointingHandCursor : Qt::CrossCursor);
   panel_->LayoutChanged();
   pulling_ = false;
+}
+
+void AddEditorFileCommand(const std::string& name, const QString& caption,
+                          std::function<void(QWidget*)> run) {
+  FileCommands().push_back({name, caption, std::move(run)});
 }
 
 void InstallEditorWindows(WindowFrame& frame) {

@@ -86,4 +86,8 @@ private:
 // the standing child at the left of the main window.
 void InstallEditorWindows(WindowFrame& frame);
 
+// A command other subsystems add to the editor's File menu (import, export); it runs with the
+// editor window as parent for its dialogs. Register before the editor is created.
+void AddEditorFileCommand(const std::string& name, const QString& caption, std::function<void(QWidget*)> run);
+
 } // namespace quelmar

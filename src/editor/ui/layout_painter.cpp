@@ -246,6 +246,17 @@ void PaintPorts(QPainter& painter) {
 
 } // namespace
 
+namespace {
+std::function<void(QPainter&, const TFmEditShape&)>& Underlay() {
+  static std::function<void(QPainter&, const TFmEditShape&)> paint;
+  return paint;
+}
+} // namespace
+
+void SetLayoutUnderlay(std::function<void(QPainter&, const TFmEditShape&)> paint) {
+  Underlay() = std::move(paint);
+}
+
 void PaintLayout(QImage& picture, const TFmEditShape& e) {
   // Rectangles are written into the pixels; anything else is drawn by a painter on the same
   // buffer, in between, so the list order holds.
@@ -254,6 +265,11 @@ void PaintLayout(QImage& picture, const TFmEditShape& e) {
   picture.fill(ToQColor(e.BackgroundColor));
   const QRect area = picture.rect();
   QPainter painter(&picture);
+  if (Underlay()) {
+    painter.save();
+    Underlay()(painter, e);
+    painter.restore();
+  }
   PaintGridDots(painter, e, area);
   PaintShapes(painter, picture, area);
   PaintLines(painter, e);
