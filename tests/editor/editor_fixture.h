@@ -35,6 +35,7 @@ protected:
     TFmEditShape& e = FmEditShape;
     e.closing = false;
     e.ShowBoxDialog = nullptr;
+    e.ShowReferencePlaneDialog = nullptr;
     e.ShowGridDialog = nullptr;
     e.ChooseColor = nullptr;
     e.Changed = nullptr;
