@@ -284,6 +284,8 @@ void TFmEditShape::FormCreate() {
     controls_[b] = {};
   for (const char* m : kMenuItems)
     controls_[m] = {};
+  for (const std::string& m : SelectionControls())
+    controls_[m] = {};
   for (const char* off : {"ToolBUndo", "ToolBRedo", "ToolBCut", "ToolBCopy", "ToolBPaste", "ToolBCurrents",
                           "TBWvGCal", "ToolBDeEmb", "ToolBAnim", "Undo1", "Redo1", "Reopen1"})
     controls_[off].Enabled = false;
@@ -309,6 +311,11 @@ void TFmEditShape::FormCreate() {
   FileVersion = 15;
   SimulationRunning = false;
   MeasureTool = MeasureStarted = false;
+  GroupSelectTool = GroupSelectStarted = CanvasNeedsRefresh = RectangleTool = false;
+  EdgePortTool = ViaPortTool = InternalVPortTool = InternalHPortTool = false;
+  AnchorX = AnchorY = CursorX = CursorY = PrevCursorX = PrevCursorY = 0;
+  ListaPunti.clear();
+  RubberBand.reset();
   FAsymp = 0;
   EmptyLayer.fill(true);
 

@@ -13,12 +13,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "editor/box_dimensions_window.h"
 #include "editor/editor_canvas.h"
 #include "editor/grid_window.h"
+#include "editor/pointer_tools.h"
 #include "editor/undo_stacks.h"
 #include "layout/port.h"
 #include "layout/shape.h"
@@ -66,6 +68,8 @@ struct TCanvasLine {
 
 class TFmEditShape {
 public:
+  TFmEditShape() { RegisterBuiltInCanvasTools(*this); }
+
   std::string Caption = EditorCaption;
   std::string StatusPanel0;                // tool prompts
   std::string StatusPanel1 = EditModeText; // mode text
@@ -89,10 +93,16 @@ public:
   bool pastingCond = false, PastingGroup = false, DragModeOn = false;
   int metricType = 0, metricIndex = 0;
 
-  // Canvas tool states.
+  // Canvas tool states and the pointer, in picture pixels.
   bool RectangleTool = false, RectangleStarted = false, MeasureTool = false, MeasureStarted = false,
-       ZoomAreaTool = false, ZoomAreaStarted = false, ZoomedToArea = false, PolygonByMouse = false;
+       ZoomAreaTool = false, ZoomAreaStarted = false, ZoomedToArea = false, PolygonByMouse = false,
+       GroupSelectTool = false, GroupSelectStarted = false, CanvasNeedsRefresh = false;
+  bool EdgePortTool = false, ViaPortTool = false, InternalVPortTool = false, InternalHPortTool = false;
   int AnchorX = 0, AnchorY = 0;
+  int CursorX = 0, CursorY = 0;          // the snapped pointer; every click tool acts here
+  int PrevCursorX = 0, PrevCursorY = 0;  // before the last movement
+  std::vector<TPoint> ListaPunti;        // polygon vertices clicked so far
+  std::optional<TRubberBand> RubberBand; // the figure following the pointer, if any
 
   // What DrawShapes computed for the canvas and the structure view.
   std::vector<TCanvasLine> ShapeLines;
@@ -108,6 +118,8 @@ public:
   void NotifyChanged() {
     if (Changed) Changed();
   }
+  // The pointer moved: only the read-out and the rubber band changed, not the layout.
+  std::function<void()> PointerMoved;
 
   // Creation: the untitled state, the default box, grid, tabs and command states.
   void FormCreate();
@@ -160,6 +172,25 @@ public:
   // Drawing.
   void DrawShapes(bool T3DToo);
 
+  // Pointer tools: tracking over the picture or over a shape (x, z relative to it), the click
+  // dispatch, and the tools' registration (a tool of the same name is replaced).
+  void RegisterCanvasTool(TCanvasTool tool);
+  void UnregisterCanvasTool(const std::string& name);
+  const std::vector<TCanvasTool>& CanvasTools() const { return tools_; }
+  void Image1MouseMove(int X, int Y);
+  void ShapeMouseMove(const TMyShape& shape, int X, int Y);
+  void Image1Click(const TClickSender& sender = {});
+  TPointerReadout Readout(int x, int z) const;
+  void ToolBMeasureClick();
+  void Measure1Click() { ToolBMeasureClick(); }
+  void ToolBGroupSelectClick();
+  // The selection mark: Tag 1 and a pen three pixels wide.
+  static void SetShapeSelected(TMyShape& s, bool selected);
+  static void SetPortSelected(TEdgePort& p, bool selected);
+  void SetCopyCutEnabled(bool enabled);
+  bool PortToolArmed() const;
+  void DisarmPortTools();
+
   // Undo.
   int UndoDepth() const;
   void PushListeOggetti();
@@ -191,15 +222,13 @@ public:
   void AddSenseLayerForAntennacalculation1Click();
   bool LevelIsEmpty(int level) const;
 
-  // Port tools: at most one armed; the next click on a shape calls AddPort.
-  bool EdgePortTool = false, ViaPortTool = false, InternalVPortTool = false, InternalHPortTool = false;
-  int PortCursor = 0; // the canvas cursor of the armed port tool (15 edge, 16 via, 18 x, 19 z), 0 none
+  // Port tools (EdgePortTool ... InternalHPortTool): at most one armed; the next click on a shape
+  // calls AddPort.
   void AddPort1Click();
   void ToolBAddPortClick();
   void ToolBAddViaPortClick();
   void ToolBAddInternalHPortClick();
   void ToolBAddInternalVPortClick();
-  bool PortToolArmed() const { return EdgePortTool || ViaPortTool || InternalVPortTool || InternalHPortTool; }
   // Places a port on `s` for a click at (x, y) pixels from the shape's top-left corner, by the
   // armed tool; refuses with a message otherwise. True when a port was added.
   bool AddPort(TMyShape& s, int x, int y);
@@ -228,18 +257,22 @@ public:
   }
 
 private:
+  std::optional<TRubberBand> CurrentBand(const TPointerReadout& r) const;
+  void PlainClick(const TClickSender& sender);
+  void GroupSelection();
   void SetPortTools();
   void DropResultViews();
   void PlaceShape(TMyShape& s);
   void PlaceLines(TMyShape& s);
   void PlacePorts(TMyShape& s);
-  void ArmPortTool(const char* button, int cursor, const char* status);
+  void ArmPortTool(const char* button, const char* status);
   struct TSavedTop; // the layers and top wall the sense layer replaced
   std::shared_ptr<const TSavedTop> senseSaved_;
   void AddBoxPrisms();
   void AddWallPrisms();
   std::map<std::string, TControlState> controls_;
-  std::array<bool, 4> sideMet_{}; // a reference plane of the side was drawn
+  std::vector<TCanvasTool> tools_; // in dispatch order
+  std::array<bool, 4> sideMet_{};  // a reference plane of the side was drawn
   bool created_ = false;
 };
 

@@ -67,20 +67,19 @@ void DeleteCollinearKeepingTexts(TMyShape& s) {
 
 // ---- Tools ----
 
-void TFmEditShape::ArmPortTool(const char* button, int cursor, const char* status) {
+void TFmEditShape::ArmPortTool(const char* button, const char* status) {
   for (const char* b : kPortButtons)
     Control(b).Checked = std::string(b) == button;
   EdgePortTool = std::string(button) == "ToolBAddPort";
   ViaPortTool = std::string(button) == "ToolBAddViaPort";
   InternalHPortTool = std::string(button) == "ToolBAddInternalHPort";
   InternalVPortTool = std::string(button) == "ToolBAddInternalVPort";
-  PortCursor = cursor;
   StatusPanel0 = status;
   NotifyChanged();
 }
 
 void TFmEditShape::AddPort1Click() {
-  ArmPortTool("ToolBAddPort", 15, kEdgeStatus);
+  ArmPortTool("ToolBAddPort", kEdgeStatus);
 }
 
 void TFmEditShape::ToolBAddPortClick() {
@@ -88,15 +87,15 @@ void TFmEditShape::ToolBAddPortClick() {
 }
 
 void TFmEditShape::ToolBAddViaPortClick() {
-  ArmPortTool("ToolBAddViaPort", 16, kConductorStatus);
+  ArmPortTool("ToolBAddViaPort", kConductorStatus);
 }
 
 void TFmEditShape::ToolBAddInternalHPortClick() {
-  ArmPortTool("ToolBAddInternalHPort", 18, kConductorStatus);
+  ArmPortTool("ToolBAddInternalHPort", kConductorStatus);
 }
 
 void TFmEditShape::ToolBAddInternalVPortClick() {
-  ArmPortTool("ToolBAddInternalVPort", 19, kConductorStatus);
+  ArmPortTool("ToolBAddInternalVPort", kConductorStatus);
 }
 
 // ---- Placement ----
@@ -203,10 +202,7 @@ bool TFmEditShape::AddPort(TMyShape& s, int x, int y) {
     }
   }
   InvalidateResults();
-  EdgePortTool = ViaPortTool = InternalVPortTool = InternalHPortTool = false;
-  for (const char* b : kPortButtons)
-    Control(b).Checked = false;
-  PortCursor = 0;
+  DisarmPortTools();
   p.Visible = true;
   p.Hint = "P " + std::to_string(ListaPorte.size() + 1);
   p.ShowHint = true;

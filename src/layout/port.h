@@ -56,9 +56,9 @@ public:
   int Width = 20;
   int Height = 20;
   bool Visible = false;
+  int Tag = 0; // 1 while the editor has it selected
   std::string Hint;
   bool ShowHint = false;
-  int Tag = 0; // 1 while selected (drawn with pen width 3)
   TPen Pen{clBlack, TPenStyle::psSolid, 1};
   TBrush Brush{clGreen, TBrushStyle::bsSolid};
 };

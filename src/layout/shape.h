@@ -101,6 +101,7 @@ public:
   int Width = 0;
   int Height = 0;
   bool Visible = false;
+  int Tag = 0; // 1 while the editor has it selected
   std::string Hint;
   int RepaintCount = 0; // repaint requests of the setters (the view repaints on change)
 

@@ -155,7 +155,6 @@ TEST_F(PortTest, ViaAndInternalPortsOnePerShape) {
   EXPECT_EQ(a.InternalPortV, 1);
   // After a placement no tool is armed: the next click places nothing.
   EXPECT_FALSE(FmEditShape.PortToolArmed());
-  EXPECT_EQ(FmEditShape.PortCursor, 0);
   EXPECT_FALSE(FmEditShape.AddPort(a, 60, 40));
   FmEditShape.ToolBAddInternalHPortClick();
   EXPECT_FALSE(FmEditShape.AddPort(a, 50, 40)); // one internal port per shape, either direction

@@ -101,24 +101,44 @@ EditorPanel::EditorPanel(QWidget* parent) : QWidget(parent) {
   setObjectName("Panel1");
   setCursor(Qt::CrossCursor);
   setAttribute(Qt::WA_OpaquePaintEvent);
+  setMouseTracking(true);
   setMinimumSize(40, 40);
 }
 
 void EditorPanel::paintEvent(QPaintEvent* event) {
-  if (picture_.size() != size()) picture_ = QImage(size(), QImage::Format_RGB32);
-  PaintLayout(picture_, FmEditShape);
+  if (picture_.size() != size()) {
+    picture_ = QImage(size(), QImage::Format_RGB32);
+    layoutDirty_ = true;
+  }
+  if (layoutDirty_) PaintLayout(picture_, FmEditShape);
+  layoutDirty_ = false;
   QPainter painter(this);
   painter.drawImage(event->rect(), picture_, event->rect());
+  PaintPointerFigures(painter, FmEditShape);
 }
 
 void EditorPanel::resizeEvent(QResizeEvent*) {
+  layoutDirty_ = true;
   RunGuarded([this] { FmEditShape.SetPanelSize(width(), height()); });
 }
 
-void EditorPanel::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton || SimulationRunning) return;
+void EditorPanel::mouseMoveEvent(QMouseEvent* event) {
   const QPoint at = PicturePoint(event->position().toPoint());
-  RunGuarded([at] { FmEditShape.ZoomAreaClick(at.x(), at.y()); });
+  RunGuarded([at] { FmEditShape.Image1MouseMove(at.x(), at.y()); });
+}
+
+void EditorPanel::mousePressEvent(QMouseEvent* event) {
+  const QPoint at = PicturePoint(event->position().toPoint());
+  // A press arrives without a movement before it when the pointer jumped there.
+  RunGuarded([at] { FmEditShape.Image1MouseMove(at.x(), at.y()); });
+  pressed_ = event->button() == Qt::LeftButton;
+}
+
+void EditorPanel::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !pressed_) return;
+  pressed_ = false;
+  if (!rect().contains(event->position().toPoint())) return;
+  RunGuarded([] { FmEditShape.Image1Click(); });
 }
 
 // The port under a panel point, the topmost (last drawn) first; -1 when none.
@@ -247,6 +267,10 @@ EditForm::EditForm(QWidget* parent) : QWidget(parent) {
     return PortDialog::Show(this, d, p);
   };
   e.Changed = [this] { Pull(); };
+  e.PointerMoved = [this] {
+    status_[0]->setText(QString::fromStdString(FmEditShape.StatusPanel0));
+    panel_->update();
+  };
   if (!e.Created()) e.FormCreate();
   Pull();
 }
@@ -254,6 +278,7 @@ EditForm::EditForm(QWidget* parent) : QWidget(parent) {
 EditForm::~EditForm() {
   TFmEditShape& e = FmEditShape;
   e.Changed = nullptr;
+  e.PointerMoved = nullptr;
   e.ShowBoxDialog = nullptr;
   e.ShowGridDialog = nullptr;
   e.ChooseColor = nullptr;
@@ -298,8 +323,9 @@ void EditForm::BuildToolBar() {
       Pull();
     });
   }
-  for (const char* toggle : {"ToolBzoom", "ToolBZoomArea", "ToolBAddPort", "ToolBAddViaPort",
-                             "ToolBAddInternalHPort", "ToolBAddInternalVPort", "ToolBAddSenseLayer"})
+  for (const char* toggle :
+       {"ToolBzoom", "ToolBZoomArea", "ToolBMeasure", "ToolBGroupSelect", "ToolBAddPort", "ToolBAddViaPort",
+        "ToolBAddInternalHPort", "ToolBAddInternalVPort", "ToolBAddSenseLayer"})
     actions_[toggle]->setCheckable(true);
   TFmEditShape& e = FmEditShape;
   const auto frame = [](const char* command) { return [command] { FmMainWindow.RunCommand(command); }; };
@@ -320,6 +346,8 @@ void EditForm::BuildToolBar() {
   SetHandler("ToolBUndo", [&e] { e.Undo1Click(); });
   SetHandler("ToolBRedo", [&e] { e.Redo1Click(); });
   SetHandler("HelpButton", [&e] { e.HelpF11Click(); });
+  SetHandler("ToolBMeasure", [&e] { e.ToolBMeasureClick(); });
+  SetHandler("ToolBGroupSelect", [&e] { e.ToolBGroupSelectClick(); });
 }
 
 void EditForm::BuildMenus() {
@@ -354,6 +382,9 @@ void EditForm::BuildMenus() {
   AddAction(edit, "Redo1", "Redo", [&e] {
     e.Redo1Click();
   })->setShortcut(QKeySequence("Shift+Alt+Backspace"));
+  edit->addSeparator();
+  AddAction(edit, "Selectgroup1", "Select group", [&e] { e.ToolBGroupSelectClick(); });
+  AddAction(edit, "Measure1", "Mea&sure", [&e] { e.Measure1Click(); });
 
   QMenu* view = menu_->addMenu("&View");
   view->setObjectName("View1");
@@ -459,7 +490,7 @@ void EditForm::Pull() {
   status_[1]->setText(QString::fromStdString(e.StatusPanel1));
   status_[2]->setText(QString::fromStdString(e.StatusPanel2));
   panel_->setCursor(e.ZoomAreaTool || e.PortToolArmed() ? Qt::PointingHandCursor : Qt::CrossCursor);
-  panel_->update();
+  panel_->LayoutChanged();
   pulling_ = false;
 }
 

@@ -25,20 +25,30 @@ namespace quelmar {
 
 class WindowFrame;
 
-// Panel1: paints the layout and passes clicks to the zoom-area tool.
+// Panel1: paints the layout with the pointer tools' rubber band over it, and forwards pointer
+// movements and clicks to the model in picture pixels.
 class EditorPanel : public QWidget {
 public:
   explicit EditorPanel(QWidget* parent);
+  // The layout changed: the next paint draws it afresh (a moving rubber band alone does not).
+  void LayoutChanged() {
+    layoutDirty_ = true;
+    update();
+  }
 
 protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-  QImage picture_; // the panel as last painted
+  QImage picture_;          // the layout as last painted
+  bool layoutDirty_ = true; // picture_ is out of date
+  bool pressed_ = false;    // a left press on the bare picture waits for its release
 };
 
 class EditForm : public QWidget {

@@ -260,4 +260,29 @@ void PaintLayout(QImage& picture, const TFmEditShape& e) {
   PaintPorts(painter);
 }
 
+void PaintPointerFigures(QPainter& painter, const TFmEditShape& e) {
+  // Picture pixels to panel pixels.
+  const QPoint offset(e.Canvas.Left, e.Canvas.Top);
+  painter.save();
+  if (e.ListaPunti.size() > 1) {
+    painter.setPen(QPen(Qt::white, 1));
+    for (std::size_t i = 1; i < e.ListaPunti.size(); ++i)
+      painter.drawLine(QPoint(e.ListaPunti[i - 1].X, e.ListaPunti[i - 1].Y) + offset,
+                       QPoint(e.ListaPunti[i].X, e.ListaPunti[i].Y) + offset);
+  }
+  if (e.RubberBand) {
+    // Inverting the pixels keeps the figure visible on any background, like a focus rectangle.
+    const TRubberBand& b = *e.RubberBand;
+    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    const QPoint a = QPoint(b.X0, b.Y0) + offset, c = QPoint(b.X1, b.Y1) + offset;
+    if (b.Kind == TRubberBand::TKind::Line)
+      painter.drawLine(a, c);
+    else
+      painter.drawRect(QRect(a, c).normalized());
+  }
+  painter.restore();
+}
+
 } // namespace quelmar

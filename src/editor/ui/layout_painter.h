@@ -9,6 +9,7 @@
 #include "layout/shape.h"
 
 class QImage;
+class QPainter;
 
 namespace quelmar {
 
@@ -22,5 +23,8 @@ inline QColor ToQColor(TColor c) {
 // Paints the panel into `picture` (the panel's size; RGB32 or premultiplied ARGB32, other formats
 // are converted).
 void PaintLayout(QImage& picture, const TFmEditShape& editor);
+// Paints over the layout what follows the pointer: the rubber band and the polygon vertices
+// clicked so far.
+void PaintPointerFigures(QPainter& painter, const TFmEditShape& editor);
 
 } // namespace quelmar
