@@ -68,8 +68,10 @@ void TFmEditShape::New1Click() {
 
   ResetListeOggetti();
   FileVersion = 15;
-  ProjectModified = false;
+  // Dropping stored asymptotic information marks a project changed: drop it first, so that the
+  // new, empty project does not ask to be saved.
   ClearAsymptoticInfoService();
+  ProjectModified = false;
   FmEvents.ClearWindow1Click();
   FileErrorText.clear();
   NumConductorLevels = 1;

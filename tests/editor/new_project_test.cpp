@@ -104,5 +104,18 @@ TEST_F(NewProjectTest, NoResetsTheProjectButKeepsBoxAndStack) {
   EXPECT_FALSE(FmEditShape.Control("Undo1").Enabled);
 }
 
+// Asymptotic information of the previous project is dropped before the new one is marked
+// unchanged: a fresh untitled project has nothing to save.
+TEST_F(NewProjectTest, NewProjectIsUnchangedAfterDroppingAsymptoticInformation) {
+  FmEditShape.AddSenseLayerForAntennacalculation1Click(); // off: only the sheet's level is in use
+  AsymptoticAvailable = true;
+  ProjectModified = true;
+  dialogs_.Clear();
+  dialogs_.QueueAnswer(mrNo);
+  FmEditShape.New1Click();
+  EXPECT_FALSE(AsymptoticAvailable);
+  EXPECT_FALSE(ProjectModified);
+}
+
 } // namespace
 } // namespace quelmar
