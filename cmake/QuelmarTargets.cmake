@@ -25,7 +25,8 @@ function(quelmar_core_library folder)
 endfunction()
 
 # quelmar_add_test(<folder> [DEPENDS targets...])
-# One GoogleTest executable test_<folder> from every .cpp in tests/<folder>.
+# One GoogleTest executable test_<folder> from every .cpp in tests/<folder>; the shared test
+# helpers of tests/support are on its include path.
 function(quelmar_add_test folder)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -35,6 +36,7 @@ function(quelmar_add_test folder)
   set(target test_${folder})
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE quelmar_${folder} ${ARG_DEPENDS} GTest::gtest_main GTest::gmock)
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   target_compile_definitions(${target} PRIVATE QUELMAR_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
 endfunction()
@@ -65,6 +67,7 @@ function(quelmar_add_ui_test folder)
   add_executable(${target} ${sources})
   set_target_properties(${target} PROPERTIES AUTOMOC ON)
   target_link_libraries(${target} PRIVATE quelmar_${folder}_ui ${ARG_DEPENDS} Qt6::Test GTest::gtest GTest::gmock)
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   target_compile_definitions(${target} PRIVATE QUELMAR_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

@@ -15,6 +15,7 @@
 #include "layout/state.h"
 #include "netdata/data_browser.h"
 #include "netdata/network_store.h"
+#include "netdata/source_choice.h"
 #include "netdata/touchstone_export.h"
 #include "netdata/touchstone_import.h"
 #include "platform/message_log.h"
@@ -146,6 +147,12 @@ void InstallCoreWiring() {
     std::vector<std::string> names = FmDataBrowser.SourceNames();
     std::erase(names, ProjectSolverData.CalFile);
     ProjectSolverData.DataSourceFiles = std::move(names);
+  };
+  // The post-processing windows de-embed the current simulation as the export command does.
+  NetdataServices.ExportEnvironmentNow = [] {
+    ExportEnvironment env;
+    env.AutoDeEmb = AutoDeEmb;
+    return env;
   };
   // New and Open: traces, data sources, TE10 boxes, then every document window.
   ProjectServices.ResetProjectWindows = [] { FmDataBrowser.ResetForNewProject(); };

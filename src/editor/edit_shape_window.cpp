@@ -293,7 +293,8 @@ void TFmEditShape::FormCreate() {
     controls_[hidden].Visible = false;
   controls_["ToolBar2"].Checked = true;
 
-  SenseLayerOn = false;
+  // A new project: the layout's start, then what the editor's creation changes in it.
+  ResetLayoutState();
   Mode25D = true;
   controls_["N25DMode1"].Checked = true;
   ZoomAreaTool = ZoomedToArea = ZoomAreaStarted = false;
@@ -308,7 +309,6 @@ void TFmEditShape::FormCreate() {
   PolygonByMouse = RectangleStarted = false;
   Undo.Reset();
   Undo.StackListaEvents.clear();
-  FileVersion = 15;
   SimulationRunning = false;
   MeasureTool = MeasureStarted = false;
   GroupSelectTool = GroupSelectStarted = CanvasNeedsRefresh = RectangleTool = false;
@@ -319,15 +319,10 @@ void TFmEditShape::FormCreate() {
   FAsymp = 0;
   EmptyLayer.fill(true);
 
-  SuggestedModesX = SuggestedModesZ = 0;
-  BandMax = 1000;
   AsymptoticOn = true;
   NMaxApp = MMaxApp = 5;
   LengthUnit = 1e-6;
-  BoxDimX = BoxDimZ = 0.001;
-  FitInGrid = FitInGridChoice = true;
   DeembedOn = true;
-  GridX = GridZ = 32;
   CurrentDLayer = 3;
 
   // The picture is virtual (only the visible part is ever painted), so the largest
@@ -339,8 +334,6 @@ void TFmEditShape::FormCreate() {
   InitSolverDefaults();
   Mesh1Checked = controls_["Mesh1"].Checked;
   NStep = 2;
-  ResultsValid = false;
-  DeEmbDistance.fill(0.0);
   NumEditLevels = 2;
   NumConductorLevels = 1;
   AsymptoticAvailable = false;

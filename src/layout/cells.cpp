@@ -26,6 +26,31 @@ NfyType VDimxDT{}, VDimYDT{}, VDimzDT{}, VNdimxDT{}, VNDimzDT{};
 NfyType VDimxDB{}, VDimYDB{}, VDimzDB{}, VNdimxDB{}, VNDimzDB{};
 TEmptyLayerFlags EmptyLayerDL{}, EmptyLayerDR{}, EmptyLayerDT{}, EmptyLayerDB{};
 
+void ClearMeshCells() {
+  for (TJxList* l : {&ListaJx, &ListaJxDL, &ListaJxDR, &ListaJxDT, &ListaJxDB})
+    l->clear();
+  for (TJyList* l : {&ListaJy, &ListaJyDL, &ListaJyDR, &ListaJyDT, &ListaJyDB})
+    l->clear();
+  for (TJzList* l : {&ListaJz, &ListaJzDL, &ListaJzDR, &ListaJzDT, &ListaJzDB})
+    l->clear();
+  for (TSpecialJxList* l :
+       {&ListaSpecialJx, &ListaSpecialJxDL, &ListaSpecialJxDR, &ListaSpecialJxDT, &ListaSpecialJxDB})
+    l->clear();
+  for (TSpecialJzList* l :
+       {&ListaSpecialJz, &ListaSpecialJzDL, &ListaSpecialJzDR, &ListaSpecialJzDT, &ListaSpecialJzDB})
+    l->clear();
+  for (TPortList* l : {&ListaPorteDL, &ListaPorteDR, &ListaPorteDT, &ListaPorteDB, &ListaPortePlaneDL,
+                       &ListaPortePlaneDR, &ListaPortePlaneDT, &ListaPortePlaneDB})
+    l->clear();
+  for (NfyType* a :
+       {&VDimx,    &VDimY,    &VDimz,   &VNdimx,  &VNDimz,   &VDimxDL,  &VDimYDL, &VDimzDL, &VNdimxDL,
+        &VNDimzDL, &VDimxDR,  &VDimYDR, &VDimzDR, &VNdimxDR, &VNDimzDR, &VDimxDT, &VDimYDT, &VDimzDT,
+        &VNdimxDT, &VNDimzDT, &VDimxDB, &VDimYDB, &VDimzDB,  &VNdimxDB, &VNDimzDB})
+    a->fill(0);
+  for (TEmptyLayerFlags* f : {&EmptyLayer, &EmptyLayerDL, &EmptyLayerDR, &EmptyLayerDT, &EmptyLayerDB})
+    f->fill(false);
+}
+
 namespace {
 bool SameFootprint(double a1, double b1, double c1, double d1, double x1, double z1, double x2, double z2) {
   return IsEqualRel(a1, x1) && IsEqualRel(b1, x2) && IsEqualRel(c1, z1) && IsEqualRel(d1, z2);

@@ -126,6 +126,10 @@ extern NfyType VDimxDT, VDimYDT, VDimzDT, VNdimxDT, VNDimzDT;
 extern NfyType VDimxDB, VDimYDB, VDimzDB, VNdimxDB, VNDimzDB;
 extern TEmptyLayerFlags EmptyLayerDL, EmptyLayerDR, EmptyLayerDT, EmptyLayerDB;
 
+// Empties the structure's cells and every side standard's cells and ports, and zeroes their
+// per-level counts and empty-level flags: no mesh at all.
+void ClearMeshCells();
+
 // An equal footprint (1e-5 relative on every coordinate) already exists on interface dLayer.
 // x rooftop: (Infx, infz)-(Sup2x, supz); z rooftop: (Infx, infz)-(Supx, Sup2z); vertical cell:
 // its rectangle.

@@ -49,13 +49,24 @@ void RefreshPlots(bool anyway) {
   if (LayoutServices.PlotData) LayoutServices.PlotData(anyway);
 }
 
-double EvaluateExpressionAt(const std::string& text, double fHz) {
-  if (LayoutServices.EvaluateAtFrequency) return LayoutServices.EvaluateAtFrequency(text, fHz);
+namespace {
+double PlainNumber(const std::string& text) {
   bool blank = true;
   for (char c : text)
     if (c != ' ') blank = false;
   if (blank) return 0.0;
   return StrToFloat(text);
+}
+} // namespace
+
+double EvaluateExpressionAt(const std::string& text, double fHz) {
+  if (LayoutServices.EvaluateAtFrequency) return LayoutServices.EvaluateAtFrequency(text, fHz);
+  return PlainNumber(text);
+}
+
+double EvaluateExpressionText(const std::string& text) {
+  if (LayoutServices.Evaluate) return LayoutServices.Evaluate(text);
+  return PlainNumber(text);
 }
 
 } // namespace quelmar

@@ -30,6 +30,8 @@ struct TLayoutServices {
   // Value of an expression with the parser variable "f" set to fHz; throws std::exception
   // carrying a readable message on a syntax or evaluation error.
   std::function<double(const std::string&, double fHz)> EvaluateAtFrequency;
+  // Value of an expression of project variables, the parser's "f" left as it is; throws as above.
+  std::function<double(const std::string&)> Evaluate;
   // Shows the port dialog modally and returns its modal result (1 OK, 2 Cancel, 20 delete); the
   // window calls the port's ApplyPortDialog on OK and stays open while it returns false.
   std::function<int(TPortDialog&, TEdgePort&)> ShowPortDialog;
@@ -58,6 +60,8 @@ void RefreshPlots(bool anyway);
 // Without an installed evaluator only plain numbers are accepted (empty = 0); anything else
 // throws EConvertError.
 double EvaluateExpressionAt(const std::string& text, double fHz);
+// The same through Evaluate, without touching "f".
+double EvaluateExpressionText(const std::string& text);
 
 } // namespace quelmar
 

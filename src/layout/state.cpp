@@ -1,5 +1,6 @@
 #include "layout/state.h"
 
+#include "layout/cells.h"
 #include "layout/port.h"
 #include "layout/shape.h"
 #include "layout/solver_values.h"
@@ -51,6 +52,29 @@ bool BuildingMacroModel = false;
 bool BatchRunning = false;
 bool ParametricRunning = false;
 bool TunerRunning = false;
+
+void ResetLayoutState() {
+  ListaOggetti.clear();
+  ListaPorte.clear();
+  ClearMeshCells();
+  BoxDimX = BoxDimZ = 0.001;
+  GridX = GridZ = 32;
+  FitInGrid = FitInGridChoice = true;
+  LengthUnit = 0.001;
+  Mode25D = false;
+  SenseLayerOn = false;
+  FileVersion = 15;
+  ResultsValid = false;
+  ProjectModified = false;
+  DeEmbDistance = {};
+  SideHasPorts = {};
+  StdLength = {};
+  RefPlaneCheckPending = false;
+  SuggestedModesX = SuggestedModesZ = 0;
+  BandMax = 1000;
+  SenseLayerResistivity = 0.0;
+  CurrentDLayer = 0;
+}
 
 bool UnattendedRemeshing() {
   return Optimizing || ZentrixRunning || BatchRunning || ParametricRunning || TunerRunning;

@@ -81,4 +81,13 @@ extern bool DisableMeshWarnings1Checked; // "Disable Mesh Warnin&gs"
 extern bool CbAutoresizeChecked;         // preferences: "Auto Resize Rect. for overlap."
 extern int RadioCalibrationIndex;        // "Box size for Calibration Standard": 0, 1 or 2
 
+// Puts the project's part of the layout back where a new project starts, as InitSolverDefaults
+// does for the solver's part: no shapes, ports or mesh cells; a 1 x 1 mm box on a 32 x 32 snapping
+// grid in millimetres; current format, no results, nothing modified; no reference planes or
+// standards; the mesher's per-project values at their start. The preferences (auto-resize,
+// calibration box), the editor's picture and menu states, the mesh-warning reminders of the session
+// and the unattended-run flags are not the project's and stay. Shapes are destroyed without
+// notice: whoever holds them by pointer (groups, clipboard, undo) must let go first.
+void ResetLayoutState();
+
 } // namespace quelmar

@@ -308,6 +308,7 @@ namespace {
 // the values the editor adds around them. Without the editor the headless program starts there.
 void StartNewProjectValues() {
   InitSolverDefaults();
+  ResetLayoutState();
   NStep = 2;
   NMaxApp = MMaxApp = 5;
   AsymptoticOn = DeembedOn = true;

@@ -50,6 +50,11 @@ void ResetForNewProject(const std::string& fileName) {
   // Unsaved results of the previous project are given up with it: a later save of this one must
   // never take them for its own.
   DiscardRunTemporaryFiles();
+  // Groups, the clipboard and the undo history hold the old shapes by pointer: let them go before
+  // the layout starts over (the old mesh, planes and standards go with it).
+  for (const auto& shape : ListaOggetti)
+    NotifyShapeRemoving(shape.get());
+  ResetLayoutState();
   ResultsAvailable = false;
   FileErrorText.clear();
   NumConductorLevels = 1;
@@ -59,11 +64,9 @@ void ResetForNewProject(const std::string& fileName) {
   ProjectSolverData.awg = 0;
   RefPlaneCheckPending = true;
   CbAutoresizeChecked = false;
-  ResultsValid = false;
   if (ProjectServices.ResetProjectWindows) ProjectServices.ResetProjectWindows();
   ProjectFileName = fileName;
   DataForm.EOutFileName = "Y" + ChangeFileExt(ExtractFileName(fileName), "");
-  SenseLayerOn = false;
   ClearVariableModels();
   ProjectSolverData.macromodelAvailable = false;
   LayerNames.clear();
@@ -80,9 +83,6 @@ void TakeGeometry(ProjectGeometry& g, const std::string& fileName) {
   NSubs = g.Header.NSubs;
   ResultFrequencyCount = g.Header.ResultFrequencyCount;
   DataForm.CkSaveMatrix = g.Header.SaveMatrix;
-  // Groups, the clipboard and the undo history hold the old shapes by pointer: let them go.
-  for (const auto& shape : ListaOggetti)
-    NotifyShapeRemoving(shape.get());
   ListaOggetti = std::move(g.Shapes);
   ListaPorte = std::move(g.Ports);
   // The waveguide calibration needs a two-port.

@@ -81,6 +81,7 @@ void InitSolverUnit() {
     ExprParser.SetVar("f", fHz);
     return EvaluateExpression(text);
   };
+  LayoutServices.Evaluate = [](const std::string& text) { return EvaluateExpression(text); };
 }
 
 void FinalizeSolverUnit() {

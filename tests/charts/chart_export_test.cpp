@@ -18,6 +18,7 @@
 #include "platform/files.h"
 
 #include "chart_fixture.h"
+#include "temp_folder.h"
 
 namespace quelmar {
 namespace {
@@ -51,12 +52,7 @@ protected:
       y[1][1] = {0.02, -0.01 - 0.001 * k};
       InsertResultMatrix(1.0 + k, k, y.Get(), 2);
     }
-    dir = fs::temp_directory_path() / ("quelmar_chart_export_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-  }
-  void TearDown() override {
-    fs::remove_all(dir);
-    ChartTest::TearDown();
+    dir = temp.Dir();
   }
   struct Port {
     Complesso zo{50, 0};
@@ -64,6 +60,7 @@ protected:
   };
   Port ports[2];
   TraceEnvironment env;
+  TempFolder temp;
   fs::path dir;
 };
 

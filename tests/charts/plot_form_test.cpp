@@ -9,6 +9,7 @@
 #include "platform/files.h"
 
 #include "chart_fixture.h"
+#include "temp_folder.h"
 
 namespace quelmar {
 namespace {
@@ -156,8 +157,8 @@ TEST_F(PlotFormTest, SynchronisedChangesReachEveryTraceAndKeepTheSelection) {
 }
 
 TEST_F(PlotFormTest, MacroModelExportAsksBeforeReplacingTheFileItWrites) {
-  const fs::path dir = fs::temp_directory_path() / ("quelmar_plot_form_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const TempFolder temp;
+  const fs::path dir = temp.Dir();
   const std::string written = (dir / "model.y2p").string();
   ASSERT_EQ(SaveFileAtomically(written, "kept\r\n"), 0);
   MatrixList matrices;

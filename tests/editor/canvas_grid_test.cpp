@@ -5,6 +5,7 @@
 #include "editor_fixture.h"
 #include "project/mesh_options.h"
 #include "project/preferences.h"
+#include "temp_folder.h"
 
 namespace quelmar {
 namespace {
@@ -153,9 +154,8 @@ TEST_F(EditorTest, BackgroundColourRedrawsWhetherChosenOrNot) {
 }
 
 TEST_F(EditorTest, ThePreferencesFileSetsTheCanvasColourAndTheUnit) {
-  char folder[] = "/tmp/quelmar-editor-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  setenv("QUELMAR_CONFIG_DIR", folder, 1);
+  const TempFolder folder;
+  setenv("QUELMAR_CONFIG_DIR", folder.Path().c_str(), 1);
   PreferenceValues.EditorBackColor = 0x123456;
   PreferenceValues.metricType = 1; // imperial
   PreferenceValues.metricIndex = 1;

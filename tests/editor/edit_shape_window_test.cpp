@@ -7,6 +7,7 @@
 #include "layout/mesh_structure.h"
 #include "project/project_commands.h"
 #include "project/project_state.h"
+#include "temp_folder.h"
 
 namespace quelmar {
 namespace {
@@ -194,12 +195,11 @@ TEST_F(EditorTest, ARemovedShapeLeavesSelectionClipboardAndUndoRecords) {
 }
 
 TEST_F(EditorTest, AnOpenedProjectGetsItsTabsOneSnapshotAndIsDrawn) {
-  char folder[] = "/tmp/quelmar-editor-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  setenv("QUELMAR_CONFIG_DIR", folder, 1); // the recent-files list goes there
+  const TempFolder folder;
+  setenv("QUELMAR_CONFIG_DIR", folder.Path().c_str(), 1); // the recent-files list goes there
   AddRect(0.25e-3, 0.25e-3, 0.5e-3, 0.25e-3, CurrentDLayer);
   AddRect(0, 0, 0.1e-3, 0.1e-3, CurrentDLayer - 1);
-  const std::string name = std::string(folder) + "/two.kvx";
+  const std::string name = folder.Path("two.kvx");
   ASSERT_TRUE(SaveFile(name));
   ListaOggetti.clear();
   FmEditShape.PushListeOggetti();

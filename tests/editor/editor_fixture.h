@@ -25,8 +25,6 @@ protected:
   void SetUp() override {
     previous_ = SetDialogService(&dialogs_);
     InitSolverUnit();
-    ListaOggetti.clear();
-    ListaPorte.clear();
     ShowAlllayers1Checked = false;
     DisableMeshWarnings1Checked = false;
     FmPreferences.UndoMaxStackSize = 10;
@@ -40,7 +38,7 @@ protected:
     e.ChooseColor = nullptr;
     e.Changed = nullptr;
     e.Canvas = TEditorCanvas{};
-    e.FormCreate();
+    e.FormCreate(); // a new project: no shapes or ports
     InstallEditorWiring();
     ProjectModified = false;
     e.SetPanelSize(505, 410);

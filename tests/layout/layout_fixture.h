@@ -1,4 +1,5 @@
-// Resets the layout's globals to known values before each test.
+// A new project's layout before each test, in a 10 x 10 mm box on a 100 x 100 grid without
+// snapping, and the solver's five-layer stack.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,25 +17,15 @@ namespace quelmar {
 class LayoutTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    ListaOggetti.clear();
-    ListaPorte.clear();
+    ResetLayoutState();
     BoxDimX = 0.01;
     BoxDimZ = 0.01;
     GridX = GridZ = 100;
     FitInGrid = false;
-    LengthUnit = 0.001;
-    Mode25D = false;
-    FileVersion = 15;
     ResultsValid = true;
-    ProjectModified = false;
-    DeEmbDistance = {};
     MeshWarningShown = false;
     MeshHelpPending = true;
-    RefPlaneCheckPending = false;
-    SuggestedModesX = SuggestedModesZ = 0;
-    BandMax = 1000;
     Image1 = {0, 0, 1000, 1000};
-    CurrentDLayer = 0;
     ShowAlllayers1Checked = false;
     Mesh1Checked = false;
     DisableMeshWarnings1Checked = false;
@@ -59,35 +50,9 @@ protected:
     LayoutServices = {};
     LayoutRecord = {};
     FmEvents.Memo1.Lines.Clear();
-    ClearCells();
-  }
-  // Every cell list, port list of the standards, count and empty flag starts empty.
-  static void ClearCells() {
-    ListaJx.clear();
-    ListaJy.clear();
-    ListaJz.clear();
-    ListaSpecialJx.clear();
-    ListaSpecialJz.clear();
-    for (TJxList* l : {&ListaJxDL, &ListaJxDR, &ListaJxDT, &ListaJxDB})
-      l->clear();
-    for (TJyList* l : {&ListaJyDL, &ListaJyDR, &ListaJyDT, &ListaJyDB})
-      l->clear();
-    for (TJzList* l : {&ListaJzDL, &ListaJzDR, &ListaJzDT, &ListaJzDB})
-      l->clear();
-    for (TSpecialJxList* l : {&ListaSpecialJxDL, &ListaSpecialJxDR, &ListaSpecialJxDT, &ListaSpecialJxDB})
-      l->clear();
-    for (TSpecialJzList* l : {&ListaSpecialJzDL, &ListaSpecialJzDR, &ListaSpecialJzDT, &ListaSpecialJzDB})
-      l->clear();
-    for (TPortList* l : {&ListaPorteDL, &ListaPorteDR, &ListaPorteDT, &ListaPorteDB, &ListaPortePlaneDL,
-                         &ListaPortePlaneDR, &ListaPortePlaneDT, &ListaPortePlaneDB})
-      l->clear();
-    for (NfyType* a :
-         {&VDimx, &VDimY, &VDimz, &VNdimx, &VNDimz, &VDimxDL, &VDimYDL, &VDimzDL, &VNdimxDL, &VNDimzDL})
-      a->fill(0);
-    EmptyLayer.fill(false);
   }
   void TearDown() override {
-    ClearCells();
+    ClearMeshCells();
     ListaOggetti.clear();
     ListaPorte.clear();
     LayoutServices = {};

@@ -37,7 +37,7 @@ protected:
   // A case of a table starts without shapes, cells, logged lines or the shown-warning flag.
   void StartCase(int version) {
     ListaOggetti.clear();
-    ClearCells();
+    ClearMeshCells();
     LayoutRecord = {};
     FmEvents.Memo1.Lines.Clear();
     MeshWarningShown = false;
@@ -69,7 +69,7 @@ TEST_F(MeshLegacyTest, XLinesOfEachGeneration) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ListaOggetti.clear();
-    ClearCells();
+    ClearMeshCells();
     FileVersion = c.version;
     DeEmbDistance[0] = c.leftPlane * mm;
     TMyShape& s = AddRect(c.x * mm, 2 * mm, c.dx * mm, 1 * mm, c.cell * mm, 20 * mm);

@@ -10,6 +10,7 @@
 #include "platform/message_log.h"
 
 #include "matrix_builders.h"
+#include "temp_folder.h"
 
 namespace quelmar {
 
@@ -75,7 +76,8 @@ TEST_F(ExportTest, DeembeddedExportStopsWhereTheStandardsEndRawExportDoesNot) {
   EXPECT_EQ(ListCalibratedMatrices.size(), 2u);
 
   // Without de-embedding every point is written; the file reads back as the raw matrices.
-  const fs::path file = fs::temp_directory_path() / ("quelmar_export_" + std::to_string(::getpid()) + ".y1p");
+  const TempFolder temp;
+  const fs::path file = temp.Dir() / "export.y1p";
   ExportTouchstone(file.string(), false, false, false, 0, 0.02, true, in);
   std::string error;
   LoadNetMatrixFromFile(file.string(), error);

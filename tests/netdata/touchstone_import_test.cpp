@@ -9,6 +9,7 @@
 #include "netdata/net_conversions.h"
 #include "netdata/network_store.h"
 #include "netdata/touchstone_import.h"
+#include "temp_folder.h"
 
 namespace quelmar {
 
@@ -20,13 +21,9 @@ class TouchstoneReader : public ::testing::Test {
 protected:
   void SetUp() override {
     CreateResultLists();
-    dir_ = fs::temp_directory_path() / ("quelmar_ts_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
+    dir_ = temp_.Dir();
   }
-  void TearDown() override {
-    fs::remove_all(dir_);
-    CreateResultLists();
-  }
+  void TearDown() override { CreateResultLists(); }
   std::string Write(const std::string& name, const std::string& text) {
     const fs::path p = dir_ / name;
     std::ofstream(p, std::ios::binary) << text;
@@ -38,6 +35,7 @@ protected:
     LoadNetMatrixFromFile(Write(name, text), error);
     return error;
   }
+  TempFolder temp_;
   fs::path dir_;
 };
 

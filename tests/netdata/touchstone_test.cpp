@@ -11,6 +11,7 @@
 
 #include "platform/number_text.h"
 #include "solver_settings/solver_state.h"
+#include "temp_folder.h"
 
 namespace quelmar {
 
@@ -26,13 +27,9 @@ std::string ReadBytes(const std::string& path) {
 class TouchstoneTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("quelmar_touchstone_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
+    dir_ = temp_.Dir();
     FileErrorText.clear();
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string Base() const { return (dir_ / "out").string(); }
 
   struct Matrix {
@@ -41,6 +38,7 @@ protected:
     int n;
     PComplexMatrix m = nullptr;
   };
+  TempFolder temp_;
   std::filesystem::path dir_;
 };
 

@@ -1,4 +1,5 @@
 #include "platform/files.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,13 +19,6 @@ namespace fs = std::filesystem;
 
 class FilesTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/quelmar-files-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = std::string(tmpl) + "/";
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string Read(const std::string& name) {
     std::string s;
     EXPECT_EQ(ReadFileBytes(dir_ + name, s), 0) << name;
@@ -38,7 +32,8 @@ protected:
     return names;
   }
 
-  std::string dir_;
+  TempFolder folder_;
+  const std::string dir_ = folder_.Path();
 };
 
 TEST(IOErrorMessage, TableAndUnexpectedCodes) {

@@ -1,6 +1,7 @@
 #include "platform/pascal_text.h"
 
 #include "platform/files.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -122,9 +123,8 @@ TEST(PascalTextWriter, WritesCrLfLinesAndNumbersThatReadBack) {
 }
 
 TEST(PascalTextReader, ReadsFilesLargerThanItsBuffer) {
-  char tmpl[] = "/tmp/quelmar-text-XXXXXX";
-  ASSERT_NE(::mkdtemp(tmpl), nullptr);
-  std::string path = std::string(tmpl) + "/big.txt";
+  const TempFolder folder;
+  std::string path = folder.Path("big.txt");
   PascalTextWriter w;
   // The first line's CR is the last byte of the first 64 KiB block, its LF the first of
   // the next: the line end is split across two refills.
@@ -146,12 +146,11 @@ TEST(PascalTextReader, ReadsFilesLargerThanItsBuffer) {
   EXPECT_EQ(count, kLines);
   EXPECT_EQ(sum, 0.25 * (kLines - 1) * kLines / 2);
 
-  auto missing = PascalTextReader::OpenFile(std::string(tmpl) + "/none.txt");
+  auto missing = PascalTextReader::OpenFile(folder.Path("none.txt"));
   EXPECT_TRUE(missing.Eof());
   EXPECT_EQ(missing.IOResult(), IoCode::kFileNotFound);
-  auto folder = PascalTextReader::OpenFile(tmpl);
-  EXPECT_EQ(folder.IOResult(), IoCode::kAccessDenied);
-  std::filesystem::remove_all(tmpl);
+  auto directory = PascalTextReader::OpenFile(folder.Dir().string());
+  EXPECT_EQ(directory.IOResult(), IoCode::kAccessDenied);
 }
 
 } // namespace

@@ -101,6 +101,7 @@ class CommandLineRun : public ::testing::Test {
 protected:
   void SetUp() override {
     InitSolverDefaults(); // a sweep of 1 to 2 GHz
+    ResetLayoutState();
     NStep = 2;
     BoxDimX = BoxDimZ = 0.01;
     dialogs_.Clear();
@@ -109,14 +110,11 @@ protected:
     LayoutServices = {};
     LayoutRecord = {};
     FmEvents.Memo1.Lines.Clear();
-    ListaOggetti.clear();
-    ListaPorte.clear();
-    ResultsValid = ResultsAvailable = ProjectModified = AbortRequested = false;
+    ResultsAvailable = AbortRequested = false;
     ResultFrequencyCount = 0;
-    Mode25D = RightWallPMC = LowerWallPMC = false;
+    RightWallPMC = LowerWallPMC = false;
     FileErrorText.clear();
     NMax = MMax = 16;
-    SuggestedModesX = SuggestedModesZ = 0;
   }
   void TearDown() override {
     SetDialogService(previous_);

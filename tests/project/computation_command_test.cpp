@@ -68,18 +68,15 @@ class ComputationCommandTest : public ::testing::Test {
 protected:
   void SetUp() override {
     InitSolverDefaults(); // a sweep of 1 to 2 GHz
+    ResetLayoutState();
     NStep = 2;
     BoxDimX = BoxDimZ = 0.01;
-    DeEmbDistance = {};
     dialogs_.Clear();
     if (!previous_) previous_ = SetDialogService(&dialogs_);
     SetUnattended(false);
-    ListaOggetti.clear();
-    ListaPorte.clear();
     ListaPorte.push_back(std::make_unique<TEdgePort>());
-    ResultsValid = ResultsAvailable = ProjectModified = false;
+    ResultsAvailable = false;
     NMax = MMax = 16;
-    Mode25D = false;
     RightWallPMC = LowerWallPMC = false;
     SimulationRunning = AbortRequested = false;
     FileVersion = 12;

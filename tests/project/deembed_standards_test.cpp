@@ -249,7 +249,7 @@ TEST_F(DeEmbedStandardsTest, ExamplesMeshWithTheirStandards) {
     BoxDimX = g.Header.BoxDimX;
     BoxDimZ = g.Header.BoxDimZ;
     NumConductorLevels = NSubs - 3;
-    ClearCells();
+    ClearMeshCells();
     MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
     for (const auto& p : ListaPorte)
       EXPECT_FALSE(p->ListaIndici.empty());

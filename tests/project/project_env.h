@@ -20,6 +20,7 @@
 #include "project/substrate_window.h"
 #include "solver/current_file.h"
 #include "solver_settings/solver_state.h"
+#include "temp_folder.h"
 #include "test_project.h"
 
 namespace quelmar::testing_project {
@@ -27,18 +28,13 @@ namespace quelmar::testing_project {
 class ProjectFilesTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    char pattern[] = "/tmp/quelmar-project-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = std::string(pattern) + "/";
+    dir_ = temp_.Path();
     setenv("QUELMAR_CONFIG_DIR", (dir_ + "config").c_str(), 1);
     InitSolverDefaults();
-    ListaOggetti.clear();
-    ListaPorte.clear();
+    ResetLayoutState();
     LayerNames.assign(5, "");
     ProjectFileName = kUntitledProject;
     DataFileName = dir_ + "Untitled.dat";
-    ProjectModified = false;
-    FileVersion = 15;
     FileErrorText.clear();
     ProjectServices = {};
     SetDialogService(&dialogs_);
@@ -56,8 +52,6 @@ protected:
   void TearDown() override {
     SetDialogService(nullptr);
     SetUnattended(false);
-    std::string command = "rm -rf '" + dir_ + "'";
-    (void)std::system(command.c_str());
     ListaOggetti.clear();
     ListaPorte.clear();
   }
@@ -88,6 +82,7 @@ protected:
     return w.Take();
   }
 
+  TempFolder temp_;
   std::string dir_;
   HeadlessDialogs dialogs_;
 };

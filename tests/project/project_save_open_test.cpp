@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "layout/cells.h"
 #include "platform/message_log.h"
 #include "project_env.h"
 #include "solver/current_file.h"
@@ -43,6 +44,25 @@ TEST_F(SaveOpen, RichProjectSavesAndReopensByteForByte) {
   ASSERT_TRUE(OpenFile(Path("again.kvx")));
   ASSERT_TRUE(SaveFile(Path("third.kvx")));
   EXPECT_EQ(Read(Path("third.kvx")), saved);
+}
+
+// Nothing of the previous project's mesh, standards or planes survives into the opened one.
+TEST_F(SaveOpen, OpenedProjectStartsFromAFreshLayout) {
+  Write(Path("rich.kvx"), RichProjectFile(Path("rich.kvx")));
+  ListaJx.push_back(std::make_unique<TElListaJx>());
+  ListaPorteDL.push_back(std::make_unique<TEdgePort>());
+  VDimx[0] = 3;
+  SideHasPorts = {true, true, false, false};
+  StdLength = {0.002, 0.002, 0, 0};
+  SuggestedModesX = SuggestedModesZ = 40;
+  ASSERT_TRUE(OpenFile(Path("rich.kvx")));
+  EXPECT_TRUE(ListaJx.empty());
+  EXPECT_TRUE(ListaPorteDL.empty());
+  EXPECT_EQ(VDimx[0], 0);
+  EXPECT_EQ(SideHasPorts, (std::array<bool, 4>{}));
+  EXPECT_EQ(StdLength, (std::array<double, 4>{}));
+  EXPECT_EQ(SuggestedModesX + SuggestedModesZ, 0);
+  EXPECT_EQ(ListaOggetti.size(), 4u);
 }
 
 // A new project saves the optimizer's start values: goal points "1, 2", goal and weight "1.0",

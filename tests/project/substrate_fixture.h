@@ -25,12 +25,8 @@ class SubstrateTest : public ::testing::Test {
 protected:
   void SetUp() override {
     InitSolverDefaults();
-    ListaOggetti.clear();
-    ListaPorte.clear();
+    ResetLayoutState();
     LayerNames.assign(5, "");
-    Mode25D = false;
-    SenseLayerOn = false;
-    LengthUnit = 1e-3;
     BoxDimX = BoxDimZ = 0.01;
     NumConductorLevels = 1;
     DataForm = TDataForm{};
@@ -52,7 +48,6 @@ protected:
     FmEvents.Memo1.Lines.Clear();
     SetDialogService(&dialogs_);
     SetUnattended(false);
-    ProjectModified = false;
     ResultsValid = true;
     FileVersion = 14;
   }

@@ -24,6 +24,7 @@
 #include "solver_settings/solver_state.h"
 
 #include "meshed_structures.h"
+#include "temp_folder.h"
 
 namespace quelmar {
 namespace {
@@ -51,9 +52,7 @@ public:
 class AsymptoticEstimateTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("quelmar_estimate_" + std::to_string(::getpid()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
+    folder_ = temp_.Dir();
     InitSolverDefaults();
     ProjectFileName = (folder_ / "via.kvx").string();
     DataFileName = (folder_ / "via.dat").string();
@@ -88,7 +87,6 @@ protected:
     ReleaseTailMatrices();
     SigmaLayer = {};
     Mode25D = false;
-    fs::remove_all(folder_);
   }
 
   void Mesh(bool via) {
@@ -124,6 +122,7 @@ protected:
     }
   }
 
+  TempFolder temp_;
   fs::path folder_;
   HeadlessDialogs dialogs_;
 };

@@ -29,6 +29,7 @@
 #include "solver_settings/solver_state.h"
 
 #include "meshed_structures.h"
+#include "temp_folder.h"
 
 namespace quelmar {
 namespace {
@@ -137,9 +138,7 @@ protected:
   static constexpr double EpsR = 4.4, PlaneDistance = 1 * mm;
 
   void SetUp() override {
-    folder = fs::temp_directory_path() / ("quelmar_microstrip_" + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    folder = temp.Dir();
     InitSolverDefaults();
     ProjectFileName = (folder / "line.kvx").string();
     DataFileName = (folder / "line.dat").string();
@@ -192,7 +191,6 @@ protected:
     ReleaseTailMatrices();
     SideHasPorts = {};
     StdLength = {};
-    fs::remove_all(folder);
   }
 
   // A line from the left wall, `length` long, with an edge port on the left wall and, when it
@@ -264,6 +262,7 @@ protected:
     return y;
   }
 
+  TempFolder temp;
   fs::path folder;
   CapturingStore store;
   HeadlessDialogs dialogs;

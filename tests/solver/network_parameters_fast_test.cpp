@@ -28,6 +28,7 @@
 #include "solver_settings/solver_state.h"
 
 #include "meshed_structures.h"
+#include "temp_folder.h"
 
 namespace quelmar {
 namespace {
@@ -73,10 +74,7 @@ struct Trace {
 class FastSolveTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("quelmar_fastsolve_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
+    folder_ = temp_.Dir();
     savedBox_ = {BoxDimX, BoxDimZ};
     savedModes_ = {NMax, MMax, NMaxApp, MMaxApp};
     InitSolverDefaults();
@@ -142,7 +140,6 @@ protected:
     SideHasPorts = {};
     ClearMeshedStructures();
     ReleaseTailMatrices();
-    fs::remove_all(folder_);
   }
 
   // Two coupled 10 mm lines across the box on 1 mm of eps 4.4, ports at both walls, and for each
@@ -297,6 +294,7 @@ protected:
     return k;
   }
 
+  TempFolder temp_;
   fs::path folder_;
   std::array<double, 2> savedBox_{};
   std::array<int, 4> savedModes_{};

@@ -15,6 +15,7 @@
 #include "solver/excitations.h"
 #include "solver/expression.h"
 #include "solver_settings/solver_state.h"
+#include "temp_folder.h"
 
 namespace quelmar {
 namespace {
@@ -351,9 +352,8 @@ TEST_F(NetworkTest, ResultsFromFileRebuildsYFromStoredVectorsAndStopsOnAMissingF
   XStructure s(n);
   ListaPorte.push_back(MakePort(TKindPort::kInternal, true, {0}));
   ListaPorte.push_back(MakePort(TKindPort::kInternal, true, {3}, true));
-  const auto dir =
-      std::filesystem::temp_directory_path() / ("quelmar_netparams_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const TempFolder temp;
+  const auto dir = temp.Dir();
   const std::string file = (dir / "run.tmp").string();
   std::vector<Complesso> x(n), b(n);
   Matrix Z(n, n), Y(P, P), Yread(P, P);

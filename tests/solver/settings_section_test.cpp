@@ -82,19 +82,14 @@ protected:
   // A new project as the editor starts it.
   static void ResetProject() {
     InitSolverDefaults();
+    ResetLayoutState();
     NStep = 2;
     NMaxApp = 5;
     MMaxApp = 5;
     DeembedOn = true;
     AsymptoticOn = true;
     FAsymp = 0;
-    FileVersion = 15;
-    ListaPorte.clear();
-    DeEmbDistance = {0, 0, 0, 0};
     FitInGrid = false;
-    Mode25D = false;
-    SenseLayerOn = false;
-    BandMax = 1000;
     RadioCalibrationIndex = 0;
     CbAutoresizeChecked = false;
     AutoResizeRects = false;

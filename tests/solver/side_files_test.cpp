@@ -19,6 +19,7 @@
 #include "solver/current_file.h"
 #include "solver/expression.h"
 #include "solver_settings/solver_state.h"
+#include "temp_folder.h"
 
 namespace quelmar {
 namespace {
@@ -47,9 +48,7 @@ std::string Records(std::initializer_list<std::pair<double, double>> records) {
 class SideFilesTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("quelmar_side_files_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
+    dir_ = temp_.Dir();
     fs::create_directories(dir_ / "program");
     savedProgramFolder_ = ProgramFolder;
     ProgramFolder = (dir_ / "program").string() + "/";
@@ -63,8 +62,6 @@ protected:
       ListaPorte.push_back(std::make_unique<TEdgePort>());
   }
   void TearDown() override {
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(dir_);
     ProgramFolder = savedProgramFolder_;
     ListaPorte.clear();
     SideFileServices = {};
@@ -78,6 +75,7 @@ protected:
   }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
+  TempFolder temp_;
   fs::path dir_;
   std::string savedProgramFolder_;
 };

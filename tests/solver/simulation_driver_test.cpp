@@ -26,6 +26,7 @@
 #include "solver_settings/solver_state.h"
 
 #include "meshed_structures.h"
+#include "temp_folder.h"
 
 namespace quelmar {
 namespace {
@@ -181,10 +182,7 @@ struct FakeKernel {
 class SimulationDriverTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    folder = fs::temp_directory_path() / ("quelmar_driver_" + std::to_string(::getpid()) + "_" +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    folder = temp.Dir();
     ProjectFileName = (folder / "proj.kvx").string();
     DataFileName = (folder / "proj.dat").string();
     InitSolverDefaults();
@@ -249,7 +247,6 @@ protected:
     MMax = savedModes[1];
     NMaxApp = savedModes[2];
     MMaxApp = savedModes[3];
-    fs::remove_all(folder);
   }
   // Events that start with prefix, in order.
   std::vector<std::string> Only(const std::string& prefix) const {
@@ -266,6 +263,7 @@ protected:
     return r;
   }
 
+  TempFolder temp;
   fs::path folder;
   std::array<double, 2> savedBox{};
   std::array<int, 4> savedModes{};

@@ -16,6 +16,9 @@
 #include "app/ui/slot_guard.h"
 #include "app/ui/window_frame.h"
 #include "netdata/data_browser.h"
+#include "netdata/ui/circuit_window.h"
+#include "netdata/ui/differential_window.h"
+#include "netdata/ui/spice_window.h"
 
 namespace quelmar {
 
@@ -102,7 +105,16 @@ DataBrowserWindow::DataBrowserWindow(QWidget* parent) : QWidget(parent) {
           }));
   connect(tree_, &QTreeWidget::itemDoubleClicked, this, Guarded([this](QTreeWidgetItem* item, int) {
             FmDataBrowser.Selected = NodeOf(item);
-            FmDataBrowser.TreeViewDblClick();
+            switch (FmDataBrowser.TreeViewDblClick()) {
+            case TDoubleClickAction::DifferentialPorts:
+              ShowDifferentialPorts();
+              break;
+            case TDoubleClickAction::SymmetryWizard:
+              ShowSymmetryWizard(window());
+              break;
+            default:
+              break;
+            }
           }));
   connect(tree_, &QTreeWidget::itemChanged, this, Guarded([this](QTreeWidgetItem* item, int) {
             if (pulling_) return;
@@ -219,6 +231,18 @@ bool DataBrowserWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void InstallNetdataWindows(WindowFrame& frame) {
+  // The data browser makes, numbers, lists and frees the circuit and SPICE windows.
+  FmDataBrowser.RegisterDocumentKind(TDocumentKind::CircuitSolver,
+                                     [&frame](TDocumentKind) -> std::unique_ptr<TDocumentWindow> {
+                                       if (!frame.Main()) return nullptr;
+                                       return std::make_unique<CircuitDocument>(frame.Main());
+                                     });
+  FmDataBrowser.RegisterDocumentKind(TDocumentKind::SpiceExtractor,
+                                     [&frame](TDocumentKind) -> std::unique_ptr<TDocumentWindow> {
+                                       if (!frame.Main()) return nullptr;
+                                       return std::make_unique<SpiceDocument>(frame.Main());
+                                     });
+  frame.InstallWindow("TFmDifferentialCreator", [&frame] { return new DifferentialWindow(frame.Main()); });
   frame.InstallWindow("TFmDataBrowser", [&frame] {
     auto* browser = new DataBrowserWindow();
     QMdiSubWindow* sub = frame.Main()->AddChild(browser);

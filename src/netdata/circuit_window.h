@@ -1,0 +1,88 @@
+// "Circuit": the document window of one netlist. Holds the netlist text, the sweep fields
+// (start and stop [GHz] as expressions of project variables, number of points), the file the
+// netlist lives in, and the run that solves the circuit at every point of the sweep and keeps
+// the result as a new data source of the store (admittances, a Touchstone Y file beside the
+// netlist) registered with the data browser. Errors are shown in dialogs; file failures throw
+// std::runtime_error with the platform's message.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "netdata/circuit_netlist.h"
+#include "netdata/data_browser.h"
+#include "platform/edit_field.h"
+
+namespace quelmar {
+
+// Asks for a file name, starting from the given one; nothing when cancelled.
+using TFileChooser = std::function<std::optional<std::string>(const std::string& initial)>;
+
+class TFmCircuitDialog : public TSourcePicker {
+public:
+  TFmCircuitDialog();
+  ~TFmCircuitDialog() override;
+  TFmCircuitDialog(const TFmCircuitDialog&) = delete;
+  TFmCircuitDialog& operator=(const TFmCircuitDialog&) = delete;
+
+  // --- controls ---
+  std::string CircuitDescription; // the netlist, lines separated by "\n"
+  TEditField EfStart, EfStop, EnumPoints;
+  std::string LabfStep = "Step: 1 GHz";
+  bool LabEvaluating = false; // "Evaluating...Please wait" shown
+  bool BRunEnabled = true;
+  std::string Caption;
+
+  // --- fields ---
+  double Cfmin = 1.0;   // [GHz]
+  double cfmax = 2.0;   // [GHz]
+  double cdeltaf = 1.0; // [GHz]
+  int cnstep = 2;
+  std::string fileName = "Circuit1.net";
+  std::string DataFilename = "Circuit";
+  TDeviceList ListaComponenti;
+  bool selectingSubcircuit = false;
+  bool SelectingNegateCircuit = false;
+  bool circuitModified = false;
+
+  // The browser node of this window gets a new text (set by the window's adapter).
+  std::function<void(const std::string&)> SetNodeText;
+  std::function<void()> Changed;
+
+  // --- handlers ---
+  void SetText(const std::string& text); // the user edited the netlist
+  void EfStartChange();
+  void EfStopChange();
+  void EnumPointsChange();
+  void BRunClick();
+  void Open(const std::string& file); // the open dialog confirmed this file
+  void Save1Click(const TFileChooser& choose);
+  void SaveAAs1Click(const TFileChooser& choose);
+  void AddResistor1Click() { AppendLines({"R 1 0 1.0 kOhm"}); }
+  void AddInductance1Click() { AppendLines({"L 1 0 1.0 uH"}); }
+  void AddCapacitor1Click() { AppendLines({"C 1 0 1.0 pF"}); }
+  void AddLine1Click();
+  void AddPort1Click() { AppendLines({"P 1 "}); }
+  void AddSubcircuit1Click();
+  void AddNegatemultiport1Click();
+  void PopupMenu1Popup();
+  void SourcePicked(int k, const std::string& name, int portCount) override;
+
+  std::vector<std::string> Lines() const;
+
+private:
+  void CircuitDescriptionChange();
+  void AppendLines(const std::vector<std::string>& lines);
+  void UpdateStep();
+  void WriteNetlist(const std::string& file);
+  bool ConfirmOverwrite(const std::string& file) const;
+  void Renamed(const std::string& file);
+  std::string RunFileName(int ports) const;
+  void Notify() const {
+    if (Changed) Changed();
+  }
+};
+
+} // namespace quelmar

@@ -1,0 +1,49 @@
+#include "netdata/source_choice.h"
+
+#include "netdata/data_browser.h"
+#include "solver_settings/solver_state.h"
+
+namespace quelmar {
+
+TNetdataServices NetdataServices;
+
+TChosenData ChosenSourceData(int item, bool deEmbedded) {
+  TChosenData d;
+  if (item == 0) {
+    if (!ResultsAvailable) return d;
+    const ExportEnvironment env =
+        NetdataServices.ExportEnvironmentNow ? NetdataServices.ExportEnvironmentNow() : ExportEnvironment();
+    const ExportInputs inputs = CurrentExportInputs(env);
+    d.Ports = inputs.Setup.n;
+    d.Frequencies = &FrequencyList;
+    if (deEmbedded && deembAvailable()) {
+      ListCalibratedMatrices.clear();
+      ExportTouchstone("", true, false, false, static_cast<int>(ExportKind::Y), 0.0, false, inputs);
+      d.Matrices = &ListCalibratedMatrices;
+    } else {
+      d.Matrices = &ListRawMatrices;
+    }
+    d.Available = true;
+    return d;
+  }
+  const std::size_t k = static_cast<std::size_t>(item - 1);
+  if (item < 1 || k >= ExtMatrixLists.size()) return d;
+  d.Matrices = &ExtMatrixLists[k];
+  d.Frequencies = &ExtFrequencyLists[k];
+  d.Ports = ExtPortCounts[k];
+  d.Available = true;
+  return d;
+}
+
+bool DeembedBoxUsable(int item) {
+  return item == 0 && deembAvailable();
+}
+
+std::vector<std::string> SourceListItems() {
+  std::vector<std::string> items = {"Current EM Simulation"};
+  for (const std::string& name : FmDataBrowser.SourceNames())
+    items.push_back(name);
+  return items;
+}
+
+} // namespace quelmar

@@ -1,0 +1,69 @@
+#include "netdata/ui/mdi_document.h"
+
+#include <QEvent>
+#include <QMdiSubWindow>
+
+#include "app/ui/main_window.h"
+
+namespace quelmar {
+
+namespace {
+class HideOnClose : public QObject {
+public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Close) return false;
+    event->ignore();
+    static_cast<QWidget*>(watched)->hide();
+    return true;
+  }
+};
+} // namespace
+
+MdiDocument::MdiDocument(MainWindow* main, QWidget* widget) : widget_(widget) {
+  if (!main) return;
+  sub_ = main->AddChild(widget);
+  sub_->installEventFilter(new HideOnClose(sub_));
+  sub_->resize(widget->sizeHint());
+}
+
+MdiDocument::~MdiDocument() {
+  if (sub_) {
+    sub_->hide();
+    sub_->deleteLater();
+  } else if (widget_) {
+    widget_->deleteLater();
+  }
+}
+
+std::string MdiDocument::Caption() const {
+  return widget_ ? widget_->windowTitle().toStdString() : std::string();
+}
+
+void MdiDocument::SetCaption(const std::string& caption) {
+  if (widget_) widget_->setWindowTitle(QString::fromStdString(caption));
+  if (sub_) sub_->setWindowTitle(QString::fromStdString(caption));
+  CaptionChanged(caption);
+}
+
+void MdiDocument::ShowDocument() {
+  if (sub_) {
+    sub_->showNormal();
+    sub_->raise();
+  } else if (widget_) {
+    widget_->show();
+  }
+}
+
+void MdiDocument::SendToBack() {
+  if (sub_) sub_->lower();
+}
+
+void MdiDocument::SetNodeText(const std::string& text) {
+  if (TBrowserNode* node = FmDataBrowser.NodeOf(this)) {
+    node->Text = text;
+    if (FmDataBrowser.Changed) FmDataBrowser.Changed();
+  }
+}
+
+} // namespace quelmar

@@ -1,0 +1,101 @@
+#include "netdata/spice_window.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "netdata/network_store.h"
+#include "platform/dialogs.h"
+#include "solver_settings/solver_state.h"
+
+namespace quelmar {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SpiceWindowTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    previous_ = SetDialogService(&dialogs);
+    CreateResultLists();
+    dir = fs::temp_directory_path() / ("quelmar_spice_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    project_ = ProjectFileName;
+    ProjectFileName = (dir / "my amp.kvx").string();
+    std::ofstream(ProjectFileName) << "project";
+    MatrixList list;
+    OwnedComplexMatrix y(1, 1);
+    y[0][0] = {0.02, 0};
+    list.push_back(std::move(y));
+    AppendDataSet(std::move(list), {1.0}, 1, "LOAD.Y1P");
+    w.SourceItems.push_back("load.y1p");
+  }
+  void TearDown() override {
+    ProjectFileName = project_;
+    fs::remove_all(dir);
+    CreateResultLists();
+    SetDialogService(previous_);
+  }
+  static std::string Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  HeadlessDialogs dialogs;
+  DialogService* previous_ = nullptr;
+  fs::path dir;
+  std::string project_;
+  TFmSpiceDialog w;
+};
+
+TEST_F(SpiceWindowTest, ExtractionsAccumulateUnderTheProjectsName) {
+  w.CDataSourceChange(0);
+  w.BExtractClick(); // no results of a run
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>({"No data available for model extraction"}));
+  EXPECT_EQ(w.Memo1, "");
+  w.CDataSourceChange(1);
+  EXPECT_FALSE(w.CkDeEmbEnabled);
+  w.BExtractClick();
+  w.BExtractClick();
+  EXPECT_TRUE(w.CircuitModified);
+  std::size_t blocks = 0;
+  for (std::size_t at = w.Memo1.find(".SUBCKT myamp 1\n"); at != std::string::npos;
+       at = w.Memo1.find(".SUBCKT myamp 1\n", at + 1))
+    ++blocks;
+  EXPECT_EQ(blocks, 2u);
+}
+
+// The flag stays set until the text is really written; the project file is never the target.
+TEST_F(SpiceWindowTest, SaveKeepsTheModifiedFlagUnlessTheFileWasWritten) {
+  std::string node;
+  w.SetNodeText = [&](const std::string& t) { node = t; };
+  w.SetText("* model\n.SUBCKT a 1\nR1 1 0 50\n.ENDS");
+  std::string offered;
+  auto to = [&](const fs::path& p) {
+    return [&, p](const std::string& initial) {
+      offered = initial;
+      return std::optional<std::string>(p.string());
+    };
+  };
+  w.Save1Click([](const std::string&) { return std::optional<std::string>(); });
+  EXPECT_TRUE(w.CircuitModified);
+  w.Save1Click(to(ProjectFileName));
+  EXPECT_EQ(offered, "my amp");
+  EXPECT_EQ(Read(ProjectFileName), "project");
+  EXPECT_TRUE(w.CircuitModified);
+  const fs::path other = dir / "old.cir";
+  std::ofstream(other) << "old";
+  dialogs.QueueAnswer(mrCancel);
+  w.Save1Click(to(other));
+  EXPECT_EQ(Read(other), "old");
+  EXPECT_TRUE(w.CircuitModified);
+  EXPECT_EQ(node, "");
+  w.Save1Click(to(dir / "model"));
+  EXPECT_EQ(Read(dir / "model.cir"), "* model\r\n.SUBCKT a 1\r\nR1 1 0 50\r\n.ENDS\r\n");
+  EXPECT_FALSE(w.CircuitModified);
+  EXPECT_EQ(node, "model");
+}
+
+} // namespace
+} // namespace quelmar
