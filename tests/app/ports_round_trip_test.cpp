@@ -9,8 +9,8 @@
 #include "app/frame_host.h"
 #include "app/main_window_model.h"
 #include "app/progress_form.h"
-#include "config_dir_fixture.h"
 #include "editor/edit_shape_window.h"
+#include "frame_fixture.h"
 #include "layout/port.h"
 #include "layout/shape.h"
 #include "netdata/network_store.h"
@@ -45,16 +45,10 @@ void ExpectSameY(const std::vector<double>& a, const std::vector<double>& b) {
     EXPECT_NEAR(a[i], b[i], 1e-12 * (std::abs(a[i]) + 1e-6)) << "entry " << i;
 }
 
-class PortsRoundTripTest : public ::testing::Test {
+class PortsRoundTripTest : public FrameTest {
 protected:
   void SetUp() override {
-    previous_ = SetDialogService(&dialogs_);
-    ProgressForm = TProgressForm{};
-    FmMainWindow = TFmMainWindow{};
-    FmEvents.Memo1.Lines.Clear();
-    DataForm = TDataForm{};
-    DataFormServices = {};
-    InstallFrameWiring();
+    FrameTest::SetUp();
     ProgramFolder = Folder();
     ProjectModified = false;
     FmEditShape.SetPanelSize(505, 410);
@@ -64,18 +58,12 @@ protected:
   }
   void TearDown() override {
     ProjectServices.ChooseSaveName = nullptr;
-    RunServices.Presentation = nullptr;
-    DataFormServices = {};
-    SetDialogService(previous_);
+    FrameTest::TearDown();
   }
   std::string Folder() const {
     const std::string path = folder_.Path();
     return path.back() == '/' ? path : path + "/";
   }
-  ScopedConfigDir config_;
-  PrivateTempFolder folder_;
-  HeadlessDialogs dialogs_;
-  DialogService* previous_ = nullptr;
 };
 
 TEST_F(PortsRoundTripTest, NewStripWithTwoPortsComputesSavesAndReopens) {

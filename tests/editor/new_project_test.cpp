@@ -15,9 +15,7 @@ class NewProjectTest : public EditorTest {
 protected:
   void SetUp() override {
     EditorTest::SetUp();
-    DataForm = TDataForm{};
-    DataFormServices = {};
-    ProjectView = TProjectView{};
+    ResetSubstrateWindow();
     ProjectServices = TProjectServices{};
     ProjectServices.SaveModifiedDocuments = [this] { order_.push_back("documents"); };
     ProjectServices.ResetProjectWindows = [this] { order_.push_back("windows"); };

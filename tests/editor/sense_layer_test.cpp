@@ -24,9 +24,7 @@ class SenseLayerTest : public EditorTest {
 protected:
   void SetUp() override {
     EditorTest::SetUp();
-    DataForm = TDataForm{};
-    DataFormServices = {};
-    ProjectView = TProjectView{};
+    ResetSubstrateWindow();
     // A user's own top layers: a lossy cover of 200 um sliced in three, under a closed top wall.
     EpsLayer[5].Re = 4.4, TandLayer[5] = 0.02, HLayer[5] = 2e-4, NfyLayer[5] = 3, HExpr[5] = "t";
     EpsLayer[4].Re = 2.2, NfyLayer[4] = 2;
