@@ -9,6 +9,7 @@
 #include "app/startup.h"
 #include "app/ui/desktop_program.h"
 #include "charts/ui/charts_windows.h"
+#include "design/ui/design_windows.h"
 #include "editor/ui/edit_form.h"
 #include "netdata/ui/data_browser_window.h"
 #include "project/ui/project_windows.h"
@@ -18,7 +19,7 @@ namespace {
 // ui library (window_frame.h).
 const std::vector<quelmar::WindowInstaller> kSubsystemWindows = {
     quelmar::InstallEditorWindows, quelmar::InstallChartsWindows, quelmar::InstallNetdataWindows,
-    quelmar::InstallProjectWindows};
+    quelmar::InstallProjectWindows, quelmar::InstallDesignWindows};
 } // namespace
 
 int main(int argc, char* argv[]) {

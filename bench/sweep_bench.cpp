@@ -94,16 +94,8 @@ int BuildSweep(double cell, const fs::path& folder) {
   NMax = MMax = 16;
   NMaxApp = MMaxApp = 5;
   DeembedOn = true;
-  ResultsFromFile = ActiveBrickPresent = MaterialExpressionsUsed = false;
-  RightWallPMC = LowerWallPMC = false;
-  AbortRequested = false;
+  StartPlainMeshedRun();
   BoxDimX = BoxDimZ = 10 * mm;
-  GridX = GridZ = 100;
-  FitInGrid = false;
-  FileVersion = 15;
-  Image1 = {0, 0, 1000, 1000};
-  BandMax = 1000;
-  RadioCalibrationIndex = 0;
 
   // The mesher appends to the cell lists and counts: start from empty ones for every size.
   ClearMeshedStructures();

@@ -1,4 +1,5 @@
 #include "app/core_wiring.h"
+#include "app/progress_form.h"
 #include "app/substrate_wiring.h"
 
 #include <algorithm>
@@ -8,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "charts/graphic_settings.h"
+#include "design/batch_planner.h"
+#include "design/optimizer_window.h"
+#include "design/variables_sheet.h"
 #include "editor/edit_shape_window.h"
 #include "layout/layout_services.h"
 #include "layout/port.h"
@@ -18,6 +23,7 @@
 #include "netdata/source_choice.h"
 #include "netdata/touchstone_export.h"
 #include "netdata/touchstone_import.h"
+#include "platform/files.h"
 #include "platform/message_log.h"
 #include "project/command_line.h"
 #include "project/computation_command.h"
@@ -120,6 +126,21 @@ public:
     FmDataBrowser.SourcesChanged = keep;
     return true;
   }
+  // Scripts and media named by the project are listed, never run or played on the file's say;
+  // the project's own load commands stay as written.
+  bool ImportScript(const std::string& name, bool autoRun) override {
+    if (!FmDataBrowser.CanCreate(TDocumentKind::Script)) return FileExists(name);
+    const auto keep = std::move(FmDataBrowser.DocumentsChanged);
+    const bool imported = FmDataBrowser.ImportScript(name, false);
+    if (imported) FmDataBrowser.List(TDocumentKind::Script).back()->SetAutoRun(autoRun);
+    FmDataBrowser.DocumentsChanged = keep;
+    return imported;
+  }
+  void AddMediaDoc(const std::string& name) override {
+    const auto keep = std::move(FmDataBrowser.DocumentsChanged);
+    FmDataBrowser.AddMediaDoc(name, true);
+    FmDataBrowser.DocumentsChanged = keep;
+  }
 };
 
 // A program without windows shows nothing of a run but its log lines, which every layer writes
@@ -148,6 +169,29 @@ void InstallCoreWiring() {
     std::erase(names, ProjectSolverData.CalFile);
     ProjectSolverData.DataSourceFiles = std::move(names);
   };
+  // The project names its local scripts and the media documents whose file exists, as the
+  // browser lists them (kinds this program has no window for keep the names the file gave).
+  FmDataBrowser.DocumentsChanged = [] {
+    if (FmDataBrowser.CanCreate(TDocumentKind::Script)) {
+      ProjectSolverData.Scripts.clear();
+      for (TDocumentWindow* w : FmDataBrowser.Scripts(false))
+        ProjectSolverData.Scripts.push_back({w->PathName(), w->AutoRun()});
+    }
+    if (FmDataBrowser.CanCreate(TDocumentKind::Multimedia))
+      ProjectSolverData.MultimediaDocs = FmDataBrowser.MediaFiles();
+  };
+  ProjectServices.AutoRunScripts = [] {
+    std::vector<std::string> paths;
+    for (bool global : {false, true})
+      for (TDocumentWindow* w : FmDataBrowser.Scripts(global))
+        if (w->AutoRun()) paths.push_back(w->PathName());
+    return paths;
+  };
+  ProjectServices.RunScript = [](const std::string& pathName) {
+    for (bool global : {false, true})
+      for (TDocumentWindow* w : FmDataBrowser.Scripts(global))
+        if (w->PathName() == pathName) return w->Run2Click();
+  };
   // The post-processing windows de-embed the current simulation as the export command does.
   NetdataServices.ExportEnvironmentNow = [] {
     ExportEnvironment env;
@@ -157,6 +201,21 @@ void InstallCoreWiring() {
   // New and Open: traces, data sources, TE10 boxes, then every document window.
   ProjectServices.ResetProjectWindows = [] { FmDataBrowser.ResetForNewProject(); };
   ProjectServices.SectionHost = [] { return static_cast<SolverSectionHost*>(&sectionHost); };
+  // The chart settings beside the project. A program without chart windows writes none, so it
+  // never replaces the file of a project it saves with an empty one.
+  ProjectServices.SaveGraphicSettings = [](const std::string& gosName) {
+    if (!FmDataBrowser.CanCreate(TDocumentKind::RectPlot)) return false;
+    try {
+      SaveInfoToFIle(FmDataBrowser, gosName);
+      return true;
+    } catch (const std::exception& e) {
+      LogAdd("Error: the graphic settings could not be saved as " + gosName + ": " + e.what());
+      return false;
+    }
+  };
+  ProjectServices.LoadGraphicSettings = [](const std::string& gosName) {
+    LoadInfoFromFIle(FmDataBrowser, gosName);
+  };
   RunServices.Store = &store;
   RunServices.Environment = &environment;
   RunServices.Presentation = &logPresentation;
@@ -184,6 +243,15 @@ void InstallCoreWiring() {
   // The editor draws every loaded layout, which also counts its conductor levels.
   InstallEditorWiring();
   InstallSubstrateWindowHooks();
+  // The variable sheet evaluates what the project reader and the dialogs hand it.
+  InstallVariablesServices();
+  // An accepted abort also stops the optimisation or the batch around the computation.
+  ProgressForm.StopOptimizer = [] {
+    if (Optimizing) OptimizerWindow.Quit = true;
+  };
+  ProgressForm.StopBatch = [] {
+    if (BatchRunning) FmBatchPlanner.quit = true;
+  };
 }
 
 } // namespace quelmar

@@ -6,6 +6,7 @@
 #include "charts/chart_export.h"
 #include "layout/port.h"
 #include "layout/state.h"
+#include "netdata/meas_editor_window.h"
 #include "netdata/network_store.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
@@ -308,6 +309,14 @@ void TPlotForm1::RefreshCurrentSimulationTraces() {
   Notify();
 }
 
+void TPlotForm1::SetCustomMeasurements(const std::vector<std::string>& definitions) {
+  const int remembered = ComboTypeMatrix;
+  MeasurementItems.resize(BuiltInMeasurements.size());
+  MeasurementItems.insert(MeasurementItems.end(), definitions.begin(), definitions.end());
+  ComboTypeMatrix = remembered < static_cast<int>(MeasurementItems.size()) ? remembered : MeasS;
+  Notify();
+}
+
 void TPlotForm1::InsertFrequency(int where, const std::string& text) {
   where = std::clamp(where, 0, static_cast<int>(FrequencyItems.size()));
   FrequencyItems.insert(FrequencyItems.begin() + where, text);
@@ -580,6 +589,13 @@ void TPlotForm1::PlotData() {
   if (CFrequency >= 0 && CFrequency < static_cast<int>(FrequencyItems.size()))
     request.FrequencyText = FrequencyItems[static_cast<std::size_t>(CFrequency)];
   TraceEnvironment env = CurrentEnvironment();
+  // A custom measurement is the definition this chart lists at that position, evaluated with the
+  // measurement editor's parser.
+  customLines_.assign(MeasurementItems.begin() +
+                          std::min(MeasurementItems.size(), BuiltInMeasurements.size()),
+                      MeasurementItems.end());
+  env.CustomMeasurements = &customLines_;
+  if (!env.MeasurementParser) env.MeasurementParser = &FmMeasEditor.CustomMeasParser;
   TraceResult result = ComputeTrace(request, env);
   TTraceSeries& series = Traces[static_cast<std::size_t>(ComboTracesIndex)];
   series.X = std::move(result.X);

@@ -32,6 +32,16 @@ struct TTraceSeries {
   bool Active = true;
 };
 
+// One axis of the plot as the plot setup and axis limit dialogs leave it. Min and Max follow
+// the shown range while the limits are automatic.
+struct TPlotAxis {
+  bool AutoMin = true, AutoMax = true;
+  double Min = 0, Max = 10;
+  int TicksCount = 5; // 0..255
+  bool GridVisible = true;
+  std::string LabelFormat;
+};
+
 // What the trace properties dialog shows and returns ("Trace Properties").
 struct TTraceProperties {
   std::uint32_t Color = 0xFF0000;
@@ -111,6 +121,10 @@ public:
   bool RefreshData = true; // "Refresh Data during processing"
   int dsx = 6, dsy = 6;
   int currentColorIndex = 0;
+  TPlotAxis BottomAxis{true, true, 0, 10, 5, true, "#####0.######"};
+  TPlotAxis LeftAxis{true, true, -30, 30, 5, true, "##0.###"};
+  std::uint32_t FieldColor = 0xFFFFFF; // plot area, 0xRRGGBB
+  std::uint32_t Color = 0xC0DCC0;      // around the plot area
 
   // --- operations other windows call ---
   void InitializeListOfPorts(int numPorts);
@@ -129,6 +143,9 @@ public:
   void DataSourceRemoved(int k);
   // Recomputes every trace of the current simulation; the last one stays selected.
   void RefreshCurrentSimulationTraces();
+  // The measurement list becomes the built-in kinds, then the definitions; the selection stays
+  // when it still exists, else falls back to "S".
+  void SetCustomMeasurements(const std::vector<std::string>& definitions);
   // A frequency entered the store's list at position where.
   void InsertFrequency(int where, const std::string& text);
 
@@ -187,6 +204,7 @@ private:
   void FillPortCombos(int n);
   void DeleteTraceAt(int index);
   bool AskOverwrite(const std::string& name) const;
+  std::vector<std::string> customLines_; // the listed definitions a recomputation evaluates
 };
 
 } // namespace quelmar

@@ -14,6 +14,12 @@ TCircuitSources StoreSources() {
   return {ExtMatrixLists, ExtFrequencyLists, ExtPortCounts, ExtFileNames};
 }
 
+std::string UpperAscii(std::string s) {
+  for (char& c : s)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
 double UnitPrefixFactor(char unit) {
   switch (unit) {
   case 'T':
@@ -48,14 +54,8 @@ bool IsBlank(char c) {
   return c == ' ' || c == '\t';
 }
 
-std::string Upper(std::string s) {
-  for (char& c : s)
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 bool IsGroundWord(const std::string& word) {
-  return word == "0" || Upper(word) == "GND";
+  return word == "0" || UpperAscii(word) == "GND";
 }
 
 // The working text of one line, consumed from its start.
@@ -188,7 +188,7 @@ private:
 
   bool Subcircuit(std::string& error) {
     const std::string& w = w_.Text();
-    const std::string upper = Upper(w);
+    const std::string upper = UpperAscii(w);
     // The keyword is a word of its own: a node word running into it is no keyword.
     std::size_t pos = upper.find("SUBCKT");
     while (pos != std::string::npos && pos > 0 && !IsBlank(w[pos - 1]))
@@ -255,7 +255,7 @@ void TwoTerminalReactive(OwnedComplexMatrix& Y, int n, double b) {
 
 std::string FileNamePart(const std::string& name) {
   const std::size_t slash = name.find_last_of("/\\");
-  return Upper(slash == std::string::npos ? name : name.substr(slash + 1));
+  return UpperAscii(slash == std::string::npos ? name : name.substr(slash + 1));
 }
 
 // The data set's admittance at f: exact at a stored point, else linear between the neighbours.

@@ -37,6 +37,9 @@ struct TCircuitSources {
 };
 TCircuitSources StoreSources();
 
+// Names compared without regard to letter case (nodes, data-set file names): ASCII upper case.
+std::string UpperAscii(std::string s);
+
 // The factor of a unit-prefix letter (case-sensitive; anything else is 1).
 double UnitPrefixFactor(char unit);
 

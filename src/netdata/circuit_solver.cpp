@@ -16,14 +16,8 @@ namespace quelmar {
 
 namespace {
 
-std::string Upper(std::string s) {
-  for (char& c : s)
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 bool IsGround(const std::string& name) {
-  return name == "0" || Upper(name) == "GND";
+  return name == "0" || UpperAscii(name) == "GND";
 }
 
 } // namespace
@@ -32,7 +26,7 @@ int PrepareCircuitTopology(TDeviceList& list, std::string& error) {
   error.clear();
   for (auto& d : list)
     for (std::string& name : d->fConnectionList)
-      if (Upper(name) == "GND") name = "GND";
+      if (UpperAscii(name) == "GND") name = "GND";
 
   // Node table in order of first appearance; a node counts its terminals, so an element that
   // carries a node twice is joined like any other pair of terminals.
@@ -45,7 +39,7 @@ int PrepareCircuitTopology(TDeviceList& list, std::string& error) {
   for (const auto& d : list)
     for (const std::string& name : d->fConnectionList) {
       if (IsGround(name)) continue;
-      const std::string key = Upper(name);
+      const std::string key = UpperAscii(name);
       auto it = where.find(key);
       if (it == where.end()) {
         where[key] = table.size();
@@ -75,7 +69,7 @@ int PrepareCircuitTopology(TDeviceList& list, std::string& error) {
     junction->fKind = 'I';
     for (std::size_t i = 0; i < existing; ++i)
       for (std::string& name : list[i]->fConnectionList)
-        if (Upper(name) == e.Key) {
+        if (UpperAscii(name) == e.Key) {
           name = nextJunctionName();
           junction->fConnectionList.push_back(name);
           ++junctions;
@@ -108,7 +102,7 @@ Terminals NumberTerminals(const TDeviceList& list) {
     t.First.push_back(static_cast<int>(t.Key.size()));
     if (list[d]->fKind == 'P') ++t.PortCount;
     for (const std::string& name : list[d]->fConnectionList) {
-      t.Key.push_back(Upper(name));
+      t.Key.push_back(UpperAscii(name));
       t.Device.push_back(static_cast<int>(d));
     }
   }

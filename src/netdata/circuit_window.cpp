@@ -19,12 +19,6 @@ namespace quelmar {
 
 namespace {
 
-std::string Upper(std::string s) {
-  for (char& c : s)
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 std::string TimeText() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -155,7 +149,7 @@ std::string TFmCircuitDialog::RunFileName(int ports) const {
   const std::string tail = ".y" + std::to_string(ports) + "p";
   std::string name = ChangeFileExt(Caption, "") + tail;
   auto taken = [&](const std::string& candidate) {
-    const std::string key = Upper(ExtractFileName(candidate));
+    const std::string key = UpperAscii(ExtractFileName(candidate));
     return std::find(ExtFileNames.begin(), ExtFileNames.end(), key) != ExtFileNames.end() ||
            FileExists(candidate);
   };
@@ -206,7 +200,7 @@ void TFmCircuitDialog::BRunClick() {
   PascalTextWriter out;
   for (std::size_t i = 0; i < matrices.size(); ++i)
     AppendTouchstoneFrequency(out, i == 0, 'y', matrices[i].Get(), ports, frequencies[i]);
-  AppendDataSet(std::move(matrices), std::move(frequencies), ports, Upper(ExtractFileName(name)));
+  AppendDataSet(std::move(matrices), std::move(frequencies), ports, UpperAscii(ExtractFileName(name)));
   const bool written = out.SaveTo(name) == 0;
   if (!written) MessageDlg("Writing of file " + name + " failed", mtError, {mbOK}, 0);
   FmDataBrowser.AddSourceOnList(name);

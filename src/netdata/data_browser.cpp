@@ -40,8 +40,8 @@ constexpr std::array<KindInfo, DocumentKindCount> kKinds = {{
     {"Circuit", 9, TFixedNode::Circuits, 5},
     {"Spice Model ", 10, TFixedNode::Circuits, 6},
     {"Acoustic Material/Analysis ", 20, TFixedNode::Misc, 9},
-    {"", 28, TFixedNode::Script, 10},
-    {"", 31, TFixedNode::Animations, 11},
+    {"Untitled", 28, TFixedNode::Script, 10},
+    {"multimedia document", 31, TFixedNode::Animations, 11},
 }};
 
 const KindInfo& Info(TDocumentKind kind) {
@@ -225,6 +225,8 @@ TDocumentWindow* TFmDataBrowser::AddDocument(TDocumentKind kind) {
     break;
   }
   w->SetUp(first);
+  // Every x-y chart offers the custom measurements, the reset's new "Graph 1" as well.
+  if (kind == TDocumentKind::RectPlot && UpdateMeasurements) UpdateMeasurements();
   if (kind == TDocumentKind::RectPlot || kind == TDocumentKind::SmithPlot)
     w->SetTE10BoxVisible(WaveguideCalibrationEnabled && WaveguideCalibrationEnabled());
   if (kind != TDocumentKind::Script && kind != TDocumentKind::Multimedia) w->ShowDocument();
@@ -306,6 +308,7 @@ void TFmDataBrowser::DeleteGraph1Click() {
     return;
   }
   RemoveWindow(w);
+  if (*kind == TDocumentKind::Multimedia) NotifyDocuments();
   Notify();
 }
 
@@ -354,6 +357,7 @@ void TFmDataBrowser::RemoveAllGraphics() {
       if (node->IsDataSource()) graph->AppendSource(node->Text);
   }
   if (TDocumentWindow* current = AddCurrent3DGraph1Click()) current->SendToBack();
+  NotifyDocuments();
   Notify();
 }
 
@@ -578,6 +582,7 @@ TBrowserMenu TFmDataBrowser::TreeViewMouseDown() const {
     break;
   case TDocumentKind::Script:
     m.ScriptEntries = true;
+    m.AutoRunChecked = Selected->Window->AutoRun();
     m.MakeGlobal = Selected->Parent == &Fixed(TFixedNode::Script);
     m.MakeLocal = Selected->Parent == &Fixed(TFixedNode::GlobalScript);
     break;
@@ -642,9 +647,9 @@ void TFmDataBrowser::TreeViewKeyDown(int key) {
     RemoveSpicemodel1Click();
   else if (SelectedSource() >= 0)
     RemoveDataSource1Click();
-  else if (kind == TDocumentKind::Script) {
-    if (RemoveScript) RemoveScript(Selected->Window);
-  } else
+  else if (kind == TDocumentKind::Script)
+    RemoveScript1Click();
+  else
     DeleteGraph1Click();
 }
 
@@ -656,6 +661,11 @@ void TFmDataBrowser::TreeViewEdited(const std::string& text) {
   if (!TreeViewEditing()) return;
   Selected->Text = text;
   Selected->Window->SetCaption(text);
+  // A script saves under its new name next time.
+  if (KindOf(Selected->Window) == TDocumentKind::Script) {
+    Selected->Window->Rename(text);
+    NotifyDocuments();
+  }
   Notify();
 }
 

@@ -83,6 +83,26 @@ public:
   virtual void UpdateVariable(double /*fGHz*/) {} // acoustic material windows
   virtual void StopSceneUpdates() {}              // rendered views before a reset
 
+  // x-y charts: the measurement list becomes the built-in kinds, then these definitions.
+  virtual void SetCustomMeasurements(const std::vector<std::string>& /*definitions*/) {}
+
+  // Scripts: the file, the "Auto Run" mark, open (the text loaded, not modified), the window's
+  // own open command (its file dialog; the chosen path, nothing when cancelled), run, and a new
+  // name (caption and save path; the text counts as modified).
+  virtual std::string PathName() const { return {}; }
+  virtual bool AutoRun() const { return false; }
+  virtual void SetAutoRun(bool /*on*/) {}
+  virtual void Open(const std::string& /*fileName*/) {}
+  virtual std::optional<std::string> Open1Click() { return std::nullopt; }
+  virtual void Run2Click() {}
+  virtual void Rename(const std::string& /*pathName*/) {}
+
+  // Media players: the document's file and opening it (ready to play; never starts playback).
+  // OpenMedia throws std::exception with the player's message.
+  virtual std::string MediaPathName() const { return {}; }
+  virtual void SetMediaFile(const std::string& /*fileName*/) {}
+  virtual void OpenMedia() {}
+
   // Removal.
   virtual void DeleteAllTrace() {} // every trace but the first, without questions
   virtual void CloseMedia() {}     // media players: close and clear the file name
@@ -235,6 +255,33 @@ public:
   // The New and Open reset: traces, data sources, TE10 boxes, windows.
   void ResetForNewProject();
 
+  // --- scripts (local under "Script", global under "Global Script") ---
+  TDocumentWindow* AddScript1Click() { return AddScript(false); }
+  TDocumentWindow* AddGlobalScript1Click() { return AddScript(true); }
+  void AddScriptFromFile1Click();
+  // A script named by the project (global false) or the preferences (global true); false when
+  // the file does not exist or no script window can be made. Never runs it.
+  bool ImportScript(const std::string& filename, bool global);
+  void RemoveScript1Click();
+  void RunScript1Click();
+  void MakescriptGlobal1Click();
+  void MakeScriptLocal1Click();
+  void AutoRun1Click();
+  // A drop of the selected node on `target`: on its label or icon (onIndent false) or on the
+  // indent left of it. Only a script dropped on "Script" or "Global Script" moves.
+  void TreeViewDragDrop(TBrowserNode* target, bool onIndent);
+  // The script windows under "Script" (local) or "Global Script", in tree order.
+  std::vector<TDocumentWindow*> Scripts(bool global) const;
+
+  // --- media documents ---
+  // A player under "Animations"; with a file name the player takes it and, with autoplay, opens
+  // it (loaded, not played). True when a file was opened.
+  bool AddMediaDoc(const std::string& filename, bool autoplay);
+  void AddaMediaPlayer1Click();
+  void RemoveaMultimediaPlayer1Click();
+  // The files of the media windows that exist, in list order.
+  std::vector<std::string> MediaFiles() const;
+
   // --- tree ---
   TBrowserNode& Root() { return *root_; }
   TBrowserNode& Fixed(TFixedNode node) const { return *fixed_[static_cast<std::size_t>(node)]; }
@@ -258,15 +305,22 @@ public:
   std::function<bool()> ResultsValid;                         // port lists kept by InitializeListOfPorts
   std::function<void(TDocumentWindow*)> RemovingCurrentGraph; // the animation rule
   std::function<void(int)> OptimizerPorts;                    // the optimizer's port list
-  std::function<void(TDocumentWindow*)> RemoveScript;         // the script command, with its question
-  std::function<void()> Changed;                              // the tree changed
-  std::function<void()> SourcesChanged;                       // a source was registered or removed
+  std::function<void()> DocumentsChanged;   // scripts or media documents came, went or changed file
+  std::function<void()> UpdateMeasurements; // custom measurements into the x-y charts
+  std::function<void()> Changed;            // the tree changed
+  std::function<void()> SourcesChanged;     // a source was registered or removed
 
 private:
   std::vector<std::unique_ptr<TDocumentWindow>>& ListOf(TDocumentKind kind);
   void RemoveWindow(TDocumentWindow* window);
   void RemoveNode(TBrowserNode* node);
   TBrowserNode& AddNode(TBrowserNode& parent, std::string text, int image);
+  TDocumentWindow* AddScript(bool global);
+  void MoveScript(TBrowserNode* script, TBrowserNode& parent, std::size_t at);
+  TDocumentWindow* SelectedOf(TDocumentKind kind) const;
+  void NotifyDocuments() const {
+    if (DocumentsChanged) DocumentsChanged();
+  }
   void SetDeembBoxes(bool on);
   void SetTE10Boxes(bool visible);
   template <class F> void ForCharts(F f);

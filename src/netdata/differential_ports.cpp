@@ -31,12 +31,6 @@ Complesso Sub(Complesso a, Complesso b) {
   return {a.Re - b.Re, a.Im - b.Im};
 }
 
-std::string Upper(std::string s) {
-  for (char& c : s)
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 } // namespace
 
 TDifferentialOutcome DifferentialMatrices(const MatrixList& Y, int R, const std::vector<int>& user,
@@ -221,7 +215,7 @@ void TFmDifferentialCreator::BCreateClick(const TFileChooser& choose) {
   PascalTextWriter text;
   for (std::size_t i = 0; i < out.size(); ++i)
     AppendTouchstoneFrequency(text, i == 0, 'y', out[i].Get(), K, frequencies[i]);
-  AppendDataSet(std::move(out), std::move(frequencies), K, Upper(ExtractFileName(name)));
+  AppendDataSet(std::move(out), std::move(frequencies), K, UpperAscii(ExtractFileName(name)));
   if (text.SaveTo(name) != 0) MessageDlg("Writing of file " + name + " failed", mtError, {mbOK}, 0);
   FmDataBrowser.AddSourceOnList(name);
 }

@@ -17,22 +17,24 @@ struct VariableTableRow {
   std::array<std::string, 4> GridCells;
 };
 
-// The variables and optimization table as the project file holds it.
+// The variables and optimization table as the project file holds it; a new table holds the
+// optimizer window's start values, so a project written without the window still opens with a
+// usable goal editor.
 struct VariableTable {
   std::vector<VariableTableRow> Rows;
   std::vector<std::string> Goals;
-  std::string ERange;
-  std::string EGoal;
-  std::string Eweight;
+  std::string ERange = "1, 2";
+  std::string EGoal = "1.0";
+  std::string Eweight = "1.0";
   int KindOfOptimization = 0;
-  int EMaxIter = 0;
-  std::string ETol;
+  int EMaxIter = 100;
+  std::string ETol = "1e-2";
   int ComboTypeMatrix = 0;   // 0 Y, 1 Z, 2 S
   int CDataSource = 0;       // 0 = the current simulation
   int RadioGoal = 0;         // 0 "Meas>Goal", 1 "Meas<Goal", 2 "Meas=Goal"
   int PartQuantityGroup = 0; // 0 "Mag", 1 "Re", 2 "Im", 3 "Angle (Deg)"
   bool CheckDB = false;
-  bool CkDeEmb = false;
+  bool CkDeEmb = true;
   bool CkDeembedToPort = false;
 };
 

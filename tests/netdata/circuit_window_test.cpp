@@ -4,11 +4,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "netdata/network_store.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "temp_folder.h"
 
 namespace quelmar {
 namespace {
@@ -22,16 +22,13 @@ protected:
   void SetUp() override {
     previous_ = SetDialogService(&dialogs);
     CreateResultLists();
-    dir = fs::temp_directory_path() / ("quelmar_circuit_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = scratch.Dir();
     old_ = fs::current_path();
     fs::current_path(dir);
     w.Caption = "Circuit1";
   }
   void TearDown() override {
     fs::current_path(old_);
-    fs::remove_all(dir);
     FmDataBrowser.RemoveAllDataSources();
     CreateResultLists();
     SetDialogService(previous_);
@@ -42,6 +39,7 @@ protected:
   }
   HeadlessDialogs dialogs;
   DialogService* previous_ = nullptr;
+  TempFolder scratch;
   fs::path dir, old_;
   TFmCircuitDialog w;
 };

@@ -4,11 +4,11 @@
 
 #include <complex>
 #include <filesystem>
-#include <unistd.h>
 
 #include "netdata/network_store.h"
 #include "platform/dialogs.h"
 #include "platform/message_log.h"
+#include "temp_folder.h"
 
 namespace quelmar {
 namespace {
@@ -102,11 +102,9 @@ protected:
     CreateResultLists();
     AppendDataSet(Source(), {1.0, 2.0}, 4, "FOUR.Y4P");
     FmDataBrowser.AddSourceOnList("four.y4p");
-    dir = std::filesystem::temp_directory_path() / ("quelmar_diff_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    dir = scratch.Dir();
   }
   void TearDown() override {
-    std::filesystem::remove_all(dir);
     FmDataBrowser.RemoveAllDataSources();
     CreateResultLists();
     SetDialogService(previous_);
@@ -117,6 +115,7 @@ protected:
   }
   HeadlessDialogs dialogs;
   DialogService* previous_ = nullptr;
+  TempFolder scratch;
   std::filesystem::path dir;
   TFmDifferentialCreator w;
 };

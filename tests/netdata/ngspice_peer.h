@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
+#include "temp_folder.h"
 
 namespace quelmar {
 
@@ -30,9 +30,8 @@ inline bool NgspiceAvailable() {
 inline std::vector<std::vector<std::vector<std::complex<double>>>>
 NgspiceS(const std::string& body, int ports, const std::vector<double>& fGHz, const std::string& tag) {
   namespace fs = std::filesystem;
-  const fs::path dir =
-      fs::temp_directory_path() / ("quelmar_ngspice_" + tag + "_" + std::to_string(::getpid()));
-  fs::remove_all(dir);
+  TempFolder scratch;
+  const fs::path dir = scratch.Dir() / tag;
   fs::create_directories(dir);
   std::vector<std::vector<std::vector<std::complex<double>>>> S(
       fGHz.size(),
@@ -76,7 +75,6 @@ NgspiceS(const std::string& body, int ports, const std::vector<double>& fGHz, co
     }
     EXPECT_TRUE(in) << "ngspice gave no complete output for " << deck;
   }
-  fs::remove_all(dir);
   return S;
 }
 

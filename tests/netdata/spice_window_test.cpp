@@ -4,11 +4,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "netdata/network_store.h"
 #include "platform/dialogs.h"
 #include "solver_settings/solver_state.h"
+#include "temp_folder.h"
 
 namespace quelmar {
 namespace {
@@ -20,8 +20,7 @@ protected:
   void SetUp() override {
     previous_ = SetDialogService(&dialogs);
     CreateResultLists();
-    dir = fs::temp_directory_path() / ("quelmar_spice_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    dir = scratch.Dir();
     project_ = ProjectFileName;
     ProjectFileName = (dir / "my amp.kvx").string();
     std::ofstream(ProjectFileName) << "project";
@@ -34,7 +33,6 @@ protected:
   }
   void TearDown() override {
     ProjectFileName = project_;
-    fs::remove_all(dir);
     CreateResultLists();
     SetDialogService(previous_);
   }
@@ -44,6 +42,7 @@ protected:
   }
   HeadlessDialogs dialogs;
   DialogService* previous_ = nullptr;
+  TempFolder scratch;
   fs::path dir;
   std::string project_;
   TFmSpiceDialog w;

@@ -4,11 +4,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "netdata/network_store.h"
 #include "platform/dialogs.h"
 #include "platform/number_text.h"
+#include "temp_folder.h"
 
 namespace quelmar {
 namespace {
@@ -48,11 +48,9 @@ int Numbers(const std::string& line) {
 
 class SymmetryTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("quelmar_symmetry_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
+  void SetUp() override { dir = scratch.Dir(); }
+  void TearDown() override {}
+  TempFolder scratch;
   fs::path dir;
 };
 

@@ -13,6 +13,7 @@
 
 #include "layout/cells.h"
 #include "layout/contacts.h"
+#include "layout/layout_services.h"
 #include "layout/mesh_rectangle.h"
 #include "layout/mesh_structure.h"
 #include "layout/port.h"
@@ -99,6 +100,34 @@ inline void ClearMeshedStructures() {
     a->fill(0);
 }
 
+// The five-layer microstrip stack the structures here stand in: the ground plane right under a
+// substrate `substrate` [m] thick (layer 2), the strips in the 10 nm layer 3 and `air` [m] up to the
+// lid (layer 4); layers 1 and 5 only terminate the stack. One sub-section per layer; the
+// permittivities are the caller's.
+inline void SetMicrostripStack(double substrate, double air) {
+  NSubs = 5;
+  HLayer = {};
+  HLayer[1] = 1000, HLayer[2] = substrate, HLayer[3] = 1e-8, HLayer[4] = air, HLayer[5] = 1000;
+  NfyLayer.fill(1);
+}
+
+// The run flags and mesher settings of a plain sweep over a structure meshed in code: no results
+// from file, active bricks or material expressions, conductor side walls, no abort; a 100 x 100
+// grid without snapping on a 1000-pixel picture, the current format, the default merging band and
+// calibration box, no layout hooks.
+inline void StartPlainMeshedRun() {
+  ResultsFromFile = ActiveBrickPresent = MaterialExpressionsUsed = false;
+  RightWallPMC = LowerWallPMC = false;
+  AbortRequested = false;
+  GridX = GridZ = 100;
+  FitInGrid = false;
+  FileVersion = 15;
+  Image1 = {0, 0, 1000, 1000};
+  BandMax = 1000;
+  RadioCalibrationIndex = 0;
+  LayoutServices = {};
+}
+
 // A microstrip between the two wall ports of an 8 x 4 mm box: a 0.6 mm (50 ohm) strip on 0.635 mm
 // of alumina (eps 9.8) with 3 mm of air up to the lid, and, when asked, a 0.6 x 0.6 mm via from
 // the strip to the ground plane in its middle. Planar (2.5D) stack: the strip on level 1, the via
@@ -106,10 +135,7 @@ inline void ClearMeshedStructures() {
 // the box, then meshes the shapes with cells of `cell` [m] into empty lists.
 inline void MeshViaToGround(double cell, bool via) {
   constexpr double mm = 1e-3;
-  NSubs = 5;
-  HLayer = {};
-  HLayer[1] = 1000, HLayer[2] = 0.635 * mm, HLayer[3] = 1e-8, HLayer[4] = 3 * mm, HLayer[5] = 1000;
-  NfyLayer.fill(1);
+  SetMicrostripStack(0.635 * mm, 3 * mm);
   NfFactorLayer.fill(1);
   for (std::size_t l = 1; l <= 5; ++l)
     EpsLayer[l] = {l == 2 ? 9.8 : 1.0, 0}, MuLayer[l] = {1, 0};

@@ -28,6 +28,7 @@
 #include "solver/simulation_driver.h"
 #include "solver_settings/solver_state.h"
 
+#include "fake_run_store.h"
 #include "meshed_structures.h"
 #include "temp_folder.h"
 
@@ -40,75 +41,19 @@ using cd = std::complex<double>;
 constexpr double mm = 1e-3;
 constexpr double Pi = 3.141592653589793;
 
-// A small square complex matrix the run hands over, copied, with the row pointers the store
-// lends out.
-struct Matrix {
-  Matrix(PComplexMatrix m, int n) : n(n), v(static_cast<std::size_t>(n * n)) {
-    for (int i = 0; i < n; ++i)
-      for (int j = 0; j < n; ++j)
-        v[static_cast<std::size_t>(i * n + j)] = m[i][j];
-  }
-  Matrix(const Matrix& o) : n(o.n), v(o.v) {}
-  Matrix& operator=(const Matrix& o) {
-    n = o.n;
-    v = o.v;
-    return *this;
-  }
-  PComplexMatrix Rows() {
-    rows.resize(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i)
-      rows[static_cast<std::size_t>(i)] = v.data() + i * n;
-    return rows.data();
-  }
-  cd operator()(int i, int j) const {
-    const Complesso z = v[static_cast<std::size_t>(i * n + j)];
-    return {z.Re, z.Im};
-  }
-  int n;
-  std::vector<Complesso> v;
-  std::vector<Complesso*> rows;
-};
-
-// The network-data store as far as this run needs it: the raw Y and each side's de-embedding
-// matrix per frequency, in ascending order.
-class CapturingStore : public TRunStore {
+// The store of the run, which here takes only the left and right standards of two ports each.
+class CapturingStore : public CopyingRunStore {
 public:
-  bool FrequencyIndexExists(double f, int& index) override {
-    index = static_cast<int>(std::lower_bound(freqs.begin(), freqs.end(), f - 1e-9) - freqs.begin());
-    return index < static_cast<int>(freqs.size()) &&
-           std::abs(freqs[static_cast<std::size_t>(index)] - f) < 1e-9;
-  }
-  void InsertResultMatrix(double f, int index, PComplexMatrix Y) override {
-    freqs.insert(freqs.begin() + index, f);
-    raw.insert(raw.begin() + index, Matrix(Y, ports));
-  }
-  void InsertDeembedMatrix(double, int index, PComplexMatrix Yd, int n, int side) override {
+  void InsertDeembedMatrix(double f, int index, PComplexMatrix Yd, int n, int side) override {
     ASSERT_EQ(n, 2);
     ASSERT_TRUE(side == 0 || side == 1);
-    auto& list = standards[static_cast<std::size_t>(side)];
-    list.insert(list.begin() + std::min<std::size_t>(static_cast<std::size_t>(index), list.size()),
-                Matrix(Yd, n));
+    CopyingRunStore::InsertDeembedMatrix(f, index, Yd, n, side);
   }
-  int FrequencyCount() const override { return static_cast<int>(freqs.size()); }
-  double Frequency(int i) const override { return freqs[static_cast<std::size_t>(i)]; }
-  PComplexMatrix RawMatrix(int i) const override { return raw[static_cast<std::size_t>(i)].Rows(); }
-  int DeembedMatrixCount(int side) const override {
-    return side < 2 ? static_cast<int>(standards[static_cast<std::size_t>(side)].size()) : 0;
-  }
-  PComplexMatrix DeembedMatrix(int side, int i) const override {
-    return standards[static_cast<std::size_t>(side)][static_cast<std::size_t>(i)].Rows();
-  }
-  int CurrentVectorCount(int) const override { return 0; }
-  PComplexArray CurrentVector(int, int) const override { return nullptr; }
-  bool DeembedAvailable() const override { return !standards[0].empty(); }
-  void ClearCalibratedMatrices() override {}
-  void ExportDeembedded(const std::string&) override {}
-
-  int ports = 2;
-  std::vector<double> freqs;
-  mutable std::vector<Matrix> raw;
-  mutable std::array<std::vector<Matrix>, 2> standards;
 };
+
+cd At(const OwnedComplexMatrix& m, int i, int j) {
+  return {m[i][j].Re, m[i][j].Im};
+}
 
 // Hammerstad-Jensen quasi-static microstrip of width w on a substrate of height h: the effective
 // permittivity and the characteristic impedance [ohm] (accurate to about 1% for these ratios).
@@ -142,16 +87,7 @@ protected:
     InitSolverDefaults();
     ProjectFileName = (folder / "line.kvx").string();
     DataFileName = (folder / "line.dat").string();
-    // Layer 1 and 5 only terminate the stack: the ground plane lies right under the substrate
-    // (layer 2) and the lid right above the air layer 4; the strip lies in the 10 nm layer 3.
-    NSubs = 5;
-    HLayer = {};
-    HLayer[1] = 1000;
-    HLayer[2] = Substrate;
-    HLayer[3] = 1e-8;
-    HLayer[4] = Lid;
-    HLayer[5] = 1000;
-    NfyLayer.fill(1);
+    SetMicrostripStack(Substrate, Lid);
     EpsLayer[2].Re = EpsR;
     NumConductorLevels = 1;
     FMinGHz = 1;
@@ -165,20 +101,9 @@ protected:
     AsymptoticOn = true;
     AsymptoticAvailable = false;
     DeembedOn = true;
-    ResultsFromFile = false;
-    ActiveBrickPresent = false;
-    MaterialExpressionsUsed = false;
-    RightWallPMC = LowerWallPMC = false;
-    AbortRequested = false;
+    StartPlainMeshedRun();
     BoxDimX = Length;
     BoxDimZ = 10 * mm;
-    GridX = GridZ = 100;
-    FitInGrid = false;
-    FileVersion = 15;
-    Image1 = {0, 0, 1000, 1000};
-    BandMax = 1000;
-    RadioCalibrationIndex = 0;
-    LayoutServices = {};
     SetDialogService(&dialogs);
     SetUnattended(false);
     RunServices = TRunServices{};
@@ -247,7 +172,7 @@ protected:
 
   // Y of frequency q with each side's de-embedding correction added, as the network-data store
   // applies it for the de-embedded results.
-  Matrix Deembedded(std::size_t q) const {
+  OwnedComplexMatrix Deembedded(std::size_t q) const {
     const bool through = store.ports == 2;
     DeembedSetup setup;
     setup.n = store.ports;
@@ -255,10 +180,10 @@ protected:
     setup.Shapes = {ShapePorts{0, through ? 1 : -1}};
     setup.SideHasPorts = {true, through, false, false};
     setup.AutoDeEmb = setup.SideHasPorts;
-    const StandardMatrices ystd = {store.standards[0][q].Rows(),
-                                   through ? store.standards[1][q].Rows() : nullptr, nullptr, nullptr};
-    Matrix y = store.raw[q];
-    DeembedFromStandards(y.Rows(), ystd, setup, false, store.freqs[q], y.Rows());
+    const StandardMatrices ystd = {store.standards[0][q].Get(),
+                                   through ? store.standards[1][q].Get() : nullptr, nullptr, nullptr};
+    OwnedComplexMatrix y = OwnedComplexMatrix::CopyOf(store.raw[q].Get(), store.ports, store.ports);
+    DeembedFromStandards(y.Get(), ystd, setup, false, store.freqs[q], y.Get());
     return y;
   }
 
@@ -295,8 +220,8 @@ TEST_F(MicrostripPhysicsTest, DeembeddedThroughLineMatchesTheClosedFormLine) {
     const cd y11Line = cd(0, -1) / (std::tan(betaL) * ms.z0);
     const cd y21Line = cd(0, 1) / (std::sin(betaL) * ms.z0);
 
-    const Matrix y = Deembedded(q);
-    const cd y11 = y(0, 0), y12 = y(0, 1), y21 = y(1, 0), y22 = y(1, 1);
+    const OwnedComplexMatrix y = Deembedded(q);
+    const cd y11 = At(y, 0, 0), y12 = At(y, 0, 1), y21 = At(y, 1, 0), y22 = At(y, 1, 1);
     EXPECT_LE(std::abs(y11 - y11Line), 0.10 * std::abs(y11Line)) << y11 << " line " << y11Line;
     EXPECT_LE(std::abs(y22 - y11Line), 0.10 * std::abs(y11Line)) << y22 << " line " << y11Line;
     EXPECT_LE(std::abs(y21 - y21Line), 0.10 * std::abs(y21Line)) << y21 << " line " << y21Line;
@@ -337,7 +262,7 @@ TEST_F(MicrostripPhysicsTest, DeembeddedOpenStubIsTheLinesCapacitance) {
     SCOPED_TRACE(testing::Message() << f << " GHz");
     const double betaL = FreeSpaceK0PerGHz * f * std::sqrt(ms.epsEff) * (StubLength + endExtension);
     const cd stub = cd(0, 1) * std::tan(betaL) / ms.z0;
-    const cd y11 = Deembedded(q)(0, 0);
+    const cd y11 = At(Deembedded(q), 0, 0);
     EXPECT_LE(std::abs(y11 - stub), 0.05 * std::abs(stub)) << y11 << " line " << stub;
     EXPECT_LT(std::abs(y11.real()), 1e-6 * std::abs(y11));
   }

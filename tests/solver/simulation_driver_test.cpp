@@ -25,6 +25,7 @@
 #include "solver/current_file.h"
 #include "solver_settings/solver_state.h"
 
+#include "fake_run_store.h"
 #include "meshed_structures.h"
 #include "temp_folder.h"
 
@@ -33,56 +34,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// An owned square complex matrix the fake store hands out as PComplexMatrix.
-struct StoredMatrix {
-  StoredMatrix(PComplexMatrix src, int n)
-      : n(n), data(static_cast<std::size_t>(n * n)), rows(static_cast<std::size_t>(n)) {
-    for (int i = 0; i < n; ++i) {
-      rows[static_cast<std::size_t>(i)] = data.data() + i * n;
-      for (int j = 0; j < n; ++j)
-        rows[static_cast<std::size_t>(i)][j] = src[i][j];
-    }
-  }
-  int n;
-  std::vector<Complesso> data;
-  std::vector<Complesso*> rows;
-};
-
-// The network-data store as the run sees it: tolerant ascending frequency list, copies.
-class FakeStore : public TRunStore {
+// The store of the run, recording what it keeps; it can fail the export or hand out current
+// vectors.
+class FakeStore : public CopyingRunStore {
 public:
-  bool FrequencyIndexExists(double f, int& index) override {
-    for (index = 0; index < static_cast<int>(freqs.size()); ++index) {
-      const double g = freqs[static_cast<std::size_t>(index)];
-      if (std::abs(f - g) <= 1e-5 * std::max(std::abs(f), std::abs(g))) return true;
-      if (g > f) return false;
-    }
-    return false;
-  }
   void InsertResultMatrix(double f, int index, PComplexMatrix Y) override {
-    freqs.insert(freqs.begin() + index, f);
-    raw.insert(raw.begin() + index, std::make_shared<StoredMatrix>(Y, ports));
+    CopyingRunStore::InsertResultMatrix(f, index, Y);
     events->push_back("store Y " + Text(f));
   }
   void InsertDeembedMatrix(double f, int index, PComplexMatrix Yd, int n, int side) override {
-    auto& list = std[static_cast<std::size_t>(side)];
-    list.insert(list.begin() + std::min<std::size_t>(static_cast<std::size_t>(index), list.size()),
-                std::make_shared<StoredMatrix>(Yd, n));
+    CopyingRunStore::InsertDeembedMatrix(f, index, Yd, n, side);
     events->push_back("store Yd" + std::to_string(side) + " " + Text(f));
-  }
-  int FrequencyCount() const override { return static_cast<int>(freqs.size()); }
-  double Frequency(int i) const override { return freqs[static_cast<std::size_t>(i)]; }
-  PComplexMatrix RawMatrix(int i) const override { return raw[static_cast<std::size_t>(i)]->rows.data(); }
-  int DeembedMatrixCount(int side) const override {
-    return static_cast<int>(std[static_cast<std::size_t>(side)].size());
-  }
-  PComplexMatrix DeembedMatrix(int side, int i) const override {
-    return std[static_cast<std::size_t>(side)][static_cast<std::size_t>(i)]->rows.data();
   }
   int CurrentVectorCount(int) const override { return withCurrents ? FrequencyCount() : 0; }
   PComplexArray CurrentVector(int, int) const override { return current.data(); }
-  bool DeembedAvailable() const override { return !std[0].empty(); }
-  void ClearCalibratedMatrices() override {}
   void ExportDeembedded(const std::string& fileName) override {
     if (exportThrows) throw std::runtime_error("export");
     events->push_back("export " + fs::path(fileName).filename().string());
@@ -94,13 +59,9 @@ public:
   }
 
   std::vector<std::string>* events = nullptr;
-  int ports = 2;
   bool exportThrows = false;
   bool withCurrents = false;
   mutable std::vector<Complesso> current = std::vector<Complesso>(8);
-  std::vector<double> freqs;
-  std::vector<std::shared_ptr<StoredMatrix>> raw;
-  std::array<std::vector<std::shared_ptr<StoredMatrix>>, 4> std;
 };
 
 // Records the texts a user would see, in order.
@@ -187,14 +148,7 @@ protected:
     DataFileName = (folder / "proj.dat").string();
     InitSolverDefaults();
     ProjectFileName = (folder / "proj.kvx").string();
-    NSubs = 5;
-    HLayer = {};
-    HLayer[1] = 1000;
-    HLayer[2] = 0.001;
-    HLayer[3] = 1e-8;
-    HLayer[4] = 0.001;
-    HLayer[5] = 1000;
-    NfyLayer.fill(1);
+    SetMicrostripStack(0.001, 0.001);
     NumConductorLevels = 1;
     FMinGHz = 1;
     FMaxGHz = 2;
@@ -327,7 +281,7 @@ TEST_F(SimulationDriverTest, FrequenciesAdvanceByRepeatedAdditionAndStoredOnesAr
   store.freqs = {0.3000001};
   Complesso y[2][2] = {};
   Complesso* rows[2] = {y[0], y[1]};
-  store.raw.push_back(std::make_shared<StoredMatrix>(rows, 2));
+  store.raw.push_back(OwnedComplexMatrix::CopyOf(rows, 2, 2));
   RunEmSimulation();
   std::vector<double> want;
   const double step = (0.7 - 0.1) / 6;
@@ -373,7 +327,7 @@ TEST_F(SimulationDriverTest, AbortDuringAFillAsksWhetherToUseTheIncompleteMatrix
     events.clear();
     store.freqs.clear();
     store.raw.clear();
-    store.std = {};
+    store.standards = {};
     kernel.abortFillAt = 1.5;
     RunServices.Kernel = kernel.Make();
     dialogs.Clear();
@@ -383,7 +337,7 @@ TEST_F(SimulationDriverTest, AbortDuringAFillAsksWhetherToUseTheIncompleteMatrix
               std::vector<std::string>{"The MoM Matrix may be incomplete: do you want to proceed "
                                        "in computing Network parameters with the available matrix?"});
     EXPECT_EQ(store.freqs, c.stored);
-    EXPECT_EQ(store.std[0].size(), c.standards); // never a de-embedding matrix for the aborted pass
+    EXPECT_EQ(store.standards[0].size(), c.standards); // never a de-embedding matrix for the aborted pass
     EXPECT_FALSE(SimulationRunning);
     // The log says where the run stopped, and every Touchstone file holds the same frequencies.
     EXPECT_EQ(
@@ -395,7 +349,7 @@ TEST_F(SimulationDriverTest, AbortDuringAFillAsksWhetherToUseTheIncompleteMatrix
   // Unattended, the incomplete matrix is not used.
   store.freqs.clear();
   store.raw.clear();
-  store.std = {};
+  store.standards = {};
   dialogs.Clear();
   SetUnattended(true);
   RunEmSimulation();
@@ -409,7 +363,7 @@ TEST_F(SimulationDriverTest, FailedSolveStoresNothingForItsFrequency) {
   RunEmSimulation();
   EXPECT_EQ(store.freqs, (std::vector<double>{1.0, 2.0}));
   EXPECT_EQ(Only("deembed").size(), 2u); // no standard for the failed frequency
-  EXPECT_EQ(store.std[0].size(), 2u);
+  EXPECT_EQ(store.standards[0].size(), 2u);
   EXPECT_EQ(ResultFrequencyCount, 2);
 }
 
@@ -464,13 +418,13 @@ TEST_F(SimulationDriverTest, UnexpectedErrorLeavesTheProgramUsable) {
 // under the names without "Tmp"), fills and solves nothing and writes no files.
 TEST_F(SimulationDriverTest, ResultsFromFileReadsTheStandardsBack) {
   RunEmSimulation();
-  const auto written = store.std[0];
+  const std::vector<OwnedComplexMatrix> written = std::move(store.standards[0]);
   ASSERT_EQ(written.size(), 3u);
   fs::copy_file(folder / "TmpDLY.Y2p", folder / "DLY.y2p");
   fs::remove(folder / "Y.Y2p");
   store.freqs.clear();
   store.raw.clear();
-  store.std = {};
+  store.standards = {};
   events.clear();
   ResultsFromFile = true;
   ResultFrequencyCount = 3;
@@ -481,12 +435,12 @@ TEST_F(SimulationDriverTest, ResultsFromFileReadsTheStandardsBack) {
   EXPECT_TRUE(Only("log ").empty());
   EXPECT_FALSE(fs::exists(folder / "Y.Y2p"));
   ASSERT_EQ(store.freqs, (std::vector<double>{1.0, 1.5, 2.0}));
-  ASSERT_EQ(store.std[0].size(), 3u);
+  ASSERT_EQ(store.standards[0].size(), 3u);
   for (std::size_t i = 0; i < 3; ++i)
     for (int r = 0; r < 2; ++r)
       for (int c = 0; c < 2; ++c) {
-        EXPECT_EQ(store.std[0][i]->rows[r][c].Re, written[i]->rows[r][c].Re);
-        EXPECT_EQ(store.std[0][i]->rows[r][c].Im, written[i]->rows[r][c].Im);
+        EXPECT_EQ(store.standards[0][i][r][c].Re, written[i][r][c].Re);
+        EXPECT_EQ(store.standards[0][i][r][c].Im, written[i][r][c].Im);
       }
 }
 
@@ -551,7 +505,7 @@ TEST_F(SimulationDriverTest, ResultFilesAreWrittenWholeAndAFailedWriteKeepsThePr
   // complete, the log names each, no temporary file is left and the run counts as failed.
   store.freqs.clear();
   store.raw.clear();
-  store.std = {};
+  store.standards = {};
   FMinGHz = 3;
   FMaxGHz = 4;
   SetWriteFaultHook([](const std::string& path) { return path.ends_with(".Y2p") ? ENOSPC : 0; });
@@ -584,7 +538,7 @@ TEST_F(SimulationDriverTest, CurrentFileIsPrivateToTheRunAndStampedForItsProject
   // The next run supersedes the unsaved file; with "save matrix" unchecked it keeps none.
   store.freqs.clear();
   store.raw.clear();
-  store.std = {};
+  store.standards = {};
   SideFileServices.SaveMatrixChecked = [] { return false; };
   RunEmSimulation();
   SideFileServices = {};
@@ -595,7 +549,7 @@ TEST_F(SimulationDriverTest, CurrentFileIsPrivateToTheRunAndStampedForItsProject
   // A failed write is reported and leaves neither a file nor a stamp that could claim it.
   store.freqs.clear();
   store.raw.clear();
-  store.std = {};
+  store.standards = {};
   SetWriteFaultHook(
       [](const std::string& path) { return path.find(".tmp.") != std::string::npos ? ENOSPC : 0; });
   RunEmSimulation();
@@ -656,16 +610,9 @@ TEST_F(SimulationDriverTest, MeshedMicrostripSweepsEndToEndWithDeembedding) {
   ListaOggetti.clear();
   ListaPorte.clear();
   ListaPorteDL.clear();
+  StartPlainMeshedRun();
   BoxDimX = BoxDimZ = 10 * mm;
-  GridX = GridZ = 100;
-  FitInGrid = false;
-  FileVersion = 15;
-  Image1 = {0, 0, 1000, 1000};
-  BandMax = 1000;
-  RadioCalibrationIndex = 0;
-  LayoutServices = {};
   EpsLayer[2].Re = 4.4;
-  RightWallPMC = false;
   NMax = MMax = 20;
   NMaxApp = MMaxApp = 5;
   AsymptoticOn = true;
@@ -719,8 +666,8 @@ TEST_F(SimulationDriverTest, MeshedMicrostripSweepsEndToEndWithDeembedding) {
 
   EXPECT_TRUE(dialogs.Texts().empty()) << dialogs.Texts().front();
   ASSERT_EQ(store.freqs, (std::vector<double>{1.0, 2.0, 3.0}));
-  EXPECT_EQ(store.std[0].size(), 3u);
-  EXPECT_EQ(store.std[1].size(), 3u);
+  EXPECT_EQ(store.standards[0].size(), 3u);
+  EXPECT_EQ(store.standards[1].size(), 3u);
   EXPECT_TRUE(AsymptoticAvailable);
   EXPECT_EQ(FAsymp, 1.0);
   // Between frequencies the symmetric tails of the structure and of both standards are packed.
@@ -728,12 +675,12 @@ TEST_F(SimulationDriverTest, MeshedMicrostripSweepsEndToEndWithDeembedding) {
     EXPECT_TRUE(AsymMatrices[static_cast<std::size_t>(k)].Packed()) << k;
   for (const auto& y : store.raw) {
     // A reciprocal two-port: Y12 = Y21, finite.
-    const Complesso y12 = y->rows[0][1], y21 = y->rows[1][0];
+    const Complesso y12 = y[0][1], y21 = y[1][0];
     EXPECT_TRUE(std::isfinite(y12.Re) && std::isfinite(y12.Im));
     EXPECT_NEAR(y12.Re, y21.Re, 1e-9 * std::abs(y12.Re) + 1e-12);
     EXPECT_NEAR(y12.Im, y21.Im, 1e-9 * std::abs(y12.Im) + 1e-12);
     // Below its first resonance a thru line has Y11 and Y12 of opposite sign (-j cot, +j / sin).
-    EXPECT_LT(y->rows[0][0].Im * y12.Im, 0.0);
+    EXPECT_LT(y[0][0].Im * y12.Im, 0.0);
     EXPECT_NE(y12.Im, 0.0);
   }
   EXPECT_EQ(Lines(folder / "Y.Y2p").size(), 5u);

@@ -47,6 +47,12 @@ constexpr FrameMenuEntry kFrameMenu[] = {
     {"&Settings", "Preferences1", "&Preferences"},
     {"&Settings", "AnalysisData1", "&Analysis and subs. Settings"},
     {"&Action", "Computation1", "Comp&utation"},
+    {"&Action", "Optimize1", "Optimize"},
+    {"&Tools", "ParametricAnalysis1", "Parametric Analysis"},
+    {"&Tools", "BatchSimulation1", "Batch Simulation"},
+    {"&Tools", "Optimizer1", "Optimi&zer"},
+    {"&Tools", "tuner1", "Tune&r"},
+    {"&Tools", "VariablesParameters1", "Varia&bles/Parameters"},
     {"&Help", "About2", "&About"},
 };
 

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QMdiSubWindow>
 
+#include "app/ui/hide_on_close.h"
 #include "app/ui/main_window.h"
 #include "charts/trace_settings.h"
 #include "charts/ui/plot_window.h"
@@ -10,20 +11,6 @@
 #include "platform/number_text.h"
 
 namespace quelmar {
-
-namespace {
-// The browser owns the chart: a click on the frame's close box hides it instead of freeing it.
-class HideOnClose : public QObject {
-public:
-  using QObject::QObject;
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::Close) return false;
-    event->ignore();
-    static_cast<QWidget*>(watched)->hide();
-    return true;
-  }
-};
-} // namespace
 
 PlotDocument::PlotDocument(MainWindow& main) : chart_(new PlotWindow()) {
   sub_ = main.AddChild(chart_);
@@ -156,6 +143,12 @@ void PlotDocument::CheckDEembedAvailability() {
 void PlotDocument::DeleteAllTrace() {
   if (!chart_) return;
   chart_->Model().DeleteAllTrace();
+  Redraw();
+}
+
+void PlotDocument::SetCustomMeasurements(const std::vector<std::string>& definitions) {
+  if (!chart_) return;
+  chart_->Model().SetCustomMeasurements(definitions);
   Redraw();
 }
 

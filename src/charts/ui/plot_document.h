@@ -6,8 +6,8 @@
 
 #include <QPointer>
 
+#include "charts/graphic_settings.h"
 #include "charts/ui/plot_window.h"
-#include "netdata/data_browser.h"
 
 class QMdiSubWindow;
 
@@ -15,11 +15,13 @@ namespace quelmar {
 
 class MainWindow;
 
-class PlotDocument : public TDocumentWindow {
+class PlotDocument : public TPlotFormDocument {
 public:
   explicit PlotDocument(MainWindow& main);
   ~PlotDocument() override;
   PlotWindow* Window() const { return chart_; }
+  TPlotForm1& Form() override { return chart_ ? chart_->Model() : orphan_; }
+  void Refresh() override { Redraw(); }
 
   std::string Caption() const override;
   void SetCaption(const std::string& caption) override;
@@ -41,11 +43,13 @@ public:
   bool DeembedBoxEnabled() const override;
   void CheckDEembedAvailability() override;
   void DeleteAllTrace() override;
+  void SetCustomMeasurements(const std::vector<std::string>& definitions) override;
 
 private:
   void Redraw();
   QPointer<QMdiSubWindow> sub_;
   QPointer<PlotWindow> chart_;
+  TPlotForm1 orphan_; // what Form() gives once the window is gone
 };
 
 } // namespace quelmar

@@ -107,8 +107,8 @@ PlotWindow::PlotWindow(QWidget* parent) : QWidget(parent) {
   plot_ = new QCustomPlot(this);
   plot_->setObjectName("XYPlot1");
   plot_->setCursor(Qt::CrossCursor);
-  plot_->setBackground(Rgb(frameColour_));
-  plot_->axisRect()->setBackground(Qt::white);
+  plot_->setBackground(Rgb(model_.Color));
+  plot_->axisRect()->setBackground(Rgb(model_.FieldColor));
   plot_->xAxis->setLabel("Frequency [GHz]");
   plot_->xAxis2->setVisible(true);
   plot_->yAxis2->setVisible(true);
@@ -178,6 +178,16 @@ PlotWindow::PlotWindow(QWidget* parent) : QWidget(parent) {
   connect(plot_, &QCustomPlot::customContextMenuRequested, this,
           [this](const QPoint& pos) { popup_->exec(plot_->mapToGlobal(pos)); });
 
+  // The model's limits follow the shown range (zoom and pan included), so that saved chart
+  // settings hold what the user sees.
+  connect(plot_->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this](const QCPRange& r) {
+    model_.BottomAxis.Min = r.lower;
+    model_.BottomAxis.Max = r.upper;
+  });
+  connect(plot_->yAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this](const QCPRange& r) {
+    model_.LeftAxis.Min = r.lower;
+    model_.LeftAxis.Max = r.upper;
+  });
   model_.Changed = [this] { Pull(); };
   model_.ShowTraceProperties = [this](TTraceProperties& p) {
     const auto r = TracePropertiesDialog::Edit(this, p);
@@ -473,7 +483,7 @@ void PlotWindow::BuildMenu() {
     }
     const bool inUse = background1_->property("inUse").toBool();
     plot_->axisRect()->setBackground(inUse ? background_ : QPixmap(), false);
-    if (!inUse) plot_->axisRect()->setBackground(QBrush(Qt::white));
+    if (!inUse) plot_->axisRect()->setBackground(QBrush(Rgb(model_.FieldColor)));
     plot_->replot();
   });
   background1_->setCheckable(true);
@@ -548,13 +558,33 @@ void PlotWindow::DrawTraces() {
   plot_->xAxis->setLabel(Q(model_.BottomAxisCaption));
 }
 
+void PlotWindow::ApplyAxes() {
+  const std::pair<const TPlotAxis*, QCPAxis*> axes[] = {{&model_.BottomAxis, plot_->xAxis},
+                                                        {&model_.LeftAxis, plot_->yAxis}};
+  for (std::size_t i = 0; i < 2; ++i) {
+    const auto& [m, a] = axes[i];
+    a->ticker()->setTickCount(std::max(1, m->TicksCount));
+    a->grid()->setVisible(m->GridVisible);
+    // The plot's own number style stays until a label format is chosen.
+    if (m->LabelFormat != appliedFormats_[i]) {
+      a->setNumberFormat("g");
+      a->setNumberPrecision(std::max(1, FormatDecimals(m->LabelFormat) + 3));
+      appliedFormats_[i] = m->LabelFormat;
+    }
+    if (!m->AutoMin) a->setRange(m->Min, m->Max);
+  }
+  plot_->setBackground(Rgb(model_.Color));
+  if (!background1_ || !background1_->property("inUse").toBool())
+    plot_->axisRect()->setBackground(QBrush(Rgb(model_.FieldColor)));
+}
+
 void PlotWindow::FitAxes() {
   bool any = false;
   for (const TTraceSeries& s : model_.Traces)
     any = any || !s.X.empty();
   if (!any) return;
-  if (autoX_) plot_->xAxis->rescale(true);
-  if (autoY_) {
+  if (model_.BottomAxis.AutoMin) plot_->xAxis->rescale(true);
+  if (model_.LeftAxis.AutoMin) {
     plot_->yAxis->rescale(true);
     const QCPRange r = plot_->yAxis->range();
     const double pad = r.size() > 0 ? r.size() * 0.05 : 1;
@@ -600,6 +630,7 @@ void PlotWindow::Pull() {
   }
   model_.posEvidenziata = false;
   binding_->Pull();
+  ApplyAxes();
   DrawTraces();
   FitAxes();
   plot_->replot();
@@ -632,36 +663,27 @@ void PlotWindow::SetupPlotArea() {
   TPlotSetupOptions o;
   PlotSetupDialog::Result result = PlotSetupDialog::Result::Apply;
   while (result == PlotSetupDialog::Result::Apply) {
-    o.StepX = stepX_, o.StepY = stepY_;
-    o.GridX = plot_->xAxis->grid()->visible(), o.GridY = plot_->yAxis->grid()->visible();
-    o.Background = plot_->axisRect()->backgroundBrush().color().rgb() & 0xFFFFFF;
-    o.Frame = frameColour_;
+    o.StepX = model_.BottomAxis.TicksCount, o.StepY = model_.LeftAxis.TicksCount;
+    o.GridX = model_.BottomAxis.GridVisible, o.GridY = model_.LeftAxis.GridVisible;
+    o.Background = model_.FieldColor;
+    o.Frame = model_.Color;
     o.Font = plot_->xAxis->tickLabelFont();
     o.ShowLegend = model_.showLegend, o.Dstx = model_.dsx, o.Dsty = model_.dsy;
-    o.FormatY = formatY_, o.FormatX = formatX_;
+    o.FormatY = model_.LeftAxis.LabelFormat, o.FormatX = model_.BottomAxis.LabelFormat;
     o.HMargin = plot_->axisRect()->margins().bottom(), o.VMargin = plot_->axisRect()->margins().left();
     o.Horizontal = plot_->xAxis->label().toStdString(), o.Vertical = plot_->yAxis->label().toStdString();
     result = PlotSetupDialog::Edit(this, o);
     if (result == PlotSetupDialog::Result::Cancel) break;
-    stepX_ = o.StepX, stepY_ = o.StepY;
-    plot_->xAxis->ticker()->setTickCount(o.StepX);
-    plot_->yAxis->ticker()->setTickCount(o.StepY);
-    plot_->xAxis->grid()->setVisible(o.GridX);
-    plot_->yAxis->grid()->setVisible(o.GridY);
-    plot_->axisRect()->setBackground(QBrush(Rgb(o.Background)));
-    frameColour_ = o.Frame;
-    plot_->setBackground(Rgb(o.Frame));
+    model_.BottomAxis.TicksCount = o.StepX, model_.LeftAxis.TicksCount = o.StepY;
+    model_.BottomAxis.GridVisible = o.GridX, model_.LeftAxis.GridVisible = o.GridY;
+    model_.FieldColor = o.Background, model_.Color = o.Frame;
     for (QCPAxis* a : {plot_->xAxis, plot_->yAxis}) {
       a->setTickLabelFont(o.Font);
       a->setLabelFont(o.Font);
     }
     plot_->legend->setFont(o.Font);
     model_.showLegend = o.ShowLegend, model_.dsx = o.Dstx, model_.dsy = o.Dsty;
-    formatY_ = o.FormatY, formatX_ = o.FormatX;
-    plot_->yAxis->setNumberFormat("g");
-    plot_->yAxis->setNumberPrecision(std::max(1, FormatDecimals(formatY_) + 3));
-    plot_->xAxis->setNumberFormat("g");
-    plot_->xAxis->setNumberPrecision(std::max(1, FormatDecimals(formatX_) + 3));
+    model_.LeftAxis.LabelFormat = o.FormatY, model_.BottomAxis.LabelFormat = o.FormatX;
     plot_->xAxis->setLabel(Q(o.Horizontal));
     plot_->yAxis->setLabel(Q(o.Vertical));
     model_.BottomAxisCaption = o.Horizontal;
@@ -675,16 +697,18 @@ void PlotWindow::EditAxisLimits() {
   current.MinY = plot_->yAxis->range().lower, current.MaxY = plot_->yAxis->range().upper;
   const auto r = AxisLimitsDialog::Edit(this, current);
   if (!r) return;
-  autoX_ = r->AutoX, autoY_ = r->AutoY;
-  if (!autoX_) plot_->xAxis->setRange(r->MinX, r->MaxX);
-  if (!autoY_) plot_->yAxis->setRange(r->MinY, r->MaxY);
+  model_.BottomAxis.AutoMin = model_.BottomAxis.AutoMax = r->AutoX;
+  model_.LeftAxis.AutoMin = model_.LeftAxis.AutoMax = r->AutoY;
+  if (!r->AutoX) model_.BottomAxis.Min = r->MinX, model_.BottomAxis.Max = r->MaxX;
+  if (!r->AutoY) model_.LeftAxis.Min = r->MinY, model_.LeftAxis.Max = r->MaxY;
   Pull();
 }
 
 void PlotWindow::Unzoom() {
   plot_->yAxis->setRange(-30, 30);
   plot_->xAxis->setRange(0, 10);
-  autoX_ = autoY_ = true;
+  model_.BottomAxis.AutoMin = model_.BottomAxis.AutoMax = true;
+  model_.LeftAxis.AutoMin = model_.LeftAxis.AutoMax = true;
   plot_->setSelectionRectMode(QCP::srmNone);
   plot_->setInteraction(QCP::iRangeDrag, false);
   Pull();

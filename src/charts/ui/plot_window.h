@@ -44,6 +44,7 @@ private:
   void BuildPanel(QWidget* panel);
   void BuildMenu();
   void DrawTraces();
+  void ApplyAxes();
   void FitAxes();
 
   TPlotForm1 model_;
@@ -51,10 +52,7 @@ private:
   QCustomPlot* plot_ = nullptr;
   QMenu* popup_ = nullptr;
   QStatusBar* status_ = nullptr;
-  bool autoX_ = true, autoY_ = true;
-  int stepX_ = 5, stepY_ = 5;
-  std::string formatX_ = "#####0.######", formatY_ = "##0.###";
-  std::uint32_t frameColour_ = 0xC0DCC0; // the plot control's own colour
+  std::string appliedFormats_[2] = {"#####0.######", "##0.###"}; // bottom, left
   QPixmap background_;
   QAction* background1_ = nullptr;
   QCPItemEllipse* mark_ = nullptr;

@@ -339,6 +339,12 @@ void EditForm::BuildToolBar() {
   SetHandler("ToolBComputation", frame("Computation1"));
   SetHandler("ToolBMessages", frame("Messages1"));
   SetHandler("ToolBSave", frame("Save2"));
+  SetHandler("ToolMeasEditor", frame("MeasurementEditor1"));
+  SetHandler("ToolBVariables", frame("VariablesParameters1"));
+  SetHandler("ToolbOptimizer", frame("Optimizer1"));
+  SetHandler("ToolBShowTuner", frame("tuner1"));
+  SetHandler("ToolbParametric", frame("ParametricAnalysis1"));
+  SetHandler("ToolBBatch", frame("BatchSimulation1"));
   SetHandler("ToolBSize", [&e] { e.ToolBSizeClick(); });
   SetHandler("ToolBzoom", [&e] { e.Zoom2001Click(); });
   SetHandler("ToolBZoomArea", [&e] { e.ZoomArea1Click(); });
@@ -416,6 +422,8 @@ void EditForm::BuildMenus() {
   action->setObjectName("Addconductor1");
   actions_["Addconductor1"] = action->menuAction();
   AddAction(action, "Computation1", "Comp&utation", [] { FmMainWindow.RunCommand("Computation1"); });
+  AddAction(action, "MeasurementEditor1", "Measurement Editor",
+            [] { FmMainWindow.RunCommand("MeasurementEditor1"); });
   action->addSeparator();
   AddAction(action, "AddPort1", "Add &Port", [&e] { e.AddPort1Click(); });
   AddAction(action, "AddViaport1", "Add &Via port", [&e] { e.ToolBAddViaPortClick(); });
@@ -460,7 +468,12 @@ void EditForm::Pull() {
                                                                 {"ToolBSave", "Save2"},
                                                                 {"Save2", "Save2"},
                                                                 {"Save1", "Save1"},
-                                                                {"Reopen1", "Reopen1"}};
+                                                                {"Reopen1", "Reopen1"},
+                                                                {"ToolBVariables", "VariablesParameters1"},
+                                                                {"ToolbOptimizer", "Optimizer1"},
+                                                                {"ToolBShowTuner", "tuner1"},
+                                                                {"ToolbParametric", "ParametricAnalysis1"},
+                                                                {"ToolBBatch", "BatchSimulation1"}};
   const auto commandAvailable = [this](const std::string& name) {
     if (const auto it = frameCommands.find(name); it != frameCommands.end())
       return FmMainWindow.CommandEnabled(it->second);

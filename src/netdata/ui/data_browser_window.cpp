@@ -1,6 +1,7 @@
 #include "netdata/ui/data_browser_window.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -19,6 +20,9 @@
 #include "netdata/ui/circuit_window.h"
 #include "netdata/ui/differential_window.h"
 #include "netdata/ui/spice_window.h"
+#include "netdata/meas_editor_window.h"
+#include "netdata/ui/meas_editor_window.h"
+#include "netdata/ui/media_player_window.h"
 
 namespace quelmar {
 
@@ -92,6 +96,11 @@ DataBrowserWindow::DataBrowserWindow(QWidget* parent) : QWidget(parent) {
   tree_->setContextMenuPolicy(Qt::CustomContextMenu);
   tree_->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
   tree_->installEventFilter(this);
+  // Nodes can be dragged within the tree; the browser decides what a drop does.
+  tree_->setDragEnabled(true);
+  tree_->setAcceptDrops(true);
+  tree_->setDragDropMode(QAbstractItemView::DragDrop);
+  tree_->viewport()->installEventFilter(this);
   layout->addWidget(tree_);
   BuildMenu();
 
@@ -194,10 +203,21 @@ void DataBrowserWindow::BuildMenu() {
       return name.toStdString();
     });
   });
+  add("AddScript1", "Add Scr&ipt", [] { FmDataBrowser.AddScript1Click(); });
+  add("AddGlobalScript1", "Add Global Script", [] { FmDataBrowser.AddGlobalScript1Click(); });
+  add("AddScriptFromFile1", "Add Script From File", [] { FmDataBrowser.AddScriptFromFile1Click(); });
+  add("AddaMediaPlayer1", "Add a Multimedia Player", [] { FmDataBrowser.AddaMediaPlayer1Click(); });
   popup_->addSeparator();
   add("RemoveDataSource1", "Re&move Data Source", [] { FmDataBrowser.RemoveDataSource1Click(); });
   add("RemoveCircuit1", "Remo&ve Circuit", [] { FmDataBrowser.RemoveCircuit1Click(); });
   add("RemoveSpicemodel1", "R&emove Spice model", [] { FmDataBrowser.RemoveSpicemodel1Click(); });
+  add("RemoveaMultimediaPlayer1", "Remove a Multimedia Player",
+      [] { FmDataBrowser.RemoveaMultimediaPlayer1Click(); });
+  add("RemoveScript1", "Remove Script", [] { FmDataBrowser.RemoveScript1Click(); });
+  add("RunScript1", "Run Script", [] { FmDataBrowser.RunScript1Click(); });
+  add("AutoRun1", "Auto Run", [] { FmDataBrowser.AutoRun1Click(); })->setCheckable(true);
+  add("MakescriptGlobal1", "Make script Global", [] { FmDataBrowser.MakescriptGlobal1Click(); });
+  add("MakeScriptLocal1", "Make Script Local", [] { FmDataBrowser.MakeScriptLocal1Click(); });
   add("DeleteGraph1", "Delete Gr&aph", [] { FmDataBrowser.DeleteGraph1Click(); });
 }
 
@@ -209,6 +229,17 @@ QMenu* DataBrowserWindow::ConfiguredMenu() {
   auto show = [this](const char* name, bool visible) {
     if (auto* a = popup_->findChild<QAction*>(name)) a->setVisible(visible);
   };
+  const bool scripts = m.CanCreate[static_cast<std::size_t>(TDocumentKind::Script)];
+  for (const char* name : {"AddScript1", "AddGlobalScript1", "AddScriptFromFile1"})
+    if (auto* a = popup_->findChild<QAction*>(name)) a->setEnabled(scripts);
+  if (auto* a = popup_->findChild<QAction*>("AddaMediaPlayer1"))
+    a->setEnabled(m.CanCreate[static_cast<std::size_t>(TDocumentKind::Multimedia)]);
+  show("RemoveaMultimediaPlayer1", m.RemoveMultimedia);
+  for (const char* name : {"RemoveScript1", "RunScript1", "AutoRun1"})
+    show(name, m.ScriptEntries);
+  show("MakescriptGlobal1", m.MakeGlobal);
+  show("MakeScriptLocal1", m.MakeLocal);
+  if (auto* a = popup_->findChild<QAction*>("AutoRun1")) a->setChecked(m.AutoRunChecked);
   show("RemoveDataSource1", m.RemoveDataSource);
   show("RemoveCircuit1", m.RemoveCircuit);
   show("RemoveSpicemodel1", m.RemoveSpiceModel);
@@ -224,6 +255,25 @@ bool DataBrowserWindow::eventFilter(QObject* watched, QEvent* event) {
     RunGuarded([this] {
       FmDataBrowser.Selected = NodeOf(tree_->currentItem());
       FmDataBrowser.TreeViewKeyDown(kDeleteKey);
+    });
+    return true;
+  }
+  if (watched == tree_->viewport() &&
+      (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove)) {
+    static_cast<QDropEvent*>(event)->acceptProposedAction(); // any drag over the tree
+    return true;
+  }
+  if (watched == tree_->viewport() && event->type() == QEvent::Drop) {
+    auto* drop = static_cast<QDropEvent*>(event);
+    const QPoint at = drop->position().toPoint();
+    QTreeWidgetItem* target = tree_->itemAt(at);
+    // Left of the label and icon lies the node's indent.
+    const bool onIndent = target && at.x() < tree_->visualItemRect(target).left();
+    drop->setDropAction(Qt::IgnoreAction);
+    drop->accept();
+    RunGuarded([&] {
+      FmDataBrowser.Selected = NodeOf(tree_->currentItem());
+      FmDataBrowser.TreeViewDragDrop(NodeOf(target), onIndent);
     });
     return true;
   }
@@ -247,9 +297,22 @@ void InstallNetdataWindows(WindowFrame& frame) {
     auto* browser = new DataBrowserWindow();
     QMdiSubWindow* sub = frame.Main()->AddChild(browser);
     frame.Main()->SetStandingChild(StandingChild::DataBrowser, sub);
+    InstallMediaPlayer(*frame.Main());
     FmDataBrowser.FormCreate();
     sub->show();
     return browser;
+  });
+  // Made after the data browser: it fills the charts made before it.
+  frame.InstallWindow("TFmMeasEditor", [&frame] {
+    auto* editor = new MeasEditorWindow(frame.Main());
+    FmMeasEditor.FormCreate();
+    // Every x-y chart the browser makes from now on offers the definitions too.
+    FmDataBrowser.UpdateMeasurements = [] { FmMeasEditor.UpdateMeasurements(); };
+    frame.InstallWindowCommand("MeasurementEditor1", editor, [editor] {
+      editor->Pull();
+      editor->exec();
+    });
+    return editor;
   });
 }
 

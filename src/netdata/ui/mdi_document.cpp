@@ -3,22 +3,10 @@
 #include <QEvent>
 #include <QMdiSubWindow>
 
+#include "app/ui/hide_on_close.h"
 #include "app/ui/main_window.h"
 
 namespace quelmar {
-
-namespace {
-class HideOnClose : public QObject {
-public:
-  using QObject::QObject;
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::Close) return false;
-    event->ignore();
-    static_cast<QWidget*>(watched)->hide();
-    return true;
-  }
-};
-} // namespace
 
 MdiDocument::MdiDocument(MainWindow* main, QWidget* widget) : widget_(widget) {
   if (!main) return;

@@ -1,0 +1,135 @@
+#include "design/batch_planner.h"
+
+#include <algorithm>
+
+#include "design/optimizer_window.h"
+#include "design/text_lists.h"
+#include "layout/state.h"
+#include "netdata/data_browser.h"
+#include "platform/dialogs.h"
+#include "platform/message_log.h"
+#include "project/project_commands.h"
+#include "solver/expression.h"
+#include "solver_settings/solver_state.h"
+
+namespace quelmar {
+
+TFmBatchPlanner FmBatchPlanner;
+
+void TBatchHost::ResetProject() {
+  ResultsAvailable = false;
+  FmDataBrowser.RemoveAllGraphics();
+  FileErrorText.clear();
+  NumConductorLevels = 1;
+  NumEditLevels = 2;
+  ClearAsymptoticInfo();
+  AsymptoticOn = true;
+}
+
+bool TBatchHost::OpenFile(const std::string& path) {
+  return quelmar::OpenFile(path);
+}
+
+void TBatchHost::Compute() {
+  TOptimizerHost().Compute();
+}
+
+void TBatchHost::Optimize() {
+  OptimizerWindow.BOptimizeClick();
+}
+
+bool TBatchHost::Save() {
+  return Save2Click();
+}
+
+void TFmBatchPlanner::BaddClick(const std::string& openedProject) {
+  if (!openedProject.empty()) fileList.push_back(openedProject);
+  NotifyChanged();
+}
+
+void TFmBatchPlanner::BdeleteClick() {
+  EraseSelected(fileList, Selected);
+  Selected.clear();
+  BdeleteEnabled = false;
+  NotifyChanged();
+}
+
+void TFmBatchPlanner::fileListClick(std::vector<int> selected) {
+  Selected = std::move(selected);
+  BdeleteEnabled = !Selected.empty();
+  if (BdeleteEnabled && Selected.front() < static_cast<int>(fileList.size()))
+    StatusText = fileListHint = fileList[static_cast<std::size_t>(Selected.front())];
+  NotifyChanged();
+}
+
+void TFmBatchPlanner::CBOptimizationClick(bool checked) {
+  CBOptimization = checked;
+  BRunCaption = checked ? "Run Batch Optimization" : "Run Batch Simulation";
+  NotifyChanged();
+}
+
+void TFmBatchPlanner::fileListDblClick(TBatchHost& host) {
+  if (Selected.empty() || Selected.front() >= static_cast<int>(fileList.size())) return;
+  if (ProjectModified && AskSaveModifiedProject() == SavePromptResult::Cancelled) return;
+  ProjectModified = false;
+  host.OpenFile(fileList[static_cast<std::size_t>(Selected.front())]);
+  NotifyChanged();
+}
+
+void TFmBatchPlanner::BRunClick() {
+  TBatchHost host;
+  BRunClick(host);
+}
+
+void TFmBatchPlanner::BRunClick(TBatchHost& host) {
+  if (BatchRunning) {
+    quit = true;
+    return;
+  }
+  if (fileList.empty()) {
+    MessageDlg(EmptyFileListText, mtError, {mbOK}, 0);
+    return;
+  }
+  quit = false;
+  ProgressBar1Max = static_cast<int>(fileList.size()) - 1;
+  ProgressBar1Position = 0;
+  CBOptimizationEnabled = false;
+  BatchRunning = true;
+  Memo1.push_back("Starting batch process at " + ClockText());
+  BRunCaption = CBOptimization ? "Stop batch Optimization" : "Stop batch Simulation";
+  NotifyChanged();
+  struct End {
+    TFmBatchPlanner& w;
+    ~End() {
+      w.ProgressBar1Position = 0;
+      BatchRunning = false;
+      w.BRunCaption = w.CBOptimization ? "Run batch Optimization" : "Run batch Simulation";
+      w.CBOptimizationEnabled = true;
+      w.Memo1.push_back("Ending batch process at " + ClockText());
+      w.NotifyChanged();
+    }
+  } end{*this};
+  for (std::size_t i = 0; i < fileList.size() && !quit; ++i) {
+    const std::string path = fileList[i];
+    host.ResetProject();
+    Memo1.push_back("Starting simulation of " + path + " at " + ClockText());
+    Selected = {static_cast<int>(i)};
+    NotifyChanged();
+    // A project read only in part would be computed from the wrong data and saved over the
+    // user's file.
+    if (!host.OpenFile(path)) {
+      Memo1.push_back("Unable to read " + path + "; skipped");
+      LogAdd("Batch: unable to read " + path + "; the project was skipped and left untouched");
+    } else {
+      if (CBOptimization)
+        host.Optimize();
+      else
+        host.Compute();
+      host.Save();
+    }
+    ++ProgressBar1Position;
+    NotifyChanged();
+  }
+}
+
+} // namespace quelmar

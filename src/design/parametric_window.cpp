@@ -1,0 +1,234 @@
+#include "design/parametric_window.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "design/optimizer_window.h"
+#include "design/text_lists.h"
+#include "design/variables_sheet.h"
+#include "layout/port.h"
+#include "layout/state.h"
+#include "netdata/data_browser.h"
+#include "netdata/touchstone_export.h"
+#include "netdata/touchstone_import.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "platform/message_log.h"
+#include "project/deembed_standards.h"
+#include "project/project_commands.h"
+#include "project/project_state.h"
+#include "solver_settings/solver_state.h"
+
+namespace quelmar {
+
+TFmParametric FmParametric;
+TParametricServices ParametricServices;
+
+void TParametricHost::Compute() {
+  TOptimizerHost().Compute();
+}
+
+int TParametricHost::PortCount() const {
+  return static_cast<int>(ListaPorte.size());
+}
+
+void TParametricHost::ExportTouchstone(const std::string& path, bool deEmb, bool toPort, bool te10,
+                                       int kind) {
+  ExportEnvironment env;
+  env.AutoDeEmb = AutoDeEmb;
+  quelmar::ExportTouchstone(path, deEmb, toPort, te10, kind, ProjectSolverData.awg, true, env);
+}
+
+std::string TParametricHost::LoadDataSource(const std::string& path) {
+  std::string error;
+  LoadNetMatrixFromFile(path, error);
+  if (error.empty()) FmDataBrowser.AddSourceOnList(path);
+  return error;
+}
+
+void TParametricHost::AddTrace(const std::string& setName, int kind) {
+  if (ParametricServices.AddTraceOnFirstChart) ParametricServices.AddTraceOnFirstChart(setName, kind);
+}
+
+bool TParametricHost::SaveProjectAs(const std::string& path) {
+  ProjectFileName = path;
+  return Save2Click();
+}
+
+bool TParametricHost::FileExists(const std::string& path) const {
+  return quelmar::FileExists(path);
+}
+
+std::string SetNameOf(const std::string& line) {
+  return line.substr(0, line.find(':'));
+}
+
+bool SafeSetName(const std::string& name) {
+  if (name.empty() || name == "." || name == ".." || name.front() == ' ' || name.back() == ' ') return false;
+  return std::none_of(name.begin(), name.end(), [](unsigned char c) {
+    return c < 0x20 || c == 0x7F || c == ':' || c == '=' || c == '/' || c == '\\';
+  });
+}
+
+std::string ParametricExtension(int kind, int ports) {
+  const char* letter = kind == 1 ? "z" : kind == 2 ? "s" : "y";
+  return letter + std::to_string(ports) + "p";
+}
+
+std::string TFmParametric::ExtractSetInfo(const std::string& s) {
+  if (s.find('=') == std::string::npos) return "Missing symbol \"=\"";
+  const auto colon = s.find(':');
+  std::string rest = colon == std::string::npos ? s : s.substr(colon + 1);
+  while (!rest.empty()) {
+    const auto eq = rest.find('=');
+    if (eq == std::string::npos) return "Missing symbol \"=\"";
+    const std::string name = rest.substr(0, eq);
+    const auto semicolon = rest.find(';');
+    if (semicolon == std::string::npos) return "Missing symbol \";\"";
+    const std::string value = semicolon > eq ? rest.substr(eq + 1, semicolon - eq - 1) : std::string();
+    rest.erase(0, semicolon + 1);
+    VariablesSheet.SetRowExpression(name, value);
+    VariablesSheet.UpdateCLICK();
+  }
+  return {};
+}
+
+void TFmParametric::BAddClick() {
+  std::string name = ESet;
+  const auto taken = [this](const std::string& n) {
+    return std::any_of(SetList.begin(), SetList.end(),
+                       [&](const std::string& l) { return SetNameOf(l) == n; });
+  };
+  // A taken name, or a prefix such as "Set " that ends in a blank, gets the first free number.
+  for (int k = 0; (taken(name) || !SafeSetName(name)) && k < 100000; ++k)
+    name = ESet + std::to_string(k);
+  if (!SafeSetName(name)) {
+    MessageDlg("Invalid set name: " + name, mtError, {mbOK}, 0);
+    return;
+  }
+  std::string line = name + ":";
+  for (const std::string& l : Memoparams)
+    line += l;
+  const std::string err = ExtractSetInfo(line);
+  if (!err.empty())
+    MessageDlg("Error in the definition of the set: " + err, mtError, {mbOK}, 0);
+  else
+    SetList.push_back(line);
+  NotifyChanged();
+}
+
+void TFmParametric::BDeleteClick() {
+  EraseSelected(SetList, SelectedSets);
+  SelectedSets.clear();
+  BDeleteEnabled = false;
+  NotifyChanged();
+}
+
+void TFmParametric::SetListClick(std::vector<int> selected) {
+  SelectedSets = std::move(selected);
+  BDeleteEnabled = !SelectedSets.empty();
+  if (BDeleteEnabled && SelectedSets.front() < static_cast<int>(SetList.size()))
+    SetListHint = SetList[static_cast<std::size_t>(SelectedSets.front())];
+  NotifyChanged();
+}
+
+void TFmParametric::ESetExit() {
+  // "Set " ends in a blank on purpose: a number follows it.
+  const std::string trimmed = ESet.substr(0, ESet.find_last_not_of(' ') + 1);
+  if (!SafeSetName(trimmed)) {
+    MessageDlg("Invalid set name: " + ESet, mtError, {mbOK}, 0);
+    ESet = "Set ";
+  }
+  NotifyChanged();
+}
+
+void TFmParametric::Openparametricset1Click(const std::string& fileName) {
+  std::string all;
+  if (const int code = ReadFileBytes(fileName, all, 1u << 24); code != 0)
+    throw std::runtime_error("File " + fileName + ": " + IOErrorMessage(code));
+  std::vector<std::string> lines = TextLines(all);
+  std::erase(lines, std::string());
+  for (const std::string& line : lines)
+    if (!SafeSetName(SetNameOf(line)))
+      throw std::runtime_error("Invalid set name in " + fileName + ": " + line);
+  SetList = std::move(lines);
+  NotifyChanged();
+}
+
+void TFmParametric::Saveparametricset1Click(const std::string& fileName) const {
+  std::string text;
+  for (const std::string& line : SetList)
+    text += line + "\r\n";
+  if (const int code = SaveFileAtomically(fileName, text); code != 0)
+    throw std::runtime_error("File " + fileName + ": " + IOErrorMessage(code));
+}
+
+void TFmParametric::BRunParametricSClick() {
+  TParametricHost host;
+  BRunParametricSClick(host);
+}
+
+void TFmParametric::BRunParametricSClick(TParametricHost& host) {
+  if (ParametricRunning) {
+    BRunCaption = "Run Parametric Simulation";
+    quit = true;
+    NotifyChanged();
+    return;
+  }
+  if (SetList.empty()) {
+    MessageDlg(EmptySetListText, mtError, {mbOK}, 0);
+    return;
+  }
+  quit = false;
+  ProgressBar1Max = static_cast<int>(SetList.size()) - 1;
+  ProgressBar1Position = 0;
+  ParametricRunning = true;
+  Memo1.push_back("Starting parametric analysis at " + ClockText());
+  struct End {
+    TFmParametric& w;
+    ~End() {
+      w.ProgressBar1Position = 0;
+      ParametricRunning = false;
+      w.BRunCaption = "Run Parametric Simulation";
+      w.Memo1.push_back("Ending parametric process at " + ClockText());
+      w.NotifyChanged();
+    }
+  } end{*this};
+  for (std::size_t i = 0; i < SetList.size(); ++i) {
+    const std::string line = SetList[i];
+    const std::string setName = SetNameOf(line);
+    BRunCaption = "Stop Parametric Simulation";
+    Memo1.push_back("Starting simulation of " + line + " at " + ClockText());
+    NotifyChanged();
+    if (!SafeSetName(setName)) {
+      Memo1.push_back("Skipped " + line + ": invalid set name");
+      continue;
+    }
+    ExtractSetInfo(line); // a definition error leaves the variables assigned so far
+    host.Compute();
+    // Files go beside the project, never where the process happens to run.
+    const std::string folder = ExtractFilePath(ProjectFileName);
+    const std::string name = folder + setName + "." + ParametricExtension(ComboTypeMatrix, host.PortCount());
+    host.ExportTouchstone(name, CkDeEmb, CkDeembedToPort, CbTE10, ComboTypeMatrix);
+    Memo1.push_back("Exported file touchstone to " + name);
+    if (const std::string error = host.LoadDataSource(name); !error.empty()) {
+      Beep();
+      MessageDlg(error, mtError, {mbOK}, 0);
+    } else {
+      host.AddTrace(setName, ComboTypeMatrix);
+    }
+    if (cbAutoSave) {
+      const std::string projectName = ExtractFileName(ProjectFileName);
+      int k = 0;
+      while (host.FileExists(folder + setName + std::to_string(k) + projectName))
+        ++k;
+      const std::string saved = setName + std::to_string(k) + projectName;
+      if (host.SaveProjectAs(folder + saved)) Memo1.push_back("Saved whole simulation to " + saved);
+    }
+    ++ProgressBar1Position;
+    NotifyChanged();
+    if (quit) break;
+  }
+}
+
+} // namespace quelmar

@@ -1,0 +1,90 @@
+#include "design/ui/design_windows.h"
+
+#include <QMdiSubWindow>
+#include <QPointer>
+
+#include "app/main_window_model.h"
+#include "app/ui/main_window.h"
+#include "app/ui/window_frame.h"
+#include "charts/ui/plot_document.h"
+#include "design/batch_planner.h"
+#include "design/optimizer_window.h"
+#include "design/parametric_window.h"
+#include "design/ui/optimizer_window.h"
+#include "design/ui/run_windows.h"
+#include "design/ui/tuner_window.h"
+#include "design/ui/variables_window.h"
+#include "netdata/data_browser.h"
+
+namespace quelmar {
+
+namespace {
+
+void ShowInFront(QWidget* w) {
+  w->show();
+  w->raise();
+  w->activateWindow();
+}
+
+// The set just loaded (the store's last source) as a trace of the first x-y chart, shown as the
+// window's results kind.
+void AddTraceOnFirstChart(const std::string& setName, int kind) {
+  auto* document = dynamic_cast<PlotDocument*>(FmDataBrowser.First(TDocumentKind::RectPlot));
+  if (document == nullptr || document->Window() == nullptr) return;
+  TPlotForm1& chart = document->Window()->Model();
+  chart.DefaultTraceName = setName;
+  chart.AddTrace1Click(false);
+  chart.CDataSource = static_cast<int>(chart.DataSourceItems.size()) - 1;
+  chart.CDataSourceChange();
+  if (kind >= 0 && kind < static_cast<int>(chart.MeasurementItems.size())) {
+    chart.ComboTypeMatrix = kind;
+    chart.ComboTypeMatrixChange();
+  }
+  document->Window()->Pull();
+}
+
+} // namespace
+
+void InstallDesignWindows(WindowFrame& frame) {
+  DesignServices.Compute = [] { FmMainWindow.RunCommand("Computation1"); };
+  ParametricServices.AddTraceOnFirstChart = AddTraceOnFirstChart;
+  frame.InstallWindow("TFmVariables", [&frame] {
+    auto* window = new VariablesWindow();
+    QMdiSubWindow* sub = frame.Main()->AddChild(window);
+    window->WatchFrame(sub);
+    frame.InstallWindowCommand("VariablesParameters1", window, [sub] {
+      sub->show();
+      sub->widget()->show();
+      sub->raise();
+    });
+    return window;
+  });
+  frame.InstallWindow("TFmOptimizer", [&frame] {
+    auto* window = new OptimizerView(frame.Main());
+    frame.InstallWindowCommand("Optimizer1", window, [window] { ShowInFront(window); });
+    frame.InstallWindowCommand("Optimize1", window, [] { OptimizerWindow.BOptimizeClick(); });
+    return window;
+  });
+  frame.InstallWindow("TFmTuner", [&frame] {
+    auto* window = new TunerWindow(frame.Main());
+    frame.InstallWindowCommand("tuner1", window, [window] { window->show(); });
+    return window;
+  });
+  frame.InstallWindow("TFmParametric", [&frame] {
+    auto* window = new ParametricWindow(frame.Main());
+    frame.InstallWindowCommand("ParametricAnalysis1", window, [window] {
+      FmParametric.ComboTypeMatrix = 2; // "S"
+      window->Pull();
+      ShowInFront(window);
+    });
+    // The planner is made on first use and lives as long as the main window.
+    frame.InstallWindowCommand("BatchSimulation1", window, [&frame] {
+      static QPointer<BatchPlannerWindow> planner;
+      if (!planner) planner = new BatchPlannerWindow(frame.Main());
+      ShowInFront(planner);
+    });
+    return window;
+  });
+}
+
+} // namespace quelmar

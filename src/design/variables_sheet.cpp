@@ -1,0 +1,316 @@
+#include "design/variables_sheet.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "design/optimizer_window.h"
+#include "design/text_lists.h"
+#include "design/tuner_window.h"
+#include "layout/layout_services.h"
+#include "layout/shape.h"
+#include "layout/state.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "project/project_services.h"
+#include "project/variable_models.h"
+#include "solver/expression.h"
+#include "solver_settings/solver_state.h"
+
+namespace quelmar {
+
+TVariablesSheet VariablesSheet;
+
+namespace {
+
+std::string Upper(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return s;
+}
+
+std::vector<std::string>& Rows() {
+  return FmVariables.ValueListEditor1;
+}
+
+// The values one apply computes for a shape before any of them is stored.
+struct StagedShape {
+  TMyShape* shape = nullptr;
+  bool geometry = false; // an expression of the position, size or a vertex was evaluated
+  TRealPointArray points;
+  double posx = 0, posy = 0, dimx = 0, dimz = 0;
+  double resistivity = 0, tau = 0, tand = 0, gm = 0, epsr = 0;
+};
+
+// Stores `v` into `field` when it differs (or either is no number); true when it did.
+bool Differs(double stored, double v) {
+  return std::isnan(stored) || std::isnan(v) || stored != v;
+}
+
+} // namespace
+
+int TVariablesSheet::RowOfName(const std::string& name) const {
+  const std::string key = Upper(name);
+  for (std::size_t i = 0; i < Rows().size(); ++i)
+    if (Upper(TFmVariables::RowName(Rows()[i])) == key) return static_cast<int>(i);
+  return -1;
+}
+
+std::string TVariablesSheet::ExpressionOf(const std::string& name) const {
+  const int row = RowOfName(name);
+  return row < 0 ? std::string() : TFmVariables::RowValue(Rows()[static_cast<std::size_t>(row)]);
+}
+
+void TVariablesSheet::SetRowExpression(const std::string& name, const std::string& expression) {
+  const int row = RowOfName(name);
+  if (row < 0)
+    Rows().push_back(name + "=" + expression);
+  else
+    Rows()[static_cast<std::size_t>(row)] =
+        TFmVariables::RowName(Rows()[static_cast<std::size_t>(row)]) + "=" + expression;
+  FmVariables.VariableModified = true;
+  NotifyChanged();
+}
+
+void TVariablesSheet::SetRows(std::vector<std::string> rows) {
+  Rows() = std::move(rows);
+  FmVariables.VariableModified = true;
+  NotifyChanged();
+}
+
+void TVariablesSheet::UpdateVariables() {
+  auto& grid = FmOptimizer.GridVariables;
+  grid.resize(Rows().size() + 1);
+  for (std::size_t i = 0; i < Rows().size(); ++i) {
+    const std::string name = TFmVariables::RowName(Rows()[i]);
+    if (name.empty() || TFmVariables::RowValue(Rows()[i]).empty()) continue;
+    if (Upper(name) == "F") {
+      Beep();
+      MessageDlg(ReservedFrequencyText, mtInformation, {mbOK}, 0);
+    }
+    // Of several rows with one name, all evaluate the first one's expression.
+    ExprParser.SetExpression(ExpressionOf(name));
+    ExprParser.SetVar(name, ExprParser.GetValue());
+    auto& cells = grid[i + 1];
+    cells[0] = name;
+    if (cells[1].empty()) cells[1] = "N";
+    if (cells[4].empty()) cells[4] = "N";
+    OptimizerWindow.GridVariablesSetEditText(4, static_cast<int>(i) + 1, cells[4]);
+  }
+}
+
+bool TVariablesSheet::UpdateShapesOnVariables() {
+  const auto value = [](const std::string& text) {
+    ExprParser.SetExpression(text);
+    return ExprParser.GetValue();
+  };
+  bool changed = false;
+  LayerRealArray h = HLayer, sigma = SigmaLayer, tandL = TandLayer;
+  LayerComplexArray eps = EpsLayer, mu = MuLayer;
+  for (int i = 1; i <= NSubs; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    if (!HExpr[k].empty()) h[k] = value(HExpr[k]) * LengthUnit, changed = true;
+    if (!EpsExpr[k].empty()) eps[k].Re = value(EpsExpr[k]), changed = true;
+    if (!SigmaExpr[k].empty()) sigma[k] = value(SigmaExpr[k]), changed = true;
+    if (!TandExpr[k].empty()) tandL[k] = value(TandExpr[k]), changed = true;
+    if (!MuExpr[k].empty()) mu[k].Re = value(MuExpr[k]), changed = true;
+  }
+
+  bool outside = false, negative = false;
+  std::vector<StagedShape> staged;
+  staged.reserve(ListaOggetti.size());
+  for (const auto& owned : ListaOggetti) {
+    TMyShape& s = *owned;
+    StagedShape n;
+    n.shape = &s;
+    n.points = s.RPoints;
+    n.posx = s.Posx, n.posy = s.Posy, n.dimx = s.Dimx, n.dimz = s.Dimz;
+    if (s.Shape() == TNewShapeType::stNPolygon) {
+      const int count =
+          std::min({s.numPoints(), static_cast<int>(s.SPoints.size()), static_cast<int>(n.points.size())});
+      for (int j = 0; j < count; ++j) {
+        const TExpPoint& e = s.SPoints[static_cast<std::size_t>(j)];
+        TRealPoint& p = n.points[static_cast<std::size_t>(j)];
+        if (!e.x.empty()) {
+          p.x = value(e.x) * LengthUnit;
+          n.geometry = true;
+          if (p.x < 0 || p.x > BoxDimX) outside = true;
+        }
+        if (!e.y.empty()) {
+          p.y = value(e.y) * LengthUnit;
+          n.geometry = true;
+          if (p.y < 0 || p.y > BoxDimZ) outside = true;
+        }
+      }
+    } else {
+      // Position first, so that a new position limits the size to what the box leaves.
+      if (!s.PosxExp.empty()) n.posx = std::max(value(s.PosxExp) * LengthUnit, 0.0), n.geometry = true;
+      if (!s.PosyExp.empty()) n.posy = std::max(value(s.PosyExp) * LengthUnit, 0.0), n.geometry = true;
+      if (!s.DimxExp.empty())
+        n.dimx = std::min(value(s.DimxExp) * LengthUnit, BoxDimX - n.posx), n.geometry = true;
+      if (!s.DimzExp.empty())
+        n.dimz = std::min(value(s.DimzExp) * LengthUnit, BoxDimZ - n.posy), n.geometry = true;
+      constexpr double tol = 1e-12; // [m]
+      if (n.posx + n.dimx > BoxDimX + tol || n.posy + n.dimz > BoxDimZ + tol || n.posx < -tol ||
+          n.posx + n.dimx < -tol || n.posy < -tol || n.posy + n.dimz < -tol)
+        outside = true;
+      if (n.dimx < 0 || n.dimz < 0) negative = true;
+    }
+    changed = changed || n.geometry;
+    n.resistivity = s.Resistivity, n.tau = s.tau, n.tand = s.tand, n.gm = s.gm, n.epsr = s.epsr;
+    const auto material = [&](const std::string& text, double& field, bool ignoreErrors) {
+      if (text.empty()) return;
+      double v = 0;
+      try {
+        v = value(text);
+      } catch (const EExpressionError&) {
+        if (ignoreErrors) return;
+        throw;
+      }
+      if (Differs(field, v)) field = v, changed = true;
+    };
+    material(s.ResistivityExp, n.resistivity, false);
+    material(s.tauExp, n.tau, false);
+    material(s.tandExp, n.tand, true);
+    material(s.gmExp, n.gm, false);
+    material(s.epsrExp, n.epsr, true);
+    staged.push_back(std::move(n));
+  }
+
+  // Every expression evaluated: store the values.
+  HLayer = h, SigmaLayer = sigma, TandLayer = tandL, EpsLayer = eps, MuLayer = mu;
+  for (StagedShape& n : staged) {
+    TMyShape& s = *n.shape;
+    s.Resistivity = n.resistivity, s.tau = n.tau, s.tand = n.tand, s.gm = n.gm, s.epsr = n.epsr;
+    if (!n.geometry) continue;
+    if (s.Shape() == TNewShapeType::stNPolygon) {
+      s.RPoints = std::move(n.points);
+      s.SetFittingRect();
+    } else {
+      s.Posx = n.posx, s.Posy = n.posy, s.Dimx = n.dimx, s.Dimz = n.dimz;
+      s.BorderxL = s.Posx, s.BorderyT = s.Posy, s.BorderxR = s.Posx + s.Dimx, s.BorderyB = s.Posy + s.Dimz;
+      s.AssignItsRect();
+    }
+  }
+
+  const auto report = [](const char* text) {
+    Beep();
+    MessageDlg(text, mtError, {mbOK}, 0);
+    if (Optimizing) {
+      MessageDlg(OptimizationBoundText, mtError, {mbOK}, 0);
+      OptimizerWindow.Quit = true;
+    }
+  };
+  if (outside) report(OutOfEnclosureText);
+  if (negative) report(NegativeSizeText);
+  return changed;
+}
+
+void TVariablesSheet::UpdateCLICK() {
+  UpdateVariables();
+  FmTuner.SetTunersToVarValues();
+  if (UpdateShapesOnVariables()) {
+    ProjectModified = true;
+    FileVersion = 15;
+    ClearAsymptoticInfo();
+    ResultFrequencyCount = 0;
+    ResultsValid = false;
+  }
+  RedrawLayout(true);
+  NotifyChanged();
+}
+
+void TVariablesSheet::BUpdateClick() {
+  for (const std::string& name : keyList) {
+    if (name.empty() || RowOfName(name) >= 0) continue;
+    MessageDlg(
+        "BE CAREFUL: check if any part of the project makes reference to variable \"" + name +
+            " \" which is no longer defined, or the  project created can be invalid  (NOTE: the variable "
+            "is still in memory until Orlix is not closed, but will not saved in the project!)",
+        mtWarning, {mbOK}, 0);
+    if (MessageDlg("Should I remove reference to variable \" " + name +
+                       " \" also from memory to check existing errors now?",
+                   mtInformation, mbYesNo, 0) == mrYes)
+      ExprParser.ClearVariable(name);
+  }
+  UpdateCLICK();
+  FmTuner.SetTunersToVarValues();
+  FmVariables.ValueListEditor2 = Rows();
+  FmVariables.VariableModified = false;
+  CheckForDuplicatedVariables();
+  NotifyChanged();
+}
+
+void TVariablesSheet::CheckForDuplicatedVariables() {
+  std::string duplicated;
+  for (std::size_t i = 0; i < Rows().size() && duplicated.empty(); ++i) {
+    const std::string name = TFmVariables::RowName(Rows()[i]);
+    if (name.empty() || TFmVariables::RowValue(Rows()[i]).empty()) continue;
+    const std::string n = Upper(name);
+    for (std::size_t j = 0; j < Rows().size(); ++j)
+      if (j != i && Upper(TFmVariables::RowName(Rows()[j])) == n) duplicated = n;
+  }
+  if (!duplicated.empty())
+    MessageDlg("Caution: variable " + duplicated + " is duplicated", mtWarning, {mbOK}, 0);
+}
+
+bool TVariablesSheet::IncludesVariables(const std::string& expression) const {
+  for (const std::string& row : Rows()) {
+    const std::string name = TFmVariables::RowName(row);
+    if (!name.empty() && expression.find(name) != std::string::npos) return true;
+  }
+  return ExprParser.VariableExists(expression);
+}
+
+void TVariablesSheet::Open1Click(const std::string& fileName) {
+  std::string all;
+  // A list of a few hundred variables is a few kilobytes; anything huge is no variable list.
+  if (const int code = ReadFileBytes(fileName, all, 1u << 24); code != 0)
+    throw std::runtime_error("File " + fileName + ": " + IOErrorMessage(code));
+  if (all.rfind("\xEF\xBB\xBF", 0) == 0) all.erase(0, 3);
+  std::vector<std::string> rows;
+  for (const std::string& line : TextLines(all))
+    // A line without "=" is a row with an empty name, which evaluation skips.
+    rows.push_back(line.find('=') == std::string::npos ? "=" + line : line);
+  SetRows(std::move(rows));
+}
+
+void TVariablesSheet::Savevariablestofile1Click(const std::string& fileName) const {
+  std::string text;
+  for (const std::string& row : Rows())
+    text += row + "\r\n";
+  if (const int code = SaveFileAtomically(fileName, text); code != 0)
+    throw std::runtime_error("File " + fileName + ": " + IOErrorMessage(code));
+}
+
+void TVariablesSheet::FormActivate() {
+  keyList.clear();
+  for (const std::string& row : Rows())
+    keyList.push_back(TFmVariables::RowName(row));
+}
+
+void TVariablesSheet::FormDeactivate() {
+  if (Optimizing || !FmVariables.VariableModified) return;
+  if (MessageDlg("You have modified the variable contents/list: do you want to make effective those changes?",
+                 mtInformation, mbOKCancel, 0) == mrOk)
+    BUpdateClick();
+}
+
+void InstallVariablesServices() {
+  ProjectServices.UpdateVariables = [] { VariablesSheet.UpdateVariables(); };
+  ProjectServices.UpdateShapesOnVariables = [] { VariablesSheet.UpdateShapesOnVariables(); };
+  ProjectServices.IncludesVariables = [](const std::string& text) {
+    return VariablesSheet.IncludesVariables(text);
+  };
+  // New and Open drop the tuner's panels; the opened sheet's "Tune?" cells make them again.
+  ProjectServices.ResetProjectWindows = [previous = ProjectServices.ResetProjectWindows] {
+    if (previous) previous();
+    FmTuner.RemoveAllPanels();
+  };
+  LayoutServices.PortsChanged = [previous = LayoutServices.PortsChanged](int portCount) {
+    if (previous) previous(portCount);
+    OptimizerWindow.InitializeListOfPorts(portCount);
+  };
+}
+
+} // namespace quelmar

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "design/batch_planner.h"
+#include "design/parametric_window.h"
+#include "design_fixture.h"
+#include "platform/files.h"
+
+namespace quelmar {
+namespace {
+
+class ParametricTest : public DesignTest {
+protected:
+  void SetUp() override {
+    DesignTest::SetUp();
+    FmParametric = TFmParametric{};
+    ProjectFileName = "/work/p/filt.kvx";
+  }
+};
+
+TEST_F(ParametricTest, ExtractSetInfoAssignsUntilTheFirstError) {
+  const struct {
+    const char* line;
+    const char* error;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"Set 1:a=1;c=1e-8;", "", {"a=1", "c=1e-8"}},
+      {"Set 1:a=1", "Missing symbol \";\"", {}},
+      {"Set 1:a=1;c", "Missing symbol \"=\"", {"a=1"}},
+      {"Set 1", "Missing symbol \"=\"", {}},
+      {"a=2;", "", {"a=2"}},
+  };
+  for (const auto& c : cases) {
+    ClearVariableModels();
+    EXPECT_EQ(FmParametric.ExtractSetInfo(c.line), c.error) << c.line;
+    EXPECT_EQ(FmVariables.ValueListEditor1, c.rows) << c.line;
+  }
+  EXPECT_EQ(EvaluateExpression("a"), 2);
+}
+
+TEST_F(ParametricTest, AddedSetsGetUniqueSafeNames) {
+  FmParametric.Memoparams = {"a=1;", "c=1e-8;"};
+  FmParametric.ESet = "Set 1";
+  FmParametric.BAddClick();
+  FmParametric.BAddClick();
+  FmParametric.ESet = "Set ";
+  FmParametric.BAddClick();
+  EXPECT_EQ(FmParametric.SetList,
+            (std::vector<std::string>{"Set 1:a=1;c=1e-8;", "Set 10:a=1;c=1e-8;", "Set 0:a=1;c=1e-8;"}));
+  FmParametric.Memoparams = {"a=1"};
+  FmParametric.BAddClick();
+  EXPECT_EQ(dialogs_.Texts().back(), "Error in the definition of the set: Missing symbol \";\"");
+  for (const char* bad : {"../x", "a/b", "x=1", "p:q", ".."}) {
+    FmParametric.ESet = bad;
+    FmParametric.ESetExit();
+    EXPECT_EQ(FmParametric.ESet, "Set ") << bad;
+  }
+  EXPECT_EQ(FmParametric.SetList.size(), 3u);
+}
+
+TEST_F(ParametricTest, SetFilesRoundTripAndUnsafeNamesAreRefused) {
+  const std::string path = testing::TempDir() + "sets.prm";
+  FmParametric.SetList = {"A:w=1;", "B:w=2;"};
+  FmParametric.Saveparametricset1Click(path);
+  FmParametric.SetList.clear();
+  FmParametric.Openparametricset1Click(path);
+  EXPECT_EQ(FmParametric.SetList, (std::vector<std::string>{"A:w=1;", "B:w=2;"}));
+  ASSERT_EQ(SaveFileAtomically(path, "A:w=1;\r\n../../evil:w=2;\r\n"), 0);
+  EXPECT_THROW(FmParametric.Openparametricset1Click(path), std::runtime_error);
+  EXPECT_EQ(FmParametric.SetList.size(), 2u);
+  std::filesystem::remove(path);
+}
+
+class RecordingRun : public TParametricHost {
+public:
+  void Compute() override { ++computations; }
+  int PortCount() const override { return 2; }
+  void ExportTouchstone(const std::string& path, bool, bool, bool, int) override { exported.push_back(path); }
+  std::string LoadDataSource(const std::string& path) override {
+    return path.find("bad") == std::string::npos ? "" : "unreadable";
+  }
+  void AddTrace(const std::string& setName, int) override { traces.push_back(setName); }
+  bool SaveProjectAs(const std::string& path) override {
+    saved.push_back(path);
+    ProjectFileName = path;
+    return true;
+  }
+  bool FileExists(const std::string&) const override { return false; }
+  int computations = 0;
+  std::vector<std::string> exported, traces, saved;
+};
+
+TEST_F(ParametricTest, RunExportsEachSetBesideTheProjectAndChainsSavedNames) {
+  FmParametric.SetList = {"A:w=1;", "bad:w=2;", "C:w=3;"};
+  FmParametric.cbAutoSave = true;
+  RecordingRun run;
+  FmParametric.BRunParametricSClick(run);
+  EXPECT_EQ(run.computations, 3);
+  EXPECT_EQ(run.exported, (std::vector<std::string>{"/work/p/A.s2p", "/work/p/bad.s2p", "/work/p/C.s2p"}));
+  EXPECT_EQ(run.traces, (std::vector<std::string>{"A", "C"}));
+  EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>{"unreadable"});
+  EXPECT_EQ(run.saved, (std::vector<std::string>{"/work/p/A0filt.kvx", "/work/p/bad0A0filt.kvx",
+                                                 "/work/p/C0bad0A0filt.kvx"}));
+  EXPECT_EQ(EvaluateExpression("w"), 3);
+  EXPECT_FALSE(ParametricRunning);
+  EXPECT_EQ(FmParametric.Memo1.size(), 1u + 1 + 3 * 3 + 1);
+
+  FmParametric.ComboTypeMatrix = 3; // the quality factor is exported as Y
+  EXPECT_EQ(ParametricExtension(3, 2), "y2p");
+  EXPECT_EQ(ParametricExtension(1, 4), "z4p");
+  FmParametric.SetList.clear();
+  FmParametric.BRunParametricSClick(run);
+  EXPECT_EQ(dialogs_.Texts().back(), EmptySetListText);
+}
+
+class RecordingBatch : public TBatchHost {
+public:
+  void ResetProject() override {}
+  bool OpenFile(const std::string& path) override {
+    opened.push_back(path);
+    return path.find("broken") == std::string::npos;
+  }
+  void Compute() override { ++computations; }
+  void Optimize() override { ++optimisations; }
+  bool Save() override {
+    saved.push_back(opened.back());
+    if (stopAfterFirst) FmBatchPlanner.BRunClick(*this); // the stop button during the run
+    return true;
+  }
+  std::vector<std::string> opened, saved;
+  int computations = 0, optimisations = 0;
+  bool stopAfterFirst = false;
+};
+
+TEST_F(DesignTest, BatchSkipsAnUnreadableProjectAndLeavesItUntouched) {
+  FmBatchPlanner = TFmBatchPlanner{};
+  FmBatchPlanner.fileList = {"/p/one.kvx", "/p/broken.kvx", "/p/three.kvx"};
+  RecordingBatch batch;
+  FmBatchPlanner.BRunClick(batch);
+  EXPECT_EQ(batch.opened, FmBatchPlanner.fileList);
+  EXPECT_EQ(batch.saved, (std::vector<std::string>{"/p/one.kvx", "/p/three.kvx"}));
+  EXPECT_EQ(batch.computations, 2);
+  EXPECT_EQ(FmBatchPlanner.Memo1[4], "Unable to read /p/broken.kvx; skipped");
+  EXPECT_EQ(FmBatchPlanner.Memo1.back().rfind("Ending batch process at ", 0), 0u);
+  EXPECT_EQ(FmBatchPlanner.BRunCaption, "Run batch Simulation");
+  EXPECT_FALSE(BatchRunning);
+
+  FmBatchPlanner.CBOptimizationClick(true);
+  EXPECT_EQ(FmBatchPlanner.BRunCaption, "Run Batch Optimization");
+  RecordingBatch stopped;
+  stopped.stopAfterFirst = true;
+  FmBatchPlanner.BRunClick(stopped);
+  EXPECT_EQ(stopped.saved, std::vector<std::string>{"/p/one.kvx"});
+  EXPECT_EQ(stopped.optimisations, 1);
+  EXPECT_EQ(FmBatchPlanner.BRunCaption, "Run batch Optimization");
+
+  // Opening an entry with unsaved work: Cancel opens nothing, No opens it.
+  RecordingBatch opening;
+  FmBatchPlanner.fileListClick({2});
+  ProjectModified = true;
+  dialogs_.QueueAnswer(mrCancel);
+  FmBatchPlanner.fileListDblClick(opening);
+  EXPECT_TRUE(opening.opened.empty());
+  dialogs_.QueueAnswer(mrNo);
+  FmBatchPlanner.fileListDblClick(opening);
+  EXPECT_EQ(opening.opened, std::vector<std::string>{"/p/three.kvx"});
+
+  FmBatchPlanner.fileList.clear();
+  FmBatchPlanner.BRunClick(stopped);
+  EXPECT_EQ(dialogs_.Texts().back(), EmptyFileListText);
+}
+
+} // namespace
+} // namespace quelmar

@@ -1,0 +1,109 @@
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSlider>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+#include "design/batch_planner.h"
+#include "design/optimizer_window.h"
+#include "design/parametric_window.h"
+#include "design/tuner_window.h"
+#include "design/ui/optimizer_window.h"
+#include "design/ui/run_windows.h"
+#include "design/ui/tuner_window.h"
+#include "design/ui/variables_window.h"
+#include "design/variables_sheet.h"
+#include "layout/state.h"
+#include "platform/dialogs.h"
+#include "project/variable_models.h"
+#include "solver/expression.h"
+
+namespace quelmar {
+namespace {
+
+class DesignWindows : public ::testing::Test {
+protected:
+  void SetUp() override {
+    previous_ = SetDialogService(&dialogs_);
+    InitSolverUnit();
+    ClearVariableModels();
+    FmTuner = TFmTuner{};
+    OptimizerWindow = TOptimizerWindow{};
+    FmParametric = TFmParametric{};
+    FmBatchPlanner = TFmBatchPlanner{};
+  }
+  void TearDown() override {
+    ClearVariableModels();
+    SetDialogService(previous_);
+  }
+  HeadlessDialogs dialogs_;
+  DialogService* previous_ = nullptr;
+};
+
+TEST_F(DesignWindows, SheetEditsReachTheModelAndTheButtonAppliesThem) {
+  VariablesWindow w;
+  auto* table = w.findChild<QTableWidget*>("ValueListEditor1");
+  table->setRowCount(1);
+  table->setItem(0, 0, new QTableWidgetItem("w"));
+  table->setItem(0, 1, new QTableWidgetItem("2*3"));
+  EXPECT_EQ(FmVariables.ValueListEditor1, std::vector<std::string>{"w=2*3"});
+  EXPECT_TRUE(FmVariables.VariableModified);
+  w.findChild<QPushButton*>("BUpdate")->click();
+  EXPECT_EQ(EvaluateExpression("w"), 6);
+  EXPECT_FALSE(FmVariables.VariableModified);
+}
+
+TEST_F(DesignWindows, TunerSliderMovedByTheUserWritesTheSheetTheModelsMovesDoNot) {
+  VariablesSheet.SetRows({"x=5"});
+  VariablesSheet.BUpdateClick();
+  FmOptimizer.GridVariables[1][2] = "0";
+  FmOptimizer.GridVariables[1][3] = "10";
+  TunerWindow w;
+  OptimizerWindow.GridVariablesSetEditText(4, 1, "Y");
+  auto* slider = w.findChild<QSlider*>();
+  ASSERT_NE(slider, nullptr);
+  EXPECT_EQ(slider->value(), 50);
+  slider->setValue(20);
+  EXPECT_EQ(VariablesSheet.ExpressionOf("x"), "2");
+  VariablesSheet.SetRowExpression("x", "2.57");
+  VariablesSheet.UpdateCLICK();
+  EXPECT_EQ(slider->value(), 25);
+  EXPECT_EQ(VariablesSheet.ExpressionOf("x"), "2.57");
+}
+
+TEST_F(DesignWindows, OptimizerGridAndGoalEditorDriveTheModel) {
+  VariablesSheet.SetRows({"a=2"});
+  VariablesSheet.BUpdateClick();
+  OptimizerView w;
+  auto* grid = w.findChild<QTableWidget*>("GridVariables");
+  ASSERT_EQ(grid->rowCount(), 2);
+  grid->item(1, 4)->setText("Y");
+  EXPECT_EQ(FmTuner.Panels.size(), 1u);
+  w.findChild<QPushButton*>("BaddGoal")->click();
+  EXPECT_EQ(w.findChild<QListWidget*>("ListGoals")->count(), 1);
+  w.findChild<QPushButton*>("BOptimize")->click(); // nothing marked: refused
+  EXPECT_EQ(dialogs_.Texts().back(), NoVariableText);
+  EXPECT_EQ(w.findChild<QPushButton*>("BOptimize")->text(), "Run &Optimization");
+}
+
+TEST_F(DesignWindows, RunWindowsShowTheirListsAndRefuseEmptyRuns) {
+  ParametricWindow p;
+  FmParametric.SetList = {"A:w=1;"};
+  FmParametric.NotifyChanged();
+  EXPECT_EQ(p.findChild<QListWidget*>("SetList")->count(), 1);
+  FmParametric.SetList.clear();
+  p.findChild<QPushButton*>("BRunParametricS")->click();
+  EXPECT_EQ(dialogs_.Texts().back(), EmptySetListText);
+
+  BatchPlannerWindow b;
+  b.findChild<QCheckBox*>("CBOptimization")->click();
+  EXPECT_EQ(b.findChild<QPushButton*>("BRun")->text(), "Run Batch Optimization");
+  b.findChild<QPushButton*>("BRun")->click();
+  EXPECT_EQ(dialogs_.Texts().back(), EmptyFileListText);
+}
+
+} // namespace
+} // namespace quelmar
