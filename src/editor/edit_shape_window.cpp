@@ -844,7 +844,7 @@ void TFmEditShape::DrawShapes(bool T3DToo) {
       s.Visible = false;
     }
     PlaceLines(s);
-    PlacePorts(s);
+    RedrawPorts(s);
   }
   for (std::size_t side = 0; side < 4; ++side)
     if (!sideMet_[side]) DeEmbDistance[side] = 0;
@@ -972,6 +972,7 @@ void TFmEditShape::ToolBSizeClick() {
 // ---- Project life ----
 
 void TFmEditShape::LayoutLoaded() {
+  senseSaved_.reset(); // the loaded stack is not the one the sense layer was added to
   SetLayerTabCount(std::max(NSubs - 3, 1));
   ResetListeOggetti();
   PushListeOggetti();
@@ -1007,6 +1008,7 @@ void InstallEditorWiring() {
   LayoutServices.ShapeRemoving = [](TMyShape* s) { FmEditShape.ShapeRemoving(s); };
   ProjectServices.LayoutLoaded = [] { FmEditShape.LayoutLoaded(); };
   PreferenceServices.Loaded = [] { FmEditShape.ApplyPreferences(); };
+  LayoutServices.PortsChanged = [](int count) { FmEditShape.PortsChanged(count); };
 }
 
 } // namespace quelmar

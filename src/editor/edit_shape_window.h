@@ -24,6 +24,7 @@
 #include "editor/undo_stacks.h"
 #include "layout/port.h"
 #include "layout/shape.h"
+#include "project/material_dialog.h"
 
 namespace quelmar {
 
@@ -272,6 +273,47 @@ public:
   void LayoutLoaded();
   void ShapeRemoving(TMyShape* shape);
 
+  // Project commands. New empties the editor for a new project and resets the windows that
+  // belong to a project; a Reopen item (tag = index in UsedFilesList) opens a recent project
+  // with its side files. Both go on from the save question only after No or a save that went
+  // through.
+  void New1Click();
+  void VoceMenuOnClick(int tag);
+
+  // The sense layer of the antenna calculation: two layers and two conductor levels on top of
+  // the stack, the upper one covered by one resistive sheet (the sense conductor). Removing it
+  // gives the stack back as it was before adding, when the stack was not reshaped meanwhile.
+  void AddSenseLayerForAntennacalculation1Click();
+  bool LevelIsEmpty(int level) const;
+
+  // Port tools (EdgePortTool ... InternalHPortTool): at most one armed; the next click on a shape
+  // calls AddPort.
+  void AddPort1Click();
+  void ToolBAddPortClick();
+  void ToolBAddViaPortClick();
+  void ToolBAddInternalHPortClick();
+  void ToolBAddInternalVPortClick();
+  // Places a port on `s` for a click at (x, y) pixels from the shape's top-left corner, by the
+  // armed tool; refuses with a message otherwise. True when a port was added.
+  bool AddPort(TMyShape& s, int x, int y);
+  // Removes port `index` and renumbers; no undo snapshot (the callers decide).
+  void DeletePort(int index);
+  // Keeps the ports of `s` on it: position, label, level, colour, visibility; removes the edge
+  // ports that left their wall and the internal ports that left the shape.
+  void RedrawPorts(TMyShape& s);
+  // The port count changed: the charts' and the optimiser's port lists follow, and the
+  // waveguide calibration is offered for exactly two ports.
+  void PortsChanged(int portCount);
+  // The port pop-up menu; each acts on the selected port (the last one marked), none: nothing.
+  int SelectedPortIndex() const;
+  void EditPortproperties1Click();
+  void Referenceplane1Click();
+  void DeletePort1Click();
+  // The port dialog's "Reference Plane": the de-embedding distance of the wall the dialog's
+  // Horizontal and Orientation name, edited in the material dialog's reference-plane guise.
+  std::function<int(TResistDlg1&)> ShowReferencePlaneDialog;
+  void BreferenceClick(const TPortDialog& dlg);
+
   // Help topics asked for (the window opens them).
   std::function<void(int)> ShowHelp;
   void HelpF11Click() {
@@ -287,6 +329,9 @@ private:
   void PlaceShape(TMyShape& s);
   void PlaceLines(TMyShape& s);
   void PlacePorts(TMyShape& s);
+  void ArmPortTool(const char* button, const char* status);
+  struct TSavedTop; // the layers and top wall the sense layer replaced
+  std::shared_ptr<const TSavedTop> senseSaved_;
   void AddBoxPrisms();
   void AddWallPrisms();
   std::map<std::string, TControlState> controls_;
@@ -310,6 +355,9 @@ private:
 };
 
 extern TFmEditShape FmEditShape;
+
+// The sense-layer command's caption: "Remove Sense Layer" while the layer is on.
+std::string SenseLayerMenuCaption();
 
 // Installs the editor as the layout's redraw and shape-release services and as the project's
 // loaded-layout step; creates the editor's model when nobody did yet.

@@ -29,7 +29,12 @@
 #include "editor/ui/box_dimensions_dialog.h"
 #include "editor/ui/grid_dialog.h"
 #include "editor/ui/layout_painter.h"
+#include "editor/ui/port_dialog.h"
 #include "editor/ui/shape_tool_commands.h"
+#include "layout/layout_services.h"
+#include "layout/port.h"
+#include "layout/state.h"
+#include "project/ui/project_dialogs.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -188,9 +193,48 @@ void EditorPanel::keyPressEvent(QKeyEvent* event) {
   RunGuarded([key, shift] { FmEditShape.FormKeyDown(key, shift); });
 }
 
+// The port under a panel point, the topmost (last drawn) first; -1 when none.
+static int PortAt(const QPoint& at) {
+  for (int i = static_cast<int>(ListaPorte.size()) - 1; i >= 0; --i) {
+    const TEdgePort& p = *ListaPorte[static_cast<std::size_t>(i)];
+    if (p.Visible && QRect(p.Left, p.Top, p.Width, p.Height).contains(at)) return i;
+  }
+  return -1;
+}
+
+void EditorPanel::mouseDoubleClickEvent(QMouseEvent* event) {
+  const int i = PortAt(event->position().toPoint());
+  if (i < 0 || SimulationRunning) return;
+  RunGuarded([i] {
+    ListaPorte[static_cast<std::size_t>(i)]->OnDoubleClick(ListaOggetti, ListaPorte);
+    FmEditShape.DrawShapes(false);
+  });
+}
+
+// PopupMenuPorts on a port; the shapes' pop-up menu on a shape.
 void EditorPanel::contextMenuEvent(QContextMenuEvent* event) {
-  if (PopupMenu1 && FmEditShape.ControlAt(event->pos().x(), event->pos().y()).Shape)
-    PopupMenu1->exec(event->globalPos());
+  const int i = PortAt(event->pos());
+  if (i < 0) {
+    if (PopupMenu1 && FmEditShape.ControlAt(event->pos().x(), event->pos().y()).Shape)
+      PopupMenu1->exec(event->globalPos());
+    return;
+  }
+  if (SimulationRunning) return;
+  for (std::size_t k = 0; k < ListaPorte.size(); ++k)
+    ListaPorte[k]->Tag = static_cast<int>(k) == i ? 1 : 0;
+  QMenu menu(this);
+  menu.setObjectName("PopupMenuPorts");
+  TFmEditShape& e = FmEditShape;
+  const std::pair<const char*, void (TFmEditShape::*)()> items[] = {
+      {"Edit Port properties", &TFmEditShape::EditPortproperties1Click},
+      {"Reference plane", &TFmEditShape::Referenceplane1Click},
+      {"Delete Port", &TFmEditShape::DeletePort1Click}};
+  for (const auto& [caption, handler] : items) {
+    const auto run = handler;
+    connect(menu.addAction(caption), &QAction::triggered, this,
+            [&e, run] { RunGuarded([&e, run] { (e.*run)(); }); });
+  }
+  menu.exec(event->globalPos());
 }
 
 int EditorKeyCode(const QKeyEvent& event) {
@@ -293,6 +337,13 @@ EditForm::EditForm(QWidget* parent) : QWidget(parent) {
     c = static_cast<TColor>(chosen.red() | chosen.green() << 8 | chosen.blue() << 16);
     return true;
   };
+  e.ShowReferencePlaneDialog = [this](TResistDlg1&) {
+    MaterialDialog dialog(this);
+    return dialog.Run();
+  };
+  LayoutServices.ShowPortDialog = [this](TPortDialog& d, TEdgePort& p) {
+    return PortDialog::Show(this, d, p);
+  };
   e.Changed = [this] { Pull(); };
   e.PointerMoved = [this] {
     status_[0]->setText(QString::fromStdString(FmEditShape.StatusPanel0));
@@ -311,6 +362,8 @@ EditForm::~EditForm() {
   e.ShowGridDialog = nullptr;
   e.ShowShapeDialog = nullptr;
   e.ChooseColor = nullptr;
+  e.ShowReferencePlaneDialog = nullptr;
+  LayoutServices.ShowPortDialog = nullptr;
 }
 
 QAction* EditForm::Action(const std::string& name) const {
@@ -350,11 +403,18 @@ void EditForm::BuildToolBar() {
       Pull();
     });
   }
-  for (const char* toggle :
-       {"ToolBzoom", "ToolBZoomArea", "ToolBMeasure", "ToolBGroupSelect", "ToolBConductor", "ToolBMoveShp"})
+  for (const char* toggle : {"ToolBzoom", "ToolBZoomArea", "ToolBMeasure", "ToolBGroupSelect",
+                             "ToolBConductor", "ToolBMoveShp", "ToolBAddPort", "ToolBAddViaPort",
+                             "ToolBAddInternalHPort", "ToolBAddInternalVPort", "ToolBAddSenseLayer"})
     actions_[toggle]->setCheckable(true);
   TFmEditShape& e = FmEditShape;
   const auto frame = [](const char* command) { return [command] { FmMainWindow.RunCommand(command); }; };
+  SetHandler("ToolBNew", frame("New1"));
+  SetHandler("ToolBAddPort", [&e] { e.ToolBAddPortClick(); });
+  SetHandler("ToolBAddViaPort", [&e] { e.ToolBAddViaPortClick(); });
+  SetHandler("ToolBAddInternalHPort", [&e] { e.ToolBAddInternalHPortClick(); });
+  SetHandler("ToolBAddInternalVPort", [&e] { e.ToolBAddInternalVPortClick(); });
+  SetHandler("ToolBAddSenseLayer", [&e] { e.AddSenseLayerForAntennacalculation1Click(); });
   SetHandler("ToolBOpen", frame("Open1"));
   SetHandler("ToolBComputation", frame("Computation1"));
   SetHandler("ToolBMessages", frame("Messages1"));
@@ -385,6 +445,7 @@ void EditForm::BuildMenus() {
   TFmEditShape& e = FmEditShape;
   QMenu* file = menu_->addMenu("&File");
   file->setObjectName("File1");
+  AddAction(file, "New1", "&New", [] { FmMainWindow.RunCommand("New1"); });
   AddAction(file, "Open1", "&Open...", [] { FmMainWindow.RunCommand("Open1"); });
   QMenu* reopen = file->addMenu("&Reopen");
   reopen->setObjectName("Reopen1");
@@ -469,6 +530,15 @@ void EditForm::BuildMenus() {
   AddAction(action, "Computation1", "Comp&utation", [] { FmMainWindow.RunCommand("Computation1"); });
   AddAction(action, "MeasurementEditor1", "Measurement Editor",
             [] { FmMainWindow.RunCommand("MeasurementEditor1"); });
+  action->addSeparator();
+  AddAction(action, "AddPort1", "Add &Port", [&e] { e.AddPort1Click(); });
+  AddAction(action, "AddViaport1", "Add &Via port", [&e] { e.ToolBAddViaPortClick(); });
+  AddAction(action, "AddInternalHPort1", "Add Internal Horizontal  Port",
+            [&e] { e.ToolBAddInternalHPortClick(); });
+  AddAction(action, "AddInternalVPort1", "Add Internal Vertical Port",
+            [&e] { e.ToolBAddInternalVPortClick(); });
+  AddAction(action, "AddSenseLayerForAntennacalculation1", "Add Sense Layer For Antenna calc.",
+            [&e] { e.AddSenseLayerForAntennacalculation1Click(); });
   AddShapeToolCommands(*this, action);
 
   // The shapes' pop-up menu.
@@ -509,7 +579,9 @@ void EditForm::Pull() {
   const TFmEditShape& e = FmEditShape;
   PullTabs();
   // Buttons and entries that run a frame command follow that command's state.
-  static const std::map<std::string, std::string> frameCommands{{"ToolBOpen", "Open1"},
+  static const std::map<std::string, std::string> frameCommands{{"ToolBNew", "New1"},
+                                                                {"New1", "New1"},
+                                                                {"ToolBOpen", "Open1"},
                                                                 {"Open1", "Open1"},
                                                                 {"ToolBComputation", "Computation1"},
                                                                 {"Computation1", "Computation1"},
@@ -540,6 +612,7 @@ void EditForm::Pull() {
     }
   }
   PlaceToolBar();
+  actions_["AddSenseLayerForAntennacalculation1"]->setText(QString::fromStdString(SenseLayerMenuCaption()));
   toolBar_->setVisible(e.Control("ToolBar1").Visible);
   pages_->setVisible(e.Control("TabControlMenu").Visible);
   lowScroll_->setVisible(e.Control("LowScroll").Visible);
@@ -551,7 +624,7 @@ void EditForm::Pull() {
   status_[0]->setText(QString::fromStdString(e.StatusPanel0));
   status_[1]->setText(QString::fromStdString(e.StatusPanel1));
   status_[2]->setText(QString::fromStdString(e.StatusPanel2));
-  panel_->setCursor(e.ZoomAreaTool ? Qt::PointingHandCursor : Qt::CrossCursor);
+  panel_->setCursor(e.ZoomAreaTool || e.PortToolArmed() ? Qt::PointingHandCursor : Qt::CrossCursor);
   panel_->LayoutChanged();
   pulling_ = false;
 }

@@ -37,8 +37,10 @@
 #include "editor/slanting_window.h"
 #include "editor/ui/edit_form.h"
 #include "editor/ui/layout_painter.h"
+#include "editor/ui/port_dialog.h"
 #include "layout/mesh_drawing.h"
 #include "layout/mesh_structure.h"
+#include "layout/port.h"
 #include "layout/state.h"
 #include "platform/dialogs.h"
 #include "project/preferences.h"
@@ -328,20 +330,92 @@ int DrawAndCheckTool(const char* which, EditForm& form, QImage& picture, const Q
   return 0;
 }
 
+// A strip across the box with an edge port at each end, placed by clicks, and reference planes
+// a tenth of the box in from both walls.
+int BuildPorts() {
+  TFmEditShape& e = FmEditShape;
+  e.New1Click();
+  auto strip = std::make_unique<TMyShape>();
+  strip->Posx = 0;
+  strip->Posy = 0.45 * BoxDimZ;
+  strip->Dimx = BoxDimX;
+  strip->Dimz = 0.1 * BoxDimZ;
+  strip->AssignItsRect();
+  strip->DLayer = CurrentDLayer;
+  ListaOggetti.push_back(std::move(strip));
+  e.DrawShapes(true);
+  TMyShape& s = *ListaOggetti.back();
+  for (int x : {5, s.Width - 5}) {
+    e.ToolBAddPortClick();
+    if (!e.AddPort(s, x, s.Height / 2)) return Fail("a port was refused");
+  }
+  DeEmbDistance[0] = DeEmbDistance[1] = 0.1 * BoxDimX;
+  e.DrawShapes(true);
+  return 0;
+}
+
+int CheckPorts(const QImage& picture, const QPoint& panelAt) {
+  if (ListaPorte.size() != 2) return Fail("not two ports");
+  for (const auto& p : ListaPorte)
+    if (!p->Visible ||
+        picture.pixelColor(panelAt + QPoint(p->Left + 3, p->Top + 3)) != ToQColor(p->Brush.Color))
+      return Fail("a port is not shown in its colour");
+  int planes = 0;
+  for (const TCanvasLine& line : FmEditShape.ShapeLines) {
+    if (line.X0 != line.X1) continue;
+    const QPoint at(line.X0, line.Y0 + 2);
+    if (picture.pixelColor(panelAt + at) != ToQColor(line.Color))
+      return Fail("a reference plane is not drawn");
+    ++planes;
+  }
+  if (planes != 2) return Fail("not two reference planes");
+  std::printf("ports: %zu ports, %d reference planes\n", ListaPorte.size(), planes);
+  return 0;
+}
+
+// The port dialog of an internal port, as a double click opens it.
+int PortDialogPicture(const QString& pictureName) {
+  TEdgePort port;
+  port.kind = TKindPort::kInternal;
+  port.Horizontal = true;
+  port.Orientation = true;
+  port.PosInHostCond = 0.25e-3;
+  port.Hint = "P 1";
+  TPortDialog model;
+  port.PreparePortDialog(model);
+  PortDialog dialog(nullptr, model, port);
+  dialog.move(0, 0);
+  dialog.show();
+  Settle();
+  const QImage picture = dialog.grab().toImage();
+  if (ColourCount(picture) < 4) return Fail("the port dialog is next to a single colour");
+  if (dialog.windowTitle() != "Port P 1") return Fail("not the port's caption");
+  if (!dialog.findChild<QWidget*>("GrPositionInHostCond")->isVisible()) return Fail("no position field");
+  if (dialog.findChild<QWidget*>("Breference")->isVisible())
+    return Fail("an internal port has no reference plane");
+  QDir().mkpath(QFileInfo(pictureName).absolutePath());
+  if (!picture.save(pictureName, "PNG")) return Fail("the picture could not be saved");
+  std::printf("saved %s (%dx%d)\n", qPrintable(pictureName), picture.width(), picture.height());
+  return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3)
-    return Fail("usage: edit_form_screenshot new|example|selection|spiral|ring|slanted <picture.png>");
+    return Fail("usage: edit_form_screenshot new|example|selection|spiral|ring|slanted|ports|portdialog "
+                "<picture.png>");
   const bool example = std::strcmp(argv[1], "example") == 0;
   const bool selection = std::strcmp(argv[1], "selection") == 0;
-  const bool tool = std::strcmp(argv[1], "new") != 0 && !example && !selection;
+  const bool ports = std::strcmp(argv[1], "ports") == 0;
+  const bool tool = std::strcmp(argv[1], "new") != 0 && !example && !selection && !ports;
   const QString pictureName = QString::fromLocal8Bit(argv[2]);
   QTemporaryDir config, work;
   if (!config.isValid() || !work.isValid()) return Fail("no temporary folder");
   setenv("QUELMAR_CONFIG_DIR", config.path().toLocal8Bit().constData(), 1);
   QApplication application(argc, argv);
   SetUnattended(true);
+  if (std::strcmp(argv[1], "portdialog") == 0) return PortDialogPicture(pictureName);
 
   // The desktop program's frame with the editor installed as the program installs it.
   WindowFrame frame;
@@ -372,10 +446,16 @@ int main(int argc, char** argv) {
     if (const int failed = RunSelectionSession(form, work.filePath("session.kvx"))) return failed;
     Settle();
   }
+  if (ports) {
+    if (BuildPorts() != 0) return 1;
+    form.Pull();
+    Settle();
+  }
   QImage picture = form.grab().toImage();
   const QPoint panelAt = form.Panel1()->mapTo(&form, QPoint(0, 0));
   const int failed = tool        ? DrawAndCheckTool(argv[1], form, picture, panelAt)
                      : selection ? CheckSelection(picture, panelAt)
+                     : ports     ? CheckPorts(picture, panelAt)
                      : example   ? CheckExample(picture, panelAt)
                                  : CheckNew(picture, panelAt, form);
   if (ColourCount(picture) < 16) return Fail("the picture is next to a single colour");
