@@ -8,6 +8,7 @@
 
 #include "app/startup.h"
 #include "app/ui/desktop_program.h"
+#include "cadexchange/ui/cadexchange_windows.h"
 #include "charts/ui/charts_windows.h"
 #include "design/ui/design_windows.h"
 #include "editor/ui/edit_form.h"
@@ -18,8 +19,8 @@ namespace {
 // The window installation of every subsystem with windows, after the frame's own; one line per
 // ui library (window_frame.h).
 const std::vector<quelmar::WindowInstaller> kSubsystemWindows = {
-    quelmar::InstallEditorWindows, quelmar::InstallChartsWindows, quelmar::InstallNetdataWindows,
-    quelmar::InstallProjectWindows, quelmar::InstallDesignWindows};
+    quelmar::InstallCadexchangeWindows, quelmar::InstallEditorWindows,  quelmar::InstallChartsWindows,
+    quelmar::InstallNetdataWindows,     quelmar::InstallProjectWindows, quelmar::InstallDesignWindows};
 } // namespace
 
 int main(int argc, char* argv[]) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cadexchange/cad_translation.h"
 #include "charts/graphic_settings.h"
 #include "design/batch_planner.h"
 #include "design/optimizer_window.h"
@@ -242,6 +243,7 @@ void InstallCoreWiring() {
   };
   // The editor draws every loaded layout, which also counts its conductor levels.
   InstallEditorWiring();
+  InstallCadexchangeWiring();
   InstallSubstrateWindowHooks();
   // The variable sheet evaluates what the project reader and the dialogs hand it.
   InstallVariablesServices();

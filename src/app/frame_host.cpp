@@ -83,6 +83,7 @@ void InstallFrameWiring() {
   // No second computation, and no project replaced, from inside the message pump of a run.
   const auto notRunning = [] { return !SimulationRunning; };
   FmMainWindow.InstallCommand("Computation1", {[] { FrameComputation1Click(); }, notRunning});
+  FmMainWindow.InstallCommand("New1", {WithProjectTitle([] { FmEditShape.New1Click(); }), notRunning});
   FmMainWindow.InstallCommand("Open1", {WithProjectTitle([] { ToolBOpenClick(); }), notRunning});
   FmMainWindow.InstallCommand("Save2", {WithProjectTitle([] { Save2Click(); }), notRunning});
   FmMainWindow.InstallCommand("Save1", {WithProjectTitle([] { ToolBSaveClick(); }), notRunning});
@@ -94,8 +95,7 @@ void InstallFrameWiring() {
     return captions;
   };
   reopen.RunItem = [](int tag) {
-    if (tag < 0 || tag >= static_cast<int>(UsedFilesList.size())) return;
-    ToolBOpenClick(UsedFilesList[static_cast<std::size_t>(tag)]);
+    FmEditShape.VoceMenuOnClick(tag);
     ShowProjectTitle();
   };
   reopen.Enabled = [] { return Reopen1Enabled && !SimulationRunning; };

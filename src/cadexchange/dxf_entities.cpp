@@ -14,8 +14,8 @@ constexpr double kPi = 3.14159265358979323846;
 const std::string CRLF = "\r\n";
 
 void Cross(DxfCanvas& c, TPoint p) {
-  c.Line({p.x - 2, p.y - 2}, {p.x + 3, p.y + 3});
-  c.Line({p.x - 2, p.y + 2}, {p.x + 3, p.y - 3});
+  c.Line({p.X - 2, p.Y - 2}, {p.X + 3, p.Y + 3});
+  c.Line({p.X - 2, p.Y + 2}, {p.X + 3, p.Y - 3});
 }
 
 double Quantize(double v, double epsilon) {
@@ -169,9 +169,9 @@ void Text_::Draw(DxfCanvas& c, const coord_convert& map_fn, const Matrix* OCS) {
 
 void Text_::calcText(DxfCanvas& c, const coord_convert& map_fn, const Matrix*, const std::string& t) {
   // The text height in pixels is measured through the same mapping as the points.
-  const int y0 = map_fn(origin3D, nullptr).y;
-  const int y1 = map_fn({0, h, 0}, nullptr).y;
-  const int size = y0 - y1 + 2;
+  const int y0 = map_fn(origin3D, nullptr).Y;
+  const int y1 = map_fn({0, h, 0}, nullptr).Y;
+  const int size = std::abs(y0 - y1) + 2; // either way the mapping turns y
   if (size == 2) return;
   if (c.FontHeight() != size || c.FontColour() != colour) c.SetFont(size, colour);
   c.TextOut(map_fn(align_pt, OCS_WCS.get()), hor_align, t);
@@ -358,7 +358,9 @@ bool Circle_::MappedBox(const coord_convert& map_fn, const Matrix* m, TPoint& tl
   const Point3D r{radius, radius, radius};
   tl = map_fn(sub3D(p1, r), m);
   br = map_fn(add3D(p1, r), m);
-  return tl.x + 1 < br.x && br.y + 1 < tl.y; // pixel rows grow downward
+  // The box must span more than one pixel either way, whichever way the mapping turns the
+  // drawing's y (the editor's background keeps it growing downward, like the layout's z).
+  return std::abs(br.X - tl.X) > 1 && std::abs(br.Y - tl.Y) > 1;
 }
 
 void Circle_::Draw(DxfCanvas& c, const coord_convert& map_fn, const Matrix* OCS) {

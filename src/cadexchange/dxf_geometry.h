@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "numerics/geometry.h"
+
 namespace quelmar {
 
 struct Point3D {
@@ -18,13 +20,9 @@ struct Matrix {
   double val[4][4] = {};
 };
 
-// A platform colour: red in the low byte, then green, then blue.
+// A platform colour: red in the low byte, then green, then blue (the layout's TColor).
 using TColor = std::uint32_t;
-
-struct TPoint {
-  int x = 0, y = 0;
-  bool operator==(const TPoint&) const = default;
-};
+// Pixels are the editor's TPoint (X, Y).
 
 // The four vertex indexes of one polyface face, from 0; a negative one ends the face.
 struct polyface {

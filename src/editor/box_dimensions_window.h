@@ -45,6 +45,12 @@ public:
   bool LabRightxVisible = false;
   bool LabrightyVisible = false;
   bool Panel1Visible = false; // the shape command's right-hand panel
+  // The shape command's layer list ("1" the top level) and the controls it locks for the
+  // conductor of the sense layer.
+  std::vector<std::string> ComboWhereItems;
+  int ComboWhereItemIndex = 0;
+  bool GroupPositionEnabled = true, BDisplaceEnabled = true, ComboWhereEnabled = true,
+       BResistivityEnabled = true;
   std::string LabRightx = "Right x:";
   std::string Labrighty = "Bottom z:";
   int ModalResult = 0;

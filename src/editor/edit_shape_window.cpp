@@ -201,6 +201,10 @@ const char* const kMenuItems[] = {"Edit1",
                                   "AddCircularCond1",
                                   "AddCircularSpiralCond1",
                                   "AddRingCond1",
+                                  "ClosePolygonESC1",
+                                  "ClosePolygonESC2",
+                                  "DeleteLastPointDEL1",
+                                  "DeleteLastPoint1",
                                   "AddPort1",
                                   "AddViaport1",
                                   "ShowAlllayers1",
@@ -286,8 +290,11 @@ void TFmEditShape::FormCreate() {
     controls_[m] = {};
   for (const std::string& m : SelectionControls())
     controls_[m] = {};
+  for (const char* off : {"Copy1", "Cut1", "Paste1", "Paste2", "PasteCTRLV1"})
+    controls_[off].Enabled = false;
   for (const char* off : {"ToolBUndo", "ToolBRedo", "ToolBCut", "ToolBCopy", "ToolBPaste", "ToolBCurrents",
-                          "TBWvGCal", "ToolBDeEmb", "ToolBAnim", "Undo1", "Redo1", "Reopen1"})
+                          "TBWvGCal", "ToolBDeEmb", "ToolBAnim", "Undo1", "Redo1", "Reopen1",
+                          "ClosePolygonESC1", "ClosePolygonESC2", "DeleteLastPointDEL1", "DeleteLastPoint1"})
     controls_[off].Enabled = false;
   for (const char* hidden : {"LowScroll", "RightScroll"})
     controls_[hidden].Visible = false;
@@ -302,7 +309,11 @@ void TFmEditShape::FormCreate() {
   GroupOfShapes.ListofShapes().clear();
   BufGroupOfShapes.ListofShapes().clear();
   ClipboardShape = nullptr;
-  IndexToBeMerged = indexToBeAligned = -1;
+  clipKept_.clear();
+  stackRank_.clear();
+  DragSource = nullptr;
+  pastingCond = PastingGroup = false;
+  ShapeToBeMerged = ShapeToBeAligned = nullptr;
   DragModeOn = false;
 
   MeshHelpPending = true;
@@ -833,7 +844,7 @@ void TFmEditShape::DrawShapes(bool T3DToo) {
       s.Visible = false;
     }
     PlaceLines(s);
-    PlacePorts(s);
+    RedrawPorts(s);
   }
   for (std::size_t side = 0; side < 4; ++side)
     if (!sideMet_[side]) DeEmbDistance[side] = 0;
@@ -961,6 +972,7 @@ void TFmEditShape::ToolBSizeClick() {
 // ---- Project life ----
 
 void TFmEditShape::LayoutLoaded() {
+  senseSaved_.reset(); // the loaded stack is not the one the sense layer was added to
   SetLayerTabCount(std::max(NSubs - 3, 1));
   ResetListeOggetti();
   PushListeOggetti();
@@ -970,8 +982,23 @@ void TFmEditShape::LayoutLoaded() {
 
 void TFmEditShape::ShapeRemoving(TMyShape* shape) {
   GroupOfShapes.RemoveShape(shape);
-  BufGroupOfShapes.RemoveShape(shape);
-  if (ClipboardShape == shape) ClipboardShape = nullptr;
+  // A paste after a delete, cut, undo or open still places what was copied: the clipboard
+  // switches to its own copy of a shape that leaves the layout.
+  auto& copied = BufGroupOfShapes.ListofShapes();
+  const bool inGroup = std::find(copied.begin(), copied.end(), shape) != copied.end();
+  const bool kept = std::any_of(clipKept_.begin(), clipKept_.end(),
+                                [&](const std::unique_ptr<TMyShape>& k) { return k.get() == shape; });
+  if (!kept && (inGroup || ClipboardShape == shape)) {
+    auto copy = std::make_unique<TMyShape>();
+    copy->Assign(*shape);
+    std::replace(copied.begin(), copied.end(), shape, copy.get());
+    if (ClipboardShape == shape) ClipboardShape = copy.get();
+    clipKept_.push_back(std::move(copy));
+  }
+  if (DragSource == shape) DragSource = nullptr;
+  stackRank_.erase(shape);
+  if (ShapeToBeMerged == shape) ShapeToBeMerged = nullptr;
+  if (ShapeToBeAligned == shape) ShapeToBeAligned = nullptr;
   Undo.ShapeRemoving(shape);
 }
 
@@ -981,6 +1008,7 @@ void InstallEditorWiring() {
   LayoutServices.ShapeRemoving = [](TMyShape* s) { FmEditShape.ShapeRemoving(s); };
   ProjectServices.LayoutLoaded = [] { FmEditShape.LayoutLoaded(); };
   PreferenceServices.Loaded = [] { FmEditShape.ApplyPreferences(); };
+  LayoutServices.PortsChanged = [](int count) { FmEditShape.PortsChanged(count); };
 }
 
 } // namespace quelmar

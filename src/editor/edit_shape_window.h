@@ -12,6 +12,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "editor/undo_stacks.h"
 #include "layout/port.h"
 #include "layout/shape.h"
+#include "project/material_dialog.h"
 
 namespace quelmar {
 
@@ -87,7 +89,10 @@ public:
   TGroupShape BufGroupOfShapes; // the copied group, not owning
   TMyShape* ClipboardShape = nullptr;
   TUndoStacks Undo;
-  int IndexToBeMerged = -1, indexToBeAligned = -1;
+  // The first step of merge and of align remembers the shape itself: a list position would name
+  // another shape after a delete, an undo or a re-sort.
+  const TMyShape* ShapeToBeMerged = nullptr;
+  const TMyShape* ShapeToBeAligned = nullptr;
   bool pastingCond = false, PastingGroup = false, DragModeOn = false;
   int metricType = 0, metricIndex = 0;
 
@@ -187,7 +192,68 @@ public:
   static void SetPortSelected(TEdgePort& p, bool selected);
   void SetCopyCutEnabled(bool enabled);
   bool PortToolArmed() const;
+  // The commands that act on one shape take the last selected one in list order.
+  TMyShape* LastSelectedShape() const;
   void DisarmPortTools();
+
+  // Rectangle tool and placements: the conductor command arms the tool; a click then draws the
+  // rectangle or places the pending shape or copied group in the current layer. A refusal
+  // returns false (the click ends).
+  void ToolBConductorClick();
+  void AddConductor2Click() { ToolBConductorClick(); }
+  bool RectangleClick();
+  bool PlacePendingShape();
+  bool PlacePendingGroup();
+  // True when every vertex of s lies in one shape of its level (on the outline counts).
+  bool ShapeAlreadyAdded(const TMyShape& s) const;
+  // A tool's freshly built shape becomes the one the next placement copies; the editor keeps it.
+  void SetClipboardShape(std::unique_ptr<TMyShape> built);
+  // Takes a shape out of the layout (hidden, its ports left in place); what the clipboard refers
+  // to stays placeable.
+  void RemoveFromLayout(const TMyShape* shape);
+
+  // Selection and dragging. ControlAt finds the control under a panel point: a port marker,
+  // else the topmost visible shape control, else the bare picture.
+  TClickSender ControlAt(int panelX, int panelY) const;
+  void OnClickDw(const TClickSender& sender, bool leftButton, bool shift, int X, int Y);
+  TMyShape* DragSource = nullptr; // pressed in drag mode; the drag starts past the threshold
+  void Image1DragOver(int X, int Y);
+  void EndDrag() { DragSource = nullptr; }
+  void ToolBMoveShpClick();
+  void DragMode1Click();
+  enum class TDock { alTop, alBottom, alLeft, alRight };
+  TDock ToolBarDock = TDock::alTop;
+  void FormDragDrop(int X, int Y, int formWidth, int formHeight, int margin);
+  void BringtoFront1Click();
+  void SendToBack1Click();
+  // Shapes from the bottom control to the top one.
+  std::vector<TMyShape*> StackingOrder() const;
+
+  // Keyboard: key codes as the platform's virtual keys, the modifier set as TShiftKeys bits.
+  enum TShiftKeys : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4 };
+  void FormKeyDown(int key, unsigned shift);
+  void Removeconductor1Click() { FormKeyDown(46, 0); }
+  // Served by the polygon and mirror commands when they exist.
+  std::function<void()> ToolBPolygonClick, DeleteLastPointDEL1Click;
+  std::function<void(TMyShape&)> Mirrorx, Mirrory;
+  // Served by the port tools: a new port on the pressed shape (X, Y relative to its control).
+  std::function<void(TMyShape&, int, int)> AddPort;
+  // Served by the polygon dialog: the typed vertices and layer of a selected polygon.
+  std::function<void(TMyShape&)> EditPolygonDimensions;
+
+  // Clipboard.
+  void Copy1Click();
+  void Cut1Click();
+  void Paste1Click();
+
+  void Highlightcontactshapes1Click();
+
+  // Conductor commands.
+  std::function<int(TDLGBoxDim&)> ShowShapeDialog; // the rectangle's dimension dialog
+  void xdimension1Click();
+  void Modifyconductor1Click() { xdimension1Click(); }
+  void Addconductor1Click();
+  void Mesh1Click();
 
   // Undo.
   int UndoDepth() const;
@@ -207,6 +273,47 @@ public:
   void LayoutLoaded();
   void ShapeRemoving(TMyShape* shape);
 
+  // Project commands. New empties the editor for a new project and resets the windows that
+  // belong to a project; a Reopen item (tag = index in UsedFilesList) opens a recent project
+  // with its side files. Both go on from the save question only after No or a save that went
+  // through.
+  void New1Click();
+  void VoceMenuOnClick(int tag);
+
+  // The sense layer of the antenna calculation: two layers and two conductor levels on top of
+  // the stack, the upper one covered by one resistive sheet (the sense conductor). Removing it
+  // gives the stack back as it was before adding, when the stack was not reshaped meanwhile.
+  void AddSenseLayerForAntennacalculation1Click();
+  bool LevelIsEmpty(int level) const;
+
+  // Port tools (EdgePortTool ... InternalHPortTool): at most one armed; the next click on a shape
+  // calls AddPort.
+  void AddPort1Click();
+  void ToolBAddPortClick();
+  void ToolBAddViaPortClick();
+  void ToolBAddInternalHPortClick();
+  void ToolBAddInternalVPortClick();
+  // Places a port on `s` for a click at (x, y) pixels from the shape's top-left corner, by the
+  // armed tool; refuses with a message otherwise. True when a port was added.
+  bool AddPort(TMyShape& s, int x, int y);
+  // Removes port `index` and renumbers; no undo snapshot (the callers decide).
+  void DeletePort(int index);
+  // Keeps the ports of `s` on it: position, label, level, colour, visibility; removes the edge
+  // ports that left their wall and the internal ports that left the shape.
+  void RedrawPorts(TMyShape& s);
+  // The port count changed: the charts' and the optimiser's port lists follow, and the
+  // waveguide calibration is offered for exactly two ports.
+  void PortsChanged(int portCount);
+  // The port pop-up menu; each acts on the selected port (the last one marked), none: nothing.
+  int SelectedPortIndex() const;
+  void EditPortproperties1Click();
+  void Referenceplane1Click();
+  void DeletePort1Click();
+  // The port dialog's "Reference Plane": the de-embedding distance of the wall the dialog's
+  // Horizontal and Orientation name, edited in the material dialog's reference-plane guise.
+  std::function<int(TResistDlg1&)> ShowReferencePlaneDialog;
+  void BreferenceClick(const TPortDialog& dlg);
+
   // Help topics asked for (the window opens them).
   std::function<void(int)> ShowHelp;
   void HelpF11Click() {
@@ -222,15 +329,35 @@ private:
   void PlaceShape(TMyShape& s);
   void PlaceLines(TMyShape& s);
   void PlacePorts(TMyShape& s);
+  void ArmPortTool(const char* button, const char* status);
+  struct TSavedTop; // the layers and top wall the sense layer replaced
+  std::shared_ptr<const TSavedTop> senseSaved_;
   void AddBoxPrisms();
   void AddWallPrisms();
   std::map<std::string, TControlState> controls_;
   std::vector<TCanvasTool> tools_; // in dispatch order
-  std::array<bool, 4> sideMet_{};  // a reference plane of the side was drawn
+  // Shapes the clipboard refers to that left the layout (deleted, cut, undone, replaced).
+  std::vector<std::unique_ptr<TMyShape>> clipKept_;
+  std::map<const TMyShape*, long long> stackRank_; // controls moved to the front or back
+  long long frontRank_ = 1LL << 40, backRank_ = -1;
+  long long StackRank(const TMyShape* s, long long listIndex) const;
+  void MarkShapeEdit();
+  void MarkLayoutChanged(); // a typed or drawn shape: modified, no results, result views off
+  bool PlaceCopies(const std::vector<TMyShape*>& members, int groupLeft, int groupTop);
+  void SingleKeyDown(int key, unsigned shift, TMyShape* S);
+  void GroupKeyDown(int key, unsigned shift);
+  void UpdateFromKeys(TMyShape& S, double x, double z, double w, double d);
+  void DeleteShapeWithPorts(TMyShape& S);
+  void ClosingStep();
+  void PruneClipboard();
+  std::array<bool, 4> sideMet_{}; // a reference plane of the side was drawn
   bool created_ = false;
 };
 
 extern TFmEditShape FmEditShape;
+
+// The sense-layer command's caption: "Remove Sense Layer" while the layer is on.
+std::string SenseLayerMenuCaption();
 
 // Installs the editor as the layout's redraw and shape-release services and as the project's
 // loaded-layout step; creates the editor's model when nobody did yet.

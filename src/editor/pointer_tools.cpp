@@ -6,23 +6,18 @@
 #include "editor/edit_shape_window.h"
 #include "layout/mesh_structure.h"
 #include "layout/state.h"
-#include "platform/number_text.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
 
 namespace {
 
-std::string F(double v) {
-  return FloatToStrF(v, FloatFormat::General, 8, 5);
-}
-
 std::string Unit() {
   return DLGBoxDim.UnitName();
 }
 
 std::string DimStatus(const TPointerReadout& r) {
-  return " Dimx= " + F(r.dx) + " " + Unit() + " Dimz= " + F(r.dz) + " " + Unit();
+  return " Dimx= " + LengthText(r.dx) + " " + Unit() + " Dimz= " + LengthText(r.dz) + " " + Unit();
 }
 
 // A focus rectangle of a pending figure's pixel size with its top-left corner at the cursor.
@@ -41,7 +36,7 @@ TRubberBand AnchorLine(const TFmEditShape& e, const std::string& label, const TP
           e.AnchorY,
           e.CursorX,
           e.CursorY,
-          " " + label + "= " + F(std::sqrt(r.dx * r.dx + r.dz * r.dz)) + " " + Unit()};
+          " " + label + "= " + LengthText(std::sqrt(r.dx * r.dx + r.dz * r.dz)) + " " + Unit()};
 }
 
 } // namespace
@@ -50,6 +45,15 @@ const std::vector<std::string>& SelectionControls() {
   static const std::vector<std::string> names{"Copy1",
                                               "Cut1",
                                               "Paste1",
+                                              "Paste2",
+                                              "PasteCTRLV1",
+                                              "Removeconductor1",
+                                              "Modifyconductor1",
+                                              "ResistivityMaterialspecif1",
+                                              "Highlightcontactshapes2",
+                                              "Mirrorx2",
+                                              "Mirrory2",
+                                              "MeshOptions2",
                                               "Measure1",
                                               "Selectgroup1",
                                               "Selectagroup1",
@@ -64,6 +68,14 @@ const std::vector<std::string>& SelectionControls() {
                                               "AlignRectangleinxtootherrectangle1",
                                               "AlignRectangleinztootherrectangle1"};
   return names;
+}
+
+std::string PositionStatus(double x, double z) {
+  return "x= " + LengthText(x) + " " + Unit() + " z= " + LengthText(z) + " " + Unit();
+}
+
+std::string DimensionsStatus(double w, double d) {
+  return " [Dimensions " + LengthText(w) + " " + LengthText(d) + "]";
 }
 
 int SnapToGrid(int p, int size, int cells) {
@@ -145,10 +157,29 @@ void RegisterBuiltInCanvasTools(TFmEditShape& editor) {
   };
   editor.RegisterCanvasTool(std::move(group));
 
+  TCanvasTool rectangle;
+  rectangle.Name = "Rectangle";
+  rectangle.Order = ToolOrder::Rectangle;
+  rectangle.Exclusive = true;
+  rectangle.Armed = [](const TFmEditShape& e) { return e.RectangleTool; };
+  rectangle.Click = [](TFmEditShape& e, const TClickSender&) { return e.RectangleClick(); };
+  rectangle.HoldsPointer = [](const TFmEditShape& e) { return e.RectangleStarted; };
+  rectangle.BandOrder = 1;
+  rectangle.Band = [](const TFmEditShape& e, const TPointerReadout& r) -> Band {
+    if (!e.RectangleStarted) return std::nullopt;
+    return TRubberBand{
+        TRubberBand::TKind::Rectangle, e.AnchorX, e.AnchorY, e.CursorX, e.CursorY, DimStatus(r)};
+  };
+  editor.RegisterCanvasTool(std::move(rectangle));
+
   TCanvasTool shape;
-  shape.Name = "PendingShapeBand";
-  shape.BandOrder = 2;
+  shape.Name = "PendingShape";
+  shape.Order = ToolOrder::PendingShape;
+  shape.Exclusive = true;
+  shape.Armed = [](const TFmEditShape& e) { return e.pastingCond; };
+  shape.Click = [](TFmEditShape& e, const TClickSender&) { return e.PlacePendingShape(); };
   shape.HoldsPointer = [](const TFmEditShape& e) { return e.pastingCond; };
+  shape.BandOrder = 2;
   shape.Band = [](const TFmEditShape& e, const TPointerReadout& r) -> Band {
     if (!e.pastingCond || !e.ClipboardShape) return std::nullopt;
     return PendingBand(e, r, e.ClipboardShape->Width, e.ClipboardShape->Height);
@@ -156,9 +187,13 @@ void RegisterBuiltInCanvasTools(TFmEditShape& editor) {
   editor.RegisterCanvasTool(std::move(shape));
 
   TCanvasTool groupCopy;
-  groupCopy.Name = "PendingGroupBand";
-  groupCopy.BandOrder = 3;
+  groupCopy.Name = "PendingGroup";
+  groupCopy.Order = ToolOrder::PendingGroup;
+  groupCopy.Exclusive = true;
+  groupCopy.Armed = [](const TFmEditShape& e) { return e.PastingGroup; };
+  groupCopy.Click = [](TFmEditShape& e, const TClickSender&) { return e.PlacePendingGroup(); };
   groupCopy.HoldsPointer = [](const TFmEditShape& e) { return e.PastingGroup; };
+  groupCopy.BandOrder = 3;
   groupCopy.Band = [](const TFmEditShape& e, const TPointerReadout& r) -> Band {
     if (!e.PastingGroup) return std::nullopt;
     return PendingBand(e, r, e.BufGroupOfShapes.Width, e.BufGroupOfShapes.Height);
@@ -223,7 +258,7 @@ void TFmEditShape::Image1MouseMove(int X, int Y) {
   // Moving within one grid cell redraws nothing.
   if (x == PrevCursorX && y == PrevCursorY) return;
   const TPointerReadout r = Readout(x, y);
-  StatusPanel0 = "x= " + F(r.x) + " " + Unit() + " z= " + F(r.z) + " " + Unit();
+  StatusPanel0 = PositionStatus(r.x, r.z);
   CursorX = x;
   CursorY = y;
   RubberBand = CurrentBand(r);
@@ -248,6 +283,13 @@ void TFmEditShape::SetPortSelected(TEdgePort& p, bool selected) {
 void TFmEditShape::SetCopyCutEnabled(bool enabled) {
   for (const char* n : {"Copy1", "Cut1", "ToolBCopy", "ToolBCut"})
     Control(n).Enabled = enabled;
+}
+
+TMyShape* TFmEditShape::LastSelectedShape() const {
+  TMyShape* last = nullptr;
+  for (const auto& s : ListaOggetti)
+    if (s->Tag == 1) last = s.get();
+  return last;
 }
 
 bool TFmEditShape::PortToolArmed() const {

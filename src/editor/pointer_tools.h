@@ -68,6 +68,11 @@ inline constexpr int PendingShape = 500;
 inline constexpr int PendingGroup = 600;
 } // namespace ToolOrder
 
+// The status bar's position text "x= <x> <unit> z= <z> <unit>" and a shape's " [Dimensions <w> <d>]",
+// lengths in display units.
+std::string PositionStatus(double x, double z);
+std::string DimensionsStatus(double w, double d);
+
 // Grid snapping of one coordinate: the grid line at or before p (not the nearest one), except
 // that a pointer within 4 pixels of the far edge snaps to the edge itself.
 int SnapToGrid(int p, int size, int cells);

@@ -90,6 +90,25 @@ int TEdgePort::OnDoubleClick(TShapeList& shapes, TPortList& ports) {
   return result;
 }
 
+void TPortDialog::FormShow(const std::string& unitName) {
+  labUnit = unitName;
+  RadioDirectionItemIndex = Orientation ? 0 : 1;
+  if (Horizontal) {
+    RadioDirectionItems[0] = "on the right";
+    RadioDirectionItems[1] = "on the Left";
+    GrPositionInHostCondCaption = "Position (distance from Left)";
+  } else {
+    RadioDirectionItems[0] = "on the Bottom";
+    RadioDirectionItems[1] = "on the Top";
+    GrPositionInHostCondCaption = "Position (distance from Top)";
+  }
+  GrPositionInHostCondVisible = kind == TKindPort::kInternal;
+}
+
+void TPortDialog::EPositionExit() {
+  EPosition.Text = FloatToStr(EvaluateExpressionAt(EPosition.Text, FMinGHz * 1e9));
+}
+
 void TPortDialog::OKClick() {
   if (kind == TKindPort::kInternal) Orientation = RadioDirectionItemIndex == 0;
   ModalResult = 1;

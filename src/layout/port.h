@@ -10,6 +10,7 @@
 #include "layout/shape.h"
 #include "layout/state.h"
 #include "numerics/complex.h"
+#include "platform/edit_field.h"
 
 namespace quelmar {
 
@@ -65,20 +66,26 @@ public:
 // Model of the port dialog: what its controls hold, under the controls' names.
 class TPortDialog {
 public:
-  struct TEditField {
-    std::string Text;
-    bool Modified = false;
-  };
   std::string Caption;
   TEditField EReZo, EImZo, EPosition;
   bool BreferenceVisible = false;
   bool RadioDirectionVisible = false;
   int RadioDirectionItemIndex = 0; // 0 right/bottom, 1 left/top
+  std::string RadioDirectionItems[2] = {"on the right", "on the left"};
+  std::string GrPositionInHostCondCaption = "Position (distance from left)";
+  bool GrPositionInHostCondVisible = false;
+  std::string labUnit = "m";
   bool Orientation = false;
   bool Horizontal = false;
   TKindPort kind = TKindPort::kEdge;
   int ModalResult = 0;
 
+  // Every showing: the unit's name, the terminal choice from Orientation, the captions by the
+  // current's direction, the position group for an internal port only.
+  void FormShow(const std::string& unitName);
+  // Leaving the position field: the expression's value written back in the shortest form; a
+  // text the parser rejects throws its error and stays.
+  void EPositionExit();
   void OKClick();          // modal result 1; internal port: first direction item = Orientation
   void CancelClick();      // modal result 2
   void BDeleteportClick(); // clears the stored results, then modal result 20

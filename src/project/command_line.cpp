@@ -146,7 +146,10 @@ void TCommandLineHost::OpenNetlist(const std::string& file) {
   LogAdd("Error: circuits cannot be opened by this program: " + file);
 }
 void TCommandLineHost::ImportGDSFile(const std::string& file) {
-  LogAdd("Error: GDSII files cannot be imported by this program: " + file);
+  if (ProjectServices.ImportGDSFile)
+    ProjectServices.ImportGDSFile(file);
+  else
+    LogAdd("Error: GDSII files cannot be imported by this program: " + file);
 }
 void TCommandLineHost::LoadNetworkData(const std::string& file) {
   FileErrorText = "Network data cannot be loaded by this program: " + file;

@@ -52,16 +52,54 @@ void VeriFyDeEmbeddingPlanes() {
   if (!remarked) ClearLog();
 }
 
+namespace {
+
+// The material window in its distance guise: the material parts hidden, the calibration box shown.
+void PrepareDistanceDialog(TResistDlg1& d, const std::string& unitName) {
+  d.Label1 = "DeEmbedding distance [" + unitName + "]";
+  d.GroupDielVisible = d.GroupChannelVisible = d.GrScaleResVisible = false;
+  d.Ea = FloatToStrF(HStdBoxSize / LengthUnit, FloatFormat::General, 8, 0);
+  d.Eb = FloatToStrF(VStdBoxSize / LengthUnit, FloatFormat::General, 8, 0);
+  d.PanelCalibrationVisible = true;
+}
+
+// A plane (or the calibration box) changed: the stored results no longer match the structure.
+void MarkPlaneChanged(TDeEmbeddingPlaneHost& host) {
+  ProjectModified = true;
+  FileVersion = 15;
+  host.DisableResultCommands();
+  ResultFrequencyCount = 0;
+  ResultsValid = false;
+  ClearAsymptoticInfoService();
+  RefPlaneCheckPending = true; // the next mesh checks the port shapes' reference planes
+  ClearLog();
+}
+
+void FinishDistanceDialog(TResistDlg1& d) {
+  d.PanelCalibrationVisible = false;
+  VeriFyDeEmbeddingPlanes();
+  if (ProjectModified && !DisableMeshWarnings1Checked) MeshWarningShown = false;
+}
+
+// The distance typed in the display unit, as a distance from the wall in metres.
+bool ReadDistance(const TResistDlg1& d, double& metres) {
+  try {
+    metres = std::fabs(EvaluateExpression(d.EResistivity) * LengthUnit);
+    return true;
+  } catch (const std::exception& e) {
+    MessageDlg(e.what(), mtError, {mbOK}, 0);
+    return false;
+  }
+}
+
+} // namespace
+
 void SpecifydeEmbeddingplane1Click(TDeEmbeddingPlaneHost& host) {
   TMyShape* shape = host.SelectedShape();
   if (!shape) return;
   ResultsValid = false;
   TResistDlg1& d = ResistDlg1;
-  d.Label1 = "DeEmbedding distance [" + host.UnitName() + "]";
-  d.GroupDielVisible = d.GroupChannelVisible = d.GrScaleResVisible = false;
-  d.Ea = FloatToStrF(HStdBoxSize / LengthUnit, FloatFormat::General, 8, 0);
-  d.Eb = FloatToStrF(VStdBoxSize / LengthUnit, FloatFormat::General, 8, 0);
-  d.PanelCalibrationVisible = true;
+  PrepareDistanceDialog(d, host.UnitName());
   for (int s = 0; s < 4; ++s) {
     if (SidePort(*shape, s) < 0) continue;
     d.Caption = std::string("Plane reference distance for ") + kSideNames[s] + " Ports";
@@ -70,26 +108,31 @@ void SpecifydeEmbeddingplane1Click(TDeEmbeddingPlaneHost& host) {
     d.ModalResult = 0;
     if (host.ShowModal(d) != 1 || !d.LocalModified) continue;
     double value = 0;
-    try {
-      value = EvaluateExpression(d.EResistivity);
-    } catch (const std::exception& e) {
-      MessageDlg(e.what(), mtError, {mbOK}, 0);
+    if (!ReadDistance(d, value)) {
       d.PanelCalibrationVisible = false;
       return;
     }
-    DeEmbDistance[s] = std::fabs(value * LengthUnit);
-    ProjectModified = true;
-    FileVersion = 15;
-    host.DisableResultCommands();
-    ResultFrequencyCount = 0;
-    ResultsValid = false;
-    ClearAsymptoticInfoService();
-    RefPlaneCheckPending = true; // the next mesh checks the port shapes' reference planes
-    ClearLog();
+    DeEmbDistance[s] = value;
+    MarkPlaneChanged(host);
   }
-  d.PanelCalibrationVisible = false;
-  VeriFyDeEmbeddingPlanes();
-  if (ProjectModified && !DisableMeshWarnings1Checked) MeshWarningShown = false;
+  FinishDistanceDialog(d);
+}
+
+void EditReferencePlane(TDeEmbeddingPlaneHost& host, int side) {
+  if (side < 0 || side > 3) return;
+  TResistDlg1& d = ResistDlg1;
+  PrepareDistanceDialog(d, host.UnitName());
+  d.Caption = std::string("Plane reference distance for ") + kSideNames[side] + " Ports";
+  d.EResistivity = FloatToStr(DeEmbDistance[static_cast<std::size_t>(side)] / LengthUnit);
+  d.LocalModified = false;
+  d.ModalResult = 0;
+  const int result = host.ShowModal(d);
+  double value = 0;
+  if (result == 1 && d.LocalModified && ReadDistance(d, value))
+    DeEmbDistance[static_cast<std::size_t>(side)] = value;
+  // A box-size option sets the mark at once, so even a Cancel may have changed the standards.
+  if (d.LocalModified) MarkPlaneChanged(host);
+  FinishDistanceDialog(d);
 }
 
 } // namespace quelmar

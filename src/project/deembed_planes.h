@@ -31,5 +31,9 @@ public:
 // "Specify de-Em&bedding plane". A distance text that does not evaluate ends the command with
 // the parser's message: that side and the sides not yet asked keep their distances.
 void SpecifydeEmbeddingplane1Click(TDeEmbeddingPlaneHost& host);
+// The reference plane of one wall (0 left, 1 right, 2 top, 3 bottom), from a port: OK with an
+// edited distance stores its absolute value; any change the window marked (distance or
+// calibration box, even under Cancel) drops the stored results and clears the message log.
+void EditReferencePlane(TDeEmbeddingPlaneHost& host, int side);
 
 } // namespace quelmar

@@ -255,6 +255,15 @@ bool PolygonEdgeOnWallSpan(const TMyShape& shape, int side, double& c1, double& 
   return false;
 }
 
+int PolygonEdgeOnWall(const TMyShape& shape, int side, bool& found) {
+  double a = 0, b = 0, length = 0;
+  found = PolygonEdgeOnWallSpan(shape, side, a, b, length);
+  if (!found) return 0;
+  const double mid = std::min(a, b) + length / 2;
+  return side < 2 ? RoundHalfEven(mid * Image1.Height / BoxDimZ)
+                  : RoundHalfEven(mid * Image1.Width / BoxDimX);
+}
+
 void GenerateDeEmbedStd(const TShapeList& shapes, bool automaticDeembed) {
   WallKindGuard walls;
   TMyShape copy; // scratch: receives each copy in turn

@@ -41,6 +41,10 @@ TStandardLists StandardListsOf(int side);
 // wall: its ends' coordinates along the wall and its length. False, outputs untouched, when the
 // outline has no edge on that wall (a shape that meets the wall at one vertex).
 bool PolygonEdgeOnWallSpan(const TMyShape& shape, int side, double& c1, double& c2, double& length);
+// The midpoint of that edge along its wall in picture pixels (Image1's height for the left and
+// right walls, its width for the top and bottom ones), rounded half to even; 0 with `found`
+// false when the shape has no edge on that wall.
+int PolygonEdgeOnWall(const TMyShape& shape, int side, bool& found);
 
 // Rebuilds the four standards from `shapes` (the editor's ListaOggetti). automaticDeembed is the
 // substrate window's "Automatic Deembed" box. RightWallPMC and LowerWallPMC are back at their

@@ -8,6 +8,7 @@
 // the open project as it was.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace quelmar {
@@ -49,6 +50,14 @@ bool OpenFile(const std::string& fileName);
 // The Open command; `chosenName` replaces the file dialog when given (Reopen, command line).
 // True when the project was read completely.
 bool ToolBOpenClick(const std::string& chosenName = std::string());
+// Reads `name` in place of the open project, after the save question was answered: the error
+// shown, or the suggested mode counts and cell size, then (`beforeSideFiles` first) the results,
+// description and chart settings beside it; last the auto-run scripts are offered. True when
+// the project was read completely.
+bool OpenChosenProject(const std::string& name, const std::function<void()>& beforeSideFiles = {});
+// The project's scripts marked to run on opening: each runs only on the user's Yes (default No),
+// asked every time, and never in an unattended run.
+void OfferAutoRunScripts();
 
 // The suggested asymptotic mode counts along x and z for the present stack and box.
 int SuggestedAsymptoticModes(double boxDim, int maxModes);

@@ -169,6 +169,8 @@ void LoadSideFiles(const std::string& fileName) {
     ProjectServices.LoadGraphicSettings(ChangeFileExt(fileName, ".gos"));
 }
 
+} // namespace
+
 // A script named by a project file runs only when the user says so, each time, and never in an
 // unattended run, whatever the file or the warning preference say.
 void OfferAutoRunScripts() {
@@ -183,8 +185,6 @@ void OfferAutoRunScripts() {
       ProjectServices.RunScript(script);
   }
 }
-
-} // namespace
 
 int SuggestedAsymptoticModes(double boxDim, int maxModes) {
   const double epsMax = MaxLayerPermittivity(EpsLayer, NSubs);
@@ -268,11 +268,8 @@ bool ToolBOpenClick(const std::string& chosenName) {
   // Work is only given up when the user says No or the save went through.
   const SavePromptResult prompt = AskSaveModifiedProject();
   if (prompt == SavePromptResult::NotSaved) return false;
-  if (prompt == SavePromptResult::Cancelled) {
-    FmEvents.ClearWindow1Click();
-    return false;
-  }
   FmEvents.ClearWindow1Click();
+  if (prompt == SavePromptResult::Cancelled) return false;
   std::string name = chosenName;
   if (name.empty()) {
     if (!ProjectServices.ChooseOpenName) return false;
@@ -280,6 +277,10 @@ bool ToolBOpenClick(const std::string& chosenName) {
     if (!chosen || chosen->empty()) return false;
     name = *chosen;
   }
+  return OpenChosenProject(name);
+}
+
+bool OpenChosenProject(const std::string& name, const std::function<void()>& beforeSideFiles) {
   const OpenDepth depth = ReadProjectFile(name);
   if (depth == OpenDepth::NotRead) {
     if (!FileErrorText.empty()) {
@@ -294,6 +295,7 @@ bool ToolBOpenClick(const std::string& chosenName) {
     ShowProjectError(FileErrorText);
     FileErrorText.clear();
   } else {
+    if (beforeSideFiles) beforeSideFiles();
     LoadSideFiles(name);
   }
   OfferAutoRunScripts();

@@ -57,6 +57,8 @@ struct TProjectServices {
   // Scripts of the project marked to run automatically, and running one of them.
   std::function<std::vector<std::string>()> AutoRunScripts;
   std::function<void(const std::string& pathName)> RunScript;
+  // A GDSII file named on the command line, imported into the new project without a dialog.
+  std::function<void(const std::string& gdsName)> ImportGDSFile;
 };
 
 extern TProjectServices ProjectServices;

@@ -9,8 +9,8 @@
 #include "app/frame_host.h"
 #include "app/main_window_model.h"
 #include "app/progress_form.h"
-#include "config_dir_fixture.h"
 #include "editor/edit_shape_window.h"
+#include "frame_fixture.h"
 #include "netdata/network_store.h"
 #include "platform/dialogs.h"
 #include "platform/message_log.h"
@@ -32,27 +32,7 @@ double ImageImpedance() {
   return std::real(1.0 / std::sqrt(y11 * y11 - y21 * y21));
 }
 
-class SubstrateEditRunTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    previous_ = SetDialogService(&dialogs_);
-    ProgressForm = TProgressForm{};
-    FmMainWindow = TFmMainWindow{};
-    FmEvents.Memo1.Lines.Clear();
-    DataForm = TDataForm{};
-    DataFormServices = {};
-    InstallFrameWiring();
-  }
-  void TearDown() override {
-    RunServices.Presentation = nullptr;
-    DataFormServices = {};
-    SetDialogService(previous_);
-  }
-  ScopedConfigDir config_;
-  PrivateTempFolder folder_;
-  HeadlessDialogs dialogs_;
-  DialogService* previous_ = nullptr;
-};
+using SubstrateEditRunTest = FrameTest;
 
 TEST_F(SubstrateEditRunTest, RaisingTheSubstratePermittivityLowersTheLineImpedance) {
   const std::string project = folder_.Path() + "/microstrip_through.kvx";

@@ -24,7 +24,7 @@ public:
 private:
   void Add(std::string s, const std::vector<TPoint>& pts) {
     for (const TPoint& p : pts)
-      s += " " + std::to_string(p.x) + "," + std::to_string(p.y);
+      s += " " + std::to_string(p.X) + "," + std::to_string(p.Y);
     calls.push_back(s);
   }
 };

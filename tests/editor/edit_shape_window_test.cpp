@@ -190,7 +190,10 @@ TEST_F(EditorTest, ARemovedShapeLeavesSelectionClipboardAndUndoRecords) {
   e.PushEvent(TEEventType::eModifyGroupShapes, &s, 0);
   NotifyShapeRemoving(&s);
   EXPECT_TRUE(e.GroupOfShapes.ListofShapes().empty());
-  EXPECT_EQ(e.ClipboardShape, nullptr);
+  // The clipboard keeps what was copied, as its own copy.
+  ASSERT_NE(e.ClipboardShape, nullptr);
+  EXPECT_NE(e.ClipboardShape, &s);
+  EXPECT_DOUBLE_EQ(e.ClipboardShape->Dimx, 1e-4);
   EXPECT_EQ(e.Undo.StackListaEvents.front().modiObj, nullptr);
 }
 

@@ -15,6 +15,8 @@
 #include "platform/dialogs.h"
 #include "project/mesh_options.h"
 #include "project/preferences.h"
+#include "project/project_state.h"
+#include "project/substrate_window.h"
 #include "solver/expression.h"
 #include "solver_settings/solver_state.h"
 
@@ -33,6 +35,7 @@ protected:
     TFmEditShape& e = FmEditShape;
     e.closing = false;
     e.ShowBoxDialog = nullptr;
+    e.ShowReferencePlaneDialog = nullptr;
     e.ShowGridDialog = nullptr;
     e.ChooseColor = nullptr;
     e.Changed = nullptr;
@@ -47,6 +50,14 @@ protected:
     ListaOggetti.clear();
     ListaPorte.clear();
     SetDialogService(previous_);
+  }
+
+  // The substrate window and the project's captions as a new program has them, for tests of
+  // commands that change the stack or the project.
+  static void ResetSubstrateWindow() {
+    DataForm = TDataForm{};
+    DataFormServices = {};
+    ProjectView = TProjectView{};
   }
 
   // A rectangle [m] on a level, appended to the layout.

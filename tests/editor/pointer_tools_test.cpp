@@ -8,6 +8,7 @@
 #include "editor/edit_shape_window.h"
 #include "editor/pointer_tools.h"
 #include "editor_fixture.h"
+#include "layout/mesh_drawing.h"
 
 namespace quelmar {
 namespace {
@@ -172,6 +173,15 @@ TEST_F(EditorTest, PlainClickClearsTheSelectionAndDisarmsThePortTools) {
   EXPECT_FALSE(e.Control("ToolBCopy").Enabled);
   EXPECT_FALSE(e.EdgePortTool || e.ViaPortTool || e.InternalVPortTool || e.InternalHPortTool);
   EXPECT_FALSE(e.Control("ToolBAddPort").Checked);
+  EXPECT_TRUE(MeshDrawing.empty());
+
+  // With real-time meshing the plain click meshes the layout afresh.
+  s.BorderxL = s.Posx, s.BorderxR = s.Posx + s.Dimx, s.BorderyT = s.Posy, s.BorderyB = s.Posy + s.Dimz;
+  s.FracLambdax = s.FracLambdaz = 0.05e-3;
+  Mesh1Checked = true;
+  e.Image1Click();
+  Mesh1Checked = false;
+  EXPECT_FALSE(MeshDrawing.empty());
 }
 
 TEST_F(EditorTest, GroupRectangleTakesShapesWhollyInsideOnTheCurrentLayer) {

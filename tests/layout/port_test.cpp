@@ -62,6 +62,80 @@ TEST_F(PortTest, DialogCommitKeepsFrequencyExpressionsAndInvalidatesOnOrientatio
   EXPECT_EQ(ResultFrequencyCount, 0);
 }
 
+// What the dialog shows for each kind of port, and the terminal choice OK takes back.
+TEST_F(PortTest, DialogShowsTerminalsAndPositionByDirection) {
+  struct Case {
+    TKindPort kind;
+    bool horizontal, orientation;
+    const char* items[2];
+    const char* group;
+    bool groupVisible;
+    int item; // the choice made before OK
+    bool orientationAfterOK;
+  };
+  const Case cases[] = {
+      {TKindPort::kInternal,
+       true,
+       false,
+       {"on the right", "on the Left"},
+       "Position (distance from Left)",
+       true,
+       0,
+       true},
+      {TKindPort::kInternal,
+       false,
+       true,
+       {"on the Bottom", "on the Top"},
+       "Position (distance from Top)",
+       true,
+       1,
+       false},
+      // An edge port's orientation is its wall: OK leaves it whatever the hidden choice says.
+      {TKindPort::kEdge,
+       true,
+       false,
+       {"on the right", "on the Left"},
+       "Position (distance from Left)",
+       false,
+       0,
+       false},
+  };
+  for (const Case& c : cases) {
+    TEdgePort p;
+    p.kind = c.kind;
+    p.Horizontal = c.horizontal;
+    p.Orientation = c.orientation;
+    TPortDialog dlg;
+    p.PreparePortDialog(dlg);
+    dlg.FormShow("mm");
+    EXPECT_EQ(dlg.labUnit, "mm");
+    EXPECT_EQ(dlg.RadioDirectionItemIndex, c.orientation ? 0 : 1);
+    EXPECT_EQ(dlg.RadioDirectionItems[0], c.items[0]);
+    EXPECT_EQ(dlg.RadioDirectionItems[1], c.items[1]);
+    EXPECT_EQ(dlg.GrPositionInHostCondCaption, c.group);
+    EXPECT_EQ(dlg.GrPositionInHostCondVisible, c.groupVisible);
+    EXPECT_EQ(dlg.BreferenceVisible, c.kind == TKindPort::kEdge);
+    dlg.RadioDirectionItemIndex = c.item;
+    dlg.OKClick();
+    EXPECT_EQ(dlg.ModalResult, 1);
+    EXPECT_EQ(dlg.Orientation, c.orientationAfterOK);
+  }
+}
+
+TEST_F(PortTest, PositionFieldShowsTheValueOfItsExpression) {
+  LayoutServices.EvaluateAtFrequency = [](const std::string& t, double) {
+    if (t == "w/2") return 0.125;
+    throw std::invalid_argument("Unknown variable w2");
+  };
+  TPortDialog dlg;
+  dlg.EPosition.Text = "w/2";
+  dlg.EPositionExit();
+  EXPECT_EQ(dlg.EPosition.Text, "0.125");
+  dlg.EPosition.Text = "w2";
+  EXPECT_THROW(dlg.EPositionExit(), std::invalid_argument);
+  EXPECT_EQ(dlg.EPosition.Text, "w2");
+}
+
 TEST_F(PortTest, DialogWithABadFieldChangesNothingAndKeepsResults) {
   TEdgePort p;
   TPortDialog dlg;

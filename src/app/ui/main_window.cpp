@@ -33,6 +33,7 @@ struct FrameMenuEntry {
   bool Submenu = false;
 };
 constexpr FrameMenuEntry kFrameMenu[] = {
+    {"&File", "New1", "&New", "Ctrl+N"},
     {"&File", "Open1", "&Open ", "Ctrl+O"},
     {"&File", "Save2", "S&ave ", "Ctrl+S"},
     {"&File", "Save1", "&Save As"},

@@ -14,22 +14,9 @@
 #include "app/ui/model_binding.h"
 #include "app/ui/slot_guard.h"
 #include "editor/box_dimensions_window.h"
+#include "editor/ui/dialog_widgets.h"
 
 namespace quelmar {
-
-namespace {
-QLineEdit* NamedEdit(const char* name, QWidget* parent) {
-  auto* edit = new QLineEdit(parent);
-  edit->setObjectName(name);
-  return edit;
-}
-QPushButton* NamedButton(const char* name, const QString& text, QWidget* parent) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(name);
-  b->setAutoDefault(false);
-  return b;
-}
-} // namespace
 
 BoxDimensionsDialog::BoxDimensionsDialog(QWidget* parent, TDLGBoxDim& model)
     : QDialog(parent), model_(model), binding_(new ModelBinding(this)) {
@@ -44,6 +31,33 @@ BoxDimensionsDialog::BoxDimensionsDialog(QWidget* parent, TDLGBoxDim& model)
   form->addRow("x :", ea);
   form->addRow("z:", eb);
   layout->addWidget(group);
+
+  // The shape command's position (with the far edges) and its right-hand panel.
+  auto* position = new QGroupBox("Position", this);
+  position->setObjectName("GroupPosition");
+  auto* positionForm = new QFormLayout(position);
+  QLineEdit* ex = NamedEdit("Eposx", position);
+  QLineEdit* ez = NamedEdit("Eposy", position);
+  positionForm->addRow("Left x:", ex);
+  positionForm->addRow("Top z:", ez);
+  auto* rightX = new QLabel(position);
+  rightX->setObjectName("LabRightx");
+  auto* bottomZ = new QLabel(position);
+  bottomZ->setObjectName("Labrighty");
+  positionForm->addRow(rightX);
+  positionForm->addRow(bottomZ);
+  layout->addWidget(position);
+  auto* panel = new QWidget(this);
+  panel->setObjectName("Panel1");
+  auto* panelRow = new QHBoxLayout(panel);
+  panelRow->setContentsMargins(0, 0, 0, 0);
+  auto* where = new QComboBox(panel);
+  where->setObjectName("ComboWhere");
+  QPushButton* round = NamedButton("BRound", "Round Dim", panel);
+  panelRow->addWidget(new QLabel("Layer", panel));
+  panelRow->addWidget(where);
+  panelRow->addWidget(round);
+  layout->addWidget(panel);
 
   auto* units = new QHBoxLayout;
   auto* combo = new QComboBox(this);
@@ -79,6 +93,26 @@ BoxDimensionsDialog::BoxDimensionsDialog(QWidget* parent, TDLGBoxDim& model)
     combo->setCurrentIndex(model.ComboBox1ItemIndex);
     group->setEnabled(model.GroupBox1Enabled);
   });
+  binding_->Edit(ex, model.Eposx, [&model] { model.EposxExit(); });
+  binding_->Edit(ez, model.Eposy, [&model] { model.EposyExit(); });
+  binding_->OnPull([=, &model] {
+    position->setVisible(model.GroupPositionVisible);
+    position->setEnabled(model.GroupPositionEnabled);
+    rightX->setText(QString::fromStdString(model.LabRightx));
+    rightX->setVisible(model.LabRightxVisible);
+    bottomZ->setText(QString::fromStdString(model.Labrighty));
+    bottomZ->setVisible(model.LabrightyVisible);
+    panel->setVisible(model.Panel1Visible);
+    QSignalBlocker block(where);
+    where->clear();
+    for (const std::string& item : model.ComboWhereItems)
+      where->addItem(QString::fromStdString(item));
+    where->setCurrentIndex(model.ComboWhereItemIndex);
+    where->setEnabled(model.ComboWhereEnabled);
+  });
+  connect(where, &QComboBox::currentIndexChanged, this,
+          [&model](int index) { model.ComboWhereItemIndex = index; });
+  connect(round, &QPushButton::clicked, this, [this] { Close(&TDLGBoxDim::BRoundClick); });
   connect(combo, &QComboBox::currentIndexChanged, this, [this, &model](int index) {
     RunGuarded([&] {
       model.ComboBox1ItemIndex = index;

@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QColorDialog>
+#include <QContextMenuEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -17,6 +19,7 @@
 #include <QTabBar>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <vector>
 
 #include "app/main_window_model.h"
 #include "app/ui/main_window.h"
@@ -26,6 +29,12 @@
 #include "editor/ui/box_dimensions_dialog.h"
 #include "editor/ui/grid_dialog.h"
 #include "editor/ui/layout_painter.h"
+#include "editor/ui/port_dialog.h"
+#include "editor/ui/shape_tool_commands.h"
+#include "layout/layout_services.h"
+#include "layout/port.h"
+#include "layout/state.h"
+#include "project/ui/project_dialogs.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -84,6 +93,16 @@ QWidget* ScrollPanel(QWidget* parent, const char* name, Qt::Orientation orientat
   return panel;
 }
 
+struct FileCommand {
+  std::string name;
+  QString caption;
+  std::function<void(QWidget*)> run;
+};
+std::vector<FileCommand>& FileCommands() {
+  static std::vector<FileCommand> commands;
+  return commands;
+}
+
 // Picture pixel under a panel point.
 QPoint PicturePoint(const QPoint& panel) {
   return panel - QPoint(FmEditShape.Canvas.Left, FmEditShape.Canvas.Top);
@@ -96,6 +115,7 @@ EditorPanel::EditorPanel(QWidget* parent) : QWidget(parent) {
   setCursor(Qt::CrossCursor);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus); // arrows and Delete reach the editor's key handler
   setMinimumSize(40, 40);
 }
 
@@ -117,22 +137,121 @@ void EditorPanel::resizeEvent(QResizeEvent*) {
 }
 
 void EditorPanel::mouseMoveEvent(QMouseEvent* event) {
-  const QPoint at = PicturePoint(event->position().toPoint());
+  const QPoint panel = event->position().toPoint();
+  const QPoint at = PicturePoint(panel);
+  TFmEditShape& e = FmEditShape;
+  if (e.DragSource && (event->buttons() & Qt::LeftButton)) {
+    // The drag starts once the pointer left the press point by the platform's threshold.
+    dragging_ = dragging_ || (panel - pressAt_).manhattanLength() >= QApplication::startDragDistance();
+    if (dragging_) {
+      RunGuarded([at] { FmEditShape.Image1DragOver(at.x(), at.y()); });
+      return;
+    }
+  }
   RunGuarded([at] { FmEditShape.Image1MouseMove(at.x(), at.y()); });
 }
 
 void EditorPanel::mousePressEvent(QMouseEvent* event) {
-  const QPoint at = PicturePoint(event->position().toPoint());
+  setFocus(Qt::MouseFocusReason);
+  const QPoint panel = event->position().toPoint();
+  const QPoint at = PicturePoint(panel);
   // A press arrives without a movement before it when the pointer jumped there.
   RunGuarded([at] { FmEditShape.Image1MouseMove(at.x(), at.y()); });
+  pressed_ = false;
+  dragging_ = false;
+  pressAt_ = panel;
+  const TClickSender sender = FmEditShape.ControlAt(panel.x(), panel.y());
+  if (sender.Shape || sender.Port) {
+    const QPoint corner = sender.Shape ? QPoint(sender.Shape->Left, sender.Shape->Top)
+                                       : QPoint(sender.Port->Left, sender.Port->Top);
+    const QPoint inside = panel - corner;
+    const bool left = event->button() == Qt::LeftButton;
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    RunGuarded([&] { FmEditShape.OnClickDw(sender, left, shift, inside.x(), inside.y()); });
+    return;
+  }
   pressed_ = event->button() == Qt::LeftButton;
 }
 
 void EditorPanel::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton || !pressed_) return;
+  if (event->button() != Qt::LeftButton) return;
+  FmEditShape.EndDrag();
+  dragging_ = false;
+  if (!pressed_) return;
   pressed_ = false;
   if (!rect().contains(event->position().toPoint())) return;
   RunGuarded([] { FmEditShape.Image1Click(); });
+}
+
+void EditorPanel::keyPressEvent(QKeyEvent* event) {
+  const int key = EditorKeyCode(*event);
+  if (key == 0) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  const unsigned shift = EditorShiftState(event->modifiers());
+  RunGuarded([key, shift] { FmEditShape.FormKeyDown(key, shift); });
+}
+
+// The port under a panel point, the topmost (last drawn) first; -1 when none.
+static int PortAt(const QPoint& at) {
+  for (int i = static_cast<int>(ListaPorte.size()) - 1; i >= 0; --i) {
+    const TEdgePort& p = *ListaPorte[static_cast<std::size_t>(i)];
+    if (p.Visible && QRect(p.Left, p.Top, p.Width, p.Height).contains(at)) return i;
+  }
+  return -1;
+}
+
+void EditorPanel::mouseDoubleClickEvent(QMouseEvent* event) {
+  const int i = PortAt(event->position().toPoint());
+  if (i < 0 || SimulationRunning) return;
+  RunGuarded([i] {
+    ListaPorte[static_cast<std::size_t>(i)]->OnDoubleClick(ListaOggetti, ListaPorte);
+    FmEditShape.DrawShapes(false);
+  });
+}
+
+// PopupMenuPorts on a port; the shapes' pop-up menu on a shape.
+void EditorPanel::contextMenuEvent(QContextMenuEvent* event) {
+  const int i = PortAt(event->pos());
+  if (i < 0) {
+    if (PopupMenu1 && FmEditShape.ControlAt(event->pos().x(), event->pos().y()).Shape)
+      PopupMenu1->exec(event->globalPos());
+    return;
+  }
+  if (SimulationRunning) return;
+  for (std::size_t k = 0; k < ListaPorte.size(); ++k)
+    ListaPorte[k]->Tag = static_cast<int>(k) == i ? 1 : 0;
+  QMenu menu(this);
+  menu.setObjectName("PopupMenuPorts");
+  TFmEditShape& e = FmEditShape;
+  const std::pair<const char*, void (TFmEditShape::*)()> items[] = {
+      {"Edit Port properties", &TFmEditShape::EditPortproperties1Click},
+      {"Reference plane", &TFmEditShape::Referenceplane1Click},
+      {"Delete Port", &TFmEditShape::DeletePort1Click}};
+  for (const auto& [caption, handler] : items) {
+    const auto run = handler;
+    connect(menu.addAction(caption), &QAction::triggered, this,
+            [&e, run] { RunGuarded([&e, run] { (e.*run)(); }); });
+  }
+  menu.exec(event->globalPos());
+}
+
+int EditorKeyCode(const QKeyEvent& event) {
+  static const std::map<int, int> codes{{Qt::Key_Escape, 27}, {Qt::Key_Left, 37},   {Qt::Key_Up, 38},
+                                        {Qt::Key_Right, 39},  {Qt::Key_Down, 40},   {Qt::Key_Delete, 46},
+                                        {Qt::Key_Shift, 16},  {Qt::Key_Control, 17}};
+  if (const auto it = codes.find(event.key()); it != codes.end()) return it->second;
+  if (event.key() >= Qt::Key_A && event.key() <= Qt::Key_Z) return 'A' + (event.key() - Qt::Key_A);
+  return 0;
+}
+
+unsigned EditorShiftState(Qt::KeyboardModifiers modifiers) {
+  unsigned shift = 0;
+  if (modifiers & Qt::ShiftModifier) shift |= TFmEditShape::ssShift;
+  if (modifiers & Qt::AltModifier) shift |= TFmEditShape::ssAlt;
+  if (modifiers & Qt::ControlModifier) shift |= TFmEditShape::ssCtrl;
+  return shift;
 }
 
 EditForm::EditForm(QWidget* parent) : QWidget(parent) {
@@ -155,9 +274,12 @@ EditForm::EditForm(QWidget* parent) : QWidget(parent) {
   toolBar_ = new QToolBar(this);
   toolBar_->setObjectName("ToolBar1");
   toolBar_->setIconSize(QSize(24, 24));
+  toolBar_->installEventFilter(this);
   layout->addWidget(toolBar_);
+  outer_ = layout;
 
   auto* middle = new QHBoxLayout;
+  middle_ = middle;
   middle->setSpacing(0);
   auto* left = new QVBoxLayout;
   left->setSpacing(0);
@@ -208,11 +330,19 @@ EditForm::EditForm(QWidget* parent) : QWidget(parent) {
   e.ShowGridDialog = [this](TGridForm1& g) {
     return GridDialog::Show(this, g, FmEditShape.Canvas.Width, FmEditShape.Canvas.Height);
   };
+  e.ShowShapeDialog = [this](TDLGBoxDim& d) { return BoxDimensionsDialog::Show(this, d); };
   e.ChooseColor = [this](TColor& c) {
     const QColor chosen = QColorDialog::getColor(ToQColor(c), this, "Background color");
     if (!chosen.isValid()) return false;
     c = static_cast<TColor>(chosen.red() | chosen.green() << 8 | chosen.blue() << 16);
     return true;
+  };
+  e.ShowReferencePlaneDialog = [this](TResistDlg1&) {
+    MaterialDialog dialog(this);
+    return dialog.Run();
+  };
+  LayoutServices.ShowPortDialog = [this](TPortDialog& d, TEdgePort& p) {
+    return PortDialog::Show(this, d, p);
   };
   e.Changed = [this] { Pull(); };
   e.PointerMoved = [this] {
@@ -224,12 +354,16 @@ EditForm::EditForm(QWidget* parent) : QWidget(parent) {
 }
 
 EditForm::~EditForm() {
+  RemoveShapeToolDialogs();
   TFmEditShape& e = FmEditShape;
   e.Changed = nullptr;
   e.PointerMoved = nullptr;
   e.ShowBoxDialog = nullptr;
   e.ShowGridDialog = nullptr;
+  e.ShowShapeDialog = nullptr;
   e.ChooseColor = nullptr;
+  e.ShowReferencePlaneDialog = nullptr;
+  LayoutServices.ShowPortDialog = nullptr;
 }
 
 QAction* EditForm::Action(const std::string& name) const {
@@ -269,10 +403,18 @@ void EditForm::BuildToolBar() {
       Pull();
     });
   }
-  for (const char* toggle : {"ToolBzoom", "ToolBZoomArea", "ToolBMeasure", "ToolBGroupSelect"})
+  for (const char* toggle : {"ToolBzoom", "ToolBZoomArea", "ToolBMeasure", "ToolBGroupSelect",
+                             "ToolBConductor", "ToolBMoveShp", "ToolBAddPort", "ToolBAddViaPort",
+                             "ToolBAddInternalHPort", "ToolBAddInternalVPort", "ToolBAddSenseLayer"})
     actions_[toggle]->setCheckable(true);
   TFmEditShape& e = FmEditShape;
   const auto frame = [](const char* command) { return [command] { FmMainWindow.RunCommand(command); }; };
+  SetHandler("ToolBNew", frame("New1"));
+  SetHandler("ToolBAddPort", [&e] { e.ToolBAddPortClick(); });
+  SetHandler("ToolBAddViaPort", [&e] { e.ToolBAddViaPortClick(); });
+  SetHandler("ToolBAddInternalHPort", [&e] { e.ToolBAddInternalHPortClick(); });
+  SetHandler("ToolBAddInternalVPort", [&e] { e.ToolBAddInternalVPortClick(); });
+  SetHandler("ToolBAddSenseLayer", [&e] { e.AddSenseLayerForAntennacalculation1Click(); });
   SetHandler("ToolBOpen", frame("Open1"));
   SetHandler("ToolBComputation", frame("Computation1"));
   SetHandler("ToolBMessages", frame("Messages1"));
@@ -292,12 +434,18 @@ void EditForm::BuildToolBar() {
   SetHandler("HelpButton", [&e] { e.HelpF11Click(); });
   SetHandler("ToolBMeasure", [&e] { e.ToolBMeasureClick(); });
   SetHandler("ToolBGroupSelect", [&e] { e.ToolBGroupSelectClick(); });
+  SetHandler("ToolBConductor", [&e] { e.ToolBConductorClick(); });
+  SetHandler("ToolBMoveShp", [&e] { e.ToolBMoveShpClick(); });
+  SetHandler("ToolBCopy", [&e] { e.Copy1Click(); });
+  SetHandler("ToolBCut", [&e] { e.Cut1Click(); });
+  SetHandler("ToolBPaste", [&e] { e.Paste1Click(); });
 }
 
 void EditForm::BuildMenus() {
   TFmEditShape& e = FmEditShape;
   QMenu* file = menu_->addMenu("&File");
   file->setObjectName("File1");
+  AddAction(file, "New1", "&New", [] { FmMainWindow.RunCommand("New1"); });
   AddAction(file, "Open1", "&Open...", [] { FmMainWindow.RunCommand("Open1"); });
   QMenu* reopen = file->addMenu("&Reopen");
   reopen->setObjectName("Reopen1");
@@ -317,6 +465,9 @@ void EditForm::BuildMenus() {
   });
   AddAction(file, "Save2", "&Save", [] { FmMainWindow.RunCommand("Save2"); });
   AddAction(file, "Save1", "Save &As...", [] { FmMainWindow.RunCommand("Save1"); });
+  if (!FileCommands().empty()) file->addSeparator();
+  for (const FileCommand& c : FileCommands())
+    AddAction(file, c.name, c.caption, [this, run = c.run] { run(this); });
 
   QMenu* edit = menu_->addMenu("&Edit");
   edit->setObjectName("Edit1");
@@ -326,8 +477,14 @@ void EditForm::BuildMenus() {
     e.Redo1Click();
   })->setShortcut(QKeySequence("Shift+Alt+Backspace"));
   edit->addSeparator();
+  AddAction(edit, "Copy1", "&Copy ", [&e] { e.Copy1Click(); });
+  AddAction(edit, "Cut1", "Cu&t", [&e] { e.Cut1Click(); });
+  AddAction(edit, "Paste1", "&Paste", [&e] { e.Paste1Click(); });
+  edit->addSeparator();
   AddAction(edit, "Selectgroup1", "Select group", [&e] { e.ToolBGroupSelectClick(); });
   AddAction(edit, "Measure1", "Mea&sure", [&e] { e.Measure1Click(); });
+  AddAction(
+      edit, "DragMode1", "&Drag Mode", [&e] { e.DragMode1Click(); }, true);
 
   QMenu* view = menu_->addMenu("&View");
   view->setObjectName("View1");
@@ -358,9 +515,45 @@ void EditForm::BuildMenus() {
   QMenu* action = menu_->addMenu("&Action");
   action->setObjectName("Addconductor1");
   actions_["Addconductor1"] = action->menuAction();
+  connect(action, &QMenu::aboutToShow, this, [this, &e] {
+    RunGuarded([&e] { e.Addconductor1Click(); });
+    Pull();
+  });
+  AddAction(action, "AddConductor2", "&Add Conductor", [&e] { e.AddConductor2Click(); });
+  AddAction(action, "Removeconductor1", "&Remove conductor", [&e] { e.Removeconductor1Click(); });
+  AddAction(action, "Modifyconductor1", "&Modify conductor", [&e] { e.Modifyconductor1Click(); });
+  AddAction(action, "Highlightcontactshapes2", "Highlight contact s&hapes",
+            [&e] { e.Highlightcontactshapes1Click(); });
+  AddAction(
+      action, "Mesh1", "Real Time M&esh", [&e] { e.Mesh1Click(); }, true);
+  action->addSeparator();
   AddAction(action, "Computation1", "Comp&utation", [] { FmMainWindow.RunCommand("Computation1"); });
   AddAction(action, "MeasurementEditor1", "Measurement Editor",
             [] { FmMainWindow.RunCommand("MeasurementEditor1"); });
+  action->addSeparator();
+  AddAction(action, "AddPort1", "Add &Port", [&e] { e.AddPort1Click(); });
+  AddAction(action, "AddViaport1", "Add &Via port", [&e] { e.ToolBAddViaPortClick(); });
+  AddAction(action, "AddInternalHPort1", "Add Internal Horizontal  Port",
+            [&e] { e.ToolBAddInternalHPortClick(); });
+  AddAction(action, "AddInternalVPort1", "Add Internal Vertical Port",
+            [&e] { e.ToolBAddInternalVPortClick(); });
+  AddAction(action, "AddSenseLayerForAntennacalculation1", "Add Sense Layer For Antenna calc.",
+            [&e] { e.AddSenseLayerForAntennacalculation1Click(); });
+  AddShapeToolCommands(*this, action);
+
+  // The shapes' pop-up menu.
+  QMenu* popup = new QMenu(this);
+  popup->setObjectName("PopupMenu1");
+  AddAction(popup, "xdimension1", "&Dimension and Position", [&e] { e.xdimension1Click(); });
+  AddAction(popup, "BringtoFront1", "Bring to &Front", [&e] { e.BringtoFront1Click(); });
+  AddAction(popup, "SendToBack1", "Send To B&ack", [&e] { e.SendToBack1Click(); });
+  AddAction(popup, "Highlightcontactshapes1", "Highlight &contact shapes",
+            [&e] { e.Highlightcontactshapes1Click(); });
+  AddAction(popup, "CopyCTRLC1", "Copy CTRL+C", [&e] { e.Copy1Click(); });
+  AddAction(popup, "CutCTRLX1", "Cut CTRL+X", [&e] { e.Cut1Click(); });
+  AddAction(popup, "Paste2", "Paste", [&e] { e.Paste1Click(); });
+  AddAction(popup, "DeleteObjectDEL1", "Delete Object (DEL)", [&e] { e.Removeconductor1Click(); });
+  panel_->PopupMenu1 = popup;
 
   QMenu* help = menu_->addMenu("&Help");
   help->setObjectName("Help1");
@@ -386,7 +579,9 @@ void EditForm::Pull() {
   const TFmEditShape& e = FmEditShape;
   PullTabs();
   // Buttons and entries that run a frame command follow that command's state.
-  static const std::map<std::string, std::string> frameCommands{{"ToolBOpen", "Open1"},
+  static const std::map<std::string, std::string> frameCommands{{"ToolBNew", "New1"},
+                                                                {"New1", "New1"},
+                                                                {"ToolBOpen", "Open1"},
                                                                 {"Open1", "Open1"},
                                                                 {"ToolBComputation", "Computation1"},
                                                                 {"Computation1", "Computation1"},
@@ -416,6 +611,8 @@ void EditForm::Pull() {
       if (action->isCheckable()) action->setChecked(e.Control(name).Checked);
     }
   }
+  PlaceToolBar();
+  actions_["AddSenseLayerForAntennacalculation1"]->setText(QString::fromStdString(SenseLayerMenuCaption()));
   toolBar_->setVisible(e.Control("ToolBar1").Visible);
   pages_->setVisible(e.Control("TabControlMenu").Visible);
   lowScroll_->setVisible(e.Control("LowScroll").Visible);
@@ -427,9 +624,50 @@ void EditForm::Pull() {
   status_[0]->setText(QString::fromStdString(e.StatusPanel0));
   status_[1]->setText(QString::fromStdString(e.StatusPanel1));
   status_[2]->setText(QString::fromStdString(e.StatusPanel2));
-  panel_->setCursor(e.ZoomAreaTool ? Qt::PointingHandCursor : Qt::CrossCursor);
+  panel_->setCursor(e.ZoomAreaTool || e.PortToolArmed() ? Qt::PointingHandCursor : Qt::CrossCursor);
   panel_->LayoutChanged();
   pulling_ = false;
+}
+
+void AddEditorFileCommand(const std::string& name, const QString& caption,
+                          std::function<void(QWidget*)> run) {
+  FileCommands().push_back({name, caption, std::move(run)});
+}
+
+bool EditForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != toolBar_) return QWidget::eventFilter(watched, event);
+  if (event->type() == QEvent::MouseButtonPress) {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    toolBarPressed_ = mouse->button() == Qt::LeftButton;
+    toolBarPressAt_ = toolBar_->mapTo(this, mouse->position().toPoint());
+  } else if (event->type() == QEvent::MouseButtonRelease && toolBarPressed_) {
+    toolBarPressed_ = false;
+    const QPoint at = toolBar_->mapTo(this, static_cast<QMouseEvent*>(event)->position().toPoint());
+    if ((at - toolBarPressAt_).manhattanLength() >= QApplication::startDragDistance()) {
+      QWidget* first = toolBar_->widgetForAction(Action("ToolBNew"));
+      const int margin = first ? first->width() : 24;
+      RunGuarded([&] { FmEditShape.FormDragDrop(at.x(), at.y(), width(), height(), margin); });
+      Pull();
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void EditForm::PlaceToolBar() {
+  const auto dock = FmEditShape.ToolBarDock;
+  if (dockedAt_ == static_cast<int>(dock)) return;
+  dockedAt_ = static_cast<int>(dock);
+  outer_->removeWidget(toolBar_);
+  middle_->removeWidget(toolBar_);
+  using TDock = TFmEditShape::TDock;
+  const bool side = dock == TDock::alLeft || dock == TDock::alRight;
+  toolBar_->setOrientation(side ? Qt::Vertical : Qt::Horizontal);
+  if (dock == TDock::alLeft)
+    middle_->insertWidget(0, toolBar_);
+  else if (dock == TDock::alRight)
+    middle_->addWidget(toolBar_);
+  else // above the canvas, below the page tabs; or below the canvas, above the layer tabs
+    outer_->insertWidget(outer_->indexOf(pages_) + (dock == TDock::alTop ? 1 : 2), toolBar_);
 }
 
 void InstallEditorWindows(WindowFrame& frame) {

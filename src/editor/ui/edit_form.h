@@ -14,6 +14,10 @@
 #include <string>
 
 class QAction;
+class QHBoxLayout;
+class QVBoxLayout;
+class QKeyEvent;
+class QContextMenuEvent;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -42,12 +46,25 @@ protected:
   void mouseMoveEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+public:
+  QMenu* PopupMenu1 = nullptr; // the shapes' pop-up menu
 
 private:
   QImage picture_;          // the layout as last painted
   bool layoutDirty_ = true; // picture_ is out of date
   bool pressed_ = false;    // a left press on the bare picture waits for its release
+  QPoint pressAt_;          // where a press in drag mode started
+  bool dragging_ = false;   // past the drag threshold
 };
+
+// The platform's key code and modifier set of a key event, as the editor's key handler takes them;
+// 0 for a key it has no code for.
+int EditorKeyCode(const QKeyEvent& event);
+unsigned EditorShiftState(Qt::KeyboardModifiers modifiers);
 
 class EditForm : public QWidget {
 public:
@@ -58,13 +75,14 @@ public:
   QAction* Action(const std::string& name) const;
   // Writes the model into the widgets.
   void Pull();
+  // A menu entry named as its control, and the command a button or entry of that name runs.
+  QAction* AddAction(QMenu* menu, const std::string& name, const QString& caption, std::function<void()> run,
+                     bool checkable = false);
+  void SetHandler(const std::string& name, std::function<void()> run);
 
 private:
   void BuildMenus();
   void BuildToolBar();
-  QAction* AddAction(QMenu* menu, const std::string& name, const QString& caption, std::function<void()> run,
-                     bool checkable = false);
-  void SetHandler(const std::string& name, std::function<void()> run);
   void PullTabs();
 
   QMenuBar* menu_ = nullptr;
@@ -80,10 +98,22 @@ private:
   std::map<std::string, QAction*> actions_;
   std::map<std::string, std::function<void()>> handlers_;
   bool pulling_ = false;
+  // The tool bar docks where it is dropped after a drag on its free area.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void PlaceToolBar();
+  QVBoxLayout* outer_ = nullptr;
+  QHBoxLayout* middle_ = nullptr;
+  int dockedAt_ = -1;     // the dock the tool bar was last placed at
+  QPoint toolBarPressAt_; // form point of a press on the tool bar's free area
+  bool toolBarPressed_ = false;
 };
 
 // Registers the editor with the desktop frame: its creation among the long-lived windows, as
 // the standing child at the left of the main window.
 void InstallEditorWindows(WindowFrame& frame);
+
+// A command other subsystems add to the editor's File menu (import, export); it runs with the
+// editor window as parent for its dialogs. Register before the editor is created.
+void AddEditorFileCommand(const std::string& name, const QString& caption, std::function<void(QWidget*)> run);
 
 } // namespace quelmar

@@ -172,13 +172,13 @@ private:
   QRgb fillArgb_ = 0, penArgb_ = 0;
 };
 
-// Shapes in list order (later ones on top).
-void PaintShapes(QPainter& painter, QImage& picture, const QRect& area) {
+// Shapes in stacking order (list order unless a control was brought to the front or sent back).
+void PaintShapes(QPainter& painter, QImage& picture, const QRect& area, const TFmEditShape& e) {
   RectangleRun run(painter, picture);
   QPolygon outline;
   const TMyShape* look = nullptr;        // the run's look
   const TMyShape* painterLook = nullptr; // the painter's pen and brush
-  for (const auto& ps : ListaOggetti) {
+  for (const TMyShape* ps : e.StackingOrder()) {
     const TMyShape& s = *ps;
     if (!s.Visible) continue;
     const QRect bounds(s.Left, s.Top, s.Width + 1, s.Height + 1);
@@ -244,7 +244,36 @@ void PaintPorts(QPainter& painter) {
   }
 }
 
+// The axis picture shown while a shape tool's dialog is open: the origin "0" in the panel's
+// top-left corner, x to the right and z downwards, as every tool reads its coordinates.
+void PaintAxisPicture(QPainter& painter) {
+  constexpr int size = 105, origin = 12, tip = size - 8;
+  painter.save();
+  painter.setPen(QPen(Qt::white, 2));
+  painter.drawLine(origin, origin, tip, origin);
+  painter.drawLine(origin, origin, origin, tip);
+  painter.drawPolygon(
+      QPolygon({QPoint(tip, origin), QPoint(tip - 8, origin - 4), QPoint(tip - 8, origin + 4)}));
+  painter.drawPolygon(
+      QPolygon({QPoint(origin, tip), QPoint(origin - 4, tip - 8), QPoint(origin + 4, tip - 8)}));
+  painter.drawText(QPoint(2, 10), "0");
+  painter.drawText(QPoint(tip - 10, origin + 16), "X");
+  painter.drawText(QPoint(origin + 8, tip), "Z");
+  painter.restore();
+}
+
 } // namespace
+
+namespace {
+std::function<void(QPainter&, const TFmEditShape&)>& Underlay() {
+  static std::function<void(QPainter&, const TFmEditShape&)> paint;
+  return paint;
+}
+} // namespace
+
+void SetLayoutUnderlay(std::function<void(QPainter&, const TFmEditShape&)> paint) {
+  Underlay() = std::move(paint);
+}
 
 void PaintLayout(QImage& picture, const TFmEditShape& e) {
   // Rectangles are written into the pixels; anything else is drawn by a painter on the same
@@ -254,10 +283,16 @@ void PaintLayout(QImage& picture, const TFmEditShape& e) {
   picture.fill(ToQColor(e.BackgroundColor));
   const QRect area = picture.rect();
   QPainter painter(&picture);
+  if (Underlay()) {
+    painter.save();
+    Underlay()(painter, e);
+    painter.restore();
+  }
   PaintGridDots(painter, e, area);
-  PaintShapes(painter, picture, area);
+  PaintShapes(painter, picture, area, e);
   PaintLines(painter, e);
   PaintPorts(painter);
+  if (e.RefImageVisible) PaintAxisPicture(painter);
 }
 
 void PaintPointerFigures(QPainter& painter, const TFmEditShape& e) {

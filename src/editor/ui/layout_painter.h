@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QColor>
+#include <functional>
 
 #include "layout/shape.h"
 
@@ -26,5 +27,9 @@ void PaintLayout(QImage& picture, const TFmEditShape& editor);
 // Paints over the layout what follows the pointer: the rubber band and the polygon vertices
 // clicked so far.
 void PaintPointerFigures(QPainter& painter, const TFmEditShape& editor);
+
+// A picture other subsystems draw under the shapes (an imported drawing), in panel pixels;
+// nothing by default.
+void SetLayoutUnderlay(std::function<void(QPainter&, const TFmEditShape&)> paint);
 
 } // namespace quelmar

@@ -25,6 +25,7 @@
 #include "project/variable_models.h"
 #include "solver/expression.h"
 #include "solver_settings/solver_state.h"
+#include "temp_folder.h"
 
 namespace quelmar {
 namespace {
@@ -37,11 +38,8 @@ protected:
   void SetUp() override {
     InstallCoreWiring();
     SetUnattended(true);
-    // One folder per test: CTest runs the tests of this file side by side.
-    folder_ = fs::path(testing::TempDir()) / (std::string("design_stub_e2e_") +
-                                              testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
+    // A private folder per test: CTest runs the tests side by side, also from several checkouts.
+    folder_ = scratch_.Dir();
     project_ = (folder_ / "open_stub_notch.kvx").string();
     fs::copy_file(QUELMAR_EXAMPLES "/open_stub_notch.kvx", project_);
     ASSERT_TRUE(OpenFile(project_));
@@ -53,10 +51,7 @@ protected:
     VariablesSheet.SetRows({"L=4.6"});
     VariablesSheet.BUpdateClick();
   }
-  void TearDown() override {
-    SetUnattended(false);
-    fs::remove_all(folder_);
-  }
+  void TearDown() override { SetUnattended(false); }
 
   // |S21| at 50 ohm of the raw results at stored frequency index k.
   static double S21(int k) {
@@ -68,6 +63,7 @@ protected:
     return std::abs(-2.0 * y21 * y0 / ((y0 + y11) * (y0 + y22) - y12 * y21));
   }
 
+  TempFolder scratch_;
   fs::path folder_;
   std::string project_;
   TMyShape* stub_ = nullptr;

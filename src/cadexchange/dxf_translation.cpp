@@ -1,0 +1,131 @@
+// DXF import and export: POLYLINE entities to layout polygons, the drawing kept as the editor's
+// background; the layout's outlines to DXF lines or closed polylines in the display unit.
+#include "cadexchange/cad_translation.h"
+#include "cadexchange/dxf_reader.h"
+#include "cadexchange/exchange_dialogs.h"
+#include "cadexchange/layout_import.h"
+#include "editor/box_dimensions_window.h"
+#include "editor/edit_shape_window.h"
+#include "layout/shape.h"
+#include "layout/state.h"
+#include "platform/dialogs.h"
+#include "platform/events.h"
+#include "platform/message_log.h"
+#include "solver_settings/solver_state.h"
+
+namespace quelmar {
+
+std::unique_ptr<DXF_Object> DXFImage;
+bool DXFImageLoaded = false;
+
+void ClearDXFImage() {
+  DXFImage.reset();
+  DXFImageLoaded = false;
+}
+
+void ImportDXFFile(const std::string& FileName) {
+  TFmImportDLG& dlg = FmImportDLG;
+  dlg.ListSkipped.clear();
+  dlg.LayerList.clear();
+  dlg.ComboEMLayerItems.clear();
+  ClearDXFImage();
+  // A file that cannot be opened throws CadFileError to the command, which reports it.
+  std::unique_ptr<DXF_Object> drawing = DxfFromFile(FileName, &dlg.ListSkipped);
+  FmEvents.Memo1.Lines.Clear();
+
+  for (int k = 1; k <= NSubs - 3; ++k)
+    dlg.ComboEMLayerItems.push_back("Layer " + std::to_string(k));
+  dlg.ComboEMLayerItems.push_back(IgnoreLayerText);
+  for (const auto& l : drawing->layer_lists)
+    dlg.LayerList.push_back(l->layer_name + "=1");
+  dlg.CbMetric = DLGBoxDim.CbMetric;
+  dlg.CBUnitsItems = DLGBoxDim.ComboBox1Items;
+  dlg.CBUnitsItemIndex = DLGBoxDim.ComboBox1ItemIndex;
+  dlg.Caption = "DXF Translator";
+  dlg.CBUnitsVisible = true;
+  dlg.GroupStructureVisible = false;
+  dlg.CBDiscardPreviousVisible = !ListaOggetti.empty();
+
+  struct EndStatus {
+    ~EndStatus() { FmEditShape.StatusPanel1 = "Translation end"; }
+  } endStatus;
+  if (dlg.ShowModalResult() != mrOk) return; // the drawing read is dropped
+
+  const Point3D emin = drawing->get_min_extent(), emax = drawing->get_max_extent();
+  const bool discard = dlg.CBDiscardPrevious || !dlg.CBDiscardPreviousVisible;
+  const double width = (emax.x - emin.x) * LengthUnit, depth = (emax.y - emin.y) * LengthUnit;
+  if (discard && !(width > 0 && depth > 0)) {
+    // An enclosure must have a size: a drawing without an area keeps the layout as it was.
+    MessageDlg("The drawing holds no geometry with an area to import; the layout is left as it was",
+               mtWarning, {mbOK}, 0);
+    return;
+  }
+  if (discard) {
+    StartNewLayout();
+    BoxDimX = width;
+    BoxDimZ = depth;
+  }
+  dlg.tx = emin.x;
+  dlg.ty = emin.y;
+  dlg.xscale = Image1.Width / BoxDimX;
+  dlg.yscale = Image1.Height / BoxDimZ;
+  RecordImport();
+  const TImportedShapeDefaults defaults = ImportedShapeDefaults();
+
+  DXFImage = std::move(drawing);
+  for (std::size_t i = 0; i < DXFImage->layer_lists.size(); ++i) {
+    FmEditShape.StatusPanel1 = "Translating into KVX: please WAIT.....";
+    const int v = i < dlg.LayerList.size() ? TFmImportDLG::EntryValue(dlg.LayerList[i]) : 0;
+    for (const auto& list : DXFImage->layer_lists[i]->entity_lists)
+      for (const auto& e : list->entities) {
+        ProcessMessages();
+        if (e->proper_name() != "POLYLINE" || dlg.CbAsImage || v < 1) continue;
+        const auto& poly = static_cast<const Polyline_&>(*e);
+        TRealPointArray vertices;
+        for (const Point3D& p : poly.polypoints)
+          vertices.push_back({(p.x - emin.x) * LengthUnit, (p.y - emin.y) * LengthUnit});
+        AddImportedShape(vertices, v, dlg.CbSkipOverlap, defaults);
+      }
+    DXFImageLoaded = true;
+  }
+  FmEditShape.SortListaOggetti();
+}
+
+void ExportDXFFile(const std::string& FileName) {
+  const TFmDialogExportDXF& dlg = FmDialogExportDXF;
+  const bool lines = dlg.RadioLinesItemIndex == 0;
+  DXF_Object d(FileName);
+  for (int k = 1; k <= NSubs - 3; ++k)
+    if (dlg.Checked(static_cast<std::size_t>(k - 1))) d.new_layer("Layer" + std::to_string(k), true);
+
+  // Outlines: separate lines from each vertex to the next and back to the first, or one closed
+  // polyline.
+  auto addOutline = [&](const std::vector<Point3D>& pts, int colour, const std::string& layer) {
+    if (!lines) {
+      d.add_entity_to_layer(std::make_unique<Polyline_>(WCS_Z, pts, colour, true), layer);
+      return;
+    }
+    for (std::size_t k = 0; k + 1 < pts.size(); ++k)
+      d.add_entity_to_layer(std::make_unique<Line_>(pts[k], pts[k + 1], colour), layer);
+    if (pts.size() > 1)
+      d.add_entity_to_layer(std::make_unique<Line_>(pts.front(), pts.back(), colour), layer);
+  };
+  if (dlg.GroundChecked()) {
+    d.new_layer("Ground", true);
+    const double X = BoxDimX / LengthUnit, Z = BoxDimZ / LengthUnit;
+    addOutline({{0, 0, 0}, {X, 0, 0}, {X, Z, 0}, {0, Z, 0}}, 12, "Ground");
+  }
+  for (const auto& s : ListaOggetti) {
+    const int v = NSubs - s->DLayer - 1;
+    if (v < 1 || v > NSubs - 3 || !dlg.Checked(static_cast<std::size_t>(v - 1)) || s->RPoints.empty())
+      continue;
+    const double height = GetLayerY(s->DLayer) / LengthUnit;
+    std::vector<Point3D> pts;
+    for (const TRealPoint& p : s->RPoints)
+      pts.push_back({p.x / LengthUnit, p.y / LengthUnit, height});
+    addOutline(pts, 9, "Layer" + std::to_string(v));
+  }
+  d.save_to_file(FileName);
+}
+
+} // namespace quelmar

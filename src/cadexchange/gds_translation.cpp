@@ -1,0 +1,235 @@
+// GDSII import and export: boundaries to layout polygons and back, the automatic layer stack.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <limits>
+
+#include "cadexchange/cad_translation.h"
+#include "cadexchange/exchange_dialogs.h"
+#include "cadexchange/gdsii_library.h"
+#include "cadexchange/layout_import.h"
+#include "editor/edit_shape_window.h"
+#include "layout/shape.h"
+#include "layout/state.h"
+#include "platform/dialogs.h"
+#include "platform/events.h"
+#include "platform/files.h"
+#include "platform/message_log.h"
+#include "project/project_state.h"
+#include "solver_settings/solver_state.h"
+
+namespace quelmar {
+
+namespace {
+constexpr int kMaxAutoMappedLayers = MaxLayers - 4;
+} // namespace
+
+int FindLayerEntry(int layer, const std::vector<std::string>& entries) {
+  const std::string name = "Layer" + std::to_string(layer);
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (entries[i].substr(0, entries[i].rfind('=')) == name) return static_cast<int>(i);
+  return -1;
+}
+
+int LayerPosition(int layer, const std::vector<int>& list) {
+  const auto it = std::find(list.begin(), list.end(), layer);
+  return it == list.end() ? 0 : static_cast<int>(it - list.begin()) + 1;
+}
+
+std::int64_t NanometresOf(double metres) {
+  const double nm = metres * 1e9;
+  return static_cast<std::int64_t>(nm >= 0 ? nm + 1e-6 : nm - 1e-6);
+}
+
+std::string GdsStructureName(const std::string& projectFileName) {
+  std::string name = ExtractFileName(projectFileName);
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos) name.erase(dot);
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '?' && c != '$') c = '_';
+  if (name.size() > 32) name.resize(32);
+  return name.empty() ? "UNTITLED" : name;
+}
+
+bool BuildAutoMappedStack(int count) {
+  if (count > kMaxAutoMappedLayers) {
+    MessageDlg("The file uses " + std::to_string(count) + " layers; at most " +
+                   std::to_string(kMaxAutoMappedLayers) + " layers can be mapped automatically",
+               mtWarning, {mbOK}, 0);
+    return false;
+  }
+  NumEditLevels = count + 1;
+  for (std::size_t i = 0; i <= MaxLayers; ++i) {
+    HLayer[i] = TandLayer[i] = SigmaLayer[i] = NfFactorLayer[i] = 0;
+    EpsLayer[i] = MuLayer[i] = ComplexZero;
+    NfyLayer[i] = 0;
+    HExpr[i].clear();
+    EpsExpr[i].clear();
+    MuExpr[i].clear();
+    SigmaExpr[i].clear();
+    TandExpr[i].clear();
+  }
+  NSubs = NumEditLevels + 3;
+  LayerNames.assign(static_cast<std::size_t>(NSubs), std::string());
+  // Air above and below, a GaAs-like substrate, thin conductor and via levels alternating, and
+  // a millimetre spacer under the top air.
+  for (int i = 1; i <= NSubs; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    MuLayer[k] = ComplexOne;
+    NfFactorLayer[k] = 1;
+    NfyLayer[k] = 1;
+    SigmaLayer[k] = 0;
+    EpsLayer[k] = ComplexOne;
+    if (i == 1 || i == NSubs)
+      HLayer[k] = 1000;
+    else if (i == 2) {
+      HLayer[k] = 5e-4;
+      EpsLayer[k] = {12.9, 0};
+    } else if (i == NSubs - 1)
+      HLayer[k] = 0.001;
+    else
+      HLayer[k] = i % 2 ? 1e-6 : 1e-9;
+  }
+  FmEditShape.SetLayerTabCount(NSubs - 3);
+  CurrentDLayer = NSubs - 2;
+  return true;
+}
+
+void ImportGDSFile(const std::string& FileName, bool AutoMap) {
+  TFmImportDLG& dlg = FmImportDLG;
+  dlg.ListSkipped.clear();
+  dlg.LayerList.clear();
+  dlg.ComboEMLayerItems.clear();
+  dlg.CbAutoMapVisible = true;
+  struct HideAutoMap {
+    ~HideAutoMap() { FmImportDLG.CbAutoMapVisible = false; }
+  } hideAutoMap;
+
+  TGDSHandler lib;
+  lib.LoadFromFile(FileName);
+  if (!lib.GDSLoaded) return; // the reader has shown the fault
+
+  if (!AutoMap) {
+    for (int k = 1; k <= NSubs - 3; ++k)
+      dlg.ComboEMLayerItems.push_back("Layer " + std::to_string(k));
+    dlg.ComboEMLayerItems.push_back(IgnoreLayerText);
+    for (int layer : lib.LayerList)
+      dlg.LayerList.push_back("Layer" + std::to_string(layer) + "=1");
+    dlg.StructureList.clear();
+    for (std::size_t i = 0; i < lib.StructureList.size(); ++i)
+      dlg.StructureList.push_back(std::to_string(i + 1) + ":" + lib.StructureList[i]->Name + "=yes");
+    dlg.CBUnitsVisible = false;
+    dlg.GroupStructureVisible = true;
+    dlg.Caption = "GDSII Translator";
+    dlg.CBDiscardPreviousVisible = !ListaOggetti.empty();
+    if (dlg.ShowModalResult() != mrOk) return;
+  }
+
+  const bool autoMapLayers = AutoMap || dlg.CbAutoMap;
+  std::vector<int> sorted = lib.LayerList;
+  std::sort(sorted.begin(), sorted.end());
+  if (autoMapLayers && static_cast<int>(sorted.size()) > kMaxAutoMappedLayers) {
+    BuildAutoMappedStack(static_cast<int>(sorted.size())); // refuses with its message
+    return;
+  }
+  const bool discard = AutoMap || dlg.CBDiscardPrevious || !dlg.CBDiscardPreviousVisible;
+  if (discard && (!lib.HasExtents() || lib.Maxx <= lib.Minx || lib.Maxy <= lib.Miny || !(lib.UnitFact > 0))) {
+    // An enclosure must have a size: a library without an area keeps the layout as it was.
+    MessageDlg("The file holds no geometry with an area to import; the layout is left as it was", mtWarning,
+               {mbOK}, 0);
+    return;
+  }
+  if (discard) {
+    if (!AutoMap) StartNewLayout();
+    BoxDimX = (static_cast<double>(lib.Maxx) - lib.Minx) * lib.UnitFact;
+    BoxDimZ = (static_cast<double>(lib.Maxy) - lib.Miny) * lib.UnitFact;
+  }
+  RecordImport();
+  if (autoMapLayers) BuildAutoMappedStack(static_cast<int>(sorted.size()));
+  const TImportedShapeDefaults defaults = ImportedShapeDefaults();
+
+  for (std::size_t si = 0; si < lib.StructureList.size(); ++si) {
+    const TGDSStructure& s = *lib.StructureList[si];
+    FmEditShape.StatusPanel1 = "Translating into KVX: please WAIT.....";
+    if (!AutoMap) {
+      const std::string& entry = si < dlg.StructureList.size() ? dlg.StructureList[si] : std::string();
+      const std::size_t eq = entry.find('=');
+      if (eq == std::string::npos || eq + 1 >= entry.size() || entry[eq + 1] != 'y') continue;
+    }
+    for (const auto& e : s.Elements) {
+      if (const auto* b = dynamic_cast<const TGDSBoundary*>(e.get())) {
+        int v = 0;
+        if (AutoMap) {
+          v = LayerPosition(b->Layer, sorted);
+        } else {
+          const int entry = FindLayerEntry(b->Layer, dlg.LayerList);
+          const int value =
+              entry < 0 ? 0 : TFmImportDLG::EntryValue(dlg.LayerList[static_cast<std::size_t>(entry)]);
+          if (value < 1) continue;
+          v = dlg.CbAutoMap ? LayerPosition(b->Layer, sorted) : value;
+        }
+        // The last point repeats the first and closes the outline.
+        TRealPointArray vertices;
+        vertices.reserve(b->Lxy.size());
+        for (std::size_t i = 0; i + 1 < b->Lxy.size(); ++i)
+          vertices.push_back({(static_cast<double>(b->Lxy[i].x) - lib.Minx) * lib.UnitFact,
+                              (static_cast<double>(b->Lxy[i].y) - lib.Miny) * lib.UnitFact});
+        AddImportedShape(vertices, v, dlg.CbSkipOverlap && !AutoMap, defaults);
+      } else if (const auto* r = dynamic_cast<const TGDSStructReference*>(e.get())) {
+        LogAdd("Skipped Reference to structure " + r->Name);
+      } else if (const auto* a = dynamic_cast<const TGDSArrayReference*>(e.get())) {
+        LogAdd("Skipped Array of structures " + a->Name);
+      }
+    }
+    ProcessMessages();
+  }
+  FmEditShape.SortListaOggetti();
+  FmEditShape.StatusPanel1 = "Translation Done";
+}
+
+void ExportGDSFile(const std::string& FileName) {
+  TGDSHandler lib;
+  lib.VerNumber = 5;
+  // The project's base name only: the file goes to foundries and partners, and a structure
+  // name may hold only letters, digits, "_", "?" and "$".
+  lib.LibraryName = GdsStructureName(ProjectFileName);
+  lib.DateLastAccess = lib.DateLastModify = GdsNow();
+  auto s = std::make_unique<TGDSStructure>();
+  s->Name = lib.LibraryName;
+  s->DateLastAccess = s->DateLastModify = lib.DateLastModify;
+
+  auto coordinate = [](double metres, const std::string& what) {
+    const std::int64_t nm = NanometresOf(metres);
+    if (!std::isfinite(metres) || nm < std::numeric_limits<std::int32_t>::min() ||
+        nm > std::numeric_limits<std::int32_t>::max())
+      throw CadFileError(what + " lies beyond the GDSII coordinate range (about 2.1 m from the origin)");
+    return static_cast<std::int32_t>(nm);
+  };
+  const TFmDialogExportDXF& dlg = FmDialogExportDXF;
+  if (dlg.GroundChecked()) {
+    const std::int32_t X = coordinate(BoxDimX, "The enclosure"), Z = coordinate(BoxDimZ, "The enclosure");
+    auto b = std::make_unique<TGDSBoundary>();
+    b->Layer = 0;
+    b->Lxy = {{0, 0}, {X, 0}, {X, Z}, {0, Z}, {0, 0}};
+    s->Elements.push_back(std::move(b));
+  }
+  for (std::size_t k = 0; k < ListaOggetti.size(); ++k) {
+    const TMyShape& shape = *ListaOggetti[k];
+    const int v = NSubs - shape.DLayer - 1;
+    if (v < 1 || !dlg.Checked(static_cast<std::size_t>(v - 1)) || shape.RPoints.empty()) continue;
+    const std::string what = "Shape " + std::to_string(k + 1) + " on layer " + std::to_string(v);
+    if (shape.RPoints.size() > 8190)
+      throw CadFileError(what + " has " + std::to_string(shape.RPoints.size()) +
+                         " vertices; a GDSII boundary holds at most 8190");
+    auto b = std::make_unique<TGDSBoundary>();
+    b->Layer = v;
+    for (const TRealPoint& p : shape.RPoints)
+      b->Lxy.push_back({coordinate(p.x, what), coordinate(p.y, what)});
+    b->Lxy.push_back(b->Lxy.front());
+    s->Elements.push_back(std::move(b));
+  }
+  lib.StructureList.push_back(std::move(s));
+  lib.WriteToFile(FileName);
+}
+
+} // namespace quelmar

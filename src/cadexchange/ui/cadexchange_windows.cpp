@@ -1,0 +1,84 @@
+#include "cadexchange/ui/cadexchange_windows.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QPainter>
+
+#include "app/ui/window_frame.h"
+#include "cadexchange/cad_translation.h"
+#include "cadexchange/exchange_dialogs.h"
+#include "cadexchange/ui/exchange_dialogs.h"
+#include "cadexchange/ui/qt_dxf_canvas.h"
+#include "editor/edit_shape_window.h"
+#include "editor/ui/edit_form.h"
+#include "editor/ui/layout_painter.h"
+#include "layout/state.h"
+#include "platform/files.h"
+
+namespace quelmar {
+
+namespace {
+
+const char* const kFilters = "DXF files (*.dxf *.DXF);;GDSII files (*.gds *.GDS)";
+
+bool IsGds(const std::string& fileName) {
+  std::string ext = ExtractFileExt(fileName);
+  for (char& c : ext)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return ext == ".GDS";
+}
+
+void Redraw() {
+  FmEditShape.DrawShapes(true);
+  FmEditShape.NotifyChanged();
+}
+
+} // namespace
+
+void ImportCadFile(const std::string& fileName) {
+  if (IsGds(fileName))
+    ImportGDSFile(fileName, false);
+  else
+    ImportDXFFile(fileName);
+  Redraw();
+}
+
+void ExportCadFile(const std::string& fileName) {
+  const bool gds = IsGds(fileName);
+  FmDialogExportDXF.Prepare(!gds);
+  if (FmDialogExportDXF.ShowModalResult() != mrOk) return;
+  if (gds)
+    ExportGDSFile(fileName);
+  else
+    ExportDXFFile(fileName);
+}
+
+void InstallCadexchangeWindows(WindowFrame&) {
+  FmImportDLG.ShowModal = [](TFmImportDLG& m) { return ImportDialog::Show(QApplication::activeWindow(), m); };
+  FmDialogExportDXF.ShowModal = [](TFmDialogExportDXF& m) {
+    return ExportDialog::Show(QApplication::activeWindow(), m);
+  };
+  // The drawing follows the picture as the editor lays it (zoom and scroll included).
+  SetLayoutUnderlay([](QPainter& painter, const TFmEditShape& e) {
+    if (!DXFImageLoaded || BoxDimX <= 0 || BoxDimZ <= 0) return;
+    FmImportDLG.xscale = e.Canvas.Width / BoxDimX;
+    FmImportDLG.yscale = e.Canvas.Height / BoxDimZ;
+    painter.translate(e.Canvas.Left, e.Canvas.Top);
+    PaintDxfImage(painter);
+  });
+  AddEditorFileCommand("Import1", "&Import...", [](QWidget* parent) {
+    const QString name = QFileDialog::getOpenFileName(parent, "Import", QString(), kFilters);
+    if (!name.isEmpty()) ImportCadFile(name.toStdString());
+  });
+  AddEditorFileCommand("Export1", "&Export...", [](QWidget* parent) {
+    QString filter;
+    const QString name = QFileDialog::getSaveFileName(parent, "Export", QString(), kFilters, &filter);
+    if (!name.isEmpty()) ExportCadFile(name.toStdString());
+  });
+  AddEditorFileCommand("ClearDXFImage1", "Clear DXF Image", [](QWidget*) {
+    ClearDXFImage();
+    Redraw();
+  });
+}
+
+} // namespace quelmar

@@ -1,0 +1,147 @@
+// The conductor commands of the Action menu: the dimension and position of the selected
+// rectangle typed in the box-dimensions dialog, the menu's enabling and real-time meshing.
+#include <cmath>
+#include <stdexcept>
+
+#include "editor/edit_shape_window.h"
+#include "layout/layout_services.h"
+#include "layout/mesh_structure.h"
+#include "layout/state.h"
+#include "platform/dialogs.h"
+#include "platform/message_log.h"
+#include "project/project_services.h"
+#include "project/project_state.h"
+#include "solver/expression.h"
+#include "solver_settings/solver_state.h"
+
+namespace quelmar {
+
+namespace {
+
+constexpr const char* kCaution =
+    "CAUTION: this object has a parameter-dependent position/size, while being attached to an edge port; The "
+    "Edge port(s) will be automatically deleted if the object no longer touches the box as effect of the "
+    "modification of the parameter";
+constexpr const char* kNoMoveIntoSense = "no object can be moved into the sense layer (layer 1)";
+
+// A typed text is kept only when it names a project variable.
+std::string KeptExpression(const std::string& text) {
+  return ProjectServices.IncludesVariables && ProjectServices.IncludesVariables(text) ? text : std::string();
+}
+
+} // namespace
+
+void TFmEditShape::xdimension1Click() {
+  RefImageVisible = true;
+  TMyShape* S = LastSelectedShape();
+  if (S && S->Shape() == TNewShapeType::stNPolygon && EditPolygonDimensions) {
+    ResultsValid = false;
+    EditPolygonDimensions(*S);
+    PushListeOggetti();
+  }
+  if (!S || S->Shape() != TNewShapeType::stNRectangle) {
+    RefImageVisible = false;
+    NotifyChanged();
+    return;
+  }
+  ResultsValid = false;
+  TDLGBoxDim& d = DLGBoxDim;
+  d.HelpContext = 210;
+  d.ModalResult = mrApply;
+  d.Panel1Visible = true;
+  d.ComboWhereItems.clear();
+  for (int i = 1; i <= NSubs - 3; ++i)
+    d.ComboWhereItems.push_back(std::to_string(i));
+  d.ComboWhereItemIndex = NSubs - S->DLayer - 2;
+  const bool sense = SenseLayerOn && S->DLayer == NSubs - 2;
+  while (d.ModalResult == mrApply || d.ModalResult == mrRoundDim) {
+    d.GroupBox1Enabled = d.GroupPositionEnabled = d.BDisplaceEnabled = d.ComboWhereEnabled =
+        d.BResistivityEnabled = !sense;
+    d.GroupPositionVisible = d.LabRightxVisible = d.LabrightyVisible = true;
+    d.Ea.SetText(S->DimxExp.empty() ? LengthText(S->Dimx / LengthUnit) : S->DimxExp);
+    d.Eb.SetText(S->DimzExp.empty() ? LengthText(S->Dimz / LengthUnit) : S->DimzExp);
+    d.Eposx.SetText(S->PosxExp.empty() ? LengthText(S->Posx / LengthUnit) : S->PosxExp);
+    d.Eposy.SetText(S->PosyExp.empty() ? LengthText(S->Posy / LengthUnit) : S->PosyExp);
+    d.LabRightx = "Right  x: " + LengthText((S->Posx + S->Dimx) / LengthUnit);
+    d.Labrighty = "Bottom z: " + LengthText((S->Posy + S->Dimz) / LengthUnit);
+    d.Caption = "Conductor Dimensions";
+    d.ModalResult = ShowShapeDialog ? ShowShapeDialog(d) : mrCancel;
+    if (d.ModalResult != mrOk && d.ModalResult != mrApply && d.ModalResult != mrRoundDim) break;
+    const bool round = d.ModalResult == mrRoundDim;
+
+    MarkLayoutChanged();
+
+    // Each value in turn; a text that does not evaluate keeps the values before it.
+    try {
+      const auto value = [&](const TEditField& f) { return EvaluateExpression(f.Text); };
+      const double px = round ? std::round(value(d.Eposx)) : value(d.Eposx);
+      const double pz = round ? std::round(value(d.Eposy)) : value(d.Eposy);
+      const double posx = std::max(px * LengthUnit, 0.0), posy = std::max(pz * LengthUnit, 0.0);
+      const double vx = value(d.Ea), vz = value(d.Eb);
+      const double dimx = std::min((round ? std::max(std::round(vx), 1.0) : vx) * LengthUnit, BoxDimX - posx);
+      const double dimz = std::min((round ? std::max(std::round(vz), 1.0) : vz) * LengthUnit, BoxDimZ - posy);
+      // A rectangle of no or negative size would break every pixel mapping and the mesher:
+      // refused, nothing of this pass applied, the dialog shown again.
+      if (!(dimx > 0) || !(dimz > 0) || IsEqualRel(dimx, 0) || IsEqualRel(dimz, 0)) {
+        MessageDlg(InvalidValueText, mtError, {mbOK}, 0);
+        d.ModalResult = mrApply;
+        continue;
+      }
+      S->Posx = posx;
+      S->PosxExp = KeptExpression(d.Eposx.Text);
+      S->Posy = posy;
+      S->PosyExp = KeptExpression(d.Eposy.Text);
+      S->Dimx = dimx;
+      S->DimxExp = KeptExpression(d.Ea.Text);
+      S->Dimz = dimz;
+      S->DimzExp = KeptExpression(d.Eb.Text);
+    } catch (const std::exception& e) {
+      MessageDlg(std::string("Wrong format ") + e.what(), mtError, {mbOK}, 0);
+      continue;
+    }
+    const bool xPort = S->PortL != -1 || S->PortR != -1, zPort = S->PortT != -1 || S->PortB != -1;
+    if ((xPort && (!S->PosxExp.empty() || !S->DimxExp.empty())) ||
+        (zPort && (!S->PosyExp.empty() || !S->DimzExp.empty())))
+      MessageDlg(kCaution, mtWarning, {mbOK}, 0);
+    S->BorderxL = S->Posx;
+    S->BorderyT = S->Posy;
+    S->BorderxR = S->Posx + S->Dimx;
+    S->BorderyB = S->Posy + S->Dimz;
+    const int entry = d.ComboWhereItemIndex;
+    if (SenseLayerOn && !sense && entry == 0)
+      MessageDlg(kNoMoveIntoSense, mtInformation, {mbOK}, 0);
+    else if (entry >= 0)
+      S->DLayer = NSubs - entry - 2;
+    S->AssignItsRect();
+    DrawShapes(true);
+  }
+  PushListeOggetti();
+  RefImageVisible = false;
+  NotifyChanged();
+}
+
+void TFmEditShape::Addconductor1Click() {
+  bool any = false;
+  for (auto& p : ListaOggetti)
+    any = any || p->Tag == 1;
+  for (const char* n : {"Removeconductor1", "Modifyconductor1", "ResistivityMaterialspecif1",
+                        "Highlightcontactshapes2", "Mirrorx2", "Mirrory2", "MeshOptions2"})
+    Control(n).Enabled = any;
+  NotifyChanged();
+}
+
+void TFmEditShape::Mesh1Click() {
+  const bool wasOn = Mesh1Checked;
+  Mesh1Checked = !wasOn;
+  Control("Mesh1").Checked = Mesh1Checked;
+  if (!wasOn) {
+    if (!SimulationRunning) MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+  } else {
+    const int at = FmEvents.Memo1.Lines.IndexOf(SlowRealTimeMeshHint);
+    if (at >= 0) FmEvents.Memo1.Lines.Delete(at);
+    DrawShapes(false);
+  }
+  NotifyChanged();
+}
+
+} // namespace quelmar

@@ -1,0 +1,40 @@
+// The desktop frame's wiring installed afresh for each test, over headless message boxes whose
+// texts the test reads, a private config folder and a scratch folder for project files.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "app/frame_host.h"
+#include "app/main_window_model.h"
+#include "app/progress_form.h"
+#include "config_dir_fixture.h"
+#include "platform/dialogs.h"
+#include "platform/message_log.h"
+#include "project/substrate_window.h"
+#include "solver/simulation_driver.h"
+
+namespace quelmar {
+
+class FrameTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    previous_ = SetDialogService(&dialogs_);
+    ProgressForm = TProgressForm{};
+    FmMainWindow = TFmMainWindow{};
+    FmEvents.Memo1.Lines.Clear();
+    DataForm = TDataForm{};
+    DataFormServices = {};
+    InstallFrameWiring();
+  }
+  void TearDown() override {
+    RunServices.Presentation = nullptr;
+    DataFormServices = {};
+    SetDialogService(previous_);
+  }
+  ScopedConfigDir config_;
+  PrivateTempFolder folder_;
+  HeadlessDialogs dialogs_;
+  DialogService* previous_ = nullptr;
+};
+
+} // namespace quelmar

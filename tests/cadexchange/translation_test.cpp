@@ -1,0 +1,350 @@
+// The imports and exports against the layout: layer mapping, the automatic stack, rectangles,
+// enclosures, units, and the files the exports write.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "../editor/editor_fixture.h"
+#include "cadexchange/cad_translation.h"
+#include "cadexchange/dxf_reader.h"
+#include "cadexchange/exchange_dialogs.h"
+#include "cadexchange/gdsii_library.h"
+#include "gds_bytes.h"
+#include "platform/message_log.h"
+#include "project/command_line.h"
+#include "project/project_services.h"
+#include "project/project_state.h"
+
+namespace quelmar {
+namespace {
+
+using test::GdsBytes;
+
+class TranslationTest : public EditorTest {
+protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    FmImportDLG = TFmImportDLG{};
+    FmDialogExportDXF = TFmDialogExportDXF{};
+    ClearDXFImage();
+    FmEvents.Memo1.Lines.Clear();
+    DLGBoxDim.ComboBox1ItemIndex = 2; // mm
+    DLGBoxDim.ComboBox1Change();
+  }
+  void TearDown() override {
+    FmImportDLG.ShowModal = nullptr;
+    ClearDXFImage();
+    EditorTest::TearDown();
+  }
+  static std::string File(const std::string& name, const std::string& bytes) {
+    const std::string path = ::testing::TempDir() + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  // The dialog answers OK after `edit` changed it.
+  static void AnswerOk(std::function<void(TFmImportDLG&)> edit = {}) {
+    FmImportDLG.ShowModal = [edit](TFmImportDLG& d) {
+      if (edit) edit(d);
+      return mrOk;
+    };
+  }
+  static int EditorLayerOf(const TMyShape& s) { return NSubs - s.DLayer - 1; }
+};
+
+TEST_F(TranslationTest, GdsAutoMapBuildsANewStack) {
+  GdsBytes b;
+  b.Library().Structure("TOP");
+  b.Boundary(7, {0, 0, 2000, 0, 2000, 1000, 0, 0});
+  b.Boundary(2, {1000, 0, 3000, 0, 3000, 2000, 1000, 2000, 1000, 0}); // a square: a rectangle
+  b.Boundary(5, {0, 0, 500, 500, 0, 1000, 0, 0});
+  b.Rec(0x0A00).Text(0x1206, "CELL").Int4(0x1003, {0, 0}).Rec(0x1100);
+  b.Rec(0x0B00).Text(0x1206, "ARR").Int2(0x1302, {2, 2}).Int4(0x1003, {0, 0, 10, 0, 0, 10}).Rec(0x1100);
+  b.Rec(0x0700).Rec(0x0400);
+  ImportGDSFile(File("automap.gds", b.bytes), true);
+
+  EXPECT_TRUE(dialogs_.Texts().empty());
+  EXPECT_EQ(NumEditLevels, 4);
+  ASSERT_EQ(NSubs, 7);
+  const double h[] = {1000, 5e-4, 1e-6, 1e-9, 1e-6, 0.001, 1000};
+  for (int i = 1; i <= 7; ++i)
+    EXPECT_EQ(HLayer[static_cast<std::size_t>(i)], h[i - 1]) << i;
+  EXPECT_EQ(EpsLayer[2].Re, 12.9);
+  EXPECT_EQ(FmEditShape.TabControl1Tabs.size(), 4u);
+  EXPECT_EQ(CurrentDLayer, 5);
+  EXPECT_EQ(LayerNames, std::vector<std::string>(7));
+  // The enclosure is the library's extent: 3000 x 2000 nm (the stream's 1e-9 is not the double
+  // nearest to it, hence the tolerance).
+  EXPECT_NEAR(BoxDimX, 3e-6, 1e-20);
+  EXPECT_NEAR(BoxDimZ, 2e-6, 1e-20);
+  ASSERT_EQ(ListaOggetti.size(), 3u);
+  std::map<int, const TMyShape*> byLayer;
+  for (const auto& s : ListaOggetti)
+    byLayer[EditorLayerOf(*s)] = s.get();
+  ASSERT_EQ(byLayer.size(), 3u);
+  EXPECT_EQ(byLayer[1]->Shape(), TNewShapeType::stNRectangle); // GDSII layer 2
+  EXPECT_NEAR(byLayer[1]->Posx, 1e-6, 1e-20);
+  EXPECT_NEAR(byLayer[1]->Dimx, 2e-6, 1e-20);
+  EXPECT_EQ(byLayer[1]->RPoints.size(), 4u);
+  EXPECT_EQ(byLayer[2]->Shape(), TNewShapeType::stNPolygon); // GDSII layer 5
+  EXPECT_EQ(byLayer[3]->RPoints.size(), 3u);                 // GDSII layer 7
+  EXPECT_EQ(FmEvents.Memo1.Lines.All(), (std::vector<std::string>{"Skipped Reference to structure CELL",
+                                                                  "Skipped Array of structures ARR"}));
+  EXPECT_TRUE(ProjectModified);
+  EXPECT_EQ(FmEditShape.StatusPanel1, "Translation Done");
+}
+
+// A ".GDS" file named on the command line is imported into the new project without a dialog.
+TEST_F(TranslationTest, CommandLineImportsGdsWithoutDialog) {
+  InstallCadexchangeWiring();
+  GdsBytes b;
+  b.Library().Structure("TOP").Boundary(9, {0, 0, 4000, 0, 4000, 1000, 0, 1000, 0, 0});
+  b.Boundary(3, {0, 0, 1000, 0, 1000, 3000, 0, 0}).Rec(0x0700).Rec(0x0400);
+  const std::string path = File("LAYOUT.GDS", b.bytes);
+  TCommandLineHost host;
+  RunCommandLine({path}, host);
+  EXPECT_EQ(NSubs, 6);
+  ASSERT_EQ(ListaOggetti.size(), 2u);
+  EXPECT_EQ(EditorLayerOf(*ListaOggetti[0]), 1); // GDSII layer 3, sorted first
+  EXPECT_NEAR(BoxDimX, 4e-6, 1e-20);
+  EXPECT_TRUE(dialogs_.Texts().empty());
+  ProjectServices.ImportGDSFile = nullptr;
+}
+
+TEST_F(TranslationTest, GdsDialogChoosesLayersAndStructures) {
+  GdsBytes b;
+  b.Library().Structure("A");
+  b.Boundary(1, {0, 0, 1000, 0, 1000, 1000, 0, 1000, 0, 0});
+  b.Boundary(12, {0, 0, 500, 0, 500, 500, 0, 500, 0, 0});
+  b.Boundary(3, {0, 0, 700, 0, 700, 700, 0, 0});
+  b.Rec(0x0700).Structure("B").Boundary(1, {0, 0, 100, 0, 100, 100, 0, 0}).Rec(0x0700).Rec(0x0400);
+  AddRect(0, 0, 1e-3, 1e-3, NSubs - 2); // a shape to keep
+  AnswerOk([](TFmImportDLG& d) {
+    EXPECT_EQ(d.Caption, "GDSII Translator");
+    EXPECT_TRUE(d.CBDiscardPreviousVisible);
+    EXPECT_EQ(d.LayerList, (std::vector<std::string>{"Layer1=1", "Layer12=1", "Layer3=1"}));
+    EXPECT_EQ(d.StructureList, (std::vector<std::string>{"1:A=yes", "2:B=yes"}));
+    d.CBDiscardPrevious = false;
+    d.LayerList = {"Layer12=1", "Layer1=2", "Layer3=0"}; // order does not matter
+    d.StructureListItemIndex = 1;
+    d.ComboStructureItemIndex = 1;
+    d.ComboStructureChange();
+  });
+  const double box = BoxDimX;
+  ImportGDSFile(File("dialog.gds", b.bytes), false);
+  EXPECT_EQ(BoxDimX, box); // kept
+  ASSERT_EQ(ListaOggetti.size(), 3u);
+  std::multiset<std::pair<int, long>> placed; // editor layer, width [nm]
+  for (const auto& s : ListaOggetti)
+    placed.insert({EditorLayerOf(*s), std::lround(s->Dimx * 1e9)});
+  EXPECT_EQ(placed, (std::multiset<std::pair<int, long>>{{1, 1000000}, {1, 500}, {2, 1000}}));
+  EXPECT_FALSE(FmImportDLG.CbAutoMapVisible);
+}
+
+// Nothing with an area, or more layers than a stack holds: the layout stays as it was.
+TEST_F(TranslationTest, GdsImportRefusesWhatCannotBeLaid) {
+  AddRect(0, 0, 1e-3, 1e-3, NSubs - 2);
+  const int nsubs = NSubs;
+  const double box = BoxDimX;
+  GdsBytes flat;
+  flat.Library().Structure("A").Boundary(1, {0, 0, 1000, 0, 0, 0}).Rec(0x0700).Rec(0x0400);
+  ImportGDSFile(File("flat.gds", flat.bytes), true);
+  GdsBytes many;
+  many.Library().Structure("A");
+  for (int layer = 1; layer <= 47; ++layer)
+    many.Boundary(layer, {0, 0, 1000, 0, 1000, 1000, 0, 0});
+  many.Rec(0x0700).Rec(0x0400);
+  ImportGDSFile(File("many.gds", many.bytes), true);
+  EXPECT_EQ(dialogs_.Texts(),
+            (std::vector<std::string>{
+                "The file holds no geometry with an area to import; the layout is left as it was",
+                "The file uses 47 layers; at most 46 layers can be mapped automatically"}));
+  EXPECT_EQ(NSubs, nsubs);
+  EXPECT_EQ(BoxDimX, box);
+  EXPECT_EQ(ListaOggetti.size(), 1u);
+  EXPECT_FALSE(ProjectModified);
+}
+
+TEST_F(TranslationTest, GdsExportWritesNanometres) {
+  BoxDimX = 1e-3;
+  BoxDimZ = 0.5e-3;
+  ProjectFileName = "/home/someone/secret folder/My Filter v2.kvx";
+  TMyShape& s = AddRect(4.1 * 0.001, 1.5e-9, 1e-6, 2e-6, NSubs - 3); // editor layer 2
+  AddRect(0, 0, 1e-6, 1e-6, NSubs - 2);                              // editor layer 1, unchecked
+  ASSERT_EQ(s.RPoints[0].x, 0.0040999999999999995);
+  FmDialogExportDXF.Prepare(false);
+  FmDialogExportDXF.LayerListChecked[0] = false;
+  const std::string path = ::testing::TempDir() + "export.gds";
+  ExportGDSFile(path);
+
+  TGDSHandler lib;
+  lib.LoadFromFile(path);
+  ASSERT_TRUE(lib.GDSLoaded) << lib.LoadError();
+  EXPECT_EQ(lib.VerNumber, 5);
+  EXPECT_EQ(lib.LibraryName, "My_Filter_v2");
+  ASSERT_EQ(lib.StructureList.size(), 1u);
+  EXPECT_EQ(lib.StructureList[0]->Name, "My_Filter_v2");
+  const auto& el = lib.StructureList[0]->Elements;
+  ASSERT_EQ(el.size(), 2u);
+  const auto& ground = dynamic_cast<const TGDSBoundary&>(*el[0]);
+  EXPECT_EQ(ground.Layer, 0);
+  EXPECT_EQ(ground.Lxy,
+            (std::vector<GdsPoint>{{0, 0}, {1000000, 0}, {1000000, 500000}, {0, 500000}, {0, 0}}));
+  const auto& shape = dynamic_cast<const TGDSBoundary&>(*el[1]);
+  EXPECT_EQ(shape.Layer, 2);
+  EXPECT_EQ(shape.Lxy.front(), (GdsPoint{4100000, 1}));
+  EXPECT_EQ(shape.Lxy.size(), 5u);
+
+  AddRect(3.0, 0, 1e-6, 1e-6, NSubs - 3); // 3 m: beyond the 32-bit nanometre range
+  EXPECT_THROW(ExportGDSFile(path), CadFileError);
+  EXPECT_TRUE(TGDSHandler().WriteToBytes().size() > 0);
+}
+
+std::string DxfText(const std::string& entities) {
+  return "0\r\nSECTION\r\n2\r\nENTITIES\r\n" + entities + "0\r\nENDSEC\r\n0\r\nEOF\r\n";
+}
+std::string ClosedPolyline(const std::string& layer, std::initializer_list<std::pair<int, int>> pts) {
+  std::string s = "0\r\nPOLYLINE\r\n8\r\n" + layer + "\r\n66\r\n1\r\n70\r\n1\r\n";
+  for (const auto& [x, y] : pts)
+    s += "0\r\nVERTEX\r\n10\r\n" + std::to_string(x) + "\r\n20\r\n" + std::to_string(y) + "\r\n";
+  return s + "0\r\nSEQEND\r\n";
+}
+
+TEST_F(TranslationTest, DxfImportMapsLayersAndKeepsTheDrawing) {
+  const std::string path =
+      File("import.dxf", DxfText(ClosedPolyline("Metal", {{0, 0}, {4, 0}, {4, 2}, {0, 2}}) +
+                                 ClosedPolyline("Skip", {{0, 0}, {1, 0}, {1, 1}}) +
+                                 "0\r\nCIRCLE\r\n8\r\nMetal\r\n10\r\n1\r\n20\r\n1\r\n40\r\n0.5\r\n"));
+  AnswerOk([](TFmImportDLG& d) {
+    EXPECT_EQ(d.Caption, "DXF Translator");
+    EXPECT_FALSE(d.CBDiscardPreviousVisible); // the layout is empty
+    EXPECT_EQ(d.LayerList, (std::vector<std::string>{"Metal=1", "Skip=1"}));
+    d.LayerListItemIndex = 1;
+    d.ComboEMLayerItemIndex = static_cast<int>(d.ComboEMLayerItems.size()) - 1;
+    d.ComboEMLayerChange();
+  });
+  ImportDXFFile(path);
+  ASSERT_EQ(ListaOggetti.size(), 1u);
+  const TMyShape& s = *ListaOggetti[0];
+  EXPECT_EQ(s.Shape(), TNewShapeType::stNRectangle);
+  EXPECT_EQ(EditorLayerOf(s), 1);
+  EXPECT_DOUBLE_EQ(s.Dimx, 0.004);
+  EXPECT_DOUBLE_EQ(s.Dimz, 0.002);
+  EXPECT_DOUBLE_EQ(BoxDimX, 0.004);
+  EXPECT_TRUE(DXFImageLoaded);
+  ASSERT_NE(DXFImage, nullptr);
+  EXPECT_EQ(DXFImage->num_layers(), 2);
+  EXPECT_EQ(FmImportDLG.tx, 0);
+  EXPECT_EQ(FmEditShape.StatusPanel1, "Translation end");
+
+  // Again into the kept layout with "Skip completely overlapped items": nothing new.
+  AnswerOk([](TFmImportDLG& d) {
+    d.CBDiscardPrevious = false;
+    d.CbSkipOverlap = true;
+  });
+  ImportDXFFile(path);
+  EXPECT_EQ(ListaOggetti.size(), 1u);
+
+  // Cancelled: no shape, no background.
+  FmImportDLG.ShowModal = nullptr;
+  ImportDXFFile(path);
+  EXPECT_EQ(ListaOggetti.size(), 1u);
+  EXPECT_FALSE(DXFImageLoaded);
+  EXPECT_EQ(DXFImage, nullptr);
+
+  // A drawing without an area leaves the layout as it was.
+  AnswerOk([](TFmImportDLG& d) { d.CBDiscardPrevious = true; });
+  ImportDXFFile(File("point.dxf", DxfText("0\r\nPOINT\r\n8\r\nA\r\n10\r\n0\r\n20\r\n0\r\n")));
+  EXPECT_EQ(dialogs_.Texts(),
+            std::vector<std::string>{
+                "The drawing holds no geometry with an area to import; the layout is left as it was"});
+  EXPECT_EQ(ListaOggetti.size(), 1u);
+  EXPECT_DOUBLE_EQ(BoxDimX, 0.004);
+}
+
+TEST_F(TranslationTest, DxfExportInTheDisplayUnit) {
+  DLGBoxDim.ComboBox1ItemIndex = 3; // um
+  DLGBoxDim.ComboBox1Change();
+  BoxDimX = 0.001;
+  BoxDimZ = 0.0005;
+  TMyShape& s = AddRect(1e-4, 2e-4, 3e-4, 1e-4, NSubs - 2);
+  s.SetShape(TNewShapeType::stNPolygon);
+  const std::string path = ::testing::TempDir() + "export.dxf";
+  for (int radio : {0, 1}) {
+    FmDialogExportDXF.Prepare(true);
+    FmDialogExportDXF.RadioLinesItemIndex = radio;
+    ExportDXFFile(path);
+    const auto d = DxfFromFile(path, nullptr);
+    const DXF_Layer* ground = d->layer("Ground");
+    const DXF_Layer* layer1 = d->layer("Layer1");
+    ASSERT_TRUE(ground && layer1) << radio;
+    ASSERT_EQ(layer1->entity_lists.size(), 1u);
+    const auto& shapes = layer1->entity_lists[0]->entities;
+    if (radio == 0) {
+      ASSERT_EQ(shapes.size(), 4u);
+      const auto& last = dynamic_cast<const Line_&>(*shapes[3]); // from the first vertex to the last
+      EXPECT_DOUBLE_EQ(last.p1.x, 100);
+      EXPECT_DOUBLE_EQ(last.p2.y, 300);
+      EXPECT_EQ(last.colinx, 9);
+    } else {
+      ASSERT_EQ(shapes.size(), 1u);
+      const auto& poly = dynamic_cast<const Polyline_&>(*shapes[0]);
+      EXPECT_TRUE(poly.closed);
+      EXPECT_EQ(poly.numvertices(), 4);
+      const auto& outline = dynamic_cast<const Polyline_&>(*ground->entity_lists[0]->entities[0]);
+      EXPECT_DOUBLE_EQ(outline.polypoints[2].x, 1000);
+      EXPECT_DOUBLE_EQ(outline.polypoints[2].y, 500);
+      EXPECT_EQ(outline.colinx, 12);
+    }
+  }
+}
+
+TEST_F(TranslationTest, DialogRules) {
+  TFmImportDLG& d = FmImportDLG;
+  NSubs = 7;
+  d.ComboEMLayerItems = {"Layer 1", "Layer 2", "Layer 3", "Layer 4", IgnoreLayerText};
+  d.LayerList = {"Layer1=3"};
+  d.LayerListItemIndex = 0;
+  d.LayerListClick();
+  EXPECT_EQ(d.ComboEMLayerItemIndex, 2);
+  d.ComboEMLayerItemIndex = 4;
+  d.ComboEMLayerChange();
+  EXPECT_EQ(d.LayerList[0], "Layer1=0");
+  d.LayerListClick();
+  EXPECT_EQ(d.ComboEMLayerItemIndex, 4);
+
+  d.StructureList = {"1:A=yes", "2:B=C=yes"};
+  d.StructureListItemIndex = 1;
+  d.StructureListClick();
+  EXPECT_EQ(d.ComboStructureItemIndex, 1); // the character after the first "=" is 'C'
+  d.StructureList[1] = "2:B=yes";
+  d.StructureListClick();
+  EXPECT_EQ(d.ComboStructureItemIndex, 0);
+  d.ComboStructureItemIndex = 1;
+  d.ComboStructureChange();
+  EXPECT_EQ(d.StructureList[1], "2:B=no");
+
+  FmDialogExportDXF.SetMetric(false);
+  EXPECT_EQ(FmDialogExportDXF.CBUnitsItems, (std::vector<std::string>{"mil", "inch", "foot", "mile"}));
+  EXPECT_DOUBLE_EQ(LengthUnit, 2.54e-5);
+  EXPECT_FALSE(DLGBoxDim.CbMetric);
+  EXPECT_FALSE(d.CbMetric);
+  d.SetMetric(true);
+  EXPECT_DOUBLE_EQ(LengthUnit, 1e-6);
+
+  d.CbAutoMap = true;
+  d.CbAutoMapClick();
+  EXPECT_FALSE(d.LayerListEnabled);
+
+  DLGBoxDim.ComboBox1ItemIndex = 2; // mm
+  DLGBoxDim.ComboBox1Change();
+  d.tx = 2;
+  d.ty = 1;
+  d.xscale = d.yscale = 1000;
+  EXPECT_EQ(d.real_to_screen({12, 3, 0}, nullptr).X, 10);
+  EXPECT_EQ(d.real_to_screen({12, 3, 0}, nullptr).Y, 2);
+  EXPECT_EQ(d.real_to_screen({1e300, -1e300, 0}, nullptr).Y, -1000000000);
+}
+
+} // namespace
+} // namespace quelmar

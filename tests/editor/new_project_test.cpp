@@ -1,0 +1,119 @@
+// The New command against recorded questions: what a Cancel or a save that did not happen keeps,
+// and what New resets and keeps after No.
+#include "editor_fixture.h"
+#include "platform/message_log.h"
+#include "project/project_services.h"
+#include "project/project_state.h"
+#include "project/substrate_window.h"
+
+namespace quelmar {
+namespace {
+
+constexpr const char* kSaveQuestion = "The current work has not been saved: Save now?";
+
+class NewProjectTest : public EditorTest {
+protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    ResetSubstrateWindow();
+    ProjectServices = TProjectServices{};
+    ProjectServices.SaveModifiedDocuments = [this] { order_.push_back("documents"); };
+    ProjectServices.ResetProjectWindows = [this] { order_.push_back("windows"); };
+    ProgramFolder = "/opt/q/";
+    // A previous project: 3 mm x 2 mm, the sense layer on (seven layers), a strip with a port,
+    // a coarse grid, unsaved.
+    BoxDimX = 3e-3, BoxDimZ = 2e-3;
+    FmEditShape.AddSenseLayerForAntennacalculation1Click();
+    AddRect(0, 0, 3e-3, 0.5e-3, 2).PortL = 0;
+    ListaPorte.push_back(std::make_unique<TEdgePort>());
+    GridX = GridZ = 10;
+    FitInGrid = FitInGridChoice = false;
+    ProjectFileName = "/home/u/filter.kvx";
+    ProjectModified = true;
+    dialogs_.Clear();
+  }
+  void TearDown() override {
+    ProjectServices = TProjectServices{};
+    EditorTest::TearDown();
+  }
+  void ExpectProjectKept() {
+    EXPECT_EQ(ListaOggetti.size(), 2u);
+    EXPECT_EQ(ListaPorte.size(), 1u);
+    EXPECT_EQ(GridX, 10);
+    EXPECT_TRUE(SenseLayerOn);
+    EXPECT_TRUE(ProjectModified);
+    EXPECT_EQ(ProjectFileName, "/home/u/filter.kvx");
+    EXPECT_EQ(order_, std::vector<std::string>{"documents"}); // still offered for saving
+  }
+  std::vector<std::string> order_;
+};
+
+TEST_F(NewProjectTest, CancelKeepsTheProject) {
+  dialogs_.QueueAnswer(mrCancel);
+  FmEditShape.New1Click();
+  EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>{kSaveQuestion});
+  ExpectProjectKept();
+}
+
+// "Yes" opens Save As; when its file dialog is cancelled nothing was saved, so nothing is lost.
+TEST_F(NewProjectTest, ASaveThatDidNotHappenKeepsTheProject) {
+  ProjectServices.ChooseSaveName = [](const std::string&) { return std::optional<std::string>(); };
+  dialogs_.QueueAnswer(mrYes);
+  FmEditShape.New1Click();
+  ExpectProjectKept();
+}
+
+TEST_F(NewProjectTest, NoResetsTheProjectButKeepsBoxAndStack) {
+  FMaxGHz = 10;
+  CellsPerWavelength = 10;
+  LengthUnit = 1e-3;
+  for (int i = 1; i <= NSubs; ++i)
+    EpsLayer[static_cast<std::size_t>(i)].Re = i == 3 ? 9.8 : 1;
+  FmEvents.Memo1.Lines.Add("a remark of the old project");
+  dialogs_.QueueAnswer(mrNo);
+  FmEditShape.New1Click();
+
+  EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>{kSaveQuestion});
+  EXPECT_EQ(order_, (std::vector<std::string>{"documents", "windows"}));
+  EXPECT_TRUE(ListaOggetti.empty());
+  EXPECT_TRUE(ListaPorte.empty());
+  EXPECT_FALSE(SenseLayerOn);
+  EXPECT_EQ(NSubs, 5);
+  EXPECT_EQ(FmEditShape.TabControl1Tabs.size(), 2u);
+  EXPECT_EQ(BoxDimX, 3e-3);
+  EXPECT_EQ(BoxDimZ, 2e-3);
+  EXPECT_EQ(GridX, 32);
+  EXPECT_EQ(GridZ, 32);
+  EXPECT_TRUE(FitInGrid);
+  EXPECT_TRUE(FitInGridChoice);
+  EXPECT_EQ(GridForm1.EGridx.Text, "32");
+  EXPECT_EQ(FmMeshOption.Erx, "32");
+  // c / (10 GHz x 10 cells x 9.8) = 305.9107 um, in mm and not rounded.
+  EXPECT_EQ(FmMeshOption.Ex, "0.305910714285714");
+  EXPECT_EQ(FmMeshOption.Ez, FmMeshOption.Ex);
+  EXPECT_EQ(FmEvents.Memo1.Lines.Count(), 0);
+  EXPECT_EQ(FileVersion, 15);
+  EXPECT_EQ(ProjectFileName, "/opt/q/Untitled.KVX");
+  EXPECT_EQ(FmEditShape.Caption, "/opt/q/Untitled.KVX");
+  EXPECT_EQ(ProjectView.ApplicationTitle, " ORLIX : /opt/q/Untitled.KVX");
+  EXPECT_EQ(DataFileName, "/opt/q/Untitled.dat");
+  EXPECT_EQ(DataForm.EOutFileName, "YUntitled");
+  EXPECT_EQ(FmEditShape.Undo.Count(), 0);
+  EXPECT_FALSE(FmEditShape.Control("Undo1").Enabled);
+}
+
+// Asymptotic information of the previous project is dropped before the new one is marked
+// unchanged: a fresh untitled project has nothing to save.
+TEST_F(NewProjectTest, NewProjectIsUnchangedAfterDroppingAsymptoticInformation) {
+  FmEditShape.AddSenseLayerForAntennacalculation1Click(); // off: only the sheet's level is in use
+  AsymptoticAvailable = true;
+  ProjectModified = true;
+  dialogs_.Clear();
+  dialogs_.QueueAnswer(mrNo);
+  FmEditShape.New1Click();
+  EXPECT_FALSE(AsymptoticAvailable);
+  EXPECT_FALSE(ProjectModified);
+}
+
+} // namespace
+} // namespace quelmar
