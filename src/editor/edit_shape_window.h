@@ -236,8 +236,6 @@ public:
   // Served by the polygon and mirror commands when they exist.
   std::function<void()> ToolBPolygonClick, DeleteLastPointDEL1Click;
   std::function<void(TMyShape&)> Mirrorx, Mirrory;
-  // Served by the port tools: a new port on the pressed shape (X, Y relative to its control).
-  std::function<void(TMyShape&, int, int)> AddPort;
   // Served by the polygon dialog: the typed vertices and layer of a selected polygon.
   std::function<void(TMyShape&)> EditPolygonDimensions;
 

@@ -74,7 +74,7 @@ void TFmEditShape::DeleteShapeWithPorts(TMyShape& S) {
   S.Visible = false;
   // Each deletion renumbers the slots above it, so every slot is read afresh.
   for (int* slot : {&S.PortL, &S.PortR, &S.PortT, &S.PortB, &S.ViaPort, &S.InternalPortV, &S.InternalPortH})
-    if (*slot != -1) DeletePort(ListaOggetti, ListaPorte, *slot);
+    if (*slot != -1) quelmar::DeletePort(ListaOggetti, ListaPorte, *slot);
   RemoveFromLayout(&S);
 }
 
@@ -156,7 +156,7 @@ void TFmEditShape::FormKeyDown(int key, unsigned shift) {
       if (ListaPorte[i]->Tag == 1) port = ListaPorte[i].get(), index = static_cast<int>(i);
     if (port) {
       PushListeOggetti();
-      DeletePort(ListaOggetti, ListaPorte, index);
+      quelmar::DeletePort(ListaOggetti, ListaPorte, index);
     }
   }
   ClosingStep();
@@ -301,7 +301,7 @@ void TFmEditShape::GroupKeyDown(int key, unsigned shift) {
       if (ListaPorte[i]->Tag == 1) index = static_cast<int>(i);
     if (index >= 0) {
       PushListeOggetti();
-      DeletePort(ListaOggetti, ListaPorte, index);
+      quelmar::DeletePort(ListaOggetti, ListaPorte, index);
     }
     ProjectModified = true;
     ResultFrequencyCount = 0;

@@ -104,7 +104,8 @@ void TFmEditShape::OnClickDw(const TClickSender& sender, bool leftButton, bool s
     }
   }
   if (sender.Port) SetPortSelected(*sender.Port, true);
-  if (PortToolArmed() && AddPort) {
+  // A port tool places its port on the pressed shape (X, Y relative to its control).
+  if (PortToolArmed()) {
     if (TMyShape* host = LastSelectedShape()) AddPort(*host, X, Y);
   }
   Image1Click(sender);

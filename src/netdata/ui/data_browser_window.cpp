@@ -17,12 +17,12 @@
 #include "app/ui/slot_guard.h"
 #include "app/ui/window_frame.h"
 #include "netdata/data_browser.h"
+#include "netdata/meas_editor_window.h"
 #include "netdata/ui/circuit_window.h"
 #include "netdata/ui/differential_window.h"
-#include "netdata/ui/spice_window.h"
-#include "netdata/meas_editor_window.h"
 #include "netdata/ui/meas_editor_window.h"
 #include "netdata/ui/media_player_window.h"
+#include "netdata/ui/spice_window.h"
 
 namespace quelmar {
 
