@@ -82,6 +82,8 @@ void TFmInterpolate::BRunClick() {
 }
 
 void TFmInterpolate::BRunClick(TAdaptiveSweepHost& host) {
+  // The menu command stays live while a run pumps messages: no sweep inside a sweep or a run.
+  if (ZentrixRunning || SimulationRunning) return;
   struct Enable {
     bool& b;
     ~Enable() { b = true; }

@@ -48,11 +48,14 @@ constexpr FrameMenuEntry kFrameMenu[] = {
     {"&Settings", "AnalysisData1", "&Analysis and subs. Settings"},
     {"&Action", "Computation1", "Comp&utation"},
     {"&Action", "Optimize1", "Optimize"},
+    {"&Action", "ZentrixComutation1", "Zentrix Computation"},
     {"&Tools", "ParametricAnalysis1", "Parametric Analysis"},
     {"&Tools", "BatchSimulation1", "Batch Simulation"},
     {"&Tools", "Optimizer1", "Optimi&zer"},
     {"&Tools", "tuner1", "Tune&r"},
     {"&Tools", "VariablesParameters1", "Varia&bles/Parameters"},
+    {"&Tools", "Zentrix1", "Zen&trix"},
+    {"&Tools", "SaveCoefficients1", "Save Coefficients"},
     {"&Help", "About2", "&About"},
 };
 

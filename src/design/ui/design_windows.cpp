@@ -7,9 +7,11 @@
 #include "app/ui/main_window.h"
 #include "app/ui/window_frame.h"
 #include "charts/ui/plot_document.h"
+#include "design/adaptive_sweep.h"
 #include "design/batch_planner.h"
 #include "design/optimizer_window.h"
 #include "design/parametric_window.h"
+#include "design/ui/interpolate_window.h"
 #include "design/ui/optimizer_window.h"
 #include "design/ui/run_windows.h"
 #include "design/ui/tuner_window.h"
@@ -48,6 +50,9 @@ void AddTraceOnFirstChart(const std::string& setName, int kind) {
 void InstallDesignWindows(WindowFrame& frame) {
   DesignServices.Compute = [] { FmMainWindow.RunCommand("Computation1"); };
   ParametricServices.AddTraceOnFirstChart = AddTraceOnFirstChart;
+  InterpolateServices.AddTraceOnFirstChart = [](const std::string& setName) {
+    AddTraceOnFirstChart(setName, -1);
+  };
   frame.InstallWindow("TFmVariables", [&frame] {
     auto* window = new VariablesWindow();
     QMdiSubWindow* sub = frame.Main()->AddChild(window);
@@ -63,6 +68,13 @@ void InstallDesignWindows(WindowFrame& frame) {
     auto* window = new OptimizerView(frame.Main());
     frame.InstallWindowCommand("Optimizer1", window, [window] { ShowInFront(window); });
     frame.InstallWindowCommand("Optimize1", window, [] { OptimizerWindow.BOptimizeClick(); });
+    return window;
+  });
+  frame.InstallWindow("TFmInterpolate", [&frame] {
+    auto* window = new InterpolateWindow(frame.Main());
+    frame.InstallWindowCommand("Zentrix1", window, [window] { ShowInFront(window); });
+    frame.InstallWindowCommand("ZentrixComutation1", window, [] { FmInterpolate.BRunClick(); });
+    frame.InstallWindowCommand("SaveCoefficients1", window, [] { FmInterpolate.SaveCoeff(); });
     return window;
   });
   frame.InstallWindow("TFmTuner", [&frame] {
