@@ -1,0 +1,93 @@
+// The adaptive sweep against the plain uniform sweep on the open-stub example (stub shortened to
+// 2.8 mm, notch near 10 GHz, band 6 to 11 GHz, the example's own mesh): one adaptive sweep and
+// one 51-point uniform sweep per iteration, each from an empty store. Reported: points = the
+// full-wave frequencies the adaptive sweep computed, adaptive_s and uniform_s the wall times of
+// the two runs and ratio = uniform_s / adaptive_s. The smoke size runs one pass over a narrow band.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "app/core_wiring.h"
+#include "design/adaptive_sweep.h"
+#include "design/variables_sheet.h"
+#include "layout/shape.h"
+#include "layout/state.h"
+#include "netdata/network_store.h"
+#include "platform/config.h"
+#include "platform/dialogs.h"
+#include "project/computation_command.h"
+#include "project/project_commands.h"
+#include "solver_settings/solver_state.h"
+
+namespace quelmar {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Opens a private copy of the example with the stub at 2.8 mm; false when that fails.
+bool OpenStub(const PrivateTempFolder& folder) {
+  InstallCoreWiring();
+  SetUnattended(true);
+  const std::string project = folder.Path() + "open_stub_notch.kvx";
+  std::error_code ec;
+  fs::copy_file(QUELMAR_EXAMPLES "/open_stub_notch.kvx", project, fs::copy_options::overwrite_existing, ec);
+  if (ec || !OpenFile(project)) return false;
+  for (const auto& s : ListaOggetti)
+    if (std::abs(s->Dimz - 5.25e-3) < 1e-9) s->DimzExp = "L";
+  VariablesSheet.SetRows({"L=2.8"});
+  VariablesSheet.BUpdateClick();
+  return true;
+}
+
+double SecondsOf(const std::function<void()>& run) {
+  const auto start = std::chrono::steady_clock::now();
+  run();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void Run(benchmark::State& state, double fmin, double fmax, int uniformPoints, int maxPasses) {
+  PrivateTempFolder folder;
+  if (folder.Path().empty() || !OpenStub(folder)) {
+    state.SkipWithError("the example project did not open");
+    return;
+  }
+  double adaptive = 0, uniform = 0;
+  std::size_t points = 0;
+  for (auto _ : state) {
+    FMinGHz = fmin;
+    FMaxGHz = fmax;
+    FmInterpolate = TFmInterpolate{};
+    FmInterpolate.EMaxIterToFit = maxPasses;
+    ResultsValid = false;
+    adaptive = SecondsOf([] { FmInterpolate.BRunClick(); });
+    points = FrequencyList.size();
+    ResultsValid = false;
+    NStep = uniformPoints;
+    uniform = SecondsOf([] {
+      TComputationHost host;
+      Computation1Click(host);
+    });
+  }
+  state.counters["points"] = static_cast<double>(points);
+  state.counters["adaptive_s"] = adaptive;
+  state.counters["uniform_s"] = uniform;
+  state.counters["ratio"] = uniform / adaptive;
+  SetUnattended(false);
+}
+
+void BM_AdaptiveAgainstUniform51(benchmark::State& state) {
+  Run(state, 6, 11, 51, 20);
+}
+void BM_AdaptiveSweepSmoke(benchmark::State& state) {
+  Run(state, 9.8, 10.2, 2, 1);
+}
+
+BENCHMARK(BM_AdaptiveAgainstUniform51)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_AdaptiveSweepSmoke)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+} // namespace
+} // namespace quelmar
