@@ -195,6 +195,7 @@ void InstallCoreWiring() {
         if (w->PathName() == pathName) return w->Run2Click();
   };
   // The post-processing windows de-embed the current simulation as the export command does.
+  NetdataServices.FitWithoutSvd = [] { return FmInterpolate.cbNoSVD; };
   NetdataServices.ExportEnvironmentNow = [] {
     ExportEnvironment env;
     env.AutoDeEmb = AutoDeEmb;
