@@ -56,7 +56,8 @@ struct TCadExchangeServices {
 };
 extern TCadExchangeServices CadExchangeServices;
 
-// Installs the command line's GDSII import (automatic mapping, no dialog).
+// Installs the command line's GDSII import (automatic mapping, no dialog) and the dropping of the
+// background drawing when New or Open replaces the project.
 void InstallCadexchangeWiring();
 
 } // namespace quelmar

@@ -6,6 +6,12 @@ namespace quelmar {
 void InstallCadexchangeWiring() {
   // A ".GDS" file on the command line is imported into the new project without a dialog.
   ProjectServices.ImportGDSFile = [](const std::string& file) { ImportGDSFile(file, true); };
+  // New and Open drop the background drawing with the project it was imported into. An import
+  // that discards the layout runs New before it keeps its own drawing, so that one stays.
+  ProjectServices.ResetProjectWindows = [previous = ProjectServices.ResetProjectWindows] {
+    if (previous) previous();
+    ClearDXFImage();
+  };
 }
 
 } // namespace quelmar

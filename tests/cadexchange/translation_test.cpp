@@ -13,8 +13,10 @@
 #include "gds_bytes.h"
 #include "platform/message_log.h"
 #include "project/command_line.h"
+#include "project/project_commands.h"
 #include "project/project_services.h"
 #include "project/project_state.h"
+#include "temp_folder.h"
 
 namespace quelmar {
 namespace {
@@ -34,6 +36,7 @@ protected:
   }
   void TearDown() override {
     FmImportDLG.ShowModal = nullptr;
+    ProjectServices = TProjectServices{};
     ClearDXFImage();
     EditorTest::TearDown();
   }
@@ -260,6 +263,33 @@ TEST_F(TranslationTest, DxfImportMapsLayersAndKeepsTheDrawing) {
                 "The drawing holds no geometry with an area to import; the layout is left as it was"});
   EXPECT_EQ(ListaOggetti.size(), 1u);
   EXPECT_DOUBLE_EQ(BoxDimX, 0.004);
+}
+
+// The background drawing belongs to the project it was imported into: New and Open drop it.
+TEST_F(TranslationTest, NewAndOpenDropTheDxfBackground) {
+  const TempFolder folder;
+  setenv("QUELMAR_CONFIG_DIR", folder.Path().c_str(), 1); // the recent-files list goes there
+  InstallCadexchangeWiring();
+  const std::string project = folder.Path("plain.kvx");
+  ASSERT_TRUE(SaveFile(project));
+  const std::string drawing =
+      File("background.dxf", DxfText(ClosedPolyline("Metal", {{0, 0}, {4, 0}, {4, 2}, {0, 2}})));
+  const std::pair<const char*, std::function<void()>> replacements[] = {
+      {"New",
+       [this] {
+         dialogs_.QueueAnswer(mrNo); // the import left unsaved work
+         FmEditShape.New1Click();
+       }},
+      {"Open", [&project] { EXPECT_TRUE(OpenFile(project)); }},
+  };
+  for (const auto& [name, replace] : replacements) {
+    AnswerOk();
+    ImportDXFFile(drawing);
+    ASSERT_TRUE(DXFImageLoaded) << name;
+    replace();
+    EXPECT_FALSE(DXFImageLoaded) << name;
+    EXPECT_EQ(DXFImage, nullptr) << name;
+  }
 }
 
 TEST_F(TranslationTest, DxfExportInTheDisplayUnit) {
