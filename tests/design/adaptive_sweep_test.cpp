@@ -15,6 +15,7 @@
 #include "netdata/network_store.h"
 #include "project/computation_command.h"
 #include "project/project_services.h"
+#include "project/solver_section_link.h"
 #include "project/substrate_window.h"
 #include "solver/settings_section.h"
 #include "temp_folder.h"
@@ -207,13 +208,24 @@ TEST_F(AdaptiveSweepTest, ToleranceFieldAndProjectValues) {
   FmInterpolate.EMaxIterToFit = 7;
   FmInterpolate.EnumInterpPInSF = 120;
   FmInterpolate.CbFaster = true;
-  FmInterpolate.CollectSolverData(data);
-  TFmInterpolate other;
-  other.ShowSolverData(data);
-  EXPECT_EQ(other.ErelErr, "0.002");
-  EXPECT_EQ(other.EMaxIterToFit, 7);
-  EXPECT_EQ(other.EnumInterpPInSF, 120);
-  EXPECT_TRUE(other.CbFaster);
+  // Through the project file's solver section and back.
+  ProjectServices.CollectInterpolationSettings = [](SolverSectionData& d) {
+    FmInterpolate.CollectSolverData(d);
+  };
+  ProjectServices.ShowInterpolationSettings = [](const SolverSectionData& d) {
+    FmInterpolate.ShowSolverData(d);
+  };
+  PascalTextWriter out;
+  WriteProjectSolverSection(out, ProjectFileName);
+  FmInterpolate = TFmInterpolate{};
+  PascalTextReader in = PascalTextReader::FromString(out.Take());
+  ReadProjectSolverSection(in, ProjectFileName, nullptr);
+  ProjectServices.CollectInterpolationSettings = nullptr;
+  ProjectServices.ShowInterpolationSettings = nullptr;
+  EXPECT_EQ(FmInterpolate.ErelErr, "0.002");
+  EXPECT_EQ(FmInterpolate.EMaxIterToFit, 7);
+  EXPECT_EQ(FmInterpolate.EnumInterpPInSF, 120);
+  EXPECT_TRUE(FmInterpolate.CbFaster);
 }
 
 TEST_F(AdaptiveSweepTest, ComputationHandsOverWhenAutomaticSweepIsTicked) {
