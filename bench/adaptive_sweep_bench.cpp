@@ -23,25 +23,12 @@
 #include "project/project_commands.h"
 #include "solver_settings/solver_state.h"
 
+#include "../tests/support/stub_example.h"
+
 namespace quelmar {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Opens a private copy of the example with the stub at 2.8 mm; false when that fails.
-bool OpenStub(const PrivateTempFolder& folder) {
-  InstallCoreWiring();
-  SetUnattended(true);
-  const std::string project = folder.Path() + "open_stub_notch.kvx";
-  std::error_code ec;
-  fs::copy_file(QUELMAR_EXAMPLES "/open_stub_notch.kvx", project, fs::copy_options::overwrite_existing, ec);
-  if (ec || !OpenFile(project)) return false;
-  for (const auto& s : ListaOggetti)
-    if (std::abs(s->Dimz - 5.25e-3) < 1e-9) s->DimzExp = "L";
-  VariablesSheet.SetRows({"L=2.8"});
-  VariablesSheet.BUpdateClick();
-  return true;
-}
 
 double SecondsOf(const std::function<void()>& run) {
   const auto start = std::chrono::steady_clock::now();
@@ -51,7 +38,9 @@ double SecondsOf(const std::function<void()>& run) {
 
 void Run(benchmark::State& state, double fmin, double fmax, int uniformPoints, int maxPasses) {
   PrivateTempFolder folder;
-  if (folder.Path().empty() || !OpenStub(folder)) {
+  InstallCoreWiring();
+  SetUnattended(true);
+  if (folder.Path().empty() || OpenStubExample(folder.Path(), 2.8) == nullptr) {
     state.SkipWithError("the example project did not open");
     return;
   }

@@ -24,6 +24,7 @@
 #include "project/computation_command.h"
 #include "project/project_commands.h"
 #include "solver_settings/solver_state.h"
+#include "stub_example.h"
 #include "temp_folder.h"
 
 namespace quelmar {
@@ -56,16 +57,7 @@ TEST(AdaptiveSweepEndToEnd, NotchOfTheStubWithinTwoPerMilleOfAUniformSweepWithFe
   InstallCoreWiring();
   SetUnattended(true);
   TempFolder scratch;
-  const std::string project = (scratch.Dir() / "open_stub_notch.kvx").string();
-  fs::copy_file(QUELMAR_EXAMPLES "/open_stub_notch.kvx", project);
-  ASSERT_TRUE(OpenFile(project));
-  TMyShape* stub = nullptr;
-  for (const auto& s : ListaOggetti)
-    if (std::abs(s->Dimz - 5.25e-3) < 1e-9) stub = s.get();
-  ASSERT_NE(stub, nullptr);
-  stub->DimzExp = "L";
-  VariablesSheet.SetRows({"L=2.8"});
-  VariablesSheet.BUpdateClick();
+  ASSERT_NE(OpenStubExample(scratch.Dir(), 2.8), nullptr);
   FMinGHz = 6;
   FMaxGHz = 11;
 
