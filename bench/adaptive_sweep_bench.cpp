@@ -2,11 +2,14 @@
 // 2.8 mm, notch near 10 GHz, band 6 to 11 GHz, the example's own mesh): one adaptive sweep and
 // one 51-point uniform sweep per iteration, each from an empty store. Reported: points = the
 // full-wave frequencies the adaptive sweep computed, adaptive_s and uniform_s the wall times of
-// the two runs and ratio = uniform_s / adaptive_s. The smoke size runs one pass over a narrow band.
+// the two runs, ratio = uniform_s / adaptive_s and cpu_ratio the same for the process's CPU time
+// (the wall times follow the machine's load and its file system). The smoke size runs one pass over a narrow
+// band.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -30,10 +33,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-double SecondsOf(const std::function<void()>& run) {
+struct Times {
+  double wall = 0, cpu = 0; // [s]; cpu: this process, all threads
+};
+
+Times SecondsOf(const std::function<void()>& run) {
   const auto start = std::chrono::steady_clock::now();
+  const std::clock_t cpuStart = std::clock();
   run();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+          static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC};
 }
 
 void Run(benchmark::State& state, double fmin, double fmax, int uniformPoints, int maxPasses) {
@@ -44,7 +53,7 @@ void Run(benchmark::State& state, double fmin, double fmax, int uniformPoints, i
     state.SkipWithError("the example project did not open");
     return;
   }
-  double adaptive = 0, uniform = 0;
+  Times adaptive, uniform;
   std::size_t points = 0;
   for (auto _ : state) {
     FMinGHz = fmin;
@@ -62,9 +71,10 @@ void Run(benchmark::State& state, double fmin, double fmax, int uniformPoints, i
     });
   }
   state.counters["points"] = static_cast<double>(points);
-  state.counters["adaptive_s"] = adaptive;
-  state.counters["uniform_s"] = uniform;
-  state.counters["ratio"] = uniform / adaptive;
+  state.counters["adaptive_s"] = adaptive.wall;
+  state.counters["uniform_s"] = uniform.wall;
+  state.counters["ratio"] = uniform.wall / adaptive.wall;
+  state.counters["cpu_ratio"] = uniform.cpu / adaptive.cpu;
   SetUnattended(false);
 }
 
