@@ -115,6 +115,10 @@ TEST_F(AdaptiveSweepTest, RefinesAtTheNotchAndStoresTheFittedSet) {
   EXPECT_EQ(FmInterpolate.LastDataFile, folder_.Path("amp~.y2p"));
   EXPECT_EQ(FmDataBrowser.SourceNames().back(), folder_.Path("amp~.y2p"));
   EXPECT_EQ(host_.traces, std::vector<std::string>{"amp~.y2p"});
+  // "Save Coefficients" writes beside the project, not into the process's working folder.
+  FmInterpolate.SaveCoeff();
+  EXPECT_TRUE(std::filesystem::exists(folder_.Path("a.txt")));
+  EXPECT_TRUE(std::filesystem::exists(folder_.Path("b.txt")));
 
   // A second and a third sweep do not replace the first set or its file.
   FmInterpolate.BRunClick(host_);
