@@ -44,25 +44,37 @@ void TAdaptiveSweepHost::AddTraceOnFirstChart(const std::string& setName) {
   if (InterpolateServices.AddTraceOnFirstChart) InterpolateServices.AddTraceOnFirstChart(setName);
 }
 
+void TAdaptiveSweepHost::SetTraySweepIcons(bool on) {
+  if (InterpolateServices.SetTraySweepIcons) InterpolateServices.SetTraySweepIcons(on);
+}
+
 namespace {
 
 int InRange(int v, int lo, int hi, int fallback) {
   return v >= lo && v <= hi ? v : fallback;
 }
 
-// Clears ZentrixRunning and gives the button back however the sweep ends.
+// Sets ZentrixRunning and the tray's sweep icons; clears both however the sweep ends.
 class SweepGuard {
 public:
-  explicit SweepGuard(bool& flag) : flag_(flag) { flag_ = true; }
+  explicit SweepGuard(TAdaptiveSweepHost& host) : host_(host) {
+    host_.SetTraySweepIcons(true);
+    ZentrixRunning = true;
+  }
   ~SweepGuard() {
-    flag_ = false;
-    if (InterpolateServices.Changed) InterpolateServices.Changed();
+    ZentrixRunning = false;
+    try {
+      host_.SetTraySweepIcons(false);
+      if (InterpolateServices.Changed) InterpolateServices.Changed();
+    } catch (...) {
+      // A window that fails here must not hide the exception already on its way.
+    }
   }
   SweepGuard(const SweepGuard&) = delete;
   SweepGuard& operator=(const SweepGuard&) = delete;
 
 private:
-  bool& flag_;
+  TAdaptiveSweepHost& host_;
 };
 
 bool Computed(double f) {
@@ -118,7 +130,7 @@ void TFmInterpolate::ZentrixEMFit2(TAdaptiveSweepHost& host) {
   LastDataFile.clear();
   ComputationsRun = 0;
   const double tol = std::fabs(StrToFloat(ErelErr)); // a text that is no number ends the sweep here
-  SweepGuard running(ZentrixRunning);
+  SweepGuard running(host);
   if (storeCoeff)
     for (TCoeffMatrix* m : {&AM, &AIM, &BM, &BIM})
       m->assign(static_cast<std::size_t>(ports), std::vector<TVector>(static_cast<std::size_t>(ports)));

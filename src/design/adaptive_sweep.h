@@ -31,11 +31,14 @@ public:
   // The new data set (the store's last source, named setName without folder) as a trace of the
   // first x-y chart; nothing when no x-y chart is open.
   virtual void AddTraceOnFirstChart(const std::string& setName);
+  // The tray's icon set of a running sweep, on at the start and off at the end.
+  virtual void SetTraySweepIcons(bool on);
 };
 
 // How the desktop program shows a new data set on its first x-y chart; unset headless.
 struct TInterpolateServices {
   std::function<void(const std::string& setName)> AddTraceOnFirstChart;
+  std::function<void(bool on)> SetTraySweepIcons;
   std::function<void()> Changed; // the window's controls changed under it (a run started or ended)
 };
 extern TInterpolateServices InterpolateServices;

@@ -54,11 +54,13 @@ public:
   }
   int PortCount() const override { return 2; }
   void AddTraceOnFirstChart(const std::string& name) override { traces.push_back(name); }
+  void SetTraySweepIcons(bool on) override { tray.push_back(on); }
 
   int calls = 0;
   int abortAtCall = 0;
   bool storesNothing = false;
   std::vector<std::string> traces;
+  std::vector<bool> tray;
 };
 
 class AdaptiveSweepTest : public DesignTest {
@@ -97,6 +99,7 @@ TEST_F(AdaptiveSweepTest, RefinesAtTheNotchAndStoresTheFittedSet) {
   EXPECT_EQ(FmInterpolate.LastResult, FitOk);
   EXPECT_FALSE(ZentrixRunning);
   EXPECT_TRUE(FmInterpolate.BRunEnabled);
+  EXPECT_EQ(host_.tray, (std::vector<bool>{true, false}));
   EXPECT_TRUE(dialogs_.Texts().empty());
   // Few full-wave points, the grid point nearest the notch among them.
   EXPECT_LE(FrequencyList.size(), 10u);
@@ -187,8 +190,10 @@ TEST_F(AdaptiveSweepTest, FailuresAndAbort) {
 
   // A tolerance that is no number throws out of the sweep; the flag and the button come back.
   FmInterpolate.ErelErr = "tight";
-  EXPECT_ANY_THROW(FmInterpolate.BRunClick(host_));
+  FakeSweepHost throwing;
+  EXPECT_ANY_THROW(FmInterpolate.BRunClick(throwing));
   EXPECT_FALSE(ZentrixRunning);
+  EXPECT_TRUE(throwing.tray.empty()); // it threw before the sweep began
   EXPECT_TRUE(FmInterpolate.BRunEnabled);
 }
 

@@ -59,13 +59,14 @@ constexpr FrameMenuEntry kFrameMenu[] = {
     {"&Help", "About2", "&About"},
 };
 
-// Tray frames: a ring with a bright segment that turns one eighth per frame.
+// Tray frames: a ring with a bright segment that turns one eighth per frame; a green ring while
+// an adaptive sweep runs.
 QIcon TrayFrame(int frame) {
   QPixmap picture(32, 32);
   picture.fill(Qt::transparent);
   QPainter p(&picture);
   p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(QColor(30, 60, 140), 5));
+  p.setPen(QPen(FmMainWindow.TrayAdaptiveSweepIcons ? QColor(20, 120, 60) : QColor(30, 60, 140), 5));
   p.drawEllipse(5, 5, 22, 22);
   p.setPen(QPen(QColor(250, 190, 40), 5));
   p.drawArc(5, 5, 22, 22, -frame * (5760 / kTrayFrames), 5760 / kTrayFrames);
