@@ -65,7 +65,6 @@ public:
     ZentrixRunning = false;
     try {
       host_.SetTraySweepIcons(false);
-      if (InterpolateServices.Changed) InterpolateServices.Changed();
     } catch (...) {
       // A window that fails here must not hide the exception already on its way.
     }
@@ -76,6 +75,10 @@ public:
 private:
   TAdaptiveSweepHost& host_;
 };
+
+void NotifyChanged() {
+  if (InterpolateServices.Changed) InterpolateServices.Changed();
+}
 
 bool Computed(double f) {
   int index = 0;
@@ -96,12 +99,20 @@ void TFmInterpolate::BRunClick() {
 void TFmInterpolate::BRunClick(TAdaptiveSweepHost& host) {
   // The menu command stays live while a run pumps messages: no sweep inside a sweep or a run.
   if (ZentrixRunning || SimulationRunning) return;
+  // The button comes back, and is shown back, however the sweep ends.
   struct Enable {
-    bool& b;
-    ~Enable() { b = true; }
-  } enable{BRunEnabled};
+    TFmInterpolate& window;
+    ~Enable() {
+      window.BRunEnabled = true;
+      try {
+        NotifyChanged();
+      } catch (...) {
+        // A window that fails here must not hide the exception already on its way.
+      }
+    }
+  } enable{*this};
   BRunEnabled = false;
-  if (InterpolateServices.Changed) InterpolateServices.Changed();
+  NotifyChanged();
   ZentrixEMFit2(host);
 }
 

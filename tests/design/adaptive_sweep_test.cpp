@@ -95,7 +95,11 @@ protected:
 };
 
 TEST_F(AdaptiveSweepTest, RefinesAtTheNotchAndStoresTheFittedSet) {
+  std::vector<bool> buttonShown;
+  InterpolateServices.Changed = [&buttonShown] { buttonShown.push_back(FmInterpolate.BRunEnabled); };
   FmInterpolate.BRunClick(host_);
+  InterpolateServices.Changed = nullptr;
+  EXPECT_EQ(buttonShown, (std::vector<bool>{false, true}));
   EXPECT_EQ(FmInterpolate.LastResult, FitOk);
   EXPECT_FALSE(ZentrixRunning);
   EXPECT_TRUE(FmInterpolate.BRunEnabled);
