@@ -192,7 +192,8 @@ void TFmInterpolate::ZentrixEMFit2(TAdaptiveSweepHost& host) {
       }
     if (converged && iter == 1) {
       // Extrema on computed points only after the first fit says little: three points rarely
-      // show the response's shape. One more point between the first two keeps the sweep going.
+      // show the response's shape. One more point, between the first two grid points, keeps the
+      // sweep going.
       converged = false;
       UserFrequencyList.push_back(fmin + delta / 2);
       halfStepAdded = true;
