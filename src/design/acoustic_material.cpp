@@ -523,6 +523,10 @@ TFmAcousticMat* AcousticMaterialOf(TDocumentWindow* window) {
 }
 
 void LoadAcousticMaterialWindow(const std::string& fileName) {
+  // A file that cannot be read leaves no window behind.
+  std::string bytes;
+  if (const int code = ReadFileBytes(fileName, bytes); code != 0)
+    throw std::runtime_error(IOErrorMessage(code));
   TFmAcousticMat* material = AcousticMaterialOf(FmDataBrowser.AddDocument(TDocumentKind::AcousticMaterial));
   if (!material) throw std::runtime_error("no acoustic material window can be made");
   material->LoadFromFile(fileName);
