@@ -166,19 +166,17 @@ TFmAcousticMat::TFmAcousticMat() {
   UpdateStep();
 }
 
-TFmAcousticMat::~TFmAcousticMat() {
-  RemoveLinks();
-}
-
 void TFmAcousticMat::UpdateStep() {
   adeltaf = (afmax - afmin) / std::max(astep - 1, 1);
   Labstep = "Step " + G8(adeltaf) + " GHz";
   Notify();
 }
 
-void TFmAcousticMat::RemoveLinks() {
+void TFmAcousticMat::FormDestroy() {
   for (const std::string& name : {varEps, varTand})
     if (!name.empty() && ExprParser.VariableExists(name)) ExprParser.ClearVariable(name);
+  varEps.clear();
+  varTand.clear();
 }
 
 int TFmAcousticMat::FindPiezoLayer() const {
@@ -199,9 +197,7 @@ void TFmAcousticMat::BCreateClick(bool withSender) {
     MessageDlg(kNotPiezo, mtError, {mbOK}, 0);
     return;
   }
-  RemoveLinks();
-  varEps.clear();
-  varTand.clear();
+  FormDestroy();
   EEps = ETand = "-none";
   Notify();
   // A name already held belongs to someone else: this window keeps no link, so no update ever

@@ -68,7 +68,7 @@ using TAmtFileChooser = std::function<std::optional<std::string>(const std::stri
 class TFmAcousticMat {
 public:
   TFmAcousticMat();
-  ~TFmAcousticMat(); // the linked variables leave the parser
+  ~TFmAcousticMat() { FormDestroy(); }
   TFmAcousticMat(const TFmAcousticMat&) = delete;
   TFmAcousticMat& operator=(const TFmAcousticMat&) = delete;
 
@@ -108,6 +108,9 @@ public:
   void LoadFromFile(const std::string& name);
 
   // --- handlers ---
+  // The linked variables leave the parser and the window keeps no link. A window whose frame is
+  // freed later calls it when it leaves the browser, before a next project links the same names.
+  void FormDestroy();
   void Open1Click();
   void Save1Click();
   void SaveAs1Click();
@@ -126,7 +129,6 @@ public:
 
 private:
   void UpdateStep();
-  void RemoveLinks();
   void Relabel();
   void Notify() const {
     if (Changed) Changed();

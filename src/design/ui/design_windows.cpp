@@ -10,6 +10,7 @@
 #include "design/batch_planner.h"
 #include "design/optimizer_window.h"
 #include "design/parametric_window.h"
+#include "design/ui/acoustic_material_window.h"
 #include "design/ui/optimizer_window.h"
 #include "design/ui/run_windows.h"
 #include "design/ui/tuner_window.h"
@@ -48,6 +49,12 @@ void AddTraceOnFirstChart(const std::string& setName, int kind) {
 void InstallDesignWindows(WindowFrame& frame) {
   DesignServices.Compute = [] { FmMainWindow.RunCommand("Computation1"); };
   ParametricServices.AddTraceOnFirstChart = AddTraceOnFirstChart;
+  // The data browser makes, numbers, lists and frees the material windows.
+  FmDataBrowser.RegisterDocumentKind(TDocumentKind::AcousticMaterial,
+                                     [&frame](TDocumentKind) -> std::unique_ptr<TDocumentWindow> {
+                                       if (!frame.Main()) return nullptr;
+                                       return std::make_unique<AcousticMaterialDocument>(frame.Main());
+                                     });
   frame.InstallWindow("TFmVariables", [&frame] {
     auto* window = new VariablesWindow();
     QMdiSubWindow* sub = frame.Main()->AddChild(window);
