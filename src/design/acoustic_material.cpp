@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "design/text_lists.h"
 #include "netdata/circuit_netlist.h"
 #include "netdata/network_store.h"
 #include "netdata/touchstone.h"
@@ -71,21 +72,6 @@ TAcousticLayer EvaluateRow(const TAcousticRow& row) {
 
 void ShowParserError(const std::exception& e) {
   MessageDlg(e.what(), mtError, {mbOK}, 0);
-}
-
-std::vector<std::string> SplitLines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (char c : bytes) {
-    if (c == '\n') {
-      lines.push_back(line);
-      line.clear();
-    } else if (c != '\r') {
-      line += c;
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
 }
 
 } // namespace
@@ -331,7 +317,7 @@ void TFmAcousticMat::LoadFromFile(const std::string& name) {
   std::string bytes;
   const int code = ReadFileBytes(name, bytes);
   if (code != 0) throw std::runtime_error(IOErrorMessage(code));
-  const std::vector<std::string> lines = SplitLines(bytes);
+  const std::vector<std::string> lines = TextLines(bytes);
   // The row count counts the header row: a file must announce at least one layer, and no more
   // than a sane number (the rows are made before they are read).
   std::int32_t rows = 0;
@@ -384,10 +370,14 @@ void TFmAcousticMat::Save1Click() {
     Notify();
     return;
   }
-  SaveAs1Click();
+  SaveWithDialog("");
 }
 
 void TFmAcousticMat::SaveAs1Click() {
+  SaveWithDialog("Material ");
+}
+
+void TFmAcousticMat::SaveWithDialog(const std::string& captionPrefix) {
   const std::optional<std::string> chosen = SaveChooser ? SaveChooser(filename) : std::nullopt;
   if (!chosen) return;
   if (FileExists(*chosen) && !SameFileName(*chosen, filename) &&
@@ -395,7 +385,7 @@ void TFmAcousticMat::SaveAs1Click() {
     return;
   SaveToFile(*chosen);
   filename = *chosen;
-  Caption = "Material " + *chosen;
+  Caption = captionPrefix + *chosen;
   modified = false;
   if (FileChanged) FileChanged();
   Notify();
@@ -483,18 +473,9 @@ void TFmAcousticMat::ESurfaceExit() {
   }
 }
 
-void TFmAcousticMat::EStartFExit() {
+void TFmAcousticMat::FrequencyExit(const TEditField& field, double& fGHz) {
   try {
-    afmin = EvaluateExpression(EStartF.Text);
-  } catch (const std::exception& e) {
-    ShowParserError(e);
-  }
-  UpdateStep();
-}
-
-void TFmAcousticMat::EStopfExit() {
-  try {
-    afmax = EvaluateExpression(EStopf.Text);
+    fGHz = EvaluateExpression(field.Text);
   } catch (const std::exception& e) {
     ShowParserError(e);
   }

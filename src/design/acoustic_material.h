@@ -122,14 +122,18 @@ public:
   void ENameExit();
   void SetComments(std::vector<std::string> lines); // the user edited the comments
   void ESurfaceExit();
-  void EStartFExit();
-  void EStopfExit();
+  void EStartFExit() { FrequencyExit(EStartF, afmin); }
+  void EStopfExit() { FrequencyExit(EStopf, afmax); }
   void EnstepsChange();
   void EnstepsExit();
 
 private:
   void UpdateStep();
   void Relabel();
+  // Save As; the caption becomes the prefix and the chosen name.
+  void SaveWithDialog(const std::string& captionPrefix);
+  // A sweep bound's field was left: its value (a parser error is shown) and the step.
+  void FrequencyExit(const TEditField& field, double& fGHz);
   void Notify() const {
     if (Changed) Changed();
   }

@@ -325,10 +325,11 @@ TEST_F(AcousticMaterialTest, SaveUnderTheDefaultNameAsksOnceAndCancelEndsIt) {
   EXPECT_EQ(asked, 2);
   EXPECT_TRUE(FileExists("ZnO.amt"));
   EXPECT_FALSE(m.modified);
-  EXPECT_EQ(m.Caption, "Material ZnO.amt");
+  EXPECT_EQ(m.Caption, "ZnO.amt");
   // A material with its own file is saved there without a dialog.
   answer = "own.amt";
   m.SaveAs1Click();
+  EXPECT_EQ(m.Caption, "Material own.amt");
   m.modified = true;
   m.Save1Click();
   EXPECT_EQ(asked, 3);

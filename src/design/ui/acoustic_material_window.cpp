@@ -176,6 +176,7 @@ AcousticMaterialWindow::AcousticMaterialWindow(QWidget* parent) : QWidget(parent
   item("SaveAs1", "Save &As", [this] { model_.SaveAs1Click(); });
   QAction* helpItem = menuBar->addAction("&Help");
   helpItem->setObjectName("Help1");
+  helpItem->setShortcut(QKeySequence("F1"));
   binding_->Trigger(helpItem, [] { OpenHelpTopic(kHelpContext); });
   Pull();
   resize(900, 560);
