@@ -11,6 +11,7 @@
 
 #include "cadexchange/cad_translation.h"
 #include "charts/graphic_settings.h"
+#include "design/acoustic_material.h"
 #include "design/adaptive_sweep.h"
 #include "design/batch_planner.h"
 #include "design/optimizer_window.h"
@@ -25,6 +26,7 @@
 #include "netdata/source_choice.h"
 #include "netdata/touchstone_export.h"
 #include "netdata/touchstone_import.h"
+#include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/message_log.h"
 #include "project/command_line.h"
@@ -143,6 +145,14 @@ public:
     FmDataBrowser.AddMediaDoc(name, true);
     FmDataBrowser.DocumentsChanged = keep;
   }
+  // A material window with the file loaded and its variables linked; failures reach the reader.
+  void LoadAcousticMaterial(const std::string& name) override {
+    struct Restore {
+      std::function<void()> keep = std::move(FmDataBrowser.DocumentsChanged);
+      ~Restore() { FmDataBrowser.DocumentsChanged = std::move(keep); }
+    } restore;
+    LoadAcousticMaterialWindow(name);
+  }
 };
 
 // A program without windows shows nothing of a run but its log lines, which every layer writes
@@ -181,6 +191,25 @@ void InstallCoreWiring() {
     }
     if (FmDataBrowser.CanCreate(TDocumentKind::Multimedia))
       ProjectSolverData.MultimediaDocs = FmDataBrowser.MediaFiles();
+    ProjectSolverData.AcousticMaterialFiles.clear();
+    for (const auto& w : FmDataBrowser.List(TDocumentKind::AcousticMaterial))
+      if (const TFmAcousticMat* material = AcousticMaterialOf(w.get()))
+        ProjectSolverData.AcousticMaterialFiles.push_back(material->filename);
+  };
+  // Material windows exist in every program: a project's linked variables must be there for a
+  // run without windows too (the desktop's windows take the kind over when installed first).
+  if (!FmDataBrowser.CanCreate(TDocumentKind::AcousticMaterial))
+    FmDataBrowser.RegisterDocumentKind(TDocumentKind::AcousticMaterial, [](TDocumentKind) {
+      auto document = std::make_unique<TAcousticMaterialDocument>();
+      document->Material().FileChanged = [] {
+        if (FmDataBrowser.DocumentsChanged) FmDataBrowser.DocumentsChanged();
+      };
+      return std::unique_ptr<TDocumentWindow>(std::move(document));
+    });
+  // Before New and Open each unsaved material is offered for saving.
+  ProjectServices.SaveModifiedDocuments = [] {
+    for (const TUnsavedDocument& doc : UnsavedMaterialDocuments())
+      if (MessageDlg(UnsavedDocumentQuestion(doc), mtInformation, mbYesNo, 0, mrNo) == mrYes) doc.Save();
   };
   ProjectServices.AutoRunScripts = [] {
     std::vector<std::string> paths;
@@ -266,6 +295,15 @@ void InstallCoreWiring() {
   ProgressForm.StopBatch = [] {
     if (BatchRunning) FmBatchPlanner.quit = true;
   };
+}
+
+std::vector<TUnsavedDocument> UnsavedMaterialDocuments() {
+  std::vector<TUnsavedDocument> docs;
+  for (const auto& w : FmDataBrowser.List(TDocumentKind::AcousticMaterial))
+    if (TFmAcousticMat* material = AcousticMaterialOf(w.get()); material && material->modified)
+      docs.push_back(
+          {TUnsavedKind::AcousticMaterial, w->Caption(), [material] { material->SaveAs1Click(); }});
+  return docs;
 }
 
 } // namespace quelmar

@@ -11,6 +11,7 @@
 #include "design/batch_planner.h"
 #include "design/optimizer_window.h"
 #include "design/parametric_window.h"
+#include "design/ui/acoustic_material_window.h"
 #include "design/ui/interpolate_window.h"
 #include "design/ui/optimizer_window.h"
 #include "design/ui/run_windows.h"
@@ -53,6 +54,13 @@ void InstallDesignWindows(WindowFrame& frame) {
   InterpolateServices.AddTraceOnFirstChart = [](const std::string& setName) {
     AddTraceOnFirstChart(setName, -1);
   };
+  InterpolateServices.SetTraySweepIcons = [](bool on) { FmMainWindow.TrayAdaptiveSweepIcons = on; };
+  // The data browser makes, numbers, lists and frees the material windows.
+  FmDataBrowser.RegisterDocumentKind(TDocumentKind::AcousticMaterial,
+                                     [&frame](TDocumentKind) -> std::unique_ptr<TDocumentWindow> {
+                                       if (!frame.Main()) return nullptr;
+                                       return std::make_unique<AcousticMaterialDocument>(frame.Main());
+                                     });
   frame.InstallWindow("TFmVariables", [&frame] {
     auto* window = new VariablesWindow();
     QMdiSubWindow* sub = frame.Main()->AddChild(window);
