@@ -118,10 +118,16 @@ struct RestoreRow {
 } // namespace
 
 void TMacroModelHost::AdaptiveSweep() {
-  if (DesignServices.AdaptiveSweep)
+  if (DesignServices.AdaptiveSweep) {
     DesignServices.AdaptiveSweep();
-  else
-    Compute();
+    return;
+  }
+  // While a model is built the run computes the frequencies of UserFrequencyList: the project's
+  // own sweep.
+  UserFrequencyList.clear();
+  for (int k = 0; k < std::max(NStep, 1); ++k)
+    UserFrequencyList.push_back(NStep > 1 ? FMinGHz + k * (FMaxGHz - FMinGHz) / (NStep - 1) : FMinGHz);
+  Compute();
 }
 
 void TMacroModelHost::Compute() {
