@@ -457,7 +457,7 @@ void TFmMacroModel::FillMacroModelMatrixList() {
 void TFmMacroModel::ShowModelBoxes() {
   FmTuner.CbMacroModelVisible = macromodelAvailable;
   OptimizerWindow.CbOnMacroModelEnabled = macromodelAvailable;
-  if (!macromodelAvailable) OptimizerWindow.CbOnMacroModel = false;
+  if (!macromodelAvailable) OptimizerWindow.CbOnMacroModel = ProjectSolverData.CbOnMacroModel = false;
   ProjectSolverData.macromodelAvailable = macromodelAvailable;
   ProjectSolverData.macroModelFIleName = macroModelFIleName;
   if (MacroModelServices.AvailabilityChanged) MacroModelServices.AvailabilityChanged();
@@ -543,6 +543,12 @@ void InstallMacroModelServices() {
     s.Frequencies = &FmMacroModel.MacromodelfrequencyList;
     s.Ports = FmMacroModel.model.numporte;
     return s;
+  };
+  // An opened project's "Optimize Macromodel" box holds when its model came with it.
+  ProjectServices.LayoutLoaded = [previous = ProjectServices.LayoutLoaded] {
+    if (previous) previous();
+    OptimizerWindow.CbOnMacroModel = ProjectSolverData.CbOnMacroModel && FmMacroModel.macromodelAvailable;
+    OptimizerWindow.NotifyChanged();
   };
   // New and Open: the previous project's model never passes to the next one.
   ProjectServices.ResetProjectWindows = [previous = ProjectServices.ResetProjectWindows] {

@@ -1,7 +1,7 @@
 // End to end through the whole program core on the open-stub example with its stub length tied
 // to a variable: a macro model over three lengths built from full-wave runs reproduces the
-// full-wave Y where it was built, is saved beside the project under the project's name, leaves
-// with New and comes back with Open.
+// full-wave Y where it was built and follows it roughly between the steps, is saved beside the
+// project under the project's name, leaves with New and comes back with Open.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,6 +20,7 @@
 #include "platform/dialogs.h"
 #include "project/computation_command.h"
 #include "project/project_commands.h"
+#include "project/project_state.h"
 #include "project/variable_models.h"
 #include "solver_settings/solver_state.h"
 #include "temp_folder.h"
@@ -108,6 +109,7 @@ TEST(MacroModelEndToEnd, ModelOfTheStubLengthReproducesTheFullWaveYAndTravelsWit
               between);
   EXPECT_LT(between, 0.25);
 
+  OptimizerWindow.CbOnMacroModel = ProjectSolverData.CbOnMacroModel = true; // "Optimize Macromodel"
   ASSERT_TRUE(SaveFile(project));
   const std::string mmd = (scratch.Dir() / "open_stub_notch.mmd").string();
   ASSERT_TRUE(fs::exists(mmd));
@@ -118,7 +120,9 @@ TEST(MacroModelEndToEnd, ModelOfTheStubLengthReproducesTheFullWaveYAndTravelsWit
 
   FmEditShape.New1Click();
   EXPECT_FALSE(FmMacroModel.macromodelAvailable);
+  EXPECT_FALSE(OptimizerWindow.CbOnMacroModel);
   ASSERT_TRUE(OpenFile(project));
+  EXPECT_TRUE(OptimizerWindow.CbOnMacroModel);
   EXPECT_TRUE(FmMacroModel.macromodelAvailable);
   EXPECT_EQ(FmMacroModel.macroModelFIleName, mmd);
   EXPECT_EQ(FmMacroModel.model.numsteps, 3);
