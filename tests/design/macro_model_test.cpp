@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "charts/plot_data.h"
 #include "design/macro_model.h"
 #include "design_fixture.h"
 #include "platform/files.h"
@@ -257,6 +258,7 @@ TEST_F(MacroModelTest, ModelReproducesTheNetworkAtAndBetweenTheSteps) {
     EXPECT_EQ(VariablesSheet.ExpressionOf("L"), "1.3");
     EXPECT_FALSE(BuildingMacroModel);
     EXPECT_TRUE(OptimizerWindow.CbOnMacroModelEnabled);
+    EXPECT_TRUE(FmTuner.CbMacroModelVisible);
     // A reciprocal fit leaves the lower-left element's coefficients at zero.
     for (const auto& step : FmMacroModel.model.AtM)
       EXPECT_EQ(step[1][0], TVector(2, 0.0));
@@ -277,6 +279,17 @@ TEST_F(MacroModelTest, ModelReproducesTheNetworkAtAndBetweenTheSteps) {
       }
     }
   }
+}
+
+// The tuner's slider for the model's variable spans the model's range.
+TEST_F(MacroModelTest, TunerPanelOfTheModelsVariableSpansItsBounds) {
+  FakeRuns runs;
+  FmMacroModel.BCreateMacroModelClick(runs);
+  ASSERT_TRUE(FmMacroModel.macromodelAvailable);
+  OptimizerWindow.GridVariablesSetEditText(4, 1, "Y");
+  ASSERT_EQ(FmTuner.Panels.size(), 1u);
+  EXPECT_EQ(FmTuner.Panels[0].EMin, "1");
+  EXPECT_EQ(FmTuner.Panels[0].EMax, "2");
 }
 
 // The optimizer on the model: no analysis runs, and the variable reaches the value whose Re Y11
@@ -317,6 +330,31 @@ TEST_F(MacroModelTest, OptimizerWorksOnTheModelOfItsOwnVariableOnly) {
   EXPECT_EQ(grid[1][2], "1");
   EXPECT_EQ(grid[1][3], "2");
   EXPECT_NEAR(EvaluateExpression("L"), 1.62, 1e-4);
+}
+
+// A chart trace on the current simulation with "Use MacroModel as source" draws the model at the
+// variable's current value over the project's band.
+TEST_F(MacroModelTest, ChartTraceReadsTheModelAtTheVariablesValue) {
+  InstallMacroModelServices();
+  FmMacroModel.CbCorrectbyZ = false;
+  FakeRuns runs;
+  FmMacroModel.BCreateMacroModelClick(runs);
+  ASSERT_TRUE(FmMacroModel.macromodelAvailable);
+  FMinGHz = 4;
+  FMaxGHz = 6;
+  FmMacroModel.EnumInterpPInSF = 5;
+  TraceRequest request;
+  request.Setup.source = 0;
+  request.Setup.useMacroModel = true;
+  request.Setup.TMatrix = MeasY;
+  request.Setup.kindPlot = PartIm;
+  request.Setup.TPort = 0, request.Setup.FPort = 1;
+  TraceEnvironment env;
+  env.MacroModel = ChartsMacroModel();
+  const TraceResult trace = ComputeTrace(request, env);
+  ASSERT_EQ(trace.X, (std::vector<double>{4, 4.5, 5, 5.5, 6}));
+  for (std::size_t k = 0; k < trace.X.size(); ++k)
+    EXPECT_NEAR(trace.Y[k], Network(1.3, trace.X[k], false)[1].imag(), 1e-9);
 }
 
 TEST_F(MacroModelTest, StraightLinesGiveCoefficientsHalfwayBetweenTheSteps) {
