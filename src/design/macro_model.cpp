@@ -159,10 +159,14 @@ bool TMacroModelHost::StoredResults(std::vector<double>& f, MatrixList& Y) {
   return true;
 }
 
-void TFmMacroModel::BRefreshClick() {
+void TFmMacroModel::RefillVariableItems() {
   ComboVarItems.clear();
   for (const std::string& row : FmVariables.ValueListEditor1)
     ComboVarItems.push_back(TFmVariables::RowName(row));
+}
+
+void TFmMacroModel::BRefreshClick() {
+  RefillVariableItems();
   ComboVarIndex = ComboVarItems.empty() ? -1 : 0;
   ComboVar = ComboVarItems.empty() ? std::string() : ComboVarItems.front();
   ComboVarChange();
@@ -499,6 +503,8 @@ void TFmMacroModel::GetMacroModelFromFile(const std::string& filename) {
     EnumInterpPInSF = model.points;
     cbLinear = model.linear;
     Ethereshold = FloatToStr(model.errorThereshold);
+    // The model names its variable by position in the sheet of the project it belongs to.
+    RefillVariableItems();
     if (model.varIndex >= 0 && model.varIndex < static_cast<int>(ComboVarItems.size())) {
       ComboVarIndex = model.varIndex;
       ComboVar = ComboVarItems[static_cast<std::size_t>(ComboVarIndex)];

@@ -94,6 +94,7 @@ public:
   }
 
 private:
+  void RefillVariableItems();
   void FreeChartLists();
   double CurrentParameter() const;
 };

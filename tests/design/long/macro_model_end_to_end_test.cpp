@@ -126,6 +126,7 @@ TEST(MacroModelEndToEnd, ModelOfTheStubLengthReproducesTheFullWaveYAndTravelsWit
   EXPECT_TRUE(FmMacroModel.macromodelAvailable);
   EXPECT_EQ(FmMacroModel.macroModelFIleName, mmd);
   EXPECT_EQ(FmMacroModel.model.numsteps, 3);
+  EXPECT_EQ(FmMacroModel.ComboVar, "L");
   SetUnattended(false);
 }
 
