@@ -292,9 +292,17 @@ void TFmMacroModel::BCreateMacroModelClick(TMacroModelHost& host) {
     MatrixList Yk;
     std::vector<PComplexMatrix> inputs;
     // Every step must give the sweep's frequencies, or its coefficients would not line up.
-    if (host.StoredResults(f, Yk) && f == frequencies)
+    if (host.StoredResults(f, Yk) && f == frequencies) {
       for (const auto& y : Yk)
         inputs.push_back(y.Get());
+    } else if (!frequencies.empty()) {
+      MessageDlg("The computation at " + ComboVar + " = " + FloatToStr(lower + k * m.deltaVar()) +
+                     " did not give the frequencies of the model",
+                 mtInformation, {mbOK}, 0);
+      MessageDlg("Macromodel not created", mtInformation, {mbOK}, 0);
+      allFitted = false;
+      continue;
+    }
     const auto kk = static_cast<std::size_t>(k);
     for (bool fromZ : {false, true}) {
       fit.AM = fit.BM = fit.AIM = fit.BIM = TCoeffMatrix(n, std::vector<TVector>(n));

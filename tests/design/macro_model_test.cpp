@@ -281,6 +281,22 @@ TEST_F(MacroModelTest, ModelReproducesTheNetworkAtAndBetweenTheSteps) {
   }
 }
 
+TEST_F(MacroModelTest, AStepWithoutTheModelsFrequenciesLeavesNoModel) {
+  struct Shifting : FakeRuns {
+    bool StoredResults(std::vector<double>& f, MatrixList& Y) override {
+      FakeRuns::StoredResults(f, Y);
+      if (computes.size() == 2) f[1] = 6.5; // the second step's run computed elsewhere
+      return true;
+    }
+  } runs;
+  FmMacroModel.BCreateMacroModelClick(runs);
+  EXPECT_EQ(runs.computes.size(), 3u);
+  EXPECT_FALSE(FmMacroModel.macromodelAvailable);
+  EXPECT_EQ(dialogs_.Texts(),
+            (std::vector<std::string>{"The computation at L = 1.5 did not give the frequencies of the model",
+                                      "Macromodel not created"}));
+}
+
 // The tuner's slider for the model's variable spans the model's range.
 TEST_F(MacroModelTest, TunerPanelOfTheModelsVariableSpansItsBounds) {
   FakeRuns runs;
