@@ -13,6 +13,7 @@
 #include "charts/graphic_settings.h"
 #include "design/acoustic_material.h"
 #include "design/batch_planner.h"
+#include "design/macro_model.h"
 #include "design/optimizer_window.h"
 #include "design/variables_sheet.h"
 #include "editor/edit_shape_window.h"
@@ -139,6 +140,7 @@ public:
     FmDataBrowser.DocumentsChanged = keep;
     return imported;
   }
+  void LoadMacroModel(const std::string& name) override { FmMacroModel.GetMacroModelFromFile(name); }
   void AddMediaDoc(const std::string& name) override {
     const auto keep = std::move(FmDataBrowser.DocumentsChanged);
     FmDataBrowser.AddMediaDoc(name, true);
@@ -276,6 +278,7 @@ void InstallCoreWiring() {
   InstallSubstrateWindowHooks();
   // The variable sheet evaluates what the project reader and the dialogs hand it.
   InstallVariablesServices();
+  InstallMacroModelServices();
   // An accepted abort also stops the optimisation or the batch around the computation.
   ProgressForm.StopOptimizer = [] {
     if (Optimizing) OptimizerWindow.Quit = true;
