@@ -14,6 +14,7 @@
 #include "design/acoustic_material.h"
 #include "design/adaptive_sweep.h"
 #include "design/batch_planner.h"
+#include "design/macro_model.h"
 #include "design/optimizer_window.h"
 #include "design/variables_sheet.h"
 #include "editor/edit_shape_window.h"
@@ -140,6 +141,7 @@ public:
     FmDataBrowser.DocumentsChanged = keep;
     return imported;
   }
+  void LoadMacroModel(const std::string& name) override { FmMacroModel.GetMacroModelFromFile(name); }
   void AddMediaDoc(const std::string& name) override {
     const auto keep = std::move(FmDataBrowser.DocumentsChanged);
     FmDataBrowser.AddMediaDoc(name, true);
@@ -288,6 +290,7 @@ void InstallCoreWiring() {
   InstallSubstrateWindowHooks();
   // The variable sheet evaluates what the project reader and the dialogs hand it.
   InstallVariablesServices();
+  InstallMacroModelServices();
   // An accepted abort also stops the optimisation or the batch around the computation.
   ProgressForm.StopOptimizer = [] {
     if (Optimizing) OptimizerWindow.Quit = true;

@@ -53,6 +53,7 @@ constexpr FrameMenuEntry kFrameMenu[] = {
     {"&Tools", "BatchSimulation1", "Batch Simulation"},
     {"&Tools", "Optimizer1", "Optimi&zer"},
     {"&Tools", "tuner1", "Tune&r"},
+    {"&Tools", "MacroModelBuilder1", "MacroModel Builder"},
     {"&Tools", "VariablesParameters1", "Varia&bles/Parameters"},
     {"&Tools", "Zentrix1", "Zen&trix"},
     {"&Tools", "SaveCoefficients1", "Save Coefficients"},

@@ -425,6 +425,7 @@ void EditForm::BuildToolBar() {
   SetHandler("ToolbOptimizer", frame("Optimizer1"));
   SetHandler("ToolBZentrix", frame("Zentrix1"));
   SetHandler("ToolBShowTuner", frame("tuner1"));
+  SetHandler("ToolbMacroModel", frame("MacroModelBuilder1"));
   SetHandler("ToolbParametric", frame("ParametricAnalysis1"));
   SetHandler("ToolBBatch", frame("BatchSimulation1"));
   SetHandler("ToolBSize", [&e] { e.ToolBSizeClick(); });
@@ -597,6 +598,7 @@ void EditForm::Pull() {
                                                                 {"ToolbOptimizer", "Optimizer1"},
                                                                 {"ToolBZentrix", "Zentrix1"},
                                                                 {"ToolBShowTuner", "tuner1"},
+                                                                {"ToolbMacroModel", "MacroModelBuilder1"},
                                                                 {"ToolbParametric", "ParametricAnalysis1"},
                                                                 {"ToolBBatch", "BatchSimulation1"}};
   const auto commandAvailable = [this](const std::string& name) {
