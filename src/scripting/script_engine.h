@@ -162,6 +162,9 @@ struct ScriptSourceOptions {
 
 // Host callbacks. All run on the thread that called Execute.
 struct ScriptHooks {
+  // After the run's globals are set up, before the main block: bind script-declared globals
+  // through ScriptEngine::Global here.
+  std::function<void()> BeforeRun;
   // A line reached while the debugger is not free-running (stepping or pausing); `row` is a row
   // of the main file.
   std::function<void(int row)> LineInfo;
@@ -181,7 +184,7 @@ struct ScriptHooks {
 };
 
 struct ScriptLimits {
-  int maxCallDepth = 2000;                         // "Stack overflow" beyond it
+  int maxCallDepth = 1000;                         // "Stack overflow" beyond it
   std::size_t maxStackSlots = 1 << 20;             // local storage of all active calls
   std::size_t maxHeapBytes = std::size_t(1) << 30; // strings and arrays: "Out of memory"
 };
@@ -239,8 +242,8 @@ public:
   const std::vector<ScriptCompileMessage>& CompileMessages() const;
   bool Compiled() const;
   // A global of the compiled script (script-declared or registered) by name, letter case ignored;
-  // an invalid view when there is none. Values set before Execute are overwritten by the run's
-  // initialisation: set them from a host routine or read them after the run.
+  // an invalid view when there is none. Each run starts from zeroed globals (set them from
+  // Hooks.BeforeRun); after a run they keep their last values until the next Compile or Execute.
   ScriptValue Global(std::string_view name);
 
   // ---- Run ----
