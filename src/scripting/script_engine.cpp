@@ -228,6 +228,7 @@ ScriptRunResult ScriptEngine::Execute() {
   rt.exceptions.clear();
   rt.resetsHandled = rt.resetRequests.load();
   rt.prevRow = rt.prevDepth = -1;
+  rt.lineNode = nullptr;
   rt.running = true;
   rt.UpdateAttention();
   ScriptRunResult result = ScriptRunResult::Success;

@@ -256,6 +256,7 @@ struct ScriptRuntime {
   std::vector<char> breakpoints; // by row
   std::atomic<int> breakpointCount{0};
   int prevRow = -1, prevDepth = -1;
+  const scr::Node* lineNode = nullptr; // first statement run on the current line
   mutable std::mutex mutex;
   std::condition_variable wake;
 
@@ -270,6 +271,9 @@ struct ScriptRuntime {
     if (!v && NeedsAttention()) attention.store(true);
   }
   void OnLine(const scr::Node* s);
+  void PollReset() const {
+    if (resetRequests.load() > resetsHandled.load()) throw scr::ResetSignal{};
+  }
 
   // ---- heap ----
   void Account(std::ptrdiff_t bytes, const scr::Node* at);

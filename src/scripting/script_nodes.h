@@ -681,7 +681,7 @@ struct RepeatStmt final : Stmt {
   RepeatStmt(Block* b, Expr* c) : body(b), cond(c) {}
   Flow Exec(Rt& rt) override {
     do {
-      if (rt.attention.load(std::memory_order_relaxed)) rt.OnLine(this);
+      if (rt.attention.load(std::memory_order_relaxed)) rt.PollReset(); // an empty body still stops on reset
       Flow f = body->Exec(rt);
       if (f == Flow::Break) break;
       if (f == Flow::Exit) return f;

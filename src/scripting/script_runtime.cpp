@@ -185,10 +185,13 @@ void ScriptRuntime::OnLine(const Node* s) {
   if (resetRequests.load() > resetsHandled) throw ResetSignal{};
   if (s->at.file != 0) return;
   const int row = s->at.row;
-  const bool newLine = row != prevRow || depth != prevDepth;
+  // A line starts when the row or the call level changes, or when its first statement runs again
+  // (the body of a loop).
+  const bool newLine = row != prevRow || depth != prevDepth || s == lineNode;
   prevRow = row;
   prevDepth = depth;
   if (!newLine) return;
+  lineNode = s;
   bool bp = false;
   if (breakpointCount > 0) {
     std::lock_guard<std::mutex> lock(mutex);
