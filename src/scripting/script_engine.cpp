@@ -225,6 +225,9 @@ ScriptRunResult ScriptEngine::Execute() {
   rt.depth = 0;
   rt.maxDepth = std::max(Limits.maxCallDepth, 1);
   rt.maxHeap = Limits.maxHeapBytes;
+  char top = 0;
+  rt.machineStackTop = &top;
+  rt.maxMachineStack = Limits.maxMachineStackBytes;
   rt.exceptions.clear();
   rt.resetsHandled = rt.resetRequests.load();
   rt.prevRow = rt.prevDepth = -1;

@@ -187,6 +187,9 @@ struct ScriptLimits {
   int maxCallDepth = 1000;                         // "Stack overflow" beyond it
   std::size_t maxStackSlots = 1 << 20;             // local storage of all active calls
   std::size_t maxHeapBytes = std::size_t(1) << 30; // strings and arrays: "Out of memory"
+  // Machine stack the executor may use below Execute's own frame (deep recursion through deeply
+  // nested expressions): "Stack overflow" beyond it. Keep it well under the thread's stack size.
+  std::size_t maxMachineStackBytes = std::size_t(4) << 20;
 };
 
 class ScriptEngine {

@@ -226,6 +226,8 @@ struct ScriptRuntime {
   std::vector<scr::Slot> stack, globalStore, zeros;
   int depth = 0;
   int maxDepth = 1000;
+  const char* machineStackTop = nullptr; // an address in Execute's frame
+  std::size_t maxMachineStack = 0;
   std::size_t heapBytes = 0, maxHeap = 0;
   scr::HeapObj* owner = nullptr; // set by element addresses (W)
 

@@ -145,6 +145,15 @@ TEST(ScriptBounds, MemoryAndRecursionAreLimited) {
     EXPECT_EQ(e.Execute(), ScriptRunResult::Error) << c.source;
     EXPECT_EQ(e.LastError().text, c.error) << c.source;
   }
+  // Deep recursion through deeply nested expressions ends on the machine-stack bound, not in a crash.
+  std::string deep = "function F(n: Integer): Integer; begin Result := ";
+  for (int k = 0; k < 60; ++k)
+    deep += "n + (";
+  deep += "F(n + 1)" + std::string(60, ')') + "; end; begin F(0); end.";
+  e.Limits.maxCallDepth = 100000;
+  ASSERT_TRUE(e.Compile(deep)) << e.CompileMessages().at(0).text;
+  EXPECT_EQ(e.Execute(), ScriptRunResult::Error);
+  EXPECT_EQ(e.LastError().text, "Stack overflow");
 }
 
 TEST(ScriptIncludes, ConfinedToTheScriptFolderWithConditionals) {
