@@ -181,6 +181,10 @@ struct ScriptHooks {
   std::function<void(const std::string&)> ShowMessage;
   // Application.ProcessMessages.
   std::function<void()> ProcessMessages;
+  // Called about every Limits.pollMilliseconds while the script runs, between two statements,
+  // so a host running scripts on its user-interface thread can handle events (and a Reset
+  // button) during a long loop. Costs nothing per statement: a timer thread raises a flag.
+  std::function<void()> Poll;
 };
 
 struct ScriptLimits {
@@ -190,6 +194,7 @@ struct ScriptLimits {
   // Machine stack the executor may use below Execute's own frame (deep recursion through deeply
   // nested expressions): "Stack overflow" beyond it. Keep it well under the thread's stack size.
   std::size_t maxMachineStackBytes = std::size_t(4) << 20;
+  int pollMilliseconds = 50; // see ScriptHooks::Poll
 };
 
 class ScriptEngine {

@@ -129,6 +129,19 @@ TEST_F(Debugger, ResetInsideAHostRoutineTakesEffectWhenItReturns) {
   EXPECT_EQ(out, "again\n");
 }
 
+TEST_F(Debugger, PollHookRunsDuringALongLoopAndCanReset) {
+  ASSERT_TRUE(e.Compile("var i: Integer; begin try repeat until False; finally writeln('f'); end; end."));
+  int polls = 0;
+  e.Limits.pollMilliseconds = 5;
+  e.Hooks.Poll = [&] {
+    EXPECT_TRUE(e.Running());
+    if (++polls == 3) e.Reset();
+  };
+  EXPECT_EQ(e.Execute(), ScriptRunResult::Reset);
+  EXPECT_EQ(polls, 3);
+  EXPECT_EQ(out, "f\n");
+}
+
 TEST(ScriptBounds, MemoryAndRecursionAreLimited) {
   ScriptEngine e;
   e.Limits.maxHeapBytes = 1 << 20;
