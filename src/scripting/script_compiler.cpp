@@ -217,6 +217,9 @@ private:
     Next();
     return s;
   }
+  static std::uint64_t Span(std::int64_t low, std::int64_t high) {
+    return static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low);
+  }
   // "a, b, c :" of field and variable declarations, with where each name stands.
   std::vector<std::pair<std::string, Token>> NamesAndColon() {
     std::vector<std::pair<std::string, Token>> names;
@@ -272,6 +275,22 @@ private:
     };
     tInt_ = add(TK::Integer, {"Integer", "Longint", "Cardinal", "Word", "Byte", "SmallInt", "ShortInt",
                               "Int64", "LongWord"});
+    // the ranges High and Low report (values are held in 64 bits and not clipped)
+    const std::pair<const char*, std::pair<std::int64_t, std::int64_t>> ranges[] = {
+        {"integer", {-2147483648LL, 2147483647}},
+        {"longint", {-2147483648LL, 2147483647}},
+        {"cardinal", {0, 4294967295LL}},
+        {"longword", {0, 4294967295LL}},
+        {"word", {0, 65535}},
+        {"byte", {0, 255}},
+        {"smallint", {-32768, 32767}},
+        {"shortint", {-128, 127}},
+        {"int64", {INT64_MIN, INT64_MAX}}};
+    for (const auto& [n, r] : ranges) {
+      auto* t = const_cast<ScriptType*>(sys_[n].type);
+      t->low = r.first;
+      t->high = r.second;
+    }
     tReal_ = add(TK::Real, {"Double", "Extended", "Single", "Real", "Currency", "TDateTime"});
     tBool_ = add(TK::Boolean, {"Boolean"});
     tChar_ = add(TK::Char, {"Char", "AnsiChar", "WideChar"});
@@ -487,13 +506,13 @@ private:
       const Sym* s = Find(T().lower);
       if (s && s->k == Sym::TypeS && !(Peek().kind == Tok::Sym && Peek().text == "..")) {
         Next();
-        if (!s->type->IsOrdinal() || s->type->high - s->type->low > (std::int64_t(1) << 31))
+        if (!s->type->IsOrdinal() || Span(s->type->low, s->type->high) > (std::uint64_t(1) << 31))
           Fail("Ordinal index type with a small range expected", at);
         return {{s->type->low, s->type->high}, s->type};
       }
     }
     auto r = ParseSubrange();
-    if (r.first.second - r.first.first >= (std::int64_t(1) << 31)) Fail("Array too large", at);
+    if (Span(r.first.first, r.first.second) >= (std::uint64_t(1) << 31)) Fail("Array too large", at);
     return r;
   }
   Expr* ParseConstExpr() {
