@@ -64,6 +64,15 @@ void ShowChartsMacroModelBoxes() {
 
 void InstallDesignWindows(WindowFrame& frame) {
   DesignServices.Compute = [] { FmMainWindow.RunCommand("Computation1"); };
+  // The macro-model builder's first pass: an adaptive sweep at the upper bound whose computed
+  // frequencies become the model's, every element's coefficients kept while it runs.
+  DesignServices.AdaptiveSweep = [] {
+    struct KeepCoefficients {
+      KeepCoefficients() { FmInterpolate.storeCoeff = true; }
+      ~KeepCoefficients() { FmInterpolate.storeCoeff = false; }
+    } keep;
+    FmInterpolate.BRunClick();
+  };
   ParametricServices.AddTraceOnFirstChart = AddTraceOnFirstChart;
   InterpolateServices.AddTraceOnFirstChart = [](const std::string& setName) {
     AddTraceOnFirstChart(setName, -1);
