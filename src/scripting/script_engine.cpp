@@ -2,6 +2,8 @@
 // classes every script has (TStringList, TApplication).
 #include "scripting/script_engine.h"
 
+#include <thread>
+
 #include "scripting/script_nodes.h"
 
 namespace quelmar {
@@ -225,12 +227,43 @@ ScriptRunResult ScriptEngine::Execute() {
   rt.depth = 0;
   rt.maxDepth = std::max(Limits.maxCallDepth, 1);
   rt.maxHeap = Limits.maxHeapBytes;
+  char top = 0;
+  rt.machineStackTop = &top;
+  rt.maxMachineStack = Limits.maxMachineStackBytes;
   rt.exceptions.clear();
   rt.resetsHandled = rt.resetRequests.load();
   rt.prevRow = rt.prevDepth = -1;
   rt.lineNode = nullptr;
   rt.running = true;
   rt.UpdateAttention();
+  // The poll timer: raises a flag the next statement sees; the hook then runs on this thread.
+  std::mutex pollMutex;
+  std::condition_variable pollWake;
+  bool finished = false;
+  std::thread poller;
+  if (Hooks.Poll)
+    poller = std::thread([&, period = std::chrono::milliseconds(std::max(Limits.pollMilliseconds, 1))] {
+      std::unique_lock<std::mutex> lock(pollMutex);
+      while (!pollWake.wait_for(lock, period, [&] { return finished; })) {
+        rt.pollRequest = true;
+        rt.attention = true;
+      }
+    });
+  struct StopPoller {
+    std::mutex& m;
+    std::condition_variable& cv;
+    bool& finished;
+    std::thread& t;
+    ~StopPoller() { Stop(); }
+    void Stop() {
+      {
+        std::lock_guard<std::mutex> lock(m);
+        finished = true;
+      }
+      cv.notify_all();
+      if (t.joinable()) t.join();
+    }
+  } stopPoller{pollMutex, pollWake, finished, poller};
   ScriptRunResult result = ScriptRunResult::Success;
   try {
     if (Hooks.BeforeRun) Hooks.BeforeRun();
@@ -258,7 +291,9 @@ ScriptRunResult ScriptEngine::Execute() {
     result = ScriptRunResult::Error;
     im.error.text = e.what();
   }
+  stopPoller.Stop();
   rt.exceptions.clear();
+  rt.pollRequest = false;
   rt.running = false;
   rt.paused = false;
   rt.activeRow = 0;

@@ -181,12 +181,20 @@ struct ScriptHooks {
   std::function<void(const std::string&)> ShowMessage;
   // Application.ProcessMessages.
   std::function<void()> ProcessMessages;
+  // Called about every Limits.pollMilliseconds while the script runs, between two statements,
+  // so a host running scripts on its user-interface thread can handle events (and a Reset
+  // button) during a long loop. Costs nothing per statement: a timer thread raises a flag.
+  std::function<void()> Poll;
 };
 
 struct ScriptLimits {
   int maxCallDepth = 1000;                         // "Stack overflow" beyond it
   std::size_t maxStackSlots = 1 << 20;             // local storage of all active calls
   std::size_t maxHeapBytes = std::size_t(1) << 30; // strings and arrays: "Out of memory"
+  // Machine stack the executor may use below Execute's own frame (deep recursion through deeply
+  // nested expressions): "Stack overflow" beyond it. Keep it well under the thread's stack size.
+  std::size_t maxMachineStackBytes = std::size_t(4) << 20;
+  int pollMilliseconds = 50; // see ScriptHooks::Poll
 };
 
 class ScriptEngine {

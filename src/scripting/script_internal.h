@@ -226,6 +226,8 @@ struct ScriptRuntime {
   std::vector<scr::Slot> stack, globalStore, zeros;
   int depth = 0;
   int maxDepth = 1000;
+  const char* machineStackTop = nullptr; // an address in Execute's frame
+  std::size_t maxMachineStack = 0;
   std::size_t heapBytes = 0, maxHeap = 0;
   scr::HeapObj* owner = nullptr; // set by element addresses (W)
 
@@ -248,6 +250,7 @@ struct ScriptRuntime {
   std::atomic<int> resetRequests{0};
   std::atomic<int> resetsHandled{0};
   std::atomic<bool> pauseRequest{false};
+  std::atomic<bool> pollRequest{false};
   std::atomic<int> mode{0}; // StepMode
   int stepDepth = 0;
   std::atomic<bool> running{false}, paused{false};
@@ -262,7 +265,7 @@ struct ScriptRuntime {
 
   bool NeedsAttention() const {
     return resetRequests.load() > resetsHandled.load() || pauseRequest.load() || mode.load() != 0 ||
-           breakpointCount.load() > 0;
+           breakpointCount.load() > 0 || pollRequest.load();
   }
   // Safe against a request made meanwhile on another thread: a false store is checked again.
   void UpdateAttention() {
@@ -271,9 +274,8 @@ struct ScriptRuntime {
     if (!v && NeedsAttention()) attention.store(true);
   }
   void OnLine(const scr::Node* s);
-  void PollReset() const {
-    if (resetRequests.load() > resetsHandled.load()) throw scr::ResetSignal{};
-  }
+  // Between statements with nothing to stop on (an empty loop body): the poll hook and reset.
+  void PollReset();
 
   // ---- heap ----
   void Account(std::ptrdiff_t bytes, const scr::Node* at);

@@ -436,7 +436,12 @@ struct FrameGuard {
 
 inline Slot* Reserve(Rt& rt, const Node* at, const Routine* r) {
   Slot* base = rt.sp;
-  if (rt.stackEnd - base < r->frameSize || rt.depth >= rt.maxDepth) rt.Fail(at, "Stack overflow");
+  char probe = 0; // the machine stack grows down from Execute's frame
+  const std::intptr_t used =
+      reinterpret_cast<std::intptr_t>(rt.machineStackTop) - reinterpret_cast<std::intptr_t>(&probe);
+  if (rt.stackEnd - base < r->frameSize || rt.depth >= rt.maxDepth ||
+      used > static_cast<std::intptr_t>(rt.maxMachineStack))
+    rt.Fail(at, "Stack overflow");
   std::memset(static_cast<void*>(base), 0, static_cast<std::size_t>(r->frameSize) * sizeof(Slot));
   rt.sp = base + r->frameSize;
   return base;

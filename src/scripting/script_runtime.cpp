@@ -181,8 +181,16 @@ ScriptHostObject* ScriptRuntime::Object(std::int64_t id, const Node* at) {
   return it->second.get();
 }
 
-void ScriptRuntime::OnLine(const Node* s) {
+void ScriptRuntime::PollReset() {
+  if (pollRequest.exchange(false)) {
+    UpdateAttention();
+    if (engine->Hooks.Poll) engine->Hooks.Poll();
+  }
   if (resetRequests.load() > resetsHandled) throw ResetSignal{};
+}
+
+void ScriptRuntime::OnLine(const Node* s) {
+  PollReset();
   if (s->at.file != 0) return;
   const int row = s->at.row;
   // A line starts when the row or the call level changes, or when its first statement runs again

@@ -129,6 +129,19 @@ TEST_F(Debugger, ResetInsideAHostRoutineTakesEffectWhenItReturns) {
   EXPECT_EQ(out, "again\n");
 }
 
+TEST_F(Debugger, PollHookRunsDuringALongLoopAndCanReset) {
+  ASSERT_TRUE(e.Compile("var i: Integer; begin try repeat until False; finally writeln('f'); end; end."));
+  int polls = 0;
+  e.Limits.pollMilliseconds = 5;
+  e.Hooks.Poll = [&] {
+    EXPECT_TRUE(e.Running());
+    if (++polls == 3) e.Reset();
+  };
+  EXPECT_EQ(e.Execute(), ScriptRunResult::Reset);
+  EXPECT_EQ(polls, 3);
+  EXPECT_EQ(out, "f\n");
+}
+
 TEST(ScriptBounds, MemoryAndRecursionAreLimited) {
   ScriptEngine e;
   e.Limits.maxHeapBytes = 1 << 20;
@@ -145,6 +158,15 @@ TEST(ScriptBounds, MemoryAndRecursionAreLimited) {
     EXPECT_EQ(e.Execute(), ScriptRunResult::Error) << c.source;
     EXPECT_EQ(e.LastError().text, c.error) << c.source;
   }
+  // Deep recursion through deeply nested expressions ends on the machine-stack bound, not in a crash.
+  std::string deep = "function F(n: Integer): Integer; begin Result := ";
+  for (int k = 0; k < 60; ++k)
+    deep += "n + (";
+  deep += "F(n + 1)" + std::string(60, ')') + "; end; begin F(0); end.";
+  e.Limits.maxCallDepth = 100000;
+  ASSERT_TRUE(e.Compile(deep)) << e.CompileMessages().at(0).text;
+  EXPECT_EQ(e.Execute(), ScriptRunResult::Error);
+  EXPECT_EQ(e.LastError().text, "Stack overflow");
 }
 
 TEST(ScriptIncludes, ConfinedToTheScriptFolderWithConditionals) {
