@@ -274,6 +274,8 @@ void RegisterProgramInterface(ScriptEngine& engine) {
   RegisterMethods(engine);
   engine.Hooks.ShowMessage = [](const std::string& text) { ShowMessage(text); };
   engine.Hooks.ProcessMessages = [] { ProcessMessages(); };
+  // A long loop keeps the program usable, and its script window's Reset reachable.
+  engine.Hooks.Poll = [] { ProcessMessages(); };
 }
 
 } // namespace quelmar

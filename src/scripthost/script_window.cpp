@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "layout/layout_services.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "scripthost/program_interface.h"
@@ -197,7 +198,7 @@ TEditMenuState TEditForm::Edit1Click() const {
 }
 
 void TEditForm::Help1Click() {
-  if (ShowHelp) ShowHelp(EditFormHelpContext);
+  OpenHelpTopic(EditFormHelpContext);
 }
 
 void TEditForm::Run2Click() {

@@ -70,7 +70,6 @@ public:
   std::function<void()> PrinterSetupDialog;
   std::function<void()> Print; // the lines, titled with the caption
   std::function<void()> CloseWindow;
-  std::function<void(int helpContext)> ShowHelp;
   // The data browser's node of this window takes the full file name.
   std::function<void(const std::string& pathName)> RenameNode;
   // Handles one event of the program, waiting for it (the paused debugger's idle step).

@@ -3,15 +3,22 @@
 // script is paused.
 #include <QAction>
 #include <QApplication>
+#include <QPointer>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QToolBar>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
+#include "app/core_wiring.h"
+#include "layout/state.h"
+#include "netdata/data_browser.h"
 #include "platform/dialogs.h"
+#include "project/project_commands.h"
 #include "scripthost/ui/script_editor_widget.h"
 #include "scripthost/ui/script_window.h"
+#include "temp_folder.h"
 
 namespace quelmar {
 namespace {
@@ -73,6 +80,62 @@ TEST(ScriptWindowBinding, PausedScriptShowsItsLinesAndRunMenuStates) {
   EXPECT_TRUE(window.Action("Compile1")->isEnabled());
   EXPECT_FALSE(window.Action("Reset1")->isEnabled());
   EXPECT_EQ(window.findChild<QTextEdit*>("OutputCompiler")->toPlainText(), "Successfully Executed");
+}
+
+// The data browser frees a script window whose script is paused (a project opened meanwhile):
+// the script is reset and the window goes only after the run has returned.
+TEST(ScriptWindowBinding, WindowFreedWhileItsScriptRunsGoesAfterTheRun) {
+  auto document = std::make_unique<ScriptDocument>(nullptr);
+  QPointer<ScriptWindow> window = document->Window();
+  window->Editor()->setPlainText("var i: integer;\nbegin\n  i := 0;\n  while true do i := i + 1;\nend.");
+  int idles = 0;
+  window->Model().WaitForEvent = [&] {
+    if (++idles == 1) document.reset();
+    ASSERT_FALSE(window.isNull());
+  };
+  window->Model().StepInto1Click();
+  EXPECT_EQ(idles, 1);
+  ASSERT_FALSE(window.isNull());
+  EXPECT_FALSE(window->Model().Running());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(window.isNull());
+}
+
+// A project's auto-run script is a script window of the data browser: it runs only on the
+// user's Yes, asked every time (No is the default), and never in an unattended run.
+TEST(ScriptWindowBinding, AutoRunScriptRunsOnlyWhenTheUserSaysYes) {
+  InstallCoreWiring();
+  HeadlessDialogs dialogs;
+  DialogService* previous = SetDialogService(&dialogs);
+  FmDataBrowser.RegisterDocumentKind(TDocumentKind::Script,
+                                     [](TDocumentKind) { return std::make_unique<ScriptDocument>(nullptr); });
+  TempFolder scratch;
+  const std::string script = (scratch.Dir() / "flag.pas").string();
+  std::ofstream(script) << "begin\n  nodialogs := true;\nend.\n";
+  ASSERT_TRUE(FmDataBrowser.ImportScript(script, false));
+  FmDataBrowser.List(TDocumentKind::Script).back()->SetAutoRun(true);
+
+  struct Case {
+    bool unattended;
+    int answer; // queued; mrNone: nothing queued
+    bool runs;
+  };
+  for (const Case& c : {Case{false, mrNone, false}, Case{false, mrNo, false}, Case{true, mrYes, false},
+                        Case{false, mrYes, true}}) {
+    nodialogs = false;
+    dialogs.Clear();
+    if (c.answer != mrNone) dialogs.QueueAnswer(c.answer);
+    SetUnattended(c.unattended);
+    OfferAutoRunScripts();
+    SetUnattended(false);
+    EXPECT_EQ(nodialogs, c.runs) << c.answer;
+    EXPECT_EQ(dialogs.Texts(), c.unattended ? std::vector<std::string>{}
+                                            : std::vector<std::string>{"Execute script " + script});
+  }
+  nodialogs = false;
+  FmDataBrowser.ResetForNewProject();
+  FmDataBrowser.RegisterDocumentKind(TDocumentKind::Script, nullptr);
+  SetDialogService(previous);
 }
 
 } // namespace
