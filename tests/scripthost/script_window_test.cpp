@@ -5,9 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "platform/dialogs.h"
+#include "platform/files.h"
 #include "scripthost/script_window.h"
 #include "temp_folder.h"
 
@@ -15,13 +15,6 @@ namespace quelmar {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class ScriptWindowTest : public ::testing::Test {
 protected:
@@ -135,7 +128,9 @@ TEST_F(ScriptWindowTest, SaveOfAnUntitledScriptAsksForANewFile) {
   editor_.Type({"begin", "end."});
   ASSERT_TRUE(form_.Save1Click());
   EXPECT_EQ(presets, std::vector<std::string>{"Untitled"});
-  EXPECT_EQ(ReadAll(target), "begin\nend.\n");
+  std::string written;
+  EXPECT_EQ(ReadFileBytes(target.string(), written), 0);
+  EXPECT_EQ(written, "begin\nend.\n");
   EXPECT_EQ(form_.PathName, target.string());
   EXPECT_EQ(form_.Caption, "new_script.pas");
   EXPECT_EQ(renamed, target.string());

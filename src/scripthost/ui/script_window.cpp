@@ -226,35 +226,38 @@ void ScriptWindow::BuildMenus(QMenuBar* bar) {
 }
 
 void ScriptWindow::BuildToolBar(QToolBar* bar) {
-  // Each button is its menu entry's action; the text shows where the entry has none of its own.
-  const auto button = [&](const char* name, const char* text, const char* hint) {
+  // Each button is its menu entry's action, with its own hint where it has one; null: a gap.
+  static const std::pair<const char*, const char*> buttons[] = {{"Open1", "Open existing Script"},
+                                                                {"Save1", "Save file"},
+                                                                {"New1", "New script"},
+                                                                {"Saveas1", "Save As"},
+                                                                {"Close1", nullptr},
+                                                                {"Print1", nullptr},
+                                                                {nullptr, nullptr},
+                                                                {"Copy1", nullptr},
+                                                                {"Cut1", nullptr},
+                                                                {"Paste1", nullptr},
+                                                                {"Delete1", nullptr},
+                                                                {"Undo1", nullptr},
+                                                                {"Redo1", "redo"},
+                                                                {nullptr, nullptr},
+                                                                {"Run2", nullptr},
+                                                                {"StepOver", nullptr},
+                                                                {"StepInto1", nullptr},
+                                                                {"Compile1", nullptr},
+                                                                {"Reset1", nullptr}};
+  for (const auto& [name, hint] : buttons) {
+    if (!name) {
+      bar->addSeparator();
+      continue;
+    }
     QAction* a = Action(name);
     bar->addAction(a);
     if (QWidget* w = bar->widgetForAction(a)) {
       w->setObjectName(QString("ToolB") + name);
       w->setToolTip(hint ? QString(hint) : a->text().remove('&'));
     }
-    Q_UNUSED(text);
-  };
-  button("Open1", "Open", "Open existing Script");
-  button("Save1", "Save", "Save file");
-  button("New1", "New", "New script");
-  button("Saveas1", "Save As", "Save As");
-  button("Close1", "Close", nullptr);
-  button("Print1", "Print", nullptr);
-  bar->addSeparator();
-  button("Copy1", "Copy", nullptr);
-  button("Cut1", "Cut", nullptr);
-  button("Paste1", "Paste", nullptr);
-  button("Delete1", "Delete", nullptr);
-  button("Undo1", "Undo", nullptr);
-  button("Redo1", "Redo", "redo");
-  bar->addSeparator();
-  button("Run2", "Run", nullptr);
-  button("StepOver", "Step Over", nullptr);
-  button("StepInto1", "Step Into", nullptr);
-  button("Compile1", "Compile", nullptr);
-  button("Reset1", "Reset", nullptr);
+  }
 }
 
 void ScriptWindow::PrintScript() {

@@ -17,6 +17,7 @@
 #include "layout/shape.h"
 #include "layout/state.h"
 #include "platform/dialogs.h"
+#include "platform/files.h"
 #include "project/project_commands.h"
 #include "temp_folder.h"
 
@@ -25,13 +26,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The file's bytes; empty when it cannot be read.
 std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  std::string bytes;
+  ReadFileBytes(p.string(), bytes);
+  return bytes;
 }
-
 // Runs the runner on `script`; its standard output and error go to files beside it.
 int RunRunner(const fs::path& script, std::string& out, std::string& err) {
   const fs::path o = script.string() + ".out", e = script.string() + ".err";
