@@ -163,9 +163,9 @@ std::int64_t BuiltinExpr::I(Rt& rt) {
     return v;
   }
   case Bi::Succ:
-    return a[0]->I(rt) + 1;
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(a[0]->I(rt)) + 1);
   case Bi::Pred:
-    return a[0]->I(rt) - 1;
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(a[0]->I(rt)) - 1);
   case Bi::Pos: {
     std::string sub = S(rt, 0);
     std::size_t k = rt.Str(a[1]->R(rt)).find(sub);
@@ -383,7 +383,8 @@ std::string FormatText(const std::string& f, const std::vector<FormatArg>& args)
         std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(arg.i));
         piece = buf;
       } else {
-        piece = quelmar::IntToStr(arg.i < 0 ? -arg.i : arg.i);
+        piece = std::to_string(arg.i < 0 ? 0 - static_cast<std::uint64_t>(arg.i)
+                                         : static_cast<std::uint64_t>(arg.i));
       }
       if (prec > 0)
         while (static_cast<int>(piece.size()) < prec)

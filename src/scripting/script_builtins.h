@@ -101,7 +101,9 @@ struct IncStmt final : Stmt {
   Flow Exec(Rt& rt) override {
     std::int64_t n = by ? by->I(rt) : 1;
     Slot* s = var->W(rt);
-    s->i = static_cast<std::int64_t>(static_cast<std::uint64_t>(s->i) + static_cast<std::uint64_t>(sign * n));
+    auto step = static_cast<std::uint64_t>(n); // wraps like the integer operators, never overflows
+    s->i = static_cast<std::int64_t>(sign > 0 ? static_cast<std::uint64_t>(s->i) + step
+                                              : static_cast<std::uint64_t>(s->i) - step);
     return Flow::Normal;
   }
 };

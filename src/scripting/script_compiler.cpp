@@ -27,102 +27,71 @@ enum class BName {
   High,
   Low,
   Ord,
-  Chr,
   Succ,
   Pred,
-  Copy,
-  Pos,
-  UpperCase,
-  LowerCase,
-  Trim,
-  TrimLeft,
-  TrimRight,
-  IntToStr,
-  StrToInt,
-  StrToIntDef,
-  FloatToStr,
-  StrToFloat,
   Abs,
   Sqr,
-  Sqrt,
-  Sin,
-  Cos,
-  ArcTan,
-  Exp,
-  Ln,
-  Round,
-  Trunc,
-  Int,
-  Frac,
   Pi,
-  ExtractFilePath,
-  ExtractFileName,
-  ChangeFileExt,
-  Now,
-  Date,
-  Time,
-  FormatDateTime,
-  DateToStr,
-  TimeToStr,
-  ExceptionMessage,
   Assigned,
   Format
 };
 
 const std::unordered_map<std::string, BName>& BuiltinNames() {
-  static const std::unordered_map<std::string, BName> m = {{"write", BName::Write},
-                                                           {"writeln", BName::Writeln},
-                                                           {"showmessage", BName::ShowMessage},
-                                                           {"inc", BName::Inc},
-                                                           {"dec", BName::Dec},
-                                                           {"setlength", BName::SetLength},
-                                                           {"delete", BName::Delete},
-                                                           {"insert", BName::Insert},
-                                                           {"length", BName::Length},
-                                                           {"high", BName::High},
-                                                           {"low", BName::Low},
-                                                           {"ord", BName::Ord},
-                                                           {"chr", BName::Chr},
-                                                           {"succ", BName::Succ},
-                                                           {"pred", BName::Pred},
-                                                           {"copy", BName::Copy},
-                                                           {"pos", BName::Pos},
-                                                           {"uppercase", BName::UpperCase},
-                                                           {"lowercase", BName::LowerCase},
-                                                           {"trim", BName::Trim},
-                                                           {"trimleft", BName::TrimLeft},
-                                                           {"trimright", BName::TrimRight},
-                                                           {"inttostr", BName::IntToStr},
-                                                           {"strtoint", BName::StrToInt},
-                                                           {"strtointdef", BName::StrToIntDef},
-                                                           {"floattostr", BName::FloatToStr},
-                                                           {"strtofloat", BName::StrToFloat},
-                                                           {"abs", BName::Abs},
-                                                           {"sqr", BName::Sqr},
-                                                           {"sqrt", BName::Sqrt},
-                                                           {"sin", BName::Sin},
-                                                           {"cos", BName::Cos},
-                                                           {"arctan", BName::ArcTan},
-                                                           {"exp", BName::Exp},
-                                                           {"ln", BName::Ln},
-                                                           {"round", BName::Round},
-                                                           {"trunc", BName::Trunc},
-                                                           {"int", BName::Int},
-                                                           {"frac", BName::Frac},
-                                                           {"pi", BName::Pi},
-                                                           {"extractfilepath", BName::ExtractFilePath},
-                                                           {"extractfilename", BName::ExtractFileName},
-                                                           {"changefileext", BName::ChangeFileExt},
-                                                           {"now", BName::Now},
-                                                           {"date", BName::Date},
-                                                           {"time", BName::Time},
-                                                           {"formatdatetime", BName::FormatDateTime},
-                                                           {"datetostr", BName::DateToStr},
-                                                           {"timetostr", BName::TimeToStr},
-                                                           {"exceptionmessage", BName::ExceptionMessage},
-                                                           {"getexceptionmessage", BName::ExceptionMessage},
-                                                           {"assigned", BName::Assigned},
-                                                           {"format", BName::Format}};
+  static const std::unordered_map<std::string, BName> m = {
+      {"write", BName::Write},   {"writeln", BName::Writeln}, {"showmessage", BName::ShowMessage},
+      {"inc", BName::Inc},       {"dec", BName::Dec},         {"setlength", BName::SetLength},
+      {"delete", BName::Delete}, {"insert", BName::Insert},   {"length", BName::Length},
+      {"high", BName::High},     {"low", BName::Low},         {"ord", BName::Ord},
+      {"succ", BName::Succ},     {"pred", BName::Pred},       {"abs", BName::Abs},
+      {"sqr", BName::Sqr},       {"pi", BName::Pi},           {"assigned", BName::Assigned},
+      {"format", BName::Format}};
+  return m;
+}
+
+// Library functions with fixed argument types: id, result and argument kinds (i Integer,
+// r Real, s String, c Char).
+struct SimpleFn {
+  Bi id;
+  char result;
+  const char* args;
+};
+const std::unordered_map<std::string, SimpleFn>& SimpleFunctions() {
+  static const std::unordered_map<std::string, SimpleFn> m = {
+      {"chr", {Bi::Chr, 'c', "i"}},
+      {"copy", {Bi::Copy, 's', "sii"}},
+      {"pos", {Bi::Pos, 'i', "ss"}},
+      {"uppercase", {Bi::UpperCase, 's', "s"}},
+      {"lowercase", {Bi::LowerCase, 's', "s"}},
+      {"trim", {Bi::Trim, 's', "s"}},
+      {"trimleft", {Bi::TrimLeft, 's', "s"}},
+      {"trimright", {Bi::TrimRight, 's', "s"}},
+      {"inttostr", {Bi::IntToStr, 's', "i"}},
+      {"strtoint", {Bi::StrToInt, 'i', "s"}},
+      {"strtointdef", {Bi::StrToIntDef, 'i', "si"}},
+      {"floattostr", {Bi::FloatToStr, 's', "r"}},
+      {"strtofloat", {Bi::StrToFloat, 'r', "s"}},
+      {"sqrt", {Bi::Sqrt, 'r', "r"}},
+      {"sin", {Bi::Sin, 'r', "r"}},
+      {"cos", {Bi::Cos, 'r', "r"}},
+      {"arctan", {Bi::ArcTan, 'r', "r"}},
+      {"exp", {Bi::Exp, 'r', "r"}},
+      {"ln", {Bi::Ln, 'r', "r"}},
+      {"round", {Bi::Round, 'i', "r"}},
+      {"trunc", {Bi::Trunc, 'i', "r"}},
+      {"int", {Bi::Int, 'r', "r"}},
+      {"frac", {Bi::Frac, 'r', "r"}},
+      {"extractfilepath", {Bi::ExtractFilePath, 's', "s"}},
+      {"extractfilename", {Bi::ExtractFileName, 's', "s"}},
+      {"changefileext", {Bi::ChangeFileExt, 's', "ss"}},
+      {"now", {Bi::Now, 'r', ""}},
+      {"date", {Bi::Date, 'r', ""}},
+      {"time", {Bi::Time, 'r', ""}},
+      {"formatdatetime", {Bi::FormatDateTime, 's', "sr"}},
+      {"datetostr", {Bi::DateToStr, 's', "r"}},
+      {"timetostr", {Bi::TimeToStr, 's', "r"}},
+      {"exceptionmessage", {Bi::ExceptionMessage, 's', ""}},
+      {"getexceptionmessage", {Bi::ExceptionMessage, 's', ""}},
+  };
   return m;
 }
 
@@ -162,6 +131,7 @@ struct Sym {
   int off = 0;
   Routine* routine = nullptr;
   BName builtin = BName::None;
+  const SimpleFn* simple = nullptr;
   bool* ptr = nullptr;
   bool readOnly = false;
 };
@@ -247,6 +217,19 @@ private:
     Next();
     return s;
   }
+  static std::uint64_t Span(std::int64_t low, std::int64_t high) {
+    return static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low);
+  }
+  // "a, b, c :" of field and variable declarations, with where each name stands.
+  std::vector<std::pair<std::string, Token>> NamesAndColon() {
+    std::vector<std::pair<std::string, Token>> names;
+    do {
+      const Token& nt = T();
+      names.emplace_back(ExpectIdent(), nt);
+    } while (Accept(","));
+    Expect(":");
+    return names;
+  }
   struct Nest {
     Compiler& c;
     explicit Nest(Compiler& cc) : c(cc) {
@@ -292,6 +275,22 @@ private:
     };
     tInt_ = add(TK::Integer, {"Integer", "Longint", "Cardinal", "Word", "Byte", "SmallInt", "ShortInt",
                               "Int64", "LongWord"});
+    // the ranges High and Low report (values are held in 64 bits and not clipped)
+    const std::pair<const char*, std::pair<std::int64_t, std::int64_t>> ranges[] = {
+        {"integer", {-2147483648LL, 2147483647}},
+        {"longint", {-2147483648LL, 2147483647}},
+        {"cardinal", {0, 4294967295LL}},
+        {"longword", {0, 4294967295LL}},
+        {"word", {0, 65535}},
+        {"byte", {0, 255}},
+        {"smallint", {-32768, 32767}},
+        {"shortint", {-128, 127}},
+        {"int64", {INT64_MIN, INT64_MAX}}};
+    for (const auto& [n, r] : ranges) {
+      auto* t = const_cast<ScriptType*>(sys_[n].type);
+      t->low = r.first;
+      t->high = r.second;
+    }
     tReal_ = add(TK::Real, {"Double", "Extended", "Single", "Real", "Currency", "TDateTime"});
     tBool_ = add(TK::Boolean, {"Boolean"});
     tChar_ = add(TK::Char, {"Char", "AnsiChar", "WideChar"});
@@ -314,6 +313,12 @@ private:
       Sym s;
       s.k = Sym::Builtin;
       s.builtin = b;
+      sys_[name] = s;
+    }
+    for (auto& [name, f] : SimpleFunctions()) {
+      Sym s;
+      s.k = Sym::Builtin;
+      s.simple = &f;
       sys_[name] = s;
     }
   }
@@ -408,12 +413,7 @@ private:
       ScriptType* t = NewType(TK::Record, name.empty() ? "record" : name);
       t->size = 0;
       while (!IsKw("end")) {
-        std::vector<std::pair<std::string, Token>> names;
-        do {
-          const Token& nt = T();
-          names.emplace_back(ExpectIdent(), nt);
-        } while (Accept(","));
-        Expect(":");
+        auto names = NamesAndColon();
         const ScriptType* ft = ParseType();
         for (auto& [n, nt] : names) {
           for (const auto& f : t->fields)
@@ -506,13 +506,13 @@ private:
       const Sym* s = Find(T().lower);
       if (s && s->k == Sym::TypeS && !(Peek().kind == Tok::Sym && Peek().text == "..")) {
         Next();
-        if (!s->type->IsOrdinal() || s->type->high - s->type->low > (std::int64_t(1) << 31))
+        if (!s->type->IsOrdinal() || Span(s->type->low, s->type->high) > (std::uint64_t(1) << 31))
           Fail("Ordinal index type with a small range expected", at);
         return {{s->type->low, s->type->high}, s->type};
       }
     }
     auto r = ParseSubrange();
-    if (r.first.second - r.first.first >= (std::int64_t(1) << 31)) Fail("Array too large", at);
+    if (Span(r.first.first, r.first.second) >= (std::uint64_t(1) << 31)) Fail("Array too large", at);
     return r;
   }
   Expr* ParseConstExpr() {
@@ -866,12 +866,7 @@ private:
         }
       } else if (AcceptKw("var")) {
         while (T().kind == Tok::Ident && !Reserved(T().lower)) {
-          std::vector<std::pair<std::string, Token>> names;
-          do {
-            const Token& nt = T();
-            names.emplace_back(ExpectIdent(), nt);
-          } while (Accept(","));
-          Expect(":");
+          auto names = NamesAndColon();
           const ScriptType* t = ParseType();
           Expr* initValue = nullptr;
           const Token& it = T();
@@ -1123,8 +1118,8 @@ private:
   Stmt* MakeAssign(Expr* target, Expr* v, const Token& at) {
     switch (target->type->kind) {
     case TK::Real:
-      if (auto* lv = dynamic_cast<LocalVar*>(target)) return Make<AssignLocalReal>(at, lv->off, v);
-      if (auto* gv = dynamic_cast<GlobalVar*>(target)) return Make<AssignGlobalReal>(at, gv->off, v);
+      if (auto* lv = dynamic_cast<LocalVar*>(target)) return Make<AssignRealSlot<false>>(at, lv->off, v);
+      if (auto* gv = dynamic_cast<GlobalVar*>(target)) return Make<AssignRealSlot<true>>(at, gv->off, v);
       return Make<AssignReal>(at, target, v);
     case TK::String:
       return Make<AssignStr>(at, target, v);
@@ -1306,20 +1301,7 @@ private:
       if (ta->kind == TK::Integer && tb->kind == TK::Integer) return Fold(IntCmp(op, a, b, at));
       a = Coerce(a, tReal_, at);
       b = Coerce(b, tReal_, at);
-      switch (op) {
-      case Op::Eq:
-        return Fold(MakeE<RealCmp<Op::Eq>>(at, tBool_, a, b));
-      case Op::Ne:
-        return Fold(MakeE<RealCmp<Op::Ne>>(at, tBool_, a, b));
-      case Op::Lt:
-        return Fold(MakeE<RealCmp<Op::Lt>>(at, tBool_, a, b));
-      case Op::Le:
-        return Fold(MakeE<RealCmp<Op::Le>>(at, tBool_, a, b));
-      case Op::Gt:
-        return Fold(MakeE<RealCmp<Op::Gt>>(at, tBool_, a, b));
-      default:
-        return Fold(MakeE<RealCmp<Op::Ge>>(at, tBool_, a, b));
-      }
+      return Fold(Comparison<RealCmp>(op, a, b, at));
     }
     bool strA = ta->kind == TK::String || ta->kind == TK::Char,
          strB = tb->kind == TK::String || tb->kind == TK::Char;
@@ -1327,20 +1309,7 @@ private:
       if (ta->kind == TK::Char && tb->kind == TK::Char) return Fold(IntCmp(op, a, b, at));
       a = Coerce(a, tStr_, at);
       b = Coerce(b, tStr_, at);
-      switch (op) {
-      case Op::Eq:
-        return MakeE<StrCmp<Op::Eq>>(at, tBool_, a, b);
-      case Op::Ne:
-        return MakeE<StrCmp<Op::Ne>>(at, tBool_, a, b);
-      case Op::Lt:
-        return MakeE<StrCmp<Op::Lt>>(at, tBool_, a, b);
-      case Op::Le:
-        return MakeE<StrCmp<Op::Le>>(at, tBool_, a, b);
-      case Op::Gt:
-        return MakeE<StrCmp<Op::Gt>>(at, tBool_, a, b);
-      default:
-        return MakeE<StrCmp<Op::Ge>>(at, tBool_, a, b);
-      }
+      return Comparison<StrCmp>(op, a, b, at);
     }
     if (ta->IsOrdinal() && SameType(ta, tb)) return Fold(IntCmp(op, a, b, at));
     if (ta->kind == TK::Set && tb->kind == TK::Set && SameType(ta, tb)) {
@@ -1357,23 +1326,23 @@ private:
     if (objA && objB && (op == Op::Eq || op == Op::Ne)) return IntCmp(op, a, b, at);
     Fail("Incompatible types: '" + ta->name + "' and '" + tb->name + "'", at);
   }
-  Expr* IntCmp(Op op, Expr* a, Expr* b, const Token& at) {
+  Expr* IntCmp(Op op, Expr* a, Expr* b, const Token& at) { return Comparison<IntBin>(op, a, b, at); }
+  template <template <Op> class N> Expr* Comparison(Op op, Expr* a, Expr* b, const Token& at) {
     switch (op) {
     case Op::Eq:
-      return MakeE<IntBin<Op::Eq>>(at, tBool_, a, b);
+      return MakeE<N<Op::Eq>>(at, tBool_, a, b);
     case Op::Ne:
-      return MakeE<IntBin<Op::Ne>>(at, tBool_, a, b);
+      return MakeE<N<Op::Ne>>(at, tBool_, a, b);
     case Op::Lt:
-      return MakeE<IntBin<Op::Lt>>(at, tBool_, a, b);
+      return MakeE<N<Op::Lt>>(at, tBool_, a, b);
     case Op::Le:
-      return MakeE<IntBin<Op::Le>>(at, tBool_, a, b);
+      return MakeE<N<Op::Le>>(at, tBool_, a, b);
     case Op::Gt:
-      return MakeE<IntBin<Op::Gt>>(at, tBool_, a, b);
+      return MakeE<N<Op::Gt>>(at, tBool_, a, b);
     default:
-      return MakeE<IntBin<Op::Ge>>(at, tBool_, a, b);
+      return MakeE<N<Op::Ge>>(at, tBool_, a, b);
     }
   }
-
   Expr* ParseSimple(const ScriptType* hint) {
     const Token& st = T();
     bool neg = false;
@@ -1693,7 +1662,7 @@ private:
       break;
     }
     case Sym::Builtin:
-      e = ParseBuiltinFunction(s->builtin, at);
+      e = s->simple ? ParseSimpleFunction(*s->simple, at) : ParseBuiltinFunction(s->builtin, at);
       break;
     }
     return Selectors(e, statement);
@@ -1866,6 +1835,19 @@ private:
   }
   Expr* Want(Expr* e, const ScriptType* t, const Token& at) { return Coerce(e, t, at); }
 
+  Expr* ParseSimpleFunction(const SimpleFn& f, const Token& at) {
+    auto kind = [&](char k) { return k == 'i' ? tInt_ : k == 'r' ? tReal_ : k == 'c' ? tChar_ : tStr_; };
+    std::size_t n = std::char_traits<char>::length(f.args);
+    std::vector<Expr*> a = Args(n, n, at);
+    for (std::size_t k = 0; k < n; ++k)
+      a[k] = Want(a[k], kind(f.args[k]), at);
+    auto* e = MakeE<BuiltinExpr>(at, kind(f.result));
+    e->id = f.id;
+    e->a = std::move(a);
+    if (e->type == tStr_) e->temp = Temp(tStr_);
+    return Fold(e);
+  }
+
   Expr* ParseBuiltinFunction(BName b, const Token& at) {
     auto fn = [&](Bi id, const ScriptType* result, std::vector<Expr*> args) {
       auto* n = MakeE<BuiltinExpr>(at, result);
@@ -1874,7 +1856,6 @@ private:
       if (result == tStr_) n->temp = Temp(tStr_);
       return n;
     };
-    auto one = [&](const ScriptType* t) { return std::vector<Expr*>{Want(Args(1, 1, at)[0], t, at)}; };
     switch (b) {
     case BName::Length: {
       auto a = Args(1, 1, at);
@@ -1916,101 +1897,21 @@ private:
       if (!a[0]->type->IsOrdinal()) Fail("Ordinal expected", at);
       return Cast(a[0], tInt_, at);
     }
-    case BName::Chr:
-      return Fold(fn(Bi::Chr, tChar_, one(tInt_)));
     case BName::Succ:
     case BName::Pred: {
       auto a = Args(1, 1, at);
       if (!a[0]->type->IsOrdinal()) Fail("Ordinal expected", at);
       return fn(b == BName::Succ ? Bi::Succ : Bi::Pred, a[0]->type, a);
     }
-    case BName::Copy: {
-      auto a = Args(3, 3, at);
-      return fn(Bi::Copy, tStr_, {Want(a[0], tStr_, at), Want(a[1], tInt_, at), Want(a[2], tInt_, at)});
-    }
-    case BName::Pos: {
-      auto a = Args(2, 2, at);
-      return fn(Bi::Pos, tInt_, {Want(a[0], tStr_, at), Want(a[1], tStr_, at)});
-    }
-    case BName::UpperCase:
-      return fn(Bi::UpperCase, tStr_, one(tStr_));
-    case BName::LowerCase:
-      return fn(Bi::LowerCase, tStr_, one(tStr_));
-    case BName::Trim:
-      return fn(Bi::Trim, tStr_, one(tStr_));
-    case BName::TrimLeft:
-      return fn(Bi::TrimLeft, tStr_, one(tStr_));
-    case BName::TrimRight:
-      return fn(Bi::TrimRight, tStr_, one(tStr_));
-    case BName::IntToStr:
-      return fn(Bi::IntToStr, tStr_, one(tInt_));
-    case BName::StrToInt:
-      return fn(Bi::StrToInt, tInt_, one(tStr_));
-    case BName::StrToIntDef: {
-      auto a = Args(2, 2, at);
-      return fn(Bi::StrToIntDef, tInt_, {Want(a[0], tStr_, at), Want(a[1], tInt_, at)});
-    }
-    case BName::FloatToStr:
-      return fn(Bi::FloatToStr, tStr_, one(tReal_));
-    case BName::StrToFloat:
-      return fn(Bi::StrToFloat, tReal_, one(tStr_));
     case BName::Abs:
     case BName::Sqr: {
       auto a = Args(1, 1, at);
       if (a[0]->type->kind == TK::Integer) return Fold(fn(b == BName::Abs ? Bi::AbsI : Bi::SqrI, tInt_, a));
       return Fold(fn(b == BName::Abs ? Bi::AbsR : Bi::SqrR, tReal_, {Want(a[0], tReal_, at)}));
     }
-    case BName::Sqrt:
-      return Fold(fn(Bi::Sqrt, tReal_, one(tReal_)));
-    case BName::Sin:
-      return Fold(fn(Bi::Sin, tReal_, one(tReal_)));
-    case BName::Cos:
-      return Fold(fn(Bi::Cos, tReal_, one(tReal_)));
-    case BName::ArcTan:
-      return Fold(fn(Bi::ArcTan, tReal_, one(tReal_)));
-    case BName::Exp:
-      return Fold(fn(Bi::Exp, tReal_, one(tReal_)));
-    case BName::Ln:
-      return Fold(fn(Bi::Ln, tReal_, one(tReal_)));
-    case BName::Round:
-      return Fold(fn(Bi::Round, tInt_, one(tReal_)));
-    case BName::Trunc:
-      return Fold(fn(Bi::Trunc, tInt_, one(tReal_)));
-    case BName::Int:
-      return Fold(fn(Bi::Int, tReal_, one(tReal_)));
-    case BName::Frac:
-      return Fold(fn(Bi::Frac, tReal_, one(tReal_)));
     case BName::Pi:
       Args(0, 0, at);
       return MakeE<ConstReal>(at, tReal_, 3.14159265358979323846);
-    case BName::ExtractFilePath:
-      return fn(Bi::ExtractFilePath, tStr_, one(tStr_));
-    case BName::ExtractFileName:
-      return fn(Bi::ExtractFileName, tStr_, one(tStr_));
-    case BName::ChangeFileExt: {
-      auto a = Args(2, 2, at);
-      return fn(Bi::ChangeFileExt, tStr_, {Want(a[0], tStr_, at), Want(a[1], tStr_, at)});
-    }
-    case BName::Now:
-      Args(0, 0, at);
-      return fn(Bi::Now, tReal_, {});
-    case BName::Date:
-      Args(0, 0, at);
-      return fn(Bi::Date, tReal_, {});
-    case BName::Time:
-      Args(0, 0, at);
-      return fn(Bi::Time, tReal_, {});
-    case BName::FormatDateTime: {
-      auto a = Args(2, 2, at);
-      return fn(Bi::FormatDateTime, tStr_, {Want(a[0], tStr_, at), Want(a[1], tReal_, at)});
-    }
-    case BName::DateToStr:
-      return fn(Bi::DateToStr, tStr_, one(tReal_));
-    case BName::TimeToStr:
-      return fn(Bi::TimeToStr, tStr_, one(tReal_));
-    case BName::ExceptionMessage:
-      Args(0, 0, at);
-      return fn(Bi::ExceptionMessage, tStr_, {});
     case BName::Assigned: {
       auto a = Args(1, 1, at);
       if (a[0]->type->kind != TK::Class && a[0]->type->kind != TK::Nil) Fail("Object expected", at);

@@ -47,6 +47,7 @@ struct ScriptRuntimeError {
   int col = 0;
   int proc = 0;
   int pos = 0;
+  std::string file; // the main file's name, or the include file the statement came from
   // "Runtime Error: <text> at [<row>:<col>] bytecode pos:<proc>:<pos>"
   std::string Report() const;
 };

@@ -43,24 +43,19 @@ struct ConstStr final : Expr {
 };
 
 // ---- Variables ----
-struct LocalVar final : Expr {
+// A variable in the current frame (false) or among the globals (true).
+template <bool Global> struct SlotVar final : Expr {
   int off;
-  explicit LocalVar(int o) : off(o) {}
-  std::int64_t I(Rt& rt) override { return rt.fp[off].i; }
-  double D(Rt& rt) override { return rt.fp[off].d; }
-  const Slot* R(Rt& rt) override { return rt.fp + off; }
+  explicit SlotVar(int o) : off(o) {}
+  Slot* At(Rt& rt) const { return (Global ? rt.globals : rt.fp) + off; }
+  std::int64_t I(Rt& rt) override { return At(rt)->i; }
+  double D(Rt& rt) override { return At(rt)->d; }
+  const Slot* R(Rt& rt) override { return At(rt); }
   bool IsLvalue() const override { return true; }
-  Slot* W(Rt& rt) override { return rt.fp + off; }
+  Slot* W(Rt& rt) override { return At(rt); }
 };
-struct GlobalVar final : Expr {
-  int off;
-  explicit GlobalVar(int o) : off(o) {}
-  std::int64_t I(Rt& rt) override { return rt.globals[off].i; }
-  double D(Rt& rt) override { return rt.globals[off].d; }
-  const Slot* R(Rt& rt) override { return rt.globals + off; }
-  bool IsLvalue() const override { return true; }
-  Slot* W(Rt& rt) override { return rt.globals + off; }
-};
+using LocalVar = SlotVar<false>;
+using GlobalVar = SlotVar<true>;
 // A var parameter: the frame slot holds the address of the caller's variable.
 struct RefParam final : Expr {
   int off;
@@ -204,6 +199,22 @@ enum class Op : std::uint8_t {
   Ge
 };
 
+// The six comparisons, one template for every operand kind.
+template <Op O, class T> constexpr bool Compared(const T& x, const T& y) {
+  if constexpr (O == Op::Eq)
+    return x == y;
+  else if constexpr (O == Op::Ne)
+    return x != y;
+  else if constexpr (O == Op::Lt)
+    return x < y;
+  else if constexpr (O == Op::Le)
+    return x <= y;
+  else if constexpr (O == Op::Gt)
+    return x > y;
+  else
+    return x >= y;
+}
+
 template <Op O> struct IntBin final : Expr {
   Expr *a, *b;
   IntBin(Expr* x, Expr* y) : a(x), b(y) {}
@@ -231,18 +242,8 @@ template <Op O> struct IntBin final : Expr {
       return (y < 0 || y > 63) ? 0 : static_cast<std::int64_t>(ux << y);
     else if constexpr (O == Op::Shr)
       return (y < 0 || y > 63) ? 0 : static_cast<std::int64_t>(ux >> y);
-    else if constexpr (O == Op::Eq)
-      return x == y;
-    else if constexpr (O == Op::Ne)
-      return x != y;
-    else if constexpr (O == Op::Lt)
-      return x < y;
-    else if constexpr (O == Op::Le)
-      return x <= y;
-    else if constexpr (O == Op::Gt)
-      return x > y;
     else
-      return x >= y;
+      return Compared<O>(x, y);
   }
 };
 
@@ -269,21 +270,7 @@ template <Op O> struct RealCmp final : Expr {
   Expr *a, *b;
   RealCmp(Expr* x, Expr* y) : a(x), b(y) {}
   bool AllConst() const override { return a->constant && b->constant; }
-  std::int64_t I(Rt& rt) override {
-    double x = a->D(rt), y = b->D(rt);
-    if constexpr (O == Op::Eq)
-      return x == y;
-    else if constexpr (O == Op::Ne)
-      return x != y;
-    else if constexpr (O == Op::Lt)
-      return x < y;
-    else if constexpr (O == Op::Le)
-      return x <= y;
-    else if constexpr (O == Op::Gt)
-      return x > y;
-    else
-      return x >= y;
-  }
+  std::int64_t I(Rt& rt) override { return Compared<O>(a->D(rt), b->D(rt)); }
 };
 
 template <Op O> struct StrCmp final : Expr {
@@ -294,18 +281,7 @@ template <Op O> struct StrCmp final : Expr {
     Rt::AddRef(left.p); // hold it while the right side runs
     int c = rt.Str(&left).compare(rt.Str(b->R(rt)));
     rt.Release(left.p);
-    if constexpr (O == Op::Eq)
-      return c == 0;
-    else if constexpr (O == Op::Ne)
-      return c != 0;
-    else if constexpr (O == Op::Lt)
-      return c < 0;
-    else if constexpr (O == Op::Le)
-      return c <= 0;
-    else if constexpr (O == Op::Gt)
-      return c > 0;
-    else
-      return c >= 0;
+    return Compared<O>(c, 0);
   }
 };
 
@@ -582,21 +558,13 @@ struct AssignReal final : Stmt {
     return Flow::Normal;
   }
 };
-struct AssignLocalReal final : Stmt {
+// A real stored straight into a local (false) or global (true) variable: the hot loop's assignment.
+template <bool Global> struct AssignRealSlot final : Stmt {
   int off;
   Expr* src;
-  AssignLocalReal(int o, Expr* s) : off(o), src(s) {}
+  AssignRealSlot(int o, Expr* s) : off(o), src(s) {}
   Flow Exec(Rt& rt) override {
-    rt.fp[off].d = src->D(rt);
-    return Flow::Normal;
-  }
-};
-struct AssignGlobalReal final : Stmt {
-  int off;
-  Expr* src;
-  AssignGlobalReal(int o, Expr* s) : off(o), src(s) {}
-  Flow Exec(Rt& rt) override {
-    rt.globals[off].d = src->D(rt);
+    (Global ? rt.globals : rt.fp)[off].d = src->D(rt);
     return Flow::Normal;
   }
 };

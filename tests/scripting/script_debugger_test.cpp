@@ -189,6 +189,13 @@ TEST(ScriptIncludes, ConfinedToTheScriptFolderWithConditionals) {
       << e.CompileMessages().at(0).text;
   ASSERT_EQ(e.Execute(), ScriptRunResult::Success);
   EXPECT_EQ(out, "8\nnd\nfast\n");
+  EXPECT_EQ(e.LastError().file, "");
+  std::ofstream(dir.Path("lib/fail.pas"))
+      << "procedure Boom;\nbegin\n  raise Exception.Create('boom');\nend;\n";
+  ASSERT_TRUE(e.Compile("{$I lib/fail.pas}\nbegin Boom; end.", o));
+  ASSERT_EQ(e.Execute(), ScriptRunResult::Error);
+  EXPECT_EQ(e.LastError().file, "fail.pas");
+  EXPECT_EQ(e.LastError().row, 3);
 
   struct Case {
     const char* source;

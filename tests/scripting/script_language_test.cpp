@@ -141,6 +141,11 @@ const Case kCases[] = {
      "writeln(l.Count, l.Strings[0], l[1], l.IndexOf('b'));"
      " l.Text := 'p'#10'q'; writeln(l.Count, l[1]); l.Clear; writeln(l.Count); finally l.Free; end; end.",
      "2xB1\n2q\n0\n"},
+    {"IntegerEdgesWrapWithoutFault",
+     "var i: Int64; begin i := High(Int64); Inc(i); writeln(High(Integer), ' ', High(Byte), ' ', "
+     "Format('%d', [Low(Int64)]),"
+     " ' ', i = Low(Int64), ' ', Succ(High(Int64)) = Low(Int64), ' ', Abs(Low(Int64)) = Low(Int64)); end.",
+     "2147483647 255 -9223372036854775808 TRUE TRUE TRUE\n"},
     {"CaseInsensitiveKeywordsAndComments",
      "PROGRAM t; { brace } (* paren *) // line\nVAR X: integer; BEGIN x := 2; WriteLn(X * x); END.", "4\n"},
     {"Constants",
