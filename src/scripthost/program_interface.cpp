@@ -22,6 +22,7 @@
 #include "project/variable_models.h"
 #include "scripting/script_engine.h"
 #include "solver/expression.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 
@@ -207,11 +208,17 @@ void RegisterMethods(ScriptEngine& e) {
   e.AddRoutine("Procedure BrowseFile", [](ScriptCall&) { ToolBOpenClick(); });
   e.AddRoutine("Procedure SaveFile", [](ScriptCall&) { Save2Click(); });
   e.AddRoutine("Procedure SaveAsBrowse", [](ScriptCall&) { ToolBSaveClick(); });
-  e.AddRoutine("Procedure Analyze", [](ScriptCall&) {
+  // A run the user stopped from the progress window stops the script as well, so that a loop of
+  // analyses ends with the first abort.
+  e.AddRoutine("Procedure Analyze", [](ScriptCall& c) {
     TOptimizerHost host;
     host.Compute();
+    if (AbortRequested) c.Engine().Reset();
   });
-  e.AddRoutine("Procedure Optimize", [](ScriptCall&) { OptimizerWindow.BOptimizeClick(); });
+  e.AddRoutine("Procedure Optimize", [](ScriptCall& c) {
+    OptimizerWindow.BOptimizeClick();
+    if (AbortRequested) c.Engine().Reset();
+  });
   e.AddRoutine("Function GetCurrentYRawMatrix(indexOfFreq:integer; var success:boolean):TSComplexMatrix",
                [](ScriptCall& c) { ReturnStoredMatrix(c, ListRawMatrices, c.Integer(0), c.Arg(1)); });
   e.AddRoutine("Function GetCurrentYCalibratedMatrix(indexOfFreq:integer; CalibrateToPort:boolean; var "

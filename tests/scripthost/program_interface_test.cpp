@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "design/optimizer_window.h"
 #include "design/variables_sheet.h"
 #include "layout/port.h"
 #include "layout/state.h"
@@ -17,6 +18,7 @@
 #include "project/variable_models.h"
 #include "scripthost/program_interface.h"
 #include "scripting/script_engine.h"
+#include "solver_settings/solver_state.h"
 #include "temp_folder.h"
 
 namespace quelmar {
@@ -267,6 +269,29 @@ TEST_F(ProgramInterfaceTest, SaveTouchStoneFileRefusesPortCountsOutsideTheMatrix
     EXPECT_NE(r.error.find("number of ports"), std::string::npos) << r.error;
   }
   EXPECT_TRUE(fs::is_empty(scratch_.Dir()));
+}
+
+// An analysis stopped from the progress window ends the script that asked for it.
+TEST_F(ProgramInterfaceTest, AbortedAnalysisStopsTheScript) {
+  struct Case {
+    bool abort;
+    bool ok;
+    const char* output;
+  };
+  for (const Case& c : {Case{false, true, "1\n2\n"}, Case{true, false, ""}}) {
+    int analyses = 0;
+    DesignServices.Compute = [&] {
+      ++analyses;
+      AbortRequested = c.abort;
+    };
+    const Outcome r = RunScript(
+        "var i: integer;\nbegin\n  for i := 1 to 2 do begin Analyze; Writeln(IntToStr(i)); end;\nend.");
+    DesignServices.Compute = nullptr;
+    AbortRequested = false;
+    EXPECT_EQ(r.ok, c.ok) << r.error;
+    EXPECT_EQ(r.output, c.output);
+    EXPECT_EQ(analyses, c.abort ? 1 : 2);
+  }
 }
 
 } // namespace
