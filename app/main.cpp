@@ -14,13 +14,15 @@
 #include "editor/ui/edit_form.h"
 #include "netdata/ui/data_browser_window.h"
 #include "project/ui/project_windows.h"
+#include "scripthost/ui/script_window.h"
 
 namespace {
 // The window installation of every subsystem with windows, after the frame's own; one line per
 // ui library (window_frame.h).
 const std::vector<quelmar::WindowInstaller> kSubsystemWindows = {
     quelmar::InstallCadexchangeWindows, quelmar::InstallEditorWindows,  quelmar::InstallChartsWindows,
-    quelmar::InstallNetdataWindows,     quelmar::InstallProjectWindows, quelmar::InstallDesignWindows};
+    quelmar::InstallNetdataWindows,     quelmar::InstallProjectWindows, quelmar::InstallDesignWindows,
+    quelmar::InstallScripthostWindows};
 } // namespace
 
 int main(int argc, char* argv[]) {

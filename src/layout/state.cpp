@@ -47,6 +47,7 @@ int RadioCalibrationIndex = 0;
 
 bool EmbeddedMode = false;
 bool Optimizing = false;
+bool nodialogs = false;
 bool ZentrixRunning = false;
 bool BuildingMacroModel = false;
 bool BatchRunning = false;

@@ -46,6 +46,8 @@ extern bool BuildingMacroModel;
 extern bool BatchRunning;
 extern bool ParametricRunning;
 extern bool TunerRunning;
+// A user script asked to run without questions (the script's own "nodialogs" variable).
+extern bool nodialogs;
 // True while one of the unattended long runs above re-meshes the structure.
 bool UnattendedRemeshing();
 // Per side (0 left, 1 right, 2 top, 3 bottom).

@@ -40,6 +40,7 @@ public:
       bits_ |= Bit(b);
   }
   constexpr bool Has(TMsgDlgBtn b) const { return (bits_ & Bit(b)) != 0; }
+  constexpr void Include(TMsgDlgBtn b) { bits_ |= Bit(b); }
   constexpr bool Empty() const { return bits_ == 0; }
   constexpr bool operator==(const TMsgDlgButtons&) const = default;
 

@@ -37,6 +37,9 @@ const char* const ModeCountQuestion =
 bool TComputationHost::EmbeddedMode() const {
   return quelmar::EmbeddedMode;
 }
+bool TComputationHost::nodialogs() const {
+  return quelmar::nodialogs;
+}
 bool TComputationHost::Optimizing() const {
   return quelmar::Optimizing;
 }

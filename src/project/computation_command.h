@@ -26,7 +26,7 @@ public:
   virtual bool Optimizing() const;
   virtual bool ZentrixRunning() const;
   virtual bool BuildingMacroModel() const;
-  virtual bool nodialogs() const { return false; } // a script asked to run without dialogs
+  virtual bool nodialogs() const; // a script asked to run without dialogs
   virtual bool BatchRunning() const;
   virtual bool ParametricRunning() const;
   virtual bool MainFormShown() const { return false; } // Application.ShowMainForm

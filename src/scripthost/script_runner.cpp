@@ -1,0 +1,36 @@
+#include "scripthost/script_runner.h"
+
+#include "platform/files.h"
+#include "scripthost/program_interface.h"
+#include "scripting/script_engine.h"
+
+namespace quelmar {
+
+int RunScriptCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() != 1) {
+    err << "usage: quelmar-script file.pas\n";
+    return 2;
+  }
+  const std::string& fileName = args[0];
+  std::string source;
+  if (const int code = ReadFileBytes(fileName, source); code != 0) {
+    err << fileName << ": " << IOErrorMessage(code) << "\n";
+    return 2;
+  }
+  ScriptEngine engine;
+  RegisterProgramInterface(engine);
+  engine.Hooks.Output = [&out](const std::string& text) { out << text << std::flush; };
+  engine.Hooks.ShowMessage = [&out](const std::string& text) { out << text << "\n" << std::flush; };
+  ScriptSourceOptions options;
+  options.fileName = ExtractFileName(fileName);
+  options.folder = ExtractFilePath(ExpandFileName(fileName));
+  const bool compiled = engine.Compile(source, options);
+  for (const ScriptCompileMessage& m : engine.CompileMessages())
+    err << m.file << "(" << m.row << ":" << m.col << "): " << m.text << "\n";
+  if (!compiled) return 1;
+  if (engine.Execute() == ScriptRunResult::Success) return 0;
+  err << engine.LastError().Report() << "\n";
+  return 1;
+}
+
+} // namespace quelmar

@@ -1,0 +1,142 @@
+// The script window's widgets follow its model: named controls, the breakpoint pop-up and the
+// line colours drawn by the editor, red compiler messages, and the Run menu's states while a
+// script is paused.
+#include <QAction>
+#include <QApplication>
+#include <QPointer>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QToolBar>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "app/core_wiring.h"
+#include "layout/state.h"
+#include "netdata/data_browser.h"
+#include "platform/dialogs.h"
+#include "project/project_commands.h"
+#include "scripthost/ui/script_editor_widget.h"
+#include "scripthost/ui/script_window.h"
+#include "temp_folder.h"
+
+namespace quelmar {
+namespace {
+
+TEST(ScriptWindowBinding, ControlsCarryTheirNamesAndFollowTheModel) {
+  ScriptWindow window;
+  for (const char* name : {"ScriptEditor", "OutputCompiler", "ToolBScriptEditor", "StatusPanel"})
+    EXPECT_NE(window.findChild<QWidget*>(name), nullptr) << name;
+  for (const char* name :
+       {"New1", "Open1", "Save1", "Saveas1", "Close1", "Print1", "Run2", "StepOver", "StepInto1", "Compile1",
+        "Reset1", "BreakPointMenu", "Undo1", "Redo1", "Selectall1"})
+    EXPECT_NE(window.Action(name), nullptr) << name;
+  EXPECT_EQ(window.windowTitle(), "Untitled");
+  EXPECT_EQ(window.Editor()->toPlainText(), "Program test;\nbegin\nend.");
+  EXPECT_EQ(window.Editor()->font().pixelSize(), 13);
+  EXPECT_EQ(window.Action("Run2")->shortcut(), QKeySequence(Qt::Key_F9));
+  EXPECT_EQ(window.Action("BreakPointMenu")->shortcut(), QKeySequence(Qt::Key_F5));
+
+  // A compiler message: red in the pane, the caret on its line.
+  window.Editor()->setPlainText("begin\n  undefinedname := 1;\nend.");
+  window.Action("Compile1")->trigger();
+  auto* output = window.findChild<QTextEdit*>("OutputCompiler");
+  ASSERT_FALSE(output->toPlainText().isEmpty());
+  QTextCursor first(output->document());
+  first.movePosition(QTextCursor::NextCharacter);
+  EXPECT_EQ(first.charFormat().foreground().color(), QColor(Qt::red));
+  EXPECT_EQ(window.Editor()->textCursor().blockNumber() + 1, 2);
+}
+
+TEST(ScriptWindowBinding, PausedScriptShowsItsLinesAndRunMenuStates) {
+  ScriptWindow window;
+  window.Editor()->setPlainText("var i: integer;\nbegin\n  i := 1;\n  i := 2;\n  i := 3;\nend.");
+  QTextCursor c(window.Editor()->document()->findBlockByNumber(3));
+  window.Editor()->setTextCursor(c);
+  window.Action("BreakPointMenu")->trigger();
+  const auto selections = [&] { return window.Editor()->extraSelections(); };
+  // A band across the width and the line's text, both on red.
+  ASSERT_EQ(selections().size(), 2);
+  EXPECT_EQ(selections()[0].format.background().color(), QColor(Qt::red));
+
+  int idles = 0;
+  window.Model().WaitForEvent = [&] {
+    ++idles;
+    EXPECT_FALSE(window.Action("Compile1")->isEnabled());
+    EXPECT_TRUE(window.Action("Reset1")->isEnabled());
+    if (idles == 1) {
+      // On the breakpoint: red text on white.
+      EXPECT_EQ(selections().size(), 2);
+      EXPECT_EQ(selections()[0].format.background().color(), QColor(Qt::white));
+      window.Action("StepOver")->trigger();
+    } else {
+      // One line on: the active line white on blue beside the breakpoint's red.
+      EXPECT_EQ(selections().size(), 4);
+      window.Action("Run2")->trigger();
+    }
+  };
+  window.Action("Run2")->trigger();
+  EXPECT_EQ(idles, 2);
+  EXPECT_TRUE(window.Action("Compile1")->isEnabled());
+  EXPECT_FALSE(window.Action("Reset1")->isEnabled());
+  EXPECT_EQ(window.findChild<QTextEdit*>("OutputCompiler")->toPlainText(), "Successfully Executed");
+}
+
+// The data browser frees a script window whose script is paused (a project opened meanwhile):
+// the script is reset and the window goes only after the run has returned.
+TEST(ScriptWindowBinding, WindowFreedWhileItsScriptRunsGoesAfterTheRun) {
+  auto document = std::make_unique<ScriptDocument>(nullptr);
+  QPointer<ScriptWindow> window = document->Window();
+  window->Editor()->setPlainText("var i: integer;\nbegin\n  i := 0;\n  while true do i := i + 1;\nend.");
+  int idles = 0;
+  window->Model().WaitForEvent = [&] {
+    if (++idles == 1) document.reset();
+    ASSERT_FALSE(window.isNull());
+  };
+  window->Model().StepInto1Click();
+  EXPECT_EQ(idles, 1);
+  ASSERT_FALSE(window.isNull());
+  EXPECT_FALSE(window->Model().Running());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(window.isNull());
+}
+
+// A project's auto-run script is a script window of the data browser: it runs only on the
+// user's Yes, asked every time (No is the default), and never in an unattended run.
+TEST(ScriptWindowBinding, AutoRunScriptRunsOnlyWhenTheUserSaysYes) {
+  InstallCoreWiring();
+  HeadlessDialogs dialogs;
+  DialogService* previous = SetDialogService(&dialogs);
+  FmDataBrowser.RegisterDocumentKind(TDocumentKind::Script,
+                                     [](TDocumentKind) { return std::make_unique<ScriptDocument>(nullptr); });
+  TempFolder scratch;
+  const std::string script = (scratch.Dir() / "flag.pas").string();
+  std::ofstream(script) << "begin\n  nodialogs := true;\nend.\n";
+  ASSERT_TRUE(FmDataBrowser.ImportScript(script, false));
+  FmDataBrowser.List(TDocumentKind::Script).back()->SetAutoRun(true);
+
+  struct Case {
+    bool unattended;
+    int answer; // queued; mrNone: nothing queued
+    bool runs;
+  };
+  for (const Case& c : {Case{false, mrNone, false}, Case{false, mrNo, false}, Case{true, mrYes, false},
+                        Case{false, mrYes, true}}) {
+    nodialogs = false;
+    dialogs.Clear();
+    if (c.answer != mrNone) dialogs.QueueAnswer(c.answer);
+    SetUnattended(c.unattended);
+    OfferAutoRunScripts();
+    SetUnattended(false);
+    EXPECT_EQ(nodialogs, c.runs) << c.answer;
+    EXPECT_EQ(dialogs.Texts(), c.unattended ? std::vector<std::string>{}
+                                            : std::vector<std::string>{"Execute script " + script});
+  }
+  nodialogs = false;
+  FmDataBrowser.ResetForNewProject();
+  FmDataBrowser.RegisterDocumentKind(TDocumentKind::Script, nullptr);
+  SetDialogService(previous);
+}
+
+} // namespace
+} // namespace quelmar
