@@ -1,5 +1,7 @@
 // The desktop frame's wiring installed afresh for each test, over headless message boxes whose
-// texts the test reads, a private config folder and a scratch folder for project files.
+// texts the test reads, a private config folder and a scratch folder for project files. Each test
+// starts from the editor's creation (the start-up box, stack, solver settings and current level):
+// New keeps the box, the stack and the settings of whatever project an earlier test opened.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include "app/main_window_model.h"
 #include "app/progress_form.h"
 #include "config_dir_fixture.h"
+#include "editor/edit_shape_window.h"
 #include "platform/dialogs.h"
 #include "platform/message_log.h"
 #include "project/substrate_window.h"
@@ -19,6 +22,7 @@ class FrameTest : public ::testing::Test {
 protected:
   void SetUp() override {
     previous_ = SetDialogService(&dialogs_);
+    FmEditShape.FormCreate();
     ProgressForm = TProgressForm{};
     FmMainWindow = TFmMainWindow{};
     FmEvents.Memo1.Lines.Clear();
