@@ -373,6 +373,11 @@ void TFmEditShape::ApplyPreferences() {
   Panel1Resize();
 }
 
+void TFmEditShape::LoadStartupPreferences() {
+  BackgroundColor = PreferenceValues.EditorBackColor = kDefaultEditorBackColor;
+  LoadPreferences();
+}
+
 // ---- Layer tabs and command enabling ----
 
 void TFmEditShape::SetPortTools() {

@@ -128,6 +128,9 @@ public:
   void FormCreate();
   // The preferences file was read: the canvas colour and the display unit it stores.
   void ApplyPreferences();
+  // The first activation's preferences: the default canvas colour, then the preferences file
+  // when there is one (a first start has none and keeps the default).
+  void LoadStartupPreferences();
   bool Created() const { return created_; }
   TControlState& Control(const std::string& name);
   const TControlState& Control(const std::string& name) const;

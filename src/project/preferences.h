@@ -49,8 +49,11 @@ public:
 extern TFmPreferences FmPreferences;
 
 // Values of the editor and of other windows that the preferences file stores.
+// The canvas colour of a first start, before any preferences file exists: dark olive.
+constexpr TColor kDefaultEditorBackColor = 0x404000;
+
 struct TPreferenceValues {
-  TColor EditorBackColor = 0x404000; // the editor's ColorDialog1.Color
+  TColor EditorBackColor = kDefaultEditorBackColor; // the editor's ColorDialog1.Color
   TColor ViewBackColor = 0xDFDF;
   TColor GraphBackColor = 0xFF0000;
   TColor ContourBackColor = 0;

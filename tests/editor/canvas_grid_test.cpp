@@ -174,5 +174,19 @@ TEST_F(EditorTest, ThePreferencesFileSetsTheCanvasColourAndTheUnit) {
   EXPECT_EQ(PreferenceValues.EditorBackColor, 0x00FF00u);
 }
 
+// The start-up gives the canvas the dark olive default before it reads the preferences: a first
+// start, with no file yet, shows it too; a file's colour replaces it.
+TEST_F(EditorTest, StartupCanvasIsDarkOliveUnlessThePreferencesFileSaysOtherwise) {
+  const TempFolder folder;
+  setenv("QUELMAR_CONFIG_DIR", folder.Path().c_str(), 1);
+  FmEditShape.LoadStartupPreferences();
+  EXPECT_EQ(FmEditShape.BackgroundColor, 0x404000u);
+  PreferenceValues.EditorBackColor = 0x123456;
+  ASSERT_EQ(SavePreferences(), 0);
+  FmEditShape.LoadStartupPreferences();
+  EXPECT_EQ(FmEditShape.BackgroundColor, 0x123456u);
+  unsetenv("QUELMAR_CONFIG_DIR");
+}
+
 } // namespace
 } // namespace quelmar

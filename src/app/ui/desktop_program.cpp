@@ -11,8 +11,8 @@
 #include "app/ui/main_window.h"
 #include "app/ui/qt_platform.h"
 #include "app/ui/slot_guard.h"
+#include "editor/edit_shape_window.h"
 #include "platform/dialogs.h"
-#include "project/preferences.h"
 #include "project/project_services.h"
 
 namespace quelmar {
@@ -60,7 +60,7 @@ void PostCommandLine(const std::vector<std::string>& arguments) {
   QTimer::singleShot(0, [arguments] {
     RunGuarded([&] {
       // The first activation reads the preferences the last session's closing wrote.
-      LoadPreferences();
+      FmEditShape.LoadStartupPreferences();
       FrameRunCommandLine(arguments);
     });
   });
