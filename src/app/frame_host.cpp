@@ -5,6 +5,8 @@
 #include "app/main_window_model.h"
 #include "app/progress_form.h"
 #include "editor/edit_shape_window.h"
+#include "netdata/data_browser.h"
+#include "platform/dialogs.h"
 #include "project/closing_flow.h"
 #include "project/preferences.h"
 #include "project/project_commands.h"
@@ -101,6 +103,22 @@ void InstallFrameWiring() {
   };
   reopen.Enabled = [] { return Reopen1Enabled && !SimulationRunning; };
   FmMainWindow.InstallCommand("Reopen1", reopen);
+  // The data browser's add commands, from the Tools menu and the editor's tool buttons.
+  const auto addDocument = [](TDocumentKind kind) -> TFmMainWindow::TFrameCommand {
+    return {[kind] { FmDataBrowser.AddDocument(kind); }, [kind] { return FmDataBrowser.CanCreate(kind); }};
+  };
+  FmMainWindow.InstallCommand("AddAcousticMaterialAnalysis1", addDocument(TDocumentKind::AcousticMaterial));
+  FmMainWindow.InstallCommand("AddCircuitSolver1", addDocument(TDocumentKind::CircuitSolver));
+  FmMainWindow.InstallCommand("CircuitSolver1", {[] {
+                                const auto& circuits = FmDataBrowser.List(TDocumentKind::CircuitSolver);
+                                if (circuits.empty())
+                                  MessageDlg(
+                                      "No circuit solver to display: select \"Add Circuit\" from the Data "
+                                      "Browser popup menu or from the Tools main menu",
+                                      mtInformation, {mbOK}, 0);
+                                for (const auto& w : circuits)
+                                  w->ShowDocument();
+                              }});
   FmMainWindow.EditorFormClose = FrameFormClose;
   LoadUsedFilesList();
 }

@@ -57,6 +57,9 @@ constexpr FrameMenuEntry kFrameMenu[] = {
     {"&Tools", "VariablesParameters1", "Varia&bles/Parameters"},
     {"&Tools", "Zentrix1", "Zen&trix"},
     {"&Tools", "SaveCoefficients1", "Save Coefficients"},
+    {"&Tools", "CircuitSolver1", "Show &Circuit Solver"},
+    {"&Tools", "AddCircuitSolver1", "Add Circui&t Solver"},
+    {"&Tools", "AddAcousticMaterialAnalysis1", "Add Acoustic Material/A&nalysis"},
     {"&Help", "About2", "&About"},
 };
 

@@ -428,6 +428,8 @@ void EditForm::BuildToolBar() {
   SetHandler("ToolbMacroModel", frame("MacroModelBuilder1"));
   SetHandler("ToolbParametric", frame("ParametricAnalysis1"));
   SetHandler("ToolBBatch", frame("BatchSimulation1"));
+  SetHandler("ToolBAddAcousticMaterial", frame("AddAcousticMaterialAnalysis1"));
+  SetHandler("ToolBCircuit", frame("CircuitSolver1"));
   SetHandler("ToolBSize", [&e] { e.ToolBSizeClick(); });
   SetHandler("ToolBzoom", [&e] { e.Zoom2001Click(); });
   SetHandler("ToolBZoomArea", [&e] { e.ZoomArea1Click(); });
@@ -582,25 +584,28 @@ void EditForm::Pull() {
   const TFmEditShape& e = FmEditShape;
   PullTabs();
   // Buttons and entries that run a frame command follow that command's state.
-  static const std::map<std::string, std::string> frameCommands{{"ToolBNew", "New1"},
-                                                                {"New1", "New1"},
-                                                                {"ToolBOpen", "Open1"},
-                                                                {"Open1", "Open1"},
-                                                                {"ToolBComputation", "Computation1"},
-                                                                {"Computation1", "Computation1"},
-                                                                {"ToolBMessages", "Messages1"},
-                                                                {"ToolBSUbstrate", "AnalysisData1"},
-                                                                {"ToolBSave", "Save2"},
-                                                                {"Save2", "Save2"},
-                                                                {"Save1", "Save1"},
-                                                                {"Reopen1", "Reopen1"},
-                                                                {"ToolBVariables", "VariablesParameters1"},
-                                                                {"ToolbOptimizer", "Optimizer1"},
-                                                                {"ToolBZentrix", "Zentrix1"},
-                                                                {"ToolBShowTuner", "tuner1"},
-                                                                {"ToolbMacroModel", "MacroModelBuilder1"},
-                                                                {"ToolbParametric", "ParametricAnalysis1"},
-                                                                {"ToolBBatch", "BatchSimulation1"}};
+  static const std::map<std::string, std::string> frameCommands{
+      {"ToolBNew", "New1"},
+      {"New1", "New1"},
+      {"ToolBOpen", "Open1"},
+      {"Open1", "Open1"},
+      {"ToolBComputation", "Computation1"},
+      {"Computation1", "Computation1"},
+      {"ToolBMessages", "Messages1"},
+      {"ToolBSUbstrate", "AnalysisData1"},
+      {"ToolBSave", "Save2"},
+      {"Save2", "Save2"},
+      {"Save1", "Save1"},
+      {"Reopen1", "Reopen1"},
+      {"ToolBVariables", "VariablesParameters1"},
+      {"ToolbOptimizer", "Optimizer1"},
+      {"ToolBZentrix", "Zentrix1"},
+      {"ToolBShowTuner", "tuner1"},
+      {"ToolbMacroModel", "MacroModelBuilder1"},
+      {"ToolbParametric", "ParametricAnalysis1"},
+      {"ToolBBatch", "BatchSimulation1"},
+      {"ToolBAddAcousticMaterial", "AddAcousticMaterialAnalysis1"},
+      {"ToolBCircuit", "CircuitSolver1"}};
   const auto commandAvailable = [this](const std::string& name) {
     if (const auto it = frameCommands.find(name); it != frameCommands.end())
       return FmMainWindow.CommandEnabled(it->second);

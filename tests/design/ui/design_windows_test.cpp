@@ -1,3 +1,4 @@
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -5,16 +6,23 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
 
+#include "app/frame_host.h"
+#include "app/main_window_model.h"
+#include "app/startup.h"
+#include "app/ui/desktop_program.h"
+#include "app/ui/main_window.h"
 #include "design/adaptive_sweep.h"
 #include "design/batch_planner.h"
 #include "design/macro_model.h"
 #include "design/optimizer_window.h"
 #include "design/parametric_window.h"
 #include "design/tuner_window.h"
+#include "design/ui/design_windows.h"
 #include "design/ui/interpolate_window.h"
 #include "design/ui/macro_model_window.h"
 #include "design/ui/optimizer_window.h"
@@ -22,7 +30,11 @@
 #include "design/ui/tuner_window.h"
 #include "design/ui/variables_window.h"
 #include "design/variables_sheet.h"
+#include "editor/edit_shape_window.h"
+#include "editor/ui/edit_form.h"
 #include "layout/state.h"
+#include "netdata/data_browser.h"
+#include "netdata/ui/data_browser_window.h"
 #include "platform/dialogs.h"
 #include "project/variable_models.h"
 #include "solver/expression.h"
@@ -151,6 +163,43 @@ TEST_F(DesignWindows, InterpolationOptionsReachTheModelAndTheButtonRunsTheSweep)
   EXPECT_EQ(dialogs_.Texts().back(), NotEnoughDataText);
   EXPECT_TRUE(run->isEnabled());
   EXPECT_FALSE(ZentrixRunning);
+}
+
+// The editor's material button and the Tools entries add their documents to the data browser;
+// showing the circuit solvers with none says where to add one.
+TEST_F(DesignWindows, MaterialButtonAndToolsEntriesAddTheirDocumentsToTheDataBrowser) {
+  {
+    WindowFrame frame;
+    CreateDesktopWindows(frame, PlanStartup({}, true),
+                         {InstallNetdataWindows, InstallDesignWindows, InstallEditorWindows});
+    InstallFrameWiring();
+    auto* editor = frame.WindowAs<EditForm>("TFmEditShape");
+    ASSERT_NE(editor, nullptr);
+    QTabBar* pages = editor->findChild<QTabBar*>("TabControlMenu");
+    pages->setCurrentIndex(1); // "Draw/Edit tools"
+    const auto& materials = FmDataBrowser.List(TDocumentKind::AcousticMaterial);
+    const std::size_t before = materials.size();
+    QAction* button = editor->Action("ToolBAddAcousticMaterial");
+    ASSERT_TRUE(button->isEnabled());
+    button->trigger();
+    ASSERT_EQ(materials.size(), before + 1);
+    EXPECT_EQ(materials.back()->Caption(), "Acoustic Material/Analysis " + std::to_string(before + 1));
+    frame.Main()->findChild<QAction*>("AddAcousticMaterialAnalysis1")->trigger();
+    EXPECT_EQ(materials.size(), before + 2);
+
+    ASSERT_TRUE(FmDataBrowser.List(TDocumentKind::CircuitSolver).empty());
+    dialogs_.Clear();
+    pages->setCurrentIndex(2); // "Post Processing"
+    editor->Action("ToolBCircuit")->trigger();
+    EXPECT_EQ(dialogs_.Texts(),
+              (std::vector<std::string>{
+                  "No circuit solver to display: select \"Add Circuit\" from the Data Browser "
+                  "popup menu or from the Tools main menu"}));
+    frame.Main()->findChild<QAction*>("AddCircuitSolver1")->trigger();
+    EXPECT_EQ(FmDataBrowser.List(TDocumentKind::CircuitSolver).size(), 1u);
+    FmDataBrowser.FormDestroy();
+  }
+  FmMainWindow = TFmMainWindow{};
 }
 
 } // namespace
