@@ -1,14 +1,16 @@
-// Whole sweeps three ways: as the program ran them before (one frequency at a time, every BLAS
+// Whole sweeps four ways: as the program ran them before (one frequency at a time, every BLAS
 // call on all cores with OpenBLAS's pool left spinning: "today"), as it runs them now (threads
 // per call from its size on the free cores, frequencies after the tail pass on parallel workers:
-// "default"), and one frequency at a time on one BLAS thread ("one"). Cases: the open-stub
-// example swept over 51 points (the project file with NSTEP=51, computed by the "/R" command:
-// open, mesh, standards, sweep, save) and the 10 mm through line with its standards meshed to
-// N ~ 2000, over 1 and over 4 frequencies. Each run is a forked child, so that it starts with no
-// BLAS pool and its memory is its own. Reported: today_s, default_s, one_s, the ratios
-// today_over_default and one_over_default (above 1: the default is faster), N where known, and
-// load1, the machine's one-minute load average before the runs: other processes skew every ratio
-// (bench/whole_sweep_under_load runs this beside eight busy loops).
+// "default"), one frequency at a time on one BLAS thread ("one"), and the default with a worker
+// on every core whatever the load ("workers": what the default does on a quiet machine).
+// Cases: the open-stub example swept over 51 points (the project file with NSTEP=51, computed
+// by the "/R" command: open, mesh, standards, sweep, save) and the 10 mm through line with its
+// standards meshed to N ~ 2000, over 1 and over 4 frequencies. Each run is a forked child, so
+// that it starts with no BLAS pool and its memory is its own. Reported: today_s, default_s,
+// one_s, workers_s, the ratios today_over_default, one_over_default (above 1: the default is
+// faster) and one_over_workers, N where known, and load1, the machine's one-minute load average
+// before the runs: other processes skew every ratio (bench/whole_sweep_under_load runs this
+// beside eight busy loops).
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,10 +44,10 @@ namespace fs = std::filesystem;
 
 constexpr double mm = 1e-3;
 
-enum class Way { Today, Default, One };
+enum class Way { Today, Default, One, AllWorkers };
 
 void Configure(Way way) {
-  SweepWorkerLimit = way == Way::Default ? 0 : 1;
+  SweepWorkerLimit = way == Way::Default ? 0 : way == Way::AllWorkers ? MachineCores() : 1;
   BlasThreadPolicy = way == Way::Today     ? TBlasThreadPolicy::AllCores
                      : way == Way::Default ? TBlasThreadPolicy::Sized
                                            : TBlasThreadPolicy::OneThread;
@@ -78,14 +80,15 @@ double TimeInChild(Way way, const std::function<bool()>& work) {
 void Report(benchmark::State& state, const std::function<bool()>& work) {
   double load[1] = {0};
   getloadavg(load, 1);
-  double today = -1, standard = -1, one = -1;
+  double today = -1, standard = -1, one = -1, all = -1;
   for (auto _ : state) {
     today = TimeInChild(Way::Today, work);
     standard = TimeInChild(Way::Default, work);
     one = TimeInChild(Way::One, work);
+    all = TimeInChild(Way::AllWorkers, work);
     state.SetIterationTime(standard > 0 ? standard : 0);
   }
-  if (today <= 0 || standard <= 0 || one <= 0) {
+  if (today <= 0 || standard <= 0 || one <= 0 || all <= 0) {
     state.SkipWithError("a sweep failed");
     return;
   }
@@ -94,6 +97,8 @@ void Report(benchmark::State& state, const std::function<bool()>& work) {
   state.counters["one_s"] = one;
   state.counters["today_over_default"] = today / standard;
   state.counters["one_over_default"] = one / standard;
+  state.counters["workers_s"] = all;
+  state.counters["one_over_workers"] = one / all;
   state.counters["load1"] = load[0];
 }
 

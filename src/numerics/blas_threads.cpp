@@ -1,9 +1,10 @@
 #include "numerics/blas_threads.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
-#include <cmath>
-#include <cstdlib>
+#include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include <cblas.h>
@@ -45,12 +46,35 @@ void SetBlasThreadLimit(int limit) {
   limitThreads = std::max(1, limit);
 }
 
+namespace {
+
+// Threads the kernel finds runnable right now, this one included (the fourth field of
+// /proc/loadavg, "running/total"); -1 when it cannot be read.
+int RunnableThreads() {
+  std::FILE* f = std::fopen("/proc/loadavg", "r");
+  if (f == nullptr) return -1;
+  double l1 = 0, l5 = 0, l15 = 0;
+  int running = -1, total = 0;
+  const int got = std::fscanf(f, "%lf %lf %lf %d/%d", &l1, &l5, &l15, &running, &total);
+  std::fclose(f);
+  return got == 5 ? running : -1;
+}
+
+} // namespace
+
 int FreeCores() {
+  // The runnable count of this moment, not the load average: the average lags by a minute and
+  // would count this program's own previous run as other work. A few samples, the median.
   const int cores = MachineCores();
-  double load[1] = {0};
-  if (getloadavg(load, 1) != 1 || !std::isfinite(load[0])) return cores;
-  const int busy = static_cast<int>(std::lround(std::max(0.0, load[0])));
-  return std::clamp(cores - busy, 1, cores);
+  std::array<int, 5> busy{};
+  for (int& b : busy) {
+    const int running = RunnableThreads();
+    if (running < 0) return cores;
+    b = running - 1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  std::nth_element(busy.begin(), busy.begin() + 2, busy.end());
+  return std::clamp(cores - busy[2], 1, cores);
 }
 
 TBlasThreadPolicy BlasThreadPolicy = TBlasThreadPolicy::Sized;

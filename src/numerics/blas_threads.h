@@ -30,8 +30,8 @@ int BlasThreadLimit();
 void SetBlasThreadLimit(int limit);
 // The machine's cores (at least 1).
 int MachineCores();
-// Cores not busy with other work, from the one-minute load average (at least 1, at most the
-// machine's cores): what a run may give its BLAS calls or its workers.
+// Cores not busy with other work, from the threads the kernel finds runnable at the moment (at
+// least 1, at most the machine's cores): what a run may give its BLAS calls or its workers.
 int FreeCores();
 
 // Sets OpenBLAS's thread count for one call of `flops` operations (BlasThreadsFor under the
