@@ -418,11 +418,13 @@ void EditForm::BuildToolBar() {
   SetHandler("ToolBOpen", frame("Open1"));
   SetHandler("ToolBComputation", frame("Computation1"));
   SetHandler("ToolBMessages", frame("Messages1"));
+  SetHandler("ToolBSUbstrate", frame("AnalysisData1"));
   SetHandler("ToolBSave", frame("Save2"));
   SetHandler("ToolMeasEditor", frame("MeasurementEditor1"));
   SetHandler("ToolBVariables", frame("VariablesParameters1"));
   SetHandler("ToolbOptimizer", frame("Optimizer1"));
   SetHandler("ToolBShowTuner", frame("tuner1"));
+  SetHandler("ToolbMacroModel", frame("MacroModelBuilder1"));
   SetHandler("ToolbParametric", frame("ParametricAnalysis1"));
   SetHandler("ToolBBatch", frame("BatchSimulation1"));
   SetHandler("ToolBSize", [&e] { e.ToolBSizeClick(); });
@@ -586,6 +588,7 @@ void EditForm::Pull() {
                                                                 {"ToolBComputation", "Computation1"},
                                                                 {"Computation1", "Computation1"},
                                                                 {"ToolBMessages", "Messages1"},
+                                                                {"ToolBSUbstrate", "AnalysisData1"},
                                                                 {"ToolBSave", "Save2"},
                                                                 {"Save2", "Save2"},
                                                                 {"Save1", "Save1"},
@@ -593,6 +596,7 @@ void EditForm::Pull() {
                                                                 {"ToolBVariables", "VariablesParameters1"},
                                                                 {"ToolbOptimizer", "Optimizer1"},
                                                                 {"ToolBShowTuner", "tuner1"},
+                                                                {"ToolbMacroModel", "MacroModelBuilder1"},
                                                                 {"ToolbParametric", "ParametricAnalysis1"},
                                                                 {"ToolBBatch", "BatchSimulation1"}};
   const auto commandAvailable = [this](const std::string& name) {
