@@ -9,6 +9,8 @@
 
 namespace quelmar {
 
+bool SkipUnpaidTailPass = true;
+
 namespace {
 
 constexpr int SideM1[4] = {AsymLeftM1, AsymRightM1, AsymTopM1, AsymBottomM1};
@@ -18,10 +20,15 @@ bool SideIsDeembedded(int side) {
   return DeembedOn && SideHasPorts[static_cast<std::size_t>(side)];
 }
 
-// Zeroed full matrix of order n, reusing the storage when it already has that order.
-void ZeroedOfOrder(AsymptoticMatrix& m, int n) {
-  if (m.Allocated() && m.Order() == n) {
+// Zeroed matrix of order n in the form it is kept in (packed for the symmetric tails), reusing
+// the storage when it already has that order and form.
+void ZeroedOfOrder(int index, int n) {
+  AsymptoticMatrix& m = AsymMatrices[static_cast<std::size_t>(index)];
+  const bool packed = KeptPacked(index);
+  if (m.Allocated() && m.Order() == n && m.Packed() == packed) {
     m.Zero();
+  } else if (packed) {
+    m.AllocatePacked(n);
   } else {
     m.Allocate(n);
   }
@@ -75,6 +82,31 @@ void SymmetrizeMatrix(PComplexMatrix Z, int N, bool activeTerms) {
   }
 }
 
+namespace {
+
+// Box modes of a fill summing nx x nz modes: the kx = 0 and kz = 0 rows and the nx nz others.
+double ModesSummed(int nx, int nz) {
+  return static_cast<double>(nx) + nz + static_cast<double>(nx) * nz;
+}
+
+} // namespace
+
+bool AsymptoticTailPays(int passes, int nMax, int mMax, int nMaxApp, int mMaxApp, bool frequencyFit) {
+  // A fill costs about its mode count (each mode's Green's functions and its share of the block
+  // products). The tail pass sums every mode too, but the tail's x-x and z-z blocks go into two
+  // matrices (M1 and M2), which makes it about kTailPassFills plain fills; fitted over frequency it
+  // sums them all once more. Measured with bench/tail_skip_bench (BM_TailPayback, one BLAS thread,
+  // CPU time, N ~ 500 and 1100, 64 x 32 modes against 12 x 12): the tail paid from 2 to 4
+  // frequencies without a via and from 3 to 5 with one; on a loaded machine, so the rule keeps to
+  // the block count rather than to those noisy figures.
+  constexpr double kTailPassFills = 2.0;
+  if (passes < 1) return false;
+  const double all = ModesSummed(nMax, mMax), kept = ModesSummed(nMaxApp, mMaxApp);
+  if (kept >= all) return false; // nothing beyond the estimate's modes
+  const double tailPass = (frequencyFit ? 2.0 : 1.0) * kTailPassFills * all;
+  return tailPass + (passes - 1) * kept < passes * all;
+}
+
 bool AsymptoticTailFits(const AsymptoticMatrix& m1, const AsymptoticMatrix& m2, const AsymptoticMatrix* m3,
                         int n) {
   const auto fits = [n](const AsymptoticMatrix& m) { return m.Allocated() && m.Order() == n; };
@@ -98,17 +130,17 @@ bool DropAsymptoticInfoThatDoesNotFit(int n, const std::array<int, 4>& nStd) {
 }
 
 void PrepareAsymptoticStorage(int n, const std::array<int, 4>& nStd) {
-  ZeroedOfOrder(AsymMatrices[AsymMainM1], n);
-  ZeroedOfOrder(AsymMatrices[AsymMainM2], n);
+  ZeroedOfOrder(AsymMainM1, n);
+  ZeroedOfOrder(AsymMainM2, n);
   if (ActiveBrickPresent) {
-    ZeroedOfOrder(AsymMatrices[AsymMainM3], n);
+    ZeroedOfOrder(AsymMainM3, n);
   } else {
     AsymMatrices[AsymMainM3].Release();
   }
   for (int s = 0; s < 4; ++s) {
     if (!SideIsDeembedded(s)) continue;
-    ZeroedOfOrder(AsymMatrices[SideM1[s]], nStd[static_cast<std::size_t>(s)]);
-    ZeroedOfOrder(AsymMatrices[SideM2[s]], nStd[static_cast<std::size_t>(s)]);
+    ZeroedOfOrder(SideM1[s], nStd[static_cast<std::size_t>(s)]);
+    ZeroedOfOrder(SideM2[s], nStd[static_cast<std::size_t>(s)]);
   }
 }
 

@@ -99,6 +99,7 @@ TRunFill TSimulationRun::FillOf(TRunStructure& st, int nMax, int mMax, double a,
   f.MMax = mMax;
   f.a = a;
   f.b = b;
+  f.AsymptoticTail = useTail_;
   f.CellModeCoefficients = st.cellCoefficients;
   if (&st == &main_) {
     f.CellActiveCoefficients = cellActive_;
@@ -184,7 +185,7 @@ TSimulationRun::PassEnd TSimulationRun::Pass(int idx, std::int64_t passStart) {
 
   // 8.
   FillProgress progress(view_, env_);
-  const bool computingTail = AsymptoticOn && !AsymptoticAvailable;
+  const bool computingTail = useTail_ && !AsymptoticAvailable;
   bool tailsComplete = true;
   if (!fromFile_) {
     main_.Z.Zero();
@@ -259,10 +260,10 @@ TSimulationRun::PassEnd TSimulationRun::Pass(int idx, std::int64_t passStart) {
   // 15.
   continueReading_ = true;
   // Timing: the pass that computes the tail is not typical of the others.
-  if (k_ > 1 || AsymptoticAvailable || !AsymptoticOn)
+  if (k_ > 1 || AsymptoticAvailable || !useTail_)
     reports_.TimeEstimate(RunClockMs() - passStart, T_ - k_, env_.TimeOfDayMs(), ZentrixRunning);
   // Tail availability: only a tail summed over all its modes becomes available.
-  if (AsymptoticOn && !fromFile_) {
+  if (useTail_) {
     if (computingTail) ConcludeAsymptoticPass(tailsComplete);
     if (AsymptoticAvailable) reports_.AsymptoticInfoAvailable();
   }
@@ -275,7 +276,7 @@ TSimulationRun::PassEnd TSimulationRun::Pass(int idx, std::int64_t passStart) {
 }
 
 void TSimulationRun::DeembedSides(int idx, bool& tailsComplete) {
-  const bool computingTail = AsymptoticOn && !AsymptoticAvailable;
+  const bool computingTail = useTail_ && !AsymptoticAvailable;
   FillProgress progress(view_, env_);
   for (int s = 0; s < 4; ++s) {
     TRunStandard& sd = std_[static_cast<std::size_t>(s)];
