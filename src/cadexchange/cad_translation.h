@@ -50,13 +50,16 @@ std::string GdsStructureName(const std::string& projectFileName);
 bool BuildAutoMappedStack(int count);
 
 // What the imports ask of the program around them. NewLayout starts from an empty layout when
-// existing objects are discarded (by default: every shape and port is removed).
+// existing objects are discarded (by default: every shape and port is removed) and answers
+// false when the user kept the current project; the import then changes nothing.
 struct TCadExchangeServices {
-  std::function<void()> NewLayout;
+  std::function<bool()> NewLayout;
 };
 extern TCadExchangeServices CadExchangeServices;
 
-// Installs the command line's GDSII import (automatic mapping, no dialog).
+// Installs the command line's GDSII import (automatic mapping, no dialog), New as the start of an
+// import that discards the layout, and the dropping of the background drawing when New or Open
+// replaces the project.
 void InstallCadexchangeWiring();
 
 } // namespace quelmar

@@ -61,7 +61,8 @@ void ImportDXFFile(const std::string& FileName) {
     return;
   }
   if (discard) {
-    StartNewLayout();
+    // A kept project must not get the drawing's enclosure and shapes on top of its own.
+    if (!StartNewLayout()) return;
     BoxDimX = width;
     BoxDimZ = depth;
   }

@@ -140,7 +140,7 @@ void ImportGDSFile(const std::string& FileName, bool AutoMap) {
     return;
   }
   if (discard) {
-    if (!AutoMap) StartNewLayout();
+    if (!AutoMap && !StartNewLayout()) return;
     BoxDimX = (static_cast<double>(lib.Maxx) - lib.Minx) * lib.UnitFact;
     BoxDimZ = (static_cast<double>(lib.Maxy) - lib.Miny) * lib.UnitFact;
   }

@@ -17,15 +17,13 @@ namespace quelmar {
 
 TCadExchangeServices CadExchangeServices;
 
-void StartNewLayout() {
-  if (CadExchangeServices.NewLayout) {
-    CadExchangeServices.NewLayout();
-    return;
-  }
+bool StartNewLayout() {
+  if (CadExchangeServices.NewLayout) return CadExchangeServices.NewLayout();
   for (auto& s : ListaOggetti)
     FmEditShape.ShapeRemoving(s.get());
   ListaOggetti.clear();
   ListaPorte.clear();
+  return true;
 }
 
 void RecordImport() {

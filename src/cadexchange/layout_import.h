@@ -8,8 +8,8 @@
 
 namespace quelmar {
 
-// Discards the existing layout (CadExchangeServices.NewLayout).
-void StartNewLayout();
+// Discards the existing layout (CadExchangeServices.NewLayout); false when the user kept it.
+bool StartNewLayout();
 // Marks the project, records one undo snapshot, sets the current format.
 void RecordImport();
 // The mesh settings and material an imported shape takes, read once per import from the

@@ -274,8 +274,8 @@ public:
   // Project commands. New empties the editor for a new project and resets the windows that
   // belong to a project; a Reopen item (tag = index in UsedFilesList) opens a recent project
   // with its side files. Both go on from the save question only after No or a save that went
-  // through.
-  void New1Click();
+  // through; New returns whether it did.
+  bool New1Click();
   void VoceMenuOnClick(int tag);
 
   // The sense layer of the antenna calculation: two layers and two conductor levels on top of

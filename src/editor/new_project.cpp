@@ -34,12 +34,12 @@ void DisableResultCommands(TFmEditShape& e) {
 
 } // namespace
 
-void TFmEditShape::New1Click() {
+bool TFmEditShape::New1Click() {
   const SavePromptResult prompt = AskSaveModifiedProject();
   // Circuits, SPICE models and material definitions are offered for saving even after Cancel.
   if (ProjectServices.SaveModifiedDocuments) ProjectServices.SaveModifiedDocuments();
   // A save that was cancelled or failed keeps the work, as Cancel does.
-  if (prompt != SavePromptResult::GoOn) return;
+  if (prompt != SavePromptResult::GoOn) return false;
 
   // Defaults of the windows that belong to a project.
   ProjectSolverData.cbCorrect = FmPreferences.cbAutocorrectCal;
@@ -94,6 +94,7 @@ void TFmEditShape::New1Click() {
   ProjectView.ApplicationTitle = " ORLIX : " + ProjectFileName;
   DataFileName = ProgramFolder + "Untitled.dat";
   NotifyChanged();
+  return true;
 }
 
 void TFmEditShape::VoceMenuOnClick(int tag) {

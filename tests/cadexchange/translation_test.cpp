@@ -11,10 +11,13 @@
 #include "cadexchange/exchange_dialogs.h"
 #include "cadexchange/gdsii_library.h"
 #include "gds_bytes.h"
+#include "platform/files.h"
 #include "platform/message_log.h"
 #include "project/command_line.h"
+#include "project/project_commands.h"
 #include "project/project_services.h"
 #include "project/project_state.h"
+#include "temp_folder.h"
 
 namespace quelmar {
 namespace {
@@ -34,6 +37,7 @@ protected:
   }
   void TearDown() override {
     FmImportDLG.ShowModal = nullptr;
+    ProjectServices = TProjectServices{};
     ClearDXFImage();
     EditorTest::TearDown();
   }
@@ -260,6 +264,64 @@ TEST_F(TranslationTest, DxfImportMapsLayersAndKeepsTheDrawing) {
                 "The drawing holds no geometry with an area to import; the layout is left as it was"});
   EXPECT_EQ(ListaOggetti.size(), 1u);
   EXPECT_DOUBLE_EQ(BoxDimX, 0.004);
+}
+
+// The background drawing belongs to the project it was imported into: New and Open drop it.
+TEST_F(TranslationTest, NewAndOpenDropTheDxfBackground) {
+  const TempFolder folder;
+  setenv("QUELMAR_CONFIG_DIR", folder.Path().c_str(), 1); // the recent-files list goes there
+  InstallCadexchangeWiring();
+  const std::string project = folder.Path("plain.kvx");
+  ASSERT_TRUE(SaveFile(project));
+  const std::string drawing =
+      File("background.dxf", DxfText(ClosedPolyline("Metal", {{0, 0}, {4, 0}, {4, 2}, {0, 2}})));
+  const std::pair<const char*, std::function<void()>> replacements[] = {
+      {"New",
+       [this] {
+         dialogs_.QueueAnswer(mrNo); // the import left unsaved work
+         FmEditShape.New1Click();
+       }},
+      {"Open", [&project] { EXPECT_TRUE(OpenFile(project)); }},
+  };
+  for (const auto& [name, replace] : replacements) {
+    AnswerOk();
+    ImportDXFFile(drawing);
+    ASSERT_TRUE(DXFImageLoaded) << name;
+    replace();
+    EXPECT_FALSE(DXFImageLoaded) << name;
+    EXPECT_EQ(DXFImage, nullptr) << name;
+  }
+}
+
+// Discarding the layout starts a new project with its save question: Cancel keeps the project
+// exactly as it was, No replaces it by the drawing in an untitled project.
+TEST_F(TranslationTest, ADiscardingImportStartsANewProject) {
+  InstallCadexchangeWiring();
+  const std::string drawing =
+      File("discard.dxf", DxfText(ClosedPolyline("Metal", {{0, 0}, {4, 0}, {4, 2}, {0, 2}})));
+  BoxDimX = 3e-3;
+  const TMyShape* kept = &AddRect(0, 0, 1e-3, 1e-3, CurrentDLayer);
+  ProjectFileName = "/home/u/filter.kvx";
+  ProjectModified = true;
+  AnswerOk([](TFmImportDLG& d) { d.CBDiscardPrevious = true; });
+
+  dialogs_.QueueAnswer(mrCancel);
+  ImportDXFFile(drawing);
+  EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>{"The current work has not been saved: Save now?"});
+  ASSERT_EQ(ListaOggetti.size(), 1u);
+  EXPECT_EQ(ListaOggetti[0].get(), kept);
+  EXPECT_EQ(BoxDimX, 3e-3);
+  EXPECT_EQ(ProjectFileName, "/home/u/filter.kvx");
+  EXPECT_FALSE(DXFImageLoaded);
+
+  dialogs_.QueueAnswer(mrNo);
+  ImportDXFFile(drawing);
+  ASSERT_EQ(ListaOggetti.size(), 1u);
+  EXPECT_DOUBLE_EQ(ListaOggetti[0]->Dimx, 0.004); // the drawing's rectangle alone
+  EXPECT_DOUBLE_EQ(BoxDimX, 0.004);
+  EXPECT_EQ(ExtractFileName(ProjectFileName), "Untitled.KVX");
+  EXPECT_TRUE(ProjectModified);
+  EXPECT_TRUE(DXFImageLoaded);
 }
 
 TEST_F(TranslationTest, DxfExportInTheDisplayUnit) {

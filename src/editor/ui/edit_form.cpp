@@ -418,6 +418,7 @@ void EditForm::BuildToolBar() {
   SetHandler("ToolBOpen", frame("Open1"));
   SetHandler("ToolBComputation", frame("Computation1"));
   SetHandler("ToolBMessages", frame("Messages1"));
+  SetHandler("ToolBSUbstrate", frame("AnalysisData1"));
   SetHandler("ToolBSave", frame("Save2"));
   SetHandler("ToolMeasEditor", frame("MeasurementEditor1"));
   SetHandler("ToolBVariables", frame("VariablesParameters1"));
@@ -586,6 +587,7 @@ void EditForm::Pull() {
                                                                 {"ToolBComputation", "Computation1"},
                                                                 {"Computation1", "Computation1"},
                                                                 {"ToolBMessages", "Messages1"},
+                                                                {"ToolBSUbstrate", "AnalysisData1"},
                                                                 {"ToolBSave", "Save2"},
                                                                 {"Save2", "Save2"},
                                                                 {"Save1", "Save1"},

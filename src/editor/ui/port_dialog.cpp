@@ -36,7 +36,7 @@ PortDialog::PortDialog(QWidget* parent, TPortDialog& model, TEdgePort& port)
     : QDialog(parent), model_(model), port_(port), binding_(new ModelBinding(this)) {
   setObjectName("PortDialog");
   setWindowTitle(QString::fromStdString(model.Caption));
-  setFixedSize(320, 265);
+  setFixedWidth(320);
   ModelBinding& b = *binding_;
   auto* layout = new QVBoxLayout(this);
 
@@ -86,7 +86,7 @@ PortDialog::PortDialog(QWidget* parent, TPortDialog& model, TEdgePort& port)
       [position, this] { position->setTitle(QString::fromStdString(model_.GrPositionInHostCondCaption)); });
   b.Visible(position, [this] { return model_.GrPositionInHostCondVisible; });
   layout->addWidget(position);
-  layout->addStretch(1);
+  layout->addSpacing(6);
 
   auto* buttons = new QHBoxLayout;
   QPushButton* reference = NamedButton("Breference", "&Reference Plane", this);
@@ -113,6 +113,9 @@ PortDialog::PortDialog(QWidget* parent, TPortDialog& model, TEdgePort& port)
 
   model.FormShow(LengthUnitName());
   b.Pull();
+  // As tall as the parts this port shows: an edge port has neither terminal nor position, and
+  // a fixed height would leave their place as an empty band above the buttons.
+  setFixedHeight(sizeHint().height());
 }
 
 void PortDialog::Ok() {

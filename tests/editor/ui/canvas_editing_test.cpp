@@ -1,20 +1,27 @@
 // Real pointer and key events on the editor's canvas reach the model: the read-out follows the
 // pointer, a press and release on the bare picture is one canvas click, a rectangle is drawn with
-// two clicks, pressed, dragged in drag mode, moved by keys and deleted, and the tool bar docks
-// where it is dropped.
+// two clicks, pressed, dragged in drag mode, moved by keys and deleted, the tool bar docks where
+// it is dropped, and the port tools armed from the tool bar and the menu place numbered ports
+// where the shapes are pressed.
 #include <QLabel>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTest>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <stdexcept>
 
 #include "editor/edit_shape_window.h"
 #include "editor/pointer_tools.h"
 #include "editor/ui/edit_form.h"
+#include "layout/port.h"
+#include "layout/shape.h"
 #include "layout/state.h"
 #include "platform/dialogs.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 namespace {
@@ -33,6 +40,7 @@ protected:
   void TearDown() override {
     form_.reset();
     ListaOggetti.clear();
+    ListaPorte.clear();
     SetDialogService(previous_);
   }
   HeadlessDialogs dialogs_;
@@ -103,6 +111,98 @@ TEST_F(CanvasTest, DrawSelectDragMoveByKeysDeleteAndDockTheToolBar) {
   QTest::mouseRelease(bar, Qt::LeftButton, {}, bar->mapFrom(&form, QPoint(400, 20)));
   EXPECT_EQ(e.ToolBarDock, TFmEditShape::TDock::alTop);
   EXPECT_EQ(bar->orientation(), Qt::Horizontal);
+}
+
+// On a planar level a strip from wall to wall takes an edge port pressed near its left end and a
+// horizontal internal port where it is pressed; a patch away from the walls refuses the edge port
+// (the tool stays armed) and takes a vertical internal port; on the via level below, a pad takes
+// a via port at its centre. The tools are armed from the tool bar and from the menu, and the
+// ports are numbered in the order they were placed.
+TEST_F(CanvasTest, PortToolsPlaceNumberedPortsWhereTheShapesArePressed) {
+  EditForm& form = *form_;
+  QWidget* panel = form.Panel1();
+  TFmEditShape& e = FmEditShape;
+  const auto addRect = [&e](double x, double z, double dx, double dz) -> TMyShape& {
+    auto s = std::make_unique<TMyShape>();
+    s->Posx = x * BoxDimX, s->Posy = z * BoxDimZ, s->Dimx = dx * BoxDimX, s->Dimz = dz * BoxDimZ;
+    s->AssignItsRect();
+    s->DLayer = CurrentDLayer;
+    ListaOggetti.push_back(std::move(s));
+    e.SortListaOggetti();
+    e.DrawShapes(true);
+    for (const auto& shape : ListaOggetti)
+      if (shape->Posx == x * BoxDimX && shape->Posy == z * BoxDimZ) return *shape;
+    throw std::logic_error("the rectangle was not added");
+  };
+  const auto press = [&](const char* command, const QPoint& at) {
+    QAction* action = form.Action(command);
+    ASSERT_TRUE(action->isEnabled()) << command;
+    action->trigger();
+    QTest::mouseClick(panel, Qt::LeftButton, {}, at);
+  };
+  form.findChild<QTabBar*>("TabControlMenu")->setCurrentIndex(1); // "Draw/Edit tools"
+  ASSERT_EQ(CurrentDLayer, NSubs - 2);
+  TMyShape& strip = addRect(0, 0.6, 1, 0.2);
+  TMyShape& patch = addRect(0.2, 0.1, 0.3, 0.3);
+  const int W = e.Canvas.Width, H = e.Canvas.Height;
+  ASSERT_GT(strip.Height, 40);
+  const int stripMid = strip.Top + strip.Height / 2;
+  // The edge port sits at the middle of the wall edge: rounded from metres, not from the control.
+  const int wallMid = static_cast<int>(std::nearbyint((strip.Posy + strip.Dimz / 2) * H / BoxDimZ));
+
+  press("ToolBAddPort", QPoint(strip.Left + 10, stripMid));
+  const int xH = strip.Width * 3 / 4;
+  press("AddInternalHPort1", QPoint(strip.Left + xH, stripMid));
+  dialogs_.Clear();
+  press("ToolBAddPort", QPoint(patch.Left + 10, patch.Top + 10));
+  EXPECT_EQ(dialogs_.Texts().size(), 1u); // the refusal
+  EXPECT_EQ(ListaPorte.size(), 2u);
+  EXPECT_TRUE(form.Action("ToolBAddPort")->isChecked());
+  const int yV = patch.Height / 3;
+  press("ToolBAddInternalVPort", QPoint(patch.Left + patch.Width / 2 + 15, patch.Top + yV));
+
+  // Layer 2 of the default stack is a via level: only the via tool is offered there.
+  form.findChild<QTabBar*>("TabControl1")->setCurrentIndex(1);
+  EXPECT_FALSE(form.Action("ToolBAddPort")->isEnabled());
+  TMyShape& pad = addRect(0.7, 0.2, 0.1, 0.1);
+  press("AddViaport1", QPoint(pad.Left + 3, pad.Top + 3));
+
+  struct Expected {
+    TKindPort kind;
+    bool horizontal;
+    int left, top;
+    double posInHost; // [m]
+  };
+  const Expected expected[] = {
+      {TKindPort::kEdge, true, strip.Left, wallMid + e.Canvas.Top - 10, 0},
+      {TKindPort::kInternal, true, strip.Left + xH - 10, stripMid - 10,
+       static_cast<double>(xH) * BoxDimX / W},
+      {TKindPort::kInternal, false, patch.Left + patch.Width / 2 - 10, patch.Top + yV - 10,
+       static_cast<double>(yV) * BoxDimZ / H},
+      {TKindPort::kVia, false, pad.Left + pad.Width / 2 - 10, pad.Top + pad.Height / 2 - 10, 0},
+  };
+  ASSERT_EQ(ListaPorte.size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    const TEdgePort& p = *ListaPorte[i];
+    const Expected& x = expected[i];
+    EXPECT_EQ(p.Hint, "P " + std::to_string(i + 1)) << i;
+    EXPECT_EQ(p.kind, x.kind) << i;
+    EXPECT_EQ(p.Horizontal, x.horizontal) << i;
+    EXPECT_EQ(p.Left, x.left) << i;
+    EXPECT_EQ(p.Top, x.top) << i;
+    EXPECT_DOUBLE_EQ(p.PosInHostCond, x.posInHost) << i;
+  }
+  EXPECT_EQ(strip.PortL, 0);
+  EXPECT_EQ(strip.InternalPortH, 1);
+  EXPECT_EQ(patch.InternalPortV, 2);
+  EXPECT_EQ(pad.ViaPort, 3);
+
+  // A placed port disarms every port tool: the next press places nothing.
+  for (const char* button :
+       {"ToolBAddPort", "ToolBAddViaPort", "ToolBAddInternalHPort", "ToolBAddInternalVPort"})
+    EXPECT_FALSE(form.Action(button)->isChecked()) << button;
+  QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(pad.Left + 3, pad.Top + 3));
+  EXPECT_EQ(ListaPorte.size(), 4u);
 }
 
 } // namespace

@@ -3,12 +3,18 @@
 #include "editor/ui/edit_form.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QTabBar>
+#include <QTimer>
 #include <gtest/gtest.h>
 
+#include "app/main_window_model.h"
+#include "app/startup.h"
+#include "app/ui/desktop_program.h"
 #include "editor/edit_shape_window.h"
 #include "layout/state.h"
 #include "platform/dialogs.h"
+#include "project/ui/project_windows.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -46,6 +52,32 @@ TEST(EditFormTest, WidgetsDriveTheModelAndShowItsState) {
     // A button whose command does not exist yet stays disabled.
     EXPECT_FALSE(form.Action("ToolBCalculator")->isEnabled());
   }
+  SetDialogService(previous);
+}
+
+// In the program's frame the substrate button opens the substrate window, as "Analysis and subs.
+// Settings" does.
+TEST(EditFormTest, SubstrateButtonOpensTheSubstrateWindow) {
+  HeadlessDialogs dialogs;
+  DialogService* previous = SetDialogService(&dialogs);
+  {
+    WindowFrame frame;
+    CreateDesktopWindows(frame, PlanStartup({}, true), {InstallProjectWindows, InstallEditorWindows});
+    auto* form = frame.WindowAs<EditForm>("TFmEditShape");
+    ASSERT_NE(form, nullptr);
+    QAction* button = form->Action("ToolBSUbstrate");
+    ASSERT_TRUE(button->isEnabled());
+    QString opened;
+    QTimer::singleShot(0, [&opened] {
+      if (QWidget* modal = QApplication::activeModalWidget()) {
+        opened = modal->objectName();
+        modal->close();
+      }
+    });
+    button->trigger();
+    EXPECT_EQ(opened, "DataForm");
+  }
+  FmMainWindow = TFmMainWindow{};
   SetDialogService(previous);
 }
 

@@ -34,6 +34,7 @@
 #include "layout/shape.h"
 #include "layout/state.h"
 #include "platform/dialogs.h"
+#include "project/preferences.h"
 #include "screenshot_checks.h"
 #include "solver_settings/solver_state.h"
 
@@ -85,6 +86,9 @@ int ImportIntoEditor(const QString& work, QImage& picture) {
   if (form == nullptr) return Fail("the frame made no editor");
   if (form->Action("Import1") == nullptr || form->Action("ClearDXFImage1") == nullptr)
     return Fail("the editor's File menu has no import commands");
+  // The canvas as the program shows it once started: the first activation gives it the
+  // preferences' background colour.
+  FmEditShape.BackgroundColor = PreferenceValues.EditorBackColor;
   FmEditShape.Panel1Resize();
   screenshot::Settle(10);
 

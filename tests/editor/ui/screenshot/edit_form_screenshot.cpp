@@ -373,8 +373,27 @@ int CheckPorts(const QImage& picture, const QPoint& panelAt) {
   return 0;
 }
 
-// The port dialog of an internal port, as a double click opens it.
+// The empty height between a dialog part and the OK button below it [px].
+int GapAboveOk(const QWidget& dialog, const char* part) {
+  const QWidget* above = dialog.findChild<QWidget*>(part);
+  const QWidget* ok = dialog.findChild<QWidget*>("OKBtn");
+  return ok->mapTo(&dialog, QPoint(0, 0)).y() - above->mapTo(&dialog, QPoint(0, above->height())).y();
+}
+
+// The port dialog of an internal port, as a double click opens it; the dialog of an edge port,
+// which shows neither terminal nor position, must close up above its buttons as well.
 int PortDialogPicture(const QString& pictureName) {
+  constexpr int kMostGap = 24; // [px] layout spacing and margins, no empty band
+  {
+    TEdgePort edge;
+    edge.Hint = "P 2";
+    TPortDialog model;
+    edge.PreparePortDialog(model);
+    PortDialog dialog(nullptr, model, edge);
+    dialog.show();
+    Settle();
+    if (GapAboveOk(dialog, "EReZo") > kMostGap) return Fail("an empty band above the edge port's buttons");
+  }
   TEdgePort port;
   port.kind = TKindPort::kInternal;
   port.Horizontal = true;
@@ -393,6 +412,7 @@ int PortDialogPicture(const QString& pictureName) {
   if (!dialog.findChild<QWidget*>("GrPositionInHostCond")->isVisible()) return Fail("no position field");
   if (dialog.findChild<QWidget*>("Breference")->isVisible())
     return Fail("an internal port has no reference plane");
+  if (GapAboveOk(dialog, "GrPositionInHostCond") > kMostGap) return Fail("an empty band above the buttons");
   QDir().mkpath(QFileInfo(pictureName).absolutePath());
   if (!picture.save(pictureName, "PNG")) return Fail("the picture could not be saved");
   std::printf("saved %s (%dx%d)\n", qPrintable(pictureName), picture.width(), picture.height());
