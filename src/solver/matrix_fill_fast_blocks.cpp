@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "layout/state.h"
+#include "numerics/blas_threads.h"
 #include "numerics/physical_constants.h"
 #include "solver_settings/solver_state.h"
 
@@ -161,6 +162,8 @@ void AddBlock(const BlockProduct& p, int ld, int K, const std::vector<Complesso>
   double* C = to.C;
   const std::size_t ldc = to.ldc;
   const int ldcInt = static_cast<int>(ldc);
+  // 2 v1 (2 v2) K flops for the whole product (about half of it for the upper triangle only).
+  TBlasCallThreads threads(4.0 * p.v1 * p.v2 * K * (p.upperOnly ? 0.5 : 1.0));
   if (!p.upperOnly) {
     cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasTrans, p.v1, 2 * p.v2, K, 1.0, p.T1, ld, b, ld, 1.0, C,
                 ldcInt);
@@ -474,6 +477,7 @@ void FastActiveTerms::AddCellChunk(ActiveCell& a, const FastChunk& ch) {
         }
         const double* T = ch.T.data() + static_cast<std::size_t>(fam.cellOffset[eo]) * cap;
         double* out = reinterpret_cast<double*>(target.data() + fam.unknownOffset[eo] + to * v);
+        TBlasCallThreads threads(4.0 * v * K);
         cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasTrans, v, 2, K, 1.0, T, static_cast<int>(cap), u.data(),
                     static_cast<int>(cap), 1.0, out, 2);
       }

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "layout/cells.h"
+#include "numerics/blas_threads.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/machine_memory.h"
@@ -311,6 +312,9 @@ void TSimulationRun::SetUp() {
   NumUnknownsStd.fill(0);
   AbortRequested = false;
   CurrentFileHeaderPending = true;
+  // BLAS threads only on the cores other work leaves free: on a busy machine extra threads wait
+  // for a core and hold up the ones that have one.
+  SetBlasThreadLimit(FreeCores());
   // 9.
   const std::size_t cells = main_.cellCoefficients.size();
   if (ActiveBrickPresent) {
@@ -373,6 +377,7 @@ void TSimulationRun::Execute() {
 }
 
 void TSimulationRun::ReleaseStorage() {
+  ParkBlasThreads();
   main_.Z.Release();
   main_.x.Release();
   main_.b.Release();

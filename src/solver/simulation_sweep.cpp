@@ -5,6 +5,7 @@
 
 #include "layout/cells.h"
 #include "netdata/touchstone.h"
+#include "numerics/blas_threads.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/files.h"
@@ -199,6 +200,9 @@ TSimulationRun::PassEnd TSimulationRun::Pass(int idx, std::int64_t passStart) {
         kernel_.Fill(FillOf(main_, NMax, MMax, BoxDimX, BoxDimZ, AsymMatrices[AsymMainM1],
                             AsymMatrices[AsymMainM2], AsymMatrices[AsymMainM3]),
                      progress);
+    // The solve's scalar steps come next: threads left over from the fill's products must not
+    // spin beside them.
+    ParkBlasThreads();
     if (!fill.stackOk) throw EKernelFault{};
     tailsComplete = fill.modesComplete;
     reports_.Solving();
@@ -257,6 +261,7 @@ TSimulationRun::PassEnd TSimulationRun::Pass(int idx, std::int64_t passStart) {
   } else {
     ReadStandards(idx, stored);
   }
+  ParkBlasThreads();
   // 15.
   continueReading_ = true;
   // Timing: the pass that computes the tail is not typical of the others.
