@@ -122,6 +122,7 @@ void AddBlockToRows(const BlockProduct& p, int ld, int K, const double* b, const
     const int c0 = p.upperOnly ? i0 : 0, width = p.v2 - c0;
     const std::size_t stride = 2 * static_cast<std::size_t>(width);
     buf.panel.resize(static_cast<std::size_t>(rows) * stride);
+    TBlasCallThreads threads(4.0 * rows * width * K);
     cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, 2 * width, K, 1.0,
                 p.T1 + static_cast<std::size_t>(i0) * L, ld, b + 2 * static_cast<std::size_t>(c0) * L, ld,
                 0.0, buf.panel.data(), static_cast<int>(stride));
