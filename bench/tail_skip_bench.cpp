@@ -13,11 +13,11 @@
 // BM_SweepPeak: an 8-frequency sweep with the tail in a forked child: sweep_s, peak_MiB as above,
 // and peak_over_Z = peak_MiB / Z_MiB.
 // Other processes on the machine skew the wall times; OpenBLAS uses all cores unless told.
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +37,7 @@
 #include "solver_settings/solver_state.h"
 
 #include "../tests/solver/meshed_structures.h"
+#include "forked_run.h"
 
 namespace {
 
@@ -157,13 +158,9 @@ double StatusKiB(const char* field) {
 }
 
 // One run of `frequencies` in a forked child, which resets its resident-memory peak to what it
-// holds (clear_refs 5), runs, and reports its wall time and how far the peak rose through a pipe.
+// holds (clear_refs 5), runs, and reports its wall time and how far the peak rose.
 ChildRun RunInChild(int frequencies, bool skipUnpaid) {
-  int fd[2];
-  if (pipe(fd) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fd[0]);
+  const auto out = RunForked<3>([&] {
     FMaxGHz = frequencies, NStep = frequencies;
     if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
       std::fputs("5", f);
@@ -171,22 +168,15 @@ ChildRun RunInChild(int frequencies, bool skipUnpaid) {
     }
     const double start = StatusKiB("VmRSS");
     const double seconds = SweepSeconds(true, skipUnpaid);
-    const double out[3] = {seconds, store.freqs.size() == static_cast<std::size_t>(frequencies) ? 1.0 : 0.0,
-                           (StatusKiB("VmHWM") - start) / 1024.0};
-    const ssize_t written = write(fd[1], out, sizeof out);
-    _exit(written == static_cast<ssize_t>(sizeof out) ? 0 : 1);
-  }
-  close(fd[1]);
+    return std::array<double, 3>{seconds,
+                                 store.freqs.size() == static_cast<std::size_t>(frequencies) ? 1.0 : 0.0,
+                                 (StatusKiB("VmHWM") - start) / 1024.0};
+  });
   ChildRun r;
-  double in[3] = {0, 0, 0};
-  const bool got = pid > 0 && read(fd[0], in, sizeof in) == static_cast<ssize_t>(sizeof in);
-  close(fd[0]);
-  int status = 0;
-  if (pid > 0) waitpid(pid, &status, 0);
-  if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return r;
-  r.seconds = in[0];
-  r.complete = in[1] == 1.0;
-  r.peakMiB = in[2];
+  if (!out) return r;
+  r.seconds = (*out)[0];
+  r.complete = (*out)[1] == 1.0;
+  r.peakMiB = (*out)[2];
   return r;
 }
 
