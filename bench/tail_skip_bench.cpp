@@ -255,7 +255,7 @@ BENCHMARK(BM_SweepPeak)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TailPayback)
-    ->ArgsProduct({{150, 100}, {0, 1}})
+    ->ArgsProduct({{150, 70}, {0, 1}})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

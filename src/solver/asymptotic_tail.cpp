@@ -16,6 +16,11 @@ namespace {
 constexpr int SideM1[4] = {AsymLeftM1, AsymRightM1, AsymTopM1, AsymBottomM1};
 constexpr int SideM2[4] = {AsymLeftM2, AsymRightM2, AsymTopM2, AsymBottomM2};
 
+// Box modes of a fill summing nx x nz modes: the kx = 0 and kz = 0 rows and the nx nz others.
+double ModesSummed(int nx, int nz) {
+  return static_cast<double>(nx) + nz + static_cast<double>(nx) * nz;
+}
+
 bool SideIsDeembedded(int side) {
   return DeembedOn && SideHasPorts[static_cast<std::size_t>(side)];
 }
@@ -82,24 +87,16 @@ void SymmetrizeMatrix(PComplexMatrix Z, int N, bool activeTerms) {
   }
 }
 
-namespace {
-
-// Box modes of a fill summing nx x nz modes: the kx = 0 and kz = 0 rows and the nx nz others.
-double ModesSummed(int nx, int nz) {
-  return static_cast<double>(nx) + nz + static_cast<double>(nx) * nz;
-}
-
-} // namespace
-
 bool AsymptoticTailPays(int passes, int nMax, int mMax, int nMaxApp, int mMaxApp, bool frequencyFit) {
   // A fill costs about its mode count (each mode's Green's functions and its share of the block
   // products). The tail pass sums every mode too, but the tail's x-x and z-z blocks go into two
-  // matrices (M1 and M2), which makes it about kTailPassFills plain fills; fitted over frequency it
-  // sums them all once more. Measured with bench/tail_skip_bench (BM_TailPayback, one BLAS thread,
-  // CPU time, N ~ 500 and 1100, 64 x 32 modes against 12 x 12): the tail paid from 2 to 4
-  // frequencies without a via and from 3 to 5 with one; on a loaded machine, so the rule keeps to
-  // the block count rather than to those noisy figures.
-  constexpr double kTailPassFills = 2.0;
+  // matrices (M1 and M2), which makes it about kTailPassFills plain fills; fitted over frequency
+  // it sums them all once more. Measured with bench/tail_skip_bench (BM_TailPayback: one BLAS
+  // thread, CPU seconds, 64 x 32 modes against 12 x 12, N ~ 2000, the machine shared): the tail
+  // pass took 2.4 plain fills, and the tail paid from 3 frequencies without a via, from 7 with
+  // one (3 at N ~ 500, where each mode's Green's functions weigh more). The solves cost the same
+  // either way and do not count.
+  constexpr double kTailPassFills = 2.4;
   if (passes < 1) return false;
   const double all = ModesSummed(nMax, mMax), kept = ModesSummed(nMaxApp, mMaxApp);
   if (kept >= all) return false; // nothing beyond the estimate's modes

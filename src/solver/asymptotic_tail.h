@@ -38,7 +38,7 @@ bool AsymptoticTailFits(const AsymptoticMatrix& m1, const AsymptoticMatrix& m2, 
 // Whether a sweep that computes `passes` frequencies is done sooner by computing the tail at its
 // first frequency (and summing only the nMaxApp x mMaxApp modes at the others) than by summing
 // all nMax x mMax modes at every frequency. frequencyFit: the structure has vertical currents,
-// so its tail pass sums the modes twice. The solves cost the same either way and do not count.
+// so its tail pass sums the modes twice.
 bool AsymptoticTailPays(int passes, int nMax, int mMax, int nMaxApp, int mMaxApp, bool frequencyFit);
 
 // Whether a normal run skips the tail pass when it cannot pay (default on). Off, every run with

@@ -182,7 +182,7 @@ TEST(AsymptoticTailPays, OnlySweepsLongEnoughToWinBackTheTailPass) {
   };
   for (const Case& c : {Case{0, 64, 32, 12, 12, false, false}, Case{1, 64, 32, 12, 12, false, false},
                         Case{2, 64, 32, 12, 12, false, false}, Case{3, 64, 32, 12, 12, false, true},
-                        Case{4, 64, 32, 12, 12, true, false}, Case{5, 64, 32, 12, 12, true, true},
+                        Case{5, 64, 32, 12, 12, true, false}, Case{6, 64, 32, 12, 12, true, true},
                         Case{100, 16, 16, 16, 16, false, false}, Case{100, 16, 16, 20, 20, false, false},
                         Case{100, 16, 16, 15, 15, false, true}})
     EXPECT_EQ(AsymptoticTailPays(c.passes, c.nMax, c.mMax, c.nApp, c.mApp, c.fit), c.pays)
