@@ -11,7 +11,9 @@
 
 #include "cadexchange/cad_translation.h"
 #include "charts/graphic_settings.h"
+#include "design/acoustic_material.h"
 #include "design/batch_planner.h"
+#include "design/macro_model.h"
 #include "design/optimizer_window.h"
 #include "design/variables_sheet.h"
 #include "editor/edit_shape_window.h"
@@ -24,6 +26,7 @@
 #include "netdata/source_choice.h"
 #include "netdata/touchstone_export.h"
 #include "netdata/touchstone_import.h"
+#include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/message_log.h"
 #include "project/command_line.h"
@@ -137,10 +140,19 @@ public:
     FmDataBrowser.DocumentsChanged = keep;
     return imported;
   }
+  void LoadMacroModel(const std::string& name) override { FmMacroModel.GetMacroModelFromFile(name); }
   void AddMediaDoc(const std::string& name) override {
     const auto keep = std::move(FmDataBrowser.DocumentsChanged);
     FmDataBrowser.AddMediaDoc(name, true);
     FmDataBrowser.DocumentsChanged = keep;
+  }
+  // A material window with the file loaded and its variables linked; failures reach the reader.
+  void LoadAcousticMaterial(const std::string& name) override {
+    struct Restore {
+      std::function<void()> keep = std::move(FmDataBrowser.DocumentsChanged);
+      ~Restore() { FmDataBrowser.DocumentsChanged = std::move(keep); }
+    } restore;
+    LoadAcousticMaterialWindow(name);
   }
 };
 
@@ -180,6 +192,25 @@ void InstallCoreWiring() {
     }
     if (FmDataBrowser.CanCreate(TDocumentKind::Multimedia))
       ProjectSolverData.MultimediaDocs = FmDataBrowser.MediaFiles();
+    ProjectSolverData.AcousticMaterialFiles.clear();
+    for (const auto& w : FmDataBrowser.List(TDocumentKind::AcousticMaterial))
+      if (const TFmAcousticMat* material = AcousticMaterialOf(w.get()))
+        ProjectSolverData.AcousticMaterialFiles.push_back(material->filename);
+  };
+  // Material windows exist in every program: a project's linked variables must be there for a
+  // run without windows too (the desktop's windows take the kind over when installed first).
+  if (!FmDataBrowser.CanCreate(TDocumentKind::AcousticMaterial))
+    FmDataBrowser.RegisterDocumentKind(TDocumentKind::AcousticMaterial, [](TDocumentKind) {
+      auto document = std::make_unique<TAcousticMaterialDocument>();
+      document->Material().FileChanged = [] {
+        if (FmDataBrowser.DocumentsChanged) FmDataBrowser.DocumentsChanged();
+      };
+      return std::unique_ptr<TDocumentWindow>(std::move(document));
+    });
+  // Before New and Open each unsaved material is offered for saving.
+  ProjectServices.SaveModifiedDocuments = [] {
+    for (const TUnsavedDocument& doc : UnsavedMaterialDocuments())
+      if (MessageDlg(UnsavedDocumentQuestion(doc), mtInformation, mbYesNo, 0, mrNo) == mrYes) doc.Save();
   };
   ProjectServices.AutoRunScripts = [] {
     std::vector<std::string> paths;
@@ -247,6 +278,7 @@ void InstallCoreWiring() {
   InstallSubstrateWindowHooks();
   // The variable sheet evaluates what the project reader and the dialogs hand it.
   InstallVariablesServices();
+  InstallMacroModelServices();
   // An accepted abort also stops the optimisation or the batch around the computation.
   ProgressForm.StopOptimizer = [] {
     if (Optimizing) OptimizerWindow.Quit = true;
@@ -254,6 +286,15 @@ void InstallCoreWiring() {
   ProgressForm.StopBatch = [] {
     if (BatchRunning) FmBatchPlanner.quit = true;
   };
+}
+
+std::vector<TUnsavedDocument> UnsavedMaterialDocuments() {
+  std::vector<TUnsavedDocument> docs;
+  for (const auto& w : FmDataBrowser.List(TDocumentKind::AcousticMaterial))
+    if (TFmAcousticMat* material = AcousticMaterialOf(w.get()); material && material->modified)
+      docs.push_back(
+          {TUnsavedKind::AcousticMaterial, w->Caption(), [material] { material->SaveAs1Click(); }});
+  return docs;
 }
 
 } // namespace quelmar

@@ -29,12 +29,13 @@ void TFrameHost::HideProgress() {
 }
 
 namespace {
-// The closing flow's windows: Save As with its dialog, the preferences file. Circuits, SPICE
-// models, materials and scripts have no windows yet, so nothing of theirs is unsaved.
+// The closing flow's windows: Save As with its dialog, the preferences file, the unsaved
+// material definitions.
 class TFrameClosingHost : public TClosingHost {
 public:
   bool ToolBSaveClick() override { return quelmar::ToolBSaveClick(); }
   void WritePreferences() override { SavePreferences(); }
+  std::vector<TUnsavedDocument> UnsavedDocuments() override { return UnsavedMaterialDocuments(); }
 };
 
 // The title the project commands set (" ORLIX: " + the file) goes to the main window and the tray.

@@ -256,6 +256,8 @@ int WorkingKind(int measurement) {
   }
 }
 
+std::function<MacroModelSource()> ChartsMacroModel;
+
 TraceResult ComputeTrace(const TraceRequest& request, const TraceEnvironment& env) {
   TraceResult out;
   NetBoxCapture capture(out.Messages);

@@ -37,6 +37,10 @@ struct MacroModelSource {
   int Ports = 0;
 };
 
+// The macro model the charts read when no window-specific environment is given; set by the
+// program that holds one.
+extern std::function<MacroModelSource()> ChartsMacroModel;
+
 // Everything else a recomputation reads.
 struct TraceEnvironment {
   ExportEnvironment Export; // de-embedding options and the waveguide calibration

@@ -554,6 +554,7 @@ TraceEnvironment TPlotForm1::CurrentEnvironment() const {
   if (Environment) return Environment();
   TraceEnvironment env;
   env.Export.AutoDeEmb = AutoDeEmb;
+  if (ChartsMacroModel) env.MacroModel = ChartsMacroModel();
   return env;
 }
 

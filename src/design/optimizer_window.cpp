@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "design/macro_model.h"
 #include "design/minimisers.h"
 #include "design/text_lists.h"
 #include "design/tuner_window.h"
@@ -157,7 +158,9 @@ double TOptimizerWindow::GoalsCost(TOptimizerHost& host) {
     for (double f : frequencies) {
       std::vector<cd> Y;
       int size = 0;
-      if (!host.GoalMatrix(f, g.calibrated, Y, size) || size <= std::max(g.FromPort, g.ToPort)) {
+      const bool got = OnMacroModel() ? ModelMatrix(f, Y, size) : host.GoalMatrix(f, g.calibrated, Y, size);
+      if (Quit) return cost;
+      if (!got || size <= std::max(g.FromPort, g.ToPort)) {
         // A frequency the run did not compute would read another frequency's matrix.
         MessageDlg("No result at " + FloatToStr(f) + " GHz for the goal " + line + "; Aborting", mtError,
                    {mbOK}, 0);
@@ -208,7 +211,7 @@ double TOptimizerWindow::OptimizerCost(const TVector& X, TOptimizerHost& host) {
   VariablesSheet.UpdateCLICK();
   // Outside the bounds: a cost that grows with the distance, without an analysis.
   if (penalty) return 10000 * d;
-  host.Compute();
+  if (!OnMacroModel()) host.Compute();
   if (AbortRequested) Quit = true;
   if (Quit) return 0;
   ++Computations;
@@ -224,6 +227,32 @@ double TOptimizerWindow::OptimizerCost(const TVector& X, TOptimizerHost& host) {
   if (cost == 0) Quit = true;
   NotifyChanged();
   return cost;
+}
+
+bool TOptimizerWindow::OnMacroModel() const {
+  return CbOnMacroModel && CbOnMacroModelEnabled;
+}
+
+bool TOptimizerWindow::ModelMatrix(double fGHz, std::vector<cd>& Y, int& n) {
+  const std::string name = FmOptimizer.GridVariables[static_cast<std::size_t>(OptiVector[1])][0];
+  if (!FmMacroModel.EvaluateMacroModel(EvaluateExpression(VariablesSheet.ExpressionOf(name)))) {
+    MessageDlg("Unable to interpolate macro model", mtError, {mbOK}, 0);
+    Quit = true;
+    return false;
+  }
+  bool success = false;
+  const OwnedComplexMatrix m = FmMacroModel.GetMacroModeledY(fGHz, success);
+  if (!success) {
+    MessageDlg("Unable to evaluate Y matrix macro model", mtError, {mbOK}, 0);
+    Quit = true;
+    return false;
+  }
+  n = FmMacroModel.model.numporte;
+  Y.assign(static_cast<std::size_t>(n * n), cd{});
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j)
+      Y[static_cast<std::size_t>(i * n + j)] = {m.Get()[i][j].Re, m.Get()[i][j].Im};
+  return true;
 }
 
 void TOptimizerWindow::Refuse(const std::string& text) {
@@ -259,6 +288,14 @@ void TOptimizerWindow::BOptimizeClick(TOptimizerHost& host) {
     if (Upper(grid[i][1]) == "Y") OptiVector.push_back(static_cast<int>(i));
   NumOptiVars = static_cast<int>(OptiVector.size()) - 1;
   if (NumOptiVars == 0) return Refuse(NoVariableText);
+  if (OnMacroModel()) {
+    if (NumOptiVars > 1) return Refuse(OneMacroModelVariableText);
+    if (!FmMacroModel.macromodelAvailable) return Refuse("No macro-model available");
+    if (OptiVector[1] - 1 != FmMacroModel.ComboVarIndex) return Refuse(MacroModelVariableText);
+    auto& row = FmOptimizer.GridVariables[static_cast<std::size_t>(OptiVector[1])];
+    row[2] = FmMacroModel.ELowerB;
+    row[3] = FmMacroModel.EUpperB;
+  }
   const int n = NumOptiVars;
   TVector X(static_cast<std::size_t>(n + 1), 0.0), Xmin = X, Xmax = X;
   for (int k = 1; k <= n; ++k)
@@ -387,6 +424,10 @@ void TOptimizerWindow::GridVariablesSetEditText(int col, int row, const std::str
     const double v = EvaluateExpression(VariablesSheet.ExpressionOf(name));
     if (v >= max) max = 1.5 * v;
     if (min >= v) min = 0.5 * v;
+    if (FmMacroModel.macromodelAvailable && name == FmMacroModel.ComboVar) {
+      min = FmMacroModel.model.lowbound;
+      max = FmMacroModel.model.upbound;
+    }
     FmTuner.AddTrackPanel(max, min, v, name);
   } else if (Upper(value) == "N") {
     FmTuner.RemovePanelForVariable(name);

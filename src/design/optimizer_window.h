@@ -32,6 +32,9 @@ public:
 // leave it empty and the command runs with the default host.
 struct TDesignServices {
   std::function<void()> Compute;
+  // The adaptive frequency sweep over the project's band, leaving its results in the store;
+  // without one the macro-model builder runs the plain computation command instead.
+  std::function<void()> AdaptiveSweep;
 };
 extern TDesignServices DesignServices;
 
@@ -55,7 +58,7 @@ public:
   std::string StatusText;
   bool CbOnlyCost = false;
   bool CbOnMacroModel = false;
-  bool CbOnMacroModelEnabled = false; // no macro model in this program yet
+  bool CbOnMacroModelEnabled = false; // a macro model is available
   bool GridVisible = true, GoalEditorVisible = true;
   int WindowHeight = Height;
   std::vector<std::string> PortItems{"1"}; // "To Port" and "From Port" lists
@@ -93,6 +96,11 @@ public:
 
 private:
   void Refuse(const std::string& text);
+  // The box "Optimize Macromodel" is ticked and enabled: the cost reads the macro model.
+  bool OnMacroModel() const;
+  // The model's Y at fGHz for the optimised variable's current value; false (Quit set, message
+  // shown) when the model cannot be evaluated.
+  bool ModelMatrix(double fGHz, std::vector<std::complex<double>>& Y, int& n);
   double GoalsCost(TOptimizerHost& host);
 };
 
@@ -106,6 +114,13 @@ inline constexpr const char* NoVariableText =
 inline constexpr const char* NoGoalText = "no Goal Defined; aborting";
 inline constexpr const char* InvalidFrequencyListText =
     "Parser Error in the Optimizer; please contact Brenvik; error at 212 (invalid frequency list)";
+inline constexpr const char* OneMacroModelVariableText =
+    "Optimization on macro-model can only be done is ONE variable is to be optimized in the present version "
+    "the "
+    "variable MUST be the one over which the macro-model has been created";
+inline constexpr const char* MacroModelVariableText =
+    "The macro-model variable does not correspond to the optimization variable: the variable MUST be the one "
+    "over which the macro-model has been created";
 inline constexpr const char* AnnealingBoundsText =
     "Any variable must have lower and upper bounds in order to use Thermal Annealing";
 inline constexpr const char* PortsMismatchText =

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <utility>
 
+#include "design/macro_model.h"
 #include "design/optimizer_window.h"
 #include "design/variables_sheet.h"
+#include "netdata/data_browser.h"
 #include "platform/dialogs.h"
 #include "platform/number_text.h"
 #include "solver/expression.h"
@@ -90,8 +92,9 @@ void TFmTuner::TrackBar1Change(int index, int position) {
   const double value = ValueFromPosition(panel.Position, StrToFloat(panel.EMin), StrToFloat(panel.EMax));
   panel.ENom = TunerNumberText(value);
   if (CbAutoUpdate) ApplyPanelValue(panel, FloatToStr(value));
-  // No macro model exists in this program yet: the box stays hidden.
-  CbMacroModelVisible = false;
+  // With a macro model the charts can follow the slider at once.
+  CbMacroModelVisible = FmMacroModel.macromodelAvailable;
+  if (CbMacroModelVisible && CbMacroModel) FmDataBrowser.PlotData(true);
   NotifyChanged();
 }
 

@@ -230,6 +230,7 @@ TDocumentWindow* TFmDataBrowser::AddDocument(TDocumentKind kind) {
   if (kind == TDocumentKind::RectPlot || kind == TDocumentKind::SmithPlot)
     w->SetTE10BoxVisible(WaveguideCalibrationEnabled && WaveguideCalibrationEnabled());
   if (kind != TDocumentKind::Script && kind != TDocumentKind::Multimedia) w->ShowDocument();
+  if (kind == TDocumentKind::AcousticMaterial) NotifyDocuments(); // the project names its file
   Notify();
   return w;
 }
@@ -308,7 +309,7 @@ void TFmDataBrowser::DeleteGraph1Click() {
     return;
   }
   RemoveWindow(w);
-  if (*kind == TDocumentKind::Multimedia) NotifyDocuments();
+  if (*kind == TDocumentKind::Multimedia || *kind == TDocumentKind::AcousticMaterial) NotifyDocuments();
   Notify();
 }
 

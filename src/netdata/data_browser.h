@@ -305,7 +305,7 @@ public:
   std::function<bool()> ResultsValid;                         // port lists kept by InitializeListOfPorts
   std::function<void(TDocumentWindow*)> RemovingCurrentGraph; // the animation rule
   std::function<void(int)> OptimizerPorts;                    // the optimizer's port list
-  std::function<void()> DocumentsChanged;   // scripts or media documents came, went or changed file
+  std::function<void()> DocumentsChanged;   // scripts, media or materials came, went or changed file
   std::function<void()> UpdateMeasurements; // custom measurements into the x-y charts
   std::function<void()> Changed;            // the tree changed
   std::function<void()> SourcesChanged;     // a source was registered or removed

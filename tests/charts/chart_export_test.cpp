@@ -18,6 +18,7 @@
 #include "platform/files.h"
 
 #include "chart_fixture.h"
+#include "scikit_rf.h"
 #include "temp_folder.h"
 
 namespace quelmar {
@@ -64,60 +65,8 @@ protected:
   fs::path dir;
 };
 
-// A Python program printing what scikit-rf's Touchstone reader finds in a file: the parameter
-// letter after "parameter:", then per frequency [Hz] the 2 x 2 entries (real, imaginary). Debian's scikit-rf
-// takes only ".sNp" names (the option line says what the numbers are), so the bytes are handed to it under
-// such a name.
-std::string ScikitRfScript(const std::string& file) {
-  return "/usr/bin/python3 -c \"import io, warnings; warnings.filterwarnings('ignore')\n"
-         "from skrf.io.touchstone import Touchstone\n"
-         "f = io.BytesIO(open('" +
-         file +
-         "', 'rb').read()); f.name = 'export.s2p'\n"
-         "t = Touchstone(f)\nprint('parameter:', t.parameter)\nfr, m = t.get_sparameter_arrays()\n"
-         "for k in range(len(fr)):\n"
-         "  print(repr(fr[k]))\n"
-         "  for r in range(2):\n"
-         "    for c in range(2): print(repr(m[k][r][c].real), repr(m[k][r][c].imag))\n\" 2>/dev/null";
-}
-
-struct ReadBack {
-  std::string parameter;
-  std::vector<double> freqs; // [Hz]
-  std::vector<std::vector<cd>> matrices;
-};
-
-bool ReadWithScikitRf(const std::string& file, ReadBack& out) {
-  FILE* pipe = ::popen(ScikitRfScript(file).c_str(), "r");
-  if (!pipe) return false;
-  std::string text;
-  char buffer[4096];
-  while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe))
-    text.append(buffer, got);
-  if (::pclose(pipe) != 0) return false;
-  std::istringstream in(text);
-  // The import may chatter on standard output first (a missing plotting library).
-  std::string word;
-  while (in >> word && word != "parameter:") {
-  }
-  in >> out.parameter;
-  double f, re, im;
-  while (in >> f) {
-    out.freqs.push_back(f);
-    std::vector<cd> m;
-    for (int k = 0; k < 4 && in >> re >> im; ++k)
-      m.push_back({re, im});
-    out.matrices.push_back(std::move(m));
-  }
-  return true;
-}
-
-bool ScikitRfPresent() {
-  return std::system("/usr/bin/python3 -c 'import skrf' >/dev/null 2>&1") == 0;
-}
-
 TEST_F(ChartExportTest, TheFileFollowsTheMeasurementAndReadsBackInScikitRf) {
-  if (!ScikitRfPresent()) GTEST_SKIP() << "python3-scikit-rf is not installed";
+  if (!scikit_rf::Present()) GTEST_SKIP() << "python3-scikit-rf is not installed";
   struct Case {
     int measurement;
     std::string extension;
@@ -127,8 +76,8 @@ TEST_F(ChartExportTest, TheFileFollowsTheMeasurementAndReadsBackInScikitRf) {
     EXPECT_EQ(ExportExtension(c.measurement, 2), c.extension);
     const std::string file = (dir / ("chart." + c.extension)).string();
     ExportChartSimulation(file, c.measurement, false, false, true, env);
-    ReadBack read;
-    ASSERT_TRUE(ReadWithScikitRf(file, read)) << file;
+    scikit_rf::ReadBack read;
+    ASSERT_TRUE(scikit_rf::Read(file, read)) << file;
     EXPECT_EQ(read.parameter, std::string(1, c.kind));
     ASSERT_EQ(read.freqs, (std::vector<double>{1e9, 2e9, 3e9})) << file;
     for (int k = 0; k < 3; ++k) {

@@ -52,6 +52,7 @@ constexpr FrameMenuEntry kFrameMenu[] = {
     {"&Tools", "BatchSimulation1", "Batch Simulation"},
     {"&Tools", "Optimizer1", "Optimi&zer"},
     {"&Tools", "tuner1", "Tune&r"},
+    {"&Tools", "MacroModelBuilder1", "MacroModel Builder"},
     {"&Tools", "VariablesParameters1", "Varia&bles/Parameters"},
     {"&Help", "About2", "&About"},
 };

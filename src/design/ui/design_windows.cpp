@@ -8,8 +8,11 @@
 #include "app/ui/window_frame.h"
 #include "charts/ui/plot_document.h"
 #include "design/batch_planner.h"
+#include "design/macro_model.h"
 #include "design/optimizer_window.h"
 #include "design/parametric_window.h"
+#include "design/ui/acoustic_material_window.h"
+#include "design/ui/macro_model_window.h"
 #include "design/ui/optimizer_window.h"
 #include "design/ui/run_windows.h"
 #include "design/ui/tuner_window.h"
@@ -43,11 +46,29 @@ void AddTraceOnFirstChart(const std::string& setName, int kind) {
   document->Window()->Pull();
 }
 
+// Each x-y chart offers "Use MacroModel as source" while it shows the current simulation and a
+// model is available.
+void ShowChartsMacroModelBoxes() {
+  for (auto& w : FmDataBrowser.List(TDocumentKind::RectPlot)) {
+    auto* document = dynamic_cast<PlotDocument*>(w.get());
+    if (document == nullptr || document->Window() == nullptr) continue;
+    TPlotForm1& chart = document->Window()->Model();
+    chart.cbMacroModelVisible = chart.CDataSource <= 0 && FmMacroModel.macromodelAvailable;
+    document->Window()->Pull();
+  }
+}
+
 } // namespace
 
 void InstallDesignWindows(WindowFrame& frame) {
   DesignServices.Compute = [] { FmMainWindow.RunCommand("Computation1"); };
   ParametricServices.AddTraceOnFirstChart = AddTraceOnFirstChart;
+  // The data browser makes, numbers, lists and frees the material windows.
+  FmDataBrowser.RegisterDocumentKind(TDocumentKind::AcousticMaterial,
+                                     [&frame](TDocumentKind) -> std::unique_ptr<TDocumentWindow> {
+                                       if (!frame.Main()) return nullptr;
+                                       return std::make_unique<AcousticMaterialDocument>(frame.Main());
+                                     });
   frame.InstallWindow("TFmVariables", [&frame] {
     auto* window = new VariablesWindow();
     QMdiSubWindow* sub = frame.Main()->AddChild(window);
@@ -68,6 +89,16 @@ void InstallDesignWindows(WindowFrame& frame) {
   frame.InstallWindow("TFmTuner", [&frame] {
     auto* window = new TunerWindow(frame.Main());
     frame.InstallWindowCommand("tuner1", window, [window] { window->show(); });
+    return window;
+  });
+  MacroModelServices.AvailabilityChanged = ShowChartsMacroModelBoxes;
+  frame.InstallWindow("TFmMacroModel", [&frame] {
+    auto* window = new MacroModelWindow(frame.Main());
+    frame.InstallWindowCommand("MacroModelBuilder1", window, [window] {
+      if (FmMacroModel.ComboVarItems.empty()) FmMacroModel.BRefreshClick();
+      window->Pull();
+      ShowInFront(window);
+    });
     return window;
   });
   frame.InstallWindow("TFmParametric", [&frame] {

@@ -21,6 +21,7 @@
 #include "app/ui/model_binding.h"
 #include "app/ui/slot_guard.h"
 #include "design/optimizer_window.h"
+#include "project/project_state.h"
 #include "project/variable_models.h"
 
 namespace quelmar {
@@ -171,7 +172,8 @@ OptimizerView::OptimizerView(QWidget* parent) : QWidget(parent, Qt::Dialog | Qt:
   binding_->Check(
       CbOnlyCost, [&m] { return m.CbOnlyCost; }, [&m](bool on) { m.CbOnlyCost = on; });
   binding_->Check(
-      CbOnMacroModel, [&m] { return m.CbOnMacroModel; }, [&m](bool on) { m.CbOnMacroModel = on; });
+      CbOnMacroModel, [&m] { return m.CbOnMacroModel; },
+      [&m](bool on) { m.CbOnMacroModel = ProjectSolverData.CbOnMacroModel = on; });
   binding_->Check(
       CheckDB, [&s] { return s.CheckDB; }, [&s](bool on) { s.CheckDB = on; });
   binding_->Check(

@@ -424,6 +424,7 @@ void EditForm::BuildToolBar() {
   SetHandler("ToolBVariables", frame("VariablesParameters1"));
   SetHandler("ToolbOptimizer", frame("Optimizer1"));
   SetHandler("ToolBShowTuner", frame("tuner1"));
+  SetHandler("ToolbMacroModel", frame("MacroModelBuilder1"));
   SetHandler("ToolbParametric", frame("ParametricAnalysis1"));
   SetHandler("ToolBBatch", frame("BatchSimulation1"));
   SetHandler("ToolBSize", [&e] { e.ToolBSizeClick(); });
@@ -595,6 +596,7 @@ void EditForm::Pull() {
                                                                 {"ToolBVariables", "VariablesParameters1"},
                                                                 {"ToolbOptimizer", "Optimizer1"},
                                                                 {"ToolBShowTuner", "tuner1"},
+                                                                {"ToolbMacroModel", "MacroModelBuilder1"},
                                                                 {"ToolbParametric", "ParametricAnalysis1"},
                                                                 {"ToolBBatch", "BatchSimulation1"}};
   const auto commandAvailable = [this](const std::string& name) {

@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -8,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include "design/batch_planner.h"
+#include "design/macro_model.h"
 #include "design/optimizer_window.h"
 #include "design/parametric_window.h"
 #include "design/tuner_window.h"
+#include "design/ui/macro_model_window.h"
 #include "design/ui/optimizer_window.h"
 #include "design/ui/run_windows.h"
 #include "design/ui/tuner_window.h"
@@ -87,6 +90,26 @@ TEST_F(DesignWindows, OptimizerGridAndGoalEditorDriveTheModel) {
   w.findChild<QPushButton*>("BOptimize")->click(); // nothing marked: refused
   EXPECT_EQ(dialogs_.Texts().back(), NoVariableText);
   EXPECT_EQ(w.findChild<QPushButton*>("BOptimize")->text(), "Run &Optimization");
+}
+
+TEST_F(DesignWindows, MacroModelBuilderTakesTheChosenVariableAndRefusesAStepCountOutOfRange) {
+  VariablesSheet.SetRows({"L=4", "W=2"});
+  VariablesSheet.BUpdateClick();
+  FmMacroModel = TFmMacroModel{};
+  FmMacroModel.BRefreshClick();
+  MacroModelWindow w;
+  auto* var = w.findChild<QComboBox*>("ComboVar");
+  ASSERT_EQ(var->count(), 2);
+  FmMacroModel.ELowerB.clear();
+  FmMacroModel.EUpperB.clear();
+  var->activated(1);
+  EXPECT_EQ(FmMacroModel.ComboVar, "W");
+  EXPECT_EQ(w.findChild<QLineEdit*>("ELowerB")->text(), "1");
+  EXPECT_EQ(w.findChild<QLineEdit*>("EUpperB")->text(), "3");
+  w.findChild<QComboBox*>("ComboStep")->setEditText("16");
+  w.findChild<QPushButton*>("BCreateMacroModel")->click();
+  EXPECT_EQ(dialogs_.Texts().back(), "The number of simulations must be a whole number from 3 to 15");
+  EXPECT_FALSE(FmMacroModel.macromodelAvailable);
 }
 
 TEST_F(DesignWindows, RunWindowsShowTheirListsAndRefuseEmptyRuns) {

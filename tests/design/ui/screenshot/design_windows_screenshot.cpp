@@ -1,7 +1,8 @@
 // Pictures of the design windows: the desktop program opens the open-stub example, ties the
 // stub's length to the variable L (and its width to W), marks L for optimisation and tuning,
 // adds a goal, two parametric sets and the project to the batch list, and saves one picture per
-// window into the folder given as the first argument. Fails (non-zero status, reason on stderr)
+// window (the macro-model builder with L chosen and its bounds from the optimizer's grid) into
+// the folder given as the first argument. Fails (non-zero status, reason on stderr)
 // when a window is missing, a picture is next to one colour or cannot be saved.
 #include <QAction>
 #include <QApplication>
@@ -111,7 +112,8 @@ int main(int argc, char** argv) {
     const char* file;
   } windows[] = {{"tuner1", "TFmTuner", "/FmTuner.png"},
                  {"Optimizer1", "TFmOptimizer", "/FmOptimizer.png"},
-                 {"ParametricAnalysis1", "TFmParametric", "/FmParametric.png"}};
+                 {"ParametricAnalysis1", "TFmParametric", "/FmParametric.png"},
+                 {"MacroModelBuilder1", "TFmMacroModel", "/FmMacroModel.png"}};
   for (const auto& w : windows) {
     QAction* entry = main->Entry(w.command);
     if (!entry || !entry->isEnabled()) return Fail(w.command);
