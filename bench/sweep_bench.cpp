@@ -9,9 +9,9 @@
 // size in um, Gauss preference (0 Cholesky, 1 Gauss). Other processes on the machine skew the
 // ratios; OpenBLAS uses all cores.
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -37,6 +37,7 @@
 #include "solver_settings/solver_state.h"
 
 #include "../tests/solver/meshed_structures.h"
+#include "forked_run.h"
 
 namespace {
 
@@ -94,35 +95,25 @@ struct ChildRun {
   bool complete = false; // every frequency and side matrix stored
 };
 
-// One sweep in a forked child, which reports its wall time through a pipe; its peak resident
-// memory comes from wait4.
+// One sweep in a forked child, which reports its wall time; its peak resident memory comes from
+// its resource usage.
 ChildRun SweepInChild(bool fast, bool gauss) {
-  int fd[2];
-  if (pipe(fd) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fd[0]);
-    UseFastSolve = fast;
-    NetworkServices.GaussSolverChosen = [gauss] { return gauss; };
-    const auto start = std::chrono::steady_clock::now();
-    RunEmSimulation();
-    const auto stop = std::chrono::steady_clock::now();
-    const double out[2] = {std::chrono::duration<double>(stop - start).count(),
-                           store.freqs.size() == 21 && store.sideMatrices == 42 ? 1.0 : 0.0};
-    const ssize_t written = write(fd[1], out, sizeof out);
-    _exit(written == static_cast<ssize_t>(sizeof out) ? 0 : 1);
-  }
-  close(fd[1]);
-  ChildRun r;
-  double in[2] = {0, 0};
-  const bool got = pid > 0 && read(fd[0], in, sizeof in) == static_cast<ssize_t>(sizeof in);
-  close(fd[0]);
-  int status = 0;
   rusage usage{};
-  if (pid > 0) wait4(pid, &status, 0, &usage);
-  if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return r;
-  r.seconds = in[0];
-  r.complete = in[1] == 1.0;
+  const auto out = RunForked<2>(
+      [&] {
+        UseFastSolve = fast;
+        NetworkServices.GaussSolverChosen = [gauss] { return gauss; };
+        const auto start = std::chrono::steady_clock::now();
+        RunEmSimulation();
+        const auto stop = std::chrono::steady_clock::now();
+        return std::array<double, 2>{std::chrono::duration<double>(stop - start).count(),
+                                     store.freqs.size() == 21 && store.sideMatrices == 42 ? 1.0 : 0.0};
+      },
+      &usage);
+  ChildRun r;
+  if (!out) return r;
+  r.seconds = (*out)[0];
+  r.complete = (*out)[1] == 1.0;
   r.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0; // KiB on Linux
   return r;
 }

@@ -198,7 +198,7 @@ int TSimulationRun::SweepWorkerCount() const {
   // Passes that cannot be moved: the tail pass, a results-from-file run, material expressions of
   // the cells (re-evaluated into the shared cell lists every pass), an automation host that is
   // asked between modes whether its user terminated.
-  if (fromFile_ || embedded_ || MaterialExpressionsUsed || (AsymptoticOn && !AsymptoticAvailable)) return 0;
+  if (fromFile_ || embedded_ || MaterialExpressionsUsed || (useTail_ && !AsymptoticAvailable)) return 0;
   int workers = SweepWorkerLimit > 0 ? SweepWorkerLimit : FreeCores();
   workers = std::min(workers, T_ - k_ + 1);
   if (workers < 2) return workers;

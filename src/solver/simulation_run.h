@@ -66,6 +66,8 @@ private:
   void NumberStructure(TRunStructure& st, const TStructureCells& cells, bool main);
   void SetUpStandards();
   int PassCount() const;
+  int FrequenciesToCompute();
+  bool TailPassPays();
   // The sweep; returns false when the run broke off.
   bool Sweep();
   enum class PassEnd { Continue, EndSweep, BrokeOff };
@@ -123,6 +125,7 @@ private:
   std::int64_t runStart_ = 0;
   int k_ = 1, T_ = 0;
   bool continueReading_ = false;
+  bool useTail_ = false;   // the fills work with the asymptotic tail (decided at set-up)
   bool aborted_ = false;   // the sweep ended on an abort
   double abortedAt_ = 0.0; // [GHz] the frequency of the pass that was aborted
 

@@ -102,6 +102,7 @@ TRunFill TSimulationRun::FillInto(const TRunStructure& st, PComplexMatrix Z,
   f.MMax = mMax;
   f.a = a;
   f.b = b;
+  f.AsymptoticTail = useTail_;
   f.CellModeCoefficients = cellCoefficients;
   if (&st == &main_) {
     f.CellActiveCoefficients = cellActive;
@@ -210,7 +211,7 @@ TSimulationRun::PassEnd TSimulationRun::Pass(int idx, std::int64_t passStart) {
 
   // 8.
   FillProgress progress(view_, env_);
-  const bool computingTail = AsymptoticOn && !AsymptoticAvailable;
+  const bool computingTail = useTail_ && !AsymptoticAvailable;
   bool tailsComplete = true;
   if (!fromFile_) {
     main_.Z.Zero();
@@ -289,10 +290,10 @@ TSimulationRun::PassEnd TSimulationRun::Pass(int idx, std::int64_t passStart) {
   // 15.
   continueReading_ = true;
   // Timing: the pass that computes the tail is not typical of the others.
-  if (k_ > 1 || AsymptoticAvailable || !AsymptoticOn)
+  if (k_ > 1 || AsymptoticAvailable || !useTail_)
     reports_.TimeEstimate(RunClockMs() - passStart, T_ - k_, env_.TimeOfDayMs(), ZentrixRunning);
   // Tail availability: only a tail summed over all its modes becomes available.
-  if (AsymptoticOn && !fromFile_) {
+  if (useTail_) {
     if (computingTail) ConcludeAsymptoticPass(tailsComplete);
     if (AsymptoticAvailable) reports_.AsymptoticInfoAvailable();
   }
@@ -305,7 +306,7 @@ TSimulationRun::PassEnd TSimulationRun::Pass(int idx, std::int64_t passStart) {
 }
 
 void TSimulationRun::DeembedSides(int idx, bool& tailsComplete) {
-  const bool computingTail = AsymptoticOn && !AsymptoticAvailable;
+  const bool computingTail = useTail_ && !AsymptoticAvailable;
   FillProgress progress(view_, env_);
   for (int s = 0; s < 4; ++s) {
     TRunStandard& sd = std_[static_cast<std::size_t>(s)];
