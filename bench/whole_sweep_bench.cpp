@@ -11,9 +11,9 @@
 // faster) and one_over_workers, N where known, and load1, the machine's one-minute load average
 // before the runs: other processes skew every ratio (bench/whole_sweep_under_load runs this
 // beside eight busy loops).
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +36,7 @@
 #include "solver_settings/solver_state.h"
 
 #include "../tests/solver/meshed_structures.h"
+#include "forked_run.h"
 
 namespace {
 
@@ -55,26 +56,14 @@ void Configure(Way way) {
 
 // Runs `work` in a forked child configured for `way`; its wall time [s], or -1 when it failed.
 double TimeInChild(Way way, const std::function<bool()>& work) {
-  int fd[2];
-  if (pipe(fd) != 0) return -1;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fd[0]);
+  const auto out = RunForked<1>([way, &work] {
     Configure(way);
     const auto start = std::chrono::steady_clock::now();
     const bool ok = work();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double out = ok ? seconds : -1;
-    const ssize_t written = write(fd[1], &out, sizeof out);
-    _exit(written == static_cast<ssize_t>(sizeof out) ? 0 : 1);
-  }
-  close(fd[1]);
-  double in = -1;
-  const bool got = pid > 0 && read(fd[0], &in, sizeof in) == static_cast<ssize_t>(sizeof in);
-  close(fd[0]);
-  int status = 0;
-  if (pid > 0) waitpid(pid, &status, 0);
-  return got && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? in : -1;
+    return std::array<double, 1>{ok ? seconds : -1};
+  });
+  return out ? (*out)[0] : -1;
 }
 
 void Report(benchmark::State& state, const std::function<bool()>& work) {
