@@ -9,9 +9,9 @@
 // size in um, Gauss preference (0 Cholesky, 1 Gauss). Other processes on the machine skew the
 // ratios; OpenBLAS uses all cores.
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -37,6 +37,7 @@
 #include "solver_settings/solver_state.h"
 
 #include "../tests/solver/meshed_structures.h"
+#include "forked_run.h"
 
 namespace {
 
@@ -46,24 +47,6 @@ namespace fs = std::filesystem;
 constexpr double mm = 1e-3;
 
 SweepCountingStore store;
-
-TShapeList::value_type Line(double cell) {
-  auto line = std::make_unique<TMyShape>();
-  line->Posx = 0;
-  line->Posy = 3.75 * mm;
-  line->Dimx = 10 * mm;
-  line->Dimz = 2.5 * mm;
-  line->BorderxL = 0;
-  line->BorderxR = 10 * mm;
-  line->BorderyT = 3.75 * mm;
-  line->BorderyB = 6.25 * mm;
-  line->FracLambdax = line->FracLambdaz = cell;
-  line->BorderRatiox = line->BorderRatioz = 10 * mm / cell; // the standards' cells as the line's
-  line->Resistivity = 1.7e-8;
-  line->DLayer = 3;
-  line->AssignItsRect();
-  return line;
-}
 
 // Sets up the project, meshes the line and its standards; returns the main structure's N.
 int BuildSweep(double cell, const fs::path& folder) {
@@ -95,39 +78,10 @@ int BuildSweep(double cell, const fs::path& folder) {
   NMaxApp = MMaxApp = 5;
   DeembedOn = true;
   StartPlainMeshedRun();
-  BoxDimX = BoxDimZ = 10 * mm;
-
-  // The mesher appends to the cell lists and counts: start from empty ones for every size.
-  ClearMeshedStructures();
-  ListaOggetti.push_back(Line(cell));
-  ListaPorte.push_back(std::make_unique<TEdgePort>());
-  ListaPorte.push_back(std::make_unique<TEdgePort>());
-  ListaOggetti[0]->PortL = 0;
-  ListaOggetti[0]->PortR = 1;
-  MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
-
-  // Each side's standard: 2 mm of the line from the wall, mirrored about the 1 mm plane.
-  TPortList* walls[2] = {&ListaPorteDL, &ListaPorteDR};
-  TPortList* planes[2] = {&ListaPortePlaneDL, &ListaPortePlaneDR};
-  TContactLists contacts;
-  BuildPolygonContactLists(ListaOggetti, contacts, true);
-  for (int s = 0; s < 2; ++s) {
-    walls[s]->clear();
-    planes[s]->clear();
-    TMyShape copy;
-    CutStandardPiece(copy, *ListaOggetti[0], 2 * mm);
-    (s == 0 ? copy.PortL : copy.PortR) = 0;
-    (s == 0 ? copy.PortR : copy.PortL) = 1;
-    walls[s]->push_back(std::make_unique<TEdgePort>());
-    walls[s]->push_back(std::make_unique<TEdgePort>());
-    planes[s]->push_back(std::make_unique<TEdgePort>());
-    MeshSideStandard(s, copy, contacts, 2 * mm, 0, 0);
-  }
-  SideHasPorts = {true, true, false, false};
-  StdLength = {2 * mm, 2 * mm, 0, 0};
-  StdUseMainModes = {false, false, false, false};
+  MeshLineWithStandards(cell);
   RunServices = TRunServices{};
   RunServices.Store = &store;
+  SweepWorkerLimit = 1; // the solvers compared one frequency at a time (whole_sweep_bench runs both)
 
   TUnknownNumbering num;
   const TStructureCells cells = MainStructureCells();
@@ -141,35 +95,25 @@ struct ChildRun {
   bool complete = false; // every frequency and side matrix stored
 };
 
-// One sweep in a forked child, which reports its wall time through a pipe; its peak resident
-// memory comes from wait4.
+// One sweep in a forked child, which reports its wall time; its peak resident memory comes from
+// its resource usage.
 ChildRun SweepInChild(bool fast, bool gauss) {
-  int fd[2];
-  if (pipe(fd) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fd[0]);
-    UseFastSolve = fast;
-    NetworkServices.GaussSolverChosen = [gauss] { return gauss; };
-    const auto start = std::chrono::steady_clock::now();
-    RunEmSimulation();
-    const auto stop = std::chrono::steady_clock::now();
-    const double out[2] = {std::chrono::duration<double>(stop - start).count(),
-                           store.freqs.size() == 21 && store.sideMatrices == 42 ? 1.0 : 0.0};
-    const ssize_t written = write(fd[1], out, sizeof out);
-    _exit(written == static_cast<ssize_t>(sizeof out) ? 0 : 1);
-  }
-  close(fd[1]);
-  ChildRun r;
-  double in[2] = {0, 0};
-  const bool got = pid > 0 && read(fd[0], in, sizeof in) == static_cast<ssize_t>(sizeof in);
-  close(fd[0]);
-  int status = 0;
   rusage usage{};
-  if (pid > 0) wait4(pid, &status, 0, &usage);
-  if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return r;
-  r.seconds = in[0];
-  r.complete = in[1] == 1.0;
+  const auto out = RunForked<2>(
+      [&] {
+        UseFastSolve = fast;
+        NetworkServices.GaussSolverChosen = [gauss] { return gauss; };
+        const auto start = std::chrono::steady_clock::now();
+        RunEmSimulation();
+        const auto stop = std::chrono::steady_clock::now();
+        return std::array<double, 2>{std::chrono::duration<double>(stop - start).count(),
+                                     store.freqs.size() == 21 && store.sideMatrices == 42 ? 1.0 : 0.0};
+      },
+      &usage);
+  ChildRun r;
+  if (!out) return r;
+  r.seconds = (*out)[0];
+  r.complete = (*out)[1] == 1.0;
   r.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0; // KiB on Linux
   return r;
 }

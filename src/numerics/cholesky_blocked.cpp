@@ -7,6 +7,7 @@
 
 #include <cblas.h>
 
+#include "numerics/blas_threads.h"
 #include "numerics/cholesky.h"
 #include "numerics/matrix_layout.h"
 #include "platform/events.h"
@@ -64,6 +65,8 @@ Complesso* At(Complesso* a, int ld, int i, int j) {
 void UpdateBelow(Complesso* a, int ld, int k, int kb, int rows) {
   if (rows <= 0) return;
   Complesso* a21 = At(a, ld, k + kb, k);
+  // Complex flops: 4 rows kb^2 for the triangular solve, 4 rows^2 kb for the rank update.
+  TBlasCallThreads threads(4.0 * rows * kb * (kb + rows));
   cblas_ztrsm(CblasRowMajor, CblasRight, CblasLower, CblasTrans, CblasNonUnit, rows, kb, One, At(a, ld, k, k),
               ld, a21, ld);
   cblas_zsyrk(CblasRowMajor, CblasLower, CblasNoTrans, rows, kb, MinusOne, a21, ld, One,
@@ -154,6 +157,7 @@ void CholeskySolveMany(int n, PComplexMatrix L, int nrhs, PComplexMatrix B, PCom
   std::vector<Complesso> w(static_cast<std::size_t>(nrhs) * static_cast<std::size_t>(n));
   for (int r = 0; r < nrhs; ++r)
     std::copy(B[r], B[r] + n, At(w.data(), n, r, 0));
+  TBlasCallThreads threads(4.0 * nrhs * n * n); // each of the two triangular solves
   cblas_ztrsm(CblasRowMajor, CblasRight, CblasLower, CblasTrans, CblasNonUnit, nrhs, n, One, l.base, l.ld,
               w.data(), n);
   ProcessMessages();

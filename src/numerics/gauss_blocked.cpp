@@ -6,6 +6,7 @@
 
 #include <cblas.h>
 
+#include "numerics/blas_threads.h"
 #include "numerics/matrix_layout.h"
 #include "platform/events.h"
 
@@ -73,9 +74,11 @@ bool FactorLeaf(const Work& w, int c0, int c1) {
 void UpdateRight(const Work& w, int c0, int h, int c1) {
   const int width = c1 - c0 - h;
   if (width <= 0) return;
+  const int below = w.n - c0 - h;
+  // Complex flops: 4 h^2 width for the triangular solve, 8 below width h for the update.
+  TBlasCallThreads threads(4.0 * h * width * (h + 2.0 * std::max(below, 0)));
   cblas_ztrsm(CblasRowMajor, CblasLeft, CblasLower, CblasNoTrans, CblasUnit, h, width, One, w.At(c0, c0),
               w.ld, w.At(c0, c0 + h), w.ld);
-  const int below = w.n - c0 - h;
   if (below > 0)
     cblas_zgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, below, width, h, MinusOne, w.At(c0 + h, c0), w.ld,
                 w.At(c0, c0 + h), w.ld, One, w.At(c0 + h, c0 + h), w.ld);
@@ -153,6 +156,7 @@ void GaussSolveMany(int n, PComplexMatrix LU, const std::vector<int>& pivots, in
     for (int i = 0; i < n - 1; ++i)
       std::swap(row[i], row[pivots[i]]);
   }
+  TBlasCallThreads threads(4.0 * nrhs * n * n); // each of the two triangular solves
   cblas_ztrsm(CblasRowMajor, CblasRight, CblasLower, CblasTrans, CblasUnit, nrhs, n, One, lu.base, lu.ld,
               w.data(), n);
   ProcessMessages();

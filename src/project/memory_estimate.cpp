@@ -9,9 +9,10 @@
 namespace quelmar {
 
 std::uint64_t MatrixMemoryBytes(std::uint64_t unknowns, bool asymptotic) {
-  // One complex double per entry; the asymptotic estimator adds two matrices of the same order.
+  // One complex double per entry; the asymptotic estimator adds its two symmetric tail matrices,
+  // held as upper triangles of N (N + 1) / 2 entries each.
   const std::uint64_t bytes = unknowns * unknowns * 16u;
-  return asymptotic ? 3u * bytes : bytes;
+  return asymptotic ? bytes + unknowns * (unknowns + 1u) * 16u : bytes;
 }
 
 std::uint64_t GetMemoryNeeded(int& unknowns) {

@@ -1,7 +1,8 @@
 // The memory the moment-method matrix of the current layout takes: the structure is meshed, the
 // unknowns counted, and each matrix entry is one double-precision complex number (16 bytes);
-// the asymptotic estimator keeps two more matrices of the same order. Counted in 64 bits, so
-// the figure stays exact for every problem the solver could hold.
+// the asymptotic estimator keeps two more symmetric matrices of the same order, as their upper
+// triangles. Counted in 64 bits, so the figure stays exact for every problem the solver could
+// hold.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +10,7 @@
 
 namespace quelmar {
 
-// N * N * 16 bytes, three times that with the asymptotic estimator.
+// N * N * 16 bytes, and N * (N + 1) * 16 more with the asymptotic estimator.
 std::uint64_t MatrixMemoryBytes(std::uint64_t unknowns, bool asymptotic);
 
 // Meshes the editor's layout (MeshStructure) and returns the bytes; `unknowns` receives N.

@@ -72,7 +72,7 @@ std::size_t AsymptoticMatrix::BytesHeld() const {
 
 void AsymptoticMatrix::Zero() {
   if (packed_ != nullptr) {
-    Allocate(order_);
+    std::fill_n(packed_.get(), PackedCount(order_), ComplexZero);
   } else if (full_ != nullptr) {
     ZeroComplexMatrix(full_, order_, order_);
   }
@@ -114,6 +114,11 @@ PComplexMatrix AsymptoticMatrix::FullRows() {
 }
 
 const Complesso* const* AsymptoticMatrix::UpperRows() const {
+  if (packed_ != nullptr) return packedRows_.data();
+  return full_;
+}
+
+PComplexMatrix AsymptoticMatrix::WritableUpperRows() {
   if (packed_ != nullptr) return packedRows_.data();
   return full_;
 }

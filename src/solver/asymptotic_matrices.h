@@ -3,9 +3,9 @@
 // that scales as f (M2, stored divided by f) and the active-brick part (M3), for the main
 // structure and the two matrices of each de-embedding side. Each matrix owns its storage and
 // knows its order, so releasing never depends on flags that may have changed since allocation.
-// M1 and M2 are symmetric and only their upper triangle is ever written or read: between
-// frequencies they are kept packed (upper triangle row by row, about half the bytes), while the
-// pass that computes them writes the full form. Allocation failure throws std::bad_alloc.
+// M1 and M2 are symmetric and only their upper triangle is ever written or read: they are kept
+// packed (upper triangle row by row, about half the bytes), and the pass that computes them
+// writes straight into that form. Allocation failure throws std::bad_alloc.
 #pragma once
 
 #include <array>
@@ -38,7 +38,7 @@ public:
   // Bytes of element and row-pointer storage held.
   std::size_t BytesHeld() const;
 
-  // Sets every entry to zero, in full form: ready for a pass that writes the tail.
+  // Sets every entry to zero, keeping the form: ready for a pass that writes the tail.
   void Zero();
   // Goes to packed form when the lower triangle holds nothing but +0 (so that nothing is lost
   // and the full form reads back bit for bit); returns whether the matrix is packed now.
@@ -49,9 +49,10 @@ public:
   // The rows of the full form, going back to it first when packed; nullptr when not allocated.
   PComplexMatrix FullRows();
   // Rows valid at [i][j] for j >= i in either form: the only entries a symmetric tail is read
-  // at. Entries left of the diagonal are not the matrix's in packed form. nullptr when not
-  // allocated.
+  // or written at. Entries left of the diagonal are not the matrix's in packed form (writing
+  // there overwrites the row before). nullptr when not allocated.
   const Complesso* const* UpperRows() const;
+  PComplexMatrix WritableUpperRows();
   // Entry (i, j) in either form.
   Complesso At(int i, int j) const;
   // Row i in either form into out[0 .. n).
@@ -63,7 +64,7 @@ public:
 private:
   PComplexMatrix full_ = nullptr;
   std::unique_ptr<Complesso[]> packed_;
-  std::vector<const Complesso*> packedRows_; // row i starts i places before its diagonal entry
+  std::vector<Complesso*> packedRows_; // row i starts i places before its diagonal entry
   int order_ = 0;
 };
 

@@ -9,19 +9,31 @@
 
 namespace quelmar {
 
+bool SkipUnpaidTailPass = true;
+
 namespace {
 
 constexpr int SideM1[4] = {AsymLeftM1, AsymRightM1, AsymTopM1, AsymBottomM1};
 constexpr int SideM2[4] = {AsymLeftM2, AsymRightM2, AsymTopM2, AsymBottomM2};
 
+// Box modes of a fill summing nx x nz modes: the kx = 0 and kz = 0 rows and the nx nz others.
+double ModesSummed(int nx, int nz) {
+  return static_cast<double>(nx) + nz + static_cast<double>(nx) * nz;
+}
+
 bool SideIsDeembedded(int side) {
   return DeembedOn && SideHasPorts[static_cast<std::size_t>(side)];
 }
 
-// Zeroed full matrix of order n, reusing the storage when it already has that order.
-void ZeroedOfOrder(AsymptoticMatrix& m, int n) {
-  if (m.Allocated() && m.Order() == n) {
+// Zeroed matrix of order n in the form it is kept in (packed for the symmetric tails), reusing
+// the storage when it already has that order and form.
+void ZeroedOfOrder(int index, int n) {
+  AsymptoticMatrix& m = AsymMatrices[static_cast<std::size_t>(index)];
+  const bool packed = KeptPacked(index);
+  if (m.Allocated() && m.Order() == n && m.Packed() == packed) {
     m.Zero();
+  } else if (packed) {
+    m.AllocatePacked(n);
   } else {
     m.Allocate(n);
   }
@@ -75,6 +87,23 @@ void SymmetrizeMatrix(PComplexMatrix Z, int N, bool activeTerms) {
   }
 }
 
+bool AsymptoticTailPays(int passes, int nMax, int mMax, int nMaxApp, int mMaxApp, bool frequencyFit) {
+  // A fill costs about its mode count (each mode's Green's functions and its share of the block
+  // products). The tail pass sums every mode too, but the tail's x-x and z-z blocks go into two
+  // matrices (M1 and M2), which makes it about kTailPassFills plain fills; fitted over frequency
+  // it sums them all once more. Measured with bench/tail_skip_bench (BM_TailPayback: one BLAS
+  // thread, CPU seconds, 64 x 32 modes against 12 x 12, N ~ 2000, the machine shared): the tail
+  // pass took 2.4 plain fills, and the tail paid from 3 frequencies without a via, from 7 with
+  // one (3 at N ~ 500, where each mode's Green's functions weigh more). The solves cost the same
+  // either way and do not count.
+  constexpr double kTailPassFills = 2.4;
+  if (passes < 1) return false;
+  const double all = ModesSummed(nMax, mMax), kept = ModesSummed(nMaxApp, mMaxApp);
+  if (kept >= all) return false; // nothing beyond the estimate's modes
+  const double tailPass = (frequencyFit ? 2.0 : 1.0) * kTailPassFills * all;
+  return tailPass + (passes - 1) * kept < passes * all;
+}
+
 bool AsymptoticTailFits(const AsymptoticMatrix& m1, const AsymptoticMatrix& m2, const AsymptoticMatrix* m3,
                         int n) {
   const auto fits = [n](const AsymptoticMatrix& m) { return m.Allocated() && m.Order() == n; };
@@ -98,17 +127,17 @@ bool DropAsymptoticInfoThatDoesNotFit(int n, const std::array<int, 4>& nStd) {
 }
 
 void PrepareAsymptoticStorage(int n, const std::array<int, 4>& nStd) {
-  ZeroedOfOrder(AsymMatrices[AsymMainM1], n);
-  ZeroedOfOrder(AsymMatrices[AsymMainM2], n);
+  ZeroedOfOrder(AsymMainM1, n);
+  ZeroedOfOrder(AsymMainM2, n);
   if (ActiveBrickPresent) {
-    ZeroedOfOrder(AsymMatrices[AsymMainM3], n);
+    ZeroedOfOrder(AsymMainM3, n);
   } else {
     AsymMatrices[AsymMainM3].Release();
   }
   for (int s = 0; s < 4; ++s) {
     if (!SideIsDeembedded(s)) continue;
-    ZeroedOfOrder(AsymMatrices[SideM1[s]], nStd[static_cast<std::size_t>(s)]);
-    ZeroedOfOrder(AsymMatrices[SideM2[s]], nStd[static_cast<std::size_t>(s)]);
+    ZeroedOfOrder(SideM1[s], nStd[static_cast<std::size_t>(s)]);
+    ZeroedOfOrder(SideM2[s], nStd[static_cast<std::size_t>(s)]);
   }
 }
 

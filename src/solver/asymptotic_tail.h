@@ -35,19 +35,30 @@ void SymmetrizeMatrix(PComplexMatrix Z, int N, bool activeTerms);
 bool AsymptoticTailFits(const AsymptoticMatrix& m1, const AsymptoticMatrix& m2, const AsymptoticMatrix* m3,
                         int n);
 
+// Whether a sweep that computes `passes` frequencies is done sooner by computing the tail at its
+// first frequency (and summing only the nMaxApp x mMaxApp modes at the others) than by summing
+// all nMax x mMax modes at every frequency. frequencyFit: the structure has vertical currents,
+// so its tail pass sums the modes twice.
+bool AsymptoticTailPays(int passes, int nMax, int mMax, int nMaxApp, int mMaxApp, bool frequencyFit);
+
+// Whether a normal run skips the tail pass when it cannot pay (default on). Off, every run with
+// the estimate on computes the tail as the sweep's first pass, however short the sweep.
+extern bool SkipUnpaidTailPass;
+
 // Before a run: when asymptotic information is available but does not fit the current mesh (the
 // main structure's n or a de-embedded side's nStd), drops it so that the run recomputes it.
 // Returns whether it dropped anything.
 bool DropAsymptoticInfoThatDoesNotFit(int n, const std::array<int, 4>& nStd);
 
 // Before the pass that computes the tail: gives the main structure (and each side with ports
-// while de-embedding) zeroed tail matrices of the current orders, in full form.
+// while de-embedding) zeroed tail matrices of the current orders, in the form they are kept in
+// (KeptPacked): the fills write the symmetric tails straight into their upper triangle.
 void PrepareAsymptoticStorage(int n, const std::array<int, 4>& nStd);
 
 // After the pass that computed the tail: the information becomes available only when every fill
 // of the pass summed all its modes into complete tails, and the symmetric matrices are then
-// packed to their upper triangle (KeptPacked); otherwise the partial tail is discarded (zeroed)
-// and the next pass computes it again.
+// packed to their upper triangle (KeptPacked) where they are not yet; otherwise the partial tail
+// is discarded (zeroed) and the next pass computes it again.
 void ConcludeAsymptoticPass(bool tailsComplete);
 
 } // namespace quelmar

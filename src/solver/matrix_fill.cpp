@@ -48,9 +48,15 @@ TFillResult FillGreenMatrix(PComplexMatrix Z, AsymptoticMatrix& M1, AsymptoticMa
     return UseFastFill ? FillGreenMatrixFast(z, m1, m2, m3, rq, observer)
                        : FillGreenMatrixReference(z, m1, m2, m3, rq, observer);
   };
+  // A tail fitted over frequency is summed at half the frequency first, so that the fill at
+  // this frequency is the last to write Z.
+  const bool fitted = TailFitPending(rq, M1, M2, M3);
+  AsymptoticMatrix g2;
+  TFillResult half;
+  if (fitted && !TailAtHalfFrequency(Z, M1, M2, M3, rq, half, g2, fill)) return half;
   TFillResult result = fill(Z, M1, M2, M3);
-  if (result.tailComputed && result.modesComplete && TailNeedsFrequencyFit(rq))
-    FitTailOverFrequency(M1, M2, rq, result, fill);
+  if (result.stackStatus == StackStatus::Ok) result.stackStatus = half.stackStatus;
+  if (fitted && result.tailComputed && result.modesComplete) FitTailOverFrequency(M1, M2, g2);
   return result;
 }
 
@@ -85,9 +91,9 @@ TFillResult FillGreenMatrixReference(PComplexMatrix Z, AsymptoticMatrix& M1, Asy
   observer.SetCurrentProgressMax(reuse ? rq.NMaxApp : rq.NMax);
   result.tailComputed = estimate && !reuse;
   result.tailAdded = estimate;
-  // The tail is written in full form; a stored tail is only read (UpperRows, either form).
-  const PComplexMatrix tailM1 = result.tailComputed ? M1.FullRows() : nullptr;
-  const PComplexMatrix tailM2 = result.tailComputed ? M2.FullRows() : nullptr;
+  // The tail is written in its upper triangle, packed or not; a stored tail is only read.
+  const PComplexMatrix tailM1 = result.tailComputed ? M1.WritableUpperRows() : nullptr;
+  const PComplexMatrix tailM2 = result.tailComputed ? M2.WritableUpperRows() : nullptr;
   const PComplexMatrix activeM3 = M3.FullRows(); // never packed: read on both sides of the diagonal
 
   // 4. Wavenumbers of index i along x and j along z.

@@ -35,11 +35,9 @@ TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, Asymptot
   const bool estimate = EstimateApplies(rq, M1, M2, M3, full);
   const bool reuse = estimate && rq.asymptoticAvailable;
   const bool computeTail = estimate && !reuse;
-  // The products write through the contiguous blocks; matrices whose rows were exchanged are
-  // filled the reference way.
-  if (!RowsInMemoryOrder(Z, rq.N, rq.N) || (computeTail && (!RowsInMemoryOrder(M1.FullRows(), rq.N, rq.N) ||
-                                                            !RowsInMemoryOrder(M2.FullRows(), rq.N, rq.N))))
-    return FillGreenMatrixReference(Z, M1, M2, M3, rq, observer);
+  // The products write through Z's contiguous block (the tails through their rows); a Z whose
+  // rows were exchanged is filled the reference way.
+  if (!RowsInMemoryOrder(Z, rq.N, rq.N)) return FillGreenMatrixReference(Z, M1, M2, M3, rq, observer);
 
   const TLevelValues levels = BuildLevelValues();
   const int subLevels = CountSubLevels(levels);
@@ -80,8 +78,8 @@ TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, Asymptot
                             &cells,
                             rq.N,
                             Z,
-                            computeTail ? M1.FullRows() : nullptr,
-                            computeTail ? M2.FullRows() : nullptr,
+                            computeTail ? M1.WritableUpperRows() : nullptr,
+                            computeTail ? M2.WritableUpperRows() : nullptr,
                             full};
   std::optional<FastActiveTerms> active;
   if (full) active.emplace(ctx, rq.ActiveCellFlags);

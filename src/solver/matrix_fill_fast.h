@@ -3,7 +3,7 @@
 // DGEMM, using OpenBLAS's own threads) over chunks of modes taken in the reference's loop order.
 // The message pump and the automation host are asked after every mode as in the reference, and
 // an abort ends the fill after summing exactly the modes visited so far. Z must be zero on entry.
-// Falls back to the reference fill when a matrix's rows are not in memory order. Failure
+// Falls back to the reference fill when Z's rows are not in memory order. Failure
 // reporting is the reference's (FillGreenMatrix).
 #pragma once
 

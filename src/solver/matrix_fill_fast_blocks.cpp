@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "layout/state.h"
+#include "numerics/blas_threads.h"
 #include "numerics/physical_constants.h"
 #include "solver_settings/solver_state.h"
 
@@ -86,6 +87,16 @@ constexpr int PanelRows = 128;
 struct ProductBuffers {
   std::vector<double> weighted; // 2 v2 rows of ld: T2 times Re w, T2 times Im w
   std::vector<double> tile;
+  std::vector<double> panel; // a row panel of a block bound for row pointers
+};
+
+// Where a block's products go: an interleaved contiguous matrix of row stride ldc doubles at the
+// block's first entry C, or the upper rows of a tail matrix (packed or not) at row r, column k.
+struct BlockTarget {
+  double* C = nullptr;
+  std::size_t ldc = 0;
+  Complesso* const* rows = nullptr;
+  std::size_t r = 0, k = 0;
 };
 
 // One block operand pair: rows from T1 (v1 cells), columns from T2 (v2 cells), both with leading
@@ -100,10 +111,36 @@ struct BlockProduct {
   bool lowerFree;  // below the diagonal anything may be written: the mirror overwrites it
 };
 
+// The block through row pointers: each panel of rows (from its diagonal tile on, for a block of
+// a family with itself) into a scratch, then its upper part added row by row. Every block a tail
+// receives lies in the upper triangle, the only part packed rows hold.
+void AddBlockToRows(const BlockProduct& p, int ld, int K, const double* b, const BlockTarget& to,
+                    ProductBuffers& buf) {
+  const std::size_t L = static_cast<std::size_t>(ld);
+  for (int i0 = 0; i0 < p.v1; i0 += PanelRows) {
+    const int rows = std::min(i0 + PanelRows, p.v1) - i0;
+    const int c0 = p.upperOnly ? i0 : 0, width = p.v2 - c0;
+    const std::size_t stride = 2 * static_cast<std::size_t>(width);
+    buf.panel.resize(static_cast<std::size_t>(rows) * stride);
+    TBlasCallThreads threads(4.0 * rows * width * K);
+    cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, 2 * width, K, 1.0,
+                p.T1 + static_cast<std::size_t>(i0) * L, ld, b + 2 * static_cast<std::size_t>(c0) * L, ld,
+                0.0, buf.panel.data(), static_cast<int>(stride));
+    for (int r = 0; r < rows; ++r) {
+      Complesso* row = to.rows[to.r + static_cast<std::size_t>(i0 + r)] + to.k + static_cast<std::size_t>(c0);
+      const double* src = buf.panel.data() + static_cast<std::size_t>(r) * stride;
+      for (int c = p.upperOnly ? r : 0; c < width; ++c) {
+        row[c].Re = row[c].Re + src[2 * c];
+        row[c].Im = row[c].Im + src[2 * c + 1];
+      }
+    }
+  }
+}
+
 // C += T1 diag(w) T2^T over the chunk's K modes: with B' rows 2c = T2[c] Re w and 2c + 1 =
 // T2[c] Im w, the interleaved block is the real product T1 B'^T.
-void AddBlock(const BlockProduct& p, int ld, int K, const std::vector<Complesso>& w, double* C,
-              std::size_t ldc, ProductBuffers& buf) {
+void AddBlock(const BlockProduct& p, int ld, int K, const std::vector<Complesso>& w, const BlockTarget& to,
+              ProductBuffers& buf) {
   if (p.v1 == 0 || p.v2 == 0 || K == 0) return;
   // Every term is an exact zero; a non-finite weight still goes through so that it shows.
   if (p.zeroFactor && AllFinite(w, K)) return;
@@ -119,7 +156,15 @@ void AddBlock(const BlockProduct& p, int ld, int K, const std::vector<Complesso>
       im[m] = t[m] * w[m].Im;
     }
   }
+  if (to.rows != nullptr) {
+    AddBlockToRows(p, ld, K, b, to, buf);
+    return;
+  }
+  double* C = to.C;
+  const std::size_t ldc = to.ldc;
   const int ldcInt = static_cast<int>(ldc);
+  // 2 v1 (2 v2) K flops for the whole product (about half of it for the upper triangle only).
+  TBlasCallThreads threads(4.0 * p.v1 * p.v2 * K * (p.upperOnly ? 0.5 : 1.0));
   if (!p.upperOnly) {
     cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasTrans, p.v1, 2 * p.v2, K, 1.0, p.T1, ld, b, ld, 1.0, C,
                 ldcInt);
@@ -167,12 +212,7 @@ public:
       : ctx_(ctx), ch_(ch), K_(ch.count), ld_(ch.capacity), f_(FreqGHz),
         lowerFree_(!ch.tail && !ctx.activeTerms), N2_(2 * static_cast<std::size_t>(ctx.N)),
         w1_(static_cast<std::size_t>(ch.count)), w2_(static_cast<std::size_t>(ch.count)) {
-    if (ch.tail) {
-      m1_ = Base(ctx.M1);
-      m2_ = Base(ctx.M2);
-    } else {
-      z_ = Base(ctx.Z);
-    }
+    if (!ch.tail) z_ = Base(ctx.Z);
   }
 
   // x-x or z-z: -(tmK2 g1 + teK2 g5) / kt^2; the tail splits it into the TM part (charge, 1/f,
@@ -193,13 +233,8 @@ public:
         }
       }
       const BlockProduct p = Operands(fam, l1, fam, l2, l1 == l2 && s == t, zero);
-      const std::size_t at = Entry(fam, l1, s, fam, l2, t);
-      if (ch_.tail) {
-        AddBlock(p, ld_, K_, w1_, m1_ + at, N2_, buf_);
-        AddBlock(p, ld_, K_, w2_, m2_ + at, N2_, buf_);
-      } else {
-        AddBlock(p, ld_, K_, w1_, z_ + at, N2_, buf_);
-      }
+      AddBlock(p, ld_, K_, w1_, Target(ctx_.M1, fam, l1, s, fam, l2, t), buf_);
+      if (ch_.tail) AddBlock(p, ld_, K_, w2_, Target(ctx_.M2, fam, l1, s, fam, l2, t), buf_);
     });
   }
 
@@ -217,7 +252,7 @@ public:
         const Complesso w = Div(Scale(g2, rowsHorizontal ? k.kx : k.kz), e12);
         w1_[static_cast<std::size_t>(m)] = Scale(w, ch_.tail ? -f_ : -1.0);
       }
-      Deposit(Operands(rows, l1, cols, l2, false, zero), Entry(rows, l1, s, cols, l2, t));
+      Deposit(Operands(rows, l1, cols, l2, false, zero), Target(ctx_.M1, rows, l1, s, cols, l2, t));
     });
   }
 
@@ -232,7 +267,7 @@ public:
         const Complesso w = Scale(ch_.G(m, 2, gi, gj), -k.kz * k.kx / k.kt2);
         w1_[static_cast<std::size_t>(m)] = ch_.tail ? Scale(w, f_) : w;
       }
-      Deposit(Operands(xs, l1, zs, l2, false, zero), Entry(xs, l1, s, zs, l2, t));
+      Deposit(Operands(xs, l1, zs, l2, false, zero), Target(ctx_.M1, xs, l1, s, zs, l2, t));
     });
   }
 
@@ -256,7 +291,7 @@ public:
         }
         w1_[static_cast<std::size_t>(m)] = ch_.tail ? Scale(w, f_) : w;
       }
-      Deposit(Operands(ys, l1, ys, l2, l1 == l2 && s == t, zero), Entry(ys, l1, s, ys, l2, t));
+      Deposit(Operands(ys, l1, ys, l2, l1 == l2 && s == t, zero), Target(ctx_.M1, ys, l1, s, ys, l2, t));
     });
   }
 
@@ -285,16 +320,17 @@ private:
             lowerFree_};
   }
 
-  // Offset in doubles of the block's first entry: row unknown of (l1, s), column of (l2, t).
-  std::size_t Entry(const Family& a, int l1, int s, const Family& b, int l2, int t) const {
+  // The block of row unknowns (l1, s) and column unknowns (l2, t): in Z, or for a tail chunk in
+  // the tail matrix `tail`.
+  BlockTarget Target(PComplexMatrix tail, const Family& a, int l1, int s, const Family& b, int l2,
+                     int t) const {
     const std::size_t r = static_cast<std::size_t>(a.unknownOffset[At(l1)] + s * a.vDim[At(l1)]);
     const std::size_t k = static_cast<std::size_t>(b.unknownOffset[At(l2)] + t * b.vDim[At(l2)]);
-    return r * N2_ + 2 * k;
+    if (ch_.tail) return {nullptr, 0, tail, r, k};
+    return {z_ + r * N2_ + 2 * k, N2_, nullptr, 0, 0};
   }
 
-  void Deposit(const BlockProduct& p, std::size_t at) {
-    AddBlock(p, ld_, K_, w1_, (ch_.tail ? m1_ : z_) + at, N2_, buf_);
-  }
+  void Deposit(const BlockProduct& p, const BlockTarget& to) { AddBlock(p, ld_, K_, w1_, to, buf_); }
 
   const FastFillContext& ctx_;
   const FastChunk& ch_;
@@ -304,7 +340,7 @@ private:
   // tail matrices and the matrix with active bricks keep theirs clean).
   bool lowerFree_;
   std::size_t N2_;
-  double *z_ = nullptr, *m1_ = nullptr, *m2_ = nullptr;
+  double* z_ = nullptr;
   std::vector<Complesso> w1_, w2_;
   ProductBuffers buf_;
 };
@@ -442,6 +478,7 @@ void FastActiveTerms::AddCellChunk(ActiveCell& a, const FastChunk& ch) {
         }
         const double* T = ch.T.data() + static_cast<std::size_t>(fam.cellOffset[eo]) * cap;
         double* out = reinterpret_cast<double*>(target.data() + fam.unknownOffset[eo] + to * v);
+        TBlasCallThreads threads(4.0 * v * K);
         cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasTrans, v, 2, K, 1.0, T, static_cast<int>(cap), u.data(),
                     static_cast<int>(cap), 1.0, out, 2);
       }

@@ -4,8 +4,9 @@
 // straight into the interleaved complex matrix by DGEMM (OpenBLAS, its own threads). Blocks of a
 // family with itself on one level and sub-level get their upper triangle only (in a symmetric
 // fill of Z the lower halves of their diagonal tiles take scrap, which the mirror overwrites).
-// Active-brick delayed terms are gathered per active cell and written after the mode loops. The
-// matrices must be contiguous and row-ordered (RowsInMemoryOrder); nothing is reported.
+// Active-brick delayed terms are gathered per active cell and written after the mode loops. Z
+// must be contiguous and row-ordered (RowsInMemoryOrder); the tail matrices are reached through
+// their upper rows, each row panel's product going through a scratch. Nothing is reported.
 #pragma once
 
 #include <cstdint>
@@ -26,10 +27,12 @@ struct FastFillContext {
   const TUnknownNumbering* numbering = nullptr;
   const TStructureCells* cells = nullptr;
   int N = 0;
-  PComplexMatrix Z = nullptr;  // ordinary modes
-  PComplexMatrix M1 = nullptr; // tail: 1/f part times f (tail chunks only)
-  PComplexMatrix M2 = nullptr; // tail: f part over f, x-x and z-z (tail chunks only)
-  bool activeTerms = false;    // active bricks on the main structure: Z keeps its lower triangle
+  PComplexMatrix Z = nullptr; // ordinary modes
+  // Tail chunks only, upper rows valid at [i][j] for j >= i (packed or not): the 1/f part times
+  // f, and the f part over f (x-x and z-z).
+  PComplexMatrix M1 = nullptr;
+  PComplexMatrix M2 = nullptr;
+  bool activeTerms = false; // active bricks on the main structure: Z keeps its lower triangle
 };
 
 // Adds the ordinary terms of the chunk's modes: into Z, or for a tail chunk into M1 and M2, each

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "layout/cells.h"
+#include "numerics/blas_threads.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/machine_memory.h"
@@ -73,7 +74,7 @@ TRunKernel DefaultRunKernel() {
     // The run state the fill works under: the standards are free of active bricks, and a
     // standard's end walls are conductors while it is filled (set around this call).
     rq.activeTerms = ActiveBrickPresent && !FillingStandard;
-    rq.asymptoticOn = AsymptoticOn;
+    rq.asymptoticOn = f.AsymptoticTail;
     rq.asymptoticAvailable = AsymptoticAvailable;
     rq.rightWallPMC = RightWallPMC;
     rq.lowerWallPMC = LowerWallPMC;
@@ -147,15 +148,22 @@ std::string RunMemoryRefusal(std::uint64_t availableBytes) {
 
   // In doubles: the figures of a hostile file must not wrap around.
   const bool normal = !ResultsFromFile;
-  const bool tail = normal && AsymptoticOn && !AsymptoticAvailable;
+  const long long passesLeft = std::max(frequencies, 0LL);
+  const bool tail = normal && AsymptoticOn && !AsymptoticAvailable &&
+                    (!SkipUnpaidTailPass || AsymptoticTailPays(static_cast<int>(passesLeft), NMax, MMax,
+                                                               NMaxApp, MMaxApp, !ListaJy.empty()));
   constexpr double kComplex = 16; // bytes of one complex double
   NfyType ox{}, oy{}, oz{};
   const double n = CountUnknowns(VDimx, VDimY, VDimz, ox, oy, oz);
   const double ports = static_cast<double>(ListaPorte.size());
   const double cells = static_cast<double>(ListaJx.size() + ListaSpecialJx.size() + ListaJy.size() +
                                            ListaJz.size() + ListaSpecialJz.size());
-  double bytes =
-      (normal ? 1 : 0) * kComplex * n * n + (tail ? (ActiveBrickPresent ? 3 : 2) : 0) * kComplex * n * n;
+  // The tail pass: M1 and M2 as upper triangles, M3 full with active bricks, and the half-frequency
+  // tail of a fitted one (vertical currents) as one more triangle.
+  const double triangle = n * (n + 1) / 2;
+  const double tailEntries =
+      (2 + (ListaJy.empty() ? 0 : 1)) * triangle + (ActiveBrickPresent ? 1 : 0) * n * n;
+  double bytes = (normal ? 1 : 0) * kComplex * n * n + (tail ? kComplex * tailEntries : 0);
   double perFrequency = kComplex * (ports * n + ports * ports) + 48 * (1 + ports * ports);
   for (int side = 0; side < 4; ++side) {
     if (!SideHasPorts[static_cast<std::size_t>(side)] || !DeembedOn) continue;
@@ -164,7 +172,7 @@ std::string RunMemoryRefusal(std::uint64_t availableBytes) {
     const TStructureCells c = StandardCells(side, wall, plane);
     const double ns = CountUnknowns(c.VDimx, c.VDimY, c.VDimz, ox, oy, oz);
     const double q = static_cast<double>(wall->size());
-    bytes += ((normal ? 1 : 0) + (tail ? 2 : 0)) * kComplex * ns * ns;
+    bytes += (normal ? 1 : 0) * kComplex * ns * ns + (tail ? kComplex * ns * (ns + 1) : 0);
     perFrequency += kComplex * q * q + 48 * (1 + q * q);
   }
   // The fill's tables: one factor per cell and box mode in each direction (doubled by magnetic walls).
@@ -236,6 +244,24 @@ int TSimulationRun::PassCount() const {
   return Size(UserFrequencyList);
 }
 
+int TSimulationRun::FrequenciesToCompute() {
+  // The sweep's frequencies as Sweep walks them; those already in the store are not computed.
+  double f = UserFrequencyList.empty() ? FMinGHz : UserFrequencyList.front();
+  const int passes = PassCount();
+  int count = 0;
+  for (int k = 1; k <= passes; ++k) {
+    int idx = 0;
+    if (!store_.FrequencyIndexExists(f, idx)) ++count;
+    f = NextSweepFrequency(f, k);
+  }
+  return count;
+}
+
+bool TSimulationRun::TailPassPays() {
+  if (!SkipUnpaidTailPass) return true;
+  return AsymptoticTailPays(FrequenciesToCompute(), NMax, MMax, NMaxApp, MMaxApp, main_.numY > 0);
+}
+
 void TSimulationRun::SetUp() {
   fromFile_ = ResultsFromFile;
   embedded_ = EmbeddedMode;
@@ -286,6 +312,9 @@ void TSimulationRun::SetUp() {
   NumUnknownsStd.fill(0);
   AbortRequested = false;
   CurrentFileHeaderPending = true;
+  // BLAS threads only on the cores other work leaves free: on a busy machine extra threads wait
+  // for a core and hold up the ones that have one.
+  SetBlasThreadLimit(BlasThreadPolicy == TBlasThreadPolicy::AllCores ? MachineCores() : FreeCores());
   // 9.
   const std::size_t cells = main_.cellCoefficients.size();
   if (ActiveBrickPresent) {
@@ -310,10 +339,13 @@ void TSimulationRun::SetUp() {
   // gets zeroed matrices of the current orders.
   if (!fromFile_) {
     main_.Z.Allocate(main_.n, main_.n);
-    if (AsymptoticOn) {
-      DropAsymptoticInfoThatDoesNotFit(main_.n, NumUnknownsStd);
-      if (!AsymptoticAvailable) PrepareAsymptoticStorage(main_.n, NumUnknownsStd);
-    }
+    if (AsymptoticOn) DropAsymptoticInfoThatDoesNotFit(main_.n, NumUnknownsStd);
+    useTail_ = AsymptoticOn && (AsymptoticAvailable || TailPassPays());
+    if (useTail_ && !AsymptoticAvailable) PrepareAsymptoticStorage(main_.n, NumUnknownsStd);
+    // No tail is computed or read in this run: storage left from an earlier one holds nothing.
+    if (!useTail_ && !AsymptoticAvailable)
+      for (AsymptoticMatrix& m : AsymMatrices)
+        m.Release();
   }
   main_.x.Allocate(main_.n);
   main_.b.Allocate(main_.n);
@@ -345,6 +377,7 @@ void TSimulationRun::Execute() {
 }
 
 void TSimulationRun::ReleaseStorage() {
+  ParkBlasThreads();
   main_.Z.Release();
   main_.x.Release();
   main_.b.Release();

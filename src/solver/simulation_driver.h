@@ -110,6 +110,9 @@ struct TRunFill {
   int numX = 0, numY = 0, numZ = 0;
   int NMax = 0, MMax = 0; // box modes of this structure
   double a = 0, b = 0;    // [m] its box
+  // The fill works with the asymptotic estimate (computing or re-adding the tail): decided once
+  // per run at set-up, from AsymptoticOn and whether a tail pass pays for the sweep.
+  bool AsymptoticTail = false;
   std::span<double> CellModeCoefficients;
   std::span<double> CellActiveCoefficients;
   std::span<const std::uint8_t> ActiveCellFlags;
@@ -147,6 +150,11 @@ struct TRunServices {
 extern TRunServices RunServices;
 
 // --- the run ---
+
+// Workers that compute the frequencies after the tail pass side by side: 0 lets the run choose
+// from the free cores and the memory, 1 computes one frequency after another (benchmarks and
+// tests compare the two).
+extern int SweepWorkerLimit;
 
 // Mode counts and sweep lengths beyond these are refused before a run: no machine computes them,
 // and larger values would overflow the mode arithmetic.

@@ -23,12 +23,24 @@ bool TailNeedsFrequencyFit(const TFillRequest& rq);
 using TStructureFill =
     std::function<TFillResult(PComplexMatrix, AsymptoticMatrix&, AsymptoticMatrix&, AsymptoticMatrix&)>;
 
-// After a fill that computed the tail at FreqGHz into M1 and M2 (full form): computes the tail
-// again at half the frequency through `fill` (the per-frequency globals are moved there and put
-// back) and refits M1 and M2 in their upper triangles. The second fill's own matrix is dropped.
-// An abort or a stack failure in it is noted in the result (an incomplete tail is then
-// discarded by the pass).
-void FitTailOverFrequency(AsymptoticMatrix& M1, AsymptoticMatrix& M2, const TFillRequest& rq,
-                          TFillResult& result, const TStructureFill& fill);
+// Whether the fill of the request into these matrices computes a tail that is then fitted over
+// frequency: the estimate applies, no tail is stored yet, the structure carries vertical
+// currents and the frequency is above zero.
+bool TailFitPending(const TFillRequest& rq, const AsymptoticMatrix& M1, const AsymptoticMatrix& M2,
+                    const AsymptoticMatrix& M3);
+
+// Before the fill that computes the tail at FreqGHz: the same fill at half the frequency through
+// `fill` into the caller's matrices (the per-frequency globals are moved there and put back);
+// its tail is kept in g2 as f T(f), packed, and Z and the tail matrices are zeroed again for the
+// fill at FreqGHz. So the fit holds no second moment-method matrix and no second pair of tails.
+// Returns false, with Z zero and the abort or stack failure noted in the result, when that fill
+// was cut short (an incomplete tail is then discarded by the pass).
+bool TailAtHalfFrequency(PComplexMatrix Z, AsymptoticMatrix& M1, AsymptoticMatrix& M2, AsymptoticMatrix& M3,
+                         const TFillRequest& rq, TFillResult& result, AsymptoticMatrix& g2,
+                         const TStructureFill& fill);
+
+// After the fill that computed the tail at FreqGHz into M1 and M2 (either form): refits them in
+// their upper triangles against g2 from TailAtHalfFrequency.
+void FitTailOverFrequency(AsymptoticMatrix& M1, AsymptoticMatrix& M2, const AsymptoticMatrix& g2);
 
 } // namespace quelmar

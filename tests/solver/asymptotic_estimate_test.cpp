@@ -1,7 +1,8 @@
 // The asymptotic estimate against the full mode sum on structures whose tail does not simply
 // scale as 1/f or f: a via from a microstrip to the ground plane (vertical currents) and a line
 // on a conductive substrate. With the estimate on, the scattering parameters of an upward and of
-// a downward sweep must agree with those summed over every mode at every frequency.
+// a downward sweep must agree with those summed over every mode at every frequency. A sweep too
+// short for the tail to pay skips it, with the results of the tail computed to round-off.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include "layout/shape.h"
 #include "platform/dialogs.h"
 #include "platform/message_log.h"
+#include "solver/asymptotic_tail.h"
 #include "solver/simulation_driver.h"
 #include "solver_settings/solver_state.h"
 
@@ -33,20 +35,21 @@ namespace fs = std::filesystem;
 using cd = std::complex<double>;
 constexpr double mm = 1e-3;
 
-// Keeps each frequency's two-port S (50 ohm) computed from the raw Y.
+// Keeps each frequency's raw two-port Y and its S (50 ohm).
 class SParameterStore : public SweepCountingStore {
 public:
   void InsertResultMatrix(double f, int index, PComplexMatrix Y) override {
     SweepCountingStore::InsertResultMatrix(f, index, Y);
     const cd y11(Y[0][0].Re, Y[0][0].Im), y12(Y[0][1].Re, Y[0][1].Im), y21(Y[1][0].Re, Y[1][0].Im),
         y22(Y[1][1].Re, Y[1][1].Im);
+    y[f] = {y11, y12, y21, y22};
     // S = (Y0 - Y)(Y0 + Y)^-1 for a two-port.
     const cd y0 = 1.0 / 50.0;
     const cd det = (y0 + y11) * (y0 + y22) - y12 * y21;
     s[f] = {((y0 - y11) * (y0 + y22) + y12 * y21) / det, -2.0 * y0 * y12 / det, -2.0 * y0 * y21 / det,
             ((y0 + y11) * (y0 - y22) + y12 * y21) / det};
   }
-  std::map<double, std::array<cd, 4>> s;
+  std::map<double, std::array<cd, 4>> s, y;
 };
 
 class AsymptoticEstimateTest : public ::testing::Test {
@@ -68,8 +71,11 @@ protected:
     SetUnattended(false);
     RunServices = TRunServices{};
     RunServices.Kernel = DefaultRunKernel();
+    // These sweeps are too short for the tail to pay: it is computed all the same, to be checked.
+    SkipUnpaidTailPass = false;
   }
   void TearDown() override {
+    SkipUnpaidTailPass = true;
     SetDialogService(nullptr);
     RunServices = TRunServices{};
     ClearMeshedStructures();
@@ -83,18 +89,20 @@ protected:
     ASSERT_EQ(ListaJy.empty(), !via);
   }
 
-  // One sweep from `from` to `to` GHz; the estimate's information is dropped before it.
-  std::map<double, std::array<cd, 4>> Sweep(bool estimate, double from, double to) {
+  // One sweep from `from` to `to` GHz (S, or the raw Y); the estimate's information is dropped
+  // before it unless `keepTail`.
+  std::map<double, std::array<cd, 4>> Sweep(bool estimate, double from, double to, bool rawY = false,
+                                            bool keepTail = false) {
     SParameterStore store;
     RunServices.Store = &store;
-    ReleaseTailMatrices();
+    if (!keepTail) ReleaseTailMatrices();
     AsymptoticOn = estimate;
     FMinGHz = from, FMaxGHz = to;
     RunEmSimulation();
     EXPECT_TRUE(dialogs_.Texts().empty()) << dialogs_.Texts().front();
-    EXPECT_EQ(store.s.size(), 3u);
+    EXPECT_EQ(store.s.size(), static_cast<std::size_t>(NStep));
     RunServices.Store = nullptr;
-    return store.s;
+    return rawY ? store.y : store.s;
   }
 
   // Both directions of the sweep with the estimate agree with the full sum within 1e-3 in |S|.
@@ -131,6 +139,55 @@ TEST_F(AsymptoticEstimateTest, ConductiveSubstrateMatchesTheFullModeSum) {
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                           [](const std::string& l) { return l.find("Asymptotic estimate not used") == 0; }),
             1);
+}
+
+// One frequency with the estimate on: the run sums every mode instead of computing a tail it
+// would use once, with the Y of the tail pass to round-off, and keeps no tail matrices (nothing
+// to save with the project); a later sweep long enough for the tail computes it.
+TEST_F(AsymptoticEstimateTest, OneFrequencySkipsTheTailWithTheSameY) {
+  for (const bool via : {false, true}) {
+    SCOPED_TRACE(via ? "via" : "strip");
+    Mesh(via);
+    NStep = 1;
+    SkipUnpaidTailPass = false;
+    const auto withTail = Sweep(true, 7, 7, true);
+    EXPECT_TRUE(AsymptoticAvailable);
+    SkipUnpaidTailPass = true;
+    const auto skipped = Sweep(true, 7, 7, true);
+    EXPECT_FALSE(AsymptoticAvailable);
+    for (const AsymptoticMatrix& m : AsymMatrices)
+      EXPECT_FALSE(m.Allocated());
+    ASSERT_EQ(skipped.size(), 1u);
+    ASSERT_EQ(withTail.size(), 1u);
+    const auto& a = withTail.begin()->second;
+    const auto& b = skipped.begin()->second;
+    for (int k = 0; k < 4; ++k)
+      EXPECT_LE(std::abs(a[k] - b[k]), 1e-11 * std::abs(a[k])) << "Y" << (k / 2 + 1) << (k % 2 + 1);
+
+    NStep = 12;
+    Sweep(true, 1, 12, true, true);
+    EXPECT_TRUE(AsymptoticAvailable);
+    EXPECT_EQ(FAsymp, 1.0);
+    ClearMeshedStructures();
+    ReleaseTailMatrices();
+  }
+}
+
+// Where the tail pays: the frequencies it takes to win back a tail pass that sums every mode
+// (twice with the fit over frequency), against the modes kept.
+TEST(AsymptoticTailPays, OnlySweepsLongEnoughToWinBackTheTailPass) {
+  struct Case {
+    int passes, nMax, mMax, nApp, mApp;
+    bool fit, pays;
+  };
+  for (const Case& c : {Case{0, 64, 32, 12, 12, false, false}, Case{1, 64, 32, 12, 12, false, false},
+                        Case{2, 64, 32, 12, 12, false, false}, Case{3, 64, 32, 12, 12, false, true},
+                        Case{5, 64, 32, 12, 12, true, false}, Case{6, 64, 32, 12, 12, true, true},
+                        Case{100, 16, 16, 16, 16, false, false}, Case{100, 16, 16, 20, 20, false, false},
+                        Case{100, 16, 16, 15, 15, false, true}})
+    EXPECT_EQ(AsymptoticTailPays(c.passes, c.nMax, c.mMax, c.nApp, c.mApp, c.fit), c.pays)
+        << c.passes << " passes, " << c.nMax << " x " << c.mMax << " modes, " << c.nApp << " x " << c.mApp
+        << (c.fit ? " fitted" : "");
 }
 
 } // namespace

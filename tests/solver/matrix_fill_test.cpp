@@ -193,13 +193,19 @@ TEST_F(TailTest, PackedMatrixKeepsEveryEntryInHalfTheBytes) {
   EXPECT_EQ(m.At(4, 0), (Complesso{2, 2}));
   EXPECT_EQ(m.At(4, 4), (Complesso{2, 2}));
   EXPECT_EQ(m.At(3, 7), (Complesso{4, -6.5}));
-  // Zero goes back to full zeros of the same order, ready for a pass that writes the tail.
-  m.AllocatePacked(n);
-  EXPECT_TRUE(m.Packed());
-  m.Zero();
-  EXPECT_FALSE(m.Packed());
-  EXPECT_EQ(m.Order(), n);
-  EXPECT_EQ(m.At(n - 1, 0), ComplexZero);
+  // Zero keeps the form and the order, ready for a pass that writes the tail: packed, its upper
+  // rows take the writes.
+  for (const bool packed : {true, false}) {
+    if (packed) m.AllocatePacked(n);
+    m.WritableUpperRows()[n - 2][n - 1] = {3, 3};
+    m.Zero();
+    EXPECT_EQ(m.Packed(), packed);
+    EXPECT_EQ(m.Order(), n);
+    EXPECT_EQ(m.At(n - 2, n - 1), ComplexZero);
+    m.WritableUpperRows()[1][2] = {5, -5};
+    EXPECT_EQ(m.At(1, 2), (Complesso{5, -5}));
+    m.Unpack();
+  }
 }
 
 // Records the progress calls and answers for the automation host.
@@ -466,7 +472,10 @@ TEST_F(FillTest, LaterPassReaddsThePackedTailBitForBit) {
         TFillResult result;
         Fill(&result);
         ASSERT_TRUE(result.tailComputed && result.modesComplete);
-        const std::size_t fullBytes = AsymMatrices[AsymMainM1].BytesHeld();
+        // Written straight into the packed form: never a full matrix to pack.
+        EXPECT_EQ(AsymMatrices[AsymMainM1].Packed(), pack);
+        const std::size_t fullBytes =
+            static_cast<std::size_t>(n_) * static_cast<std::size_t>(n_) * sizeof(Complesso);
         ConcludeAsymptoticPass(true);
         EXPECT_EQ(AsymMatrices[AsymMainM1].Packed(), pack);
         EXPECT_EQ(AsymMatrices[AsymMainM2].Packed(), pack);

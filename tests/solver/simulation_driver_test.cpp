@@ -22,6 +22,7 @@
 #include "platform/events.h"
 #include "platform/files.h"
 #include "platform/message_log.h"
+#include "solver/asymptotic_tail.h"
 #include "solver/current_file.h"
 #include "solver_settings/solver_state.h"
 
@@ -187,6 +188,7 @@ protected:
     savedModes = {NMax, MMax, NMaxApp, MMaxApp};
   }
   void TearDown() override {
+    SkipUnpaidTailPass = true;
     FmEvents.ShowAndBringToFront = nullptr;
     SetDialogService(nullptr);
     SetProcessMessagesHook({});
@@ -616,6 +618,9 @@ TEST_F(SimulationDriverTest, MeshedMicrostripSweepsEndToEndWithDeembedding) {
   NMax = MMax = 20;
   NMaxApp = MMaxApp = 5;
   AsymptoticOn = true;
+  // Three frequencies do not win back the tail pass of a line with vertical currents (its tail
+  // is fitted over two fills): it is computed all the same, to follow it through the sweep.
+  SkipUnpaidTailPass = false;
   FMaxGHz = 3;
 
   auto line = std::make_unique<TMyShape>();

@@ -1,0 +1,69 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "complex_test_matrix.h"
+#include "numerics/blas_threads.h"
+#include "numerics/cholesky_blocked.h"
+
+namespace quelmar {
+namespace {
+
+using testing::TestMatrix;
+
+// Restores the process-wide limit the test changes.
+struct LimitGuard {
+  int saved = BlasThreadLimit();
+  ~LimitGuard() {
+    SetBlasThreadLimit(saved);
+    ParkBlasThreads();
+  }
+};
+
+void FillSymmetric(PComplexMatrix a, int n) {
+  std::mt19937 gen(5);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j <= i; ++j) {
+      const Complesso v = i == j ? Complesso{2.0 * n, 0.5 * n} : Complesso{u(gen), u(gen)};
+      a[i][j] = v;
+      a[j][i] = v;
+    }
+}
+
+// The factor of an order large enough for threaded updates, computed under `limit` threads.
+void Factor(TestMatrix& m, int n, int limit) {
+  SetBlasThreadLimit(limit);
+  FillSymmetric(m.M, n);
+  std::uint8_t status = 9;
+  CholeskyFactorizeBlocked(n, m.M, status);
+  ASSERT_EQ(status, 0);
+}
+
+TEST(BlasThreads, ThreadedFactorsEqualOneThreadAcrossParkedPools) {
+  LimitGuard guard;
+  // The first 192-wide panels' updates lie above kBlasThreadedFlops, the later ones below.
+  constexpr int n = 1000;
+  ASSERT_GE(4.0 * (n - 192) * 192 * n, kBlasThreadedFlops);
+  const int cores = static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
+  TestMatrix one(n, n), threaded(n, n), again(n, n);
+  Factor(one, n, 1);
+  Factor(threaded, n, cores);
+  ParkBlasThreads(); // the pool ends; the next threaded call starts it again
+  Factor(again, n, cores);
+  // Threads split the products' sums differently: the factors agree to round-off.
+  double worst = 0;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j <= i; ++j)
+      for (const TestMatrix* m : {&threaded, &again})
+        worst = std::max(worst, std::hypot(m->M[i][j].Re - one.M[i][j].Re, m->M[i][j].Im - one.M[i][j].Im) /
+                                    std::hypot(one.M[i][i].Re, one.M[i][i].Im));
+  EXPECT_LT(worst, 1e-13);
+}
+
+} // namespace
+} // namespace quelmar
