@@ -48,24 +48,6 @@ constexpr double mm = 1e-3;
 
 SweepCountingStore store;
 
-TShapeList::value_type Line(double cell) {
-  auto line = std::make_unique<TMyShape>();
-  line->Posx = 0;
-  line->Posy = 3.75 * mm;
-  line->Dimx = 10 * mm;
-  line->Dimz = 2.5 * mm;
-  line->BorderxL = 0;
-  line->BorderxR = 10 * mm;
-  line->BorderyT = 3.75 * mm;
-  line->BorderyB = 6.25 * mm;
-  line->FracLambdax = line->FracLambdaz = cell;
-  line->BorderRatiox = line->BorderRatioz = 10 * mm / cell; // the standards' cells as the line's
-  line->Resistivity = 1.7e-8;
-  line->DLayer = 3;
-  line->AssignItsRect();
-  return line;
-}
-
 // Sets up the project, meshes the line and its standards; returns the main structure's N.
 int BuildSweep(double cell, const fs::path& folder) {
   InitSolverDefaults();
@@ -96,39 +78,10 @@ int BuildSweep(double cell, const fs::path& folder) {
   NMaxApp = MMaxApp = 5;
   DeembedOn = true;
   StartPlainMeshedRun();
-  BoxDimX = BoxDimZ = 10 * mm;
-
-  // The mesher appends to the cell lists and counts: start from empty ones for every size.
-  ClearMeshedStructures();
-  ListaOggetti.push_back(Line(cell));
-  ListaPorte.push_back(std::make_unique<TEdgePort>());
-  ListaPorte.push_back(std::make_unique<TEdgePort>());
-  ListaOggetti[0]->PortL = 0;
-  ListaOggetti[0]->PortR = 1;
-  MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
-
-  // Each side's standard: 2 mm of the line from the wall, mirrored about the 1 mm plane.
-  TPortList* walls[2] = {&ListaPorteDL, &ListaPorteDR};
-  TPortList* planes[2] = {&ListaPortePlaneDL, &ListaPortePlaneDR};
-  TContactLists contacts;
-  BuildPolygonContactLists(ListaOggetti, contacts, true);
-  for (int s = 0; s < 2; ++s) {
-    walls[s]->clear();
-    planes[s]->clear();
-    TMyShape copy;
-    CutStandardPiece(copy, *ListaOggetti[0], 2 * mm);
-    (s == 0 ? copy.PortL : copy.PortR) = 0;
-    (s == 0 ? copy.PortR : copy.PortL) = 1;
-    walls[s]->push_back(std::make_unique<TEdgePort>());
-    walls[s]->push_back(std::make_unique<TEdgePort>());
-    planes[s]->push_back(std::make_unique<TEdgePort>());
-    MeshSideStandard(s, copy, contacts, 2 * mm, 0, 0);
-  }
-  SideHasPorts = {true, true, false, false};
-  StdLength = {2 * mm, 2 * mm, 0, 0};
-  StdUseMainModes = {false, false, false, false};
+  MeshLineWithStandards(cell);
   RunServices = TRunServices{};
   RunServices.Store = &store;
+  SweepWorkerLimit = 1; // the solvers compared one frequency at a time (whole_sweep_bench runs both)
 
   TUnknownNumbering num;
   const TStructureCells cells = MainStructureCells();

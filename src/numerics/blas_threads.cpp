@@ -14,12 +14,12 @@ extern "C" int blas_thread_shutdown_(void);
 
 namespace quelmar {
 
-namespace {
-
 int MachineCores() {
   const unsigned hw = std::thread::hardware_concurrency();
   return hw == 0 ? 1 : static_cast<int>(hw);
 }
+
+namespace {
 
 std::atomic<int> limitThreads{MachineCores()};
 std::atomic<int> currentThreads{0}; // what OpenBLAS was last set to; 0 = not set by us yet
@@ -53,11 +53,24 @@ int FreeCores() {
   return std::clamp(cores - busy, 1, cores);
 }
 
+TBlasThreadPolicy BlasThreadPolicy = TBlasThreadPolicy::Sized;
+
 TBlasCallThreads::TBlasCallThreads(double flops) {
-  SetOpenBlasThreads(BlasThreadsFor(flops, limitThreads));
+  switch (BlasThreadPolicy) {
+  case TBlasThreadPolicy::Sized:
+    SetOpenBlasThreads(BlasThreadsFor(flops, limitThreads));
+    break;
+  case TBlasThreadPolicy::AllCores:
+    SetOpenBlasThreads(limitThreads);
+    break;
+  case TBlasThreadPolicy::OneThread:
+    SetOpenBlasThreads(1);
+    break;
+  }
 }
 
 void ParkBlasThreads() {
+  if (BlasThreadPolicy == TBlasThreadPolicy::AllCores) return;
   if (!poolUsed.exchange(false)) return;
   blas_thread_shutdown_();
 }

@@ -28,6 +28,8 @@ int BlasThreadsFor(double flops, int limit);
 // Process-wide limit on BLAS threads (at least 1); initially the machine's cores.
 int BlasThreadLimit();
 void SetBlasThreadLimit(int limit);
+// The machine's cores (at least 1).
+int MachineCores();
 // Cores not busy with other work, from the one-minute load average (at least 1, at most the
 // machine's cores): what a run may give its BLAS calls or its workers.
 int FreeCores();
@@ -48,5 +50,11 @@ void ParkBlasThreads();
 
 // Forces OpenBLAS to `threads` directly (benchmarks that compare fixed thread counts).
 void SetBlasThreadsNow(int threads);
+
+// How calls choose their threads: Sized (the rule above, the program's), AllCores (every call
+// on every core with the pool left spinning, as OpenBLAS does when left alone) or OneThread.
+// Benchmarks compare the three.
+enum class TBlasThreadPolicy { Sized, AllCores, OneThread };
+extern TBlasThreadPolicy BlasThreadPolicy;
 
 } // namespace quelmar

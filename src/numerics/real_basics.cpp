@@ -5,7 +5,7 @@
 
 namespace quelmar {
 
-int MathErrorCode = 0;
+thread_local int MathErrorCode = 0;
 
 namespace {
 

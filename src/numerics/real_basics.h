@@ -22,7 +22,7 @@ inline constexpr double MaxExpArgument = 11356.523406294144;
 
 // Code last set by a routine of this kit; 0 at start-up. Nothing in the program reads it:
 // the returned values carry the outcome.
-extern int MathErrorCode;
+extern thread_local int MathErrorCode;
 
 double SetMathError(int code, double value); // sets MathErrorCode, returns value
 int IMin(int a, int b);

@@ -9,10 +9,20 @@ std::function<void()>& Hook() {
   static std::function<void()> hook;
   return hook;
 }
+thread_local bool pumpingOff = false;
 } // namespace
 
 void ProcessMessages() {
+  if (pumpingOff) return;
   if (auto& hook = Hook()) hook();
+}
+
+TNoMessagePumping::TNoMessagePumping() : saved_(pumpingOff) {
+  pumpingOff = true;
+}
+
+TNoMessagePumping::~TNoMessagePumping() {
+  pumpingOff = saved_;
 }
 
 void SetProcessMessagesHook(std::function<void()> hook) {

@@ -14,4 +14,18 @@ void ProcessMessages();
 // counters. An empty hook restores the headless no-op.
 void SetProcessMessagesHook(std::function<void()> hook);
 
+// While one lives on a thread, ProcessMessages does nothing there: a worker thread computing for
+// the user-interface thread must not run window events (nor the hook, which belongs to that
+// thread); the user-interface thread pumps while it waits for the worker.
+class TNoMessagePumping {
+public:
+  TNoMessagePumping();
+  ~TNoMessagePumping();
+  TNoMessagePumping(const TNoMessagePumping&) = delete;
+  TNoMessagePumping& operator=(const TNoMessagePumping&) = delete;
+
+private:
+  bool saved_;
+};
+
 } // namespace quelmar

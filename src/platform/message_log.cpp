@@ -49,12 +49,43 @@ void TFmEvents::Withdraw(const std::string& text) {
   Memo1.Lines.Delete(Memo1.Lines.IndexOf(text));
 }
 
+namespace {
+thread_local TLogCapture* capture = nullptr;
+} // namespace
+
 void LogAdd(const std::string& line) {
+  if (capture != nullptr) {
+    capture->lines_.push_back({line, false});
+    return;
+  }
   FmEvents.Memo1.Lines.Add(line);
 }
 
 void LogAddOnce(const std::string& line) {
+  if (capture != nullptr) {
+    capture->lines_.push_back({line, true});
+    return;
+  }
   FmEvents.AddOnce(line);
+}
+
+TLogCapture::TLogCapture() : saved_(capture) {
+  capture = this;
+}
+
+TLogCapture::~TLogCapture() {
+  Stop();
+}
+
+void TLogCapture::Stop() {
+  if (!active_) return;
+  active_ = false;
+  capture = saved_;
+}
+
+void TLogCapture::Replay() const {
+  for (const Line& l : lines_)
+    l.once ? LogAddOnce(l.text) : LogAdd(l.text);
 }
 
 void TFmEvents::Memo1Change() {

@@ -76,4 +76,29 @@ void LogAdd(const std::string& line);
 // Appends the line unless the log already holds it (letter case ignored).
 void LogAddOnce(const std::string& line);
 
+// While one lives on a thread, that thread's LogAdd and LogAddOnce lines are kept in it instead of
+// reaching the log (the log belongs to the user-interface thread). Replay, on that thread, adds
+// them to the log in the order they were written.
+class TLogCapture {
+public:
+  TLogCapture();
+  ~TLogCapture();
+  TLogCapture(const TLogCapture&) = delete;
+  TLogCapture& operator=(const TLogCapture&) = delete;
+  // Ends the capture on the thread that started it; the lines stay for Replay.
+  void Stop();
+  void Replay() const;
+
+private:
+  friend void LogAdd(const std::string& line);
+  friend void LogAddOnce(const std::string& line);
+  struct Line {
+    std::string text;
+    bool once;
+  };
+  std::vector<Line> lines_;
+  TLogCapture* saved_;
+  bool active_ = true;
+};
+
 } // namespace quelmar

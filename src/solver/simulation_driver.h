@@ -151,6 +151,11 @@ extern TRunServices RunServices;
 
 // --- the run ---
 
+// Workers that compute the frequencies after the tail pass side by side: 0 lets the run choose
+// from the free cores and the memory, 1 computes one frequency after another (benchmarks and
+// tests compare the two).
+extern int SweepWorkerLimit;
+
 // Mode counts and sweep lengths beyond these are refused before a run: no machine computes them,
 // and larger values would overflow the mode arithmetic.
 inline constexpr int kMaxRunModes = 1000000;

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,9 @@ struct EKernelFault : std::exception {
   const char* what() const noexcept override { return "Internal Error 0001"; }
 };
 
+struct TPassTask;
+struct TSweepWorker;
+
 class TSimulationRun {
 public:
   TSimulationRun(TRunStore& store, TRunPresentation& view, TRunEnvironment& env, const TRunKernel& kernel);
@@ -68,13 +72,36 @@ private:
   bool Sweep();
   enum class PassEnd { Continue, EndSweep, BrokeOff };
   PassEnd Pass(int idx, std::int64_t passStart);
+  // The frequency values of one pass at FreqGHz (wavenumbers, tail frequency, material values,
+  // complex layer values); false when an expression failed and the sweep ends.
+  bool SetPassFrequency();
   bool UpdateFrequencyValues();
+  // Frequencies in parallel (simulation_parallel.cpp): once no pass computes a tail any more,
+  // the remaining passes go to workers, each with its own matrices, and their results reach the
+  // store in frequency order. The number of workers, 0 or 1 when the rest runs one by one.
+  int SweepWorkerCount() const;
+  void SweepInParallel(int workers);
+  // On a worker: reads the run's shared state, writes only the task and the worker's storage.
+  void ComputeTask(TPassTask& t, TSweepWorker& w);
+  void ComputeTaskSides(TPassTask& t, TSweepWorker& w);
+  // Delivers one finished task; false when the sweep ends with it.
+  bool DeliverTask(TPassTask& t, const TNetworkServices& hooks, std::int64_t parallelStart, int& delivered);
   void ComplexLayerValues();
   void DeembedSides(int idx, bool& tailsComplete);
   void ReadStandards(int idx, bool stored);
   void CheckArithmetic() const;
   TRunFill FillOf(TRunStructure& st, int nMax, int mMax, double a, double b, AsymptoticMatrix& m1,
                   AsymptoticMatrix& m2, AsymptoticMatrix& m3);
+  // The fill of structure st into another Z with its own work vectors (cellActive: main only).
+  TRunFill FillInto(const TRunStructure& st, PComplexMatrix Z, std::span<double> cellCoefficients,
+                    std::span<double> cellActive, int nMax, int mMax, double a, double b,
+                    AsymptoticMatrix& m1, AsymptoticMatrix& m2, AsymptoticMatrix& m3) const;
+  // Mode counts and box of side s's standard.
+  struct StandardBox {
+    int xModes = 0, zModes = 0;
+    double a = 0, b = 0; // [m]
+  };
+  static StandardBox StandardBoxOf(int s);
   void Advance();
   // After the sweep.
   void WriteResultFiles(bool& rawWritten);

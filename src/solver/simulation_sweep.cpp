@@ -83,10 +83,12 @@ void TSimulationRun::CheckArithmetic() const {
   if (std::fetestexcept(ArithmeticFaults) != 0) throw ENumericalFault{};
 }
 
-TRunFill TSimulationRun::FillOf(TRunStructure& st, int nMax, int mMax, double a, double b,
-                                AsymptoticMatrix& m1, AsymptoticMatrix& m2, AsymptoticMatrix& m3) {
+TRunFill TSimulationRun::FillInto(const TRunStructure& st, PComplexMatrix Z,
+                                  std::span<double> cellCoefficients, std::span<double> cellActive, int nMax,
+                                  int mMax, double a, double b, AsymptoticMatrix& m1, AsymptoticMatrix& m2,
+                                  AsymptoticMatrix& m3) const {
   TRunFill f;
-  f.Z = st.Z.Get();
+  f.Z = Z;
   f.M1 = &m1;
   f.M2 = &m2;
   f.M3 = &m3;
@@ -101,17 +103,36 @@ TRunFill TSimulationRun::FillOf(TRunStructure& st, int nMax, int mMax, double a,
   f.a = a;
   f.b = b;
   f.AsymptoticTail = useTail_;
-  f.CellModeCoefficients = st.cellCoefficients;
+  f.CellModeCoefficients = cellCoefficients;
   if (&st == &main_) {
-    f.CellActiveCoefficients = cellActive_;
+    f.CellActiveCoefficients = cellActive;
     f.ActiveCellFlags = activeFlags_;
     f.UnknownDelays = delays_;
   }
   return f;
 }
 
+TRunFill TSimulationRun::FillOf(TRunStructure& st, int nMax, int mMax, double a, double b,
+                                AsymptoticMatrix& m1, AsymptoticMatrix& m2, AsymptoticMatrix& m3) {
+  return FillInto(st, st.Z.Get(), st.cellCoefficients, cellActive_, nMax, mMax, a, b, m1, m2, m3);
+}
+
+TSimulationRun::StandardBox TSimulationRun::StandardBoxOf(int s) {
+  StandardBox box;
+  const std::size_t side = static_cast<std::size_t>(s);
+  StandardModeCounts(s, StdUseMainModes[side], StdLength[side], box.xModes, box.zModes);
+  const bool leftRight = s < 2;
+  box.a = leftRight ? StdLength[side] : BoxDimX;
+  box.b = leftRight ? BoxDimZ : StdLength[side];
+  return box;
+}
+
 bool TSimulationRun::Sweep() {
   while (k_ <= T_ && !AbortRequested) {
+    if (const int workers = SweepWorkerCount(); workers >= 2) {
+      SweepInParallel(workers);
+      break;
+    }
     // Frequencies already done: a frequency already in the store is not computed again, but it uses up its
     // pass.
     int idx = 0;
@@ -150,10 +171,9 @@ bool TSimulationRun::UpdateFrequencyValues() {
       UpdateShapeExpressions(ListaJx, ListaSpecialJx, ListaJy, ListaJz, ListaSpecialJz);
     return true;
   } catch (const std::exception& e) {
-    // Nothing of this frequency can be computed from stale or missing values: the run ends here,
-    // in every mode, with the frequencies stored so far.
+    // Nothing of this frequency can be computed from stale or missing values: the run ends here
+    // (the caller raises the abort flag), in every mode, with the frequencies stored so far.
     ShowSyntaxError(e);
-    AbortRequested = true;
     return false;
   }
 }
@@ -167,22 +187,27 @@ void TSimulationRun::ComplexLayerValues() {
   SetLayerFrequencyValues();
 }
 
-TSimulationRun::PassEnd TSimulationRun::Pass(int idx, std::int64_t passStart) {
+bool TSimulationRun::SetPassFrequency() {
   // Frequency values: angular frequency times eps0 and mu0, and the free-space wavenumber.
   FillingStandard = false;
   FileErrorText.clear();
   SetFrequencyValues(FreqGHz);
-  reports_.FrequencyStarted();
   // Tail: the tail is computed at the first frequency and its basis functions stay frozen there.
   if (!AsymptoticAvailable && (!fromFile_ || !AsymptoticOn)) FAsymp = FreqGHz;
   K0Asymp = K0PerGHz * FAsymp;
-  // 4., 5.
-  std::fill(cellActive_.begin(), cellActive_.end(), 0.0);
   K0AsympSquared = K0Asymp * K0Asymp;
-  // 6.
-  if (!fromFile_ && !UpdateFrequencyValues()) return PassEnd::EndSweep;
-  // 7.
+  if (!fromFile_ && !UpdateFrequencyValues()) return false;
   ComplexLayerValues();
+  return true;
+}
+
+TSimulationRun::PassEnd TSimulationRun::Pass(int idx, std::int64_t passStart) {
+  reports_.FrequencyStarted();
+  std::fill(cellActive_.begin(), cellActive_.end(), 0.0);
+  if (!SetPassFrequency()) {
+    AbortRequested = true;
+    return PassEnd::EndSweep;
+  }
 
   // 8.
   FillProgress progress(view_, env_);
@@ -292,13 +317,8 @@ void TSimulationRun::DeembedSides(int idx, bool& tailsComplete) {
       continue;
     }
     reports_.DeembeddingSide(static_cast<TDeembedSide>(s), FreqGHz);
-    int xModes = 0, zModes = 0;
-    StandardModeCounts(s, StdUseMainModes[static_cast<std::size_t>(s)],
-                       StdLength[static_cast<std::size_t>(s)], xModes, zModes);
-    const bool leftRight = s < 2;
-    const double a = leftRight ? StdLength[static_cast<std::size_t>(s)] : BoxDimX;
-    const double b = leftRight ? BoxDimZ : StdLength[static_cast<std::size_t>(s)];
-    reports_.StandardFillProgress(xModes);
+    const StandardBox box = StandardBoxOf(s);
+    reports_.StandardFillProgress(box.xModes);
 
     // The standard's end walls are conductors while it is filled and solved.
     TStandardWallsGuard walls(s);
@@ -320,7 +340,8 @@ void TSimulationRun::DeembedSides(int idx, bool& tailsComplete) {
         continue;
       }
     }
-    const TRunFillResult fill = kernel_.Fill(FillOf(sd.s, xModes, zModes, a, b, m1, m2, noM3_), progress);
+    const TRunFillResult fill =
+        kernel_.Fill(FillOf(sd.s, box.xModes, box.zModes, box.a, box.b, m1, m2, noM3_), progress);
     if (!fill.stackOk) throw EKernelFault{};
     // A standard cut short by an abort would give a wrong de-embedding matrix: none is stored.
     if (!fill.modesComplete || AbortRequested) {

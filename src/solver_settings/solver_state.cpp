@@ -21,11 +21,11 @@ std::vector<double> UserFrequencyList;
 int ResultFrequencyCount = 0;
 
 int NSubs = 5;
-LayerComplexArray EpsLayer{};
-LayerComplexArray MuLayer{};
-LayerRealArray SigmaLayer{};
-LayerRealArray TandLayer{};
-LayerRealArray HLayer{0.0, 1000.0, 0.001, 1e-8, 0.001, 1000.0};
+thread_local LayerComplexArray EpsLayer{};
+thread_local LayerComplexArray MuLayer{};
+thread_local LayerRealArray SigmaLayer{};
+thread_local LayerRealArray TandLayer{};
+thread_local LayerRealArray HLayer{0.0, 1000.0, 0.001, 1e-8, 0.001, 1000.0};
 LayerIntArray NfyLayer{0, 1, 1, 1, 1, 1};
 LayerRealArray NfFactorLayer{};
 LayerTextArray EpsExpr;
@@ -40,9 +40,9 @@ bool TopWallPMC = false;
 bool BottomWallClosed = false;
 bool BottomWallOpen = false;
 bool BottomWallPMC = false;
-bool RightWallPMC = false;
+thread_local bool RightWallPMC = false;
 bool RightWallSymmetry = false;
-bool LowerWallPMC = false;
+thread_local bool LowerWallPMC = false;
 bool LowerWallSymmetry = false;
 
 bool DeembedOn = false;
@@ -55,30 +55,30 @@ double FAsymp = 0.0;
 double EvanescentFactor = 3.0;
 double HStdBoxSize = 0.0;
 double VStdBoxSize = 0.0;
-bool AbortRequested = false;
+std::atomic<bool> AbortRequested{false};
 bool SimulationRunning = false;
-bool SolvingSystem = false;
+thread_local bool SolvingSystem = false;
 bool ResultsAvailable = false;
 bool ResultsFromFile = false;
-bool FillingStandard = false;
+thread_local bool FillingStandard = false;
 bool ActiveBrickPresent = false;
 bool MaterialExpressionsUsed = false;
 int NumConductorLevels = 1;
 int NumEditLevels = 0;
 
-double FreqGHz = 0.0;
+thread_local double FreqGHz = 0.0;
 double K0PerGHz = FreeSpaceK0PerGHz;
-double K0 = FreeSpaceK0PerGHz;
-double K0Squared = FreeSpaceK0PerGHz * FreeSpaceK0PerGHz;
-double K0Asymp = FreeSpaceK0PerGHz;
-double K0AsympSquared = FreeSpaceK0PerGHz * FreeSpaceK0PerGHz;
-Complesso OmegaEps0{};
-Complesso OmegaMu0{};
-LayerComplexArray OmegaEpsLayer{};
-LayerComplexArray OmegaMuLayer{};
+thread_local double K0 = FreeSpaceK0PerGHz;
+thread_local double K0Squared = FreeSpaceK0PerGHz * FreeSpaceK0PerGHz;
+thread_local double K0Asymp = FreeSpaceK0PerGHz;
+thread_local double K0AsympSquared = FreeSpaceK0PerGHz * FreeSpaceK0PerGHz;
+thread_local Complesso OmegaEps0{};
+thread_local Complesso OmegaMu0{};
+thread_local LayerComplexArray OmegaEpsLayer{};
+thread_local LayerComplexArray OmegaMuLayer{};
 
 std::string DataFileName;
-std::string FileErrorText;
+thread_local std::string FileErrorText;
 int CurrentFileReadPos = 0;
 bool CurrentFileHeaderPending = false;
 bool CurrentFileStarted = false;
@@ -193,6 +193,32 @@ void SetFrequencyValues(double fGHz) {
   OmegaMu0 = {OmegaMu0PerGHz * fGHz, 0};
   K0 = K0PerGHz * fGHz;
   K0Squared = K0 * K0;
+}
+
+TFrequencyState CaptureFrequencyState() {
+  return {FreqGHz,   K0,       K0Squared,    K0Asymp,       K0AsympSquared, OmegaEps0,
+          OmegaMu0,  EpsLayer, MuLayer,      OmegaEpsLayer, OmegaMuLayer,   SigmaLayer,
+          TandLayer, HLayer,   RightWallPMC, LowerWallPMC,  FillingStandard};
+}
+
+void InstallFrequencyState(const TFrequencyState& s) {
+  FreqGHz = s.freqGHz;
+  K0 = s.k0;
+  K0Squared = s.k0Squared;
+  K0Asymp = s.k0Asymp;
+  K0AsympSquared = s.k0AsympSquared;
+  OmegaEps0 = s.omegaEps0;
+  OmegaMu0 = s.omegaMu0;
+  EpsLayer = s.epsLayer;
+  MuLayer = s.muLayer;
+  OmegaEpsLayer = s.omegaEpsLayer;
+  OmegaMuLayer = s.omegaMuLayer;
+  SigmaLayer = s.sigmaLayer;
+  TandLayer = s.tandLayer;
+  HLayer = s.hLayer;
+  RightWallPMC = s.rightWallPMC;
+  LowerWallPMC = s.lowerWallPMC;
+  FillingStandard = s.fillingStandard;
 }
 
 void SetLayerFrequencyValues() {

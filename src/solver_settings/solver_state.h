@@ -3,11 +3,16 @@
 // run-state flags shared with the user interface and the per-frequency values of the kernel.
 // The solver owns these globals; the substrate window, the editor, the project reader and the
 // automation server read and write them in place, all on the one user-interface thread.
+// The values one frequency's fill and solve read and write (the stack's per-frequency values,
+// the wavenumbers, the walls a standard switches, the solving flags) are per thread: a sweep's
+// workers each compute one frequency at a time on their own copy, installed from the user-interface
+// thread's values through TFrequencyState. AbortRequested is shared by every thread.
 // Frequencies are in GHz and lengths in metres unless stated. Per-layer arrays are indexed by the
 // layer number 1..NSubs (layer 1 at the bottom); element 0 carries no layer.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -35,14 +40,14 @@ extern std::vector<double> UserFrequencyList; // [GHz] the user's own list of fr
 extern int ResultFrequencyCount;              // frequency points with results stored; 0 = none
 
 // --- dielectric stack ---
-extern int NSubs;                    // number of layers, 5..MaxLayers
-extern LayerComplexArray EpsLayer;   // relative permittivity; Im filled per frequency from losses
-extern LayerComplexArray MuLayer;    // relative permeability; Re is the setting
-extern LayerRealArray SigmaLayer;    // [S/m] conductivity
-extern LayerRealArray TandLayer;     // loss tangent
-extern LayerRealArray HLayer;        // [m] thickness
-extern LayerIntArray NfyLayer;       // vertical sub-sections of the layer, at least 1
-extern LayerRealArray NfFactorLayer; // fraction of the thickness of each outermost sub-section
+extern int NSubs;                               // number of layers, 5..MaxLayers
+extern thread_local LayerComplexArray EpsLayer; // relative permittivity; Im filled per frequency from losses
+extern thread_local LayerComplexArray MuLayer;  // relative permeability; Re is the setting
+extern thread_local LayerRealArray SigmaLayer;  // [S/m] conductivity
+extern thread_local LayerRealArray TandLayer;   // loss tangent
+extern thread_local LayerRealArray HLayer;      // [m] thickness
+extern LayerIntArray NfyLayer;                  // vertical sub-sections of the layer, at least 1
+extern LayerRealArray NfFactorLayer;            // fraction of the thickness of each outermost sub-section
 // Expression texts of the layer values; empty means the number stands alone. Thickness
 // expressions are in display length units.
 extern LayerTextArray EpsExpr;
@@ -63,46 +68,46 @@ extern bool BottomWallOpen;
 extern bool BottomWallPMC;
 // Lateral walls x = a (Right) and z = b (Lower): conductor, magnetic, or symmetry plane (magnetic
 // flag and symmetry flag both set). The symmetry flag is only meaningful with the magnetic flag.
-extern bool RightWallPMC;
+extern thread_local bool RightWallPMC;
 extern bool RightWallSymmetry;
-extern bool LowerWallPMC;
+extern thread_local bool LowerWallPMC;
 extern bool LowerWallSymmetry;
 
 // --- options, limits and run state ---
 extern bool DeembedOn;
 extern bool AsymptoticOn;
-extern bool AsymptoticAvailable; // AsymMatrices hold valid values
-extern bool KeepAsymptoticInfo;  // keep the asymptotic matrices with the project
-extern double FAsymp;            // [GHz] frequency the asymptotic matrices were computed at
-extern double EvanescentFactor;  // limit on Im of a layer's electrical thickness, in (0, 20)
-extern double HStdBoxSize;       // [m] calibration box of the de-embedding standards along x
-extern double VStdBoxSize;       // [m] the same along z
-extern bool AbortRequested;      // set by the progress window or the automation host
+extern bool AsymptoticAvailable;         // AsymMatrices hold valid values
+extern bool KeepAsymptoticInfo;          // keep the asymptotic matrices with the project
+extern double FAsymp;                    // [GHz] frequency the asymptotic matrices were computed at
+extern double EvanescentFactor;          // limit on Im of a layer's electrical thickness, in (0, 20)
+extern double HStdBoxSize;               // [m] calibration box of the de-embedding standards along x
+extern double VStdBoxSize;               // [m] the same along z
+extern std::atomic<bool> AbortRequested; // set by the progress window or the automation host
 extern bool SimulationRunning;
-extern bool SolvingSystem;
+extern thread_local bool SolvingSystem;
 extern bool ResultsAvailable;
-extern bool ResultsFromFile; // rebuild network parameters from stored current distributions
-extern bool FillingStandard; // a de-embedding standard rather than the main structure is solved
+extern bool ResultsFromFile;              // rebuild network parameters from stored current distributions
+extern thread_local bool FillingStandard; // a de-embedding standard rather than the main structure is solved
 extern bool ActiveBrickPresent;
 extern bool MaterialExpressionsUsed;
 extern int NumConductorLevels;
 extern int NumEditLevels;
 
 // --- per-frequency values, set by the simulation driver ---
-extern double FreqGHz;        // [GHz]
-extern double K0PerGHz;       // [rad/m per GHz]
-extern double K0;             // [rad/m] free-space wavenumber at FreqGHz
-extern double K0Squared;      // [rad^2/m^2]
-extern double K0Asymp;        // [rad/m] wavenumber at FAsymp
-extern double K0AsympSquared; // [rad^2/m^2]
-extern Complesso OmegaEps0;   // [S/m] omega eps0, real
-extern Complesso OmegaMu0;    // [ohm/m] omega mu0, real
-extern LayerComplexArray OmegaEpsLayer;
-extern LayerComplexArray OmegaMuLayer;
+extern thread_local double FreqGHz;        // [GHz]
+extern double K0PerGHz;                    // [rad/m per GHz]
+extern thread_local double K0;             // [rad/m] free-space wavenumber at FreqGHz
+extern thread_local double K0Squared;      // [rad^2/m^2]
+extern thread_local double K0Asymp;        // [rad/m] wavenumber at FAsymp
+extern thread_local double K0AsympSquared; // [rad^2/m^2]
+extern thread_local Complesso OmegaEps0;   // [S/m] omega eps0, real
+extern thread_local Complesso OmegaMu0;    // [ohm/m] omega mu0, real
+extern thread_local LayerComplexArray OmegaEpsLayer;
+extern thread_local LayerComplexArray OmegaMuLayer;
 
 // --- file names and texts ---
-extern std::string DataFileName;  // results data file; the current-distribution file derives from it
-extern std::string FileErrorText; // error of the last solver file operation; empty = success
+extern std::string DataFileName; // results data file; the current-distribution file derives from it
+extern thread_local std::string FileErrorText; // error of the last solver file operation; empty = success
 extern int CurrentFileReadPos;
 extern bool CurrentFileHeaderPending;
 extern bool CurrentFileStarted;
@@ -119,6 +124,18 @@ void SetFrequencyValues(double fGHz);
 // OmegaEpsLayer and OmegaMuLayer of layers 1..NSubs: OmegaEps0 and OmegaMu0 times each layer's
 // complex permittivity and permeability, once those hold this frequency's values.
 void SetLayerFrequencyValues();
+
+// What one frequency's fill and solve read of the per-thread values: taken on the thread that
+// evaluated the frequency's material values, installed on the worker that computes it.
+struct TFrequencyState {
+  double freqGHz = 0, k0 = 0, k0Squared = 0, k0Asymp = 0, k0AsympSquared = 0;
+  Complesso omegaEps0{}, omegaMu0{};
+  LayerComplexArray epsLayer{}, muLayer{}, omegaEpsLayer{}, omegaMuLayer{};
+  LayerRealArray sigmaLayer{}, tandLayer{}, hLayer{};
+  bool rightWallPMC = false, lowerWallPMC = false, fillingStandard = false;
+};
+TFrequencyState CaptureFrequencyState();
+void InstallFrequencyState(const TFrequencyState& s);
 
 // Sets the start-up values of the settings (called when the editor window is created and when a
 // new project begins).

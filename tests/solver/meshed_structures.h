@@ -164,6 +164,55 @@ inline void MeshViaToGround(double cell, bool via) {
   MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
 }
 
+// A 10 mm through line, 2.5 mm wide, across a 10 x 10 mm conductor box (the stack and the mode
+// counts are the caller's), meshed with cells of `cell` [m], with its two standards: 2 mm of the
+// line from each wall, de-embedded at 1 mm, meshed as the standard generation meshes them. Sets
+// the box, the side flags and lengths; the lists are emptied first.
+inline void MeshLineWithStandards(double cell) {
+  constexpr double mm = 1e-3;
+  BoxDimX = BoxDimZ = 10 * mm;
+  ClearMeshedStructures();
+  auto line = std::make_unique<TMyShape>();
+  line->Posx = 0;
+  line->Posy = 3.75 * mm;
+  line->Dimx = 10 * mm;
+  line->Dimz = 2.5 * mm;
+  line->BorderxL = 0;
+  line->BorderxR = 10 * mm;
+  line->BorderyT = 3.75 * mm;
+  line->BorderyB = 6.25 * mm;
+  line->FracLambdax = line->FracLambdaz = cell;
+  line->BorderRatiox = line->BorderRatioz = 10 * mm / cell; // the standards' cells as the line's
+  line->Resistivity = 1.7e-8;
+  line->DLayer = 3;
+  line->AssignItsRect();
+  ListaOggetti.push_back(std::move(line));
+  ListaPorte.push_back(std::make_unique<TEdgePort>());
+  ListaPorte.push_back(std::make_unique<TEdgePort>());
+  ListaOggetti[0]->PortL = 0;
+  ListaOggetti[0]->PortR = 1;
+  MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+
+  // Each side's standard: 2 mm of the line from the wall, mirrored about the 1 mm plane.
+  TPortList* walls[2] = {&ListaPorteDL, &ListaPorteDR};
+  TPortList* planes[2] = {&ListaPortePlaneDL, &ListaPortePlaneDR};
+  TContactLists contacts;
+  BuildPolygonContactLists(ListaOggetti, contacts, true);
+  for (int s = 0; s < 2; ++s) {
+    TMyShape copy;
+    CutStandardPiece(copy, *ListaOggetti[0], 2 * mm);
+    (s == 0 ? copy.PortL : copy.PortR) = 0;
+    (s == 0 ? copy.PortR : copy.PortL) = 1;
+    walls[s]->push_back(std::make_unique<TEdgePort>());
+    walls[s]->push_back(std::make_unique<TEdgePort>());
+    planes[s]->push_back(std::make_unique<TEdgePort>());
+    MeshSideStandard(s, copy, contacts, 2 * mm, 0, 0);
+  }
+  SideHasPorts = {true, true, false, false};
+  StdLength = {2 * mm, 2 * mm, 0, 0};
+  StdUseMainModes = {false, false, false, false};
+}
+
 // Releases the asymptotic tail matrices a sweep left and marks them unavailable.
 inline void ReleaseTailMatrices() {
   for (AsymptoticMatrix& m : AsymMatrices)

@@ -386,9 +386,10 @@ protected:
     OmegaEpsLayer = s.oe, OmegaMuLayer = s.om, HLayer = s.h, NfFactorLayer = s.nf, NfyLayer = s.nfy;
     bool* flags[] = {&TopWallClosed, &BottomWallClosed, &TopWallPMC,     &BottomWallPMC,
                      &TopWallOpen,   &BottomWallOpen,   &RightWallPMC,   &LowerWallPMC,
-                     &Mode25D,       &AbortRequested,   &FillingStandard};
+                     &Mode25D,       nullptr,           &FillingStandard};
     for (std::size_t k = 0; k < 11; ++k)
-      *flags[k] = s.flags[k];
+      if (flags[k] != nullptr) *flags[k] = s.flags[k];
+    AbortRequested = s.flags[9]; // shared by every thread: not a plain bool
     EvanescentFactor = s.evanescent, FreqGHz = s.f, K0 = s.k0, K0Squared = s.k0sq;
     OmegaEps0 = s.oe0, OmegaMu0 = s.om0;
   }

@@ -1,0 +1,198 @@
+// Whole sweeps three ways: as the program ran them before (one frequency at a time, every BLAS
+// call on all cores with OpenBLAS's pool left spinning: "today"), as it runs them now (threads
+// per call from its size on the free cores, frequencies after the tail pass on parallel workers:
+// "default"), and one frequency at a time on one BLAS thread ("one"). Cases: the open-stub
+// example swept over 51 points (the project file with NSTEP=51, computed by the "/R" command:
+// open, mesh, standards, sweep, save) and the 10 mm through line with its standards meshed to
+// N ~ 2000, over 1 and over 4 frequencies. Each run is a forked child, so that it starts with no
+// BLAS pool and its memory is its own. Reported: today_s, default_s, one_s, the ratios
+// today_over_default and one_over_default (above 1: the default is faster), N where known, and
+// load1, the machine's one-minute load average before the runs: other processes skew every ratio
+// (bench/whole_sweep_under_load runs this beside eight busy loops).
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "app/core_wiring.h"
+#include "layout/cells.h"
+#include "numerics/blas_threads.h"
+#include "platform/dialogs.h"
+#include "platform/message_log.h"
+#include "project/command_line.h"
+#include "solver/numbering.h"
+#include "solver/simulation_driver.h"
+#include "solver_settings/solver_state.h"
+
+#include "../tests/solver/meshed_structures.h"
+
+namespace {
+
+using namespace quelmar;
+namespace fs = std::filesystem;
+
+constexpr double mm = 1e-3;
+
+enum class Way { Today, Default, One };
+
+void Configure(Way way) {
+  SweepWorkerLimit = way == Way::Default ? 0 : 1;
+  BlasThreadPolicy = way == Way::Today     ? TBlasThreadPolicy::AllCores
+                     : way == Way::Default ? TBlasThreadPolicy::Sized
+                                           : TBlasThreadPolicy::OneThread;
+}
+
+// Runs `work` in a forked child configured for `way`; its wall time [s], or -1 when it failed.
+double TimeInChild(Way way, const std::function<bool()>& work) {
+  int fd[2];
+  if (pipe(fd) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fd[0]);
+    Configure(way);
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = work();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double out = ok ? seconds : -1;
+    const ssize_t written = write(fd[1], &out, sizeof out);
+    _exit(written == static_cast<ssize_t>(sizeof out) ? 0 : 1);
+  }
+  close(fd[1]);
+  double in = -1;
+  const bool got = pid > 0 && read(fd[0], &in, sizeof in) == static_cast<ssize_t>(sizeof in);
+  close(fd[0]);
+  int status = 0;
+  if (pid > 0) waitpid(pid, &status, 0);
+  return got && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? in : -1;
+}
+
+void Report(benchmark::State& state, const std::function<bool()>& work) {
+  double load[1] = {0};
+  getloadavg(load, 1);
+  double today = -1, standard = -1, one = -1;
+  for (auto _ : state) {
+    today = TimeInChild(Way::Today, work);
+    standard = TimeInChild(Way::Default, work);
+    one = TimeInChild(Way::One, work);
+    state.SetIterationTime(standard > 0 ? standard : 0);
+  }
+  if (today <= 0 || standard <= 0 || one <= 0) {
+    state.SkipWithError("a sweep failed");
+    return;
+  }
+  state.counters["today_s"] = today;
+  state.counters["default_s"] = standard;
+  state.counters["one_s"] = one;
+  state.counters["today_over_default"] = today / standard;
+  state.counters["one_over_default"] = one / standard;
+  state.counters["load1"] = load[0];
+}
+
+// The example project with its sweep set to `points` frequencies, in a fresh folder.
+fs::path StubProject(const fs::path& folder, int points) {
+  std::ifstream in(fs::path(QUELMAR_EXAMPLES_DIR) / "open_stub_notch.kvx", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string s = text.str();
+  const std::string key = "NSTEP=";
+  const std::size_t at = s.find(key);
+  if (at == std::string::npos) return {};
+  const std::size_t end = s.find_first_of("\r\n", at);
+  s.replace(at, end - at, key + std::to_string(points));
+  const fs::path project = folder / "open_stub_notch.kvx";
+  std::ofstream(project, std::ios::binary) << s;
+  return project;
+}
+
+void BM_StubExample(benchmark::State& state) {
+  const int points = static_cast<int>(state.range(0));
+  const fs::path folder = fs::temp_directory_path() / ("quelmar_whole_sweep_" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  setenv("QUELMAR_CONFIG_DIR", folder.c_str(), 1);
+  const fs::path project = StubProject(folder, points);
+  Report(state, [&project] {
+    InstallCoreWiring();
+    return RunCommandLine({project.string(), "/R"}) == 0;
+  });
+  fs::remove_all(folder);
+}
+
+// The through line with its standards (the stack of bench/sweep_bench), meshed with `cell` [m];
+// its N.
+int BuildLine(double cell, int points, const fs::path& folder) {
+  InitSolverDefaults();
+  SetUnattended(true);
+  FmEvents.Memo1.Lines.Clear();
+  ProjectFileName = (folder / "line.kvx").string();
+  DataFileName = (folder / "line.dat").string();
+  SetMicrostripStack(0.635 * mm, 3 * mm);
+  for (std::size_t l = 1; l <= 5; ++l)
+    EpsLayer[l] = {l == 2 ? 10.2 : 1.0, 0}, MuLayer[l] = {1, 0};
+  NfFactorLayer.fill(1);
+  NumConductorLevels = 1;
+  FMinGHz = 1;
+  FMaxGHz = 1 + 5.0 * (points - 1);
+  NStep = points;
+  UserFrequencyList.clear();
+  AsymptoticOn = true;
+  AsymptoticAvailable = false;
+  NMax = MMax = 16;
+  NMaxApp = MMaxApp = 5;
+  DeembedOn = true;
+  StartPlainMeshedRun();
+  MeshLineWithStandards(cell);
+  TUnknownNumbering num;
+  const TStructureCells cells = MainStructureCells();
+  return CountUnknowns(cells.VDimx, cells.VDimY, cells.VDimz, num.UnknownOffsetX, num.UnknownOffsetY,
+                       num.UnknownOffsetZ);
+}
+
+void BM_RefinedLine(benchmark::State& state) {
+  const double cell = static_cast<double>(state.range(0)) * 1e-6;
+  const int points = static_cast<int>(state.range(1));
+  const fs::path folder = fs::temp_directory_path() / ("quelmar_whole_sweep_" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  const int N = BuildLine(cell, points, folder);
+  Report(state, [points] {
+    SweepCountingStore store;
+    RunServices = TRunServices{};
+    RunServices.Store = &store;
+    RunEmSimulation();
+    return static_cast<int>(store.freqs.size()) == points;
+  });
+  state.counters["N"] = N;
+  fs::remove_all(folder);
+}
+
+} // namespace
+
+BENCHMARK(BM_StubExample)->Arg(51)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+// N ~ 2000: one frequency (no parallel passes: the threads per call alone) and four.
+BENCHMARK(BM_RefinedLine)
+    ->Args({200, 1})
+    ->Args({200, 4})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+// The smoke run: the example's own 9 points and a coarse line.
+BENCHMARK(BM_StubExample)
+    ->Name("BM_WholeSweepSmokeStub")
+    ->Arg(9)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_RefinedLine)
+    ->Name("BM_WholeSweepSmokeLine")
+    ->Args({1000, 3})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);

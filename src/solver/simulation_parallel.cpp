@@ -1,0 +1,426 @@
+// Frequencies in parallel. Once the tail is known (or the run has none), the passes of a sweep
+// are independent of each other: each reads the shared structure, numbering and tail and writes
+// only its own matrices. The user-interface thread evaluates every frequency's material values in
+// sweep order (the expressions and the parser are its own), hands each frequency with a copy of
+// those values to the next free worker, and delivers the finished results to the store strictly in
+// frequency order, with the progress reports of a pass each. Each worker solves with one BLAS
+// thread: whole frequencies side by side use the cores better than threads inside one small
+// product. An abort stops every worker after its current mode; the store then holds the passes
+// delivered before the first one the abort cut, as in a sweep done one frequency at a time.
+#include <algorithm>
+#include <array>
+#include <cfenv>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "numerics/blas_threads.h"
+#include "platform/dialogs.h"
+#include "platform/events.h"
+#include "platform/machine_memory.h"
+#include "platform/message_log.h"
+#include "solver/network_parameters.h"
+#include "solver/simulation_run.h"
+#include "solver/stack_green.h"
+#include "solver_settings/solver_state.h"
+
+namespace quelmar {
+
+int SweepWorkerLimit = 0;
+
+namespace {
+
+constexpr int ArithmeticFaults = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
+
+// One structure's working storage on a worker: its own Z and vectors, or (first worker) the run's.
+struct TWorkerStructure {
+  OwnedComplexMatrix ownZ;
+  OwnedComplexVector ownX, ownB;
+  PComplexMatrix Z = nullptr;
+  PComplexArray x = nullptr, b = nullptr;
+  std::vector<double> cellCoefficients;
+
+  void Borrow(TRunStructure& st) {
+    Z = st.Z.Get(), x = st.x.Get(), b = st.b.Get();
+    cellCoefficients.assign(st.cellCoefficients.size(), 0.0);
+  }
+  void Own(const TRunStructure& st) {
+    ownZ.Allocate(st.n, st.n);
+    ownX.Allocate(st.n);
+    ownB.Allocate(st.n);
+    Z = ownZ.Get(), x = ownX.Get(), b = ownB.Get();
+    cellCoefficients.assign(st.cellCoefficients.size(), 0.0);
+  }
+};
+
+} // namespace
+
+struct TSweepWorker {
+  TWorkerStructure main;
+  std::array<TWorkerStructure, 4> sides;
+  std::vector<double> cellActive;
+};
+
+// One pass handed to a worker, and what it left for the delivery.
+struct TPassTask {
+  int k = 0;            // pass counter
+  double f = 0;         // [GHz]
+  bool skip = false;    // already in the store: the pass is used up without computing
+  bool prepared = true; // false: the material values failed; the sweep ends here
+  TFrequencyState state;
+
+  bool done = false; // guarded by the queue's mutex
+  enum class Fault { None, Numerical, Kernel } fault = Fault::None;
+  bool cut = false;      // an abort cut the main fill: nothing of this pass is kept
+  bool sidesCut = false; // an abort cut a standard: the later sides are skipped
+  TSolveOutcome outcome = TSolveOutcome::SolveFailed;
+  OwnedComplexMatrix Y;
+  struct Current {
+    int port;
+    std::vector<Complesso> J;
+  };
+  std::vector<Current> currents;
+  int beeps = 0;
+  std::array<bool, 4> sideDone{};
+  std::array<OwnedComplexMatrix, 4> Yd;
+  std::unique_ptr<TLogCapture> log;
+  std::exception_ptr error;
+};
+
+namespace {
+
+// The task the current worker thread computes: where the solve's current vectors and beeps go.
+thread_local TPassTask* workerTask = nullptr;
+
+// The queue between the user-interface thread and the workers.
+class TTaskQueue {
+public:
+  void Push(TPassTask* t) {
+    {
+      std::lock_guard lock(m_);
+      pending_.push_back(t);
+    }
+    wake_.notify_one();
+  }
+  TPassTask* Pop() {
+    std::unique_lock lock(m_);
+    wake_.wait(lock, [this] { return stop_ || next_ < pending_.size(); });
+    if (stop_) return nullptr;
+    return pending_[next_++];
+  }
+  void Finish(TPassTask* t) {
+    {
+      std::lock_guard lock(m_);
+      t->done = true;
+    }
+    finished_.notify_all();
+  }
+  // Waits up to `ms` for t; true when it is done.
+  bool WaitFor(TPassTask* t, int ms) {
+    std::unique_lock lock(m_);
+    return finished_.wait_for(lock, std::chrono::milliseconds(ms), [t] { return t->done; });
+  }
+  void Stop() {
+    {
+      std::lock_guard lock(m_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+  }
+
+private:
+  std::mutex m_;
+  std::condition_variable wake_, finished_;
+  std::vector<TPassTask*> pending_;
+  std::size_t next_ = 0;
+  bool stop_ = false;
+};
+
+// Workers joined on every way out, the solver's hooks and BLAS threads restored.
+class TWorkerPool {
+public:
+  TWorkerPool(TTaskQueue& queue, std::vector<std::unique_ptr<TSweepWorker>>& workers,
+              const std::function<void(TPassTask&, TSweepWorker&)>& compute)
+      : queue_(queue), savedServices_(NetworkServices), savedLimit_(BlasThreadLimit()) {
+    // The hooks reach the store and the program: on a worker they only collect, and the
+    // delivery passes the collected calls on in frequency order.
+    const bool gauss = NetworkServices.GaussSolverChosen && NetworkServices.GaussSolverChosen();
+    NetworkServices.GaussSolverChosen = [gauss] { return gauss; };
+    NetworkServices.Beep = [] {
+      if (workerTask != nullptr) ++workerTask->beeps;
+    };
+    if (savedServices_.InsertCurrentVector)
+      NetworkServices.InsertCurrentVector = [](double, int, PComplexArray J, int port, int n) {
+        if (workerTask != nullptr) workerTask->currents.push_back({port, std::vector<Complesso>(J, J + n)});
+      };
+    // OpenBLAS's thread count is shared by the process: one thread for every caller.
+    SetBlasThreadLimit(1);
+    ParkBlasThreads();
+    SetBlasThreadsNow(1);
+    for (auto& w : workers)
+      threads_.emplace_back([this, &w, &compute] {
+        TNoMessagePumping quiet;
+        while (TPassTask* t = queue_.Pop()) {
+          compute(*t, *w);
+          queue_.Finish(t);
+        }
+      });
+  }
+  ~TWorkerPool() {
+    queue_.Stop();
+    for (std::thread& t : threads_)
+      t.join();
+    NetworkServices = savedServices_;
+    SetBlasThreadLimit(savedLimit_);
+  }
+  TWorkerPool(const TWorkerPool&) = delete;
+  TWorkerPool& operator=(const TWorkerPool&) = delete;
+
+private:
+  TTaskQueue& queue_;
+  TNetworkServices savedServices_;
+  int savedLimit_;
+  std::vector<std::thread> threads_;
+};
+
+double MatrixBytes(int n) {
+  return 16.0 * static_cast<double>(n) * static_cast<double>(n);
+}
+
+} // namespace
+
+int TSimulationRun::SweepWorkerCount() const {
+  // Passes that cannot be moved: the tail pass, a results-from-file run, material expressions of
+  // the cells (re-evaluated into the shared cell lists every pass), an automation host that is
+  // asked between modes whether its user terminated.
+  if (fromFile_ || embedded_ || MaterialExpressionsUsed || (useTail_ && !AsymptoticAvailable)) return 0;
+  int workers = SweepWorkerLimit > 0 ? SweepWorkerLimit : FreeCores();
+  workers = std::min(workers, T_ - k_ + 1);
+  if (workers < 2) return workers;
+  // Every worker past the first needs its own matrices: leave half the memory to the rest of the
+  // machine and to the run's own storage (Z, its tail, the standards).
+  double perWorker = MatrixBytes(main_.n);
+  double run = MatrixBytes(main_.n) * 3;
+  for (const TRunStandard& sd : std_)
+    if (sd.present) perWorker += MatrixBytes(sd.s.n), run += MatrixBytes(sd.s.n) * 3;
+  const double spare = 0.5 * static_cast<double>(MachineMemoryBytes()) - run;
+  const int fit = spare <= 0 ? 1 : 1 + static_cast<int>(std::min(spare / perWorker, 1e6));
+  return std::min(workers, fit);
+}
+
+void TSimulationRun::ComputeTask(TPassTask& t, TSweepWorker& w) {
+  workerTask = &t;
+  t.log = std::make_unique<TLogCapture>();
+  try {
+    InstallFrequencyState(t.state);
+    std::feclearexcept(ArithmeticFaults);
+    std::fill(w.cellActive.begin(), w.cellActive.end(), 0.0);
+    ZeroComplexMatrix(w.main.Z, main_.n, main_.n);
+    RunObserver quiet;
+    const TRunFillResult fill = kernel_.Fill(FillInto(main_, w.main.Z, w.main.cellCoefficients, w.cellActive,
+                                                      NMax, MMax, BoxDimX, BoxDimZ, AsymMatrices[AsymMainM1],
+                                                      AsymMatrices[AsymMainM2], AsymMatrices[AsymMainM3]),
+                                             quiet);
+    if (!fill.stackOk) {
+      t.fault = TPassTask::Fault::Kernel;
+    } else if (!fill.modesComplete || AbortRequested) {
+      t.cut = true;
+    } else if (std::fetestexcept(ArithmeticFaults) != 0) {
+      t.fault = TPassTask::Fault::Numerical;
+    } else {
+      t.Y.Allocate(yOrder_, yOrder_);
+      t.outcome = kernel_.ComputeNetworkParameters(w.main.Z, main_.n, main_.numbering, main_.cells, t.Y.Get(),
+                                                   w.main.x, w.main.b, true, DataFileName, ListaPorte, -1);
+      SolvingSystem = false;
+      if (t.outcome == TSolveOutcome::NotFinite) t.fault = TPassTask::Fault::Numerical;
+      if (t.outcome == TSolveOutcome::Solved) ComputeTaskSides(t, w);
+    }
+  } catch (...) {
+    t.error = std::current_exception();
+  }
+  t.log->Stop();
+  workerTask = nullptr;
+}
+
+void TSimulationRun::ComputeTaskSides(TPassTask& t, TSweepWorker& w) {
+  FillingStandard = true;
+  RunObserver quiet;
+  for (int s = 0; s < 4; ++s) {
+    const TRunStandard& sd = std_[static_cast<std::size_t>(s)];
+    if (!sd.present) continue;
+    if (AbortRequested) {
+      t.sidesCut = true;
+      continue;
+    }
+    const StandardBox box = StandardBoxOf(s);
+    TStandardWallsGuard walls(s);
+    TWorkerStructure& ws = w.sides[static_cast<std::size_t>(s)];
+    ZeroComplexMatrix(ws.Z, sd.s.n, sd.s.n);
+    const TRunFillResult fill =
+        kernel_.Fill(FillInto(sd.s, ws.Z, ws.cellCoefficients, {}, box.xModes, box.zModes, box.a, box.b,
+                              AsymMatrices[static_cast<std::size_t>(AsymLeftM1 + s)],
+                              AsymMatrices[static_cast<std::size_t>(AsymLeftM2 + s)], noM3_),
+                     quiet);
+    if (!fill.stackOk) {
+      t.fault = TPassTask::Fault::Kernel;
+      return;
+    }
+    if (!fill.modesComplete || AbortRequested) {
+      t.sidesCut = true;
+      continue;
+    }
+    if (std::fetestexcept(ArithmeticFaults) != 0) {
+      t.fault = TPassTask::Fault::Numerical;
+      return;
+    }
+    OwnedComplexMatrix& Yd = t.Yd[static_cast<std::size_t>(s)];
+    Yd.Allocate(sd.Q, sd.Q);
+    const TDeembedOutcome outcome = kernel_.DeembedStandard(
+        ws.Z, Yd.Get(), ws.x, ws.b, sd.s.n, sd.s.numbering, sd.s.cells, *sd.wallPorts, *sd.planePorts, -1, s);
+    SolvingSystem = false;
+    if (outcome == TDeembedOutcome::NotFinite) {
+      t.fault = TPassTask::Fault::Numerical;
+      return;
+    }
+    t.sideDone[static_cast<std::size_t>(s)] = outcome == TDeembedOutcome::Done;
+  }
+}
+
+bool TSimulationRun::DeliverTask(TPassTask& t, const TNetworkServices& hooks, std::int64_t parallelStart,
+                                 int& delivered) {
+  if (t.error) std::rethrow_exception(t.error);
+  k_ = t.k;
+  FreqGHz = t.f;
+  if (t.skip) {
+    Advance();
+    return true;
+  }
+  if (!t.prepared) {
+    // The expression error was shown when the values were evaluated; the earlier passes are in.
+    AbortRequested = true;
+    return false;
+  }
+  if (t.log) t.log->Replay();
+  for (int i = 0; i < t.beeps; ++i)
+    if (hooks.Beep) hooks.Beep();
+  if (t.cut) return false; // an unattended run keeps no incomplete matrix: nothing of this pass
+  reports_.FrequencyStarted();
+  reports_.FillStarted(t.f, NMax);
+  int idx = 0;
+  // A frequency repeated in the user's list was stored by an earlier pass of this sweep.
+  const bool present = store_.FrequencyIndexExists(t.f, idx);
+  if (t.outcome == TSolveOutcome::Solved && !present) {
+    ResultsAvailable = true;
+    store_.InsertResultMatrix(t.f, idx, t.Y.Get());
+    env_.InsertFrequIn3DGraph(idx, t.f);
+    if (hooks.InsertCurrentVector)
+      for (const TPassTask::Current& c : t.currents)
+        hooks.InsertCurrentVector(t.f, idx, const_cast<PComplexArray>(c.J.data()), c.port,
+                                  static_cast<int>(c.J.size()));
+    for (int s = 0; s < 4; ++s) {
+      const std::size_t side = static_cast<std::size_t>(s);
+      if (!t.sideDone[side]) continue;
+      reports_.DeembeddingSide(static_cast<TDeembedSide>(s), t.f);
+      store_.InsertDeembedMatrix(t.f, idx, t.Yd[side].Get(), std_[side].Q, s);
+      env_.EnableCkDeemb();
+      StdStored[side] = true;
+    }
+  }
+  if (t.fault == TPassTask::Fault::Numerical) {
+    MessageDlg("Numerical Error ", mtError, TMsgDlgButtons{mbOK}, 0);
+    return false;
+  }
+  if (t.fault == TPassTask::Fault::Kernel) {
+    ShowMessage(InternalError0001);
+    return false;
+  }
+  ++delivered;
+  const std::int64_t perPass = (RunClockMs() - parallelStart) / delivered;
+  reports_.TimeEstimate(perPass, T_ - k_, env_.TimeOfDayMs(), ZentrixRunning);
+  Advance();
+  reports_.PassFinished(k_, T_);
+  return !t.sidesCut;
+}
+
+void TSimulationRun::SweepInParallel(int workerCount) {
+  std::vector<std::unique_ptr<TSweepWorker>> workers;
+  for (int i = 0; i < workerCount; ++i) {
+    auto w = std::make_unique<TSweepWorker>();
+    // The first worker uses the run's own matrices, idle while the workers compute.
+    i == 0 ? w->main.Borrow(main_) : w->main.Own(main_);
+    for (int s = 0; s < 4; ++s) {
+      TRunStandard& sd = std_[static_cast<std::size_t>(s)];
+      if (!sd.present) continue;
+      i == 0 ? w->sides[static_cast<std::size_t>(s)].Borrow(sd.s)
+             : w->sides[static_cast<std::size_t>(s)].Own(sd.s);
+    }
+    w->cellActive.assign(cellActive_.size(), 0.0);
+    workers.push_back(std::move(w));
+  }
+
+  std::vector<std::unique_ptr<TPassTask>> tasks;
+  TTaskQueue queue;
+  const std::function<void(TPassTask&, TSweepWorker&)> compute = [this](TPassTask& t, TSweepWorker& w) {
+    ComputeTask(t, w);
+  };
+  const TNetworkServices hooks = NetworkServices; // the program's, while the workers' collect
+  const std::int64_t start = RunClockMs();
+  int delivered = 0;
+  std::size_t front = 0;
+  // Frequencies are prepared ahead of delivery, two per worker at most, each with its material
+  // values evaluated here in sweep order.
+  int prepK = k_;
+  double prepF = FreqGHz;
+  bool preparing = true;
+  bool ended = false;
+  TWorkerPool pool(queue, workers, compute);
+  SolvingSystem = true; // while the workers solve, the abort button stops them instead of hiding the window
+  while (!ended) {
+    while (preparing && tasks.size() - front < 2 * workers.size() && prepK <= T_ && !AbortRequested) {
+      auto t = std::make_unique<TPassTask>();
+      t->k = prepK;
+      t->f = prepF;
+      FreqGHz = prepF;
+      int idx = 0;
+      t->skip = store_.FrequencyIndexExists(prepF, idx);
+      if (!t->skip) {
+        t->prepared = SetPassFrequency();
+        t->state = CaptureFrequencyState();
+      }
+      prepF = NextSweepFrequency(prepF, prepK);
+      ++prepK;
+      if (!t->prepared) preparing = false;
+      TPassTask* raw = t.get();
+      tasks.push_back(std::move(t));
+      if (raw->skip || !raw->prepared) {
+        queue.Finish(raw);
+      } else {
+        queue.Push(raw);
+      }
+    }
+    if (front == tasks.size()) break;
+    TPassTask* t = tasks[front].get();
+    if (!queue.WaitFor(t, 50)) {
+      ProcessMessages();
+      continue;
+    }
+    ++front;
+    if (!DeliverTask(*t, hooks, start, delivered)) ended = true;
+    ProcessMessages();
+    if (AbortRequested) {
+      preparing = false;
+    }
+  }
+  SolvingSystem = false;
+  if (AbortRequested && !aborted_) {
+    aborted_ = true;
+    abortedAt_ = FreqGHz;
+  }
+}
+
+} // namespace quelmar

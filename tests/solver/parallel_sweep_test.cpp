@@ -1,0 +1,207 @@
+// Frequencies computed side by side against the same sweep one frequency at a time: the store
+// must receive the same frequencies, raw Y, standards' matrices and current vectors, in the same
+// order and to the last bit (each frequency's arithmetic is the same, on one BLAS thread either
+// way at these sizes), whether the tail is computed first or not and whatever the stack's losses; an abort
+// leaves exactly the frequencies before the one it cut.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "layout/layout_services.h"
+#include "platform/dialogs.h"
+#include "platform/message_log.h"
+#include "solver/network_parameters.h"
+#include "solver/simulation_driver.h"
+#include "solver_settings/solver_state.h"
+
+#include "fake_run_store.h"
+#include "meshed_structures.h"
+#include "temp_folder.h"
+
+namespace quelmar {
+namespace {
+
+constexpr double mm = 1e-3;
+
+// Counts the stored frequencies for a worker that waits for them.
+class CountingStore : public CopyingRunStore {
+public:
+  void InsertResultMatrix(double f, int index, PComplexMatrix Y) override {
+    CopyingRunStore::InsertResultMatrix(f, index, Y);
+    ++stored;
+  }
+  std::atomic<int> stored{0};
+};
+
+struct SweepResult {
+  CountingStore store;
+  std::vector<std::tuple<double, int, int, std::vector<Complesso>>> currents; // f, index, port, J
+  std::vector<std::string> dialogs;
+};
+
+double RelativeDifference(PComplexMatrix a, PComplexMatrix b, int n) {
+  double diff = 0, size = 0;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      diff = std::max(diff, std::hypot(a[i][j].Re - b[i][j].Re, a[i][j].Im - b[i][j].Im));
+      size = std::max(size, std::hypot(b[i][j].Re, b[i][j].Im));
+    }
+  return diff / size;
+}
+
+class ParallelSweepTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    InitSolverDefaults();
+    ProjectFileName = (temp_.Dir() / "sweep.kvx").string();
+    DataFileName = (temp_.Dir() / "sweep.dat").string();
+    UserFrequencyList.clear();
+    StartPlainMeshedRun();
+    LayoutRecord = {};
+    FmEvents.Memo1.Lines.Clear();
+    SetDialogService(&dialogs_);
+    SetUnattended(true);
+  }
+  void TearDown() override {
+    SetDialogService(nullptr);
+    RunServices = TRunServices{};
+    NetworkServices = {};
+    SweepWorkerLimit = 0;
+    ClearMeshedStructures();
+    ReleaseTailMatrices();
+    SideHasPorts = {};
+    SigmaLayer = {};
+    Mode25D = false;
+    AbortRequested = false;
+  }
+
+  // One sweep with `workers` (1: one frequency after another); the tail is computed afresh.
+  void Sweep(int workers, SweepResult& out, const TRunKernel& kernel = DefaultRunKernel()) {
+    ReleaseTailMatrices();
+    SweepWorkerLimit = workers;
+    RunServices = TRunServices{};
+    RunServices.Store = &out.store;
+    RunServices.Kernel = kernel;
+    NetworkServices = {};
+    NetworkServices.InsertCurrentVector = [&out](double f, int index, PComplexArray J, int port, int n) {
+      out.currents.emplace_back(f, index, port, std::vector<Complesso>(J, J + n));
+    };
+    RunEmSimulation();
+    out.dialogs = dialogs_.Texts();
+    dialogs_.Clear();
+  }
+  void ExpectSameResults(const SweepResult& one, const SweepResult& many) {
+    ASSERT_EQ(many.store.freqs, one.store.freqs);
+    EXPECT_EQ(many.dialogs, one.dialogs);
+    for (std::size_t i = 0; i < one.store.freqs.size(); ++i)
+      EXPECT_LE(RelativeDifference(many.store.raw[i].Get(), one.store.raw[i].Get(), 2), 0.0)
+          << one.store.freqs[i] << " GHz";
+    for (std::size_t s = 0; s < 4; ++s) {
+      ASSERT_EQ(many.store.standards[s].size(), one.store.standards[s].size()) << "side " << s;
+      for (std::size_t i = 0; i < one.store.standards[s].size(); ++i)
+        EXPECT_LE(RelativeDifference(many.store.standards[s][i].Get(), one.store.standards[s][i].Get(), 2),
+                  0.0)
+            << "side " << s << " at " << one.store.freqs[i] << " GHz";
+    }
+    ASSERT_EQ(many.currents.size(), one.currents.size());
+    for (std::size_t i = 0; i < one.currents.size(); ++i) {
+      const auto& [f1, k1, p1, J1] = one.currents[i];
+      const auto& [f2, k2, p2, J2] = many.currents[i];
+      EXPECT_EQ(std::tie(f2, k2, p2), std::tie(f1, k1, p1)) << i;
+      ASSERT_EQ(J2.size(), J1.size());
+      double diff = 0;
+      for (std::size_t j = 0; j < J1.size(); ++j)
+        diff = std::max(diff, std::hypot(J2[j].Re - J1[j].Re, J2[j].Im - J1[j].Im));
+      EXPECT_EQ(diff, 0.0) << i;
+    }
+  }
+
+  TempFolder temp_;
+  HeadlessDialogs dialogs_;
+};
+
+// Scenarios: a via to ground with the tail computed at the first frequency, the line on a
+// conductive substrate without a tail (every frequency's own complex permittivity), and the
+// through line with both standards de-embedded.
+TEST_F(ParallelSweepTest, ResultsEqualTheSweepOneFrequencyAtATime) {
+  struct Case {
+    const char* name;
+    bool via, tail, lossy, standards;
+  };
+  for (const Case c :
+       {Case{"via, tail", true, true, false, false}, Case{"lossy, no tail", false, false, true, false},
+        Case{"standards, tail", false, true, false, true}}) {
+    SCOPED_TRACE(c.name);
+    NStep = 7, FMinGHz = 1, FMaxGHz = 7;
+    NMax = 32, MMax = 16;
+    NMaxApp = MMaxApp = 8;
+    AsymptoticOn = c.tail;
+    SigmaLayer = {};
+    if (c.standards) {
+      SetMicrostripStack(0.635 * mm, 3 * mm);
+      for (std::size_t l = 1; l <= 5; ++l)
+        EpsLayer[l] = {l == 2 ? 10.2 : 1.0, 0}, MuLayer[l] = {1, 0};
+      NfFactorLayer.fill(1);
+      NumConductorLevels = 1;
+      Mode25D = false;
+      DeembedOn = true;
+      MeshLineWithStandards(1 * mm);
+    } else {
+      DeembedOn = false;
+      SideHasPorts = {};
+      MeshViaToGround(0.4 * mm, c.via);
+      if (c.lossy) SigmaLayer[2] = 0.027;
+    }
+    SweepResult one, many;
+    Sweep(1, one);
+    Sweep(4, many);
+    ASSERT_EQ(one.store.freqs.size(), 7u);
+    ASSERT_EQ(one.store.standards[0].size(), c.standards ? 7u : 0u);
+    ASSERT_FALSE(one.currents.empty());
+    ExpectSameResults(one, many);
+  }
+}
+
+// The user presses Abort while the 4 GHz fill runs, once 1 to 3 GHz are stored: the workers
+// stop, and the store keeps 1 to 3 GHz with their standards, whatever the workers had finished
+// beyond.
+TEST_F(ParallelSweepTest, AbortKeepsTheFrequenciesBeforeTheCutOne) {
+  NStep = 8, FMinGHz = 1, FMaxGHz = 8;
+  NMax = 32, MMax = 16;
+  NMaxApp = MMaxApp = 8;
+  AsymptoticOn = true;
+  SetMicrostripStack(0.635 * mm, 3 * mm);
+  for (std::size_t l = 1; l <= 5; ++l)
+    EpsLayer[l] = {l == 2 ? 10.2 : 1.0, 0}, MuLayer[l] = {1, 0};
+  NfFactorLayer.fill(1);
+  NumConductorLevels = 1;
+  DeembedOn = true;
+  MeshLineWithStandards(1 * mm);
+  SweepResult many;
+  TRunKernel kernel = DefaultRunKernel();
+  const auto fill = kernel.Fill;
+  kernel.Fill = [fill, &many](const TRunFill& f, RunObserver& observer) {
+    // FreqGHz is this thread's frequency.
+    if (std::abs(FreqGHz - 4) < 1e-9 && !FillingStandard) {
+      for (int wait = 0; wait < 2000 && many.store.stored < 3; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      AbortRequested = true;
+    }
+    return fill(f, observer);
+  };
+  Sweep(4, many, kernel);
+  EXPECT_EQ(many.store.freqs, (std::vector<double>{1, 2, 3}));
+  EXPECT_EQ(many.store.standards[0].size(), 3u);
+  EXPECT_EQ(many.store.standards[1].size(), 3u);
+  for (const auto& c : many.currents)
+    EXPECT_LT(std::get<0>(c), 4);
+}
+
+} // namespace
+} // namespace quelmar
