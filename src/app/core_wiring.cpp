@@ -12,6 +12,7 @@
 #include "cadexchange/cad_translation.h"
 #include "charts/graphic_settings.h"
 #include "design/acoustic_material.h"
+#include "design/adaptive_sweep.h"
 #include "design/batch_planner.h"
 #include "design/macro_model.h"
 #include "design/optimizer_window.h"
@@ -225,13 +226,24 @@ void InstallCoreWiring() {
         if (w->PathName() == pathName) return w->Run2Click();
   };
   // The post-processing windows de-embed the current simulation as the export command does.
+  NetdataServices.FitWithoutSvd = [] { return FmInterpolate.cbNoSVD; };
   NetdataServices.ExportEnvironmentNow = [] {
     ExportEnvironment env;
     env.AutoDeEmb = AutoDeEmb;
     return env;
   };
   // New and Open: traces, data sources, TE10 boxes, then every document window.
-  ProjectServices.ResetProjectWindows = [] { FmDataBrowser.ResetForNewProject(); };
+  ProjectServices.ResetProjectWindows = [] {
+    FmDataBrowser.ResetForNewProject();
+    FmInterpolate.ResetToDefaults();
+  };
+  ProjectServices.CollectInterpolationSettings = [](SolverSectionData& d) {
+    FmInterpolate.CollectSolverData(d);
+  };
+  ProjectServices.ShowInterpolationSettings = [](const SolverSectionData& d) {
+    FmInterpolate.ShowSolverData(d);
+  };
+  ProjectServices.StartAdaptiveSweep = [] { FmInterpolate.BRunClick(); };
   ProjectServices.SectionHost = [] { return static_cast<SolverSectionHost*>(&sectionHost); };
   // The chart settings beside the project. A program without chart windows writes none, so it
   // never replaces the file of a project it saves with an empty one.

@@ -50,7 +50,8 @@ public:
   bool ShowMainForm = true;
   // Tray menu "Stop/Pause simulation": shown by the computation driver while a run goes on.
   bool StopPausesimulation1Visible = false;
-  std::string TrayHint; // empty: the application title
+  std::string TrayHint;                // empty: the application title
+  bool TrayAdaptiveSweepIcons = false; // the tray's second icon set, while an adaptive sweep runs
 
   // The frame's commands, by the name of their menu entry ("Open1", "Computation1",
   // "Messages1"). Whoever serves a command installs it (the core wiring the project commands,

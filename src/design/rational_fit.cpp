@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <fstream>
 
+#include "numerics/fit_solve.h"
 #include "numerics/geometry.h"
 #include "numerics/real_eigen.h"
-#include "numerics/svd.h"
 #include "platform/message_log.h"
 #include "platform/number_text.h"
 
@@ -49,13 +49,6 @@ bool Invert(PComplexMatrix Y, PComplexMatrix Z, int n) {
   return true;
 }
 
-int SolveByGaussJordan(const TMatrix& A, const TVector& rhs, int n, TVector& xv) {
-  TMatrix inv;
-  AllocMatrix(inv, n - 1, n - 1);
-  double det = 0.0;
-  return GaussJordanInvert(A, rhs, 0, n - 1, inv, xv, det) == 0 ? FitOk : FitSolveFailed;
-}
-
 // Solves the 2D x 2D real system of a line fit; columns from the caller per point and unknown.
 template <class Column>
 int SolveLineFit(const TVector& xs, const TVector& ys, int D, TVector& sol, Column column) {
@@ -67,7 +60,7 @@ int SolveLineFit(const TVector& xs, const TVector& ys, int D, TVector& sol, Colu
   for (int r = 0; r < n; ++r)
     for (int m = 0; m < n; ++m)
       A[r][m] = column(xs[r], ys[r], m);
-  return SolveByGaussJordan(A, rhs, n, sol);
+  return SolveFitSystem(A, rhs, n, {.noSvd = true}, sol) ? FitOk : FitSolveFailed;
 }
 
 } // namespace
@@ -82,40 +75,9 @@ bool EigenvaluesAboveLimit(const TMatrix& G, TVector& wr, TVector& wi, int n) {
   return true;
 }
 
-bool ResidualBelowTolerance(const TMatrix& A, const TVector& xv, const TVector& rhs, int n, double tol) {
-  double worst = 0.0;
-  for (int i = 0; i < n; ++i) {
-    double s = -rhs[i];
-    for (int j = 0; j < n; ++j)
-      s += A[i][j] * xv[j];
-    if (!(std::fabs(s) <= worst)) worst = std::fabs(s); // a NaN residual fails the test
-  }
-  return worst < tol;
-}
-
 int TRationalFit::SolveSystem(int n) {
-  AllocVector(x, n - 1);
-  if (cbNoSVD) return SolveByGaussJordan(M, c, n, x);
-
-  const TMatrix copy = M;
-  TVector w;
-  TMatrix V;
-  AllocVector(w, n - 1);
-  AllocMatrix(V, n - 1, n - 1);
-  const int svdCode = SingularValueDecompose(M, 0, n - 1, n - 1, w, V);
-  const double wmax = MaxOfVector(w, 0, n - 1);
-  double wmin = MinOfVector(w, 0, n - 1);
-  if (std::fabs(wmin) <= 1e-30) wmin = 1e-30;
-  const double cond = std::fabs(wmax / wmin);
-  SvdZero(w, 0, n - 1, EfiltThereshold / cond);
-  SvdSolve(M, w, V, c, 0, n - 1, n - 1, x);
-  if (!ResidualBelowTolerance(copy, x, c, n, 0.001)) return SolveByGaussJordan(copy, c, n, x);
-  // The decomposition stopped early but its solution satisfies the system: the fit is good,
-  // so it counts as a success; the event is still told, not dropped.
-  if (svdCode != 0)
-    LogAddOnce("Singular value decomposition did not converge in a rational fit; the solution met the "
-               "residual test and was used");
-  return FitOk;
+  const TFitSolveOptions options{.noSvd = cbNoSVD, .filterThreshold = EfiltThereshold};
+  return SolveFitSystem(M, c, n, options, x) ? FitOk : FitSolveFailed;
 }
 
 int TRationalFit::CreateInterpolatedDataSET(const std::vector<PComplexMatrix>& ListaMatriciYInput,

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "numerics/complex_matrix.h"
+#include "numerics/fit_solve.h" // ResidualBelowTolerance, the solve of every fit
 #include "numerics/real_matrix.h"
 
 namespace quelmar {
@@ -83,8 +84,6 @@ private:
 // The real n x n matrix has no eigenvalue with a real part below -0.001 (wr, wi receive the
 // eigenvalues; G is not changed).
 bool EigenvaluesAboveLimit(const TMatrix& G, TVector& wr, TVector& wi, int n);
-// max_i |sum_j A[i][j] x[j] - rhs[i]| (i, j < n) is strictly below tol.
-bool ResidualBelowTolerance(const TMatrix& A, const TVector& xv, const TVector& rhs, int n, double tol);
 
 struct TLocalExtrema {
   TVector maxValues, minValues;

@@ -17,6 +17,8 @@ namespace quelmar {
 struct TNetdataServices {
   // The state of the windows and run modes the export road reads (automatic sides ...).
   std::function<ExportEnvironment()> ExportEnvironmentNow;
+  // The interpolation options' "Do not use SVD": the model extraction's fits by Gauss-Jordan only.
+  std::function<bool()> FitWithoutSvd;
 };
 extern TNetdataServices NetdataServices;
 

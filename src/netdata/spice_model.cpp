@@ -4,9 +4,9 @@
 #include <cmath>
 #include <complex>
 
+#include "numerics/fit_solve.h"
 #include "numerics/geometry.h"
 #include "numerics/real_eigen.h"
-#include "numerics/svd.h"
 #include "platform/number_text.h"
 
 namespace quelmar {
@@ -26,41 +26,6 @@ constexpr double kTwoPiGiga = 6283185307.179586; // [rad/s per GHz]
 
 std::string Value(double v) {
   return FloatToStrF(v, FloatFormat::General, 8, 0);
-}
-
-// True when max_i |sum_j A[i][j] x[j] - b[i]| < tol.
-bool ResidualBelowTolerance(const TMatrix& A, const TVector& x, const TVector& b, int n, double tol) {
-  double worst = 0;
-  for (int i = 0; i < n; ++i) {
-    double r = -b[i];
-    for (int j = 0; j < n; ++j)
-      r += A[i][j] * x[j];
-    worst = std::max(worst, std::abs(r));
-  }
-  return worst < tol;
-}
-
-// Solves the square system; false when the solve failed (u still holds what it produced).
-bool SolveFit(TMatrix& A, const TVector& rhs, int size, bool noSvd, TVector& u) {
-  const int ub = size - 1;
-  TMatrix inv;
-  AllocMatrix(inv, ub, ub);
-  AllocVector(u, ub);
-  double det = 0;
-  if (noSvd) return GaussJordanInvert(A, rhs, 0, ub, inv, u, det) == 0;
-  TMatrix copy = A;
-  TVector w;
-  TMatrix V;
-  AllocVector(w, ub);
-  AllocMatrix(V, ub, ub);
-  if (SingularValueDecompose(A, 0, ub, ub, w, V) < 0) return false;
-  double smallest = std::abs(MinOfVector(w, 0, ub));
-  if (smallest <= 1e-30) smallest = 1e-30;
-  const double cond = std::abs(MaxOfVector(w, 0, ub) / smallest);
-  SvdZero(w, 0, ub, 1000.0 / cond);
-  SvdSolve(A, w, V, rhs, 0, ub, ub, u);
-  if (ResidualBelowTolerance(copy, u, rhs, size, 0.001)) return true;
-  return GaussJordanInvert(copy, rhs, 0, ub, inv, u, det) == 0;
 }
 
 struct Counters {
@@ -107,7 +72,8 @@ void FitBranch(const std::vector<Cx>& B, const std::vector<double>& x, double wc
   }
   const std::string which = std::to_string(k + 1) + "," + std::to_string(l + 1);
   TVector u;
-  if (!SolveFit(A, rhs, size, noSvd, u)) lines.push_back("* CAUTION: failure when handling Y" + which);
+  if (!SolveFitSystem(A, rhs, size, {.noSvd = noSvd}, u))
+    lines.push_back("* CAUTION: failure when handling Y" + which);
 
   auto sign = [](int p) { return (p / 2) % 2 == 0 ? 1.0 : -1.0; };
   TVector a, b;

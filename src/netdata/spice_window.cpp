@@ -37,6 +37,7 @@ void TFmSpiceDialog::EstraiFoster() {
     if (CDataSource == 0) MessageDlg("No data available for model extraction", mtWarning, {mbOK}, 0);
     return;
   }
+  if (NetdataServices.FitWithoutSvd) NoSvd = NetdataServices.FitWithoutSvd();
   std::vector<std::string> lines;
   const std::string model = ChangeFileExt(ExtractFileName(ProjectFileName), "");
   ExtractFosterModel(*data.Matrices, *data.Frequencies, data.Ports, model, lines, NoSvd);

@@ -13,6 +13,7 @@
 #include "project/deembed_standards.h"
 #include "project/project_services.h"
 #include "project/run_input_checks.h"
+#include "project/substrate_window.h"
 #include "solver/simulation_driver.h"
 #include "solver_settings/solver_state.h"
 
@@ -50,6 +51,13 @@ bool TComputationHost::BatchRunning() const {
 }
 bool TComputationHost::ParametricRunning() const {
   return quelmar::ParametricRunning;
+}
+
+bool TComputationHost::DataFormCbAutoZentrix() const {
+  return DataForm.CbAutoZentrix;
+}
+void TComputationHost::StartAdaptiveSweep() {
+  if (ProjectServices.StartAdaptiveSweep) ProjectServices.StartAdaptiveSweep();
 }
 
 void TComputationHost::ClearMessageLog() {

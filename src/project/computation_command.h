@@ -13,7 +13,8 @@
 
 namespace quelmar {
 
-// What the command needs around it. The defaults are the headless program's: no window shown,
+// What the command needs around it. The defaults are the headless program's: no window shown
+// (so no hand-over to the adaptive sweep, which ProjectServices.StartAdaptiveSweep starts),
 // the shared run flags, the suggested mode counts always taken, the layout's mesher on the editor's
 // lists, the standards from the editor's shapes and the solver driver installed in RunSweep.
 class TComputationHost {
@@ -30,14 +31,14 @@ public:
   virtual bool ParametricRunning() const;
   virtual bool MainFormShown() const { return false; } // Application.ShowMainForm
   // Substrate window: "Invo&ke automatically Zentrix", "Always use suggested values".
-  virtual bool DataFormCbAutoZentrix() const { return false; }
+  virtual bool DataFormCbAutoZentrix() const;
   virtual bool DataFormCbAlwaysUseSuggmodes() const { return true; }
   virtual bool DataFormCbUseFreqList() const { return false; } // "Define a Frequency List"
   // "Cl&ose Server Editor" is visible: the automation server's editor is open.
   virtual bool CloseServerEditorVisible() const { return false; }
 
   // Windows.
-  virtual void StartAdaptiveSweep() {} // TFmInterpolate.BRunClick
+  virtual void StartAdaptiveSweep(); // TFmInterpolate.BRunClick, through ProjectServices
   virtual void DisableModify() {}
   virtual void EnableModify() {}
   virtual void SetApplicationTitle(const std::string&) {} // and the tray icon's hint

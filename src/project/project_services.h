@@ -13,6 +13,7 @@
 namespace quelmar {
 
 class SolverSectionHost;
+struct SolverSectionData;
 
 struct TProjectServices {
   // File dialogs with the filter "Electromagnetic Shape(*.kvx)|*.KVX"; nothing = cancelled.
@@ -57,6 +58,12 @@ struct TProjectServices {
   // Scripts of the project marked to run automatically, and running one of them.
   std::function<std::vector<std::string>()> AutoRunScripts;
   std::function<void(const std::string& pathName)> RunScript;
+  // The interpolation window's values in the solver section: collected before writing, shown
+  // after reading.
+  std::function<void(SolverSectionData&)> CollectInterpolationSettings;
+  std::function<void(const SolverSectionData&)> ShowInterpolationSettings;
+  // The computation command's hand-over to the adaptive sweep ("Run Zentrix simulation").
+  std::function<void()> StartAdaptiveSweep;
   // A GDSII file named on the command line, imported into the new project without a dialog.
   std::function<void(const std::string& gdsName)> ImportGDSFile;
 };

@@ -15,6 +15,8 @@ namespace quelmar {
 
 void WriteProjectSolverSection(PascalTextWriter& w, const std::string& /*fileName*/) {
   DataForm.CollectSolverData(ProjectSolverData);
+  if (ProjectServices.CollectInterpolationSettings)
+    ProjectServices.CollectInterpolationSettings(ProjectSolverData);
   WriteSolverSection(w, ProjectSolverData);
 }
 
@@ -40,6 +42,7 @@ void ReadProjectSolverSection(PascalTextReader& r, const std::string& fileName, 
   SavedByVersion = ProjectSolverData.ProjectVersionText;
   ResultsFileStamp = ProjectSolverData.ResultsStamp;
   DataForm.ShowSolverData(ProjectSolverData);
+  if (ProjectServices.ShowInterpolationSettings) ProjectServices.ShowInterpolationSettings(ProjectSolverData);
 }
 
 } // namespace quelmar

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "netdata/network_store.h"
+#include "netdata/source_choice.h"
 #include "platform/dialogs.h"
 #include "solver_settings/solver_state.h"
 #include "temp_folder.h"
@@ -63,6 +64,16 @@ TEST_F(SpiceWindowTest, ExtractionsAccumulateUnderTheProjectsName) {
        at = w.Memo1.find(".SUBCKT myamp 1\n", at + 1))
     ++blocks;
   EXPECT_EQ(blocks, 2u);
+}
+
+TEST_F(SpiceWindowTest, ExtractionFollowsTheInterpolationOptionsSolverChoice) {
+  for (const bool noSvd : {true, false}) {
+    NetdataServices.FitWithoutSvd = [noSvd] { return noSvd; };
+    w.CDataSourceChange(1);
+    w.BExtractClick();
+    EXPECT_EQ(w.NoSvd, noSvd);
+  }
+  NetdataServices.FitWithoutSvd = nullptr;
 }
 
 // The flag stays set until the text is really written; the project file is never the target.

@@ -48,22 +48,26 @@ constexpr FrameMenuEntry kFrameMenu[] = {
     {"&Settings", "AnalysisData1", "&Analysis and subs. Settings"},
     {"&Action", "Computation1", "Comp&utation"},
     {"&Action", "Optimize1", "Optimize"},
+    {"&Action", "ZentrixComutation1", "Zentrix Computation"},
     {"&Tools", "ParametricAnalysis1", "Parametric Analysis"},
     {"&Tools", "BatchSimulation1", "Batch Simulation"},
     {"&Tools", "Optimizer1", "Optimi&zer"},
     {"&Tools", "tuner1", "Tune&r"},
     {"&Tools", "MacroModelBuilder1", "MacroModel Builder"},
     {"&Tools", "VariablesParameters1", "Varia&bles/Parameters"},
+    {"&Tools", "Zentrix1", "Zen&trix"},
+    {"&Tools", "SaveCoefficients1", "Save Coefficients"},
     {"&Help", "About2", "&About"},
 };
 
-// Tray frames: a ring with a bright segment that turns one eighth per frame.
+// Tray frames: a ring with a bright segment that turns one eighth per frame; a green ring while
+// an adaptive sweep runs.
 QIcon TrayFrame(int frame) {
   QPixmap picture(32, 32);
   picture.fill(Qt::transparent);
   QPainter p(&picture);
   p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(QColor(30, 60, 140), 5));
+  p.setPen(QPen(FmMainWindow.TrayAdaptiveSweepIcons ? QColor(20, 120, 60) : QColor(30, 60, 140), 5));
   p.drawEllipse(5, 5, 22, 22);
   p.setPen(QPen(QColor(250, 190, 40), 5));
   p.drawArc(5, 5, 22, 22, -frame * (5760 / kTrayFrames), 5760 / kTrayFrames);

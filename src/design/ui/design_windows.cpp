@@ -7,11 +7,13 @@
 #include "app/ui/main_window.h"
 #include "app/ui/window_frame.h"
 #include "charts/ui/plot_document.h"
+#include "design/adaptive_sweep.h"
 #include "design/batch_planner.h"
 #include "design/macro_model.h"
 #include "design/optimizer_window.h"
 #include "design/parametric_window.h"
 #include "design/ui/acoustic_material_window.h"
+#include "design/ui/interpolate_window.h"
 #include "design/ui/macro_model_window.h"
 #include "design/ui/optimizer_window.h"
 #include "design/ui/run_windows.h"
@@ -63,6 +65,10 @@ void ShowChartsMacroModelBoxes() {
 void InstallDesignWindows(WindowFrame& frame) {
   DesignServices.Compute = [] { FmMainWindow.RunCommand("Computation1"); };
   ParametricServices.AddTraceOnFirstChart = AddTraceOnFirstChart;
+  InterpolateServices.AddTraceOnFirstChart = [](const std::string& setName) {
+    AddTraceOnFirstChart(setName, -1);
+  };
+  InterpolateServices.SetTraySweepIcons = [](bool on) { FmMainWindow.TrayAdaptiveSweepIcons = on; };
   // The data browser makes, numbers, lists and frees the material windows.
   FmDataBrowser.RegisterDocumentKind(TDocumentKind::AcousticMaterial,
                                      [&frame](TDocumentKind) -> std::unique_ptr<TDocumentWindow> {
@@ -84,6 +90,13 @@ void InstallDesignWindows(WindowFrame& frame) {
     auto* window = new OptimizerView(frame.Main());
     frame.InstallWindowCommand("Optimizer1", window, [window] { ShowInFront(window); });
     frame.InstallWindowCommand("Optimize1", window, [] { OptimizerWindow.BOptimizeClick(); });
+    return window;
+  });
+  frame.InstallWindow("TFmInterpolate", [&frame] {
+    auto* window = new InterpolateWindow(frame.Main());
+    frame.InstallWindowCommand("Zentrix1", window, [window] { ShowInFront(window); });
+    frame.InstallWindowCommand("ZentrixComutation1", window, [] { FmInterpolate.BRunClick(); });
+    frame.InstallWindowCommand("SaveCoefficients1", window, [] { FmInterpolate.SaveCoeff(); });
     return window;
   });
   frame.InstallWindow("TFmTuner", [&frame] {

@@ -423,6 +423,7 @@ void EditForm::BuildToolBar() {
   SetHandler("ToolMeasEditor", frame("MeasurementEditor1"));
   SetHandler("ToolBVariables", frame("VariablesParameters1"));
   SetHandler("ToolbOptimizer", frame("Optimizer1"));
+  SetHandler("ToolBZentrix", frame("Zentrix1"));
   SetHandler("ToolBShowTuner", frame("tuner1"));
   SetHandler("ToolbMacroModel", frame("MacroModelBuilder1"));
   SetHandler("ToolbParametric", frame("ParametricAnalysis1"));
@@ -595,6 +596,7 @@ void EditForm::Pull() {
                                                                 {"Reopen1", "Reopen1"},
                                                                 {"ToolBVariables", "VariablesParameters1"},
                                                                 {"ToolbOptimizer", "Optimizer1"},
+                                                                {"ToolBZentrix", "Zentrix1"},
                                                                 {"ToolBShowTuner", "tuner1"},
                                                                 {"ToolbMacroModel", "MacroModelBuilder1"},
                                                                 {"ToolbParametric", "ParametricAnalysis1"},

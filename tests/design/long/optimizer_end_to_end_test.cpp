@@ -25,6 +25,7 @@
 #include "project/variable_models.h"
 #include "solver/expression.h"
 #include "solver_settings/solver_state.h"
+#include "stub_example.h"
 #include "temp_folder.h"
 
 namespace quelmar {
@@ -41,15 +42,8 @@ protected:
     // A private folder per test: CTest runs the tests side by side, also from several checkouts.
     folder_ = scratch_.Dir();
     project_ = (folder_ / "open_stub_notch.kvx").string();
-    fs::copy_file(QUELMAR_EXAMPLES "/open_stub_notch.kvx", project_);
-    ASSERT_TRUE(OpenFile(project_));
-    // The stub is the shape that hangs below the line: 5.25 mm long along z.
-    for (const auto& s : ListaOggetti)
-      if (std::abs(s->Dimz - 5.25e-3) < 1e-9) stub_ = s.get();
+    stub_ = OpenStubExample(folder_, 4.6);
     ASSERT_NE(stub_, nullptr);
-    stub_->DimzExp = "L";
-    VariablesSheet.SetRows({"L=4.6"});
-    VariablesSheet.BUpdateClick();
   }
   void TearDown() override { SetUnattended(false); }
 

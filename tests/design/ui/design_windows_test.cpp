@@ -4,15 +4,18 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
 
+#include "design/adaptive_sweep.h"
 #include "design/batch_planner.h"
 #include "design/macro_model.h"
 #include "design/optimizer_window.h"
 #include "design/parametric_window.h"
 #include "design/tuner_window.h"
+#include "design/ui/interpolate_window.h"
 #include "design/ui/macro_model_window.h"
 #include "design/ui/optimizer_window.h"
 #include "design/ui/run_windows.h"
@@ -126,6 +129,28 @@ TEST_F(DesignWindows, RunWindowsShowTheirListsAndRefuseEmptyRuns) {
   EXPECT_EQ(b.findChild<QPushButton*>("BRun")->text(), "Run Batch Optimization");
   b.findChild<QPushButton*>("BRun")->click();
   EXPECT_EQ(dialogs_.Texts().back(), EmptyFileListText);
+}
+
+TEST_F(DesignWindows, InterpolationOptionsReachTheModelAndTheButtonRunsTheSweep) {
+  FmInterpolate = TFmInterpolate{};
+  InterpolateWindow w;
+  w.findChild<QSpinBox*>("EnumStartP")->setValue(5);
+  w.findChild<QCheckBox*>("cbNoSVD")->setChecked(true);
+  EXPECT_EQ(FmInterpolate.EnumStartP, 5);
+  EXPECT_TRUE(FmInterpolate.cbNoSVD);
+  auto* tolerance = w.findChild<QLineEdit*>("ErelErr");
+  tolerance->setText("1e-9");
+  tolerance->textEdited(tolerance->text());
+  tolerance->editingFinished();
+  FmInterpolate.ErelErrExit(); // what leaving the field runs
+  w.Pull();
+  EXPECT_EQ(tolerance->text().toStdString(), "1E-6");
+  // Without ports nothing is computed: the sweep reports it and gives the button back.
+  auto* run = w.findChild<QPushButton*>("BRun");
+  run->click();
+  EXPECT_EQ(dialogs_.Texts().back(), NotEnoughDataText);
+  EXPECT_TRUE(run->isEnabled());
+  EXPECT_FALSE(ZentrixRunning);
 }
 
 } // namespace

@@ -112,6 +112,7 @@ int main(int argc, char** argv) {
     const char* file;
   } windows[] = {{"tuner1", "TFmTuner", "/FmTuner.png"},
                  {"Optimizer1", "TFmOptimizer", "/FmOptimizer.png"},
+                 {"Zentrix1", "TFmInterpolate", "/FmInterpolate.png"},
                  {"ParametricAnalysis1", "TFmParametric", "/FmParametric.png"},
                  {"MacroModelBuilder1", "TFmMacroModel", "/FmMacroModel.png"}};
   for (const auto& w : windows) {

@@ -1,0 +1,92 @@
+// The adaptive sweep against the plain uniform sweep on the open-stub example (stub shortened to
+// 2.8 mm, notch near 10 GHz, band 6 to 11 GHz, the example's own mesh): one adaptive sweep and
+// one 51-point uniform sweep per iteration, each from an empty store. Reported: points = the
+// full-wave frequencies the adaptive sweep computed, adaptive_s and uniform_s the wall times of
+// the two runs, ratio = uniform_s / adaptive_s and cpu_ratio the same for the process's CPU time
+// (the wall times follow the machine's load and its file system). The smoke size runs one pass over a narrow
+// band.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "app/core_wiring.h"
+#include "design/adaptive_sweep.h"
+#include "design/variables_sheet.h"
+#include "layout/shape.h"
+#include "layout/state.h"
+#include "netdata/network_store.h"
+#include "platform/config.h"
+#include "platform/dialogs.h"
+#include "project/computation_command.h"
+#include "project/project_commands.h"
+#include "solver_settings/solver_state.h"
+
+#include "../tests/support/stub_example.h"
+
+namespace quelmar {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Times {
+  double wall = 0, cpu = 0; // [s]; cpu: this process, all threads
+};
+
+Times SecondsOf(const std::function<void()>& run) {
+  const auto start = std::chrono::steady_clock::now();
+  const std::clock_t cpuStart = std::clock();
+  run();
+  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+          static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC};
+}
+
+void Run(benchmark::State& state, double fmin, double fmax, int uniformPoints, int maxPasses) {
+  PrivateTempFolder folder;
+  InstallCoreWiring();
+  SetUnattended(true);
+  if (folder.Path().empty() || OpenStubExample(folder.Path(), 2.8) == nullptr) {
+    state.SkipWithError("the example project did not open");
+    return;
+  }
+  Times adaptive, uniform;
+  std::size_t points = 0;
+  for (auto _ : state) {
+    FMinGHz = fmin;
+    FMaxGHz = fmax;
+    FmInterpolate = TFmInterpolate{};
+    FmInterpolate.EMaxIterToFit = maxPasses;
+    ResultsValid = false;
+    adaptive = SecondsOf([] { FmInterpolate.BRunClick(); });
+    points = FrequencyList.size();
+    ResultsValid = false;
+    NStep = uniformPoints;
+    uniform = SecondsOf([] {
+      TComputationHost host;
+      Computation1Click(host);
+    });
+  }
+  state.counters["points"] = static_cast<double>(points);
+  state.counters["adaptive_s"] = adaptive.wall;
+  state.counters["uniform_s"] = uniform.wall;
+  state.counters["ratio"] = uniform.wall / adaptive.wall;
+  state.counters["cpu_ratio"] = uniform.cpu / adaptive.cpu;
+  SetUnattended(false);
+}
+
+void BM_AdaptiveAgainstUniform51(benchmark::State& state) {
+  Run(state, 6, 11, 51, 20);
+}
+void BM_AdaptiveSweepSmoke(benchmark::State& state) {
+  Run(state, 9.8, 10.2, 2, 1);
+}
+
+BENCHMARK(BM_AdaptiveAgainstUniform51)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_AdaptiveSweepSmoke)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+} // namespace
+} // namespace quelmar

@@ -1,0 +1,71 @@
+// The script engine against CPython on the same two programs (bench/script_bench.py runs the
+// Python side): a long scalar loop and a 200 x 200 complex matrix product with records and static
+// arrays. The ratio of the two timings is what counts.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "scripting/script_engine.h"
+
+namespace quelmar {
+namespace {
+
+const char* const kLoop = R"(
+var i: Integer; s: Double;
+begin
+  s := 0;
+  for i := 1 to 10000000 do s := s + i * 0.5;
+end.)";
+
+std::string MatrixProduct(int n) {
+  std::string last = std::to_string(n - 1);
+  return "type TC = record Re, Im: Double; end; TRow = array[0.." + last + "] of TC; TMat = array[0.." +
+         last +
+         "] of TRow;\n"
+         "var A, B, C: TMat; i, j, k: Integer; sr, si: Double;\n"
+         "begin\n"
+         "  for i := 0 to " +
+         last + " do for j := 0 to " + last + R"( do begin
+    A[i][j].Re := (i + j) mod 7; A[i][j].Im := (i - j) mod 5;
+    B[i][j].Re := (i * j) mod 3; B[i][j].Im := 1;
+  end;
+  for i := 0 to )" +
+         last + " do\n    for j := 0 to " + last + R"( do begin
+      sr := 0; si := 0;
+      for k := 0 to )" +
+         last + R"( do begin
+        sr := sr + A[i][k].Re * B[k][j].Re - A[i][k].Im * B[k][j].Im;
+        si := si + A[i][k].Re * B[k][j].Im + A[i][k].Im * B[k][j].Re;
+      end;
+      C[i][j].Re := sr; C[i][j].Im := si;
+    end;
+end.)";
+}
+
+void RunScript(benchmark::State& state, const std::string& source) {
+  ScriptEngine e;
+  if (!e.Compile(source)) {
+    state.SkipWithError(e.CompileMessages().at(0).text.c_str());
+    return;
+  }
+  for (auto _ : state)
+    if (e.Execute() != ScriptRunResult::Success) state.SkipWithError(e.LastError().Report().c_str());
+}
+
+void BM_ScriptLoop(benchmark::State& state) {
+  RunScript(state, kLoop);
+}
+BENCHMARK(BM_ScriptLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ScriptComplexMatrixProduct(benchmark::State& state) {
+  RunScript(state, MatrixProduct(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_ScriptComplexMatrixProduct)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_ScriptSmoke(benchmark::State& state) {
+  RunScript(state, MatrixProduct(8));
+}
+BENCHMARK(BM_ScriptSmoke);
+
+} // namespace
+} // namespace quelmar

@@ -1,0 +1,1 @@
+var i: Integer; begin for i := 0 to 5 do case i of 0: write('z'); 1, 2: write('s'); 3..4: write('m') else write('x') end; writeln; end.

@@ -1,0 +1,1 @@
+const N = 3 * 4; S = 'ab' + 'c'; R = N / 8; type TA = array[1..N] of Integer; var a: TA; begin writeln(N, S, ' ', R:0:1, ' ', High(a), ' ', MaxInt); end.

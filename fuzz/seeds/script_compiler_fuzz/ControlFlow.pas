@@ -1,0 +1,1 @@
+var i, s: Integer; begin s := 0; for i := 1 to 10 do begin if i mod 2 = 0 then continue; if i > 7 then break; s := s + i; end; writeln(s); i := 0; while i < 3 do i := i + 1; writeln(i); repeat i := i - 1 until i = 0; writeln(i); for i := 3 downto 1 do write(i); writeln; end.

@@ -1,0 +1,1 @@
+var a, b: array of Double; i: Integer; begin SetLength(a, 3); for i := 0 to High(a) do a[i] := i * 1.5; b := a; SetLength(a, 4); a[0] := 9; writeln(Length(a), ' ', b[0]:0:1, ' ', a[2]:0:1, ' ', a[3]:0:1); end.

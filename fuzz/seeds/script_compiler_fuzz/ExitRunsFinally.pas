@@ -1,0 +1,1 @@
+procedure P; begin try writeln('body'); exit; writeln('never'); finally writeln('cleanup'); end; end; begin P; end.

@@ -1,0 +1,2 @@
+procedure Beep; external 'beep@user32.dll';
+begin end.

@@ -1,0 +1,5 @@
+var l: TStringList;
+begin
+  l := TStringList.Create; l.Free;
+  writeln(l.Count);
+end.

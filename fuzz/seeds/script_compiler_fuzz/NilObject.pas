@@ -1,0 +1,4 @@
+var l: TStringList;
+begin
+  l.Add('x');
+end.

@@ -1,0 +1,7 @@
+procedure P;
+begin
+  raise Exception.Create('bad ' + 'thing');
+end;
+begin
+  P;
+end.

@@ -1,0 +1,1 @@
+var x: Double; i: Integer; begin i := 3; x := i / 2 + i; writeln(x:0:3); end.

@@ -1,0 +1,1 @@
+type TC = record Re, Im: Double; end; var a, b: TC; begin a.Re := 1; a.Im := 2; b := a; b.Re := 5; writeln(a.Re:0:0, a.Im:0:0, b.Re:0:0); end.

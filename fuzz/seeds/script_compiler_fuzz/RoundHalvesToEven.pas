@@ -1,0 +1,1 @@
+begin writeln(Round(2.5), Round(3.5), Round(-2.5), ' ', Trunc(-2.7), ' ', Int(2.7):0:1, Frac(2.5):0:1); end.

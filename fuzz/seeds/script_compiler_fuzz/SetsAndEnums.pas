@@ -1,0 +1,1 @@
+type TB = (bYes, bNo, bOk, bCancel); TBs = set of TB; var s: TBs; b: TB; begin s := [bYes, bOk]; s := s + [bCancel] - [bYes]; for b := bYes to bCancel do if b in s then write(Ord(b)); writeln(' ', bNo in s, ' ', s = [bOk, bCancel], ' ', [bOk] <= s); end.

@@ -1,0 +1,2 @@
+procedure P; begin P; end;
+begin P; end.

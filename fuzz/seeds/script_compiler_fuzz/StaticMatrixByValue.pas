@@ -1,0 +1,3 @@
+type TC = record Re, Im: Double; end; TRow = array[0..3] of TC; TM = array[0..3] of TRow;
+function Twice(m: TM): TM; var i, j: Integer; begin for i := 0 to 3 do for j := 0 to 3 do begin Result[i][j].Re := 2 * m[i, j].Re; end; m[0][0].Re := 99; end;
+var a, b: TM; begin a[1][2].Re := 3; b := Twice(a); writeln(a[1][2].Re:0:0, ' ', b[1, 2].Re:0:0, ' ', a[0][0].Re:0:0); b := a; b[1][2].Re := 7; writeln(a[1][2].Re:0:0, b[1][2].Re:0:0, ' ', Length(a), High(a[0])); end.

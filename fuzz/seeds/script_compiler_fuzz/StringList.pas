@@ -1,0 +1,1 @@
+var l: TStringList; begin l := TStringList.Create; try l.Add('a'); l.Add('B'); l[0] := 'x'; writeln(l.Count, l.Strings[0], l[1], l.IndexOf('b')); l.Text := 'p'#10'q'; writeln(l.Count, l[1]); l.Clear; writeln(l.Count); finally l.Free; end; end.

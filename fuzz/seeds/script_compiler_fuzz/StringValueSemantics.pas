@@ -1,0 +1,1 @@
+var a, b: string; begin a := 'abc'; b := a; b[1] := 'x'; writeln(a, b); end.

@@ -1,0 +1,2 @@
+var i: Integer;
+begin i := 'abc'; end.

@@ -1,0 +1,3 @@
+begin
+ writeln('abc);
+end.

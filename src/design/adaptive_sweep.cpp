@@ -1,0 +1,304 @@
+#include "design/adaptive_sweep.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "design/optimizer_window.h"
+#include "layout/port.h"
+#include "layout/state.h"
+#include "netdata/circuit_netlist.h"
+#include "netdata/data_browser.h"
+#include "netdata/network_store.h"
+#include "netdata/source_choice.h"
+#include "netdata/touchstone.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "platform/number_text.h"
+#include "platform/pascal_text.h"
+#include "solver/settings_section.h"
+#include "solver_settings/solver_state.h"
+
+namespace quelmar {
+
+TFmInterpolate FmInterpolate;
+TInterpolateServices InterpolateServices;
+
+const char* const NotEnoughDataText = "Not enough data to interpolate (min 2 freq points)";
+const char* const InterpolationFailedText =
+    "Unable to evaluate interpolation for some elements of the Y matrix";
+const char* const IterationsExceededText =
+    "Caution: max number of iterations exceeded; intepolation could not be reliable";
+const char* const LargeInputQuestion =
+    "Caution: your input data set seems too large;  just as general suggestion, the number of input points "
+    "should be less than 50. Do you want to proceed anyway?";
+
+void TAdaptiveSweepHost::Compute() {
+  TOptimizerHost().Compute();
+}
+
+int TAdaptiveSweepHost::PortCount() const {
+  return static_cast<int>(ListaPorte.size());
+}
+
+void TAdaptiveSweepHost::AddTraceOnFirstChart(const std::string& setName) {
+  if (InterpolateServices.AddTraceOnFirstChart) InterpolateServices.AddTraceOnFirstChart(setName);
+}
+
+void TAdaptiveSweepHost::SetTraySweepIcons(bool on) {
+  if (InterpolateServices.SetTraySweepIcons) InterpolateServices.SetTraySweepIcons(on);
+}
+
+namespace {
+
+int InRange(int v, int lo, int hi, int fallback) {
+  return v >= lo && v <= hi ? v : fallback;
+}
+
+// Sets ZentrixRunning and the tray's sweep icons; clears both however the sweep ends.
+class SweepGuard {
+public:
+  explicit SweepGuard(TAdaptiveSweepHost& host) : host_(host) {
+    host_.SetTraySweepIcons(true);
+    ZentrixRunning = true;
+  }
+  ~SweepGuard() {
+    ZentrixRunning = false;
+    try {
+      host_.SetTraySweepIcons(false);
+    } catch (...) {
+      // A window that fails here must not hide the exception already on its way.
+    }
+  }
+  SweepGuard(const SweepGuard&) = delete;
+  SweepGuard& operator=(const SweepGuard&) = delete;
+
+private:
+  TAdaptiveSweepHost& host_;
+};
+
+void NotifyChanged() {
+  if (InterpolateServices.Changed) InterpolateServices.Changed();
+}
+
+bool Computed(double f) {
+  int index = 0;
+  return FrequencyIndexExists(f, index);
+}
+
+} // namespace
+
+TFmInterpolate::TFmInterpolate() {
+  ConfirmLargeInput = [] { return MessageDlg(LargeInputQuestion, mtInformation, {mbYes, mbNo}, 0) == mrYes; };
+}
+
+void TFmInterpolate::BRunClick() {
+  TAdaptiveSweepHost host;
+  BRunClick(host);
+}
+
+void TFmInterpolate::BRunClick(TAdaptiveSweepHost& host) {
+  // The menu command stays live while a run pumps messages: no sweep inside a sweep or a run.
+  if (ZentrixRunning || SimulationRunning) return;
+  // The button comes back, and is shown back, however the sweep ends.
+  struct Enable {
+    TFmInterpolate& window;
+    ~Enable() {
+      window.BRunEnabled = true;
+      try {
+        NotifyChanged();
+      } catch (...) {
+        // A window that fails here must not hide the exception already on its way.
+      }
+    }
+  } enable{*this};
+  BRunEnabled = false;
+  NotifyChanged();
+  ZentrixEMFit2(host);
+}
+
+void TFmInterpolate::ErelErrExit() {
+  double v = 0.0;
+  if (TryStrToFloat(ErelErr, v)) ErelErr = FloatToStrF(std::max(v, 1e-6), FloatFormat::General, 8, 0);
+}
+
+int TFmInterpolate::Fit(int ports, const std::vector<double>& grid,
+                        const std::vector<PComplexMatrix>& fitted) {
+  // The fit works on what the store holds: de-embedded when standards exist for the ports' sides.
+  const TChosenData data = ChosenSourceData(0, deembAvailable());
+  if (!data.Available) return FitNoData;
+  std::vector<PComplexMatrix> input;
+  for (const OwnedComplexMatrix& m : *data.Matrices) {
+    if (m.Rows() < ports || m.Cols() < ports) return FitNoData;
+    input.push_back(m.Get());
+  }
+  return CreateInterpolatedDataSET(input, *data.Frequencies, ports, !ActiveBrickPresent, grid, false, false,
+                                   fitted);
+}
+
+void TFmInterpolate::ZentrixEMFit2(TAdaptiveSweepHost& host) {
+  const int ports = host.PortCount();
+  iter = 0;
+  LastDataFile.clear();
+  ComputationsRun = 0;
+  const double tol = std::fabs(StrToFloat(ErelErr)); // a text that is no number ends the sweep here
+  SweepGuard running(host);
+  if (storeCoeff)
+    for (TCoeffMatrix* m : {&AM, &AIM, &BM, &BIM})
+      m->assign(static_cast<std::size_t>(ports), std::vector<TVector>(static_cast<std::size_t>(ports)));
+
+  const double fmin = FMinGHz, fmax = FMaxGHz;
+  UserFrequencyList.clear();
+  const int starts = InRange(EnumStartP, 2, 30, 3);
+  const double h = std::fabs(fmax - fmin) / (starts - 1);
+  for (int k = 0; k < starts; ++k)
+    UserFrequencyList.push_back(k + 1 == starts ? fmax : fmin + k * h);
+
+  const int points = InRange(EnumInterpPInSF, 5, 10000, 50);
+  const double delta = std::fabs(fmax - fmin) / (points - 1);
+  std::vector<double> grid;
+  std::vector<OwnedComplexMatrix> fittedOwned;
+  std::vector<PComplexMatrix> fitted;
+  for (int k = 0; k < points; ++k) {
+    grid.push_back(fmin + k * delta);
+    fittedOwned.emplace_back(std::max(ports, 1), std::max(ports, 1));
+    fitted.push_back(fittedOwned.back().Get());
+  }
+  std::vector<Complesso> previous(static_cast<std::size_t>(points));
+
+  const auto computeAndFit = [&] {
+    ++ComputationsRun;
+    host.Compute();
+    return Fit(ports, grid, fitted);
+  };
+  int result = computeAndFit();
+  iter = 1;
+  const int maxIter = InRange(EMaxIterToFit, 1, 100, 20);
+  bool converged = false;
+  bool halfStepAdded = false;
+  int last = 0;
+  while (result == FitOk && iter <= maxIter && !converged && !AbortRequested) {
+    converged = true;
+    last = CbFaster ? 0 : ports - 1;
+    for (int r = 0; r <= last; ++r)
+      for (int s = r; s <= last; ++s) {
+        const TLocalExtrema e = FindLocalExtrema(fitted, r, s);
+        for (const TIntVector* indices : {&e.maxIndices, &e.minIndices})
+          for (int t : *indices) {
+            const double f = grid[static_cast<std::size_t>(t)];
+            if (Computed(f)) continue;
+            converged = false;
+            UserFrequencyList.push_back(f);
+          }
+      }
+    if (converged && iter == 1) {
+      // Extrema on computed points only after the first fit says little: three points rarely
+      // show the response's shape. One more point, between the first two grid points, keeps the
+      // sweep going.
+      converged = false;
+      UserFrequencyList.push_back(fmin + delta / 2);
+      halfStepAdded = true;
+    } else if (converged && !CbFaster) {
+      double largest = 0.0;
+      int at = -1;
+      for (int g = 0; g < points; ++g) {
+        if (Computed(grid[static_cast<std::size_t>(g)])) continue;
+        const double now = MODULO(fitted[static_cast<std::size_t>(g)][0][0]);
+        const double change =
+            now <= 1e-20 ? 0.0 : std::fabs((MODULO(previous[static_cast<std::size_t>(g)]) - now) / now);
+        if (at < 0 || change > largest) {
+          largest = change;
+          at = g;
+        }
+      }
+      if (at >= 0 && largest > tol) {
+        converged = false;
+        UserFrequencyList.push_back(grid[static_cast<std::size_t>(at)]);
+      }
+    }
+    if (!converged) {
+      std::sort(UserFrequencyList.begin(), UserFrequencyList.end());
+      for (int g = 0; g < points; ++g)
+        previous[static_cast<std::size_t>(g)] = fitted[static_cast<std::size_t>(g)][0][0];
+      result = computeAndFit();
+    }
+    ++iter;
+  }
+
+  if (CbReduce) {
+    if (!halfStepAdded) {
+      ReduceFrequencyList(UserFrequencyList, fitted, grid, last, fmin, fmax);
+      std::sort(UserFrequencyList.begin(), UserFrequencyList.end());
+      ResultFrequencyCount = 0;
+      ResultsValid = false;
+    }
+    result = computeAndFit();
+  }
+
+  LastResult = result;
+  if (result == FitNoData) MessageDlg(NotEnoughDataText, mtInformation, {mbOK}, 0);
+  if (result == FitSolveFailed) MessageDlg(InterpolationFailedText, mtInformation, {mbOK}, 0);
+  if (iter > maxIter && !converged) MessageDlg(IterationsExceededText, mtInformation, {mbOK}, 0);
+  if (result != FitOk || ports < 1) return;
+
+  // The data set: the store takes the fitted matrices and the grid.
+  const std::string name = DataFileName(ProjectFileName, ports);
+  PascalTextWriter out;
+  for (int g = 0; g < points; ++g)
+    AppendTouchstoneFrequency(out, g == 0, 'y', fitted[static_cast<std::size_t>(g)], ports,
+                              grid[static_cast<std::size_t>(g)]);
+  AppendDataSet(std::move(fittedOwned), grid, ports, UpperAscii(ExtractFileName(name)));
+  // The whole file is saved in one atomic write; a failure keeps the data set in the program.
+  if (out.SaveTo(name) != 0)
+    MessageDlg("Writing of file " + name + " failed", mtError, {mbOK}, 0);
+  else
+    LastDataFile = name;
+  FmDataBrowser.AddSourceOnList(name);
+  host.AddTraceOnFirstChart(ExtractFileName(name));
+}
+
+std::string TFmInterpolate::DataFileName(const std::string& projectFile, int ports) {
+  const std::string base = ChangeFileExt(projectFile, "");
+  const std::string tail = "~.y" + std::to_string(ports) + "p";
+  const auto taken = [](const std::string& name) {
+    const std::string key = UpperAscii(ExtractFileName(name));
+    return FileExists(name) || std::find(ExtFileNames.begin(), ExtFileNames.end(), key) != ExtFileNames.end();
+  };
+  std::string name = base + tail;
+  for (int n = 1; taken(name); ++n)
+    name = base + std::to_string(n) + tail;
+  return name;
+}
+
+void TFmInterpolate::SaveCoeff() {
+  const std::string folder = ExtractFileDir(ProjectFileName);
+  if (!SaveCoeff(folder))
+    MessageDlg("Writing of the coefficient files a.txt and b.txt in " + folder + " failed", mtError, {mbOK},
+               0);
+}
+
+void TFmInterpolate::CollectSolverData(SolverSectionData& data) const {
+  double tol = 0.0;
+  data.ErelErr = TryStrToFloat(ErelErr, tol) ? std::fabs(tol) : 1e-4;
+  data.EMaxIterToFit = EMaxIterToFit;
+  data.EnumInterpPInSF = EnumInterpPInSF;
+  data.CbFaster = CbFaster;
+}
+
+void TFmInterpolate::ShowSolverData(const SolverSectionData& data) {
+  // Files of hosts without this window hold zeros: those give the defaults.
+  ErelErr = data.ErelErr >= 1e-6 && std::isfinite(data.ErelErr)
+                ? FloatToStrF(data.ErelErr, FloatFormat::General, 8, 0)
+                : std::string("1e-4");
+  EMaxIterToFit = InRange(data.EMaxIterToFit, 1, 100, 20);
+  EnumInterpPInSF = InRange(data.EnumInterpPInSF, 5, 10000, 50);
+  CbFaster = data.CbFaster;
+}
+
+void TFmInterpolate::ResetToDefaults() {
+  EnumInterpPInSF = 50;
+  EMaxIterToFit = 20;
+  ErelErr = "1e-4";
+  CbFaster = false;
+}
+
+} // namespace quelmar

@@ -1,0 +1,101 @@
+// Adaptive frequency sweep (Zentrix) and the interpolation options window FmInterpolate. The
+// sweep computes the structure at a few frequencies, fits every Y element with the rational fit
+// on a dense grid of the project's band, adds the grid frequencies where a fitted magnitude has
+// an extremum (and, once those are all computed, where element [0][0] changed most since the
+// previous fit) and repeats until no frequency is added, the iteration limit is reached or the
+// user aborts. The fitted Y matrices on the grid become a new external data set, written as a
+// Touchstone Y file beside the project and shown on the first x-y chart. Frequencies in GHz.
+//
+// Each computation is the program's computation command with ZentrixRunning set: it computes
+// the frequencies of UserFrequencyList that the store does not hold yet and keeps the others.
+// What lies around the core (the computation, the first chart) is reached through
+// TAdaptiveSweepHost, which tests replace.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "design/rational_fit.h"
+
+namespace quelmar {
+
+struct SolverSectionData;
+
+class TAdaptiveSweepHost {
+public:
+  virtual ~TAdaptiveSweepHost() = default;
+  // The computation command on the project as it stands (the desktop program's, with its windows).
+  virtual void Compute();
+  virtual int PortCount() const; // the editor's port list
+  // The new data set (the store's last source, named setName without folder) as a trace of the
+  // first x-y chart; nothing when no x-y chart is open.
+  virtual void AddTraceOnFirstChart(const std::string& setName);
+  // The tray's icon set of a running sweep, on at the start and off at the end.
+  virtual void SetTraySweepIcons(bool on);
+};
+
+// How the desktop program shows a new data set on its first x-y chart; unset headless.
+struct TInterpolateServices {
+  std::function<void(const std::string& setName)> AddTraceOnFirstChart;
+  std::function<void(bool on)> SetTraySweepIcons;
+  std::function<void()> Changed; // the window's controls changed under it (a run started or ended)
+};
+extern TInterpolateServices InterpolateServices;
+
+extern const char* const NotEnoughDataText;
+extern const char* const InterpolationFailedText;
+extern const char* const IterationsExceededText;
+extern const char* const LargeInputQuestion;
+
+class TFmInterpolate : public TRationalFit {
+public:
+  static constexpr int ClientWidth = 409, ClientHeight = 333, HelpContext = 5000;
+
+  TFmInterpolate();
+
+  // Controls, with their defaults.
+  int ENumInterpPoints = 50; // points of the charts' interpolated data sets, 5 to 10000
+  int EnumInterpPInSF = 50;  // points of the sweep's fitting grid, 5 to 10000
+  int EnumStartP = 3;        // frequencies of the first computation, 2 to 30
+  int EMaxIterToFit = 20;    // refinement passes, 1 to 100
+  std::string ErelErr = "1e-4";
+  bool CbFaster = false; // follow element [0][0] only, without the largest-change test
+  bool CbReduce = false; // hidden: prune the computed frequencies after the loop
+  bool BRunEnabled = true;
+
+  int iter = 0;             // pass counter of the last sweep
+  int LastResult = FitOk;   // fit code that ended the last sweep
+  std::string LastDataFile; // Touchstone file of the last sweep's data set, "" when none
+  int ComputationsRun = 0;  // computation commands the last sweep issued
+
+  // "Run Zentrix simulation": the button is off while the sweep runs, also when it throws.
+  void BRunClick();
+  void BRunClick(TAdaptiveSweepHost& host);
+  // The sweep. Throws when the tolerance text is not a number (ZentrixRunning is cleared first).
+  void ZentrixEMFit2(TAdaptiveSweepHost& host);
+  // The tolerance field's exit: a number is written back as max(value, 1e-6), 8 significant
+  // digits; other text stays as typed.
+  void ErelErrExit();
+  // "Save Coefficients": the last fit's coefficients appended to a.txt and b.txt in the
+  // project's folder; a failure is reported in a message box.
+  using TRationalFit::SaveCoeff;
+  void SaveCoeff();
+
+  // The values the project file keeps; read values outside a control's range give its default.
+  void CollectSolverData(SolverSectionData& data) const;
+  void ShowSolverData(const SolverSectionData& data);
+  void ResetToDefaults(); // New and Open: the values the project file keeps
+
+  // The name of the sweep's data file for a project and port count: the project name without
+  // extension + "~.y<ports>p", or with 1, 2, ... after the name while a data set of that name is
+  // loaded or a file of that name exists.
+  static std::string DataFileName(const std::string& projectFile, int ports);
+
+private:
+  int Fit(int ports, const std::vector<double>& grid, const std::vector<PComplexMatrix>& fitted);
+};
+
+extern TFmInterpolate FmInterpolate;
+
+} // namespace quelmar

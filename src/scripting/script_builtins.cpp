@@ -1,0 +1,593 @@
+#include "scripting/script_builtins.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <ctime>
+
+#include "platform/number_text.h"
+
+namespace quelmar::scr {
+
+namespace {
+
+std::string TrimText(const std::string& s, bool left, bool right) {
+  std::size_t a = 0, b = s.size();
+  if (left)
+    while (a < b && static_cast<unsigned char>(s[a]) <= ' ')
+      ++a;
+  if (right)
+    while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ')
+      --b;
+  return s.substr(a, b - a);
+}
+
+// Dates are days since 1899-12-30 with the time of day as the fraction (TDateTime).
+double NowValue() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::system_clock::now().time_since_epoch())
+                .count() %
+            1000;
+  // days from civil (Howard Hinnant's algorithm), relative to 1899-12-30
+  auto days = [](int y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<int>(doe) - 719468;
+  };
+  int d = days(tm.tm_year + 1900, static_cast<unsigned>(tm.tm_mon + 1), static_cast<unsigned>(tm.tm_mday)) -
+          days(1899, 12, 30);
+  return d +
+         (tm.tm_hour * 3600.0 + tm.tm_min * 60.0 + tm.tm_sec + static_cast<double>(ms) / 1000.0) / 86400.0;
+}
+
+struct Civil {
+  int y, m, d, h, n, s, z;
+};
+Civil ToCivil(double dt) {
+  if (!std::isfinite(dt) || std::fabs(dt) > 3e6) dt = 0;
+  double day = std::floor(dt);
+  double frac = dt - day;
+  long long ms = std::llround(frac * 86400000.0);
+  if (ms >= 86400000) {
+    ms -= 86400000;
+    day += 1;
+  }
+  // civil from days (relative to 1970-01-01), shifted from 1899-12-30
+  long long z = static_cast<long long>(day) - 25569 + 719468;
+  const long long era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long long y = static_cast<long long>(yoe) + era * 400;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+  Civil c{static_cast<int>(y + (m <= 2)), static_cast<int>(m), static_cast<int>(d), 0, 0, 0, 0};
+  c.h = static_cast<int>(ms / 3600000);
+  c.n = static_cast<int>(ms / 60000 % 60);
+  c.s = static_cast<int>(ms / 1000 % 60);
+  c.z = static_cast<int>(ms % 1000);
+  return c;
+}
+
+std::string Pad(int v, int width) {
+  std::string s = std::to_string(v);
+  while (static_cast<int>(s.size()) < width)
+    s.insert(s.begin(), '0');
+  return s;
+}
+
+// yyyy yy mm m dd d hh h nn n ss s zzz, "quoted" and 'quoted' text; other characters as they are.
+std::string FormatDate(const std::string& f, double dt) {
+  Civil c = ToCivil(dt);
+  std::string out;
+  std::size_t i = 0;
+  auto run = [&](char ch) {
+    std::size_t j = i;
+    while (j < f.size() && std::tolower(static_cast<unsigned char>(f[j])) == ch)
+      ++j;
+    return j - i;
+  };
+  while (i < f.size()) {
+    char ch = static_cast<char>(std::tolower(static_cast<unsigned char>(f[i])));
+    if (f[i] == '"' || f[i] == '\'') {
+      char q = f[i++];
+      while (i < f.size() && f[i] != q)
+        out += f[i++];
+      ++i;
+      continue;
+    }
+    std::size_t n = std::string_view("ymdhnsz").find(ch) != std::string_view::npos ? run(ch) : 0;
+    if (n == 0) {
+      out += f[i++];
+      continue;
+    }
+    switch (ch) {
+    case 'y':
+      out += n <= 2 ? Pad(c.y % 100, 2) : Pad(c.y, 4);
+      break;
+    case 'm':
+      out += Pad(c.m, n >= 2 ? 2 : 1);
+      break;
+    case 'd':
+      out += Pad(c.d, n >= 2 ? 2 : 1);
+      break;
+    case 'h':
+      out += Pad(c.h, n >= 2 ? 2 : 1);
+      break;
+    case 'n':
+      out += Pad(c.n, n >= 2 ? 2 : 1);
+      break;
+    case 's':
+      out += Pad(c.s, n >= 2 ? 2 : 1);
+      break;
+    case 'z':
+      out += Pad(c.z, n >= 3 ? 3 : 1);
+      break;
+    }
+    i += n;
+  }
+  return out;
+}
+
+std::string FileFolder(const std::string& s) {
+  std::size_t k = s.find_last_of("/\\:");
+  return k == std::string::npos ? std::string() : s.substr(0, k + 1);
+}
+
+} // namespace
+
+std::int64_t BuiltinExpr::I(Rt& rt) {
+  switch (id) {
+  case Bi::Length:
+    return static_cast<std::int64_t>(rt.Str(a[0]->R(rt)).size());
+  case Bi::LengthArr: {
+    auto* arr = static_cast<ArrObj*>(a[0]->R(rt)->p);
+    return arr ? arr->count : 0;
+  }
+  case Bi::High: {
+    auto* arr = static_cast<ArrObj*>(a[0]->R(rt)->p);
+    return (arr ? arr->count : 0) - 1;
+  }
+  case Bi::Ord:
+    return a[0]->I(rt);
+  case Bi::Chr: {
+    std::int64_t v = a[0]->I(rt);
+    if (v < 0 || v > 255) rt.Fail(this, "Character code out of range");
+    return v;
+  }
+  case Bi::Succ:
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(a[0]->I(rt)) + 1);
+  case Bi::Pred:
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(a[0]->I(rt)) - 1);
+  case Bi::Pos: {
+    std::string sub = S(rt, 0);
+    std::size_t k = rt.Str(a[1]->R(rt)).find(sub);
+    return sub.empty() || k == std::string::npos ? 0 : static_cast<std::int64_t>(k) + 1;
+  }
+  case Bi::StrToInt: {
+    try {
+      return StrToInt64(S(rt, 0));
+    } catch (const std::exception& e) {
+      rt.Fail(this, e.what());
+    }
+  }
+  case Bi::StrToIntDef: {
+    std::string s = S(rt, 0);
+    std::int64_t def = a[1]->I(rt);
+    std::int64_t v = 0;
+    return TryStrToInt64(s, v) ? v : def;
+  }
+  case Bi::AbsI: {
+    std::int64_t v = a[0]->I(rt);
+    return v < 0 ? static_cast<std::int64_t>(0 - static_cast<std::uint64_t>(v)) : v;
+  }
+  case Bi::SqrI: {
+    auto v = static_cast<std::uint64_t>(a[0]->I(rt));
+    return static_cast<std::int64_t>(v * v);
+  }
+  case Bi::Round:
+  case Bi::Trunc: {
+    double v = a[0]->D(rt);
+    if (!(std::fabs(v) < 9.2e18)) rt.Fail(this, "Invalid floating point operation");
+    return id == Bi::Round ? quelmar::Round(v) : static_cast<std::int64_t>(v);
+  }
+  case Bi::Assigned: {
+    std::int64_t id = a[0]->I(rt);
+    return id != 0 && rt.objects.count(id) > 0;
+  }
+  default:
+    rt.Fail(this, "Internal error: builtin");
+  }
+}
+
+double BuiltinExpr::D(Rt& rt) {
+  switch (id) {
+  case Bi::AbsR:
+    return std::fabs(a[0]->D(rt));
+  case Bi::SqrR: {
+    double v = a[0]->D(rt);
+    return v * v;
+  }
+  case Bi::Sqrt: {
+    double v = a[0]->D(rt);
+    if (v < 0) rt.Fail(this, "Invalid floating point operation");
+    return std::sqrt(v);
+  }
+  case Bi::Sin:
+    return std::sin(a[0]->D(rt));
+  case Bi::Cos:
+    return std::cos(a[0]->D(rt));
+  case Bi::ArcTan:
+    return std::atan(a[0]->D(rt));
+  case Bi::Exp:
+    return std::exp(a[0]->D(rt));
+  case Bi::Ln: {
+    double v = a[0]->D(rt);
+    if (v <= 0) rt.Fail(this, "Invalid floating point operation");
+    return std::log(v);
+  }
+  case Bi::Int:
+    return std::trunc(a[0]->D(rt));
+  case Bi::Frac: {
+    double v = a[0]->D(rt);
+    return v - std::trunc(v);
+  }
+  case Bi::Pi:
+    return 3.14159265358979323846;
+  case Bi::StrToFloat: {
+    try {
+      return quelmar::StrToFloat(S(rt, 0));
+    } catch (const std::exception& e) {
+      rt.Fail(this, e.what());
+    }
+  }
+  case Bi::Now:
+    return NowValue();
+  case Bi::Date:
+    return std::floor(NowValue());
+  case Bi::Time: {
+    double v = NowValue();
+    return v - std::floor(v);
+  }
+  default:
+    rt.Fail(this, "Internal error: builtin");
+  }
+}
+
+const Slot* BuiltinExpr::R(Rt& rt) {
+  std::string r;
+  switch (id) {
+  case Bi::Copy: {
+    std::string s = S(rt, 0);
+    std::int64_t i = a[1]->I(rt), n = a[2]->I(rt);
+    if (i < 1) i = 1;
+    if (i <= static_cast<std::int64_t>(s.size()) && n > 0)
+      r = s.substr(static_cast<std::size_t>(i - 1), static_cast<std::size_t>(n));
+    break;
+  }
+  case Bi::UpperCase:
+  case Bi::LowerCase:
+    r = S(rt, 0);
+    for (char& c : r)
+      c = static_cast<char>(id == Bi::UpperCase ? std::toupper(static_cast<unsigned char>(c))
+                                                : std::tolower(static_cast<unsigned char>(c)));
+    break;
+  case Bi::Trim:
+    r = TrimText(S(rt, 0), true, true);
+    break;
+  case Bi::TrimLeft:
+    r = TrimText(S(rt, 0), true, false);
+    break;
+  case Bi::TrimRight:
+    r = TrimText(S(rt, 0), false, true);
+    break;
+  case Bi::IntToStr:
+    r = quelmar::IntToStr(a[0]->I(rt));
+    break;
+  case Bi::FloatToStr:
+    r = quelmar::FloatToStr(a[0]->D(rt));
+    break;
+  case Bi::ExtractFilePath:
+    r = FileFolder(S(rt, 0));
+    break;
+  case Bi::ExtractFileName: {
+    std::string s = S(rt, 0);
+    r = s.substr(FileFolder(s).size());
+    break;
+  }
+  case Bi::ChangeFileExt: {
+    std::string s = S(rt, 0), ext = S(rt, 1);
+    std::size_t folder = FileFolder(s).size();
+    std::size_t dot = s.find_last_of('.');
+    r = (dot == std::string::npos || dot < folder ? s : s.substr(0, dot)) + ext;
+    break;
+  }
+  case Bi::FormatDateTime: {
+    std::string f = S(rt, 0);
+    r = FormatDate(f, a[1]->D(rt));
+    break;
+  }
+  case Bi::DateToStr:
+    r = FormatDate("yyyy-mm-dd", a[0]->D(rt));
+    break;
+  case Bi::TimeToStr:
+    r = FormatDate("hh:nn:ss", a[0]->D(rt));
+    break;
+  case Bi::ExceptionMessage:
+    r = rt.exceptions.empty() ? std::string() : rt.exceptions.back();
+    break;
+  default:
+    rt.Fail(this, "Internal error: builtin");
+  }
+  Slot* t = rt.fp + temp;
+  rt.SetStr(t, std::move(r), this);
+  return t;
+}
+
+// ---- Format ----
+
+std::string FormatText(const std::string& f, const std::vector<FormatArg>& args) {
+  std::string out;
+  std::size_t next = 0;
+  auto bad = [&]() -> void {
+    throw std::runtime_error("Format '" + f + "' invalid or incompatible with argument");
+  };
+  for (std::size_t i = 0; i < f.size(); ++i) {
+    if (f[i] != '%') {
+      out += f[i];
+      continue;
+    }
+    if (++i >= f.size()) bad();
+    if (f[i] == '%') {
+      out += '%';
+      continue;
+    }
+    bool left = false;
+    if (f[i] == '-') {
+      left = true;
+      ++i;
+    }
+    int width = -1, prec = -1;
+    auto number = [&](int& v) {
+      if (i < f.size() && f[i] == '*') bad();
+      while (i < f.size() && std::isdigit(static_cast<unsigned char>(f[i]))) {
+        v = (v < 0 ? 0 : v) * 10 + (f[i] - '0');
+        if (v > 1000) bad();
+        ++i;
+      }
+    };
+    number(width);
+    if (i < f.size() && f[i] == '.') {
+      ++i;
+      prec = 0;
+      number(prec);
+    }
+    if (i >= f.size() || next >= args.size()) bad();
+    char type = static_cast<char>(std::tolower(static_cast<unsigned char>(f[i])));
+    const FormatArg& arg = args[next++];
+    std::string piece;
+    switch (type) {
+    case 'd':
+    case 'u':
+    case 'x': {
+      if (arg.kind != 0) bad();
+      if (type == 'x') {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(arg.i));
+        piece = buf;
+      } else {
+        piece = std::to_string(arg.i < 0 ? 0 - static_cast<std::uint64_t>(arg.i)
+                                         : static_cast<std::uint64_t>(arg.i));
+      }
+      if (prec > 0)
+        while (static_cast<int>(piece.size()) < prec)
+          piece.insert(piece.begin(), '0');
+      if (type != 'x' && arg.i < 0) piece.insert(piece.begin(), '-');
+      break;
+    }
+    case 'f':
+    case 'e':
+    case 'g':
+    case 'n': {
+      if (arg.kind == 2) bad();
+      double v = arg.kind == 0 ? static_cast<double>(arg.i) : arg.d;
+      if (type == 'f' || type == 'n')
+        piece = FloatToStrF(v, FloatFormat::Fixed, 18, prec < 0 ? 2 : std::min(prec, 18));
+      else if (type == 'e')
+        piece = FloatToStrF(v, FloatFormat::Exponent, prec < 0 ? 15 : std::clamp(prec, 1, 18), 3);
+      else
+        piece = FloatToStrF(v, FloatFormat::General, prec < 0 ? 15 : std::clamp(prec, 1, 18), 3);
+      break;
+    }
+    case 's': {
+      if (arg.kind != 2) bad();
+      piece = arg.s;
+      if (prec >= 0 && static_cast<int>(piece.size()) > prec) piece.resize(static_cast<std::size_t>(prec));
+      break;
+    }
+    default:
+      bad();
+    }
+    if (static_cast<int>(piece.size()) < width) {
+      std::string fill(static_cast<std::size_t>(width) - piece.size(), ' ');
+      piece = left ? piece + fill : fill + piece;
+    }
+    out += piece;
+  }
+  return out;
+}
+
+const Slot* FormatExpr::R(Rt& rt) {
+  std::string f = rt.Str(format->R(rt));
+  std::vector<FormatArg> values;
+  values.reserve(args.size());
+  for (Expr* e : args) {
+    FormatArg v;
+    switch (e->type->kind) {
+    case TK::Real:
+      v.kind = 1;
+      v.d = e->D(rt);
+      break;
+    case TK::String:
+      v.kind = 2;
+      v.s = rt.Str(e->R(rt));
+      break;
+    case TK::Char:
+      v.kind = 2;
+      v.s = std::string(1, static_cast<char>(e->I(rt)));
+      break;
+    default:
+      v.kind = 0;
+      v.i = e->I(rt);
+      break;
+    }
+    values.push_back(std::move(v));
+  }
+  std::string r;
+  try {
+    r = FormatText(f, values);
+  } catch (const std::exception& e) {
+    rt.Fail(this, e.what());
+  }
+  Slot* t = rt.fp + temp;
+  rt.SetStr(t, std::move(r), this);
+  return t;
+}
+
+Flow WriteStmt::Exec(Rt& rt) {
+  std::string out;
+  for (Item& it : items) {
+    std::string piece;
+    switch (it.e->type->kind) {
+    case TK::Real: {
+      double v = it.e->D(rt);
+      if (it.decimals) {
+        std::int64_t w = it.width->I(rt), d = it.decimals->I(rt);
+        piece = StrFixed(v, static_cast<int>(std::clamp<std::int64_t>(w, 0, 1000)),
+                         static_cast<int>(std::clamp<std::int64_t>(d, 0, 18)));
+      } else {
+        piece = RealText23(v);
+      }
+      break;
+    }
+    case TK::String:
+      piece = rt.Str(it.e->R(rt));
+      break;
+    case TK::Char:
+      piece = std::string(1, static_cast<char>(it.e->I(rt)));
+      break;
+    case TK::Boolean:
+      piece = it.e->I(rt) ? "TRUE" : "FALSE";
+      break;
+    default:
+      piece = quelmar::IntToStr(it.e->I(rt));
+      break;
+    }
+    if (it.width && !(it.decimals && it.e->type->kind == TK::Real)) {
+      std::int64_t w = std::clamp<std::int64_t>(it.width->I(rt), 0, 1000);
+      if (static_cast<std::int64_t>(piece.size()) < w)
+        piece.insert(0, static_cast<std::size_t>(w) - piece.size(), ' ');
+    }
+    out += piece;
+  }
+  ScriptHooks& hooks = rt.engine->Hooks;
+  if (message) {
+    if (hooks.ShowMessage)
+      hooks.ShowMessage(out);
+    else if (hooks.Output)
+      hooks.Output(out + "\n");
+  } else {
+    if (newline) out += "\n";
+    if (hooks.Output) hooks.Output(out);
+  }
+  return Flow::Normal;
+}
+
+Flow SetLengthStmt::Exec(Rt& rt) {
+  std::int64_t n = length->I(rt);
+  if (n < 0) rt.Fail(this, "Negative length");
+  Slot* s = var->W(rt);
+  if (t->kind == TK::String) {
+    std::string v = rt.Str(s);
+    if (n > static_cast<std::int64_t>(rt.maxHeap)) rt.Fail(this, "Out of memory");
+    v.resize(static_cast<std::size_t>(n), ' ');
+    rt.SetStr(s, std::move(v), this);
+    return Flow::Normal;
+  }
+  auto* old = static_cast<ArrObj*>(s->p);
+  ArrObj* a = n ? rt.NewArr(t->elem, n, this) : nullptr;
+  if (old && a) {
+    std::int64_t keep = std::min(n, old->count);
+    const int es = t->elem->size;
+    for (std::int64_t k = 0; k < keep; ++k)
+      rt.CopyVal(t->elem, a->data.data() + k * es, old->data.data() + k * es);
+  }
+  rt.Release(old);
+  s->p = a;
+  return Flow::Normal;
+}
+
+Flow DeleteStmt::Exec(Rt& rt) {
+  std::int64_t i = index->I(rt), n = count->I(rt);
+  Slot* s = var->W(rt);
+  std::string v = rt.Str(s);
+  if (i >= 1 && i <= static_cast<std::int64_t>(v.size()) && n > 0) {
+    v.erase(static_cast<std::size_t>(i - 1), static_cast<std::size_t>(n));
+    rt.SetStr(s, std::move(v), this);
+  }
+  return Flow::Normal;
+}
+
+Flow InsertStmt::Exec(Rt& rt) {
+  std::string piece = rt.Str(sub->R(rt));
+  std::int64_t i = index->I(rt);
+  Slot* s = var->W(rt);
+  std::string v = rt.Str(s);
+  i = std::clamp<std::int64_t>(i, 1, static_cast<std::int64_t>(v.size()) + 1);
+  v.insert(static_cast<std::size_t>(i - 1), piece);
+  rt.SetStr(s, std::move(v), this);
+  return Flow::Normal;
+}
+
+// A host routine call: arguments into the frame, then views of them for the host.
+void CallHost::Call(Rt& rt, Slot*& result, FrameGuard& g) {
+  Slot* base = g.base;
+  std::shared_ptr<ScriptHostObject> holder; // a Free inside the arguments cannot pull it away
+  if (self) {
+    std::int64_t id = self->I(rt);
+    rt.Object(id, this);
+    holder = rt.objects[id];
+  }
+  for (std::size_t k = 0; k < args.size(); ++k)
+    PassArg(rt, r->params[k], args[k], base);
+  ScriptCall call = Rt::MakeCall(rt.engine, holder.get());
+  auto& views = Rt::Args(call);
+  views.reserve(r->params.size());
+  for (const Param& p : r->params) {
+    Slot* s = base + p.offset;
+    if (p.mode == ParamMode::Var) s = static_cast<Slot*>(s->p);
+    views.push_back(rt.View(p.type, s));
+  }
+  if (r->result) Rt::Result(call) = rt.View(r->result, base + r->resultOffset);
+  try {
+    r->host(call);
+  } catch (ScriptThrow&) {
+    throw;
+  } catch (ResetSignal&) {
+    throw;
+  } catch (const std::exception& e) {
+    rt.Fail(this, e.what());
+  } catch (...) {
+    rt.Fail(this, "Unknown error in " + r->name);
+  }
+  result = base + r->resultOffset;
+}
+
+} // namespace quelmar::scr

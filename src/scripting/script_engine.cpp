@@ -1,0 +1,396 @@
+// The engine's public face: registrations, compile, run, debugger controls, and the built-in
+// classes every script has (TStringList, TApplication).
+#include "scripting/script_engine.h"
+
+#include <thread>
+
+#include "scripting/script_nodes.h"
+
+namespace quelmar {
+
+using namespace scr;
+
+struct ScriptEngine::Impl {
+  Registrations regs;
+  std::unique_ptr<Program> prog;
+  std::vector<ScriptCompileMessage> messages;
+  ScriptRuntimeError error;
+  ScriptRuntime rt;
+
+  void ReleaseGlobals() {
+    if (prog && !rt.globalStore.empty())
+      for (int off : prog->globalHandles) {
+        rt.Release(rt.globalStore[static_cast<std::size_t>(off)].p);
+        rt.globalStore[static_cast<std::size_t>(off)].p = nullptr;
+      }
+    rt.objects.clear();
+    rt.objectIds.clear();
+  }
+  void PrepareGlobals() {
+    ReleaseGlobals();
+    rt.globalStore.assign(static_cast<std::size_t>(prog->globalSize) + 1, Slot{});
+    rt.globals = rt.globalStore.data();
+    rt.zeros.assign(prog->maxTypeSize + 1, Slot{});
+    rt.heapBytes = 0;
+    rt.nextObject = 1;
+    for (auto& [off, obj] : prog->objects)
+      rt.globals[off].i = rt.AddObject(obj);
+  }
+  ~Impl() { ReleaseGlobals(); }
+};
+
+namespace {
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const auto& l : lines)
+    s += l + "\n";
+  return s;
+}
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\r' || c == '\n') {
+      out.push_back(cur);
+      cur.clear();
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.empty()) out.push_back(cur);
+  return out;
+}
+ScriptStringList& List(ScriptCall& c) {
+  auto* l = dynamic_cast<ScriptStringList*>(c.Self());
+  if (!l) throw ScriptError("Object is not a TStringList");
+  return *l;
+}
+std::size_t ListIndex(ScriptStringList& l, std::int64_t i) {
+  if (i < 0 || i >= static_cast<std::int64_t>(l.Strings.size()))
+    throw ScriptError("List index out of bounds (" + std::to_string(i) + ")");
+  return static_cast<std::size_t>(i);
+}
+
+} // namespace
+
+ScriptEngine::ScriptEngine() : impl_(std::make_unique<Impl>()) {
+  impl_->rt.engine = this;
+  AddClass("TStringList");
+  AddMethod("TStringList", "constructor Create",
+            [](ScriptCall& c) { c.Result().SetObject(std::make_shared<ScriptStringList>()); });
+  AddMethod("TStringList", "function Add(const S: string): Integer", [](ScriptCall& c) {
+    auto& l = List(c);
+    l.Strings.push_back(c.String(0));
+    c.Result().SetInteger(static_cast<std::int64_t>(l.Strings.size()) - 1);
+  });
+  AddMethod("TStringList", "function IndexOf(const S: string): Integer", [](ScriptCall& c) {
+    auto& l = List(c);
+    std::string s = Lower(c.String(0));
+    std::int64_t found = -1;
+    for (std::size_t k = 0; k < l.Strings.size() && found < 0; ++k)
+      if (Lower(l.Strings[k]) == s) found = static_cast<std::int64_t>(k);
+    c.Result().SetInteger(found);
+  });
+  AddMethod("TStringList", "procedure Clear", [](ScriptCall& c) { List(c).Strings.clear(); });
+  AddProperty(
+      "TStringList", "property Count: Integer",
+      [](ScriptCall& c) { c.Result().SetInteger(static_cast<std::int64_t>(List(c).Strings.size())); },
+      nullptr);
+  AddProperty(
+      "TStringList", "property Strings[Index: Integer]: string",
+      [](ScriptCall& c) {
+        auto& l = List(c);
+        c.Result().SetString(l.Strings[ListIndex(l, c.Integer(0))]);
+      },
+      [](ScriptCall& c) {
+        auto& l = List(c);
+        l.Strings[ListIndex(l, c.Integer(0))] = c.String(1);
+      },
+      true);
+  AddProperty(
+      "TStringList", "property Text: string",
+      [](ScriptCall& c) { c.Result().SetString(JoinLines(List(c).Strings)); },
+      [](ScriptCall& c) { List(c).Strings = SplitLines(c.String(0)); });
+  AddClass("TApplication");
+  AddMethod("TApplication", "procedure ProcessMessages", [](ScriptCall& c) {
+    if (c.Engine().Hooks.ProcessMessages) c.Engine().Hooks.ProcessMessages();
+  });
+}
+
+ScriptEngine::~ScriptEngine() = default;
+
+void ScriptEngine::AddIntegerConstant(std::string_view name, std::int64_t value) {
+  impl_->regs.constants.push_back({std::string(name), TK::Integer, value, 0, {}});
+}
+void ScriptEngine::AddRealConstant(std::string_view name, double value) {
+  impl_->regs.constants.push_back({std::string(name), TK::Real, 0, value, {}});
+}
+void ScriptEngine::AddStringConstant(std::string_view name, std::string_view value) {
+  impl_->regs.constants.push_back({std::string(name), TK::String, 0, 0, std::string(value)});
+}
+void ScriptEngine::AddBooleanConstant(std::string_view name, bool value) {
+  impl_->regs.constants.push_back({std::string(name), TK::Boolean, value ? 1 : 0, 0, {}});
+}
+void ScriptEngine::AddType(std::string_view name, std::string_view pascalText) {
+  impl_->regs.types.emplace_back(std::string(name), std::string(pascalText));
+}
+void ScriptEngine::AddRoutine(std::string_view declaration, ScriptHostRoutine routine) {
+  impl_->regs.routines.push_back({std::string(declaration), std::move(routine)});
+}
+void ScriptEngine::AddVariable(std::string_view name, std::string_view typeName) {
+  impl_->regs.variables.push_back({std::string(name), std::string(typeName), nullptr, nullptr});
+}
+void ScriptEngine::AddBooleanPointer(std::string_view name, bool* target) {
+  impl_->regs.variables.push_back({std::string(name), "Boolean", target, nullptr});
+}
+void ScriptEngine::AddClass(std::string_view name, std::string_view parent) {
+  impl_->regs.classes.push_back({std::string(name), std::string(parent), {}});
+}
+namespace {
+Registrations::Class& FindClass(Registrations& regs, std::string_view name) {
+  for (auto& c : regs.classes)
+    if (Lower(c.name) == Lower(name)) return c;
+  throw std::invalid_argument("unknown script class " + std::string(name));
+}
+} // namespace
+void ScriptEngine::AddMethod(std::string_view className, std::string_view declaration,
+                             ScriptHostRoutine routine) {
+  FindClass(impl_->regs, className)
+      .members.push_back({std::string(declaration), std::move(routine), nullptr, false, false});
+}
+void ScriptEngine::AddProperty(std::string_view className, std::string_view declaration,
+                               ScriptHostRoutine getter, ScriptHostRoutine setter, bool isDefault) {
+  FindClass(impl_->regs, className)
+      .members.push_back({std::string(declaration), std::move(getter), std::move(setter), true, isDefault});
+}
+void ScriptEngine::AddObjectVariable(std::string_view name, std::string_view className,
+                                     std::shared_ptr<ScriptHostObject> object) {
+  impl_->regs.variables.push_back({std::string(name), std::string(className), nullptr, std::move(object)});
+}
+
+bool ScriptEngine::Compile(std::string_view source, const ScriptSourceOptions& options) {
+  if (impl_->rt.running) {
+    impl_->messages = {{"Cannot compile while the script runs", 0, 0, options.fileName}};
+    return false;
+  }
+  impl_->ReleaseGlobals();
+  impl_->prog.reset();
+  impl_->prog = CompileProgram(source, options, impl_->regs, impl_->messages);
+  if (!impl_->prog) return false;
+  impl_->PrepareGlobals();
+  return true;
+}
+
+const std::vector<ScriptCompileMessage>& ScriptEngine::CompileMessages() const {
+  return impl_->messages;
+}
+bool ScriptEngine::Compiled() const {
+  return impl_->prog != nullptr;
+}
+
+ScriptValue ScriptEngine::Global(std::string_view name) {
+  if (!impl_->prog) return {};
+  std::string l = Lower(name);
+  for (const auto& g : impl_->prog->globals)
+    if (Lower(g.name) == l) return impl_->rt.View(g.type, impl_->rt.globals + g.offset);
+  return {};
+}
+
+ScriptRunResult ScriptEngine::Execute() {
+  Impl& im = *impl_;
+  ScriptRuntime& rt = im.rt;
+  im.error = {};
+  struct After {
+    ScriptEngine& e;
+    ~After() {
+      if (e.Hooks.AfterExecute) e.Hooks.AfterExecute();
+    }
+  };
+  if (rt.running) {
+    im.error.text = "The script is already running";
+    return ScriptRunResult::Error;
+  }
+  After after{*this};
+  if (!im.prog) {
+    im.error.text = "The script is not compiled";
+    return ScriptRunResult::Error;
+  }
+  im.PrepareGlobals();
+  rt.prog = im.prog.get();
+  std::size_t slots = std::max<std::size_t>(Limits.maxStackSlots, 1024);
+  if (rt.stack.size() != slots) rt.stack.assign(slots, Slot{});
+  rt.fp = rt.sp = rt.stack.data();
+  rt.stackEnd = rt.stack.data() + rt.stack.size();
+  rt.depth = 0;
+  rt.maxDepth = std::max(Limits.maxCallDepth, 1);
+  rt.maxHeap = Limits.maxHeapBytes;
+  char top = 0;
+  rt.machineStackTop = &top;
+  rt.maxMachineStack = Limits.maxMachineStackBytes;
+  rt.exceptions.clear();
+  rt.resetsHandled = rt.resetRequests.load();
+  rt.prevRow = rt.prevDepth = -1;
+  rt.lineNode = nullptr;
+  rt.running = true;
+  rt.UpdateAttention();
+  // The poll timer: raises a flag the next statement sees; the hook then runs on this thread.
+  std::mutex pollMutex;
+  std::condition_variable pollWake;
+  bool finished = false;
+  std::thread poller;
+  if (Hooks.Poll)
+    poller = std::thread([&, period = std::chrono::milliseconds(std::max(Limits.pollMilliseconds, 1))] {
+      std::unique_lock<std::mutex> lock(pollMutex);
+      while (!pollWake.wait_for(lock, period, [&] { return finished; })) {
+        rt.pollRequest = true;
+        rt.attention = true;
+      }
+    });
+  struct StopPoller {
+    std::mutex& m;
+    std::condition_variable& cv;
+    bool& finished;
+    std::thread& t;
+    ~StopPoller() { Stop(); }
+    void Stop() {
+      {
+        std::lock_guard<std::mutex> lock(m);
+        finished = true;
+      }
+      cv.notify_all();
+      if (t.joinable()) t.join();
+    }
+  } stopPoller{pollMutex, pollWake, finished, poller};
+  ScriptRunResult result = ScriptRunResult::Success;
+  try {
+    if (Hooks.BeforeRun) Hooks.BeforeRun();
+    Routine* main = im.prog->main;
+    Slot* base = Reserve(rt, nullptr, main);
+    FrameGuard g{rt, base, rt.fp, main};
+    rt.fp = base;
+    ++rt.depth;
+    g.entered = true;
+    main->body->Exec(rt);
+  } catch (ScriptThrow& e) {
+    result = ScriptRunResult::Error;
+    im.error.text = e.message;
+    im.error.row = e.at.row;
+    im.error.col = e.at.col;
+    im.error.proc = e.at.proc;
+    im.error.pos = e.at.pos;
+    const auto& files = im.prog->files;
+    im.error.file = e.at.file >= 0 && e.at.file < static_cast<int>(files.size())
+                        ? files[static_cast<std::size_t>(e.at.file)]
+                        : std::string();
+  } catch (ResetSignal&) {
+    result = ScriptRunResult::Reset;
+    im.error.text = "Script reset";
+  } catch (const std::bad_alloc&) {
+    result = ScriptRunResult::Error;
+    im.error.text = "Out of memory";
+  } catch (const std::exception& e) {
+    result = ScriptRunResult::Error;
+    im.error.text = e.what();
+  }
+  stopPoller.Stop();
+  rt.exceptions.clear();
+  rt.pollRequest = false;
+  rt.running = false;
+  rt.paused = false;
+  rt.activeRow = 0;
+  rt.pauseRequest = false;
+  rt.mode = static_cast<int>(StepMode::Free);
+  rt.resetsHandled = rt.resetRequests.load();
+  rt.UpdateAttention();
+  return result;
+}
+
+const ScriptRuntimeError& ScriptEngine::LastError() const {
+  return impl_->error;
+}
+
+void ScriptEngine::SetBreakpoint(int row, bool on) {
+  ScriptRuntime& rt = impl_->rt;
+  if (row < 1 || row > (1 << 24)) return;
+  {
+    std::lock_guard<std::mutex> lock(rt.mutex);
+    auto r = static_cast<std::size_t>(row);
+    if (rt.breakpoints.size() <= r) rt.breakpoints.resize(r + 1, 0);
+    if ((rt.breakpoints[r] != 0) != on) {
+      rt.breakpoints[r] = on;
+      rt.breakpointCount += on ? 1 : -1;
+    }
+  }
+  rt.UpdateAttention();
+}
+void ScriptEngine::ToggleBreakpoint(int row) {
+  SetBreakpoint(row, !HasBreakpoint(row));
+}
+bool ScriptEngine::HasBreakpoint(int row) const {
+  ScriptRuntime& rt = impl_->rt;
+  std::lock_guard<std::mutex> lock(rt.mutex);
+  return row >= 0 && static_cast<std::size_t>(row) < rt.breakpoints.size() &&
+         rt.breakpoints[static_cast<std::size_t>(row)];
+}
+void ScriptEngine::ClearBreakpoints() {
+  ScriptRuntime& rt = impl_->rt;
+  {
+    std::lock_guard<std::mutex> lock(rt.mutex);
+    rt.breakpoints.clear();
+    rt.breakpointCount = 0;
+  }
+  rt.UpdateAttention();
+}
+
+namespace {
+void Wake(ScriptRuntime& rt) {
+  rt.UpdateAttention();
+  std::lock_guard<std::mutex> lock(rt.mutex);
+  rt.wake.notify_all();
+}
+} // namespace
+
+void ScriptEngine::StepInto() {
+  ScriptRuntime& rt = impl_->rt;
+  rt.mode = static_cast<int>(StepMode::Into);
+  if (rt.paused) rt.resumeSignal = true;
+  Wake(rt);
+}
+void ScriptEngine::StepOver() {
+  ScriptRuntime& rt = impl_->rt;
+  // stepDepth is the depth the run paused at; a run that is not paused steps into.
+  rt.mode = static_cast<int>(rt.paused ? StepMode::Over : StepMode::Into);
+  if (rt.paused) rt.resumeSignal = true;
+  Wake(rt);
+}
+void ScriptEngine::Pause() {
+  impl_->rt.pauseRequest = true;
+  Wake(impl_->rt);
+}
+void ScriptEngine::Resume() {
+  ScriptRuntime& rt = impl_->rt;
+  rt.mode = static_cast<int>(StepMode::Free);
+  rt.pauseRequest = false;
+  rt.resumeSignal = true;
+  Wake(rt);
+}
+void ScriptEngine::Reset() {
+  ScriptRuntime& rt = impl_->rt;
+  if (!rt.running) return;
+  ++rt.resetRequests;
+  Wake(rt);
+}
+bool ScriptEngine::Running() const {
+  return impl_->rt.running;
+}
+bool ScriptEngine::Paused() const {
+  return impl_->rt.paused;
+}
+int ScriptEngine::ActiveRow() const {
+  return impl_->rt.activeRow;
+}
+
+} // namespace quelmar

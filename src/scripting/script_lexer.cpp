@@ -1,0 +1,315 @@
+// Tokens of a script with its preprocessor: comments, string literals with '' and #nn codes,
+// {$I}/{$INCLUDE} files (read from the script's folder and never from outside it unless the host
+// allows), {$DEFINE}/{$UNDEF}/{$IFDEF}/{$IFNDEF}/{$ELSE}/{$ENDIF}. Other directives are ignored.
+#include <cctype>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "scripting/script_internal.h"
+
+namespace quelmar::scr {
+
+std::string Lower(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return r;
+}
+
+namespace {
+
+constexpr int kMaxIncludeDepth = 16;
+constexpr std::size_t kMaxSourceBytes = 16u << 20;
+
+struct Lexer {
+  const ScriptSourceOptions& options;
+  std::vector<std::string>& files;
+  std::vector<Token> out;
+  std::set<std::string> defines;
+  struct Cond {
+    bool active;       // this branch's tokens are kept
+    bool parentActive; // the enclosing section was active
+    bool elseSeen;
+  };
+  std::vector<Cond> conds;
+  std::size_t totalBytes = 0;
+
+  bool Active() const { return conds.empty() || conds.back().active; }
+
+  [[noreturn]] static void Fail(std::string msg, int row, int col, int file) {
+    throw CompileError{std::move(msg), row, col, file};
+  }
+
+  std::filesystem::path ResolveInclude(const std::string& name, int row, int col, int file) {
+    namespace fs = std::filesystem;
+    if (options.folder.empty()) Fail("Include files are not available for this script", row, col, file);
+    fs::path p(name);
+    if (!options.allowIncludeOutsideFolder &&
+        (p.is_absolute() || p.has_root_name() || p.has_root_directory()))
+      Fail("Include file must be inside the script's folder: " + name, row, col, file);
+    fs::path full = p.is_absolute() ? p : options.folder / p;
+    std::error_code ec;
+    fs::path canon = fs::weakly_canonical(full, ec);
+    if (ec) Fail("Cannot open include file: " + name, row, col, file);
+    if (!options.allowIncludeOutsideFolder) {
+      fs::path base = fs::weakly_canonical(options.folder, ec);
+      auto rel = canon.lexically_relative(base);
+      if (ec || rel.empty() || *rel.begin() == "..")
+        Fail("Include file must be inside the script's folder: " + name, row, col, file);
+    }
+    if (!fs::is_regular_file(canon, ec)) Fail("Cannot open include file: " + name, row, col, file);
+    return canon;
+  }
+
+  void Directive(const std::string& body, int row, int col, int file, int depth) {
+    // body: the text after "{$" up to the closing brace
+    std::size_t i = 0;
+    while (i < body.size() && (std::isalnum(static_cast<unsigned char>(body[i])) || body[i] == '_'))
+      ++i;
+    std::string name = Lower(body.substr(0, i));
+    std::string arg = body.substr(i);
+    auto trim = [](std::string s) {
+      std::size_t a = s.find_first_not_of(" \t\r\n");
+      std::size_t b = s.find_last_not_of(" \t\r\n");
+      return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+    };
+    arg = trim(arg);
+    std::string key = Lower(arg);
+    if (name == "ifdef" || name == "ifndef") {
+      bool parent = Active();
+      bool def = defines.count(key) > 0;
+      conds.push_back({parent && (name == "ifdef" ? def : !def), parent, false});
+    } else if (name == "else") {
+      if (conds.empty() || conds.back().elseSeen) Fail("Misplaced {$ELSE}", row, col, file);
+      conds.back().elseSeen = true;
+      conds.back().active = conds.back().parentActive && !conds.back().active;
+    } else if (name == "endif") {
+      if (conds.empty()) Fail("Misplaced {$ENDIF}", row, col, file);
+      conds.pop_back();
+    } else if (!Active()) {
+      return;
+    } else if (name == "define") {
+      defines.insert(key);
+    } else if (name == "undef") {
+      defines.erase(key);
+    } else if (name == "i" || name == "include") {
+      if (arg.size() >= 2 && arg.front() == '\'' && arg.back() == '\'') arg = arg.substr(1, arg.size() - 2);
+      if (arg.empty()) Fail("Missing include file name", row, col, file);
+      if (depth >= kMaxIncludeDepth) Fail("Include files nested too deeply", row, col, file);
+      auto path = ResolveInclude(arg, row, col, file);
+      std::ifstream in(path, std::ios::binary);
+      if (!in) Fail("Cannot open include file: " + arg, row, col, file);
+      std::ostringstream ss;
+      ss << in.rdbuf();
+      std::string text = ss.str();
+      files.push_back(path.filename().string());
+      Lex(text, static_cast<int>(files.size()) - 1, depth + 1);
+    }
+  }
+
+  void Lex(std::string_view src, int file, int depth) {
+    totalBytes += src.size();
+    if (totalBytes > kMaxSourceBytes) Fail("Source too large", 1, 1, file);
+    std::size_t condBase = conds.size();
+    std::size_t i = 0, n = src.size();
+    int row = 1;
+    std::size_t lineStart = 0;
+    auto colOf = [&](std::size_t pos) { return static_cast<int>(pos - lineStart) + 1; };
+    auto newline = [&](std::size_t pos) {
+      ++row;
+      lineStart = pos + 1;
+    };
+    while (i < n) {
+      char c = src[i];
+      if (c == '\n') {
+        newline(i);
+        ++i;
+        continue;
+      }
+      if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
+        ++i;
+        continue;
+      }
+      int tr = row, tc = colOf(i);
+      // Comments and directives.
+      if (c == '{' || (c == '(' && i + 1 < n && src[i + 1] == '*')) {
+        bool brace = c == '{';
+        std::size_t start = i + (brace ? 1 : 2);
+        std::size_t j = start;
+        while (j < n && !(brace ? src[j] == '}' : (src[j] == '*' && j + 1 < n && src[j + 1] == ')'))) {
+          if (src[j] == '\n') newline(j);
+          ++j;
+        }
+        if (j >= n) Fail("Unterminated comment", tr, tc, file);
+        std::string body(src.substr(start, j - start));
+        i = j + (brace ? 1 : 2);
+        if (!body.empty() && body[0] == '$') Directive(body.substr(1), tr, tc, file, depth);
+        continue;
+      }
+      if (c == '/' && i + 1 < n && src[i + 1] == '/') {
+        while (i < n && src[i] != '\n')
+          ++i;
+        continue;
+      }
+      if (!Active()) {
+        // Skipped section: strings are still read whole so a brace inside one is no comment.
+        if (c == '\'') {
+          ++i;
+          while (i < n && src[i] != '\'' && src[i] != '\n')
+            ++i;
+          if (i < n && src[i] == '\'') ++i;
+        } else {
+          ++i;
+        }
+        continue;
+      }
+      Token t;
+      t.row = tr;
+      t.col = tc;
+      t.file = file;
+      if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+        std::size_t j = i;
+        while (j < n && (std::isalnum(static_cast<unsigned char>(src[j])) || src[j] == '_'))
+          ++j;
+        t.kind = Tok::Ident;
+        t.text = std::string(src.substr(i, j - i));
+        t.lower = Lower(t.text);
+        i = j;
+      } else if (std::isdigit(static_cast<unsigned char>(c)) ||
+                 (c == '$' && i + 1 < n && std::isxdigit(static_cast<unsigned char>(src[i + 1])))) {
+        std::size_t j = i;
+        if (c == '$') {
+          ++j;
+          std::uint64_t v = 0;
+          while (j < n && std::isxdigit(static_cast<unsigned char>(src[j]))) {
+            if (v >> 60) Fail("Integer constant too large", tr, tc, file);
+            v = v * 16 +
+                static_cast<std::uint64_t>(std::isdigit(static_cast<unsigned char>(src[j]))
+                                               ? src[j] - '0'
+                                               : std::tolower(static_cast<unsigned char>(src[j])) - 'a' + 10);
+            ++j;
+          }
+          t.kind = Tok::Int;
+          t.ival = static_cast<std::int64_t>(v);
+        } else {
+          while (j < n && std::isdigit(static_cast<unsigned char>(src[j])))
+            ++j;
+          bool real = false;
+          if (j + 1 < n && src[j] == '.' && std::isdigit(static_cast<unsigned char>(src[j + 1]))) {
+            real = true;
+            ++j;
+            while (j < n && std::isdigit(static_cast<unsigned char>(src[j])))
+              ++j;
+          }
+          if (j < n && (src[j] == 'e' || src[j] == 'E')) {
+            std::size_t k = j + 1;
+            if (k < n && (src[k] == '+' || src[k] == '-')) ++k;
+            if (k < n && std::isdigit(static_cast<unsigned char>(src[k]))) {
+              real = true;
+              j = k;
+              while (j < n && std::isdigit(static_cast<unsigned char>(src[j])))
+                ++j;
+            }
+          }
+          std::string text(src.substr(i, j - i));
+          if (real) {
+            t.kind = Tok::Real;
+            t.dval = std::strtod(text.c_str(), nullptr);
+          } else {
+            t.kind = Tok::Int;
+            errno = 0;
+            unsigned long long v = std::strtoull(text.c_str(), nullptr, 10);
+            if (errno != 0 || v > static_cast<unsigned long long>(INT64_MAX))
+              Fail("Integer constant too large", tr, tc, file);
+            t.ival = static_cast<std::int64_t>(v);
+          }
+        }
+        i = j;
+      } else if (c == '\'' || c == '#') {
+        t.kind = Tok::Str;
+        while (i < n && (src[i] == '\'' || src[i] == '#')) {
+          if (src[i] == '\'') {
+            ++i;
+            for (;;) {
+              if (i >= n || src[i] == '\n') Fail("Unterminated string", tr, tc, file);
+              if (src[i] == '\'') {
+                if (i + 1 < n && src[i + 1] == '\'') {
+                  t.text += '\'';
+                  i += 2;
+                  continue;
+                }
+                ++i;
+                break;
+              }
+              t.text += src[i++];
+            }
+          } else {
+            ++i;
+            std::int64_t v = 0;
+            bool hex = i < n && src[i] == '$';
+            if (hex) ++i;
+            std::size_t s0 = i;
+            while (i < n && (hex ? std::isxdigit(static_cast<unsigned char>(src[i]))
+                                 : std::isdigit(static_cast<unsigned char>(src[i])))) {
+              int d = std::isdigit(static_cast<unsigned char>(src[i]))
+                          ? src[i] - '0'
+                          : std::tolower(static_cast<unsigned char>(src[i])) - 'a' + 10;
+              v = v * (hex ? 16 : 10) + d;
+              if (v > 255) Fail("Character code out of range", tr, tc, file);
+              ++i;
+            }
+            if (i == s0) Fail("Character code expected", tr, tc, file);
+            t.text += static_cast<char>(v);
+          }
+        }
+      } else {
+        static const char* twos[] = {":=", "<=", ">=", "<>", ".."};
+        t.kind = Tok::Sym;
+        for (const char* s2 : twos)
+          if (i + 1 < n && src[i] == s2[0] && src[i + 1] == s2[1]) {
+            t.text = s2;
+            break;
+          }
+        if (t.text.empty()) {
+          if (std::string_view("+-*/=<>()[].,;:^@").find(c) == std::string_view::npos)
+            Fail(std::string("Invalid character '") +
+                     (std::isprint(static_cast<unsigned char>(c))
+                          ? std::string(1, c)
+                          : "#" + std::to_string(static_cast<unsigned char>(c))) +
+                     "'",
+                 tr, tc, file);
+          t.text = std::string(1, c);
+        }
+        i += t.text.size();
+      }
+      out.push_back(std::move(t));
+    }
+    if (conds.size() > condBase) Fail("Missing {$ENDIF}", row, colOf(n), file);
+  }
+};
+
+} // namespace
+
+std::vector<Token> Tokenize(std::string_view source, const ScriptSourceOptions& options,
+                            std::vector<std::string>& files) {
+  Lexer lx{options, files, {}, {}, {}, 0};
+  for (const auto& d : options.defines)
+    lx.defines.insert(Lower(d));
+  files.clear();
+  files.push_back(options.fileName);
+  lx.Lex(source, 0, 0);
+  Token end;
+  end.kind = Tok::End;
+  if (!lx.out.empty()) {
+    end.row = lx.out.back().row;
+    end.col = lx.out.back().col;
+    end.file = lx.out.back().file;
+  } else {
+    end.row = end.col = 1;
+  }
+  lx.out.push_back(end);
+  return std::move(lx.out);
+}
+
+} // namespace quelmar::scr

@@ -1,0 +1,258 @@
+// The adaptive sweep against a stand-in computation that stores a known two-port's Y at each
+// requested frequency: a series trap (R + sL in series with a tank resonant at 8.3 GHz) between
+// two ports, each port with a shunt conductance. |Y21| has its notch at the tank's resonance.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <filesystem>
+#include <functional>
+
+#include "design/adaptive_sweep.h"
+#include "design_fixture.h"
+#include "netdata/data_browser.h"
+#include "netdata/network_store.h"
+#include "project/computation_command.h"
+#include "project/project_services.h"
+#include "project/solver_section_link.h"
+#include "project/substrate_window.h"
+#include "solver/settings_section.h"
+#include "temp_folder.h"
+
+namespace quelmar {
+namespace {
+
+using cplx = std::complex<double>;
+
+cplx TrapY(int i, int k, double fGHz) {
+  const cplx s(0, fGHz);
+  const double f0 = 8.3, R = 0.5, L = 0.3, L2 = 1.0, C2 = 1.0 / (f0 * f0);
+  const cplx t = 1.0 / (R + s * L + s * L2 / (1.0 + s * s * L2 * C2));
+  return i == k ? 0.01 + t : -t;
+}
+
+class FakeSweepHost : public TAdaptiveSweepHost {
+public:
+  void Compute() override {
+    EXPECT_TRUE(ZentrixRunning);
+    ++calls;
+    if (storesNothing) return;
+    for (double f : UserFrequencyList) {
+      int index = 0;
+      if (FrequencyIndexExists(f, index)) continue;
+      OwnedComplexMatrix y(2, 2);
+      for (int i = 0; i < 2; ++i)
+        for (int k = 0; k < 2; ++k) {
+          const cplx v = TrapY(i, k, f);
+          y[i][k] = {v.real(), v.imag()};
+        }
+      InsertResultMatrix(f, index, y.Get(), 2);
+      ResultsAvailable = true;
+    }
+    if (calls == abortAtCall) AbortRequested = true;
+  }
+  int PortCount() const override { return 2; }
+  void AddTraceOnFirstChart(const std::string& name) override { traces.push_back(name); }
+  void SetTraySweepIcons(bool on) override { tray.push_back(on); }
+
+  int calls = 0;
+  int abortAtCall = 0;
+  bool storesNothing = false;
+  std::vector<std::string> traces;
+  std::vector<bool> tray;
+};
+
+class AdaptiveSweepTest : public DesignTest {
+protected:
+  void SetUp() override {
+    DesignTest::SetUp();
+    CreateResultLists();
+    FmDataBrowser.ResetForNewProject();
+    FmInterpolate = TFmInterpolate{};
+    FMinGHz = 6;
+    FMaxGHz = 11;
+    ProjectFileName = folder_.Path("amp.kvx");
+  }
+
+  // The data set the last sweep stored, against the closed form on its grid.
+  static double WorstErrorOfLastSet() {
+    const MatrixList& set = ExtMatrixLists.back();
+    const std::vector<double>& f = ExtFrequencyLists.back();
+    double worst = 0;
+    for (std::size_t g = 0; g < f.size(); ++g)
+      for (int i = 0; i < 2; ++i)
+        for (int k = 0; k < 2; ++k) {
+          const cplx want = TrapY(i, k, f[g]);
+          const cplx got(set[g][i][k].Re, set[g][i][k].Im);
+          worst = std::max(worst, std::abs(got - want) / std::abs(want));
+        }
+    return worst;
+  }
+
+  TempFolder folder_;
+  FakeSweepHost host_;
+};
+
+TEST_F(AdaptiveSweepTest, RefinesAtTheNotchAndStoresTheFittedSet) {
+  std::vector<bool> buttonShown;
+  InterpolateServices.Changed = [&buttonShown] { buttonShown.push_back(FmInterpolate.BRunEnabled); };
+  FmInterpolate.BRunClick(host_);
+  InterpolateServices.Changed = nullptr;
+  EXPECT_EQ(buttonShown, (std::vector<bool>{false, true}));
+  EXPECT_EQ(FmInterpolate.LastResult, FitOk);
+  EXPECT_FALSE(ZentrixRunning);
+  EXPECT_TRUE(FmInterpolate.BRunEnabled);
+  EXPECT_EQ(host_.tray, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(dialogs_.Texts().empty());
+  // Few full-wave points, the grid point nearest the notch among them.
+  EXPECT_LE(FrequencyList.size(), 10u);
+  const double nearest = 6 + std::round((8.3 - 6) / (5.0 / 49)) * (5.0 / 49);
+  int index = 0;
+  EXPECT_TRUE(FrequencyIndexExists(nearest, index));
+  // The data set: the 50-point grid of the band, the fit exact for this rational Y.
+  ASSERT_EQ(ExtFileNames.size(), 1u);
+  EXPECT_EQ(ExtFileNames.back(), "AMP~.Y2P");
+  EXPECT_EQ(ExtPortCounts.back(), 2);
+  ASSERT_EQ(ExtFrequencyLists.back().size(), 50u);
+  EXPECT_DOUBLE_EQ(ExtFrequencyLists.back().front(), 6);
+  EXPECT_NEAR(ExtFrequencyLists.back().back(), 11, 1e-12);
+  EXPECT_LT(WorstErrorOfLastSet(), 1e-6);
+  EXPECT_TRUE(std::filesystem::exists(folder_.Path("amp~.y2p")));
+  EXPECT_EQ(FmInterpolate.LastDataFile, folder_.Path("amp~.y2p"));
+  EXPECT_EQ(FmDataBrowser.SourceNames().back(), folder_.Path("amp~.y2p"));
+  EXPECT_EQ(host_.traces, std::vector<std::string>{"amp~.y2p"});
+  // "Save Coefficients" writes beside the project, not into the process's working folder.
+  FmInterpolate.SaveCoeff();
+  EXPECT_TRUE(std::filesystem::exists(folder_.Path("a.txt")));
+  EXPECT_TRUE(std::filesystem::exists(folder_.Path("b.txt")));
+
+  // A second and a third sweep do not replace the first set or its file.
+  FmInterpolate.BRunClick(host_);
+  std::filesystem::remove(folder_.Path("amp~.y2p")); // still loaded: the name stays taken
+  FmInterpolate.BRunClick(host_);
+  EXPECT_EQ(ExtFileNames, (std::vector<std::string>{"AMP~.Y2P", "AMP1~.Y2P", "AMP2~.Y2P"}));
+  // A file of that name on disk alone also takes the name.
+  std::filesystem::copy_file(folder_.Path("amp1~.y2p"), folder_.Path("other~.y2p"));
+  EXPECT_EQ(TFmInterpolate::DataFileName(folder_.Path("other.kvx"), 2), folder_.Path("other1~.y2p"));
+}
+
+TEST_F(AdaptiveSweepTest, StartPointsFastModeAndIterationLimit) {
+  // Two start points: the first computation has the band edges only.
+  FmInterpolate.EnumStartP = 2;
+  FmInterpolate.EMaxIterToFit = 1;
+  std::vector<double> firstRequest;
+  struct Recording : FakeSweepHost {
+    std::vector<double>* first;
+    void Compute() override {
+      if (calls == 0) *first = UserFrequencyList;
+      FakeSweepHost::Compute();
+    }
+  } host;
+  host.first = &firstRequest;
+  FmInterpolate.BRunClick(host);
+  EXPECT_EQ(firstRequest, (std::vector<double>{6, 11}));
+  // One pass that added a frequency: the loop ends there with the caution; the set is stored.
+  EXPECT_EQ(host.calls, 2);
+  EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>{IterationsExceededText});
+  EXPECT_EQ(ExtFileNames.size(), 1u);
+
+  // Fast mode follows [0][0] only and skips the largest-change test: no more points than the
+  // full search, and still the exact fit.
+  FmInterpolate.EnumStartP = 3;
+  FmInterpolate.EMaxIterToFit = 20;
+  std::size_t points[2] = {};
+  for (const bool faster : {false, true}) {
+    CreateResultLists();
+    FmInterpolate.CbFaster = faster;
+    FakeSweepHost sweep;
+    FmInterpolate.BRunClick(sweep);
+    EXPECT_EQ(FmInterpolate.LastResult, FitOk);
+    EXPECT_LT(WorstErrorOfLastSet(), 1e-6);
+    points[faster] = FrequencyList.size();
+  }
+  EXPECT_LE(points[1], points[0]);
+}
+
+TEST_F(AdaptiveSweepTest, FailuresAndAbort) {
+  // Nothing computed: reported, nothing stored.
+  host_.storesNothing = true;
+  FmInterpolate.BRunClick(host_);
+  EXPECT_EQ(FmInterpolate.LastResult, FitNoData);
+  EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>{NotEnoughDataText});
+  EXPECT_TRUE(ExtFileNames.empty());
+  EXPECT_FALSE(ZentrixRunning);
+
+  // An abort in the second computation ends the loop; the last fit is still stored.
+  dialogs_.Clear();
+  FakeSweepHost aborted;
+  aborted.abortAtCall = 2;
+  FmInterpolate.BRunClick(aborted);
+  EXPECT_EQ(aborted.calls, 2);
+  EXPECT_EQ(ExtFileNames.size(), 1u);
+  AbortRequested = false;
+
+  // A tolerance that is no number throws out of the sweep; the flag and the button come back.
+  FmInterpolate.ErelErr = "tight";
+  FakeSweepHost throwing;
+  EXPECT_ANY_THROW(FmInterpolate.BRunClick(throwing));
+  EXPECT_FALSE(ZentrixRunning);
+  EXPECT_TRUE(throwing.tray.empty()); // it threw before the sweep began
+  EXPECT_TRUE(FmInterpolate.BRunEnabled);
+}
+
+TEST_F(AdaptiveSweepTest, ToleranceFieldAndProjectValues) {
+  const struct {
+    const char* typed;
+    const char* shown;
+  } cases[] = {{"1e-3", "0.001"}, {"1e-9", "1E-6"}, {"-0.5", "1E-6"}, {"abc", "abc"}};
+  for (const auto& c : cases) {
+    FmInterpolate.ErelErr = c.typed;
+    FmInterpolate.ErelErrExit();
+    EXPECT_EQ(FmInterpolate.ErelErr, c.shown) << c.typed;
+  }
+  // Files of hosts without the window hold zeros: the defaults stand.
+  SolverSectionData data;
+  FmInterpolate.ShowSolverData(data);
+  EXPECT_EQ(FmInterpolate.ErelErr, "1e-4");
+  EXPECT_EQ(FmInterpolate.EMaxIterToFit, 20);
+  EXPECT_EQ(FmInterpolate.EnumInterpPInSF, 50);
+  FmInterpolate.ErelErr = "0.002";
+  FmInterpolate.EMaxIterToFit = 7;
+  FmInterpolate.EnumInterpPInSF = 120;
+  FmInterpolate.CbFaster = true;
+  // Through the project file's solver section and back.
+  ProjectServices.CollectInterpolationSettings = [](SolverSectionData& d) {
+    FmInterpolate.CollectSolverData(d);
+  };
+  ProjectServices.ShowInterpolationSettings = [](const SolverSectionData& d) {
+    FmInterpolate.ShowSolverData(d);
+  };
+  PascalTextWriter out;
+  WriteProjectSolverSection(out, ProjectFileName);
+  FmInterpolate = TFmInterpolate{};
+  PascalTextReader in = PascalTextReader::FromString(out.Take());
+  ReadProjectSolverSection(in, ProjectFileName, nullptr);
+  ProjectServices.CollectInterpolationSettings = nullptr;
+  ProjectServices.ShowInterpolationSettings = nullptr;
+  EXPECT_EQ(FmInterpolate.ErelErr, "0.002");
+  EXPECT_EQ(FmInterpolate.EMaxIterToFit, 7);
+  EXPECT_EQ(FmInterpolate.EnumInterpPInSF, 120);
+  EXPECT_TRUE(FmInterpolate.CbFaster);
+}
+
+TEST_F(AdaptiveSweepTest, ComputationHandsOverWhenAutomaticSweepIsTicked) {
+  struct Shown : TComputationHost {
+    bool MainFormShown() const override { return true; }
+  } host;
+  int started = 0;
+  ProjectServices.StartAdaptiveSweep = [&started] { ++started; };
+  DataForm.SetCbAutoZentrix(true);
+  EXPECT_EQ(Computation1Click(host), TComputationOutcome::HandedToAdaptiveSweep);
+  EXPECT_EQ(started, 1);
+  DataForm.SetCbAutoZentrix(false);
+  ProjectServices.StartAdaptiveSweep = nullptr;
+}
+
+} // namespace
+} // namespace quelmar

@@ -1,0 +1,104 @@
+// The adaptive sweep on the open-stub example with the stub shortened to 2.8 mm, so that its
+// notch lies inside 6 to 11 GHz: the notch of |S21| in the sweep's data set (fitted on a
+// 501-point grid) against the notch of a 501-point uniform sweep of the same mesh. The notch of
+// the uniform sweep is its least sample refined by its two neighbours, so only the uniform
+// points around it are computed: a 51-point uniform sweep finds the notch's neighbourhood, then
+// the 501-point grid's points within two coarse steps of it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <filesystem>
+
+#include "app/core_wiring.h"
+#include "design/adaptive_sweep.h"
+#include "design/variables_sheet.h"
+#include "layout/shape.h"
+#include "layout/state.h"
+#include "netdata/network_store.h"
+#include "netdata/source_choice.h"
+#include "platform/dialogs.h"
+#include "project/computation_command.h"
+#include "project/project_commands.h"
+#include "solver_settings/solver_state.h"
+#include "stub_example.h"
+#include "temp_folder.h"
+
+namespace quelmar {
+namespace {
+
+namespace fs = std::filesystem;
+using cd = std::complex<double>;
+
+// The notch [GHz] of |S21| at 50 ohm over matrices at frequencies: the sample of least |S21|
+// refined by a parabola through it and its neighbours.
+double Notch(const MatrixList& m, const std::vector<double>& f) {
+  std::vector<double> s21;
+  for (const OwnedComplexMatrix& y : m) {
+    const cd y11{y[0][0].Re, y[0][0].Im}, y12{y[0][1].Re, y[0][1].Im}, y21{y[1][0].Re, y[1][0].Im},
+        y22{y[1][1].Re, y[1][1].Im};
+    const double y0 = 1.0 / 50;
+    s21.push_back(std::abs(-2.0 * y21 * y0 / ((y0 + y11) * (y0 + y22) - y12 * y21)));
+  }
+  const auto k = static_cast<std::size_t>(std::min_element(s21.begin(), s21.end()) - s21.begin());
+  if (k == 0 || k + 1 >= s21.size()) return f[k];
+  const double a = s21[k - 1], b = s21[k], c = s21[k + 1], h = f[k + 1] - f[k];
+  return f[k] + 0.5 * h * (a - c) / (a - 2 * b + c);
+}
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+TEST(AdaptiveSweepEndToEnd, NotchOfTheStubWithinTwoPerMilleOfAUniformSweepWithFewPoints) {
+  InstallCoreWiring();
+  SetUnattended(true);
+  TempFolder scratch;
+  ASSERT_NE(OpenStubExample(scratch.Dir(), 2.8), nullptr);
+  FMinGHz = 6;
+  FMaxGHz = 11;
+
+  FmInterpolate = TFmInterpolate{};
+  FmInterpolate.EnumInterpPInSF = 501;
+  ResultsValid = false;
+  auto start = std::chrono::steady_clock::now();
+  FmInterpolate.BRunClick();
+  const double sweepSeconds = Seconds(start);
+  ASSERT_EQ(FmInterpolate.LastResult, FitOk);
+  const std::size_t points = FrequencyList.size();
+  const double adaptive = Notch(ExtMatrixLists.back(), ExtFrequencyLists.back());
+
+  const auto uniformNotch = [](double fmin, double fmax, int count) {
+    ResultsValid = false;
+    FMinGHz = fmin;
+    FMaxGHz = fmax;
+    NStep = count;
+    TComputationHost host;
+    EXPECT_EQ(Computation1Click(host), TComputationOutcome::Ran);
+    EXPECT_EQ(FrequencyList.size(), static_cast<std::size_t>(count));
+    const TChosenData data = ChosenSourceData(0, deembAvailable());
+    return data.Available ? Notch(*data.Matrices, *data.Frequencies) : 0.0;
+  };
+  start = std::chrono::steady_clock::now();
+  const double coarse = uniformNotch(6, 11, 51);
+  const double coarseSeconds = Seconds(start);
+  // The fine grid is 6 + 0.01 k GHz: the 41 of its points around the coarse notch.
+  const int centre = static_cast<int>(std::lround((coarse - 6) / 0.01));
+  ASSERT_GT(centre, 20);
+  ASSERT_LT(centre, 480);
+  const double uniform = uniformNotch(6 + 0.01 * (centre - 20), 6 + 0.01 * (centre + 20), 41);
+  std::printf("adaptive: %zu points, %d passes, %.2f s, notch %.4f GHz; uniform 51: %.2f s, notch %.4f GHz; "
+              "501-point grid: notch %.4f GHz\n",
+              points, FmInterpolate.iter, sweepSeconds, adaptive, coarseSeconds, coarse, uniform);
+  EXPECT_LE(points, 15u);
+  EXPECT_NEAR(adaptive, uniform, 0.002 * uniform);
+  EXPECT_GT(uniform, 6.5);
+  EXPECT_LT(uniform, 10.5);
+  SetUnattended(false);
+}
+
+} // namespace
+} // namespace quelmar

@@ -1,0 +1,228 @@
+// The debugger driven by a scripted controller (the idle hook plays the user), reset from
+// outside, and the run's bounds.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <fstream>
+#include <thread>
+
+#include "scripting/script_engine.h"
+#include "temp_folder.h"
+
+namespace quelmar {
+namespace {
+
+// Rows are numbered from 1 in the source below.
+const char* const kSteps = "procedure P;\n"    // 1
+                           "begin\n"           // 2
+                           "  writeln('p');\n" // 3
+                           "end;\n"            // 4
+                           "var i: Integer;\n" // 5
+                           "begin\n"           // 6
+                           "  i := 1;\n"       // 7
+                           "  P;\n"            // 8
+                           "  i := 2;\n"       // 9
+                           "  P;\n"            // 10
+                           "  writeln(i);\n"   // 11
+                           "end.\n";
+
+class Debugger : public ::testing::Test {
+protected:
+  ScriptEngine e;
+  std::string out;
+  std::vector<int> stops, breaks;
+  std::deque<char> commands; // i = step into, o = step over, r = resume, x = reset
+  int afterCount = 0;
+
+  void SetUp() override {
+    e.Hooks.Output = [this](const std::string& s) { out += s; };
+    e.Hooks.LineInfo = [this](int row) { stops.push_back(row); };
+    e.Hooks.Breakpoint = [this](int row) { breaks.push_back(row); };
+    e.Hooks.AfterExecute = [this] { ++afterCount; };
+    e.Hooks.Idle = [this] {
+      ASSERT_TRUE(e.Paused());
+      ASSERT_FALSE(commands.empty()) << "paused with no command left";
+      char c = commands.front();
+      commands.pop_front();
+      switch (c) {
+      case 'i':
+        e.StepInto();
+        break;
+      case 'o':
+        e.StepOver();
+        break;
+      case 'r':
+        e.Resume();
+        break;
+      default:
+        e.Reset();
+        break;
+      }
+    };
+  }
+};
+
+TEST_F(Debugger, StepIntoAndOverVisitTheExpectedRows) {
+  ASSERT_TRUE(e.Compile(kSteps));
+  commands = {'i', 'i', 'i', 'o', 'o', 'r'};
+  e.StepInto(); // armed before the run: stop on the first line
+  EXPECT_EQ(e.Execute(), ScriptRunResult::Success);
+  EXPECT_EQ(stops, (std::vector<int>{7, 8, 3, 9, 10, 11}));
+  EXPECT_EQ(out, "p\np\n2\n");
+  EXPECT_EQ(afterCount, 1);
+  EXPECT_FALSE(e.Running());
+}
+
+TEST_F(Debugger, BreakpointPausesEachTimeItsLineRuns) {
+  ASSERT_TRUE(e.Compile(kSteps));
+  e.ToggleBreakpoint(3);
+  e.ToggleBreakpoint(9);
+  e.ToggleBreakpoint(9); // twice: off again
+  EXPECT_TRUE(e.HasBreakpoint(3));
+  EXPECT_FALSE(e.HasBreakpoint(9));
+  commands = {'r', 'o', 'r'};
+  EXPECT_EQ(e.Execute(), ScriptRunResult::Success);
+  EXPECT_EQ(breaks, (std::vector<int>{3, 3}));
+  EXPECT_EQ(stops,
+            (std::vector<int>{3, 3, 11})); // the step over from P's line returns to the caller's next line
+}
+
+TEST_F(Debugger, ResetWhilePausedRunsFinallyBlocks) {
+  ASSERT_TRUE(e.Compile("var i: Integer;\nbegin\n  try\n    for i := 1 to 3 do\n      writeln(i);\n  "
+                        "finally\n    writeln('cleanup');\n"
+                        "  end;\n  writeln('after');\nend."));
+  e.SetBreakpoint(5, true);
+  commands = {'r', 'x'};
+  EXPECT_EQ(e.Execute(), ScriptRunResult::Reset);
+  EXPECT_EQ(out, "1\ncleanup\n");
+  EXPECT_EQ(afterCount, 1);
+}
+
+TEST_F(Debugger, ResetFromAnotherThreadStopsAnEndlessLoop) {
+  ASSERT_TRUE(e.Compile("var i: Integer;\nbegin\n  try\n    while True do\n      i := i + 1;\n  except\n    "
+                        "writeln('not here');\n"
+                        "  end;\nend."));
+  std::thread stopper([this] {
+    while (!e.Running())
+      std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    e.Reset();
+  });
+  EXPECT_EQ(e.Execute(), ScriptRunResult::Reset);
+  stopper.join();
+  EXPECT_EQ(out, ""); // a reset is no exception: except blocks do not catch it
+}
+
+TEST_F(Debugger, ResetInsideAHostRoutineTakesEffectWhenItReturns) {
+  e.AddRoutine("procedure Stop", [](ScriptCall& c) {
+    c.Engine().Reset();
+    c.Engine().Hooks.Output("host done\n");
+  });
+  ASSERT_TRUE(e.Compile("begin try Stop; writeln('x'); finally writeln('f'); end; end."));
+  EXPECT_EQ(e.Execute(), ScriptRunResult::Reset);
+  EXPECT_EQ(out, "host done\nf\n");
+  // the next run is not affected
+  out.clear();
+  ASSERT_TRUE(e.Compile("begin writeln('again'); end."));
+  EXPECT_EQ(e.Execute(), ScriptRunResult::Success);
+  EXPECT_EQ(out, "again\n");
+}
+
+TEST_F(Debugger, PollHookRunsDuringALongLoopAndCanReset) {
+  ASSERT_TRUE(e.Compile("var i: Integer; begin try repeat until False; finally writeln('f'); end; end."));
+  int polls = 0;
+  e.Limits.pollMilliseconds = 5;
+  e.Hooks.Poll = [&] {
+    EXPECT_TRUE(e.Running());
+    if (++polls == 3) e.Reset();
+  };
+  EXPECT_EQ(e.Execute(), ScriptRunResult::Reset);
+  EXPECT_EQ(polls, 3);
+  EXPECT_EQ(out, "f\n");
+}
+
+TEST(ScriptBounds, MemoryAndRecursionAreLimited) {
+  ScriptEngine e;
+  e.Limits.maxHeapBytes = 1 << 20;
+  struct Case {
+    const char* source;
+    const char* error;
+  } cases[] = {
+      {"var s: string; begin s := 'x'; while True do s := s + s; end.", "Out of memory"},
+      {"var a: array[0..1000000000] of Double; begin a[5] := 1; end.", "Out of memory"},
+      {"function F(n: Integer): Integer; begin Result := F(n + 1); end; begin F(0); end.", "Stack overflow"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(e.Compile(c.source)) << c.source;
+    EXPECT_EQ(e.Execute(), ScriptRunResult::Error) << c.source;
+    EXPECT_EQ(e.LastError().text, c.error) << c.source;
+  }
+  // Deep recursion through deeply nested expressions ends on the machine-stack bound, not in a crash.
+  std::string deep = "function F(n: Integer): Integer; begin Result := ";
+  for (int k = 0; k < 60; ++k)
+    deep += "n + (";
+  deep += "F(n + 1)" + std::string(60, ')') + "; end; begin F(0); end.";
+  e.Limits.maxCallDepth = 100000;
+  ASSERT_TRUE(e.Compile(deep)) << e.CompileMessages().at(0).text;
+  EXPECT_EQ(e.Execute(), ScriptRunResult::Error);
+  EXPECT_EQ(e.LastError().text, "Stack overflow");
+}
+
+TEST(ScriptIncludes, ConfinedToTheScriptFolderWithConditionals) {
+  TempFolder dir;
+  std::filesystem::create_directory(dir.Dir() / "lib");
+  std::ofstream(dir.Path("lib/util.pas"))
+      << "function Twice(x: Integer): Integer; begin Result := 2 * x; end;\n";
+  std::ofstream(dir.Path("lib/bad.pas")) << "procedure Q; begin\n  x := 1;\nend;\n";
+  ScriptEngine e;
+  std::string out;
+  e.Hooks.Output = [&](const std::string& s) { out += s; };
+  ScriptSourceOptions o;
+  o.folder = dir.Dir();
+  o.defines = {"FAST"};
+  ASSERT_TRUE(e.Compile(
+      "{$I lib/util.pas}\n{$DEFINE LOUD}\nbegin\n{$IFDEF LOUD} writeln(Twice(4)); {$ELSE} writeln('quiet'); "
+      "{$ENDIF}\n"
+      "{$UNDEF LOUD}{$IFNDEF LOUD} writeln('nd'); {$ENDIF}{$IFDEF FAST} writeln('fast'); {$ENDIF}\nend.",
+      o))
+      << e.CompileMessages().at(0).text;
+  ASSERT_EQ(e.Execute(), ScriptRunResult::Success);
+  EXPECT_EQ(out, "8\nnd\nfast\n");
+  EXPECT_EQ(e.LastError().file, "");
+  std::ofstream(dir.Path("lib/fail.pas"))
+      << "procedure Boom;\nbegin\n  raise Exception.Create('boom');\nend;\n";
+  ASSERT_TRUE(e.Compile("{$I lib/fail.pas}\nbegin Boom; end.", o));
+  ASSERT_EQ(e.Execute(), ScriptRunResult::Error);
+  EXPECT_EQ(e.LastError().file, "fail.pas");
+  EXPECT_EQ(e.LastError().row, 3);
+
+  struct Case {
+    const char* source;
+    const char* text;
+    int row;
+    const char* file;
+  } cases[] = {
+      {"{$I ../outside.pas}\nbegin end.", "Include file must be inside the script's folder: ../outside.pas",
+       1, "Unnamed"},
+      {"{$I /etc/passwd}\nbegin end.", "Include file must be inside the script's folder: /etc/passwd", 1,
+       "Unnamed"},
+      {"\n{$INCLUDE 'lib/missing.pas'}\nbegin end.", "Cannot open include file: lib/missing.pas", 2,
+       "Unnamed"},
+      {"{$I lib/bad.pas}\nbegin end.", "Unknown identifier 'x'", 2, "bad.pas"},
+      {"{$IFDEF X}\nbegin end.", "Missing {$ENDIF}", 2, "Unnamed"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(e.Compile(c.source, o)) << c.source;
+    ASSERT_EQ(e.CompileMessages().size(), 1u);
+    EXPECT_EQ(e.CompileMessages()[0].text, c.text);
+    EXPECT_EQ(e.CompileMessages()[0].row, c.row) << c.source;
+    EXPECT_EQ(e.CompileMessages()[0].file, c.file) << c.source;
+  }
+  // without a folder no file is read at all
+  EXPECT_FALSE(e.Compile("{$I lib/util.pas}\nbegin end."));
+  EXPECT_EQ(e.CompileMessages()[0].text, "Include files are not available for this script");
+}
+
+} // namespace
+} // namespace quelmar
