@@ -5,8 +5,12 @@
 // those values to the next free worker, and delivers the finished results to the store strictly in
 // frequency order, with the progress reports of a pass each. Each worker solves with one BLAS
 // thread: whole frequencies side by side use the cores better than threads inside one small
-// product. An abort stops every worker after its current mode; the store then holds the passes
-// delivered before the first one the abort cut, as in a sweep done one frequency at a time.
+// product. An abort stops every worker after its current mode, and no worker starts another
+// frequency. The passes finished before the first one the abort cut are delivered; that pass is
+// then treated as in a sweep done one frequency at a time: the user is asked whether its incomplete
+// matrix is used, and it is solved here, from the worker's matrix the abort left, once the workers
+// have ended. A pass the abort kept from starting ends the sweep without a question, like an abort
+// between two passes.
 #include <algorithm>
 #include <array>
 #include <cfenv>
@@ -16,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -74,9 +79,11 @@ struct TPassTask {
   bool prepared = true; // false: the material values failed; the sweep ends here
   TFrequencyState state;
 
-  bool done = false; // guarded by the queue's mutex
+  bool done = false;    // guarded by the queue's mutex
+  bool dropped = false; // handed out after an abort: never computed
+  TSweepWorker* worker = nullptr;
   enum class Fault { None, Numerical, Kernel } fault = Fault::None;
-  bool cut = false;      // an abort cut the main fill: nothing of this pass is kept
+  bool cut = false;      // an abort cut the main fill: the worker's Z holds what was summed
   bool sidesCut = false; // an abort cut a standard: the later sides are skipped
   TSolveOutcome outcome = TSolveOutcome::SolveFailed;
   OwnedComplexMatrix Y;
@@ -107,11 +114,16 @@ public:
     }
     wake_.notify_one();
   }
+  // The next pass in frequency order. One handed out after an abort is marked dropped: the abort
+  // is read under the lock, so every pass handed out before the one whose fill the abort cut has
+  // been started, whatever the load of the machine.
   TPassTask* Pop() {
     std::unique_lock lock(m_);
     wake_.wait(lock, [this] { return stop_ || next_ < pending_.size(); });
     if (stop_) return nullptr;
-    return pending_[next_++];
+    TPassTask* t = pending_[next_++];
+    t->dropped = AbortRequested;
+    return t;
   }
   void Finish(TPassTask* t) {
     {
@@ -166,8 +178,11 @@ public:
       threads_.emplace_back([this, &w, &compute] {
         TNoMessagePumping quiet;
         while (TPassTask* t = queue_.Pop()) {
-          compute(*t, *w);
+          if (!t->dropped) compute(*t, *w);
+          // A cut pass's matrix may still be solved: this worker's storage stays as it is.
+          const bool keep = t->cut;
           queue_.Finish(t);
+          if (keep) break;
         }
       });
   }
@@ -215,6 +230,7 @@ int TSimulationRun::SweepWorkerCount() const {
 
 void TSimulationRun::ComputeTask(TPassTask& t, TSweepWorker& w) {
   workerTask = &t;
+  t.worker = &w;
   t.log = std::make_unique<TLogCapture>();
   try {
     InstallFrequencyState(t.state);
@@ -226,12 +242,14 @@ void TSimulationRun::ComputeTask(TPassTask& t, TSweepWorker& w) {
                                                       NMax, MMax, BoxDimX, BoxDimZ, AsymMatrices[AsymMainM1],
                                                       AsymMatrices[AsymMainM2], AsymMatrices[AsymMainM3]),
                                              quiet);
+    // The order of the checks after a fill done on the user-interface thread. A fill that summed
+    // every mode is solved even when an abort came meanwhile: its matrix is complete.
     if (!fill.stackOk) {
       t.fault = TPassTask::Fault::Kernel;
-    } else if (!fill.modesComplete || AbortRequested) {
-      t.cut = true;
     } else if (std::fetestexcept(ArithmeticFaults) != 0) {
       t.fault = TPassTask::Fault::Numerical;
+    } else if (!fill.modesComplete) {
+      t.cut = true;
     } else {
       t.Y.Allocate(yOrder_, yOrder_);
       t.outcome = kernel_.ComputeNetworkParameters(w.main.Z, main_.n, main_.numbering, main_.cells, t.Y.Get(),
@@ -291,29 +309,34 @@ void TSimulationRun::ComputeTaskSides(TPassTask& t, TSweepWorker& w) {
   }
 }
 
-bool TSimulationRun::DeliverTask(TPassTask& t, const TNetworkServices& hooks, std::int64_t parallelStart,
-                                 int& delivered) {
+TSimulationRun::Delivery TSimulationRun::DeliverTask(TPassTask& t, const TNetworkServices& hooks,
+                                                     std::int64_t parallelStart, int& delivered) {
   if (t.error) std::rethrow_exception(t.error);
   k_ = t.k;
   FreqGHz = t.f;
   if (t.skip) {
     Advance();
-    return true;
+    return Delivery::Next;
   }
   if (!t.prepared) {
     // The expression error was shown when the values were evaluated; the earlier passes are in.
     AbortRequested = true;
-    return false;
+    return Delivery::End;
   }
+  if (t.dropped) return Delivery::End;
   if (t.log) t.log->Replay();
   for (int i = 0; i < t.beeps; ++i)
     if (hooks.Beep) hooks.Beep();
-  if (t.cut) return false; // an unattended run keeps no incomplete matrix: nothing of this pass
-  reports_.FrequencyStarted();
-  reports_.FillStarted(t.f, NMax);
   int idx = 0;
   // A frequency repeated in the user's list was stored by an earlier pass of this sweep.
   const bool present = store_.FrequencyIndexExists(t.f, idx);
+  if (t.cut) {
+    if (!present) return Delivery::Cut;
+    Advance(); // as a pass whose frequency was already stored
+    return Delivery::Next;
+  }
+  reports_.FrequencyStarted();
+  reports_.FillStarted(t.f, NMax);
   if (t.outcome == TSolveOutcome::Solved && !present) {
     ResultsAvailable = true;
     store_.InsertResultMatrix(t.f, idx, t.Y.Get());
@@ -333,21 +356,38 @@ bool TSimulationRun::DeliverTask(TPassTask& t, const TNetworkServices& hooks, st
   }
   if (t.fault == TPassTask::Fault::Numerical) {
     MessageDlg("Numerical Error ", mtError, TMsgDlgButtons{mbOK}, 0);
-    return false;
+    return Delivery::End;
   }
   if (t.fault == TPassTask::Fault::Kernel) {
     ShowMessage(InternalError0001);
-    return false;
+    return Delivery::End;
   }
   ++delivered;
   const std::int64_t perPass = (RunClockMs() - parallelStart) / delivered;
   reports_.TimeEstimate(perPass, T_ - k_, env_.TimeOfDayMs(), ZentrixRunning);
   Advance();
   reports_.PassFinished(k_, T_);
-  return !t.sidesCut;
+  return t.sidesCut ? Delivery::End : Delivery::Next;
 }
 
-void TSimulationRun::SweepInParallel(int workerCount) {
+TSimulationRun::PassEnd TSimulationRun::SolveCutTask(TPassTask& t, std::int64_t passMs) {
+  // This thread takes the pass's frequency values back from the worker's copy.
+  InstallFrequencyState(t.state);
+  FreqGHz = t.f;
+  int idx = 0;
+  store_.FrequencyIndexExists(t.f, idx);
+  reports_.FrequencyStarted();
+  reports_.FillStarted(t.f, NMax);
+  reports_.Solving();
+  const TWorkerStructure& w = t.worker->main;
+  bool stored = false;
+  if (const PassEnd end = SolveFilledPass(w.Z, w.x, w.b, idx, stored); end != PassEnd::Continue) return end;
+  FillingStandard = true; // no standard after an abort
+  FinishPass(passMs, false, true);
+  return PassEnd::EndSweep;
+}
+
+bool TSimulationRun::SweepInParallel(int workerCount) {
   std::vector<std::unique_ptr<TSweepWorker>> workers;
   for (int i = 0; i < workerCount; ++i) {
     auto w = std::make_unique<TSweepWorker>();
@@ -378,7 +418,8 @@ void TSimulationRun::SweepInParallel(int workerCount) {
   double prepF = FreqGHz;
   bool preparing = true;
   bool ended = false;
-  TWorkerPool pool(queue, workers, compute);
+  TPassTask* cut = nullptr; // the first pass an abort cut, after those delivered
+  std::optional<TWorkerPool> pool(std::in_place, queue, workers, compute);
   SolvingSystem = true; // while the workers solve, the abort button stops them instead of hiding the window
   while (!ended) {
     while (preparing && tasks.size() - front < 2 * workers.size() && prepK <= T_ && !AbortRequested) {
@@ -410,17 +451,31 @@ void TSimulationRun::SweepInParallel(int workerCount) {
       continue;
     }
     ++front;
-    if (!DeliverTask(*t, hooks, start, delivered)) ended = true;
+    switch (DeliverTask(*t, hooks, start, delivered)) {
+    case Delivery::Next:
+      break;
+    case Delivery::Cut:
+      cut = t;
+      [[fallthrough]];
+    case Delivery::End:
+      ended = true;
+      break;
+    }
     ProcessMessages();
     if (AbortRequested) {
       preparing = false;
     }
   }
   SolvingSystem = false;
-  if (AbortRequested && !aborted_) {
-    aborted_ = true;
-    abortedAt_ = FreqGHz;
+  pool.reset(); // every worker ended: the program's hooks and BLAS threads are back
+  if (cut == nullptr) {
+    NoteAbort(FreqGHz);
+    return true;
   }
+  const std::int64_t passMs = (RunClockMs() - start) / (delivered + 1);
+  const PassEnd end = Guarded([&] { return SolveCutTask(*cut, passMs); });
+  NoteAbort(cut->f);
+  return end != PassEnd::BrokeOff;
 }
 
 } // namespace quelmar

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -72,6 +73,15 @@ private:
   bool Sweep();
   enum class PassEnd { Continue, EndSweep, BrokeOff };
   PassEnd Pass(int idx, std::int64_t passStart);
+  // A pass with its faults shown: a numerical or kernel fault ends the sweep after its box.
+  static PassEnd Guarded(const std::function<PassEnd()>& pass);
+  // Remembers the frequency of the pass an abort ended the sweep at.
+  void NoteAbort(double passFrequency);
+  // The main structure's Z of this pass is filled, or cut short by an abort: asks whether an
+  // incomplete matrix is used, solves and stores Y (stored: a Y went to the store).
+  PassEnd SolveFilledPass(PComplexMatrix Z, PComplexArray x, PComplexArray b, int idx, bool& stored);
+  // The end of a computed pass: time estimate, tail availability, the next frequency.
+  void FinishPass(std::int64_t passMs, bool computingTail, bool tailsComplete);
   // The frequency values of one pass at FreqGHz (wavenumbers, tail frequency, material values,
   // complex layer values); false when an expression failed and the sweep ends.
   bool SetPassFrequency();
@@ -80,12 +90,16 @@ private:
   // the remaining passes go to workers, each with its own matrices, and their results reach the
   // store in frequency order. The number of workers, 0 or 1 when the rest runs one by one.
   int SweepWorkerCount() const;
-  void SweepInParallel(int workers);
+  bool SweepInParallel(int workers); // false when the run broke off
   // On a worker: reads the run's shared state, writes only the task and the worker's storage.
   void ComputeTask(TPassTask& t, TSweepWorker& w);
   void ComputeTaskSides(TPassTask& t, TSweepWorker& w);
-  // Delivers one finished task; false when the sweep ends with it.
-  bool DeliverTask(TPassTask& t, const TNetworkServices& hooks, std::int64_t parallelStart, int& delivered);
+  // Delivers one finished task in frequency order: the sweep goes on, ends, or ends with a pass
+  // whose fill an abort cut (Cut: SolveCutTask decides what is kept of it once the workers ended).
+  enum class Delivery { Next, End, Cut };
+  Delivery DeliverTask(TPassTask& t, const TNetworkServices& hooks, std::int64_t parallelStart,
+                       int& delivered);
+  PassEnd SolveCutTask(TPassTask& t, std::int64_t passMs);
   void ComplexLayerValues();
   void DeembedSides(int idx, bool& tailsComplete);
   void ReadStandards(int idx, bool stored);

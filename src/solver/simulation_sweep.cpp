@@ -2,6 +2,7 @@
 // or read back in a results-from-file run) and the decisions between passes.
 #include <cfenv>
 #include <exception>
+#include <functional>
 
 #include "layout/cells.h"
 #include "netdata/touchstone.h"
@@ -129,10 +130,7 @@ TSimulationRun::StandardBox TSimulationRun::StandardBoxOf(int s) {
 
 bool TSimulationRun::Sweep() {
   while (k_ <= T_ && !AbortRequested) {
-    if (const int workers = SweepWorkerCount(); workers >= 2) {
-      SweepInParallel(workers);
-      break;
-    }
+    if (const int workers = SweepWorkerCount(); workers >= 2) return SweepInParallel(workers);
     // Frequencies already done: a frequency already in the store is not computed again, but it uses up its
     // pass.
     int idx = 0;
@@ -143,24 +141,30 @@ bool TSimulationRun::Sweep() {
     const std::int64_t passStart = RunClockMs();
     const double passFrequency = FreqGHz;
     std::feclearexcept(ArithmeticFaults);
-    PassEnd end = PassEnd::Continue;
-    try {
-      end = Pass(idx, passStart);
-    } catch (const ENumericalFault&) {
-      MessageDlg("Numerical Error ", mtError, TMsgDlgButtons{mbOK}, 0);
-      end = PassEnd::EndSweep;
-    } catch (const EKernelFault&) {
-      ShowMessage(InternalError0001);
-      end = PassEnd::EndSweep;
-    }
-    if (AbortRequested && !aborted_) {
-      aborted_ = true;
-      abortedAt_ = passFrequency;
-    }
+    const PassEnd end = Guarded([&] { return Pass(idx, passStart); });
+    NoteAbort(passFrequency);
     if (end == PassEnd::BrokeOff) return false;
     if (end == PassEnd::EndSweep) break;
   }
   return true;
+}
+
+TSimulationRun::PassEnd TSimulationRun::Guarded(const std::function<PassEnd()>& pass) {
+  try {
+    return pass();
+  } catch (const ENumericalFault&) {
+    MessageDlg("Numerical Error ", mtError, TMsgDlgButtons{mbOK}, 0);
+  } catch (const EKernelFault&) {
+    ShowMessage(InternalError0001);
+  }
+  return PassEnd::EndSweep;
+}
+
+void TSimulationRun::NoteAbort(double passFrequency) {
+  if (AbortRequested && !aborted_) {
+    aborted_ = true;
+    abortedAt_ = passFrequency;
+  }
 }
 
 bool TSimulationRun::UpdateFrequencyValues() {
@@ -234,21 +238,43 @@ TSimulationRun::PassEnd TSimulationRun::Pass(int idx, std::int64_t passStart) {
   }
   CheckArithmetic();
 
+  // 10.
+  bool stored = false;
+  if (const PassEnd end = SolveFilledPass(main_.Z.Get(), main_.x.Get(), main_.b.Get(), idx, stored);
+      end != PassEnd::Continue)
+    return end;
+  // 12.
+  FillingStandard = true;
+  // 13., 14. The sides' matrices go with a stored Y only: the store's lists stay aligned with its
+  // frequency list.
+  if (!fromFile_) {
+    if (!AbortRequested && stored) {
+      DeembedSides(idx, tailsComplete);
+    } else if (computingTail) {
+      for (const TRunStandard& sd : std_)
+        if (sd.present) tailsComplete = false;
+    }
+  } else {
+    ReadStandards(idx, stored);
+  }
+  FinishPass(RunClockMs() - passStart, computingTail, tailsComplete);
+  return PassEnd::Continue;
+}
+
+TSimulationRun::PassEnd TSimulationRun::SolveFilledPass(PComplexMatrix Z, PComplexArray x, PComplexArray b,
+                                                        int idx, bool& stored) {
   // Aborted fill: an aborted fill leaves Z incomplete; an unattended run does not store such a matrix as a
   // result, while an automation host that terminated gets what was computed.
   bool proceed = !AbortRequested || embedded_;
   if (!proceed)
     proceed =
         MessageDlg(IncompleteMatrixQuestion, mtInformation, mbYesNo, 0, /*unattendedAnswer=*/mrNo) == mrYes;
-
-  // 10.
-  bool stored = false;
+  stored = false;
   if (proceed) {
     if (AbortRequested) reports_.InvertingDespiteAbort(FreqGHz);
     reports_.SolvingSystem();
-    const TSolveOutcome outcome =
-        kernel_.ComputeNetworkParameters(main_.Z.Get(), main_.n, main_.numbering, main_.cells, Y_.Get(),
-                                         main_.x.Get(), main_.b.Get(), true, DataFileName, ListaPorte, idx);
+    const TSolveOutcome outcome = kernel_.ComputeNetworkParameters(
+        Z, main_.n, main_.numbering, main_.cells, Y_.Get(), x, b, true, DataFileName, ListaPorte, idx);
     // Whatever way the solve ended, no system is being solved any more (the abort button hides
     // the progress window only while none is).
     SolvingSystem = false;
@@ -272,26 +298,16 @@ TSimulationRun::PassEnd TSimulationRun::Pass(int idx, std::int64_t passStart) {
   }
   // Declined pass: a declined pass does not count.
   if (!proceed) --k_;
-  // 12.
-  FillingStandard = true;
-  // 13., 14. The sides' matrices go with a stored Y only: the store's lists stay aligned with its
-  // frequency list.
-  if (!fromFile_) {
-    if (!AbortRequested && stored) {
-      DeembedSides(idx, tailsComplete);
-    } else if (computingTail) {
-      for (const TRunStandard& sd : std_)
-        if (sd.present) tailsComplete = false;
-    }
-  } else {
-    ReadStandards(idx, stored);
-  }
+  return PassEnd::Continue;
+}
+
+void TSimulationRun::FinishPass(std::int64_t passMs, bool computingTail, bool tailsComplete) {
   ParkBlasThreads();
   // 15.
   continueReading_ = true;
   // Timing: the pass that computes the tail is not typical of the others.
   if (k_ > 1 || AsymptoticAvailable || !useTail_)
-    reports_.TimeEstimate(RunClockMs() - passStart, T_ - k_, env_.TimeOfDayMs(), ZentrixRunning);
+    reports_.TimeEstimate(passMs, T_ - k_, env_.TimeOfDayMs(), ZentrixRunning);
   // Tail availability: only a tail summed over all its modes becomes available.
   if (useTail_) {
     if (computingTail) ConcludeAsymptoticPass(tailsComplete);
@@ -302,7 +318,6 @@ TSimulationRun::PassEnd TSimulationRun::Pass(int idx, std::int64_t passStart) {
   reports_.PassFinished(k_, T_);
   ProcessMessages();
   if (!FileErrorText.empty()) LogAdd(FileErrorText);
-  return PassEnd::Continue;
 }
 
 void TSimulationRun::DeembedSides(int idx, bool& tailsComplete) {

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "layout/cells.h"
@@ -90,19 +93,28 @@ public:
 };
 
 // A kernel that stands in for the fill, the solve and the de-embedding, scripted per frequency.
+// Parallel workers call it side by side: its record has its own lock.
 struct FakeKernel {
   std::vector<std::string>* events = nullptr;
+  std::mutex lock;
+  std::thread::id testThread = std::this_thread::get_id();
+  std::atomic<int> fillsOnWorkers{0};
   double abortFillAt = 0; // the fill at this frequency sets AbortRequested
   double failSolveAt = 0; // the solve at this frequency fails
   double nanFillAt = 0;   // the fill at this frequency computes 0 / 0
   double throwFillAt = 0; // the fill at this frequency throws
   double readFailAt = 0;  // the stored currents of this frequency cannot be read
   bool At(double f) const { return f > 0 && std::abs(FreqGHz - f) < 1e-12; }
+  void Record(const std::string& e) {
+    std::lock_guard hold(lock);
+    events->push_back(e);
+  }
 
   TRunKernel Make() {
     TRunKernel k;
     k.Fill = [this](const TRunFill& f, RunObserver&) {
-      events->push_back(std::string(FillingStandard ? "fill standard " : "fill ") + FakeStore::Text(FreqGHz));
+      Record(std::string(FillingStandard ? "fill standard " : "fill ") + FakeStore::Text(FreqGHz));
+      if (std::this_thread::get_id() != testThread) ++fillsOnWorkers;
       TRunFillResult r;
       if (At(throwFillAt) && !FillingStandard) throw std::runtime_error("out of memory");
       if (At(nanFillAt) && !FillingStandard) {
@@ -120,7 +132,7 @@ struct FakeKernel {
     k.ComputeNetworkParameters = [this](PComplexMatrix, int, const TUnknownNumbering&, const TStructureCells&,
                                         PComplexMatrix Y, PComplexArray, PComplexArray, bool,
                                         const std::string&, const TPortList&, int) {
-      events->push_back("solve " + FakeStore::Text(FreqGHz));
+      Record("solve " + FakeStore::Text(FreqGHz));
       if (At(failSolveAt)) return TSolveOutcome::SolveFailed;
       if (At(readFailAt)) return TSolveOutcome::ReadFailed;
       for (int i = 0; i < 2; ++i)
@@ -131,7 +143,7 @@ struct FakeKernel {
     k.DeembedStandard = [this](PComplexMatrix, PComplexMatrix Yd, PComplexArray, PComplexArray, int,
                                const TUnknownNumbering&, const TStructureCells&, const TPortList& wall,
                                const TPortList&, int, int side) {
-      events->push_back("deembed " + std::to_string(side) + (RightWallPMC ? " pmc" : " pec"));
+      Record("deembed " + std::to_string(side) + (RightWallPMC ? " pmc" : " pec"));
       for (std::size_t i = 0; i < wall.size(); ++i)
         for (std::size_t j = 0; j < wall.size(); ++j)
           Yd[i][j] = {FreqGHz, 1.0 * i};
@@ -186,8 +198,11 @@ protected:
     SetUnattended(false);
     savedBox = {BoxDimX, BoxDimZ};
     savedModes = {NMax, MMax, NMaxApp, MMaxApp};
+    // These tests follow one frequency after another; one below computes them side by side.
+    SweepWorkerLimit = 1;
   }
   void TearDown() override {
+    SweepWorkerLimit = 0;
     SkipUnpaidTailPass = true;
     FmEvents.ShowAndBringToFront = nullptr;
     SetDialogService(nullptr);
@@ -357,6 +372,42 @@ TEST_F(SimulationDriverTest, AbortDuringAFillAsksWhetherToUseTheIncompleteMatrix
   RunEmSimulation();
   SetUnattended(false);
   EXPECT_EQ(store.freqs, std::vector<double>{1.0});
+}
+
+// Frequencies side by side: the pass whose fill the abort cut is asked about once the passes before
+// it are stored, with the same consequences as one frequency at a time; the workers' passes after
+// it are never kept.
+TEST_F(SimulationDriverTest, AbortDuringAFillAmongParallelWorkersAsksTheSameQuestion) {
+  DeembedOn = false; // the abort may also cut an earlier pass's standard, still on its worker
+  std::vector<std::string> kernelEvents; // the workers' record, apart from this thread's
+  kernel.events = &kernelEvents;
+  kernel.abortFillAt = 1.5;
+  SweepWorkerLimit = 3;
+  struct Case {
+    int answer;
+    std::vector<double> stored;
+  };
+  for (const Case& c : {Case{mrNo, {1.0}}, Case{mrYes, {1.0, 1.5}}}) {
+    SCOPED_TRACE(c.answer);
+    events.clear();
+    store.freqs.clear();
+    store.raw.clear();
+    kernel.fillsOnWorkers = 0;
+    RunServices.Kernel = kernel.Make();
+    dialogs.Clear();
+    dialogs.QueueAnswer(c.answer);
+    RunEmSimulation();
+    EXPECT_GE(kernel.fillsOnWorkers, 2);
+    EXPECT_EQ(dialogs.Texts(),
+              std::vector<std::string>{"The MoM Matrix may be incomplete: do you want to proceed "
+                                       "in computing Network parameters with the available matrix?"});
+    EXPECT_EQ(store.freqs, c.stored);
+    EXPECT_EQ(Only("log Computation aborted"),
+              std::vector<std::string>{"log Computation aborted at 1.5 GHz: the result files hold " +
+                                       std::to_string(c.stored.size()) + " frequencies"});
+    EXPECT_EQ(Lines(folder / "Y.Y2p").size(), 2 + c.stored.size());
+    EXPECT_FALSE(SimulationRunning);
+  }
 }
 
 TEST_F(SimulationDriverTest, FailedSolveStoresNothingForItsFrequency) {
