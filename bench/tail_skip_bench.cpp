@@ -11,7 +11,8 @@
 // child's resident memory rose (skip_MiB, tail_MiB, from /proc/self/status after resetting the
 // peak), memory = tail_MiB / skip_MiB, and Z_MiB = 16 N^2 bytes.
 // BM_SweepPeak: an 8-frequency sweep with the tail in a forked child: sweep_s, peak_MiB as above,
-// and peak_over_Z = peak_MiB / Z_MiB.
+// and peak_over_Z = peak_MiB / Z_MiB; third argument: the sweep's workers (0: as the run chooses,
+// each with its own Z; 1: one frequency at a time), reported as workers_limit.
 // Other processes on the machine skew the wall times; OpenBLAS uses all cores unless told.
 #include <time.h>
 #include <unistd.h>
@@ -159,9 +160,10 @@ double StatusKiB(const char* field) {
 
 // One run of `frequencies` in a forked child, which resets its resident-memory peak to what it
 // holds (clear_refs 5), runs, and reports its wall time and how far the peak rose.
-ChildRun RunInChild(int frequencies, bool skipUnpaid) {
+ChildRun RunInChild(int frequencies, bool skipUnpaid, int workers = 0) {
   const auto out = RunForked<3>([&] {
     FMaxGHz = frequencies, NStep = frequencies;
+    SweepWorkerLimit = workers;
     if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
       std::fputs("5", f);
       std::fclose(f);
@@ -217,7 +219,7 @@ void BM_SweepPeak(benchmark::State& state) {
   const int N = BuildStrip(static_cast<double>(state.range(0)) * 1e-6, state.range(1) != 0, 8, folder);
   ChildRun sweep;
   for (auto _ : state) {
-    sweep = RunInChild(8, true);
+    sweep = RunInChild(8, true, static_cast<int>(state.range(2)));
     state.SetIterationTime(sweep.seconds);
   }
   fs::remove_all(folder);
@@ -231,6 +233,7 @@ void BM_SweepPeak(benchmark::State& state) {
   state.counters["peak_MiB"] = sweep.peakMiB;
   state.counters["Z_MiB"] = ZMiB(N);
   state.counters["peak_over_Z"] = sweep.peakMiB / ZMiB(N);
+  state.counters["workers_limit"] = static_cast<double>(state.range(2));
 }
 
 } // namespace
@@ -250,7 +253,7 @@ BENCHMARK(BM_OneFrequency)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SweepPeak)
     ->Name("BM_SweepPeakSmoke")
-    ->Args({300, 1})
+    ->Args({300, 1, 0})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
@@ -267,8 +270,7 @@ BENCHMARK(BM_OneFrequency)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 BENCHMARK(BM_SweepPeak)
-    ->Args({70, 0})
-    ->Args({70, 1})
+    ->ArgsProduct({{70}, {0, 1}, {0, 1}})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

@@ -314,7 +314,7 @@ void TSimulationRun::SetUp() {
   CurrentFileHeaderPending = true;
   // BLAS threads only on the cores other work leaves free: on a busy machine extra threads wait
   // for a core and hold up the ones that have one.
-  SetBlasThreadLimit(BlasThreadPolicy == TBlasThreadPolicy::AllCores ? MachineCores() : FreeCores());
+  SetBlasThreadLimit(BlasThreadPolicy == TBlasThreadPolicy::AllCores ? MachineCores() : FreeCoresNow());
   // 9.
   const std::size_t cells = main_.cellCoefficients.size();
   if (ActiveBrickPresent) {

@@ -209,12 +209,23 @@ double MatrixBytes(int n) {
 
 } // namespace
 
-int TSimulationRun::SweepWorkerCount() const {
+int TSimulationRun::FreeCoresNow() {
+  // Each look samples the kernel's run queue for a few milliseconds, as long as a short pass
+  // takes: between passes the last look serves for a quarter of a second.
+  const std::int64_t now = RunClockMs();
+  if (freeCoresAt_ < 0 || now - freeCoresAt_ >= 250) {
+    freeCores_ = FreeCores();
+    freeCoresAt_ = now;
+  }
+  return freeCores_;
+}
+
+int TSimulationRun::SweepWorkerCount() {
   // Passes that cannot be moved: the tail pass, a results-from-file run, material expressions of
   // the cells (re-evaluated into the shared cell lists every pass), an automation host that is
   // asked between modes whether its user terminated.
   if (fromFile_ || embedded_ || MaterialExpressionsUsed || (useTail_ && !AsymptoticAvailable)) return 0;
-  int workers = SweepWorkerLimit > 0 ? SweepWorkerLimit : FreeCores();
+  int workers = SweepWorkerLimit > 0 ? SweepWorkerLimit : FreeCoresNow();
   workers = std::min(workers, T_ - k_ + 1);
   if (workers < 2) return workers;
   // Every worker past the first needs its own matrices: leave half the memory to the rest of the

@@ -89,7 +89,9 @@ private:
   // Frequencies in parallel (simulation_parallel.cpp): once no pass computes a tail any more,
   // the remaining passes go to workers, each with its own matrices, and their results reach the
   // store in frequency order. The number of workers, 0 or 1 when the rest runs one by one.
-  int SweepWorkerCount() const;
+  int SweepWorkerCount();
+  // FreeCores, looked at afresh at most every quarter of a second.
+  int FreeCoresNow();
   bool SweepInParallel(int workers); // false when the run broke off
   // On a worker: reads the run's shared state, writes only the task and the worker's storage.
   void ComputeTask(TPassTask& t, TSweepWorker& w);
@@ -139,9 +141,11 @@ private:
   std::int64_t runStart_ = 0;
   int k_ = 1, T_ = 0;
   bool continueReading_ = false;
-  bool useTail_ = false;   // the fills work with the asymptotic tail (decided at set-up)
-  bool aborted_ = false;   // the sweep ended on an abort
-  double abortedAt_ = 0.0; // [GHz] the frequency of the pass that was aborted
+  bool useTail_ = false; // the fills work with the asymptotic tail (decided at set-up)
+  int freeCores_ = 1;
+  std::int64_t freeCoresAt_ = -1; // [ms] of RunClockMs when freeCores_ was looked at; -1: never
+  bool aborted_ = false;          // the sweep ended on an abort
+  double abortedAt_ = 0.0;        // [GHz] the frequency of the pass that was aborted
 
   TRunStructure main_;
   OwnedComplexMatrix Y_;
