@@ -313,7 +313,10 @@ void TSimulationRun::SetUp() {
   AbortRequested = false;
   CurrentFileHeaderPending = true;
   // BLAS threads only on the cores other work leaves free: on a busy machine extra threads wait
-  // for a core and hold up the ones that have one.
+  // for a core and hold up the ones that have one. OpenBLAS's own idle threads are ended first:
+  // its pool starts when the program loads and spins for a while after every threaded call, and
+  // spinning threads would be counted as other work.
+  ParkBlasThreads();
   SetBlasThreadLimit(BlasThreadPolicy == TBlasThreadPolicy::AllCores ? MachineCores() : FreeCoresNow());
   // 9.
   const std::size_t cells = main_.cellCoefficients.size();
