@@ -15,11 +15,13 @@ namespace quelmar {
 
 // Below this many floating-point operations a call runs on one thread. Measured on this 8-core
 // machine with bench/blas_threads_bench (zgemm, zsyrk, ztrsm and dgemm of the shapes the fill and
-// the solves use, one thread against eight) while other work kept its load average at 13-18:
-// eight threads first won at 2.7e8 (zsyrk 1024 x 64) and 1.1e9 operations (zgemm of order 512)
-// and lost up to 20x below 1e8. The threshold sits between, on the side of one thread: on a quiet
-// machine threads would pay a little earlier, on a loaded one the run's limit is 1 anyway.
-inline constexpr double kBlasThreadedFlops = 5e8;
+// the solves use, one thread against eight): eight threads lost up to 20x below 1e8 operations
+// while other work kept the load average at 13-18, and won from 1.7e7 (zsyrk) to 4.5e8 (zgemm)
+// at load 5. A fill at N ~ 2000 with 154 x 145 modes makes most of its products between 1e8 and
+// 1e9 operations: with the threshold at 5e8 it ran on one thread in 6.1 s, at 1e8 in 2.8-3.7 s
+// (at 3e7 no faster), at load 6 with the limit from the free cores. The limit guards the loaded
+// machine: there it is 1, whatever the size.
+inline constexpr double kBlasThreadedFlops = 1e8;
 
 // The number of threads a call of `flops` operations uses under `limit`: 1 below
 // kBlasThreadedFlops, else `limit` (at least 1).
