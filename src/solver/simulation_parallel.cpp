@@ -228,13 +228,19 @@ int TSimulationRun::SweepWorkerCount() {
   int workers = SweepWorkerLimit > 0 ? SweepWorkerLimit : FreeCoresNow();
   workers = std::min(workers, T_ - k_ + 1);
   if (workers < 2) return workers;
-  // Every worker past the first needs its own matrices: leave half the memory to the rest of the
-  // machine and to the run's own storage (Z, its tail, the standards).
+  // Every worker past the first needs its own matrices. Together they stay within a fixed budget,
+  // so that the sweep's peak stays that budget above its peak one frequency at a time (about 2.5
+  // times Z), and within half the memory left beside the run's own storage (Z, its tail, the
+  // standards). Large structures therefore run one frequency at a time: their BLAS calls are
+  // large enough for threads inside one frequency, and at N ~ 2000 (an 8-frequency sweep, load 6)
+  // three workers took 3.0 s and seven 3.1 s where one took 2.7 s; at N ~ 150 (the open-stub
+  // example, 51 frequencies) workers on the free cores are twice as fast as one.
+  constexpr double kWorkerMatrixBudget = 32.0 * 1024 * 1024; // [bytes]
   double perWorker = MatrixBytes(main_.n);
   double run = MatrixBytes(main_.n) * 3;
   for (const TRunStandard& sd : std_)
     if (sd.present) perWorker += MatrixBytes(sd.s.n), run += MatrixBytes(sd.s.n) * 3;
-  const double spare = 0.5 * static_cast<double>(MachineMemoryBytes()) - run;
+  const double spare = std::min(kWorkerMatrixBudget, 0.5 * static_cast<double>(MachineMemoryBytes()) - run);
   const int fit = spare <= 0 ? 1 : 1 + static_cast<int>(std::min(spare / perWorker, 1e6));
   return std::min(workers, fit);
 }
