@@ -551,7 +551,7 @@ void TFmMacroModel::GetMacroModelFromFile(const std::string& filename) {
   bool loaded = false;
   try {
     TMacroModelData m = ReadMacroModelFile(filename, static_cast<int>(ListaPorte.size()));
-    GiveStepsOneScale(m); // models built before the scales were made one
+    GiveStepsOneScale(m); // older files may hold steps at unrelated scales
     model = std::move(m);
     macroModelFIleName = filename;
     macromodelAvailable = true;
