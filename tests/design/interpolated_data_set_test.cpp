@@ -90,13 +90,10 @@ private:
   std::string caption_;
 };
 
-class InterpolatedDataSetTest : public DesignTest {
+class InterpolatedDataSetTest : public FittingTest {
 protected:
   void SetUp() override {
-    DesignTest::SetUp();
-    CreateResultLists();
-    FmDataBrowser.ResetForNewProject();
-    FmInterpolate = TFmInterpolate{};
+    FittingTest::SetUp();
     ProjectFileName = folder_.Path("filter.kvx");
     for (int p = 0; p < 2; ++p)
       ListaPorte.push_back(std::make_unique<TEdgePort>());
@@ -134,8 +131,6 @@ protected:
     const std::string text = source == 0 ? "Current EM Simulation" : FmDataBrowser.SourceNames()[source - 1];
     return AddInterpolatedDataSet(FmInterpolate, points, {source, text, false, false, fromZ});
   }
-
-  TempFolder folder_;
 };
 
 TEST(InterpolationGridTest, EqualStepsFromTheFirstToTheLastFrequency) {
