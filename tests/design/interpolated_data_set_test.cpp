@@ -285,6 +285,18 @@ TEST_F(InterpolatedDataSetTest, FailuresAreToldAndLeaveNothingBehind) {
     EXPECT_FALSE(fs::exists(folder_.Path(file))) << file;
 }
 
+TEST_F(InterpolatedDataSetTest, AFailedWriteIsToldAndKeepsTheSetInTheProgram) {
+  Simulate({7, 8, 9});
+  fs::create_directory(folder_.Path("filter~.y2p")); // no file can take its place
+  ASSERT_TRUE(Interpolate(0));
+  EXPECT_EQ(dialogs_.Texts(),
+            std::vector<std::string>{"Writing of file " + folder_.Path("filter~.y2p") + " failed"});
+  EXPECT_EQ(ExtFileNames, std::vector<std::string>{"FILTER~.Y2P"});
+  EXPECT_EQ(ExtMatrixLists[0].size(), 5u);
+  EXPECT_EQ(FmDataBrowser.SourceNames(), std::vector<std::string>{folder_.Path("filter~.y2p")});
+  EXPECT_TRUE(fs::is_directory(folder_.Path("filter~.y2p")));
+}
+
 TEST_F(InterpolatedDataSetTest, ChartCommandAddsATraceOfTheNewSet) {
   FmDataBrowser.RegisterDocumentKind(TDocumentKind::RectPlot,
                                      [](TDocumentKind) { return std::make_unique<ChartDocument>(); });
