@@ -210,10 +210,11 @@ double MatrixBytes(int n) {
 } // namespace
 
 int TSimulationRun::FreeCoresNow() {
-  // Each look samples the kernel's run queue for a few milliseconds, as long as a short pass
-  // takes: between passes the last look serves for a quarter of a second.
+  // Each look samples the kernel's run queue for a few milliseconds (6-17 ms beside eight busy
+  // loops, where its sleeps wait for a core), as long as a short pass takes: between passes the
+  // last look serves for a second.
   const std::int64_t now = RunClockMs();
-  if (freeCoresAt_ < 0 || now - freeCoresAt_ >= 250) {
+  if (freeCoresAt_ < 0 || now - freeCoresAt_ >= 1000) {
     freeCores_ = FreeCores();
     freeCoresAt_ = now;
   }

@@ -90,7 +90,7 @@ private:
   // the remaining passes go to workers, each with its own matrices, and their results reach the
   // store in frequency order. The number of workers, 0 or 1 when the rest runs one by one.
   int SweepWorkerCount();
-  // FreeCores, looked at afresh at most every quarter of a second.
+  // FreeCores, looked at afresh at most once a second.
   int FreeCoresNow();
   bool SweepInParallel(int workers); // false when the run broke off
   // On a worker: reads the run's shared state, writes only the task and the worker's storage.
