@@ -67,26 +67,11 @@ int BuildSweep(double cell, const fs::path& folder) {
     NfyLayer[i] = 1;
     NfFactorLayer[i] = 1;
   }
-  NumConductorLevels = 1;
-  FMinGHz = 1;
-  FMaxGHz = 21;
-  NStep = 21;
-  UserFrequencyList.clear();
-  AsymptoticOn = true;
-  AsymptoticAvailable = false;
-  NMax = MMax = 16;
-  NMaxApp = MMaxApp = 5;
-  DeembedOn = true;
-  StartPlainMeshedRun();
-  MeshLineWithStandards(cell);
+  MeshLineSweep(cell, 21, 21);
   RunServices = TRunServices{};
   RunServices.Store = &store;
   SweepWorkerLimit = 1; // the solvers compared one frequency at a time (whole_sweep_bench runs both)
-
-  TUnknownNumbering num;
-  const TStructureCells cells = MainStructureCells();
-  return CountUnknowns(cells.VDimx, cells.VDimY, cells.VDimz, num.UnknownOffsetX, num.UnknownOffsetY,
-                       num.UnknownOffsetZ);
+  return MainUnknowns();
 }
 
 struct ChildRun {

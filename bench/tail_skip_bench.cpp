@@ -67,10 +67,7 @@ int BuildStrip(double cell, bool via, int frequencies, const fs::path& folder) {
   MeshViaToGround(cell, via);
   RunServices = TRunServices{};
   RunServices.Store = &store;
-  TUnknownNumbering num;
-  const TStructureCells cells = MainStructureCells();
-  return CountUnknowns(cells.VDimx, cells.VDimY, cells.VDimz, num.UnknownOffsetX, num.UnknownOffsetY,
-                       num.UnknownOffsetZ);
+  return MainUnknowns();
 }
 
 double ProcessCpuSeconds() {

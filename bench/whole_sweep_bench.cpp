@@ -132,22 +132,8 @@ int BuildLine(double cell, int points, const fs::path& folder) {
   for (std::size_t l = 1; l <= 5; ++l)
     EpsLayer[l] = {l == 2 ? 10.2 : 1.0, 0}, MuLayer[l] = {1, 0};
   NfFactorLayer.fill(1);
-  NumConductorLevels = 1;
-  FMinGHz = 1;
-  FMaxGHz = 1 + 5.0 * (points - 1);
-  NStep = points;
-  UserFrequencyList.clear();
-  AsymptoticOn = true;
-  AsymptoticAvailable = false;
-  NMax = MMax = 16;
-  NMaxApp = MMaxApp = 5;
-  DeembedOn = true;
-  StartPlainMeshedRun();
-  MeshLineWithStandards(cell);
-  TUnknownNumbering num;
-  const TStructureCells cells = MainStructureCells();
-  return CountUnknowns(cells.VDimx, cells.VDimY, cells.VDimz, num.UnknownOffsetX, num.UnknownOffsetY,
-                       num.UnknownOffsetZ);
+  MeshLineSweep(cell, points, 1 + 5.0 * (points - 1));
+  return MainUnknowns();
 }
 
 void BM_RefinedLine(benchmark::State& state) {

@@ -20,6 +20,7 @@
 #include "layout/shape.h"
 #include "layout/state.h"
 #include "solver/asymptotic_matrices.h"
+#include "solver/numbering.h"
 #include "solver/simulation_driver.h"
 #include "solver_settings/solver_state.h"
 
@@ -128,6 +129,14 @@ inline void StartPlainMeshedRun() {
   LayoutServices = {};
 }
 
+// Unknowns of the main structure as meshed.
+inline int MainUnknowns() {
+  TUnknownNumbering num;
+  const TStructureCells cells = MainStructureCells();
+  return CountUnknowns(cells.VDimx, cells.VDimY, cells.VDimz, num.UnknownOffsetX, num.UnknownOffsetY,
+                       num.UnknownOffsetZ);
+}
+
 // A microstrip between the two wall ports of an 8 x 4 mm box: a 0.6 mm (50 ohm) strip on 0.635 mm
 // of alumina (eps 9.8) with 3 mm of air up to the lid, and, when asked, a 0.6 x 0.6 mm via from
 // the strip to the ground plane in its middle. Planar (2.5D) stack: the strip on level 1, the via
@@ -211,6 +220,24 @@ inline void MeshLineWithStandards(double cell) {
   SideHasPorts = {true, true, false, false};
   StdLength = {2 * mm, 2 * mm, 0, 0};
   StdUseMainModes = {false, false, false, false};
+}
+
+// The through line's benchmark sweep on the stack the caller set: `points` frequencies from 1 GHz
+// to fMaxGHz, 16 x 16 box modes with the tail beyond 5 x 5, both sides de-embedded; the line and
+// its standards meshed with `cell` [m].
+inline void MeshLineSweep(double cell, int points, double fMaxGHz) {
+  NumConductorLevels = 1;
+  FMinGHz = 1;
+  FMaxGHz = fMaxGHz;
+  NStep = points;
+  UserFrequencyList.clear();
+  AsymptoticOn = true;
+  AsymptoticAvailable = false;
+  NMax = MMax = 16;
+  NMaxApp = MMaxApp = 5;
+  DeembedOn = true;
+  StartPlainMeshedRun();
+  MeshLineWithStandards(cell);
 }
 
 // Releases the asymptotic tail matrices a sweep left and marks them unavailable.
