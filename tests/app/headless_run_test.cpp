@@ -16,6 +16,7 @@
 #include "config_dir_fixture.h"
 #include "netdata/network_store.h"
 #include "platform/dialogs.h"
+#include "platform/files.h"
 #include "project/computation_command.h"
 #include "project/project_commands.h"
 #include "project/project_state.h"
@@ -179,6 +180,59 @@ TEST_F(HeadlessRun, AsymptoticCacheIsSavedAndLoadedWithTheProject) {
   SetDialogService(previous);
   EXPECT_TRUE(AsymptoticAvailable);
   EXPECT_TRUE(FileErrorText.empty()) << FileErrorText;
+}
+
+// The ".~mp" goes with the results saved beside it. A save that places other results there
+// (a new run, or a name taken over from another project) without writing the matrices removes
+// the earlier file, so a reopen never pairs them with results computed without them; a save that
+// leaves the results file as it was keeps its matrices.
+TEST_F(HeadlessRun, AsymptoticCacheOfAnEarlierSaveIsNeverReadWithOtherResults) {
+  struct Case {
+    const char* name;
+    bool rerunWithoutCache; // run again with "&Cache Asym. Info" cleared before the second save
+    bool saveAs;            // second save under a name whose ".~mp" holds the first save's matrices
+    bool loadAtSecondOpen;  // the results (and the matrices) are loaded before the second save
+    bool cacheKept;
+  };
+  const Case cases[] = {
+      {"new results without the cache", true, false, false, false},
+      {"results saved under a name holding an earlier cache", false, true, true, false},
+      {"results file unchanged", false, false, false, true},
+  };
+  InstallCoreWiring();
+  HeadlessDialogs dialogs;
+  DialogService* previous = SetDialogService(&dialogs);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string project = CopyExample("microstrip_through");
+    const std::string other = folder_.Path() + "/other.kvx";
+    ASSERT_TRUE(ToolBOpenClick(project));
+    AsymptoticOn = KeepAsymptoticInfo = true;
+    NMaxApp = MMaxApp = 5;
+    ProjectModified = true;
+    TComputationHost host;
+    ASSERT_EQ(Computation1Click(host), TComputationOutcome::Ran);
+    ASSERT_TRUE(Save2Click());
+    ASSERT_TRUE(Exists("microstrip_through.~mp"));
+    std::filesystem::copy_file(folder_.Path() + "/microstrip_through.~mp", folder_.Path() + "/other.~mp");
+
+    dialogs.QueueAnswer(c.loadAtSecondOpen ? mrOk : mrCancel); // "Load simulation from file?"
+    ASSERT_TRUE(ToolBOpenClick(project));
+    KeepAsymptoticInfo = false;
+    ProjectModified = true;
+    if (c.rerunWithoutCache) ASSERT_EQ(Computation1Click(host), TComputationOutcome::Ran);
+    const std::string saved = c.saveAs ? other : project;
+    ASSERT_TRUE(SaveFile(saved));
+    EXPECT_EQ(std::filesystem::exists(ChangeFileExt(saved, ".~mp")), c.cacheKept);
+
+    dialogs.QueueAnswer(mrOk);
+    ASSERT_TRUE(ToolBOpenClick(saved));
+    EXPECT_EQ(AsymptoticAvailable, c.cacheKept);
+    EXPECT_TRUE(FileErrorText.empty()) << FileErrorText;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.Path()))
+      std::filesystem::remove(entry.path());
+  }
+  SetDialogService(previous);
 }
 
 } // namespace
