@@ -17,6 +17,7 @@
 #include "netdata/network_store.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/message_log.h"
 #include "project/computation_command.h"
 #include "project/project_commands.h"
 #include "project/project_state.h"
@@ -44,9 +45,20 @@ int Occurrences(const std::string& text, const std::string& part) {
   return n;
 }
 
+// Each test starts as the program does: someone at the screen answering from a queue, nothing
+// unsaved, an empty log.
 class HeadlessRun : public ::testing::Test {
 protected:
-  void TearDown() override { SetUnattended(false); }
+  void SetUp() override {
+    previous_ = SetDialogService(&dialogs_);
+    SetUnattended(false);
+    ProjectModified = false;
+    FmEvents.Memo1.Lines.Clear();
+  }
+  void TearDown() override {
+    SetUnattended(false);
+    SetDialogService(previous_);
+  }
 
   // A copy of a committed example in a private folder, so the run never writes beside the
   // source tree.
@@ -68,6 +80,8 @@ protected:
   ScopedConfigDir config_;
   PrivateTempFolder folder_;
   std::string stderr_;
+  HeadlessDialogs dialogs_;
+  DialogService* previous_ = nullptr;
 };
 
 // A solver-settings section that cannot be read (an unknown key, a missing layer line) is a
@@ -122,8 +136,6 @@ TEST_F(HeadlessRun, EveryLogLineReachesStderrOnce) {
 TEST_F(HeadlessRun, ResultsOfTwoSweepsReopenAtTheirOwnFrequencies) {
   const std::string project = CopyExample("microstrip_through");
   InstallCoreWiring();
-  HeadlessDialogs dialogs;
-  DialogService* previous = SetDialogService(&dialogs);
   ASSERT_TRUE(ToolBOpenClick(project));
   TComputationHost host;
   FMinGHz = 1, FMaxGHz = 3, NStep = 3;
@@ -139,9 +151,8 @@ TEST_F(HeadlessRun, ResultsOfTwoSweepsReopenAtTheirOwnFrequencies) {
   ASSERT_TRUE(Save2Click());
 
   CreateResultLists();
-  dialogs.QueueAnswer(mrOk); // "Load simulation from file?"
+  dialogs_.QueueAnswer(mrOk); // "Load simulation from file?"
   ASSERT_TRUE(ToolBOpenClick(project));
-  SetDialogService(previous);
   ASSERT_EQ(FrequencyList.size(), frequencies.size());
   for (std::size_t k = 0; k < frequencies.size(); ++k) {
     SCOPED_TRACE(frequencies[k]);
@@ -157,8 +168,6 @@ TEST_F(HeadlessRun, ResultsOfTwoSweepsReopenAtTheirOwnFrequencies) {
 TEST_F(HeadlessRun, AsymptoticCacheIsSavedAndLoadedWithTheProject) {
   const std::string project = CopyExample("microstrip_through");
   InstallCoreWiring();
-  HeadlessDialogs dialogs;
-  DialogService* previous = SetDialogService(&dialogs);
   ASSERT_TRUE(ToolBOpenClick(project));
   AsymptoticOn = KeepAsymptoticInfo = true;
   NMaxApp = MMaxApp = 5;
@@ -175,9 +184,8 @@ TEST_F(HeadlessRun, AsymptoticCacheIsSavedAndLoadedWithTheProject) {
   ASSERT_TRUE(Exists("microstrip_through.~mp"));
   EXPECT_EQ(std::filesystem::file_size(mp), 48 + 16 * records);
 
-  dialogs.QueueAnswer(mrOk); // "Load simulation from file?"
+  dialogs_.QueueAnswer(mrOk); // "Load simulation from file?"
   ASSERT_TRUE(ToolBOpenClick(project));
-  SetDialogService(previous);
   EXPECT_TRUE(AsymptoticAvailable);
   EXPECT_TRUE(FileErrorText.empty()) << FileErrorText;
 }
@@ -200,8 +208,6 @@ TEST_F(HeadlessRun, AsymptoticCacheOfAnEarlierSaveIsNeverReadWithOtherResults) {
       {"results file unchanged", false, false, false, true},
   };
   InstallCoreWiring();
-  HeadlessDialogs dialogs;
-  DialogService* previous = SetDialogService(&dialogs);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string project = CopyExample("microstrip_through");
@@ -216,7 +222,7 @@ TEST_F(HeadlessRun, AsymptoticCacheOfAnEarlierSaveIsNeverReadWithOtherResults) {
     ASSERT_TRUE(Exists("microstrip_through.~mp"));
     std::filesystem::copy_file(folder_.Path() + "/microstrip_through.~mp", folder_.Path() + "/other.~mp");
 
-    dialogs.QueueAnswer(c.loadAtSecondOpen ? mrOk : mrCancel); // "Load simulation from file?"
+    dialogs_.QueueAnswer(c.loadAtSecondOpen ? mrOk : mrCancel); // "Load simulation from file?"
     ASSERT_TRUE(ToolBOpenClick(project));
     KeepAsymptoticInfo = false;
     ProjectModified = true;
@@ -225,14 +231,13 @@ TEST_F(HeadlessRun, AsymptoticCacheOfAnEarlierSaveIsNeverReadWithOtherResults) {
     ASSERT_TRUE(SaveFile(saved));
     EXPECT_EQ(std::filesystem::exists(ChangeFileExt(saved, ".~mp")), c.cacheKept);
 
-    dialogs.QueueAnswer(mrOk);
+    dialogs_.QueueAnswer(mrOk);
     ASSERT_TRUE(ToolBOpenClick(saved));
     EXPECT_EQ(AsymptoticAvailable, c.cacheKept);
     EXPECT_TRUE(FileErrorText.empty()) << FileErrorText;
     for (const auto& entry : std::filesystem::directory_iterator(folder_.Path()))
       std::filesystem::remove(entry.path());
   }
-  SetDialogService(previous);
 }
 
 } // namespace
