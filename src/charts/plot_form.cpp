@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "charts/chart_export.h"
+#include "charts/chart_services.h"
 #include "layout/port.h"
 #include "layout/state.h"
 #include "netdata/meas_editor_window.h"
@@ -18,6 +19,7 @@
 namespace quelmar {
 
 TTraceProperties FmTraceProperties;
+TChartServices ChartServices;
 bool SilentTraceDelete = false;
 bool TraceSyncBusy = false;
 
@@ -388,6 +390,41 @@ void TPlotForm1::AddTrace1Click(bool withDialog) {
   PlotData();
   DeleteTraceVisible = true;
   Notify();
+}
+
+void TPlotForm1::AddInterpolatedDataSet1Click() {
+  if (CDataSource < 0 || CDataSource >= static_cast<int>(DataSourceItems.size()) ||
+      !ChartServices.AddInterpolatedDataSet)
+    return;
+  const std::string& text = DataSourceItems[static_cast<std::size_t>(CDataSource)];
+  MessageDlg("This procedure will generate an interpolated data set from the currently selected data source, "
+             "namely " +
+                 text +
+                 "; the interpolated data are automatically saved on your HD, added into your \"ext. Data "
+                 "File\" folder in the Data Browser, and available to any tool in Orlix",
+             mtInformation, {mbOK}, 0);
+  const std::size_t sources = DataSourceItems.size();
+  if (!ChartServices.AddInterpolatedDataSet({CDataSource, text, CkDeEmb, CkDeembedToPort, InterpFromZ}))
+    return;
+  // A window the data browser does not list was not given the new source: nothing to show.
+  if (DataSourceItems.size() <= sources) return;
+  DefaultTraceName = ExtractFileName(DataSourceItems.back());
+  const std::size_t traces = Traces.size();
+  AddTrace1Click(true);
+  // Without a new trace the selection would move the trace shown before onto the new set.
+  if (Traces.size() == traces) return;
+  CDataSource = static_cast<int>(DataSourceItems.size()) - 1;
+  CDataSourceChange();
+  Notify();
+}
+
+void TPlotForm1::AddInterpolatedDataSetfromZ1Click() {
+  struct Clear {
+    bool& flag;
+    ~Clear() { flag = false; }
+  } clear{InterpFromZ};
+  InterpFromZ = true;
+  AddInterpolatedDataSet1Click();
 }
 
 void TPlotForm1::DeleteTraceAt(int index) {

@@ -175,6 +175,12 @@ public:
   void HideMeasurementPanel1Click();
   void BExportClick();
   void ExportMacromodelsimulationtofile1Click();
+  // "Add Interpolated Data Set": the selected source, fitted on a uniform frequency grid, becomes
+  // a new data set (through ChartServices) and a new trace of this window once the trace dialog
+  // is accepted. Cancelling the dialog keeps the data set and leaves the traces as they were.
+  void AddInterpolatedDataSet1Click();
+  // The same with the fit made on Z; InterpFromZ is set for the call only, however it ends.
+  void AddInterpolatedDataSetfromZ1Click();
 
   // --- hooks the window and the program install ---
   // The trace properties dialog: edits the options in place, true on OK.

@@ -3,18 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "design/interpolated_data_set.h"
 #include "design/optimizer_window.h"
 #include "layout/port.h"
 #include "layout/state.h"
 #include "netdata/circuit_netlist.h"
-#include "netdata/data_browser.h"
 #include "netdata/network_store.h"
 #include "netdata/source_choice.h"
-#include "netdata/touchstone.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/number_text.h"
-#include "platform/pascal_text.h"
 #include "solver/settings_section.h"
 #include "solver_settings/solver_state.h"
 
@@ -242,17 +240,7 @@ void TFmInterpolate::ZentrixEMFit2(TAdaptiveSweepHost& host) {
 
   // The data set: the store takes the fitted matrices and the grid.
   const std::string name = DataFileName(ProjectFileName, ports);
-  PascalTextWriter out;
-  for (int g = 0; g < points; ++g)
-    AppendTouchstoneFrequency(out, g == 0, 'y', fitted[static_cast<std::size_t>(g)], ports,
-                              grid[static_cast<std::size_t>(g)]);
-  AppendDataSet(std::move(fittedOwned), grid, ports, UpperAscii(ExtractFileName(name)));
-  // The whole file is saved in one atomic write; a failure keeps the data set in the program.
-  if (out.SaveTo(name) != 0)
-    MessageDlg("Writing of file " + name + " failed", mtError, {mbOK}, 0);
-  else
-    LastDataFile = name;
-  FmDataBrowser.AddSourceOnList(name);
+  if (StoreFittedDataSet(name, std::move(fittedOwned), grid, ports)) LastDataFile = name;
   host.AddTraceOnFirstChart(ExtractFileName(name));
 }
 

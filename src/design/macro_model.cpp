@@ -1,8 +1,11 @@
 #include "design/macro_model.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <exception>
+#include <limits>
+#include <numeric>
 
 #include "charts/plot_data.h"
 #include "design/cubic_spline.h"
@@ -73,6 +76,53 @@ TCoeffMatrix Padded(const TCoeffMatrix& m, int n, std::size_t L) {
       out[i][j] = std::move(cell);
     }
   return out;
+}
+
+// A fit holds its numerator's constant term at 1, and at that scale the steps' coefficients are
+// interpolated. Purely reactive data (the Y or Z of a lossless structure) through an even count
+// of frequencies leaves that scale undefined: the real part of the fit, which holds the constant
+// term, decouples from the imaginary part, the system is singular, and the solve returns its
+// singular direction times the inverse of the data's round-off, with either sign. Each step
+// still reproduces its data, but the interpolation between steps of unrelated scales mixes
+// numerators and denominators at random weights. So where a step of an element's fit has a
+// coefficient beyond 1 / sqrt(eps) of the fixed term, every step of that fit is scaled, numerator
+// and denominator alike (its values stay), to unit length with the sign that keeps it on the side
+// of the step before. Coefficients at either scale already are left as they are.
+void GiveStepsOneScale(std::vector<TCoeffMatrix>& A, std::vector<TCoeffMatrix>& Ai,
+                       std::vector<TCoeffMatrix>& B, std::vector<TCoeffMatrix>& Bi, std::size_t n) {
+  const double limit = 1 / std::sqrt(std::numeric_limits<double>::epsilon());
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = 0; j < n; ++j) {
+      const auto cells = [&](std::size_t k) {
+        return std::array<TVector*, 4>{&A[k][i][j], &Ai[k][i][j], &B[k][i][j], &Bi[k][i][j]};
+      };
+      double largest = 0;
+      for (std::size_t k = 0; k < A.size(); ++k)
+        for (const TVector* c : cells(k))
+          for (double v : *c)
+            largest = std::max(largest, std::abs(v));
+      if (!(largest > limit)) continue;
+      for (std::size_t k = 0; k < A.size(); ++k) {
+        double norm = 0, along = 0; // along: the dot product with the step before
+        for (std::size_t q = 0; q < 4; ++q) {
+          const TVector& c = *cells(k)[q];
+          norm = std::inner_product(c.begin(), c.end(), c.begin(), norm);
+          if (k > 0 && cells(k - 1)[q]->size() == c.size())
+            along = std::inner_product(c.begin(), c.end(), cells(k - 1)[q]->begin(), along);
+        }
+        if (!(norm > 0)) continue;
+        const double scale = (along < 0 ? -1 : 1) / std::sqrt(norm);
+        for (TVector* c : cells(k))
+          for (double& v : *c)
+            v *= scale;
+      }
+    }
+}
+
+void GiveStepsOneScale(TMacroModelData& m) {
+  const auto n = static_cast<std::size_t>(m.numporte);
+  GiveStepsOneScale(m.AtM, m.AitM, m.BtM, m.BitM, n);
+  GiveStepsOneScale(m.AtMz, m.AitMz, m.BtMz, m.BitMz, n);
 }
 
 // Roots (in X) of the real polynomial with the even coefficients of even and the odd ones of odd.
@@ -331,6 +381,7 @@ void TFmMacroModel::BCreateMacroModelClick(TMacroModelHost& host) {
     }
   }
   if (allFitted) {
+    GiveStepsOneScale(m);
     model = std::move(m);
     macromodelAvailable = true;
   }
@@ -500,6 +551,7 @@ void TFmMacroModel::GetMacroModelFromFile(const std::string& filename) {
   bool loaded = false;
   try {
     TMacroModelData m = ReadMacroModelFile(filename, static_cast<int>(ListaPorte.size()));
+    GiveStepsOneScale(m); // older files may hold steps at unrelated scales
     model = std::move(m);
     macroModelFIleName = filename;
     macromodelAvailable = true;

@@ -7,7 +7,7 @@ namespace quelmar {
 
 TNetdataServices NetdataServices;
 
-TChosenData ChosenSourceData(int item, bool deEmbedded) {
+TChosenData ChosenSourceData(int item, bool deEmbedded, bool toPort) {
   TChosenData d;
   if (item == 0) {
     if (!ResultsAvailable) return d;
@@ -18,7 +18,7 @@ TChosenData ChosenSourceData(int item, bool deEmbedded) {
     d.Frequencies = &FrequencyList;
     if (deEmbedded && deembAvailable()) {
       ListCalibratedMatrices.clear();
-      ExportTouchstone("", true, false, false, static_cast<int>(ExportKind::Y), 0.0, false, inputs);
+      ExportTouchstone("", true, toPort, false, static_cast<int>(ExportKind::Y), 0.0, false, inputs);
       d.Matrices = &ListCalibratedMatrices;
     } else {
       d.Matrices = &ListRawMatrices;

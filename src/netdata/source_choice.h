@@ -29,8 +29,9 @@ struct TChosenData {
   int Ports = 0;
 };
 
-// deEmbedded: the window's "De-Embedded" box is checked (used when de-embedding data exist).
-TChosenData ChosenSourceData(int item, bool deEmbedded);
+// deEmbedded: the window's "De-Embedded" box is checked (used when de-embedding data exist);
+// toPort: the de-embedded results are referred to the ports.
+TChosenData ChosenSourceData(int item, bool deEmbedded, bool toPort = false);
 
 // The "De-Embedded" box may be used: item 0 with standards for every side that needs them.
 bool DeembedBoxUsable(int item);

@@ -63,13 +63,10 @@ public:
   std::vector<bool> tray;
 };
 
-class AdaptiveSweepTest : public DesignTest {
+class AdaptiveSweepTest : public FittingTest {
 protected:
   void SetUp() override {
-    DesignTest::SetUp();
-    CreateResultLists();
-    FmDataBrowser.ResetForNewProject();
-    FmInterpolate = TFmInterpolate{};
+    FittingTest::SetUp();
     FMinGHz = 6;
     FMaxGHz = 11;
     ProjectFileName = folder_.Path("amp.kvx");
@@ -90,7 +87,6 @@ protected:
     return worst;
   }
 
-  TempFolder folder_;
   FakeSweepHost host_;
 };
 

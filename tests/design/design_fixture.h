@@ -9,16 +9,20 @@
 #include <string>
 #include <vector>
 
+#include "design/adaptive_sweep.h"
 #include "design/optimizer_window.h"
 #include "design/tuner_window.h"
 #include "design/variables_sheet.h"
 #include "layout/port.h"
 #include "layout/shape.h"
 #include "layout/state.h"
+#include "netdata/data_browser.h"
+#include "netdata/network_store.h"
 #include "platform/dialogs.h"
 #include "project/variable_models.h"
 #include "solver/expression.h"
 #include "solver_settings/solver_state.h"
+#include "temp_folder.h"
 
 namespace quelmar {
 
@@ -64,6 +68,20 @@ protected:
 
   HeadlessDialogs dialogs_;
   DialogService* previous_ = nullptr;
+};
+
+// The fitting commands' start: an empty store and data browser, the interpolation window's
+// defaults, and a fresh folder for the project whose results are written beside it.
+class FittingTest : public DesignTest {
+protected:
+  void SetUp() override {
+    DesignTest::SetUp();
+    CreateResultLists();
+    FmDataBrowser.ResetForNewProject();
+    FmInterpolate = TFmInterpolate{};
+  }
+
+  TempFolder folder_;
 };
 
 } // namespace quelmar

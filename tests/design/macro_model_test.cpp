@@ -3,6 +3,8 @@
 // network exactly at and between the variable's steps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <cstring>
@@ -295,6 +297,115 @@ TEST_F(MacroModelTest, AStepWithoutTheModelsFrequenciesLeavesNoModel) {
   EXPECT_EQ(dialogs_.Texts(),
             (std::vector<std::string>{"The computation at L = 1.5 did not give the frequencies of the model",
                                       "Macromodel not created"}));
+}
+
+// A lossless two-port whose shunt series resonator tunes from 4.6 GHz (v = 1) to 5.4 GHz (v = 2)
+// across the 4 to 6 GHz band: Y is purely imaginary, as a full-wave run of a lossless structure
+// gives it up to round-off. Each element is multiplied by 1 + noise * (r1 + j r2), r from a
+// fixed pseudo-random sequence, to stand for that round-off.
+struct LosslessResonatorRuns : FakeRuns {
+  double noise = 0;
+  unsigned seed = 1;
+  static std::array<cd, 4> Y(double v, double f) {
+    const double fr = 4.6 + 0.8 * (v - 1), u = f / fr;
+    const cd shunt(0, 0.02 * u / (1 - u * u)), series(0, 0.01 * f / 5), end(0, 0.01 * (f / 3.5 - 3.5 / f));
+    return {shunt + series, -series, -series, end + series};
+  }
+  bool StoredResults(std::vector<double>& f, MatrixList& Ys) override {
+    f = {4, 4 + 2.0 / 3, 4 + 4.0 / 3, 6};
+    Ys.clear();
+    for (double fk : f) {
+      const auto y = Y(EvaluateExpression("L"), fk);
+      OwnedComplexMatrix m(2, 2);
+      for (int k = 0; k < 4; ++k) {
+        const cd v = y[static_cast<std::size_t>(k)] * (1.0 + noise * cd(Next(), Next()));
+        m.Get()[k / 2][k % 2] = {v.real(), v.imag()};
+      }
+      Ys.push_back(std::move(m));
+    }
+    return true;
+  }
+  double Next() { // in [-1, 1)
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<double>(seed >> 8) / static_cast<double>(1u << 23) - 1.0;
+  }
+};
+
+// The model's Y at values of the variable between the steps and at frequencies on and between
+// the fitted ones, each matrix's largest difference to the network's own Y (relative to the
+// matrix) checked against tolerance.
+std::vector<cd> LosslessModelBetweenTheSteps(double tolerance) {
+  std::vector<cd> got;
+  for (double v : {1.25, 1.6, 1.75}) {
+    EXPECT_TRUE(FmMacroModel.EvaluateMacroModel(v));
+    for (double f : {4.0, 4.5, 5.0, 5.333, 6.0}) {
+      bool success = false;
+      const OwnedComplexMatrix y = FmMacroModel.GetMacroModeledY(f, success);
+      EXPECT_TRUE(success);
+      if (!success) return got;
+      const auto want = LosslessResonatorRuns::Y(v, f);
+      double largest = 0, error = 0;
+      for (std::size_t k = 0; k < 4; ++k) {
+        got.emplace_back(y.Get()[k / 2][k % 2].Re, y.Get()[k / 2][k % 2].Im);
+        largest = std::max(largest, std::abs(want[k]));
+        error = std::max(error, std::abs(got.back() - want[k]));
+      }
+      EXPECT_LT(error, tolerance * largest) << "v " << v << " f " << f;
+    }
+  }
+  return got;
+}
+
+void ExpectSameValues(const std::vector<cd>& got, const std::vector<cd>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t k = 0; k < got.size(); ++k)
+    EXPECT_NEAR(std::abs(got[k] - want[k]), 0, 1e-9 * std::abs(want[k])) << k;
+}
+
+// Between the steps the model of a lossless network follows the network and does not hang on
+// the data's round-off: the Y- and the Z-based results alike.
+TEST_F(MacroModelTest, ModelOfALosslessNetworkBetweenTheStepsIsFreeOfRoundOff) {
+  FmMacroModel.CbCorrectbyZ = false;
+  for (bool fromZ : {false, true}) {
+    FmMacroModel.CbZ = fromZ;
+    std::vector<cd> first;
+    for (unsigned seed : {1u, 2u, 3u}) {
+      SCOPED_TRACE(std::string(fromZ ? "Z" : "Y") + "-based, seed " + std::to_string(seed));
+      LosslessResonatorRuns runs;
+      runs.noise = 1e-14, runs.seed = seed;
+      dialogs_.Clear();
+      dialogs_.QueueAnswer(mrYes); // the previous case's model is discarded
+      FmMacroModel.BCreateMacroModelClick(runs);
+      ASSERT_TRUE(FmMacroModel.macromodelAvailable);
+      const std::vector<cd> got = LosslessModelBetweenTheSteps(0.05);
+      if (first.empty()) first = got;
+      ExpectSameValues(got, first);
+    }
+  }
+}
+
+// A file whose steps carry such unrelated scales (as models of lossless structures were saved
+// before) evaluates like the model built now.
+TEST_F(MacroModelTest, AFileWithUnrelatedStepScalesEvaluatesLikeTheBuiltModel) {
+  FmMacroModel.CbCorrectbyZ = false;
+  LosslessResonatorRuns runs;
+  runs.noise = 1e-14;
+  FmMacroModel.BCreateMacroModelClick(runs);
+  ASSERT_TRUE(FmMacroModel.macromodelAvailable);
+  const std::vector<cd> built = LosslessModelBetweenTheSteps(0.05);
+  TMacroModelData m = FmMacroModel.model;
+  const double scales[] = {3e12, -8e13, 5e11};
+  for (auto* a : {&m.AtM, &m.AitM, &m.BtM, &m.BitM, &m.AtMz, &m.AitMz, &m.BtMz, &m.BitMz})
+    for (std::size_t k = 0; k < a->size(); ++k)
+      for (auto& row : (*a)[k])
+        for (auto& cell : row)
+          for (double& x : cell)
+            x *= scales[k];
+  const std::string path = Write(m);
+  FmMacroModel.ResetMacroModel();
+  FmMacroModel.GetMacroModelFromFile(path);
+  ASSERT_TRUE(FmMacroModel.macromodelAvailable);
+  ExpectSameValues(LosslessModelBetweenTheSteps(0.05), built);
 }
 
 // The tuner's slider for the model's variable spans the model's range.

@@ -25,6 +25,7 @@
 
 #include "app/ui/model_binding.h"
 #include "app/ui/slot_guard.h"
+#include "charts/chart_services.h"
 #include "charts/ui/chart_dialogs.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
@@ -463,8 +464,12 @@ void PlotWindow::BuildMenu() {
   add("AddDataSource1", "Add Data Source (Touchstone file)", [] {})->setEnabled(false);
   add("SetAxisLimits1", "Set Axis Limits", [this] { EditAxisLimits(); });
   add("AddTrace1", "Add Trace", [this] { model_.AddTrace1Click(true); });
-  add("AddInterpolatedDataSet1", "Add Interpolated Data Set", [] {})->setEnabled(false);
-  add("AddInterpolatedDataSetfromZ1", "Add Interpolated Data Set from Z", [] {})->setEnabled(false);
+  // Offered where the program holds the fitting layer.
+  for (QAction* a : {add("AddInterpolatedDataSet1", "Add Interpolated Data Set",
+                         [this] { model_.AddInterpolatedDataSet1Click(); }),
+                     add("AddInterpolatedDataSetfromZ1", "Add Interpolated Data Set from Z",
+                         [this] { model_.AddInterpolatedDataSetfromZ1Click(); })})
+    a->setEnabled(static_cast<bool>(ChartServices.AddInterpolatedDataSet));
   QAction* edit = add("EditTraceProperties1", "Edit Trace Properties (Trace 1)",
                       [this] { model_.EditTraceProperties1Click(); });
   QAction* del = add("DeleteTrace1", "Delete Trace", [this] { model_.DeleteTrace1Click(); });

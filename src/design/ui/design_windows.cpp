@@ -6,9 +6,11 @@
 #include "app/main_window_model.h"
 #include "app/ui/main_window.h"
 #include "app/ui/window_frame.h"
+#include "charts/chart_services.h"
 #include "charts/ui/plot_document.h"
 #include "design/adaptive_sweep.h"
 #include "design/batch_planner.h"
+#include "design/interpolated_data_set.h"
 #include "design/macro_model.h"
 #include "design/optimizer_window.h"
 #include "design/parametric_window.h"
@@ -76,6 +78,10 @@ void InstallDesignWindows(WindowFrame& frame) {
   ParametricServices.AddTraceOnFirstChart = AddTraceOnFirstChart;
   InterpolateServices.AddTraceOnFirstChart = [](const std::string& setName) {
     AddTraceOnFirstChart(setName, -1);
+  };
+  // The charts' interpolated data sets: the interpolation window's fit, options and grid size.
+  ChartServices.AddInterpolatedDataSet = [](const TInterpolatedSetRequest& request) {
+    return AddInterpolatedDataSet(FmInterpolate, FmInterpolate.ENumInterpPoints, request);
   };
   InterpolateServices.SetTraySweepIcons = [](bool on) { FmMainWindow.TrayAdaptiveSweepIcons = on; };
   // The data browser makes, numbers, lists and frees the material windows.

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include "charts/chart_services.h"
 #include "charts/ui/plot_window.h"
 #include "netdata/network_store.h"
+#include "platform/dialogs.h"
 
 namespace quelmar {
 namespace {
@@ -73,6 +75,49 @@ TEST(PlotWindow, WidgetsFollowTheModelAndTheTracesBecomeGraphs) {
   EXPECT_TRUE(svg.readAll().contains("<svg"));
   QDir(dir).removeRecursively();
   CreateResultLists();
+}
+
+// The interpolation items are offered where the program can fit, and hand the window's source
+// and boxes over, the Z variant with InterpFromZ up for that call only.
+TEST(PlotWindow, InterpolatedDataSetItemsReachTheFittingService) {
+  {
+    PlotWindow w;
+    EXPECT_FALSE(w.findChild<QAction*>("AddInterpolatedDataSet1")->isEnabled());
+    EXPECT_FALSE(w.findChild<QAction*>("AddInterpolatedDataSetfromZ1")->isEnabled());
+  }
+  HeadlessDialogs dialogs;
+  DialogService* previous = SetDialogService(&dialogs);
+  std::vector<TInterpolatedSetRequest> requests;
+  std::vector<bool> flagDuringCall;
+  PlotWindow* window = nullptr;
+  ChartServices.AddInterpolatedDataSet = [&](const TInterpolatedSetRequest& r) {
+    requests.push_back(r);
+    flagDuringCall.push_back(window->Model().InterpFromZ);
+    return false;
+  };
+  {
+    PlotWindow w;
+    window = &w;
+    w.Model().CkDeEmb = true;
+    for (const char* item : {"AddInterpolatedDataSet1", "AddInterpolatedDataSetfromZ1"}) {
+      QAction* a = w.findChild<QAction*>(item);
+      ASSERT_TRUE(a->isEnabled()) << item;
+      a->trigger();
+    }
+    ASSERT_EQ(requests.size(), 2u);
+    for (const TInterpolatedSetRequest& r : requests) {
+      EXPECT_EQ(r.Source, 0);
+      EXPECT_EQ(r.SourceText, "Current EM Simulation");
+      EXPECT_TRUE(r.DeEmbedded);
+    }
+    EXPECT_FALSE(requests[0].FromZ);
+    EXPECT_TRUE(requests[1].FromZ);
+    EXPECT_EQ(flagDuringCall, (std::vector<bool>{false, true}));
+    EXPECT_FALSE(w.Model().InterpFromZ);
+    EXPECT_EQ(w.Model().Traces.size(), 1u);
+  }
+  ChartServices.AddInterpolatedDataSet = nullptr;
+  SetDialogService(previous);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // End to end through the whole program core on the open-stub example with its stub length tied
 // to a variable: a macro model over three lengths built from full-wave runs reproduces the
-// full-wave Y where it was built and follows it roughly between the steps, is saved beside the
+// full-wave Y where it was built and follows it closely between the steps, is saved beside the
 // project under the project's name, leaves with New and comes back with Open.
 #include <gtest/gtest.h>
 
@@ -88,8 +88,9 @@ TEST(MacroModelEndToEnd, ModelOfTheStubLengthReproducesTheFullWaveYAndTravelsWit
   ASSERT_EQ(FmMacroModel.MacroModelMatrixList.size(), 4u);
   TComputationHost host;
   ASSERT_EQ(Computation1Click(host), TComputationOutcome::Ran);
-  // Coefficients interpolated over the variable follow the moving resonance only roughly: the
-  // error is measured against the largest element of each matrix.
+  // Coefficients interpolated over the variable follow the moving resonance to a few per cent,
+  // the same whatever round-off the full-wave runs carry (the structure is lossless): the error
+  // is measured against the largest element of each matrix.
   double between = 0;
   for (std::size_t k = 0; k < FrequencyList.size(); ++k) {
     ASSERT_NEAR(FmMacroModel.MacromodelfrequencyList[k], FrequencyList[k], 1e-12);
@@ -107,7 +108,7 @@ TEST(MacroModelEndToEnd, ModelOfTheStubLengthReproducesTheFullWaveYAndTravelsWit
   }
   std::printf("largest difference to the full-wave Y between the steps, relative to the matrix: %.3g\n",
               between);
-  EXPECT_LT(between, 0.25);
+  EXPECT_LT(between, 0.05);
 
   OptimizerWindow.CbOnMacroModel = ProjectSolverData.CbOnMacroModel = true; // "Optimize Macromodel"
   ASSERT_TRUE(SaveFile(project));

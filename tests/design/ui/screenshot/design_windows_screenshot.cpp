@@ -2,8 +2,12 @@
 // stub's length to the variable L (and its width to W), marks L for optimisation and tuning,
 // adds a goal, two parametric sets and the project to the batch list, and saves one picture per
 // window (the macro-model builder with L chosen and its bounds from the optimizer's grid) into
-// the folder given as the first argument. Fails (non-zero status, reason on stderr)
-// when a window is missing, a picture is next to one colour or cannot be saved.
+// the folder given as the first argument. Then it computes the example, shows |S21| in dB on an
+// x-y chart, runs the chart's "Add Interpolated Data Set" from its pop-up menu and saves the chart
+// with the fitted set as a second trace (TPlotForm1_interpolated.png). Fails (non-zero status,
+// reason on stderr) when a window or either pop-up item is missing or disabled, no set or trace
+// is added, the fitted trace misses the notch, or a picture is next to one colour or cannot be
+// saved.
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -12,6 +16,8 @@
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "app/frame_host.h"
@@ -19,6 +25,8 @@
 #include "app/ui/main_window.h"
 #include "app/ui/qt_platform.h"
 #include "app/ui/window_frame.h"
+#include "charts/ui/charts_windows.h"
+#include "charts/ui/plot_window.h"
 #include "design/batch_planner.h"
 #include "design/optimizer_window.h"
 #include "design/parametric_window.h"
@@ -27,9 +35,11 @@
 #include "design/variables_sheet.h"
 #include "layout/shape.h"
 #include "layout/state.h"
+#include "netdata/network_store.h"
 #include "platform/dialogs.h"
 #include "project/variable_models.h"
 #include "screenshot_checks.h"
+#include "solver_settings/solver_state.h"
 
 namespace {
 
@@ -41,6 +51,11 @@ bool Save(QWidget* window, const QString& path) {
   quelmar::screenshot::Settle(20);
   const QImage picture = window->grab().toImage();
   return quelmar::screenshot::ColourCount(picture) >= 8 && picture.save(path, "PNG");
+}
+
+// The depth of the dip below the lower end of a trace [dB].
+double NotchDepth(const std::vector<double>& y) {
+  return std::min(y.front(), y.back()) - *std::min_element(y.begin(), y.end());
 }
 
 } // namespace
@@ -62,7 +77,7 @@ int main(int argc, char** argv) {
   StartupPlan plan;
   plan.ShowMainWindow = false;
   WindowFrame frame;
-  CreateDesktopWindows(frame, plan, {InstallDesignWindows});
+  CreateDesktopWindows(frame, plan, {InstallChartsWindows, InstallDesignWindows});
   MainWindow* main = frame.Main();
   main->setGeometry(QGuiApplication::primaryScreen()->geometry());
   main->show();
@@ -127,5 +142,41 @@ int main(int argc, char** argv) {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w->objectName() == "FmBatchPlanner") planner = w;
   if (!planner || !Save(planner, folder + "/FmBatchPlanner.png")) return Fail("FmBatchPlanner.png");
+  planner->hide();
+
+  // An interpolated data set of the computed example on an x-y chart.
+  main->Entry("Computation1")->trigger();
+  if (!ResultsAvailable) return Fail("the run produced no results");
+  main->Entry("AddRectangularNetworkPlot1")->trigger();
+  PlotWindow* chart = nullptr;
+  for (QMdiSubWindow* s : main->MdiArea()->subWindowList())
+    if (auto* w = dynamic_cast<PlotWindow*>(s->widget())) chart = w;
+  if (!chart) return Fail("no chart window was opened");
+  TPlotForm1& m = chart->Model();
+  m.ComboPort1 = 1;
+  m.ComboPort2 = 0;
+  m.ComboPort1Change();
+  m.SetDB(true);
+  // The trace dialog that ends the command is accepted as offered.
+  m.ShowTraceProperties = [](TTraceProperties&) { return true; };
+  QAction* fromY = chart->findChild<QAction*>("AddInterpolatedDataSet1");
+  QAction* fromZ = chart->findChild<QAction*>("AddInterpolatedDataSetfromZ1");
+  if (!fromY || !fromZ || !fromY->isEnabled() || !fromZ->isEnabled())
+    return Fail("the interpolated data set items are missing or disabled");
+  fromY->trigger();
+  if (ExtFileNames.size() != 1 || ExtFileNames[0] != "OPEN_STUB_NOTCH~.Y2P")
+    return Fail("no data set was added");
+  if (!QFile::exists(work.filePath("open_stub_notch~.y2p")))
+    return Fail("the data set's file was not written");
+  if (m.Traces.size() != 2 || m.Traces[1].Y.size() != 50) return Fail("the data set has no 50-point trace");
+  const double computed = NotchDepth(m.Traces[0].Y), fitted = NotchDepth(m.Traces[1].Y);
+  if (!(fitted > 6)) return Fail("the fitted trace shows no notch");
+  std::printf("|S21| notch %.2f dB deep over %zu computed frequencies, %.2f dB over the 50 fitted ones\n",
+              computed, m.Traces[0].Y.size(), fitted);
+  // The chart alone: the other windows would cover the notch.
+  for (QMdiSubWindow* s : main->MdiArea()->subWindowList())
+    if (s->widget() != chart) s->hide();
+  chart->parentWidget()->showMaximized();
+  if (!Save(main, folder + "/TPlotForm1_interpolated.png")) return Fail("TPlotForm1_interpolated.png");
   return 0;
 }

@@ -1,0 +1,97 @@
+#include "design/interpolated_data_set.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "design/adaptive_sweep.h"
+#include "layout/port.h"
+#include "netdata/circuit_netlist.h"
+#include "netdata/data_browser.h"
+#include "netdata/source_choice.h"
+#include "netdata/touchstone.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "platform/pascal_text.h"
+#include "solver_settings/solver_state.h"
+
+namespace quelmar {
+
+const char* const NoDataForInterpolationText = "No data available for interpolation";
+
+std::vector<double> InterpolationGrid(double f0, double f1, int points) {
+  const int n = std::clamp(points, 5, 10000);
+  const double df = (f1 - f0) / (n - 1);
+  std::vector<double> grid(static_cast<std::size_t>(n));
+  for (int k = 0; k < n; ++k)
+    grid[static_cast<std::size_t>(k)] = f0 + k * df;
+  // The band edge itself, not f0 + (n - 1) df rounded past it.
+  grid.back() = f1;
+  return grid;
+}
+
+bool AddInterpolatedDataSet(TRationalFit& fit, int points, const TInterpolatedSetRequest& request) {
+  const bool current = request.Source == 0;
+  const auto noData = [] {
+    MessageDlg(NoDataForInterpolationText, mtError, {mbOK}, 0);
+    return false;
+  };
+  if (current && FrequencyList.empty()) return noData();
+  const TChosenData data = ChosenSourceData(request.Source, request.DeEmbedded, request.ToPort);
+  if (!data.Available) return noData();
+  // The current simulation is fitted for the layout's ports; results of a structure with fewer
+  // ports than the layout has now do not hold them.
+  const int ports = current ? static_cast<int>(ListaPorte.size()) : data.Ports;
+  std::vector<PComplexMatrix> input;
+  for (const OwnedComplexMatrix& m : *data.Matrices) {
+    if (m.Rows() < ports || m.Cols() < ports) return noData();
+    input.push_back(m.Get());
+  }
+
+  const std::vector<double>& freqs = *data.Frequencies;
+  std::vector<double> grid;
+  if (!freqs.empty()) grid = InterpolationGrid(freqs.front(), freqs.back(), points);
+  MatrixList fitted;
+  std::vector<PComplexMatrix> out;
+  for (std::size_t q = 0; q < grid.size(); ++q) {
+    fitted.emplace_back(std::max(ports, 1), std::max(ports, 1));
+    out.push_back(fitted.back().Get());
+  }
+  int result = FitOk;
+  {
+    // A macro-model build may be keeping every element's coefficients of its own sweep (sized for
+    // its structure) while a chart runs this command: this fit keeps none of them.
+    struct Restore {
+      TRationalFit& fit;
+      bool keep;
+      ~Restore() { fit.storeCoeff = keep; }
+    } restore{fit, std::exchange(fit.storeCoeff, false)};
+    result = fit.CreateInterpolatedDataSET(input, freqs, ports, false, grid, false, request.FromZ, out);
+  }
+  // One input point is enough for a fit of the current simulation in the x-y chart's wording.
+  if (result == FitNoData)
+    MessageDlg(current ? "Not enough data to interpolate (min 1 freq points)" : NotEnoughDataText,
+               mtInformation, {mbOK}, 0);
+  else if (result == FitSolveFailed)
+    MessageDlg(InterpolationFailedText, mtInformation, {mbOK}, 0);
+  if (result != FitOk) return false;
+
+  const std::string name =
+      TFmInterpolate::DataFileName(current ? ProjectFileName : request.SourceText, ports);
+  StoreFittedDataSet(name, std::move(fitted), std::move(grid), ports);
+  return true;
+}
+
+bool StoreFittedDataSet(const std::string& name, MatrixList fitted, std::vector<double> grid, int ports) {
+  PascalTextWriter out;
+  for (std::size_t g = 0; g < grid.size(); ++g)
+    AppendTouchstoneFrequency(out, g == 0, 'y', fitted[g].Get(), ports, grid[g]);
+  AppendDataSet(std::move(fitted), std::move(grid), ports, UpperAscii(ExtractFileName(name)));
+  // The whole file goes in one atomic write: a failure keeps the data set in the program and
+  // leaves no file cut short on the disk.
+  const bool written = out.SaveTo(name) == 0;
+  if (!written) MessageDlg("Writing of file " + name + " failed", mtError, {mbOK}, 0);
+  FmDataBrowser.AddSourceOnList(name);
+  return written;
+}
+
+} // namespace quelmar

@@ -1,0 +1,35 @@
+// Interpolated data sets: a source of network data (the current simulation, raw or de-embedded,
+// or an external data set) fitted element by element with the rational fit and evaluated on a
+// uniform grid of its band becomes a new external data set, written as a Touchstone Y file
+// beside its origin and listed in the data browser like a loaded file. Frequencies in GHz,
+// matrices are admittances [S]. Failures are told in message boxes and leave nothing behind.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "charts/chart_services.h"
+#include "design/rational_fit.h"
+#include "netdata/network_store.h"
+
+namespace quelmar {
+
+extern const char* const NoDataForInterpolationText;
+
+// points frequencies from f0 to f1 (either order) in equal steps; the last is f1 itself. One
+// input frequency (f0 = f1) gives points copies of it. points is taken within 5 .. 10000.
+std::vector<double> InterpolationGrid(double f0, double f1, int points);
+
+// Fits the requested source and evaluates the fit at InterpolationGrid(first, last, points) of
+// its frequencies, then stores the result (StoreFittedDataSet) under
+// TFmInterpolate::DataFileName(base, ports), base = the project file for the current simulation,
+// else the source's own file. True when the data set was added.
+bool AddInterpolatedDataSet(TRationalFit& fit, int points, const TInterpolatedSetRequest& request);
+
+// Appends the fitted matrices (ports x ports, one per grid frequency) as a new external data set
+// keyed by name's file name, writes them to the Touchstone Y file name in one atomic write and
+// lists the set in the data browser. A failed write is reported and keeps the set in memory
+// (the file stays as it was); true when the file was written.
+bool StoreFittedDataSet(const std::string& name, MatrixList fitted, std::vector<double> grid, int ports);
+
+} // namespace quelmar
