@@ -75,6 +75,17 @@ protected:
     stderr_ = ::testing::internal::GetCapturedStderr() + errors;
     return status;
   }
+  // Opens the project, computes it with the asymptotic approximation cached and saves it.
+  static void ComputeAndSaveWithCache(const std::string& project) {
+    ASSERT_TRUE(ToolBOpenClick(project));
+    AsymptoticOn = KeepAsymptoticInfo = true;
+    NMaxApp = MMaxApp = 5;
+    ProjectModified = true;
+    TComputationHost host;
+    ASSERT_EQ(Computation1Click(host), TComputationOutcome::Ran);
+    ASSERT_TRUE(AsymptoticAvailable);
+    ASSERT_TRUE(Save2Click());
+  }
   bool Exists(const std::string& name) const { return std::filesystem::exists(folder_.Path() + "/" + name); }
 
   ScopedConfigDir config_;
@@ -168,14 +179,7 @@ TEST_F(HeadlessRun, ResultsOfTwoSweepsReopenAtTheirOwnFrequencies) {
 TEST_F(HeadlessRun, AsymptoticCacheIsSavedAndLoadedWithTheProject) {
   const std::string project = CopyExample("microstrip_through");
   InstallCoreWiring();
-  ASSERT_TRUE(ToolBOpenClick(project));
-  AsymptoticOn = KeepAsymptoticInfo = true;
-  NMaxApp = MMaxApp = 5;
-  ProjectModified = true;
-  TComputationHost host;
-  ASSERT_EQ(Computation1Click(host), TComputationOutcome::Ran);
-  ASSERT_TRUE(AsymptoticAvailable);
-  ASSERT_TRUE(Save2Click());
+  ASSERT_NO_FATAL_FAILURE(ComputeAndSaveWithCache(project));
   const auto elements = [](std::uintmax_t n) { return 2 * n * n; };
   std::uintmax_t records = elements(static_cast<std::uintmax_t>(NumUnknowns));
   for (int n : NumUnknownsStd)
@@ -212,13 +216,7 @@ TEST_F(HeadlessRun, AsymptoticCacheOfAnEarlierSaveIsNeverReadWithOtherResults) {
     SCOPED_TRACE(c.name);
     const std::string project = CopyExample("microstrip_through");
     const std::string other = folder_.Path() + "/other.kvx";
-    ASSERT_TRUE(ToolBOpenClick(project));
-    AsymptoticOn = KeepAsymptoticInfo = true;
-    NMaxApp = MMaxApp = 5;
-    ProjectModified = true;
-    TComputationHost host;
-    ASSERT_EQ(Computation1Click(host), TComputationOutcome::Ran);
-    ASSERT_TRUE(Save2Click());
+    ASSERT_NO_FATAL_FAILURE(ComputeAndSaveWithCache(project));
     ASSERT_TRUE(Exists("microstrip_through.~mp"));
     std::filesystem::copy_file(folder_.Path() + "/microstrip_through.~mp", folder_.Path() + "/other.~mp");
 
@@ -226,6 +224,7 @@ TEST_F(HeadlessRun, AsymptoticCacheOfAnEarlierSaveIsNeverReadWithOtherResults) {
     ASSERT_TRUE(ToolBOpenClick(project));
     KeepAsymptoticInfo = false;
     ProjectModified = true;
+    TComputationHost host;
     if (c.rerunWithoutCache) ASSERT_EQ(Computation1Click(host), TComputationOutcome::Ran);
     const std::string saved = c.saveAs ? other : project;
     ASSERT_TRUE(SaveFile(saved));
