@@ -109,16 +109,25 @@ void InstallFrameWiring() {
   };
   FmMainWindow.InstallCommand("AddAcousticMaterialAnalysis1", addDocument(TDocumentKind::AcousticMaterial));
   FmMainWindow.InstallCommand("AddCircuitSolver1", addDocument(TDocumentKind::CircuitSolver));
-  FmMainWindow.InstallCommand("CircuitSolver1", {[] {
-                                const auto& circuits = FmDataBrowser.List(TDocumentKind::CircuitSolver);
-                                if (circuits.empty())
-                                  MessageDlg(
+  FmMainWindow.InstallCommand("AddSpiceModelExtractor1", addDocument(TDocumentKind::SpiceExtractor));
+  // Shows every window of a kind, in creation order; with none, says where to add one.
+  const auto showDocuments = [](TDocumentKind kind, std::string none) -> TFmMainWindow::TFrameCommand {
+    return {[kind, none] {
+      const auto& windows = FmDataBrowser.List(kind);
+      if (windows.empty()) MessageDlg(none, mtInformation, {mbOK}, 0);
+      for (const auto& w : windows)
+        w->ShowDocument();
+    }};
+  };
+  FmMainWindow.InstallCommand(
+      "CircuitSolver1", showDocuments(TDocumentKind::CircuitSolver,
                                       "No circuit solver to display: select \"Add Circuit\" from the Data "
-                                      "Browser popup menu or from the Tools main menu",
-                                      mtInformation, {mbOK}, 0);
-                                for (const auto& w : circuits)
-                                  w->ShowDocument();
-                              }});
+                                      "Browser popup menu or from the Tools main menu"));
+  FmMainWindow.InstallCommand(
+      "SpiceModelExtractor1",
+      showDocuments(TDocumentKind::SpiceExtractor,
+                    "No model extractor to display: select \"Add Spice Model Ext.\" from "
+                    "the Data Browser popup menu or from the \"Tools\" main menu"));
   FmMainWindow.EditorFormClose = FrameFormClose;
   LoadUsedFilesList();
 }

@@ -33,7 +33,8 @@ void LogSideFileError(const std::string& what, const std::string& from, const st
 // The current distribution of the last run: the file this program's run left waiting becomes the
 // project's ".dat"; under a new name an existing results file is copied. A ".tmp" of the
 // project's name that this program did not write (another process's run) is never taken.
-void SaveResultsFile(const std::string& name, bool saveAs) {
+// Returns whether results were placed beside `name` (moved from the run or copied).
+bool SaveResultsFile(const std::string& name, bool saveAs) {
   if (IsEmbeddedMode() && !FileExists(ChangeFileExt(DataFileName, ".dat")) &&
       DataFileName.find(ProgramFolder) == std::string::npos)
     DataFileName = ProgramFolder + DataFileName;
@@ -44,16 +45,18 @@ void SaveResultsFile(const std::string& name, bool saveAs) {
     if (code == 0) {
       DataFileName = target;
       RunCurrentFile.clear();
-    } else {
-      LogSideFileError("results file", RunCurrentFile, target, code);
+      return true;
     }
+    LogSideFileError("results file", RunCurrentFile, target, code);
   } else if (DataForm.CkSaveMatrix && FileExists(DataFileName) && ProjectResultsExist() && saveAs) {
     const int code = CopyFile(DataFileName, target);
-    if (code == 0)
+    if (code == 0) {
       DataFileName = target;
-    else
-      LogSideFileError("results file", DataFileName, target, code);
+      return true;
+    }
+    LogSideFileError("results file", DataFileName, target, code);
   }
+  return false;
 }
 
 constexpr std::array<const char*, 4> kSides = {"L", "R", "T", "B"};
@@ -121,12 +124,29 @@ void SaveStandardFiles(const std::string& name, bool saveAs) {
   }
 }
 
-void SaveAsymptoticFile(const std::string& name) {
-  if (!(AsymptoticOn && KeepAsymptoticInfo && AsymptoticAvailable)) return;
+// Returns whether the ".~mp" beside `name` now holds this project's asymptotic information.
+bool SaveAsymptoticFile(const std::string& name) {
+  if (!(AsymptoticOn && KeepAsymptoticInfo && AsymptoticAvailable)) return false;
   LogAdd("Saving asymptotic information...It may take a few minutes; please wait...");
   ProcessMessages();
   if (ProjectServices.SaveAsymptoticInfo) ProjectServices.SaveAsymptoticInfo(ChangeFileExt(name, ".~mp"));
   LogAdd(FileErrorText.empty() ? std::string("Successfully done") : "Error: " + FileErrorText);
+  // The writer leaves the file alone while "&Save EM computation" is unchecked.
+  return FileErrorText.empty() && ProjectServices.SaveAsymptoticInfo && DataForm.CkSaveMatrix;
+}
+
+// The ".~mp" is read back whenever the results beside it are: one left from an earlier save
+// would pair that run's asymptotic matrices (another substrate or mesh of the same size) with
+// results computed without them. It goes when this save placed other results beside it, or took
+// over a name whose file belonged to another project; an unchanged results file keeps its own.
+void RemoveStaleAsymptoticFile(const std::string& name, bool resultsPlaced, bool saveAs) {
+  const std::string mp = ChangeFileExt(name, ".~mp");
+  if (!(resultsPlaced || saveAs) || !FileExists(mp)) return;
+  if (const int code = DeleteFile(mp); code != 0) {
+    LogAdd("Error: the asymptotic information " + mp +
+           " of an earlier run could not be removed: " + IOErrorMessage(code));
+    SaveSideFilesComplete = false;
+  }
 }
 
 } // namespace
@@ -183,8 +203,9 @@ bool SaveFile(const std::string& name) {
   if (ProjectServices.SaveGraphicSettings) ProjectServices.SaveGraphicSettings(ChangeFileExt(name, ".gos"));
   if (ProjectSolverData.macromodelAvailable && ProjectServices.SaveMacroModel)
     ProjectServices.SaveMacroModel(ChangeFileExt(name, ".mmd"));
-  SaveAsymptoticFile(name);
-  SaveResultsFile(name, saveAs);
+  const bool tailSaved = SaveAsymptoticFile(name);
+  const bool resultsPlaced = SaveResultsFile(name, saveAs);
+  if (!tailSaved) RemoveStaleAsymptoticFile(name, resultsPlaced, saveAs);
   // The "Automatic Deembed" box is DeembedOn itself.
   if (ProjectResultsExist() && DeembedOn) SaveStandardFiles(name, saveAs);
   if (ProjectServices.SaveDescription) ProjectServices.SaveDescription(ChangeFileExt(name, ".des"));

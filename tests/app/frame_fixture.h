@@ -13,6 +13,7 @@
 #include "editor/edit_shape_window.h"
 #include "platform/dialogs.h"
 #include "platform/message_log.h"
+#include "project/layer_stack.h"
 #include "project/substrate_window.h"
 #include "solver/simulation_driver.h"
 
@@ -27,6 +28,7 @@ protected:
     FmMainWindow = TFmMainWindow{};
     FmEvents.Memo1.Lines.Clear();
     DataForm = TDataForm{};
+    OKRightDlg = TOKRightDlg{}; // the layer dialog keeps the texts of its last use
     DataFormServices = {};
     InstallFrameWiring();
   }

@@ -16,6 +16,8 @@
 #include "config_dir_fixture.h"
 #include "netdata/network_store.h"
 #include "platform/dialogs.h"
+#include "platform/files.h"
+#include "platform/message_log.h"
 #include "project/computation_command.h"
 #include "project/project_commands.h"
 #include "project/project_state.h"
@@ -43,9 +45,20 @@ int Occurrences(const std::string& text, const std::string& part) {
   return n;
 }
 
+// Each test starts as the program does: someone at the screen answering from a queue, nothing
+// unsaved, an empty log.
 class HeadlessRun : public ::testing::Test {
 protected:
-  void TearDown() override { SetUnattended(false); }
+  void SetUp() override {
+    previous_ = SetDialogService(&dialogs_);
+    SetUnattended(false);
+    ProjectModified = false;
+    FmEvents.Memo1.Lines.Clear();
+  }
+  void TearDown() override {
+    SetUnattended(false);
+    SetDialogService(previous_);
+  }
 
   // A copy of a committed example in a private folder, so the run never writes beside the
   // source tree.
@@ -62,11 +75,24 @@ protected:
     stderr_ = ::testing::internal::GetCapturedStderr() + errors;
     return status;
   }
+  // Opens the project, computes it with the asymptotic approximation cached and saves it.
+  static void ComputeAndSaveWithCache(const std::string& project) {
+    ASSERT_TRUE(ToolBOpenClick(project));
+    AsymptoticOn = KeepAsymptoticInfo = true;
+    NMaxApp = MMaxApp = 5;
+    ProjectModified = true;
+    TComputationHost host;
+    ASSERT_EQ(Computation1Click(host), TComputationOutcome::Ran);
+    ASSERT_TRUE(AsymptoticAvailable);
+    ASSERT_TRUE(Save2Click());
+  }
   bool Exists(const std::string& name) const { return std::filesystem::exists(folder_.Path() + "/" + name); }
 
   ScopedConfigDir config_;
   PrivateTempFolder folder_;
   std::string stderr_;
+  HeadlessDialogs dialogs_;
+  DialogService* previous_ = nullptr;
 };
 
 // A solver-settings section that cannot be read (an unknown key, a missing layer line) is a
@@ -121,8 +147,6 @@ TEST_F(HeadlessRun, EveryLogLineReachesStderrOnce) {
 TEST_F(HeadlessRun, ResultsOfTwoSweepsReopenAtTheirOwnFrequencies) {
   const std::string project = CopyExample("microstrip_through");
   InstallCoreWiring();
-  HeadlessDialogs dialogs;
-  DialogService* previous = SetDialogService(&dialogs);
   ASSERT_TRUE(ToolBOpenClick(project));
   TComputationHost host;
   FMinGHz = 1, FMaxGHz = 3, NStep = 3;
@@ -138,9 +162,8 @@ TEST_F(HeadlessRun, ResultsOfTwoSweepsReopenAtTheirOwnFrequencies) {
   ASSERT_TRUE(Save2Click());
 
   CreateResultLists();
-  dialogs.QueueAnswer(mrOk); // "Load simulation from file?"
+  dialogs_.QueueAnswer(mrOk); // "Load simulation from file?"
   ASSERT_TRUE(ToolBOpenClick(project));
-  SetDialogService(previous);
   ASSERT_EQ(FrequencyList.size(), frequencies.size());
   for (std::size_t k = 0; k < frequencies.size(); ++k) {
     SCOPED_TRACE(frequencies[k]);
@@ -156,16 +179,7 @@ TEST_F(HeadlessRun, ResultsOfTwoSweepsReopenAtTheirOwnFrequencies) {
 TEST_F(HeadlessRun, AsymptoticCacheIsSavedAndLoadedWithTheProject) {
   const std::string project = CopyExample("microstrip_through");
   InstallCoreWiring();
-  HeadlessDialogs dialogs;
-  DialogService* previous = SetDialogService(&dialogs);
-  ASSERT_TRUE(ToolBOpenClick(project));
-  AsymptoticOn = KeepAsymptoticInfo = true;
-  NMaxApp = MMaxApp = 5;
-  ProjectModified = true;
-  TComputationHost host;
-  ASSERT_EQ(Computation1Click(host), TComputationOutcome::Ran);
-  ASSERT_TRUE(AsymptoticAvailable);
-  ASSERT_TRUE(Save2Click());
+  ASSERT_NO_FATAL_FAILURE(ComputeAndSaveWithCache(project));
   const auto elements = [](std::uintmax_t n) { return 2 * n * n; };
   std::uintmax_t records = elements(static_cast<std::uintmax_t>(NumUnknowns));
   for (int n : NumUnknownsStd)
@@ -174,11 +188,55 @@ TEST_F(HeadlessRun, AsymptoticCacheIsSavedAndLoadedWithTheProject) {
   ASSERT_TRUE(Exists("microstrip_through.~mp"));
   EXPECT_EQ(std::filesystem::file_size(mp), 48 + 16 * records);
 
-  dialogs.QueueAnswer(mrOk); // "Load simulation from file?"
+  dialogs_.QueueAnswer(mrOk); // "Load simulation from file?"
   ASSERT_TRUE(ToolBOpenClick(project));
-  SetDialogService(previous);
   EXPECT_TRUE(AsymptoticAvailable);
   EXPECT_TRUE(FileErrorText.empty()) << FileErrorText;
+}
+
+// The ".~mp" goes with the results saved beside it. A save that places other results there
+// (a new run, or a name taken over from another project) without writing the matrices removes
+// the earlier file, so a reopen never pairs them with results computed without them; a save that
+// leaves the results file as it was keeps its matrices.
+TEST_F(HeadlessRun, AsymptoticCacheOfAnEarlierSaveIsNeverReadWithOtherResults) {
+  struct Case {
+    const char* name;
+    bool rerunWithoutCache; // run again with "&Cache Asym. Info" cleared before the second save
+    bool saveAs;            // second save under a name whose ".~mp" holds the first save's matrices
+    bool loadAtSecondOpen;  // the results (and the matrices) are loaded before the second save
+    bool cacheKept;
+  };
+  const Case cases[] = {
+      {"new results without the cache", true, false, false, false},
+      {"results saved under a name holding an earlier cache", false, true, true, false},
+      {"results file unchanged", false, false, false, true},
+  };
+  InstallCoreWiring();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string project = CopyExample("microstrip_through");
+    const std::string other = folder_.Path() + "/other.kvx";
+    ASSERT_NO_FATAL_FAILURE(ComputeAndSaveWithCache(project));
+    ASSERT_TRUE(Exists("microstrip_through.~mp"));
+    std::filesystem::copy_file(folder_.Path() + "/microstrip_through.~mp", folder_.Path() + "/other.~mp");
+
+    dialogs_.QueueAnswer(c.loadAtSecondOpen ? mrOk : mrCancel); // "Load simulation from file?"
+    ASSERT_TRUE(ToolBOpenClick(project));
+    KeepAsymptoticInfo = false;
+    ProjectModified = true;
+    TComputationHost host;
+    if (c.rerunWithoutCache) ASSERT_EQ(Computation1Click(host), TComputationOutcome::Ran);
+    const std::string saved = c.saveAs ? other : project;
+    ASSERT_TRUE(SaveFile(saved));
+    EXPECT_EQ(std::filesystem::exists(ChangeFileExt(saved, ".~mp")), c.cacheKept);
+
+    dialogs_.QueueAnswer(mrOk);
+    ASSERT_TRUE(ToolBOpenClick(saved));
+    EXPECT_EQ(AsymptoticAvailable, c.cacheKept);
+    EXPECT_TRUE(FileErrorText.empty()) << FileErrorText;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.Path()))
+      std::filesystem::remove(entry.path());
+  }
 }
 
 } // namespace

@@ -9,11 +9,13 @@
 namespace quelmar {
 
 namespace {
-// Installs recorded dialogs and resets the run flags and the window for one test.
+// Installs recorded dialogs with someone to answer them, and resets the run flags and the window
+// for one test.
 class ProgressFormTest : public ::testing::Test {
 protected:
   void SetUp() override {
     previous_ = SetDialogService(&dialogs_);
+    SetUnattended(false);
     SimulationRunning = SolvingSystem = AbortRequested = false;
     ProgressForm = TProgressForm{};
     FmMainWindow = TFmMainWindow{};

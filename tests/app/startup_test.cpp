@@ -3,6 +3,7 @@
 #include "app/long_lived_windows.h"
 #include "app/startup.h"
 #include "config_dir_fixture.h"
+#include "platform/dialogs.h"
 
 namespace quelmar {
 
@@ -28,6 +29,11 @@ TEST(Startup, EmbeddingOnlyAsTheSoleArgumentInAnyLetterCase) {
 
 TEST(Startup, BatchRunOrNoDisplayTakesTheHeadlessRoad) {
   ScopedConfigDir config;
+  // The batch road leaves the process unattended (the program ends right after it); the tests
+  // that follow have someone at the screen.
+  struct AttendedAfterwards {
+    ~AttendedAfterwards() { SetUnattended(false); }
+  } attendedAfterwards;
   StartupPlan batch = PlanStartup({"/nonexistent/quelmar/x.kvx", "/R"}, true);
   EXPECT_TRUE(batch.BatchRun);
   EXPECT_EQ(batch.Road, StartupRoad::Headless);

@@ -6,6 +6,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
 
 #include "app/ui/model_binding.h"
 #include "editor/circle_window.h"
@@ -16,10 +18,12 @@ namespace quelmar {
 
 namespace {
 
+constexpr int UnitColumnWidth = 30;
+
 QLabel* UnitLabel(const char* name, QWidget* parent) {
   auto* label = new QLabel(parent);
   label->setObjectName(name);
-  label->setMinimumWidth(30);
+  label->setMinimumWidth(UnitColumnWidth);
   return label;
 }
 
@@ -130,6 +134,20 @@ CircleDialog::CircleDialog(QWidget* parent, TFmCircleDLG& model)
     done(mrCancel);
   });
   binding_->Pull();
+
+  // The rows stand in three panels that each tool shows or hides, but they read as one form:
+  // every panel's labels, edits and units share the same columns.
+  const std::vector<QGridLayout*> grids{main, stripRow, spiralRows};
+  int labelWidth = 0;
+  for (QGridLayout* grid : grids)
+    for (int row = 0; row < grid->rowCount(); ++row)
+      if (QLayoutItem* item = grid->itemAtPosition(row, 0); item && item->widget())
+        labelWidth = std::max(labelWidth, item->widget()->sizeHint().width());
+  for (QGridLayout* grid : grids) {
+    grid->setColumnMinimumWidth(0, labelWidth);
+    grid->setColumnMinimumWidth(2, UnitColumnWidth);
+    grid->setColumnStretch(1, 1);
+  }
 }
 
 int CircleDialog::Show(QWidget* parent, TFmCircleDLG& model) {

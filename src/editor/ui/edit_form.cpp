@@ -430,6 +430,8 @@ void EditForm::BuildToolBar() {
   SetHandler("ToolBBatch", frame("BatchSimulation1"));
   SetHandler("ToolBAddAcousticMaterial", frame("AddAcousticMaterialAnalysis1"));
   SetHandler("ToolBCircuit", frame("CircuitSolver1"));
+  SetHandler("ToolBSpice", frame("SpiceModelExtractor1"));
+  SetHandler("ToolBScript", frame("ScriptEditor1"));
   SetHandler("ToolBSize", [&e] { e.ToolBSizeClick(); });
   SetHandler("ToolBzoom", [&e] { e.Zoom2001Click(); });
   SetHandler("ToolBZoomArea", [&e] { e.ZoomArea1Click(); });
@@ -605,7 +607,9 @@ void EditForm::Pull() {
       {"ToolbParametric", "ParametricAnalysis1"},
       {"ToolBBatch", "BatchSimulation1"},
       {"ToolBAddAcousticMaterial", "AddAcousticMaterialAnalysis1"},
-      {"ToolBCircuit", "CircuitSolver1"}};
+      {"ToolBCircuit", "CircuitSolver1"},
+      {"ToolBSpice", "SpiceModelExtractor1"},
+      {"ToolBScript", "ScriptEditor1"}};
   const auto commandAvailable = [this](const std::string& name) {
     if (const auto it = frameCommands.find(name); it != frameCommands.end())
       return FmMainWindow.CommandEnabled(it->second);

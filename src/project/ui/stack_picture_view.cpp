@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 
 #include "app/ui/slot_guard.h"
 #include "project/substrate_window.h"
@@ -31,8 +32,16 @@ void StackPictureView::resizeEvent(QResizeEvent*) {
 
 void StackPictureView::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.fillRect(rect(), Qt::white);
   const TStackPicture& picture = DataForm.Picture;
+  // Layers are drawn at most a third of the height each, so a thin stack leaves room above its
+  // top wall: that room shows what lies behind, not a white part of the picture.
+  int top = 0;
+  if (!picture.Bands.empty()) {
+    top = height();
+    for (const TStackBand& band : picture.Bands)
+      top = std::min(top, band.rect.Top);
+  }
+  p.fillRect(QRect(0, top, width(), height() - top), Qt::white);
   for (const TStackBand& band : picture.Bands) {
     const QRect r = ToRect(band.rect);
     switch (band.style) {

@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QPageSetupDialog>
 #include <QPainter>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSplitter>
@@ -20,6 +21,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "app/main_window_model.h"
+#include "app/ui/hide_on_close.h"
 #include "app/ui/main_window.h"
 #include "app/ui/slot_guard.h"
 #include "app/ui/window_frame.h"
@@ -343,7 +346,29 @@ void ScriptDocument::Rename(const std::string& pathName) {
   m.ScriptEditor.SetModified(true);
 }
 
+namespace {
+
+// The editor's own script window, apart from the project's scripts: made by the first Script
+// Editor command as a child of the main window and kept until the program ends (closing only
+// hides it), so the data browser's New and Open never free it.
+QPointer<QMdiSubWindow> editorScriptWindow;
+
+void ScriptEditor1Click(MainWindow& main) {
+  if (!editorScriptWindow) {
+    auto* window = new ScriptWindow();
+    editorScriptWindow = main.AddChild(window);
+    editorScriptWindow->installEventFilter(new HideOnClose(editorScriptWindow));
+    editorScriptWindow->resize(window->sizeHint());
+  }
+  editorScriptWindow->showNormal();
+  editorScriptWindow->raise();
+}
+
+} // namespace
+
 void InstallScripthostWindows(WindowFrame& frame) {
+  FmMainWindow.InstallCommand("ScriptEditor1", {[&frame] { ScriptEditor1Click(*frame.Main()); },
+                                                [&frame] { return frame.Main() != nullptr; }});
   FmDataBrowser.RegisterDocumentKind(TDocumentKind::Script,
                                      [&frame](TDocumentKind) -> std::unique_ptr<TDocumentWindow> {
                                        if (!frame.Main()) return nullptr;

@@ -3,6 +3,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -166,7 +168,7 @@ TEST_F(DesignWindows, InterpolationOptionsReachTheModelAndTheButtonRunsTheSweep)
 }
 
 // The editor's material button and the Tools entries add their documents to the data browser;
-// showing the circuit solvers with none says where to add one.
+// the circuit and extractor buttons show theirs, or say where to add one.
 TEST_F(DesignWindows, MaterialButtonAndToolsEntriesAddTheirDocumentsToTheDataBrowser) {
   {
     WindowFrame frame;
@@ -187,16 +189,43 @@ TEST_F(DesignWindows, MaterialButtonAndToolsEntriesAddTheirDocumentsToTheDataBro
     frame.Main()->findChild<QAction*>("AddAcousticMaterialAnalysis1")->trigger();
     EXPECT_EQ(materials.size(), before + 2);
 
-    ASSERT_TRUE(FmDataBrowser.List(TDocumentKind::CircuitSolver).empty());
-    dialogs_.Clear();
     pages->setCurrentIndex(2); // "Post Processing"
-    editor->Action("ToolBCircuit")->trigger();
-    EXPECT_EQ(dialogs_.Texts(),
-              (std::vector<std::string>{
-                  "No circuit solver to display: select \"Add Circuit\" from the Data Browser "
-                  "popup menu or from the Tools main menu"}));
-    frame.Main()->findChild<QAction*>("AddCircuitSolver1")->trigger();
-    EXPECT_EQ(FmDataBrowser.List(TDocumentKind::CircuitSolver).size(), 1u);
+    auto* mdi = frame.Main()->findChild<QMdiArea*>();
+    ASSERT_NE(mdi, nullptr);
+    // The show buttons: with no window of their kind they say where to add one; with one they
+    // bring it back.
+    struct ShowCase {
+      const char* button;
+      TDocumentKind kind;
+      const char* none;
+      const char* addEntry;
+    };
+    for (const ShowCase& c :
+         {ShowCase{"ToolBCircuit", TDocumentKind::CircuitSolver,
+                   "No circuit solver to display: select \"Add Circuit\" from the Data Browser popup menu "
+                   "or from the Tools main menu",
+                   "AddCircuitSolver1"},
+          ShowCase{"ToolBSpice", TDocumentKind::SpiceExtractor,
+                   "No model extractor to display: select \"Add Spice Model Ext.\" from the Data Browser "
+                   "popup menu or from the \"Tools\" main menu",
+                   "AddSpiceModelExtractor1"}}) {
+      const auto& windows = FmDataBrowser.List(c.kind);
+      ASSERT_TRUE(windows.empty()) << c.button;
+      dialogs_.Clear();
+      editor->Action(c.button)->trigger();
+      EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>{c.none});
+      frame.Main()->findChild<QAction*>(c.addEntry)->trigger();
+      ASSERT_EQ(windows.size(), 1u) << c.addEntry;
+      QMdiSubWindow* shown = nullptr;
+      for (QMdiSubWindow* sub : mdi->subWindowList())
+        if (sub->windowTitle().toStdString() == windows[0]->Caption()) shown = sub;
+      ASSERT_NE(shown, nullptr) << c.button;
+      shown->hide();
+      dialogs_.Clear();
+      editor->Action(c.button)->trigger();
+      EXPECT_TRUE(dialogs_.Texts().empty());
+      EXPECT_FALSE(shown->isHidden()) << c.button;
+    }
     FmDataBrowser.FormDestroy();
   }
   FmMainWindow = TFmMainWindow{};

@@ -60,6 +60,7 @@ TEST(EditFormTest, WidgetsDriveTheModelAndShowItsState) {
 TEST(EditFormTest, SubstrateButtonOpensTheSubstrateWindow) {
   HeadlessDialogs dialogs;
   DialogService* previous = SetDialogService(&dialogs);
+  FmEditShape.FormCreate(); // on its first page, whatever page an earlier test left it on
   {
     WindowFrame frame;
     CreateDesktopWindows(frame, PlanStartup({}, true), {InstallProjectWindows, InstallEditorWindows});

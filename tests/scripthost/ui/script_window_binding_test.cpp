@@ -3,7 +3,10 @@
 // script is paused.
 #include <QAction>
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
+#include <QTabBar>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QToolBar>
@@ -12,8 +15,15 @@
 #include <gtest/gtest.h>
 
 #include "app/core_wiring.h"
+#include "app/frame_host.h"
+#include "app/main_window_model.h"
+#include "app/startup.h"
+#include "app/ui/desktop_program.h"
+#include "app/ui/main_window.h"
+#include "editor/ui/edit_form.h"
 #include "layout/state.h"
 #include "netdata/data_browser.h"
+#include "netdata/ui/data_browser_window.h"
 #include "platform/dialogs.h"
 #include "project/project_commands.h"
 #include "scripthost/ui/script_editor_widget.h"
@@ -136,6 +146,52 @@ TEST(ScriptWindowBinding, AutoRunScriptRunsOnlyWhenTheUserSaysYes) {
   FmDataBrowser.ResetForNewProject();
   FmDataBrowser.RegisterDocumentKind(TDocumentKind::Script, nullptr);
   SetDialogService(previous);
+}
+
+// The editor's Script Editor button and the Tools entry bring up the editor's own script window:
+// one window, made on first use, that closing only hides and a new project leaves in place.
+TEST(ScriptWindowBinding, ScriptEditorCommandShowsTheEditorsOwnScriptWindow) {
+  {
+    WindowFrame frame;
+    CreateDesktopWindows(frame, PlanStartup({}, true),
+                         {InstallNetdataWindows, InstallScripthostWindows, InstallEditorWindows});
+    InstallFrameWiring();
+    auto* editor = frame.WindowAs<EditForm>("TFmEditShape");
+    ASSERT_NE(editor, nullptr);
+    editor->findChild<QTabBar*>("TabControlMenu")->setCurrentIndex(0); // "General"
+    auto* mdi = frame.Main()->findChild<QMdiArea*>();
+    const auto scriptWindows = [mdi] {
+      std::vector<QMdiSubWindow*> found;
+      for (QMdiSubWindow* sub : mdi->subWindowList())
+        if (dynamic_cast<ScriptWindow*>(sub->widget())) found.push_back(sub);
+      return found;
+    };
+    ASSERT_TRUE(scriptWindows().empty());
+
+    QAction* button = editor->Action("ToolBScript");
+    ASSERT_TRUE(button->isEnabled());
+    button->trigger();
+    ASSERT_EQ(scriptWindows().size(), 1u);
+    QPointer<QMdiSubWindow> own = scriptWindows()[0];
+    EXPECT_FALSE(own->isHidden());
+    EXPECT_EQ(own->windowTitle(), "Untitled");
+
+    own->close();
+    ASSERT_FALSE(own.isNull());
+    EXPECT_TRUE(own->isHidden());
+    frame.Main()->findChild<QAction*>("ScriptEditor1")->trigger();
+    EXPECT_EQ(scriptWindows(), std::vector<QMdiSubWindow*>{own.data()});
+    EXPECT_FALSE(own->isHidden());
+
+    // The project's scripts go with a new project; the editor's own window stays.
+    FmDataBrowser.ResetForNewProject();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(own.isNull());
+    button->trigger();
+    EXPECT_EQ(scriptWindows(), std::vector<QMdiSubWindow*>{own.data()});
+    FmDataBrowser.FormDestroy();
+  }
+  FmMainWindow = TFmMainWindow{};
 }
 
 } // namespace

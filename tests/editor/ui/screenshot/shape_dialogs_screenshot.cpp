@@ -85,6 +85,13 @@ int main(int argc, char** argv) {
             Shown(d, "GAngle") != f.angles || Shown(d, "GroupCenter") != f.center)
           return "the panels shown are not the tool's";
         if (d.findChild<QLineEdit*>("ERadius")->text().isEmpty()) return "the radius is not preset";
+        // The shown panels' edits line up under the radius.
+        const int left = d.findChild<QLineEdit*>("ERadius")->mapTo(&d, QPoint(0, 0)).x();
+        for (const char* edit : {"Ediv", "Ewidth", "ETurns", "ESpacing"}) {
+          const QLineEdit* e = d.findChild<QLineEdit*>(edit);
+          if (e->isVisibleTo(&d) && e->mapTo(&d, QPoint(0, 0)).x() != left)
+            return "the fields are not aligned";
+        }
         return nullptr;
       });
       return mrCancel;

@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -115,6 +116,12 @@ int main(int argc, char** argv) {
       ++hatched;
     }
     if (hatched != 2) return Fail("not two conductor wall bands");
+    // The room a thin stack leaves above its top wall is not painted as part of the picture.
+    int top = stack.height();
+    for (const TStackBand& band : DataForm.Picture.Bands)
+      top = std::min(top, band.rect.Top);
+    if (top > 2 && stack.pixelColor(stack.width() / 2, top / 2) == QColor(Qt::white))
+      return Fail("the room above the top wall is painted white");
     if (static_cast<int>(DataForm.Picture.ListView1.size()) != NSubs - 2)
       return Fail("the layer list does not hold every inner layer");
   }
