@@ -338,10 +338,18 @@ void TSimulationRun::SetUp() {
   FreqGHz = FMinGHz;
   FStep = NStep >= 2 ? (FMaxGHz - FMinGHz) / (NStep - 1) : 0;
   k_ = 1;
+  if (!fromFile_) main_.Z.Allocate(main_.n, main_.n);
+  main_.x.Allocate(main_.n);
+  main_.b.Allocate(main_.n);
+  Y_.Allocate(yOrder_, yOrder_);
+  // 13.
+  reports_.RunHeader(NMax, MMax, main_.n);
+  // 14.
+  env_.InitializeListOfPorts(ports_);
   // Stored tail: tail matrices that no longer fit the mesh are dropped and computed again; the tail pass
-  // gets zeroed matrices of the current orders.
+  // gets zeroed matrices of the current orders. Whether a tail pass pays depends on the frequencies
+  // left to compute, known once the port initialisation has emptied a store of other results.
   if (!fromFile_) {
-    main_.Z.Allocate(main_.n, main_.n);
     if (AsymptoticOn) DropAsymptoticInfoThatDoesNotFit(main_.n, NumUnknownsStd);
     useTail_ = AsymptoticOn && (AsymptoticAvailable || TailPassPays());
     if (useTail_ && !AsymptoticAvailable) PrepareAsymptoticStorage(main_.n, NumUnknownsStd);
@@ -350,13 +358,6 @@ void TSimulationRun::SetUp() {
       for (AsymptoticMatrix& m : AsymMatrices)
         m.Release();
   }
-  main_.x.Allocate(main_.n);
-  main_.b.Allocate(main_.n);
-  Y_.Allocate(yOrder_, yOrder_);
-  // 13.
-  reports_.RunHeader(NMax, MMax, main_.n);
-  // 14.
-  env_.InitializeListOfPorts(ports_);
   CurrentFileStarted = false;
   continueReading_ = false;
   for (TRunStandard& sd : std_)
