@@ -138,7 +138,9 @@ TEST_F(Debugger, PollHookRunsDuringALongLoopAndCanReset) {
     if (++polls == 3) e.Reset();
   };
   EXPECT_EQ(e.Execute(), ScriptRunResult::Reset);
-  EXPECT_EQ(polls, 3);
+  // The timer may fire once more while the finally block runs: the window keeps polling events
+  // until the script has really ended.
+  EXPECT_GE(polls, 3);
   EXPECT_EQ(out, "f\n");
 }
 
