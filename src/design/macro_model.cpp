@@ -10,6 +10,7 @@
 #include "charts/plot_data.h"
 #include "design/cubic_spline.h"
 #include "design/optimizer_window.h"
+#include "design/rational_fit.h"
 #include "design/tuner_window.h"
 #include "design/variables_sheet.h"
 #include "layout/port.h"
@@ -41,18 +42,10 @@ std::string BoundText(double v) {
 // Points of the fitting grid the builder's fits are evaluated on (their values are not kept).
 constexpr int FitGridPoints = 50;
 
-// Sum of c[p] X^p over the whole array (Horner).
-double Poly(double X, const TVector& c) {
-  double s = 0;
-  for (auto it = c.rbegin(); it != c.rend(); ++it)
-    s = s * X + *it;
-  return s;
-}
-
 // (Ae + j Ao) / (Be + j Bo) at X; a denominator of modulus exactly 0 counts as 1e-150.
 cd Rational(double X, const TVector& a, const TVector& ai, const TVector& b, const TVector& bi) {
-  const cd num(Poly(X, a), Poly(X, ai));
-  cd den(Poly(X, b), Poly(X, bi));
+  const cd num(PolynomialValue(X, a), PolynomialValue(X, ai));
+  cd den(PolynomialValue(X, b), PolynomialValue(X, bi));
   if (std::abs(den) == 0) den = {1e-150, 0};
   return num / den;
 }

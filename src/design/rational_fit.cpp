@@ -14,13 +14,6 @@
 namespace quelmar {
 namespace {
 
-double Poly(double xv, const TVector& coef) {
-  double s = 0.0;
-  for (auto it = coef.rbegin(); it != coef.rend(); ++it)
-    s = s * xv + *it;
-  return s;
-}
-
 // A real as the text files have always held it: 23 characters, right-aligned, sign place,
 // 15 significant digits and a four-digit exponent (" 1.00000000000000E+0000").
 std::string CoefficientText(double v) {
@@ -163,8 +156,8 @@ int TRationalFit::CreateInterpolatedDataSET(const std::vector<PComplexMatrix>& L
 
       for (int q = 0; q < targets; ++q) {
         const double X = ListaFrequenzeDaInterpolare[q] / Fo;
-        const Complesso num{Poly(X, a), Poly(X, ai)};
-        Complesso den{Poly(X, b), Poly(X, bi)};
+        const Complesso num{PolynomialValue(X, a), PolynomialValue(X, ai)};
+        Complesso den{PolynomialValue(X, b), PolynomialValue(X, bi)};
         if (MODULO(den) == 0.0) den.Re = 1e-50;
         Complesso v;
         CDIV(num, den, v);
@@ -240,10 +233,17 @@ int TRationalFit::EvaluateCoefficients2(const TVector& xs, const TVector& ys) {
   return code;
 }
 
+double PolynomialValue(double xv, const TVector& coef) {
+  double s = 0.0;
+  for (auto it = coef.rbegin(); it != coef.rend(); ++it)
+    s = s * xv + *it;
+  return s;
+}
+
 double TRationalFit::InterpolatedValue(double xv) const {
-  double q = Poly(xv, b);
+  double q = PolynomialValue(xv, b);
   if (q == 0.0) q = 1e-20;
-  return Poly(xv, a) / q;
+  return PolynomialValue(xv, a) / q;
 }
 
 bool TRationalFit::SaveCoeff(const std::string& folder) const {

@@ -23,6 +23,9 @@ namespace quelmar {
 // Per port pair [i][k]: the coefficient array of that element's fit.
 using TCoeffMatrix = std::vector<std::vector<TVector>>;
 
+// Sum of coef[p] xv^p over the whole array (Horner's rule).
+double PolynomialValue(double xv, const TVector& coef);
+
 // Result codes of the fits.
 inline constexpr int FitOk = 0;
 inline constexpr int FitNoData = -1;      // no input points
