@@ -9,6 +9,7 @@
 
 #include "charts/plot_data.h"
 #include "design/cubic_spline.h"
+#include "design/interpolated_data_set.h"
 #include "design/optimizer_window.h"
 #include "design/rational_fit.h"
 #include "design/tuner_window.h"
@@ -304,11 +305,9 @@ void TFmMacroModel::BCreateMacroModelClick(TMacroModelHost& host) {
   MatrixList Y;
   host.StoredResults(frequencies, Y);
   UserFrequencyList = frequencies;
-  std::vector<double> grid(FitGridPoints);
   const double f0 = frequencies.empty() ? 0 : *std::min_element(frequencies.begin(), frequencies.end());
   const double f1 = frequencies.empty() ? 0 : *std::max_element(frequencies.begin(), frequencies.end());
-  for (int k = 0; k < FitGridPoints; ++k)
-    grid[static_cast<std::size_t>(k)] = f0 + k * std::abs(f1 - f0) / (FitGridPoints - 1);
+  const std::vector<double> grid = InterpolationGrid(f0, f1, FitGridPoints);
   std::vector<OwnedComplexMatrix> gridOut;
   std::vector<PComplexMatrix> gridViews;
   for (int k = 0; k < FitGridPoints; ++k) {
