@@ -8,6 +8,7 @@
 #include "layout/port.h"
 #include "layout/state.h"
 #include "netdata/circuit_netlist.h"
+#include "netdata/data_browser.h"
 #include "netdata/network_store.h"
 #include "netdata/source_choice.h"
 #include "platform/dialogs.h"
@@ -240,7 +241,7 @@ void TFmInterpolate::ZentrixEMFit2(TAdaptiveSweepHost& host) {
 
   // The data set: the store takes the fitted matrices and the grid.
   const std::string name = DataFileName(ProjectFileName, ports);
-  if (StoreFittedDataSet(name, std::move(fittedOwned), grid, ports)) LastDataFile = name;
+  if (StoreYDataSet(name, std::move(fittedOwned), grid, ports)) LastDataFile = name;
   host.AddTraceOnFirstChart(ExtractFileName(name));
 }
 

@@ -5,13 +5,10 @@
 
 #include "design/adaptive_sweep.h"
 #include "layout/port.h"
-#include "netdata/circuit_netlist.h"
 #include "netdata/data_browser.h"
 #include "netdata/source_choice.h"
-#include "netdata/touchstone.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
-#include "platform/pascal_text.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -77,21 +74,8 @@ bool AddInterpolatedDataSet(TRationalFit& fit, int points, const TInterpolatedSe
 
   const std::string name =
       TFmInterpolate::DataFileName(current ? ProjectFileName : request.SourceText, ports);
-  StoreFittedDataSet(name, std::move(fitted), std::move(grid), ports);
+  StoreYDataSet(name, std::move(fitted), std::move(grid), ports);
   return true;
-}
-
-bool StoreFittedDataSet(const std::string& name, MatrixList fitted, std::vector<double> grid, int ports) {
-  PascalTextWriter out;
-  for (std::size_t g = 0; g < grid.size(); ++g)
-    AppendTouchstoneFrequency(out, g == 0, 'y', fitted[g].Get(), ports, grid[g]);
-  AppendDataSet(std::move(fitted), std::move(grid), ports, UpperAscii(ExtractFileName(name)));
-  // The whole file goes in one atomic write: a failure keeps the data set in the program and
-  // leaves no file cut short on the disk.
-  const bool written = out.SaveTo(name) == 0;
-  if (!written) MessageDlg("Writing of file " + name + " failed", mtError, {mbOK}, 0);
-  FmDataBrowser.AddSourceOnList(name);
-  return written;
 }
 
 } // namespace quelmar

@@ -21,15 +21,9 @@ extern const char* const NoDataForInterpolationText;
 std::vector<double> InterpolationGrid(double f0, double f1, int points);
 
 // Fits the requested source and evaluates the fit at InterpolationGrid(first, last, points) of
-// its frequencies, then stores the result (StoreFittedDataSet) under
+// its frequencies, then stores the result (StoreYDataSet) under
 // TFmInterpolate::DataFileName(base, ports), base = the project file for the current simulation,
 // else the source's own file. True when the data set was added.
 bool AddInterpolatedDataSet(TRationalFit& fit, int points, const TInterpolatedSetRequest& request);
-
-// Appends the fitted matrices (ports x ports, one per grid frequency) as a new external data set
-// keyed by name's file name, writes them to the Touchstone Y file name in one atomic write and
-// lists the set in the data browser. A failed write is reported and keeps the set in memory
-// (the file stays as it was); true when the file was written.
-bool StoreFittedDataSet(const std::string& name, MatrixList fitted, std::vector<double> grid, int ports);
 
 } // namespace quelmar

@@ -9,7 +9,6 @@
 #include "netdata/circuit_solver.h"
 #include "netdata/net_conversions.h"
 #include "netdata/network_store.h"
-#include "netdata/touchstone.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/number_text.h"
@@ -196,14 +195,7 @@ void TFmCircuitDialog::BRunClick() {
     return;
   }
   const std::string name = RunFileName(ports);
-  // The whole file is built first and saved in one atomic write.
-  PascalTextWriter out;
-  for (std::size_t i = 0; i < matrices.size(); ++i)
-    AppendTouchstoneFrequency(out, i == 0, 'y', matrices[i].Get(), ports, frequencies[i]);
-  AppendDataSet(std::move(matrices), std::move(frequencies), ports, UpperAscii(ExtractFileName(name)));
-  const bool written = out.SaveTo(name) == 0;
-  if (!written) MessageDlg("Writing of file " + name + " failed", mtError, {mbOK}, 0);
-  FmDataBrowser.AddSourceOnList(name);
+  const bool written = StoreYDataSet(name, std::move(matrices), std::move(frequencies), ports);
   // A comment line, so it does not disturb later runs.
   if (written)
     AppendLines({"; successfully completed @ " + TimeText() +

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <utility>
 
+#include "netdata/circuit_netlist.h"
 #include "netdata/network_store.h"
+#include "netdata/touchstone.h"
 #include "netdata/touchstone_import.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/number_text.h"
+#include "platform/pascal_text.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -668,6 +671,19 @@ void TFmDataBrowser::TreeViewEdited(const std::string& text) {
     NotifyDocuments();
   }
   Notify();
+}
+
+bool StoreYDataSet(const std::string& name, MatrixList matrices, std::vector<double> frequencies, int ports) {
+  PascalTextWriter out;
+  for (std::size_t i = 0; i < matrices.size(); ++i)
+    AppendTouchstoneFrequency(out, i == 0, 'y', matrices[i].Get(), ports, frequencies[i]);
+  AppendDataSet(std::move(matrices), std::move(frequencies), ports, UpperAscii(ExtractFileName(name)));
+  // The whole file goes in one atomic write: a failure keeps the data set in the program and
+  // leaves no file cut short on the disk.
+  const bool written = out.SaveTo(name) == 0;
+  if (!written) MessageDlg("Writing of file " + name + " failed", mtError, {mbOK}, 0);
+  FmDataBrowser.AddSourceOnList(name);
+  return written;
 }
 
 } // namespace quelmar

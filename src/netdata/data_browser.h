@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "netdata/network_store.h"
+
 namespace quelmar {
 
 // One list each; Smith charts and polar plots share the Smith list (and its numbering).
@@ -337,6 +339,12 @@ private:
 };
 
 extern TFmDataBrowser FmDataBrowser;
+
+// Appends the Y matrices (ports x ports, one per frequency) as a new external data set keyed by
+// name's file name, writes them to the Touchstone Y file name in one atomic write and lists the
+// set in the data browser. A failed write is reported and keeps the set in memory (the file
+// stays as it was); true when the file was written.
+bool StoreYDataSet(const std::string& name, MatrixList matrices, std::vector<double> frequencies, int ports);
 
 // Caption prefix and node image of each kind.
 const char* DocumentCaptionPrefix(TDocumentKind kind);
