@@ -288,7 +288,6 @@ void TFmMacroModel::BCreateMacroModelClick(TMacroModelHost& host) {
   m.upbound = upper;
   m.points = EnumInterpPInSF;
   m.linear = cbLinear;
-  m.errorThereshold = model.errorThereshold;
   TryStrToFloat(Ethereshold, m.errorThereshold);
   m.numporte = host.PortCount();
   m.SizeSteps();
