@@ -287,6 +287,10 @@ struct ScriptRuntime {
   }
   void CopyVal(const ScriptType* t, scr::Slot* dst, const scr::Slot* src);
   void ReleaseVal(const ScriptType* t, scr::Slot* s);
+  // Copies count elements of type elem between array storages.
+  void CopyElems(const ScriptType* elem, scr::Slot* dst, const scr::Slot* src, std::int64_t count);
+  // Gives a dynamic array slot new storage of count elements, keeping the leading ones.
+  void ResizeArr(scr::Slot* slot, const ScriptType* elem, std::int64_t count, const scr::Node* at);
   // Unshares (or makes) the storage of a static or dynamic array slot for writing.
   scr::ArrObj* UniqueArr(scr::Slot* slot, const ScriptType* arrType, const scr::Node* at);
   scr::StrObj* UniqueStr(scr::Slot* slot, const scr::Node* at);
