@@ -33,8 +33,10 @@ CircleDialog::CircleDialog(QWidget* parent, TFmCircleDLG& model)
     : QDialog(parent), model_(model), binding_(new ModelBinding(this)) {
   setObjectName("FmCircleDLG");
   setWindowTitle(QString::fromStdString(model.Caption));
-  resize(442, 292);
   auto* layout = new QVBoxLayout(this);
+  // Each tool shows only its own rows, and "Set Center" adds the centre's: the dialog follows
+  // them instead of leaving the largest form's empty space below.
+  layout->setSizeConstraint(QLayout::SetFixedSize);
 
   auto* main = new QGridLayout;
   auto* labRadius = new QLabel(this);
@@ -95,7 +97,7 @@ CircleDialog::CircleDialog(QWidget* parent, TFmCircleDLG& model)
   centerRow->addWidget(new QLabel("z", center));
   centerRow->addWidget(cz);
   layout->addWidget(center);
-  layout->addStretch();
+  layout->addSpacing(6);
 
   auto* buttons = new QHBoxLayout;
   QPushButton* ok = NamedButton("OKBtn", "OK", this);
