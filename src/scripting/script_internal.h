@@ -192,6 +192,11 @@ struct Program {
   std::vector<std::unique_ptr<ClassInfo>> classes;
   std::vector<std::unique_ptr<PropertyInfo>> properties;
   std::vector<std::string> files; // 0 = main
+  // The name of source file index, or fallback when the index names none.
+  std::string FileName(int index, const std::string& fallback) const {
+    return index >= 0 && index < static_cast<int>(files.size()) ? files[static_cast<std::size_t>(index)]
+                                                                : fallback;
+  }
   Routine* main = nullptr;
   int globalSize = 0;
   std::vector<int> globalHandles;
