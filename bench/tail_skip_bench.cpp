@@ -15,7 +15,6 @@
 // each with its own Z; 1: one frequency at a time), reported as workers_limit.
 // Other processes on the machine skew the wall times; OpenBLAS uses all cores unless told.
 #include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -24,12 +23,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <string>
 
 #include <benchmark/benchmark.h>
 
 #include "layout/layout_services.h"
 #include "layout/state.h"
+#include "platform/config.h"
 #include "platform/dialogs.h"
 #include "platform/message_log.h"
 #include "solver/asymptotic_tail.h"
@@ -101,10 +100,9 @@ double BestSweepSeconds(int frequencies, bool estimate) {
 }
 
 void BM_TailPayback(benchmark::State& state) {
-  const fs::path folder = fs::temp_directory_path() / ("quelmar_tail_bench_" + std::to_string(::getpid()));
-  fs::create_directories(folder);
+  const PrivateTempFolder folder;
   const bool via = state.range(1) != 0;
-  const int N = BuildStrip(static_cast<double>(state.range(0)) * 1e-6, via, 1, folder);
+  const int N = BuildStrip(static_cast<double>(state.range(0)) * 1e-6, via, 1, folder.Path());
   double tail1 = 0, tail2 = 0, plain = 0;
   for (auto _ : state) {
     plain = BestSweepSeconds(1, false);
@@ -113,7 +111,6 @@ void BM_TailPayback(benchmark::State& state) {
     state.SetIterationTime(tail1);
   }
   const bool complete = store.freqs.size() == 2;
-  fs::remove_all(folder);
   ClearMeshedStructures();
   ReleaseTailMatrices();
   SkipUnpaidTailPass = true;
@@ -184,16 +181,14 @@ double ZMiB(int N) {
 }
 
 void BM_OneFrequency(benchmark::State& state) {
-  const fs::path folder = fs::temp_directory_path() / ("quelmar_tail_bench_" + std::to_string(::getpid()));
-  fs::create_directories(folder);
-  const int N = BuildStrip(static_cast<double>(state.range(0)) * 1e-6, state.range(1) != 0, 1, folder);
+  const PrivateTempFolder folder;
+  const int N = BuildStrip(static_cast<double>(state.range(0)) * 1e-6, state.range(1) != 0, 1, folder.Path());
   ChildRun skip, tail;
   for (auto _ : state) {
     skip = RunInChild(1, true);
     tail = RunInChild(1, false);
     state.SetIterationTime(skip.seconds);
   }
-  fs::remove_all(folder);
   ClearMeshedStructures();
   if (!skip.complete || !tail.complete) {
     state.SkipWithError("a run did not complete");
@@ -211,15 +206,13 @@ void BM_OneFrequency(benchmark::State& state) {
 
 // A sweep long enough for the tail (8 frequencies): its memory peak over the size of Z.
 void BM_SweepPeak(benchmark::State& state) {
-  const fs::path folder = fs::temp_directory_path() / ("quelmar_tail_bench_" + std::to_string(::getpid()));
-  fs::create_directories(folder);
-  const int N = BuildStrip(static_cast<double>(state.range(0)) * 1e-6, state.range(1) != 0, 8, folder);
+  const PrivateTempFolder folder;
+  const int N = BuildStrip(static_cast<double>(state.range(0)) * 1e-6, state.range(1) != 0, 8, folder.Path());
   ChildRun sweep;
   for (auto _ : state) {
     sweep = RunInChild(8, true, static_cast<int>(state.range(2)));
     state.SetIterationTime(sweep.seconds);
   }
-  fs::remove_all(folder);
   ClearMeshedStructures();
   if (!sweep.complete) {
     state.SkipWithError("the sweep did not complete");

@@ -11,7 +11,6 @@
 // faster) and one_over_workers, N where known, and load1, the machine's one-minute load average
 // before the runs: other processes skew every ratio (bench/whole_sweep_under_load runs this
 // beside eight busy loops).
-#include <unistd.h>
 
 #include <array>
 #include <chrono>
@@ -28,6 +27,7 @@
 #include "app/core_wiring.h"
 #include "layout/cells.h"
 #include "numerics/blas_threads.h"
+#include "platform/config.h"
 #include "platform/dialogs.h"
 #include "platform/message_log.h"
 #include "project/command_line.h"
@@ -109,15 +109,13 @@ fs::path StubProject(const fs::path& folder, int points) {
 
 void BM_StubExample(benchmark::State& state) {
   const int points = static_cast<int>(state.range(0));
-  const fs::path folder = fs::temp_directory_path() / ("quelmar_whole_sweep_" + std::to_string(::getpid()));
-  fs::create_directories(folder);
-  setenv("QUELMAR_CONFIG_DIR", folder.c_str(), 1);
-  const fs::path project = StubProject(folder, points);
+  const PrivateTempFolder folder;
+  setenv("QUELMAR_CONFIG_DIR", folder.Path().c_str(), 1);
+  const fs::path project = StubProject(folder.Path(), points);
   Report(state, [&project] {
     InstallCoreWiring();
     return RunCommandLine({project.string(), "/R"}) == 0;
   });
-  fs::remove_all(folder);
 }
 
 // The through line with its standards (the stack of bench/sweep_bench), meshed with `cell` [m];
@@ -139,9 +137,8 @@ int BuildLine(double cell, int points, const fs::path& folder) {
 void BM_RefinedLine(benchmark::State& state) {
   const double cell = static_cast<double>(state.range(0)) * 1e-6;
   const int points = static_cast<int>(state.range(1));
-  const fs::path folder = fs::temp_directory_path() / ("quelmar_whole_sweep_" + std::to_string(::getpid()));
-  fs::create_directories(folder);
-  const int N = BuildLine(cell, points, folder);
+  const PrivateTempFolder folder;
+  const int N = BuildLine(cell, points, folder.Path());
   Report(state, [points] {
     SweepCountingStore store;
     RunServices = TRunServices{};
@@ -150,7 +147,6 @@ void BM_RefinedLine(benchmark::State& state) {
     return static_cast<int>(store.freqs.size()) == points;
   });
   state.counters["N"] = N;
-  fs::remove_all(folder);
 }
 
 } // namespace

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cadexchange/cad_translation.h"
@@ -117,6 +119,21 @@ public:
   }
 };
 
+// A browser notice held back while a project's own load command lists what it names (the
+// project keeps its commands as written), given back when the listing ends, however it ends.
+class NoticeHeld {
+public:
+  explicit NoticeHeld(std::function<void()>& notice)
+      : notice_(notice), kept_(std::exchange(notice, nullptr)) {}
+  ~NoticeHeld() { notice_ = std::move(kept_); }
+  NoticeHeld(const NoticeHeld&) = delete;
+  NoticeHeld& operator=(const NoticeHeld&) = delete;
+
+private:
+  std::function<void()>& notice_;
+  std::function<void()> kept_;
+};
+
 // Project load commands: a data source named by the project is read and listed in the browser.
 class BrowserSectionHost : public SolverSectionHost {
 public:
@@ -126,33 +143,27 @@ public:
     LoadNetMatrixFromFile(name, error);
     if (!error.empty()) return false;
     // The reader keeps the project's own load commands (missing files included) as written.
-    const auto keep = std::move(FmDataBrowser.SourcesChanged);
+    const NoticeHeld held(FmDataBrowser.SourcesChanged);
     FmDataBrowser.AddSourceOnList(name);
-    FmDataBrowser.SourcesChanged = keep;
     return true;
   }
   // Scripts and media named by the project are listed, never run or played on the file's say;
   // the project's own load commands stay as written.
   bool ImportScript(const std::string& name, bool autoRun) override {
     if (!FmDataBrowser.CanCreate(TDocumentKind::Script)) return FileExists(name);
-    const auto keep = std::move(FmDataBrowser.DocumentsChanged);
+    const NoticeHeld held(FmDataBrowser.DocumentsChanged);
     const bool imported = FmDataBrowser.ImportScript(name, false);
     if (imported) FmDataBrowser.List(TDocumentKind::Script).back()->SetAutoRun(autoRun);
-    FmDataBrowser.DocumentsChanged = keep;
     return imported;
   }
   void LoadMacroModel(const std::string& name) override { FmMacroModel.GetMacroModelFromFile(name); }
   void AddMediaDoc(const std::string& name) override {
-    const auto keep = std::move(FmDataBrowser.DocumentsChanged);
+    const NoticeHeld held(FmDataBrowser.DocumentsChanged);
     FmDataBrowser.AddMediaDoc(name, true);
-    FmDataBrowser.DocumentsChanged = keep;
   }
   // A material window with the file loaded and its variables linked; failures reach the reader.
   void LoadAcousticMaterial(const std::string& name) override {
-    struct Restore {
-      std::function<void()> keep = std::move(FmDataBrowser.DocumentsChanged);
-      ~Restore() { FmDataBrowser.DocumentsChanged = std::move(keep); }
-    } restore;
+    const NoticeHeld held(FmDataBrowser.DocumentsChanged);
     LoadAcousticMaterialWindow(name);
   }
 };
