@@ -521,16 +521,7 @@ Flow SetLengthStmt::Exec(Rt& rt) {
     rt.SetStr(s, std::move(v), this);
     return Flow::Normal;
   }
-  auto* old = static_cast<ArrObj*>(s->p);
-  ArrObj* a = n ? rt.NewArr(t->elem, n, this) : nullptr;
-  if (old && a) {
-    std::int64_t keep = std::min(n, old->count);
-    const int es = t->elem->size;
-    for (std::int64_t k = 0; k < keep; ++k)
-      rt.CopyVal(t->elem, a->data.data() + k * es, old->data.data() + k * es);
-  }
-  rt.Release(old);
-  s->p = a;
+  rt.ResizeArr(s, t->elem, n, this);
   return Flow::Normal;
 }
 

@@ -2050,10 +2050,7 @@ std::unique_ptr<Program> CompileProgram(std::string_view source, const ScriptSou
     Compiler c(*prog, regs);
     c.Run(std::move(tokens));
   } catch (CompileError& e) {
-    std::string file = e.file >= 0 && e.file < static_cast<int>(prog->files.size())
-                           ? prog->files[static_cast<std::size_t>(e.file)]
-                           : options.fileName;
-    messages.push_back({e.message, e.row, e.col, file});
+    messages.push_back({e.message, e.row, e.col, prog->FileName(e.file, options.fileName)});
     return nullptr;
   }
   return prog;

@@ -281,10 +281,7 @@ ScriptRunResult ScriptEngine::Execute() {
     im.error.col = e.at.col;
     im.error.proc = e.at.proc;
     im.error.pos = e.at.pos;
-    const auto& files = im.prog->files;
-    im.error.file = e.at.file >= 0 && e.at.file < static_cast<int>(files.size())
-                        ? files[static_cast<std::size_t>(e.at.file)]
-                        : std::string();
+    im.error.file = im.prog->FileName(e.at.file, std::string());
   } catch (ResetSignal&) {
     result = ScriptRunResult::Reset;
     im.error.text = "Script reset";

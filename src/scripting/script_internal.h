@@ -192,6 +192,11 @@ struct Program {
   std::vector<std::unique_ptr<ClassInfo>> classes;
   std::vector<std::unique_ptr<PropertyInfo>> properties;
   std::vector<std::string> files; // 0 = main
+  // The name of source file index, or fallback when the index names none.
+  std::string FileName(int index, const std::string& fallback) const {
+    return index >= 0 && index < static_cast<int>(files.size()) ? files[static_cast<std::size_t>(index)]
+                                                                : fallback;
+  }
   Routine* main = nullptr;
   int globalSize = 0;
   std::vector<int> globalHandles;
@@ -287,6 +292,10 @@ struct ScriptRuntime {
   }
   void CopyVal(const ScriptType* t, scr::Slot* dst, const scr::Slot* src);
   void ReleaseVal(const ScriptType* t, scr::Slot* s);
+  // Copies count elements of type elem between array storages.
+  void CopyElems(const ScriptType* elem, scr::Slot* dst, const scr::Slot* src, std::int64_t count);
+  // Gives a dynamic array slot new storage of count elements, keeping the leading ones.
+  void ResizeArr(scr::Slot* slot, const ScriptType* elem, std::int64_t count, const scr::Node* at);
   // Unshares (or makes) the storage of a static or dynamic array slot for writing.
   scr::ArrObj* UniqueArr(scr::Slot* slot, const ScriptType* arrType, const scr::Node* at);
   scr::StrObj* UniqueStr(scr::Slot* slot, const scr::Node* at);

@@ -2,10 +2,9 @@
 // {$I}/{$INCLUDE} files (read from the script's folder and never from outside it unless the host
 // allows), {$DEFINE}/{$UNDEF}/{$IFDEF}/{$IFNDEF}/{$ELSE}/{$ENDIF}. Other directives are ignored.
 #include <cctype>
-#include <fstream>
 #include <set>
-#include <sstream>
 
+#include "platform/files.h"
 #include "scripting/script_internal.h"
 
 namespace quelmar::scr {
@@ -98,11 +97,8 @@ struct Lexer {
       if (arg.empty()) Fail("Missing include file name", row, col, file);
       if (depth >= kMaxIncludeDepth) Fail("Include files nested too deeply", row, col, file);
       auto path = ResolveInclude(arg, row, col, file);
-      std::ifstream in(path, std::ios::binary);
-      if (!in) Fail("Cannot open include file: " + arg, row, col, file);
-      std::ostringstream ss;
-      ss << in.rdbuf();
-      std::string text = ss.str();
+      std::string text;
+      if (ReadFileBytes(path.string(), text) != 0) Fail("Cannot open include file: " + arg, row, col, file);
       files.push_back(path.filename().string());
       Lex(text, static_cast<int>(files.size()) - 1, depth + 1);
     }

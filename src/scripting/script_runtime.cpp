@@ -142,17 +142,28 @@ ArrObj* ScriptRuntime::UniqueArr(Slot* slot, const ScriptType* arrType, const No
       arrType->kind == TK::StaticArray ? arrType->high - arrType->low + 1 : (a ? a->count : 0);
   ArrObj* n = NewArr(arrType->elem, count, at);
   if (a) {
-    const ScriptType* e = arrType->elem;
-    if (!e->managed) {
-      std::memcpy(n->data.data(), a->data.data(), a->data.size() * sizeof(Slot));
-    } else {
-      for (std::int64_t k = 0; k < count; ++k)
-        CopyVal(e, n->data.data() + k * e->size, a->data.data() + k * e->size);
-    }
+    CopyElems(arrType->elem, n->data.data(), a->data.data(), count);
     Release(a);
   }
   slot->p = n;
   return n;
+}
+
+void ScriptRuntime::CopyElems(const ScriptType* elem, Slot* dst, const Slot* src, std::int64_t count) {
+  if (!elem->managed) {
+    std::memcpy(dst, src, static_cast<std::size_t>(count * elem->size) * sizeof(Slot));
+    return;
+  }
+  for (std::int64_t k = 0; k < count; ++k)
+    CopyVal(elem, dst + k * elem->size, src + k * elem->size);
+}
+
+void ScriptRuntime::ResizeArr(Slot* slot, const ScriptType* elem, std::int64_t count, const Node* at) {
+  auto* old = static_cast<ArrObj*>(slot->p);
+  ArrObj* n = count ? NewArr(elem, count, at) : nullptr;
+  if (old && n) CopyElems(elem, n->data.data(), old->data.data(), std::min(count, old->count));
+  Release(old);
+  slot->p = n;
 }
 
 StrObj* ScriptRuntime::UniqueStr(Slot* slot, const Node* at) {
@@ -333,16 +344,7 @@ ScriptValue ScriptValue::Element(std::int64_t index) const {
 void ScriptValue::SetLength(std::int64_t length) {
   if (!type_ || type_->kind != TK::DynArray) ViewError("value is not a dynamic array");
   if (length < 0) ViewError("negative length");
-  auto* old = static_cast<ArrObj*>(slot_->p);
-  ArrObj* n = length ? rt_->NewArr(type_->elem, length, nullptr) : nullptr;
-  if (old && n) {
-    std::int64_t keep = std::min(length, old->count);
-    for (std::int64_t k = 0; k < keep; ++k)
-      rt_->CopyVal(type_->elem, n->data.data() + k * type_->elem->size,
-                   old->data.data() + k * type_->elem->size);
-  }
-  rt_->Release(old);
-  slot_->p = n;
+  rt_->ResizeArr(slot_, type_->elem, length, nullptr);
 }
 std::shared_ptr<ScriptHostObject> ScriptValue::AsObject() const {
   if (!type_ || type_->kind != TK::Class) ViewError("value is not an object");
