@@ -5,6 +5,7 @@
 #include "platform/message_log.h"
 #include "platform/number_text.h"
 #include "solver/expression.h"
+#include "solver/simulation_driver.h"
 
 namespace quelmar {
 
@@ -205,15 +206,13 @@ void TRunReports::ComputationTime(std::int64_t elapsedMs, const std::string& out
   if (!rawFailedFile.empty())
     LogAdd("Unable to export raw results in " + rawFailedFile);
   else
-    LogAdd("Raw Results (with no de-embed) have been exported in " + out + ".y" + std::to_string(ports) +
-           "p");
+    LogAdd("Raw Results (with no de-embed) have been exported in " + RawResultsFileName("", out, ports));
 }
 
 void TRunReports::DeembeddedExport(const std::string& folder, const std::string& out, int ports,
                                    bool exported) {
   if (exported)
-    LogAdd("De-embeddded Results have been exported in " + folder + "Deemb" + out + ".y" +
-           std::to_string(ports) + "p");
+    LogAdd("De-embeddded Results have been exported in " + DeembeddedFileName(folder, out, ports));
   else
     LogAdd("Unable to export de-embedded results; try by selecting \"Export\" from the plot window");
 }

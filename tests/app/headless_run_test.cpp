@@ -142,6 +142,23 @@ TEST_F(HeadlessRun, EveryLogLineReachesStderrOnce) {
     EXPECT_EQ(Occurrences(stderr_, line), 1) << line << "\n" << stderr_;
 }
 
+// Each file the log says was exported is on disk under exactly that name (file names are case
+// sensitive here: a log naming "x.y2p" for "x.Y2p" sends the user to a file that does not exist).
+TEST_F(HeadlessRun, ExportedFilesAreNamedAsOnDisk) {
+  const std::string project = CopyExample("open_stub_notch");
+  ASSERT_EQ(RunBatch(project), 0) << stderr_;
+  int named = 0;
+  for (const std::string& line : FmEvents.Memo1.Lines.All()) {
+    const std::size_t at = line.find(" have been exported in ");
+    if (at == std::string::npos) continue;
+    std::string name = line.substr(at + std::string(" have been exported in ").size());
+    if (name.find('/') == std::string::npos) name = folder_.Path() + "/" + name; // relative to the project
+    EXPECT_TRUE(std::filesystem::is_regular_file(name)) << line;
+    ++named;
+  }
+  EXPECT_EQ(named, 2); // raw and de-embedded
+}
+
 // Two sweeps over different frequencies leave six results in the store; after a save and a
 // reopen that rebuilds them from the results file, each Y is back at its own frequency.
 TEST_F(HeadlessRun, ResultsOfTwoSweepsReopenAtTheirOwnFrequencies) {

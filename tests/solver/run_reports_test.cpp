@@ -137,7 +137,7 @@ TEST(RunReports, AfterTheRun) {
   EXPECT_EQ(FmEvents.Memo1.Lines.All(),
             (std::vector<std::string>{
                 "Time for Computation: 1 h 2 min 3 sec 45 msec",
-                "Raw Results (with no de-embed) have been exported in out.y2p",
+                "Raw Results (with no de-embed) have been exported in out.Y2p",
                 "Time for Computation: 0 h 0 min 0 sec 0 msec", "Unable to export raw results in /p/out.Y2p",
                 "De-embeddded Results have been exported in /p/Deembout.y2p",
                 "Unable to export de-embedded results; try by selecting \"Export\" from the plot window",
