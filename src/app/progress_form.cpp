@@ -1,6 +1,7 @@
 #include "app/progress_form.h"
 
 #include "platform/dialogs.h"
+#include "solver/run_clock.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -11,7 +12,12 @@ void TProgressForm::BAbortClick() {
   if (!SimulationRunning) return; // nothing to stop
   Beep();
   // Unattended, nobody asked to stop: the run goes on.
-  if (MessageDlg(AbortQuestion, mtWarning, mbYesNo, 0, mrNo) != mrYes) return;
+  int answer = mrNo;
+  {
+    const TRunClockPause paused; // the time the question waits is not computation time
+    answer = MessageDlg(AbortQuestion, mtWarning, mbYesNo, 0, mrNo);
+  }
+  if (answer != mrYes) return;
   AbortRequested = true;
   if (SolvingSystem) {
     // The system solution cannot be interrupted; the driver stops right after it.

@@ -131,9 +131,10 @@ void TSimulationRun::WriteResultFiles(bool& rawWritten) {
     }
   }
   if (!WriteCurrentFile(count)) ResultFilesWritten = false;
+  // 12 digits: a sweep's frequencies come from repeated addition, whose last digits are round-off.
   if (aborted_)
-    LogAdd("Computation aborted at " + FloatToStr(abortedAt_) + " GHz: the result files hold " +
-           std::to_string(written) + " frequencies");
+    LogAdd("Computation aborted at " + FloatToStrF(abortedAt_, FloatFormat::General, 12, 0) +
+           " GHz: the result files hold " + std::to_string(written) + " frequencies");
   if (!FileErrorText.empty()) {
     LogAdd(FileErrorText);
     FileErrorText.clear();

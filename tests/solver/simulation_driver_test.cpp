@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,8 @@
 #include "platform/message_log.h"
 #include "solver/asymptotic_tail.h"
 #include "solver/current_file.h"
+#include "solver/run_clock.h"
+#include "solver/simulation_run.h"
 #include "solver_settings/solver_state.h"
 
 #include "fake_run_store.h"
@@ -786,4 +789,20 @@ TEST(StandardModeCounts, ScaledByLengthHalvesToEvenAtLeastSixteen) {
 }
 
 } // namespace
+} // namespace quelmar
+
+namespace quelmar {
+
+// The abort question holds the run: the time it waits (nested questions once) is not computation
+// time, so the reported time and the pass estimates leave it out.
+TEST(RunClock, StandsStillWhileAQuestionHoldsTheRun) {
+  const std::int64_t before = RunClockMs();
+  {
+    const TRunClockPause question;
+    const TRunClockPause nested;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  EXPECT_LT(RunClockMs() - before, 100);
+}
+
 } // namespace quelmar
