@@ -52,6 +52,59 @@ double PartValue(const Complesso& c, int part, bool dB) {
   return dB ? Db20(std::abs(v)) : v;
 }
 
+std::string QuantityCaption(const TIndexSetup& s, const std::string& customName) {
+  if (s.timedomain) return {};
+  // Element "to, from" as in S21: the wave out of port 2 for a wave into port 1.
+  const std::string element = std::to_string(s.TPort + 1) + std::to_string(s.FPort + 1);
+  std::string name, unit;
+  switch (s.TMatrix) {
+  case MeasY:
+  case MeasZ:
+  case MeasS: {
+    const std::string m = std::string(1, "YZS"[s.TMatrix]) + element;
+    const std::string own = s.TMatrix == MeasY ? "S" : s.TMatrix == MeasZ ? "\u03a9" : "";
+    switch (s.kindPlot) {
+    case PartRe:
+      name = "Re " + m, unit = own;
+      break;
+    case PartIm:
+      name = "Im " + m, unit = own;
+      break;
+    case PartAngle:
+      name = "Phase " + m, unit = "deg";
+      break;
+    default:
+      name = "|" + m + "|", unit = own;
+      break;
+    }
+    break;
+  }
+  case MeasQ:
+    name = "Q" + std::to_string(s.TPort + 1);
+    break;
+  case MeasGroupDelay:
+    name = "Group delay " + element;
+    break;
+  case MeasPhaseDifference:
+    name = "Phase difference", unit = "deg";
+    break;
+  case MeasLosses:
+    name = "Losses";
+    break;
+  case MeasVSWR:
+    name = "VSWR" + std::to_string(s.TPort + 1);
+    break;
+  case MeasAntenna:
+    name = "Far field";
+    break;
+  default:
+    name = customName;
+    break;
+  }
+  if (s.dB) unit = "dB";
+  return unit.empty() ? name : name + " [" + unit + "]";
+}
+
 double MeasurementValue(int measurement, PComplexMatrix M, int n, const MeasurementPorts& ports, int part,
                         bool dB) {
   const int t = ports.To, r = ports.From;

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "charts/trace_settings.h"
 #include "numerics/complex_matrix.h"
 #include "platform/exprparser.h"
 
@@ -29,6 +30,11 @@ struct MeasurementPorts {
   int To = 0, From = 0;   // first path
   int To2 = 0, From2 = 0; // second path (phase difference)
 };
+
+// The quantity a trace shows and its unit, for the left axis: "|S21| [dB]", "Re Z11 [Ω]",
+// "Phase Y12 [deg]"; a custom measurement by its name. Empty for time-domain traces, whose axis
+// the time-domain view labels.
+std::string QuantityCaption(const TIndexSetup& s, const std::string& customName = {});
 
 // Value of every measurement but the group delay, the antenna and the custom ones: Y, Z, S
 // (the part chosen), Q, phase difference, losses and VSWR.

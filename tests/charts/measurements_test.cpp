@@ -134,3 +134,32 @@ TEST(TraceSettings, MarkerItemsAndPointKindsMapBothWays) {
 
 } // namespace
 } // namespace quelmar
+
+namespace quelmar {
+
+// The left axis names what the trace shows, element "to, from" as in S21, with its unit.
+TEST(Measurements, QuantityCaptionNamesTheElementAndItsUnit) {
+  struct Case {
+    int meas, part, to, from;
+    bool dB;
+    std::string want;
+  };
+  const Case cases[] = {
+      {MeasS, PartMag, 1, 0, true, "|S21| [dB]"},
+      {MeasS, PartMag, 0, 0, false, "|S11|"},
+      {MeasZ, PartRe, 0, 0, false, "Re Z11 [\u03a9]"},
+      {MeasY, PartAngle, 0, 1, false, "Phase Y12 [deg]"},
+      {MeasY, PartIm, 1, 1, false, "Im Y22 [S]"},
+      {MeasPhaseDifference, PartMag, 1, 0, false, "Phase difference [deg]"},
+  };
+  for (const Case& c : cases) {
+    TIndexSetup s;
+    s.TMatrix = c.meas, s.kindPlot = c.part, s.TPort = c.to, s.FPort = c.from, s.dB = c.dB;
+    EXPECT_EQ(QuantityCaption(s), c.want);
+  }
+  TIndexSetup custom;
+  custom.TMatrix = FirstCustomMeasurement;
+  EXPECT_EQ(QuantityCaption(custom, "MAG"), "MAG");
+}
+
+} // namespace quelmar

@@ -1,5 +1,6 @@
 #include "charts/ui/plot_window.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QBuffer>
 #include <QButtonGroup>
@@ -19,13 +20,17 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStatusBar>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QSvgGenerator>
 #include <QVBoxLayout>
 #include <qcustomplot.h>
 
 #include "app/ui/model_binding.h"
 #include "app/ui/slot_guard.h"
+#include "charts/axis_scale.h"
 #include "charts/chart_services.h"
+#include "charts/measurements.h"
 #include "charts/ui/chart_dialogs.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
@@ -34,6 +39,34 @@
 namespace quelmar {
 
 namespace {
+
+// Paints a closed combo box with its text elided in the middle ("open_s…otch.y2p") instead of cut
+// at the right edge, where data-source names differ.
+class ElideMiddleInBox : public QObject {
+public:
+  explicit ElideMiddleInBox(QComboBox* box) : QObject(box), box_(box) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != box_ || event->type() != QEvent::Paint) return false;
+    QStylePainter painter(box_);
+    QStyleOptionComboBox option;
+    option.initFrom(box_);
+    option.editable = box_->isEditable();
+    option.frame = box_->hasFrame();
+    option.subControls = QStyle::SC_All;
+    option.currentIcon = box_->itemIcon(box_->currentIndex());
+    option.iconSize = box_->iconSize();
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    const QRect text =
+        box_->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box_);
+    option.currentText =
+        box_->fontMetrics().elidedText(box_->currentText(), Qt::ElideMiddle, text.width() - 4);
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    return true;
+  }
+
+private:
+  QComboBox* box_;
+};
 
 QColor Rgb(std::uint32_t rgb) {
   return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
@@ -124,6 +157,9 @@ PlotWindow::PlotWindow(QWidget* parent) : QWidget(parent) {
   // Traces of ten thousand points and more redraw within a frame only as plain polylines.
   plot_->setNotAntialiasedElements(QCP::aePlottables | QCP::aeScatters | QCP::aeLegendItems);
   plot_->setPlottingHint(QCP::phFastPolylines, true);
+  // A left drag has no other job on the plot: it zooms to the dragged rectangle unless panning
+  // was chosen.
+  plot_->setSelectionRectMode(QCP::srmZoom);
 
   auto* partGroup = new QGroupBox("Plot", this);
   partGroup->setObjectName("PartPlotGroup");
@@ -184,10 +220,12 @@ PlotWindow::PlotWindow(QWidget* parent) : QWidget(parent) {
   connect(plot_->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this](const QCPRange& r) {
     model_.BottomAxis.Min = r.lower;
     model_.BottomAxis.Max = r.upper;
+    SetLabelDigits(0);
   });
   connect(plot_->yAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this](const QCPRange& r) {
     model_.LeftAxis.Min = r.lower;
     model_.LeftAxis.Max = r.upper;
+    SetLabelDigits(1);
   });
   model_.Changed = [this] { Pull(); };
   model_.ShowTraceProperties = [this](TTraceProperties& p) {
@@ -333,10 +371,15 @@ void PlotWindow::BuildPanel(QWidget* panel) {
       [&m](int i) { m.SelectDataSource(i); });
   source->setStyleSheet("QComboBox { background-color: #A6CAF0; }");
   source->setMinimumWidth(180);
+  source->installEventFilter(new ElideMiddleInBox(source));
+  source->view()->setTextElideMode(Qt::ElideMiddle);
   binding_->OnPull([this, sourceLabel, source] {
     sourceLabel->setVisible(model_.DataSourceVisible);
     source->setVisible(model_.DataSourceVisible);
-    source->setToolTip(Q(model_.DataSourceHint));
+    // Long file names show their start and end; the whole name is in the tool tip.
+    source->setToolTip(model_.DataSourceHint.empty() ? source->currentText() : Q(model_.DataSourceHint));
+    for (int i = 0; i < source->count(); ++i)
+      source->setItemData(i, source->itemText(i), Qt::ToolTipRole);
   });
   auto* sync = check(panel, "S&ynchronize Traces", "CbSync", &TPlotForm1::CbSync, [] {});
   auto* macro = check(panel, "Use MacroModel as source", "cbMacroModel", &TPlotForm1::cbMacroModel,
@@ -573,14 +616,22 @@ void PlotWindow::ApplyAxes() {
     // The plot's own number style stays until a label format is chosen.
     if (m->LabelFormat != appliedFormats_[i]) {
       a->setNumberFormat("g");
-      a->setNumberPrecision(std::max(1, FormatDecimals(m->LabelFormat) + 3));
+      labelDigits_[i] = std::max(1, FormatDecimals(m->LabelFormat) + 3);
       appliedFormats_[i] = m->LabelFormat;
+      SetLabelDigits(static_cast<int>(i));
     }
     if (!m->AutoMin) a->setRange(m->Min, m->Max);
   }
   plot_->setBackground(Rgb(model_.Color));
   if (!background1_ || !background1_->property("inUse").toBool())
     plot_->axisRect()->setBackground(QBrush(Rgb(model_.FieldColor)));
+}
+
+void PlotWindow::SetLabelDigits(int axis) {
+  QCPAxis* a = axis == 0 ? plot_->xAxis : plot_->yAxis;
+  const int ticks = axis == 0 ? model_.BottomAxis.TicksCount : model_.LeftAxis.TicksCount;
+  const int digits = std::max(labelDigits_[axis], TickLabelDigits(a->range().lower, a->range().upper, ticks));
+  if (digits != a->numberPrecision()) a->setNumberPrecision(digits);
 }
 
 void PlotWindow::FitAxes() {
@@ -591,9 +642,9 @@ void PlotWindow::FitAxes() {
   if (model_.BottomAxis.AutoMin) plot_->xAxis->rescale(true);
   if (model_.LeftAxis.AutoMin) {
     plot_->yAxis->rescale(true);
-    const QCPRange r = plot_->yAxis->range();
-    const double pad = r.size() > 0 ? r.size() * 0.05 : 1;
-    plot_->yAxis->setRange(r.lower - pad, r.upper + pad);
+    const TAxisRange r = AutoscaleSpan(plot_->yAxis->range().lower, plot_->yAxis->range().upper);
+    const double pad = (r.Upper - r.Lower) * 0.05;
+    plot_->yAxis->setRange(r.Lower - pad, r.Upper + pad);
   }
   plot_->xAxis2->setRange(plot_->xAxis->range());
   plot_->yAxis2->setRange(plot_->yAxis->range());
@@ -636,6 +687,21 @@ void PlotWindow::Pull() {
   model_.posEvidenziata = false;
   binding_->Pull();
   ApplyAxes();
+  if (verticalCaption_.isEmpty()) {
+    // The selected trace's quantity and unit, until the plot setup gives a caption of its own.
+    const int t = model_.Selected();
+    const auto& setups = model_.SettingToTrace;
+    QString caption;
+    if (t >= 0 && t < static_cast<int>(setups.size())) {
+      const TIndexSetup& s = setups[static_cast<std::size_t>(t)];
+      const auto& items = model_.MeasurementItems;
+      const std::string custom = s.TMatrix >= 0 && s.TMatrix < static_cast<int>(items.size())
+                                     ? items[static_cast<std::size_t>(s.TMatrix)]
+                                     : "";
+      caption = Q(QuantityCaption(s, custom));
+    }
+    if (plot_->yAxis->label() != caption) plot_->yAxis->setLabel(caption);
+  }
   DrawTraces();
   FitAxes();
   plot_->replot();
@@ -690,6 +756,9 @@ void PlotWindow::SetupPlotArea() {
     model_.showLegend = o.ShowLegend, model_.dsx = o.Dstx, model_.dsy = o.Dsty;
     model_.LeftAxis.LabelFormat = o.FormatY, model_.BottomAxis.LabelFormat = o.FormatX;
     plot_->xAxis->setLabel(Q(o.Horizontal));
+    // A caption typed in the setup replaces the trace's quantity for good; the one shown is kept
+    // following the traces.
+    if (Q(o.Vertical) != plot_->yAxis->label()) verticalCaption_ = Q(o.Vertical);
     plot_->yAxis->setLabel(Q(o.Vertical));
     model_.BottomAxisCaption = o.Horizontal;
     Pull();
@@ -714,7 +783,7 @@ void PlotWindow::Unzoom() {
   plot_->xAxis->setRange(0, 10);
   model_.BottomAxis.AutoMin = model_.BottomAxis.AutoMax = true;
   model_.LeftAxis.AutoMin = model_.LeftAxis.AutoMax = true;
-  plot_->setSelectionRectMode(QCP::srmNone);
+  plot_->setSelectionRectMode(QCP::srmZoom);
   plot_->setInteraction(QCP::iRangeDrag, false);
   Pull();
 }

@@ -46,6 +46,8 @@ private:
   void DrawTraces();
   void ApplyAxes();
   void FitAxes();
+  // Label precision: the chosen format's (or the plot's own 6) unless the range needs more.
+  void SetLabelDigits(int axis);
 
   TPlotForm1 model_;
   ModelBinding* binding_ = nullptr;
@@ -53,6 +55,8 @@ private:
   QMenu* popup_ = nullptr;
   QStatusBar* status_ = nullptr;
   std::string appliedFormats_[2] = {"#####0.######", "##0.###"}; // bottom, left
+  int labelDigits_[2] = {6, 6};
+  QString verticalCaption_; // the plot setup's caption of the left axis; empty: the trace's quantity
   QPixmap background_;
   QAction* background1_ = nullptr;
   QCPItemEllipse* mark_ = nullptr;

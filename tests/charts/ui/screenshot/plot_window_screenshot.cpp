@@ -2,7 +2,8 @@
 // from the frame's command and shows |S21|, |S11| and |S22| in dB with their legend
 // (TPlotForm1_stub.png; the notch of the open stub must show as a dip of |S21|), then the
 // trace, plot-setup and axis dialogs side by side (TPlotForm1_dialogs.png). The folder for the
-// pictures is the first argument. Fails (non-zero status, reason on stderr) when the run gives
+// pictures is the first argument. Then a lossless one-port's |S11| as a flat line
+// (TPlotForm1_lossless.png). Fails (non-zero status, reason on stderr) when the run gives
 // no results, the chart shows no notch, or a picture is trivial or cannot be saved.
 #include <QAction>
 #include <QApplication>
@@ -17,8 +18,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <qcustomplot.h>
 
 #include "app/frame_host.h"
 #include "app/ui/desktop_program.h"
@@ -28,6 +31,8 @@
 #include "charts/ui/chart_dialogs.h"
 #include "charts/ui/charts_windows.h"
 #include "charts/ui/plot_window.h"
+#include "netdata/data_browser.h"
+#include "netdata/touchstone_import.h"
 #include "platform/dialogs.h"
 #include "screenshot_checks.h"
 #include "solver_settings/solver_state.h"
@@ -152,6 +157,51 @@ int main(int argc, char** argv) {
   if (!sheet.save(folder + "/TPlotForm1_dialogs.png", "PNG"))
     return Fail("the dialog picture could not be saved");
   std::printf("saved %s/TPlotForm1_stub.png and TPlotForm1_dialogs.png\n", qPrintable(folder));
+
+  // A lossless one-port: |S11| is 1 within round-off at every frequency, and the chart must draw
+  // it as a flat line, not the round-off blown up to the chart's height (TPlotForm1_lossless.png).
+  const QString lossless = work.filePath("lossless_stub.s1p");
+  {
+    QFile file(lossless);
+    if (!file.open(QIODevice::WriteOnly)) return Fail("cannot write the lossless data set");
+    file.write("# GHz S RI R 50\r\n");
+    for (int k = 0; k <= 40; ++k) {
+      const double f = 1 + 0.1 * k, theta = -2.0 * f; // a shorted line: the phase turns, the size stays 1
+      file.write(QString::asprintf("%.6f %.17g %.17g\r\n", f, std::cos(theta), std::sin(theta)).toLatin1());
+    }
+  }
+  std::string error;
+  LoadNetMatrixFromFile(lossless.toStdString(), error);
+  if (!error.empty()) return Fail("the lossless data set did not load");
+  FmDataBrowser.AddSourceOnList(lossless.toStdString());
+  addChart->trigger();
+  PlotWindow* flat = nullptr;
+  for (QMdiSubWindow* sub : main->MdiArea()->subWindowList())
+    if (auto* w = dynamic_cast<PlotWindow*>(sub->widget()); w && w != chart) flat = w;
+  if (!flat) return Fail("no second chart window was opened");
+  flat->parentWidget()->showMaximized();
+  TPlotForm1& f = flat->Model();
+  f.SelectDataSource(static_cast<int>(f.DataSourceItems.size()) - 1);
+  f.ComboPort1 = f.ComboPort2 = 0;
+  f.ComboPort1Change();
+  f.SetDB(false);
+  flat->Pull();
+  for (int i = 0; i < 10; ++i)
+    QCoreApplication::processEvents();
+  if (f.Traces.empty() || f.Traces[0].Y.size() < 3)
+    return Fail("the lossless trace has fewer than three points");
+  const auto [low, high] = std::minmax_element(f.Traces[0].Y.begin(), f.Traces[0].Y.end());
+  const QCPRange shown = flat->Plot()->yAxis->range();
+  std::printf("lossless |S11| from %.17g to %.17g, axis %.9g .. %.9g\n", *low, *high, shown.lower,
+              shown.upper);
+  if (!(std::abs(*low - 1) < 1e-9 && std::abs(*high - 1) < 1e-9)) return Fail("the lossless |S11| is not 1");
+  if (!(shown.upper - shown.lower >= 1e-6))
+    return Fail("the chart blows the round-off of |S11| up to its height");
+  const QImage losslessPicture = main->grab().toImage();
+  if (ColourCount(losslessPicture) < 16) return Fail("the lossless chart picture is next to a single colour");
+  if (!losslessPicture.save(folder + "/TPlotForm1_lossless.png", "PNG"))
+    return Fail("the lossless chart picture could not be saved");
+  std::printf("saved %s/TPlotForm1_lossless.png\n", qPrintable(folder));
   UninstallQtPlatform();
   return 0;
 }
