@@ -14,9 +14,11 @@
 #include "project/project_services.h"
 #include "project/project_state.h"
 #include "project/recent_files.h"
+#include "project/save_prompt.h"
 #include "project/substrate_window.h"
 #include "project/variable_models.h"
 #include "solver/current_file.h"
+#include "solver_settings/project_folder.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -35,7 +37,7 @@ void DisableResultCommands(TFmEditShape& e) {
 } // namespace
 
 bool TFmEditShape::New1Click() {
-  const SavePromptResult prompt = AskSaveModifiedProject();
+  const SavePromptResult prompt = AskSaveModifiedProjectUnderItsName();
   // Circuits, SPICE models and material definitions are offered for saving even after Cancel.
   if (ProjectServices.SaveModifiedDocuments) ProjectServices.SaveModifiedDocuments();
   // A save that was cancelled or failed keeps the work, as Cancel does.
@@ -63,8 +65,10 @@ bool TFmEditShape::New1Click() {
   // Results of the previous project that were never saved go with it: a later save of the new
   // project must not take them for its own.
   DiscardRunTemporaryFiles();
-  if (ProjectServices.ResetProjectWindows) ProjectServices.ResetProjectWindows();
+  // No results before the default charts are made again: a new "Graph 1" must not plot the
+  // previous project's run.
   ResultsAvailable = false;
+  if (ProjectServices.ResetProjectWindows) ProjectServices.ResetProjectWindows();
 
   ResetListeOggetti();
   FileVersion = 15;
@@ -88,11 +92,12 @@ bool TFmEditShape::New1Click() {
   Panel1Resize();
 
   DataForm.EOutFileName = "YUntitled";
-  ProjectFileName = ProgramFolder + kUntitledProject;
+  const std::string folder = NewProjectFolder();
+  ProjectFileName = folder + kUntitledProject;
   Caption = ProjectFileName;
   ProjectView.Caption = ProjectFileName;
   ProjectView.ApplicationTitle = " ORLIX : " + ProjectFileName;
-  DataFileName = ProgramFolder + "Untitled.dat";
+  DataFileName = folder + "Untitled.dat";
   NotifyChanged();
   return true;
 }
@@ -100,10 +105,10 @@ bool TFmEditShape::New1Click() {
 void TFmEditShape::VoceMenuOnClick(int tag) {
   if (tag < 0 || tag >= static_cast<int>(UsedFilesList.size())) return;
   const std::string path = UsedFilesList[static_cast<std::size_t>(tag)];
-  const SavePromptResult prompt = AskSaveModifiedProject();
+  const SavePromptResult prompt = AskSaveModifiedProjectUnderItsName();
   if (prompt == SavePromptResult::GoOn) {
     FmEvents.ClearWindow1Click();
-    OpenChosenProject(path, [this] { DisableResultCommands(*this); });
+    ReopenChosenProject(path, [this] { DisableResultCommands(*this); });
   } else {
     // The project stays; its own scripts are offered as after an open.
     OfferAutoRunScripts();

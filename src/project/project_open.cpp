@@ -17,6 +17,7 @@
 #include "project/project_services.h"
 #include "project/project_state.h"
 #include "project/recent_files.h"
+#include "project/save_prompt.h"
 #include "project/solver_section_link.h"
 #include "project/substrate_window.h"
 #include "solver/current_file.h"
@@ -140,14 +141,14 @@ void ShowSuggestions() {
 }
 
 // Results, asymptotic information, description and chart settings saved beside the project.
-void LoadSideFiles(const std::string& fileName) {
+void LoadSideFiles(const std::string& fileName, bool reopen) {
   ProjectView.ResultCommandsEnabled = false;
   DataForm.EOutFileName = "Y" + ChangeFileExt(ExtractFileName(fileName), "");
   DataFileName = ChangeFileExt(fileName, ".dat");
   if (ResultFrequencyCount > 0 && ResultsFileBelongsToProject(DataFileName, FileExists(DataFileName))) {
-    if (MessageDlg("A previously computed data file, linked to the structure being opened, does exist:Load "
-                   "simulation "
-                   "from file?",
+    const std::string what = reopen ? "results" : "simulation";
+    if (MessageDlg("A previously computed data file, linked to the structure being opened, does exist:Load " +
+                       what + " from file?",
                    mtConfirmation, mbOKCancel, mrCancel) == mrOk &&
         ProjectServices.RunResultsFromFile) {
       ResultsFromFile = true;
@@ -251,17 +252,40 @@ bool OpenFile(const std::string& fileName) {
   return ReadProjectFile(fileName) == OpenDepth::Complete;
 }
 
-SavePromptResult AskSaveModifiedProject() {
+namespace {
+
+SavePromptResult AskSaveModified(bool underItsName) {
   if (!ProjectModified) return SavePromptResult::GoOn;
   switch (
       MessageDlg("The current work has not been saved: Save now?", mtWarning, mbYesNoCancel, 0, mrCancel)) {
   case mrNo:
     return SavePromptResult::GoOn;
   case mrYes:
-    return ToolBSaveClick() ? SavePromptResult::GoOn : SavePromptResult::NotSaved;
+    return (underItsName ? Save2Click() : ToolBSaveClick()) ? SavePromptResult::GoOn
+                                                            : SavePromptResult::NotSaved;
   default:
     return SavePromptResult::Cancelled;
   }
+}
+
+bool OpenChosen(const std::string& name, const std::function<void()>& beforeSideFiles, bool reopen);
+
+} // namespace
+
+SavePromptResult AskSaveModifiedProject() {
+  return AskSaveModified(false);
+}
+
+SavePromptResult AskSaveModifiedProjectUnderItsName() {
+  return AskSaveModified(true);
+}
+
+bool ReopenChosenProject(const std::string& name, const std::function<void()>& beforeSideFiles) {
+  return OpenChosen(name, beforeSideFiles, true);
+}
+
+bool OpenChosenProject(const std::string& name, const std::function<void()>& beforeSideFiles) {
+  return OpenChosen(name, beforeSideFiles, false);
 }
 
 bool ToolBOpenClick(const std::string& chosenName) {
@@ -280,7 +304,9 @@ bool ToolBOpenClick(const std::string& chosenName) {
   return OpenChosenProject(name);
 }
 
-bool OpenChosenProject(const std::string& name, const std::function<void()>& beforeSideFiles) {
+namespace {
+
+bool OpenChosen(const std::string& name, const std::function<void()>& beforeSideFiles, bool reopen) {
   const OpenDepth depth = ReadProjectFile(name);
   if (depth == OpenDepth::NotRead) {
     if (!FileErrorText.empty()) {
@@ -296,10 +322,12 @@ bool OpenChosenProject(const std::string& name, const std::function<void()>& bef
     FileErrorText.clear();
   } else {
     if (beforeSideFiles) beforeSideFiles();
-    LoadSideFiles(name);
+    LoadSideFiles(name, reopen);
   }
   OfferAutoRunScripts();
   return depth == OpenDepth::Complete;
 }
+
+} // namespace
 
 } // namespace quelmar

@@ -1,5 +1,7 @@
 #include "solver_settings/solver_state.h"
+#include "solver_settings/project_folder.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -99,7 +101,30 @@ std::string FolderOfProgramFile() {
   return text;
 }
 
+bool SameFolder(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  return a == b || std::filesystem::equivalent(a, b, ec);
+}
+
+std::string WithSeparator(std::string folder) {
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
 } // namespace
+
+std::string NewProjectFolder() {
+  const std::size_t slash = ProjectFileName.rfind('/');
+  std::string folder = slash == std::string::npos ? std::string() : ProjectFileName.substr(0, slash + 1);
+  std::error_code ec;
+  if (folder.empty() || SameFolder(folder, ProgramFolder))
+    folder = WithSeparator(std::filesystem::current_path(ec).string());
+  if (ec || SameFolder(folder, ProgramFolder)) {
+    const char* home = std::getenv("HOME");
+    if (home && *home) folder = WithSeparator(home);
+  }
+  return folder;
+}
 
 void InitSolverDefaults() {
   FMinGHz = 1;
@@ -149,8 +174,10 @@ void InitSolverDefaults() {
   }
 
   ProgramFolder = FolderOfProgramFile();
-  DataFileName = ProgramFolder + "Data.dat";
-  ProjectFileName = ProgramFolder + "Untitled.KVX";
+  ProjectFileName.clear(); // a new start names its project in the starting folder
+  const std::string folder = NewProjectFolder();
+  DataFileName = folder + "Data.dat";
+  ProjectFileName = folder + "Untitled.KVX";
 
   constexpr double defaultEps[6] = {0, 1, 12.9, 1, 1, 1};
   constexpr double defaultH[6] = {0, 1000, 0.001, 1e-8, 0.001, 1000}; // [m]

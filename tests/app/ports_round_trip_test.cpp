@@ -28,7 +28,7 @@ namespace quelmar {
 namespace {
 
 constexpr const char* kResultsQuestion = "A previously computed data file, linked to the structure being "
-                                         "opened, does exist:Load simulation from file?";
+                                         "opened, does exist:Load results from file?";
 
 std::vector<double> FirstY() {
   std::vector<double> y;
@@ -49,7 +49,7 @@ class PortsRoundTripTest : public FrameTest {
 protected:
   void SetUp() override {
     FrameTest::SetUp();
-    ProgramFolder = Folder();
+    ProjectFileName = Folder() + "previous.kvx"; // the last folder used: New names its project there
     ProjectModified = false;
     FmEditShape.SetPanelSize(505, 410);
     ProjectServices.ChooseSaveName = [this](const std::string&) {
@@ -68,7 +68,7 @@ protected:
 
 TEST_F(PortsRoundTripTest, NewStripWithTwoPortsComputesSavesAndReopens) {
   ASSERT_TRUE(FmMainWindow.RunCommand("New1"));
-  EXPECT_EQ(ProjectFileName, ProgramFolder + "Untitled.KVX");
+  EXPECT_EQ(ProjectFileName, Folder() + "Untitled.KVX");
   // A 100 um strip across the 1 mm box on the top of the substrate.
   auto strip = std::make_unique<TMyShape>();
   strip->Posx = 0;
@@ -136,7 +136,7 @@ TEST_F(PortsRoundTripTest, ReopenCancelledKeepsTheProjectAndAsksAboutItsScripts)
   EXPECT_EQ(dialogs_.Texts(), (std::vector<std::string>{"The current work has not been saved: Save now?",
                                                         "Execute script tune.pas"}));
   EXPECT_EQ(runs, 0);
-  EXPECT_EQ(ProjectFileName, ProgramFolder + "Untitled.KVX");
+  EXPECT_EQ(ProjectFileName, Folder() + "Untitled.KVX");
   EXPECT_TRUE(ProjectModified);
   EXPECT_EQ(FmEditShape.StatusPanel1, "Edit Mode");
 }

@@ -55,11 +55,20 @@ TEST_F(NewProjectTest, CancelKeepsTheProject) {
   ExpectProjectKept();
 }
 
-// "Yes" opens Save As; when its file dialog is cancelled nothing was saved, so nothing is lost.
+// "Yes" saves a named project under its name, without a file dialog; when that save fails (here
+// its folder does not exist) nothing was saved, so nothing is lost.
 TEST_F(NewProjectTest, ASaveThatDidNotHappenKeepsTheProject) {
-  ProjectServices.ChooseSaveName = [](const std::string&) { return std::optional<std::string>(); };
+  ProjectFileName = "/nonexistent-folder/filter.kvx";
+  int dialogs = 0;
+  ProjectServices.ChooseSaveName = [&](const std::string&) {
+    ++dialogs;
+    return std::optional<std::string>();
+  };
   dialogs_.QueueAnswer(mrYes);
   FmEditShape.New1Click();
+  EXPECT_EQ(dialogs, 0);
+  EXPECT_EQ(ProjectFileName, "/nonexistent-folder/filter.kvx");
+  ProjectFileName = "/home/u/filter.kvx";
   ExpectProjectKept();
 }
 
@@ -93,10 +102,11 @@ TEST_F(NewProjectTest, NoResetsTheProjectButKeepsBoxAndStack) {
   EXPECT_EQ(FmMeshOption.Ez, FmMeshOption.Ex);
   EXPECT_EQ(FmEvents.Memo1.Lines.Count(), 0);
   EXPECT_EQ(FileVersion, 15);
-  EXPECT_EQ(ProjectFileName, "/opt/q/Untitled.KVX");
-  EXPECT_EQ(FmEditShape.Caption, "/opt/q/Untitled.KVX");
-  EXPECT_EQ(ProjectView.ApplicationTitle, " ORLIX : /opt/q/Untitled.KVX");
-  EXPECT_EQ(DataFileName, "/opt/q/Untitled.dat");
+  // The new project lives in the folder of the last one, never in the program's folder.
+  EXPECT_EQ(ProjectFileName, "/home/u/Untitled.KVX");
+  EXPECT_EQ(FmEditShape.Caption, "/home/u/Untitled.KVX");
+  EXPECT_EQ(ProjectView.ApplicationTitle, " ORLIX : /home/u/Untitled.KVX");
+  EXPECT_EQ(DataFileName, "/home/u/Untitled.dat");
   EXPECT_EQ(DataForm.EOutFileName, "YUntitled");
   EXPECT_EQ(FmEditShape.Undo.Count(), 0);
   EXPECT_FALSE(FmEditShape.Control("Undo1").Enabled);

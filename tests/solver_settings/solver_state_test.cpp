@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
 #include "numerics/physical_constants.h"
+#include "solver_settings/project_folder.h"
 
 namespace quelmar {
 
@@ -48,8 +53,34 @@ TEST(InitSolverDefaults, GivesFiveLayerStackBetweenConductorWalls) {
   EXPECT_EQ(NumEditLevels, 2);
   ASSERT_FALSE(ProgramFolder.empty());
   EXPECT_EQ(ProgramFolder.back(), '/');
-  EXPECT_EQ(DataFileName, ProgramFolder + "Data.dat");
-  EXPECT_EQ(ProjectFileName, ProgramFolder + "Untitled.KVX");
+  EXPECT_EQ(DataFileName, NewProjectFolder() + "Data.dat");
+  EXPECT_EQ(ProjectFileName, NewProjectFolder() + "Untitled.KVX");
+}
+
+// A new project goes to the last folder used, else to the starting folder, and never into the
+// program's folder (the home folder when the program was started from there).
+TEST(NewProjectFolder, LastFolderElseStartingFolderNeverTheProgramFolder) {
+  const std::filesystem::path before = std::filesystem::current_path();
+  const std::string program = ProgramFolder;
+  const std::string elsewhere = std::filesystem::temp_directory_path().string() + "/";
+  const std::string home = std::string(std::getenv("HOME") ? std::getenv("HOME") : "") + "/";
+  struct Case {
+    const char* name;
+    std::string project, start, want;
+  };
+  const Case cases[] = {
+      {"last folder used", "/home/u/filter.kvx", program, "/home/u/"},
+      {"nothing used yet", "", elsewhere, elsewhere},
+      {"untitled in the program folder", program + "Untitled.KVX", elsewhere, elsewhere},
+      {"started from the program folder", "", program, home},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProjectFileName = c.project;
+    std::filesystem::current_path(c.start);
+    EXPECT_EQ(NewProjectFolder(), c.want);
+  }
+  std::filesystem::current_path(before);
 }
 
 TEST(MaxLayerPermittivity, LargestRealPartOfCountedLayersOnly) {
