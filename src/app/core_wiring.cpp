@@ -26,6 +26,7 @@
 #include "layout/state.h"
 #include "netdata/data_browser.h"
 #include "netdata/network_store.h"
+#include "netdata/script_run_confirmation.h"
 #include "netdata/source_choice.h"
 #include "netdata/touchstone_export.h"
 #include "netdata/touchstone_import.h"
@@ -235,6 +236,12 @@ void InstallCoreWiring() {
     for (bool global : {false, true})
       for (TDocumentWindow* w : FmDataBrowser.Scripts(global))
         if (w->PathName() == pathName) return w->Run2Click();
+  };
+  // A script the user runs by hand: asked first while the preference "Issue a Warning before
+  // running a script" is ticked (No by default, so an unattended run never starts one).
+  ConfirmScriptRun = [](const std::string& pathName) {
+    return !PreferenceValues.WarnAboutScripts ||
+           MessageDlg("Execute script " + pathName, mtConfirmation, mbYesNo, mrNo) == mrYes;
   };
   // The post-processing windows de-embed the current simulation as the export command does.
   NetdataServices.FitWithoutSvd = [] { return FmInterpolate.cbNoSVD; };

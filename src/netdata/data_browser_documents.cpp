@@ -5,10 +5,13 @@
 
 #include "layout/state.h"
 #include "netdata/data_browser.h"
+#include "netdata/script_run_confirmation.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 
 namespace quelmar {
+
+std::function<bool(const std::string& pathName)> ConfirmScriptRun;
 
 namespace {} // namespace
 
@@ -89,7 +92,9 @@ void TFmDataBrowser::RemoveScript1Click() {
 }
 
 void TFmDataBrowser::RunScript1Click() {
-  if (TDocumentWindow* w = SelectedOf(TDocumentKind::Script)) w->Run2Click();
+  TDocumentWindow* w = SelectedOf(TDocumentKind::Script);
+  if (!w || (ConfirmScriptRun && !ConfirmScriptRun(w->PathName()))) return;
+  w->Run2Click();
 }
 
 void TFmDataBrowser::MakescriptGlobal1Click() {

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "layout/layout_services.h"
+#include "netdata/script_run_confirmation.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "scripthost/program_interface.h"
@@ -207,6 +208,11 @@ void TEditForm::Run2Click() {
     return;
   }
   if (compileWithDebug()) executeWithDebug();
+}
+
+void TEditForm::RunAfterWarning() {
+  if (!Running() && ConfirmScriptRun && !ConfirmScriptRun(PathName)) return;
+  Run2Click();
 }
 
 void TEditForm::StartStepping() {

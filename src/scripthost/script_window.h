@@ -103,6 +103,9 @@ public:
   void Help1Click();
 
   void Run2Click();
+  // Run as the user asks it (menu, F9): first the program's question (ConfirmScriptRun); a
+  // paused run resumes unasked.
+  void RunAfterWarning();
   void Reset1Click();
   void Compile1Click();
   void StepOverClick();

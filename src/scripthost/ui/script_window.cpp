@@ -222,7 +222,7 @@ void ScriptWindow::BuildMenus(QMenuBar* bar) {
   AddAction(run, "StepOver", "Step Over", QKeySequence(Qt::Key_F8), [&m] { m.StepOverClick(); });
   AddAction(run, "StepInto1", "Step Into", QKeySequence(Qt::Key_F7), [&m] { m.StepInto1Click(); });
   AddAction(run, "Reset1", "Reset", QKeySequence("Ctrl+F2"), [&m] { m.Reset1Click(); });
-  AddAction(run, "Run2", "Run", QKeySequence(Qt::Key_F9), [&m] { m.Run2Click(); });
+  AddAction(run, "Run2", "Run", QKeySequence(Qt::Key_F9), [&m] { m.RunAfterWarning(); });
   QMenu* help = bar->addMenu("&Help");
   // Context help moved from F1 to Ctrl+F1.
   AddAction(help, "Help1", "&Help", QKeySequence("Ctrl+F1"), [&m] { m.Help1Click(); });

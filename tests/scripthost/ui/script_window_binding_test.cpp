@@ -25,6 +25,7 @@
 #include "netdata/data_browser.h"
 #include "netdata/ui/data_browser_window.h"
 #include "platform/dialogs.h"
+#include "project/preferences.h"
 #include "project/project_commands.h"
 #include "scripthost/ui/script_editor_widget.h"
 #include "scripthost/ui/script_window.h"
@@ -142,6 +143,59 @@ TEST(ScriptWindowBinding, AutoRunScriptRunsOnlyWhenTheUserSaysYes) {
     EXPECT_EQ(dialogs.Texts(), c.unattended ? std::vector<std::string>{}
                                             : std::vector<std::string>{"Execute script " + script});
   }
+  nodialogs = false;
+  FmDataBrowser.ResetForNewProject();
+  FmDataBrowser.RegisterDocumentKind(TDocumentKind::Script, nullptr);
+  SetDialogService(previous);
+}
+
+// Run from the script window (F9) or the data browser's entry: with the warning preference
+// ticked the user confirms first (No by default, so an unattended run starts nothing); without
+// it the script runs at once.
+TEST(ScriptWindowBinding, UserRunAsksFirstWhenTheWarningPreferenceIsTicked) {
+  InstallCoreWiring();
+  HeadlessDialogs dialogs;
+  DialogService* previous = SetDialogService(&dialogs);
+  FmDataBrowser.RegisterDocumentKind(TDocumentKind::Script,
+                                     [](TDocumentKind) { return std::make_unique<ScriptDocument>(nullptr); });
+  TempFolder scratch;
+  const std::string script = (scratch.Dir() / "flag.pas").string();
+  std::ofstream(script) << "begin\n  nodialogs := true;\nend.\n";
+  ASSERT_TRUE(FmDataBrowser.ImportScript(script, false));
+  auto* document = static_cast<ScriptDocument*>(FmDataBrowser.List(TDocumentKind::Script).back());
+
+  struct Case {
+    const char* road;
+    bool warn, unattended;
+    int answer; // queued; mrNone: nothing queued
+    bool asks, runs;
+  };
+  const Case cases[] = {
+      {"F9", true, false, mrYes, true, true},         {"F9", true, false, mrNo, true, false},
+      {"F9", false, false, mrNone, false, true},      {"browser", true, false, mrYes, true, true},
+      {"browser", true, false, mrNo, true, false},    {"browser", true, true, mrNone, true, false},
+      {"browser", false, false, mrNone, false, true},
+  };
+  const bool savedWarn = PreferenceValues.WarnAboutScripts;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.road) + (c.warn ? " warn" : "") + (c.unattended ? " unattended" : ""));
+    nodialogs = false;
+    dialogs.Clear();
+    if (c.answer != mrNone) dialogs.QueueAnswer(c.answer);
+    PreferenceValues.WarnAboutScripts = c.warn;
+    SetUnattended(c.unattended);
+    if (std::string(c.road) == "F9") {
+      document->Window()->Action("Run2")->trigger();
+    } else {
+      FmDataBrowser.Selected = FmDataBrowser.NodeOf(document);
+      FmDataBrowser.RunScript1Click();
+    }
+    SetUnattended(false);
+    EXPECT_EQ(nodialogs, c.runs);
+    EXPECT_EQ(dialogs.Texts(),
+              c.asks ? std::vector<std::string>{"Execute script " + script} : std::vector<std::string>{});
+  }
+  PreferenceValues.WarnAboutScripts = savedWarn;
   nodialogs = false;
   FmDataBrowser.ResetForNewProject();
   FmDataBrowser.RegisterDocumentKind(TDocumentKind::Script, nullptr);
