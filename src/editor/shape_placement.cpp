@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "editor/edit_shape_window.h"
+#include "editor/rectangle_tool.h"
 #include "layout/layout_services.h"
 #include "layout/state.h"
 #include "platform/dialogs.h"
@@ -79,8 +80,7 @@ void TFmEditShape::ToolBConductorClick() {
   Control("ToolBConductor").Checked = !RectangleTool;
   RectangleTool = Control("ToolBConductor").Checked;
   if (!RectangleTool) RectangleStarted = false;
-  StatusPanel0 = "Click a first time in order to set the upper left corner, and a second time to set the "
-                 "lower right corner";
+  StatusPanel0 = RectangleToolHint;
   NotifyChanged();
 }
 
@@ -118,6 +118,13 @@ void TFmEditShape::MarkLayoutChanged() {
   ClearAsymptoticInfoService();
   DropResultViews();
   ResultFrequencyCount = 0;
+}
+
+void RectangleDragReleased(TFmEditShape& e) {
+  if (!e.RectangleTool || !e.RectangleStarted) return;
+  if (e.CursorX < e.AnchorX) std::swap(e.CursorX, e.AnchorX);
+  if (e.CursorY < e.AnchorY) std::swap(e.CursorY, e.AnchorY);
+  e.Image1Click();
 }
 
 bool TFmEditShape::RectangleClick() {

@@ -1,4 +1,7 @@
 #include "editor/ui/edit_form.h"
+#include "editor/rectangle_tool.h"
+#include "editor/ui/editor_icons.h"
+#include "editor/ui/editor_shortcuts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,6 +22,7 @@
 #include <QTabBar>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <vector>
 
 #include "app/main_window_model.h"
@@ -41,13 +45,10 @@ namespace quelmar {
 
 namespace {
 
-// A button picture: the standard one where the platform has it, else the initials of the hint.
-QIcon ButtonIcon(const std::string& name, const std::string& hint, QStyle* style) {
-  static const std::map<std::string, QStyle::StandardPixmap> standard{
-      {"ToolBNew", QStyle::SP_FileIcon},          {"ToolBOpen", QStyle::SP_DialogOpenButton},
-      {"ToolBSave", QStyle::SP_DialogSaveButton}, {"ToolBUndo", QStyle::SP_ArrowBack},
-      {"ToolBRedo", QStyle::SP_ArrowForward},     {"ToolBPrint", QStyle::SP_FileDialogDetailedView}};
-  if (const auto it = standard.find(name); it != standard.end()) return style->standardIcon(it->second);
+// A button picture: ours (or the desktop theme's) from the icon table, else the initials of the
+// hint for a button the table does not know yet.
+QIcon ButtonIcon(const std::string& name, const std::string& hint) {
+  if (QIcon ours = EditorIcon(name); !ours.isNull()) return ours;
   QString initials;
   for (const QString& word : QString::fromStdString(hint).split(' ', Qt::SkipEmptyParts))
     if (initials.size() < 2 && word[0].isLetterOrNumber()) initials += word[0].toUpper();
@@ -101,6 +102,16 @@ struct FileCommand {
 std::vector<FileCommand>& FileCommands() {
   static std::vector<FileCommand> commands;
   return commands;
+}
+
+// The first status panel: the pointer's read-out, and while the rectangle tool waits for its first
+// corner the tool's hint after it, so that moving onto the canvas does not hide how to draw.
+QString CanvasStatus() {
+  const TFmEditShape& e = FmEditShape;
+  QString text = QString::fromStdString(e.StatusPanel0);
+  if (e.RectangleTool && !e.RectangleStarted && e.StatusPanel0 != RectangleToolHint)
+    text += QStringLiteral("   ") + RectangleToolHint;
+  return text;
 }
 
 // Picture pixel under a panel point.
@@ -171,12 +182,37 @@ void EditorPanel::mousePressEvent(QMouseEvent* event) {
     return;
   }
   pressed_ = event->button() == Qt::LeftButton;
+  rectangleDrag_ = false;
+  if (pressed_ && FmEditShape.RectangleTool && !FmEditShape.RectangleStarted) {
+    // The first corner where the button went down, so that a drag draws the rectangle; a release
+    // on the spot leaves the second corner to the next click.
+    pressed_ = false;
+    rectangleDrag_ = true;
+    RunGuarded([] { FmEditShape.Image1Click(); });
+    update();
+  }
 }
 
 void EditorPanel::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   FmEditShape.EndDrag();
   dragging_ = false;
+  if (rectangleDrag_) {
+    rectangleDrag_ = false;
+    const QPoint panel = event->position().toPoint();
+    if ((panel - pressAt_).manhattanLength() >= QApplication::startDragDistance()) {
+      // A drag past the picture's edge ends on that edge.
+      const QPoint raw = PicturePoint(panel);
+      const QPoint at(std::clamp(raw.x(), 0, FmEditShape.Canvas.Width),
+                      std::clamp(raw.y(), 0, FmEditShape.Canvas.Height));
+      RunGuarded([at] {
+        FmEditShape.Image1MouseMove(at.x(), at.y());
+        RectangleDragReleased(FmEditShape);
+      });
+      update();
+    }
+    return;
+  }
   if (!pressed_) return;
   pressed_ = false;
   if (!rect().contains(event->position().toPoint())) return;
@@ -311,6 +347,9 @@ EditForm::EditForm(QWidget* parent) : QWidget(parent) {
 
   BuildToolBar();
   BuildMenus();
+  ApplyEditorExtraShortcuts(this, actions_);
+  for (const auto& [name, action] : actions_)
+    if (action->icon().isNull()) action->setIcon(EditorIcon(name)); // menu entries of the tool commands
 
   connect(pages_, &QTabBar::currentChanged, this, [this](int index) {
     if (!pulling_) RunGuarded([index] { FmEditShape.SelectToolBarPage(index); });
@@ -346,7 +385,7 @@ EditForm::EditForm(QWidget* parent) : QWidget(parent) {
   };
   e.Changed = [this] { Pull(); };
   e.PointerMoved = [this] {
-    status_[0]->setText(QString::fromStdString(FmEditShape.StatusPanel0));
+    status_[0]->setText(CanvasStatus());
     panel_->update();
   };
   if (!e.Created()) e.FormCreate();
@@ -393,7 +432,7 @@ QAction* EditForm::AddAction(QMenu* menu, const std::string& name, const QString
 void EditForm::BuildToolBar() {
   for (const std::string& name : ToolBar1Buttons()) {
     const std::string hint = ToolButtonHint(name);
-    auto* action = toolBar_->addAction(ButtonIcon(name, hint, style()), QString::fromStdString(hint));
+    auto* action = toolBar_->addAction(ButtonIcon(name, hint), QString::fromStdString(hint));
     action->setObjectName(QString::fromStdString(name));
     action->setToolTip(QString::fromStdString(hint));
     actions_[name] = action;
@@ -636,7 +675,7 @@ void EditForm::Pull() {
   hScroll_->setValue(e.Canvas.HScrollPosition);
   vScroll_->setRange(0, e.Canvas.VScrollMax);
   vScroll_->setValue(e.Canvas.VScrollPosition);
-  status_[0]->setText(QString::fromStdString(e.StatusPanel0));
+  status_[0]->setText(CanvasStatus());
   status_[1]->setText(QString::fromStdString(e.StatusPanel1));
   status_[2]->setText(QString::fromStdString(e.StatusPanel2));
   panel_->setCursor(e.ZoomAreaTool || e.PortToolArmed() ? Qt::PointingHandCursor : Qt::CrossCursor);

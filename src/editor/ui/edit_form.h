@@ -54,11 +54,12 @@ public:
   QMenu* PopupMenu1 = nullptr; // the shapes' pop-up menu
 
 private:
-  QImage picture_;          // the layout as last painted
-  bool layoutDirty_ = true; // picture_ is out of date
-  bool pressed_ = false;    // a left press on the bare picture waits for its release
-  QPoint pressAt_;          // where a press in drag mode started
-  bool dragging_ = false;   // past the drag threshold
+  QImage picture_;             // the layout as last painted
+  bool layoutDirty_ = true;    // picture_ is out of date
+  bool pressed_ = false;       // a left press on the bare picture waits for its release
+  QPoint pressAt_;             // where a press in drag mode started
+  bool dragging_ = false;      // past the drag threshold
+  bool rectangleDrag_ = false; // the press set a rectangle's first corner; a drag's release sets the second
 };
 
 // The platform's key code and modifier set of a key event, as the editor's key handler takes them;

@@ -13,9 +13,11 @@
 #include <cmath>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "editor/edit_shape_window.h"
 #include "editor/pointer_tools.h"
+#include "editor/rectangle_tool.h"
 #include "editor/ui/edit_form.h"
 #include "layout/port.h"
 #include "layout/shape.h"
@@ -111,6 +113,91 @@ TEST_F(CanvasTest, DrawSelectDragMoveByKeysDeleteAndDockTheToolBar) {
   QTest::mouseRelease(bar, Qt::LeftButton, {}, bar->mapFrom(&form, QPoint(400, 20)));
   EXPECT_EQ(e.ToolBarDock, TFmEditShape::TDock::alTop);
   EXPECT_EQ(bar->orientation(), Qt::Horizontal);
+}
+
+// The rectangle tool draws by two clicks or by one press-drag-release; a drag takes its two ends
+// as opposite corners in any direction, and the armed tool says how to draw after the read-out.
+TEST_F(CanvasTest, RectangleByTwoClicksOrByADragInAnyDirection) {
+  struct Case {
+    const char* name;
+    bool drag;
+    QPoint from, to;
+  };
+  const Case cases[] = {
+      {"two clicks", false, {100, 100}, {200, 150}},
+      {"drag down right", true, {100, 100}, {200, 150}},
+      {"drag up left", true, {200, 150}, {100, 100}},
+      {"drag down left", true, {200, 100}, {100, 150}},
+  };
+  EditForm& form = *form_;
+  QWidget* panel = form.Panel1();
+  QLabel* status = form.findChild<QStatusBar*>("StatusBar1")->findChildren<QLabel*>().at(0);
+  FitInGrid = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ListaOggetti.clear();
+    form.Action("ToolBConductor")->trigger();
+    ASSERT_TRUE(FmEditShape.RectangleTool);
+    QTest::mouseMove(panel, QPoint(60, 60));
+    EXPECT_TRUE(status->text().contains(RectangleToolHint)) << status->text().toStdString();
+    if (c.drag) {
+      QTest::mousePress(panel, Qt::LeftButton, {}, c.from);
+      QTest::mouseMove(panel, (c.from + c.to) / 2);
+      QTest::mouseMove(panel, c.to);
+      QTest::mouseRelease(panel, Qt::LeftButton, {}, c.to);
+    } else {
+      QTest::mouseClick(panel, Qt::LeftButton, {}, c.from);
+      EXPECT_TRUE(FmEditShape.RectangleStarted); // a click on the spot waits for the second corner
+      QTest::mouseClick(panel, Qt::LeftButton, {}, c.to);
+    }
+    ASSERT_EQ(ListaOggetti.size(), 1u);
+    const TMyShape& s = *ListaOggetti[0];
+    EXPECT_EQ(s.Left, 100);
+    EXPECT_EQ(s.Top, 100);
+    EXPECT_EQ(s.Width, 100);
+    EXPECT_EQ(s.Height, 50);
+    EXPECT_FALSE(FmEditShape.RectangleTool);
+  }
+}
+
+// The desktop's usual keys act in the editor beside its own: Ctrl+Z and Alt+Backspace undo,
+// Ctrl+Shift+Z redoes, Delete removes the selected shape, F5 computes; Ctrl+A stays "Show All
+// layers" and the specified keys stay first.
+TEST_F(CanvasTest, DesktopShortcutsBesideTheSpecifiedOnes) {
+  EditForm& form = *form_;
+  struct Case {
+    const char* action;
+    std::vector<QKeySequence> keys;
+  };
+  const Case cases[] = {
+      {"Undo1", {QKeySequence("Alt+Backspace"), QKeySequence("Ctrl+Z")}},
+      {"Redo1", {QKeySequence("Shift+Alt+Backspace"), QKeySequence("Ctrl+Shift+Z")}},
+      {"Removeconductor1", {QKeySequence(Qt::Key_Delete)}},
+      {"Computation1", {QKeySequence(Qt::Key_F5)}},
+      {"ShowAlllayers1", {QKeySequence("Ctrl+A")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.action);
+    ASSERT_NE(form.Action(c.action), nullptr);
+    EXPECT_EQ(form.Action(c.action)->shortcuts(), QList<QKeySequence>(c.keys.begin(), c.keys.end()));
+  }
+
+  // Draw two rectangles, undo the second with Ctrl+Z, redo it with Ctrl+Shift+Z.
+  QWidget* panel = form.Panel1();
+  FitInGrid = false;
+  for (int y : {100, 200}) {
+    form.Action("ToolBConductor")->trigger();
+    QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(100, y));
+    QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(200, y + 50));
+  }
+  ASSERT_EQ(ListaOggetti.size(), 2u);
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  panel->setFocus();
+  QTest::keyClick(panel, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(ListaOggetti.size(), 1u);
+  QTest::keyClick(panel, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(ListaOggetti.size(), 2u);
 }
 
 // On a planar level a strip from wall to wall takes an edge port pressed near its left end and a

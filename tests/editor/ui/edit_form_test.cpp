@@ -4,9 +4,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QIcon>
+#include <QImage>
 #include <QTabBar>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <map>
 
 #include "app/main_window_model.h"
 #include "app/startup.h"
@@ -83,4 +86,24 @@ TEST(EditFormTest, SubstrateButtonOpensTheSubstrateWindow) {
 }
 
 } // namespace
+} // namespace quelmar
+
+namespace quelmar {
+
+// Every tool button shows a picture of its own: drawn, and different from every other button's.
+TEST(EditFormTest, EveryToolButtonHasItsOwnPicture) {
+  EditForm form;
+  std::map<QByteArray, std::string> seen;
+  for (const std::string& name : ToolBar1Buttons()) {
+    SCOPED_TRACE(name);
+    QAction* action = form.Action(name);
+    ASSERT_NE(action, nullptr);
+    const QImage image = action->icon().pixmap(24, 24).toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(image.isNull());
+    const QByteArray bytes(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
+    const auto [other, fresh] = seen.emplace(bytes, name);
+    EXPECT_TRUE(fresh) << "same picture as " << other->second;
+  }
+}
+
 } // namespace quelmar
