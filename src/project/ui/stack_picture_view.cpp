@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/ui/slot_guard.h"
+#include "project/layer_stack.h"
 #include "project/substrate_window.h"
 
 namespace quelmar {
@@ -67,7 +68,31 @@ void StackPictureView::paintEvent(QPaintEvent*) {
       p.setPen(Qt::black);
       p.drawText(2, band.TextTop + fontMetrics().ascent(), QString::fromStdString(band.Caption));
     }
+    if (band.style == TBandStyle::Layer) DrawLayerData(p, band, picture);
   }
+}
+
+// A layer's permittivity and thickness at the band's right end, so the stack reads without
+// hovering; left out where the band is too low or too narrow beside its caption.
+void StackPictureView::DrawLayerData(QPainter& p, const TStackBand& band, const TStackPicture& picture) {
+  const auto item =
+      std::find_if(picture.ImageItems.begin(), picture.ImageItems.end(), [&](const TImageItem& i) {
+        return i.rect.Left == band.rect.Left && i.rect.Top == band.rect.Top &&
+               i.rect.Bottom == band.rect.Bottom;
+      });
+  if (item == picture.ImageItems.end()) return;
+  const QRect r = ToRect(band.rect);
+  const QString text = QString::fromUtf8("\u03b5r = ") + QString::fromStdString(item->er) +
+                       "   t = " + QString::fromStdString(item->t) + " " +
+                       QString::fromStdString(LengthUnitName());
+  const int line = fontMetrics().height();
+  const int captionRight = 2 + fontMetrics().horizontalAdvance(QString::fromStdString(band.Caption)) + 8;
+  const int need = fontMetrics().horizontalAdvance(text);
+  p.setPen(QColor(0, 0, 140));
+  if (r.height() >= line && r.width() - captionRight >= need)
+    p.drawText(QRect(r.left(), band.TextTop, r.width() - 4, line), Qt::AlignRight | Qt::AlignTop, text);
+  else if (r.height() >= 2 * line + 2 && r.width() - 4 >= need)
+    p.drawText(2, band.TextTop - line + fontMetrics().ascent(), text); // on the line above the caption
 }
 
 void StackPictureView::mouseMoveEvent(QMouseEvent* event) {

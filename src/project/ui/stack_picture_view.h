@@ -3,6 +3,11 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
+
+#include "project/stack_picture.h"
+
+class QPainter;
 
 namespace quelmar {
 
@@ -17,6 +22,9 @@ protected:
   void resizeEvent(QResizeEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+
+private:
+  void DrawLayerData(QPainter& p, const TStackBand& band, const TStackPicture& picture);
 };
 
 } // namespace quelmar

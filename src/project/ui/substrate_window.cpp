@@ -367,12 +367,14 @@ QWidget* SubstrateWindow::DielectricsTab() {
   layers_ = new QListWidget;
   layers_->setObjectName("ListView1");
   layers_->setMinimumWidth(220);
+  layers_->setTextElideMode(Qt::ElideMiddle);
   d->addWidget(layers_, 1);
   b.OnPull([this] {
     QSignalBlocker block(layers_);
     layers_->clear();
     for (const TStackListEntry& entry : D().Picture.ListView1) {
       auto* item = new QListWidgetItem(QString::fromStdString(entry.Caption));
+      item->setToolTip(item->text()); // the whole entry where the list is too narrow for it
       if (entry.ImageIndex >= 0) item->setIcon(LayerIcon(entry.ImageIndex));
       layers_->addItem(item);
     }
