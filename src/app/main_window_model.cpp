@@ -1,15 +1,29 @@
 #include "app/main_window_model.h"
+#include "app/main_window_title.h"
 
 #include <fstream>
 
 #include "app/progress_form.h"
+#include "app/startup.h"
 #include "platform/config.h"
+#include "platform/files.h"
 
 namespace quelmar {
 
 std::string HelpFolder;
 std::string ApplicationHelpFile;
 TFmMainWindow FmMainWindow;
+
+std::string MainWindowTitle(const std::string& applicationTitle, const std::string& projectFileName) {
+  const char* const dash = " \u2014 ";
+  const std::size_t first = applicationTitle.find_first_not_of(' ');
+  const std::size_t last = applicationTitle.find_last_not_of(' ');
+  std::string status = first == std::string::npos ? std::string(ApplicationTitle)
+                                                  : applicationTitle.substr(first, last - first + 1);
+  const std::string name = ExtractFileName(projectFileName);
+  if (name.empty() || status.find(name) != std::string::npos) return MainWindowCaption + (dash + status);
+  return MainWindowCaption + (dash + name) + dash + status;
+}
 
 std::string ReadHelpFolder() {
   if (auto path = FindReadOnlyConfigFile("HELPPATH.CFG")) {

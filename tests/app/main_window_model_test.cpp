@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/main_window_model.h"
+#include "app/main_window_title.h"
 #include "config_dir_fixture.h"
 
 namespace quelmar {
@@ -27,6 +28,26 @@ TEST(MainWindowModel, HelpFolderIsTheFirstLineOfHelpPathElseTheProgramFolder) {
   FmMainWindow.FormCreate();
   EXPECT_EQ(HelpFolder, "/opt/orlix/help/");
   EXPECT_EQ(ApplicationHelpFile, "/opt/orlix/help/ELECTROMAGNETIC.CHM");
+}
+
+} // namespace quelmar
+
+namespace quelmar {
+
+// The caption names the open project whatever the application title says at the moment.
+TEST(MainWindowModel, TitleNamesTheOpenProject) {
+  struct Case {
+    std::string title, project, want;
+  };
+  const std::string c = std::string(MainWindowCaption) + " \u2014 ";
+  const Case cases[] = {
+      {" ORLIX: stub.kvx", "/p/stub.kvx", c + "ORLIX: stub.kvx"},
+      {"Orlix: Done", "/p/stub.kvx", c + "stub.kvx \u2014 Orlix: Done"},
+      {"", "/p/stub.kvx", c + "stub.kvx \u2014 Orlix 12"},
+      {" ORLIX : /home/u/Untitled.KVX", "/home/u/Untitled.KVX", c + "ORLIX : /home/u/Untitled.KVX"},
+  };
+  for (const Case& k : cases)
+    EXPECT_EQ(MainWindowTitle(k.title, k.project), k.want) << k.title;
 }
 
 } // namespace quelmar

@@ -62,6 +62,7 @@ void PostCommandLine(const std::vector<std::string>& arguments) {
       // The first activation reads the preferences the last session's closing wrote.
       FmEditShape.LoadStartupPreferences();
       FrameRunCommandLine(arguments);
+      FmMainWindow.NotifyChanged(); // the title names the project the command line opened
     });
   });
 }

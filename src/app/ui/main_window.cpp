@@ -2,18 +2,23 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <algorithm>
 
 #include "app/main_window_model.h"
+#include "app/main_window_title.h"
 #include "app/startup.h"
 #include "app/ui/model_binding.h"
 #include "app/ui/slot_guard.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 
@@ -22,6 +27,7 @@ constexpr int kTrayFrames = 8;
 // How long a shown window's size must stay put before it counts as final: a window manager
 // maximises a new window some moments after mapping it, in one or a few steps.
 constexpr int kSettleMilliseconds = 300;
+constexpr const char* kStartupCover = "StartupCover";
 
 // The frame's menu entries, grouped by menu in menu order; each runs the command of its name. A
 // submenu lists the command's numbered items.
@@ -92,11 +98,19 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     steps.swap(whenSized_);
     for (const auto& step : steps)
       RunGuarded(step);
+    // The arranged windows appear at once.
+    delete mdi_->findChild<QWidget*>(kStartupCover, Qt::FindDirectChildrenOnly);
   });
   mdi_ = new QMdiArea(this);
   mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setCentralWidget(mdi_);
+  // Until the frame has its final size and the windows their places, a plain cover hides them,
+  // so the start shows no provisional arrangement.
+  auto* cover = new QWidget(mdi_);
+  cover->setObjectName(kStartupCover);
+  cover->setAutoFillBackground(true);
+  cover->setGeometry(0, 0, 16384, 16384);
   binding_ = new ModelBinding(this);
 
   // The editor's entries that reach the frame, until its menus merge in here.
@@ -131,7 +145,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     // tray's only: as Qt's display name it would be appended to every dialog's caption.
     const QString title =
         QString::fromStdString(FmMainWindow.TrayHint.empty() ? ApplicationTitle : FmMainWindow.TrayHint);
-    const QString caption = QString(MainWindowCaption) + " \u2014 " + title.trimmed();
+    const QString caption = QString::fromStdString(MainWindowTitle(FmMainWindow.TrayHint, ProjectFileName));
     if (windowTitle() != caption) setWindowTitle(caption);
     if (tray_) tray_->setToolTip(title);
   });
@@ -148,6 +162,8 @@ void MainWindow::WhenSized(std::function<void()> step) {
 
 void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
+  if (QWidget* cover = mdi_->findChild<QWidget*>(kStartupCover, Qt::FindDirectChildrenOnly))
+    cover->raise(); // above children added since
   if (!sized_) settle_->start();
 }
 
@@ -186,8 +202,44 @@ void MainWindow::CreateTray() {
   trayTimer_->start(TrayAnimationMilliseconds);
 }
 
+namespace {
+
+// Brings a child window that opens past the frame's visible area back inside it (shrunk when it
+// is larger), so that no window opens with its controls out of reach. Runs after the area has
+// placed the window; later moves by the user are left alone.
+class KeepInsideOnShow : public QObject {
+public:
+  KeepInsideOnShow(QMdiArea* area, QMdiSubWindow* window) : QObject(window), area_(area) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show)
+      QTimer::singleShot(0, this,
+                         [this, window = QPointer<QMdiSubWindow>(qobject_cast<QMdiSubWindow*>(watched))] {
+                           if (window && area_) FitInside(*window, area_->viewport()->rect());
+                         });
+    return false;
+  }
+  static void FitInside(QMdiSubWindow& window, const QRect& area) {
+    if (area.isEmpty() || window.isMaximized() || window.isMinimized()) return;
+    QRect g = window.geometry();
+    g.setWidth(std::min(g.width(), area.width()));
+    g.setHeight(std::min(g.height(), area.height()));
+    if (g.right() > area.right()) g.moveRight(area.right());
+    if (g.bottom() > area.bottom()) g.moveBottom(area.bottom());
+    if (g.left() < area.left()) g.moveLeft(area.left());
+    if (g.top() < area.top()) g.moveTop(area.top());
+    if (g != window.geometry()) window.setGeometry(g);
+  }
+
+private:
+  QPointer<QMdiArea> area_;
+};
+
+} // namespace
+
 QMdiSubWindow* MainWindow::AddChild(QWidget* child) {
-  return mdi_->addSubWindow(child);
+  QMdiSubWindow* window = mdi_->addSubWindow(child);
+  window->installEventFilter(new KeepInsideOnShow(mdi_, window));
+  return window;
 }
 
 void MainWindow::SetStandingChild(StandingChild which, QMdiSubWindow* window) {

@@ -1,21 +1,32 @@
 // The frame's File menu on the desktop program's wiring: the save question of Open saves through
-// the file dialog and goes on, the recent-files list reopens, Exit runs the closing flow.
+// the file dialog and goes on, the recent-files list reopens, Exit runs the closing flow; New
+// clears the charts and names its project in the last folder, a named project is saved under
+// its name, charts open inside the frame, and the title names the project.
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "../config_dir_fixture.h"
+#include "app/frame_host.h"
 #include "app/ui/desktop_program.h"
 #include "app/ui/main_window.h"
+#include "charts/graphic_settings.h"
+#include "charts/ui/charts_windows.h"
+#include "netdata/data_browser.h"
 #include "project/preferences.h"
 #include "project/project_commands.h"
 #include "project/project_services.h"
+#include "project/recent_files.h"
 #include "solver/simulation_driver.h"
 #include "ui_fixture.h"
 
@@ -27,7 +38,7 @@ protected:
   void SetUp() override {
     UiTest::SetUp();
     ProjectModified = false;
-    CreateDesktopWindows(frame_, PlanStartup({}, true));
+    CreateDesktopWindows(frame_, PlanStartup({}, true), {InstallChartsWindows});
     InstallDesktopWiring();
   }
   void TearDown() override {
@@ -89,6 +100,93 @@ TEST_F(FileMenuTest, SaveNowOnOpenSavesThroughTheDialogThenOpensAndTheListReopen
   EXPECT_EQ(reopen->actions()[1]->text().toStdString(), "&1:" + saved);
   reopen->actions()[1]->trigger();
   EXPECT_EQ(ProjectFileName, saved);
+}
+
+// Points of every x-y chart's traces.
+std::size_t ChartPoints() {
+  std::size_t points = 0;
+  for (TDocumentWindow* w : FmDataBrowser.List(TDocumentKind::RectPlot))
+    if (auto* chart = dynamic_cast<TPlotFormDocument*>(w))
+      for (const TTraceSeries& t : chart->Form().Traces)
+        points += t.X.size();
+  return points;
+}
+
+// New after a computed project: no chart keeps the old run's curves, the new project is named in
+// the folder of the last one (never the program's), and the title names it.
+TEST_F(FileMenuTest, NewClearsTheChartsAndNamesTheProjectInTheLastFolder) {
+  const std::string project = CopyExample("open_stub_notch");
+  ASSERT_TRUE(ToolBOpenClick(project));
+  ASSERT_EQ(FrameComputation1Click(), TComputationOutcome::Ran);
+  QApplication::processEvents();
+  ASSERT_GT(ChartPoints(), 0u);
+
+  dialogs_.QueueAnswer(mrNo); // the computed project is not saved
+  Entry("New1")->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(ChartPoints(), 0u);
+  EXPECT_EQ(ProjectFileName, folder_.Path() + "Untitled.KVX");
+  EXPECT_NE(ProjectFileName.rfind(ProgramFolder, 0), 0u);
+  EXPECT_TRUE(frame_.Main()->windowTitle().contains("Untitled.KVX"));
+}
+
+// "Save now?" answered Yes on a named project saves it under its name, without a file dialog,
+// before New and before Reopen.
+TEST_F(FileMenuTest, YesSavesANamedProjectUnderItsNameBeforeNewAndReopen) {
+  int fileDialogs = 0;
+  ProjectServices.ChooseSaveName = [&](const std::string&) {
+    ++fileDialogs;
+    return std::optional<std::string>();
+  };
+  for (const char* command : {"New1", "Reopen1"}) {
+    SCOPED_TRACE(command);
+    const std::string project = CopyExample("microstrip_through");
+    ASSERT_TRUE(ToolBOpenClick(project));
+    std::filesystem::remove(project); // only a save can bring it back
+    ProjectModified = true;
+    dialogs_.Clear();
+    dialogs_.QueueAnswer(mrYes);
+    if (std::string(command) == "New1")
+      Entry("New1")->trigger();
+    else
+      FmMainWindow.RunCommandItem(
+          "Reopen1", static_cast<int>(std::find(UsedFilesList.begin(), UsedFilesList.end(), project) -
+                                      UsedFilesList.begin()));
+    EXPECT_EQ(dialogs_.Texts().front(), "The current work has not been saved: Save now?");
+    EXPECT_TRUE(std::filesystem::exists(project));
+    EXPECT_EQ(fileDialogs, 0);
+  }
+}
+
+// Charts added one after another, and a chart larger than the frame, open inside the frame's
+// visible area.
+TEST_F(FileMenuTest, AddedChartsOpenInsideTheFrame) {
+  frame_.Main()->resize(900, 600);
+  frame_.Main()->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.Main()));
+  auto* area = frame_.Main()->findChild<QMdiArea*>();
+  ASSERT_NE(area, nullptr);
+  for (int k = 0; k < 6; ++k) {
+    Entry("AddRectangularNetworkPlot1")->trigger();
+    QApplication::processEvents();
+  }
+  auto* big = area->subWindowList().back();
+  big->hide();
+  big->resize(2000, 1500);
+  big->show();
+  QApplication::processEvents();
+  const QRect visible = area->viewport()->rect();
+  for (QMdiSubWindow* w : area->subWindowList())
+    if (w->isVisible()) EXPECT_TRUE(visible.contains(w->geometry())) << w->windowTitle().toStdString();
+}
+
+// A project named on the command line shows its name in the title.
+TEST_F(FileMenuTest, CommandLineProjectIsNamedInTheTitle) {
+  const std::string project = CopyExample("microstrip_through");
+  PostCommandLine({project});
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return frame_.Main()->windowTitle().contains("microstrip_through.kvx"); }, 5000))
+      << frame_.Main()->windowTitle().toStdString();
 }
 
 TEST_F(FileMenuTest, ExitClosesThroughTheClosingFlowAndTheNextStartReadsThePreferences) {
