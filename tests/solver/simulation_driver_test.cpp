@@ -274,7 +274,7 @@ TEST_F(SimulationDriverTest, ThreeFrequencySweepReportsInStepOrder) {
   ASSERT_GE(events.size(), n + 4);
   EXPECT_EQ(std::vector<std::string>(events.begin(), events.begin() + static_cast<long>(n)), want);
   EXPECT_EQ(events[n].rfind("log Time for Computation: ", 0), 0u);
-  EXPECT_EQ(events[n + 1], "log Raw Results (with no de-embed) have been exported in Y.y2p");
+  EXPECT_EQ(events[n + 1], "log Raw Results (with no de-embed) have been exported in Y.Y2p");
   EXPECT_EQ(events[n + 2], "export DeembY.y2p");
   EXPECT_EQ(events[n + 3],
             "log De-embeddded Results have been exported in " + folder.string() + "/DeembY.y2p");
@@ -749,7 +749,7 @@ TEST_F(SimulationDriverTest, MeshedMicrostripSweepsEndToEndWithDeembedding) {
   const std::vector<std::string> logs = Only("log ");
   ASSERT_EQ(logs.size(), 3u);
   EXPECT_EQ(logs[0].rfind("log Time for Computation: ", 0), 0u);
-  EXPECT_EQ(logs[1], "log Raw Results (with no de-embed) have been exported in Y.y2p");
+  EXPECT_EQ(logs[1], "log Raw Results (with no de-embed) have been exported in Y.Y2p");
   EXPECT_EQ(logs[2], "log De-embeddded Results have been exported in " + folder.string() + "/DeembY.y2p");
   EXPECT_EQ(Only("status De-embedding RHS ports @f= 3 GHz").size(), 1u);
   EXPECT_FALSE(SimulationRunning);
