@@ -162,7 +162,7 @@ TEST(ScriptWindowBinding, UserRunAsksFirstWhenTheWarningPreferenceIsTicked) {
   const std::string script = (scratch.Dir() / "flag.pas").string();
   std::ofstream(script) << "begin\n  nodialogs := true;\nend.\n";
   ASSERT_TRUE(FmDataBrowser.ImportScript(script, false));
-  auto* document = static_cast<ScriptDocument*>(FmDataBrowser.List(TDocumentKind::Script).back());
+  auto* document = static_cast<ScriptDocument*>(FmDataBrowser.List(TDocumentKind::Script).back().get());
 
   struct Case {
     const char* road;
