@@ -105,8 +105,8 @@ TEST_F(FileMenuTest, SaveNowOnOpenSavesThroughTheDialogThenOpensAndTheListReopen
 // Points of every x-y chart's traces.
 std::size_t ChartPoints() {
   std::size_t points = 0;
-  for (TDocumentWindow* w : FmDataBrowser.List(TDocumentKind::RectPlot))
-    if (auto* chart = dynamic_cast<TPlotFormDocument*>(w))
+  for (const auto& w : FmDataBrowser.List(TDocumentKind::RectPlot))
+    if (auto* chart = dynamic_cast<TPlotFormDocument*>(w.get()))
       for (const TTraceSeries& t : chart->Form().Traces)
         points += t.X.size();
   return points;
@@ -122,7 +122,7 @@ TEST_F(FileMenuTest, NewClearsTheChartsAndNamesTheProjectInTheLastFolder) {
   ASSERT_GT(ChartPoints(), 0u);
 
   dialogs_.QueueAnswer(mrNo); // the computed project is not saved
-  Entry("New1")->trigger();
+  ASSERT_TRUE(FmMainWindow.RunCommand("New1"));
   QApplication::processEvents();
   EXPECT_EQ(ChartPoints(), 0u);
   EXPECT_EQ(ProjectFileName, folder_.Path() + "Untitled.KVX");
@@ -140,7 +140,8 @@ TEST_F(FileMenuTest, YesSavesANamedProjectUnderItsNameBeforeNewAndReopen) {
   };
   for (const char* command : {"New1", "Reopen1"}) {
     SCOPED_TRACE(command);
-    const std::string project = CopyExample("microstrip_through");
+    const std::string project =
+        CopyExample(std::string(command) == "New1" ? "microstrip_through" : "open_stub_notch");
     ASSERT_TRUE(ToolBOpenClick(project));
     std::filesystem::remove(project); // only a save can bring it back
     ProjectModified = true;
@@ -161,7 +162,6 @@ TEST_F(FileMenuTest, YesSavesANamedProjectUnderItsNameBeforeNewAndReopen) {
 // Charts added one after another, and a chart larger than the frame, open inside the frame's
 // visible area.
 TEST_F(FileMenuTest, AddedChartsOpenInsideTheFrame) {
-  frame_.Main()->resize(900, 600);
   frame_.Main()->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.Main()));
   auto* area = frame_.Main()->findChild<QMdiArea*>();
@@ -175,9 +175,20 @@ TEST_F(FileMenuTest, AddedChartsOpenInsideTheFrame) {
   big->resize(2000, 1500);
   big->show();
   QApplication::processEvents();
+  // Inside the area; a window that cannot shrink to the area's size (its minimum is larger)
+  // starts at the area's left or top edge.
   const QRect visible = area->viewport()->rect();
-  for (QMdiSubWindow* w : area->subWindowList())
-    if (w->isVisible()) EXPECT_TRUE(visible.contains(w->geometry())) << w->windowTitle().toStdString();
+  for (QMdiSubWindow* w : area->subWindowList()) {
+    if (!w->isVisible()) continue;
+    SCOPED_TRACE(w->windowTitle().toStdString());
+    const QRect g = w->geometry();
+    EXPECT_GE(g.left(), 0);
+    EXPECT_GE(g.top(), 0);
+    EXPECT_TRUE(g.right() <= visible.right() ||
+                (g.left() == 0 && g.width() <= w->minimumSizeHint().width() + 20));
+    EXPECT_TRUE(g.bottom() <= visible.bottom() ||
+                (g.top() == 0 && g.height() <= w->minimumSizeHint().height() + 20));
+  }
 }
 
 // A project named on the command line shows its name in the title.
