@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <algorithm>
@@ -28,6 +29,7 @@ constexpr int kTrayFrames = 8;
 // maximises a new window some moments after mapping it, in one or a few steps.
 constexpr int kSettleMilliseconds = 300;
 constexpr const char* kStartupCover = "StartupCover";
+constexpr int kMaximiseWaits = 10; // settle periods
 
 // The frame's menu entries, grouped by menu in menu order; each runs the command of its name. A
 // submenu lists the command's numbered items.
@@ -92,7 +94,16 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   settle_ = new QTimer(this);
   settle_->setSingleShot(true);
   settle_->setInterval(kSettleMilliseconds);
-  connect(settle_, &QTimer::timeout, this, [this] {
+  connect(settle_, &QTimer::timeout, this, [this, waits = 0]() mutable {
+    // A maximised frame whose window manager has not yet given it the screen is not at its final
+    // size: wait for it (a few seconds at most), or the arrangement takes the provisional size.
+    const QRect screenArea = screen() ? screen()->availableGeometry() : QRect();
+    const QRect frame = frameGeometry();
+    if ((windowState() & Qt::WindowMaximized) && !screenArea.isEmpty() && waits++ < kMaximiseWaits &&
+        (frame.width() < screenArea.width() * 9 / 10 || frame.height() < screenArea.height() * 9 / 10)) {
+      settle_->start();
+      return;
+    }
     sized_ = true;
     std::vector<std::function<void()>> steps;
     steps.swap(whenSized_);
