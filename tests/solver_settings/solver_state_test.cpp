@@ -60,6 +60,7 @@ TEST(InitSolverDefaults, GivesFiveLayerStackBetweenConductorWalls) {
 // A new project goes to the last folder used, else to the starting folder, and never into the
 // program's folder (the home folder when the program was started from there).
 TEST(NewProjectFolder, LastFolderElseStartingFolderNeverTheProgramFolder) {
+  InitSolverDefaults(); // the program's folder
   const std::filesystem::path before = std::filesystem::current_path();
   const std::string program = ProgramFolder;
   const std::string elsewhere = std::filesystem::temp_directory_path().string() + "/";
