@@ -223,7 +223,7 @@ bool ImportGDSFile(const std::string& FileName, bool AutoMap) {
     }
   const double width = (static_cast<double>(maxX) - minX) * lib.UnitFact;
   const double depth = (static_cast<double>(maxY) - minY) * lib.UnitFact;
-  if (!ImportCoordinateInRange(width) || !ImportCoordinateInRange(depth)) {
+  if (!candidates.empty() && (!ImportCoordinateInRange(width) || !ImportCoordinateInRange(depth))) {
     MessageDlg("The file's database unit (" + FloatToStr(lib.UnitFact) +
                    " m) gives coordinates that are not finite or lie beyond " +
                    FloatToStr(MaxImportCoordinate) + " m; nothing is imported",

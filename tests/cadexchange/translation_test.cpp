@@ -416,6 +416,14 @@ TEST_F(TranslationTest, FailedGdsImportsExitNonZero) {
   for (int layer = 1; layer <= 60; ++layer)
     many.Boundary(layer, {0, 0, 1000, 0, 1000, 1000, 0, 0});
   many.Rec(0x0700).Rec(0x0400);
+  // Libraries whose database unit is no length, or makes the outline kilometres wide.
+  auto withUnit = [](const std::string& metresPerUnit) {
+    GdsBytes u;
+    u.Int2(0x0002, {600}).Int2(0x0102, {2024, 1, 2, 3, 4, 5, 2024, 1, 2, 3, 4, 5});
+    u.Rec(0x0305, std::string("\x3E\x41\x89\x37\x4B\xC6\xA7\xF0", 8) + metresPerUnit);
+    u.Structure("TOP").Boundary(1, {0, 0, 100000, 0, 100000, 100000, 0, 0}).Rec(0x0700).Rec(0x0400);
+    return u.bytes;
+  };
   const std::string pipe = ::testing::TempDir() + "pipe.gds";
   ::unlink(pipe.c_str());
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
@@ -430,6 +438,8 @@ TEST_F(TranslationTest, FailedGdsImportsExitNonZero) {
       {"60 layers", File("many.gds", many.bytes), 1},
       {"missing", ::testing::TempDir() + "missing.gds", 1},
       {"a FIFO", pipe, 1},
+      {"unit 0", File("unit0.gds", withUnit(std::string(8, '\0'))), 1},
+      {"unit 1 m", File("unit1.gds", withUnit(std::string("\x41\x10\x00\x00\x00\x00\x00\x00", 8))), 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
