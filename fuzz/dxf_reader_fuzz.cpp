@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "cadexchange/dxf_entities.h"
 #include "cadexchange/dxf_reader.h"
+#include "cadexchange/layout_import.h"
 #include "platform/dialogs.h"
 
 namespace {
@@ -39,8 +41,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       return quelmar::TPoint{};
     };
     for (auto& l : d->layer_lists)
-      for (auto& list : l->entity_lists)
+      for (auto& list : l->entity_lists) {
         list->draw_primitives(canvas, map, nullptr);
+        // The import's check of every polyline outline where it is drawn.
+        for (const auto& e : list->entities)
+          if (const auto* poly = dynamic_cast<const quelmar::Polyline_*>(e.get())) {
+            quelmar::TRealPointArray outline;
+            for (quelmar::Point3D p : poly->polypoints) {
+              if (poly->OCS_WCS) p = quelmar::transform_point(p, *poly->OCS_WCS);
+              outline.push_back({p.x - d->emin.x, p.y - d->emin.y});
+            }
+            quelmar::OutlineFault(outline);
+          }
+      }
     d->to_DXF();
   } catch (const quelmar::DXF_exception&) {
     // more than 16 attributes on a reference inside a block: reported to the importer

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "cadexchange/gdsii_library.h"
+#include "cadexchange/layout_import.h"
 #include "platform/dialogs.h"
 
 namespace {
@@ -20,6 +21,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   quelmar::TGDSHandler lib;
   lib.LoadFromBytes(std::string_view(reinterpret_cast<const char*>(data), size));
   if (lib.GDSLoaded) {
+    // The import's check of every outline it would lay.
+    for (const auto& s : lib.StructureList)
+      for (const auto& e : s->Elements) {
+        quelmar::TRealPointArray outline;
+        for (const quelmar::GdsPoint& p : e->Lxy)
+          outline.push_back({p.x * lib.UnitFact, p.y * lib.UnitFact});
+        quelmar::OutlineFault(outline);
+      }
     try {
       lib.WriteToBytes();
     } catch (const quelmar::CadFileError&) {

@@ -1,8 +1,6 @@
 #include "app/main_window_model.h"
 #include "app/main_window_title.h"
 
-#include <fstream>
-
 #include "app/progress_form.h"
 #include "app/startup.h"
 #include "platform/config.h"
@@ -27,9 +25,10 @@ std::string MainWindowTitle(const std::string& applicationTitle, const std::stri
 
 std::string ReadHelpFolder() {
   if (auto path = FindReadOnlyConfigFile("HELPPATH.CFG")) {
-    std::ifstream in(*path, std::ios::binary);
-    std::string line;
-    if (in && std::getline(in, line)) {
+    // A regular file of a few lines only: a pipe or a device in its place is not read.
+    std::string bytes;
+    if (ReadFileBytes(*path, bytes, 1 << 16) == 0) {
+      std::string line = bytes.substr(0, bytes.find('\n'));
       if (!line.empty() && line.back() == '\r') line.pop_back();
       if (!line.empty()) return line;
     }

@@ -28,7 +28,9 @@ void ClearDXFImage();
 void ImportDXFFile(const std::string& FileName);
 void ExportDXFFile(const std::string& FileName);
 // AutoMap: no dialog; every boundary of every structure, one new editor layer per GDSII layer.
-void ImportGDSFile(const std::string& FileName, bool AutoMap);
+// False when nothing was imported (a file that cannot be read, a cancelled dialog, nothing to
+// lay); the reason has been shown and logged.
+bool ImportGDSFile(const std::string& FileName, bool AutoMap);
 void ExportGDSFile(const std::string& FileName);
 
 // The index of the import dialog's entry "Layer<layer>=..." (the whole name compared), -1 when

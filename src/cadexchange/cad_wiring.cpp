@@ -6,7 +6,7 @@ namespace quelmar {
 
 void InstallCadexchangeWiring() {
   // A ".GDS" file on the command line is imported into the new project without a dialog.
-  ProjectServices.ImportGDSFile = [](const std::string& file) { ImportGDSFile(file, true); };
+  ProjectServices.ImportGDSFile = [](const std::string& file) { return ImportGDSFile(file, true); };
   // An import that discards the layout starts a new project, with its save question.
   CadExchangeServices.NewLayout = [] { return FmEditShape.New1Click(); };
   // New and Open drop the background drawing with the project it was imported into. An import

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 
+#include "cadexchange/dxf_entities.h"
 #include "platform/dialogs.h"
 
 namespace quelmar {
@@ -57,9 +59,40 @@ int Entity_List::count_polys_closed() const {
     n += e->count_polys_closed();
   return n;
 }
+namespace {
+
+// An entity's extents where it is drawn: an entity with an object coordinate system (one
+// extruded along -z, as a mirror command leaves it) has its own box carried into world
+// coordinates, corner by corner, which is exact for the extrusions along z and encloses the
+// entity for any other. A block reference is placed at its insertion point.
+void WorldExtents(const DXF_Entity& e, Point3D& emax, Point3D& emin) {
+  if (!e.OCS_WCS) {
+    e.max_min_extents(emax, emin);
+    return;
+  }
+  if (dynamic_cast<const Insert_*>(&e)) {
+    const Point3D p = transform_point(origin3D, *e.OCS_WCS);
+    extend_max(emax, p);
+    extend_min(emin, p);
+    return;
+  }
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  Point3D hi{-inf, -inf, -inf}, lo{inf, inf, inf};
+  e.max_min_extents(hi, lo);
+  if (!(lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z)) return;
+  for (int k = 0; k < 8; ++k) {
+    const Point3D corner{k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z};
+    const Point3D p = transform_point(corner, *e.OCS_WCS);
+    extend_max(emax, p);
+    extend_min(emin, p);
+  }
+}
+
+} // namespace
+
 void Entity_List::max_min_extents(Point3D& emax, Point3D& emin) const {
   for (const auto& e : entities)
-    e->max_min_extents(emax, emin);
+    WorldExtents(*e, emax, emin);
 }
 void Entity_List::setcolour(TColor col) {
   for (auto& e : entities)

@@ -274,6 +274,7 @@ public:
   Polyline_(const Point3D& OCSaxis, const std::vector<Point3D>& points, int col, bool closed_);
   bool closed = false;
   std::vector<Point3D> polypoints;
+  int bulged_segments = 0; // vertices whose bulge (an arc) the reader kept as a straight segment
   int numattrs = 0;
   double attribs[16] = {};
 

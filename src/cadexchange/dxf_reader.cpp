@@ -1,6 +1,7 @@
 #include "cadexchange/dxf_reader.h"
 
 #include <cmath>
+#include <limits>
 
 #include "cadexchange/gdsii_library.h"
 #include "platform/dialogs.h"
@@ -31,6 +32,7 @@ struct abstract_entity {
   Point3D OCS_Z{0, 0, 1};
   // Every 10/20 pair in order: the vertices of a lightweight polyline.
   std::vector<Point3D> xy;
+  int bulges = 0; // groups 42 that are not 0: arcs the import draws as straight segments
 };
 
 class DXF_Reader {
@@ -51,16 +53,27 @@ public:
     } catch (const DXF_read_exception& e) {
       MessageDlg(e.what(), mtWarning, {mbOK}, 0); // "DXF Read Error"
     }
-    // Header extents stand only when both are away from the origin and form a box (writers
-    // that never computed them put min > max there); otherwise the entities are folded in.
-    const bool headerBox = !points_equal_3D(min_extents, origin3D) &&
-                           !points_equal_3D(max_extents, origin3D) && min_extents.x <= max_extents.x &&
-                           min_extents.y <= max_extents.y;
+    // Header extents stand only when both were read, are finite numbers forming a box, and are
+    // away from the origin; one of them at the origin gets the entities folded in, as written.
+    // Without a usable pair (writers that never computed them leave 1e20 placeholders in
+    // reverse order) the extents are the entities' own.
+    auto finite = [](const Point3D& p) {
+      return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+    };
+    const bool usable = extminRead_ && extmaxRead_ && finite(min_extents) && finite(max_extents) &&
+                        min_extents.x <= max_extents.x && min_extents.y <= max_extents.y;
+    const bool headerBox =
+        usable && !points_equal_3D(min_extents, origin3D) && !points_equal_3D(max_extents, origin3D);
     if (!headerBox) {
-      if (min_extents.x > max_extents.x || min_extents.y > max_extents.y)
-        min_extents = max_extents = origin3D;
+      if (!usable) {
+        constexpr double inf = std::numeric_limits<double>::infinity();
+        min_extents = {inf, inf, inf};
+        max_extents = {-inf, -inf, -inf};
+      }
       for (const auto& l : layers)
         l->max_min_extents(max_extents, min_extents);
+      if (!(min_extents.x <= max_extents.x && min_extents.y <= max_extents.y))
+        min_extents = max_extents = origin3D; // nothing drawn: an empty box
     }
   }
 
@@ -177,8 +190,8 @@ private:
     while (read_group(code, value)) {
       if (code == 0 && value == "ENDSEC") return true;
       if (code != 9) continue;
-      if (value == "$EXTMAX" && !read_header_point(max_extents)) return false;
-      if (value == "$EXTMIN" && !read_header_point(min_extents)) return false;
+      if (value == "$EXTMAX" && !(extmaxRead_ = read_header_point(max_extents))) return false;
+      if (value == "$EXTMIN" && !(extminRead_ = read_header_point(min_extents))) return false;
       if (value == "$CECOLOR" && read_group(code, value) && code == 62 && group_value_int() == 256)
         colour_BYLAYER = true;
     }
@@ -367,7 +380,7 @@ private:
       case 50: e.angle1 = group_value_float(); break;
       case 51: e.angle2 = group_value_float(); break;
       case 41: e.fv1 = group_value_float(); break;
-      case 42: e.fv2 = group_value_float(); break;
+      case 42: e.fv2 = group_value_float(); if (e.fv2 != 0) ++e.bulges; break;
       case 43: e.fv3 = group_value_float(); break;
       case 39: e.thickness = group_value_float(); break;
       case 62: e.colour = group_value_int(); break;
@@ -545,9 +558,14 @@ private:
       entity = std::make_unique<Polyface_mesh_>(points, faces, e->colour);
       return true;
     }
-    for (const abstract_entity& v : vertices)
+    int bulges = 0;
+    for (const abstract_entity& v : vertices) {
       points.push_back(v.p1);
-    entity = std::make_unique<Polyline_>(e->OCS_Z, points, e->colour, e->flag_70 & 1);
+      bulges += v.bulges;
+    }
+    auto polyline = std::make_unique<Polyline_>(e->OCS_Z, points, e->colour, e->flag_70 & 1);
+    polyline->bulged_segments = bulges;
+    entity = std::move(polyline);
     return true;
   }
 
@@ -558,7 +576,9 @@ private:
     std::vector<Point3D> points = e->xy;
     for (Point3D& p : points)
       p.z = e->elev;
-    entity = std::make_unique<Polyline_>(e->OCS_Z, points, e->colour, e->flag_70 & 1);
+    auto polyline = std::make_unique<Polyline_>(e->OCS_Z, points, e->colour, e->flag_70 & 1);
+    polyline->bulged_segments = e->bulges;
+    entity = std::move(polyline);
     return true;
   }
 
@@ -571,6 +591,7 @@ private:
   int fCode = 0;
   bool backflag = false;
   bool colour_BYLAYER = false;
+  bool extminRead_ = false, extmaxRead_ = false;
   std::vector<std::string>* skipped_;
   const Block_* openBlock_ = nullptr;
 };
@@ -590,7 +611,7 @@ std::unique_ptr<DXF_Object> DxfFromBytes(std::string_view bytes, const std::stri
 
 std::unique_ptr<DXF_Object> DxfFromFile(const std::string& path, std::vector<std::string>* skipped) {
   std::string bytes;
-  const int code = ReadFileBytes(path, bytes);
+  const int code = ReadFileBytes(path, bytes, MaxDxfFileBytes);
   if (code != 0) throw CadFileError(IOErrorMessage(code));
   return DxfFromBytes(bytes, ExtractFileName(path), skipped);
 }

@@ -28,6 +28,9 @@ public:
   DXF_read_exception(const std::string& err_msg, int line);
 };
 
+// Largest drawing read (the reader holds the file's text); only regular files are opened.
+inline constexpr unsigned long long MaxDxfFileBytes = 1ull << 30;
+
 // Reads the file named into a new drawing (named after the file without its folder). The
 // skipped list, when given, receives what was passed over. A file that cannot be opened
 // throws CadFileError; format faults are shown to the user and never thrown.

@@ -11,6 +11,7 @@
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/message_log.h"
+#include "platform/number_text.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -22,6 +23,23 @@ void ClearDXFImage() {
   DXFImage.reset();
   DXFImageLoaded = false;
 }
+
+namespace {
+
+// A polyline's vertices on the layout in metres: carried from its object coordinates into the
+// drawing's (a polyline mirrored by a CAD program keeps its coordinates and gets the extrusion
+// (0, 0, -1)), then placed relative to the drawing's minimum extent.
+TRealPointArray ImportedOutline(const Polyline_& poly, const Point3D& emin) {
+  TRealPointArray vertices;
+  vertices.reserve(poly.polypoints.size());
+  for (Point3D p : poly.polypoints) {
+    if (poly.OCS_WCS) p = transform_point(p, *poly.OCS_WCS);
+    vertices.push_back({(p.x - emin.x) * LengthUnit, (p.y - emin.y) * LengthUnit});
+  }
+  return vertices;
+}
+
+} // namespace
 
 void ImportDXFFile(const std::string& FileName) {
   TFmImportDLG& dlg = FmImportDLG;
@@ -54,6 +72,14 @@ void ImportDXFFile(const std::string& FileName) {
   const Point3D emin = drawing->get_min_extent(), emax = drawing->get_max_extent();
   const bool discard = dlg.CBDiscardPrevious || !dlg.CBDiscardPreviousVisible;
   const double width = (emax.x - emin.x) * LengthUnit, depth = (emax.y - emin.y) * LengthUnit;
+  if (!ImportCoordinateInRange(emin.x * LengthUnit) || !ImportCoordinateInRange(emin.y * LengthUnit) ||
+      !ImportCoordinateInRange(width) || !ImportCoordinateInRange(depth)) {
+    MessageDlg("The drawing's extents are not finite or lie beyond " + FloatToStr(MaxImportCoordinate) +
+                   " m; nothing is imported",
+               mtWarning, {mbOK}, 0);
+    LogAdd("Error: nothing is imported from " + FileName + ": coordinates out of range");
+    return;
+  }
   if (discard && !(width > 0 && depth > 0)) {
     // An enclosure must have a size: a drawing without an area keeps the layout as it was.
     MessageDlg("The drawing holds no geometry with an area to import; the layout is left as it was",
@@ -74,22 +100,40 @@ void ImportDXFFile(const std::string& FileName) {
   const TImportedShapeDefaults defaults = ImportedShapeDefaults();
 
   DXFImage = std::move(drawing);
+  TImportTally left, refused;
+  int bulges = 0;
   for (std::size_t i = 0; i < DXFImage->layer_lists.size(); ++i) {
     FmEditShape.StatusPanel1 = "Translating into KVX: please WAIT.....";
     const int v = i < dlg.LayerList.size() ? TFmImportDLG::EntryValue(dlg.LayerList[i]) : 0;
     for (const auto& list : DXFImage->layer_lists[i]->entity_lists)
       for (const auto& e : list->entities) {
         ProcessMessages();
-        if (e->proper_name() != "POLYLINE" || dlg.CbAsImage || v < 1) continue;
+        if (dlg.CbAsImage || v < 1) continue;
+        if (e->proper_name() != "POLYLINE") {
+          // Block definitions are drawn through their references, which are counted.
+          if (e->proper_name() != "BLOCK") left.Add(e->proper_name(), e->proper_name());
+          continue;
+        }
         const auto& poly = static_cast<const Polyline_&>(*e);
-        TRealPointArray vertices;
-        for (const Point3D& p : poly.polypoints)
-          vertices.push_back({(p.x - emin.x) * LengthUnit, (p.y - emin.y) * LengthUnit});
+        const TRealPointArray vertices = ImportedOutline(poly, emin);
+        if (const TOutlineFault fault = OutlineFault(vertices); fault != TOutlineFault::None) {
+          refused.Add(std::string("POLYLINE with ") + OutlineFaultText(fault),
+                      std::string("POLYLINE with ") + OutlineFaultText(fault));
+          continue;
+        }
+        bulges += poly.bulged_segments;
         AddImportedShape(vertices, v, dlg.CbSkipOverlap, defaults);
       }
     DXFImageLoaded = true;
   }
   FmEditShape.SortListaOggetti();
+  std::string report;
+  if (!left.Empty()) report = "not converted " + left.Text();
+  if (bulges > 0)
+    report += (report.empty() ? "" : "; ") + std::to_string(bulges) + " bulged segment" +
+              (bulges > 1 ? "s" : "") + " taken as straight";
+  if (!refused.Empty()) report += (report.empty() ? "" : "; ") + ("refused " + refused.Text());
+  if (!report.empty()) LogAdd("DXF import: " + report);
 }
 
 void ExportDXFFile(const std::string& FileName) {

@@ -1,6 +1,7 @@
 // GDSII import and export: boundaries to layout polygons and back, the automatic layer stack.
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <limits>
 
@@ -15,6 +16,7 @@
 #include "platform/events.h"
 #include "platform/files.h"
 #include "platform/message_log.h"
+#include "platform/number_text.h"
 #include "project/project_state.h"
 #include "solver_settings/solver_state.h"
 
@@ -95,7 +97,27 @@ bool BuildAutoMappedStack(int count) {
   return true;
 }
 
-void ImportGDSFile(const std::string& FileName, bool AutoMap) {
+namespace {
+
+// A boundary the import will lay, with the dialog's layer value (0 with AutoMap).
+struct TGdsCandidate {
+  const TGDSBoundary* Boundary;
+  int Value;
+};
+
+// The outline of a boundary without its closing point, in units of `unit` (metres from the
+// library's origin with its UnitFact).
+TRealPointArray OutlineOf(const TGDSBoundary& b, double unit) {
+  TRealPointArray v;
+  v.reserve(b.Lxy.size());
+  for (std::size_t i = 0; i + 1 < b.Lxy.size(); ++i)
+    v.push_back({b.Lxy[i].x * unit, b.Lxy[i].y * unit});
+  return v;
+}
+
+} // namespace
+
+bool ImportGDSFile(const std::string& FileName, bool AutoMap) {
   TFmImportDLG& dlg = FmImportDLG;
   dlg.ListSkipped.clear();
   dlg.LayerList.clear();
@@ -104,10 +126,14 @@ void ImportGDSFile(const std::string& FileName, bool AutoMap) {
   struct HideAutoMap {
     ~HideAutoMap() { FmImportDLG.CbAutoMapVisible = false; }
   } hideAutoMap;
+  const std::string failed = "Error: nothing is imported from " + FileName;
 
   TGDSHandler lib;
   lib.LoadFromFile(FileName);
-  if (!lib.GDSLoaded) return; // the reader has shown the fault
+  if (!lib.GDSLoaded) { // the reader has shown the fault
+    LogAdd(failed + ": " + lib.LoadError());
+    return false;
+  }
 
   if (!AutoMap) {
     for (int k = 1; k <= NSubs - 3; ++k)
@@ -122,69 +148,124 @@ void ImportGDSFile(const std::string& FileName, bool AutoMap) {
     dlg.GroupStructureVisible = true;
     dlg.Caption = "GDSII Translator";
     dlg.CBDiscardPreviousVisible = !ListaOggetti.empty();
-    if (dlg.ShowModalResult() != mrOk) return;
+    if (dlg.ShowModalResult() != mrOk) return false;
   }
 
-  const bool autoMapLayers = AutoMap || dlg.CbAutoMap;
-  std::vector<int> sorted = lib.LayerList;
-  std::sort(sorted.begin(), sorted.end());
-  if (autoMapLayers && static_cast<int>(sorted.size()) > kMaxAutoMappedLayers) {
-    BuildAutoMappedStack(static_cast<int>(sorted.size())); // refuses with its message
-    return;
+  if (!(lib.UnitFact > 0) || !std::isfinite(lib.UnitFact)) {
+    MessageDlg("The file's database unit (" + FloatToStr(lib.UnitFact) +
+                   " m) is no length; nothing is imported",
+               mtWarning, {mbOK}, 0);
+    LogAdd(failed + ": no database unit");
+    return false;
   }
-  const bool discard = AutoMap || dlg.CBDiscardPrevious || !dlg.CBDiscardPreviousVisible;
-  if (discard && (!lib.HasExtents() || lib.Maxx <= lib.Minx || lib.Maxy <= lib.Miny || !(lib.UnitFact > 0))) {
-    // An enclosure must have a size: a library without an area keeps the layout as it was.
-    MessageDlg("The file holds no geometry with an area to import; the layout is left as it was", mtWarning,
-               {mbOK}, 0);
-    return;
-  }
-  if (discard) {
-    if (!AutoMap && !StartNewLayout()) return;
-    BoxDimX = (static_cast<double>(lib.Maxx) - lib.Minx) * lib.UnitFact;
-    BoxDimZ = (static_cast<double>(lib.Maxy) - lib.Miny) * lib.UnitFact;
-  }
-  RecordImport();
-  if (autoMapLayers) BuildAutoMappedStack(static_cast<int>(sorted.size()));
-  const TImportedShapeDefaults defaults = ImportedShapeDefaults();
 
+  // What the chosen structures hold: the boundaries to lay, and what is left out. Only laid
+  // boundaries give the new stack its layers and the enclosure its size.
+  std::vector<TGdsCandidate> candidates;
+  std::vector<std::string> skippedReferences;
+  TImportTally left, refused;
   for (std::size_t si = 0; si < lib.StructureList.size(); ++si) {
-    const TGDSStructure& s = *lib.StructureList[si];
-    FmEditShape.StatusPanel1 = "Translating into KVX: please WAIT.....";
     if (!AutoMap) {
       const std::string& entry = si < dlg.StructureList.size() ? dlg.StructureList[si] : std::string();
       const std::size_t eq = entry.find('=');
       if (eq == std::string::npos || eq + 1 >= entry.size() || entry[eq + 1] != 'y') continue;
     }
-    for (const auto& e : s.Elements) {
+    for (const auto& e : lib.StructureList[si]->Elements) {
       if (const auto* b = dynamic_cast<const TGDSBoundary*>(e.get())) {
-        int v = 0;
-        if (AutoMap) {
-          v = LayerPosition(b->Layer, sorted);
-        } else {
+        int value = 0;
+        if (!AutoMap) {
           const int entry = FindLayerEntry(b->Layer, dlg.LayerList);
-          const int value =
-              entry < 0 ? 0 : TFmImportDLG::EntryValue(dlg.LayerList[static_cast<std::size_t>(entry)]);
-          if (value < 1) continue;
-          v = dlg.CbAutoMap ? LayerPosition(b->Layer, sorted) : value;
+          value = entry < 0 ? 0 : TFmImportDLG::EntryValue(dlg.LayerList[static_cast<std::size_t>(entry)]);
+          if (value < 1) continue; // "Ignore Layer"
         }
-        // The last point repeats the first and closes the outline.
-        TRealPointArray vertices;
-        vertices.reserve(b->Lxy.size());
-        for (std::size_t i = 0; i + 1 < b->Lxy.size(); ++i)
-          vertices.push_back({(static_cast<double>(b->Lxy[i].x) - lib.Minx) * lib.UnitFact,
-                              (static_cast<double>(b->Lxy[i].y) - lib.Miny) * lib.UnitFact});
-        AddImportedShape(vertices, v, dlg.CbSkipOverlap && !AutoMap, defaults);
+        const TOutlineFault fault = OutlineFault(OutlineOf(*b, lib.UnitFact));
+        if (fault != TOutlineFault::None)
+          refused.Add(std::string("boundary with ") + OutlineFaultText(fault),
+                      std::string("boundaries with ") + OutlineFaultText(fault));
+        else
+          candidates.push_back({b, value});
       } else if (const auto* r = dynamic_cast<const TGDSStructReference*>(e.get())) {
-        LogAdd("Skipped Reference to structure " + r->Name);
+        skippedReferences.push_back("Skipped Reference to structure " + r->Name);
+        left.Add("reference", "references");
       } else if (const auto* a = dynamic_cast<const TGDSArrayReference*>(e.get())) {
-        LogAdd("Skipped Array of structures " + a->Name);
+        skippedReferences.push_back("Skipped Array of structures " + a->Name);
+        left.Add("array", "arrays");
+      } else if (dynamic_cast<const TGDSPath*>(e.get())) {
+        left.Add("path", "paths");
+      } else if (dynamic_cast<const TGDSText*>(e.get())) {
+        left.Add("text", "texts");
+      } else if (dynamic_cast<const TGDSBox*>(e.get())) {
+        left.Add("box", "boxes");
       }
     }
+  }
+
+  const bool autoMapLayers = AutoMap || dlg.CbAutoMap;
+  std::vector<int> sorted;
+  for (const TGdsCandidate& c : candidates)
+    if (std::find(sorted.begin(), sorted.end(), c.Boundary->Layer) == sorted.end())
+      sorted.push_back(c.Boundary->Layer);
+  std::sort(sorted.begin(), sorted.end());
+  if (autoMapLayers && static_cast<int>(sorted.size()) > kMaxAutoMappedLayers) {
+    BuildAutoMappedStack(static_cast<int>(sorted.size())); // refuses with its message
+    LogAdd(failed + ": too many layers");
+    return false;
+  }
+
+  // The extent of what is laid; its lower-left corner lands on the enclosure's origin.
+  std::int32_t minX = INT32_MAX, minY = INT32_MAX, maxX = INT32_MIN, maxY = INT32_MIN;
+  for (const TGdsCandidate& c : candidates)
+    for (const GdsPoint& p : c.Boundary->Lxy) {
+      minX = std::min(minX, p.x);
+      minY = std::min(minY, p.y);
+      maxX = std::max(maxX, p.x);
+      maxY = std::max(maxY, p.y);
+    }
+  const double width = (static_cast<double>(maxX) - minX) * lib.UnitFact;
+  const double depth = (static_cast<double>(maxY) - minY) * lib.UnitFact;
+  if (!candidates.empty() && (!ImportCoordinateInRange(width) || !ImportCoordinateInRange(depth))) {
+    MessageDlg("The file's database unit (" + FloatToStr(lib.UnitFact) +
+                   " m) gives coordinates that are not finite or lie beyond " +
+                   FloatToStr(MaxImportCoordinate) + " m; nothing is imported",
+               mtWarning, {mbOK}, 0);
+    LogAdd(failed + ": coordinates out of range");
+    return false;
+  }
+  const bool discard = AutoMap || dlg.CBDiscardPrevious || !dlg.CBDiscardPreviousVisible;
+  if (candidates.empty() || (discard && !(width > 0 && depth > 0))) {
+    // An enclosure must have a size: a library without an area keeps the layout as it was.
+    MessageDlg("The file holds no geometry with an area to import; the layout is left as it was", mtWarning,
+               {mbOK}, 0);
+    LogAdd(failed + ": no geometry with an area");
+    return false;
+  }
+  if (discard) {
+    if (!AutoMap && !StartNewLayout()) return false;
+    BoxDimX = width;
+    BoxDimZ = depth;
+  }
+  RecordImport();
+  if (autoMapLayers) BuildAutoMappedStack(static_cast<int>(sorted.size()));
+  const TImportedShapeDefaults defaults = ImportedShapeDefaults();
+
+  FmEditShape.StatusPanel1 = "Translating into KVX: please WAIT.....";
+  for (const std::string& line : skippedReferences)
+    LogAdd(line);
+  for (const TGdsCandidate& c : candidates) {
+    const int v = autoMapLayers ? LayerPosition(c.Boundary->Layer, sorted) : c.Value;
+    TRealPointArray vertices = OutlineOf(*c.Boundary, 1.0);
+    for (TRealPoint& p : vertices)
+      p = {(p.x - minX) * lib.UnitFact, (p.y - minY) * lib.UnitFact};
+    AddImportedShape(vertices, v, dlg.CbSkipOverlap && !AutoMap, defaults);
     ProcessMessages();
   }
+  if (!left.Empty() || !refused.Empty())
+    LogAdd("GDSII import: " + (left.Empty() ? std::string() : "left out " + left.Text()) +
+           (left.Empty() || refused.Empty() ? "" : "; ") +
+           (refused.Empty() ? std::string() : "refused " + refused.Text()));
   FmEditShape.SortListaOggetti();
   FmEditShape.StatusPanel1 = "Translation Done";
+  return true;
 }
 
 void ExportGDSFile(const std::string& FileName) {

@@ -104,6 +104,11 @@ public:
   GDSII_read_exception(const std::string& err_msg, long long line);
 };
 
+class GdsRecordStream;
+
+// Largest stream file opened; only regular files are (never FIFOs or devices).
+inline constexpr std::uint64_t MaxGdsFileBytes = std::uint64_t{1} << 32;
+
 class TGDSHandler {
 public:
   bool GDSLoaded = false;
@@ -130,8 +135,8 @@ public:
   void SetExtremes(GdsPoint p);
   bool HasExtents() const { return Minx <= Maxx && Miny <= Maxy; }
 
-  // Reads a file (or the bytes of one); a fault is shown to the user and leaves GDSLoaded
-  // false with what was read so far. Never throws.
+  // Reads a file record by record (or the bytes of one); a fault is shown to the user and leaves
+  // GDSLoaded false with what was read up to it. Never throws.
   void LoadFromFile(const std::string& FileName);
   void LoadFromBytes(std::string_view bytes);
   // The message of the last fault shown by a load, empty after a clean one.
@@ -143,6 +148,7 @@ public:
 
 private:
   void Reset();
+  void Load(GdsRecordStream& stream);
   std::string loadError_;
 };
 

@@ -1,7 +1,9 @@
 // Reading a stream file into TGDSHandler. Each record is taken whole (its payload as a view of
 // its own), so a payload shorter than its fields raises "Read beyond end of file" and a longer
-// one never shifts the next header. Records the library does not model (properties, nodes and
-// the rest of the standard) are passed over by their length.
+// one never shifts the next header. Records the library does not model (properties, nodes,
+// path extensions and the rest of the standard) are passed over by their length, also where
+// they stand between an element's header and its coordinates. A file is read record by record
+// and the reading stops at the first fault.
 #include <algorithm>
 #include <climits>
 #include <optional>
@@ -10,6 +12,8 @@
 #include "cadexchange/gdsii_records.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+
+#include <unistd.h>
 
 namespace quelmar {
 
@@ -56,15 +60,30 @@ namespace {
 
 using namespace GdsRecord;
 
-struct Record {
-  std::uint16_t code = 0;
-  std::size_t length = 0; // header included
-  std::string_view payload;
-};
+using Record = GdsRecordView;
+
+// Records an element may carry before its coordinates besides the ones it requires.
+bool IsElementExtra(std::uint16_t code) {
+  switch (code) {
+  case ELFLAGS:
+  case PLEX:
+  case PATHTYPE:
+  case WIDTH:
+  case BGNEXTN:
+  case ENDEXTN:
+  case PRESENTATION:
+  case STRANS:
+  case MAG:
+  case ANGLE:
+    return true;
+  default:
+    return false;
+  }
+}
 
 class StreamReader {
 public:
-  StreamReader(std::string_view bytes, TGDSHandler& lib) : c_(bytes), lib_(lib) {}
+  StreamReader(GdsRecordStream& stream, TGDSHandler& lib) : c_(stream), lib_(lib) {}
 
   void Run() {
     std::unique_ptr<TGDSStructure> open;
@@ -150,39 +169,34 @@ public:
   }
 
 private:
-  [[noreturn]] void Fail(const std::string& message) {
+  [[noreturn]] void Fail(const std::string& message) const {
     throw GDSII_read_exception(message, static_cast<long long>(c_.Position()));
   }
 
-  Record Next() {
-    Record r;
-    r.length = c_.ReadInt2();
-    r.code = c_.ReadInt2();
-    // A length below the header's own four bytes would never advance the reading.
-    if (r.length < 4) Fail("Wrong file format: record length " + std::to_string(r.length) + " is too short");
-    r.payload = c_.Take(r.length - 4);
-    return r;
-  }
+  Record Next() { return c_.Next(); }
 
-  std::optional<std::uint16_t> PeekCode() {
-    if (c_.Left() < 4) return std::nullopt;
-    const std::size_t at = c_.Position();
-    c_.ReadInt2();
-    const std::uint16_t code = c_.ReadInt2();
-    c_.Seek(at);
-    return code;
-  }
+  std::optional<std::uint16_t> PeekCode() { return c_.PeekCode(); }
 
-  // The next record, which must carry `code`.
-  GdsCursor Required(std::uint16_t code, const std::string& message) {
+  // The next record, which must carry `code`. The optional records met before it are taken by
+  // the element being read when it models them (`take` answers true), else passed over.
+  template <class Take> GdsCursor Required(std::uint16_t code, const std::string& message, Take take) {
+    for (auto next = PeekCode(); next && *next != code && IsElementExtra(*next); next = PeekCode()) {
+      const Record r = Next();
+      if (!take(r)) CheckExtra(r);
+    }
     const Record r = Next();
     if (r.code != code) Fail(message);
     return GdsCursor(r.payload);
   }
+  GdsCursor Required(std::uint16_t code, const std::string& message) {
+    return Required(code, message, [](const Record&) { return false; });
+  }
 
-  std::optional<GdsCursor> Optional(std::uint16_t code) {
-    if (PeekCode() != code) return std::nullopt;
-    return GdsCursor(Next().payload);
+  // The lengths the library checks for the extras it passes over.
+  void CheckExtra(const Record& r) {
+    if (r.code == ELFLAGS && r.length != 6) Fail("\"Eflags\" is not followed by the right number of bytes ");
+    if (r.code == PLEX && r.length != 8)
+      Fail("\"PLEX\" command is not followed by the right number of bytes");
   }
 
   static std::string OutsideStructureMessage(std::uint16_t code) {
@@ -228,10 +242,18 @@ private:
     return Point(p);
   }
 
-  template <class Ref> void Transform(Ref& e) {
-    if (auto p = Optional(STRANS)) e.Strans = p->ReadInt2();
-    if (auto p = Optional(MAG)) e.Magnification = p->ReadReal8();
-    if (auto p = Optional(ANGLE)) e.RotationAngle = p->ReadReal8();
+  // STRANS, MAG and ANGLE of a reference or a text, in whatever order they come.
+  template <class Ref> static bool Transform(Ref& e, const Record& r) {
+    GdsCursor p(r.payload);
+    if (r.code == STRANS)
+      e.Strans = p.ReadInt2();
+    else if (r.code == MAG)
+      e.Magnification = p.ReadReal8();
+    else if (r.code == ANGLE)
+      e.RotationAngle = p.ReadReal8();
+    else
+      return false;
+    return true;
   }
 
   std::unique_ptr<TGDSElement> ReadElement(std::uint16_t kind) {
@@ -269,34 +291,43 @@ private:
       e->Layer = NoteLayer(Required(LAYER, "\"Layer\" command expected but noy found in structure Path"));
       e->Datatype =
           Required(DATATYPE, "\"Datatype\" command expected but noy found in structure boundary").ReadInt2();
-      if (auto p = Optional(PATHTYPE)) e->PathType = p->ReadInt2();
-      if (auto p = Optional(WIDTH)) {
-        const std::int32_t w = p->ReadInt4();
-        e->MagIndependent = w < 0;
-        e->width = w == INT32_MIN ? INT32_MAX : (w < 0 ? -w : w);
-      }
-      PointList(Required(XY, "\"XY\" command expected but not found in structure Path"), *e);
+      auto take = [&](const Record& r) {
+        GdsCursor p(r.payload);
+        if (r.code == PATHTYPE) {
+          e->PathType = p.ReadInt2();
+        } else if (r.code == WIDTH) {
+          const std::int32_t w = p.ReadInt4();
+          e->MagIndependent = w < 0;
+          e->width = w == INT32_MIN ? INT32_MAX : (w < 0 ? -w : w);
+        } else {
+          return false; // the extensions of pathtype 4 and the rest are passed over
+        }
+        return true;
+      };
+      PointList(Required(XY, "\"XY\" command expected but not found in structure Path", take), *e);
       return e;
     }
     case SREF: {
       auto e = std::make_unique<TGDSStructReference>();
       GdsCursor name = Required(SNAME, "\"SNAME\" command expected but noy found in structure SREF");
       e->Name = name.ReadText(name.Left());
-      Transform(*e);
-      e->position = SinglePoint(Required(XY, "\"XY\" command expected but not found in structure SREF"));
+      auto take = [&](const Record& r) { return Transform(*e, r); };
+      e->position =
+          SinglePoint(Required(XY, "\"XY\" command expected but not found in structure SREF", take));
       return e;
     }
     case AREF: {
       auto e = std::make_unique<TGDSArrayReference>();
       GdsCursor name = Required(SNAME, "\"SNAME\" command expected but noy found in structure AREF");
       e->Name = name.ReadText(name.Left());
-      Transform(*e);
-      GdsCursor colrow = Required(COLROW, "\"COLROW\" command expected but not found in structure AREF");
+      auto take = [&](const Record& r) { return Transform(*e, r); };
+      GdsCursor colrow =
+          Required(COLROW, "\"COLROW\" command expected but not found in structure AREF", take);
       if (colrow.Left() != 4)
         Fail("\"COLROW\" command is not followed by the right number of bytes in structure AREF");
       e->numColumns = colrow.ReadInt2();
       e->numRows = colrow.ReadInt2();
-      GdsCursor xy = Required(XY, "\"XY\" command expected but not found in structure AREF");
+      GdsCursor xy = Required(XY, "\"XY\" command expected but not found in structure AREF", take);
       if (xy.Left() != 24)
         Fail("\"XY\" invalid number of coordinates specified for array AREF" + std::to_string(xy.Left()));
       e->positionTopLeft = Point(xy);
@@ -309,11 +340,20 @@ private:
       e->Layer = NoteLayer(Required(LAYER, "\"Layer\" command expected but noy found in structure text"));
       e->TextType =
           Required(TEXTTYPE, "\"Texttype\" command expected but noy found in structure Text").ReadInt2();
-      if (auto p = Optional(PRESENTATION)) e->Presentation = p->ReadInt2();
-      if (auto p = Optional(PATHTYPE)) e->pathType = p->ReadInt2();
-      if (auto p = Optional(WIDTH)) e->width = p->ReadInt4();
-      Transform(*e);
-      e->position = SinglePoint(Required(XY, "\"XY\" command expected but not found in structure Path"));
+      auto take = [&](const Record& r) {
+        GdsCursor p(r.payload);
+        if (r.code == PRESENTATION)
+          e->Presentation = p.ReadInt2();
+        else if (r.code == PATHTYPE)
+          e->pathType = p.ReadInt2();
+        else if (r.code == WIDTH)
+          e->width = p.ReadInt4();
+        else
+          return Transform(*e, r);
+        return true;
+      };
+      e->position =
+          SinglePoint(Required(XY, "\"XY\" command expected but not found in structure Path", take));
       GdsCursor text = Required(STRING, "\"ASCIISTRING\" command expected but not found in structure Text");
       e->asciiString = text.ReadText(text.Left());
       return e;
@@ -329,17 +369,17 @@ private:
     }
   }
 
-  GdsCursor c_;
+  GdsRecordStream& c_;
   TGDSHandler& lib_;
 };
 
 } // namespace
 
-void TGDSHandler::LoadFromBytes(std::string_view bytes) {
+void TGDSHandler::Load(GdsRecordStream& stream) {
   Reset();
   loadError_.clear();
   try {
-    StreamReader(bytes, *this).Run();
+    StreamReader(stream, *this).Run();
     GDSLoaded = true;
     return;
   } catch (const GDSII_read_exception& e) {
@@ -350,16 +390,26 @@ void TGDSHandler::LoadFromBytes(std::string_view bytes) {
   MessageDlg(loadError_, mtWarning, {mbOK}, 0);
 }
 
+void TGDSHandler::LoadFromBytes(std::string_view bytes) {
+  GdsRecordStream stream(bytes);
+  Load(stream);
+}
+
 void TGDSHandler::LoadFromFile(const std::string& FileName) {
-  std::string bytes;
-  const int code = ReadFileBytes(FileName, bytes);
-  if (code != 0) {
+  int code = 0;
+  const int fd = OpenRegularFileForReading(FileName, code, MaxGdsFileBytes);
+  if (fd < 0) {
     Reset();
     loadError_ = "GDSII Translator: " + IOErrorMessage(code);
     MessageDlg(loadError_, mtWarning, {mbOK}, 0);
     return;
   }
-  LoadFromBytes(bytes);
+  struct Close {
+    int fd;
+    ~Close() { ::close(fd); }
+  } closer{fd};
+  GdsRecordStream stream(fd);
+  Load(stream);
 }
 
 } // namespace quelmar

@@ -4,7 +4,11 @@
 #include <cmath>
 #include <ctime>
 
+#include <cerrno>
+#include <unistd.h>
+
 #include "numerics/scalar_helpers.h"
+#include "platform/files.h"
 
 namespace quelmar {
 
@@ -100,6 +104,64 @@ std::string_view GdsCursor::Take(std::size_t n) {
 void GdsCursor::Skip(std::size_t n) {
   Need(n);
   pos_ += n;
+}
+
+bool GdsRecordStream::Ensure(std::size_t n) {
+  if (data_.size() - head_ >= n) return true;
+  if (fd_ < 0 || eof_) return false;
+  // Keep only what is not consumed yet, then read until n bytes are at hand.
+  buffer_.erase(0, head_);
+  head_ = 0;
+  constexpr std::size_t kChunk = 1 << 16;
+  while (buffer_.size() < n && !eof_) {
+    const std::size_t old = buffer_.size();
+    buffer_.resize(old + kChunk);
+    const ssize_t got = ::read(fd_, buffer_.data() + old, kChunk);
+    if (got < 0 && errno == EINTR) {
+      buffer_.resize(old);
+      continue;
+    }
+    if (got < 0) {
+      buffer_.resize(old);
+      throw std::runtime_error(IOErrorMessage(IOResultFromErrno(errno)));
+    }
+    buffer_.resize(old + static_cast<std::size_t>(got));
+    eof_ = got == 0;
+  }
+  data_ = buffer_;
+  return buffer_.size() >= n;
+}
+
+bool GdsRecordStream::AtEnd() {
+  return !Ensure(1);
+}
+
+std::optional<std::uint16_t> GdsRecordStream::PeekCode() {
+  if (!Ensure(4)) return std::nullopt;
+  return static_cast<std::uint16_t>(static_cast<std::uint8_t>(data_[head_ + 2]) << 8 |
+                                    static_cast<std::uint8_t>(data_[head_ + 3]));
+}
+
+GdsRecordView GdsRecordStream::Next() {
+  if (!Ensure(4)) throw GdsTruncated();
+  GdsCursor header(data_.substr(head_, 4));
+  GdsRecordView r;
+  r.length = header.ReadInt2();
+  r.code = header.ReadInt2();
+  // A length below the header's own four bytes would never advance the reading.
+  if (r.length < 4)
+    throw GDSII_read_exception("Wrong file format: record length " + std::to_string(r.length) +
+                                   " is too short",
+                               static_cast<long long>(consumed_ + 4));
+  if (!Ensure(r.length)) {
+    consumed_ += data_.size() - head_;
+    head_ = data_.size();
+    throw GdsTruncated();
+  }
+  r.payload = data_.substr(head_ + 4, r.length - 4);
+  head_ += r.length;
+  consumed_ += r.length;
+  return r;
 }
 
 void GdsWriter::Put16(std::uint16_t v) {

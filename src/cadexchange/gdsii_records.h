@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -22,7 +23,8 @@ constexpr std::uint16_t HEADER = 0x0002, BGNLIB = 0x0102, LIBNAME = 0x0206, UNIT
                         TEXTTYPE = 0x1602, PRESENTATION = 0x1701, STRING = 0x1906, STRANS = 0x1A01,
                         MAG = 0x1B05, ANGLE = 0x1C05, REFLIBS = 0x1F06, FONTS = 0x2006, PATHTYPE = 0x2102,
                         GENERATIONS = 0x2202, ATTRTABLE = 0x2306, ELFLAGS = 0x2601, BOX = 0x2D00,
-                        BOXTYPE = 0x2E02, PLEX = 0x2F03, FORMAT = 0x3602, MASK = 0x3706;
+                        BOXTYPE = 0x2E02, PLEX = 0x2F03, BGNEXTN = 0x3003, ENDEXTN = 0x3103, FORMAT = 0x3602,
+                        MASK = 0x3706;
 } // namespace GdsRecord
 
 // The platform's text for data that ends before a record does.
@@ -59,6 +61,41 @@ private:
   }
   std::string_view data_;
   std::size_t pos_ = 0;
+};
+
+// One record: its type code, its length with the 4-byte header, and its payload, which stays
+// valid until the stream is asked for the next record.
+struct GdsRecordView {
+  std::uint16_t code = 0;
+  std::size_t length = 0;
+  std::string_view payload;
+};
+
+// The records of a stream one at a time, from bytes in memory or read from an open file as they
+// are needed: a record is at most 65535 bytes, so a file is never held whole, and the reading
+// stops at the first record that cannot be taken. A header announcing fewer than its own four
+// bytes is refused; data that ends inside a record raises GdsTruncated; a failed read raises
+// std::runtime_error with the platform's text.
+class GdsRecordStream {
+public:
+  explicit GdsRecordStream(std::string_view bytes) : data_(bytes) {}
+  explicit GdsRecordStream(int fd) : fd_(fd) {}
+  // Bytes of the stream consumed so far.
+  std::size_t Position() const { return consumed_; }
+  bool AtEnd();
+  GdsRecordView Next();
+  // The type code of the next record without consuming it; nothing at the end of the data.
+  std::optional<std::uint16_t> PeekCode();
+
+private:
+  // At least n unconsumed bytes are at hand; false when the data ends first.
+  bool Ensure(std::size_t n);
+  std::string_view data_; // memory: the whole stream; file: the window buffered from it
+  std::string buffer_;
+  std::size_t head_ = 0; // index of the next unconsumed byte in data_
+  std::size_t consumed_ = 0;
+  int fd_ = -1;
+  bool eof_ = false;
 };
 
 // Excess-64 base-16 real: sign bit, 7-bit exponent, 56-bit binary fraction.

@@ -1,6 +1,7 @@
 #include "cadexchange/layout_import.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "cadexchange/cad_translation.h"
 #include "editor/edit_shape_window.h"
@@ -46,7 +47,91 @@ bool ShapeAlreadyAdded(int dLayer, const TRealPointArray& vertices) {
                      [&](const auto& s) { return s->DLayer == dLayer && Covers(*s, vertices); });
 }
 
+// Twice the signed area of the triangle a, b, c: positive when c lies left of a -> b.
+double Orientation(const TRealPoint& a, const TRealPoint& b, const TRealPoint& c) {
+  return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+}
+
+// The segments cross at one point inside both: touching and collinear overlaps do not count.
+bool CrossProperly(const TRealPoint& a, const TRealPoint& b, const TRealPoint& c, const TRealPoint& d) {
+  const double o1 = Orientation(a, b, c), o2 = Orientation(a, b, d);
+  const double o3 = Orientation(c, d, a), o4 = Orientation(c, d, b);
+  return ((o1 > 0 && o2 < 0) || (o1 < 0 && o2 > 0)) && ((o3 > 0 && o4 < 0) || (o3 < 0 && o4 > 0));
+}
+
 } // namespace
+
+bool ImportCoordinateInRange(double metres) {
+  return std::isfinite(metres) && std::fabs(metres) <= MaxImportCoordinate;
+}
+
+TOutlineFault OutlineFault(const TRealPointArray& vertices) {
+  for (const TRealPoint& p : vertices)
+    if (!ImportCoordinateInRange(p.x) || !ImportCoordinateInRange(p.y)) return TOutlineFault::OutOfRange;
+  // Repeated vertices (and a repeated closing vertex) add no edge.
+  TRealPointArray v;
+  for (const TRealPoint& p : vertices)
+    if (v.empty() || p.x != v.back().x || p.y != v.back().y) v.push_back(p);
+  while (v.size() > 1 && v.front().x == v.back().x && v.front().y == v.back().y)
+    v.pop_back();
+  const std::size_t n = v.size();
+  if (n < 3) return TOutlineFault::TooFewVertices;
+
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = i + 2; j < n; ++j) {
+      if (i == 0 && j == n - 1) continue; // the two edges meeting at vertex 0
+      if (CrossProperly(v[i], v[i + 1], v[j], v[(j + 1) % n])) return TOutlineFault::SelfCrossing;
+    }
+
+  double minX = v[0].x, maxX = minX, minY = v[0].y, maxY = minY, twiceArea = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const TRealPoint &a = v[i], &b = v[(i + 1) % n];
+    twiceArea += Orientation(v[0], a, b); // shoelace about the first vertex, free of the offset
+    minX = std::min(minX, a.x);
+    maxX = std::max(maxX, a.x);
+    minY = std::min(minY, a.y);
+    maxY = std::max(maxY, a.y);
+  }
+  // Collinear vertices give an area at round-off level of the outline's own size.
+  const double diagonal2 = (maxX - minX) * (maxX - minX) + (maxY - minY) * (maxY - minY);
+  if (std::fabs(twiceArea) <= 1e-12 * diagonal2) return TOutlineFault::ZeroArea;
+  return TOutlineFault::None;
+}
+
+const char* OutlineFaultText(TOutlineFault fault) {
+  switch (fault) {
+  case TOutlineFault::TooFewVertices:
+    return "fewer than three vertices";
+  case TOutlineFault::ZeroArea:
+    return "no area";
+  case TOutlineFault::SelfCrossing:
+    return "crossing itself";
+  case TOutlineFault::OutOfRange:
+    return "coordinates out of range";
+  case TOutlineFault::None:
+    break;
+  }
+  return "";
+}
+
+void TImportTally::Add(const std::string& singular, const std::string& plural, int count) {
+  if (count <= 0) return;
+  for (Entry& e : counts_)
+    if (e.singular == singular) {
+      e.count += count;
+      return;
+    }
+  counts_.push_back({singular, plural, count});
+}
+
+std::string TImportTally::Text() const {
+  std::string text;
+  for (const Entry& e : counts_) {
+    if (!text.empty()) text += ", ";
+    text += std::to_string(e.count) + " " + (e.count == 1 ? e.singular : e.plural);
+  }
+  return text;
+}
 
 TImportedShapeDefaults ImportedShapeDefaults() {
   // A text that is not a plain number stops the import with the conversion error.

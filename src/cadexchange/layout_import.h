@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "numerics/geometry.h"
 
@@ -29,5 +32,35 @@ TImportedShapeDefaults ImportedShapeDefaults();
 // sorting after every shape, without its quadratic cost). Returns whether a shape was added.
 bool AddImportedShape(const TRealPointArray& vertices, int v, bool skipOverlap,
                       const TImportedShapeDefaults& defaults);
+
+// Farthest a coordinate may lie from the origin, and widest an imported drawing may be, in
+// metres: beyond it a layout is meaningless and its arithmetic loses the small features.
+inline constexpr double MaxImportCoordinate = 1e4; // [m]
+bool ImportCoordinateInRange(double metres);
+
+// Why an outline cannot become a shape: fewer than three distinct vertices (a single point
+// included), no area, an edge crossing another, or a vertex that is not a finite number within
+// MaxImportCoordinate. Edges that only touch or run along each other (the cut of a polygon with
+// a hole, as GDSII writers store it) are no crossing.
+enum class TOutlineFault { None, TooFewVertices, ZeroArea, SelfCrossing, OutOfRange };
+TOutlineFault OutlineFault(const TRealPointArray& vertices);
+// "fewer than three vertices", "no area", "crossing itself", "coordinates out of range".
+const char* OutlineFaultText(TOutlineFault fault);
+
+// Counts of what an import left out, by kind, in the order first met; Text() gives them as
+// one line ("2 paths, 1 reference").
+class TImportTally {
+public:
+  void Add(const std::string& singular, const std::string& plural, int count = 1);
+  bool Empty() const { return counts_.empty(); }
+  std::string Text() const;
+
+private:
+  struct Entry {
+    std::string singular, plural;
+    int count = 0;
+  };
+  std::vector<Entry> counts_;
+};
 
 } // namespace quelmar

@@ -26,8 +26,9 @@ bool WriteTouchstone(const std::string& fileName, bool append, char kind, PCompl
 // The text WriteTouchstone writes for one frequency, appended to out (with the option and comment
 // lines first when header is set). A whole file built this way is saved in one atomic write, so
 // that a failed write leaves the previous complete file, never a mix of old and new frequencies.
+// S values are stated as referred to referenceOhm (every port), Y and Z as unnormalised.
 void AppendTouchstoneFrequency(PascalTextWriter& out, bool header, char kind, PComplexMatrix M, int n,
-                               double freqGHz);
+                               double freqGHz, double referenceOhm = 50.0);
 
 // Reads and discards up to count lines. status: 0, or 1 when the file is then at its end, or an
 // I/O error code when reading failed.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <stdexcept>
 
 #include "layout/cells.h"
@@ -267,13 +268,16 @@ void TExportRoad::DeembedRoad(Point& p, OwnedComplexMatrix& result, char& letter
       result = OwnedComplexMatrix(n_, n_);
       PComplexMatrix r = result.Get();
       ConvertYToSPerPort(r, y.Get(), n_, refs.Get(), f);
+      NoteReferences(refs.Get());
     } else if (style_ == RoadStyle::Chart && AnyOwnReference(in_.Ports)) {
       OwnedComplexMatrix y = SToY(S.Get(), n_);
       result = OwnedComplexMatrix(n_, n_);
       PComplexMatrix r = result.Get();
       ConvertYToSPerPort(r, y.Get(), n_, in_.Ports, f);
+      NoteReferences(in_.Ports);
     } else {
       result = std::move(S);
+      refs_.assign(static_cast<std::size_t>(n_), Zref50);
     }
     break;
   }
@@ -316,10 +320,14 @@ void TExportRoad::RawRoad(Point& p, OwnedComplexMatrix& result, char& letter, do
           CDIV(z[a][b], r[b], z[a][b]);
         }
       result = NormalisedZToS(z, 2);
+      refs_.clear();
+      for (const bool c : calibrated)
+        refs_.push_back(c ? zte : *in_.Ports[refs_.size()].Zo);
     } else {
       result = OwnedComplexMatrix(n_, n_);
       PComplexMatrix s = result.Get();
       ConvertYToSPerPort(s, Y.Get(), n_, in_.Ports, f);
+      NoteReferences(in_.Ports);
     }
     break;
   case ExportKind::Y:
@@ -329,11 +337,19 @@ void TExportRoad::RawRoad(Point& p, OwnedComplexMatrix& result, char& letter, do
   }
 }
 
+void TExportRoad::NoteReferences(const std::vector<PortReference>& ports) {
+  // The conversion has evaluated each port's expressions at f into its Zo.
+  refs_.clear();
+  for (const PortReference& p : ports)
+    refs_.push_back(*p.Zo);
+}
+
 bool TExportRoad::Compute(int i, OwnedComplexMatrix& result, char& letter, double& f) {
   Point p;
   if (!Snapshot(i, p)) return false;
   f = p.f;
   letter = 'Y';
+  refs_.clear();
   if (deEmb_)
     DeembedRoad(p, result, letter, f);
   else
@@ -341,23 +357,68 @@ bool TExportRoad::Compute(int i, OwnedComplexMatrix& result, char& letter, doubl
   return true;
 }
 
+namespace {
+
+std::string ImpedanceText(const Complesso& z) {
+  std::string text = ShortestText(z.Re);
+  if (z.Im != 0) text += (z.Im > 0 ? "+j" : "-j") + ShortestText(std::fabs(z.Im));
+  return text + " ohm";
+}
+
+// The one real resistance every port of every frequency is referred to, if there is one.
+std::optional<double> CommonResistance(const std::vector<std::vector<Complesso>>& refs) {
+  if (refs.empty() || refs.front().empty()) return std::nullopt;
+  const Complesso z = refs.front().front();
+  if (!(z.Re > 0) || !std::isfinite(z.Re) || z.Im != 0) return std::nullopt;
+  for (const auto& point : refs)
+    for (const Complesso& r : point)
+      if (r.Re != z.Re || r.Im != z.Im) return std::nullopt;
+  return z.Re;
+}
+
+} // namespace
+
 void ExportTouchstone(const std::string& FileName, bool DeEmb, bool ToPort, bool TE10, int Kind, double awg,
                       bool WriteFile, const ExportInputs& inputs) {
   TExportRoad road(inputs, DeEmb, ToPort, TE10, Kind, awg);
   road.keepY = DeEmb && (inputs.Env.KeepCalibratedMatrices || !WriteFile);
+  // Every frequency is computed before the file is written: the option line states the
+  // reference of S values, which may follow an expression of the frequency.
+  struct Computed {
+    OwnedComplexMatrix M;
+    char letter = 'Y';
+    double f = 0;
+  };
+  std::vector<Computed> points;
+  std::vector<std::vector<Complesso>> refs;
+  for (int i = 0; i < road.Count(); ++i) {
+    Computed c;
+    if (!road.Compute(i, c.M, c.letter, c.f)) break; // the results were discarded meanwhile
+    if (!WriteFile) continue;
+    if (!road.References().empty()) refs.push_back(road.References());
+    points.push_back(std::move(c));
+  }
+  if (!WriteFile || points.empty()) return;
+  double reference = 50.0;
+  if (!refs.empty()) {
+    if (const std::optional<double> r = CommonResistance(refs)) {
+      reference = *r;
+    } else {
+      std::string each;
+      for (std::size_t k = 0; k < refs.front().size(); ++k)
+        each += (k ? ", port " : "port ") + std::to_string(k + 1) + " " + ImpedanceText(refs.front()[k]);
+      LogAdd("Warning: the S parameters of " + FileName + " refer each port to its own impedance (" + each +
+             (refs.size() > 1 ? " at the first frequency" : "") +
+             "), which a Touchstone 1 option line cannot state; it says R 50");
+    }
+  }
   // The whole file is built first and replaces the old one in one step: a failed export leaves
   // the previous complete file, never one cut short or holding frequencies twice.
   PascalTextWriter text;
-  bool first = true;
-  for (int i = 0; i < road.Count(); ++i) {
-    OwnedComplexMatrix result;
-    char letter = 'Y';
-    double f = 0;
-    if (!road.Compute(i, result, letter, f)) break; // the results were discarded meanwhile
-    if (WriteFile) AppendTouchstoneFrequency(text, first, letter, result.Get(), inputs.Setup.n, f);
-    first = false;
-  }
-  if (WriteFile && !first && (inputs.Setup.n < 1 || text.SaveTo(FileName) != 0))
+  for (std::size_t i = 0; i < points.size(); ++i)
+    AppendTouchstoneFrequency(text, i == 0, points[i].letter, points[i].M.Get(), inputs.Setup.n, points[i].f,
+                              reference);
+  if (inputs.Setup.n < 1 || text.SaveTo(FileName) != 0)
     throw std::runtime_error("Writing of file " + FileName + " failed");
 }
 

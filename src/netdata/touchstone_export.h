@@ -71,6 +71,8 @@ public:
   bool Compute(int i, OwnedComplexMatrix& result, char& letter, double& f);
   // The single-mode waveguide calibration is applied.
   bool Calibrated() const { return wg_; }
+  // The impedance [ohm] each port of the last S result is referred to (empty for Y and Z).
+  const std::vector<Complesso>& References() const { return refs_; }
   // Whether de-embedded Y results go to ListCalibratedMatrices.
   bool keepY = false;
 
@@ -87,6 +89,7 @@ private:
   void DeembedRoad(Point& p, OwnedComplexMatrix& result, char& letter, double& f);
   void RawRoad(Point& p, OwnedComplexMatrix& result, char& letter, double& f);
   void ApplyCalibration(const Point& p, OwnedComplexMatrix& S, double& f);
+  void NoteReferences(const std::vector<PortReference>& ports);
 
   ExportInputs in_;
   bool deEmb_, toPort_, te10_;
@@ -97,10 +100,14 @@ private:
   bool wg_ = false;
   int count_ = 0;
   ResonanceCorrectionState state_;
+  std::vector<Complesso> refs_;
 };
 
 // Exports every exportable frequency; Kind 0 Y, 1 Z, 2 S. FileName is used only with
-// WriteFile (the first point creates the file, the others are appended).
+// WriteFile (the first point creates the file, the others are appended). An S file's option
+// line states the resistance its values are referred to; where the ports are referred to
+// different, complex or frequency-dependent impedances, which one option line cannot state,
+// the values stay referred to each port's own and the log says so.
 void ExportTouchstone(const std::string& FileName, bool DeEmb, bool ToPort, bool TE10, int Kind, double awg,
                       bool WriteFile, const ExportInputs& inputs);
 void ExportTouchstone(const std::string& FileName, bool DeEmb, bool ToPort, bool TE10, int Kind, double awg,

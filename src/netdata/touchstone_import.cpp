@@ -7,7 +7,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "netdata/net_conversions.h"
@@ -257,18 +256,19 @@ void LoadFile(const std::string& FileName, std::string& errorString) {
     if (p < 1) errorString = "Invalid port number";
   }
 
+  if (!errorString.empty()) {
+    // A refused name reads nothing, so nothing is opened (a FIFO would wait for a writer); only
+    // a path that cannot be reached at all replaces the refusal by its own message.
+    if (::access(FileName.c_str(), R_OK) != 0) errorString = OpenErrorText(errno);
+    return;
+  }
   FileHandle file;
-  file.fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat st {};
+  int code = 0;
+  file.fd = OpenRegularFileForReading(FileName, code, MaxTouchstoneFileBytes);
   if (file.fd < 0) {
-    errorString = OpenErrorText(errno);
+    errorString = IOErrorMessage(code);
     return;
   }
-  if (::fstat(file.fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    errorString = OpenErrorText(EISDIR);
-    return;
-  }
-  if (!errorString.empty()) return;
 
   TouchstoneCursor cursor(file.fd);
   std::string line = "!";

@@ -11,6 +11,9 @@ namespace quelmar {
 
 // Largest port count taken from an extension; larger counts are refused as invalid.
 inline constexpr int MaxTouchstonePorts = 1000;
+// Largest file read: only regular files are opened (never FIFOs or devices), and one beyond this
+// size is refused before it is read.
+inline constexpr unsigned long long MaxTouchstoneFileBytes = 1ull << 30;
 
 // errorString is empty on success, else the reason.
 void LoadNetMatrixFromFile(const std::string& FileName, std::string& errorString);

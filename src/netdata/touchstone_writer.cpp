@@ -1,6 +1,7 @@
 #include <cctype>
 
 #include "netdata/touchstone.h"
+#include "platform/number_text.h"
 #include "platform/pascal_text.h"
 
 namespace quelmar {
@@ -26,12 +27,15 @@ bool WriteTouchstone(const std::string& fileName, bool append, char kind, PCompl
 }
 
 void AppendTouchstoneFrequency(PascalTextWriter& out, bool header, char kind, PComplexMatrix M, int n,
-                               double freqGHz) {
+                               double freqGHz, double referenceOhm) {
   if (n < 1 || M == nullptr) return;
   if (header) {
-    // S parameters refer to 50 ohm; Y and Z matrices are written unnormalised.
+    // S parameters state the resistance they are referred to; Y and Z matrices are written
+    // unnormalised.
     const bool scattering = std::toupper(static_cast<unsigned char>(kind)) == 'S';
-    out.Write("# GHZ ").Write(std::string(1, kind)).Writeln(scattering ? " RI R 50" : " RI R 1");
+    out.Write("# GHZ ")
+        .Write(std::string(1, kind))
+        .Writeln(scattering ? " RI R " + FloatToStr(referenceOhm) : " RI R 1");
     out.Writeln("!Output file by  Orlix 12.1.4");
   }
   out.WriteReal(freqGHz).Write(" ");

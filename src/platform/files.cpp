@@ -157,6 +157,8 @@ std::string IOErrorMessage(int code) {
     return "File name too long";
   case 1326:
     return "Network access error";
+  case IoCode::kFileTooLarge:
+    return "File too large";
   default:
     return "Unexpected error (" + std::to_string(code) + ")";
   }
@@ -172,7 +174,7 @@ bool NonRegularFileExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
 }
 
-int OpenRegularFileForReading(const std::string& path, int& code) {
+int OpenRegularFileForReading(const std::string& path, int& code, std::uint64_t maxBytes) {
   code = 0;
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
@@ -183,6 +185,11 @@ int OpenRegularFileForReading(const std::string& path, int& code) {
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     code = IoCode::kAccessDenied;
+    return -1;
+  }
+  if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+    ::close(fd);
+    code = IoCode::kFileTooLarge;
     return -1;
   }
   // Regular files never block; clear the flag so that reads behave as usual.
@@ -244,7 +251,7 @@ int CopyFile(const std::string& src, const std::string& dst) {
 int ReadFileBytes(const std::string& path, std::string& bytes, std::uint64_t maxBytes) {
   bytes.clear();
   int code = 0;
-  const int fd = OpenRegularFileForReading(path, code);
+  const int fd = OpenRegularFileForReading(path, code, maxBytes);
   if (fd < 0) return code;
   std::vector<char> buf(kChunk);
   for (;;) {

@@ -31,6 +31,7 @@ constexpr int kInvalidFormat = 106; // a text where a number was expected
 constexpr int kWriteProtected = 150;
 constexpr int kDiskNotFound = 152;
 constexpr int kNetworkError = 1326;
+constexpr int kFileTooLarge = 2000; // beyond what the reader of that kind of file takes
 } // namespace IoCode
 
 // The I/O result code for an errno value; `writing` picks the code of a failed write
@@ -45,8 +46,9 @@ bool FileExists(const std::string& path); // a regular file (or a link to one)
 // readers refuse such a path rather than block on it or read without end.
 bool NonRegularFileExists(const std::string& path);
 // Opens a regular file for reading without ever blocking (a FIFO opened for reading would wait
-// for a writer): the descriptor, or -1 with code set (kAccessDenied for anything not regular).
-int OpenRegularFileForReading(const std::string& path, int& code);
+// for a writer): the descriptor, or -1 with code set (kAccessDenied for anything not regular,
+// kFileTooLarge for a file larger than maxBytes, refused before a byte is read).
+int OpenRegularFileForReading(const std::string& path, int& code, std::uint64_t maxBytes = UINT64_MAX);
 bool DirectoryExists(const std::string& path);
 // Each returns 0 or an I/O result code.
 int DeleteFile(const std::string& path);

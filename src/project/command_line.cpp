@@ -145,11 +145,10 @@ bool TCommandLineHost::Save2Click() {
 void TCommandLineHost::OpenNetlist(const std::string& file) {
   LogAdd("Error: circuits cannot be opened by this program: " + file);
 }
-void TCommandLineHost::ImportGDSFile(const std::string& file) {
-  if (ProjectServices.ImportGDSFile)
-    ProjectServices.ImportGDSFile(file);
-  else
-    LogAdd("Error: GDSII files cannot be imported by this program: " + file);
+bool TCommandLineHost::ImportGDSFile(const std::string& file) {
+  if (ProjectServices.ImportGDSFile) return ProjectServices.ImportGDSFile(file);
+  LogAdd("Error: GDSII files cannot be imported by this program: " + file);
+  return false;
 }
 void TCommandLineHost::LoadNetworkData(const std::string& file) {
   FileErrorText = "Network data cannot be loaded by this program: " + file;
@@ -274,8 +273,10 @@ int RunCommandLine(const std::vector<std::string>& args, TCommandLineHost& host)
       break;
     case TCommandOp::ImportGds:
       Mesh1Checked = false;
-      host.ImportGDSFile(step.File);
-      LogAdd(ImportedGdsHint);
+      if (host.ImportGDSFile(step.File))
+        LogAdd(ImportedGdsHint);
+      else
+        ok = false;
       host.MainWindowDefaultArrangement();
       break;
     case TCommandOp::LoadNetworkData:

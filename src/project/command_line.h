@@ -53,7 +53,7 @@ public:
   virtual void Exit1Click() {}
   // Other documents; each reports its own failure (FileErrorText for network data).
   virtual void OpenNetlist(const std::string& file);
-  virtual void ImportGDSFile(const std::string& file);
+  virtual bool ImportGDSFile(const std::string& file); // false when nothing was imported
   virtual void LoadNetworkData(const std::string& file);
   virtual void MainWindowDefaultArrangement() {}
   // The tail's windows and side files.
@@ -68,7 +68,8 @@ public:
 };
 
 // Runs the plan of `args`; returns the process status: 0, or 1 when something the user asked for
-// failed (an unattended computation that could not open, mesh, run or save; an unreadable file).
+// failed (an unattended computation that could not open, mesh, run or save; an unreadable file;
+// an import that imported nothing).
 int RunCommandLine(const std::vector<std::string>& args, TCommandLineHost& host);
 // The headless program: unattended dialogs, every line of the message log on stderr once, as it
 // arrives.

@@ -64,8 +64,9 @@ struct TProjectServices {
   std::function<void(const SolverSectionData&)> ShowInterpolationSettings;
   // The computation command's hand-over to the adaptive sweep ("Run Zentrix simulation").
   std::function<void()> StartAdaptiveSweep;
-  // A GDSII file named on the command line, imported into the new project without a dialog.
-  std::function<void(const std::string& gdsName)> ImportGDSFile;
+  // A GDSII file named on the command line, imported into the new project without a dialog;
+  // false when nothing was imported (the reason is shown and logged).
+  std::function<bool(const std::string& gdsName)> ImportGDSFile;
 };
 
 extern TProjectServices ProjectServices;

@@ -197,14 +197,16 @@ TEST_F(DxfFileTest, HeaderExtentsStandOnlyWhenBothAreSet) {
     return Lines({"0", "SECTION", "2", "HEADER", "9", "$EXTMIN", "10", minx, "20", minx, "9", "$EXTMAX", "10",
                   maxx, "20", maxx, "0", "ENDSEC"});
   };
+  // The line spans (5, 5) to (6, 7). Placeholders that form no box (1e20 and -1e20, as writers
+  // leave them) or a missing header give the entities' own extents, without the origin.
   struct Case {
     const char *minx, *maxx;
     double emin, emax;
-  } cases[] = {{"1", "100", 1, 100}, {"0", "100", 0, 100}, {"1e20", "-1e20", 0, 7}};
+  } cases[] = {{"1", "100", 1, 100}, {"0", "100", 0, 100}, {"1e20", "-1e20", 5, 7}, {nullptr, nullptr, 5, 7}};
   for (const Case& c : cases) {
-    const auto d = Read(header(c.minx, c.maxx) + line);
-    EXPECT_EQ(d->emin.x, c.emin) << c.minx;
-    EXPECT_EQ(d->emax.y, c.emax) << c.minx;
+    const auto d = Read((c.minx ? header(c.minx, c.maxx) : std::string()) + line);
+    EXPECT_EQ(d->emin.x, c.emin) << (c.minx ? c.minx : "no header");
+    EXPECT_EQ(d->emax.y, c.emax) << (c.minx ? c.minx : "no header");
   }
 }
 

@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "cadexchange/dxf_reader.h"
 #include "cadexchange/gdsii_library.h"
 #include "cadexchange/gdsii_records.h"
 #include "gds_bytes.h"
 #include "platform/dialogs.h"
+#include "watchdog.h"
 
 namespace quelmar {
 namespace {
@@ -113,6 +120,103 @@ TEST_F(GdsiiTest, ZeroDateReadsAsNowAndUnfinishedStructuresAreDropped) {
 
 // Each corrupt file stops the read with its message and the byte position just after the
 // offending record; the library stays unloaded and the message is shown once.
+// Records the standard allows between an element's header and its XY (extensions of a
+// pathtype-4 path, flags, transformation records out of the usual order) are read or passed over
+// by their length; none of them stops the reading.
+TEST_F(GdsiiTest, StandardRecordsBeforeCoordinatesAreTakenOrPassedOver) {
+  const std::string mag2("\x41\x20\x00\x00\x00\x00\x00\x00", 8);
+  struct Case {
+    const char* what;
+    GdsBytes element; // from the element's header to its ENDEL
+    int pathType, width;
+    double magnification;
+  };
+  GdsBytes a, b, c, d;
+  a.Rec(0x0900).Int2(0x0D02, {2}).Int2(0x0E02, {0}).Int2(0x2102, {4}).Int4(0x0F03, {500});
+  a.Int4(0x3003, {250}).Int4(0x3103, {750}).Int4(0x1003, {0, 0, 20000, 0}).Rec(0x1100);
+  b.Rec(0x0900).Int2(0x0D02, {2}).Int2(0x0E02, {0}).Int4(0x0F03, {500}).Int2(0x2102, {4});
+  b.Int4(0x3103, {750}).Int2(0x2601, {1}).Int4(0x1003, {0, 0, 20000, 0}).Rec(0x1100);
+  c.Rec(0x0A00).Text(0x1206, "CELL").Rec(0x1B05, mag2).Int2(0x1A01, {0}).Int4(0x1003, {1, 2}).Rec(0x1100);
+  d.Rec(0x0800).Int4(0x2F03, {7}).Int2(0x0D02, {1}).Int2(0x0E02, {0}).Int4(0x2F03, {8});
+  d.Int4(0x1003, {0, 0, 10, 0, 10, 10, 0, 0}).Int2(0x2B02, {1}).Text(0x2C06, "p").Rec(0x1100);
+  const Case cases[] = {{"pathtype 4 with its extensions", a, 4, 500, 0},
+                        {"width before pathtype, flags late", b, 4, 500, 0},
+                        {"MAG before STRANS", c, 0, 0, 2.0},
+                        {"PLEX after LAYER, properties after XY", d, 0, 0, 0}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    GdsBytes file;
+    file.Library().Structure("TOP");
+    file.bytes += k.element.bytes;
+    file.Boundary(1, {0, 0, 5, 0, 5, 5, 0, 0}).Rec(0x0700).Rec(0x0400);
+    TGDSHandler lib;
+    lib.LoadFromBytes(file.bytes);
+    ASSERT_TRUE(lib.GDSLoaded) << lib.LoadError();
+    const auto& el = lib.StructureList.at(0)->Elements;
+    ASSERT_EQ(el.size(), 2u);
+    if (const auto* p = dynamic_cast<const TGDSPath*>(el[0].get())) {
+      EXPECT_EQ(p->PathType, k.pathType);
+      EXPECT_EQ(p->width, k.width);
+      EXPECT_EQ(p->Lxy.size(), 2u);
+    } else if (const auto* r = dynamic_cast<const TGDSStructReference*>(el[0].get())) {
+      EXPECT_DOUBLE_EQ(r->Magnification, k.magnification);
+      EXPECT_EQ(r->position, (GdsPoint{1, 2}));
+    } else {
+      EXPECT_EQ(el[0]->Lxy.size(), 4u);
+    }
+  }
+  EXPECT_TRUE(dialogs_.Texts().empty());
+}
+
+// A file is read record by record: a bad record near the start of a huge file ends the reading
+// there, and pipes and devices are never opened (they could block or never end).
+TEST_F(GdsiiTest, ReadingStopsAtTheFirstBadRecordAndNeverWaits) {
+  const std::string dir = ::testing::TempDir();
+  GdsBytes bad;
+  bad.Library().Structure("TOP").Int2(0x0800, {}).Int2(0x0E02, {0}); // BOUNDARY without LAYER
+  const std::string huge = dir + "huge_bad.gds";
+  { std::ofstream(huge, std::ios::binary) << bad.bytes; }
+  std::filesystem::resize_file(huge, std::uint64_t{3} << 30); // sparse: costs no disk
+  const std::string pipe = dir + "pipe_in.gds", zero = dir + "zero.gds";
+  ::unlink(pipe.c_str());
+  ::unlink(zero.c_str());
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+  const struct Case {
+    std::string path, message;
+  } cases[] = {
+      {huge, "\"Layer\" command expected but not found in structure \"boundary\""},
+      {pipe, "GDSII Translator: Access denied"},
+      {zero, "GDSII Translator: Access denied"},
+  };
+  for (const Case& c : cases) {
+    const std::optional<std::string> error = test::RunWithWatchdog(
+        [&] {
+          TGDSHandler lib;
+          lib.LoadFromFile(c.path);
+          return lib.GDSLoaded ? std::string("loaded") : lib.LoadError();
+        },
+        std::chrono::seconds(10));
+    ASSERT_TRUE(error.has_value()) << c.path << " was still being read after 10 s";
+    EXPECT_EQ(error->substr(0, c.message.size()), c.message) << c.path;
+  }
+  // The DXF reader opens only regular files too.
+  for (const std::string& path : {pipe, zero}) {
+    const std::optional<std::string> error = test::RunWithWatchdog(
+        [&] {
+          try {
+            DxfFromFile(path, nullptr);
+          } catch (const CadFileError& e) {
+            return std::string(e.what());
+          }
+          return std::string("read");
+        },
+        std::chrono::seconds(10));
+    ASSERT_TRUE(error.has_value()) << path;
+    EXPECT_EQ(*error, "Access denied") << path;
+  }
+}
+
 TEST_F(GdsiiTest, CorruptFilesGiveTheirMessages) {
   struct Case {
     std::string name;

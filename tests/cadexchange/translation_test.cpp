@@ -10,7 +10,9 @@
 #include "cadexchange/dxf_reader.h"
 #include "cadexchange/exchange_dialogs.h"
 #include "cadexchange/gdsii_library.h"
+#include "cadexchange/layout_import.h"
 #include "gds_bytes.h"
+#include "peer_tools.h"
 #include "platform/files.h"
 #include "platform/message_log.h"
 #include "project/command_line.h"
@@ -18,6 +20,10 @@
 #include "project/project_services.h"
 #include "project/project_state.h"
 #include "temp_folder.h"
+#include "watchdog.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quelmar {
 namespace {
@@ -92,8 +98,10 @@ TEST_F(TranslationTest, GdsAutoMapBuildsANewStack) {
   EXPECT_EQ(byLayer[1]->RPoints.size(), 4u);
   EXPECT_EQ(byLayer[2]->Shape(), TNewShapeType::stNPolygon); // GDSII layer 5
   EXPECT_EQ(byLayer[3]->RPoints.size(), 3u);                 // GDSII layer 7
-  EXPECT_EQ(FmEvents.Memo1.Lines.All(), (std::vector<std::string>{"Skipped Reference to structure CELL",
-                                                                  "Skipped Array of structures ARR"}));
+  EXPECT_EQ(
+      FmEvents.Memo1.Lines.All(),
+      (std::vector<std::string>{"Skipped Reference to structure CELL", "Skipped Array of structures ARR",
+                                "GDSII import: left out 1 reference, 1 array"}));
   EXPECT_TRUE(ProjectModified);
   EXPECT_EQ(FmEditShape.StatusPanel1, "Translation Done");
 }
@@ -358,6 +366,208 @@ TEST_F(TranslationTest, DxfExportInTheDisplayUnit) {
       EXPECT_DOUBLE_EQ(outline.polypoints[2].y, 500);
       EXPECT_EQ(outline.colinx, 12);
     }
+  }
+}
+
+// gdspy writes a path of pathtype 4 with its BGNEXTN and ENDEXTN records between WIDTH and XY.
+// The file imports: the boundary becomes a shape, the path and the label are counted as left
+// out, and only the laid geometry gives the stack its layers and the enclosure its size.
+TEST_F(TranslationTest, GdspyPathtypeFourFileImportsItsBoundaries) {
+  QUELMAR_REQUIRE_PYTHON_MODULE("gdspy", "python3-gdspy");
+  const std::string gds = ::testing::TempDir() + "gdspy_pathtype4.gds";
+  const std::string script = test::WriteScript("write_pathtype4_gdspy.py", R"(
+import sys, gdspy
+lib = gdspy.GdsLibrary(unit=1e-6, precision=1e-9)
+top = gdspy.Cell("TOP")
+lib.add(top)
+top.add(gdspy.FlexPath([(0, 0), (20, 0)], 0.5, ends=(0.25, 0.75), layer=2, gdsii_path=True))
+top.add(gdspy.Rectangle((100, 200), (110, 205), layer=7))
+top.add(gdspy.Label("L", (0, 0), layer=9))
+lib.write_gds(sys.argv[1])
+)");
+  test::RunPython(script, gds);
+  std::string bytes;
+  ASSERT_EQ(ReadFileBytes(gds, bytes), 0);
+  ASSERT_NE(bytes.find(std::string("\x00\x08\x30\x03", 4)), std::string::npos); // BGNEXTN is there
+
+  EXPECT_TRUE(ImportGDSFile(gds, true));
+  EXPECT_TRUE(dialogs_.Texts().empty()) << dialogs_.Texts().front();
+  EXPECT_EQ(NSubs, 5); // one GDSII layer laid: layer 7
+  ASSERT_EQ(ListaOggetti.size(), 1u);
+  EXPECT_EQ(ListaOggetti[0]->Shape(), TNewShapeType::stNRectangle);
+  EXPECT_NEAR(BoxDimX, 10e-6, 1e-18);
+  EXPECT_NEAR(BoxDimZ, 5e-6, 1e-18);
+  EXPECT_NEAR(ListaOggetti[0]->Posx, 0, 1e-18);
+  EXPECT_EQ(FmEvents.Memo1.Lines.All(), std::vector<std::string>{"GDSII import: left out 1 path, 1 text"});
+}
+
+// An import from the command line that brings nothing exits non-zero without the "imported"
+// hint; the reason is shown and logged.
+TEST_F(TranslationTest, FailedGdsImportsExitNonZero) {
+  InstallCadexchangeWiring();
+  GdsBytes good;
+  good.Library().Structure("TOP").Boundary(1, {0, 0, 1000, 0, 1000, 1000, 0, 0}).Rec(0x0700).Rec(0x0400);
+  GdsBytes pathOnly;
+  pathOnly.Library().Structure("TOP");
+  pathOnly.Rec(0x0900).Int2(0x0D02, {1}).Int2(0x0E02, {0}).Int4(0x1003, {0, 0, 1000, 0}).Rec(0x1100);
+  pathOnly.Rec(0x0700).Rec(0x0400);
+  GdsBytes many;
+  many.Library().Structure("A");
+  for (int layer = 1; layer <= 60; ++layer)
+    many.Boundary(layer, {0, 0, 1000, 0, 1000, 1000, 0, 0});
+  many.Rec(0x0700).Rec(0x0400);
+  // Libraries whose database unit is no length, or makes the outline kilometres wide.
+  auto withUnit = [](const std::string& metresPerUnit) {
+    GdsBytes u;
+    u.Int2(0x0002, {600}).Int2(0x0102, {2024, 1, 2, 3, 4, 5, 2024, 1, 2, 3, 4, 5});
+    u.Rec(0x0305, std::string("\x3E\x41\x89\x37\x4B\xC6\xA7\xF0", 8) + metresPerUnit);
+    u.Structure("TOP").Boundary(1, {0, 0, 100000, 0, 100000, 100000, 0, 0}).Rec(0x0700).Rec(0x0400);
+    return u.bytes;
+  };
+  const std::string pipe = ::testing::TempDir() + "pipe.gds";
+  ::unlink(pipe.c_str());
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const struct Case {
+    const char* what;
+    std::string path;
+    int status;
+  } cases[] = {
+      {"good", File("good.gds", good.bytes), 0},
+      {"truncated", File("truncated.gds", good.bytes.substr(0, good.bytes.size() - 30)), 1},
+      {"a path only", File("path.gds", pathOnly.bytes), 1},
+      {"60 layers", File("many.gds", many.bytes), 1},
+      {"missing", ::testing::TempDir() + "missing.gds", 1},
+      {"a FIFO", pipe, 1},
+      {"unit 0", File("unit0.gds", withUnit(std::string(8, '\0'))), 1},
+      {"unit 1 m", File("unit1.gds", withUnit(std::string("\x41\x10\x00\x00\x00\x00\x00\x00", 8))), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FmEvents.Memo1.Lines.Clear();
+    const std::optional<std::string> status = test::RunWithWatchdog(
+        [&] {
+          TCommandLineHost host;
+          std::string out = std::to_string(RunCommandLine({c.path}, host));
+          for (const std::string& line : FmEvents.Memo1.Lines.All())
+            out += "\n" + line;
+          return out;
+        },
+        std::chrono::seconds(20));
+    ASSERT_TRUE(status.has_value()) << "the import did not end";
+    EXPECT_EQ(status->substr(0, 1), std::to_string(c.status)) << *status;
+    EXPECT_EQ(status->find("File imported") != std::string::npos, c.status == 0) << *status;
+    EXPECT_EQ(status->find("Error: nothing is imported from " + c.path) != std::string::npos, c.status != 0)
+        << *status;
+  }
+  ProjectServices.ImportGDSFile = nullptr;
+}
+
+// Outlines that are no polygon are refused and counted; a polygon with a hole stored with a
+// cut (two edges running along each other) is a polygon.
+TEST_F(TranslationTest, OutlinesThatAreNoPolygonAreRefusedAndCounted) {
+  const struct Case {
+    const char* what;
+    std::vector<TRealPoint> outline;
+    TOutlineFault fault;
+  } cases[] = {
+      {"square", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, TOutlineFault::None},
+      {"repeated vertices", {{0, 0}, {0, 0}, {1, 0}, {1, 1}, {1, 1}, {0, 1}, {0, 0}}, TOutlineFault::None},
+      {"keyhole",
+       {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 2}, {1, 2}, {1, 3}, {3, 3}, {3, 1}, {1, 1}, {1, 2}, {0, 2}},
+       TOutlineFault::None},
+      {"single point", {{2, 2}, {2, 2}, {2, 2}}, TOutlineFault::TooFewVertices},
+      {"two points", {{0, 0}, {1, 1}}, TOutlineFault::TooFewVertices},
+      {"collinear", {{0, 0}, {1, 1}, {3, 3}}, TOutlineFault::ZeroArea},
+      {"bow tie", {{0, 0}, {2, 2}, {2, 0}, {0, 2}}, TOutlineFault::SelfCrossing},
+      {"crossing far from its start",
+       {{0, 0}, {6, 0}, {6, 1}, {3, 1}, {4, 3}, {5, -1}, {5, 2}, {0, 2}},
+       TOutlineFault::SelfCrossing},
+      {"huge", {{0, 0}, {1e300, 0}, {0, 1}}, TOutlineFault::OutOfRange},
+      {"not a number", {{0, 0}, {std::nan(""), 0}, {0, 1}}, TOutlineFault::OutOfRange},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(OutlineFault(c.outline), c.fault) << c.what;
+
+  // In a file: the two faulty boundaries are left out and named in the log line.
+  GdsBytes b;
+  b.Library().Structure("TOP");
+  b.Boundary(1, {0, 0, 4000, 0, 4000, 4000, 0, 4000, 0, 0});
+  b.Boundary(1, {0, 0, 2000, 2000, 2000, 0, 0, 2000, 0, 0}); // bow tie
+  b.Boundary(2, {9000, 9000, 9000, 9000, 9000, 9000});       // one point, far away
+  b.Rec(0x0700).Rec(0x0400);
+  EXPECT_TRUE(ImportGDSFile(File("faults.gds", b.bytes), true));
+  EXPECT_EQ(ListaOggetti.size(), 1u);
+  EXPECT_EQ(NSubs, 5);               // layer 2 held nothing laid
+  EXPECT_NEAR(BoxDimX, 4e-6, 1e-18); // nor does the far point widen the box
+  EXPECT_EQ(FmEvents.Memo1.Lines.All(),
+            std::vector<std::string>{"GDSII import: refused 1 boundary with crossing itself, 1 boundary with "
+                                     "fewer than three vertices"});
+}
+
+// ezdxf writes an R2000 drawing with 1e20 placeholders for the extents; a CAD mirror command
+// leaves a polyline with its coordinates and the extrusion (0, 0, -1). The import places it
+// where it is drawn, sizes the enclosure to the entities, and counts what it did not convert.
+TEST_F(TranslationTest, EzdxfMirroredPolylineAndPlaceholderExtents) {
+  QUELMAR_REQUIRE_PYTHON_MODULE("ezdxf", "python3-ezdxf");
+  const std::string path = ::testing::TempDir() + "ezdxf_mirrored.dxf";
+  const std::string script = test::WriteScript("write_mirrored_ezdxf.py", R"(
+import sys, ezdxf
+doc = ezdxf.new("R2000")
+doc.layers.new("Metal")
+pad = doc.blocks.new(name="PAD")
+pad.add_lwpolyline([(0, 0), (1, 0), (1, 1)], close=True)
+msp = doc.modelspace()
+a = {"layer": "Metal"}
+msp.add_lwpolyline([(-120, 0), (-100, 0), (-100, 10), (-120, 10)], close=True, dxfattribs={"layer": "Metal", "extrusion": (0, 0, -1)})
+msp.add_lwpolyline([(130, 0, 0.5), (140, 0, 0), (140, 5, 0), (130, 5, 0)], format="xyb", close=True, dxfattribs=a)
+msp.add_circle((110, 5), 1, dxfattribs=a)
+msp.add_arc((110, 5), 2, 0, 90, dxfattribs=a)
+msp.add_blockref("PAD", (105, 5), dxfattribs=a)
+doc.saveas(sys.argv[1])
+print(doc.header["$EXTMIN"], doc.header["$EXTMAX"])
+)");
+  const std::string out = test::RunPython(script, path);
+  ASSERT_NE(out.find("(1e+20, 1e+20, 1e+20) (-1e+20, -1e+20, -1e+20)"), std::string::npos) << out;
+
+  AnswerOk();
+  ImportDXFFile(path);
+  EXPECT_TRUE(dialogs_.Texts().empty()) << dialogs_.Texts().front();
+  // x from 100 (the mirrored polyline) to 140 mm, y from 0 to 10 mm; the origin is not in it.
+  EXPECT_NEAR(BoxDimX, 0.040, 1e-15);
+  EXPECT_NEAR(BoxDimZ, 0.010, 1e-15);
+  ASSERT_EQ(ListaOggetti.size(), 2u);
+  std::multiset<std::pair<long, long>> placed; // Posx, Dimx [um]
+  for (const auto& s : ListaOggetti)
+    placed.insert({std::lround(s->Posx * 1e6), std::lround(s->Dimx * 1e6)});
+  EXPECT_EQ(placed, (std::multiset<std::pair<long, long>>{{0, 20000}, {30000, 10000}}));
+  EXPECT_EQ(FmEvents.Memo1.Lines.All(),
+            std::vector<std::string>{
+                "DXF import: not converted 1 CIRCLE, 1 ARC, 1 INSERT; 1 bulged segment taken as straight"});
+}
+
+// Coordinates a double holds but a layout cannot (1e308 mm spans beyond any number) are
+// refused with a message; nothing is imported.
+TEST_F(TranslationTest, DxfCoordinatesBeyondRangeAreRefused) {
+  const struct Case {
+    const char* what;
+    std::string entities;
+  } cases[] = {
+      {"both ends of the range", ClosedPolyline("A", {{0, 0}, {1, 0}, {1, 1}}) +
+                                     "0\r\nPOINT\r\n8\r\nA\r\n10\r\n1e308\r\n20\r\n0\r\n" +
+                                     "0\r\nPOINT\r\n8\r\nA\r\n10\r\n-1e308\r\n20\r\n0\r\n"},
+      {"far away",
+       "0\r\nPOLYLINE\r\n8\r\nA\r\n66\r\n1\r\n70\r\n1\r\n0\r\nVERTEX\r\n10\r\n1e12\r\n20\r\n0\r\n0\r\n"
+       "VERTEX\r\n10\r\n1.1e12\r\n20\r\n0\r\n0\r\nVERTEX\r\n10\r\n1e12\r\n20\r\n1e11\r\n0\r\nSEQEND\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dialogs_.Clear();
+    AnswerOk();
+    ImportDXFFile(File("range.dxf", DxfText(c.entities)));
+    EXPECT_TRUE(ListaOggetti.empty());
+    ASSERT_EQ(dialogs_.Texts().size(), 1u);
+    EXPECT_NE(dialogs_.Texts()[0].find("not finite or lie beyond 10000 m"), std::string::npos)
+        << dialogs_.Texts()[0];
   }
 }
 

@@ -16,6 +16,7 @@
 #include "charts/chart_export.h"
 #include "netdata/net_conversions.h"
 #include "platform/files.h"
+#include "platform/message_log.h"
 
 #include "chart_fixture.h"
 #include "scikit_rf.h"
@@ -100,6 +101,69 @@ TEST_F(ChartExportTest, TheFileFollowsTheMeasurementAndReadsBackInScikitRf) {
           EXPECT_NEAR(got.imag(), expect[r][col].Im, 1e-12 * std::abs(got) + 1e-15) << file << k << r << col;
         }
     }
+  }
+}
+
+// An S file is read as referred to the resistance its option line states: a peer recovers the
+// solved Y from it only when that is the reference the values were converted with.
+TEST_F(ChartExportTest, AnSFileStatesTheReferenceOfItsValues) {
+  if (!scikit_rf::Present()) GTEST_SKIP() << "python3-scikit-rf is not installed";
+  const std::string script = (dir / "read_y.py").string();
+  std::ofstream(script) << "import sys, warnings; warnings.filterwarnings('ignore')\n"
+                           "import numpy, skrf\n"
+                           "n = skrf.Network(sys.argv[1])\n"
+                           "print('z0', repr(n.z0[0][0].real), repr(n.z0[0][1].real))\n"
+                           "for k in range(len(n.f)):\n"
+                           // Z = sqrt(R) (I + S) (I - S)^-1 sqrt(R) for real references R.
+                           "  r = numpy.diag(numpy.sqrt(n.z0[k].real)); i = numpy.eye(2)\n"
+                           "  y = numpy.linalg.inv(r @ (i + n.s[k]) @ numpy.linalg.inv(i - n.s[k]) @ r)\n"
+                           "  for a in range(2):\n"
+                           "    for c in range(2): print(repr(y[a][c].real), repr(y[a][c].imag))\n";
+  struct Case {
+    double zo1, zo2;
+    const char* optionLine;
+    bool peerRecoversY; // the ports share one real reference, which the option line states
+  } cases[] = {{25, 25, "# GHZ S RI R 25", true},
+               {50, 50, "# GHZ S RI R 50", true},
+               {75.5, 75.5, "# GHZ S RI R 75.5", true},
+               {25, 50, "# GHZ S RI R 50", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.optionLine);
+    ports[0].zo = {c.zo1, 0};
+    ports[1].zo = {c.zo2, 0};
+    FmEvents.Memo1.Lines.Clear();
+    const std::string file = (dir / "reference.s2p").string();
+    ExportChartSimulation(file, MeasS, false, false, false, env);
+    std::string bytes;
+    ASSERT_EQ(ReadFileBytes(file, bytes), 0);
+    EXPECT_EQ(bytes.substr(0, bytes.find('\r')), c.optionLine);
+    // Differing references cannot be stated: the values stay referred to each port's own, and
+    // the log says so.
+    EXPECT_EQ(FmEvents.Memo1.Lines.Count(), c.peerRecoversY ? 0 : 1);
+    if (!c.peerRecoversY) continue;
+
+    std::FILE* pipe = ::popen(("/usr/bin/python3 " + script + " " + file + " 2>/dev/null").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string text;
+    char buffer[4096];
+    while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe))
+      text.append(buffer, got);
+    ASSERT_EQ(::pclose(pipe), 0) << text;
+    std::istringstream in(text.substr(text.find("z0 ")));
+    std::string word;
+    double z1 = 0, z2 = 0;
+    in >> word >> z1 >> z2;
+    EXPECT_EQ(z1, c.zo1);
+    EXPECT_EQ(z2, c.zo2);
+    for (int k = 0; k < 3; ++k)
+      for (int r = 0; r < 2; ++r)
+        for (int col = 0; col < 2; ++col) {
+          double re = 0, im = 0;
+          ASSERT_TRUE(in >> re >> im);
+          const Complesso y = ListRawMatrices[k][r][col];
+          EXPECT_NEAR(re, y.Re, 1e-12) << k << r << col;
+          EXPECT_NEAR(im, y.Im, 1e-12) << k << r << col;
+        }
   }
 }
 

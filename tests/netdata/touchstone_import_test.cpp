@@ -10,6 +10,9 @@
 #include "netdata/network_store.h"
 #include "netdata/touchstone_import.h"
 #include "temp_folder.h"
+#include "watchdog.h"
+
+#include <sys/stat.h>
 
 namespace quelmar {
 
@@ -189,6 +192,38 @@ TEST_F(TouchstoneReader, MalformedFilesGiveTheirErrorTextAndLeaveTheStoreUnchang
   LoadNetMatrixFromFile(dir_.string() + "/", error);
   EXPECT_FALSE(error.empty());
   EXPECT_TRUE(ExtFileNames.empty());
+}
+
+// A project's load command may name anything: the reader opens only regular files of a
+// sane size and nothing at all under a refused name, so none of these can hang a headless run.
+TEST_F(TouchstoneReader, PipesDevicesAndHugeFilesAreRefusedWithoutWaiting) {
+  ASSERT_EQ(::mkfifo((dir_ / "pipe.s2p").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((dir_ / "pipe.txt").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", dir_ / "zero.s2p");
+  {
+    std::ofstream huge(dir_ / "huge.s2p", std::ios::binary);
+    huge << "# GHZ S RI R 50\n";
+  }
+  fs::resize_file(dir_ / "huge.s2p", MaxTouchstoneFileBytes + 1); // sparse: no disk is used
+  const struct Case {
+    const char* name;
+    const char* error;
+  } cases[] = {{"pipe.s2p", "Access denied"},
+               {"pipe.txt", "Invalid port number"},
+               {"zero.s2p", "Access denied"},
+               {"huge.s2p", "File too large"}};
+  for (const Case& c : cases) {
+    const std::string path = (dir_ / c.name).string();
+    const std::optional<std::string> error = test::RunWithWatchdog(
+        [&] {
+          std::string e;
+          LoadNetMatrixFromFile(path, e);
+          return e;
+        },
+        std::chrono::seconds(10));
+    ASSERT_TRUE(error.has_value()) << c.name << " was still being read after 10 s";
+    EXPECT_EQ(*error, c.error) << c.name;
+  }
 }
 
 } // namespace quelmar

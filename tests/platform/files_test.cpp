@@ -10,7 +10,9 @@
 #include <csignal>
 #include <dirent.h>
 #include <filesystem>
+#include <fstream>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace quelmar {
 namespace {
@@ -149,6 +151,23 @@ TEST_F(FilesTest, OnlyRegularFilesAreOpenedForReading) {
     EXPECT_NE(CopyFile(dir_ + name, dir_ + "copy"), 0);
   }
   EXPECT_FALSE(NonRegularFileExists(dir_ + "missing"));
+}
+
+// A file beyond the reader's cap is refused before a byte is read: a sparse file of 8 GiB costs
+// no time, where reading it to the 4 GiB limit would take most of a minute.
+TEST_F(FilesTest, FilesBeyondTheCapAreRefusedUnread) {
+  { std::ofstream(dir_ + "huge.gds") << "x"; }
+  fs::resize_file(dir_ + "huge.gds", std::uint64_t{8} << 30);
+  std::string bytes;
+  EXPECT_EQ(ReadFileBytes(dir_ + "huge.gds", bytes), IoCode::kFileTooLarge);
+  EXPECT_TRUE(bytes.empty());
+  int code = 0;
+  EXPECT_EQ(OpenRegularFileForReading(dir_ + "huge.gds", code, 100), -1);
+  EXPECT_EQ(code, IoCode::kFileTooLarge);
+  EXPECT_EQ(IOErrorMessage(code), "File too large");
+  const int fd = OpenRegularFileForReading(dir_ + "huge.gds", code);
+  EXPECT_GE(fd, 0); // no cap asked for
+  if (fd >= 0) ::close(fd);
 }
 
 TEST_F(FilesTest, AtomicSaveWritesThroughASymbolicLink) {

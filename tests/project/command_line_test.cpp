@@ -50,7 +50,10 @@ public:
     calls += "load(" + file + ") ";
     if (file.find("bad") != std::string::npos) FileErrorText = "format error";
   }
-  void ImportGDSFile(const std::string& file) override { calls += "gds(" + file + ") "; }
+  bool ImportGDSFile(const std::string& file) override {
+    calls += "gds(" + file + ") ";
+    return true;
+  }
   void SetOutFileName(const std::string& name) override { outName = name; }
   bool FileExists(const std::string& file) const override { return existing.count(file) > 0; }
   void LoadGraphicSettings(const std::string& file) override { calls += "gos(" + file + ") "; }
