@@ -14,6 +14,8 @@ namespace quelmar {
 
 namespace {
 
+QPainter* seriesCanvas = nullptr;
+
 QColor Rgb(std::uint32_t c) {
   return QColor::fromRgb(static_cast<QRgb>(c));
 }
@@ -152,9 +154,18 @@ void DrawLegend(QPainter& p, const TSmithChart& chart, const QRect& client, cons
 
 } // namespace
 
+QPainter* SmithSeriesCanvas() {
+  return seriesCanvas;
+}
+
 void DrawSmithChart(QPainter& p, const TSmithChart& chart, int width, int height, const QFont& axisFont,
                     const QFont& legendFont) {
   p.save();
+  struct Canvas {
+    QPainter* old;
+    explicit Canvas(QPainter* now) : old(seriesCanvas) { seriesCanvas = now; }
+    ~Canvas() { seriesCanvas = old; }
+  } canvas(&p);
   const QRect client(0, 0, width, height);
   // The background is always white (a fixed fill instead of whatever brush was left behind).
   p.fillRect(client, Qt::white);

@@ -17,6 +17,10 @@ namespace quelmar {
 void DrawSmithChart(QPainter& p, const TSmithChart& chart, int width, int height, const QFont& axisFont,
                     const QFont& legendFont);
 
+// The painter a chart is drawing with, for the painters of custom points (the series' canvas);
+// null outside a drawing.
+QPainter* SmithSeriesCanvas();
+
 class SmithChartWidget : public QWidget {
 public:
   SmithChartWidget(TSmithChart& chart, QWidget* parent = nullptr);

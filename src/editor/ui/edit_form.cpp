@@ -416,6 +416,8 @@ void EditForm::BuildToolBar() {
   SetHandler("ToolBAddInternalVPort", [&e] { e.ToolBAddInternalVPortClick(); });
   SetHandler("ToolBAddSenseLayer", [&e] { e.AddSenseLayerForAntennacalculation1Click(); });
   SetHandler("ToolBOpen", frame("Open1"));
+  SetHandler("ToolBAddSmithChart", frame("AddSmith1"));
+  SetHandler("ToolBAddAntennaPolarPlot", frame("AddAntennaPolarPlot1"));
   SetHandler("ToolBComputation", frame("Computation1"));
   SetHandler("ToolBMessages", frame("Messages1"));
   SetHandler("ToolBSUbstrate", frame("AnalysisData1"));
