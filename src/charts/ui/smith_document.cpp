@@ -4,6 +4,7 @@
 
 #include "app/ui/hide_on_close.h"
 #include "app/ui/main_window.h"
+#include "app/ui/print_preview_window.h"
 #include "netdata/network_store.h"
 #include "platform/number_text.h"
 
@@ -16,6 +17,8 @@ SmithDocument::SmithDocument(MainWindow& main, bool polar) : chart_(new SmithPlo
 }
 
 SmithDocument::~SmithDocument() {
+  // The window goes with the next event round; its page routine goes now.
+  if (chart_) fmPrintPreview.UnregisterPageGenerator(chart_.data());
   if (sub_) {
     sub_->hide();
     sub_->deleteLater();

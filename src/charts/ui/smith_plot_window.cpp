@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "app/ui/model_binding.h"
+#include "app/ui/print_preview_window.h"
 #include "app/ui/slot_guard.h"
 #include "charts/chart_services.h"
 #include "charts/ui/chart_dialogs.h"
@@ -124,6 +125,7 @@ SmithPlotWindow::SmithPlotWindow(bool polar, QWidget* parent) : QWidget(parent),
 }
 
 SmithPlotWindow::~SmithPlotWindow() {
+  fmPrintPreview.UnregisterPageGenerator(this);
   model_.Changed = nullptr;
 }
 
@@ -131,6 +133,11 @@ void SmithPlotWindow::Pull() {
   binding_->Pull();
   chart_->setVisible(model_.ChartVisible);
   chart_->update();
+}
+
+void SmithPlotWindow::Print2Click() {
+  PrintPicture(
+      this, [this] { Print2Click(); }, chart_->Picture());
 }
 
 bool SmithPlotWindow::SaveView(const QString& fileName) {
@@ -333,6 +340,7 @@ void SmithPlotWindow::BuildMenus() {
   };
   QMenu* file = menu_->addMenu("&File");
   item(file, "Saveview1", "&Save view", saveView);
+  item(file, "Print1", "Print", [this] { Print2Click(); });
   QMenu* fonts = menu_->addMenu("F&onts");
   item(fonts, "Axis1", "&Axis", [font] { font(true); });
   item(fonts, "Legend1", "&Legend", [font] { font(false); });
@@ -377,6 +385,7 @@ void SmithPlotWindow::BuildMenus() {
       [this] { chart_->CopyToClipboardBitmap(); });
   add("CopyViewasMetafile1", "Copy View as Metafile", [this] { chart_->CopyToClipboardMetafile(); });
   add("SaveViewtofile1", "Save View to file", saveView);
+  add("Print2", "Print", [this] { Print2Click(); });
   QAction* refresh = add("RefreshData", "Refresh Data during processing",
                          [this] { model_.RefreshData = !model_.RefreshData; });
   refresh->setCheckable(true);

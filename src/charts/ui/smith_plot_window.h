@@ -30,6 +30,8 @@ public:
   void Pull();
   // The view as a picture: PNG or SVG by the file's extension.
   bool SaveView(const QString& fileName);
+  // "Print": the chart control's picture on a page of the print preview.
+  void Print2Click();
 
 private:
   void BuildPanel(QWidget* panel);

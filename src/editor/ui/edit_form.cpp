@@ -1,4 +1,5 @@
 #include "editor/ui/edit_form.h"
+#include "app/ui/print_preview_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -354,6 +355,7 @@ EditForm::EditForm(QWidget* parent) : QWidget(parent) {
 }
 
 EditForm::~EditForm() {
+  fmPrintPreview.UnregisterPageGenerator(this);
   RemoveShapeToolDialogs();
   TFmEditShape& e = FmEditShape;
   e.Changed = nullptr;
@@ -410,6 +412,7 @@ void EditForm::BuildToolBar() {
   TFmEditShape& e = FmEditShape;
   const auto frame = [](const char* command) { return [command] { FmMainWindow.RunCommand(command); }; };
   SetHandler("ToolBNew", frame("New1"));
+  SetHandler("ToolBPrint", [this] { Print1Click(); });
   SetHandler("ToolBAddPort", [&e] { e.ToolBAddPortClick(); });
   SetHandler("ToolBAddViaPort", [&e] { e.ToolBAddViaPortClick(); });
   SetHandler("ToolBAddInternalHPort", [&e] { e.ToolBAddInternalHPortClick(); });
@@ -474,6 +477,7 @@ void EditForm::BuildMenus() {
   });
   AddAction(file, "Save2", "&Save", [] { FmMainWindow.RunCommand("Save2"); });
   AddAction(file, "Save1", "Save &As...", [] { FmMainWindow.RunCommand("Save1"); });
+  AddAction(file, "Print1", "Print", [this] { Print1Click(); });
   if (!FileCommands().empty()) file->addSeparator();
   for (const FileCommand& c : FileCommands())
     AddAction(file, c.name, c.caption, [this, run = c.run] { run(this); });
@@ -644,6 +648,12 @@ void EditForm::Pull() {
   panel_->setCursor(e.ZoomAreaTool || e.PortToolArmed() ? Qt::PointingHandCursor : Qt::CrossCursor);
   panel_->LayoutChanged();
   pulling_ = false;
+}
+
+void EditForm::Print1Click() {
+  // The screen copy itself, not a redrawing at the printer's resolution.
+  PrintPicture(
+      this, [this] { Print1Click(); }, panel_->grab().toImage());
 }
 
 void AddEditorFileCommand(const std::string& name, const QString& caption,

@@ -1,9 +1,9 @@
 // Pictures of the Smith and polar chart windows: the desktop program computes the open-stub
 // example, opens a Smith chart from the frame's command and shows S11 (TSmithPlot_smith.png),
 // then a polar plot (TSmithPlot_polar.png) and the "Data File" viewer of the exported Touchstone
-// file (TFmViewDataFile.png). S11 on the chart must lie on the points scikit-rf reads from the
-// same file (1e-9). The folder for the pictures is the first argument. Fails (non-zero status,
-// reason on stderr) when a step or a check fails or a picture is trivial.
+// file (TFmViewDataFile.png), and the print preview of an x-y chart (PrintPreview.png). S11 on the chart must
+// lie on the points scikit-rf reads from the same file (1e-9). The folder for the pictures is the first
+// argument. Fails (non-zero status, reason on stderr) when a step or a check fails or a picture is trivial.
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -21,9 +21,12 @@
 #include "app/frame_host.h"
 #include "app/ui/desktop_program.h"
 #include "app/ui/main_window.h"
+#include "app/ui/print_preview_window.h"
 #include "app/ui/qt_platform.h"
 #include "app/ui/window_frame.h"
 #include "charts/ui/charts_windows.h"
+#include "charts/ui/plot_print.h"
+#include "charts/ui/plot_window.h"
 #include "charts/ui/smith_chart_widget.h"
 #include "charts/ui/smith_plot_window.h"
 #include "netdata/ui/view_data_file_window.h"
@@ -136,8 +139,31 @@ int main(int argc, char** argv) {
   if (ColourCount(viewerPicture) < 4) return Fail("the data file picture is next to a single colour");
   if (!viewerPicture.save(folder + "/TFmViewDataFile.png", "PNG"))
     return Fail("the viewer picture could not be saved");
-  std::printf("saved %s/TSmithPlot_smith.png, TSmithPlot_polar.png and TFmViewDataFile.png\n",
-              qPrintable(folder));
+
+  // An x-y chart printed: its page in the preview, the whole page in view.
+  QAction* addChart = main->Entry("AddRectangularNetworkPlot1");
+  if (!addChart || !addChart->isEnabled()) return Fail("the chart command is disabled");
+  addChart->trigger();
+  PlotWindow* chart = nullptr;
+  for (QMdiSubWindow* sub : main->MdiArea()->subWindowList())
+    if (auto* w = dynamic_cast<PlotWindow*>(sub->widget())) chart = w;
+  if (!chart) return Fail("no chart window was opened");
+  chart->parentWidget()->showMaximized();
+  quelmar::screenshot::Settle(5);
+  PrintPlotWindow(*chart);
+  PrintPreviewWindow& preview = ThePrintPreview();
+  preview.resize(760, 980);
+  fmPrintPreview.ZoomWholePageClick();
+  quelmar::screenshot::Settle(5);
+  preview.Pull();
+  quelmar::screenshot::Settle(5);
+  const QImage previewPicture = preview.grab().toImage();
+  if (ColourCount(previewPicture) < 8) return Fail("the preview picture is next to a single colour");
+  if (!previewPicture.save(folder + "/PrintPreview.png", "PNG"))
+    return Fail("the preview picture could not be saved");
+  std::printf(
+      "saved %s/TSmithPlot_smith.png, TSmithPlot_polar.png, TFmViewDataFile.png and PrintPreview.png\n",
+      qPrintable(folder));
   UninstallQtPlatform();
   return 0;
 }
