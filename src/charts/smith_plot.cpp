@@ -327,6 +327,7 @@ void TSmithPlot::AddTrace1Click(bool withDialog) {
   Traces.push_back(std::move(series));
   ComboTraces.push_back(dlg.Name);
   ComboTracesIndex = static_cast<int>(Traces.size()) - 1;
+  EditTracePropertiesCaption = "Edit Trace Properties (" + dlg.Name + ")"; // names the selected trace
   PlotData();
   DeleteTraceVisible = true;
   Notify();
