@@ -26,6 +26,8 @@ if(QUELMAR_WITH_QT)
   find_package(Qt6 REQUIRED COMPONENTS Widgets Svg PrintSupport Multimedia MultimediaWidgets)
   # The x-y charts' plot, Debian's Qt 6 build of QCustomPlot.
   find_package(QCustomPlotQt6 REQUIRED)
+  # The print preview saves its pages as one multi-page TIFF file.
+  find_package(TIFF REQUIRED)
   if(QUELMAR_BUILD_TESTS)
     find_package(Qt6 REQUIRED COMPONENTS Test)
   endif()

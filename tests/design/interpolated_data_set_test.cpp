@@ -13,6 +13,7 @@
 
 #include "charts/chart_services.h"
 #include "charts/plot_form.h"
+#include "charts/smith_plot.h"
 #include "design/adaptive_sweep.h"
 #include "design/interpolated_data_set.h"
 #include "design_fixture.h"
@@ -90,6 +91,21 @@ private:
   std::string caption_;
 };
 
+// A Smith chart the data browser lists, without a screen.
+class SmithChartDocument : public TDocumentWindow {
+public:
+  std::string Caption() const override { return caption_; }
+  void SetCaption(const std::string& caption) override { caption_ = caption; }
+  bool HasSourceSelector() const override { return true; }
+  std::vector<std::string> SourceItems() const override { return chart.DataSourceItems; }
+  void SetSourceItems(const std::vector<std::string>& items) override { chart.DataSourceItems = items; }
+  void AppendSource(const std::string& name) override { chart.DataSourceItems.push_back(name); }
+  TSmithPlot chart;
+
+private:
+  std::string caption_;
+};
+
 class InterpolatedDataSetTest : public FittingTest {
 protected:
   void SetUp() override {
@@ -103,6 +119,7 @@ protected:
     FmDataBrowser.RemoveAllGraphics();
     FmDataBrowser.RemoveAllDataSources();
     FmDataBrowser.RegisterDocumentKind(TDocumentKind::RectPlot, nullptr);
+    FmDataBrowser.RegisterDocumentKind(TDocumentKind::SmithPlot, nullptr);
     CreateResultLists();
     ResultsAvailable = false;
     DesignTest::TearDown();
@@ -344,6 +361,39 @@ TEST_F(InterpolatedDataSetTest, ChartCommandAddsATraceOfTheNewSet) {
   EXPECT_EQ(chart.Traces.size(), 2u);
   EXPECT_EQ(chart.SettingToTrace[0].source, 2);
   EXPECT_EQ(chart.CDataSource, 2);
+}
+
+TEST_F(InterpolatedDataSetTest, SmithChartCommandFitsYAndShowsTheNewSetAsATrace) {
+  FmDataBrowser.RegisterDocumentKind(TDocumentKind::SmithPlot,
+                                     [](TDocumentKind) { return std::make_unique<SmithChartDocument>(); });
+  std::vector<bool> fromZ;
+  ChartServices.AddInterpolatedDataSet = [&fromZ](const TInterpolatedSetRequest& request) {
+    fromZ.push_back(request.FromZ);
+    return AddInterpolatedDataSet(FmInterpolate, FmInterpolate.ENumInterpPoints, request);
+  };
+  TSmithPlot& chart = static_cast<SmithChartDocument*>(FmDataBrowser.AddSmithChart1Click())->chart;
+  bool accept = true;
+  chart.ShowTraceProperties = [&accept](TTraceProperties&) { return accept; };
+  LoadSet("pair.s2p", 2, Band(1, 2, 6));
+  chart.SelectDataSource(1);
+  chart.AddInterpolatedDataSet1Click();
+  EXPECT_EQ(fromZ, std::vector<bool>{false});
+  ASSERT_EQ(chart.Traces.size(), 2u);
+  EXPECT_EQ(chart.ComboTraces.back(), "pair~.y2p");
+  EXPECT_EQ(chart.SettingToTrace.back().source, 2);
+  EXPECT_EQ(chart.CDataSource, 2);
+  EXPECT_EQ(chart.Traces.back()->Count(), 50);
+  EXPECT_TRUE(fs::exists(folder_.Path("pair~.y2p")));
+
+  // Cancelling the trace dialog keeps the new set, without a trace.
+  accept = false;
+  chart.SelectTrace(0);
+  chart.SelectDataSource(1);
+  chart.AddInterpolatedDataSet1Click();
+  EXPECT_EQ(ExtFileNames.back(), "PAIR1~.Y2P");
+  EXPECT_EQ(chart.DataSourceItems.size(), 4u);
+  EXPECT_EQ(chart.Traces.size(), 2u);
+  EXPECT_EQ(chart.CDataSource, 1);
 }
 
 } // namespace

@@ -49,6 +49,8 @@ constexpr FrameMenuEntry kFrameMenu[] = {
     {"&File", "Exit1", "E&xit"},
     {"&View", "Messages1", "&Messages"},
     {"&View", "AddRectangularNetworkPlot1", "Add Rectangular &Network Plot"},
+    {"&View", "AddSmith1", "Add Smit&h Chart"},
+    {"&View", "AddAntennaPolarPlot1", "Add Antenna Polar Plot"},
     {"&View", "Graph1", "&Graph"},
     {"&View", "N3DGraph1", "3&D Graph"},
     {"&View", "Animationwindow1", "&Animation window"},

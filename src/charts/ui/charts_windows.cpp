@@ -5,6 +5,7 @@
 #include "app/ui/main_window.h"
 #include "app/ui/window_frame.h"
 #include "charts/ui/plot_document.h"
+#include "charts/ui/smith_document.h"
 #include "netdata/data_browser.h"
 
 namespace quelmar {
@@ -22,12 +23,25 @@ void InstallChartsWindows(WindowFrame& frame) {
                                        if (!frame.Main()) return nullptr;
                                        return std::make_unique<PlotDocument>(*frame.Main());
                                      });
+  // Smith charts and polar plots: one window class in two modes, numbered in one list. The
+  // commands that open them from the frame's menu and the editor's tool bar are installed here.
+  for (TDocumentKind kind : {TDocumentKind::SmithPlot, TDocumentKind::PolarPlot})
+    FmDataBrowser.RegisterDocumentKind(kind, [&frame](TDocumentKind k) -> std::unique_ptr<TDocumentWindow> {
+      if (!frame.Main()) return nullptr;
+      return std::make_unique<SmithDocument>(*frame.Main(), k == TDocumentKind::PolarPlot);
+    });
   // The trace properties dialog is made per use; its start-up slot carries the chart command.
   frame.InstallWindow("TFmTraceProperties", [&frame] {
     auto* slot = new QDialog(frame.Main());
     slot->setObjectName("FmTraceProperties");
     frame.InstallWindowCommand("AddRectangularNetworkPlot1", slot,
                                [&frame] { AddRectangularNetworkPlot(frame); });
+    frame.InstallWindowCommand("AddSmith1", slot, [&frame] {
+      if (frame.Main()) FmDataBrowser.AddSmithChart1Click();
+    });
+    frame.InstallWindowCommand("AddAntennaPolarPlot1", slot, [&frame] {
+      if (frame.Main()) FmDataBrowser.AddDocument(TDocumentKind::PolarPlot);
+    });
     return slot;
   });
 }

@@ -5,7 +5,9 @@
 
 #include "app/ui/hide_on_close.h"
 #include "app/ui/main_window.h"
+#include "app/ui/print_preview_window.h"
 #include "charts/trace_settings.h"
+#include "charts/ui/plot_print.h"
 #include "charts/ui/plot_window.h"
 #include "netdata/network_store.h"
 #include "platform/number_text.h"
@@ -13,12 +15,15 @@
 namespace quelmar {
 
 PlotDocument::PlotDocument(MainWindow& main) : chart_(new PlotWindow()) {
+  RegisterPlotPrint(*chart_);
   sub_ = main.AddChild(chart_);
   sub_->installEventFilter(new HideOnClose(sub_));
   sub_->resize(chart_->size());
 }
 
 PlotDocument::~PlotDocument() {
+  // The window goes with the next event round; its page routine goes now.
+  if (chart_) fmPrintPreview.UnregisterPageGenerator(chart_.data());
   if (sub_) {
     sub_->hide();
     sub_->deleteLater();

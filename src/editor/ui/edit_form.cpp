@@ -1,4 +1,5 @@
 #include "editor/ui/edit_form.h"
+#include "app/ui/print_preview_window.h"
 #include "editor/rectangle_tool.h"
 #include "editor/ui/editor_icons.h"
 #include "editor/ui/editor_shortcuts.h"
@@ -393,6 +394,7 @@ EditForm::EditForm(QWidget* parent) : QWidget(parent) {
 }
 
 EditForm::~EditForm() {
+  fmPrintPreview.UnregisterPageGenerator(this);
   RemoveShapeToolDialogs();
   TFmEditShape& e = FmEditShape;
   e.Changed = nullptr;
@@ -449,12 +451,15 @@ void EditForm::BuildToolBar() {
   TFmEditShape& e = FmEditShape;
   const auto frame = [](const char* command) { return [command] { FmMainWindow.RunCommand(command); }; };
   SetHandler("ToolBNew", frame("New1"));
+  SetHandler("ToolBPrint", [this] { Print1Click(); });
   SetHandler("ToolBAddPort", [&e] { e.ToolBAddPortClick(); });
   SetHandler("ToolBAddViaPort", [&e] { e.ToolBAddViaPortClick(); });
   SetHandler("ToolBAddInternalHPort", [&e] { e.ToolBAddInternalHPortClick(); });
   SetHandler("ToolBAddInternalVPort", [&e] { e.ToolBAddInternalVPortClick(); });
   SetHandler("ToolBAddSenseLayer", [&e] { e.AddSenseLayerForAntennacalculation1Click(); });
   SetHandler("ToolBOpen", frame("Open1"));
+  SetHandler("ToolBAddSmithChart", frame("AddSmith1"));
+  SetHandler("ToolBAddAntennaPolarPlot", frame("AddAntennaPolarPlot1"));
   SetHandler("ToolBComputation", frame("Computation1"));
   SetHandler("ToolBMessages", frame("Messages1"));
   SetHandler("ToolBSUbstrate", frame("AnalysisData1"));
@@ -511,6 +516,7 @@ void EditForm::BuildMenus() {
   });
   AddAction(file, "Save2", "&Save", [] { FmMainWindow.RunCommand("Save2"); });
   AddAction(file, "Save1", "Save &As...", [] { FmMainWindow.RunCommand("Save1"); });
+  AddAction(file, "Print1", "Print", [this] { Print1Click(); });
   if (!FileCommands().empty()) file->addSeparator();
   for (const FileCommand& c : FileCommands())
     AddAction(file, c.name, c.caption, [this, run = c.run] { run(this); });
@@ -681,6 +687,12 @@ void EditForm::Pull() {
   panel_->setCursor(e.ZoomAreaTool || e.PortToolArmed() ? Qt::PointingHandCursor : Qt::CrossCursor);
   panel_->LayoutChanged();
   pulling_ = false;
+}
+
+void EditForm::Print1Click() {
+  // The screen copy itself, not a redrawing at the printer's resolution.
+  PrintPicture(
+      this, [this] { Print1Click(); }, panel_->grab().toImage());
 }
 
 void AddEditorFileCommand(const std::string& name, const QString& caption,

@@ -76,6 +76,8 @@ public:
   QAction* Action(const std::string& name) const;
   // Writes the model into the widgets.
   void Pull();
+  // "Print": the canvas as shown, on a page of the print preview.
+  void Print1Click();
   // A menu entry named as its control, and the command a button or entry of that name runs.
   QAction* AddAction(QMenu* menu, const std::string& name, const QString& caption, std::function<void()> run,
                      bool checkable = false);

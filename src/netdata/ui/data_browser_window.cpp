@@ -23,6 +23,7 @@
 #include "netdata/ui/meas_editor_window.h"
 #include "netdata/ui/media_player_window.h"
 #include "netdata/ui/spice_window.h"
+#include "netdata/ui/view_data_file_window.h"
 
 namespace quelmar {
 
@@ -120,6 +121,9 @@ DataBrowserWindow::DataBrowserWindow(QWidget* parent) : QWidget(parent) {
               break;
             case TDoubleClickAction::SymmetryWizard:
               ShowSymmetryWizard(window());
+              break;
+            case TDoubleClickAction::ViewDataFile:
+              if (FmDataBrowser.Selected) ShowDataFile(window(), FmDataBrowser.Selected->Text);
               break;
             default:
               break;

@@ -1,0 +1,55 @@
+// The Smith and polar chart window as a document of the data browser: the browser owns it
+// through this adapter, which holds the window's MDI frame (freed with the adapter), passes the
+// browser's requests to the window's model and its block of the graphic-settings file, then
+// redraws. Closing the frame only hides it; the browser's delete command or reset frees it.
+#pragma once
+
+#include <QPointer>
+
+#include "charts/graphic_settings.h"
+#include "charts/ui/smith_plot_window.h"
+
+class QMdiSubWindow;
+
+namespace quelmar {
+
+class MainWindow;
+
+class SmithDocument : public TDocumentWindow, public TSmithSettingsDocument {
+public:
+  SmithDocument(MainWindow& main, bool polar);
+  ~SmithDocument() override;
+  SmithPlotWindow* Window() const { return chart_; }
+
+  std::string Caption() const override;
+  void SetCaption(const std::string& caption) override;
+  void ShowDocument() override;
+  void SendToBack() override;
+  void SetUp(TDocumentWindow* first) override;
+  bool HasSourceSelector() const override { return true; }
+  std::vector<std::string> SourceItems() const override;
+  void SetSourceItems(const std::vector<std::string>& items) override;
+  void AppendSource(const std::string& name) override;
+  void SourceRemoved(int k) override;
+  std::vector<std::string> FrequencyItems() const override;
+  void SetFrequencyItems(const std::vector<std::string>& items) override;
+  void InsertFrequency(int where, const std::string& text) override;
+  void InitializeListOfPorts(int numPorts) override;
+  bool RefreshesDuringRun() const override;
+  void PlotCurrentSimulationTraces() override;
+  void SetDeembedBox(bool enabledAndChecked) override;
+  bool DeembedBoxEnabled() const override;
+  void CheckDEembedAvailability() override;
+  void SetTE10BoxVisible(bool visible) override;
+  void DeleteAllTrace() override;
+
+  TGosSmithPlot GraphicSettings() const override;
+  void ApplyGraphicSettings(const TGosSmithPlot& settings) override;
+
+private:
+  void Redraw();
+  QPointer<QMdiSubWindow> sub_;
+  QPointer<SmithPlotWindow> chart_;
+};
+
+} // namespace quelmar

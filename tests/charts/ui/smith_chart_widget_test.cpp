@@ -1,0 +1,104 @@
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <numbers>
+
+#include <gtest/gtest.h>
+
+#include "charts/ui/smith_chart_widget.h"
+
+namespace quelmar {
+namespace {
+
+bool Near(const QImage& img, int x, int y, QRgb colour) {
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx)
+      if (img.valid(x + dx, y + dy) && (img.pixel(x + dx, y + dy) & 0xFFFFFF) == (colour & 0xFFFFFF))
+        return true;
+  return false;
+}
+
+constexpr QRgb kBlack = 0x000000, kGrey = 0x808080, kWhite = 0xFFFFFF, kYellow = 0xFFFF00;
+
+TEST(SmithChartWidget, GridPixelsAtKnownPositions) {
+  // A 400 x 300 control: the square of side 280 from the top-left corner, centre (140, 140).
+  struct Case {
+    bool polar;
+    int x, y;
+    QRgb colour;
+    const char* what;
+  } cases[] = {
+      {false, 0, 140, kBlack, "outer circle, left"},
+      {false, 140, 0, kBlack, "outer circle, top"},
+      {false, 140, 279, kBlack, "outer circle, bottom"},
+      {false, 20, 140, kGrey, "real axis"},
+      {false, 140, 70, kGrey, "R = 1, top"},
+      {false, 350, 140, kWhite, "right of the square"},
+      {true, 200, 140, kGrey, "spoke to 90"},
+      {true, 140, 200, kGrey, "spoke to 180"},
+      {true, 140, 0, kBlack, "outer circle, top"},
+      {true, 277, 140, kGrey, "spoke end at the right"},
+  };
+  for (const Case& c : cases) {
+    TSmithChart chart;
+    chart.SetPolarPlot(c.polar);
+    SmithChartWidget w(chart);
+    w.resize(400, 300);
+    const QImage img = w.Picture();
+    ASSERT_EQ(img.size(), QSize(400, 300));
+    EXPECT_TRUE(Near(img, c.x, c.y, c.colour)) << c.what << " polar " << c.polar;
+  }
+}
+
+TEST(SmithChartWidget, SeriesMarkersLinesAndLegend) {
+  TSmithChart chart;
+  chart.SetLegendVisible(true);
+  SmithChartWidget w(chart);
+  w.resize(400, 300);
+  TPolarDataSeries s;
+  s.SetPlot(&chart);
+  TLineAttr line;
+  line.Color = 0x0000FF;
+  s.SetLineAttr(line);
+  TPointAttr pa;
+  pa.Visible = true;
+  pa.FillColor = kYellow;
+  pa.HSize = pa.VSize = 8;
+  s.SetPointAttr(pa);
+  s.SetLegend("S11");
+  s.AddXY(0, 0.5);                    // (210, 140)
+  s.AddXY(std::numbers::pi / 2, 0.5); // (140, 70)
+  const QImage img = w.Picture();
+  EXPECT_TRUE(Near(img, 210, 140, kYellow));
+  EXPECT_TRUE(Near(img, 140, 70, kYellow));
+  EXPECT_TRUE(Near(img, 175, 105, 0x0000FF)); // the line between them
+  EXPECT_TRUE(Near(img, 380, 6, kBlack));     // the legend box's top edge
+  // A hidden series draws nothing and leaves the legend.
+  s.SetActive(false);
+  const QImage hidden = w.Picture();
+  EXPECT_FALSE(Near(hidden, 175, 105, 0x0000FF));
+  EXPECT_FALSE(Near(hidden, 380, 6, kBlack));
+}
+
+TEST(SmithChartWidget, SavesPngAndSvg) {
+  TSmithChart chart;
+  chart.SetAxisDisplay(true);
+  SmithChartWidget w(chart);
+  w.resize(300, 300);
+  QTemporaryDir dir;
+  const QString png = dir.filePath("chart.png"), svg = dir.filePath("chart.svg");
+  ASSERT_TRUE(w.SaveAsBitmap(png));
+  ASSERT_TRUE(w.SaveToMetaFile(svg));
+  QImage back(png);
+  EXPECT_EQ(back.size(), QSize(300, 300));
+  QFile f(svg);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray text = f.readAll();
+  EXPECT_TRUE(text.contains("<svg"));
+  EXPECT_TRUE(text.contains("0.2")); // labels are text in the vector picture
+  EXPECT_FALSE(w.SaveAsBitmap(dir.filePath("missing/chart.png")));
+}
+
+} // namespace
+} // namespace quelmar
