@@ -66,7 +66,7 @@ void TEditForm::FormCreate() {
 }
 
 bool TEditForm::Running() const {
-  return executing_ || ce.Running();
+  return executing_ || ce.Running() || ce.Compiling();
 }
 
 void TEditForm::Open(const std::string& fileName) {
@@ -202,6 +202,7 @@ void TEditForm::Help1Click() {
 }
 
 void TEditForm::Run2Click() {
+  if (ce.Compiling()) return;
   if (Running()) {
     fresume = true;
     return;

@@ -333,7 +333,7 @@ const Slot* BuiltinExpr::R(Rt& rt) {
 
 // ---- Format ----
 
-std::string FormatText(const std::string& f, const std::vector<FormatArg>& args) {
+std::string FormatText(const std::string& f, const std::vector<FormatArg>& args, std::size_t maxBytes) {
   std::string out;
   std::size_t next = 0;
   auto bad = [&]() -> void {
@@ -408,8 +408,11 @@ std::string FormatText(const std::string& f, const std::vector<FormatArg>& args)
     }
     case 's': {
       if (arg.kind != 2) bad();
-      piece = arg.s;
-      if (prec >= 0 && static_cast<int>(piece.size()) > prec) piece.resize(static_cast<std::size_t>(prec));
+      std::string_view text = arg.s;
+      if (prec >= 0 && text.size() > static_cast<std::size_t>(prec))
+        text = text.substr(0, static_cast<std::size_t>(prec));
+      if (out.size() + text.size() > maxBytes) throw FormatTooLarge{};
+      piece = text;
       break;
     }
     default:
@@ -419,6 +422,7 @@ std::string FormatText(const std::string& f, const std::vector<FormatArg>& args)
       std::string fill(static_cast<std::size_t>(width) - piece.size(), ' ');
       piece = left ? piece + fill : fill + piece;
     }
+    if (out.size() + piece.size() > maxBytes) throw FormatTooLarge{};
     out += piece;
   }
   return out;
@@ -428,20 +432,37 @@ const Slot* FormatExpr::R(Rt& rt) {
   std::string f = rt.Str(format->R(rt));
   std::vector<FormatArg> values;
   values.reserve(args.size());
-  for (Expr* e : args) {
+  // String arguments are read in place, held by a reference while the later ones run.
+  std::vector<void*> held;
+  std::vector<std::string> chars(args.size());
+  struct Drop {
+    Rt& rt;
+    std::vector<void*>& held;
+    ~Drop() {
+      for (void* p : held)
+        rt.Release(p);
+    }
+  } drop{rt, held};
+  for (std::size_t k = 0; k < args.size(); ++k) {
+    Expr* e = args[k];
     FormatArg v;
     switch (e->type->kind) {
     case TK::Real:
       v.kind = 1;
       v.d = e->D(rt);
       break;
-    case TK::String:
+    case TK::String: {
       v.kind = 2;
-      v.s = rt.Str(e->R(rt));
+      const Slot* s = e->R(rt);
+      Rt::AddRef(s->p);
+      held.push_back(s->p);
+      v.s = rt.Str(s);
       break;
+    }
     case TK::Char:
       v.kind = 2;
-      v.s = std::string(1, static_cast<char>(e->I(rt)));
+      chars[k] = std::string(1, static_cast<char>(e->I(rt)));
+      v.s = chars[k];
       break;
     default:
       v.kind = 0;
@@ -452,7 +473,10 @@ const Slot* FormatExpr::R(Rt& rt) {
   }
   std::string r;
   try {
-    r = FormatText(f, values);
+    const std::size_t room = rt.heapBytes < rt.maxHeap ? rt.maxHeap - rt.heapBytes : 0;
+    r = FormatText(f, values, room > sizeof(StrObj) ? room - sizeof(StrObj) : 0);
+  } catch (const FormatTooLarge&) {
+    rt.Fail(this, "Out of memory");
   } catch (const std::exception& e) {
     rt.Fail(this, e.what());
   }
@@ -515,8 +539,8 @@ Flow SetLengthStmt::Exec(Rt& rt) {
   if (n < 0) rt.Fail(this, "Negative length");
   Slot* s = var->W(rt);
   if (t->kind == TK::String) {
+    rt.CheckHeap(static_cast<std::size_t>(n) + sizeof(StrObj), this);
     std::string v = rt.Str(s);
-    if (n > static_cast<std::int64_t>(rt.maxHeap)) rt.Fail(this, "Out of memory");
     v.resize(static_cast<std::size_t>(n), ' ');
     rt.SetStr(s, std::move(v), this);
     return Flow::Normal;
@@ -542,6 +566,7 @@ Flow InsertStmt::Exec(Rt& rt) {
   Slot* s = var->W(rt);
   std::string v = rt.Str(s);
   i = std::clamp<std::int64_t>(i, 1, static_cast<std::int64_t>(v.size()) + 1);
+  rt.CheckHeap(v.size() + piece.size() + sizeof(StrObj), this);
   v.insert(static_cast<std::size_t>(i - 1), piece);
   rt.SetStr(s, std::move(v), this);
   return Flow::Normal;
@@ -558,7 +583,7 @@ void CallHost::Call(Rt& rt, Slot*& result, FrameGuard& g) {
   }
   for (std::size_t k = 0; k < args.size(); ++k)
     PassArg(rt, r->params[k], args[k], base);
-  ScriptCall call = Rt::MakeCall(rt.engine, holder.get());
+  ScriptCall call = Rt::MakeCall(&rt, holder.get());
   auto& views = Rt::Args(call);
   views.reserve(r->params.size());
   for (const Param& p : r->params) {
@@ -569,7 +594,8 @@ void CallHost::Call(Rt& rt, Slot*& result, FrameGuard& g) {
   if (r->result) Rt::Result(call) = rt.View(r->result, base + r->resultOffset);
   try {
     r->host(call);
-  } catch (ScriptThrow&) {
+  } catch (ScriptThrow& e) {
+    if (e.at.row == 0) e.at = at; // raised through a view, which knows no position
     throw;
   } catch (ResetSignal&) {
     throw;

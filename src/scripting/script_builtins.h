@@ -140,8 +140,11 @@ struct FormatArg {
   int kind; // 0 integer, 1 real, 2 string
   std::int64_t i = 0;
   double d = 0;
-  std::string s;
+  std::string_view s;
 };
-std::string FormatText(const std::string& format, const std::vector<FormatArg>& args);
+// Thrown by FormatText when the text would grow beyond maxBytes.
+struct FormatTooLarge {};
+std::string FormatText(const std::string& format, const std::vector<FormatArg>& args,
+                       std::size_t maxBytes = std::string::npos);
 
 } // namespace quelmar::scr

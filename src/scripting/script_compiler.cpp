@@ -2042,11 +2042,12 @@ private:
 
 std::unique_ptr<Program> CompileProgram(std::string_view source, const ScriptSourceOptions& options,
                                         const Registrations& regs,
-                                        std::vector<ScriptCompileMessage>& messages) {
+                                        std::vector<ScriptCompileMessage>& messages,
+                                        const std::function<void()>& poll) {
   auto prog = std::make_unique<Program>();
   messages.clear();
   try {
-    std::vector<Token> tokens = Tokenize(source, options, prog->files);
+    std::vector<Token> tokens = Tokenize(source, options, prog->files, poll);
     Compiler c(*prog, regs);
     c.Run(std::move(tokens));
   } catch (CompileError& e) {

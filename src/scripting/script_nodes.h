@@ -292,9 +292,18 @@ struct StrConcat final : Expr {
   const Slot* R(Rt& rt) override {
     Slot left = *a->R(rt);
     Rt::AddRef(left.p);
-    std::string s = rt.Str(&left);
-    rt.Release(left.p);
-    s += rt.Str(b->R(rt));
+    struct Drop {
+      Rt& rt;
+      void* p;
+      ~Drop() { rt.Release(p); }
+    } drop{rt, left.p};
+    const std::string& right = rt.Str(b->R(rt));
+    const std::string& first = rt.Str(&left);
+    rt.CheckHeap(first.size() + right.size() + sizeof(StrObj), this); // before building it
+    std::string s;
+    s.reserve(first.size() + right.size());
+    s += first;
+    s += right;
     Slot* t = rt.fp + temp;
     rt.SetStr(t, std::move(s), this);
     return t;

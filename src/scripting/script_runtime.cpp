@@ -60,7 +60,7 @@ void ScriptRuntime::Fail(const Node* at, std::string message) {
 }
 
 void ScriptRuntime::Account(std::ptrdiff_t bytes, const Node* at) {
-  if (bytes > 0 && heapBytes + static_cast<std::size_t>(bytes) > maxHeap) Fail(at, "Out of memory");
+  if (bytes > 0) CheckHeap(static_cast<std::size_t>(bytes), at);
   heapBytes = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(heapBytes) + bytes);
 }
 
@@ -362,6 +362,22 @@ ScriptValue ScriptCall::Arg(int index) const {
 }
 ScriptValue ScriptCall::Result() const {
   return result_;
+}
+void ScriptCall::Reserve(std::size_t bytes) const {
+  ScriptRuntime& rt = *rt_;
+  if (bytes > rt.maxHeap || rt.heapBytes > rt.maxHeap - bytes) throw ScriptError("Out of memory");
+}
+void ScriptCall::Charge(ScriptHostObject& object, std::ptrdiff_t delta) const {
+  ScriptRuntime& rt = *rt_;
+  if (delta > 0) {
+    Reserve(static_cast<std::size_t>(delta));
+    rt.heapBytes += static_cast<std::size_t>(delta);
+    object.heldBytes_ += static_cast<std::size_t>(delta);
+  } else {
+    const std::size_t back = std::min(object.heldBytes_, static_cast<std::size_t>(-delta));
+    object.heldBytes_ -= back;
+    rt.heapBytes -= std::min(rt.heapBytes, back);
+  }
 }
 
 } // namespace quelmar
