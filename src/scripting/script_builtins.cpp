@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include "platform/number_text.h"
@@ -136,6 +138,46 @@ std::string FormatDate(const std::string& f, double dt) {
   return out;
 }
 
+// "1234567.89" -> "1,234,567.89": the integer digits in groups of three (a text without a
+// digit, "Inf" or "NAN", stays as it is).
+std::string WithThousands(const std::string& fixed) {
+  std::size_t start = fixed.find_first_of("0123456789");
+  if (start == std::string::npos) return fixed;
+  std::size_t end = fixed.find_first_not_of("0123456789", start);
+  if (end == std::string::npos) end = fixed.size();
+  std::string out = fixed.substr(0, start);
+  for (std::size_t k = start; k < end; ++k) {
+    out += fixed[k];
+    const std::size_t left = end - k - 1;
+    if (left > 0 && left % 3 == 0) out += ',';
+  }
+  return out + fixed.substr(end);
+}
+
+// Write(x:width) of a real: the exponent form of RealText23 with as many digits after the point
+// as the width leaves (at least one); never narrower than that.
+std::string RealTextWidth(double v, std::int64_t width) {
+  if (!std::isfinite(v) || width >= 23) {
+    std::string t = RealText23(v);
+    if (static_cast<std::int64_t>(t.size()) < width)
+      t.insert(0, static_cast<std::size_t>(width) - t.size(), ' ');
+    return t;
+  }
+  // blank or '-', digit, '.', decimals, "E", sign, four exponent digits
+  const int decimals = static_cast<int>(std::clamp<std::int64_t>(width - 9, 1, 14));
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%.*E", decimals, std::fabs(v));
+  std::string t = buf;
+  const std::size_t e = t.find('E');
+  const int exponent = std::atoi(t.c_str() + e + 1);
+  char ex[16];
+  std::snprintf(ex, sizeof ex, "E%c%04d", exponent < 0 ? '-' : '+', std::abs(exponent));
+  t = (std::signbit(v) && v != 0 ? "-" : " ") + t.substr(0, e) + ex;
+  if (static_cast<std::int64_t>(t.size()) < width)
+    t.insert(0, static_cast<std::size_t>(width) - t.size(), ' ');
+  return t;
+}
+
 std::string FileFolder(const std::string& s) {
   std::size_t k = s.find_last_of("/\\:");
   return k == std::string::npos ? std::string() : s.substr(0, k + 1);
@@ -202,6 +244,8 @@ std::int64_t BuiltinExpr::I(Rt& rt) {
     std::int64_t id = a[0]->I(rt);
     return id != 0 && rt.objects.count(id) > 0;
   }
+  case Bi::Odd:
+    return (a[0]->I(rt) & 1) != 0;
   default:
     rt.Fail(this, "Internal error: builtin");
   }
@@ -291,6 +335,17 @@ const Slot* BuiltinExpr::R(Rt& rt) {
   case Bi::IntToStr:
     r = quelmar::IntToStr(a[0]->I(rt));
     break;
+  case Bi::IntToHex: {
+    // A negative Integer shows its 32-bit two's complement, a larger value all 64 bits.
+    const std::int64_t v = a[0]->I(rt);
+    const std::int64_t digits = std::clamp<std::int64_t>(a[1]->I(rt), 0, 32);
+    const auto u = v >= INT32_MIN && v < 0 ? static_cast<std::uint64_t>(static_cast<std::uint32_t>(v))
+                                           : static_cast<std::uint64_t>(v);
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%0*llX", static_cast<int>(digits), static_cast<unsigned long long>(u));
+    r = buf;
+    break;
+  }
   case Bi::FloatToStr:
     r = quelmar::FloatToStr(a[0]->D(rt));
     break;
@@ -404,6 +459,7 @@ std::string FormatText(const std::string& f, const std::vector<FormatArg>& args,
         piece = FloatToStrF(v, FloatFormat::Exponent, prec < 0 ? 15 : std::clamp(prec, 1, 18), 3);
       else
         piece = FloatToStrF(v, FloatFormat::General, prec < 0 ? 15 : std::clamp(prec, 1, 18), 3);
+      if (type == 'n') piece = WithThousands(piece);
       break;
     }
     case 's': {
@@ -496,6 +552,8 @@ Flow WriteStmt::Exec(Rt& rt) {
         std::int64_t w = it.width->I(rt), d = it.decimals->I(rt);
         piece = StrFixed(v, static_cast<int>(std::clamp<std::int64_t>(w, 0, 1000)),
                          static_cast<int>(std::clamp<std::int64_t>(d, 0, 18)));
+      } else if (it.width) {
+        piece = RealTextWidth(v, std::clamp<std::int64_t>(it.width->I(rt), 0, 1000));
       } else {
         piece = RealText23(v);
       }
@@ -514,7 +572,7 @@ Flow WriteStmt::Exec(Rt& rt) {
       piece = quelmar::IntToStr(it.e->I(rt));
       break;
     }
-    if (it.width && !(it.decimals && it.e->type->kind == TK::Real)) {
+    if (it.width && it.e->type->kind != TK::Real) {
       std::int64_t w = std::clamp<std::int64_t>(it.width->I(rt), 0, 1000);
       if (static_cast<std::int64_t>(piece.size()) < w)
         piece.insert(0, static_cast<std::size_t>(w) - piece.size(), ' ');
@@ -545,7 +603,21 @@ Flow SetLengthStmt::Exec(Rt& rt) {
     rt.SetStr(s, std::move(v), this);
     return Flow::Normal;
   }
-  rt.ResizeArr(s, t->elem, n, this);
+  std::vector<std::int64_t> lengths{n};
+  for (Expr* e : inner) {
+    lengths.push_back(e->I(rt));
+    if (lengths.back() < 0) rt.Fail(this, "Negative length");
+  }
+  s = var->W(rt); // the lengths ran script code
+  // Each level gets its length, every array of the next level its own.
+  const auto resize = [&](auto& self, Slot* slot, const ScriptType* arr, std::size_t level) -> void {
+    rt.ResizeArr(slot, arr->elem, lengths[level], this);
+    if (level + 1 == lengths.size() || !slot->p) return;
+    auto* a = static_cast<ArrObj*>(slot->p);
+    for (std::int64_t k = 0; k < a->count; ++k)
+      self(self, a->data.data() + k * arr->elem->size, arr->elem, level + 1);
+  };
+  resize(resize, s, t, 0);
   return Flow::Normal;
 }
 

@@ -33,23 +33,25 @@ enum class BName {
   Sqr,
   Pi,
   Assigned,
-  Format
+  Format,
+  Include,
+  Exclude
 };
 
 const std::unordered_map<std::string, BName>& BuiltinNames() {
   static const std::unordered_map<std::string, BName> m = {
-      {"write", BName::Write},   {"writeln", BName::Writeln}, {"showmessage", BName::ShowMessage},
-      {"inc", BName::Inc},       {"dec", BName::Dec},         {"setlength", BName::SetLength},
-      {"delete", BName::Delete}, {"insert", BName::Insert},   {"length", BName::Length},
-      {"high", BName::High},     {"low", BName::Low},         {"ord", BName::Ord},
-      {"succ", BName::Succ},     {"pred", BName::Pred},       {"abs", BName::Abs},
-      {"sqr", BName::Sqr},       {"pi", BName::Pi},           {"assigned", BName::Assigned},
-      {"format", BName::Format}};
+      {"write", BName::Write},     {"writeln", BName::Writeln}, {"showmessage", BName::ShowMessage},
+      {"inc", BName::Inc},         {"dec", BName::Dec},         {"setlength", BName::SetLength},
+      {"delete", BName::Delete},   {"insert", BName::Insert},   {"length", BName::Length},
+      {"high", BName::High},       {"low", BName::Low},         {"ord", BName::Ord},
+      {"succ", BName::Succ},       {"pred", BName::Pred},       {"abs", BName::Abs},
+      {"sqr", BName::Sqr},         {"pi", BName::Pi},           {"assigned", BName::Assigned},
+      {"include", BName::Include}, {"exclude", BName::Exclude}, {"format", BName::Format}};
   return m;
 }
 
 // Library functions with fixed argument types: id, result and argument kinds (i Integer,
-// r Real, s String, c Char).
+// r Real, s String, c Char, b Boolean).
 struct SimpleFn {
   Bi id;
   char result;
@@ -91,6 +93,8 @@ const std::unordered_map<std::string, SimpleFn>& SimpleFunctions() {
       {"timetostr", {Bi::TimeToStr, 's', "r"}},
       {"exceptionmessage", {Bi::ExceptionMessage, 's', ""}},
       {"getexceptionmessage", {Bi::ExceptionMessage, 's', ""}},
+      {"odd", {Bi::Odd, 'b', "i"}},
+      {"inttohex", {Bi::IntToHex, 's', "ii"}},
   };
   return m;
 }
@@ -518,6 +522,16 @@ private:
   Expr* ParseConstExpr() {
     const Token& at = T();
     Expr* e = ParseExpr();
+    if (!e->constant && e->AllConst()) { // an operation on constants that raises: say why
+      try {
+        if (e->type->kind == TK::Real)
+          e->D(foldRt_);
+        else if (e->type->IsOrdinal())
+          e->I(foldRt_);
+      } catch (ScriptThrow& t) {
+        Fail(t.message, at);
+      }
+    }
     if (!e->constant) Fail("Constant expression expected", at);
     return e;
   }
@@ -1472,7 +1486,9 @@ private:
     }
   }
 
-  // Replaces an operation on constants by its value.
+  // Replaces an operation on constants by its value. One that raises (StrToInt('12a'), 1 div 0)
+  // stays as it is and raises when it runs, where a try block can catch it; where a constant is
+  // required it is then refused as not constant.
   Expr* Fold(Expr* e) {
     if (!e->AllConst()) return e;
     Token at;
@@ -1482,8 +1498,8 @@ private:
     try {
       if (e->type->kind == TK::Real) return MakeE<ConstReal>(at, e->type, e->D(foldRt_));
       return MakeE<ConstInt>(at, e->type, e->I(foldRt_));
-    } catch (ScriptThrow& t) {
-      Fail(t.message, at);
+    } catch (ScriptThrow&) {
+      return e;
     }
   }
 
@@ -1558,11 +1574,22 @@ private:
       if (all) {
         try {
           return MakeE<ConstInt>(at, s->type, s->I(foldRt_));
-        } catch (ScriptThrow& t) {
-          Fail(t.message, at);
+        } catch (ScriptThrow&) {
+          return s; // raises when it runs
         }
       }
       return s;
+    }
+    // A sign after a binary operator (a * -2, 3 - -a) belongs to the factor that follows it.
+    if (Is("-") || Is("+")) {
+      const bool neg = Is("-");
+      Next();
+      Expr* a = ParseFactor(nullptr);
+      if (a->type->kind != TK::Integer && a->type->kind != TK::Real)
+        Fail(std::string("Number expected after '") + (neg ? "-" : "+") + "'", at);
+      if (!neg) return a;
+      if (a->type->kind == TK::Integer) return Fold(MakeE<IntNeg>(at, a->type, a));
+      return Fold(MakeE<RealNeg>(at, a->type, a));
     }
     if (AcceptKw("not")) {
       Expr* a = ParseFactor(nullptr);
@@ -1714,7 +1741,12 @@ private:
               Fail("Types of actual and formal var parameters must be identical", at);
             c->args.push_back(a);
           } else {
-            c->args.push_back(Coerce(ParseExpr(p.type), p.type, at));
+            Expr* a = ParseExpr(p.type);
+            // A static array passes to an open-array parameter as a copy of its elements.
+            if (p.type->kind == TK::DynArray && a->type->kind == TK::StaticArray &&
+                SameType(a->type->elem, p.type->elem))
+              a = MakeE<StaticToDyn>(at, p.type, a, a->type->high - a->type->low + 1, Temp(p.type));
+            c->args.push_back(Coerce(a, p.type, at));
           }
         } while (Accept(","));
       }
@@ -1836,9 +1868,22 @@ private:
   Expr* Want(Expr* e, const ScriptType* t, const Token& at) { return Coerce(e, t, at); }
 
   Expr* ParseSimpleFunction(const SimpleFn& f, const Token& at) {
-    auto kind = [&](char k) { return k == 'i' ? tInt_ : k == 'r' ? tReal_ : k == 'c' ? tChar_ : tStr_; };
+    auto kind = [&](char k) {
+      return k == 'i' ? tInt_ : k == 'r' ? tReal_ : k == 'c' ? tChar_ : k == 'b' ? tBool_ : tStr_;
+    };
     std::size_t n = std::char_traits<char>::length(f.args);
-    std::vector<Expr*> a = Args(n, n, at);
+    // Copy also takes a dynamic array, with or without its index and count.
+    std::vector<Expr*> a = Args(f.id == Bi::Copy ? 1 : n, n, at);
+    if (f.id == Bi::Copy && a[0]->type->kind == TK::DynArray) {
+      if (a.size() == 2) Fail("Wrong number of parameters", at);
+      auto* c = MakeE<ArrCopy>(at, a[0]->type, a[0], Temp(a[0]->type));
+      if (a.size() == 3) {
+        c->index = Want(a[1], tInt_, at);
+        c->count = Want(a[2], tInt_, at);
+      }
+      return c;
+    }
+    if (a.size() != n) Fail("Wrong number of parameters", at);
     for (std::size_t k = 0; k < n; ++k)
       a[k] = Want(a[k], kind(f.args[k]), at);
     auto* e = MakeE<BuiltinExpr>(at, kind(f.result));
@@ -2003,8 +2048,30 @@ private:
         Fail("String or dynamic array expected", vt);
       Expect(",");
       Expr* n = Want(ParseExpr(), tInt_, at);
+      auto* st = Make<SetLengthStmt>(at, v, n, v->type);
+      // SetLength(a, rows, columns, ...) for arrays of arrays.
+      for (const ScriptType* level = v->type; Accept(",");) {
+        if (level->kind != TK::DynArray || level->elem->kind != TK::DynArray)
+          Fail("Too many lengths for this array", at);
+        level = level->elem;
+        st->inner.push_back(Want(ParseExpr(), tInt_, at));
+      }
       Expect(")");
-      return Make<SetLengthStmt>(at, v, n, v->type);
+      return st;
+    }
+    case BName::Include:
+    case BName::Exclude: {
+      Next();
+      Expect("(");
+      const Token& vt = T();
+      Expr* v = LvalueArg(vt);
+      if (v->type->kind != TK::Set || !v->type->elem) Fail("Set variable expected", vt);
+      Expect(",");
+      const Token& et = T();
+      Expr* e = ParseExpr(v->type->elem);
+      if (!SameType(e->type, v->type->elem)) Fail("Incompatible set element", et);
+      Expect(")");
+      return Make<SetInclStmt>(at, v, e, s.builtin == BName::Include);
     }
     case BName::Delete: {
       Next();

@@ -109,7 +109,8 @@ public:
 
   // Arrays. Static arrays index from their declared low bound, dynamic ones from 0. An element
   // of a static array of a value that is shared is unshared first (copy on write), so writing
-  // through it never changes another variable.
+  // through it never changes another variable; a dynamic array is a reference, and writing an
+  // element reaches every variable that holds the same array.
   std::int64_t Low() const;
   std::int64_t High() const;
   std::int64_t Length() const;

@@ -7,7 +7,9 @@
 // static array, whose storage is made on first write). Records are their fields' slots side by
 // side. All-zero slots are therefore a valid default of every type. Static arrays are copied by
 // sharing their storage and unshared on write (copy on write), so a 1001 x 1001 complex matrix
-// passes by value at the cost of one reference count.
+// passes by value at the cost of one reference count. Dynamic arrays are references, as in the
+// dialect: assignment shares the storage and writes are seen through every holder; SetLength
+// and Copy give an array of its own.
 #pragma once
 
 #include <atomic>

@@ -3,7 +3,9 @@
 // so evaluation never inspects a value's type.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "scripting/script_internal.h"
 
@@ -134,13 +136,53 @@ struct DynIndex final : Expr {
   std::int64_t I(Rt& rt) override { return R(rt)->i; }
   double D(Rt& rt) override { return R(rt)->d; }
   bool IsLvalue() const override { return base->IsLvalue(); }
+  // Dynamic arrays are references: every variable holding the array sees the write (Copy makes
+  // an array of its own).
   Slot* W(Rt& rt) override {
     std::int64_t i = index->I(rt);
-    Slot* s = base->W(rt);
-    Check(rt, static_cast<ArrObj*>(s->p), i);
-    ArrObj* a = rt.UniqueArr(s, arr, this);
+    ArrObj* a = Check(rt, static_cast<ArrObj*>(base->R(rt)->p), i);
     rt.owner = a;
     return a->data.data() + i * esize;
+  }
+};
+
+// A static array handed to an open-array parameter: a dynamic array of its own with the elements.
+struct StaticToDyn final : Expr {
+  Expr* a;
+  std::int64_t count;
+  int temp;
+  StaticToDyn(Expr* x, std::int64_t n, int t) : a(x), count(n), temp(t) {}
+  const Slot* R(Rt& rt) override {
+    const auto* src = static_cast<const ArrObj*>(a->R(rt)->p);
+    ArrObj* n = rt.NewArr(type->elem, count, this);
+    if (src) rt.CopyElems(type->elem, n->data.data(), src->data.data(), count);
+    Slot* t = rt.fp + temp;
+    rt.Release(t->p);
+    t->p = n;
+    return t;
+  }
+};
+
+// Copy(a) and Copy(a, index, count) of a dynamic array: a new array; index and count are clamped
+// to the array as the dialect does.
+struct ArrCopy final : Expr {
+  Expr *a, *index = nullptr, *count = nullptr;
+  int temp;
+  ArrCopy(Expr* x, int t) : a(x), temp(t) {}
+  const Slot* R(Rt& rt) override {
+    std::int64_t from = index ? index->I(rt) : 0;
+    std::int64_t n = count ? count->I(rt) : std::numeric_limits<std::int64_t>::max();
+    const Slot* s = a->R(rt);
+    const auto* src = static_cast<const ArrObj*>(s->p);
+    const std::int64_t len = src ? src->count : 0;
+    from = std::clamp<std::int64_t>(from, 0, len);
+    n = std::clamp<std::int64_t>(n, 0, len - from);
+    ArrObj* c = n ? rt.NewArr(type->elem, n, this) : nullptr;
+    if (c) rt.CopyElems(type->elem, c->data.data(), src->data.data() + from * type->elem->size, n);
+    Slot* t = rt.fp + temp;
+    rt.Release(t->p);
+    t->p = c;
+    return t;
   }
 };
 

@@ -338,7 +338,9 @@ std::int64_t ScriptValue::Length() const {
 ScriptValue ScriptValue::Element(std::int64_t index) const {
   std::int64_t lo = Low(), len = Length();
   if (index < lo || index >= lo + len) ViewError("index out of range");
-  ArrObj* a = rt_->UniqueArr(slot_, type_, nullptr);
+  // A dynamic array is shared by reference; a static one is unshared before it can be written.
+  ArrObj* a =
+      type_->kind == TK::DynArray ? static_cast<ArrObj*>(slot_->p) : rt_->UniqueArr(slot_, type_, nullptr);
   return ScriptValue(rt_, type_->elem, a->data.data() + (index - lo) * type_->elem->size);
 }
 void ScriptValue::SetLength(std::int64_t length) {

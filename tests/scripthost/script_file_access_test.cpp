@@ -145,7 +145,8 @@ TEST_F(ScriptFileAccess, OpenFileRefusesProjectsOutsideItsFolders) {
     if (c.allowed) continue;
     const std::string name = Expand(c.name, Root());
     const std::string out = Run("OpenFile('" + name + "');");
-    EXPECT_NE(out.find("OpenFile: access to '" + name + "' refused"), std::string::npos) << c.what << ": " << out;
+    EXPECT_NE(out.find("OpenFile: access to '" + name + "' refused"), std::string::npos)
+        << c.what << ": " << out;
     EXPECT_EQ(out.find(kSecret), std::string::npos) << c.what;
     EXPECT_EQ(out.find("root:"), std::string::npos) << c.what;
   }

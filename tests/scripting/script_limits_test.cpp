@@ -28,8 +28,7 @@ const HeapCase kHeapCases[] = {
     {"StringListSetString",
      "  l := TStringList.Create;\n  for i := 1 to 200 do begin l.Add('x'); l[i - 1] := s; end;\nend.",
      "Runtime Error: Out of memory at [5:51] bytecode pos:0:6"},
-    {"StringListText",
-     "  l := TStringList.Create;\n  for i := 1 to 5 do l.Add(s);\n  t := l.Text;\nend.",
+    {"StringListText", "  l := TStringList.Create;\n  for i := 1 to 5 do l.Add(s);\n  t := l.Text;\nend.",
      "Runtime Error: Out of memory at [6:10] bytecode pos:0:5"},
     {"StringListTextSetterCountsLines",
      "  t := #10;\n  for i := 1 to 20 do t := t + t;\n  s := '';\n  l := TStringList.Create;\n"
