@@ -126,6 +126,16 @@ struct SetInclStmt final : Stmt {
   SetInclStmt(Expr* s, Expr* e, bool in) : set(s), elem(e), include(in) {}
   Flow Exec(Rt& rt) override {
     std::int64_t v = elem->I(rt);
+    if (BigSet(set->type)) {
+      Slot* w = set->W(rt);
+      if (include) {
+        SetBit(rt, this, w, v);
+      } else if (v >= 0 && v <= 255) {
+        w[v >> 6].i = static_cast<std::int64_t>(static_cast<std::uint64_t>(w[v >> 6].i) &
+                                                ~(std::uint64_t(1) << (v & 63)));
+      }
+      return Flow::Normal;
+    }
     if (v < 0 || v > 63) rt.Fail(this, "Set element out of range");
     Slot* s = set->W(rt);
     const std::uint64_t bit = std::uint64_t(1) << v;

@@ -331,6 +331,8 @@ private:
     if (it != setOf_.end()) return it->second;
     ScriptType* t = NewType(TK::Set, "set of " + elem->name);
     t->elem = elem;
+    // Up to 64 elements fit one slot; more (Char, Byte, Integer elements) take four: 0..255.
+    if (elem->low < 0 || elem->high > 63) t->size = 4;
     setOf_[elem] = t;
     return t;
   }
@@ -471,8 +473,8 @@ private:
       ExpectKw("of");
       const Token& et = T();
       const ScriptType* e = ParseType();
-      if (!e->IsOrdinal() || e->low < 0 || e->high > 63)
-        Fail("Set base type must be an ordinal type with values 0..63", et);
+      if (!e->IsOrdinal() || e->low < 0 || e->high > 255)
+        Fail("Set base type must be an ordinal type with values 0..255", et);
       return SetOf(e);
     }
     if (IsKw("class") || IsKw("interface") || IsKw("object") || IsKw("procedure") || IsKw("function") ||
@@ -1141,6 +1143,9 @@ private:
     case TK::StaticArray:
     case TK::DynArray:
       return Make<AssignAgg>(at, target, v, target->type, Temp(target->type));
+    case TK::Set:
+      if (BigSet(target->type)) return Make<AssignAgg>(at, target, v, target->type, Temp(target->type));
+      return Make<AssignInt>(at, target, v);
     default:
       return Make<AssignInt>(at, target, v);
     }
@@ -1297,7 +1302,10 @@ private:
         if (s->type->kind != TK::Set || !a->type->IsOrdinal() ||
             (s->type->elem && !SameType(s->type->elem, a->type)))
           Fail("Type mismatch in 'in'", ot);
-        a = Fold(MakeE<InSet>(ot, tBool_, a, s));
+        if (BigSet(s->type))
+          a = MakeE<BigInSet>(ot, tBool_, a, s);
+        else
+          a = Fold(MakeE<InSet>(ot, tBool_, a, s));
         continue;
       } else
         return a;
@@ -1333,6 +1341,7 @@ private:
                  : op == Op::Ge ? SetOp::Sup
                                 : SetOp::Union;
       if (so == SetOp::Union) Fail("Operator not applicable to sets", at);
+      if (BigSet(ta) || BigSet(tb)) return MakeE<BigSetBin>(at, tBool_, so, Widened(a), Widened(b));
       return Fold(MakeE<SetBin>(at, tBool_, so, a, b));
     }
     bool objA = ta->kind == TK::Class || ta->kind == TK::Nil,
@@ -1449,6 +1458,16 @@ private:
     if (ta->kind == TK::Set && tb->kind == TK::Set && op != Op::Div) {
       if (!SameType(ta, tb)) Fail("Incompatible set types", at);
       const ScriptType* t = ta->elem ? ta : tb;
+      if (BigSet(ta) || BigSet(tb)) {
+        t = BigSet(ta) ? ta : tb;
+        auto* n = MakeE<BigSetBin>(at, t,
+                                   op == Op::Add   ? SetOp::Union
+                                   : op == Op::Sub ? SetOp::Diff
+                                                   : SetOp::Inter,
+                                   Widened(a), Widened(b));
+        n->temp = Temp(t);
+        return n;
+      }
       return Fold(MakeE<SetBin>(at, t,
                                 op == Op::Add   ? SetOp::Union
                                 : op == Op::Sub ? SetOp::Diff
@@ -1503,6 +1522,17 @@ private:
     }
   }
 
+  // A set operand as a set of 256 elements.
+  Expr* Widened(Expr* e) {
+    if (BigSet(e->type)) return e;
+    const ScriptType* big = SetOf(tInt_);
+    Token at;
+    at.row = e->at.row;
+    at.col = e->at.col;
+    at.file = e->at.file;
+    return MakeE<SetWiden>(at, big, e, Temp(big));
+  }
+
   Expr* Coerce(Expr* e, const ScriptType* to, const Token& at) {
     const ScriptType* from = e->type;
     if (from == to) return e;
@@ -1514,7 +1544,11 @@ private:
     if (to->kind == TK::Class &&
         (from->kind == TK::Nil || (from->kind == TK::Class && from->cls->DerivesFrom(to->cls))))
       return e;
-    if (to->kind == TK::Set && from->kind == TK::Set && SameType(from, to)) return e;
+    if (to->kind == TK::Set && from->kind == TK::Set && SameType(from, to)) {
+      if (BigSet(to) && !BigSet(from)) return MakeE<SetWiden>(at, to, e, Temp(to));
+      if (!BigSet(to) && BigSet(from)) return MakeE<SetNarrow>(at, to, e);
+      return e;
+    }
     if (SameType(from, to)) return e;
     Fail("Incompatible types: '" + to->name + "' and '" + from->name + "'", at);
   }
@@ -1571,6 +1605,7 @@ private:
       }
       Expect("]");
       if (elem && s->type == tEmptySet_) s->type = SetOf(elem);
+      if (BigSet(s->type)) return BigSetLiteral(s, all, at);
       if (all) {
         try {
           return MakeE<ConstInt>(at, s->type, s->I(foldRt_));
@@ -1604,6 +1639,25 @@ private:
     if (e->type == nullptr) Fail("Procedure has no value", at);
     if (propOf_.count(e) == 0 && freeOf_.count(e)) Fail("Procedure has no value", at);
     return e;
+  }
+
+  Expr* BigSetLiteral(SetBuild* s, bool constant, const Token& at) {
+    if (constant) {
+      auto* c = MakeE<ConstBigSet>(at, s->type);
+      bool inRange = true;
+      for (auto& [lo, hi] : s->items) {
+        std::int64_t a = lo->I(foldRt_), b = hi ? hi->I(foldRt_) : a;
+        if (a <= b && (a < 0 || b > 255)) inRange = false;
+        for (std::int64_t v = std::max<std::int64_t>(a, 0); inRange && v <= b; ++v)
+          c->w[v >> 6].i = static_cast<std::int64_t>(static_cast<std::uint64_t>(c->w[v >> 6].i) |
+                                                     (std::uint64_t(1) << (v & 63)));
+      }
+      if (inRange) return c;
+    }
+    auto* b = MakeE<BigSetBuild>(at, s->type);
+    b->items = std::move(s->items);
+    b->temp = Temp(s->type);
+    return b; // raises for an element out of range when it runs
   }
 
   Expr* VarNode(const Sym& s, const Token& at) {
@@ -1719,8 +1773,8 @@ private:
     }
     c->r = r;
     ParseArgs(c, r);
-    if (r->result && !r->result->IsOrdinal() && r->result->kind != TK::Real && r->result->kind != TK::Set &&
-        r->result->kind != TK::Class)
+    if (r->result && !r->result->IsOrdinal() && r->result->kind != TK::Real &&
+        (r->result->kind != TK::Set || BigSet(r->result)) && r->result->kind != TK::Class)
       c->temp = Temp(r->result);
     return c;
   }

@@ -444,6 +444,101 @@ struct SetBin final : Expr {
   }
 };
 
+// ---- Sets of up to 256 elements (set of Char, set of Byte): four 64-bit words in four slots ----
+inline bool BigSet(const ScriptType* t) {
+  return t->kind == TK::Set && t->size == 4;
+}
+inline void SetBit(Rt& rt, const Node* at, Slot* words, std::int64_t v) {
+  if (v < 0 || v > 255) rt.Fail(at, "Set element out of range");
+  words[v >> 6].i =
+      static_cast<std::int64_t>(static_cast<std::uint64_t>(words[v >> 6].i) | (std::uint64_t(1) << (v & 63)));
+}
+struct ConstBigSet final : Expr {
+  Slot w[4]{};
+  ConstBigSet() { constant = true; }
+  const Slot* R(Rt&) override { return w; }
+};
+struct BigSetBuild final : Expr {
+  std::vector<std::pair<Expr*, Expr*>> items;
+  int temp = 0;
+  const Slot* R(Rt& rt) override {
+    Slot w[4]{};
+    for (auto& [lo, hi] : items) {
+      std::int64_t a = lo->I(rt), b = hi ? hi->I(rt) : a;
+      for (std::int64_t v = a; v <= b; ++v)
+        SetBit(rt, this, w, v);
+    }
+    Slot* t = rt.fp + temp;
+    std::memcpy(static_cast<void*>(t), w, sizeof w);
+    return t;
+  }
+};
+struct BigInSet final : Expr {
+  Expr *a, *s;
+  BigInSet(Expr* x, Expr* y) : a(x), s(y) {}
+  std::int64_t I(Rt& rt) override {
+    std::int64_t v = a->I(rt);
+    const Slot* w = s->R(rt);
+    return v >= 0 && v <= 255 && ((static_cast<std::uint64_t>(w[v >> 6].i) >> (v & 63)) & 1);
+  }
+};
+struct BigSetBin final : Expr {
+  SetOp op;
+  Expr *a, *b;
+  int temp = 0; // Union, Diff, Inter
+  BigSetBin(SetOp o, Expr* x, Expr* y) : op(o), a(x), b(y) {}
+  void Both(Rt& rt, std::uint64_t* x, std::uint64_t* y) {
+    const Slot* p = a->R(rt);
+    for (int k = 0; k < 4; ++k)
+      x[k] = static_cast<std::uint64_t>(p[k].i);
+    const Slot* q = b->R(rt);
+    for (int k = 0; k < 4; ++k)
+      y[k] = static_cast<std::uint64_t>(q[k].i);
+  }
+  const Slot* R(Rt& rt) override {
+    std::uint64_t x[4], y[4];
+    Both(rt, x, y);
+    Slot* t = rt.fp + temp;
+    for (int k = 0; k < 4; ++k)
+      t[k].i = static_cast<std::int64_t>(op == SetOp::Union  ? x[k] | y[k]
+                                         : op == SetOp::Diff ? x[k] & ~y[k]
+                                                             : x[k] & y[k]);
+    return t;
+  }
+  std::int64_t I(Rt& rt) override {
+    std::uint64_t x[4], y[4];
+    Both(rt, x, y);
+    bool r = true;
+    for (int k = 0; k < 4; ++k) {
+      if (op == SetOp::Eq || op == SetOp::Ne) r = r && x[k] == y[k];
+      if (op == SetOp::Sub) r = r && (x[k] & ~y[k]) == 0;
+      if (op == SetOp::Sup) r = r && (y[k] & ~x[k]) == 0;
+    }
+    return op == SetOp::Ne ? !r : r;
+  }
+};
+// A set of at most 64 elements where one of 256 is wanted, and back (checked when it runs).
+struct SetWiden final : Expr {
+  Expr* a;
+  int temp;
+  SetWiden(Expr* x, int t) : a(x), temp(t) {}
+  const Slot* R(Rt& rt) override {
+    Slot* t = rt.fp + temp;
+    t[0].i = a->I(rt);
+    t[1].i = t[2].i = t[3].i = 0;
+    return t;
+  }
+};
+struct SetNarrow final : Expr {
+  Expr* a;
+  explicit SetNarrow(Expr* x) : a(x) {}
+  std::int64_t I(Rt& rt) override {
+    const Slot* w = a->R(rt);
+    if (w[1].i || w[2].i || w[3].i) rt.Fail(this, "Set element out of range");
+    return w[0].i;
+  }
+};
+
 // ---- Calls ----
 // Releases a callee frame, also when the callee raised.
 struct FrameGuard {
@@ -488,6 +583,12 @@ inline void PassArg(Rt& rt, const Param& p, Expr* a, Slot* base) {
   switch (p.type->kind) {
   case TK::Real:
     d->d = a->D(rt);
+    break;
+  case TK::Set:
+    if (BigSet(p.type))
+      rt.CopyVal(p.type, d, a->R(rt));
+    else
+      d->i = a->I(rt);
     break;
   case TK::String:
   case TK::Record:

@@ -263,11 +263,13 @@ std::string ScriptValue::TypeName() const {
 }
 
 std::int64_t ScriptValue::AsInteger() const {
-  if (!type_ || !(type_->IsOrdinal() || type_->kind == TK::Set)) ViewError("value is not an ordinal");
+  if (!type_ || !(type_->IsOrdinal() || (type_->kind == TK::Set && type_->size == 1)))
+    ViewError("value is not an ordinal");
   return slot_->i;
 }
 void ScriptValue::SetInteger(std::int64_t value) {
-  if (!type_ || !(type_->IsOrdinal() || type_->kind == TK::Set)) ViewError("value is not an ordinal");
+  if (!type_ || !(type_->IsOrdinal() || (type_->kind == TK::Set && type_->size == 1)))
+    ViewError("value is not an ordinal");
   slot_->i = value;
 }
 double ScriptValue::AsReal() const {
