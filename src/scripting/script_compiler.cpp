@@ -332,7 +332,10 @@ private:
     ScriptType* t = NewType(TK::Set, "set of " + elem->name);
     t->elem = elem;
     // Up to 64 elements fit one slot; more (Char, Byte, Integer elements) take four: 0..255.
-    if (elem->low < 0 || elem->high > 63) t->size = 4;
+    if (elem->low < 0 || elem->high > 63) {
+      t->size = 4;
+      prog_.maxTypeSize = std::max<std::size_t>(prog_.maxTypeSize, 4); // an unmade array's elements
+    }
     setOf_[elem] = t;
     return t;
   }

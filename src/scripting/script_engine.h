@@ -89,8 +89,8 @@ public:
   bool IsValid() const { return type_ != nullptr; }
   std::string TypeName() const;
 
-  // Ordinals (Integer, Word, Longint, Byte, enumerations as their ordinal) and sets (bit i =
-  // element of ordinal i).
+  // Ordinals (Integer, Word, Longint, Byte, enumerations as their ordinal) and sets of at most 64
+  // elements (bit i = element of ordinal i).
   std::int64_t AsInteger() const;
   void SetInteger(std::int64_t value);
   double AsReal() const; // also reads an integer

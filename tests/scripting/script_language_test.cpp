@@ -163,6 +163,11 @@ const Case kCases[] = {
      "var small: set of 0..9; big: set of Byte; begin small := [2, 4]; big := [4, 200]; writeln(4 in small * "
      "[4], ' ', small + big = [2, 4, 200]); big := [3]; small := big; writeln(3 in small); end.",
      "TRUE TRUE\nTRUE\n"},
+    {"ArrayOfCharSets",
+     "var a: array[0..3] of set of Char; begin writeln('a' in a[1]); a[2] := ['a'..'c']; writeln('b' in "
+     "a[2], "
+     "'b' in a[1]); end.",
+     "FALSE\nTRUEFALSE\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scripts, Language, ::testing::ValuesIn(kCases),

@@ -53,7 +53,8 @@ class Dialect : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(Dialect, QuelmarScriptPrintsTheDialectsOutput) {
   const fs::path script = fs::path(QUELMAR_DIALECT_SCRIPTS) / (std::string(GetParam()) + ".pas");
-  const std::string expected = ReadAll(fs::path(QUELMAR_DIALECT_SCRIPTS) / (std::string(GetParam()) + ".out"));
+  const std::string expected =
+      ReadAll(fs::path(QUELMAR_DIALECT_SCRIPTS) / (std::string(GetParam()) + ".out"));
   ASSERT_FALSE(expected.empty());
   int status = 0;
   const std::string ours = Capture(Quoted(QUELMAR_SCRIPT_RUNNER) + " " + Quoted(script) + " 2>&1", status);
@@ -67,8 +68,8 @@ TEST_P(Dialect, FreePascalInDelphiModePrintsTheSame) {
   const fs::path script = fs::path(QUELMAR_DIALECT_SCRIPTS) / (std::string(GetParam()) + ".pas");
   const fs::path program = scratch.Dir() / "peer";
   int status = 0;
-  const std::string log = Capture("fpc -Mdelphi -v0 -FE" + Quoted(scratch.Dir()) + " -o" + Quoted(program) + " " +
-                                      Quoted(script) + " 2>&1",
+  const std::string log = Capture("fpc -Mdelphi -v0 -FE" + Quoted(scratch.Dir()) + " -o" + Quoted(program) +
+                                      " " + Quoted(script) + " 2>&1",
                                   status);
   ASSERT_EQ(status, 0) << log;
   const std::string theirs = Capture(Quoted(program), status);
@@ -77,8 +78,8 @@ TEST_P(Dialect, FreePascalInDelphiModePrintsTheSame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, Dialect,
-                         ::testing::Values("unary_sign", "folding_raises", "dynamic_arrays", "open_array", "sets256",
-                                           "routines"));
+                         ::testing::Values("unary_sign", "folding_raises", "dynamic_arrays", "open_array",
+                                           "sets256", "routines"));
 
 } // namespace
 } // namespace quelmar
