@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <new>
 
 #include "platform/number_text.h"
 
@@ -671,6 +672,8 @@ void CallHost::Call(Rt& rt, Slot*& result, FrameGuard& g) {
     throw;
   } catch (ResetSignal&) {
     throw;
+  } catch (const std::bad_alloc&) {
+    rt.Fail(this, "Out of memory");
   } catch (const std::exception& e) {
     rt.Fail(this, e.what());
   } catch (...) {

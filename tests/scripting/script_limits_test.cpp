@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <new>
 
 #include "scripting/script_engine.h"
 #include "temp_folder.h"
@@ -65,6 +66,15 @@ TEST_P(HeapCap, HostMemoryCountsAgainstTheCap) {
 
 INSTANTIATE_TEST_SUITE_P(Scripts, HeapCap, ::testing::ValuesIn(kHeapCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A host routine that runs out of memory itself ends the script at the call.
+TEST(HeapCapHost, HostOutOfMemoryIsReportedAtTheCall) {
+  ScriptEngine e;
+  e.AddRoutine("procedure Grab", [](ScriptCall&) { throw std::bad_alloc(); });
+  ASSERT_TRUE(e.Compile("begin\n  Grab;\nend."));
+  EXPECT_EQ(e.Execute(), ScriptRunResult::Error);
+  EXPECT_EQ(e.LastError().Report(), "Runtime Error: Out of memory at [2:3] bytecode pos:0:1");
+}
 
 // Levels 0..14, each including the next four times: 4^14 leaves if nothing stopped it.
 class IncludeFanOut : public ::testing::Test {
