@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <deque>
 #include <new>
 
 #include "platform/number_text.h"
@@ -390,19 +391,28 @@ const Slot* BuiltinExpr::R(Rt& rt) {
 // ---- Format ----
 
 std::string FormatText(const std::string& f, const std::vector<FormatArg>& args, std::size_t maxBytes) {
-  std::string out;
+  // The text is gathered as parts (string arguments read in place) and joined once its length is
+  // known, so it never takes more than itself, not even while it grows.
+  std::vector<std::string_view> parts;
+  std::deque<std::string> owned;
+  std::size_t total = 0;
+  const auto add = [&](std::string_view part) {
+    total += part.size();
+    if (total > maxBytes) throw FormatTooLarge{};
+    parts.push_back(part);
+  };
   std::size_t next = 0;
   auto bad = [&]() -> void {
     throw std::runtime_error("Format '" + f + "' invalid or incompatible with argument");
   };
   for (std::size_t i = 0; i < f.size(); ++i) {
     if (f[i] != '%') {
-      out += f[i];
+      add(std::string_view(f).substr(i, 1));
       continue;
     }
     if (++i >= f.size()) bad();
     if (f[i] == '%') {
-      out += '%';
+      add(std::string_view(f).substr(i, 1));
       continue;
     }
     bool left = false;
@@ -468,8 +478,11 @@ std::string FormatText(const std::string& f, const std::vector<FormatArg>& args,
       std::string_view text = arg.s;
       if (prec >= 0 && text.size() > static_cast<std::size_t>(prec))
         text = text.substr(0, static_cast<std::size_t>(prec));
-      if (out.size() + text.size() > maxBytes) throw FormatTooLarge{};
-      piece = text;
+      if (static_cast<int>(text.size()) >= width) {
+        add(text);
+        continue;
+      }
+      piece = text; // shorter than the width, so at most 1000 characters
       break;
     }
     default:
@@ -479,9 +492,13 @@ std::string FormatText(const std::string& f, const std::vector<FormatArg>& args,
       std::string fill(static_cast<std::size_t>(width) - piece.size(), ' ');
       piece = left ? piece + fill : fill + piece;
     }
-    if (out.size() + piece.size() > maxBytes) throw FormatTooLarge{};
-    out += piece;
+    owned.push_back(std::move(piece));
+    add(owned.back());
   }
+  std::string out;
+  out.reserve(total);
+  for (std::string_view part : parts)
+    out += part;
   return out;
 }
 

@@ -3,12 +3,54 @@
 // reported at the script position; and a compile's includes are bounded and can be reset.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <new>
 
 #include "scripting/script_engine.h"
 #include "temp_folder.h"
+
+// Every allocation of this test program is counted, so a case can check the most memory a run
+// held at once, not only how it ended.
+namespace {
+std::atomic<std::size_t> liveBytes{0}, peakBytes{0};
+void* Counted(std::size_t n) {
+  void* p = std::malloc(n ? n : 1);
+  if (!p) throw std::bad_alloc();
+  const std::size_t live = liveBytes += malloc_usable_size(p);
+  for (std::size_t peak = peakBytes; live > peak && !peakBytes.compare_exchange_weak(peak, live);) {
+  }
+  return p;
+}
+void Uncounted(void* p) noexcept {
+  if (!p) return;
+  liveBytes -= malloc_usable_size(p);
+  std::free(p);
+}
+} // namespace
+
+void* operator new(std::size_t n) {
+  return Counted(n);
+}
+void* operator new[](std::size_t n) {
+  return Counted(n);
+}
+void operator delete(void* p) noexcept {
+  Uncounted(p);
+}
+void operator delete[](void* p) noexcept {
+  Uncounted(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  Uncounted(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  Uncounted(p);
+}
 
 namespace quelmar {
 namespace {
@@ -50,11 +92,17 @@ class HeapCap : public ::testing::TestWithParam<HeapCase> {};
 TEST_P(HeapCap, HostMemoryCountsAgainstTheCap) {
   const HeapCase& c = GetParam();
   ScriptEngine e;
-  e.Limits.maxHeapBytes = std::size_t(8) << 20;
+  const std::size_t cap = std::size_t(8) << 20;
+  e.Limits.maxHeapBytes = cap;
+  e.Limits.maxStackSlots = 1024;
   std::string out;
   e.Hooks.Output = [&out](const std::string& text) { out += text; };
   ASSERT_TRUE(e.Compile(std::string(kPrologue) + c.source)) << e.CompileMessages().at(0).text;
+  const std::size_t before = liveBytes;
+  peakBytes = before;
   const ScriptRunResult r = e.Execute();
+  // What the run built never went much beyond the cap, even for a moment.
+  EXPECT_LE(peakBytes - before, cap + (std::size_t(1) << 20));
   if (*c.error == 0) {
     EXPECT_EQ(r, ScriptRunResult::Success) << e.LastError().Report();
     EXPECT_EQ(out, "done\n");
