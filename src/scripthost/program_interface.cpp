@@ -20,6 +20,7 @@
 #include "project/project_commands.h"
 #include "project/project_state.h"
 #include "project/variable_models.h"
+#include "scripthost/script_file_access.h"
 #include "scripting/script_engine.h"
 #include "solver/expression.h"
 #include "solver_settings/solver_state.h"
@@ -150,16 +151,18 @@ void RegisterRoutines(ScriptEngine& e) {
     c.Result().SetBoolean(FrequencyIndexExists(c.Real(0), index));
     c.Arg(1).SetInteger(index);
   });
-  e.AddRoutine("Procedure LoadNetMatrixFromFile(FileName:string; var errorString:string);",
-               [](ScriptCall& c) {
-                 std::string error;
-                 try {
-                   LoadNetMatrixFromFile(c.String(0), error);
-                 } catch (const std::exception& ex) {
-                   error = ex.what();
-                 }
-                 c.Arg(1).SetString(error);
-               });
+  e.AddRoutine(
+      "Procedure LoadNetMatrixFromFile(FileName:string; var errorString:string);", [](ScriptCall& c) {
+        std::string error;
+        try {
+          const std::string path =
+              ConfinedScriptPath("LoadNetMatrixFromFile", c.String(0), ScriptFileFolders(c.Engine()));
+          LoadNetMatrixFromFile(path, error);
+        } catch (const std::exception& ex) {
+          error = ex.what();
+        }
+        c.Arg(1).SetString(error);
+      });
   e.AddRoutine("Procedure SaveTouchStoneFile(FileName:string; AlreadyOpen:boolean; KindMatrix:char; var "
                "Y:TSComplexMatrix; NumPorts:integer; frequency:double;autoExtension:boolean);",
                [](ScriptCall& c) {
@@ -170,10 +173,13 @@ void RegisterRoutines(ScriptEngine& e) {
                  const int ports = static_cast<int>(n);
                  OwnedComplexMatrix M(ports, ports);
                  CopyFromScriptMatrix(c.Arg(3), ports, M.Get());
-                 const std::string name = c.String(0);
                  const char kind = c.Char(2);
-                 if (!WriteTouchstone(name, c.Boolean(1), kind, M.Get(), ports, c.Real(5), c.Boolean(6)))
-                   throw ScriptError("Error writing " + TouchstoneFileName(name, kind, ports, c.Boolean(6)));
+                 // The name checked is the one written, extension included.
+                 const std::string name = TouchstoneFileName(c.String(0), kind, ports, c.Boolean(6));
+                 const std::string path =
+                     ConfinedScriptPath("SaveTouchStoneFile", name, ScriptFileFolders(c.Engine()));
+                 if (!WriteTouchstone(path, c.Boolean(1), kind, M.Get(), ports, c.Real(5), false))
+                   throw ScriptError("Error writing " + name);
                });
   e.AddRoutine("Function GetVariableList:tstringList;", [](ScriptCall& c) {
     auto list = std::make_shared<ScriptStringList>();
@@ -204,7 +210,9 @@ void RegisterVariables(ScriptEngine& e) {
 void RegisterMethods(ScriptEngine& e) {
   e.AddRoutine("Procedure AddSourceOnList(namesource:string);",
                [](ScriptCall& c) { FmDataBrowser.AddSourceOnList(c.String(0)); });
-  e.AddRoutine("Procedure OpenFile(const FileName:string)", [](ScriptCall& c) { OpenFile(c.String(0)); });
+  e.AddRoutine("Procedure OpenFile(const FileName:string)", [](ScriptCall& c) {
+    OpenFile(ConfinedScriptPath("OpenFile", c.String(0), ScriptFileFolders(c.Engine())));
+  });
   e.AddRoutine("Procedure BrowseFile", [](ScriptCall&) { ToolBOpenClick(); });
   e.AddRoutine("Procedure SaveFile", [](ScriptCall&) { Save2Click(); });
   e.AddRoutine("Procedure SaveAsBrowse", [](ScriptCall&) { ToolBSaveClick(); });

@@ -67,7 +67,7 @@ void TEditForm::FormCreate() {
 }
 
 bool TEditForm::Running() const {
-  return executing_ || ce.Running();
+  return executing_ || compiling_ || ce.Running();
 }
 
 void TEditForm::Open(const std::string& fileName) {
@@ -88,7 +88,21 @@ bool TEditForm::compileWithDebug() {
   ScriptSourceOptions options;
   // Included files come from the script's own folder; an untitled script includes nothing.
   if (PathName != UntitledScript) options.folder = ExtractFilePath(PathName);
-  const bool ok = ce.Compile(text, options);
+  // The window shows the compile as running, so that its Reset can stop a long one (the compile
+  // handles events between include files).
+  struct Compiling {
+    TEditForm& form;
+    Compiling(TEditForm& f) : form(f) {
+      form.compiling_ = true;
+      form.Notify();
+    }
+    ~Compiling() { form.compiling_ = false; }
+  };
+  bool ok = false;
+  {
+    Compiling during{*this};
+    ok = ce.Compile(text, options);
+  }
   OutputCompiler.clear();
   pendingOutput_ = false;
   // The caret visits every message in turn and stays on the last.
@@ -203,6 +217,7 @@ void TEditForm::Help1Click() {
 }
 
 void TEditForm::Run2Click() {
+  if (ce.Compiling()) return;
   if (Running()) {
     fresume = true;
     return;

@@ -132,6 +132,7 @@ private:
   int FActiveLine = 0;
   bool fresume = false;
   bool executing_ = false;
+  bool compiling_ = false;
   bool pendingOutput_ = false; // the last output line is still open (Write without Writeln)
   std::set<int> breakpoints_;
   ScriptEngine ce;

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <deque>
+#include <new>
 
 #include "platform/number_text.h"
 
@@ -136,6 +140,46 @@ std::string FormatDate(const std::string& f, double dt) {
   return out;
 }
 
+// "1234567.89" -> "1,234,567.89": the integer digits in groups of three (a text without a
+// digit, "Inf" or "NAN", stays as it is).
+std::string WithThousands(const std::string& fixed) {
+  std::size_t start = fixed.find_first_of("0123456789");
+  if (start == std::string::npos) return fixed;
+  std::size_t end = fixed.find_first_not_of("0123456789", start);
+  if (end == std::string::npos) end = fixed.size();
+  std::string out = fixed.substr(0, start);
+  for (std::size_t k = start; k < end; ++k) {
+    out += fixed[k];
+    const std::size_t left = end - k - 1;
+    if (left > 0 && left % 3 == 0) out += ',';
+  }
+  return out + fixed.substr(end);
+}
+
+// Write(x:width) of a real: the exponent form of RealText23 with as many digits after the point
+// as the width leaves (at least one); never narrower than that.
+std::string RealTextWidth(double v, std::int64_t width) {
+  if (!std::isfinite(v) || width >= 23) {
+    std::string t = RealText23(v);
+    if (static_cast<std::int64_t>(t.size()) < width)
+      t.insert(0, static_cast<std::size_t>(width) - t.size(), ' ');
+    return t;
+  }
+  // blank or '-', digit, '.', decimals, "E", sign, four exponent digits
+  const int decimals = static_cast<int>(std::clamp<std::int64_t>(width - 9, 1, 14));
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%.*E", decimals, std::fabs(v));
+  std::string t = buf;
+  const std::size_t e = t.find('E');
+  const int exponent = std::atoi(t.c_str() + e + 1);
+  char ex[16];
+  std::snprintf(ex, sizeof ex, "E%c%04d", exponent < 0 ? '-' : '+', std::abs(exponent));
+  t = (std::signbit(v) && v != 0 ? "-" : " ") + t.substr(0, e) + ex;
+  if (static_cast<std::int64_t>(t.size()) < width)
+    t.insert(0, static_cast<std::size_t>(width) - t.size(), ' ');
+  return t;
+}
+
 std::string FileFolder(const std::string& s) {
   std::size_t k = s.find_last_of("/\\:");
   return k == std::string::npos ? std::string() : s.substr(0, k + 1);
@@ -202,6 +246,8 @@ std::int64_t BuiltinExpr::I(Rt& rt) {
     std::int64_t id = a[0]->I(rt);
     return id != 0 && rt.objects.count(id) > 0;
   }
+  case Bi::Odd:
+    return (a[0]->I(rt) & 1) != 0;
   default:
     rt.Fail(this, "Internal error: builtin");
   }
@@ -291,6 +337,17 @@ const Slot* BuiltinExpr::R(Rt& rt) {
   case Bi::IntToStr:
     r = quelmar::IntToStr(a[0]->I(rt));
     break;
+  case Bi::IntToHex: {
+    // A negative Integer shows its 32-bit two's complement, a larger value all 64 bits.
+    const std::int64_t v = a[0]->I(rt);
+    const std::int64_t digits = std::clamp<std::int64_t>(a[1]->I(rt), 0, 32);
+    const auto u = v >= INT32_MIN && v < 0 ? static_cast<std::uint64_t>(static_cast<std::uint32_t>(v))
+                                           : static_cast<std::uint64_t>(v);
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%0*llX", static_cast<int>(digits), static_cast<unsigned long long>(u));
+    r = buf;
+    break;
+  }
   case Bi::FloatToStr:
     r = quelmar::FloatToStr(a[0]->D(rt));
     break;
@@ -333,20 +390,29 @@ const Slot* BuiltinExpr::R(Rt& rt) {
 
 // ---- Format ----
 
-std::string FormatText(const std::string& f, const std::vector<FormatArg>& args) {
-  std::string out;
+std::string FormatText(const std::string& f, const std::vector<FormatArg>& args, std::size_t maxBytes) {
+  // The text is gathered as parts (string arguments read in place) and joined once its length is
+  // known, so it never takes more than itself, not even while it grows.
+  std::vector<std::string_view> parts;
+  std::deque<std::string> owned;
+  std::size_t total = 0;
+  const auto add = [&](std::string_view part) {
+    total += part.size();
+    if (total > maxBytes) throw FormatTooLarge{};
+    parts.push_back(part);
+  };
   std::size_t next = 0;
   auto bad = [&]() -> void {
     throw std::runtime_error("Format '" + f + "' invalid or incompatible with argument");
   };
   for (std::size_t i = 0; i < f.size(); ++i) {
     if (f[i] != '%') {
-      out += f[i];
+      add(std::string_view(f).substr(i, 1));
       continue;
     }
     if (++i >= f.size()) bad();
     if (f[i] == '%') {
-      out += '%';
+      add(std::string_view(f).substr(i, 1));
       continue;
     }
     bool left = false;
@@ -404,12 +470,19 @@ std::string FormatText(const std::string& f, const std::vector<FormatArg>& args)
         piece = FloatToStrF(v, FloatFormat::Exponent, prec < 0 ? 15 : std::clamp(prec, 1, 18), 3);
       else
         piece = FloatToStrF(v, FloatFormat::General, prec < 0 ? 15 : std::clamp(prec, 1, 18), 3);
+      if (type == 'n') piece = WithThousands(piece);
       break;
     }
     case 's': {
       if (arg.kind != 2) bad();
-      piece = arg.s;
-      if (prec >= 0 && static_cast<int>(piece.size()) > prec) piece.resize(static_cast<std::size_t>(prec));
+      std::string_view text = arg.s;
+      if (prec >= 0 && text.size() > static_cast<std::size_t>(prec))
+        text = text.substr(0, static_cast<std::size_t>(prec));
+      if (static_cast<int>(text.size()) >= width) {
+        add(text);
+        continue;
+      }
+      piece = text; // shorter than the width, so at most 1000 characters
       break;
     }
     default:
@@ -419,8 +492,13 @@ std::string FormatText(const std::string& f, const std::vector<FormatArg>& args)
       std::string fill(static_cast<std::size_t>(width) - piece.size(), ' ');
       piece = left ? piece + fill : fill + piece;
     }
-    out += piece;
+    owned.push_back(std::move(piece));
+    add(owned.back());
   }
+  std::string out;
+  out.reserve(total);
+  for (std::string_view part : parts)
+    out += part;
   return out;
 }
 
@@ -428,20 +506,37 @@ const Slot* FormatExpr::R(Rt& rt) {
   std::string f = rt.Str(format->R(rt));
   std::vector<FormatArg> values;
   values.reserve(args.size());
-  for (Expr* e : args) {
+  // String arguments are read in place, held by a reference while the later ones run.
+  std::vector<void*> held;
+  std::vector<std::string> chars(args.size());
+  struct Drop {
+    Rt& rt;
+    std::vector<void*>& held;
+    ~Drop() {
+      for (void* p : held)
+        rt.Release(p);
+    }
+  } drop{rt, held};
+  for (std::size_t k = 0; k < args.size(); ++k) {
+    Expr* e = args[k];
     FormatArg v;
     switch (e->type->kind) {
     case TK::Real:
       v.kind = 1;
       v.d = e->D(rt);
       break;
-    case TK::String:
+    case TK::String: {
       v.kind = 2;
-      v.s = rt.Str(e->R(rt));
+      const Slot* s = e->R(rt);
+      Rt::AddRef(s->p);
+      held.push_back(s->p);
+      v.s = rt.Str(s);
       break;
+    }
     case TK::Char:
       v.kind = 2;
-      v.s = std::string(1, static_cast<char>(e->I(rt)));
+      chars[k] = std::string(1, static_cast<char>(e->I(rt)));
+      v.s = chars[k];
       break;
     default:
       v.kind = 0;
@@ -452,7 +547,10 @@ const Slot* FormatExpr::R(Rt& rt) {
   }
   std::string r;
   try {
-    r = FormatText(f, values);
+    const std::size_t room = rt.heapBytes < rt.maxHeap ? rt.maxHeap - rt.heapBytes : 0;
+    r = FormatText(f, values, room > sizeof(StrObj) ? room - sizeof(StrObj) : 0);
+  } catch (const FormatTooLarge&) {
+    rt.Fail(this, "Out of memory");
   } catch (const std::exception& e) {
     rt.Fail(this, e.what());
   }
@@ -472,6 +570,8 @@ Flow WriteStmt::Exec(Rt& rt) {
         std::int64_t w = it.width->I(rt), d = it.decimals->I(rt);
         piece = StrFixed(v, static_cast<int>(std::clamp<std::int64_t>(w, 0, 1000)),
                          static_cast<int>(std::clamp<std::int64_t>(d, 0, 18)));
+      } else if (it.width) {
+        piece = RealTextWidth(v, std::clamp<std::int64_t>(it.width->I(rt), 0, 1000));
       } else {
         piece = RealText23(v);
       }
@@ -490,7 +590,7 @@ Flow WriteStmt::Exec(Rt& rt) {
       piece = quelmar::IntToStr(it.e->I(rt));
       break;
     }
-    if (it.width && !(it.decimals && it.e->type->kind == TK::Real)) {
+    if (it.width && it.e->type->kind != TK::Real) {
       std::int64_t w = std::clamp<std::int64_t>(it.width->I(rt), 0, 1000);
       if (static_cast<std::int64_t>(piece.size()) < w)
         piece.insert(0, static_cast<std::size_t>(w) - piece.size(), ' ');
@@ -515,13 +615,27 @@ Flow SetLengthStmt::Exec(Rt& rt) {
   if (n < 0) rt.Fail(this, "Negative length");
   Slot* s = var->W(rt);
   if (t->kind == TK::String) {
+    rt.CheckHeap(static_cast<std::size_t>(n) + sizeof(StrObj), this);
     std::string v = rt.Str(s);
-    if (n > static_cast<std::int64_t>(rt.maxHeap)) rt.Fail(this, "Out of memory");
     v.resize(static_cast<std::size_t>(n), ' ');
     rt.SetStr(s, std::move(v), this);
     return Flow::Normal;
   }
-  rt.ResizeArr(s, t->elem, n, this);
+  std::vector<std::int64_t> lengths{n};
+  for (Expr* e : inner) {
+    lengths.push_back(e->I(rt));
+    if (lengths.back() < 0) rt.Fail(this, "Negative length");
+  }
+  s = var->W(rt); // the lengths ran script code
+  // Each level gets its length, every array of the next level its own.
+  const auto resize = [&](auto& self, Slot* slot, const ScriptType* arr, std::size_t level) -> void {
+    rt.ResizeArr(slot, arr->elem, lengths[level], this);
+    if (level + 1 == lengths.size() || !slot->p) return;
+    auto* a = static_cast<ArrObj*>(slot->p);
+    for (std::int64_t k = 0; k < a->count; ++k)
+      self(self, a->data.data() + k * arr->elem->size, arr->elem, level + 1);
+  };
+  resize(resize, s, t, 0);
   return Flow::Normal;
 }
 
@@ -542,6 +656,7 @@ Flow InsertStmt::Exec(Rt& rt) {
   Slot* s = var->W(rt);
   std::string v = rt.Str(s);
   i = std::clamp<std::int64_t>(i, 1, static_cast<std::int64_t>(v.size()) + 1);
+  rt.CheckHeap(v.size() + piece.size() + sizeof(StrObj), this);
   v.insert(static_cast<std::size_t>(i - 1), piece);
   rt.SetStr(s, std::move(v), this);
   return Flow::Normal;
@@ -558,7 +673,7 @@ void CallHost::Call(Rt& rt, Slot*& result, FrameGuard& g) {
   }
   for (std::size_t k = 0; k < args.size(); ++k)
     PassArg(rt, r->params[k], args[k], base);
-  ScriptCall call = Rt::MakeCall(rt.engine, holder.get());
+  ScriptCall call = Rt::MakeCall(&rt, holder.get());
   auto& views = Rt::Args(call);
   views.reserve(r->params.size());
   for (const Param& p : r->params) {
@@ -569,10 +684,13 @@ void CallHost::Call(Rt& rt, Slot*& result, FrameGuard& g) {
   if (r->result) Rt::Result(call) = rt.View(r->result, base + r->resultOffset);
   try {
     r->host(call);
-  } catch (ScriptThrow&) {
+  } catch (ScriptThrow& e) {
+    if (e.at.row == 0) e.at = at; // raised through a view, which knows no position
     throw;
   } catch (ResetSignal&) {
     throw;
+  } catch (const std::bad_alloc&) {
+    rt.Fail(this, "Out of memory");
   } catch (const std::exception& e) {
     rt.Fail(this, e.what());
   } catch (...) {

@@ -52,7 +52,9 @@ enum class Bi : std::uint8_t {
   DateToStr,
   TimeToStr,
   ExceptionMessage,
-  Assigned
+  Assigned,
+  Odd,
+  IntToHex
 };
 
 // A library function: arguments evaluated left to right into plain C++ values, then computed.
@@ -112,8 +114,35 @@ struct SetLengthStmt final : Stmt {
   Expr* var;
   Expr* length;
   const ScriptType* t;
+  std::vector<Expr*> inner; // SetLength(a, n, m, ...): the lengths of the nested arrays
   SetLengthStmt(Expr* v, Expr* n, const ScriptType* ty) : var(v), length(n), t(ty) {}
   Flow Exec(Rt& rt) override;
+};
+
+// Include(s, e) and Exclude(s, e).
+struct SetInclStmt final : Stmt {
+  Expr *set, *elem;
+  bool include;
+  SetInclStmt(Expr* s, Expr* e, bool in) : set(s), elem(e), include(in) {}
+  Flow Exec(Rt& rt) override {
+    std::int64_t v = elem->I(rt);
+    if (BigSet(set->type)) {
+      Slot* w = set->W(rt);
+      if (include) {
+        SetBit(rt, this, w, v);
+      } else if (v >= 0 && v <= 255) {
+        w[v >> 6].i = static_cast<std::int64_t>(static_cast<std::uint64_t>(w[v >> 6].i) &
+                                                ~(std::uint64_t(1) << (v & 63)));
+      }
+      return Flow::Normal;
+    }
+    if (v < 0 || v > 63) rt.Fail(this, "Set element out of range");
+    Slot* s = set->W(rt);
+    const std::uint64_t bit = std::uint64_t(1) << v;
+    auto m = static_cast<std::uint64_t>(s->i);
+    s->i = static_cast<std::int64_t>(include ? m | bit : m & ~bit);
+    return Flow::Normal;
+  }
 };
 
 struct DeleteStmt final : Stmt {
@@ -140,8 +169,11 @@ struct FormatArg {
   int kind; // 0 integer, 1 real, 2 string
   std::int64_t i = 0;
   double d = 0;
-  std::string s;
+  std::string_view s;
 };
-std::string FormatText(const std::string& format, const std::vector<FormatArg>& args);
+// Thrown by FormatText when the text would grow beyond maxBytes.
+struct FormatTooLarge {};
+std::string FormatText(const std::string& format, const std::vector<FormatArg>& args,
+                       std::size_t maxBytes = std::string::npos);
 
 } // namespace quelmar::scr

@@ -33,23 +33,25 @@ enum class BName {
   Sqr,
   Pi,
   Assigned,
-  Format
+  Format,
+  Include,
+  Exclude
 };
 
 const std::unordered_map<std::string, BName>& BuiltinNames() {
   static const std::unordered_map<std::string, BName> m = {
-      {"write", BName::Write},   {"writeln", BName::Writeln}, {"showmessage", BName::ShowMessage},
-      {"inc", BName::Inc},       {"dec", BName::Dec},         {"setlength", BName::SetLength},
-      {"delete", BName::Delete}, {"insert", BName::Insert},   {"length", BName::Length},
-      {"high", BName::High},     {"low", BName::Low},         {"ord", BName::Ord},
-      {"succ", BName::Succ},     {"pred", BName::Pred},       {"abs", BName::Abs},
-      {"sqr", BName::Sqr},       {"pi", BName::Pi},           {"assigned", BName::Assigned},
-      {"format", BName::Format}};
+      {"write", BName::Write},     {"writeln", BName::Writeln}, {"showmessage", BName::ShowMessage},
+      {"inc", BName::Inc},         {"dec", BName::Dec},         {"setlength", BName::SetLength},
+      {"delete", BName::Delete},   {"insert", BName::Insert},   {"length", BName::Length},
+      {"high", BName::High},       {"low", BName::Low},         {"ord", BName::Ord},
+      {"succ", BName::Succ},       {"pred", BName::Pred},       {"abs", BName::Abs},
+      {"sqr", BName::Sqr},         {"pi", BName::Pi},           {"assigned", BName::Assigned},
+      {"include", BName::Include}, {"exclude", BName::Exclude}, {"format", BName::Format}};
   return m;
 }
 
 // Library functions with fixed argument types: id, result and argument kinds (i Integer,
-// r Real, s String, c Char).
+// r Real, s String, c Char, b Boolean).
 struct SimpleFn {
   Bi id;
   char result;
@@ -91,6 +93,8 @@ const std::unordered_map<std::string, SimpleFn>& SimpleFunctions() {
       {"timetostr", {Bi::TimeToStr, 's', "r"}},
       {"exceptionmessage", {Bi::ExceptionMessage, 's', ""}},
       {"getexceptionmessage", {Bi::ExceptionMessage, 's', ""}},
+      {"odd", {Bi::Odd, 'b', "i"}},
+      {"inttohex", {Bi::IntToHex, 's', "ii"}},
   };
   return m;
 }
@@ -327,6 +331,11 @@ private:
     if (it != setOf_.end()) return it->second;
     ScriptType* t = NewType(TK::Set, "set of " + elem->name);
     t->elem = elem;
+    // Up to 64 elements fit one slot; more (Char, Byte, Integer elements) take four: 0..255.
+    if (elem->low < 0 || elem->high > 63) {
+      t->size = 4;
+      prog_.maxTypeSize = std::max<std::size_t>(prog_.maxTypeSize, 4); // an unmade array's elements
+    }
     setOf_[elem] = t;
     return t;
   }
@@ -467,8 +476,8 @@ private:
       ExpectKw("of");
       const Token& et = T();
       const ScriptType* e = ParseType();
-      if (!e->IsOrdinal() || e->low < 0 || e->high > 63)
-        Fail("Set base type must be an ordinal type with values 0..63", et);
+      if (!e->IsOrdinal() || e->low < 0 || e->high > 255)
+        Fail("Set base type must be an ordinal type with values 0..255", et);
       return SetOf(e);
     }
     if (IsKw("class") || IsKw("interface") || IsKw("object") || IsKw("procedure") || IsKw("function") ||
@@ -518,6 +527,16 @@ private:
   Expr* ParseConstExpr() {
     const Token& at = T();
     Expr* e = ParseExpr();
+    if (!e->constant && e->AllConst()) { // an operation on constants that raises: say why
+      try {
+        if (e->type->kind == TK::Real)
+          e->D(foldRt_);
+        else if (e->type->IsOrdinal())
+          e->I(foldRt_);
+      } catch (ScriptThrow& t) {
+        Fail(t.message, at);
+      }
+    }
     if (!e->constant) Fail("Constant expression expected", at);
     return e;
   }
@@ -1127,6 +1146,9 @@ private:
     case TK::StaticArray:
     case TK::DynArray:
       return Make<AssignAgg>(at, target, v, target->type, Temp(target->type));
+    case TK::Set:
+      if (BigSet(target->type)) return Make<AssignAgg>(at, target, v, target->type, Temp(target->type));
+      return Make<AssignInt>(at, target, v);
     default:
       return Make<AssignInt>(at, target, v);
     }
@@ -1283,7 +1305,10 @@ private:
         if (s->type->kind != TK::Set || !a->type->IsOrdinal() ||
             (s->type->elem && !SameType(s->type->elem, a->type)))
           Fail("Type mismatch in 'in'", ot);
-        a = Fold(MakeE<InSet>(ot, tBool_, a, s));
+        if (BigSet(s->type))
+          a = MakeE<BigInSet>(ot, tBool_, a, s);
+        else
+          a = Fold(MakeE<InSet>(ot, tBool_, a, s));
         continue;
       } else
         return a;
@@ -1319,6 +1344,7 @@ private:
                  : op == Op::Ge ? SetOp::Sup
                                 : SetOp::Union;
       if (so == SetOp::Union) Fail("Operator not applicable to sets", at);
+      if (BigSet(ta) || BigSet(tb)) return MakeE<BigSetBin>(at, tBool_, so, Widened(a), Widened(b));
       return Fold(MakeE<SetBin>(at, tBool_, so, a, b));
     }
     bool objA = ta->kind == TK::Class || ta->kind == TK::Nil,
@@ -1435,6 +1461,16 @@ private:
     if (ta->kind == TK::Set && tb->kind == TK::Set && op != Op::Div) {
       if (!SameType(ta, tb)) Fail("Incompatible set types", at);
       const ScriptType* t = ta->elem ? ta : tb;
+      if (BigSet(ta) || BigSet(tb)) {
+        t = BigSet(ta) ? ta : tb;
+        auto* n = MakeE<BigSetBin>(at, t,
+                                   op == Op::Add   ? SetOp::Union
+                                   : op == Op::Sub ? SetOp::Diff
+                                                   : SetOp::Inter,
+                                   Widened(a), Widened(b));
+        n->temp = Temp(t);
+        return n;
+      }
       return Fold(MakeE<SetBin>(at, t,
                                 op == Op::Add   ? SetOp::Union
                                 : op == Op::Sub ? SetOp::Diff
@@ -1472,7 +1508,9 @@ private:
     }
   }
 
-  // Replaces an operation on constants by its value.
+  // Replaces an operation on constants by its value. One that raises (StrToInt('12a'), 1 div 0)
+  // stays as it is and raises when it runs, where a try block can catch it; where a constant is
+  // required it is then refused as not constant.
   Expr* Fold(Expr* e) {
     if (!e->AllConst()) return e;
     Token at;
@@ -1482,9 +1520,20 @@ private:
     try {
       if (e->type->kind == TK::Real) return MakeE<ConstReal>(at, e->type, e->D(foldRt_));
       return MakeE<ConstInt>(at, e->type, e->I(foldRt_));
-    } catch (ScriptThrow& t) {
-      Fail(t.message, at);
+    } catch (ScriptThrow&) {
+      return e;
     }
+  }
+
+  // A set operand as a set of 256 elements.
+  Expr* Widened(Expr* e) {
+    if (BigSet(e->type)) return e;
+    const ScriptType* big = SetOf(tInt_);
+    Token at;
+    at.row = e->at.row;
+    at.col = e->at.col;
+    at.file = e->at.file;
+    return MakeE<SetWiden>(at, big, e, Temp(big));
   }
 
   Expr* Coerce(Expr* e, const ScriptType* to, const Token& at) {
@@ -1498,7 +1547,11 @@ private:
     if (to->kind == TK::Class &&
         (from->kind == TK::Nil || (from->kind == TK::Class && from->cls->DerivesFrom(to->cls))))
       return e;
-    if (to->kind == TK::Set && from->kind == TK::Set && SameType(from, to)) return e;
+    if (to->kind == TK::Set && from->kind == TK::Set && SameType(from, to)) {
+      if (BigSet(to) && !BigSet(from)) return MakeE<SetWiden>(at, to, e, Temp(to));
+      if (!BigSet(to) && BigSet(from)) return MakeE<SetNarrow>(at, to, e);
+      return e;
+    }
     if (SameType(from, to)) return e;
     Fail("Incompatible types: '" + to->name + "' and '" + from->name + "'", at);
   }
@@ -1555,14 +1608,26 @@ private:
       }
       Expect("]");
       if (elem && s->type == tEmptySet_) s->type = SetOf(elem);
+      if (BigSet(s->type)) return BigSetLiteral(s, all, at);
       if (all) {
         try {
           return MakeE<ConstInt>(at, s->type, s->I(foldRt_));
-        } catch (ScriptThrow& t) {
-          Fail(t.message, at);
+        } catch (ScriptThrow&) {
+          return s; // raises when it runs
         }
       }
       return s;
+    }
+    // A sign after a binary operator (a * -2, 3 - -a) belongs to the factor that follows it.
+    if (Is("-") || Is("+")) {
+      const bool neg = Is("-");
+      Next();
+      Expr* a = ParseFactor(nullptr);
+      if (a->type->kind != TK::Integer && a->type->kind != TK::Real)
+        Fail(std::string("Number expected after '") + (neg ? "-" : "+") + "'", at);
+      if (!neg) return a;
+      if (a->type->kind == TK::Integer) return Fold(MakeE<IntNeg>(at, a->type, a));
+      return Fold(MakeE<RealNeg>(at, a->type, a));
     }
     if (AcceptKw("not")) {
       Expr* a = ParseFactor(nullptr);
@@ -1577,6 +1642,25 @@ private:
     if (e->type == nullptr) Fail("Procedure has no value", at);
     if (propOf_.count(e) == 0 && freeOf_.count(e)) Fail("Procedure has no value", at);
     return e;
+  }
+
+  Expr* BigSetLiteral(SetBuild* s, bool constant, const Token& at) {
+    if (constant) {
+      auto* c = MakeE<ConstBigSet>(at, s->type);
+      bool inRange = true;
+      for (auto& [lo, hi] : s->items) {
+        std::int64_t a = lo->I(foldRt_), b = hi ? hi->I(foldRt_) : a;
+        if (a <= b && (a < 0 || b > 255)) inRange = false;
+        for (std::int64_t v = std::max<std::int64_t>(a, 0); inRange && v <= b; ++v)
+          c->w[v >> 6].i = static_cast<std::int64_t>(static_cast<std::uint64_t>(c->w[v >> 6].i) |
+                                                     (std::uint64_t(1) << (v & 63)));
+      }
+      if (inRange) return c;
+    }
+    auto* b = MakeE<BigSetBuild>(at, s->type);
+    b->items = std::move(s->items);
+    b->temp = Temp(s->type);
+    return b; // raises for an element out of range when it runs
   }
 
   Expr* VarNode(const Sym& s, const Token& at) {
@@ -1692,8 +1776,8 @@ private:
     }
     c->r = r;
     ParseArgs(c, r);
-    if (r->result && !r->result->IsOrdinal() && r->result->kind != TK::Real && r->result->kind != TK::Set &&
-        r->result->kind != TK::Class)
+    if (r->result && !r->result->IsOrdinal() && r->result->kind != TK::Real &&
+        (r->result->kind != TK::Set || BigSet(r->result)) && r->result->kind != TK::Class)
       c->temp = Temp(r->result);
     return c;
   }
@@ -1714,7 +1798,12 @@ private:
               Fail("Types of actual and formal var parameters must be identical", at);
             c->args.push_back(a);
           } else {
-            c->args.push_back(Coerce(ParseExpr(p.type), p.type, at));
+            Expr* a = ParseExpr(p.type);
+            // A static array passes to an open-array parameter as a copy of its elements.
+            if (p.type->kind == TK::DynArray && a->type->kind == TK::StaticArray &&
+                SameType(a->type->elem, p.type->elem))
+              a = MakeE<StaticToDyn>(at, p.type, a, a->type->high - a->type->low + 1, Temp(p.type));
+            c->args.push_back(Coerce(a, p.type, at));
           }
         } while (Accept(","));
       }
@@ -1836,9 +1925,22 @@ private:
   Expr* Want(Expr* e, const ScriptType* t, const Token& at) { return Coerce(e, t, at); }
 
   Expr* ParseSimpleFunction(const SimpleFn& f, const Token& at) {
-    auto kind = [&](char k) { return k == 'i' ? tInt_ : k == 'r' ? tReal_ : k == 'c' ? tChar_ : tStr_; };
+    auto kind = [&](char k) {
+      return k == 'i' ? tInt_ : k == 'r' ? tReal_ : k == 'c' ? tChar_ : k == 'b' ? tBool_ : tStr_;
+    };
     std::size_t n = std::char_traits<char>::length(f.args);
-    std::vector<Expr*> a = Args(n, n, at);
+    // Copy also takes a dynamic array, with or without its index and count.
+    std::vector<Expr*> a = Args(f.id == Bi::Copy ? 1 : n, n, at);
+    if (f.id == Bi::Copy && a[0]->type->kind == TK::DynArray) {
+      if (a.size() == 2) Fail("Wrong number of parameters", at);
+      auto* c = MakeE<ArrCopy>(at, a[0]->type, a[0], Temp(a[0]->type));
+      if (a.size() == 3) {
+        c->index = Want(a[1], tInt_, at);
+        c->count = Want(a[2], tInt_, at);
+      }
+      return c;
+    }
+    if (a.size() != n) Fail("Wrong number of parameters", at);
     for (std::size_t k = 0; k < n; ++k)
       a[k] = Want(a[k], kind(f.args[k]), at);
     auto* e = MakeE<BuiltinExpr>(at, kind(f.result));
@@ -2003,8 +2105,30 @@ private:
         Fail("String or dynamic array expected", vt);
       Expect(",");
       Expr* n = Want(ParseExpr(), tInt_, at);
+      auto* st = Make<SetLengthStmt>(at, v, n, v->type);
+      // SetLength(a, rows, columns, ...) for arrays of arrays.
+      for (const ScriptType* level = v->type; Accept(",");) {
+        if (level->kind != TK::DynArray || level->elem->kind != TK::DynArray)
+          Fail("Too many lengths for this array", at);
+        level = level->elem;
+        st->inner.push_back(Want(ParseExpr(), tInt_, at));
+      }
       Expect(")");
-      return Make<SetLengthStmt>(at, v, n, v->type);
+      return st;
+    }
+    case BName::Include:
+    case BName::Exclude: {
+      Next();
+      Expect("(");
+      const Token& vt = T();
+      Expr* v = LvalueArg(vt);
+      if (v->type->kind != TK::Set || !v->type->elem) Fail("Set variable expected", vt);
+      Expect(",");
+      const Token& et = T();
+      Expr* e = ParseExpr(v->type->elem);
+      if (!SameType(e->type, v->type->elem)) Fail("Incompatible set element", et);
+      Expect(")");
+      return Make<SetInclStmt>(at, v, e, s.builtin == BName::Include);
     }
     case BName::Delete: {
       Next();
@@ -2042,11 +2166,12 @@ private:
 
 std::unique_ptr<Program> CompileProgram(std::string_view source, const ScriptSourceOptions& options,
                                         const Registrations& regs,
-                                        std::vector<ScriptCompileMessage>& messages) {
+                                        std::vector<ScriptCompileMessage>& messages,
+                                        const std::function<void()>& poll) {
   auto prog = std::make_unique<Program>();
   messages.clear();
   try {
-    std::vector<Token> tokens = Tokenize(source, options, prog->files);
+    std::vector<Token> tokens = Tokenize(source, options, prog->files, poll);
     Compiler c(*prog, regs);
     c.Run(std::move(tokens));
   } catch (CompileError& e) {

@@ -14,6 +14,8 @@ struct ScriptEngine::Impl {
   Registrations regs;
   std::unique_ptr<Program> prog;
   std::vector<ScriptCompileMessage> messages;
+  ScriptSourceOptions options;
+  std::atomic<bool> compiling{false}, compileReset{false};
   ScriptRuntimeError error;
   ScriptRuntime rt;
 
@@ -23,6 +25,8 @@ struct ScriptEngine::Impl {
         rt.Release(rt.globalStore[static_cast<std::size_t>(off)].p);
         rt.globalStore[static_cast<std::size_t>(off)].p = nullptr;
       }
+    for (auto& entry : rt.objects)
+      rt.Unhold(*entry.second);
     rt.objects.clear();
     rt.objectIds.clear();
   }
@@ -68,6 +72,10 @@ ScriptStringList& List(ScriptCall& c) {
   if (!l) throw ScriptError("Object is not a TStringList");
   return *l;
 }
+// What a list's string costs against the heap cap: its text and the string object.
+std::ptrdiff_t Held(const std::string& s) {
+  return static_cast<std::ptrdiff_t>(s.size() + sizeof(std::string));
+}
 std::size_t ListIndex(ScriptStringList& l, std::int64_t i) {
   if (i < 0 || i >= static_cast<std::int64_t>(l.Strings.size()))
     throw ScriptError("List index out of bounds (" + std::to_string(i) + ")");
@@ -83,7 +91,9 @@ ScriptEngine::ScriptEngine() : impl_(std::make_unique<Impl>()) {
             [](ScriptCall& c) { c.Result().SetObject(std::make_shared<ScriptStringList>()); });
   AddMethod("TStringList", "function Add(const S: string): Integer", [](ScriptCall& c) {
     auto& l = List(c);
-    l.Strings.push_back(c.String(0));
+    std::string s = c.String(0);
+    c.Charge(l, Held(s));
+    l.Strings.push_back(std::move(s));
     c.Result().SetInteger(static_cast<std::int64_t>(l.Strings.size()) - 1);
   });
   AddMethod("TStringList", "function IndexOf(const S: string): Integer", [](ScriptCall& c) {
@@ -94,7 +104,12 @@ ScriptEngine::ScriptEngine() : impl_(std::make_unique<Impl>()) {
       if (Lower(l.Strings[k]) == s) found = static_cast<std::int64_t>(k);
     c.Result().SetInteger(found);
   });
-  AddMethod("TStringList", "procedure Clear", [](ScriptCall& c) { List(c).Strings.clear(); });
+  AddMethod("TStringList", "procedure Clear", [](ScriptCall& c) {
+    auto& l = List(c);
+    for (const std::string& s : l.Strings)
+      c.Charge(l, -Held(s));
+    l.Strings.clear();
+  });
   AddProperty(
       "TStringList", "property Count: Integer",
       [](ScriptCall& c) { c.Result().SetInteger(static_cast<std::int64_t>(List(c).Strings.size())); },
@@ -107,13 +122,41 @@ ScriptEngine::ScriptEngine() : impl_(std::make_unique<Impl>()) {
       },
       [](ScriptCall& c) {
         auto& l = List(c);
-        l.Strings[ListIndex(l, c.Integer(0))] = c.String(1);
+        std::string& item = l.Strings[ListIndex(l, c.Integer(0))];
+        std::string s = c.String(1);
+        c.Charge(l, Held(s) - Held(item));
+        item = std::move(s);
       },
       true);
   AddProperty(
       "TStringList", "property Text: string",
-      [](ScriptCall& c) { c.Result().SetString(JoinLines(List(c).Strings)); },
-      [](ScriptCall& c) { List(c).Strings = SplitLines(c.String(0)); });
+      [](ScriptCall& c) {
+        const auto& strings = List(c).Strings;
+        std::size_t bytes = 0;
+        for (const std::string& s : strings)
+          bytes += s.size() + 1;
+        c.Reserve(bytes);
+        c.Result().SetString(JoinLines(strings));
+      },
+      [](ScriptCall& c) {
+        auto& l = List(c);
+        const std::string text = c.String(0);
+        // Every line costs a string object, even an empty one: count them before splitting.
+        std::size_t lines = 1;
+        for (char ch : text)
+          lines += ch == '\n' || ch == '\r';
+        std::ptrdiff_t before = 0;
+        for (const std::string& s : l.Strings)
+          before += Held(s);
+        const auto after = static_cast<std::ptrdiff_t>(text.size() + lines * sizeof(std::string));
+        if (after > before) c.Reserve(static_cast<std::size_t>(after - before));
+        std::vector<std::string> split = SplitLines(text);
+        std::ptrdiff_t held = 0;
+        for (const std::string& s : split)
+          held += Held(s);
+        c.Charge(l, held - before);
+        l.Strings = std::move(split);
+      });
   AddClass("TApplication");
   AddMethod("TApplication", "procedure ProcessMessages", [](ScriptCall& c) {
     if (c.Engine().Hooks.ProcessMessages) c.Engine().Hooks.ProcessMessages();
@@ -172,13 +215,25 @@ void ScriptEngine::AddObjectVariable(std::string_view name, std::string_view cla
 }
 
 bool ScriptEngine::Compile(std::string_view source, const ScriptSourceOptions& options) {
-  if (impl_->rt.running) {
+  if (impl_->rt.running || impl_->compiling) {
     impl_->messages = {{"Cannot compile while the script runs", 0, 0, options.fileName}};
     return false;
   }
   impl_->ReleaseGlobals();
   impl_->prog.reset();
-  impl_->prog = CompileProgram(source, options, impl_->regs, impl_->messages);
+  impl_->options = options;
+  impl_->compiling = true;
+  impl_->compileReset = false;
+  struct Done {
+    Impl& im;
+    ~Done() { im.compiling = false; }
+  } done{*impl_};
+  // The host keeps handling events (its Reset button among them) during a long compile.
+  const std::function<void()> poll = [this] {
+    if (Hooks.Poll) Hooks.Poll();
+    if (impl_->compileReset) throw CompileError{"Compile reset", 0, 0, 0};
+  };
+  impl_->prog = CompileProgram(source, options, impl_->regs, impl_->messages, poll);
   if (!impl_->prog) return false;
   impl_->PrepareGlobals();
   return true;
@@ -186,6 +241,9 @@ bool ScriptEngine::Compile(std::string_view source, const ScriptSourceOptions& o
 
 const std::vector<ScriptCompileMessage>& ScriptEngine::CompileMessages() const {
   return impl_->messages;
+}
+const ScriptSourceOptions& ScriptEngine::SourceOptions() const {
+  return impl_->options;
 }
 bool ScriptEngine::Compiled() const {
   return impl_->prog != nullptr;
@@ -376,12 +434,16 @@ void ScriptEngine::Resume() {
 }
 void ScriptEngine::Reset() {
   ScriptRuntime& rt = impl_->rt;
+  if (impl_->compiling) impl_->compileReset = true;
   if (!rt.running) return;
   ++rt.resetRequests;
   Wake(rt);
 }
 bool ScriptEngine::Running() const {
   return impl_->rt.running;
+}
+bool ScriptEngine::Compiling() const {
+  return impl_->compiling;
 }
 bool ScriptEngine::Paused() const {
   return impl_->rt.paused;

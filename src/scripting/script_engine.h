@@ -66,6 +66,11 @@ public:
 class ScriptHostObject {
 public:
   virtual ~ScriptHostObject() = default;
+
+private:
+  friend class ScriptCall;
+  friend struct ScriptRuntime;
+  std::size_t heldBytes_ = 0; // what the run counts against its heap cap for this object
 };
 
 // The object behind the built-in TStringList class.
@@ -84,8 +89,8 @@ public:
   bool IsValid() const { return type_ != nullptr; }
   std::string TypeName() const;
 
-  // Ordinals (Integer, Word, Longint, Byte, enumerations as their ordinal) and sets (bit i =
-  // element of ordinal i).
+  // Ordinals (Integer, Word, Longint, Byte, enumerations as their ordinal) and sets of at most 64
+  // elements (bit i = element of ordinal i).
   std::int64_t AsInteger() const;
   void SetInteger(std::int64_t value);
   double AsReal() const; // also reads an integer
@@ -104,7 +109,8 @@ public:
 
   // Arrays. Static arrays index from their declared low bound, dynamic ones from 0. An element
   // of a static array of a value that is shared is unshared first (copy on write), so writing
-  // through it never changes another variable.
+  // through it never changes another variable; a dynamic array is a reference, and writing an
+  // element reaches every variable that holds the same array.
   std::int64_t Low() const;
   std::int64_t High() const;
   std::int64_t Length() const;
@@ -142,9 +148,17 @@ public:
   char Char(int index) const { return Arg(index).AsChar(); }
   std::string String(int index) const { return Arg(index).AsString(); }
 
+  // Memory a host routine builds counts against the script's heap cap, checked before it is
+  // built ("Out of memory" at the call otherwise). Reserve: a result about to be made (a joined
+  // text) that will be counted once it is a script value. Charge: bytes `object` holds from now
+  // on (delta may be negative); given back when the script frees the object or the run ends.
+  void Reserve(std::size_t bytes) const;
+  void Charge(ScriptHostObject& object, std::ptrdiff_t delta) const;
+
 private:
   friend struct ScriptRuntime;
   ScriptEngine* engine_ = nullptr;
+  ScriptRuntime* rt_ = nullptr;
   std::vector<ScriptValue> args_;
   ScriptValue result_;
   ScriptHostObject* self_ = nullptr;
@@ -250,6 +264,8 @@ public:
   bool Compile(std::string_view source, const ScriptSourceOptions& options = {});
   const std::vector<ScriptCompileMessage>& CompileMessages() const;
   bool Compiled() const;
+  // The options of the last Compile (the script's name and folder, which its host routines use).
+  const ScriptSourceOptions& SourceOptions() const;
   // A global of the compiled script (script-declared or registered) by name, letter case ignored;
   // an invalid view when there is none. Each run starts from zeroed globals (set them from
   // Hooks.BeforeRun); after a run they keep their last values until the next Compile or Execute.
@@ -274,9 +290,11 @@ public:
   void Pause();  // stop at the next line
   void Resume(); // free-run
   // Stops a running or paused script: finally blocks run, except blocks are skipped. A host
-  // routine running at the time finishes first.
+  // routine running at the time finishes first. During a Compile (from Hooks.Poll, which the
+  // compile calls between include files) it stops the compile with "Compile reset".
   void Reset();
   bool Running() const;
+  bool Compiling() const;
   bool Paused() const;
   int ActiveRow() const; // the row the run stands on while paused, 0 otherwise
 

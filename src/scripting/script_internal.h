@@ -7,12 +7,15 @@
 // static array, whose storage is made on first write). Records are their fields' slots side by
 // side. All-zero slots are therefore a valid default of every type. Static arrays are copied by
 // sharing their storage and unshared on write (copy on write), so a 1001 x 1001 complex matrix
-// passes by value at the cost of one reference count.
+// passes by value at the cost of one reference count. Dynamic arrays are references, as in the
+// dialect: assignment shares the storage and writes are seen through every holder; SetLength
+// and Copy give an array of its own.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -242,9 +245,14 @@ struct ScriptRuntime {
   void FreeObject(std::int64_t id) {
     auto it = objects.find(id);
     if (it != objects.end()) {
+      Unhold(*it->second);
       objectIds.erase(it->second.get());
       objects.erase(it);
     }
+  }
+  void Unhold(ScriptHostObject& o) {
+    heapBytes -= std::min(heapBytes, o.heldBytes_);
+    o.heldBytes_ = 0;
   }
   std::int64_t nextObject = 1;
 
@@ -284,6 +292,10 @@ struct ScriptRuntime {
 
   // ---- heap ----
   void Account(std::ptrdiff_t bytes, const scr::Node* at);
+  // "Out of memory" at `at` unless `bytes` more would still fit under the cap.
+  void CheckHeap(std::size_t bytes, const scr::Node* at) {
+    if (bytes > maxHeap || heapBytes > maxHeap - bytes) Fail(at, "Out of memory");
+  }
   scr::StrObj* NewStr(std::string s, const scr::Node* at);
   scr::ArrObj* NewArr(const ScriptType* elem, std::int64_t count, const scr::Node* at);
   void Release(void* p);
@@ -315,9 +327,10 @@ struct ScriptRuntime {
 
   [[noreturn]] void Fail(const scr::Node* at, std::string message);
   ScriptValue View(const ScriptType* t, scr::Slot* s) { return ScriptValue(this, t, s); }
-  static ScriptCall MakeCall(ScriptEngine* e, ScriptHostObject* self) {
+  static ScriptCall MakeCall(ScriptRuntime* rt, ScriptHostObject* self) {
     ScriptCall c;
-    c.engine_ = e;
+    c.engine_ = rt->engine;
+    c.rt_ = rt;
     c.self_ = self;
     return c;
   }
@@ -370,9 +383,11 @@ struct Registrations {
 };
 
 // ---- Compiler entry (script_compiler.cpp) ----
+// `poll` runs now and then while including and reading (it may throw CompileError to stop).
 std::unique_ptr<Program> CompileProgram(std::string_view source, const ScriptSourceOptions& options,
                                         const Registrations& regs,
-                                        std::vector<ScriptCompileMessage>& messages);
+                                        std::vector<ScriptCompileMessage>& messages,
+                                        const std::function<void()>& poll = {});
 
 // ---- Tokens (script_lexer.cpp) ----
 enum class Tok : std::uint8_t { End, Ident, Int, Real, Str, Sym };
@@ -391,7 +406,7 @@ struct CompileError {
 // Reads the whole source with its includes and conditional sections into tokens; throws
 // CompileError.
 std::vector<Token> Tokenize(std::string_view source, const ScriptSourceOptions& options,
-                            std::vector<std::string>& files);
+                            std::vector<std::string>& files, const std::function<void()>& poll = {});
 
 std::string Lower(std::string_view s);
 

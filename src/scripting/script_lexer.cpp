@@ -20,6 +20,10 @@ namespace {
 
 constexpr int kMaxIncludeDepth = 16;
 constexpr std::size_t kMaxSourceBytes = 16u << 20;
+// Including costs more than its bytes (resolving, opening): a fan-out of small files that include
+// each other several times would otherwise take minutes before reaching the byte limit.
+constexpr int kMaxIncludes = 256;
+constexpr std::size_t kTokensPerPoll = 1u << 16;
 
 struct Lexer {
   const ScriptSourceOptions& options;
@@ -33,6 +37,8 @@ struct Lexer {
   };
   std::vector<Cond> conds;
   std::size_t totalBytes = 0;
+  const std::function<void()>& poll; // may throw CompileError to stop the compile
+  int includes = 0;
 
   bool Active() const { return conds.empty() || conds.back().active; }
 
@@ -96,9 +102,16 @@ struct Lexer {
       if (arg.size() >= 2 && arg.front() == '\'' && arg.back() == '\'') arg = arg.substr(1, arg.size() - 2);
       if (arg.empty()) Fail("Missing include file name", row, col, file);
       if (depth >= kMaxIncludeDepth) Fail("Include files nested too deeply", row, col, file);
+      if (++includes > kMaxIncludes) Fail("Too many include files", row, col, file);
+      if (poll) poll();
       auto path = ResolveInclude(arg, row, col, file);
+      // The size limit holds before the file is read, not after.
+      std::error_code ec;
+      const std::uintmax_t size = std::filesystem::file_size(path, ec);
+      if (!ec && size > kMaxSourceBytes - totalBytes) Fail("Source too large", row, col, file);
       std::string text;
-      if (ReadFileBytes(path.string(), text) != 0) Fail("Cannot open include file: " + arg, row, col, file);
+      if (ReadFileBytes(path.string(), text, kMaxSourceBytes - totalBytes) != 0)
+        Fail("Cannot open include file: " + arg, row, col, file);
       files.push_back(path.filename().string());
       Lex(text, static_cast<int>(files.size()) - 1, depth + 1);
     }
@@ -280,6 +293,7 @@ struct Lexer {
         i += t.text.size();
       }
       out.push_back(std::move(t));
+      if (poll && out.size() % kTokensPerPoll == 0) poll();
     }
     if (conds.size() > condBase) Fail("Missing {$ENDIF}", row, colOf(n), file);
   }
@@ -288,8 +302,8 @@ struct Lexer {
 } // namespace
 
 std::vector<Token> Tokenize(std::string_view source, const ScriptSourceOptions& options,
-                            std::vector<std::string>& files) {
-  Lexer lx{options, files, {}, {}, {}, 0};
+                            std::vector<std::string>& files, const std::function<void()>& poll) {
+  Lexer lx{options, files, {}, {}, {}, 0, poll};
   for (const auto& d : options.defines)
     lx.defines.insert(Lower(d));
   files.clear();

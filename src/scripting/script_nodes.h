@@ -3,7 +3,9 @@
 // so evaluation never inspects a value's type.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "scripting/script_internal.h"
 
@@ -134,13 +136,53 @@ struct DynIndex final : Expr {
   std::int64_t I(Rt& rt) override { return R(rt)->i; }
   double D(Rt& rt) override { return R(rt)->d; }
   bool IsLvalue() const override { return base->IsLvalue(); }
+  // Dynamic arrays are references: every variable holding the array sees the write (Copy makes
+  // an array of its own).
   Slot* W(Rt& rt) override {
     std::int64_t i = index->I(rt);
-    Slot* s = base->W(rt);
-    Check(rt, static_cast<ArrObj*>(s->p), i);
-    ArrObj* a = rt.UniqueArr(s, arr, this);
+    ArrObj* a = Check(rt, static_cast<ArrObj*>(base->R(rt)->p), i);
     rt.owner = a;
     return a->data.data() + i * esize;
+  }
+};
+
+// A static array handed to an open-array parameter: a dynamic array of its own with the elements.
+struct StaticToDyn final : Expr {
+  Expr* a;
+  std::int64_t count;
+  int temp;
+  StaticToDyn(Expr* x, std::int64_t n, int t) : a(x), count(n), temp(t) {}
+  const Slot* R(Rt& rt) override {
+    const auto* src = static_cast<const ArrObj*>(a->R(rt)->p);
+    ArrObj* n = rt.NewArr(type->elem, count, this);
+    if (src) rt.CopyElems(type->elem, n->data.data(), src->data.data(), count);
+    Slot* t = rt.fp + temp;
+    rt.Release(t->p);
+    t->p = n;
+    return t;
+  }
+};
+
+// Copy(a) and Copy(a, index, count) of a dynamic array: a new array; index and count are clamped
+// to the array as the dialect does.
+struct ArrCopy final : Expr {
+  Expr *a, *index = nullptr, *count = nullptr;
+  int temp;
+  ArrCopy(Expr* x, int t) : a(x), temp(t) {}
+  const Slot* R(Rt& rt) override {
+    std::int64_t from = index ? index->I(rt) : 0;
+    std::int64_t n = count ? count->I(rt) : std::numeric_limits<std::int64_t>::max();
+    const Slot* s = a->R(rt);
+    const auto* src = static_cast<const ArrObj*>(s->p);
+    const std::int64_t len = src ? src->count : 0;
+    from = std::clamp<std::int64_t>(from, 0, len);
+    n = std::clamp<std::int64_t>(n, 0, len - from);
+    ArrObj* c = n ? rt.NewArr(type->elem, n, this) : nullptr;
+    if (c) rt.CopyElems(type->elem, c->data.data(), src->data.data() + from * type->elem->size, n);
+    Slot* t = rt.fp + temp;
+    rt.Release(t->p);
+    t->p = c;
+    return t;
   }
 };
 
@@ -292,9 +334,18 @@ struct StrConcat final : Expr {
   const Slot* R(Rt& rt) override {
     Slot left = *a->R(rt);
     Rt::AddRef(left.p);
-    std::string s = rt.Str(&left);
-    rt.Release(left.p);
-    s += rt.Str(b->R(rt));
+    struct Drop {
+      Rt& rt;
+      void* p;
+      ~Drop() { rt.Release(p); }
+    } drop{rt, left.p};
+    const std::string& right = rt.Str(b->R(rt));
+    const std::string& first = rt.Str(&left);
+    rt.CheckHeap(first.size() + right.size() + sizeof(StrObj), this); // before building it
+    std::string s;
+    s.reserve(first.size() + right.size());
+    s += first;
+    s += right;
     Slot* t = rt.fp + temp;
     rt.SetStr(t, std::move(s), this);
     return t;
@@ -393,6 +444,101 @@ struct SetBin final : Expr {
   }
 };
 
+// ---- Sets of up to 256 elements (set of Char, set of Byte): four 64-bit words in four slots ----
+inline bool BigSet(const ScriptType* t) {
+  return t->kind == TK::Set && t->size == 4;
+}
+inline void SetBit(Rt& rt, const Node* at, Slot* words, std::int64_t v) {
+  if (v < 0 || v > 255) rt.Fail(at, "Set element out of range");
+  words[v >> 6].i =
+      static_cast<std::int64_t>(static_cast<std::uint64_t>(words[v >> 6].i) | (std::uint64_t(1) << (v & 63)));
+}
+struct ConstBigSet final : Expr {
+  Slot w[4]{};
+  ConstBigSet() { constant = true; }
+  const Slot* R(Rt&) override { return w; }
+};
+struct BigSetBuild final : Expr {
+  std::vector<std::pair<Expr*, Expr*>> items;
+  int temp = 0;
+  const Slot* R(Rt& rt) override {
+    Slot w[4]{};
+    for (auto& [lo, hi] : items) {
+      std::int64_t a = lo->I(rt), b = hi ? hi->I(rt) : a;
+      for (std::int64_t v = a; v <= b; ++v)
+        SetBit(rt, this, w, v);
+    }
+    Slot* t = rt.fp + temp;
+    std::memcpy(static_cast<void*>(t), w, sizeof w);
+    return t;
+  }
+};
+struct BigInSet final : Expr {
+  Expr *a, *s;
+  BigInSet(Expr* x, Expr* y) : a(x), s(y) {}
+  std::int64_t I(Rt& rt) override {
+    std::int64_t v = a->I(rt);
+    const Slot* w = s->R(rt);
+    return v >= 0 && v <= 255 && ((static_cast<std::uint64_t>(w[v >> 6].i) >> (v & 63)) & 1);
+  }
+};
+struct BigSetBin final : Expr {
+  SetOp op;
+  Expr *a, *b;
+  int temp = 0; // Union, Diff, Inter
+  BigSetBin(SetOp o, Expr* x, Expr* y) : op(o), a(x), b(y) {}
+  void Both(Rt& rt, std::uint64_t* x, std::uint64_t* y) {
+    const Slot* p = a->R(rt);
+    for (int k = 0; k < 4; ++k)
+      x[k] = static_cast<std::uint64_t>(p[k].i);
+    const Slot* q = b->R(rt);
+    for (int k = 0; k < 4; ++k)
+      y[k] = static_cast<std::uint64_t>(q[k].i);
+  }
+  const Slot* R(Rt& rt) override {
+    std::uint64_t x[4], y[4];
+    Both(rt, x, y);
+    Slot* t = rt.fp + temp;
+    for (int k = 0; k < 4; ++k)
+      t[k].i = static_cast<std::int64_t>(op == SetOp::Union  ? x[k] | y[k]
+                                         : op == SetOp::Diff ? x[k] & ~y[k]
+                                                             : x[k] & y[k]);
+    return t;
+  }
+  std::int64_t I(Rt& rt) override {
+    std::uint64_t x[4], y[4];
+    Both(rt, x, y);
+    bool r = true;
+    for (int k = 0; k < 4; ++k) {
+      if (op == SetOp::Eq || op == SetOp::Ne) r = r && x[k] == y[k];
+      if (op == SetOp::Sub) r = r && (x[k] & ~y[k]) == 0;
+      if (op == SetOp::Sup) r = r && (y[k] & ~x[k]) == 0;
+    }
+    return op == SetOp::Ne ? !r : r;
+  }
+};
+// A set of at most 64 elements where one of 256 is wanted, and back (checked when it runs).
+struct SetWiden final : Expr {
+  Expr* a;
+  int temp;
+  SetWiden(Expr* x, int t) : a(x), temp(t) {}
+  const Slot* R(Rt& rt) override {
+    Slot* t = rt.fp + temp;
+    t[0].i = a->I(rt);
+    t[1].i = t[2].i = t[3].i = 0;
+    return t;
+  }
+};
+struct SetNarrow final : Expr {
+  Expr* a;
+  explicit SetNarrow(Expr* x) : a(x) {}
+  std::int64_t I(Rt& rt) override {
+    const Slot* w = a->R(rt);
+    if (w[1].i || w[2].i || w[3].i) rt.Fail(this, "Set element out of range");
+    return w[0].i;
+  }
+};
+
 // ---- Calls ----
 // Releases a callee frame, also when the callee raised.
 struct FrameGuard {
@@ -437,6 +583,12 @@ inline void PassArg(Rt& rt, const Param& p, Expr* a, Slot* base) {
   switch (p.type->kind) {
   case TK::Real:
     d->d = a->D(rt);
+    break;
+  case TK::Set:
+    if (BigSet(p.type))
+      rt.CopyVal(p.type, d, a->R(rt));
+    else
+      d->i = a->I(rt);
     break;
   case TK::String:
   case TK::Record:

@@ -60,7 +60,7 @@ void ScriptRuntime::Fail(const Node* at, std::string message) {
 }
 
 void ScriptRuntime::Account(std::ptrdiff_t bytes, const Node* at) {
-  if (bytes > 0 && heapBytes + static_cast<std::size_t>(bytes) > maxHeap) Fail(at, "Out of memory");
+  if (bytes > 0) CheckHeap(static_cast<std::size_t>(bytes), at);
   heapBytes = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(heapBytes) + bytes);
 }
 
@@ -263,11 +263,13 @@ std::string ScriptValue::TypeName() const {
 }
 
 std::int64_t ScriptValue::AsInteger() const {
-  if (!type_ || !(type_->IsOrdinal() || type_->kind == TK::Set)) ViewError("value is not an ordinal");
+  if (!type_ || !(type_->IsOrdinal() || (type_->kind == TK::Set && type_->size == 1)))
+    ViewError("value is not an ordinal");
   return slot_->i;
 }
 void ScriptValue::SetInteger(std::int64_t value) {
-  if (!type_ || !(type_->IsOrdinal() || type_->kind == TK::Set)) ViewError("value is not an ordinal");
+  if (!type_ || !(type_->IsOrdinal() || (type_->kind == TK::Set && type_->size == 1)))
+    ViewError("value is not an ordinal");
   slot_->i = value;
 }
 double ScriptValue::AsReal() const {
@@ -338,7 +340,9 @@ std::int64_t ScriptValue::Length() const {
 ScriptValue ScriptValue::Element(std::int64_t index) const {
   std::int64_t lo = Low(), len = Length();
   if (index < lo || index >= lo + len) ViewError("index out of range");
-  ArrObj* a = rt_->UniqueArr(slot_, type_, nullptr);
+  // A dynamic array is shared by reference; a static one is unshared before it can be written.
+  ArrObj* a =
+      type_->kind == TK::DynArray ? static_cast<ArrObj*>(slot_->p) : rt_->UniqueArr(slot_, type_, nullptr);
   return ScriptValue(rt_, type_->elem, a->data.data() + (index - lo) * type_->elem->size);
 }
 void ScriptValue::SetLength(std::int64_t length) {
@@ -362,6 +366,22 @@ ScriptValue ScriptCall::Arg(int index) const {
 }
 ScriptValue ScriptCall::Result() const {
   return result_;
+}
+void ScriptCall::Reserve(std::size_t bytes) const {
+  ScriptRuntime& rt = *rt_;
+  if (bytes > rt.maxHeap || rt.heapBytes > rt.maxHeap - bytes) throw ScriptError("Out of memory");
+}
+void ScriptCall::Charge(ScriptHostObject& object, std::ptrdiff_t delta) const {
+  ScriptRuntime& rt = *rt_;
+  if (delta > 0) {
+    Reserve(static_cast<std::size_t>(delta));
+    rt.heapBytes += static_cast<std::size_t>(delta);
+    object.heldBytes_ += static_cast<std::size_t>(delta);
+  } else {
+    const std::size_t back = std::min(object.heldBytes_, static_cast<std::size_t>(-delta));
+    object.heldBytes_ -= back;
+    rt.heapBytes -= std::min(rt.heapBytes, back);
+  }
 }
 
 } // namespace quelmar

@@ -32,12 +32,15 @@ struct Outcome {
   std::string error;  // the run-time error report
 };
 
-Outcome RunScript(const std::string& source) {
+// `folder` is the script's own (where its file routines may write).
+Outcome RunScript(const std::string& source, const std::filesystem::path& folder = {}) {
   ScriptEngine engine;
   RegisterProgramInterface(engine);
   Outcome r;
   engine.Hooks.Output = [&r](const std::string& text) { r.output += text; };
-  if (!engine.Compile(source)) {
+  ScriptSourceOptions options;
+  options.folder = folder;
+  if (!engine.Compile(source, options)) {
     for (const ScriptCompileMessage& m : engine.CompileMessages())
       r.output += m.text + "\n";
     return r;
@@ -240,7 +243,7 @@ begin
   SaveTouchStoneFile(')" + base +
                              R"(', true, 'S', Y, 2, 2.5, true);
 end.)";
-  const Outcome r = RunScript(script);
+  const Outcome r = RunScript(script, scratch_.Dir());
   ASSERT_TRUE(r.ok) << r.output << r.error;
   std::ifstream in(base + ".S2p");
   ASSERT_TRUE(in.good());

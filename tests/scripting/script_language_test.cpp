@@ -152,6 +152,22 @@ const Case kCases[] = {
      "const N = 3 * 4; S = 'ab' + 'c'; R = N / 8; type TA = array[1..N] of Integer; var a: TA; begin "
      "writeln(N, S, ' ', R:0:1, ' ', High(a), ' ', MaxInt); end.",
      "12abc 1.5 12 2147483647\n"},
+    {"RealWidthWithoutDecimals",
+     "var x: Double; begin x := 1234567.891; writeln(x:12, '|', -0.5:10, '|', x:3, '|', x:25); end.",
+     " 1.235E+0006|-5.0E-0001| 1.2E+0006|   1.23456789100000E+0006\n"},
+    {"DynamicArrayHeldByARecordIsShared",
+     "type TR = record a: array of Integer; end; var r, q: TR; begin SetLength(r.a, 1); q := r; q.a[0] := 5; "
+     "writeln(r.a[0]); end.",
+     "5\n"},
+    {"SetsWidenAndNarrow",
+     "var small: set of 0..9; big: set of Byte; begin small := [2, 4]; big := [4, 200]; writeln(4 in small * "
+     "[4], ' ', small + big = [2, 4, 200]); big := [3]; small := big; writeln(3 in small); end.",
+     "TRUE TRUE\nTRUE\n"},
+    {"ArrayOfCharSets",
+     "var a: array[0..3] of set of Char; begin writeln('a' in a[1]); a[2] := ['a'..'c']; writeln('b' in "
+     "a[2], "
+     "'b' in a[1]); end.",
+     "FALSE\nTRUEFALSE\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scripts, Language, ::testing::ValuesIn(kCases),
@@ -190,6 +206,16 @@ const ErrorCase kErrors[] = {
      "Runtime Error: Stack overflow at [1:20] bytecode pos:1:1"},
     {"NilObject", "var l: TStringList;\nbegin\n  l.Add('x');\nend.",
      "Runtime Error: Access violation: object is nil at [3:5] bytecode pos:0:1"},
+    {"ConstantThatRaisesIsACompileError", "const C = 1 div 0;\nbegin end.", "1:11 Division by zero"},
+    {"SetOfMoreThan256Refused", "type T = set of 0..300;\nbegin end.",
+     "1:17 Set base type must be an ordinal type with values 0..255"},
+    {"TooManyLengths", "var a: array of Integer;\nbegin SetLength(a, 2, 3); end.",
+     "2:7 Too many lengths for this array"},
+    {"BigSetElementOutOfRange",
+     "var b: Integer; s: set of Char;\nbegin\n  b := 300;\n  writeln(b in [b]);\nend.",
+     "Runtime Error: Set element out of range at [4:16] bytecode pos:0:2"},
+    {"NarrowedSetKeepsItsRange", "var s: set of 0..9; t: set of Byte;\nbegin\n  t := [100];\n  s := t;\nend.",
+     "Runtime Error: Set element out of range at [4:8] bytecode pos:0:2"},
     {"FreedObject",
      "var l: TStringList;\nbegin\n  l := TStringList.Create; l.Free;\n  writeln(l.Count);\nend.",
      "Runtime Error: Access violation: object was freed at [4:13] bytecode pos:0:3"},

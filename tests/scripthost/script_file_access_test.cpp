@@ -1,0 +1,168 @@
+// A script's file routines reach only the script's folder and the project's folder: names that
+// climb out with "..", absolute names elsewhere and links pointing out are refused before anything
+// is opened, and a refused file's content never shows in a message.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "layout/state.h"
+#include "netdata/network_store.h"
+#include "platform/dialogs.h"
+#include "scripthost/program_interface.h"
+#include "scripting/script_engine.h"
+#include "solver_settings/solver_state.h"
+#include "temp_folder.h"
+
+namespace quelmar {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kSecret = "SECRET-CONTENT-LINE";
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteText(const fs::path& p, const std::string& text) {
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+// root/scripts (the script's folder) with data/inside.s1p and two links, root/project (the open
+// project's folder), root/outside with a file that must stay untouched and unread.
+class ScriptFileAccess : public ::testing::Test {
+protected:
+  void SetUp() override {
+    previous_ = SetDialogService(&dialogs_);
+    ResetLayoutState();
+    CreateResultLists();
+    savedProject_ = ProjectFileName;
+    for (const char* d : {"scripts/data", "project", "outside"})
+      fs::create_directories(Root() / d);
+    WriteText(Root() / "outside/secret.s1p", std::string(kSecret) + "\n");
+    WriteText(Root() / "scripts/data/inside.s1p", "# GHZ Y RI R 50\n1.0 0.5 0.25\n");
+    WriteText(Root() / "project/near.s1p", "# GHZ Y RI R 50\n1.0 0.5 0.25\n");
+    fs::create_symlink(Root() / "outside/secret.s1p", Root() / "scripts/out.s1p");
+    fs::create_symlink(Root() / "scripts/data/inside.s1p", Root() / "scripts/in.s1p");
+    ProjectFileName = (Root() / "project/board.kvx").string();
+  }
+  void TearDown() override {
+    ProjectFileName = savedProject_;
+    SetDialogService(previous_);
+    ResetLayoutState();
+    CreateResultLists();
+  }
+  fs::path Root() const { return scratch_.Dir(); }
+
+  // Runs the script from root/scripts; its output, or the compile or run-time error.
+  std::string Run(const std::string& body) {
+    ScriptEngine engine;
+    RegisterProgramInterface(engine);
+    std::string out;
+    engine.Hooks.Output = [&out](const std::string& text) { out += text; };
+    ScriptSourceOptions options;
+    options.fileName = "access.pas";
+    options.folder = Root() / "scripts";
+    if (!engine.Compile("var Y: TSCOMPLEXMATRIX; e: string;\nbegin\n" + body + "\nend.", options))
+      return "compile: " + engine.CompileMessages().at(0).text;
+    if (engine.Execute() != ScriptRunResult::Success) out += engine.LastError().Report();
+    return out;
+  }
+
+  HeadlessDialogs dialogs_;
+  DialogService* previous_ = nullptr;
+  std::string savedProject_;
+  TempFolder scratch_;
+};
+
+struct AccessCase {
+  const char* what;
+  std::string name; // "@" stands for the scratch root
+  bool allowed;
+};
+
+std::vector<AccessCase> Cases() {
+  return {
+      {"inside, relative", "data/inside.s1p", true},
+      {"inside, absolute", "@/scripts/data/inside.s1p", true},
+      {"the project's folder", "@/project/near.s1p", true},
+      {"link pointing inside", "in.s1p", true},
+      {"dot-dot out", "../outside/secret.s1p", false},
+      {"dot-dot through a subfolder", "data/../../outside/secret.s1p", false},
+      {"absolute outside", "@/outside/secret.s1p", false},
+      {"system file", "/etc/passwd", false},
+      {"link pointing out", "out.s1p", false},
+  };
+}
+
+std::string Expand(std::string name, const fs::path& root) {
+  if (!name.empty() && name[0] == '@') name = root.string() + name.substr(1);
+  return name;
+}
+
+TEST_F(ScriptFileAccess, SaveTouchStoneFileWritesOnlyInsideItsFolders) {
+  for (const AccessCase& c : Cases()) {
+    const std::string name = Expand(c.name, Root());
+    const std::string out = Run("try SaveTouchStoneFile('" + name +
+                                "', false, 'Y', Y, 1, 1.0, false); writeln('written'); except "
+                                "writeln(ExceptionMessage); end;");
+    if (c.allowed) {
+      EXPECT_EQ(out, "written\n") << c.what;
+    } else {
+      EXPECT_NE(out.find("SaveTouchStoneFile: access to '" + name + "' refused"), std::string::npos)
+          << c.what << ": " << out;
+    }
+  }
+  // Neither the file outside nor the link to it was replaced.
+  EXPECT_EQ(ReadAll(Root() / "outside/secret.s1p"), std::string(kSecret) + "\n");
+  EXPECT_TRUE(fs::is_symlink(Root() / "scripts/out.s1p"));
+  // Through the inside link the target was written, and the link stays a link.
+  EXPECT_TRUE(fs::is_symlink(Root() / "scripts/in.s1p"));
+  EXPECT_NE(ReadAll(Root() / "scripts/data/inside.s1p").find("# GHZ Y"), std::string::npos);
+}
+
+TEST_F(ScriptFileAccess, LoadNetMatrixFromFileReadsOnlyInsideItsFolders) {
+  for (const AccessCase& c : Cases()) {
+    const std::string name = Expand(c.name, Root());
+    const std::string out = Run("LoadNetMatrixFromFile('" + name + "', e); writeln('[' + e + ']');");
+    EXPECT_EQ(out.find(kSecret), std::string::npos) << c.what;
+    EXPECT_EQ(out.find("root:"), std::string::npos) << c.what;
+    if (c.allowed)
+      EXPECT_EQ(out.find("refused"), std::string::npos) << c.what << ": " << out;
+    else
+      EXPECT_NE(out.find("LoadNetMatrixFromFile: access to '" + name + "' refused"), std::string::npos)
+          << c.what << ": " << out;
+  }
+}
+
+TEST_F(ScriptFileAccess, OpenFileRefusesProjectsOutsideItsFolders) {
+  for (const AccessCase& c : Cases()) {
+    if (c.allowed) continue;
+    const std::string name = Expand(c.name, Root());
+    const std::string out = Run("OpenFile('" + name + "');");
+    EXPECT_NE(out.find("OpenFile: access to '" + name + "' refused"), std::string::npos)
+        << c.what << ": " << out;
+    EXPECT_EQ(out.find(kSecret), std::string::npos) << c.what;
+    EXPECT_EQ(out.find("root:"), std::string::npos) << c.what;
+  }
+}
+
+// A script without a folder (untitled) and without a saved project may use no file at all.
+TEST_F(ScriptFileAccess, UntitledScriptWithoutProjectUsesNoFile) {
+  ProjectFileName = (Root() / "Untitled.KVX").string();
+  ScriptEngine engine;
+  RegisterProgramInterface(engine);
+  ASSERT_TRUE(engine.Compile("var Y: TSCOMPLEXMATRIX;\nbegin\nSaveTouchStoneFile('x', false, 'Y', Y, 1, "
+                             "1.0, true);\nend."));
+  EXPECT_EQ(engine.Execute(), ScriptRunResult::Error);
+  EXPECT_NE(engine.LastError().text.find("refused"), std::string::npos) << engine.LastError().text;
+  EXPECT_FALSE(fs::exists(Root() / "x.Y1p"));
+}
+
+} // namespace
+} // namespace quelmar

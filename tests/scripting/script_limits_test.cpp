@@ -1,0 +1,185 @@
+// The run's heap cap holds for memory host objects and library routines build (a string list's
+// strings, its joined text, Format, concatenation), checked before the memory is taken and
+// reported at the script position; and a compile's includes are bounded and can be reset.
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <new>
+
+#include "scripting/script_engine.h"
+#include "temp_folder.h"
+
+// Every allocation of this test program is counted, so a case can check the most memory a run
+// held at once, not only how it ended.
+namespace {
+std::atomic<std::size_t> liveBytes{0}, peakBytes{0};
+void* Counted(std::size_t n) {
+  void* p = std::malloc(n ? n : 1);
+  if (!p) throw std::bad_alloc();
+  const std::size_t live = liveBytes += malloc_usable_size(p);
+  for (std::size_t peak = peakBytes; live > peak && !peakBytes.compare_exchange_weak(peak, live);) {
+  }
+  return p;
+}
+void Uncounted(void* p) noexcept {
+  if (!p) return;
+  liveBytes -= malloc_usable_size(p);
+  std::free(p);
+}
+} // namespace
+
+void* operator new(std::size_t n) {
+  return Counted(n);
+}
+void* operator new[](std::size_t n) {
+  return Counted(n);
+}
+void operator delete(void* p) noexcept {
+  Uncounted(p);
+}
+void operator delete[](void* p) noexcept {
+  Uncounted(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  Uncounted(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  Uncounted(p);
+}
+
+namespace quelmar {
+namespace {
+
+struct HeapCase {
+  const char* name;
+  const char* source; // s is a string of 1 MiB set up before the body
+  const char* error;  // empty: the script must succeed
+};
+
+constexpr const char* kPrologue =
+    "var s, t: string; l: TStringList; i, k: Integer;\nbegin\n  SetLength(s, 1048576);\n";
+
+// The cap is 8 MiB: a few of the 1 MiB strings fit, and none of the cases may take more.
+const HeapCase kHeapCases[] = {
+    {"StringListAdd", "  l := TStringList.Create;\n  for i := 1 to 200 do l.Add(s);\nend.",
+     "Runtime Error: Out of memory at [5:26] bytecode pos:0:4"},
+    {"StringListSetString",
+     "  l := TStringList.Create;\n  for i := 1 to 200 do begin l.Add('x'); l[i - 1] := s; end;\nend.",
+     "Runtime Error: Out of memory at [5:51] bytecode pos:0:6"},
+    {"StringListText", "  l := TStringList.Create;\n  for i := 1 to 5 do l.Add(s);\n  t := l.Text;\nend.",
+     "Runtime Error: Out of memory at [6:10] bytecode pos:0:5"},
+    {"StringListTextSetterCountsLines",
+     "  t := #10;\n  for i := 1 to 20 do t := t + t;\n  s := '';\n  l := TStringList.Create;\n"
+     "  l.Text := t;\nend.",
+     "Runtime Error: Out of memory at [8:10] bytecode pos:0:7"},
+    {"Format", "  t := Format('%s%s%s%s%s%s%s%s', [s, s, s, s, s, s, s, s]);\nend.",
+     "Runtime Error: Out of memory at [4:8] bytecode pos:0:2"},
+    {"Concatenation", "  for i := 1 to 10 do s := s + s;\nend.",
+     "Runtime Error: Out of memory at [4:30] bytecode pos:0:3"},
+    {"FreedListsGiveTheirMemoryBack",
+     "  for k := 1 to 10 do begin\n    l := TStringList.Create;\n    for i := 1 to 5 do l.Add(s);\n"
+     "    l.Clear; l.Add(s); l.Free;\n  end;\n  writeln('done');\nend.",
+     ""},
+};
+
+class HeapCap : public ::testing::TestWithParam<HeapCase> {};
+
+TEST_P(HeapCap, HostMemoryCountsAgainstTheCap) {
+  const HeapCase& c = GetParam();
+  ScriptEngine e;
+  const std::size_t cap = std::size_t(8) << 20;
+  e.Limits.maxHeapBytes = cap;
+  e.Limits.maxStackSlots = 1024;
+  std::string out;
+  e.Hooks.Output = [&out](const std::string& text) { out += text; };
+  ASSERT_TRUE(e.Compile(std::string(kPrologue) + c.source)) << e.CompileMessages().at(0).text;
+  const std::size_t before = liveBytes;
+  peakBytes = before;
+  const ScriptRunResult r = e.Execute();
+  // What the run built never went much beyond the cap, even for a moment.
+  EXPECT_LE(peakBytes - before, cap + (std::size_t(1) << 20));
+  if (*c.error == 0) {
+    EXPECT_EQ(r, ScriptRunResult::Success) << e.LastError().Report();
+    EXPECT_EQ(out, "done\n");
+  } else {
+    EXPECT_EQ(r, ScriptRunResult::Error);
+    EXPECT_EQ(e.LastError().Report(), c.error);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, HeapCap, ::testing::ValuesIn(kHeapCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A host routine that runs out of memory itself ends the script at the call.
+TEST(HeapCapHost, HostOutOfMemoryIsReportedAtTheCall) {
+  ScriptEngine e;
+  e.AddRoutine("procedure Grab", [](ScriptCall&) { throw std::bad_alloc(); });
+  ASSERT_TRUE(e.Compile("begin\n  Grab;\nend."));
+  EXPECT_EQ(e.Execute(), ScriptRunResult::Error);
+  EXPECT_EQ(e.LastError().Report(), "Runtime Error: Out of memory at [2:3] bytecode pos:0:1");
+}
+
+// Levels 0..14, each including the next four times: 4^14 leaves if nothing stopped it.
+class IncludeFanOut : public ::testing::Test {
+protected:
+  void SetUp() override {
+    for (int level = 0; level < 15; ++level) {
+      std::ofstream f(dir_.Dir() / ("l" + std::to_string(level) + ".inc"));
+      if (level < 14)
+        for (int k = 0; k < 4; ++k)
+          f << "{$I l" << level + 1 << ".inc}\n";
+    }
+  }
+  ScriptSourceOptions Options() const {
+    ScriptSourceOptions o;
+    o.folder = dir_.Dir();
+    return o;
+  }
+  TempFolder dir_;
+};
+
+TEST_F(IncludeFanOut, StopsAtTheIncludeLimit) {
+  ScriptEngine e;
+  EXPECT_FALSE(e.Compile("begin\n{$I l0.inc}\nend.", Options()));
+  ASSERT_FALSE(e.CompileMessages().empty());
+  EXPECT_EQ(e.CompileMessages()[0].text, "Too many include files");
+  // A few includes of the same file are fine.
+  EXPECT_TRUE(e.Compile("begin\n{$I l13.inc}{$I l13.inc}\nend.", Options()))
+      << e.CompileMessages().at(0).text;
+}
+
+TEST_F(IncludeFanOut, ResetStopsACompile) {
+  ScriptEngine e;
+  int polls = 0;
+  e.Hooks.Poll = [&] {
+    if (++polls == 3) e.Reset();
+  };
+  EXPECT_FALSE(e.Compile("begin\n{$I l0.inc}\nend.", Options()));
+  ASSERT_FALSE(e.CompileMessages().empty());
+  EXPECT_EQ(e.CompileMessages()[0].text, "Compile reset");
+  EXPECT_EQ(polls, 3);
+  EXPECT_FALSE(e.Compiling());
+  // The next compile is not reset.
+  EXPECT_TRUE(e.Compile("begin end."));
+}
+
+// An include bigger than what is left of the source budget is refused before it is read.
+TEST_F(IncludeFanOut, OversizedIncludeIsRefusedBeforeReading) {
+  {
+    std::ofstream big(dir_.Dir() / "big.inc");
+    big << std::string((16u << 20) + 1, ' ');
+  }
+  ScriptEngine e;
+  EXPECT_FALSE(e.Compile("begin\n{$I big.inc}\nend.", Options()));
+  ASSERT_FALSE(e.CompileMessages().empty());
+  EXPECT_EQ(e.CompileMessages()[0].text, "Source too large");
+  EXPECT_EQ(e.CompileMessages()[0].row, 2);
+}
+
+} // namespace
+} // namespace quelmar
