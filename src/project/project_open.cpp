@@ -231,7 +231,7 @@ OpenDepth ReadProjectFile(const std::string& fileName) {
   }
   ProjectGeometry g;
   if (ReadProjectGeometry(r, version, g) != 0) {
-    ShowProjectError("Error encountered while reading " + fileName);
+    ShowProjectError("Error encountered while reading " + fileName + (g.Fault.empty() ? "" : ": " + g.Fault));
     return OpenDepth::NotRead;
   }
 
