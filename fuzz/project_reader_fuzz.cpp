@@ -1,7 +1,9 @@
 // libFuzzer harness for the project file reader: the input is a whole ".kvx" file, read as the
 // Open command reads it (tag, geometry part, solver-settings section) into a fresh headless
 // program state, unattended, with the config folder (recent files) in a private temporary
-// folder. Built and run by scripts/fuzz; seeds in fuzz/seeds/project_reader_fuzz/.
+// folder. The core wiring is installed as the headless program installs it, so that an opened
+// layout is drawn (pixel bounds of every shape) as it is there. Built and run by scripts/fuzz; seeds in
+// fuzz/seeds/project_reader_fuzz/.
 #include <unistd.h>
 
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/core_wiring.h"
 #include "layout/port.h"
 #include "layout/shape.h"
 #include "layout/state.h"
@@ -33,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       });
     }
     SetUnattended(true);
+    InstallCoreWiring();
     return true;
   }();
   (void)once;

@@ -7,6 +7,10 @@ results: its ".dat" carries the stamp the project names and holds exactly its fr
 ports, its raw Touchstone file holds its frequencies, a reopening rebuilds the results without a
 complaint, and no temporary file of any run is left behind.
 
+Then three runs of one and the same project start together: each either computes and saves, or
+is refused at once because another run holds the project (non-zero exit, said on stderr); at
+least one computes, and the project owns its results afterwards.
+
 usage: check_concurrent_runs.py <quelmar-run> <examples folder> <work folder>
 """
 import os
@@ -53,6 +57,23 @@ def check_project(work, name, steps, failures):
         failures.append("%s: the raw Touchstone file does not hold %d frequencies" % (name, steps))
 
 
+def same_project(run, work, env, failures):
+    name, steps = "microstrip_through_2", 2
+    running = [subprocess.Popen([run, name + ".kvx", "/R"], cwd=work, env=env, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE) for _ in range(3)]
+    computed = 0
+    for process in running:
+        _, errors = process.communicate()
+        text = errors.decode(errors="replace")
+        if process.returncode == 0:
+            computed += 1
+        elif "is being computed by another run" not in text:
+            failures.append("%s run beside others: exit %d\n%s" % (name, process.returncode, text))
+    if computed == 0:
+        failures.append("%s: no run of the project computed it" % name)
+    check_project(work, name, steps, failures)
+
+
 def main():
     run, examples, work = sys.argv[1:4]
     shutil.rmtree(work, ignore_errors=True)
@@ -79,6 +100,7 @@ def main():
         text = reopened.stderr.decode(errors="replace")
         if reopened.returncode != 0 or "not loaded" in text or "does not belong" in text or "missing" in text:
             failures.append("%s: reopening complained\n%s" % (name, text))
+    same_project(run, work, env, failures)
     left = [entry for entry in os.listdir(work) if entry.startswith(".") or entry.startswith("TmpD")]
     if left:
         failures.append("temporary files left: %s" % ", ".join(sorted(left)))

@@ -4,12 +4,16 @@
 - Mesh cells of 1e-12 m, an asymptotic mode count of 2147483647 and a sweep of 2e9 frequencies
   are refused before anything is allocated: non-zero exit within seconds, the reason on stderr,
   the project unchanged.
+- A sweep that a numerical fault stops after its first frequency (FMAX = 1e300): non-zero exit
+  and the project unchanged.
 - A FIFO named as the project is refused at once instead of blocking the run.
 - A disk that fills while the results are written (a small tmpfs in a private mount namespace,
   skipped where that cannot be made): non-zero exit, the failure on stderr, the project unchanged
   and no results file or temporary file left behind.
 - A project name of 238 characters computes and saves every result file, the standards included.
 - A project that says "no matrix" gets no results file.
+- Hidden temporaries that a killed run of the project left beside it are removed by the next run;
+  those of another project in the folder stay.
 
 usage: check_hostile_runs.py <quelmar-run> <examples folder> <work folder>
 """
@@ -38,6 +42,8 @@ def refused_inputs(program, source, work, failures):
          b"\r\n 1.00000000000000E-0012\r\n 1.00000000000000E-0012\r\n", "The mesh options ask for about"),
         ("modes", b"\r\nNSTEP=6\r\n", b"\r\nNSTEP=6\r\n/NMAXAPP=2147483647\r\n", "The mode count NMAXAPP=2147483647"),
         ("sweep", b"\r\nNSTEP=6\r\n", b"\r\nNSTEP=2000000000\r\n", "A sweep of 2000000000 frequencies"),
+        ("fault", b"\r\nFMAX= 6.00000000000000E+0000\r\n", b"\r\nFMAX= 1.00000000000000E+0300\r\n",
+         "ended in an error"),
     ]
     for name, old, new, reason in cases:
         assert source.count(old) >= 1, name
@@ -117,6 +123,21 @@ def no_matrix(program, source, work, failures):
         failures.append("no matrix: status %s, files %s\n%s" % (status, present, errors))
 
 
+def leftovers(program, source, work, failures):
+    folder = os.path.join(work, "leftovers")
+    os.makedirs(folder)
+    with open(os.path.join(folder, "p.kvx"), "wb") as f:
+        f.write(source)
+    left = [".p.tmp.~runab12cd34", ".Yp.Y2p.~ab12cd34", ".p.kvx.~ab12cd34"]
+    other = ".q.tmp.~runab12cd34"
+    for name in left + [other]:
+        open(os.path.join(folder, name), "wb").close()
+    status, errors = run(program, ["p.kvx", "/R"], folder)
+    hidden = sorted(n for n in os.listdir(folder) if n.startswith("."))
+    if status != 0 or hidden != [other]:
+        failures.append("leftovers: status %s, hidden files %s\n%s" % (status, hidden, errors))
+
+
 def main():
     program, examples, work = sys.argv[1:4]
     shutil.rmtree(work, ignore_errors=True)
@@ -129,6 +150,7 @@ def main():
     full_disk(program, source, work, failures)
     long_name(program, source, work, failures)
     no_matrix(program, source, work, failures)
+    leftovers(program, source, work, failures)
     for failure in failures:
         print(failure)
     return 1 if failures else 0

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "cadexchange/cad_translation.h"
 #include "editor/edit_shape_window.h"
@@ -9,6 +10,7 @@
 #include "layout/port.h"
 #include "layout/shape.h"
 #include "layout/state.h"
+#include "numerics/box_index.h"
 #include "platform/number_text.h"
 #include "project/mesh_options.h"
 #include "project/project_format.h"
@@ -27,7 +29,13 @@ bool StartNewLayout() {
   return true;
 }
 
+namespace {
+void ForgetImportedShapes();
+} // namespace
+
 void RecordImport() {
+  // Shapes kept from before the import may have been edited since the last one was indexed.
+  ForgetImportedShapes();
   ProjectModified = true;
   FmEditShape.PushEvent(TEEventType::eModifyGroupShapes, nullptr, -1);
   FileVersion = kCurrentFileVersion;
@@ -42,9 +50,56 @@ bool Covers(const TMyShape& outer, const TRealPointArray& inner) {
                      [&](const TRealPoint& p) { return PointInPolygon(p.x, p.y, outer.RPoints.data(), n); });
 }
 
+// The outline boxes of the layout's shapes as far as an import has added them, so that the
+// overlap skip tests only shapes whose box meets the new outline's. It follows ListaOggetti by
+// appending what was added since the last call; a list that changed otherwise (cleared, sorted,
+// edited between imports) is indexed afresh.
+class TImportedShapeIndex {
+public:
+  void Clear() { shapes_.clear(); }
+  void Query(const TRealPointArray& vertices, std::vector<int>& out) {
+    Follow();
+    index_.Query(BoundsOf(vertices.data(), static_cast<int>(vertices.size()), kPad), out);
+  }
+
+private:
+  // Wider than the outline test's tolerance on vertices lying on an edge.
+  static constexpr double kPad = 1e-8; // [m]
+
+  void Follow() {
+    const std::size_t n = ListaOggetti.size();
+    const bool same = shapes_.size() <= n &&
+                      (shapes_.empty() || (ListaOggetti.front().get() == shapes_.front() &&
+                                           ListaOggetti[shapes_.size() - 1].get() == shapes_.back()));
+    if (!same) shapes_.clear();
+    if (shapes_.empty()) {
+      // Buckets about the size of a thousandth of the box: imports fill it with many small items.
+      index_ = TBoxIndex(BoxDimX > 0 ? BoxDimX / 1024 : 0, BoxDimZ > 0 ? BoxDimZ / 1024 : 0);
+    }
+    for (std::size_t k = shapes_.size(); k < n; ++k) {
+      const TMyShape& s = *ListaOggetti[k];
+      index_.Add(BoundsOf(s.RPoints.data(), static_cast<int>(s.RPoints.size()), kPad));
+      shapes_.push_back(&s);
+    }
+  }
+
+  std::vector<const TMyShape*> shapes_;
+  TBoxIndex index_{0, 0};
+};
+
+TImportedShapeIndex importedShapes;
+
+void ForgetImportedShapes() {
+  importedShapes.Clear();
+}
+
 bool ShapeAlreadyAdded(int dLayer, const TRealPointArray& vertices) {
-  return std::any_of(ListaOggetti.begin(), ListaOggetti.end(),
-                     [&](const auto& s) { return s->DLayer == dLayer && Covers(*s, vertices); });
+  static std::vector<int> near;
+  importedShapes.Query(vertices, near);
+  return std::any_of(near.begin(), near.end(), [&](int k) {
+    const TMyShape& s = *ListaOggetti[static_cast<std::size_t>(k)];
+    return s.DLayer == dLayer && Covers(s, vertices);
+  });
 }
 
 // Twice the signed area of the triangle a, b, c: positive when c lies left of a -> b.

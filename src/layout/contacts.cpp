@@ -1,9 +1,12 @@
 #include "layout/contacts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "layout/solver_values.h"
+#include "numerics/box_index.h"
 
 namespace quelmar {
 
@@ -90,6 +93,43 @@ void ApplyContact(int i, int j, TShapeList& shapes, bool alongX, bool legacy) {
   }
 }
 
+// The outline boxes the contact search pre-filters with, widened so that no pair the exact tests
+// would find is dropped: by the rectangles' touch tolerance, the outline tests' 1e-9, and a
+// millionth of the layout's size for the round-off of crossings computed far from the origin.
+// An outline with an edge shorter than a nanometre gets an unbounded box: the segment tests give
+// such edges (and their lines) contacts anywhere along them.
+std::vector<TBox> ContactBoxes(const TShapeList& shapes, bool outlines) {
+  double reach = 0;
+  for (const auto& s : shapes)
+    for (const TRealPoint& p : s->RPoints)
+      reach = std::max({reach, std::fabs(p.x), std::fabs(p.y)});
+  for (const auto& s : shapes)
+    reach =
+        std::max({reach, std::fabs(s->Posx) + std::fabs(s->Dimx), std::fabs(s->Posy) + std::fabs(s->Dimz)});
+  const double pad = 1e-8 + 1e-6 * reach;
+  constexpr double kUnbounded = std::numeric_limits<double>::infinity();
+  std::vector<TBox> boxes;
+  boxes.reserve(shapes.size());
+  for (const auto& s : shapes) {
+    if (!outlines) {
+      const Extent e = ExtentOf(*s);
+      boxes.push_back({std::min(e.x0, e.x1) - pad, std::max(e.x0, e.x1) + pad, std::min(e.z0, e.z1) - pad,
+                       std::max(e.z0, e.z1) + pad});
+      continue;
+    }
+    const int n = static_cast<int>(s->RPoints.size());
+    bool shortEdge = false;
+    for (int k = 0; k < n && !shortEdge; ++k) {
+      const TRealPoint a = s->RPoints[static_cast<std::size_t>(k)];
+      const TRealPoint b = s->RPoints[static_cast<std::size_t>(k + 1 < n ? k + 1 : 0)];
+      shortEdge = !(std::hypot(b.x - a.x, b.y - a.y) >= 1e-9);
+    }
+    boxes.push_back(shortEdge && n > 1 ? TBox{-kUnbounded, kUnbounded, -kUnbounded, kUnbounded}
+                                       : BoundsOf(s->RPoints.data(), n, pad));
+  }
+  return boxes;
+}
+
 } // namespace
 
 bool RectanglesTouch(const TMyShape& p, const TMyShape& q) {
@@ -104,11 +144,15 @@ bool RectanglesTouch(const TMyShape& p, const TMyShape& q) {
 
 void BuildRectContactLists(const TShapeList& shapes, TContactLists& xLists, TContactLists& zLists) {
   const int n = static_cast<int>(shapes.size());
+  const std::vector<TBox> boxes = ContactBoxes(shapes, false);
+  const TBoxIndex index = TBoxIndex::Of(boxes);
+  std::vector<int> near;
   for (int i = 0; i < n; ++i) {
     TContactList xl, zl;
     const TMyShape& p = *shapes[static_cast<std::size_t>(i)];
     const Extent P = ExtentOf(p);
-    for (int j = 0; j < n; ++j) {
+    index.Query(boxes[static_cast<std::size_t>(i)], near);
+    for (int j : near) {
       if (j == i) continue;
       const TMyShape& q = *shapes[static_cast<std::size_t>(j)];
       if (!RectanglesTouch(p, q)) continue;
@@ -132,11 +176,16 @@ void BuildRectContactLists(const TShapeList& shapes, TContactLists& xLists, TCon
 
 void BuildPolygonContactLists(const TShapeList& shapes, TContactLists& lists, bool otherLayersOnly) {
   const int n = static_cast<int>(shapes.size());
+  // Only shapes whose outline boxes meet can cross or hold each other's vertices.
+  const std::vector<TBox> boxes = ContactBoxes(shapes, true);
+  const TBoxIndex index = TBoxIndex::Of(boxes);
+  std::vector<int> near;
   for (int i = 0; i < n; ++i) {
     TContactList list;
     const TMyShape& p = *shapes[static_cast<std::size_t>(i)];
     const int np = static_cast<int>(p.RPoints.size());
-    for (int j = 0; j < n; ++j) {
+    index.Query(boxes[static_cast<std::size_t>(i)], near);
+    for (int j : near) {
       if (j == i) continue;
       const TMyShape& q = *shapes[static_cast<std::size_t>(j)];
       if (otherLayersOnly && q.DLayer == p.DLayer) continue;

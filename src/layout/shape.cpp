@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "layout/layout_services.h"
 #include "layout/solver_values.h"
@@ -10,7 +11,13 @@
 namespace quelmar {
 
 int RoundHalfEven(double v) {
-  return static_cast<int>(std::nearbyint(v));
+  // Converting NaN or a value beyond int to int is undefined: pixels of such coordinates pin to
+  // the nearest end of the range (NaN to 0), far outside any picture.
+  if (std::isnan(v)) return 0;
+  const double r = std::nearbyint(v);
+  if (r >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+  if (r <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+  return static_cast<int>(r);
 }
 
 namespace {

@@ -55,7 +55,8 @@ struct TPixelRect {
   int Bottom = 0;
 };
 
-// Half-to-even rounding of the platform's round().
+// Half-to-even rounding of the platform's round(); NaN gives 0 and values beyond int its nearest
+// end.
 int RoundHalfEven(double v);
 
 class TMyShape {

@@ -37,6 +37,16 @@ std::size_t ExtensionStart(std::string_view path) {
 }
 
 WriteFaultHook writeFaultHook = nullptr;
+WriteFaultHook renameFaultHook = nullptr;
+
+int Rename(const std::string& from, const std::string& to) {
+  if (renameFaultHook != nullptr)
+    if (const int err = renameFaultHook(to)) {
+      errno = err;
+      return -1;
+    }
+  return ::rename(from.c_str(), to.c_str());
+}
 
 int WriteAll(int fd, const char* data, std::size_t size, const std::string& target) {
   if (writeFaultHook != nullptr && size > 0)
@@ -198,6 +208,10 @@ int OpenRegularFileForReading(const std::string& path, int& code, std::uint64_t 
   return fd;
 }
 
+void SetRenameFaultHook(WriteFaultHook hook) {
+  renameFaultHook = hook;
+}
+
 void SetWriteFaultHook(WriteFaultHook hook) {
   writeFaultHook = hook;
 }
@@ -223,7 +237,7 @@ int DeleteFile(const std::string& path) {
 }
 
 int MoveFile(const std::string& src, const std::string& dst) {
-  if (::rename(src.c_str(), dst.c_str()) == 0) return 0;
+  if (Rename(src, dst) == 0) return 0;
   if (errno != EXDEV) return IOResultFromErrno(errno);
   if (int code = CopyFile(src, dst)) return code;
   return DeleteFile(src);
@@ -342,7 +356,7 @@ int AtomicFileWriter::Commit() {
   if (error_ == 0 && ::fsync(fd_) != 0 && errno != EINVAL) error_ = IOResultFromErrno(errno, true);
   if (::close(fd_) != 0 && error_ == 0) error_ = IOResultFromErrno(errno, true);
   fd_ = -1;
-  if (error_ == 0 && ::rename(temp_.c_str(), target_.c_str()) != 0) error_ = IOResultFromErrno(errno, true);
+  if (error_ == 0 && Rename(temp_, target_) != 0) error_ = IOResultFromErrno(errno, true);
   if (error_ != 0) {
     ::unlink(temp_.c_str());
     temp_.clear();

@@ -105,6 +105,9 @@ private:
 // the target path (not the temporary name), so a test can fail one file of a run.
 using WriteFaultHook = int (*)(const std::string& targetPath);
 void SetWriteFaultHook(WriteFaultHook hook);
+// The same for renames: MoveFile and the atomic writers' final rename consult it with the path
+// being replaced and fail with the errno it returns, leaving the source where it was.
+void SetRenameFaultHook(WriteFaultHook hook);
 
 // A private file name beside target for one writer of this process: the folder of target, a
 // leading ".", as much of target's name as fits the file system's 255-byte name limit, and a

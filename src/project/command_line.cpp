@@ -10,12 +10,15 @@
 #include "layout/state.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
+#include "platform/file_lock.h"
 #include "platform/files.h"
 #include "platform/message_log.h"
 #include "project/project_commands.h"
 #include "project/project_services.h"
 #include "project/project_state.h"
+#include "project/run_leftovers.h"
 #include "project/substrate_window.h"
+#include "solver/current_file.h"
 #include "solver/simulation_driver.h"
 #include "solver_settings/solver_state.h"
 
@@ -179,6 +182,22 @@ namespace {
 bool BatchCompute(const std::string& file, TCommandLineHost& host) {
   Mesh1Checked = false; // "Real Time M&esh" off
   FileErrorText.clear();
+  // From reading the project to its save, no other run of it may write its result files: two
+  // runs would leave one's results beside the other's project.
+  TAdvisoryFileLock projectLock;
+  const TAdvisoryFileLock::Result locked = projectLock.TryLock(file);
+  if (locked == TAdvisoryFileLock::Result::Busy) {
+    LogAdd("Error: the project " + file +
+           " is being computed by another run; nothing is computed or saved (run it again when that one has "
+           "ended)");
+    return false;
+  }
+  // With the lock no other run of the project is writing: hidden files of its outputs are what a
+  // killed run left.
+  if (locked == TAdvisoryFileLock::Result::Locked)
+    if (const int removed = RemoveLeftRunTemporaries(file); removed > 0)
+      LogAdd("Removed " + std::to_string(removed) + " temporary files that an interrupted run of " + file +
+             " left behind");
   if (!host.OpenFile(file)) {
     // A file read in part is a failed open too: its reason is shown as the desktop shows it.
     ShowFileError();
@@ -186,6 +205,15 @@ bool BatchCompute(const std::string& file, TCommandLineHost& host) {
     return false;
   }
   ResultsAvailable = false;
+  // The run's Touchstone outputs wait under hidden names until the save puts the whole set in
+  // place; a run that fails leaves the files beside the project as they were.
+  struct StagedOutputs {
+    StagedOutputs() { StageRunOutputs = true; }
+    ~StagedOutputs() {
+      StageRunOutputs = false;
+      DiscardStagedRunOutputs();
+    }
+  } staged;
   TComputationOutcome outcome;
   try {
     outcome = Computation1Click(host);
@@ -199,6 +227,10 @@ bool BatchCompute(const std::string& file, TCommandLineHost& host) {
     LogAdd("Error: the computation of " + file +
            (outcome == TComputationOutcome::Refused ? " could not start" : " produced no results") +
            "; the project is not saved");
+    return false;
+  }
+  if (RunEndedInError) {
+    LogAdd("Error: the computation of " + file + " ended in an error; the project is not saved");
     return false;
   }
   if (!ResultFilesWritten) {

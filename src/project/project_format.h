@@ -48,6 +48,9 @@ struct ProjectGeometry {
   bool HasVariablesTable = false; // format 12 on
   VariableTable Table;
   std::vector<std::string> LayerNames; // exactly NSubs entries
+  // Why the geometry was refused when a value read cannot describe a layout (a box size, shape
+  // position, size or vertex that is no number or lies beyond a kilometre); empty otherwise.
+  std::string Fault;
 };
 
 // Writes the tag line and everything up to and including the layer names in the current
@@ -62,9 +65,9 @@ void WriteProjectGeometry(PascalTextWriter& w, const ProjectHeader& header, cons
 // index. Returns 0, or the I/O result code of the first failure: a text where a number belongs
 // (kInvalidFormat), the file ending inside the geometry part (kReadError), or values that cannot
 // describe a project (a layer count outside 1..MaxLayers, a port index stored twice or leaving a
-// gap: kInvalidFormat). The reader is left after the layer names on success.
-// Formats before 3 stored no permittivity per shape: it is taken from the stack as it stands
-// (EpsLayer), which only matters for dielectric bricks, and those formats had none.
+// gap, a length that is not finite or beyond a kilometre: kInvalidFormat, the last with Fault). The reader is
+// left after the layer names on success. Formats before 3 stored no permittivity per shape: it is taken from
+// the stack as it stands (EpsLayer), which only matters for dielectric bricks, and those formats had none.
 int ReadProjectGeometry(PascalTextReader& r, int fileVersion, ProjectGeometry& out);
 
 // Hatch of a shape drawn on layer dLayer of a stack of nSubs layers.

@@ -18,6 +18,7 @@
 #include "project/project_state.h"
 #include "project/recent_files.h"
 #include "project/save_prompt.h"
+#include "project/result_file_stamps.h"
 #include "project/solver_section_link.h"
 #include "project/substrate_window.h"
 #include "solver/current_file.h"
@@ -205,6 +206,16 @@ long long DefaultCellMicrometres(int cellsPerWavelength) {
 
 namespace {
 
+// Touchstone outputs beside the project that are not those it was saved with (a save cut short
+// between its renames, another run's files) are named in the log; they stay where they are.
+void LogForeignResultFiles(const std::string& fileName) {
+  TResultFileStamps stamps;
+  for (const std::string& text : ProjectSolverData.ResultsFiles)
+    if (const auto stamp = ParseResultFileStamp(text)) stamps.push_back(*stamp);
+  for (const std::string& line : ForeignResultFiles(fileName, stamps))
+    LogAdd(line);
+}
+
 // How far a project file was read: not at all (the open project is untouched), its geometry
 // only (the solver-settings section failed, FileErrorText says why), or completely.
 enum class OpenDepth { NotRead, GeometryOnly, Complete };
@@ -232,7 +243,7 @@ OpenDepth ReadProjectFile(const std::string& fileName) {
   }
   ProjectGeometry g;
   if (ReadProjectGeometry(r, version, g) != 0) {
-    ShowProjectError("Error encountered while reading " + fileName);
+    ShowProjectError("Error encountered while reading " + fileName + (g.Fault.empty() ? "" : ": " + g.Fault));
     return OpenDepth::NotRead;
   }
 
@@ -241,6 +252,7 @@ OpenDepth ReadProjectFile(const std::string& fileName) {
   EvaluateVariables();
   ReadProjectSolverSection(r, fileName,
                            ProjectServices.SectionHost ? ProjectServices.SectionHost() : nullptr);
+  LogForeignResultFiles(fileName);
   ProjectModified = false;
   FinishLayout(fileName);
   return FileErrorText.empty() ? OpenDepth::Complete : OpenDepth::GeometryOnly;

@@ -1,4 +1,5 @@
 #include <array>
+#include <cmath>
 #include <map>
 #include <memory>
 
@@ -32,6 +33,13 @@ public:
   void Fail(int code) {
     if (error_ == 0) error_ = code;
   }
+  // A value no project can hold: the file is refused and the reason kept for its message.
+  void Refuse(const std::string& reason) {
+    if (Failed()) return;
+    Fail(IoCode::kInvalidFormat);
+    reason_ = reason;
+  }
+  const std::string& Reason() const { return reason_; }
 
   double Real() {
     if (!BeforeNumber()) return 0.0;
@@ -77,7 +85,33 @@ private:
 
   PascalTextReader& r_;
   int error_ = 0;
+  std::string reason_;
 };
+
+// Far beyond any planar structure, and small enough that the editor's pixel arithmetic stays
+// finite: a coordinate or size beyond it (or one that is no number) is damage, not a layout.
+constexpr double kMaxCoordinate = 1e3; // [m]
+
+bool UsableLength(double v) {
+  return std::isfinite(v) && std::fabs(v) <= kMaxCoordinate;
+}
+
+// Positions, sizes, vertices and internal-port positions of shape `number` (from 1).
+void CheckShapeGeometry(GeometryReader& in, int number, const TMyShape& s, const TRealPointArray& vertices,
+                        double posV, double posH) {
+  double bad = 0;
+  bool ok = true;
+  const auto check = [&](double v) {
+    if (ok && !UsableLength(v)) ok = false, bad = v;
+  };
+  for (double v : {s.Posx, s.Posy, s.Dimx, s.Dimz, posV, posH})
+    check(v);
+  for (const TRealPoint& p : vertices)
+    check(p.x), check(p.y);
+  if (!ok)
+    in.Refuse("shape " + IntToStr(number) + " has a position or size that is not a number of metres within " +
+              FloatToStr(kMaxCoordinate) + " m (" + FloatToStr(bad) + ")");
+}
 
 // Colours of shapes from formats that stored none.
 void DefaultColours(TMyShape& s) {
@@ -154,8 +188,8 @@ private:
   std::map<int, std::unique_ptr<TEdgePort>> byIndex_;
 };
 
-std::unique_ptr<TMyShape> ReadShape(GeometryReader& in, int v, int nSubs, double boxX, double boxZ,
-                                    PortCollector& ports) {
+std::unique_ptr<TMyShape> ReadShape(GeometryReader& in, int number, int v, int nSubs, double boxX,
+                                    double boxZ, PortCollector& ports) {
   auto s = std::make_unique<TMyShape>();
   const bool polygon = v >= 7 && in.Text() == "Polygon";
   s->SetShape(polygon ? TNewShapeType::stNPolygon : TNewShapeType::stNRectangle);
@@ -252,6 +286,8 @@ std::unique_ptr<TMyShape> ReadShape(GeometryReader& in, int v, int nSubs, double
     s->UniformMesh = false, s->numCellx = GridX, s->numCellz = GridZ;
   }
   s->noShadowMesh = v >= 13 ? in.Boolean() : false;
+  if (in.Failed()) return s;
+  CheckShapeGeometry(in, number, *s, vertices, posV, posH);
   if (in.Failed()) return s;
 
   if (s->DLayer < 0 || s->DLayer > nSubs) in.Fail(IoCode::kInvalidFormat);
@@ -374,13 +410,19 @@ int ReadProjectGeometry(PascalTextReader& r, int v, ProjectGeometry& out) {
   h.SaveMatrix = in.Text() == "save matrix";
   if (in.Failed()) return in.Error();
   if (h.NSubs < 1 || h.NSubs > MaxLayers) return IoCode::kInvalidFormat;
+  if (!std::isfinite(h.LengthUnit) || !UsableLength(h.BoxDimX) || !UsableLength(h.BoxDimZ)) {
+    out.Fault = "the box size is not a number of metres within " + FloatToStr(kMaxCoordinate) + " m (" +
+                FloatToStr(h.BoxDimX) + " x " + FloatToStr(h.BoxDimZ) + ")";
+    return IoCode::kInvalidFormat;
+  }
 
   PortCollector ports(in);
   const int shapes = in.Integer();
   for (int i = 0; i < shapes && !in.Failed(); ++i) {
-    auto s = ReadShape(in, v, h.NSubs, h.BoxDimX, h.BoxDimZ, ports);
+    auto s = ReadShape(in, i + 1, v, h.NSubs, h.BoxDimX, h.BoxDimZ, ports);
     if (!in.Failed()) out.Shapes.push_back(std::move(s));
   }
+  out.Fault = in.Reason();
   if (in.Failed()) return in.Error();
   if (!ports.Finish(out.Ports)) return IoCode::kInvalidFormat;
 

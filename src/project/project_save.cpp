@@ -16,6 +16,7 @@
 #include "project/project_services.h"
 #include "project/project_state.h"
 #include "project/recent_files.h"
+#include "project/result_file_stamps.h"
 #include "project/solver_section_link.h"
 #include "project/substrate_window.h"
 #include "solver/current_file.h"
@@ -56,6 +57,17 @@ bool SaveResultsFile(const std::string& name, bool saveAs) {
     }
     LogSideFileError("results file", DataFileName, target, code);
   }
+  return false;
+}
+
+// The Touchstone outputs an unattended run staged, renamed over their own names; false when one
+// could not be placed.
+bool PublishStagedOutputs() {
+  std::vector<std::string> errors;
+  if (PublishRunOutputs(errors)) return true;
+  for (const std::string& error : errors)
+    LogAdd("Error: the result file " + error);
+  SaveSideFilesComplete = false;
   return false;
 }
 
@@ -204,7 +216,23 @@ bool SaveFile(const std::string& name) {
   if (ProjectSolverData.macromodelAvailable && ProjectServices.SaveMacroModel)
     ProjectServices.SaveMacroModel(ChangeFileExt(name, ".mmd"));
   const bool tailSaved = SaveAsymptoticFile(name);
+  // Everything the run staged is written by now: its Touchstone outputs go into place with the
+  // results file, and the project, which stamps them all, goes last.
+  const bool outputSet = !StagedRunOutputs().empty();
+  if (!PublishStagedOutputs()) {
+    // The results file and the project stay as they were: the files placed before the failure
+    // are told apart from them by the project's stamps when it is reopened.
+    ShowProjectError("Error encountered while saving " + name);
+    ProjectSolverData.macroModelFIleName = previousMacroModel;
+    return false;
+  }
   const bool resultsPlaced = SaveResultsFile(name, saveAs);
+  if (outputSet && !SaveSideFilesComplete) {
+    // An unattended run's set whose results file could not follow its Touchstone files.
+    ShowProjectError("Error encountered while saving " + name);
+    ProjectSolverData.macroModelFIleName = previousMacroModel;
+    return false;
+  }
   if (!tailSaved) RemoveStaleAsymptoticFile(name, resultsPlaced, saveAs);
   // The "Automatic Deembed" box is DeembedOn itself.
   if (ProjectResultsExist() && DeembedOn) SaveStandardFiles(name, saveAs);
@@ -212,6 +240,10 @@ bool SaveFile(const std::string& name) {
 
   FileErrorText.clear();
   ProjectSolverData.ResultsStamp = StampToName(name);
+  ProjectSolverData.ResultsFiles.clear();
+  if (ProjectResultsExist())
+    for (const auto& stamp : StampProjectOutputs(name))
+      ProjectSolverData.ResultsFiles.push_back(ResultFileStampText(stamp));
   const std::string text = ProjectFileText(name);
   if (!FileErrorText.empty()) {
     Beep();

@@ -51,6 +51,52 @@ void DiscardRunTemporaryFiles() {
   RunCurrentFile.clear();
 }
 
+bool StageRunOutputs = false;
+
+namespace {
+std::vector<TStagedRunOutput> stagedOutputs;
+} // namespace
+
+std::string RunOutputName(const std::string& fileName) {
+  if (!StageRunOutputs) return fileName;
+  // A later run of the same process supersedes what an earlier one staged for the same file.
+  std::erase_if(stagedOutputs, [&](const TStagedRunOutput& o) {
+    if (o.Target != fileName) return false;
+    if (FileExists(o.Staged)) DeleteFile(o.Staged);
+    return true;
+  });
+  TStagedRunOutput o{PrivateSiblingName(fileName, ".~"), fileName};
+  RegisterRunTemporaryFile(o.Staged);
+  stagedOutputs.push_back(o);
+  return o.Staged;
+}
+
+const std::vector<TStagedRunOutput>& StagedRunOutputs() {
+  return stagedOutputs;
+}
+
+bool PublishRunOutputs(std::vector<std::string>& errors) {
+  std::size_t k = 0;
+  for (; k < stagedOutputs.size(); ++k) {
+    const TStagedRunOutput& o = stagedOutputs[k];
+    // A staged name whose writer failed holds nothing to publish.
+    if (!FileExists(o.Staged)) continue;
+    // The first failure stops the set: what follows stays staged, as a kill there would leave it.
+    if (const int code = MoveFile(o.Staged, o.Target); code != 0) {
+      errors.push_back(o.Target + ": " + IOErrorMessage(code));
+      break;
+    }
+  }
+  stagedOutputs.erase(stagedOutputs.begin(), stagedOutputs.begin() + static_cast<std::ptrdiff_t>(k));
+  return stagedOutputs.empty();
+}
+
+void DiscardStagedRunOutputs() {
+  for (const TStagedRunOutput& o : stagedOutputs)
+    if (FileExists(o.Staged)) DeleteFile(o.Staged);
+  stagedOutputs.clear();
+}
+
 bool SaveMatrixChecked() {
   return SideFileServices.SaveMatrixChecked ? SideFileServices.SaveMatrixChecked() : true;
 }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "numerics/complex_matrix.h"
 
@@ -46,6 +47,23 @@ extern std::string RunCurrentFile;
 std::string NewRunCurrentFileName(const std::string& projectFileName);
 void RegisterRunTemporaryFile(const std::string& fileName);
 void DiscardRunTemporaryFiles();
+
+// Unattended runs stage their Touchstone outputs: while StageRunOutputs is set, RunOutputName
+// gives a hidden private name beside the file (registered as a run temporary) and remembers the
+// pair; the project's save publishes them (PublishRunOutputs) before the results file and the
+// project, so that a run that fails, or is killed before its save, replaces none of the files
+// beside the project. Clear, RunOutputName gives the file's own name.
+extern bool StageRunOutputs;
+std::string RunOutputName(const std::string& fileName);
+struct TStagedRunOutput {
+  std::string Staged, Target;
+};
+const std::vector<TStagedRunOutput>& StagedRunOutputs();
+// Renames the staged outputs over their targets in staging order, stopping at the first failure
+// (its text goes to `errors`; it and the rest stay staged). Returns whether all went.
+bool PublishRunOutputs(std::vector<std::string>& errors);
+// Removes the staged files that were not published.
+void DiscardStagedRunOutputs();
 
 // Appends the n coefficients of v as one block. With started clear the file is created afresh
 // (replacing an old one) with its two header records (record 1 carries ResultsFileStamp); started is then

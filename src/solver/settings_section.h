@@ -88,6 +88,9 @@ struct SolverSectionData {
   // The stamp of the results file that holds the project's results ("//RESULTSSTAMP=", written
   // when not 0; readers of other programs pass over "//" keys they do not know).
   std::uint64_t ResultsStamp = 0;
+  // The stamps of the Touchstone outputs the results consist of ("//RESULTSFILE=", one line each,
+  // after the results stamp; the project's own unit gives the values their meaning).
+  std::vector<std::string> ResultsFiles;
 };
 
 // Services of other subsystems used while reading. Default implementations do nothing, so that

@@ -222,6 +222,7 @@ const KeyHandler KeyHandlers[] = {
     {"//OPTIMIZEONMACROMODEL=", [](SectionReader& r, const KeyLine&) { r.data.CbOnMacroModel = true; }},
     {"//RESULTSSTAMP=",
      [](SectionReader& r, const KeyLine& l) { r.data.ResultsStamp = StampValue(l.value); }},
+    {"//RESULTSFILE=", [](SectionReader& r, const KeyLine& l) { r.data.ResultsFiles.push_back(l.value); }},
 };
 
 } // namespace
@@ -290,6 +291,7 @@ void ReadSolverSection(PascalTextReader& file, const std::string& fileName, Solv
   data.CarriedCalFile.clear();
   data.CarriedMacroModel.clear();
   data.ResultsStamp = 0;
+  data.ResultsFiles.clear();
   int plainLines = 1;
   int lineCounter = 0;
 

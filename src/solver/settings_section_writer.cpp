@@ -161,6 +161,8 @@ void WriteSolverSection(PascalTextWriter& file, const SolverSectionData& data) {
     w.Line("//CMDMACROMODEL=" + data.CarriedMacroModel);
   if (data.CbOnMacroModel) w.Line("//OPTIMIZEONMACROMODEL=");
   if (data.ResultsStamp != 0) w.Line("//RESULTSSTAMP=" + std::to_string(data.ResultsStamp));
+  for (const std::string& stamp : data.ResultsFiles)
+    w.Line("//RESULTSFILE=" + stamp);
 }
 
 } // namespace quelmar

@@ -30,6 +30,7 @@ LevelRealArray NfFactorLevel{};
 
 TRunServices RunServices;
 bool ResultFilesWritten = true;
+bool RunEndedInError = false;
 
 std::int64_t TRunEnvironment::TimeOfDayMs() const {
   const auto now = std::chrono::system_clock::now();
@@ -390,6 +391,7 @@ void TSimulationRun::SetUp() {
 
 void TSimulationRun::Execute() {
   ResultFilesWritten = true;
+  RunEndedInError = false;
   SetUp();
   if (!Sweep()) {
     // A results-from-file run whose stored currents could not be read writes nothing.

@@ -41,6 +41,9 @@ extern std::array<bool, 4> StdStored;
 // when it is kept, the de-embedded export) was written completely. A run whose outputs failed
 // must not be saved as if it had them.
 extern bool ResultFilesWritten;
+// The last run's sweep was stopped by an error (a numerical fault or an internal error): the
+// results it holds are partial, and an unattended run must not save them as the project's.
+extern bool RunEndedInError;
 // Per conductor level (level l at element l - 1): the vertical sub-sections, thickness [m] and
 // outer sub-section fraction of the layer the level lies at the bottom of, copied at set-up.
 extern NfyType NfyLevel;

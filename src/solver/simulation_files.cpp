@@ -114,7 +114,8 @@ void TSimulationRun::WriteResultFiles(bool& rawWritten) {
       sideUsed[u] = true;
     }
   }
-  if (written > 0 && (ports_ < 1 || raw.SaveTo(RawResultsFileName(folder_, out_, ports_)) != 0)) {
+  if (written > 0 &&
+      (ports_ < 1 || raw.SaveTo(RunOutputName(RawResultsFileName(folder_, out_, ports_))) != 0)) {
     rawWritten = false;
     ResultFilesWritten = false;
   }
@@ -162,7 +163,7 @@ void TSimulationRun::Finish(bool rawWritten) {
       bool exported = true;
       try {
         store_.ClearCalibratedMatrices();
-        store_.ExportDeembedded(DeembeddedFileName(folder_, out_, ports_));
+        store_.ExportDeembedded(RunOutputName(DeembeddedFileName(folder_, out_, ports_)));
       } catch (...) {
         exported = false;
         ResultFilesWritten = false;

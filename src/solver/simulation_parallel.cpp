@@ -373,10 +373,12 @@ TSimulationRun::Delivery TSimulationRun::DeliverTask(TPassTask& t, const TNetwor
     }
   }
   if (t.fault == TPassTask::Fault::Numerical) {
+    RunEndedInError = true;
     MessageDlg("Numerical Error ", mtError, TMsgDlgButtons{mbOK}, 0);
     return Delivery::End;
   }
   if (t.fault == TPassTask::Fault::Kernel) {
+    RunEndedInError = true;
     ShowMessage(InternalError0001);
     return Delivery::End;
   }

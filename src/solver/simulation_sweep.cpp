@@ -153,8 +153,10 @@ TSimulationRun::PassEnd TSimulationRun::Guarded(const std::function<PassEnd()>& 
   try {
     return pass();
   } catch (const ENumericalFault&) {
+    RunEndedInError = true;
     MessageDlg("Numerical Error ", mtError, TMsgDlgButtons{mbOK}, 0);
   } catch (const EKernelFault&) {
+    RunEndedInError = true;
     ShowMessage(InternalError0001);
   }
   return PassEnd::EndSweep;

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "layout/shape.h"
@@ -153,6 +154,28 @@ TEST_F(ShapeTest, LayerHeights) {
   EXPECT_DOUBLE_EQ(GetLayerYAll(5), 0.002);
   Mode25D = true; // only layers with NSubs - i odd: i = 2 and 4
   EXPECT_DOUBLE_EQ(GetLayerY(5), 0.002);
+}
+
+} // namespace quelmar
+
+namespace quelmar {
+
+// Pixels of a shape whose coordinates are not finite or beyond int must not be undefined
+// conversions: they pin to the range, NaN to 0; halves still go to the even neighbour.
+TEST(RoundHalfEvenTest, HalvesGoToEvenAndOutOfRangeValuesPin) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  constexpr int kMin = std::numeric_limits<int>::min();
+  const struct {
+    double v;
+    int want;
+  } cases[] = {
+      {2.5, 2},          {3.5, 4},      {-2.5, -2},     {std::nan(""), 0},    {HUGE_VAL, kMax},
+      {-HUGE_VAL, kMin}, {1e300, kMax}, {-1e300, kMin}, {2147483647.4, kMax}, {-2147483648.4, kMin},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.v);
+    EXPECT_EQ(RoundHalfEven(c.v), c.want);
+  }
 }
 
 } // namespace quelmar

@@ -11,7 +11,11 @@
 #include "layout/port.h"
 #include "layout/state.h"
 #include "platform/dialogs.h"
+#include "platform/file_lock.h"
+#include "platform/files.h"
+#include "solver/simulation_driver.h"
 #include "solver_settings/solver_state.h"
+#include "temp_folder.h"
 
 namespace quelmar {
 
@@ -45,6 +49,7 @@ public:
     calls += ResultsFromFile ? "rebuild " : "run ";
     if (runThrows) throw std::runtime_error("numerical error");
     ResultsAvailable = ResultsValid = ResultsFromFile ? rebuildOk : runOk;
+    if (!ResultsFromFile) RunEndedInError = runFaults;
   }
   void LoadNetworkData(const std::string& file) override {
     calls += "load(" + file + ") ";
@@ -61,6 +66,7 @@ public:
   std::string calls, outName;
   std::set<std::string> existing;
   bool openOk = true, saveOk = true, runOk = true, rebuildOk = true, runThrows = false;
+  bool runFaults = false; // the sweep stopped on a numerical fault after some frequencies
 };
 
 } // namespace
@@ -113,7 +119,7 @@ protected:
     LayoutServices = {};
     LayoutRecord = {};
     FmEvents.Memo1.Lines.Clear();
-    ResultsAvailable = AbortRequested = false;
+    ResultsAvailable = AbortRequested = RunEndedInError = false;
     ResultFrequencyCount = 0;
     RightWallPMC = LowerWallPMC = false;
     FileErrorText.clear();
@@ -145,12 +151,14 @@ TEST_F(CommandLineRun, FailuresExitNonZeroAndNeverSaveOverTheProject) {
     const char* name;
     bool open, run, throws, save;
     std::string calls;
+    bool faults = false;
   };
   const Case cases[] = {
       {"open fails", false, true, false, true, "open(a.kvx) "},
       {"no results", true, false, false, true, "open(a.kvx) mesh run "},
       {"solver throws", true, true, true, true, "open(a.kvx) mesh run "},
       {"save fails", true, true, false, false, "open(a.kvx) mesh run save "},
+      {"sweep stopped by a fault", true, true, false, true, "open(a.kvx) mesh run ", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -160,12 +168,30 @@ TEST_F(CommandLineRun, FailuresExitNonZeroAndNeverSaveOverTheProject) {
     host.runOk = c.run;
     host.runThrows = c.throws;
     host.saveOk = c.save;
+    host.runFaults = c.faults;
     EXPECT_EQ(RunCommandLine({"a.kvx", "/R"}, host), 1);
     EXPECT_EQ(host.calls, c.calls);
     EXPECT_FALSE(SimulationRunning);
     EXPECT_FALSE(FmEvents.Memo1.Lines.All().empty());
     EXPECT_EQ(FmEvents.Memo1.Lines.All().back().rfind("Error: ", 0), 0u);
   }
+}
+
+// A project another run holds is neither read nor computed nor saved; once that run lets go,
+// the next run goes ahead.
+TEST_F(CommandLineRun, ProjectHeldByAnotherRunIsRefused) {
+  TempFolder folder;
+  const std::string project = folder.Path("a.kvx");
+  ASSERT_EQ(SaveFileAtomically(project, "ORLIX_11_1\r\n"), 0);
+  TAdvisoryFileLock other;
+  ASSERT_EQ(other.TryLock(project), TAdvisoryFileLock::Result::Locked);
+  FakeLineHost host;
+  EXPECT_EQ(RunCommandLine({project, "/R"}, host), 1);
+  EXPECT_EQ(host.calls, "");
+  EXPECT_NE(FmEvents.Memo1.Lines.All().back().find("is being computed by another run"), std::string::npos);
+  other.Release();
+  EXPECT_EQ(RunCommandLine({project, "/R"}, host), 0);
+  EXPECT_EQ(host.calls.rfind("open(" + project + ") mesh run save exit", 0), 0u) << host.calls;
 }
 
 // Results saved beside the project that cannot be rebuilt (a results file of another mesh) make

@@ -120,6 +120,45 @@ TEST(ProjectFormat, FailuresOfTheGeometryPart) {
   }
 }
 
+// A position, size or vertex that is no number or lies beyond a kilometre cannot be drawn or
+// meshed: the file is refused with a reason naming the shape, whatever field holds it.
+TEST(ProjectFormat, NonFiniteOrHugeGeometryIsRefusedWithItsReason) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* what;
+    void (*spoil)(ProjectGeometry&, double);
+    double value;
+    const char* reason;
+  };
+  const auto posx = [](ProjectGeometry& g, double v) { g.Shapes[0]->Posx = v; };
+  const auto dimz = [](ProjectGeometry& g, double v) { g.Shapes[1]->Dimz = v; };
+  const auto vertex = [](ProjectGeometry& g, double v) { g.Shapes[1]->RPoints[2].y = v; };
+  const auto box = [](ProjectGeometry& g, double v) { g.Header.BoxDimX = v; };
+  const Case cases[] = {
+      {"NaN position", posx, std::numeric_limits<double>::quiet_NaN(), "shape 1 "},
+      {"infinite size", dimz, inf, "shape 2 "},
+      {"huge vertex", vertex, -1e300, "shape 2 "},
+      {"just beyond a kilometre", posx, 1000.5, "shape 1 "},
+      {"infinite box", box, inf, "the box size"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProjectGeometry g = testing_project::RichGeometry();
+    ASSERT_GE(g.Shapes.size(), 2u);
+    ASSERT_GE(g.Shapes[1]->RPoints.size(), 3u);
+    c.spoil(g, c.value);
+    ProjectGeometry back;
+    EXPECT_EQ(ReadGeometry(WriteGeometry(g), back), IoCode::kInvalidFormat);
+    EXPECT_NE(back.Fault.find(c.reason), std::string::npos) << back.Fault;
+  }
+  // A kilometre itself is still a length.
+  ProjectGeometry g = testing_project::RichGeometry();
+  g.Shapes[0]->Posx = -1000;
+  ProjectGeometry back;
+  EXPECT_EQ(ReadGeometry(WriteGeometry(g), back), 0);
+  EXPECT_TRUE(back.Fault.empty());
+}
+
 TEST(ProjectFormat, TagsAreComparedWhole) {
   EXPECT_EQ(FileVersionFromTag("ORLIX_11_1"), 15);
   EXPECT_EQ(FileVersionFromTag("Tarvo3_1"), 1);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -324,6 +325,84 @@ TEST_F(SaveOpen, ProjectNamesOnlyTheResultsFileThatHoldsItsResults) {
   dialogs_.Clear();
   ASSERT_TRUE(ToolBOpenClick(Path("rich.kvx")));
   EXPECT_TRUE(dialogs_.Texts().empty());
+}
+
+// An unattended run's output set goes into place as one: staged Touchstone files, then the results
+// file, the project last. A save stopped at any rename (a full disk, a kill) leaves the old project,
+// and reopening it names exactly the files placed before the stop as not its own.
+int FailingRename = 0; // errno for the rename over failingTarget
+std::string failingTarget;
+int FailRenameOver(const std::string& target) {
+  return target == failingTarget ? FailingRename : 0;
+}
+
+TEST_F(SaveOpen, OutputSetCutShortAtAnyRenameIsToldOnReopening) {
+  Write(Path("rich.kvx"), RichProjectFile(Path("rich.kvx")));
+  ASSERT_TRUE(OpenFile(Path("rich.kvx")));
+  const std::vector<std::string> touchstone = {"Yrich.Y2p", "DeembYrich.y2p"};
+  // One run's outputs, all staged and waiting for the save.
+  const auto stageRun = [&](int run) {
+    StageRunOutputs = true;
+    for (const std::string& name : touchstone)
+      Write(RunOutputName(Path(name)), "! run " + std::to_string(run) + " " + name + "\r\n");
+    StageRunOutputs = false;
+    ResultsAvailable = true;
+    ResultsFileStamp = 1000 + static_cast<std::uint64_t>(run);
+    RunCurrentFile = Path(".rich.tmp.~run" + std::to_string(run));
+    Write(RunCurrentFile, ResultsFile(ResultsFileStamp));
+  };
+  const auto reopenLog = [&] {
+    FmEvents.Memo1.Lines.Clear();
+    EXPECT_TRUE(ToolBOpenClick(Path("rich.kvx")));
+    std::vector<std::string> told;
+    for (const std::string& line : FmEvents.Memo1.Lines.All())
+      if (line.find("does not belong to this project") != std::string::npos) told.push_back(line);
+    return told;
+  };
+  const auto foreign = [&](const std::string& name, bool results = false) {
+    return (results ? "The results file " : "The result file ") + Path(name) +
+           " does not belong to this project (it holds the results of another run)" +
+           (results ? ": they are not loaded" : "");
+  };
+
+  stageRun(1);
+  ASSERT_TRUE(SaveFile(Path("rich.kvx")));
+  const std::string saved = Read(Path("rich.kvx"));
+  EXPECT_NE(saved.find("\r\n//RESULTSFILE="), std::string::npos);
+  EXPECT_NE(saved.find(" Yrich.Y2p\r\n"), std::string::npos);
+  EXPECT_TRUE(StagedRunOutputs().empty());
+  EXPECT_EQ(Read(Path("Yrich.Y2p")), "! run 1 Yrich.Y2p\r\n");
+  EXPECT_TRUE(reopenLog().empty());
+
+  const struct {
+    const char* target;
+    std::vector<std::string> told;
+  } cases[] = {
+      {"Yrich.Y2p", {}},
+      {"DeembYrich.y2p", {foreign("Yrich.Y2p")}},
+      {"rich.dat", {foreign("DeembYrich.y2p"), foreign("Yrich.Y2p")}},
+      {"rich.kvx", {foreign("DeembYrich.y2p"), foreign("Yrich.Y2p"), foreign("rich.dat", true)}},
+  };
+  int run = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    // Each case starts from a complete set of its own.
+    stageRun(++run);
+    ASSERT_TRUE(SaveFile(Path("rich.kvx")));
+    const std::string before = Read(Path("rich.kvx"));
+    stageRun(++run);
+    failingTarget = Path(c.target);
+    FailingRename = ENOSPC;
+    SetRenameFaultHook(FailRenameOver);
+    EXPECT_FALSE(SaveFile(Path("rich.kvx")) && SaveSideFilesComplete);
+    SetRenameFaultHook(nullptr);
+    DiscardStagedRunOutputs();
+    DiscardRunTemporaryFiles();
+    EXPECT_EQ(Read(Path("rich.kvx")), before);
+    std::vector<std::string> told = reopenLog();
+    std::sort(told.begin(), told.end());
+    EXPECT_EQ(told, c.told);
+  }
 }
 
 TEST_F(SaveOpen, LoadCommandsOfTheFileAreKeptAndMissingDocumentsReported) {

@@ -1,0 +1,94 @@
+#include "project/result_file_stamps.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include "platform/files.h"
+#include "project/run_leftovers.h"
+
+namespace quelmar {
+
+namespace {
+
+// Touchstone files are small; a larger file named so is not one of ours.
+constexpr std::uint64_t kMaxStampedBytes = std::uint64_t{1} << 31;
+
+std::uint64_t Fnv1a(std::string_view bytes) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (char c : bytes) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+} // namespace
+
+std::optional<std::uint64_t> FileContentStamp(const std::string& path) {
+  std::string bytes;
+  if (ReadFileBytes(path, bytes, kMaxStampedBytes) != 0) return std::nullopt;
+  return Fnv1a(bytes);
+}
+
+TResultFileStamps StampProjectOutputs(const std::string& projectFile) {
+  const std::string folder = ExtractFilePath(projectFile);
+  const std::string base = ChangeFileExt(ExtractFileName(projectFile), "");
+  static constexpr std::array<std::string_view, 6> kPrefixes = {"Y", "DeembY", "DLY", "DRY", "DTY", "DBY"};
+  TResultFileStamps stamps;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    const bool ours = std::any_of(kPrefixes.begin(), kPrefixes.end(), [&](std::string_view prefix) {
+      const std::string head = std::string(prefix) + base + ".";
+      return name.size() > head.size() && name.compare(0, head.size(), head) == 0 &&
+             IsTouchstoneYExtension(std::string_view(name).substr(head.size()));
+    });
+    if (!ours || !entry.is_regular_file(ec)) continue;
+    if (const auto stamp = FileContentStamp(folder + name)) stamps.emplace_back(name, *stamp);
+  }
+  std::sort(stamps.begin(), stamps.end());
+  return stamps;
+}
+
+std::vector<std::string> ForeignResultFiles(const std::string& projectFile, const TResultFileStamps& stamps) {
+  const std::string folder = ExtractFilePath(projectFile);
+  std::vector<std::string> lines;
+  for (const auto& [name, sum] : stamps) {
+    const std::string path = folder + name;
+    if (!FileExists(path))
+      lines.push_back("The result file " + path + " of this project is missing");
+    else if (FileContentStamp(path) != sum)
+      lines.push_back("The result file " + path +
+                      " does not belong to this project (it holds the results of another run)");
+  }
+  return lines;
+}
+
+std::string ResultFileStampText(const std::pair<std::string, std::uint64_t>& stamp) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string text(16, '0');
+  for (int i = 0; i < 16; ++i)
+    text[static_cast<std::size_t>(15 - i)] = kHex[(stamp.second >> (4 * i)) & 0xF];
+  return text + " " + stamp.first;
+}
+
+std::optional<std::pair<std::string, std::uint64_t>> ParseResultFileStamp(const std::string& text) {
+  if (text.size() < 18 || text[16] != ' ') return std::nullopt;
+  std::uint64_t sum = 0;
+  for (std::size_t i = 0; i < 16; ++i) {
+    const char c = text[i];
+    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (digit < 0) return std::nullopt;
+    sum = (sum << 4) | static_cast<std::uint64_t>(digit);
+  }
+  std::string name = text.substr(17);
+  // A name is a file beside the project, never a path.
+  if (name.find('/') != std::string::npos || name == "." || name == "..") return std::nullopt;
+  return std::make_pair(std::move(name), sum);
+}
+
+} // namespace quelmar

@@ -1,0 +1,23 @@
+// Hidden temporary files that a run of a project killed in the middle leaves beside it (its
+// waiting results file ".<name>.tmp.~run…", the atomic writers' ".<file>.~…" of its project, side
+// and Touchstone files). Only a run that holds the project's lock may remove them: then no other
+// run of that project is writing any.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quelmar {
+
+// Whether `entry` (a file name without folder) is such a temporary of the project named
+// `projectFile`: "." + one of the project's output names + ".~" + a random suffix of letters
+// and digits (after "run" for the waiting results file).
+bool IsLeftRunTemporary(const std::string& projectFile, const std::string& entry);
+
+// "y2p", "Y12p": a Touchstone extension of Y data (without its dot), in either letter case.
+bool IsTouchstoneYExtension(std::string_view ext);
+
+// Removes them from the project's folder; returns how many went.
+int RemoveLeftRunTemporaries(const std::string& projectFile);
+
+} // namespace quelmar
