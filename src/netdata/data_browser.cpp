@@ -202,7 +202,8 @@ TDocumentWindow* TFmDataBrowser::AddDocument(TDocumentKind kind) {
   switch (kind) {
   case TDocumentKind::RectPlot:
   case TDocumentKind::PolarPlot:
-    if (firstRect != w) {
+    // A polar plot made before any x-y chart has no list to copy.
+    if (firstRect && firstRect != w) {
       w->SetSourceItems(firstRect->SourceItems());
       w->SetFrequencyItems(firstRect->FrequencyItems());
       first = firstRect;

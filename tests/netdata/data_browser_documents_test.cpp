@@ -212,3 +212,11 @@ TEST_F(BrowserDocumentsTest, MediaDocumentsOpenWithoutPlayingAndReportAFileThePl
 
 } // namespace
 } // namespace quelmar
+
+TEST_F(BrowserDocumentsTest, APolarPlotMadeBeforeAnyXyChartStandsAlone) {
+  browser.RegisterDocumentKind(TDocumentKind::PolarPlot,
+                               [this](TDocumentKind) { return std::make_unique<FakeDocument>(log); });
+  TDocumentWindow* polar = browser.AddDocument(TDocumentKind::PolarPlot);
+  ASSERT_NE(polar, nullptr);
+  EXPECT_EQ(browser.KindOf(polar), TDocumentKind::PolarPlot);
+}
