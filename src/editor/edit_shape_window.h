@@ -25,6 +25,7 @@
 #include "layout/port.h"
 #include "layout/shape.h"
 #include "project/material_dialog.h"
+#include "project/mesh_options.h"
 
 namespace quelmar {
 
@@ -314,6 +315,14 @@ public:
   // Horizontal and Orientation name, edited in the material dialog's reference-plane guise.
   std::function<int(TResistDlg1&)> ShowReferencePlaneDialog;
   void BreferenceClick(const TPortDialog& dlg);
+
+  // The selected shape's material, mesh options and de-embedding planes, edited in the material
+  // and mesh-options windows; without a window shown: Cancel.
+  std::function<int(TResistDlg1&)> ShowMaterialDialog;
+  std::function<int(TFmMeshOption&)> ShowMeshOptionsDialog;
+  void Resistivity1Click();
+  void MeshOptions1Click();
+  void SpecifydeEmbeddingplane1Click();
 
   // Help topics asked for (the window opens them).
   std::function<void(int)> ShowHelp;

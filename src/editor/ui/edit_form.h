@@ -78,7 +78,11 @@ public:
   // A menu entry named as its control, and the command a button or entry of that name runs.
   QAction* AddAction(QMenu* menu, const std::string& name, const QString& caption, std::function<void()> run,
                      bool checkable = false);
-  void SetHandler(const std::string& name, std::function<void()> run);
+  // `available`, when given, decides the enabling (else: enabled while a handler exists).
+  void SetHandler(const std::string& name, std::function<void()> run, std::function<bool()> available = {});
+  // "Actual box proportions": the window's height (or, when that does not fit the screen, its
+  // width) follows the box's aspect ratio.
+  void ToolBRatioClick();
 
 private:
   void BuildMenus();
@@ -97,6 +101,7 @@ private:
   QLabel* status_[3] = {};
   std::map<std::string, QAction*> actions_;
   std::map<std::string, std::function<void()>> handlers_;
+  std::map<std::string, std::function<bool()>> available_;
   bool pulling_ = false;
   // The tool bar docks where it is dropped after a drag on its free area.
   bool eventFilter(QObject* watched, QEvent* event) override;
