@@ -35,6 +35,7 @@
 #include "project/command_line.h"
 #include "project/computation_command.h"
 #include "project/deembed_standards.h"
+#include "project/export_environment.h"
 #include "project/preferences.h"
 #include "project/project_services.h"
 #include "project/project_state.h"
@@ -84,8 +85,7 @@ public:
   void ClearCalibratedMatrices() override { ListCalibratedMatrices.clear(); }
   // The de-embedded Y of every stored frequency, as the export command writes it.
   void ExportDeembedded(const std::string& fileName) override {
-    ExportEnvironment env;
-    env.AutoDeEmb = AutoDeEmb;
+    const ExportEnvironment env = ProjectExportEnvironment();
     ExportTouchstone(fileName, true, false, false, static_cast<int>(ExportKind::Y), 0.0, true, env);
   }
 };
@@ -238,11 +238,7 @@ void InstallCoreWiring() {
   };
   // The post-processing windows de-embed the current simulation as the export command does.
   NetdataServices.FitWithoutSvd = [] { return FmInterpolate.cbNoSVD; };
-  NetdataServices.ExportEnvironmentNow = [] {
-    ExportEnvironment env;
-    env.AutoDeEmb = AutoDeEmb;
-    return env;
-  };
+  NetdataServices.ExportEnvironmentNow = [] { return ProjectExportEnvironment(); };
   // New and Open: traces, data sources, TE10 boxes, then every document window.
   ProjectServices.ResetProjectWindows = [] {
     FmDataBrowser.ResetForNewProject();

@@ -5,7 +5,10 @@
 #include "design/acoustic_material.h"
 #include "netdata/data_browser.h"
 #include "netdata/network_store.h"
+#include "netdata/source_choice.h"
 #include "platform/dialogs.h"
+#include "project/deembed_standards.h"
+#include "project/export_environment.h"
 #include "project/preferences.h"
 #include "project/project_services.h"
 #include "project/project_state.h"
@@ -89,6 +92,29 @@ TEST(CoreWiring, ProjectMaterialsAreLoadedLinkedAndFollowTheBrowser) {
   FmDataBrowser.RemoveAllGraphics();
   EXPECT_TRUE(ProjectSolverData.AcousticMaterialFiles.empty());
   SetDialogService(previous);
+}
+
+} // namespace
+} // namespace quelmar
+
+namespace quelmar {
+namespace {
+
+// Every road that de-embeds takes the project's "Correct calibration near resonance" and its
+// automatic sides: the post-processing windows and the builder the other roads call.
+TEST(CoreWiring, DeembeddingRoadsTakeTheProjectsCorrectionSetting) {
+  InstallCoreWiring();
+  for (const bool correct : {false, true}) {
+    ProjectSolverData.cbCorrect = correct;
+    AutoDeEmb = {true, false, correct, false};
+    const ExportEnvironment roads[] = {ProjectExportEnvironment(), NetdataServices.ExportEnvironmentNow()};
+    for (const ExportEnvironment& env : roads) {
+      EXPECT_EQ(env.CorrectNearResonance, correct);
+      EXPECT_EQ(env.AutoDeEmb, AutoDeEmb);
+    }
+  }
+  ProjectSolverData.cbCorrect = false;
+  AutoDeEmb = {};
 }
 
 } // namespace
