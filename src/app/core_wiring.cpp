@@ -224,6 +224,21 @@ void InstallCoreWiring() {
     for (const TUnsavedDocument& doc : UnsavedMaterialDocuments())
       if (MessageDlg(UnsavedDocumentQuestion(doc), mtInformation, mbYesNo, 0, mrNo) == mrYes) doc.Save();
   };
+  // The preferences file keeps the global scripts and their Auto Run marks from one session to
+  // the next; a script read back is appended under "Global Script", so the newest is the last.
+  PreferenceServices.GlobalScripts = [] {
+    std::vector<ScriptReference> scripts;
+    for (TDocumentWindow* w : FmDataBrowser.Scripts(true))
+      scripts.push_back({w->PathName(), w->AutoRun()});
+    return scripts;
+  };
+  PreferenceServices.ImportGlobalScript = [](const std::string& path) {
+    return FmDataBrowser.ImportScript(path, true);
+  };
+  PreferenceServices.SetAutoRunOfNewest = [](bool autoRun) {
+    const std::vector<TDocumentWindow*> scripts = FmDataBrowser.Scripts(true);
+    if (!scripts.empty()) scripts.back()->SetAutoRun(autoRun);
+  };
   ProjectServices.AutoRunScripts = [] {
     std::vector<std::string> paths;
     for (bool global : {false, true})
