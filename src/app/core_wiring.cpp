@@ -39,6 +39,7 @@
 #include "project/preferences.h"
 #include "project/project_services.h"
 #include "project/project_state.h"
+#include "project/result_window_commands.h"
 #include "project/substrate_window.h"
 #include "solver/asymptotic_file.h"
 #include "solver/current_file.h"
@@ -177,6 +178,16 @@ SubstrateWindowEnvironment environment;
 BrowserSectionHost sectionHost;
 MessageLogPresentation logPresentation;
 
+// A result-window command's list: the data browser's windows of one kind, in its order.
+void ListResultWindows(TWindowList& list, TDocumentKind kind) {
+  list = [kind] {
+    std::vector<TRaiseWindow> windows;
+    for (const auto& w : FmDataBrowser.List(kind))
+      windows.push_back([window = w.get()](bool) { window->ShowDocument(); });
+    return windows;
+  };
+}
+
 } // namespace
 
 void InstallCoreWiring() {
@@ -224,6 +235,15 @@ void InstallCoreWiring() {
     for (const TUnsavedDocument& doc : UnsavedMaterialDocuments())
       if (MessageDlg(UnsavedDocumentQuestion(doc), mtInformation, mbYesNo, 0, mrNo) == mrYes) doc.Save();
   };
+  // The editor's "&Graph", "3&D Graph" and their buttons raise these windows; a new kind of
+  // result window joins its list with one more line here.
+  ListResultWindows(ResultWindows.RectPlotList, TDocumentKind::RectPlot);
+  ListResultWindows(ResultWindows.SmithPlotList, TDocumentKind::SmithPlot);
+  ListResultWindows(ResultWindows.CurrentPlotList, TDocumentKind::CurrentPlot);
+  ListResultWindows(ResultWindows.ContourPlotList, TDocumentKind::ContourPlot);
+  ListResultWindows(ResultWindows.CurrentRenderedPlotList, TDocumentKind::CurrentRenderedPlot);
+  // A port edited, added or removed: the charts redraw their current-simulation traces.
+  LayoutServices.PlotData = [](bool anyway) { FmDataBrowser.PlotData(anyway); };
   // The preferences file keeps the global scripts and their Auto Run marks from one session to
   // the next; a script read back is appended under "Global Script", so the newest is the last.
   PreferenceServices.GlobalScripts = [] {

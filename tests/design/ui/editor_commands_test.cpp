@@ -1,0 +1,107 @@
+// In the whole desktop, the editor's buttons and the main window's entries that had no road reach
+// their targets: one row per command, triggered as a user would, checking what it did.
+#include <QAction>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTabBar>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "app/frame_host.h"
+#include "app/main_window_model.h"
+#include "app/startup.h"
+#include "app/ui/desktop_program.h"
+#include "app/ui/main_window.h"
+#include "charts/ui/charts_windows.h"
+#include "design/ui/design_windows.h"
+#include "editor/edit_shape_window.h"
+#include "editor/ui/edit_form.h"
+#include "netdata/data_browser.h"
+#include "netdata/ui/data_browser_window.h"
+#include "platform/dialogs.h"
+#include "project/ui/project_windows.h"
+
+namespace quelmar {
+namespace {
+
+std::size_t Charts() {
+  return FmDataBrowser.List(TDocumentKind::RectPlot).size();
+}
+
+// The MDI frames of the x-y charts.
+std::vector<QMdiSubWindow*> ChartFrames(MainWindow& main) {
+  std::vector<QMdiSubWindow*> found;
+  for (QMdiSubWindow* sub : main.findChild<QMdiArea*>()->subWindowList())
+    if (sub->widget() && sub->widget()->objectName() == "PlotForm1") found.push_back(sub);
+  return found;
+}
+
+TEST(EditorCommands, EachButtonAndEntryReachesItsTarget) {
+  HeadlessDialogs dialogs;
+  DialogService* previous = SetDialogService(&dialogs);
+  FmEditShape.FormCreate();
+  {
+    WindowFrame frame;
+    CreateDesktopWindows(frame, PlanStartup({}, true),
+                         {InstallProjectWindows, InstallNetdataWindows, InstallChartsWindows,
+                          InstallDesignWindows, InstallEditorWindows});
+    InstallFrameWiring();
+    MainWindow& main = *frame.Main();
+    auto* editor = frame.WindowAs<EditForm>("TFmEditShape");
+    ASSERT_NE(editor, nullptr);
+    // A button on a page not shown is hidden, and so not enabled: its page first.
+    const auto button = [editor](const char* name) {
+      QTabBar* pages = editor->findChild<QTabBar*>("TabControlMenu");
+      for (int page = 0; page < pages->count() && !editor->Action(name)->isVisible(); ++page)
+        pages->setCurrentIndex(page);
+      return editor->Action(name);
+    };
+    const auto entry = [&main](const char* name) { return main.Entry(name); };
+    struct Row {
+      const char* name;
+      std::function<QAction*()> control;
+      std::function<void()> before;
+      std::function<bool()> ran;
+    };
+    std::size_t charts = 0;
+    const auto minimiseCharts = [&main] {
+      for (QMdiSubWindow* sub : ChartFrames(main))
+        sub->showMinimized();
+    };
+    const auto chartsRestored = [&main] {
+      const std::vector<QMdiSubWindow*> frames = ChartFrames(main);
+      if (frames.empty()) return false;
+      for (QMdiSubWindow* sub : frames)
+        if (sub->isMinimized() || sub->isHidden()) return false;
+      return true;
+    };
+    const Row rows[] = {
+        {"ToolBAddChart", [&] { return button("ToolBAddChart"); }, [&] { charts = Charts(); },
+         [&] { return Charts() == charts + 1; }},
+        {"ToolBPlot2D", [&] { return button("ToolBPlot2D"); }, minimiseCharts, chartsRestored},
+        {"Graph1", [&] { return entry("Graph1"); }, minimiseCharts, chartsRestored},
+    };
+    for (const Row& row : rows) {
+      QAction* control = row.control();
+      ASSERT_NE(control, nullptr) << row.name;
+      editor->Pull();
+      ASSERT_TRUE(control->isEnabled()) << row.name;
+      row.before();
+      control->trigger();
+      EXPECT_TRUE(row.ran()) << row.name;
+    }
+    // A window kind not built stays disabled with its hint.
+    EXPECT_FALSE(button("ToolBAddAntennaPolarPlot")->isEnabled());
+    EXPECT_FALSE(button("ToolBAddAntennaPolarPlot")->toolTip().isEmpty());
+    FmDataBrowser.FormDestroy();
+  }
+  FmMainWindow = TFmMainWindow{};
+  SetDialogService(previous);
+}
+
+} // namespace
+} // namespace quelmar
