@@ -103,7 +103,8 @@ void TFmEditShape::VoceMenuOnClick(int tag) {
   const SavePromptResult prompt = AskSaveModifiedProject();
   if (prompt == SavePromptResult::GoOn) {
     FmEvents.ClearWindow1Click();
-    OpenChosenProject(path, [this] { DisableResultCommands(*this); });
+    OpenChosenProject(
+        path, [this] { DisableResultCommands(*this); }, ReopenResultsQuestion);
   } else {
     // The project stays; its own scripts are offered as after an open.
     OfferAutoRunScripts();

@@ -140,15 +140,12 @@ void ShowSuggestions() {
 }
 
 // Results, asymptotic information, description and chart settings saved beside the project.
-void LoadSideFiles(const std::string& fileName) {
+void LoadSideFiles(const std::string& fileName, const char* resultsQuestion) {
   ProjectView.ResultCommandsEnabled = false;
   DataForm.EOutFileName = "Y" + ChangeFileExt(ExtractFileName(fileName), "");
   DataFileName = ChangeFileExt(fileName, ".dat");
   if (ResultFrequencyCount > 0 && ResultsFileBelongsToProject(DataFileName, FileExists(DataFileName))) {
-    if (MessageDlg("A previously computed data file, linked to the structure being opened, does exist:Load "
-                   "simulation "
-                   "from file?",
-                   mtConfirmation, mbOKCancel, mrCancel) == mrOk &&
+    if (MessageDlg(resultsQuestion, mtConfirmation, mbOKCancel, mrCancel) == mrOk &&
         ProjectServices.RunResultsFromFile) {
       ResultsFromFile = true;
       ProjectServices.RunResultsFromFile();
@@ -280,7 +277,8 @@ bool ToolBOpenClick(const std::string& chosenName) {
   return OpenChosenProject(name);
 }
 
-bool OpenChosenProject(const std::string& name, const std::function<void()>& beforeSideFiles) {
+bool OpenChosenProject(const std::string& name, const std::function<void()>& beforeSideFiles,
+                       const char* resultsQuestion) {
   const OpenDepth depth = ReadProjectFile(name);
   if (depth == OpenDepth::NotRead) {
     if (!FileErrorText.empty()) {
@@ -296,7 +294,7 @@ bool OpenChosenProject(const std::string& name, const std::function<void()>& bef
     FileErrorText.clear();
   } else {
     if (beforeSideFiles) beforeSideFiles();
-    LoadSideFiles(name);
+    LoadSideFiles(name, resultsQuestion);
   }
   OfferAutoRunScripts();
   return depth == OpenDepth::Complete;

@@ -27,8 +27,9 @@
 namespace quelmar {
 namespace {
 
+// The recent list asks in its own words, not in Open's.
 constexpr const char* kResultsQuestion = "A previously computed data file, linked to the structure being "
-                                         "opened, does exist:Load simulation from file?";
+                                         "opened, does exist:Load results from file?";
 
 std::vector<double> FirstY() {
   std::vector<double> y;
