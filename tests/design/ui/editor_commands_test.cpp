@@ -2,9 +2,13 @@
 // their targets: one row per command, triggered as a user would, checking what it did.
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QTabBar>
+#include <QTimer>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +101,46 @@ TEST(EditorCommands, EachButtonAndEntryReachesItsTarget) {
     // A window kind not built stays disabled with its hint.
     EXPECT_FALSE(button("ToolBAddAntennaPolarPlot")->isEnabled());
     EXPECT_FALSE(button("ToolBAddAntennaPolarPlot")->toolTip().isEmpty());
+    FmDataBrowser.FormDestroy();
+  }
+  FmMainWindow = TFmMainWindow{};
+  SetDialogService(previous);
+}
+
+// The data browser's "Batch Scheduler" node opens the batch planner on a double click, and "Add
+// Circuit from File" adds a circuit and asks for its netlist at once.
+TEST(EditorCommands, DataBrowserDoubleClickAndCircuitFromFileReachTheirTargets) {
+  HeadlessDialogs dialogs;
+  DialogService* previous = SetDialogService(&dialogs);
+  {
+    WindowFrame frame;
+    CreateDesktopWindows(frame, PlanStartup({}, true), {InstallNetdataWindows, InstallDesignWindows});
+    InstallFrameWiring();
+    auto* browser = frame.WindowAs<DataBrowserWindow>("TFmDataBrowser");
+    ASSERT_NE(browser, nullptr);
+    browser->Pull();
+    const QList<QTreeWidgetItem*> found =
+        browser->Tree()->findItems("Batch Scheduler", Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1);
+    emit browser->Tree()->itemDoubleClicked(found[0], 0);
+    auto* planner = frame.Main()->findChild<QWidget*>("FmBatchPlanner");
+    ASSERT_NE(planner, nullptr);
+    EXPECT_TRUE(planner->isVisible());
+
+    const std::size_t circuits = FmDataBrowser.List(TDocumentKind::CircuitSolver).size();
+    QAction* fromFile = browser->ConfiguredMenu()->findChild<QAction*>("AddCircuitfromFile1");
+    ASSERT_NE(fromFile, nullptr);
+    ASSERT_TRUE(fromFile->isEnabled());
+    bool asked = false;
+    QTimer::singleShot(50, [&asked] {
+      if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+        asked = true;
+        dialog->reject();
+      }
+    });
+    fromFile->trigger();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(FmDataBrowser.List(TDocumentKind::CircuitSolver).size(), circuits + 1);
     FmDataBrowser.FormDestroy();
   }
   FmMainWindow = TFmMainWindow{};
