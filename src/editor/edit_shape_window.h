@@ -22,6 +22,7 @@
 #include "editor/grid_window.h"
 #include "editor/pointer_tools.h"
 #include "editor/undo_stacks.h"
+#include "layout/mesh_overlays.h"
 #include "layout/port.h"
 #include "layout/shape.h"
 #include "project/material_dialog.h"
@@ -323,6 +324,12 @@ public:
   void Resistivity1Click();
   void MeshOptions1Click();
   void SpecifydeEmbeddingplane1Click();
+
+  // "Test Mesh x": the x cells drawn over the canvas until its next click, and each port's cell
+  // indices listed in the message log.
+  TMeshOverlay MeshOverlay;
+  bool MeshOverlayShown = false;
+  void Test1Click();
 
   // Help topics asked for (the window opens them).
   std::function<void(int)> ShowHelp;

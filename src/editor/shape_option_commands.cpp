@@ -6,6 +6,7 @@
 #include "layout/mesh_structure.h"
 #include "layout/state.h"
 #include "platform/dialogs.h"
+#include "platform/message_log.h"
 #include "project/deembed_planes.h"
 #include "project/layer_stack.h"
 #include "solver_settings/solver_state.h"
@@ -79,6 +80,20 @@ void TFmEditShape::SpecifydeEmbeddingplane1Click() {
   } host(*this);
   quelmar::SpecifydeEmbeddingplane1Click(host);
   DrawShapes(false);
+  NotifyChanged();
+}
+
+void TFmEditShape::Test1Click() {
+  MeshOverlay = DumpMeshX();
+  MeshOverlayShown = true;
+  for (std::size_t i = 0; i < ListaPorte.size(); ++i) {
+    const TEdgePort& p = *ListaPorte[i];
+    LogAdd("Lista Puntatori porta " + std::to_string(i + 1));
+    LogAdd(p.Horizontal ? "Orizzontale" : "Verticale");
+    LogAdd("Layer: " + std::to_string(p.Layer));
+    for (int index : p.ListaIndici)
+      LogAdd("- " + std::to_string(index));
+  }
   NotifyChanged();
 }
 

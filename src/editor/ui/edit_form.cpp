@@ -132,6 +132,25 @@ void EditorPanel::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   painter.drawImage(event->rect(), picture_, event->rect());
   PaintPointerFigures(painter, FmEditShape);
+  if (FmEditShape.MeshOverlayShown) PaintMeshOverlay(painter);
+}
+
+// The inspected cells in the picture's pixels, over the layout.
+void EditorPanel::PaintMeshOverlay(QPainter& painter) const {
+  const TFmEditShape& e = FmEditShape;
+  painter.save();
+  painter.translate(e.Canvas.Left, e.Canvas.Top);
+  painter.setBrush(Qt::NoBrush);
+  for (const TOverlayCommand& c : e.MeshOverlay) {
+    if (c.Kind == TOverlayCommand::TKind::Rectangle) {
+      painter.setPen(Qt::red);
+      painter.drawRect(QRect(QPoint(c.X0, c.Z0), QPoint(c.X1, c.Z1)));
+    } else {
+      painter.setPen(Qt::black);
+      painter.drawText(c.X0, c.Z0, QString::fromStdString(c.Text));
+    }
+  }
+  painter.restore();
 }
 
 void EditorPanel::resizeEvent(QResizeEvent*) {
@@ -156,6 +175,7 @@ void EditorPanel::mouseMoveEvent(QMouseEvent* event) {
 
 void EditorPanel::mousePressEvent(QMouseEvent* event) {
   setFocus(Qt::MouseFocusReason);
+  FmEditShape.MeshOverlayShown = false; // the inspected cells stay until the next click
   const QPoint panel = event->position().toPoint();
   const QPoint at = PicturePoint(panel);
   // A press arrives without a movement before it when the pointer jumped there.
@@ -466,6 +486,9 @@ void EditForm::BuildToolBar() {
   SetHandler("ToolBCurrents", frame("N3DGraph1"));
   SetHandler("ToolBAnim", frame("Animationwindow1"));
   SetHandler("ToolBAddChart", frame("AddRectangularNetworkPlot1"));
+  SetHandler("ToolBDataBrowser", frame("DataBrowser1"));
+  SetHandler("ToolBDifferentialPorts", frame("DifferentialPorts1"));
+  SetHandler("ToolBSymmetry", frame("Postprocessorsymmetricstructures1"));
   // The data browser's new windows: available once their kind of window is built.
   const std::pair<const char*, TDocumentKind> adders[] = {
       {"ToolBAddSmithChart", TDocumentKind::SmithPlot},
@@ -583,6 +606,7 @@ void EditForm::BuildMenus() {
   AddAction(action, "Computation1", "Comp&utation", [] { FmMainWindow.RunCommand("Computation1"); });
   AddAction(action, "Informationsaboutcomputation1", "&Information about  computation",
             [] { Informationsaboutcomputation1Click(); });
+  AddAction(action, "Test1", "Test Mesh x", [&e] { e.Test1Click(); });
   AddAction(action, "MeasurementEditor1", "Measurement Editor",
             [] { FmMainWindow.RunCommand("MeasurementEditor1"); });
   action->addSeparator();
@@ -665,7 +689,10 @@ void EditForm::Pull() {
       {"ToolBPlot2D", "Graph1"},
       {"ToolBCurrents", "N3DGraph1"},
       {"ToolBAnim", "Animationwindow1"},
-      {"ToolBAddChart", "AddRectangularNetworkPlot1"}};
+      {"ToolBAddChart", "AddRectangularNetworkPlot1"},
+      {"ToolBDataBrowser", "DataBrowser1"},
+      {"ToolBDifferentialPorts", "DifferentialPorts1"},
+      {"ToolBSymmetry", "Postprocessorsymmetricstructures1"}};
   const auto commandAvailable = [this](const std::string& name) {
     if (const auto it = frameCommands.find(name); it != frameCommands.end())
       return FmMainWindow.CommandEnabled(it->second);

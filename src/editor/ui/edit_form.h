@@ -18,6 +18,7 @@ class QHBoxLayout;
 class QVBoxLayout;
 class QKeyEvent;
 class QContextMenuEvent;
+class QPainter;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -49,6 +50,7 @@ protected:
   void keyPressEvent(QKeyEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void PaintMeshOverlay(QPainter& painter) const;
 
 public:
   QMenu* PopupMenu1 = nullptr; // the shapes' pop-up menu

@@ -304,7 +304,13 @@ void InstallNetdataWindows(WindowFrame& frame) {
                                        if (!frame.Main()) return nullptr;
                                        return std::make_unique<SpiceDocument>(frame.Main());
                                      });
-  frame.InstallWindow("TFmDifferentialCreator", [&frame] { return new DifferentialWindow(frame.Main()); });
+  frame.InstallWindow("TFmDifferentialCreator", [&frame] {
+    auto* window = new DifferentialWindow(frame.Main());
+    frame.InstallWindowCommand("DifferentialPorts1", window, [] { ShowDifferentialPorts(); });
+    frame.InstallWindowCommand("Postprocessorsymmetricstructures1", window,
+                               [&frame] { ShowSymmetryWizard(frame.Main()); });
+    return window;
+  });
   frame.InstallWindow("TFmDataBrowser", [&frame] {
     auto* browser = new DataBrowserWindow();
     QMdiSubWindow* sub = frame.Main()->AddChild(browser);
@@ -312,6 +318,10 @@ void InstallNetdataWindows(WindowFrame& frame) {
     InstallMediaPlayer(*frame.Main());
     FmDataBrowser.FormCreate();
     sub->show();
+    frame.InstallWindowCommand("DataBrowser1", browser, [sub] {
+      sub->showNormal();
+      sub->raise();
+    });
     return browser;
   });
   // Made after the data browser: it fills the charts made before it.

@@ -71,6 +71,12 @@ TEST(EditorCommands, EachButtonAndEntryReachesItsTarget) {
       std::function<void()> before;
       std::function<bool()> ran;
     };
+    // The MDI frame of a standing child, by its document's object name.
+    const auto shown = [&main](const char* document) -> QMdiSubWindow* {
+      for (QMdiSubWindow* sub : main.findChild<QMdiArea*>()->subWindowList())
+        if (sub->widget() && sub->widget()->objectName() == document) return sub;
+      return nullptr;
+    };
     std::size_t charts = 0;
     const auto minimiseCharts = [&main] {
       for (QMdiSubWindow* sub : ChartFrames(main))
@@ -88,6 +94,16 @@ TEST(EditorCommands, EachButtonAndEntryReachesItsTarget) {
          [&] { return Charts() == charts + 1; }},
         {"ToolBPlot2D", [&] { return button("ToolBPlot2D"); }, minimiseCharts, chartsRestored},
         {"Graph1", [&] { return entry("Graph1"); }, minimiseCharts, chartsRestored},
+        {"ToolBDataBrowser", [&] { return button("ToolBDataBrowser"); },
+         [&] { shown("FmDataBrowser")->showMinimized(); },
+         [&] { return !shown("FmDataBrowser")->isMinimized(); }},
+        {"ToolBDifferentialPorts", [&] { return button("ToolBDifferentialPorts"); }, [] {},
+         [&] { return frame.Window("TFmDifferentialCreator")->isVisible(); }},
+        {"ToolBSymmetry", [&] { return button("ToolBSymmetry"); }, [] {},
+         [&] {
+           auto* wizard = main.findChild<QWidget*>("FmSymmetryHandler");
+           return wizard && wizard->isVisible();
+         }},
     };
     for (const Row& row : rows) {
       QAction* control = row.control();
@@ -103,6 +119,8 @@ TEST(EditorCommands, EachButtonAndEntryReachesItsTarget) {
     EXPECT_FALSE(button("ToolBAddAntennaPolarPlot")->toolTip().isEmpty());
     FmDataBrowser.FormDestroy();
   }
+  // The chart kind goes with this frame.
+  FmDataBrowser.RegisterDocumentKind(TDocumentKind::RectPlot, nullptr);
   FmMainWindow = TFmMainWindow{};
   SetDialogService(previous);
 }

@@ -30,6 +30,7 @@
 #include "layout/shape.h"
 #include "layout/state.h"
 #include "netdata/network_store.h"
+#include "platform/message_log.h"
 #include "project/project_commands.h"
 #include "project/project_services.h"
 #include "project/project_state.h"
@@ -164,6 +165,29 @@ TEST_F(ShapeOptionsTest, InformationAboutComputationReportsTheMatrixSize) {
   const std::vector<std::string> texts = dialogs_.Texts();
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts[0].rfind("This computation requires a ", 0), 0u) << texts[0];
+}
+
+// "Test Mesh x" draws the x cells over the canvas until its next click and lists each port's
+// cells in the message log.
+TEST_F(ShapeOptionsTest, TestMeshXShowsTheCellsAndListsThePortsCells) {
+  Draw(0, 15.0 / 32, 1, 17.0 / 32);
+  form_->Action("ToolBAddPort")->trigger();
+  QTest::mouseClick(form_->Panel1(), Qt::LeftButton, {}, Panel(0.01, 0.5));
+  ASSERT_EQ(ListaPorte.size(), 1u);
+  form_->Action("Mesh1")->trigger(); // real-time meshing: the cells exist
+  FmEvents.Memo1.Lines.Clear();
+  form_->Action("Test1")->trigger();
+  EXPECT_TRUE(FmEditShape.MeshOverlayShown);
+  EXPECT_FALSE(FmEditShape.MeshOverlay.empty());
+  const auto& lines = FmEvents.Memo1.Lines;
+  ASSERT_GE(lines.Count(), 3);
+  EXPECT_EQ(lines[0], "Lista Puntatori porta 1");
+  EXPECT_EQ(lines[1], "Orizzontale");
+  EXPECT_EQ(lines[2], "Layer: " + std::to_string(ListaPorte[0]->Layer));
+  EXPECT_EQ(lines.Count(), 3 + static_cast<int>(ListaPorte[0]->ListaIndici.size()));
+  QTest::mouseClick(form_->Panel1(), Qt::LeftButton, {}, Panel(0.5, 0.9));
+  EXPECT_FALSE(FmEditShape.MeshOverlayShown);
+  form_->Action("Mesh1")->trigger();
 }
 
 TEST_F(ShapeOptionsTest, ActualBoxProportionsShapesTheWindowLikeTheBox) {
