@@ -36,9 +36,11 @@
 #include "project/command_line.h"
 #include "project/computation_command.h"
 #include "project/deembed_standards.h"
+#include "project/export_environment.h"
 #include "project/preferences.h"
 #include "project/project_services.h"
 #include "project/project_state.h"
+#include "project/result_window_commands.h"
 #include "project/substrate_window.h"
 #include "solver/asymptotic_file.h"
 #include "solver/current_file.h"
@@ -85,8 +87,7 @@ public:
   void ClearCalibratedMatrices() override { ListCalibratedMatrices.clear(); }
   // The de-embedded Y of every stored frequency, as the export command writes it.
   void ExportDeembedded(const std::string& fileName) override {
-    ExportEnvironment env;
-    env.AutoDeEmb = AutoDeEmb;
+    const ExportEnvironment env = ProjectExportEnvironment();
     ExportTouchstone(fileName, true, false, false, static_cast<int>(ExportKind::Y), 0.0, true, env);
   }
 };
@@ -178,6 +179,16 @@ SubstrateWindowEnvironment environment;
 BrowserSectionHost sectionHost;
 MessageLogPresentation logPresentation;
 
+// A result-window command's list: the data browser's windows of one kind, in its order.
+void ListResultWindows(TWindowList& list, TDocumentKind kind) {
+  list = [kind] {
+    std::vector<TRaiseWindow> windows;
+    for (const auto& w : FmDataBrowser.List(kind))
+      windows.push_back([window = w.get()](bool) { window->ShowDocument(); });
+    return windows;
+  };
+}
+
 } // namespace
 
 void InstallCoreWiring() {
@@ -225,6 +236,30 @@ void InstallCoreWiring() {
     for (const TUnsavedDocument& doc : UnsavedMaterialDocuments())
       if (MessageDlg(UnsavedDocumentQuestion(doc), mtInformation, mbYesNo, 0, mrNo) == mrYes) doc.Save();
   };
+  // The editor's "&Graph", "3&D Graph" and their buttons raise these windows; a new kind of
+  // result window joins its list with one more line here.
+  ListResultWindows(ResultWindows.RectPlotList, TDocumentKind::RectPlot);
+  ListResultWindows(ResultWindows.SmithPlotList, TDocumentKind::SmithPlot);
+  ListResultWindows(ResultWindows.CurrentPlotList, TDocumentKind::CurrentPlot);
+  ListResultWindows(ResultWindows.ContourPlotList, TDocumentKind::ContourPlot);
+  ListResultWindows(ResultWindows.CurrentRenderedPlotList, TDocumentKind::CurrentRenderedPlot);
+  // A port edited, added or removed: the charts redraw their current-simulation traces.
+  LayoutServices.PlotData = [](bool anyway) { FmDataBrowser.PlotData(anyway); };
+  // The preferences file keeps the global scripts and their Auto Run marks from one session to
+  // the next; a script read back is appended under "Global Script", so the newest is the last.
+  PreferenceServices.GlobalScripts = [] {
+    std::vector<ScriptReference> scripts;
+    for (TDocumentWindow* w : FmDataBrowser.Scripts(true))
+      scripts.push_back({w->PathName(), w->AutoRun()});
+    return scripts;
+  };
+  PreferenceServices.ImportGlobalScript = [](const std::string& path) {
+    return FmDataBrowser.ImportScript(path, true);
+  };
+  PreferenceServices.SetAutoRunOfNewest = [](bool autoRun) {
+    const std::vector<TDocumentWindow*> scripts = FmDataBrowser.Scripts(true);
+    if (!scripts.empty()) scripts.back()->SetAutoRun(autoRun);
+  };
   ProjectServices.AutoRunScripts = [] {
     std::vector<std::string> paths;
     for (bool global : {false, true})
@@ -245,11 +280,7 @@ void InstallCoreWiring() {
   };
   // The post-processing windows de-embed the current simulation as the export command does.
   NetdataServices.FitWithoutSvd = [] { return FmInterpolate.cbNoSVD; };
-  NetdataServices.ExportEnvironmentNow = [] {
-    ExportEnvironment env;
-    env.AutoDeEmb = AutoDeEmb;
-    return env;
-  };
+  NetdataServices.ExportEnvironmentNow = [] { return ProjectExportEnvironment(); };
   // New and Open: traces, data sources, TE10 boxes, then every document window.
   ProjectServices.ResetProjectWindows = [] {
     FmDataBrowser.ResetForNewProject();

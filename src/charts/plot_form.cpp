@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/number_text.h"
 #include "project/deembed_standards.h"
+#include "project/export_environment.h"
 #include "solver/expression.h"
 #include "solver_settings/solver_state.h"
 
@@ -590,7 +591,7 @@ void TPlotForm1::HideMeasurementPanel1Click() {
 TraceEnvironment TPlotForm1::CurrentEnvironment() const {
   if (Environment) return Environment();
   TraceEnvironment env;
-  env.Export.AutoDeEmb = AutoDeEmb;
+  env.Export = ProjectExportEnvironment();
   if (ChartsMacroModel) env.MacroModel = ChartsMacroModel();
   return env;
 }

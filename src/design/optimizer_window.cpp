@@ -22,6 +22,7 @@
 #include "platform/number_text.h"
 #include "project/computation_command.h"
 #include "project/deembed_standards.h"
+#include "project/export_environment.h"
 #include "project/project_state.h"
 #include "project/substrate_window.h"
 #include "project/variable_models.h"
@@ -96,10 +97,8 @@ bool TOptimizerHost::GoalMatrix(double fGHz, bool deembedded, std::vector<cd>& Y
   PComplexMatrix m = ListRawMatrices[static_cast<std::size_t>(k)].Get();
   n = static_cast<int>(ListaPorte.size());
   if (deembedded && deembAvailable()) {
-    ExportEnvironment env;
-    env.AutoDeEmb = AutoDeEmb;
-    TExportRoad road(CurrentExportInputs(env), true, false, false, static_cast<int>(ExportKind::Y),
-                     ProjectSolverData.awg);
+    TExportRoad road(CurrentExportInputs(ProjectExportEnvironment()), true, false, false,
+                     static_cast<int>(ExportKind::Y), ProjectSolverData.awg);
     char letter = 'Y';
     double f = fGHz;
     if (!road.Compute(k, result, letter, f)) return false;

@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/message_log.h"
 #include "project/deembed_standards.h"
+#include "project/export_environment.h"
 #include "project/project_commands.h"
 #include "project/project_state.h"
 #include "solver_settings/solver_state.h"
@@ -34,9 +35,8 @@ int TParametricHost::PortCount() const {
 
 void TParametricHost::ExportTouchstone(const std::string& path, bool deEmb, bool toPort, bool te10,
                                        int kind) {
-  ExportEnvironment env;
-  env.AutoDeEmb = AutoDeEmb;
-  quelmar::ExportTouchstone(path, deEmb, toPort, te10, kind, ProjectSolverData.awg, true, env);
+  quelmar::ExportTouchstone(path, deEmb, toPort, te10, kind, ProjectSolverData.awg, true,
+                            ProjectExportEnvironment());
 }
 
 std::string TParametricHost::LoadDataSource(const std::string& path) {

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "editor/edit_shape_window.h"
 #include "layout/state.h"
 #include "platform/dialogs.h"
 #include "platform/number_text.h"
@@ -140,6 +141,14 @@ void TDLGBoxDim::BDisplaceClick() {
   const double z = EvaluateExpression(Eposy.Text) + EvaluateExpression(Disz.Text);
   Eposx.SetText(LengthText(x));
   Eposy.SetText(LengthText(z));
+}
+
+void TDLGBoxDim::BMeshClick() {
+  FmEditShape.MeshOptions1Click();
+}
+
+void TDLGBoxDim::BResistivityClick() {
+  FmEditShape.Resistivity1Click();
 }
 
 } // namespace quelmar

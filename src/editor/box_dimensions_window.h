@@ -74,6 +74,9 @@ public:
   bool EposxExit();
   bool EposyExit();
   void BDisplaceClick();
+  // The editor's mesh-options and material commands on the selected shapes, the dialog still open.
+  void BMeshClick();
+  void BResistivityClick();
 
   void OKBtnClick() { ModalResult = mrOk; }
   void CancelBtnClick() { ModalResult = mrCancel; }

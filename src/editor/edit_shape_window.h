@@ -22,9 +22,11 @@
 #include "editor/grid_window.h"
 #include "editor/pointer_tools.h"
 #include "editor/undo_stacks.h"
+#include "layout/mesh_overlays.h"
 #include "layout/port.h"
 #include "layout/shape.h"
 #include "project/material_dialog.h"
+#include "project/mesh_options.h"
 
 namespace quelmar {
 
@@ -314,6 +316,20 @@ public:
   // Horizontal and Orientation name, edited in the material dialog's reference-plane guise.
   std::function<int(TResistDlg1&)> ShowReferencePlaneDialog;
   void BreferenceClick(const TPortDialog& dlg);
+
+  // The selected shape's material, mesh options and de-embedding planes, edited in the material
+  // and mesh-options windows; without a window shown: Cancel.
+  std::function<int(TResistDlg1&)> ShowMaterialDialog;
+  std::function<int(TFmMeshOption&)> ShowMeshOptionsDialog;
+  void Resistivity1Click();
+  void MeshOptions1Click();
+  void SpecifydeEmbeddingplane1Click();
+
+  // "Test Mesh x": the x cells drawn over the canvas until its next click, and each port's cell
+  // indices listed in the message log.
+  TMeshOverlay MeshOverlay;
+  bool MeshOverlayShown = false;
+  void Test1Click();
 
   // Help topics asked for (the window opens them).
   std::function<void(int)> ShowHelp;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "editor/box_dimensions_window.h"
+#include "editor/edit_shape_window.h"
 #include "layout/state.h"
 #include "platform/dialogs.h"
 #include "platform/number_text.h"
@@ -219,6 +220,14 @@ TPixelRect TDlgPolygon::FittingRect(int width, int height) const {
   }
   return {RoundHalfEven(minX * width / BoxDimX), RoundHalfEven(minZ * height / BoxDimZ),
           RoundHalfEven(maxX * width / BoxDimX), RoundHalfEven(maxZ * height / BoxDimZ)};
+}
+
+void TDlgPolygon::BMeshClick() {
+  FmEditShape.MeshOptions1Click();
+}
+
+void TDlgPolygon::BResistivityClick() {
+  FmEditShape.Resistivity1Click();
 }
 
 } // namespace quelmar

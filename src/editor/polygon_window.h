@@ -66,6 +66,9 @@ public:
   void BDeleteClick();
   void BRoundClick();
   void BDisplaceClick();
+  // The editor's mesh-options and material commands on the selected shapes, the dialog still open.
+  void BMeshClick();
+  void BResistivityClick();
   void BEraseClick();
   void BDeleteCollinearClick();
   void CbMetricClick();

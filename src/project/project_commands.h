@@ -54,7 +54,14 @@ bool ToolBOpenClick(const std::string& chosenName = std::string());
 // shown, or the suggested mode counts and cell size, then (`beforeSideFiles` first) the results,
 // description and chart settings beside it; last the auto-run scripts are offered. True when
 // the project was read completely.
-bool OpenChosenProject(const std::string& name, const std::function<void()>& beforeSideFiles = {});
+// The question before stored results are loaded: Open's, and the recent list's own wording.
+inline constexpr const char* OpenResultsQuestion = "A previously computed data file, linked to the structure "
+                                                   "being opened, does exist:Load simulation from file?";
+inline constexpr const char* ReopenResultsQuestion =
+    "A previously computed data file, linked to the structure being opened, does exist:Load results from "
+    "file?";
+bool OpenChosenProject(const std::string& name, const std::function<void()>& beforeSideFiles = {},
+                       const char* resultsQuestion = OpenResultsQuestion);
 // The project's scripts marked to run on opening: each runs only on the user's Yes (default No),
 // asked every time, and never in an unattended run.
 void OfferAutoRunScripts();

@@ -142,15 +142,12 @@ void ShowSuggestions() {
 }
 
 // Results, asymptotic information, description and chart settings saved beside the project.
-void LoadSideFiles(const std::string& fileName, bool reopen) {
+void LoadSideFiles(const std::string& fileName, const char* resultsQuestion) {
   ProjectView.ResultCommandsEnabled = false;
   DataForm.EOutFileName = "Y" + ChangeFileExt(ExtractFileName(fileName), "");
   DataFileName = ChangeFileExt(fileName, ".dat");
   if (ResultFrequencyCount > 0 && ResultsFileBelongsToProject(DataFileName, FileExists(DataFileName))) {
-    const std::string what = reopen ? "results" : "simulation";
-    if (MessageDlg("A previously computed data file, linked to the structure being opened, does exist:Load " +
-                       what + " from file?",
-                   mtConfirmation, mbOKCancel, mrCancel) == mrOk &&
+    if (MessageDlg(resultsQuestion, mtConfirmation, mbOKCancel, mrCancel) == mrOk &&
         ProjectServices.RunResultsFromFile) {
       ResultsFromFile = true;
       ProjectServices.RunResultsFromFile();
@@ -280,8 +277,6 @@ SavePromptResult AskSaveModified(bool underItsName) {
   }
 }
 
-bool OpenChosen(const std::string& name, const std::function<void()>& beforeSideFiles, bool reopen);
-
 } // namespace
 
 SavePromptResult AskSaveModifiedProject() {
@@ -293,11 +288,7 @@ SavePromptResult AskSaveModifiedProjectUnderItsName() {
 }
 
 bool ReopenChosenProject(const std::string& name, const std::function<void()>& beforeSideFiles) {
-  return OpenChosen(name, beforeSideFiles, true);
-}
-
-bool OpenChosenProject(const std::string& name, const std::function<void()>& beforeSideFiles) {
-  return OpenChosen(name, beforeSideFiles, false);
+  return OpenChosenProject(name, beforeSideFiles, ReopenResultsQuestion);
 }
 
 bool ToolBOpenClick(const std::string& chosenName) {
@@ -316,9 +307,8 @@ bool ToolBOpenClick(const std::string& chosenName) {
   return OpenChosenProject(name);
 }
 
-namespace {
-
-bool OpenChosen(const std::string& name, const std::function<void()>& beforeSideFiles, bool reopen) {
+bool OpenChosenProject(const std::string& name, const std::function<void()>& beforeSideFiles,
+                       const char* resultsQuestion) {
   const OpenDepth depth = ReadProjectFile(name);
   if (depth == OpenDepth::NotRead) {
     if (!FileErrorText.empty()) {
@@ -334,12 +324,10 @@ bool OpenChosen(const std::string& name, const std::function<void()>& beforeSide
     FileErrorText.clear();
   } else {
     if (beforeSideFiles) beforeSideFiles();
-    LoadSideFiles(name, reopen);
+    LoadSideFiles(name, resultsQuestion);
   }
   OfferAutoRunScripts();
   return depth == OpenDepth::Complete;
 }
-
-} // namespace
 
 } // namespace quelmar

@@ -3,12 +3,17 @@
 
 #include "app/core_wiring.h"
 #include "design/acoustic_material.h"
+#include "layout/layout_services.h"
 #include "netdata/data_browser.h"
 #include "netdata/network_store.h"
+#include "netdata/source_choice.h"
 #include "platform/dialogs.h"
+#include "project/deembed_standards.h"
+#include "project/export_environment.h"
 #include "project/preferences.h"
 #include "project/project_services.h"
 #include "project/project_state.h"
+#include "project/result_window_commands.h"
 #include "solver/expression.h"
 #include "solver/network_parameters.h"
 #include "solver/settings_section.h"
@@ -89,6 +94,69 @@ TEST(CoreWiring, ProjectMaterialsAreLoadedLinkedAndFollowTheBrowser) {
   FmDataBrowser.RemoveAllGraphics();
   EXPECT_TRUE(ProjectSolverData.AcousticMaterialFiles.empty());
   SetDialogService(previous);
+}
+
+} // namespace
+} // namespace quelmar
+
+namespace quelmar {
+namespace {
+
+// Every road that de-embeds takes the project's "Correct calibration near resonance" and its
+// automatic sides: the post-processing windows and the builder the other roads call.
+TEST(CoreWiring, DeembeddingRoadsTakeTheProjectsCorrectionSetting) {
+  InstallCoreWiring();
+  for (const bool correct : {false, true}) {
+    ProjectSolverData.cbCorrect = correct;
+    AutoDeEmb = {true, false, correct, false};
+    const ExportEnvironment roads[] = {ProjectExportEnvironment(), NetdataServices.ExportEnvironmentNow()};
+    for (const ExportEnvironment& env : roads) {
+      EXPECT_EQ(env.CorrectNearResonance, correct);
+      EXPECT_EQ(env.AutoDeEmb, AutoDeEmb);
+    }
+  }
+  ProjectSolverData.cbCorrect = false;
+  AutoDeEmb = {};
+}
+
+} // namespace
+} // namespace quelmar
+
+namespace quelmar {
+namespace {
+
+// A chart that counts what the frame asks of it.
+class CountingChart : public TDocumentWindow {
+public:
+  std::string Caption() const override { return caption; }
+  void SetCaption(const std::string& c) override { caption = c; }
+  void ShowDocument() override { ++shown; }
+  void PlotCurrentSimulationTraces() override { ++replots; }
+  std::string caption;
+  int shown = 0, replots = 0;
+};
+
+// The result-window commands list the browser's charts, and a port edit makes them replot.
+TEST(CoreWiring, ChartsAreListedForTheResultCommandsAndReplotAfterAPortEdit) {
+  InstallCoreWiring();
+  FmDataBrowser.RegisterDocumentKind(TDocumentKind::RectPlot, [](TDocumentKind) {
+    return std::unique_ptr<TDocumentWindow>(std::make_unique<CountingChart>());
+  });
+  std::vector<CountingChart*> charts;
+  for (int i = 0; i < 2; ++i)
+    charts.push_back(dynamic_cast<CountingChart*>(FmDataBrowser.AddRectangularNetworkPlot1Click()));
+  ASSERT_TRUE(charts[0] && charts[1]);
+  ASSERT_TRUE(Graph1Available());
+  for (CountingChart* c : charts)
+    c->shown = 0; // a new chart shows itself
+  Graph1Click();
+  RefreshPlots(false); // what the port dialog's OK calls
+  for (CountingChart* c : charts) {
+    EXPECT_EQ(c->shown, 1);
+    EXPECT_EQ(c->replots, 1);
+  }
+  FmDataBrowser.FormDestroy();
+  FmDataBrowser.RegisterDocumentKind(TDocumentKind::RectPlot, nullptr);
 }
 
 } // namespace

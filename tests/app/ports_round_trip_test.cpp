@@ -27,6 +27,7 @@
 namespace quelmar {
 namespace {
 
+// The recent list asks in its own words, not in Open's.
 constexpr const char* kResultsQuestion = "A previously computed data file, linked to the structure being "
                                          "opened, does exist:Load results from file?";
 

@@ -8,6 +8,7 @@
 #include "app/main_window_model.h"
 #include "app/single_instance.h"
 #include "app/ui/app_windows.h"
+#include "app/ui/help_service.h"
 #include "app/ui/main_window.h"
 #include "app/ui/qt_platform.h"
 #include "app/ui/slot_guard.h"
@@ -19,6 +20,7 @@ namespace quelmar {
 
 void CreateDesktopWindows(WindowFrame& frame, const StartupPlan& plan,
                           const std::vector<WindowInstaller>& installers) {
+  InstallHelpService();
   InstallAppWindows(frame);
   for (WindowInstaller install : installers)
     install(frame);

@@ -16,6 +16,7 @@
 
 #include "app/preferences_controls.h"
 #include "app/ui/model_binding.h"
+#include "editor/edit_shape_window.h"
 #include "layout/state.h"
 #include "project/preferences.h"
 
@@ -85,8 +86,9 @@ QWidget* PreferencesWindow::EditorTab() {
   binding_->Check(
       autoresize, [] { return CbAutoresizeChecked; }, [](bool c) { Controls().SetCbAutoresize(c); });
   auto* bkColor = new QPushButton("Change Background Color");
-  bkColor->setEnabled(false); // the editor's colour command is not there yet
+  bkColor->setObjectName("BkColor");
   layout->addWidget(bkColor);
+  binding_->Click(bkColor, [] { FmEditShape.Backgroundcolor1Click(); });
   layout->addWidget(new QLabel("Number of Undo Levels"));
   auto* undo = new QLineEdit;
   undo->setObjectName("EUndoLevels");

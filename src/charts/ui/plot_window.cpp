@@ -32,6 +32,7 @@
 #include "charts/chart_services.h"
 #include "charts/measurements.h"
 #include "charts/ui/chart_dialogs.h"
+#include "netdata/data_browser.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/number_text.h"
@@ -504,7 +505,16 @@ void PlotWindow::BuildMenu() {
     binding_->Trigger(a, std::move(handler));
     return a;
   };
-  add("AddDataSource1", "Add Data Source (Touchstone file)", [] {})->setEnabled(false);
+  // The data browser loads the file and lists it in every chart's source selector.
+  add("AddDataSource1", "Add Data Source (Touchstone file)", [this] {
+    FmDataBrowser.AddDataSource1Click([this](const std::string& preset) -> std::optional<std::string> {
+      const QString name = QFileDialog::getOpenFileName(
+          this, "Open", QString::fromStdString(preset),
+          "Touchstone (*.s?p *.z?p *.y?p *.s??p *.z??p *.y??p *.s???p *.z???p *.y???p)");
+      if (name.isEmpty()) return std::nullopt;
+      return name.toStdString();
+    });
+  });
   add("SetAxisLimits1", "Set Axis Limits", [this] { EditAxisLimits(); });
   add("AddTrace1", "Add Trace", [this] { model_.AddTrace1Click(true); });
   // Offered where the program holds the fitting layer.
@@ -569,6 +579,11 @@ void PlotWindow::BuildMenu() {
   });
   QAction* refresh = add("RefreshData", "Refresh Data during processing", [] {});
   refresh->setCheckable(true);
+  connect(refresh, &QAction::toggled, this, [this](bool on) { model_.RefreshData = on; });
+  binding_->OnPull([this, refresh] {
+    QSignalBlocker block(refresh);
+    refresh->setChecked(model_.RefreshData);
+  });
   add("Zoom1", "Zoom by mouse", [this] {
     plot_->setInteraction(QCP::iRangeDrag, false);
     plot_->setSelectionRectMode(QCP::srmZoom);

@@ -54,9 +54,15 @@ BoxDimensionsDialog::BoxDimensionsDialog(QWidget* parent, TDLGBoxDim& model)
   auto* where = new QComboBox(panel);
   where->setObjectName("ComboWhere");
   QPushButton* round = NamedButton("BRound", "Round Dim", panel);
+  QPushButton* mesh = NamedButton("BMesh", "&Mesh Op.", panel);
+  mesh->setToolTip("Mesh Options");
+  QPushButton* resistivity = NamedButton("BResistivity", "R&esistivity", panel);
+  resistivity->setToolTip("Resistivity/Material Specifications");
   panelRow->addWidget(new QLabel("Layer", panel));
   panelRow->addWidget(where);
   panelRow->addWidget(round);
+  panelRow->addWidget(mesh);
+  panelRow->addWidget(resistivity);
   layout->addWidget(panel);
 
   auto* units = new QHBoxLayout;
@@ -109,10 +115,13 @@ BoxDimensionsDialog::BoxDimensionsDialog(QWidget* parent, TDLGBoxDim& model)
       where->addItem(QString::fromStdString(item));
     where->setCurrentIndex(model.ComboWhereItemIndex);
     where->setEnabled(model.ComboWhereEnabled);
+    resistivity->setEnabled(model.BResistivityEnabled);
   });
   connect(where, &QComboBox::currentIndexChanged, this,
           [&model](int index) { model.ComboWhereItemIndex = index; });
   connect(round, &QPushButton::clicked, this, [this] { Close(&TDLGBoxDim::BRoundClick); });
+  binding_->Click(mesh, [&model] { model.BMeshClick(); });
+  binding_->Click(resistivity, [&model] { model.BResistivityClick(); });
   connect(combo, &QComboBox::currentIndexChanged, this, [this, &model](int index) {
     RunGuarded([&] {
       model.ComboBox1ItemIndex = index;

@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStatusBar>
@@ -39,6 +40,8 @@
 #include "layout/layout_services.h"
 #include "layout/port.h"
 #include "layout/state.h"
+#include "netdata/data_browser.h"
+#include "project/memory_estimate.h"
 #include "project/ui/project_dialogs.h"
 #include "solver_settings/solver_state.h"
 
@@ -141,6 +144,25 @@ void EditorPanel::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   painter.drawImage(event->rect(), picture_, event->rect());
   PaintPointerFigures(painter, FmEditShape);
+  if (FmEditShape.MeshOverlayShown) PaintMeshOverlay(painter);
+}
+
+// The inspected cells in the picture's pixels, over the layout.
+void EditorPanel::PaintMeshOverlay(QPainter& painter) const {
+  const TFmEditShape& e = FmEditShape;
+  painter.save();
+  painter.translate(e.Canvas.Left, e.Canvas.Top);
+  painter.setBrush(Qt::NoBrush);
+  for (const TOverlayCommand& c : e.MeshOverlay) {
+    if (c.Kind == TOverlayCommand::TKind::Rectangle) {
+      painter.setPen(Qt::red);
+      painter.drawRect(QRect(QPoint(c.X0, c.Z0), QPoint(c.X1, c.Z1)));
+    } else {
+      painter.setPen(Qt::black);
+      painter.drawText(c.X0, c.Z0, QString::fromStdString(c.Text));
+    }
+  }
+  painter.restore();
 }
 
 void EditorPanel::resizeEvent(QResizeEvent*) {
@@ -165,6 +187,7 @@ void EditorPanel::mouseMoveEvent(QMouseEvent* event) {
 
 void EditorPanel::mousePressEvent(QMouseEvent* event) {
   setFocus(Qt::MouseFocusReason);
+  FmEditShape.MeshOverlayShown = false; // the inspected cells stay until the next click
   const QPoint panel = event->position().toPoint();
   const QPoint at = PicturePoint(panel);
   // A press arrives without a movement before it when the pointer jumped there.
@@ -381,6 +404,11 @@ EditForm::EditForm(QWidget* parent) : QWidget(parent) {
     MaterialDialog dialog(this);
     return dialog.Run();
   };
+  e.ShowMaterialDialog = e.ShowReferencePlaneDialog;
+  e.ShowMeshOptionsDialog = [this](TFmMeshOption&) {
+    MeshOptionsDialog dialog(this);
+    return dialog.Run();
+  };
   LayoutServices.ShowPortDialog = [this](TPortDialog& d, TEdgePort& p) {
     return PortDialog::Show(this, d, p);
   };
@@ -404,6 +432,8 @@ EditForm::~EditForm() {
   e.ShowShapeDialog = nullptr;
   e.ChooseColor = nullptr;
   e.ShowReferencePlaneDialog = nullptr;
+  e.ShowMaterialDialog = nullptr;
+  e.ShowMeshOptionsDialog = nullptr;
   LayoutServices.ShowPortDialog = nullptr;
 }
 
@@ -412,8 +442,13 @@ QAction* EditForm::Action(const std::string& name) const {
   return it == actions_.end() ? nullptr : it->second;
 }
 
-void EditForm::SetHandler(const std::string& name, std::function<void()> run) {
+void EditForm::SetHandler(const std::string& name, std::function<void()> run,
+                          std::function<bool()> available) {
   handlers_[name] = std::move(run);
+  if (available)
+    available_[name] = std::move(available);
+  else
+    available_.erase(name);
 }
 
 QAction* EditForm::AddAction(QMenu* menu, const std::string& name, const QString& caption,
@@ -490,6 +525,34 @@ void EditForm::BuildToolBar() {
   SetHandler("ToolBCopy", [&e] { e.Copy1Click(); });
   SetHandler("ToolBCut", [&e] { e.Cut1Click(); });
   SetHandler("ToolBPaste", [&e] { e.Paste1Click(); });
+  SetHandler("ToolBRatio", [this] { ToolBRatioClick(); });
+  SetHandler("ToolBPlot2D", frame("Graph1"));
+  SetHandler("ToolBCurrents", frame("N3DGraph1"));
+  SetHandler("ToolBAnim", frame("Animationwindow1"));
+  SetHandler("ToolBAddChart", frame("AddRectangularNetworkPlot1"));
+  SetHandler("ToolBDataBrowser", frame("DataBrowser1"));
+  SetHandler("ToolBDifferentialPorts", frame("DifferentialPorts1"));
+  SetHandler("ToolBSymmetry", frame("Postprocessorsymmetricstructures1"));
+  // The data browser's new windows: available once their kind of window is built.
+  const std::pair<const char*, TDocumentKind> adders[] = {
+      {"ToolBAddSmithChart", TDocumentKind::SmithPlot},
+      {"ToolBAddAntennaPolarPlot", TDocumentKind::PolarPlot},
+      {"ToolBAdd3DPLot", TDocumentKind::CurrentPlot},
+      {"ToolBAddcontourPLot", TDocumentKind::ContourPlot},
+      {"ToolBAddCurrentViewRendering", TDocumentKind::CurrentRenderedPlot},
+      {"ToolBAddMagneticForce", TDocumentKind::PressurePlot},
+      {"ToolB3DAntennaPlotAdd", TDocumentKind::FarField3DView},
+      {"ToolBAdd3DViewRendering", TDocumentKind::ViewRendering},
+      {"ToolBAddMultimedia", TDocumentKind::Multimedia}};
+  for (const auto& [button, kind] : adders)
+    SetHandler(
+        button, [kind = kind] { FmDataBrowser.AddDocument(kind); },
+        [kind = kind] { return FmDataBrowser.CanCreate(kind); });
+  const auto scripts = [] { return FmDataBrowser.CanCreate(TDocumentKind::Script); };
+  SetHandler(
+      "ToolBScriptAdd", [] { FmDataBrowser.AddScript1Click(); }, scripts);
+  SetHandler(
+      "ToolBAddGlobalScript", [] { FmDataBrowser.AddGlobalScript1Click(); }, scripts);
 }
 
 void EditForm::BuildMenus() {
@@ -548,6 +611,7 @@ void EditForm::BuildMenus() {
   AddAction(view, "ZoomArea1", "Zoom Area", [&e] { e.ZoomArea1Click(); });
   AddAction(view, "ViewAllUnzoom1", "View All (Unzoom)", [&e] { e.ViewAllUnzoom1Click(); });
   AddAction(view, "RefreshEditWindow1", "Refresh Edit Window", [&e] { e.Panel1Resize(); });
+  AddAction(view, "Realboxratio1", "Actual box p&roportions", [this] { ToolBRatioClick(); });
   view->addSeparator();
   AddAction(
       view, "ShowAlllayers1", "&Show All layers", [&e] { e.ShowAlllayers1Click(); }, true)
@@ -576,10 +640,18 @@ void EditForm::BuildMenus() {
   AddAction(action, "Modifyconductor1", "&Modify conductor", [&e] { e.Modifyconductor1Click(); });
   AddAction(action, "Highlightcontactshapes2", "Highlight contact s&hapes",
             [&e] { e.Highlightcontactshapes1Click(); });
+  AddAction(action, "ResistivityMaterialspecif1", "Resistivi&ty/Material specif.",
+            [&e] { e.Resistivity1Click(); });
+  AddAction(action, "MeshOptions2", "&Mesh Options", [&e] { e.MeshOptions1Click(); });
+  AddAction(action, "SpecifydeEmbeddingplane2", "Specify de-Em&bedding plane",
+            [&e] { e.SpecifydeEmbeddingplane1Click(); });
   AddAction(
       action, "Mesh1", "Real Time M&esh", [&e] { e.Mesh1Click(); }, true);
   action->addSeparator();
   AddAction(action, "Computation1", "Comp&utation", [] { FmMainWindow.RunCommand("Computation1"); });
+  AddAction(action, "Informationsaboutcomputation1", "&Information about  computation",
+            [] { Informationsaboutcomputation1Click(); });
+  AddAction(action, "Test1", "Test Mesh x", [&e] { e.Test1Click(); });
   AddAction(action, "MeasurementEditor1", "Measurement Editor",
             [] { FmMainWindow.RunCommand("MeasurementEditor1"); });
   action->addSeparator();
@@ -599,6 +671,10 @@ void EditForm::BuildMenus() {
   AddAction(popup, "xdimension1", "&Dimension and Position", [&e] { e.xdimension1Click(); });
   AddAction(popup, "BringtoFront1", "Bring to &Front", [&e] { e.BringtoFront1Click(); });
   AddAction(popup, "SendToBack1", "Send To B&ack", [&e] { e.SendToBack1Click(); });
+  AddAction(popup, "Resistivity1", "&Resistivity/Material specif.", [&e] { e.Resistivity1Click(); });
+  AddAction(popup, "MeshOptions1", "Mesh Op&tions", [&e] { e.MeshOptions1Click(); });
+  AddAction(popup, "SpecifydeEmbeddingplane1", "Specify de-Em&bedding plane",
+            [&e] { e.SpecifydeEmbeddingplane1Click(); });
   AddAction(popup, "Highlightcontactshapes1", "Highlight &contact shapes",
             [&e] { e.Highlightcontactshapes1Click(); });
   AddAction(popup, "CopyCTRLC1", "Copy CTRL+C", [&e] { e.Copy1Click(); });
@@ -654,10 +730,18 @@ void EditForm::Pull() {
       {"ToolBAddAcousticMaterial", "AddAcousticMaterialAnalysis1"},
       {"ToolBCircuit", "CircuitSolver1"},
       {"ToolBSpice", "SpiceModelExtractor1"},
-      {"ToolBScript", "ScriptEditor1"}};
+      {"ToolBScript", "ScriptEditor1"},
+      {"ToolBPlot2D", "Graph1"},
+      {"ToolBCurrents", "N3DGraph1"},
+      {"ToolBAnim", "Animationwindow1"},
+      {"ToolBAddChart", "AddRectangularNetworkPlot1"},
+      {"ToolBDataBrowser", "DataBrowser1"},
+      {"ToolBDifferentialPorts", "DifferentialPorts1"},
+      {"ToolBSymmetry", "Postprocessorsymmetricstructures1"}};
   const auto commandAvailable = [this](const std::string& name) {
     if (const auto it = frameCommands.find(name); it != frameCommands.end())
       return FmMainWindow.CommandEnabled(it->second);
+    if (const auto it = available_.find(name); it != available_.end()) return it->second();
     return handlers_.count(name) != 0;
   };
   for (const auto& [name, action] : actions_) {
@@ -717,6 +801,22 @@ bool EditForm::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QWidget::eventFilter(watched, event);
+}
+
+// The window resized so that the picture shows the box in its true proportions.
+void EditForm::ToolBRatioClick() {
+  QWidget* frame = parentWidget() && qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
+  frame->showNormal();
+  const QRect screenRect = frame->screen()->geometry();
+  const double sw = screenRect.width(), sh = screenRect.height();
+  const int top = panel_->mapTo(frame, QPoint(0, 0)).y() + FmEditShape.Canvas.Top;
+  const int height = static_cast<int>(std::lround(sw / sh * frame->width() * BoxDimZ / BoxDimX)) + top;
+  if (height < sh) {
+    frame->resize(frame->width(), height);
+  } else {
+    const int width = static_cast<int>(std::lround(sh / sw * (frame->height() - top) * BoxDimX / BoxDimZ));
+    frame->resize(width, frame->height());
+  }
 }
 
 void EditForm::PlaceToolBar() {

@@ -18,6 +18,7 @@ class QHBoxLayout;
 class QVBoxLayout;
 class QKeyEvent;
 class QContextMenuEvent;
+class QPainter;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -49,6 +50,7 @@ protected:
   void keyPressEvent(QKeyEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void PaintMeshOverlay(QPainter& painter) const;
 
 public:
   QMenu* PopupMenu1 = nullptr; // the shapes' pop-up menu
@@ -81,7 +83,11 @@ public:
   // A menu entry named as its control, and the command a button or entry of that name runs.
   QAction* AddAction(QMenu* menu, const std::string& name, const QString& caption, std::function<void()> run,
                      bool checkable = false);
-  void SetHandler(const std::string& name, std::function<void()> run);
+  // `available`, when given, decides the enabling (else: enabled while a handler exists).
+  void SetHandler(const std::string& name, std::function<void()> run, std::function<bool()> available = {});
+  // "Actual box proportions": the window's height (or, when that does not fit the screen, its
+  // width) follows the box's aspect ratio.
+  void ToolBRatioClick();
 
 private:
   void BuildMenus();
@@ -100,6 +106,7 @@ private:
   QLabel* status_[3] = {};
   std::map<std::string, QAction*> actions_;
   std::map<std::string, std::function<void()>> handlers_;
+  std::map<std::string, std::function<bool()>> available_;
   bool pulling_ = false;
   // The tool bar docks where it is dropped after a drag on its free area.
   bool eventFilter(QObject* watched, QEvent* event) override;

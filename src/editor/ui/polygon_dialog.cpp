@@ -86,9 +86,6 @@ PolygonDialog::PolygonDialog(QWidget* parent, TDlgPolygon& model)
   mesh->setToolTip("Mesh Options");
   QPushButton* resistivity = NamedButton("BResistivity", "R&esistivity", panel);
   resistivity->setToolTip("Resistivity/Material Specifications");
-  // The shape commands these two reach are not served from this dialog yet.
-  mesh->setEnabled(false);
-  resistivity->setEnabled(false);
   QComboBox* where = NamedList("ComboWhere", panel);
   QPushButton* round = NamedButton("BRound", "&Round Dim", panel);
   right->addWidget(new QLabel("x :", panel), 0, 0);
@@ -140,6 +137,8 @@ PolygonDialog::PolygonDialog(QWidget* parent, TDlgPolygon& model)
   });
   binding_->Click(collinear, [&model] { model.BDeleteCollinearClick(); });
   binding_->Click(displace, [&model] { model.BDisplaceClick(); });
+  binding_->Click(mesh, [&model] { model.BMeshClick(); });
+  binding_->Click(resistivity, [&model] { model.BResistivityClick(); });
   binding_->Click(round, [&model] { model.BRoundClick(); });
   binding_->Click(ok, [this] {
     if (model_.OKBtnClick()) done(mrOk);

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <set>
 
+#include "app/main_window_model.h"
 #include "app/ui/main_window.h"
 #include "app/ui/slot_guard.h"
 #include "app/ui/window_frame.h"
@@ -125,6 +126,9 @@ DataBrowserWindow::DataBrowserWindow(QWidget* parent) : QWidget(parent) {
             case TDoubleClickAction::ViewDataFile:
               if (FmDataBrowser.Selected) ShowDataFile(window(), FmDataBrowser.Selected->Text);
               break;
+            case TDoubleClickAction::BatchPlanner:
+              FmMainWindow.RunCommand("BatchSimulation1");
+              break;
             default:
               break;
             }
@@ -198,6 +202,12 @@ void DataBrowserWindow::BuildMenu() {
     const TDocumentKind kind = e.Kind;
     add(e.Name, e.Caption, [kind] { FmDataBrowser.AddDocument(kind); });
   }
+  // A new circuit, then its own Open command: the netlist chosen there fills it.
+  add("AddCircuitfromFile1", "Add Circuit from File", [] {
+    auto* circuit = dynamic_cast<CircuitDocument*>(FmDataBrowser.AddDocument(TDocumentKind::CircuitSolver));
+    if (circuit && circuit->Window())
+      if (auto* open = circuit->Window()->findChild<QAction*>("Open1")) open->trigger();
+  });
   add("AddDataSource1", "Add &Data Source", [this] {
     FmDataBrowser.AddDataSource1Click([this](const std::string& preset) -> std::optional<std::string> {
       const QString name = QFileDialog::getOpenFileName(
@@ -236,6 +246,8 @@ QMenu* DataBrowserWindow::ConfiguredMenu() {
   const bool scripts = m.CanCreate[static_cast<std::size_t>(TDocumentKind::Script)];
   for (const char* name : {"AddScript1", "AddGlobalScript1", "AddScriptFromFile1"})
     if (auto* a = popup_->findChild<QAction*>(name)) a->setEnabled(scripts);
+  if (auto* a = popup_->findChild<QAction*>("AddCircuitfromFile1"))
+    a->setEnabled(m.CanCreate[static_cast<std::size_t>(TDocumentKind::CircuitSolver)]);
   if (auto* a = popup_->findChild<QAction*>("AddaMediaPlayer1"))
     a->setEnabled(m.CanCreate[static_cast<std::size_t>(TDocumentKind::Multimedia)]);
   show("RemoveaMultimediaPlayer1", m.RemoveMultimedia);
@@ -296,7 +308,13 @@ void InstallNetdataWindows(WindowFrame& frame) {
                                        if (!frame.Main()) return nullptr;
                                        return std::make_unique<SpiceDocument>(frame.Main());
                                      });
-  frame.InstallWindow("TFmDifferentialCreator", [&frame] { return new DifferentialWindow(frame.Main()); });
+  frame.InstallWindow("TFmDifferentialCreator", [&frame] {
+    auto* window = new DifferentialWindow(frame.Main());
+    frame.InstallWindowCommand("DifferentialPorts1", window, [] { ShowDifferentialPorts(); });
+    frame.InstallWindowCommand("Postprocessorsymmetricstructures1", window,
+                               [&frame] { ShowSymmetryWizard(frame.Main()); });
+    return window;
+  });
   frame.InstallWindow("TFmDataBrowser", [&frame] {
     auto* browser = new DataBrowserWindow();
     QMdiSubWindow* sub = frame.Main()->AddChild(browser);
@@ -304,6 +322,10 @@ void InstallNetdataWindows(WindowFrame& frame) {
     InstallMediaPlayer(*frame.Main());
     FmDataBrowser.FormCreate();
     sub->show();
+    frame.InstallWindowCommand("DataBrowser1", browser, [sub] {
+      sub->showNormal();
+      sub->raise();
+    });
     return browser;
   });
   // Made after the data browser: it fills the charts made before it.

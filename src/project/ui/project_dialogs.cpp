@@ -17,6 +17,7 @@
 #include "project/layer_stack.h"
 #include "project/material_dialog.h"
 #include "project/mesh_options.h"
+#include "project/project_state.h"
 
 namespace quelmar {
 
@@ -427,6 +428,14 @@ MaterialDialog::MaterialDialog(QWidget* parent) : ModelDialog(parent) {
   b.Click(apply, [] { ResistDlg1.BapplyClick(); });
   bg->addRow(apply);
   pc->addWidget(box);
+  // The project's own setting: saved with it and applied by every de-embedding road.
+  pc->addWidget(Check(
+      b, "cbCorrect", "Correct calibration near resonance", [] { return ProjectSolverData.cbCorrect; },
+      [](bool on) {
+        // Only the export changes: the stored results stay valid, the project must be saved.
+        if (ProjectSolverData.cbCorrect != on) ProjectModified = true;
+        ProjectSolverData.cbCorrect = on;
+      }));
   b.Visible(calibration, [] { return ResistDlg1.PanelCalibrationVisible; });
   layout->addWidget(calibration);
 

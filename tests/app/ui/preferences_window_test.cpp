@@ -1,10 +1,12 @@
 #include <QCheckBox>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include "app/preferences_controls.h"
 #include "app/ui/preferences_window.h"
+#include "editor/edit_shape_window.h"
 #include "layout/state.h"
 #include "project/preferences.h"
 #include "ui_fixture.h"
@@ -112,4 +114,29 @@ TEST(PreferencesControls, StyleListStartsWithTheStartStyleAndListsEachStyleOnce)
   EXPECT_EQ(controls.ListStylesIndex, 0);
 }
 
+} // namespace quelmar
+
+namespace quelmar {
+namespace {
+
+// "Change Background Color" is the editor's colour command: the chosen colour becomes the canvas
+// colour and the one the preferences keep; a cancelled choice changes nothing.
+TEST_F(PreferencesWindowTest, ChangeBackgroundColorRunsTheEditorsColourCommand) {
+  auto* button = Control<QPushButton>("BkColor");
+  ASSERT_TRUE(button->isEnabled());
+  for (const bool accepted : {true, false}) {
+    FmEditShape.BackgroundColor = PreferenceValues.EditorBackColor = 0x111111;
+    FmEditShape.ChooseColor = [accepted](TColor& c) {
+      c = 0x00FF8040;
+      return accepted;
+    };
+    button->click();
+    const TColor expected = accepted ? 0x00FF8040 : 0x111111;
+    EXPECT_EQ(FmEditShape.BackgroundColor, expected);
+    EXPECT_EQ(PreferenceValues.EditorBackColor, expected);
+  }
+  FmEditShape.ChooseColor = nullptr;
+}
+
+} // namespace
 } // namespace quelmar

@@ -1,10 +1,13 @@
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QMenu>
 #include <QRadioButton>
+#include <QTimer>
 #include <qcustomplot.h>
 
 #include <gtest/gtest.h>
@@ -118,6 +121,37 @@ TEST(PlotWindow, InterpolatedDataSetItemsReachTheFittingService) {
   }
   ChartServices.AddInterpolatedDataSet = nullptr;
   SetDialogService(previous);
+}
+
+} // namespace
+} // namespace quelmar
+
+namespace quelmar {
+namespace {
+
+// The pop-up's "Refresh Data during processing" is the chart's own flag both ways, and its "Add
+// Data Source (Touchstone file)" asks for the file to load.
+TEST(PlotWindow, PopupRefreshFlagAndDataSourceEntryReachTheirTargets) {
+  PlotWindow w;
+  auto* refresh = w.findChild<QAction*>("RefreshData");
+  ASSERT_NE(refresh, nullptr);
+  EXPECT_EQ(refresh->isChecked(), w.Model().RefreshData);
+  refresh->trigger();
+  EXPECT_FALSE(w.Model().RefreshData);
+  refresh->trigger();
+  EXPECT_TRUE(w.Model().RefreshData);
+
+  auto* add = w.findChild<QAction*>("AddDataSource1");
+  ASSERT_TRUE(add->isEnabled());
+  QString asked;
+  QTimer::singleShot(50, [&asked] {
+    if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+      asked = dialog->windowTitle();
+      dialog->reject();
+    }
+  });
+  add->trigger();
+  EXPECT_EQ(asked, "Open");
 }
 
 } // namespace

@@ -1,0 +1,169 @@
+// In the whole desktop, the editor's buttons and the main window's entries that had no road reach
+// their targets: one row per command, triggered as a user would, checking what it did.
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTabBar>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "app/frame_host.h"
+#include "app/main_window_model.h"
+#include "app/startup.h"
+#include "app/ui/desktop_program.h"
+#include "app/ui/main_window.h"
+#include "charts/ui/charts_windows.h"
+#include "design/ui/design_windows.h"
+#include "editor/edit_shape_window.h"
+#include "editor/ui/edit_form.h"
+#include "netdata/data_browser.h"
+#include "netdata/ui/data_browser_window.h"
+#include "platform/dialogs.h"
+#include "project/ui/project_windows.h"
+
+namespace quelmar {
+namespace {
+
+std::size_t Charts() {
+  return FmDataBrowser.List(TDocumentKind::RectPlot).size();
+}
+
+// The MDI frames of the x-y charts.
+std::vector<QMdiSubWindow*> ChartFrames(MainWindow& main) {
+  std::vector<QMdiSubWindow*> found;
+  for (QMdiSubWindow* sub : main.findChild<QMdiArea*>()->subWindowList())
+    if (sub->widget() && sub->widget()->objectName() == "PlotForm1") found.push_back(sub);
+  return found;
+}
+
+TEST(EditorCommands, EachButtonAndEntryReachesItsTarget) {
+  HeadlessDialogs dialogs;
+  DialogService* previous = SetDialogService(&dialogs);
+  FmEditShape.FormCreate();
+  {
+    WindowFrame frame;
+    CreateDesktopWindows(frame, PlanStartup({}, true),
+                         {InstallProjectWindows, InstallNetdataWindows, InstallChartsWindows,
+                          InstallDesignWindows, InstallEditorWindows});
+    InstallFrameWiring();
+    MainWindow& main = *frame.Main();
+    auto* editor = frame.WindowAs<EditForm>("TFmEditShape");
+    ASSERT_NE(editor, nullptr);
+    // A button on a page not shown is hidden, and so not enabled: its page first.
+    const auto button = [editor](const char* name) {
+      QTabBar* pages = editor->findChild<QTabBar*>("TabControlMenu");
+      for (int page = 0; page < pages->count() && !editor->Action(name)->isVisible(); ++page)
+        pages->setCurrentIndex(page);
+      return editor->Action(name);
+    };
+    const auto entry = [&main](const char* name) { return main.Entry(name); };
+    struct Row {
+      const char* name;
+      std::function<QAction*()> control;
+      std::function<void()> before;
+      std::function<bool()> ran;
+    };
+    // The MDI frame of a standing child, by its document's object name.
+    const auto shown = [&main](const char* document) -> QMdiSubWindow* {
+      for (QMdiSubWindow* sub : main.findChild<QMdiArea*>()->subWindowList())
+        if (sub->widget() && sub->widget()->objectName() == document) return sub;
+      return nullptr;
+    };
+    std::size_t charts = 0;
+    const auto minimiseCharts = [&main] {
+      for (QMdiSubWindow* sub : ChartFrames(main))
+        sub->showMinimized();
+    };
+    const auto chartsRestored = [&main] {
+      const std::vector<QMdiSubWindow*> frames = ChartFrames(main);
+      if (frames.empty()) return false;
+      for (QMdiSubWindow* sub : frames)
+        if (sub->isMinimized() || sub->isHidden()) return false;
+      return true;
+    };
+    const Row rows[] = {
+        {"ToolBAddChart", [&] { return button("ToolBAddChart"); }, [&] { charts = Charts(); },
+         [&] { return Charts() == charts + 1; }},
+        {"ToolBPlot2D", [&] { return button("ToolBPlot2D"); }, minimiseCharts, chartsRestored},
+        {"Graph1", [&] { return entry("Graph1"); }, minimiseCharts, chartsRestored},
+        {"ToolBDataBrowser", [&] { return button("ToolBDataBrowser"); },
+         [&] { shown("FmDataBrowser")->showMinimized(); },
+         [&] { return !shown("FmDataBrowser")->isMinimized(); }},
+        {"ToolBDifferentialPorts", [&] { return button("ToolBDifferentialPorts"); }, [] {},
+         [&] { return frame.Window("TFmDifferentialCreator")->isVisible(); }},
+        {"ToolBSymmetry", [&] { return button("ToolBSymmetry"); }, [] {},
+         [&] {
+           auto* wizard = main.findChild<QWidget*>("FmSymmetryHandler");
+           return wizard && wizard->isVisible();
+         }},
+    };
+    for (const Row& row : rows) {
+      QAction* control = row.control();
+      ASSERT_NE(control, nullptr) << row.name;
+      editor->Pull();
+      ASSERT_TRUE(control->isEnabled()) << row.name;
+      row.before();
+      control->trigger();
+      EXPECT_TRUE(row.ran()) << row.name;
+    }
+    // A window kind not built stays disabled with its hint.
+    EXPECT_FALSE(button("ToolBAddAntennaPolarPlot")->isEnabled());
+    EXPECT_FALSE(button("ToolBAddAntennaPolarPlot")->toolTip().isEmpty());
+    FmDataBrowser.FormDestroy();
+  }
+  // The chart kind goes with this frame.
+  FmDataBrowser.RegisterDocumentKind(TDocumentKind::RectPlot, nullptr);
+  FmMainWindow = TFmMainWindow{};
+  SetDialogService(previous);
+}
+
+// The data browser's "Batch Scheduler" node opens the batch planner on a double click, and "Add
+// Circuit from File" adds a circuit and asks for its netlist at once.
+TEST(EditorCommands, DataBrowserDoubleClickAndCircuitFromFileReachTheirTargets) {
+  HeadlessDialogs dialogs;
+  DialogService* previous = SetDialogService(&dialogs);
+  {
+    WindowFrame frame;
+    CreateDesktopWindows(frame, PlanStartup({}, true), {InstallNetdataWindows, InstallDesignWindows});
+    InstallFrameWiring();
+    auto* browser = frame.WindowAs<DataBrowserWindow>("TFmDataBrowser");
+    ASSERT_NE(browser, nullptr);
+    browser->Pull();
+    const QList<QTreeWidgetItem*> found =
+        browser->Tree()->findItems("Batch Scheduler", Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1);
+    emit browser->Tree()->itemDoubleClicked(found[0], 0);
+    auto* planner = frame.Main()->findChild<QWidget*>("FmBatchPlanner");
+    ASSERT_NE(planner, nullptr);
+    EXPECT_TRUE(planner->isVisible());
+
+    const std::size_t circuits = FmDataBrowser.List(TDocumentKind::CircuitSolver).size();
+    QAction* fromFile = browser->ConfiguredMenu()->findChild<QAction*>("AddCircuitfromFile1");
+    ASSERT_NE(fromFile, nullptr);
+    ASSERT_TRUE(fromFile->isEnabled());
+    bool asked = false;
+    QTimer::singleShot(50, [&asked] {
+      if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+        asked = true;
+        dialog->reject();
+      }
+    });
+    fromFile->trigger();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(FmDataBrowser.List(TDocumentKind::CircuitSolver).size(), circuits + 1);
+    FmDataBrowser.FormDestroy();
+  }
+  FmMainWindow = TFmMainWindow{};
+  SetDialogService(previous);
+}
+
+} // namespace
+} // namespace quelmar
