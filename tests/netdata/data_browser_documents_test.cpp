@@ -210,9 +210,6 @@ TEST_F(BrowserDocumentsTest, MediaDocumentsOpenWithoutPlayingAndReportAFileThePl
   EXPECT_TRUE(browser.MediaFiles().empty());
 }
 
-} // namespace
-} // namespace quelmar
-
 TEST_F(BrowserDocumentsTest, APolarPlotMadeBeforeAnyXyChartStandsAlone) {
   browser.RegisterDocumentKind(TDocumentKind::PolarPlot,
                                [this](TDocumentKind) { return std::make_unique<FakeDocument>(log); });
@@ -220,3 +217,6 @@ TEST_F(BrowserDocumentsTest, APolarPlotMadeBeforeAnyXyChartStandsAlone) {
   ASSERT_NE(polar, nullptr);
   EXPECT_EQ(browser.KindOf(polar), TDocumentKind::PolarPlot);
 }
+
+} // namespace
+} // namespace quelmar
