@@ -1,6 +1,6 @@
 #include "app/core_wiring.h"
-#include "app/progress_form.h"
 #include "app/substrate_wiring.h"
+#include "frame/progress_form.h"
 
 #include <algorithm>
 #include <cmath>

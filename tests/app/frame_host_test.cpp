@@ -11,9 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "app/frame_host.h"
-#include "app/main_window_model.h"
-#include "app/progress_form.h"
 #include "config_dir_fixture.h"
+#include "frame/main_window_model.h"
+#include "frame/progress_form.h"
 #include "platform/dialogs.h"
 #include "platform/message_log.h"
 #include "project/preferences.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/main_window_model.h"
 #include "config_dir_fixture.h"
+#include "frame/main_window_model.h"
 
 namespace quelmar {
 

@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/preferences_controls.h"
-#include "app/ui/model_binding.h"
+#include "frame/ui/model_binding.h"
 #include "layout/state.h"
 #include "project/preferences.h"
 

@@ -12,7 +12,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/ui/model_binding.h"
+#include "frame/ui/model_binding.h"
 #include "layout/layout_services.h"
 #include "project/layer_stack.h"
 #include "project/material_dialog.h"

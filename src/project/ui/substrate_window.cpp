@@ -15,8 +15,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "app/ui/model_binding.h"
-#include "app/ui/slot_guard.h"
+#include "frame/ui/model_binding.h"
+#include "frame/ui/slot_guard.h"
 #include "layout/layout_services.h"
 #include "project/substrate_window.h"
 #include "project/ui/stack_picture_view.h"

@@ -12,7 +12,7 @@
 
 #include "../config_dir_fixture.h"
 #include "app/ui/desktop_program.h"
-#include "app/ui/main_window.h"
+#include "frame/ui/main_window.h"
 #include "project/preferences.h"
 #include "project/project_commands.h"
 #include "project/project_services.h"

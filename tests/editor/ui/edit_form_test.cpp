@@ -8,10 +8,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "app/main_window_model.h"
 #include "app/startup.h"
 #include "app/ui/desktop_program.h"
 #include "editor/edit_shape_window.h"
+#include "frame/main_window_model.h"
 #include "layout/state.h"
 #include "platform/dialogs.h"
 #include "project/ui/project_windows.h"

@@ -1,4 +1,4 @@
-#include "app/ui/main_window.h"
+#include "frame/ui/main_window.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -10,10 +10,9 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
-#include "app/main_window_model.h"
-#include "app/startup.h"
-#include "app/ui/model_binding.h"
-#include "app/ui/slot_guard.h"
+#include "frame/main_window_model.h"
+#include "frame/ui/model_binding.h"
+#include "frame/ui/slot_guard.h"
 
 namespace quelmar {
 

@@ -1,8 +1,8 @@
-#include "app/main_window_model.h"
+#include "frame/main_window_model.h"
 
 #include <fstream>
 
-#include "app/progress_form.h"
+#include "frame/progress_form.h"
 #include "platform/config.h"
 
 namespace quelmar {
