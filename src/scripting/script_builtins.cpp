@@ -4,6 +4,7 @@
 #include <cctype>
 #include <chrono>
 #include <ctime>
+#include <numbers>
 
 #include "platform/number_text.h"
 
@@ -240,7 +241,7 @@ double BuiltinExpr::D(Rt& rt) {
     return v - std::trunc(v);
   }
   case Bi::Pi:
-    return 3.14159265358979323846;
+    return std::numbers::pi;
   case Bi::StrToFloat: {
     try {
       return quelmar::StrToFloat(S(rt, 0));
