@@ -2,6 +2,7 @@
 
 #include "app/core_wiring.h"
 #include "app/frame_presentation.h"
+#include "design/design_wiring.h"
 #include "editor/edit_shape_window.h"
 #include "frame/main_window_model.h"
 #include "frame/progress_form.h"

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "editor/edit_shape_window.h"
+#include "editor/editor_wiring.h"
 #include "layout/layout_services.h"
 #include "layout/port.h"
 #include "layout/shape.h"
