@@ -27,7 +27,7 @@ bool StartNewLayout() {
 }
 
 void RecordImport() {
-  ProjectModified = true;
+  MarkProjectModified();
   FmEditShape.PushEvent(TEEventType::eModifyGroupShapes, nullptr, -1);
   FileVersion = kCurrentFileVersion;
 }

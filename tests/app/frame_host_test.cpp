@@ -38,7 +38,7 @@ protected:
   }
   void TearDown() override {
     ProjectServices.ChooseSaveName = nullptr;
-    ProjectModified = false;
+    ClearProjectModified();
     RunServices.Presentation = nullptr;
     ProgressForm = TProgressForm{};
     FmMainWindow = TFmMainWindow{};
@@ -109,7 +109,7 @@ TEST_F(FrameHostTest, ClosingAsksToSaveWritesThePreferencesAndRemovesTheRunsTemp
       std::ofstream(name) << "run\n";
       RegisterRunTemporaryFile(name);
     }
-    ProjectModified = true;
+    MarkProjectModified();
   };
   leaveRunTemporaries();
 

@@ -50,7 +50,7 @@ protected:
   void SetUp() override {
     FrameTest::SetUp();
     ProgramFolder = Folder();
-    ProjectModified = false;
+    ClearProjectModified();
     FmEditShape.SetPanelSize(505, 410);
     ProjectServices.ChooseSaveName = [this](const std::string&) {
       return std::optional<std::string>(Folder() + "strip.kvx");
@@ -123,7 +123,7 @@ TEST_F(PortsRoundTripTest, NewStripWithTwoPortsComputesSavesAndReopens) {
 TEST_F(PortsRoundTripTest, ReopenCancelledKeepsTheProjectAndAsksAboutItsScripts) {
   ASSERT_TRUE(FmMainWindow.RunCommand("New1"));
   UpdateListUsedFiles(Folder() + "other.kvx");
-  ProjectModified = true;
+  MarkProjectModified();
   int runs = 0;
   ProjectServices.AutoRunScripts = [] { return std::vector<std::string>{"tune.pas"}; };
   ProjectServices.RunScript = [&](const std::string&) { ++runs; };

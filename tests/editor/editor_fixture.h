@@ -43,7 +43,7 @@ protected:
     e.Canvas = TEditorCanvas{};
     e.FormCreate(); // a new project: no shapes or ports
     InstallEditorWiring();
-    ProjectModified = false;
+    ClearProjectModified();
     e.SetPanelSize(505, 410);
     dialogs_.Clear();
   }

@@ -26,7 +26,7 @@ class FileMenuTest : public UiTest {
 protected:
   void SetUp() override {
     UiTest::SetUp();
-    ProjectModified = false;
+    ClearProjectModified();
     CreateDesktopWindows(frame_, PlanStartup({}, true));
     InstallDesktopWiring();
   }
@@ -34,7 +34,7 @@ protected:
     ProjectServices.ChooseOpenName = nullptr;
     ProjectServices.ChooseSaveName = nullptr;
     RunServices.Presentation = nullptr;
-    ProjectModified = false;
+    ClearProjectModified();
     FmPreferences = TFmPreferences{};
     UiTest::TearDown();
   }
@@ -71,7 +71,7 @@ TEST_F(FileMenuTest, SaveNowOnOpenSavesThroughTheDialogThenOpensAndTheListReopen
   const std::string second = CopyExample("open_stub_notch");
   const std::string saved = folder_.Path() + "saved.kvx";
   ASSERT_TRUE(ToolBOpenClick(first));
-  ProjectModified = true;
+  MarkProjectModified();
 
   dialogs_.QueueAnswer(mrYes);
   AnswerFileDialogs({saved, second});
@@ -94,7 +94,7 @@ TEST_F(FileMenuTest, SaveNowOnOpenSavesThroughTheDialogThenOpensAndTheListReopen
 TEST_F(FileMenuTest, ExitClosesThroughTheClosingFlowAndTheNextStartReadsThePreferences) {
   ASSERT_TRUE(Entry("Exit1")->isEnabled());
   FmPreferences.CbZentrix = true;
-  ProjectModified = true;
+  MarkProjectModified();
   dialogs_.QueueAnswer(mrCancel);
   Entry("Exit1")->trigger();
   EXPECT_TRUE(frame_.Main()->isVisible()); // the user kept the program open
