@@ -6,15 +6,8 @@
 // adds its windows on top.
 #pragma once
 
-#include <vector>
-
-#include "project/closing_flow.h"
-
 namespace quelmar {
 
 void InstallCoreWiring();
-
-// The material windows with unsaved changes, in list order, each with its Save As.
-std::vector<TUnsavedDocument> UnsavedMaterialDocuments();
 
 } // namespace quelmar

@@ -2,9 +2,10 @@
 
 #include "app/core_wiring.h"
 #include "app/frame_presentation.h"
-#include "app/main_window_model.h"
-#include "app/progress_form.h"
+#include "design/design_wiring.h"
 #include "editor/edit_shape_window.h"
+#include "frame/main_window_model.h"
+#include "frame/progress_form.h"
 #include "netdata/data_browser.h"
 #include "platform/dialogs.h"
 #include "project/closing_flow.h"

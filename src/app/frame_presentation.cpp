@@ -1,8 +1,8 @@
 #include "app/frame_presentation.h"
 
-#include "app/main_window_model.h"
-#include "app/progress_form.h"
 #include "app/startup.h"
+#include "frame/main_window_model.h"
+#include "frame/progress_form.h"
 #include "layout/state.h"
 #include "netdata/data_browser.h"
 #include "platform/message_log.h"

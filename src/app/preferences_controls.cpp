@@ -41,7 +41,7 @@ void TFmPreferencesControls::SetCbAutoresize(bool checked) {
   CbAutoresizeChecked = checked;
   // The project's flag is set by its reader before the box, so loading a project edits nothing.
   if (checked != AutoResizeRects) {
-    ProjectModified = true;
+    MarkProjectModified();
     FileVersion = CurrentFileVersion;
     ClearAsymptoticInfo();
     ResultFrequencyCount = 0;

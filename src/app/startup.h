@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "layout/state.h" // EmbeddedMode: set here once from the command line
+#include "frame/main_window_model.h" // ApplicationTitle
+#include "layout/state.h"            // EmbeddedMode: set here once from the command line
 
 namespace quelmar {
 
-inline constexpr const char* ApplicationTitle = "Orlix 12";
 inline constexpr int SplashMilliseconds = 3000;
 // Created by the start-up information window's "Do not show any more"; only its existence counts.
 inline constexpr const char* StartupInfoMarkerFile = "DontShowAMsg.cfg";

@@ -1,7 +1,7 @@
 #include "app/substrate_wiring.h"
 
-#include "app/main_window_model.h"
 #include "editor/edit_shape_window.h"
+#include "frame/main_window_model.h"
 #include "project/project_state.h"
 #include "project/result_window_commands.h"
 #include "project/substrate_window.h"

@@ -59,9 +59,4 @@ struct TCadExchangeServices {
 };
 extern TCadExchangeServices CadExchangeServices;
 
-// Installs the command line's GDSII import (automatic mapping, no dialog), New as the start of an
-// import that discards the layout, and the dropping of the background drawing when New or Open
-// replaces the project.
-void InstallCadexchangeWiring();
-
 } // namespace quelmar

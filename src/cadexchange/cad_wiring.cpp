@@ -1,3 +1,5 @@
+#include "cadexchange/cad_wiring.h"
+
 #include "cadexchange/cad_translation.h"
 #include "editor/edit_shape_window.h"
 #include "project/project_services.h"

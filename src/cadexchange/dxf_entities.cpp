@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <numbers>
 
 #include "cadexchange/dxf_drawing.h"
 #include "platform/number_text.h"
@@ -10,7 +11,6 @@ namespace quelmar {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 const std::string CRLF = "\r\n";
 
 void Cross(DxfCanvas& c, TPoint p) {
@@ -214,7 +214,7 @@ Insert_::Insert_(const Point3D& OCSaxis, const Point3D& p, const Point3D& s_f, d
   setcolour_index(col);
   blockname = blockName;
   scale = s_f;
-  rotation = rotDegrees * kPi / 180;
+  rotation = rotDegrees * std::numbers::pi / 180;
   init_OCS_WCS_matrix(OCSaxis);
   attribs = std::move(atts);
   atts.clear();
@@ -272,8 +272,9 @@ void Insert_::Draw(DxfCanvas& c, const coord_convert& map_fn, const Matrix* OCS)
 
 std::string Insert_::details() const {
   std::string s = Point_::details() + CRLF + "Block \t" + blockname + CRLF + "Scaling\t" +
-                  point_to_text(scale) + CRLF + "Rotation\t" + float_to_dxf(rotation * 180 / kPi) + CRLF +
-                  "Attribs \t" + std::to_string(num_attribs());
+                  point_to_text(scale) + CRLF + "Rotation\t" +
+                  float_to_dxf(rotation * 180 / std::numbers::pi) + CRLF + "Attribs \t" +
+                  std::to_string(num_attribs());
   for (std::size_t i = 0; i < attribs.size(); ++i)
     s += CRLF + CRLF + std::to_string(i + 1) + " : " + attribs[i]->details();
   s += CRLF + CRLF + "----BLOCK-----" + CRLF + (blockptr ? blockptr->details() : std::string()) + CRLF +
@@ -386,7 +387,8 @@ void Circle_::max_min_extents(Point3D& emax, Point3D& emin) const {
 
 Arc_::Arc_(const Point3D& OCSaxis, const Point3D& p_1, double radius_, double saDegrees, double eaDegrees,
            int col)
-    : Circle_(OCSaxis, p_1, radius_, col), angle1(saDegrees * kPi / 180), angle2(eaDegrees * kPi / 180) {}
+    : Circle_(OCSaxis, p_1, radius_, col), angle1(saDegrees * std::numbers::pi / 180),
+      angle2(eaDegrees * std::numbers::pi / 180) {}
 
 void Arc_::Draw(DxfCanvas& c, const coord_convert& map_fn, const Matrix* OCS) {
   ApplyPen(c);
@@ -414,14 +416,16 @@ void Arc_::max_min_extents(Point3D& emax, Point3D& emin) const {
   // The quadrant points the arc passes between its ends. Both angles are brought into
   // [0, 360) first and the walk takes at most four steps, so any angle in the file ends it.
   auto wholeDegrees = [](double a) {
-    const double d = std::fmod(a * 180 / kPi, 360.0);
+    const double d = std::fmod(a * 180 / std::numbers::pi, 360.0);
     return static_cast<int>(d < 0 ? d + 360 : d) % 360;
   };
   const int d1 = wholeDegrees(angle1), d2 = wholeDegrees(angle2);
   int e = (d2 + 89) / 90 * 90 % 360;
   int f = (d1 + 90) / 90 * 90 % 360;
   for (int step = 0; step < 4 && f != e; ++step, f = (f + 90) % 360)
-    Fold(emax, emin, {p1.x + radius * std::cos(f * kPi / 180), p1.y + radius * std::sin(f * kPi / 180), 0});
+    Fold(emax, emin,
+         {p1.x + radius * std::cos(f * std::numbers::pi / 180),
+          p1.y + radius * std::sin(f * std::numbers::pi / 180), 0});
 }
 
 // ---- Polyline_ and descendants -----------------------------------------------------------

@@ -1,12 +1,14 @@
 // Each entity's DXF groups. Coordinates go through float_to_dxf, angles in degrees; VERTEX and
 // SEQEND records carry no layer.
 #include "cadexchange/dxf_entities.h"
+
 #include "platform/number_text.h"
+#include <numbers>
 
 namespace quelmar {
 
 namespace {
-constexpr double kDegreesPerRadian = 57.29577951308232;
+constexpr double kDegreesPerRadian = 180 / std::numbers::pi;
 }
 
 void DXF_Entity::write_DXF_Point(DxfOutput& out, int code, const Point3D& p) const {

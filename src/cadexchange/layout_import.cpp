@@ -36,7 +36,7 @@ void ForgetImportedShapes();
 void RecordImport() {
   // Shapes kept from before the import may have been edited since the last one was indexed.
   ForgetImportedShapes();
-  ProjectModified = true;
+  MarkProjectModified();
   FmEditShape.PushEvent(TEEventType::eModifyGroupShapes, nullptr, -1);
   FileVersion = kCurrentFileVersion;
 }

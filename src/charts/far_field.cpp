@@ -1,6 +1,7 @@
 #include "charts/far_field.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "layout/port.h"
 #include "layout/state.h"
@@ -13,9 +14,8 @@
 namespace quelmar {
 
 namespace {
-constexpr double Pi = 3.141592653589793;
-constexpr double TwoPi = 6.283185307179586;
-constexpr double Eta0 = 376.7343091821; // [ohm] free-space wave impedance
+constexpr double Pi = std::numbers::pi;
+constexpr double TwoPi = 2 * std::numbers::pi;
 constexpr double Eps0Over2Pi = 1.4091578661356412e-12;
 
 Complesso Times(Complesso a, Complesso b) {
@@ -110,11 +110,11 @@ Complesso ProjectSinCos(double /*a*/, double b, Complesso c1, Complesso c2) {
 }
 
 Complesso RadiatedFieldTheta(double x, Complesso c) {
-  return Times(c, {0, x * -Eta0});
+  return Times(c, {0, x * -FreeSpaceImpedance});
 }
 
 Complesso RadiatedFieldPhi(double x, Complesso c) {
-  return Times(c, {0, x * Eta0});
+  return Times(c, {0, x * FreeSpaceImpedance});
 }
 
 SenseLayerCells CurrentSenseLayer(int freqIndex, int port, bool multiPort, double V) {
@@ -225,8 +225,7 @@ std::vector<double> AntennaSweep(int kind, double fixedAngleDeg, double r, doubl
   const double fixed = fixedAngleDeg * Pi / 180;
   const bool sweepTheta = kind == 0 || kind == 1;
   for (int i = 0; i < 100; ++i) {
-    const double swept = sweepTheta ? i * 0.031415926535897934 - 1.5707963267948966
-                                    : i * 0.06283185307179587 - 3.141592653589793;
+    const double swept = sweepTheta ? i * (Pi / 100) - Pi / 2 : i * (TwoPi / 100) - Pi;
     const double theta = sweepTheta ? swept : fixed;
     const double phi = sweepTheta ? fixed : swept;
     angles.push_back(swept);

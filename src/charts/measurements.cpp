@@ -9,9 +9,9 @@
 namespace quelmar {
 
 namespace {
-constexpr double Pi = 3.141592653589793;
-constexpr double TwoPi = 6.283185307179586;
-constexpr double DegPerRad = 57.29577951308232;
+constexpr double Pi = std::numbers::pi;
+constexpr double TwoPi = 2 * std::numbers::pi;
+constexpr double DegPerRad = 180 / std::numbers::pi;
 
 double Db20(double x) {
   return 20 * SafeLog10(x);

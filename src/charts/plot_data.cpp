@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <exception>
+#include <numbers>
 #include <utility>
 
 #include "charts/far_field.h"
@@ -222,7 +223,7 @@ void AntennaPattern(const TraceRequest& rq, TraceResult& out) {
   double fsel = 0;
   if (!TryStrToFloat(rq.FrequencyText, fsel)) return; // no frequency chosen: nothing to plot
   try {
-    const double omega = fsel * 1e9 * 6.283185307179586;
+    const double omega = fsel * 1e9 * (2 * std::numbers::pi);
     const double V = EvaluateExpression(s.VoltageStr);
     const double r = EvaluateExpression(s.DistanceStr);
     K0 = AsymptoticAvailable ? K0PerGHz * FAsymp : K0PerGHz * fsel;
@@ -233,7 +234,7 @@ void AntennaPattern(const TraceRequest& rq, TraceResult& out) {
         AntennaSweep(s.AntennaMes, angle, r, K0, SenseLayerResistivity, omega, cells, fields);
     for (std::size_t i = 0; i < angles.size(); ++i) {
       const Complesso E = (s.AntennaMes == 0 || s.AntennaMes == 2) ? fields[i].Etheta : fields[i].Ephi;
-      out.X.push_back(angles[i] * 180 / 3.141592653589793);
+      out.X.push_back(angles[i] * 180 / std::numbers::pi);
       out.Y.push_back(PartValue(E, s.kindPlot, s.dB));
     }
   } catch (const std::exception& e) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "charts/trace_settings.h"
 #include "numerics/scalar_helpers.h"
@@ -11,7 +12,7 @@ namespace quelmar {
 
 void TimeDomainResponse(const std::vector<Complesso>& samples, const std::vector<double>& freqs,
                         const TimeDomainSettings& settings, std::vector<double>& x, std::vector<double>& y) {
-  constexpr double TwoPi = 6.283185307179586;
+  constexpr double TwoPi = 2 * std::numbers::pi;
   const int N = static_cast<int>(std::trunc(EvaluateExpression(settings.NumPoints)));
   const double t0 = EvaluateExpression(settings.FromTime);
   const double t1 = EvaluateExpression(settings.ToTime);

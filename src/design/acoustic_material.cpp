@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <stdexcept>
 
 #include "design/text_lists.h"
 #include "netdata/circuit_netlist.h"
 #include "netdata/network_store.h"
 #include "netdata/touchstone.h"
+#include "numerics/physical_constants.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/message_log.h"
@@ -19,10 +21,8 @@ namespace quelmar {
 
 namespace {
 
-constexpr double kOmegaPerGHz = 6283185307.179586; // 2 pi 1e9
-constexpr double kAirImpedance = 427.0;            // [kg/(m^2 s)], both sides of the stack
-// The lumped capacitor uses this rounded vacuum permittivity; stored results depend on it.
-constexpr double kEps0 = 8.854e-12;
+constexpr double kOmegaPerGHz = 2 * std::numbers::pi * 1e9;
+constexpr double kAirImpedance = 427.0; // [kg/(m^2 s)], both sides of the stack
 constexpr const char* kFileHeader = "Acoustic Material properties; File ver. 1.0";
 constexpr const char* kDefaultFile = "ZnO.amt";
 constexpr const char* kNotPiezo =
@@ -253,7 +253,7 @@ void TFmAcousticMat::BAnalyzeClick() {
       const double S = EvaluateExpression(ESurface.Text);
       const double t = EvaluateExpression(GridMaterials[static_cast<std::size_t>(p)][7]);
       // The electrodes' capacitor: Y = j omega eps0 eps S / t between the two ports' poles.
-      const cplx Y = cplx(0, f * kOmegaPerGHz) * kEps0 * S / t * eps;
+      const cplx Y = cplx(0, f * kOmegaPerGHz) * Eps0 * S / t * eps;
       OwnedComplexMatrix M(2, 2);
       PComplexMatrix m = M.Get();
       m[0][0] = m[1][1] = {Y.real(), Y.imag()};

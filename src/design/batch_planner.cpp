@@ -71,7 +71,7 @@ void TFmBatchPlanner::CBOptimizationClick(bool checked) {
 void TFmBatchPlanner::fileListDblClick(TBatchHost& host) {
   if (Selected.empty() || Selected.front() >= static_cast<int>(fileList.size())) return;
   if (ProjectModified && AskSaveModifiedProject() == SavePromptResult::Cancelled) return;
-  ProjectModified = false;
+  ClearProjectModified();
   host.OpenFile(fileList[static_cast<std::size_t>(Selected.front())]);
   NotifyChanged();
 }

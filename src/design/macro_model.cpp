@@ -241,30 +241,122 @@ void TFmMacroModel::BCreateMacroModelClick() {
   BCreateMacroModelClick(host);
 }
 
-void TFmMacroModel::BCreateMacroModelClick(TMacroModelHost& host) {
+namespace {
+
+// The fitting grid over the span of the model's frequencies.
+std::vector<double> InterpolationGridOf(const std::vector<double>& frequencies) {
+  const double f0 = frequencies.empty() ? 0 : *std::min_element(frequencies.begin(), frequencies.end());
+  const double f1 = frequencies.empty() ? 0 : *std::max_element(frequencies.begin(), frequencies.end());
+  return InterpolationGrid(f0, f1, FitGridPoints);
+}
+
+// One step's rational fits, of Y and then of Z, over the step's results on the common fitting
+// grid, stored as the step's coefficients at the lengths every step shares. False (the user told)
+// when a fit failed; after a failed Y fit the Z fit of the step is not made.
+bool FitStep(TRationalFit& fit, const std::vector<PComplexMatrix>& inputs, const std::vector<double>& f,
+             const std::vector<double>& grid, const std::vector<PComplexMatrix>& gridViews, std::size_t step,
+             std::size_t frequencyCount, TMacroModelData& m) {
+  const auto n = static_cast<std::size_t>(m.numporte);
+  for (bool fromZ : {false, true}) {
+    fit.AM = fit.BM = fit.AIM = fit.BIM = TCoeffMatrix(n, std::vector<TVector>(n));
+    int r = inputs.empty() ? FitNoData
+                           : fit.CreateInterpolatedDataSET(inputs, f, m.numporte, !ActiveBrickPresent, grid,
+                                                           false, fromZ, gridViews);
+    if (r == FitOk && !(AllFinite(fit.AM) && AllFinite(fit.BM) && AllFinite(fit.AIM) && AllFinite(fit.BIM)))
+      r = FitSolveFailed;
+    if (r != FitOk) {
+      MessageDlg(r == FitNoData ? "Not enough data to interpolate (min 2 freq points)"
+                                : "Unable to evaluate interpolation for some elements of the Y matrix",
+                 mtInformation, {mbOK}, 0);
+      MessageDlg("Macromodel not created", mtInformation, {mbOK}, 0);
+      return false;
+    }
+    m.Fo = fit.Fo;
+    auto& A = fromZ ? m.AtMz : m.AtM;
+    auto& Ai = fromZ ? m.AitMz : m.AitM;
+    auto& B = fromZ ? m.BtMz : m.BtM;
+    auto& Bi = fromZ ? m.BitMz : m.BitM;
+    A[step] = Padded(fit.AM, m.numporte, frequencyCount);
+    Ai[step] = Padded(fit.AIM, m.numporte, frequencyCount);
+    B[step] = Padded(fit.BM, m.numporte, frequencyCount + 1);
+    Bi[step] = Padded(fit.BIM, m.numporte, frequencyCount + 1);
+  }
+  return true;
+}
+
+} // namespace
+
+bool TFmMacroModel::AcceptBuildRequest(int& steps, double& lower, double& upper) {
   if (macromodelAvailable &&
       MessageDlg("A Macro model is already available and will be discarded: do you want to continue anyway? ",
                  mtInformation, mbYesNo, 1001) != mrYes)
-    return;
+    return false;
   if (!VariablesSheet.IncludesVariables(ComboVar)) {
     MessageDlg("Variable " + ComboVar + " not found. Please select an existing variable", mtInformation,
                {mbOK}, 1001);
-    return;
+    return false;
   }
   // With another step count, or bounds that do not rise, the interpolation over the variable
   // would be undefined.
-  std::int32_t steps = 0;
-  if (!TryStrToInt(ComboStep, steps) || steps < MacroModelMinSteps || steps > MacroModelMaxSteps) {
+  std::int32_t count = 0;
+  if (!TryStrToInt(ComboStep, count) || count < MacroModelMinSteps || count > MacroModelMaxSteps) {
     MessageDlg("The number of simulations must be a whole number from 3 to 15", mtInformation, {mbOK}, 1001);
-    return;
+    return false;
   }
-  double lower = 0, upper = 0;
+  steps = count;
   if (!TryStrToFloat(ELowerB, lower) || !TryStrToFloat(EUpperB, upper) || !std::isfinite(lower) ||
       !std::isfinite(upper) || !(upper > lower)) {
     MessageDlg("The bounds must be numbers with the upper bound above the lower bound", mtInformation, {mbOK},
                1001);
-    return;
+    return false;
   }
+  return true;
+}
+
+bool TFmMacroModel::SimulateAndFitSteps(TMacroModelHost& host, TMacroModelData& m,
+                                        const std::vector<double>& frequencies) {
+  const std::vector<double> grid = InterpolationGridOf(frequencies);
+  std::vector<OwnedComplexMatrix> gridOut;
+  std::vector<PComplexMatrix> gridViews;
+  for (int k = 0; k < FitGridPoints; ++k) {
+    gridOut.emplace_back(m.numporte, m.numporte);
+    gridViews.push_back(gridOut.back().Get());
+  }
+  TRationalFit fit;
+  fit.storeCoeff = true;
+  bool allFitted = true;
+  for (int k = 0; k < m.numsteps; ++k) {
+    ++ProgressPosition;
+    NotifyChanged();
+    VariablesSheet.SetRowExpression(ComboVar, FloatToStr(m.lowbound + k * m.deltaVar()));
+    VariablesSheet.UpdateCLICK();
+    host.Compute();
+    if (AbortRequested) return false;
+    std::vector<double> f;
+    MatrixList Yk;
+    std::vector<PComplexMatrix> inputs;
+    // Every step must give the sweep's frequencies, or its coefficients would not line up.
+    if (host.StoredResults(f, Yk) && f == frequencies) {
+      for (const auto& y : Yk)
+        inputs.push_back(y.Get());
+    } else if (!frequencies.empty()) {
+      MessageDlg("The computation at " + ComboVar + " = " + FloatToStr(m.lowbound + k * m.deltaVar()) +
+                     " did not give the frequencies of the model",
+                 mtInformation, {mbOK}, 0);
+      MessageDlg("Macromodel not created", mtInformation, {mbOK}, 0);
+      allFitted = false;
+      continue;
+    }
+    if (!FitStep(fit, inputs, f, grid, gridViews, static_cast<std::size_t>(k), frequencies.size(), m))
+      return false;
+  }
+  return allFitted;
+}
+
+void TFmMacroModel::BCreateMacroModelClick(TMacroModelHost& host) {
+  int steps = 0;
+  double lower = 0, upper = 0;
+  if (!AcceptBuildRequest(steps, lower, upper)) return;
 
   ProgressVisible = true;
   BuildingMacroModel = true;
@@ -297,6 +389,7 @@ void TFmMacroModel::BCreateMacroModelClick(TMacroModelHost& host) {
 
   // The user's own expression comes back when the build is over.
   RestoreRow restore{ComboVar, VariablesSheet.ExpressionOf(ComboVar)};
+  // The sweep at the upper bound fixes the model's frequencies.
   VariablesSheet.SetRowExpression(ComboVar, FloatToStr(upper));
   VariablesSheet.UpdateCLICK();
   host.AdaptiveSweep();
@@ -304,74 +397,7 @@ void TFmMacroModel::BCreateMacroModelClick(TMacroModelHost& host) {
   MatrixList Y;
   host.StoredResults(frequencies, Y);
   UserFrequencyList = frequencies;
-  const double f0 = frequencies.empty() ? 0 : *std::min_element(frequencies.begin(), frequencies.end());
-  const double f1 = frequencies.empty() ? 0 : *std::max_element(frequencies.begin(), frequencies.end());
-  const std::vector<double> grid = InterpolationGrid(f0, f1, FitGridPoints);
-  std::vector<OwnedComplexMatrix> gridOut;
-  std::vector<PComplexMatrix> gridViews;
-  for (int k = 0; k < FitGridPoints; ++k) {
-    gridOut.emplace_back(m.numporte, m.numporte);
-    gridViews.push_back(gridOut.back().Get());
-  }
-
-  const auto n = static_cast<std::size_t>(m.numporte);
-  const std::size_t N = frequencies.size();
-  TRationalFit fit;
-  fit.storeCoeff = true;
-  bool allFitted = true;
-  for (int k = 0; k < steps; ++k) {
-    ++ProgressPosition;
-    NotifyChanged();
-    VariablesSheet.SetRowExpression(ComboVar, FloatToStr(lower + k * m.deltaVar()));
-    VariablesSheet.UpdateCLICK();
-    host.Compute();
-    if (AbortRequested) {
-      allFitted = false;
-      break;
-    }
-    std::vector<double> f;
-    MatrixList Yk;
-    std::vector<PComplexMatrix> inputs;
-    // Every step must give the sweep's frequencies, or its coefficients would not line up.
-    if (host.StoredResults(f, Yk) && f == frequencies) {
-      for (const auto& y : Yk)
-        inputs.push_back(y.Get());
-    } else if (!frequencies.empty()) {
-      MessageDlg("The computation at " + ComboVar + " = " + FloatToStr(lower + k * m.deltaVar()) +
-                     " did not give the frequencies of the model",
-                 mtInformation, {mbOK}, 0);
-      MessageDlg("Macromodel not created", mtInformation, {mbOK}, 0);
-      allFitted = false;
-      continue;
-    }
-    const auto kk = static_cast<std::size_t>(k);
-    for (bool fromZ : {false, true}) {
-      fit.AM = fit.BM = fit.AIM = fit.BIM = TCoeffMatrix(n, std::vector<TVector>(n));
-      int r = inputs.empty() ? FitNoData
-                             : fit.CreateInterpolatedDataSET(inputs, f, m.numporte, !ActiveBrickPresent, grid,
-                                                             false, fromZ, gridViews);
-      if (r == FitOk && !(AllFinite(fit.AM) && AllFinite(fit.BM) && AllFinite(fit.AIM) && AllFinite(fit.BIM)))
-        r = FitSolveFailed;
-      if (r != FitOk) {
-        MessageDlg(r == FitNoData ? "Not enough data to interpolate (min 2 freq points)"
-                                  : "Unable to evaluate interpolation for some elements of the Y matrix",
-                   mtInformation, {mbOK}, 0);
-        MessageDlg("Macromodel not created", mtInformation, {mbOK}, 0);
-        allFitted = false;
-        break; // after a failed Y fit the Z fit of the step is not made
-      }
-      m.Fo = fit.Fo;
-      auto& A = fromZ ? m.AtMz : m.AtM;
-      auto& Ai = fromZ ? m.AitMz : m.AitM;
-      auto& B = fromZ ? m.BtMz : m.BtM;
-      auto& Bi = fromZ ? m.BitMz : m.BitM;
-      A[kk] = Padded(fit.AM, m.numporte, N);
-      Ai[kk] = Padded(fit.AIM, m.numporte, N);
-      B[kk] = Padded(fit.BM, m.numporte, N + 1);
-      Bi[kk] = Padded(fit.BIM, m.numporte, N + 1);
-    }
-  }
-  if (allFitted) {
+  if (SimulateAndFitSteps(host, m, frequencies)) {
     GiveStepsOneScale(m);
     model = std::move(m);
     macromodelAvailable = true;

@@ -96,6 +96,11 @@ public:
 private:
   void RefillVariableItems();
   void FreeChartLists();
+  // The build's confirmations and checks of the step count and the bounds; false when refused.
+  bool AcceptBuildRequest(int& steps, double& lower, double& upper);
+  // The computation and the fits at every step of the variable; false when aborted or a step
+  // gave no model.
+  bool SimulateAndFitSteps(TMacroModelHost& host, TMacroModelData& m, const std::vector<double>& frequencies);
   double CurrentParameter() const;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <stdexcept>
 
 #include "design/macro_model.h"
@@ -179,7 +180,7 @@ double TOptimizerWindow::GoalsCost(TOptimizerHost& host) {
         value = m.imag();
         break;
       default:
-        value = std::abs(std::arg(m)) * 57.29577951308232;
+        value = std::abs(std::arg(m)) * (180 / std::numbers::pi);
         break; // degrees of |phase| in (-pi, pi]
       }
       if (g.DB) value = 20 * SafeLog10(std::abs(value));
@@ -432,7 +433,7 @@ void TOptimizerWindow::GridVariablesSetEditText(int col, int row, const std::str
     FmTuner.RemovePanelForVariable(name);
   }
   FileVersion = 15;
-  ProjectModified = true;
+  MarkProjectModified();
 }
 
 void TOptimizerWindow::ERangeExit() {

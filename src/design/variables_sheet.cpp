@@ -210,7 +210,7 @@ void TVariablesSheet::UpdateCLICK() {
   UpdateVariables();
   FmTuner.SetTunersToVarValues();
   if (UpdateShapesOnVariables()) {
-    ProjectModified = true;
+    MarkProjectModified();
     FileVersion = 15;
     ClearAsymptoticInfo();
     ResultFrequencyCount = 0;

@@ -1,4 +1,5 @@
 #include "editor/edit_shape_window.h"
+#include "editor/editor_wiring.h"
 
 #include <algorithm>
 #include <cmath>

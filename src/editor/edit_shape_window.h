@@ -376,8 +376,4 @@ extern TFmEditShape FmEditShape;
 // The sense-layer command's caption: "Remove Sense Layer" while the layer is on.
 std::string SenseLayerMenuCaption();
 
-// Installs the editor as the layout's redraw and shape-release services and as the project's
-// loaded-layout step; creates the editor's model when nobody did yet.
-void InstallEditorWiring();
-
 } // namespace quelmar

@@ -62,7 +62,7 @@ bool InLayout(const TMyShape* s) {
 } // namespace
 
 void TFmEditShape::MarkShapeEdit() {
-  ProjectModified = true;
+  MarkProjectModified();
   ResultFrequencyCount = 0;
   ResultsValid = false;
   if (!DisableMeshWarnings1Checked) MeshWarningShown = false;
@@ -274,7 +274,7 @@ void TFmEditShape::GroupKeyDown(int key, unsigned shift) {
           controlPos += back ? -1 : 1;
           if (last) groupControl += back ? -1 : 1;
         }
-        ProjectModified = true;
+        MarkProjectModified();
         ResultFrequencyCount = 0;
         ClearAxisExpressions(S, alongX);
       } else if (key == kDelete) {
@@ -284,7 +284,7 @@ void TFmEditShape::GroupKeyDown(int key, unsigned shift) {
         }
         DeleteShapeWithPorts(S);
         ResultFrequencyCount = 0;
-        ProjectModified = true;
+        MarkProjectModified();
         continue;
       } else if (key == kX && (shift & ssCtrl) == 0) {
         if (Mirrorx) Mirrorx(S);
@@ -303,7 +303,7 @@ void TFmEditShape::GroupKeyDown(int key, unsigned shift) {
       PushListeOggetti();
       quelmar::DeletePort(ListaOggetti, ListaPorte, index);
     }
-    ProjectModified = true;
+    MarkProjectModified();
     ResultFrequencyCount = 0;
   }
   if (ProjectModified && ResultFrequencyCount == 0) {

@@ -75,7 +75,7 @@ bool TFmEditShape::New1Click() {
   // Dropping stored asymptotic information marks a project changed: drop it first, so that the
   // new, empty project does not ask to be saved.
   ClearAsymptoticInfoService();
-  ProjectModified = false;
+  ClearProjectModified();
   FmEvents.ClearWindow1Click();
   FileErrorText.clear();
   NumConductorLevels = 1;

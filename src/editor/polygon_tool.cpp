@@ -9,6 +9,7 @@
 #include "editor/shape_tools.h"
 #include "layout/layout_services.h"
 #include "layout/state.h"
+#include "numerics/physical_constants.h"
 #include "platform/dialogs.h"
 #include "platform/message_log.h"
 #include "platform/number_text.h"
@@ -87,7 +88,7 @@ void ClosePolygon(TFmEditShape& e) {
   e.Panel1Resize();
   std::vector<TPoint> pts = e.ListaPunti;
   if (pts.size() > 2) {
-    ProjectModified = true;
+    MarkProjectModified();
     auto s = NewPolygonShape();
     ResultsValid = false;
     if (IsEqualRel(pts.back().X, pts.front().X) && IsEqualRel(pts.back().Y, pts.front().Y)) pts.pop_back();
@@ -127,7 +128,7 @@ void PolygonDialogMode(TFmEditShape& e) {
   while (d.ModalResult == mrApply) {
     d.Execute();
     if (d.ModalResult != mrOk && d.ModalResult != mrApply) break;
-    ProjectModified = true;
+    MarkProjectModified();
     DropResults(e);
     if (created == nullptr) {
       auto s = NewPolygonShape();
@@ -166,7 +167,7 @@ void PolygonDialogMode(TFmEditShape& e) {
 double DefaultPolygonCell() {
   // Free-space wavelength over the cells per wavelength, scaled by the largest permittivity
   // (not its square root: the cell is kept deliberately fine in dense substrates).
-  return 2.997925e8 /
+  return SpeedOfLight /
          (FMaxGHz * 1e9 * CellsPerWavelength * MaxLayerPermittivity(EpsLayer, NSubs) * LengthUnit);
 }
 

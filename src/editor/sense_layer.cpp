@@ -61,7 +61,7 @@ constexpr const char* kAddCaption = "Add Sense Layer for Antenna Calculation";
 void MarkStackChanged() {
   ResultsValid = false;
   ResultFrequencyCount = 0;
-  ProjectModified = true;
+  MarkProjectModified();
   FileVersion = 15;
   ClearAsymptoticInfoService();
 }

@@ -7,6 +7,7 @@
 #include "editor/rectangle_tool.h"
 #include "layout/layout_services.h"
 #include "layout/state.h"
+#include "numerics/physical_constants.h"
 #include "platform/dialogs.h"
 #include "platform/message_log.h"
 #include "platform/number_text.h"
@@ -52,7 +53,7 @@ int PlacementPixel(int p, int size, int cells) {
 }
 
 void MarkPlacement() {
-  ProjectModified = true;
+  MarkProjectModified();
   ResultsValid = false;
   if (!DisableMeshWarnings1Checked) MeshWarningShown = false;
 }
@@ -112,7 +113,7 @@ static void AppendShape(TFmEditShape& e, std::unique_ptr<TMyShape> s) {
 }
 
 void TFmEditShape::MarkLayoutChanged() {
-  ProjectModified = true;
+  MarkProjectModified();
   if (!DisableMeshWarnings1Checked) MeshWarningShown = false;
   FileVersion = 15;
   ClearAsymptoticInfoService();
@@ -197,8 +198,8 @@ bool TFmEditShape::RectangleClick() {
   s->DrawBorderx = s->DrawBorderz = 1;
   // Default cell: the free-space wavelength at the top frequency over the cells per wavelength
   // and the largest permittivity (not its square root), in display units.
-  const double c =
-      2.997925e8 / (FMaxGHz * 1e9 * CellsPerWavelength * MaxLayerPermittivity(EpsLayer, NSubs) * LengthUnit);
+  const double c = SpeedOfLight /
+                   (FMaxGHz * 1e9 * CellsPerWavelength * MaxLayerPermittivity(EpsLayer, NSubs) * LengthUnit);
   FmMeshOption.Ex = FmMeshOption.Ez = FloatToStr(c);
   s->FracLambdax = EvaluateExpression(FmMeshOption.Ex) * LengthUnit;
   s->FracLambdaz = EvaluateExpression(FmMeshOption.Ez) * LengthUnit;

@@ -120,7 +120,7 @@ void TFmEditShape::Image1DragOver(int X, int Y) {
 }
 
 void TFmEditShape::ToolBMoveShpClick() {
-  ProjectModified = true;
+  MarkProjectModified();
   FileVersion = 15;
   ClearAsymptoticInfoService();
   ResultFrequencyCount = 0;

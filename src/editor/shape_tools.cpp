@@ -141,7 +141,7 @@ void PlaceToolShape(TFmEditShape& e, std::unique_ptr<TMyShape> shape, bool direc
   ListaOggetti.push_back(std::move(shape));
   e.SortListaOggetti();
   e.PushListeOggetti();
-  ProjectModified = true;
+  MarkProjectModified();
   FileVersion = 15;
   ClearAsymptoticInfoService();
   e.DrawShapes(true);

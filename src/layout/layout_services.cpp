@@ -79,7 +79,7 @@ namespace quelmar {
 void InvalidateResults() {
   ResultFrequencyCount = 0;
   ClearAsymptoticInfoService();
-  ProjectModified = true;
+  MarkProjectModified();
   ResultsValid = false;
 }
 

@@ -121,7 +121,7 @@ void TPortDialog::CancelClick() {
 void TPortDialog::BDeleteportClick() {
   ClearAsymptoticInfoService();
   ResultFrequencyCount = 0;
-  ProjectModified = true;
+  MarkProjectModified();
   ModalResult = 20;
 }
 

@@ -22,7 +22,10 @@ bool SenseLayerOn = false;
 
 int FileVersion = 15;
 bool ResultsValid = false;
-bool ProjectModified = false;
+namespace {
+bool projectModified = false;
+} // namespace
+const bool& ProjectModified = projectModified;
 bool AutoResizeRects = false;
 std::array<double, 4> DeEmbDistance{};
 std::array<bool, 4> SideHasPorts{};
@@ -54,6 +57,14 @@ bool BatchRunning = false;
 bool ParametricRunning = false;
 bool TunerRunning = false;
 
+void MarkProjectModified() {
+  projectModified = true;
+}
+
+void ClearProjectModified() {
+  projectModified = false;
+}
+
 void ResetLayoutState() {
   ListaOggetti.clear();
   ListaPorte.clear();
@@ -66,7 +77,7 @@ void ResetLayoutState() {
   SenseLayerOn = false;
   FileVersion = 15;
   ResultsValid = false;
-  ProjectModified = false;
+  ClearProjectModified();
   DeEmbDistance = {};
   SideHasPorts = {};
   StdLength = {};

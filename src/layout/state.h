@@ -33,7 +33,11 @@ extern bool SenseLayerOn;
 // Project state.
 extern int FileVersion; // format index 1..15 of the opened project; 15 = current
 extern bool ResultsValid;
-extern bool ProjectModified;
+// Whether the open project has changes not yet saved. Read-only here: every edit marks it through
+// MarkProjectModified(); only New, Open and a completed save clear it.
+extern const bool& ProjectModified;
+void MarkProjectModified();
+void ClearProjectModified();
 extern bool AutoResizeRects;
 
 // Run-state flags shared by every subsystem: serving an automation host, and the long runs that

@@ -48,7 +48,7 @@ TDocumentWindow* TFmDataBrowser::AddScript(bool global) {
     MoveScript(NodeOf(w), g, g.Children.size());
   }
   w->ShowDocument();
-  ProjectModified = true;
+  MarkProjectModified();
   NotifyDocuments();
   Notify();
   return w;
@@ -115,7 +115,7 @@ void TFmDataBrowser::MakeScriptLocal1Click() {
 
 void TFmDataBrowser::AutoRun1Click() {
   if (TDocumentWindow* w = SelectedOf(TDocumentKind::Script)) w->SetAutoRun(!w->AutoRun());
-  ProjectModified = true;
+  MarkProjectModified();
   NotifyDocuments();
   Notify();
 }
@@ -163,7 +163,7 @@ bool TFmDataBrowser::AddMediaDoc(const std::string& filename, bool autoplay) {
 void TFmDataBrowser::AddaMediaPlayer1Click() {
   if (!CanCreate(TDocumentKind::Multimedia)) return;
   AddMediaDoc("", false);
-  ProjectModified = true;
+  MarkProjectModified();
 }
 
 void TFmDataBrowser::RemoveaMultimediaPlayer1Click() {

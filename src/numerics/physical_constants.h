@@ -30,6 +30,9 @@ inline constexpr double Mu0Eps0 = 1.112626454195361e-17; // [s^2/m^2]
 // -2 pi 1e9: phase factor of a delay, exp(j * MinusTwoPiGiga * f[GHz] * tau[s]).
 inline constexpr double MinusTwoPiGiga = -6283185307.179586; // [rad/s per GHz]
 
+// Free-space wave impedance as the far-field patterns scale the radiated fields with it.
+inline constexpr double FreeSpaceImpedance = 376.7343091821; // [ohm]
+
 // Termination of an approximately open stack end: free-space wave impedance, used for both the
 // TE and the TM line whatever the end layer's material.
 inline constexpr double OpenWallImmittance = 377.0; // [ohm]

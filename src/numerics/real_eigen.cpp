@@ -138,6 +138,67 @@ void HessenbergReduce(TMatrix& A, int Lb, int Ub, int Lo, int Hi, TIntVector& Pe
   }
 }
 
+namespace {
+
+// One double-shift QR step on rows l..en and columns m..en of the Hessenberg matrix, started from
+// the first column (p, q, r) of the shifted product the search for two small subdiagonal
+// elements left.
+void DoubleQrStep(TMatrix& A, int l, int m, int na, int en, double p, double q, double r) {
+  double s = 0.0, x = 0.0, y = 0.0, zz = 0.0;
+  for (int k = m; k <= na; ++k) {
+    const bool notlast = k != na;
+    if (k != m) {
+      p = A[k][k - 1];
+      q = A[k + 1][k - 1];
+      r = notlast ? A[k + 2][k - 1] : 0.0;
+      x = std::fabs(p) + std::fabs(q) + std::fabs(r);
+      if (x == 0.0) continue;
+      p = p / x;
+      q = q / x;
+      r = r / x;
+    }
+    s = CopySign(std::sqrt(p * p + q * q + r * r), p);
+    if (k != m)
+      A[k][k - 1] = -s * x;
+    else if (l != m)
+      A[k][k - 1] = -A[k][k - 1];
+    p = p + s;
+    x = p / s;
+    y = q / s;
+    zz = r / s;
+    q = q / p;
+    r = r / p;
+    const int last = IMin(en, k + 3);
+    if (notlast) {
+      for (int j = k; j <= en; ++j) {
+        p = A[k][j] + q * A[k + 1][j] + r * A[k + 2][j];
+        A[k][j] = A[k][j] - p * x;
+        A[k + 1][j] = A[k + 1][j] - p * y;
+        A[k + 2][j] = A[k + 2][j] - p * zz;
+      }
+      for (int i = l; i <= last; ++i) {
+        p = x * A[i][k] + y * A[i][k + 1] + zz * A[i][k + 2];
+        A[i][k] = A[i][k] - p;
+        A[i][k + 1] = A[i][k + 1] - p * q;
+        A[i][k + 2] = A[i][k + 2] - p * r;
+      }
+    } else {
+      for (int j = k; j <= en; ++j) {
+        p = A[k][j] + q * A[k + 1][j];
+        A[k][j] = A[k][j] - p * x;
+        A[k + 1][j] = A[k + 1][j] - p * y;
+      }
+      for (int i = l; i <= last; ++i) {
+        p = x * A[i][k] + y * A[i][k + 1];
+        A[i][k] = A[i][k] - p;
+        A[i][k + 1] = A[i][k + 1] - p * q;
+      }
+    }
+  }
+}
+
+} // namespace
+
 int HessenbergQrEigen(TMatrix& A, int Lb, int Ub, int Lo, int Hi, TVector& Wr, TVector& Wi) {
   // Norm of the Hessenberg part, the fallback scale of the deflation test; rows isolated by
   // the balancing carry their eigenvalue on the diagonal.
@@ -237,57 +298,7 @@ int HessenbergQrEigen(TMatrix& A, int Lb, int Ub, int Lo, int Hi, TVector& Wr, T
         if (i != m + 2) A[i][i - 3] = 0.0;
       }
 
-      // Double QR step on rows l..en and columns m..en.
-      for (int k = m; k <= na; ++k) {
-        const bool notlast = k != na;
-        if (k != m) {
-          p = A[k][k - 1];
-          q = A[k + 1][k - 1];
-          r = notlast ? A[k + 2][k - 1] : 0.0;
-          x = std::fabs(p) + std::fabs(q) + std::fabs(r);
-          if (x == 0.0) continue;
-          p = p / x;
-          q = q / x;
-          r = r / x;
-        }
-        s = CopySign(std::sqrt(p * p + q * q + r * r), p);
-        if (k != m)
-          A[k][k - 1] = -s * x;
-        else if (l != m)
-          A[k][k - 1] = -A[k][k - 1];
-        p = p + s;
-        x = p / s;
-        y = q / s;
-        zz = r / s;
-        q = q / p;
-        r = r / p;
-        const int last = IMin(en, k + 3);
-        if (notlast) {
-          for (int j = k; j <= en; ++j) {
-            p = A[k][j] + q * A[k + 1][j] + r * A[k + 2][j];
-            A[k][j] = A[k][j] - p * x;
-            A[k + 1][j] = A[k + 1][j] - p * y;
-            A[k + 2][j] = A[k + 2][j] - p * zz;
-          }
-          for (int i = l; i <= last; ++i) {
-            p = x * A[i][k] + y * A[i][k + 1] + zz * A[i][k + 2];
-            A[i][k] = A[i][k] - p;
-            A[i][k + 1] = A[i][k + 1] - p * q;
-            A[i][k + 2] = A[i][k + 2] - p * r;
-          }
-        } else {
-          for (int j = k; j <= en; ++j) {
-            p = A[k][j] + q * A[k + 1][j];
-            A[k][j] = A[k][j] - p * x;
-            A[k + 1][j] = A[k + 1][j] - p * y;
-          }
-          for (int i = l; i <= last; ++i) {
-            p = x * A[i][k] + y * A[i][k + 1];
-            A[i][k] = A[i][k] - p;
-            A[i][k + 1] = A[i][k + 1] - p * q;
-          }
-        }
-      }
+      DoubleQrStep(A, l, m, na, en, p, q, r);
     }
   }
   return 0;

@@ -2,12 +2,13 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace quelmar {
 
 namespace {
-constexpr double Pi = 3.141592653589793;
-constexpr double HalfPi = 1.5707963267948966;
+constexpr double Pi = std::numbers::pi;
+constexpr double HalfPi = std::numbers::pi / 2;
 } // namespace
 
 double RealPower(double x, double y) {

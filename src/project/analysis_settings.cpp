@@ -47,7 +47,10 @@ void AnalysisData1Click() {
   FmEvents.ClearWindow1Click();
   FillAnalysisSettings();
   // Filling the fields is no edit of the project.
-  ProjectModified = wasModified;
+  if (wasModified)
+    MarkProjectModified();
+  else
+    ClearProjectModified();
   if (DataFormServices.ShowModal) DataFormServices.ShowModal();
   if (ProjectModified) {
     FileVersion = 15;

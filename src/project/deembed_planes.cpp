@@ -65,7 +65,7 @@ void PrepareDistanceDialog(TResistDlg1& d, const std::string& unitName) {
 
 // A plane (or the calibration box) changed: the stored results no longer match the structure.
 void MarkPlaneChanged(TDeEmbeddingPlaneHost& host) {
-  ProjectModified = true;
+  MarkProjectModified();
   FileVersion = 15;
   host.DisableResultCommands();
   ResultFrequencyCount = 0;

@@ -140,7 +140,7 @@ void DielectricValues(const MaterialValues& v, TMyShape& s, bool& blocked, bool&
 
 // After a pass: the project and its stored results.
 void AfterPass(bool materialChanged) {
-  ProjectModified = true;
+  MarkProjectModified();
   FileVersion = 15;
   if (materialChanged) {
     ClearAsymptoticInfoService();

@@ -129,7 +129,7 @@ void FillMeshOptionDialog(TFmMeshOption& dlg, const TMyShape& shape, const std::
 }
 
 void ApplyMeshOptions(TMyShape& shape, const TMeshOptionValues& values) {
-  ProjectModified = true;
+  MarkProjectModified();
   if (!DisableMeshWarnings1Checked) MeshWarningShown = false;
   FileVersion = 15;
   ClearAsymptoticInfoService();

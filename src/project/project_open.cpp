@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "layout/layout_services.h"
 #include "layout/shape.h"
@@ -189,7 +190,7 @@ int SuggestedAsymptoticModes(double boxDim, int maxModes) {
   const double epsMax = MaxLayerPermittivity(EpsLayer, NSubs);
   const double s = std::sqrt(std::max(epsMax, 12.0));
   // Modes up to about the wavenumber in the densest layer at the top frequency: k d 2 / pi.
-  const double estimate = s * K0PerGHz * FMaxGHz * boxDim * 2 / M_PI;
+  const double estimate = s * K0PerGHz * FMaxGHz * boxDim * 2 / std::numbers::pi;
   const long long n = std::isfinite(estimate) ? std::max<long long>(Round(std::min(estimate, 1e9)), 3) : 3;
   return static_cast<int>(std::min<long long>(n, maxModes));
 }
@@ -250,7 +251,7 @@ OpenDepth ReadProjectFile(const std::string& fileName) {
   ReadProjectSolverSection(r, fileName,
                            ProjectServices.SectionHost ? ProjectServices.SectionHost() : nullptr);
   LogForeignResultFiles(fileName);
-  ProjectModified = false;
+  ClearProjectModified();
   FinishLayout(fileName);
   return FileErrorText.empty() ? OpenDepth::Complete : OpenDepth::GeometryOnly;
 }

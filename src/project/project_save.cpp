@@ -264,7 +264,7 @@ bool SaveFile(const std::string& name) {
   UpdateListUsedFiles(name);
   ProjectFileName = name;
   DataForm.EOutFileName = "Y" + ChangeFileExt(ExtractFileName(name), "");
-  ProjectModified = false;
+  ClearProjectModified();
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include "layout/shape.h"
 #include "layout/state.h"
 #include "numerics/geometry.h"
+#include "numerics/physical_constants.h"
 #include "platform/dialogs.h"
 #include "platform/number_text.h"
 #include "project/deembed_planes.h"
@@ -25,8 +26,6 @@ TDataForm DataForm;
 TDataFormServices DataFormServices;
 
 namespace {
-
-constexpr double kLightSpeed = 2.997925e8; // [m/s] as the cell-size rules take it
 
 void ShowError(const std::string& text) {
   MessageDlg(text, mtError, {mbOK}, 0);
@@ -105,7 +104,7 @@ TModeSuggestion TDataForm::ShowSuggestion() {
   // Default cell: the wavelength in the densest layer over the cells per wavelength, in the
   // display unit.
   const double epsMax = MaxLayerPermittivity(EpsLayer, NSubs);
-  const double cell = kLightSpeed / (FMaxGHz * 1e9 * CellsPerWavelength * epsMax * LengthUnit);
+  const double cell = SpeedOfLight / (FMaxGHz * 1e9 * CellsPerWavelength * epsMax * LengthUnit);
   if (std::isfinite(cell) && cell > 0) FmMeshOption.Ex = FmMeshOption.Ez = FloatToStr(cell);
   return s;
 }
@@ -366,7 +365,7 @@ void TDataForm::SetCbUseFreqList(bool checked) {
 
 void TDataForm::BAddFreqClick() {
   const double value = EvaluateExpression(EAddingFreq.Text); // the parser's error ends the command
-  ProjectModified = true;
+  MarkProjectModified();
   const double largest = UserFrequencyList.empty() ? 0 : UserFrequencyList.back();
   std::vector<double> list = UserFrequencyList;
   list.push_back(value);
@@ -400,7 +399,7 @@ void TDataForm::BDelFreqClick() {
   if (i >= 0 && i < static_cast<int>(ListofFreq.size()) && i < static_cast<int>(UserFrequencyList.size())) {
     UserFrequencyList.erase(UserFrequencyList.begin() + i);
     ListofFreq.erase(ListofFreq.begin() + i);
-    ProjectModified = true;
+    MarkProjectModified();
   }
   ListofFreqIndex = -1;
   BDelFreqEnabled = false;

@@ -401,7 +401,7 @@ void TDataForm::ListView1Click(int entry) {
 }
 
 void MarkProjectChanged(unsigned effects) {
-  if (effects & kModified) ProjectModified = true;
+  if (effects & kModified) MarkProjectModified();
   if (effects & kResultsInvalid) ResultsValid = false;
   if (effects & kVersion) FileVersion = 15;
   if (effects & kNoResultFrequencies) ResultFrequencyCount = 0;

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <deque>
 #include <new>
+#include <numbers>
 
 #include "platform/number_text.h"
 
@@ -286,7 +287,7 @@ double BuiltinExpr::D(Rt& rt) {
     return v - std::trunc(v);
   }
   case Bi::Pi:
-    return 3.14159265358979323846;
+    return std::numbers::pi;
   case Bi::StrToFloat: {
     try {
       return quelmar::StrToFloat(S(rt, 0));

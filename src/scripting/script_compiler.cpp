@@ -2,6 +2,7 @@
 // Pascal declares before use, so every name is bound when it is read; the tree holds slot offsets
 // and routine pointers only. The first error ends the compilation.
 #include <functional>
+#include <numbers>
 #include <unordered_map>
 
 #include "scripting/script_builtins.h"
@@ -2013,7 +2014,7 @@ private:
     }
     case BName::Pi:
       Args(0, 0, at);
-      return MakeE<ConstReal>(at, tReal_, 3.14159265358979323846);
+      return MakeE<ConstReal>(at, tReal_, std::numbers::pi);
     case BName::Assigned: {
       auto a = Args(1, 1, at);
       if (a[0]->type->kind != TK::Class && a[0]->type->kind != TK::Nil) Fail("Object expected", at);

@@ -117,6 +117,129 @@ struct Lexer {
     }
   }
 
+  // A decimal or "$" hexadecimal integer, or a real, from src[i]; returns the position after it.
+  std::size_t LexNumber(std::string_view src, std::size_t i, Token& t) {
+    const std::size_t n = src.size();
+    const char c = src[i];
+    const int tr = t.row, tc = t.col, file = t.file;
+    std::size_t j = i;
+    if (c == '$') {
+      ++j;
+      std::uint64_t v = 0;
+      while (j < n && std::isxdigit(static_cast<unsigned char>(src[j]))) {
+        if (v >> 60) Fail("Integer constant too large", tr, tc, file);
+        v = v * 16 +
+            static_cast<std::uint64_t>(std::isdigit(static_cast<unsigned char>(src[j]))
+                                           ? src[j] - '0'
+                                           : std::tolower(static_cast<unsigned char>(src[j])) - 'a' + 10);
+        ++j;
+      }
+      t.kind = Tok::Int;
+      t.ival = static_cast<std::int64_t>(v);
+    } else {
+      while (j < n && std::isdigit(static_cast<unsigned char>(src[j])))
+        ++j;
+      bool real = false;
+      if (j + 1 < n && src[j] == '.' && std::isdigit(static_cast<unsigned char>(src[j + 1]))) {
+        real = true;
+        ++j;
+        while (j < n && std::isdigit(static_cast<unsigned char>(src[j])))
+          ++j;
+      }
+      if (j < n && (src[j] == 'e' || src[j] == 'E')) {
+        std::size_t k = j + 1;
+        if (k < n && (src[k] == '+' || src[k] == '-')) ++k;
+        if (k < n && std::isdigit(static_cast<unsigned char>(src[k]))) {
+          real = true;
+          j = k;
+          while (j < n && std::isdigit(static_cast<unsigned char>(src[j])))
+            ++j;
+        }
+      }
+      std::string text(src.substr(i, j - i));
+      if (real) {
+        t.kind = Tok::Real;
+        t.dval = std::strtod(text.c_str(), nullptr);
+      } else {
+        t.kind = Tok::Int;
+        errno = 0;
+        unsigned long long v = std::strtoull(text.c_str(), nullptr, 10);
+        if (errno != 0 || v > static_cast<unsigned long long>(INT64_MAX))
+          Fail("Integer constant too large", tr, tc, file);
+        t.ival = static_cast<std::int64_t>(v);
+      }
+    }
+    return j;
+  }
+
+  // A string: quoted parts and "#" character codes in any sequence; returns the position after it.
+  std::size_t LexString(std::string_view src, std::size_t i, Token& t) {
+    const std::size_t n = src.size();
+    const int tr = t.row, tc = t.col, file = t.file;
+    t.kind = Tok::Str;
+    while (i < n && (src[i] == '\'' || src[i] == '#')) {
+      if (src[i] == '\'') {
+        ++i;
+        for (;;) {
+          if (i >= n || src[i] == '\n') Fail("Unterminated string", tr, tc, file);
+          if (src[i] == '\'') {
+            if (i + 1 < n && src[i + 1] == '\'') {
+              t.text += '\'';
+              i += 2;
+              continue;
+            }
+            ++i;
+            break;
+          }
+          t.text += src[i++];
+        }
+      } else {
+        ++i;
+        std::int64_t v = 0;
+        bool hex = i < n && src[i] == '$';
+        if (hex) ++i;
+        std::size_t s0 = i;
+        while (i < n && (hex ? std::isxdigit(static_cast<unsigned char>(src[i]))
+                             : std::isdigit(static_cast<unsigned char>(src[i])))) {
+          int d = std::isdigit(static_cast<unsigned char>(src[i]))
+                      ? src[i] - '0'
+                      : std::tolower(static_cast<unsigned char>(src[i])) - 'a' + 10;
+          v = v * (hex ? 16 : 10) + d;
+          if (v > 255) Fail("Character code out of range", tr, tc, file);
+          ++i;
+        }
+        if (i == s0) Fail("Character code expected", tr, tc, file);
+        t.text += static_cast<char>(v);
+      }
+    }
+    return i;
+  }
+
+  // A one- or two-character symbol; returns the position after it.
+  std::size_t LexSymbol(std::string_view src, std::size_t i, Token& t) {
+    const std::size_t n = src.size();
+    const char c = src[i];
+    const int tr = t.row, tc = t.col, file = t.file;
+    static const char* twos[] = {":=", "<=", ">=", "<>", ".."};
+    t.kind = Tok::Sym;
+    for (const char* s2 : twos)
+      if (i + 1 < n && src[i] == s2[0] && src[i + 1] == s2[1]) {
+        t.text = s2;
+        break;
+      }
+    if (t.text.empty()) {
+      if (std::string_view("+-*/=<>()[].,;:^@").find(c) == std::string_view::npos)
+        Fail(std::string("Invalid character '") +
+                 (std::isprint(static_cast<unsigned char>(c))
+                      ? std::string(1, c)
+                      : "#" + std::to_string(static_cast<unsigned char>(c))) +
+                 "'",
+             tr, tc, file);
+      t.text = std::string(1, c);
+    }
+    return i + t.text.size();
+  }
+
   void Lex(std::string_view src, int file, int depth) {
     totalBytes += src.size();
     if (totalBytes > kMaxSourceBytes) Fail("Source too large", 1, 1, file);
@@ -187,110 +310,11 @@ struct Lexer {
         i = j;
       } else if (std::isdigit(static_cast<unsigned char>(c)) ||
                  (c == '$' && i + 1 < n && std::isxdigit(static_cast<unsigned char>(src[i + 1])))) {
-        std::size_t j = i;
-        if (c == '$') {
-          ++j;
-          std::uint64_t v = 0;
-          while (j < n && std::isxdigit(static_cast<unsigned char>(src[j]))) {
-            if (v >> 60) Fail("Integer constant too large", tr, tc, file);
-            v = v * 16 +
-                static_cast<std::uint64_t>(std::isdigit(static_cast<unsigned char>(src[j]))
-                                               ? src[j] - '0'
-                                               : std::tolower(static_cast<unsigned char>(src[j])) - 'a' + 10);
-            ++j;
-          }
-          t.kind = Tok::Int;
-          t.ival = static_cast<std::int64_t>(v);
-        } else {
-          while (j < n && std::isdigit(static_cast<unsigned char>(src[j])))
-            ++j;
-          bool real = false;
-          if (j + 1 < n && src[j] == '.' && std::isdigit(static_cast<unsigned char>(src[j + 1]))) {
-            real = true;
-            ++j;
-            while (j < n && std::isdigit(static_cast<unsigned char>(src[j])))
-              ++j;
-          }
-          if (j < n && (src[j] == 'e' || src[j] == 'E')) {
-            std::size_t k = j + 1;
-            if (k < n && (src[k] == '+' || src[k] == '-')) ++k;
-            if (k < n && std::isdigit(static_cast<unsigned char>(src[k]))) {
-              real = true;
-              j = k;
-              while (j < n && std::isdigit(static_cast<unsigned char>(src[j])))
-                ++j;
-            }
-          }
-          std::string text(src.substr(i, j - i));
-          if (real) {
-            t.kind = Tok::Real;
-            t.dval = std::strtod(text.c_str(), nullptr);
-          } else {
-            t.kind = Tok::Int;
-            errno = 0;
-            unsigned long long v = std::strtoull(text.c_str(), nullptr, 10);
-            if (errno != 0 || v > static_cast<unsigned long long>(INT64_MAX))
-              Fail("Integer constant too large", tr, tc, file);
-            t.ival = static_cast<std::int64_t>(v);
-          }
-        }
-        i = j;
+        i = LexNumber(src, i, t);
       } else if (c == '\'' || c == '#') {
-        t.kind = Tok::Str;
-        while (i < n && (src[i] == '\'' || src[i] == '#')) {
-          if (src[i] == '\'') {
-            ++i;
-            for (;;) {
-              if (i >= n || src[i] == '\n') Fail("Unterminated string", tr, tc, file);
-              if (src[i] == '\'') {
-                if (i + 1 < n && src[i + 1] == '\'') {
-                  t.text += '\'';
-                  i += 2;
-                  continue;
-                }
-                ++i;
-                break;
-              }
-              t.text += src[i++];
-            }
-          } else {
-            ++i;
-            std::int64_t v = 0;
-            bool hex = i < n && src[i] == '$';
-            if (hex) ++i;
-            std::size_t s0 = i;
-            while (i < n && (hex ? std::isxdigit(static_cast<unsigned char>(src[i]))
-                                 : std::isdigit(static_cast<unsigned char>(src[i])))) {
-              int d = std::isdigit(static_cast<unsigned char>(src[i]))
-                          ? src[i] - '0'
-                          : std::tolower(static_cast<unsigned char>(src[i])) - 'a' + 10;
-              v = v * (hex ? 16 : 10) + d;
-              if (v > 255) Fail("Character code out of range", tr, tc, file);
-              ++i;
-            }
-            if (i == s0) Fail("Character code expected", tr, tc, file);
-            t.text += static_cast<char>(v);
-          }
-        }
+        i = LexString(src, i, t);
       } else {
-        static const char* twos[] = {":=", "<=", ">=", "<>", ".."};
-        t.kind = Tok::Sym;
-        for (const char* s2 : twos)
-          if (i + 1 < n && src[i] == s2[0] && src[i + 1] == s2[1]) {
-            t.text = s2;
-            break;
-          }
-        if (t.text.empty()) {
-          if (std::string_view("+-*/=<>()[].,;:^@").find(c) == std::string_view::npos)
-            Fail(std::string("Invalid character '") +
-                     (std::isprint(static_cast<unsigned char>(c))
-                          ? std::string(1, c)
-                          : "#" + std::to_string(static_cast<unsigned char>(c))) +
-                     "'",
-                 tr, tc, file);
-          t.text = std::string(1, c);
-        }
-        i += t.text.size();
+        i = LexSymbol(src, i, t);
       }
       out.push_back(std::move(t));
       if (poll && out.size() % kTokensPerPoll == 0) poll();

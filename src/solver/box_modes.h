@@ -6,11 +6,12 @@
 // Pure functions: nothing is guarded; sin(q l) = 0 or k^2 = q^2 divides by zero (IEEE result).
 #pragma once
 
+#include <numbers>
 #include <vector>
 
 namespace quelmar {
 
-inline constexpr double BoxPi = 3.141592653589793;
+inline constexpr double BoxPi = std::numbers::pi;
 
 // Normalisation length of the lateral mode functions along one side of the box [m]: the side,
 // doubled when the far wall is magnetic (x = a, z = b).

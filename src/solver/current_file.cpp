@@ -211,7 +211,7 @@ std::optional<std::uint64_t> ReadResultsFileStamp(const std::string& fileName) {
 void SaveCurrentDistribution(const std::string& fileName, bool& started, PComplexArray v, int n,
                              std::string& errorText) {
   if (ResultsFromFile || !SaveMatrixChecked()) return;
-  ProjectModified = true;
+  MarkProjectModified();
 
   std::string bytes;
   bytes.reserve(static_cast<std::size_t>(n > 0 ? n + 2 : 2) * RecordBytes);

@@ -51,7 +51,7 @@ void ClearAsymptoticInfo() {
   for (auto& matrix : AsymMatrices)
     matrix.Release();
   if (!AsymptoticAvailable) return;
-  ProjectModified = true;
+  MarkProjectModified();
   FAsymp = 0;
   if (SolverHooks.ShowAsymptoticState)
     SolverHooks.ShowAsymptoticState(AsymIndicatorState::NotAvailable, "Asymptotic information NOT available");

@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "app/frame_host.h"
-#include "app/main_window_model.h"
-#include "app/progress_form.h"
 #include "config_dir_fixture.h"
 #include "editor/edit_shape_window.h"
+#include "frame/main_window_model.h"
+#include "frame/progress_form.h"
 #include "platform/dialogs.h"
 #include "platform/message_log.h"
 #include "project/layer_stack.h"

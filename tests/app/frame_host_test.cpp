@@ -11,9 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "app/frame_host.h"
-#include "app/main_window_model.h"
-#include "app/progress_form.h"
 #include "config_dir_fixture.h"
+#include "frame/main_window_model.h"
+#include "frame/progress_form.h"
 #include "platform/dialogs.h"
 #include "platform/message_log.h"
 #include "project/preferences.h"
@@ -38,7 +38,7 @@ protected:
   }
   void TearDown() override {
     ProjectServices.ChooseSaveName = nullptr;
-    ProjectModified = false;
+    ClearProjectModified();
     RunServices.Presentation = nullptr;
     ProgressForm = TProgressForm{};
     FmMainWindow = TFmMainWindow{};
@@ -109,7 +109,7 @@ TEST_F(FrameHostTest, ClosingAsksToSaveWritesThePreferencesAndRemovesTheRunsTemp
       std::ofstream(name) << "run\n";
       RegisterRunTemporaryFile(name);
     }
-    ProjectModified = true;
+    MarkProjectModified();
   };
   leaveRunTemporaries();
 

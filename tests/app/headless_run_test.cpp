@@ -52,7 +52,7 @@ protected:
   void SetUp() override {
     previous_ = SetDialogService(&dialogs_);
     SetUnattended(false);
-    ProjectModified = false;
+    ClearProjectModified();
     FmEvents.Memo1.Lines.Clear();
   }
   void TearDown() override {
@@ -80,7 +80,7 @@ protected:
     ASSERT_TRUE(ToolBOpenClick(project));
     AsymptoticOn = KeepAsymptoticInfo = true;
     NMaxApp = MMaxApp = 5;
-    ProjectModified = true;
+    MarkProjectModified();
     TComputationHost host;
     ASSERT_EQ(Computation1Click(host), TComputationOutcome::Ran);
     ASSERT_TRUE(AsymptoticAvailable);
@@ -169,7 +169,7 @@ TEST_F(HeadlessRun, ResultsOfTwoSweepsReopenAtTheirOwnFrequencies) {
   FMinGHz = 1, FMaxGHz = 3, NStep = 3;
   ASSERT_EQ(Computation1Click(host), TComputationOutcome::Ran);
   FMinGHz = 1.5, FMaxGHz = 3.5;
-  ProjectModified = true;
+  MarkProjectModified();
   ASSERT_EQ(Computation1Click(host), TComputationOutcome::Ran);
   const std::vector<double> frequencies = FrequencyList;
   ASSERT_EQ(frequencies.size(), 6u);
@@ -240,7 +240,7 @@ TEST_F(HeadlessRun, AsymptoticCacheOfAnEarlierSaveIsNeverReadWithOtherResults) {
     dialogs_.QueueAnswer(c.loadAtSecondOpen ? mrOk : mrCancel); // "Load simulation from file?"
     ASSERT_TRUE(ToolBOpenClick(project));
     KeepAsymptoticInfo = false;
-    ProjectModified = true;
+    MarkProjectModified();
     TComputationHost host;
     if (c.rerunWithoutCache) ASSERT_EQ(Computation1Click(host), TComputationOutcome::Ran);
     const std::string saved = c.saveAs ? other : project;

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "app/main_window_model.h"
-#include "app/main_window_title.h"
+#include "frame/main_window_model.h"
+#include "frame/main_window_title.h"
 #include "config_dir_fixture.h"
+#include "frame/main_window_model.h"
 
 namespace quelmar {
 

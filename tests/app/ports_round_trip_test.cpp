@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "app/frame_host.h"
-#include "app/main_window_model.h"
-#include "app/progress_form.h"
 #include "editor/edit_shape_window.h"
+#include "frame/main_window_model.h"
+#include "frame/progress_form.h"
 #include "frame_fixture.h"
 #include "layout/port.h"
 #include "layout/shape.h"
@@ -51,7 +51,7 @@ protected:
   void SetUp() override {
     FrameTest::SetUp();
     ProjectFileName = Folder() + "previous.kvx"; // the last folder used: New names its project there
-    ProjectModified = false;
+    ClearProjectModified();
     FmEditShape.SetPanelSize(505, 410);
     ProjectServices.ChooseSaveName = [this](const std::string&) {
       return std::optional<std::string>(Folder() + "strip.kvx");
@@ -124,7 +124,7 @@ TEST_F(PortsRoundTripTest, NewStripWithTwoPortsComputesSavesAndReopens) {
 TEST_F(PortsRoundTripTest, ReopenCancelledKeepsTheProjectAndAsksAboutItsScripts) {
   ASSERT_TRUE(FmMainWindow.RunCommand("New1"));
   UpdateListUsedFiles(Folder() + "other.kvx");
-  ProjectModified = true;
+  MarkProjectModified();
   int runs = 0;
   ProjectServices.AutoRunScripts = [] { return std::vector<std::string>{"tune.pas"}; };
   ProjectServices.RunScript = [&](const std::string&) { ++runs; };

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/frame_presentation.h"
-#include "app/main_window_model.h"
-#include "app/progress_form.h"
+#include "frame/main_window_model.h"
+#include "frame/progress_form.h"
 #include "platform/dialogs.h"
 #include "solver_settings/solver_state.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/long_lived_windows.h"
 #include "app/startup.h"
 #include "config_dir_fixture.h"
+#include "frame/long_lived_windows.h"
 #include "platform/dialogs.h"
 
 namespace quelmar {

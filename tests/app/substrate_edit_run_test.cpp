@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "app/frame_host.h"
-#include "app/main_window_model.h"
-#include "app/progress_form.h"
 #include "editor/edit_shape_window.h"
+#include "frame/main_window_model.h"
+#include "frame/progress_form.h"
 #include "frame_fixture.h"
 #include "netdata/network_store.h"
 #include "platform/dialogs.h"

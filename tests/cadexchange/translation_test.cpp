@@ -7,6 +7,7 @@
 
 #include "../editor/editor_fixture.h"
 #include "cadexchange/cad_translation.h"
+#include "cadexchange/cad_wiring.h"
 #include "cadexchange/dxf_reader.h"
 #include "cadexchange/exchange_dialogs.h"
 #include "cadexchange/gdsii_library.h"
@@ -310,7 +311,7 @@ TEST_F(TranslationTest, ADiscardingImportStartsANewProject) {
   BoxDimX = 3e-3;
   const TMyShape* kept = &AddRect(0, 0, 1e-3, 1e-3, CurrentDLayer);
   ProjectFileName = "/home/u/filter.kvx";
-  ProjectModified = true;
+  MarkProjectModified();
   AnswerOk([](TFmImportDLG& d) { d.CBDiscardPrevious = true; });
 
   dialogs_.QueueAnswer(mrCancel);

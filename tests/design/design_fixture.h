@@ -44,7 +44,7 @@ protected:
     BoxDimX = BoxDimZ = 10e-3;
     LengthUnit = 1e-3;
     Optimizing = false;
-    ProjectModified = false;
+    ClearProjectModified();
     ResultsValid = true;
   }
   void TearDown() override {

@@ -158,7 +158,7 @@ TEST_F(DesignTest, BatchSkipsAnUnreadableProjectAndLeavesItUntouched) {
   // Opening an entry with unsaved work: Cancel opens nothing, No opens it.
   RecordingBatch opening;
   FmBatchPlanner.fileListClick({2});
-  ProjectModified = true;
+  MarkProjectModified();
   dialogs_.QueueAnswer(mrCancel);
   FmBatchPlanner.fileListDblClick(opening);
   EXPECT_TRUE(opening.opened.empty());

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "editor/edit_shape_window.h"
+#include "editor/editor_wiring.h"
 #include "layout/layout_services.h"
 #include "layout/port.h"
 #include "layout/shape.h"
@@ -40,9 +41,10 @@ protected:
     e.ChooseColor = nullptr;
     e.Changed = nullptr;
     e.Canvas = TEditorCanvas{};
-    e.FormCreate(); // a new project: no shapes or ports
+    e.Caption = EditorCaption; // as a new program has it: New and Open name it after the project
+    e.FormCreate();            // a new project: no shapes or ports
     InstallEditorWiring();
-    ProjectModified = false;
+    ClearProjectModified();
     e.SetPanelSize(505, 410);
     dialogs_.Clear();
   }

@@ -29,7 +29,7 @@ protected:
     GridX = GridZ = 10;
     FitInGrid = FitInGridChoice = false;
     ProjectFileName = "/home/u/filter.kvx";
-    ProjectModified = true;
+    MarkProjectModified();
     dialogs_.Clear();
   }
   void TearDown() override {
@@ -117,7 +117,7 @@ TEST_F(NewProjectTest, NoResetsTheProjectButKeepsBoxAndStack) {
 TEST_F(NewProjectTest, NewProjectIsUnchangedAfterDroppingAsymptoticInformation) {
   FmEditShape.AddSenseLayerForAntennacalculation1Click(); // off: only the sheet's level is in use
   AsymptoticAvailable = true;
-  ProjectModified = true;
+  MarkProjectModified();
   dialogs_.Clear();
   dialogs_.QueueAnswer(mrNo);
   FmEditShape.New1Click();

@@ -38,7 +38,7 @@ TEST_F(SenseLayerTest, AddingThenRemovingGivesTheStackBack) {
   std::vector<LayerValues> before;
   for (int i = 1; i <= NSubs; ++i)
     before.push_back(Layer(i));
-  ProjectModified = false;
+  ClearProjectModified();
 
   FmEditShape.AddSenseLayerForAntennacalculation1Click();
   ASSERT_TRUE(SenseLayerOn);

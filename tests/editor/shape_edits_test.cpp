@@ -50,7 +50,7 @@ TEST_F(ShapeEditTest, MirrorTwiceRestoresThePolygonInItsBoxAndDropsTheMirroredTe
   EXPECT_TRUE(ProjectModified);
   EXPECT_FALSE(ResultsValid);
   TMyShape& r = AddRect(0, 0, 1e-4, 2e-4, CurrentDLayer);
-  ProjectModified = false;
+  ClearProjectModified();
   Mirrorx(FmEditShape, &r); // rectangles are not mirrored
   Mirrorx(FmEditShape, nullptr);
   EXPECT_FALSE(ProjectModified);
@@ -187,7 +187,7 @@ TEST_F(ShapeEditTest, LayerTranslationCopiesOrMovesAndApplyAccumulates) {
 
   // Moving with the sense layer on and layer 1 chosen is refused with nothing changed.
   SenseLayerOn = true;
-  ProjectModified = false;
+  ClearProjectModified();
   FmDialogTransl.ShowModal = [](TFmDialogTransl& d) {
     d.ComboWhereFromIndex = 0;
     d.CBCopy = false;

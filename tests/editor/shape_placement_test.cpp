@@ -99,7 +99,7 @@ TEST_F(PlacementTest, RectangleToolRefusesAndClampsAsTheEnclosureDemands) {
   for (const Case& c : cases) {
     ListaOggetti.clear();
     dialogs_.Clear();
-    ProjectModified = false;
+    ClearProjectModified();
     FitInGrid = c.grid;
     SenseLayerOn = c.sense;
     e.ToolBConductorClick();

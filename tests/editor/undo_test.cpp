@@ -72,7 +72,7 @@ TEST_F(UndoTest, UndoRestoresCopiesAndClearsResults) {
   ListaOggetti[0]->PortL = 0;
   Edit(2e-5);
   ResultsValid = true;
-  ProjectModified = false;
+  ClearProjectModified();
   FmEditShape.Control("ToolBDeEmb").Enabled = true;
   const TMyShape* before = ListaOggetti[0].get();
   FmEditShape.Undo1Click();

@@ -69,12 +69,12 @@ protected:
     browser.DocumentsChanged = [this] { ++documentChanges; };
     dir = fs::temp_directory_path() / ("quelmar_docs_" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    ProjectModified = false;
+    ClearProjectModified();
   }
   void TearDown() override {
     fs::remove_all(dir);
     SetDialogService(previous);
-    ProjectModified = false;
+    ClearProjectModified();
   }
   std::string File(const std::string& name) {
     const std::string path = (dir / name).string();
@@ -109,7 +109,7 @@ TEST_F(BrowserDocumentsTest, ScriptsAreNumberedByEveryScriptAndMoveOnlyBetweenTh
   browser.AddScript1Click();
   browser.AddScript1Click();
   EXPECT_TRUE(ProjectModified);
-  ProjectModified = false;
+  ClearProjectModified();
   ASSERT_TRUE(browser.ImportScript(File("g.pas"), true));
   EXPECT_FALSE(ProjectModified); // importing leaves the project as it was
   TDocumentWindow* fourth = browser.AddScript1Click();
@@ -195,7 +195,7 @@ TEST_F(BrowserDocumentsTest, MediaDocumentsOpenWithoutPlayingAndReportAFileThePl
   // The project names only documents whose file exists.
   EXPECT_EQ(browser.MediaFiles(), (Strings{clip}));
 
-  ProjectModified = false;
+  ClearProjectModified();
   browser.AddaMediaPlayer1Click();
   EXPECT_TRUE(ProjectModified);
   browser.Selected = browser.NodeOf(browser.List(TDocumentKind::Multimedia)[1].get());

@@ -13,7 +13,7 @@ class FakeClosingHost : public TClosingHost {
 public:
   bool ToolBSaveClick() override {
     calls += "save ";
-    if (saveOk) ProjectModified = false;
+    if (saveOk) ClearProjectModified();
     return saveOk;
   }
   void WritePreferences() override { calls += "prefs "; }
@@ -52,7 +52,10 @@ TEST(ClosingFlow, QuestionsAndOutcome) {
     DialogService* previous = SetDialogService(&dialogs);
     for (int a : c.answers)
       dialogs.QueueAnswer(a);
-    ProjectModified = c.modified;
+    if (c.modified)
+      MarkProjectModified();
+    else
+      ClearProjectModified();
     FakeClosingHost host;
     host.saveOk = c.saveOk;
     EXPECT_EQ(FormClose(host), c.allowed);
@@ -66,7 +69,7 @@ TEST(ClosingFlow, QuestionsAndOutcome) {
     EXPECT_EQ(texts.back(), "Circuit C2 not saved; save now?");
     SetDialogService(previous);
   }
-  ProjectModified = false;
+  ClearProjectModified();
 }
 
 } // namespace quelmar

@@ -33,13 +33,13 @@ public:
     if (openOk) {
       ListaPorte.clear();
       ListaPorte.push_back(std::make_unique<TEdgePort>());
-      ProjectModified = true;
+      MarkProjectModified();
     }
     return openOk;
   }
   bool Save2Click() override {
     calls += "save ";
-    if (saveOk) ProjectModified = false;
+    if (saveOk) ClearProjectModified();
     return saveOk;
   }
   void Exit1Click() override { calls += "exit "; }

@@ -236,7 +236,10 @@ TEST_F(ComputationCommandTest, FlagMatrix) {
     SCOPED_TRACE(c.name);
     SetUp();
     ResultsValid = ResultsAvailable = c.valid;
-    ProjectModified = c.modified;
+    if (c.modified)
+      MarkProjectModified();
+    else
+      ClearProjectModified();
     if (!c.ports) ListaPorte.clear();
     for (int a : c.answers)
       dialogs_.QueueAnswer(a);

@@ -46,7 +46,7 @@ protected:
     BoxDimX = BoxDimZ = 10e-3;
     FMaxGHz = 40;
     DeEmbDistance = {};
-    ProjectModified = false;
+    ClearProjectModified();
     TopWallClosed = BottomWallClosed = true;
     TopWallPMC = BottomWallPMC = TopWallOpen = BottomWallOpen = false;
   }
@@ -73,7 +73,7 @@ TEST_F(PlanesTest, OnePassPerSideWithAPort) {
   EXPECT_TRUE(ProjectModified);
   EXPECT_TRUE(RefPlaneCheckPending);
 
-  ProjectModified = false;
+  ClearProjectModified();
   host.answers = {"", ""};
   SpecifydeEmbeddingplane1Click(host);
   EXPECT_FALSE(ProjectModified);

@@ -37,7 +37,7 @@ protected:
     }
     ResultsValid = true;
     ResultFrequencyCount = 9;
-    ProjectModified = false;
+    ClearProjectModified();
   }
   void TearDown() override { SetDialogService(previous_); }
   TResistDlg1 Dialog(const TMyShape& s) {

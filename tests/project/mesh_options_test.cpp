@@ -45,7 +45,7 @@ protected:
     }
     LengthUnit = 1e-3;
     ResultsValid = true;
-    ProjectModified = false;
+    ClearProjectModified();
     ResultFrequencyCount = 5;
     Mesh1Checked = false;
     FmEvents.Memo1.Lines.Clear();

@@ -21,7 +21,7 @@ std::string GeometryPart(const std::string& text) {
 TEST_F(SaveOpen, RichProjectSavesAndReopensByteForByte) {
   const std::string original = RichProjectFile(Path("rich.kvx"));
   Write(Path("rich.kvx"), original);
-  ProjectModified = true;
+  MarkProjectModified();
   ASSERT_TRUE(OpenFile(Path("rich.kvx")));
   EXPECT_FALSE(ProjectModified);
   EXPECT_EQ(ProjectFileName, Path("rich.kvx"));
@@ -85,7 +85,7 @@ TEST_F(SaveOpen, FailedSaveKeepsTheWorkAndTheOldFile) {
   Write(Path("plain"), "not a folder");
   for (const std::string& target : {Path("missing/p.kvx"), Path("plain/p.kvx")}) {
     SCOPED_TRACE(target);
-    ProjectModified = true;
+    MarkProjectModified();
     dialogs_.Clear();
     EXPECT_FALSE(SaveFile(target));
     EXPECT_TRUE(ProjectModified);
@@ -126,7 +126,7 @@ TEST_F(SaveOpen, RefusedOrBrokenFilesLeaveTheOpenProjectAsItWas) {
   ASSERT_EQ(::mkfifo(Path("pipe.kvx").c_str(), 0600), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    ProjectModified = true;
+    MarkProjectModified();
     dialogs_.Clear();
     FileErrorText.clear();
     EXPECT_FALSE(OpenFile(Path(c.file)));
@@ -143,7 +143,7 @@ TEST_F(SaveOpen, RefusedOrBrokenFilesLeaveTheOpenProjectAsItWas) {
 
 TEST_F(SaveOpen, SavePromptThatDoesNotSaveStopsTheOpenCommand) {
   Write(Path("rich.kvx"), RichProjectFile(Path("rich.kvx")));
-  ProjectModified = true;
+  MarkProjectModified();
   ListaOggetti.push_back(std::make_unique<TMyShape>());
   int openDialogs = 0;
   ProjectServices.ChooseOpenName = [&](const std::string&) {

@@ -42,7 +42,7 @@ TEST_F(SubstrateWindowTest, FrequencyListFillsSortsDropsNearDuplicatesAndDeletes
   DataForm.ListofFreqClick(1);
   EXPECT_TRUE(DataForm.BDelFreqEnabled);
   EXPECT_EQ(DataForm.ListofFreqHint, "1.5");
-  ProjectModified = false;
+  ClearProjectModified();
   DataForm.ListofFreqKeyDown(46);
   EXPECT_EQ(UserFrequencyList, (std::vector<double>{1.2, 2.5}));
   EXPECT_EQ(DataForm.ListofFreq, (std::vector<std::string>{"1.2", "2.5"}));
@@ -149,7 +149,7 @@ TEST_F(SubstrateWindowTest, WallRadioItemsAndSolverFlagsMapBothWays) {
   // Flags set elsewhere (a project file) show as their item.
   TopWallClosed = TopWallOpen = false, TopWallPMC = true;
   EXPECT_EQ(DataForm.RadioTop(), 3);
-  ProjectModified = false;
+  ClearProjectModified();
   DataForm.SetRadioTop(2); // material in place of a magnetic wall is a change
   EXPECT_TRUE(ProjectModified);
 }

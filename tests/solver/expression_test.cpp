@@ -64,7 +64,7 @@ protected:
 
 TEST_F(SolverUnitTest, ClearAsymptoticInfoReleasesEveryMatrixWhateverTheFlags) {
   // A partial tail (not available) is released too, but it is no change of the project.
-  ProjectModified = false;
+  ClearProjectModified();
   AsymMatrices[AsymMainM1].Allocate(3);
   AsymptoticAvailable = false;
   ClearAsymptoticInfo();
@@ -79,7 +79,7 @@ TEST_F(SolverUnitTest, ClearAsymptoticInfoReleasesEveryMatrixWhateverTheFlags) {
     AsymptoticAvailable = true;
     FAsymp = 1.5;
     DeembedOn = deembed;
-    ProjectModified = false;
+    ClearProjectModified();
     ClearAsymptoticInfo();
     EXPECT_TRUE(ProjectModified);
     EXPECT_FALSE(AsymptoticAvailable);

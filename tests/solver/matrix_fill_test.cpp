@@ -34,7 +34,10 @@ protected:
     AsymptoticAvailable = saved_.available;
     ActiveBrickPresent = saved_.active;
     DeembedOn = saved_.deembed;
-    ProjectModified = saved_.modified;
+    if (saved_.modified)
+      MarkProjectModified();
+    else
+      ClearProjectModified();
     SideHasPorts = saved_.sides;
     for (AsymptoticMatrix& m : AsymMatrices)
       m.Release();

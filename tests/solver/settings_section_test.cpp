@@ -83,6 +83,8 @@ protected:
   static void ResetProject() {
     InitSolverDefaults();
     ResetLayoutState();
+    // The walls are the project's, read from its file: no test leaves them to the next.
+    RightWallPMC = RightWallSymmetry = LowerWallPMC = LowerWallSymmetry = false;
     NStep = 2;
     NMaxApp = 5;
     MMaxApp = 5;

@@ -6,9 +6,9 @@
 #include <algorithm>
 
 #include "app/ui/events_window.h"
-#include "app/ui/main_window.h"
 #include "app/ui/preferences_window.h"
 #include "app/ui/progress_window.h"
+#include "frame/ui/main_window.h"
 
 namespace quelmar {
 

@@ -3,7 +3,7 @@
 // them. Installed first, so every other subsystem's windows can use them.
 #pragma once
 
-#include "app/ui/window_frame.h"
+#include "frame/ui/window_frame.h"
 
 namespace quelmar {
 

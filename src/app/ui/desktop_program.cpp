@@ -5,14 +5,15 @@
 #include <QTimer>
 
 #include "app/frame_host.h"
-#include "app/main_window_model.h"
 #include "app/single_instance.h"
 #include "app/ui/app_windows.h"
 #include "app/ui/help_service.h"
-#include "app/ui/main_window.h"
+#include "frame/ui/main_window.h"
 #include "app/ui/qt_platform.h"
-#include "app/ui/slot_guard.h"
 #include "editor/edit_shape_window.h"
+#include "frame/main_window_model.h"
+#include "frame/ui/main_window.h"
+#include "frame/ui/slot_guard.h"
 #include "platform/dialogs.h"
 #include "project/project_services.h"
 

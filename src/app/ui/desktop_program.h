@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/startup.h"
-#include "app/ui/window_frame.h"
+#include "frame/ui/window_frame.h"
 
 class QApplication;
 

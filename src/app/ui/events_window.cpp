@@ -5,7 +5,7 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-#include "app/ui/model_binding.h"
+#include "frame/ui/model_binding.h"
 #include "platform/message_log.h"
 
 namespace quelmar {

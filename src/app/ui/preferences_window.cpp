@@ -15,8 +15,9 @@
 #include <QVBoxLayout>
 
 #include "app/preferences_controls.h"
-#include "app/ui/model_binding.h"
+#include "frame/ui/model_binding.h"
 #include "editor/edit_shape_window.h"
+#include "frame/ui/dialog_widgets.h"
 #include "layout/state.h"
 #include "project/preferences.h"
 
@@ -27,29 +28,6 @@ TFmPreferencesControls& Controls() {
   return FmPreferencesControls;
 }
 
-QCheckBox* CheckBox(ModelBinding& binding, QLayout* layout, const char* caption, bool& value) {
-  auto* box = new QCheckBox(caption);
-  layout->addWidget(box);
-  binding.Check(
-      box, [&value] { return value; }, [&value](bool checked) { value = checked; });
-  return box;
-}
-
-// A radio group whose item index is `index`.
-QGroupBox* RadioGroup(ModelBinding& binding, const char* caption, std::initializer_list<const char*> items,
-                      std::function<int()> get, std::function<void(int)> set) {
-  auto* group = new QGroupBox(caption);
-  auto* layout = new QVBoxLayout(group);
-  auto* buttons = new QButtonGroup(group);
-  int id = 0;
-  for (const char* item : items) {
-    auto* radio = new QRadioButton(item);
-    layout->addWidget(radio);
-    buttons->addButton(radio, id++);
-  }
-  binding.Radio(buttons, std::move(get), std::move(set));
-  return group;
-}
 } // namespace
 
 PreferencesWindow::PreferencesWindow(QWidget* parent) : QDialog(parent) {
@@ -94,8 +72,9 @@ QWidget* PreferencesWindow::EditorTab() {
   undo->setObjectName("EUndoLevels");
   layout->addWidget(undo);
   binding_->Edit(undo, FmPreferences.EUndoLevels, [] { Controls().EUndoLevelsExit(); });
-  CheckBox(*binding_, layout, "Create a 3D view  with rendering for new projects",
-           FmPreferences.CbAllocateRendering);
+  layout->addWidget(BoundCheck(*binding_, "CbAllocateRendering",
+                               "Create a 3D view  with rendering for new projects",
+                               FmPreferences.CbAllocateRendering));
   auto* warn = new QCheckBox("Issue a Warning before running a script");
   layout->addWidget(warn);
   binding_->Check(
@@ -128,20 +107,21 @@ QWidget* PreferencesWindow::EditorTab() {
 QWidget* PreferencesWindow::ComputationTab() {
   auto* tab = new QWidget;
   auto* layout = new QVBoxLayout(tab);
-  layout->addWidget(RadioGroup(
-      *binding_, "Solver", {"Cholesky Solver", "Gauss Solver"},
+  layout->addWidget(BoundRadio(
+      *binding_, "RadioSolver", "Solver", {"Cholesky Solver", "Gauss Solver"},
       [] { return FmPreferences.RadioSolver.ItemIndex; },
       [](int i) { FmPreferences.RadioSolver.ItemIndex = i; }));
-  CheckBox(*binding_, layout, "Use Zentrix as default", FmPreferences.CbZentrix);
-  QGroupBox* calibration = RadioGroup(
-      *binding_, "Box size for Calibration Standard",
+  layout->addWidget(BoundCheck(*binding_, "CbZentrix", "Use Zentrix as default", FmPreferences.CbZentrix));
+  QGroupBox* calibration = BoundRadio(
+      *binding_, "RadioCalibration", "Box size for Calibration Standard",
       {"Same enclosure as Device Under Test", "Automatic selection"}, [] { return RadioCalibrationIndex; },
       [](int i) { RadioCalibrationIndex = i; });
   calibration->setToolTip("Set the size of the enclosure for the calibration standard: only used when "
                           "reference plane coincide with "
                           "ports");
   layout->addWidget(calibration);
-  CheckBox(*binding_, layout, "Auto-Correct calibration  at resonances", FmPreferences.cbAutocorrectCal);
+  layout->addWidget(BoundCheck(*binding_, "cbAutocorrectCal", "Auto-Correct calibration  at resonances",
+                               FmPreferences.cbAutocorrectCal));
   auto* advanced = new QCheckBox("Show Panel for  Advanced setting");
   advanced->setObjectName("CbAdvancedSett");
   layout->addWidget(advanced);
@@ -158,8 +138,8 @@ QWidget* PreferencesWindow::ComputationTab() {
   layout->addWidget(panelAdv);
   binding_->Edit(maxArg, Controls().EMaxArg, [] { Controls().EMaxArgExit(); });
   binding_->Visible(panelAdv, [] { return Controls().PanelAdvVisible; });
-  QGroupBox* priority = RadioGroup(
-      *binding_, "Priority of the process", {"Idle", "Normal", "High", "Real-Time"},
+  QGroupBox* priority = BoundRadio(
+      *binding_, "radioPriority", "Priority of the process", {"Idle", "Normal", "High", "Real-Time"},
       [] { return FmPreferences.radioPriority.ItemIndex; },
       [](int i) { FmPreferences.radioPriority.ItemIndex = i; });
   priority->setToolTip("Set the priority of Orlix");
@@ -167,7 +147,8 @@ QWidget* PreferencesWindow::ComputationTab() {
   auto* setPriority = new QPushButton("Set Priority");
   layout->addWidget(setPriority);
   binding_->Click(setPriority, [] { FmPreferences.BSetPriorityClick(); });
-  CheckBox(*binding_, layout, "Remember this priority ", FmPreferences.CbRememberPriority);
+  layout->addWidget(BoundCheck(*binding_, "CbRememberPriority", "Remember this priority ",
+                               FmPreferences.CbRememberPriority));
   layout->addStretch();
   return tab;
 }
@@ -192,9 +173,9 @@ QWidget* PreferencesWindow::MeshTab() {
   for (const Group& g : groups) {
     auto* box = new QGroupBox(g.caption);
     auto* boxLayout = new QHBoxLayout(box);
-    CheckBox(*binding_, boxLayout, "Uniform Mesh", g.uniform);
-    CheckBox(*binding_, boxLayout, "Mesh Border x", g.borderX);
-    CheckBox(*binding_, boxLayout, "Mesh Border z", g.borderZ);
+    boxLayout->addWidget(BoundCheck(*binding_, nullptr, "Uniform Mesh", g.uniform));
+    boxLayout->addWidget(BoundCheck(*binding_, nullptr, "Mesh Border x", g.borderX));
+    boxLayout->addWidget(BoundCheck(*binding_, nullptr, "Mesh Border z", g.borderZ));
     layout->addWidget(box);
   }
   layout->addStretch();

@@ -7,8 +7,8 @@
 #include <QScreen>
 #include <QStatusBar>
 
-#include "app/progress_form.h"
-#include "app/ui/model_binding.h"
+#include "frame/progress_form.h"
+#include "frame/ui/model_binding.h"
 
 namespace quelmar {
 

@@ -4,8 +4,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "app/floating_point_flags.h"
 #include "app/startup.h"
+#include "frame/floating_point_flags.h"
 #include "platform/events.h"
 
 namespace quelmar {

@@ -4,7 +4,6 @@
 #include <QFileDialog>
 #include <QPainter>
 
-#include "app/ui/window_frame.h"
 #include "cadexchange/cad_translation.h"
 #include "cadexchange/exchange_dialogs.h"
 #include "cadexchange/ui/exchange_dialogs.h"
@@ -12,6 +11,7 @@
 #include "editor/edit_shape_window.h"
 #include "editor/ui/edit_form.h"
 #include "editor/ui/layout_painter.h"
+#include "frame/ui/window_frame.h"
 #include "layout/state.h"
 #include "platform/files.h"
 

@@ -13,8 +13,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "app/ui/slot_guard.h"
 #include "cadexchange/exchange_dialogs.h"
+#include "frame/ui/slot_guard.h"
 #include "platform/dialogs.h"
 
 namespace quelmar {

@@ -2,6 +2,7 @@
 
 #include <QPolygon>
 #include <cmath>
+#include <numbers>
 
 #include "cadexchange/cad_translation.h"
 #include "cadexchange/exchange_dialogs.h"
@@ -24,7 +25,7 @@ QPolygon Poly(const std::vector<TPoint>& pts) {
 }
 // Screen angle of a point seen from the centre, in degrees counter-clockwise (y grows downward).
 double ScreenAngle(const QPointF& centre, TPoint p) {
-  return std::atan2(centre.y() - p.Y, p.X - centre.x()) * 180 / M_PI;
+  return std::atan2(centre.y() - p.Y, p.X - centre.x()) * 180 / std::numbers::pi;
 }
 } // namespace
 

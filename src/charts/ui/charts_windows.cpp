@@ -2,10 +2,10 @@
 
 #include <QDialog>
 
-#include "app/ui/main_window.h"
-#include "app/ui/window_frame.h"
 #include "charts/ui/plot_document.h"
 #include "charts/ui/smith_document.h"
+#include "frame/ui/main_window.h"
+#include "frame/ui/window_frame.h"
 #include "netdata/data_browser.h"
 
 namespace quelmar {

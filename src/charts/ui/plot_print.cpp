@@ -4,8 +4,8 @@
 #include <QMenu>
 #include <qcustomplot.h>
 
-#include "app/ui/print_preview_window.h"
-#include "app/ui/slot_guard.h"
+#include "frame/ui/print_preview_window.h"
+#include "frame/ui/slot_guard.h"
 #include "charts/ui/plot_window.h"
 
 namespace quelmar {

@@ -2,9 +2,9 @@
 
 #include <QMdiSubWindow>
 
-#include "app/ui/hide_on_close.h"
-#include "app/ui/main_window.h"
-#include "app/ui/print_preview_window.h"
+#include "frame/ui/hide_on_close.h"
+#include "frame/ui/main_window.h"
+#include "frame/ui/print_preview_window.h"
 #include "netdata/network_store.h"
 #include "platform/number_text.h"
 

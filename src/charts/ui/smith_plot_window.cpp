@@ -19,9 +19,9 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-#include "app/ui/model_binding.h"
-#include "app/ui/print_preview_window.h"
-#include "app/ui/slot_guard.h"
+#include "frame/ui/model_binding.h"
+#include "frame/ui/print_preview_window.h"
+#include "frame/ui/slot_guard.h"
 #include "charts/chart_services.h"
 #include "charts/ui/chart_dialogs.h"
 #include "charts/ui/smith_chart_widget.h"

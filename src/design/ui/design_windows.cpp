@@ -3,9 +3,6 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 
-#include "app/main_window_model.h"
-#include "app/ui/main_window.h"
-#include "app/ui/window_frame.h"
 #include "charts/chart_services.h"
 #include "charts/ui/plot_document.h"
 #include "design/adaptive_sweep.h"
@@ -21,6 +18,9 @@
 #include "design/ui/run_windows.h"
 #include "design/ui/tuner_window.h"
 #include "design/ui/variables_window.h"
+#include "frame/main_window_model.h"
+#include "frame/ui/main_window.h"
+#include "frame/ui/window_frame.h"
 #include "netdata/data_browser.h"
 
 namespace quelmar {

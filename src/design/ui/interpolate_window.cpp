@@ -10,9 +10,9 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "app/ui/model_binding.h"
-#include "app/ui/slot_guard.h"
 #include "design/adaptive_sweep.h"
+#include "frame/ui/model_binding.h"
+#include "frame/ui/slot_guard.h"
 
 namespace quelmar {
 

@@ -13,9 +13,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/ui/model_binding.h"
-#include "app/ui/slot_guard.h"
 #include "design/macro_model.h"
+#include "frame/ui/model_binding.h"
+#include "frame/ui/slot_guard.h"
 
 namespace quelmar {
 

@@ -18,9 +18,9 @@
 #include <QVBoxLayout>
 #include <qcustomplot.h>
 
-#include "app/ui/model_binding.h"
-#include "app/ui/slot_guard.h"
 #include "design/optimizer_window.h"
+#include "frame/ui/model_binding.h"
+#include "frame/ui/slot_guard.h"
 #include "project/project_state.h"
 #include "project/variable_models.h"
 

@@ -10,9 +10,9 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
-#include "app/ui/model_binding.h"
-#include "app/ui/slot_guard.h"
 #include "design/tuner_window.h"
+#include "frame/ui/model_binding.h"
+#include "frame/ui/slot_guard.h"
 
 namespace quelmar {
 

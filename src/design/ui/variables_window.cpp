@@ -9,9 +9,9 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "app/ui/model_binding.h"
-#include "app/ui/slot_guard.h"
 #include "design/variables_sheet.h"
+#include "frame/ui/model_binding.h"
+#include "frame/ui/slot_guard.h"
 #include "project/variable_models.h"
 
 namespace quelmar {

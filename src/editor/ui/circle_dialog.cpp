@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/ui/model_binding.h"
 #include "editor/circle_window.h"
-#include "editor/ui/dialog_widgets.h"
+#include "frame/ui/dialog_widgets.h"
+#include "frame/ui/model_binding.h"
 #include "platform/dialogs.h"
 
 namespace quelmar {

@@ -1,5 +1,5 @@
 #include "editor/ui/edit_form.h"
-#include "app/ui/print_preview_window.h"
+#include "frame/ui/print_preview_window.h"
 #include "editor/rectangle_tool.h"
 #include "editor/ui/editor_icons.h"
 #include "editor/ui/editor_shortcuts.h"
@@ -27,16 +27,16 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/main_window_model.h"
-#include "app/ui/main_window.h"
-#include "app/ui/slot_guard.h"
-#include "app/ui/window_frame.h"
 #include "editor/edit_shape_window.h"
 #include "editor/ui/box_dimensions_dialog.h"
 #include "editor/ui/grid_dialog.h"
 #include "editor/ui/layout_painter.h"
 #include "editor/ui/port_dialog.h"
 #include "editor/ui/shape_tool_commands.h"
+#include "frame/main_window_model.h"
+#include "frame/ui/main_window.h"
+#include "frame/ui/slot_guard.h"
+#include "frame/ui/window_frame.h"
 #include "layout/layout_services.h"
 #include "layout/port.h"
 #include "layout/state.h"

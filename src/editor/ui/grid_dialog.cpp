@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/ui/model_binding.h"
 #include "editor/box_dimensions_window.h"
 #include "editor/grid_window.h"
+#include "frame/ui/model_binding.h"
 
 namespace quelmar {
 

@@ -9,11 +9,11 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "app/ui/model_binding.h"
-#include "app/ui/slot_guard.h"
 #include "editor/box_dimensions_window.h"
 #include "editor/polygon_window.h"
-#include "editor/ui/dialog_widgets.h"
+#include "frame/ui/dialog_widgets.h"
+#include "frame/ui/model_binding.h"
+#include "frame/ui/slot_guard.h"
 #include "platform/dialogs.h"
 
 namespace quelmar {

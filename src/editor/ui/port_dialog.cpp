@@ -10,9 +10,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/ui/model_binding.h"
-#include "app/ui/slot_guard.h"
 #include "editor/edit_shape_window.h"
+#include "frame/ui/model_binding.h"
+#include "frame/ui/slot_guard.h"
 #include "layout/port.h"
 #include "project/layer_stack.h"
 

@@ -7,9 +7,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/ui/model_binding.h"
 #include "editor/slanting_window.h"
-#include "editor/ui/dialog_widgets.h"
+#include "frame/ui/dialog_widgets.h"
+#include "frame/ui/model_binding.h"
 #include "platform/dialogs.h"
 
 namespace quelmar {

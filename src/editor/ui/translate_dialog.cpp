@@ -9,10 +9,10 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "app/ui/model_binding.h"
 #include "editor/box_dimensions_window.h"
 #include "editor/translate_window.h"
-#include "editor/ui/dialog_widgets.h"
+#include "frame/ui/dialog_widgets.h"
+#include "frame/ui/model_binding.h"
 #include "platform/dialogs.h"
 
 namespace quelmar {

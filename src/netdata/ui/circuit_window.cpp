@@ -12,8 +12,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/ui/model_binding.h"
-#include "app/ui/slot_guard.h"
+#include "frame/ui/model_binding.h"
+#include "frame/ui/slot_guard.h"
 #include "layout/layout_services.h"
 
 namespace quelmar {

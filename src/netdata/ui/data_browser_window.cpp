@@ -13,10 +13,10 @@
 #include <QVBoxLayout>
 #include <set>
 
-#include "app/main_window_model.h"
-#include "app/ui/main_window.h"
-#include "app/ui/slot_guard.h"
-#include "app/ui/window_frame.h"
+#include "frame/main_window_model.h"
+#include "frame/ui/main_window.h"
+#include "frame/ui/slot_guard.h"
+#include "frame/ui/window_frame.h"
 #include "netdata/data_browser.h"
 #include "netdata/meas_editor_window.h"
 #include "netdata/ui/circuit_window.h"

@@ -17,8 +17,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/ui/model_binding.h"
-#include "app/ui/slot_guard.h"
+#include "frame/ui/model_binding.h"
+#include "frame/ui/slot_guard.h"
 #include "layout/layout_services.h"
 
 namespace quelmar {

@@ -3,8 +3,8 @@
 #include <QEvent>
 #include <QMdiSubWindow>
 
-#include "app/ui/hide_on_close.h"
-#include "app/ui/main_window.h"
+#include "frame/ui/hide_on_close.h"
+#include "frame/ui/main_window.h"
 
 namespace quelmar {
 

@@ -17,8 +17,8 @@
 #include <QVideoWidget>
 #include <stdexcept>
 
-#include "app/ui/main_window.h"
-#include "app/ui/slot_guard.h"
+#include "frame/ui/main_window.h"
+#include "frame/ui/slot_guard.h"
 
 namespace quelmar {
 

@@ -6,7 +6,7 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-#include "app/ui/main_window.h"
+#include "frame/ui/main_window.h"
 
 namespace quelmar {
 

@@ -12,7 +12,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/ui/model_binding.h"
+#include "frame/ui/dialog_widgets.h"
+#include "frame/ui/model_binding.h"
 #include "layout/layout_services.h"
 #include "project/layer_stack.h"
 #include "project/material_dialog.h"
@@ -31,35 +32,10 @@ QLineEdit* Edit(ModelBinding& b, const char* name, std::string& text, std::funct
   return edit;
 }
 
-QCheckBox* Check(ModelBinding& b, const char* name, const char* caption, std::function<bool()> get,
-                 std::function<void(bool)> set) {
-  auto* box = new QCheckBox(caption);
-  box->setObjectName(name);
-  b.Check(box, std::move(get), std::move(set));
-  return box;
-}
-
 QPushButton* Button(const char* name, const char* caption) {
   auto* button = new QPushButton(caption);
   button->setObjectName(name);
   return button;
-}
-
-QGroupBox* Radio(ModelBinding& b, const char* name, const char* caption,
-                 std::initializer_list<const char*> items, int& index) {
-  auto* group = new QGroupBox(caption);
-  group->setObjectName(name);
-  auto* layout = new QVBoxLayout(group);
-  auto* buttons = new QButtonGroup(group);
-  int id = 0;
-  for (const char* item : items) {
-    auto* radio = new QRadioButton(item);
-    layout->addWidget(radio);
-    buttons->addButton(radio, id++);
-  }
-  b.Radio(
-      buttons, [&index] { return index; }, [&index](int i) { index = i; });
-  return group;
 }
 
 constexpr const char* kOddLayerNote =
@@ -122,7 +98,7 @@ LayerDialog::LayerDialog(QWidget* parent) : ModelDialog(parent) {
   QLineEdit* ny = Edit(
       b, "ENy", d.ENy, [] { OKRightDlg.ENyExit(); }, [] { OKRightDlg.ENyChange(); });
   form->addRow(nyLabel, ny);
-  QCheckBox* nonUniform = Check(
+  QCheckBox* nonUniform = BoundCheck(
       b, "CbNonUniform", "Non Uniform y subsections", [] { return OKRightDlg.CbNonUniform; },
       [](bool c) { OKRightDlg.SetCbNonUniform(c); });
   nonUniform->setToolTip("Use non uniform y subsections; set the scale factor for non uniform subsections");
@@ -143,7 +119,8 @@ LayerDialog::LayerDialog(QWidget* parent) : ModelDialog(parent) {
   auto* where = new QGroupBox("Where To Insert?");
   where->setObjectName("GWhere");
   auto* w = new QHBoxLayout(where);
-  QGroupBox* beforeAfter = Radio(b, "RBeforeAfter", "", {"&Before Layer", "&After Layer"}, d.RBeforeAfter);
+  QGroupBox* beforeAfter =
+      BoundRadio(b, "RBeforeAfter", "", {"&Before Layer", "&After Layer"}, d.RBeforeAfter);
   w->addWidget(beforeAfter);
   auto* combo = new QComboBox;
   combo->setObjectName("ComboWhere");
@@ -271,10 +248,10 @@ MeshOptionsDialog::MeshOptionsDialog(QWidget* parent) : ModelDialog(parent) {
   form->addRow(lbz, ez);
   form->addRow("Edge mesh distance (x) [unitless]:", Edit(b, "Erx", m.Erx, [] { FmMeshOption.ErxExit(); }));
   form->addRow("Edge mesh distance (z) [unitless]:", Edit(b, "Erz", m.Erz, [] { FmMeshOption.ErzExit(); }));
-  form->addRow(Check(
+  form->addRow(BoundCheck(
       b, "CkDrawBx", "Add Edge Mesh x", [] { return FmMeshOption.CkDrawBx; },
       [](bool c) { FmMeshOption.SetCkDrawBx(c); }));
-  form->addRow(Check(
+  form->addRow(BoundCheck(
       b, "CkDrawBz", "Add Edge Mesh z", [] { return FmMeshOption.CkDrawBz; },
       [](bool c) { FmMeshOption.SetCkDrawBz(c); }));
   auto* uniform = new QCheckBox("&Uniform  Mesh");
@@ -307,7 +284,7 @@ MeshOptionsDialog::MeshOptionsDialog(QWidget* parent) : ModelDialog(parent) {
     ez->setEnabled(FmMeshOption.CellSizesEnabled);
   });
   form->addRow(cells);
-  form->addRow(Check(
+  form->addRow(BoundCheck(
       b, "cbNoShadow", "No \"shadow\" mesh cells", [] { return FmMeshOption.cbNoShadow; },
       [](bool c) { FmMeshOption.cbNoShadow = c; }));
   auto* buttons = new QHBoxLayout;
@@ -351,7 +328,7 @@ MaterialDialog::MaterialDialog(QWidget* parent) : ModelDialog(parent) {
   auto* material = new QWidget;
   auto* m = new QVBoxLayout(material);
   m->setContentsMargins(0, 0, 0, 0);
-  QCheckBox* scale = Check(
+  QCheckBox* scale = BoundCheck(
       b, "CBScaleRes", "Scale Resistivity", [] { return ResistDlg1.CBScaleRes; },
       [](bool c) { ResistDlg1.CBScaleRes = c, ResistDlg1.CBScaleResClick(); });
   m->addWidget(scale);
@@ -361,10 +338,10 @@ MaterialDialog::MaterialDialog(QWidget* parent) : ModelDialog(parent) {
   sg->addWidget(Edit(b, "EScaleFact", d.EScaleFact));
   b.Visible(scaleGroup, [] { return ResistDlg1.GrScaleResVisible; });
   m->addWidget(scaleGroup);
-  m->addWidget(Check(
+  m->addWidget(BoundCheck(
       b, "CbSkin", "Force Skin Effect", [] { return ResistDlg1.CbSkin; },
       [](bool c) { ResistDlg1.CbSkin = c, ResistDlg1.LocalModified = true; }));
-  m->addWidget(Check(
+  m->addWidget(BoundCheck(
       b, "CbIsDielectric", "is a dielectric", [] { return ResistDlg1.CbIsDielectric; },
       [](bool c) { ResistDlg1.CbIsDielectric = c, ResistDlg1.CbIsDielectricClick(); }));
   auto* diel = new QGroupBox("Dielectric Parameters");
@@ -374,7 +351,7 @@ MaterialDialog::MaterialDialog(QWidget* parent) : ModelDialog(parent) {
   dg->addRow("tand", Edit(b, "Edtand", d.Edtand));
   b.Visible(diel, [] { return ResistDlg1.GroupDielVisible; });
   m->addWidget(diel);
-  QCheckBox* source = Check(
+  QCheckBox* source = BoundCheck(
       b, "cbControlledSource", "Add controlled source", [] { return ResistDlg1.cbControlledSource; },
       [](bool c) { ResistDlg1.cbControlledSource = c, ResistDlg1.cbControlledSourceClick(); });
   b.Visible(source, [] { return ResistDlg1.cbControlledSourceVisible; });
@@ -385,7 +362,7 @@ MaterialDialog::MaterialDialog(QWidget* parent) : ModelDialog(parent) {
   cg->addRow("Transconductance [mS/mm]", Edit(b, "Egm", d.Egm));
   cg->addRow("Channel Delay [Sec]", Edit(b, "ETau", d.ETau));
   cg->addRow("Control Plane", Edit(b, "ECtrlPlane", d.ECtrlPlane));
-  cg->addRow(Radio(b, "RadioDirection", "Current Direction", {"- x", "- z"}, d.RadioDirectionIndex));
+  cg->addRow(BoundRadio(b, "RadioDirection", "Current Direction", {"- x", "- z"}, d.RadioDirectionIndex));
   b.Visible(channel, [] { return ResistDlg1.GroupChannelVisible; });
   m->addWidget(channel);
   auto* colours = new QGroupBox("Assign Color");
@@ -416,9 +393,10 @@ MaterialDialog::MaterialDialog(QWidget* parent) : ModelDialog(parent) {
   calibration->setObjectName("PanelCalibration");
   auto* pc = new QVBoxLayout(calibration);
   pc->setContentsMargins(0, 0, 0, 0);
-  pc->addWidget(Radio(b, "RadioCalibration", "Box size for Calibration Standard",
-                      {"Same enclosure as Device Under Test", "Automatic selection", "User-defined size"},
-                      RadioCalibrationIndex));
+  pc->addWidget(
+      BoundRadio(b, "RadioCalibration", "Box size for Calibration Standard",
+                 {"Same enclosure as Device Under Test", "Automatic selection", "User-defined size"},
+                 RadioCalibrationIndex));
   auto* box = new QGroupBox("Calibration Box Size");
   box->setObjectName("GRCalibrationBox");
   auto* bg = new QFormLayout(box);
@@ -433,7 +411,7 @@ MaterialDialog::MaterialDialog(QWidget* parent) : ModelDialog(parent) {
       b, "cbCorrect", "Correct calibration near resonance", [] { return ProjectSolverData.cbCorrect; },
       [](bool on) {
         // Only the export changes: the stored results stay valid, the project must be saved.
-        if (ProjectSolverData.cbCorrect != on) ProjectModified = true;
+        if (ProjectSolverData.cbCorrect != on) MarkProjectModified();
         ProjectSolverData.cbCorrect = on;
       }));
   b.Visible(calibration, [] { return ResistDlg1.PanelCalibrationVisible; });

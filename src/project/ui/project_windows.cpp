@@ -1,7 +1,7 @@
 #include "project/ui/project_windows.h"
 
-#include "app/ui/main_window.h"
-#include "app/ui/window_frame.h"
+#include "frame/ui/main_window.h"
+#include "frame/ui/window_frame.h"
 #include "project/analysis_settings.h"
 #include "project/substrate_window.h"
 #include "project/ui/project_dialogs.h"

@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "app/ui/slot_guard.h"
+#include "frame/ui/slot_guard.h"
 #include "project/layer_stack.h"
 #include "project/substrate_window.h"
 

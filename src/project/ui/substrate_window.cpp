@@ -15,8 +15,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "app/ui/model_binding.h"
-#include "app/ui/slot_guard.h"
+#include "frame/ui/dialog_widgets.h"
+#include "frame/ui/model_binding.h"
+#include "frame/ui/slot_guard.h"
 #include "layout/layout_services.h"
 #include "project/substrate_window.h"
 #include "project/ui/stack_picture_view.h"
@@ -39,31 +40,6 @@ QLabel* Label(const char* name, const char* text) {
   auto* label = new QLabel(text);
   label->setObjectName(name);
   return label;
-}
-
-QCheckBox* Check(ModelBinding& b, const char* name, const char* caption, std::function<bool()> get,
-                 std::function<void(bool)> set) {
-  auto* box = new QCheckBox(caption);
-  box->setObjectName(name);
-  b.Check(box, std::move(get), std::move(set));
-  return box;
-}
-
-QGroupBox* Radio(ModelBinding& b, const char* name, const char* caption,
-                 std::initializer_list<const char*> items, std::function<int()> get,
-                 std::function<void(int)> set) {
-  auto* group = new QGroupBox(caption);
-  group->setObjectName(name);
-  auto* layout = new QVBoxLayout(group);
-  auto* buttons = new QButtonGroup(group);
-  int id = 0;
-  for (const char* item : items) {
-    auto* radio = new QRadioButton(item);
-    layout->addWidget(radio);
-    buttons->addButton(radio, id++);
-  }
-  b.Radio(buttons, std::move(get), std::move(set));
-  return group;
 }
 
 // The six icons of the layer list: a coloured band each.
@@ -171,19 +147,19 @@ QWidget* SubstrateWindow::OptionsTab() {
 
   auto* options = new QGroupBox("Options");
   auto* o = new QVBoxLayout(options);
-  o->addWidget(Check(
+  o->addWidget(BoundCheck(
       b, "CbAutoZentrix", "Invo&ke automatically Zentrix", [] { return D().CbAutoZentrix; },
       [](bool c) { D().SetCbAutoZentrix(c); }));
-  o->addWidget(Check(
+  o->addWidget(BoundCheck(
       b, "CkSaveMatrix", "&Save EM computation", [] { return D().CkSaveMatrix; },
       [](bool c) { D().CkSaveMatrix = c; }));
-  o->addWidget(Check(
+  o->addWidget(BoundCheck(
       b, "CkAutomaticDembd", "&Automatic Deembed", [] { return D().CkAutomaticDembd(); },
       [](bool c) { D().SetCkAutomaticDembd(c); }));
-  o->addWidget(Check(
+  o->addWidget(BoundCheck(
       b, "CbTwoAndHalf", "2.5D simulation", [] { return D().CbTwoAndHalf(); },
       [](bool c) { D().SetCbTwoAndHalf(c); }));
-  o->addWidget(Check(
+  o->addWidget(BoundCheck(
       b, "CBAutoDel", "&Suppress wideband Mesh", [] { return D().CBAutoDel; },
       [](bool c) { D().SetCBAutoDel(c); }));
   auto* limitRow = new QHBoxLayout;
@@ -211,7 +187,7 @@ QWidget* SubstrateWindow::OptionsTab() {
   b.Click(apply, [] { D().BapplyClick(); });
   b.OnPull([apply] { apply->setEnabled(D().BapplyEnabled); });
   g->addWidget(apply);
-  g->addWidget(Check(
+  g->addWidget(BoundCheck(
       b, "cbAlwaysUseSuggmodes", "Always use suggested values", [] { return D().cbAlwaysUseSuggmodes; },
       [](bool c) { D().cbAlwaysUseSuggmodes = c; }));
   grid->addWidget(suggestion, 1, 0);
@@ -248,7 +224,7 @@ QWidget* SubstrateWindow::AsymptoticGroup() {
   auto* holder = new QWidget;
   auto* v = new QVBoxLayout(holder);
   v->setContentsMargins(0, 0, 0, 0);
-  v->addWidget(Check(
+  v->addWidget(BoundCheck(
       b, "CbApprox", "As&ymptotic approximation", [] { return D().CbApprox(); },
       [](bool c) { D().SetCbApprox(c); }));
   auto* group = new QGroupBox("Involved modes");
@@ -279,7 +255,7 @@ QWidget* SubstrateWindow::AsymptoticGroup() {
                            .arg(colours[static_cast<int>(D().LedAsAvailable)]));
     led->setToolTip(QString::fromStdString(D().LedAsAvailableHint));
   });
-  g->addWidget(Check(
+  g->addWidget(BoundCheck(
                    b, "CbSaveAsymp", "&Cache Asym. Info", [] { return D().CbSaveAsymp(); },
                    [](bool c) { D().SetCbSaveAsymp(c); }),
                2, 1, 1, 2);
@@ -300,7 +276,7 @@ QWidget* SubstrateWindow::FrequencyListGroup() {
   auto* holder = new QWidget;
   auto* v = new QVBoxLayout(holder);
   v->setContentsMargins(0, 0, 0, 0);
-  QCheckBox* use = Check(
+  QCheckBox* use = BoundCheck(
       b, "CbUseFreqList", "Define a Frequency List", [] { return D().CbUseFreqList; },
       [](bool c) { D().SetCbUseFreqList(c); });
   b.Visible(use, [] { return D().CbUseFreqListVisible; });
@@ -418,12 +394,12 @@ QWidget* SubstrateWindow::DielectricsTab() {
   grid->addLayout(buttons, 1, 1);
 
   auto* walls = new QVBoxLayout;
-  walls->addWidget(Radio(
+  walls->addWidget(BoundRadio(
       b, "RadioTop", "Top (stack) wall",
       {"Perfect Electric Conductor &top (PEC)", "Approx. &Open top", "&Material (Infinite Waveguide)",
        "Perfect M&agnetic Conductor top (PMC)"},
       [] { return D().RadioTop(); }, [](int i) { D().SetRadioTop(i); }));
-  walls->addWidget(Radio(
+  walls->addWidget(BoundRadio(
       b, "RadioBottom", "Bottom (stack) wall",
       {"Perfect Electric Conductor &bottom (PEC)", "Approx. O&pen bottom", "&Material (Infinite Waveguide)",
        "Perfect Magnetic Conductor bo&ttom (PMC)"},
@@ -431,11 +407,11 @@ QWidget* SubstrateWindow::DielectricsTab() {
   auto* lateral = new QGroupBox("Lateral Enclosure");
   lateral->setObjectName("GrLateralEnclosure");
   auto* l = new QHBoxLayout(lateral);
-  l->addWidget(Radio(
+  l->addWidget(BoundRadio(
       b, "RadioRightWall", "Right (x=a) wall",
       {"Perfect Electric (PEC)", "Perfect Magnetic (PMC)", "Symmetry plane"},
       [] { return D().RadioRightWall(); }, [](int i) { D().SetRadioRightWall(i); }));
-  l->addWidget(Radio(
+  l->addWidget(BoundRadio(
       b, "RadioBottomWall", "Lower (z=b) wall",
       {"Perfect Electric (PEC)", "Perfect Magnetic (PMC)", "Symmetry Plane"},
       [] { return D().RadioBottomWall(); }, [](int i) { D().SetRadioBottomWall(i); }));

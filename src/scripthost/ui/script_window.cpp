@@ -21,11 +21,11 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "app/main_window_model.h"
-#include "app/ui/hide_on_close.h"
-#include "app/ui/main_window.h"
-#include "app/ui/slot_guard.h"
-#include "app/ui/window_frame.h"
+#include "frame/main_window_model.h"
+#include "frame/ui/hide_on_close.h"
+#include "frame/ui/main_window.h"
+#include "frame/ui/slot_guard.h"
+#include "frame/ui/window_frame.h"
 #include "scripthost/ui/script_editor_widget.h"
 
 namespace quelmar {

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ui/model_binding.h"
 #include "app/ui/qt_platform.h"
+#include "frame/ui/model_binding.h"
 #include "platform/events.h"
 
 namespace quelmar {

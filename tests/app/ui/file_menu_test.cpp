@@ -19,7 +19,7 @@
 #include "../config_dir_fixture.h"
 #include "app/frame_host.h"
 #include "app/ui/desktop_program.h"
-#include "app/ui/main_window.h"
+#include "frame/ui/main_window.h"
 #include "charts/graphic_settings.h"
 #include "charts/ui/charts_windows.h"
 #include "netdata/data_browser.h"
@@ -37,7 +37,7 @@ class FileMenuTest : public UiTest {
 protected:
   void SetUp() override {
     UiTest::SetUp();
-    ProjectModified = false;
+    ClearProjectModified();
     CreateDesktopWindows(frame_, PlanStartup({}, true), {InstallChartsWindows});
     InstallDesktopWiring();
   }
@@ -45,7 +45,7 @@ protected:
     ProjectServices.ChooseOpenName = nullptr;
     ProjectServices.ChooseSaveName = nullptr;
     RunServices.Presentation = nullptr;
-    ProjectModified = false;
+    ClearProjectModified();
     FmPreferences = TFmPreferences{};
     UiTest::TearDown();
   }
@@ -82,7 +82,7 @@ TEST_F(FileMenuTest, SaveNowOnOpenSavesThroughTheDialogThenOpensAndTheListReopen
   const std::string second = CopyExample("open_stub_notch");
   const std::string saved = folder_.Path() + "saved.kvx";
   ASSERT_TRUE(ToolBOpenClick(first));
-  ProjectModified = true;
+  MarkProjectModified();
 
   dialogs_.QueueAnswer(mrYes);
   AnswerFileDialogs({saved, second});
@@ -144,7 +144,7 @@ TEST_F(FileMenuTest, YesSavesANamedProjectUnderItsNameBeforeNewAndReopen) {
         CopyExample(std::string(command) == "New1" ? "microstrip_through" : "open_stub_notch");
     ASSERT_TRUE(ToolBOpenClick(project));
     std::filesystem::remove(project); // only a save can bring it back
-    ProjectModified = true;
+    MarkProjectModified();
     dialogs_.Clear();
     dialogs_.QueueAnswer(mrYes);
     if (std::string(command) == "New1")
@@ -203,7 +203,7 @@ TEST_F(FileMenuTest, CommandLineProjectIsNamedInTheTitle) {
 TEST_F(FileMenuTest, ExitClosesThroughTheClosingFlowAndTheNextStartReadsThePreferences) {
   ASSERT_TRUE(Entry("Exit1")->isEnabled());
   FmPreferences.CbZentrix = true;
-  ProjectModified = true;
+  MarkProjectModified();
   dialogs_.QueueAnswer(mrCancel);
   Entry("Exit1")->trigger();
   EXPECT_TRUE(frame_.Main()->isVisible()); // the user kept the program open

@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <stdexcept>
 
-#include "app/ui/model_binding.h"
+#include "frame/ui/model_binding.h"
 #include "platform/edit_field.h"
 #include "ui_fixture.h"
 

@@ -22,7 +22,7 @@ protected:
     FmPreferencesControls = TFmPreferencesControls{};
     EvanescentFactor = 3;
     AutoResizeRects = CbAutoresizeChecked = false;
-    ProjectModified = false;
+    ClearProjectModified();
     ResultsValid = true;
     window_ = std::make_unique<PreferencesWindow>();
   }
@@ -94,7 +94,7 @@ TEST_F(PreferencesWindowTest, AutoResizeIsAProjectEditOnlyWhenItDiffersFromThePr
   EXPECT_TRUE(box->isChecked());
   // Each user toggle changes the project's flag, so both are edits.
   for (bool expected : {false, true}) {
-    ProjectModified = false;
+    ClearProjectModified();
     ResultsValid = true;
     box->click();
     EXPECT_EQ(AutoResizeRects, expected);

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ui/print_preview_window.h"
+#include "frame/ui/print_preview_window.h"
 
 namespace quelmar {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/main_window_model.h"
-#include "app/progress_form.h"
+#include "frame/main_window_model.h"
+#include "frame/progress_form.h"
 #include "platform/dialogs.h"
 #include "platform/message_log.h"
 #include "solver_settings/solver_state.h"

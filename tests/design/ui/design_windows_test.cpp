@@ -14,10 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "app/frame_host.h"
-#include "app/main_window_model.h"
 #include "app/startup.h"
 #include "app/ui/desktop_program.h"
-#include "app/ui/main_window.h"
 #include "design/adaptive_sweep.h"
 #include "design/batch_planner.h"
 #include "design/macro_model.h"
@@ -34,6 +32,8 @@
 #include "design/variables_sheet.h"
 #include "editor/edit_shape_window.h"
 #include "editor/ui/edit_form.h"
+#include "frame/main_window_model.h"
+#include "frame/ui/main_window.h"
 #include "layout/state.h"
 #include "netdata/data_browser.h"
 #include "netdata/ui/data_browser_window.h"

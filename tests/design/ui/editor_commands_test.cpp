@@ -16,10 +16,10 @@
 #include <string>
 
 #include "app/frame_host.h"
-#include "app/main_window_model.h"
+#include "frame/main_window_model.h"
 #include "app/startup.h"
 #include "app/ui/desktop_program.h"
-#include "app/ui/main_window.h"
+#include "frame/ui/main_window.h"
 #include "charts/ui/charts_windows.h"
 #include "design/ui/design_windows.h"
 #include "editor/edit_shape_window.h"

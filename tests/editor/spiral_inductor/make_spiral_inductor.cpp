@@ -11,6 +11,7 @@
 
 #include "editor/circle_window.h"
 #include "editor/edit_shape_window.h"
+#include "editor/editor_wiring.h"
 #include "editor/shape_tools.h"
 #include "layout/port.h"
 #include "layout/shape.h"

@@ -11,10 +11,10 @@
 #include <gtest/gtest.h>
 #include <map>
 
-#include "app/main_window_model.h"
 #include "app/startup.h"
 #include "app/ui/desktop_program.h"
 #include "editor/edit_shape_window.h"
+#include "frame/main_window_model.h"
 #include "layout/state.h"
 #include "platform/dialogs.h"
 #include "project/ui/project_windows.h"

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "../../app/frame_fixture.h"
-#include "app/main_window_model.h"
+#include "frame/main_window_model.h"
 #include "editor/edit_shape_window.h"
 #include "editor/ui/edit_form.h"
 #include "layout/port.h"
@@ -74,7 +74,7 @@ protected:
   void SetUp() override {
     FrameTest::SetUp();
     ProgramFolder = Folder();
-    ProjectModified = false;
+    ClearProjectModified();
     ASSERT_TRUE(FmMainWindow.RunCommand("New1"));
     form_ = std::make_unique<EditForm>();
     form_->resize(900, 700);

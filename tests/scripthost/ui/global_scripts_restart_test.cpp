@@ -8,7 +8,7 @@
 
 #include "../../app/config_dir_fixture.h"
 #include "app/frame_host.h"
-#include "app/main_window_model.h"
+#include "frame/main_window_model.h"
 #include "app/startup.h"
 #include "app/ui/desktop_program.h"
 #include "editor/edit_shape_window.h"

@@ -16,11 +16,11 @@
 
 #include "app/core_wiring.h"
 #include "app/frame_host.h"
-#include "app/main_window_model.h"
 #include "app/startup.h"
 #include "app/ui/desktop_program.h"
-#include "app/ui/main_window.h"
 #include "editor/ui/edit_form.h"
+#include "frame/main_window_model.h"
+#include "frame/ui/main_window.h"
 #include "layout/state.h"
 #include "netdata/data_browser.h"
 #include "netdata/ui/data_browser_window.h"

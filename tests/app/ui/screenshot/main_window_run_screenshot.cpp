@@ -23,12 +23,12 @@
 #include <cstdlib>
 
 #include "app/frame_host.h"
-#include "app/main_window_model.h"
-#include "app/progress_form.h"
 #include "app/ui/desktop_program.h"
-#include "app/ui/main_window.h"
 #include "app/ui/progress_window.h"
 #include "app/ui/qt_platform.h"
+#include "frame/main_window_model.h"
+#include "frame/progress_form.h"
+#include "frame/ui/main_window.h"
 #include "platform/dialogs.h"
 #include "solver_settings/solver_state.h"
 

@@ -22,8 +22,6 @@
 
 #include "app/startup.h"
 #include "app/ui/desktop_program.h"
-#include "app/ui/main_window.h"
-#include "app/ui/window_frame.h"
 #include "cadexchange/cad_translation.h"
 #include "cadexchange/exchange_dialogs.h"
 #include "cadexchange/ui/cadexchange_windows.h"
@@ -31,6 +29,8 @@
 #include "editor/edit_shape_window.h"
 #include "editor/ui/edit_form.h"
 #include "editor/ui/layout_painter.h"
+#include "frame/ui/main_window.h"
+#include "frame/ui/window_frame.h"
 #include "layout/shape.h"
 #include "layout/state.h"
 #include "platform/dialogs.h"

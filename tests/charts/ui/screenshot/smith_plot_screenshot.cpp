@@ -20,10 +20,10 @@
 
 #include "app/frame_host.h"
 #include "app/ui/desktop_program.h"
-#include "app/ui/main_window.h"
-#include "app/ui/print_preview_window.h"
+#include "frame/ui/main_window.h"
+#include "frame/ui/print_preview_window.h"
 #include "app/ui/qt_platform.h"
-#include "app/ui/window_frame.h"
+#include "frame/ui/window_frame.h"
 #include "charts/ui/charts_windows.h"
 #include "charts/ui/plot_print.h"
 #include "charts/ui/plot_window.h"

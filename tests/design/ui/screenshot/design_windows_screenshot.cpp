@@ -22,9 +22,7 @@
 
 #include "app/frame_host.h"
 #include "app/ui/desktop_program.h"
-#include "app/ui/main_window.h"
 #include "app/ui/qt_platform.h"
-#include "app/ui/window_frame.h"
 #include "charts/ui/charts_windows.h"
 #include "charts/ui/plot_window.h"
 #include "design/batch_planner.h"
@@ -33,6 +31,8 @@
 #include "design/tuner_window.h"
 #include "design/ui/design_windows.h"
 #include "design/variables_sheet.h"
+#include "frame/ui/main_window.h"
+#include "frame/ui/window_frame.h"
 #include "layout/shape.h"
 #include "layout/state.h"
 #include "netdata/network_store.h"

@@ -19,10 +19,10 @@
 
 #include "app/frame_host.h"
 #include "app/ui/desktop_program.h"
-#include "app/ui/main_window.h"
 #include "app/ui/qt_platform.h"
-#include "app/ui/window_frame.h"
 #include "charts/ui/charts_windows.h"
+#include "frame/ui/main_window.h"
+#include "frame/ui/window_frame.h"
 #include "layout/state.h"
 #include "netdata/data_browser.h"
 #include "netdata/network_store.h"

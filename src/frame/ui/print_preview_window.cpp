@@ -1,4 +1,4 @@
-#include "app/ui/print_preview_window.h"
+#include "frame/ui/print_preview_window.h"
 
 #include <tiffio.h>
 
@@ -23,7 +23,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "app/ui/slot_guard.h"
+#include "frame/ui/slot_guard.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 

@@ -1,4 +1,4 @@
-#include "app/ui/model_binding.h"
+#include "frame/ui/model_binding.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -9,8 +9,8 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 
-#include "app/floating_point_flags.h"
-#include "app/ui/slot_guard.h"
+#include "frame/floating_point_flags.h"
+#include "frame/ui/slot_guard.h"
 #include "platform/edit_field.h"
 
 namespace quelmar {

@@ -1,8 +1,9 @@
-#include "app/main_window_model.h"
-#include "app/main_window_title.h"
+#include "frame/main_window_model.h"
 
-#include "app/progress_form.h"
-#include "app/startup.h"
+#include <fstream>
+
+#include "frame/main_window_title.h"
+#include "frame/progress_form.h"
 #include "platform/config.h"
 #include "platform/files.h"
 

@@ -1,4 +1,4 @@
-#include "app/ui/slot_guard.h"
+#include "frame/ui/slot_guard.h"
 
 #include <cstdio>
 #include <exception>

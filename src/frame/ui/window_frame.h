@@ -18,8 +18,8 @@
 //     command and stays disabled.
 // Commands that need no window (open, save, computation) are the core wiring's, installed on
 // FmMainWindow directly. Dependencies run one way: a subsystem's ui library links
-// quelmar_app_ui (this frame, ModelBinding, the slot guard); the `quelmar` executable links every
-// ui library and lists its installer; quelmar_app_ui never names another subsystem's windows.
+// quelmar_frame_ui (this frame, ModelBinding, the slot guard); the `quelmar` executable links every
+// ui library and lists its installer; quelmar_frame_ui never names another subsystem's windows.
 #pragma once
 
 #include <QPointer>
@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "app/long_lived_windows.h"
+#include "frame/long_lived_windows.h"
 
 namespace quelmar {
 

@@ -1,4 +1,4 @@
-#include "app/long_lived_windows.h"
+#include "frame/long_lived_windows.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/ui/main_window.h"
+#include "frame/ui/main_window.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -14,11 +14,10 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "app/main_window_model.h"
-#include "app/main_window_title.h"
-#include "app/startup.h"
-#include "app/ui/model_binding.h"
-#include "app/ui/slot_guard.h"
+#include "frame/main_window_model.h"
+#include "frame/main_window_title.h"
+#include "frame/ui/model_binding.h"
+#include "frame/ui/slot_guard.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {

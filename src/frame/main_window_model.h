@@ -10,6 +10,7 @@
 
 namespace quelmar {
 
+inline constexpr const char* ApplicationTitle = "Orlix 12";
 inline constexpr const char* MainWindowCaption = "Orlix Electromagnetic 3D Solver";
 inline constexpr const char* HelpFileName = "ELECTROMAGNETIC.CHM";
 inline constexpr int MainWindowHelpContext = 10;

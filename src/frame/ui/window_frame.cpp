@@ -1,7 +1,7 @@
-#include "app/ui/window_frame.h"
+#include "frame/ui/window_frame.h"
 
-#include "app/main_window_model.h"
-#include "app/ui/main_window.h"
+#include "frame/main_window_model.h"
+#include "frame/ui/main_window.h"
 
 namespace quelmar {
 

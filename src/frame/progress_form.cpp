@@ -1,4 +1,4 @@
-#include "app/progress_form.h"
+#include "frame/progress_form.h"
 
 #include "platform/dialogs.h"
 #include "solver/run_clock.h"
