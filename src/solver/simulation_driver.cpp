@@ -49,7 +49,9 @@ std::int64_t RunClockMs() {
 TRunKernel DefaultRunKernel() {
   TRunKernel k;
   k.Fill = [](const TRunFill& f, RunObserver& observer) {
+    const TFrequencyState& fs = *f.frequency;
     TFillRequest rq;
+    rq.frequency = &fs;
     rq.cells = f.cells;
     rq.levelSubStart = &LevelSubStart; // the standards lie in the same stack
     rq.numbering = f.numbering;
@@ -63,21 +65,21 @@ TRunKernel DefaultRunKernel() {
     rq.MMaxApp = MMaxApp;
     rq.a = f.a;
     rq.b = f.b;
-    rq.K0 = K0;
-    rq.K0Squared = K0Squared;
-    rq.K0Asymp = K0Asymp;
-    rq.K0AsympSquared = K0AsympSquared;
+    rq.K0 = fs.k0;
+    rq.K0Squared = fs.k0Squared;
+    rq.K0Asymp = fs.k0Asymp;
+    rq.K0AsympSquared = fs.k0AsympSquared;
     rq.CellModeCoefficients = f.CellModeCoefficients;
     rq.CellActiveCoefficients = f.CellActiveCoefficients;
     rq.ActiveCellFlags = f.ActiveCellFlags;
     rq.UnknownDelays = f.UnknownDelays;
     // The run state the fill works under: the standards are free of active bricks, and a
-    // standard's end walls are conductors while it is filled (set around this call).
-    rq.activeTerms = ActiveBrickPresent && !FillingStandard;
+    // standard's end walls are conductors in its copy of the frequency's state.
+    rq.activeTerms = ActiveBrickPresent && !fs.fillingStandard;
     rq.asymptoticOn = f.AsymptoticTail;
     rq.asymptoticAvailable = AsymptoticAvailable;
-    rq.rightWallPMC = RightWallPMC;
-    rq.lowerWallPMC = LowerWallPMC;
+    rq.rightWallPMC = fs.rightWallPMC;
+    rq.lowerWallPMC = fs.lowerWallPMC;
     const TFillResult r = FillGreenMatrix(f.Z, *f.M1, *f.M2, *f.M3, rq, observer);
     return TRunFillResult{r.modesComplete, r.tailComputed, r.stackStatus == StackStatus::Ok};
   };
@@ -252,7 +254,7 @@ int TSimulationRun::FrequenciesToCompute() {
   for (int k = 1; k <= passes; ++k) {
     int idx = 0;
     if (!store_.FrequencyIndexExists(f, idx)) ++count;
-    f = NextSweepFrequency(f, k);
+    f = NextSweepFrequency(f, k, fStep_);
   }
   return count;
 }
@@ -265,8 +267,6 @@ bool TSimulationRun::TailPassPays() {
 void TSimulationRun::SetUp() {
   fromFile_ = ResultsFromFile;
   embedded_ = EmbeddedMode;
-  rightWallPMC_ = RightWallPMC;
-  lowerWallPMC_ = LowerWallPMC;
   ports_ = Size(ListaPorte);
   yOrder_ = std::max(2, ports_);
   folder_ = ExtractFilePath(ProjectFileName);
@@ -307,8 +307,6 @@ void TSimulationRun::SetUp() {
   // 8.
   StdStored.fill(false);
   SolvingSystem = false;
-  K0Asymp = 0;
-  K0AsympSquared = 0;
   NumUnknownsStd.fill(0);
   AbortRequested = false;
   CurrentFileHeaderPending = true;
@@ -335,8 +333,8 @@ void TSimulationRun::SetUp() {
   // 10.
   SetUpStandards();
   // 11.
-  FreqGHz = FMinGHz;
-  FStep = NStep >= 2 ? (FMaxGHz - FMinGHz) / (NStep - 1) : 0;
+  freqGHz_ = FMinGHz;
+  fStep_ = SweepStepGHz();
   k_ = 1;
   if (!fromFile_) main_.Z.Allocate(main_.n, main_.n);
   main_.x.Allocate(main_.n);
@@ -364,7 +362,7 @@ void TSimulationRun::SetUp() {
     sd.lineCounter = 0;
   // 15.
   T_ = PassCount();
-  if (!UserFrequencyList.empty()) FreqGHz = UserFrequencyList.front();
+  if (!UserFrequencyList.empty()) freqGHz_ = UserFrequencyList.front();
 }
 
 void TSimulationRun::Execute() {
@@ -401,8 +399,6 @@ void TSimulationRun::ReleaseStorage() {
 void TSimulationRun::EndAfterError() noexcept {
   SimulationRunning = false;
   SolvingSystem = false;
-  RightWallPMC = rightWallPMC_;
-  LowerWallPMC = lowerWallPMC_;
   ReleaseStorage();
   // The reports reach the windows and possibly the host; a second failure must not hide the first.
   try {

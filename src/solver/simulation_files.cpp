@@ -105,12 +105,12 @@ void TSimulationRun::WriteResultFiles(bool& rawWritten) {
   const int count = store_.FrequencyCount();
   const int written = CompleteFrequencyCount();
   for (int i = 0; i < written; ++i) {
-    FreqGHz = store_.Frequency(i);
-    AppendTouchstoneFrequency(raw, i == 0, 'Y', store_.RawMatrix(i), ports_, FreqGHz);
+    const double f = store_.Frequency(i); // [GHz]
+    AppendTouchstoneFrequency(raw, i == 0, 'Y', store_.RawMatrix(i), ports_, f);
     for (int s = 0; s < 4; ++s) {
       const auto u = static_cast<std::size_t>(s);
       if (!SideHasPorts[u] || !DeembedOn || i >= store_.DeembedMatrixCount(s)) continue;
-      AppendTouchstoneFrequency(sides[u], !sideUsed[u], 'Y', store_.DeembedMatrix(s, i), std_[u].Q, FreqGHz);
+      AppendTouchstoneFrequency(sides[u], !sideUsed[u], 'Y', store_.DeembedMatrix(s, i), std_[u].Q, f);
       sideUsed[u] = true;
     }
   }
