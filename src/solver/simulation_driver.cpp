@@ -272,7 +272,7 @@ void TSimulationRun::SetUp() {
   folder_ = ExtractFilePath(ProjectFileName);
   out_ = env_.EOutFileName();
 
-  // 1.
+  // Main window: out of sight while the run serves a hidden host.
   if (!view_.ShowsMainForm()) {
     try {
       env_.HideMainWindow();
@@ -280,7 +280,7 @@ void TSimulationRun::SetUp() {
       // The main window of an automation server may already be gone; the run does not need it.
     }
   }
-  // 2.
+  // Run started: flags, clock, first reports.
   SimulationRunning = true;
   runStart_ = RunClockMs();
   reports_.RunStarted();
@@ -289,7 +289,7 @@ void TSimulationRun::SetUp() {
       !(embedded_ || Optimizing || ZentrixRunning || BuildingMacroModel || env_.CbUseFreqListChecked()))
     UserFrequencyList.clear();
   reports_.ProgressCaption(fromFile_, DataFileName);
-  // 4.
+  // Progress window: no results until the first pass stores one.
   ResultsAvailable = false;
   reports_.ProgressShown(NMax, NStep, Size(UserFrequencyList));
   // Levels: level l lies at the bottom of layer NSubs - 1 - l.
@@ -299,12 +299,11 @@ void TSimulationRun::SetUp() {
     HLevel[static_cast<std::size_t>(l - 1)] = HLayer[layer];
     NfFactorLevel[static_cast<std::size_t>(l - 1)] = NfFactorLayer[layer];
   }
-  // 6.
+  // Numbering of the main structure.
   CumulativeLevelCounts(LevelSubStart);
   NumberStructure(main_, MainStructureCells(), true);
-  // 7.
+  // De-embedding off until a side stores a matrix; the run's flags and counters reset.
   env_.DisableCkDeemb();
-  // 8.
   StdStored.fill(false);
   SolvingSystem = false;
   NumUnknownsStd.fill(0);
@@ -316,7 +315,7 @@ void TSimulationRun::SetUp() {
   // spinning threads would be counted as other work.
   ParkBlasThreads();
   SetBlasThreadLimit(BlasThreadPolicy == TBlasThreadPolicy::AllCores ? MachineCores() : FreeCoresNow());
-  // 9.
+  // Active bricks: their cells and the delays of their controlled currents.
   const std::size_t cells = main_.cellCoefficients.size();
   if (ActiveBrickPresent) {
     cellActive_.assign(cells, 0.0);
@@ -330,9 +329,8 @@ void TSimulationRun::SetUp() {
                       ListaJy, ListaJz, ListaSpecialJz, NfyLevel, u.UnknownOffsetX, u.UnknownOffsetY,
                       u.UnknownOffsetZ);
   }
-  // 10.
   SetUpStandards();
-  // 11.
+  // First frequency and the main structure's storage.
   freqGHz_ = FMinGHz;
   fStep_ = SweepStepGHz();
   k_ = 1;
@@ -340,9 +338,8 @@ void TSimulationRun::SetUp() {
   main_.x.Allocate(main_.n);
   main_.b.Allocate(main_.n);
   Y_.Allocate(yOrder_, yOrder_);
-  // 13.
+  // Header of the run and the store's port lists.
   reports_.RunHeader(NMax, MMax, main_.n);
-  // 14.
   env_.InitializeListOfPorts(ports_);
   // Stored tail: tail matrices that no longer fit the mesh are dropped and computed again; the tail pass
   // gets zeroed matrices of the current orders. Whether a tail pass pays depends on the frequencies
@@ -360,7 +357,7 @@ void TSimulationRun::SetUp() {
   continueReading_ = false;
   for (TRunStandard& sd : std_)
     sd.lineCounter = 0;
-  // 15.
+  // Passes of the sweep; a user list starts at its own first entry.
   T_ = PassCount();
   if (!UserFrequencyList.empty()) freqGHz_ = UserFrequencyList.front();
 }

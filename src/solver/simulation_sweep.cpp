@@ -217,7 +217,7 @@ TSimulationRun::PassEnd TSimulationRun::Pass(int idx, std::int64_t passStart) {
     return PassEnd::EndSweep;
   }
 
-  // 8.
+  // Fill of the main structure (a results-from-file run reads its currents instead).
   FillProgress progress(view_, env_);
   const bool computingTail = useTail_ && !AsymptoticAvailable;
   bool tailsComplete = true;
@@ -242,7 +242,7 @@ TSimulationRun::PassEnd TSimulationRun::Pass(int idx, std::int64_t passStart) {
   }
   CheckArithmetic();
 
-  // 10.
+  // Solve and store.
   bool stored = false;
   if (const PassEnd end = SolveFilledPass(fs, main_.Z.Get(), main_.x.Get(), main_.b.Get(), idx, stored);
       end != PassEnd::Continue)
@@ -306,7 +306,7 @@ TSimulationRun::PassEnd TSimulationRun::SolveFilledPass(const TFrequencyState& f
 
 void TSimulationRun::FinishPass(std::int64_t passMs, bool computingTail, bool tailsComplete) {
   ParkBlasThreads();
-  // 15.
+  // Next pass: standard files read on, time estimate, tail availability, the next frequency.
   continueReading_ = true;
   // Timing: the pass that computes the tail is not typical of the others.
   if (k_ > 1 || AsymptoticAvailable || !useTail_)
@@ -316,7 +316,6 @@ void TSimulationRun::FinishPass(std::int64_t passMs, bool computingTail, bool ta
     if (computingTail) ConcludeAsymptoticPass(tailsComplete);
     if (AsymptoticAvailable) reports_.AsymptoticInfoAvailable();
   }
-  // 18., 19.
   Advance();
   reports_.PassFinished(k_, T_);
   ProcessMessages();
