@@ -83,6 +83,8 @@ protected:
   static void ResetProject() {
     InitSolverDefaults();
     ResetLayoutState();
+    // The defaults leave the symmetry flags alone; a test that set them must not reach the next.
+    RightWallSymmetry = LowerWallSymmetry = false;
     NStep = 2;
     NMaxApp = 5;
     MMaxApp = 5;
