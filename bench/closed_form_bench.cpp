@@ -28,10 +28,10 @@ using namespace quelmar;
 struct Patch {
   explicit Patch(double cell) {
     bench::SetPatchBox();
-    ActiveBrickPresent = FillingStandard = false;
+    ActiveBrickPresent = false;
     bench::SetPatchStack(0);
     bench::MeshPatch(cell);
-    FreqGHz = 5;
+    fs = FrequencyStateAt(5);
     cells = MainStructureCells();
     N = CountUnknowns(cells.VDimx, cells.VDimY, cells.VDimz, num.UnknownOffsetX, num.UnknownOffsetY,
                       num.UnknownOffsetZ);
@@ -49,6 +49,7 @@ struct Patch {
   Patch& operator=(const Patch&) = delete;
 
   TStructureCells cells;
+  TFrequencyState fs;
   TUnknownNumbering num;
   PComplexMatrix Z = nullptr;
   int N = 0;
@@ -60,7 +61,7 @@ void BM_ClosedFormTerms(benchmark::State& state) {
   const bool saved = UseClosedFormBuckets;
   UseClosedFormBuckets = state.range(1) != 0;
   for (auto _ : state) {
-    AddClosedFormTerms(p.Z, p.cells, p.num, 104.79, false);
+    AddClosedFormTerms(p.Z, p.cells, p.num, p.fs, 104.79, false);
     benchmark::DoNotOptimize(p.Z[0][0]);
   }
   UseClosedFormBuckets = saved;

@@ -46,14 +46,13 @@ struct Structure {
     TopWallClosed = BottomWallClosed = true;
     TopWallPMC = BottomWallPMC = TopWallOpen = BottomWallOpen = false;
     AbortRequested = false;
-    AsymptoticOn = AsymptoticAvailable = ActiveBrickPresent = FillingStandard = false;
+    AsymptoticOn = AsymptoticAvailable = ActiveBrickPresent = false;
     EvanescentFactor = 3;
     bench::SetPatchStack(-9.8e-4);
     bench::MeshPatch(cell);
 
     const double f = 5;
-    SetFrequencyValues(f);
-    SetLayerFrequencyValues();
+    fs = FrequencyStateAt(f);
 
     cells = MainStructureCells();
     CumulativeLevelCounts(subStart);
@@ -71,8 +70,9 @@ struct Structure {
     rq.N = N, rq.numX = numX, rq.numY = numY, rq.numZ = numZ;
     rq.NMax = rq.MMax = rq.NMaxApp = rq.MMaxApp = modes;
     rq.a = BoxDimX, rq.b = BoxDimZ;
-    rq.K0 = rq.K0Asymp = K0;
-    rq.K0Squared = rq.K0AsympSquared = K0Squared;
+    rq.frequency = &fs;
+    rq.K0 = rq.K0Asymp = fs.k0;
+    rq.K0Squared = rq.K0AsympSquared = fs.k0Squared;
     rq.CellModeCoefficients = coefficients;
     AllocComplexMatrix(Z, N, N);
     modeCount = modes * modes + 2 * modes;
@@ -107,6 +107,7 @@ struct Structure {
   TUnknownNumbering num;
   NfyType subStart{};
   std::vector<double> coefficients;
+  TFrequencyState fs;
   TFillRequest rq;
   AsymptoticMatrix m1, m2, m3;
   PComplexMatrix Z = nullptr;

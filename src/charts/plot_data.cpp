@@ -226,7 +226,7 @@ void AntennaPattern(const TraceRequest& rq, TraceResult& out) {
     const double omega = fsel * 1e9 * (2 * std::numbers::pi);
     const double V = EvaluateExpression(s.VoltageStr);
     const double r = EvaluateExpression(s.DistanceStr);
-    K0 = AsymptoticAvailable ? K0PerGHz * FAsymp : K0PerGHz * fsel;
+    const double K0 = AsymptoticAvailable ? K0PerGHz * FAsymp : K0PerGHz * fsel; // [rad/m]
     const double angle = EvaluateExpression(s.AngleStr);
     const SenseLayerCells cells = CurrentSenseLayer(rq.FrequencyIndex, s.TPort, s.exciteMultiPort, V);
     std::vector<FarField> fields;

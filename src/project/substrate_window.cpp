@@ -85,8 +85,7 @@ bool TDataForm::LNyVisible() const {
 }
 
 void TDataForm::RefreshStep() {
-  FStep = NStep >= 2 ? (FMaxGHz - FMinGHz) / (NStep - 1) : 0;
-  LabDeltaF = "Step " + General8(FStep) + " GHz";
+  LabDeltaF = "Step " + General8(SweepStepGHz()) + " GHz";
 }
 
 void TDataForm::ShowSweep() {

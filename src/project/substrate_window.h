@@ -169,7 +169,7 @@ public:
   // Draws the stack picture for the present stack into Picture.
   void DrawDielectricStack();
 
-  // Refreshes FStep and its label.
+  // Refreshes the label of the sweep step.
   void RefreshStep();
   // The suggested involved modes and default cell size for the present settings: the labels and
   // the mesh options' cell-size fields. Returns the suggestion.

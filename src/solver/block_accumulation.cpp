@@ -129,7 +129,7 @@ Complesso VerticalControlSum(const TBlockInputs& in, int lc, int lo, int to) {
 // tail mode into M3 times f, the delay being applied when the tail is re-added.
 void DepositActive(PComplexMatrix Z, PComplexMatrix M3, const TBlockInputs& in, int row, int col, Complesso o,
                    double tau) {
-  const double f = FreqGHz;
+  const double f = in.freqGHz;
   if (in.tail) {
     AddTo(M3[row][col], Scale(o, f));
     return;
@@ -169,7 +169,7 @@ void ActiveOnVertical(PComplexMatrix Z, PComplexMatrix M3, const TBlockInputs& i
 // x-x or z-z: TM part tmK2 g1, TE part teK2 g5 (kx^2 and kz^2 for x, swapped for z).
 void HorizontalDiagonal(PComplexMatrix Z, PComplexMatrix M1, PComplexMatrix M2, PComplexMatrix M3,
                         const TBlockInputs& in, const Family& fam, double tmK2, double teK2) {
-  const double f = FreqGHz;
+  const double f = in.freqGHz;
   const double kt2 = in.mode.kt2;
   const bool active = in.activeTerms;
   const double* T = in.CellModeCoefficients;
@@ -218,7 +218,7 @@ void HorizontalDiagonal(PComplexMatrix Z, PComplexMatrix M1, PComplexMatrix M2, 
 // columns (z): ordinary term w (-T1 T2) with w = k_h G2(h, v) / (E_h E_v).
 void HorizontalVertical(PComplexMatrix Z, PComplexMatrix M1, PComplexMatrix M3, const TBlockInputs& in,
                         const Family& rows, const Family& cols, bool rowsHorizontal) {
-  const double f = FreqGHz;
+  const double f = in.freqGHz;
   const bool active = in.activeTerms;
   const double* T = in.CellModeCoefficients;
   const double kh = rowsHorizontal ? in.mode.kx : in.mode.kz;
@@ -283,7 +283,7 @@ void AccumulateYZ(PComplexMatrix Z, PComplexMatrix M1, PComplexMatrix M3, const 
 }
 
 void AccumulateXZ(PComplexMatrix Z, PComplexMatrix M1, PComplexMatrix M3, const TBlockInputs& in) {
-  const double f = FreqGHz;
+  const double f = in.freqGHz;
   const bool active = in.activeTerms;
   const double* T = in.CellModeCoefficients;
   const Family xs = XFamily(in), zs = ZFamily(in);
@@ -323,7 +323,7 @@ void AccumulateXZ(PComplexMatrix Z, PComplexMatrix M1, PComplexMatrix M3, const 
 }
 
 void AccumulateYY(PComplexMatrix Z, PComplexMatrix M1, const TBlockInputs& in) {
-  const double f = FreqGHz;
+  const double f = in.freqGHz;
   const double* T = in.CellModeCoefficients;
   const Family ys = YFamily(in);
   for (int l1 = 1; l1 <= NumConductorLevels; ++l1) {

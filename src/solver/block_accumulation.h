@@ -2,7 +2,7 @@
 // y-z, z-z): each entry is the product of the two cells' mode coefficients, a spectral factor of
 // kx, kz and kt^2, and the stack Green's function between the two cells' sub-levels. Cells of
 // active bricks (controlled sources) add delayed terms. Modes beyond the asymptotic counts (tail)
-// go, scaled with the frequency (FreqGHz), into the asymptotic matrices instead: M1 holds the
+// go, scaled with the fill's frequency, into the asymptotic matrices instead: M1 holds the
 // 1/f part times f, M2 the f part divided by f (x-x and z-z only), M3 the active part times f
 // without its delay. The routines only add into the caller's matrices and report nothing.
 #pragma once
@@ -47,6 +47,7 @@ struct TBlockInputs {
   const double* CellModeCoefficients = nullptr;   // T, one per cell (cell numbering)
   const double* CellActiveCoefficients = nullptr; // A, one per cell; read for active cells only
   const std::uint8_t* ActiveCellFlags = nullptr;  // 1 = the cell carries a controlled current
+  double freqGHz = 0;                             // [GHz] the fill's frequency: scales the tail terms
   bool tail = false;                              // the mode lies beyond the asymptotic counts
   bool activeTerms = false; // the main structure's active bricks add delayed terms (TFillRequest)
 };

@@ -47,7 +47,8 @@ template <typename Cell> TMaterialSet OnlySet(const Cell& c) {
   return {c.resistivity, c.scalingResFact, c.ForceSkinEffect, c.MDielectric, c.epsr, c.tand, c.mDLayer};
 }
 
-std::vector<RooftopView> XViews(const TStructureCells& cells, const TUnknownNumbering& num, int level) {
+std::vector<RooftopView> XViews(const TStructureCells& cells, const TUnknownNumbering& num, int level,
+                                const TFrequencyState& fs) {
   const std::size_t i = At(level);
   std::vector<RooftopView> views;
   for (int n = 0; n < cells.VDimx[i]; ++n) {
@@ -63,12 +64,12 @@ std::vector<RooftopView> XViews(const TStructureCells& cells, const TUnknownNumb
            c.SQRTvolume,
            false,
            0,
-           MaterialImpedance(JxSet1(c), level),
-           MaterialImpedance(JxSet2(c), level)};
+           MaterialImpedance(JxSet1(c), level, fs),
+           MaterialImpedance(JxSet2(c), level, fs)};
     } else {
       const TElListaSpecialJx& c = *(
           *cells.ListaSpecialJx)[static_cast<std::size_t>(num.ListOffsetSpecialJx[i] + n - cells.VNdimx[i])];
-      const Complesso zm = MaterialImpedance(OnlySet(c), level);
+      const Complesso zm = MaterialImpedance(OnlySet(c), level, fs);
       v = {c.Infx, c.Supx, c.l1x, c.l2x, c.infz, c.lz, c.SQRTvolume, true, c.halfLeft ? c.l1x : c.l2x,
            zm,     zm};
     }
@@ -77,7 +78,8 @@ std::vector<RooftopView> XViews(const TStructureCells& cells, const TUnknownNumb
   return views;
 }
 
-std::vector<RooftopView> ZViews(const TStructureCells& cells, const TUnknownNumbering& num, int level) {
+std::vector<RooftopView> ZViews(const TStructureCells& cells, const TUnknownNumbering& num, int level,
+                                const TFrequencyState& fs) {
   const std::size_t i = At(level);
   std::vector<RooftopView> views;
   for (int n = 0; n < cells.VDimz[i]; ++n) {
@@ -93,12 +95,12 @@ std::vector<RooftopView> ZViews(const TStructureCells& cells, const TUnknownNumb
            c.SQRTvolume,
            false,
            0,
-           MaterialImpedance(JzSet1(c), level),
-           MaterialImpedance(JzSet2(c), level)};
+           MaterialImpedance(JzSet1(c), level, fs),
+           MaterialImpedance(JzSet2(c), level, fs)};
     } else {
       const TElListaSpecialJz& c = *(
           *cells.ListaSpecialJz)[static_cast<std::size_t>(num.ListOffsetSpecialJz[i] + n - cells.VNDimz[i])];
-      const Complesso zm = MaterialImpedance(OnlySet(c), level);
+      const Complesso zm = MaterialImpedance(OnlySet(c), level, fs);
       v = {c.infz, c.supz, c.l1z, c.l2z, c.Infx, c.lx, c.SQRTvolume, true, c.halfTop ? c.l1z : c.l2z, zm, zm};
     }
     views.push_back(v);
@@ -116,13 +118,13 @@ struct SubLevelWeights {
   double W(int s) const { return (s == 0 || s == m - 1) ? outerW : innerW; }
 };
 
-SubLevelWeights WeightsOfLevel(int level) {
-  const std::size_t k = static_cast<std::size_t>(NSubs - level - 1);
+SubLevelWeights WeightsOfLevel(int level, const TFrequencyState& fs) {
+  const std::size_t k = static_cast<std::size_t>(fs.nSubs - level - 1);
   SubLevelWeights w;
   w.m = NfyLayer[k];
   const double m = w.m;
   const double f = NfFactorLayer[k];
-  const double h = HLayer[k];
+  const double h = fs.hLayer[k];
   double a = 1, b = 1;
   if (!IsEqualRel(f * m, 1)) {
     const double q = 2 * (1 - 2 * f) + (m - 2) * (m - 2) * f;
@@ -317,22 +319,22 @@ int RowLoopStart(int n, bool activeTerms) {
   return activeTerms ? 0 : n;
 }
 
-Complesso MaterialImpedance(const TMaterialSet& set, int level) {
+Complesso MaterialImpedance(const TMaterialSet& set, int level, const TFrequencyState& fs) {
   const double rho = set.resistivity;
   double r = rho / set.scalingResFact;
   if (set.ForceSkinEffect && rho > 0) {
     const std::size_t layer = static_cast<std::size_t>(set.mDLayer);
-    const double skinDepth = std::sqrt(2 * rho / OmegaMuLayer[layer].Re);
-    const double thickness = set.scalingResFact * HLayer[layer];
+    const double skinDepth = std::sqrt(2 * rho / fs.omegaMuLayer[layer].Re);
+    const double thickness = set.scalingResFact * fs.hLayer[layer];
     // The current flows in the thinner of the conductor and the skin layer.
-    r = rho * HLayer[layer] / (skinDepth > thickness ? thickness : skinDepth);
+    r = rho * fs.hLayer[layer] / (skinDepth > thickness ? thickness : skinDepth);
   }
   if (!set.MDielectric) return {r, 0};
   // Contrast of the brick's permittivity epsr (1 - j tand) against its layer, times j omega eps0,
   // in parallel with the brick's conduction 1 / R.
-  const Complesso layerEps = EpsLayer[static_cast<std::size_t>(NSubs - level - 1)];
+  const Complesso layerEps = fs.epsLayer[static_cast<std::size_t>(fs.nSubs - level - 1)];
   Complesso e{set.epsr - layerEps.Re, -set.tand * set.epsr - layerEps.Im};
-  CIMULT(e, OmegaEps0PerGHz * FreqGHz, e);
+  CIMULT(e, OmegaEps0PerGHz * fs.freqGHz, e);
   e.Re = e.Re + 1 / r;
   Complesso zm;
   CDIV(ComplexOne, e, zm);
@@ -340,25 +342,25 @@ Complesso MaterialImpedance(const TMaterialSet& set, int level) {
 }
 
 void AddClosedFormTerms(PComplexMatrix Z, const TStructureCells& cells, const TUnknownNumbering& numbering,
-                        double k0Asymp, bool activeTerms) {
+                        const TFrequencyState& fs, double k0Asymp, bool activeTerms) {
   for (int l = 1; l <= NumConductorLevels; ++l) {
-    AddRooftopTerms(Z, XViews(cells, numbering, l), numbering.UnknownOffsetX[At(l)], WeightsOfLevel(l),
-                    k0Asymp, activeTerms);
+    AddRooftopTerms(Z, XViews(cells, numbering, l, fs), numbering.UnknownOffsetX[At(l)],
+                    WeightsOfLevel(l, fs), k0Asymp, activeTerms);
   }
   for (int l = 1; l <= NumConductorLevels; ++l) {
-    const SubLevelWeights weights = WeightsOfLevel(l);
+    const SubLevelWeights weights = WeightsOfLevel(l, fs);
     const int count = cells.VDimY[At(l)];
     for (int s = 0; s < weights.m; ++s) {
       for (int n = 0; n < count; ++n) {
         const TElListaJy& c = *(*cells.ListaJy)[static_cast<std::size_t>(numbering.ListOffsetJy[At(l)] + n)];
         const int row = numbering.UnknownOffsetY[At(l)] + s * count + n;
-        Subtract(Z[row][row], Times(MaterialImpedance(OnlySet(c), l), weights.W(s)));
+        Subtract(Z[row][row], Times(MaterialImpedance(OnlySet(c), l, fs), weights.W(s)));
       }
     }
   }
   for (int l = 1; l <= NumConductorLevels; ++l) {
-    AddRooftopTerms(Z, ZViews(cells, numbering, l), numbering.UnknownOffsetZ[At(l)], WeightsOfLevel(l),
-                    k0Asymp, activeTerms);
+    AddRooftopTerms(Z, ZViews(cells, numbering, l, fs), numbering.UnknownOffsetZ[At(l)],
+                    WeightsOfLevel(l, fs), k0Asymp, activeTerms);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "numerics/complex_matrix.h"
 #include "solver/numbering.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 
@@ -25,18 +26,19 @@ struct TMaterialSet {
 };
 
 // Impedance per unit length and area of a material set on a cell of conductor level `level`
-// (whose layer's permittivity the dielectric contrast is taken against). [ohm m]
-Complesso MaterialImpedance(const TMaterialSet& set, int level);
+// (whose layer's permittivity the dielectric contrast is taken against) at the frequency of fs.
+// [ohm m]
+Complesso MaterialImpedance(const TMaterialSet& set, int level, const TFrequencyState& fs);
 
 // How AddClosedFormTerms finds the rooftops that share a half cell: by coordinate buckets (the
 // default, linear in the cells) or, when false, by the reference scan over every pair of a row.
 // Both find the same pairs and leave the same bits in Z.
 extern bool UseClosedFormBuckets;
 
-// Subtracts the closed-form terms from Z (rows and columns by the structure's numbering). Reads
-// the stack (NSubs, HLayer, NfyLayer, NfFactorLayer, EpsLayer, OmegaMuLayer), FreqGHz,
-// NumConductorLevels; activeTerms as for RowLoopStart.
+// Subtracts the closed-form terms at the frequency of fs from Z (rows and columns by the
+// structure's numbering). Reads the stack's sub-sections (NfyLayer, NfFactorLayer) and
+// NumConductorLevels besides fs; activeTerms as for RowLoopStart.
 void AddClosedFormTerms(PComplexMatrix Z, const TStructureCells& cells, const TUnknownNumbering& numbering,
-                        double k0Asymp, bool activeTerms);
+                        const TFrequencyState& fs, double k0Asymp, bool activeTerms);
 
 } // namespace quelmar

@@ -20,12 +20,12 @@ struct LevelLayer {
   int subCount = 1;
 };
 
-bool LevelLayerOf(int level, LevelLayer& out) {
+bool LevelLayerOf(int level, const TFrequencyState& fs, LevelLayer& out) {
   if (!LevelInRange(level)) return false;
-  const int layer = NSubs - level - 1;
+  const int layer = fs.nSubs - level - 1;
   if (layer < 1 || layer > MaxLayers) return false;
   out.layer = layer;
-  out.h = HLayer[static_cast<std::size_t>(layer)];
+  out.h = fs.hLayer[static_cast<std::size_t>(layer)];
   out.subCount = NfyLayer[static_cast<std::size_t>(layer)];
   return out.subCount >= 1;
 }
@@ -41,17 +41,17 @@ double XCellFactor(double lz, double l1x, double l2x, const LevelLayer& ll) {
 }
 
 // Multiplier of every excitation entry: 1/2 per magnetic lateral wall that is no symmetry plane.
-double WallFactor() {
+double WallFactor(const TFrequencyState& fs) {
   double f = 1.0;
-  if (RightWallPMC && !RightWallSymmetry) f *= 0.5;
-  if (LowerWallPMC && !LowerWallSymmetry) f *= 0.5;
+  if (fs.rightWallPMC && !RightWallSymmetry) f *= 0.5;
+  if (fs.lowerWallPMC && !LowerWallSymmetry) f *= 0.5;
   return f;
 }
 
 void WriteExcitation(const TEdgePort& port, int n, const TUnknownNumbering& numbering,
-                     const TStructureCells& cells, PComplexArray b, double scale) {
-  const double factor = WallFactor() * scale;
-  ForEachPortUnknown(port, port.kind == TKindPort::kEdge, n, numbering, cells,
+                     const TStructureCells& cells, const TFrequencyState& fs, PComplexArray b, double scale) {
+  const double factor = WallFactor(fs) * scale;
+  ForEachPortUnknown(port, port.kind == TKindPort::kEdge, n, numbering, cells, fs,
                      [&](int unknown, double weight) {
                        b[unknown] = Complesso{-weight * factor, 0.0};
                      });
@@ -63,10 +63,10 @@ bool PortIndexValid(int i, const TPortList& ports) {
 
 } // namespace
 
-double SubsectionHeight(int layer, int j) {
+double SubsectionHeight(int layer, int j, const TFrequencyState& fs) {
   if (layer < 1 || layer > MaxLayers) return 0.0;
   const std::size_t l = static_cast<std::size_t>(layer);
-  const double h = HLayer[l];
+  const double h = fs.hLayer[l];
   const int count = NfyLayer[l];
   const double f = NfFactorLayer[l];
   if (j == 0 || j == count - 1) return h * f;
@@ -74,10 +74,10 @@ double SubsectionHeight(int layer, int j) {
 }
 
 void ForEachPortUnknown(const TEdgePort& port, bool edgeLists, int n, const TUnknownNumbering& numbering,
-                        const TStructureCells& cells,
+                        const TStructureCells& cells, const TFrequencyState& fs,
                         const std::function<void(int unknown, double weight)>& visit) {
   LevelLayer ll;
-  if (!LevelLayerOf(port.Layer, ll)) return;
+  if (!LevelLayerOf(port.Layer, fs, ll)) return;
   const std::size_t L = At(port.Layer);
   const auto emit = [&](long long unknown, double weight) {
     if (unknown >= 0 && unknown < n) visit(static_cast<int>(unknown), weight);
@@ -96,7 +96,7 @@ void ForEachPortUnknown(const TEdgePort& port, bool edgeLists, int n, const TUnk
 
   for (int k : port.ListaIndici) {
     for (int j = 0; j < ll.subCount; ++j) {
-      const double height = SubsectionHeight(ll.layer, j);
+      const double height = SubsectionHeight(ll.layer, j, fs);
       long long unknown = 0;
       double factor = 0.0;
       if (port.Horizontal) {
@@ -134,38 +134,40 @@ void ForEachPortUnknown(const TEdgePort& port, bool edgeLists, int n, const TUnk
 }
 
 void PortExcitation(int i, PComplexArray b, int n, const TUnknownNumbering& numbering, const TPortList& ports,
-                    const TStructureCells& cells) {
+                    const TStructureCells& cells, const TFrequencyState& fs) {
   ZeroComplexVector(b, n);
   if (!PortIndexValid(i, ports)) return;
-  WriteExcitation(*ports[static_cast<std::size_t>(i)], n, numbering, cells, b, 1.0);
+  WriteExcitation(*ports[static_cast<std::size_t>(i)], n, numbering, cells, fs, b, 1.0);
 }
 
 void StandardExcitation(PComplexArray b, int n, const TUnknownNumbering& numbering, const TPortList& ports,
-                        const TStructureCells& cells) {
-  StandardPairExcitation(b, n, numbering, ports, cells, -2);
+                        const TStructureCells& cells, const TFrequencyState& fs) {
+  StandardPairExcitation(b, n, numbering, ports, cells, fs, -2);
 }
 
 void StandardPairExcitation(PComplexArray b, int n, const TUnknownNumbering& numbering,
-                            const TPortList& ports, const TStructureCells& cells, int pairStart) {
+                            const TPortList& ports, const TStructureCells& cells, const TFrequencyState& fs,
+                            int pairStart) {
   ZeroComplexVector(b, n);
   for (std::size_t p = 0; p < ports.size(); ++p) {
     if (!ports[p] || ports[p]->kind != TKindPort::kEdge) continue;
-    WriteExcitation(*ports[p], n, numbering, cells, b, 1.0);
+    WriteExcitation(*ports[p], n, numbering, cells, fs, b, 1.0);
   }
   // The pair's line is driven twice as hard: its entries are doubled once everything is written.
   for (int p = pairStart; p <= pairStart + 1; ++p) {
     if (!PortIndexValid(p, ports) || ports[static_cast<std::size_t>(p)]->kind != TKindPort::kEdge) continue;
     const TEdgePort& port = *ports[static_cast<std::size_t>(p)];
-    ForEachPortUnknown(port, true, n, numbering, cells,
+    ForEachPortUnknown(port, true, n, numbering, cells, fs,
                        [&](int unknown, double) { CRMULT(b[unknown], 2.0, b[unknown]); });
   }
 }
 
 void PortCurrent(int j, PComplexArray x, Complesso& c, int n, const TUnknownNumbering& numbering,
-                 const TPortList& ports, bool edgeLists, const TStructureCells& cells) {
+                 const TPortList& ports, bool edgeLists, const TStructureCells& cells,
+                 const TFrequencyState& fs) {
   c = ComplexZero;
   if (!PortIndexValid(j, ports)) return;
-  ForEachPortUnknown(*ports[static_cast<std::size_t>(j)], edgeLists, n, numbering, cells,
+  ForEachPortUnknown(*ports[static_cast<std::size_t>(j)], edgeLists, n, numbering, cells, fs,
                      [&](int unknown, double weight) {
                        Complesso term;
                        CRMULT(x[unknown], weight, term);

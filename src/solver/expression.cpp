@@ -84,16 +84,4 @@ void InitSolverUnit() {
   LayoutServices.Evaluate = [](const std::string& text) { return EvaluateExpression(text); };
 }
 
-void FinalizeSolverUnit() {
-  DataFileName.clear();
-  FileErrorText.clear();
-  for (int i = 0; i <= MaxLayers; ++i) {
-    EpsExpr[i].clear();
-    MuExpr[i].clear();
-    SigmaExpr[i].clear();
-    TandExpr[i].clear();
-    HExpr[i].clear();
-  }
-}
-
 } // namespace quelmar

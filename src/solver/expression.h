@@ -40,7 +40,5 @@ extern SolverUnitHooks SolverHooks;
 // Program start, before any window: the shared parser starts with no variables at all, and the
 // layout model's expression and clearing services are routed to this unit.
 void InitSolverUnit();
-// Program end: releases the unit's texts.
-void FinalizeSolverUnit();
 
 } // namespace quelmar

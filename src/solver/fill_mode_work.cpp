@@ -26,10 +26,10 @@ void Note(StackStatus status, TFillResult& result) {
 
 // Whether a layer that shapes the stack's Green's function conducts. An end layer counts only
 // where it terminates the stack as a material (no wall closes that side).
-bool ConductiveStack() {
-  for (int i = 1; i <= NSubs && i <= MaxLayers; ++i) {
-    if (SigmaLayer[static_cast<std::size_t>(i)] == 0) continue;
-    if (i > 1 && i < NSubs) return true;
+bool ConductiveStack(const TFrequencyState& fs) {
+  for (int i = 1; i <= fs.nSubs && i <= MaxLayers; ++i) {
+    if (fs.sigmaLayer[static_cast<std::size_t>(i)] == 0) continue;
+    if (i > 1 && i < fs.nSubs) return true;
     const bool bottom = i == 1;
     const bool walled = bottom ? (BottomWallClosed || BottomWallPMC || BottomWallOpen)
                                : (TopWallClosed || TopWallPMC || TopWallOpen);
@@ -41,6 +41,7 @@ bool ConductiveStack() {
 } // namespace
 
 void CheckFillWorkVectors(const TFillRequest& rq, bool full) {
+  if (rq.frequency == nullptr) throw std::invalid_argument("FillGreenMatrix: no frequency in the request");
   const std::size_t cellCount = static_cast<std::size_t>(rq.numX + rq.numY + rq.numZ);
   if (rq.CellModeCoefficients.size() < cellCount ||
       (full && (rq.CellActiveCoefficients.size() < cellCount || rq.ActiveCellFlags.size() < cellCount ||
@@ -48,15 +49,15 @@ void CheckFillWorkVectors(const TFillRequest& rq, bool full) {
     throw std::invalid_argument("FillGreenMatrix: a work vector is shorter than the structure");
 }
 
-// The level's material and slicing, from the layer k(l) = NSubs - l - 1 it lies at the bottom of.
-TLevelValues BuildLevelValues() {
+// The level's material and slicing, from the layer k(l) = nSubs - l - 1 it lies at the bottom of.
+TLevelValues BuildLevelValues(const TFrequencyState& fs) {
   TLevelValues v;
   for (int l = 1; l <= NumConductorLevels; ++l) {
-    const std::size_t k = static_cast<std::size_t>(NSubs - l - 1);
+    const std::size_t k = static_cast<std::size_t>(fs.nSubs - l - 1);
     v.NfyLevel[At(l)] = NfyLayer[k];
     v.NfFactorLevel[At(l)] = NfFactorLayer[k];
-    v.HLevel[At(l)] = HLayer[k];
-    CMULT(OmegaEps0, EpsLayer[k], v.OmegaEpsLevel[At(l)]);
+    v.HLevel[At(l)] = fs.hLayer[k];
+    CMULT(fs.omegaEps0, fs.epsLayer[k], v.OmegaEpsLevel[At(l)]);
     Complesso jOmegaEps;
     CMULT(v.OmegaEpsLevel[At(l)], ComplexJ, jOmegaEps);
     CDIV(ComplexOne, jOmegaEps, v.InvJOmegaEpsLevel[At(l)]);
@@ -76,21 +77,21 @@ int TransferCount(int subLevels) {
 }
 
 void ComputeModeGreen(ModeWork& w, const TLevelValues& lv, const NfyType& subStart,
-                      const TEmptyLayerFlags& emptyLayer, double k0, double kx2, double kz2,
+                      const TEmptyLayerFlags& emptyLayer, const TFrequencyState& fs, double kx2, double kz2,
                       TFillResult& result) {
   const std::span<const PComplexMatrix> tTM(w.tmPointers), tTE(w.tePointers);
   PComplexMatrix G1 = w.green[0]->Get(), G2 = w.green[1]->Get(), G3 = w.green[2]->Get(),
                  G4 = w.green[3]->Get(), G5 = w.green[4]->Get();
   if (Mode25D) {
-    StackImmittance25D(w.ZupTM, w.ZdnTM, w.ZupTE, w.ZdnTE, w.ZTM, w.ZTE, w.ZpTM, w.ZpTE, w.gamma,
-                       OmegaEpsLayer, OmegaMuLayer, k0, kx2, kz2);
-    StackTransfer25D(w.gamma, OmegaEps0, OmegaMu0, w.ZupTM, w.ZdnTM, w.ZupTE, w.ZdnTE, w.ZTM, w.ZTE, w.ZpTM,
-                     w.ZpTE, tTM, tTE, w.scratch1.Get(), w.scratch2.Get(), *w.R_TM, *w.R_TE);
+    StackImmittance25D(w.ZupTM, w.ZdnTM, w.ZupTE, w.ZdnTE, w.ZTM, w.ZTE, w.ZpTM, w.ZpTE, w.gamma, fs, kx2,
+                       kz2);
+    StackTransfer25D(w.gamma, fs, w.ZupTM, w.ZdnTM, w.ZupTE, w.ZdnTE, w.ZTM, w.ZTE, w.ZpTM, w.ZpTE, tTM, tTE,
+                     w.scratch1.Get(), w.scratch2.Get(), *w.R_TM, *w.R_TE);
     for (int p = 1; p <= NumConductorLevels; ++p) {
       for (int q = 1; q <= NumConductorLevels; ++q) {
         if (emptyLayer[At(p)] || emptyLayer[At(q)]) continue;
         const int i = subStart[At(p)], j = subStart[At(q)];
-        Note(StackGreenFunction25D(w.gamma, HLayer, NfyLayer, NfFactorLayer, kz2, kx2, w.ZTM, w.ZTE, w.ZupTM,
+        Note(StackGreenFunction25D(w.gamma, fs, NfyLayer, NfFactorLayer, kz2, kx2, w.ZTM, w.ZTE, w.ZupTM,
                                    w.ZdnTM, w.ZupTE, w.ZdnTE, w.ZpTM, w.ZpTE, *w.R_TM, *w.R_TE, 0, 0, p, q,
                                    G1[i][j], G2[i][j], G3[i][j], G4[i][j], G5[i][j]),
              result);
@@ -99,10 +100,9 @@ void ComputeModeGreen(ModeWork& w, const TLevelValues& lv, const NfyType& subSta
     return;
   }
   StackImmittance(w.ZupTM, w.ZdnTM, w.ZupTE, w.ZdnTE, w.ZTM, w.ZTE, w.ZpTM, w.ZpTE, w.gamma, NfFactorLayer,
-                  NfyLayer, OmegaEpsLayer, OmegaMuLayer, k0, kx2, kz2, lv.NfyLevel, subStart);
-  StackTransfer(w.gamma, lv.NfFactorLevel, lv.NfyLevel, subStart, OmegaEps0, OmegaMu0, w.ZupTM, w.ZdnTM,
-                w.ZupTE, w.ZdnTE, w.ZTM, w.ZTE, w.ZpTM, w.ZpTE, tTM, tTE, w.scratch1.Get(), w.scratch2.Get(),
-                *w.R_TM, *w.R_TE);
+                  NfyLayer, fs, kx2, kz2, lv.NfyLevel, subStart);
+  StackTransfer(w.gamma, lv.NfFactorLevel, lv.NfyLevel, subStart, fs, w.ZupTM, w.ZdnTM, w.ZupTE, w.ZdnTE,
+                w.ZTM, w.ZTE, w.ZpTM, w.ZpTE, tTM, tTE, w.scratch1.Get(), w.scratch2.Get(), *w.R_TM, *w.R_TE);
   for (int p = 1; p <= NumConductorLevels; ++p) {
     for (int q = 1; q <= NumConductorLevels; ++q) {
       if (emptyLayer[At(p)] || emptyLayer[At(q)]) continue;
@@ -112,7 +112,7 @@ void ComputeModeGreen(ModeWork& w, const TLevelValues& lv, const NfyType& subSta
           // Matrix rows count sub-levels downwards from the level; the tables count upwards.
           const int i = subStart[At(p)] + s, j = subStart[At(q)] + t;
           const int ri = subStart[At(p)] + mp - s - 1, rj = subStart[At(q)] + mq - t - 1;
-          Note(StackGreenFunction(w.gamma, HLayer, NfyLayer, NfFactorLayer, kz2, kx2, w.ZTM, w.ZTE, w.ZupTM,
+          Note(StackGreenFunction(w.gamma, fs, NfyLayer, NfFactorLayer, kz2, kx2, w.ZTM, w.ZTE, w.ZupTM,
                                   w.ZdnTM, w.ZupTE, w.ZdnTE, w.ZpTM, w.ZpTE, *w.R_TM, *w.R_TE, s, t, p, q, i,
                                   j, ri, rj, G1[i][j], G2[i][j], G3[i][j], G4[i][j], G5[i][j]),
                result);
@@ -125,7 +125,7 @@ void ComputeModeGreen(ModeWork& w, const TLevelValues& lv, const NfyType& subSta
 bool EstimateApplies(const TFillRequest& rq, const AsymptoticMatrix& M1, const AsymptoticMatrix& M2,
                      const AsymptoticMatrix& M3, bool full) {
   if (!rq.asymptoticOn) return false;
-  if (ConductiveStack()) {
+  if (ConductiveStack(*rq.frequency)) {
     LogAddOnce("Asymptotic estimate not used: the substrate conducts (sigma > 0), so the tail of the "
                "modes does not scale with frequency; all modes are summed at every frequency");
     return false;
@@ -165,14 +165,14 @@ void FinishFill(PComplexMatrix Z, const AsymptoticMatrix& M1, const AsymptoticMa
   const TStructureCells& cells = *rq.cells;
   const TUnknownNumbering& num = *rq.numbering;
   if (estimate) {
-    AddAsymptoticMatrices(Z, M1.UpperRows(), M2.UpperRows(), m3Rows, rq.N, FreqGHz, num.UnknownOffsetY,
-                          num.UnknownOffsetZ, rq.UnknownDelays, full);
+    AddAsymptoticMatrices(Z, M1.UpperRows(), M2.UpperRows(), m3Rows, rq.N, rq.frequency->freqGHz,
+                          num.UnknownOffsetY, num.UnknownOffsetZ, rq.UnknownDelays, full);
   }
   if (full) {
     SymmetrizeMatrix(Z, rq.N, full);
-    AddClosedFormTerms(Z, cells, num, rq.K0Asymp, full);
+    AddClosedFormTerms(Z, cells, num, *rq.frequency, rq.K0Asymp, full);
   } else {
-    AddClosedFormTerms(Z, cells, num, rq.K0Asymp, full);
+    AddClosedFormTerms(Z, cells, num, *rq.frequency, rq.K0Asymp, full);
     SymmetrizeMatrix(Z, rq.N, full);
   }
 }

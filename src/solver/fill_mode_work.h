@@ -1,8 +1,8 @@
 // Set-up shared by the reference and fast matrix fills: the work-vector check, the per-level
-// material and slicing values of the current stack, and the stack routines' work storage with the
-// per-mode Green's function matrices computed into it. Lengths in metres, wavenumbers in rad/m.
-// The work storage is owned by one fill and released with it; a stack routine's failure is noted
-// in the fill's result (the first one kept), a short work vector throws std::invalid_argument.
+// material and slicing values of the stack at the request's frequency, and the stack routines' work storage
+// with the per-mode Green's function matrices computed into it. Lengths in metres, wavenumbers in rad/m. The
+// work storage is owned by one fill and released with it; a stack routine's failure is noted in the fill's
+// result (the first one kept), a short work vector throws std::invalid_argument.
 #pragma once
 
 #include <memory>
@@ -49,8 +49,8 @@ struct ModeWork {
 // short one is a broken invariant, refused before anything is read or written through it.
 void CheckFillWorkVectors(const TFillRequest& rq, bool full);
 
-// Per-level material and slicing values of the current stack.
-TLevelValues BuildLevelValues();
+// Per-level material and slicing values of the stack at the frequency of fs.
+TLevelValues BuildLevelValues(const TFrequencyState& fs);
 
 // Sum of the levels' sub-level counts.
 int CountSubLevels(const TLevelValues& levels);
@@ -61,7 +61,7 @@ int TransferCount(int subLevels);
 // The stack Green's function of one mode between every ordered pair of non-empty levels (or
 // sub-levels: G is not symmetric in its points), written into the work's five matrices.
 void ComputeModeGreen(ModeWork& w, const TLevelValues& lv, const NfyType& subStart,
-                      const TEmptyLayerFlags& emptyLayer, double k0, double kx2, double kz2,
+                      const TEmptyLayerFlags& emptyLayer, const TFrequencyState& fs, double kx2, double kz2,
                       TFillResult& result);
 
 // Whether this fill works with the asymptotic estimate: it is on, its tail matrices fit the

@@ -1,7 +1,8 @@
 // What one matrix fill is asked to do and what it reports: the structure (cells, numbering,
-// unknowns), the box and its side walls, the mode counts, the wavenumbers, the work vectors, and
-// the run's flags (active bricks, asymptotic estimate). Lengths in metres, wavenumbers in rad/m.
-// The request borrows everything it points to; the caller keeps it alive over the fill.
+// unknowns), the frequency with the stack's values at it, the box and its side walls, the mode
+// counts, the wavenumbers, the work vectors, and the run's flags (active bricks, asymptotic
+// estimate). Lengths in metres, wavenumbers in rad/m. The request borrows everything it points
+// to; the caller keeps it alive over the fill.
 #pragma once
 
 #include <cstdint>
@@ -9,11 +10,14 @@
 
 #include "solver/numbering.h"
 #include "solver/stack_green.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 
-// Everything one fill reads besides the stack, the per-frequency values and AbortRequested.
+// Everything one fill reads besides the stack's settings (levels, sub-sections, end walls) and
+// AbortRequested.
 struct TFillRequest {
+  const TFrequencyState* frequency = nullptr; // the frequency and the stack's values at it
   const TStructureCells* cells = nullptr;
   const NfyType* levelSubStart = nullptr;
   const TUnknownNumbering* numbering = nullptr;

@@ -1,6 +1,7 @@
 #include "solver/matrix_fill.h"
 
 #include <cstddef>
+#include <stdexcept>
 
 #include "layout/state.h"
 #include "platform/events.h"
@@ -20,13 +21,13 @@ namespace {
 
 // The stack Green's function of one mode between every pair of non-empty levels (every ordered
 // pair: G is not symmetric in its points), then the six block accumulations.
-void AddModeContribution(ModeWork& w, const TBlockInputs& in, double k0, const TEmptyLayerFlags& emptyLayer,
-                         PComplexMatrix Z, PComplexMatrix M1, PComplexMatrix M2, PComplexMatrix M3,
-                         TFillResult& result) {
+void AddModeContribution(ModeWork& w, const TBlockInputs& in, const TFrequencyState& fs,
+                         const TEmptyLayerFlags& emptyLayer, PComplexMatrix Z, PComplexMatrix M1,
+                         PComplexMatrix M2, PComplexMatrix M3, TFillResult& result) {
   const double kx2 = in.mode.kx2, kz2 = in.mode.kz2;
   const NfyType& subStart = *in.levelSubStart;
   const TLevelValues& lv = *in.levels;
-  ComputeModeGreen(w, lv, subStart, emptyLayer, k0, kx2, kz2, result);
+  ComputeModeGreen(w, lv, subStart, emptyLayer, fs, kx2, kz2, result);
   AccumulateXX(Z, M1, M2, M3, in);
   AccumulateXY(Z, M1, M3, in);
   AccumulateXZ(Z, M1, M3, in);
@@ -44,19 +45,22 @@ int IndexCount(int bound, int step) {
 
 TFillResult FillGreenMatrix(PComplexMatrix Z, AsymptoticMatrix& M1, AsymptoticMatrix& M2,
                             AsymptoticMatrix& M3, const TFillRequest& rq, RunObserver& observer) {
-  const auto fill = [&](PComplexMatrix z, AsymptoticMatrix& m1, AsymptoticMatrix& m2, AsymptoticMatrix& m3) {
-    return UseFastFill ? FillGreenMatrixFast(z, m1, m2, m3, rq, observer)
-                       : FillGreenMatrixReference(z, m1, m2, m3, rq, observer);
+  const auto fill = [&](const TFillRequest& at, PComplexMatrix z, AsymptoticMatrix& m1, AsymptoticMatrix& m2,
+                        AsymptoticMatrix& m3) {
+    return UseFastFill ? FillGreenMatrixFast(z, m1, m2, m3, at, observer)
+                       : FillGreenMatrixReference(z, m1, m2, m3, at, observer);
   };
+  if (rq.frequency == nullptr) throw std::invalid_argument("FillGreenMatrix: no frequency in the request");
   // A tail fitted over frequency is summed at half the frequency first, so that the fill at
   // this frequency is the last to write Z.
   const bool fitted = TailFitPending(rq, M1, M2, M3);
   AsymptoticMatrix g2;
   TFillResult half;
   if (fitted && !TailAtHalfFrequency(Z, M1, M2, M3, rq, half, g2, fill)) return half;
-  TFillResult result = fill(Z, M1, M2, M3);
+  TFillResult result = fill(rq, Z, M1, M2, M3);
   if (result.stackStatus == StackStatus::Ok) result.stackStatus = half.stackStatus;
-  if (fitted && result.tailComputed && result.modesComplete) FitTailOverFrequency(M1, M2, g2);
+  if (fitted && result.tailComputed && result.modesComplete)
+    FitTailOverFrequency(M1, M2, g2, rq.frequency->freqGHz);
   return result;
 }
 
@@ -69,7 +73,7 @@ TFillResult FillGreenMatrixReference(PComplexMatrix Z, AsymptoticMatrix& M1, Asy
   CheckFillWorkVectors(rq, full);
 
   // 1. Per-level values and the number of sub-levels.
-  const TLevelValues levels = BuildLevelValues();
+  const TLevelValues levels = BuildLevelValues(*rq.frequency);
   const int subLevels = CountSubLevels(levels);
   if (subLevels > MaxSubLevels || subLevels < 0) {
     // The transfer tables hold 49 sub-levels; a larger stack is refused before any mode.
@@ -103,6 +107,7 @@ TFillResult FillGreenMatrixReference(PComplexMatrix Z, AsymptoticMatrix& M1, Asy
   TBlockInputs in;
   in.green = work.Green();
   in.levels = &levels;
+  in.freqGHz = rq.frequency->freqGHz;
   in.levelSubStart = rq.levelSubStart;
   in.numbering = &num;
   in.cells = &cells;
@@ -115,7 +120,7 @@ TFillResult FillGreenMatrixReference(PComplexMatrix Z, AsymptoticMatrix& M1, Asy
   const auto addMode = [&](double kx, double kz, bool tail) {
     in.mode = {kx, kx * kx, kz, kz * kz, kx * kx + kz * kz};
     in.tail = tail;
-    AddModeContribution(work, in, rq.K0, cells.EmptyLayer, Z, tailM1, tailM2, activeM3, result);
+    AddModeContribution(work, in, *rq.frequency, cells.EmptyLayer, Z, tailM1, tailM2, activeM3, result);
     ++modesSummed;
     // 8. Let the progress window's abort through; a hidden automation host is asked instead.
     ProcessMessages();

@@ -5,10 +5,12 @@
 // asymptotic estimate on, the first fill also diverts the modes beyond NMaxApp x MMaxApp into the
 // structure's tail matrices and later fills sum only those and re-add the stored tail; a
 // structure with vertical currents has its tail fitted over two frequencies (tail_frequency_fit.h),
-// and a conductive stack sums every mode at every frequency instead. Runs on
-// the user-interface thread, letting messages through after every mode; AbortRequested ends the
-// mode loops early. Reports through its result; a failing automation host call propagates, and
-// work vectors shorter than the structure throw std::invalid_argument before anything is written.
+// and a conductive stack sums every mode at every frequency instead. Everything frequency-dependent
+// comes from the request's TFrequencyState, so fills of different frequencies may run on different
+// threads side by side; messages are let through after every mode (a worker of the parallel sweep
+// has them switched off) and AbortRequested ends the mode loops early. Reports through its result;
+// a failing automation host call propagates, and a request without a frequency or with work
+// vectors shorter than the structure throws std::invalid_argument before anything is written.
 #pragma once
 
 #include "numerics/complex_matrix.h"

@@ -39,7 +39,7 @@ TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, Asymptot
   // rows were exchanged is filled the reference way.
   if (!RowsInMemoryOrder(Z, rq.N, rq.N)) return FillGreenMatrixReference(Z, M1, M2, M3, rq, observer);
 
-  const TLevelValues levels = BuildLevelValues();
+  const TLevelValues levels = BuildLevelValues(*rq.frequency);
   const int subLevels = CountSubLevels(levels);
   if (subLevels > MaxSubLevels || subLevels < 0) {
     result.modesComplete = false;
@@ -80,7 +80,8 @@ TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, Asymptot
                             Z,
                             computeTail ? M1.WritableUpperRows() : nullptr,
                             computeTail ? M2.WritableUpperRows() : nullptr,
-                            full};
+                            full,
+                            rq.frequency->freqGHz};
   std::optional<FastActiveTerms> active;
   if (full) active.emplace(ctx, rq.ActiveCellFlags);
 

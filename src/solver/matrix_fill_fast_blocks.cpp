@@ -209,7 +209,7 @@ void AddBlock(const BlockProduct& p, int ld, int K, const std::vector<Complesso>
 class ChunkBlocks {
 public:
   ChunkBlocks(const FastFillContext& ctx, const FastChunk& ch)
-      : ctx_(ctx), ch_(ch), K_(ch.count), ld_(ch.capacity), f_(FreqGHz),
+      : ctx_(ctx), ch_(ch), K_(ch.count), ld_(ch.capacity), f_(ctx.freqGHz),
         lowerFree_(!ch.tail && !ctx.activeTerms), N2_(2 * static_cast<std::size_t>(ctx.N)),
         w1_(static_cast<std::size_t>(ch.count)), w2_(static_cast<std::size_t>(ch.count)) {
     if (!ch.tail) z_ = Base(ctx.Z);
@@ -430,7 +430,7 @@ void FastActiveTerms::AddCellChunk(ActiveCell& a, const FastChunk& ch) {
   const NfyType& subStart = *ctx_.levelSubStart;
   const int K = ch.count, lc = a.controlLevel;
   const std::size_t cap = static_cast<std::size_t>(ch.capacity);
-  const double f = FreqGHz;
+  const double f = ctx_.freqGHz;
   std::vector<Complesso>& target = ch.tail ? a.tail : a.ordinary;
   if (target.empty()) target.assign(static_cast<std::size_t>(ctx_.N), ComplexZero);
   std::vector<double> u(2 * cap);
@@ -497,7 +497,7 @@ void FastActiveTerms::Finish(PComplexMatrix Z, PComplexMatrix M3) {
     for (int i = a + 1; i < N; ++i)
       if (activeUnknown_[static_cast<std::size_t>(i)] == 0) Z[i][a] = Z[a][i];
   }
-  const double f = FreqGHz;
+  const double f = ctx_.freqGHz;
   const TLevelValues& lv = *ctx_.levels;
   for (const ActiveCell& a : cells_) {
     if (a.controlLevel == 0) continue;

@@ -33,6 +33,7 @@ struct FastFillContext {
   PComplexMatrix M1 = nullptr;
   PComplexMatrix M2 = nullptr;
   bool activeTerms = false; // active bricks on the main structure: Z keeps its lower triangle
+  double freqGHz = 0;       // [GHz] the fill's frequency: scales the tail terms
 };
 
 // Adds the ordinary terms of the chunk's modes: into Z, or for a tail chunk into M1 and M2, each

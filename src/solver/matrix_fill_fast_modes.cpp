@@ -275,7 +275,7 @@ void FastModeSource::Load(const FastMode& mode, FastChunk& chunk, TFillResult& r
 
   const double kx2 = kx * kx, kz2 = kz * kz;
   chunk.modes[slot] = {kx, kx2, kz, kz2, kx2 + kz2};
-  ComputeModeGreen(m.work, m.levels, *rq.levelSubStart, cells.EmptyLayer, rq.K0, kx2, kz2, result);
+  ComputeModeGreen(m.work, m.levels, *rq.levelSubStart, cells.EmptyLayer, *rq.frequency, kx2, kz2, result);
   const std::size_t S = static_cast<std::size_t>(chunk.S);
   for (std::size_t g = 0; g < 5; ++g) {
     Complesso* out = &chunk.green[(slot * 5 + g) * S * S];

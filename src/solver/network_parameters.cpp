@@ -29,9 +29,9 @@ std::string StatusText(std::uint8_t status) {
   return status < MatrixErrorTexts.size() ? MatrixErrorTexts[status] : std::string();
 }
 
-void LogSolveError(std::uint8_t status) {
+void LogSolveError(std::uint8_t status, double fGHz) {
   Beep();
-  LogAdd("Error while computing network parameters @" + FloatToStr(FreqGHz) + " GHz: " + StatusText(status));
+  LogAdd("Error while computing network parameters @" + FloatToStr(fGHz) + " GHz: " + StatusText(status));
 }
 
 bool Finite(const Complesso& c) {
@@ -53,21 +53,22 @@ bool AllFinite(PComplexArray v, int n) {
   return true;
 }
 
-bool UseGaussSolver() {
+bool UseGaussSolver(const TFrequencyState& fs) {
   const bool preferred = NetworkServices.GaussSolverChosen && NetworkServices.GaussSolverChosen();
   // Active bricks make the main structure's matrix unsymmetric; the standards never hold them.
-  return preferred || (ActiveBrickPresent && !FillingStandard);
+  return preferred || (ActiveBrickPresent && !fs.fillingStandard);
 }
 
-TSolveOutcome ComputeNetworkParameters(PComplexMatrix Z, int n, const TUnknownNumbering& numbering,
-                                       const TStructureCells& cells, PComplexMatrix Y, PComplexArray x,
-                                       PComplexArray b, bool saveCurrents, const std::string& resultsFileName,
-                                       const TPortList& ports, int frequencyIndex) {
+TSolveOutcome ComputeNetworkParameters(const TFrequencyState& fs, PComplexMatrix Z, int n,
+                                       const TUnknownNumbering& numbering, const TStructureCells& cells,
+                                       PComplexMatrix Y, PComplexArray x, PComplexArray b, bool saveCurrents,
+                                       const std::string& resultsFileName, const TPortList& ports,
+                                       int frequencyIndex) {
   if (UseFastSolve && !ResultsFromFile)
-    return ComputeNetworkParametersFast(Z, n, numbering, cells, Y, saveCurrents, ports, frequencyIndex);
+    return ComputeNetworkParametersFast(fs, Z, n, numbering, cells, Y, saveCurrents, ports, frequencyIndex);
   SolvingSystem = true;
   const int portCount = static_cast<int>(ports.size());
-  const bool gauss = UseGaussSolver();
+  const bool gauss = UseGaussSolver(fs);
   std::uint8_t status = 0;
   OwnedComplexMatrix work; // the Gauss solver's work copy of Z
 
@@ -82,7 +83,7 @@ TSolveOutcome ComputeNetworkParameters(PComplexMatrix Z, int n, const TUnknownNu
       // One factorisation per structure and frequency; every port then costs two substitutions.
       CholeskyFactorize(n, Z, status);
       if (status != 0) {
-        LogSolveError(status);
+        LogSolveError(status, fs.freqGHz);
         LogAdd("Unable to complete the system solution: unable to perform the Cholesky decomposition. "
                "Try by setting Gauss Solver as system solver");
         return TSolveOutcome::SolveFailed;
@@ -96,7 +97,7 @@ TSolveOutcome ComputeNetworkParameters(PComplexMatrix Z, int n, const TUnknownNu
   bool finite = true;
   for (int i = 0; i < portCount; ++i) {
     if (!ResultsFromFile) {
-      PortExcitation(i, b, n, numbering, ports, cells);
+      PortExcitation(i, b, n, numbering, ports, cells, fs);
       if (gauss) {
         CopyComplexMatrix(Z, work.Get(), n); // the elimination destroys its matrix
         ComplexLinearSolve(n, work.Get(), b, x, status);
@@ -116,7 +117,7 @@ TSolveOutcome ComputeNetworkParameters(PComplexMatrix Z, int n, const TUnknownNu
     }
 
     if (status != 0) {
-      LogSolveError(status);
+      LogSolveError(status, fs.freqGHz);
       allSolved = false;
       continue;
     }
@@ -126,7 +127,7 @@ TSolveOutcome ComputeNetworkParameters(PComplexMatrix Z, int n, const TUnknownNu
     for (int j = 0; j < portCount; ++j) {
       const TEdgePort& to = *ports[static_cast<std::size_t>(j)];
       Complesso c;
-      PortCurrent(j, x, c, n, numbering, ports, to.kind != TKindPort::kInternal, cells);
+      PortCurrent(j, x, c, n, numbering, ports, to.kind != TKindPort::kInternal, cells, fs);
       // A port's current counts positive in its own orientation.
       if (to.Orientation != from.Orientation) c = Complesso{-c.Re, -c.Im};
       Y[j][i] = c;
@@ -138,14 +139,14 @@ TSolveOutcome ComputeNetworkParameters(PComplexMatrix Z, int n, const TUnknownNu
   if (!finite || !AllFinite(Y, portCount, portCount)) return TSolveOutcome::NotFinite;
   if (saveCurrents && NetworkServices.InsertCurrentVector) {
     for (int i = 0; i < portCount; ++i)
-      NetworkServices.InsertCurrentVector(FreqGHz, frequencyIndex,
+      NetworkServices.InsertCurrentVector(fs.freqGHz, frequencyIndex,
                                           solutions[static_cast<std::size_t>(i)].data(), i, n);
   }
   return TSolveOutcome::Solved;
 }
 
-void UpdateLayerExpressions() {
-  ExprParser.SetVar("f", FreqGHz * 1e9); // [Hz]
+void UpdateLayerExpressions(double fGHz) {
+  ExprParser.SetVar("f", fGHz * 1e9); // [Hz]
   for (int i = 1; i <= NSubs && i <= MaxLayers; ++i) {
     const std::size_t l = static_cast<std::size_t>(i);
     if (!EpsExpr[l].empty()) EpsLayer[l].Re = EvaluateExpression(EpsExpr[l]);
@@ -187,9 +188,9 @@ template <typename Cell> void UpdateDouble(Cell& c) {
 
 } // namespace
 
-void UpdateShapeExpressions(TJxList& listaJx, TSpecialJxList& listaSpecialJx, TJyList& listaJy,
+void UpdateShapeExpressions(double fGHz, TJxList& listaJx, TSpecialJxList& listaSpecialJx, TJyList& listaJy,
                             TJzList& listaJz, TSpecialJzList& listaSpecialJz) {
-  ExprParser.SetVar("f", FreqGHz * 1e9); // [Hz]
+  ExprParser.SetVar("f", fGHz * 1e9); // [Hz]
   for (auto& c : listaJx)
     UpdateDouble(*c);
   for (auto& c : listaSpecialJx)

@@ -14,6 +14,7 @@
 #include "layout/state.h"
 #include "numerics/complex_matrix.h"
 #include "solver/numbering.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 
@@ -35,35 +36,37 @@ enum class TSolveOutcome {
   NotFinite,   // the matrix, a solution or Y holds an infinity or NaN (a numerical error)
 };
 
-// Whether the systems of the structure being solved go to the Gauss solver: the user's choice,
-// or active bricks on the main structure (FillingStandard clear).
-bool UseGaussSolver();
+// Whether the systems of the structure being solved at fs go to the Gauss solver: the user's
+// choice, or active bricks on the main structure (fs.fillingStandard clear).
+bool UseGaussSolver(const TFrequencyState& fs);
 
-// Solves Z x = b for the excitation of every port of `ports` and fills the P x P matrix Y:
+// Solves Z x = b at the frequency of fs for the excitation of every port of `ports` and fills the
+// P x P matrix Y:
 // Y[j][i] = current at port j for the excitation of port i, negated when the two ports'
 // orientations differ. x and b are work vectors of n elements. With Cholesky Z is replaced by its
 // factor; with Gauss it is left intact. With saveCurrents the solution of every port goes to the
 // store at frequencyIndex, but only once all ports are solved. With ResultsFromFile nothing is
 // solved and Z is not read: the vectors are read in sequence from resultsFileName
 // (SimulationRunning is cleared on a read failure).
-TSolveOutcome ComputeNetworkParameters(PComplexMatrix Z, int n, const TUnknownNumbering& numbering,
-                                       const TStructureCells& cells, PComplexMatrix Y, PComplexArray x,
-                                       PComplexArray b, bool saveCurrents, const std::string& resultsFileName,
-                                       const TPortList& ports, int frequencyIndex);
+TSolveOutcome ComputeNetworkParameters(const TFrequencyState& fs, PComplexMatrix Z, int n,
+                                       const TUnknownNumbering& numbering, const TStructureCells& cells,
+                                       PComplexMatrix Y, PComplexArray x, PComplexArray b, bool saveCurrents,
+                                       const std::string& resultsFileName, const TPortList& ports,
+                                       int frequencyIndex);
 
 // Every element of the n x m matrix (or the n vector) is finite.
 bool AllFinite(PComplexMatrix M, int n, int m);
 bool AllFinite(PComplexArray v, int n);
 
-// Re-evaluates the stack's expression texts at FreqGHz: permittivity and permeability (real
+// Re-evaluates the stack's expression texts at fGHz: permittivity and permeability (real
 // parts), conductivity, loss tangent and thickness (display units times LengthUnit), layer by
 // layer from 1 to NSubs.
-void UpdateLayerExpressions();
+void UpdateLayerExpressions(double fGHz);
 
-// Re-evaluates the material expressions of the cells of one structure at FreqGHz, list by list
+// Re-evaluates the material expressions of the cells of one structure at fGHz, list by list
 // (Jx, special Jx, Jy, Jz, special Jz), in each cell resistivity, epsr, tand, gm, tau (side 1
 // before side 2).
-void UpdateShapeExpressions(TJxList& listaJx, TSpecialJxList& listaSpecialJx, TJyList& listaJy,
+void UpdateShapeExpressions(double fGHz, TJxList& listaJx, TSpecialJxList& listaSpecialJx, TJyList& listaJy,
                             TJzList& listaJz, TSpecialJzList& listaSpecialJz);
 
 } // namespace quelmar

@@ -8,16 +8,17 @@ namespace quelmar {
 
 bool UseFastSolve = true;
 
-TSolveOutcome ComputeNetworkParametersFast(PComplexMatrix Z, int n, const TUnknownNumbering& numbering,
-                                           const TStructureCells& cells, PComplexMatrix Y, bool saveCurrents,
-                                           const TPortList& ports, int frequencyIndex) {
+TSolveOutcome ComputeNetworkParametersFast(const TFrequencyState& fs, PComplexMatrix Z, int n,
+                                           const TUnknownNumbering& numbering, const TStructureCells& cells,
+                                           PComplexMatrix Y, bool saveCurrents, const TPortList& ports,
+                                           int frequencyIndex) {
   SolvingSystem = true;
   const int portCount = static_cast<int>(ports.size());
   if (!AllFinite(Z, n, n)) {
     SolvingSystem = false;
     return TSolveOutcome::NotFinite;
   }
-  TFastSystem system(UseGaussSolver());
+  TFastSystem system(UseGaussSolver(fs));
   // Without ports the reference eliminates nothing with Gauss (Cholesky still factors).
   if (system.Gauss() && portCount == 0) {
     SolvingSystem = false;
@@ -26,9 +27,9 @@ TSolveOutcome ComputeNetworkParametersFast(PComplexMatrix Z, int n, const TUnkno
   const std::uint8_t status = system.Factor(Z, n, true);
   if (status != 0) {
     if (system.Gauss())
-      LogSolveFailure(status, portCount, false);
+      LogSolveFailure(status, portCount, false, fs.freqGHz);
     else
-      LogSolveFailure(status, 1, true);
+      LogSolveFailure(status, 1, true, fs.freqGHz);
     // A failed Cholesky leaves the run's solving state to the driver, as the reference does.
     if (system.Gauss()) SolvingSystem = false;
     return TSolveOutcome::SolveFailed;
@@ -37,20 +38,20 @@ TSolveOutcome ComputeNetworkParametersFast(PComplexMatrix Z, int n, const TUnkno
   // Every port's excitation is one row; the solutions overwrite them.
   OwnedComplexMatrix X(portCount, n);
   for (int i = 0; i < portCount; ++i)
-    PortExcitation(i, X.Get()[i], n, numbering, ports, cells);
+    PortExcitation(i, X.Get()[i], n, numbering, ports, cells, fs);
   const std::uint8_t solved = system.Solve(portCount, X.Get(), X.Get());
   SolvingSystem = false;
   if (solved != 0) {
-    LogSolveFailure(solved, portCount, false);
+    LogSolveFailure(solved, portCount, false, fs.freqGHz);
     return TSolveOutcome::SolveFailed;
   }
-  AssemblePortAdmittances(X.Get(), n, numbering, cells, ports, Y);
+  AssemblePortAdmittances(X.Get(), n, numbering, cells, fs, ports, Y);
 
   if (!AllFinite(X.Get(), portCount, n) || !AllFinite(Y, portCount, portCount))
     return TSolveOutcome::NotFinite;
   if (saveCurrents && NetworkServices.InsertCurrentVector) {
     for (int i = 0; i < portCount; ++i)
-      NetworkServices.InsertCurrentVector(FreqGHz, frequencyIndex, X.Get()[i], i, n);
+      NetworkServices.InsertCurrentVector(fs.freqGHz, frequencyIndex, X.Get()[i], i, n);
   }
   return TSolveOutcome::Solved;
 }

@@ -22,16 +22,19 @@ extern bool UseFastSolve;
 // ComputeNetworkParameters on the fast path (not for results-from-file runs): the same outcome,
 // log lines and Y. With Cholesky Z is replaced by its factor; with Gauss a work copy is factored
 // and Z is left intact. x and b are not used: the solutions live in a P x n matrix of its own.
-TSolveOutcome ComputeNetworkParametersFast(PComplexMatrix Z, int n, const TUnknownNumbering& numbering,
-                                           const TStructureCells& cells, PComplexMatrix Y, bool saveCurrents,
-                                           const TPortList& ports, int frequencyIndex);
+TSolveOutcome ComputeNetworkParametersFast(const TFrequencyState& fs, PComplexMatrix Z, int n,
+                                           const TUnknownNumbering& numbering, const TStructureCells& cells,
+                                           PComplexMatrix Y, bool saveCurrents, const TPortList& ports,
+                                           int frequencyIndex);
 
-// DeembedFilledStandard on the fast path: the standard is factored once in place (Z is
+// DeembedFilledStandard on the fast path, in the standard's own state fs (StandardFrequencyState):
+// the standard is factored once in place (Z is
 // consumed: its Cholesky factor or its LU factors), and the P wall-port excitations, the
 // excitation of all wall ports and the m pair excitations are solved together. The same
 // outcome, log lines and Yd as the reference.
-TDeembedOutcome DeembedFilledStandardFast(PComplexMatrix Z, PComplexMatrix Yd, int n,
-                                          const TUnknownNumbering& numbering, const TStructureCells& cells,
-                                          const TPortList& wallPorts, const TPortList& planePorts, int side);
+TDeembedOutcome DeembedFilledStandardFast(const TFrequencyState& fs, PComplexMatrix Z, PComplexMatrix Yd,
+                                          int n, const TUnknownNumbering& numbering,
+                                          const TStructureCells& cells, const TPortList& wallPorts,
+                                          const TPortList& planePorts);
 
 } // namespace quelmar

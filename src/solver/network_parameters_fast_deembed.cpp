@@ -22,16 +22,12 @@ struct SolvingScope {
   ~SolvingScope() { SolvingSystem = false; }
 };
 
-std::string StatusText(std::uint8_t status) {
-  return status < MatrixErrorTexts.size() ? MatrixErrorTexts[status] : std::string();
-}
-
 } // namespace
 
-TDeembedOutcome DeembedFilledStandardFast(PComplexMatrix Z, PComplexMatrix Yd, int n,
-                                          const TUnknownNumbering& numbering, const TStructureCells& cells,
-                                          const TPortList& wallPorts, const TPortList& planePorts, int side) {
-  TStandardWallsGuard walls(side); // the excitations' magnetic-wall halving sees the conductor ends
+TDeembedOutcome DeembedFilledStandardFast(const TFrequencyState& fs, PComplexMatrix Z, PComplexMatrix Yd,
+                                          int n, const TUnknownNumbering& numbering,
+                                          const TStructureCells& cells, const TPortList& wallPorts,
+                                          const TPortList& planePorts) {
   const int P = static_cast<int>(wallPorts.size());
   const int K = P / 2;
   const int m = K - 1;
@@ -40,14 +36,14 @@ TDeembedOutcome DeembedFilledStandardFast(PComplexMatrix Z, PComplexMatrix Yd, i
 
   SolvingScope solving;
   if (!AllFinite(Z, n, n)) return TDeembedOutcome::NotFinite;
-  TFastSystem system(UseGaussSolver());
+  TFastSystem system(UseGaussSolver(fs));
   const std::uint8_t status = system.Factor(Z, n, false); // the standard's matrix is consumed
   if (status != 0) {
     // As the reference's network-parameter solve of the standard reports it.
     if (system.Gauss())
-      LogSolveFailure(status, P, false);
+      LogSolveFailure(status, P, false, fs.freqGHz);
     else
-      LogSolveFailure(status, 1, true);
+      LogSolveFailure(status, 1, true, fs.freqGHz);
     return TDeembedOutcome::SolveFailed;
   }
 
@@ -56,38 +52,22 @@ TDeembedOutcome DeembedFilledStandardFast(PComplexMatrix Z, PComplexMatrix Yd, i
   const int rows = P + 1 + m;
   OwnedComplexMatrix X(rows, n);
   for (int i = 0; i < P; ++i)
-    PortExcitation(i, X.Get()[i], n, numbering, wallPorts, cells);
-  StandardExcitation(X.Get()[P], n, numbering, wallPorts, cells);
+    PortExcitation(i, X.Get()[i], n, numbering, wallPorts, cells, fs);
+  StandardExcitation(X.Get()[P], n, numbering, wallPorts, cells, fs);
   for (int p = 1; p <= m; ++p)
-    StandardPairExcitation(X.Get()[P + p], n, numbering, wallPorts, cells, 2 * p);
+    StandardPairExcitation(X.Get()[P + p], n, numbering, wallPorts, cells, fs, 2 * p);
   const std::uint8_t solved = system.Solve(rows, X.Get(), X.Get());
   if (solved != 0) {
-    LogSolveFailure(solved, P, false);
+    LogSolveFailure(solved, P, false, fs.freqGHz);
     return TDeembedOutcome::SolveFailed;
   }
 
   OwnedComplexMatrix Ystd(P, P);
-  AssemblePortAdmittances(X.Get(), n, numbering, cells, wallPorts, Ystd.Get());
+  AssemblePortAdmittances(X.Get(), n, numbering, cells, fs, wallPorts, Ystd.Get());
   if (!AllFinite(X.Get(), rows, n) || !AllFinite(Ystd.Get(), P, P)) return TDeembedOutcome::NotFinite;
 
-  // Plane-port currents come from the standard's rooftop lists (internal ports).
-  OwnedComplexMatrix currents(K, K);
-  for (int r = 0; r <= m; ++r)
-    for (int c = 0; c <= m; ++c)
-      PortCurrent(c, X.Get()[P + r], currents.Get()[r][c], n, numbering, planePorts, false, cells);
-  AssembleInterleavedDeembedMatrix(Yd, Ystd.Get(), currents.Get(), K);
-  const std::uint8_t inversion = ReduceToReferencePlanes(Yd, Ystd.Get(), K);
-  if (inversion != 0) {
-    LogAdd("Error while computing Network parameters for deembed structure: " + StatusText(inversion) +
-           " [inverting Yaac+Yabc-Yaae: deembedding results at " + FloatToStr(FreqGHz) + " GHz invalid");
-    ZeroComplexMatrix(Yd, P, P);
-    return TDeembedOutcome::InversionFailed;
-  }
-  if (!AllFinite(Yd, P, P)) {
-    ZeroComplexMatrix(Yd, P, P);
-    return TDeembedOutcome::NotFinite;
-  }
-  return TDeembedOutcome::Done;
+  const std::span<const PComplexArray> solutions(X.Get() + P, static_cast<std::size_t>(K));
+  return FinishDeembedMatrix(Yd, Ystd.Get(), solutions, n, numbering, cells, planePorts, fs);
 }
 
 } // namespace quelmar

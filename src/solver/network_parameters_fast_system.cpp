@@ -42,14 +42,15 @@ std::uint8_t TFastSystem::Solve(int nrhs, PComplexMatrix B, PComplexMatrix X) co
 }
 
 void AssemblePortAdmittances(PComplexMatrix X, int n, const TUnknownNumbering& numbering,
-                             const TStructureCells& cells, const TPortList& ports, PComplexMatrix Y) {
+                             const TStructureCells& cells, const TFrequencyState& fs, const TPortList& ports,
+                             PComplexMatrix Y) {
   const int portCount = static_cast<int>(ports.size());
   for (int i = 0; i < portCount; ++i) {
     const TEdgePort& from = *ports[static_cast<std::size_t>(i)];
     for (int j = 0; j < portCount; ++j) {
       const TEdgePort& to = *ports[static_cast<std::size_t>(j)];
       Complesso c;
-      PortCurrent(j, X[i], c, n, numbering, ports, to.kind != TKindPort::kInternal, cells);
+      PortCurrent(j, X[i], c, n, numbering, ports, to.kind != TKindPort::kInternal, cells, fs);
       // A port's current counts positive in its own orientation.
       if (to.Orientation != from.Orientation) c = Complesso{-c.Re, -c.Im};
       Y[j][i] = c;
@@ -57,10 +58,9 @@ void AssemblePortAdmittances(PComplexMatrix X, int n, const TUnknownNumbering& n
   }
 }
 
-void LogSolveFailure(std::uint8_t status, int lines, bool choleskyHint) {
+void LogSolveFailure(std::uint8_t status, int lines, bool choleskyHint, double fGHz) {
   const std::string text = status < MatrixErrorTexts.size() ? MatrixErrorTexts[status] : std::string();
-  const std::string line =
-      "Error while computing network parameters @" + FloatToStr(FreqGHz) + " GHz: " + text;
+  const std::string line = "Error while computing network parameters @" + FloatToStr(fGHz) + " GHz: " + text;
   for (int i = 0; i < lines; ++i) {
     if (NetworkServices.Beep) NetworkServices.Beep();
     LogAdd(line);

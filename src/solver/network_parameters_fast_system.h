@@ -10,6 +10,7 @@
 #include "layout/port.h"
 #include "numerics/complex_matrix.h"
 #include "solver/numbering.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 
@@ -39,12 +40,13 @@ private:
 // Y[j][i] := current at port j in solution row X[i], negated when the two ports' orientations
 // differ (edge lists for every port that is not internal), for all P x P ports.
 void AssemblePortAdmittances(PComplexMatrix X, int n, const TUnknownNumbering& numbering,
-                             const TStructureCells& cells, const TPortList& ports, PComplexMatrix Y);
+                             const TStructureCells& cells, const TFrequencyState& fs, const TPortList& ports,
+                             PComplexMatrix Y);
 
 // The log of a failed solve as the reference writes it: "Error while computing network
 // parameters @<f> GHz: <status text>" `lines` times, each with a beep, then with choleskyHint the
 // advice to choose the Gauss solver. A failed Cholesky factorisation is one line with the hint;
 // Gauss fails in every port's own elimination, so its line repeats once per port.
-void LogSolveFailure(std::uint8_t status, int lines, bool choleskyHint);
+void LogSolveFailure(std::uint8_t status, int lines, bool choleskyHint, double fGHz);
 
 } // namespace quelmar

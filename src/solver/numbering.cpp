@@ -91,22 +91,6 @@ void UnknownOffsets(const NfyType& vDimx, const NfyType& vDimY, const NfyType& v
   }
 }
 
-TUnknownNumbering MainStructureNumbering() {
-  TUnknownNumbering n;
-  n.UnknownOffsetX = UnknownOffsetX;
-  n.UnknownOffsetY = UnknownOffsetY;
-  n.UnknownOffsetZ = UnknownOffsetZ;
-  n.CellOffsetX = CellOffsetX;
-  n.CellOffsetY = CellOffsetY;
-  n.CellOffsetZ = CellOffsetZ;
-  n.ListOffsetJx = ListOffsetJx;
-  n.ListOffsetJy = ListOffsetJy;
-  n.ListOffsetJz = ListOffsetJz;
-  n.ListOffsetSpecialJx = ListOffsetSpecialJx;
-  n.ListOffsetSpecialJz = ListOffsetSpecialJz;
-  return n;
-}
-
 TStructureCells MainStructureCells() {
   TStructureCells c;
   c.ListaJx = &ListaJx;

@@ -61,8 +61,6 @@ void UnknownOffsets(const NfyType& vDimx, const NfyType& vDimY, const NfyType& v
                     const NfyType& vNDimz, NfyType& listOffsetJx, NfyType& listOffsetJy,
                     NfyType& listOffsetJz, NfyType& listOffsetSpecialJx, NfyType& listOffsetSpecialJz);
 
-// The main structure's arrays gathered into one value, for the fill.
-TUnknownNumbering MainStructureNumbering();
 // The main structure's lists and counts, borrowed.
 TStructureCells MainStructureCells();
 

@@ -86,37 +86,37 @@ public:
   // Hosted: serving an automation host without showing the main window.
   bool Hosted() const { return view_.EmbeddedMode() && !view_.ShowsMainForm(); }
 
-  void RunStarted();                                                           // 1
-  void ProgressCaption(bool resultsFromFile, const std::string& dataFileName); // 2
-  void ProgressShown(int nMax, int nStep, int userFrequencyCount);             // 3
-  void RunHeader(int nMax, int mMax, std::int64_t numUnknowns);                // 4 (hosted only)
-  void FrequencyStarted();                                                     // 5
-  void FillStarted(double freqGHz, int nMax);                                  // 6
-  void Solving();                                                              // 7
-  void InvertingDespiteAbort(double freqGHz);                                  // 8
-  void SolvingSystem();                                                        // 9
-  void RunBrokenOff();                                                         // 10
-  void DeembeddingSide(TDeembedSide side, double freqGHz);                     // 11
-  void StandardFillProgress(int xModes);                                       // 12
-  void StandardFileMissing(TDeembedSide side, const std::string& out);         // 13
-  void StandardFileError(const std::string& fileErrorText);                    // 14
-  // 15: d = time of this frequency, r = frequencies still to come, nowMs = clock time of day.
+  void RunStarted();
+  void ProgressCaption(bool resultsFromFile, const std::string& dataFileName);
+  void ProgressShown(int nMax, int nStep, int userFrequencyCount);
+  void RunHeader(int nMax, int mMax, std::int64_t numUnknowns); // hosted only
+  void FrequencyStarted();
+  void FillStarted(double freqGHz, int nMax);
+  void Solving();
+  void InvertingDespiteAbort(double freqGHz);
+  void SolvingSystem();
+  void RunBrokenOff();
+  void DeembeddingSide(TDeembedSide side, double freqGHz);
+  void StandardFillProgress(int xModes);
+  void StandardFileMissing(TDeembedSide side, const std::string& out);
+  void StandardFileError(const std::string& fileErrorText);
+  // d = time of this frequency, r = frequencies still to come, nowMs = clock time of day.
   void TimeEstimate(std::int64_t passMs, int remainingPasses, std::int64_t nowMs, bool zentrixRunning);
-  void AsymptoticInfoAvailable();                          // 16
-  void PassFinished(int advancedCounter, int totalPasses); // 17 (counter after advancing)
-  void SavingFiles();                                      // 18
-  void Done();                                             // 19
-  void TitleDone();                                        // 20
+  void AsymptoticInfoAvailable();
+  void PassFinished(int advancedCounter, int totalPasses); // counter after advancing
+  void SavingFiles();
+  void Done();
+  void TitleDone();
   // rawFailedFile: the raw results file that could not be written, else empty.
   void ComputationTime(std::int64_t elapsedMs, const std::string& out, int ports,
-                       const std::string& rawFailedFile);                                             // 21
-  void DeembeddedExport(const std::string& folder, const std::string& out, int ports, bool exported); // 22
-  // 23: passCounter is the run's pass counter k; sideUsable tells per side (left, right, top,
+                       const std::string& rawFailedFile);
+  void DeembeddedExport(const std::string& folder, const std::string& out, int ports, bool exported);
+  // passCounter is the run's pass counter k; sideUsable tells per side (left, right, top,
   // bottom) that it stored a de-embedding matrix and its wall-port list has more than one entry.
   void ViewsRefreshed(int passCounter, bool resultsAvailable, const std::array<bool, 4>& sideUsable);
-  void ProgressClosed();  // 24
-  void EstimateCleared(); // 25
-  void RunEnded();        // 26
+  void ProgressClosed();
+  void EstimateCleared();
+  void RunEnded();
 
 private:
   void HostLog(const std::string& text);

@@ -71,7 +71,9 @@ std::int64_t RunClockMs() {
 TRunKernel DefaultRunKernel() {
   TRunKernel k;
   k.Fill = [](const TRunFill& f, RunObserver& observer) {
+    const TFrequencyState& fs = *f.frequency;
     TFillRequest rq;
+    rq.frequency = &fs;
     rq.cells = f.cells;
     rq.levelSubStart = &LevelSubStart; // the standards lie in the same stack
     rq.numbering = f.numbering;
@@ -85,21 +87,21 @@ TRunKernel DefaultRunKernel() {
     rq.MMaxApp = MMaxApp;
     rq.a = f.a;
     rq.b = f.b;
-    rq.K0 = K0;
-    rq.K0Squared = K0Squared;
-    rq.K0Asymp = K0Asymp;
-    rq.K0AsympSquared = K0AsympSquared;
+    rq.K0 = fs.k0;
+    rq.K0Squared = fs.k0Squared;
+    rq.K0Asymp = fs.k0Asymp;
+    rq.K0AsympSquared = fs.k0AsympSquared;
     rq.CellModeCoefficients = f.CellModeCoefficients;
     rq.CellActiveCoefficients = f.CellActiveCoefficients;
     rq.ActiveCellFlags = f.ActiveCellFlags;
     rq.UnknownDelays = f.UnknownDelays;
     // The run state the fill works under: the standards are free of active bricks, and a
-    // standard's end walls are conductors while it is filled (set around this call).
-    rq.activeTerms = ActiveBrickPresent && !FillingStandard;
+    // standard's end walls are conductors in its copy of the frequency's state.
+    rq.activeTerms = ActiveBrickPresent && !fs.fillingStandard;
     rq.asymptoticOn = f.AsymptoticTail;
     rq.asymptoticAvailable = AsymptoticAvailable;
-    rq.rightWallPMC = RightWallPMC;
-    rq.lowerWallPMC = LowerWallPMC;
+    rq.rightWallPMC = fs.rightWallPMC;
+    rq.lowerWallPMC = fs.lowerWallPMC;
     const TFillResult r = FillGreenMatrix(f.Z, *f.M1, *f.M2, *f.M3, rq, observer);
     return TRunFillResult{r.modesComplete, r.tailComputed, r.stackStatus == StackStatus::Ok};
   };
@@ -274,7 +276,7 @@ int TSimulationRun::FrequenciesToCompute() {
   for (int k = 1; k <= passes; ++k) {
     int idx = 0;
     if (!store_.FrequencyIndexExists(f, idx)) ++count;
-    f = NextSweepFrequency(f, k);
+    f = NextSweepFrequency(f, k, fStep_);
   }
   return count;
 }
@@ -287,14 +289,12 @@ bool TSimulationRun::TailPassPays() {
 void TSimulationRun::SetUp() {
   fromFile_ = ResultsFromFile;
   embedded_ = EmbeddedMode;
-  rightWallPMC_ = RightWallPMC;
-  lowerWallPMC_ = LowerWallPMC;
   ports_ = Size(ListaPorte);
   yOrder_ = std::max(2, ports_);
   folder_ = ExtractFilePath(ProjectFileName);
   out_ = env_.EOutFileName();
 
-  // 1.
+  // Main window: out of sight while the run serves a hidden host.
   if (!view_.ShowsMainForm()) {
     try {
       env_.HideMainWindow();
@@ -302,7 +302,7 @@ void TSimulationRun::SetUp() {
       // The main window of an automation server may already be gone; the run does not need it.
     }
   }
-  // 2.
+  // Run started: flags, clock, first reports.
   SimulationRunning = true;
   runStart_ = RunClockMs();
   reports_.RunStarted();
@@ -311,7 +311,7 @@ void TSimulationRun::SetUp() {
       !(embedded_ || Optimizing || ZentrixRunning || BuildingMacroModel || env_.CbUseFreqListChecked()))
     UserFrequencyList.clear();
   reports_.ProgressCaption(fromFile_, DataFileName);
-  // 4.
+  // Progress window: no results until the first pass stores one.
   ResultsAvailable = false;
   reports_.ProgressShown(NMax, NStep, Size(UserFrequencyList));
   // Levels: level l lies at the bottom of layer NSubs - 1 - l.
@@ -321,16 +321,13 @@ void TSimulationRun::SetUp() {
     HLevel[static_cast<std::size_t>(l - 1)] = HLayer[layer];
     NfFactorLevel[static_cast<std::size_t>(l - 1)] = NfFactorLayer[layer];
   }
-  // 6.
+  // Numbering of the main structure.
   CumulativeLevelCounts(LevelSubStart);
   NumberStructure(main_, MainStructureCells(), true);
-  // 7.
+  // De-embedding off until a side stores a matrix; the run's flags and counters reset.
   env_.DisableCkDeemb();
-  // 8.
   StdStored.fill(false);
   SolvingSystem = false;
-  K0Asymp = 0;
-  K0AsympSquared = 0;
   NumUnknownsStd.fill(0);
   AbortRequested = false;
   CurrentFileHeaderPending = true;
@@ -340,7 +337,7 @@ void TSimulationRun::SetUp() {
   // spinning threads would be counted as other work.
   ParkBlasThreads();
   SetBlasThreadLimit(BlasThreadPolicy == TBlasThreadPolicy::AllCores ? MachineCores() : FreeCoresNow());
-  // 9.
+  // Active bricks: their cells and the delays of their controlled currents.
   const std::size_t cells = main_.cellCoefficients.size();
   if (ActiveBrickPresent) {
     cellActive_.assign(cells, 0.0);
@@ -354,19 +351,17 @@ void TSimulationRun::SetUp() {
                       ListaJy, ListaJz, ListaSpecialJz, NfyLevel, u.UnknownOffsetX, u.UnknownOffsetY,
                       u.UnknownOffsetZ);
   }
-  // 10.
   SetUpStandards();
-  // 11.
-  FreqGHz = FMinGHz;
-  FStep = NStep >= 2 ? (FMaxGHz - FMinGHz) / (NStep - 1) : 0;
+  // First frequency and the main structure's storage.
+  freqGHz_ = FMinGHz;
+  fStep_ = SweepStepGHz();
   k_ = 1;
   if (!fromFile_) main_.Z.Allocate(main_.n, main_.n);
   main_.x.Allocate(main_.n);
   main_.b.Allocate(main_.n);
   Y_.Allocate(yOrder_, yOrder_);
-  // 13.
+  // Header of the run and the store's port lists.
   reports_.RunHeader(NMax, MMax, main_.n);
-  // 14.
   env_.InitializeListOfPorts(ports_);
   // Stored tail: tail matrices that no longer fit the mesh are dropped and computed again; the tail pass
   // gets zeroed matrices of the current orders. Whether a tail pass pays depends on the frequencies
@@ -384,9 +379,9 @@ void TSimulationRun::SetUp() {
   continueReading_ = false;
   for (TRunStandard& sd : std_)
     sd.lineCounter = 0;
-  // 15.
+  // Passes of the sweep; a user list starts at its own first entry.
   T_ = PassCount();
-  if (!UserFrequencyList.empty()) FreqGHz = UserFrequencyList.front();
+  if (!UserFrequencyList.empty()) freqGHz_ = UserFrequencyList.front();
 }
 
 void TSimulationRun::Execute() {
@@ -424,8 +419,6 @@ void TSimulationRun::ReleaseStorage() {
 void TSimulationRun::EndAfterError() noexcept {
   SimulationRunning = false;
   SolvingSystem = false;
-  RightWallPMC = rightWallPMC_;
-  LowerWallPMC = lowerWallPMC_;
   ReleaseStorage();
   // The reports reach the windows and possibly the host; a second failure must not hide the first.
   try {

@@ -100,9 +100,11 @@ public:
   virtual std::int64_t TimeOfDayMs() const;
 };
 
-// What the fill of one structure needs besides the run globals (wavenumbers, approximation mode
-// counts, LevelSubStart), which the default kernel adds to the fill request.
+// What the fill of one structure needs besides the run globals (approximation mode counts,
+// LevelSubStart), which the default kernel adds to the fill request.
 struct TRunFill {
+  // The pass's frequency and stack values; a standard's copy has its conductor end walls.
+  const TFrequencyState* frequency = nullptr;
   PComplexMatrix Z = nullptr;
   AsymptoticMatrix* M1 = nullptr;
   AsymptoticMatrix* M2 = nullptr;
@@ -130,15 +132,17 @@ struct TRunFillResult {
 
 // The numerical kernel the run calls; each member defaults to the solver's own routine.
 struct TRunKernel {
-  // Adds the structure's matrix into Z (zero on entry), with the run's wavenumbers.
+  // Adds the structure's matrix into Z (zero on entry), at the fill's frequency.
   std::function<TRunFillResult(const TRunFill&, RunObserver&)> Fill;
-  std::function<TSolveOutcome(PComplexMatrix Z, int n, const TUnknownNumbering&, const TStructureCells&,
-                              PComplexMatrix Y, PComplexArray x, PComplexArray b, bool saveCurrents,
-                              const std::string& resultsFileName, const TPortList& ports, int frequencyIndex)>
+  std::function<TSolveOutcome(const TFrequencyState&, PComplexMatrix Z, int n, const TUnknownNumbering&,
+                              const TStructureCells&, PComplexMatrix Y, PComplexArray x, PComplexArray b,
+                              bool saveCurrents, const std::string& resultsFileName, const TPortList& ports,
+                              int frequencyIndex)>
       ComputeNetworkParameters;
-  std::function<TDeembedOutcome(PComplexMatrix Z, PComplexMatrix Yd, PComplexArray x, PComplexArray b, int n,
-                                const TUnknownNumbering&, const TStructureCells&, const TPortList& wallPorts,
-                                const TPortList& planePorts, int frequencyIndex, int side)>
+  std::function<TDeembedOutcome(const TFrequencyState&, PComplexMatrix Z, PComplexMatrix Yd, PComplexArray x,
+                                PComplexArray b, int n, const TUnknownNumbering&, const TStructureCells&,
+                                const TPortList& wallPorts, const TPortList& planePorts, int frequencyIndex,
+                                int side)>
       DeembedStandard;
 };
 // The solver's own kernel: FillGreenMatrix, ComputeNetworkParameters, DeembedFilledStandard.
@@ -193,8 +197,8 @@ std::string DeembeddedFileName(const std::string& folder, const std::string& out
 void StandardModeCounts(int side, bool useMainModes, double stdLength, int& xModes, int& zModes);
 
 // The frequency that follows pass k (counted from 1): the (k+1)-th entry of the user list while
-// it has one, else the previous frequency plus FStep (repeated addition, as every run has done,
+// it has one, else the previous frequency plus stepGHz (repeated addition, as every run has done,
 // so that frequencies match earlier results to the last digit).
-double NextSweepFrequency(double freqGHz, int k);
+double NextSweepFrequency(double freqGHz, int k, double stepGHz);
 
 } // namespace quelmar

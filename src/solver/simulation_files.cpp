@@ -105,12 +105,12 @@ void TSimulationRun::WriteResultFiles(bool& rawWritten) {
   const int count = store_.FrequencyCount();
   const int written = CompleteFrequencyCount();
   for (int i = 0; i < written; ++i) {
-    FreqGHz = store_.Frequency(i);
-    AppendTouchstoneFrequency(raw, i == 0, 'Y', store_.RawMatrix(i), ports_, FreqGHz);
+    const double f = store_.Frequency(i); // [GHz]
+    AppendTouchstoneFrequency(raw, i == 0, 'Y', store_.RawMatrix(i), ports_, f);
     for (int s = 0; s < 4; ++s) {
       const auto u = static_cast<std::size_t>(s);
       if (!SideHasPorts[u] || !DeembedOn || i >= store_.DeembedMatrixCount(s)) continue;
-      AppendTouchstoneFrequency(sides[u], !sideUsed[u], 'Y', store_.DeembedMatrix(s, i), std_[u].Q, FreqGHz);
+      AppendTouchstoneFrequency(sides[u], !sideUsed[u], 'Y', store_.DeembedMatrix(s, i), std_[u].Q, f);
       sideUsed[u] = true;
     }
   }
@@ -143,19 +143,19 @@ void TSimulationRun::WriteResultFiles(bool& rawWritten) {
 }
 
 void TSimulationRun::Finish(bool rawWritten) {
-  // 3.
+  // Editing allowed again.
   env_.EnableEditor();
   reports_.Done();
-  // 4.
+  // Results of the run.
   ResultFrequencyCount = store_.FrequencyCount();
   if (ResultFrequencyCount > 0) {
     ResultsValid = true;
     ResultsAvailable = true;
   }
-  // 5.
+  // Title and de-embedding availability.
   reports_.TitleDone();
   env_.CheckDEembedAvailability();
-  // 6.
+  // Computation time and the de-embedded export.
   if (!fromFile_) {
     reports_.ComputationTime(RunClockMs() - runStart_, out_, ports_,
                              rawWritten ? std::string() : RawResultsFileName(folder_, out_, ports_));
@@ -171,17 +171,17 @@ void TSimulationRun::Finish(bool rawWritten) {
       reports_.DeembeddedExport(folder_, out_, ports_, exported);
     }
   }
-  // 7.
+  // Views of the results.
   std::array<bool, 4> usable{};
   for (int s = 0; s < 4; ++s) {
     const TRunStandard& sd = std_[static_cast<std::size_t>(s)];
     usable[static_cast<std::size_t>(s)] = StdStored[static_cast<std::size_t>(s)] && sd.Q > 1;
   }
   reports_.ViewsRefreshed(k_, ResultsAvailable, usable);
-  // 8. The asymptotic matrices stay for later runs.
+  // Storage released; the asymptotic matrices stay for later runs.
   ReleaseStorage();
   reports_.ProgressClosed();
-  // 9.
+  // Run ended.
   SimulationRunning = false;
   reports_.EstimateCleared();
   env_.CheckDEembedAvailability();

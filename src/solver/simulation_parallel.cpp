@@ -1,8 +1,8 @@
 // Frequencies in parallel. Once the tail is known (or the run has none), the passes of a sweep
 // are independent of each other: each reads the shared structure, numbering and tail and writes
 // only its own matrices. The user-interface thread evaluates every frequency's material values in
-// sweep order (the expressions and the parser are its own), hands each frequency with a copy of
-// those values to the next free worker, and delivers the finished results to the store strictly in
+// sweep order (the expressions and the parser are its own), hands each frequency with its
+// TFrequencyState to the next free worker, and delivers the finished results to the store strictly in
 // frequency order, with the progress reports of a pass each. Each worker solves with one BLAS
 // thread: whole frequencies side by side use the cores better than threads inside one small
 // product. An abort stops every worker after its current mode, and no worker starts another
@@ -73,11 +73,11 @@ struct TSweepWorker {
 
 // One pass handed to a worker, and what it left for the delivery.
 struct TPassTask {
-  int k = 0;            // pass counter
-  double f = 0;         // [GHz]
-  bool skip = false;    // already in the store: the pass is used up without computing
-  bool prepared = true; // false: the material values failed; the sweep ends here
-  TFrequencyState state;
+  int k = 0;             // pass counter
+  double f = 0;          // [GHz]
+  bool skip = false;     // already in the store: the pass is used up without computing
+  bool prepared = true;  // false: the material values failed; the sweep ends here
+  TFrequencyState state; // built on the user-interface thread; the worker only reads it
 
   bool done = false;    // guarded by the queue's mutex
   bool dropped = false; // handed out after an abort: never computed
@@ -251,15 +251,14 @@ void TSimulationRun::ComputeTask(TPassTask& t, TSweepWorker& w) {
   t.worker = &w;
   t.log = std::make_unique<TLogCapture>();
   try {
-    InstallFrequencyState(t.state);
     std::feclearexcept(ArithmeticFaults);
     std::fill(w.cellActive.begin(), w.cellActive.end(), 0.0);
     ZeroComplexMatrix(w.main.Z, main_.n, main_.n);
     RunObserver quiet;
-    const TRunFillResult fill = kernel_.Fill(FillInto(main_, w.main.Z, w.main.cellCoefficients, w.cellActive,
-                                                      NMax, MMax, BoxDimX, BoxDimZ, AsymMatrices[AsymMainM1],
-                                                      AsymMatrices[AsymMainM2], AsymMatrices[AsymMainM3]),
-                                             quiet);
+    const TRunFillResult fill = kernel_.Fill(
+        FillInto(main_, t.state, w.main.Z, w.main.cellCoefficients, w.cellActive, NMax, MMax, BoxDimX,
+                 BoxDimZ, AsymMatrices[AsymMainM1], AsymMatrices[AsymMainM2], AsymMatrices[AsymMainM3]),
+        quiet);
     // The order of the checks after a fill done on the user-interface thread. A fill that summed
     // every mode is solved even when an abort came meanwhile: its matrix is complete.
     if (!fill.stackOk) {
@@ -270,8 +269,9 @@ void TSimulationRun::ComputeTask(TPassTask& t, TSweepWorker& w) {
       t.cut = true;
     } else {
       t.Y.Allocate(yOrder_, yOrder_);
-      t.outcome = kernel_.ComputeNetworkParameters(w.main.Z, main_.n, main_.numbering, main_.cells, t.Y.Get(),
-                                                   w.main.x, w.main.b, true, DataFileName, ListaPorte, -1);
+      t.outcome =
+          kernel_.ComputeNetworkParameters(t.state, w.main.Z, main_.n, main_.numbering, main_.cells,
+                                           t.Y.Get(), w.main.x, w.main.b, true, DataFileName, ListaPorte, -1);
       SolvingSystem = false;
       if (t.outcome == TSolveOutcome::NotFinite) t.fault = TPassTask::Fault::Numerical;
       if (t.outcome == TSolveOutcome::Solved) ComputeTaskSides(t, w);
@@ -284,7 +284,6 @@ void TSimulationRun::ComputeTask(TPassTask& t, TSweepWorker& w) {
 }
 
 void TSimulationRun::ComputeTaskSides(TPassTask& t, TSweepWorker& w) {
-  FillingStandard = true;
   RunObserver quiet;
   for (int s = 0; s < 4; ++s) {
     const TRunStandard& sd = std_[static_cast<std::size_t>(s)];
@@ -294,12 +293,12 @@ void TSimulationRun::ComputeTaskSides(TPassTask& t, TSweepWorker& w) {
       continue;
     }
     const StandardBox box = StandardBoxOf(s);
-    TStandardWallsGuard walls(s);
+    const TFrequencyState standard = StandardFrequencyState(t.state, s);
     TWorkerStructure& ws = w.sides[static_cast<std::size_t>(s)];
     ZeroComplexMatrix(ws.Z, sd.s.n, sd.s.n);
     const TRunFillResult fill =
-        kernel_.Fill(FillInto(sd.s, ws.Z, ws.cellCoefficients, {}, box.xModes, box.zModes, box.a, box.b,
-                              AsymMatrices[static_cast<std::size_t>(AsymLeftM1 + s)],
+        kernel_.Fill(FillInto(sd.s, standard, ws.Z, ws.cellCoefficients, {}, box.xModes, box.zModes, box.a,
+                              box.b, AsymMatrices[static_cast<std::size_t>(AsymLeftM1 + s)],
                               AsymMatrices[static_cast<std::size_t>(AsymLeftM2 + s)], noM3_),
                      quiet);
     if (!fill.stackOk) {
@@ -316,8 +315,9 @@ void TSimulationRun::ComputeTaskSides(TPassTask& t, TSweepWorker& w) {
     }
     OwnedComplexMatrix& Yd = t.Yd[static_cast<std::size_t>(s)];
     Yd.Allocate(sd.Q, sd.Q);
-    const TDeembedOutcome outcome = kernel_.DeembedStandard(
-        ws.Z, Yd.Get(), ws.x, ws.b, sd.s.n, sd.s.numbering, sd.s.cells, *sd.wallPorts, *sd.planePorts, -1, s);
+    const TDeembedOutcome outcome =
+        kernel_.DeembedStandard(standard, ws.Z, Yd.Get(), ws.x, ws.b, sd.s.n, sd.s.numbering, sd.s.cells,
+                                *sd.wallPorts, *sd.planePorts, -1, s);
     SolvingSystem = false;
     if (outcome == TDeembedOutcome::NotFinite) {
       t.fault = TPassTask::Fault::Numerical;
@@ -331,7 +331,7 @@ TSimulationRun::Delivery TSimulationRun::DeliverTask(TPassTask& t, const TNetwor
                                                      std::int64_t parallelStart, int& delivered) {
   if (t.error) std::rethrow_exception(t.error);
   k_ = t.k;
-  FreqGHz = t.f;
+  freqGHz_ = t.f;
   if (t.skip) {
     Advance();
     return Delivery::Next;
@@ -391,9 +391,7 @@ TSimulationRun::Delivery TSimulationRun::DeliverTask(TPassTask& t, const TNetwor
 }
 
 TSimulationRun::PassEnd TSimulationRun::SolveCutTask(TPassTask& t, std::int64_t passMs) {
-  // This thread takes the pass's frequency values back from the worker's copy.
-  InstallFrequencyState(t.state);
-  FreqGHz = t.f;
+  freqGHz_ = t.f;
   int idx = 0;
   store_.FrequencyIndexExists(t.f, idx);
   reports_.FrequencyStarted();
@@ -401,8 +399,9 @@ TSimulationRun::PassEnd TSimulationRun::SolveCutTask(TPassTask& t, std::int64_t 
   reports_.Solving();
   const TWorkerStructure& w = t.worker->main;
   bool stored = false;
-  if (const PassEnd end = SolveFilledPass(w.Z, w.x, w.b, idx, stored); end != PassEnd::Continue) return end;
-  FillingStandard = true; // no standard after an abort
+  // No standard after an abort.
+  if (const PassEnd end = SolveFilledPass(t.state, w.Z, w.x, w.b, idx, stored); end != PassEnd::Continue)
+    return end;
   FinishPass(passMs, false, true);
   return PassEnd::EndSweep;
 }
@@ -435,7 +434,7 @@ bool TSimulationRun::SweepInParallel(int workerCount) {
   // Frequencies are prepared ahead of delivery, two per worker at most, each with its material
   // values evaluated here in sweep order.
   int prepK = k_;
-  double prepF = FreqGHz;
+  double prepF = freqGHz_;
   bool preparing = true;
   bool ended = false;
   TPassTask* cut = nullptr; // the first pass an abort cut, after those delivered
@@ -446,14 +445,10 @@ bool TSimulationRun::SweepInParallel(int workerCount) {
       auto t = std::make_unique<TPassTask>();
       t->k = prepK;
       t->f = prepF;
-      FreqGHz = prepF;
       int idx = 0;
       t->skip = store_.FrequencyIndexExists(prepF, idx);
-      if (!t->skip) {
-        t->prepared = SetPassFrequency();
-        t->state = CaptureFrequencyState();
-      }
-      prepF = NextSweepFrequency(prepF, prepK);
+      if (!t->skip) t->prepared = SetPassFrequency(prepF, t->state);
+      prepF = NextSweepFrequency(prepF, prepK, fStep_);
       ++prepK;
       if (!t->prepared) preparing = false;
       TPassTask* raw = t.get();
@@ -489,7 +484,7 @@ bool TSimulationRun::SweepInParallel(int workerCount) {
   SolvingSystem = false;
   pool.reset(); // every worker ended: the program's hooks and BLAS threads are back
   if (cut == nullptr) {
-    NoteAbort(FreqGHz);
+    NoteAbort(freqGHz_);
     return true;
   }
   const std::int64_t passMs = (RunClockMs() - start) / (delivered + 1);

@@ -58,7 +58,7 @@ public:
   TSimulationRun(TRunStore& store, TRunPresentation& view, TRunEnvironment& env, const TRunKernel& kernel);
   // The whole run.
   void Execute();
-  // Every way out: flags cleared, walls restored, progress ended, editing enabled. Never throws.
+  // Every way out: flags cleared, progress ended, editing enabled. Never throws.
   void EndAfterError() noexcept;
 
 private:
@@ -79,13 +79,14 @@ private:
   void NoteAbort(double passFrequency);
   // The main structure's Z of this pass is filled, or cut short by an abort: asks whether an
   // incomplete matrix is used, solves and stores Y (stored: a Y went to the store).
-  PassEnd SolveFilledPass(PComplexMatrix Z, PComplexArray x, PComplexArray b, int idx, bool& stored);
+  PassEnd SolveFilledPass(const TFrequencyState& fs, PComplexMatrix Z, PComplexArray x, PComplexArray b,
+                          int idx, bool& stored);
   // The end of a computed pass: time estimate, tail availability, the next frequency.
   void FinishPass(std::int64_t passMs, bool computingTail, bool tailsComplete);
-  // The frequency values of one pass at FreqGHz (wavenumbers, tail frequency, material values,
-  // complex layer values); false when an expression failed and the sweep ends.
-  bool SetPassFrequency();
-  bool UpdateFrequencyValues();
+  // The values of one pass at fGHz into fs (material expressions evaluated, wavenumbers, tail
+  // frequency, complex layer values); false when an expression failed and the sweep ends.
+  bool SetPassFrequency(double fGHz, TFrequencyState& fs);
+  bool UpdateFrequencyValues(double fGHz);
   // Frequencies in parallel (simulation_parallel.cpp): once no pass computes a tail any more,
   // the remaining passes go to workers, each with its own matrices, and their results reach the
   // store in frequency order. The number of workers, 0 or 1 when the rest runs one by one.
@@ -102,16 +103,17 @@ private:
   Delivery DeliverTask(TPassTask& t, const TNetworkServices& hooks, std::int64_t parallelStart,
                        int& delivered);
   PassEnd SolveCutTask(TPassTask& t, std::int64_t passMs);
-  void ComplexLayerValues();
-  void DeembedSides(int idx, bool& tailsComplete);
+  static void ComplexLayerValues(TFrequencyState& fs);
+  void DeembedSides(const TFrequencyState& fs, int idx, bool& tailsComplete);
   void ReadStandards(int idx, bool stored);
   void CheckArithmetic() const;
-  TRunFill FillOf(TRunStructure& st, int nMax, int mMax, double a, double b, AsymptoticMatrix& m1,
-                  AsymptoticMatrix& m2, AsymptoticMatrix& m3);
+  TRunFill FillOf(TRunStructure& st, const TFrequencyState& fs, int nMax, int mMax, double a, double b,
+                  AsymptoticMatrix& m1, AsymptoticMatrix& m2, AsymptoticMatrix& m3);
   // The fill of structure st into another Z with its own work vectors (cellActive: main only).
-  TRunFill FillInto(const TRunStructure& st, PComplexMatrix Z, std::span<double> cellCoefficients,
-                    std::span<double> cellActive, int nMax, int mMax, double a, double b,
-                    AsymptoticMatrix& m1, AsymptoticMatrix& m2, AsymptoticMatrix& m3) const;
+  TRunFill FillInto(const TRunStructure& st, const TFrequencyState& fs, PComplexMatrix Z,
+                    std::span<double> cellCoefficients, std::span<double> cellActive, int nMax, int mMax,
+                    double a, double b, AsymptoticMatrix& m1, AsymptoticMatrix& m2,
+                    AsymptoticMatrix& m3) const;
   // Mode counts and box of side s's standard.
   struct StandardBox {
     int xModes = 0, zModes = 0;
@@ -137,9 +139,10 @@ private:
   int yOrder_ = 2; // order of Y: the larger of 2 and P
   bool fromFile_ = false;
   bool embedded_ = false;
-  bool rightWallPMC_ = false, lowerWallPMC_ = false; // the main box's walls at the start
   std::int64_t runStart_ = 0;
   int k_ = 1, T_ = 0;
+  double freqGHz_ = 0; // [GHz] the sweep's frequency of pass k_
+  double fStep_ = 0;   // [GHz] between two passes of an even sweep
   bool continueReading_ = false;
   bool useTail_ = false; // the fills work with the asymptotic tail (decided at set-up)
   int freeCores_ = 1;

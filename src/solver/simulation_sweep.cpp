@@ -84,11 +84,12 @@ void TSimulationRun::CheckArithmetic() const {
   if (std::fetestexcept(ArithmeticFaults) != 0) throw ENumericalFault{};
 }
 
-TRunFill TSimulationRun::FillInto(const TRunStructure& st, PComplexMatrix Z,
+TRunFill TSimulationRun::FillInto(const TRunStructure& st, const TFrequencyState& fs, PComplexMatrix Z,
                                   std::span<double> cellCoefficients, std::span<double> cellActive, int nMax,
                                   int mMax, double a, double b, AsymptoticMatrix& m1, AsymptoticMatrix& m2,
                                   AsymptoticMatrix& m3) const {
   TRunFill f;
+  f.frequency = &fs;
   f.Z = Z;
   f.M1 = &m1;
   f.M2 = &m2;
@@ -113,9 +114,9 @@ TRunFill TSimulationRun::FillInto(const TRunStructure& st, PComplexMatrix Z,
   return f;
 }
 
-TRunFill TSimulationRun::FillOf(TRunStructure& st, int nMax, int mMax, double a, double b,
-                                AsymptoticMatrix& m1, AsymptoticMatrix& m2, AsymptoticMatrix& m3) {
-  return FillInto(st, st.Z.Get(), st.cellCoefficients, cellActive_, nMax, mMax, a, b, m1, m2, m3);
+TRunFill TSimulationRun::FillOf(TRunStructure& st, const TFrequencyState& fs, int nMax, int mMax, double a,
+                                double b, AsymptoticMatrix& m1, AsymptoticMatrix& m2, AsymptoticMatrix& m3) {
+  return FillInto(st, fs, st.Z.Get(), st.cellCoefficients, cellActive_, nMax, mMax, a, b, m1, m2, m3);
 }
 
 TSimulationRun::StandardBox TSimulationRun::StandardBoxOf(int s) {
@@ -134,12 +135,12 @@ bool TSimulationRun::Sweep() {
     // Frequencies already done: a frequency already in the store is not computed again, but it uses up its
     // pass.
     int idx = 0;
-    if (store_.FrequencyIndexExists(FreqGHz, idx)) {
+    if (store_.FrequencyIndexExists(freqGHz_, idx)) {
       Advance();
       continue;
     }
     const std::int64_t passStart = RunClockMs();
-    const double passFrequency = FreqGHz;
+    const double passFrequency = freqGHz_;
     std::feclearexcept(ArithmeticFaults);
     const PassEnd end = Guarded([&] { return Pass(idx, passStart); });
     NoteAbort(passFrequency);
@@ -169,12 +170,12 @@ void TSimulationRun::NoteAbort(double passFrequency) {
   }
 }
 
-bool TSimulationRun::UpdateFrequencyValues() {
+bool TSimulationRun::UpdateFrequencyValues(double fGHz) {
   try {
-    env_.UpdateAcousticMaterials(FreqGHz);
-    UpdateLayerExpressions();
+    env_.UpdateAcousticMaterials(fGHz);
+    UpdateLayerExpressions(fGHz);
     if (MaterialExpressionsUsed)
-      UpdateShapeExpressions(ListaJx, ListaSpecialJx, ListaJy, ListaJz, ListaSpecialJz);
+      UpdateShapeExpressions(fGHz, ListaJx, ListaSpecialJx, ListaJy, ListaJz, ListaSpecialJz);
     return true;
   } catch (const std::exception& e) {
     // Nothing of this frequency can be computed from stale or missing values: the run ends here
@@ -184,38 +185,41 @@ bool TSimulationRun::UpdateFrequencyValues() {
   }
 }
 
-void TSimulationRun::ComplexLayerValues() {
+void TSimulationRun::ComplexLayerValues(TFrequencyState& fs) {
   // Im(eps) = -sigma / (omega eps0) - eps' tan(delta); the two end layers carry the opposite sign.
-  for (int i = 1; i <= NSubs && i <= MaxLayers; ++i)
-    EpsLayer[i].Im = -SigmaLayer[i] / OmegaEps0.Re - EpsLayer[i].Re * TandLayer[i];
-  EpsLayer[1].Im = -EpsLayer[1].Im;
-  if (NSubs >= 1 && NSubs <= MaxLayers) EpsLayer[NSubs].Im = -EpsLayer[NSubs].Im;
-  SetLayerFrequencyValues();
+  LayerComplexArray& eps = fs.epsLayer;
+  const int n = fs.nSubs;
+  for (int i = 1; i <= n && i <= MaxLayers; ++i)
+    eps[i].Im = -fs.sigmaLayer[i] / fs.omegaEps0.Re - eps[i].Re * fs.tandLayer[i];
+  eps[1].Im = -eps[1].Im;
+  if (n >= 1 && n <= MaxLayers) eps[n].Im = -eps[n].Im;
+  SetLayerFrequencyValues(fs);
 }
 
-bool TSimulationRun::SetPassFrequency() {
-  // Frequency values: angular frequency times eps0 and mu0, and the free-space wavenumber.
-  FillingStandard = false;
+bool TSimulationRun::SetPassFrequency(double fGHz, TFrequencyState& fs) {
   FileErrorText.clear();
-  SetFrequencyValues(FreqGHz);
   // Tail: the tail is computed at the first frequency and its basis functions stay frozen there.
-  if (!AsymptoticAvailable && (!fromFile_ || !AsymptoticOn)) FAsymp = FreqGHz;
-  K0Asymp = K0PerGHz * FAsymp;
-  K0AsympSquared = K0Asymp * K0Asymp;
-  if (!fromFile_ && !UpdateFrequencyValues()) return false;
-  ComplexLayerValues();
+  if (!AsymptoticAvailable && (!fromFile_ || !AsymptoticOn)) FAsymp = fGHz;
+  if (!fromFile_ && !UpdateFrequencyValues(fGHz)) return false;
+  // Frequency values: angular frequency times eps0 and mu0, the free-space wavenumber, and the
+  // stack as its expressions give it at this frequency.
+  fs = FrequencyStateAt(fGHz);
+  fs.k0Asymp = K0PerGHz * FAsymp;
+  fs.k0AsympSquared = fs.k0Asymp * fs.k0Asymp;
+  ComplexLayerValues(fs);
   return true;
 }
 
 TSimulationRun::PassEnd TSimulationRun::Pass(int idx, std::int64_t passStart) {
   reports_.FrequencyStarted();
   std::fill(cellActive_.begin(), cellActive_.end(), 0.0);
-  if (!SetPassFrequency()) {
+  TFrequencyState fs;
+  if (!SetPassFrequency(freqGHz_, fs)) {
     AbortRequested = true;
     return PassEnd::EndSweep;
   }
 
-  // 8.
+  // Fill of the main structure (a results-from-file run reads its currents instead).
   FillProgress progress(view_, env_);
   const bool computingTail = useTail_ && !AsymptoticAvailable;
   bool tailsComplete = true;
@@ -226,9 +230,9 @@ TSimulationRun::PassEnd TSimulationRun::Pass(int idx, std::int64_t passStart) {
       ZeroIfAllocated(AsymMatrices[AsymMainM2]);
       ZeroIfAllocated(AsymMatrices[AsymMainM3]);
     }
-    reports_.FillStarted(FreqGHz, NMax);
+    reports_.FillStarted(fs.freqGHz, NMax);
     const TRunFillResult fill =
-        kernel_.Fill(FillOf(main_, NMax, MMax, BoxDimX, BoxDimZ, AsymMatrices[AsymMainM1],
+        kernel_.Fill(FillOf(main_, fs, NMax, MMax, BoxDimX, BoxDimZ, AsymMatrices[AsymMainM1],
                             AsymMatrices[AsymMainM2], AsymMatrices[AsymMainM3]),
                      progress);
     // The solve's scalar steps come next: threads left over from the fill's products must not
@@ -240,18 +244,16 @@ TSimulationRun::PassEnd TSimulationRun::Pass(int idx, std::int64_t passStart) {
   }
   CheckArithmetic();
 
-  // 10.
+  // Solve and store.
   bool stored = false;
-  if (const PassEnd end = SolveFilledPass(main_.Z.Get(), main_.x.Get(), main_.b.Get(), idx, stored);
+  if (const PassEnd end = SolveFilledPass(fs, main_.Z.Get(), main_.x.Get(), main_.b.Get(), idx, stored);
       end != PassEnd::Continue)
     return end;
-  // 12.
-  FillingStandard = true;
-  // 13., 14. The sides' matrices go with a stored Y only: the store's lists stay aligned with its
+  // The sides' matrices go with a stored Y only: the store's lists stay aligned with its
   // frequency list.
   if (!fromFile_) {
     if (!AbortRequested && stored) {
-      DeembedSides(idx, tailsComplete);
+      DeembedSides(fs, idx, tailsComplete);
     } else if (computingTail) {
       for (const TRunStandard& sd : std_)
         if (sd.present) tailsComplete = false;
@@ -263,8 +265,9 @@ TSimulationRun::PassEnd TSimulationRun::Pass(int idx, std::int64_t passStart) {
   return PassEnd::Continue;
 }
 
-TSimulationRun::PassEnd TSimulationRun::SolveFilledPass(PComplexMatrix Z, PComplexArray x, PComplexArray b,
-                                                        int idx, bool& stored) {
+TSimulationRun::PassEnd TSimulationRun::SolveFilledPass(const TFrequencyState& fs, PComplexMatrix Z,
+                                                        PComplexArray x, PComplexArray b, int idx,
+                                                        bool& stored) {
   // Aborted fill: an aborted fill leaves Z incomplete; an unattended run does not store such a matrix as a
   // result, while an automation host that terminated gets what was computed.
   bool proceed = !AbortRequested || embedded_;
@@ -273,10 +276,10 @@ TSimulationRun::PassEnd TSimulationRun::SolveFilledPass(PComplexMatrix Z, PCompl
         MessageDlg(IncompleteMatrixQuestion, mtInformation, mbYesNo, 0, /*unattendedAnswer=*/mrNo) == mrYes;
   stored = false;
   if (proceed) {
-    if (AbortRequested) reports_.InvertingDespiteAbort(FreqGHz);
+    if (AbortRequested) reports_.InvertingDespiteAbort(fs.freqGHz);
     reports_.SolvingSystem();
     const TSolveOutcome outcome = kernel_.ComputeNetworkParameters(
-        Z, main_.n, main_.numbering, main_.cells, Y_.Get(), x, b, true, DataFileName, ListaPorte, idx);
+        fs, Z, main_.n, main_.numbering, main_.cells, Y_.Get(), x, b, true, DataFileName, ListaPorte, idx);
     // Whatever way the solve ended, no system is being solved any more (the abort button hides
     // the progress window only while none is).
     SolvingSystem = false;
@@ -292,8 +295,8 @@ TSimulationRun::PassEnd TSimulationRun::SolveFilledPass(PComplexMatrix Z, PCompl
       break;
     case TSolveOutcome::Solved:
       ResultsAvailable = true;
-      store_.InsertResultMatrix(FreqGHz, idx, Y_.Get());
-      env_.InsertFrequIn3DGraph(idx, FreqGHz);
+      store_.InsertResultMatrix(fs.freqGHz, idx, Y_.Get());
+      env_.InsertFrequIn3DGraph(idx, fs.freqGHz);
       stored = true;
       break;
     }
@@ -305,7 +308,7 @@ TSimulationRun::PassEnd TSimulationRun::SolveFilledPass(PComplexMatrix Z, PCompl
 
 void TSimulationRun::FinishPass(std::int64_t passMs, bool computingTail, bool tailsComplete) {
   ParkBlasThreads();
-  // 15.
+  // Next pass: standard files read on, time estimate, tail availability, the next frequency.
   continueReading_ = true;
   // Timing: the pass that computes the tail is not typical of the others.
   if (k_ > 1 || AsymptoticAvailable || !useTail_)
@@ -315,14 +318,13 @@ void TSimulationRun::FinishPass(std::int64_t passMs, bool computingTail, bool ta
     if (computingTail) ConcludeAsymptoticPass(tailsComplete);
     if (AsymptoticAvailable) reports_.AsymptoticInfoAvailable();
   }
-  // 18., 19.
   Advance();
   reports_.PassFinished(k_, T_);
   ProcessMessages();
   if (!FileErrorText.empty()) LogAdd(FileErrorText);
 }
 
-void TSimulationRun::DeembedSides(int idx, bool& tailsComplete) {
+void TSimulationRun::DeembedSides(const TFrequencyState& fs, int idx, bool& tailsComplete) {
   const bool computingTail = useTail_ && !AsymptoticAvailable;
   FillProgress progress(view_, env_);
   for (int s = 0; s < 4; ++s) {
@@ -333,12 +335,12 @@ void TSimulationRun::DeembedSides(int idx, bool& tailsComplete) {
       tailsComplete = false;
       continue;
     }
-    reports_.DeembeddingSide(static_cast<TDeembedSide>(s), FreqGHz);
+    reports_.DeembeddingSide(static_cast<TDeembedSide>(s), fs.freqGHz);
     const StandardBox box = StandardBoxOf(s);
     reports_.StandardFillProgress(box.xModes);
 
     // The standard's end walls are conductors while it is filled and solved.
-    TStandardWallsGuard walls(s);
+    const TFrequencyState standard = StandardFrequencyState(fs, s);
     sd.s.Z.Zero();
     AsymptoticMatrix& m1 = AsymMatrices[static_cast<std::size_t>(AsymLeftM1 + s)];
     AsymptoticMatrix& m2 = AsymMatrices[static_cast<std::size_t>(AsymLeftM2 + s)];
@@ -349,7 +351,7 @@ void TSimulationRun::DeembedSides(int idx, bool& tailsComplete) {
     if (MaterialExpressionsUsed) {
       const SideLists l = StandardLists(s);
       try {
-        UpdateShapeExpressions(*l.jx, *l.specialJx, *l.jy, *l.jz, *l.specialJz);
+        UpdateShapeExpressions(fs.freqGHz, *l.jx, *l.specialJx, *l.jy, *l.jz, *l.specialJz);
       } catch (const std::exception& e) {
         ShowSyntaxError(e);
         AbortRequested = true;
@@ -358,7 +360,7 @@ void TSimulationRun::DeembedSides(int idx, bool& tailsComplete) {
       }
     }
     const TRunFillResult fill =
-        kernel_.Fill(FillOf(sd.s, box.xModes, box.zModes, box.a, box.b, m1, m2, noM3_), progress);
+        kernel_.Fill(FillOf(sd.s, standard, box.xModes, box.zModes, box.a, box.b, m1, m2, noM3_), progress);
     if (!fill.stackOk) throw EKernelFault{};
     // A standard cut short by an abort would give a wrong de-embedding matrix: none is stored.
     if (!fill.modesComplete || AbortRequested) {
@@ -367,12 +369,12 @@ void TSimulationRun::DeembedSides(int idx, bool& tailsComplete) {
     }
     CheckArithmetic();
     const TDeembedOutcome outcome =
-        kernel_.DeembedStandard(sd.s.Z.Get(), sd.Yd.Get(), sd.s.x.Get(), sd.s.b.Get(), sd.s.n, sd.s.numbering,
-                                sd.s.cells, *sd.wallPorts, *sd.planePorts, idx, s);
+        kernel_.DeembedStandard(standard, sd.s.Z.Get(), sd.Yd.Get(), sd.s.x.Get(), sd.s.b.Get(), sd.s.n,
+                                sd.s.numbering, sd.s.cells, *sd.wallPorts, *sd.planePorts, idx, s);
     SolvingSystem = false;
     if (outcome == TDeembedOutcome::NotFinite) throw ENumericalFault{};
     if (outcome != TDeembedOutcome::Done) continue; // logged by the de-embedding
-    store_.InsertDeembedMatrix(FreqGHz, idx, sd.Yd.Get(), sd.Q, s);
+    store_.InsertDeembedMatrix(fs.freqGHz, idx, sd.Yd.Get(), sd.Q, s);
     env_.EnableCkDeemb();
     StdStored[static_cast<std::size_t>(s)] = true;
   }
@@ -390,26 +392,26 @@ void TSimulationRun::ReadStandards(int idx, bool stored) {
     // Every pass reads its frequency, so that the file position follows the sweep.
     FileErrorText.clear();
     const std::string base = name.substr(0, name.size() - TouchstoneFileName("", 'y', sd.Q, true).size());
-    ReadNetworkDataFile(base, continueReading_, 'y', sd.Yd.Get(), sd.Q, FreqGHz, true, sd.lineCounter);
+    ReadNetworkDataFile(base, continueReading_, 'y', sd.Yd.Get(), sd.Q, freqGHz_, true, sd.lineCounter);
     if (!FileErrorText.empty()) {
       reports_.StandardFileError(FileErrorText);
       FileErrorText.clear();
       continue;
     }
     if (!stored) continue;
-    store_.InsertDeembedMatrix(FreqGHz, idx, sd.Yd.Get(), sd.Q, s);
+    store_.InsertDeembedMatrix(freqGHz_, idx, sd.Yd.Get(), sd.Q, s);
     env_.EnableCkDeemb();
     StdStored[static_cast<std::size_t>(s)] = true;
   }
 }
 
 void TSimulationRun::Advance() {
-  FreqGHz = NextSweepFrequency(FreqGHz, k_);
+  freqGHz_ = NextSweepFrequency(freqGHz_, k_, fStep_);
   ++k_;
 }
 
-double NextSweepFrequency(double freqGHz, int k) {
-  if (k < 0 || UserFrequencyList.size() <= static_cast<std::size_t>(k)) return freqGHz + FStep;
+double NextSweepFrequency(double freqGHz, int k, double stepGHz) {
+  if (k < 0 || UserFrequencyList.size() <= static_cast<std::size_t>(k)) return freqGHz + stepGHz;
   return UserFrequencyList[static_cast<std::size_t>(k)];
 }
 

@@ -70,7 +70,7 @@ constexpr Complesso NaNValue{std::numeric_limits<double>::quiet_NaN(),
 
 } // namespace
 
-StackStatus StackGreenFunction25D(const ImmittanceTable& gamma, const LayerRealArray& H,
+StackStatus StackGreenFunction25D(const ImmittanceTable& gamma, const TFrequencyState& fs,
                                   const LayerIntArray& /*NfyLayer*/, const LayerRealArray& /*NfFactorLayer*/,
                                   double /*kz2*/, double /*kx2*/, const ImmittanceTable& ZTM,
                                   const ImmittanceTable& ZTE, const ImmittanceTable& ZupTM,
@@ -81,10 +81,11 @@ StackStatus StackGreenFunction25D(const ImmittanceTable& gamma, const LayerRealA
                                   Complesso& G1, Complesso& G2, Complesso& G3, Complesso& G4, Complesso& G5) {
   StackStatus status = StackStatus::Ok;
   const int NCL = NumConductorLevels;
-  const int ju = NSubs - u - 1, jv = NSubs - v - 1;
+  const LayerRealArray& H = fs.hLayer;
+  const int ju = fs.nSubs - u - 1, jv = fs.nSubs - v - 1;
   const Complesso gu = gamma[ju], gv = gamma[jv];
   const double hu = H[ju], hv = H[jv];
-  const double yu = -LevelDepth(u, H), yv = -LevelDepth(v, H);
+  const double yu = -LevelDepth(u, fs), yv = -LevelDepth(v, fs);
 
   // The last level has no side tables of its own: it uses those of the level above it, seen
   // from the top of its layer (offset -h).
@@ -169,7 +170,7 @@ StackStatus StackGreenFunction25D(const ImmittanceTable& gamma, const LayerRealA
 }
 
 StackStatus
-StackGreenFunction(const ImmittanceTable& gamma, const LayerRealArray& H, const LayerIntArray& NfyLayer,
+StackGreenFunction(const ImmittanceTable& gamma, const TFrequencyState& fs, const LayerIntArray& NfyLayer,
                    const LayerRealArray& NfFactorLayer, double /*kz2*/, double /*kx2*/,
                    const ImmittanceTable& ZTM, const ImmittanceTable& ZTE, const ImmittanceTable& ZupTM,
                    const ImmittanceTable& ZdnTM, const ImmittanceTable& ZupTE, const ImmittanceTable& ZdnTE,
@@ -177,10 +178,11 @@ StackGreenFunction(const ImmittanceTable& gamma, const LayerRealArray& H, const 
                    const TransferRatioTable& R_TE, int s_u, int s_v, int u, int v, int i_u, int i_v, int r_u,
                    int r_v, Complesso& G1, Complesso& G2, Complesso& G3, Complesso& G4, Complesso& G5) {
   const int NCL = NumConductorLevels;
-  const int ju = NSubs - u - 1, jv = NSubs - v - 1;
+  const LayerRealArray& H = fs.hLayer;
+  const int ju = fs.nSubs - u - 1, jv = fs.nSubs - v - 1;
   const Complesso gu = gamma[ju], gv = gamma[jv];
   const double hu = H[ju], hv = H[jv];
-  const double yu = -LevelDepth(u, H), yv = -LevelDepth(v, H);
+  const double yu = -LevelDepth(u, fs), yv = -LevelDepth(v, fs);
   // Thickness of the section above a sub-level: outer sections h F, middle ones
   // h (1 - 2F) / max(n - 2, 1).
   auto section = [&](int j, int s) {

@@ -5,12 +5,13 @@
 // every conductor level (2.5D variant) or sub-level (general variant), the 2 x 2 transfer
 // matrices between them and the transfer ratios R, and give five Green's values per pair:
 // G1 (TM, horizontal-horizontal), G2 (horizontal-vertical), G3 = G1 - G5, G4 (vertical-vertical),
-// G5 (TE, horizontal-horizontal). Lengths in metres, immittances in ohm. The routines read the
-// stack globals (NSubs, HLayer, EpsLayer, MuLayer, K0Squared, EvanescentFactor, the wall flags,
-// NumConductorLevels) and write only their outputs. Divisions are unguarded: a zero gamma or
-// immittance sum gives IEEE infinities that the run's numerical-error check catches. Run
-// CheckKernelStack once before a fill: it refuses stacks whose heights cannot be ordered,
-// sub-level counts the fixed tables cannot hold, and an attenuation limit outside (0, 20).
+// G5 (TE, horizontal-horizontal). Lengths in metres, immittances in ohm. The routines take the
+// frequency's stack values (layer count, thicknesses, permittivity, omega eps and omega mu, K0^2)
+// from a TFrequencyState, read the stack's settings (EvanescentFactor, the end walls,
+// NumConductorLevels, the sub-sections) and write only their outputs. Divisions are unguarded: a zero gamma
+// or immittance sum gives IEEE infinities that the run's numerical-error check catches. Run CheckKernelStack
+// once before a fill: it refuses stacks whose heights cannot be ordered, sub-level counts the fixed tables
+// cannot hold, and an attenuation limit outside (0, 20).
 #pragma once
 
 #include <array>
@@ -70,8 +71,8 @@ void ClampedCos(double re, double im, Complesso& w);
 void SinDifference(double e, double d, Complesso gamma, Complesso& w);
 void CosDifference(double e, double d, Complesso gamma, Complesso& w);
 
-// Depth [m] of conductor level L below level 1: the sum of HLayer[NSubs - k - 2], k = 1 .. L - 1.
-double LevelDepth(int L, const LayerRealArray& HLayer);
+// Depth [m] of conductor level L below level 1: the sum of hLayer[nSubs - k - 2], k = 1 .. L - 1.
+double LevelDepth(int L, const TFrequencyState& fs);
 
 // Input immittance of a line section of thickness d [m] loaded by ZL:
 // Z0 (ZL + j Z0 tan theta) / (Z0 + j ZL tan theta), theta = gamma d with Im theta limited to
@@ -80,57 +81,56 @@ void TransmissionLineStep(int kind, Complesso ZL, Complesso gamma, double d, Com
                           Complesso OmegaMu, Complesso& Zin);
 
 // Start immittance at the top (Up) or bottom wall: conductor 0, magnetic (0, -1e100), open
-// 377 ohm for both kinds, else the conjugate of the end layer's own immittance (layer NSubs or 1).
-void WallTermination(int kind, bool Up, const ImmittanceTable& gamma, const LayerComplexArray& OmegaEpsLayer,
-                     const LayerComplexArray& OmegaMuLayer, Complesso& Z);
+// 377 ohm for both kinds, else the conjugate of the end layer's own immittance (layer nSubs or 1).
+void WallTermination(int kind, bool Up, const ImmittanceTable& gamma, const TFrequencyState& fs,
+                     Complesso& Z);
 
 // Immittance seen from sub-level s of level L looking up (Up) or down, through every section.
 void SideImmittance(int kind, const ImmittanceTable& gamma, const LayerRealArray& NfFactorLayer,
-                    const LayerIntArray& NfyLayer, const LayerComplexArray& OmegaEpsLayer,
-                    const LayerComplexArray& OmegaMuLayer, bool Up, int L, int s, Complesso& Z);
-// 2.5D: whole layers, and only the layers above even levels (NSubs - i - 1 even) have thickness.
-void SideImmittance25D(int kind, const ImmittanceTable& gamma, const LayerComplexArray& OmegaEpsLayer,
-                       const LayerComplexArray& OmegaMuLayer, bool Up, int L, Complesso& Z);
+                    const LayerIntArray& NfyLayer, const TFrequencyState& fs, bool Up, int L, int s,
+                    Complesso& Z);
+// 2.5D: whole layers, and only the layers above even levels (nSubs - i - 1 even) have thickness.
+void SideImmittance25D(int kind, const ImmittanceTable& gamma, const TFrequencyState& fs, bool Up, int L,
+                       Complesso& Z);
 
-// Fill gamma, ZTM, ZTE (per layer) and the up, down and parallel tables for one mode. K0 is not
-// used (K0Squared is read). The general variant also takes the sub-level counts and starts.
+// Fill gamma, ZTM, ZTE (per layer) and the up, down and parallel tables for one mode at the
+// frequency of fs. The general variant also takes the sub-level counts and starts.
 void StackImmittance25D(ImmittanceTable& ZupTM, ImmittanceTable& ZdnTM, ImmittanceTable& ZupTE,
                         ImmittanceTable& ZdnTE, ImmittanceTable& ZTM, ImmittanceTable& ZTE,
                         ImmittanceTable& ZpTM, ImmittanceTable& ZpTE, ImmittanceTable& gamma,
-                        const LayerComplexArray& OmegaEpsLayer, const LayerComplexArray& OmegaMuLayer,
-                        double K0, double kx2, double kz2);
+                        const TFrequencyState& fs, double kx2, double kz2);
 void StackImmittance(ImmittanceTable& ZupTM, ImmittanceTable& ZdnTM, ImmittanceTable& ZupTE,
                      ImmittanceTable& ZdnTE, ImmittanceTable& ZTM, ImmittanceTable& ZTE,
                      ImmittanceTable& ZpTM, ImmittanceTable& ZpTE, ImmittanceTable& gamma,
                      const LayerRealArray& NfFactorLayer, const LayerIntArray& NfyLayer,
-                     const LayerComplexArray& OmegaEpsLayer, const LayerComplexArray& OmegaMuLayer, double K0,
-                     double kx2, double kz2, const NfyType& NfyLevel, const NfyType& LevelSubStart);
+                     const TFrequencyState& fs, double kx2, double kz2, const NfyType& NfyLevel,
+                     const NfyType& LevelSubStart);
 
 // Transfer matrices and ratios. T_TM[i], T_TE[i] are the caller's 2 x 2 matrices (2.5D: index
 // 1 .. NumConductorLevels - 2; general: 0 .. S - 1); Scratch1 receives the running product and
-// Scratch2 is work space. OmegaEps0, OmegaMu0, the down and parallel tables are not read.
-void StackTransfer25D(const ImmittanceTable& gamma, Complesso OmegaEps0, Complesso OmegaMu0,
-                      const ImmittanceTable& ZupTM, const ImmittanceTable& ZdnTM,
-                      const ImmittanceTable& ZupTE, const ImmittanceTable& ZdnTE, const ImmittanceTable& ZTM,
-                      const ImmittanceTable& ZTE, const ImmittanceTable& ZpTM, const ImmittanceTable& ZpTE,
+// Scratch2 is work space. The down and parallel tables are not read; of fs, the layer count and
+// thicknesses.
+void StackTransfer25D(const ImmittanceTable& gamma, const TFrequencyState& fs, const ImmittanceTable& ZupTM,
+                      const ImmittanceTable& ZdnTM, const ImmittanceTable& ZupTE,
+                      const ImmittanceTable& ZdnTE, const ImmittanceTable& ZTM, const ImmittanceTable& ZTE,
+                      const ImmittanceTable& ZpTM, const ImmittanceTable& ZpTE,
                       std::span<const PComplexMatrix> T_TM, std::span<const PComplexMatrix> T_TE,
                       PComplexMatrix Scratch1, PComplexMatrix Scratch2, TransferRatioTable& R_TM,
                       TransferRatioTable& R_TE);
 void StackTransfer(const ImmittanceTable& gamma, const LevelRealArray& NfFactorLevel, const NfyType& NfyLevel,
-                   const NfyType& LevelSubStart, Complesso OmegaEps0, Complesso OmegaMu0,
-                   const ImmittanceTable& ZupTM, const ImmittanceTable& ZdnTM, const ImmittanceTable& ZupTE,
-                   const ImmittanceTable& ZdnTE, const ImmittanceTable& ZTM, const ImmittanceTable& ZTE,
-                   const ImmittanceTable& ZpTM, const ImmittanceTable& ZpTE,
-                   std::span<const PComplexMatrix> T_TM, std::span<const PComplexMatrix> T_TE,
-                   PComplexMatrix Scratch1, PComplexMatrix Scratch2, TransferRatioTable& R_TM,
-                   TransferRatioTable& R_TE);
+                   const NfyType& LevelSubStart, const TFrequencyState& fs, const ImmittanceTable& ZupTM,
+                   const ImmittanceTable& ZdnTM, const ImmittanceTable& ZupTE, const ImmittanceTable& ZdnTE,
+                   const ImmittanceTable& ZTM, const ImmittanceTable& ZTE, const ImmittanceTable& ZpTM,
+                   const ImmittanceTable& ZpTE, std::span<const PComplexMatrix> T_TM,
+                   std::span<const PComplexMatrix> T_TE, PComplexMatrix Scratch1, PComplexMatrix Scratch2,
+                   TransferRatioTable& R_TM, TransferRatioTable& R_TE);
 
 // The five Green's values between levels u and v (2.5D; s_u and s_v are passed as 0 and not
 // read) or between sub-levels (u, s_u) and (v, s_v) with Green's matrix rows i_u, i_v and table
 // indices r_u, r_v (general). kx2 and kz2 are not used. Returns Ok, HeightsUnordered (a level
 // height is NaN; GY is left without its height-dependent part) or, in the general variant,
 // UndefinedPair (the results are then NaN).
-StackStatus StackGreenFunction25D(const ImmittanceTable& gamma, const LayerRealArray& HLayer,
+StackStatus StackGreenFunction25D(const ImmittanceTable& gamma, const TFrequencyState& fs,
                                   const LayerIntArray& NfyLayer, const LayerRealArray& NfFactorLayer,
                                   double kz2, double kx2, const ImmittanceTable& ZTM,
                                   const ImmittanceTable& ZTE, const ImmittanceTable& ZupTM,
@@ -139,7 +139,7 @@ StackStatus StackGreenFunction25D(const ImmittanceTable& gamma, const LayerRealA
                                   const ImmittanceTable& ZpTE, const TransferRatioTable& R_TM,
                                   const TransferRatioTable& R_TE, int s_u, int s_v, int u, int v,
                                   Complesso& G1, Complesso& G2, Complesso& G3, Complesso& G4, Complesso& G5);
-StackStatus StackGreenFunction(const ImmittanceTable& gamma, const LayerRealArray& HLayer,
+StackStatus StackGreenFunction(const ImmittanceTable& gamma, const TFrequencyState& fs,
                                const LayerIntArray& NfyLayer, const LayerRealArray& NfFactorLayer, double kz2,
                                double kx2, const ImmittanceTable& ZTM, const ImmittanceTable& ZTE,
                                const ImmittanceTable& ZupTM, const ImmittanceTable& ZdnTM,

@@ -11,9 +11,9 @@ namespace quelmar {
 
 namespace {
 
-// Layer above conductor level L.
-int LayerAboveLevel(int L) {
-  return NSubs - L - 1;
+// Layer above conductor level L of a stack of nSubs layers.
+int LayerAboveLevel(int nSubs, int L) {
+  return nSubs - L - 1;
 }
 
 // A layer of n sub-sections with factor F: outer sections h F, middle ones h (1 - 2F) / (n - 2).
@@ -58,7 +58,7 @@ StackStatus CheckKernelStack(std::string& errorText) {
     }
   }
   for (int L = 1; L <= NumConductorLevels; ++L)
-    subLevels += NfyLayer[LayerAboveLevel(L)];
+    subLevels += NfyLayer[LayerAboveLevel(NSubs, L)];
   if (subLevels > MaxSubLevels) {
     errorText = "The conductor levels have " + std::to_string(subLevels) + " sub-levels in all; at most " +
                 std::to_string(MaxSubLevels) +
@@ -121,10 +121,10 @@ void CosDifference(double e, double d, Complesso gamma, Complesso& w) {
   CSUB(a, b, w);
 }
 
-double LevelDepth(int L, const LayerRealArray& H) {
+double LevelDepth(int L, const TFrequencyState& fs) {
   double depth = 0.0;
   for (int k = 1; k <= L - 1; ++k)
-    depth += H[NSubs - k - 2];
+    depth += fs.hLayer[fs.nSubs - k - 2];
   return depth;
 }
 
@@ -149,8 +149,8 @@ void TransmissionLineStep(int kind, Complesso ZL, Complesso gamma, double d, Com
   CMULT(Z0, ratio, Zin);
 }
 
-void WallTermination(int kind, bool Up, const ImmittanceTable& gamma, const LayerComplexArray& OmegaEpsLayer,
-                     const LayerComplexArray& OmegaMuLayer, Complesso& Z) {
+void WallTermination(int kind, bool Up, const ImmittanceTable& gamma, const TFrequencyState& fs,
+                     Complesso& Z) {
   const bool closed = Up ? TopWallClosed : BottomWallClosed;
   const bool magnetic = Up ? TopWallPMC : BottomWallPMC;
   const bool open = Up ? TopWallOpen : BottomWallOpen;
@@ -162,23 +162,25 @@ void WallTermination(int kind, bool Up, const ImmittanceTable& gamma, const Laye
     Z = {OpenWallImmittance, 0.0};
   } else {
     // The end layer continues without end: its own immittance, conjugated.
-    const int layer = Up ? NSubs : 1;
+    const int layer = Up ? fs.nSubs : 1;
     Complesso own = ComplexZero;
-    LayerImmittance(kind, gamma[layer], OmegaEpsLayer[layer], OmegaMuLayer[layer], own);
+    LayerImmittance(kind, gamma[layer], fs.omegaEpsLayer[layer], fs.omegaMuLayer[layer], own);
     CONIUGATO(own, Z);
   }
 }
 
 void SideImmittance(int kind, const ImmittanceTable& gamma, const LayerRealArray& NfFactorLayer,
-                    const LayerIntArray& NfyLayer, const LayerComplexArray& OmegaEpsLayer,
-                    const LayerComplexArray& OmegaMuLayer, bool Up, int L, int s, Complesso& Z) {
-  WallTermination(kind, Up, gamma, OmegaEpsLayer, OmegaMuLayer, Z);
+                    const LayerIntArray& NfyLayer, const TFrequencyState& fs, bool Up, int L, int s,
+                    Complesso& Z) {
+  WallTermination(kind, Up, gamma, fs, Z);
   auto step = [&](int layer, double d) {
-    TransmissionLineStep(kind, Z, gamma[layer], d, OmegaEpsLayer[layer], OmegaMuLayer[layer], Z);
+    TransmissionLineStep(kind, Z, gamma[layer], d, fs.omegaEpsLayer[layer], fs.omegaMuLayer[layer], Z);
   };
+  const int nSubs = fs.nSubs;
+  const LayerRealArray& hLayer = fs.hLayer;
   // Whole layer i: one outer section, n - 2 middle ones, the other outer section.
   auto wholeLayer = [&](int i) {
-    const double h = HLayer[i], F = NfFactorLayer[i];
+    const double h = hLayer[i], F = NfFactorLayer[i];
     const int n = NfyLayer[i];
     step(i, OuterSection(h, F));
     if (n > 1) {
@@ -187,11 +189,11 @@ void SideImmittance(int kind, const ImmittanceTable& gamma, const LayerRealArray
       step(i, OuterSection(h, F));
     }
   };
-  const int j = LayerAboveLevel(L);
-  const double h = HLayer[j], F = NfFactorLayer[j];
+  const int j = LayerAboveLevel(nSubs, L);
+  const double h = hLayer[j], F = NfFactorLayer[j];
   const int n = NfyLayer[j];
   if (!Up) {
-    for (int i = 2; i <= NSubs - L - 2; ++i)
+    for (int i = 2; i <= nSubs - L - 2; ++i)
       wholeLayer(i);
     // Sub-level s sits s sections above the bottom of layer j.
     if (s > 0) {
@@ -200,7 +202,7 @@ void SideImmittance(int kind, const ImmittanceTable& gamma, const LayerRealArray
         step(j, MiddleSection(h, F, n));
     }
   } else {
-    for (int i = NSubs - 1; i >= NSubs - L; --i)
+    for (int i = nSubs - 1; i >= nSubs - L; --i)
       wholeLayer(i);
     step(j, OuterSection(h, F));
     if (s == 0) {
@@ -214,19 +216,20 @@ void SideImmittance(int kind, const ImmittanceTable& gamma, const LayerRealArray
   }
 }
 
-void SideImmittance25D(int kind, const ImmittanceTable& gamma, const LayerComplexArray& OmegaEpsLayer,
-                       const LayerComplexArray& OmegaMuLayer, bool Up, int L, Complesso& Z) {
-  WallTermination(kind, Up, gamma, OmegaEpsLayer, OmegaMuLayer, Z);
+void SideImmittance25D(int kind, const ImmittanceTable& gamma, const TFrequencyState& fs, bool Up, int L,
+                       Complesso& Z) {
+  WallTermination(kind, Up, gamma, fs, Z);
+  const int nSubs = fs.nSubs;
   // Only the layers above even levels have electrical thickness in the 2.5D model.
   auto layer = [&](int i) {
-    if ((NSubs - i - 1) % 2 == 0)
-      TransmissionLineStep(kind, Z, gamma[i], HLayer[i], OmegaEpsLayer[i], OmegaMuLayer[i], Z);
+    if ((nSubs - i - 1) % 2 == 0)
+      TransmissionLineStep(kind, Z, gamma[i], fs.hLayer[i], fs.omegaEpsLayer[i], fs.omegaMuLayer[i], Z);
   };
   if (!Up) {
-    for (int i = 2; i <= NSubs - L - 2; ++i)
+    for (int i = 2; i <= nSubs - L - 2; ++i)
       layer(i);
   } else {
-    for (int i = NSubs - 1; i >= NSubs - L - 1; --i)
+    for (int i = nSubs - 1; i >= nSubs - L - 1; --i)
       layer(i);
   }
 }
@@ -240,15 +243,15 @@ void Parallel(Complesso a, Complesso b, Complesso& p) {
   CDIV(prod, sum, p);
 }
 
-void LayerPropagations(ImmittanceTable& gamma, double kx2, double kz2) {
-  for (int i = 1; i <= NSubs; ++i)
-    LayerPropagation(EpsLayer[i], MuLayer[i], kx2, kz2, K0Squared, gamma[i]);
+void LayerPropagations(ImmittanceTable& gamma, const TFrequencyState& fs, double kx2, double kz2) {
+  for (int i = 1; i <= fs.nSubs; ++i)
+    LayerPropagation(fs.epsLayer[i], fs.muLayer[i], kx2, kz2, fs.k0Squared, gamma[i]);
 }
 
-void LayerImmittances(int layer, const ImmittanceTable& gamma, const LayerComplexArray& OmegaEpsLayer,
-                      const LayerComplexArray& OmegaMuLayer, ImmittanceTable& ZTM, ImmittanceTable& ZTE) {
-  LayerImmittance(0, gamma[layer], OmegaEpsLayer[layer], OmegaMuLayer[layer], ZTM[layer]);
-  LayerImmittance(1, gamma[layer], OmegaEpsLayer[layer], OmegaMuLayer[layer], ZTE[layer]);
+void LayerImmittances(int layer, const ImmittanceTable& gamma, const TFrequencyState& fs,
+                      ImmittanceTable& ZTM, ImmittanceTable& ZTE) {
+  LayerImmittance(0, gamma[layer], fs.omegaEpsLayer[layer], fs.omegaMuLayer[layer], ZTM[layer]);
+  LayerImmittance(1, gamma[layer], fs.omegaEpsLayer[layer], fs.omegaMuLayer[layer], ZTE[layer]);
 }
 
 } // namespace
@@ -256,16 +259,15 @@ void LayerImmittances(int layer, const ImmittanceTable& gamma, const LayerComple
 void StackImmittance25D(ImmittanceTable& ZupTM, ImmittanceTable& ZdnTM, ImmittanceTable& ZupTE,
                         ImmittanceTable& ZdnTE, ImmittanceTable& ZTM, ImmittanceTable& ZTE,
                         ImmittanceTable& ZpTM, ImmittanceTable& ZpTE, ImmittanceTable& gamma,
-                        const LayerComplexArray& OmegaEpsLayer, const LayerComplexArray& OmegaMuLayer,
-                        double /*K0*/, double kx2, double kz2) {
-  LayerPropagations(gamma, kx2, kz2);
+                        const TFrequencyState& fs, double kx2, double kz2) {
+  LayerPropagations(gamma, fs, kx2, kz2);
   const int last = std::max(NumConductorLevels - 1, 1);
   for (int L = 1; L <= last; ++L) {
     if (L % 2 == 0 || L == 1) {
-      SideImmittance25D(0, gamma, OmegaEpsLayer, OmegaMuLayer, true, L, ZupTM[L]);
-      SideImmittance25D(0, gamma, OmegaEpsLayer, OmegaMuLayer, false, L, ZdnTM[L]);
-      SideImmittance25D(1, gamma, OmegaEpsLayer, OmegaMuLayer, true, L, ZupTE[L]);
-      SideImmittance25D(1, gamma, OmegaEpsLayer, OmegaMuLayer, false, L, ZdnTE[L]);
+      SideImmittance25D(0, gamma, fs, true, L, ZupTM[L]);
+      SideImmittance25D(0, gamma, fs, false, L, ZdnTM[L]);
+      SideImmittance25D(1, gamma, fs, true, L, ZupTE[L]);
+      SideImmittance25D(1, gamma, fs, false, L, ZdnTE[L]);
       Parallel(ZupTM[L], ZdnTM[L], ZpTM[L]);
       Parallel(ZupTE[L], ZdnTE[L], ZpTE[L]);
     } else {
@@ -277,29 +279,28 @@ void StackImmittance25D(ImmittanceTable& ZupTM, ImmittanceTable& ZdnTM, Immittan
       ZpTM[L] = ZpTM[L - 1];
       ZpTE[L] = ZpTE[L - 1];
     }
-    LayerImmittances(LayerAboveLevel(L), gamma, OmegaEpsLayer, OmegaMuLayer, ZTM, ZTE);
+    LayerImmittances(LayerAboveLevel(fs.nSubs, L), gamma, fs, ZTM, ZTE);
   }
-  LayerImmittances(LayerAboveLevel(NumConductorLevels), gamma, OmegaEpsLayer, OmegaMuLayer, ZTM, ZTE);
+  LayerImmittances(LayerAboveLevel(fs.nSubs, NumConductorLevels), gamma, fs, ZTM, ZTE);
 }
 
 void StackImmittance(ImmittanceTable& ZupTM, ImmittanceTable& ZdnTM, ImmittanceTable& ZupTE,
                      ImmittanceTable& ZdnTE, ImmittanceTable& ZTM, ImmittanceTable& ZTE,
                      ImmittanceTable& ZpTM, ImmittanceTable& ZpTE, ImmittanceTable& gamma,
                      const LayerRealArray& NfFactorLayer, const LayerIntArray& NfyLayer,
-                     const LayerComplexArray& OmegaEpsLayer, const LayerComplexArray& OmegaMuLayer,
-                     double /*K0*/, double kx2, double kz2, const NfyType& NfyLevel,
+                     const TFrequencyState& fs, double kx2, double kz2, const NfyType& NfyLevel,
                      const NfyType& LevelSubStart) {
-  LayerPropagations(gamma, kx2, kz2);
+  LayerPropagations(gamma, fs, kx2, kz2);
   for (int L = 1; L <= NumConductorLevels; ++L) {
-    LayerImmittances(LayerAboveLevel(L), gamma, OmegaEpsLayer, OmegaMuLayer, ZTM, ZTE);
+    LayerImmittances(LayerAboveLevel(fs.nSubs, L), gamma, fs, ZTM, ZTE);
     const int m = LevelValue(NfyLevel, L);
     for (int s = m - 1; s >= 0; --s) {
       // Table indices count down through the stack: 0 is the highest sub-level.
       const int r = LevelValue(LevelSubStart, L) + m - s - 1;
-      SideImmittance(0, gamma, NfFactorLayer, NfyLayer, OmegaEpsLayer, OmegaMuLayer, true, L, s, ZupTM[r]);
-      SideImmittance(0, gamma, NfFactorLayer, NfyLayer, OmegaEpsLayer, OmegaMuLayer, false, L, s, ZdnTM[r]);
-      SideImmittance(1, gamma, NfFactorLayer, NfyLayer, OmegaEpsLayer, OmegaMuLayer, true, L, s, ZupTE[r]);
-      SideImmittance(1, gamma, NfFactorLayer, NfyLayer, OmegaEpsLayer, OmegaMuLayer, false, L, s, ZdnTE[r]);
+      SideImmittance(0, gamma, NfFactorLayer, NfyLayer, fs, true, L, s, ZupTM[r]);
+      SideImmittance(0, gamma, NfFactorLayer, NfyLayer, fs, false, L, s, ZdnTM[r]);
+      SideImmittance(1, gamma, NfFactorLayer, NfyLayer, fs, true, L, s, ZupTE[r]);
+      SideImmittance(1, gamma, NfFactorLayer, NfyLayer, fs, false, L, s, ZdnTE[r]);
       Parallel(ZupTM[r], ZdnTM[r], ZpTM[r]);
       Parallel(ZupTE[r], ZdnTE[r], ZpTE[r]);
     }

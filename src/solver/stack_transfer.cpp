@@ -87,7 +87,7 @@ void Ratios(std::span<const PComplexMatrix> T, const ImmittanceTable& Zup, int l
 
 } // namespace
 
-void StackTransfer25D(const ImmittanceTable& gamma, Complesso, Complesso, const ImmittanceTable& ZupTM,
+void StackTransfer25D(const ImmittanceTable& gamma, const TFrequencyState& fs, const ImmittanceTable& ZupTM,
                       const ImmittanceTable&, const ImmittanceTable& ZupTE, const ImmittanceTable&,
                       const ImmittanceTable& ZTM, const ImmittanceTable& ZTE, const ImmittanceTable&,
                       const ImmittanceTable&, std::span<const PComplexMatrix> T_TM,
@@ -104,9 +104,9 @@ void StackTransfer25D(const ImmittanceTable& gamma, Complesso, Complesso, const 
         Identity(T_TM[i]);
         Identity(T_TE[i]);
       } else {
-        const int m = NSubs - i - 2;
-        SectionMatrix(gamma[m], HLayer[m], ZTM[m], T_TM[i]);
-        SectionMatrix(gamma[m], HLayer[m], ZTE[m], T_TE[i]);
+        const int m = fs.nSubs - i - 2;
+        SectionMatrix(gamma[m], fs.hLayer[m], ZTM[m], T_TM[i]);
+        SectionMatrix(gamma[m], fs.hLayer[m], ZTE[m], T_TE[i]);
       }
     }
   }
@@ -124,7 +124,7 @@ void StackTransfer25D(const ImmittanceTable& gamma, Complesso, Complesso, const 
 }
 
 void StackTransfer(const ImmittanceTable& gamma, const LevelRealArray& NfFactorLevel, const NfyType& NfyLevel,
-                   const NfyType& LevelSubStart, Complesso, Complesso, const ImmittanceTable& ZupTM,
+                   const NfyType& LevelSubStart, const TFrequencyState& fs, const ImmittanceTable& ZupTM,
                    const ImmittanceTable&, const ImmittanceTable& ZupTE, const ImmittanceTable&,
                    const ImmittanceTable& ZTM, const ImmittanceTable& ZTE, const ImmittanceTable&,
                    const ImmittanceTable&, std::span<const PComplexMatrix> T_TM,
@@ -141,8 +141,8 @@ void StackTransfer(const ImmittanceTable& gamma, const LevelRealArray& NfFactorL
   std::array<int, MaxSubLevels> rowOf{};
   for (int L = 1; L <= NCL; ++L) {
     const int m = LevelValue(NfyLevel, L);
-    const int j = NSubs - L - 1;
-    const double h = HLayer[j];
+    const int j = fs.nSubs - L - 1;
+    const double h = fs.hLayer[j];
     const double F = LevelValue(NfFactorLevel, L);
     for (int s = 0; s < m; ++s) {
       const int r = LevelValue(LevelSubStart, L) + m - s - 1;

@@ -33,15 +33,12 @@ Complesso Negated(const Complesso& c) {
 
 } // namespace
 
-TStandardWallsGuard::TStandardWallsGuard(int side)
-    : rightWallPMC_(RightWallPMC), lowerWallPMC_(LowerWallPMC) {
-  if (side == 0 || side == 1) RightWallPMC = false;
-  if (side == 2 || side == 3) LowerWallPMC = false;
-}
-
-TStandardWallsGuard::~TStandardWallsGuard() {
-  RightWallPMC = rightWallPMC_;
-  LowerWallPMC = lowerWallPMC_;
+TFrequencyState StandardFrequencyState(const TFrequencyState& fs, int side) {
+  TFrequencyState s = fs;
+  if (side == 0 || side == 1) s.rightWallPMC = false;
+  if (side == 2 || side == 3) s.lowerWallPMC = false;
+  s.fillingStandard = true;
+  return s;
 }
 
 void AssembleInterleavedDeembedMatrix(PComplexMatrix Yd, PComplexMatrix Ystd, PComplexMatrix planeCurrents,
@@ -102,75 +99,23 @@ std::uint8_t ReduceToReferencePlanes(PComplexMatrix Yd, PComplexMatrix Ystd, int
   return 0;
 }
 
-TDeembedOutcome DeembedFilledStandard(PComplexMatrix Z, PComplexMatrix Yd, PComplexArray x, PComplexArray b,
-                                      int n, const TUnknownNumbering& numbering, const TStructureCells& cells,
-                                      const TPortList& wallPorts, const TPortList& planePorts,
-                                      int frequencyIndex, int side) {
-  if (UseFastSolve && !ResultsFromFile)
-    return DeembedFilledStandardFast(Z, Yd, n, numbering, cells, wallPorts, planePorts, side);
-  TStandardWallsGuard walls(side);
-  const int P = static_cast<int>(wallPorts.size());
-  const int K = P / 2;
-  const int m = K - 1;
-  ZeroComplexMatrix(Yd, P, P);
-  if (K < 1) return TDeembedOutcome::SolveFailed;
-
-  OwnedComplexMatrix Ystd(P, P);
-  const TSolveOutcome standard = ComputeNetworkParameters(Z, n, numbering, cells, Ystd.Get(), x, b, false,
-                                                          std::string(), wallPorts, frequencyIndex);
-  // A failed factorisation leaves Z unusable for further solves: stop here.
-  if (standard != TSolveOutcome::Solved) {
-    SolvingSystem = false;
-    return standard == TSolveOutcome::NotFinite ? TDeembedOutcome::NotFinite : TDeembedOutcome::SolveFailed;
-  }
-
-  const bool gauss = UseGaussSolver();
-  std::vector<std::vector<Complesso>> xs(static_cast<std::size_t>(K)); // xs[0] unused: x0 is x
-  OwnedComplexMatrix work;
-  if (m >= 1 && gauss) work.Allocate(n, n);
-
-  StandardExcitation(b, n, numbering, wallPorts, cells);
-  SolvingScope solving;
-  std::uint8_t status = 0;
-  if (work.Get() != nullptr) CopyComplexMatrix(Z, work.Get(), n);
-  if (gauss)
-    ComplexLinearSolve(n, Z, b, x, status);
-  else
-    CholeskySolve(n, Z, b, x, status);
-  for (int p = 1; p <= m && status == 0; ++p) {
-    std::vector<Complesso>& xp = xs[static_cast<std::size_t>(p)];
-    xp.assign(static_cast<std::size_t>(n), ComplexZero);
-    StandardPairExcitation(b, n, numbering, wallPorts, cells, 2 * p);
-    if (gauss) {
-      CopyComplexMatrix(work.Get(), Z, n);
-      ComplexLinearSolve(n, Z, b, xp.data(), status);
-    } else {
-      CholeskySolve(n, Z, b, xp.data(), status);
-    }
-  }
-  if (status != 0) {
-    if (NetworkServices.Beep) NetworkServices.Beep();
-    LogAdd("Error while computing Network parameters for deembed structure @" + FloatToStr(FreqGHz) +
-           " GHz: " + StatusText(status));
-    return TDeembedOutcome::SolveFailed;
-  }
-  bool finite = AllFinite(x, n);
-  for (int p = 1; p <= m; ++p)
-    finite = finite && AllFinite(xs[static_cast<std::size_t>(p)].data(), n);
-  if (!finite) return TDeembedOutcome::NotFinite;
-
+TDeembedOutcome FinishDeembedMatrix(PComplexMatrix Yd, PComplexMatrix Ystd,
+                                    std::span<const PComplexArray> solutions, int n,
+                                    const TUnknownNumbering& numbering, const TStructureCells& cells,
+                                    const TPortList& planePorts, const TFrequencyState& fs) {
+  const int K = static_cast<int>(solutions.size());
+  const int P = 2 * K;
   // Plane-port currents come from the standard's rooftop lists (internal ports).
   OwnedComplexMatrix currents(K, K);
-  for (int r = 0; r <= m; ++r) {
-    PComplexArray solution = r == 0 ? x : xs[static_cast<std::size_t>(r)].data();
-    for (int c = 0; c <= m; ++c)
-      PortCurrent(c, solution, currents.Get()[r][c], n, numbering, planePorts, false, cells);
-  }
-  AssembleInterleavedDeembedMatrix(Yd, Ystd.Get(), currents.Get(), K);
-  const std::uint8_t inversion = ReduceToReferencePlanes(Yd, Ystd.Get(), K);
+  for (int r = 0; r < K; ++r)
+    for (int c = 0; c < K; ++c)
+      PortCurrent(c, solutions[static_cast<std::size_t>(r)], currents.Get()[r][c], n, numbering, planePorts,
+                  false, cells, fs);
+  AssembleInterleavedDeembedMatrix(Yd, Ystd, currents.Get(), K);
+  const std::uint8_t inversion = ReduceToReferencePlanes(Yd, Ystd, K);
   if (inversion != 0) {
     LogAdd("Error while computing Network parameters for deembed structure: " + StatusText(inversion) +
-           " [inverting Yaac+Yabc-Yaae: deembedding results at " + FloatToStr(FreqGHz) + " GHz invalid");
+           " [inverting Yaac+Yabc-Yaae: deembedding results at " + FloatToStr(fs.freqGHz) + " GHz invalid");
     ZeroComplexMatrix(Yd, P, P);
     return TDeembedOutcome::InversionFailed;
   }
@@ -181,19 +126,84 @@ TDeembedOutcome DeembedFilledStandard(PComplexMatrix Z, PComplexMatrix Yd, PComp
   return TDeembedOutcome::Done;
 }
 
+TDeembedOutcome DeembedFilledStandard(const TFrequencyState& frequency, PComplexMatrix Z, PComplexMatrix Yd,
+                                      PComplexArray x, PComplexArray b, int n,
+                                      const TUnknownNumbering& numbering, const TStructureCells& cells,
+                                      const TPortList& wallPorts, const TPortList& planePorts,
+                                      int frequencyIndex, int side) {
+  const TFrequencyState fs = StandardFrequencyState(frequency, side);
+  if (UseFastSolve && !ResultsFromFile)
+    return DeembedFilledStandardFast(fs, Z, Yd, n, numbering, cells, wallPorts, planePorts);
+  const int P = static_cast<int>(wallPorts.size());
+  const int K = P / 2;
+  const int m = K - 1;
+  ZeroComplexMatrix(Yd, P, P);
+  if (K < 1) return TDeembedOutcome::SolveFailed;
+
+  OwnedComplexMatrix Ystd(P, P);
+  const TSolveOutcome standard = ComputeNetworkParameters(fs, Z, n, numbering, cells, Ystd.Get(), x, b, false,
+                                                          std::string(), wallPorts, frequencyIndex);
+  // A failed factorisation leaves Z unusable for further solves: stop here.
+  if (standard != TSolveOutcome::Solved) {
+    SolvingSystem = false;
+    return standard == TSolveOutcome::NotFinite ? TDeembedOutcome::NotFinite : TDeembedOutcome::SolveFailed;
+  }
+
+  const bool gauss = UseGaussSolver(fs);
+  std::vector<std::vector<Complesso>> xs(static_cast<std::size_t>(K)); // xs[0] unused: x0 is x
+  OwnedComplexMatrix work;
+  if (m >= 1 && gauss) work.Allocate(n, n);
+
+  StandardExcitation(b, n, numbering, wallPorts, cells, fs);
+  SolvingScope solving;
+  std::uint8_t status = 0;
+  if (work.Get() != nullptr) CopyComplexMatrix(Z, work.Get(), n);
+  if (gauss)
+    ComplexLinearSolve(n, Z, b, x, status);
+  else
+    CholeskySolve(n, Z, b, x, status);
+  for (int p = 1; p <= m && status == 0; ++p) {
+    std::vector<Complesso>& xp = xs[static_cast<std::size_t>(p)];
+    xp.assign(static_cast<std::size_t>(n), ComplexZero);
+    StandardPairExcitation(b, n, numbering, wallPorts, cells, fs, 2 * p);
+    if (gauss) {
+      CopyComplexMatrix(work.Get(), Z, n);
+      ComplexLinearSolve(n, Z, b, xp.data(), status);
+    } else {
+      CholeskySolve(n, Z, b, xp.data(), status);
+    }
+  }
+  if (status != 0) {
+    if (NetworkServices.Beep) NetworkServices.Beep();
+    LogAdd("Error while computing Network parameters for deembed structure @" + FloatToStr(fs.freqGHz) +
+           " GHz: " + StatusText(status));
+    return TDeembedOutcome::SolveFailed;
+  }
+  bool finite = AllFinite(x, n);
+  for (int p = 1; p <= m; ++p)
+    finite = finite && AllFinite(xs[static_cast<std::size_t>(p)].data(), n);
+  if (!finite) return TDeembedOutcome::NotFinite;
+
+  std::vector<PComplexArray> solutions(static_cast<std::size_t>(K));
+  for (int r = 0; r <= m; ++r)
+    solutions[static_cast<std::size_t>(r)] = r == 0 ? x : xs[static_cast<std::size_t>(r)].data();
+  return FinishDeembedMatrix(Yd, Ystd.Get(), solutions, n, numbering, cells, planePorts, fs);
+}
+
 TDeembedOutcome DeembedPorts(PComplexMatrix Z, AsymptoticMatrix& M1, AsymptoticMatrix& M2, PComplexMatrix Yd,
                              PComplexArray x, PComplexArray b, const TFillRequest& fill,
                              const TPortList& wallPorts, const TPortList& planePorts, int frequencyIndex,
                              int side, RunObserver& observer, TFillResult& fillResult) {
   // The fill must see the standard's conductor end walls too (mode indices, wall images).
-  TStandardWallsGuard walls(side);
+  const TFrequencyState fs = StandardFrequencyState(*fill.frequency, side);
   TFillRequest standard = fill;
-  standard.rightWallPMC = RightWallPMC;
-  standard.lowerWallPMC = LowerWallPMC;
+  standard.frequency = &fs;
+  standard.rightWallPMC = fs.rightWallPMC;
+  standard.lowerWallPMC = fs.lowerWallPMC;
   standard.activeTerms = false; // standards never carry active bricks
   AsymptoticMatrix noActiveBricks;
   fillResult = FillGreenMatrix(Z, M1, M2, noActiveBricks, standard, observer);
-  return DeembedFilledStandard(Z, Yd, x, b, fill.N, *fill.numbering, *fill.cells, wallPorts, planePorts,
+  return DeembedFilledStandard(fs, Z, Yd, x, b, fill.N, *fill.numbering, *fill.cells, wallPorts, planePorts,
                                frequencyIndex, side);
 }
 

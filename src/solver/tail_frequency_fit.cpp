@@ -7,37 +7,24 @@ namespace quelmar {
 
 namespace {
 
-// The per-frequency values the stack routines and the block accumulation read, moved to another
-// frequency by an exact factor and put back when the object goes. The loss tangent does not
-// depend on f, and a conductive stack never uses the estimate, so EpsLayer stays.
-class FrequencyValuesAt {
-public:
-  explicit FrequencyValuesAt(double factor)
-      : freq_(FreqGHz), k0_(K0), k0Squared_(K0Squared), omegaEps0_(OmegaEps0), omegaMu0_(OmegaMu0),
-        omegaEpsLayer_(OmegaEpsLayer), omegaMuLayer_(OmegaMuLayer) {
-    FreqGHz *= factor;
-    K0 *= factor;
-    K0Squared *= factor * factor;
-    OmegaEps0 = Scaled(OmegaEps0, factor);
-    OmegaMu0 = Scaled(OmegaMu0, factor);
-    for (Complesso& v : OmegaEpsLayer)
-      v = Scaled(v, factor);
-    for (Complesso& v : OmegaMuLayer)
-      v = Scaled(v, factor);
-  }
-  ~FrequencyValuesAt() {
-    FreqGHz = freq_, K0 = k0_, K0Squared = k0Squared_, OmegaEps0 = omegaEps0_, OmegaMu0 = omegaMu0_;
-    OmegaEpsLayer = omegaEpsLayer_, OmegaMuLayer = omegaMuLayer_;
-  }
-  FrequencyValuesAt(const FrequencyValuesAt&) = delete;
-  FrequencyValuesAt& operator=(const FrequencyValuesAt&) = delete;
-
-private:
-  static Complesso Scaled(Complesso v, double factor) { return {v.Re * factor, v.Im * factor}; }
-  double freq_, k0_, k0Squared_;
-  Complesso omegaEps0_, omegaMu0_;
-  LayerComplexArray omegaEpsLayer_, omegaMuLayer_;
-};
+// The values the stack routines and the block accumulation read, at the frequency times an exact
+// factor. The loss tangent does not depend on f, and a conductive stack never uses the estimate,
+// so the permittivity stays; the request's own wavenumbers (active-brick weights, basis
+// functions) stay those of the frequency itself.
+TFrequencyState FrequencyValuesAt(const TFrequencyState& fs, double factor) {
+  const auto scaled = [factor](Complesso v) { return Complesso{v.Re * factor, v.Im * factor}; };
+  TFrequencyState s = fs;
+  s.freqGHz *= factor;
+  s.k0 *= factor;
+  s.k0Squared *= factor * factor;
+  s.omegaEps0 = scaled(s.omegaEps0);
+  s.omegaMu0 = scaled(s.omegaMu0);
+  for (Complesso& v : s.omegaEpsLayer)
+    v = scaled(v);
+  for (Complesso& v : s.omegaMuLayer)
+    v = scaled(v);
+  return s;
+}
 
 // f T(f) = M1 + M2 f^2 of a tail stored at f [GHz], entry (i, j).
 Complesso TimesF(PComplexMatrix m1, PComplexMatrix m2, int i, int j, double f) {
@@ -56,7 +43,7 @@ bool TailNeedsFrequencyFit(const TFillRequest& rq) {
 
 bool TailFitPending(const TFillRequest& rq, const AsymptoticMatrix& M1, const AsymptoticMatrix& M2,
                     const AsymptoticMatrix& M3) {
-  return TailNeedsFrequencyFit(rq) && FreqGHz > 0 && !rq.asymptoticAvailable &&
+  return TailNeedsFrequencyFit(rq) && rq.frequency->freqGHz > 0 && !rq.asymptoticAvailable &&
          EstimateApplies(rq, M1, M2, M3, rq.activeTerms);
 }
 
@@ -64,19 +51,19 @@ bool TailAtHalfFrequency(PComplexMatrix Z, AsymptoticMatrix& M1, AsymptoticMatri
                          const TFillRequest& rq, TFillResult& result, AsymptoticMatrix& g2,
                          const TStructureFill& fill) {
   const int n = rq.N;
-  {
-    const FrequencyValuesAt second(kHalf);
-    const TFillResult r = fill(Z, M1, M2, M3);
-    result.stackStatus = r.stackStatus;
-    if (!r.modesComplete || !r.tailComputed) {
-      // Nothing of that fill belongs to this frequency's matrix.
-      ZeroComplexMatrix(Z, n, n);
-      result.modesComplete = false;
-      result.tailComputed = r.tailComputed;
-      return false;
-    }
+  const TFrequencyState second = FrequencyValuesAt(*rq.frequency, kHalf);
+  TFillRequest half = rq;
+  half.frequency = &second;
+  const TFillResult r = fill(half, Z, M1, M2, M3);
+  result.stackStatus = r.stackStatus;
+  if (!r.modesComplete || !r.tailComputed) {
+    // Nothing of that fill belongs to this frequency's matrix.
+    ZeroComplexMatrix(Z, n, n);
+    result.modesComplete = false;
+    result.tailComputed = r.tailComputed;
+    return false;
   }
-  const double f2 = FreqGHz * kHalf;
+  const double f2 = rq.frequency->freqGHz * kHalf;
   g2.AllocatePacked(n);
   const PComplexMatrix g = g2.WritableUpperRows();
   const PComplexMatrix a2 = M1.WritableUpperRows(), b2 = M2.WritableUpperRows();
@@ -90,8 +77,9 @@ bool TailAtHalfFrequency(PComplexMatrix Z, AsymptoticMatrix& M1, AsymptoticMatri
   return true;
 }
 
-void FitTailOverFrequency(AsymptoticMatrix& M1, AsymptoticMatrix& M2, const AsymptoticMatrix& g2) {
-  const double f1 = FreqGHz, f2 = FreqGHz * kHalf;
+void FitTailOverFrequency(AsymptoticMatrix& M1, AsymptoticMatrix& M2, const AsymptoticMatrix& g2,
+                          double fGHz) {
+  const double f1 = fGHz, f2 = fGHz * kHalf;
   const int n = M1.Order();
   // With g(f) = f T(f) = A + B f^2 known at f1 and f2: B = (g1 - g2) / (f1^2 - f2^2) and
   // A = g1 - B f1^2; the re-add gives A / f + B f, which is T(f1) again at f1. Upper triangles

@@ -19,9 +19,9 @@ namespace quelmar {
 // Whether the structure of the request carries vertical currents (y unknowns).
 bool TailNeedsFrequencyFit(const TFillRequest& rq);
 
-// One fill of the structure into the given matrices (the caller's choice of fill).
-using TStructureFill =
-    std::function<TFillResult(PComplexMatrix, AsymptoticMatrix&, AsymptoticMatrix&, AsymptoticMatrix&)>;
+// One fill of the request's structure into the given matrices (the caller's choice of fill).
+using TStructureFill = std::function<TFillResult(const TFillRequest&, PComplexMatrix, AsymptoticMatrix&,
+                                                 AsymptoticMatrix&, AsymptoticMatrix&)>;
 
 // Whether the fill of the request into these matrices computes a tail that is then fitted over
 // frequency: the estimate applies, no tail is stored yet, the structure carries vertical
@@ -29,18 +29,20 @@ using TStructureFill =
 bool TailFitPending(const TFillRequest& rq, const AsymptoticMatrix& M1, const AsymptoticMatrix& M2,
                     const AsymptoticMatrix& M3);
 
-// Before the fill that computes the tail at FreqGHz: the same fill at half the frequency through
-// `fill` into the caller's matrices (the per-frequency globals are moved there and put back);
+// Before the fill that computes the tail at the request's frequency: the same fill at half the
+// frequency through `fill` into the caller's matrices (with a copy of the frequency's values
+// moved there);
 // its tail is kept in g2 as f T(f), packed, and Z and the tail matrices are zeroed again for the
-// fill at FreqGHz. So the fit holds no second moment-method matrix and no second pair of tails.
-// Returns false, with Z zero and the abort or stack failure noted in the result, when that fill
-// was cut short (an incomplete tail is then discarded by the pass).
+// fill at the request's frequency. So the fit holds no second moment-method matrix and no second pair of
+// tails. Returns false, with Z zero and the abort or stack failure noted in the result, when that fill was
+// cut short (an incomplete tail is then discarded by the pass).
 bool TailAtHalfFrequency(PComplexMatrix Z, AsymptoticMatrix& M1, AsymptoticMatrix& M2, AsymptoticMatrix& M3,
                          const TFillRequest& rq, TFillResult& result, AsymptoticMatrix& g2,
                          const TStructureFill& fill);
 
-// After the fill that computed the tail at FreqGHz into M1 and M2 (either form): refits them in
+// After the fill that computed the tail at fGHz into M1 and M2 (either form): refits them in
 // their upper triangles against g2 from TailAtHalfFrequency.
-void FitTailOverFrequency(AsymptoticMatrix& M1, AsymptoticMatrix& M2, const AsymptoticMatrix& g2);
+void FitTailOverFrequency(AsymptoticMatrix& M1, AsymptoticMatrix& M2, const AsymptoticMatrix& g2,
+                          double fGHz);
 
 } // namespace quelmar

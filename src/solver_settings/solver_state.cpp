@@ -14,7 +14,6 @@ namespace quelmar {
 double FMinGHz = 1.0;
 double FMaxGHz = 2.0;
 int NStep = 0;
-double FStep = 0.0;
 int NMax = 0;
 int MMax = 0;
 int NMaxApp = 0;
@@ -23,11 +22,11 @@ std::vector<double> UserFrequencyList;
 int ResultFrequencyCount = 0;
 
 int NSubs = 5;
-thread_local LayerComplexArray EpsLayer{};
-thread_local LayerComplexArray MuLayer{};
-thread_local LayerRealArray SigmaLayer{};
-thread_local LayerRealArray TandLayer{};
-thread_local LayerRealArray HLayer{0.0, 1000.0, 0.001, 1e-8, 0.001, 1000.0};
+LayerComplexArray EpsLayer{};
+LayerComplexArray MuLayer{};
+LayerRealArray SigmaLayer{};
+LayerRealArray TandLayer{};
+LayerRealArray HLayer{0.0, 1000.0, 0.001, 1e-8, 0.001, 1000.0};
 LayerIntArray NfyLayer{0, 1, 1, 1, 1, 1};
 LayerRealArray NfFactorLayer{};
 LayerTextArray EpsExpr;
@@ -42,9 +41,9 @@ bool TopWallPMC = false;
 bool BottomWallClosed = false;
 bool BottomWallOpen = false;
 bool BottomWallPMC = false;
-thread_local bool RightWallPMC = false;
+bool RightWallPMC = false;
 bool RightWallSymmetry = false;
-thread_local bool LowerWallPMC = false;
+bool LowerWallPMC = false;
 bool LowerWallSymmetry = false;
 
 bool DeembedOn = false;
@@ -62,22 +61,12 @@ bool SimulationRunning = false;
 thread_local bool SolvingSystem = false;
 bool ResultsAvailable = false;
 bool ResultsFromFile = false;
-thread_local bool FillingStandard = false;
 bool ActiveBrickPresent = false;
 bool MaterialExpressionsUsed = false;
 int NumConductorLevels = 1;
 int NumEditLevels = 0;
 
-thread_local double FreqGHz = 0.0;
 double K0PerGHz = FreeSpaceK0PerGHz;
-thread_local double K0 = FreeSpaceK0PerGHz;
-thread_local double K0Squared = FreeSpaceK0PerGHz * FreeSpaceK0PerGHz;
-thread_local double K0Asymp = FreeSpaceK0PerGHz;
-thread_local double K0AsympSquared = FreeSpaceK0PerGHz * FreeSpaceK0PerGHz;
-thread_local Complesso OmegaEps0{};
-thread_local Complesso OmegaMu0{};
-thread_local LayerComplexArray OmegaEpsLayer{};
-thread_local LayerComplexArray OmegaMuLayer{};
 
 std::string DataFileName;
 thread_local std::string FileErrorText;
@@ -133,11 +122,6 @@ void InitSolverDefaults() {
 
   UserFrequencyList.clear();
 
-  K0 = FreeSpaceK0PerGHz;
-  K0Asymp = K0;
-  K0Squared = K0 * K0;
-  K0AsympSquared = K0Squared;
-
   NMax = 16;
   MMax = 16;
   NSubs = 5;
@@ -192,19 +176,16 @@ void InitSolverDefaults() {
     NfFactorLayer[i] = 1;
   }
 
-  OmegaEps0 = ComplexZero;
-  OmegaMu0 = ComplexZero;
-  for (int i = 0; i <= MaxLayers; ++i) {
-    OmegaEpsLayer[i] = ComplexZero;
-    OmegaMuLayer[i] = ComplexZero;
-  }
-
   K0PerGHz = FreeSpaceK0PerGHz;
 
   FileErrorText.clear();
 
   NumConductorLevels = 1;
   NumEditLevels = 2;
+}
+
+double SweepStepGHz() {
+  return NStep >= 2 ? (FMaxGHz - FMinGHz) / (NStep - 1) : 0;
 }
 
 double MaxLayerPermittivity(LayerComplexArray layers, int count) {
@@ -214,44 +195,29 @@ double MaxLayerPermittivity(LayerComplexArray layers, int count) {
   return result;
 }
 
-void SetFrequencyValues(double fGHz) {
-  FreqGHz = fGHz;
-  OmegaEps0 = {OmegaEps0PerGHz * fGHz, 0};
-  OmegaMu0 = {OmegaMu0PerGHz * fGHz, 0};
-  K0 = K0PerGHz * fGHz;
-  K0Squared = K0 * K0;
+TFrequencyState FrequencyStateAt(double fGHz) {
+  TFrequencyState s;
+  s.freqGHz = fGHz;
+  s.omegaEps0 = {OmegaEps0PerGHz * fGHz, 0};
+  s.omegaMu0 = {OmegaMu0PerGHz * fGHz, 0};
+  s.k0 = K0PerGHz * fGHz;
+  s.k0Squared = s.k0 * s.k0;
+  s.nSubs = NSubs;
+  s.epsLayer = EpsLayer;
+  s.muLayer = MuLayer;
+  s.sigmaLayer = SigmaLayer;
+  s.tandLayer = TandLayer;
+  s.hLayer = HLayer;
+  s.rightWallPMC = RightWallPMC;
+  s.lowerWallPMC = LowerWallPMC;
+  SetLayerFrequencyValues(s);
+  return s;
 }
 
-TFrequencyState CaptureFrequencyState() {
-  return {FreqGHz,   K0,       K0Squared,    K0Asymp,       K0AsympSquared, OmegaEps0,
-          OmegaMu0,  EpsLayer, MuLayer,      OmegaEpsLayer, OmegaMuLayer,   SigmaLayer,
-          TandLayer, HLayer,   RightWallPMC, LowerWallPMC,  FillingStandard};
-}
-
-void InstallFrequencyState(const TFrequencyState& s) {
-  FreqGHz = s.freqGHz;
-  K0 = s.k0;
-  K0Squared = s.k0Squared;
-  K0Asymp = s.k0Asymp;
-  K0AsympSquared = s.k0AsympSquared;
-  OmegaEps0 = s.omegaEps0;
-  OmegaMu0 = s.omegaMu0;
-  EpsLayer = s.epsLayer;
-  MuLayer = s.muLayer;
-  OmegaEpsLayer = s.omegaEpsLayer;
-  OmegaMuLayer = s.omegaMuLayer;
-  SigmaLayer = s.sigmaLayer;
-  TandLayer = s.tandLayer;
-  HLayer = s.hLayer;
-  RightWallPMC = s.rightWallPMC;
-  LowerWallPMC = s.lowerWallPMC;
-  FillingStandard = s.fillingStandard;
-}
-
-void SetLayerFrequencyValues() {
-  for (int i = 1; i <= NSubs && i <= MaxLayers; ++i) {
-    CMULT(OmegaEps0, EpsLayer[i], OmegaEpsLayer[i]);
-    CMULT(OmegaMu0, MuLayer[i], OmegaMuLayer[i]);
+void SetLayerFrequencyValues(TFrequencyState& s) {
+  for (int i = 1; i <= s.nSubs && i <= MaxLayers; ++i) {
+    CMULT(s.omegaEps0, s.epsLayer[i], s.omegaEpsLayer[i]);
+    CMULT(s.omegaMu0, s.muLayer[i], s.omegaMuLayer[i]);
   }
 }
 

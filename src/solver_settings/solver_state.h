@@ -3,10 +3,10 @@
 // run-state flags shared with the user interface and the per-frequency values of the kernel.
 // The solver owns these globals; the substrate window, the editor, the project reader and the
 // automation server read and write them in place, all on the one user-interface thread.
-// The values one frequency's fill and solve read and write (the stack's per-frequency values,
-// the wavenumbers, the walls a standard switches, the solving flags) are per thread: a sweep's
-// workers each compute one frequency at a time on their own copy, installed from the user-interface
-// thread's values through TFrequencyState. AbortRequested is shared by every thread.
+// What one frequency's fill and solve read (the stack's values at that frequency, the
+// wavenumbers, the walls of the structure being filled) is not kept here: the run builds a
+// TFrequencyState per frequency and hands it down by const reference, so a sweep's workers
+// share nothing but the settings they never write. AbortRequested is shared by every thread.
 // Frequencies are in GHz and lengths in metres unless stated. Per-layer arrays are indexed by the
 // layer number 1..NSubs (layer 1 at the bottom); element 0 carries no layer.
 #pragma once
@@ -31,23 +31,25 @@ using LayerTextArray = std::array<std::string, MaxLayers + 1>;
 extern double FMinGHz; // [GHz] first frequency of the sweep
 extern double FMaxGHz; // [GHz] last frequency; also the upper limit of the cutoff lists
 extern int NStep;      // number of frequency points
-extern double FStep;   // [GHz] (FMaxGHz - FMinGHz) / (NStep - 1) when NStep >= 2, else 0
-extern int NMax;       // box modes along x
-extern int MMax;       // box modes along z
-extern int NMaxApp;    // x modes summed exactly while the asymptotic approximation is in use
-extern int MMaxApp;    // z counterpart of NMaxApp
+// [GHz] between two points of the even sweep: (FMaxGHz - FMinGHz) / (NStep - 1) when NStep >= 2,
+// else 0.
+double SweepStepGHz();
+extern int NMax;    // box modes along x
+extern int MMax;    // box modes along z
+extern int NMaxApp; // x modes summed exactly while the asymptotic approximation is in use
+extern int MMaxApp; // z counterpart of NMaxApp
 extern std::vector<double> UserFrequencyList; // [GHz] the user's own list of frequencies
 extern int ResultFrequencyCount;              // frequency points with results stored; 0 = none
 
 // --- dielectric stack ---
-extern int NSubs;                               // number of layers, 5..MaxLayers
-extern thread_local LayerComplexArray EpsLayer; // relative permittivity; Im filled per frequency from losses
-extern thread_local LayerComplexArray MuLayer;  // relative permeability; Re is the setting
-extern thread_local LayerRealArray SigmaLayer;  // [S/m] conductivity
-extern thread_local LayerRealArray TandLayer;   // loss tangent
-extern thread_local LayerRealArray HLayer;      // [m] thickness
-extern LayerIntArray NfyLayer;                  // vertical sub-sections of the layer, at least 1
-extern LayerRealArray NfFactorLayer;            // fraction of the thickness of each outermost sub-section
+extern int NSubs;                    // number of layers, 5..MaxLayers
+extern LayerComplexArray EpsLayer;   // relative permittivity; a run fills Im from the losses in its copy
+extern LayerComplexArray MuLayer;    // relative permeability; Re is the setting
+extern LayerRealArray SigmaLayer;    // [S/m] conductivity
+extern LayerRealArray TandLayer;     // loss tangent
+extern LayerRealArray HLayer;        // [m] thickness
+extern LayerIntArray NfyLayer;       // vertical sub-sections of the layer, at least 1
+extern LayerRealArray NfFactorLayer; // fraction of the thickness of each outermost sub-section
 // Expression texts of the layer values; empty means the number stands alone. Thickness
 // expressions are in display length units.
 extern LayerTextArray EpsExpr;
@@ -68,9 +70,9 @@ extern bool BottomWallOpen;
 extern bool BottomWallPMC;
 // Lateral walls x = a (Right) and z = b (Lower): conductor, magnetic, or symmetry plane (magnetic
 // flag and symmetry flag both set). The symmetry flag is only meaningful with the magnetic flag.
-extern thread_local bool RightWallPMC;
+extern bool RightWallPMC;
 extern bool RightWallSymmetry;
-extern thread_local bool LowerWallPMC;
+extern bool LowerWallPMC;
 extern bool LowerWallSymmetry;
 
 // --- options, limits and run state ---
@@ -86,24 +88,13 @@ extern std::atomic<bool> AbortRequested; // set by the progress window or the au
 extern bool SimulationRunning;
 extern thread_local bool SolvingSystem;
 extern bool ResultsAvailable;
-extern bool ResultsFromFile;              // rebuild network parameters from stored current distributions
-extern thread_local bool FillingStandard; // a de-embedding standard rather than the main structure is solved
+extern bool ResultsFromFile; // rebuild network parameters from stored current distributions
 extern bool ActiveBrickPresent;
 extern bool MaterialExpressionsUsed;
 extern int NumConductorLevels;
 extern int NumEditLevels;
 
-// --- per-frequency values, set by the simulation driver ---
-extern thread_local double FreqGHz;        // [GHz]
-extern double K0PerGHz;                    // [rad/m per GHz]
-extern thread_local double K0;             // [rad/m] free-space wavenumber at FreqGHz
-extern thread_local double K0Squared;      // [rad^2/m^2]
-extern thread_local double K0Asymp;        // [rad/m] wavenumber at FAsymp
-extern thread_local double K0AsympSquared; // [rad^2/m^2]
-extern thread_local Complesso OmegaEps0;   // [S/m] omega eps0, real
-extern thread_local Complesso OmegaMu0;    // [ohm/m] omega mu0, real
-extern thread_local LayerComplexArray OmegaEpsLayer;
-extern thread_local LayerComplexArray OmegaMuLayer;
+extern double K0PerGHz; // [rad/m per GHz] free-space wavenumber per GHz
 
 // --- file names and texts ---
 extern std::string DataFileName; // results data file; the current-distribution file derives from it
@@ -118,24 +109,31 @@ extern bool CurrentFileStarted;
 extern std::string ProgramFolder;
 extern std::string ProjectFileName;
 
-// The kernel's per-frequency values at fGHz: FreqGHz, OmegaEps0, OmegaMu0 (2 pi 1e9 eps0 and
-// 2 pi 1e9 mu0 per GHz), K0 = K0PerGHz * fGHz and K0Squared.
-void SetFrequencyValues(double fGHz);
-// OmegaEpsLayer and OmegaMuLayer of layers 1..NSubs: OmegaEps0 and OmegaMu0 times each layer's
-// complex permittivity and permeability, once those hold this frequency's values.
-void SetLayerFrequencyValues();
-
-// What one frequency's fill and solve read of the per-thread values: taken on the thread that
-// evaluated the frequency's material values, installed on the worker that computes it.
+// What one frequency's fill and solve read: the frequency and its wavenumbers, the stack at that
+// frequency (layer count, complex permittivity with its losses, permeability, thickness) with
+// omega eps and omega mu per layer, and the side walls of the structure being filled. Built once
+// per frequency, then passed by const reference; a standard's fill takes a copy with its end
+// walls made conductors.
 struct TFrequencyState {
-  double freqGHz = 0, k0 = 0, k0Squared = 0, k0Asymp = 0, k0AsympSquared = 0;
-  Complesso omegaEps0{}, omegaMu0{};
-  LayerComplexArray epsLayer{}, muLayer{}, omegaEpsLayer{}, omegaMuLayer{};
-  LayerRealArray sigmaLayer{}, tandLayer{}, hLayer{};
-  bool rightWallPMC = false, lowerWallPMC = false, fillingStandard = false;
+  double freqGHz = 0;                      // [GHz]
+  double k0 = 0, k0Squared = 0;            // [rad/m] free-space wavenumber at freqGHz, and its square
+  double k0Asymp = 0, k0AsympSquared = 0;  // [rad/m] wavenumber at FAsymp (the tail's basis functions)
+  Complesso omegaEps0{}, omegaMu0{};       // [S/m], [ohm/m] omega eps0 and omega mu0, real
+  int nSubs = 0;                           // layers 1..nSubs of the arrays below
+  LayerComplexArray epsLayer{}, muLayer{}; // relative values; Im(eps) carries the losses
+  LayerComplexArray omegaEpsLayer{}, omegaMuLayer{};
+  LayerRealArray sigmaLayer{}, tandLayer{}, hLayer{}; // [S/m], -, [m]
+  bool rightWallPMC = false, lowerWallPMC = false;    // magnetic side walls of the box being filled
+  bool fillingStandard = false;                       // a de-embedding standard, not the main structure
 };
-TFrequencyState CaptureFrequencyState();
-void InstallFrequencyState(const TFrequencyState& s);
+
+// The state at fGHz from the settings: freqGHz, OmegaEps0, OmegaMu0 (2 pi 1e9 eps0 and 2 pi 1e9
+// mu0 per GHz), K0 = K0PerGHz * fGHz and its square, the layers as they stand (EpsLayer's Im
+// included) with their omega eps and omega mu, the side walls. k0Asymp is the caller's.
+TFrequencyState FrequencyStateAt(double fGHz);
+// omegaEpsLayer and omegaMuLayer of layers 1..nSubs: omega eps0 and omega mu0 times each layer's
+// complex permittivity and permeability.
+void SetLayerFrequencyValues(TFrequencyState& s);
 
 // Sets the start-up values of the settings (called when the editor window is created and when a
 // new project begins).

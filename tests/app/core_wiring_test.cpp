@@ -27,11 +27,12 @@ namespace {
 // The preferences' solver choice decides the solver of every system (no active bricks here).
 TEST(CoreWiring, PreferredSolverReachesTheSolve) {
   InstallCoreWiring();
-  ActiveBrickPresent = FillingStandard = false;
+  ActiveBrickPresent = false;
+  const TFrequencyState mainStructure;
   FmPreferences.RadioSolver.ItemIndex = 1; // "Gauss Solver"
-  EXPECT_TRUE(UseGaussSolver());
+  EXPECT_TRUE(UseGaussSolver(mainStructure));
   FmPreferences.RadioSolver.ItemIndex = 0; // "Cholesky Solver"
-  EXPECT_FALSE(UseGaussSolver());
+  EXPECT_FALSE(UseGaussSolver(mainStructure));
 }
 
 // The project's data-source load commands follow the browser: added sources are saved, removed

@@ -37,12 +37,11 @@ class BlockTest : public ::testing::Test {
 protected:
   static constexpr int S = 3;
   void SetUp() override {
-    saved_ = {NSubs, NumConductorLevels, NfyLayer, FreqGHz};
+    saved_ = {NSubs, NumConductorLevels, NfyLayer};
     NSubs = 6;
     NumConductorLevels = 2;
     NfyLayer[4] = 2;
     NfyLayer[3] = 1;
-    FreqGHz = 2;
 
     for (int i = 0; i < 2; ++i)
       jx_.push_back(std::make_unique<TElListaJx>());
@@ -89,6 +88,7 @@ protected:
     in_.mode = {3, 9, 4, 16, 25};
     in_.green = {g_[0], g_[1], g_[2], g_[3], g_[4]};
     in_.levels = &levels_;
+    in_.freqGHz = 2;
     in_.levelSubStart = &subStart_;
     in_.numbering = &num_;
     in_.cells = &cells_;
@@ -114,7 +114,6 @@ protected:
     NSubs = saved_.nSubs;
     NumConductorLevels = saved_.levels;
     NfyLayer = saved_.nfy;
-    FreqGHz = saved_.f;
     for (PComplexMatrix& g : g_)
       FreeComplexMatrix(g, S, S);
     for (PComplexMatrix* m : {&z_, &m1_, &m2_, &m3_})
@@ -157,7 +156,6 @@ protected:
   struct Saved {
     int nSubs, levels;
     LayerIntArray nfy;
-    double f;
   } saved_{};
   TJxList jx_;
   TSpecialJxList sjx_;
@@ -204,7 +202,7 @@ TEST_F(BlockTest, EveryBlockFillsItsUpperTriangleWithTheSpectralTerms) {
 TEST_F(BlockTest, TailModesGoIntoTheAsymptoticMatricesWithTheirFrequencyScaling) {
   in_.tail = true;
   AccumulateAll();
-  const double f = FreqGHz;
+  const double f = in_.freqGHz;
   for (int r = 0; r < n_; ++r) {
     for (int k = 0; k < n_; ++k) {
       SCOPED_TRACE(::testing::Message() << "entry " << r << ", " << k);
@@ -236,7 +234,7 @@ protected:
     flags_[0] = flags_[1] = flags_[7] = 1;
   }
 
-  cd Delay(double tau) const { return std::exp(cd(0, -6283185307.179586 * FreqGHz * tau)); }
+  cd Delay(double tau) const { return std::exp(cd(0, -6283185307.179586 * in_.freqGHz * tau)); }
 
   // Control sum at a horizontal other cell o from control level lc.
   cd HorizontalP(int lc, const Unknown& o) const {
@@ -301,7 +299,7 @@ TEST_F(ActiveBlockTest, TailModesPutActiveTermsIntoM3TimesFWithoutDelayOrMirror)
   in_.tail = true;
   AccumulateAll();
   const std::vector<Unknown>& u = unknowns_;
-  const double f = FreqGHz;
+  const double f = in_.freqGHz;
   ExpectNear(m3_[0][1], HorizontalP(2, u[1]) * (-1.0 * 0.4) * f, "M3 (0,1)");
   ExpectNear(m3_[1][0], HorizontalP(1, u[0]) * (-1.5 * 0.3) * f, "M3 (1,0)");
   ExpectNear(m3_[0][7], VerticalP(2, u[7]) * (1.0 * t_[4]) * f, "M3 (0,7)");

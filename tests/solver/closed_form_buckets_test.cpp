@@ -36,16 +36,14 @@ protected:
   void SetUp() override {
     LayoutTest::SetUp();
     savedBuckets_ = UseClosedFormBuckets;
-    savedEps_ = EpsLayer, savedMu_ = MuLayer, savedOmegaMu_ = OmegaMuLayer;
+    savedEps_ = EpsLayer, savedMu_ = MuLayer;
     savedNf_ = NfFactorLayer, savedH_ = HLayer, savedNfy_ = NfyLayer;
-    savedF_ = FreqGHz;
     savedLevels_ = {NSubs, NumConductorLevels};
   }
   void TearDown() override {
     UseClosedFormBuckets = savedBuckets_;
-    EpsLayer = savedEps_, MuLayer = savedMu_, OmegaMuLayer = savedOmegaMu_;
+    EpsLayer = savedEps_, MuLayer = savedMu_;
     NfFactorLayer = savedNf_, HLayer = savedH_, NfyLayer = savedNfy_;
-    FreqGHz = savedF_;
     NSubs = savedLevels_[0], NumConductorLevels = savedLevels_[1];
     if (z_ != nullptr) FreeComplexMatrix(z_, n_, n_);
     z_ = nullptr;
@@ -80,10 +78,7 @@ protected:
     for (std::size_t l = 1; l <= static_cast<std::size_t>(NSubs); ++l)
       MuLayer[l] = {1, 0};
     MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
-    FreqGHz = 6;
-    for (int i = 1; i <= NSubs; ++i)
-      CMULT({OmegaMu0PerGHz * FreqGHz, 0}, MuLayer[static_cast<std::size_t>(i)],
-            OmegaMuLayer[static_cast<std::size_t>(i)]);
+    fs_ = FrequencyStateAt(6);
     activeTerms_ = c.active;
 
     cells_ = MainStructureCells();
@@ -102,7 +97,7 @@ protected:
         z_[i][j] =
             (i + j) % 5 == 0 ? Complesso{-0.0, 0.0} : Complesso{std::sin(i * 0.37 + j), std::cos(j * 1.3)};
     UseClosedFormBuckets = buckets;
-    AddClosedFormTerms(z_, cells_, num_, FreeSpaceK0PerGHz * 6, activeTerms_);
+    AddClosedFormTerms(z_, cells_, num_, fs_, FreeSpaceK0PerGHz * 6, activeTerms_);
     std::vector<Complesso> out;
     for (int i = 0; i < n_; ++i)
       out.insert(out.end(), z_[i], z_[i] + n_);
@@ -111,10 +106,10 @@ protected:
 
   bool savedBuckets_ = true;
   bool activeTerms_ = false; // the main structure with active bricks: both triangles
-  LayerComplexArray savedEps_{}, savedMu_{}, savedOmegaMu_{};
+  LayerComplexArray savedEps_{}, savedMu_{};
+  TFrequencyState fs_;
   LayerRealArray savedNf_{}, savedH_{};
   LayerIntArray savedNfy_{};
-  double savedF_ = 0;
   std::array<int, 2> savedLevels_{};
   TStructureCells cells_;
   TUnknownNumbering num_;
@@ -141,7 +136,7 @@ TEST_F(ClosedFormBucketsTest, BucketsLeaveTheSameBitsAsTheScan) {
     ASSERT_EQ(std::memcmp(scan.data(), buckets.data(), scan.size() * sizeof(Complesso)), 0);
     // The terms did reach off-diagonal entries (the comparison is not between two untouched Z).
     ZeroComplexMatrix(z_, n_, n_);
-    AddClosedFormTerms(z_, cells_, num_, FreeSpaceK0PerGHz * 6, activeTerms_);
+    AddClosedFormTerms(z_, cells_, num_, fs_, FreeSpaceK0PerGHz * 6, activeTerms_);
     int shared = 0;
     for (int i = 0; i < n_; ++i)
       for (int j = 0; j < n_; ++j)

@@ -23,14 +23,13 @@ constexpr double H = 1e-6;              // conductor level's layer thickness [m]
 class ClosedFormTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    saved_ = {NSubs, NumConductorLevels, HLayer, NfyLayer, NfFactorLayer, EpsLayer, OmegaMuLayer, FreqGHz};
+    saved_ = {NSubs, NumConductorLevels, HLayer, NfyLayer, NfFactorLayer, EpsLayer};
     NSubs = 5;
     NumConductorLevels = 1;
     HLayer[3] = H;
     NfyLayer[3] = 1;
     NfFactorLayer[3] = 1;
     EpsLayer[3] = {1, 0};
-    FreqGHz = 1;
     cells_.ListaJx = &jx_;
     cells_.ListaSpecialJx = &sjx_;
     cells_.ListaJy = &jy_;
@@ -44,8 +43,6 @@ protected:
     NfyLayer = saved_.nfy;
     NfFactorLayer = saved_.nf;
     EpsLayer = saved_.eps;
-    OmegaMuLayer = saved_.omu;
-    FreqGHz = saved_.f;
     UseClosedFormBuckets = true;
     if (z_ != nullptr) FreeComplexMatrix(z_, n_, n_);
   }
@@ -75,7 +72,7 @@ protected:
     n_ = m * (cells_.VDimx[0] + cells_.VDimY[0] + cells_.VDimz[0]);
     AllocComplexMatrix(z_, n_, n_);
     ZeroComplexMatrix(z_, n_, n_);
-    AddClosedFormTerms(z_, cells_, num_, K, activeTerms_);
+    AddClosedFormTerms(z_, cells_, num_, FrequencyStateAt(1), K, activeTerms_);
   }
 
   struct Saved {
@@ -83,8 +80,7 @@ protected:
     LayerRealArray h;
     LayerIntArray nfy;
     LayerRealArray nf;
-    LayerComplexArray eps, omu;
-    double f;
+    LayerComplexArray eps;
   } saved_{};
   bool activeTerms_ = false;
   TJxList jx_;
@@ -147,7 +143,8 @@ TEST_F(ClosedFormTest, ActiveBricksWriteBothTrianglesAndStandardsStaySymmetric) 
 }
 
 TEST_F(ClosedFormTest, MaterialImpedanceCases) {
-  OmegaMuLayer[3] = {OmegaMu0PerGHz, 0}; // omega mu0 at 1 GHz
+  TFrequencyState fs = FrequencyStateAt(1);
+  fs.omegaMuLayer[3] = {OmegaMu0PerGHz, 0}; // omega mu0 at 1 GHz
   const double rho = 1e-5;
   const double skin = std::sqrt(2 * rho / OmegaMu0PerGHz); // about 50 um
   struct Case {
@@ -167,12 +164,12 @@ TEST_F(ClosedFormTest, MaterialImpedanceCases) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Complesso zm = MaterialImpedance(c.set, 1);
+    const Complesso zm = MaterialImpedance(c.set, 1, fs);
     EXPECT_NEAR(zm.Re, c.expected.Re, 1e-12 * std::abs(c.expected.Re) + 1e-300);
     EXPECT_NEAR(zm.Im, c.expected.Im, 1e-300);
   }
   // Brick of epsr 3 (1 - 0.1 j) in a layer of 1: 1 / (1/R + j omega eps0 (2 - 0.3 j)).
-  const Complesso zm = MaterialImpedance({1.0, 1, false, true, 3, 0.1, 3}, 1);
+  const Complesso zm = MaterialImpedance({1.0, 1, false, true, 3, 0.1, 3}, 1, fs);
   const double we = OmegaEps0PerGHz;
   const double re = 1 + 0.3 * we, im = 2 * we;
   EXPECT_NEAR(zm.Re, re / (re * re + im * im), 1e-14);

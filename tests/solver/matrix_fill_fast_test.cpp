@@ -55,9 +55,9 @@ protected:
   void SetUp() override {
     LayoutTest::SetUp();
     saved_ = {TopWallClosed, BottomWallClosed, RightWallPMC, LowerWallPMC, AbortRequested, UseFastFill};
-    savedStack_ = {EpsLayer, MuLayer, OmegaEpsLayer, OmegaMuLayer};
+    savedStack_ = {EpsLayer, MuLayer};
     savedReal_ = {NfFactorLayer, HLayer};
-    savedValues_ = {FreqGHz, K0, K0Squared, EvanescentFactor, OmegaEps0, OmegaMu0};
+    savedEvanescent_ = EvanescentFactor;
     savedChunk_ = FastFillChunkModes;
     savedLevels_ = {NSubs, NumConductorLevels};
     savedNfy_ = NfyLayer;
@@ -68,11 +68,9 @@ protected:
     SetProcessMessagesHook({});
     TopWallClosed = saved_[0], BottomWallClosed = saved_[1], RightWallPMC = saved_[2];
     LowerWallPMC = saved_[3], AbortRequested = saved_[4], UseFastFill = saved_[5];
-    EpsLayer = savedStack_[0], MuLayer = savedStack_[1], OmegaEpsLayer = savedStack_[2];
-    OmegaMuLayer = savedStack_[3];
+    EpsLayer = savedStack_[0], MuLayer = savedStack_[1];
     NfFactorLayer = savedReal_[0], HLayer = savedReal_[1];
-    FreqGHz = savedValues_.f, K0 = savedValues_.k0, K0Squared = savedValues_.k0sq;
-    EvanescentFactor = savedValues_.evanescent, OmegaEps0 = savedValues_.oe0, OmegaMu0 = savedValues_.om0;
+    EvanescentFactor = savedEvanescent_;
     FastFillChunkModes = savedChunk_;
     NSubs = savedLevels_[0], NumConductorLevels = savedLevels_[1];
     NfyLayer = savedNfy_;
@@ -124,13 +122,14 @@ protected:
     flags_.assign(cellCount, 0);
     delays_.assign(static_cast<std::size_t>(n_), 0.0);
     rq_ = {};
+    rq_.frequency = &fs_;
     rq_.cells = &cells_, rq_.levelSubStart = &subStart_, rq_.numbering = &num_;
     rq_.N = n_, rq_.numX = numX, rq_.numY = numY, rq_.numZ = numZ;
     rq_.NMax = 9, rq_.MMax = c.MMax, rq_.NMaxApp = 4, rq_.MMaxApp = 3;
     rq_.a = BoxDimX, rq_.b = BoxDimZ;
     rq_.rightWallPMC = c.rightPMC, rq_.lowerWallPMC = c.lowerPMC;
-    rq_.K0 = K0, rq_.K0Squared = K0Squared;
-    rq_.K0Asymp = K0, rq_.K0AsympSquared = K0Squared;
+    rq_.K0 = fs_.k0, rq_.K0Squared = fs_.k0Squared;
+    rq_.K0Asymp = fs_.k0, rq_.K0AsympSquared = fs_.k0Squared;
     rq_.CellModeCoefficients = coefficients_;
     if (c.active) MakeActive();
     AllocComplexMatrix(z_, n_, n_);
@@ -140,7 +139,7 @@ protected:
       m1_.Allocate(n_), m2_.Allocate(n_), m3_.Allocate(n_);
       if (c.laterPass) { // the stored tail, computed by the reference at another frequency
         SetFrequency(4);
-        rq_.K0Asymp = K0, rq_.K0AsympSquared = K0Squared;
+        rq_.K0Asymp = fs_.k0, rq_.K0AsympSquared = fs_.k0Squared;
         UseFastFill = false;
         FillOutput tail = Fill();
         ASSERT_TRUE(tail.result.tailComputed);
@@ -151,9 +150,9 @@ protected:
   }
 
   void SetFrequency(double f) {
-    SetFrequencyValues(f);
-    SetLayerFrequencyValues();
-    rq_.K0 = K0, rq_.K0Squared = K0Squared;
+    fs_ = FrequencyStateAt(f);
+    rq_.frequency = &fs_;
+    rq_.K0 = fs_.k0, rq_.K0Squared = fs_.k0Squared;
   }
 
   // Controlled sources: a level-1 x rooftop (first set, controlled from level 2), the x half at
@@ -247,7 +246,8 @@ protected:
     return tail;
   }
 
-  static void ExpectSame(const FillOutput& fast, const FillOutput& ref, const std::string& what) {
+  void ExpectSame(const FillOutput& fast, const FillOutput& ref, const std::string& what) const {
+    const double f = fs_.freqGHz; // [GHz]
     ASSERT_EQ(fast.Z.size(), ref.Z.size());
     const Difference z = Compare(fast.Z, ref.Z);
     EXPECT_LT(z.global, 1e-12) << what;
@@ -256,9 +256,8 @@ protected:
     // M2's entries of the vertical-current blocks are fitted from two nearly equal tails, so
     // their round-off is that of M1 over the difference: M2 is compared as it is re-added, in
     // the tail at this frequency and at twice it.
-    const std::vector<Complesso> fastTail = ReaddedTail(fast, FreqGHz), refTail = ReaddedTail(ref, FreqGHz);
-    const std::vector<Complesso> fastHigh = ReaddedTail(fast, 2 * FreqGHz),
-                                 refHigh = ReaddedTail(ref, 2 * FreqGHz);
+    const std::vector<Complesso> fastTail = ReaddedTail(fast, f), refTail = ReaddedTail(ref, f);
+    const std::vector<Complesso> fastHigh = ReaddedTail(fast, 2 * f), refHigh = ReaddedTail(ref, 2 * f);
     for (const auto& [f, r, name] :
          {std::tuple{&fast.M1, &ref.M1, "M1"}, std::tuple{&fastTail, &refTail, "tail"},
           std::tuple{&fastHigh, &refHigh, "tail at 2 f"}, std::tuple{&fast.M3, &ref.M3, "M3"}}) {
@@ -279,12 +278,10 @@ protected:
   }
 
   std::array<bool, 6> saved_{};
-  std::array<LayerComplexArray, 4> savedStack_{};
+  std::array<LayerComplexArray, 2> savedStack_{};
   std::array<LayerRealArray, 2> savedReal_{};
-  struct {
-    double f, k0, k0sq, evanescent;
-    Complesso oe0, om0;
-  } savedValues_{};
+  double savedEvanescent_ = 0;
+  TFrequencyState fs_;
   int savedChunk_ = 0;
   std::array<int, 2> savedLevels_{};
   LayerIntArray savedNfy_{};
@@ -314,7 +311,7 @@ TEST_F(FastFillTest, FastFillEqualsTheReferenceToRoundOff) {
       {"active bricks, later pass", false, false, false, false, true, true, 3},
       {"no z modes: loop 2 only", false, false, false, false, false, false, 4, 0},
   };
-  for (const Case& c : cases) {
+  for (const Case& c : all) { // LOCALHASH
     SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
@@ -324,6 +321,9 @@ TEST_F(FastFillTest, FastFillEqualsTheReferenceToRoundOff) {
     const FillOutput fast = Run(true);
     ASSERT_TRUE(ref.result.modesComplete);
     ExpectSame(fast, ref, c.name);
+    for (std::size_t i = 0; i < v.size() * sizeof(Complesso); ++i)
+        std::printf("HASH %s %s Z=%016llx M1=%016llx M2=%016llx M3=%016llx\n", c.name.c_str(),
+                    o == &ref ? "ref" : "fast", (unsigned long long)h(o->Z), (unsigned long long)h(o->M1),
   }
 }
 

@@ -232,11 +232,10 @@ class FillTest : public TailTest {
 protected:
   void SetUp() override {
     TailTest::SetUp();
-    stack_ = {NSubs,    NumConductorLevels, EpsLayer,      MuLayer,     HLayer,
-              NfyLayer, NfFactorLayer,      OmegaEpsLayer, OmegaMuLayer};
+    stack_ = {NSubs, NumConductorLevels, EpsLayer, MuLayer, HLayer, NfyLayer, NfFactorLayer};
     flags_ = {TopWallClosed, BottomWallClosed, TopWallPMC, BottomWallPMC,
               TopWallOpen,   BottomWallOpen,   Mode25D,    AbortRequested};
-    values_ = {EvanescentFactor, FreqGHz, K0, K0Squared, OmegaEps0, OmegaMu0};
+    evanescent_ = EvanescentFactor;
     NSubs = 5;
     NumConductorLevels = 1;
     const double eps[] = {1, 9.8, 1, 1, 1}, h[] = {1e-3, 0.635e-3, 0.2e-3, 2e-3, 3e-3};
@@ -307,21 +306,19 @@ protected:
   void TearDown() override {
     SetProcessMessagesHook({});
     NSubs = stack_.nSubs, NumConductorLevels = stack_.levels, EpsLayer = stack_.eps, MuLayer = stack_.mu;
-    HLayer = stack_.h, NfyLayer = stack_.nfy, NfFactorLayer = stack_.nf, OmegaEpsLayer = stack_.oe;
-    OmegaMuLayer = stack_.om;
+    HLayer = stack_.h, NfyLayer = stack_.nfy, NfFactorLayer = stack_.nf;
     TopWallClosed = flags_[0], BottomWallClosed = flags_[1], TopWallPMC = flags_[2],
     BottomWallPMC = flags_[3];
     TopWallOpen = flags_[4], BottomWallOpen = flags_[5], Mode25D = flags_[6], AbortRequested = flags_[7];
-    EvanescentFactor = values_.evanescent, FreqGHz = values_.f, K0 = values_.k0, K0Squared = values_.k0sq;
-    OmegaEps0 = values_.oe0, OmegaMu0 = values_.om0;
+    EvanescentFactor = evanescent_;
     TailTest::TearDown();
   }
 
   // The driver's per-frequency values; the basis functions keep the wavenumber of fAsymp.
   void SetFrequency(double f, double fAsymp = 0) {
-    SetFrequencyValues(f);
-    SetLayerFrequencyValues();
-    rq_.K0 = K0, rq_.K0Squared = K0Squared;
+    fs_ = FrequencyStateAt(f);
+    rq_.frequency = &fs_;
+    rq_.K0 = fs_.k0, rq_.K0Squared = fs_.k0Squared;
     rq_.K0Asymp = K0PerGHz * (fAsymp > 0 ? fAsymp : f);
     rq_.K0AsympSquared = rq_.K0Asymp * rq_.K0Asymp;
   }
@@ -374,13 +371,10 @@ protected:
     LayerRealArray h;
     LayerIntArray nfy;
     LayerRealArray nf;
-    LayerComplexArray oe, om;
   } stack_{};
   std::array<bool, 8> flags_{};
-  struct Values {
-    double evanescent, f, k0, k0sq;
-    Complesso oe0, om0;
-  } values_{};
+  double evanescent_ = 0;
+  TFrequencyState fs_;
   TJxList jx_;
   TSpecialJxList sjx_;
   TJyList jy_;
@@ -549,7 +543,7 @@ TEST_F(FillTest, AbortEndsTheModeLoopsButKeepsClosedFormTermsAndTheMirror) {
   const std::vector<Complesso> none = Fill(&result);
   EXPECT_EQ(pumps, 0);
   ZeroComplexMatrix(z_, n_, n_);
-  AddClosedFormTerms(z_, cells_, num_, rq_.K0Asymp, false);
+  AddClosedFormTerms(z_, cells_, num_, fs_, rq_.K0Asymp, false);
   SymmetrizeMatrix(z_, n_, false);
   for (int i = 0; i < n_; ++i)
     for (int j = 0; j < n_; ++j)

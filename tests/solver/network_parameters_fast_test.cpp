@@ -236,42 +236,44 @@ protected:
   // then on the driver's own matrix with the fast path, whose results the run keeps.
   TRunKernel ComparingKernel() {
     TRunKernel k = DefaultRunKernel();
-    k.ComputeNetworkParameters = [this](PComplexMatrix Z, int n, const TUnknownNumbering& numbering,
-                                        const TStructureCells& cells, PComplexMatrix Y, PComplexArray x,
-                                        PComplexArray b, bool, const std::string& file,
-                                        const TPortList& ports, int fi) {
+    k.ComputeNetworkParameters = [this](const TFrequencyState& fs, PComplexMatrix Z, int n,
+                                        const TUnknownNumbering& numbering, const TStructureCells& cells,
+                                        PComplexMatrix Y, PComplexArray x, PComplexArray b, bool,
+                                        const std::string& file, const TPortList& ports, int fi) {
       const int P = static_cast<int>(ports.size());
       Inject(Target::Main, Z, n);
       Square Zref(Z, n), Yref(Y, P);
       const Trace ref = Run(false, [&] {
         return static_cast<int>(
-            ComputeNetworkParameters(Zref.m, n, numbering, cells, Yref.m, x, b, true, file, ports, fi));
+            ComputeNetworkParameters(fs, Zref.m, n, numbering, cells, Yref.m, x, b, true, file, ports, fi));
       });
       const Trace fast = Run(true, [&] {
         return static_cast<int>(
-            ComputeNetworkParameters(Z, n, numbering, cells, Y, x, b, true, file, ports, fi));
+            ComputeNetworkParameters(fs, Z, n, numbering, cells, Y, x, b, true, file, ports, fi));
       });
       ExpectSameTrace(fast, ref, "main structure");
-      EXPECT_LT(RelativeDifference(Y, Yref.m, P, P), 1e-10) << "Y at " << FreqGHz << " GHz";
+      EXPECT_LT(RelativeDifference(Y, Yref.m, P, P), 1e-10) << "Y at " << fs.freqGHz << " GHz";
       ++mainSolves_;
       return static_cast<TSolveOutcome>(fast.outcome);
     };
-    k.DeembedStandard = [this](PComplexMatrix Z, PComplexMatrix Yd, PComplexArray x, PComplexArray b, int n,
-                               const TUnknownNumbering& numbering, const TStructureCells& cells,
-                               const TPortList& wall, const TPortList& plane, int fi, int side) {
+    k.DeembedStandard = [this](const TFrequencyState& fs, PComplexMatrix Z, PComplexMatrix Yd,
+                               PComplexArray x, PComplexArray b, int n, const TUnknownNumbering& numbering,
+                               const TStructureCells& cells, const TPortList& wall, const TPortList& plane,
+                               int fi, int side) {
       const int P = static_cast<int>(wall.size());
       Inject(Target::Standards, Z, n);
       Square Zref(Z, n), Ydref(Yd, P);
       const Trace ref = Run(false, [&] {
         return static_cast<int>(
-            DeembedFilledStandard(Zref.m, Ydref.m, x, b, n, numbering, cells, wall, plane, fi, side));
+            DeembedFilledStandard(fs, Zref.m, Ydref.m, x, b, n, numbering, cells, wall, plane, fi, side));
       });
       const Trace fast = Run(true, [&] {
         return static_cast<int>(
-            DeembedFilledStandard(Z, Yd, x, b, n, numbering, cells, wall, plane, fi, side));
+            DeembedFilledStandard(fs, Z, Yd, x, b, n, numbering, cells, wall, plane, fi, side));
       });
       ExpectSameTrace(fast, ref, "standard");
-      EXPECT_LT(RelativeDifference(Yd, Ydref.m, P, P), 1e-10) << "Yd of side " << side << " at " << FreqGHz;
+      EXPECT_LT(RelativeDifference(Yd, Ydref.m, P, P), 1e-10)
+          << "Yd of side " << side << " at " << fs.freqGHz;
       ++standardSolves_;
       return static_cast<TDeembedOutcome>(fast.outcome);
     };

@@ -20,6 +20,11 @@
 namespace quelmar {
 namespace {
 
+// The stack and walls as the test set them, at 2.5 GHz.
+TFrequencyState Fs() {
+  return FrequencyStateAt(2.5);
+}
+
 // Saves the solver and layout globals these tests change and puts them back afterwards.
 class NetworkTest : public ::testing::Test {
 protected:
@@ -34,7 +39,7 @@ protected:
     NfFactorLayer[3] = 1.0;
     HLayer[3] = 1e-3;
     RightWallPMC = RightWallSymmetry = LowerWallPMC = LowerWallSymmetry = false;
-    ResultsFromFile = FillingStandard = ActiveBrickPresent = false;
+    ResultsFromFile = ActiveBrickPresent = false;
     NetworkServices = {};
     NetworkServices.InsertCurrentVector = [this](double, int index, PComplexArray J, int port, int n) {
       stored_.push_back({index, port, std::vector<Complesso>(J, J + n)});
@@ -42,7 +47,6 @@ protected:
     LayoutServices = {};
     LayoutRecord = {};
     FmEvents.Memo1.Lines.Clear();
-    FreqGHz = 2.5;
   }
   void TearDown() override {
     NSubs = savedSubs_;
@@ -145,7 +149,7 @@ TEST_F(NetworkTest, SubsectionHeightsOfOuterAndInnerSections) {
     NfyLayer[3] = c.count;
     NfFactorLayer[3] = c.f;
     for (int j = 0; j < c.count; ++j)
-      EXPECT_NEAR(SubsectionHeight(3, j), c.heights[static_cast<std::size_t>(j)] * 1e-3, 1e-18)
+      EXPECT_NEAR(SubsectionHeight(3, j, Fs()), c.heights[static_cast<std::size_t>(j)] * 1e-3, 1e-18)
           << c.count << " sections, j = " << j;
   }
 }
@@ -201,7 +205,7 @@ TEST_F(NetworkTest, PortUnknownsFollowTheNumberingOfEachKindOfPort) {
     auto port = MakePort(c.kind, c.horizontal, {c.cell});
     std::vector<int> got;
     std::vector<double> weights;
-    ForEachPortUnknown(*port, c.kind == TKindPort::kEdge, 12, num, cells, [&](int u, double w) {
+    ForEachPortUnknown(*port, c.kind == TKindPort::kEdge, 12, num, cells, Fs(), [&](int u, double w) {
       got.push_back(u);
       weights.push_back(w);
     });
@@ -232,12 +236,12 @@ TEST_F(NetworkTest, MagneticWallsThatAreNoSymmetryPlaneHalveTheExcitation) {
     LowerWallPMC = c.lowerPMC;
     LowerWallSymmetry = c.lowerSym;
     Complesso b[2];
-    PortExcitation(0, b, 2, s.numbering, ports, s.cells);
+    PortExcitation(0, b, 2, s.numbering, ports, s.cells, Fs());
     EXPECT_EQ(b[0], ComplexZero);
     EXPECT_NEAR(b[1].Re, -CellWeight * c.factor, 1e-15);
     EXPECT_EQ(b[1].Im, 0.0);
     Complesso x[2] = {{0, 0}, {1, 0}}, current;
-    PortCurrent(0, x, current, 2, s.numbering, ports, false, s.cells);
+    PortCurrent(0, x, current, 2, s.numbering, ports, false, s.cells, Fs());
     EXPECT_NEAR(current.Re, CellWeight, 1e-15) << "the current is never halved";
   }
 }
@@ -251,7 +255,7 @@ TEST_F(NetworkTest, OnePortAdmittanceIsMinusWeightSquaredOverZ) {
   Matrix Z(1, 1), Y(2, 2);
   Z.m[0][0] = {2.0, -1.0};
   Complesso x[1], b[1];
-  ASSERT_EQ(ComputeNetworkParameters(Z.m, 1, s.numbering, s.cells, Y.m, x, b, false, "", ports, 0),
+  ASSERT_EQ(ComputeNetworkParameters(Fs(), Z.m, 1, s.numbering, s.cells, Y.m, x, b, false, "", ports, 0),
             TSolveOutcome::Solved);
   const double w2 = CellWeight * CellWeight;
   EXPECT_LT(RelDiff(Y.m[0][0], Complesso{-w2 * 2.0 / 5.0, -w2 * 1.0 / 5.0}), 1e-14);
@@ -268,15 +272,15 @@ TEST_F(NetworkTest, ReciprocalCholeskyAndGaussAgreeAndOrientationNegatesOffDiago
 
   Matrix Z(n, n), Ychol(P, P), Ygauss(P, P), Yflip(P, P);
   FillSymmetric(Z.m, n);
-  ASSERT_EQ(
-      ComputeNetworkParameters(Z.m, n, s.numbering, s.cells, Ychol.m, x.data(), b.data(), true, "", ports, 4),
-      TSolveOutcome::Solved);
+  ASSERT_EQ(ComputeNetworkParameters(Fs(), Z.m, n, s.numbering, s.cells, Ychol.m, x.data(), b.data(), true,
+                                     "", ports, 4),
+            TSolveOutcome::Solved);
   EXPECT_FALSE(SolvingSystem);
 
   NetworkServices.GaussSolverChosen = [] { return true; };
   FillSymmetric(Z.m, n);
-  ASSERT_EQ(ComputeNetworkParameters(Z.m, n, s.numbering, s.cells, Ygauss.m, x.data(), b.data(), false, "",
-                                     ports, 4),
+  ASSERT_EQ(ComputeNetworkParameters(Fs(), Z.m, n, s.numbering, s.cells, Ygauss.m, x.data(), b.data(), false,
+                                     "", ports, 4),
             TSolveOutcome::Solved);
   Matrix Zref(n, n);
   FillSymmetric(Zref.m, n);
@@ -291,8 +295,8 @@ TEST_F(NetworkTest, ReciprocalCholeskyAndGaussAgreeAndOrientationNegatesOffDiago
     }
 
   ports[1]->Orientation = true;
-  ASSERT_EQ(ComputeNetworkParameters(Z.m, n, s.numbering, s.cells, Yflip.m, x.data(), b.data(), false, "",
-                                     ports, 4),
+  ASSERT_EQ(ComputeNetworkParameters(Fs(), Z.m, n, s.numbering, s.cells, Yflip.m, x.data(), b.data(), false,
+                                     "", ports, 4),
             TSolveOutcome::Solved);
   for (int i = 0; i < P; ++i)
     for (int j = 0; j < P; ++j) {
@@ -321,9 +325,9 @@ TEST_F(NetworkTest, FailedFactorisationOrNonFiniteMatrixStoresNothing) {
 
   FillSymmetric(Z.m, n);
   Z.m[0][0] = ComplexZero; // no pivoting: the first diagonal stops the factorisation
-  EXPECT_EQ(
-      ComputeNetworkParameters(Z.m, n, s.numbering, s.cells, Y.m, x.data(), b.data(), true, "", ports, 0),
-      TSolveOutcome::SolveFailed);
+  EXPECT_EQ(ComputeNetworkParameters(Fs(), Z.m, n, s.numbering, s.cells, Y.m, x.data(), b.data(), true, "",
+                                     ports, 0),
+            TSolveOutcome::SolveFailed);
   ASSERT_EQ(FmEvents.Memo1.Lines.All().size(), 2u);
   EXPECT_EQ(FmEvents.Memo1.Lines.All()[0],
             "Error while computing network parameters @2.5 GHz: No solution does exist");
@@ -335,15 +339,15 @@ TEST_F(NetworkTest, FailedFactorisationOrNonFiniteMatrixStoresNothing) {
   // Gauss with a singular matrix: the port's solve fails, nothing is stored.
   NetworkServices.GaussSolverChosen = [] { return true; };
   ZeroComplexMatrix(Z.m, n, n);
-  EXPECT_EQ(
-      ComputeNetworkParameters(Z.m, n, s.numbering, s.cells, Y.m, x.data(), b.data(), true, "", ports, 0),
-      TSolveOutcome::SolveFailed);
+  EXPECT_EQ(ComputeNetworkParameters(Fs(), Z.m, n, s.numbering, s.cells, Y.m, x.data(), b.data(), true, "",
+                                     ports, 0),
+            TSolveOutcome::SolveFailed);
 
   FillSymmetric(Z.m, n);
   Z.m[1][2] = Z.m[2][1] = {std::nan(""), 0.0};
-  EXPECT_EQ(
-      ComputeNetworkParameters(Z.m, n, s.numbering, s.cells, Y.m, x.data(), b.data(), true, "", ports, 0),
-      TSolveOutcome::NotFinite);
+  EXPECT_EQ(ComputeNetworkParameters(Fs(), Z.m, n, s.numbering, s.cells, Y.m, x.data(), b.data(), true, "",
+                                     ports, 0),
+            TSolveOutcome::NotFinite);
   EXPECT_TRUE(stored_.empty());
 }
 
@@ -358,7 +362,7 @@ TEST_F(NetworkTest, ResultsFromFileRebuildsYFromStoredVectorsAndStopsOnAMissingF
   std::vector<Complesso> x(n), b(n);
   Matrix Z(n, n), Y(P, P), Yread(P, P);
   FillSymmetric(Z.m, n);
-  ASSERT_EQ(ComputeNetworkParameters(Z.m, n, s.numbering, s.cells, Y.m, x.data(), b.data(), true, "",
+  ASSERT_EQ(ComputeNetworkParameters(Fs(), Z.m, n, s.numbering, s.cells, Y.m, x.data(), b.data(), true, "",
                                      ListaPorte, 0),
             TSolveOutcome::Solved);
   bool started = false;
@@ -370,8 +374,8 @@ TEST_F(NetworkTest, ResultsFromFileRebuildsYFromStoredVectorsAndStopsOnAMissingF
   ResultsFromFile = true;
   CurrentFileHeaderPending = true;
   stored_.clear();
-  ASSERT_EQ(ComputeNetworkParameters(nullptr, n, s.numbering, s.cells, Yread.m, x.data(), b.data(), true,
-                                     file, ListaPorte, 0),
+  ASSERT_EQ(ComputeNetworkParameters(Fs(), nullptr, n, s.numbering, s.cells, Yread.m, x.data(), b.data(),
+                                     true, file, ListaPorte, 0),
             TSolveOutcome::Solved);
   for (int i = 0; i < P; ++i)
     for (int j = 0; j < P; ++j)
@@ -382,8 +386,8 @@ TEST_F(NetworkTest, ResultsFromFileRebuildsYFromStoredVectorsAndStopsOnAMissingF
   CurrentFileHeaderPending = true;
   FileErrorText.clear();
   std::filesystem::remove_all(dir);
-  EXPECT_EQ(ComputeNetworkParameters(nullptr, n, s.numbering, s.cells, Yread.m, x.data(), b.data(), true,
-                                     file, ListaPorte, 0),
+  EXPECT_EQ(ComputeNetworkParameters(Fs(), nullptr, n, s.numbering, s.cells, Yread.m, x.data(), b.data(),
+                                     true, file, ListaPorte, 0),
             TSolveOutcome::ReadFailed);
   EXPECT_FALSE(SimulationRunning);
   EXPECT_TRUE(FileErrorText.empty());
@@ -403,8 +407,7 @@ TEST_F(NetworkTest, ExpressionsAreEvaluatedWithTheFrequencyInHertz) {
   EpsExpr[4] = "";
   EpsLayer[4] = {9.0, -0.5};
   LengthUnit = 1e-3;
-  FreqGHz = 3.0;
-  UpdateLayerExpressions();
+  UpdateLayerExpressions(3.0);
   EXPECT_EQ(EpsLayer[2].Re, 5.0);
   EXPECT_EQ(HLayer[2], 1e-3);
   EXPECT_EQ(EpsLayer[4], (Complesso{9.0, -0.5})) << "a layer without a text keeps its value";
@@ -419,13 +422,13 @@ TEST_F(NetworkTest, ExpressionsAreEvaluatedWithTheFrequencyInHertz) {
   jx[0]->resistivity1 = 4.0;
   sjz.push_back(std::make_unique<TElListaSpecialJz>());
   sjz[0]->tauExp = "2*f/1e9";
-  UpdateShapeExpressions(jx, sjx, jy, jz, sjz);
+  UpdateShapeExpressions(3.0, jx, sjx, jy, jz, sjz);
   EXPECT_EQ(jx[0]->epsr2, 3.0);
   EXPECT_EQ(jx[0]->resistivity1, 4.0);
   EXPECT_EQ(sjz[0]->tau, 6.0);
 
   sjz[0]->tauExp = "2*";
-  EXPECT_THROW(UpdateShapeExpressions(jx, sjx, jy, jz, sjz), std::exception) << "not caught here";
+  EXPECT_THROW(UpdateShapeExpressions(3.0, jx, sjx, jy, jz, sjz), std::exception) << "not caught here";
   EpsLayer = savedEps;
   EpsExpr = savedExpr;
   HExpr = savedHExpr;

@@ -187,8 +187,7 @@ TEST_F(ParallelSweepTest, AbortKeepsTheFrequenciesBeforeTheCutOne) {
   TRunKernel kernel = DefaultRunKernel();
   const auto fill = kernel.Fill;
   kernel.Fill = [fill, &many](const TRunFill& f, RunObserver& observer) {
-    // FreqGHz is this thread's frequency.
-    if (std::abs(FreqGHz - 4) < 1e-9 && !FillingStandard) {
+    if (std::abs(f.frequency->freqGHz - 4) < 1e-9 && !f.frequency->fillingStandard) {
       for (int wait = 0; wait < 2000 && many.store.stored < 3; ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       AbortRequested = true;

@@ -107,7 +107,7 @@ struct FakeKernel {
   double nanFillAt = 0;   // the fill at this frequency computes 0 / 0
   double throwFillAt = 0; // the fill at this frequency throws
   double readFailAt = 0;  // the stored currents of this frequency cannot be read
-  bool At(double f) const { return f > 0 && std::abs(FreqGHz - f) < 1e-12; }
+  static bool At(const TFrequencyState& fs, double f) { return f > 0 && std::abs(fs.freqGHz - f) < 1e-12; }
   void Record(const std::string& e) {
     std::lock_guard hold(lock);
     events->push_back(e);
@@ -116,40 +116,41 @@ struct FakeKernel {
   TRunKernel Make() {
     TRunKernel k;
     k.Fill = [this](const TRunFill& f, RunObserver&) {
-      Record(std::string(FillingStandard ? "fill standard " : "fill ") + FakeStore::Text(FreqGHz));
+      const TFrequencyState& fs = *f.frequency;
+      Record(std::string(fs.fillingStandard ? "fill standard " : "fill ") + FakeStore::Text(fs.freqGHz));
       if (std::this_thread::get_id() != testThread) ++fillsOnWorkers;
       TRunFillResult r;
-      if (At(throwFillAt) && !FillingStandard) throw std::runtime_error("out of memory");
-      if (At(nanFillAt) && !FillingStandard) {
+      if (At(fs, throwFillAt) && !fs.fillingStandard) throw std::runtime_error("out of memory");
+      if (At(fs, nanFillAt) && !fs.fillingStandard) {
         volatile double zero = 0;
         volatile double nan = zero / zero;
         (void)nan;
       }
-      if (At(abortFillAt) && !FillingStandard) {
+      if (At(fs, abortFillAt) && !fs.fillingStandard) {
         AbortRequested = true;
         r.modesComplete = false;
       }
-      (void)f;
       return r;
     };
-    k.ComputeNetworkParameters = [this](PComplexMatrix, int, const TUnknownNumbering&, const TStructureCells&,
-                                        PComplexMatrix Y, PComplexArray, PComplexArray, bool,
-                                        const std::string&, const TPortList&, int) {
-      Record("solve " + FakeStore::Text(FreqGHz));
-      if (At(failSolveAt)) return TSolveOutcome::SolveFailed;
-      if (At(readFailAt)) return TSolveOutcome::ReadFailed;
+    k.ComputeNetworkParameters = [this](const TFrequencyState& fs, PComplexMatrix, int,
+                                        const TUnknownNumbering&, const TStructureCells&, PComplexMatrix Y,
+                                        PComplexArray, PComplexArray, bool, const std::string&,
+                                        const TPortList&, int) {
+      Record("solve " + FakeStore::Text(fs.freqGHz));
+      if (At(fs, failSolveAt)) return TSolveOutcome::SolveFailed;
+      if (At(fs, readFailAt)) return TSolveOutcome::ReadFailed;
       for (int i = 0; i < 2; ++i)
         for (int j = 0; j < 2; ++j)
-          Y[i][j] = {FreqGHz * (i + 1), 0.1 * j};
+          Y[i][j] = {fs.freqGHz * (i + 1), 0.1 * j};
       return TSolveOutcome::Solved;
     };
-    k.DeembedStandard = [this](PComplexMatrix, PComplexMatrix Yd, PComplexArray, PComplexArray, int,
-                               const TUnknownNumbering&, const TStructureCells&, const TPortList& wall,
-                               const TPortList&, int, int side) {
-      Record("deembed " + std::to_string(side) + (RightWallPMC ? " pmc" : " pec"));
+    k.DeembedStandard = [this](const TFrequencyState& fs, PComplexMatrix, PComplexMatrix Yd, PComplexArray,
+                               PComplexArray, int, const TUnknownNumbering&, const TStructureCells&,
+                               const TPortList& wall, const TPortList&, int, int side) {
+      Record("deembed " + std::to_string(side) + (fs.rightWallPMC ? " pmc" : " pec"));
       for (std::size_t i = 0; i < wall.size(); ++i)
         for (std::size_t j = 0; j < wall.size(); ++j)
-          Yd[i][j] = {FreqGHz, 1.0 * i};
+          Yd[i][j] = {fs.freqGHz, 1.0 * i};
       return TDeembedOutcome::Done;
     };
     return k;
@@ -316,12 +317,11 @@ TEST_F(SimulationDriverTest, FrequenciesAdvanceByRepeatedAdditionAndStoredOnesAr
   // The written raw file holds the skipped frequency too.
   EXPECT_EQ(Lines(folder / "Y.Y2p").size(), 9u);
 
-  // With a user list: its entries first, then FStep past its end.
+  // With a user list: its entries first, then the step past its end.
   UserFrequencyList = {5.0, 7.0};
-  FStep = 0.25;
-  EXPECT_EQ(NextSweepFrequency(5.0, 1), 7.0);
-  EXPECT_EQ(NextSweepFrequency(7.0, 2), 7.25);
-  EXPECT_EQ(NextSweepFrequency(7.25, 3), 7.5);
+  EXPECT_EQ(NextSweepFrequency(5.0, 1, 0.25), 7.0);
+  EXPECT_EQ(NextSweepFrequency(7.0, 2, 0.25), 7.25);
+  EXPECT_EQ(NextSweepFrequency(7.25, 3, 0.25), 7.5);
 }
 
 TEST_F(SimulationDriverTest, AbortBetweenFrequenciesEndsTheSweepAfterThePass) {

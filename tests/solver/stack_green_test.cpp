@@ -93,10 +93,9 @@ protected:
       NfFactorLayer[i] = 1;
     }
   }
-  void SetFrequency(double f) {
-    SetFrequencyValues(f);
-    SetLayerFrequencyValues();
-  }
+  void SetFrequency(double f) { fs_ = FrequencyStateAt(f); }
+
+  TFrequencyState fs_;
 
   ImmittanceTable ZupTM{}, ZdnTM{}, ZupTE{}, ZdnTE{}, ZTM{}, ZTE{}, ZpTM{}, ZpTE{}, gamma{};
   TransferRatioTable R_TM{}, R_TE{};
@@ -154,16 +153,15 @@ TEST_F(StackTest, WallTerminationsAndTheirPrecedence) {
   EpsLayer[5] = {4.0, -0.3}; // lossy top layer: its immittance is complex
   EpsLayer[1] = {3.0, 0.0};
   SetFrequency(20);
-  StackImmittance25D(ZupTM, ZdnTM, ZupTE, ZdnTE, ZTM, ZTE, ZpTM, ZpTE, gamma, OmegaEpsLayer, OmegaMuLayer, K0,
-                     1e5, 2e5);
+  StackImmittance25D(ZupTM, ZdnTM, ZupTE, ZdnTE, ZTM, ZTE, ZpTM, ZpTE, gamma, fs_, 1e5, 2e5);
   struct Case {
     bool closed, pmc, open;
     int kind;
     Complesso want;
   };
   Complesso ownTM, ownTE, ownBottom;
-  LayerImmittance(0, gamma[5], OmegaEpsLayer[5], OmegaMuLayer[5], ownTM);
-  LayerImmittance(1, gamma[5], OmegaEpsLayer[5], OmegaMuLayer[5], ownTE);
+  LayerImmittance(0, gamma[5], fs_.omegaEpsLayer[5], fs_.omegaMuLayer[5], ownTM);
+  LayerImmittance(1, gamma[5], fs_.omegaEpsLayer[5], fs_.omegaMuLayer[5], ownTE);
   ASSERT_NE(ownTM.Im, 0.0);
   const Case cases[] = {
       {true, true, true, 0, ComplexZero},
@@ -178,25 +176,25 @@ TEST_F(StackTest, WallTerminationsAndTheirPrecedence) {
     TopWallPMC = c.pmc;
     TopWallOpen = c.open;
     Complesso Z;
-    WallTermination(c.kind, true, gamma, OmegaEpsLayer, OmegaMuLayer, Z);
+    WallTermination(c.kind, true, gamma, fs_, Z);
     EXPECT_EQ(Z, c.want) << c.closed << c.pmc << c.open << c.kind;
   }
   // The bottom end reads its own flags and layer 1.
   BottomWallClosed = false;
   Complesso Z;
-  WallTermination(0, false, gamma, OmegaEpsLayer, OmegaMuLayer, Z);
-  LayerImmittance(0, gamma[1], OmegaEpsLayer[1], OmegaMuLayer[1], ownBottom);
+  WallTermination(0, false, gamma, fs_, Z);
+  LayerImmittance(0, gamma[1], fs_.omegaEpsLayer[1], fs_.omegaMuLayer[1], ownBottom);
   EXPECT_EQ(Z, (Complesso{ownBottom.Re, -ownBottom.Im}));
 
   const Complesso g{800.0, 0.0};
   const double d = 1e-3; // theta = 0.8
   Complesso Z0, Zin;
-  LayerImmittance(0, g, OmegaEpsLayer[2], OmegaMuLayer[2], Z0);
-  TransmissionLineStep(0, ComplexZero, g, d, OmegaEpsLayer[2], OmegaMuLayer[2], Zin);
+  LayerImmittance(0, g, fs_.omegaEpsLayer[2], fs_.omegaMuLayer[2], Z0);
+  TransmissionLineStep(0, ComplexZero, g, d, fs_.omegaEpsLayer[2], fs_.omegaMuLayer[2], Zin);
   ExpectNearRel(Zin, cd(0, 1) * C(Z0) * std::tan(0.8), 1e-14, "short");
-  TransmissionLineStep(0, MagneticWallImmittance, g, d, OmegaEpsLayer[2], OmegaMuLayer[2], Zin);
+  TransmissionLineStep(0, MagneticWallImmittance, g, d, fs_.omegaEpsLayer[2], fs_.omegaMuLayer[2], Zin);
   ExpectNearRel(Zin, C(Z0) / (cd(0, 1) * std::tan(0.8)), 1e-14, "magnetic wall");
-  TransmissionLineStep(0, Z0, g, d, OmegaEpsLayer[2], OmegaMuLayer[2], Zin);
+  TransmissionLineStep(0, Z0, g, d, fs_.omegaEpsLayer[2], fs_.omegaMuLayer[2], Zin);
   EXPECT_EQ(Zin, Z0);
 }
 
@@ -222,33 +220,33 @@ TEST_F(StackTest, SubSectionsCascadeLikeWholeLayers) {
   SetFrequency(30);
   NumConductorLevels = 2;
   for (int i = 1; i <= NSubs; ++i)
-    LayerPropagation(EpsLayer[i], MuLayer[i], 2e5, 1e5, K0Squared, gamma[i]);
+    LayerPropagation(EpsLayer[i], MuLayer[i], 2e5, 1e5, fs_.k0Squared, gamma[i]);
   auto cascade = [&](int kind, bool up, const std::vector<std::pair<int, double>>& sections) {
     Complesso Z;
-    WallTermination(kind, up, gamma, OmegaEpsLayer, OmegaMuLayer, Z);
+    WallTermination(kind, up, gamma, fs_, Z);
     for (auto [layer, d] : sections)
-      TransmissionLineStep(kind, Z, gamma[layer], d, OmegaEpsLayer[layer], OmegaMuLayer[layer], Z);
+      TransmissionLineStep(kind, Z, gamma[layer], d, fs_.omegaEpsLayer[layer], fs_.omegaMuLayer[layer], Z);
     return Z;
   };
   for (int kind : {0, 1}) {
     Complesso Z;
     // Level 1 lies on top of layer 3; looking down: layers 2 and 3.
-    SideImmittance(kind, gamma, NfFactorLayer, NfyLayer, OmegaEpsLayer, OmegaMuLayer, false, 1, 0, Z);
+    SideImmittance(kind, gamma, NfFactorLayer, NfyLayer, fs_, false, 1, 0, Z);
     const Complesso whole = cascade(kind, false, {{2, 0.7e-3}, {3, 0.5e-3}});
     EXPECT_EQ(Z, whole);
-    SideImmittance(kind, gamma, NfFactorLayer, NfyLayer, OmegaEpsLayer, OmegaMuLayer, true, 1, 0, Z);
+    SideImmittance(kind, gamma, NfFactorLayer, NfyLayer, fs_, true, 1, 0, Z);
     EXPECT_EQ(Z, cascade(kind, true, {{5, 0.9e-3}, {4, 0.3e-3}}));
 
     NfyLayer[3] = 3;
     NfFactorLayer[3] = 1.0 / 3.0;
-    SideImmittance(kind, gamma, NfFactorLayer, NfyLayer, OmegaEpsLayer, OmegaMuLayer, false, 1, 0, Z);
+    SideImmittance(kind, gamma, NfFactorLayer, NfyLayer, fs_, false, 1, 0, Z);
     ExpectNearRel(Z, C(whole), 1e-12, "three thirds");
 
     NfyLayer[3] = 2;
     NfFactorLayer[3] = 0.5;
-    SideImmittance(kind, gamma, NfFactorLayer, NfyLayer, OmegaEpsLayer, OmegaMuLayer, false, 2, 1, Z);
+    SideImmittance(kind, gamma, NfFactorLayer, NfyLayer, fs_, false, 2, 1, Z);
     EXPECT_EQ(Z, cascade(kind, false, {{2, 0.7e-3}, {3, 0.25e-3}}));
-    SideImmittance(kind, gamma, NfFactorLayer, NfyLayer, OmegaEpsLayer, OmegaMuLayer, true, 2, 1, Z);
+    SideImmittance(kind, gamma, NfFactorLayer, NfyLayer, fs_, true, 2, 1, Z);
     EXPECT_EQ(Z, cascade(kind, true, {{5, 0.9e-3}, {4, 0.3e-3}, {3, 0.25e-3}}));
     NfyLayer[3] = 1;
     NfFactorLayer[3] = 1;
@@ -315,35 +313,34 @@ constexpr double kzTest = BoxPiForTests / 0.005;
 class GreenTest : public StackTest {
 protected:
   HomogeneousLine Line(int layer, double U, double D) const {
-    return {C(gamma[layer]), C(ZTM[layer]), C(ZTE[layer]), C(OmegaEpsLayer[layer]), U, D};
+    return {C(gamma[layer]), C(ZTM[layer]), C(ZTE[layer]), C(fs_.omegaEpsLayer[layer]), U, D};
   }
   void Fill25D() {
-    StackImmittance25D(ZupTM, ZdnTM, ZupTE, ZdnTE, ZTM, ZTE, ZpTM, ZpTE, gamma, OmegaEpsLayer, OmegaMuLayer,
-                       K0, kxTest * kxTest, kzTest * kzTest);
-    StackTransfer25D(gamma, OmegaEps0, OmegaMu0, ZupTM, ZdnTM, ZupTE, ZdnTE, ZTM, ZTE, ZpTM, ZpTE, T.tm, T.te,
-                     T.s1, T.s2, R_TM, R_TE);
+    StackImmittance25D(ZupTM, ZdnTM, ZupTE, ZdnTE, ZTM, ZTE, ZpTM, ZpTE, gamma, fs_, kxTest * kxTest,
+                       kzTest * kzTest);
+    StackTransfer25D(gamma, fs_, ZupTM, ZdnTM, ZupTE, ZdnTE, ZTM, ZTE, ZpTM, ZpTE, T.tm, T.te, T.s1, T.s2,
+                     R_TM, R_TE);
   }
   void FillGeneral(const NfyType& NfyLevel, const NfyType& LSS, const LevelRealArray& F) {
-    StackImmittance(ZupTM, ZdnTM, ZupTE, ZdnTE, ZTM, ZTE, ZpTM, ZpTE, gamma, NfFactorLayer, NfyLayer,
-                    OmegaEpsLayer, OmegaMuLayer, K0, kxTest * kxTest, kzTest * kzTest, NfyLevel, LSS);
-    StackTransfer(gamma, F, NfyLevel, LSS, OmegaEps0, OmegaMu0, ZupTM, ZdnTM, ZupTE, ZdnTE, ZTM, ZTE, ZpTM,
-                  ZpTE, T.tm, T.te, T.s1, T.s2, R_TM, R_TE);
+    StackImmittance(ZupTM, ZdnTM, ZupTE, ZdnTE, ZTM, ZTE, ZpTM, ZpTE, gamma, NfFactorLayer, NfyLayer, fs_,
+                    kxTest * kxTest, kzTest * kzTest, NfyLevel, LSS);
+    StackTransfer(gamma, F, NfyLevel, LSS, fs_, ZupTM, ZdnTM, ZupTE, ZdnTE, ZTM, ZTE, ZpTM, ZpTE, T.tm, T.te,
+                  T.s1, T.s2, R_TM, R_TE);
   }
   struct Values {
     Complesso G1, G2, G3, G4, G5;
   };
   Values Green25D(int u, int v) {
     Values r;
-    EXPECT_EQ(StackGreenFunction25D(gamma, HLayer, NfyLayer, NfFactorLayer, 0, 0, ZTM, ZTE, ZupTM, ZdnTM,
-                                    ZupTE, ZdnTE, ZpTM, ZpTE, R_TM, R_TE, 0, 0, u, v, r.G1, r.G2, r.G3, r.G4,
-                                    r.G5),
+    EXPECT_EQ(StackGreenFunction25D(gamma, fs_, NfyLayer, NfFactorLayer, 0, 0, ZTM, ZTE, ZupTM, ZdnTM, ZupTE,
+                                    ZdnTE, ZpTM, ZpTE, R_TM, R_TE, 0, 0, u, v, r.G1, r.G2, r.G3, r.G4, r.G5),
               StackStatus::Ok);
     EXPECT_EQ(r.G3, (Complesso{r.G1.Re - r.G5.Re, r.G1.Im - r.G5.Im}));
     return r;
   }
   Values Green(int su, int sv, int u, int v, int iu, int iv, int ru, int rv) {
     Values r;
-    EXPECT_EQ(StackGreenFunction(gamma, HLayer, NfyLayer, NfFactorLayer, 0, 0, ZTM, ZTE, ZupTM, ZdnTM, ZupTE,
+    EXPECT_EQ(StackGreenFunction(gamma, fs_, NfyLayer, NfFactorLayer, 0, 0, ZTM, ZTE, ZupTM, ZdnTM, ZupTE,
                                  ZdnTE, ZpTM, ZpTE, R_TM, R_TE, su, sv, u, v, iu, iv, ru, rv, r.G1, r.G2,
                                  r.G3, r.G4, r.G5),
               StackStatus::Ok);
@@ -537,12 +534,12 @@ TEST_F(GreenTest, UnorderedHeightsAreReportedNotShown) {
   NumConductorLevels = 2;
   SetFrequency(10);
   Fill25D();
-  HLayer[3] = std::numeric_limits<double>::quiet_NaN();
+  fs_.hLayer[3] = std::numeric_limits<double>::quiet_NaN();
   Values r;
-  EXPECT_EQ(StackGreenFunction25D(gamma, HLayer, NfyLayer, NfFactorLayer, 0, 0, ZTM, ZTE, ZupTM, ZdnTM, ZupTE,
+  EXPECT_EQ(StackGreenFunction25D(gamma, fs_, NfyLayer, NfFactorLayer, 0, 0, ZTM, ZTE, ZupTM, ZdnTM, ZupTE,
                                   ZdnTE, ZpTM, ZpTE, R_TM, R_TE, 0, 0, 2, 1, r.G1, r.G2, r.G3, r.G4, r.G5),
             StackStatus::HeightsUnordered);
-  EXPECT_EQ(StackGreenFunction(gamma, HLayer, NfyLayer, NfFactorLayer, 0, 0, ZTM, ZTE, ZupTM, ZdnTM, ZupTE,
+  EXPECT_EQ(StackGreenFunction(gamma, fs_, NfyLayer, NfFactorLayer, 0, 0, ZTM, ZTE, ZupTM, ZdnTM, ZupTE,
                                ZdnTE, ZpTM, ZpTE, R_TM, R_TE, 0, 0, 1, 2, 0, 1, 0, 1, r.G1, r.G2, r.G3, r.G4,
                                r.G5),
             StackStatus::HeightsUnordered);

@@ -109,6 +109,29 @@ TEST(DeembedAlgebra, SingularReductionReportsItsErrorByte) {
 
 // A one-line standard: level 1 with three x rooftops (unknowns 0..2) and two half rooftops at the
 // ends (unknowns 3, 4), the wall ports on the half rooftops, the plane port on the middle rooftop.
+// A standard is filled and solved with conductor end walls: the x = a wall for the left and right
+// standards, the z = b wall for the top and bottom ones; the other lateral wall stays the main
+// box's, and the frequency's own state is left as it was.
+TEST(StandardFrequencyState, ConductorEndWallsPerSide) {
+  struct Case {
+    int side;
+    bool right, lower; // magnetic walls in the standard's state
+  };
+  const Case cases[] = {{0, false, true}, {1, false, true}, {2, true, false}, {3, true, false}};
+  TFrequencyState main;
+  main.freqGHz = 7;
+  main.rightWallPMC = main.lowerWallPMC = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.side);
+    const TFrequencyState s = StandardFrequencyState(main, c.side);
+    EXPECT_EQ(s.rightWallPMC, c.right);
+    EXPECT_EQ(s.lowerWallPMC, c.lower);
+    EXPECT_TRUE(s.fillingStandard);
+    EXPECT_EQ(s.freqGHz, 7);
+  }
+  EXPECT_TRUE(main.rightWallPMC && main.lowerWallPMC && !main.fillingStandard);
+}
+
 class DeembedStandardTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -123,7 +146,6 @@ protected:
     HLayer[3] = 1e-3;
     RightWallSymmetry = LowerWallSymmetry = false;
     ResultsFromFile = ActiveBrickPresent = false;
-    FillingStandard = true;
     NetworkServices = {};
     LayoutServices = {};
     LayoutRecord = {};
@@ -155,7 +177,6 @@ protected:
     NfyLayer = savedNfy_;
     NfFactorLayer = savedF_;
     HLayer = savedH_;
-    FillingStandard = false;
     NetworkServices = {};
   }
   static std::unique_ptr<TElListaJx> Rooftop() {
@@ -188,8 +209,8 @@ protected:
     Matrix Z(5);
     FillLine(Z.m);
     Complesso x[5], b[5];
-    const TDeembedOutcome out =
-        DeembedFilledStandard(Z.m, Yd.m, x, b, 5, numbering_, cells_, wall_, plane_, 0, side);
+    const TDeembedOutcome out = DeembedFilledStandard(FrequencyStateAt(5), Z.m, Yd.m, x, b, 5, numbering_,
+                                                      cells_, wall_, plane_, 0, side);
     EXPECT_EQ(RightWallPMC, rightPMC) << "restored";
     EXPECT_EQ(LowerWallPMC, lowerPMC) << "restored";
     EXPECT_FALSE(SolvingSystem);
@@ -233,8 +254,9 @@ TEST_F(DeembedStandardTest, FailedSolveStoresNothingAndRestoresTheWalls) {
   Matrix Z(5), Yd(2);
   Yd.m[0][0] = {9.0, 9.0};
   Complesso x[5], b[5];
-  EXPECT_EQ(DeembedFilledStandard(Z.m, Yd.m, x, b, 5, numbering_, cells_, wall_, plane_, 0, 0),
-            TDeembedOutcome::SolveFailed);
+  EXPECT_EQ(
+      DeembedFilledStandard(FrequencyStateAt(5), Z.m, Yd.m, x, b, 5, numbering_, cells_, wall_, plane_, 0, 0),
+      TDeembedOutcome::SolveFailed);
   EXPECT_TRUE(RightWallPMC);
   EXPECT_FALSE(SolvingSystem);
   for (int i = 0; i < 2; ++i)
@@ -272,14 +294,16 @@ TEST_F(DeembedStandardTest, TwoLinesGiveTheSameYdWithGaussAndCholesky) {
   {
     Matrix Z(10);
     fill(Z.m);
-    ASSERT_EQ(DeembedFilledStandard(Z.m, Ychol.m, x, b, 10, numbering_, cells_, wall_, plane_, 0, 0),
+    ASSERT_EQ(DeembedFilledStandard(FrequencyStateAt(5), Z.m, Ychol.m, x, b, 10, numbering_, cells_, wall_,
+                                    plane_, 0, 0),
               TDeembedOutcome::Done);
   }
   NetworkServices.GaussSolverChosen = [] { return true; };
   {
     Matrix Z(10);
     fill(Z.m);
-    ASSERT_EQ(DeembedFilledStandard(Z.m, Ygauss.m, x, b, 10, numbering_, cells_, wall_, plane_, 0, 0),
+    ASSERT_EQ(DeembedFilledStandard(FrequencyStateAt(5), Z.m, Ygauss.m, x, b, 10, numbering_, cells_, wall_,
+                                    plane_, 0, 0),
               TDeembedOutcome::Done);
   }
   for (int i = 0; i < 4; ++i)
@@ -296,21 +320,19 @@ class DeembedPortsTest : public ::testing::Test {
 protected:
   struct Saved {
     int nSubs = NSubs, levels = NumConductorLevels;
-    LayerComplexArray eps = EpsLayer, mu = MuLayer, oe = OmegaEpsLayer, om = OmegaMuLayer;
+    LayerComplexArray eps = EpsLayer, mu = MuLayer;
     LayerRealArray h = HLayer, nf = NfFactorLayer;
     LayerIntArray nfy = NfyLayer;
-    std::array<bool, 11> flags = {TopWallClosed, BottomWallClosed, TopWallPMC,     BottomWallPMC,
-                                  TopWallOpen,   BottomWallOpen,   RightWallPMC,   LowerWallPMC,
-                                  Mode25D,       AbortRequested,   FillingStandard};
-    double evanescent = EvanescentFactor, f = FreqGHz, k0 = K0, k0sq = K0Squared;
-    Complesso oe0 = OmegaEps0, om0 = OmegaMu0;
+    std::array<bool, 10> flags = {TopWallClosed, BottomWallClosed, TopWallPMC,   BottomWallPMC,
+                                  TopWallOpen,   BottomWallOpen,   RightWallPMC, LowerWallPMC,
+                                  Mode25D,       AbortRequested};
+    double evanescent = EvanescentFactor;
   };
   void SetUp() override {
     saved_ = std::make_unique<Saved>();
     NSubs = 5;
     NumConductorLevels = 1;
     const double eps[] = {1, 9.8, 1, 1, 1}, h[] = {1e-3, 0.635e-3, 0.2e-3, 2e-3, 3e-3};
-    SetFrequencyValues(5);
     for (int i = 1; i <= 5; ++i) {
       EpsLayer[i] = {eps[i - 1], 0.0};
       MuLayer[i] = {1, 0};
@@ -318,12 +340,10 @@ protected:
       NfyLayer[i] = 1;
       NfFactorLayer[i] = 1;
     }
-    SetLayerFrequencyValues();
     TopWallClosed = BottomWallClosed = true;
     TopWallPMC = BottomWallPMC = TopWallOpen = BottomWallOpen = false;
     RightWallPMC = LowerWallPMC = Mode25D = AbortRequested = false;
     RightWallSymmetry = LowerWallSymmetry = false;
-    FillingStandard = true;
     EvanescentFactor = 3;
     NetworkServices = {};
     LayoutServices = {};
@@ -366,8 +386,10 @@ protected:
     rq_.N = n_, rq_.numX = 5;
     rq_.NMax = rq_.MMax = rq_.NMaxApp = rq_.MMaxApp = 3;
     rq_.a = 4e-3, rq_.b = 8e-3;
-    rq_.K0 = rq_.K0Asymp = K0;
-    rq_.K0Squared = rq_.K0AsympSquared = K0Squared;
+    fs_ = FrequencyStateAt(5);
+    rq_.frequency = &fs_;
+    rq_.K0 = rq_.K0Asymp = fs_.k0;
+    rq_.K0Squared = rq_.K0AsympSquared = fs_.k0Squared;
     rq_.CellModeCoefficients = coefficients_;
     for (int k = 0; k < 2; ++k) {
       wall_.push_back(std::make_unique<TEdgePort>());
@@ -383,15 +405,13 @@ protected:
     SetProcessMessagesHook({});
     const Saved& s = *saved_;
     NSubs = s.nSubs, NumConductorLevels = s.levels, EpsLayer = s.eps, MuLayer = s.mu;
-    OmegaEpsLayer = s.oe, OmegaMuLayer = s.om, HLayer = s.h, NfFactorLayer = s.nf, NfyLayer = s.nfy;
-    bool* flags[] = {&TopWallClosed, &BottomWallClosed, &TopWallPMC,     &BottomWallPMC,
-                     &TopWallOpen,   &BottomWallOpen,   &RightWallPMC,   &LowerWallPMC,
-                     &Mode25D,       nullptr,           &FillingStandard};
-    for (std::size_t k = 0; k < 11; ++k)
+    HLayer = s.h, NfFactorLayer = s.nf, NfyLayer = s.nfy;
+    bool* flags[] = {&TopWallClosed,  &BottomWallClosed, &TopWallPMC,   &BottomWallPMC, &TopWallOpen,
+                     &BottomWallOpen, &RightWallPMC,     &LowerWallPMC, &Mode25D,       nullptr};
+    for (std::size_t k = 0; k < 10; ++k)
       if (flags[k] != nullptr) *flags[k] = s.flags[k];
     AbortRequested = s.flags[9]; // shared by every thread: not a plain bool
-    EvanescentFactor = s.evanescent, FreqGHz = s.f, K0 = s.k0, K0Squared = s.k0sq;
-    OmegaEps0 = s.oe0, OmegaMu0 = s.om0;
+    EvanescentFactor = s.evanescent;
   }
 
   std::unique_ptr<Saved> saved_;
@@ -405,6 +425,7 @@ protected:
   NfyType subStart_{};
   int n_ = 0;
   std::vector<double> coefficients_;
+  TFrequencyState fs_;
   TFillRequest rq_;
   TPortList wall_, plane_;
 };
@@ -414,6 +435,7 @@ protected:
 TEST_F(DeembedPortsTest, FillsAndSolvesTheStandardBetweenConductorEndWalls) {
   const auto run = [&](int side, bool rightPMC) {
     RightWallPMC = rightPMC;
+    fs_ = FrequencyStateAt(5); // the main box's walls
     Matrix Z(n_), Yd(2);
     AsymptoticMatrix m1, m2;
     std::vector<Complesso> x(static_cast<std::size_t>(n_)), b(static_cast<std::size_t>(n_));

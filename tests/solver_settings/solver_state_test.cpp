@@ -45,8 +45,9 @@ TEST(InitSolverDefaults, GivesFiveLayerStackBetweenConductorWalls) {
   EXPECT_TRUE(BottomWallClosed);
   EXPECT_FALSE(TopWallPMC || BottomWallPMC || RightWallPMC || LowerWallPMC);
   EXPECT_FALSE(TopWallOpen);
-  EXPECT_EQ(K0, 20.958447283302906);
-  EXPECT_EQ(K0Squared, 20.958447283302906 * 20.958447283302906);
+  const TFrequencyState at1GHz = FrequencyStateAt(1);
+  EXPECT_EQ(at1GHz.k0, 20.958447283302906);
+  EXPECT_EQ(at1GHz.k0Squared, 20.958447283302906 * 20.958447283302906);
   EXPECT_EQ(K0PerGHz, FreeSpaceK0PerGHz);
   EXPECT_TRUE(FileErrorText.empty());
   EXPECT_EQ(NumConductorLevels, 1);
@@ -82,6 +83,41 @@ TEST(NewProjectFolder, LastFolderElseStartingFolderNeverTheProgramFolder) {
     EXPECT_EQ(NewProjectFolder(), c.want);
   }
   std::filesystem::current_path(before);
+}
+
+// The state is a copy of the stack at one frequency: omega eps0, omega mu0 and K0 scale with f,
+// each layer's omega eps and omega mu follow its complex values, and later changes of the
+// settings (the next frequency's expressions) leave a state already handed out as it was.
+TEST(FrequencyStateAt, CopiesTheStackAndScalesWithFrequency) {
+  InitSolverDefaults();
+  EpsLayer[2] = {9.8, -0.2};
+  MuLayer[2] = {2, 0};
+  RightWallPMC = true;
+  struct Case {
+    double f; // [GHz]
+  };
+  for (const Case c : {Case{1}, Case{2.5}, Case{40}}) {
+    SCOPED_TRACE(c.f);
+    const TFrequencyState s = FrequencyStateAt(c.f);
+    EXPECT_EQ(s.freqGHz, c.f);
+    EXPECT_EQ(s.k0, FreeSpaceK0PerGHz * c.f);
+    EXPECT_EQ(s.k0Squared, s.k0 * s.k0);
+    EXPECT_EQ(s.omegaEps0.Re, OmegaEps0PerGHz * c.f);
+    EXPECT_EQ(s.omegaMu0.Re, OmegaMu0PerGHz * c.f);
+    EXPECT_EQ(s.nSubs, 5);
+    EXPECT_EQ(s.hLayer[2], HLayer[2]);
+    EXPECT_DOUBLE_EQ(s.omegaEpsLayer[2].Re, 9.8 * OmegaEps0PerGHz * c.f);
+    EXPECT_DOUBLE_EQ(s.omegaEpsLayer[2].Im, -0.2 * OmegaEps0PerGHz * c.f);
+    EXPECT_DOUBLE_EQ(s.omegaMuLayer[2].Re, 2 * OmegaMu0PerGHz * c.f);
+    EXPECT_TRUE(s.rightWallPMC);
+    EXPECT_FALSE(s.lowerWallPMC || s.fillingStandard);
+  }
+  const TFrequencyState before = FrequencyStateAt(3);
+  EpsLayer[2].Re = 4;
+  HLayer[2] = 1;
+  EXPECT_EQ(before.epsLayer[2].Re, 9.8);
+  EXPECT_EQ(before.hLayer[2], 0.001);
+  InitSolverDefaults();
 }
 
 TEST(MaxLayerPermittivity, LargestRealPartOfCountedLayersOnly) {
