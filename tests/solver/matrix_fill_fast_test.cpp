@@ -311,7 +311,7 @@ TEST_F(FastFillTest, FastFillEqualsTheReferenceToRoundOff) {
       {"active bricks, later pass", false, false, false, false, true, true, 3},
       {"no z modes: loop 2 only", false, false, false, false, false, false, 4, 0},
   };
-  for (const Case& c : all) { // LOCALHASH
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
@@ -321,9 +321,6 @@ TEST_F(FastFillTest, FastFillEqualsTheReferenceToRoundOff) {
     const FillOutput fast = Run(true);
     ASSERT_TRUE(ref.result.modesComplete);
     ExpectSame(fast, ref, c.name);
-    for (std::size_t i = 0; i < v.size() * sizeof(Complesso); ++i)
-        std::printf("HASH %s %s Z=%016llx M1=%016llx M2=%016llx M3=%016llx\n", c.name.c_str(),
-                    o == &ref ? "ref" : "fast", (unsigned long long)h(o->Z), (unsigned long long)h(o->M1),
   }
 }
 

@@ -407,7 +407,7 @@ MaterialDialog::MaterialDialog(QWidget* parent) : ModelDialog(parent) {
   bg->addRow(apply);
   pc->addWidget(box);
   // The project's own setting: saved with it and applied by every de-embedding road.
-  pc->addWidget(Check(
+  pc->addWidget(BoundCheck(
       b, "cbCorrect", "Correct calibration near resonance", [] { return ProjectSolverData.cbCorrect; },
       [](bool on) {
         // Only the export changes: the stored results stay valid, the project must be saved.
