@@ -115,8 +115,8 @@ TEST(EditorCommands, EachButtonAndEntryReachesItsTarget) {
       EXPECT_TRUE(row.ran()) << row.name;
     }
     // A window kind not built stays disabled with its hint.
-    EXPECT_FALSE(button("ToolBAddAntennaPolarPlot")->isEnabled());
-    EXPECT_FALSE(button("ToolBAddAntennaPolarPlot")->toolTip().isEmpty());
+    EXPECT_FALSE(button("ToolBAddcontourPLot")->isEnabled());
+    EXPECT_FALSE(button("ToolBAddcontourPLot")->toolTip().isEmpty());
     FmDataBrowser.FormDestroy();
   }
   // The chart kind goes with this frame.
