@@ -193,9 +193,7 @@ void InstallCoreWiring() {
            MessageDlg("Execute script " + pathName, mtConfirmation, mbYesNo, mrNo) == mrYes;
   };
   // The post-processing windows de-embed the current simulation as the export command does.
-  NetdataServices.ExportEnvironmentNow = [] {
-    return ProjectExportEnvironment();
-  };
+  NetdataServices.ExportEnvironmentNow = [] { return ProjectExportEnvironment(); };
   RunServices.Store = &store;
   RunServices.Environment = &environment;
   RunServices.Presentation = &logPresentation;

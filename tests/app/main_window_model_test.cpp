@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "frame/main_window_model.h"
-#include "frame/main_window_title.h"
 #include "config_dir_fixture.h"
 #include "frame/main_window_model.h"
+#include "frame/main_window_title.h"
 
 namespace quelmar {
 

@@ -8,7 +8,6 @@
 #include "app/single_instance.h"
 #include "app/ui/app_windows.h"
 #include "app/ui/help_service.h"
-#include "frame/ui/main_window.h"
 #include "app/ui/qt_platform.h"
 #include "editor/edit_shape_window.h"
 #include "frame/main_window_model.h"

@@ -15,9 +15,9 @@
 #include <QVBoxLayout>
 
 #include "app/preferences_controls.h"
-#include "frame/ui/model_binding.h"
 #include "editor/edit_shape_window.h"
 #include "frame/ui/dialog_widgets.h"
+#include "frame/ui/model_binding.h"
 #include "layout/state.h"
 #include "project/preferences.h"
 

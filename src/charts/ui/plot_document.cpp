@@ -3,14 +3,12 @@
 #include <QEvent>
 #include <QMdiSubWindow>
 
-#include "frame/ui/hide_on_close.h"
-#include "frame/ui/main_window.h"
-#include "frame/ui/print_preview_window.h"
 #include "charts/trace_settings.h"
 #include "charts/ui/plot_print.h"
 #include "charts/ui/plot_window.h"
 #include "frame/ui/hide_on_close.h"
 #include "frame/ui/main_window.h"
+#include "frame/ui/print_preview_window.h"
 #include "netdata/network_store.h"
 #include "platform/number_text.h"
 

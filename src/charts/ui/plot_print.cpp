@@ -4,9 +4,9 @@
 #include <QMenu>
 #include <qcustomplot.h>
 
+#include "charts/ui/plot_window.h"
 #include "frame/ui/print_preview_window.h"
 #include "frame/ui/slot_guard.h"
-#include "charts/ui/plot_window.h"
 
 namespace quelmar {
 

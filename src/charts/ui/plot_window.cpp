@@ -26,15 +26,13 @@
 #include <QVBoxLayout>
 #include <qcustomplot.h>
 
-#include "frame/ui/model_binding.h"
-#include "frame/ui/slot_guard.h"
 #include "charts/axis_scale.h"
 #include "charts/chart_services.h"
 #include "charts/measurements.h"
 #include "charts/ui/chart_dialogs.h"
-#include "netdata/data_browser.h"
 #include "frame/ui/model_binding.h"
 #include "frame/ui/slot_guard.h"
+#include "netdata/data_browser.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/number_text.h"

@@ -19,12 +19,12 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-#include "frame/ui/model_binding.h"
-#include "frame/ui/print_preview_window.h"
-#include "frame/ui/slot_guard.h"
 #include "charts/chart_services.h"
 #include "charts/ui/chart_dialogs.h"
 #include "charts/ui/smith_chart_widget.h"
+#include "frame/ui/model_binding.h"
+#include "frame/ui/print_preview_window.h"
+#include "frame/ui/slot_guard.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 

@@ -1,8 +1,8 @@
 #include "editor/ui/edit_form.h"
-#include "frame/ui/print_preview_window.h"
 #include "editor/rectangle_tool.h"
 #include "editor/ui/editor_icons.h"
 #include "editor/ui/editor_shortcuts.h"
+#include "frame/ui/print_preview_window.h"
 
 #include <QAction>
 #include <QApplication>

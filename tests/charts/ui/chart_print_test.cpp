@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "frame/ui/print_preview_window.h"
 #include "charts/ui/plot_print.h"
 #include "charts/ui/plot_window.h"
 #include "charts/ui/smith_plot_window.h"
+#include "frame/ui/print_preview_window.h"
 
 namespace quelmar {
 namespace {

@@ -16,14 +16,14 @@
 #include <string>
 
 #include "app/frame_host.h"
-#include "frame/main_window_model.h"
 #include "app/startup.h"
 #include "app/ui/desktop_program.h"
-#include "frame/ui/main_window.h"
 #include "charts/ui/charts_windows.h"
 #include "design/ui/design_windows.h"
 #include "editor/edit_shape_window.h"
 #include "editor/ui/edit_form.h"
+#include "frame/main_window_model.h"
+#include "frame/ui/main_window.h"
 #include "netdata/data_browser.h"
 #include "netdata/ui/data_browser_window.h"
 #include "platform/dialogs.h"

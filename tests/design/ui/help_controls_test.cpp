@@ -17,11 +17,9 @@
 #include <vector>
 
 #include "app/frame_host.h"
-#include "frame/main_window_model.h"
 #include "app/startup.h"
 #include "app/ui/desktop_program.h"
 #include "app/ui/help_service.h"
-#include "frame/ui/main_window.h"
 #include "charts/ui/charts_windows.h"
 #include "design/ui/design_windows.h"
 #include "editor/box_dimensions_window.h"
@@ -36,6 +34,8 @@
 #include "editor/ui/polygon_dialog.h"
 #include "editor/ui/slanting_dialog.h"
 #include "editor/ui/translate_dialog.h"
+#include "frame/main_window_model.h"
+#include "frame/ui/main_window.h"
 #include "netdata/data_browser.h"
 #include "netdata/ui/data_browser_window.h"
 #include "platform/dialogs.h"

@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "../../app/frame_fixture.h"
-#include "frame/main_window_model.h"
 #include "editor/edit_shape_window.h"
 #include "editor/ui/edit_form.h"
+#include "frame/main_window_model.h"
 #include "layout/port.h"
 #include "layout/shape.h"
 #include "layout/state.h"

@@ -8,11 +8,11 @@
 
 #include "../../app/config_dir_fixture.h"
 #include "app/frame_host.h"
-#include "frame/main_window_model.h"
 #include "app/startup.h"
 #include "app/ui/desktop_program.h"
 #include "editor/edit_shape_window.h"
 #include "editor/ui/edit_form.h"
+#include "frame/main_window_model.h"
 #include "netdata/data_browser.h"
 #include "netdata/ui/data_browser_window.h"
 #include "platform/dialogs.h"
