@@ -432,8 +432,8 @@ std::vector<std::string> SpiceModelCheckLines(const TSpiceModelCheck& check) {
       " GHz (50 ohm, double precision)"};
   if (!check.Good())
     lines.push_back("* WARNING: above the tolerance of " + Value(kSpiceModelTolerance) +
-                    ": simulators will not reproduce the data with this model; extract it from fewer "
-                    "frequency points");
+                    ": in double precision this netlist does not reliably reproduce its data; check it "
+                    "in the target simulator or extract it from fewer frequency points");
   return lines;
 }
 

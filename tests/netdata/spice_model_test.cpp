@@ -136,8 +136,12 @@ TEST(CheckSpiceModel, ReportsTheWorstDeviationAndWarnsAboveTheTolerance) {
     lines.push_back(".ENDS");
     const TSpiceModelCheck check = CheckSpiceModel(lines, c.source, fs, c.ports);
     EXPECT_EQ(check.Evaluated, c.evaluated) << c.what << ": " << check.Error;
-    if (c.evaluated && c.worst >= 0) EXPECT_NEAR(check.WorstDeltaS, c.worst, 1e-12) << c.what;
-    if (c.evaluated) EXPECT_EQ(check.Good(), !c.warned) << c.what;
+    if (c.evaluated) {
+      if (c.worst >= 0) {
+        EXPECT_NEAR(check.WorstDeltaS, c.worst, 1e-12) << c.what;
+      }
+      EXPECT_EQ(check.Good(), !c.warned) << c.what;
+    }
     const std::vector<std::string> report = SpiceModelCheckLines(check);
     ASSERT_FALSE(report.empty());
     bool warned = false;
@@ -146,7 +150,9 @@ TEST(CheckSpiceModel, ReportsTheWorstDeviationAndWarnsAboveTheTolerance) {
       warned = warned || line.starts_with("* WARNING");
     }
     EXPECT_EQ(warned, c.warned) << c.what;
-    if (c.evaluated) EXPECT_NE(report[0].find("Worst deviation"), std::string::npos) << c.what;
+    if (c.evaluated) {
+      EXPECT_NE(report[0].find("Worst deviation"), std::string::npos) << c.what;
+    }
   }
 }
 
