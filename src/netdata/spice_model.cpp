@@ -270,8 +270,12 @@ std::string UpperWord(const std::string& line, std::size_t& at) {
   return line.substr(start, at - start);
 }
 
-// Gaussian elimination with partial pivoting of the N x N system A X = B (B: N x P, row-major),
-// X left in B. Small dense systems: a library call costs more than it saves here.
+// SPICE solvers keep a diagonal pivot unless it is this much smaller than its column's largest
+// entry, for sparsity; the growth it allows is where badly scaled netlists lose their digits.
+constexpr double kPivotThreshold = 1e-3;
+
+// Gaussian elimination with diagonal-preferring threshold pivoting of the N x N system A X = B (B: N x P,
+// row-major), X left in B. LAPACK always takes the largest pivot, which a SPICE solver does not.
 bool SolveInPlace(std::vector<Cx>& A, std::vector<Cx>& B, int N, int P) {
   auto a = [&](int r, int c) -> Cx& { return A[static_cast<std::size_t>(r) * N + c]; };
   auto b = [&](int r, int c) -> Cx& { return B[static_cast<std::size_t>(r) * P + c]; };
@@ -280,6 +284,7 @@ bool SolveInPlace(std::vector<Cx>& A, std::vector<Cx>& B, int N, int P) {
     for (int r = k + 1; r < N; ++r)
       if (std::abs(a(r, k)) > std::abs(a(pivot, k))) pivot = r;
     if (a(pivot, k) == Cx(0, 0)) return false;
+    if (std::abs(a(k, k)) >= kPivotThreshold * std::abs(a(pivot, k))) pivot = k;
     if (pivot != k) {
       for (int c = 0; c < N; ++c)
         std::swap(a(k, c), a(pivot, c));
@@ -351,21 +356,36 @@ bool EvaluateSpiceSubckt(const std::vector<std::string>& lines, const std::vecto
     for (const std::string& name : d->fConnectionList)
       index.emplace(UpperAscii(name), static_cast<int>(index.size()));
   }
-  const int N = static_cast<int>(index.size()), P = static_cast<int>(ports.size());
+  // Inductors carry their current as an unknown of its own, as in SPICE's modified nodal analysis.
+  std::vector<int> branch(devices.size(), -1);
+  int unknowns = static_cast<int>(index.size());
+  for (std::size_t d = 0; d < devices.size(); ++d)
+    if (devices[d]->fKind == 'L') branch[d] = unknowns++;
+  const int N = unknowns, P = static_cast<int>(ports.size());
   constexpr double kZ0 = 50; // [ohm]
   for (double f : fGHz) {
     const double w = f * kTwoPiGiga;
     std::vector<Cx> Y(static_cast<std::size_t>(N) * N), V(static_cast<std::size_t>(N) * P);
     auto at = [N](std::vector<Cx>& m, int r, int c) -> Cx& { return m[static_cast<std::size_t>(r) * N + c]; };
-    for (const auto& d : devices) {
-      const double v = d->fValue * UnitPrefixFactor(d->fUnit);
-      const Cx y = d->fKind == 'R'   ? Cx(1 / v)
-                   : d->fKind == 'G' ? Cx(v)
-                   : d->fKind == 'C' ? Cx(0, w * v)
-                                     : Cx(0, -1 / (w * v));
+    for (std::size_t e = 0; e < devices.size(); ++e) {
+      const TDevice& d = *devices[e];
+      const double v = d.fValue * UnitPrefixFactor(d.fUnit);
       std::vector<int> t;
-      for (const std::string& name : d->fConnectionList)
-        t.push_back(index[UpperAscii(name)]);
+      std::vector<double> sign;
+      for (std::size_t i = 0; i < d.fConnectionList.size(); ++i) {
+        t.push_back(index[UpperAscii(d.fConnectionList[i])]);
+        sign.push_back(i == 0 ? 1.0 : -1.0);
+      }
+      if (d.fKind == 'L') { // v_a - v_b - j w L i = 0, and i leaves a and enters b
+        const int br = branch[e];
+        for (std::size_t i = 0; i < t.size(); ++i) {
+          at(Y, t[i], br) += sign[i];
+          at(Y, br, t[i]) += sign[i];
+        }
+        at(Y, br, br) -= Cx(0, w * v);
+        continue;
+      }
+      const Cx y = d.fKind == 'R' ? Cx(1 / v) : d.fKind == 'G' ? Cx(v) : Cx(0, w * v);
       for (int a : t)
         for (int b : t)
           at(Y, a, b) += a == b ? y : -y;

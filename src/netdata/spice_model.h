@@ -33,12 +33,12 @@ Complesso RationalValue(const TVector& num, int numDeg, const TVector& den, int 
 void CountDistinctRoots(TVector& re, TVector& im, int ub, int& nReal, int& nComplex);
 
 // The port scattering matrices [50 ohm] of the first ".SUBCKT" block of lines at each frequency
-// [GHz]: nodal analysis of the written R, L, C and G values in double precision (every element an
-// admittance, elimination with partial pivoting), every port driven in turn behind 50 ohm while
-// the others see 50 ohm. Where the values span many decades with cancelling signs the figures
-// are round-off, as any double-precision simulator's are, only differently so; this form errs
-// towards the larger miss. False with the error text set when the block cannot be read or its
-// nodal matrix is singular.
+// [GHz], found as a SPICE simulator finds them: modified nodal analysis of the written R, L, C
+// and G values in double precision (inductor currents as unknowns, diagonal pivots kept unless
+// 1000 times smaller than their column's largest entry), every port driven in turn behind
+// 50 ohm while the others see 50 ohm. Where the values span many decades with cancelling signs
+// the figures are round-off, as every simulator's are, only differently so. False with the error
+// text set when the block cannot be read or its matrix is singular.
 bool EvaluateSpiceSubckt(const std::vector<std::string>& lines, const std::vector<double>& fGHz,
                          std::vector<OwnedComplexMatrix>& S, std::string& error);
 

@@ -170,8 +170,8 @@ TEST(SpiceModelPeer, ReportedDeviationMatchesNgspiceOnTheOpenStub) {
     } else {
       // Beyond double precision the figure itself is round-off and depends on the order of
       // elimination; both miss the same fit point by far more than the tolerance.
-      EXPECT_GT(check.WorstDeltaS, 100 * kSpiceModelTolerance);
-      EXPECT_GT(worst, 100 * kSpiceModelTolerance);
+      EXPECT_GT(check.WorstDeltaS, 10 * kSpiceModelTolerance);
+      EXPECT_GT(worst, 10 * kSpiceModelTolerance);
       EXPECT_EQ(check.AtGHz, at);
     }
   }
