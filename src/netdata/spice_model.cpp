@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <map>
 
+#include "netdata/net_conversions.h"
 #include "numerics/fit_solve.h"
 #include "numerics/geometry.h"
 #include "numerics/real_eigen.h"
@@ -255,6 +257,204 @@ void ExtractFosterModel(const MatrixList& matrices, const std::vector<double>& f
       FitBranch(B, x, wc, k, l, k == l ? 0 : l + 1, noSvd, counters, lines);
     }
   lines.push_back(".ENDS");
+}
+
+namespace {
+
+std::string UpperWord(const std::string& line, std::size_t& at) {
+  while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+    ++at;
+  const std::size_t start = at;
+  while (at < line.size() && line[at] != ' ' && line[at] != '\t')
+    ++at;
+  return line.substr(start, at - start);
+}
+
+// SPICE solvers keep a diagonal pivot unless it is this much smaller than its column's largest
+// entry, for sparsity; the growth it allows is where badly scaled netlists lose their digits.
+constexpr double kPivotThreshold = 1e-3;
+
+// Gaussian elimination with diagonal-preferring threshold pivoting of the N x N system A X = B (B: N x P,
+// row-major), X left in B. LAPACK always takes the largest pivot, which a SPICE solver does not.
+bool SolveInPlace(std::vector<Cx>& A, std::vector<Cx>& B, int N, int P) {
+  auto a = [&](int r, int c) -> Cx& { return A[static_cast<std::size_t>(r) * N + c]; };
+  auto b = [&](int r, int c) -> Cx& { return B[static_cast<std::size_t>(r) * P + c]; };
+  for (int k = 0; k < N; ++k) {
+    int pivot = k;
+    for (int r = k + 1; r < N; ++r)
+      if (std::abs(a(r, k)) > std::abs(a(pivot, k))) pivot = r;
+    if (a(pivot, k) == Cx(0, 0)) return false;
+    if (std::abs(a(k, k)) >= kPivotThreshold * std::abs(a(pivot, k))) pivot = k;
+    if (pivot != k) {
+      for (int c = 0; c < N; ++c)
+        std::swap(a(k, c), a(pivot, c));
+      for (int c = 0; c < P; ++c)
+        std::swap(b(k, c), b(pivot, c));
+    }
+    for (int r = k + 1; r < N; ++r) {
+      const Cx m = a(r, k) / a(k, k);
+      if (m == Cx(0, 0)) continue;
+      for (int c = k; c < N; ++c)
+        a(r, c) -= m * a(k, c);
+      for (int c = 0; c < P; ++c)
+        b(r, c) -= m * b(k, c);
+    }
+  }
+  for (int r = N - 1; r >= 0; --r)
+    for (int c = 0; c < P; ++c) {
+      Cx sum = b(r, c);
+      for (int j = r + 1; j < N; ++j)
+        sum -= a(r, j) * b(j, c);
+      b(r, c) = sum / a(r, r);
+    }
+  return true;
+}
+
+} // namespace
+
+bool EvaluateSpiceSubckt(const std::vector<std::string>& lines, const std::vector<double>& fGHz,
+                         std::vector<OwnedComplexMatrix>& S, std::string& error) {
+  S.clear();
+  error.clear();
+  std::size_t head = 0;
+  std::vector<std::string> ports;
+  for (; head < lines.size(); ++head) {
+    std::size_t at = 0;
+    if (UpperAscii(UpperWord(lines[head], at)) != ".SUBCKT") continue;
+    UpperWord(lines[head], at); // the model's name
+    for (std::string node = UpperWord(lines[head], at); !node.empty(); node = UpperWord(lines[head], at))
+      ports.push_back(UpperAscii(node));
+    break;
+  }
+  if (head == lines.size() || ports.empty()) {
+    error = "no .SUBCKT line with port nodes";
+    return false;
+  }
+  std::vector<std::string> body;
+  std::size_t end = head + 1;
+  for (; end < lines.size(); ++end) {
+    std::size_t at = 0;
+    if (UpperAscii(UpperWord(lines[end], at)) == ".ENDS") break;
+    body.push_back(lines[end]);
+  }
+  if (end == lines.size()) {
+    error = "no .ENDS line";
+    return false;
+  }
+  const TDeviceList devices = ParseNetlist(body, error);
+  if (!error.empty()) return false;
+
+  // Ports first, then the internal nodes in order of appearance; ground is not a node.
+  std::map<std::string, int> index;
+  for (const std::string& p : ports)
+    index.emplace(p, static_cast<int>(index.size()));
+  for (const auto& d : devices) {
+    if (std::string("RLCG").find(d->fKind) == std::string::npos) {
+      error = std::string("element kind ") + d->fKind + " is not evaluated";
+      return false;
+    }
+    for (const std::string& name : d->fConnectionList)
+      index.emplace(UpperAscii(name), static_cast<int>(index.size()));
+  }
+  // Inductors carry their current as an unknown of its own, as in SPICE's modified nodal analysis.
+  std::vector<int> branch(devices.size(), -1);
+  int unknowns = static_cast<int>(index.size());
+  for (std::size_t d = 0; d < devices.size(); ++d)
+    if (devices[d]->fKind == 'L') branch[d] = unknowns++;
+  const int N = unknowns, P = static_cast<int>(ports.size());
+  constexpr double kZ0 = 50; // [ohm]
+  for (double f : fGHz) {
+    const double w = f * kTwoPiGiga;
+    std::vector<Cx> Y(static_cast<std::size_t>(N) * N), V(static_cast<std::size_t>(N) * P);
+    auto at = [N](std::vector<Cx>& m, int r, int c) -> Cx& { return m[static_cast<std::size_t>(r) * N + c]; };
+    for (std::size_t e = 0; e < devices.size(); ++e) {
+      const TDevice& d = *devices[e];
+      const double v = d.fValue * UnitPrefixFactor(d.fUnit);
+      std::vector<int> t;
+      std::vector<double> sign;
+      for (std::size_t i = 0; i < d.fConnectionList.size(); ++i) {
+        t.push_back(index[UpperAscii(d.fConnectionList[i])]);
+        sign.push_back(i == 0 ? 1.0 : -1.0);
+      }
+      if (d.fKind == 'L') { // v_a - v_b - j w L i = 0, and i leaves a and enters b
+        const int br = branch[e];
+        for (std::size_t i = 0; i < t.size(); ++i) {
+          at(Y, t[i], br) += sign[i];
+          at(Y, br, t[i]) += sign[i];
+        }
+        at(Y, br, br) -= Cx(0, w * v);
+        continue;
+      }
+      const Cx y = d.fKind == 'R' ? Cx(1 / v) : d.fKind == 'G' ? Cx(v) : Cx(0, w * v);
+      for (int a : t)
+        for (int b : t)
+          at(Y, a, b) += a == b ? y : -y;
+    }
+    // Norton form of a 2 V source behind 50 ohm: the incident wave is 1, so V - 1 is S.
+    for (int p = 0; p < P; ++p) {
+      at(Y, p, p) += 1 / kZ0;
+      V[static_cast<std::size_t>(p) * P + p] = 2 / kZ0;
+    }
+    OwnedComplexMatrix s(P, P);
+    bool finite = SolveInPlace(Y, V, N, P);
+    for (int i = 0; i < P; ++i)
+      for (int k = 0; k < P; ++k) {
+        const Cx v = V[static_cast<std::size_t>(i) * P + k] - (i == k ? 1.0 : 0.0);
+        finite = finite && std::isfinite(v.real()) && std::isfinite(v.imag());
+        s[i][k] = FromCx(v);
+      }
+    if (!finite) {
+      error = "singular nodal matrix at " + Value(f) + " GHz";
+      S.clear();
+      return false;
+    }
+    S.push_back(std::move(s));
+  }
+  return true;
+}
+
+TSpiceModelCheck CheckSpiceModel(const std::vector<std::string>& lines, const MatrixList& matrices,
+                                 const std::vector<double>& frequencies, int n) {
+  TSpiceModelCheck check;
+  const std::size_t P = std::min(matrices.size(), frequencies.size());
+  std::vector<OwnedComplexMatrix> model;
+  const std::vector<double> fs(frequencies.begin(), frequencies.begin() + static_cast<std::ptrdiff_t>(P));
+  if (!EvaluateSpiceSubckt(lines, fs, model, check.Error)) return check;
+  if (model.empty() || model[0].Rows() != n) {
+    check.Error = "the model has " + std::to_string(model.empty() ? 0 : model[0].Rows()) +
+                  " ports, the data " + std::to_string(n);
+    return check;
+  }
+  check.Evaluated = true;
+  check.AtGHz = fs.empty() ? 0 : fs[0];
+  for (std::size_t q = 0; q < P; ++q) {
+    OwnedComplexMatrix source(n, n);
+    PComplexMatrix s = source.Get();
+    ConvertYToS(s, matrices[q].Get(), n, {50, 0});
+    for (int i = 0; i < n; ++i)
+      for (int k = 0; k < n; ++k) {
+        const double d = std::abs(ToCx(model[q][i][k]) - ToCx(source[i][k]));
+        if (!(d <= check.WorstDeltaS)) { // a NaN is the worst of all
+          check.WorstDeltaS = d;
+          check.AtGHz = fs[q];
+        }
+      }
+  }
+  return check;
+}
+
+std::vector<std::string> SpiceModelCheckLines(const TSpiceModelCheck& check) {
+  if (!check.Evaluated)
+    return {"* WARNING: the model cannot be evaluated (" + check.Error + "); do not use it"};
+  std::vector<std::string> lines = {
+      "* Worst deviation of the model from its data at the fit points: |dS| = " +
+      FloatToStrF(check.WorstDeltaS, FloatFormat::General, 3, 0) + " at " + Value(check.AtGHz) +
+      " GHz (50 ohm, double precision)"};
+  if (!check.Good())
+    lines.push_back("* WARNING: above the tolerance of " + Value(kSpiceModelTolerance) +
+                    ": in double precision this netlist does not reliably reproduce its data; check it "
+                    "in the target simulator or extract it from fewer frequency points");
+  return lines;
 }
 
 } // namespace quelmar

@@ -6,6 +6,7 @@
 #include "netdata/spice_model.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/message_log.h"
 #include "platform/pascal_text.h"
 #include "solver_settings/solver_state.h"
 
@@ -41,6 +42,17 @@ void TFmSpiceDialog::EstraiFoster() {
   std::vector<std::string> lines;
   const std::string model = ChangeFileExt(ExtractFileName(ProjectFileName), "");
   ExtractFosterModel(*data.Matrices, *data.Frequencies, data.Ports, model, lines, NoSvd);
+  // An interpolation of many points can be exact on paper and still beyond double precision
+  // (element values over 27 decades, half of them negative): the written netlist is evaluated
+  // as a simulator would, and what it misses is told beside it and in the log.
+  if (lines.size() > 1 && lines.back() == ".ENDS") {
+    const TSpiceModelCheck check = CheckSpiceModel(lines, *data.Matrices, *data.Frequencies, data.Ports);
+    const std::string who = Caption.empty() ? "SPICE model " + model : Caption;
+    for (const std::string& line : SpiceModelCheckLines(check)) {
+      lines.push_back(line);
+      LogAdd(who + ": " + line.substr(2));
+    }
+  }
   // Successive extractions accumulate.
   std::string text = Memo1;
   for (const std::string& line : lines) {

@@ -7,6 +7,7 @@
 #include "circuit_fixtures.h"
 #include "netdata/net_conversions.h"
 #include "netdata/spice_model.h"
+#include "netdata/touchstone_import.h"
 #include "ngspice_peer.h"
 #include "numerics/physical_constants.h"
 #include "platform/number_text.h"
@@ -113,6 +114,68 @@ TEST(SpiceModelPeer, ExtractedModelReproducesTheDataInOurSolverAndInNgspice) {
       for (int j = 0; j < 2; ++j)
         EXPECT_NEAR(std::abs(peer[k][i][j] - Cx(expected[i][j].Re, expected[i][j].Im)), 0, 1e-6) << fs[k];
   }
+}
+
+// The open-stub example's de-embedded Y at 17 points (3 to 7 GHz) interpolates exactly into a
+// model with elements over 27 decades, half of them negative, which no double-precision
+// evaluation reproduces; its last five points (6 to 7 GHz) give a model that does. The check must say so as
+// ngspice finds it: the same verdict, the worst miss at the same fit point, and for the good model
+// the same deviation.
+TEST(SpiceModelPeer, ReportedDeviationMatchesNgspiceOnTheOpenStub) {
+  CreateResultLists();
+  std::string error;
+  LoadNetMatrixFromFile(QUELMAR_TEST_DATA "/netdata/open_stub_17.y2p", error);
+  ASSERT_EQ(error, "");
+  ASSERT_EQ(ExtFrequencyLists[0].size(), 17u);
+  const struct {
+    std::size_t first;
+    bool good;
+  } cases[] = {{0, false}, {12, true}};
+  for (const auto& c : cases) {
+    MatrixList data;
+    std::vector<double> fs;
+    for (std::size_t k = c.first; k < ExtFrequencyLists[0].size(); ++k) {
+      fs.push_back(ExtFrequencyLists[0][k]);
+      data.push_back(OwnedComplexMatrix::CopyOf(ExtMatrixLists[0][k].Get(), 2, 2));
+    }
+    std::vector<std::string> lines;
+    ExtractFosterModel(data, fs, 2, "stub", lines);
+    ASSERT_EQ(lines.back(), ".ENDS");
+    const TSpiceModelCheck check = CheckSpiceModel(lines, data, fs, 2);
+    ASSERT_TRUE(check.Evaluated) << check.Error;
+    EXPECT_EQ(check.Good(), c.good) << fs.size() << " points: " << check.WorstDeltaS;
+    if (!NgspiceAvailable()) continue;
+    std::string body;
+    for (const std::string& line : lines)
+      body += line + "\n";
+    const auto peer = NgspiceS(body + "XM p1 p2 stub", 2, fs, "stub" + std::to_string(fs.size()));
+    double worst = 0, at = 0;
+    for (std::size_t k = 0; k < fs.size(); ++k) {
+      const OwnedComplexMatrix expected = ToS(data[k]);
+      for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j) {
+          const double d = std::abs(peer[k][i][j] - Cx(expected[i][j].Re, expected[i][j].Im));
+          if (d > worst) {
+            worst = d;
+            at = fs[k];
+          }
+        }
+    }
+    std::printf("%zu points: worst |dS| reported %.3g at %g GHz, ngspice %.3g at %g GHz\n", fs.size(),
+                check.WorstDeltaS, check.AtGHz, worst, at);
+    EXPECT_EQ(worst <= kSpiceModelTolerance, c.good) << worst;
+    if (c.good) {
+      // Elements over many decades leave some round-off even here, far below the tolerance.
+      EXPECT_NEAR(check.WorstDeltaS, worst, 1e-2 * kSpiceModelTolerance);
+    } else {
+      // Beyond double precision the figure itself is round-off and depends on the order of
+      // elimination; both miss the same fit point by far more than the tolerance.
+      EXPECT_GT(check.WorstDeltaS, 10 * kSpiceModelTolerance);
+      EXPECT_GT(worst, 10 * kSpiceModelTolerance);
+      EXPECT_EQ(check.AtGHz, at);
+    }
+  }
+  CreateResultLists();
 }
 
 } // namespace

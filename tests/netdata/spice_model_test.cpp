@@ -91,6 +91,71 @@ TEST(ExtractFosterModel, RecoversTheElementsOfAnExactlyFittingBranch) {
   }
 }
 
+// Written models against the data they stand for: a deviation below the tolerance is reported
+// plainly, one above it (or a netlist that cannot be evaluated) with a warning. The evaluation
+// reads the written text: ports from the header, ground "0", inductors and capacitors at the
+// data's own frequencies.
+TEST(CheckSpiceModel, ReportsTheWorstDeviationAndWarnsAboveTheTolerance) {
+  const std::vector<double> fs = {1.0, 2.0};
+  auto data = [&](std::complex<double> (*y)(double w), int n) {
+    MatrixList list;
+    for (double f : fs) {
+      const std::complex<double> v = y(6283185307.179586 * f);
+      OwnedComplexMatrix m(n, n);
+      for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c)
+          m[r][c] = r == c ? Complesso{v.real(), v.imag()} : Complesso{-v.real(), -v.imag()};
+      list.push_back(std::move(m));
+    }
+    return list;
+  };
+  auto conductance = [](double) { return std::complex<double>(0.02, 0); };
+  auto capacitor = [](double w) { return std::complex<double>(0, w * 1e-12); };
+  const struct {
+    const char* what;
+    MatrixList source;
+    int ports;
+    std::vector<std::string> body;
+    bool evaluated;
+    double worst; // |dS| expected, to 1e-12
+    bool warned;
+  } cases[] = {
+      {"exact resistor", data(conductance, 1), 1, {"R1 1 0 50"}, true, 0, false},
+      {"resistor 0.02 % off", data(conductance, 1), 1, {"R1 1 0 50.01"}, true, 0.01 / 100.01, false},
+      {"resistor 20 % off", data(conductance, 1), 1, {"R1 1 0 60"}, true, 10.0 / 110, true},
+      {"series resistor", data(conductance, 2), 2, {"R1 1 2 50"}, true, 0, false},
+      {"shunt for series", data(conductance, 2), 2, {"R1 1 0 50", "R2 2 0 50"}, true, 2.0 / 3, true},
+      {"capacitor", data(capacitor, 1), 1, {"* comment", "C1 1 0 1E-12"}, true, 0, false},
+      {"inductor for capacitor", data(capacitor, 1), 1, {"L1 1 0 1E-9"}, true, -1, true},
+      {"line element", data(conductance, 1), 1, {"T1 1 0 0.01 50 1"}, false, 0, true},
+      {"no port path", data(conductance, 1), 1, {"C1 2 3 1E-12"}, false, 0, true},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> lines = {"* model", std::string(".SUBCKT m 1") + (c.ports == 2 ? " 2" : "")};
+    lines.insert(lines.end(), c.body.begin(), c.body.end());
+    lines.push_back(".ENDS");
+    const TSpiceModelCheck check = CheckSpiceModel(lines, c.source, fs, c.ports);
+    EXPECT_EQ(check.Evaluated, c.evaluated) << c.what << ": " << check.Error;
+    if (c.evaluated) {
+      if (c.worst >= 0) {
+        EXPECT_NEAR(check.WorstDeltaS, c.worst, 1e-12) << c.what;
+      }
+      EXPECT_EQ(check.Good(), !c.warned) << c.what;
+    }
+    const std::vector<std::string> report = SpiceModelCheckLines(check);
+    ASSERT_FALSE(report.empty());
+    bool warned = false;
+    for (const std::string& line : report) {
+      EXPECT_EQ(line.substr(0, 2), "* ") << c.what;
+      warned = warned || line.starts_with("* WARNING");
+    }
+    EXPECT_EQ(warned, c.warned) << c.what;
+    if (c.evaluated) {
+      EXPECT_NE(report[0].find("Worst deviation"), std::string::npos) << c.what;
+    }
+  }
+}
+
 TEST(CountDistinctRoots, KeepsTheLastOfEqualRootsRealFirst) {
   TVector re = {1, 1, -2, -3, -3};
   TVector im = {0, 0, 4, 0, 0};

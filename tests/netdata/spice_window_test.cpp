@@ -7,7 +7,9 @@
 
 #include "netdata/network_store.h"
 #include "netdata/source_choice.h"
+#include "netdata/touchstone_import.h"
 #include "platform/dialogs.h"
+#include "platform/message_log.h"
 #include "solver_settings/solver_state.h"
 #include "temp_folder.h"
 
@@ -74,6 +76,32 @@ TEST_F(SpiceWindowTest, ExtractionFollowsTheInterpolationOptionsSolverChoice) {
     EXPECT_EQ(w.NoSvd, noSvd);
   }
   NetdataServices.FitWithoutSvd = nullptr;
+}
+
+// Each extraction is followed by how well the written netlist reproduces its source, in the
+// text and in the log; a model that misses its data is flagged in both.
+TEST_F(SpiceWindowTest, ExtractionReportsTheModelsDeviationInTheTextAndTheLog) {
+  std::string error;
+  LoadNetMatrixFromFile(QUELMAR_TEST_DATA "/netdata/open_stub_17.y2p", error);
+  ASSERT_EQ(error, "");
+  w.SourceItems.push_back("open_stub_17.y2p");
+  for (const int item : {1, 2}) {
+    FmEvents.ClearWindow1Click();
+    w.SetText("");
+    w.CDataSourceChange(item);
+    w.BExtractClick();
+    const bool bad = item == 2;
+    const std::size_t ends = w.Memo1.find(".ENDS\n* Worst deviation of the model from its data");
+    EXPECT_NE(ends, std::string::npos) << w.Memo1.substr(w.Memo1.size() > 400 ? w.Memo1.size() - 400 : 0);
+    EXPECT_EQ(w.Memo1.find("* WARNING") != std::string::npos, bad) << item;
+    ASSERT_EQ(FmEvents.Memo1.Lines.Count(), bad ? 2 : 1);
+    EXPECT_EQ(FmEvents.Memo1.Lines[0].rfind("SPICE model my amp: Worst deviation", 0), 0u)
+        << FmEvents.Memo1.Lines[0];
+    if (bad) {
+      EXPECT_EQ(FmEvents.Memo1.Lines[1].rfind("SPICE model my amp: WARNING", 0), 0u);
+    }
+  }
+  FmEvents.ClearWindow1Click();
 }
 
 // The flag stays set until the text is really written; the project file is never the target.
