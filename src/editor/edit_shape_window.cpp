@@ -743,11 +743,11 @@ void TFmEditShape::PlacePorts(TMyShape& s) {
       p.Top = s.Height / 2 + s.Top - 10;
       p.Left = s.Width / 2 + s.Left - 10;
     } else if (k == 5) {
-      p.Top = s.Top + static_cast<int>(Canvas.Height * p.PosInHostCond / BoxDimZ) - 10;
+      p.Top = s.Top + TruncatePixels(Canvas.Height * p.PosInHostCond / BoxDimZ) - 10;
       p.Left = s.Width / 2 + s.Left - 10;
     } else {
       p.Top = s.Height / 2 + s.Top - 10;
-      p.Left = s.Left + static_cast<int>(Canvas.Width * p.PosInHostCond / BoxDimX) - 10;
+      p.Left = s.Left + TruncatePixels(Canvas.Width * p.PosInHostCond / BoxDimX) - 10;
     }
     p.Layer = NSubs - s.DLayer - 1;
     p.Brush.Color = PortColor(current, p.kind);

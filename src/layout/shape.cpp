@@ -11,13 +11,19 @@
 namespace quelmar {
 
 int RoundHalfEven(double v) {
-  // Converting NaN or a value beyond int to int is undefined: pixels of such coordinates pin to
-  // the nearest end of the range (NaN to 0), far outside any picture.
+  // Converting NaN or a value beyond int to int is undefined, and pixels pinned at int's own ends
+  // overflow as soon as a width or an offset is added: such coordinates pin to +-2^28 pixels (NaN
+  // to 0), far outside any picture and still safe to add a few of.
+  constexpr double kPinned = 1 << 28;
   if (std::isnan(v)) return 0;
-  const double r = std::nearbyint(v);
-  if (r >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
-  if (r <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+  const double r = std::clamp(std::nearbyint(v), -kPinned, kPinned);
   return static_cast<int>(r);
+}
+
+int TruncatePixels(double v) {
+  constexpr double kPinned = 1 << 28; // as RoundHalfEven
+  if (std::isnan(v)) return 0;
+  return static_cast<int>(std::clamp(std::trunc(v), -kPinned, kPinned));
 }
 
 namespace {

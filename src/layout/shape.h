@@ -55,9 +55,11 @@ struct TPixelRect {
   int Bottom = 0;
 };
 
-// Half-to-even rounding of the platform's round(); NaN gives 0 and values beyond int its nearest
-// end.
+// Half-to-even rounding of the platform's round(); NaN gives 0 and values beyond +-2^28 pin there
+// (pixels of absurd coordinates stay outside any picture without overflowing later sums).
 int RoundHalfEven(double v);
+// A pixel count cut toward zero, pinned like RoundHalfEven.
+int TruncatePixels(double v);
 
 class TMyShape {
 public:

@@ -96,6 +96,14 @@ bool UsableLength(double v) {
   return std::isfinite(v) && std::fabs(v) <= kMaxCoordinate;
 }
 
+// A box narrower than a nanometre (or none: a width read as 0) leaves nothing to draw or mesh and
+// turns every position into infinite pixels.
+constexpr double kMinBoxDim = 1e-9; // [m]
+
+bool UsableBoxDim(double v) {
+  return UsableLength(v) && v >= kMinBoxDim;
+}
+
 // Positions, sizes, vertices and internal-port positions of shape `number` (from 1).
 void CheckShapeGeometry(GeometryReader& in, int number, const TMyShape& s, const TRealPointArray& vertices,
                         double posV, double posH) {
@@ -410,9 +418,10 @@ int ReadProjectGeometry(PascalTextReader& r, int v, ProjectGeometry& out) {
   h.SaveMatrix = in.Text() == "save matrix";
   if (in.Failed()) return in.Error();
   if (h.NSubs < 1 || h.NSubs > MaxLayers) return IoCode::kInvalidFormat;
-  if (!std::isfinite(h.LengthUnit) || !UsableLength(h.BoxDimX) || !UsableLength(h.BoxDimZ)) {
-    out.Fault = "the box size is not a number of metres within " + FloatToStr(kMaxCoordinate) + " m (" +
-                FloatToStr(h.BoxDimX) + " x " + FloatToStr(h.BoxDimZ) + ")";
+  if (!std::isfinite(h.LengthUnit) || !UsableBoxDim(h.BoxDimX) || !UsableBoxDim(h.BoxDimZ)) {
+    out.Fault = "the box size is not a number of metres from " + FloatToStr(kMinBoxDim) + " to " +
+                FloatToStr(kMaxCoordinate) + " m (" + FloatToStr(h.BoxDimX) + " x " + FloatToStr(h.BoxDimZ) +
+                ")";
     return IoCode::kInvalidFormat;
   }
 

@@ -160,17 +160,27 @@ TEST_F(ShapeTest, LayerHeights) {
 
 namespace quelmar {
 
-// Pixels of a shape whose coordinates are not finite or beyond int must not be undefined
-// conversions: they pin to the range, NaN to 0; halves still go to the even neighbour.
+// Pixels of a shape whose coordinates are not finite or absurdly large must not be undefined
+// conversions nor overflow when a width is added: they pin to +-2^28, NaN to 0; halves still go
+// to the even neighbour.
 TEST(RoundHalfEvenTest, HalvesGoToEvenAndOutOfRangeValuesPin) {
-  constexpr int kMax = std::numeric_limits<int>::max();
-  constexpr int kMin = std::numeric_limits<int>::min();
+  constexpr int kMax = 1 << 28;
+  constexpr int kMin = -kMax;
   const struct {
     double v;
     int want;
   } cases[] = {
-      {2.5, 2},          {3.5, 4},      {-2.5, -2},     {std::nan(""), 0},    {HUGE_VAL, kMax},
-      {-HUGE_VAL, kMin}, {1e300, kMax}, {-1e300, kMin}, {2147483647.4, kMax}, {-2147483648.4, kMin},
+      {2.5, 2},
+      {3.5, 4},
+      {-2.5, -2},
+      {std::nan(""), 0},
+      {HUGE_VAL, kMax},
+      {-HUGE_VAL, kMin},
+      {1e300, kMax},
+      {-1e300, kMin},
+      {2147483647.4, kMax},
+      {-2147483648.4, kMin},
+      {268435455.0, kMax - 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.v);

@@ -120,8 +120,9 @@ TEST(ProjectFormat, FailuresOfTheGeometryPart) {
   }
 }
 
-// A position, size or vertex that is no number or lies beyond a kilometre cannot be drawn or
-// meshed: the file is refused with a reason naming the shape, whatever field holds it.
+// A position, size or vertex that is no number or lies beyond a kilometre, or a box without
+// width, cannot be drawn or meshed: the file is refused with a reason naming the shape, whatever field holds
+// it.
 TEST(ProjectFormat, NonFiniteOrHugeGeometryIsRefusedWithItsReason) {
   const double inf = std::numeric_limits<double>::infinity();
   struct Case {
@@ -140,6 +141,8 @@ TEST(ProjectFormat, NonFiniteOrHugeGeometryIsRefusedWithItsReason) {
       {"huge vertex", vertex, -1e300, "shape 2 "},
       {"just beyond a kilometre", posx, 1000.5, "shape 1 "},
       {"infinite box", box, inf, "the box size"},
+      {"box of no width", box, 0.0, "the box size"},
+      {"box below a nanometre", box, 1e-300, "the box size"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
