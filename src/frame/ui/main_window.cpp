@@ -69,6 +69,7 @@ constexpr FrameMenuEntry kFrameMenu[] = {
     {"&Tools", "VariablesParameters1", "Varia&bles/Parameters"},
     {"&Tools", "Zentrix1", "Zen&trix"},
     {"&Tools", "SaveCoefficients1", "Save Coefficients"},
+    {"&Tools", "ExportResultsinTouchstoneFormat1", "Export Results in Touchstone Format"},
     {"&Tools", "CircuitSolver1", "Show &Circuit Solver"},
     {"&Tools", "AddCircuitSolver1", "Add Circui&t Solver"},
     {"&Tools", "AddAcousticMaterialAnalysis1", "Add Acoustic Material/A&nalysis"},
