@@ -126,7 +126,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   cover->setGeometry(0, 0, 16384, 16384);
   binding_ = new ModelBinding(this);
 
-  // The editor's entries that reach the frame, until its menus merge in here.
+  // The frame's own entries; the editor's menus merge into this bar when the editor is made.
   QMenu* menu = nullptr;
   for (const FrameMenuEntry& e : kFrameMenu) {
     if (menu == nullptr || menu->title() != e.Menu) menu = menuBar()->addMenu(e.Menu);
