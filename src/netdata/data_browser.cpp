@@ -557,6 +557,11 @@ void TFmDataBrowser::DeleteAllTraces() {
   ForCharts([](TDocumentWindow& w) { w.DeleteAllTrace(); });
 }
 
+void TFmDataBrowser::ExportEMResultstoTouchstoneFile1Click() {
+  const auto& charts = List(TDocumentKind::RectPlot);
+  if (!charts.empty()) charts.front()->BExportClick();
+}
+
 void TFmDataBrowser::ResetForNewProject() {
   DeleteAllTraces();
   RemoveAllDataSources();

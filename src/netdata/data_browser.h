@@ -107,7 +107,10 @@ public:
 
   // Removal.
   virtual void DeleteAllTrace() {} // every trace but the first, without questions
-  virtual void CloseMedia() {}     // media players: close and clear the file name
+
+  // x-y charts: the chart's own Touchstone export of the current simulation.
+  virtual void BExportClick() {}
+  virtual void CloseMedia() {} // media players: close and clear the file name
 };
 
 // The windows outside the document lists the browser talks to; each may be absent.
@@ -252,6 +255,8 @@ public:
   void Make3DPLot(int portCount, bool availDataPlot);
   void UPdateScenes();
   void DeleteAllTraces();
+  // The first x-y chart exports the current simulation; nothing without a chart.
+  void ExportEMResultstoTouchstoneFile1Click();
   void ShowcbTE() { SetTE10Boxes(true); }
   void HidecbTE() { SetTE10Boxes(false); }
   // The New and Open reset: traces, data sources, TE10 boxes, windows.

@@ -151,6 +151,10 @@ void PlotDocument::DeleteAllTrace() {
   Redraw();
 }
 
+void PlotDocument::BExportClick() {
+  if (chart_) chart_->Model().BExportClick();
+}
+
 void PlotDocument::SetCustomMeasurements(const std::vector<std::string>& definitions) {
   if (!chart_) return;
   chart_->Model().SetCustomMeasurements(definitions);

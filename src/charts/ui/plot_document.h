@@ -43,6 +43,7 @@ public:
   bool DeembedBoxEnabled() const override;
   void CheckDEembedAvailability() override;
   void DeleteAllTrace() override;
+  void BExportClick() override;
   void SetCustomMeasurements(const std::vector<std::string>& definitions) override;
 
 private:

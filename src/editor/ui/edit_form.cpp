@@ -836,9 +836,59 @@ void EditForm::PlaceToolBar() {
     outer_->insertWidget(outer_->indexOf(pages_) + (dock == TDock::alTop ? 1 : 2), toolBar_);
 }
 
+namespace {
+
+// The name an entry goes by: a submenu's is its menu's.
+QString EntryName(const QAction* a) {
+  return a->menu() ? a->menu()->objectName() : a->objectName();
+}
+
+// The editor's menus join the frame's menu bar, as an MDI program shows one menu bar: a menu of the
+// same title takes the editor's entries after its own, leaving out those the frame already has;
+// other menus go in before the frame's next matching menu (the Window menu last). The entries stay
+// the editor's actions, so its enabling and ticks show in the frame.
+void MergeIntoFrameMenuBar(MainWindow& main, QMenuBar* own) {
+  QMenuBar* bar = main.menuBar();
+  const auto frameMenu = [bar](const QString& title) -> QMenu* {
+    for (QAction* a : bar->actions())
+      if (a->menu() && a->text() == title) return a->menu();
+    return nullptr;
+  };
+  const auto inFrame = [&main](const QAction* a) {
+    const QString name = EntryName(a);
+    return !name.isEmpty() && main.Entry(name.toStdString()) != nullptr;
+  };
+  const QList<QAction*> menus = own->actions();
+  for (int i = 0; i < menus.size(); ++i) {
+    QMenu* menu = menus[i]->menu();
+    if (!menu) continue;
+    if (QMenu* target = frameMenu(menus[i]->text())) {
+      bool separated = false;
+      for (QAction* a : menu->actions()) {
+        if (inFrame(a) || (a->isSeparator() && !separated)) continue;
+        if (!separated) target->addSeparator();
+        separated = true;
+        target->addAction(a);
+      }
+      // Menus that set their entries up when opened.
+      QObject::connect(target, &QMenu::aboutToShow, menu, &QMenu::aboutToShow);
+      continue;
+    }
+    QAction* before = nullptr;
+    for (int j = i + 1; j < menus.size() && !before; ++j)
+      if (QMenu* next = frameMenu(menus[j]->text())) before = next->menuAction();
+    if (!before) before = frameMenu("&Window") ? frameMenu("&Window")->menuAction() : nullptr;
+    bar->insertAction(before, menus[i]);
+  }
+  own->hide();
+}
+
+} // namespace
+
 void InstallEditorWindows(WindowFrame& frame) {
   frame.InstallWindow("TFmEditShape", [&frame] {
     auto* editor = new EditForm();
+    MergeIntoFrameMenuBar(*frame.Main(), editor->findChild<QMenuBar*>("MainMenu1"));
     QMdiSubWindow* sub = frame.Main()->AddChild(editor);
     frame.Main()->SetStandingChild(StandingChild::Editor, sub);
     sub->show();

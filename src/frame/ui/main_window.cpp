@@ -69,6 +69,7 @@ constexpr FrameMenuEntry kFrameMenu[] = {
     {"&Tools", "VariablesParameters1", "Varia&bles/Parameters"},
     {"&Tools", "Zentrix1", "Zen&trix"},
     {"&Tools", "SaveCoefficients1", "Save Coefficients"},
+    {"&Tools", "ExportResultsinTouchstoneFormat1", "Export Results in Touchstone Format"},
     {"&Tools", "CircuitSolver1", "Show &Circuit Solver"},
     {"&Tools", "AddCircuitSolver1", "Add Circui&t Solver"},
     {"&Tools", "AddAcousticMaterialAnalysis1", "Add Acoustic Material/A&nalysis"},
@@ -125,7 +126,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   cover->setGeometry(0, 0, 16384, 16384);
   binding_ = new ModelBinding(this);
 
-  // The editor's entries that reach the frame, until its menus merge in here.
+  // The frame's own entries; the editor's menus merge into this bar when the editor is made.
   QMenu* menu = nullptr;
   for (const FrameMenuEntry& e : kFrameMenu) {
     if (menu == nullptr || menu->title() != e.Menu) menu = menuBar()->addMenu(e.Menu);

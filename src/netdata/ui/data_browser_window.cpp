@@ -221,6 +221,8 @@ void DataBrowserWindow::BuildMenu() {
   add("AddGlobalScript1", "Add Global Script", [] { FmDataBrowser.AddGlobalScript1Click(); });
   add("AddScriptFromFile1", "Add Script From File", [] { FmDataBrowser.AddScriptFromFile1Click(); });
   add("AddaMediaPlayer1", "Add a Multimedia Player", [] { FmDataBrowser.AddaMediaPlayer1Click(); });
+  add("ExportEMResultstoTouchstoneFile1", "Export EM Results to Touchstone File",
+      [] { FmDataBrowser.ExportEMResultstoTouchstoneFile1Click(); });
   popup_->addSeparator();
   add("RemoveDataSource1", "Re&move Data Source", [] { FmDataBrowser.RemoveDataSource1Click(); });
   add("RemoveCircuit1", "Remo&ve Circuit", [] { FmDataBrowser.RemoveCircuit1Click(); });
@@ -322,6 +324,8 @@ void InstallNetdataWindows(WindowFrame& frame) {
     InstallMediaPlayer(*frame.Main());
     FmDataBrowser.FormCreate();
     sub->show();
+    frame.InstallWindowCommand("ExportResultsinTouchstoneFormat1", browser,
+                               [] { FmDataBrowser.ExportEMResultstoTouchstoneFile1Click(); });
     frame.InstallWindowCommand("DataBrowser1", browser, [sub] {
       sub->showNormal();
       sub->raise();

@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -19,18 +22,67 @@
 #include "app/startup.h"
 #include "app/ui/desktop_program.h"
 #include "charts/ui/charts_windows.h"
+#include "charts/ui/plot_document.h"
 #include "design/ui/design_windows.h"
 #include "editor/edit_shape_window.h"
 #include "editor/ui/edit_form.h"
 #include "frame/main_window_model.h"
 #include "frame/ui/main_window.h"
 #include "netdata/data_browser.h"
+#include "netdata/network_store.h"
 #include "netdata/ui/data_browser_window.h"
 #include "platform/dialogs.h"
 #include "project/ui/project_windows.h"
+#include "solver_settings/solver_state.h"
+#include "temp_folder.h"
 
 namespace quelmar {
 namespace {
+
+// Names the file in the next save dialog that opens.
+void SaveAs(const std::string& path) {
+  QTimer::singleShot(50, [path] {
+    if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+      const QFileInfo file(QString::fromStdString(path));
+      dialog->setDirectory(file.absolutePath());
+      if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit")) name->setText(file.fileName());
+      static_cast<QDialog*>(dialog)->accept(); // runs the file dialog's own accept
+    }
+  });
+}
+
+// A two-port of the current simulation at 1 and 2 GHz for the first x-y chart to export.
+void GiveFirstChartResults() {
+  CreateResultLists();
+  for (int k = 0; k < 2; ++k) {
+    OwnedComplexMatrix y(2, 2);
+    y[0][0] = {0.03, 0.01 * k};
+    y[0][1] = y[1][0] = {-0.01, 0.002};
+    y[1][1] = {0.02, -0.01};
+    InsertResultMatrix(1.0 + k, k, y.Get(), 2);
+  }
+  ResultsAvailable = true;
+  auto* chart = dynamic_cast<PlotDocument*>(FmDataBrowser.List(TDocumentKind::RectPlot).front().get());
+  ASSERT_NE(chart, nullptr);
+  chart->Form().Environment = [] {
+    TraceEnvironment env;
+    env.Inputs = [](const ExportEnvironment& ex) {
+      static Complesso zo{50, 0};
+      static std::string re, im;
+      ExportInputs in;
+      in.Setup.n = 2;
+      ShapePorts a, b;
+      a.ViaPort = 0;
+      b.ViaPort = 1;
+      in.Setup.Shapes = {a, b};
+      for (int p = 0; p < 2; ++p)
+        in.Ports.push_back({&zo, &re, &im});
+      in.Env = ex;
+      return in;
+    };
+    return env;
+  };
+}
 
 std::size_t Charts() {
   return FmDataBrowser.List(TDocumentKind::RectPlot).size();
@@ -89,7 +141,25 @@ TEST(EditorCommands, EachButtonAndEntryReachesItsTarget) {
         if (sub->isMinimized() || sub->isHidden()) return false;
       return true;
     };
+    TempFolder temp;
+    const std::string fromTools = temp.Path() + "tools.s2p", fromBrowser = temp.Path() + "browser.s2p";
+    auto* browser = frame.WindowAs<DataBrowserWindow>("TFmDataBrowser");
+    ASSERT_NE(browser, nullptr);
+    GiveFirstChartResults();
+    const auto preview = [] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "fmPrintPreview" && w->isVisible()) return true;
+      return false;
+    };
     const Row rows[] = {
+        {"ToolBPrint", [&] { return button("ToolBPrint"); }, [] {}, preview},
+        {"ExportResultsinTouchstoneFormat1", [&] { return entry("ExportResultsinTouchstoneFormat1"); },
+         [&] { SaveAs(fromTools); },
+         [&] { return std::filesystem::exists(fromTools) && std::filesystem::file_size(fromTools) > 0; }},
+        {"ExportEMResultstoTouchstoneFile1",
+         [&] { return browser->ConfiguredMenu()->findChild<QAction*>("ExportEMResultstoTouchstoneFile1"); },
+         [&] { SaveAs(fromBrowser); },
+         [&] { return std::filesystem::exists(fromBrowser) && std::filesystem::file_size(fromBrowser) > 0; }},
         {"ToolBAddChart", [&] { return button("ToolBAddChart"); }, [&] { charts = Charts(); },
          [&] { return Charts() == charts + 1; }},
         {"ToolBPlot2D", [&] { return button("ToolBPlot2D"); }, minimiseCharts, chartsRestored},
@@ -114,9 +184,14 @@ TEST(EditorCommands, EachButtonAndEntryReachesItsTarget) {
       control->trigger();
       EXPECT_TRUE(row.ran()) << row.name;
     }
-    // A window kind not built stays disabled with its hint.
-    EXPECT_FALSE(button("ToolBAddcontourPLot")->isEnabled());
-    EXPECT_FALSE(button("ToolBAddcontourPLot")->toolTip().isEmpty());
+    // Buttons whose windows are not built stay disabled with their hint.
+    for (const char* name : {"ToolBAddcontourPLot", "ToolBProject", "ToolBDeEmb", "ToolB3DView",
+                             "ToolBCalculator", "TBWvGCal", "ToolBTutThick", "ToolBtutActive"}) {
+      EXPECT_FALSE(button(name)->isEnabled()) << name;
+      EXPECT_FALSE(button(name)->toolTip().isEmpty()) << name;
+    }
+    CreateResultLists();
+    ResultsAvailable = false;
     FmDataBrowser.FormDestroy();
   }
   // The chart kind goes with this frame.

@@ -101,9 +101,14 @@ TEST(HelpControls, EveryHelpControlOpensThePageOfItsWindow) {
           for (QAction* a : entries) {
             QString caption = a->text();
             caption.remove('&');
+            // An entry merged into the frame's bar stays its window's: it was made in that
+            // window's own menu.
+            QWidget* owner = bar;
+            if (auto* menu = qobject_cast<QMenu*>(a->parent()); menu && menu->parentWidget())
+              owner = menu->parentWidget();
             if (!a->menu() && caption.startsWith("Help"))
               rows.push_back({a->objectName().isEmpty() ? caption : a->objectName(),
-                              bar->window() == bar ? bar->objectName() : WindowOf(bar),
+                              owner->window() == owner ? owner->objectName() : WindowOf(owner),
                               [a] { a->trigger(); }});
           }
         }
