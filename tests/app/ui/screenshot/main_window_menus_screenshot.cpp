@@ -21,12 +21,12 @@
 #include "charts/ui/charts_windows.h"
 #include "design/ui/design_windows.h"
 #include "editor/ui/edit_form.h"
-#include "netdata/ui/data_browser_window.h"
-#include "project/ui/project_windows.h"
-#include "scripthost/ui/script_window.h"
 #include "frame/ui/main_window.h"
+#include "netdata/ui/data_browser_window.h"
 #include "platform/dialogs.h"
+#include "project/ui/project_windows.h"
 #include "screenshot_checks.h"
+#include "scripthost/ui/script_window.h"
 
 namespace {
 constexpr const char* kProgram = "main_window_menus_screenshot";
@@ -50,8 +50,9 @@ int main(int argc, char** argv) {
   plan.ShowMainWindow = false; // placed below: a bare X server has no window manager
   WindowFrame frame;
   CreateDesktopWindows(frame, plan,
-                       {InstallCadexchangeWindows, InstallEditorWindows, InstallChartsWindows, InstallNetdataWindows,
-                        InstallProjectWindows, InstallDesignWindows, InstallScripthostWindows});
+                       {InstallCadexchangeWindows, InstallEditorWindows, InstallChartsWindows,
+                        InstallNetdataWindows, InstallProjectWindows, InstallDesignWindows,
+                        InstallScripthostWindows});
   MainWindow* main = frame.Main();
   QScreen* screen = QGuiApplication::primaryScreen();
   main->setGeometry(screen->geometry());
