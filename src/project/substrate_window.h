@@ -16,7 +16,7 @@
 
 #include "platform/edit_field.h"
 #include "project/stack_picture.h"
-#include "solver/expression.h"
+#include "solver/solver_unit.h"
 
 namespace quelmar {
 
