@@ -14,7 +14,7 @@
 #include "editor/edit_shape_window.h"
 #include "layout/shape.h"
 #include "layout/state.h"
-#include "solver/expression.h"
+#include "solver/solver_unit.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "layout/mesh_structure.h"
 #include "layout/shape.h"
 #include "layout/state.h"
-#include "solver/expression.h"
+#include "solver/solver_unit.h"
 #include "solver_settings/solver_state.h"
 
 namespace {

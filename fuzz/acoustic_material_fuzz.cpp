@@ -10,7 +10,7 @@
 
 #include "design/acoustic_material.h"
 #include "platform/dialogs.h"
-#include "solver/expression.h"
+#include "solver/solver_unit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quelmar;

@@ -16,7 +16,7 @@
 #include "design/variables_sheet.h"
 #include "platform/dialogs.h"
 #include "project/variable_models.h"
-#include "solver/expression.h"
+#include "solver/solver_unit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quelmar;

@@ -38,10 +38,10 @@
 #include "project/substrate_window.h"
 #include "solver/asymptotic_file.h"
 #include "solver/current_file.h"
-#include "solver/expression.h"
 #include "solver/network_parameters.h"
 #include "solver/numbering.h"
 #include "solver/simulation_driver.h"
+#include "solver/solver_unit.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {

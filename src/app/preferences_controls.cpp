@@ -7,7 +7,7 @@
 #include "platform/message_log.h" // SameLogLine: whole-text comparison ignoring ASCII case
 #include "platform/number_text.h"
 #include "project/preferences.h"
-#include "solver/expression.h"
+#include "solver/solver_unit.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {

@@ -5,7 +5,7 @@
 #include "project/project_state.h"
 #include "project/result_window_commands.h"
 #include "project/substrate_window.h"
-#include "solver/expression.h"
+#include "solver/solver_unit.h"
 
 namespace quelmar {
 

@@ -149,14 +149,6 @@ Entity_List& DXF_Layer::create_or_find_list_type(const std::string& aname) {
   return AppendList(std::make_unique<Entity_List>(aname));
 }
 
-void DXF_Layer::remove_list(const std::string& aname) {
-  for (std::size_t i = entity_names.size(); i-- > 0;)
-    if (entity_names[i] == aname) {
-      entity_names.erase(entity_names.begin() + static_cast<long>(i));
-      entity_lists.erase(entity_lists.begin() + static_cast<long>(i));
-    }
-}
-
 void DXF_Layer::max_min_extents(Point3D& emax, Point3D& emin) const {
   for (const auto& l : entity_lists)
     l->max_min_extents(emax, emin);

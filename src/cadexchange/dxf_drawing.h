@@ -48,7 +48,6 @@ public:
   bool add_entity_to_layer(std::unique_ptr<DXF_Entity> entity);
   void add_entity_list(std::unique_ptr<Entity_List> elist);
   Entity_List& create_or_find_list_type(const std::string& aname);
-  void remove_list(const std::string& aname);
   int num_lists() const { return static_cast<int>(entity_names.size()); }
   void max_min_extents(Point3D& emax, Point3D& emin) const;
 

@@ -133,7 +133,6 @@ public:
   void AddToLayerList(int index);
   void ClearLayerList() { LayerList.clear(); }
   void SetExtremes(GdsPoint p);
-  bool HasExtents() const { return Minx <= Maxx && Miny <= Maxy; }
 
   // Reads a file record by record (or the bytes of one); a fault is shown to the user and leaves
   // GDSLoaded false with what was read up to it. Never throws.

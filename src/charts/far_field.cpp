@@ -8,8 +8,8 @@
 #include "netdata/network_store.h"
 #include "numerics/geometry.h"
 #include "numerics/physical_constants.h"
-#include "solver/expression.h"
 #include "solver/numbering.h"
+#include "solver_settings/expression.h"
 
 namespace quelmar {
 

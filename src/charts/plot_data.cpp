@@ -14,7 +14,7 @@
 #include "netdata/net_reports.h"
 #include "numerics/scalar_helpers.h"
 #include "platform/number_text.h"
-#include "solver/expression.h"
+#include "solver_settings/expression.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {

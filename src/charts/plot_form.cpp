@@ -14,7 +14,7 @@
 #include "platform/number_text.h"
 #include "project/deembed_standards.h"
 #include "project/export_environment.h"
-#include "solver/expression.h"
+#include "solver_settings/expression.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {

@@ -17,7 +17,7 @@
 #include "platform/files.h"
 #include "platform/number_text.h"
 #include "project/deembed_standards.h"
-#include "solver/expression.h"
+#include "solver_settings/expression.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {

@@ -6,7 +6,7 @@
 
 #include "charts/trace_settings.h"
 #include "numerics/scalar_helpers.h"
-#include "solver/expression.h"
+#include "solver_settings/expression.h"
 
 namespace quelmar {
 

@@ -15,7 +15,7 @@
 #include "platform/message_log.h"
 #include "platform/number_text.h"
 #include "platform/pascal_text.h"
-#include "solver/expression.h"
+#include "solver_settings/expression.h"
 
 namespace quelmar {
 

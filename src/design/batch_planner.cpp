@@ -9,7 +9,7 @@
 #include "platform/dialogs.h"
 #include "platform/message_log.h"
 #include "project/project_commands.h"
-#include "solver/expression.h"
+#include "solver/solver_unit.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {

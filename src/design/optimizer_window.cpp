@@ -27,7 +27,7 @@
 #include "project/project_state.h"
 #include "project/substrate_window.h"
 #include "project/variable_models.h"
-#include "solver/expression.h"
+#include "solver_settings/expression.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {

@@ -10,7 +10,7 @@
 #include "netdata/data_browser.h"
 #include "platform/dialogs.h"
 #include "platform/number_text.h"
-#include "solver/expression.h"
+#include "solver_settings/expression.h"
 
 namespace quelmar {
 

@@ -14,7 +14,8 @@
 #include "platform/files.h"
 #include "project/project_services.h"
 #include "project/variable_models.h"
-#include "solver/expression.h"
+#include "solver/solver_unit.h"
+#include "solver_settings/expression.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {

@@ -7,7 +7,7 @@
 #include "platform/dialogs.h"
 #include "platform/number_text.h"
 #include "project/mesh_options.h"
-#include "solver/expression.h"
+#include "solver_settings/expression.h"
 
 namespace quelmar {
 

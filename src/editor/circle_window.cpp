@@ -6,7 +6,7 @@
 #include "layout/state.h"
 #include "platform/dialogs.h"
 #include "platform/number_text.h"
-#include "solver/expression.h"
+#include "solver_settings/expression.h"
 
 namespace quelmar {
 

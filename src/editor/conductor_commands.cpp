@@ -11,7 +11,7 @@
 #include "platform/message_log.h"
 #include "project/project_services.h"
 #include "project/project_state.h"
-#include "solver/expression.h"
+#include "solver_settings/expression.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {

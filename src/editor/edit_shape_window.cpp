@@ -18,7 +18,7 @@
 #include "project/project_services.h"
 #include "project/project_state.h"
 #include "project/recent_files.h"
-#include "solver/expression.h"
+#include "solver_settings/expression.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {

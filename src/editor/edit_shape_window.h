@@ -184,7 +184,6 @@ public:
   // dispatch, and the tools' registration (a tool of the same name is replaced).
   void RegisterCanvasTool(TCanvasTool tool);
   void UnregisterCanvasTool(const std::string& name);
-  const std::vector<TCanvasTool>& CanvasTools() const { return tools_; }
   void Image1MouseMove(int X, int Y);
   void ShapeMouseMove(const TMyShape& shape, int X, int Y);
   void Image1Click(const TClickSender& sender = {});

@@ -28,8 +28,6 @@ struct TEditorCanvas {
   void Relay();
   int ToPixelX(double x, double boxX) const;
   int ToPixelZ(double z, double boxZ) const;
-  double ToMetresX(int px, double boxX) const { return static_cast<double>(px) / Width * boxX; }
-  double ToMetresZ(int pz, double boxZ) const { return static_cast<double>(pz) / Height * boxZ; }
 
   void ScrollReset();
   void ScrollAdjust(); // maxima = ceil(W / 8), ceil(H / 8)

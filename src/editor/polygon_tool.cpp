@@ -16,7 +16,7 @@
 #include "project/mesh_options.h"
 #include "project/preferences.h"
 #include "project/project_state.h"
-#include "solver/expression.h"
+#include "solver_settings/expression.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {

@@ -9,7 +9,7 @@
 #include "platform/dialogs.h"
 #include "platform/number_text.h"
 #include "project/project_services.h"
-#include "solver/expression.h"
+#include "solver_settings/expression.h"
 
 namespace quelmar {
 

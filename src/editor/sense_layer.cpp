@@ -15,7 +15,7 @@
 #include "project/mesh_options.h"
 #include "project/project_state.h"
 #include "project/substrate_window.h"
-#include "solver/expression.h"
+#include "solver_settings/expression.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {

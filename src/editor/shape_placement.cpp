@@ -13,7 +13,7 @@
 #include "platform/number_text.h"
 #include "project/mesh_options.h"
 #include "project/project_state.h"
-#include "solver/expression.h"
+#include "solver_settings/expression.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {

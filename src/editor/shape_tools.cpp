@@ -19,7 +19,7 @@
 #include "project/preferences.h"
 #include "project/project_format.h"
 #include "project/project_services.h"
-#include "solver/expression.h"
+#include "solver_settings/expression.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {

@@ -10,7 +10,7 @@
 #include "platform/message_log.h"
 #include "project/mesh_options.h"
 #include "project/project_format.h"
-#include "solver/expression.h"
+#include "solver_settings/expression.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {

@@ -25,8 +25,6 @@ public:
   // a second call creates nothing.
   void CreateAll(const std::function<void()>& afterMainGroup);
   bool Created(const std::string& className) const;
-  // Classes created, in creation order.
-  const std::vector<std::string>& CreationLog() const { return log_; }
 
 private:
   int IndexOf(const std::string& className) const;

@@ -92,13 +92,6 @@ void Collect(TBrowserNode& node, std::vector<TBrowserNode*>& out) {
 
 } // namespace
 
-const char* DocumentCaptionPrefix(TDocumentKind kind) {
-  return Info(kind).Prefix;
-}
-int DocumentImage(TDocumentKind kind) {
-  return Info(kind).Image;
-}
-
 TFmDataBrowser::TFmDataBrowser() : root_(std::make_unique<TBrowserNode>()) {
   root_->Text = kFixed[0].Text;
   root_->ImageIndex = kFixed[0].Image;
@@ -156,10 +149,6 @@ void TFmDataBrowser::FormDestroy() {
     }
     windows.clear();
   }
-}
-
-void TFmDataBrowser::BindToolWindow(TFixedNode node, TDocumentWindow* window) {
-  Fixed(node).Window = window;
 }
 
 std::vector<std::unique_ptr<TDocumentWindow>>& TFmDataBrowser::ListOf(TDocumentKind kind) {

@@ -212,8 +212,6 @@ public:
   void FormCreate();
   // Frees every window, lists in their fixed order (media: file name cleared first).
   void FormDestroy();
-  // Binds a tool window (variables, optimizer, ...) to its fixed node.
-  void BindToolWindow(TFixedNode node, TDocumentWindow* window);
 
   // --- document lists ---
   const std::vector<std::unique_ptr<TDocumentWindow>>& List(TDocumentKind kind) const;
@@ -350,10 +348,6 @@ extern TFmDataBrowser FmDataBrowser;
 // set in the data browser. A failed write is reported and keeps the set in memory (the file
 // stays as it was); true when the file was written.
 bool StoreYDataSet(const std::string& name, MatrixList matrices, std::vector<double> frequencies, int ports);
-
-// Caption prefix and node image of each kind.
-const char* DocumentCaptionPrefix(TDocumentKind kind);
-int DocumentImage(TDocumentKind kind);
 
 extern const char* const LastGraphWarning;
 extern const char* const Last3DGraphWarning;

@@ -39,11 +39,4 @@ bool DeembedBoxUsable(int item) {
   return item == 0 && deembAvailable();
 }
 
-std::vector<std::string> SourceListItems() {
-  std::vector<std::string> items = {"Current EM Simulation"};
-  for (const std::string& name : FmDataBrowser.SourceNames())
-    items.push_back(name);
-  return items;
-}
-
 } // namespace quelmar

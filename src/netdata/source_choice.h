@@ -36,7 +36,4 @@ TChosenData ChosenSourceData(int item, bool deEmbedded, bool toPort = false);
 // The "De-Embedded" box may be used: item 0 with standards for every side that needs them.
 bool DeembedBoxUsable(int item);
 
-// The items of a new window's list: the current simulation, then every listed data source.
-std::vector<std::string> SourceListItems();
-
 } // namespace quelmar

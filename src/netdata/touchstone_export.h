@@ -69,8 +69,6 @@ public:
   // matrices are copied first, since the conversions let window events run; false when the
   // store no longer holds index i.
   bool Compute(int i, OwnedComplexMatrix& result, char& letter, double& f);
-  // The single-mode waveguide calibration is applied.
-  bool Calibrated() const { return wg_; }
   // The impedance [ohm] each port of the last S result is referred to (empty for Y and Z).
   const std::vector<Complesso>& References() const { return refs_; }
   // Whether de-embedded Y results go to ListCalibratedMatrices.

@@ -8,7 +8,7 @@
 #include "platform/message_log.h"
 #include "platform/number_text.h"
 #include "project/substrate_window.h"
-#include "solver/expression.h"
+#include "solver/solver_unit.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {

@@ -8,7 +8,7 @@
 #include "platform/message_log.h"
 #include "platform/number_text.h"
 #include "solver/box_modes.h"
-#include "solver/expression.h"
+#include "solver_settings/expression.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {

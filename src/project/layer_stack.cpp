@@ -12,7 +12,7 @@
 #include "project/material_dialog.h"
 #include "project/project_services.h"
 #include "project/project_state.h"
-#include "solver/expression.h"
+#include "solver_settings/expression.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {

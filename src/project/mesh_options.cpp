@@ -5,7 +5,7 @@
 #include "platform/dialogs.h"
 #include "platform/message_log.h"
 #include "platform/number_text.h"
-#include "solver/expression.h"
+#include "solver_settings/expression.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {

@@ -16,8 +16,9 @@
 #include "project/project_commands.h"
 #include "project/project_state.h"
 #include "project/substrate_marks.h"
-#include "solver/expression.h"
 #include "solver/settings_section.h"
+#include "solver/solver_unit.h"
+#include "solver_settings/expression.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {

@@ -16,7 +16,7 @@
 
 #include "platform/edit_field.h"
 #include "project/stack_picture.h"
-#include "solver/expression.h"
+#include "solver/solver_unit.h"
 
 namespace quelmar {
 
@@ -106,7 +106,6 @@ public:
   bool CbTwoAndHalf() const;
   bool GroupAsympVisible() const { return CbApprox(); }
   bool ELimitEnabled() const { return CBAutoDel; }
-  bool GrFreqAddVisible() const { return GRFreqListVisible; }
   bool LNyVisible() const; // the sub-section line of the hover data, in 3D mode only
 
   // --- "Enclosure/dielectrics": wall radio groups as items of the solver's flags ---

@@ -16,8 +16,8 @@
 #include "project/project_state.h"
 #include "project/substrate_marks.h"
 #include "project/substrate_window.h"
-#include "solver/expression.h"
 #include "solver/settings_section.h"
+#include "solver/solver_unit.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {

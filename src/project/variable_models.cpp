@@ -1,6 +1,6 @@
 #include "project/variable_models.h"
 
-#include "solver/expression.h"
+#include "solver_settings/expression.h"
 
 namespace quelmar {
 

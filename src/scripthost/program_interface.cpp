@@ -22,7 +22,7 @@
 #include "project/variable_models.h"
 #include "scripthost/script_file_access.h"
 #include "scripting/script_engine.h"
-#include "solver/expression.h"
+#include "solver_settings/expression.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {

@@ -168,23 +168,14 @@ ScriptEngine::~ScriptEngine() = default;
 void ScriptEngine::AddIntegerConstant(std::string_view name, std::int64_t value) {
   impl_->regs.constants.push_back({std::string(name), TK::Integer, value, 0, {}});
 }
-void ScriptEngine::AddRealConstant(std::string_view name, double value) {
-  impl_->regs.constants.push_back({std::string(name), TK::Real, 0, value, {}});
-}
 void ScriptEngine::AddStringConstant(std::string_view name, std::string_view value) {
   impl_->regs.constants.push_back({std::string(name), TK::String, 0, 0, std::string(value)});
-}
-void ScriptEngine::AddBooleanConstant(std::string_view name, bool value) {
-  impl_->regs.constants.push_back({std::string(name), TK::Boolean, value ? 1 : 0, 0, {}});
 }
 void ScriptEngine::AddType(std::string_view name, std::string_view pascalText) {
   impl_->regs.types.emplace_back(std::string(name), std::string(pascalText));
 }
 void ScriptEngine::AddRoutine(std::string_view declaration, ScriptHostRoutine routine) {
   impl_->regs.routines.push_back({std::string(declaration), std::move(routine)});
-}
-void ScriptEngine::AddVariable(std::string_view name, std::string_view typeName) {
-  impl_->regs.variables.push_back({std::string(name), std::string(typeName), nullptr, nullptr});
 }
 void ScriptEngine::AddBooleanPointer(std::string_view name, bool* target) {
   impl_->regs.variables.push_back({std::string(name), "Boolean", target, nullptr});
@@ -244,9 +235,6 @@ const std::vector<ScriptCompileMessage>& ScriptEngine::CompileMessages() const {
 }
 const ScriptSourceOptions& ScriptEngine::SourceOptions() const {
   return impl_->options;
-}
-bool ScriptEngine::Compiled() const {
-  return impl_->prog != nullptr;
 }
 
 ScriptValue ScriptEngine::Global(std::string_view name) {
@@ -390,15 +378,6 @@ bool ScriptEngine::HasBreakpoint(int row) const {
   return row >= 0 && static_cast<std::size_t>(row) < rt.breakpoints.size() &&
          rt.breakpoints[static_cast<std::size_t>(row)];
 }
-void ScriptEngine::ClearBreakpoints() {
-  ScriptRuntime& rt = impl_->rt;
-  {
-    std::lock_guard<std::mutex> lock(rt.mutex);
-    rt.breakpoints.clear();
-    rt.breakpointCount = 0;
-  }
-  rt.UpdateAttention();
-}
 
 namespace {
 void Wake(ScriptRuntime& rt) {
@@ -447,9 +426,6 @@ bool ScriptEngine::Compiling() const {
 }
 bool ScriptEngine::Paused() const {
   return impl_->rt.paused;
-}
-int ScriptEngine::ActiveRow() const {
-  return impl_->rt.activeRow;
 }
 
 } // namespace quelmar

@@ -221,18 +221,13 @@ public:
 
   // ---- Registrations (kept across compilations; made before Compile) ----
   void AddIntegerConstant(std::string_view name, std::int64_t value);
-  void AddRealConstant(std::string_view name, double value);
   void AddStringConstant(std::string_view name, std::string_view value);
-  void AddBooleanConstant(std::string_view name, bool value);
   // A type from Pascal type text: "record Re: Double; Im: Double; end", "(mtWarning, mtError)",
   // "set of TMsgDlgBtn", "array[0..MaxStaticSize] of Complesso", or another type's name.
   void AddType(std::string_view name, std::string_view pascalText);
   // A plain routine from its Pascal heading, e.g.
   // "procedure CSUM(a, b: Complesso; var c: Complesso)" or "function Now: Double".
   void AddRoutine(std::string_view declaration, ScriptHostRoutine routine);
-  // A global variable of the given type (zero-initialised at each run; the host reads and
-  // sets it through Global).
-  void AddVariable(std::string_view name, std::string_view typeName);
   // A Boolean variable whose reads and writes go straight to *target.
   void AddBooleanPointer(std::string_view name, bool* target);
   // A class type with methods and properties; `parent` names a registered class or is empty.
@@ -263,7 +258,6 @@ public:
   // error was found (nothing can then be executed).
   bool Compile(std::string_view source, const ScriptSourceOptions& options = {});
   const std::vector<ScriptCompileMessage>& CompileMessages() const;
-  bool Compiled() const;
   // The options of the last Compile (the script's name and folder, which its host routines use).
   const ScriptSourceOptions& SourceOptions() const;
   // A global of the compiled script (script-declared or registered) by name, letter case ignored;
@@ -282,7 +276,6 @@ public:
   void SetBreakpoint(int row, bool on);
   void ToggleBreakpoint(int row);
   bool HasBreakpoint(int row) const;
-  void ClearBreakpoints();
   // When idle: the next Execute stops on its first line. When paused: run to the next line.
   void StepInto();
   // When paused: run to the next line at the same or an outer call level. When idle: StepInto.
@@ -296,7 +289,6 @@ public:
   bool Running() const;
   bool Compiling() const;
   bool Paused() const;
-  int ActiveRow() const; // the row the run stands on while paused, 0 otherwise
 
 private:
   struct Impl;

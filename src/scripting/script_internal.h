@@ -336,8 +336,6 @@ struct ScriptRuntime {
   }
   static std::vector<ScriptValue>& Args(ScriptCall& c) { return c.args_; }
   static ScriptValue& Result(ScriptCall& c) { return c.result_; }
-  static scr::Slot* SlotOf(const ScriptValue& v) { return v.slot_; }
-  static const ScriptType* TypeOf(const ScriptValue& v) { return v.type_; }
 };
 
 namespace scr {

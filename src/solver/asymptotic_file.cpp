@@ -7,7 +7,7 @@
 #include "platform/events.h"
 #include "platform/files.h"
 #include "solver/current_file.h"
-#include "solver/expression.h"
+#include "solver/solver_unit.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {

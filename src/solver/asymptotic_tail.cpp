@@ -4,7 +4,7 @@
 
 #include "layout/state.h"
 #include "numerics/physical_constants.h"
-#include "solver/expression.h"
+#include "solver/solver_unit.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {

@@ -1,8 +1,8 @@
 #include <string>
 
 #include "layout/state.h"
-#include "solver/expression.h"
 #include "solver/settings_section.h"
+#include "solver_settings/expression.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {

@@ -11,8 +11,8 @@
 #include "platform/number_text.h"
 #include "solver/current_file.h"
 #include "solver/excitations.h"
-#include "solver/expression.h"
 #include "solver/network_parameters_fast.h"
+#include "solver_settings/expression.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {

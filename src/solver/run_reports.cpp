@@ -4,8 +4,8 @@
 
 #include "platform/message_log.h"
 #include "platform/number_text.h"
-#include "solver/expression.h"
 #include "solver/simulation_driver.h"
+#include "solver/solver_unit.h"
 
 namespace quelmar {
 

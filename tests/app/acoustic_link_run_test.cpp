@@ -11,7 +11,7 @@
 #include "netdata/data_browser.h"
 #include "netdata/network_store.h"
 #include "project/layer_stack.h"
-#include "solver/expression.h"
+
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {

@@ -14,10 +14,10 @@
 #include "project/project_services.h"
 #include "project/project_state.h"
 #include "project/result_window_commands.h"
-#include "solver/expression.h"
 #include "solver/network_parameters.h"
 #include "solver/settings_section.h"
 #include "solver/simulation_driver.h"
+#include "solver_settings/expression.h"
 #include "solver_settings/solver_state.h"
 #include "temp_folder.h"
 

@@ -20,7 +20,8 @@
 #include "netdata/network_store.h"
 #include "platform/dialogs.h"
 #include "project/variable_models.h"
-#include "solver/expression.h"
+#include "solver/solver_unit.h"
+#include "solver_settings/expression.h"
 #include "solver_settings/solver_state.h"
 #include "temp_folder.h"
 

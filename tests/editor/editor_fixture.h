@@ -18,7 +18,8 @@
 #include "project/preferences.h"
 #include "project/project_state.h"
 #include "project/substrate_window.h"
-#include "solver/expression.h"
+#include "solver/solver_unit.h"
+#include "solver_settings/expression.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {

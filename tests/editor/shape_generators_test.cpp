@@ -6,7 +6,8 @@
 #include <numbers>
 #include <stdexcept>
 
-#include "solver/expression.h"
+#include "solver/solver_unit.h"
+#include "solver_settings/expression.h"
 
 namespace quelmar {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "project/mesh_options.h"
 #include "project/substrate_marks.h"
-#include "solver/expression.h"
+
 #include "substrate_fixture.h"
 
 namespace quelmar::testing_project {

@@ -1,4 +1,5 @@
-#include "solver/expression.h"
+#include "solver/solver_unit.h"
+#include "solver_settings/expression.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include "layout/port.h"
 #include "solver/current_file.h"
 #include "solver/excitations.h"
-#include "solver/expression.h"
+
 #include "solver_settings/solver_state.h"
 #include "temp_folder.h"
 

@@ -4,7 +4,8 @@
 
 #include "layout/port.h"
 #include "layout/state.h"
-#include "solver/expression.h"
+#include "solver/solver_unit.h"
+#include "solver_settings/expression.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {

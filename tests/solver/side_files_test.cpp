@@ -17,7 +17,7 @@
 #include "platform/files.h"
 #include "solver/asymptotic_file.h"
 #include "solver/current_file.h"
-#include "solver/expression.h"
+#include "solver/solver_unit.h"
 #include "solver_settings/solver_state.h"
 #include "temp_folder.h"
 

@@ -23,7 +23,7 @@
 #include "project/computation_command.h"
 #include "project/project_commands.h"
 #include "project/variable_models.h"
-#include "solver/expression.h"
+#include "solver_settings/expression.h"
 #include "solver_settings/solver_state.h"
 #include "stub_example.h"
 #include "temp_folder.h"

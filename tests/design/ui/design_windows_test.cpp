@@ -39,7 +39,8 @@
 #include "netdata/ui/data_browser_window.h"
 #include "platform/dialogs.h"
 #include "project/variable_models.h"
-#include "solver/expression.h"
+#include "solver/solver_unit.h"
+#include "solver_settings/expression.h"
 
 namespace quelmar {
 namespace {

@@ -18,7 +18,7 @@
 #include "layout/state.h"
 #include "platform/dialogs.h"
 #include "project/project_commands.h"
-#include "solver/expression.h"
+#include "solver/solver_unit.h"
 #include "solver_settings/solver_state.h"
 
 namespace {

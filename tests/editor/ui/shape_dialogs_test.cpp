@@ -16,7 +16,7 @@
 #include "editor/ui/translate_dialog.h"
 #include "layout/state.h"
 #include "platform/dialogs.h"
-#include "solver/expression.h"
+#include "solver/solver_unit.h"
 
 namespace quelmar {
 namespace {

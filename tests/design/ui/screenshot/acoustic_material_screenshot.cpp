@@ -15,7 +15,7 @@
 #include "netdata/network_store.h"
 #include "platform/dialogs.h"
 #include "screenshot_checks.h"
-#include "solver/expression.h"
+#include "solver/solver_unit.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "editor/ui/translate_dialog.h"
 #include "platform/dialogs.h"
 #include "screenshot_checks.h"
-#include "solver/expression.h"
+#include "solver/solver_unit.h"
 
 namespace {
 

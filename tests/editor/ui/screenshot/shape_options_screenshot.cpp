@@ -16,7 +16,7 @@
 #include "platform/dialogs.h"
 #include "project/ui/project_dialogs.h"
 #include "screenshot_checks.h"
-#include "solver/expression.h"
+#include "solver/solver_unit.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "solver/expression.h"
+#include "solver/solver_unit.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,17 +6,11 @@
 #include "layout/layout_services.h"
 #include "layout/state.h"
 #include "solver/asymptotic_matrices.h"
+#include "solver_settings/expression.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
 
-// The parser component predefines a few single-letter variables; the shared one starts with none,
-// so that a name is known only once some part of the program has set it.
-TParser ExprParser = [] {
-  TParser parser;
-  parser.ClearVariables();
-  return parser;
-}();
 SolverUnitHooks SolverHooks;
 
 namespace {
@@ -39,11 +33,6 @@ bool MentionsF(const std::string& text) {
 }
 
 } // namespace
-
-double EvaluateExpression(const std::string& text) {
-  ExprParser.SetExpression(text);
-  return ExprParser.GetValue();
-}
 
 void ClearAsymptoticInfo() {
   // Whatever the flags say now, every matrix that exists is released: a partial tail left by an

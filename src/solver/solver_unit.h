@@ -1,22 +1,12 @@
-// The one expression parser the whole program shares, the evaluation of stored expression texts
-// through it, and the solver unit's small services and life cycle: dropping the asymptotic
-// information on every edit and the remark on substrates that defeat the asymptotic estimator.
-// The parser variable "f" holds the frequency in Hz; whoever evaluates a frequency-dependent text
-// sets it just before. All on the user-interface thread; ExprParser keeps one current expression.
-// Evaluation errors propagate as EExpressionError with the parser's own message.
+// The solver unit's small services and life cycle: dropping the asymptotic information on every
+// edit and the remark on substrates that defeat the asymptotic estimator. Evaluation errors of
+// layer expressions propagate as EExpressionError with the parser's own message.
 #pragma once
 
 #include <functional>
 #include <string>
 
-#include "platform/exprparser.h"
-
 namespace quelmar {
-
-extern TParser ExprParser;
-
-// Compiles text as the parser's new expression and returns its value; an empty text gives 0.
-double EvaluateExpression(const std::string& text);
 
 // Drops the asymptotic matrices of the moment-method matrix (nothing happens when none are
 // available): the project becomes modified and the substrate window's indicator turns red.
