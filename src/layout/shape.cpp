@@ -10,20 +10,25 @@
 
 namespace quelmar {
 
-int RoundHalfEven(double v) {
-  // Converting NaN or a value beyond int to int is undefined, and pixels pinned at int's own ends
-  // overflow as soon as a width or an offset is added: such coordinates pin to +-2^28 pixels (NaN
-  // to 0), far outside any picture and still safe to add a few of.
+namespace {
+
+// Converting NaN or a value beyond int to int is undefined, and pixels pinned at int's own ends
+// overflow as soon as a width or an offset is added: such coordinates pin to +-2^28 pixels (NaN
+// to 0), far outside any picture and still safe to add a few of.
+int PinnedPixels(double whole) {
   constexpr double kPinned = 1 << 28;
-  if (std::isnan(v)) return 0;
-  const double r = std::clamp(std::nearbyint(v), -kPinned, kPinned);
-  return static_cast<int>(r);
+  if (std::isnan(whole)) return 0;
+  return static_cast<int>(std::clamp(whole, -kPinned, kPinned));
+}
+
+} // namespace
+
+int RoundHalfEven(double v) {
+  return PinnedPixels(std::nearbyint(v));
 }
 
 int TruncatePixels(double v) {
-  constexpr double kPinned = 1 << 28; // as RoundHalfEven
-  if (std::isnan(v)) return 0;
-  return static_cast<int>(std::clamp(std::trunc(v), -kPinned, kPinned));
+  return PinnedPixels(std::trunc(v));
 }
 
 namespace {
