@@ -13,6 +13,7 @@
 #include "design/ui/design_windows.h"
 #include "editor/ui/edit_form.h"
 #include "netdata/ui/data_browser_window.h"
+#include "project/command_line.h"
 #include "project/ui/project_windows.h"
 #include "scripthost/ui/script_window.h"
 
@@ -27,6 +28,11 @@ const std::vector<quelmar::WindowInstaller> kSubsystemWindows = {
 
 int main(int argc, char* argv[]) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
+  std::string optionError;
+  if (!quelmar::TakeThreadOption(arguments, optionError)) {
+    std::fputs(optionError.c_str(), stderr);
+    return 2;
+  }
   const quelmar::StartupPlan plan =
       quelmar::PlanStartup(arguments, quelmar::DisplayAvailableFromEnvironment());
   if (plan.Road == quelmar::StartupRoad::Headless) {

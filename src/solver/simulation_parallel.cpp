@@ -226,7 +226,7 @@ int TSimulationRun::SweepWorkerCount() {
   // the cells (re-evaluated into the shared cell lists every pass), an automation host that is
   // asked between modes whether its user terminated.
   if (fromFile_ || embedded_ || MaterialExpressionsUsed || (useTail_ && !AsymptoticAvailable)) return 0;
-  int workers = SweepWorkerLimit > 0 ? SweepWorkerLimit : FreeCoresNow();
+  int workers = SweepWorkerLimit > 0 ? std::min(SweepWorkerLimit, ThreadCeiling()) : FreeCoresNow();
   workers = std::min(workers, T_ - k_ + 1);
   if (workers < 2) return workers;
   // Every worker past the first needs its own matrices. Together they stay within a fixed budget,
