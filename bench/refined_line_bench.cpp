@@ -20,8 +20,8 @@
 #include "numerics/blas_threads.h"
 #include "solver/simulation_driver.h"
 
-#include "platform/config.h"
 #include "forked_run.h"
+#include "platform/config.h"
 #include "refined_line.h"
 
 namespace {

@@ -25,8 +25,17 @@ namespace quelmar {
 bool UseFastFill = true;
 int FastFillChunkModes = 128;
 
+namespace {
+thread_local int fillThreadsHere = 0;
+} // namespace
+
+void SetFillThreadsOnThisThread(int threads) {
+  fillThreadsHere = threads;
+}
+
 int FillThreadCount() {
-  return BlasThreadPolicy == TBlasThreadPolicy::OneThread ? 1 : BlasThreadLimit();
+  if (BlasThreadPolicy == TBlasThreadPolicy::OneThread) return 1;
+  return fillThreadsHere > 0 ? std::min(fillThreadsHere, ThreadCeiling()) : BlasThreadLimit();
 }
 
 TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, AsymptoticMatrix& M2,
@@ -80,7 +89,8 @@ TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, Asymptot
   if (computeTail) tail.emplace(cellInt, capacity, S, true, full);
   // The products run tile by tile on the fill's threads, each on one BLAS thread: OpenBLAS's
   // thread count is process-wide, and one-thread calls are the only ones safe side by side.
-  TTaskPool pool(FillThreadCount());
+  // A small matrix has too few tiles to share.
+  TTaskPool pool(std::min(FillThreadCount(), std::max(1, rq.N / std::max(1, FastFillTileRows))));
   SetBlasThreadsNow(1);
   const FastFillContext ctx{&levels,
                             rq.levelSubStart,

@@ -23,9 +23,10 @@ extern int FastFillChunkModes;
 extern int FastFillTileRows;
 extern int FastFillTileColumns;
 
-// Threads of one fill: the run's BLAS thread limit (1 on a sweep's parallel workers), or 1 under
-// the one-thread policy.
+// Threads of one fill: what the calling thread was given (a sweep's parallel worker), else the
+// run's BLAS thread limit; 1 under the one-thread policy.
 int FillThreadCount();
+void SetFillThreadsOnThisThread(int threads); // 0: the BLAS thread limit
 
 TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, AsymptoticMatrix& M2,
                                 AsymptoticMatrix& M3, const TFillRequest& request, RunObserver& observer);
