@@ -93,7 +93,7 @@ void BM_RefinedLineSweep(benchmark::State& state) {
 
 // Cell sizes [um] giving N ~ 1200, 2000 and 3200; 1 and 10 frequencies.
 BENCHMARK(BM_RefinedLineSweep)
-    ->ArgsProduct({{250, 200, 160}, {1, 10}})
+    ->ArgsProduct({{265, 200, 155}, {1, 10}})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

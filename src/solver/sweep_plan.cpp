@@ -31,10 +31,12 @@ int WorkersFittingMemory(double perWorkerBytes, double runBytes, std::uint64_t m
 }
 
 std::string SweepPlanText(const TSweepPlan& plan, int cores, int unknowns) {
-  const std::string each = plan.fillThreads == 1 ? "one thread" : std::to_string(plan.fillThreads) + " threads";
-  const std::string at = plan.workers == 1 ? "one frequency at a time" : std::to_string(plan.workers) + " frequencies at once";
-  return "Sweep on " + std::to_string(cores) + (cores == 1 ? " core: " : " cores: ") + at + ", each filled on " +
-         each + " (N = " + std::to_string(unknowns) + ")";
+  const std::string each =
+      plan.fillThreads == 1 ? "one thread" : std::to_string(plan.fillThreads) + " threads";
+  const std::string at =
+      plan.workers == 1 ? "one frequency at a time" : std::to_string(plan.workers) + " frequencies at once";
+  return "Sweep on " + std::to_string(cores) + (cores == 1 ? " core: " : " cores: ") + at +
+         ", each filled on " + each + " (N = " + std::to_string(unknowns) + ")";
 }
 
 } // namespace quelmar

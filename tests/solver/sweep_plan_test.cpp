@@ -14,12 +14,9 @@ TEST(SweepPlanTest, WorkersAndFillThreadsFollowSizeCoresAndMemory) {
     int workers, fillThreads;
   };
   const Case cases[] = {
-      {"stub, 50 frequencies", 8, 50, 1000, 150, 8, 1},
-      {"stub, 4 frequencies", 8, 4, 1000, 150, 4, 2},
-      {"large, one frequency", 8, 1, 1000, 3200, 1, 8},
-      {"large, one matrix fits", 8, 9, 1, 3200, 1, 8},
-      {"busy machine", 1, 50, 1000, 150, 1, 1},
-      {"large, two matrices fit", 8, 9, 2, 3200, 2, 4},
+      {"stub, 50 frequencies", 8, 50, 1000, 150, 8, 1}, {"stub, 4 frequencies", 8, 4, 1000, 150, 4, 2},
+      {"large, one frequency", 8, 1, 1000, 3200, 1, 8}, {"large, one matrix fits", 8, 9, 1, 3200, 1, 8},
+      {"busy machine", 1, 50, 1000, 150, 1, 1},         {"large, two matrices fit", 8, 9, 2, 3200, 2, 4},
   };
   for (const Case& c : cases) {
     const TSweepPlan plan = ChooseSweepPlan(c.cores, c.frequencies, c.fit, c.unknowns);
