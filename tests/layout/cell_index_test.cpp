@@ -13,7 +13,8 @@ namespace quelmar {
 
 namespace {
 bool Scan(const std::vector<TCellFootprint>& stored, const TCellFootprint& q) {
-  return std::any_of(stored.begin(), stored.end(), [&](const TCellFootprint& f) { return SameCellFootprint(f, q); });
+  return std::any_of(stored.begin(), stored.end(),
+                     [&](const TCellFootprint& f) { return SameCellFootprint(f, q); });
 }
 } // namespace
 
@@ -22,8 +23,8 @@ bool Scan(const std::vector<TCellFootprint>& stored, const TCellFootprint& q) {
 // must answer exactly as a scan of every footprint.
 TEST(CellFootprintIndex, AnswersAsAScanOnNearEqualCoordinates) {
   const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
-  const double bases[] = {0,    1e-21, -1e-21, 3e-20,  1e-9,  -2.5e-6, 1e-6,   7.3e-5,
-                          1e-3, 0.0125, -0.01, 0.9999, 1e260, -1e300,  1e308, inf, nan};
+  const double bases[] = {0,      1e-21, -1e-21, 3e-20, 1e-9,   -2.5e-6, 1e-6, 7.3e-5, 1e-3,
+                          0.0125, -0.01, 0.9999, 1e260, -1e300, 1e308,   inf,  nan};
   // Relative steps on the edge of 1e-5 either way, and plain absolute ones.
   const double steps[] = {0, 9.99e-6, 1e-5, 1.001e-5, -9.99e-6, -1e-5, -1.001e-5, 2e-5, 5e-6};
   std::vector<TCellFootprint> stored;
@@ -47,7 +48,8 @@ TEST(CellFootprintIndex, AnswersAsAScanOnNearEqualCoordinates) {
       for (const int layer : {f.dLayer, f.dLayer + 1}) {
         const auto moved = [&](double v) { return v + s * std::fabs(v) + s * 1e-20; };
         for (const TCellFootprint& q :
-             {TCellFootprint{moved(f.x1), f.z1, f.x2, f.z2, layer}, TCellFootprint{f.x1, moved(f.z1), f.x2, f.z2, layer},
+             {TCellFootprint{moved(f.x1), f.z1, f.x2, f.z2, layer},
+              TCellFootprint{f.x1, moved(f.z1), f.x2, f.z2, layer},
               TCellFootprint{f.x1, f.z1, moved(f.x2), f.z2, layer},
               TCellFootprint{moved(f.x1), moved(f.z1), moved(f.x2), moved(f.z2), layer},
               TCellFootprint{std::nextafter(f.x1, inf), std::nextafter(f.z1, -inf), f.x2, f.z2, layer}}) {
