@@ -19,8 +19,12 @@ namespace {
 
 constexpr double Pi = std::numbers::pi;
 
-Complesso Add(Complesso a, Complesso b) { return {a.Re + b.Re, a.Im + b.Im}; }
-Complesso Sub(Complesso a, Complesso b) { return {a.Re - b.Re, a.Im - b.Im}; }
+Complesso Add(Complesso a, Complesso b) {
+  return {a.Re + b.Re, a.Im + b.Im};
+}
+Complesso Sub(Complesso a, Complesso b) {
+  return {a.Re - b.Re, a.Im - b.Im};
+}
 Complesso Mul(Complesso a, Complesso b) {
   Complesso c;
   CMULT(a, b, c);
@@ -36,12 +40,14 @@ Complesso Sqrt(Complesso a) {
   CSQRT(a, c);
   return c;
 }
-bool Finite(Complesso c) { return std::isfinite(c.Re) && std::isfinite(c.Im); }
+bool Finite(Complesso c) {
+  return std::isfinite(c.Re) && std::isfinite(c.Im);
+}
 
 } // namespace
 
-bool WaveguideErrorBox(double f, Complesso T11, Complesso T12, Complesso M11, double awg, double eps, double mu,
-                       bool shortStd, double shortLength, Complesso box[4]) {
+bool WaveguideErrorBox(double f, Complesso T11, Complesso T12, Complesso M11, double awg, double eps,
+                       double mu, bool shortStd, double shortLength, Complesso box[4]) {
   if (!(f > 0) || !(awg > 0)) return false;
   // beta^2 = omega^2 eps0 eps mu0 mu - (pi/a)^2 of the TE10 mode.
   const double omega = 2 * Pi * f * 1e9;
@@ -87,8 +93,8 @@ std::string SingleModeCalibrationText(const MatrixList& thru, const std::vector<
   for (std::size_t i = 0; i < points; ++i) {
     const double f = frequencies[i];
     Complesso box[4];
-    if (!WaveguideErrorBox(f, thru[i][0][0], thru[i][0][1], load[i][0][0], awg, eps, mu, shortStd, shortLength,
-                           box)) {
+    if (!WaveguideErrorBox(f, thru[i][0][0], thru[i][0][1], load[i][0][0], awg, eps, mu, shortStd,
+                           shortLength, box)) {
       error = "Unable to process calibration file: no finite error box at f " + ShortestText(f) + " GHz";
       return {};
     }
@@ -176,7 +182,8 @@ int ShortedModeAdmittances(int count, double fGHz, double a, double b, double d,
     double im = 0;
     if (beta2 > 0) {
       const double beta = std::sqrt(beta2);
-      const double yw = mode.isTE ? beta / (OmegaMu0PerGHz * fGHz * mur) : OmegaEps0PerGHz * fGHz * epsr / beta;
+      const double yw =
+          mode.isTE ? beta / (OmegaMu0PerGHz * fGHz * mur) : OmegaEps0PerGHz * fGHz * epsr / beta;
       im = -yw / std::tan(beta * d);
       ++propagating;
     } else {
@@ -256,7 +263,8 @@ struct Blocks {
   Mat Yodd, V, Vt, W;
 };
 
-void EigenvalueMethod(const MultimodePoint& p, const Mat& Yodd, const Mat& Tc, Blocks& out, std::string* report) {
+void EigenvalueMethod(const MultimodePoint& p, const Mat& Yodd, const Mat& Tc, Blocks& out,
+                      std::string* report) {
   const int n = p.n;
   const Mat M = Block(p.M, 0, 0, n);
   const Mat S = Block(p.S, 0, 0, n);
@@ -309,7 +317,8 @@ void EigenvalueMethod(const MultimodePoint& p, const Mat& Yodd, const Mat& Tc, B
       V[i + 1][q] = v[static_cast<std::size_t>(i)];
   }
   for (int q = 0; q < n; ++q) {
-    const Complesso l = NearestEigenvalue(expected[static_cast<std::size_t>(q)], p.f, lambda, p.reactive, true);
+    const Complesso l =
+        NearestEigenvalue(expected[static_cast<std::size_t>(q)], p.f, lambda, p.reactive, true);
     for (int i = 0; i < n; ++i) {
       Complesso sum = ComplexZero;
       for (int c = 0; c < n; ++c) {
@@ -317,7 +326,8 @@ void EigenvalueMethod(const MultimodePoint& p, const Mat& Yodd, const Mat& Tc, B
         if (c == i) x = Sub(x, l);
         sum = Add(sum, Mul(x, V[c][q]));
       }
-      if (!IsEqualAbs(sum.Re, 0) || !IsEqualAbs(sum.Im, 0)) LogAdd("Debug Failure in solving Eigenvector system ");
+      if (!IsEqualAbs(sum.Re, 0) || !IsEqualAbs(sum.Im, 0))
+        LogAdd("Debug Failure in solving Eigenvector system ");
     }
   }
   TcInv = Inverse(Tc, err);

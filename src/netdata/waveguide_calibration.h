@@ -21,8 +21,8 @@ namespace quelmar {
 // standard's y11 (a matched guide, or a short at shortLength [m] when shortStd). eps and mu
 // fill the guide. A below-cut-off frequency is logged and computed. False (box untouched) when
 // the point cannot give a finite box: f <= 0, or the guide exactly at cut-off.
-bool WaveguideErrorBox(double f, Complesso T11, Complesso T12, Complesso M11, double awg, double eps, double mu,
-                       bool shortStd, double shortLength, Complesso box[4]);
+bool WaveguideErrorBox(double f, Complesso T11, Complesso T12, Complesso M11, double awg, double eps,
+                       double mu, bool shortStd, double shortLength, Complesso box[4]);
 
 // The calibration file's text for every frequency of the Thru (load matrices at the same index;
 // the caller has checked the frequencies). Empty with error set when a point is refused.

@@ -15,14 +15,22 @@ namespace {
 
 constexpr double Pi = std::numbers::pi;
 
-Complesso operator+(Complesso a, Complesso b) { return {a.Re + b.Re, a.Im + b.Im}; }
-Complesso operator-(Complesso a, Complesso b) { return {a.Re - b.Re, a.Im - b.Im}; }
-Complesso operator*(Complesso a, Complesso b) { return {a.Re * b.Re - a.Im * b.Im, a.Re * b.Im + a.Im * b.Re}; }
+Complesso operator+(Complesso a, Complesso b) {
+  return {a.Re + b.Re, a.Im + b.Im};
+}
+Complesso operator-(Complesso a, Complesso b) {
+  return {a.Re - b.Re, a.Im - b.Im};
+}
+Complesso operator*(Complesso a, Complesso b) {
+  return {a.Re * b.Re - a.Im * b.Im, a.Re * b.Im + a.Im * b.Re};
+}
 Complesso operator/(Complesso a, Complesso b) {
   const double d = b.Re * b.Re + b.Im * b.Im;
   return {(a.Re * b.Re + a.Im * b.Im) / d, (a.Im * b.Re - a.Re * b.Im) / d};
 }
-double Dist(Complesso a, Complesso b) { return std::hypot(a.Re - b.Re, a.Im - b.Im); }
+double Dist(Complesso a, Complesso b) {
+  return std::hypot(a.Re - b.Re, a.Im - b.Im);
+}
 
 // TE10 load the calibration expects: matched guide, or -j Y0 cot(beta L) for a short.
 Complesso Te10Load(double f, double awg, bool shortStd, double L) {
