@@ -24,6 +24,7 @@
 #include "netdata/source_choice.h"
 #include "netdata/touchstone_export.h"
 #include "netdata/touchstone_import.h"
+#include "netdata/waveguide_window.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/message_log.h"
@@ -148,7 +149,20 @@ void InstallCoreWiring() {
   FmDataBrowser.SourcesChanged = [] {
     std::vector<std::string> names = FmDataBrowser.SourceNames();
     std::erase(names, ProjectSolverData.CalFile);
+    if (FmWaveguide.CbCalibration) std::erase(names, FmWaveguide.CalFile);
     ProjectSolverData.DataSourceFiles = std::move(names);
+  };
+  // The waveguide calibration: its sources follow removals, its port labels decide the charts'
+  // TE10 boxes, and its lengths are the project's.
+  if (std::find(FmDataBrowser.LinkHolders.begin(), FmDataBrowser.LinkHolders.end(), &FmWaveguide) ==
+      FmDataBrowser.LinkHolders.end())
+    FmDataBrowser.LinkHolders.insert(FmDataBrowser.LinkHolders.begin(), &FmWaveguide);
+  FmDataBrowser.WaveguideCalibrationEnabled = [] {
+    return FmWaveguide.LbCal1Visible || FmWaveguide.LbCal2Visible;
+  };
+  FmWaveguide.LengthsChanged = [] {
+    ProjectSolverData.awg = FmWaveguide.awg;
+    ProjectSolverData.shortLength = FmWaveguide.shortLength;
   };
   // The editor's "&Graph", "3&D Graph" and their buttons raise these windows; a new kind of
   // result window joins its list with one more line here.

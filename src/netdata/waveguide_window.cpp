@@ -20,8 +20,8 @@ TFmWaveguide FmWaveguide;
 namespace {
 
 bool ValidSource(int k) {
-  return k >= 0 && k < static_cast<int>(ExtMatrixLists.size()) && k < static_cast<int>(ExtFrequencyLists.size()) &&
-         k < static_cast<int>(ExtPortCounts.size());
+  return k >= 0 && k < static_cast<int>(ExtMatrixLists.size()) &&
+         k < static_cast<int>(ExtFrequencyLists.size()) && k < static_cast<int>(ExtPortCounts.size());
 }
 
 // Reads path as a data source holding at least minPorts (exactly when exact) ports: true with the
@@ -65,13 +65,12 @@ void TFmWaveguide::LoadStandard(Standard which, const TFileChooser& choose) {
     std::string* caption;
     const char *filter, *ext, *prefix, *status;
   };
-  const Row rows[3] = {
-      {&IndexThruStd, &CbThru, &CbThruCaption, "Touchstone|*.s2p; *.z2p; *.y2p", "Y2P", "Thru Std: ",
-       "Thru Std. added as data source"},
-      {&IndexMatchStd, &CbMatch, &CbMatchCaption, "Touchstone|*.s1p; *.z1p; *.y1p", "Y1P", "Matched Std: ",
-       "Matched Std. added as data source;"},
-      {&indexReactiveStd, &CBReactive, &CBReactiveCaption, "Touchstone|*.s1p; *.z1p; *.y1p", "Y1P",
-       "Short Std: ", "Short Std. added as data source;"}};
+  const Row rows[3] = {{&IndexThruStd, &CbThru, &CbThruCaption, "Touchstone|*.s2p; *.z2p; *.y2p", "Y2P",
+                        "Thru Std: ", "Thru Std. added as data source"},
+                       {&IndexMatchStd, &CbMatch, &CbMatchCaption, "Touchstone|*.s1p; *.z1p; *.y1p", "Y1P",
+                        "Matched Std: ", "Matched Std. added as data source;"},
+                       {&indexReactiveStd, &CBReactive, &CBReactiveCaption, "Touchstone|*.s1p; *.z1p; *.y1p",
+                        "Y1P", "Short Std: ", "Short Std. added as data source;"}};
   const Row& row = rows[static_cast<int>(which)];
   *row.index = -1;
   DialogFilter = row.filter;
@@ -106,9 +105,15 @@ void TFmWaveguide::LoadStandard(Standard which, const TFileChooser& choose) {
   Notify();
 }
 
-void TFmWaveguide::CbThruClick(const TFileChooser& choose) { LoadStandard(Standard::Thru, choose); }
-void TFmWaveguide::CbMatchClick(const TFileChooser& choose) { LoadStandard(Standard::Match, choose); }
-void TFmWaveguide::CBReactiveClick(const TFileChooser& choose) { LoadStandard(Standard::Short, choose); }
+void TFmWaveguide::CbThruClick(const TFileChooser& choose) {
+  LoadStandard(Standard::Thru, choose);
+}
+void TFmWaveguide::CbMatchClick(const TFileChooser& choose) {
+  LoadStandard(Standard::Match, choose);
+}
+void TFmWaveguide::CBReactiveClick(const TFileChooser& choose) {
+  LoadStandard(Standard::Short, choose);
+}
 
 void TFmWaveguide::CbCalibrationClick(const TFileChooser& choose) {
   if (!SettingCb) {
@@ -184,7 +189,8 @@ bool TFmWaveguide::readyToCreateCalibration() const {
   if (!CbThru || !(CbMatch || CBReactive)) return false;
   const int load = CbMatch ? IndexMatchStd : indexReactiveStd;
   if (!ValidSource(IndexThruStd) || !ValidSource(load)) return false;
-  if (ExtPortCounts[static_cast<std::size_t>(IndexThruStd)] != 2 || ExtPortCounts[static_cast<std::size_t>(load)] < 1)
+  if (ExtPortCounts[static_cast<std::size_t>(IndexThruStd)] != 2 ||
+      ExtPortCounts[static_cast<std::size_t>(load)] < 1)
     return false;
   return SameFrequencies(ExtFrequencyLists[static_cast<std::size_t>(IndexThruStd)],
                          ExtFrequencyLists[static_cast<std::size_t>(load)]);
@@ -202,8 +208,8 @@ void TFmWaveguide::BCreateClick(const TFileChooser& choose) {
   // Computed before any dialog, so that a refused point leaves every file as it was.
   std::string error;
   const std::string text =
-      SingleModeCalibrationText(ExtMatrixLists[thru], ExtFrequencyLists[thru], ExtMatrixLists[load], !CbMatch, awg,
-                                shortLength, EpsLayer[2].Re, MuLayer[2].Re, error);
+      SingleModeCalibrationText(ExtMatrixLists[thru], ExtFrequencyLists[thru], ExtMatrixLists[load], !CbMatch,
+                                awg, shortLength, EpsLayer[2].Re, MuLayer[2].Re, error);
   if (!error.empty()) {
     MessageDlg(error, mtError, {mbOK}, 0);
     return;

@@ -41,7 +41,8 @@ public:
   bool LbCal1Visible = false, LbCal2Visible = false;
   bool EnableCalibrationatPort1Checked = false, EnableCalibrationatPort1Enabled = false;
   bool EnableCalibrationatPort2Checked = false, EnableCalibrationatPort2Enabled = false;
-  std::string StatusText = "Select a valid calibration file or standards in order to create a calibration file";
+  std::string StatusText =
+      "Select a valid calibration file or standards in order to create a calibration file";
   bool StayOnTop = true;
   // The file dialog the next chooser shows.
   std::string DialogFilter, DialogDefaultExt;

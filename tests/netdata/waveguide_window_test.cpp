@@ -144,7 +144,8 @@ TEST_F(WaveguideWindowTest, RemovingSourcesRenumbersLinksAndDropsALostCalibratio
   ASSERT_EQ(w.IndexCalibration, 2);
 
   auto removeSource = [](int k) {
-    FmDataBrowser.Selected = FmDataBrowser.Fixed(TFixedNode::ExtDataFiles).Children[static_cast<std::size_t>(k)].get();
+    FmDataBrowser.Selected =
+        FmDataBrowser.Fixed(TFixedNode::ExtDataFiles).Children[static_cast<std::size_t>(k)].get();
     FmDataBrowser.NoRemovalPrompt = true;
     FmDataBrowser.RemoveDataSource1Click();
     FmDataBrowser.NoRemovalPrompt = false;
