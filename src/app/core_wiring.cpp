@@ -13,6 +13,7 @@
 #include "cadexchange/cad_wiring.h"
 #include "charts/charts_wiring.h"
 #include "design/design_wiring.h"
+#include "editor/box_dimensions_window.h"
 #include "editor/editor_wiring.h"
 #include "layout/layout_services.h"
 #include "layout/port.h"
@@ -163,6 +164,14 @@ void InstallCoreWiring() {
   FmWaveguide.LengthsChanged = [] {
     ProjectSolverData.awg = FmWaveguide.awg;
     ProjectSolverData.shortLength = FmWaveguide.shortLength;
+  };
+  FmWaveguide.BeforeShow = [] {
+    FmWaveguide.awg = ProjectSolverData.awg;
+    if (ProjectSolverData.shortLength != 0) FmWaveguide.shortLength = ProjectSolverData.shortLength;
+    const auto& units = DLGBoxDim.ComboBox1Items;
+    const int unit = DLGBoxDim.ComboBox1ItemIndex;
+    FmWaveguide.LabUnit =
+        unit >= 0 && unit < static_cast<int>(units.size()) ? units[static_cast<std::size_t>(unit)] : "";
   };
   // The editor's "&Graph", "3&D Graph" and their buttons raise these windows; a new kind of
   // result window joins its list with one more line here.

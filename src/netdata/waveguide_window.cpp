@@ -49,10 +49,10 @@ void TFmWaveguide::FormCreate() {
   shortLength = 1.0;
 }
 
-void TFmWaveguide::Show(const std::string& unitName) {
+void TFmWaveguide::Show() {
+  if (BeforeShow) BeforeShow();
   Ewidth.SetText(FloatToStrF(awg / LengthUnit, FloatFormat::General, 8, 0));
   Ed.SetText(FloatToStrF(shortLength / LengthUnit, FloatFormat::General, 8, 0));
-  LabUnit = unitName;
   Notify();
 }
 

@@ -50,11 +50,13 @@ public:
   std::function<void()> Changed;
   // awg or shortLength changed by the edits.
   std::function<void()> LengthsChanged;
+  // Before the window shows: the project's awg and shortLength, the unit's name into LabUnit.
+  std::function<void()> BeforeShow;
 
   // --- handlers ---
   void FormCreate();
   // The editor's command: the edits show awg and shortLength in the display unit.
-  void Show(const std::string& unitName);
+  void Show();
   void CbCalibrationClick(const TFileChooser& choose);
   void CbThruClick(const TFileChooser& choose);
   void CbMatchClick(const TFileChooser& choose);

@@ -129,9 +129,10 @@ TEST_F(WaveguideRoundTrip, SavedCalibrationComesBackAndMissingOneIsLogged) {
   FmEvents.Memo1.Lines.Clear();
   ASSERT_TRUE(Reopen(saved));
   EXPECT_FALSE(FmWaveguide.CbCalibration || FmWaveguide.LbCal1Visible);
-  EXPECT_NE(FmEvents.Memo1.Lines.IndexOf("Unable to find file " + cal +
-                                         ": Command \"//CMDLOADWGCALIBRATION=\" [load calibration file] Ignored"),
-            -1);
+  EXPECT_NE(
+      FmEvents.Memo1.Lines.IndexOf("Unable to find file " + cal +
+                                   ": Command \"//CMDLOADWGCALIBRATION=\" [load calibration file] Ignored"),
+      -1);
   EXPECT_EQ(Export("missing.s2p"), uncalibrated);
   ASSERT_TRUE(FmMainWindow.RunCommand("Save1"));
   EXPECT_NE(Bytes(saved).find("//CMDLOADWGCALIBRATION=" + cal + "\r\n"), std::string::npos);

@@ -25,6 +25,8 @@
 #include "netdata/ui/media_player_window.h"
 #include "netdata/ui/spice_window.h"
 #include "netdata/ui/view_data_file_window.h"
+#include "netdata/ui/waveguide_window.h"
+#include "netdata/waveguide_window.h"
 
 namespace quelmar {
 
@@ -331,6 +333,15 @@ void InstallNetdataWindows(WindowFrame& frame) {
       sub->raise();
     });
     return browser;
+  });
+  frame.InstallWindow("TFmWaveguide", [&frame] {
+    auto* window = new WaveguideWindow(frame.Main());
+    frame.InstallWindowCommand("WaveguideCalibration1", window, [window] {
+      FmWaveguide.Show();
+      window->show();
+      window->raise();
+    });
+    return window;
   });
   // Made after the data browser: it fills the charts made before it.
   frame.InstallWindow("TFmMeasEditor", [&frame] {
