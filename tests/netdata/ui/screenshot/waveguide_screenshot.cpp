@@ -70,7 +70,9 @@ int main(int argc, char** argv) {
     m.LabUnit = "mm";
   };
   m.Show();
-  auto pick = [](std::string path) { return [path](const std::string&) { return std::optional<std::string>(path); }; };
+  auto pick = [](std::string path) {
+    return [path](const std::string&) { return std::optional<std::string>(path); };
+  };
   m.CbThruClick(pick(WriteY(work.path(), "thru.y2p", 2)));
   m.CBReactiveClick(pick(WriteY(work.path(), "short.y1p", 1)));
   std::string error;
@@ -81,8 +83,10 @@ int main(int argc, char** argv) {
   quelmar::screenshot::Settle(10);
   const auto* lb1 = single.findChild<QLabel*>("LbCal1");
   const auto* lb2 = single.findChild<QLabel*>("LbCal2");
-  if (!lb1 || !lb1->isVisible() || !lb2 || lb2->isVisible()) return Fail("port labels do not follow the port checks");
-  if (!single.findChild<QWidget*>("GroupLength")->isVisible()) return Fail("short distance hidden with a short");
+  if (!lb1 || !lb1->isVisible() || !lb2 || lb2->isVisible())
+    return Fail("port labels do not follow the port checks");
+  if (!single.findChild<QWidget*>("GroupLength")->isVisible())
+    return Fail("short distance hidden with a short");
   if (!Save(&single, folder + "/FmWaveguide.png")) return Fail("FmWaveguide.png not saved");
   return 0;
 }
