@@ -19,8 +19,8 @@ TFmMMWaveguide FmMMWaveguide;
 namespace {
 
 bool ValidSource(int k) {
-  return k >= 0 && k < static_cast<int>(ExtMatrixLists.size()) && k < static_cast<int>(ExtFrequencyLists.size()) &&
-         k < static_cast<int>(ExtPortCounts.size());
+  return k >= 0 && k < static_cast<int>(ExtMatrixLists.size()) &&
+         k < static_cast<int>(ExtFrequencyLists.size()) && k < static_cast<int>(ExtPortCounts.size());
 }
 std::size_t At(int k) {
   return static_cast<std::size_t>(k);
@@ -70,10 +70,18 @@ void TFmMMWaveguide::FormActivate() {
   Notify();
 }
 
-void TFmMMWaveguide::EwidthExit() { a_wg = EvaluateExpression(Ewidth.Text) * LengthUnit; }
-void TFmMMWaveguide::EHeightExit() { b_wg = EvaluateExpression(EHeight.Text) * LengthUnit; }
-void TFmMMWaveguide::EEpsrExit() { epsr = EvaluateExpression(EEpsr.Text); }
-void TFmMMWaveguide::EMurExit() { mur = EvaluateExpression(EMur.Text); }
+void TFmMMWaveguide::EwidthExit() {
+  a_wg = EvaluateExpression(Ewidth.Text) * LengthUnit;
+}
+void TFmMMWaveguide::EHeightExit() {
+  b_wg = EvaluateExpression(EHeight.Text) * LengthUnit;
+}
+void TFmMMWaveguide::EEpsrExit() {
+  epsr = EvaluateExpression(EEpsr.Text);
+}
+void TFmMMWaveguide::EMurExit() {
+  mur = EvaluateExpression(EMur.Text);
+}
 
 double TFmMMWaveguide::ShortLength(TEditField& field, double& value) {
   value = EvaluateExpression(field.Text) * LengthUnit;
@@ -87,21 +95,25 @@ double TFmMMWaveguide::ShortLength(TEditField& field, double& value) {
   return value;
 }
 
-void TFmMMWaveguide::EShortDistanceExit() { ShortLength(EShortDistance, d_wg); }
-void TFmMMWaveguide::EshortDistance2Exit() { ShortLength(EshortDistance2, d_wg2); }
+void TFmMMWaveguide::EShortDistanceExit() {
+  ShortLength(EShortDistance, d_wg);
+}
+void TFmMMWaveguide::EshortDistance2Exit() {
+  ShortLength(EshortDistance2, d_wg2);
+}
 
 void TFmMMWaveguide::LoadStandard(Source which, const TFileChooser& choose) {
   struct Row {
     int* index;
-    bool* box;          // cleared on cancel or failure (the Thru's and the standards' own boxes)
+    bool* box; // cleared on cancel or failure (the Thru's and the standards' own boxes)
     std::string* caption;
     const char *prefix, *status;
   };
   const Row rows[5] = {
       {&IndexThruStd, &CbThru, &CbThruCaption, "Thru Std: ", "Thru Std. added as data source"},
       {&IndexMatchStd, &CbMatch, &CbMatchCaption, "Matched Std: ", "Matched Std. added as data source;"},
-      {&IndexShort2Std, &cbShort2, &cbShort2Caption, "Shorted Std: ",
-       "Shorted Std. 2 for advanced calibration added as data source;"},
+      {&IndexShort2Std, &cbShort2, &cbShort2Caption,
+       "Shorted Std: ", "Shorted Std. 2 for advanced calibration added as data source;"},
       {&indexLoadedSt1, nullptr, &CbMatchCaption, "Loaded: ", "Loaded Std. added as data source;"},
       {&indexLoadedSt2, nullptr, &cbShort2Caption, "Loaded: ", "Loaded Std2. added as data source;"}};
   const Row& row = rows[static_cast<int>(which)];
@@ -123,8 +135,9 @@ void TFmMMWaveguide::LoadStandard(Source which, const TFileChooser& choose) {
       const int ports = ExtPortCounts.back();
       if (ports < 1 || (which == Source::Thru && ports % 2 != 0)) {
         RemoveDataSet(static_cast<int>(ExtMatrixLists.size()) - 1);
-        error = which == Source::Thru ? "a Thru needs an even number of ports, it has " + std::to_string(ports)
-                                      : "the file has no port";
+        error = which == Source::Thru
+                    ? "a Thru needs an even number of ports, it has " + std::to_string(ports)
+                    : "the file has no port";
       }
     }
     if (!error.empty()) {
@@ -150,11 +163,21 @@ void TFmMMWaveguide::LoadStandard(Source which, const TFileChooser& choose) {
   Notify();
 }
 
-void TFmMMWaveguide::CbThruClick(const TFileChooser& choose) { LoadStandard(Source::Thru, choose); }
-void TFmMMWaveguide::CbMatchClick(const TFileChooser& choose) { LoadStandard(Source::Standard1, choose); }
-void TFmMMWaveguide::cbShort2Click(const TFileChooser& choose) { LoadStandard(Source::Standard2, choose); }
-void TFmMMWaveguide::BLoad1Click(const TFileChooser& choose) { LoadStandard(Source::Load1, choose); }
-void TFmMMWaveguide::Bload2Click(const TFileChooser& choose) { LoadStandard(Source::Load2, choose); }
+void TFmMMWaveguide::CbThruClick(const TFileChooser& choose) {
+  LoadStandard(Source::Thru, choose);
+}
+void TFmMMWaveguide::CbMatchClick(const TFileChooser& choose) {
+  LoadStandard(Source::Standard1, choose);
+}
+void TFmMMWaveguide::cbShort2Click(const TFileChooser& choose) {
+  LoadStandard(Source::Standard2, choose);
+}
+void TFmMMWaveguide::BLoad1Click(const TFileChooser& choose) {
+  LoadStandard(Source::Load1, choose);
+}
+void TFmMMWaveguide::Bload2Click(const TFileChooser& choose) {
+  LoadStandard(Source::Load2, choose);
+}
 
 void TFmMMWaveguide::CbReactiveClick() {
   CbReactive = !CbReactive;
@@ -207,7 +230,8 @@ std::string TFmMMWaveguide::MissingInput(int n) const {
 
 void TFmMMWaveguide::BCreateClick(const TFileChooser& choose) {
   const char* invalid = ";  your current selection is invalid";
-  if (!ValidSource(IndexThruStd) || !ValidSource(IndexMatchStd) || (cbShort2 && !ValidSource(IndexShort2Std))) {
+  if (!ValidSource(IndexThruStd) || !ValidSource(IndexMatchStd) ||
+      (cbShort2 && !ValidSource(IndexShort2Std))) {
     MessageDlg(std::string("A standard of the calibration is not loaded") + invalid, mtError, {mbOK}, 0);
     return;
   }
@@ -215,10 +239,11 @@ void TFmMMWaveguide::BCreateClick(const TFileChooser& choose) {
   const int n = N / 2;
   const std::size_t points = Points(IndexThruStd);
   if (Ports(IndexMatchStd) * 2 != N || n < 1) {
-    MessageDlg(std::string("the number of ports of the network files Thru and Match [or short] does not appear "
-                           "to be consistent") +
-                   invalid,
-               mtError, {mbOK}, 0);
+    MessageDlg(
+        std::string("the number of ports of the network files Thru and Match [or short] does not appear "
+                    "to be consistent") +
+            invalid,
+        mtError, {mbOK}, 0);
     return;
   }
   if (Points(IndexMatchStd) != points) {
@@ -229,10 +254,11 @@ void TFmMMWaveguide::BCreateClick(const TFileChooser& choose) {
     return;
   }
   if (cbShort2 && Ports(IndexShort2Std) != Ports(IndexMatchStd)) {
-    MessageDlg(std::string("the number of ports of the two network files (Match and Short) does not appear to be "
-                           "consistent") +
-                   invalid,
-               mtError, {mbOK}, 0);
+    MessageDlg(
+        std::string("the number of ports of the two network files (Match and Short) does not appear to be "
+                    "consistent") +
+            invalid,
+        mtError, {mbOK}, 0);
     return;
   }
   if (cbShort2 && Points(IndexShort2Std) != points) {

@@ -22,8 +22,8 @@ public:
   TFmMMWaveguide() { FormCreate(); }
 
   // --- fields ---
-  double a_wg = 0, b_wg = 0;   // [m] guide width and height
-  double d_wg = 0, d_wg2 = 0;  // [m] short distances of standards 1 and 2
+  double a_wg = 0, b_wg = 0;  // [m] guide width and height
+  double d_wg = 0, d_wg2 = 0; // [m] short distances of standards 1 and 2
   double epsr = 1, mur = 1;
   int IndexThruStd = -1, IndexMatchStd = -1, IndexShort2Std = -1, IndexCalibration = -1;
   int numPropagatingModes = 0;
@@ -31,8 +31,8 @@ public:
   bool settingCb = false;
 
   // --- controls ---
-  bool CbThru = false, CbMatch = false, CbReactive = false, cbShort2 = false, CbLoad1 = false, cbLoad2 = false,
-       cbReport = false, CbdontInvert = false;
+  bool CbThru = false, CbMatch = false, CbReactive = false, cbShort2 = false, CbLoad1 = false,
+       cbLoad2 = false, cbReport = false, CbdontInvert = false;
   std::string CbThruCaption = "&Thru Standard", CbMatchCaption = "Standard at 377 Ohm",
               cbShort2Caption = "&Shorted Load 2";
   std::string MenuStandard1Caption = "Load Resistive Standard";
@@ -40,7 +40,8 @@ public:
   bool ShortDistanceVisible = true, ShortDistance2Visible = true;
   TEditField Ewidth, EHeight, EEpsr, EMur, EShortDistance, EshortDistance2;
   std::string LabUnit;
-  std::string StatusText = "Select a valid calibration file or standards in order to create a calibration file";
+  std::string StatusText =
+      "Select a valid calibration file or standards in order to create a calibration file";
   std::string DialogFilter, DialogDefaultExt;
 
   std::function<void()> Changed;
@@ -68,7 +69,8 @@ public:
 
   // --- data-browser links ---
   std::vector<int*> SourceLinks() override {
-    return {&IndexThruStd, &IndexMatchStd, &IndexShort2Std, &IndexCalibration, &indexLoadedSt1, &indexLoadedSt2};
+    return {&IndexThruStd,     &IndexMatchStd,  &IndexShort2Std,
+            &IndexCalibration, &indexLoadedSt1, &indexLoadedSt2};
   }
   void BeginLinkUpdate() override { settingCb = true; }
   void LinkCut(std::size_t which) override;

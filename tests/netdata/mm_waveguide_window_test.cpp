@@ -129,7 +129,8 @@ TEST_F(MMWaveguideTest, RefusalsWriteAndLoadNothing) {
          w.d_wg2 = 0;
        },
        "the short distance of standard 2 cannot be zero" + invalid},
-      {"the overwrite refused", [](TFmMMWaveguide&, const fs::path&) {}, "File {out} does exist: overwrite? "},
+      {"the overwrite refused", [](TFmMMWaveguide&, const fs::path&) {},
+       "File {out} does exist: overwrite? "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -148,7 +149,8 @@ TEST_F(MMWaveguideTest, RefusalsWriteAndLoadNothing) {
     const std::size_t sources = ExtMatrixLists.size();
     w.BCreateClick(Pick(out));
     std::string expected = c.message;
-    if (const auto at = expected.find("{out}"); at != std::string::npos) expected.replace(at, 5, out.string());
+    if (const auto at = expected.find("{out}"); at != std::string::npos)
+      expected.replace(at, 5, out.string());
     ASSERT_FALSE(dialogs.Texts().empty());
     EXPECT_EQ(dialogs.Texts().back(), expected);
     EXPECT_EQ(Bytes(out), "old");

@@ -660,6 +660,8 @@ void EditForm::BuildMenus() {
   SetHandler(
       "WaveguideCalibration1", [] { FmMainWindow.RunCommand("WaveguideCalibration1"); },
       [&e] { return e.Control("TBWvGCal").Enabled && FmMainWindow.CommandEnabled("WaveguideCalibration1"); });
+  AddAction(action, "MultimodeWaveguideCalibration1", "Multi-mode Waveguide Calibration",
+            [] { FmMainWindow.RunCommand("MultimodeWaveguideCalibration1"); });
   action->addSeparator();
   AddAction(action, "AddPort1", "Add &Port", [&e] { e.AddPort1Click(); });
   AddAction(action, "AddViaport1", "Add &Via port", [&e] { e.ToolBAddViaPortClick(); });
@@ -744,7 +746,8 @@ void EditForm::Pull() {
       {"ToolBDataBrowser", "DataBrowser1"},
       {"ToolBDifferentialPorts", "DifferentialPorts1"},
       {"ToolBSymmetry", "Postprocessorsymmetricstructures1"},
-      {"TBWvGCal", "WaveguideCalibration1"}};
+      {"TBWvGCal", "WaveguideCalibration1"},
+      {"MultimodeWaveguideCalibration1", "MultimodeWaveguideCalibration1"}};
   const auto commandAvailable = [this](const std::string& name) {
     if (const auto it = frameCommands.find(name); it != frameCommands.end())
       return FmMainWindow.CommandEnabled(it->second);

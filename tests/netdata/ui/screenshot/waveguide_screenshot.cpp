@@ -1,7 +1,9 @@
 // Pictures of the waveguide calibration windows: the single-mode window with a Thru and a
-// short loaded and a calibration enabled at port 1 (FmWaveguide.png). Checks on the way that the
-// red port label shows and the short's distance group is visible. The picture folder is the first
-// argument; fails with a reason on stderr.
+// short loaded and a calibration enabled at port 1 (FmWaveguide.png); the multimode window with a
+// 4-port Thru and two standards loaded, the second's termination from a file
+// (FmMMWaveguide.png). Checks on the way that the red port label shows, the short's distance
+// group is visible, and the second short distance hides with a loaded termination. The picture folder is the
+// first argument; fails with a reason on stderr.
 #include <QApplication>
 #include <QDir>
 #include <QImage>
@@ -13,7 +15,9 @@
 
 #include "layout/state.h"
 #include "netdata/data_browser.h"
+#include "netdata/mm_waveguide_window.h"
 #include "netdata/network_store.h"
+#include "netdata/ui/mm_waveguide_window.h"
 #include "netdata/ui/waveguide_window.h"
 #include "netdata/waveguide_window.h"
 #include "platform/number_text.h"
@@ -88,5 +92,27 @@ int main(int argc, char** argv) {
   if (!single.findChild<QWidget*>("GroupLength")->isVisible())
     return Fail("short distance hidden with a short");
   if (!Save(&single, folder + "/FmWaveguide.png")) return Fail("FmWaveguide.png not saved");
+  single.hide();
+
+  MMWaveguideWindow multi;
+  TFmMMWaveguide& mm = FmMMWaveguide;
+  mm.BeforeShow = [&mm] {
+    mm.a_wg = 0.02;
+    mm.b_wg = 0.01;
+    mm.LabUnit = "mm";
+  };
+  mm.FormActivate();
+  mm.CbThruClick(pick(WriteY(work.path(), "thru.y4p", 4)));
+  mm.CbMatchClick(pick(WriteY(work.path(), "match.y2p", 2)));
+  mm.cbShort2Click(pick(WriteY(work.path(), "short2.y2p", 2)));
+  mm.cbLoad2Click();
+  mm.Bload2Click(pick(WriteY(work.path(), "load2.y2p", 2)));
+  mm.cbReport = true;
+  multi.Pull();
+  multi.show();
+  quelmar::screenshot::Settle(10);
+  if (multi.findChild<QWidget*>("EshortDistance2")->isVisible()) return Fail("short distance 2 shown");
+  if (!multi.findChild<QWidget*>("BCreate")->isEnabled()) return Fail("create disabled with every standard");
+  if (!Save(&multi, folder + "/FmMMWaveguide.png")) return Fail("FmMMWaveguide.png not saved");
   return 0;
 }
