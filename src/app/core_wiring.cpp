@@ -13,17 +13,20 @@
 #include "cadexchange/cad_wiring.h"
 #include "charts/charts_wiring.h"
 #include "design/design_wiring.h"
+#include "editor/box_dimensions_window.h"
 #include "editor/editor_wiring.h"
 #include "layout/layout_services.h"
 #include "layout/port.h"
 #include "layout/shape.h"
 #include "layout/state.h"
 #include "netdata/data_browser.h"
+#include "netdata/mm_waveguide_window.h"
 #include "netdata/network_store.h"
 #include "netdata/script_run_confirmation.h"
 #include "netdata/source_choice.h"
 #include "netdata/touchstone_export.h"
 #include "netdata/touchstone_import.h"
+#include "netdata/waveguide_window.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/message_log.h"
@@ -148,7 +151,38 @@ void InstallCoreWiring() {
   FmDataBrowser.SourcesChanged = [] {
     std::vector<std::string> names = FmDataBrowser.SourceNames();
     std::erase(names, ProjectSolverData.CalFile);
+    if (FmWaveguide.CbCalibration) std::erase(names, FmWaveguide.CalFile);
     ProjectSolverData.DataSourceFiles = std::move(names);
+  };
+  // The waveguide calibration: its sources follow removals, its port labels decide the charts'
+  // TE10 boxes, and its lengths are the project's.
+  for (TSourceLinkHolder* holder :
+       {static_cast<TSourceLinkHolder*>(&FmWaveguide), static_cast<TSourceLinkHolder*>(&FmMMWaveguide)})
+    if (std::find(FmDataBrowser.LinkHolders.begin(), FmDataBrowser.LinkHolders.end(), holder) ==
+        FmDataBrowser.LinkHolders.end())
+      FmDataBrowser.LinkHolders.push_back(holder);
+  FmDataBrowser.WaveguideCalibrationEnabled = [] {
+    return FmWaveguide.LbCal1Visible || FmWaveguide.LbCal2Visible;
+  };
+  FmWaveguide.LengthsChanged = [] {
+    ProjectSolverData.awg = FmWaveguide.awg;
+    ProjectSolverData.shortLength = FmWaveguide.shortLength;
+  };
+  static const auto unitName = [] {
+    const auto& units = DLGBoxDim.ComboBox1Items;
+    const int unit = DLGBoxDim.ComboBox1ItemIndex;
+    return unit >= 0 && unit < static_cast<int>(units.size()) ? units[static_cast<std::size_t>(unit)]
+                                                              : std::string();
+  };
+  FmWaveguide.BeforeShow = [] {
+    FmWaveguide.awg = ProjectSolverData.awg;
+    if (ProjectSolverData.shortLength != 0) FmWaveguide.shortLength = ProjectSolverData.shortLength;
+    FmWaveguide.LabUnit = unitName();
+  };
+  FmMMWaveguide.BeforeShow = [] {
+    if (FmMMWaveguide.a_wg == 0) FmMMWaveguide.a_wg = BoxDimX;
+    if (FmMMWaveguide.b_wg == 0) FmMMWaveguide.b_wg = BoxDimZ;
+    FmMMWaveguide.LabUnit = unitName();
   };
   // The editor's "&Graph", "3&D Graph" and their buttons raise these windows; a new kind of
   // result window joins its list with one more line here.

@@ -21,6 +21,7 @@
 #include "platform/message_log.h"
 #include "project/project_services.h"
 #include "project/project_state.h"
+#include "project/solver_section_link.h"
 #include "solver/settings_section.h"
 
 namespace quelmar {
@@ -46,6 +47,7 @@ private:
 class BrowserSectionHost : public SolverSectionHost {
 public:
   void LogEvent(const std::string& line) override { LogAdd(line); }
+  std::string LoadCalFile(const std::string& name) override { return LoadProjectCalibration(name); }
   bool LoadDataSource(const std::string& name) override {
     std::string error;
     LoadNetMatrixFromFile(name, error);

@@ -14,5 +14,7 @@ class SolverSectionHost;
 void WriteProjectSolverSection(PascalTextWriter& w, const std::string& fileName);
 // `host` serves the section's load commands; null gives a headless host.
 void ReadProjectSolverSection(PascalTextReader& r, const std::string& fileName, SolverSectionHost* host);
+// The project's "//CMDLOADWGCALIBRATION=": the calibration window loads the file; the error text.
+std::string LoadProjectCalibration(const std::string& name);
 
 } // namespace quelmar

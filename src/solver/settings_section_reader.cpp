@@ -76,11 +76,19 @@ struct SectionReader {
   }
 
   // Load commands: each missing or failed document gives one line in the message log.
+  // A loaded calibration is the window's (checked, its file); one that failed is carried, so the
+  // project keeps naming it while it is computed uncalibrated.
   void LoadCalibration(const std::string& value) {
-    data.CarriedCalFile = value;
     const std::string name = Locate(value);
-    if (!host.LoadCalFile(name).empty())
+    if (host.LoadCalFile(name).empty()) {
+      data.CalibrationChecked = true;
+      data.CalFile = name;
+      data.CarriedCalFile.clear();
+    } else {
+      data.CalibrationChecked = false;
+      data.CarriedCalFile = value;
       host.LogEvent(MissingFileLine(name, "//CMDLOADWGCALIBRATION=", "load calibration file"));
+    }
   }
   void LoadData(const std::string& value) {
     data.DataSourceFiles.push_back(value);
@@ -289,6 +297,8 @@ void ReadSolverSection(PascalTextReader& file, const std::string& fileName, Solv
   data.Scripts.clear();
   data.MultimediaDocs.clear();
   data.CarriedCalFile.clear();
+  data.CalibrationChecked = false;
+  data.CalibrationAtPort = {};
   data.CarriedMacroModel.clear();
   data.ResultsStamp = 0;
   data.ResultsFiles.clear();

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <complex>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,8 +24,11 @@
 #include "layout/port.h"
 #include "layout/shape.h"
 #include "netdata/deembedding.h"
+#include "netdata/line_param_window.h"
+#include "netdata/network_store.h"
 #include "numerics/physical_constants.h"
 #include "platform/dialogs.h"
+#include "platform/number_text.h"
 #include "solver/simulation_driver.h"
 #include "solver_settings/solver_state.h"
 
@@ -266,6 +270,50 @@ TEST_F(MicrostripPhysicsTest, DeembeddedOpenStubIsTheLinesCapacitance) {
     EXPECT_LE(std::abs(y11 - stub), 0.05 * std::abs(stub)) << y11 << " line " << stub;
     EXPECT_LT(std::abs(y11.real()), 1e-6 * std::abs(y11));
   }
+}
+
+// The feeding-line window reads the same run's standards (2 mm pieces, 1 mm to the plane): Zo and
+// an effective permittivity near the closed form's, the permittivity rising with frequency
+// (dispersion); the text export carries the plotted values. Measured at this mesh: Zo 46.1 ohm
+// (5.5% low) and Eeff 3.63 to 3.65 (9% high), both a mesh refinement of the line leaves
+// unchanged; the bounds are 8% and 12%.
+TEST_F(MicrostripPhysicsTest, FeedingLineWindowShowsTheStandardsLine) {
+  MeshLine(Length);
+  RunEmSimulation();
+  ASSERT_EQ(store.standards[0].size(), 3u);
+  FrequencyList = store.freqs;
+  for (int side = 0; side < 2; ++side) {
+    StdYMatrices[static_cast<std::size_t>(side)].clear();
+    for (const OwnedComplexMatrix& m : store.standards[static_cast<std::size_t>(side)])
+      StdYMatrices[static_cast<std::size_t>(side)].push_back(OwnedComplexMatrix::CopyOf(m.Get(), 2, 2));
+  }
+  const std::array<double, 4> distances = DeEmbDistance;
+  DeEmbDistance = {PlaneDistance, PlaneDistance, 0, 0};
+  TFmPlotLineParam w;
+  ASSERT_TRUE(w.UpdateWalls());
+  EXPECT_EQ(w.ComboPortItems, (std::vector<std::string>{"Left Port", "Right Port"}));
+  EXPECT_FALSE(w.GrModeVisible);
+  const Microstrip ms = HammerstadJensen(Width, Substrate, EpsR);
+  ASSERT_EQ(w.X, store.freqs);
+  for (const double z0 : w.Y)
+    EXPECT_NEAR(z0, ms.z0, 0.08 * ms.z0);
+  w.ComboTypeParamChange(1);
+  EXPECT_EQ(w.Legend, "Eeff");
+  ASSERT_EQ(w.Y.size(), 3u);
+  for (std::size_t q = 0; q < w.Y.size(); ++q) {
+    EXPECT_NEAR(w.Y[q], ms.epsEff, 0.12 * ms.epsEff) << store.freqs[q] << " GHz";
+    if (q > 0) EXPECT_GT(w.Y[q], w.Y[q - 1]);
+  }
+  const std::string file = (folder / "eeff.txt").string();
+  w.BSaveClick([&](const std::string&) { return std::optional<std::string>(file); });
+  std::ifstream in(file);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, RealText23(1.0) + " " + RealText23(w.Y[0]) + " " + RealText23(0.0) + "\r");
+  DeEmbDistance = distances;
+  for (auto& list : StdYMatrices)
+    list.clear();
+  FrequencyList.clear();
 }
 
 } // namespace

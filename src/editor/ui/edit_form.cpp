@@ -533,6 +533,7 @@ void EditForm::BuildToolBar() {
   SetHandler("ToolBDataBrowser", frame("DataBrowser1"));
   SetHandler("ToolBDifferentialPorts", frame("DifferentialPorts1"));
   SetHandler("ToolBSymmetry", frame("Postprocessorsymmetricstructures1"));
+  SetHandler("TBWvGCal", frame("WaveguideCalibration1"));
   // The data browser's new windows: available once their kind of window is built.
   const std::pair<const char*, TDocumentKind> adders[] = {
       {"ToolBAddSmithChart", TDocumentKind::SmithPlot},
@@ -654,6 +655,13 @@ void EditForm::BuildMenus() {
   AddAction(action, "Test1", "Test Mesh x", [&e] { e.Test1Click(); });
   AddAction(action, "MeasurementEditor1", "Measurement Editor",
             [] { FmMainWindow.RunCommand("MeasurementEditor1"); });
+  // Offered with the tool button: for exactly two ports.
+  AddAction(action, "WaveguideCalibration1", "&Waveguide Calibration", nullptr);
+  SetHandler(
+      "WaveguideCalibration1", [] { FmMainWindow.RunCommand("WaveguideCalibration1"); },
+      [&e] { return e.Control("TBWvGCal").Enabled && FmMainWindow.CommandEnabled("WaveguideCalibration1"); });
+  AddAction(action, "MultimodeWaveguideCalibration1", "Multi-mode Waveguide Calibration",
+            [] { FmMainWindow.RunCommand("MultimodeWaveguideCalibration1"); });
   action->addSeparator();
   AddAction(action, "AddPort1", "Add &Port", [&e] { e.AddPort1Click(); });
   AddAction(action, "AddViaport1", "Add &Via port", [&e] { e.ToolBAddViaPortClick(); });
@@ -737,7 +745,9 @@ void EditForm::Pull() {
       {"ToolBAddChart", "AddRectangularNetworkPlot1"},
       {"ToolBDataBrowser", "DataBrowser1"},
       {"ToolBDifferentialPorts", "DifferentialPorts1"},
-      {"ToolBSymmetry", "Postprocessorsymmetricstructures1"}};
+      {"ToolBSymmetry", "Postprocessorsymmetricstructures1"},
+      {"TBWvGCal", "WaveguideCalibration1"},
+      {"MultimodeWaveguideCalibration1", "MultimodeWaveguideCalibration1"}};
   const auto commandAvailable = [this](const std::string& name) {
     if (const auto it = frameCommands.find(name); it != frameCommands.end())
       return FmMainWindow.CommandEnabled(it->second);

@@ -8,6 +8,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -19,12 +20,16 @@
 #include "frame/ui/window_frame.h"
 #include "netdata/data_browser.h"
 #include "netdata/meas_editor_window.h"
+#include "netdata/mm_waveguide_window.h"
 #include "netdata/ui/circuit_window.h"
 #include "netdata/ui/differential_window.h"
 #include "netdata/ui/meas_editor_window.h"
 #include "netdata/ui/media_player_window.h"
+#include "netdata/ui/mm_waveguide_window.h"
 #include "netdata/ui/spice_window.h"
 #include "netdata/ui/view_data_file_window.h"
+#include "netdata/ui/waveguide_window.h"
+#include "netdata/waveguide_window.h"
 
 namespace quelmar {
 
@@ -331,6 +336,23 @@ void InstallNetdataWindows(WindowFrame& frame) {
       sub->raise();
     });
     return browser;
+  });
+  frame.InstallWindow("TFmWaveguide", [&frame] {
+    auto* window = new WaveguideWindow(frame.Main());
+    frame.InstallWindowCommand("WaveguideCalibration1", window, [window] {
+      FmWaveguide.Show();
+      window->show();
+      window->raise();
+    });
+    // The multimode window is the editor's own, made on first use.
+    frame.InstallWindowCommand("MultimodeWaveguideCalibration1", window, [&frame] {
+      static QPointer<MMWaveguideWindow> multimode;
+      if (!multimode) multimode = new MMWaveguideWindow(frame.Main());
+      FmMMWaveguide.FormActivate();
+      multimode->show();
+      multimode->raise();
+    });
+    return window;
   });
   // Made after the data browser: it fills the charts made before it.
   frame.InstallWindow("TFmMeasEditor", [&frame] {

@@ -1,0 +1,182 @@
+#include "netdata/ui/mm_waveguide_window.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include "frame/ui/model_binding.h"
+#include "layout/layout_services.h"
+#include "netdata/mm_waveguide_window.h"
+#include "netdata/ui/waveguide_window.h"
+
+namespace quelmar {
+
+namespace {
+
+constexpr int kMultimodeHelp = 7004;
+
+QString Q(const std::string& s) {
+  return QString::fromStdString(s);
+}
+
+} // namespace
+
+TFileChooser MMWaveguideWindow::Chooser(bool save) {
+  return [this, save](const std::string& initial) -> std::optional<std::string> {
+    const TFmMMWaveguide& m = FmMMWaveguide;
+    QFileDialog dialog(this, save ? "Save" : "Open", Q(initial), Q(QtNameFilter(m.DialogFilter)));
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    if (save) {
+      dialog.setDefaultSuffix(Q(m.DialogDefaultExt));
+      dialog.setOption(QFileDialog::DontConfirmOverwrite); // the model asks
+    } else {
+      dialog.setFileMode(QFileDialog::ExistingFile);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().first().toStdString();
+  };
+}
+
+MMWaveguideWindow::MMWaveguideWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+  TFmMMWaveguide& m = FmMMWaveguide;
+  setObjectName("FmMMWaveguide");
+  setWindowTitle("Multi-mode Waveguide calibration (GAM output: Generalized Admittance Matrix)");
+  auto* outer = new QVBoxLayout(this);
+  auto* menu = new QMenuBar(this);
+  menu->setNativeMenuBar(false);
+  outer->setMenuBar(menu);
+  QMenu* files = menu->addMenu("&Files");
+  QAction* loadThru = files->addAction("&Load Thru Standard");
+  QAction* loadStd1 = files->addAction("Load Resistive Standard");
+  QAction* loadStd2 = files->addAction("Load Shorted Load 2");
+  QAction* help = menu->addAction("&Help");
+
+  auto* grid = new QGridLayout();
+  outer->addLayout(grid);
+  auto box = [this](const char* name, const char* text) {
+    auto* b = new QCheckBox(text, this);
+    b->setObjectName(name);
+    return b;
+  };
+  auto edit = [this](const char* name) {
+    auto* e = new QLineEdit(this);
+    e->setObjectName(name);
+    return e;
+  };
+  QCheckBox* thru = box("CbThru", "");
+  QCheckBox* std1 = box("CbMatch", "");
+  QCheckBox* reactive = box("CbReactive", "&Reactive Load  (Above is short1)");
+  QCheckBox* load1 = box("CbLoad1", "Load from file load for standard 1 ");
+  auto* bload1 = new QPushButton("Load from file load for standard 1", this);
+  bload1->setObjectName("BLoad1");
+  QCheckBox* std2 = box("cbShort2", "");
+  QCheckBox* load2 = box("cbLoad2", "Load from file load for standard 2");
+  auto* bload2 = new QPushButton("Load from file load for standard 2", this);
+  bload2->setObjectName("Bload2");
+  int row = 0;
+  grid->addWidget(thru, row++, 0, 1, 3);
+  grid->addWidget(std1, row++, 0, 1, 3);
+  grid->addWidget(reactive, row++, 0, 1, 3);
+  grid->addWidget(load1, row, 0, 1, 2);
+  grid->addWidget(bload1, row++, 2);
+  grid->addWidget(std2, row++, 0, 1, 3);
+  grid->addWidget(load2, row, 0, 1, 2);
+  grid->addWidget(bload2, row++, 2);
+  QLineEdit* width = edit("Ewidth");
+  QLineEdit* height = edit("EHeight");
+  QLineEdit* eps = edit("EEpsr");
+  QLineEdit* mu = edit("EMur");
+  QLineEdit* d1 = edit("EShortDistance");
+  QLineEdit* d2 = edit("EshortDistance2");
+  auto* unit = new QLabel(this);
+  unit->setObjectName("LabUnit");
+  auto* d1Label = new QLabel("Short Distance", this);
+  auto* d2Label = new QLabel("Short Distance 2", this);
+  const std::pair<QWidget*, QLineEdit*> fields[] = {{new QLabel("Waveguide width", this), width},
+                                                    {new QLabel("Waveguide height", this), height},
+                                                    {new QLabel("Dielectric", this), eps},
+                                                    {new QLabel("Magnetic", this), mu},
+                                                    {d1Label, d1},
+                                                    {d2Label, d2}};
+  for (const auto& [label, field] : fields) {
+    grid->addWidget(label, row, 0);
+    grid->addWidget(field, row++, 1);
+  }
+  grid->addWidget(unit, row - 6, 2);
+  grid->addWidget(box("cbReport", "Save data about  expected and calculated eigenvalues"), row++, 0, 1, 3);
+  grid->addWidget(box("CbdontInvert", "Do not invert sign in results"), row++, 0, 1, 3);
+  auto* create = new QPushButton("&Create Calibration File", this);
+  create->setObjectName("BCreate");
+  grid->addWidget(create, row++, 0, 1, 3);
+  outer->addStretch(1);
+  auto* status = new QStatusBar(this);
+  status->setObjectName("StatusBar1");
+  status->setSizeGripEnabled(false);
+  auto* statusText = new QLabel(status);
+  status->addWidget(statusText, 1);
+  outer->addWidget(status);
+
+  binding_ = new ModelBinding(this);
+  binding_->Check(
+      thru, [&m] { return m.CbThru; }, [this, &m](bool) { m.CbThruClick(Chooser(false)); });
+  binding_->Check(
+      std1, [&m] { return m.CbMatch; }, [this, &m](bool) { m.CbMatchClick(Chooser(false)); });
+  binding_->Check(
+      std2, [&m] { return m.cbShort2; }, [this, &m](bool) { m.cbShort2Click(Chooser(false)); });
+  binding_->Check(
+      reactive, [&m] { return m.CbReactive; }, [&m](bool) { m.CbReactiveClick(); });
+  binding_->Check(
+      load1, [&m] { return m.CbLoad1; }, [&m](bool) { m.CbLoad1Click(); });
+  binding_->Check(
+      load2, [&m] { return m.cbLoad2; }, [&m](bool) { m.cbLoad2Click(); });
+  binding_->Check(
+      findChild<QCheckBox*>("cbReport"), [&m] { return m.cbReport; }, [&m](bool on) { m.cbReport = on; });
+  binding_->Check(
+      findChild<QCheckBox*>("CbdontInvert"), [&m] { return m.CbdontInvert; },
+      [&m](bool on) { m.CbdontInvert = on; });
+  binding_->Click(bload1, [this, &m] { m.BLoad1Click(Chooser(false)); });
+  binding_->Click(bload2, [this, &m] { m.Bload2Click(Chooser(false)); });
+  binding_->Click(create, [this, &m] { m.BCreateClick(Chooser(true)); });
+  binding_->Trigger(loadThru, [this, &m] { m.CbThruClick(Chooser(false)); });
+  binding_->Trigger(loadStd1, [this, &m] { m.CbMatchClick(Chooser(false)); });
+  binding_->Trigger(loadStd2, [this, &m] { m.cbShort2Click(Chooser(false)); });
+  binding_->Trigger(help, [] { OpenHelpTopic(kMultimodeHelp); });
+  binding_->Edit(width, m.Ewidth, [&m] { m.EwidthExit(); });
+  binding_->Edit(height, m.EHeight, [&m] { m.EHeightExit(); });
+  binding_->Edit(eps, m.EEpsr, [&m] { m.EEpsrExit(); });
+  binding_->Edit(mu, m.EMur, [&m] { m.EMurExit(); });
+  binding_->Edit(d1, m.EShortDistance, [&m] { m.EShortDistanceExit(); });
+  binding_->Edit(d2, m.EshortDistance2, [&m] { m.EshortDistance2Exit(); });
+  binding_->Label(unit, [&m] { return m.LabUnit; });
+  binding_->Label(statusText, [&m] { return m.StatusText; });
+  binding_->Visible(d1, [&m] { return m.ShortDistanceVisible; });
+  binding_->Visible(d1Label, [&m] { return m.ShortDistanceVisible; });
+  binding_->Visible(d2, [&m] { return m.ShortDistance2Visible; });
+  binding_->Visible(d2Label, [&m] { return m.ShortDistance2Visible; });
+  binding_->OnPull([=, &m] {
+    thru->setText(Q(m.CbThruCaption));
+    std1->setText(Q(m.CbMatchCaption));
+    std2->setText(Q(m.cbShort2Caption));
+    loadStd1->setText(Q(m.MenuStandard1Caption));
+    bload1->setEnabled(m.BLoad1Enabled);
+    bload2->setEnabled(m.Bload2Enabled);
+    create->setEnabled(m.BCreateEnabled);
+  });
+  m.Changed = [this] { Pull(); };
+  Pull();
+  resize(560, 520);
+}
+
+void MMWaveguideWindow::Pull() {
+  binding_->Pull();
+}
+
+} // namespace quelmar

@@ -1,0 +1,30 @@
+// "Waveguide Calibration Window" over FmWaveguide (one for the program's life, stays on top):
+// the standards' and the calibration's check boxes, the width and short-distance edits, the
+// create button, the port labels and the menus. The frame command "WaveguideCalibration1"
+// shows it.
+#pragma once
+
+#include <QWidget>
+
+#include "netdata/circuit_window.h"
+
+namespace quelmar {
+
+class ModelBinding;
+
+class WaveguideWindow : public QWidget {
+public:
+  explicit WaveguideWindow(QWidget* parent = nullptr);
+  void Pull();
+
+private:
+  // An open dialog with the model's filter and default extension.
+  TFileChooser OpenChooser();
+  TFileChooser SaveChooser();
+  ModelBinding* binding_ = nullptr;
+};
+
+// The Delphi filter "Touchstone|*.s2p; *.z2p" as a Qt name filter "Touchstone (*.s2p *.z2p)".
+std::string QtNameFilter(const std::string& delphiFilter);
+
+} // namespace quelmar

@@ -1,0 +1,281 @@
+#include "netdata/waveguide_window.h"
+
+#include <cmath>
+#include <utility>
+
+#include "layout/state.h"
+#include "netdata/network_store.h"
+#include "netdata/touchstone_import.h"
+#include "netdata/waveguide_calibration.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "platform/number_text.h"
+#include "solver_settings/expression.h"
+#include "solver_settings/solver_state.h"
+
+namespace quelmar {
+
+TFmWaveguide FmWaveguide;
+
+namespace {
+
+bool ValidSource(int k) {
+  return k >= 0 && k < static_cast<int>(ExtMatrixLists.size()) &&
+         k < static_cast<int>(ExtFrequencyLists.size()) && k < static_cast<int>(ExtPortCounts.size());
+}
+
+// Reads path as a data source holding at least minPorts (exactly when exact) ports: true with the
+// source last in the store, else the error text and the store as it was.
+bool LoadSource(const std::string& path, int minPorts, bool exact, std::string& error) {
+  LoadNetMatrixFromFile(path, error);
+  if (!error.empty()) return false;
+  const int last = static_cast<int>(ExtPortCounts.size()) - 1;
+  const int ports = last >= 0 ? ExtPortCounts[static_cast<std::size_t>(last)] : 0;
+  if (ports < minPorts || (exact && ports != minPorts)) {
+    RemoveDataSet(last);
+    error = exact ? "a " + std::to_string(minPorts) + "-port file is needed, it has " + std::to_string(ports)
+                  : "the file has no port";
+    return false;
+  }
+  return true;
+}
+
+} // namespace
+
+void TFmWaveguide::FormCreate() {
+  IndexThruStd = IndexMatchStd = indexReactiveStd = IndexCalibration = -1;
+  CalFile.clear();
+  awg = BoxDimX;
+  shortLength = 1.0;
+}
+
+void TFmWaveguide::Show() {
+  if (BeforeShow) BeforeShow();
+  Ewidth.SetText(FloatToStrF(awg / LengthUnit, FloatFormat::General, 8, 0));
+  Ed.SetText(FloatToStrF(shortLength / LengthUnit, FloatFormat::General, 8, 0));
+  Notify();
+}
+
+void TFmWaveguide::LoadStandard(Standard which, const TFileChooser& choose) {
+  if (SettingCb) return;
+  SettingCb = true;
+  struct Row {
+    int* index;
+    bool* box;
+    std::string* caption;
+    const char *filter, *ext, *prefix, *status;
+  };
+  const Row rows[3] = {{&IndexThruStd, &CbThru, &CbThruCaption, "Touchstone|*.s2p; *.z2p; *.y2p", "Y2P",
+                        "Thru Std: ", "Thru Std. added as data source"},
+                       {&IndexMatchStd, &CbMatch, &CbMatchCaption, "Touchstone|*.s1p; *.z1p; *.y1p", "Y1P",
+                        "Matched Std: ", "Matched Std. added as data source;"},
+                       {&indexReactiveStd, &CBReactive, &CBReactiveCaption, "Touchstone|*.s1p; *.z1p; *.y1p",
+                        "Y1P", "Short Std: ", "Short Std. added as data source;"}};
+  const Row& row = rows[static_cast<int>(which)];
+  *row.index = -1;
+  DialogFilter = row.filter;
+  DialogDefaultExt = row.ext;
+  const std::optional<std::string> path = choose ? choose("") : std::nullopt;
+  if (!path) {
+    *row.box = false;
+  } else {
+    *row.caption = row.prefix + *path;
+    *row.box = true;
+    std::string error;
+    // The Thru's coupling is its y21: only a 2-port will do; a load uses its y11.
+    if (!LoadSource(*path, which == Standard::Thru ? 2 : 1, which == Standard::Thru, error)) {
+      MessageDlg("Unable to open " + *path + ": " + error, mtWarning, {mbOK}, 0);
+      *row.box = false;
+    } else {
+      *row.index = static_cast<int>(ExtMatrixLists.size()) - 1;
+      FmDataBrowser.AddSourceOnList(*path);
+      StatusText = row.status;
+      if (which == Standard::Match) {
+        CBReactive = false;
+        indexReactiveStd = -1;
+      } else if (which == Standard::Short) {
+        CbMatch = false;
+        IndexMatchStd = -1;
+      }
+    }
+  }
+  SettingCb = false;
+  BCreateEnabled = CbThru && (CbMatch || CBReactive);
+  if (which == Standard::Short) GroupLengthVisible = CBReactive;
+  Notify();
+}
+
+void TFmWaveguide::CbThruClick(const TFileChooser& choose) {
+  LoadStandard(Standard::Thru, choose);
+}
+void TFmWaveguide::CbMatchClick(const TFileChooser& choose) {
+  LoadStandard(Standard::Match, choose);
+}
+void TFmWaveguide::CBReactiveClick(const TFileChooser& choose) {
+  LoadStandard(Standard::Short, choose);
+}
+
+void TFmWaveguide::CbCalibrationClick(const TFileChooser& choose) {
+  if (!SettingCb) {
+    SettingCb = true;
+    DialogFilter = "Touchstone|*.s2p; *.z2p; *.y2p";
+    DialogDefaultExt = "Y2P";
+    IndexCalibration = -1;
+    const std::optional<std::string> path = choose ? choose("") : std::nullopt;
+    if (path) {
+      std::string error;
+      LoadCalFile(*path, error);
+      if (!error.empty()) MessageDlg("Unable to open " + *path + ": " + error, mtError, {mbOK}, 0);
+    } else {
+      CbCalibration = false;
+    }
+    SettingCb = false;
+  }
+  CalibrationChanged();
+}
+
+void TFmWaveguide::LoadCalFile(const std::string& FileName, std::string& errorString) {
+  SettingCb = true;
+  IndexCalibration = -1;
+  if (!LoadSource(FileName, 2, true, errorString)) {
+    CbCalibration = false;
+  } else {
+    StatusText = "Calibration Std. added as data source";
+    IndexCalibration = static_cast<int>(ExtMatrixLists.size()) - 1;
+    CbCalibration = true;
+    CalFile = FileName;
+    FmDataBrowser.AddSourceOnList(FileName);
+  }
+  SettingCb = false;
+  CalibrationChanged();
+}
+
+void TFmWaveguide::CalibrationChanged(bool redraw) {
+  EnableCalibrationatPort1Enabled = EnableCalibrationatPort2Enabled = CbCalibration;
+  if (!CbCalibration) EnableCalibrationatPort1Checked = EnableCalibrationatPort2Checked = false;
+  LbCal1Visible = EnableCalibrationatPort1Checked && EnableCalibrationatPort1Enabled;
+  LbCal2Visible = EnableCalibrationatPort2Checked && EnableCalibrationatPort2Enabled;
+  if (LbCal1Visible || LbCal2Visible)
+    FmDataBrowser.ShowcbTE();
+  else
+    FmDataBrowser.HidecbTE();
+  if (redraw) FmDataBrowser.PlotData(true);
+  Notify();
+}
+
+void TFmWaveguide::EnableCalibrationatPort1Click() {
+  EnableCalibrationatPort1Checked = !EnableCalibrationatPort1Checked;
+  CalibrationChanged();
+}
+
+void TFmWaveguide::EnableCalibrationatPort2Click() {
+  EnableCalibrationatPort2Checked = !EnableCalibrationatPort2Checked;
+  CalibrationChanged();
+}
+
+void TFmWaveguide::SetPortChecks(bool port1, bool port2) {
+  EnableCalibrationatPort1Checked = port1 && CbCalibration;
+  EnableCalibrationatPort2Checked = port2 && CbCalibration;
+  CalibrationChanged();
+}
+
+bool TFmWaveguide::CalibrationOK() const {
+  return CbCalibration && ResultsAvailable && ValidSource(IndexCalibration) &&
+         ExtPortCounts[static_cast<std::size_t>(IndexCalibration)] == 2 &&
+         SameFrequencies(ExtFrequencyLists[static_cast<std::size_t>(IndexCalibration)], FrequencyList);
+}
+
+bool TFmWaveguide::readyToCreateCalibration() const {
+  if (!CbThru || !(CbMatch || CBReactive)) return false;
+  const int load = CbMatch ? IndexMatchStd : indexReactiveStd;
+  if (!ValidSource(IndexThruStd) || !ValidSource(load)) return false;
+  if (ExtPortCounts[static_cast<std::size_t>(IndexThruStd)] != 2 ||
+      ExtPortCounts[static_cast<std::size_t>(load)] < 1)
+    return false;
+  return SameFrequencies(ExtFrequencyLists[static_cast<std::size_t>(IndexThruStd)],
+                         ExtFrequencyLists[static_cast<std::size_t>(load)]);
+}
+
+void TFmWaveguide::BCreateClick(const TFileChooser& choose) {
+  if (!readyToCreateCalibration()) {
+    MessageDlg("Thru std. and Matched Std. (or Short Std.) are not defined over the same frequency points: "
+               "unable to process calibration file",
+               mtError, {mbOK}, 0);
+    return;
+  }
+  const auto thru = static_cast<std::size_t>(IndexThruStd);
+  const auto load = static_cast<std::size_t>(CbMatch ? IndexMatchStd : indexReactiveStd);
+  // Computed before any dialog, so that a refused point leaves every file as it was.
+  std::string error;
+  const std::string text =
+      SingleModeCalibrationText(ExtMatrixLists[thru], ExtFrequencyLists[thru], ExtMatrixLists[load], !CbMatch,
+                                awg, shortLength, EpsLayer[2].Re, MuLayer[2].Re, error);
+  if (!error.empty()) {
+    MessageDlg(error, mtError, {mbOK}, 0);
+    return;
+  }
+  DialogFilter = "Touchstone|*.y2p";
+  DialogDefaultExt = "y2p";
+  const std::optional<std::string> path = choose ? choose("Cal") : std::nullopt;
+  if (!path) return;
+  if (FileExists(*path) &&
+      MessageDlg("File " + *path + " does exist: overwrite? ", mtWarning, mbOKCancel, 0) != mrOk)
+    return;
+  if (const int code = SaveFileAtomically(*path, text); code != 0) {
+    MessageDlg("Writing of file " + *path + " failed: " + IOErrorMessage(code), mtError, {mbOK}, 0);
+    return;
+  }
+  SettingCb = true;
+  CbCalibrationCaption = "Calibr. file: " + *path;
+  CbCalibration = true;
+  IndexCalibration = -1;
+  if (!LoadSource(*path, 2, true, error)) {
+    MessageDlg("Unable to open " + *path + ": " + error, mtWarning, {mbOK}, 0);
+    CbCalibration = false;
+  } else {
+    IndexCalibration = static_cast<int>(ExtMatrixLists.size()) - 1;
+    CalFile = *path;
+    FmDataBrowser.AddSourceOnList(*path);
+    StatusText = "Calibration Std. added as data source";
+  }
+  SettingCb = false;
+  CalibrationChanged();
+}
+
+void TFmWaveguide::EwidthExit() {
+  awg = EvaluateExpression(Ewidth.Text) * LengthUnit;
+  if (LengthsChanged) LengthsChanged();
+}
+
+void TFmWaveguide::EdExit() {
+  shortLength = EvaluateExpression(Ed.Text) * LengthUnit;
+  if (std::fabs(shortLength) < 1e-9) {
+    MessageDlg("The Short length cannot be zero", mtError, {mbOK}, 0);
+    Ed.SetText("1.0");
+    shortLength = 1.0 * LengthUnit;
+  }
+  if (LengthsChanged) LengthsChanged();
+  Notify();
+}
+
+void TFmWaveguide::LinkCut(std::size_t which) {
+  bool* boxes[4] = {&CbThru, &CbMatch, &CBReactive, &CbCalibration};
+  if (which < 4) *boxes[which] = false;
+  if (which == 2) GroupLengthVisible = false;
+  if (which == 3) {
+    CalFile.clear();
+    calibrationCut_ = true;
+  }
+}
+
+void TFmWaveguide::EndLinkUpdate() {
+  SettingCb = false;
+  BCreateEnabled = CbThru && (CbMatch || CBReactive);
+  // The charts renumber their traces after the links and redraw then.
+  if (std::exchange(calibrationCut_, false))
+    CalibrationChanged(false);
+  else
+    Notify();
+}
+
+} // namespace quelmar
