@@ -82,7 +82,8 @@ void TAnimForm::PrepareData(TAnimSender& sender) {
       t = initt + i * deltat;
       sender.SetCurrentTimeText(FloatToStr(t));
     } else
-      sender.SetFase((origin == TAnimOrigin::Render3DView ? 0 : sender.StartFase()) + i * TwoPi / phaseSteps_);
+      sender.SetFase((origin == TAnimOrigin::Render3DView ? 0 : sender.StartFase()) +
+                     i * TwoPi / phaseSteps_);
     AnimFrames.push_back(sender.RenderFrame());
     if (graph && mode_ != 1) sender.PhaseCacheFilled();
     ComboStart.push_back(IntToStr(i));
@@ -137,7 +138,8 @@ void TAnimForm::ShowFrame() {
   } else if (mode_ == 2) {
     Status = "Time= " + FloatToStrF(initt + AnimCurrentFrame * deltat, FloatFormat::Fixed, 8, 3) + " nS";
   } else {
-    Status = "Phase= " + FloatToStrF(AnimCurrentFrame * 360.0 / std::max(phaseSteps_, 1), FloatFormat::Fixed, 3, 0) +
+    Status = "Phase= " +
+             FloatToStrF(AnimCurrentFrame * 360.0 / std::max(phaseSteps_, 1), FloatFormat::Fixed, 3, 0) +
              " Degrees";
   }
   AnimMarkedFrame = AnimCurrentFrame;
@@ -188,7 +190,9 @@ void TAnimForm::BNextClick() {
   Notify();
 }
 
-void TAnimForm::CBCycleClick() { BPlayClick(); }
+void TAnimForm::CBCycleClick() {
+  BPlayClick();
+}
 
 void TAnimForm::FormClose() {
   BPauseClick();
@@ -206,14 +210,17 @@ bool ParseCombo(const std::string& text, int& value) {
   value = v;
   return true;
 }
-void Refuse(const std::string& text) { MessageDlg(text, mtError, {mbOK}, 0); }
+void Refuse(const std::string& text) {
+  MessageDlg(text, mtError, {mbOK}, 0);
+}
 } // namespace
 
 bool TAnimForm::ComboStartChange(const std::string& text) {
   int a = 0;
   if (!ParseCombo(text, a)) return false;
   if (a >= AnimStopFrame) return Refuse("Start frame MUST be less than stop frame"), false;
-  if (a < 0 || a > AnimLastFrame) return Refuse("Start frame MUST be >=0 and <" + IntToStr(AnimStopFrame)), false;
+  if (a < 0 || a > AnimLastFrame)
+    return Refuse("Start frame MUST be >=0 and <" + IntToStr(AnimStopFrame)), false;
   AnimStartFrame = AnimCurrentFrame = a;
   ComboStartText = text;
   Notify();
@@ -224,7 +231,8 @@ bool TAnimForm::ComboStopChange(const std::string& text) {
   int b = 0;
   if (!ParseCombo(text, b)) return false;
   if (b <= AnimStartFrame) return Refuse("Stop frame MUST be grater than start frame"), false;
-  if (b <= 0 || b > AnimLastFrame) return Refuse("Stop frame MUST be >0 and <=" + IntToStr(AnimLastFrame)), false;
+  if (b <= 0 || b > AnimLastFrame)
+    return Refuse("Stop frame MUST be >0 and <=" + IntToStr(AnimLastFrame)), false;
   AnimStopFrame = b;
   AnimCurrentFrame = AnimStartFrame;
   ComboStopText = text;
@@ -252,7 +260,8 @@ void TAnimForm::SaveToAvi(const std::string& fileName) {
   if (fileName.empty()) return;
   if (AnimFrames.empty()) throw TAviError("There is no animation to save");
   std::string error;
-  if (!WriteAviFile(fileName, AnimFrames, AnimStartFrame, AnimStopFrame, ImageWidth, ImageHeight, Fps(), error))
+  if (!WriteAviFile(fileName, AnimFrames, AnimStartFrame, AnimStopFrame, ImageWidth, ImageHeight, Fps(),
+                    error))
     throw TAviError(error);
   animSaved = true;
 }

@@ -16,8 +16,14 @@
 namespace quelmar {
 
 // The five kinds of field window that animate.
-enum class TAnimOrigin { None = 0, CurrentPlot = 1, ContourPlot = 2, CurrentPlotGL = 3, PressurePlot = 4,
-                         Render3DView = 5 };
+enum class TAnimOrigin {
+  None = 0,
+  CurrentPlot = 1,
+  ContourPlot = 2,
+  CurrentPlotGL = 3,
+  PressurePlot = 4,
+  Render3DView = 5
+};
 
 // What a field window offers the animation: its display choice, its parameters and a picture of
 // its present state.

@@ -65,15 +65,20 @@ struct TAviWriter::TState {
 
 TAviWriter::TAviWriter() = default;
 
-TAviWriter::~TAviWriter() { Abandon(); }
+TAviWriter::~TAviWriter() {
+  Abandon();
+}
 
-bool TAviWriter::IsOpen() const { return state_ != nullptr; }
+bool TAviWriter::IsOpen() const {
+  return state_ != nullptr;
+}
 
 void TAviWriter::Create(const std::string& fileName, int width, int height, int fps) {
   Abandon();
   auto s = std::make_unique<TState>();
   s->fileName = fileName;
-  if (width <= 0 || height <= 0) throw TAviError("Cannot write the animation to " + fileName + ": empty picture");
+  if (width <= 0 || height <= 0)
+    throw TAviError("Cannot write the animation to " + fileName + ": empty picture");
   // The JPEG coder works on 2 x 2 chroma blocks: odd sizes are rounded up.
   s->width = (width + 1) & ~1;
   s->height = (height + 1) & ~1;
@@ -96,10 +101,12 @@ void TAviWriter::Create(const std::string& fileName, int width, int height, int 
   s->codec->global_quality = FF_QP2LAMBDA * 3;
   if (s->format->oformat->flags & AVFMT_GLOBALHEADER) s->codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   if ((rc = avcodec_open2(s->codec, mjpeg, nullptr)) < 0) s->Fail("opening the encoder", rc);
-  if ((rc = avcodec_parameters_from_context(s->stream->codecpar, s->codec)) < 0) s->Fail("stream parameters", rc);
+  if ((rc = avcodec_parameters_from_context(s->stream->codecpar, s->codec)) < 0)
+    s->Fail("stream parameters", rc);
   s->stream->time_base = s->codec->time_base;
   s->stream->avg_frame_rate = AVRational{fps, 1};
-  if ((rc = avio_open(&s->format->pb, fileName.c_str(), AVIO_FLAG_WRITE)) < 0) s->Fail("opening the file", rc);
+  if ((rc = avio_open(&s->format->pb, fileName.c_str(), AVIO_FLAG_WRITE)) < 0)
+    s->Fail("opening the file", rc);
   if ((rc = avformat_write_header(s->format, nullptr)) < 0) {
     s->Release();
     std::remove(fileName.c_str());
@@ -164,8 +171,8 @@ void TAviWriter::Abandon() {
   std::remove(name.c_str());
 }
 
-bool WriteAviFile(const std::string& fileName, const std::vector<TBitmap32>& frames, int first, int last, int width,
-                  int height, int fps, std::string& error) {
+bool WriteAviFile(const std::string& fileName, const std::vector<TBitmap32>& frames, int first, int last,
+                  int width, int height, int fps, std::string& error) {
   first = std::max(first, 0);
   last = std::min(last, int(frames.size()) - 1);
   if (first > last) {
@@ -175,7 +182,8 @@ bool WriteAviFile(const std::string& fileName, const std::vector<TBitmap32>& fra
   try {
     TAviWriter writer;
     writer.Create(fileName, width, height, fps);
-    for (int i = first; i <= last; ++i) writer.AddFrame(frames[i]);
+    for (int i = first; i <= last; ++i)
+      writer.AddFrame(frames[i]);
     writer.Close();
     return true;
   } catch (const std::exception& e) {

@@ -42,7 +42,7 @@ private:
 
 // Frames first .. last (cut to the frames that exist) into one file; false with `error` set when
 // it could not be written, in which case no file is left behind.
-bool WriteAviFile(const std::string& fileName, const std::vector<TBitmap32>& frames, int first, int last, int width,
-                  int height, int fps, std::string& error);
+bool WriteAviFile(const std::string& fileName, const std::vector<TBitmap32>& frames, int first, int last,
+                  int width, int height, int fps, std::string& error);
 
 } // namespace quelmar

@@ -23,15 +23,17 @@ void Widen(double v, double& lo, double& hi) {
 }
 
 // |v| in dB; a zero gives -2e101 (far below any plot).
-double Decibel(double v) { return 20 * SafeLog10(std::abs(v)); }
+double Decibel(double v) {
+  return 20 * SafeLog10(std::abs(v));
+}
 } // namespace
 
-TFarFieldPlotGL::TFarFieldPlotGL()
-    : Eteta(G * G), Ephi(G * G), ELHCP(G * G), ERHCP(G * G) {}
+TFarFieldPlotGL::TFarFieldPlotGL() : Eteta(G * G), Ephi(G * G), ELHCP(G * G), ERHCP(G * G) {}
 
 void TFarFieldPlotGL::InitializeListOfPorts(int numPorts) {
   ComboPort.clear();
-  for (int i = 1; i <= numPorts; ++i) ComboPort.push_back(IntToStr(i));
+  for (int i = 1; i <= numPorts; ++i)
+    ComboPort.push_back(IntToStr(i));
   ComboPortIndex = ComboPortListIndex = numPorts > 0 ? 0 : -1;
   CFrequency.clear();
   CFrequencyIndex = -1;
@@ -88,7 +90,7 @@ bool TFarFieldPlotGL::EValuateFarField() {
 
 void TFarFieldPlotGL::FillPlot() {
   const TMatrix& m = Component == TFarFieldComponent::Etheta  ? Eteta
-                     : Component == TFarFieldComponent::Ephi ? Ephi
+                     : Component == TFarFieldComponent::Ephi  ? Ephi
                      : Component == TFarFieldComponent::ELHCP ? ELHCP
                                                               : ERHCP;
   Array2D.assign(G, std::vector<double>(G));
@@ -122,8 +124,10 @@ void TFarFieldPlotGL::FillPlot() {
   if (dB) range = std::abs(Decibel(range));
   massimo = range;
   const double s = range / 5;
-  for (int k = 0; k < 5; ++k) SpaceTexts[k] = FloatToStrF(-range + k * s, FloatFormat::General, 4, 1);
-  for (int k = 0; k < 5; ++k) SpaceTexts[5 + k] = FloatToStrF((k + 1) * s, FloatFormat::General, 4, 1);
+  for (int k = 0; k < 5; ++k)
+    SpaceTexts[k] = FloatToStrF(-range + k * s, FloatFormat::General, 4, 1);
+  for (int k = 0; k < 5; ++k)
+    SpaceTexts[5 + k] = FloatToStrF((k + 1) * s, FloatFormat::General, 4, 1);
 }
 
 void TFarFieldPlotGL::Make3DPlot() {

@@ -185,14 +185,16 @@ void TRender3DView::BuildShapes(bool results, double pmin, double pmax, double e
     const double y = LayerHeight(L) / sy_, t = ShapeThickness(L);
     const int N = shape.numPoints();
     std::vector<TVec3> P(N);
-    for (int k = 0; k < N; ++k) P[k] = {shape.RPoints[k].x / sx_, shape.RPoints[k].y / sz_, 0};
+    for (int k = 0; k < N; ++k)
+      P[k] = {shape.RPoints[k].x / sx_, shape.RPoints[k].y / sz_, 0};
     // Texture coordinates of a point [m] across the bounding rectangle, v from its near edge.
     auto topUV = [&](const TVec3& p) {
       return std::pair{(p.X * sx_ - shape.Posx) / shape.Dimx, (p.Y * sz_ - shape.Posy) / shape.Dimz};
     };
 
     TSceneNode& top = group.Add(TSceneKind::Polygon);
-    for (const TVec3& p : P) top.Nodes.push_back({p.X, p.Y, y + t});
+    for (const TVec3& p : P)
+      top.Nodes.push_back({p.X, p.Y, y + t});
     top.Material.Colour = colour;
     if (ShowVectorCurrents1 && results && !quit) {
       MakeTransparent(top.Material);
@@ -203,25 +205,30 @@ void TRender3DView::BuildShapes(bool results, double pmin, double pmax, double e
     if (paint && !quit) {
       const int ratio = std::max(RoundHalfEven(100 * shape.Dimz / shape.Dimx), 1);
       bmp = TBitmap32(TextureWidth, std::min(ratio * 100, 200));
-      PlotcurrentsInCanvas(shape.Posx, shape.Posy, shape.Dimx, shape.Dimz, n, NfyLayer[L] - 1, rmax, rmin, bmp);
+      PlotcurrentsInCanvas(shape.Posx, shape.Posy, shape.Dimx, shape.Dimz, n, NfyLayer[L] - 1, rmax, rmin,
+                           bmp);
       top.Material.Texture = Scene.AddTexture(bmp);
-      for (const TVec3& p : P) top.TexCoords.push_back(topUV(p));
+      for (const TVec3& p : P)
+        top.TexCoords.push_back(topUV(p));
     }
     TSceneNode& bottom = group.Add(TSceneKind::Polygon);
-    for (int k = N - 1; k >= 0; --k) bottom.Nodes.push_back({P[k].X, P[k].Y, y});
+    for (int k = N - 1; k >= 0; --k)
+      bottom.Nodes.push_back({P[k].X, P[k].Y, y});
     bottom.Material.Colour = colour;
     if (ShowVectorCurrents1) MakeTransparent(bottom.Material);
     const bool lowerFaces = paint && bmp.Width > 0 && !CBOnlyUSurface;
     if (lowerFaces && !quit) {
       PlotcurrentsInCanvas(shape.Posx, shape.Posy, shape.Dimx, shape.Dimz, n, 0, rmax, rmin, bmp);
       bottom.Material.Texture = Scene.AddTexture(bmp);
-      for (const TVec3& p : bottom.Nodes) bottom.TexCoords.push_back(topUV(p));
+      for (const TVec3& p : bottom.Nodes)
+        bottom.TexCoords.push_back(topUV(p));
     }
     for (int k = 0; k < N; ++k) {
       // Side k runs from P[k] to P[k+1]; the last one closes the outline back to P[0].
       const int a = k, b = (k + 1) % N;
       TSceneNode& side = group.Add(TSceneKind::Polygon);
-      side.Nodes = {{P[b].X, P[b].Y, y}, {P[b].X, P[b].Y, y + t}, {P[a].X, P[a].Y, y + t}, {P[a].X, P[a].Y, y}};
+      side.Nodes = {
+          {P[b].X, P[b].Y, y}, {P[b].X, P[b].Y, y + t}, {P[a].X, P[a].Y, y + t}, {P[a].X, P[a].Y, y}};
       side.Material.Colour = colour;
       if (ShowVectorCurrents1) MakeTransparent(side.Material);
       if (lowerFaces && !quit) {
@@ -281,8 +288,9 @@ void TRender3DView::ClosingSteps() {
   DummyCube2 = &axes;
 }
 
-void TRender3DView::PlotcurrentsInCanvas(double startx, double startz, double dimx, double dimz, int whatLayer,
-                                         int whatSlice, double pmax, double pmin, TBitmap32& bmp) {
+void TRender3DView::PlotcurrentsInCanvas(double startx, double startz, double dimx, double dimz,
+                                         int whatLayer, int whatSlice, double pmax, double pmin,
+                                         TBitmap32& bmp) {
   if (quit || Source == nullptr || !(dimx > 0) || !(dimz > 0)) return;
   const double dx = dimx / TextureCells, dz = dimz / TextureCells;
   const int ww = bmp.Width, hh = bmp.Height;
@@ -292,9 +300,10 @@ void TRender3DView::PlotcurrentsInCanvas(double startx, double startz, double di
       if (quit) return;
       const double xs = startx + i * dx, zs = startz + j * dz;
       const double v = Source->Value(whatLayer, whatSlice, xs + dx / 2, zs + dz / 2);
-      bmp.FillRect(RoundHalfEven((xs - startx) * ww / dimx), RoundHalfEven((dimz - (zs - startz) - dz) * hh / dimz),
-                   RoundHalfEven((xs + dx - startx) * ww / dimx), RoundHalfEven((dimz - (zs - startz)) * hh / dimz),
-                   Source->Colour(v, pmin, pmax));
+      bmp.FillRect(RoundHalfEven((xs - startx) * ww / dimx),
+                   RoundHalfEven((dimz - (zs - startz) - dz) * hh / dimz),
+                   RoundHalfEven((xs + dx - startx) * ww / dimx),
+                   RoundHalfEven((dimz - (zs - startz)) * hh / dimz), Source->Colour(v, pmin, pmax));
     }
 }
 
@@ -311,15 +320,17 @@ void TRender3DView::Plotcurrents_VertSlice_InCanvas(double startx, double startz
       ProcessMessages();
       if (quit) return;
       const double f = double(j) / TextureCells;
-      const double v = Source->Value(whatLayer, s, startx + f * (endx - startx), startz + f * (endz - startz));
-      bmp.FillRect(RoundHalfEven(j * double(ww) / TextureCells), RoundHalfEven(double(slices - s - 1) * hh / slices),
-                   RoundHalfEven((j + 1) * double(ww) / TextureCells), RoundHalfEven(double(slices - s) * hh / slices),
-                   Source->Colour(v, pmin, pmax));
+      const double v =
+          Source->Value(whatLayer, s, startx + f * (endx - startx), startz + f * (endz - startz));
+      bmp.FillRect(RoundHalfEven(j * double(ww) / TextureCells),
+                   RoundHalfEven(double(slices - s - 1) * hh / slices),
+                   RoundHalfEven((j + 1) * double(ww) / TextureCells),
+                   RoundHalfEven(double(slices - s) * hh / slices), Source->Colour(v, pmin, pmax));
     }
 }
 
-void TRender3DView::PlotcurrentArrowsInShape(const TMyShape& s, double y, int whatLayer, double pmax, double pmin,
-                                             TSceneNode& group) {
+void TRender3DView::PlotcurrentArrowsInShape(const TMyShape& s, double y, int whatLayer, double pmax,
+                                             double pmin, TSceneNode& group) {
   if (quit || Source == nullptr) return;
   const double startx = s.Posx, startz = s.Posy, dimx = s.Dimx, dimz = s.Dimz;
   double dx = std::max(BoxDimX / std::max(SpArrX, 1), BoxDimX / 300);

@@ -39,7 +39,7 @@ public:
   // --- window state ---
   double magFactx = 1, magFacty = 1, magFactz = 1;
   double ExVoltage = 1;
-  double fase = 1.5707963267948966; // [rad] phase of the phase display
+  double fase = 1.5707963267948966;                  // [rad] phase of the phase display
   double gPMax = 0, gPMin = 0, gEMax = 0, gEmin = 0; // [A/m^2] ranges of the last build
   bool quit = false;
   bool Animating = false;
@@ -51,8 +51,8 @@ public:
   bool ShowAxes1 = true, ShowWaveguideWalls1 = false, ShowLayers1 = true;
   bool ShowVectorCurrents1 = false, ShowCurrents1 = false, KeepActualRatio1 = true;
   bool CBOnlyUSurface = true, CBSetRange = false;
-  int RadioAnimate = 1;   // 0 over phase, 1 frequency, 2 time
-  int GTermination = 0;   // 0 short, 1 loads
+  int RadioAnimate = 1; // 0 over phase, 1 frequency, 2 time
+  int GTermination = 0; // 0 short, 1 loads
   std::string Eymax = "0", EyMin = "0", EEfieldMax = "0", EEfieldMin = "0";
   std::string LabMax = "Max: 0", Labmin = "Min: 0";
   int SpArrX = 20, SpArrZ = 20, SpSaturation = 3;
@@ -79,8 +79,8 @@ public:
 
   // Paints the field of a level and slice over a rectangle [m] into the picture, row 0 at the far
   // edge z = startz + dimz; 50 x 50 cells.
-  void PlotcurrentsInCanvas(double startx, double startz, double dimx, double dimz, int whatLayer, int whatSlice,
-                            double pmax, double pmin, TBitmap32& bmp);
+  void PlotcurrentsInCanvas(double startx, double startz, double dimx, double dimz, int whatLayer,
+                            int whatSlice, double pmax, double pmin, TBitmap32& bmp);
   // Paints the field along the vertical wall over an edge: column j holds sample j of 50 equal
   // steps from the start point to the end point, slice 0 at the bottom.
   void Plotcurrents_VertSlice_InCanvas(double startx, double startz, double endx, double endz, int whatLayer,

@@ -12,8 +12,8 @@ void TBitmap32::FillRect(int x0, int y0, int x1, int y1, std::uint32_t colour) {
   x1 = std::min(x1, Width);
   y1 = std::min(y1, Height);
   for (int y = y0; y < y1; ++y)
-    std::fill(Pixels.begin() + std::ptrdiff_t(y) * Width + x0, Pixels.begin() + std::ptrdiff_t(y) * Width + x1,
-              colour);
+    std::fill(Pixels.begin() + std::ptrdiff_t(y) * Width + x0,
+              Pixels.begin() + std::ptrdiff_t(y) * Width + x1, colour);
 }
 
 TSceneNode& TSceneNode::Add(TSceneKind kind) {
@@ -57,11 +57,21 @@ THeightFieldMesh BuildHeightFieldMesh(const THeightFieldSpec& spec) {
 }
 
 namespace {
-TVec3 Sub(TVec3 a, TVec3 b) { return {a.X - b.X, a.Y - b.Y, a.Z - b.Z}; }
-TVec3 AddV(TVec3 a, TVec3 b) { return {a.X + b.X, a.Y + b.Y, a.Z + b.Z}; }
-TVec3 Scale(TVec3 a, double s) { return {a.X * s, a.Y * s, a.Z * s}; }
-double Dot(TVec3 a, TVec3 b) { return a.X * b.X + a.Y * b.Y + a.Z * b.Z; }
-TVec3 Cross(TVec3 a, TVec3 b) { return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X}; }
+TVec3 Sub(TVec3 a, TVec3 b) {
+  return {a.X - b.X, a.Y - b.Y, a.Z - b.Z};
+}
+TVec3 AddV(TVec3 a, TVec3 b) {
+  return {a.X + b.X, a.Y + b.Y, a.Z + b.Z};
+}
+TVec3 Scale(TVec3 a, double s) {
+  return {a.X * s, a.Y * s, a.Z * s};
+}
+double Dot(TVec3 a, TVec3 b) {
+  return a.X * b.X + a.Y * b.Y + a.Z * b.Z;
+}
+TVec3 Cross(TVec3 a, TVec3 b) {
+  return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X};
+}
 TVec3 Normalised(TVec3 a) {
   const double n = std::sqrt(Dot(a, a));
   return n > 0 ? Scale(a, 1 / n) : a;
@@ -79,7 +89,9 @@ double TCamera::DistanceToTarget() const {
   return std::sqrt(Dot(d, d));
 }
 
-void TCamera::AdjustDistanceToTarget(double factor) { Position = AddV(Target, Scale(Sub(Position, Target), factor)); }
+void TCamera::AdjustDistanceToTarget(double factor) {
+  Position = AddV(Target, Scale(Sub(Position, Target), factor));
+}
 
 void TCamera::MoveAroundTarget(double pitchDeg, double turnDeg) {
   TVec3 d = Sub(Position, Target);

@@ -26,7 +26,8 @@ struct TBitmap32 {
   int Width = 0, Height = 0;
   std::vector<std::uint32_t> Pixels;
   TBitmap32() = default;
-  TBitmap32(int w, int h, std::uint32_t fill = 0xFF000000u) : Width(w), Height(h), Pixels(std::size_t(w) * h, fill) {}
+  TBitmap32(int w, int h, std::uint32_t fill = 0xFF000000u)
+      : Width(w), Height(h), Pixels(std::size_t(w) * h, fill) {}
   std::uint32_t& At(int x, int y) { return Pixels[std::size_t(y) * Width + x]; }
   std::uint32_t At(int x, int y) const { return Pixels[std::size_t(y) * Width + x]; }
   // Fills [x0, x1) x [y0, y1) clipped to the picture.
@@ -37,10 +38,10 @@ enum class TSceneKind { Group, Polygon, Cube, Plane, ArrowLine, HeightField, Tex
 
 struct TSceneMaterial {
   TColor4 Colour{0.8, 0.8, 0.8, 1}; // front ambient/diffuse colour
-  bool Transparent = false;          // blended, alpha 0.5 front and back
-  bool LinesOnly = false;            // drawn as edges (the layer slabs)
-  bool Emission = true;              // height fields: vertex colours lit by themselves
-  int Texture = -1;                  // index into TScene::Textures, -1 none
+  bool Transparent = false;         // blended, alpha 0.5 front and back
+  bool LinesOnly = false;           // drawn as edges (the layer slabs)
+  bool Emission = true;             // height fields: vertex colours lit by themselves
+  int Texture = -1;                 // index into TScene::Textures, -1 none
   // Texture coordinates from scene coordinates: u = X * ScaleX + OffsetX, v = Y * ScaleY + OffsetY.
   double TexScaleX = 1, TexScaleY = 1, TexOffsetX = 0, TexOffsetY = 0;
 };
@@ -65,21 +66,21 @@ public:
   int Tag = 0;
   bool Visible = true;
   bool ShowAxes = false;
-  TVec3 Position;                 // offset from the parent
-  double TurnAngle = 0;           // about the parent's Z axis [deg]
-  double RollAngle = 0;           // about the parent's X axis [deg]
-  std::vector<TVec3> Nodes;       // polygon vertices, in order
+  TVec3 Position;           // offset from the parent
+  double TurnAngle = 0;     // about the parent's Z axis [deg]
+  double RollAngle = 0;     // about the parent's X axis [deg]
+  std::vector<TVec3> Nodes; // polygon vertices, in order
   // Texture coordinates per vertex (u across, v up from the picture's bottom row).
   std::vector<std::pair<double, double>> TexCoords;
   double Width = 1, Height = 1, Depth = 1; // cube and plane extents along X, Y and Z
-  TVec3 Direction{0, 0, 1};       // arrow axis (unit) and height field axis
-  double Length = 1;              // arrow length
-  double Radius = 0.1;            // arrow shaft radius
+  TVec3 Direction{0, 0, 1};                // arrow axis (unit) and height field axis
+  double Length = 1;                       // arrow length
+  double Radius = 0.1;                     // arrow shaft radius
   double HeadLength = 0.2, HeadRadius = 0.2;
-  std::string Text;               // text nodes
+  std::string Text; // text nodes
   double TextScale = 1;
   TSceneMaterial Material;
-  THeightFieldSpec Field;         // height fields
+  THeightFieldSpec Field; // height fields
   std::vector<std::unique_ptr<TSceneNode>> Children;
 
   TSceneNode& Add(TSceneKind kind);

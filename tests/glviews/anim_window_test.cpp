@@ -138,7 +138,8 @@ TEST_F(AnimWindow, PlaybackBetweenStartAndStopCyclicOrOnce) {
   form.PrepareData(sender);
   ASSERT_TRUE(form.ComboStopChange("5"));
   ASSERT_TRUE(form.ComboStartChange("3"));
-  for (int i = 0; i < 7; ++i) form.Timer1Timer();
+  for (int i = 0; i < 7; ++i)
+    form.Timer1Timer();
   EXPECT_EQ(form.Shown, 3); // 3 4 5 3 4 5 3
   form.CBCycle = false;
   form.AnimCurrentFrame = 3;

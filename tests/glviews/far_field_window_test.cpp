@@ -9,7 +9,9 @@ namespace quelmar {
 namespace {
 
 // A short current element along the layout's vertical axis: E-theta ~ cos(elevation), E-phi 0.
-FarField Dipole(double theta, double) { return {{std::cos(theta), 0}, {0, 0}}; }
+FarField Dipole(double theta, double) {
+  return {{std::cos(theta), 0}, {0, 0}};
+}
 
 TEST(FarFieldViewer, StatisticsOfASmallCurrentElement) {
   TFarFieldPlotGL v;

@@ -134,10 +134,10 @@ TEST_F(StructureScene, SideFaceSamplesStayOnTheirEdges) {
   ASSERT_EQ(source.samples.size(), 5200u);
   for (std::size_t k = 5000; k < source.samples.size(); ++k) {
     const auto [x, z] = source.samples[k];
-    const bool onHorizontal = (std::abs(z - 0.5e-3) < 1e-12 || std::abs(z - 1e-3) < 1e-12) && x >= 1e-3 - 1e-12 &&
-                              x <= 3e-3 + 1e-12;
-    const bool onVertical = (std::abs(x - 1e-3) < 1e-12 || std::abs(x - 3e-3) < 1e-12) && z >= 0.5e-3 - 1e-12 &&
-                            z <= 1e-3 + 1e-12;
+    const bool onHorizontal = (std::abs(z - 0.5e-3) < 1e-12 || std::abs(z - 1e-3) < 1e-12) &&
+                              x >= 1e-3 - 1e-12 && x <= 3e-3 + 1e-12;
+    const bool onVertical = (std::abs(x - 1e-3) < 1e-12 || std::abs(x - 3e-3) < 1e-12) &&
+                            z >= 0.5e-3 - 1e-12 && z <= 1e-3 + 1e-12;
     EXPECT_TRUE(onHorizontal || onVertical) << k << ": " << x << ", " << z;
   }
 }
