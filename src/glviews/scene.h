@@ -34,7 +34,8 @@ struct TBitmap32 {
   void FillRect(int x0, int y0, int x1, int y1, std::uint32_t colour);
 };
 
-enum class TSceneKind { Group, Polygon, Cube, Plane, ArrowLine, HeightField, Text };
+// Lines: Nodes taken in pairs as segments (grids).
+enum class TSceneKind { Group, Polygon, Cube, Plane, ArrowLine, HeightField, Text, Lines };
 
 struct TSceneMaterial {
   TColor4 Colour{0.8, 0.8, 0.8, 1}; // front ambient/diffuse colour
@@ -73,7 +74,8 @@ public:
   // Texture coordinates per vertex (u across, v up from the picture's bottom row).
   std::vector<std::pair<double, double>> TexCoords;
   double Width = 1, Height = 1, Depth = 1; // cube and plane extents along X, Y and Z
-  TVec3 Direction{0, 0, 1};                // arrow axis (unit) and height field axis
+  TVec3 Direction{0, 0, 1};                // arrow axis (unit); a height field's heights point along it
+  TVec3 UpVector{0, 1, 0};                 // a height field's sampling y axis (its x is UpVector x Direction)
   double Length = 1;                       // arrow length
   double Radius = 0.1;                     // arrow shaft radius
   double HeadLength = 0.2, HeadRadius = 0.2;

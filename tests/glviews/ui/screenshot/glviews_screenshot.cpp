@@ -1,0 +1,112 @@
+// Pictures of the OpenGL views, rendered offscreen through a framebuffer. The open-stub example
+// is opened and drawn with a standing wave of current along x painted on its strips; each picture
+// must hold more than a few colours, and the strips' pixels must take the colours of the current
+// (pixels that the same view without currents does not have). The folder is the first argument.
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstdio>
+
+#include "glviews/render3d_window.h"
+#include "glviews/ui/render3d_window.h"
+#include "glviews/ui/scene_renderer.h"
+#include "layout/shape.h"
+#include "layout/state.h"
+#include "platform/dialogs.h"
+#include "project/project_commands.h"
+#include "screenshot_checks.h"
+
+namespace {
+
+using namespace quelmar;
+
+int Fail(const char* reason) {
+  return screenshot::Fail("glviews_screenshot", reason);
+}
+
+// Blue through green to red over the range.
+std::uint32_t Ramp(double v, double lo, double hi) {
+  const double t = hi > lo ? std::clamp((v - lo) / (hi - lo), 0.0, 1.0) : 0;
+  const auto c = [](double x) { return std::uint32_t(std::lround(255 * std::clamp(x, 0.0, 1.0))); };
+  return 0xFF000000u | c(2 * t - 1) << 16 | c(1 - std::abs(2 * t - 1)) << 8 | c(1 - 2 * t);
+}
+
+// A standing wave along x, one period across the box: what a strip resonance looks like.
+class StandingWave : public TRenderFieldSource {
+public:
+  double Value(int, int, double x, double) override {
+    return 100 * std::abs(std::cos(2 * M_PI * x / BoxDimX));
+  }
+  TVec3 Vector(int, int, double x, double) override { return {100 * std::cos(2 * M_PI * x / BoxDimX), 0, 0}; }
+  void FindRange(bool, double& lo, double& hi) override {
+    lo = 0;
+    hi = 100;
+  }
+  std::uint32_t Colour(double v, double lo, double hi) override { return Ramp(v, lo, hi); }
+};
+
+// Pixels of `with` whose colour `without` never shows, and that are warm or cold like the ramp.
+int CurrentColouredPixels(const QImage& with, const QImage& without) {
+  QSet<QRgb> plain;
+  for (int y = 0; y < without.height(); ++y)
+    for (int x = 0; x < without.width(); ++x)
+      plain.insert(without.pixel(x, y));
+  int n = 0;
+  for (int y = 0; y < with.height(); ++y)
+    for (int x = 0; x < with.width(); ++x) {
+      const QRgb p = with.pixel(x, y);
+      if (!plain.contains(p) && (qRed(p) > 150 || qBlue(p) > 150) && qGreen(p) < 200) ++n;
+    }
+  return n;
+}
+
+bool Save(const QImage& image, const QString& folder, const char* name) {
+  return image.save(folder + "/" + name, "PNG");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Fail("usage: glviews_screenshot <picture folder>");
+  const QString folder = QString::fromLocal8Bit(argv[1]);
+  QDir().mkpath(folder);
+  QTemporaryDir work;
+  if (!work.isValid()) return Fail("no temporary folder");
+  QApplication application(argc, argv);
+  SetUnattended(true);
+  const QString project = work.filePath("open_stub_notch.kvx");
+  if (!QFile::copy(QStringLiteral(QUELMAR_EXAMPLES "/open_stub_notch.kvx"), project))
+    return Fail("cannot copy the example project");
+  if (!OpenFile(project.toStdString())) return Fail("the example project did not open");
+
+  // The rendered structure, first without and then with the currents.
+  StandingWave wave;
+  TRender3DView model;
+  model.Source = &wave;
+  model.ResultsShown = true;
+  model.Perspective = true;
+  model.Scene.Camera.Orthogonal = false;
+  model.Scene.Camera.FocalLength = 30;
+  model.Scene.Camera.Position = {1.5, -5, 4};
+  TRender3DWindow window(model);
+  window.resize(800, 600);
+  window.show();
+  window.Refresh();
+  screenshot::Settle(5);
+  const QImage plain = window.Picture();
+  if (plain.isNull()) return Fail("no OpenGL context for the offscreen render");
+  model.ShowCurrents1 = true;
+  model.Legend = TLegendKind::Currents;
+  window.Refresh();
+  screenshot::Settle(5);
+  const QImage painted = window.Picture();
+  const QImage shot = window.grab().toImage();
+  if (!Save(shot, folder, "TRender3DView_stub.png")) return Fail("the rendered view could not be saved");
+  if (screenshot::ColourCount(painted) < 16) return Fail("the rendered view is next to a single colour");
+  const int coloured = CurrentColouredPixels(painted, plain);
+  std::printf("rendered view: %d pixels coloured by the current\n", coloured);
+  if (coloured < 500) return Fail("the strips are not coloured by the current");
+  return 0;
+}
