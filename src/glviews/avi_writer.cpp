@@ -7,6 +7,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
@@ -75,6 +76,9 @@ bool TAviWriter::IsOpen() const {
 
 void TAviWriter::Create(const std::string& fileName, int width, int height, int fps) {
   Abandon();
+  // The JPEG range of the encoder's input draws a deprecation notice from the scaler; only
+  // errors belong on the console.
+  av_log_set_level(AV_LOG_ERROR);
   auto s = std::make_unique<TState>();
   s->fileName = fileName;
   if (width <= 0 || height <= 0)

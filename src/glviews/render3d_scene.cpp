@@ -401,6 +401,21 @@ TBitmap32 TRender3DView::PlotLegend(std::uint32_t background, std::vector<TLegen
   return bmp;
 }
 
+void TRender3DView::InitializeListOfPorts(int numPorts) {
+  ComboPort.clear();
+  for (int i = 1; i <= numPorts; ++i)
+    ComboPort.push_back(IntToStr(i));
+  ComboPortIndex = numPorts > 0 ? 0 : -1;
+  CFrequency.clear();
+  CFrequencyIndex = -1;
+}
+
+void TRender3DView::CFrequencyChange() {
+  if (CFrequencyIndex < 0 || CFrequencyIndex >= int(CFrequency.size())) return;
+  if (!ShowCurrents1 && !ShowVectorCurrents1) return;
+  UpdateScene();
+}
+
 void TRender3DView::ZoomIn() {
   if (Perspective)
     Scene.Camera.AdjustDistanceToTarget(0.99);

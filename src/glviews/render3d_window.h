@@ -96,6 +96,16 @@ public:
   };
   TBitmap32 PlotLegend(std::uint32_t background, std::vector<TLegendText>& texts) const;
 
+  std::vector<std::string> ComboPort, CFrequency; // port numbers; frequencies [GHz]
+  int ComboPortIndex = -1, CFrequencyIndex = -1;
+  std::string ECurrentTime = "0.5"; // [ns] the time shown by the time display
+
+  // Fills the port selector with "1" .. numPorts and empties the frequency selector.
+  void InitializeListOfPorts(int numPorts);
+  // A changed display choice: rebuilds the scene when a frequency is selected and currents are
+  // shown.
+  void CFrequencyChange();
+
   // Camera commands.
   void ZoomIn();
   void ZoomOut();

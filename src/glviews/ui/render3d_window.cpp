@@ -57,6 +57,15 @@ TRender3DWindow::TRender3DWindow(TRender3DView& model, QWidget* parent) : QWidge
   resize(640, 480);
 }
 
+TRender3DWindow::~TRender3DWindow() {
+  AnimForm.SenderDestroyed(*this);
+}
+
+TBitmap32 TRender3DWindow::RenderFrame() {
+  m_.CFrequencyChange();
+  return ToBitmap(Picture());
+}
+
 void TRender3DWindow::Refresh() {
   m_.UpdateScene();
   setWindowTitle(QString::fromStdString(m_.Caption));

@@ -9,19 +9,37 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "glviews/anim_window.h"
 #include "glviews/render3d_window.h"
 #include "glviews/ui/scene_view.h"
 
 namespace quelmar {
 
-class TRender3DWindow : public QWidget {
+class TRender3DWindow : public QWidget, public TAnimSender {
   Q_OBJECT
 public:
+  ~TRender3DWindow() override;
   explicit TRender3DWindow(TRender3DView& model, QWidget* parent = nullptr);
   // Rebuilds the scene and repaints.
   void Refresh();
   QImage Picture() const { return view_->Picture(); }
   TSceneView& Viewer() { return *view_; }
+
+  // The animation's view of this window.
+  TAnimOrigin Origin() const override { return TAnimOrigin::Render3DView; }
+  int RadioAnimate() const override { return m_.RadioAnimate; }
+  std::vector<std::string> FrequencyTexts() const override { return m_.CFrequency; }
+  void SelectFrequency(int index) override { m_.CFrequencyIndex = index; }
+  int NumPhaseSteps() const override { return m_.numPhaseSteps; }
+  double StartFase() const override { return 0; }
+  void SetFase(double fase) override { m_.fase = fase; }
+  void SetCurrentTimeText(const std::string& t) override { m_.ECurrentTime = t; }
+  void SetAnimating(bool on) override { m_.Animating = on; }
+  void SetStatus(const std::string& text) override { status_->showMessage(QString::fromStdString(text)); }
+  void SetProgress(int, int) override {}
+  int PictureWidth() const override { return view_->width(); }
+  int PictureHeight() const override { return view_->height(); }
+  TBitmap32 RenderFrame() override;
 
 private:
   TRender3DView& m_;

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "glviews/render3d_window.h"
+#include "glviews/ui/anim_window.h"
 #include "glviews/ui/render3d_window.h"
 #include "glviews/ui/scene_renderer.h"
 #include "layout/shape.h"
@@ -36,8 +37,11 @@ std::uint32_t Ramp(double v, double lo, double hi) {
 // A standing wave along x, one period across the box: what a strip resonance looks like.
 class StandingWave : public TRenderFieldSource {
 public:
+  const TRender3DView* view = nullptr;
+  // The phase display shows the real part at the view's phase.
   double Value(int, int, double x, double) override {
-    return 100 * std::abs(std::cos(2 * M_PI * x / BoxDimX));
+    const double j = 100 * std::cos(2 * M_PI * x / BoxDimX);
+    return view->RadioAnimate == 0 ? j * std::cos(view->fase) : std::abs(j);
   }
   TVec3 Vector(int, int, double x, double) override { return {100 * std::cos(2 * M_PI * x / BoxDimX), 0, 0}; }
   void FindRange(bool, double& lo, double& hi) override {
@@ -85,6 +89,7 @@ int main(int argc, char** argv) {
   StandingWave wave;
   TRender3DView model;
   model.Source = &wave;
+  wave.view = &model;
   model.ResultsShown = true;
   model.Perspective = true;
   model.Scene.Camera.Orthogonal = false;
@@ -108,5 +113,41 @@ int main(int argc, char** argv) {
   const int coloured = CurrentColouredPixels(painted, plain);
   std::printf("rendered view: %d pixels coloured by the current\n", coloured);
   if (coloured < 500) return Fail("the strips are not coloured by the current");
+
+  // A 30-frame phase animation of the same view, played and written to an AVI file.
+  model.CFrequency = {"1"};
+  model.CFrequencyIndex = 0;
+  model.RadioAnimate = 0;
+  model.numPhaseSteps = 29;
+  window.resize(640, 480);
+  screenshot::Settle(5);
+  TAnimWindow anim(AnimForm);
+  anim.show();
+  AnimForm.PrepareData(window);
+  if (AnimForm.AnimFrames.size() != 30) return Fail("the phase animation does not hold 30 frames");
+  for (int i = 0; i < 3; ++i)
+    AnimForm.BNextClick();
+  screenshot::Settle(5);
+  const QImage animShot = anim.grab().toImage();
+  if (!Save(animShot, folder, "TAnimForm.png")) return Fail("the animation window could not be saved");
+  if (screenshot::ColourCount(animShot) < 16) return Fail("the animation window is next to a single colour");
+  if (CurrentColouredPixels(ToQImage(AnimForm.AnimFrames[0]), plain) < 500)
+    return Fail("the animation frame's strips are not coloured by the current");
+  const QString avi = work.filePath("stub_phase.avi");
+  AnimForm.SaveToAvi(avi.toStdString());
+  if (!AnimForm.animSaved) return Fail("the animation was not saved");
+#ifdef QUELMAR_FFPROBE
+  const std::string probe = std::string(QUELMAR_FFPROBE) +
+                            " -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
+                            "-of csv=p=0 '" +
+                            avi.toStdString() + "'";
+  FILE* pipe = popen(probe.c_str(), "r");
+  char line[64] = {};
+  const bool read = pipe && fgets(line, sizeof line, pipe);
+  if (pipe) pclose(pipe);
+  if (!read || std::atoi(line) != 30) return Fail("ffprobe does not count 30 frames in the AVI");
+  std::printf("AVI: ffprobe counts %d frames\n", std::atoi(line));
+#endif
+  anim.close();
   return 0;
 }
