@@ -61,7 +61,7 @@ TMatrix4 LookAt(const TCamera& c) {
           1};
 }
 
-// Perspective: the field of view narrows as the focal length grows, as a lens's does (24 units
+// Perspective: the field of view narrows as the focal length grows, as a lens's does (48 units
 // of film). Orthogonal: the focal length magnifies.
 TMatrix4 Projection(const TCamera& c, int w, int h) {
   const double aspect = h > 0 ? double(w) / h : 1;
@@ -76,7 +76,7 @@ TMatrix4 Projection(const TCamera& c, int w, int h) {
     m[14] = -(f0 + n0) / (f0 - n0);
     m[15] = 1;
   } else {
-    const double t = 12 / std::max(c.FocalLength, 1.0);
+    const double t = 24 / std::max(c.FocalLength, 1.0);
     const double f = 1 / t;
     m[0] = f / aspect;
     m[5] = f;
@@ -382,7 +382,7 @@ QImage RenderSceneToImage(const TScene& scene, int w, int h) {
     if (fbo.bind()) {
       DrawScene(scene, w, h);
       glFinish();
-      image = fbo.toImage(false).convertToFormat(QImage::Format_RGB32);
+      image = fbo.toImage().convertToFormat(QImage::Format_RGB32);
       fbo.release();
     }
   }

@@ -21,11 +21,13 @@ public:
 
 protected:
   void paintGL() override;
+  void resizeGL(int w, int h) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
 
 private:
   TScene& scene_;
+  QWidget* texts_; // the scene's texts, painted over the GL picture
 };
 
 } // namespace quelmar

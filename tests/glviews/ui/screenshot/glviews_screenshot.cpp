@@ -11,6 +11,7 @@
 
 #include "glviews/render3d_window.h"
 #include "glviews/ui/anim_window.h"
+#include "glviews/ui/height_field_windows.h"
 #include "glviews/ui/render3d_window.h"
 #include "glviews/ui/scene_renderer.h"
 #include "layout/shape.h"
@@ -18,6 +19,7 @@
 #include "platform/dialogs.h"
 #include "project/project_commands.h"
 #include "screenshot_checks.h"
+#include "solver_settings/solver_state.h"
 
 namespace {
 
@@ -66,6 +68,38 @@ int CurrentColouredPixels(const QImage& with, const QImage& without) {
   return n;
 }
 
+// The current graph's samples: the standing wave on the example's strips, zero beside them.
+class StripGrid : public TCurrentGridSource {
+public:
+  std::vector<std::complex<double>> Sample(int columns, int rows) override {
+    std::vector<std::complex<double>> s;
+    for (int k = 0; k < rows; ++k)
+      for (int i = 0; i < columns; ++i) {
+        const double x = (i + 0.5) * BoxDimX / columns, z = (k + 0.5) * BoxDimZ / rows;
+        bool onStrip = false;
+        for (const auto& shape : ListaOggetti)
+          onStrip |= x >= shape->Posx && x <= shape->Posx + shape->Dimx && z >= shape->Posy &&
+                     z <= shape->Posy + shape->Dimz;
+        s.push_back(onStrip ? 3 * std::cos(2 * M_PI * x / BoxDimX) : 0.0);
+      }
+    return s;
+  }
+  double Display(std::complex<double> j, double fase) const override {
+    return (j * std::polar(1.0, fase)).real();
+  }
+};
+
+// Pixels whose red or blue channel clearly dominates: the ends of the height field's colour ramp.
+int RampPixels(const QImage& image) {
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb p = image.pixel(x, y);
+      if (std::abs(qRed(p) - qBlue(p)) > 120 && qGreen(p) < 60) ++n;
+    }
+  return n;
+}
+
 bool Save(const QImage& image, const QString& folder, const char* name) {
   return image.save(folder + "/" + name, "PNG");
 }
@@ -93,7 +127,7 @@ int main(int argc, char** argv) {
   model.ResultsShown = true;
   model.Perspective = true;
   model.Scene.Camera.Orthogonal = false;
-  model.Scene.Camera.FocalLength = 30;
+  model.Scene.Camera.FocalLength = 60;
   model.Scene.Camera.Position = {1.5, -5, 4};
   TRender3DWindow window(model);
   window.resize(800, 600);
@@ -149,5 +183,39 @@ int main(int argc, char** argv) {
   std::printf("AVI: ffprobe counts %d frames\n", std::atoi(line));
 #endif
   anim.close();
+
+  // The OpenGL current graph of the strips at phase 0.
+  StripGrid strips;
+  TCurrentPlotGL graph;
+  graph.Source = &strips;
+  graph.Fase = 0;
+  TCurrentPlotGLWindow graphWindow(graph);
+  graphWindow.show();
+  graphWindow.Make3DPlot();
+  screenshot::Settle(5);
+  const QImage graphShot = graphWindow.grab().toImage();
+  if (!Save(graphShot, folder, "TCurrentPlotGL.png")) return Fail("the current graph could not be saved");
+  if (screenshot::ColourCount(graphShot) < 16) return Fail("the current graph is next to a single colour");
+  std::printf("current graph: %d pixels at the ends of the colour ramp\n", RampPixels(graphWindow.Picture()));
+  if (RampPixels(graphWindow.Picture()) < 300) return Fail("the strips' currents do not colour the graph");
+
+  // The far field of a short vertical current element: E-theta ~ cos(elevation), with the scale.
+  TFarFieldPlotGL far;
+  far.ShowScale = true;
+  far.Quantity = TFarFieldQuantity::RealPart;
+  far.Evaluate([](double theta, double phi) {
+    return FarField{{std::cos(theta) * std::cos(phi), 0}, {0, 0}};
+  });
+  TFarFieldWindow farWindow(far);
+  farWindow.show();
+  const int savedCount = ResultFrequencyCount;
+  ResultFrequencyCount = 1;
+  farWindow.Make3DPlot();
+  ResultFrequencyCount = savedCount;
+  screenshot::Settle(5);
+  const QImage farShot = farWindow.grab().toImage();
+  if (!Save(farShot, folder, "TFarFieldPlotGL.png")) return Fail("the far-field viewer could not be saved");
+  if (screenshot::ColourCount(farShot) < 16) return Fail("the far-field viewer is next to a single colour");
+  if (RampPixels(farWindow.Picture()) < 300) return Fail("the far field's heights are not coloured");
   return 0;
 }
