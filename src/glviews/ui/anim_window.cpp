@@ -1,0 +1,134 @@
+#include "glviews/ui/anim_window.h"
+
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include "frame/ui/slot_guard.h"
+#include "glviews/ui/scene_renderer.h"
+#include "platform/dialogs.h"
+
+namespace quelmar {
+
+TAnimWindow::TAnimWindow(TAnimForm& model, QWidget* parent) : QWidget(parent), m_(model) {
+  setObjectName("AnimForm");
+  setWindowTitle("Animation");
+  auto* outer = new QVBoxLayout(this);
+  auto* row = new QHBoxLayout;
+  auto* panel = new QVBoxLayout;
+  auto combo = [&](const char* name, const char* label) {
+    panel->addWidget(new QLabel(label, this));
+    auto* c = new QComboBox(this);
+    c->setObjectName(name);
+    c->setEditable(true);
+    panel->addWidget(c);
+    return c;
+  };
+  start_ = combo("ComboStart", "Start frame");
+  stop_ = combo("ComboStop", "Stop frame");
+  fps_ = combo("ComboFPS", "Frame per sec.");
+  for (int n = 10; n >= 1; --n)
+    fps_->addItem(QString::number(n));
+  cycle_ = new QCheckBox("&Cyclic animation", this);
+  cycle_->setObjectName("CBCycle");
+  panel->addWidget(cycle_);
+  auto button = [&](const char* name, const char* caption, const char* hint) {
+    auto* b = new QPushButton(caption, this);
+    b->setObjectName(name);
+    b->setToolTip(hint);
+    panel->addWidget(b);
+    return b;
+  };
+  save_ = button("BSaveToGIF", "&Save To AVI", "");
+  play_ = button("BPlay", "P&lay", "Play animation");
+  pause_ = button("BPause", "&Pause", "Stop animation");
+  next_ = button("BNext", "&Next frame", "See next frame");
+  panel->addStretch(1);
+  row->addLayout(panel);
+  image_ = new QLabel(this);
+  image_->setObjectName("AnimImage1");
+  image_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  image_->setMinimumSize(320, 240);
+  row->addWidget(image_, 1);
+  outer->addLayout(row, 1);
+  status_ = new QStatusBar(this);
+  status_->setObjectName("StatusBar1");
+  outer->addWidget(status_);
+  timer_ = new QTimer(this);
+
+  connect(timer_, &QTimer::timeout, this, Guarded([this](auto&&...) { m_.Timer1Timer(); }));
+  connect(play_, &QPushButton::clicked, this, Guarded([this](auto&&...) { m_.BPlayClick(); }));
+  connect(pause_, &QPushButton::clicked, this, Guarded([this](auto&&...) { m_.BPauseClick(); }));
+  connect(next_, &QPushButton::clicked, this, Guarded([this](auto&&...) { m_.BNextClick(); }));
+  connect(cycle_, &QCheckBox::clicked, this, Guarded([this](bool on) {
+            m_.CBCycle = on;
+            m_.CBCycleClick();
+          }));
+  connect(save_, &QPushButton::clicked, this, Guarded([this](auto&&...) { SaveToAvi(); }));
+  // A refused text goes back to the model's value.
+  auto edit = [this](QComboBox* c, bool (TAnimForm::*change)(const std::string&)) {
+    connect(c, &QComboBox::textActivated, this, Guarded([this, change](const QString& text) {
+              if (!syncing_ && !(m_.*change)(text.toStdString())) Sync();
+            }));
+    connect(c->lineEdit(), &QLineEdit::editingFinished, this, Guarded([this, c, change](auto&&...) {
+              if (!syncing_ && !(m_.*change)(c->currentText().toStdString())) Sync();
+            }));
+  };
+  edit(start_, &TAnimForm::ComboStartChange);
+  edit(stop_, &TAnimForm::ComboStopChange);
+  edit(fps_, &TAnimForm::ComboFPSChange);
+  m_.Changed = [this] { Sync(); };
+  Sync();
+}
+
+TAnimWindow::~TAnimWindow() {
+  m_.Changed = nullptr;
+}
+
+void TAnimWindow::Sync() {
+  syncing_ = true;
+  auto fill = [](QComboBox* c, const std::vector<std::string>& items, const std::string& text) {
+    if (c->count() != int(items.size())) {
+      c->clear();
+      for (const auto& i : items)
+        c->addItem(QString::fromStdString(i));
+    }
+    c->setCurrentText(QString::fromStdString(text));
+  };
+  fill(start_, m_.ComboStart, m_.ComboStartText);
+  fill(stop_, m_.ComboStop, m_.ComboStopText);
+  fps_->setCurrentText(QString::fromStdString(m_.ComboFPS));
+  cycle_->setChecked(m_.CBCycle);
+  play_->setEnabled(m_.BPlayEnabled);
+  pause_->setEnabled(m_.BPauseEnabled);
+  next_->setEnabled(m_.BNextEnabled);
+  save_->setEnabled(m_.BSaveToGIFEnabled);
+  status_->showMessage(QString::fromStdString(m_.Status));
+  if (m_.ImageWidth > 0 && m_.ImageHeight > 0) image_->setMinimumSize(m_.ImageWidth, m_.ImageHeight);
+  if (m_.Shown >= 0 && m_.Shown < int(m_.AnimFrames.size()))
+    image_->setPixmap(QPixmap::fromImage(ToQImage(m_.AnimFrames[m_.Shown])));
+  timer_->setInterval(m_.Timer1Interval);
+  if (m_.Timer1Enabled != timer_->isActive()) m_.Timer1Enabled ? timer_->start() : timer_->stop();
+  syncing_ = false;
+}
+
+void TAnimWindow::closeEvent(QCloseEvent* e) {
+  m_.FormClose();
+  e->accept();
+}
+
+void TAnimWindow::SaveToAvi() {
+  m_.BPauseClick();
+  QString name = QFileDialog::getSaveFileName(this, "Make AVI", {}, "Windows AVI (*.avi)");
+  if (name.isEmpty()) return; // cancelled: nothing written, nothing to report
+  if (QFileInfo(name).suffix().isEmpty()) name += ".AVI";
+  if (QFileInfo::exists(name) && MessageDlg("File " + name.toStdString() + " does exist: overwrite? ",
+                                            mtWarning, {mbOK, mbCancel}, 0) != mrOk)
+    return;
+  m_.SaveToAvi(name.toStdString());
+}
+
+} // namespace quelmar

@@ -1,0 +1,298 @@
+#include "glviews/ui/height_field_windows.h"
+
+#include <QActionGroup>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "frame/ui/slot_guard.h"
+#include "glviews/ui/scene_renderer.h"
+
+namespace quelmar {
+
+THeightFieldWindowBase::THeightFieldWindowBase(QWidget* parent) : QWidget(parent) {
+  view_ = new TSceneView(scene_, this);
+  status_ = new QStatusBar(this);
+  status_->setObjectName("StatusBar1");
+  status_->showMessage("Plot Mode: rotate");
+  menu_ = new QMenu(this);
+  timer_ = new QTimer(this);
+  timer_->setInterval(10);
+  connect(timer_, &QTimer::timeout, this, [this] {
+    scene_.Camera.MoveAroundTarget(0, 0.5);
+    view_->update();
+  });
+  view_->MouseDown = [this](int x, int y) {
+    mx_ = x;
+    my_ = y;
+  };
+  view_->MouseDrag = [this](int x, int y) {
+    if (mode_ == TMode::Rotate)
+      scene_.Camera.MoveAroundTarget(my_ - y, mx_ - x);
+    else
+      scene_.Camera.AdjustDistanceToTarget((x - mx_) + (y - my_) > 0 ? 0.99 : 1.01);
+    mx_ = x;
+    my_ = y;
+  };
+  view_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(view_, &QWidget::customContextMenuRequested, this,
+          [this](QPoint p) { menu_->popup(view_->mapToGlobal(p)); });
+}
+
+QAction* THeightFieldWindowBase::Item(QMenu* menu, const char* caption, std::function<void()> action,
+                                      QKeySequence key) {
+  QAction* a = menu->addAction(caption);
+  a->setShortcut(key);
+  connect(a, &QAction::triggered, this, Guarded([action](bool) { action(); }));
+  addAction(a);
+  return a;
+}
+
+void THeightFieldWindowBase::AddCameraItems() {
+  Item(menu_, "&Rotate", [this] {
+    mode_ = TMode::Rotate;
+    status_->showMessage("Plot Mode: Rotate");
+  });
+  Item(menu_, "&Zoom (by Mouse)", [this] {
+    mode_ = TMode::Zoom;
+    status_->showMessage("Plot Mode: Zoom/unzoom");
+  });
+  Item(
+      menu_, "Zoom I&n",
+      [this] {
+        scene_.Camera.AdjustDistanceToTarget(0.99);
+        view_->update();
+      },
+      QKeySequence("Ctrl+N"));
+  Item(
+      menu_, "Zoom &Out",
+      [this] {
+        scene_.Camera.AdjustDistanceToTarget(1.01);
+        view_->update();
+      },
+      QKeySequence("Ctrl+O"));
+  QAction* autoRotate = Item(
+      menu_, "Auto &Rotate", [] {}, QKeySequence("Ctrl+R"));
+  autoRotate->setCheckable(true);
+  connect(autoRotate, &QAction::toggled, this, [this](bool on) { on ? timer_->start() : timer_->stop(); });
+  Item(menu_, "Auto View", [this] {
+    scene_.Camera.Position = {3, 4, 8};
+    view_->update();
+  });
+}
+
+// --- the OpenGL current graph ---
+
+TCurrentPlotGLWindow::TCurrentPlotGLWindow(TCurrentPlotGL& model, QWidget* parent)
+    : THeightFieldWindowBase(parent), m_(model) {
+  setObjectName("CurrentPlotGL");
+  setWindowTitle("3D Plot");
+  parts_ = BuildHeightFieldScene(scene_, m_.HeightField());
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(view_, 1);
+  auto* values = new QHBoxLayout;
+  labMin_ = new QLabel("0", this);
+  labMin_->setObjectName("Labmin");
+  labMax_ = new QLabel("0", this);
+  labMax_->setObjectName("LabMax");
+  values->addWidget(new QLabel("Min:", this));
+  values->addWidget(labMin_);
+  values->addWidget(new QLabel("Max:", this));
+  values->addWidget(labMax_);
+  auto check = [&](const char* name, const char* caption, bool& flag, bool refresh) {
+    auto* c = new QCheckBox(caption, this);
+    c->setObjectName(name);
+    c->setChecked(flag);
+    values->addWidget(c);
+    connect(c, &QCheckBox::toggled, this, Guarded([this, &flag, refresh](bool on) {
+              flag = on;
+              parts_.Field->Material.Emission = !m_.CBW;
+              parts_.Field->ShowAxes = m_.CbAxes;
+              for (TSceneNode* g : parts_.Grids)
+                g->Visible = m_.CbGrid;
+              if (refresh) Make3DPlot();
+              view_->update();
+            }));
+  };
+  check("CbGrid", "&Grid", m_.CbGrid, false);
+  check("CBW", "&Black/White", m_.CBW, false);
+  check("CbAxes", "&Axes", m_.CbAxes, false);
+  check("CbKeepRatio", "&Keep Aspect Ratio", m_.CbKeepRatio, true);
+  layout->addLayout(values);
+  layout->addWidget(status_);
+  AddCameraItems();
+  resize(640, 480);
+}
+
+TCurrentPlotGLWindow::~TCurrentPlotGLWindow() {
+  AnimForm.SenderDestroyed(*this);
+}
+
+void TCurrentPlotGLWindow::Make3DPlot() {
+  m_.FillPlot();
+  parts_.Field->Field = m_.HeightField();
+  labMin_->setText(QString::fromStdString(m_.Labmin));
+  labMax_->setText(QString::fromStdString(m_.LabMax));
+  view_->update();
+}
+
+void TCurrentPlotGLWindow::BeginPhaseCache() {
+  TCurrentPlotGL::PhaseCacheGL.clear();
+  TCurrentPlotGL::PhaseCacheGLWanted = true;
+}
+
+void TCurrentPlotGLWindow::EndPhaseCache(bool phaseAnimation) {
+  if (phaseAnimation) TCurrentPlotGL::PhaseCacheGL.clear();
+  TCurrentPlotGL::PhaseCacheGLFilled = false;
+}
+
+TBitmap32 TCurrentPlotGLWindow::RenderFrame() {
+  Make3DPlot();
+  return ToBitmap(Picture());
+}
+
+// --- the far-field viewer ---
+
+TFarFieldWindow::TFarFieldWindow(TFarFieldPlotGL& model, QWidget* parent)
+    : THeightFieldWindowBase(parent), m_(model) {
+  setObjectName("FarFieldPlotGL");
+  setWindowTitle("3D Plot");
+  parts_ = BuildHeightFieldScene(scene_, m_.HeightField());
+  const double heights[10] = {-1, -0.8, -0.6, -0.4, -0.2, 0.2, 0.4, 0.6, 0.8, 1};
+  for (double y : heights) {
+    TSceneNode& t = scene_.Root.Add(TSceneKind::Text);
+    t.Position = {0, y, 0};
+    t.Material.Colour = {1, 0.498, 0, 1};
+    t.TextScale = 0.2;
+    t.Visible = m_.ShowScale;
+    scaleTexts_.push_back(&t);
+  }
+  for (auto [text, pos, colour] : {std::tuple{"Phi", TVec3{1.1, 0.1, 0}, TColor4{0, 1, 0, 1}},
+                                   std::tuple{"Theta", TVec3{0, 0.1, 1.5}, TColor4{1, 1, 1, 1}}}) {
+    TSceneNode& t = scene_.Root.Add(TSceneKind::Text);
+    t.Text = text;
+    t.Position = pos;
+    t.Material.Colour = colour;
+    t.TextScale = 0.25;
+  }
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(view_, 1);
+  auto* setup = new QGroupBox("Setup", this);
+  setup->setObjectName("GrSetupPanel");
+  auto* grid = new QGridLayout(setup);
+  port_ = new QComboBox(setup);
+  port_->setObjectName("ComboPort");
+  frequency_ = new QComboBox(setup);
+  frequency_->setObjectName("CFrequency");
+  voltage_ = new QLineEdit(QString::fromStdString(m_.EVoltage), setup);
+  voltage_->setObjectName("EVoltage");
+  distance_ = new QLineEdit(QString::fromStdString(m_.EDistance), setup);
+  distance_->setObjectName("EDistance");
+  multi_ = new QCheckBox("Excite multiple ports", setup);
+  multi_->setObjectName("CbMultiPortExcitation");
+  auto* update = new QPushButton("Update ", setup);
+  update->setObjectName("BUPdate");
+  update->setToolTip("Update");
+  grid->addWidget(new QLabel("Stimulus: port", setup), 0, 0);
+  grid->addWidget(port_, 0, 1);
+  grid->addWidget(multi_, 0, 2);
+  grid->addWidget(new QLabel("Frequency", setup), 0, 3);
+  grid->addWidget(frequency_, 0, 4);
+  grid->addWidget(new QLabel("GHz", setup), 0, 5);
+  grid->addWidget(new QLabel("Stimulus: voltage (Mag)", setup), 1, 0);
+  grid->addWidget(voltage_, 1, 1);
+  grid->addWidget(new QLabel("V", setup), 1, 2);
+  grid->addWidget(new QLabel("Distance", setup), 1, 3);
+  grid->addWidget(distance_, 1, 4);
+  grid->addWidget(new QLabel("m", setup), 1, 5);
+  grid->addWidget(update, 0, 6, 2, 1);
+  layout->addWidget(setup);
+  layout->addWidget(status_);
+  connect(update, &QPushButton::clicked, this, Guarded([this](bool) { Update(); }));
+  connect(multi_, &QCheckBox::toggled, this, Guarded([this](bool on) {
+            m_.CbMultiPortExcitation = on;
+            Update();
+          }));
+
+  AddCameraItems();
+  QMenu* quantity = menu_->addMenu("Displayed quantity");
+  auto* quantities = new QActionGroup(this);
+  for (auto [caption, q] : {std::pair{"Real Part", TFarFieldQuantity::RealPart},
+                            std::pair{"Imaginary Part", TFarFieldQuantity::ImaginaryPart},
+                            std::pair{"Modulus", TFarFieldQuantity::Modulus}}) {
+    QAction* a = Item(quantity, caption, [this, q = q] {
+      m_.Quantity = q;
+      Make3DPlot();
+    });
+    a->setCheckable(true);
+    a->setChecked(m_.Quantity == q);
+    quantities->addAction(a);
+  }
+  QMenu* component = menu_->addMenu("Field Component");
+  auto* components = new QActionGroup(this);
+  for (auto [caption, c, visible] : {std::tuple{"Etheta", TFarFieldComponent::Etheta, true},
+                                     std::tuple{"Ephi", TFarFieldComponent::Ephi, true},
+                                     std::tuple{"ELHCP", TFarFieldComponent::ELHCP, false},
+                                     std::tuple{"ERHCP", TFarFieldComponent::ERHCP, false}}) {
+    QAction* a = Item(component, caption, [this, c = c] {
+      m_.Component = c;
+      Make3DPlot();
+    });
+    a->setCheckable(true);
+    a->setChecked(m_.Component == c);
+    a->setVisible(visible);
+    components->addAction(a);
+  }
+  auto flag = [this](const char* caption, bool& value, bool plot) {
+    QAction* a = Item(menu_, caption, [this, &value, plot] {
+      value = !value;
+      parts_.Field->ShowAxes = m_.ShowAxes;
+      for (TSceneNode* g : parts_.Grids)
+        g->Visible = m_.ShowGrid;
+      for (TSceneNode* t : scaleTexts_)
+        t->Visible = m_.ShowScale;
+      if (plot) Make3DPlot();
+      view_->update();
+    });
+    a->setCheckable(true);
+    a->setChecked(value);
+  };
+  flag("Show Grid", m_.ShowGrid, false);
+  flag("Show Axes", m_.ShowAxes, false);
+  flag("Show Scale", m_.ShowScale, false);
+  flag("dB", m_.dB, true);
+  resize(640, 560);
+  Pull();
+}
+
+void TFarFieldWindow::Pull() {
+  port_->clear();
+  for (const auto& p : m_.ComboPort)
+    port_->addItem(QString::fromStdString(p));
+  port_->setCurrentIndex(m_.ComboPortIndex);
+  frequency_->clear();
+  for (const auto& f : m_.CFrequency)
+    frequency_->addItem(QString::fromStdString(f));
+  frequency_->setCurrentIndex(m_.CFrequencyIndex);
+}
+
+void TFarFieldWindow::Update() {
+  m_.ComboPortIndex = port_->currentIndex();
+  m_.CFrequencyIndex = frequency_->currentIndex();
+  m_.EVoltage = voltage_->text().toStdString();
+  m_.EDistance = distance_->text().toStdString();
+  if (m_.EValuateFarField()) Make3DPlot();
+}
+
+void TFarFieldWindow::Make3DPlot() {
+  m_.Make3DPlot();
+  parts_.Field->Field = m_.HeightField();
+  for (std::size_t k = 0; k < scaleTexts_.size(); ++k)
+    scaleTexts_[k]->Text = m_.SpaceTexts[k];
+  view_->update();
+}
+
+} // namespace quelmar

@@ -1,0 +1,98 @@
+// The windows of the two height-field views: the OpenGL current graph (TCurrentPlotGL, "3D
+// Plot") and the far-field viewer (TFarFieldPlotGL, "3D Plot"). Each shows its model's height
+// field in a viewer with the camera commands of its pop-up menu; the far-field window adds the
+// set-up group, the quantity and component choices and the height scale.
+#pragma once
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTimer>
+#include <QWidget>
+
+#include "glviews/anim_window.h"
+#include "glviews/current_plot_gl_window.h"
+#include "glviews/far_field_window.h"
+#include "glviews/height_field_scene.h"
+#include "glviews/ui/scene_view.h"
+
+namespace quelmar {
+
+// Viewer, status bar, mouse modes and the camera items every height-field window shares.
+class THeightFieldWindowBase : public QWidget {
+  Q_OBJECT
+public:
+  explicit THeightFieldWindowBase(QWidget* parent);
+  QImage Picture() const { return view_->Picture(); }
+  TSceneView& Viewer() { return *view_; }
+
+protected:
+  TScene scene_;
+  THeightFieldScene parts_;
+  TSceneView* view_;
+  QStatusBar* status_;
+  QMenu* menu_;
+  QTimer* timer_;
+  int mx_ = 0, my_ = 0;
+  enum class TMode { Rotate, Zoom } mode_ = TMode::Rotate;
+  QAction* Item(QMenu* menu, const char* caption, std::function<void()> action, QKeySequence key = {});
+  void AddCameraItems();
+};
+
+class TCurrentPlotGLWindow : public THeightFieldWindowBase, public TAnimSender {
+  Q_OBJECT
+public:
+  explicit TCurrentPlotGLWindow(TCurrentPlotGL& model, QWidget* parent = nullptr);
+  ~TCurrentPlotGLWindow() override;
+  // Samples the field again and rebuilds the height field.
+  void Make3DPlot();
+  int RadioAnimateIndex = 0; // the display radio: 0 over phase, 1 frequency, 2 time
+
+  TAnimOrigin Origin() const override { return TAnimOrigin::CurrentPlotGL; }
+  int RadioAnimate() const override { return RadioAnimateIndex; }
+  std::vector<std::string> FrequencyTexts() const override { return Frequencies; }
+  void SelectFrequency(int index) override { FrequencyIndex = index; }
+  int NumPhaseSteps() const override { return m_.numPhaseSteps; }
+  double StartFase() const override { return m_.StartFase; }
+  void SetFase(double fase) override { m_.Fase = fase; }
+  void SetAnimating(bool on) override { m_.animating = on; }
+  void SetRefreshing(bool on) override { m_.Refreshing = on; }
+  void SetStatus(const std::string& text) override { status_->showMessage(QString::fromStdString(text)); }
+  void SetProgress(int, int) override {}
+  void BeginPhaseCache() override;
+  void PhaseCacheFilled() override { TCurrentPlotGL::PhaseCacheGLFilled = true; }
+  void EndPhaseCache(bool phaseAnimation) override;
+  int PictureWidth() const override { return view_->width(); }
+  int PictureHeight() const override { return view_->height(); }
+  TBitmap32 RenderFrame() override;
+
+  std::vector<std::string> Frequencies;
+  int FrequencyIndex = -1;
+
+private:
+  TCurrentPlotGL& m_;
+  QLabel *labMin_, *labMax_;
+};
+
+class TFarFieldWindow : public THeightFieldWindowBase {
+  Q_OBJECT
+public:
+  explicit TFarFieldWindow(TFarFieldPlotGL& model, QWidget* parent = nullptr);
+  // Plots the stored evaluation with the marked quantity and component.
+  void Make3DPlot();
+  // Evaluates the far field and, when that succeeds, plots it.
+  void Update();
+
+private:
+  TFarFieldPlotGL& m_;
+  std::vector<TSceneNode*> scaleTexts_;
+  QComboBox *port_, *frequency_;
+  QLineEdit *voltage_, *distance_;
+  QCheckBox* multi_;
+  void Pull();
+};
+
+} // namespace quelmar

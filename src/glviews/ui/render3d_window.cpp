@@ -1,0 +1,184 @@
+#include "glviews/ui/render3d_window.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "frame/ui/slot_guard.h"
+#include "glviews/ui/scene_renderer.h"
+
+namespace quelmar {
+
+TRender3DWindow::TRender3DWindow(TRender3DView& model, QWidget* parent) : QWidget(parent), m_(model) {
+  setObjectName("Render3DView");
+  setWindowTitle(QString::fromStdString(m_.Caption));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* row = new QHBoxLayout;
+  legend_ = new QLabel(this);
+  legend_->setObjectName("Legend");
+  legend_->setFixedWidth(137);
+  legend_->hide();
+  view_ = new TSceneView(m_.Scene, this);
+  row->addWidget(legend_);
+  row->addWidget(view_, 1);
+  layout->addLayout(row, 1);
+  status_ = new QStatusBar(this);
+  status_->setObjectName("StatusBar1");
+  status_->showMessage("Plot Mode: rotate");
+  layout->addWidget(status_);
+  timer_ = new QTimer(this);
+  timer_->setInterval(10);
+  connect(timer_, &QTimer::timeout, this, [this] {
+    m_.Scene.Camera.MoveAroundTarget(0, 0.5);
+    view_->update();
+  });
+  view_->MouseDown = [this](int x, int y) {
+    mx_ = x;
+    my_ = y;
+  };
+  view_->MouseDrag = [this](int x, int y) {
+    if (mode_ == TMode::Rotate)
+      m_.Scene.Camera.MoveAroundTarget(my_ - y, mx_ - x);
+    else if (x + y - mx_ - my_ <= 0)
+      m_.ZoomOut();
+    else
+      m_.ZoomIn();
+    mx_ = x;
+    my_ = y;
+  };
+  BuildMenu();
+  view_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(view_, &QWidget::customContextMenuRequested, this,
+          [this](QPoint p) { menu_->popup(view_->mapToGlobal(p)); });
+  resize(640, 480);
+}
+
+TRender3DWindow::~TRender3DWindow() {
+  AnimForm.SenderDestroyed(*this);
+}
+
+TBitmap32 TRender3DWindow::RenderFrame() {
+  m_.CFrequencyChange();
+  return ToBitmap(Picture());
+}
+
+void TRender3DWindow::Refresh() {
+  m_.UpdateScene();
+  setWindowTitle(QString::fromStdString(m_.Caption));
+  PaintLegend();
+  view_->update();
+}
+
+void TRender3DWindow::PaintLegend() {
+  if (m_.Legend == TLegendKind::None) {
+    legend_->hide();
+    return;
+  }
+  std::vector<TRender3DView::TLegendText> texts;
+  QImage image = ToQImage(m_.PlotLegend(0x404040, texts));
+  QPainter painter(&image);
+  painter.setPen(Qt::white);
+  for (const auto& t : texts)
+    painter.drawText(29, t.Y + 10, QString::fromStdString(t.Text));
+  legend_->setPixmap(QPixmap::fromImage(image));
+  legend_->show();
+}
+
+void TRender3DWindow::BuildMenu() {
+  menu_ = new QMenu(this);
+  auto item = [this](const char* caption, std::function<void()> action, QKeySequence key = {}) {
+    QAction* a = menu_->addAction(caption);
+    a->setShortcut(key);
+    connect(a, &QAction::triggered, this, Guarded([action](bool) { action(); }));
+    addAction(a);
+    return a;
+  };
+  auto toggle = [&](const char* caption, bool& flag, bool rebuild, QKeySequence key = {}) {
+    QAction* a = item(
+        caption,
+        [this, &flag, rebuild] {
+          flag = !flag;
+          if (rebuild)
+            Refresh();
+          else {
+            if (m_.DummyCube2) m_.DummyCube2->ShowAxes = m_.ShowAxes1;
+            m_.Cube1->Visible = m_.ShowWaveguideWalls1;
+            view_->update();
+          }
+        },
+        key);
+    a->setCheckable(true);
+    a->setChecked(flag);
+    connect(a, &QAction::triggered, a, [a, &flag] { a->setChecked(flag); });
+  };
+  item("&Rotate", [this] {
+    mode_ = TMode::Rotate;
+    status_->showMessage("Plot Mode: Rotate");
+  });
+  item("Rol&l 180\u00b0", [this] {
+    m_.Scene.Camera.Roll(180);
+    view_->update();
+  });
+  item("&Zoom", [this] {
+    mode_ = TMode::Zoom;
+    status_->showMessage("Plot Mode: Zoom/unzoom");
+  });
+  item(
+      "Zoom I&n", [this] { m_.ZoomIn(), view_->update(); }, QKeySequence("Ctrl+N"));
+  item(
+      "Zoom &Out", [this] { m_.ZoomOut(), view_->update(); }, QKeySequence("Ctrl+O"));
+  QAction* autoRotate = item(
+      "Auto Rotate ", [] {}, QKeySequence("Ctrl+R"));
+  autoRotate->setCheckable(true);
+  connect(autoRotate, &QAction::toggled, this, [this](bool on) { on ? timer_->start() : timer_->stop(); });
+  item("Auto View", [this] {
+    m_.AutoView();
+    view_->update();
+  });
+  toggle("Show Axes", m_.ShowAxes1, false);
+  toggle("Show Waveguide Walls", m_.ShowWaveguideWalls1, false);
+  toggle("Show Layers", m_.ShowLayers1, true);
+  toggle("Show Vector Currents", m_.ShowVectorCurrents1, true, QKeySequence("F11"));
+  toggle("Show Currents", m_.ShowCurrents1, true, QKeySequence("F12"));
+  QMenu* legend = menu_->addMenu("Show &Legend");
+  auto* legendGroup = new QActionGroup(this);
+  for (auto [caption, kind] :
+       {std::pair{"For Currents", TLegendKind::Currents}, std::pair{"For E-Fields", TLegendKind::EFields},
+        std::pair{"none", TLegendKind::None}}) {
+    QAction* a = legend->addAction(caption);
+    a->setCheckable(true);
+    a->setChecked(m_.Legend == kind);
+    legendGroup->addAction(a);
+    connect(a, &QAction::triggered, this, [this, kind = kind] {
+      m_.Legend = kind;
+      PaintLegend();
+    });
+  }
+  toggle("Keep Actual Ratio", m_.KeepActualRatio1, true);
+  QMenu* viewMenu = menu_->addMenu("View ");
+  auto* viewGroup = new QActionGroup(this);
+  for (auto [caption, perspective] : {std::pair{"Perspective", true}, std::pair{"Orthogonal", false}}) {
+    QAction* a = viewMenu->addAction(caption);
+    a->setCheckable(true);
+    a->setChecked(m_.Perspective == perspective);
+    viewGroup->addAction(a);
+    connect(a, &QAction::triggered, this, [this, perspective = perspective] {
+      m_.Perspective = perspective;
+      m_.Scene.Camera.Orthogonal = !perspective;
+      view_->update();
+    });
+  }
+  item(
+      "Copy view", [this] { QApplication::clipboard()->setImage(Picture()); }, QKeySequence("Ctrl+C"));
+  item("Save Vie&w to File", [this] {
+    const QString name = QFileDialog::getSaveFileName(this, "Save View", {}, "Windows BitMap (*.bmp)");
+    if (!name.isEmpty() && !Picture().save(name, "BMP"))
+      throw std::runtime_error("Cannot write " + name.toStdString());
+  });
+}
+
+} // namespace quelmar

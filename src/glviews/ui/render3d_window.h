@@ -1,0 +1,57 @@
+// The window of TRender3DView ("3D Rendering"): the OpenGL viewer of its scene, the legend
+// picture, the status bar and the pop-up menu of view commands. Everything it shows comes from
+// the model; it adds drawing, the mouse and the picture commands.
+#pragma once
+
+#include <QLabel>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTimer>
+#include <QWidget>
+
+#include "glviews/anim_window.h"
+#include "glviews/render3d_window.h"
+#include "glviews/ui/scene_view.h"
+
+namespace quelmar {
+
+class TRender3DWindow : public QWidget, public TAnimSender {
+  Q_OBJECT
+public:
+  ~TRender3DWindow() override;
+  explicit TRender3DWindow(TRender3DView& model, QWidget* parent = nullptr);
+  // Rebuilds the scene and repaints.
+  void Refresh();
+  QImage Picture() const { return view_->Picture(); }
+  TSceneView& Viewer() { return *view_; }
+
+  // The animation's view of this window.
+  TAnimOrigin Origin() const override { return TAnimOrigin::Render3DView; }
+  int RadioAnimate() const override { return m_.RadioAnimate; }
+  std::vector<std::string> FrequencyTexts() const override { return m_.CFrequency; }
+  void SelectFrequency(int index) override { m_.CFrequencyIndex = index; }
+  int NumPhaseSteps() const override { return m_.numPhaseSteps; }
+  double StartFase() const override { return 0; }
+  void SetFase(double fase) override { m_.fase = fase; }
+  void SetCurrentTimeText(const std::string& t) override { m_.ECurrentTime = t; }
+  void SetAnimating(bool on) override { m_.Animating = on; }
+  void SetStatus(const std::string& text) override { status_->showMessage(QString::fromStdString(text)); }
+  void SetProgress(int, int) override {}
+  int PictureWidth() const override { return view_->width(); }
+  int PictureHeight() const override { return view_->height(); }
+  TBitmap32 RenderFrame() override;
+
+private:
+  TRender3DView& m_;
+  TSceneView* view_;
+  QLabel* legend_;
+  QStatusBar* status_;
+  QMenu* menu_;
+  QTimer* timer_;
+  int mx_ = 0, my_ = 0;
+  enum class TMode { Rotate, Zoom } mode_ = TMode::Rotate;
+  void BuildMenu();
+  void PaintLegend();
+};
+
+} // namespace quelmar
