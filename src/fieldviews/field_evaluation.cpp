@@ -68,7 +68,8 @@ std::string FieldUnit(const TSolvedRun& run, int levelSelectorIndex) {
 
 // ---------------------------------------------------------------------------------------------
 
-TLevelField::TLevelField(const TSolvedRun& run, int level, int slice) : run_(run), level_(level), slice_(slice) {
+TLevelField::TLevelField(const TSolvedRun& run, int level, int slice)
+    : run_(run), level_(level), slice_(slice) {
   if (!LevelInRange(level) || slice < 0) return;
   const TSolvedRunData& d = *run;
   const int L = LevelElement(level);
@@ -129,7 +130,8 @@ TLevelField::TLevelField(const TSolvedRun& run, int level, int slice) : run_(run
   if (!std::isfinite(all.x0) || !std::isfinite(all.x1) || !std::isfinite(all.z0) || !std::isfinite(all.z1))
     return;
   // About one cell per bin on average.
-  const int side = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(entries.size()))), 1, MaxBinsPerSide);
+  const int side =
+      std::clamp(static_cast<int>(std::sqrt(static_cast<double>(entries.size()))), 1, MaxBinsPerSide);
   nbx_ = nbz_ = side;
   x0_ = all.x0;
   z0_ = all.z0;
@@ -218,10 +220,12 @@ TCurrentComponents TLevelField::At(double x, double z, const std::vector<Comples
       if (!wantX || !Contains(e, x, z)) break;
       if (e.family == RegularX) {
         const auto& g = d.ListaJx[static_cast<std::size_t>(e.cell)];
-        add(J.Jx, coef(e.index, g.SQRTvolume), SinusoidalRooftop(x, g.Infx, g.Supx, g.Sup2x, k, g.l1x, g.l2x));
+        add(J.Jx, coef(e.index, g.SQRTvolume),
+            SinusoidalRooftop(x, g.Infx, g.Supx, g.Sup2x, k, g.l1x, g.l2x));
       } else {
         const auto& g = d.ListaSpecialJx[static_cast<std::size_t>(e.cell)];
-        add(J.Jx, coef(e.index, g.SQRTvolume), SinusoidalRooftop(x, g.Infx, g.Supx, g.Sup2x, k, g.l1x, g.l2x));
+        add(J.Jx, coef(e.index, g.SQRTvolume),
+            SinusoidalRooftop(x, g.Infx, g.Supx, g.Sup2x, k, g.l1x, g.l2x));
       }
       break;
     case Y:
@@ -234,10 +238,12 @@ TCurrentComponents TLevelField::At(double x, double z, const std::vector<Comples
       if (!wantZ || !Contains(e, x, z)) break;
       if (e.family == RegularZ) {
         const auto& g = d.ListaJz[static_cast<std::size_t>(e.cell)];
-        add(J.Jz, coef(e.index, g.SQRTvolume), SinusoidalRooftop(z, g.infz, g.supz, g.Sup2z, k, g.l1z, g.l2z));
+        add(J.Jz, coef(e.index, g.SQRTvolume),
+            SinusoidalRooftop(z, g.infz, g.supz, g.Sup2z, k, g.l1z, g.l2z));
       } else {
         const auto& g = d.ListaSpecialJz[static_cast<std::size_t>(e.cell)];
-        add(J.Jz, coef(e.index, g.SQRTvolume), SinusoidalRooftop(z, g.infz, g.supz, g.Sup2z, k, g.l1z, g.l2z));
+        add(J.Jz, coef(e.index, g.SQRTvolume),
+            SinusoidalRooftop(z, g.infz, g.supz, g.Sup2z, k, g.l1z, g.l2z));
       }
       break;
     }
@@ -254,16 +260,30 @@ double DisplayedScalar(const TCurrentComponents& J, TFieldComponent which, TFiel
     // The instantaneous field at phase phi: Re(J e^{j phi}).
     const double x = Rotated(J.Jx, phi).Re, y = Rotated(J.Jy, phi).Re, z = Rotated(J.Jz, phi).Re;
     switch (which) {
-    case TFieldComponent::Jx: v = x; break;
-    case TFieldComponent::Jy: v = y; break;
-    case TFieldComponent::Jz: v = z; break;
-    case TFieldComponent::Total: v = std::sqrt(x * x + y * y + z * z); break;
+    case TFieldComponent::Jx:
+      v = x;
+      break;
+    case TFieldComponent::Jy:
+      v = y;
+      break;
+    case TFieldComponent::Jz:
+      v = z;
+      break;
+    case TFieldComponent::Total:
+      v = std::sqrt(x * x + y * y + z * z);
+      break;
     }
   } else {
     switch (which) {
-    case TFieldComponent::Jx: v = MODULO(J.Jx); break;
-    case TFieldComponent::Jy: v = MODULO(J.Jy); break;
-    case TFieldComponent::Jz: v = MODULO(J.Jz); break;
+    case TFieldComponent::Jx:
+      v = MODULO(J.Jx);
+      break;
+    case TFieldComponent::Jy:
+      v = MODULO(J.Jy);
+      break;
+    case TFieldComponent::Jz:
+      v = MODULO(J.Jz);
+      break;
     case TFieldComponent::Total:
       v = std::sqrt(Sq(MODULO(J.Jx)) + Sq(MODULO(J.Jy)) + Sq(MODULO(J.Jz)));
       break;
@@ -294,11 +314,13 @@ bool SuperposeLoads(const TSolvedRun& run, int port, int fi, std::vector<Comples
   const int n = N - 1;
   auto m = [port](int i) { return i < port ? i : i + 1; };
   auto sigma = [&](int a, int b) {
-    return d.Ports[static_cast<std::size_t>(a)].Orientation == d.Ports[static_cast<std::size_t>(b)].Orientation
+    return d.Ports[static_cast<std::size_t>(a)].Orientation ==
+                   d.Ports[static_cast<std::size_t>(b)].Orientation
                ? 1.0
                : -1.0;
   };
-  const double fHz = fi >= 0 && fi < run.FrequencyCount() ? d.Frequencies[static_cast<std::size_t>(fi)] * 1e9 : 0;
+  const double fHz =
+      fi >= 0 && fi < run.FrequencyCount() ? d.Frequencies[static_cast<std::size_t>(fi)] * 1e9 : 0;
   OwnedComplexMatrix A(n, n);
   OwnedComplexVector b(n), x(n);
   // Port m(i)'s current is sum_j Y[m(i)][m(j)] V_j plus the stimulus' share Y[m(i)][port],
@@ -406,10 +428,18 @@ std::vector<double> SynthesiseTime(const TSolvedRun& run, const TLevelField& fie
   std::vector<double> out(nPoints);
   for (std::size_t p = 0; p < nPoints; ++p) {
     switch (which) {
-    case TFieldComponent::Jx: out[p] = sx[p] / W; break;
-    case TFieldComponent::Jy: out[p] = sy[p] / W; break;
-    case TFieldComponent::Jz: out[p] = sz[p] / W; break;
-    case TFieldComponent::Total: out[p] = std::sqrt(sx[p] * sx[p] + sy[p] * sy[p] + sz[p] * sz[p]) / W; break;
+    case TFieldComponent::Jx:
+      out[p] = sx[p] / W;
+      break;
+    case TFieldComponent::Jy:
+      out[p] = sy[p] / W;
+      break;
+    case TFieldComponent::Jz:
+      out[p] = sz[p] / W;
+      break;
+    case TFieldComponent::Total:
+      out[p] = std::sqrt(sx[p] * sx[p] + sy[p] * sy[p] + sz[p] * sz[p]) / W;
+      break;
     }
   }
   return out;

@@ -21,6 +21,8 @@ struct TXCellGeometry {
   double l1x = 0, l2x = 0;              // [m] rising and falling lengths
   double infz = 0, supz = 0;            // [m]
   double SQRTvolume = 0;                // normalisation divisor of the basis function
+  double lz = 0;                        // [m] depth, for walking the cells of a level
+  int mDLayer = 0;                      // dielectric layer holding the cell: level = NSubs - mDLayer - 1
 };
 
 // The geometry of one z current cell (regular or half rooftop along z).
@@ -36,6 +38,8 @@ struct TYCellGeometry {
   double Infx = 0, Supx = 0; // [m]
   double infz = 0, supz = 0; // [m]
   double SQRTvolume = 0;
+  double lx = 0, lz = 0; // [m] width and depth, for walking the cells of a level
+  int mDLayer = 0;
 };
 
 // What the views need of one port: its load and its polarity.
@@ -57,16 +61,21 @@ struct TSolvedRunData {
   int NumUnknowns = 0;
   int NumConductorLevels = 0;
 
-  std::vector<double> Frequencies;                            // [GHz], order of the store
-  std::vector<std::vector<Complesso>> RawY;                   // per frequency, ports x ports row-major
-  std::vector<std::vector<std::vector<Complesso>>> PortJ;     // [port][frequency][unknown]
-  std::vector<TPortLoad> Ports;                               // port order
+  std::vector<double> Frequencies;                        // [GHz], order of the store
+  std::vector<std::vector<Complesso>> RawY;               // per frequency, ports x ports row-major
+  std::vector<std::vector<std::vector<Complesso>>> PortJ; // [port][frequency][unknown]
+  std::vector<TPortLoad> Ports;                           // port order
 
   bool AsymptoticAvailable = false;
   double FAsymp = 0; // [GHz] frequency the basis functions were built at when the flag is set
   bool SenseLayerOn = false;
   double SenseLayerResistivity = 0; // [ohm m]
   double BoxDimX = 0, BoxDimZ = 0;  // [m]
+  bool Mode25D = false;
+  // The stack, layer 1 at element 1 (element 0 unused).
+  int NSubs = 0;
+  std::vector<double> HLayer, NfFactorLayer; // [m], fraction of the thickness
+  std::vector<int> NfyLayer;                 // slices of the layer
 };
 
 class TSolvedRun {
@@ -84,6 +93,12 @@ public:
   const std::vector<Complesso>* PortVector(int port, int fi) const;
   // Y[row][col] of the raw admittance matrix at frequency index fi (0 outside).
   Complesso Y(int fi, int row, int col) const;
+
+  // Slices of conductor level L (NfyLayer of the layer below it), at least 1.
+  int SliceCount(int level) const;
+  // Height [m] of slice s of level L: the bottom of layer D = NSubs - L - 1 (the thicknesses of
+  // layers 2 .. D - 1) plus the slice's offset within the layer.
+  double SliceHeight(int level, int slice) const;
 
 private:
   std::shared_ptr<const TSolvedRunData> data_;

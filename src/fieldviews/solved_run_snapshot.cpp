@@ -14,13 +14,11 @@ namespace quelmar {
 
 namespace {
 
-template <class Cell>
-TXCellGeometry XGeometry(const Cell& c) {
-  return {c.Infx, c.Supx, c.Sup2x, c.l1x, c.l2x, c.infz, c.supz, c.SQRTvolume};
+template <class Cell> TXCellGeometry XGeometry(const Cell& c) {
+  return {c.Infx, c.Supx, c.Sup2x, c.l1x, c.l2x, c.infz, c.supz, c.SQRTvolume, c.lz, c.mDLayer};
 }
 
-template <class Cell>
-TZCellGeometry ZGeometry(const Cell& c) {
+template <class Cell> TZCellGeometry ZGeometry(const Cell& c) {
   return {c.Infx, c.Supx, c.infz, c.supz, c.Sup2z, c.l1z, c.l2z, c.SQRTvolume};
 }
 
@@ -39,8 +37,9 @@ TSolvedRun SnapshotSolvedRun() {
   CopyCells(ListaSpecialJx, d.ListaSpecialJx, [](const TElListaSpecialJx& c) { return XGeometry(c); });
   CopyCells(ListaJz, d.ListaJz, [](const TElListaJz& c) { return ZGeometry(c); });
   CopyCells(ListaSpecialJz, d.ListaSpecialJz, [](const TElListaSpecialJz& c) { return ZGeometry(c); });
-  CopyCells(ListaJy, d.ListaJy,
-            [](const TElListaJy& c) { return TYCellGeometry{c.Infx, c.Supx, c.infz, c.supz, c.SQRTvolume}; });
+  CopyCells(ListaJy, d.ListaJy, [](const TElListaJy& c) {
+    return TYCellGeometry{c.Infx, c.Supx, c.infz, c.supz, c.SQRTvolume, c.lx, c.lz, c.mDLayer};
+  });
   d.VDimx = VDimx;
   d.VDimY = VDimY;
   d.VDimz = VDimz;
@@ -80,6 +79,11 @@ TSolvedRun SnapshotSolvedRun() {
   d.SenseLayerResistivity = SenseLayerResistivity;
   d.BoxDimX = BoxDimX;
   d.BoxDimZ = BoxDimZ;
+  d.Mode25D = Mode25D;
+  d.NSubs = NSubs;
+  d.HLayer.assign(HLayer.begin(), HLayer.end());
+  d.NfFactorLayer.assign(NfFactorLayer.begin(), NfFactorLayer.end());
+  d.NfyLayer.assign(NfyLayer.begin(), NfyLayer.end());
   return TSolvedRun(std::move(d));
 }
 

@@ -20,10 +20,10 @@ TEST(SinusoidalRooftop, RisesAndFallsOverItsHalves) {
     double a, Inf, Sup, Sup2, l1, l2, expected;
   } cases[] = {
       {0.25 * mm, 0, 1 * mm, 2 * mm, 1 * mm, 1 * mm, std::sin(0.075) / std::sin(0.3)}, // rising
-      {1 * mm, 0, 1 * mm, 2 * mm, 1 * mm, 1 * mm, 1.0},                                   // peak
-      {1.5 * mm, 0, 1 * mm, 2 * mm, 1 * mm, 1 * mm, std::sin(0.15) / std::sin(0.3)},     // falling
-      {0.5 * mm, 1 * mm, 1 * mm, 2 * mm, 0, 1 * mm, std::sin(0.45) / std::sin(0.3)},     // l1 = 0
-      {0.5 * mm, 0, 1 * mm, 1 * mm, 0, 0, 0.0},                                           // no half
+      {1 * mm, 0, 1 * mm, 2 * mm, 1 * mm, 1 * mm, 1.0},                                // peak
+      {1.5 * mm, 0, 1 * mm, 2 * mm, 1 * mm, 1 * mm, std::sin(0.15) / std::sin(0.3)},   // falling
+      {0.5 * mm, 1 * mm, 1 * mm, 2 * mm, 0, 1 * mm, std::sin(0.45) / std::sin(0.3)},   // l1 = 0
+      {0.5 * mm, 0, 1 * mm, 1 * mm, 0, 0, 0.0},                                        // no half
   };
   for (const Case& c : cases)
     EXPECT_NEAR(SinusoidalRooftop(c.a, c.Inf, c.Sup, c.Sup2, k, c.l1, c.l2), c.expected, 1e-12) << c.a;
@@ -39,7 +39,8 @@ TEST(SinusoidalRooftop, RisesAndFallsOverItsHalves) {
 // level 1 at 7, 8. Coefficient i is i + 1.
 TSolvedRunData TwoLevelRun() {
   TSolvedRunData d;
-  d.ListaJx = {{0, 1 * mm, 2 * mm, 1 * mm, 1 * mm, 0, 1 * mm, 2}, {0, 1 * mm, 2 * mm, 1 * mm, 1 * mm, 0, 1 * mm, 1}};
+  d.ListaJx = {{0, 1 * mm, 2 * mm, 1 * mm, 1 * mm, 0, 1 * mm, 2},
+               {0, 1 * mm, 2 * mm, 1 * mm, 1 * mm, 0, 1 * mm, 1}};
   d.ListaSpecialJx = {{2 * mm, 3 * mm, 3 * mm, 1 * mm, 0, 0, 1 * mm, 4}};
   d.ListaJy = {{0, 1 * mm, 1 * mm, 2 * mm, 8}};
   d.ListaJz = {{0, 1 * mm, 1 * mm, 2 * mm, 3 * mm, 1 * mm, 1 * mm, 2}};
@@ -83,16 +84,16 @@ TEST(LevelField, IndexesLevelsAndSlicesWithHalfOpenCells) {
       {1, 0, 0.5 * mm, 0.5 * mm, TFieldComponent::Total, 1.0 / 2 * 0.5, 0, 0},
       {1, 1, 0.5 * mm, 0.5 * mm, TFieldComponent::Total, 3.0 / 2 * 0.5, 0, 0},
       {1, 0, 1.0 * mm, 0.5 * mm, TFieldComponent::Total, 1.0 / 2, 0, 0},
-      {1, 0, 2.5 * mm, 0.5 * mm, TFieldComponent::Total, 2.0 / 4 * 0.5, 0, 0},  // half rooftop
+      {1, 0, 2.5 * mm, 0.5 * mm, TFieldComponent::Total, 2.0 / 4 * 0.5, 0, 0}, // half rooftop
       {1, 1, 2.5 * mm, 0.5 * mm, TFieldComponent::Total, 4.0 / 4 * 0.5, 0, 0},
       {1, 0, 0.5 * mm, 1.5 * mm, TFieldComponent::Total, 0, 6.0 / 8, 8.0 / 2 * 0.5},
       {1, 1, 0.5 * mm, 1.5 * mm, TFieldComponent::Total, 0, 7.0 / 8, 9.0 / 2 * 0.5},
-      {1, 0, 0.5 * mm, 2.5 * mm, TFieldComponent::Total, 0, 0, 8.0 / 2 * 0.5},  // falling z half
-      {1, 0, 0.5 * mm, 1.5 * mm, TFieldComponent::Jy, 0, 6.0 / 8, 0},           // only Jy asked
-      {1, 0, 0.5 * mm, 1.0 * mm, TFieldComponent::Total, 0, 6.0 / 8, 0},        // z = supz of Jx: out
-      {1, 0, 3.0 * mm, 0.5 * mm, TFieldComponent::Total, 0, 0, 0},              // upper x bound: out
+      {1, 0, 0.5 * mm, 2.5 * mm, TFieldComponent::Total, 0, 0, 8.0 / 2 * 0.5}, // falling z half
+      {1, 0, 0.5 * mm, 1.5 * mm, TFieldComponent::Jy, 0, 6.0 / 8, 0},          // only Jy asked
+      {1, 0, 0.5 * mm, 1.0 * mm, TFieldComponent::Total, 0, 6.0 / 8, 0},       // z = supz of Jx: out
+      {1, 0, 3.0 * mm, 0.5 * mm, TFieldComponent::Total, 0, 0, 0},             // upper x bound: out
       {2, 0, 0.5 * mm, 0.5 * mm, TFieldComponent::Total, 5.0 / 1 * 0.5, 0, 0},
-      {2, 0, 0.5 * mm, 1.5 * mm, TFieldComponent::Total, 0, 0, 0},              // level 1's cells only
+      {2, 0, 0.5 * mm, 1.5 * mm, TFieldComponent::Total, 0, 0, 0}, // level 1's cells only
       {1, 0, 5.0 * mm, 5.0 * mm, TFieldComponent::Total, 0, 0, 0},
   };
   for (const Case& t : cases) {
@@ -140,7 +141,7 @@ TEST(DisplayedScalar, MagnitudePhaseAndTotal) {
       {TFieldComponent::Jx, TFieldDisplay::OverPhase, 0, 1, 3},
       {TFieldComponent::Jx, TFieldDisplay::OverPhase, halfPi, 1, -4}, // Re((3 + 4j) j) signed
       {TFieldComponent::Total, TFieldDisplay::OverPhase, halfPi, 1, std::sqrt(16.0 + 4 + 0)},
-      {TFieldComponent::Jz, TFieldDisplay::Frequency, 0, 0.5, 0.5},  // sense-layer factor
+      {TFieldComponent::Jz, TFieldDisplay::Frequency, 0, 0.5, 0.5}, // sense-layer factor
   };
   for (const Case& c : cases)
     EXPECT_NEAR(DisplayedScalar(J, c.which, c.display, c.phi, c.F), c.expected, 1e-12);
@@ -224,7 +225,8 @@ TEST(SuperposeLoads, SolvesTheLoadedCircuitWithTheCurrentRowsOfY) {
 
 TEST(SuperposeLoads, SingularSystemLogsAndGivesZeroCurrents) {
   // Port 1 with Y11 = -1/Zo: the loaded system has no solution.
-  const Complesso Y[3][3] = {{{1, 0}, {1, 0}, {0, 0}}, {{1, 0}, {-0.02, 0}, {0, 0}}, {{0, 0}, {0, 0}, {1, 0}}};
+  const Complesso Y[3][3] = {
+      {{1, 0}, {1, 0}, {0, 0}}, {{1, 0}, {-0.02, 0}, {0, 0}}, {{0, 0}, {0, 0}, {1, 0}}};
   TSolvedRunData d = ThreePortRun(Y);
   FmEvents.Memo1.Lines.Clear();
   std::vector<Complesso> J;
