@@ -49,7 +49,8 @@ std::complex<double> C(Complesso c) {
 }
 
 // Integral of Jx across the strip (z in [3.7, 4.3] mm) at x, midpoint rule.
-std::complex<double> StripCurrent(const TLevelField& field, const std::vector<Complesso>& J, double k, double x) {
+std::complex<double> StripCurrent(const TLevelField& field, const std::vector<Complesso>& J, double k,
+                                  double x) {
   const double z0 = 3.7e-3, width = 0.6e-3;
   const int steps = 600;
   std::complex<double> sum = 0;
@@ -105,7 +106,8 @@ TEST_F(SolvedExample, ReopenedResultsGiveTheSameCurrents) {
     for (double x = 0; x < 10e-3; x += 0.37e-3)
       for (double z = 3.6e-3; z < 4.4e-3; z += 0.05e-3) {
         const TCurrentComponents ja = fa.At(x, z, a, FieldWavenumber(run, fi), 1, TFieldComponent::Total);
-        const TCurrentComponents jb = fb.At(x, z, b, FieldWavenumber(reopened, fi), 1, TFieldComponent::Total);
+        const TCurrentComponents jb =
+            fb.At(x, z, b, FieldWavenumber(reopened, fi), 1, TFieldComponent::Total);
         EXPECT_NEAR(ja.Jx.Re, jb.Jx.Re, 1e-9 * (1 + std::abs(ja.Jx.Re)));
         EXPECT_NEAR(ja.Jz.Im, jb.Jz.Im, 1e-9 * (1 + std::abs(ja.Jz.Im)));
       }
