@@ -81,15 +81,16 @@ TCurrentComponents TFmContourPlot::Sample(const TLevelField& field, const std::v
   return field.At(x, z, *c, k, ExVoltage, CJcomp);
 }
 
-void TFmContourPlot::PaintLevel(int level, int slice, int W, int H, bool paint, TContourCanvas& canvas,
-                                const std::vector<Complesso>* c, double F, std::ostream* exportTo) {
+void TFmContourPlot::PaintLevel(const TSolvedRun& run, int fi, int level, int slice, int W, int H, bool paint,
+                                TContourCanvas& canvas, const std::vector<Complesso>* c, double F,
+                                std::ostream* exportTo) {
   ProcessMessages();
-  const TSolvedRunData& d = *Run;
+  const TSolvedRunData& d = *run;
   if (!(d.BoxDimX > 0) || !(d.BoxDimZ > 0)) return;
-  const TLevelField field(Run, level, slice);
-  const double k = FieldWavenumber(Run, SelectedFrequency());
-  const double y = Run.SliceHeight(level, slice);
-  for (const Footprint& f : LevelFootprints(Run, level)) {
+  const TLevelField field(run, level, slice);
+  const double k = FieldWavenumber(run, fi);
+  const double y = run.SliceHeight(level, slice);
+  for (const Footprint& f : LevelFootprints(run, level)) {
     const int nx = std::max(static_cast<int>(f.width / (d.BoxDimX / PartsPerBox)), 1);
     const int nz = std::max(static_cast<int>(f.depth / (d.BoxDimZ / PartsPerBox)), 1);
     const double dx = f.width / nx, dz = f.depth / nz;
@@ -98,9 +99,10 @@ void TFmContourPlot::PaintLevel(int level, int slice, int W, int H, bool paint, 
         const double x0 = f.x + a * dx, z0 = f.z + b * dz;
         const TCurrentComponents J = Sample(field, c, x0 + dx / 2, z0 + dz / 2, k);
         if (paint && exportTo != nullptr) {
-          *exportTo << RealText23(x0) << ' ' << RealText23(y) << ' ' << RealText23(z0) << ' ' << RealText23(J.Jx.Re)
-                    << ' ' << RealText23(J.Jx.Im) << ' ' << RealText23(J.Jy.Re) << ' ' << RealText23(J.Jy.Im)
-                    << ' ' << RealText23(J.Jz.Re) << ' ' << RealText23(J.Jz.Im) << "\r\n";
+          *exportTo << RealText23(x0) << ' ' << RealText23(y) << ' ' << RealText23(z0) << ' '
+                    << RealText23(J.Jx.Re) << ' ' << RealText23(J.Jx.Im) << ' ' << RealText23(J.Jy.Re) << ' '
+                    << RealText23(J.Jy.Im) << ' ' << RealText23(J.Jz.Re) << ' ' << RealText23(J.Jz.Im)
+                    << "\r\n";
         }
         const double v = DisplayedScalar(J, CJcomp, RadioAnimate, Fase, F);
         if (!paint) {
@@ -108,26 +110,31 @@ void TFmContourPlot::PaintLevel(int level, int slice, int W, int H, bool paint, 
           Pmin = std::min(Pmin, v);
           continue;
         }
-        canvas.FillRect(Pixel(x0 * W / d.BoxDimX), Pixel(z0 * H / d.BoxDimZ), Pixel((x0 + dx) * W / d.BoxDimX),
-                        Pixel((z0 + dz) * H / d.BoxDimZ), FieldColor(v, Pmin, Pmax));
+        canvas.FillRect(Pixel(x0 * W / d.BoxDimX), Pixel(z0 * H / d.BoxDimZ),
+                        Pixel((x0 + dx) * W / d.BoxDimX), Pixel((z0 + dz) * H / d.BoxDimZ),
+                        FieldColor(v, Pmin, Pmax));
       }
   }
 }
 
 void TFmContourPlot::FillPlot(int W, int H, std::uint32_t background, TContourCanvas& canvas,
                               std::ostream* exportTo) {
+  // The passes let messages through, and a handler may then give the window another run or
+  // other choices: this drawing keeps the run, frequency, port and vector it started with.
+  const TSolvedRun run = Run;
   const int levelIndex = CCLayerIndex;
-  const double F = FieldFactor(Run, levelIndex);
-  Unit = FieldUnit(Run, levelIndex);
+  const double F = FieldFactor(run, levelIndex);
+  Unit = FieldUnit(run, levelIndex);
   canvas.Clear(background);
   Pmax = 1e-20;
   Pmin = 1e20;
   // The vector drawn: the loads' superposition (formed on every drawing, whatever the
   // termination shows) or the port's own.
   const int fi = SelectedFrequency();
-  SuperposeLoads(Run, SelectedPort(), fi, loaded_);
+  std::vector<Complesso> loaded;
+  SuperposeLoads(run, SelectedPort(), fi, loaded);
   const std::vector<Complesso>* c =
-      GTermination == TTermination::Loads ? &loaded_ : Run.PortVector(SelectedPort(), fi);
+      GTermination == TTermination::Loads ? &loaded : run.PortVector(SelectedPort(), fi);
 
   std::vector<std::pair<int, int>> passes; // level, slice
   if (CbAllLayers) {
@@ -145,10 +152,11 @@ void TFmContourPlot::FillPlot(int W, int H, std::uint32_t background, TContourCa
       Pmax = EvaluateExpression(Eymax);
       Pmin = EvaluateExpression(EyMin);
     } else {
-      PaintLevel(level, slice, W, H, false, canvas, c, F, nullptr);
+      PaintLevel(run, fi, level, slice, W, H, false, canvas, c, F, nullptr);
     }
-    PaintLevel(level, slice, W, H, true, canvas, c, F, exportTo);
+    PaintLevel(run, fi, level, slice, W, H, true, canvas, c, F, exportTo);
   }
+  loaded_ = std::move(loaded);
   if (!CBSetRange) {
     Eymax = FloatToStrF(Pmax, FloatFormat::General, 8, 3);
     EyMin = FloatToStrF(Pmin, FloatFormat::General, 8, 3);
@@ -171,7 +179,8 @@ std::string TFmContourPlot::ReadOut(int X, int Y, int W, int H) const {
   const std::vector<Complesso>* c =
       GTermination == TTermination::Loads ? &loaded_ : Run.PortVector(SelectedPort(), fi);
   const TLevelField field(Run, SelectedLevel(), SelectedSlice());
-  const double v = DisplayedScalar(Sample(field, c, x, z, FieldWavenumber(Run, fi)), CJcomp, RadioAnimate, Fase, 1);
+  const double v =
+      DisplayedScalar(Sample(field, c, x, z, FieldWavenumber(Run, fi)), CJcomp, RadioAnimate, Fase, 1);
   if (d.SenseLayerOn && CCLayerIndex == 0)
     return "E-Field magnitude: " + LegendNumber(v * d.SenseLayerResistivity) + " V/m ";
   return "Current magnitude: " + LegendNumber(v) + " A/mq ";

@@ -53,7 +53,8 @@ public:
   // Paints the selected level (or every level, last to first) on a W x H picture cleared in
   // `background`. With `exportTo` every painted part also writes one line there. Throws only
   // what the run's expressions throw.
-  void FillPlot(int W, int H, std::uint32_t background, TContourCanvas& canvas, std::ostream* exportTo = nullptr);
+  void FillPlot(int W, int H, std::uint32_t background, TContourCanvas& canvas,
+                std::ostream* exportTo = nullptr);
   // Stimulus voltage left: its value through the expression parser.
   void EVoltageExit();
   // The status text for the pixel (X, Y) of a W x H picture, empty when there is nothing to show.
@@ -64,8 +65,8 @@ public:
 private:
   TCurrentComponents Sample(const TLevelField& field, const std::vector<Complesso>* c, double x, double z,
                             double k) const;
-  void PaintLevel(int level, int slice, int W, int H, bool paint, TContourCanvas& canvas,
-                  const std::vector<Complesso>* c, double F, std::ostream* exportTo);
+  void PaintLevel(const TSolvedRun& run, int fi, int level, int slice, int W, int H, bool paint,
+                  TContourCanvas& canvas, const std::vector<Complesso>* c, double F, std::ostream* exportTo);
   std::vector<Complesso> loaded_; // the loads' superposition of the last drawing
 };
 
