@@ -33,7 +33,8 @@ namespace quelmar {
 namespace {
 
 QColor Colour(std::uint32_t c) {
-  return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+  return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                static_cast<int>((c >> 16) & 0xFF));
 }
 
 // The contour picture painted on a QImage: each part a filled rectangle, right and bottom
@@ -327,8 +328,9 @@ QImage ContourPlotWindow::Legend() const {
   const QString unit = QString::fromStdString(model_->Unit);
   QFont font = this->font();
   const QFontMetrics metrics(font);
-  const int width = metrics.horizontalAdvance(QString::fromStdString(LegendNumber(model_->Pmax)) + " A/mq DD") +
-                    pictureSize_.width() / 10;
+  const int width =
+      metrics.horizontalAdvance(QString::fromStdString(LegendNumber(model_->Pmax)) + " A/mq DD") +
+      pictureSize_.width() / 10;
   const int height = 300;
   QImage legend(width, height, QImage::Format_RGB32);
   legend.fill(Colour(Background()));
@@ -348,7 +350,8 @@ QImage ContourPlotWindow::Legend() const {
 }
 
 bool ContourPlotWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == legend_ && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove)) {
+  if (watched == legend_ &&
+      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove)) {
     // The legend is dragged over the picture by its grip point.
     const auto* mouse = static_cast<QMouseEvent*>(event);
     if (event->type() == QEvent::MouseButtonPress)
@@ -369,7 +372,8 @@ bool ContourPlotWindow::eventFilter(QObject* watched, QEvent* event) {
     const int X = at.x() * picture_.width() / std::max(image_->width(), 1);
     const int Y = at.y() * picture_.height() / std::max(image_->height(), 1);
     RunGuarded([&] {
-      status_->showMessage(QString::fromStdString(model_->ReadOut(X, Y, picture_.width(), picture_.height())));
+      status_->showMessage(
+          QString::fromStdString(model_->ReadOut(X, Y, picture_.width(), picture_.height())));
     });
   }
   return QWidget::eventFilter(watched, event);
@@ -383,7 +387,8 @@ void ContourPlotWindow::contextMenuEvent(QContextMenuEvent* event) {
     return action;
   };
   item("Copy view as bi&tmap", ([this] { QApplication::clipboard()->setImage(picture_); }));
-  QAction* copyLegend = item("Copy &Legend to the clipboard", ([this] { QApplication::clipboard()->setImage(Legend()); }));
+  QAction* copyLegend =
+      item("Copy &Legend to the clipboard", ([this] { QApplication::clipboard()->setImage(Legend()); }));
   copyLegend->setVisible(model_->cbShowLegend);
   item("&Save view to File", ([this] { SaveView(picture_, "Save view"); }));
   QAction* saveLegend = item("Save Le&gend to file", ([this] { SaveView(Legend(), "Save legend"); }));
@@ -393,25 +398,25 @@ void ContourPlotWindow::contextMenuEvent(QContextMenuEvent* event) {
   panel->setCheckable(true);
   panel->setChecked(panel_->isVisible());
   item("&Background color", ([this] {
-                   const QColor c = QColorDialog::getColor(Colour(Background()), this);
-                   if (!c.isValid()) return;
-                   PreferenceValues.ContourBackColor = static_cast<std::uint32_t>(c.red()) +
-                                                       256u * static_cast<std::uint32_t>(c.green()) +
-                                                       65536u * static_cast<std::uint32_t>(c.blue());
-                   Redraw();
-                 }));
+         const QColor c = QColorDialog::getColor(Colour(Background()), this);
+         if (!c.isValid()) return;
+         PreferenceValues.ContourBackColor = static_cast<std::uint32_t>(c.red()) +
+                                             256u * static_cast<std::uint32_t>(c.green()) +
+                                             65536u * static_cast<std::uint32_t>(c.blue());
+         Redraw();
+       }));
   QAction* animate = menu.addAction("&Animate");
   animate->setEnabled(false); // the animation window is not built yet
   QAction* legend = item("Show L&egend", ([this] {
-                                     model_->cbShowLegend = !model_->cbShowLegend;
-                                     Pull();
-                                   }));
+                           model_->cbShowLegend = !model_->cbShowLegend;
+                           Pull();
+                         }));
   legend->setCheckable(true);
   legend->setChecked(model_->cbShowLegend);
   QAction* values = item("Show &Values", ([this] {
-                                     model_->CbShowValues = !model_->CbShowValues;
-                                     Pull();
-                                   }));
+                           model_->CbShowValues = !model_->CbShowValues;
+                           Pull();
+                         }));
   values->setCheckable(true);
   values->setChecked(model_->CbShowValues);
   item("Print", ([this] { Print(); }));
@@ -420,8 +425,8 @@ void ContourPlotWindow::contextMenuEvent(QContextMenuEvent* event) {
 
 void ContourPlotWindow::SaveView(const QImage& picture, const char* title) {
   QString selected;
-  const QString name = QFileDialog::getSaveFileName(this, title, QString(), "PNG picture (*.png);;SVG picture (*.svg)",
-                                                    &selected);
+  const QString name = QFileDialog::getSaveFileName(this, title, QString(),
+                                                    "PNG picture (*.png);;SVG picture (*.svg)", &selected);
   if (name.isEmpty()) return;
   if (name.endsWith(".svg", Qt::CaseInsensitive) || selected.startsWith("SVG")) {
     QSvgGenerator svg;
@@ -451,7 +456,8 @@ void ContourPlotWindow::ExportCurrents() {
 }
 
 void ContourPlotWindow::Print() {
-  PrintPicture(this, [this] { Print(); }, picture_);
+  PrintPicture(
+      this, [this] { Print(); }, picture_);
 }
 
 } // namespace quelmar

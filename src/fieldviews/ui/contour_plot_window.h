@@ -40,8 +40,8 @@ protected:
 
 private:
   void BuildPanel();
-  void Pull();    // model -> widgets
-  void Redraw();  // selectors changed: draw again
+  void Pull();   // model -> widgets
+  void Redraw(); // selectors changed: draw again
   void SaveView(const QImage& picture, const char* title);
   void ExportCurrents();
   void Print();
@@ -59,7 +59,8 @@ private:
   QLabel* legend_ = nullptr;
   QWidget* panel_ = nullptr;
   QStatusBar* status_ = nullptr;
-  QComboBox *port_ = nullptr, *frequency_ = nullptr, *level_ = nullptr, *slice_ = nullptr, *component_ = nullptr;
+  QComboBox *port_ = nullptr, *frequency_ = nullptr, *level_ = nullptr, *slice_ = nullptr,
+            *component_ = nullptr;
   QRadioButton *short_ = nullptr, *loads_ = nullptr, *overPhase_ = nullptr, *magnitude_ = nullptr;
   QLineEdit *phase_ = nullptr, *steps_ = nullptr, *voltage_ = nullptr, *ymax_ = nullptr, *ymin_ = nullptr;
   QCheckBox *fixedRange_ = nullptr, *allLayers_ = nullptr, *showLegend_ = nullptr, *showValues_ = nullptr;

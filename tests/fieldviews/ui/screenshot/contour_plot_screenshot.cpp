@@ -95,10 +95,10 @@ int main(int argc, char* argv[]) {
   std::fprintf(stderr, "notch %s GHz, stub base: %s, open end: %s\n",
                m.CFrequencyItems[static_cast<std::size_t>(notch)].c_str(), valueAt(base).c_str(),
                valueAt(tip).c_str());
-  const QColor baseColour = window.Picture().pixelColor(static_cast<int>(x * W / BoxDimX),
-                                                         static_cast<int>(base * H / BoxDimZ));
-  const QColor tipColour = window.Picture().pixelColor(static_cast<int>(x * W / BoxDimX),
-                                                        static_cast<int>(tip * H / BoxDimZ));
+  const QColor baseColour =
+      window.Picture().pixelColor(static_cast<int>(x * W / BoxDimX), static_cast<int>(base * H / BoxDimZ));
+  const QColor tipColour =
+      window.Picture().pixelColor(static_cast<int>(x * W / BoxDimX), static_cast<int>(tip * H / BoxDimZ));
   // The colour map puts red at the top of the range and blue low.
   if (!(baseColour.red() > tipColour.red())) return Fail("the stub's current is not highest at its base");
 
