@@ -50,13 +50,15 @@ float GraphPointDistance2(T3DPoint A, T3DPoint B) {
 // ---------------------------------------------------------------------------------------------
 
 TGraphLine::TGraphLine(int nVals) {
-  if (nVals < 2) throw std::runtime_error("Cannot create a TGraphLine with " + std::to_string(nVals) + " value(s)");
+  if (nVals < 2)
+    throw std::runtime_error("Cannot create a TGraphLine with " + std::to_string(nVals) + " value(s)");
   values_.assign(static_cast<std::size_t>(nVals), 0.0f);
   StopPoint = {static_cast<float>(nVals - 1), 0, 0};
 }
 
 void TGraphLine::Check(int index) const {
-  if (index < 0 || index >= NoOfValues()) throw std::runtime_error("Index out of bounds: " + std::to_string(index));
+  if (index < 0 || index >= NoOfValues())
+    throw std::runtime_error("Index out of bounds: " + std::to_string(index));
 }
 
 float TGraphLine::Vals(int index) const {
@@ -71,12 +73,14 @@ void TGraphLine::SetVal(int index, float v) {
 
 float TGraphLine::X(int index) const {
   Check(index);
-  return StartPoint.X + (StopPoint.X - StartPoint.X) * static_cast<float>(index) / static_cast<float>(NoOfValues() - 1);
+  return StartPoint.X +
+         (StopPoint.X - StartPoint.X) * static_cast<float>(index) / static_cast<float>(NoOfValues() - 1);
 }
 
 float TGraphLine::Y(int index) const {
   Check(index);
-  return StartPoint.Y + (StopPoint.Y - StartPoint.Y) * static_cast<float>(index) / static_cast<float>(NoOfValues() - 1);
+  return StartPoint.Y +
+         (StopPoint.Y - StartPoint.Y) * static_cast<float>(index) / static_cast<float>(NoOfValues() - 1);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -148,7 +152,8 @@ void TGraph3D::BuildTrapezes() {
     // last place so the value scale stays finite.
     if (maxV == minV) maxV = std::nextafter(minV, HUGE_VALF);
   } else if (maxX == minX || maxY == minY) {
-    throw std::runtime_error("Bad values: no range while building graph; Try again raising the number of samples");
+    throw std::runtime_error(
+        "Bad values: no range while building graph; Try again raising the number of samples");
   }
   float kx = 100 / (maxX - minX), ky = 100 / (maxY - minY);
   const float kz = 100 / (maxV - minV);
@@ -329,7 +334,8 @@ void TGraph3D::ResetColors() {
 }
 
 void TGraph3D::SetWaterLevel(TWaterlevel kind, float percent) {
-  if (percent < 0 || percent > 100) throw std::runtime_error("Waterlevel-percentage must be betwenn 0 and 100");
+  if (percent < 0 || percent > 100)
+    throw std::runtime_error("Waterlevel-percentage must be betwenn 0 and 100");
   WaterlevelType = kind;
   Waterlevel = percent;
   waterLevelChanged_ = true;
@@ -425,7 +431,9 @@ bool TGraph3D::MouseMove(int x, int y) {
   const int dx = x - oldMouse_.x, dy = y - oldMouse_.y;
   oldMouse_ = {x, y};
   switch (MouseControl) {
-  case TMouseControl::mcMove: SetOffset({offset_.x + dx, offset_.y + dy}); break;
+  case TMouseControl::mcMove:
+    SetOffset({offset_.x + dx, offset_.y + dy});
+    break;
   case TMouseControl::mcRotate:
     SetTheta(RoundInt(Theta() - 180.0 * dx / width_));
     SetPhi(RoundInt(Phi() + 180.0 * dy / height_));
@@ -437,7 +445,8 @@ bool TGraph3D::MouseMove(int x, int y) {
     Rescale();
     CenterPlot();
     break;
-  case TMouseControl::mcNone: break;
+  case TMouseControl::mcNone:
+    break;
   }
   return refreshOnModify;
 }

@@ -99,8 +99,10 @@ TEST(Graph3D, BandsColourByTheCentresLevel) {
   RecordingCanvas canvas;
   g.Draw(canvas);
   for (const TGraphTrapeze& t : g.Trapezes()) {
-    if (t.Centre.Z < 80) EXPECT_EQ(t.Color, 25u); // band 0: 70 %
-    else EXPECT_EQ(t.Color, 0x00FFFFu);          // no band reaches 99: band 9
+    if (t.Centre.Z < 80)
+      EXPECT_EQ(t.Color, 25u); // band 0: 70 %
+    else
+      EXPECT_EQ(t.Color, 0x00FFFFu); // no band reaches 99: band 9
   }
   g.SetWaterLevel(TWaterlevel::wlBelow, 50); // peaks cut flat at 50: band 0 everywhere
   g.Draw(canvas);
@@ -128,16 +130,15 @@ TEST(Graph3D, FlatFieldDrawsAndDegenerateGridIsRefused) {
     line.Draw(canvas);
     FAIL();
   } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "Bad values: no range while building graph; Try again raising the number of samples");
+    EXPECT_STREQ(e.what(),
+                 "Bad values: no range while building graph; Try again raising the number of samples");
   }
   EXPECT_TRUE(line.Trapezes().empty());
 }
 
 TEST(Graph3D, PropertiesClampAndWrap) {
   TGraph3D g;
-  const struct {
-    int set, get;
-  } angles[] = {{-30, 330}, {370, 10}, {360, 360}, {45, 45}};
+  const struct { int set, get; } angles[] = {{-30, 330}, {370, 10}, {360, 360}, {45, 45}};
   for (const auto& a : angles) {
     g.SetTheta(a.set);
     EXPECT_EQ(g.Theta(), a.get) << a.set;
