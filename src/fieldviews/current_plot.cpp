@@ -107,7 +107,8 @@ std::vector<std::vector<float>> TCurrentPlot::Sample(const std::function<bool(in
   std::vector<std::vector<float>> rows(static_cast<std::size_t>(nz));
   for (int k = 0; k < nz; ++k)
     for (int p = 0; p < nx; ++p)
-      rows[static_cast<std::size_t>(k)].push_back(static_cast<float>(values[static_cast<std::size_t>(k * nx + p)]));
+      rows[static_cast<std::size_t>(k)].push_back(
+          static_cast<float>(values[static_cast<std::size_t>(k * nx + p)]));
   return rows;
 }
 
@@ -142,9 +143,10 @@ void TCurrentPlot::Make3DPlot(const std::function<bool(int)>& progress) {
 std::string TCurrentPlot::MatrixExportText() {
   Make3DPlot();
   std::ostringstream out;
-  const std::string frequency = CFrequencyIndex >= 0 && CFrequencyIndex < static_cast<int>(CFrequencyItems.size())
-                                    ? CFrequencyItems[static_cast<std::size_t>(CFrequencyIndex)]
-                                    : std::string();
+  const std::string frequency =
+      CFrequencyIndex >= 0 && CFrequencyIndex < static_cast<int>(CFrequencyItems.size())
+          ? CFrequencyItems[static_cast<std::size_t>(CFrequencyIndex)]
+          : std::string();
   out << "; data file for current densities  Orlix 12.1.4\r\n"
       << "; Plotted: " << ComponentTexts[static_cast<int>(CJcomp)] << " @ " << frequency << "\r\n";
   for (const std::vector<float>& row : rows_) {

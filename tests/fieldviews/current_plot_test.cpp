@@ -41,7 +41,8 @@ TEST(CurrentPlot, SampleCountsAreValidated) {
   const struct {
     const char* text;
     const char* error;
-  } cases[] = {{"5", "Out of Range [10,1000]"}, {"2000", "Out of Range [10,1000]"}, {"ten", "Invalid numeric format"}};
+  } cases[] = {
+      {"5", "Out of Range [10,1000]"}, {"2000", "Out of Range [10,1000]"}, {"ten", "Invalid numeric format"}};
   for (const auto& c : cases) {
     plot.Enumx = c.text;
     try {

@@ -1,11 +1,13 @@
-// The contour plot of the open-stub example, computed, at the frequency of its notch (the
-// smallest |S21|), current magnitude with port 2 loaded (TFmContourPlot_stub.png in the folder
-// given as the first argument). At the notch the open stub is a quarter wave long: its current
-// is largest at its base and vanishes towards its open end. Fails (non-zero status, reason on
-// stderr) when the run gives no results, the stub's current is not highest at its base, or the
-// picture is trivial or cannot be saved.
+// The field windows in the folder given as the first argument. The contour plot of the open-stub
+// example, computed, at the frequency of its notch (the smallest |S21|), current magnitude with
+// port 2 loaded (TFmContourPlot_stub.png): at the notch the open stub is a quarter wave long, its
+// current largest at its base and vanishing towards its open end. The canvas current graph of
+// the same (TCurrentPlot.png), and the pseudo-3D graph of a Gaussian bump with its value bands
+// (TGraph3D.png). Fails (non-zero status, reason on stderr) when the run gives no results, the
+// stub's current is not highest at its base, or a picture is trivial or cannot be saved.
 #include <QApplication>
 #include <QDir>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <cmath>
 #include <complex>
@@ -13,6 +15,8 @@
 
 #include "app/core_wiring.h"
 #include "fieldviews/ui/contour_plot_window.h"
+#include "fieldviews/ui/current_plot_window.h"
+#include "fieldviews/ui/graph3d_widget.h"
 #include "layout/shape.h"
 #include "layout/state.h"
 #include "platform/dialogs.h"
@@ -24,7 +28,7 @@
 namespace {
 
 int Fail(const char* reason) {
-  return quelmar::screenshot::Fail("contour_plot_screenshot", reason);
+  return quelmar::screenshot::Fail("field_views_screenshot", reason);
 }
 
 std::complex<double> C(quelmar::Complesso c) {
@@ -105,5 +109,46 @@ int main(int argc, char* argv[]) {
   const QImage shot = window.grab().toImage();
   if (screenshot::ColourCount(shot) < 10) return Fail("the contour plot is nearly one colour");
   if (!shot.save(folder + "/TFmContourPlot_stub.png")) return Fail("the picture cannot be saved");
+
+  CurrentPlotWindow graph;
+  graph.setWindowTitle("Current Density 1");
+  TCurrentPlot& g = graph.Model();
+  g.Run = m.Run;
+  g.InitializeListOfPorts(2);
+  g.CFrequencyItems = m.CFrequencyItems;
+  g.PrepareRefresh(2);
+  g.CFrequencyIndex = notch;
+  g.GTermination = TTermination::Loads;
+  graph.show();
+  screenshot::Settle(10);
+  graph.Make3DPlot();
+  screenshot::Settle(10);
+  const QImage current = graph.grab().toImage();
+  if (screenshot::ColourCount(current) < 5) return Fail("the current graph is nearly one colour");
+  if (!current.save(folder + "/TCurrentPlot.png")) return Fail("the current graph cannot be saved");
+
+  // A Gaussian bump over 30 x 30 samples, coloured by ten bands from blue to red.
+  TGraph3D bump;
+  bump.SetUseColors(true);
+  for (int i = 0; i < 10; ++i)
+    bump.SetIsodose(i, 10.0f * i + 10,
+                    static_cast<std::uint32_t>(25 * i) + 65536u * static_cast<std::uint32_t>(255 - 25 * i));
+  bump.Caption = "Gaussian bump";
+  for (int k = 0; k < 30; ++k) {
+    auto line = std::make_unique<TGraphLine>(30);
+    line->StartPoint = MakeGraphPoint(0, static_cast<float>(k), 0);
+    line->StopPoint = MakeGraphPoint(29, static_cast<float>(k), 0);
+    for (int j = 0; j < 30; ++j)
+      line->SetVal(j,
+                   static_cast<float>(std::exp(-((j - 14.5) * (j - 14.5) + (k - 14.5) * (k - 14.5)) / 40.0)));
+    bump.AddLine(std::move(line));
+  }
+  Graph3DWidget bumpView(bump);
+  bumpView.resize(480, 400);
+  bumpView.show();
+  screenshot::Settle(10);
+  const QImage surface = bumpView.grab().toImage();
+  if (screenshot::ColourCount(surface) < 5) return Fail("the pseudo-3D graph is nearly one colour");
+  if (!surface.save(folder + "/TGraph3D.png")) return Fail("the pseudo-3D graph cannot be saved");
   return 0;
 }
