@@ -13,6 +13,7 @@
 #include "charts/ui/charts_windows.h"
 #include "design/ui/design_windows.h"
 #include "editor/ui/edit_form.h"
+#include "fieldviews/ui/fieldviews_windows.h"
 #include "netdata/ui/data_browser_window.h"
 #include "project/command_line.h"
 #include "project/ui/project_windows.h"
@@ -24,7 +25,7 @@ namespace {
 const std::vector<quelmar::WindowInstaller> kSubsystemWindows = {
     quelmar::InstallCadexchangeWindows, quelmar::InstallEditorWindows,  quelmar::InstallChartsWindows,
     quelmar::InstallNetdataWindows,     quelmar::InstallProjectWindows, quelmar::InstallDesignWindows,
-    quelmar::InstallScripthostWindows};
+    quelmar::InstallScripthostWindows, quelmar::InstallFieldviewsWindows};
 } // namespace
 
 int main(int argc, char* argv[]) {
