@@ -13,7 +13,9 @@
 #include "app/automation_project.h"
 #include "automation/orlix_server.h"
 #include "frame_fixture.h"
+#include "layout/state.h"
 #include "solver/run_reports.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 namespace {
@@ -54,7 +56,16 @@ std::vector<std::vector<std::complex<double>>> ReadTouchstoneY(const std::string
   return all;
 }
 
-using AutomationRunTest = FrameTest;
+// Serving a host leaves the program in embedded mode with the host's frequency list; later tests
+// start from a user's program.
+class AutomationRunTest : public FrameTest {
+protected:
+  void TearDown() override {
+    EmbeddedMode = false;
+    UserFrequencyList.clear();
+    FrameTest::TearDown();
+  }
+};
 
 TEST_F(AutomationRunTest, HostDefinedMicrostripGivesTheYOfTheSameProjectRunUnattended) {
   TOpenProject project;
@@ -74,12 +85,14 @@ TEST_F(AutomationRunTest, HostDefinedMicrostripGivesTheYOfTheSameProjectRunUnatt
   ASSERT_EQ(server.AddBoundary(EB_Up, metal, index), S_OK);
   ASSERT_EQ(server.AddBoundary(EB_Down, metal, index), S_OK);
   const std::int32_t shapeBits = SP_MatlIndex | SP_MeshIndex | SP_LayerIndex;
-  ASSERT_EQ(server.AddPlanarShape(shapeBits, 3, {metal, spec, 1}, 4, {0, 4000, 4000, 0}, {850, 850, 1150, 1150},
-                                  index),
+  ASSERT_EQ(server.AddPlanarShape(shapeBits, 3, {metal, spec, 1}, 4, {0, 4000, 4000, 0},
+                                  {850, 850, 1150, 1150}, index),
             S_OK);
   const std::int32_t portBits = shapeBits | SP_MatrixIndex;
-  ASSERT_EQ(server.AddPlanarExtensionPort(portBits, 4, {metal, spec, 1, 2}, {4000, 4000}, {850, 1150}, index), S_OK);
-  ASSERT_EQ(server.AddPlanarExtensionPort(portBits, 4, {metal, spec, 1, 1}, {0, 0}, {850, 1150}, index), S_OK);
+  ASSERT_EQ(server.AddPlanarExtensionPort(portBits, 4, {metal, spec, 1, 2}, {4000, 4000}, {850, 1150}, index),
+            S_OK);
+  ASSERT_EQ(server.AddPlanarExtensionPort(portBits, 4, {metal, spec, 1, 1}, {0, 0}, {850, 1150}, index),
+            S_OK);
   ASSERT_EQ(server.StructureDefinitionEnd(), S_OK);
   ASSERT_TRUE(server.PortMessages.empty());
   std::int32_t ports = 0;
@@ -92,7 +105,8 @@ TEST_F(AutomationRunTest, HostDefinedMicrostripGivesTheYOfTheSameProjectRunUnatt
   ASSERT_EQ(server.GetSolutionState(state), S_OK);
   ASSERT_EQ(state, 7);
   std::vector<std::vector<std::complex<double>>> hosted(3);
-  for (int k = 0; k < 3; ++k) ASSERT_EQ(server.GetYMatrix(k, 2, hosted[static_cast<size_t>(k)]), S_OK);
+  for (int k = 0; k < 3; ++k)
+    ASSERT_EQ(server.GetYMatrix(k, 2, hosted[static_cast<size_t>(k)]), S_OK);
 
   // The same structure as a project file, computed by "/R".
   std::ostringstream bytes;
@@ -103,7 +117,8 @@ TEST_F(AutomationRunTest, HostDefinedMicrostripGivesTheYOfTheSameProjectRunUnatt
   std::string touchstone;
   for (const auto& entry : std::filesystem::directory_iterator(folder_.Path())) {
     std::string ext = entry.path().extension().string();
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : ext)
+      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (ext == ".y2p") touchstone = entry.path().string();
   }
   ASSERT_FALSE(touchstone.empty());
