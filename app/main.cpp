@@ -1,6 +1,7 @@
 // The quelmar program. The command line is read before Qt sees it (Qt would take away options
-// it knows); the core decides the road: with windows, or headless for "/R" and when there is no
-// display, where no window may be created.
+// it knows); the core decides the road: with windows, headless for "/R" and when there is no
+// display, where no window may be created, or an automation host's server ("-EMBEDDING") on the
+// D-Bus session bus, without windows.
 #include <QApplication>
 #include <cstdio>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "app/startup.h"
 #include "app/ui/desktop_program.h"
+#include "app/ui/embedded_server.h"
 #include "cadexchange/ui/cadexchange_windows.h"
 #include "charts/ui/charts_windows.h"
 #include "design/ui/design_windows.h"
@@ -29,6 +31,8 @@ int main(int argc, char* argv[]) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
   const quelmar::StartupPlan plan =
       quelmar::PlanStartup(arguments, quelmar::DisplayAvailableFromEnvironment());
+  // An automation host's server shows no window, whether or not there is a display.
+  if (plan.EmbeddedMode) return quelmar::RunEmbeddedServer(argc, argv);
   if (plan.Road == quelmar::StartupRoad::Headless) {
     std::string errors;
     const int code = quelmar::RunHeadless(plan, errors);

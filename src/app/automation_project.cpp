@@ -12,6 +12,7 @@
 #include "layout/layout_services.h"
 #include "layout/state.h"
 #include "netdata/network_store.h"
+#include "netdata/source_choice.h"
 #include "platform/number_text.h"
 #include "project/computation_command.h"
 #include "project/mesh_options.h"
@@ -27,6 +28,16 @@ namespace quelmar {
 namespace {
 
 TTerminationPoll* activePoll = nullptr;
+
+// The host's list is the project's own frequency list, so that the project saved for the host
+// computes the same frequencies when it is run without the host. (Ticking the box would
+// otherwise rebuild the list from the sweep.)
+void UseHostFrequencyList() {
+  if (UserFrequencyList.empty() || DataForm.CbUseFreqList) return;
+  const std::vector<double> list = UserFrequencyList;
+  DataForm.SetCbUseFreqList(true);
+  UserFrequencyList = list;
+}
 
 // The frame's host while serving an automation client: no questions, no hand-over.
 class EmbeddedComputationHost : public TFrameHost {
@@ -121,7 +132,9 @@ void PlacePort(const TDefinedPort& p, TMyShape& s) {
 
 } // namespace
 
-bool TOpenProject::ProjectModified() const { return quelmar::ProjectModified; }
+bool TOpenProject::ProjectModified() const {
+  return quelmar::ProjectModified;
+}
 
 void TOpenProject::SetProjectModified(bool modified) {
   if (modified)
@@ -130,7 +143,9 @@ void TOpenProject::SetProjectModified(bool modified) {
     ClearProjectModified();
 }
 
-void TOpenProject::SetEmbeddedMode() { quelmar::EmbeddedMode = true; }
+void TOpenProject::SetEmbeddedMode() {
+  quelmar::EmbeddedMode = true;
+}
 
 void TOpenProject::EnterEmbeddedMode() {
   quelmar::EmbeddedMode = true;
@@ -138,11 +153,18 @@ void TOpenProject::EnterEmbeddedMode() {
   HideMainWindow();
 }
 
-void TOpenProject::HideMainWindow() { FmMainWindow.ShowMainForm = false; }
+void TOpenProject::HideMainWindow() {
+  FmMainWindow.ShowMainForm = false;
+}
 
-std::vector<double> TOpenProject::UserFrequencies() const { return UserFrequencyList; }
+std::vector<double> TOpenProject::UserFrequencies() const {
+  return UserFrequencyList;
+}
 
-void TOpenProject::SetUserFrequencies(const std::vector<double>& ghz) { UserFrequencyList = ghz; }
+void TOpenProject::SetUserFrequencies(const std::vector<double>& ghz) {
+  UserFrequencyList = ghz;
+  UseHostFrequencyList();
+}
 
 void TOpenProject::ApplySweepFields() {
   if (UserFrequencyList.empty()) return;
@@ -160,7 +182,9 @@ void TOpenProject::ApplySweepFields() {
   }
 }
 
-int TOpenProject::PortCount() const { return static_cast<int>(ListaPorte.size()); }
+int TOpenProject::PortCount() const {
+  return static_cast<int>(ListaPorte.size());
+}
 
 std::pair<double, double> TOpenProject::MeshCellSizes() const {
   return {MetresOf(FmMeshOption.Ex), MetresOf(FmMeshOption.Ez)};
@@ -211,16 +235,23 @@ void TOpenProject::Install(const TDefinedStructure& s) {
   FmEditShape.TabControl1TabIndex = 0;
   ListaOggetti.clear();
   ListaPorte.clear();
-  for (const TDefinedShape& d : s.Shapes) ListaOggetti.push_back(ShapeOf(d, NSubs));
-  for (const TDefinedPort& p : s.Ports) PlacePort(p, *ListaOggetti[static_cast<size_t>(p.Shape)]);
+  for (const TDefinedShape& d : s.Shapes)
+    ListaOggetti.push_back(ShapeOf(d, NSubs));
+  for (const TDefinedPort& p : s.Ports)
+    PlacePort(p, *ListaOggetti[static_cast<size_t>(p.Shape)]);
   CurrentDLayer = s.CurrentDLayer;
+  UseHostFrequencyList();
   ResultsValid = false;
   RedrawLayout(true);
 }
 
-bool TOpenProject::SaveProject(const std::string& file) { return SaveFile(file); }
+bool TOpenProject::SaveProject(const std::string& file) {
+  return SaveFile(file);
+}
 
-bool TOpenProject::OpenProject(const std::string& file) { return OpenFile(file); }
+bool TOpenProject::OpenProject(const std::string& file) {
+  return OpenFile(file);
+}
 
 void TOpenProject::RunComputation() {
   EmbeddedComputationHost host;
@@ -241,28 +272,33 @@ TSimulationResult TOpenProject::Simulate(IMWOStatusDlg& dialog) {
   const TComputationOutcome outcome = Computation1Click(host);
   TSimulationResult result;
   result.Aborted = AbortRequested;
-  result.ResultsValid = outcome == TComputationOutcome::Ran && ResultsAvailable && !UserFrequencyList.empty() &&
-                        std::all_of(UserFrequencyList.begin(), UserFrequencyList.end(), [](double f) {
-                          int index = 0;
-                          return FrequencyIndexExists(f, index) && static_cast<size_t>(index) < ListRawMatrices.size();
-                        });
+  result.ResultsValid =
+      outcome == TComputationOutcome::Ran && ResultsAvailable && !UserFrequencyList.empty() &&
+      std::all_of(UserFrequencyList.begin(), UserFrequencyList.end(), [](double f) {
+        int index = 0;
+        return FrequencyIndexExists(f, index) && static_cast<size_t>(index) < ListRawMatrices.size();
+      });
   return result;
 }
 
 std::optional<std::vector<std::complex<double>>> TOpenProject::YMatrix(double fGHz) const {
   int index = 0;
   if (!FrequencyIndexExists(fGHz, index)) return std::nullopt;
-  const MatrixList& source =
-      deembAvailable() && static_cast<size_t>(index) < ListCalibratedMatrices.size() ? ListCalibratedMatrices
-                                                                                    : ListRawMatrices;
-  if (index < 0 || static_cast<size_t>(index) >= source.size()) return std::nullopt;
-  const OwnedComplexMatrix& m = source[static_cast<size_t>(index)];
+  // De-embedded as the run's own de-embedded export when the walls' standards exist.
+  const MatrixList* source = &ListRawMatrices;
+  if (deembAvailable()) {
+    const TChosenData chosen = ChosenSourceData(0, true, false);
+    if (chosen.Available && chosen.Matrices) source = chosen.Matrices;
+  }
+  if (index < 0 || static_cast<size_t>(index) >= source->size()) return std::nullopt;
+  const OwnedComplexMatrix& m = (*source)[static_cast<size_t>(index)];
   const int n = PortCount();
   if (m.Rows() < n || m.Cols() < n) return std::nullopt;
   std::vector<std::complex<double>> y;
   y.reserve(static_cast<size_t>(n) * static_cast<size_t>(n));
   for (int r = 0; r < n; ++r)
-    for (int c = 0; c < n; ++c) y.emplace_back(m[r][c].Re, m[r][c].Im);
+    for (int c = 0; c < n; ++c)
+      y.emplace_back(m[r][c].Re, m[r][c].Im);
   return y;
 }
 

@@ -119,7 +119,9 @@ TEST_F(AutomationRunTest, HostDefinedMicrostripGivesTheYOfTheSameProjectRunUnatt
     std::string ext = entry.path().extension().string();
     for (char& c : ext)
       c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (ext == ".y2p") touchstone = entry.path().string();
+    // De-embedding is on and both walls carry ports: the host gets the de-embedded matrices.
+    if (ext == ".y2p" && entry.path().filename().string().rfind("DeembY", 0) == 0)
+      touchstone = entry.path().string();
   }
   ASSERT_FALSE(touchstone.empty());
   const auto unattended = ReadTouchstoneY(touchstone, 2);
