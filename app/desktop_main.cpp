@@ -9,6 +9,7 @@
 
 #include "app/startup.h"
 #include "app/ui/desktop_program.h"
+#include "app/ui/embedded_server.h"
 #include "cadexchange/ui/cadexchange_windows.h"
 #include "charts/ui/charts_windows.h"
 #include "design/ui/design_windows.h"
@@ -37,6 +38,8 @@ int main(int argc, char* argv[]) {
   }
   const quelmar::StartupPlan plan =
       quelmar::PlanStartup(arguments, quelmar::DisplayAvailableFromEnvironment());
+  // An automation host's server shows no window, whether or not there is a display.
+  if (plan.EmbeddedMode) return quelmar::RunEmbeddedServer(argc, argv);
   if (plan.Road == quelmar::StartupRoad::Headless) {
     std::string errors;
     const int code = quelmar::RunHeadless(plan, errors);

@@ -23,7 +23,7 @@ endif()
 # The desktop program's windows. Only ui/ libraries, app/ and their tests use Qt; the core
 # libraries are also built without it (scripts/test) so that any Qt use there fails to compile.
 if(QUELMAR_WITH_QT)
-  find_package(Qt6 REQUIRED COMPONENTS Widgets Svg PrintSupport Multimedia MultimediaWidgets)
+  find_package(Qt6 REQUIRED COMPONENTS Widgets Svg PrintSupport Multimedia MultimediaWidgets DBus Network)
   # The x-y charts' plot, Debian's Qt 6 build of QCustomPlot.
   find_package(QCustomPlotQt6 REQUIRED)
   # The print preview saves its pages as one multi-page TIFF file.

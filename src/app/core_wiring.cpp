@@ -1,4 +1,6 @@
 #include "app/core_wiring.h"
+
+#include "app/automation_project.h"
 #include "app/substrate_wiring.h"
 
 #include <algorithm>
@@ -103,6 +105,7 @@ public:
   void EnableCkDeemb() override { FmDataBrowser.EnableCkDeemb(); }
   void DisableCkDeemb() override { FmDataBrowser.DisableCkDeemb(); }
   void CheckDEembedAvailability() override { FmDataBrowser.CheckDEembedAvailability(); }
+  std::optional<bool> HostUserHasTerminated() override { return AutomationHostTerminated(); }
   // The port initialisation at the start of a run: results of an earlier structure or stack
   // leave the store, or the sweep would take their frequencies as done.
   void InitializeListOfPorts(int portCount) override {

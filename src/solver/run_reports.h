@@ -19,7 +19,10 @@
 namespace quelmar {
 
 // The hosting application's status dialog. Each call returns a COM-style result: 0 or positive
-// for success, negative for failure.
+// for success, negative for failure. The run reports through the first four; the automation
+// server starts the dialog and asks it whether the user terminated. A transport answers every
+// call within a time-out; a host that does not answer reports a failure, and UserHasTerminated
+// then answers "terminated" so that a running simulation stops.
 class IMWOStatusDlg {
 public:
   virtual ~IMWOStatusDlg() = default;
@@ -27,6 +30,23 @@ public:
   virtual std::int32_t SetCompositeGaugeText(const std::string& text) = 0;
   virtual std::int32_t IncrementCurrentTask() = 0;
   virtual std::int32_t EndCurrentTask() = 0;
+  virtual std::int32_t IsStatusDlgInUse() { return 0; }
+  virtual std::int32_t Start(const std::string& /*title*/, std::int32_t /*sumChildLengths*/,
+                             std::int32_t /*numGauges*/) {
+    return 0;
+  }
+  virtual std::int32_t SetSimTimeFileName(const std::string& /*fileName*/) { return 0; }
+  virtual std::int32_t SetCurrentTask(const std::string& /*description*/, std::int32_t /*length*/) {
+    return 0;
+  }
+  virtual std::int32_t SetCurrentTaskProgress(std::int32_t /*complete*/) { return 0; }
+  virtual std::int32_t Stop() { return 0; }
+  virtual std::int32_t TerminateCurrentClient() { return 0; }
+  virtual std::int32_t UserHasTerminated(bool& terminated) {
+    terminated = false;
+    return 0;
+  }
+  virtual std::int32_t ClearLogWindow() { return 0; }
 };
 
 class EHostStatusError : public std::runtime_error {

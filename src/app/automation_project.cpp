@@ -1,0 +1,310 @@
+#include "app/automation_project.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "app/frame_host.h"
+#include "app/frame_presentation.h"
+#include "automation/host_binding.h"
+#include "editor/edit_shape_window.h"
+#include "frame/main_window_model.h"
+#include "layout/layout_services.h"
+#include "layout/state.h"
+#include "netdata/network_store.h"
+#include "netdata/source_choice.h"
+#include "platform/number_text.h"
+#include "project/computation_command.h"
+#include "project/mesh_options.h"
+#include "project/project_commands.h"
+#include "project/project_format.h"
+#include "project/project_services.h"
+#include "project/project_state.h"
+#include "project/substrate_window.h"
+#include "solver_settings/solver_state.h"
+
+namespace quelmar {
+
+namespace {
+
+TTerminationPoll* activePoll = nullptr;
+
+// The host's list is the project's own frequency list, so that the project saved for the host
+// computes the same frequencies when it is run without the host. (Ticking the box would
+// otherwise rebuild the list from the sweep.)
+void UseHostFrequencyList() {
+  if (UserFrequencyList.empty() || DataForm.CbUseFreqList) return;
+  const std::vector<double> list = UserFrequencyList;
+  DataForm.SetCbUseFreqList(true);
+  UserFrequencyList = list;
+}
+
+// The frame's host while serving an automation client: no questions, no hand-over.
+class EmbeddedComputationHost : public TFrameHost {
+public:
+  bool EmbeddedMode() const override { return true; }
+};
+
+double MetresOf(const std::string& displayLength) {
+  try {
+    const double v = std::stod(displayLength) * LengthUnit;
+    return std::isfinite(v) && v > 0 ? v : 1e-3;
+  } catch (...) {
+    return 1e-3;
+  }
+}
+
+std::unique_ptr<TMyShape> ShapeOf(const TDefinedShape& d, int nSubs) {
+  auto s = std::make_unique<TMyShape>();
+  s->SetShape(TNewShapeType::stNPolygon);
+  const double sx = Image1.Width / BoxDimX, sz = Image1.Height / BoxDimZ;
+  s->AssignRPoints(d.Points.data(), static_cast<int>(d.Points.size()), sx, sz);
+  if (d.Rectangle) s->SetShape(TNewShapeType::stNRectangle);
+  const double maxX = d.Posx + d.Dimx, maxZ = d.Posy + d.Dimz;
+  s->Top = static_cast<int>(std::lround(d.Posy * sz));
+  s->Height = static_cast<int>(std::lround(maxZ * sz)) - s->Top;
+  s->Left = static_cast<int>(std::lround(d.Posx * sx));
+  s->Width = static_cast<int>(std::lround(maxX * sx)) - s->Left;
+  s->Brush().Color = d.Colour;
+  s->StdColor = d.Colour;
+  s->Pen().Color = clBlack;
+  s->Brush().Style = LayerHatch(nSubs, d.DLayer);
+  s->Posx = d.Posx, s->Posy = d.Posy, s->Dimx = d.Dimx, s->Dimz = d.Dimz;
+  s->BorderxL = d.Posx, s->BorderxR = maxX, s->BorderyT = d.Posy, s->BorderyB = maxZ;
+  s->DrawBorderx = d.DrawBorderx, s->DrawBorderz = d.DrawBorderz;
+  s->numCellx = d.numCellx, s->numCellz = d.numCellz;
+  s->BorderRatiox = d.BorderRatiox, s->BorderRatioz = d.BorderRatioz;
+  s->FracLambdax = d.FracLambdax, s->FracLambdaz = d.FracLambdaz;
+  s->scaleResistivity = 0;
+  s->ForceSkinEffect = 1;
+  s->scaleFact = 1.0;
+  s->Resistivity = d.Resistivity;
+  s->Material = -2;
+  s->epsr = d.epsr;
+  s->tand = d.tand;
+  s->UniformMesh = d.UniformMesh;
+  s->DLayer = d.DLayer;
+  s->Visible = true;
+  if (d.Rectangle) s->AssignItsRect();
+  return s;
+}
+
+// Places one port with the editor's routine, on exactly the side the definition chose: the
+// other sides are held as taken for the call, so the routine's nearness rule cannot pick them.
+void PlacePort(const TDefinedPort& p, TMyShape& s) {
+  CurrentDLayer = s.DLayer;
+  switch (p.Kind) {
+  case TDefinedPort::Kinds::Edge: {
+    FmEditShape.AddPort1Click();
+    int* slots[4] = {&s.PortL, &s.PortR, &s.PortT, &s.PortB};
+    const int side = static_cast<int>(p.Side);
+    bool held[4] = {};
+    for (int i = 0; i < 4; ++i)
+      if (i != side && *slots[i] == -1) *slots[i] = -2, held[i] = true;
+    const int x = side == 0 ? 0 : side == 1 ? s.Width : s.Width / 2;
+    const int y = side == 2 ? 0 : side == 3 ? s.Height : s.Height / 2;
+    FmEditShape.AddPort(s, x, y);
+    for (int i = 0; i < 4; ++i)
+      if (held[i]) *slots[i] = -1;
+    break;
+  }
+  case TDefinedPort::Kinds::Via:
+    FmEditShape.ToolBAddViaPortClick();
+    FmEditShape.AddPort(s, s.Width / 2, s.Height / 2);
+    break;
+  case TDefinedPort::Kinds::InternalH:
+  case TDefinedPort::Kinds::InternalV: {
+    const bool h = p.Kind == TDefinedPort::Kinds::InternalH;
+    if (h)
+      FmEditShape.ToolBAddInternalHPortClick();
+    else
+      FmEditShape.ToolBAddInternalVPortClick();
+    const size_t before = ListaPorte.size();
+    FmEditShape.AddPort(s, s.Width / 2, s.Height / 2);
+    if (ListaPorte.size() > before) {
+      ListaPorte.back()->Orientation = p.Orientation;
+      ListaPorte.back()->PosInHostCond = p.PosInHostCond;
+    }
+    break;
+  }
+  }
+}
+
+} // namespace
+
+bool TOpenProject::ProjectModified() const {
+  return quelmar::ProjectModified;
+}
+
+void TOpenProject::SetProjectModified(bool modified) {
+  if (modified)
+    MarkProjectModified();
+  else
+    ClearProjectModified();
+}
+
+void TOpenProject::SetEmbeddedMode() {
+  quelmar::EmbeddedMode = true;
+}
+
+void TOpenProject::EnterEmbeddedMode() {
+  quelmar::EmbeddedMode = true;
+  ResultsValid = false;
+  HideMainWindow();
+}
+
+void TOpenProject::HideMainWindow() {
+  FmMainWindow.ShowMainForm = false;
+}
+
+std::vector<double> TOpenProject::UserFrequencies() const {
+  return UserFrequencyList;
+}
+
+void TOpenProject::SetUserFrequencies(const std::vector<double>& ghz) {
+  UserFrequencyList = ghz;
+  UseHostFrequencyList();
+}
+
+void TOpenProject::ApplySweepFields() {
+  if (UserFrequencyList.empty()) return;
+  FMinGHz = 0;
+  FMaxGHz = 0;
+  DataForm.EStartf.SetText(FloatToStr(UserFrequencyList.front()));
+  DataForm.EStop.SetText(FloatToStr(UserFrequencyList.back()));
+  DataForm.EStartfExit();
+  DataForm.EStopExit();
+  try {
+    NMaxApp = std::stoi(DataForm.Labsuggnapp) + 2;
+    MMaxApp = std::stoi(DataForm.Labsuggmapp) + 2;
+  } catch (...) {
+    // A label without a number leaves the counts as they are.
+  }
+}
+
+int TOpenProject::PortCount() const {
+  return static_cast<int>(ListaPorte.size());
+}
+
+std::pair<double, double> TOpenProject::MeshCellSizes() const {
+  return {MetresOf(FmMeshOption.Ex), MetresOf(FmMeshOption.Ez)};
+}
+
+TDefinedStructure TOpenProject::NewProject(const std::string& projectFile, const std::string& docName) {
+  // The host owns the document: nothing is asked before the new project replaces it.
+  ClearProjectModified();
+  FmEditShape.New1Click();
+  ProjectFileName = projectFile;
+  DataFileName = projectFile.substr(0, projectFile.size() - 4) + ".dat";
+  DataForm.EOutFileName = "Y" + docName;
+  FmEditShape.Caption = "Edit " + docName;
+  TDefinedStructure s;
+  s.NSubs = NSubs;
+  for (int i = 1; i <= NSubs; ++i)
+    s.Layers[i] = {EpsLayer[i].Re, MuLayer[i].Re, MuLayer[i].Im, SigmaLayer[i], TandLayer[i], HLayer[i]};
+  s.TopWallClosed = TopWallClosed, s.TopWallOpen = TopWallOpen, s.TopWallPMC = TopWallPMC;
+  s.BottomWallClosed = BottomWallClosed, s.BottomWallOpen = BottomWallOpen, s.BottomWallPMC = BottomWallPMC;
+  s.BoxDimX = BoxDimX, s.BoxDimZ = BoxDimZ, s.GridX = GridX, s.GridZ = GridZ;
+  s.DeEmbDistance = DeEmbDistance;
+  s.LayerNames = LayerNames;
+  return s;
+}
+
+void TOpenProject::Install(const TDefinedStructure& s) {
+  NSubs = s.NSubs;
+  for (int i = 1; i <= NSubs; ++i) {
+    const TDefinedLayer& l = s.Layers[i];
+    EpsLayer[i] = {l.Eps, 0.0};
+    MuLayer[i] = {l.MuRe, l.MuIm};
+    SigmaLayer[i] = l.Sigma;
+    TandLayer[i] = l.Tand;
+    HLayer[i] = l.H;
+    NfyLayer[i] = 1;
+    NfFactorLayer[i] = 1.0;
+    EpsExpr[i].clear(), MuExpr[i].clear(), SigmaExpr[i].clear(), TandExpr[i].clear(), HExpr[i].clear();
+  }
+  TopWallClosed = s.TopWallClosed, TopWallOpen = s.TopWallOpen, TopWallPMC = s.TopWallPMC;
+  BottomWallClosed = s.BottomWallClosed, BottomWallOpen = s.BottomWallOpen, BottomWallPMC = s.BottomWallPMC;
+  if (s.RadioTop >= 0) DataForm.SetRadioTop(s.RadioTop);
+  if (s.RadioBottom >= 0) DataForm.SetRadioBottom(s.RadioBottom);
+  BoxDimX = s.BoxDimX, BoxDimZ = s.BoxDimZ, GridX = s.GridX, GridZ = s.GridZ;
+  DeEmbDistance = s.DeEmbDistance;
+  LayerNames = s.LayerNames;
+  LayerNames.resize(static_cast<size_t>(NSubs));
+  FmEditShape.TabControl1Tabs = s.LayerTabs;
+  FmEditShape.TabControl1TabIndex = 0;
+  ListaOggetti.clear();
+  ListaPorte.clear();
+  for (const TDefinedShape& d : s.Shapes)
+    ListaOggetti.push_back(ShapeOf(d, NSubs));
+  for (const TDefinedPort& p : s.Ports)
+    PlacePort(p, *ListaOggetti[static_cast<size_t>(p.Shape)]);
+  CurrentDLayer = s.CurrentDLayer;
+  UseHostFrequencyList();
+  ResultsValid = false;
+  RedrawLayout(true);
+}
+
+bool TOpenProject::SaveProject(const std::string& file) {
+  return SaveFile(file);
+}
+
+bool TOpenProject::OpenProject(const std::string& file) {
+  return OpenFile(file);
+}
+
+void TOpenProject::RunComputation() {
+  EmbeddedComputationHost host;
+  Computation1Click(host);
+}
+
+TSimulationResult TOpenProject::Simulate(IMWOStatusDlg& dialog) {
+  TTerminationPoll poll(dialog);
+  FramePresentation.HostStatus = &dialog;
+  activePoll = &poll;
+  struct Restore {
+    ~Restore() {
+      FramePresentation.HostStatus = nullptr;
+      activePoll = nullptr;
+    }
+  } restore;
+  EmbeddedComputationHost host;
+  const TComputationOutcome outcome = Computation1Click(host);
+  TSimulationResult result;
+  result.Aborted = AbortRequested;
+  result.ResultsValid =
+      outcome == TComputationOutcome::Ran && ResultsAvailable && !UserFrequencyList.empty() &&
+      std::all_of(UserFrequencyList.begin(), UserFrequencyList.end(), [](double f) {
+        int index = 0;
+        return FrequencyIndexExists(f, index) && static_cast<size_t>(index) < ListRawMatrices.size();
+      });
+  return result;
+}
+
+std::optional<std::vector<std::complex<double>>> TOpenProject::YMatrix(double fGHz) const {
+  int index = 0;
+  if (!FrequencyIndexExists(fGHz, index)) return std::nullopt;
+  // De-embedded as the run's own de-embedded export when the walls' standards exist.
+  const MatrixList* source = &ListRawMatrices;
+  if (deembAvailable()) {
+    const TChosenData chosen = ChosenSourceData(0, true, false);
+    if (chosen.Available && chosen.Matrices) source = chosen.Matrices;
+  }
+  if (index < 0 || static_cast<size_t>(index) >= source->size()) return std::nullopt;
+  const OwnedComplexMatrix& m = (*source)[static_cast<size_t>(index)];
+  const int n = PortCount();
+  if (m.Rows() < n || m.Cols() < n) return std::nullopt;
+  std::vector<std::complex<double>> y;
+  y.reserve(static_cast<size_t>(n) * static_cast<size_t>(n));
+  for (int r = 0; r < n; ++r)
+    for (int c = 0; c < n; ++c)
+      y.emplace_back(m[r][c].Re, m[r][c].Im);
+  return y;
+}
+
+std::optional<bool> AutomationHostTerminated() {
+  if (!activePoll) return std::nullopt;
+  return activePoll->UserHasTerminated();
+}
+
+} // namespace quelmar

@@ -1,0 +1,68 @@
+// What the automation server needs from the open project: its dirty flag, frequency list and
+// port count, a new project, the defined structure installed in one step, saving and opening a
+// project file, a simulation run reported to the host's status dialog and the stored Y matrices.
+// The desktop and embedded programs implement it over the project, editor and store; tests use a
+// fake. Frequencies in GHz, lengths in metres.
+#pragma once
+
+#include <complex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "automation/defined_structure.h"
+
+namespace quelmar {
+
+class IMWOStatusDlg;
+
+struct TSimulationResult {
+  bool Aborted = false;      // the user (or a vanished host) stopped the run
+  bool ResultsValid = false; // results exist for every frequency of the list
+};
+
+class TAutomationProject {
+public:
+  virtual ~TAutomationProject() = default;
+
+  virtual bool ProjectModified() const = 0;
+  virtual void SetProjectModified(bool modified) = 0;
+
+  virtual void SetEmbeddedMode() {}
+  // Serving a host: EmbeddedMode set, results invalid, main window hidden.
+  virtual void EnterEmbeddedMode() {}
+  virtual void HideMainWindow() {}
+  virtual std::vector<double> UserFrequencies() const = 0; // [GHz]
+  virtual void SetUserFrequencies(const std::vector<double>& ghz) = 0;
+  // The sweep's start and stop fields take the list's first and last frequencies, their exit
+  // handlers run, and the asymptotic mode counts take the suggestions + 2.
+  virtual void ApplySweepFields() {}
+
+  virtual int PortCount() const = 0;
+  // [m] the mesh options' cell sizes along x and z, and their edge-mesh choices.
+  virtual std::pair<double, double> MeshCellSizes() const { return {1e-3, 1e-3}; }
+  virtual std::pair<bool, bool> EdgeMeshDefaults() const { return {true, true}; }
+
+  // A new project named `projectFile` for the document `docName`; its stack, walls, enclosure and
+  // layer names as a structure without shapes or ports, for the definition to build on.
+  virtual TDefinedStructure NewProject(const std::string& projectFile, const std::string& docName) = 0;
+  // Replaces the new project's stack, enclosure, shapes and ports by the definition's.
+  virtual void Install(const TDefinedStructure& structure) = 0;
+
+  virtual bool SaveProject(const std::string& file) = 0;
+  virtual bool OpenProject(const std::string& file) = 0;
+
+  // Runs the computation command as the user's command does.
+  virtual void RunComputation() {}
+  // Runs the computation command with the host's dialog receiving progress and log lines.
+  virtual TSimulationResult Simulate(IMWOStatusDlg& dialog) = 0;
+  // The run's Y matrix (row-major, PortCount squared) at exactly `fGHz`, de-embedded when the
+  // project de-embeds; none when no result is stored for it.
+  virtual std::optional<std::vector<std::complex<double>>> YMatrix(double fGHz) const = 0;
+
+  // Shows the server's editor and returns once the user closed it ("Close Server Editor").
+  virtual void RunServerEditor() {}
+};
+
+} // namespace quelmar

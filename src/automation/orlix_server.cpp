@@ -1,0 +1,321 @@
+#include "automation/orlix_server.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+
+#include "solver/run_reports.h"
+
+namespace quelmar {
+
+namespace {
+
+// Holds the busy mark for the length of a call that pumps messages (Open, Simulate), so that
+// host calls dispatched meanwhile cannot change what the call works on.
+class BusyScope {
+public:
+  explicit BusyScope(bool& busy) : busy_(busy) { busy_ = true; }
+  ~BusyScope() { busy_ = false; }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+  bool& busy_;
+};
+
+// Copies `in` completely into a file created exclusively (never through a link); false on any
+// read or write failure, the partial file then removed.
+bool CopyStreamToNewFile(std::istream& in, const std::string& file) {
+  ::unlink(file.c_str());
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  bool ok = true;
+  char buffer[65536];
+  while (ok) {
+    in.read(buffer, sizeof buffer);
+    const std::streamsize got = in.gcount();
+    for (std::streamsize done = 0; done < got;) {
+      const ssize_t put = ::write(fd, buffer + done, static_cast<size_t>(got - done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) {
+        ok = false;
+        break;
+      }
+      done += put;
+    }
+    if (in.bad()) ok = false;
+    if (in.eof() || !in) break;
+  }
+  if (::close(fd) != 0) ok = false;
+  if (!ok) ::unlink(file.c_str());
+  return ok;
+}
+
+bool CopyFileToStream(const std::string& file, std::ostream& out) {
+  std::FILE* f = std::fopen(file.c_str(), "rb");
+  if (!f) return false;
+  char buffer[65536];
+  bool ok = true;
+  while (ok) {
+    const size_t got = std::fread(buffer, 1, sizeof buffer, f);
+    if (got > 0 && !out.write(buffer, static_cast<std::streamsize>(got))) ok = false;
+    if (got < sizeof buffer) {
+      if (std::ferror(f)) ok = false;
+      break;
+    }
+  }
+  std::fclose(f);
+  out.flush();
+  return ok && static_cast<bool>(out);
+}
+
+} // namespace
+
+TOrlix::TOrlix(TAutomationProject& project) : project_(project) {}
+
+HRESULT TOrlix::Guard(const std::function<HRESULT()>& body) {
+  try {
+    return body();
+  } catch (const AutomationError& e) {
+    return e.Code < 0 ? e.Code : E_UNEXPECTED;
+  } catch (...) {
+    return E_UNEXPECTED;
+  }
+}
+
+std::string TOrlix::TemporaryProjectFile() const {
+  return folder_.FileFor("~" + DocName);
+}
+
+HRESULT TOrlix::ProvaMyEMSimulator() {
+  if (busy_) return RPC_E_CALL_REJECTED;
+  return Guard([&] {
+    BusyScope busy(busy_);
+    project_.RunComputation();
+    return ProvaMyEMSimulatorResult;
+  });
+}
+
+HRESULT TOrlix::GetVerNumber(std::int32_t& pver) {
+  pver = ServerVersionNumber;
+  return S_OK;
+}
+
+HRESULT TOrlix::GetInfoCLSID(std::vector<std::string>& pages) {
+  return Guard([&] {
+    pages = {AboutPageClassId};
+    project_.SetEmbeddedMode();
+    return S_OK;
+  });
+}
+
+HRESULT TOrlix::SetSaveVersion(std::int32_t currentVersion, std::int32_t saveAsVersion) {
+  if (busy_ && !editorOpen_) return RPC_E_CALL_REJECTED;
+  return Guard([&] {
+    HostCurrentVersion = currentVersion;
+    HostSaveAsVersion = saveAsVersion;
+    if (!editorOpen_) project_.SetProjectModified(true);
+    return S_OK;
+  });
+}
+
+HRESULT TOrlix::SetDocName(const std::string& docName) {
+  if (busy_) return RPC_E_CALL_REJECTED;
+  // The name becomes a file name in the working folder: anything that could leave it is refused.
+  if (!IsPlainDocumentName(docName)) return E_INVALIDARG;
+  DocName = docName;
+  return S_OK;
+}
+
+HRESULT TOrlix::ForceReSimulation() {
+  return busy_ ? RPC_E_CALL_REJECTED : S_OK;
+}
+
+HRESULT TOrlix::Simulate(IMWOStatusDlg* statusDialog) {
+  if (busy_) return RPC_E_CALL_REJECTED;
+  if (!statusDialog) return E_INVALIDARG;
+  return Guard([&] {
+    BusyScope busy(busy_);
+    const int count = static_cast<int>(project_.UserFrequencies().size());
+    // A dialog that cannot start ends the call before anything is computed.
+    const HRESULT started = statusDialog->Start("Orlix 12.1.4 Simulating " + DocName, count, 1);
+    if (started < 0) return started;
+    const TSimulationResult result = project_.Simulate(*statusDialog);
+    if (result.Aborted)
+      SolutionState = SM_Frequency | SM_Geometry;
+    else if (result.ResultsValid)
+      SolutionState |= SM_Frequency | SM_Geometry | SM_PortPars;
+    else
+      SolutionState &= ~SM_PortPars; // a refused or empty run leaves no port parameters to read
+    return S_OK;
+  });
+}
+
+HRESULT TOrlix::GetPortCount(std::int32_t& count) {
+  return Guard([&] {
+    count = project_.PortCount();
+    return S_OK;
+  });
+}
+
+HRESULT TOrlix::GetSolutionState(std::int32_t& bits) {
+  bits = SolutionState;
+  return S_OK;
+}
+
+HRESULT TOrlix::GetSaveCapability(std::int32_t& bits) {
+  bits = ServerSaveCapability;
+  return S_OK;
+}
+
+HRESULT TOrlix::GetFrequencies(std::int32_t& count, std::vector<double>& frequenciesHz) {
+  return Guard([&] {
+    const std::vector<double> list = project_.UserFrequencies();
+    FrequencyBuffer.resize(list.size());
+    for (size_t i = 0; i < list.size(); ++i)
+      FrequencyBuffer[i] = list[i] * 1e9;
+    count = static_cast<std::int32_t>(FrequencyBuffer.size());
+    frequenciesHz = FrequencyBuffer;
+    return S_OK;
+  });
+}
+
+HRESULT TOrlix::SetFrequencies(std::int32_t count, const std::vector<double>& frequenciesHz) {
+  if (busy_) return RPC_E_CALL_REJECTED;
+  if (count < 0 || static_cast<size_t>(count) != frequenciesHz.size()) return E_INVALIDARG;
+  for (const double f : frequenciesHz)
+    if (!std::isfinite(f) || f < 0) return E_INVALIDARG;
+  return Guard([&] {
+    project_.EnterEmbeddedMode();
+    SolutionState |= SM_Frequency;
+    const std::vector<double> old = project_.UserFrequencies();
+    const double rememberedLast = old.empty() ? 0.0 : old.back();
+    std::vector<double> list;
+    list.reserve(frequenciesHz.size());
+    // 0 Hz has no field solution: it becomes 0.5 MHz.
+    for (const double f : frequenciesHz)
+      list.push_back(f == 0.0 ? 5e-4 : f * 1e-9);
+    project_.SetUserFrequencies(list);
+    if (list.empty())
+      project_.SetProjectModified(true);
+    else if (list.back() > rememberedLast - 1e-9)
+      project_.ApplySweepFields();
+    else
+      project_.SetProjectModified(true);
+    return S_OK;
+  });
+}
+
+HRESULT TOrlix::Open(std::int32_t& dataHasChanged) {
+  if (busy_) return RPC_E_CALL_REJECTED;
+  return Guard([&] {
+    BusyScope busy(busy_);
+    editorOpen_ = true;
+    struct EditorClosed {
+      bool& open;
+      ~EditorClosed() { open = false; }
+    } closed{editorOpen_};
+    project_.RunServerEditor();
+    dataHasChanged = project_.ProjectModified() ? SM_PortPars : 0;
+    project_.SetProjectModified(true);
+    return S_OK;
+  });
+}
+
+HRESULT TOrlix::GetYMatrix(std::int32_t frequencyIndex, std::int32_t portCount,
+                           std::vector<std::complex<double>>& matrix) {
+  if (busy_ && !editorOpen_) return RPC_E_CALL_REJECTED; // a run is writing the results
+  return Guard([&] {
+    if ((SolutionState & SM_PortPars) == 0) return E_FAIL;
+    const std::vector<double> list = project_.UserFrequencies();
+    const int ports = project_.PortCount();
+    if (frequencyIndex < 0 || static_cast<size_t>(frequencyIndex) >= list.size()) return E_INVALIDARG;
+    if (ports <= 0 || portCount != ports) return E_INVALIDARG;
+    // Only the matrix of exactly this frequency: a neighbour's would be a wrong answer.
+    auto y = project_.YMatrix(list[static_cast<size_t>(frequencyIndex)]);
+    if (!y || y->size() != static_cast<size_t>(ports) * static_cast<size_t>(ports)) return E_FAIL;
+    matrix = std::move(*y);
+    project_.SetProjectModified(true);
+    return S_OK;
+  });
+}
+
+HRESULT TOrlix::GetAllYMatrix(std::int32_t freqCount, std::int32_t portCount,
+                              std::vector<std::complex<double>>& matrices) {
+  if (busy_ && !editorOpen_) return RPC_E_CALL_REJECTED;
+  return Guard([&] {
+    if ((SolutionState & SM_PortPars) == 0) return E_FAIL;
+    const std::vector<double> list = project_.UserFrequencies();
+    const int ports = project_.PortCount();
+    if (freqCount < 0 || ports <= 0 || portCount != ports) return E_INVALIDARG;
+    const size_t n = std::min(static_cast<size_t>(freqCount), list.size());
+    const size_t block = static_cast<size_t>(ports) * static_cast<size_t>(ports);
+    std::vector<std::complex<double>> all;
+    all.reserve(n * block);
+    for (size_t i = 0; i < n; ++i) {
+      auto y = project_.YMatrix(list[i]);
+      if (!y || y->size() != block) return E_FAIL;
+      all.insert(all.end(), y->begin(), y->end());
+    }
+    matrices = std::move(all);
+    project_.SetProjectModified(true);
+    return S_OK;
+  });
+}
+
+HRESULT TOrlix::GetClassID(std::string& clsid) {
+  clsid = OrlixClassId;
+  return S_OK;
+}
+
+HRESULT TOrlix::IsDirty() {
+  return project_.ProjectModified() ? S_OK : S_FALSE;
+}
+
+HRESULT TOrlix::Load(std::istream& stream) {
+  if (busy_) return RPC_E_CALL_REJECTED;
+  return Guard([&] {
+    const std::string file = TemporaryProjectFile();
+    // A stream that could not be copied whole is never opened: the project stays as it is.
+    if (!CopyStreamToNewFile(stream, file)) return E_FAIL;
+    const bool opened = project_.OpenProject(file);
+    ::unlink(file.c_str());
+    if (!opened) return E_FAIL;
+    SolutionState |= SM_Geometry;
+    project_.SetProjectModified(false);
+    return S_OK;
+  });
+}
+
+HRESULT TOrlix::Save(std::ostream& stream, bool clearDirty) {
+  if (busy_ && !editorOpen_) return RPC_E_CALL_REJECTED;
+  return Guard([&] {
+    const std::string file = TemporaryProjectFile();
+    ::unlink(file.c_str());
+    bool ok = project_.SaveProject(file) && CopyFileToStream(file, stream);
+    ::unlink(file.c_str()); // side files stay in the working folder until the server ends
+    if (!ok) return E_FAIL;
+    if (clearDirty) project_.SetProjectModified(false);
+    return S_OK;
+  });
+}
+
+HRESULT TOrlix::GetSizeMax(std::uint64_t& size) {
+  size = 0;
+  return E_NOTIMPL;
+}
+
+HRESULT TOrlix::InitNew() {
+  if (busy_) return RPC_E_CALL_REJECTED;
+  return Guard([&] {
+    project_.SetProjectModified(false);
+    return S_OK;
+  });
+}
+
+} // namespace quelmar

@@ -1,0 +1,109 @@
+// The automation server on the user's D-Bus session bus: service "org.quelmar.Orlix.p<PID>",
+// object "/Orlix", interface "org.quelmar.Orlix", one method per method of the server object with
+// the HRESULT as the first output. Complex matrices travel as interleaved (re, im) doubles,
+// project streams as byte arrays. The first caller's connection owns the object: calls from any
+// other connection answer E_ACCESSDENIED, the host's status dialog is accepted only on the
+// owner's own connection and is called with a time-out, and the program quits when the owner
+// leaves the bus or calls Release.
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusObjectPath>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include "automation/host_binding.h"
+#include "automation/orlix_server.h"
+
+class QDBusServiceWatcher;
+
+namespace quelmar {
+
+inline constexpr const char* OrlixDBusInterface = "org.quelmar.Orlix";
+inline constexpr const char* OrlixDBusPath = "/Orlix";
+inline constexpr const char* StatusDialogDBusInterface = "org.quelmar.IMWOStatusDlg";
+inline constexpr int StatusDialogTimeoutMs = 5000;
+
+// "org.quelmar.Orlix.p" + the process id.
+QString OrlixDBusServiceName(qint64 pid);
+
+class TOrlixDBusServer : public QObject, protected QDBusContext {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.quelmar.Orlix")
+
+public:
+  TOrlixDBusServer(TOrlix& server, QDBusConnection connection, QObject* parent = nullptr);
+  // Registers the object and the service name; false when the bus refused either.
+  bool Register(const QString& serviceName);
+
+public slots:
+  int ProvaMyEMSimulator();
+  int GetVerNumber(int& pver);
+  int GetInfoCLSID(QStringList& pages);
+  int SetSaveVersion(int currentVersion, int saveAsVersion);
+  int SetDocName(const QString& docName);
+  int CheckHeartBeat();
+  int ForceReSimulation();
+  int Simulate(const QString& statusService, const QDBusObjectPath& statusPath);
+  int GetPortCount(int& count);
+  int SetSaveMode(int bits);
+  int GetSolutionState(int& bits);
+  int GetSaveCapability(int& bits);
+  int GetFrequencies(int& count, QList<double>& frequenciesHz);
+  int SetFrequencies(int count, const QList<double>& frequenciesHz);
+  int Open(int& dataHasChanged);
+  int GetImportExtensions(const QString& service, const QDBusObjectPath& path);
+  int ImportFromFile(const QString& fileName);
+  int GetExportExtensions(const QString& service, const QDBusObjectPath& path);
+  int ExportToFile(const QString& fileName);
+  int GetYMatrix(int frequencyIndex, int portCount, QList<double>& matrix);
+  int GetAllYMatrix(int freqCount, int portCount, QList<double>& matrices);
+  int Export(const QString& service, const QDBusObjectPath& path);
+  int GetClassID(QString& clsid);
+  int IsDirty();
+  int Load(const QByteArray& stream);
+  int Save(bool clearDirty, QByteArray& stream);
+  int GetSizeMax(qulonglong& size);
+  int InitNew();
+  int AddMaterial(const QString& name, int fillSpec, int passedProperties, int materialType, int propertyCount,
+                  const QList<double>& properties, int& materialIndex);
+  int StructureDefinitionBegin();
+  int StructureDefinitionEnd();
+  int DefineScale(double scaleX, double scaleY, double scaleZ);
+  int AddMeshingSpec(int passedProperties, int nProps, const QList<double>& properties, int& meshIndex);
+  int AddDielectricLayer(int passedProperties, int nProps, const QList<int>& properties, int& layerIndex);
+  int AddEnclosure(int dimX, int dimY, int divX, int divY);
+  int AddBoundary(int side, int materialIndex, int& boundIndex);
+  int AddPlanarShape(int passedProperties, int nProps, const QList<int>& properties, int nPts, const QList<int>& x,
+                     const QList<int>& y, int& shapeIndex);
+  int AddPlanarTrace();
+  int AddPlanarVia(int passedProperties, int nProps, const QList<int>& properties, int nPts, const QList<int>& x,
+                   const QList<int>& y, int& shapeIndex);
+  int Add3DShape();
+  int AddPlanarExtensionPort(int passedProperties, int nProps, const QList<int>& properties, const QList<int>& x,
+                             const QList<int>& y, int& portIndex);
+  int AddInternalEdgePort(int passedProperties, int nProps, const QList<int>& properties, const QList<int>& x,
+                          const QList<int>& y, int& portIndex);
+  int AddVerticalPort(int shapeIndex, int sMatrixIndex, int& portIndex);
+  int SetPortExcitation(int portIndex, double impedance, double excitation);
+  // Ends the server, as the host's last release of the object does.
+  int Release();
+
+signals:
+  void Finished();
+
+private:
+  // Whether the call comes from the owner (binding the first caller); refused calls get false.
+  bool Admitted();
+  // A callback object on the caller's own connection only.
+  bool OnCallersConnection(const QString& service);
+
+  TOrlix& server_;
+  QDBusConnection connection_;
+  TCallerBinding binding_;
+  QDBusServiceWatcher* watcher_ = nullptr;
+};
+
+} // namespace quelmar

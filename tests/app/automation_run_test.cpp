@@ -1,0 +1,140 @@
+// End to end through the automation server: a microstrip line defined by the host's calls is
+// simulated, and its Y matrices equal those of the same structure saved as a project and computed
+// by the unattended command line.
+#include <complex>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/automation_project.h"
+#include "automation/orlix_server.h"
+#include "frame_fixture.h"
+#include "layout/state.h"
+#include "solver/run_reports.h"
+#include "solver_settings/solver_state.h"
+
+namespace quelmar {
+namespace {
+
+class RecordingDialog : public IMWOStatusDlg {
+public:
+  int Logs = 0;
+  std::int32_t AddLogText(const std::string&) override { return ++Logs, 0; }
+  std::int32_t SetCompositeGaugeText(const std::string&) override { return 0; }
+  std::int32_t IncrementCurrentTask() override { return 0; }
+  std::int32_t EndCurrentTask() override { return 0; }
+};
+
+// Y of every frequency of a Touchstone file in real-imaginary form ("# GHz Y RI").
+std::vector<std::vector<std::complex<double>>> ReadTouchstoneY(const std::string& file, int ports) {
+  std::ifstream in(file);
+  std::string line, numbers;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '!') continue;
+    if (line[0] == '#') {
+      EXPECT_NE(line.find("RI"), std::string::npos) << line;
+      continue;
+    }
+    numbers += line + " ";
+  }
+  std::istringstream values(numbers);
+  std::vector<std::vector<std::complex<double>>> all;
+  double f = 0;
+  while (values >> f) {
+    std::vector<std::complex<double>> y;
+    for (int k = 0; k < ports * ports; ++k) {
+      double re = 0, im = 0;
+      values >> re >> im;
+      y.emplace_back(re, im);
+    }
+    all.push_back(y);
+  }
+  return all;
+}
+
+// Serving a host leaves the program in embedded mode with the host's frequency list; later tests
+// start from a user's program.
+class AutomationRunTest : public FrameTest {
+protected:
+  void TearDown() override {
+    EmbeddedMode = false;
+    UserFrequencyList.clear();
+    FrameTest::TearDown();
+  }
+};
+
+TEST_F(AutomationRunTest, HostDefinedMicrostripGivesTheYOfTheSameProjectRunUnattended) {
+  TOpenProject project;
+  TOrlix server(project);
+  std::int32_t air = -1, sub = -1, metal = -1, spec = -1, index = -1;
+  ASSERT_EQ(server.SetDocName("line"), S_OK);
+  ASSERT_EQ(server.SetFrequencies(3, {1e9, 2e9, 3e9}), S_OK);
+  ASSERT_EQ(server.StructureDefinitionBegin(), S_OK);
+  ASSERT_EQ(server.DefineScale(1e-6, 1e-6, 1e-6), S_OK);
+  ASSERT_EQ(server.AddMaterial("Air", 0, MP_Er, MT_Dielectric, 1, {1.0}, air), S_OK);
+  ASSERT_EQ(server.AddMaterial("Duroid", 0, MP_Er, MT_Dielectric, 1, {2.2}, sub), S_OK);
+  ASSERT_EQ(server.AddMaterial("PEC", 0xC0C000, 0, MT_PEC_Cond, 0, {}, metal), S_OK);
+  ASSERT_EQ(server.AddMeshingSpec(MS_Default, spec), S_OK);
+  ASSERT_EQ(server.AddDielectricLayer(SP_MatlIndex | SP_Thickness, 2, {air, 2000}, index), S_OK);
+  ASSERT_EQ(server.AddDielectricLayer(SP_MatlIndex | SP_Thickness, 2, {sub, 500}, index), S_OK);
+  ASSERT_EQ(server.AddEnclosure(4000, 2000, 32, 32), S_OK);
+  ASSERT_EQ(server.AddBoundary(EB_Up, metal, index), S_OK);
+  ASSERT_EQ(server.AddBoundary(EB_Down, metal, index), S_OK);
+  const std::int32_t shapeBits = SP_MatlIndex | SP_MeshIndex | SP_LayerIndex;
+  ASSERT_EQ(server.AddPlanarShape(shapeBits, 3, {metal, spec, 1}, 4, {0, 4000, 4000, 0},
+                                  {850, 850, 1150, 1150}, index),
+            S_OK);
+  const std::int32_t portBits = shapeBits | SP_MatrixIndex;
+  ASSERT_EQ(server.AddPlanarExtensionPort(portBits, 4, {metal, spec, 1, 2}, {4000, 4000}, {850, 1150}, index),
+            S_OK);
+  ASSERT_EQ(server.AddPlanarExtensionPort(portBits, 4, {metal, spec, 1, 1}, {0, 0}, {850, 1150}, index),
+            S_OK);
+  ASSERT_EQ(server.StructureDefinitionEnd(), S_OK);
+  ASSERT_TRUE(server.PortMessages.empty());
+  std::int32_t ports = 0;
+  ASSERT_EQ(server.GetPortCount(ports), S_OK);
+  ASSERT_EQ(ports, 2);
+
+  RecordingDialog dialog;
+  ASSERT_EQ(server.Simulate(&dialog), S_OK);
+  std::int32_t state = 0;
+  ASSERT_EQ(server.GetSolutionState(state), S_OK);
+  ASSERT_EQ(state, 7);
+  std::vector<std::vector<std::complex<double>>> hosted(3);
+  for (int k = 0; k < 3; ++k)
+    ASSERT_EQ(server.GetYMatrix(k, 2, hosted[static_cast<size_t>(k)]), S_OK);
+
+  // The same structure as a project file, computed by "/R".
+  std::ostringstream bytes;
+  ASSERT_EQ(server.Save(bytes, true), S_OK);
+  const std::string file = folder_.Path() + "/line.kvx";
+  std::ofstream(file, std::ios::binary) << bytes.str();
+  ASSERT_EQ(FrameRunCommandLine({file, "/R"}), 0);
+  std::string touchstone;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_.Path())) {
+    std::string ext = entry.path().extension().string();
+    for (char& c : ext)
+      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    // De-embedding is on and both walls carry ports: the host gets the de-embedded matrices.
+    if (ext == ".y2p" && entry.path().filename().string().rfind("DeembY", 0) == 0)
+      touchstone = entry.path().string();
+  }
+  ASSERT_FALSE(touchstone.empty());
+  const auto unattended = ReadTouchstoneY(touchstone, 2);
+  ASSERT_EQ(unattended.size(), 3u);
+  for (size_t k = 0; k < 3; ++k)
+    for (size_t i = 0; i < 4; ++i)
+      EXPECT_LE(std::abs(hosted[k][i] - unattended[k][i]), 1e-9 * std::abs(unattended[k][i]))
+          << "frequency " << k << " entry " << i;
+  // Both ports placed on their own walls: a reciprocal two-port, alike at both ends within the
+  // mesh's asymmetry.
+  EXPECT_LE(std::abs(hosted[0][1] - hosted[0][2]), 1e-6 * std::abs(hosted[0][1]));
+  EXPECT_LE(std::abs(hosted[0][0] - hosted[0][3]), 2e-2 * std::abs(hosted[0][0]));
+}
+
+} // namespace
+} // namespace quelmar

@@ -1,0 +1,41 @@
+#!/usr/bin/python3
+"""The automation client's Y matrices, from "quelmar -EMBEDDING" over the session bus, against the
+Touchstone output of the same structure saved as a project and computed by quelmar-run /R."""
+import glob
+import os
+import shutil
+import subprocess
+import sys
+
+client, program, run, work = sys.argv[1:5]
+shutil.rmtree(work, ignore_errors=True)
+os.makedirs(work)
+project = os.path.join(work, "line.kvx")
+out = subprocess.run([client, "--program", program, "--save-project", project], check=True,
+                     capture_output=True, text=True, timeout=600)
+hosted = [[float(v) for v in line.split()] for line in out.stdout.splitlines() if line.strip()]
+assert len(hosted) == 3 and all(len(row) == 9 for row in hosted), out.stdout + out.stderr
+
+subprocess.run([run, project, "/R"], check=True, timeout=600)
+# De-embedding is on and both walls carry ports: the host gets the de-embedded matrices.
+touchstone = [f for f in glob.glob(os.path.join(work, "DeembY*")) if f.lower().endswith(".y2p")]
+assert len(touchstone) == 1, touchstone
+numbers = []
+with open(touchstone[0]) as f:
+    for line in f:
+        if line.startswith("#"):
+            assert "RI" in line.upper(), line
+            continue
+        if line.startswith("!"):
+            continue
+        numbers += [float(v) for v in line.split()]
+assert len(numbers) == 27, numbers
+
+for k, row in enumerate(hosted):
+    ref = numbers[9 * k:9 * k + 9]
+    assert abs(row[0] - ref[0] * 1e9) <= 1e-6 * row[0], (row[0], ref[0])
+    for i in range(4):
+        h = complex(row[1 + 2 * i], row[2 + 2 * i])
+        r = complex(ref[1 + 2 * i], ref[2 + 2 * i])
+        assert abs(h - r) <= 1e-9 * abs(r), (k, i, h, r)
+print("hosted Y equals the unattended run's at", len(hosted), "frequencies")
