@@ -16,13 +16,14 @@
 #include <QStatusBar>
 #include <QSvgGenerator>
 #include <QVBoxLayout>
-#include <qcustomplot.h>
 #include <algorithm>
 #include <cmath>
+#include <qcustomplot.h>
 #include <stdexcept>
 
 #include "charts/ui/chart_dialogs.h"
 #include "frame/ui/model_binding.h"
+#include "frame/ui/print_preview_window.h"
 #include "frame/ui/slot_guard.h"
 #include "layout/layout_services.h"
 #include "netdata/line_param_window.h"
@@ -164,7 +165,8 @@ void LineParamWindow::DrawSeries() {
   g->setName(Q(m.Legend));
   g->setPen(QPen(Rgb(look.Color), look.Thickness));
   if (m.PointMarks || look.ShowMarker)
-    g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssSquare, Qt::black, Rgb(look.FillColor), look.MarkerSize));
+    g->setScatterStyle(
+        QCPScatterStyle(QCPScatterStyle::ssSquare, Qt::black, Rgb(look.FillColor), look.MarkerSize));
   else
     g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssNone));
   plot_->legend->setVisible(m.showLegend);
@@ -249,7 +251,8 @@ void LineParamWindow::BuildMenu() {
         nullptr, QFileDialog::DontConfirmOverwrite);
     if (file.isEmpty()) return;
     if (FileExists(file.toStdString()) &&
-        MessageDlg("File " + file.toStdString() + " does exist: overwrite? ", mtWarning, mbOKCancel, 0) != mrOk)
+        MessageDlg("File " + file.toStdString() + " does exist: overwrite? ", mtWarning, mbOKCancel, 0) !=
+            mrOk)
       return;
     if (!SaveView(file)) throw std::runtime_error("Writing of file " + file.toStdString() + " failed");
   });
@@ -277,9 +280,21 @@ void LineParamWindow::BuildMenu() {
     plot_->graph(0)->rescaleAxes();
     plot_->replot();
   });
+  add("Print1", "Print", [this] { Print(); });
   add("Help1", "Help", [] { OpenHelpTopic(kLineParamHelp); });
   connect(plot_, &QWidget::customContextMenuRequested, this,
           [this, popup](const QPoint& at) { popup->exec(plot_->mapToGlobal(at)); });
+}
+
+void LineParamWindow::Print() {
+  const int f = fmPrintPreview.resolutionfactor;
+  const QImage picture = plot_->toPixmap(plot_->width() * f, plot_->height() * f).toImage();
+  PrintPicture(
+      this, [this] { Print(); }, picture);
+}
+
+LineParamWindow::~LineParamWindow() {
+  fmPrintPreview.UnregisterPageGenerator(this);
 }
 
 void LineParamWindow::Pull() {
