@@ -16,12 +16,14 @@
 #include "charts/charts_wiring.h"
 #include "design/design_wiring.h"
 #include "editor/box_dimensions_window.h"
+#include "editor/edit_shape_window.h"
 #include "editor/editor_wiring.h"
 #include "layout/layout_services.h"
 #include "layout/port.h"
 #include "layout/shape.h"
 #include "layout/state.h"
 #include "netdata/data_browser.h"
+#include "netdata/line_param_window.h"
 #include "netdata/mm_waveguide_window.h"
 #include "netdata/network_store.h"
 #include "netdata/script_run_confirmation.h"
@@ -104,7 +106,15 @@ public:
   }
   void EnableCkDeemb() override { FmDataBrowser.EnableCkDeemb(); }
   void DisableCkDeemb() override { FmDataBrowser.DisableCkDeemb(); }
-  void CheckDEembedAvailability() override { FmDataBrowser.CheckDEembedAvailability(); }
+  void CheckDEembedAvailability() override {
+    FmDataBrowser.CheckDEembedAvailability();
+    // The feeding-line window lists the sides whose standards the run stored.
+    if (FmPlotLineParam.UpdateWalls()) {
+      FmEditShape.Control("DeembeddingLineparameters1").Enabled = true;
+      FmEditShape.Control("ToolBDeEmb").Enabled = true;
+      FmEditShape.NotifyChanged();
+    }
+  }
   std::optional<bool> HostUserHasTerminated() override { return AutomationHostTerminated(); }
   // The port initialisation at the start of a run: results of an earlier structure or stack
   // leave the store, or the sweep would take their frequencies as done.

@@ -92,7 +92,8 @@ bool TFmPlotLineParam::UpdateWalls() {
   return true;
 }
 
-bool TFmPlotLineParam::LineValue(std::size_t i, Complesso& v, Complesso& exported, std::string& warning) const {
+bool TFmPlotLineParam::LineValue(std::size_t i, Complesso& v, Complesso& exported,
+                                 std::string& warning) const {
   const int side = Side();
   if (side < 0 || i >= PointCount()) return false;
   const double f = FrequencyList[i];
@@ -111,8 +112,9 @@ bool TFmPlotLineParam::LineValue(std::size_t i, Complesso& v, Complesso& exporte
     Zo = zs[m];
     gamma = gs[m];
     if (Zo.Re < 1e-10)
-      warning = "Warning: de-embedding plane larger than half wavelength; check de-embedding line parameters @" +
-                FloatToStrF(f, FloatFormat::General, 15, 0) + " GHz";
+      warning =
+          "Warning: de-embedding plane larger than half wavelength; check de-embedding line parameters @" +
+          FloatToStrF(f, FloatFormat::General, 15, 0) + " GHz";
   }
   switch (ComboTypeParam) {
   case 1: {
@@ -230,7 +232,8 @@ void TFmPlotLineParam::BSaveClick(const TFileChooser& choose) {
     Complesso v, exported;
     std::string warning;
     if (!LineValue(i, v, exported, warning)) break;
-    text += RealText23(FrequencyList[i]) + " " + RealText23(exported.Re) + " " + RealText23(exported.Im) + "\r\n";
+    text +=
+        RealText23(FrequencyList[i]) + " " + RealText23(exported.Re) + " " + RealText23(exported.Im) + "\r\n";
   }
   if (const int code = SaveFileAtomically(*path, text); code != 0)
     MessageDlg(IOErrorMessage(code), mtError, {mbOK}, 0);

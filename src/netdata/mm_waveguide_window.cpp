@@ -33,7 +33,7 @@ std::size_t Points(int k) {
   return std::min(ExtMatrixLists[At(k)].size(), ExtFrequencyLists[At(k)].size());
 }
 std::string Length(double metres) {
-  return FloatToStrF(metres / LengthUnit, FloatFormat::General, 8, 0);
+  return LengthUnit > 0 ? FloatToStrF(metres / LengthUnit, FloatFormat::General, 8, 0) : std::string("0");
 }
 
 // The first count diagonal entries of source k at point i.

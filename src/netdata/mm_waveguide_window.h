@@ -19,7 +19,8 @@ namespace quelmar {
 
 class TFmMMWaveguide : public TSourceLinkHolder {
 public:
-  TFmMMWaveguide() { FormCreate(); }
+  // The program-wide instance is made before the box exists: FormCreate runs on first use.
+  TFmMMWaveguide() = default;
 
   // --- fields ---
   double a_wg = 0, b_wg = 0;  // [m] guide width and height
@@ -38,7 +39,7 @@ public:
   std::string MenuStandard1Caption = "Load Resistive Standard";
   bool BLoad1Enabled = false, Bload2Enabled = false, BCreateEnabled = false;
   bool ShortDistanceVisible = true, ShortDistance2Visible = true;
-  TEditField Ewidth, EHeight, EEpsr, EMur, EShortDistance, EshortDistance2;
+  TEditField Ewidth, EHeight, EEpsr{"1"}, EMur{"1"}, EShortDistance{"0"}, EshortDistance2{"0"};
   std::string LabUnit;
   std::string StatusText =
       "Select a valid calibration file or standards in order to create a calibration file";

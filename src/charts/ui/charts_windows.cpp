@@ -2,11 +2,13 @@
 
 #include <QDialog>
 
+#include "charts/ui/line_param_window.h"
 #include "charts/ui/plot_document.h"
 #include "charts/ui/smith_document.h"
 #include "frame/ui/main_window.h"
 #include "frame/ui/window_frame.h"
 #include "netdata/data_browser.h"
+#include "netdata/line_param_window.h"
 
 namespace quelmar {
 
@@ -43,6 +45,15 @@ void InstallChartsWindows(WindowFrame& frame) {
       if (frame.Main()) FmDataBrowser.AddDocument(TDocumentKind::PolarPlot);
     });
     return slot;
+  });
+  frame.InstallWindow("TFmPlotLineParam", [&frame] {
+    auto* window = new LineParamWindow(frame.Main());
+    frame.InstallWindowCommand("DeembeddingLineparameters1", window, [window] {
+      FmPlotLineParam.PlotParams(true);
+      window->show();
+      window->raise();
+    });
+    return window;
   });
 }
 

@@ -534,6 +534,7 @@ void EditForm::BuildToolBar() {
   SetHandler("ToolBDifferentialPorts", frame("DifferentialPorts1"));
   SetHandler("ToolBSymmetry", frame("Postprocessorsymmetricstructures1"));
   SetHandler("TBWvGCal", frame("WaveguideCalibration1"));
+  SetHandler("ToolBDeEmb", frame("DeembeddingLineparameters1"));
   // The data browser's new windows: available once their kind of window is built.
   const std::pair<const char*, TDocumentKind> adders[] = {
       {"ToolBAddSmithChart", TDocumentKind::SmithPlot},
@@ -662,6 +663,8 @@ void EditForm::BuildMenus() {
       [&e] { return e.Control("TBWvGCal").Enabled && FmMainWindow.CommandEnabled("WaveguideCalibration1"); });
   AddAction(action, "MultimodeWaveguideCalibration1", "Multi-mode Waveguide Calibration",
             [] { FmMainWindow.RunCommand("MultimodeWaveguideCalibration1"); });
+  AddAction(action, "DeembeddingLineparameters1", "De-embedding &Line parameters",
+            [] { FmMainWindow.RunCommand("DeembeddingLineparameters1"); });
   action->addSeparator();
   AddAction(action, "AddPort1", "Add &Port", [&e] { e.AddPort1Click(); });
   AddAction(action, "AddViaport1", "Add &Via port", [&e] { e.ToolBAddViaPortClick(); });
@@ -747,7 +750,9 @@ void EditForm::Pull() {
       {"ToolBDifferentialPorts", "DifferentialPorts1"},
       {"ToolBSymmetry", "Postprocessorsymmetricstructures1"},
       {"TBWvGCal", "WaveguideCalibration1"},
-      {"MultimodeWaveguideCalibration1", "MultimodeWaveguideCalibration1"}};
+      {"MultimodeWaveguideCalibration1", "MultimodeWaveguideCalibration1"},
+      {"ToolBDeEmb", "DeembeddingLineparameters1"},
+      {"DeembeddingLineparameters1", "DeembeddingLineparameters1"}};
   const auto commandAvailable = [this](const std::string& name) {
     if (const auto it = frameCommands.find(name); it != frameCommands.end())
       return FmMainWindow.CommandEnabled(it->second);

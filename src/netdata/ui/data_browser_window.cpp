@@ -347,7 +347,10 @@ void InstallNetdataWindows(WindowFrame& frame) {
     // The multimode window is the editor's own, made on first use.
     frame.InstallWindowCommand("MultimodeWaveguideCalibration1", window, [&frame] {
       static QPointer<MMWaveguideWindow> multimode;
-      if (!multimode) multimode = new MMWaveguideWindow(frame.Main());
+      if (!multimode) {
+        FmMMWaveguide.FormCreate();
+        multimode = new MMWaveguideWindow(frame.Main());
+      }
       FmMMWaveguide.FormActivate();
       multimode->show();
       multimode->raise();
