@@ -1,4 +1,5 @@
 #include "app/core_wiring.h"
+#include "app/description_window.h"
 #include "app/substrate_wiring.h"
 
 #include <algorithm>
@@ -224,6 +225,7 @@ void InstallCoreWiring() {
   InstallSubstrateWindowHooks();
   InstallChartsWiring();
   InstallDesignWiring();
+  InstallDescriptionServices();
 }
 
 } // namespace quelmar
