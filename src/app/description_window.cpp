@@ -46,9 +46,20 @@ std::uint32_t Cp1252(unsigned char b) {
 }
 
 bool IsDestination(const std::string& word) {
-  static const char* const skipped[] = {"fonttbl", "colortbl", "stylesheet", "info",   "pict",
-                                        "header",  "footer",   "object",     "themedata", "listtable",
-                                        "listoverridetable", "generator", "latentstyles", "datastore"};
+  static const char* const skipped[] = {"fonttbl",
+                                        "colortbl",
+                                        "stylesheet",
+                                        "info",
+                                        "pict",
+                                        "header",
+                                        "footer",
+                                        "object",
+                                        "themedata",
+                                        "listtable",
+                                        "listoverridetable",
+                                        "generator",
+                                        "latentstyles",
+                                        "datastore"};
   for (const char* s : skipped)
     if (word == s) return true;
   return false;

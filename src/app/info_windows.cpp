@@ -27,7 +27,8 @@ std::string Lower(std::string text) {
 
 bool IsOpenableLink(const std::string& url) {
   // Control characters and blanks could smuggle a second argument or a header into the handler.
-  if (std::any_of(url.begin(), url.end(), [](unsigned char c) { return c <= ' ' || c == 0x7f; })) return false;
+  if (std::any_of(url.begin(), url.end(), [](unsigned char c) { return c <= ' ' || c == 0x7f; }))
+    return false;
   const std::string lower = Lower(url);
   for (const char* scheme : {"http://", "https://"}) {
     const std::string s = scheme;

@@ -73,8 +73,8 @@ extern TFmSysInfo FmSysInfo;
 
 // "Calculator": one expression a line, evaluated with the project's variables.
 struct TFmCalculator {
-  std::string MemoExpression;           // lines as typed, "\n" between them
-  std::vector<std::string> MemoResult;  // one value a line
+  std::string MemoExpression;          // lines as typed, "\n" between them
+  std::vector<std::string> MemoResult; // one value a line
   bool Visible = false;
   std::function<void()> Changed;
   // Leaving the expressions, and "Evaluate Expressions": results of the lines before a

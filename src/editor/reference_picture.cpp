@@ -21,7 +21,8 @@ void TFmEditShape::ReferenceBitmapImported() {
 void TFmEditShape::DropReferenceBitmap() {
   if (FreeReferenceBitmap) FreeReferenceBitmap();
   ReferenceBitmapLoaded = false;
-  if (HasControl("ClearBMPImage1")) Control("ClearBMPImage1").Visible = Control("ClearBMPImage2").Visible = false;
+  if (HasControl("ClearBMPImage1"))
+    Control("ClearBMPImage1").Visible = Control("ClearBMPImage2").Visible = false;
 }
 
 void TFmEditShape::ClearBMPImage1Click() {
@@ -31,15 +32,17 @@ void TFmEditShape::ClearBMPImage1Click() {
 
 void TFmEditShape::OfferRealTimeMeshOff() {
   if (!Mesh1Checked) return;
-  if (MessageDlg("While importing files it is raccommanded to disable the automatic mesh algorithm; disable now?",
-                 mtWarning, mbYesNo, 0) == mrYes)
+  if (MessageDlg(
+          "While importing files it is raccommanded to disable the automatic mesh algorithm; disable now?",
+          mtWarning, mbYesNo, 0) == mrYes)
     Mesh1Click();
 }
 
 void TFmEditShape::WarnIfComplexImport() {
   if (ListaOggetti.size() > kComplexImportShapes)
-    LogAdd("warning: the imported structure seems to be rather complex; editing the structure before starting "
-           "computation is recommended");
+    LogAdd(
+        "warning: the imported structure seems to be rather complex; editing the structure before starting "
+        "computation is recommended");
 }
 
 } // namespace quelmar

@@ -161,7 +161,10 @@ void T3DView::BuildPrisms() {
     if (s.Shape == TNewShapeType::stNPolygon)
       outline = s.RPoints;
     else
-      outline = {{s.Posx, s.Posy}, {s.Posx, s.Posy + s.Dimz}, {s.Posx + s.Dimx, s.Posy + s.Dimz}, {s.Posx + s.Dimx, s.Posy}};
+      outline = {{s.Posx, s.Posy},
+                 {s.Posx, s.Posy + s.Dimz},
+                 {s.Posx + s.Dimx, s.Posy + s.Dimz},
+                 {s.Posx + s.Dimx, s.Posy}};
     T3DPrism p;
     p.ShapeIndex = static_cast<int>(i);
     p.PrismKind = s.kind;
@@ -186,7 +189,8 @@ void T3DView::SortPrisms() {
   for (T3DPrism& p : prisms_) {
     p.PlanarDistance = std::numeric_limits<double>::max();
     for (const T3DPoint& v : p.PrismPoints) {
-      const double d = (v.X - viewPoint_.X) * (v.X - viewPoint_.X) + (v.Y - viewPoint_.Y) * (v.Y - viewPoint_.Y);
+      const double d =
+          (v.X - viewPoint_.X) * (v.X - viewPoint_.X) + (v.Y - viewPoint_.Y) * (v.Y - viewPoint_.Y);
       p.PlanarDistance = std::min(p.PlanarDistance, d);
     }
     const double dz = p.PrismPoints.empty() ? 0 : p.PrismPoints[0].Z - viewPoint_.Z;
@@ -249,8 +253,8 @@ std::vector<TAxisLine> T3DView::AxisLines() const {
   const double centre = PointDistance2(viewPoint_, avgs_);
   std::vector<TAxisLine> out;
   for (const Line& l : lines)
-    out.push_back({ProjectToScreen(l.from), ProjectToScreen(l.to), l.label ? *l.label : std::string(), l.shift,
-                   PointDistance2(viewPoint_, l.test) > centre});
+    out.push_back({ProjectToScreen(l.from), ProjectToScreen(l.to), l.label ? *l.label : std::string(),
+                   l.shift, PointDistance2(viewPoint_, l.test) > centre});
   return out;
 }
 

@@ -27,7 +27,7 @@ inline double PointDistance2(const T3DPoint& a, const T3DPoint& b) {
 }
 
 struct T3DPrism {
-  std::vector<T3DPoint> PrismPoints; // bottom of vertex i at 2i, top at 2i + 1 [scaled units]
+  std::vector<T3DPoint> PrismPoints;   // bottom of vertex i at 2i, top at 2i + 1 [scaled units]
   std::vector<TPoint> ProjectedPoints; // the same order, screen pixels
   int ShapeIndex = 0;
   double PlanarDistance = 0; // smallest squared horizontal distance of a vertex from the viewpoint
@@ -42,7 +42,7 @@ enum class TMouseControl { mcNone, mcMove, mcRotate, mcZoom };
 // One of the five axis lines, projected; `Behind` when it lies behind the structure.
 struct TAxisLine {
   TPoint From, To;
-  std::string Label; // empty for the two far edges
+  std::string Label;  // empty for the two far edges
   int LabelShift = 0; // [px] to the right of the end
   bool Behind = false;
 };
@@ -158,7 +158,7 @@ struct TFmView3D {
   T3DView View3DStructure;
   std::string LabMode = "View mode: rotate";
   bool CbDrawAxis = true, CBKeepRatio = false, CbRefreshOnModify = true, CbShowWalls = false;
-  bool Timer1Enabled = false; // "Auto Rotate", every 100 ms
+  bool Timer1Enabled = false;                // "Auto Rotate", every 100 ms
   static constexpr int Timer1Interval = 100; // [ms]
   std::function<void()> Changed;
 

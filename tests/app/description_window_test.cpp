@@ -19,8 +19,9 @@ std::string Read(const std::string& path) {
 
 TEST(ProjectDescription, HtmlAndPlainFilesRoundTripByteForByte) {
   TempFolder temp;
-  const std::string html = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0//EN\">\n<html><body><p><b>Filter</b> "
-                           "\xc2\xb5m \xe2\x82\xac</p></body></html>";
+  const std::string html =
+      "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0//EN\">\n<html><body><p><b>Filter</b> "
+      "\xc2\xb5m \xe2\x82\xac</p></body></html>";
   for (const std::string& text : {html, std::string("two\nlines")}) {
     TFormDescription d;
     d.SetText(text);
@@ -43,7 +44,8 @@ TEST(ProjectDescription, RtfFilesOfEarlierVersionsAreReadAndKeptUntilEdited) {
   std::ofstream(temp.Path("old.des"), std::ios::binary) << rtf;
   TFormDescription d;
   d.LoadFromFile(temp.Path("old.des"));
-  EXPECT_EQ(d.RichEdit1, "Bandpass 2\xc2\xb0 order {x}\n\xe2\x82\xac" "10 \\ ok\tend");
+  EXPECT_EQ(d.RichEdit1, "Bandpass 2\xc2\xb0 order {x}\n\xe2\x82\xac"
+                         "10 \\ ok\tend");
   EXPECT_EQ(d.Format, TDescriptionFormat::Plain);
   // Opened and saved unedited: the formatting the reader cannot show is not lost.
   d.SaveToFile(temp.Path("copy.des"));
@@ -54,9 +56,9 @@ TEST(ProjectDescription, RtfFilesOfEarlierVersionsAreReadAndKeptUntilEdited) {
 }
 
 TEST(ProjectDescription, HostileRtfEndsCleanly) {
-  for (const std::string& rtf : {std::string("{\\rtf1 {{{{{"), std::string("{\\rtf1 }}}}} after"),
-                                 std::string("{\\rtf1 \\'z"), std::string("{\\rtf1 \\u-99999999999999 x\\"),
-                                 std::string(20000, '{')})
+  for (const std::string& rtf :
+       {std::string("{\\rtf1 {{{{{"), std::string("{\\rtf1 }}}}} after"), std::string("{\\rtf1 \\'z"),
+        std::string("{\\rtf1 \\u-99999999999999 x\\"), std::string(20000, '{')})
     EXPECT_NO_THROW(RtfToPlainText(rtf));
   EXPECT_EQ(RtfToPlainText("{\\rtf1 a}}} b"), "a");
 }

@@ -21,10 +21,10 @@ T3DShape Box(TKindShape kind, double x, double y, double dx, double dz, double z
 T3DView TwoLayersWithVia() {
   T3DView view;
   view.SetSize(400, 300);
-  view.AddConductor(Box(TKindShape::kGround, 0, 0, 1 * mm, 2 * mm, 0, 0));                  // 0
-  view.AddConductor(Box(TKindShape::kDLayer, 0, 0, 1 * mm, 2 * mm, 0, 0));                  // 1
-  view.AddConductor(Box(TKindShape::kActiveDLayer, 0, 0, 1 * mm, 2 * mm, 0.5 * mm, 0));     // 2
-  view.AddConductor(Box(TKindShape::kConductor, 0.2 * mm, 0, 0.2 * mm, 2 * mm, 0.5 * mm, 0.01 * mm)); // 3
+  view.AddConductor(Box(TKindShape::kGround, 0, 0, 1 * mm, 2 * mm, 0, 0));                              // 0
+  view.AddConductor(Box(TKindShape::kDLayer, 0, 0, 1 * mm, 2 * mm, 0, 0));                              // 1
+  view.AddConductor(Box(TKindShape::kActiveDLayer, 0, 0, 1 * mm, 2 * mm, 0.5 * mm, 0));                 // 2
+  view.AddConductor(Box(TKindShape::kConductor, 0.2 * mm, 0, 0.2 * mm, 2 * mm, 0.5 * mm, 0.01 * mm));   // 3
   view.AddConductor(Box(TKindShape::kConductor, 0.25 * mm, 0.9 * mm, 0.1 * mm, 0.2 * mm, 0, 0.5 * mm)); // 4
   return view;
 }

@@ -29,20 +29,31 @@ TEST(MemoryStatus, ReadsAFixtureProcTree) {
                           "Max address space         unlimited            unlimited            bytes\n";
   const char* limited = "Max address space         8589934592           unlimited            bytes\n";
   const Case cases[] = {
-      {"a typical machine", "MemTotal:       16384000 kB\nMemFree:  100 kB\nMemAvailable:    8192000 kB\n",
-       unlimited, "Name:\tquelmar\nVmPeak:\t  9000 kB\nVmSize:\t    2048 kB\n",
+      {"a typical machine",
+       "MemTotal:       16384000 kB\nMemFree:  100 kB\nMemAvailable:    8192000 kB\n",
+       unlimited,
+       "Name:\tquelmar\nVmPeak:\t  9000 kB\nVmSize:\t    2048 kB\n",
        {16384000 * 1024ull, 8192000 * 1024ull, kUserHalf, kUserHalf - 2 * kMiB}},
       // An old kernel without MemAvailable: the free memory stands in.
-      {"no MemAvailable", "MemTotal: 1024 kB\nMemFree: 512 kB\n", unlimited, "VmSize: 0 kB\n",
+      {"no MemAvailable",
+       "MemTotal: 1024 kB\nMemFree: 512 kB\n",
+       unlimited,
+       "VmSize: 0 kB\n",
        {kMiB, kMiB / 2, kUserHalf, kUserHalf}},
       // An address-space limit (ulimit -v) is the process's whole virtual space.
-      {"address space limited", "MemTotal: 1024 kB\nMemAvailable: 1024 kB\n", limited, "VmSize: 1048576 kB\n",
+      {"address space limited",
+       "MemTotal: 1024 kB\nMemAvailable: 1024 kB\n",
+       limited,
+       "VmSize: 1048576 kB\n",
        {kMiB, kMiB, 8192 * kMiB, 7168 * kMiB}},
       // More mapped than the limit allows (the limit was lowered later): nothing is left, no wrap.
       {"mapped beyond the limit", "", limited, "VmSize: 9437184 kB\n", {0, 0, 8192 * kMiB, 0}},
       // Malformed values give 0, never a throw or a garbage figure.
-      {"malformed", "MemTotal: lots kB\nMemAvailable: 12 MB\n", "Max address space  -5  x  bytes\n",
-       "VmSize: 99999999999999999999 kB\n", {0, 0, kUserHalf, kUserHalf}},
+      {"malformed",
+       "MemTotal: lots kB\nMemAvailable: 12 MB\n",
+       "Max address space  -5  x  bytes\n",
+       "VmSize: 99999999999999999999 kB\n",
+       {0, 0, kUserHalf, kUserHalf}},
   };
   for (const Case& c : cases) {
     TempFolder temp;

@@ -39,9 +39,9 @@
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/files.h"
+#include "platform/message_log.h"
 #include "platform/print_preview.h"
 #include "project/result_window_commands.h"
-#include "platform/message_log.h"
 
 namespace quelmar {
 
@@ -146,15 +146,19 @@ DialogDownloadWindow::DialogDownloadWindow(QWidget* parent) : QDialog(parent) {
   binding_ = new ModelBinding(this);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel("There is a new version available you can download it from", this));
-  auto* full = LinkLabel("LabDownloadFull", this, [] { return TDialogDownload::LinkToOpen(DialogDownload.LabDownloadFull); });
+  auto* full = LinkLabel("LabDownloadFull", this,
+                         [] { return TDialogDownload::LinkToOpen(DialogDownload.LabDownloadFull); });
   layout->addWidget(full);
-  auto* exeText = Named(new QLabel("Alternatively you can download and replace only the main exe file from", this),
-                        "LabInfoExe");
+  auto* exeText =
+      Named(new QLabel("Alternatively you can download and replace only the main exe file from", this),
+            "LabInfoExe");
   layout->addWidget(exeText);
-  auto* exe = LinkLabel("LabDownloadExe", this, [] { return TDialogDownload::LinkToOpen(DialogDownload.LabDownloadExe); });
+  auto* exe = LinkLabel("LabDownloadExe", this,
+                        [] { return TDialogDownload::LinkToOpen(DialogDownload.LabDownloadExe); });
   layout->addWidget(exe);
   layout->addWidget(new QLabel("Information about the new version: click on", this));
-  auto* info = LinkLabel("LabInformation", this, [] { return TDialogDownload::LinkToOpen(DialogDownload.LabInformation); });
+  auto* info = LinkLabel("LabInformation", this,
+                         [] { return TDialogDownload::LinkToOpen(DialogDownload.LabInformation); });
   layout->addWidget(info);
   auto* ok = new QPushButton("OK", this);
   ok->setObjectName("OKBtn");
@@ -168,8 +172,8 @@ DialogDownloadWindow::DialogDownloadWindow(QWidget* parent) : QDialog(parent) {
   binding_->Visible(exe, [] { return DialogDownload.ProgramOnlyVisible; });
 }
 
-void DialogDownloadWindow::Show(const std::string& full, const std::string& exe, const std::string& information,
-                                bool programOnly) {
+void DialogDownloadWindow::Show(const std::string& full, const std::string& exe,
+                                const std::string& information, bool programOnly) {
   DialogDownload = {full, exe, information, programOnly};
   binding_->Pull();
   exec();
@@ -305,9 +309,12 @@ DescriptionWindow::DescriptionWindow(QWidget* parent) : QWidget(parent) {
   add(file, "Save1", "&Save Description", [] { FormDescription.Save1Click(); });
   add(file, "Print1", "Print", [this] { Print1Click(); });
   QMenu* editMenu = bar->addMenu("&Edit");
-  add(editMenu, "Copy1", "Copy", [this] { edit_->copy(); }, "Ctrl+C");
-  add(editMenu, "Cut1", "Cut", [this] { edit_->cut(); }, "Ctrl+X");
-  add(editMenu, "Paste1", "Paste", [this] { edit_->paste(); }, "Ctrl+V");
+  add(
+      editMenu, "Copy1", "Copy", [this] { edit_->copy(); }, "Ctrl+C");
+  add(
+      editMenu, "Cut1", "Cut", [this] { edit_->cut(); }, "Ctrl+X");
+  add(
+      editMenu, "Paste1", "Paste", [this] { edit_->paste(); }, "Ctrl+V");
   QMenu* format = bar->addMenu("F&ormat");
   add(format, "Font1", "F&ont", [this] { Font1Click(); });
   auto* layout = new QVBoxLayout(this);
@@ -359,8 +366,8 @@ void DescriptionWindow::Print1Click() {
   fmPrintPreview.RegisterPageGenerator(this, [this] { Print1Click(); });
   const TPageSetup& page = fmPrintPreview.Page;
   // 20 mm from the left and top edges, 5 mm from the right and bottom ones.
-  const QRect area(page.MmToPixels(20), page.MmToPixels(20),
-                   page.PageRect().Width() - page.MmToPixels(25), page.PageRect().Height() - page.MmToPixels(25));
+  const QRect area(page.MmToPixels(20), page.MmToPixels(20), page.PageRect().Width() - page.MmToPixels(25),
+                   page.PageRect().Height() - page.MmToPixels(25));
   std::unique_ptr<QTextDocument> document(edit_->document()->clone());
   // The document lays out in screen pixels (96 per inch); the page has Dpi of them per inch.
   const double scale = page.Dpi / 96.0;

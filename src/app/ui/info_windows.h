@@ -31,7 +31,8 @@ class DialogDownloadWindow : public QDialog {
 public:
   explicit DialogDownloadWindow(QWidget* parent = nullptr);
   // The update check's findings, then exec().
-  void Show(const std::string& full, const std::string& exe, const std::string& information, bool programOnly);
+  void Show(const std::string& full, const std::string& exe, const std::string& information,
+            bool programOnly);
 
 private:
   ModelBinding* binding_;

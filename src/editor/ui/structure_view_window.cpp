@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
-#include <QMimeData>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QColorDialog>
@@ -17,6 +16,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -44,13 +44,15 @@ namespace {
 
 QColor Colour(TColor c) {
   // TColor is 0x00BBGGRR.
-  return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+  return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                static_cast<int>((c >> 16) & 0xFF));
 }
 
 QPolygon Face(const T3DPrism& p, std::initializer_list<int> indices) {
   QPolygon poly;
   for (int i : indices)
-    poly << QPoint(p.ProjectedPoints[static_cast<std::size_t>(i)].X, p.ProjectedPoints[static_cast<std::size_t>(i)].Y);
+    poly << QPoint(p.ProjectedPoints[static_cast<std::size_t>(i)].X,
+                   p.ProjectedPoints[static_cast<std::size_t>(i)].Y);
   return poly;
 }
 
@@ -122,7 +124,8 @@ void PaintAxes(QPainter& p, const T3DView& view, bool behind) {
     p.setPen(QPen(kAxesColour, 1, behind ? Qt::DashLine : Qt::SolidLine));
     p.setBrush(Qt::NoBrush);
     p.drawLine(line.From.X, line.From.Y, line.To.X, line.To.Y);
-    if (!line.Label.empty()) p.drawText(line.To.X + line.LabelShift, line.To.Y, QString::fromStdString(line.Label));
+    if (!line.Label.empty())
+      p.drawText(line.To.X + line.LabelShift, line.To.Y, QString::fromStdString(line.Label));
   }
 }
 
@@ -227,7 +230,8 @@ DlgMagnification::DlgMagnification(QWidget* parent) : QDialog(parent) {
   resize(408, 144);
 }
 
-std::optional<TMagnificationFactors> DlgMagnification::Edit(QWidget* parent, const TMagnificationFactors& start) {
+std::optional<TMagnificationFactors> DlgMagnification::Edit(QWidget* parent,
+                                                            const TMagnificationFactors& start) {
   DlgMagnification dialog(parent);
   dialog.ex_->setText(QString::fromStdString(MagnificationText(start.Mx)));
   dialog.ey_->setText(QString::fromStdString(MagnificationText(start.My)));
@@ -317,8 +321,10 @@ View3DWindow::View3DWindow(QWidget* parent) : QWidget(parent) {
   };
   add("RotateView1", "Rotate View", [&m] { m.SetMouseControl(TMouseControl::mcRotate); });
   add("ZoomViewbymouse1", "Zoom View (by mouse)", [&m] { m.SetMouseControl(TMouseControl::mcZoom); });
-  add("ZoomIn1", "Zoom In ", [&m] { m.ZoomIn1Click(); }, "Ctrl+N");
-  add("ZoomOut1", "Zoom Out", [&m] { m.ZoomOut1Click(); }, "Ctrl+O");
+  add(
+      "ZoomIn1", "Zoom In ", [&m] { m.ZoomIn1Click(); }, "Ctrl+N");
+  add(
+      "ZoomOut1", "Zoom Out", [&m] { m.ZoomOut1Click(); }, "Ctrl+O");
   add("MoveView1", "Move View", [&m] { m.SetMouseControl(TMouseControl::mcMove); });
   QAction* autoRotate = add(
       "AutoRotate1", "Auto Rotate",
@@ -345,10 +351,12 @@ View3DWindow::View3DWindow(QWidget* parent) : QWidget(parent) {
     data->setData("image/svg+xml", svg);
     QApplication::clipboard()->setMimeData(data);
   });
-  add("CopyViewAsBitmap1", "Copy View As Bitmap", [this] { QApplication::clipboard()->setImage(view_->Picture()); },
-      "Ctrl+C");
+  add(
+      "CopyViewAsBitmap1", "Copy View As Bitmap",
+      [this] { QApplication::clipboard()->setImage(view_->Picture()); }, "Ctrl+C");
   add("AutoView1", "Auto View", [&m] { m.AutoView1Click(); });
-  add("SetMagnificationFactors1", "Set Magnification  Factor(s)", [this] { SetMagnificationFactors1Click(); });
+  add("SetMagnificationFactors1", "Set Magnification  Factor(s)",
+      [this] { SetMagnificationFactors1Click(); });
   add("BackgroundColor1", "Background Color", [this] {
     const QColor chosen = QColorDialog::getColor(view_->palette().color(QPalette::Window), this);
     if (!chosen.isValid()) return;
@@ -415,7 +423,8 @@ void View3DWindow::SaveViewToFile() {
 }
 
 void View3DWindow::Print1Click() {
-  PrintPicture(this, [this] { Print1Click(); }, view_->Picture());
+  PrintPicture(
+      this, [this] { Print1Click(); }, view_->Picture());
 }
 
 void InstallStructureViewWindow(WindowFrame& frame) {

@@ -121,7 +121,8 @@ int main(int argc, char** argv) {
       static_cast<QDialog*>(about)->accept();
     }
   });
-  if (!main->Entry("About2") || !main->Entry("About2")->isEnabled()) return Fail(kProgram, "About is disabled");
+  if (!main->Entry("About2") || !main->Entry("About2")->isEnabled())
+    return Fail(kProgram, "About is disabled");
   main->Entry("About2")->trigger();
   if (!aboutShown) return Fail(kProgram, "the About box did not open");
 
