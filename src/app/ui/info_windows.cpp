@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -321,6 +322,7 @@ DescriptionWindow::DescriptionWindow(QWidget* parent) : QWidget(parent) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setMenuBar(bar);
   layout->addWidget(edit_);
+  setFocusProxy(edit_);
   connect(edit_, &QTextEdit::textChanged, this, [this] {
     if (!pulling_) FormDescription.SetText(edit_->document()->toHtml().toStdString());
   });
@@ -496,6 +498,22 @@ void ShowStartupWindows(bool splash, bool startupInfo) {
 }
 
 // ---------------------------------------------------------------- installation
+namespace {
+// A window of its own opens over the middle of the main window the first time, not over the
+// menu bar at the screen's corner.
+void ShowCentredOnce(QWidget* window, QWidget* main) {
+  if (!window->property("placed").toBool() && main) {
+    window->adjustSize();
+    const QRect frame = main->frameGeometry();
+    window->move(frame.center() - QPoint(window->width() / 2, window->height() / 2));
+    window->setProperty("placed", true);
+  }
+  window->show();
+  window->raise();
+  window->activateWindow();
+}
+} // namespace
+
 void InstallInfoWindows(WindowFrame& frame) {
   frame.InstallWindow("TFmCalculator", [&frame] {
     auto* calculator = new CalculatorWindow(frame.Main());
@@ -510,19 +528,20 @@ void InstallInfoWindows(WindowFrame& frame) {
       }
       FmEditShape.NotifyChanged();
     };
-    frame.InstallWindowCommand("ShowCalculator1", calculator,
-                               [calculator] { calculator->setVisible(!calculator->isVisible()); });
+    frame.InstallWindowCommand("ShowCalculator1", calculator, [calculator, main] {
+      if (calculator->isVisible())
+        calculator->hide();
+      else
+        ShowCentredOnce(calculator, main);
+    });
     return calculator;
   });
   frame.InstallWindow("TDialogDownload", [&frame] { return new DialogDownloadWindow(frame.Main()); });
   frame.InstallWindow("TFmSysInfo", [&frame] {
     auto* info = new SysInfoWindow(frame.Main());
     info->installEventFilter(new HideOnClose(info));
-    frame.InstallWindowCommand("SystemInfo1", info, [info] {
-      info->show();
-      info->raise();
-      info->activateWindow();
-    });
+    frame.InstallWindowCommand("SystemInfo1", info,
+                               [info, main = frame.Main()] { ShowCentredOnce(info, main); });
     return info;
   });
   frame.InstallWindow("TFormDescription", [&frame] {
@@ -531,10 +550,11 @@ void InstallInfoWindows(WindowFrame& frame) {
     sub->installEventFilter(new HideOnClose(sub));
     sub->resize(480, 320);
     sub->show(); // visible from its creation
-    frame.InstallWindowCommand("Projectdescription1", description, [sub] {
+    MainWindow* main = frame.Main();
+    frame.InstallWindowCommand("Projectdescription1", description, [sub, main] {
       sub->showNormal();
       sub->show();
-      sub->raise();
+      main->MdiArea()->setActiveSubWindow(sub);
       sub->widget()->setFocus();
     });
     return description;
