@@ -1,6 +1,7 @@
 #include "app/core_wiring.h"
 
 #include "app/automation_project.h"
+#include "app/description_window.h"
 #include "app/substrate_wiring.h"
 
 #include <algorithm>
@@ -271,6 +272,7 @@ void InstallCoreWiring() {
   InstallSubstrateWindowHooks();
   InstallChartsWiring();
   InstallDesignWiring();
+  InstallDescriptionServices();
 }
 
 } // namespace quelmar

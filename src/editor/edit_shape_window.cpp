@@ -212,6 +212,8 @@ const char* const kMenuItems[] = {"Edit1",
                                   "ToolBar2",
                                   "N25DMode1",
                                   "Mesh1",
+                                  "ClearBMPImage1",
+                                  "ClearBMPImage2",
                                   "DisableMeshWarnings1",
                                   "Zoom2001",
                                   "ZoomEditor4001",
@@ -297,7 +299,7 @@ void TFmEditShape::FormCreate() {
                           "TBWvGCal", "ToolBDeEmb", "ToolBAnim", "Undo1", "Redo1", "Reopen1",
                           "ClosePolygonESC1", "ClosePolygonESC2", "DeleteLastPointDEL1", "DeleteLastPoint1"})
     controls_[off].Enabled = false;
-  for (const char* hidden : {"LowScroll", "RightScroll"})
+  for (const char* hidden : {"LowScroll", "RightScroll", "ClearBMPImage1", "ClearBMPImage2"})
     controls_[hidden].Visible = false;
   controls_["ToolBar2"].Checked = true;
 
@@ -854,7 +856,10 @@ void TFmEditShape::DrawShapes(bool T3DToo) {
   }
   for (std::size_t side = 0; side < 4; ++side)
     if (!sideMet_[side]) DeEmbDistance[side] = 0;
-  if (T3DToo) AddWallPrisms();
+  if (T3DToo) {
+    AddWallPrisms();
+    if (PrismsChanged) PrismsChanged();
+  }
   ++DrawCount;
   NotifyChanged();
 }
@@ -979,6 +984,7 @@ void TFmEditShape::ToolBSizeClick() {
 
 void TFmEditShape::LayoutLoaded() {
   senseSaved_.reset(); // the loaded stack is not the one the sense layer was added to
+  DropReferenceBitmap();
   SetLayerTabCount(std::max(NSubs - 3, 1));
   ResetListeOggetti();
   PushListeOggetti();

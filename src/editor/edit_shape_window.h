@@ -112,7 +112,21 @@ public:
   // What DrawShapes computed for the canvas and the structure view.
   std::vector<TCanvasLine> ShapeLines;
   std::vector<T3DShape> Prisms;
-  bool ShowWRWalls = false; // the structure view's "Show WR Walls"
+  bool ShowWRWalls = false;            // the structure view's "Show WR Walls"
+  std::function<void()> PrismsChanged; // the structure view refills itself from Prisms
+
+  // The imported BMP reference picture, painted stretched over the canvas under the shapes; the
+  // picture itself is the window's (FreeReferenceBitmap drops it). New, Open and "Clear BMP
+  // Image" free it.
+  bool ReferenceBitmapLoaded = false;
+  std::function<void()> FreeReferenceBitmap;
+  void ReferenceBitmapImported(); // the two "Clear BMP Image" items appear
+  void DropReferenceBitmap();
+  void ClearBMPImage1Click(); // and redraws
+  // Around an import: real-time meshing is offered to be switched off first, and a layout of
+  // more than 50 shapes afterwards gets a warning in the message log.
+  void OfferRealTimeMeshOff();
+  void WarnIfComplexImport();
   int DrawCount = 0;
 
   // Dialogs and choices the window shows; without them: Cancel.

@@ -69,6 +69,8 @@ bool TFmEditShape::New1Click() {
   // previous project's run.
   ResultsAvailable = false;
   if (ProjectServices.ResetProjectWindows) ProjectServices.ResetProjectWindows();
+  if (ProjectServices.ClearDescription) ProjectServices.ClearDescription();
+  FmEditShape.DropReferenceBitmap();
 
   ResetListeOggetti();
   FileVersion = 15;

@@ -68,6 +68,7 @@ void ResetForNewProject(const std::string& fileName) {
   RefPlaneCheckPending = true;
   CbAutoresizeChecked = false;
   if (ProjectServices.ResetProjectWindows) ProjectServices.ResetProjectWindows();
+  if (ProjectServices.ClearDescription) ProjectServices.ClearDescription();
   ProjectFileName = fileName;
   DataForm.EOutFileName = "Y" + ChangeFileExt(ExtractFileName(fileName), "");
   ClearVariableModels();

@@ -285,14 +285,23 @@ bool ToolBSaveClick() {
 }
 
 bool Save2Click() {
-  if (ProjectFileName.empty() || ExtractFileName(ProjectFileName) == kUntitledProject)
-    return ToolBSaveClick();
+  std::string name = ProjectFileName;
+  // A named project is saved under its name at once; only an untitled one asks for a name.
+  if (ProjectFileName.empty() || ExtractFileName(ProjectFileName) == kUntitledProject) {
+    if (!ProjectServices.ChooseSaveName) return false;
+    const std::optional<std::string> chosen = ProjectServices.ChooseSaveName(ProjectFileName);
+    if (!chosen || chosen->empty()) return false;
+    if (FileExists(*chosen) && *chosen != ProjectFileName &&
+        MessageDlg("File " + *chosen + " does exist: overwrite? ", mtWarning, mbOKCancel, mrCancel) != mrOk)
+      return false;
+    name = *chosen;
+  }
   if (FileVersion != kCurrentFileVersion && ProjectResultsExist() &&
       MessageDlg(
-          "The active file belong to a previous version of ORLIX; available results may be lost. Continue? ",
+          "The active file belong to a previous version of Orlix; available results may be lost. Continue? ",
           mtWarning, mbOKCancel, mrCancel) != mrOk)
     return false;
-  return SaveFile(ProjectFileName);
+  return SaveFile(name);
 }
 
 } // namespace quelmar

@@ -54,6 +54,8 @@ struct TProjectServices {
   // Sets FileErrorText on failure.
   std::function<void(const std::string& mpName)> LoadAsymptoticInfo;
   std::function<void(const std::string& desName)> LoadDescription;
+  // New and Open: the previous project's description goes, so it is never saved under the next.
+  std::function<void()> ClearDescription;
   std::function<void(const std::string& gosName)> LoadGraphicSettings;
   // Scripts of the project marked to run automatically, and running one of them.
   std::function<std::vector<std::string>()> AutoRunScripts;

@@ -195,6 +195,45 @@ TEST_F(SaveOpen, SaveAsQuestions) {
                                                        "ORLIX; available results may be lost. Continue? "});
 }
 
+TEST_F(SaveOpen, SaveAsksForANameOnlyWhenUntitledAndWarnsOfAnOlderFormatWithResults) {
+  Write(Path("taken.kvx"), "old");
+  int chosen = 0;
+  ProjectServices.ChooseSaveName = [&](const std::string&) {
+    ++chosen;
+    return std::optional<std::string>(Path("taken.kvx"));
+  };
+  const std::string overwrite = "File " + Path("taken.kvx") + " does exist: overwrite? ";
+  const std::string older =
+      "The active file belong to a previous version of Orlix; available results may be lost. "
+      "Continue? ";
+  ProjectFileName = Path("Untitled.KVX");
+  FileVersion = 12;
+  ResultFrequencyCount = 0;
+  dialogs_.QueueAnswer(mrCancel);
+  EXPECT_FALSE(Save2Click());
+  EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>{overwrite});
+  EXPECT_EQ(Read(Path("taken.kvx")), "old");
+  // An older format without results: no second question.
+  dialogs_.Clear();
+  dialogs_.QueueAnswer(mrOk);
+  ASSERT_TRUE(Save2Click());
+  EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>{overwrite});
+  EXPECT_EQ(chosen, 2);
+  // Named now: no dialog, no overwrite question; with results of an older format, Save's own
+  // question.
+  dialogs_.Clear();
+  ProjectFileName = Path("taken.kvx");
+  FileVersion = 12;
+  ResultsAvailable = true;
+  ResultFrequencyCount = 3;
+  dialogs_.QueueAnswer(mrCancel);
+  EXPECT_FALSE(Save2Click());
+  EXPECT_EQ(chosen, 2);
+  EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>{older});
+  ResultsAvailable = false;
+  ResultFrequencyCount = 0;
+}
+
 TEST_F(SaveOpen, ResultsAndStandardsMoveToTheSavedName) {
   ResultsAvailable = true;
   DeembedOn = true;

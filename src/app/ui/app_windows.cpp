@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/ui/events_window.h"
+#include "app/ui/info_windows.h"
 #include "app/ui/preferences_window.h"
 #include "app/ui/progress_window.h"
 #include "frame/ui/main_window.h"
@@ -76,6 +77,7 @@ void InstallAppWindows(WindowFrame& frame) {
     return events;
   });
   frame.InstallWindow("TProgressForm", [&frame] { return new ProgressWindow(frame.Main()); });
+  InstallInfoWindows(frame);
 }
 
 } // namespace quelmar

@@ -8,6 +8,7 @@
 #include "app/single_instance.h"
 #include "app/ui/app_windows.h"
 #include "app/ui/help_service.h"
+#include "app/ui/info_windows.h"
 #include "app/ui/qt_platform.h"
 #include "editor/edit_shape_window.h"
 #include "frame/main_window_model.h"
@@ -77,7 +78,7 @@ int RunDesktop(QApplication& application, const StartupPlan& plan,
   // Nobody answers questions for an automation host.
   SetUnattended(plan.EmbeddedMode);
   InstallQtPlatform();
-  // The splash and the start-up information window are not built yet: those steps are absent.
+  ShowStartupWindows(plan.ShowSplash, plan.ShowStartupInfo);
   // The name only: as the display name it would follow every window's caption.
   QApplication::setApplicationName(ApplicationTitle);
   // Windows hidden in embedded mode must not end the program when a box closes: the loop

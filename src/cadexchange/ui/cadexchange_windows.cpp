@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QImageReader>
 #include <QPainter>
+#include <stdexcept>
 
 #include "cadexchange/cad_translation.h"
 #include "cadexchange/exchange_dialogs.h"
@@ -20,13 +22,25 @@ namespace quelmar {
 namespace {
 
 const char* const kFilters = "DXF files (*.dxf *.DXF);;GDSII files (*.gds *.GDS)";
+const char* const kImportFilters =
+    "Autocad file (*.dxf *.DXF);;Calma GDSII stream format (*.gds *.GDS);;Windows BMP (*.bmp *.BMP)";
 
-bool IsGds(const std::string& fileName) {
+std::string UpperExt(const std::string& fileName) {
   std::string ext = ExtractFileExt(fileName);
   for (char& c : ext)
     c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return ext == ".GDS";
+  return ext;
 }
+
+bool IsGds(const std::string& fileName) {
+  return UpperExt(fileName) == ".GDS";
+}
+
+// The hourglass for the length of an import.
+struct BusyCursor {
+  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+};
 
 void Redraw() {
   FmEditShape.DrawShapes(true);
@@ -35,12 +49,32 @@ void Redraw() {
 
 } // namespace
 
-void ImportCadFile(const std::string& fileName) {
-  if (IsGds(fileName))
-    ImportGDSFile(fileName, false);
-  else
-    ImportDXFFile(fileName);
+void ImportReferenceBitmap(const std::string& fileName) {
+  // The earlier picture goes first, also when the new one cannot be read.
+  FmEditShape.DropReferenceBitmap();
+  QImageReader reader(QString::fromStdString(fileName), "bmp");
+  QImage picture = reader.read();
+  if (picture.isNull()) throw std::runtime_error(reader.errorString().toStdString() + ": " + fileName);
+  SetReferenceBitmap(std::move(picture));
+  FmEditShape.ReferenceBitmapImported();
   Redraw();
+}
+
+void ImportCadFile(const std::string& fileName) {
+  if (UpperExt(fileName) == ".BMP") {
+    ImportReferenceBitmap(fileName);
+  } else {
+    FmEditShape.OfferRealTimeMeshOff();
+    {
+      BusyCursor busy;
+      if (IsGds(fileName))
+        ImportGDSFile(fileName, false);
+      else
+        ImportDXFFile(fileName);
+    }
+    Redraw();
+  }
+  FmEditShape.WarnIfComplexImport();
 }
 
 void ExportCadFile(const std::string& fileName) {
@@ -67,7 +101,7 @@ void InstallCadexchangeWindows(WindowFrame&) {
     PaintDxfImage(painter);
   });
   AddEditorFileCommand("Import1", "&Import...", [](QWidget* parent) {
-    const QString name = QFileDialog::getOpenFileName(parent, "Import", QString(), kFilters);
+    const QString name = QFileDialog::getOpenFileName(parent, "Import", QString(), kImportFilters);
     if (!name.isEmpty()) ImportCadFile(name.toStdString());
   });
   AddEditorFileCommand("Export1", "&Export...", [](QWidget* parent) {
@@ -78,6 +112,11 @@ void InstallCadexchangeWindows(WindowFrame&) {
   AddEditorFileCommand("ClearDXFImage1", "Clear DXF Image", [](QWidget*) {
     ClearDXFImage();
     Redraw();
+  });
+  FmEditShape.FreeReferenceBitmap = [] { SetReferenceBitmap(QImage()); };
+  AddEditorFileCommand("ClearBMPImage1", "Clear BMP Image", [](QWidget*) {
+    FmEditShape.ClearBMPImage1Click();
+    FmEditShape.NotifyChanged();
   });
 }
 

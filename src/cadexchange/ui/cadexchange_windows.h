@@ -1,6 +1,6 @@
 // The CAD exchange on the desktop: the import and export dialogs, the editor's File-menu
-// commands "Import...", "Export..." and "Clear DXF Image", and the imported DXF drawing painted
-// under the layout's shapes.
+// commands "Import...", "Export...", "Clear DXF Image" and "Clear BMP Image", and the imported DXF
+// drawing and BMP reference picture painted under the layout's shapes.
 #pragma once
 
 #include <string>
@@ -12,6 +12,8 @@ class WindowFrame;
 void InstallCadexchangeWindows(WindowFrame& frame);
 
 // The editor's commands with the file already chosen (the menu entries ask for it first).
+// By extension: a DXF drawing, a GDSII stream, or a BMP reference picture (an unreadable one
+// throws with the image reader's message, the earlier picture already gone).
 void ImportCadFile(const std::string& fileName);
 void ExportCadFile(const std::string& fileName);
 

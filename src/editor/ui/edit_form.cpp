@@ -33,6 +33,7 @@
 #include "editor/ui/layout_painter.h"
 #include "editor/ui/port_dialog.h"
 #include "editor/ui/shape_tool_commands.h"
+#include "editor/ui/structure_view_window.h"
 #include "frame/main_window_model.h"
 #include "frame/ui/main_window.h"
 #include "frame/ui/slot_guard.h"
@@ -466,6 +467,47 @@ QAction* EditForm::AddAction(QMenu* menu, const std::string& name, const QString
   return action;
 }
 
+// The editor's tool buttons that run a frame command (the main window's entry of that name):
+// each follows the command's state, disabled while the command's window is not there. One row
+// per button; a window built later adds its row here.
+const std::vector<std::pair<std::string, std::string>>& FrameButtons() {
+  static const std::vector<std::pair<std::string, std::string>> table{
+      {"ToolBNew", "New1"},
+      {"ToolBOpen", "Open1"},
+      {"ToolBSave", "Save2"},
+      {"ToolBComputation", "Computation1"},
+      {"ToolBSUbstrate", "AnalysisData1"},
+      // View
+      {"ToolBDataBrowser", "DataBrowser1"},
+      {"ToolB3DView", "N3DView1"},
+      {"ToolBMessages", "Messages1"},
+      {"ToolBVariables", "VariablesParameters1"},
+      {"ToolBProject", "Projectdescription1"},
+      {"ToolBCalculator", "ShowCalculator1"},
+      {"ToolBPlot2D", "Graph1"},
+      {"ToolBCurrents", "N3DGraph1"},
+      {"ToolBAnim", "Animationwindow1"},
+      {"ToolBAddChart", "AddRectangularNetworkPlot1"},
+      // Action
+      {"TBWvGCal", "WaveguideCalibration1"},
+      {"ToolBDeEmb", "DeembeddingLineparameters1"},
+      // Tools
+      {"ToolbParametric", "ParametricAnalysis1"},
+      {"ToolBScript", "ScriptEditor1"},
+      {"ToolBSymmetry", "Postprocessorsymmetricstructures1"},
+      {"ToolBBatch", "BatchSimulation1"},
+      {"ToolBDifferentialPorts", "DifferentialPorts1"},
+      {"ToolBSpice", "SpiceModelExtractor1"},
+      {"ToolBCircuit", "CircuitSolver1"},
+      {"ToolBAddAcousticMaterial", "AddAcousticMaterialAnalysis1"},
+      {"ToolbOptimizer", "Optimizer1"},
+      {"ToolBShowTuner", "tuner1"},
+      {"ToolBZentrix", "Zentrix1"},
+      {"ToolbMacroModel", "MacroModelBuilder1"},
+      {"ToolMeasEditor", "MeasurementEditor1"}};
+  return table;
+}
+
 void EditForm::BuildToolBar() {
   for (const std::string& name : ToolBar1Buttons()) {
     const std::string hint = ToolButtonHint(name);
@@ -479,38 +521,20 @@ void EditForm::BuildToolBar() {
       Pull();
     });
   }
-  for (const char* toggle : {"ToolBzoom", "ToolBZoomArea", "ToolBMeasure", "ToolBGroupSelect",
-                             "ToolBConductor", "ToolBMoveShp", "ToolBAddPort", "ToolBAddViaPort",
-                             "ToolBAddInternalHPort", "ToolBAddInternalVPort", "ToolBAddSenseLayer"})
+  for (const char* toggle :
+       {"ToolBzoom", "ToolBZoomArea", "ToolBMeasure", "ToolBGroupSelect", "ToolBConductor", "ToolBMoveShp",
+        "ToolBAddPort", "ToolBAddViaPort", "ToolBAddInternalHPort", "ToolBAddInternalVPort",
+        "ToolBAddSenseLayer", "ToolBCalculator"})
     actions_[toggle]->setCheckable(true);
   TFmEditShape& e = FmEditShape;
-  const auto frame = [](const char* command) { return [command] { FmMainWindow.RunCommand(command); }; };
-  SetHandler("ToolBNew", frame("New1"));
+  for (const auto& [button, command] : FrameButtons())
+    SetHandler(button, [command = command] { FmMainWindow.RunCommand(command); });
   SetHandler("ToolBPrint", [this] { Print1Click(); });
   SetHandler("ToolBAddPort", [&e] { e.ToolBAddPortClick(); });
   SetHandler("ToolBAddViaPort", [&e] { e.ToolBAddViaPortClick(); });
   SetHandler("ToolBAddInternalHPort", [&e] { e.ToolBAddInternalHPortClick(); });
   SetHandler("ToolBAddInternalVPort", [&e] { e.ToolBAddInternalVPortClick(); });
   SetHandler("ToolBAddSenseLayer", [&e] { e.AddSenseLayerForAntennacalculation1Click(); });
-  SetHandler("ToolBOpen", frame("Open1"));
-  SetHandler("ToolBAddSmithChart", frame("AddSmith1"));
-  SetHandler("ToolBAddAntennaPolarPlot", frame("AddAntennaPolarPlot1"));
-  SetHandler("ToolBComputation", frame("Computation1"));
-  SetHandler("ToolBMessages", frame("Messages1"));
-  SetHandler("ToolBSUbstrate", frame("AnalysisData1"));
-  SetHandler("ToolBSave", frame("Save2"));
-  SetHandler("ToolMeasEditor", frame("MeasurementEditor1"));
-  SetHandler("ToolBVariables", frame("VariablesParameters1"));
-  SetHandler("ToolbOptimizer", frame("Optimizer1"));
-  SetHandler("ToolBZentrix", frame("Zentrix1"));
-  SetHandler("ToolBShowTuner", frame("tuner1"));
-  SetHandler("ToolbMacroModel", frame("MacroModelBuilder1"));
-  SetHandler("ToolbParametric", frame("ParametricAnalysis1"));
-  SetHandler("ToolBBatch", frame("BatchSimulation1"));
-  SetHandler("ToolBAddAcousticMaterial", frame("AddAcousticMaterialAnalysis1"));
-  SetHandler("ToolBCircuit", frame("CircuitSolver1"));
-  SetHandler("ToolBSpice", frame("SpiceModelExtractor1"));
-  SetHandler("ToolBScript", frame("ScriptEditor1"));
   SetHandler("ToolBSize", [&e] { e.ToolBSizeClick(); });
   SetHandler("ToolBzoom", [&e] { e.Zoom2001Click(); });
   SetHandler("ToolBZoomArea", [&e] { e.ZoomArea1Click(); });
@@ -526,15 +550,6 @@ void EditForm::BuildToolBar() {
   SetHandler("ToolBCut", [&e] { e.Cut1Click(); });
   SetHandler("ToolBPaste", [&e] { e.Paste1Click(); });
   SetHandler("ToolBRatio", [this] { ToolBRatioClick(); });
-  SetHandler("ToolBPlot2D", frame("Graph1"));
-  SetHandler("ToolBCurrents", frame("N3DGraph1"));
-  SetHandler("ToolBAnim", frame("Animationwindow1"));
-  SetHandler("ToolBAddChart", frame("AddRectangularNetworkPlot1"));
-  SetHandler("ToolBDataBrowser", frame("DataBrowser1"));
-  SetHandler("ToolBDifferentialPorts", frame("DifferentialPorts1"));
-  SetHandler("ToolBSymmetry", frame("Postprocessorsymmetricstructures1"));
-  SetHandler("TBWvGCal", frame("WaveguideCalibration1"));
-  SetHandler("ToolBDeEmb", frame("DeembeddingLineparameters1"));
   // The data browser's new windows: available once their kind of window is built.
   const std::pair<const char*, TDocumentKind> adders[] = {
       {"ToolBAddSmithChart", TDocumentKind::SmithPlot},
@@ -718,41 +733,13 @@ void EditForm::Pull() {
   const TFmEditShape& e = FmEditShape;
   PullTabs();
   // Buttons and entries that run a frame command follow that command's state.
-  static const std::map<std::string, std::string> frameCommands{
-      {"ToolBNew", "New1"},
-      {"New1", "New1"},
-      {"ToolBOpen", "Open1"},
-      {"Open1", "Open1"},
-      {"ToolBComputation", "Computation1"},
-      {"Computation1", "Computation1"},
-      {"ToolBMessages", "Messages1"},
-      {"ToolBSUbstrate", "AnalysisData1"},
-      {"ToolBSave", "Save2"},
-      {"Save2", "Save2"},
-      {"Save1", "Save1"},
-      {"Reopen1", "Reopen1"},
-      {"ToolBVariables", "VariablesParameters1"},
-      {"ToolbOptimizer", "Optimizer1"},
-      {"ToolBZentrix", "Zentrix1"},
-      {"ToolBShowTuner", "tuner1"},
-      {"ToolbMacroModel", "MacroModelBuilder1"},
-      {"ToolbParametric", "ParametricAnalysis1"},
-      {"ToolBBatch", "BatchSimulation1"},
-      {"ToolBAddAcousticMaterial", "AddAcousticMaterialAnalysis1"},
-      {"ToolBCircuit", "CircuitSolver1"},
-      {"ToolBSpice", "SpiceModelExtractor1"},
-      {"ToolBScript", "ScriptEditor1"},
-      {"ToolBPlot2D", "Graph1"},
-      {"ToolBCurrents", "N3DGraph1"},
-      {"ToolBAnim", "Animationwindow1"},
-      {"ToolBAddChart", "AddRectangularNetworkPlot1"},
-      {"ToolBDataBrowser", "DataBrowser1"},
-      {"ToolBDifferentialPorts", "DifferentialPorts1"},
-      {"ToolBSymmetry", "Postprocessorsymmetricstructures1"},
-      {"TBWvGCal", "WaveguideCalibration1"},
-      {"MultimodeWaveguideCalibration1", "MultimodeWaveguideCalibration1"},
-      {"ToolBDeEmb", "DeembeddingLineparameters1"},
-      {"DeembeddingLineparameters1", "DeembeddingLineparameters1"}};
+  static const std::map<std::string, std::string> frameCommands = [] {
+    std::map<std::string, std::string> map(FrameButtons().begin(), FrameButtons().end());
+    for (const char* entry : {"New1", "Open1", "Computation1", "Save2", "Save1", "Reopen1",
+                              "MultimodeWaveguideCalibration1", "DeembeddingLineparameters1"})
+      map[entry] = entry;
+    return map;
+  }();
   const auto commandAvailable = [this](const std::string& name) {
     if (const auto it = frameCommands.find(name); it != frameCommands.end())
       return FmMainWindow.CommandEnabled(it->second);
@@ -909,6 +896,7 @@ void InstallEditorWindows(WindowFrame& frame) {
     sub->show();
     return editor;
   });
+  InstallStructureViewWindow(frame);
 }
 
 } // namespace quelmar

@@ -12,6 +12,8 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QHBoxLayout;
@@ -121,6 +123,9 @@ private:
 // Registers the editor with the desktop frame: its creation among the long-lived windows, as
 // the standing child at the left of the main window.
 void InstallEditorWindows(WindowFrame& frame);
+
+// The tool buttons that run a frame command, as (button, command) rows.
+const std::vector<std::pair<std::string, std::string>>& FrameButtons();
 
 // A command other subsystems add to the editor's File menu (import, export); it runs with the
 // editor window as parent for its dialogs. Register before the editor is created.

@@ -275,6 +275,21 @@ void SetLayoutUnderlay(std::function<void(QPainter&, const TFmEditShape&)> paint
   Underlay() = std::move(paint);
 }
 
+namespace {
+QImage& ReferencePicture() {
+  static QImage picture;
+  return picture;
+}
+} // namespace
+
+void SetReferenceBitmap(QImage picture) {
+  ReferencePicture() = std::move(picture);
+}
+
+const QImage& ReferenceBitmap() {
+  return ReferencePicture();
+}
+
 void PaintLayout(QImage& picture, const TFmEditShape& e) {
   // Rectangles are written into the pixels; anything else is drawn by a painter on the same
   // buffer, in between, so the list order holds.
@@ -283,6 +298,11 @@ void PaintLayout(QImage& picture, const TFmEditShape& e) {
   picture.fill(ToQColor(e.BackgroundColor));
   const QRect area = picture.rect();
   QPainter painter(&picture);
+  if (e.ReferenceBitmapLoaded && !ReferencePicture().isNull()) {
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRect(e.Canvas.Left, e.Canvas.Top, e.Canvas.Width, e.Canvas.Height),
+                      ReferencePicture());
+  }
   if (Underlay()) {
     painter.save();
     Underlay()(painter, e);

@@ -31,5 +31,9 @@ void PaintPointerFigures(QPainter& painter, const TFmEditShape& editor);
 // A picture other subsystems draw under the shapes (an imported drawing), in panel pixels;
 // nothing by default.
 void SetLayoutUnderlay(std::function<void(QPainter&, const TFmEditShape&)> paint);
+// The BMP reference picture, painted stretched over the canvas below everything else while the
+// editor says one is loaded; a null image drops it.
+void SetReferenceBitmap(QImage picture);
+const QImage& ReferenceBitmap();
 
 } // namespace quelmar

@@ -53,6 +53,10 @@ constexpr FrameMenuEntry kFrameMenu[] = {
     {"&View", "Graph1", "&Graph"},
     {"&View", "N3DGraph1", "3&D Graph"},
     {"&View", "Animationwindow1", "&Animation window"},
+    {"&View", "N3DView1", "3D &View"},
+    {"&View", "SystemInfo1", "System Info"},
+    {"&View", "Projectdescription1", "Pro&ject description"},
+    {"&View", "ShowCalculator1", "Show Calculato&r"},
     {"&Settings", "Preferences1", "&Preferences"},
     {"&Settings", "AnalysisData1", "&Analysis and subs. Settings"},
     {"&Action", "Computation1", "Comp&utation"},
@@ -73,6 +77,8 @@ constexpr FrameMenuEntry kFrameMenu[] = {
     {"&Tools", "CircuitSolver1", "Show &Circuit Solver"},
     {"&Tools", "AddCircuitSolver1", "Add Circui&t Solver"},
     {"&Tools", "AddAcousticMaterialAnalysis1", "Add Acoustic Material/A&nalysis"},
+    {"&Help", "Sendfeedbackorreportaproblem1", "S&end feedback or report a problem"},
+    {"&Help", "LinktoBrenvikmainpage1", "Link to Brenvik main page"},
     {"&Help", "About2", "&About"},
 };
 
@@ -196,7 +202,8 @@ void MainWindow::CreateTray() {
   StopPausesimulation1 = pmicon->addAction("Stop/Pause simulation");
   pmicon->addSeparator();
   QAction* about = pmicon->addAction("About");
-  about->setEnabled(false); // the About box is not there yet
+  binding_->Trigger(about, [] { FmMainWindow.RunCommand("About2"); });
+  binding_->OnPull([about] { about->setEnabled(FmMainWindow.CommandEnabled("About2")); });
   pmicon->addSeparator();
   QAction* exit = pmicon->addAction("Exit");
   binding_->Trigger(show, [this] { ShowOrlix1Click(); });

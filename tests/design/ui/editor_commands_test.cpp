@@ -174,6 +174,22 @@ TEST(EditorCommands, EachButtonAndEntryReachesItsTarget) {
            auto* wizard = main.findChild<QWidget*>("FmSymmetryHandler");
            return wizard && wizard->isVisible();
          }},
+        {"ToolBProject", [&] { return button("ToolBProject"); }, [&] { shown("FormDescription")->hide(); },
+         [&] { return shown("FormDescription")->isVisible(); }},
+        {"ToolB3DView", [&] { return button("ToolB3DView"); }, [&] { shown("FmView3D")->showMinimized(); },
+         [&] { return !shown("FmView3D")->isMinimized() && shown("FmView3D")->isVisible(); }},
+        {"SystemInfo1", [&] { return entry("SystemInfo1"); }, [] {},
+         [&] { return frame.Window("TFmSysInfo")->isVisible(); }},
+        {"ToolBCalculator", [&] { return button("ToolBCalculator"); }, [] {},
+         [&] {
+           return frame.Window("TFmCalculator")->isVisible() && button("ToolBCalculator")->isChecked();
+         }},
+        // The second click hides it again; the button and the entry follow.
+        {"ShowCalculator1", [&] { return entry("ShowCalculator1"); }, [] {},
+         [&] {
+           return !frame.Window("TFmCalculator")->isVisible() && !button("ToolBCalculator")->isChecked() &&
+                  !entry("ShowCalculator1")->isChecked();
+         }},
     };
     for (const Row& row : rows) {
       QAction* control = row.control();
@@ -185,8 +201,8 @@ TEST(EditorCommands, EachButtonAndEntryReachesItsTarget) {
       EXPECT_TRUE(row.ran()) << row.name;
     }
     // Buttons whose windows are not built stay disabled with their hint.
-    for (const char* name : {"ToolBAddcontourPLot", "ToolBProject", "ToolBDeEmb", "ToolB3DView",
-                             "ToolBCalculator", "TBWvGCal", "ToolBTutThick", "ToolBtutActive"}) {
+    for (const char* name :
+         {"ToolBAddcontourPLot", "ToolBDeEmb", "TBWvGCal", "ToolBTutThick", "ToolBtutActive"}) {
       EXPECT_FALSE(button(name)->isEnabled()) << name;
       EXPECT_FALSE(button(name)->toolTip().isEmpty()) << name;
     }

@@ -1,0 +1,231 @@
+#include "app/description_window.h"
+
+#include <cctype>
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/message_log.h"
+#include "project/project_services.h"
+#include "solver_settings/solver_state.h"
+
+namespace quelmar {
+
+TFormDescription FormDescription;
+
+namespace {
+
+constexpr std::uint64_t kMaxDescriptionBytes = 64ull << 20;
+
+void AppendUtf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Windows-1252 0x80..0x9F; the rest of the upper half is Latin-1.
+std::uint32_t Cp1252(unsigned char b) {
+  static const std::uint16_t high[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                         0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
+                                         0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                         0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+  return b >= 0x80 && b < 0xA0 ? high[b - 0x80] : b;
+}
+
+bool IsDestination(const std::string& word) {
+  static const char* const skipped[] = {"fonttbl",
+                                        "colortbl",
+                                        "stylesheet",
+                                        "info",
+                                        "pict",
+                                        "header",
+                                        "footer",
+                                        "object",
+                                        "themedata",
+                                        "listtable",
+                                        "listoverridetable",
+                                        "generator",
+                                        "latentstyles",
+                                        "datastore"};
+  for (const char* s : skipped)
+    if (word == s) return true;
+  return false;
+}
+
+} // namespace
+
+std::string RtfToPlainText(const std::string& rtf) {
+  std::string out;
+  // Per group: whether its text is skipped, and how many characters follow a \uN (\ucN).
+  struct Group {
+    bool skip = false;
+    int uc = 1;
+  };
+  std::vector<Group> groups{Group{}};
+  int pendingSkip = 0; // replacement characters still to drop after a \uN
+  const std::size_t n = rtf.size();
+  std::size_t i = 0;
+  const auto emit = [&](std::uint32_t cp) {
+    if (pendingSkip > 0) {
+      --pendingSkip;
+      return;
+    }
+    if (!groups.back().skip) AppendUtf8(out, cp);
+  };
+  while (i < n) {
+    const char c = rtf[i];
+    if (c == '{') {
+      if (groups.size() > 10000) break; // hostile nesting
+      groups.push_back(groups.back());
+      ++i;
+    } else if (c == '}') {
+      groups.pop_back();
+      if (groups.empty()) break;
+      ++i;
+    } else if (c == '\\') {
+      ++i;
+      if (i >= n) break;
+      const char d = rtf[i];
+      if (std::isalpha(static_cast<unsigned char>(d))) {
+        std::string word;
+        while (i < n && std::isalpha(static_cast<unsigned char>(rtf[i])) && word.size() < 32)
+          word += rtf[i++];
+        bool hasNumber = false;
+        long number = 0;
+        bool negative = false;
+        if (i < n && rtf[i] == '-') {
+          negative = true;
+          ++i;
+        }
+        while (i < n && std::isdigit(static_cast<unsigned char>(rtf[i]))) {
+          hasNumber = true;
+          if (number < 1000000) number = number * 10 + (rtf[i] - '0');
+          ++i;
+        }
+        if (negative) number = -number;
+        if (i < n && rtf[i] == ' ') ++i; // the delimiter belongs to the control word
+        if (word == "par" || word == "line") {
+          emit('\n');
+        } else if (word == "tab") {
+          emit('\t');
+        } else if (word == "uc" && hasNumber) {
+          groups.back().uc = static_cast<int>(std::max(0L, number));
+        } else if (word == "u" && hasNumber) {
+          const long cp = number < 0 ? number + 65536 : number;
+          emit(cp > 0 && cp < 0x110000 ? static_cast<std::uint32_t>(cp) : 0xFFFD);
+          pendingSkip = groups.back().uc;
+        } else if (IsDestination(word)) {
+          groups.back().skip = true;
+        }
+      } else if (d == '\'') {
+        if (i + 2 < n + 0 && std::isxdigit(static_cast<unsigned char>(rtf[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(rtf[i + 2]))) {
+          emit(Cp1252(static_cast<unsigned char>(std::stoi(rtf.substr(i + 1, 2), nullptr, 16))));
+          i += 3;
+        } else {
+          ++i;
+        }
+      } else if (d == '*') {
+        groups.back().skip = true; // an optional destination this reader does not know
+        ++i;
+      } else if (d == '\\' || d == '{' || d == '}') {
+        emit(static_cast<unsigned char>(d));
+        ++i;
+      } else if (d == '~') {
+        emit(0xA0);
+        ++i;
+      } else if (d == '\n' || d == '\r') {
+        emit('\n');
+        ++i;
+      } else {
+        ++i; // \- \_ and other symbols carry no text worth keeping
+      }
+    } else if (c == '\r' || c == '\n') {
+      ++i; // line ends in RTF source are not text
+    } else {
+      emit(static_cast<unsigned char>(c) < 0x80 ? static_cast<unsigned char>(c)
+                                                : Cp1252(static_cast<unsigned char>(c)));
+      ++i;
+    }
+  }
+  // The rich-text editor ends every document with a paragraph mark.
+  while (!out.empty() && out.back() == '\n')
+    out.pop_back();
+  return out;
+}
+
+void TFormDescription::SetText(std::string html) {
+  RichEdit1 = std::move(html);
+  Format = TDescriptionFormat::Html;
+  loaded_.clear();
+}
+
+void TFormDescription::Clear() {
+  RichEdit1.clear();
+  Format = TDescriptionFormat::Plain;
+  loaded_.clear();
+  if (Changed) Changed();
+}
+
+void TFormDescription::Save1Click() {
+  SaveToFile(ChangeFileExt(ProjectFileName, ".des"));
+}
+
+void TFormDescription::SaveToFile(const std::string& desName) const {
+  if (const int code = SaveFileAtomically(desName, loaded_.empty() ? RichEdit1 : loaded_); code != 0)
+    throw std::runtime_error(IOErrorMessage(code) + ": " + desName);
+}
+
+void TFormDescription::LoadFromFile(const std::string& desName) {
+  std::string bytes;
+  if (const int code = ReadFileBytes(desName, bytes, kMaxDescriptionBytes); code != 0)
+    throw std::runtime_error(IOErrorMessage(code) + ": " + desName);
+  loaded_.clear();
+  if (bytes.compare(0, 5, "{\\rtf") == 0) {
+    RichEdit1 = RtfToPlainText(bytes);
+    loaded_ = std::move(bytes);
+    Format = TDescriptionFormat::Plain;
+  } else if (bytes.find("<html") != std::string::npos || bytes.find("<!DOCTYPE HTML") != std::string::npos) {
+    RichEdit1 = std::move(bytes);
+    Format = TDescriptionFormat::Html;
+  } else {
+    RichEdit1 = std::move(bytes);
+    Format = TDescriptionFormat::Plain;
+  }
+  if (Changed) Changed();
+}
+
+void InstallDescriptionServices() {
+  ProjectServices.LoadDescription = [](const std::string& desName) {
+    try {
+      FormDescription.LoadFromFile(desName);
+    } catch (const std::exception& e) {
+      LogAdd(std::string("Error: ") + e.what());
+    }
+  };
+  ProjectServices.SaveDescription = [](const std::string& desName) {
+    try {
+      FormDescription.SaveToFile(desName);
+      return true;
+    } catch (const std::exception& e) {
+      LogAdd(std::string("Error: ") + e.what());
+      return false;
+    }
+  };
+  ProjectServices.ClearDescription = [] { FormDescription.Clear(); };
+}
+
+} // namespace quelmar

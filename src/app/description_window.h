@@ -1,0 +1,46 @@
+// "Project Description": the project's free rich text, kept beside the project as "<name>.des".
+// The program writes the description as HTML, which the rich-text editor reads back exactly
+// (fonts, sizes, colours, styles). Description files written as RTF by earlier versions are still
+// read: their text comes in as plain text, paragraphs kept, formatting dropped; until the text is
+// edited, saving writes such a file back byte for byte, so opening and saving loses nothing.
+// Failures to read or write throw std::runtime_error with the platform's file error text.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace quelmar {
+
+enum class TDescriptionFormat { Plain, Html };
+
+struct TFormDescription {
+  // The text of RichEdit1 in `Format`.
+  std::string RichEdit1;
+  TDescriptionFormat Format = TDescriptionFormat::Plain;
+  // The user's edit: the window's document as HTML.
+  void SetText(std::string html);
+  void Clear();
+  bool Visible = true; // visible from its creation
+  std::function<void()> Changed;
+
+  // "&Save Description": to the project's file name with ".des".
+  void Save1Click();
+  void SaveToFile(const std::string& desName) const;
+  void LoadFromFile(const std::string& desName);
+
+private:
+  std::string loaded_; // the file as read, written back while the text is unedited
+};
+extern TFormDescription FormDescription;
+
+// The text of an RTF document: control words dropped, \par and \line as line breaks, \'hh as
+// the byte (Windows-1252 bytes come out as their UTF-8 characters), \uN as UTF-8 with its
+// replacement skipped, destination groups (fonts, colours, styles, pictures, "\*") skipped.
+// Never throws; unbalanced braces end the text.
+std::string RtfToPlainText(const std::string& rtf);
+
+// Makes the project reader and writer load, save and clear the description through
+// FormDescription; their failures go to the message log and leave the project's own save alone.
+void InstallDescriptionServices();
+
+} // namespace quelmar

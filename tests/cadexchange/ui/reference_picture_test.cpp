@@ -1,0 +1,127 @@
+// The editor's import of a BMP reference picture and the questions and warnings around imports.
+#include <QImage>
+#include <fstream>
+#include <gtest/gtest.h>
+
+#include "cadexchange/ui/cadexchange_windows.h"
+#include "editor/edit_shape_window.h"
+#include "editor/ui/layout_painter.h"
+#include "frame/ui/window_frame.h"
+#include "layout/state.h"
+#include "platform/dialogs.h"
+#include "platform/message_log.h"
+#include "temp_folder.h"
+
+namespace quelmar {
+namespace {
+
+const char* const kComplex =
+    "warning: the imported structure seems to be rather complex; editing the structure before starting "
+    "computation is recommended";
+
+class ReferencePictureTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    previous_ = SetDialogService(&dialogs_);
+    WindowFrame frame;
+    InstallCadexchangeWindows(frame); // the picture's hooks
+    FmEditShape.FormCreate();
+    FmEditShape.SetPanelSize(125, 110); // a 120 x 100 picture
+    GridX = GridZ = 1;                  // no grid dots
+    ListaOggetti.clear();
+    FmEvents.Memo1.Lines.Clear();
+  }
+  void TearDown() override {
+    FmEditShape.DropReferenceBitmap();
+    ListaOggetti.clear();
+    SetDialogService(previous_);
+  }
+  QImage Paint() {
+    QImage picture(120, 100, QImage::Format_RGB32);
+    PaintLayout(picture, FmEditShape);
+    return picture;
+  }
+  void AddShapes(int n) {
+    for (int i = 0; i < n; ++i) {
+      auto s = std::make_unique<TMyShape>();
+      s->Posx = s->Posy = 1e-5 * i;
+      s->Dimx = s->Dimz = 1e-5;
+      s->AssignItsRect();
+      s->DLayer = CurrentDLayer;
+      ListaOggetti.push_back(std::move(s));
+    }
+  }
+  HeadlessDialogs dialogs_;
+  DialogService* previous_ = nullptr;
+  TempFolder temp_;
+};
+
+TEST_F(ReferencePictureTest, ImportPaintsThePictureUnderTheShapesAndClearRemovesIt) {
+  QImage red(8, 8, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  ASSERT_TRUE(red.save(QString::fromStdString(temp_.Path("ref.BMP")), "BMP"));
+  const QImage empty = Paint();
+  ImportCadFile(temp_.Path("ref.BMP"));
+  EXPECT_TRUE(FmEditShape.ReferenceBitmapLoaded);
+  EXPECT_TRUE(FmEditShape.Control("ClearBMPImage1").Visible);
+  EXPECT_TRUE(FmEditShape.Control("ClearBMPImage2").Visible);
+  // Stretched over the whole canvas: red in the middle and near the corners.
+  const QImage shown = Paint();
+  for (const QPoint at : {QPoint(60, 50), QPoint(2, 2), QPoint(117, 97)})
+    EXPECT_EQ(QColor(shown.pixel(at)), QColor(Qt::red)) << at.x() << "," << at.y();
+
+  // A second picture replaces the first; an unreadable one leaves none.
+  QImage blue(4, 4, QImage::Format_RGB32);
+  blue.fill(Qt::blue);
+  ASSERT_TRUE(blue.save(QString::fromStdString(temp_.Path("second.bmp")), "BMP"));
+  ImportCadFile(temp_.Path("second.bmp"));
+  EXPECT_EQ(QColor(Paint().pixel(60, 50)), QColor(Qt::blue));
+  std::ofstream(temp_.Path("broken.bmp")) << "BM not a picture";
+  EXPECT_THROW(ImportCadFile(temp_.Path("broken.bmp")), std::exception);
+  EXPECT_FALSE(FmEditShape.ReferenceBitmapLoaded);
+  EXPECT_EQ(Paint(), empty);
+
+  ImportCadFile(temp_.Path("ref.BMP"));
+  FmEditShape.ClearBMPImage1Click();
+  EXPECT_FALSE(FmEditShape.ReferenceBitmapLoaded);
+  EXPECT_FALSE(FmEditShape.Control("ClearBMPImage1").Visible);
+  EXPECT_EQ(Paint(), empty);
+  // Open drops it as well.
+  ImportCadFile(temp_.Path("ref.BMP"));
+  FmEditShape.LayoutLoaded();
+  EXPECT_FALSE(FmEditShape.ReferenceBitmapLoaded);
+}
+
+TEST_F(ReferencePictureTest, ImportsWarnAboutRealTimeMeshingAndComplexLayouts) {
+  QImage picture(4, 4, QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  ASSERT_TRUE(picture.save(QString::fromStdString(temp_.Path("p.bmp")), "BMP"));
+  const auto warned = [] { return FmEvents.Memo1.Lines.IndexOf(kComplex) >= 0; };
+  // Exactly 50 shapes are no warning; 51 are, after a picture import too.
+  AddShapes(50);
+  ImportCadFile(temp_.Path("p.bmp"));
+  EXPECT_FALSE(warned());
+  AddShapes(1);
+  ImportCadFile(temp_.Path("p.bmp"));
+  EXPECT_TRUE(warned());
+
+  // Real-time meshing on: the question before a drawing's import; No keeps it on.
+  ListaOggetti.clear();
+  Mesh1Checked = true;
+  FmEditShape.Control("Mesh1").Checked = true;
+  dialogs_.QueueAnswer(mrNo);
+  FmEditShape.OfferRealTimeMeshOff();
+  EXPECT_TRUE(Mesh1Checked);
+  ASSERT_FALSE(dialogs_.Texts().empty());
+  EXPECT_EQ(dialogs_.Texts().back(),
+            "While importing files it is raccommanded to disable the automatic mesh algorithm; disable now?");
+  dialogs_.QueueAnswer(mrYes);
+  FmEditShape.OfferRealTimeMeshOff();
+  EXPECT_FALSE(Mesh1Checked);
+  const std::size_t asked = dialogs_.Texts().size();
+  FmEditShape.OfferRealTimeMeshOff(); // off: nothing asked
+  EXPECT_EQ(dialogs_.Texts().size(), asked);
+}
+
+} // namespace
+} // namespace quelmar
