@@ -21,7 +21,8 @@ int main(int argc, char* argv[]) {
     std::fputs(error.c_str(), stderr);
     return 2;
   }
-  const quelmar::StartupPlan plan = quelmar::PlanStartup(arguments, quelmar::DisplayAvailableFromEnvironment());
+  const quelmar::StartupPlan plan =
+      quelmar::PlanStartup(arguments, quelmar::DisplayAvailableFromEnvironment());
   if (plan.Road == quelmar::StartupRoad::Headless) {
     const int code = quelmar::RunHeadless(plan, error);
     std::fputs(error.c_str(), stderr);
