@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <stdexcept>
+#include <utility>
 
 #include "layout/state.h"
 #include "numerics/blas_threads.h"
@@ -95,11 +96,6 @@ struct TileScratch {
   std::vector<double> tile;
 };
 
-struct ProductBuffers {
-  std::vector<double> weighted;     // 2 v2 rows of ld: T2 times Re w, T2 times Im w
-  std::vector<TileScratch> scratch; // per fill thread
-};
-
 // Where a block's products go: an interleaved contiguous matrix of row stride ldc doubles at the
 // block's first entry C, or the upper rows of a tail matrix (packed or not) at row r, column k.
 struct BlockTarget {
@@ -128,6 +124,26 @@ struct Tile {
   int r0, rows, c0, cols;
   bool scratch;
 };
+
+// The blocks of a chunk waiting for their products, with their weighted operands, and their
+// tiles: the fill's threads take every waiting tile of the chunk in one batch, since the blocks'
+// targets are disjoint, and each batch costs the threads one meeting.
+struct PendingBlock {
+  BlockProduct p;
+  BlockTarget to;
+};
+
+struct ProductBuffers {
+  std::vector<std::vector<double>> weighted; // per waiting block: 2 v2 rows of ld, T2 Re w, T2 Im w
+  std::vector<PendingBlock> blocks;
+  std::vector<std::pair<std::size_t, Tile>> tiles; // block and tile
+  std::size_t weightedBytes = 0;
+  std::vector<TileScratch> scratch; // per fill thread
+};
+
+// Weighted operands held at once before the waiting tiles run (the operands of a chunk at N ~ 3000
+// take about 13 MiB; many sub-levels take more).
+constexpr std::size_t kWaitingOperandBytes = std::size_t{32} << 20;
 
 // The tiles of a block, row panel by row panel: a block of a family with itself from each panel's
 // diagonal tile on (in a symmetric fill the tile's lower half takes scrap, which the mirror
@@ -187,35 +203,49 @@ void AddTile(const BlockProduct& p, int ld, int K, const double* b, const BlockT
   }
 }
 
+// Runs every waiting tile on the fill's threads.
+void RunWaitingTiles(ProductBuffers& buf, int ld, int K, TTaskPool& pool) {
+  buf.scratch.resize(static_cast<std::size_t>(pool.Threads()));
+  pool.Run(buf.tiles.size(), [&](std::size_t i, int thread) {
+    const auto& [block, tile] = buf.tiles[i];
+    const PendingBlock& pb = buf.blocks[block];
+    AddTile(pb.p, ld, K, buf.weighted[block].data(), pb.to, tile,
+            buf.scratch[static_cast<std::size_t>(thread)]);
+  });
+  buf.blocks.clear();
+  buf.tiles.clear();
+  buf.weightedBytes = 0;
+}
+
 // C += T1 diag(w) T2^T over the chunk's K modes: with B' rows 2c = T2[c] Re w and 2c + 1 =
-// T2[c] Im w, the interleaved block is the real product T1 B'^T.
+// T2[c] Im w, the interleaved block is the real product T1 B'^T. The block's tiles wait for
+// RunWaitingTiles.
 void AddBlock(const BlockProduct& p, int ld, int K, const std::vector<Complesso>& w, const BlockTarget& to,
               ProductBuffers& buf, TTaskPool& pool) {
   if (p.v1 == 0 || p.v2 == 0 || K == 0) return;
   // Every term is an exact zero; a non-finite weight still goes through so that it shows.
   if (p.zeroFactor && AllFinite(w, K)) return;
   const std::size_t L = static_cast<std::size_t>(ld);
-  buf.weighted.resize(2 * static_cast<std::size_t>(p.v2) * L);
-  double* b = buf.weighted.data();
-  const std::size_t group = static_cast<std::size_t>(std::max(1, FastFillTileColumns));
-  const std::size_t columnGroups = (static_cast<std::size_t>(p.v2) + group - 1) / group;
-  pool.Run(columnGroups, [&](std::size_t g, int) {
-    const std::size_t c1 = std::min(static_cast<std::size_t>(p.v2), (g + 1) * group);
-    for (std::size_t c = g * group; c < c1; ++c) {
-      const double* t = p.T2 + c * L;
-      double* re = b + 2 * c * L;
-      double* im = re + L;
-      for (std::size_t m = 0; m < static_cast<std::size_t>(K); ++m) {
-        re[m] = t[m] * w[m].Re;
-        im[m] = t[m] * w[m].Im;
-      }
+  const std::size_t doubles = 2 * static_cast<std::size_t>(p.v2) * L;
+  if (!buf.blocks.empty() && buf.weightedBytes + doubles * sizeof(double) > kWaitingOperandBytes)
+    RunWaitingTiles(buf, ld, K, pool);
+  const std::size_t block = buf.blocks.size();
+  if (buf.weighted.size() <= block) buf.weighted.resize(block + 1);
+  buf.weighted[block].resize(doubles);
+  buf.weightedBytes += doubles * sizeof(double);
+  double* b = buf.weighted[block].data();
+  for (std::size_t c = 0; c < static_cast<std::size_t>(p.v2); ++c) {
+    const double* t = p.T2 + c * L;
+    double* re = b + 2 * c * L;
+    double* im = re + L;
+    for (std::size_t m = 0; m < static_cast<std::size_t>(K); ++m) {
+      re[m] = t[m] * w[m].Re;
+      im[m] = t[m] * w[m].Im;
     }
-  });
-  const std::vector<Tile> tiles = BlockTiles(p, to.rows != nullptr);
-  buf.scratch.resize(static_cast<std::size_t>(pool.Threads()));
-  pool.Run(tiles.size(), [&](std::size_t i, int thread) {
-    AddTile(p, ld, K, b, to, tiles[i], buf.scratch[static_cast<std::size_t>(thread)]);
-  });
+  }
+  buf.blocks.push_back({p, to});
+  for (const Tile& tile : BlockTiles(p, to.rows != nullptr))
+    buf.tiles.emplace_back(block, tile);
 }
 
 // The products of one chunk: operands, targets and the block loops of the reference order.
@@ -347,6 +377,11 @@ private:
     AddBlock(p, ld_, K_, w1_, to, buf_, *ctx_.pool);
   }
 
+public:
+  // The products of every block deposited so far.
+  void Finish() { RunWaitingTiles(buf_, ld_, K_, *ctx_.pool); }
+
+private:
   const FastFillContext& ctx_;
   const FastChunk& ch_;
   int K_, ld_;
@@ -371,6 +406,7 @@ void AccumulateFastChunk(const FastFillContext& ctx, const FastChunk& chunk) {
   blocks.YY();
   blocks.HorizontalVertical(YOf(ctx), ZOf(ctx), false);
   blocks.HorizontalDiagonal(ZOf(ctx), false);
+  blocks.Finish();
 }
 
 // ---- active bricks ----

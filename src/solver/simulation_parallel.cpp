@@ -230,10 +230,7 @@ TSweepPlan TSimulationRun::SweepWorkerPlan() {
   // the cells (re-evaluated into the shared cell lists every pass), an automation host that is
   // asked between modes whether its user terminated.
   if (fromFile_ || embedded_ || MaterialExpressionsUsed || (useTail_ && !AsymptoticAvailable)) return {0, 1};
-  if (SweepWorkerLimit > 0) return {std::min({SweepWorkerLimit, ThreadCeiling(), T_ - k_ + 1}), 1};
-  // Chosen once, when the passes left can first be moved, and logged.
-  if (plan_) return *plan_;
-  const int cores = FreeCoresNow();
+  if (!SweepWorkerLimit && plan_) return *plan_; // chosen once, when the passes can first be moved
   // Every worker past the first needs its own matrices (the first uses the run's own: Z, and the
   // standards' Z, three times over with their tails and solves held at most).
   double perWorker = MatrixBytes(main_.n);
@@ -241,6 +238,8 @@ TSweepPlan TSimulationRun::SweepWorkerPlan() {
   for (const TRunStandard& sd : std_)
     if (sd.present) perWorker += MatrixBytes(sd.s.n), run += MatrixBytes(sd.s.n) * 3;
   const int fit = WorkersFittingMemory(perWorker, run, MachineMemoryBytes());
+  if (SweepWorkerLimit > 0) return {std::min({SweepWorkerLimit, ThreadCeiling(), T_ - k_ + 1, fit}), 1};
+  const int cores = FreeCoresNow();
   plan_ = ChooseSweepPlan(cores, T_ - k_ + 1, fit, main_.n);
   LogAdd(SweepPlanText(*plan_, cores, main_.n));
   return *plan_;

@@ -25,9 +25,11 @@ TSweepPlan ChooseSweepPlan(int cores, int frequencies, int fitByMemory, int unkn
 }
 
 int WorkersFittingMemory(double perWorkerBytes, double runBytes, std::uint64_t memoryBytes) {
+  constexpr int kMany = 1000000;
   const double spare = kWorkerMemoryShare * static_cast<double>(memoryBytes) - runBytes;
-  if (spare <= 0 || perWorkerBytes <= 0) return 1;
-  return 1 + static_cast<int>(std::min(spare / perWorkerBytes, 1e6));
+  if (spare <= 0) return 1;
+  if (perWorkerBytes <= 0) return kMany;
+  return 1 + static_cast<int>(std::min(spare / perWorkerBytes, static_cast<double>(kMany)));
 }
 
 std::string SweepPlanText(const TSweepPlan& plan, int cores, int unknowns) {

@@ -38,6 +38,7 @@ TEST(SweepPlanTest, WorkersFitWithinHalfTheMemoryBesideTheRun) {
   EXPECT_EQ(WorkersFittingMemory(1.0 * GiB, 2.0 * GiB, 16 * GiB), 7); // 8 GiB share, 6 left
   EXPECT_EQ(WorkersFittingMemory(1.0 * GiB, 9.0 * GiB, 16 * GiB), 1); // the run alone passes it
   EXPECT_EQ(WorkersFittingMemory(3.0 * GiB, 0.0, 4 * GiB), 1);        // a limit of 4 GiB
+  EXPECT_GT(WorkersFittingMemory(0.0, 0.0, 4 * GiB), 1000);           // nothing to hold
 }
 
 } // namespace
