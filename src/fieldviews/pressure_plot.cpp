@@ -26,7 +26,8 @@ Complesso Minus(Complesso a, Complesso b) {
 void SplitAssignment(const std::string& line, std::string& name, double& value) {
   name.clear();
   value = 0;
-  if (line.find(":=") == std::string::npos) throw std::runtime_error("Missing \":=\" in assignment in" + line);
+  if (line.find(":=") == std::string::npos)
+    throw std::runtime_error("Missing \":=\" in assignment in" + line);
   const std::size_t colon = line.find(':');
   name = line.substr(0, colon);
   value = StrToFloat(line.substr(colon + 2));
@@ -80,14 +81,16 @@ TCurrentComponents TFmEMPressurePlot::Force(const TCurrentComponents& J, double 
   }
   const double Hx = ParserHx.GetValue(), Hy = ParserHy.GetValue(), Hz = ParserHz.GetValue(); // [A/m]
   const int d = Run->NSubs - level - 1;
-  const double mur = d >= 0 && d < static_cast<int>(Run->MuLayer.size()) ? Run->MuLayer[static_cast<std::size_t>(d)] : 1;
+  const double mur =
+      d >= 0 && d < static_cast<int>(Run->MuLayer.size()) ? Run->MuLayer[static_cast<std::size_t>(d)] : 1;
   const double k = Mu0 * mur; // B = mu0 mur H
   // F = J x B.
   return {Minus(Times(J.Jy, k * Hz), Times(J.Jz, k * Hy)), Minus(Times(J.Jz, k * Hx), Times(J.Jx, k * Hz)),
           Minus(Times(J.Jx, k * Hy), Times(J.Jy, k * Hx))};
 }
 
-double TFmEMPressurePlot::PartValue(const TCurrentComponents& J, double x, double y, double z, int level) const {
+double TFmEMPressurePlot::PartValue(const TCurrentComponents& J, double x, double y, double z,
+                                    int level) const {
   return DisplayedScalar(Force(J, x, y, z, level), CJcomp, RadioAnimate, Fase, 1);
 }
 
@@ -117,7 +120,8 @@ std::string TFmEMPressurePlot::ReadOut(int X, int Y, int W, int H) const {
 }
 
 std::vector<TLegendBand> TFmEMPressurePlot::DisplayMagnetostaticField(int W, int H, std::uint32_t background,
-                                                                      TContourCanvas& canvas, double lengthUnit) {
+                                                                      TContourCanvas& canvas,
+                                                                      double lengthUnit) {
   Caption = "Assigned Magnetic field";
   canvas.Clear(background);
   UpdateVarAndExpressions();
@@ -142,10 +146,14 @@ std::vector<TLegendBand> TFmEMPressurePlot::DisplayMagnetostaticField(int W, int
     }
     const double hx = ParserHx.GetValue(), hy = ParserHy.GetValue(), hz = ParserHz.GetValue();
     switch (CJcomp) {
-    case TFieldComponent::Jx: return hx;
-    case TFieldComponent::Jy: return hy;
-    case TFieldComponent::Jz: return hz;
-    case TFieldComponent::Total: break;
+    case TFieldComponent::Jx:
+      return hx;
+    case TFieldComponent::Jy:
+      return hy;
+    case TFieldComponent::Jz:
+      return hz;
+    case TFieldComponent::Total:
+      break;
     }
     return std::sqrt(hx * hx + hy * hy + hz * hz);
   };

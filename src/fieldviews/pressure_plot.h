@@ -37,8 +37,8 @@ public:
   void DrawForceMap(int W, int H, std::uint32_t background, TContourCanvas& canvas);
   // The assigned field over the chosen plane on a 100 x 100 grid; lengthUnit in metres per
   // displayed unit. Returns the legend's bands (value and colour).
-  std::vector<TLegendBand> DisplayMagnetostaticField(int W, int H, std::uint32_t background, TContourCanvas& canvas,
-                                                     double lengthUnit);
+  std::vector<TLegendBand> DisplayMagnetostaticField(int W, int H, std::uint32_t background,
+                                                     TContourCanvas& canvas, double lengthUnit);
   // The component entries for the force map or the assigned field.
   std::array<const char*, 4> ComponentItems() const;
 
