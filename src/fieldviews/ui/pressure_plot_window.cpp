@@ -129,8 +129,8 @@ void PressurePlotWindow::Paint(TFmContourPlot&, QImage& picture) {
   PullAssignment();
   const std::unique_ptr<TContourCanvas> canvas = MakeImageCanvas(picture);
   if (pressure_->CbDisplayMagnetostatic) {
-    assignedBands_ = pressure_->DisplayMagnetostaticField(picture.width(), picture.height(), Background(), *canvas,
-                                                          LengthUnit);
+    assignedBands_ = pressure_->DisplayMagnetostaticField(picture.width(), picture.height(), Background(),
+                                                          *canvas, LengthUnit);
   } else {
     pressure_->DrawForceMap(picture.width(), picture.height(), Background(), *canvas);
   }
