@@ -89,13 +89,13 @@ std::string TFmContourPlot::RangeText(double v) const {
   return FloatToStrF(v, FloatFormat::General, 8, 3);
 }
 
-void TFmContourPlot::PaintLevel(const TSolvedRun& run, int fi, int level, int slice, int W, int H, bool paint,
-                                TContourCanvas& canvas, const std::vector<Complesso>* c, double F,
+void TFmContourPlot::PaintLevel(const TSolvedRun& run, const TLevelField& field, int fi, int W, int H,
+                                bool paint, TContourCanvas& canvas, const std::vector<Complesso>* c, double F,
                                 std::ostream* exportTo) {
   ProcessMessages();
   const TSolvedRunData& d = *run;
   if (!(d.BoxDimX > 0) || !(d.BoxDimZ > 0)) return;
-  const TLevelField field(run, level, slice);
+  const int level = field.Level(), slice = field.Slice();
   const double k = FieldWavenumber(run, fi);
   const double y = run.SliceHeight(level, slice);
   LevelStarts(level, y);
@@ -156,13 +156,14 @@ void TFmContourPlot::FillPlot(int W, int H, std::uint32_t background, TContourCa
     passes.push_back({SelectedLevel(), SelectedSlice()});
   }
   for (const auto& [level, slice] : passes) {
+    const TLevelField field(run, level, slice);
     if (CBSetRange) {
       Pmax = EvaluateExpression(Eymax);
       Pmin = EvaluateExpression(EyMin);
     } else {
-      PaintLevel(run, fi, level, slice, W, H, false, canvas, c, F, nullptr);
+      PaintLevel(run, field, fi, W, H, false, canvas, c, F, nullptr);
     }
-    PaintLevel(run, fi, level, slice, W, H, true, canvas, c, F, exportTo);
+    PaintLevel(run, field, fi, W, H, true, canvas, c, F, exportTo);
   }
   loaded_ = std::move(loaded);
   if (!CBSetRange) {

@@ -81,7 +81,7 @@ protected:
   std::vector<Complesso> loaded_; // the loads' superposition of the last drawing
 
 private:
-  void PaintLevel(const TSolvedRun& run, int fi, int level, int slice, int W, int H, bool paint,
+  void PaintLevel(const TSolvedRun& run, const TLevelField& field, int fi, int W, int H, bool paint,
                   TContourCanvas& canvas, const std::vector<Complesso>* c, double F, std::ostream* exportTo);
 };
 
