@@ -1,11 +1,13 @@
 // Current density of one level on a 200 x 200 grid for a solution of 5,000 unknowns (a 50 x 50
 // mesh of x and z rooftops over a 10 mm square): the binned evaluation against a walk over every
-// basis function of the level per point. The target is well under 0.2 s per grid.
+// basis function of the level per point. The target is well under 0.2 s per grid. And the
+// contour plot's drawing of a meshed level.
 #include <cmath>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "fieldviews/contour_plot.h"
 #include "fieldviews/field_evaluation.h"
 
 namespace {
@@ -97,5 +99,38 @@ void BM_SmokeBinnedMagnitudeGrid(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SmokeBinnedMagnitudeGrid);
+
+} // namespace
+
+// The contour plot's drawing of a level meshed 64 x 64 over the box (parts of 1/128 of the box:
+// 2 x 2 per cell, a range pass and a painting pass) on a canvas that records nothing: the
+// evaluation side of a repaint, to stay well under a frame (16 ms).
+namespace {
+
+struct NullCanvas : quelmar::TContourCanvas {
+  void Clear(std::uint32_t) override {}
+  void FillRect(int, int, int, int, std::uint32_t) override {}
+};
+
+void BM_ContourRepaint(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  quelmar::TFmContourPlot plot;
+  TSolvedRunData d = *MeshedSquare(n);
+  d.BoxDimX = d.BoxDimZ = 10e-3;
+  d.NumConductorLevels = 1;
+  d.Frequencies = {40};
+  d.RawY = {{{0.02, 0}}};
+  d.PortJ = {{Coefficients(d.NumUnknowns)}};
+  d.Ports.resize(1);
+  plot.Run = TSolvedRun(std::move(d));
+  plot.InitializeListOfPorts(1);
+  plot.InsertFrequency(0, "40");
+  plot.PrepareRefresh(1);
+  NullCanvas canvas;
+  for (auto _ : state)
+    plot.FillPlot(512, 512, 0, canvas);
+}
+BENCHMARK(BM_ContourRepaint)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContourRepaint)->Name("BM_SmokeContourRepaint")->Arg(8);
 
 } // namespace

@@ -78,18 +78,27 @@ std::string LegendNumber(double v) {
 TCurrentComponents TFmContourPlot::Sample(const TLevelField& field, const std::vector<Complesso>* c, double x,
                                           double z, double k) const {
   if (c == nullptr) return {};
-  return field.At(x, z, *c, k, ExVoltage, CJcomp);
+  return field.At(x, z, *c, k, ExVoltage, ComponentsEvaluated());
 }
 
-void TFmContourPlot::PaintLevel(const TSolvedRun& run, int fi, int level, int slice, int W, int H, bool paint,
-                                TContourCanvas& canvas, const std::vector<Complesso>* c, double F,
+double TFmContourPlot::PartValue(const TCurrentComponents& J, double, double, double, int) const {
+  return DisplayedScalar(J, CJcomp, RadioAnimate, Fase, 1);
+}
+
+std::string TFmContourPlot::RangeText(double v) const {
+  return FloatToStrF(v, FloatFormat::General, 8, 3);
+}
+
+void TFmContourPlot::PaintLevel(const TSolvedRun& run, const TLevelField& field, int fi, int W, int H,
+                                bool paint, TContourCanvas& canvas, const std::vector<Complesso>* c, double F,
                                 std::ostream* exportTo) {
   ProcessMessages();
   const TSolvedRunData& d = *run;
   if (!(d.BoxDimX > 0) || !(d.BoxDimZ > 0)) return;
-  const TLevelField field(run, level, slice);
+  const int level = field.Level(), slice = field.Slice();
   const double k = FieldWavenumber(run, fi);
   const double y = run.SliceHeight(level, slice);
+  LevelStarts(level, y);
   for (const Footprint& f : LevelFootprints(run, level)) {
     const int nx = std::max(static_cast<int>(f.width / (d.BoxDimX / PartsPerBox)), 1);
     const int nz = std::max(static_cast<int>(f.depth / (d.BoxDimZ / PartsPerBox)), 1);
@@ -104,7 +113,7 @@ void TFmContourPlot::PaintLevel(const TSolvedRun& run, int fi, int level, int sl
                     << RealText23(J.Jy.Im) << ' ' << RealText23(J.Jz.Re) << ' ' << RealText23(J.Jz.Im)
                     << "\r\n";
         }
-        const double v = DisplayedScalar(J, CJcomp, RadioAnimate, Fase, F);
+        const double v = PartValue(J, x0 + dx / 2, y, z0 + dz / 2, level) * F;
         if (!paint) {
           Pmax = std::max(Pmax, v);
           Pmin = std::min(Pmin, v);
@@ -122,9 +131,8 @@ void TFmContourPlot::FillPlot(int W, int H, std::uint32_t background, TContourCa
   // The passes let messages through, and a handler may then give the window another run or
   // other choices: this drawing keeps the run, frequency, port and vector it started with.
   const TSolvedRun run = Run;
-  const int levelIndex = CCLayerIndex;
-  const double F = FieldFactor(run, levelIndex);
-  Unit = FieldUnit(run, levelIndex);
+  const double F = DisplayFactor(run);
+  Unit = DisplayUnit(run);
   canvas.Clear(background);
   Pmax = 1e-20;
   Pmin = 1e20;
@@ -148,21 +156,22 @@ void TFmContourPlot::FillPlot(int W, int H, std::uint32_t background, TContourCa
     passes.push_back({SelectedLevel(), SelectedSlice()});
   }
   for (const auto& [level, slice] : passes) {
+    const TLevelField field(run, level, slice);
     if (CBSetRange) {
       Pmax = EvaluateExpression(Eymax);
       Pmin = EvaluateExpression(EyMin);
     } else {
-      PaintLevel(run, fi, level, slice, W, H, false, canvas, c, F, nullptr);
+      PaintLevel(run, field, fi, W, H, false, canvas, c, F, nullptr);
     }
-    PaintLevel(run, fi, level, slice, W, H, true, canvas, c, F, exportTo);
+    PaintLevel(run, field, fi, W, H, true, canvas, c, F, exportTo);
   }
   loaded_ = std::move(loaded);
   if (!CBSetRange) {
-    Eymax = FloatToStrF(Pmax, FloatFormat::General, 8, 3);
-    EyMin = FloatToStrF(Pmin, FloatFormat::General, 8, 3);
+    Eymax = RangeText(Pmax);
+    EyMin = RangeText(Pmin);
   }
-  LabMax = FloatToStrF(Pmax, FloatFormat::General, 8, 3);
-  Labmin = FloatToStrF(Pmin, FloatFormat::General, 8, 3);
+  LabMax = RangeText(Pmax);
+  Labmin = RangeText(Pmin);
   Notify();
 }
 

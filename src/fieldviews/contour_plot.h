@@ -41,6 +41,7 @@ inline constexpr const char* ContourExportHeader2 =
 
 class TFmContourPlot : public TFieldWindowModel {
 public:
+  ~TFmContourPlot() override = default;
   double ExVoltage = 1; // [V] stimulus magnitude
   std::string EVoltage = "1";
   double Pmax = 1e-20, Pmin = 1e20; // range of the last drawing
@@ -58,16 +59,30 @@ public:
   // Stimulus voltage left: its value through the expression parser.
   void EVoltageExit();
   // The status text for the pixel (X, Y) of a W x H picture, empty when there is nothing to show.
-  std::string ReadOut(int X, int Y, int W, int H) const;
+  virtual std::string ReadOut(int X, int Y, int W, int H) const;
   // The two header lines and every painted part's line, CR LF, for the current choices.
   std::string ExportText(int W, int H);
 
-private:
+protected:
+  // What a part shows, from the components at its centre (x, y, z) on level L; the contour
+  // plot's displayed scalar. The components asked of the evaluation, the factor applied to the
+  // shown value, its unit, and the text of a range value.
+  virtual double PartValue(const TCurrentComponents& J, double x, double y, double z, int level) const;
+  virtual TFieldComponent ComponentsEvaluated() const { return CJcomp; }
+  virtual double DisplayFactor(const TSolvedRun& run) const { return FieldFactor(run, CCLayerIndex); }
+  virtual std::string DisplayUnit(const TSolvedRun& run) const { return FieldUnit(run, CCLayerIndex); }
+  virtual std::string RangeText(double v) const;
+  // Before a level's passes (the body-force plot sets the slice height in its parsers).
+  virtual void LevelStarts(int /*level*/, double /*y*/) {}
+
   TCurrentComponents Sample(const TLevelField& field, const std::vector<Complesso>* c, double x, double z,
                             double k) const;
-  void PaintLevel(const TSolvedRun& run, int fi, int level, int slice, int W, int H, bool paint,
-                  TContourCanvas& canvas, const std::vector<Complesso>* c, double F, std::ostream* exportTo);
+
   std::vector<Complesso> loaded_; // the loads' superposition of the last drawing
+
+private:
+  void PaintLevel(const TSolvedRun& run, const TLevelField& field, int fi, int W, int H, bool paint,
+                  TContourCanvas& canvas, const std::vector<Complesso>* c, double F, std::ostream* exportTo);
 };
 
 } // namespace quelmar

@@ -76,6 +76,7 @@ struct TSolvedRunData {
   int NSubs = 0;
   std::vector<double> HLayer, NfFactorLayer; // [m], fraction of the thickness
   std::vector<int> NfyLayer;                 // slices of the layer
+  std::vector<double> MuLayer;               // relative permeability (real part)
 };
 
 class TSolvedRun {

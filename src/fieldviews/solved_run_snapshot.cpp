@@ -84,6 +84,8 @@ TSolvedRun SnapshotSolvedRun() {
   d.HLayer.assign(HLayer.begin(), HLayer.end());
   d.NfFactorLayer.assign(NfFactorLayer.begin(), NfFactorLayer.end());
   d.NfyLayer.assign(NfyLayer.begin(), NfyLayer.end());
+  for (const Complesso& mu : MuLayer)
+    d.MuLayer.push_back(mu.Re);
   return TSolvedRun(std::move(d));
 }
 

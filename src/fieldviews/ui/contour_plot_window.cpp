@@ -53,6 +53,14 @@ private:
   QPainter painter_;
 };
 
+} // namespace
+
+std::unique_ptr<TContourCanvas> MakeImageCanvas(QImage& image) {
+  return std::make_unique<ImageCanvas>(image);
+}
+
+namespace {
+
 QComboBox* Combo(const char* name, QWidget* parent) {
   auto* c = new QComboBox(parent);
   c->setObjectName(name);
@@ -75,7 +83,11 @@ void SetItems(QComboBox* combo, const std::vector<std::string>& items, int index
 
 } // namespace
 
-ContourPlotWindow::ContourPlotWindow(QWidget* parent) : QWidget(parent) {
+ContourPlotWindow::ContourPlotWindow(QWidget* parent)
+    : ContourPlotWindow(std::make_shared<TFmContourPlot>(), parent) {}
+
+ContourPlotWindow::ContourPlotWindow(std::shared_ptr<TFmContourPlot> model, QWidget* parent)
+    : QWidget(parent), model_(std::move(model)) {
   setObjectName("FmContourPlot");
   setWindowTitle("Contour Plot");
   auto* layout = new QVBoxLayout(this);
@@ -288,13 +300,13 @@ std::uint32_t ContourPlotWindow::Background() const {
 
 void ContourPlotWindow::Redraw() {
   if (drawing_) return; // a selector used while a pass pumps messages waits for the next drawing
-  if (model_->SelectedFrequency() < 0 || model_->CNyLayerIndex < 0) return;
+  if (NeedsResults() && (model_->SelectedFrequency() < 0 || model_->CNyLayerIndex < 0)) return;
   Make3DPlot();
 }
 
 void ContourPlotWindow::Make3DPlot() {
   if (drawing_) return;
-  if (ResultFrequencyCount <= 0 || !model_->Run.HasResults()) {
+  if (NeedsResults() && (ResultFrequencyCount <= 0 || !model_->Run.HasResults())) {
     MessageDlg(NoResultWarning, mtWarning, {mbOK}, 0);
     return;
   }
@@ -305,8 +317,7 @@ void ContourPlotWindow::Make3DPlot() {
   drawing_ = true;
   QImage picture(pictureSize_, QImage::Format_RGB32);
   try {
-    ImageCanvas canvas(picture);
-    model->FillPlot(picture.width(), picture.height(), Background(), canvas);
+    Paint(*model, picture);
   } catch (...) {
     if (alive) drawing_ = false;
     throw;
@@ -324,6 +335,15 @@ void ContourPlotWindow::Make3DPlot() {
   image_->update();
 }
 
+void ContourPlotWindow::Paint(TFmContourPlot& model, QImage& picture) {
+  ImageCanvas canvas(picture);
+  model.FillPlot(picture.width(), picture.height(), Background(), canvas);
+}
+
+std::vector<TLegendBand> ContourPlotWindow::Bands() const {
+  return LegendBands(model_->Pmax, model_->Pmin);
+}
+
 QImage ContourPlotWindow::Legend() const {
   const QString unit = QString::fromStdString(model_->Unit);
   QFont font = this->font();
@@ -337,7 +357,7 @@ QImage ContourPlotWindow::Legend() const {
   QPainter p(&legend);
   p.setFont(font);
   const int h = height / LegendBandCount, w = width / 5;
-  const std::vector<TLegendBand> bands = LegendBands(model_->Pmax, model_->Pmin);
+  const std::vector<TLegendBand> bands = Bands();
   for (int i = 0; i < LegendBandCount; ++i) {
     p.fillRect(QRect(0, i * h, w, h), Colour(bands[static_cast<std::size_t>(i)].Color));
     if (i % 10 == 0) {
@@ -420,6 +440,7 @@ void ContourPlotWindow::contextMenuEvent(QContextMenuEvent* event) {
   values->setCheckable(true);
   values->setChecked(model_->CbShowValues);
   item("Print", ([this] { Print(); }));
+  AddMenuItems(menu);
   menu.exec(event->globalPos());
 }
 

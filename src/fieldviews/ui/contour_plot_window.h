@@ -20,10 +20,15 @@ class QStatusBar;
 
 namespace quelmar {
 
+// A canvas that paints on the image.
+std::unique_ptr<TContourCanvas> MakeImageCanvas(QImage& image);
+
 class ContourPlotWindow : public QWidget {
   Q_OBJECT
 public:
   explicit ContourPlotWindow(QWidget* parent = nullptr);
+  // A window over a model of a kind derived from the contour plot's.
+  ContourPlotWindow(std::shared_ptr<TFmContourPlot> model, QWidget* parent);
   ~ContourPlotWindow() override;
 
   TFmContourPlot& Model() { return *model_; }
@@ -38,14 +43,25 @@ protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
+protected:
+  // Paints the model's picture (the contour plot: its colour map).
+  virtual void Paint(TFmContourPlot& model, QImage& picture);
+  // The legend's bands of the last picture.
+  virtual std::vector<TLegendBand> Bands() const;
+  // More entries of the pop-up menu.
+  virtual void AddMenuItems(QMenu& /*menu*/) {}
+  // Whether the picture shows the run's results (else it is drawn without them).
+  virtual bool NeedsResults() const { return true; }
+  QWidget* Panel() const { return panel_; }
+  std::uint32_t Background() const;
+  void Pull();
+  void Redraw(); // selectors changed: draw again
+
 private:
   void BuildPanel();
-  void Pull();   // model -> widgets
-  void Redraw(); // selectors changed: draw again
   void SaveView(const QImage& picture, const char* title);
   void ExportCurrents();
   void Print();
-  std::uint32_t Background() const;
 
   // Shared with a drawing in progress, which outlives the window when a handler run during
   // the drawing's message processing closes it.

@@ -3,6 +3,7 @@
 #include "fieldviews/ui/contour_plot_window.h"
 #include "fieldviews/ui/current_plot_window.h"
 #include "fieldviews/ui/field_document.h"
+#include "fieldviews/ui/pressure_plot_window.h"
 #include "frame/ui/window_frame.h"
 
 namespace quelmar {
@@ -20,6 +21,7 @@ void InstallFieldviewsWindows(WindowFrame& frame) {
   // The data browser makes, numbers, lists, refreshes and frees the field windows.
   RegisterFieldWindow<ContourPlotWindow>(frame, TDocumentKind::ContourPlot);
   RegisterFieldWindow<CurrentPlotWindow>(frame, TDocumentKind::CurrentPlot);
+  RegisterFieldWindow<PressurePlotWindow>(frame, TDocumentKind::PressurePlot);
 }
 
 } // namespace quelmar

@@ -3,8 +3,9 @@
 // port 2 loaded (TFmContourPlot_stub.png): at the notch the open stub is a quarter wave long, its
 // current largest at its base and vanishing towards its open end. The canvas current graph of
 // the same (TCurrentPlot.png), and the pseudo-3D graph of a Gaussian bump with its value bands
-// (TGraph3D.png). Fails (non-zero status, reason on stderr) when the run gives no results, the
-// stub's current is not highest at its base, or a picture is trivial or cannot be saved.
+// (TGraph3D.png). The body-force plot of the stub's currents in a vertical static field
+// Hy = 1e5 A/m (TFmEMPressurePlot.png). Fails (non-zero status, reason on stderr) when the run gives no
+// results, the stub's current is not highest at its base, or a picture is trivial or cannot be saved.
 #include <QApplication>
 #include <QDir>
 #include <QPainter>
@@ -17,6 +18,7 @@
 #include "fieldviews/ui/contour_plot_window.h"
 #include "fieldviews/ui/current_plot_window.h"
 #include "fieldviews/ui/graph3d_widget.h"
+#include "fieldviews/ui/pressure_plot_window.h"
 #include "layout/shape.h"
 #include "layout/state.h"
 #include "platform/dialogs.h"
@@ -126,6 +128,26 @@ int main(int argc, char* argv[]) {
   const QImage current = graph.grab().toImage();
   if (screenshot::ColourCount(current) < 5) return Fail("the current graph is nearly one colour");
   if (!current.save(folder + "/TCurrentPlot.png")) return Fail("the current graph cannot be saved");
+
+  PressurePlotWindow force;
+  force.setWindowTitle("(Contour Plot) Body Force 1");
+  TFmEMPressurePlot& f = force.Model();
+  f.Run = m.Run;
+  f.InitializeListOfPorts(2);
+  f.CFrequencyItems = m.CFrequencyItems;
+  f.PrepareRefresh(2);
+  f.CFrequencyIndex = notch;
+  f.GTermination = TTermination::Loads;
+  f.AddVariables = {"Ho:=1e5"};
+  f.cbShowLegend = true;
+  force.resize(760, 560);
+  force.Make3DPlot();
+  force.show();
+  screenshot::Settle(20);
+  if (!(f.Pmax > 0)) return Fail("the body-force plot shows no force");
+  const QImage forceShot = force.grab().toImage();
+  if (screenshot::ColourCount(forceShot) < 10) return Fail("the body-force plot is nearly one colour");
+  if (!forceShot.save(folder + "/TFmEMPressurePlot.png")) return Fail("the body-force plot cannot be saved");
 
   // A Gaussian bump over 30 x 30 samples, coloured by ten bands from blue to red.
   TGraph3D bump;

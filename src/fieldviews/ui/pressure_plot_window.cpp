@@ -1,0 +1,176 @@
+#include "fieldviews/ui/pressure_plot_window.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <fstream>
+#include <sstream>
+
+#include "frame/ui/slot_guard.h"
+#include "layout/state.h"
+#include "platform/files.h"
+
+namespace quelmar {
+
+PressurePlotWindow::PressurePlotWindow(QWidget* parent)
+    : PressurePlotWindow(std::make_shared<TFmEMPressurePlot>(), parent) {}
+
+PressurePlotWindow::PressurePlotWindow(std::shared_ptr<TFmEMPressurePlot> model, QWidget* parent)
+    : ContourPlotWindow(model, parent), pressure_(std::move(model)) {
+  setObjectName("FmEMPressurePlot");
+  setWindowTitle("Mag Body Force");
+  // The assignment group floats over the picture, top right.
+  group_ = new QGroupBox("Assign Magneto-static Field", this);
+  group_->setObjectName("GroupMagnetoStatic");
+  group_->setAutoFillBackground(true);
+  auto* form = new QFormLayout(group_);
+  hx_ = new QLineEdit(group_);
+  hy_ = new QLineEdit(group_);
+  hz_ = new QLineEdit(group_);
+  hx_->setObjectName("EdHx");
+  hy_->setObjectName("EdHy");
+  hz_->setObjectName("EdHz");
+  constants_ = new QPlainTextEdit(group_);
+  constants_->setObjectName("AddVariables");
+  constants_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  constants_->setStyleSheet("color: red");
+  constants_->setMaximumHeight(60);
+  display_ = new QCheckBox("Display Assigned Field", group_);
+  display_->setObjectName("CbDisplayMagnetostatic");
+  form->addRow("Hx [A/m]", hx_);
+  form->addRow("Hy [A/m]", hy_);
+  form->addRow("Hz [A/m]", hz_);
+  form->addRow(new QLabel("Additional Parametric Definitions", group_));
+  form->addRow(constants_);
+  form->addRow(display_);
+  auto* planeBox = new QGroupBox("Display H over plane", group_);
+  auto* planeLayout = new QVBoxLayout(planeBox);
+  auto* planes = new QButtonGroup(planeBox);
+  const char* names[3] = {"XY Plane", "XZ Plane", "ZY Plane"};
+  for (int i = 0; i < 3; ++i) {
+    auto* b = new QRadioButton(names[i], planeBox);
+    b->setChecked(i == 0);
+    planes->addButton(b, i);
+    planeLayout->addWidget(b);
+  }
+  plane_ = new QLineEdit(planeBox);
+  plane_->setObjectName("EPosPlane");
+  planeLayout->addWidget(plane_);
+  form->addRow(planeBox);
+  group_->adjustSize();
+  group_->move(width() - group_->width() - 8, 8);
+  PullAssignment();
+
+  connect(constants_, &QPlainTextEdit::textChanged, this, [this] { PushAssignment(); });
+  for (QLineEdit* e : {hx_, hy_, hz_, plane_})
+    connect(e, &QLineEdit::editingFinished, this, Guarded([this] {
+              PushAssignment();
+              Redraw();
+            }));
+  connect(display_, &QCheckBox::clicked, this, Guarded([this](bool on) {
+            pressure_->CbDisplayMagnetostatic = on;
+            pressure_->CJcomp = TFieldComponent::Total;
+            if (auto* component = findChild<QComboBox*>("CJcomp")) {
+              const auto items = pressure_->ComponentItems();
+              for (int i = 0; i < 4; ++i)
+                component->setItemText(i, items[static_cast<std::size_t>(i)]);
+            }
+            Pull();
+            Redraw();
+          }));
+  connect(planes, &QButtonGroup::idClicked, this, Guarded([this](int id) {
+            pressure_->RadioPlane = static_cast<TPlane>(id);
+            if (pressure_->CbDisplayMagnetostatic) Redraw();
+          }));
+  if (auto* component = findChild<QComboBox*>("CJcomp")) {
+    const auto items = pressure_->ComponentItems();
+    for (int i = 0; i < 4; ++i)
+      component->setItemText(i, items[static_cast<std::size_t>(i)]);
+  }
+}
+
+void PressurePlotWindow::PullAssignment() {
+  hx_->setText(QString::fromStdString(pressure_->EdHx));
+  hy_->setText(QString::fromStdString(pressure_->EdHy));
+  hz_->setText(QString::fromStdString(pressure_->EdHz));
+  plane_->setText(QString::fromStdString(pressure_->EPosPlane));
+  QStringList lines;
+  for (const std::string& l : pressure_->AddVariables)
+    lines << QString::fromStdString(l);
+  constants_->setPlainText(lines.join('\n'));
+  display_->setChecked(pressure_->CbDisplayMagnetostatic);
+}
+
+void PressurePlotWindow::PushAssignment() {
+  pressure_->EdHx = hx_->text().toStdString();
+  pressure_->EdHy = hy_->text().toStdString();
+  pressure_->EdHz = hz_->text().toStdString();
+  pressure_->EPosPlane = plane_->text().toStdString();
+  pressure_->AddVariables.clear();
+  for (const QString& l : constants_->toPlainText().split('\n'))
+    if (!l.isEmpty()) pressure_->AddVariables.push_back(l.toStdString());
+}
+
+void PressurePlotWindow::resizeEvent(QResizeEvent* event) {
+  ContourPlotWindow::resizeEvent(event);
+  group_->move(width() - group_->width() - 8, 8);
+}
+
+void PressurePlotWindow::Paint(TFmContourPlot&, QImage& picture) {
+  PullAssignment();
+  const std::unique_ptr<TContourCanvas> canvas = MakeImageCanvas(picture);
+  if (pressure_->CbDisplayMagnetostatic) {
+    assignedBands_ = pressure_->DisplayMagnetostaticField(picture.width(), picture.height(), Background(),
+                                                          *canvas, LengthUnit);
+  } else {
+    pressure_->DrawForceMap(picture.width(), picture.height(), Background(), *canvas);
+  }
+  setWindowTitle(QString::fromStdString(pressure_->Caption));
+}
+
+std::vector<TLegendBand> PressurePlotWindow::Bands() const {
+  return pressure_->CbDisplayMagnetostatic ? assignedBands_ : LegendBands(pressure_->Pmax, pressure_->Pmin);
+}
+
+void PressurePlotWindow::AddMenuItems(QMenu& menu) {
+  const QString filter = "text file with Magneto-Static formulae (*.txt)";
+  QAction* load = menu.addAction("&Load formulae from file");
+  connect(load, &QAction::triggered, this, [this, filter] {
+    RunGuarded([&] {
+      const QString name = QFileDialog::getOpenFileName(this, "Open Assignement file", QString(), filter);
+      if (name.isEmpty()) return;
+      std::ifstream in(name.toStdString(), std::ios::binary);
+      if (!in) throw std::runtime_error("Unable to open " + name.toStdString());
+      std::ostringstream text;
+      text << in.rdbuf();
+      pressure_->LoadFormulaText(text.str());
+      PullAssignment();
+    });
+  });
+  QAction* save = menu.addAction("S&ave formulae to file");
+  connect(save, &QAction::triggered, this, [this, filter] {
+    RunGuarded([&] {
+      QString name = QFileDialog::getSaveFileName(this, "Save Assignment file", QString(), filter);
+      if (name.isEmpty()) return;
+      if (!name.contains('.')) name += ".txt";
+      PushAssignment();
+      const int code = SaveFileAtomically(name.toStdString(), pressure_->FormulaText());
+      if (code != 0) throw std::runtime_error(IOErrorMessage(code));
+    });
+  });
+  QAction* panel = menu.addAction("Show Magneto-static Field Assign Panel");
+  panel->setCheckable(true);
+  panel->setChecked(group_->isVisible());
+  connect(panel, &QAction::triggered, this, [this](bool on) { group_->setVisible(on); });
+}
+
+} // namespace quelmar

@@ -1,0 +1,41 @@
+// The body-force plot window: the contour plot's window over TFmEMPressurePlot, with the
+// floating "Assign Magneto-static Field" group (Hx, Hy, Hz, the constants), the switch to the
+// assigned field with its plane, and the formula files.
+#pragma once
+
+#include "fieldviews/pressure_plot.h"
+#include "fieldviews/ui/contour_plot_window.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace quelmar {
+
+class PressurePlotWindow : public ContourPlotWindow {
+  Q_OBJECT
+public:
+  explicit PressurePlotWindow(QWidget* parent = nullptr);
+  TFmEMPressurePlot& Model() { return *pressure_; }
+
+protected:
+  void Paint(TFmContourPlot& model, QImage& picture) override;
+  std::vector<TLegendBand> Bands() const override;
+  void AddMenuItems(QMenu& menu) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool NeedsResults() const override { return !pressure_->CbDisplayMagnetostatic; }
+
+private:
+  PressurePlotWindow(std::shared_ptr<TFmEMPressurePlot> model, QWidget* parent);
+  void PushAssignment(); // widgets -> model
+  void PullAssignment(); // model -> widgets
+  std::shared_ptr<TFmEMPressurePlot> pressure_;
+  std::vector<TLegendBand> assignedBands_;
+  QGroupBox* group_ = nullptr;
+  QLineEdit *hx_ = nullptr, *hy_ = nullptr, *hz_ = nullptr, *plane_ = nullptr;
+  QPlainTextEdit* constants_ = nullptr;
+  QCheckBox* display_ = nullptr;
+};
+
+} // namespace quelmar
