@@ -1,9 +1,12 @@
-// Surface current density (A/m^2) and sense-layer electric field (V/m) of a solved run at
-// points of one slice of one conductor level: the sum of the sinusoidal rooftop basis
-// functions weighted by a coefficient vector, the displayed scalar, the terminated-circuit
-// ("Loads") superposition, the time synthesis over all frequencies and the colour map. Points
-// are box coordinates (x, z) in metres; frequencies in GHz; wavenumbers in rad/m. Every cell
-// test is half-open (the lower bound belongs to the cell). Evaluation only reads the run.
+// Current density (A/m^2) and sense-layer electric field (V/m) of a solved run at points of
+// one slice of one conductor level: the sum of the sinusoidal rooftop basis functions weighted
+// by a coefficient vector. The basis functions are volume densities over the slice's thickness,
+// so a strip's current is the integral across it times that thickness (on a 10 nm conductor
+// layer the values are 1e8 times the current per metre of width). Also the displayed scalar,
+// the terminated-circuit ("Loads") superposition, the time synthesis over all frequencies and
+// the colour map. Points are box coordinates (x, z) in metres; frequencies in GHz; wavenumbers
+// in rad/m. Every cell test is half-open (the lower bound belongs to the cell). Evaluation only
+// reads the run.
 #pragma once
 
 #include <cstdint>

@@ -63,15 +63,34 @@ TEST_F(SolvedExample, ThroughLineCarriesThePortCurrentAlongTheStrip) {
   const TSolvedRun run = Compute("microstrip_through");
   ASSERT_EQ(run.PortCount(), 2);
   ASSERT_GT(run.FrequencyCount(), 0);
+  ASSERT_EQ(run.SliceCount(1), 1);
+  const TLevelField field(run, 1, 0);
+  // The field is a volume density over the slice's thickness (a conductor layer of 10 nm here):
+  // across the strip it integrates to a current per metre of thickness.
+  const double thickness = run.SliceHeight(1, 1) - run.SliceHeight(1, 0);
+  ASSERT_GT(thickness, 0);
+  const double farWall = run->BoxDimX * (1 - 1e-9); // the box's end is outside every cell
+
+  // Port 1 driven at 1 V with port 2 shorted: at each port plane only the half rooftops at the
+  // wall carry current, each at its peak, and the strip's current is that port's entry of Y
+  // (the far port counts its current against x when its orientation differs).
+  const double sigma = run->Ports[0].Orientation == run->Ports[1].Orientation ? 1.0 : -1.0;
+  for (int fi = 0; fi < run.FrequencyCount(); ++fi) {
+    SCOPED_TRACE(run->Frequencies[static_cast<std::size_t>(fi)]);
+    const std::vector<Complesso>* J = run.PortVector(0, fi);
+    ASSERT_NE(J, nullptr);
+    const double k = FieldWavenumber(run, fi);
+    const std::complex<double> y11 = C(run.Y(fi, 0, 0)), y21 = sigma * C(run.Y(fi, 1, 0));
+    EXPECT_LT(std::abs(StripCurrent(field, *J, k, 0) * thickness - y11), 0.02 * std::abs(y11));
+    EXPECT_LT(std::abs(StripCurrent(field, *J, k, farWall) * thickness - y21), 0.02 * std::abs(y21));
+  }
+
+  // Port 2 closed by its 50 ohm load: the regular rooftops just inside the port carry the port
+  // plane's current on (a fault in the half cells' indexing breaks this).
   const int fi = run.FrequencyCount() / 2;
   std::vector<Complesso> J;
-  ASSERT_TRUE(SuperposeLoads(run, 0, fi, J)); // port 2 closed by its 50 ohm load
-  const TLevelField field(run, 1, 0);
+  ASSERT_TRUE(SuperposeLoads(run, 0, fi, J));
   const double k = FieldWavenumber(run, fi);
-
-  // At the port plane only the half rooftops at the wall carry current, each at its peak: the
-  // integral there is the port's current in the field's units. The regular rooftops just
-  // inside must carry it on (a fault in the half cells' indexing breaks this).
   const double port = std::abs(StripCurrent(field, J, k, 0));
   ASSERT_GT(port, 0);
   EXPECT_NEAR(std::abs(StripCurrent(field, J, k, 0.5e-3)), port, 0.02 * port);
