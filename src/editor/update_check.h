@@ -13,7 +13,8 @@
 namespace quelmar {
 
 inline constexpr const char* ProgramVersionText = "12.1.4";
-inline constexpr const char* UpToDateText = "Your current Orlix version is up-to-date; there is no newer version";
+inline constexpr const char* UpToDateText =
+    "Your current Orlix version is up-to-date; there is no newer version";
 inline constexpr const char* UpdateFailedText = "Unable to retrieve information ";
 inline constexpr const char* DefaultUpdateAddress = "https://www.quelmar.org/files/verinfoorlix.txt";
 
@@ -43,7 +44,8 @@ struct TUpdateCheckResult {
   std::string Message;           // the up-to-date or failure text
 };
 
-TUpdateCheckResult EvaluateUpdateReply(const std::string& body, const std::string& ownVersion = ProgramVersionText);
+TUpdateCheckResult EvaluateUpdateReply(const std::string& body,
+                                       const std::string& ownVersion = ProgramVersionText);
 TUpdateCheckResult UpdateCheckFailed(const std::string& reason);
 
 } // namespace quelmar

@@ -39,7 +39,8 @@ TEST(UpdateCheck, OnlyAStrictlyNewerNumericVersionIsAnnounced) {
 }
 
 TEST(UpdateCheck, ReplyFieldsSplitAtSingleBlanksWithTheRestAsInformation) {
-  const TUpdateReply r = SplitUpdateReply("12.2 https://x/full.zip https://x/q.exe What's new:\r\n two  things");
+  const TUpdateReply r =
+      SplitUpdateReply("12.2 https://x/full.zip https://x/q.exe What's new:\r\n two  things");
   EXPECT_EQ(r.Version, "12.2");
   EXPECT_EQ(r.FullDownload, "https://x/full.zip");
   EXPECT_EQ(r.ProgramDownload, "https://x/q.exe");
@@ -50,9 +51,10 @@ TEST(UpdateCheck, ReplyFieldsSplitAtSingleBlanksWithTheRestAsInformation) {
 }
 
 TEST(UpdateCheck, OnlyWebAddressesAreLinks) {
-  for (const char* ok : {"https://www.quelmar.org/get", "http://example.org/a?b=c"}) EXPECT_TRUE(IsWebLink(ok)) << ok;
-  for (const char* bad : {"file:///etc/passwd", "javascript:alert(1)", "/usr/bin/xterm", "https://", "https://a b",
-                          "smb://host/share", ""})
+  for (const char* ok : {"https://www.quelmar.org/get", "http://example.org/a?b=c"})
+    EXPECT_TRUE(IsWebLink(ok)) << ok;
+  for (const char* bad : {"file:///etc/passwd", "javascript:alert(1)", "/usr/bin/xterm", "https://",
+                          "https://a b", "smb://host/share", ""})
     EXPECT_FALSE(IsWebLink(bad)) << bad;
 }
 

@@ -51,15 +51,17 @@ TUpdateCheckResult FetchUpdateInformation(const TUpdateFetchOptions& options) {
   TUpdateCheckResult result;
   if (tooLarge)
     result = UpdateCheckFailed("(the reply is larger than " + std::to_string(options.MaxBytes) + " bytes)");
-  else if (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError)
+  else if (reply->error() == QNetworkReply::OperationCanceledError ||
+           reply->error() == QNetworkReply::TimeoutError)
     result = UpdateCheckFailed("(no reply in time)");
   else if (reply->error() != QNetworkReply::NoError)
     result = UpdateCheckFailed(reply->errorString().toStdString());
   else {
     const QByteArray body = reply->readAll();
-    result = body.size() > options.MaxBytes
-                 ? UpdateCheckFailed("(the reply is larger than " + std::to_string(options.MaxBytes) + " bytes)")
-                 : EvaluateUpdateReply(body.toStdString());
+    result =
+        body.size() > options.MaxBytes
+            ? UpdateCheckFailed("(the reply is larger than " + std::to_string(options.MaxBytes) + " bytes)")
+            : EvaluateUpdateReply(body.toStdString());
   }
   reply->deleteLater();
   return result;
@@ -86,7 +88,8 @@ void CheckForUpdates(QWidget* parent) {
   }
   // Without the new-version dialog: the links as plain text, never opened from here.
   QString text = QStringLiteral("A newer version is available: %1\n%2")
-                     .arg(QString::fromStdString(result.Reply.Version), QString::fromStdString(result.Reply.FullDownload));
+                     .arg(QString::fromStdString(result.Reply.Version),
+                          QString::fromStdString(result.Reply.FullDownload));
   if (result.OfferProgramFile)
     text += QStringLiteral("\nAlternatively you can download and replace only the main exe file from\n%1")
                 .arg(QString::fromStdString(result.Reply.ProgramDownload));

@@ -22,13 +22,16 @@ public:
         if (!request_.contains("\r\n\r\n") || mode_ == Mode::Silent) return;
         const QByteArray body = mode_ == Mode::Flood ? QByteArray(4 << 20, 'x') : body_;
         socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n");
-        if (mode_ != Mode::Flood) socket->write("Content-Length: " + QByteArray::number(body.size()) + "\r\n");
+        if (mode_ != Mode::Flood)
+          socket->write("Content-Length: " + QByteArray::number(body.size()) + "\r\n");
         socket->write("\r\n" + body);
         socket->disconnectFromHost();
       });
     });
   }
-  QUrl Url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/files/verinfoorlix.txt").arg(server_.serverPort())); }
+  QUrl Url() const {
+    return QUrl(QStringLiteral("http://127.0.0.1:%1/files/verinfoorlix.txt").arg(server_.serverPort()));
+  }
   const QByteArray& Request() const { return request_; }
 
 private:
