@@ -75,18 +75,25 @@ public:
     QList<QVariant> out = reply.arguments();
     const int hr = out.isEmpty() ? -1 : out.takeFirst().toInt();
     if (hr < 0)
-      throw std::runtime_error(std::string(method) + " failed: 0x" + QString::number(uint(hr), 16).toStdString());
+      throw std::runtime_error(std::string(method) + " failed: 0x" +
+                               QString::number(uint(hr), 16).toStdString());
     return out;
   }
-  int CallIndex(const char* method, const QList<QVariant>& args) { return Call(method, args).value(0).toInt(); }
+  int CallIndex(const char* method, const QList<QVariant>& args) {
+    return Call(method, args).value(0).toInt();
+  }
 
 private:
   QDBusConnection bus_;
   QString service_;
 };
 
-QVariant Ints(std::initializer_list<int> v) { return QVariant::fromValue(QList<int>(v)); }
-QVariant Doubles(const QList<double>& v) { return QVariant::fromValue(v); }
+QVariant Ints(std::initializer_list<int> v) {
+  return QVariant::fromValue(QList<int>(v));
+}
+QVariant Doubles(const QList<double>& v) {
+  return QVariant::fromValue(v);
+}
 
 // Host units are micrometres: a 300 um strip across a 4 mm x 2 mm box on 500 um of a
 // permittivity-2.2 substrate under 2 mm of air, closed top and bottom.
@@ -104,7 +111,8 @@ void DefineMicrostrip(Server& s) {
   s.Call("AddBoundary", {6, metal});
   s.Call("AddPlanarShape",
          {1 | 2 | 4, 3, Ints({metal, spec, 1}), 4, Ints({0, 4000, 4000, 0}), Ints({850, 850, 1150, 1150})});
-  s.Call("AddPlanarExtensionPort", {1 | 2 | 4 | 256, 4, Ints({metal, spec, 1, 1}), Ints({0, 0}), Ints({850, 1150})});
+  s.Call("AddPlanarExtensionPort",
+         {1 | 2 | 4 | 256, 4, Ints({metal, spec, 1, 1}), Ints({0, 0}), Ints({850, 1150})});
   s.Call("AddPlanarExtensionPort",
          {1 | 2 | 4 | 256, 4, Ints({metal, spec, 1, 2}), Ints({4000, 4000}), Ints({850, 1150})});
   s.Call("StructureDefinitionEnd");
@@ -127,7 +135,8 @@ int main(int argc, char** argv) {
       saveTo = args[i + 1];
     else if (args[i] == "--frequencies") {
       frequencies.clear();
-      for (const QString& f : args[i + 1].split(',')) frequencies << f.toDouble();
+      for (const QString& f : args[i + 1].split(','))
+        frequencies << f.toDouble();
     }
   }
   QDBusConnection bus = QDBusConnection::sessionBus();
@@ -148,7 +157,8 @@ int main(int argc, char** argv) {
     waited.start();
     while (!bus.interface()->isServiceRegistered(service).value()) {
       if (waited.elapsed() > 60000 || server.state() == QProcess::NotRunning) {
-        std::fprintf(stderr, "quelmar-automation-client: %s did not appear on the bus\n", qPrintable(service));
+        std::fprintf(stderr, "quelmar-automation-client: %s did not appear on the bus\n",
+                     qPrintable(service));
         return 1;
       }
       QThread::msleep(50);
@@ -167,7 +177,8 @@ int main(int argc, char** argv) {
     for (int k = 0; k < frequencies.size(); ++k) {
       const QList<double> y = qdbus_cast<QList<double>>(s.Call("GetYMatrix", {k, ports}).value(0));
       std::printf("%.17g", frequencies[k]);
-      for (double v : y) std::printf(" %.17g", v);
+      for (double v : y)
+        std::printf(" %.17g", v);
       std::printf("\n");
     }
     if (!saveTo.isEmpty()) {

@@ -147,6 +147,10 @@ void TOpenProject::SetEmbeddedMode() {
   quelmar::EmbeddedMode = true;
 }
 
+void TOpenProject::SetHostVersion(int currentVersion) {
+  ProjectSolverData.HostSaveVersion = std::to_string(currentVersion);
+}
+
 void TOpenProject::EnterEmbeddedMode() {
   quelmar::EmbeddedMode = true;
   ResultsValid = false;

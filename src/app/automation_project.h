@@ -16,6 +16,7 @@ public:
   bool ProjectModified() const override;
   void SetProjectModified(bool modified) override;
   void SetEmbeddedMode() override;
+  void SetHostVersion(int currentVersion) override;
   void EnterEmbeddedMode() override;
   void HideMainWindow() override;
   std::vector<double> UserFrequencies() const override;

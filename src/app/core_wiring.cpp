@@ -242,6 +242,8 @@ void InstallCoreWiring() {
   };
   // The post-processing windows de-embed the current simulation as the export command does.
   NetdataServices.ExportEnvironmentNow = [] { return ProjectExportEnvironment(); };
+  // Serving an automation host: the project files record it and skip what a host does not want.
+  ProjectServices.EmbeddedMode = [] { return EmbeddedMode; };
   RunServices.Store = &store;
   RunServices.Environment = &environment;
   RunServices.Presentation = &logPresentation;

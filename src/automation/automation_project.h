@@ -30,6 +30,8 @@ public:
   virtual void SetProjectModified(bool modified) = 0;
 
   virtual void SetEmbeddedMode() {}
+  // The host's own version, which a project saved for the host records.
+  virtual void SetHostVersion(int /*currentVersion*/) {}
   // Serving a host: EmbeddedMode set, results invalid, main window hidden.
   virtual void EnterEmbeddedMode() {}
   virtual void HideMainWindow() {}

@@ -119,6 +119,7 @@ HRESULT TOrlix::SetSaveVersion(std::int32_t currentVersion, std::int32_t saveAsV
   return Guard([&] {
     HostCurrentVersion = currentVersion;
     HostSaveAsVersion = saveAsVersion;
+    project_.SetHostVersion(currentVersion);
     if (!editorOpen_) project_.SetProjectModified(true);
     return S_OK;
   });

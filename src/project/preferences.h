@@ -62,6 +62,8 @@ struct TPreferenceValues {
   int metricIndex = 2;
   int SolverChoice = 0;
   bool WarnAboutScripts = true;
+  // Where the update check fetches the version file (https only).
+  std::string UpdateAddress = "https://www.quelmar.org/files/verinfoorlix.txt";
 };
 extern TPreferenceValues PreferenceValues;
 

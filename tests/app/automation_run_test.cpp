@@ -109,8 +109,10 @@ TEST_F(AutomationRunTest, HostDefinedMicrostripGivesTheYOfTheSameProjectRunUnatt
     ASSERT_EQ(server.GetYMatrix(k, 2, hosted[static_cast<size_t>(k)]), S_OK);
 
   // The same structure as a project file, computed by "/R".
+  ASSERT_EQ(server.SetSaveVersion(14, 13), S_OK);
   std::ostringstream bytes;
   ASSERT_EQ(server.Save(bytes, true), S_OK);
+  EXPECT_NE(bytes.str().find("//VER=12.1.4 As server in MWO 14"), std::string::npos);
   const std::string file = folder_.Path() + "/line.kvx";
   std::ofstream(file, std::ios::binary) << bytes.str();
   ASSERT_EQ(FrameRunCommandLine({file, "/R"}), 0);

@@ -12,13 +12,18 @@ namespace quelmar {
 
 namespace {
 
-std::vector<double> ToVector(const QList<double>& list) { return {list.begin(), list.end()}; }
-std::vector<std::int32_t> ToVector(const QList<int>& list) { return {list.begin(), list.end()}; }
+std::vector<double> ToVector(const QList<double>& list) {
+  return {list.begin(), list.end()};
+}
+std::vector<std::int32_t> ToVector(const QList<int>& list) {
+  return {list.begin(), list.end()};
+}
 
 QList<double> Interleaved(const std::vector<std::complex<double>>& values) {
   QList<double> out;
   out.reserve(static_cast<qsizetype>(values.size() * 2));
-  for (const auto& v : values) out << v.real() << v.imag();
+  for (const auto& v : values)
+    out << v.real() << v.imag();
   return out;
 }
 
@@ -39,7 +44,9 @@ public:
   std::int32_t Start(const std::string& title, std::int32_t sum, std::int32_t gauges) override {
     return Call("Start", {Text(title), sum, gauges});
   }
-  std::int32_t SetSimTimeFileName(const std::string& name) override { return Call("SetSimTimeFileName", {Text(name)}); }
+  std::int32_t SetSimTimeFileName(const std::string& name) override {
+    return Call("SetSimTimeFileName", {Text(name)});
+  }
   std::int32_t SetCurrentTask(const std::string& description, std::int32_t length) override {
     return Call("SetCurrentTask", {Text(description), length});
   }
@@ -76,7 +83,9 @@ private:
 
 } // namespace
 
-QString OrlixDBusServiceName(qint64 pid) { return QStringLiteral("org.quelmar.Orlix.p%1").arg(pid); }
+QString OrlixDBusServiceName(qint64 pid) {
+  return QStringLiteral("org.quelmar.Orlix.p%1").arg(pid);
+}
 
 TOrlixDBusServer::TOrlixDBusServer(TOrlix& server, QDBusConnection connection, QObject* parent)
     : QObject(parent), server_(server), connection_(std::move(connection)) {}
@@ -122,7 +131,8 @@ int TOrlixDBusServer::GetInfoCLSID(QStringList& pages) {
   QUELMAR_ADMIT();
   std::vector<std::string> ids;
   const int hr = server_.GetInfoCLSID(ids);
-  for (const auto& id : ids) pages << QString::fromStdString(id);
+  for (const auto& id : ids)
+    pages << QString::fromStdString(id);
   return hr;
 }
 int TOrlixDBusServer::SetSaveVersion(int currentVersion, int saveAsVersion) {
@@ -285,8 +295,8 @@ int TOrlixDBusServer::AddBoundary(int side, int materialIndex, int& boundIndex) 
 int TOrlixDBusServer::AddPlanarShape(int passedProperties, int nProps, const QList<int>& properties, int nPts,
                                      const QList<int>& x, const QList<int>& y, int& shapeIndex) {
   QUELMAR_ADMIT();
-  return server_.AddPlanarShape(passedProperties, nProps, ToVector(properties), nPts, ToVector(x), ToVector(y),
-                                shapeIndex);
+  return server_.AddPlanarShape(passedProperties, nProps, ToVector(properties), nPts, ToVector(x),
+                                ToVector(y), shapeIndex);
 }
 int TOrlixDBusServer::AddPlanarTrace() {
   QUELMAR_ADMIT();
@@ -305,8 +315,8 @@ int TOrlixDBusServer::Add3DShape() {
 int TOrlixDBusServer::AddPlanarExtensionPort(int passedProperties, int nProps, const QList<int>& properties,
                                              const QList<int>& x, const QList<int>& y, int& portIndex) {
   QUELMAR_ADMIT();
-  return server_.AddPlanarExtensionPort(passedProperties, nProps, ToVector(properties), ToVector(x), ToVector(y),
-                                        portIndex);
+  return server_.AddPlanarExtensionPort(passedProperties, nProps, ToVector(properties), ToVector(x),
+                                        ToVector(y), portIndex);
 }
 int TOrlixDBusServer::AddInternalEdgePort(int passedProperties, int nProps, const QList<int>& properties,
                                           const QList<int>& x, const QList<int>& y, int& portIndex) {

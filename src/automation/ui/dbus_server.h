@@ -67,8 +67,8 @@ public slots:
   int Save(bool clearDirty, QByteArray& stream);
   int GetSizeMax(qulonglong& size);
   int InitNew();
-  int AddMaterial(const QString& name, int fillSpec, int passedProperties, int materialType, int propertyCount,
-                  const QList<double>& properties, int& materialIndex);
+  int AddMaterial(const QString& name, int fillSpec, int passedProperties, int materialType,
+                  int propertyCount, const QList<double>& properties, int& materialIndex);
   int StructureDefinitionBegin();
   int StructureDefinitionEnd();
   int DefineScale(double scaleX, double scaleY, double scaleZ);
@@ -76,14 +76,14 @@ public slots:
   int AddDielectricLayer(int passedProperties, int nProps, const QList<int>& properties, int& layerIndex);
   int AddEnclosure(int dimX, int dimY, int divX, int divY);
   int AddBoundary(int side, int materialIndex, int& boundIndex);
-  int AddPlanarShape(int passedProperties, int nProps, const QList<int>& properties, int nPts, const QList<int>& x,
-                     const QList<int>& y, int& shapeIndex);
+  int AddPlanarShape(int passedProperties, int nProps, const QList<int>& properties, int nPts,
+                     const QList<int>& x, const QList<int>& y, int& shapeIndex);
   int AddPlanarTrace();
-  int AddPlanarVia(int passedProperties, int nProps, const QList<int>& properties, int nPts, const QList<int>& x,
-                   const QList<int>& y, int& shapeIndex);
+  int AddPlanarVia(int passedProperties, int nProps, const QList<int>& properties, int nPts,
+                   const QList<int>& x, const QList<int>& y, int& shapeIndex);
   int Add3DShape();
-  int AddPlanarExtensionPort(int passedProperties, int nProps, const QList<int>& properties, const QList<int>& x,
-                             const QList<int>& y, int& portIndex);
+  int AddPlanarExtensionPort(int passedProperties, int nProps, const QList<int>& properties,
+                             const QList<int>& x, const QList<int>& y, int& portIndex);
   int AddInternalEdgePort(int passedProperties, int nProps, const QList<int>& properties, const QList<int>& x,
                           const QList<int>& y, int& portIndex);
   int AddVerticalPort(int shapeIndex, int sMatrixIndex, int& portIndex);
