@@ -31,6 +31,7 @@
 #include "app/info_windows.h"
 #include "app/ui/help_service.h"
 #include "editor/edit_shape_window.h"
+#include "editor/ui/update_fetch.h"
 #include "frame/ui/hide_on_close.h"
 #include "frame/ui/main_window.h"
 #include "frame/ui/model_binding.h"
@@ -536,7 +537,18 @@ void InstallInfoWindows(WindowFrame& frame) {
     });
     return calculator;
   });
-  frame.InstallWindow("TDialogDownload", [&frame] { return new DialogDownloadWindow(frame.Main()); });
+  frame.InstallWindow("TDialogDownload", [&frame] {
+    auto* download = new DialogDownloadWindow(frame.Main());
+    // The update check runs only when the user asks; a newer version fills this dialog.
+    ShowNewVersionHook = [download](QWidget*, const TUpdateCheckResult& result) {
+      download->Show(result.Reply.FullDownload, result.Reply.ProgramDownload, result.Reply.Information,
+                     result.OfferProgramFile);
+    };
+    QObject::connect(download, &QObject::destroyed, [] { ShowNewVersionHook = nullptr; });
+    frame.InstallWindowCommand("Checkoutforupdates1", download,
+                               [main = frame.Main()] { CheckForUpdates(main); });
+    return download;
+  });
   frame.InstallWindow("TFmSysInfo", [&frame] {
     auto* info = new SysInfoWindow(frame.Main());
     info->installEventFilter(new HideOnClose(info));

@@ -79,6 +79,7 @@ constexpr FrameMenuEntry kFrameMenu[] = {
     {"&Tools", "AddAcousticMaterialAnalysis1", "Add Acoustic Material/A&nalysis"},
     {"&Help", "Sendfeedbackorreportaproblem1", "S&end feedback or report a problem"},
     {"&Help", "LinktoBrenvikmainpage1", "Link to Brenvik main page"},
+    {"&Help", "Checkoutforupdates1", "Ch&eck out for updates"},
     {"&Help", "About2", "&About"},
 };
 
