@@ -12,6 +12,7 @@
 #include "charts/ui/charts_windows.h"
 #include "design/ui/design_windows.h"
 #include "editor/ui/edit_form.h"
+#include "glviews/ui/glviews_windows.h"
 #include "netdata/ui/data_browser_window.h"
 #include "project/ui/project_windows.h"
 #include "scripthost/ui/script_window.h"
@@ -22,7 +23,7 @@ namespace {
 const std::vector<quelmar::WindowInstaller> kSubsystemWindows = {
     quelmar::InstallCadexchangeWindows, quelmar::InstallEditorWindows,  quelmar::InstallChartsWindows,
     quelmar::InstallNetdataWindows,     quelmar::InstallProjectWindows, quelmar::InstallDesignWindows,
-    quelmar::InstallScripthostWindows};
+    quelmar::InstallScripthostWindows,  quelmar::InstallGlviewsWindows};
 } // namespace
 
 int main(int argc, char* argv[]) {

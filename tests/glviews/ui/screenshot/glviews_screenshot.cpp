@@ -4,6 +4,7 @@
 // (pixels that the same view without currents does not have). The folder is the first argument.
 #include <QApplication>
 #include <QDir>
+#include <QScreen>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "glviews/ui/scene_renderer.h"
 #include "layout/shape.h"
 #include "layout/state.h"
+#include "netdata/ui/media_player_window.h"
 #include "platform/dialogs.h"
 #include "project/project_commands.h"
 #include "screenshot_checks.h"
@@ -183,6 +185,28 @@ int main(int argc, char** argv) {
   std::printf("AVI: ffprobe counts %d frames\n", std::atoi(line));
 #endif
   anim.close();
+
+  // The program's own player opens the file and shows its first frame.
+  {
+    HeadlessDialogs dialogs;
+    DialogService* previous = SetDialogService(&dialogs);
+    MediaPlayerWindow player;
+    player.resize(700, 560);
+    player.show();
+    player.Model().Loadmediafromfile1Click(
+        [&avi]() -> std::optional<std::string> { return avi.toStdString(); });
+    const bool loaded = dialogs.Texts().empty();
+    if (loaded) player.Model().Press(TMediaButton::Step);
+    SetDialogService(previous);
+    screenshot::Settle(50);
+    player.Pull();
+    QImage picture = player.screen()->grabWindow(player.winId()).toImage();
+    if (screenshot::ColourCount(picture) < 16) picture = player.grab().toImage();
+    if (!Save(picture, folder, "FmAviPlayer_anim.png"))
+      return Fail("the player's picture could not be saved");
+    if (!loaded) return Fail("the media player did not open the AVI");
+    if (screenshot::ColourCount(picture) < 16) return Fail("the media player shows no frame of the AVI");
+  }
 
   // The OpenGL current graph of the strips at phase 0.
   StripGrid strips;

@@ -1,0 +1,109 @@
+#include "glviews/ui/glviews_windows.h"
+
+#include <algorithm>
+
+#include "frame/ui/main_window.h"
+#include "frame/ui/window_frame.h"
+#include "glviews/avi_writer.h"
+#include "glviews/ui/anim_window.h"
+#include "glviews/ui/height_field_windows.h"
+#include "glviews/ui/render3d_window.h"
+#include "netdata/data_browser.h"
+#include "netdata/ui/mdi_document.h"
+#include "platform/message_log.h"
+#include "project/project_services.h"
+#include "project/result_window_commands.h"
+
+namespace quelmar {
+
+namespace {
+
+class FarFieldDocument : public MdiDocument {
+public:
+  explicit FarFieldDocument(MainWindow* main) : MdiDocument(main, window_ = new TFarFieldWindow(model_)) {}
+  void InitializeListOfPorts(int numPorts) override { model_.InitializeListOfPorts(numPorts); }
+  std::vector<std::string> FrequencyItems() const override { return model_.CFrequency; }
+  void SetFrequencyItems(const std::vector<std::string>& items) override { model_.CFrequency = items; }
+  void InsertFrequency(int where, const std::string& text) override {
+    where = std::clamp(where, 0, int(model_.CFrequency.size()));
+    model_.CFrequency.insert(model_.CFrequency.begin() + where, text);
+  }
+  // After a run: the first frequency, evaluated and plotted; errors are the window's own.
+  void ResultsReady(int, bool availDataPlot) override {
+    if (!availDataPlot || model_.CFrequency.empty()) return;
+    model_.CFrequencyIndex = 0;
+    try {
+      if (model_.EValuateFarField()) window_->Make3DPlot();
+    } catch (const std::exception&) {
+    }
+  }
+
+private:
+  TFarFieldPlotGL model_;
+  TFarFieldWindow* window_;
+};
+
+class RenderDocument : public MdiDocument {
+public:
+  explicit RenderDocument(MainWindow* main) : MdiDocument(main, window_ = new TRender3DWindow(model_)) {
+    window_->Refresh();
+  }
+  void InitializeListOfPorts(int numPorts) override { model_.InitializeListOfPorts(numPorts); }
+  std::vector<std::string> FrequencyItems() const override { return model_.CFrequency; }
+  void SetFrequencyItems(const std::vector<std::string>& items) override { model_.CFrequency = items; }
+  void InsertFrequency(int where, const std::string& text) override {
+    where = std::clamp(where, 0, int(model_.CFrequency.size()));
+    model_.CFrequency.insert(model_.CFrequency.begin() + where, text);
+    if (model_.CFrequencyIndex < 0) model_.CFrequencyIndex = 0;
+  }
+  void UpdateScene() override {
+    if (window_) window_->Refresh();
+  }
+  void StopSceneUpdates() override { model_.quit = true; }
+
+private:
+  TRender3DView model_;
+  QPointer<TRender3DWindow> window_;
+};
+
+} // namespace
+
+void InstallGlviewsWindows(WindowFrame& frame) {
+  FmDataBrowser.RegisterDocumentKind(TDocumentKind::FarField3DView,
+                                     [&frame](TDocumentKind) -> std::unique_ptr<TDocumentWindow> {
+                                       if (!frame.Main()) return nullptr;
+                                       return std::make_unique<FarFieldDocument>(frame.Main());
+                                     });
+  FmDataBrowser.RegisterDocumentKind(TDocumentKind::ViewRendering,
+                                     [&frame](TDocumentKind) -> std::unique_ptr<TDocumentWindow> {
+                                       if (!frame.Main()) return nullptr;
+                                       return std::make_unique<RenderDocument>(frame.Main());
+                                     });
+  frame.InstallWindow("TAnimForm", [] {
+    auto* w = new TAnimWindow(AnimForm);
+    w->setWindowFlag(Qt::Window);
+    ResultWindows.AnimForm = [w = QPointer<TAnimWindow>(w)](bool restoreNormal) {
+      if (!w) return;
+      if (restoreNormal) w->showNormal();
+      w->show();
+      w->raise();
+    };
+    return w;
+  });
+  // The project save writes frames not yet stored beside the project; a failure leaves them
+  // unsaved (the save reports it).
+  ProjectServices.AnimationPending = [] { return !AnimForm.AnimFrames.empty() && !AnimForm.animSaved; };
+  ProjectServices.SaveAnimation = [](const std::string& aviName) {
+    std::string error;
+    if (!WriteAviFile(aviName, AnimForm.AnimFrames, AnimForm.AnimStartFrame, AnimForm.AnimStopFrame,
+                      AnimForm.ImageWidth, AnimForm.ImageHeight, AnimForm.Fps(), error)) {
+      LogAdd("Error: " + error);
+      return false;
+    }
+    AnimForm.animSaved = true;
+    FmDataBrowser.AddMediaDoc(aviName, true);
+    return true;
+  };
+}
+
+} // namespace quelmar
