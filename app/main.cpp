@@ -12,6 +12,7 @@
 #include "charts/ui/charts_windows.h"
 #include "design/ui/design_windows.h"
 #include "editor/ui/edit_form.h"
+#include "fieldviews/ui/fieldviews_windows.h"
 #include "glviews/ui/glviews_windows.h"
 #include "netdata/ui/data_browser_window.h"
 #include "project/ui/project_windows.h"
@@ -21,9 +22,9 @@ namespace {
 // The window installation of every subsystem with windows, after the frame's own; one line per
 // ui library (window_frame.h).
 const std::vector<quelmar::WindowInstaller> kSubsystemWindows = {
-    quelmar::InstallCadexchangeWindows, quelmar::InstallEditorWindows,  quelmar::InstallChartsWindows,
-    quelmar::InstallNetdataWindows,     quelmar::InstallProjectWindows, quelmar::InstallDesignWindows,
-    quelmar::InstallScripthostWindows,  quelmar::InstallGlviewsWindows};
+    quelmar::InstallCadexchangeWindows, quelmar::InstallEditorWindows,    quelmar::InstallChartsWindows,
+    quelmar::InstallNetdataWindows,     quelmar::InstallProjectWindows,   quelmar::InstallDesignWindows,
+    quelmar::InstallScripthostWindows,  quelmar::InstallFieldviewsWindows, quelmar::InstallGlviewsWindows};
 } // namespace
 
 int main(int argc, char* argv[]) {

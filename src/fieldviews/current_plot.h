@@ -1,0 +1,49 @@
+// 3D Plot
+// The current density (or the sense layer's field) of one level slice sampled on a regular
+// numinx x numiny grid over the whole box and shown as a pseudo-3D surface: magnitude, the
+// value at a phase, or the time-domain synthesis over all frequencies. Row k lies at
+// z = k BoxDimZ / numiny, sample p at x = p BoxDimX / numinx; values are Single as the graph
+// keeps them. Handlers throw std::runtime_error with the user's message when refused.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "fieldviews/field_window.h"
+#include "fieldviews/graph3d.h"
+
+namespace quelmar {
+
+inline constexpr const char* ComponentTexts[] = {"Jx/Ex", "Jy/Ey", "Jz/Ez", "Total Current Density/E-Field"};
+
+class TCurrentPlot : public TFieldWindowModel {
+public:
+  TCurrentPlot();
+
+  TGraph3D Plot;
+  int numinx = 50, numiny = 50;
+  std::string Enumx = "50", Enumy = "50";
+  // Time display.
+  std::string EFromTime = "0", EToTime = "1", ENumTimePoints = "20", EBeta = "6", ECurrentTime = "0.5";
+  std::string EStimulusExpression = "1";
+  bool cbKaiserBeta = true;
+  bool CBW = false, CbHiddenLines = true, CbAxes = true, CbKeepRatio = true;
+
+  // Samples the slice into new rows of the graph; the picture's range goes to the value
+  // fields. `progress(i)` runs once per frequency of the time display (false stops).
+  void Make3DPlot(const std::function<bool(int)>& progress = {});
+  // Sample counts left: 10..1000, else "Out of Range [10,1000]"; no integer: "Invalid numeric
+  // format" (and a beep).
+  void EnumxExit();
+  void EnumyExit();
+  // The graph options boxes applied to the graph.
+  void ApplyGraphOptions();
+  // Header lines and one line per row of the values as displayed, CR LF.
+  std::string MatrixExportText();
+
+private:
+  std::vector<std::vector<float>> Sample(const std::function<bool(int)>& progress);
+  std::vector<std::vector<float>> rows_; // the values of the last drawing, row k = 0 first
+};
+
+} // namespace quelmar

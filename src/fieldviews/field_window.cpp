@@ -1,0 +1,91 @@
+#include "fieldviews/field_window.h"
+
+#include <stdexcept>
+
+#include "platform/number_text.h"
+#include "solver_settings/expression.h"
+
+namespace quelmar {
+
+namespace {
+std::vector<std::string> Numbers(int from, int to) {
+  std::vector<std::string> items;
+  for (int i = from; i <= to; ++i)
+    items.push_back(std::to_string(i));
+  return items;
+}
+} // namespace
+
+void TFieldWindowModel::InitializeListOfPorts(int numPorts) {
+  ComboPortItems = Numbers(1, numPorts);
+  ComboPortIndex = ComboPortItems.empty() ? -1 : 0;
+  CFrequencyItems.clear();
+  CFrequencyIndex = -1;
+  CCLayerItems.clear();
+  for (int L = 1; L <= Run->NumConductorLevels && LevelInRange(L); ++L)
+    if (!Run->EmptyLayer[static_cast<std::size_t>(L - 1)]) CCLayerItems.push_back(std::to_string(L));
+  CNyLayerItems = Numbers(1, Run.SliceCount(1));
+  CNyLayerIndex = 0;
+  CCLayerIndex = CCLayerItems.empty() ? -1 : 0;
+  Notify();
+}
+
+void TFieldWindowModel::InsertFrequency(int where, const std::string& text) {
+  if (where < 0 || where > static_cast<int>(CFrequencyItems.size()))
+    where = static_cast<int>(CFrequencyItems.size());
+  CFrequencyItems.insert(CFrequencyItems.begin() + where, text);
+  Notify();
+}
+
+void TFieldWindowModel::PrepareRefresh(int portCount) {
+  CFrequencyIndex = CFrequencyItems.empty() ? -1 : 0;
+  if (portCount == 1) GTermination = TTermination::Short;
+  GTerminationEnabled = portCount != 1;
+  Notify();
+}
+
+void TFieldWindowModel::CCLayerChange() {
+  const int L = SelectedLevel();
+  if (L <= 0) return;
+  CNyLayerItems = Numbers(1, Run.SliceCount(L));
+  CNyLayerIndex = 0;
+  Notify();
+}
+
+void TFieldWindowModel::EFaseExit() {
+  double degrees = 0;
+  try {
+    degrees = EvaluateExpression(EFase);
+  } catch (const std::exception&) {
+    EFase = FloatToStrF(Fase * 180 / 3.141592653589793, FloatFormat::General, 8, 3);
+    Notify();
+    throw std::runtime_error("Phase: wrong format");
+  }
+  Fase = StartFase = degrees * 3.141592653589793 / 180;
+  Notify();
+}
+
+void TFieldWindowModel::EStepsExit() {
+  std::int32_t steps = 0;
+  if (!TryStrToInt(ESteps, steps) || steps < 2 || steps > 100) {
+    ESteps = std::to_string(numPhaseSteps);
+    Notify();
+    throw std::runtime_error("Steps: Out of Range [2,100]");
+  }
+  numPhaseSteps = steps;
+  Notify();
+}
+
+int TFieldWindowModel::SelectedLevel() const {
+  if (CCLayerIndex < 0 || CCLayerIndex >= static_cast<int>(CCLayerItems.size())) return 0;
+  std::int32_t level = 0;
+  return TryStrToInt(CCLayerItems[static_cast<std::size_t>(CCLayerIndex)], level) ? level : 0;
+}
+
+double TFieldWindowModel::SelectedFrequencyGHz() const {
+  if (CFrequencyIndex < 0 || CFrequencyIndex >= static_cast<int>(CFrequencyItems.size())) return 0;
+  double f = 0;
+  return TryStrToFloat(CFrequencyItems[static_cast<std::size_t>(CFrequencyIndex)], f) ? f : 0;
+}
+
+} // namespace quelmar

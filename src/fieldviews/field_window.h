@@ -1,0 +1,73 @@
+// The frame every field window shares: the stimulus port, termination, frequency, level, slice,
+// component and display selectors, the phase and animation-step fields with their validation,
+// and the fixed value range. Selector items are texts as shown; the level selector shows level
+// numbers, the frequency selector frequencies in GHz. Handlers throw std::runtime_error with the
+// user's message when a field is refused (the previous value stays in force).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fieldviews/field_evaluation.h"
+#include "fieldviews/solved_run.h"
+
+namespace quelmar {
+
+enum class TTermination { Short = 0, Loads = 1 };
+
+class TFieldWindowModel {
+public:
+  virtual ~TFieldWindowModel() = default;
+
+  // Selectors: items and the selected index (-1 = none).
+  std::vector<std::string> ComboPortItems, CFrequencyItems, CCLayerItems, CNyLayerItems;
+  int ComboPortIndex = -1, CFrequencyIndex = -1, CCLayerIndex = -1, CNyLayerIndex = -1;
+  TTermination GTermination = TTermination::Short;
+  bool GTerminationEnabled = true;
+  TFieldComponent CJcomp = TFieldComponent::Total;
+  TFieldDisplay RadioAnimate = TFieldDisplay::Frequency;
+  std::string EFase = "90", ESteps = "36";
+  bool CBSetRange = false;
+  std::string Eymax = "0", EyMin = "0";
+  std::string LabMax = "0", Labmin = "0";
+
+  double Fase = 1.5707963267948966;      // [rad] phase of the phase display
+  double StartFase = 1.5707963267948966; // [rad]
+  int numPhaseSteps = 36;
+  bool animating = false;
+  bool Refreshing = false;
+
+  // The run the window draws from; replaced on every refresh.
+  TSolvedRun Run;
+
+  // Ports 1..numPorts, frequencies cleared, the non-empty levels of the run and the slices of
+  // level 1; first entries selected.
+  void InitializeListOfPorts(int numPorts);
+  void InsertFrequency(int where, const std::string& text);
+  // After a run: the first frequency, "Short" and disabled for one port.
+  void PrepareRefresh(int portCount);
+  // Level chosen: its slices 1..n, the first selected.
+  void CCLayerChange();
+  // Phase field left: Fase := StartFase := value in radians; refused with "Phase: wrong format".
+  void EFaseExit();
+  // Steps field left: an integer 2..100; refused with "Steps: Out of Range [2,100]".
+  void EStepsExit();
+
+  // The selected level (the number the level selector shows), 0 when none.
+  int SelectedLevel() const;
+  int SelectedSlice() const { return CNyLayerIndex < 0 ? 0 : CNyLayerIndex; }
+  int SelectedPort() const { return ComboPortIndex < 0 ? 0 : ComboPortIndex; }
+  int SelectedFrequency() const { return CFrequencyIndex; }
+  double SelectedFrequencyGHz() const;
+
+  // Announces every change of the fields to the view.
+  std::function<void()> Changed;
+
+protected:
+  void Notify() {
+    if (Changed) Changed();
+  }
+};
+
+} // namespace quelmar

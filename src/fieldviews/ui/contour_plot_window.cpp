@@ -1,0 +1,463 @@
+#include "fieldviews/ui/contour_plot_window.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QSvgGenerator>
+#include <QVBoxLayout>
+
+#include "frame/ui/print_preview_window.h"
+#include "frame/ui/slot_guard.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "project/preferences.h"
+#include "solver_settings/solver_state.h"
+
+namespace quelmar {
+
+namespace {
+
+QColor Colour(std::uint32_t c) {
+  return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                static_cast<int>((c >> 16) & 0xFF));
+}
+
+// The contour picture painted on a QImage: each part a filled rectangle, right and bottom
+// edges excluded, at least one pixel.
+class ImageCanvas : public TContourCanvas {
+public:
+  explicit ImageCanvas(QImage& image) : painter_(&image) {}
+  void Clear(std::uint32_t color) override {
+    painter_.fillRect(QRect(0, 0, painter_.device()->width(), painter_.device()->height()), Colour(color));
+  }
+  void FillRect(int x0, int y0, int x1, int y1, std::uint32_t color) override {
+    painter_.fillRect(QRect(x0, y0, std::max(x1 - x0, 1), std::max(y1 - y0, 1)), Colour(color));
+  }
+
+private:
+  QPainter painter_;
+};
+
+QComboBox* Combo(const char* name, QWidget* parent) {
+  auto* c = new QComboBox(parent);
+  c->setObjectName(name);
+  return c;
+}
+
+QLineEdit* Edit(const char* name, QWidget* parent) {
+  auto* e = new QLineEdit(parent);
+  e->setObjectName(name);
+  e->setMaximumWidth(90);
+  return e;
+}
+
+void SetItems(QComboBox* combo, const std::vector<std::string>& items, int index) {
+  combo->clear();
+  for (const std::string& s : items)
+    combo->addItem(QString::fromStdString(s));
+  combo->setCurrentIndex(index);
+}
+
+} // namespace
+
+ContourPlotWindow::ContourPlotWindow(QWidget* parent) : QWidget(parent) {
+  setObjectName("FmContourPlot");
+  setWindowTitle("Contour Plot");
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  image_ = new QWidget(this);
+  image_->setObjectName("Image1");
+  image_->setCursor(Qt::CrossCursor);
+  image_->setMouseTracking(true);
+  image_->setMinimumSize(200, 160);
+  image_->installEventFilter(this);
+  layout->addWidget(image_, 1);
+  legend_ = new QLabel(image_);
+  legend_->setObjectName("Legend");
+  legend_->setToolTip("Click to drag the legend");
+  legend_->move(8, 8);
+  legend_->setCursor(Qt::OpenHandCursor);
+  legend_->installEventFilter(this);
+  legend_->hide();
+  status_ = new QStatusBar(this);
+  status_->setObjectName("StatusBar1");
+  status_->setSizeGripEnabled(false);
+  layout->addWidget(status_);
+  BuildPanel();
+  layout->addWidget(panel_);
+  panel_->hide();
+  model_->Changed = [this] { Pull(); };
+  resize(560, 520);
+}
+
+ContourPlotWindow::~ContourPlotWindow() {
+  model_->Changed = nullptr;
+  fmPrintPreview.UnregisterPageGenerator(this);
+}
+
+void ContourPlotWindow::BuildPanel() {
+  panel_ = new QWidget(this);
+  panel_->setObjectName("DisplaySetupPanel");
+  auto* g = new QGridLayout(panel_);
+  port_ = Combo("ComboPort", panel_);
+  frequency_ = Combo("CFrequency", panel_);
+  level_ = Combo("CCLayer", panel_);
+  slice_ = Combo("CNyLayer", panel_);
+  component_ = Combo("CJcomp", panel_);
+  for (const char* item : {"Jx/Ex", "Jy/Ey", "Jz/Ez", "Total Current Density/E-Field"})
+    component_->addItem(item);
+  short_ = new QRadioButton("Short", panel_);
+  loads_ = new QRadioButton("Loads", panel_);
+  short_->setObjectName("GTerminationShort");
+  loads_->setObjectName("GTerminationLoads");
+  auto* termination = new QButtonGroup(panel_);
+  termination->addButton(short_, 0);
+  termination->addButton(loads_, 1);
+  overPhase_ = new QRadioButton("over &Phase", panel_);
+  magnitude_ = new QRadioButton("&Frequency", panel_);
+  overPhase_->setObjectName("RadioAnimatePhase");
+  magnitude_->setObjectName("RadioAnimateFrequency");
+  auto* display = new QButtonGroup(panel_);
+  display->addButton(overPhase_, 0);
+  display->addButton(magnitude_, 1);
+  phase_ = Edit("EFase", panel_);
+  steps_ = Edit("ESteps", panel_);
+  voltage_ = Edit("EVoltage", panel_);
+  ymax_ = Edit("Eymax", panel_);
+  ymin_ = Edit("EyMin", panel_);
+  fixedRange_ = new QCheckBox("Set fixed range", panel_);
+  fixedRange_->setObjectName("CBSetRange");
+  allLayers_ = new QCheckBox("Al&l Layers", panel_);
+  allLayers_->setObjectName("CbAllLayers");
+  showLegend_ = new QCheckBox("Sho&w Legend", panel_);
+  showLegend_->setObjectName("cbShowLegend");
+  showValues_ = new QCheckBox("Show &Values", panel_);
+  showValues_->setObjectName("CbShowValues");
+  labMax_ = new QLabel(panel_);
+  labMin_ = new QLabel(panel_);
+  labMax_->setObjectName("LabMax");
+  labMin_->setObjectName("Labmin");
+
+  int r = 0;
+  g->addWidget(new QLabel("Stimulus: port", panel_), r, 0);
+  g->addWidget(port_, r, 1);
+  g->addWidget(new QLabel("Temination", panel_), r, 2);
+  g->addWidget(short_, r, 3);
+  g->addWidget(loads_, r, 4);
+  g->addWidget(new QLabel("Stimulus: voltage (Mag)", panel_), ++r, 0);
+  g->addWidget(voltage_, r, 1);
+  g->addWidget(new QLabel("V", panel_), r, 2);
+  g->addWidget(new QLabel("Frequency", panel_), ++r, 0);
+  g->addWidget(frequency_, r, 1);
+  g->addWidget(new QLabel("GHz", panel_), r, 2);
+  g->addWidget(new QLabel("Layer", panel_), ++r, 0);
+  g->addWidget(level_, r, 1);
+  g->addWidget(new QLabel("Slice in  layer", panel_), r, 2);
+  g->addWidget(slice_, r, 3);
+  g->addWidget(allLayers_, r, 4);
+  g->addWidget(component_, ++r, 0, 1, 2);
+  g->addWidget(new QLabel("Display", panel_), r, 2);
+  g->addWidget(overPhase_, r, 3);
+  g->addWidget(magnitude_, r, 4);
+  g->addWidget(new QLabel("Phase (Deg)", panel_), ++r, 0);
+  g->addWidget(phase_, r, 1);
+  g->addWidget(new QLabel("Steps", panel_), r, 2);
+  g->addWidget(steps_, r, 3);
+  g->addWidget(fixedRange_, ++r, 0);
+  g->addWidget(new QLabel("Max", panel_), r, 1);
+  g->addWidget(ymax_, r, 2);
+  g->addWidget(new QLabel("Min", panel_), r, 3);
+  g->addWidget(ymin_, r, 4);
+  g->addWidget(labMax_, ++r, 0);
+  g->addWidget(labMin_, r, 1);
+  g->addWidget(showLegend_, r, 2);
+  g->addWidget(showValues_, r, 3);
+
+  auto comboChanged = [this](QComboBox* combo, int TFieldWindowModel::*index, bool levelChange) {
+    connect(combo, &QComboBox::activated, this, Guarded([this, combo, index, levelChange](int) {
+              (*model_).*index = combo->currentIndex();
+              if (levelChange) model_->CCLayerChange();
+              Redraw();
+            }));
+  };
+  comboChanged(port_, &TFieldWindowModel::ComboPortIndex, false);
+  comboChanged(frequency_, &TFieldWindowModel::CFrequencyIndex, false);
+  comboChanged(level_, &TFieldWindowModel::CCLayerIndex, true);
+  comboChanged(slice_, &TFieldWindowModel::CNyLayerIndex, false);
+  connect(component_, &QComboBox::activated, this, Guarded([this](int i) {
+            model_->CJcomp = static_cast<TFieldComponent>(i);
+            Redraw();
+          }));
+  connect(termination, &QButtonGroup::idClicked, this, Guarded([this](int id) {
+            model_->GTermination = static_cast<TTermination>(id);
+            Redraw();
+          }));
+  connect(display, &QButtonGroup::idClicked, this, Guarded([this](int id) {
+            model_->RadioAnimate = static_cast<TFieldDisplay>(id);
+            Redraw();
+          }));
+  connect(phase_, &QLineEdit::editingFinished, this, Guarded([this] {
+            model_->EFase = phase_->text().toStdString();
+            model_->EFaseExit();
+            Redraw();
+          }));
+  connect(steps_, &QLineEdit::editingFinished, this, Guarded([this] {
+            model_->ESteps = steps_->text().toStdString();
+            model_->EStepsExit();
+          }));
+  connect(voltage_, &QLineEdit::editingFinished, this, Guarded([this] {
+            model_->EVoltage = voltage_->text().toStdString();
+            model_->EVoltageExit();
+            Redraw();
+          }));
+  for (QLineEdit* e : {ymax_, ymin_})
+    connect(e, &QLineEdit::editingFinished, this, Guarded([this, e] {
+              if (!e->isModified()) return;
+              e->setModified(false);
+              (e == ymax_ ? model_->Eymax : model_->EyMin) = e->text().toStdString();
+              Redraw();
+            }));
+  connect(fixedRange_, &QCheckBox::clicked, this, Guarded([this](bool on) {
+            model_->CBSetRange = on;
+            Pull();
+          }));
+  connect(allLayers_, &QCheckBox::clicked, this, Guarded([this](bool on) {
+            model_->CbAllLayers = on;
+            Redraw();
+          }));
+  connect(showLegend_, &QCheckBox::clicked, this, Guarded([this](bool on) {
+            model_->cbShowLegend = on;
+            Pull();
+          }));
+  connect(showValues_, &QCheckBox::clicked, this, Guarded([this](bool on) {
+            model_->CbShowValues = on;
+            Pull();
+          }));
+}
+
+void ContourPlotWindow::Pull() {
+  if (pulling_) return;
+  pulling_ = true;
+  SetItems(port_, model_->ComboPortItems, model_->ComboPortIndex);
+  SetItems(frequency_, model_->CFrequencyItems, model_->CFrequencyIndex);
+  SetItems(level_, model_->CCLayerItems, model_->CCLayerIndex);
+  SetItems(slice_, model_->CNyLayerItems, model_->CNyLayerIndex);
+  component_->setCurrentIndex(static_cast<int>(model_->CJcomp));
+  (model_->GTermination == TTermination::Short ? short_ : loads_)->setChecked(true);
+  short_->setEnabled(model_->GTerminationEnabled);
+  loads_->setEnabled(model_->GTerminationEnabled);
+  (model_->RadioAnimate == TFieldDisplay::OverPhase ? overPhase_ : magnitude_)->setChecked(true);
+  phase_->setText(QString::fromStdString(model_->EFase));
+  steps_->setText(QString::fromStdString(model_->ESteps));
+  voltage_->setText(QString::fromStdString(model_->EVoltage));
+  ymax_->setText(QString::fromStdString(model_->Eymax));
+  ymin_->setText(QString::fromStdString(model_->EyMin));
+  fixedRange_->setChecked(model_->CBSetRange);
+  ymax_->setEnabled(model_->CBSetRange);
+  ymin_->setEnabled(model_->CBSetRange);
+  level_->setEnabled(!model_->CbAllLayers);
+  allLayers_->setChecked(model_->CbAllLayers);
+  showLegend_->setChecked(model_->cbShowLegend);
+  showValues_->setChecked(model_->CbShowValues);
+  status_->setVisible(model_->CbShowValues);
+  legend_->setVisible(model_->cbShowLegend);
+  labMax_->setText(QString::fromStdString("Max: " + model_->LabMax));
+  labMin_->setText(QString::fromStdString("Min: " + model_->Labmin));
+  pulling_ = false;
+}
+
+std::uint32_t ContourPlotWindow::Background() const {
+  return PreferenceValues.ContourBackColor;
+}
+
+void ContourPlotWindow::Redraw() {
+  if (drawing_) return; // a selector used while a pass pumps messages waits for the next drawing
+  if (model_->SelectedFrequency() < 0 || model_->CNyLayerIndex < 0) return;
+  Make3DPlot();
+}
+
+void ContourPlotWindow::Make3DPlot() {
+  if (drawing_) return;
+  if (ResultFrequencyCount <= 0 || !model_->Run.HasResults()) {
+    MessageDlg(NoResultWarning, mtWarning, {mbOK}, 0);
+    return;
+  }
+  // The window may be closed, or its choices changed, while a pass processes messages: the
+  // picture is drawn on a copy and kept only when the window still exists.
+  QPointer<ContourPlotWindow> alive(this);
+  const std::shared_ptr<TFmContourPlot> model = model_;
+  drawing_ = true;
+  QImage picture(pictureSize_, QImage::Format_RGB32);
+  try {
+    ImageCanvas canvas(picture);
+    model->FillPlot(picture.width(), picture.height(), Background(), canvas);
+  } catch (...) {
+    if (alive) drawing_ = false;
+    throw;
+  }
+  if (!alive) return;
+  drawing_ = false;
+  picture_ = picture;
+  legend_->setPixmap(QPixmap::fromImage(Legend()));
+  legend_->adjustSize();
+  if (!FileErrorText.empty()) {
+    const std::string text = FileErrorText;
+    FileErrorText.clear();
+    MessageDlg(text, mtError, {mbOK}, 0);
+  }
+  image_->update();
+}
+
+QImage ContourPlotWindow::Legend() const {
+  const QString unit = QString::fromStdString(model_->Unit);
+  QFont font = this->font();
+  const QFontMetrics metrics(font);
+  const int width =
+      metrics.horizontalAdvance(QString::fromStdString(LegendNumber(model_->Pmax)) + " A/mq DD") +
+      pictureSize_.width() / 10;
+  const int height = 300;
+  QImage legend(width, height, QImage::Format_RGB32);
+  legend.fill(Colour(Background()));
+  QPainter p(&legend);
+  p.setFont(font);
+  const int h = height / LegendBandCount, w = width / 5;
+  const std::vector<TLegendBand> bands = LegendBands(model_->Pmax, model_->Pmin);
+  for (int i = 0; i < LegendBandCount; ++i) {
+    p.fillRect(QRect(0, i * h, w, h), Colour(bands[static_cast<std::size_t>(i)].Color));
+    if (i % 10 == 0) {
+      p.setPen(Qt::white);
+      p.drawText(QPoint(w + 5, i * h + metrics.ascent()),
+                 QString::fromStdString(LegendNumber(bands[static_cast<std::size_t>(i)].Value)) + unit);
+    }
+  }
+  return legend;
+}
+
+bool ContourPlotWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == legend_ &&
+      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove)) {
+    // The legend is dragged over the picture by its grip point.
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (event->type() == QEvent::MouseButtonPress)
+      grip_ = mouse->position().toPoint();
+    else if (mouse->buttons() & Qt::LeftButton)
+      legend_->move(legend_->mapToParent(mouse->position().toPoint() - grip_));
+    return true;
+  }
+  if (watched == image_ && event->type() == QEvent::Paint) {
+    QPainter p(image_);
+    p.fillRect(image_->rect(), Colour(Background()));
+    if (!picture_.isNull()) p.drawImage(image_->rect(), picture_);
+    return true;
+  }
+  if (watched == image_ && event->type() == QEvent::MouseMove && !picture_.isNull()) {
+    const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+    // Pointer pixels of the stretched view back to the picture's own pixels.
+    const int X = at.x() * picture_.width() / std::max(image_->width(), 1);
+    const int Y = at.y() * picture_.height() / std::max(image_->height(), 1);
+    RunGuarded([&] {
+      status_->showMessage(
+          QString::fromStdString(model_->ReadOut(X, Y, picture_.width(), picture_.height())));
+    });
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void ContourPlotWindow::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu menu(this);
+  auto item = [this, &menu](const char* text, std::function<void()> handler) {
+    QAction* action = menu.addAction(text);
+    connect(action, &QAction::triggered, this, [handler] { RunGuarded(handler); });
+    return action;
+  };
+  item("Copy view as bi&tmap", ([this] { QApplication::clipboard()->setImage(picture_); }));
+  QAction* copyLegend =
+      item("Copy &Legend to the clipboard", ([this] { QApplication::clipboard()->setImage(Legend()); }));
+  copyLegend->setVisible(model_->cbShowLegend);
+  item("&Save view to File", ([this] { SaveView(picture_, "Save view"); }));
+  QAction* saveLegend = item("Save Le&gend to file", ([this] { SaveView(Legend(), "Save legend"); }));
+  saveLegend->setVisible(model_->cbShowLegend);
+  item("&Export currents as text file (all components)", ([this] { ExportCurrents(); }));
+  QAction* panel = item("&Display Set-up Panel", ([this] { panel_->setVisible(!panel_->isVisible()); }));
+  panel->setCheckable(true);
+  panel->setChecked(panel_->isVisible());
+  item("&Background color", ([this] {
+         const QColor c = QColorDialog::getColor(Colour(Background()), this);
+         if (!c.isValid()) return;
+         PreferenceValues.ContourBackColor = static_cast<std::uint32_t>(c.red()) +
+                                             256u * static_cast<std::uint32_t>(c.green()) +
+                                             65536u * static_cast<std::uint32_t>(c.blue());
+         Redraw();
+       }));
+  QAction* animate = menu.addAction("&Animate");
+  animate->setEnabled(false); // the animation window is not built yet
+  QAction* legend = item("Show L&egend", ([this] {
+                           model_->cbShowLegend = !model_->cbShowLegend;
+                           Pull();
+                         }));
+  legend->setCheckable(true);
+  legend->setChecked(model_->cbShowLegend);
+  QAction* values = item("Show &Values", ([this] {
+                           model_->CbShowValues = !model_->CbShowValues;
+                           Pull();
+                         }));
+  values->setCheckable(true);
+  values->setChecked(model_->CbShowValues);
+  item("Print", ([this] { Print(); }));
+  menu.exec(event->globalPos());
+}
+
+void ContourPlotWindow::SaveView(const QImage& picture, const char* title) {
+  QString selected;
+  const QString name = QFileDialog::getSaveFileName(this, title, QString(),
+                                                    "PNG picture (*.png);;SVG picture (*.svg)", &selected);
+  if (name.isEmpty()) return;
+  if (name.endsWith(".svg", Qt::CaseInsensitive) || selected.startsWith("SVG")) {
+    QSvgGenerator svg;
+    svg.setFileName(name);
+    svg.setSize(picture.size());
+    svg.setViewBox(QRect(QPoint(0, 0), picture.size()));
+    QPainter p(&svg);
+    p.drawImage(0, 0, picture);
+    return;
+  }
+  if (!picture.save(name, "PNG")) throw std::runtime_error("Unable to save " + name.toStdString());
+}
+
+void ContourPlotWindow::ExportCurrents() {
+  const QString proposed = QString::fromStdString(ChangeFileExt(ExtractFileName(ProjectFileName), ""));
+  const QString name =
+      QFileDialog::getSaveFileName(this, "Export currents", proposed, "Text (*.txt *.TXT);;All files (*.*)");
+  if (name.isEmpty()) return;
+  QString target = name;
+  if (QFileInfo(target).suffix().isEmpty()) target += ".TXT";
+  QPointer<ContourPlotWindow> alive(this);
+  const std::shared_ptr<TFmContourPlot> model = model_;
+  const std::string text = model->ExportText(pictureSize_.width(), pictureSize_.height());
+  if (!alive) return;
+  const int code = SaveFileAtomically(target.toStdString(), text);
+  if (code != 0) throw std::runtime_error(IOErrorMessage(code));
+}
+
+void ContourPlotWindow::Print() {
+  PrintPicture(
+      this, [this] { Print(); }, picture_);
+}
+
+} // namespace quelmar

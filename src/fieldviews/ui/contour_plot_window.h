@@ -1,0 +1,70 @@
+// The contour plot window over TFmContourPlot: the colour map (drawn at its own size and shown
+// stretched), the legend, the set-up panel of selectors (hidden at start), the read-out in the
+// status bar and the pop-up menu. Pictures go to PNG or SVG files, the clipboard and the print
+// preview; the text export draws on a picture of its own.
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+#include <memory>
+
+#include "fieldviews/contour_plot.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QRadioButton;
+class QStatusBar;
+
+namespace quelmar {
+
+class ContourPlotWindow : public QWidget {
+  Q_OBJECT
+public:
+  explicit ContourPlotWindow(QWidget* parent = nullptr);
+  ~ContourPlotWindow() override;
+
+  TFmContourPlot& Model() { return *model_; }
+  // Draws the model's run (the warning when the program holds no results).
+  void Make3DPlot();
+  // The picture as drawn (its own size).
+  const QImage& Picture() const { return picture_; }
+  QImage Legend() const;
+  void SetPictureSize(QSize size) { pictureSize_ = size; }
+
+protected:
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  void BuildPanel();
+  void Pull();   // model -> widgets
+  void Redraw(); // selectors changed: draw again
+  void SaveView(const QImage& picture, const char* title);
+  void ExportCurrents();
+  void Print();
+  std::uint32_t Background() const;
+
+  // Shared with a drawing in progress, which outlives the window when a handler run during
+  // the drawing's message processing closes it.
+  std::shared_ptr<TFmContourPlot> model_ = std::make_shared<TFmContourPlot>();
+  QImage picture_;
+  QSize pictureSize_{512, 410};
+  QPoint grip_; // where the legend was taken
+  bool pulling_ = false;
+  bool drawing_ = false;
+  QWidget* image_ = nullptr;
+  QLabel* legend_ = nullptr;
+  QWidget* panel_ = nullptr;
+  QStatusBar* status_ = nullptr;
+  QComboBox *port_ = nullptr, *frequency_ = nullptr, *level_ = nullptr, *slice_ = nullptr,
+            *component_ = nullptr;
+  QRadioButton *short_ = nullptr, *loads_ = nullptr, *overPhase_ = nullptr, *magnitude_ = nullptr;
+  QLineEdit *phase_ = nullptr, *steps_ = nullptr, *voltage_ = nullptr, *ymax_ = nullptr, *ymin_ = nullptr;
+  QCheckBox *fixedRange_ = nullptr, *allLayers_ = nullptr, *showLegend_ = nullptr, *showValues_ = nullptr;
+  QLabel *labMax_ = nullptr, *labMin_ = nullptr;
+};
+
+} // namespace quelmar

@@ -1,0 +1,300 @@
+#include "fieldviews/ui/current_plot_window.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QClipboard>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QSvgGenerator>
+#include <QVBoxLayout>
+
+#include "fieldviews/ui/graph3d_widget.h"
+#include "frame/ui/print_preview_window.h"
+#include "frame/ui/slot_guard.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "project/preferences.h"
+#include "solver_settings/solver_state.h"
+
+namespace quelmar {
+
+namespace {
+
+QComboBox* Combo(const char* name, QWidget* parent) {
+  auto* c = new QComboBox(parent);
+  c->setObjectName(name);
+  return c;
+}
+
+void SetItems(QComboBox* combo, const std::vector<std::string>& items, int index) {
+  combo->clear();
+  for (const std::string& s : items)
+    combo->addItem(QString::fromStdString(s));
+  combo->setCurrentIndex(index);
+}
+
+} // namespace
+
+CurrentPlotWindow::CurrentPlotWindow(QWidget* parent) : QWidget(parent) {
+  setObjectName("TCurrentPlot");
+  setWindowTitle("3D Plot");
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  model_->Plot.Color = PreferenceValues.GraphBackColor;
+  plot_ = new Graph3DWidget(model_->Plot, this);
+  plot_->setToolTip("Right click to handle the plot");
+  layout->addWidget(plot_, 1);
+  status_ = new QStatusBar(this);
+  status_->setObjectName("StatusBar1");
+  status_->setSizeGripEnabled(false);
+  status_->showMessage("Plot Mode: Rotate");
+  layout->addWidget(status_);
+  BuildPanel();
+  layout->addWidget(panel_);
+  panel_->hide();
+  model_->Changed = [this] { Pull(); };
+  resize(560, 480);
+}
+
+CurrentPlotWindow::~CurrentPlotWindow() {
+  model_->Changed = nullptr;
+  fmPrintPreview.UnregisterPageGenerator(this);
+}
+
+void CurrentPlotWindow::BuildPanel() {
+  panel_ = new QWidget(this);
+  panel_->setObjectName("PageControl1");
+  auto* g = new QGridLayout(panel_);
+  port_ = Combo("ComboPort", panel_);
+  frequency_ = Combo("CFrequency", panel_);
+  level_ = Combo("CCLayer", panel_);
+  slice_ = Combo("CNyLayer", panel_);
+  component_ = Combo("CJcomp", panel_);
+  for (const char* item : ComponentTexts)
+    component_->addItem(item);
+  short_ = new QRadioButton("Short", panel_);
+  loads_ = new QRadioButton("Loads", panel_);
+  auto* termination = new QButtonGroup(panel_);
+  termination->addButton(short_, 0);
+  termination->addButton(loads_, 1);
+  auto* display = new QButtonGroup(panel_);
+  const char* modes[3] = {"over &Phase", "&Frequency", "&Time"};
+  for (int i = 0; i < 3; ++i) {
+    display_[i] = new QRadioButton(modes[i], panel_);
+    display->addButton(display_[i], i);
+  }
+  numx_ = new QLineEdit(panel_);
+  numx_->setObjectName("Enumx");
+  numz_ = new QLineEdit(panel_);
+  numz_->setObjectName("Enumy");
+  time_ = new QLineEdit(panel_);
+  time_->setObjectName("ECurrentTime");
+  int r = 0;
+  g->addWidget(new QLabel("Stimulus: port", panel_), r, 0);
+  g->addWidget(port_, r, 1);
+  g->addWidget(short_, r, 2);
+  g->addWidget(loads_, r, 3);
+  g->addWidget(new QLabel("Frequency", panel_), ++r, 0);
+  g->addWidget(frequency_, r, 1);
+  g->addWidget(new QLabel("Layer", panel_), r, 2);
+  g->addWidget(level_, r, 3);
+  g->addWidget(new QLabel("Slice in  layer", panel_), ++r, 0);
+  g->addWidget(slice_, r, 1);
+  g->addWidget(component_, r, 2, 1, 2);
+  g->addWidget(display_[0], ++r, 0);
+  g->addWidget(display_[1], r, 1);
+  g->addWidget(display_[2], r, 2);
+  g->addWidget(time_, r, 3);
+  g->addWidget(new QLabel("Number of Samples x", panel_), ++r, 0);
+  g->addWidget(numx_, r, 1);
+  g->addWidget(new QLabel("z", panel_), r, 2);
+  g->addWidget(numz_, r, 3);
+
+  auto redrawOn = [this](QComboBox* combo, int TFieldWindowModel::*index, bool levelChange) {
+    connect(combo, &QComboBox::activated, this, Guarded([this, combo, index, levelChange](int) {
+              (*model_).*index = combo->currentIndex();
+              if (levelChange) model_->CCLayerChange();
+              Make3DPlot();
+            }));
+  };
+  redrawOn(port_, &TFieldWindowModel::ComboPortIndex, false);
+  redrawOn(frequency_, &TFieldWindowModel::CFrequencyIndex, false);
+  redrawOn(level_, &TFieldWindowModel::CCLayerIndex, true);
+  redrawOn(slice_, &TFieldWindowModel::CNyLayerIndex, false);
+  connect(component_, &QComboBox::activated, this, Guarded([this](int i) {
+            model_->CJcomp = static_cast<TFieldComponent>(i);
+            Make3DPlot();
+          }));
+  connect(termination, &QButtonGroup::idClicked, this, Guarded([this](int id) {
+            model_->GTermination = static_cast<TTermination>(id);
+            Make3DPlot();
+          }));
+  connect(display, &QButtonGroup::idClicked, this, Guarded([this](int id) {
+            model_->RadioAnimate = static_cast<TFieldDisplay>(id);
+            if (id == 2)
+              MessageDlg("Visualization of the time-domain response may require a while", mtInformation, {mbOK}, 0);
+            Make3DPlot();
+          }));
+  connect(numx_, &QLineEdit::editingFinished, this, Guarded([this] {
+            if (!numx_->isModified()) return;
+            numx_->setModified(false);
+            model_->Enumx = numx_->text().toStdString();
+            model_->EnumxExit();
+            Make3DPlot();
+          }));
+  connect(numz_, &QLineEdit::editingFinished, this, Guarded([this] {
+            if (!numz_->isModified()) return;
+            numz_->setModified(false);
+            model_->Enumy = numz_->text().toStdString();
+            model_->EnumyExit();
+            Make3DPlot();
+          }));
+  connect(time_, &QLineEdit::editingFinished, this, Guarded([this] {
+            if (!time_->isModified()) return;
+            time_->setModified(false);
+            model_->ECurrentTime = time_->text().toStdString();
+            Make3DPlot();
+          }));
+}
+
+void CurrentPlotWindow::Pull() {
+  if (pulling_) return;
+  pulling_ = true;
+  SetItems(port_, model_->ComboPortItems, model_->ComboPortIndex);
+  SetItems(frequency_, model_->CFrequencyItems, model_->CFrequencyIndex);
+  SetItems(level_, model_->CCLayerItems, model_->CCLayerIndex);
+  SetItems(slice_, model_->CNyLayerItems, model_->CNyLayerIndex);
+  component_->setCurrentIndex(static_cast<int>(model_->CJcomp));
+  (model_->GTermination == TTermination::Short ? short_ : loads_)->setChecked(true);
+  short_->setEnabled(model_->GTerminationEnabled);
+  loads_->setEnabled(model_->GTerminationEnabled);
+  display_[static_cast<int>(model_->RadioAnimate)]->setChecked(true);
+  numx_->setText(QString::fromStdString(model_->Enumx));
+  numz_->setText(QString::fromStdString(model_->Enumy));
+  time_->setText(QString::fromStdString(model_->ECurrentTime));
+  pulling_ = false;
+}
+
+void CurrentPlotWindow::Make3DPlot() {
+  if (drawing_) return; // a selector used while the time display pumps messages waits
+  if (model_->SelectedFrequency() < 0) return;
+  if (ResultFrequencyCount <= 0 || !model_->Run.HasResults()) {
+    MessageDlg("No result to display; 3D Graph will be not updated", mtWarning, {mbOK}, 0);
+    return;
+  }
+  QPointer<CurrentPlotWindow> alive(this);
+  const std::shared_ptr<TCurrentPlot> model = model_; // outlives the window if it closes meanwhile
+  drawing_ = true;
+  try {
+    model->Make3DPlot();
+  } catch (...) {
+    if (alive) drawing_ = false;
+    throw;
+  }
+  if (!alive) return;
+  drawing_ = false;
+  plot_->update();
+}
+
+void CurrentPlotWindow::Print() {
+  PrintPicture(this, [this] { Print(); }, Picture());
+}
+
+QImage CurrentPlotWindow::Picture() {
+  return plot_->AsImage();
+}
+
+void CurrentPlotWindow::SetMode(TMouseControl mode, const char* text) {
+  model_->Plot.MouseControl = mode;
+  status_->showMessage(text);
+}
+
+void CurrentPlotWindow::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu menu(this);
+  auto item = [this, &menu](const char* text, std::function<void()> handler) {
+    QAction* action = menu.addAction(text);
+    connect(action, &QAction::triggered, this, [handler] { RunGuarded(handler); });
+    return action;
+  };
+  TGraph3D& g = model_->Plot;
+  item("&Rotate", [this] { SetMode(TMouseControl::mcRotate, "Plot Mode: Rotate"); });
+  item("&Move", [this] { SetMode(TMouseControl::mcMove, "Plot Mode: Move"); });
+  item("&Zoom (by Mouse)", [this] { SetMode(TMouseControl::mcZoom, "Plot Mode: Zoom/unzoom"); });
+  item("Zoom &In ", [this, &g] {
+    g.Zoom(50, 50);
+    plot_->update();
+  });
+  item("Zoom &Out", [this, &g] {
+    g.Zoom(-50, -50);
+    plot_->update();
+  });
+  item("Auto View", [this, &g] {
+    g.SetZoomX(0.55f);
+    g.SetZoomY(0.55f);
+    g.CenterPlot();
+    plot_->update();
+  });
+  item("&No Action", [this] { SetMode(TMouseControl::mcNone, "Plot Mode: None"); });
+  item("Copy view as Bi&tmap", [this] { QApplication::clipboard()->setImage(Picture()); });
+  item("&Background Color", [this, &g] {
+    const QColor c = QColorDialog::getColor(QColor(static_cast<int>(g.Color & 0xFF), static_cast<int>((g.Color >> 8) & 0xFF),
+                                                   static_cast<int>((g.Color >> 16) & 0xFF)),
+                                            this);
+    if (!c.isValid()) return;
+    g.Color = static_cast<std::uint32_t>(c.red()) + 256u * static_cast<std::uint32_t>(c.green()) +
+              65536u * static_cast<std::uint32_t>(c.blue());
+    PreferenceValues.GraphBackColor = g.Color;
+    plot_->update();
+  });
+  menu.addAction("&Animate")->setEnabled(false); // the animation window is not built yet
+  item("Save Vie&w to File", [this] {
+    QString selected;
+    const QString name = QFileDialog::getSaveFileName(this, "Save view", QString(),
+                                                      "PNG picture (*.png);;SVG picture (*.svg)", &selected);
+    if (name.isEmpty()) return;
+    if (name.endsWith(".svg", Qt::CaseInsensitive) || selected.startsWith("SVG")) {
+      QSvgGenerator svg;
+      svg.setFileName(name);
+      svg.setSize(plot_->size());
+      svg.setViewBox(plot_->rect());
+      QPainter p(&svg);
+      PaintGraph3D(model_->Plot, p);
+      return;
+    }
+    if (!Picture().save(name, "PNG")) throw std::runtime_error("Unable to save " + name.toStdString());
+  });
+  QAction* panel = item("&Display Setup panel", [this] { panel_->setVisible(!panel_->isVisible()); });
+  panel->setCheckable(true);
+  panel->setChecked(panel_->isVisible());
+  QAction* refresh = item("Real Time R&efresh", [&g] { g.refreshOnModify = !g.refreshOnModify; });
+  refresh->setCheckable(true);
+  refresh->setChecked(g.refreshOnModify);
+  item("Print", [this] { Print(); });
+  item("Export Matrix of currents as currently displayed", [this] {
+    const QString proposed = QString::fromStdString(ChangeFileExt(ExtractFileName(ProjectFileName), ""));
+    QString name = QFileDialog::getSaveFileName(this, "Export matrix", proposed, "Text (*.txt *.TXT);;All files (*.*)");
+    if (name.isEmpty()) return;
+    if (QFileInfo(name).suffix().isEmpty()) name += ".TXT";
+    QPointer<CurrentPlotWindow> alive(this);
+    const std::shared_ptr<TCurrentPlot> model = model_;
+    const std::string text = model->MatrixExportText();
+    if (alive) plot_->update();
+    const int code = SaveFileAtomically(name.toStdString(), text);
+    if (code != 0) throw std::runtime_error(IOErrorMessage(code));
+  });
+  menu.exec(event->globalPos());
+}
+
+} // namespace quelmar

@@ -1,0 +1,96 @@
+// A field window as a document of the data browser: the browser owns it through this adapter,
+// which holds the window's MDI frame and hands the browser's requests to the window's model,
+// each time with the program's run taken anew. Window: a QWidget with Model() (a
+// TFieldWindowModel) and Make3DPlot().
+#pragma once
+
+#include <QMdiSubWindow>
+#include <QPointer>
+
+#include "fieldviews/field_window.h"
+#include "frame/ui/hide_on_close.h"
+#include "frame/ui/main_window.h"
+#include "layout/state.h"
+#include "netdata/data_browser.h"
+#include "netdata/network_store.h"
+#include "platform/number_text.h"
+
+namespace quelmar {
+
+template <class Window> class FieldDocument : public TDocumentWindow {
+public:
+  explicit FieldDocument(MainWindow& main) : window_(new Window) {
+    sub_ = main.AddChild(window_);
+    sub_->installEventFilter(new HideOnClose(sub_));
+    sub_->resize(window_->size());
+  }
+  ~FieldDocument() override {
+    // A drawing that lets messages through keeps its model alive and finds the window gone.
+    if (sub_) {
+      sub_->hide();
+      sub_->deleteLater();
+    }
+  }
+  Window* View() const { return window_; }
+
+  std::string Caption() const override { return window_ ? window_->windowTitle().toStdString() : std::string(); }
+  void SetCaption(const std::string& caption) override {
+    if (!window_) return;
+    window_->setWindowTitle(QString::fromStdString(caption));
+    if (sub_) sub_->setWindowTitle(QString::fromStdString(caption));
+  }
+  void ShowDocument() override {
+    if (!sub_) return;
+    sub_->showNormal();
+    sub_->raise();
+  }
+  void SendToBack() override {
+    if (sub_) sub_->lower();
+  }
+  void SetUp(TDocumentWindow* first) override {
+    if (!window_) return;
+    auto& m = window_->Model();
+    m.Run = SnapshotSolvedRun();
+    m.InitializeListOfPorts(static_cast<int>(ListaPorte.size()));
+    if (first) {
+      m.CFrequencyItems = first->FrequencyItems();
+    } else {
+      for (double f : FrequencyList)
+        m.CFrequencyItems.push_back(ShortestText(f));
+    }
+    m.PrepareRefresh(m.Run.PortCount());
+    if (m.Run.HasResults()) window_->Make3DPlot();
+  }
+  std::vector<std::string> FrequencyItems() const override {
+    return window_ ? window_->Model().CFrequencyItems : std::vector<std::string>{};
+  }
+  void SetFrequencyItems(const std::vector<std::string>& items) override {
+    if (!window_) return;
+    window_->Model().CFrequencyItems = items;
+    window_->Model().CFrequencyIndex = items.empty() ? -1 : 0;
+  }
+  void InsertFrequency(int where, const std::string& text) override {
+    if (window_) window_->Model().InsertFrequency(where, text);
+  }
+  void InitializeListOfPorts(int numPorts) override {
+    if (!window_) return;
+    window_->Model().Run = SnapshotSolvedRun();
+    window_->Model().InitializeListOfPorts(numPorts);
+  }
+  void UncheckFixedRange() override {
+    if (window_) window_->Model().CBSetRange = false;
+  }
+  void ResultsReady(int portCount, bool availDataPlot) override {
+    if (!window_) return;
+    auto& m = window_->Model();
+    m.Run = SnapshotSolvedRun();
+    m.PrepareRefresh(portCount);
+    if (availDataPlot) window_->Make3DPlot();
+  }
+
+private:
+  QPointer<QMdiSubWindow> sub_;
+  QPointer<Window> window_;
+};
+
+} // namespace quelmar

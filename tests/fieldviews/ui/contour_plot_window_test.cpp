@@ -1,0 +1,99 @@
+// The contour plot window bound to its model: the selectors show the model's choices, a
+// selector drives a redraw, and a window closed, or given a new run, while its drawing lets
+// messages through is not touched afterwards.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+#include "fieldviews/ui/contour_plot_window.h"
+#include "platform/events.h"
+#include "solver_settings/solver_state.h"
+
+namespace quelmar {
+namespace {
+
+// A 10 x 10 mm box with one vertical cell over [0, 5] x [0, 5] mm carrying coefficient 1.
+TSolvedRunData SmallRun() {
+  TSolvedRunData d;
+  d.BoxDimX = d.BoxDimZ = 10e-3;
+  d.ListaJy = {{0, 5e-3, 0, 5e-3, 1, 5e-3, 5e-3, 3}};
+  d.VDimY[0] = 1;
+  d.NumUnknowns = 1;
+  d.NumConductorLevels = 1;
+  d.Frequencies = {1, 2};
+  d.RawY = {{{0.02, 0}}, {{0.02, 0}}};
+  d.PortJ = {{{{1, 0}}, {{2, 0}}}};
+  d.Ports.resize(1);
+  return d;
+}
+
+class ContourWindow : public ::testing::Test {
+protected:
+  void SetUp() override {
+    saved_ = ResultFrequencyCount;
+    ResultFrequencyCount = 2;
+    window_ = new ContourPlotWindow;
+    TFmContourPlot& m = window_->Model();
+    m.Run = TSolvedRun(SmallRun());
+    m.InitializeListOfPorts(1);
+    m.InsertFrequency(0, "1");
+    m.InsertFrequency(1, "2");
+    m.PrepareRefresh(1);
+    window_->SetPictureSize(QSize(100, 100));
+  }
+  void TearDown() override {
+    SetProcessMessagesHook({});
+    delete window_.data();
+    ResultFrequencyCount = saved_;
+  }
+  QPointer<ContourPlotWindow> window_;
+  int saved_ = 0;
+};
+
+TEST_F(ContourWindow, SelectorsShowAndDriveTheModel) {
+  window_->Make3DPlot();
+  auto* frequency = window_->findChild<QComboBox*>("CFrequency");
+  ASSERT_NE(frequency, nullptr);
+  EXPECT_EQ(frequency->count(), 2);
+  EXPECT_EQ(window_->findChild<QLineEdit*>("Eymax")->text(), "1");
+  frequency->setCurrentIndex(1);
+  emit frequency->activated(1); // the user's choice redraws at 2 GHz: coefficient 2
+  EXPECT_EQ(window_->Model().CFrequencyIndex, 1);
+  EXPECT_EQ(window_->findChild<QLineEdit*>("Eymax")->text(), "2");
+  EXPECT_FALSE(window_->Picture().isNull());
+  EXPECT_EQ(window_->Picture().pixelColor(10, 10), QColor(255, 255, 255)); // constant field: white
+}
+
+TEST_F(ContourWindow, ClosedOrRefilledDuringItsDrawingIsLeftAlone) {
+  // The first message round of the drawing deletes the window, as the browser's delete
+  // command or New would; the drawing ends on its own model and picture.
+  bool done = false;
+  SetProcessMessagesHook([this, &done] {
+    if (done) return;
+    done = true;
+    delete window_.data();
+  });
+  window_->Make3DPlot();
+  EXPECT_TRUE(window_.isNull());
+}
+
+TEST_F(ContourWindow, NewRunDuringItsDrawingKeepsTheDrawingsOwn) {
+  // A run ending (or New) during the drawing replaces the model's run and selectors: the
+  // drawing keeps the vectors it started with.
+  bool done = false;
+  SetProcessMessagesHook([this, &done] {
+    if (done) return;
+    done = true;
+    TFmContourPlot& m = window_->Model();
+    m.Run = TSolvedRun();
+    m.InitializeListOfPorts(0);
+  });
+  window_->Make3DPlot();
+  ASSERT_FALSE(window_.isNull());
+  EXPECT_EQ(window_->Model().LabMax, "1");
+}
+
+} // namespace
+} // namespace quelmar
