@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "fieldviews/solved_run.h"
 #include "frame/ui/main_window.h"
 #include "frame/ui/window_frame.h"
 #include "glviews/avi_writer.h"
+#include "glviews/solved_run_sources.h"
 #include "glviews/ui/anim_window.h"
 #include "glviews/ui/height_field_windows.h"
 #include "glviews/ui/render3d_window.h"
@@ -46,7 +48,14 @@ private:
 class RenderDocument : public MdiDocument {
 public:
   explicit RenderDocument(MainWindow* main) : MdiDocument(main, window_ = new TRender3DWindow(model_)) {
+    model_.Source = &source_;
     window_->Refresh();
+  }
+  // A run's results: the view samples them from now on.
+  void ResultsReady(int, bool availDataPlot) override {
+    source_.SetRun(SnapshotSolvedRun());
+    model_.ResultsShown = availDataPlot && source_.Run().HasResults();
+    if (model_.CFrequencyIndex < 0 && !model_.CFrequency.empty()) model_.CFrequencyIndex = 0;
   }
   void InitializeListOfPorts(int numPorts) override { model_.InitializeListOfPorts(numPorts); }
   std::vector<std::string> FrequencyItems() const override { return model_.CFrequency; }
@@ -63,7 +72,39 @@ public:
 
 private:
   TRender3DView model_;
+  TSolvedRunRenderSource source_{model_};
   QPointer<TRender3DWindow> window_;
+};
+
+// The rendered current graph of the top conductor level, port 1, at the first frequency.
+class CurrentGraphDocument : public MdiDocument {
+public:
+  explicit CurrentGraphDocument(MainWindow* main)
+      : MdiDocument(main, window_ = new TCurrentPlotGLWindow(model_)) {
+    model_.Source = &source_;
+    source_.Fase = &model_.Fase;
+  }
+  void InitializeListOfPorts(int) override { window_->Frequencies.clear(); }
+  std::vector<std::string> FrequencyItems() const override { return window_->Frequencies; }
+  void SetFrequencyItems(const std::vector<std::string>& items) override { window_->Frequencies = items; }
+  void InsertFrequency(int where, const std::string& text) override {
+    auto& f = window_->Frequencies;
+    f.insert(f.begin() + std::clamp(where, 0, int(f.size())), text);
+  }
+  void ResultsReady(int, bool availDataPlot) override {
+    if (!availDataPlot) return;
+    source_.Run = SnapshotSolvedRun();
+    source_.Slice = std::max(source_.Run.SliceCount(source_.Level) - 1, 0);
+    source_.FrequencyIndex = std::max(window_->FrequencyIndex, 0);
+    model_.BoxX = source_.Run->BoxDimX;
+    model_.BoxZ = source_.Run->BoxDimZ;
+    window_->Make3DPlot();
+  }
+
+private:
+  TCurrentPlotGL model_;
+  TSolvedRunGridSource source_;
+  TCurrentPlotGLWindow* window_;
 };
 
 } // namespace
@@ -78,6 +119,11 @@ void InstallGlviewsWindows(WindowFrame& frame) {
                                      [&frame](TDocumentKind) -> std::unique_ptr<TDocumentWindow> {
                                        if (!frame.Main()) return nullptr;
                                        return std::make_unique<RenderDocument>(frame.Main());
+                                     });
+  FmDataBrowser.RegisterDocumentKind(TDocumentKind::CurrentRenderedPlot,
+                                     [&frame](TDocumentKind) -> std::unique_ptr<TDocumentWindow> {
+                                       if (!frame.Main()) return nullptr;
+                                       return std::make_unique<CurrentGraphDocument>(frame.Main());
                                      });
   frame.InstallWindow("TAnimForm", [] {
     auto* w = new TAnimWindow(AnimForm);
