@@ -1,7 +1,9 @@
 #include "glviews/ui/glviews_windows.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "charts/graphic_settings.h"
 #include "fieldviews/solved_run.h"
 #include "frame/ui/main_window.h"
 #include "frame/ui/window_frame.h"
@@ -45,7 +47,7 @@ private:
   TFarFieldWindow* window_;
 };
 
-class RenderDocument : public MdiDocument {
+class RenderDocument : public MdiDocument, public T3DViewSettingsDocument {
 public:
   explicit RenderDocument(MainWindow* main) : MdiDocument(main, window_ = new TRender3DWindow(model_)) {
     model_.Source = &source_;
@@ -69,6 +71,28 @@ public:
     if (window_) window_->Refresh();
   }
   void StopSceneUpdates() override { model_.quit = true; }
+
+  TGos3DView GraphicSettings() const override {
+    TGos3DView v;
+    v.Name = Caption();
+    v.ShowCurrents = model_.ShowCurrents1;
+    v.ShowVectorCurrents = model_.ShowVectorCurrents1;
+    const TColor4& b = model_.Scene.Background;
+    const auto byte = [](double c) { return std::uint32_t(std::lround(std::clamp(c, 0.0, 1.0) * 255)); };
+    v.BackgroundColor = ColorValueOf(byte(b.R) << 16 | byte(b.G) << 8 | byte(b.B));
+    return v;
+  }
+  void ApplyGraphicSettings(const TGos3DView& v) override {
+    if (v.Name) SetCaption(*v.Name);
+    if (v.ShowCurrents) model_.ShowCurrents1 = *v.ShowCurrents;
+    if (v.ShowVectorCurrents) model_.ShowVectorCurrents1 = *v.ShowVectorCurrents;
+    if (v.BackgroundColor) {
+      const std::uint32_t rgb = RgbOfColorValue(*v.BackgroundColor);
+      model_.Scene.Background = {(rgb >> 16 & 0xFF) / 255.0, (rgb >> 8 & 0xFF) / 255.0, (rgb & 0xFF) / 255.0,
+                                 1};
+    }
+    if (window_) window_->Refresh();
+  }
 
 private:
   TRender3DView model_;

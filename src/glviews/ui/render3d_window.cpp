@@ -3,11 +3,13 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QPainter>
 #include <QVBoxLayout>
 
 #include "frame/ui/slot_guard.h"
+#include "glviews/ui/magnification_dialog.h"
 #include "glviews/ui/scene_renderer.h"
 
 namespace quelmar {
@@ -159,6 +161,14 @@ void TRender3DWindow::BuildMenu() {
     });
   }
   toggle("Keep Actual Ratio", m_.KeepActualRatio1, true);
+  item("Set Magnification Factor(s)", [this] {
+    TMagFactors f{m_.magFactx, m_.magFacty, m_.magFactz};
+    ShowMagnificationDialog(this, f);
+    m_.magFactx = f.x;
+    m_.magFacty = f.y;
+    m_.magFactz = f.z;
+    Refresh();
+  });
   QMenu* viewMenu = menu_->addMenu("View ");
   auto* viewGroup = new QActionGroup(this);
   for (auto [caption, perspective] : {std::pair{"Perspective", true}, std::pair{"Orthogonal", false}}) {
@@ -172,6 +182,13 @@ void TRender3DWindow::BuildMenu() {
       view_->update();
     });
   }
+  item("&Background Color", [this] {
+    const TColor4& b = m_.Scene.Background;
+    const QColor c = QColorDialog::getColor(QColor::fromRgbF(float(b.R), float(b.G), float(b.B)), this);
+    if (!c.isValid()) return;
+    m_.Scene.Background = {c.redF(), c.greenF(), c.blueF(), 1};
+    view_->update();
+  });
   item(
       "Copy view", [this] { QApplication::clipboard()->setImage(Picture()); }, QKeySequence("Ctrl+C"));
   item("Save Vie&w to File", [this] {
