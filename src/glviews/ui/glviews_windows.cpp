@@ -58,14 +58,22 @@ public:
     source_.SetRun(SnapshotSolvedRun());
     model_.ResultsShown = availDataPlot && source_.Run().HasResults();
     if (model_.CFrequencyIndex < 0 && !model_.CFrequency.empty()) model_.CFrequencyIndex = 0;
+    if (window_) window_->SyncSelectors();
   }
-  void InitializeListOfPorts(int numPorts) override { model_.InitializeListOfPorts(numPorts); }
+  void InitializeListOfPorts(int numPorts) override {
+    model_.InitializeListOfPorts(numPorts);
+    if (window_) window_->SyncSelectors();
+  }
   std::vector<std::string> FrequencyItems() const override { return model_.CFrequency; }
-  void SetFrequencyItems(const std::vector<std::string>& items) override { model_.CFrequency = items; }
+  void SetFrequencyItems(const std::vector<std::string>& items) override {
+    model_.CFrequency = items;
+    if (window_) window_->SyncSelectors();
+  }
   void InsertFrequency(int where, const std::string& text) override {
     where = std::clamp(where, 0, int(model_.CFrequency.size()));
     model_.CFrequency.insert(model_.CFrequency.begin() + where, text);
     if (model_.CFrequencyIndex < 0) model_.CFrequencyIndex = 0;
+    if (window_) window_->SyncSelectors();
   }
   void UpdateScene() override {
     if (window_) window_->Refresh();
