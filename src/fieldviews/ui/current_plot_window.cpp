@@ -144,7 +144,8 @@ void CurrentPlotWindow::BuildPanel() {
   connect(display, &QButtonGroup::idClicked, this, Guarded([this](int id) {
             model_->RadioAnimate = static_cast<TFieldDisplay>(id);
             if (id == 2)
-              MessageDlg("Visualization of the time-domain response may require a while", mtInformation, {mbOK}, 0);
+              MessageDlg("Visualization of the time-domain response may require a while", mtInformation,
+                         {mbOK}, 0);
             Make3DPlot();
           }));
   connect(numx_, &QLineEdit::editingFinished, this, Guarded([this] {
@@ -209,7 +210,8 @@ void CurrentPlotWindow::Make3DPlot() {
 }
 
 void CurrentPlotWindow::Print() {
-  PrintPicture(this, [this] { Print(); }, Picture());
+  PrintPicture(
+      this, [this] { Print(); }, Picture());
 }
 
 QImage CurrentPlotWindow::Picture() {
@@ -249,7 +251,8 @@ void CurrentPlotWindow::contextMenuEvent(QContextMenuEvent* event) {
   item("&No Action", [this] { SetMode(TMouseControl::mcNone, "Plot Mode: None"); });
   item("Copy view as Bi&tmap", [this] { QApplication::clipboard()->setImage(Picture()); });
   item("&Background Color", [this, &g] {
-    const QColor c = QColorDialog::getColor(QColor(static_cast<int>(g.Color & 0xFF), static_cast<int>((g.Color >> 8) & 0xFF),
+    const QColor c = QColorDialog::getColor(QColor(static_cast<int>(g.Color & 0xFF),
+                                                   static_cast<int>((g.Color >> 8) & 0xFF),
                                                    static_cast<int>((g.Color >> 16) & 0xFF)),
                                             this);
     if (!c.isValid()) return;
@@ -284,7 +287,8 @@ void CurrentPlotWindow::contextMenuEvent(QContextMenuEvent* event) {
   item("Print", [this] { Print(); });
   item("Export Matrix of currents as currently displayed", [this] {
     const QString proposed = QString::fromStdString(ChangeFileExt(ExtractFileName(ProjectFileName), ""));
-    QString name = QFileDialog::getSaveFileName(this, "Export matrix", proposed, "Text (*.txt *.TXT);;All files (*.*)");
+    QString name =
+        QFileDialog::getSaveFileName(this, "Export matrix", proposed, "Text (*.txt *.TXT);;All files (*.*)");
     if (name.isEmpty()) return;
     if (QFileInfo(name).suffix().isEmpty()) name += ".TXT";
     QPointer<CurrentPlotWindow> alive(this);

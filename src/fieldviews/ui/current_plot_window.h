@@ -41,7 +41,8 @@ private:
   Graph3DWidget* plot_ = nullptr;
   QWidget* panel_ = nullptr;
   QStatusBar* status_ = nullptr;
-  QComboBox *port_ = nullptr, *frequency_ = nullptr, *level_ = nullptr, *slice_ = nullptr, *component_ = nullptr;
+  QComboBox *port_ = nullptr, *frequency_ = nullptr, *level_ = nullptr, *slice_ = nullptr,
+            *component_ = nullptr;
   QRadioButton *short_ = nullptr, *loads_ = nullptr;
   QRadioButton* display_[3] = {};
   QLineEdit *numx_ = nullptr, *numz_ = nullptr, *time_ = nullptr;

@@ -33,7 +33,9 @@ public:
   }
   Window* View() const { return window_; }
 
-  std::string Caption() const override { return window_ ? window_->windowTitle().toStdString() : std::string(); }
+  std::string Caption() const override {
+    return window_ ? window_->windowTitle().toStdString() : std::string();
+  }
   void SetCaption(const std::string& caption) override {
     if (!window_) return;
     window_->setWindowTitle(QString::fromStdString(caption));

@@ -10,7 +10,8 @@ namespace quelmar {
 namespace {
 
 QColor Colour(std::uint32_t c) {
-  return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+  return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                static_cast<int>((c >> 16) & 0xFF));
 }
 
 QPoint At(TScreenPoint p) {
@@ -74,7 +75,8 @@ void Graph3DWidget::resizeEvent(QResizeEvent*) {
 }
 
 void Graph3DWidget::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) graph_.MouseDown(event->position().toPoint().x(), event->position().toPoint().y());
+  if (event->button() == Qt::LeftButton)
+    graph_.MouseDown(event->position().toPoint().x(), event->position().toPoint().y());
 }
 
 void Graph3DWidget::mouseMoveEvent(QMouseEvent* event) {

@@ -14,9 +14,11 @@
 #include "glviews/ui/render3d_window.h"
 #include "netdata/data_browser.h"
 #include "netdata/ui/mdi_document.h"
+
 #include "platform/message_log.h"
 #include "project/project_services.h"
 #include "project/result_window_commands.h"
+#include <QMdiSubWindow>
 
 namespace quelmar {
 
@@ -79,6 +81,15 @@ public:
     if (window_) window_->Refresh();
   }
   void StopSceneUpdates() override { model_.quit = true; }
+  // A quarter of the main window's width, a third of its height, at its top right.
+  void Place(int w, int h, int mainWidth) {
+    ShowDocument();
+    QWidget* frameWidget = sub_ ? static_cast<QWidget*>(sub_) : static_cast<QWidget*>(window_);
+    if (!frameWidget) return;
+    frameWidget->showNormal();
+    frameWidget->setGeometry(mainWidth - w - 15, 0, w, h);
+    frameWidget->raise();
+  }
 
   TGos3DView GraphicSettings() const override {
     TGos3DView v;
@@ -168,6 +179,13 @@ void InstallGlviewsWindows(WindowFrame& frame) {
     };
     return w;
   });
+  ProjectServices.AddNewProjectRenderedView = [&frame] {
+    MainWindow* main = frame.Main();
+    TDocumentWindow* doc = FmDataBrowser.AddDocument(TDocumentKind::ViewRendering);
+    auto* view = dynamic_cast<RenderDocument*>(doc);
+    if (!main || !view) return;
+    view->Place(main->width() / 4, main->height() / 3, main->width());
+  };
   // The project save writes frames not yet stored beside the project; a failure leaves them
   // unsaved (the save reports it).
   ProjectServices.AnimationPending = [] { return !AnimForm.AnimFrames.empty() && !AnimForm.animSaved; };
