@@ -15,6 +15,7 @@
 #include "design/ui/design_windows.h"
 #include "editor/ui/edit_form.h"
 #include "fieldviews/ui/fieldviews_windows.h"
+#include "glviews/ui/glviews_windows.h"
 #include "netdata/ui/data_browser_window.h"
 #include "project/command_line.h"
 #include "project/ui/project_windows.h"
@@ -26,7 +27,7 @@ namespace {
 const std::vector<quelmar::WindowInstaller> kSubsystemWindows = {
     quelmar::InstallCadexchangeWindows, quelmar::InstallEditorWindows,  quelmar::InstallChartsWindows,
     quelmar::InstallNetdataWindows,     quelmar::InstallProjectWindows, quelmar::InstallDesignWindows,
-    quelmar::InstallScripthostWindows, quelmar::InstallFieldviewsWindows};
+    quelmar::InstallScripthostWindows, quelmar::InstallFieldviewsWindows, quelmar::InstallGlviewsWindows};
 } // namespace
 
 int main(int argc, char* argv[]) {

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "platform/machine_memory.h"
+#include "platform/version.h"
 
 namespace quelmar {
 
-inline constexpr const char* ProgramVersionText = "12.1.4";
 inline constexpr const char* ProgramBitsText = sizeof(void*) == 8 ? "64 bit version" : "32 bit version";
 // The maker's addresses shown by the About box and the Help menu; one place to change them.
 inline constexpr const char* MakerHomePage = "https://www.brenvik.example/";

@@ -101,6 +101,8 @@ bool TFmEditShape::New1Click() {
   ProjectView.ApplicationTitle = " ORLIX : " + ProjectFileName;
   DataFileName = folder + "Untitled.dat";
   NotifyChanged();
+  if (FmPreferences.CbAllocateRendering && ProjectServices.AddNewProjectRenderedView)
+    ProjectServices.AddNewProjectRenderedView();
   return true;
 }
 

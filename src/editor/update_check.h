@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/version.h"
+
 namespace quelmar {
 
-inline constexpr const char* ProgramVersionText = "12.1.4";
 inline constexpr const char* UpToDateText =
     "Your current Orlix version is up-to-date; there is no newer version";
 inline constexpr const char* UpdateFailedText = "Unable to retrieve information ";

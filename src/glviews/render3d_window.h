@@ -53,6 +53,7 @@ public:
   bool CBOnlyUSurface = true, CBSetRange = false;
   int RadioAnimate = 1; // 0 over phase, 1 frequency, 2 time
   int GTermination = 0; // 0 short, 1 loads
+  int CJcomp = 3;       // Jx, Jy, Jz, total
   std::string Eymax = "0", EyMin = "0", EEfieldMax = "0", EEfieldMin = "0";
   std::string LabMax = "Max: 0", Labmin = "Min: 0";
   int SpArrX = 20, SpArrZ = 20, SpSaturation = 3;

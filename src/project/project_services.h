@@ -33,6 +33,9 @@ struct TProjectServices {
   std::function<bool(const std::string& desName)> SaveDescription;
   // Results exist (the current plots can be shown).
   std::function<bool()> ResultsExist;
+  // A new project's rendered 3D view (the preference "Create a 3D view with rendering for new
+  // projects"): added to the data browser, placed at the main window's top right.
+  std::function<void()> AddNewProjectRenderedView;
 
   // Opening: unsaved circuits, SPICE models and materials are offered for saving; the windows,
   // data sources, traces, backgrounds, undo history, tuner panels and differential ports of

@@ -127,3 +127,21 @@ TEST_F(NewProjectTest, NewProjectIsUnchangedAfterDroppingAsymptoticInformation) 
 
 } // namespace
 } // namespace quelmar
+namespace quelmar {
+namespace {
+
+TEST_F(NewProjectTest, RenderedViewFollowsThePreference) {
+  for (bool wanted : {false, true}) {
+    int added = 0;
+    ProjectServices.AddNewProjectRenderedView = [&added] { ++added; };
+    FmPreferences.CbAllocateRendering = wanted;
+    MarkProjectModified();
+    dialogs_.QueueAnswer(mrNo);
+    ASSERT_TRUE(FmEditShape.New1Click());
+    EXPECT_EQ(added, wanted ? 1 : 0);
+  }
+  FmPreferences.CbAllocateRendering = false;
+}
+
+} // namespace
+} // namespace quelmar

@@ -8,6 +8,9 @@
 
 #include "frame/ui/slot_guard.h"
 #include "glviews/ui/scene_renderer.h"
+#include "project/result_window_commands.h"
+
+#include <QPointer>
 
 namespace quelmar {
 
@@ -123,6 +126,16 @@ TCurrentPlotGLWindow::TCurrentPlotGLWindow(TCurrentPlotGL& model, QWidget* paren
   layout->addLayout(values);
   layout->addWidget(status_);
   AddCameraItems();
+  // "&Animate": the frames over phase (or over the frequencies) go to the animation window.
+  Item(menu_, "&Animate", [this] {
+    if (m_.animating) {
+      AnimForm.Aborting = true;
+      return;
+    }
+    QPointer<TCurrentPlotGLWindow> self(this);
+    AnimForm.PrepareData(*this);
+    if (self && ResultWindows.AnimForm) ResultWindows.AnimForm(false);
+  });
   resize(640, 480);
 }
 

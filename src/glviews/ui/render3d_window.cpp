@@ -2,13 +2,23 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QColorDialog>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "frame/ui/slot_guard.h"
+#include "glviews/ui/magnification_dialog.h"
 #include "glviews/ui/scene_renderer.h"
+#include "platform/dialogs.h"
+#include "project/result_window_commands.h"
 
 namespace quelmar {
 
@@ -26,6 +36,8 @@ TRender3DWindow::TRender3DWindow(TRender3DView& model, QWidget* parent) : QWidge
   row->addWidget(legend_);
   row->addWidget(view_, 1);
   layout->addLayout(row, 1);
+  BuildSetupPanel();
+  layout->addWidget(setup_);
   status_ = new QStatusBar(this);
   status_->setObjectName("StatusBar1");
   status_->showMessage("Plot Mode: rotate");
@@ -71,6 +83,128 @@ void TRender3DWindow::Refresh() {
   setWindowTitle(QString::fromStdString(m_.Caption));
   PaintLegend();
   view_->update();
+}
+
+void TRender3DWindow::BuildSetupPanel() {
+  setup_ = new QWidget(this);
+  setup_->setObjectName("GrDisplay");
+  setup_->hide();
+  auto* grid = new QGridLayout(setup_);
+  auto combo = [&](const char* name, const char* label, int column) {
+    grid->addWidget(new QLabel(label, setup_), 0, column);
+    auto* c = new QComboBox(setup_);
+    c->setObjectName(name);
+    grid->addWidget(c, 1, column);
+    return c;
+  };
+  port_ = combo("ComboPort", "Stimulus: port", 0);
+  frequency_ = combo("CFrequency", "Frequency (GHz)", 1);
+  component_ = combo("CJcomp", "Current/Field Component", 2);
+  for (const char* c : {"Jx", "Jy", "Jz", "Total Current Density"})
+    component_->addItem(c);
+  auto* termination = combo("GTermination", "Temination", 3);
+  termination->addItems({"Short", "Loads"});
+  auto* display = combo("RadioAnimate", "Animation", 4);
+  display->addItems({"over Phase", "Frequency"});
+  display->setCurrentIndex(1);
+  auto* steps = new QLineEdit(QString::number(m_.numPhaseSteps), setup_);
+  steps->setObjectName("ESteps");
+  grid->addWidget(new QLabel("Steps In phase Anim.", setup_), 0, 5);
+  grid->addWidget(steps, 1, 5);
+  auto* upper = new QCheckBox("Show Contour plot ", setup_);
+  upper->setObjectName("CBOnlyUSurface");
+  upper->setToolTip("Show currents only over upper surfaces");
+  upper->setChecked(m_.CBOnlyUSurface);
+  grid->addWidget(upper, 1, 6);
+  animate_ = new QPushButton("&Animate", setup_);
+  animate_->setObjectName("BAnimate");
+  animate_->setToolTip("Animate current view vs. frequency");
+  grid->addWidget(animate_, 1, 7);
+  auto changed = [this](auto apply) {
+    return Guarded([this, apply](int index) {
+      if (pulling_) return;
+      apply(index);
+      m_.CFrequencyChange();
+      PaintLegend();
+      view_->update();
+    });
+  };
+  connect(port_, &QComboBox::currentIndexChanged, this, changed([this](int i) { m_.ComboPortIndex = i; }));
+  connect(frequency_, &QComboBox::currentIndexChanged, this,
+          changed([this](int i) { m_.CFrequencyIndex = i; }));
+  connect(component_, &QComboBox::currentIndexChanged, this, changed([this](int i) { m_.CJcomp = i; }));
+  connect(termination, &QComboBox::currentIndexChanged, this,
+          changed([this](int i) { m_.GTermination = i; }));
+  connect(display, &QComboBox::currentIndexChanged, this, changed([this](int i) { m_.RadioAnimate = i; }));
+  connect(upper, &QCheckBox::toggled, this, changed([this](bool on) { m_.CBOnlyUSurface = on; }));
+  connect(steps, &QLineEdit::editingFinished, this, Guarded([this, steps] {
+            bool ok = false;
+            const int n = steps->text().toInt(&ok);
+            if (!ok || n < 2 || n > 100) {
+              steps->setText(QString::number(m_.numPhaseSteps));
+              throw std::runtime_error("Steps: Out of Range [2,100]");
+            }
+            m_.numPhaseSteps = n;
+          }));
+  connect(animate_, &QPushButton::clicked, this, Guarded([this](bool) { Animate(); }));
+  Pull();
+}
+
+void TRender3DWindow::Pull() {
+  pulling_ = true;
+  auto fill = [](QComboBox* c, const std::vector<std::string>& items, int index) {
+    c->clear();
+    for (const auto& i : items)
+      c->addItem(QString::fromStdString(i));
+    c->setCurrentIndex(index);
+  };
+  fill(port_, m_.ComboPort, m_.ComboPortIndex);
+  fill(frequency_, m_.CFrequency, m_.CFrequencyIndex);
+  component_->setCurrentIndex(m_.CJcomp);
+  pulling_ = false;
+}
+
+void TRender3DWindow::Animate() {
+  if (m_.Animating) {
+    AnimForm.Aborting = true; // a second click stops the preparation
+    return;
+  }
+  if (!m_.ShowCurrents1 && !m_.ShowVectorCurrents1) {
+    MessageDlg(
+        "Please, select \"show currents\" and/or \"show vector currents\" from the popup menu, then click "
+        "on \"Animate\"",
+        mtInformation, {mbOK}, 0);
+    return;
+  }
+  if (MessageDlg(
+          "Preparing the current animation over the 3D object may take a while; you can stop processing at "
+          "any time from the popup menu. Continue?",
+          mtInformation, {mbOK, mbCancel}, 0) != mrOk)
+    return;
+  if (m_.CFrequency.empty()) return;
+  // A phase animation keeps the range of the magnitude display for all its frames.
+  const bool fixed = m_.CBSetRange;
+  if (m_.RadioAnimate == 0 && !fixed) {
+    m_.RadioAnimate = 1;
+    m_.UpdateScene();
+    m_.CBSetRange = true;
+    m_.RadioAnimate = 0;
+  }
+  animate_->setText("&Stop processing");
+  QPointer<TRender3DWindow> self(this);
+  try {
+    AnimForm.PrepareData(*this);
+  } catch (...) {
+    if (self) {
+      animate_->setText("&Animate");
+      m_.CBSetRange = fixed;
+    }
+    throw;
+  }
+  if (!self) return;
+  animate_->setText("&Animate");
+  m_.CBSetRange = fixed;
+  if (ResultWindows.AnimForm) ResultWindows.AnimForm(false);
 }
 
 void TRender3DWindow::PaintLegend() {
@@ -158,7 +292,17 @@ void TRender3DWindow::BuildMenu() {
       PaintLegend();
     });
   }
+  item("&Display Setup Panel", [this] { setup_->setVisible(!setup_->isVisible()); });
+  item("Animate", [this] { Animate(); });
   toggle("Keep Actual Ratio", m_.KeepActualRatio1, true);
+  item("Set Magnification Factor(s)", [this] {
+    TMagFactors f{m_.magFactx, m_.magFacty, m_.magFactz};
+    ShowMagnificationDialog(this, f);
+    m_.magFactx = f.x;
+    m_.magFacty = f.y;
+    m_.magFactz = f.z;
+    Refresh();
+  });
   QMenu* viewMenu = menu_->addMenu("View ");
   auto* viewGroup = new QActionGroup(this);
   for (auto [caption, perspective] : {std::pair{"Perspective", true}, std::pair{"Orthogonal", false}}) {
@@ -172,6 +316,13 @@ void TRender3DWindow::BuildMenu() {
       view_->update();
     });
   }
+  item("&Background Color", [this] {
+    const TColor4& b = m_.Scene.Background;
+    const QColor c = QColorDialog::getColor(QColor::fromRgbF(float(b.R), float(b.G), float(b.B)), this);
+    if (!c.isValid()) return;
+    m_.Scene.Background = {c.redF(), c.greenF(), c.blueF(), 1};
+    view_->update();
+  });
   item(
       "Copy view", [this] { QApplication::clipboard()->setImage(Picture()); }, QKeySequence("Ctrl+C"));
   item("Save Vie&w to File", [this] {

@@ -3,8 +3,10 @@
 // the model; it adds drawing, the mouse and the picture commands.
 #pragma once
 
+#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
 #include <QWidget>
@@ -50,8 +52,21 @@ private:
   QTimer* timer_;
   int mx_ = 0, my_ = 0;
   enum class TMode { Rotate, Zoom } mode_ = TMode::Rotate;
+  QWidget* setup_;
+  QComboBox *port_, *frequency_, *component_;
+  QPushButton* animate_;
+  bool pulling_ = false;
   void BuildMenu();
+  void BuildSetupPanel();
   void PaintLegend();
+  // The selectors show the model's entries.
+  void Pull();
+  // "&Animate": renders the frames of the chosen display into the animation window.
+  void Animate();
+
+public:
+  // The selectors follow the model (after the data browser changed its lists).
+  void SyncSelectors() { Pull(); }
 };
 
 } // namespace quelmar

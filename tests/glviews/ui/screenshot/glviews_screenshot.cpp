@@ -1,22 +1,30 @@
 // Pictures of the OpenGL views, rendered offscreen through a framebuffer. The open-stub example
-// is opened and drawn with a standing wave of current along x painted on its strips; each picture
+// is computed and drawn at its notch with its currents painted on the strips; each picture
 // must hold more than a few colours, and the strips' pixels must take the colours of the current
 // (pixels that the same view without currents does not have). The folder is the first argument.
 #include <QApplication>
 #include <QDir>
+#include <QScreen>
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <complex>
 #include <cstdio>
 
+#include "app/core_wiring.h"
+#include "fieldviews/solved_run.h"
 #include "glviews/render3d_window.h"
+#include "glviews/solved_run_sources.h"
 #include "glviews/ui/anim_window.h"
 #include "glviews/ui/height_field_windows.h"
 #include "glviews/ui/render3d_window.h"
 #include "glviews/ui/scene_renderer.h"
 #include "layout/shape.h"
 #include "layout/state.h"
+#include "netdata/ui/media_player_window.h"
 #include "platform/dialogs.h"
+#include "platform/number_text.h"
+#include "project/computation_command.h"
 #include "project/project_commands.h"
 #include "screenshot_checks.h"
 #include "solver_settings/solver_state.h"
@@ -29,29 +37,14 @@ int Fail(const char* reason) {
   return screenshot::Fail("glviews_screenshot", reason);
 }
 
-// Blue through green to red over the range.
-std::uint32_t Ramp(double v, double lo, double hi) {
-  const double t = hi > lo ? std::clamp((v - lo) / (hi - lo), 0.0, 1.0) : 0;
-  const auto c = [](double x) { return std::uint32_t(std::lround(255 * std::clamp(x, 0.0, 1.0))); };
-  return 0xFF000000u | c(2 * t - 1) << 16 | c(1 - std::abs(2 * t - 1)) << 8 | c(1 - 2 * t);
+// |S21| of a two-port with 50 ohm references from its admittances.
+double S21(const TSolvedRun& run, int fi) {
+  const auto C = [](Complesso c) { return std::complex<double>(c.Re, c.Im); };
+  const double y0 = 1 / 50.0;
+  const std::complex<double> y11 = C(run.Y(fi, 0, 0)), y12 = C(run.Y(fi, 0, 1)), y21 = C(run.Y(fi, 1, 0)),
+                             y22 = C(run.Y(fi, 1, 1));
+  return std::abs(-2.0 * y21 * y0 / ((y0 + y11) * (y0 + y22) - y12 * y21));
 }
-
-// A standing wave along x, one period across the box: what a strip resonance looks like.
-class StandingWave : public TRenderFieldSource {
-public:
-  const TRender3DView* view = nullptr;
-  // The phase display shows the real part at the view's phase.
-  double Value(int, int, double x, double) override {
-    const double j = 100 * std::cos(2 * M_PI * x / BoxDimX);
-    return view->RadioAnimate == 0 ? j * std::cos(view->fase) : std::abs(j);
-  }
-  TVec3 Vector(int, int, double x, double) override { return {100 * std::cos(2 * M_PI * x / BoxDimX), 0, 0}; }
-  void FindRange(bool, double& lo, double& hi) override {
-    lo = 0;
-    hi = 100;
-  }
-  std::uint32_t Colour(double v, double lo, double hi) override { return Ramp(v, lo, hi); }
-};
 
 // Pixels of `with` whose colour `without` never shows, and that are warm or cold like the ramp.
 int CurrentColouredPixels(const QImage& with, const QImage& without) {
@@ -64,38 +57,6 @@ int CurrentColouredPixels(const QImage& with, const QImage& without) {
     for (int x = 0; x < with.width(); ++x) {
       const QRgb p = with.pixel(x, y);
       if (!plain.contains(p) && (qRed(p) > 150 || qBlue(p) > 150) && qGreen(p) < 200) ++n;
-    }
-  return n;
-}
-
-// The current graph's samples: the standing wave on the example's strips, zero beside them.
-class StripGrid : public TCurrentGridSource {
-public:
-  std::vector<std::complex<double>> Sample(int columns, int rows) override {
-    std::vector<std::complex<double>> s;
-    for (int k = 0; k < rows; ++k)
-      for (int i = 0; i < columns; ++i) {
-        const double x = (i + 0.5) * BoxDimX / columns, z = (k + 0.5) * BoxDimZ / rows;
-        bool onStrip = false;
-        for (const auto& shape : ListaOggetti)
-          onStrip |= x >= shape->Posx && x <= shape->Posx + shape->Dimx && z >= shape->Posy &&
-                     z <= shape->Posy + shape->Dimz;
-        s.push_back(onStrip ? 3 * std::cos(2 * M_PI * x / BoxDimX) : 0.0);
-      }
-    return s;
-  }
-  double Display(std::complex<double> j, double fase) const override {
-    return (j * std::polar(1.0, fase)).real();
-  }
-};
-
-// Pixels whose red or blue channel clearly dominates: the ends of the height field's colour ramp.
-int RampPixels(const QImage& image) {
-  int n = 0;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) {
-      const QRgb p = image.pixel(x, y);
-      if (std::abs(qRed(p) - qBlue(p)) > 120 && qGreen(p) < 60) ++n;
     }
   return n;
 }
@@ -117,13 +78,27 @@ int main(int argc, char** argv) {
   const QString project = work.filePath("open_stub_notch.kvx");
   if (!QFile::copy(QStringLiteral(QUELMAR_EXAMPLES "/open_stub_notch.kvx"), project))
     return Fail("cannot copy the example project");
+  InstallCoreWiring();
   if (!OpenFile(project.toStdString())) return Fail("the example project did not open");
+  TComputationHost host;
+  if (Computation1Click(host) != TComputationOutcome::Ran) return Fail("the example was not computed");
+  const TSolvedRun run = SnapshotSolvedRun();
+  if (run.PortCount() != 2 || run.FrequencyCount() < 2) return Fail("the run holds no two-port results");
+  int notch = 0;
+  for (int fi = 0; fi < run.FrequencyCount(); ++fi)
+    if (S21(run, fi) < S21(run, notch)) notch = fi;
 
-  // The rendered structure, first without and then with the currents.
-  StandingWave wave;
+  // The rendered structure at the notch with port 2 loaded, first without and then with the
+  // currents.
   TRender3DView model;
-  model.Source = &wave;
-  wave.view = &model;
+  TSolvedRunRenderSource source(model);
+  source.SetRun(run);
+  model.Source = &source;
+  model.InitializeListOfPorts(2);
+  for (double f : run->Frequencies)
+    model.CFrequency.push_back(ShortestText(f));
+  model.CFrequencyIndex = notch;
+  model.GTermination = 1;
   model.ResultsShown = true;
   model.Perspective = true;
   model.Scene.Camera.Orthogonal = false;
@@ -149,8 +124,6 @@ int main(int argc, char** argv) {
   if (coloured < 500) return Fail("the strips are not coloured by the current");
 
   // A 30-frame phase animation of the same view, played and written to an AVI file.
-  model.CFrequency = {"1"};
-  model.CFrequencyIndex = 0;
   model.RadioAnimate = 0;
   model.numPhaseSteps = 29;
   window.resize(640, 480);
@@ -184,20 +157,51 @@ int main(int argc, char** argv) {
 #endif
   anim.close();
 
-  // The OpenGL current graph of the strips at phase 0.
-  StripGrid strips;
+  // The program's own player opens the file and shows its first frame.
+  {
+    HeadlessDialogs dialogs;
+    DialogService* previous = SetDialogService(&dialogs);
+    MediaPlayerWindow player;
+    player.resize(700, 560);
+    player.show();
+    player.Model().Loadmediafromfile1Click(
+        [&avi]() -> std::optional<std::string> { return avi.toStdString(); });
+    const bool loaded = dialogs.Texts().empty();
+    if (loaded) player.Model().Press(TMediaButton::Step);
+    SetDialogService(previous);
+    screenshot::Settle(50);
+    player.Pull();
+    QImage picture = player.screen()->grabWindow(player.winId()).toImage();
+    if (screenshot::ColourCount(picture) < 16) picture = player.grab().toImage();
+    if (!Save(picture, folder, "FmAviPlayer_anim.png"))
+      return Fail("the player's picture could not be saved");
+    if (!loaded) return Fail("the media player did not open the AVI");
+    if (screenshot::ColourCount(picture) < 16) return Fail("the media player shows no frame of the AVI");
+  }
+
+  // The OpenGL current graph of the strips' x current at the notch.
+  TSolvedRunGridSource strips;
+  strips.Run = run;
+  strips.FrequencyIndex = notch;
+  strips.Slice = run.SliceCount(1) - 1;
+  strips.Component = TFieldComponent::Jx;
+  // The window's phase (90 degrees) shows the lossless line's currents, which lag the voltage.
   TCurrentPlotGL graph;
   graph.Source = &strips;
-  graph.Fase = 0;
+  graph.BoxX = BoxDimX;
+  graph.BoxZ = BoxDimZ;
   TCurrentPlotGLWindow graphWindow(graph);
   graphWindow.show();
+  screenshot::Settle(5);
+  const QImage flatGraph = graphWindow.Picture(); // grey before the first plot
   graphWindow.Make3DPlot();
   screenshot::Settle(5);
   const QImage graphShot = graphWindow.grab().toImage();
   if (!Save(graphShot, folder, "TCurrentPlotGL.png")) return Fail("the current graph could not be saved");
   if (screenshot::ColourCount(graphShot) < 16) return Fail("the current graph is next to a single colour");
-  std::printf("current graph: %d pixels at the ends of the colour ramp\n", RampPixels(graphWindow.Picture()));
-  if (RampPixels(graphWindow.Picture()) < 300) return Fail("the strips' currents do not colour the graph");
+  const int graphPixels = CurrentColouredPixels(graphWindow.Picture(), flatGraph);
+  std::printf("current graph: %d pixels coloured by the current\n", graphPixels);
+  if (graphPixels < 300) return Fail("the strips' currents do not colour the graph");
 
   // The far field of a short vertical current element: E-theta ~ cos(elevation), with the scale.
   TFarFieldPlotGL far;
@@ -216,6 +220,15 @@ int main(int argc, char** argv) {
   const QImage farShot = farWindow.grab().toImage();
   if (!Save(farShot, folder, "TFarFieldPlotGL.png")) return Fail("the far-field viewer could not be saved");
   if (screenshot::ColourCount(farShot) < 16) return Fail("the far-field viewer is next to a single colour");
-  if (RampPixels(farWindow.Picture()) < 300) return Fail("the far field's heights are not coloured");
+  const TFarFieldPlotGL::TMatrix pattern = far.Eteta;
+  std::fill(far.Eteta.begin(), far.Eteta.end(), 0.0);
+  ResultFrequencyCount = 1;
+  farWindow.Make3DPlot(); // a zero field: flat and violet
+  const QImage flatFar = farWindow.Picture();
+  far.Eteta = pattern;
+  farWindow.Make3DPlot();
+  ResultFrequencyCount = savedCount;
+  if (CurrentColouredPixels(farWindow.Picture(), flatFar) < 300)
+    return Fail("the far field's heights are not coloured");
   return 0;
 }

@@ -1,0 +1,57 @@
+// The OpenGL views' samples from a solved run: the rendered view's displayed scalar, current
+// vector, range and colours, and the current graph's grid, both from the field evaluation of the
+// run's basis functions. Each keeps the run it was given, so a later run cannot change a drawing
+// under way; the evaluation of a level and slice is built once and kept.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <utility>
+
+#include "fieldviews/field_evaluation.h"
+#include "glviews/current_plot_gl_window.h"
+#include "glviews/render3d_window.h"
+
+namespace quelmar {
+
+class TSolvedRunRenderSource : public TRenderFieldSource {
+public:
+  // Reads the view's port, frequency, component, display and phase at every sample.
+  explicit TSolvedRunRenderSource(const TRender3DView& view) : view_(view) {}
+  void SetRun(TSolvedRun run);
+  const TSolvedRun& Run() const { return run_; }
+
+  double Value(int level, int slice, double x, double z) override;
+  TVec3 Vector(int level, int slice, double x, double z) override;
+  // Extremes of the displayed scalar over the top slices of the shapes (of the sense layer with
+  // senseLayer, as its E-field [V/m]; of all others without), on 50 x 50 points each.
+  void FindRange(bool senseLayer, double& vmin, double& vmax) override;
+  std::uint32_t Colour(double v, double vmin, double vmax) override;
+
+private:
+  const TRender3DView& view_;
+  TSolvedRun run_;
+  std::map<std::pair<int, int>, std::unique_ptr<TLevelField>> fields_;
+  std::vector<Complesso> loads_;
+  int loadsPort_ = -1, loadsFrequency_ = -1;
+  const TLevelField* Field(int level, int slice);
+  const std::vector<Complesso>* Coefficients();
+  TCurrentComponents Components(int level, int slice, double x, double z);
+};
+
+class TSolvedRunGridSource : public TCurrentGridSource {
+public:
+  TSolvedRun Run;
+  int Level = 1, Slice = 0, Port = 0, FrequencyIndex = 0;
+  TFieldComponent Component = TFieldComponent::Total;
+  TFieldDisplay Display_ = TFieldDisplay::OverPhase;
+  const double* Fase = nullptr; // the graph's phase, read by the total's samples
+
+  // Samples at (i BoxDimX / columns, k BoxDimZ / rows). One component: its complex value. The
+  // total: its displayed value at the graph's phase, already reduced.
+  std::vector<std::complex<double>> Sample(int columns, int rows) override;
+  double Display(std::complex<double> sample, double fase) const override;
+  bool Cacheable() const override { return Component != TFieldComponent::Total; }
+};
+
+} // namespace quelmar

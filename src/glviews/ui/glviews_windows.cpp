@@ -1,0 +1,205 @@
+#include "glviews/ui/glviews_windows.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "charts/graphic_settings.h"
+#include "fieldviews/solved_run.h"
+#include "frame/ui/main_window.h"
+#include "frame/ui/window_frame.h"
+#include "glviews/avi_writer.h"
+#include "glviews/solved_run_sources.h"
+#include "glviews/ui/anim_window.h"
+#include "glviews/ui/height_field_windows.h"
+#include "glviews/ui/render3d_window.h"
+#include "netdata/data_browser.h"
+#include "netdata/ui/mdi_document.h"
+
+#include "platform/message_log.h"
+#include "project/project_services.h"
+#include "project/result_window_commands.h"
+#include <QMdiSubWindow>
+
+namespace quelmar {
+
+namespace {
+
+class FarFieldDocument : public MdiDocument {
+public:
+  explicit FarFieldDocument(MainWindow* main) : MdiDocument(main, window_ = new TFarFieldWindow(model_)) {}
+  void InitializeListOfPorts(int numPorts) override { model_.InitializeListOfPorts(numPorts); }
+  std::vector<std::string> FrequencyItems() const override { return model_.CFrequency; }
+  void SetFrequencyItems(const std::vector<std::string>& items) override { model_.CFrequency = items; }
+  void InsertFrequency(int where, const std::string& text) override {
+    where = std::clamp(where, 0, int(model_.CFrequency.size()));
+    model_.CFrequency.insert(model_.CFrequency.begin() + where, text);
+  }
+  // After a run: the first frequency, evaluated and plotted; errors are the window's own.
+  void ResultsReady(int, bool availDataPlot) override {
+    if (!availDataPlot || model_.CFrequency.empty()) return;
+    model_.CFrequencyIndex = 0;
+    try {
+      if (model_.EValuateFarField()) window_->Make3DPlot();
+    } catch (const std::exception&) {
+    }
+  }
+
+private:
+  TFarFieldPlotGL model_;
+  TFarFieldWindow* window_;
+};
+
+class RenderDocument : public MdiDocument, public T3DViewSettingsDocument {
+public:
+  explicit RenderDocument(MainWindow* main) : MdiDocument(main, window_ = new TRender3DWindow(model_)) {
+    model_.Source = &source_;
+    window_->Refresh();
+  }
+  // A run's results: the view samples them from now on.
+  void ResultsReady(int, bool availDataPlot) override {
+    source_.SetRun(SnapshotSolvedRun());
+    model_.ResultsShown = availDataPlot && source_.Run().HasResults();
+    if (model_.CFrequencyIndex < 0 && !model_.CFrequency.empty()) model_.CFrequencyIndex = 0;
+    if (window_) window_->SyncSelectors();
+  }
+  void InitializeListOfPorts(int numPorts) override {
+    model_.InitializeListOfPorts(numPorts);
+    if (window_) window_->SyncSelectors();
+  }
+  std::vector<std::string> FrequencyItems() const override { return model_.CFrequency; }
+  void SetFrequencyItems(const std::vector<std::string>& items) override {
+    model_.CFrequency = items;
+    if (window_) window_->SyncSelectors();
+  }
+  void InsertFrequency(int where, const std::string& text) override {
+    where = std::clamp(where, 0, int(model_.CFrequency.size()));
+    model_.CFrequency.insert(model_.CFrequency.begin() + where, text);
+    if (model_.CFrequencyIndex < 0) model_.CFrequencyIndex = 0;
+    if (window_) window_->SyncSelectors();
+  }
+  void UpdateScene() override {
+    if (window_) window_->Refresh();
+  }
+  void StopSceneUpdates() override { model_.quit = true; }
+  // A quarter of the main window's width, a third of its height, at its top right.
+  void Place(int w, int h, int mainWidth) {
+    ShowDocument();
+    QWidget* frameWidget = sub_ ? static_cast<QWidget*>(sub_) : static_cast<QWidget*>(window_);
+    if (!frameWidget) return;
+    frameWidget->showNormal();
+    frameWidget->setGeometry(mainWidth - w - 15, 0, w, h);
+    frameWidget->raise();
+  }
+
+  TGos3DView GraphicSettings() const override {
+    TGos3DView v;
+    v.Name = Caption();
+    v.ShowCurrents = model_.ShowCurrents1;
+    v.ShowVectorCurrents = model_.ShowVectorCurrents1;
+    const TColor4& b = model_.Scene.Background;
+    const auto byte = [](double c) { return std::uint32_t(std::lround(std::clamp(c, 0.0, 1.0) * 255)); };
+    v.BackgroundColor = ColorValueOf(byte(b.R) << 16 | byte(b.G) << 8 | byte(b.B));
+    return v;
+  }
+  void ApplyGraphicSettings(const TGos3DView& v) override {
+    if (v.Name) SetCaption(*v.Name);
+    if (v.ShowCurrents) model_.ShowCurrents1 = *v.ShowCurrents;
+    if (v.ShowVectorCurrents) model_.ShowVectorCurrents1 = *v.ShowVectorCurrents;
+    if (v.BackgroundColor) {
+      const std::uint32_t rgb = RgbOfColorValue(*v.BackgroundColor);
+      model_.Scene.Background = {(rgb >> 16 & 0xFF) / 255.0, (rgb >> 8 & 0xFF) / 255.0, (rgb & 0xFF) / 255.0,
+                                 1};
+    }
+    if (window_) window_->Refresh();
+  }
+
+private:
+  TRender3DView model_;
+  TSolvedRunRenderSource source_{model_};
+  QPointer<TRender3DWindow> window_;
+};
+
+// The rendered current graph of the top conductor level, port 1, at the first frequency.
+class CurrentGraphDocument : public MdiDocument {
+public:
+  explicit CurrentGraphDocument(MainWindow* main)
+      : MdiDocument(main, window_ = new TCurrentPlotGLWindow(model_)) {
+    model_.Source = &source_;
+    source_.Fase = &model_.Fase;
+  }
+  void InitializeListOfPorts(int) override { window_->Frequencies.clear(); }
+  std::vector<std::string> FrequencyItems() const override { return window_->Frequencies; }
+  void SetFrequencyItems(const std::vector<std::string>& items) override { window_->Frequencies = items; }
+  void InsertFrequency(int where, const std::string& text) override {
+    auto& f = window_->Frequencies;
+    f.insert(f.begin() + std::clamp(where, 0, int(f.size())), text);
+  }
+  void ResultsReady(int, bool availDataPlot) override {
+    if (!availDataPlot) return;
+    source_.Run = SnapshotSolvedRun();
+    source_.Slice = std::max(source_.Run.SliceCount(source_.Level) - 1, 0);
+    source_.FrequencyIndex = std::max(window_->FrequencyIndex, 0);
+    model_.BoxX = source_.Run->BoxDimX;
+    model_.BoxZ = source_.Run->BoxDimZ;
+    window_->Make3DPlot();
+  }
+
+private:
+  TCurrentPlotGL model_;
+  TSolvedRunGridSource source_;
+  TCurrentPlotGLWindow* window_;
+};
+
+} // namespace
+
+void InstallGlviewsWindows(WindowFrame& frame) {
+  FmDataBrowser.RegisterDocumentKind(TDocumentKind::FarField3DView,
+                                     [&frame](TDocumentKind) -> std::unique_ptr<TDocumentWindow> {
+                                       if (!frame.Main()) return nullptr;
+                                       return std::make_unique<FarFieldDocument>(frame.Main());
+                                     });
+  FmDataBrowser.RegisterDocumentKind(TDocumentKind::ViewRendering,
+                                     [&frame](TDocumentKind) -> std::unique_ptr<TDocumentWindow> {
+                                       if (!frame.Main()) return nullptr;
+                                       return std::make_unique<RenderDocument>(frame.Main());
+                                     });
+  FmDataBrowser.RegisterDocumentKind(TDocumentKind::CurrentRenderedPlot,
+                                     [&frame](TDocumentKind) -> std::unique_ptr<TDocumentWindow> {
+                                       if (!frame.Main()) return nullptr;
+                                       return std::make_unique<CurrentGraphDocument>(frame.Main());
+                                     });
+  frame.InstallWindow("TAnimForm", [] {
+    auto* w = new TAnimWindow(AnimForm);
+    w->setWindowFlag(Qt::Window);
+    ResultWindows.AnimForm = [w = QPointer<TAnimWindow>(w)](bool restoreNormal) {
+      if (!w) return;
+      if (restoreNormal) w->showNormal();
+      w->show();
+      w->raise();
+    };
+    return w;
+  });
+  ProjectServices.AddNewProjectRenderedView = [&frame] {
+    MainWindow* main = frame.Main();
+    TDocumentWindow* doc = FmDataBrowser.AddDocument(TDocumentKind::ViewRendering);
+    auto* view = dynamic_cast<RenderDocument*>(doc);
+    if (!main || !view) return;
+    view->Place(main->width() / 4, main->height() / 3, main->width());
+  };
+  // The project save writes frames not yet stored beside the project; a failure leaves them
+  // unsaved (the save reports it).
+  ProjectServices.AnimationPending = [] { return !AnimForm.AnimFrames.empty() && !AnimForm.animSaved; };
+  ProjectServices.SaveAnimation = [](const std::string& aviName) {
+    std::string error;
+    if (!WriteAviFile(aviName, AnimForm.AnimFrames, AnimForm.AnimStartFrame, AnimForm.AnimStopFrame,
+                      AnimForm.ImageWidth, AnimForm.ImageHeight, AnimForm.Fps(), error)) {
+      LogAdd("Error: " + error);
+      return false;
+    }
+    AnimForm.animSaved = true;
+    FmDataBrowser.AddMediaDoc(aviName, true);
+    return true;
+  };
+}
+
+} // namespace quelmar
