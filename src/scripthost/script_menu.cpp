@@ -86,8 +86,8 @@ void RegisterScriptMenu(ScriptEngine& e) {
   });
   auto root = std::make_shared<ScriptMenuItem>();
   root->Root = true;
-  e.AddProperty(
-      "TMainMenu", "property Items: TMenuItem", [root](ScriptCall& c) { c.Result().SetObject(root); }, {});
+  e.AddProperty("TMainMenu", "property Items: TMenuItem",
+                [root](ScriptCall& c) { c.Result().SetObject(root); }, {});
   e.AddObjectVariable("MainOrlixMenu", "TMainMenu", std::make_shared<ScriptHostObject>());
 }
 
