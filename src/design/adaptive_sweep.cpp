@@ -5,6 +5,7 @@
 
 #include "design/interpolated_data_set.h"
 #include "design/optimizer_window.h"
+#include "layout/cells.h"
 #include "layout/port.h"
 #include "layout/state.h"
 #include "netdata/circuit_netlist.h"

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "layout/cell_material.h"
+#include "layout/cells.h"
 #include "layout/layout_services.h"
 #include "layout/mesh_cleanup.h"
 #include "layout/mesh_drawing.h"

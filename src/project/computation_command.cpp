@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "layout/cells.h"
 #include "layout/mesh_structure.h"
 #include "layout/port.h"
 #include "layout/shape.h"
@@ -67,7 +68,7 @@ void TComputationHost::ClearMessageLog() {
   FmEvents.Memo1.Lines.Clear();
 }
 void TComputationHost::MeshStructure() {
-  quelmar::MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+  MeshLayout();
 }
 // "Automatic Deembed" of the substrate window is the solver's DeembedOn.
 void TComputationHost::GenerateDeEmbedStd() {
