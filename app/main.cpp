@@ -1,40 +1,40 @@
-// The quelmar program. The command line is read before Qt sees it (Qt would take away options
-// it knows); the core decides the road: with windows, or headless for "/R" and when there is no
-// display, where no window may be created.
-#include <QApplication>
+// The quelmar program. Loading Qt and the libraries behind it costs a third of a second of CPU
+// at every start (several times that beside busy work), which a "/R" run never needs: this
+// launcher is built without Qt, computes a headless run itself, and for windows replaces itself
+// with quelmar-desktop from its own folder, passing the arguments on unchanged.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/startup.h"
-#include "app/ui/desktop_program.h"
-#include "cadexchange/ui/cadexchange_windows.h"
-#include "charts/ui/charts_windows.h"
-#include "design/ui/design_windows.h"
-#include "editor/ui/edit_form.h"
-#include "netdata/ui/data_browser_window.h"
-#include "project/ui/project_windows.h"
-#include "scripthost/ui/script_window.h"
-
-namespace {
-// The window installation of every subsystem with windows, after the frame's own; one line per
-// ui library (window_frame.h).
-const std::vector<quelmar::WindowInstaller> kSubsystemWindows = {
-    quelmar::InstallCadexchangeWindows, quelmar::InstallEditorWindows,  quelmar::InstallChartsWindows,
-    quelmar::InstallNetdataWindows,     quelmar::InstallProjectWindows, quelmar::InstallDesignWindows,
-    quelmar::InstallScripthostWindows};
-} // namespace
+#include "platform/config.h"
+#include "project/command_line.h"
 
 int main(int argc, char* argv[]) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
+  std::string error;
+  if (!quelmar::TakeThreadOption(arguments, error)) {
+    std::fputs(error.c_str(), stderr);
+    return 2;
+  }
   const quelmar::StartupPlan plan =
       quelmar::PlanStartup(arguments, quelmar::DisplayAvailableFromEnvironment());
   if (plan.Road == quelmar::StartupRoad::Headless) {
-    std::string errors;
-    const int code = quelmar::RunHeadless(plan, errors);
-    std::fputs(errors.c_str(), stderr);
+    const int code = quelmar::RunHeadless(plan, error);
+    std::fputs(error.c_str(), stderr);
     return code;
   }
-  QApplication application(argc, argv);
-  return quelmar::RunDesktop(application, plan, kSubsystemWindows);
+  // The desktop program beside this one, never one found through PATH or named by the arguments.
+  std::string desktop = quelmar::ExecutableFolder() + "quelmar-desktop";
+  std::vector<char*> args{desktop.data()};
+  for (int i = 1; i < argc; ++i)
+    args.push_back(argv[i]);
+  args.push_back(nullptr);
+  execv(desktop.c_str(), args.data());
+  std::fprintf(stderr, "quelmar: cannot start %s: %s\n", desktop.c_str(), std::strerror(errno));
+  return 2;
 }

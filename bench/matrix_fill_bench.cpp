@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cmath>
 #include <complex>
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "layout/shape.h"
 #include "layout/solver_values.h"
 #include "layout/state.h"
+#include "numerics/blas_threads.h"
 #include "solver/asymptotic_matrices.h"
 #include "solver/matrix_fill.h"
 #include "solver/matrix_fill_fast.h"
@@ -128,6 +131,7 @@ void BM_FillSpeedup(benchmark::State& state) {
   Structure s(static_cast<double>(state.range(0)) * 1e-6, static_cast<int>(state.range(1)));
   const int threads = state.range(2) > 0 ? static_cast<int>(state.range(2)) : openblas_get_num_procs();
   openblas_set_num_threads(threads);
+  SetBlasThreadLimit(threads); // the fill's own threads
   double ref = 0, fast = 0, diff = 0;
   for (auto _ : state) {
     s.Fill(true); // the first fill of a process also starts OpenBLAS's threads and buffers
@@ -164,6 +168,7 @@ void BM_FastFill(benchmark::State& state) {
   Structure s(static_cast<double>(state.range(0)) * 1e-6, static_cast<int>(state.range(1)));
   const int threads = state.range(2) > 0 ? static_cast<int>(state.range(2)) : openblas_get_num_procs();
   openblas_set_num_threads(threads);
+  SetBlasThreadLimit(threads);
   const int savedChunk = FastFillChunkModes;
   FastFillChunkModes = static_cast<int>(state.range(3));
   for (auto _ : state)
@@ -176,6 +181,55 @@ BENCHMARK(BM_FastFill)
     ->ArgsProduct({{250}, {16}, {1, 0}, {64, 128, 288}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// The fast fill on 1 thread and on `threads` (Args: cell size in um, modes per side, threads):
+// one_s, many_s (best of three each), speedup, whether the two matrices hash alike (same_bits: 1
+// when every byte agrees), their largest difference relative to max |Z| (max_rel_diff) and the
+// load before the runs (load1).
+std::uint64_t Fnv1a(const std::vector<Complesso>& z) {
+  std::uint64_t h = 1469598103934665603ull;
+  const auto* p = reinterpret_cast<const unsigned char*>(z.data());
+  for (std::size_t i = 0; i < z.size() * sizeof(Complesso); ++i)
+    h = (h ^ p[i]) * 1099511628211ull;
+  return h;
+}
+
+void BM_FillThreads(benchmark::State& state) {
+  Structure s(static_cast<double>(state.range(0)) * 1e-6, static_cast<int>(state.range(1)));
+  const int threads = static_cast<int>(state.range(2));
+  double load[1] = {0};
+  getloadavg(load, 1);
+  const auto best = [&](int n) {
+    SetBlasThreadLimit(n);
+    double t = s.Fill(true);
+    for (int k = 0; k < 2; ++k)
+      t = std::min(t, s.Fill(true));
+    return t;
+  };
+  double one = 0, many = 0;
+  std::vector<Complesso> z1, zn;
+  for (auto _ : state) {
+    one = best(1);
+    z1 = s.Copy();
+    many = best(threads);
+    zn = s.Copy();
+    state.SetIterationTime(many);
+  }
+  state.counters["N"] = s.N;
+  state.counters["modes"] = s.modeCount;
+  state.counters["one_s"] = one;
+  state.counters["many_s"] = many;
+  state.counters["speedup"] = one / many;
+  state.counters["same_bits"] = Fnv1a(z1) == Fnv1a(zn) && z1.size() == zn.size() ? 1 : 0;
+  state.counters["max_rel_diff"] = MaxRelativeDifference(zn, z1);
+  state.counters["load1"] = load[0];
+}
+BENCHMARK(BM_FillThreads)
+    ->Args({250, 48, 8})
+    ->Args({160, 48, 8})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 // Yardstick: one DGEMM with the fill's flop count, 2 N^2 M (m = n = N, k = M).
 void BM_DgemmSameFlops(benchmark::State& state) {

@@ -37,13 +37,12 @@
 
 #include "../tests/solver/meshed_structures.h"
 #include "forked_run.h"
+#include "refined_line.h"
 
 namespace {
 
 using namespace quelmar;
 namespace fs = std::filesystem;
-
-constexpr double mm = 1e-3;
 
 enum class Way { Today, Default, One, AllWorkers };
 
@@ -118,27 +117,11 @@ void BM_StubExample(benchmark::State& state) {
   });
 }
 
-// The through line with its standards (the stack of bench/sweep_bench), meshed with `cell` [m];
-// its N.
-int BuildLine(double cell, int points, const fs::path& folder) {
-  InitSolverDefaults();
-  SetUnattended(true);
-  FmEvents.Memo1.Lines.Clear();
-  ProjectFileName = (folder / "line.kvx").string();
-  DataFileName = (folder / "line.dat").string();
-  SetMicrostripStack(0.635 * mm, 3 * mm);
-  for (std::size_t l = 1; l <= 5; ++l)
-    EpsLayer[l] = {l == 2 ? 10.2 : 1.0, 0}, MuLayer[l] = {1, 0};
-  NfFactorLayer.fill(1);
-  MeshLineSweep(cell, points, 1 + 5.0 * (points - 1));
-  return MainUnknowns();
-}
-
 void BM_RefinedLine(benchmark::State& state) {
   const double cell = static_cast<double>(state.range(0)) * 1e-6;
   const int points = static_cast<int>(state.range(1));
   const PrivateTempFolder folder;
-  const int N = BuildLine(cell, points, folder.Path());
+  const int N = BuildRefinedLine(cell, points, folder.Path());
   Report(state, [points] {
     SweepCountingStore store;
     RunServices = TRunServices{};

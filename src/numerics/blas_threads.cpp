@@ -5,7 +5,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
+
+#include <sched.h>
 
 #include <cblas.h>
 
@@ -22,7 +25,43 @@ int MachineCores() {
 
 namespace {
 
-std::atomic<int> limitThreads{MachineCores()};
+std::atomic<int> commandLineLimit{0};
+
+// A thread count from the environment: the leading whole number of the variable (OpenMP lists
+// one per nesting level, the first is the program's), 0 when unset or not a positive number.
+int EnvironmentThreads(const char* name) {
+  const char* text = std::getenv(name);
+  if (text == nullptr) return 0;
+  char* end = nullptr;
+  const long n = std::strtol(text, &end, 10);
+  if (end == text || (*end != '\0' && *end != ',') || n < 1) return 0;
+  return static_cast<int>(std::min<long>(n, 1 << 16));
+}
+
+int AffinityCpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) != 0) return 0;
+  return CPU_COUNT(&set);
+}
+
+} // namespace
+
+int ThreadCeiling() {
+  int ceiling = MachineCores();
+  for (int n : {EnvironmentThreads("OMP_NUM_THREADS"), EnvironmentThreads("OPENBLAS_NUM_THREADS"),
+                AffinityCpus(), commandLineLimit.load()})
+    if (n > 0) ceiling = std::min(ceiling, n);
+  return std::max(1, ceiling);
+}
+
+void SetCommandLineThreadLimit(int threads) {
+  commandLineLimit = std::max(0, threads);
+}
+
+namespace {
+
+std::atomic<int> limitThreads{ThreadCeiling()};
 std::atomic<int> currentThreads{0}; // what OpenBLAS was last set to; 0 = not set by us yet
 std::atomic<bool> poolUsed{true};   // OpenBLAS may have started its pool at load time
 
@@ -43,7 +82,7 @@ int BlasThreadLimit() {
 }
 
 void SetBlasThreadLimit(int limit) {
-  limitThreads = std::max(1, limit);
+  limitThreads = std::clamp(limit, 1, ThreadCeiling());
 }
 
 namespace {
@@ -65,16 +104,16 @@ int RunnableThreads() {
 int FreeCores() {
   // The runnable count of this moment, not the load average: the average lags by a minute and
   // would count this program's own previous run as other work. A few samples, the median.
-  const int cores = MachineCores();
+  const int cores = MachineCores(), ceiling = ThreadCeiling();
   std::array<int, 5> busy{};
   for (int& b : busy) {
     const int running = RunnableThreads();
-    if (running < 0) return cores;
+    if (running < 0) return ceiling;
     b = running - 1;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   std::nth_element(busy.begin(), busy.begin() + 2, busy.end());
-  return std::clamp(cores - busy[2], 1, cores);
+  return std::clamp(cores - busy[2], 1, ceiling);
 }
 
 TBlasThreadPolicy BlasThreadPolicy = TBlasThreadPolicy::Sized;

@@ -27,13 +27,22 @@ inline constexpr double kBlasThreadedFlops = 1e8;
 // kBlasThreadedFlops, else `limit` (at least 1).
 int BlasThreadsFor(double flops, int limit);
 
-// Process-wide limit on BLAS threads (at least 1); initially the machine's cores.
+// The user's ceiling on the threads a run computes on, sweep workers and BLAS threads together:
+// the smallest of OMP_NUM_THREADS, OPENBLAS_NUM_THREADS (each a whole number from 1 up; the first
+// entry of a list), the CPUs the process may run on (its affinity mask, as a batch system or
+// taskset sets it) and the command line's limit, at least 1. Read afresh on every call.
+int ThreadCeiling();
+// The command line's limit (0: none).
+void SetCommandLineThreadLimit(int threads);
+
+// Process-wide limit on BLAS threads (at least 1, at most ThreadCeiling); initially the ceiling.
 int BlasThreadLimit();
 void SetBlasThreadLimit(int limit);
 // The machine's cores (at least 1).
 int MachineCores();
 // Cores not busy with other work, from the threads the kernel finds runnable at the moment (at
-// least 1, at most the machine's cores): what a run may give its BLAS calls or its workers.
+// least 1, at most the machine's cores and ThreadCeiling): what a run may give its BLAS calls or
+// its workers.
 int FreeCores();
 
 // Sets OpenBLAS's thread count for one call of `flops` operations (BlasThreadsFor under the

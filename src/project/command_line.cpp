@@ -8,6 +8,7 @@
 
 #include "layout/layout_services.h"
 #include "layout/state.h"
+#include "numerics/blas_threads.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/file_lock.h"
@@ -90,6 +91,27 @@ std::string ExtractFileExt(const std::string& path) {
   const std::size_t dot = path.find_last_of('.');
   if (dot == std::string::npos || dot < FilePartStart(path)) return {};
   return path.substr(dot);
+}
+
+bool TakeThreadOption(std::vector<std::string>& args, std::string& error) {
+  const std::string prefix = ThreadOptionPrefix;
+  for (auto it = args.begin(); it != args.end();) {
+    if (it->rfind(prefix, 0) != 0) {
+      ++it;
+      continue;
+    }
+    const std::string value = it->substr(prefix.size());
+    const bool digits =
+        !value.empty() && value.size() <= 6 && value.find_first_not_of("0123456789") == std::string::npos;
+    const int n = digits ? std::stoi(value) : 0;
+    if (n < 1) {
+      error = "quelmar: " + *it + ": the number of threads must be a whole number from 1 up\n";
+      return false;
+    }
+    SetCommandLineThreadLimit(n);
+    it = args.erase(it);
+  }
+  return true;
 }
 
 TCommandLinePlan PlanCommandLine(const std::vector<std::string>& args) {

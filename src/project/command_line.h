@@ -40,6 +40,13 @@ struct TCommandLinePlan {
 // The extension as the platform's ExtractFileExt gives it: from the last "." of the file part,
 // "" when there is none.
 std::string ExtractFileExt(const std::string& path);
+// The program's own option "--threads=N", a ceiling on the threads a run computes on (workers and
+// BLAS threads together, below what the environment and the CPU affinity allow), is taken out of
+// `args` wherever it stands and applied; false, with `error` set, when N is not a whole number
+// from 1 up. The first activation reads the arguments left.
+inline constexpr const char* ThreadOptionPrefix = "--threads=";
+bool TakeThreadOption(std::vector<std::string>& args, std::string& error);
+
 // The plan of the arguments (without the program name).
 TCommandLinePlan PlanCommandLine(const std::vector<std::string>& args);
 

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "layout/state.h"
+#include "numerics/blas_threads.h"
+#include "numerics/task_pool.h"
 #include "platform/events.h"
 #include "solver/asymptotic_tail.h"
 #include "solver/box_modes.h"
@@ -22,6 +24,19 @@ namespace quelmar {
 
 bool UseFastFill = true;
 int FastFillChunkModes = 128;
+
+namespace {
+thread_local int fillThreadsHere = 0;
+} // namespace
+
+void SetFillThreadsOnThisThread(int threads) {
+  fillThreadsHere = threads;
+}
+
+int FillThreadCount() {
+  if (BlasThreadPolicy == TBlasThreadPolicy::OneThread) return 1;
+  return fillThreadsHere > 0 ? std::min(fillThreadsHere, ThreadCeiling()) : BlasThreadLimit();
+}
 
 TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, AsymptoticMatrix& M2,
                                 AsymptoticMatrix& M3, const TFillRequest& rq, RunObserver& observer) {
@@ -72,6 +87,11 @@ TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, Asymptot
   FastChunk ordinary(cellInt, capacity, S, false, full);
   std::optional<FastChunk> tail;
   if (computeTail) tail.emplace(cellInt, capacity, S, true, full);
+  // The products run tile by tile on the fill's threads, each on one BLAS thread: OpenBLAS's
+  // thread count is process-wide, and one-thread calls are the only ones safe side by side.
+  // A small matrix has too few tiles to share.
+  TTaskPool pool(std::min(FillThreadCount(), std::max(1, rq.N / std::max(1, FastFillTileRows))));
+  SetBlasThreadsNow(1);
   const FastFillContext ctx{&levels,
                             rq.levelSubStart,
                             &num,
@@ -81,7 +101,8 @@ TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, Asymptot
                             computeTail ? M1.WritableUpperRows() : nullptr,
                             computeTail ? M2.WritableUpperRows() : nullptr,
                             full,
-                            rq.frequency->freqGHz};
+                            rq.frequency->freqGHz,
+                            &pool};
   std::optional<FastActiveTerms> active;
   if (full) active.emplace(ctx, rq.ActiveCellFlags);
 

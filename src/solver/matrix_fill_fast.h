@@ -1,6 +1,7 @@
 // The fast path of the moment-method matrix fill: the same matrix as the reference fill to
 // round-off (about 1e-12 relative), with the box-mode sums done as matrix products (OpenBLAS
-// DGEMM, using OpenBLAS's own threads) over chunks of modes taken in the reference's loop order.
+// DGEMM) over chunks of modes taken in the reference's loop order, cut into tiles that the fill's
+// threads take side by side; the matrix is the same bit for bit whatever their number.
 // The message pump and the automation host are asked after every mode as in the reference, and
 // an abort ends the fill after summing exactly the modes visited so far. Z must be zero on entry.
 // Falls back to the reference fill when Z's rows are not in memory order. Failure
@@ -17,6 +18,15 @@ namespace quelmar {
 // Modes per matrix product at most (fewer when many sub-levels make each mode's Green's matrices
 // large); 64 to 128 suit OpenBLAS's kernels, and fewer, larger products suit its threads.
 extern int FastFillChunkModes;
+
+// Rows and columns of the tiles each block of Z is cut into (the fill's units of work).
+extern int FastFillTileRows;
+extern int FastFillTileColumns;
+
+// Threads of one fill: what the calling thread was given (a sweep's parallel worker), else the
+// run's BLAS thread limit; 1 under the one-thread policy.
+int FillThreadCount();
+void SetFillThreadsOnThisThread(int threads); // 0: the BLAS thread limit
 
 TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, AsymptoticMatrix& M2,
                                 AsymptoticMatrix& M3, const TFillRequest& request, RunObserver& observer);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <stdexcept>
+#include <utility>
 
 #include "layout/state.h"
 #include "numerics/blas_threads.h"
@@ -13,6 +14,11 @@
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
+
+// 128 x 512 tiles: products of 128 rows suit OpenBLAS's kernels, and a block of the fill at
+// N ~ 2000 gives dozens of tiles for the threads to share.
+int FastFillTileRows = 128;
+int FastFillTileColumns = 512;
 
 static_assert(sizeof(Complesso) == 2 * sizeof(double),
               "the products view complex matrices as interleaved doubles");
@@ -80,14 +86,14 @@ bool AllFinite(const std::vector<Complesso>& w, int count) {
   return true;
 }
 
-// Row panels of a diagonal block: the part right of the panel's diagonal tile goes straight into
-// the matrix, the tile itself through a scratch so that only its upper triangle is added.
-constexpr int PanelRows = 128;
+// Every block is cut into tiles of at most FastFillTileRows rows and FastFillTileColumns columns,
+// each one matrix product on one BLAS thread; the fill's threads take the tiles side by side. The
+// cut does not depend on the number of threads, so every entry sums the same terms in the same
+// order whatever that number: the matrix is the same bit for bit on any count of threads.
 
-struct ProductBuffers {
-  std::vector<double> weighted; // 2 v2 rows of ld: T2 times Re w, T2 times Im w
+// Each thread's scratch for the tiles that go through one.
+struct TileScratch {
   std::vector<double> tile;
-  std::vector<double> panel; // a row panel of a block bound for row pointers
 };
 
 // Where a block's products go: an interleaved contiguous matrix of row stride ldc doubles at the
@@ -111,42 +117,123 @@ struct BlockProduct {
   bool lowerFree;  // below the diagonal anything may be written: the mirror overwrites it
 };
 
-// The block through row pointers: each panel of rows (from its diagonal tile on, for a block of
-// a family with itself) into a scratch, then its upper part added row by row. Every block a tail
-// receives lies in the upper triangle, the only part packed rows hold.
-void AddBlockToRows(const BlockProduct& p, int ld, int K, const double* b, const BlockTarget& to,
-                    ProductBuffers& buf) {
+// Rows [r0, r0 + rows) against columns [c0, c0 + cols) of a block. `scratch`: the product goes
+// through a scratch and only entries on or right of the block's diagonal (all of them unless
+// `upper`) are added; else it is added straight into the contiguous target.
+struct Tile {
+  int r0, rows, c0, cols;
+  bool scratch;
+};
+
+// The blocks of a chunk waiting for their products, with their weighted operands, and their
+// tiles: the fill's threads take every waiting tile of the chunk in one batch, since the blocks'
+// targets are disjoint, and each batch costs the threads one meeting.
+struct PendingBlock {
+  BlockProduct p;
+  BlockTarget to;
+};
+
+struct ProductBuffers {
+  std::vector<std::vector<double>> weighted; // per waiting block: 2 v2 rows of ld, T2 Re w, T2 Im w
+  std::vector<PendingBlock> blocks;
+  std::vector<std::pair<std::size_t, Tile>> tiles; // block and tile
+  std::size_t weightedBytes = 0;
+  std::vector<TileScratch> scratch; // per fill thread
+};
+
+// Weighted operands held at once before the waiting tiles run (the operands of a chunk at N ~ 3000
+// take about 13 MiB; many sub-levels take more).
+constexpr std::size_t kWaitingOperandBytes = std::size_t{32} << 20;
+
+// The tiles of a block, row panel by row panel: a block of a family with itself from each panel's
+// diagonal tile on (in a symmetric fill the tile's lower half takes scrap, which the mirror
+// overwrites; else the diagonal tile goes through a scratch). Every block a tail receives lies in
+// its upper triangle, the only part packed rows hold, and goes through a scratch.
+std::vector<Tile> BlockTiles(const BlockProduct& p, bool toRows) {
+  std::vector<Tile> tiles;
+  const int panelRows = std::max(1, FastFillTileRows), panelColumns = std::max(1, FastFillTileColumns);
+  const auto columns = [&](int r0, int rows, int from, bool scratch) {
+    for (int c0 = from; c0 < p.v2; c0 += panelColumns)
+      tiles.push_back({r0, rows, c0, std::min(c0 + panelColumns, p.v2) - c0, scratch});
+  };
+  for (int i0 = 0; i0 < p.v1; i0 += panelRows) {
+    const int i1 = std::min(i0 + panelRows, p.v1), rows = i1 - i0;
+    if (toRows) {
+      columns(i0, rows, p.upperOnly ? i0 : 0, true);
+    } else if (!p.upperOnly || p.lowerFree) {
+      columns(i0, rows, p.upperOnly ? i0 : 0, false);
+    } else {
+      tiles.push_back({i0, rows, i0, rows, true});
+      columns(i0, rows, i1, false);
+    }
+  }
+  return tiles;
+}
+
+void AddTile(const BlockProduct& p, int ld, int K, const double* b, const BlockTarget& to, const Tile& t,
+             TileScratch& scratch) {
   const std::size_t L = static_cast<std::size_t>(ld);
-  for (int i0 = 0; i0 < p.v1; i0 += PanelRows) {
-    const int rows = std::min(i0 + PanelRows, p.v1) - i0;
-    const int c0 = p.upperOnly ? i0 : 0, width = p.v2 - c0;
-    const std::size_t stride = 2 * static_cast<std::size_t>(width);
-    buf.panel.resize(static_cast<std::size_t>(rows) * stride);
-    TBlasCallThreads threads(4.0 * rows * width * K);
-    cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, 2 * width, K, 1.0,
-                p.T1 + static_cast<std::size_t>(i0) * L, ld, b + 2 * static_cast<std::size_t>(c0) * L, ld,
-                0.0, buf.panel.data(), static_cast<int>(stride));
-    for (int r = 0; r < rows; ++r) {
-      Complesso* row = to.rows[to.r + static_cast<std::size_t>(i0 + r)] + to.k + static_cast<std::size_t>(c0);
-      const double* src = buf.panel.data() + static_cast<std::size_t>(r) * stride;
-      for (int c = p.upperOnly ? r : 0; c < width; ++c) {
-        row[c].Re = row[c].Re + src[2 * c];
-        row[c].Im = row[c].Im + src[2 * c + 1];
-      }
+  const double* a = p.T1 + static_cast<std::size_t>(t.r0) * L;
+  const double* bc = b + 2 * static_cast<std::size_t>(t.c0) * L;
+  if (!t.scratch) {
+    double* c = to.C + static_cast<std::size_t>(t.r0) * to.ldc + 2 * static_cast<std::size_t>(t.c0);
+    cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasTrans, t.rows, 2 * t.cols, K, 1.0, a, ld, bc, ld, 1.0, c,
+                static_cast<int>(to.ldc));
+    return;
+  }
+  const std::size_t stride = 2 * static_cast<std::size_t>(t.cols);
+  scratch.tile.resize(static_cast<std::size_t>(t.rows) * stride);
+  double* tile = scratch.tile.data();
+  cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasTrans, t.rows, 2 * t.cols, K, 1.0, a, ld, bc, ld, 0.0, tile,
+              static_cast<int>(stride));
+  for (int r = 0; r < t.rows; ++r) {
+    // First column of the row to add, relative to the tile: the diagonal for a block of a family
+    // with itself.
+    const int first = p.upperOnly ? std::max(0, t.r0 + r - t.c0) : 0;
+    const double* src = tile + static_cast<std::size_t>(r) * stride;
+    double* row =
+        to.rows != nullptr
+            ? reinterpret_cast<double*>(to.rows[to.r + static_cast<std::size_t>(t.r0 + r)] + to.k +
+                                        static_cast<std::size_t>(t.c0))
+            : to.C + static_cast<std::size_t>(t.r0 + r) * to.ldc + 2 * static_cast<std::size_t>(t.c0);
+    for (int c = first; c < t.cols; ++c) {
+      row[2 * c] = row[2 * c] + src[2 * c];
+      row[2 * c + 1] = row[2 * c + 1] + src[2 * c + 1];
     }
   }
 }
 
+// Runs every waiting tile on the fill's threads.
+void RunWaitingTiles(ProductBuffers& buf, int ld, int K, TTaskPool& pool) {
+  buf.scratch.resize(static_cast<std::size_t>(pool.Threads()));
+  pool.Run(buf.tiles.size(), [&](std::size_t i, int thread) {
+    const auto& [block, tile] = buf.tiles[i];
+    const PendingBlock& pb = buf.blocks[block];
+    AddTile(pb.p, ld, K, buf.weighted[block].data(), pb.to, tile,
+            buf.scratch[static_cast<std::size_t>(thread)]);
+  });
+  buf.blocks.clear();
+  buf.tiles.clear();
+  buf.weightedBytes = 0;
+}
+
 // C += T1 diag(w) T2^T over the chunk's K modes: with B' rows 2c = T2[c] Re w and 2c + 1 =
-// T2[c] Im w, the interleaved block is the real product T1 B'^T.
+// T2[c] Im w, the interleaved block is the real product T1 B'^T. The block's tiles wait for
+// RunWaitingTiles.
 void AddBlock(const BlockProduct& p, int ld, int K, const std::vector<Complesso>& w, const BlockTarget& to,
-              ProductBuffers& buf) {
+              ProductBuffers& buf, TTaskPool& pool) {
   if (p.v1 == 0 || p.v2 == 0 || K == 0) return;
   // Every term is an exact zero; a non-finite weight still goes through so that it shows.
   if (p.zeroFactor && AllFinite(w, K)) return;
   const std::size_t L = static_cast<std::size_t>(ld);
-  buf.weighted.resize(2 * static_cast<std::size_t>(p.v2) * L);
-  double* b = buf.weighted.data();
+  const std::size_t doubles = 2 * static_cast<std::size_t>(p.v2) * L;
+  if (!buf.blocks.empty() && buf.weightedBytes + doubles * sizeof(double) > kWaitingOperandBytes)
+    RunWaitingTiles(buf, ld, K, pool);
+  const std::size_t block = buf.blocks.size();
+  if (buf.weighted.size() <= block) buf.weighted.resize(block + 1);
+  buf.weighted[block].resize(doubles);
+  buf.weightedBytes += doubles * sizeof(double);
+  double* b = buf.weighted[block].data();
   for (std::size_t c = 0; c < static_cast<std::size_t>(p.v2); ++c) {
     const double* t = p.T2 + c * L;
     double* re = b + 2 * c * L;
@@ -156,53 +243,9 @@ void AddBlock(const BlockProduct& p, int ld, int K, const std::vector<Complesso>
       im[m] = t[m] * w[m].Im;
     }
   }
-  if (to.rows != nullptr) {
-    AddBlockToRows(p, ld, K, b, to, buf);
-    return;
-  }
-  double* C = to.C;
-  const std::size_t ldc = to.ldc;
-  const int ldcInt = static_cast<int>(ldc);
-  // 2 v1 (2 v2) K flops for the whole product (about half of it for the upper triangle only).
-  TBlasCallThreads threads(4.0 * p.v1 * p.v2 * K * (p.upperOnly ? 0.5 : 1.0));
-  if (!p.upperOnly) {
-    cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasTrans, p.v1, 2 * p.v2, K, 1.0, p.T1, ld, b, ld, 1.0, C,
-                ldcInt);
-    return;
-  }
-  const int n = p.v1;
-  if (p.lowerFree) {
-    // Each panel from its diagonal tile on in one product; the tile's lower half is scrap.
-    for (int i0 = 0; i0 < n; i0 += PanelRows) {
-      const int rows = std::min(i0 + PanelRows, n) - i0;
-      cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, 2 * (n - i0), K, 1.0,
-                  p.T1 + static_cast<std::size_t>(i0) * L, ld, b + 2 * static_cast<std::size_t>(i0) * L, ld,
-                  1.0, C + static_cast<std::size_t>(i0) * ldc + 2 * static_cast<std::size_t>(i0), ldcInt);
-    }
-    return;
-  }
-  buf.tile.resize(static_cast<std::size_t>(PanelRows) * 2 * PanelRows);
-  for (int i0 = 0; i0 < n; i0 += PanelRows) {
-    const int i1 = std::min(i0 + PanelRows, n), rows = i1 - i0;
-    const double* a = p.T1 + static_cast<std::size_t>(i0) * L;
-    double* c0 = C + static_cast<std::size_t>(i0) * ldc;
-    if (i1 < n) {
-      cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, 2 * (n - i1), K, 1.0, a, ld,
-                  b + 2 * static_cast<std::size_t>(i1) * L, ld, 1.0, c0 + 2 * static_cast<std::size_t>(i1),
-                  ldcInt);
-    }
-    double* tile = buf.tile.data();
-    cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, 2 * rows, K, 1.0, a, ld,
-                b + 2 * static_cast<std::size_t>(i0) * L, ld, 0.0, tile, 2 * rows);
-    for (int r = 0; r < rows; ++r) {
-      double* row = c0 + static_cast<std::size_t>(r) * ldc + 2 * static_cast<std::size_t>(i0);
-      const double* src = tile + static_cast<std::size_t>(r) * 2 * static_cast<std::size_t>(rows);
-      for (int c = r; c < rows; ++c) {
-        row[2 * c] = row[2 * c] + src[2 * c];
-        row[2 * c + 1] = row[2 * c + 1] + src[2 * c + 1];
-      }
-    }
-  }
+  buf.blocks.push_back({p, to});
+  for (const Tile& tile : BlockTiles(p, to.rows != nullptr))
+    buf.tiles.emplace_back(block, tile);
 }
 
 // The products of one chunk: operands, targets and the block loops of the reference order.
@@ -233,8 +276,8 @@ public:
         }
       }
       const BlockProduct p = Operands(fam, l1, fam, l2, l1 == l2 && s == t, zero);
-      AddBlock(p, ld_, K_, w1_, Target(ctx_.M1, fam, l1, s, fam, l2, t), buf_);
-      if (ch_.tail) AddBlock(p, ld_, K_, w2_, Target(ctx_.M2, fam, l1, s, fam, l2, t), buf_);
+      AddBlock(p, ld_, K_, w1_, Target(ctx_.M1, fam, l1, s, fam, l2, t), buf_, *ctx_.pool);
+      if (ch_.tail) AddBlock(p, ld_, K_, w2_, Target(ctx_.M2, fam, l1, s, fam, l2, t), buf_, *ctx_.pool);
     });
   }
 
@@ -330,8 +373,15 @@ private:
     return {z_ + r * N2_ + 2 * k, N2_, nullptr, 0, 0};
   }
 
-  void Deposit(const BlockProduct& p, const BlockTarget& to) { AddBlock(p, ld_, K_, w1_, to, buf_); }
+  void Deposit(const BlockProduct& p, const BlockTarget& to) {
+    AddBlock(p, ld_, K_, w1_, to, buf_, *ctx_.pool);
+  }
 
+public:
+  // The products of every block deposited so far.
+  void Finish() { RunWaitingTiles(buf_, ld_, K_, *ctx_.pool); }
+
+private:
   const FastFillContext& ctx_;
   const FastChunk& ch_;
   int K_, ld_;
@@ -356,6 +406,7 @@ void AccumulateFastChunk(const FastFillContext& ctx, const FastChunk& chunk) {
   blocks.YY();
   blocks.HorizontalVertical(YOf(ctx), ZOf(ctx), false);
   blocks.HorizontalDiagonal(ZOf(ctx), false);
+  blocks.Finish();
 }
 
 // ---- active bricks ----

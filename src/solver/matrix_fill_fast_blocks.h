@@ -1,7 +1,7 @@
 // Block accumulation of the fast matrix fill: for every block of the moment-method matrix (pair
 // of current families, levels and sub-levels) and every chunk of box modes, one matrix product
 // T_a diag(w) T_b^T (T real coefficients, w the complex spectral weights of the block) added
-// straight into the interleaved complex matrix by DGEMM (OpenBLAS, its own threads). Blocks of a
+// straight into the interleaved complex matrix by DGEMM, tile by tile on the fill's threads. Blocks of a
 // family with itself on one level and sub-level get their upper triangle only (in a symmetric
 // fill of Z the lower halves of their diagonal tiles take scrap, which the mirror overwrites).
 // Active-brick delayed terms are gathered per active cell and written after the mode loops. Z
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "numerics/complex_matrix.h"
+#include "numerics/task_pool.h"
 #include "solver/block_accumulation.h"
 #include "solver/matrix_fill_fast_modes.h"
 #include "solver/numbering.h"
@@ -32,8 +33,9 @@ struct FastFillContext {
   // f, and the f part over f (x-x and z-z).
   PComplexMatrix M1 = nullptr;
   PComplexMatrix M2 = nullptr;
-  bool activeTerms = false; // active bricks on the main structure: Z keeps its lower triangle
-  double freqGHz = 0;       // [GHz] the fill's frequency: scales the tail terms
+  bool activeTerms = false;  // active bricks on the main structure: Z keeps its lower triangle
+  double freqGHz = 0;        // [GHz] the fill's frequency: scales the tail terms
+  TTaskPool* pool = nullptr; // the fill's threads, each product on one BLAS thread
 };
 
 // Adds the ordinary terms of the chunk's modes: into Z, or for a tail chunk into M1 and M2, each

@@ -30,9 +30,11 @@
 #include "platform/events.h"
 #include "platform/machine_memory.h"
 #include "platform/message_log.h"
+#include "solver/matrix_fill_fast.h"
 #include "solver/network_parameters.h"
 #include "solver/simulation_run.h"
 #include "solver/stack_green.h"
+#include "solver/sweep_plan.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -158,7 +160,7 @@ private:
 class TWorkerPool {
 public:
   TWorkerPool(TTaskQueue& queue, std::vector<std::unique_ptr<TSweepWorker>>& workers,
-              const std::function<void(TPassTask&, TSweepWorker&)>& compute)
+              const std::function<void(TPassTask&, TSweepWorker&)>& compute, int fillThreads)
       : queue_(queue), savedServices_(NetworkServices), savedLimit_(BlasThreadLimit()) {
     // The hooks reach the store and the program: on a worker they only collect, and the
     // delivery passes the collected calls on in frequency order.
@@ -176,8 +178,10 @@ public:
     ParkBlasThreads();
     SetBlasThreadsNow(1);
     for (auto& w : workers)
-      threads_.emplace_back([this, &w, &compute] {
+      threads_.emplace_back([this, &w, &compute, fillThreads] {
         TNoMessagePumping quiet;
+        // Each fill on its own threads, their products on one BLAS thread each.
+        SetFillThreadsOnThisThread(fillThreads);
         while (TPassTask* t = queue_.Pop()) {
           if (!t->dropped) compute(*t, *w);
           // A cut pass's matrix may still be solved: this worker's storage stays as it is.
@@ -222,29 +226,24 @@ int TSimulationRun::FreeCoresNow() {
   return freeCores_;
 }
 
-int TSimulationRun::SweepWorkerCount() {
+TSweepPlan TSimulationRun::SweepWorkerPlan() {
   // Passes that cannot be moved: the tail pass, a results-from-file run, material expressions of
   // the cells (re-evaluated into the shared cell lists every pass), an automation host that is
   // asked between modes whether its user terminated.
-  if (fromFile_ || embedded_ || MaterialExpressionsUsed || (useTail_ && !AsymptoticAvailable)) return 0;
-  int workers = SweepWorkerLimit > 0 ? SweepWorkerLimit : FreeCoresNow();
-  workers = std::min(workers, T_ - k_ + 1);
-  if (workers < 2) return workers;
-  // Every worker past the first needs its own matrices. Together they stay within a fixed budget,
-  // so that the sweep's peak stays that budget above its peak one frequency at a time (about 2.5
-  // times Z), and within half the memory left beside the run's own storage (Z, its tail, the
-  // standards). Large structures therefore run one frequency at a time: their BLAS calls are
-  // large enough for threads inside one frequency, and at N ~ 2000 (an 8-frequency sweep, load 6)
-  // three workers took 3.0 s and seven 3.1 s where one took 2.7 s; at N ~ 150 (the open-stub
-  // example, 51 frequencies) workers on the free cores are twice as fast as one.
-  constexpr double kWorkerMatrixBudget = 32.0 * 1024 * 1024; // [bytes]
+  if (fromFile_ || embedded_ || MaterialExpressionsUsed || (useTail_ && !AsymptoticAvailable)) return {0, 1};
+  if (!SweepWorkerLimit && plan_) return *plan_; // chosen once, when the passes can first be moved
+  // Every worker past the first needs its own matrices (the first uses the run's own: Z, and the
+  // standards' Z, three times over with their tails and solves held at most).
   double perWorker = MatrixBytes(main_.n);
   double run = MatrixBytes(main_.n) * 3;
   for (const TRunStandard& sd : std_)
     if (sd.present) perWorker += MatrixBytes(sd.s.n), run += MatrixBytes(sd.s.n) * 3;
-  const double spare = std::min(kWorkerMatrixBudget, 0.5 * static_cast<double>(MachineMemoryBytes()) - run);
-  const int fit = spare <= 0 ? 1 : 1 + static_cast<int>(std::min(spare / perWorker, 1e6));
-  return std::min(workers, fit);
+  const int fit = WorkersFittingMemory(perWorker, run, MachineMemoryBytes());
+  if (SweepWorkerLimit > 0) return {std::min({SweepWorkerLimit, ThreadCeiling(), T_ - k_ + 1, fit}), 1};
+  const int cores = FreeCoresNow();
+  plan_ = ChooseSweepPlan(cores, T_ - k_ + 1, fit, main_.n);
+  LogAdd(SweepPlanText(*plan_, cores, main_.n));
+  return *plan_;
 }
 
 void TSimulationRun::ComputeTask(TPassTask& t, TSweepWorker& w) {
@@ -407,7 +406,8 @@ TSimulationRun::PassEnd TSimulationRun::SolveCutTask(TPassTask& t, std::int64_t 
   return PassEnd::EndSweep;
 }
 
-bool TSimulationRun::SweepInParallel(int workerCount) {
+bool TSimulationRun::SweepInParallel(const TSweepPlan& plan) {
+  const int workerCount = plan.workers;
   std::vector<std::unique_ptr<TSweepWorker>> workers;
   for (int i = 0; i < workerCount; ++i) {
     auto w = std::make_unique<TSweepWorker>();
@@ -439,7 +439,7 @@ bool TSimulationRun::SweepInParallel(int workerCount) {
   bool preparing = true;
   bool ended = false;
   TPassTask* cut = nullptr; // the first pass an abort cut, after those delivered
-  std::optional<TWorkerPool> pool(std::in_place, queue, workers, compute);
+  std::optional<TWorkerPool> pool(std::in_place, queue, workers, compute, plan.fillThreads);
   SolvingSystem = true; // while the workers solve, the abort button stops them instead of hiding the window
   while (!ended) {
     while (preparing && tasks.size() - front < 2 * workers.size() && prepK <= T_ && !AbortRequested) {

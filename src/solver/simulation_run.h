@@ -10,11 +10,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "solver/simulation_driver.h"
+#include "solver/sweep_plan.h"
 
 namespace quelmar {
 
@@ -89,11 +91,11 @@ private:
   bool UpdateFrequencyValues(double fGHz);
   // Frequencies in parallel (simulation_parallel.cpp): once no pass computes a tail any more,
   // the remaining passes go to workers, each with its own matrices, and their results reach the
-  // store in frequency order. The number of workers, 0 or 1 when the rest runs one by one.
-  int SweepWorkerCount();
+  // store in frequency order. The plan (workers 0 or 1 when the rest runs one by one).
+  TSweepPlan SweepWorkerPlan();
   // FreeCores, looked at afresh at most once a second.
   int FreeCoresNow();
-  bool SweepInParallel(int workers); // false when the run broke off
+  bool SweepInParallel(const TSweepPlan& plan); // false when the run broke off
   // On a worker: reads the run's shared state, writes only the task and the worker's storage.
   void ComputeTask(TPassTask& t, TSweepWorker& w);
   void ComputeTaskSides(TPassTask& t, TSweepWorker& w);
@@ -146,9 +148,10 @@ private:
   bool continueReading_ = false;
   bool useTail_ = false; // the fills work with the asymptotic tail (decided at set-up)
   int freeCores_ = 1;
-  std::int64_t freeCoresAt_ = -1; // [ms] of RunClockMs when freeCores_ was looked at; -1: never
-  bool aborted_ = false;          // the sweep ended on an abort
-  double abortedAt_ = 0.0;        // [GHz] the frequency of the pass that was aborted
+  std::optional<TSweepPlan> plan_; // chosen once per run, when its passes can first be moved
+  std::int64_t freeCoresAt_ = -1;  // [ms] of RunClockMs when freeCores_ was looked at; -1: never
+  bool aborted_ = false;           // the sweep ended on an abort
+  double abortedAt_ = 0.0;         // [GHz] the frequency of the pass that was aborted
 
   TRunStructure main_;
   OwnedComplexMatrix Y_;

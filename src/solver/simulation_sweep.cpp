@@ -131,7 +131,7 @@ TSimulationRun::StandardBox TSimulationRun::StandardBoxOf(int s) {
 
 bool TSimulationRun::Sweep() {
   while (k_ <= T_ && !AbortRequested) {
-    if (const int workers = SweepWorkerCount(); workers >= 2) return SweepInParallel(workers);
+    if (const TSweepPlan plan = SweepWorkerPlan(); plan.workers >= 2) return SweepInParallel(plan);
     // Frequencies already done: a frequency already in the store is not computed again, but it uses up its
     // pass.
     int idx = 0;

@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -23,6 +25,51 @@ struct LimitGuard {
     ParkBlasThreads();
   }
 };
+
+// The smallest of the environment's counts, the affinity mask and the command line bounds the
+// limit a run sets and the free cores it counts; counts that are not whole numbers from 1 up do
+// not count.
+TEST(BlasThreads, UserCeilingBoundsTheLimitAndTheFreeCores) {
+  LimitGuard guard;
+  struct Case {
+    const char* omp;
+    const char* openblas;
+    int commandLine;
+    int ceiling; // before the machine's cores bound it
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, 0, 1 << 16}, {"3", nullptr, 0, 3},
+      {nullptr, "2", 0, 2},           {"4", "2", 3, 2},
+      {"2,1", nullptr, 0, 2},         {"0", "x", 0, 1 << 16},
+      {"", "5a", 0, 1 << 16},         {nullptr, nullptr, 1, 1},
+  };
+  const auto set = [](const char* name, const char* value) {
+    if (value == nullptr)
+      unsetenv(name);
+    else
+      setenv(name, value, 1);
+  };
+  const char* omp = std::getenv("OMP_NUM_THREADS");
+  const char* openblas = std::getenv("OPENBLAS_NUM_THREADS");
+  const std::string savedOmp = omp ? omp : "", savedOpenblas = openblas ? openblas : "";
+  set("OMP_NUM_THREADS", nullptr);
+  set("OPENBLAS_NUM_THREADS", nullptr);
+  SetCommandLineThreadLimit(0);
+  const int affinity = ThreadCeiling(); // the machine's cores and the affinity mask alone
+  for (const Case& c : cases) {
+    set("OMP_NUM_THREADS", c.omp);
+    set("OPENBLAS_NUM_THREADS", c.openblas);
+    SetCommandLineThreadLimit(c.commandLine);
+    const int expected = std::min(c.ceiling, affinity);
+    EXPECT_EQ(ThreadCeiling(), expected) << (c.omp ? c.omp : "-") << " " << (c.openblas ? c.openblas : "-");
+    SetBlasThreadLimit(1000);
+    EXPECT_EQ(BlasThreadLimit(), expected);
+    EXPECT_LE(FreeCores(), expected);
+  }
+  set("OMP_NUM_THREADS", omp ? savedOmp.c_str() : nullptr);
+  set("OPENBLAS_NUM_THREADS", openblas ? savedOpenblas.c_str() : nullptr);
+  SetCommandLineThreadLimit(0);
+}
 
 void FillSymmetric(PComplexMatrix a, int n) {
   std::mt19937 gen(5);

@@ -1,3 +1,4 @@
+#include "numerics/blas_threads.h"
 #include "platform/message_log.h"
 #include "project/command_line.h"
 
@@ -104,6 +105,40 @@ TEST(CommandLinePlan, DispatchTable) {
     EXPECT_EQ(plan.Tail, !c.tail.empty());
     EXPECT_EQ(plan.TailFile, c.tail);
   }
+}
+
+// "--threads=N" leaves the arguments wherever it stands and caps the threads; a value that is not
+// a whole number from 1 up is refused with the arguments as they were.
+TEST(CommandLinePlan, ThreadOptionIsTakenOutAndCapsTheThreads) {
+  struct Case {
+    std::vector<std::string> args, left;
+    bool ok;
+    int ceiling; // 0: not checked
+  };
+  const std::vector<Case> cases = {
+      {{"a.kvx", "/R"}, {"a.kvx", "/R"}, true, 0},
+      {{"--threads=1", "a.kvx", "/R"}, {"a.kvx", "/R"}, true, 1},
+      {{"a.kvx", "/R", "--threads=2"}, {"a.kvx", "/R"}, true, 2},
+      {{"a.kvx", "--threads=0"}, {"a.kvx", "--threads=0"}, false, 0},
+      {{"a.kvx", "--threads=two"}, {"a.kvx", "--threads=two"}, false, 0},
+      {{"a.kvx", "--threads=-3"}, {"a.kvx", "--threads=-3"}, false, 0},
+      {{"a.kvx", "--threads="}, {"a.kvx", "--threads="}, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    SetCommandLineThreadLimit(0);
+    std::vector<std::string> args = c.args;
+    std::string error;
+    EXPECT_EQ(TakeThreadOption(args, error), c.ok);
+    EXPECT_EQ(error.empty(), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(args, c.left);
+    }
+    if (c.ceiling > 0) {
+      EXPECT_LE(ThreadCeiling(), c.ceiling);
+    }
+  }
+  SetCommandLineThreadLimit(0);
 }
 
 class CommandLineRun : public ::testing::Test {

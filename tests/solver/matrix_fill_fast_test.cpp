@@ -5,12 +5,14 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "../layout/layout_fixture.h"
 #include "layout/mesh_structure.h"
+#include "numerics/blas_threads.h"
 #include "platform/events.h"
 #include "solver/asymptotic_tail.h"
 #include "solver/basis_transforms.h"
@@ -59,6 +61,7 @@ protected:
     savedReal_ = {NfFactorLayer, HLayer};
     savedEvanescent_ = EvanescentFactor;
     savedChunk_ = FastFillChunkModes;
+    savedTiles_ = {FastFillTileRows, FastFillTileColumns, BlasThreadLimit()};
     savedLevels_ = {NSubs, NumConductorLevels};
     savedNfy_ = NfyLayer;
     TopWallClosed = BottomWallClosed = true;
@@ -72,6 +75,8 @@ protected:
     NfFactorLayer = savedReal_[0], HLayer = savedReal_[1];
     EvanescentFactor = savedEvanescent_;
     FastFillChunkModes = savedChunk_;
+    FastFillTileRows = savedTiles_[0], FastFillTileColumns = savedTiles_[1];
+    SetBlasThreadLimit(savedTiles_[2]);
     NSubs = savedLevels_[0], NumConductorLevels = savedLevels_[1];
     NfyLayer = savedNfy_;
     if (z_ != nullptr) FreeComplexMatrix(z_, n_, n_);
@@ -283,6 +288,7 @@ protected:
   double savedEvanescent_ = 0;
   TFrequencyState fs_;
   int savedChunk_ = 0;
+  std::array<int, 3> savedTiles_{};
   std::array<int, 2> savedLevels_{};
   LayerIntArray savedNfy_{};
 
@@ -321,6 +327,37 @@ TEST_F(FastFillTest, FastFillEqualsTheReferenceToRoundOff) {
     const FillOutput fast = Run(true);
     ASSERT_TRUE(ref.result.modesComplete);
     ExpectSame(fast, ref, c.name);
+  }
+}
+
+// Small tiles give every block many, shared by the threads in whatever order they come: each
+// entry must still sum the same terms in the same order, so the matrices match bit for bit.
+TEST_F(FastFillTest, FillIsTheSameBitForBitOnAnyNumberOfThreads) {
+  const Case cases[] = {
+      {"sub-levels", false, false, false, false, false, false, 64},
+      {"planar with via", true, false, false, false, false, false, 5},
+      {"tail pass", false, false, false, true, false, false, 6},
+      {"active bricks, tail pass", false, true, false, true, false, true, 64},
+  };
+  const auto sameBits = [](const std::vector<Complesso>& a, const std::vector<Complesso>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Complesso)) == 0;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    Build(c);
+    FastFillTileRows = 16, FastFillTileColumns = 24;
+    SetBlasThreadLimit(1);
+    const FillOutput one = Run(true);
+    for (int threads : {3, 8}) {
+      SetBlasThreadLimit(threads);
+      const FillOutput many = Run(true);
+      EXPECT_TRUE(sameBits(many.Z, one.Z)) << threads << " threads";
+      EXPECT_TRUE(sameBits(many.M1, one.M1) && sameBits(many.M2, one.M2) && sameBits(many.M3, one.M3))
+          << threads << " threads";
+    }
+    ExpectSame(one, Run(false), c.name);
   }
 }
 

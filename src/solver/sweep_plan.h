@@ -1,0 +1,42 @@
+// How a sweep spends its cores once its frequencies can go side by side: how many frequencies at
+// once (workers, each with its own matrices) and how many threads each frequency's fill takes.
+// Several frequencies at once need no synchronisation, but each needs its own Z; threads inside
+// one fill share one Z but leave part of a frequency (the set-up of its values, the O(N^2)
+// passes over Z, the standards) on one thread. The plan weighs both by a model of one frequency's
+// time and keeps the workers' matrices within the memory the machine allows.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace quelmar {
+
+struct TSweepPlan {
+  int workers = 1;     // frequencies computed at once
+  int fillThreads = 1; // threads of each frequency's fill
+};
+
+// Below this many unknowns a frequency's work is mostly serial: its time on p threads is modelled
+// as s + (1 - s) / p of its time on one, with s = min(1, kSerialUnknowns / N). At N ~ 150 (the
+// open-stub example) threads inside a frequency gain nothing; at N ~ 2000 and up the fill's
+// products are nearly all of it.
+inline constexpr double kSerialUnknowns = 400;
+
+// The share of the memory the process may use (physical memory, lowered by its limits) that
+// the workers' matrices may take beside the run's own storage.
+inline constexpr double kWorkerMemoryShare = 0.5;
+
+// The plan for `frequencies` passes left on `cores` free cores, N unknowns, when at most
+// `fitByMemory` frequencies' matrices fit at once: the one of least modelled time, fewer workers
+// on a tie (less memory).
+TSweepPlan ChooseSweepPlan(int cores, int frequencies, int fitByMemory, int unknowns);
+
+// How many frequencies' matrices fit at once: the first in the run's own storage (`runBytes`, held
+// anyway), each further one `perWorkerBytes` more, all within kWorkerMemoryShare of
+// `memoryBytes`.
+int WorkersFittingMemory(double perWorkerBytes, double runBytes, std::uint64_t memoryBytes);
+
+// The one line a run logs about its plan.
+std::string SweepPlanText(const TSweepPlan& plan, int cores, int unknowns);
+
+} // namespace quelmar
