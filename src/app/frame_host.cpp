@@ -78,7 +78,7 @@ void TFrameHost::SetEditorStatus(const std::string& text) {
 
 TComputationOutcome FrameComputation1Click() {
   TFrameHost host;
-  return Computation1Click(host);
+  return Computation1ClickStaged(host);
 }
 
 void InstallFrameWiring() {

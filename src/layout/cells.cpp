@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "layout/cell_index.h"
 #include "layout/port.h"
 #include "numerics/geometry.h"
 
@@ -15,6 +16,7 @@ void InstallMesh(TMesh mesh) {
 
 void ClearMeshCells() {
   ProjectMesh = TProjectMesh{};
+  DropCellIndexes();
 }
 
 namespace {
@@ -24,17 +26,17 @@ bool SameFootprint(double a1, double b1, double c1, double d1, double x1, double
 } // namespace
 
 bool JxCellExists(const TJxList& list, double x1, double z1, double x2, double z2, int dLayer) {
-  for (const auto& c : list)
-    if (c->mDLayer == dLayer && SameFootprint(c->Infx, c->Sup2x, c->infz, c->supz, x1, z1, x2, z2))
-      return true;
-  return false;
+  const auto footprint = [](const TElListaJx& c) {
+    return TCellFootprint{c.Infx, c.infz, c.Sup2x, c.supz, c.mDLayer};
+  };
+  return CellIndexOf(list, footprint).Contains({x1, z1, x2, z2, dLayer});
 }
 
 bool JzCellExists(const TJzList& list, double x1, double z1, double x2, double z2, int dLayer) {
-  for (const auto& c : list)
-    if (c->mDLayer == dLayer && SameFootprint(c->Infx, c->Supx, c->infz, c->Sup2z, x1, z1, x2, z2))
-      return true;
-  return false;
+  const auto footprint = [](const TElListaJz& c) {
+    return TCellFootprint{c.Infx, c.infz, c.Supx, c.Sup2z, c.mDLayer};
+  };
+  return CellIndexOf(list, footprint).Contains({x1, z1, x2, z2, dLayer});
 }
 
 bool JyCellExists(const TJyList& list, double x1, double z1, double x2, double z2, int dLayer) {

@@ -194,10 +194,13 @@ template <class F>
 void RemoveDuplicateSpecial(std::vector<std::unique_ptr<typename F::Half>>& halves,
                             const std::vector<std::unique_ptr<typename F::Roof>>& rooftops, NfyType& vDim,
                             TPortList& ports) {
+  // Removing a half changes no other half nor any rooftop: the halves before it stay as they
+  // were, so the search goes on from its place.
+  std::size_t from = 0;
   bool removed = true;
   while (removed) {
     removed = false;
-    for (std::size_t k = 0; k < halves.size() && !removed; ++k) {
+    for (std::size_t k = from; k < halves.size() && !removed; ++k) {
       const typename F::Half& h = *halves[k];
       for (const auto& r : rooftops) {
         double lo, hi;
@@ -211,6 +214,7 @@ void RemoveDuplicateSpecial(std::vector<std::unique_ptr<typename F::Half>>& halv
         AddToLevel(vDim, LevelOfDLayer(h.mDLayer), -1);
         RemovePortCellIndex(ports, F::kHorizontal, static_cast<int>(k));
         halves.erase(halves.begin() + static_cast<std::ptrdiff_t>(k));
+        from = k;
         removed = true;
         break;
       }
@@ -226,76 +230,92 @@ void JoinHalfRooftops(std::vector<std::unique_ptr<typename F::Half>>& halves,
   using Half = typename F::Half;
   using Roof = typename F::Roof;
   constexpr bool dir = F::kHorizontal;
+  const auto joinable = [&](int i, int j, double& lo, double& hi) {
+    const Half& a = *halves[static_cast<std::size_t>(i)];
+    const Half& b = *halves[static_cast<std::size_t>(j)];
+    return i != j && a.mDLayer == b.mDLayer && F::KeepsFirstCell(a) != F::KeepsFirstCell(b) &&
+           IsEqualRel(F::Sup(a), F::Sup(b)) &&
+           IntervalsOverlap(F::CrossInf(a), F::CrossSup(a), F::CrossInf(b), F::CrossSup(b), lo, hi);
+  };
+  // Each join takes the first joinable pair (i, j) in row order. A join erases halves and may
+  // reshape the one it keeps across the current, so rows before the pair hold no join, except
+  // with the reshaped half: those are tried against it alone, and the full search goes on from
+  // the pair's first row.
+  int fromRow = 0;
+  int reshaped = -1;
   bool joined = true;
   while (joined) {
     joined = false;
     const int n = static_cast<int>(halves.size());
-    for (int i = 0; i < n && !joined; ++i)
-      for (int j = 0; j < n && !joined; ++j) {
-        if (i == j) continue;
-        Half& hi_ = *halves[static_cast<std::size_t>(i)];
-        Half& hj = *halves[static_cast<std::size_t>(j)];
-        double lo, hi;
-        if (hi_.mDLayer != hj.mDLayer || F::KeepsFirstCell(hi_) == F::KeepsFirstCell(hj) ||
-            !IsEqualRel(F::Sup(hi_), F::Sup(hj)) ||
-            !IntervalsOverlap(F::CrossInf(hi_), F::CrossSup(hi_), F::CrossInf(hj), F::CrossSup(hj), lo, hi))
-          continue;
-        const int fi = F::KeepsFirstCell(hi_) ? i : j;
-        const int si = F::KeepsFirstCell(hi_) ? j : i;
-        Half& first = *halves[static_cast<std::size_t>(fi)];
-        Half& second = *halves[static_cast<std::size_t>(si)];
-        const int level = LevelOfDLayer(first.mDLayer);
-        auto roof = std::make_unique<Roof>();
-        F::Inf(*roof) = F::Inf(first);
-        F::Sup(*roof) = F::Sup(first);
-        F::Sup2(*roof) = F::Sup2(second);
-        F::L1(*roof) = F::L1(first);
-        F::L2(*roof) = F::L2(second);
-        roof->mDLayer = first.mDLayer;
-        CopySet1(*roof, first);
-        CopySet2(*roof, second);
-        // The far ends across the current agree: the halves make one whole rooftop.
-        const bool whole = std::fabs(lo - hi) / F::BoxLength() < 0.001;
-        int absorbed = -1;
-        if (whole) {
-          F::CrossInf(*roof) = F::CrossInf(first);
-          F::CrossSup(*roof) = F::CrossSup(first);
-          F::CrossLen(*roof) = F::CrossLen(first);
-        } else if (F::CrossLen(second) <= F::CrossLen(first) + 1e-9) {
-          F::CrossInf(*roof) = F::CrossInf(second);
-          F::CrossSup(*roof) = F::CrossSup(second);
-          F::CrossLen(*roof) = F::CrossLen(second);
-          F::CrossInf(first) = lo;
-          F::CrossSup(first) = hi;
-          F::CrossLen(first) = hi - lo;
-          absorbed = si;
-        } else {
-          F::CrossInf(*roof) = F::CrossInf(first);
-          F::CrossSup(*roof) = F::CrossSup(first);
-          F::CrossLen(*roof) = F::CrossLen(first);
-          F::CrossInf(second) = lo;
-          F::CrossSup(second) = hi;
-          F::CrossLen(second) = hi - lo;
-          absorbed = fi;
-        }
-        roof->SQRTvolume = CellSqrtVolume((F::L1(*roof) + F::L2(*roof)) * F::CrossLen(*roof), roof->mDLayer);
-        const int pos = std::min(LayerStartIndex(level, vNdim), static_cast<int>(rooftops.size()));
-        rooftops.insert(rooftops.begin() + pos, std::move(roof));
-        ShiftPortCellIndices(ports, dir, pos);
-        F::Attach(pos, ports, *rooftops[static_cast<std::size_t>(pos)]);
-        AddToLevel(vNdim, level, 1);
-        if (whole) {
-          halves.erase(halves.begin() + std::max(i, j));
-          halves.erase(halves.begin() + std::min(i, j));
-          AddToLevel(vDim, level, -1);
-          RemovePortCellIndex(ports, dir, std::min(i, j));
-          RemovePortCellIndex(ports, dir, std::max(i, j) - 1);
-        } else {
-          RemovePortCellIndex(ports, dir, absorbed);
-          halves.erase(halves.begin() + absorbed);
-        }
-        joined = true;
+    double lo = 0, hi = 0;
+    int i = -1, j = -1;
+    for (int r = 0; r < fromRow && reshaped >= 0 && i < 0; ++r)
+      if (joinable(r, reshaped, lo, hi)) i = r, j = reshaped;
+    for (int r = fromRow; r < n && i < 0; ++r)
+      for (int c = 0; c < n && i < 0; ++c)
+        if (joinable(r, c, lo, hi)) i = r, j = c;
+    if (i >= 0) {
+      Half& hi_ = *halves[static_cast<std::size_t>(i)];
+      const int fi = F::KeepsFirstCell(hi_) ? i : j;
+      const int si = F::KeepsFirstCell(hi_) ? j : i;
+      Half& first = *halves[static_cast<std::size_t>(fi)];
+      Half& second = *halves[static_cast<std::size_t>(si)];
+      const int level = LevelOfDLayer(first.mDLayer);
+      auto roof = std::make_unique<Roof>();
+      F::Inf(*roof) = F::Inf(first);
+      F::Sup(*roof) = F::Sup(first);
+      F::Sup2(*roof) = F::Sup2(second);
+      F::L1(*roof) = F::L1(first);
+      F::L2(*roof) = F::L2(second);
+      roof->mDLayer = first.mDLayer;
+      CopySet1(*roof, first);
+      CopySet2(*roof, second);
+      // The far ends across the current agree: the halves make one whole rooftop.
+      const bool whole = std::fabs(lo - hi) / F::BoxLength() < 0.001;
+      int absorbed = -1;
+      if (whole) {
+        F::CrossInf(*roof) = F::CrossInf(first);
+        F::CrossSup(*roof) = F::CrossSup(first);
+        F::CrossLen(*roof) = F::CrossLen(first);
+      } else if (F::CrossLen(second) <= F::CrossLen(first) + 1e-9) {
+        F::CrossInf(*roof) = F::CrossInf(second);
+        F::CrossSup(*roof) = F::CrossSup(second);
+        F::CrossLen(*roof) = F::CrossLen(second);
+        F::CrossInf(first) = lo;
+        F::CrossSup(first) = hi;
+        F::CrossLen(first) = hi - lo;
+        absorbed = si;
+      } else {
+        F::CrossInf(*roof) = F::CrossInf(first);
+        F::CrossSup(*roof) = F::CrossSup(first);
+        F::CrossLen(*roof) = F::CrossLen(first);
+        F::CrossInf(second) = lo;
+        F::CrossSup(second) = hi;
+        F::CrossLen(second) = hi - lo;
+        absorbed = fi;
       }
+      roof->SQRTvolume = CellSqrtVolume((F::L1(*roof) + F::L2(*roof)) * F::CrossLen(*roof), roof->mDLayer);
+      const int pos = std::min(LayerStartIndex(level, vNdim), static_cast<int>(rooftops.size()));
+      rooftops.insert(rooftops.begin() + pos, std::move(roof));
+      ShiftPortCellIndices(ports, dir, pos);
+      F::Attach(pos, ports, *rooftops[static_cast<std::size_t>(pos)]);
+      AddToLevel(vNdim, level, 1);
+      if (whole) {
+        halves.erase(halves.begin() + std::max(i, j));
+        halves.erase(halves.begin() + std::min(i, j));
+        AddToLevel(vDim, level, -1);
+        RemovePortCellIndex(ports, dir, std::min(i, j));
+        RemovePortCellIndex(ports, dir, std::max(i, j) - 1);
+        reshaped = -1;
+      } else {
+        RemovePortCellIndex(ports, dir, absorbed);
+        halves.erase(halves.begin() + absorbed);
+        const int kept = absorbed == si ? fi : si;
+        reshaped = kept - (absorbed < kept ? 1 : 0);
+      }
+      fromRow = std::min(i, j);
+      joined = true;
+    }
   }
   for (std::size_t k = 0; k < halves.size();) {
     const Half& h = *halves[k];

@@ -49,8 +49,8 @@ struct TMeshResult {
 // before the first cell is made, so the layout can be redrawn without them. Refuses (no cells)
 // mesh options that ask for more cells than MeshCellLimit: the machine's memory at a few hundred
 // bytes a cell, and never above kMaxMeshCells (whose unknowns no moment-method matrix could hold).
-TMeshResult MeshStructure(TShapeList& shapes, TPortList& ports, double boxX, double boxZ,
-                          const std::function<void()>& shapesSettled = {});
+[[nodiscard]] TMeshResult MeshStructure(TShapeList& shapes, TPortList& ports, double boxX, double boxZ,
+                                        const std::function<void()>& shapesSettled = {});
 
 // Meshes the editor's shapes and ports in the editor's box into the program's mesh, redrawing the
 // layout once the zero-size shapes are gone; a refused mesh leaves no cells, sets AbortRequested

@@ -229,13 +229,7 @@ bool BatchCompute(const std::string& file, TCommandLineHost& host) {
   ResultsAvailable = false;
   // The run's Touchstone outputs wait under hidden names until the save puts the whole set in
   // place; a run that fails leaves the files beside the project as they were.
-  struct StagedOutputs {
-    StagedOutputs() { StageRunOutputs = true; }
-    ~StagedOutputs() {
-      StageRunOutputs = false;
-      DiscardStagedRunOutputs();
-    }
-  } staged;
+  TRunOutputStaging staged;
   TComputationOutcome outcome;
   try {
     outcome = Computation1Click(host);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "layout/cells.h"
 #include "layout/mesh_structure.h"
@@ -15,6 +16,7 @@
 #include "project/project_services.h"
 #include "project/run_input_checks.h"
 #include "project/substrate_window.h"
+#include "solver/current_file.h"
 #include "solver/simulation_driver.h"
 #include "solver_settings/solver_state.h"
 
@@ -217,6 +219,22 @@ TComputationOutcome Computation1Click(TComputationHost& host) {
   host.RunEmSimulation();
   if (host.CloseServerEditorVisible()) host.SetSolutionStateBit(4);
   return TComputationOutcome::Ran; // the caller hands the outcome back
+}
+
+TComputationOutcome Computation1ClickStaged(TComputationHost& host) {
+  TRunOutputStaging staged;
+  const TComputationOutcome outcome = Computation1Click(host);
+  if (StagedRunOutputs().empty()) return outcome;
+  if (!ResultFilesWritten) {
+    LogAdd(
+        "Error: the result files could not all be written; those beside the project are kept as they were");
+    return outcome;
+  }
+  std::vector<std::string> errors;
+  if (!PublishRunOutputs(errors))
+    for (const std::string& error : errors)
+      LogAdd("Error: the result file " + error);
+  return outcome;
 }
 
 } // namespace quelmar

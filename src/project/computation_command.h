@@ -70,6 +70,10 @@ enum class TComputationOutcome {
 // The command. Exceptions of the mesher, the standards or the solver pass to the caller after
 // the editor was given back (editing enabled, SimulationRunning clear, progress hidden).
 TComputationOutcome Computation1Click(TComputationHost& host);
+// The command as the desktop runs it: the run's Touchstone outputs wait under hidden names and go
+// into place together once the run has written all of them; a run that throws, or fails to write
+// one of them, leaves the files beside the project as they were.
+TComputationOutcome Computation1ClickStaged(TComputationHost& host);
 
 // 2.5D parity: via ports only on shapes of vertical-current levels, edge and internal ports only
 // on planar levels. True outside 2.5D mode.

@@ -254,6 +254,9 @@ void FillMaterialDialog(TResistDlg1& d, const TMyShape& s) {
   d.CbIsDielectricClick();
   d.CBScaleRes = s.scaleResistivity == 1;
   d.GrScaleResVisible = d.CBScaleRes;
+  d.ComboWhere.clear();
+  for (int k = 1; k <= NSubs - 3; ++k)
+    d.ComboWhere.push_back(std::to_string(k));
   d.ComboWhereIndex = s.ctrlLayer - 1;
   d.Egm = ValueText(s.gmExp, s.gm, 8);
   d.ETau = ValueText(s.tauExp, s.tau, 8);

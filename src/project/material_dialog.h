@@ -22,8 +22,9 @@ public:
   bool CbIsDielectric = false, CBScaleRes = false, CbSkin = false, cbControlledSource = false;
   bool cbControlledSourceVisible = true, GroupChannelVisible = false, GroupDielVisible = false;
   bool GrScaleResVisible = false, BAllEnabled = true, PanelCalibrationVisible = false;
-  int ComboWhereIndex = 0;     // control layer - 1
-  int RadioDirectionIndex = 0; // 0 "- x", 1 "- z"
+  std::vector<std::string> ComboWhere; // the control layers "1" .. NSubs - 3
+  int ComboWhereIndex = 0;             // control layer - 1
+  int RadioDirectionIndex = 0;         // 0 "- x", 1 "- z"
   TColor sampleColor = 0, SampleColorUn = 0;
   bool LocalModified = false;
   int ModalResult = 0;

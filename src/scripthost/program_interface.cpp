@@ -21,6 +21,7 @@
 #include "project/project_state.h"
 #include "project/variable_models.h"
 #include "scripthost/script_file_access.h"
+#include "scripthost/script_menu.h"
 #include "scripting/script_engine.h"
 #include "solver_settings/expression.h"
 #include "solver_settings/solver_state.h"
@@ -198,6 +199,7 @@ void RegisterRoutines(ScriptEngine& e) {
 }
 
 void RegisterVariables(ScriptEngine& e) {
+  RegisterScriptMenu(e);
   e.AddClass("TApplication");
   e.AddMethod("TApplication", "procedure ProcessMessages", [](ScriptCall&) { ProcessMessages(); });
   e.AddObjectVariable("Application", "TApplication", std::make_shared<ScriptHostObject>());

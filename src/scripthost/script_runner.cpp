@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "scripthost/program_interface.h"
+#include "scripthost/script_menu.h"
 #include "scripting/script_engine.h"
 
 namespace quelmar {
@@ -19,6 +20,11 @@ int RunScriptCommand(const std::vector<std::string>& args, std::ostream& out, st
   }
   ScriptEngine engine;
   RegisterProgramInterface(engine);
+  // Without a menu bar an entry the script adds would outlive its engine.
+  struct DropEntries {
+    ScriptEngine& e;
+    ~DropEntries() { RemoveScriptMenuEntries(e); }
+  } dropEntries{engine};
   engine.Hooks.Output = [&out](const std::string& text) { out << text << std::flush; };
   engine.Hooks.ShowMessage = [&out](const std::string& text) { out << text << "\n" << std::flush; };
   ScriptSourceOptions options;

@@ -8,6 +8,7 @@
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "scripthost/program_interface.h"
+#include "scripthost/script_menu.h"
 
 namespace quelmar {
 
@@ -59,7 +60,9 @@ TEditForm::TEditForm(TScriptEditorControl& editor) : ScriptEditor(editor) {
   FormCreate();
 }
 
-TEditForm::~TEditForm() = default;
+TEditForm::~TEditForm() {
+  RemoveScriptMenuEntries(ce);
+}
 
 void TEditForm::FormCreate() {
   ScriptEditor.SetLines({"Program test;", "begin", "end."});
@@ -101,6 +104,7 @@ bool TEditForm::compileWithDebug() {
   bool ok = false;
   {
     Compiling during{*this};
+    RemoveScriptMenuEntries(ce); // they name the program this compile replaces
     ok = ce.Compile(text, options);
   }
   OutputCompiler.clear();
@@ -123,6 +127,7 @@ bool TEditForm::executeWithDebug() {
   executing_ = true;
   ScriptRunResult result = ScriptRunResult::Error;
   try {
+    RemoveScriptMenuEntries(ce); // the run adds its own again
     result = ce.Execute();
   } catch (...) {
     executing_ = false;

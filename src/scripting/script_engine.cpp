@@ -246,6 +246,27 @@ ScriptValue ScriptEngine::Global(std::string_view name) {
 }
 
 ScriptRunResult ScriptEngine::Execute() {
+  return Run(nullptr, true);
+}
+
+ScriptRunResult ScriptEngine::Call(std::string_view procedure) {
+  Impl& im = *impl_;
+  Routine* found = nullptr;
+  if (im.prog)
+    for (const auto& r : im.prog->routines)
+      if (r->body && !r->host && !r->cls && !r->result && r->params.empty() &&
+          Lower(r->name) == Lower(procedure))
+        found = r.get();
+  if (im.prog && !found) {
+    im.error = {};
+    im.error.text = "Unknown procedure " + std::string(procedure);
+    if (Hooks.AfterExecute) Hooks.AfterExecute();
+    return ScriptRunResult::Error;
+  }
+  return Run(found, false);
+}
+
+ScriptRunResult ScriptEngine::Run(Routine* routine, bool freshGlobals) {
   Impl& im = *impl_;
   ScriptRuntime& rt = im.rt;
   im.error = {};
@@ -264,7 +285,7 @@ ScriptRunResult ScriptEngine::Execute() {
     im.error.text = "The script is not compiled";
     return ScriptRunResult::Error;
   }
-  im.PrepareGlobals();
+  if (freshGlobals) im.PrepareGlobals();
   rt.prog = im.prog.get();
   std::size_t slots = std::max<std::size_t>(Limits.maxStackSlots, 1024);
   if (rt.stack.size() != slots) rt.stack.assign(slots, Slot{});
@@ -312,8 +333,8 @@ ScriptRunResult ScriptEngine::Execute() {
   } stopPoller{pollMutex, pollWake, finished, poller};
   ScriptRunResult result = ScriptRunResult::Success;
   try {
-    if (Hooks.BeforeRun) Hooks.BeforeRun();
-    Routine* main = im.prog->main;
+    if (freshGlobals && Hooks.BeforeRun) Hooks.BeforeRun();
+    Routine* main = routine ? routine : im.prog->main;
     Slot* base = Reserve(rt, nullptr, main);
     FrameGuard g{rt, base, rt.fp, main};
     rt.fp = base;

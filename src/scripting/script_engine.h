@@ -26,6 +26,9 @@ namespace quelmar {
 
 class ScriptEngine;
 struct ScriptRuntime;
+namespace scr {
+struct Routine;
+}
 struct ScriptType;
 union ScriptSlot;
 
@@ -269,6 +272,11 @@ public:
   // Runs the compiled main block on this thread. Returns when it ends, fails or is reset;
   // pauses call Hooks.Idle meanwhile. AfterExecute is always called.
   ScriptRunResult Execute();
+  // Runs one parameterless procedure the script declares (letter case ignored) after its main
+  // block has run: its globals keep the values the last run left (an event handler of the
+  // script, such as a menu item's). Errors as for Execute; a procedure the script does not
+  // declare is an error.
+  ScriptRunResult Call(std::string_view procedure);
   const ScriptRuntimeError& LastError() const;
 
   // ---- Debugger (Reset, Pause, Resume and the steps may be called from any thread or from a
@@ -291,6 +299,7 @@ public:
   bool Paused() const;
 
 private:
+  ScriptRunResult Run(scr::Routine* routine, bool freshGlobals);
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -64,6 +64,21 @@ const std::vector<TStagedRunOutput>& StagedRunOutputs();
 bool PublishRunOutputs(std::vector<std::string>& errors);
 // Removes the staged files that were not published.
 void DiscardStagedRunOutputs();
+// Stages the run outputs while it lives; on leaving it removes what was not published and puts
+// StageRunOutputs back as it was.
+class TRunOutputStaging {
+public:
+  TRunOutputStaging() : previous_(StageRunOutputs) { StageRunOutputs = true; }
+  ~TRunOutputStaging() {
+    StageRunOutputs = previous_;
+    DiscardStagedRunOutputs();
+  }
+  TRunOutputStaging(const TRunOutputStaging&) = delete;
+  TRunOutputStaging& operator=(const TRunOutputStaging&) = delete;
+
+private:
+  bool previous_;
+};
 
 // Appends the n coefficients of v as one block. With started clear the file is created afresh
 // (replacing an old one) with its two header records (record 1 carries ResultsFileStamp); started is then

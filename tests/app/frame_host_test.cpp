@@ -2,6 +2,7 @@
 // line opens, and the frame's "Comp&utation" runs it with the progress window, the application
 // title and the message log following the run.
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "frame/main_window_model.h"
 #include "frame/progress_form.h"
 #include "platform/dialogs.h"
+#include "platform/files.h"
 #include "platform/message_log.h"
 #include "project/preferences.h"
 #include "project/project_services.h"
@@ -92,6 +94,55 @@ TEST_F(FrameHostTest, CommandLineProjectOpensAndComputationShowsTheRunInTheFrame
                           [](const std::string& l) { return l.rfind("Time for Computation", 0) == 0; }));
   for (const std::string& text : dialogs_.Texts())
     EXPECT_EQ(text.find("Numerical Error"), std::string::npos);
+}
+
+int FailDeembeddedWrite(const std::string& target) {
+  return std::filesystem::path(target).filename().string().find("DeembY") != std::string::npos ? ENOSPC : 0;
+}
+
+// The computation's Touchstone outputs go into place as one set: a run that cannot write one of
+// them leaves the files beside the project as they were, and no hidden name of its own behind.
+TEST_F(FrameHostTest, ComputationPlacesItsTouchstoneOutputsAsOneSet) {
+  const std::string project = CopyExample("microstrip_through");
+  ASSERT_EQ(FrameRunCommandLine({project}), 0);
+  const std::filesystem::path folder = std::filesystem::path(project).parent_path();
+  const std::string raw = folder / "Ymicrostrip_through.Y2p",
+                    deembedded = folder / "DeembYmicrostrip_through.y2p";
+  const auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const auto stagedLeft = [&] {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+      const std::string name = e.path().filename().string();
+      n += name.rfind(".Ymicrostrip", 0) == 0 || name.rfind(".DeembYmicrostrip", 0) == 0;
+    }
+    return n;
+  };
+
+  ASSERT_EQ(FrameComputation1Click(), TComputationOutcome::Ran);
+  const std::string computed = read(raw);
+  EXPECT_NE(computed.find("# GHZ Y RI"), std::string::npos) << computed.substr(0, 200);
+  EXPECT_FALSE(read(deembedded).empty());
+  EXPECT_EQ(stagedLeft(), 0);
+
+  // An earlier run's set stands beside the project; this run cannot write its de-embedded file.
+  std::ofstream(raw, std::ios::binary) << "earlier raw\r\n";
+  std::ofstream(deembedded, std::ios::binary) << "earlier de-embedded\r\n";
+  dialogs_.QueueAnswer(mrOk); // compute the unchanged structure again
+  SetWriteFaultHook(FailDeembeddedWrite);
+  EXPECT_EQ(FrameComputation1Click(), TComputationOutcome::Ran);
+  SetWriteFaultHook(nullptr);
+  EXPECT_EQ(read(raw), "earlier raw\r\n");
+  EXPECT_EQ(read(deembedded), "earlier de-embedded\r\n");
+  EXPECT_EQ(stagedLeft(), 0);
+
+  dialogs_.QueueAnswer(mrOk);
+  EXPECT_EQ(FrameComputation1Click(), TComputationOutcome::Ran);
+  EXPECT_EQ(read(raw), computed);
+  EXPECT_NE(read(deembedded), "earlier de-embedded\r\n");
+  EXPECT_EQ(stagedLeft(), 0);
 }
 
 TEST_F(FrameHostTest, ClosingAsksToSaveWritesThePreferencesAndRemovesTheRunsTemporaries) {

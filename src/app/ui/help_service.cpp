@@ -62,6 +62,17 @@ void WireMenuBar(QMenuBar& bar) {
   }
 }
 
+// A pop-up menu's Help entries open the page of the window that owns the menu.
+void WirePopup(QMenu& menu) {
+  QWidget* owner = menu.parentWidget();
+  if (!owner || qobject_cast<QMenuBar*>(owner) || qobject_cast<QMenu*>(owner)) return; // a menu bar's
+  for (QAction* a : menu.actions()) {
+    if (!IsHelpEntry(*a) || a->property("quelmarHelp").toBool()) continue;
+    a->setProperty("quelmarHelp", true);
+    QObject::connect(a, &QAction::triggered, &menu, [owner] { ShowHelpPage(WindowNameOf(owner)); });
+  }
+}
+
 class HelpFilter : public QObject {
 public:
   using QObject::QObject;
@@ -74,6 +85,8 @@ public:
         connect(button, &QAbstractButton::clicked, button, [button] { ShowHelpPage(WindowNameOf(button)); });
       } else if (auto* bar = qobject_cast<QMenuBar*>(watched)) {
         WireMenuBar(*bar);
+      } else if (auto* menu = qobject_cast<QMenu*>(watched)) {
+        WirePopup(*menu);
       }
     } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 &&
                static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {

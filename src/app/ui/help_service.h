@@ -1,8 +1,8 @@
 // The help service of the desktop: our own short HTML pages, compiled into the program, one per
 // window (help/<window object name>.html, else the index), shown in one reused viewer window.
 // Installed once on the application: every Help button (BHelp, BEHlp, HelpBtn, the "&Help"
-// Button3), every Help entry of a window's menu bar and F1 open the page of the window they
-// belong to; the editor's and the layout's help hooks open the active window's page.
+// Button3), every Help entry of a window's menu bar or pop-up menus and F1 open the page of the
+// window they belong to; the editor's and the layout's help hooks open the active window's page.
 #pragma once
 
 #include <QString>

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFontDialog>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -15,6 +16,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "netdata/data_browser.h"
 #include "platform/number_text.h"
 
 namespace quelmar {
@@ -65,6 +67,16 @@ QLineEdit* Line(const QString& name, const std::string& text, QWidget* parent) {
 }
 
 } // namespace
+
+void AddTouchstoneDataSource(QWidget* parent) {
+  FmDataBrowser.AddDataSource1Click([parent](const std::string& preset) -> std::optional<std::string> {
+    const QString name = QFileDialog::getOpenFileName(
+        parent, "Open", QString::fromStdString(preset),
+        "Touchstone (*.s?p *.z?p *.y?p *.s??p *.z??p *.y??p *.s???p *.z???p *.y???p)");
+    if (name.isEmpty()) return std::nullopt;
+    return name.toStdString();
+  });
+}
 
 int FormatDecimals(const std::string& format) {
   const auto dot = format.find('.');

@@ -13,6 +13,10 @@ class QWidget;
 
 namespace quelmar {
 
+// "Add Data Source (Touchstone file)" of the chart windows: the data browser loads the file the
+// user picks and lists it in every chart's source selector.
+void AddTouchstoneDataSource(QWidget* parent);
+
 struct TracePropertiesDialog {
   static std::optional<TTraceProperties> Edit(QWidget* parent, const TTraceProperties& options);
 };

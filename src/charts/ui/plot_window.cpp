@@ -506,15 +506,7 @@ void PlotWindow::BuildMenu() {
     return a;
   };
   // The data browser loads the file and lists it in every chart's source selector.
-  add("AddDataSource1", "Add Data Source (Touchstone file)", [this] {
-    FmDataBrowser.AddDataSource1Click([this](const std::string& preset) -> std::optional<std::string> {
-      const QString name = QFileDialog::getOpenFileName(
-          this, "Open", QString::fromStdString(preset),
-          "Touchstone (*.s?p *.z?p *.y?p *.s??p *.z??p *.y??p *.s???p *.z???p *.y???p)");
-      if (name.isEmpty()) return std::nullopt;
-      return name.toStdString();
-    });
-  });
+  add("AddDataSource1", "Add Data Source (Touchstone file)", [this] { AddTouchstoneDataSource(this); });
   add("SetAxisLimits1", "Set Axis Limits", [this] { EditAxisLimits(); });
   add("AddTrace1", "Add Trace", [this] { model_.AddTrace1Click(true); });
   // Offered where the program holds the fitting layer.

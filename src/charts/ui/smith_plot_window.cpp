@@ -359,7 +359,8 @@ void SmithPlotWindow::BuildMenus() {
     axes->setChecked(model_.DisplayAxes);
     legend->setChecked(model_.DisplayLegend);
   });
-  menu_->addMenu("&Help")->setObjectName("Help2");
+  // The help service opens the window's page from its Help entries.
+  menu_->addAction("&Help")->setObjectName("Help2");
 
   popup_ = new QMenu(this);
   popup_->setObjectName("PopupMenu1");
@@ -368,7 +369,7 @@ void SmithPlotWindow::BuildMenus() {
     addAction(a);
     return a;
   };
-  add("AddDataSource1", "Add Data Source (Touchstone file)", [] {})->setEnabled(false);
+  add("AddDataSource1", "Add Data Source (Touchstone file)", [this] { AddTouchstoneDataSource(this); });
   add("AddTrace1", "Add Trace", [this] { model_.AddTrace1Click(true); });
   add("AddInterpolatedDataSet1", "Add Interpolated Data Set", [this] {
     model_.AddInterpolatedDataSet1Click();
@@ -390,6 +391,7 @@ void SmithPlotWindow::BuildMenus() {
                          [this] { model_.RefreshData = !model_.RefreshData; });
   refresh->setCheckable(true);
   binding_->OnPull([this, refresh] { refresh->setChecked(model_.RefreshData); });
+  add("Help1", "Help", [] {});
 }
 
 } // namespace quelmar

@@ -362,6 +362,17 @@ MaterialDialog::MaterialDialog(QWidget* parent) : ModelDialog(parent) {
   cg->addRow("Transconductance [mS/mm]", Edit(b, "Egm", d.Egm));
   cg->addRow("Channel Delay [Sec]", Edit(b, "ETau", d.ETau));
   cg->addRow("Control Plane", Edit(b, "ECtrlPlane", d.ECtrlPlane));
+  auto* controlLayer = new QComboBox;
+  controlLayer->setObjectName("ComboWhere");
+  b.OnPull([controlLayer] {
+    QSignalBlocker block(controlLayer);
+    controlLayer->clear();
+    for (const std::string& item : ResistDlg1.ComboWhere)
+      controlLayer->addItem(QString::fromStdString(item));
+    controlLayer->setCurrentIndex(ResistDlg1.ComboWhereIndex);
+  });
+  connect(controlLayer, &QComboBox::currentIndexChanged, this, [](int i) { ResistDlg1.ComboWhereIndex = i; });
+  cg->addRow("Control Layer", controlLayer);
   cg->addRow(BoundRadio(b, "RadioDirection", "Current Direction", {"- x", "- z"}, d.RadioDirectionIndex));
   b.Visible(channel, [] { return ResistDlg1.GroupChannelVisible; });
   m->addWidget(channel);

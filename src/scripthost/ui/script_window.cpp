@@ -2,6 +2,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -26,6 +27,8 @@
 #include "frame/ui/main_window.h"
 #include "frame/ui/slot_guard.h"
 #include "frame/ui/window_frame.h"
+#include "platform/dialogs.h"
+#include "scripthost/script_menu.h"
 #include "scripthost/ui/script_editor_widget.h"
 
 namespace quelmar {
@@ -366,7 +369,39 @@ void ScriptEditor1Click(MainWindow& main) {
 
 } // namespace
 
+namespace {
+
+// The entries scripts added, at the end of the frame's menu bar, rebuilt on every change.
+void PullScriptMenuEntries() {
+  static std::vector<QPointer<QAction>> shown;
+  for (QAction* a : shown)
+    if (a) {
+      if (QWidget* bar = a->parentWidget()) bar->removeAction(a);
+      a->deleteLater(); // it may be the entry whose procedure made this change
+    }
+  shown.clear();
+  MainWindow* main = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (!main) main = dynamic_cast<MainWindow*>(w);
+  if (!main) return;
+  QMenuBar* bar = main->menuBar();
+  const auto& entries = ScriptMenuEntries();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    auto* a = new QAction(QString::fromStdString(entries[i].Caption()), bar);
+    a->setObjectName(QString("ScriptMenuEntry%1").arg(i));
+    QObject::connect(a, &QAction::triggered, bar, Guarded([i](bool) {
+                       std::string error;
+                       if (!RunScriptMenuEntry(i, error)) MessageDlg(error, mtError, {mbOK}, 0);
+                     }));
+    bar->addAction(a);
+    shown.emplace_back(a);
+  }
+}
+
+} // namespace
+
 void InstallScripthostWindows(WindowFrame& frame) {
+  ScriptMenuChanged = PullScriptMenuEntries;
   FmMainWindow.InstallCommand("ScriptEditor1", {[&frame] { ScriptEditor1Click(*frame.Main()); },
                                                 [&frame] { return frame.Main() != nullptr; }});
   FmDataBrowser.RegisterDocumentKind(TDocumentKind::Script,

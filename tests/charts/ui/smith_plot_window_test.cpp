@@ -1,8 +1,11 @@
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +43,23 @@ TEST(SmithPlotWindow, WidgetsFollowTheModelInBothModes) {
   // "Display Axes" switches the chart's labels off.
   polar.findChild<QAction*>("DisplayAxes1")->trigger();
   EXPECT_FALSE(polar.Chart()->Chart().AxisDisplay());
+}
+
+// The pop-up's "Add Data Source (Touchstone file)" asks for the file to load, as the x-y chart's.
+TEST(SmithPlotWindow, PopupDataSourceEntryAsksForTheFile) {
+  SmithPlotWindow smith(false);
+  auto* add = smith.findChild<QAction*>("AddDataSource1");
+  ASSERT_NE(add, nullptr);
+  ASSERT_TRUE(add->isEnabled());
+  QString asked;
+  QTimer::singleShot(50, [&asked] {
+    if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+      asked = dialog->windowTitle();
+      dialog->reject();
+    }
+  });
+  add->trigger();
+  EXPECT_EQ(asked, "Open");
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "app/ui/desktop_program.h"
 #include "app/ui/help_service.h"
 #include "charts/ui/charts_windows.h"
+#include "charts/ui/smith_plot_window.h"
 #include "design/ui/design_windows.h"
 #include "editor/box_dimensions_window.h"
 #include "editor/circle_window.h"
@@ -132,9 +133,29 @@ TEST(HelpControls, EveryHelpControlOpensThePageOfItsWindow) {
     }
     // The pages written for these windows are theirs, not the index.
     for (const char* window :
-         {"FmEditShape", "ResistDlg1", "FmMeshOption", "DLGBoxDim", "DlgPolygon", "DataForm"})
+         {"FmEditShape", "ResistDlg1", "FmMeshOption", "DLGBoxDim", "DlgPolygon", "DataForm", "SmithPlot"})
       EXPECT_EQ(HelpPageUrl(window), QString("qrc:/help/") + window + ".html");
     EXPECT_EQ(HelpPageUrl("NoSuchWindow"), "qrc:/help/index.html");
+
+    // The Smith chart's Help entries, in its menu bar and in its pop-up menu, open its own page.
+    auto smith = std::make_unique<SmithPlotWindow>(false);
+    smith->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(smith.get()));
+    QMenu* popup = smith->findChild<QMenu*>("PopupMenu1");
+    ASSERT_NE(popup, nullptr);
+    popup->popup(smith->mapToGlobal(QPoint(20, 20)));
+    for (const char* entry : {"Help2", "Help1"}) {
+      if (HelpViewer()) HelpViewer()->close();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      QAction* help = smith->findChild<QAction*>(entry);
+      ASSERT_NE(help, nullptr) << entry;
+      EXPECT_TRUE(help->isEnabled()) << entry;
+      help->trigger();
+      ASSERT_NE(HelpViewer(), nullptr) << entry;
+      EXPECT_EQ(HelpViewer()->source().toString(), "qrc:/help/SmithPlot.html") << entry;
+    }
+    popup->hide();
+    smith.reset();
 
     // F1 in the material window opens its page.
     QWidget* material = dialogsShown[5].get();

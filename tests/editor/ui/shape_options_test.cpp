@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -285,6 +286,99 @@ TEST_F(ShapeOptionsTest, StripOverADielectricBrickMadeThroughTheWindowsIsCompute
   EXPECT_GT(RelativeChange(without, withBrick), 1e-6);
   EXPECT_GT(shuntSusceptance(withBrick), 1.05 * shuntSusceptance(without))
       << shuntSusceptance(withBrick) << " " << shuntSusceptance(without);
+}
+
+// The middle piece of a strip cut in three, given a material through the window from the shape
+// pop-up: computed against the piece as it was before, saved, reopened with its material and
+// computed to the same result.
+TEST_F(ShapeOptionsTest, ResistiveSheetAndActiveBrickMadeThroughTheWindowsAreComputedSavedAndReopened) {
+  const auto ok = [](QDialog& d) { d.findChild<QPushButton*>("OKBtn")->click(); };
+  const auto resistive = [ok](QDialog& d) {
+    Type(d, "EResistivity", "1e-5");
+    ok(d);
+  };
+  struct Row {
+    const char* kind;
+    std::function<void(QDialog&)> before; // the piece's state the result is compared with; null: as drawn
+    std::function<void(QDialog&)> material;
+    std::function<void(const TMyShape&)> check;
+  };
+  const Row rows[] = {
+      {"resistive sheet", nullptr, resistive,
+       [](const TMyShape& s) {
+         EXPECT_DOUBLE_EQ(s.Resistivity, 1e-5);
+         EXPECT_NE(s.Material, 1);
+         EXPECT_FALSE(s.Active());
+       }},
+      {"active brick", resistive,
+       [ok](QDialog& d) {
+         d.findChild<QCheckBox*>("cbControlledSource")->click();
+         Type(d, "Egm", "100");
+         Type(d, "ETau", "2e-12");
+         d.findChild<QComboBox*>("ComboWhere")->setCurrentIndex(1); // controlled from the level below
+         const TMyShape& piece = *ListaOggetti.back();
+         // In display units, across the middle of the channel.
+         Type(d, "ECtrlPlane", std::to_string((piece.Posx + 0.5 * piece.Dimx) / LengthUnit).c_str());
+         ok(d);
+       },
+       [](const TMyShape& s) {
+         EXPECT_DOUBLE_EQ(s.Resistivity, 1e-5);
+         EXPECT_TRUE(s.Active());
+         EXPECT_EQ(s.ctrlLayer, 2);
+         EXPECT_DOUBLE_EQ(s.tau, 2e-12);
+         EXPECT_NE(s.gm, 0);
+         EXPECT_NEAR(s.ctrlPlane(), s.Posx + 0.5 * s.Dimx, 1e-3 * s.Dimx);
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.kind);
+    ClearProjectModified();
+    ASSERT_TRUE(FmMainWindow.RunCommand("New1"));
+    const std::string saved = Folder() + (row.before ? "active.kvx" : "sheet.kvx");
+    ProjectServices.ChooseSaveName = [saved](const std::string&) {
+      return std::optional<std::string>(saved);
+    };
+    // Two strips from the walls, an edge port on each, and the piece joining them.
+    Draw(0, 15.0 / 32, 12.0 / 32, 17.0 / 32);
+    Draw(20.0 / 32, 15.0 / 32, 1, 17.0 / 32);
+    for (double fx : {0.01, 0.99}) {
+      form_->Action("ToolBAddPort")->trigger();
+      QTest::mouseClick(form_->Panel1(), Qt::LeftButton, {}, Panel(fx, 0.5));
+    }
+    ASSERT_EQ(ListaPorte.size(), 2u);
+    TMyShape& piece = Draw(12.0 / 32, 15.0 / 32, 20.0 / 32, 17.0 / 32);
+    DataForm.EStep.UserEdit("1");
+    DataForm.EStepExit();
+    const auto apply = [&](const std::function<void(QDialog&)>& answer) {
+      Select(0.5, 0.5);
+      ASSERT_EQ(piece.Tag, 1);
+      std::vector<std::string> opened;
+      const auto watch = OnNextModal(opened, answer);
+      form_->Action("Resistivity1")->trigger();
+      ASSERT_EQ(opened, std::vector<std::string>{"ResistDlg1"});
+    };
+    if (row.before) apply(row.before);
+    ASSERT_EQ(FrameComputation1Click(), TComputationOutcome::Ran);
+    const std::vector<double> before = FirstY();
+    apply(row.material);
+    row.check(piece);
+    ASSERT_EQ(FrameComputation1Click(), TComputationOutcome::Ran);
+    const std::vector<double> with = FirstY();
+    EXPECT_GT(RelativeChange(with, before), 1e-5) << with[0] << " " << before[0];
+    ASSERT_TRUE(FmMainWindow.RunCommand("Save1"));
+    ASSERT_EQ(ProjectFileName, saved);
+
+    ASSERT_TRUE(FmMainWindow.RunCommand("New1"));
+    ASSERT_TRUE(ListaOggetti.empty());
+    const auto recent = std::find(UsedFilesList.begin(), UsedFilesList.end(), saved);
+    ASSERT_NE(recent, UsedFilesList.end());
+    dialogs_.QueueAnswer(mrCancel); // computed again rather than loaded
+    ASSERT_TRUE(FmMainWindow.RunCommandItem("Reopen1", static_cast<int>(recent - UsedFilesList.begin())));
+    ASSERT_EQ(ListaOggetti.size(), 3u);
+    row.check(*ListaOggetti.back());
+    ASSERT_EQ(FrameComputation1Click(), TComputationOutcome::Ran);
+    EXPECT_LT(RelativeChange(FirstY(), with), 1e-9);
+  }
 }
 
 } // namespace

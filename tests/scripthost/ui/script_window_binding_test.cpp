@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QPointer>
 #include <QTabBar>
 #include <QTextBlock>
@@ -27,8 +28,11 @@
 #include "platform/dialogs.h"
 #include "project/preferences.h"
 #include "project/project_commands.h"
+#include "scripthost/program_interface.h"
+#include "scripthost/script_menu.h"
 #include "scripthost/ui/script_editor_widget.h"
 #include "scripthost/ui/script_window.h"
+#include "scripting/script_engine.h"
 #include "temp_folder.h"
 
 namespace quelmar {
@@ -246,6 +250,44 @@ TEST(ScriptWindowBinding, ScriptEditorCommandShowsTheEditorsOwnScriptWindow) {
     FmDataBrowser.FormDestroy();
   }
   FmMainWindow = TFmMainWindow{};
+}
+
+// An entry a script adds to the main menu shows in the frame's menu bar and runs the script's
+// procedure; it goes with the script's program.
+TEST(ScriptWindowBinding, ScriptMenuEntryInTheFrameRunsTheScriptsProcedure) {
+  HeadlessDialogs dialogs;
+  DialogService* previous = SetDialogService(&dialogs);
+  {
+    WindowFrame frame;
+    CreateDesktopWindows(frame, PlanStartup({}, true), {InstallNetdataWindows, InstallScripthostWindows});
+    const auto entry = [&frame]() -> QAction* {
+      for (QAction* a : frame.Main()->menuBar()->actions())
+        if (a->text() == "Count") return a;
+      return nullptr;
+    };
+    std::string output;
+    {
+      ScriptEngine engine;
+      RegisterProgramInterface(engine);
+      engine.Hooks.Output = [&output](const std::string& text) { output += text; };
+      ASSERT_TRUE(engine.Compile("var Item: TMenuItem; n: Integer;\n"
+                                 "procedure Step; begin n := n + 1; Writeln(IntToStr(n)); end;\n"
+                                 "begin Item := TMenuItem.Create(MainOrlixMenu); Item.Caption := 'Count';\n"
+                                 "Item.OnClick := 'Step'; MainOrlixMenu.Items.Add(Item); end."));
+      ASSERT_EQ(engine.Execute(), ScriptRunResult::Success);
+      QAction* count = entry();
+      ASSERT_NE(count, nullptr);
+      count->trigger();
+      count->trigger();
+      EXPECT_EQ(output, "1\n2\n");
+      RemoveScriptMenuEntries(engine);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(entry(), nullptr);
+  }
+  ScriptMenuChanged = nullptr;
+  FmDataBrowser.RegisterDocumentKind(TDocumentKind::Script, nullptr);
+  SetDialogService(previous);
 }
 
 } // namespace

@@ -88,8 +88,13 @@ int main(int argc, char** argv) {
     auto* dialog = new MeshOptionsDialog();
     dialog->Pull();
     window.reset(dialog);
-  } else if (which == "ResistDlg1") {
+  } else if (which == "ResistDlg1" || which == "ResistDlg1_active") {
     FillMaterialDialog(ResistDlg1, *ListaOggetti.front());
+    if (which == "ResistDlg1_active") { // the controlled-source settings shown
+      ResistDlg1.cbControlledSourceVisible = true;
+      ResistDlg1.cbControlledSource = true;
+      ResistDlg1.cbControlledSourceClick();
+    }
     auto* dialog = new MaterialDialog();
     dialog->Pull();
     window.reset(dialog);

@@ -1,0 +1,38 @@
+// Entries scripts add to the main menu: a script makes a TMenuItem, gives it a Caption and, in
+// OnClick, the name of one of its own parameterless procedures, and adds it to MainOrlixMenu.Items.
+// Choosing the entry runs that procedure in the script's compiled program after its main block
+// has ended, with the globals the run left. An entry lives as long as its program: the program's
+// owner removes its entries before the engine compiles or runs again and when the engine ends.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quelmar {
+
+class ScriptEngine;
+class ScriptMenuItem;
+
+struct TScriptMenuEntry {
+  std::shared_ptr<ScriptMenuItem> Item;
+  ScriptEngine* Engine = nullptr;
+  std::string Caption() const;
+  std::string Procedure() const;
+};
+
+// The entries in the order the scripts added them.
+const std::vector<TScriptMenuEntry>& ScriptMenuEntries();
+// Called after every change of the entries (the menu bar rebuilds its script entries).
+extern std::function<void()> ScriptMenuChanged;
+void RemoveScriptMenuEntries(const ScriptEngine& engine);
+// Runs entry `index`'s procedure; false with the reason in `error` (an entry that is gone, a
+// script still running, a procedure the script does not declare, a run-time error).
+bool RunScriptMenuEntry(std::size_t index, std::string& error);
+
+// The TMainMenu and TMenuItem classes and the MainOrlixMenu variable.
+void RegisterScriptMenu(ScriptEngine& engine);
+
+} // namespace quelmar
