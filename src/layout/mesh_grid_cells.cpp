@@ -16,11 +16,6 @@
 
 namespace quelmar {
 
-const char* const NoMeshJxText =
-    "Warning: the current mesh options for the highlighted conductor  produce no mesh for Jx";
-const char* const NoMeshJzText =
-    "Warning: the current mesh options for the highlighted conductor  produce no mesh for Jz";
-
 TEdgePort* PortAt(TPortList& ports, int index) {
   if (index < 0 || index >= static_cast<int>(ports.size())) return nullptr;
   return ports[static_cast<std::size_t>(index)].get();

@@ -33,29 +33,6 @@ std::string MeshTooLargeText(double expected, double limit) {
          " cells, more than can be computed (at most " + whole(limit) + "): the structure is not meshed";
 }
 
-const char* const NullSizeShapeText = "Caution! found a shape having null size. Removing shape from the list";
-const char* const NullSizeShapeSkippedText =
-    "Caution! found a shape having null size. The shape is kept but not meshed in this step";
-const char* const SlowRealTimeMeshHint =
-    "Hint: real-time mesh is rather slow in your structure; consider to disable real-time mesh "
-    "[menu \"Action/Mesh\"] for quicker drawing";
-const char* const ModesHintLargeX =
-    "Hint: the solution of your structure seems to require a large number of box modes in the x "
-    "direction. Verify your mesh [check if there are vertical mesh line that are too close and "
-    "that can be displaced]";
-const char* const ModesHintLargeZ =
-    "Hint: the solution of your structure seems to require a large number of box modes in the z "
-    "direction. Verify your mesh [check if there are horizontal mesh line that are too close and "
-    "that can be displaced]";
-const char* const ModesHintSlightlyLargeX =
-    "Hint: the solution of your structure seems to require a slightly large number of box modes "
-    "in the x direction. Verify your mesh [check if there are vertical mesh line that are too "
-    "close and that can be displaced]";
-const char* const ModesHintSlightlyLargeZ =
-    "Hint: the solution of your structure seems to require a slightly large number of box modes "
-    "in the z direction. Verify your mesh [check if there are horizontal mesh line that are too "
-    "close and that can be displaced]";
-
 namespace {
 
 void SizeCalibrationBox(double boxX, double boxZ) {

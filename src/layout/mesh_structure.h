@@ -63,12 +63,28 @@ double ExpectedMeshCells(const TShapeList& shapes, double boxX, double boxZ);
 double MeshCellLimit();
 std::string MeshTooLargeText(double expected, double limit);
 
-extern const char* const NullSizeShapeText;
-extern const char* const NullSizeShapeSkippedText;
-extern const char* const SlowRealTimeMeshHint;
-extern const char* const ModesHintLargeX;
-extern const char* const ModesHintLargeZ;
-extern const char* const ModesHintSlightlyLargeX;
-extern const char* const ModesHintSlightlyLargeZ;
+inline constexpr const char* NullSizeShapeText =
+    "Caution! found a shape having null size. Removing shape from the list";
+inline constexpr const char* NullSizeShapeSkippedText =
+    "Caution! found a shape having null size. The shape is kept but not meshed in this step";
+inline constexpr const char* SlowRealTimeMeshHint =
+    "Hint: real-time mesh is rather slow in your structure; consider to disable real-time mesh "
+    "[menu \"Action/Mesh\"] for quicker drawing";
+inline constexpr const char* ModesHintLargeX =
+    "Hint: the solution of your structure seems to require a large number of box modes in the x "
+    "direction. Verify your mesh [check if there are vertical mesh line that are too close and "
+    "that can be displaced]";
+inline constexpr const char* ModesHintLargeZ =
+    "Hint: the solution of your structure seems to require a large number of box modes in the z "
+    "direction. Verify your mesh [check if there are horizontal mesh line that are too close and "
+    "that can be displaced]";
+inline constexpr const char* ModesHintSlightlyLargeX =
+    "Hint: the solution of your structure seems to require a slightly large number of box modes "
+    "in the x direction. Verify your mesh [check if there are vertical mesh line that are too "
+    "close and that can be displaced]";
+inline constexpr const char* ModesHintSlightlyLargeZ =
+    "Hint: the solution of your structure seems to require a slightly large number of box modes "
+    "in the z direction. Verify your mesh [check if there are horizontal mesh line that are too "
+    "close and that can be displaced]";
 
 } // namespace quelmar

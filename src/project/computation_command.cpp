@@ -22,21 +22,6 @@
 
 namespace quelmar {
 
-const char* const UnchangedStructureQuestion =
-    "The structure has not been modified; Start computation anyway?";
-const char* const NoPortText = "Unable to start computation: no port specified";
-const char* const Parity25DText =
-    "Cannot start computation in 2.5D mode: either a vertical (via) port is connected to a shape "
-    "in an odd (path) layer  or a horizontal (edge) port is is connected to a shape in an even "
-    "(via) layer. Please remove the wrong port or switch to 3D mode by means of the menu "
-    "\"Settings/Analysis and subs. settings\"";
-const char* const MagneticWallPortText =
-    "Cannot start computation: an edge port is attached to a magnetic wall (PMC). Please remove "
-    "the wrong port or modify the enclosure by \"Settings/Analysis and subs. settings\"";
-const char* const ModeCountQuestion =
-    "The suggested value for the number of modes to be used in the MoM matrix doesn't match the "
-    "current setting; Do you want to verify the current settings?";
-
 bool TComputationHost::EmbeddedMode() const {
   return quelmar::EmbeddedMode;
 }
