@@ -103,6 +103,10 @@ thread_local std::unordered_map<const void*, TListIndex> listIndexes;
 } // namespace
 
 TListIndex& ListIndexSlot(const void* list) {
+  // Lists that are gone keep their slots until a clear: a mesh uses about a dozen lists, so many
+  // more means old ones, dropped here (live ones are rebuilt on their next lookup).
+  constexpr std::size_t kMaxLists = 64;
+  if (listIndexes.size() >= kMaxLists && listIndexes.find(list) == listIndexes.end()) listIndexes.clear();
   return listIndexes[list];
 }
 
