@@ -66,7 +66,7 @@ void BM_MeshSquares(benchmark::State& state) {
     state.PauseTiming();
     MakeSquares(static_cast<int>(state.range(0)));
     state.ResumeTiming();
-    MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+    MeshLayout();
   }
   state.counters["cells x"] = static_cast<double>(ListaJx.size());
 }

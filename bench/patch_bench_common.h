@@ -62,7 +62,7 @@ inline void MeshPatch(double cell) {
   s->DLayer = 3;
   s->AssignItsRect();
   ListaOggetti.push_back(std::move(s));
-  MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+  MeshLayout();
 }
 
 } // namespace quelmar::bench

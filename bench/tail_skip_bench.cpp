@@ -38,6 +38,7 @@
 
 #include "../tests/solver/meshed_structures.h"
 #include "forked_run.h"
+#include "layout/cells.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "solver_settings/solver_state.h"
 
 #include "../tests/solver/meshed_structures.h"
+#include "layout/cells.h"
 
 namespace {
 

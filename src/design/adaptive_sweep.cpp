@@ -5,6 +5,7 @@
 
 #include "design/interpolated_data_set.h"
 #include "design/optimizer_window.h"
+#include "layout/cells.h"
 #include "layout/port.h"
 #include "layout/state.h"
 #include "netdata/circuit_netlist.h"
@@ -21,15 +22,6 @@ namespace quelmar {
 
 TFmInterpolate FmInterpolate;
 TInterpolateServices InterpolateServices;
-
-const char* const NotEnoughDataText = "Not enough data to interpolate (min 2 freq points)";
-const char* const InterpolationFailedText =
-    "Unable to evaluate interpolation for some elements of the Y matrix";
-const char* const IterationsExceededText =
-    "Caution: max number of iterations exceeded; intepolation could not be reliable";
-const char* const LargeInputQuestion =
-    "Caution: your input data set seems too large;  just as general suggestion, the number of input points "
-    "should be less than 50. Do you want to proceed anyway?";
 
 void TAdaptiveSweepHost::Compute() {
   TOptimizerHost().Compute();

@@ -43,10 +43,14 @@ struct TInterpolateServices {
 };
 extern TInterpolateServices InterpolateServices;
 
-extern const char* const NotEnoughDataText;
-extern const char* const InterpolationFailedText;
-extern const char* const IterationsExceededText;
-extern const char* const LargeInputQuestion;
+inline constexpr const char* NotEnoughDataText = "Not enough data to interpolate (min 2 freq points)";
+inline constexpr const char* InterpolationFailedText =
+    "Unable to evaluate interpolation for some elements of the Y matrix";
+inline constexpr const char* IterationsExceededText =
+    "Caution: max number of iterations exceeded; intepolation could not be reliable";
+inline constexpr const char* LargeInputQuestion =
+    "Caution: your input data set seems too large;  just as general suggestion, the number of input points "
+    "should be less than 50. Do you want to proceed anyway?";
 
 class TFmInterpolate : public TRationalFit {
 public:

@@ -13,8 +13,6 @@
 
 namespace quelmar {
 
-const char* const NoDataForInterpolationText = "No data available for interpolation";
-
 std::vector<double> InterpolationGrid(double f0, double f1, int points) {
   const int n = std::clamp(points, 5, 10000);
   const double df = (f1 - f0) / (n - 1);

@@ -14,7 +14,7 @@
 
 namespace quelmar {
 
-extern const char* const NoDataForInterpolationText;
+inline constexpr const char* NoDataForInterpolationText = "No data available for interpolation";
 
 // points frequencies from f0 to f1 (either order) in equal steps; the last is f1 itself. One
 // input frequency (f0 = f1) gives points copies of it. points is taken within 5 .. 10000.

@@ -14,6 +14,7 @@
 #include "design/rational_fit.h"
 #include "design/tuner_window.h"
 #include "design/variables_sheet.h"
+#include "layout/cells.h"
 #include "layout/port.h"
 #include "layout/state.h"
 #include "netdata/data_browser.h"

@@ -13,9 +13,6 @@ namespace quelmar {
 
 TDLGBoxDim DLGBoxDim;
 
-const char* const InvalidValueText = "Invalid value";
-const char* const WrongFormatBoxText = "Wrong format";
-
 namespace {
 
 constexpr std::array<TLengthUnit, 4> kMetric{{{"m", 1.0}, {"cm", 0.01}, {"mm", 0.001}, {"um", 1e-6}}};

@@ -86,7 +86,7 @@ public:
 
 extern TDLGBoxDim DLGBoxDim;
 
-extern const char* const InvalidValueText;
-extern const char* const WrongFormatBoxText;
+inline constexpr const char* InvalidValueText = "Invalid value";
+inline constexpr const char* WrongFormatBoxText = "Wrong format";
 
 } // namespace quelmar

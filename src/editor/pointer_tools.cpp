@@ -309,7 +309,7 @@ void TFmEditShape::PlainClick(const TClickSender& sender) {
       SetShapeSelected(*s, false);
     SetCopyCutEnabled(false);
     DrawShapes(false);
-    if (Mesh1Checked) MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+    if (Mesh1Checked) MeshLayout();
     if (PortToolArmed()) DisarmPortTools();
   }
   if (!sender.IsPort())

@@ -59,7 +59,7 @@ void TFmEditShape::MeshOptions1Click() {
     void DisableResultCommands() override { quelmar::DisableResultCommands(editor); }
     void PushListeOggetti() override { editor.PushListeOggetti(); }
     void MeshStructure() override {
-      quelmar::MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+      MeshLayout();
       editor.DrawShapes(false);
     }
   } host(*this);

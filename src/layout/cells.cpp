@@ -1,55 +1,21 @@
 #include "layout/cells.h"
 
+#include <utility>
+
 #include "layout/cell_index.h"
 #include "layout/port.h"
 #include "numerics/geometry.h"
 
 namespace quelmar {
 
-TJxList ListaJx;
-TJyList ListaJy;
-TJzList ListaJz;
-TSpecialJxList ListaSpecialJx;
-TSpecialJzList ListaSpecialJz;
-NfyType VDimx{}, VDimY{}, VDimz{}, VNdimx{}, VNDimz{};
-TEmptyLayerFlags EmptyLayer{};
+TProjectMesh ProjectMesh;
 
-TJxList ListaJxDL, ListaJxDR, ListaJxDT, ListaJxDB;
-TJyList ListaJyDL, ListaJyDR, ListaJyDT, ListaJyDB;
-TJzList ListaJzDL, ListaJzDR, ListaJzDT, ListaJzDB;
-TSpecialJxList ListaSpecialJxDL, ListaSpecialJxDR, ListaSpecialJxDT, ListaSpecialJxDB;
-TSpecialJzList ListaSpecialJzDL, ListaSpecialJzDR, ListaSpecialJzDT, ListaSpecialJzDB;
-TPortList ListaPorteDL, ListaPorteDR, ListaPorteDT, ListaPorteDB;
-TPortList ListaPortePlaneDL, ListaPortePlaneDR, ListaPortePlaneDT, ListaPortePlaneDB;
-NfyType VDimxDL{}, VDimYDL{}, VDimzDL{}, VNdimxDL{}, VNDimzDL{};
-NfyType VDimxDR{}, VDimYDR{}, VDimzDR{}, VNdimxDR{}, VNDimzDR{};
-NfyType VDimxDT{}, VDimYDT{}, VDimzDT{}, VNdimxDT{}, VNDimzDT{};
-NfyType VDimxDB{}, VDimYDB{}, VDimzDB{}, VNdimxDB{}, VNDimzDB{};
-TEmptyLayerFlags EmptyLayerDL{}, EmptyLayerDR{}, EmptyLayerDT{}, EmptyLayerDB{};
+void InstallMesh(TMesh mesh) {
+  static_cast<TMesh&>(ProjectMesh) = std::move(mesh);
+}
 
 void ClearMeshCells() {
-  for (TJxList* l : {&ListaJx, &ListaJxDL, &ListaJxDR, &ListaJxDT, &ListaJxDB})
-    l->clear();
-  for (TJyList* l : {&ListaJy, &ListaJyDL, &ListaJyDR, &ListaJyDT, &ListaJyDB})
-    l->clear();
-  for (TJzList* l : {&ListaJz, &ListaJzDL, &ListaJzDR, &ListaJzDT, &ListaJzDB})
-    l->clear();
-  for (TSpecialJxList* l :
-       {&ListaSpecialJx, &ListaSpecialJxDL, &ListaSpecialJxDR, &ListaSpecialJxDT, &ListaSpecialJxDB})
-    l->clear();
-  for (TSpecialJzList* l :
-       {&ListaSpecialJz, &ListaSpecialJzDL, &ListaSpecialJzDR, &ListaSpecialJzDT, &ListaSpecialJzDB})
-    l->clear();
-  for (TPortList* l : {&ListaPorteDL, &ListaPorteDR, &ListaPorteDT, &ListaPorteDB, &ListaPortePlaneDL,
-                       &ListaPortePlaneDR, &ListaPortePlaneDT, &ListaPortePlaneDB})
-    l->clear();
-  for (NfyType* a :
-       {&VDimx,    &VDimY,    &VDimz,   &VNdimx,  &VNDimz,   &VDimxDL,  &VDimYDL, &VDimzDL, &VNdimxDL,
-        &VNDimzDL, &VDimxDR,  &VDimYDR, &VDimzDR, &VNdimxDR, &VNDimzDR, &VDimxDT, &VDimYDT, &VDimzDT,
-        &VNdimxDT, &VNDimzDT, &VDimxDB, &VDimYDB, &VDimzDB,  &VNdimxDB, &VNDimzDB})
-    a->fill(0);
-  for (TEmptyLayerFlags* f : {&EmptyLayer, &EmptyLayerDL, &EmptyLayerDR, &EmptyLayerDT, &EmptyLayerDB})
-    f->fill(false);
+  ProjectMesh = TProjectMesh{};
   DropCellIndexes();
 }
 

@@ -101,30 +101,114 @@ inline constexpr int MaxLevels = 50;
 using NfyType = std::array<int, MaxLevels>; // level k at element k - 1
 using TEmptyLayerFlags = std::array<bool, MaxLevels>;
 
-// The structure.
-extern TJxList ListaJx;
-extern TJyList ListaJy;
-extern TJzList ListaJz;
-extern TSpecialJxList ListaSpecialJx;
-extern TSpecialJzList ListaSpecialJz;
-// All x cells, vertical cells, all z cells, x rooftops only, z rooftops only, per level.
-extern NfyType VDimx, VDimY, VDimz, VNdimx, VNDimz;
-// Level without x, y and z cells that no active brick controls from.
-extern TEmptyLayerFlags EmptyLayer;
+// What one meshing of the structure made: its cell lists and per-level counts, the box modes its
+// smallest cells ask for, and whether a shape is an active brick or takes its material from
+// expressions.
+struct TMesh {
+  TJxList ListaJx;
+  TJyList ListaJy;
+  TJzList ListaJz;
+  TSpecialJxList ListaSpecialJx;
+  TSpecialJzList ListaSpecialJz;
+  // All x cells, vertical cells, all z cells, x rooftops only, z rooftops only, per level.
+  NfyType VDimx{}, VDimY{}, VDimz{}, VNdimx{}, VNDimz{};
+  // Level without x, y and z cells that no active brick controls from.
+  TEmptyLayerFlags EmptyLayer{};
+  int SuggestedModesX = 0;
+  int SuggestedModesZ = 0;
+  bool ActiveBrickPresent = false;
+  bool MaterialExpressionsUsed = false;
+};
 
-// The de-embedding standards of the left (DL), right (DR), top (DT) and bottom (DB) sides.
-extern TJxList ListaJxDL, ListaJxDR, ListaJxDT, ListaJxDB;
-extern TJyList ListaJyDL, ListaJyDR, ListaJyDT, ListaJyDB;
-extern TJzList ListaJzDL, ListaJzDR, ListaJzDT, ListaJzDB;
-extern TSpecialJxList ListaSpecialJxDL, ListaSpecialJxDR, ListaSpecialJxDT, ListaSpecialJxDB;
-extern TSpecialJzList ListaSpecialJzDL, ListaSpecialJzDR, ListaSpecialJzDT, ListaSpecialJzDB;
-extern TPortList ListaPorteDL, ListaPorteDR, ListaPorteDT, ListaPorteDB; // wall ports
-extern TPortList ListaPortePlaneDL, ListaPortePlaneDR, ListaPortePlaneDT, ListaPortePlaneDB;
-extern NfyType VDimxDL, VDimYDL, VDimzDL, VNdimxDL, VNDimzDL;
-extern NfyType VDimxDR, VDimYDR, VDimzDR, VNdimxDR, VNDimzDR;
-extern NfyType VDimxDT, VDimYDT, VDimzDT, VNdimxDT, VNDimzDT;
-extern NfyType VDimxDB, VDimYDB, VDimzDB, VNdimxDB, VNDimzDB;
-extern TEmptyLayerFlags EmptyLayerDL, EmptyLayerDR, EmptyLayerDT, EmptyLayerDB;
+// The mesh the program holds: the structure's, and the de-embedding standards of the left (DL),
+// right (DR), top (DT) and bottom (DB) sides with their wall and reference-plane ports.
+struct TProjectMesh : TMesh {
+  TJxList ListaJxDL, ListaJxDR, ListaJxDT, ListaJxDB;
+  TJyList ListaJyDL, ListaJyDR, ListaJyDT, ListaJyDB;
+  TJzList ListaJzDL, ListaJzDR, ListaJzDT, ListaJzDB;
+  TSpecialJxList ListaSpecialJxDL, ListaSpecialJxDR, ListaSpecialJxDT, ListaSpecialJxDB;
+  TSpecialJzList ListaSpecialJzDL, ListaSpecialJzDR, ListaSpecialJzDT, ListaSpecialJzDB;
+  TPortList ListaPorteDL, ListaPorteDR, ListaPorteDT, ListaPorteDB; // wall ports
+  TPortList ListaPortePlaneDL, ListaPortePlaneDR, ListaPortePlaneDT, ListaPortePlaneDB;
+  NfyType VDimxDL{}, VDimYDL{}, VDimzDL{}, VNdimxDL{}, VNDimzDL{};
+  NfyType VDimxDR{}, VDimYDR{}, VDimzDR{}, VNdimxDR{}, VNDimzDR{};
+  NfyType VDimxDT{}, VDimYDT{}, VDimzDT{}, VNdimxDT{}, VNDimzDT{};
+  NfyType VDimxDB{}, VDimYDB{}, VDimzDB{}, VNdimxDB{}, VNDimzDB{};
+  TEmptyLayerFlags EmptyLayerDL{}, EmptyLayerDR{}, EmptyLayerDT{}, EmptyLayerDB{};
+};
+extern TProjectMesh ProjectMesh;
+
+// Makes `mesh` the structure's mesh; the standards stay.
+void InstallMesh(TMesh mesh);
+
+// The names the mesh's readers know it by.
+inline auto& ListaJx = ProjectMesh.ListaJx;
+inline auto& ListaJy = ProjectMesh.ListaJy;
+inline auto& ListaJz = ProjectMesh.ListaJz;
+inline auto& ListaSpecialJx = ProjectMesh.ListaSpecialJx;
+inline auto& ListaSpecialJz = ProjectMesh.ListaSpecialJz;
+inline auto& VDimx = ProjectMesh.VDimx;
+inline auto& VDimY = ProjectMesh.VDimY;
+inline auto& VDimz = ProjectMesh.VDimz;
+inline auto& VNdimx = ProjectMesh.VNdimx;
+inline auto& VNDimz = ProjectMesh.VNDimz;
+inline auto& EmptyLayer = ProjectMesh.EmptyLayer;
+inline auto& SuggestedModesX = ProjectMesh.SuggestedModesX;
+inline auto& SuggestedModesZ = ProjectMesh.SuggestedModesZ;
+inline auto& ActiveBrickPresent = ProjectMesh.ActiveBrickPresent;
+inline auto& MaterialExpressionsUsed = ProjectMesh.MaterialExpressionsUsed;
+inline auto& ListaJxDL = ProjectMesh.ListaJxDL;
+inline auto& ListaJyDL = ProjectMesh.ListaJyDL;
+inline auto& ListaJzDL = ProjectMesh.ListaJzDL;
+inline auto& ListaSpecialJxDL = ProjectMesh.ListaSpecialJxDL;
+inline auto& ListaSpecialJzDL = ProjectMesh.ListaSpecialJzDL;
+inline auto& ListaPorteDL = ProjectMesh.ListaPorteDL;
+inline auto& ListaPortePlaneDL = ProjectMesh.ListaPortePlaneDL;
+inline auto& VDimxDL = ProjectMesh.VDimxDL;
+inline auto& VDimYDL = ProjectMesh.VDimYDL;
+inline auto& VDimzDL = ProjectMesh.VDimzDL;
+inline auto& VNdimxDL = ProjectMesh.VNdimxDL;
+inline auto& VNDimzDL = ProjectMesh.VNDimzDL;
+inline auto& EmptyLayerDL = ProjectMesh.EmptyLayerDL;
+inline auto& ListaJxDR = ProjectMesh.ListaJxDR;
+inline auto& ListaJyDR = ProjectMesh.ListaJyDR;
+inline auto& ListaJzDR = ProjectMesh.ListaJzDR;
+inline auto& ListaSpecialJxDR = ProjectMesh.ListaSpecialJxDR;
+inline auto& ListaSpecialJzDR = ProjectMesh.ListaSpecialJzDR;
+inline auto& ListaPorteDR = ProjectMesh.ListaPorteDR;
+inline auto& ListaPortePlaneDR = ProjectMesh.ListaPortePlaneDR;
+inline auto& VDimxDR = ProjectMesh.VDimxDR;
+inline auto& VDimYDR = ProjectMesh.VDimYDR;
+inline auto& VDimzDR = ProjectMesh.VDimzDR;
+inline auto& VNdimxDR = ProjectMesh.VNdimxDR;
+inline auto& VNDimzDR = ProjectMesh.VNDimzDR;
+inline auto& EmptyLayerDR = ProjectMesh.EmptyLayerDR;
+inline auto& ListaJxDT = ProjectMesh.ListaJxDT;
+inline auto& ListaJyDT = ProjectMesh.ListaJyDT;
+inline auto& ListaJzDT = ProjectMesh.ListaJzDT;
+inline auto& ListaSpecialJxDT = ProjectMesh.ListaSpecialJxDT;
+inline auto& ListaSpecialJzDT = ProjectMesh.ListaSpecialJzDT;
+inline auto& ListaPorteDT = ProjectMesh.ListaPorteDT;
+inline auto& ListaPortePlaneDT = ProjectMesh.ListaPortePlaneDT;
+inline auto& VDimxDT = ProjectMesh.VDimxDT;
+inline auto& VDimYDT = ProjectMesh.VDimYDT;
+inline auto& VDimzDT = ProjectMesh.VDimzDT;
+inline auto& VNdimxDT = ProjectMesh.VNdimxDT;
+inline auto& VNDimzDT = ProjectMesh.VNDimzDT;
+inline auto& EmptyLayerDT = ProjectMesh.EmptyLayerDT;
+inline auto& ListaJxDB = ProjectMesh.ListaJxDB;
+inline auto& ListaJyDB = ProjectMesh.ListaJyDB;
+inline auto& ListaJzDB = ProjectMesh.ListaJzDB;
+inline auto& ListaSpecialJxDB = ProjectMesh.ListaSpecialJxDB;
+inline auto& ListaSpecialJzDB = ProjectMesh.ListaSpecialJzDB;
+inline auto& ListaPorteDB = ProjectMesh.ListaPorteDB;
+inline auto& ListaPortePlaneDB = ProjectMesh.ListaPortePlaneDB;
+inline auto& VDimxDB = ProjectMesh.VDimxDB;
+inline auto& VDimYDB = ProjectMesh.VDimYDB;
+inline auto& VDimzDB = ProjectMesh.VDimzDB;
+inline auto& VNdimxDB = ProjectMesh.VNdimxDB;
+inline auto& VNDimzDB = ProjectMesh.VNDimzDB;
+inline auto& EmptyLayerDB = ProjectMesh.EmptyLayerDB;
 
 // Empties the structure's cells and every side standard's cells and ports, and zeroes their
 // per-level counts and empty-level flags: no mesh at all.

@@ -7,10 +7,6 @@
 
 namespace quelmar {
 
-const char* const MergeDifferentLayersText = "Merge not performed: the two objects are not on the same layer";
-const char* const MergeWithPortsText = "Merge not performed: Cannot merge shapes with attached ports";
-const char* const MergeFailedText = "Merge Algorithm Failed";
-
 namespace {
 
 constexpr int kMaxPoints = 500; // outline points and tracing passes; beyond, the outline is open

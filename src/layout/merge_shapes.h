@@ -14,8 +14,10 @@ namespace quelmar {
 // holds the reason on failure.
 bool MergeShapes(TMyShape& first, TMyShape& second, std::string& message);
 
-extern const char* const MergeDifferentLayersText;
-extern const char* const MergeWithPortsText;
-extern const char* const MergeFailedText;
+inline constexpr const char* MergeDifferentLayersText =
+    "Merge not performed: the two objects are not on the same layer";
+inline constexpr const char* MergeWithPortsText =
+    "Merge not performed: Cannot merge shapes with attached ports";
+inline constexpr const char* MergeFailedText = "Merge Algorithm Failed";
 
 } // namespace quelmar

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "layout/cell_material.h"
+#include "layout/cells.h"
 #include "layout/layout_services.h"
 #include "layout/mesh_cleanup.h"
 #include "layout/mesh_drawing.h"
@@ -14,11 +15,6 @@
 #include "platform/message_log.h"
 
 namespace quelmar {
-
-const char* const NoMeshJxText =
-    "Warning: the current mesh options for the highlighted conductor  produce no mesh for Jx";
-const char* const NoMeshJzText =
-    "Warning: the current mesh options for the highlighted conductor  produce no mesh for Jz";
 
 TEdgePort* PortAt(TPortList& ports, int index) {
   if (index < 0 || index >= static_cast<int>(ports.size())) return nullptr;

@@ -67,7 +67,9 @@ TEdgePort* PortAt(TPortList& ports, int index);
 // Abort (AbortRequested is then set).
 bool TooManyCellsAbort(TMyShape& shape, double boxX, double boxZ, const char* text);
 
-extern const char* const NoMeshJxText;
-extern const char* const NoMeshJzText;
+inline constexpr const char* NoMeshJxText =
+    "Warning: the current mesh options for the highlighted conductor  produce no mesh for Jx";
+inline constexpr const char* NoMeshJzText =
+    "Warning: the current mesh options for the highlighted conductor  produce no mesh for Jz";
 
 } // namespace quelmar

@@ -10,9 +10,6 @@
 
 namespace quelmar {
 
-const char* const NoMeshJzTextV4 =
-    "Warning: the current mesh options for the highlighted conductor(s)  produce no mesh for Jz";
-
 namespace {
 
 enum class Generation { V4, V6 };

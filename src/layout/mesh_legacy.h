@@ -29,6 +29,7 @@ void MeshShapeV6(TMyShape& shape, TJxList& jxList, TJyList& jyList, TJzList& jzL
                  double boxX, double boxZ, int shapeIndex, int planePortIndex);
 
 // Version 4's no-mesh text for z rooftops.
-extern const char* const NoMeshJzTextV4;
+inline constexpr const char* NoMeshJzTextV4 =
+    "Warning: the current mesh options for the highlighted conductor(s)  produce no mesh for Jz";
 
 } // namespace quelmar

@@ -21,7 +21,18 @@ void MeshPolygon(TMyShape& shape, TJxList& jxList, TJyList& jyList, TJzList& jzL
                  int shapeIndex, int planePortIndex);
 
 // The polygon generator's own too-many-cells question.
-extern const char* const TooManyCellsPolygonText;
+inline constexpr const char* TooManyCellsPolygonText =
+    "The highlighted conductor seems to contain too many mesh cells; mesh procedure may take a "
+    "while However it is possible that this high number is a consequence of an error when drawing "
+    "the structure. Such a condition  occurs either if 1) you have a very large structure with "
+    "respect to the wavelength [e.g. you may have selected wrong units either when specifying the "
+    "box size, or when setting the upper frequency of analysis] 2) you have drawn a polygon with "
+    "slanting lines: vertices seem to be visually aligned, but they aren't; mesh cells are "
+    "automatically selected in order to follow this slanting line [Hint: Set Edit/Grid/Fit in Grid "
+    "in order to simplify entering your structure]. 3) you have manually entered wrong mesh cell "
+    "size in the \"Mesh Options\" windowVerify the size of cells in the \"Mesh Options\" window. If "
+    "anything is correct you can avoid this warning be displayed by selecting Action/Disable Mesh "
+    "Warnings";
 
 // Staged line placement shared with the polygon generator of version-7 projects.
 // Vertex lines: every vertex but collinear ones and pinch points, in x and in z (unsorted).

@@ -15,16 +15,6 @@
 
 namespace quelmar {
 
-const char* const TooManyCellsText =
-    "The highlighted conductor seems to contain too many mesh cells; mesh procedure may take a "
-    "while However it is possible that this high number is a consequence of an error when drawing "
-    "the structure. Such a condition  occurs if you have a very large structure with respect to "
-    "the wavelength [e.g. you may have selected wrong units either when specifying the box size, "
-    "or when setting the upper frequency of analysis] or simply you have manually selected very "
-    "small mesh cells in the Mesh Options. Verify the size of cells in the \"Mesh Options\" window. "
-    "If anything is correct you can avoid this warning be displayed by selecting Action/Disable "
-    "Mesh Warnings";
-
 namespace {
 
 // Everything the line placement needs of one direction.

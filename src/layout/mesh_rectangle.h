@@ -24,6 +24,14 @@ void MeshRectangle(TMyShape& shape, TJxList& jxList, TJyList& jyList, TJzList& j
                    int shapeIndex, int planePortIndex);
 
 // The too-many-cells question of the generators.
-extern const char* const TooManyCellsText;
+inline constexpr const char* TooManyCellsText =
+    "The highlighted conductor seems to contain too many mesh cells; mesh procedure may take a "
+    "while However it is possible that this high number is a consequence of an error when drawing "
+    "the structure. Such a condition  occurs if you have a very large structure with respect to "
+    "the wavelength [e.g. you may have selected wrong units either when specifying the box size, "
+    "or when setting the upper frequency of analysis] or simply you have manually selected very "
+    "small mesh cells in the Mesh Options. Verify the size of cells in the \"Mesh Options\" window. "
+    "If anything is correct you can avoid this warning be displayed by selecting Action/Disable "
+    "Mesh Warnings";
 
 } // namespace quelmar

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
+#include "layout/cells.h"
 #include "layout/layout_services.h"
 #include "layout/mesh_cleanup.h"
 #include "layout/mesh_drawing.h"
@@ -30,29 +32,6 @@ std::string MeshTooLargeText(double expected, double limit) {
          (std::isfinite(expected) ? whole(expected) : std::string("endless")) +
          " cells, more than can be computed (at most " + whole(limit) + "): the structure is not meshed";
 }
-
-const char* const NullSizeShapeText = "Caution! found a shape having null size. Removing shape from the list";
-const char* const NullSizeShapeSkippedText =
-    "Caution! found a shape having null size. The shape is kept but not meshed in this step";
-const char* const SlowRealTimeMeshHint =
-    "Hint: real-time mesh is rather slow in your structure; consider to disable real-time mesh "
-    "[menu \"Action/Mesh\"] for quicker drawing";
-const char* const ModesHintLargeX =
-    "Hint: the solution of your structure seems to require a large number of box modes in the x "
-    "direction. Verify your mesh [check if there are vertical mesh line that are too close and "
-    "that can be displaced]";
-const char* const ModesHintLargeZ =
-    "Hint: the solution of your structure seems to require a large number of box modes in the z "
-    "direction. Verify your mesh [check if there are horizontal mesh line that are too close and "
-    "that can be displaced]";
-const char* const ModesHintSlightlyLargeX =
-    "Hint: the solution of your structure seems to require a slightly large number of box modes "
-    "in the x direction. Verify your mesh [check if there are vertical mesh line that are too "
-    "close and that can be displaced]";
-const char* const ModesHintSlightlyLargeZ =
-    "Hint: the solution of your structure seems to require a slightly large number of box modes "
-    "in the z direction. Verify your mesh [check if there are horizontal mesh line that are too "
-    "close and that can be displaced]";
 
 namespace {
 
@@ -139,22 +118,22 @@ void ApplyContacts(TShapeList& shapes, const TContactLists& xLists, const TConta
                          " of project file version " + std::to_string(FileVersion));
 }
 
-void MeshOneShape(TMyShape& s, TContactLists& xLists, TContactLists& zLists, TPortList& ports, double boxX,
-                  double boxZ, int index) {
+void MeshOneShape(TMesh& m, TMyShape& s, TContactLists& xLists, TContactLists& zLists, TPortList& ports,
+                  double boxX, double boxZ, int index) {
   const bool rect = s.Shape() == TNewShapeType::stNRectangle;
   if (FileVersion <= 6) {
     TLegacyMeshGenerator g = FileVersion <= 4 ? MeshGenerators.V4 : MeshGenerators.V6;
     if (g == nullptr) MissingGenerator("shapes");
-    g(s, ListaJx, ListaJy, ListaJz, ListaSpecialJx, ListaSpecialJz, xLists, zLists, ports, ListaPortePlaneDL,
-      VDimx, VDimY, VDimz, VNdimx, VNDimz, false, true, boxX, boxZ, index, 0);
+    g(s, m.ListaJx, m.ListaJy, m.ListaJz, m.ListaSpecialJx, m.ListaSpecialJz, xLists, zLists, ports,
+      ListaPortePlaneDL, m.VDimx, m.VDimY, m.VDimz, m.VNdimx, m.VNDimz, false, true, boxX, boxZ, index, 0);
     return;
   }
   TMeshGenerator g = FileVersion == 7 ? (rect ? MeshGenerators.RectangleV7 : MeshGenerators.PolygonV7)
                                       : (rect ? MeshGenerators.Rectangle : MeshGenerators.Polygon);
   if (g == nullptr) MissingGenerator(rect ? "rectangles" : "polygons");
   // The generators of versions 7 and later receive the second set of contact lists.
-  g(s, ListaJx, ListaJy, ListaJz, ListaSpecialJx, ListaSpecialJz, zLists, ports, ListaPortePlaneDL, VDimx,
-    VDimY, VDimz, VNdimx, VNDimz, false, true, boxX, boxZ, index, 0);
+  g(s, m.ListaJx, m.ListaJy, m.ListaJz, m.ListaSpecialJx, m.ListaSpecialJz, zLists, ports, ListaPortePlaneDL,
+    m.VDimx, m.VDimY, m.VDimz, m.VNdimx, m.VNDimz, false, true, boxX, boxZ, index, 0);
 }
 
 } // namespace
@@ -177,31 +156,25 @@ double MeshCellLimit() {
   return std::min(kMaxMeshCells, static_cast<double>(MachineMemoryBytes()) / 512);
 }
 
-void MeshStructure(TShapeList& shapes, TPortList& ports, double boxX, double boxZ) {
+TMeshResult MeshStructure(TShapeList& shapes, TPortList& ports, double boxX, double boxZ,
+                          const std::function<void()>& shapesSettled) {
   const TMeshedShapeListScope meshed(shapes);
+  TMeshResult result;
+  TMesh& m = result.Mesh;
   SizeCalibrationBox(boxX, boxZ);
   RemoveDegenerateShapes(shapes, ports);
   // Mesh options that ask for more cells than can be held are refused before the first cell is
   // made (a 1e-12 m cell length would otherwise grow the lists until memory runs out).
   const double expected = ExpectedMeshCells(shapes, boxX, boxZ);
   if (!(expected <= MeshCellLimit())) {
-    ListaJx.clear();
-    ListaJy.clear();
-    ListaJz.clear();
-    ListaSpecialJx.clear();
-    ListaSpecialJz.clear();
-    for (NfyType* a : {&VDimx, &VDimY, &VDimz, &VNdimx, &VNDimz})
-      a->fill(0);
-    AbortRequested = true;
-    MessageDlg(MeshTooLargeText(expected, MeshCellLimit()), mtError, {mbOK}, 0);
-    return;
+    result.Refusal = MeshTooLargeText(expected, MeshCellLimit());
+    return result;
   }
   const auto start = std::chrono::steady_clock::now();
   ShowStatus("Meshing structure...wait");
-  SuggestedModesX = SuggestedModesZ = 0;
-  ActiveBrickPresent = false;
-  MaterialExpressionsUsed = false;
-  EmptyLayer.fill(false);
+  // The generators raise the program mesh's suggested mode counts, the de-embedding standards'
+  // generation included: they start from zero here and are handed on with this mesh.
+  ProjectMesh.SuggestedModesX = ProjectMesh.SuggestedModesZ = 0;
 
   TContactLists xLists, zLists;
   BuildContactLists(shapes, xLists, zLists);
@@ -210,63 +183,69 @@ void MeshStructure(TShapeList& shapes, TPortList& ports, double boxX, double box
 
   for (auto& p : ports)
     p->ListaIndici.clear();
-  RedrawLayout(false);
-  ClearMeshDrawing(); // the new mesh is drawn over the fresh layout
-  ListaJx.clear();
-  ListaJy.clear();
-  ListaJz.clear();
-  ListaSpecialJx.clear();
-  ListaSpecialJz.clear();
-  for (NfyType* a : {&VDimx, &VDimY, &VDimz, &VNdimx, &VNDimz})
-    a->fill(0);
+  if (shapesSettled) shapesSettled();
 
   for (std::size_t i = 0; i < shapes.size(); ++i) {
     TMyShape& s = *shapes[i];
     if (s.DLayer == NSubs - 2) SenseLayerResistivity = s.Resistivity;
     if (s.Active() && std::fabs(s.gm) > 1e-9) {
       // Marks the control level as used; resolved with the empty levels below.
-      if (LevelInRange(s.ctrlLayer)) EmptyLayer[static_cast<std::size_t>(s.ctrlLayer - 1)] = true;
-      ActiveBrickPresent = true;
+      if (LevelInRange(s.ctrlLayer)) m.EmptyLayer[static_cast<std::size_t>(s.ctrlLayer - 1)] = true;
+      m.ActiveBrickPresent = true;
     }
     if (!s.ResistivityExp.empty() || !s.gmExp.empty() || !s.tauExp.empty() || !s.epsrExp.empty() ||
         !s.tandExp.empty())
-      MaterialExpressionsUsed = true;
+      m.MaterialExpressionsUsed = true;
     if (Degenerate(s)) continue; // kept through an unattended run, not meshed
-    MeshOneShape(s, xLists, zLists, ports, boxX, boxZ, static_cast<int>(i));
+    MeshOneShape(m, s, xLists, zLists, ports, boxX, boxZ, static_cast<int>(i));
   }
 
   if (FileVersion < 7 || FileVersion > 10)
-    MergeJyCells(ListaJy, ports, VDimY);
+    MergeJyCells(m.ListaJy, ports, m.VDimY);
   else
-    MergeJyCellsV10(ListaJy, ports, VDimY);
+    MergeJyCellsV10(m.ListaJy, ports, m.VDimY);
   if (FileVersion >= 8) {
-    RemoveDuplicateSpecialJz(ListaSpecialJz, ListaJz, VDimz, ports);
-    RemoveDuplicateSpecialJx(ListaSpecialJx, ListaJx, VDimx, ports);
-    JoinHalfRooftopsX(ListaSpecialJx, ListaJx, VDimx, VNdimx, ports);
-    JoinHalfRooftopsZ(ListaSpecialJz, ListaJz, VDimz, VNDimz, ports);
+    RemoveDuplicateSpecialJz(m.ListaSpecialJz, m.ListaJz, m.VDimz, ports);
+    RemoveDuplicateSpecialJx(m.ListaSpecialJx, m.ListaJx, m.VDimx, ports);
+    JoinHalfRooftopsX(m.ListaSpecialJx, m.ListaJx, m.VDimx, m.VNdimx, ports);
+    JoinHalfRooftopsZ(m.ListaSpecialJz, m.ListaJz, m.VDimz, m.VNDimz, ports);
   }
 
   for (int level = 1; level <= NumConductorLevels && level <= MaxLevels; ++level) {
     const auto k = static_cast<std::size_t>(level - 1);
-    if (EmptyLayer[k])
-      EmptyLayer[k] = false; // an active brick's control level
+    if (m.EmptyLayer[k])
+      m.EmptyLayer[k] = false; // an active brick's control level
     else
-      EmptyLayer[k] = VDimx[k] == 0 && VDimY[k] == 0 && VDimz[k] == 0;
+      m.EmptyLayer[k] = m.VDimx[k] == 0 && m.VDimY[k] == 0 && m.VDimz[k] == 0;
   }
+  m.SuggestedModesX = ProjectMesh.SuggestedModesX;
+  m.SuggestedModesZ = ProjectMesh.SuggestedModesZ;
 
   if (MeshWarningShown) MeshHelpPending = false;
   const auto seconds =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
   if (Mesh1Checked && seconds.count() > 10) LogAddOnce(SlowRealTimeMeshHint);
   ShowStatus("Editing mode");
-  if (SuggestedModesX >= 201)
+  if (m.SuggestedModesX >= 201)
     LogAddOnce(ModesHintLargeX);
-  else if (SuggestedModesZ >= 201)
+  else if (m.SuggestedModesZ >= 201)
     LogAddOnce(ModesHintLargeZ);
-  else if (SuggestedModesX > 100)
+  else if (m.SuggestedModesX > 100)
     LogAddOnce(ModesHintSlightlyLargeX);
-  else if (SuggestedModesZ > 100)
+  else if (m.SuggestedModesZ > 100)
     LogAddOnce(ModesHintSlightlyLargeZ);
+  return result;
+}
+
+void MeshLayout() {
+  TMeshResult r = MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ, [] {
+    RedrawLayout(false);
+    ClearMeshDrawing(); // the new mesh is drawn over the fresh layout
+  });
+  InstallMesh(std::move(r.Mesh));
+  if (r.Refusal.empty()) return;
+  AbortRequested = true;
+  MessageDlg(r.Refusal, mtError, {mbOK}, 0);
 }
 
 } // namespace quelmar

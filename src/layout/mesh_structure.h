@@ -1,10 +1,12 @@
-// The mesh driver: rebuilds the structure's cell lists, per-level counts and empty-level flags
-// from the editor's shapes and ports. It sizes the de-embedding calibration box, removes shapes
-// of zero size (with their ports), finds touching shapes and optionally stretches touching
-// rectangles (the stretched layout stays), meshes every shape with the generator of the project's
-// file version, then cleans up the result and writes hints to the message log. Lengths in metres.
+// The mesh driver: makes the structure's mesh (cell lists, per-level counts, empty-level flags)
+// from the editor's shapes and ports and returns it; MeshLayout installs it as the program's mesh.
+// It sizes the de-embedding calibration box, removes shapes of zero size (with their ports), finds
+// touching shapes and optionally stretches touching rectangles (the stretched layout stays),
+// meshes every shape with the generator of the project's file version, then cleans up the result
+// and writes hints to the message log. Lengths in metres.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "layout/cells.h"
@@ -37,10 +39,23 @@ struct TMeshGeneratorTable {
 };
 extern TMeshGeneratorTable MeshGenerators;
 
-// Refuses (error box, AbortRequested set, no cells) mesh options that ask for more cells than
-// MeshCellLimit: the machine's memory at a few hundred bytes a cell, and never above kMaxMeshCells
-// (whose unknowns no moment-method matrix could hold).
-void MeshStructure(TShapeList& shapes, TPortList& ports, double boxX, double boxZ);
+// What one meshing made. A refused mesh has no cells and says why.
+struct TMeshResult {
+  TMesh Mesh;
+  std::string Refusal;
+};
+
+// Meshes `shapes` in a boxX x boxZ box. shapesSettled runs once the zero-size shapes are gone and
+// before the first cell is made, so the layout can be redrawn without them. Refuses (no cells)
+// mesh options that ask for more cells than MeshCellLimit: the machine's memory at a few hundred
+// bytes a cell, and never above kMaxMeshCells (whose unknowns no moment-method matrix could hold).
+[[nodiscard]] TMeshResult MeshStructure(TShapeList& shapes, TPortList& ports, double boxX, double boxZ,
+                                        const std::function<void()>& shapesSettled = {});
+
+// Meshes the editor's shapes and ports in the editor's box into the program's mesh, redrawing the
+// layout once the zero-size shapes are gone; a refused mesh leaves no cells, sets AbortRequested
+// and shows why in an error box.
+void MeshLayout();
 
 inline constexpr double kMaxMeshCells = 1e7;
 // The cells the shapes' mesh options ask for, counted from their sizes before meshing.
@@ -48,12 +63,28 @@ double ExpectedMeshCells(const TShapeList& shapes, double boxX, double boxZ);
 double MeshCellLimit();
 std::string MeshTooLargeText(double expected, double limit);
 
-extern const char* const NullSizeShapeText;
-extern const char* const NullSizeShapeSkippedText;
-extern const char* const SlowRealTimeMeshHint;
-extern const char* const ModesHintLargeX;
-extern const char* const ModesHintLargeZ;
-extern const char* const ModesHintSlightlyLargeX;
-extern const char* const ModesHintSlightlyLargeZ;
+inline constexpr const char* NullSizeShapeText =
+    "Caution! found a shape having null size. Removing shape from the list";
+inline constexpr const char* NullSizeShapeSkippedText =
+    "Caution! found a shape having null size. The shape is kept but not meshed in this step";
+inline constexpr const char* SlowRealTimeMeshHint =
+    "Hint: real-time mesh is rather slow in your structure; consider to disable real-time mesh "
+    "[menu \"Action/Mesh\"] for quicker drawing";
+inline constexpr const char* ModesHintLargeX =
+    "Hint: the solution of your structure seems to require a large number of box modes in the x "
+    "direction. Verify your mesh [check if there are vertical mesh line that are too close and "
+    "that can be displaced]";
+inline constexpr const char* ModesHintLargeZ =
+    "Hint: the solution of your structure seems to require a large number of box modes in the z "
+    "direction. Verify your mesh [check if there are horizontal mesh line that are too close and "
+    "that can be displaced]";
+inline constexpr const char* ModesHintSlightlyLargeX =
+    "Hint: the solution of your structure seems to require a slightly large number of box modes "
+    "in the x direction. Verify your mesh [check if there are vertical mesh line that are too "
+    "close and that can be displaced]";
+inline constexpr const char* ModesHintSlightlyLargeZ =
+    "Hint: the solution of your structure seems to require a slightly large number of box modes "
+    "in the z direction. Verify your mesh [check if there are horizontal mesh line that are too "
+    "close and that can be displaced]";
 
 } // namespace quelmar

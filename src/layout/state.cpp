@@ -35,8 +35,6 @@ bool MeshWarningShown = false;
 bool MeshHelpPending = true;
 bool RefPlaneCheckPending = false;
 
-int SuggestedModesX = 0;
-int SuggestedModesZ = 0;
 int BandMax = 1000;
 double SenseLayerResistivity = 0.0;
 
@@ -82,7 +80,6 @@ void ResetLayoutState() {
   SideHasPorts = {};
   StdLength = {};
   RefPlaneCheckPending = false;
-  SuggestedModesX = SuggestedModesZ = 0;
   BandMax = 1000;
   SenseLayerResistivity = 0.0;
   CurrentDLayer = 0;

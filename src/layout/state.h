@@ -65,8 +65,6 @@ extern bool MeshHelpPending;
 extern bool RefPlaneCheckPending;
 
 // Mesher globals.
-extern int SuggestedModesX;
-extern int SuggestedModesZ;
 extern int BandMax;                  // mesh lines closer than box / BandMax merge
 extern double SenseLayerResistivity; // [ohm m]
 

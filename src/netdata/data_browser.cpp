@@ -17,9 +17,6 @@ namespace quelmar {
 
 TFmDataBrowser FmDataBrowser;
 
-const char* const LastGraphWarning = "Cannot delete the current plot: at least one graph should be left";
-const char* const Last3DGraphWarning = "Cannot delete the current plot: at least one 3D graph should be left";
-
 namespace {
 
 struct KindInfo {

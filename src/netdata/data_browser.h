@@ -349,7 +349,9 @@ extern TFmDataBrowser FmDataBrowser;
 // stays as it was); true when the file was written.
 bool StoreYDataSet(const std::string& name, MatrixList matrices, std::vector<double> frequencies, int ports);
 
-extern const char* const LastGraphWarning;
-extern const char* const Last3DGraphWarning;
+inline constexpr const char* LastGraphWarning =
+    "Cannot delete the current plot: at least one graph should be left";
+inline constexpr const char* Last3DGraphWarning =
+    "Cannot delete the current plot: at least one 3D graph should be left";
 
 } // namespace quelmar

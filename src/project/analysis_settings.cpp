@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "layout/cells.h"
 #include "layout/layout_services.h"
 #include "layout/state.h"
 #include "platform/dialogs.h"

@@ -7,8 +7,6 @@ namespace quelmar {
 
 bool closing = false;
 
-const char* const SaveBeforeCloseQuestion = "Current file not saved: Save now?";
-
 std::string UnsavedDocumentQuestion(const TUnsavedDocument& doc) {
   switch (doc.Kind) {
   case TUnsavedKind::Circuit:

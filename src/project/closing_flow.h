@@ -38,6 +38,6 @@ std::string UnsavedDocumentQuestion(const TUnsavedDocument& doc);
 // The close handler: true lets the window close, false refuses (the platform's caNone).
 bool FormClose(TClosingHost& host);
 
-extern const char* const SaveBeforeCloseQuestion;
+inline constexpr const char* SaveBeforeCloseQuestion = "Current file not saved: Save now?";
 
 } // namespace quelmar

@@ -25,10 +25,6 @@
 
 namespace quelmar {
 
-const char* const ImportedGdsHint =
-    "Hint: File imported; review file and then enable \"real-time mesh\" from menu action to "
-    "verify if further editiing is needed";
-
 namespace {
 
 std::string Upper(std::string s) {

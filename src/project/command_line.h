@@ -82,6 +82,8 @@ int RunCommandLine(const std::vector<std::string>& args, TCommandLineHost& host)
 // arrives.
 int RunCommandLine(const std::vector<std::string>& args);
 
-extern const char* const ImportedGdsHint;
+inline constexpr const char* ImportedGdsHint =
+    "Hint: File imported; review file and then enable \"real-time mesh\" from menu action to "
+    "verify if further editiing is needed";
 
 } // namespace quelmar

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "layout/cells.h"
 #include "layout/mesh_structure.h"
 #include "layout/port.h"
 #include "layout/shape.h"
@@ -20,21 +21,6 @@
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
-
-const char* const UnchangedStructureQuestion =
-    "The structure has not been modified; Start computation anyway?";
-const char* const NoPortText = "Unable to start computation: no port specified";
-const char* const Parity25DText =
-    "Cannot start computation in 2.5D mode: either a vertical (via) port is connected to a shape "
-    "in an odd (path) layer  or a horizontal (edge) port is is connected to a shape in an even "
-    "(via) layer. Please remove the wrong port or switch to 3D mode by means of the menu "
-    "\"Settings/Analysis and subs. settings\"";
-const char* const MagneticWallPortText =
-    "Cannot start computation: an edge port is attached to a magnetic wall (PMC). Please remove "
-    "the wrong port or modify the enclosure by \"Settings/Analysis and subs. settings\"";
-const char* const ModeCountQuestion =
-    "The suggested value for the number of modes to be used in the MoM matrix doesn't match the "
-    "current setting; Do you want to verify the current settings?";
 
 bool TComputationHost::EmbeddedMode() const {
   return quelmar::EmbeddedMode;
@@ -69,7 +55,7 @@ void TComputationHost::ClearMessageLog() {
   FmEvents.Memo1.Lines.Clear();
 }
 void TComputationHost::MeshStructure() {
-  quelmar::MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+  MeshLayout();
 }
 // "Automatic Deembed" of the substrate window is the solver's DeembedOn.
 void TComputationHost::GenerateDeEmbedStd() {

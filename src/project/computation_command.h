@@ -81,11 +81,20 @@ bool Test25DConsistency();
 // No edge port on a magnetic side wall (x = BoxDimX or z = BoxDimZ).
 bool TestEnlcosureToPortsConsistency();
 
-extern const char* const UnchangedStructureQuestion;
-extern const char* const NoPortText;
-extern const char* const Parity25DText;
-extern const char* const MagneticWallPortText;
-extern const char* const ModeCountQuestion;
+inline constexpr const char* UnchangedStructureQuestion =
+    "The structure has not been modified; Start computation anyway?";
+inline constexpr const char* NoPortText = "Unable to start computation: no port specified";
+inline constexpr const char* Parity25DText =
+    "Cannot start computation in 2.5D mode: either a vertical (via) port is connected to a shape "
+    "in an odd (path) layer  or a horizontal (edge) port is is connected to a shape in an even "
+    "(via) layer. Please remove the wrong port or switch to 3D mode by means of the menu "
+    "\"Settings/Analysis and subs. settings\"";
+inline constexpr const char* MagneticWallPortText =
+    "Cannot start computation: an edge port is attached to a magnetic wall (PMC). Please remove "
+    "the wrong port or modify the enclosure by \"Settings/Analysis and subs. settings\"";
+inline constexpr const char* ModeCountQuestion =
+    "The suggested value for the number of modes to be used in the MoM matrix doesn't match the "
+    "current setting; Do you want to verify the current settings?";
 inline constexpr const char* ProcessingTitle = " ORLIX: Processing ";
 inline constexpr const char* IdleTitle = " ORLIX";
 inline constexpr const char* EditingModeText = "Editing mode";

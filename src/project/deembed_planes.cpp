@@ -26,10 +26,6 @@ void ClearLog() {
 }
 } // namespace
 
-const char* const PlaneAccuracyHint =
-    "Hint: if this is the case you could try by displacing the de-embedding plane or add to your "
-    "structure top and bottom metal covers";
-
 std::string PlaneAccuracyRemark(double cutoffGHz, const char* sideName) {
   return "Remark: de-embedded results could lose accuracy over and near " +
          FloatToStrF(cutoffGHz, FloatFormat::Fixed, 8, 5) + " GHz: " +

@@ -17,7 +17,9 @@ namespace quelmar {
 void VeriFyDeEmbeddingPlanes();
 
 std::string PlaneAccuracyRemark(double cutoffGHz, const char* sideName);
-extern const char* const PlaneAccuracyHint;
+inline constexpr const char* PlaneAccuracyHint =
+    "Hint: if this is the case you could try by displacing the de-embedding plane or add to your "
+    "structure top and bottom metal covers";
 
 class TDeEmbeddingPlaneHost {
 public:

@@ -16,7 +16,7 @@ std::uint64_t MatrixMemoryBytes(std::uint64_t unknowns, bool asymptotic) {
 }
 
 std::uint64_t GetMemoryNeeded(int& unknowns) {
-  MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+  MeshLayout();
   NfyType offX{}, offY{}, offZ{};
   unknowns = CountUnknowns(VDimx, VDimY, VDimz, offX, offY, offZ);
   return MatrixMemoryBytes(static_cast<std::uint64_t>(unknowns < 0 ? 0 : unknowns), AsymptoticOn);

@@ -13,7 +13,6 @@ namespace quelmar {
 bool DrawBorderXDefault = true;
 bool DrawBorderZDefault = true;
 TFmMeshOption FmMeshOption;
-const char* const WrongFormatText = "Wrong format";
 
 namespace {
 

@@ -57,7 +57,7 @@ public:
 extern TFmMeshOption FmMeshOption;
 
 inline constexpr int mrApplyToAll = 12;
-extern const char* const WrongFormatText;
+inline constexpr const char* WrongFormatText = "Wrong format";
 
 // Every field evaluated; false with nothing in `out` when one does not read.
 bool ReadMeshOptionValues(const TFmMeshOption& dlg, TMeshOptionValues& out);

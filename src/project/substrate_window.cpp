@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "layout/cells.h"
 #include "layout/layout_services.h"
 #include "layout/shape.h"
 #include "layout/state.h"

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "layout/cells.h"
 #include "layout/state.h"
 #include "platform/events.h"
 #include "platform/files.h"

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "layout/cells.h"
 #include "layout/state.h"
 #include "numerics/physical_constants.h"
 #include "solver/solver_unit.h"

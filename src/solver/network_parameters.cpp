@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "layout/cells.h"
 #include "layout/layout_services.h"
 #include "layout/port.h"
 #include "numerics/cholesky.h"

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "layout/cells.h"
 #include "numerics/blas_threads.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"

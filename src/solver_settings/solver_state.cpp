@@ -61,8 +61,6 @@ bool SimulationRunning = false;
 thread_local bool SolvingSystem = false;
 bool ResultsAvailable = false;
 bool ResultsFromFile = false;
-bool ActiveBrickPresent = false;
-bool MaterialExpressionsUsed = false;
 int NumConductorLevels = 1;
 int NumEditLevels = 0;
 
@@ -132,8 +130,6 @@ void InitSolverDefaults() {
   RightWallPMC = false;
   LowerWallPMC = false;
   KeepAsymptoticInfo = false;
-  ActiveBrickPresent = false;
-  MaterialExpressionsUsed = false;
   BottomWallClosed = true;
   ResultsFromFile = false;
   // A stale open-end flag next to the conductor flag would be saved as an open end by the

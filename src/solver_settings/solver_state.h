@@ -89,8 +89,6 @@ extern bool SimulationRunning;
 extern thread_local bool SolvingSystem;
 extern bool ResultsAvailable;
 extern bool ResultsFromFile; // rebuild network parameters from stored current distributions
-extern bool ActiveBrickPresent;
-extern bool MaterialExpressionsUsed;
 extern int NumConductorLevels;
 extern int NumEditLevels;
 

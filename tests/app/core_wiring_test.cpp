@@ -3,6 +3,7 @@
 
 #include "app/core_wiring.h"
 #include "design/acoustic_material.h"
+#include "layout/cells.h"
 #include "layout/layout_services.h"
 #include "netdata/data_browser.h"
 #include "netdata/network_store.h"

@@ -170,7 +170,7 @@ TEST_F(EditorTest, MeshLinesAreDrawnUntilTheNextRedraw) {
   TMyShape& s = AddRect(0.25e-3, 0.25e-3, 0.5e-3, 0.25e-3, CurrentDLayer);
   s.BorderxL = s.Posx, s.BorderxR = s.Posx + s.Dimx, s.BorderyT = s.Posy, s.BorderyB = s.Posy + s.Dimz;
   s.FracLambdax = s.FracLambdaz = 0.05e-3;
-  MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+  MeshLayout();
   ASSERT_FALSE(MeshDrawing.empty());
   for (const TMeshStroke& m : MeshDrawing) {
     EXPECT_GE(m.X0, 125);

@@ -33,7 +33,7 @@ std::vector<double> FirstRowXLines() {
 
 class MeshLegacyTest : public LayoutTest {
 protected:
-  void Mesh() { MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ); }
+  void Mesh() { MeshLayout(); }
   // A case of a table starts without shapes, cells, logged lines or the shown-warning flag.
   void StartCase(int version) {
     ListaOggetti.clear();

@@ -1,6 +1,7 @@
 #include <memory>
 #include <vector>
 
+#include "layout/cells.h"
 #include "layout/contacts.h"
 #include "layout/mesh_polygon.h"
 #include "layout/mesh_structure.h"
@@ -52,7 +53,7 @@ void ExpectCounts(const Counts& c, const Counts& want) {
 
 class MeshPolygonTest : public LayoutTest {
 protected:
-  void Mesh() { MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ); }
+  void Mesh() { MeshLayout(); }
 };
 
 // Vertex lines 1, 3, 5 mm both ways (the vertex at 4.5 mm lies on the straight bottom edge and

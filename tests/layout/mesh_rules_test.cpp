@@ -42,7 +42,7 @@ TEST_F(MeshRulesTest, BorderLinesFollowTheThreeEdgeCellRule) {
     ListaOggetti.clear();
     TMyShape& s = AddRect(0, 2 * mm, c.width, 1 * mm, 10 * mm);
     s.DrawBorderx = 1;
-    MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+    MeshLayout();
     ASSERT_EQ(ListaJx.size(), c.peaks.size()) << c.width;
     for (std::size_t k = 0; k < c.peaks.size(); ++k)
       EXPECT_NEAR(ListaJx[k]->Supx, c.peaks[k], 1e-15) << c.width;
@@ -82,7 +82,7 @@ TEST_F(MeshRulesTest, ReferencePlaneMessages) {
     DeEmbDistance = {c.plane, 1 * mm, 0, 0};
     HLayer[2] = c.substrate;
     RefPlaneCheckPending = c.pending;
-    MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+    MeshLayout();
     EXPECT_EQ(FmEvents.Memo1.Lines.All(), c.log) << c.plane;
     EXPECT_EQ(RefPlaneCheckPending, c.pending && c.log.empty()) << c.plane;
   }
@@ -98,7 +98,7 @@ TEST_F(MeshRulesTest, AutoResizeStretchesAStripOneEdgeCellIntoAPad) {
     TMyShape& strip = AddRect(0, 4.9 * mm, 6 * mm, 0.2 * mm, 1 * mm);
     TMyShape& pad = AddRect(5 * mm, 4 * mm, 2 * mm, 2 * mm, 1 * mm);
     pad.BorderRatiox = 100;
-    MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+    MeshLayout();
     EXPECT_DOUBLE_EQ(strip.Dimx, resize ? 5.1 * mm : 6 * mm);
     EXPECT_DOUBLE_EQ(strip.BorderxR, resize ? 5 * mm : 6 * mm);
     EXPECT_DOUBLE_EQ(strip.RPoints[1].x, resize ? 5.1 * mm : 6 * mm);
@@ -113,7 +113,7 @@ TEST_F(MeshRulesTest, PartialJoinsTileTheJunction) {
   AddRect(0, 4.5 * mm, 5 * mm, 1 * mm, 1 * mm);
   TMyShape& wide = AddRect(5 * mm, 4 * mm, 5 * mm, 2 * mm, 1 * mm);
   wide.FracLambdaz = 0.4 * mm;
-  MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+  MeshLayout();
 
   // 2 rows x 5 + 7 rows x 5 rooftops, 4 joins; halves left: 2 at x = 0, 7 at x = 10 mm.
   EXPECT_EQ(At(VNdimx, 1), 49);
@@ -137,8 +137,8 @@ TEST_F(MeshRulesTest, PartialJoinsTileTheJunction) {
 TEST_F(MeshRulesTest, ModeHintIsWrittenOnceHoweverOftenTheStructureIsMeshed) {
   TMyShape& s = AddRect(2 * mm, 2 * mm, 1 * mm, 1 * mm, 1 * mm);
   s.FracLambdax = 0.09 * mm;
-  MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
-  MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+  MeshLayout();
+  MeshLayout();
   EXPECT_EQ(SuggestedModesX, 200);
   EXPECT_EQ(FmEvents.Memo1.Lines.All(), (std::vector<std::string>{ModesHintSlightlyLargeX}));
 }
@@ -148,7 +148,7 @@ TEST_F(MeshRulesTest, ShapesWithoutALinkedGeneratorAreRefusedLoudly) {
   FileVersion = 6;
   const TMeshGeneratorTable linked = MeshGenerators;
   MeshGenerators.V6 = nullptr;
-  EXPECT_THROW(MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ), std::logic_error);
+  EXPECT_THROW(MeshLayout(), std::logic_error);
   MeshGenerators = linked;
 }
 

@@ -63,7 +63,7 @@ TEST_F(MeshTest, MicrostripWithTwoEdgePortsMeshesToTheExpectedCounts) {
   TMyShape& line = AddRect(0, 4.5 * mm, 10 * mm, 1 * mm, 3);
   line.PortL = AddPort(ListaPorte);
   line.PortR = AddPort(ListaPorte);
-  MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+  MeshLayout();
 
   EXPECT_EQ(At(VNdimx, 1), 20);
   EXPECT_EQ(At(VDimx, 1), 24);
@@ -119,7 +119,7 @@ TEST_F(MeshTest, HalfRooftopsOfTouchingShapesJoinAndPortsFollow) {
   TMyShape& b = AddRect(5 * mm, 4.5 * mm, 5 * mm, 1 * mm, 3);
   a.PortL = AddPort(ListaPorte);
   b.PortR = AddPort(ListaPorte);
-  MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+  MeshLayout();
 
   // Each line: x lines 0,1,2,3,4,4.5,5 -> 5 rooftops per row, 2 rows; 2 joins.
   EXPECT_EQ(At(VNdimx, 1), 22);
@@ -155,7 +155,7 @@ TEST_F(MeshTest, ViaJoinsTwoPlanarLevels) {
   TMyShape& via = AddRect(4.75 * mm, 4.75 * mm, 0.5 * mm, 0.5 * mm, 4);
   AddRect(0, 4.5 * mm, 10 * mm, 1 * mm, 3);
   via.ViaPort = AddPort(ListaPorte);
-  MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+  MeshLayout();
 
   // x lines 0,1,2,3,3.875,4.75,5.25,6.25,7.25,8.25,9.125,10 (m = 11); z lines 4.5,4.75,5.25,5.5.
   for (int level : {1, 3}) {
@@ -245,7 +245,7 @@ TEST_F(MeshTest, DriverRemovesNullShapesSizesTheCalibrationBoxAndFlagsEmptyLevel
   brick.ctrlLayer = 3;
   std::vector<TMyShape*> released;
   LayoutServices.ShapeRemoving = [&](TMyShape* s) { released.push_back(s); };
-  MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+  MeshLayout();
 
   EXPECT_DOUBLE_EQ(HStdBoxSize, 10 * mm / 3);
   EXPECT_DOUBLE_EQ(VStdBoxSize, SpeedOfLight / 120e9);
@@ -289,7 +289,7 @@ TEST_F(MeshTest, NestedVerticalCellsKeepTheInnerOrTheOuterByVersion) {
 
 TEST_F(MeshTest, TooShortConductorWarnsOnceAndAbortLeavesTheShapeUnmeshed) {
   TMyShape& stub = AddRect(1 * mm, 1 * mm, 0.9 * mm, 3 * mm, 3);
-  MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+  MeshLayout();
   // Two x lines only: no x rooftop, but vertical cells and z rooftops (z lines 1,2,3,3.5,4 mm).
   EXPECT_EQ(At(VDimx, 1), 0);
   EXPECT_EQ(At(VDimY, 1), 4);
@@ -302,14 +302,14 @@ TEST_F(MeshTest, TooShortConductorWarnsOnceAndAbortLeavesTheShapeUnmeshed) {
   EXPECT_EQ(stub.Pen().Color, clRed);
   EXPECT_TRUE(MeshWarningShown);
   EXPECT_FALSE(MeshHelpPending);
-  MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+  MeshLayout();
   EXPECT_EQ(FmEvents.Memo1.Lines.All().size(), 1u);
 
   stub.FracLambdaz = 0.01 * mm; // 300 cells along z: the question comes, Abort stops the shape
   HeadlessDialogs dialogs;
   SetDialogService(&dialogs);
   dialogs.QueueAnswer(mrAbort);
-  MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+  MeshLayout();
   SetDialogService(nullptr);
   EXPECT_EQ(dialogs.Texts(), (std::vector<std::string>{TooManyCellsText}));
   ASSERT_EQ(dialogs.Records().size(), 1u);
@@ -326,7 +326,7 @@ TEST_F(MeshTest, UnattendedRunsKeepANullShapeWithItsPortsButDoNotMeshIt) {
     TMyShape& flat = AddRect(6 * mm, 1 * mm, 0, 1 * mm, 3);
     flat.PortL = AddPort(ListaPorte);
     *flag = true;
-    MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+    MeshLayout();
     *flag = false;
     ASSERT_EQ(ListaOggetti.size(), 2u);
     EXPECT_EQ(ListaPorte.size(), 1u);
@@ -354,7 +354,7 @@ TEST_F(MeshTest, UniformMeshAsksOnlyWhenTheShapeSpansOverAHundredCells) {
     HeadlessDialogs dialogs;
     SetDialogService(&dialogs);
     dialogs.QueueAnswer(mrIgnore);
-    MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+    MeshLayout();
     SetDialogService(nullptr);
     EXPECT_EQ(dialogs.Texts().size(), c.asks ? 1u : 0u) << c.width;
   }

@@ -1,6 +1,7 @@
 #include <memory>
 #include <vector>
 
+#include "layout/cells.h"
 #include "layout/mesh_structure.h"
 #include "layout_fixture.h"
 #include "platform/message_log.h"
@@ -27,7 +28,7 @@ protected:
     LayoutTest::SetUp();
     FileVersion = 7;
   }
-  void Mesh() { MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ); }
+  void Mesh() { MeshLayout(); }
 };
 
 // A conductor 2.5 edge cells wide (2..4.5 mm): version 7 puts border lines 1 mm inside each edge

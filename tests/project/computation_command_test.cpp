@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "layout/cells.h"
 #include "layout/port.h"
 #include "layout/shape.h"
 #include "layout/state.h"

@@ -250,7 +250,7 @@ TEST_F(DeEmbedStandardsTest, ExamplesMeshWithTheirStandards) {
     BoxDimZ = g.Header.BoxDimZ;
     NumConductorLevels = NSubs - 3;
     ClearMeshCells();
-    MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+    MeshLayout();
     for (const auto& p : ListaPorte)
       EXPECT_FALSE(p->ListaIndici.empty());
     GenerateDeEmbedStd(ListaOggetti, DeembedOn);

@@ -77,7 +77,7 @@ protected:
     }
     for (std::size_t l = 1; l <= static_cast<std::size_t>(NSubs); ++l)
       MuLayer[l] = {1, 0};
-    MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+    MeshLayout();
     fs_ = FrequencyStateAt(6);
     activeTerms_ = c.active;
 

@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "layout/cells.h"
 #include "numerics/physical_constants.h"
 #include "solver_settings/solver_state.h"
 

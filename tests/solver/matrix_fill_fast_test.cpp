@@ -106,7 +106,7 @@ protected:
     }
     for (std::size_t l = 1; l <= static_cast<std::size_t>(NSubs); ++l)
       MuLayer[l] = {1, 0};
-    MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+    MeshLayout();
     RightWallPMC = c.rightPMC, LowerWallPMC = c.lowerPMC; // the mesher's, before it meshes
     SetFrequency(6);
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "layout/cells.h"
 #include "layout/state.h"
 #include "platform/events.h"
 #include "solver/asymptotic_tail.h"

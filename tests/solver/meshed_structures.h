@@ -170,7 +170,7 @@ inline void MeshViaToGround(double cell, bool via) {
   strip->PortL = 0;
   strip->PortR = 1;
   if (via) rect(3.7 * mm, 1.7 * mm, 0.6 * mm, 0.6 * mm, 2);
-  MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+  MeshLayout();
 }
 
 // A 10 mm through line, 2.5 mm wide, across a 10 x 10 mm conductor box (the stack and the mode
@@ -200,7 +200,7 @@ inline void MeshLineWithStandards(double cell) {
   ListaPorte.push_back(std::make_unique<TEdgePort>());
   ListaOggetti[0]->PortL = 0;
   ListaOggetti[0]->PortR = 1;
-  MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+  MeshLayout();
 
   // Each side's standard: 2 mm of the line from the wall, mirrored about the 1 mm plane.
   TPortList* walls[2] = {&ListaPorteDL, &ListaPorteDR};

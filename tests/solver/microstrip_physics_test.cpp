@@ -150,7 +150,7 @@ protected:
     line->PortL = 0;
     line->PortR = through ? 1 : -1;
     ListaOggetti.push_back(std::move(line));
-    MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+    MeshLayout();
     ASSERT_FALSE(ListaJx.empty());
 
     TPortList* walls[2] = {&ListaPorteDL, &ListaPorteDR};

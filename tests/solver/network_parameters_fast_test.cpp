@@ -154,7 +154,7 @@ protected:
       ListaPorte.push_back(std::make_unique<TEdgePort>());
       ListaOggetti.push_back(std::move(line));
     }
-    MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+    MeshLayout();
 
     TPortList* walls[2] = {&ListaPorteDL, &ListaPorteDR};
     TPortList* planes[2] = {&ListaPortePlaneDL, &ListaPortePlaneDR};

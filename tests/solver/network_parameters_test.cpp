@@ -14,6 +14,7 @@
 #include "solver/current_file.h"
 #include "solver/excitations.h"
 
+#include "layout/cells.h"
 #include "solver_settings/solver_state.h"
 #include "temp_folder.h"
 

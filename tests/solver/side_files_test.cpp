@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "layout/cells.h"
 #include "layout/port.h"
 #include "layout/state.h"
 #include "platform/files.h"

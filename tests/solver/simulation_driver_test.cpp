@@ -696,7 +696,7 @@ TEST_F(SimulationDriverTest, MeshedMicrostripSweepsEndToEndWithDeembedding) {
   line->PortL = 0;
   line->PortR = 1;
   ListaOggetti.push_back(std::move(line));
-  MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+  MeshLayout();
   ASSERT_FALSE(ListaJx.empty());
 
   // Both sides' standards: a 2 mm piece from the wall, mirrored about its 1 mm reference plane.

@@ -7,6 +7,7 @@
 #include <complex>
 #include <vector>
 
+#include "layout/cells.h"
 #include "layout/layout_services.h"
 #include "layout/port.h"
 #include "platform/events.h"

@@ -458,7 +458,7 @@ int main(int argc, char** argv) {
     if (!QFile::copy(QStringLiteral(QUELMAR_EXAMPLES "/open_stub_notch.kvx"), project))
       return Fail("cannot copy the example project");
     if (FrameRunCommandLine({project.toStdString()}) != 0) return Fail("the example project did not open");
-    MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+    MeshLayout();
     form.Pull();
     Settle();
   }
