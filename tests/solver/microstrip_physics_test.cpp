@@ -276,7 +276,9 @@ TEST_F(MicrostripPhysicsTest, DeembeddedOpenStubIsTheLinesCapacitance) {
 // an effective permittivity near the closed form's, the permittivity rising with frequency
 // (dispersion); the text export carries the plotted values. Measured at this mesh: Zo 46.1 ohm
 // (5.5% low) and Eeff 3.63 to 3.65 (9% high), both a mesh refinement of the line leaves
-// unchanged; the bounds are 8% and 12%.
+// unchanged; the bounds are 8% and 12%. The wall port's end fields reach a near plane: at 0.5, 1,
+// 2 and 4 mm Zo reads 25%, 5.5%, 1.3% and 0.3% low and Eeff +71%, +9%, +0.4% and -2.6% off (a
+// higher lid changes neither).
 TEST_F(MicrostripPhysicsTest, FeedingLineWindowShowsTheStandardsLine) {
   MeshLine(Length);
   RunEmSimulation();
