@@ -1,16 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "numerics/random_sort.h"
 
 namespace quelmar {
 namespace {
 
-// Must stay the first generator test of the program: it checks the start-up seed (ctest runs
-// each test in a process of its own).
 TEST(RandomMwc, StartsSeededWith1802And9373) {
   // 18000 * 1802 = 32436000 -> X1 = 61216 (0xEF20), C1 = 494;
   // 30903 * 9373 = 289653819 -> X2 = 50235 (0xC43B), C2 = 4419.
-  EXPECT_EQ(RandomMwc32(), 0xEF20C43Bu);
+  // The start-up state is checked in a freshly started copy of this program: other tests of this
+  // process may already have drawn from or reseeded the generator, in any order.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(RandomMwc32() == 0xEF20C43Bu ? 0 : 1), testing::ExitedWithCode(0), "");
   InitRandomMwc(1802, 9373);
   EXPECT_EQ(RandomMwc32(), 0xEF20C43Bu);
   // Second word: 18000 * 61216 + 494 = 1101888494 -> X1 = 0x7BEE;

@@ -15,6 +15,9 @@
 #include <QThread>
 #include <QVBoxLayout>
 #include <QVideoWidget>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
 #include <stdexcept>
 
 #include "frame/ui/main_window.h"
@@ -36,9 +39,47 @@ std::string TimeText(qint64 ms) {
   return QString("%1:%2.%3").arg(s / 60).arg(s % 60, 2, 10, QChar('0')).arg((ms % 1000) / 100).toStdString();
 }
 
+// Qt's GStreamer player builds its pipeline from these elements as it is made, and crashes
+// (rather than failing) when one is missing: a system without GStreamer's core and base plug-ins.
+// The library is asked directly, before any player exists; when it cannot be loaded, neither can
+// Qt's GStreamer backend, which is then not the one in use.
+std::string MissingGStreamerElements() {
+  const char* backend = std::getenv("QT_MEDIA_BACKEND");
+  if (backend && *backend && std::strcmp(backend, "gstreamer") != 0) return {};
+  void* gst = dlopen("libgstreamer-1.0.so.0", RTLD_NOW | RTLD_LOCAL);
+  if (!gst) return {};
+  using InitCheck = int (*)(int*, char***, void**);
+  using FactoryFind = void* (*)(const char*);
+  using Unref = void (*)(void*);
+  const auto initCheck = reinterpret_cast<InitCheck>(dlsym(gst, "gst_init_check"));
+  const auto find = reinterpret_cast<FactoryFind>(dlsym(gst, "gst_element_factory_find"));
+  const auto unref = reinterpret_cast<Unref>(dlsym(gst, "gst_object_unref"));
+  std::string missing;
+  if (!initCheck || !find || !unref || !initCheck(nullptr, nullptr, nullptr)) {
+    missing = "GStreamer does not start";
+  } else {
+    for (const char* element : {"input-selector", "queue", "identity", "videoconvert", "videoscale",
+                                "audioconvert", "audioresample", "volume", "uridecodebin"}) {
+      if (void* factory = find(element))
+        unref(factory);
+      else
+        missing += (missing.empty() ? "" : ", ") + std::string(element);
+    }
+  }
+  // GStreamer stays loaded: it cannot be initialised twice in one process.
+  return missing;
+}
+
 } // namespace
 
-QtMediaControl::QtMediaControl(QObject* owner, QVideoWidget* display) : player_(new QMediaPlayer(owner)) {
+QtMediaControl::QtMediaControl(QObject* owner, QVideoWidget* display) {
+  static const std::string missing = MissingGStreamerElements();
+  if (!missing.empty()) {
+    unavailable_ = "This system lacks the GStreamer plug-ins the player needs (" + missing +
+                   "); install gstreamer1.0-plugins-base and gstreamer1.0-plugins-good";
+    return;
+  }
+  player_ = new QMediaPlayer(owner);
   player_->setAudioOutput(new QAudioOutput(player_));
   player_->setVideoOutput(display);
   // The player keeps its last error across sources; only what the file at hand raised counts.
@@ -47,6 +88,7 @@ QtMediaControl::QtMediaControl(QObject* owner, QVideoWidget* display) : player_(
 }
 
 void QtMediaControl::Open() {
+  if (!player_) throw std::runtime_error(unavailable_);
   if (!QFileInfo(Q(FileName)).isFile()) throw std::runtime_error("Cannot find the file " + FileName);
   player_->stop();
   error_.clear();
@@ -75,11 +117,13 @@ void QtMediaControl::Open() {
 }
 
 void QtMediaControl::Close() {
+  if (!player_) return;
   player_->stop();
   player_->setSource(QUrl());
 }
 
 void QtMediaControl::RequireMedia() const {
+  if (!player_) throw std::runtime_error(unavailable_);
   if (player_->source().isEmpty()) throw std::runtime_error("No media is open");
 }
 
@@ -121,7 +165,7 @@ void QtMediaControl::Back() {
 }
 
 std::string QtMediaControl::StateText() const {
-  if (player_->source().isEmpty()) return "No media";
+  if (!player_ || player_->source().isEmpty()) return "No media";
   const char* state = player_->playbackState() == QMediaPlayer::PlayingState  ? "Playing"
                       : player_->playbackState() == QMediaPlayer::PausedState ? "Paused"
                                                                               : "Stopped";
@@ -212,9 +256,11 @@ MediaPlayerWindow::MediaPlayerWindow(QWidget* parent) : QWidget(parent) {
   layout->addWidget(display, 1);
   layout->addWidget(buttons);
   model_->Changed = [this] { Pull(); };
-  for (auto signal : {&QMediaPlayer::positionChanged, &QMediaPlayer::durationChanged})
-    connect(control_->Player(), signal, this, [this](qint64) { Pull(); });
-  connect(control_->Player(), &QMediaPlayer::playbackStateChanged, this, [this] { Pull(); });
+  if (QMediaPlayer* media = control_->Player()) {
+    for (auto signal : {&QMediaPlayer::positionChanged, &QMediaPlayer::durationChanged})
+      connect(media, signal, this, [this](qint64) { Pull(); });
+    connect(media, &QMediaPlayer::playbackStateChanged, this, [this] { Pull(); });
+  }
   resize(640, 440);
   Pull();
 }

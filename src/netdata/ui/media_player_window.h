@@ -23,11 +23,12 @@ namespace quelmar {
 class MainWindow;
 
 // TMediaPlayerControl over QMediaPlayer, drawing into a video widget. Open waits (pumping
-// events, at most a few seconds) until the file is loaded or refused.
+// events, at most a few seconds) until the file is loaded or refused. Where the system's media
+// plug-ins cannot carry a player there is none: every command is refused with the reason.
 class QtMediaControl : public TMediaPlayerControl {
 public:
   QtMediaControl(QObject* owner, QVideoWidget* display);
-  QMediaPlayer* Player() const { return player_; }
+  QMediaPlayer* Player() const { return player_; } // null: no player on this system
   void Open() override;
   void Close() override;
   void Play() override;
@@ -44,8 +45,9 @@ public:
 private:
   void RequireMedia() const;
   qint64 FrameMilliseconds() const;
-  QMediaPlayer* player_;
-  std::string error_; // raised while the present file loads
+  QMediaPlayer* player_ = nullptr;
+  std::string unavailable_; // why there is no player
+  std::string error_;       // raised while the present file loads
 };
 
 class MediaPlayerWindow : public QWidget {

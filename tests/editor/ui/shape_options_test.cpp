@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -75,6 +76,10 @@ protected:
   void SetUp() override {
     FrameTest::SetUp();
     ProgramFolder = Folder();
+    // New names the untitled project (and so its run's result files) after the previous project's
+    // folder, or the working folder when that is the program's: projects go to a folder of their own.
+    std::filesystem::create_directory(Projects());
+    ProjectFileName = Projects() + "Untitled.KVX";
     ClearProjectModified();
     ASSERT_TRUE(FmMainWindow.RunCommand("New1"));
     form_ = std::make_unique<EditForm>();
@@ -82,7 +87,7 @@ protected:
     form_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
     ProjectServices.ChooseSaveName = [this](const std::string&) {
-      return std::optional<std::string>(Folder() + "brick.kvx");
+      return std::optional<std::string>(Projects() + "brick.kvx");
     };
   }
   void TearDown() override {
@@ -96,6 +101,7 @@ protected:
     const std::string path = folder_.Path();
     return path.back() == '/' ? path : path + "/";
   }
+  std::string Projects() const { return Folder() + "projects/"; }
   QPoint Panel(double fx, double fz) const {
     const TFmEditShape& e = FmEditShape;
     return {e.Canvas.Left + static_cast<int>(std::lround(fx * e.Canvas.Width)),
@@ -252,7 +258,7 @@ TEST_F(ShapeOptionsTest, StripOverADielectricBrickMadeThroughTheWindowsIsCompute
   ASSERT_EQ(FrameComputation1Click(), TComputationOutcome::Ran);
   const std::vector<double> withBrick = FirstY();
   ASSERT_TRUE(FmMainWindow.RunCommand("Save1"));
-  const std::string saved = Folder() + "brick.kvx";
+  const std::string saved = Projects() + "brick.kvx";
   ASSERT_EQ(ProjectFileName, saved);
 
   ASSERT_TRUE(FmMainWindow.RunCommand("New1"));
@@ -334,7 +340,7 @@ TEST_F(ShapeOptionsTest, ResistiveSheetAndActiveBrickMadeThroughTheWindowsAreCom
     SCOPED_TRACE(row.kind);
     ClearProjectModified();
     ASSERT_TRUE(FmMainWindow.RunCommand("New1"));
-    const std::string saved = Folder() + (row.before ? "active.kvx" : "sheet.kvx");
+    const std::string saved = Projects() + (row.before ? "active.kvx" : "sheet.kvx");
     ProjectServices.ChooseSaveName = [saved](const std::string&) {
       return std::optional<std::string>(saved);
     };

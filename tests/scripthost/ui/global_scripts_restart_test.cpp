@@ -17,6 +17,7 @@
 #include "netdata/ui/data_browser_window.h"
 #include "platform/dialogs.h"
 #include "project/preferences.h"
+#include "script_confirmation_guard.h"
 #include "scripthost/ui/script_window.h"
 
 namespace quelmar {
@@ -31,6 +32,7 @@ std::vector<ScriptReference> ListedGlobalScripts() {
 
 TEST(GlobalScriptsRestart, PreferencesKeepTheGlobalScriptsAndTheirAutoRunAcrossARestart) {
   ScopedConfigDir config;
+  ScopedScriptConfirmation confirmation;
   PrivateTempFolder folder;
   const std::string first = folder.Path() + "/first.pas", second = folder.Path() + "/second.pas";
   for (const std::string& path : {first, second})

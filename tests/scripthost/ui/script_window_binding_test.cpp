@@ -28,6 +28,7 @@
 #include "platform/dialogs.h"
 #include "project/preferences.h"
 #include "project/project_commands.h"
+#include "script_confirmation_guard.h"
 #include "scripthost/program_interface.h"
 #include "scripthost/script_menu.h"
 #include "scripthost/ui/script_editor_widget.h"
@@ -119,6 +120,7 @@ TEST(ScriptWindowBinding, WindowFreedWhileItsScriptRunsGoesAfterTheRun) {
 // A project's auto-run script is a script window of the data browser: it runs only on the
 // user's Yes, asked every time (No is the default), and never in an unattended run.
 TEST(ScriptWindowBinding, AutoRunScriptRunsOnlyWhenTheUserSaysYes) {
+  ScopedScriptConfirmation confirmation;
   InstallCoreWiring();
   HeadlessDialogs dialogs;
   DialogService* previous = SetDialogService(&dialogs);
@@ -157,6 +159,7 @@ TEST(ScriptWindowBinding, AutoRunScriptRunsOnlyWhenTheUserSaysYes) {
 // ticked the user confirms first (No by default, so an unattended run starts nothing); without
 // it the script runs at once.
 TEST(ScriptWindowBinding, UserRunAsksFirstWhenTheWarningPreferenceIsTicked) {
+  ScopedScriptConfirmation confirmation;
   InstallCoreWiring();
   HeadlessDialogs dialogs;
   DialogService* previous = SetDialogService(&dialogs);
@@ -209,6 +212,7 @@ TEST(ScriptWindowBinding, UserRunAsksFirstWhenTheWarningPreferenceIsTicked) {
 // The editor's Script Editor button and the Tools entry bring up the editor's own script window:
 // one window, made on first use, that closing only hides and a new project leaves in place.
 TEST(ScriptWindowBinding, ScriptEditorCommandShowsTheEditorsOwnScriptWindow) {
+  ScopedScriptConfirmation confirmation;
   {
     WindowFrame frame;
     CreateDesktopWindows(frame, PlanStartup({}, true),
