@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "fieldviews/field_window.h"
 #include "glviews/anim_window.h"
 #include "glviews/current_plot_gl_window.h"
 #include "glviews/far_field_window.h"
@@ -53,8 +54,8 @@ public:
 
   TAnimOrigin Origin() const override { return TAnimOrigin::CurrentPlotGL; }
   int RadioAnimate() const override { return RadioAnimateIndex; }
-  std::vector<std::string> FrequencyTexts() const override { return Frequencies; }
-  void SelectFrequency(int index) override { FrequencyIndex = index; }
+  std::vector<std::string> FrequencyTexts() const override { return Selection.CFrequencyItems; }
+  void SelectFrequency(int index) override { Selection.CFrequencyIndex = index; }
   int NumPhaseSteps() const override { return m_.numPhaseSteps; }
   double StartFase() const override { return m_.StartFase; }
   void SetFase(double fase) override { m_.Fase = fase; }
@@ -69,12 +70,24 @@ public:
   int PictureHeight() const override { return view_->height(); }
   TBitmap32 RenderFrame() override;
 
-  std::vector<std::string> Frequencies;
-  int FrequencyIndex = -1;
+  // The port, frequency, level, slice and component chosen; ApplySelection hands them to the
+  // graph's source before every fill.
+  TFieldWindowModel Selection;
+  std::function<void()> ApplySelection;
+  // Shows the selection's items and choices.
+  void PullSelectors();
+  QWidget* SetupPanel() const { return panel_; }
+  void UncheckFixedRange() { setRange_->setChecked(false); }
 
 private:
   TCurrentPlotGL& m_;
   QLabel *labMin_, *labMax_;
+  QWidget* panel_;
+  QComboBox *port_, *frequency_, *level_, *slice_, *component_;
+  QCheckBox* setRange_;
+  QLineEdit *eymax_, *eymin_;
+  void BuildPanel();
+  void ExportMatrix();
 };
 
 class TFarFieldWindow : public THeightFieldWindowBase {

@@ -191,6 +191,24 @@ int main(int argc, char** argv) {
   graph.BoxX = BoxDimX;
   graph.BoxZ = BoxDimZ;
   TCurrentPlotGLWindow graphWindow(graph);
+  TFieldWindowModel& choice = graphWindow.Selection;
+  choice.Run = run;
+  choice.InitializeListOfPorts(2);
+  for (double f : run->Frequencies)
+    choice.CFrequencyItems.push_back(ShortestText(f));
+  choice.CFrequencyIndex = notch;
+  choice.CNyLayerIndex = strips.Slice;
+  choice.CJcomp = TFieldComponent::Jx;
+  graphWindow.ApplySelection = [&] {
+    strips.Level = std::max(choice.SelectedLevel(), 1);
+    strips.Slice = choice.SelectedSlice();
+    strips.Port = choice.SelectedPort();
+    strips.FrequencyIndex = choice.SelectedFrequency();
+    strips.Component = choice.CJcomp;
+  };
+  graphWindow.PullSelectors();
+  graphWindow.SetupPanel()->show();
+  graphWindow.resize(640, 600);
   graphWindow.show();
   screenshot::Settle(5);
   const QImage flatGraph = graphWindow.Picture(); // grey before the first plot
