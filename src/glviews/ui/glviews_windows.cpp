@@ -30,17 +30,25 @@ namespace {
 class FarFieldDocument : public MdiDocument {
 public:
   explicit FarFieldDocument(MainWindow* main) : MdiDocument(main, window_ = new TFarFieldWindow(model_)) {}
-  void InitializeListOfPorts(int numPorts) override { model_.InitializeListOfPorts(numPorts); }
+  void InitializeListOfPorts(int numPorts) override {
+    model_.InitializeListOfPorts(numPorts);
+    window_->Pull();
+  }
   std::vector<std::string> FrequencyItems() const override { return model_.CFrequency; }
-  void SetFrequencyItems(const std::vector<std::string>& items) override { model_.CFrequency = items; }
+  void SetFrequencyItems(const std::vector<std::string>& items) override {
+    model_.CFrequency = items;
+    window_->Pull();
+  }
   void InsertFrequency(int where, const std::string& text) override {
     where = std::clamp(where, 0, int(model_.CFrequency.size()));
     model_.CFrequency.insert(model_.CFrequency.begin() + where, text);
+    window_->Pull();
   }
   // After a run: the first frequency, evaluated and plotted; errors are the window's own.
   void ResultsReady(int, bool availDataPlot) override {
     if (!availDataPlot || model_.CFrequency.empty()) return;
     model_.CFrequencyIndex = 0;
+    window_->Pull();
     try {
       if (model_.EValuateFarField()) window_->Make3DPlot();
     } catch (const std::exception&) {

@@ -340,26 +340,64 @@ TFarFieldWindow::TFarFieldWindow(TFarFieldPlotGL& model, QWidget* parent)
   auto* update = new QPushButton("Update ", setup);
   update->setObjectName("BUPdate");
   update->setToolTip("Update");
-  grid->addWidget(new QLabel("Stimulus: port", setup), 0, 0);
+  portLabel_ = new QLabel("Stimulus: port", setup);
+  voltageLabel_ = new QLabel("Stimulus: voltage (Mag)", setup);
+  voltageUnit_ = new QLabel("V", setup);
+  grid->addWidget(portLabel_, 0, 0);
   grid->addWidget(port_, 0, 1);
   grid->addWidget(multi_, 0, 2);
   grid->addWidget(new QLabel("Frequency", setup), 0, 3);
   grid->addWidget(frequency_, 0, 4);
   grid->addWidget(new QLabel("GHz", setup), 0, 5);
-  grid->addWidget(new QLabel("Stimulus: voltage (Mag)", setup), 1, 0);
+  grid->addWidget(voltageLabel_, 1, 0);
   grid->addWidget(voltage_, 1, 1);
-  grid->addWidget(new QLabel("V", setup), 1, 2);
+  grid->addWidget(voltageUnit_, 1, 2);
   grid->addWidget(new QLabel("Distance", setup), 1, 3);
   grid->addWidget(distance_, 1, 4);
   grid->addWidget(new QLabel("m", setup), 1, 5);
   grid->addWidget(update, 0, 6, 2, 1);
+  // Each port's excitation, stored in the port itself, for all ports driven together.
+  auto* multi = new QGroupBox("Port settings", setup);
+  multi->setObjectName("GMulti");
+  multiGroup_ = multi;
+  auto* m = new QHBoxLayout(multi);
+  portList_ = new QComboBox(multi);
+  portList_->setObjectName("ComboPortList");
+  exVoltage_ = new QLineEdit(QString::fromStdString(m_.EExVoltage), multi);
+  exVoltage_->setObjectName("EExVoltage");
+  phase_ = new QLineEdit(QString::fromStdString(m_.EPhase), multi);
+  phase_->setObjectName("EPhase");
+  m->addWidget(new QLabel("Port", multi));
+  m->addWidget(portList_);
+  m->addWidget(new QLabel("Voltage ", multi));
+  m->addWidget(exVoltage_);
+  m->addWidget(new QLabel("V", multi));
+  m->addWidget(new QLabel("Phase", multi));
+  m->addWidget(phase_);
+  m->addWidget(new QLabel("Deg", multi));
+  grid->addWidget(multi, 2, 0, 1, 7);
+  multi->hide();
   layout->addWidget(setup);
   layout->addWidget(status_);
   connect(update, &QPushButton::clicked, this, Guarded([this](bool) { Update(); }));
   connect(multi_, &QCheckBox::toggled, this, Guarded([this](bool on) {
-            m_.CbMultiPortExcitation = on;
+            ShowMultiPort(on);
             Update();
           }));
+  connect(portList_, &QComboBox::activated, this, Guarded([this](int index) {
+            m_.ComboPortListChange(index);
+            exVoltage_->setText(QString::fromStdString(m_.EExVoltage));
+            phase_->setText(QString::fromStdString(m_.EPhase));
+          }));
+  for (auto [edit, exit] : {std::pair{exVoltage_, &TFarFieldPlotGL::EExVoltageExit},
+                            std::pair{phase_, &TFarFieldPlotGL::EPhaseExit}})
+    connect(edit, &QLineEdit::editingFinished, this, Guarded([this, edit = edit, exit = exit] {
+              if (!edit->isModified()) return;
+              edit->setModified(false);
+              Push();
+              (m_.*exit)(edit->text().toStdString());
+              ShowPlot();
+            }));
 
   AddCameraItems();
   QMenu* quantity = menu_->addMenu("Displayed quantity");
@@ -421,18 +459,41 @@ void TFarFieldWindow::Pull() {
   for (const auto& f : m_.CFrequency)
     frequency_->addItem(QString::fromStdString(f));
   frequency_->setCurrentIndex(m_.CFrequencyIndex);
+  portList_->clear();
+  for (const auto& p : m_.ComboPort)
+    portList_->addItem(QString::fromStdString(p));
+  portList_->setCurrentIndex(m_.ComboPortListIndex);
 }
 
-void TFarFieldWindow::Update() {
+void TFarFieldWindow::ShowMultiPort(bool on) {
+  m_.CbMultiPortExcitation = on;
+  multiGroup_->setVisible(on);
+  for (QWidget* w : {portLabel_, static_cast<QWidget*>(port_), voltageLabel_, static_cast<QWidget*>(voltage_),
+                     voltageUnit_})
+    w->setVisible(!on);
+  m_.ComboPortListChange(m_.ComboPortListIndex);
+  exVoltage_->setText(QString::fromStdString(m_.EExVoltage));
+  phase_->setText(QString::fromStdString(m_.EPhase));
+}
+
+void TFarFieldWindow::Push() {
   m_.ComboPortIndex = port_->currentIndex();
   m_.CFrequencyIndex = frequency_->currentIndex();
   m_.EVoltage = voltage_->text().toStdString();
   m_.EDistance = distance_->text().toStdString();
+}
+
+void TFarFieldWindow::Update() {
+  Push();
   if (m_.EValuateFarField()) Make3DPlot();
 }
 
 void TFarFieldWindow::Make3DPlot() {
   m_.Make3DPlot();
+  ShowPlot();
+}
+
+void TFarFieldWindow::ShowPlot() {
   parts_.Field->Field = m_.HeightField();
   for (std::size_t k = 0; k < scaleTexts_.size(); ++k)
     scaleTexts_[k]->Text = m_.SpaceTexts[k];

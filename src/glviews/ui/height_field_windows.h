@@ -98,14 +98,22 @@ public:
   void Make3DPlot();
   // Evaluates the far field and, when that succeeds, plots it.
   void Update();
+  // Shows the model's port and frequency items and choices.
+  void Pull();
 
 private:
   TFarFieldPlotGL& m_;
   std::vector<TSceneNode*> scaleTexts_;
-  QComboBox *port_, *frequency_;
-  QLineEdit *voltage_, *distance_;
+  QComboBox *port_, *frequency_, *portList_;
+  QLineEdit *voltage_, *distance_, *exVoltage_, *phase_;
   QCheckBox* multi_;
-  void Pull();
+  QWidget *portLabel_, *voltageLabel_, *voltageUnit_, *multiGroup_;
+  // Reads the set-up fields into the model.
+  void Push();
+  // Hands the model's last plot to the scene.
+  void ShowPlot();
+  // Shows the port-settings group instead of the single port and voltage, or back.
+  void ShowMultiPort(bool on);
 };
 
 } // namespace quelmar
