@@ -213,9 +213,16 @@ void InstallGlviewsWindows(WindowFrame& frame) {
                                        if (!frame.Main()) return nullptr;
                                        return std::make_unique<CurrentGraphDocument>(frame.Main());
                                      });
+  // Closing pauses the playback and only hides the window; the frames stay.
+  static QPointer<TAnimWindow> animWindow;
+  ResultWindows.AnimationInvalidated = [] {
+    AnimForm.animSaved = false;
+    if (animWindow) animWindow->close();
+  };
   frame.InstallWindow("TAnimForm", [] {
     auto* w = new TAnimWindow(AnimForm);
     w->setWindowFlag(Qt::Window);
+    animWindow = w;
     ResultWindows.AnimForm = [w = QPointer<TAnimWindow>(w)](bool restoreNormal) {
       if (!w) return;
       if (restoreNormal) w->showNormal();
