@@ -14,6 +14,7 @@
 #include "project/project_services.h"
 #include "project/project_state.h"
 #include "project/recent_files.h"
+#include "project/result_window_commands.h"
 #include "project/save_prompt.h"
 #include "project/substrate_window.h"
 #include "project/variable_models.h"
@@ -32,6 +33,7 @@ void DisableResultCommands(TFmEditShape& e) {
     e.Control(n).Enabled = false;
   ProjectView.ResultCommandsEnabled = false;
   ProjectView.WaveguideCalibrationEnabled = false;
+  InvalidateAnimation();
 }
 
 } // namespace

@@ -83,4 +83,16 @@ void TCurrentPlotGL::HeightFieldGetHeight(double x, double y, double& z, TColor4
   colour = {t, 0, 1 - t, 1};
 }
 
+std::string TCurrentPlotGL::MatrixExportText(const std::string& component,
+                                             const std::string& frequency) const {
+  std::string out = "; data file for current densities  Orlix 12.1.4\r\n; Plotted: " + component + " @ " +
+                    frequency + "\r\n";
+  for (const std::vector<double>& row : Array2D) {
+    for (double v : row)
+      out += FloatToStrF(v, FloatFormat::General, 15, 0) + ' ';
+    out += "\r\n";
+  }
+  return out;
+}
+
 } // namespace quelmar

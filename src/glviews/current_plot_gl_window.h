@@ -53,6 +53,9 @@ public:
   // the box with the aspect ratio kept; numinx + 1 by numiny + 1 vertices.
   THeightFieldSpec HeightField() const;
   void HeightFieldGetHeight(double x, double y, double& z, TColor4& colour) const;
+  // The rows as displayed: two header lines naming the component and the frequency entry, then
+  // one line per row (only the header before the first fill).
+  std::string MatrixExportText(const std::string& component, const std::string& frequency) const;
 
 private:
   // The fixed range is read once per fill instead of at every vertex.

@@ -17,6 +17,7 @@
 #include "project/project_commands.h"
 #include "project/project_services.h"
 #include "project/project_state.h"
+#include "project/result_window_commands.h"
 #include "project/run_leftovers.h"
 #include "project/substrate_window.h"
 #include "solver/current_file.h"
@@ -263,6 +264,7 @@ bool RunTail(const std::string& file, TCommandLineHost& host) {
   if (ShowFileError()) return false;
   bool ok = true;
   host.DisableResultCommands();
+  InvalidateAnimation();
   host.SetOutFileName("Y" + BaseName(file));
   DataFileName = ChangeFileExt(file, ".dat");
   if (ResultFrequencyCount > 0 && ResultsFileBelongsToProject(DataFileName, host.FileExists(DataFileName))) {

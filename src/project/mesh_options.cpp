@@ -5,6 +5,7 @@
 #include "platform/dialogs.h"
 #include "platform/message_log.h"
 #include "platform/number_text.h"
+#include "project/result_window_commands.h"
 #include "solver_settings/expression.h"
 #include "solver_settings/solver_state.h"
 
@@ -170,6 +171,7 @@ void MeshOptions1Click(TMeshOptionsHost& host) {
     for (TMyShape* s : targets)
       ApplyMeshOptions(*s, values);
     host.DisableResultCommands();
+    InvalidateAnimation();
     if (Mesh1Checked) host.MeshStructure();
   }
   host.PushListeOggetti();

@@ -19,6 +19,7 @@
 #include "project/project_state.h"
 #include "project/recent_files.h"
 #include "project/result_file_stamps.h"
+#include "project/result_window_commands.h"
 #include "project/save_prompt.h"
 #include "project/solver_section_link.h"
 #include "project/substrate_window.h"
@@ -146,6 +147,7 @@ void ShowSuggestions() {
 // Results, asymptotic information, description and chart settings saved beside the project.
 void LoadSideFiles(const std::string& fileName, const char* resultsQuestion) {
   ProjectView.ResultCommandsEnabled = false;
+  InvalidateAnimation();
   DataForm.EOutFileName = "Y" + ChangeFileExt(ExtractFileName(fileName), "");
   DataFileName = ChangeFileExt(fileName, ".dat");
   if (ResultFrequencyCount > 0 && ResultsFileBelongsToProject(DataFileName, FileExists(DataFileName))) {

@@ -46,6 +46,9 @@ bool AnimationAvailable() {
 void Animationwindow1Click() {
   if (ResultWindows.AnimForm) ResultWindows.AnimForm(true);
 }
+void InvalidateAnimation() {
+  if (ResultWindows.AnimationInvalidated) ResultWindows.AnimationInvalidated();
+}
 void ToolBAnimClick() {
   if (ResultWindows.AnimForm) ResultWindows.AnimForm(false);
 }

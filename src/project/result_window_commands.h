@@ -19,6 +19,9 @@ struct TResultWindows {
   TWindowList RectPlotList, SmithPlotList;
   TWindowList CurrentPlotList, ContourPlotList, CurrentRenderedPlotList;
   TRaiseWindow AnimForm;
+  // The results the animation was made from are gone: its frames count as not saved and its
+  // window hides until the next animation.
+  std::function<void()> AnimationInvalidated;
   std::function<void()> AboutBox; // modal
 };
 extern TResultWindows ResultWindows;
@@ -33,6 +36,8 @@ void ToolBCurrentsClick();
 bool AnimationAvailable();
 void Animationwindow1Click();
 void ToolBAnimClick();
+// New, Open, results loaded from file, mesh options changed.
+void InvalidateAnimation();
 bool AboutAvailable();
 void About2Click();
 

@@ -4,6 +4,7 @@
 #include "platform/message_log.h"
 #include "project/project_services.h"
 #include "project/project_state.h"
+#include "project/result_window_commands.h"
 #include "project/substrate_window.h"
 
 namespace quelmar {
@@ -19,6 +20,7 @@ protected:
     ProjectServices = TProjectServices{};
     ProjectServices.SaveModifiedDocuments = [this] { order_.push_back("documents"); };
     ProjectServices.ResetProjectWindows = [this] { order_.push_back("windows"); };
+    ResultWindows.AnimationInvalidated = [this] { order_.push_back("animation"); };
     ProgramFolder = "/opt/q/";
     // A previous project: 3 mm x 2 mm, the sense layer on (seven layers), a strip with a port,
     // a coarse grid, unsaved.
@@ -34,6 +36,7 @@ protected:
   }
   void TearDown() override {
     ProjectServices = TProjectServices{};
+    ResultWindows.AnimationInvalidated = nullptr;
     EditorTest::TearDown();
   }
   void ExpectProjectKept() {
@@ -83,7 +86,7 @@ TEST_F(NewProjectTest, NoResetsTheProjectButKeepsBoxAndStack) {
   FmEditShape.New1Click();
 
   EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>{kSaveQuestion});
-  EXPECT_EQ(order_, (std::vector<std::string>{"documents", "windows"}));
+  EXPECT_EQ(order_, (std::vector<std::string>{"documents", "animation", "windows"}));
   EXPECT_TRUE(ListaOggetti.empty());
   EXPECT_TRUE(ListaPorte.empty());
   EXPECT_FALSE(SenseLayerOn);

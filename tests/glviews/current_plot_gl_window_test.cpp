@@ -79,5 +79,35 @@ TEST(CurrentPlotGL, PhaseFramesAfterTheFirstReadTheCache) {
   TCurrentPlotGL::PhaseCacheGL.clear();
 }
 
+TEST(CurrentPlotGL, FixedRangeScalesHeightsAndIsKept) {
+  RampSource source;
+  source.peak = 4;
+  TCurrentPlotGL plot;
+  plot.Source = &source;
+  plot.Fase = 0;
+  plot.CBSetRange = true;
+  plot.Eymax = "6";
+  plot.EyMin = "-2";
+  plot.FillPlot();
+  const THeightFieldMesh mesh = BuildHeightFieldMesh(plot.HeightField());
+  EXPECT_NEAR(mesh.Vertices[50].Z, 0.5, 1e-12);
+  EXPECT_EQ(plot.Eymax, "6");
+  EXPECT_EQ(plot.LabMax, "4");
+}
+
+TEST(CurrentPlotGL, MatrixExportWritesTheDisplayedRows) {
+  TCurrentPlotGL plot;
+  const std::string header = "; data file for current densities  Orlix 12.1.4\r\n; Plotted: Jx/Ex @ 1.5\r\n";
+  EXPECT_EQ(plot.MatrixExportText("Jx/Ex", "1.5"), header); // nothing drawn yet
+  RampSource source;
+  source.peak = 0.5;
+  plot.Source = &source;
+  plot.numinx = 2;
+  plot.numiny = 2;
+  plot.Fase = 0;
+  plot.FillPlot();
+  EXPECT_EQ(plot.MatrixExportText("Jx/Ex", "1.5"), header + "0 0.5 \r\n0 0.5 \r\n");
+}
+
 } // namespace
 } // namespace quelmar

@@ -8,6 +8,7 @@
 #include "layout/state.h"
 #include "platform/dialogs.h"
 #include "platform/message_log.h"
+#include "project/result_window_commands.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -49,13 +50,16 @@ protected:
     ResultFrequencyCount = 5;
     Mesh1Checked = false;
     FmEvents.Memo1.Lines.Clear();
+    ResultWindows.AnimationInvalidated = [this] { ++animationInvalidated_; };
   }
   void TearDown() override {
+    ResultWindows.AnimationInvalidated = nullptr;
     SetDialogService(previous_);
     ListaOggetti.clear();
   }
   HeadlessDialogs dialogs_;
   DialogService* previous_ = nullptr;
+  int animationInvalidated_ = 0;
 };
 
 } // namespace
@@ -98,6 +102,7 @@ TEST_F(MeshOptionsTest, BadFieldAppliesNothing) {
   EXPECT_FALSE(ProjectModified);
   EXPECT_FALSE(ResultsValid);
   EXPECT_EQ(host.calls, "undo ");
+  EXPECT_EQ(animationInvalidated_, 0);
 }
 
 TEST_F(MeshOptionsTest, ApplyToAllMeshesOnceWithRealTimeMesh) {
@@ -109,6 +114,7 @@ TEST_F(MeshOptionsTest, ApplyToAllMeshesOnceWithRealTimeMesh) {
   for (const auto& s : ListaOggetti)
     EXPECT_DOUBLE_EQ(s->BorderRatiox, 8);
   EXPECT_EQ(host.calls, "mesh undo ");
+  EXPECT_EQ(animationInvalidated_, 1); // the frames were made with the old mesh
 }
 
 TEST_F(MeshOptionsTest, OkRemovesTheWarningsTheTickedBoxesAnswer) {

@@ -12,10 +12,13 @@
 #include "glviews/ui/anim_window.h"
 #include "glviews/ui/height_field_windows.h"
 #include "glviews/ui/render3d_window.h"
+#include "layout/state.h"
 #include "netdata/data_browser.h"
+#include "netdata/network_store.h"
 #include "netdata/ui/mdi_document.h"
 
 #include "platform/message_log.h"
+#include "platform/number_text.h"
 #include "project/project_services.h"
 #include "project/result_window_commands.h"
 #include <QMdiSubWindow>
@@ -27,17 +30,25 @@ namespace {
 class FarFieldDocument : public MdiDocument {
 public:
   explicit FarFieldDocument(MainWindow* main) : MdiDocument(main, window_ = new TFarFieldWindow(model_)) {}
-  void InitializeListOfPorts(int numPorts) override { model_.InitializeListOfPorts(numPorts); }
+  void InitializeListOfPorts(int numPorts) override {
+    model_.InitializeListOfPorts(numPorts);
+    window_->Pull();
+  }
   std::vector<std::string> FrequencyItems() const override { return model_.CFrequency; }
-  void SetFrequencyItems(const std::vector<std::string>& items) override { model_.CFrequency = items; }
+  void SetFrequencyItems(const std::vector<std::string>& items) override {
+    model_.CFrequency = items;
+    window_->Pull();
+  }
   void InsertFrequency(int where, const std::string& text) override {
     where = std::clamp(where, 0, int(model_.CFrequency.size()));
     model_.CFrequency.insert(model_.CFrequency.begin() + where, text);
+    window_->Pull();
   }
   // After a run: the first frequency, evaluated and plotted; errors are the window's own.
   void ResultsReady(int, bool availDataPlot) override {
     if (!availDataPlot || model_.CFrequency.empty()) return;
     model_.CFrequencyIndex = 0;
+    window_->Pull();
     try {
       if (model_.EValuateFarField()) window_->Make3DPlot();
     } catch (const std::exception&) {
@@ -119,29 +130,63 @@ private:
   QPointer<TRender3DWindow> window_;
 };
 
-// The rendered current graph of the top conductor level, port 1, at the first frequency.
+// The rendered current graph of the chosen port, frequency, level, slice and component.
 class CurrentGraphDocument : public MdiDocument {
 public:
   explicit CurrentGraphDocument(MainWindow* main)
       : MdiDocument(main, window_ = new TCurrentPlotGLWindow(model_)) {
     model_.Source = &source_;
     source_.Fase = &model_.Fase;
+    window_->ApplySelection = [this] {
+      const TFieldWindowModel& s = window_->Selection;
+      source_.Run = s.Run;
+      source_.Level = std::max(s.SelectedLevel(), 1);
+      source_.Slice = s.SelectedSlice();
+      source_.Port = s.SelectedPort();
+      source_.FrequencyIndex = std::max(s.SelectedFrequency(), 0);
+      source_.Component = s.CJcomp;
+      if (s.Run.HasResults()) {
+        model_.BoxX = s.Run->BoxDimX;
+        model_.BoxZ = s.Run->BoxDimZ;
+      }
+    };
   }
-  void InitializeListOfPorts(int) override { window_->Frequencies.clear(); }
-  std::vector<std::string> FrequencyItems() const override { return window_->Frequencies; }
-  void SetFrequencyItems(const std::vector<std::string>& items) override { window_->Frequencies = items; }
+  void SetUp(TDocumentWindow* first) override {
+    TFieldWindowModel& s = window_->Selection;
+    s.Run = SnapshotSolvedRun();
+    s.InitializeListOfPorts(static_cast<int>(ListaPorte.size()));
+    if (first) {
+      s.CFrequencyItems = first->FrequencyItems();
+    } else {
+      for (double f : FrequencyList)
+        s.CFrequencyItems.push_back(ShortestText(f));
+    }
+    s.PrepareRefresh(s.Run.PortCount());
+    window_->PullSelectors();
+    if (s.Run.HasResults()) window_->Make3DPlot();
+  }
+  void InitializeListOfPorts(int numPorts) override {
+    window_->Selection.Run = SnapshotSolvedRun();
+    window_->Selection.InitializeListOfPorts(numPorts);
+    window_->PullSelectors();
+  }
+  std::vector<std::string> FrequencyItems() const override { return window_->Selection.CFrequencyItems; }
+  void SetFrequencyItems(const std::vector<std::string>& items) override {
+    window_->Selection.CFrequencyItems = items;
+    window_->Selection.CFrequencyIndex = items.empty() ? -1 : 0;
+    window_->PullSelectors();
+  }
   void InsertFrequency(int where, const std::string& text) override {
-    auto& f = window_->Frequencies;
-    f.insert(f.begin() + std::clamp(where, 0, int(f.size())), text);
+    window_->Selection.InsertFrequency(where, text);
+    window_->PullSelectors();
   }
-  void ResultsReady(int, bool availDataPlot) override {
-    if (!availDataPlot) return;
-    source_.Run = SnapshotSolvedRun();
-    source_.Slice = std::max(source_.Run.SliceCount(source_.Level) - 1, 0);
-    source_.FrequencyIndex = std::max(window_->FrequencyIndex, 0);
-    model_.BoxX = source_.Run->BoxDimX;
-    model_.BoxZ = source_.Run->BoxDimZ;
-    window_->Make3DPlot();
+  void UncheckFixedRange() override { window_->UncheckFixedRange(); }
+  void ResultsReady(int portCount, bool availDataPlot) override {
+    TFieldWindowModel& s = window_->Selection;
+    s.Run = SnapshotSolvedRun();
+    s.PrepareRefresh(portCount);
+    window_->PullSelectors();
+    if (availDataPlot) window_->Make3DPlot();
   }
 
 private:
@@ -168,9 +213,16 @@ void InstallGlviewsWindows(WindowFrame& frame) {
                                        if (!frame.Main()) return nullptr;
                                        return std::make_unique<CurrentGraphDocument>(frame.Main());
                                      });
+  // Closing pauses the playback and only hides the window; the frames stay.
+  static QPointer<TAnimWindow> animWindow;
+  ResultWindows.AnimationInvalidated = [] {
+    AnimForm.animSaved = false;
+    if (animWindow) animWindow->close();
+  };
   frame.InstallWindow("TAnimForm", [] {
     auto* w = new TAnimWindow(AnimForm);
     w->setWindowFlag(Qt::Window);
+    animWindow = w;
     ResultWindows.AnimForm = [w = QPointer<TAnimWindow>(w)](bool restoreNormal) {
       if (!w) return;
       if (restoreNormal) w->showNormal();

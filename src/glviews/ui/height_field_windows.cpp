@@ -1,18 +1,41 @@
 #include "glviews/ui/height_field_windows.h"
 
 #include <QActionGroup>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "fieldviews/current_plot.h"
 #include "frame/ui/slot_guard.h"
 #include "glviews/ui/scene_renderer.h"
+#include "platform/files.h"
+#include "platform/number_text.h"
 #include "project/result_window_commands.h"
+#include "solver_settings/solver_state.h"
 
 #include <QPointer>
 
 namespace quelmar {
+
+namespace {
+
+QComboBox* Combo(const char* name, QWidget* parent) {
+  auto* c = new QComboBox(parent);
+  c->setObjectName(name);
+  return c;
+}
+
+void SetItems(QComboBox* combo, const std::vector<std::string>& items, int index) {
+  combo->clear();
+  for (const std::string& s : items)
+    combo->addItem(QString::fromStdString(s));
+  combo->setCurrentIndex(index);
+}
+
+} // namespace
 
 THeightFieldWindowBase::THeightFieldWindowBase(QWidget* parent) : QWidget(parent) {
   view_ = new TSceneView(scene_, this);
@@ -96,6 +119,7 @@ TCurrentPlotGLWindow::TCurrentPlotGLWindow(TCurrentPlotGL& model, QWidget* paren
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(view_, 1);
   auto* values = new QHBoxLayout;
+  auto* options = new QHBoxLayout;
   labMin_ = new QLabel("0", this);
   labMin_->setObjectName("Labmin");
   labMax_ = new QLabel("0", this);
@@ -108,7 +132,7 @@ TCurrentPlotGLWindow::TCurrentPlotGLWindow(TCurrentPlotGL& model, QWidget* paren
     auto* c = new QCheckBox(caption, this);
     c->setObjectName(name);
     c->setChecked(flag);
-    values->addWidget(c);
+    options->addWidget(c);
     connect(c, &QCheckBox::toggled, this, Guarded([this, &flag, refresh](bool on) {
               flag = on;
               parts_.Field->Material.Emission = !m_.CBW;
@@ -123,7 +147,42 @@ TCurrentPlotGLWindow::TCurrentPlotGLWindow(TCurrentPlotGL& model, QWidget* paren
   check("CBW", "&Black/White", m_.CBW, false);
   check("CbAxes", "&Axes", m_.CbAxes, false);
   check("CbKeepRatio", "&Keep Aspect Ratio", m_.CbKeepRatio, true);
+  // The fixed range: ticking it freezes the range the last drawing found.
+  setRange_ = new QCheckBox("Set fixed range", this);
+  setRange_->setObjectName("CBSetRange");
+  eymax_ = new QLineEdit("0", this);
+  eymax_->setObjectName("Eymax");
+  eymin_ = new QLineEdit("0", this);
+  eymin_->setObjectName("EyMin");
+  values->addWidget(setRange_);
+  values->addWidget(new QLabel("Max", this));
+  values->addWidget(eymax_);
+  values->addWidget(new QLabel("Min", this));
+  values->addWidget(eymin_);
+  for (QLineEdit* e : {eymax_, eymin_}) {
+    e->setEnabled(false);
+    e->setMinimumWidth(120);
+  }
+  connect(setRange_, &QCheckBox::toggled, this, [this](bool on) {
+    m_.CBSetRange = on;
+    eymax_->setEnabled(on);
+    eymin_->setEnabled(on);
+  });
+  for (auto [edit, text] : {std::pair{eymax_, &m_.Eymax}, std::pair{eymin_, &m_.EyMin}})
+    connect(edit, &QLineEdit::editingFinished, this, Guarded([this, edit = edit, text = text] {
+              if (!edit->isModified()) return;
+              edit->setModified(false);
+              StrToFloat(edit->text().toStdString()); // a bad number is refused before it is kept
+              *text = edit->text().toStdString();
+              Make3DPlot();
+            }));
+  values->addStretch();
+  options->addStretch();
   layout->addLayout(values);
+  layout->addLayout(options);
+  BuildPanel();
+  layout->addWidget(panel_);
+  panel_->hide();
   layout->addWidget(status_);
   AddCameraItems();
   // "&Animate": the frames over phase (or over the frequencies) go to the animation window.
@@ -136,7 +195,74 @@ TCurrentPlotGLWindow::TCurrentPlotGLWindow(TCurrentPlotGL& model, QWidget* paren
     AnimForm.PrepareData(*this);
     if (self && ResultWindows.AnimForm) ResultWindows.AnimForm(false);
   });
+  QAction* panel = Item(menu_, "&Display Setup panel", [this] { panel_->setVisible(!panel_->isVisible()); });
+  panel->setCheckable(true);
+  Item(menu_, "Export matrix of currents as currently displayed", [this] { ExportMatrix(); });
   resize(640, 480);
+}
+
+void TCurrentPlotGLWindow::BuildPanel() {
+  panel_ = new QWidget(this);
+  panel_->setObjectName("PageControl1");
+  auto* g = new QGridLayout(panel_);
+  port_ = Combo("ComboPort", panel_);
+  frequency_ = Combo("CFrequency", panel_);
+  level_ = Combo("CCLayer", panel_);
+  slice_ = Combo("CNyLayer", panel_);
+  component_ = Combo("CJcomp", panel_);
+  for (const char* item : ComponentTexts)
+    component_->addItem(item);
+  g->addWidget(new QLabel("Stimulus: port", panel_), 0, 0);
+  g->addWidget(port_, 0, 1);
+  g->addWidget(new QLabel("Frequency", panel_), 0, 2);
+  g->addWidget(frequency_, 0, 3);
+  g->addWidget(new QLabel("Layer", panel_), 1, 0);
+  g->addWidget(level_, 1, 1);
+  g->addWidget(new QLabel("Slice in  layer", panel_), 1, 2);
+  g->addWidget(slice_, 1, 3);
+  g->addWidget(component_, 2, 0, 1, 4);
+  // Every choice redraws once a slice is chosen; a new level first lists its slices.
+  auto redrawOn = [this](QComboBox* combo, int TFieldWindowModel::*index, bool levelChange) {
+    connect(combo, &QComboBox::activated, this, Guarded([this, combo, index, levelChange](int) {
+              Selection.*index = combo->currentIndex();
+              if (levelChange) {
+                Selection.CCLayerChange();
+                PullSelectors();
+              }
+              if (Selection.CNyLayerIndex >= 0) Make3DPlot();
+            }));
+  };
+  redrawOn(port_, &TFieldWindowModel::ComboPortIndex, false);
+  redrawOn(frequency_, &TFieldWindowModel::CFrequencyIndex, false);
+  redrawOn(level_, &TFieldWindowModel::CCLayerIndex, true);
+  redrawOn(slice_, &TFieldWindowModel::CNyLayerIndex, false);
+  connect(component_, &QComboBox::activated, this, Guarded([this](int i) {
+            Selection.CJcomp = static_cast<TFieldComponent>(i);
+            Make3DPlot();
+          }));
+}
+
+void TCurrentPlotGLWindow::PullSelectors() {
+  SetItems(port_, Selection.ComboPortItems, Selection.ComboPortIndex);
+  SetItems(frequency_, Selection.CFrequencyItems, Selection.CFrequencyIndex);
+  SetItems(level_, Selection.CCLayerItems, Selection.CCLayerIndex);
+  SetItems(slice_, Selection.CNyLayerItems, Selection.CNyLayerIndex);
+  component_->setCurrentIndex(static_cast<int>(Selection.CJcomp));
+}
+
+void TCurrentPlotGLWindow::ExportMatrix() {
+  const QString proposed = QString::fromStdString(ChangeFileExt(ExtractFileName(ProjectFileName), ""));
+  QString name =
+      QFileDialog::getSaveFileName(this, "Export matrix", proposed, "Text (*.txt *.TXT);;All files (*.*)");
+  if (name.isEmpty()) return;
+  if (QFileInfo(name).suffix().isEmpty()) name += ".TXT";
+  if (!m_.Array2D.empty()) Make3DPlot(); // the values as displayed now
+  const int f = Selection.CFrequencyIndex;
+  const std::string frequency =
+      f >= 0 && f < int(Selection.CFrequencyItems.size()) ? Selection.CFrequencyItems[std::size_t(f)] : "";
+  const std::string text = m_.MatrixExportText(ComponentTexts[static_cast<int>(Selection.CJcomp)], frequency);
+  const int code = SaveFileAtomically(name.toStdString(), text);
+  if (code != 0) throw std::runtime_error(IOErrorMessage(code));
 }
 
 TCurrentPlotGLWindow::~TCurrentPlotGLWindow() {
@@ -144,10 +270,15 @@ TCurrentPlotGLWindow::~TCurrentPlotGLWindow() {
 }
 
 void TCurrentPlotGLWindow::Make3DPlot() {
+  if (ApplySelection) ApplySelection();
   m_.FillPlot();
   parts_.Field->Field = m_.HeightField();
   labMin_->setText(QString::fromStdString(m_.Labmin));
   labMax_->setText(QString::fromStdString(m_.LabMax));
+  if (!m_.CBSetRange) {
+    eymax_->setText(QString::fromStdString(m_.Eymax));
+    eymin_->setText(QString::fromStdString(m_.EyMin));
+  }
   view_->update();
 }
 
@@ -209,26 +340,64 @@ TFarFieldWindow::TFarFieldWindow(TFarFieldPlotGL& model, QWidget* parent)
   auto* update = new QPushButton("Update ", setup);
   update->setObjectName("BUPdate");
   update->setToolTip("Update");
-  grid->addWidget(new QLabel("Stimulus: port", setup), 0, 0);
+  portLabel_ = new QLabel("Stimulus: port", setup);
+  voltageLabel_ = new QLabel("Stimulus: voltage (Mag)", setup);
+  voltageUnit_ = new QLabel("V", setup);
+  grid->addWidget(portLabel_, 0, 0);
   grid->addWidget(port_, 0, 1);
   grid->addWidget(multi_, 0, 2);
   grid->addWidget(new QLabel("Frequency", setup), 0, 3);
   grid->addWidget(frequency_, 0, 4);
   grid->addWidget(new QLabel("GHz", setup), 0, 5);
-  grid->addWidget(new QLabel("Stimulus: voltage (Mag)", setup), 1, 0);
+  grid->addWidget(voltageLabel_, 1, 0);
   grid->addWidget(voltage_, 1, 1);
-  grid->addWidget(new QLabel("V", setup), 1, 2);
+  grid->addWidget(voltageUnit_, 1, 2);
   grid->addWidget(new QLabel("Distance", setup), 1, 3);
   grid->addWidget(distance_, 1, 4);
   grid->addWidget(new QLabel("m", setup), 1, 5);
   grid->addWidget(update, 0, 6, 2, 1);
+  // Each port's excitation, stored in the port itself, for all ports driven together.
+  auto* multi = new QGroupBox("Port settings", setup);
+  multi->setObjectName("GMulti");
+  multiGroup_ = multi;
+  auto* m = new QHBoxLayout(multi);
+  portList_ = new QComboBox(multi);
+  portList_->setObjectName("ComboPortList");
+  exVoltage_ = new QLineEdit(QString::fromStdString(m_.EExVoltage), multi);
+  exVoltage_->setObjectName("EExVoltage");
+  phase_ = new QLineEdit(QString::fromStdString(m_.EPhase), multi);
+  phase_->setObjectName("EPhase");
+  m->addWidget(new QLabel("Port", multi));
+  m->addWidget(portList_);
+  m->addWidget(new QLabel("Voltage ", multi));
+  m->addWidget(exVoltage_);
+  m->addWidget(new QLabel("V", multi));
+  m->addWidget(new QLabel("Phase", multi));
+  m->addWidget(phase_);
+  m->addWidget(new QLabel("Deg", multi));
+  grid->addWidget(multi, 2, 0, 1, 7);
+  multi->hide();
   layout->addWidget(setup);
   layout->addWidget(status_);
   connect(update, &QPushButton::clicked, this, Guarded([this](bool) { Update(); }));
   connect(multi_, &QCheckBox::toggled, this, Guarded([this](bool on) {
-            m_.CbMultiPortExcitation = on;
+            ShowMultiPort(on);
             Update();
           }));
+  connect(portList_, &QComboBox::activated, this, Guarded([this](int index) {
+            m_.ComboPortListChange(index);
+            exVoltage_->setText(QString::fromStdString(m_.EExVoltage));
+            phase_->setText(QString::fromStdString(m_.EPhase));
+          }));
+  for (auto [edit, exit] : {std::pair{exVoltage_, &TFarFieldPlotGL::EExVoltageExit},
+                            std::pair{phase_, &TFarFieldPlotGL::EPhaseExit}})
+    connect(edit, &QLineEdit::editingFinished, this, Guarded([this, edit = edit, exit = exit] {
+              if (!edit->isModified()) return;
+              edit->setModified(false);
+              Push();
+              (m_.*exit)(edit->text().toStdString());
+              ShowPlot();
+            }));
 
   AddCameraItems();
   QMenu* quantity = menu_->addMenu("Displayed quantity");
@@ -290,18 +459,41 @@ void TFarFieldWindow::Pull() {
   for (const auto& f : m_.CFrequency)
     frequency_->addItem(QString::fromStdString(f));
   frequency_->setCurrentIndex(m_.CFrequencyIndex);
+  portList_->clear();
+  for (const auto& p : m_.ComboPort)
+    portList_->addItem(QString::fromStdString(p));
+  portList_->setCurrentIndex(m_.ComboPortListIndex);
 }
 
-void TFarFieldWindow::Update() {
+void TFarFieldWindow::ShowMultiPort(bool on) {
+  m_.CbMultiPortExcitation = on;
+  multiGroup_->setVisible(on);
+  for (QWidget* w : {portLabel_, static_cast<QWidget*>(port_), voltageLabel_, static_cast<QWidget*>(voltage_),
+                     voltageUnit_})
+    w->setVisible(!on);
+  m_.ComboPortListChange(m_.ComboPortListIndex);
+  exVoltage_->setText(QString::fromStdString(m_.EExVoltage));
+  phase_->setText(QString::fromStdString(m_.EPhase));
+}
+
+void TFarFieldWindow::Push() {
   m_.ComboPortIndex = port_->currentIndex();
   m_.CFrequencyIndex = frequency_->currentIndex();
   m_.EVoltage = voltage_->text().toStdString();
   m_.EDistance = distance_->text().toStdString();
+}
+
+void TFarFieldWindow::Update() {
+  Push();
   if (m_.EValuateFarField()) Make3DPlot();
 }
 
 void TFarFieldWindow::Make3DPlot() {
   m_.Make3DPlot();
+  ShowPlot();
+}
+
+void TFarFieldWindow::ShowPlot() {
   parts_.Field->Field = m_.HeightField();
   for (std::size_t k = 0; k < scaleTexts_.size(); ++k)
     scaleTexts_[k]->Text = m_.SpaceTexts[k];

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "fieldviews/field_window.h"
 #include "glviews/anim_window.h"
 #include "glviews/current_plot_gl_window.h"
 #include "glviews/far_field_window.h"
@@ -53,8 +54,8 @@ public:
 
   TAnimOrigin Origin() const override { return TAnimOrigin::CurrentPlotGL; }
   int RadioAnimate() const override { return RadioAnimateIndex; }
-  std::vector<std::string> FrequencyTexts() const override { return Frequencies; }
-  void SelectFrequency(int index) override { FrequencyIndex = index; }
+  std::vector<std::string> FrequencyTexts() const override { return Selection.CFrequencyItems; }
+  void SelectFrequency(int index) override { Selection.CFrequencyIndex = index; }
   int NumPhaseSteps() const override { return m_.numPhaseSteps; }
   double StartFase() const override { return m_.StartFase; }
   void SetFase(double fase) override { m_.Fase = fase; }
@@ -69,12 +70,24 @@ public:
   int PictureHeight() const override { return view_->height(); }
   TBitmap32 RenderFrame() override;
 
-  std::vector<std::string> Frequencies;
-  int FrequencyIndex = -1;
+  // The port, frequency, level, slice and component chosen; ApplySelection hands them to the
+  // graph's source before every fill.
+  TFieldWindowModel Selection;
+  std::function<void()> ApplySelection;
+  // Shows the selection's items and choices.
+  void PullSelectors();
+  QWidget* SetupPanel() const { return panel_; }
+  void UncheckFixedRange() { setRange_->setChecked(false); }
 
 private:
   TCurrentPlotGL& m_;
   QLabel *labMin_, *labMax_;
+  QWidget* panel_;
+  QComboBox *port_, *frequency_, *level_, *slice_, *component_;
+  QCheckBox* setRange_;
+  QLineEdit *eymax_, *eymin_;
+  void BuildPanel();
+  void ExportMatrix();
 };
 
 class TFarFieldWindow : public THeightFieldWindowBase {
@@ -85,14 +98,22 @@ public:
   void Make3DPlot();
   // Evaluates the far field and, when that succeeds, plots it.
   void Update();
+  // Shows the model's port and frequency items and choices.
+  void Pull();
 
 private:
   TFarFieldPlotGL& m_;
   std::vector<TSceneNode*> scaleTexts_;
-  QComboBox *port_, *frequency_;
-  QLineEdit *voltage_, *distance_;
+  QComboBox *port_, *frequency_, *portList_;
+  QLineEdit *voltage_, *distance_, *exVoltage_, *phase_;
   QCheckBox* multi_;
-  void Pull();
+  QWidget *portLabel_, *voltageLabel_, *voltageUnit_, *multiGroup_;
+  // Reads the set-up fields into the model.
+  void Push();
+  // Hands the model's last plot to the scene.
+  void ShowPlot();
+  // Shows the port-settings group instead of the single port and voltage, or back.
+  void ShowMultiPort(bool on);
 };
 
 } // namespace quelmar

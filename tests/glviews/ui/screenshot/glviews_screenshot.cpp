@@ -3,6 +3,7 @@
 // must hold more than a few colours, and the strips' pixels must take the colours of the current
 // (pixels that the same view without currents does not have). The folder is the first argument.
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -191,6 +192,24 @@ int main(int argc, char** argv) {
   graph.BoxX = BoxDimX;
   graph.BoxZ = BoxDimZ;
   TCurrentPlotGLWindow graphWindow(graph);
+  TFieldWindowModel& choice = graphWindow.Selection;
+  choice.Run = run;
+  choice.InitializeListOfPorts(2);
+  for (double f : run->Frequencies)
+    choice.CFrequencyItems.push_back(ShortestText(f));
+  choice.CFrequencyIndex = notch;
+  choice.CNyLayerIndex = strips.Slice;
+  choice.CJcomp = TFieldComponent::Jx;
+  graphWindow.ApplySelection = [&] {
+    strips.Level = std::max(choice.SelectedLevel(), 1);
+    strips.Slice = choice.SelectedSlice();
+    strips.Port = choice.SelectedPort();
+    strips.FrequencyIndex = choice.SelectedFrequency();
+    strips.Component = choice.CJcomp;
+  };
+  graphWindow.PullSelectors();
+  graphWindow.SetupPanel()->show();
+  graphWindow.resize(640, 600);
   graphWindow.show();
   screenshot::Settle(5);
   const QImage flatGraph = graphWindow.Picture(); // grey before the first plot
@@ -210,6 +229,7 @@ int main(int argc, char** argv) {
   far.Evaluate([](double theta, double phi) {
     return FarField{{std::cos(theta) * std::cos(phi), 0}, {0, 0}};
   });
+  far.InitializeListOfPorts(2);
   TFarFieldWindow farWindow(far);
   farWindow.show();
   const int savedCount = ResultFrequencyCount;
@@ -230,5 +250,14 @@ int main(int argc, char** argv) {
   ResultFrequencyCount = savedCount;
   if (CurrentColouredPixels(farWindow.Picture(), flatFar) < 300)
     return Fail("the far field's heights are not coloured");
+
+  // All ports driven together: the port settings take the place of the single port and voltage.
+  farWindow.findChild<QCheckBox*>("CbMultiPortExcitation")->setChecked(true);
+  screenshot::Settle(5);
+  if (!Save(farWindow.grab().toImage(), folder, "TFarFieldPlotGL_ports.png"))
+    return Fail("the far-field viewer could not be saved");
+  if (!farWindow.findChild<QWidget*>("GMulti")->isVisible() ||
+      farWindow.findChild<QWidget*>("EVoltage")->isVisible())
+    return Fail("the port settings do not replace the single port's stimulus");
   return 0;
 }
