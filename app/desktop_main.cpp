@@ -25,9 +25,9 @@ namespace {
 // The window installation of every subsystem with windows, after the frame's own; one line per
 // ui library (window_frame.h).
 const std::vector<quelmar::WindowInstaller> kSubsystemWindows = {
-    quelmar::InstallCadexchangeWindows, quelmar::InstallEditorWindows,  quelmar::InstallChartsWindows,
-    quelmar::InstallNetdataWindows,     quelmar::InstallProjectWindows, quelmar::InstallDesignWindows,
-    quelmar::InstallScripthostWindows, quelmar::InstallFieldviewsWindows, quelmar::InstallGlviewsWindows};
+    quelmar::InstallCadexchangeWindows, quelmar::InstallEditorWindows,     quelmar::InstallChartsWindows,
+    quelmar::InstallNetdataWindows,     quelmar::InstallProjectWindows,    quelmar::InstallDesignWindows,
+    quelmar::InstallScripthostWindows,  quelmar::InstallFieldviewsWindows, quelmar::InstallGlviewsWindows};
 } // namespace
 
 int main(int argc, char* argv[]) {

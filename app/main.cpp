@@ -21,7 +21,8 @@ int main(int argc, char* argv[]) {
     std::fputs(error.c_str(), stderr);
     return 2;
   }
-  const quelmar::StartupPlan plan = quelmar::PlanStartup(arguments, quelmar::DisplayAvailableFromEnvironment());
+  const quelmar::StartupPlan plan =
+      quelmar::PlanStartup(arguments, quelmar::DisplayAvailableFromEnvironment());
   // An automation host's server ("-EMBEDDING") needs Qt D-Bus: it runs in quelmar-desktop.
   if (plan.Road == quelmar::StartupRoad::Headless && !plan.EmbeddedMode) {
     const int code = quelmar::RunHeadless(plan, error);
