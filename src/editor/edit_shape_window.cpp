@@ -1,5 +1,6 @@
 #include "editor/edit_shape_window.h"
 #include "editor/editor_wiring.h"
+#include "editor/structure_view.h"
 
 #include <algorithm>
 #include <cmath>
@@ -374,6 +375,7 @@ void TFmEditShape::ApplyPreferences() {
   d.ComboBox1ItemIndex = metricIndex >= 0 && metricIndex <= 3 ? metricIndex : -1;
   d.ComboBox1Change(TUnitSender::None);
   Panel1Resize();
+  if (FmView3D.Changed) FmView3D.Changed(); // the structure view's colour
 }
 
 void TFmEditShape::LoadStartupPreferences() {

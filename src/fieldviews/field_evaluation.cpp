@@ -445,6 +445,91 @@ std::vector<double> SynthesiseTime(const TSolvedRun& run, const TLevelField& fie
   return out;
 }
 
+bool FindMaxInCurrents(const TSolvedRun& run, const TExtremeSearch& search, bool efield, double& Pmin,
+                       double& Pmax, const std::function<bool()>& row) {
+  Pmin = Pmax = 0;
+  const bool phase = search.display == TFieldDisplay::OverPhase;
+  const auto take = [&](double v) {
+    if (v <= Pmax) return;
+    Pmax = v;
+    if (phase) Pmin = -Pmax;
+  };
+  // Level 1 is the sense layer when there is one: its cells and level carry the E-field search.
+  const bool sense = run->SenseLayerOn;
+  const auto wanted = [&](int mDLayer) { return !sense || (run->NSubs - mDLayer == 2) == efield; };
+  std::vector<TLevelField> levels;
+  const int first = efield ? 1 : (sense ? 2 : 1), last = efield ? 1 : run->NumConductorLevels;
+  for (int L = first; L <= last; ++L)
+    levels.emplace_back(run, L, 0);
+
+  const double stepX = run->BoxDimX / 50, stepZ = run->BoxDimZ / 50;
+  const auto parts = [](double extent, double step) {
+    return step > 0 ? std::max(static_cast<int>(extent / step), 1) : 1;
+  };
+  // Visits the parts' lower corners row by row; false when row() stopped the walk.
+  const auto walk = [&](const auto& visit) {
+    const auto cell = [&](double x0, double w, double z0, double d) {
+      const int nx = parts(w, stepX), nz = parts(d, stepZ);
+      for (int a = 0; a < nx; ++a) {
+        if (row && !row()) return false;
+        for (int b = 0; b < nz; ++b)
+          visit(x0 + a * w / nx, z0 + b * d / nz);
+      }
+      return true;
+    };
+    if (run->Mode25D) {
+      for (const TXCellGeometry& g : run->ListaJx)
+        if (wanted(g.mDLayer) && !cell(g.Infx, g.l1x + g.l2x, g.infz, g.lz)) return false;
+    } else {
+      for (const TYCellGeometry& g : run->ListaJy)
+        if (wanted(g.mDLayer) && !cell(g.Infx, g.lx, g.infz, g.lz)) return false;
+    }
+    return true;
+  };
+
+  if (search.display == TFieldDisplay::Time) {
+    std::vector<double> xs, zs;
+    if (!walk([&](double x, double z) {
+          xs.push_back(x);
+          zs.push_back(z);
+        }))
+      return false;
+    TTimeSynthesis settings = search.time;
+    settings.loads = search.loads;
+    settings.normalise = false;
+    bool going = true;
+    for (const TLevelField& field : levels) {
+      const std::vector<double> v =
+          SynthesiseTime(run, field, search.port, search.which, xs, zs, settings, search.A, 1, [&](int) {
+            going = going && (!row || row());
+            return going;
+          });
+      for (double value : v)
+        take(std::abs(value));
+      if (!going) return false;
+    }
+    return true;
+  }
+
+  std::vector<Complesso> loaded;
+  const std::vector<Complesso>* c = nullptr;
+  if (search.loads) {
+    SuperposeLoads(run, search.port, search.fi, loaded);
+    c = &loaded;
+  } else {
+    c = run.PortVector(search.port, search.fi);
+  }
+  if (c == nullptr) return true;
+  const double k = FieldWavenumber(run, search.fi);
+  return walk([&](double x, double z) {
+    for (const TLevelField& field : levels) {
+      const TCurrentComponents J = field.At(x, z, *c, k, search.A, search.which);
+      take(std::sqrt(J.Jx.Re * J.Jx.Re + J.Jx.Im * J.Jx.Im + J.Jy.Re * J.Jy.Re + J.Jy.Im * J.Jy.Im +
+                     J.Jz.Re * J.Jz.Re + J.Jz.Im * J.Jz.Im));
+    }
+  });
+}
+
 std::uint32_t FieldColor(double v, double pmin, double pmax) {
   const double span = pmax - pmin;
   const double t = v - pmin;

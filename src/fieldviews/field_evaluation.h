@@ -112,6 +112,24 @@ std::vector<double> SynthesiseTime(const TSolvedRun& run, const TLevelField& fie
                                    const std::vector<double>& zs, const TTimeSynthesis& settings, double A,
                                    double F, const std::function<bool(int)>& progress = {});
 
+// What the rendered view's range is searched for.
+struct TExtremeSearch {
+  int port = 0; // the stimulus port
+  int fi = 0;   // the selected frequency index
+  bool loads = false;
+  TFieldComponent which = TFieldComponent::Total;
+  TFieldDisplay display = TFieldDisplay::Frequency;
+  double A = 1;        // amplitude factor
+  TTimeSynthesis time; // read in the time display (never normalised here)
+};
+// Range of the current density magnitude over the conductors, sampled at the lower corners of
+// parts of about 1/50 of the box of every x cell (2.5D) or vertical cell, on slice 0 of every
+// conductor level: with efield only the sense layer's cells on level 1, else the other cells on
+// the other levels. Pmin is -Pmax over phase (the signed display), else 0. row() runs once per
+// row of parts; returning false stops the search (false then, extremes so far).
+bool FindMaxInCurrents(const TSolvedRun& run, const TExtremeSearch& search, bool efield, double& Pmin,
+                       double& Pmax, const std::function<bool()>& row = {});
+
 // Colour of v on [pmin, pmax]: three Gaussian channels (blue at a quarter, green at half, red
 // at the top of the span), as red + 256 green + 65536 blue. Values outside fade to black.
 std::uint32_t FieldColor(double v, double pmin, double pmax);

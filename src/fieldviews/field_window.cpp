@@ -52,6 +52,17 @@ void TFieldWindowModel::CCLayerChange() {
   Notify();
 }
 
+void TFieldWindowModel::StayOnTopClick() {
+  StayOnTop = !StayOnTop;
+  ComboPortIndex = ComboPortItems.empty() ? -1 : 0;
+  CJcomp = TFieldComponent::Total;
+  CFrequencyIndex = CFrequencyItems.empty() ? -1 : 0;
+  CCLayerIndex = CCLayerItems.empty() ? -1 : 0;
+  if (SelectedLevel() > 0) CNyLayerItems = Numbers(1, Run.SliceCount(SelectedLevel()));
+  CNyLayerIndex = CNyLayerItems.empty() ? -1 : 0;
+  Notify();
+}
+
 void TFieldWindowModel::EFaseExit() {
   double degrees = 0;
   try {

@@ -37,6 +37,7 @@ public:
   int numPhaseSteps = 36;
   bool animating = false;
   bool Refreshing = false;
+  bool StayOnTop = false;
 
   // The run the window draws from; replaced on every refresh.
   TSolvedRun Run;
@@ -53,6 +54,9 @@ public:
   void EFaseExit();
   // Steps field left: an integer 2..100; refused with "Steps: Out of Range [2,100]".
   void EStepsExit();
+  // "Stay on Top": toggles StayOnTop, then the first port, the total, the first frequency and
+  // the first level with its first slice are selected; nothing is redrawn.
+  void StayOnTopClick();
 
   // The selected level (the number the level selector shows), 0 when none.
   int SelectedLevel() const;

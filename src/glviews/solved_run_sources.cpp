@@ -2,11 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
-
-#include "layout/shape.h"
-#include "layout/state.h"
-#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 
@@ -62,23 +57,19 @@ TVec3 TSolvedRunRenderSource::Vector(int level, int slice, double x, double z) {
 }
 
 void TSolvedRunRenderSource::FindRange(bool senseLayer, double& vmin, double& vmax) {
-  vmin = std::numeric_limits<double>::max();
-  vmax = std::numeric_limits<double>::lowest();
-  for (const auto& s : ListaOggetti) {
-    const int L = s->DLayer;
-    if (L < 1 || L >= NSubs || (SenseLayerOn && L == NSubs - 2) != senseLayer) continue;
-    const int level = NSubs - L - 1;
-    const int slice = std::max(run_.SliceCount(level) - 1, 0);
-    for (int i = 0; i < 50; ++i)
-      for (int k = 0; k < 50; ++k) {
-        const double x = s->Posx + (i + 0.5) * s->Dimx / 50, z = s->Posy + (k + 0.5) * s->Dimz / 50;
-        double v = Value(level, slice, x, z);
-        if (senseLayer) v *= run_->SenseLayerResistivity;
-        vmin = std::min(vmin, v);
-        vmax = std::max(vmax, v);
-      }
+  TExtremeSearch search;
+  search.port = std::max(view_.ComboPortIndex, 0);
+  search.fi = view_.CFrequencyIndex;
+  search.loads = view_.GTermination == 1;
+  search.which = static_cast<TFieldComponent>(std::clamp(view_.CJcomp, 0, 3));
+  // The time display is drawn as the magnitude.
+  search.display = view_.RadioAnimate == 0 ? TFieldDisplay::OverPhase : TFieldDisplay::Frequency;
+  search.A = view_.ExVoltage;
+  FindMaxInCurrents(run_, search, senseLayer, vmin, vmax, [this] { return !view_.quit; });
+  if (senseLayer) {
+    vmin *= run_->SenseLayerResistivity;
+    vmax *= run_->SenseLayerResistivity;
   }
-  if (vmin > vmax) vmin = vmax = 0;
 }
 
 std::uint32_t TSolvedRunRenderSource::Colour(double v, double vmin, double vmax) {

@@ -23,8 +23,8 @@ public:
 
   double Value(int level, int slice, double x, double z) override;
   TVec3 Vector(int level, int slice, double x, double z) override;
-  // Extremes of the displayed scalar over the top slices of the shapes (of the sense layer with
-  // senseLayer, as its E-field [V/m]; of all others without), on 50 x 50 points each.
+  // Extremes of the current density magnitude from the field evaluation's extreme search (of the
+  // sense layer with senseLayer, as its E-field [V/m]); stops when the view quits.
   void FindRange(bool senseLayer, double& vmin, double& vmax) override;
   std::uint32_t Colour(double v, double vmin, double vmax) override;
 

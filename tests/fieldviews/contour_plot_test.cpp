@@ -94,6 +94,27 @@ TEST(FieldWindow, SelectorsFollowTheRunAndFieldsAreValidated) {
   EXPECT_EQ(plot.numPhaseSteps, 100);
 }
 
+TEST(FieldWindow, StayOnTopTogglesAndReturnsToTheFirstChoices) {
+  TFmContourPlot plot = ReadyPlot();
+  plot.InsertFrequency(1, "2");
+  plot.CFrequencyIndex = 1;
+  plot.CCLayerIndex = 1;
+  plot.CCLayerChange(); // level 2: one slice
+  plot.CJcomp = TFieldComponent::Jy;
+  int notices = 0;
+  plot.Changed = [&] { ++notices; };
+  plot.StayOnTopClick();
+  EXPECT_TRUE(plot.StayOnTop);
+  EXPECT_EQ(plot.SelectedFrequency(), 0);
+  EXPECT_EQ(plot.SelectedLevel(), 1);
+  EXPECT_EQ(plot.CNyLayerItems, (std::vector<std::string>{"1", "2"})); // level 1's slices again
+  EXPECT_EQ(plot.SelectedSlice(), 0);
+  EXPECT_EQ(plot.CJcomp, TFieldComponent::Total);
+  EXPECT_EQ(notices, 1); // the view shows the choices (it draws nothing on a notice)
+  plot.StayOnTopClick();
+  EXPECT_FALSE(plot.StayOnTop);
+}
+
 TEST(ContourPlot, PaintsEveryPartOfTheLevelInTheColourOfItsCentre) {
   TFmContourPlot plot = ReadyPlot();
   RecordingCanvas canvas;

@@ -271,6 +271,64 @@ TEST(SynthesiseTime, KeepsConductorPointsWhoseFirstSampleVanishes) {
   EXPECT_EQ(v[1], 0); // outside every cell
 }
 
+TEST(FindMaxInCurrents, SamplesCellCornersOnEveryLevelOfItsSearch) {
+  // Box 10 x 10 mm: parts of 0.2 mm. Vertical cells (coefficient / SQRTvolume 1): level 1 (the
+  // sense layer when on) [0, 1] x [0, 1] mm carrying 3, level 2 [2, 3] x [0, 1] mm carrying 4.
+  // An x rooftop on level 2 rises over [2, 3] mm carrying 5: at the last corner x = 2.8 mm it
+  // gives 4 (near-static wavenumber), its peak at 3 mm is no sample.
+  TSolvedRunData d;
+  d.BoxDimX = d.BoxDimZ = 10 * mm;
+  d.NSubs = 4; // level = NSubs - layer - 1
+  d.NumConductorLevels = 2;
+  d.ListaJx = {{2 * mm, 3 * mm, 4 * mm, 1 * mm, 1 * mm, 0, 1 * mm, 1, 1 * mm, 1}};
+  d.ListaJy = {{0, 1 * mm, 0, 1 * mm, 1, 1 * mm, 1 * mm, 2},
+               {2 * mm, 3 * mm, 0, 1 * mm, 1, 1 * mm, 1 * mm, 1}};
+  d.VDimx[1] = d.VNdimx[1] = 1;
+  d.VDimY[0] = d.VDimY[1] = 1;
+  d.UnknownOffsetX = {0, 0};
+  d.UnknownOffsetY = {1, 2};
+  d.UnknownOffsetZ = {3, 3};
+  d.ListOffsetJy = {0, 1};
+  d.NumUnknowns = 3;
+  d.Frequencies = {1e-6};
+  d.PortJ = {{{{5, 0}, {3, 0}, {4, 0}}}};
+  d.Ports.resize(1);
+  const TSolvedRun plain(d);
+  d.SenseLayerOn = true;
+  const TSolvedRun sensed(d);
+
+  using C = TFieldComponent;
+  using D = TFieldDisplay;
+  struct Case {
+    const TSolvedRun* run;
+    C which;
+    D display;
+    bool efield;
+    double pmin, pmax;
+  } cases[] = {
+      {&plain, C::Total, D::Frequency, false, 0, std::sqrt(32.0)},
+      {&plain, C::Jy, D::Frequency, false, 0, 4},
+      {&plain, C::Jx, D::OverPhase, false, -4, 4},
+      {&plain, C::Jy, D::Time, false, 0, 4},
+      {&sensed, C::Total, D::Frequency, false, 0, std::sqrt(32.0)},
+      {&sensed, C::Jy, D::Frequency, true, 0, 3},
+      {&sensed, C::Jx, D::Frequency, true, 0, 0},
+  };
+  for (const Case& t : cases) {
+    TExtremeSearch search;
+    search.which = t.which;
+    search.display = t.display;
+    double pmin = 1, pmax = 1;
+    EXPECT_TRUE(FindMaxInCurrents(*t.run, search, t.efield, pmin, pmax));
+    EXPECT_NEAR(pmin, t.pmin, 1e-6) << int(t.which) << " " << int(t.display) << " " << t.efield;
+    EXPECT_NEAR(pmax, t.pmax, 1e-6) << int(t.which) << " " << int(t.display) << " " << t.efield;
+  }
+  // A quit before the first row leaves the range empty and says so.
+  double pmin = 1, pmax = 1;
+  EXPECT_FALSE(FindMaxInCurrents(plain, {}, false, pmin, pmax, [] { return false; }));
+  EXPECT_EQ(pmax, 0);
+}
+
 TEST(KaiserWeights, UnitWhenOffAndBesselRatioWhenOn) {
   EXPECT_EQ(KaiserWeights(3, 5, false), (std::vector<double>{1, 1, 1}));
   const std::vector<double> w = KaiserWeights(2, 5, true);

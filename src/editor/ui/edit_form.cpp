@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "editor/edit_shape_window.h"
+#include "editor/structure_view.h"
 #include "editor/ui/box_dimensions_dialog.h"
 #include "editor/ui/grid_dialog.h"
 #include "editor/ui/layout_painter.h"
@@ -635,6 +636,16 @@ void EditForm::BuildMenus() {
       ->setShortcut(QKeySequence("Ctrl+A"));
   AddAction(
       view, "ToolBar2", "Tool Bar", [&e] { e.ToolBar2Click(); }, true);
+  view->addSeparator();
+  // Its tick is the structure view's rotation, which that window's "Auto Rotate" also switches.
+  QAction* rotate = AddAction(
+      view, "Rotate3Dplot1", "Auto Rotate 3D View",
+      [] {
+        FmView3D.AutoRotate1Click();
+        if (FmView3D.Changed) FmView3D.Changed();
+      },
+      true);
+  connect(view, &QMenu::aboutToShow, rotate, [rotate] { rotate->setChecked(FmView3D.Timer1Enabled); });
 
   QMenu* settings = menu_->addMenu("&Settings");
   settings->setObjectName("EnclosureUnits1");
@@ -757,6 +768,8 @@ void EditForm::Pull() {
       if (action->isCheckable()) action->setChecked(e.Control(name).Checked);
     }
   }
+  if (const auto it = actions_.find("Rotate3Dplot1"); it != actions_.end())
+    it->second->setChecked(FmView3D.Timer1Enabled);
   PlaceToolBar();
   actions_["AddSenseLayerForAntennacalculation1"]->setText(QString::fromStdString(SenseLayerMenuCaption()));
   toolBar_->setVisible(e.Control("ToolBar1").Visible);

@@ -31,9 +31,11 @@
 #include "frame/ui/print_preview_window.h"
 #include "frame/ui/slot_guard.h"
 #include "frame/ui/window_frame.h"
+#include "netdata/data_browser.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/print_preview.h"
+#include "project/preferences.h"
 #include "solver_settings/expression.h"
 
 #include <stdexcept>
@@ -252,13 +254,11 @@ View3DWindow::View3DWindow(QWidget* parent) : QWidget(parent) {
   TFmView3D& m = FmView3D;
   binding_ = new ModelBinding(this);
   auto* group = new QGroupBox("View", this);
+  group_ = group;
   group->setObjectName("GroupView");
   group->setToolTip("Right click to additional menu");
-  group->setStyleSheet("QGroupBox#GroupView { background: white; }");
   view_ = new StructureViewWidget(m.View3DStructure, group);
-  QPalette white = view_->palette();
-  white.setColor(QPalette::Window, Qt::white);
-  view_->setPalette(white);
+  ApplyBackground();
   auto* groupLayout = new QVBoxLayout(group);
   groupLayout->setContentsMargins(2, 2, 2, 2);
   groupLayout->addWidget(view_);
@@ -360,9 +360,10 @@ View3DWindow::View3DWindow(QWidget* parent) : QWidget(parent) {
   add("BackgroundColor1", "Background Color", [this] {
     const QColor chosen = QColorDialog::getColor(view_->palette().color(QPalette::Window), this);
     if (!chosen.isValid()) return;
-    QPalette p = view_->palette();
-    p.setColor(QPalette::Window, chosen);
-    view_->setPalette(p);
+    PreferenceValues.ViewBackColor = static_cast<std::uint32_t>(chosen.red()) +
+                                     256u * static_cast<std::uint32_t>(chosen.green()) +
+                                     65536u * static_cast<std::uint32_t>(chosen.blue());
+    ApplyBackground();
   });
   add("SaveViewtoFile1", "Save View to File", [this] { SaveViewToFile(); });
   add("Print1", "Print", [this] { Print1Click(); });
@@ -372,8 +373,12 @@ View3DWindow::View3DWindow(QWidget* parent) : QWidget(parent) {
   setContextMenuPolicy(Qt::CustomContextMenu);
   connect(this, &QWidget::customContextMenuRequested, popup,
           [this, popup](const QPoint& at) { popup->popup(mapToGlobal(at)); });
-  m.Changed = [this] {
+  // The editor's "Auto Rotate 3D View" and a preferences file read later change the model.
+  m.Changed = [this, &m, autoRotate] {
     binding_->Pull();
+    m.Timer1Enabled ? timer_->start() : timer_->stop();
+    autoRotate->setChecked(m.Timer1Enabled);
+    ApplyBackground();
     view_->update();
   };
   connect(this, &QObject::destroyed, [this] {
@@ -381,6 +386,17 @@ View3DWindow::View3DWindow(QWidget* parent) : QWidget(parent) {
     fmPrintPreview.UnregisterPageGenerator(this);
   });
   binding_->Pull();
+}
+
+void View3DWindow::ApplyBackground() {
+  const std::uint32_t bgr = PreferenceValues.ViewBackColor; // $BBGGRR
+  const QColor colour(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
+                      static_cast<int>((bgr >> 16) & 0xFF));
+  if (view_->palette().color(QPalette::Window) == colour && !group_->styleSheet().isEmpty()) return;
+  QPalette p = view_->palette();
+  p.setColor(QPalette::Window, colour);
+  view_->setPalette(p);
+  group_->setStyleSheet(QString("QGroupBox#GroupView { background: %1; }").arg(colour.name()));
 }
 
 void View3DWindow::SetMagnificationFactors1Click() {
@@ -440,6 +456,8 @@ void InstallStructureViewWindow(WindowFrame& frame) {
       sub->showNormal();
       sub->show();
       sub->raise();
+      for (const auto& rendering : FmDataBrowser.List(TDocumentKind::ViewRendering))
+        rendering->ShowDocument();
     });
     QObject::connect(window, &QObject::destroyed, [] { FmEditShape.PrismsChanged = nullptr; });
     return window;

@@ -63,7 +63,10 @@ public:
   void SetMagnificationFactors1Click();
 
 private:
+  // The view and its group take the preferences' structure-view colour.
+  void ApplyBackground();
   StructureViewWidget* view_;
+  QWidget* group_;
   ModelBinding* binding_;
   QTimer* timer_;
 };

@@ -21,8 +21,10 @@
 #include <QSvgGenerator>
 #include <QVBoxLayout>
 
+#include "fieldviews/ui/field_window_commands.h"
 #include "frame/ui/print_preview_window.h"
 #include "frame/ui/slot_guard.h"
+#include "layout/layout_services.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "project/preferences.h"
@@ -406,6 +408,7 @@ void ContourPlotWindow::contextMenuEvent(QContextMenuEvent* event) {
     connect(action, &QAction::triggered, this, [handler] { RunGuarded(handler); });
     return action;
   };
+  item("&Copy view as metafile", ([this] { CopyViewAsMetafile(); }));
   item("Copy view as bi&tmap", ([this] { QApplication::clipboard()->setImage(picture_); }));
   QAction* copyLegend =
       item("Copy &Legend to the clipboard", ([this] { QApplication::clipboard()->setImage(Legend()); }));
@@ -425,6 +428,10 @@ void ContourPlotWindow::contextMenuEvent(QContextMenuEvent* event) {
                                              65536u * static_cast<std::uint32_t>(c.blue());
          Redraw();
        }));
+  QAction* onTop = item("Sta&y on Top", ([this] { StayOnTopClick(); }));
+  onTop->setCheckable(true);
+  onTop->setChecked(model_->StayOnTop);
+  onTop->setVisible(false);
   QAction* animate = menu.addAction("&Animate");
   animate->setEnabled(false); // the animation window is not built yet
   QAction* legend = item("Show L&egend", ([this] {
@@ -440,8 +447,24 @@ void ContourPlotWindow::contextMenuEvent(QContextMenuEvent* event) {
   values->setCheckable(true);
   values->setChecked(model_->CbShowValues);
   item("Print", ([this] { Print(); }));
+  item("&Help", ([this] { HelpClick(); }));
   AddMenuItems(menu);
   menu.exec(event->globalPos());
+}
+
+void ContourPlotWindow::CopyViewAsMetafile() {
+  const QImage picture = picture_;
+  CopyPictureAsSvg(
+      picture.size(), [&picture](QPainter& p) { p.drawImage(0, 0, picture); }, picture);
+}
+
+void ContourPlotWindow::StayOnTopClick() {
+  model_->StayOnTopClick();
+  ApplyStayOnTop(this, model_->StayOnTop);
+}
+
+void ContourPlotWindow::HelpClick() const {
+  OpenHelpTopic(HelpContext());
 }
 
 void ContourPlotWindow::SaveView(const QImage& picture, const char* title) {

@@ -38,6 +38,11 @@ public:
   const QImage& Picture() const { return picture_; }
   QImage Legend() const;
   void SetPictureSize(QSize size) { pictureSize_ = size; }
+  // The picture to the clipboard as SVG (with the bitmap).
+  void CopyViewAsMetafile();
+  // Toggles the stay-on-top style; the selectors return to their first choices.
+  void StayOnTopClick();
+  void HelpClick() const;
 
 protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
@@ -52,6 +57,7 @@ protected:
   virtual void AddMenuItems(QMenu& /*menu*/) {}
   // Whether the picture shows the run's results (else it is drawn without them).
   virtual bool NeedsResults() const { return true; }
+  virtual int HelpContext() const { return 3515; }
   QWidget* Panel() const { return panel_; }
   std::uint32_t Background() const;
   void Pull();

@@ -19,9 +19,11 @@
 #include <QSvgGenerator>
 #include <QVBoxLayout>
 
+#include "fieldviews/ui/field_window_commands.h"
 #include "fieldviews/ui/graph3d_widget.h"
 #include "frame/ui/print_preview_window.h"
 #include "frame/ui/slot_guard.h"
+#include "layout/layout_services.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "project/preferences.h"
@@ -214,6 +216,16 @@ void CurrentPlotWindow::Print() {
       this, [this] { Print(); }, Picture());
 }
 
+void CurrentPlotWindow::CopyViewAsMetafile() {
+  CopyPictureAsSvg(
+      plot_->size(), [this](QPainter& p) { PaintGraph3D(model_->Plot, p); }, Picture());
+}
+
+void CurrentPlotWindow::StayOnTopClick() {
+  model_->StayOnTopClick();
+  ApplyStayOnTop(this, model_->StayOnTop);
+}
+
 QImage CurrentPlotWindow::Picture() {
   return plot_->AsImage();
 }
@@ -249,6 +261,7 @@ void CurrentPlotWindow::contextMenuEvent(QContextMenuEvent* event) {
     plot_->update();
   });
   item("&No Action", [this] { SetMode(TMouseControl::mcNone, "Plot Mode: None"); });
+  item("&Copy view as Metafile", [this] { CopyViewAsMetafile(); });
   item("Copy view as Bi&tmap", [this] { QApplication::clipboard()->setImage(Picture()); });
   item("&Background Color", [this, &g] {
     const QColor c = QColorDialog::getColor(QColor(static_cast<int>(g.Color & 0xFF),
@@ -262,6 +275,10 @@ void CurrentPlotWindow::contextMenuEvent(QContextMenuEvent* event) {
     plot_->update();
   });
   menu.addAction("&Animate")->setEnabled(false); // the animation window is not built yet
+  QAction* onTop = item("Sta&y On Top", [this] { StayOnTopClick(); });
+  onTop->setCheckable(true);
+  onTop->setChecked(model_->StayOnTop);
+  onTop->setVisible(false);
   item("Save Vie&w to File", [this] {
     QString selected;
     const QString name = QFileDialog::getSaveFileName(this, "Save view", QString(),
@@ -298,6 +315,7 @@ void CurrentPlotWindow::contextMenuEvent(QContextMenuEvent* event) {
     const int code = SaveFileAtomically(name.toStdString(), text);
     if (code != 0) throw std::runtime_error(IOErrorMessage(code));
   });
+  item("&Help", [] { OpenHelpTopic(540); });
   menu.exec(event->globalPos());
 }
 

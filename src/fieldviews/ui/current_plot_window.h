@@ -27,6 +27,10 @@ public:
   // Draws the model's run (the warning when the program holds no results).
   void Make3DPlot();
   QImage Picture();
+  // The graph to the clipboard as an SVG drawing (with the bitmap).
+  void CopyViewAsMetafile();
+  // Toggles the stay-on-top style; the selectors return to their first choices.
+  void StayOnTopClick();
 
 protected:
   void contextMenuEvent(QContextMenuEvent* event) override;

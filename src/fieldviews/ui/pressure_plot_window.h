@@ -25,6 +25,7 @@ protected:
   void AddMenuItems(QMenu& menu) override;
   void resizeEvent(QResizeEvent* event) override;
   bool NeedsResults() const override { return !pressure_->CbDisplayMagnetostatic; }
+  int HelpContext() const override { return 3900; }
 
 private:
   PressurePlotWindow(std::shared_ptr<TFmEMPressurePlot> model, QWidget* parent);

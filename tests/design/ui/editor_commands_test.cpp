@@ -25,6 +25,7 @@
 #include "charts/ui/plot_document.h"
 #include "design/ui/design_windows.h"
 #include "editor/edit_shape_window.h"
+#include "editor/structure_view.h"
 #include "editor/ui/edit_form.h"
 #include "frame/main_window_model.h"
 #include "frame/ui/main_window.h"
@@ -100,6 +101,7 @@ TEST(EditorCommands, EachButtonAndEntryReachesItsTarget) {
   HeadlessDialogs dialogs;
   DialogService* previous = SetDialogService(&dialogs);
   FmEditShape.FormCreate();
+  int renderingShown = 0;
   {
     WindowFrame frame;
     CreateDesktopWindows(frame, PlanStartup({}, true),
@@ -117,6 +119,20 @@ TEST(EditorCommands, EachButtonAndEntryReachesItsTarget) {
       return editor->Action(name);
     };
     const auto entry = [&main](const char* name) { return main.Entry(name); };
+    // Two rendered views in the browser's list, which the "3D View" command shows too.
+    struct RenderingRecorder : TDocumentWindow {
+      explicit RenderingRecorder(int& shown) : shown_(shown) {}
+      std::string Caption() const override { return caption_; }
+      void SetCaption(const std::string& caption) override { caption_ = caption; }
+      void ShowDocument() override { ++shown_; }
+      int& shown_;
+      std::string caption_;
+    };
+    FmDataBrowser.RegisterDocumentKind(TDocumentKind::ViewRendering, [&renderingShown](TDocumentKind) {
+      return std::make_unique<RenderingRecorder>(renderingShown);
+    });
+    FmDataBrowser.AddDocument(TDocumentKind::ViewRendering);
+    FmDataBrowser.AddDocument(TDocumentKind::ViewRendering);
     struct Row {
       const char* name;
       std::function<QAction*()> control;
@@ -176,8 +192,19 @@ TEST(EditorCommands, EachButtonAndEntryReachesItsTarget) {
          }},
         {"ToolBProject", [&] { return button("ToolBProject"); }, [&] { shown("FormDescription")->hide(); },
          [&] { return shown("FormDescription")->isVisible(); }},
-        {"ToolB3DView", [&] { return button("ToolB3DView"); }, [&] { shown("FmView3D")->showMinimized(); },
-         [&] { return !shown("FmView3D")->isMinimized() && shown("FmView3D")->isVisible(); }},
+        {"ToolB3DView", [&] { return button("ToolB3DView"); },
+         [&] {
+           shown("FmView3D")->showMinimized();
+           renderingShown = 0;
+         },
+         [&] {
+           return !shown("FmView3D")->isMinimized() && shown("FmView3D")->isVisible() && renderingShown == 2;
+         }},
+        // The entry's tick and the structure view's rotation switch together, on and off.
+        {"Rotate3Dplot1", [&] { return editor->Action("Rotate3Dplot1"); }, [] {},
+         [&] { return FmView3D.Timer1Enabled && editor->Action("Rotate3Dplot1")->isChecked(); }},
+        {"Rotate3Dplot1", [&] { return editor->Action("Rotate3Dplot1"); }, [] {},
+         [&] { return !FmView3D.Timer1Enabled && !editor->Action("Rotate3Dplot1")->isChecked(); }},
         {"SystemInfo1", [&] { return entry("SystemInfo1"); }, [] {},
          [&] { return frame.Window("TFmSysInfo")->isVisible(); }},
         {"ToolBCalculator", [&] { return button("ToolBCalculator"); }, [] {},
@@ -212,6 +239,7 @@ TEST(EditorCommands, EachButtonAndEntryReachesItsTarget) {
   }
   // The chart kind goes with this frame.
   FmDataBrowser.RegisterDocumentKind(TDocumentKind::RectPlot, nullptr);
+  FmDataBrowser.RegisterDocumentKind(TDocumentKind::ViewRendering, nullptr);
   FmMainWindow = TFmMainWindow{};
   SetDialogService(previous);
 }

@@ -1,13 +1,19 @@
 // The contour plot window bound to its model: the selectors show the model's choices, a
 // selector drives a redraw, and a window closed, or given a new run, while its drawing lets
 // messages through is not touched afterwards.
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMimeData>
 #include <QPointer>
 
 #include <gtest/gtest.h>
 
 #include "fieldviews/ui/contour_plot_window.h"
+#include "layout/layout_services.h"
 #include "platform/events.h"
 #include "solver_settings/solver_state.h"
 
@@ -93,6 +99,31 @@ TEST_F(ContourWindow, NewRunDuringItsDrawingKeepsTheDrawingsOwn) {
   window_->Make3DPlot();
   ASSERT_FALSE(window_.isNull());
   EXPECT_EQ(window_->Model().LabMax, "1");
+}
+
+TEST_F(ContourWindow, FrameCommandsCopyVectorPictureStayOnTopAndOpenHelp) {
+  window_->Make3DPlot();
+  window_->CopyViewAsMetafile();
+  const QMimeData* copied = QApplication::clipboard()->mimeData();
+  ASSERT_NE(copied, nullptr);
+  EXPECT_TRUE(copied->data("image/svg+xml").contains("<svg"));
+  EXPECT_TRUE(copied->hasImage());
+
+  QMdiArea area;
+  QMdiSubWindow* frame = area.addSubWindow(window_);
+  area.show();
+  frame->show();
+  window_->Model().CJcomp = TFieldComponent::Jx;
+  window_->StayOnTopClick();
+  EXPECT_TRUE(frame->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(frame->isVisible());
+  EXPECT_EQ(window_->findChild<QComboBox*>("CJcomp")->currentIndex(), 3); // back on the total
+  window_->StayOnTopClick();
+  EXPECT_FALSE(frame->windowFlags() & Qt::WindowStaysOnTopHint);
+
+  LayoutRecord.HelpTopics.clear();
+  window_->HelpClick();
+  EXPECT_EQ(LayoutRecord.HelpTopics, std::vector<int>{3515});
 }
 
 } // namespace

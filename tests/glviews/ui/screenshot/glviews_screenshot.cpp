@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -139,8 +140,13 @@ int main(int argc, char** argv) {
   const QImage animShot = anim.grab().toImage();
   if (!Save(animShot, folder, "TAnimForm.png")) return Fail("the animation window could not be saved");
   if (screenshot::ColourCount(animShot) < 16) return Fail("the animation window is next to a single colour");
-  if (CurrentColouredPixels(ToQImage(AnimForm.AnimFrames[0]), plain) < 500)
-    return Fail("the animation frame's strips are not coloured by the current");
+  // The frames share the range of the magnitude, so near the phases where the real part
+  // vanishes the strips sit in the middle of the map; over a period they reach its ends.
+  int framePixels = 0;
+  for (const auto& frame : AnimForm.AnimFrames)
+    framePixels = std::max(framePixels, CurrentColouredPixels(ToQImage(frame), plain));
+  std::printf("animation: %d pixels coloured by the current in the most coloured frame\n", framePixels);
+  if (framePixels < 500) return Fail("the animation frames' strips are not coloured by the current");
   const QString avi = work.filePath("stub_phase.avi");
   AnimForm.SaveToAvi(avi.toStdString());
   if (!AnimForm.animSaved) return Fail("the animation was not saved");
