@@ -155,28 +155,28 @@ SenseLayerCells CurrentSenseLayer(int freqIndex, int port, bool multiPort, doubl
   };
   const int nx = VNdimx[0], allx = VDimx[0], nz = VNDimz[0], allz = VDimz[0];
   for (int j = 0; j < nx; ++j) {
-    const int at = ListOffsetJx[0] + j;
+    const int at = MainNumbering.ListOffsetJx[0] + j;
     if (at < 0 || at >= static_cast<int>(ListaJx.size())) break;
     cells.Jx.push_back(ListaJx[static_cast<std::size_t>(at)].get());
-    cells.CoefX.push_back(coef(UnknownOffsetX[0] + j));
+    cells.CoefX.push_back(coef(MainNumbering.UnknownOffsetX[0] + j));
   }
   for (int j = 0; j < allx - nx; ++j) {
-    const int at = ListOffsetSpecialJx[0] + j;
+    const int at = MainNumbering.ListOffsetSpecialJx[0] + j;
     if (at < 0 || at >= static_cast<int>(ListaSpecialJx.size())) break;
     cells.SpecialJx.push_back(ListaSpecialJx[static_cast<std::size_t>(at)].get());
-    cells.CoefX.push_back(coef(UnknownOffsetX[0] + nx + j));
+    cells.CoefX.push_back(coef(MainNumbering.UnknownOffsetX[0] + nx + j));
   }
   for (int j = 0; j < nz; ++j) {
-    const int at = ListOffsetJz[0] + j;
+    const int at = MainNumbering.ListOffsetJz[0] + j;
     if (at < 0 || at >= static_cast<int>(ListaJz.size())) break;
     cells.Jz.push_back(ListaJz[static_cast<std::size_t>(at)].get());
-    cells.CoefZ.push_back(coef(UnknownOffsetZ[0] + j));
+    cells.CoefZ.push_back(coef(MainNumbering.UnknownOffsetZ[0] + j));
   }
   for (int j = 0; j < allz - nz; ++j) {
-    const int at = ListOffsetSpecialJz[0] + j;
+    const int at = MainNumbering.ListOffsetSpecialJz[0] + j;
     if (at < 0 || at >= static_cast<int>(ListaSpecialJz.size())) break;
     cells.SpecialJz.push_back(ListaSpecialJz[static_cast<std::size_t>(at)].get());
-    cells.CoefZ.push_back(coef(UnknownOffsetZ[0] + nz + j));
+    cells.CoefZ.push_back(coef(MainNumbering.UnknownOffsetZ[0] + nz + j));
   }
   return cells;
 }

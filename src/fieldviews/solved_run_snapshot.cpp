@@ -46,14 +46,14 @@ TSolvedRun SnapshotSolvedRun() {
   d.VNdimx = VNdimx;
   d.VNDimz = VNDimz;
   d.EmptyLayer = EmptyLayer;
-  d.UnknownOffsetX = UnknownOffsetX;
-  d.UnknownOffsetY = UnknownOffsetY;
-  d.UnknownOffsetZ = UnknownOffsetZ;
-  d.ListOffsetJx = ListOffsetJx;
-  d.ListOffsetJy = ListOffsetJy;
-  d.ListOffsetJz = ListOffsetJz;
-  d.ListOffsetSpecialJx = ListOffsetSpecialJx;
-  d.ListOffsetSpecialJz = ListOffsetSpecialJz;
+  d.UnknownOffsetX = MainNumbering.UnknownOffsetX;
+  d.UnknownOffsetY = MainNumbering.UnknownOffsetY;
+  d.UnknownOffsetZ = MainNumbering.UnknownOffsetZ;
+  d.ListOffsetJx = MainNumbering.ListOffsetJx;
+  d.ListOffsetJy = MainNumbering.ListOffsetJy;
+  d.ListOffsetJz = MainNumbering.ListOffsetJz;
+  d.ListOffsetSpecialJx = MainNumbering.ListOffsetSpecialJx;
+  d.ListOffsetSpecialJz = MainNumbering.ListOffsetSpecialJz;
   d.NumUnknowns = NumUnknowns;
   d.NumConductorLevels = NumConductorLevels;
 

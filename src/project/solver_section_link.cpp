@@ -2,6 +2,7 @@
 
 #include "netdata/data_browser.h"
 #include "netdata/waveguide_window.h"
+#include "platform/files.h"
 #include "platform/message_log.h"
 #include "platform/pascal_text.h"
 #include "project/project_services.h"
@@ -41,6 +42,117 @@ std::string LoadProjectCalibration(const std::string& name) {
 
 namespace {
 
+std::string MissingFileLine(const std::string& name, const std::string& command, const std::string& what) {
+  return "Unable to find file " + name + ": Command \"" + command + "\" [" + what + "] Ignored";
+}
+
+// True when the file exists; otherwise asks the user to locate it ("Please locate file ...").
+bool LocateMissingFile(std::string& fileName, const std::string& defaultExtension, const std::string& filter,
+                       SolverSectionHost& host) {
+  if (host.FileExists(fileName)) return true;
+  host.ShowMessage("Please locate file " + fileName);
+  std::string chosen = fileName;
+  if (!host.PickFile(chosen, defaultExtension, filter)) return false;
+  fileName = chosen;
+  return true;
+}
+
+struct LoadCommandRunner {
+  const std::string& fileName;
+  SolverSectionData& data;
+  SolverSectionHost& host;
+
+  // Names stored on Windows carry "\\" separators, which the name helpers understand.
+  std::string Locate(const std::string& name) const {
+    if (host.FileExists(name)) return name;
+    return ExtractFilePath(fileName) + ExtractFileName(name);
+  }
+
+  void LoadCalibration(const std::string& value) {
+    const std::string name = Locate(value);
+    if (host.LoadCalFile(name).empty()) {
+      data.CalibrationChecked = true;
+      data.CalFile = name;
+      data.CarriedCalFile.clear();
+    } else {
+      data.CalibrationChecked = false;
+      data.CarriedCalFile = value;
+      host.LogEvent(MissingFileLine(name, "//CMDLOADWGCALIBRATION=", "load calibration file"));
+    }
+  }
+  void EnableCalibration(int port, const std::string& value) {
+    std::string upper = value;
+    for (char& c : upper)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (data.CalibrationChecked && data.CalibrationToolEnabled && upper == "OK")
+      data.CalibrationAtPort[static_cast<std::size_t>(port)] = true;
+  }
+  void LoadData(const std::string& value) {
+    const std::string name = Locate(value);
+    if (!host.LoadDataSource(name))
+      host.LogEvent(MissingFileLine(name, "//CMDLOADDATA=", "load data source file"));
+  }
+  void LoadCircuit(const std::string& value) {
+    const std::string name = Locate(value);
+    if (!host.FileExists(name) || !host.LoadCircuit(name))
+      host.LogEvent(MissingFileLine(name, "//CMDLOADCIRCUIT=", "load circuit file"));
+  }
+  void LoadAcousticMaterial(const std::string& value) {
+    std::string name = Locate(value);
+    if (!LocateMissingFile(name, "AMT", "Orlix Acoustic  Material Model (.amt)|*.AMT", host)) {
+      host.LogEvent(MissingFileLine(name, "//CMDLOADACOUSTICMAT=", "load circuit file"));
+      return;
+    }
+    try {
+      host.LoadAcousticMaterial(name);
+    } catch (const std::exception& e) {
+      host.LogEvent(std::string("Error while loading acoustic material definition: ") + e.what());
+    }
+  }
+  void LoadMacroModel(const std::string& value) {
+    std::string name = Locate(value);
+    if (!LocateMissingFile(name, "MMD", "Orlix Macro Model (.mmd)|*.MMD", host)) {
+      host.LogEvent(MissingFileLine(name, "//CMDMACROMODEL=", "load macromodel from file"));
+      return;
+    }
+    host.LoadMacroModel(name);
+  }
+  void LoadScript(const std::string& value, bool autoRun) {
+    const std::string name = Locate(value);
+    if (host.FileExists(name) && host.ImportScript(name, autoRun)) return;
+    host.LogEvent(
+        MissingFileLine(name, autoRun ? "//CMDLOADAUTORUNCRIPT=" : "//CMDLOADSCRIPT=", "load scripting"));
+  }
+  void LoadMedia(const std::string& value) {
+    const std::string name = Locate(value);
+    if (host.FileExists(name)) host.AddMediaDoc(name);
+  }
+
+  void Run(const TLoadCommand& c) {
+    const std::string& k = c.Key;
+    if (k == "//CMDLOADWGCALIBRATION=")
+      LoadCalibration(c.Value);
+    else if (k == "//CMDENABLECAL1=")
+      EnableCalibration(0, c.Value);
+    else if (k == "//CMDENABLECAL2=")
+      EnableCalibration(1, c.Value);
+    else if (k == "//CMDLOADDATA=")
+      LoadData(c.Value);
+    else if (k == "//CMDLOADCIRCUIT=")
+      LoadCircuit(c.Value);
+    else if (k == "//CMDLOADACOUSTICMAT=")
+      LoadAcousticMaterial(c.Value);
+    else if (k == "//CMDMACROMODEL=")
+      LoadMacroModel(c.Value);
+    else if (k == "//CMDLOADSCRIPT=")
+      LoadScript(c.Value, false);
+    else if (k == "//CMDLOADAUTORUNSCRIPT=")
+      LoadScript(c.Value, true);
+    else if (k == "//CMDLOADMULTIMEDIADOC=")
+      LoadMedia(c.Value);
+  }
+};
+
 // Without the windows that own side documents: their references are kept and a missing
 // document is reported in the message log.
 class LoggingSectionHost : public SolverSectionHost {
@@ -51,6 +163,12 @@ public:
 
 } // namespace
 
+void RunLoadCommands(const std::string& fileName, SolverSectionData& data, SolverSectionHost& host) {
+  LoadCommandRunner runner{fileName, data, host};
+  for (const TLoadCommand& c : data.LoadCommands)
+    runner.Run(c);
+}
+
 void ReadProjectSolverSection(PascalTextReader& r, const std::string& fileName, SolverSectionHost* host) {
   LoggingSectionHost headless;
   try {
@@ -59,6 +177,7 @@ void ReadProjectSolverSection(PascalTextReader& r, const std::string& fileName, 
     // A layer value whose expression cannot be evaluated ends the section like any other fault.
     if (FileErrorText.empty()) FileErrorText = e.what();
   }
+  RunLoadCommands(fileName, ProjectSolverData, host ? *host : headless);
   // The window takes the project's lengths and, when its file was loaded, the port checks; a
   // calibration that failed to load leaves the project uncalibrated (the reader logged it).
   FmWaveguide.awg = ProjectSolverData.awg;

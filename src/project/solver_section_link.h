@@ -10,10 +10,18 @@ namespace quelmar {
 class PascalTextReader;
 class PascalTextWriter;
 class SolverSectionHost;
+struct SolverSectionData;
 
 void WriteProjectSolverSection(PascalTextWriter& w, const std::string& fileName);
-// `host` serves the section's load commands; null gives a headless host.
+// `host` serves the section's load commands, run once the section is read (also when it ends
+// in an error: the commands before the fault ran); null gives a headless host.
 void ReadProjectSolverSection(PascalTextReader& r, const std::string& fileName, SolverSectionHost* host);
+// Runs the load commands the section reader recorded, in file order, through `host`: a document
+// that is not where the project says is looked for beside the project file `fileName`; each
+// missing or failed document gives one line in the message log. A loaded calibration is the
+// window's (checked, its file); one that failed is carried, so that the project keeps naming it
+// while it is computed uncalibrated.
+void RunLoadCommands(const std::string& fileName, SolverSectionData& data, SolverSectionHost& host);
 // The project's "//CMDLOADWGCALIBRATION=": the calibration window loads the file; the error text.
 std::string LoadProjectCalibration(const std::string& name);
 

@@ -7,9 +7,7 @@
 namespace quelmar {
 
 NfyType LevelSubStart{};
-NfyType UnknownOffsetX{}, UnknownOffsetY{}, UnknownOffsetZ{};
-NfyType CellOffsetX{}, CellOffsetY{}, CellOffsetZ{};
-NfyType ListOffsetJx{}, ListOffsetJy{}, ListOffsetJz{}, ListOffsetSpecialJx{}, ListOffsetSpecialJz{};
+TUnknownNumbering MainNumbering;
 int NumUnknowns = 0;
 std::array<int, 4> NumUnknownsStd{};
 

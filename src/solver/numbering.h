@@ -33,9 +33,7 @@ struct TStructureCells {
 // The main structure's numbering, read by the current and field views. LevelSubStart depends
 // only on the stack and is shared by the de-embedding standards.
 extern NfyType LevelSubStart;
-extern NfyType UnknownOffsetX, UnknownOffsetY, UnknownOffsetZ;
-extern NfyType CellOffsetX, CellOffsetY, CellOffsetZ;
-extern NfyType ListOffsetJx, ListOffsetJy, ListOffsetJz, ListOffsetSpecialJx, ListOffsetSpecialJz;
+extern TUnknownNumbering MainNumbering;
 extern int NumUnknowns;
 extern std::array<int, 4> NumUnknownsStd; // per side: left, right, top, bottom; 0 = no standard
 

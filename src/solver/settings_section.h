@@ -2,8 +2,9 @@
 // holding the sweep, the mode counts, the dielectric stack, the walls, the solver options, some
 // settings of other windows and load commands for side documents. The solver's own globals are
 // read and written in place; the values of other windows travel in SolverSectionData, which the
-// project layer collects before writing or reading and applies after reading; side documents,
-// the file dialog and the message log are reached through SolverSectionHost.
+// project layer collects before writing or reading and applies after reading. The load commands
+// for side documents are recorded for the project reader, which runs them through
+// SolverSectionHost once the section is read.
 // Lengths in metres, frequencies in GHz; lines end in CR LF; the outcome
 // of reading is FileErrorText (empty = success). Parser errors of layer expressions propagate as exceptions.
 #pragma once
@@ -16,6 +17,13 @@
 #include "platform/pascal_text.h"
 
 namespace quelmar {
+
+// A command of the section that loads a side document (or enables the calibration it loads),
+// as the file gives it: the reader records it and the project reader runs it.
+struct TLoadCommand {
+  std::string Key; // "//CMDLOADDATA=", ...
+  std::string Value;
+};
 
 struct ScriptReference {
   std::string PathName;
@@ -70,7 +78,7 @@ struct SolverSectionData {
   bool ShowWRWalls = false;
   bool AutoRotate3DView = false;
 
-  // Side documents named by the writer (the reader loads through the host instead).
+  // Side documents named by the writer (the reader records their names here and in LoadCommands).
   // Data sources of the first x-y chart after the current simulation, without the waveguide
   // calibration file.
   std::vector<std::string> DataSourceFiles;
@@ -91,10 +99,14 @@ struct SolverSectionData {
   // The stamps of the Touchstone outputs the results consist of ("//RESULTSFILE=", one line each,
   // after the results stamp; the project's own unit gives the values their meaning).
   std::vector<std::string> ResultsFiles;
+
+  // The reader's load commands in file order, for the project reader to run.
+  std::vector<TLoadCommand> LoadCommands;
 };
 
-// Services of other subsystems used while reading. Default implementations do nothing, so that
-// a headless reader (tests, batch) needs to override only what it uses.
+// Services of other subsystems used while reading and running the load commands. Default
+// implementations do nothing, so that a headless reader (tests, batch) needs to override only
+// what it uses.
 class SolverSectionHost {
 public:
   virtual ~SolverSectionHost() = default;
@@ -148,13 +160,10 @@ bool ReadLayerParameter(const std::string& key, double realValue, int intValue, 
 bool ReadLayerThickness(const std::string& key, double realValue, const std::string& value,
                         SolverSectionHost& host);
 
-// True when the file exists; otherwise asks the user to locate it ("Please locate file ...").
-bool LocateMissingFile(std::string& fileName, const std::string& defaultExtension, const std::string& filter,
-                       SolverSectionHost& host);
-
-// The load commands' names are kept in data (DataSourceFiles, CircuitFiles, AcousticMaterialFiles,
-// Scripts, MultimediaDocs, CarriedCalFile, CarriedMacroModel) as the file gives them, whatever the
-// host did with them, so that writing the section again keeps every one of them.
+// The load commands are recorded in data.LoadCommands, not run. Their names are kept in data
+// (DataSourceFiles, CircuitFiles, AcousticMaterialFiles, Scripts, MultimediaDocs, CarriedCalFile,
+// CarriedMacroModel) as the file gives them, whatever the host did with them, so that writing the section
+// again keeps every one of them.
 void ReadSolverSection(PascalTextReader& file, const std::string& fileName, SolverSectionData& data,
                        SolverSectionHost& host);
 // Appends the section to the project text; the caller saves the whole file (atomically) and

@@ -17,21 +17,15 @@ std::string Quoted(const std::string& text) {
   return "\"" + text + "\"";
 }
 
-std::string MissingFileLine(const std::string& name, const std::string& command, const std::string& what) {
-  return "Unable to find file " + name + ": Command " + Quoted(command) + " [" + what + "] Ignored";
-}
+struct KeyLine {
+  std::string key;
+  std::string value;
+  double real = 0;
+  int integer = 0;
+};
 
 struct SectionReader {
-  const std::string& fileName;
   SolverSectionData& data;
-  SolverSectionHost& host;
-
-  // A side document that is not where the project says is looked for beside the project (names
-  // stored on Windows carry "\\" separators, which the name helpers understand).
-  std::string Locate(const std::string& name) const {
-    if (host.FileExists(name)) return name;
-    return ExtractFilePath(fileName) + ExtractFileName(name);
-  }
 
   void ApplyOptions(int bits) {
     DeembedOn = (bits & 16) != 0;
@@ -67,74 +61,12 @@ struct SectionReader {
     data.AutoRotate3DView = (bits & 16) != 0;
   }
 
-  void EnableCalibration(int port, const std::string& value) {
-    std::string upper = value;
-    for (char& c : upper)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (data.CalibrationChecked && data.CalibrationToolEnabled && upper == "OK")
-      data.CalibrationAtPort[port] = true;
-  }
-
-  // Load commands: each missing or failed document gives one line in the message log.
-  // A loaded calibration is the window's (checked, its file); one that failed is carried, so the
-  // project keeps naming it while it is computed uncalibrated.
-  void LoadCalibration(const std::string& value) {
-    const std::string name = Locate(value);
-    if (host.LoadCalFile(name).empty()) {
-      data.CalibrationChecked = true;
-      data.CalFile = name;
-      data.CarriedCalFile.clear();
-    } else {
-      data.CalibrationChecked = false;
-      data.CarriedCalFile = value;
-      host.LogEvent(MissingFileLine(name, "//CMDLOADWGCALIBRATION=", "load calibration file"));
-    }
-  }
-  void LoadData(const std::string& value) {
-    data.DataSourceFiles.push_back(value);
-    const std::string name = Locate(value);
-    if (!host.LoadDataSource(name))
-      host.LogEvent(MissingFileLine(name, "//CMDLOADDATA=", "load data source file"));
-  }
-  void LoadCircuit(const std::string& value) {
-    data.CircuitFiles.push_back(value);
-    const std::string name = Locate(value);
-    if (!host.FileExists(name) || !host.LoadCircuit(name))
-      host.LogEvent(MissingFileLine(name, "//CMDLOADCIRCUIT=", "load circuit file"));
-  }
-  void LoadAcousticMaterial(const std::string& value) {
-    data.AcousticMaterialFiles.push_back(value);
-    std::string name = Locate(value);
-    if (!LocateMissingFile(name, "AMT", "Orlix Acoustic  Material Model (.amt)|*.AMT", host)) {
-      host.LogEvent(MissingFileLine(name, "//CMDLOADACOUSTICMAT=", "load circuit file"));
-      return;
-    }
-    try {
-      host.LoadAcousticMaterial(name);
-    } catch (const std::exception& e) {
-      host.LogEvent(std::string("Error while loading acoustic material definition: ") + e.what());
-    }
-  }
-  void LoadMacroModel(const std::string& value) {
-    data.CarriedMacroModel = value;
-    std::string name = Locate(value);
-    if (!LocateMissingFile(name, "MMD", "Orlix Macro Model (.mmd)|*.MMD", host)) {
-      host.LogEvent(MissingFileLine(name, "//CMDMACROMODEL=", "load macromodel from file"));
-      return;
-    }
-    host.LoadMacroModel(name);
-  }
-  void LoadScript(const std::string& value, bool autoRun) {
-    data.Scripts.push_back({value, autoRun});
-    const std::string name = Locate(value);
-    if (host.FileExists(name) && host.ImportScript(name, autoRun)) return;
-    host.LogEvent(
-        MissingFileLine(name, autoRun ? "//CMDLOADAUTORUNCRIPT=" : "//CMDLOADSCRIPT=", "load scripting"));
-  }
-  void LoadMedia(const std::string& value) {
-    data.MultimediaDocs.push_back(value);
-    const std::string name = Locate(value);
-    if (host.FileExists(name)) host.AddMediaDoc(name);
+  // Documents are named as the file gives them, so that writing the section again keeps them
+  // whatever loading them gives.
+  void Record(const KeyLine& line) { data.LoadCommands.push_back({line.key, line.value}); }
+  void RecordNamed(std::vector<std::string>& names, const KeyLine& line) {
+    names.push_back(line.value);
+    Record(line);
   }
 
   // "//PORT_EX_AMPLITUDE[n]=" and "//PORT_EX_PHASE[n]=": false when n names no port.
@@ -165,13 +97,6 @@ std::uint64_t StampValue(const std::string& text) {
   }
   return v < (std::uint64_t{1} << 53) ? v : 0;
 }
-
-struct KeyLine {
-  std::string key;
-  std::string value;
-  double real = 0;
-  int integer = 0;
-};
 
 struct KeyHandler {
   const char* key;
@@ -216,16 +141,30 @@ const KeyHandler KeyHandlers[] = {
     {"//HSTDBOXSIZE=", [](SectionReader&, const KeyLine& l) { HStdBoxSize = l.real; }},
     {"//VSTDBOXSIZE=", [](SectionReader&, const KeyLine& l) { VStdBoxSize = l.real; }},
     {"//OPTIONS=", [](SectionReader& r, const KeyLine& l) { r.ApplyOptions(l.integer); }},
-    {"//CMDLOADWGCALIBRATION=", [](SectionReader& r, const KeyLine& l) { r.LoadCalibration(l.value); }},
-    {"//CMDENABLECAL1=", [](SectionReader& r, const KeyLine& l) { r.EnableCalibration(0, l.value); }},
-    {"//CMDENABLECAL2=", [](SectionReader& r, const KeyLine& l) { r.EnableCalibration(1, l.value); }},
-    {"//CMDLOADDATA=", [](SectionReader& r, const KeyLine& l) { r.LoadData(l.value); }},
-    {"//CMDLOADCIRCUIT=", [](SectionReader& r, const KeyLine& l) { r.LoadCircuit(l.value); }},
-    {"//CMDLOADACOUSTICMAT=", [](SectionReader& r, const KeyLine& l) { r.LoadAcousticMaterial(l.value); }},
-    {"//CMDMACROMODEL=", [](SectionReader& r, const KeyLine& l) { r.LoadMacroModel(l.value); }},
-    {"//CMDLOADSCRIPT=", [](SectionReader& r, const KeyLine& l) { r.LoadScript(l.value, false); }},
-    {"//CMDLOADAUTORUNSCRIPT=", [](SectionReader& r, const KeyLine& l) { r.LoadScript(l.value, true); }},
-    {"//CMDLOADMULTIMEDIADOC=", [](SectionReader& r, const KeyLine& l) { r.LoadMedia(l.value); }},
+    {"//CMDLOADWGCALIBRATION=", [](SectionReader& r, const KeyLine& l) { r.Record(l); }},
+    {"//CMDENABLECAL1=", [](SectionReader& r, const KeyLine& l) { r.Record(l); }},
+    {"//CMDENABLECAL2=", [](SectionReader& r, const KeyLine& l) { r.Record(l); }},
+    {"//CMDLOADDATA=", [](SectionReader& r, const KeyLine& l) { r.RecordNamed(r.data.DataSourceFiles, l); }},
+    {"//CMDLOADCIRCUIT=", [](SectionReader& r, const KeyLine& l) { r.RecordNamed(r.data.CircuitFiles, l); }},
+    {"//CMDLOADACOUSTICMAT=",
+     [](SectionReader& r, const KeyLine& l) { r.RecordNamed(r.data.AcousticMaterialFiles, l); }},
+    {"//CMDMACROMODEL=",
+     [](SectionReader& r, const KeyLine& l) {
+       r.data.CarriedMacroModel = l.value;
+       r.Record(l);
+     }},
+    {"//CMDLOADSCRIPT=",
+     [](SectionReader& r, const KeyLine& l) {
+       r.data.Scripts.push_back({l.value, false});
+       r.Record(l);
+     }},
+    {"//CMDLOADAUTORUNSCRIPT=",
+     [](SectionReader& r, const KeyLine& l) {
+       r.data.Scripts.push_back({l.value, true});
+       r.Record(l);
+     }},
+    {"//CMDLOADMULTIMEDIADOC=",
+     [](SectionReader& r, const KeyLine& l) { r.RecordNamed(r.data.MultimediaDocs, l); }},
     {"//ADDSENSELAYERTOP=", [](SectionReader&, const KeyLine&) { SenseLayerOn = true; }},
     {"//OPTIMIZEONMACROMODEL=", [](SectionReader& r, const KeyLine&) { r.data.CbOnMacroModel = true; }},
     {"//RESULTSSTAMP=",
@@ -255,19 +194,6 @@ void ApplyRightWallItem(int item) {
 void ApplyLowerWallItem(int item) {
   LowerWallPMC = item == 1 || item == 2;
   LowerWallSymmetry = item == 2;
-}
-
-bool LocateMissingFile(std::string& fileName, const std::string& defaultExtension, const std::string& filter,
-                       SolverSectionHost& host) {
-  if (host.FileExists(fileName)) return true;
-  host.ShowMessage("Please locate file " + fileName);
-  std::string extension = defaultExtension;
-  for (char& c : extension)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  std::string chosen = fileName;
-  if (!host.PickFile(chosen, extension, filter)) return false;
-  fileName = chosen;
-  return true;
 }
 
 bool SolverSectionHost::FileExists(const std::string& name) {
@@ -302,10 +228,11 @@ void ReadSolverSection(PascalTextReader& file, const std::string& fileName, Solv
   data.CarriedMacroModel.clear();
   data.ResultsStamp = 0;
   data.ResultsFiles.clear();
+  data.LoadCommands.clear();
   int plainLines = 1;
   int lineCounter = 0;
 
-  SectionReader r{fileName, data, host};
+  SectionReader r{data};
   while (!file.Eof() && FileErrorText.empty()) {
     KeyLine line;
     int status = 0;

@@ -229,17 +229,7 @@ void TSimulationRun::NumberStructure(TRunStructure& st, const TStructureCells& c
   if (main) {
     // The main structure's numbering is also read by the current and field views.
     NumUnknowns = st.n;
-    UnknownOffsetX = u.UnknownOffsetX;
-    UnknownOffsetY = u.UnknownOffsetY;
-    UnknownOffsetZ = u.UnknownOffsetZ;
-    CellOffsetX = u.CellOffsetX;
-    CellOffsetY = u.CellOffsetY;
-    CellOffsetZ = u.CellOffsetZ;
-    ListOffsetJx = u.ListOffsetJx;
-    ListOffsetJy = u.ListOffsetJy;
-    ListOffsetJz = u.ListOffsetJz;
-    ListOffsetSpecialJx = u.ListOffsetSpecialJx;
-    ListOffsetSpecialJz = u.ListOffsetSpecialJz;
+    MainNumbering = u;
   }
   st.cellCoefficients.assign(static_cast<std::size_t>(st.numX + st.numY + st.numZ), 0.0);
 }

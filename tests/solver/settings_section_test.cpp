@@ -283,22 +283,26 @@ TEST_F(SettingsSectionTest, WriteThenReadRestoresEverySetting) {
   EXPECT_TRUE(back.CbUseFreqList && back.CbOnMacroModel);
   EXPECT_EQ(back.awg, 0.02286);
   EXPECT_EQ(back.shortLength, 0.01);
-  EXPECT_EQ(back.CalibrationAtPort, (std::array<bool, 2>{false, true}));
   EXPECT_EQ(back.ErelErr, 1e-3);
   EXPECT_EQ(back.EMaxIterToFit, 12);
   EXPECT_EQ(back.EnumInterpPInSF, 7);
   EXPECT_TRUE(back.DrawAxes && back.AutoRotate3DView && !back.ActualAspectRatio);
   EXPECT_EQ(back.ProjectVersionText, "[Version 12.1.4]");
-  // Side documents: the Windows path is found beside the project; the missing macro model is
-  // asked for.
-  EXPECT_EQ(host.loads, (std::vector<std::string>{"cal /p/cal.y2p", "data /p/meas.s2p", "circuit /p/c.net",
-                                                  "acoustic /p/m.amt", "script /p/a.pas", "autorun /p/b.pas",
-                                                  "media /p/v.avi", "macro /p/model.mmd"}));
-  EXPECT_EQ(host.messages, (std::vector<std::string>{"Please locate file /p/model.mmd"}));
-  EXPECT_EQ(host.picks, (std::vector<std::string>{"/p/model.mmd|MMD|Orlix Macro Model (.mmd)|*.MMD"}));
-  EXPECT_TRUE(host.log.empty());
+  // Side documents are recorded for the project reader, in file order, and nothing is loaded.
+  std::vector<std::string> commands;
+  for (const TLoadCommand& c : back.LoadCommands)
+    commands.push_back(c.Key + c.Value);
+  EXPECT_EQ(commands, (std::vector<std::string>{"//CMDLOADWGCALIBRATION=/p/cal.y2p", "//CMDENABLECAL1=no",
+                                                "//CMDENABLECAL2=ok", "//CMDLOADDATA=C:\\old\\meas.s2p",
+                                                "//CMDLOADCIRCUIT=/p/c.net", "//CMDLOADACOUSTICMAT=/p/m.amt",
+                                                "//CMDLOADSCRIPT=/p/a.pas", "//CMDLOADAUTORUNSCRIPT=/p/b.pas",
+                                                "//CMDLOADMULTIMEDIADOC=/p/v.avi",
+                                                "//CMDMACROMODEL=/elsewhere/model.mmd"}));
+  EXPECT_TRUE(host.loads.empty() && host.messages.empty() && host.log.empty());
 
   // Writing again gives the same text once the windows hold the loaded documents again.
+  back.CalibrationChecked = true;
+  back.CalibrationAtPort = data.CalibrationAtPort;
   back.CalFile = data.CalFile;
   back.DataSourceFiles = data.DataSourceFiles;
   back.CircuitFiles = data.CircuitFiles;
@@ -369,26 +373,6 @@ TEST_F(SettingsSectionTest, ReaderErrors) {
   bad.replace(bad.find("eps2= 1.29000000000000E+0001"), 28, "eps2=2*undefinedname");
   SolverSectionData back;
   EXPECT_THROW(Read(bad, back), EExpressionError);
-}
-
-TEST_F(SettingsSectionTest, MissingSideDocumentsAreLoggedAndReadingGoesOn) {
-  SolverSectionData data;
-  const std::string text = Write(data) +
-                           "//CMDLOADAUTORUNSCRIPT=/old/run.pas\r\n//CMDLOADDATA=/old/m.s2p\r\n" +
-                           "//CMDLOADACOUSTICMAT=/old/a.amt\r\n//CMDLOADMULTIMEDIADOC=/old/v.avi\r\n";
-  SolverSectionData back;
-  Read(text, back);
-  EXPECT_EQ(FileErrorText, "");
-  // Each name was looked for beside the project first; nothing was loaded or run.
-  EXPECT_EQ(
-      host.log,
-      (std::vector<std::string>{
-          "Unable to find file /p/run.pas: Command \"//CMDLOADAUTORUNCRIPT=\" [load scripting] Ignored",
-          "Unable to find file /p/m.s2p: Command \"//CMDLOADDATA=\" [load data source file] Ignored",
-          "Unable to find file /p/a.amt: Command \"//CMDLOADACOUSTICMAT=\" [load circuit file] Ignored"}));
-  EXPECT_EQ(host.picks,
-            (std::vector<std::string>{"/p/a.amt|AMT|Orlix Acoustic  Material Model (.amt)|*.AMT"}));
-  EXPECT_EQ(host.loads, (std::vector<std::string>{"data /p/m.s2p"}));
 }
 
 TEST_F(SettingsSectionTest, StackEndsAndOlderFiles) {

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "project/solver_section_link.h"
+#include "solver/settings_section.h"
+
+namespace quelmar {
+
+namespace {
+
+// Records what the commands asked of the windows; files "exist" when listed.
+class RecordingHost : public SolverSectionHost {
+public:
+  bool FileExists(const std::string& name) override {
+    for (const auto& f : existing)
+      if (f == name) return true;
+    return false;
+  }
+  void LogEvent(const std::string& line) override { log.push_back(line); }
+  void ShowMessage(const std::string& text) override { messages.push_back(text); }
+  bool PickFile(std::string& name, const std::string& ext, const std::string& filter) override {
+    picks.push_back(name + "|" + ext + "|" + filter);
+    if (pickAnswer.empty()) return false;
+    name = pickAnswer;
+    return true;
+  }
+  std::string LoadCalFile(const std::string& name) override {
+    loads.push_back("cal " + name);
+    return FileExists(name) ? "" : "missing";
+  }
+  bool LoadDataSource(const std::string& name) override {
+    loads.push_back("data " + name);
+    return FileExists(name);
+  }
+  bool LoadCircuit(const std::string& name) override {
+    loads.push_back("circuit " + name);
+    return true;
+  }
+  void LoadAcousticMaterial(const std::string& name) override {
+    loads.push_back("acoustic " + name);
+    if (name == "/p/bad.amt") throw std::runtime_error("no table");
+  }
+  void LoadMacroModel(const std::string& name) override { loads.push_back("macro " + name); }
+  bool ImportScript(const std::string& name, bool autoRun) override {
+    loads.push_back((autoRun ? "autorun " : "script ") + name);
+    return true;
+  }
+  void AddMediaDoc(const std::string& name) override { loads.push_back("media " + name); }
+
+  std::vector<std::string> existing, log, messages, picks, loads;
+  std::string pickAnswer;
+};
+
+std::string Missing(const std::string& name, const std::string& command, const std::string& what) {
+  return "Unable to find file " + name + ": Command \"" + command + "\" [" + what + "] Ignored";
+}
+
+} // namespace
+
+TEST(LoadCommands, RunInFileOrderBesideTheProject) {
+  RecordingHost host;
+  host.existing = {"/p/cal.y2p", "/p/meas.s2p", "/p/c.net", "/p/a.pas", "/p/b.pas", "/p/v.avi"};
+  host.pickAnswer = "/p/model.mmd";
+  SolverSectionData data;
+  data.CalibrationToolEnabled = true;
+  data.LoadCommands = {{"//CMDENABLECAL1=", "ok"}, // before its calibration: no effect
+                       {"//CMDLOADWGCALIBRATION=", "/p/cal.y2p"},
+                       {"//CMDENABLECAL2=", "Ok"},
+                       {"//CMDLOADDATA=", "C:\\old\\meas.s2p"},
+                       {"//CMDLOADCIRCUIT=", "/p/c.net"},
+                       {"//CMDMACROMODEL=", "/elsewhere/model.mmd"},
+                       {"//CMDLOADSCRIPT=", "/p/a.pas"},
+                       {"//CMDLOADAUTORUNSCRIPT=", "/p/b.pas"},
+                       {"//CMDLOADMULTIMEDIADOC=", "/p/v.avi"}};
+  RunLoadCommands("/p/proj.kvx", data, host);
+  EXPECT_EQ(host.loads, (std::vector<std::string>{"cal /p/cal.y2p", "data /p/meas.s2p", "circuit /p/c.net",
+                                                  "macro /p/model.mmd", "script /p/a.pas", "autorun /p/b.pas",
+                                                  "media /p/v.avi"}));
+  EXPECT_EQ(host.messages, (std::vector<std::string>{"Please locate file /p/model.mmd"}));
+  EXPECT_EQ(host.picks, (std::vector<std::string>{"/p/model.mmd|MMD|Orlix Macro Model (.mmd)|*.MMD"}));
+  EXPECT_TRUE(host.log.empty());
+  EXPECT_TRUE(data.CalibrationChecked);
+  EXPECT_EQ(data.CalFile, "/p/cal.y2p");
+  EXPECT_EQ(data.CalibrationAtPort, (std::array<bool, 2>{false, true}));
+}
+
+TEST(LoadCommands, MissingOrFailedDocumentsAreLoggedAndTheRestStillRuns) {
+  RecordingHost host;
+  host.existing = {"/p/bad.amt"};
+  SolverSectionData data;
+  data.CalibrationToolEnabled = true;
+  data.LoadCommands = {{"//CMDLOADWGCALIBRATION=", "/old/cal.y2p"}, {"//CMDENABLECAL1=", "ok"},
+                       {"//CMDLOADAUTORUNSCRIPT=", "/old/run.pas"}, {"//CMDLOADDATA=", "/old/m.s2p"},
+                       {"//CMDLOADACOUSTICMAT=", "/old/a.amt"},      {"//CMDLOADACOUSTICMAT=", "/p/bad.amt"},
+                       {"//CMDLOADMULTIMEDIADOC=", "/old/v.avi"}};
+  RunLoadCommands("/p/proj.kvx", data, host);
+  EXPECT_EQ(host.log,
+            (std::vector<std::string>{
+                Missing("/p/cal.y2p", "//CMDLOADWGCALIBRATION=", "load calibration file"),
+                Missing("/p/run.pas", "//CMDLOADAUTORUNCRIPT=", "load scripting"),
+                Missing("/p/m.s2p", "//CMDLOADDATA=", "load data source file"),
+                Missing("/p/a.amt", "//CMDLOADACOUSTICMAT=", "load circuit file"),
+                "Error while loading acoustic material definition: no table"}));
+  EXPECT_EQ(host.loads, (std::vector<std::string>{"cal /p/cal.y2p", "data /p/m.s2p", "acoustic /p/bad.amt"}));
+  // The failed calibration is carried under its stored name and enables nothing.
+  EXPECT_FALSE(data.CalibrationChecked);
+  EXPECT_EQ(data.CarriedCalFile, "/old/cal.y2p");
+  EXPECT_EQ(data.CalibrationAtPort, (std::array<bool, 2>{false, false}));
+}
+
+} // namespace quelmar
