@@ -95,16 +95,15 @@ TEST(LoadCommands, MissingOrFailedDocumentsAreLoggedAndTheRestStillRuns) {
   data.CalibrationToolEnabled = true;
   data.LoadCommands = {{"//CMDLOADWGCALIBRATION=", "/old/cal.y2p"}, {"//CMDENABLECAL1=", "ok"},
                        {"//CMDLOADAUTORUNSCRIPT=", "/old/run.pas"}, {"//CMDLOADDATA=", "/old/m.s2p"},
-                       {"//CMDLOADACOUSTICMAT=", "/old/a.amt"},      {"//CMDLOADACOUSTICMAT=", "/p/bad.amt"},
+                       {"//CMDLOADACOUSTICMAT=", "/old/a.amt"},     {"//CMDLOADACOUSTICMAT=", "/p/bad.amt"},
                        {"//CMDLOADMULTIMEDIADOC=", "/old/v.avi"}};
   RunLoadCommands("/p/proj.kvx", data, host);
-  EXPECT_EQ(host.log,
-            (std::vector<std::string>{
-                Missing("/p/cal.y2p", "//CMDLOADWGCALIBRATION=", "load calibration file"),
-                Missing("/p/run.pas", "//CMDLOADAUTORUNCRIPT=", "load scripting"),
-                Missing("/p/m.s2p", "//CMDLOADDATA=", "load data source file"),
-                Missing("/p/a.amt", "//CMDLOADACOUSTICMAT=", "load circuit file"),
-                "Error while loading acoustic material definition: no table"}));
+  EXPECT_EQ(host.log, (std::vector<std::string>{
+                          Missing("/p/cal.y2p", "//CMDLOADWGCALIBRATION=", "load calibration file"),
+                          Missing("/p/run.pas", "//CMDLOADAUTORUNCRIPT=", "load scripting"),
+                          Missing("/p/m.s2p", "//CMDLOADDATA=", "load data source file"),
+                          Missing("/p/a.amt", "//CMDLOADACOUSTICMAT=", "load circuit file"),
+                          "Error while loading acoustic material definition: no table"}));
   EXPECT_EQ(host.loads, (std::vector<std::string>{"cal /p/cal.y2p", "data /p/m.s2p", "acoustic /p/bad.amt"}));
   // The failed calibration is carried under its stored name and enables nothing.
   EXPECT_FALSE(data.CalibrationChecked);

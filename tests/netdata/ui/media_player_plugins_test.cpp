@@ -30,7 +30,8 @@ TEST(MediaPlayerPlugins, WithoutGStreamerPlugInsTheWindowRefusesMediaWithTheReas
   {
     MediaPlayerWindow window;
     EXPECT_EQ(window.Control().Player(), nullptr);
-    window.Model().Loadmediafromfile1Click([&] { return std::optional<std::string>(scratch.Path("anim.avi")); });
+    window.Model().Loadmediafromfile1Click(
+        [&] { return std::optional<std::string>(scratch.Path("anim.avi")); });
     window.Model().Press(TMediaButton::Play);
     ASSERT_EQ(dialogs.Texts().size(), 2u);
     for (const std::string& text : dialogs.Texts()) {
