@@ -27,9 +27,6 @@ const std::vector<std::string> TFmDifferentialCreator::Memo1 = {
 
 namespace {
 
-Complesso Sub(Complesso a, Complesso b) {
-  return {a.Re - b.Re, a.Im - b.Im};
-}
 
 } // namespace
 

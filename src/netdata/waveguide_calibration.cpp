@@ -19,22 +19,6 @@ namespace {
 
 constexpr double Pi = std::numbers::pi;
 
-Complesso Add(Complesso a, Complesso b) {
-  return {a.Re + b.Re, a.Im + b.Im};
-}
-Complesso Sub(Complesso a, Complesso b) {
-  return {a.Re - b.Re, a.Im - b.Im};
-}
-Complesso Mul(Complesso a, Complesso b) {
-  Complesso c;
-  CMULT(a, b, c);
-  return c;
-}
-Complesso Div(Complesso a, Complesso b) {
-  Complesso c;
-  CDIV(a, b, c);
-  return c;
-}
 Complesso Sqrt(Complesso a) {
   Complesso c;
   CSQRT(a, c);

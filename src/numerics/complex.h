@@ -65,6 +65,26 @@ inline void CRDIV(Complesso a, double b, Complesso& C) { // a / b, b real
   C = {a.Re / b, a.Im / b};
 }
 
+// Value forms of the arithmetic routines for formulas written as expressions; the same
+// operations in the same order as the routines above.
+inline Complesso Add(Complesso a, Complesso b) {
+  return {a.Re + b.Re, a.Im + b.Im};
+}
+inline Complesso Sub(Complesso a, Complesso b) {
+  return {a.Re - b.Re, a.Im - b.Im};
+}
+inline Complesso Mul(Complesso a, Complesso b) {
+  return {a.Re * b.Re - a.Im * b.Im, a.Im * b.Re + a.Re * b.Im};
+}
+inline Complesso Scale(Complesso a, double b) { // a * b, b real
+  return {a.Re * b, a.Im * b};
+}
+inline Complesso Div(Complesso a, Complesso b) {
+  Complesso c;
+  CDIV(a, b, c);
+  return c;
+}
+
 void CSIN(Complesso a, Complesso& c);
 void CCOS(Complesso a, Complesso& c);
 void CEXP(Complesso a, Complesso& c);

@@ -10,20 +10,9 @@ namespace quelmar {
 namespace {
 
 // Plain complex arithmetic of the inner loops (the textbook formulas of the complex library).
-inline Complesso Mul(Complesso a, Complesso b) {
-  return {a.Re * b.Re - a.Im * b.Im, a.Im * b.Re + a.Re * b.Im};
-}
-inline Complesso Scale(Complesso a, double b) {
-  return {a.Re * b, a.Im * b};
-}
 inline void AddTo(Complesso& entry, Complesso v) {
   entry.Re = entry.Re + v.Re;
   entry.Im = entry.Im + v.Im;
-}
-inline Complesso Div(Complesso a, Complesso b) {
-  Complesso c;
-  CDIV(a, b, c);
-  return c;
 }
 
 inline std::size_t At(int level) {

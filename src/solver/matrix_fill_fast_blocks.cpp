@@ -25,20 +25,6 @@ static_assert(sizeof(Complesso) == 2 * sizeof(double),
 
 namespace {
 
-inline Complesso Mul(Complesso a, Complesso b) {
-  return {a.Re * b.Re - a.Im * b.Im, a.Im * b.Re + a.Re * b.Im};
-}
-inline Complesso Scale(Complesso a, double b) {
-  return {a.Re * b, a.Im * b};
-}
-inline Complesso Sub(Complesso a, Complesso b) {
-  return {a.Re - b.Re, a.Im - b.Im};
-}
-inline Complesso Div(Complesso a, Complesso b) {
-  Complesso c;
-  CDIV(a, b, c);
-  return c;
-}
 
 inline std::size_t At(int level) {
   return static_cast<std::size_t>(level - 1);

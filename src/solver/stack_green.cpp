@@ -12,31 +12,6 @@ namespace quelmar {
 
 namespace {
 
-Complesso Add(Complesso a, Complesso b) {
-  Complesso c;
-  CSUM(a, b, c);
-  return c;
-}
-Complesso Sub(Complesso a, Complesso b) {
-  Complesso c;
-  CSUB(a, b, c);
-  return c;
-}
-Complesso Mul(Complesso a, Complesso b) {
-  Complesso c;
-  CMULT(a, b, c);
-  return c;
-}
-Complesso Div(Complesso a, Complesso b) {
-  Complesso c;
-  CDIV(a, b, c);
-  return c;
-}
-Complesso RMul(Complesso a, double r) {
-  Complesso c;
-  CRMULT(a, r, c);
-  return c;
-}
 Complesso J(Complesso a) {
   Complesso c;
   CIMULT(a, 1.0, c);
@@ -142,10 +117,10 @@ StackStatus StackGreenFunction25D(const ImmittanceTable& gamma, const TFrequency
     } else if (yu > yv) {
       GY = Add(GY, J(Sub(Mul(Mul(E3, E2), q.Q4), Mul(Mul(E1, E4), q.Q2))));
     } else if (yu == yv) {
-      const Complesso t0 = RMul(gv, -hv);
+      const Complesso t0 = Scale(gv, -hv);
       const Complesso M = Mul(Add(q.Q2, q.Q4), t0);
-      const Complesso c1 = Cos(RMul(gv, ev)), s1 = Sin(RMul(gv, ev));
-      const Complesso c2 = Cos(RMul(gv, hv + ev)), s2 = Sin(RMul(gv, hv + ev));
+      const Complesso c1 = Cos(Scale(gv, ev)), s1 = Sin(Scale(gv, ev));
+      const Complesso c2 = Cos(Scale(gv, hv + ev)), s2 = Sin(Scale(gv, hv + ev));
       const Complesso a = Mul(Add(Mul(q.Q2, c1), Mul(q.Q4, c2)), E1);
       const Complesso b = Mul(Add(Mul(q.Q2, s2), Mul(q.Q4, s1)), E2);
       GY = Add(GY, J(Add(Sub(a, b), M)));
@@ -155,13 +130,13 @@ StackStatus StackGreenFunction25D(const ImmittanceTable& gamma, const TFrequency
   Complesso GXY = ComplexZero;
   if (u % 2 == 1 && v % 2 == 0) {
     if (yu < yv)
-      GXY = RMul(Mul(Sub(Mul(J(E3), q.Q2), E4), gu), hu);
+      GXY = Scale(Mul(Sub(Mul(J(E3), q.Q2), E4), gu), hu);
     else if (yu > yv)
-      GXY = RMul(Mul(Add(E4, Mul(J(E3), q.Q4)), gu), -hu);
+      GXY = Scale(Mul(Add(E4, Mul(J(E3), q.Q4)), gu), -hu);
   }
 
-  G1 = RMul(RMul(PTM, hu), hv);
-  G5 = RMul(RMul(PTE, hu), hv);
+  G1 = Scale(Scale(PTM, hu), hv);
+  G5 = Scale(Scale(PTE, hu), hv);
   G3 = Sub(G1, G5);
   G2 = Mul(Div(Div(GXY, gv), ZZ), PTM);
   const Complesso W = Mul(gu, gv);
@@ -250,11 +225,11 @@ StackGreenFunction(const ImmittanceTable& gamma, const TFrequencyState& fs, cons
     X3 = Add(X3, J(Add(Mul(F2, q.Q4), Mul(F1, q.Q2))));
   } else if (s_u == s_v && yu == yv && hu == hv) {
     // Both currents in the same section: the self term of the section.
-    const Complesso t0 = RMul(gv, -dv);
+    const Complesso t0 = Scale(gv, -dv);
     const Complesso M1 = Mul(Add(q.Q1, q.Q3), t0);
     const Complesso M2 = Mul(Add(q.Q2, q.Q4), t0);
-    const Complesso c1 = Cos(RMul(gv, ev)), s1 = Sin(RMul(gv, ev));
-    const Complesso c2 = Cos(RMul(gv, ev + dv)), s2 = Sin(RMul(gv, ev + dv));
+    const Complesso c1 = Cos(Scale(gv, ev)), s1 = Sin(Scale(gv, ev));
+    const Complesso c2 = Cos(Scale(gv, ev + dv)), s2 = Sin(Scale(gv, ev + dv));
     T1 = Add(X1, J(Sub(Add(M1, Mul(Add(Mul(q.Q3, c1), Mul(q.Q1, c2)), Su)),
                        Mul(Add(Mul(q.Q3, s2), Mul(q.Q1, s1)), Cu))));
     T2 = Add(X2, J(Sub(Add(M2, Mul(Add(Mul(q.Q4, c1), Mul(q.Q2, c2)), Su)),

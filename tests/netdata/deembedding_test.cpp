@@ -11,12 +11,6 @@ namespace quelmar {
 
 namespace {
 
-Complesso Mul(Complesso a, Complesso b) {
-  Complesso c;
-  CMULT(a, b, c);
-  return c;
-}
-
 void ExpectNear(Complesso a, Complesso b, double tol, const std::string& what) {
   EXPECT_NEAR(a.Re, b.Re, tol) << what;
   EXPECT_NEAR(a.Im, b.Im, tol) << what;
