@@ -36,6 +36,7 @@ int SampleCount(const std::string& text, int old) {
 } // namespace
 
 TCurrentPlot::TCurrentPlot() {
+  PhaseCacheWanted = PhaseCacheFilled = false;
   Plot.SetUseColors(true);
   Plot.MouseControl = TMouseControl::mcRotate;
   for (int i = 0; i < 10; ++i)
@@ -67,6 +68,10 @@ void TCurrentPlot::EnumyExit() {
     throw;
   }
 }
+
+std::vector<TCurrentComponents> TCurrentPlot::PhaseCache;
+bool TCurrentPlot::PhaseCacheWanted = false;
+bool TCurrentPlot::PhaseCacheFilled = false;
 
 std::vector<std::vector<float>> TCurrentPlot::Sample(const std::function<bool(int)>& progress) {
   // A drawing keeps the run and grid it started with, whatever a handler run meanwhile changes.
@@ -100,9 +105,17 @@ std::vector<std::vector<float>> TCurrentPlot::Sample(const std::function<bool(in
     const std::vector<Complesso>* c =
         GTermination == TTermination::Loads ? &loaded : run.PortVector(SelectedPort(), fi);
     const double k = FieldWavenumber(run, fi);
-    if (c != nullptr)
-      for (std::size_t i = 0; i < xs.size(); ++i)
-        values[i] = DisplayedScalar(field.At(xs[i], zs[i], *c, k, 1, CJcomp), CJcomp, RadioAnimate, Fase, F);
+    const bool reuse =
+        PhaseCacheFilled && animating && CJcomp != TFieldComponent::Total && PhaseCache.size() == xs.size();
+    const bool store = PhaseCacheWanted && animating;
+    if (store) PhaseCache.assign(xs.size(), TCurrentComponents{});
+    if (c != nullptr || reuse)
+      for (std::size_t i = 0; i < xs.size(); ++i) {
+        const TCurrentComponents J = reuse ? PhaseCache[i] : field.At(xs[i], zs[i], *c, k, 1, CJcomp);
+        if (store) PhaseCache[i] = J;
+        values[i] = DisplayedScalar(J, CJcomp, RadioAnimate, Fase, F);
+      }
+    PhaseCacheWanted = false;
   }
   std::vector<std::vector<float>> rows(static_cast<std::size_t>(nz));
   for (int k = 0; k < nz; ++k)

@@ -29,6 +29,12 @@ public:
   bool cbKaiserBeta = true;
   bool CBW = false, CbHiddenLines = true, CbAxes = true, CbKeepRatio = true;
 
+  // The complex samples of one phase animation, shared by all graphs: a frame drawn while
+  // animating with the wanted flag stores its samples, later frames with the filled flag reuse
+  // them and only turn the phase (one component only; the total is evaluated afresh).
+  static std::vector<TCurrentComponents> PhaseCache;
+  static bool PhaseCacheWanted, PhaseCacheFilled;
+
   // Samples the slice into new rows of the graph; the picture's range goes to the value
   // fields. `progress(i)` runs once per frequency of the time display (false stops).
   void Make3DPlot(const std::function<bool(int)>& progress = {});

@@ -17,12 +17,14 @@ TAnimForm AnimForm;
 namespace {
 constexpr double TwoPi = 6.283185307179586;
 
-// Clears the sender's animating flag and the stop request however the loop ends.
+// Clears the sender's animating flag and the stop request however the loop ends, and returns
+// the borrowed sender: its later destruction must not stop the next preparation.
 struct TPreparationGuard {
   TAnimForm& form;
   TAnimSender*& sender;
   ~TPreparationGuard() {
     if (sender) sender->SetAnimating(false);
+    sender = nullptr;
     form.Aborting = false;
   }
 };

@@ -74,6 +74,39 @@ TEST(CurrentPlot, RowsCoverTheBoxAndExportAsDisplayed) {
   EXPECT_EQ(plot.MatrixExportText(), fixture.str());
 }
 
+TEST(CurrentPlot, PhaseAnimationReusesTheSamplesOfItsFirstFrame) {
+  // Frame 0 stores the complex samples; the later frames of an animation turn the stored ones
+  // (the run is emptied meanwhile, so a fresh evaluation would give 0). The total and a
+  // drawing outside an animation always evaluate afresh.
+  const struct {
+    bool animating;
+    TFieldComponent component;
+    const char* minimum;
+  } cases[] = {{true, TFieldComponent::Jy, "-0.1"},
+               {false, TFieldComponent::Jy, "0"},
+               {true, TFieldComponent::Total, "0"}};
+  for (const auto& c : cases) {
+    TCurrentPlot plot = ReadyPlot();
+    plot.numinx = plot.numiny = 10;
+    plot.CJcomp = c.component;
+    plot.RadioAnimate = TFieldDisplay::OverPhase;
+    plot.Fase = 0;
+    plot.animating = true;
+    TCurrentPlot::PhaseCacheWanted = true;
+    plot.Make3DPlot();
+    EXPECT_FALSE(TCurrentPlot::PhaseCacheWanted);
+    TCurrentPlot::PhaseCacheFilled = true;
+    TSolvedRunData empty = SquareRun();
+    empty.PortJ = {{{{0, 0}}}};
+    plot.Run = TSolvedRun(empty);
+    plot.animating = c.animating;
+    plot.Fase = 3.141592653589793;
+    plot.Make3DPlot();
+    EXPECT_EQ(plot.EyMin, c.minimum) << c.animating << int(c.component);
+    TCurrentPlot::PhaseCacheFilled = false;
+  }
+}
+
 TEST(CurrentPlot, TimeDisplayShowsTheMeanOverFrequencies) {
   TCurrentPlot plot = ReadyPlot();
   plot.numinx = plot.numiny = 10;

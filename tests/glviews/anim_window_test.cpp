@@ -204,6 +204,15 @@ TEST_F(AnimWindow, SenderDeletedDuringPreparationEndsItAndPlaybackStillLabels) {
   EXPECT_EQ(Play(1)[0], "Phase= 0 Degrees");
 }
 
+TEST_F(AnimWindow, SenderDestroyedAfterItsPreparationLeavesTheNextWhole) {
+  form.PrepareData(sender);
+  form.SenderDestroyed(sender); // the window closed later
+  FakeSender next;
+  next.steps = 4;
+  form.PrepareData(next);
+  EXPECT_EQ(form.AnimFrames.size(), 5u);
+}
+
 TEST_F(AnimWindow, SaveToAviCancelledWritesNothingAndSuccessMarksSaved) {
   TempFolder folder;
   form.PrepareData(sender);

@@ -432,8 +432,10 @@ void ContourPlotWindow::contextMenuEvent(QContextMenuEvent* event) {
   onTop->setCheckable(true);
   onTop->setChecked(model_->StayOnTop);
   onTop->setVisible(false);
-  QAction* animate = menu.addAction("&Animate");
-  animate->setEnabled(false); // the animation window is not built yet
+  QAction* animate = item(AnimationPreparing ? "&Stop processing" : "&Animate", ([this] {
+                            if (AnimateHandler) AnimateHandler(*this);
+                          }));
+  animate->setEnabled(static_cast<bool>(AnimateHandler));
   QAction* legend = item("Show L&egend", ([this] {
                            model_->cbShowLegend = !model_->cbShowLegend;
                            Pull();
@@ -456,6 +458,13 @@ void ContourPlotWindow::CopyViewAsMetafile() {
   const QImage picture = picture_;
   CopyPictureAsSvg(
       picture.size(), [&picture](QPainter& p) { p.drawImage(0, 0, picture); }, picture);
+}
+
+std::function<void(ContourPlotWindow&)> ContourPlotWindow::AnimateHandler;
+bool ContourPlotWindow::AnimationPreparing = false;
+
+void ContourPlotWindow::ShowStatus(const std::string& text) {
+  status_->showMessage(QString::fromStdString(text));
 }
 
 void ContourPlotWindow::StayOnTopClick() {

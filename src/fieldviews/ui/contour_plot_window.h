@@ -6,7 +6,9 @@
 
 #include <QImage>
 #include <QWidget>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "fieldviews/contour_plot.h"
 
@@ -42,6 +44,13 @@ public:
   void CopyViewAsMetafile();
   // Toggles the stay-on-top style; the selectors return to their first choices.
   void StayOnTopClick();
+  void ShowStatus(const std::string& text);
+
+  // "&Animate" hands the window to the animation; without a handler the command is disabled.
+  static std::function<void(ContourPlotWindow&)> AnimateHandler;
+  // Set while an animation is prepared from a window of this kind: the command then reads
+  // "&Stop processing".
+  static bool AnimationPreparing;
   void HelpClick() const;
 
 protected:

@@ -216,6 +216,13 @@ void CurrentPlotWindow::Print() {
       this, [this] { Print(); }, Picture());
 }
 
+std::function<void(CurrentPlotWindow&)> CurrentPlotWindow::AnimateHandler;
+bool CurrentPlotWindow::AnimationPreparing = false;
+
+void CurrentPlotWindow::ShowStatus(const std::string& text) {
+  status_->showMessage(QString::fromStdString(text));
+}
+
 void CurrentPlotWindow::CopyViewAsMetafile() {
   CopyPictureAsSvg(
       plot_->size(), [this](QPainter& p) { PaintGraph3D(model_->Plot, p); }, Picture());
@@ -274,7 +281,9 @@ void CurrentPlotWindow::contextMenuEvent(QContextMenuEvent* event) {
     PreferenceValues.GraphBackColor = g.Color;
     plot_->update();
   });
-  menu.addAction("&Animate")->setEnabled(false); // the animation window is not built yet
+  item(AnimationPreparing ? "&Stop processing" : "&Animate", [this] {
+    if (AnimateHandler) AnimateHandler(*this);
+  })->setEnabled(static_cast<bool>(AnimateHandler));
   QAction* onTop = item("Sta&y On Top", [this] { StayOnTopClick(); });
   onTop->setCheckable(true);
   onTop->setChecked(model_->StayOnTop);

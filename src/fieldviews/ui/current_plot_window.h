@@ -4,7 +4,9 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "fieldviews/current_plot.h"
 
@@ -31,6 +33,13 @@ public:
   void CopyViewAsMetafile();
   // Toggles the stay-on-top style; the selectors return to their first choices.
   void StayOnTopClick();
+  void ShowStatus(const std::string& text);
+
+  // "&Animate" hands the window to the animation; without a handler the command is disabled.
+  static std::function<void(CurrentPlotWindow&)> AnimateHandler;
+  // Set while an animation is prepared from a window of this kind: the command then reads
+  // "&Stop processing".
+  static bool AnimationPreparing;
 
 protected:
   void contextMenuEvent(QContextMenuEvent* event) override;

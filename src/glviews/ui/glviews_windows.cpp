@@ -10,6 +10,7 @@
 #include "glviews/avi_writer.h"
 #include "glviews/solved_run_sources.h"
 #include "glviews/ui/anim_window.h"
+#include "glviews/ui/field_anim_senders.h"
 #include "glviews/ui/height_field_windows.h"
 #include "glviews/ui/render3d_window.h"
 #include "layout/state.h"
@@ -198,6 +199,7 @@ private:
 } // namespace
 
 void InstallGlviewsWindows(WindowFrame& frame) {
+  InstallFieldWindowAnimation();
   FmDataBrowser.RegisterDocumentKind(TDocumentKind::FarField3DView,
                                      [&frame](TDocumentKind) -> std::unique_ptr<TDocumentWindow> {
                                        if (!frame.Main()) return nullptr;

@@ -1,0 +1,148 @@
+// The canvas field windows animated through their "&Animate" command: frames over phase and
+// frequency from each kind, the phase frames' range fixed to the magnitude's and released
+// afterwards, and a window closed while its frames are prepared.
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+#include "fieldviews/ui/pressure_plot_window.h"
+#include "glviews/ui/field_anim_senders.h"
+#include "platform/dialogs.h"
+#include "platform/events.h"
+#include "solver_settings/solver_state.h"
+
+namespace quelmar {
+namespace {
+
+// A 10 x 10 mm box with one vertical cell over [0, 5] x [0, 5] mm: coefficient 1 at 1 GHz,
+// 2 at 2 GHz.
+TSolvedRunData SmallRun() {
+  TSolvedRunData d;
+  d.BoxDimX = d.BoxDimZ = 10e-3;
+  d.ListaJy = {{0, 5e-3, 0, 5e-3, 1, 5e-3, 5e-3, 3}};
+  d.VDimY[0] = 1;
+  d.NumUnknowns = 1;
+  d.NumConductorLevels = 1;
+  d.Frequencies = {1, 2};
+  d.RawY = {{{0.02, 0}}, {{0.02, 0}}};
+  d.PortJ = {{{{1, 0}}, {{2, 0}}}};
+  d.Ports.resize(1);
+  return d;
+}
+
+void Prepare(TFieldWindowModel& m, TFieldDisplay display) {
+  m.Run = TSolvedRun(SmallRun());
+  m.InitializeListOfPorts(1);
+  m.InsertFrequency(0, "1");
+  m.InsertFrequency(1, "2");
+  m.PrepareRefresh(1);
+  m.CJcomp = TFieldComponent::Jy;
+  m.numPhaseSteps = 4;
+  m.RadioAnimate = display;
+}
+
+enum class Kind { Contour, Pressure, Graph };
+
+// The window of the kind, prepared, with its animate command and its model.
+struct Subject {
+  QPointer<QWidget> window;
+  TFieldWindowModel* model = nullptr;
+  std::function<void()> animate;
+};
+
+Subject Make(Kind kind, TFieldDisplay display) {
+  Subject s;
+  if (kind == Kind::Graph) {
+    auto* w = new CurrentPlotWindow;
+    w->resize(200, 150);
+    s = {w, &w->Model(), [w] { CurrentPlotWindow::AnimateHandler(*w); }};
+  } else {
+    ContourPlotWindow* w = kind == Kind::Pressure ? new PressurePlotWindow : new ContourPlotWindow;
+    w->SetPictureSize(QSize(60, 40));
+    s = {w, &w->Model(), [w] { ContourPlotWindow::AnimateHandler(*w); }};
+  }
+  Prepare(*s.model, display);
+  return s;
+}
+
+class FieldAnimation : public ::testing::Test {
+protected:
+  void SetUp() override {
+    InstallFieldWindowAnimation();
+    previous_ = SetDialogService(&dialogs_);
+    saved_ = ResultFrequencyCount;
+    ResultFrequencyCount = 2;
+    AnimForm.DiscardData();
+  }
+  void TearDown() override {
+    SetProcessMessagesHook({});
+    SetDialogService(previous_);
+    ResultFrequencyCount = saved_;
+    AnimForm.DiscardData();
+  }
+  HeadlessDialogs dialogs_;
+  DialogService* previous_ = nullptr;
+  int saved_ = 0;
+};
+
+TEST_F(FieldAnimation, EveryCanvasKindSendsItsFramesOverPhaseAndFrequency) {
+  const struct {
+    Kind kind;
+    TAnimOrigin origin;
+    TFieldDisplay display;
+    std::size_t frames;
+  } cases[] = {
+      {Kind::Contour, TAnimOrigin::ContourPlot, TFieldDisplay::OverPhase, 5},
+      {Kind::Contour, TAnimOrigin::ContourPlot, TFieldDisplay::Frequency, 2},
+      {Kind::Pressure, TAnimOrigin::PressurePlot, TFieldDisplay::OverPhase, 5},
+      {Kind::Graph, TAnimOrigin::CurrentPlot, TFieldDisplay::OverPhase, 5},
+      {Kind::Graph, TAnimOrigin::CurrentPlot, TFieldDisplay::Frequency, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.origin) * 10 + int(c.display));
+    Subject s = Make(c.kind, c.display);
+    dialogs_.QueueAnswer(mrOk); // the contour kinds ask first
+    s.animate();
+    EXPECT_EQ(AnimForm.Origin, c.origin);
+    ASSERT_EQ(AnimForm.AnimFrames.size(), c.frames);
+    EXPECT_GT(AnimForm.ImageWidth, 0);
+    EXPECT_EQ(AnimForm.AnimFrames.front().Width, AnimForm.ImageWidth);
+    EXPECT_FALSE(s.model->animating);
+    EXPECT_FALSE(s.model->CBSetRange); // the range fixed for the phase frames is released
+    EXPECT_EQ(s.model->RadioAnimate, c.display);
+    if (c.display == TFieldDisplay::OverPhase && c.kind == Kind::Graph) {
+      EXPECT_EQ(s.model->Eymax, "1"); // the phase frames kept the magnitude's maximum at 1 GHz
+      EXPECT_FALSE(TCurrentPlot::PhaseCacheWanted || TCurrentPlot::PhaseCacheFilled);
+    }
+    EXPECT_FALSE(ContourPlotWindow::AnimationPreparing || CurrentPlotWindow::AnimationPreparing);
+    delete s.window.data();
+  }
+}
+
+TEST_F(FieldAnimation, ContourCancelledAtTheQuestionRendersNothing) {
+  Subject s = Make(Kind::Contour, TFieldDisplay::OverPhase);
+  s.animate(); // unattended: the safe answer, Cancel
+  EXPECT_TRUE(AnimForm.AnimFrames.empty());
+  EXPECT_FALSE(ContourPlotWindow::AnimationPreparing);
+  delete s.window.data();
+}
+
+TEST_F(FieldAnimation, WindowClosedWhilePreparingEndsThePreparation) {
+  for (Kind kind : {Kind::Contour, Kind::Graph}) {
+    Subject s = Make(kind, TFieldDisplay::Frequency);
+    int rounds = 0;
+    SetProcessMessagesHook([&] {
+      if (++rounds == 1) delete s.window.data();
+    });
+    dialogs_.QueueAnswer(mrOk);
+    s.animate();
+    SetProcessMessagesHook({});
+    EXPECT_TRUE(s.window.isNull());
+    EXPECT_LE(AnimForm.AnimFrames.size(), 1u);
+    EXPECT_FALSE(ContourPlotWindow::AnimationPreparing || CurrentPlotWindow::AnimationPreparing);
+    AnimForm.DiscardData();
+  }
+}
+
+} // namespace
+} // namespace quelmar
