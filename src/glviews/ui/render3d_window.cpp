@@ -19,6 +19,7 @@
 #include "glviews/ui/scene_renderer.h"
 #include "platform/dialogs.h"
 #include "project/result_window_commands.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 
@@ -147,7 +148,33 @@ void TRender3DWindow::BuildSetupPanel() {
             m_.numPhaseSteps = n;
           }));
   connect(animate_, &QPushButton::clicked, this, Guarded([this](bool) { Animate(); }));
+  grid->addWidget(new QLabel("Visible Layers", setup_), 2, 0);
+  layers_ = new QListWidget(setup_);
+  layers_->setObjectName("GrLayer");
+  layers_->setFlow(QListView::LeftToRight);
+  layers_->setWrapping(true);
+  layers_->setMaximumHeight(60);
+  grid->addWidget(layers_, 3, 0, 1, 8);
+  connect(layers_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+    if (updatingLayerList_) return;
+    m_.SetLayerVisible(NSubs - (layers_->row(item) + 1) - 1, item->checkState() == Qt::Checked);
+    view_->update();
+  });
   Pull();
+}
+
+void TRender3DWindow::RebuildLayerList() {
+  updatingLayerList_ = true;
+  layers_->clear();
+  for (int n = 1; n <= NSubs - 3; ++n) {
+    auto* item = new QListWidgetItem("L" + QString::number(n), layers_);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    const int layer = NSubs - n - 1;
+    item->setCheckState(layer >= 1 && layer < int(m_.HiddenLayers.size()) && m_.HiddenLayers[layer]
+                            ? Qt::Unchecked
+                            : Qt::Checked);
+  }
+  updatingLayerList_ = false;
 }
 
 void TRender3DWindow::Pull() {
@@ -292,7 +319,10 @@ void TRender3DWindow::BuildMenu() {
       PaintLegend();
     });
   }
-  item("&Display Setup Panel", [this] { setup_->setVisible(!setup_->isVisible()); });
+  item("&Display Setup Panel", [this] {
+    if (!setup_->isVisible()) RebuildLayerList();
+    setup_->setVisible(!setup_->isVisible());
+  });
   item("Animate", [this] { Animate(); });
   toggle("Keep Actual Ratio", m_.KeepActualRatio1, true);
   item("Set Magnification Factor(s)", [this] {

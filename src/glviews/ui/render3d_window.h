@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QStatusBar>
@@ -55,6 +56,8 @@ private:
   QWidget* setup_;
   QComboBox *port_, *frequency_, *component_;
   QPushButton* animate_;
+  QListWidget* layers_;
+  bool updatingLayerList_ = false;
   bool pulling_ = false;
   void BuildMenu();
   void BuildSetupPanel();
@@ -65,6 +68,9 @@ private:
   void Animate();
 
 public:
+  // "Visible Layers": item "L<n>" for level n = 1 .. NSubs - 3 stands for layer NSubs - n - 1.
+  void RebuildLayerList();
+  QListWidget& LayerList() { return *layers_; }
   // The selectors follow the model (after the data browser changed its lists).
   void SyncSelectors() { Pull(); }
 };

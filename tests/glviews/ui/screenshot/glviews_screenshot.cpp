@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QListWidget>
 #include <QScreen>
 #include <QTemporaryDir>
 
@@ -124,6 +125,20 @@ int main(int argc, char** argv) {
   const int coloured = CurrentColouredPixels(painted, plain);
   std::printf("rendered view: %d pixels coloured by the current\n", coloured);
   if (coloured < 500) return Fail("the strips are not coloured by the current");
+
+  // Clearing every visible layer hides the strips without a rebuild (what stays new is where the
+  // slabs now show through); ticking them shows them again.
+  window.RebuildLayerList();
+  QListWidget& layers = window.LayerList();
+  if (layers.count() < 1) return Fail("the visible-layer list is empty");
+  const auto tickAll = [&](Qt::CheckState state) {
+    for (int i = 0; i < layers.count(); ++i)
+      layers.item(i)->setCheckState(state);
+    screenshot::Settle(5);
+    return CurrentColouredPixels(window.Picture(), plain);
+  };
+  if (tickAll(Qt::Unchecked) > coloured / 10) return Fail("hidden layers still show their shapes");
+  if (tickAll(Qt::Checked) != coloured) return Fail("shown layers do not restore their shapes");
 
   // A 30-frame phase animation of the same view, played and written to an AVI file.
   model.RadioAnimate = 0;
