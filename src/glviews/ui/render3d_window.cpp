@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "frame/ui/print_preview_window.h"
 #include "frame/ui/slot_guard.h"
 #include "glviews/ui/magnification_dialog.h"
 #include "glviews/ui/scene_renderer.h"
@@ -72,6 +73,12 @@ TRender3DWindow::TRender3DWindow(TRender3DView& model, QWidget* parent) : QWidge
 
 TRender3DWindow::~TRender3DWindow() {
   AnimForm.SenderDestroyed(*this);
+  fmPrintPreview.UnregisterPageGenerator(this);
+}
+
+void TRender3DWindow::Print() {
+  PrintPicture(
+      this, [this] { Print(); }, Picture());
 }
 
 TBitmap32 TRender3DWindow::RenderFrame() {
@@ -360,6 +367,7 @@ void TRender3DWindow::BuildMenu() {
     if (!name.isEmpty() && !Picture().save(name, "BMP"))
       throw std::runtime_error("Cannot write " + name.toStdString());
   });
+  item("Print", [this] { Print(); });
 }
 
 } // namespace quelmar

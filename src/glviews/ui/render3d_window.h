@@ -27,6 +27,8 @@ public:
   void Refresh();
   QImage Picture() const { return view_->Picture(); }
   TSceneView& Viewer() { return *view_; }
+  // "Print": the viewer's picture on one page of the print preview.
+  void Print();
 
   // The animation's view of this window.
   TAnimOrigin Origin() const override { return TAnimOrigin::Render3DView; }

@@ -16,6 +16,7 @@
 
 #include "app/core_wiring.h"
 #include "fieldviews/solved_run.h"
+#include "frame/ui/print_preview_window.h"
 #include "glviews/render3d_window.h"
 #include "glviews/solved_run_sources.h"
 #include "glviews/ui/anim_window.h"
@@ -139,6 +140,21 @@ int main(int argc, char** argv) {
   };
   if (tickAll(Qt::Unchecked) > coloured / 10) return Fail("hidden layers still show their shapes");
   if (tickAll(Qt::Checked) != coloured) return Fail("shown layers do not restore their shapes");
+
+  // "Print" puts the picture on a page of the preview; a closed window no longer makes pages.
+  {
+    TRender3DWindow printed(model);
+    printed.resize(800, 600);
+    printed.show();
+    screenshot::Settle(5);
+    printed.Print();
+    if (ThePrintPreview().PageCount() != 1 || !fmPrintPreview.HasPageGenerator())
+      return Fail("printing the rendered view made no page");
+    const QImage page = ThePrintPreview().RenderPage(0, 72);
+    if (!Save(page, folder, "TRender3DView_print.png")) return Fail("the printed page could not be saved");
+    if (screenshot::ColourCount(page) < 16) return Fail("the printed page is next to a single colour");
+  }
+  if (fmPrintPreview.HasPageGenerator()) return Fail("a closed rendered view still makes pages");
 
   // A 30-frame phase animation of the same view, played and written to an AVI file.
   model.RadioAnimate = 0;
