@@ -113,7 +113,7 @@ void TRender3DWindow::BuildSetupPanel() {
   auto* termination = combo("GTermination", "Temination", 3);
   termination->addItems({"Short", "Loads"});
   auto* display = combo("RadioAnimate", "Animation", 4);
-  display->addItems({"over Phase", "Frequency"});
+  display->addItems({"over Phase", "Frequency", "Time"});
   display->setCurrentIndex(1);
   auto* steps = new QLineEdit(QString::number(m_.numPhaseSteps), setup_);
   steps->setObjectName("ESteps");
@@ -155,13 +155,38 @@ void TRender3DWindow::BuildSetupPanel() {
             m_.numPhaseSteps = n;
           }));
   connect(animate_, &QPushButton::clicked, this, Guarded([this](bool) { Animate(); }));
-  grid->addWidget(new QLabel("Visible Layers", setup_), 2, 0);
+  // The time display: the time shown, the synthesis over the frequencies and a time animation's
+  // interval; "Update" redraws with them.
+  int column = 0;
+  auto text = [&](const char* name, const char* label, std::string& field) {
+    grid->addWidget(new QLabel(label, setup_), 2, column);
+    auto* e = new QLineEdit(QString::fromStdString(field), setup_);
+    e->setObjectName(name);
+    grid->addWidget(e, 3, column++);
+    connect(e, &QLineEdit::editingFinished, this, [e, &field] { field = e->text().toStdString(); });
+  };
+  text("ECurrentTime", "Time (ns)", m_.ECurrentTime);
+  text("EFromTime", "From (ns)", m_.EFromTime);
+  text("EToTime", "To (ns)", m_.EToTime);
+  text("ENumTimePoints", "Time points", m_.ENumTimePoints);
+  text("EBeta", "Beta", m_.EBeta);
+  text("EStimulusExpression", "Frequency domain Stimulus: u(f)=", m_.EStimulusExpression);
+  auto* kaiser = new QCheckBox("Kaiser Beta", setup_);
+  kaiser->setObjectName("cbKaiserBeta");
+  kaiser->setChecked(m_.cbKaiserBeta);
+  grid->addWidget(kaiser, 3, column++);
+  connect(kaiser, &QCheckBox::toggled, this, changed([this](bool on) { m_.cbKaiserBeta = on; }));
+  auto* update = new QPushButton("Update", setup_);
+  update->setObjectName("BUpdate");
+  grid->addWidget(update, 3, column);
+  connect(update, &QPushButton::clicked, this, changed([](bool) {}));
+  grid->addWidget(new QLabel("Visible Layers", setup_), 4, 0);
   layers_ = new QListWidget(setup_);
   layers_->setObjectName("GrLayer");
   layers_->setFlow(QListView::LeftToRight);
   layers_->setWrapping(true);
   layers_->setMaximumHeight(60);
-  grid->addWidget(layers_, 3, 0, 1, 8);
+  grid->addWidget(layers_, 5, 0, 1, 8);
   connect(layers_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
     if (updatingLayerList_) return;
     m_.SetLayerVisible(NSubs - (layers_->row(item) + 1) - 1, item->checkState() == Qt::Checked);
@@ -195,6 +220,14 @@ void TRender3DWindow::Pull() {
   fill(port_, m_.ComboPort, m_.ComboPortIndex);
   fill(frequency_, m_.CFrequency, m_.CFrequencyIndex);
   component_->setCurrentIndex(m_.CJcomp);
+  setup_->findChild<QComboBox*>("GTermination")->setCurrentIndex(m_.GTermination);
+  setup_->findChild<QComboBox*>("RadioAnimate")->setCurrentIndex(m_.RadioAnimate);
+  for (auto [name, field] :
+       {std::pair{"ECurrentTime", &m_.ECurrentTime}, std::pair{"EFromTime", &m_.EFromTime},
+        std::pair{"EToTime", &m_.EToTime}, std::pair{"ENumTimePoints", &m_.ENumTimePoints},
+        std::pair{"EBeta", &m_.EBeta}, std::pair{"EStimulusExpression", &m_.EStimulusExpression}})
+    setup_->findChild<QLineEdit*>(name)->setText(QString::fromStdString(*field));
+  setup_->findChild<QCheckBox*>("cbKaiserBeta")->setChecked(m_.cbKaiserBeta);
   pulling_ = false;
 }
 

@@ -39,6 +39,9 @@ public:
   double StartFase() const override { return 0; }
   void SetFase(double fase) override { m_.fase = fase; }
   void SetCurrentTimeText(const std::string& t) override { m_.ECurrentTime = t; }
+  std::string NumTimePointsText() const override { return m_.ENumTimePoints; }
+  std::string FromTimeText() const override { return m_.EFromTime; }
+  std::string ToTimeText() const override { return m_.EToTime; }
   void SetAnimating(bool on) override { m_.Animating = on; }
   void SetStatus(const std::string& text) override { status_->showMessage(QString::fromStdString(text)); }
   void SetProgress(int, int) override {}

@@ -141,6 +141,27 @@ int main(int argc, char** argv) {
   if (tickAll(Qt::Unchecked) > coloured / 10) return Fail("hidden layers still show their shapes");
   if (tickAll(Qt::Checked) != coloured) return Fail("shown layers do not restore their shapes");
 
+  // The time display draws the current at the time shown, so two times give two pictures.
+  model.RadioAnimate = 2;
+  const auto atTime = [&](const char* ns) {
+    model.ECurrentTime = ns;
+    window.Refresh();
+    screenshot::Settle(5);
+    return window.Picture();
+  };
+  const QImage early = atTime("0.1"), late = atTime("0.35");
+  if (CurrentColouredPixels(late, plain) < 500) return Fail("the time display does not colour the strips");
+  if (early == late) return Fail("the time display shows the same picture at two times");
+  window.findChild<QWidget*>("GrDisplay")->show();
+  window.RebuildLayerList();
+  window.SyncSelectors();
+  screenshot::Settle(5);
+  if (!Save(window.grab().toImage(), folder, "TRender3DView_time.png"))
+    return Fail("the time display could not be saved");
+  window.findChild<QWidget*>("GrDisplay")->hide();
+  model.RadioAnimate = 1;
+  window.Refresh();
+
   // "Print" puts the picture on a page of the preview; a closed window no longer makes pages.
   {
     TRender3DWindow printed(model);
