@@ -143,7 +143,16 @@ void TRender3DWindow::BuildSetupPanel() {
   connect(component_, &QComboBox::currentIndexChanged, this, changed([this](int i) { m_.CJcomp = i; }));
   connect(termination, &QComboBox::currentIndexChanged, this,
           changed([this](int i) { m_.GTermination = i; }));
-  connect(display, &QComboBox::currentIndexChanged, this, changed([this](int i) { m_.RadioAnimate = i; }));
+  connect(display, &QComboBox::currentIndexChanged, this, changed([this](int i) {
+            m_.RadioAnimate = i;
+            if (i == 2)
+              MessageDlg(
+                  "Visualization of the time-domain response may require a while; Hint: if you are going "
+                  "to prepare a time-domain animation, select \"set fixed range\" in the General Panel; in "
+                  "fact most of the time is lost in defining normalization max and min of the current in "
+                  "time",
+                  mtInformation, {mbOK}, 0);
+          }));
   connect(upper, &QCheckBox::toggled, this, changed([this](bool on) { m_.CBOnlyUSurface = on; }));
   connect(steps, &QLineEdit::editingFinished, this, Guarded([this, steps] {
             bool ok = false;
