@@ -294,12 +294,18 @@ void TRender3DView::PlotcurrentsInCanvas(double startx, double startz, double di
   if (quit || Source == nullptr || !(dimx > 0) || !(dimz > 0)) return;
   const double dx = dimx / TextureCells, dz = dimz / TextureCells;
   const int ww = bmp.Width, hh = bmp.Height;
+  std::vector<double> px, pz;
   for (int i = 0; i < TextureCells; ++i)
     for (int j = 0; j < TextureCells; ++j) {
-      ProcessMessages();
+      px.push_back(startx + i * dx + dx / 2);
+      pz.push_back(startz + j * dz + dz / 2);
+    }
+  const std::vector<double> values = Source->Values(whatLayer, whatSlice, px, pz);
+  for (int i = 0; i < TextureCells; ++i)
+    for (int j = 0; j < TextureCells; ++j) {
       if (quit) return;
       const double xs = startx + i * dx, zs = startz + j * dz;
-      const double v = Source->Value(whatLayer, whatSlice, xs + dx / 2, zs + dz / 2);
+      const double v = values[std::size_t(i * TextureCells + j)];
       bmp.FillRect(RoundHalfEven((xs - startx) * ww / dimx),
                    RoundHalfEven((dimz - (zs - startz) - dz) * hh / dimz),
                    RoundHalfEven((xs + dx - startx) * ww / dimx),
@@ -315,18 +321,23 @@ void TRender3DView::Plotcurrents_VertSlice_InCanvas(double startx, double startz
   const int slices = std::max(NfyLayer[L], 1);
   const int ww = bmp.Width, hh = bmp.Height;
   // Samples step along the edge itself, so they stay on it whichever way it runs.
-  for (int s = 0; s < slices; ++s)
+  std::vector<double> px, pz;
+  for (int j = 0; j < TextureCells; ++j) {
+    const double f = double(j) / TextureCells;
+    px.push_back(startx + f * (endx - startx));
+    pz.push_back(startz + f * (endz - startz));
+  }
+  for (int s = 0; s < slices; ++s) {
+    const std::vector<double> values = Source->Values(whatLayer, s, px, pz);
     for (int j = 0; j < TextureCells; ++j) {
-      ProcessMessages();
       if (quit) return;
-      const double f = double(j) / TextureCells;
-      const double v =
-          Source->Value(whatLayer, s, startx + f * (endx - startx), startz + f * (endz - startz));
+      const double v = values[std::size_t(j)];
       bmp.FillRect(RoundHalfEven(j * double(ww) / TextureCells),
                    RoundHalfEven(double(slices - s - 1) * hh / slices),
                    RoundHalfEven((j + 1) * double(ww) / TextureCells),
                    RoundHalfEven(double(slices - s) * hh / slices), Source->Colour(v, pmin, pmax));
     }
+  }
 }
 
 void TRender3DView::PlotcurrentArrowsInShape(const TMyShape& s, double y, int whatLayer, double pmax,
@@ -348,38 +359,61 @@ void TRender3DView::PlotcurrentArrowsInShape(const TMyShape& s, double y, int wh
   // A range without span would give arrows of infinite length; they then take the log floor.
   const double span = 2 * std::abs(pmax - pmin);
   const double q = 2 * std::min(dx / sx_, dz / sz_);
-  for (int sl = 0; sl < slices; ++sl)
-    for (int i = 0; i < nx; ++i)
-      for (int k = 0; k < nz; ++k) {
-        ProcessMessages();
-        if (quit) return;
-        const double px = startx + i * dx + dx / 2, pz = startz + k * dz + dz / 2;
-        if (!PointStrictlyInPolygon(px, pz, s.RPoints.data(), s.numPoints())) continue;
-        const TVec3 J = Source->Vector(whatLayer, sl, px, pz);
-        const double a = std::sqrt(J.X * J.X + J.Y * J.Y + J.Z * J.Z);
-        if (!(a > 1e-80)) continue;
-        double z;
-        if (sl == 0)
-          z = y + h * f / (2 * sy_);
-        else if (sl < slices - 1)
-          z = y + h * (f + (sl - 0.5) * (1 - 2 * f)) / sy_;
-        else
-          z = y + h * (1.5 * f + (sl - 1) * (1 - 2 * f)) / sy_;
-        TSceneNode& arrow = group.Add(TSceneKind::ArrowLine);
-        arrow.Position = {px / sx_, pz / sz_, z};
-        arrow.Radius *= q;
-        arrow.HeadLength *= q;
-        arrow.HeadRadius *= q;
-        if (span > 0)
-          arrow.Length = GrScaleType == 0 ? a / span : std::max(100 + 20 * SafeLog10(a / span), 0.1) / 200;
-        else
-          arrow.Length = 0.1 / 200;
-        const std::uint32_t c = Source->Colour(a, pmin, pmax);
-        arrow.Material.Colour = {std::min(SpSaturation * ((c >> 16) & 0xFF) / 255.0, 1.0),
-                                 std::min(SpSaturation * ((c >> 8) & 0xFF) / 255.0, 1.0),
-                                 std::min(SpSaturation * (c & 0xFF) / 255.0, 1.0), 1};
-        arrow.Direction = {J.X / a, J.Z / a, J.Y / a};
-      }
+  std::vector<double> pxs, pzs;
+  for (int i = 0; i < nx; ++i)
+    for (int k = 0; k < nz; ++k) {
+      const double px = startx + i * dx + dx / 2, pz = startz + k * dz + dz / 2;
+      if (!PointStrictlyInPolygon(px, pz, s.RPoints.data(), s.numPoints())) continue;
+      pxs.push_back(px);
+      pzs.push_back(pz);
+    }
+  for (int sl = 0; sl < slices; ++sl) {
+    const std::vector<TVec3> vectors = Source->Vectors(whatLayer, sl, pxs, pzs);
+    for (std::size_t p = 0; p < pxs.size(); ++p) {
+      if (quit) return;
+      const double px = pxs[p], pz = pzs[p];
+      const TVec3 J = vectors[p];
+      const double a = std::sqrt(J.X * J.X + J.Y * J.Y + J.Z * J.Z);
+      if (!(a > 1e-80)) continue;
+      double z;
+      if (sl == 0)
+        z = y + h * f / (2 * sy_);
+      else if (sl < slices - 1)
+        z = y + h * (f + (sl - 0.5) * (1 - 2 * f)) / sy_;
+      else
+        z = y + h * (1.5 * f + (sl - 1) * (1 - 2 * f)) / sy_;
+      TSceneNode& arrow = group.Add(TSceneKind::ArrowLine);
+      arrow.Position = {px / sx_, pz / sz_, z};
+      arrow.Radius *= q;
+      arrow.HeadLength *= q;
+      arrow.HeadRadius *= q;
+      if (span > 0)
+        arrow.Length = GrScaleType == 0 ? a / span : std::max(100 + 20 * SafeLog10(a / span), 0.1) / 200;
+      else
+        arrow.Length = 0.1 / 200;
+      const std::uint32_t c = Source->Colour(a, pmin, pmax);
+      arrow.Material.Colour = {std::min(SpSaturation * ((c >> 16) & 0xFF) / 255.0, 1.0),
+                               std::min(SpSaturation * ((c >> 8) & 0xFF) / 255.0, 1.0),
+                               std::min(SpSaturation * (c & 0xFF) / 255.0, 1.0), 1};
+      arrow.Direction = {J.X / a, J.Z / a, J.Y / a};
+    }
+  }
+}
+
+std::vector<double> TRenderFieldSource::Values(int level, int slice, const std::vector<double>& xs,
+                                               const std::vector<double>& zs) {
+  std::vector<double> out;
+  for (std::size_t p = 0; p < std::min(xs.size(), zs.size()); ++p)
+    out.push_back(Value(level, slice, xs[p], zs[p]));
+  return out;
+}
+
+std::vector<TVec3> TRenderFieldSource::Vectors(int level, int slice, const std::vector<double>& xs,
+                                               const std::vector<double>& zs) {
+  std::vector<TVec3> out;
+  for (std::size_t p = 0; p < std::min(xs.size(), zs.size()); ++p)
+    out.push_back(Vector(level, slice, xs[p], zs[p]));
+  return out;
 }
 
 TBitmap32 TRender3DView::PlotLegend(std::uint32_t background, std::vector<TLegendText>& texts) const {

@@ -28,6 +28,11 @@ public:
   virtual TVec3 Vector(int level, int slice, double x, double z) = 0;
   virtual void FindRange(bool senseLayer, double& vmin, double& vmax) = 0;
   virtual std::uint32_t Colour(double v, double vmin, double vmax) = 0;
+  // The same at many points at once: a time display synthesises every frequency per call.
+  virtual std::vector<double> Values(int level, int slice, const std::vector<double>& xs,
+                                     const std::vector<double>& zs);
+  virtual std::vector<TVec3> Vectors(int level, int slice, const std::vector<double>& xs,
+                                     const std::vector<double>& zs);
 };
 
 enum class TLegendKind { Currents, EFields, None };
@@ -100,6 +105,10 @@ public:
   std::vector<std::string> ComboPort, CFrequency; // port numbers; frequencies [GHz]
   int ComboPortIndex = -1, CFrequencyIndex = -1;
   std::string ECurrentTime = "0.5"; // [ns] the time shown by the time display
+  // The time display's synthesis over the computed frequencies and a time animation's interval.
+  bool cbKaiserBeta = true;
+  std::string EBeta = "6", EStimulusExpression = "1";
+  std::string EFromTime = "0", EToTime = "1", ENumTimePoints = "20"; // [ns], [ns], count
 
   // Fills the port selector with "1" .. numPorts and empties the frequency selector.
   void InitializeListOfPorts(int numPorts);

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/events.h"
+#include "solver_settings/expression.h"
+
 namespace quelmar {
 
 namespace {
@@ -43,11 +46,63 @@ TCurrentComponents TSolvedRunRenderSource::Components(int level, int slice, doub
 }
 
 double TSolvedRunRenderSource::Value(int level, int slice, double x, double z) {
-  const TCurrentComponents J = Components(level, slice, x, z);
   const auto which = static_cast<TFieldComponent>(std::clamp(view_.CJcomp, 0, 3));
-  // The time display is drawn as the magnitude.
+  if (view_.RadioAnimate == 2) return Synthesise(level, slice, which, {x}, {z}).at(0);
+  const TCurrentComponents J = Components(level, slice, x, z);
   const auto display = view_.RadioAnimate == 0 ? TFieldDisplay::OverPhase : TFieldDisplay::Frequency;
   return DisplayedScalar(J, which, display, view_.fase, 1);
+}
+
+TTimeSynthesis TSolvedRunRenderSource::TimeSettings() const {
+  TTimeSynthesis s;
+  s.tNs = EvaluateExpression(view_.ECurrentTime);
+  s.beta = EvaluateExpression(view_.EBeta);
+  s.kaiser = view_.cbKaiserBeta;
+  s.stimulus = view_.EStimulusExpression;
+  s.loads = view_.GTermination == 1;
+  // Unnormalised like the extreme search, so that the values match the colour range.
+  s.normalise = false;
+  return s;
+}
+
+std::vector<double> TSolvedRunRenderSource::Synthesise(int level, int slice, TFieldComponent which,
+                                                       const std::vector<double>& xs,
+                                                       const std::vector<double>& zs) {
+  return SynthesiseTime(run_, *Field(level, slice), std::max(view_.ComboPortIndex, 0), which, xs, zs,
+                        TimeSettings(), view_.ExVoltage, 1, [this](int) {
+                          ProcessMessages();
+                          return !view_.quit;
+                        });
+}
+
+std::vector<double> TSolvedRunRenderSource::Values(int level, int slice, const std::vector<double>& xs,
+                                                   const std::vector<double>& zs) {
+  const auto which = static_cast<TFieldComponent>(std::clamp(view_.CJcomp, 0, 3));
+  if (view_.RadioAnimate == 2) return Synthesise(level, slice, which, xs, zs);
+  std::vector<double> out;
+  for (std::size_t p = 0; p < std::min(xs.size(), zs.size()); ++p) {
+    ProcessMessages();
+    out.push_back(view_.quit ? 0 : Value(level, slice, xs[p], zs[p]));
+  }
+  return out;
+}
+
+std::vector<TVec3> TSolvedRunRenderSource::Vectors(int level, int slice, const std::vector<double>& xs,
+                                                   const std::vector<double>& zs) {
+  std::vector<TVec3> out;
+  if (view_.RadioAnimate == 2) {
+    const std::vector<double> jx = Synthesise(level, slice, TFieldComponent::Jx, xs, zs);
+    const std::vector<double> jy = Synthesise(level, slice, TFieldComponent::Jy, xs, zs);
+    const std::vector<double> jz = Synthesise(level, slice, TFieldComponent::Jz, xs, zs);
+    for (std::size_t p = 0; p < jx.size(); ++p)
+      out.push_back({jx[p], jy[p], jz[p]});
+    return out;
+  }
+  for (std::size_t p = 0; p < std::min(xs.size(), zs.size()); ++p) {
+    ProcessMessages();
+    out.push_back(view_.quit ? TVec3{} : Vector(level, slice, xs[p], zs[p]));
+  }
+  return out;
 }
 
 TVec3 TSolvedRunRenderSource::Vector(int level, int slice, double x, double z) {
@@ -62,8 +117,8 @@ void TSolvedRunRenderSource::FindRange(bool senseLayer, double& vmin, double& vm
   search.fi = view_.CFrequencyIndex;
   search.loads = view_.GTermination == 1;
   search.which = static_cast<TFieldComponent>(std::clamp(view_.CJcomp, 0, 3));
-  // The time display is drawn as the magnitude.
-  search.display = view_.RadioAnimate == 0 ? TFieldDisplay::OverPhase : TFieldDisplay::Frequency;
+  search.display = static_cast<TFieldDisplay>(std::clamp(view_.RadioAnimate, 0, 2));
+  search.time = TimeSettings();
   search.A = view_.ExVoltage;
   FindMaxInCurrents(run_, search, senseLayer, vmin, vmax, [this] { return !view_.quit; });
   if (senseLayer) {

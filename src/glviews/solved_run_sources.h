@@ -27,8 +27,16 @@ public:
   // sense layer with senseLayer, as its E-field [V/m]); stops when the view quits.
   void FindRange(bool senseLayer, double& vmin, double& vmax) override;
   std::uint32_t Colour(double v, double vmin, double vmax) override;
+  // In the time display, the values at the view's time synthesised over all frequencies.
+  std::vector<double> Values(int level, int slice, const std::vector<double>& xs,
+                             const std::vector<double>& zs) override;
+  std::vector<TVec3> Vectors(int level, int slice, const std::vector<double>& xs,
+                             const std::vector<double>& zs) override;
 
 private:
+  TTimeSynthesis TimeSettings() const;
+  std::vector<double> Synthesise(int level, int slice, TFieldComponent which, const std::vector<double>& xs,
+                                 const std::vector<double>& zs);
   const TRender3DView& view_;
   TSolvedRun run_;
   std::map<std::pair<int, int>, std::unique_ptr<TLevelField>> fields_;

@@ -14,11 +14,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "frame/ui/print_preview_window.h"
 #include "frame/ui/slot_guard.h"
 #include "glviews/ui/magnification_dialog.h"
 #include "glviews/ui/scene_renderer.h"
 #include "platform/dialogs.h"
 #include "project/result_window_commands.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 
@@ -71,6 +73,12 @@ TRender3DWindow::TRender3DWindow(TRender3DView& model, QWidget* parent) : QWidge
 
 TRender3DWindow::~TRender3DWindow() {
   AnimForm.SenderDestroyed(*this);
+  fmPrintPreview.UnregisterPageGenerator(this);
+}
+
+void TRender3DWindow::Print() {
+  PrintPicture(
+      this, [this] { Print(); }, Picture());
 }
 
 TBitmap32 TRender3DWindow::RenderFrame() {
@@ -105,7 +113,7 @@ void TRender3DWindow::BuildSetupPanel() {
   auto* termination = combo("GTermination", "Temination", 3);
   termination->addItems({"Short", "Loads"});
   auto* display = combo("RadioAnimate", "Animation", 4);
-  display->addItems({"over Phase", "Frequency"});
+  display->addItems({"over Phase", "Frequency", "Time"});
   display->setCurrentIndex(1);
   auto* steps = new QLineEdit(QString::number(m_.numPhaseSteps), setup_);
   steps->setObjectName("ESteps");
@@ -135,7 +143,16 @@ void TRender3DWindow::BuildSetupPanel() {
   connect(component_, &QComboBox::currentIndexChanged, this, changed([this](int i) { m_.CJcomp = i; }));
   connect(termination, &QComboBox::currentIndexChanged, this,
           changed([this](int i) { m_.GTermination = i; }));
-  connect(display, &QComboBox::currentIndexChanged, this, changed([this](int i) { m_.RadioAnimate = i; }));
+  connect(display, &QComboBox::currentIndexChanged, this, changed([this](int i) {
+            m_.RadioAnimate = i;
+            if (i == 2)
+              MessageDlg(
+                  "Visualization of the time-domain response may require a while; Hint: if you are going "
+                  "to prepare a time-domain animation, select \"set fixed range\" in the General Panel; in "
+                  "fact most of the time is lost in defining normalization max and min of the current in "
+                  "time",
+                  mtInformation, {mbOK}, 0);
+          }));
   connect(upper, &QCheckBox::toggled, this, changed([this](bool on) { m_.CBOnlyUSurface = on; }));
   connect(steps, &QLineEdit::editingFinished, this, Guarded([this, steps] {
             bool ok = false;
@@ -147,7 +164,58 @@ void TRender3DWindow::BuildSetupPanel() {
             m_.numPhaseSteps = n;
           }));
   connect(animate_, &QPushButton::clicked, this, Guarded([this](bool) { Animate(); }));
+  // The time display: the time shown, the synthesis over the frequencies and a time animation's
+  // interval; "Update" redraws with them.
+  int column = 0;
+  auto text = [&](const char* name, const char* label, std::string& field) {
+    grid->addWidget(new QLabel(label, setup_), 2, column);
+    auto* e = new QLineEdit(QString::fromStdString(field), setup_);
+    e->setObjectName(name);
+    grid->addWidget(e, 3, column++);
+    connect(e, &QLineEdit::editingFinished, this, [e, &field] { field = e->text().toStdString(); });
+  };
+  text("ECurrentTime", "Time (ns)", m_.ECurrentTime);
+  text("EFromTime", "From (ns)", m_.EFromTime);
+  text("EToTime", "To (ns)", m_.EToTime);
+  text("ENumTimePoints", "Time points", m_.ENumTimePoints);
+  text("EBeta", "Beta", m_.EBeta);
+  text("EStimulusExpression", "Frequency domain Stimulus: u(f)=", m_.EStimulusExpression);
+  auto* kaiser = new QCheckBox("Kaiser Beta", setup_);
+  kaiser->setObjectName("cbKaiserBeta");
+  kaiser->setChecked(m_.cbKaiserBeta);
+  grid->addWidget(kaiser, 3, column++);
+  connect(kaiser, &QCheckBox::toggled, this, changed([this](bool on) { m_.cbKaiserBeta = on; }));
+  auto* update = new QPushButton("Update", setup_);
+  update->setObjectName("BUpdate");
+  grid->addWidget(update, 3, column);
+  connect(update, &QPushButton::clicked, this, changed([](bool) {}));
+  grid->addWidget(new QLabel("Visible Layers", setup_), 4, 0);
+  layers_ = new QListWidget(setup_);
+  layers_->setObjectName("GrLayer");
+  layers_->setFlow(QListView::LeftToRight);
+  layers_->setWrapping(true);
+  layers_->setMaximumHeight(60);
+  grid->addWidget(layers_, 5, 0, 1, 8);
+  connect(layers_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+    if (updatingLayerList_) return;
+    m_.SetLayerVisible(NSubs - (layers_->row(item) + 1) - 1, item->checkState() == Qt::Checked);
+    view_->update();
+  });
   Pull();
+}
+
+void TRender3DWindow::RebuildLayerList() {
+  updatingLayerList_ = true;
+  layers_->clear();
+  for (int n = 1; n <= NSubs - 3; ++n) {
+    auto* item = new QListWidgetItem("L" + QString::number(n), layers_);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    const int layer = NSubs - n - 1;
+    item->setCheckState(layer >= 1 && layer < int(m_.HiddenLayers.size()) && m_.HiddenLayers[layer]
+                            ? Qt::Unchecked
+                            : Qt::Checked);
+  }
+  updatingLayerList_ = false;
 }
 
 void TRender3DWindow::Pull() {
@@ -161,6 +229,14 @@ void TRender3DWindow::Pull() {
   fill(port_, m_.ComboPort, m_.ComboPortIndex);
   fill(frequency_, m_.CFrequency, m_.CFrequencyIndex);
   component_->setCurrentIndex(m_.CJcomp);
+  setup_->findChild<QComboBox*>("GTermination")->setCurrentIndex(m_.GTermination);
+  setup_->findChild<QComboBox*>("RadioAnimate")->setCurrentIndex(m_.RadioAnimate);
+  for (auto [name, field] :
+       {std::pair{"ECurrentTime", &m_.ECurrentTime}, std::pair{"EFromTime", &m_.EFromTime},
+        std::pair{"EToTime", &m_.EToTime}, std::pair{"ENumTimePoints", &m_.ENumTimePoints},
+        std::pair{"EBeta", &m_.EBeta}, std::pair{"EStimulusExpression", &m_.EStimulusExpression}})
+    setup_->findChild<QLineEdit*>(name)->setText(QString::fromStdString(*field));
+  setup_->findChild<QCheckBox*>("cbKaiserBeta")->setChecked(m_.cbKaiserBeta);
   pulling_ = false;
 }
 
@@ -292,7 +368,10 @@ void TRender3DWindow::BuildMenu() {
       PaintLegend();
     });
   }
-  item("&Display Setup Panel", [this] { setup_->setVisible(!setup_->isVisible()); });
+  item("&Display Setup Panel", [this] {
+    if (!setup_->isVisible()) RebuildLayerList();
+    setup_->setVisible(!setup_->isVisible());
+  });
   item("Animate", [this] { Animate(); });
   toggle("Keep Actual Ratio", m_.KeepActualRatio1, true);
   item("Set Magnification Factor(s)", [this] {
@@ -330,6 +409,7 @@ void TRender3DWindow::BuildMenu() {
     if (!name.isEmpty() && !Picture().save(name, "BMP"))
       throw std::runtime_error("Cannot write " + name.toStdString());
   });
+  item("Print", [this] { Print(); });
 }
 
 } // namespace quelmar

@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QStatusBar>
@@ -26,6 +27,8 @@ public:
   void Refresh();
   QImage Picture() const { return view_->Picture(); }
   TSceneView& Viewer() { return *view_; }
+  // "Print": the viewer's picture on one page of the print preview.
+  void Print();
 
   // The animation's view of this window.
   TAnimOrigin Origin() const override { return TAnimOrigin::Render3DView; }
@@ -36,6 +39,9 @@ public:
   double StartFase() const override { return 0; }
   void SetFase(double fase) override { m_.fase = fase; }
   void SetCurrentTimeText(const std::string& t) override { m_.ECurrentTime = t; }
+  std::string NumTimePointsText() const override { return m_.ENumTimePoints; }
+  std::string FromTimeText() const override { return m_.EFromTime; }
+  std::string ToTimeText() const override { return m_.EToTime; }
   void SetAnimating(bool on) override { m_.Animating = on; }
   void SetStatus(const std::string& text) override { status_->showMessage(QString::fromStdString(text)); }
   void SetProgress(int, int) override {}
@@ -55,6 +61,8 @@ private:
   QWidget* setup_;
   QComboBox *port_, *frequency_, *component_;
   QPushButton* animate_;
+  QListWidget* layers_;
+  bool updatingLayerList_ = false;
   bool pulling_ = false;
   void BuildMenu();
   void BuildSetupPanel();
@@ -65,6 +73,9 @@ private:
   void Animate();
 
 public:
+  // "Visible Layers": item "L<n>" for level n = 1 .. NSubs - 3 stands for layer NSubs - n - 1.
+  void RebuildLayerList();
+  QListWidget& LayerList() { return *layers_; }
   // The selectors follow the model (after the data browser changed its lists).
   void SyncSelectors() { Pull(); }
 };

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QListWidget>
 #include <QScreen>
 #include <QTemporaryDir>
 
@@ -15,6 +16,7 @@
 
 #include "app/core_wiring.h"
 #include "fieldviews/solved_run.h"
+#include "frame/ui/print_preview_window.h"
 #include "glviews/render3d_window.h"
 #include "glviews/solved_run_sources.h"
 #include "glviews/ui/anim_window.h"
@@ -124,6 +126,56 @@ int main(int argc, char** argv) {
   const int coloured = CurrentColouredPixels(painted, plain);
   std::printf("rendered view: %d pixels coloured by the current\n", coloured);
   if (coloured < 500) return Fail("the strips are not coloured by the current");
+
+  // Clearing every visible layer hides the strips without a rebuild (what stays new is where the
+  // slabs now show through); ticking them shows them again.
+  window.RebuildLayerList();
+  QListWidget& layers = window.LayerList();
+  if (layers.count() < 1) return Fail("the visible-layer list is empty");
+  const auto tickAll = [&](Qt::CheckState state) {
+    for (int i = 0; i < layers.count(); ++i)
+      layers.item(i)->setCheckState(state);
+    screenshot::Settle(5);
+    return CurrentColouredPixels(window.Picture(), plain);
+  };
+  if (tickAll(Qt::Unchecked) > coloured / 10) return Fail("hidden layers still show their shapes");
+  if (tickAll(Qt::Checked) != coloured) return Fail("shown layers do not restore their shapes");
+
+  // The time display draws the current at the time shown, so two times give two pictures.
+  model.RadioAnimate = 2;
+  const auto atTime = [&](const char* ns) {
+    model.ECurrentTime = ns;
+    window.Refresh();
+    screenshot::Settle(5);
+    return window.Picture();
+  };
+  const QImage early = atTime("0.1"), late = atTime("0.35");
+  if (CurrentColouredPixels(late, plain) < 500) return Fail("the time display does not colour the strips");
+  if (early == late) return Fail("the time display shows the same picture at two times");
+  window.findChild<QWidget*>("GrDisplay")->show();
+  window.RebuildLayerList();
+  window.SyncSelectors();
+  screenshot::Settle(5);
+  if (!Save(window.grab().toImage(), folder, "TRender3DView_time.png"))
+    return Fail("the time display could not be saved");
+  window.findChild<QWidget*>("GrDisplay")->hide();
+  model.RadioAnimate = 1;
+  window.Refresh();
+
+  // "Print" puts the picture on a page of the preview; a closed window no longer makes pages.
+  {
+    TRender3DWindow printed(model);
+    printed.resize(800, 600);
+    printed.show();
+    screenshot::Settle(5);
+    printed.Print();
+    if (ThePrintPreview().PageCount() != 1 || !fmPrintPreview.HasPageGenerator())
+      return Fail("printing the rendered view made no page");
+    const QImage page = ThePrintPreview().RenderPage(0, 72);
+    if (!Save(page, folder, "TRender3DView_print.png")) return Fail("the printed page could not be saved");
+    if (screenshot::ColourCount(page) < 16) return Fail("the printed page is next to a single colour");
+  }
+  if (fmPrintPreview.HasPageGenerator()) return Fail("a closed rendered view still makes pages");
 
   // A 30-frame phase animation of the same view, played and written to an AVI file.
   model.RadioAnimate = 0;
