@@ -25,10 +25,7 @@ const std::vector<std::string> TFmDifferentialCreator::Memo1 = {
     "sign minus of the \"pull\" port)",
     "At the end a new data file is created and linked to the project"};
 
-namespace {
-
-
-} // namespace
+namespace {} // namespace
 
 TDifferentialOutcome DifferentialMatrices(const MatrixList& Y, int R, const std::vector<int>& user,
                                           MatrixList& out, int& K) {

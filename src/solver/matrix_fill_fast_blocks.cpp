@@ -25,7 +25,6 @@ static_assert(sizeof(Complesso) == 2 * sizeof(double),
 
 namespace {
 
-
 inline std::size_t At(int level) {
   return static_cast<std::size_t>(level - 1);
 }

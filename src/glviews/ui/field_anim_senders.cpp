@@ -30,9 +30,10 @@ template <class W> void AnimateWindow(W& window, bool contour) {
     AnimForm.Aborting = true; // the running preparation stops and cleans up
     return;
   }
-  if (contour && MessageDlg("Preparation of the animation may take a while; you can stop processing at any time "
-                            "from the popup menu. Continue?",
-                            mtInformation, {mbOK, mbCancel}, 0) != mrOk)
+  if (contour &&
+      MessageDlg("Preparation of the animation may take a while; you can stop processing at any time "
+                 "from the popup menu. Continue?",
+                 mtInformation, {mbOK, mbCancel}, 0) != mrOk)
     return;
   QPointer<W> self(&window);
   TFieldWindowModel& m = window.Model();
@@ -80,21 +81,33 @@ template <class W> void AnimateWindow(W& window, bool contour) {
 } // namespace
 
 TContourAnimSender::TContourAnimSender(ContourPlotWindow& window)
-    : w_(&window),
-      origin_(qobject_cast<PressurePlotWindow*>(&window) ? TAnimOrigin::PressurePlot : TAnimOrigin::ContourPlot),
+    : w_(&window), origin_(qobject_cast<PressurePlotWindow*>(&window) ? TAnimOrigin::PressurePlot
+                                                                      : TAnimOrigin::ContourPlot),
       width_(window.Picture().width()), height_(window.Picture().height()) {
   // A window closed during the preparation's message processing stops it at once.
   QObject::connect(&window, &QObject::destroyed, &lifetime_, [this] { AnimForm.SenderDestroyed(*this); });
 }
-TContourAnimSender::~TContourAnimSender() { AnimForm.SenderDestroyed(*this); }
-TAnimOrigin TContourAnimSender::Origin() const { return w_ ? origin_ : TAnimOrigin::None; }
-int TContourAnimSender::RadioAnimate() const { return w_ ? int(w_->Model().RadioAnimate) : 0; }
-std::vector<std::string> TContourAnimSender::FrequencyTexts() const { return Frequencies(ModelOf(w_)); }
+TContourAnimSender::~TContourAnimSender() {
+  AnimForm.SenderDestroyed(*this);
+}
+TAnimOrigin TContourAnimSender::Origin() const {
+  return w_ ? origin_ : TAnimOrigin::None;
+}
+int TContourAnimSender::RadioAnimate() const {
+  return w_ ? int(w_->Model().RadioAnimate) : 0;
+}
+std::vector<std::string> TContourAnimSender::FrequencyTexts() const {
+  return Frequencies(ModelOf(w_));
+}
 void TContourAnimSender::SelectFrequency(int index) {
   if (w_) w_->Model().CFrequencyIndex = index;
 }
-int TContourAnimSender::NumPhaseSteps() const { return w_ ? w_->Model().numPhaseSteps : 0; }
-double TContourAnimSender::StartFase() const { return w_ ? w_->Model().StartFase : 0; }
+int TContourAnimSender::NumPhaseSteps() const {
+  return w_ ? w_->Model().numPhaseSteps : 0;
+}
+double TContourAnimSender::StartFase() const {
+  return w_ ? w_->Model().StartFase : 0;
+}
 void TContourAnimSender::SetFase(double fase) {
   if (w_) w_->Model().Fase = fase;
 }
@@ -107,8 +120,12 @@ void TContourAnimSender::SetRefreshing(bool on) {
 void TContourAnimSender::SetStatus(const std::string& text) {
   if (w_) w_->ShowStatus(text);
 }
-int TContourAnimSender::PictureWidth() const { return width_; }
-int TContourAnimSender::PictureHeight() const { return height_; }
+int TContourAnimSender::PictureWidth() const {
+  return width_;
+}
+int TContourAnimSender::PictureHeight() const {
+  return height_;
+}
 TBitmap32 TContourAnimSender::RenderFrame() {
   QPointer<ContourPlotWindow> w = w_;
   if (w) w->Make3DPlot();
@@ -124,19 +141,33 @@ TCurrentPlotAnimSender::~TCurrentPlotAnimSender() {
   // A preparation ended by a closed window never freed the cache; later frames must not reuse it.
   EndPhaseCache(true);
 }
-int TCurrentPlotAnimSender::RadioAnimate() const { return w_ ? int(w_->Model().RadioAnimate) : 0; }
-std::vector<std::string> TCurrentPlotAnimSender::FrequencyTexts() const { return Frequencies(ModelOf(w_)); }
+int TCurrentPlotAnimSender::RadioAnimate() const {
+  return w_ ? int(w_->Model().RadioAnimate) : 0;
+}
+std::vector<std::string> TCurrentPlotAnimSender::FrequencyTexts() const {
+  return Frequencies(ModelOf(w_));
+}
 void TCurrentPlotAnimSender::SelectFrequency(int index) {
   if (w_) w_->Model().CFrequencyIndex = index;
 }
-int TCurrentPlotAnimSender::NumPhaseSteps() const { return w_ ? w_->Model().numPhaseSteps : 0; }
-double TCurrentPlotAnimSender::StartFase() const { return w_ ? w_->Model().StartFase : 0; }
+int TCurrentPlotAnimSender::NumPhaseSteps() const {
+  return w_ ? w_->Model().numPhaseSteps : 0;
+}
+double TCurrentPlotAnimSender::StartFase() const {
+  return w_ ? w_->Model().StartFase : 0;
+}
 void TCurrentPlotAnimSender::SetFase(double fase) {
   if (w_) w_->Model().Fase = fase;
 }
-std::string TCurrentPlotAnimSender::NumTimePointsText() const { return w_ ? w_->Model().ENumTimePoints : "0"; }
-std::string TCurrentPlotAnimSender::FromTimeText() const { return w_ ? w_->Model().EFromTime : "0"; }
-std::string TCurrentPlotAnimSender::ToTimeText() const { return w_ ? w_->Model().EToTime : "0"; }
+std::string TCurrentPlotAnimSender::NumTimePointsText() const {
+  return w_ ? w_->Model().ENumTimePoints : "0";
+}
+std::string TCurrentPlotAnimSender::FromTimeText() const {
+  return w_ ? w_->Model().EFromTime : "0";
+}
+std::string TCurrentPlotAnimSender::ToTimeText() const {
+  return w_ ? w_->Model().EToTime : "0";
+}
 void TCurrentPlotAnimSender::SetCurrentTimeText(const std::string& text) {
   if (w_) w_->Model().ECurrentTime = text;
 }
@@ -157,8 +188,12 @@ void TCurrentPlotAnimSender::EndPhaseCache(bool phaseAnimation) {
   if (phaseAnimation) TCurrentPlot::PhaseCache.clear();
   TCurrentPlot::PhaseCacheWanted = TCurrentPlot::PhaseCacheFilled = false;
 }
-int TCurrentPlotAnimSender::PictureWidth() const { return width_; }
-int TCurrentPlotAnimSender::PictureHeight() const { return height_; }
+int TCurrentPlotAnimSender::PictureWidth() const {
+  return width_;
+}
+int TCurrentPlotAnimSender::PictureHeight() const {
+  return height_;
+}
 TBitmap32 TCurrentPlotAnimSender::RenderFrame() {
   QPointer<CurrentPlotWindow> w = w_;
   if (w) w->Make3DPlot();

@@ -36,7 +36,7 @@ private:
   QPointer<ContourPlotWindow> w_;
   TAnimOrigin origin_;
   int width_, height_; // a window closed while drawing leaves a blank frame of this size
-  QObject lifetime_; // ends the window's "destroyed" connection with the sender
+  QObject lifetime_;   // ends the window's "destroyed" connection with the sender
 };
 
 // Borrows a canvas current graph window for one preparation, with the graphs' phase cache.
