@@ -30,7 +30,14 @@ int main(int argc, char* argv[]) {
     return code;
   }
   // The desktop program beside this one, never one found through PATH or named by the arguments.
-  std::string desktop = quelmar::ExecutableFolder() + "quelmar-desktop";
+  // When the own folder is unknown, ExecutableFolder answers "./": that would start whatever
+  // quelmar-desktop lies in the current folder, so the launcher refuses instead.
+  const std::string folder = quelmar::ExecutableFolder();
+  if (folder.empty() || folder.front() != '/') {
+    std::fputs("quelmar: cannot find the program's own folder to start quelmar-desktop\n", stderr);
+    return 2;
+  }
+  std::string desktop = folder + "quelmar-desktop";
   std::vector<char*> args{desktop.data()};
   for (int i = 1; i < argc; ++i)
     args.push_back(argv[i]);
