@@ -220,7 +220,9 @@ void SysInfoWindow::changeEvent(QEvent* event) {
 }
 
 // ---------------------------------------------------------------- calculator
-CalculatorWindow::CalculatorWindow(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
+// A tool window stays above the program's frame. Not above every window: the program's own
+// message boxes, parented to the frame, would open hidden behind it and block the program.
+CalculatorWindow::CalculatorWindow(QWidget* parent) : QWidget(parent, Qt::Tool) {
   setObjectName("FmCalculator");
   setWindowTitle("Calculator");
   binding_ = new ModelBinding(this);
