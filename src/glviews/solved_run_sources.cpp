@@ -132,10 +132,26 @@ std::uint32_t TSolvedRunRenderSource::Colour(double v, double vmin, double vmax)
   return 0xFF000000u | (bgr & 0xFF) << 16 | (bgr & 0xFF00) | (bgr >> 16 & 0xFF);
 }
 
+void TSolvedRunGridSource::Select(const TFieldWindowModel& choice) {
+  Run = choice.Run;
+  Level = std::max(choice.SelectedLevel(), 1);
+  Slice = choice.SelectedSlice();
+  Port = choice.SelectedPort();
+  FrequencyIndex = std::max(choice.SelectedFrequency(), 0);
+  Component = choice.CJcomp;
+  Termination = choice.GTermination;
+}
+
 std::vector<std::complex<double>> TSolvedRunGridSource::Sample(int columns, int rows) {
   std::vector<std::complex<double>> out;
   const std::vector<Complesso>* c = Run.PortVector(Port, FrequencyIndex);
   if (c == nullptr) return std::vector<std::complex<double>>(std::size_t(columns) * rows);
+  // Formed once per fill; a singular loaded circuit gives zero currents (and a log line).
+  std::vector<Complesso> loaded;
+  if (Termination == TTermination::Loads) {
+    SuperposeLoads(Run, Port, FrequencyIndex, loaded);
+    c = &loaded;
+  }
   const TLevelField field(Run, Level, Slice);
   const double k = FieldWavenumber(Run, FrequencyIndex);
   out.reserve(std::size_t(columns) * rows);

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "fieldviews/field_evaluation.h"
+#include "fieldviews/field_window.h"
 #include "glviews/current_plot_gl_window.h"
 #include "glviews/render3d_window.h"
 
@@ -52,11 +53,17 @@ public:
   TSolvedRun Run;
   int Level = 1, Slice = 0, Port = 0, FrequencyIndex = 0;
   TFieldComponent Component = TFieldComponent::Total;
+  TTermination Termination = TTermination::Short;
   TFieldDisplay Display_ = TFieldDisplay::OverPhase;
   const double* Fase = nullptr; // the graph's phase, read by the total's samples
 
-  // Samples at (i BoxDimX / columns, k BoxDimZ / rows). One component: its complex value. The
-  // total: its displayed value at the graph's phase, already reduced.
+  // Takes the window's run and its chosen level, slice, port, termination, frequency and
+  // component.
+  void Select(const TFieldWindowModel& choice);
+  // Samples at (i BoxDimX / columns, k BoxDimZ / rows) of the stimulus port's own vector
+  // ("Short") or of the circuit with the other ports closed by their loads ("Loads"). One
+  // component: its complex value. The total: its displayed value at the graph's phase, already
+  // reduced.
   std::vector<std::complex<double>> Sample(int columns, int rows) override;
   double Display(std::complex<double> sample, double fase) const override;
   bool Cacheable() const override { return Component != TFieldComponent::Total; }

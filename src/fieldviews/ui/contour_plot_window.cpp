@@ -76,13 +76,6 @@ QLineEdit* Edit(const char* name, QWidget* parent) {
   return e;
 }
 
-void SetItems(QComboBox* combo, const std::vector<std::string>& items, int index) {
-  combo->clear();
-  for (const std::string& s : items)
-    combo->addItem(QString::fromStdString(s));
-  combo->setCurrentIndex(index);
-}
-
 } // namespace
 
 ContourPlotWindow::ContourPlotWindow(QWidget* parent)
@@ -203,29 +196,8 @@ void ContourPlotWindow::BuildPanel() {
   g->addWidget(showLegend_, r, 2);
   g->addWidget(showValues_, r, 3);
 
-  auto comboChanged = [this](QComboBox* combo, int TFieldWindowModel::*index, bool levelChange) {
-    connect(combo, &QComboBox::activated, this, Guarded([this, combo, index, levelChange](int) {
-              (*model_).*index = combo->currentIndex();
-              if (levelChange) model_->CCLayerChange();
-              Redraw();
-            }));
-  };
-  comboChanged(port_, &TFieldWindowModel::ComboPortIndex, false);
-  comboChanged(frequency_, &TFieldWindowModel::CFrequencyIndex, false);
-  comboChanged(level_, &TFieldWindowModel::CCLayerIndex, true);
-  comboChanged(slice_, &TFieldWindowModel::CNyLayerIndex, false);
-  connect(component_, &QComboBox::activated, this, Guarded([this](int i) {
-            model_->CJcomp = static_cast<TFieldComponent>(i);
-            Redraw();
-          }));
-  connect(termination, &QButtonGroup::idClicked, this, Guarded([this](int id) {
-            model_->GTermination = static_cast<TTermination>(id);
-            Redraw();
-          }));
-  connect(display, &QButtonGroup::idClicked, this, Guarded([this](int id) {
-            model_->RadioAnimate = static_cast<TFieldDisplay>(id);
-            Redraw();
-          }));
+  selectors_ = {port_, frequency_, level_, slice_, component_, termination, display};
+  BindFieldSelectors(this, selectors_, *model_, [this] { Redraw(); });
   connect(phase_, &QLineEdit::editingFinished, this, Guarded([this] {
             model_->EFase = phase_->text().toStdString();
             model_->EFaseExit();
@@ -268,15 +240,7 @@ void ContourPlotWindow::BuildPanel() {
 void ContourPlotWindow::Pull() {
   if (pulling_) return;
   pulling_ = true;
-  SetItems(port_, model_->ComboPortItems, model_->ComboPortIndex);
-  SetItems(frequency_, model_->CFrequencyItems, model_->CFrequencyIndex);
-  SetItems(level_, model_->CCLayerItems, model_->CCLayerIndex);
-  SetItems(slice_, model_->CNyLayerItems, model_->CNyLayerIndex);
-  component_->setCurrentIndex(static_cast<int>(model_->CJcomp));
-  (model_->GTermination == TTermination::Short ? short_ : loads_)->setChecked(true);
-  short_->setEnabled(model_->GTerminationEnabled);
-  loads_->setEnabled(model_->GTerminationEnabled);
-  (model_->RadioAnimate == TFieldDisplay::OverPhase ? overPhase_ : magnitude_)->setChecked(true);
+  ShowFieldSelectors(selectors_, *model_);
   phase_->setText(QString::fromStdString(model_->EFase));
   steps_->setText(QString::fromStdString(model_->ESteps));
   voltage_->setText(QString::fromStdString(model_->EVoltage));

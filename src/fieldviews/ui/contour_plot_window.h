@@ -11,6 +11,7 @@
 #include <string>
 
 #include "fieldviews/contour_plot.h"
+#include "fieldviews/ui/field_window_commands.h"
 
 class QCheckBox;
 class QComboBox;
@@ -92,6 +93,7 @@ private:
   QStatusBar* status_ = nullptr;
   QComboBox *port_ = nullptr, *frequency_ = nullptr, *level_ = nullptr, *slice_ = nullptr,
             *component_ = nullptr;
+  TFieldSelectors selectors_;
   QRadioButton *short_ = nullptr, *loads_ = nullptr, *overPhase_ = nullptr, *magnitude_ = nullptr;
   QLineEdit *phase_ = nullptr, *steps_ = nullptr, *voltage_ = nullptr, *ymax_ = nullptr, *ymin_ = nullptr;
   QCheckBox *fixedRange_ = nullptr, *allLayers_ = nullptr, *showLegend_ = nullptr, *showValues_ = nullptr;

@@ -39,13 +39,6 @@ QComboBox* Combo(const char* name, QWidget* parent) {
   return c;
 }
 
-void SetItems(QComboBox* combo, const std::vector<std::string>& items, int index) {
-  combo->clear();
-  for (const std::string& s : items)
-    combo->addItem(QString::fromStdString(s));
-  combo->setCurrentIndex(index);
-}
-
 } // namespace
 
 CurrentPlotWindow::CurrentPlotWindow(QWidget* parent) : QWidget(parent) {
@@ -124,32 +117,14 @@ void CurrentPlotWindow::BuildPanel() {
   g->addWidget(new QLabel("z", panel_), r, 2);
   g->addWidget(numz_, r, 3);
 
-  auto redrawOn = [this](QComboBox* combo, int TFieldWindowModel::*index, bool levelChange) {
-    connect(combo, &QComboBox::activated, this, Guarded([this, combo, index, levelChange](int) {
-              (*model_).*index = combo->currentIndex();
-              if (levelChange) model_->CCLayerChange();
-              Make3DPlot();
-            }));
-  };
-  redrawOn(port_, &TFieldWindowModel::ComboPortIndex, false);
-  redrawOn(frequency_, &TFieldWindowModel::CFrequencyIndex, false);
-  redrawOn(level_, &TFieldWindowModel::CCLayerIndex, true);
-  redrawOn(slice_, &TFieldWindowModel::CNyLayerIndex, false);
-  connect(component_, &QComboBox::activated, this, Guarded([this](int i) {
-            model_->CJcomp = static_cast<TFieldComponent>(i);
-            Make3DPlot();
-          }));
-  connect(termination, &QButtonGroup::idClicked, this, Guarded([this](int id) {
-            model_->GTermination = static_cast<TTermination>(id);
-            Make3DPlot();
-          }));
-  connect(display, &QButtonGroup::idClicked, this, Guarded([this](int id) {
-            model_->RadioAnimate = static_cast<TFieldDisplay>(id);
-            if (id == 2)
-              MessageDlg("Visualization of the time-domain response may require a while", mtInformation,
-                         {mbOK}, 0);
-            Make3DPlot();
-          }));
+  selectors_ = {port_, frequency_, level_, slice_, component_, termination, display};
+  BindFieldSelectors(
+      this, selectors_, *model_, [this] { Make3DPlot(); }, {},
+      [](int id) {
+        if (id == 2)
+          MessageDlg("Visualization of the time-domain response may require a while", mtInformation, {mbOK},
+                     0);
+      });
   connect(numx_, &QLineEdit::editingFinished, this, Guarded([this] {
             if (!numx_->isModified()) return;
             numx_->setModified(false);
@@ -175,15 +150,7 @@ void CurrentPlotWindow::BuildPanel() {
 void CurrentPlotWindow::Pull() {
   if (pulling_) return;
   pulling_ = true;
-  SetItems(port_, model_->ComboPortItems, model_->ComboPortIndex);
-  SetItems(frequency_, model_->CFrequencyItems, model_->CFrequencyIndex);
-  SetItems(level_, model_->CCLayerItems, model_->CCLayerIndex);
-  SetItems(slice_, model_->CNyLayerItems, model_->CNyLayerIndex);
-  component_->setCurrentIndex(static_cast<int>(model_->CJcomp));
-  (model_->GTermination == TTermination::Short ? short_ : loads_)->setChecked(true);
-  short_->setEnabled(model_->GTerminationEnabled);
-  loads_->setEnabled(model_->GTerminationEnabled);
-  display_[static_cast<int>(model_->RadioAnimate)]->setChecked(true);
+  ShowFieldSelectors(selectors_, *model_);
   numx_->setText(QString::fromStdString(model_->Enumx));
   numz_->setText(QString::fromStdString(model_->Enumy));
   time_->setText(QString::fromStdString(model_->ECurrentTime));

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fieldviews/current_plot.h"
+#include "fieldviews/ui/field_window_commands.h"
 
 class QComboBox;
 class QLineEdit;
@@ -56,6 +57,7 @@ private:
   QStatusBar* status_ = nullptr;
   QComboBox *port_ = nullptr, *frequency_ = nullptr, *level_ = nullptr, *slice_ = nullptr,
             *component_ = nullptr;
+  TFieldSelectors selectors_;
   QRadioButton *short_ = nullptr, *loads_ = nullptr;
   QRadioButton* display_[3] = {};
   QLineEdit *numx_ = nullptr, *numz_ = nullptr, *time_ = nullptr;

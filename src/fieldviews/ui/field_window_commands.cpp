@@ -1,14 +1,94 @@
 #include "fieldviews/ui/field_window_commands.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
+#include <QButtonGroup>
 #include <QClipboard>
+#include <QComboBox>
 #include <QMdiSubWindow>
 #include <QMimeData>
 #include <QPainter>
 #include <QSvgGenerator>
 
+#include "fieldviews/field_window.h"
+#include "frame/ui/slot_guard.h"
+
 namespace quelmar {
+
+namespace {
+
+void SetItems(QComboBox* combo, const std::vector<std::string>& items, int index) {
+  combo->clear();
+  for (const std::string& s : items)
+    combo->addItem(QString::fromStdString(s));
+  combo->setCurrentIndex(index);
+}
+
+void Check(QButtonGroup* group, int id) {
+  if (group == nullptr) return;
+  QAbstractButton* button = group->button(id);
+  if (button == nullptr && !group->buttons().isEmpty()) button = group->buttons().last();
+  if (button != nullptr) button->setChecked(true);
+}
+
+} // namespace
+
+void BindFieldSelectors(QWidget* owner, const TFieldSelectors& selectors, TFieldWindowModel& model,
+                        std::function<void()> redraw, std::function<void()> levelListed,
+                        std::function<void(int)> displayChosen) {
+  TFieldWindowModel* m = &model;
+  auto combo = [&](QComboBox* c, int TFieldWindowModel::*index, bool levelChange) {
+    if (c == nullptr) return;
+    QObject::connect(c, &QComboBox::activated, owner,
+                     Guarded([m, c, index, levelChange, redraw, levelListed](int) {
+                       m->*index = c->currentIndex();
+                       if (levelChange) {
+                         m->CCLayerChange();
+                         if (levelListed) levelListed();
+                       }
+                       redraw();
+                     }));
+  };
+  combo(selectors.Port, &TFieldWindowModel::ComboPortIndex, false);
+  combo(selectors.Frequency, &TFieldWindowModel::CFrequencyIndex, false);
+  combo(selectors.Level, &TFieldWindowModel::CCLayerIndex, true);
+  combo(selectors.Slice, &TFieldWindowModel::CNyLayerIndex, false);
+  if (selectors.Component != nullptr)
+    QObject::connect(selectors.Component, &QComboBox::activated, owner, Guarded([m, redraw](int i) {
+                       m->CJcomp = static_cast<TFieldComponent>(i);
+                       redraw();
+                     }));
+  if (selectors.Termination != nullptr)
+    QObject::connect(selectors.Termination, &QButtonGroup::idClicked, owner, Guarded([m, redraw](int id) {
+                       m->GTermination = static_cast<TTermination>(id);
+                       redraw();
+                     }));
+  if (selectors.Display != nullptr)
+    QObject::connect(selectors.Display, &QButtonGroup::idClicked, owner,
+                     Guarded([m, redraw, displayChosen](int id) {
+                       m->RadioAnimate = static_cast<TFieldDisplay>(id);
+                       if (displayChosen) displayChosen(id);
+                       redraw();
+                     }));
+}
+
+void ShowFieldSelectors(const TFieldSelectors& selectors, const TFieldWindowModel& model) {
+  const std::pair<QComboBox*, std::pair<const std::vector<std::string>*, int>> combos[] = {
+      {selectors.Port, {&model.ComboPortItems, model.ComboPortIndex}},
+      {selectors.Frequency, {&model.CFrequencyItems, model.CFrequencyIndex}},
+      {selectors.Level, {&model.CCLayerItems, model.CCLayerIndex}},
+      {selectors.Slice, {&model.CNyLayerItems, model.CNyLayerIndex}}};
+  for (const auto& [combo, items] : combos)
+    if (combo != nullptr) SetItems(combo, *items.first, items.second);
+  if (selectors.Component != nullptr) selectors.Component->setCurrentIndex(static_cast<int>(model.CJcomp));
+  if (selectors.Termination != nullptr) {
+    Check(selectors.Termination, static_cast<int>(model.GTermination));
+    for (QAbstractButton* b : selectors.Termination->buttons())
+      b->setEnabled(model.GTerminationEnabled);
+  }
+  Check(selectors.Display, static_cast<int>(model.RadioAnimate));
+}
 
 QByteArray SvgPicture(QSize size, const std::function<void(QPainter&)>& paint) {
   QByteArray bytes;

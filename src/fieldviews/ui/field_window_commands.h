@@ -1,5 +1,6 @@
-// Commands every field window's menu shares: the picture to the clipboard as a vector picture,
-// the stay-on-top style and the help topic.
+// What every field window shares: the binding of its selectors (port, termination, frequency,
+// level, slice, component, display) to its model, and the menu's commands: the picture to the
+// clipboard as a vector picture, the stay-on-top style and the help topic.
 #pragma once
 
 #include <functional>
@@ -8,10 +9,31 @@
 #include <QImage>
 #include <QSize>
 
+class QButtonGroup;
+class QComboBox;
 class QPainter;
 class QWidget;
 
 namespace quelmar {
+
+class TFieldWindowModel;
+
+// The selectors of a window's set-up panel; a window leaves out those it lacks. The button
+// groups' ids are the model's indices (termination 0 "Short", 1 "Loads"; display 0 over phase,
+// 1 frequency, 2 time).
+struct TFieldSelectors {
+  QComboBox *Port = nullptr, *Frequency = nullptr, *Level = nullptr, *Slice = nullptr, *Component = nullptr;
+  QButtonGroup *Termination = nullptr, *Display = nullptr;
+};
+
+// Each choice the user makes is written into the model, then redraw runs (guarded: an error
+// shows in a box). A new level first lists its slices, then levelListed runs (for a model that
+// announces no changes); a new display mode runs displayChosen before the redraw.
+void BindFieldSelectors(QWidget* owner, const TFieldSelectors& selectors, TFieldWindowModel& model,
+                        std::function<void()> redraw, std::function<void()> levelListed = {},
+                        std::function<void(int)> displayChosen = {});
+// Shows the model's items and choices; the termination is enabled as the model says.
+void ShowFieldSelectors(const TFieldSelectors& selectors, const TFieldWindowModel& model);
 
 // The picture painted by paint on a canvas of size, as an SVG document.
 QByteArray SvgPicture(QSize size, const std::function<void(QPainter&)>& paint);

@@ -140,12 +140,7 @@ public:
     source_.Fase = &model_.Fase;
     window_->ApplySelection = [this] {
       const TFieldWindowModel& s = window_->Selection;
-      source_.Run = s.Run;
-      source_.Level = std::max(s.SelectedLevel(), 1);
-      source_.Slice = s.SelectedSlice();
-      source_.Port = s.SelectedPort();
-      source_.FrequencyIndex = std::max(s.SelectedFrequency(), 0);
-      source_.Component = s.CJcomp;
+      source_.Select(s);
       if (s.Run.HasResults()) {
         model_.BoxX = s.Run->BoxDimX;
         model_.BoxZ = s.Run->BoxDimZ;

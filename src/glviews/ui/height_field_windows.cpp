@@ -1,14 +1,17 @@
 #include "glviews/ui/height_field_windows.h"
 
 #include <QActionGroup>
+#include <QButtonGroup>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QVBoxLayout>
 
 #include "fieldviews/current_plot.h"
+#include "fieldviews/ui/field_window_commands.h"
 #include "frame/ui/slot_guard.h"
 #include "glviews/ui/scene_renderer.h"
 #include "platform/files.h"
@@ -26,13 +29,6 @@ QComboBox* Combo(const char* name, QWidget* parent) {
   auto* c = new QComboBox(parent);
   c->setObjectName(name);
   return c;
-}
-
-void SetItems(QComboBox* combo, const std::vector<std::string>& items, int index) {
-  combo->clear();
-  for (const std::string& s : items)
-    combo->addItem(QString::fromStdString(s));
-  combo->setCurrentIndex(index);
 }
 
 } // namespace
@@ -212,42 +208,41 @@ void TCurrentPlotGLWindow::BuildPanel() {
   component_ = Combo("CJcomp", panel_);
   for (const char* item : ComponentTexts)
     component_->addItem(item);
+  // "Short" shows the stimulus port's own currents, "Loads" the circuit with the other ports
+  // closed by their loads; with one port the refresh fixes it on "Short".
+  auto* terminationBox = new QGroupBox("Temination", panel_);
+  terminationBox->setObjectName("GTermination");
+  auto* terminationRow = new QHBoxLayout(terminationBox);
+  auto* termination = new QButtonGroup(terminationBox);
+  for (auto [id, caption, name] :
+       {std::tuple{0, "Short", "GTerminationShort"}, std::tuple{1, "Loads", "GTerminationLoads"}}) {
+    auto* b = new QRadioButton(caption, terminationBox);
+    b->setObjectName(name);
+    termination->addButton(b, id);
+    terminationRow->addWidget(b);
+  }
   g->addWidget(new QLabel("Stimulus: port", panel_), 0, 0);
   g->addWidget(port_, 0, 1);
-  g->addWidget(new QLabel("Frequency", panel_), 0, 2);
-  g->addWidget(frequency_, 0, 3);
-  g->addWidget(new QLabel("Layer", panel_), 1, 0);
-  g->addWidget(level_, 1, 1);
-  g->addWidget(new QLabel("Slice in  layer", panel_), 1, 2);
-  g->addWidget(slice_, 1, 3);
-  g->addWidget(component_, 2, 0, 1, 4);
+  g->addWidget(terminationBox, 0, 2, 1, 2);
+  g->addWidget(new QLabel("Frequency", panel_), 1, 0);
+  g->addWidget(frequency_, 1, 1);
+  g->addWidget(new QLabel("Layer", panel_), 1, 2);
+  g->addWidget(level_, 1, 3);
+  g->addWidget(new QLabel("Slice in  layer", panel_), 2, 0);
+  g->addWidget(slice_, 2, 1);
+  g->addWidget(component_, 2, 2, 1, 2);
   // Every choice redraws once a slice is chosen; a new level first lists its slices.
-  auto redrawOn = [this](QComboBox* combo, int TFieldWindowModel::*index, bool levelChange) {
-    connect(combo, &QComboBox::activated, this, Guarded([this, combo, index, levelChange](int) {
-              Selection.*index = combo->currentIndex();
-              if (levelChange) {
-                Selection.CCLayerChange();
-                PullSelectors();
-              }
-              if (Selection.CNyLayerIndex >= 0) Make3DPlot();
-            }));
-  };
-  redrawOn(port_, &TFieldWindowModel::ComboPortIndex, false);
-  redrawOn(frequency_, &TFieldWindowModel::CFrequencyIndex, false);
-  redrawOn(level_, &TFieldWindowModel::CCLayerIndex, true);
-  redrawOn(slice_, &TFieldWindowModel::CNyLayerIndex, false);
-  connect(component_, &QComboBox::activated, this, Guarded([this](int i) {
-            Selection.CJcomp = static_cast<TFieldComponent>(i);
-            Make3DPlot();
-          }));
+  selectors_ = {port_, frequency_, level_, slice_, component_, termination, nullptr};
+  BindFieldSelectors(
+      this, selectors_, Selection,
+      [this] {
+        if (Selection.CNyLayerIndex >= 0) Make3DPlot();
+      },
+      [this] { PullSelectors(); });
 }
 
 void TCurrentPlotGLWindow::PullSelectors() {
-  SetItems(port_, Selection.ComboPortItems, Selection.ComboPortIndex);
-  SetItems(frequency_, Selection.CFrequencyItems, Selection.CFrequencyIndex);
-  SetItems(level_, Selection.CCLayerItems, Selection.CCLayerIndex);
-  SetItems(slice_, Selection.CNyLayerItems, Selection.CNyLayerIndex);
-  component_->setCurrentIndex(static_cast<int>(Selection.CJcomp));
+  ShowFieldSelectors(selectors_, Selection);
 }
 
 void TCurrentPlotGLWindow::ExportMatrix() {

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include "fieldviews/field_window.h"
+#include "fieldviews/ui/field_window_commands.h"
 #include "glviews/anim_window.h"
 #include "glviews/current_plot_gl_window.h"
 #include "glviews/far_field_window.h"
@@ -70,8 +71,8 @@ public:
   int PictureHeight() const override { return view_->height(); }
   TBitmap32 RenderFrame() override;
 
-  // The port, frequency, level, slice and component chosen; ApplySelection hands them to the
-  // graph's source before every fill.
+  // The port, termination, frequency, level, slice and component chosen; ApplySelection hands
+  // them to the graph's source before every fill.
   TFieldWindowModel Selection;
   std::function<void()> ApplySelection;
   // Shows the selection's items and choices.
@@ -84,6 +85,7 @@ private:
   QLabel *labMin_, *labMax_;
   QWidget* panel_;
   QComboBox *port_, *frequency_, *level_, *slice_, *component_;
+  TFieldSelectors selectors_;
   QCheckBox* setRange_;
   QLineEdit *eymax_, *eymin_;
   void BuildPanel();

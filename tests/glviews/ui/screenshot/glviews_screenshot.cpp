@@ -258,13 +258,7 @@ int main(int argc, char** argv) {
   choice.CFrequencyIndex = notch;
   choice.CNyLayerIndex = strips.Slice;
   choice.CJcomp = TFieldComponent::Jx;
-  graphWindow.ApplySelection = [&] {
-    strips.Level = std::max(choice.SelectedLevel(), 1);
-    strips.Slice = choice.SelectedSlice();
-    strips.Port = choice.SelectedPort();
-    strips.FrequencyIndex = choice.SelectedFrequency();
-    strips.Component = choice.CJcomp;
-  };
+  graphWindow.ApplySelection = [&] { strips.Select(choice); };
   graphWindow.PullSelectors();
   graphWindow.SetupPanel()->show();
   graphWindow.resize(640, 600);

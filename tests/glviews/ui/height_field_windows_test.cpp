@@ -1,0 +1,77 @@
+// The OpenGL current graph's termination selector: "Loads" draws the circuit with the other port
+// closed by its load, "Short" the stimulus port's own currents; one port fixes it on "Short".
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+#include "glviews/solved_run_sources.h"
+#include "glviews/ui/height_field_windows.h"
+
+namespace quelmar {
+namespace {
+
+// A 10 x 10 mm box with two vertical cells: A over [0, 5] x [0, 5] mm carries port 1's current,
+// B over [5, 10] x [5, 10] mm port 2's. With Y = [[0.02, -0.01], [-0.01, 0.02]] S and 50 ohm on
+// port 2, driving port 1 at 1 V gives -0.01 + 0.02 V2 = -V2 / 50, so V2 = 0.25 and B carries a
+// quarter of its own current.
+TSolvedRunData TwoPortRun() {
+  TSolvedRunData d;
+  d.BoxDimX = d.BoxDimZ = 10e-3;
+  d.ListaJy = {{0, 5e-3, 0, 5e-3, 1, 5e-3, 5e-3, 3}, {5e-3, 10e-3, 5e-3, 10e-3, 1, 5e-3, 5e-3, 3}};
+  d.VDimY[0] = 2;
+  d.NumUnknowns = 2;
+  d.NumConductorLevels = 1;
+  d.Frequencies = {1};
+  d.RawY = {{{0.02, 0}, {-0.01, 0}, {-0.01, 0}, {0.02, 0}}};
+  d.PortJ = {{{{1, 0}, {0, 0}}}, {{{0, 0}, {1, 0}}}};
+  d.Ports.resize(2);
+  return d;
+}
+
+TEST(CurrentPlotGLWindow, LoadsDrawTheLoadedCircuitAndOnePortFixesShort) {
+  TCurrentPlotGL graph;
+  graph.Fase = 0; // real coefficients show at phase 0
+  TSolvedRunGridSource source;
+  source.Fase = &graph.Fase;
+  graph.Source = &source;
+  TCurrentPlotGLWindow window(graph);
+  TFieldWindowModel& choice = window.Selection;
+  window.ApplySelection = [&] { source.Select(choice); };
+  choice.Run = TSolvedRun(TwoPortRun());
+  choice.InitializeListOfPorts(2);
+  choice.InsertFrequency(0, "1");
+  choice.PrepareRefresh(2);
+  choice.CJcomp = TFieldComponent::Jy;
+  window.PullSelectors();
+  auto* shortButton = window.findChild<QRadioButton*>("GTerminationShort");
+  auto* loadsButton = window.findChild<QRadioButton*>("GTerminationLoads");
+  ASSERT_TRUE(shortButton && loadsButton);
+  EXPECT_TRUE(shortButton->isChecked());
+  EXPECT_TRUE(loadsButton->isEnabled());
+
+  // Samples at 3 mm (in A) and 7 mm (in B) on the 50 x 50 grid.
+  const auto inA = [&] { return graph.Array2D.at(15).at(15); };
+  const auto inB = [&] { return graph.Array2D.at(35).at(35); };
+  window.Make3DPlot();
+  const std::vector<std::vector<double>> shorted = graph.Array2D;
+  EXPECT_NE(inA(), 0);
+  EXPECT_EQ(inB(), 0);
+  const double ownA = inA();
+
+  loadsButton->click(); // redraws
+  EXPECT_EQ(choice.GTermination, TTermination::Loads);
+  EXPECT_NE(graph.Array2D, shorted);
+  EXPECT_DOUBLE_EQ(inA(), ownA); // the driven port keeps its 1 V
+  EXPECT_NEAR(inB() / ownA, 0.25, 1e-12);
+
+  // One port: the refresh selects "Short" and disables the choice.
+  choice.PrepareRefresh(1);
+  window.PullSelectors();
+  EXPECT_EQ(choice.GTermination, TTermination::Short);
+  EXPECT_TRUE(shortButton->isChecked());
+  EXPECT_FALSE(shortButton->isEnabled());
+  EXPECT_FALSE(loadsButton->isEnabled());
+}
+
+} // namespace
+} // namespace quelmar
