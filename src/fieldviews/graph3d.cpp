@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include "platform/number_text.h"
@@ -217,14 +218,16 @@ TScreenPoint TGraph3D::ProjectPoint(T3DPoint p) const {
           origin_.y - RoundInt(yscale_ * (x * ct * sp + y * st * sp + z * cp))};
 }
 
+T3DPoint TGraph3D::AtWaterLevel(T3DPoint p) const {
+  if (WaterlevelType == TWaterlevel::wlAbove && p.Z < Waterlevel) p.Z = Waterlevel;
+  if (WaterlevelType == TWaterlevel::wlBelow && p.Z > Waterlevel) p.Z = Waterlevel;
+  return p;
+}
+
 void TGraph3D::ProjectTrapezes() {
   for (TGraphTrapeze& t : trapezes_)
-    for (std::size_t k = 0; k < 4; ++k) {
-      T3DPoint p = t.Corners[k];
-      if (WaterlevelType == TWaterlevel::wlAbove && p.Z < Waterlevel) p.Z = Waterlevel;
-      if (WaterlevelType == TWaterlevel::wlBelow && p.Z > Waterlevel) p.Z = Waterlevel;
-      t.ScreenPoints[k] = ProjectPoint(p);
-    }
+    for (std::size_t k = 0; k < 4; ++k)
+      t.ScreenPoints[k] = ProjectPoint(AtWaterLevel(t.Corners[k]));
 }
 
 void TGraph3D::Rescale() {
@@ -252,6 +255,25 @@ void TGraph3D::CenterPlot() {
   const TScreenPoint p = ProjectPoint(avgs_);
   origin_ = {width_ / 2 - p.x, height_ / 2 - p.y};
   offsetChanged_ = true;
+  if (trapezes_.empty()) return;
+  // The centroid of a sparse field (a current on a few strips) lies near the floor, so centring
+  // it lifts the ridges by about half the value scale: at the default zoom they ran past the top.
+  // A surface that fits the control but would run past an edge is centred by its extent instead.
+  TScreenPoint low{std::numeric_limits<int>::max(), std::numeric_limits<int>::max()};
+  TScreenPoint high{std::numeric_limits<int>::min(), std::numeric_limits<int>::min()};
+  for (const TGraphTrapeze& t : trapezes_)
+    for (const T3DPoint& c : t.Corners) {
+      const TScreenPoint q = ProjectPoint(AtWaterLevel(c));
+      low = {std::min(low.x, q.x), std::min(low.y, q.y)};
+      high = {std::max(high.x, q.x), std::max(high.y, q.y)};
+    }
+  const auto shift = [](int lowEdge, int highEdge, int size) {
+    if (highEdge - lowEdge > size - 1) return 0; // larger than the control: the centroid rules
+    if (lowEdge >= 0 && highEdge <= size - 1) return 0;
+    return (size - 1 - (highEdge - lowEdge)) / 2 - lowEdge;
+  };
+  origin_.x += shift(low.x, high.x, width_);
+  origin_.y += shift(low.y, high.y, height_);
 }
 
 void TGraph3D::Rotate(double deltaTheta, double deltaPhi) {

@@ -93,6 +93,8 @@ public:
   // the axes in front, the frame again.
   void Draw(TGraphCanvas& canvas);
   void UpdateGraph();
+  // The projected centroid on the centre of the control; a surface that fits the control but
+  // would then run past an edge is centred by its extent instead.
   void CenterPlot();
   void Rotate(double deltaTheta, double deltaPhi);
   void Zoom(int dx, int dy);
@@ -154,6 +156,8 @@ private:
   void ColourTrapezes();
   void SortTrapezes();
   void ProjectTrapezes();
+  // The corner as projected: raised to or cut at the water level when one is set.
+  T3DPoint AtWaterLevel(T3DPoint p) const;
   void Rescale();
   void DrawAxisLines(TGraphCanvas& canvas, bool behind);
 

@@ -1,5 +1,7 @@
 // The pseudo-3D graph on small fixtures: scaling and projection, depth order and the view
 // percentage, band colours, the property clamps and the fixed error texts.
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <stdexcept>
 #include <vector>
@@ -87,6 +89,35 @@ TEST(Graph3D, SortsNearestFirstAndDrawsFarToNear) {
   g.SetLastLine(1);
   g.Draw(canvas);
   EXPECT_EQ(canvas.polygons.size(), 10u); // the cells between lines 1 and 2
+}
+
+TEST(Graph3D, DefaultViewHoldsASparseSurfaceThatFits) {
+  // A 50 x 50 floor with one ridge, like a current on a single strip: the centroid lies near the
+  // floor, and centring it alone lifts a ridge at the back past the top of the control. The
+  // default view (angles 60 and 330, zoom 0.55) shows the whole surface, wherever the ridge is.
+  struct Case {
+    const char* where;
+    int row, sample;
+  } cases[] = {{"back corner", 2, 2}, {"front corner", 47, 47}, {"middle", 25, 25}};
+  for (const Case& c : cases) {
+    TGraph3D g;
+    g.SetSize(560, 460);
+    Fill(g, 50, 50, [&](int k, int j) { return k == c.row && std::abs(j - c.sample) < 3 ? 1.0f : 0.0f; });
+    RecordingCanvas canvas;
+    g.Draw(canvas);
+    int top = g.Height(), bottom = 0, left = g.Width(), right = 0;
+    for (const TGraphTrapeze& t : g.Trapezes())
+      for (const TScreenPoint& p : t.ScreenPoints) {
+        top = std::min(top, p.y);
+        bottom = std::max(bottom, p.y);
+        left = std::min(left, p.x);
+        right = std::max(right, p.x);
+      }
+    EXPECT_GE(top, 0) << c.where;
+    EXPECT_LT(bottom, g.Height()) << c.where;
+    EXPECT_GE(left, 0) << c.where;
+    EXPECT_LT(right, g.Width()) << c.where;
+  }
 }
 
 TEST(Graph3D, BandsColourByTheCentresLevel) {

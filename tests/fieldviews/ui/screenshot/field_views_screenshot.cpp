@@ -2,10 +2,11 @@
 // example, computed, at the frequency of its notch (the smallest |S21|), current magnitude with
 // port 2 loaded (TFmContourPlot_stub.png): at the notch the open stub is a quarter wave long, its
 // current largest at its base and vanishing towards its open end. The canvas current graph of
-// the same (TCurrentPlot.png), and the pseudo-3D graph of a Gaussian bump with its value bands
-// (TGraph3D.png). The body-force plot of the stub's currents in a vertical static field
-// Hy = 1e5 A/m (TFmEMPressurePlot.png). Fails (non-zero status, reason on stderr) when the run gives no
-// results, the stub's current is not highest at its base, or a picture is trivial or cannot be saved.
+// the same (TCurrentPlot.png), its surface inside the picture at the default scale, and the pseudo-3D graph
+// of a Gaussian bump with its value bands (TGraph3D.png). The body-force plot of the stub's currents in a
+// vertical static field Hy = 1e5 A/m (TFmEMPressurePlot.png). Fails (non-zero status, reason on stderr) when
+// the run gives no results, the stub's current is not highest at its base, or a picture is trivial or cannot
+// be saved.
 #include <QApplication>
 #include <QDir>
 #include <QPainter>
@@ -127,6 +128,10 @@ int main(int argc, char* argv[]) {
   screenshot::Settle(10);
   const QImage current = graph.grab().toImage();
   if (screenshot::ColourCount(current) < 5) return Fail("the current graph is nearly one colour");
+  // At the default scale the whole surface shows: the stub's ridge stays below the top.
+  for (const TGraphTrapeze& t : g.Plot.Trapezes())
+    for (const TScreenPoint& p : t.ScreenPoints)
+      if (p.y < 0 || p.y >= g.Plot.Height()) return Fail("the current graph runs past the picture");
   if (!current.save(folder + "/TCurrentPlot.png")) return Fail("the current graph cannot be saved");
 
   PressurePlotWindow force;
