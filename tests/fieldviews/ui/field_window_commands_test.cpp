@@ -1,0 +1,114 @@
+// The selector binding the field windows share: each user choice lands in its own model field
+// and redraws once, a new level lists its slices first, and the model's choices show back.
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QRadioButton>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include "fieldviews/field_window.h"
+#include "fieldviews/ui/field_window_commands.h"
+
+namespace quelmar {
+namespace {
+
+struct Panel {
+  QWidget owner;
+  TFieldSelectors selectors;
+  QComboBox* Combo() {
+    auto* c = new QComboBox(&owner);
+    c->addItems({"1", "2", "3"});
+    return c;
+  }
+  QButtonGroup* Group(int buttons) {
+    auto* g = new QButtonGroup(&owner);
+    for (int i = 0; i < buttons; ++i)
+      g->addButton(new QRadioButton(&owner), i);
+    return g;
+  }
+  Panel() {
+    selectors = {Combo(), Combo(), Combo(), Combo(), Combo(), Group(2), Group(3)};
+    selectors.Component->addItem("4");
+  }
+};
+
+TEST(FieldSelectors, EachChoiceLandsInItsFieldAndRedrawsOnce) {
+  Panel panel;
+  TFieldWindowModel model;
+  TSolvedRunData run;
+  run.NSubs = 4;
+  run.NfyLayer = {0, 0, 3, 0}; // level 1 (layer 2) has three slices
+  model.Run = TSolvedRun(run);
+  model.CCLayerItems = {"1", "2"};
+  int redraws = 0, listed = 0, display = -1;
+  BindFieldSelectors(
+      &panel.owner, panel.selectors, model, [&] { ++redraws; }, [&] { ++listed; },
+      [&](int id) { display = id; });
+  const auto choose = [](QComboBox* c, int i) {
+    c->setCurrentIndex(i);
+    emit c->activated(i);
+  };
+  const struct {
+    const char* what;
+    std::function<void()> act;
+    std::function<bool()> landed;
+  } cases[] = {
+      {"port", [&] { choose(panel.selectors.Port, 2); }, [&] { return model.ComboPortIndex == 2; }},
+      {"frequency", [&] { choose(panel.selectors.Frequency, 1); },
+       [&] { return model.CFrequencyIndex == 1; }},
+      {"slice", [&] { choose(panel.selectors.Slice, 2); }, [&] { return model.CNyLayerIndex == 2; }},
+      {"component", [&] { choose(panel.selectors.Component, 0); },
+       [&] { return model.CJcomp == TFieldComponent::Jx; }},
+      {"termination", [&] { panel.selectors.Termination->button(1)->click(); },
+       [&] { return model.GTermination == TTermination::Loads; }},
+      {"display", [&] { panel.selectors.Display->button(2)->click(); },
+       [&] { return model.RadioAnimate == TFieldDisplay::Time && display == 2; }},
+      {"level", [&] { choose(panel.selectors.Level, 0); },
+       [&] {
+         return model.CCLayerIndex == 0 && model.CNyLayerItems == std::vector<std::string>{"1", "2", "3"} &&
+                model.CNyLayerIndex == 0 && listed == 1;
+       }},
+  };
+  for (const auto& c : cases) {
+    const int before = redraws;
+    c.act();
+    EXPECT_TRUE(c.landed()) << c.what;
+    EXPECT_EQ(redraws, before + 1) << c.what;
+  }
+  EXPECT_EQ(listed, 1); // only the level lists slices
+}
+
+TEST(FieldSelectors, ShowTheModelsChoicesAndTheTerminationsState) {
+  Panel panel;
+  TFieldWindowModel model;
+  model.ComboPortItems = {"1", "2"};
+  model.ComboPortIndex = 1;
+  model.CNyLayerItems = {"1", "2", "3", "4"};
+  model.CNyLayerIndex = 3;
+  model.CJcomp = TFieldComponent::Jz;
+  model.GTermination = TTermination::Loads;
+  model.GTerminationEnabled = false;
+  model.RadioAnimate = TFieldDisplay::OverPhase;
+  ShowFieldSelectors(panel.selectors, model);
+  EXPECT_EQ(panel.selectors.Port->count(), 2);
+  EXPECT_EQ(panel.selectors.Port->currentIndex(), 1);
+  EXPECT_EQ(panel.selectors.Slice->count(), 4);
+  EXPECT_EQ(panel.selectors.Slice->currentIndex(), 3);
+  EXPECT_EQ(panel.selectors.Frequency->count(), 0);
+  EXPECT_EQ(panel.selectors.Component->currentIndex(), 2);
+  EXPECT_TRUE(panel.selectors.Termination->button(1)->isChecked());
+  EXPECT_FALSE(panel.selectors.Termination->button(0)->isEnabled());
+  EXPECT_FALSE(panel.selectors.Termination->button(1)->isEnabled());
+  EXPECT_TRUE(panel.selectors.Display->button(0)->isChecked());
+
+  // A window without a time entry shows the time display on its last entry.
+  TFieldSelectors twoModes = panel.selectors;
+  twoModes.Display = panel.Group(2);
+  model.RadioAnimate = TFieldDisplay::Time;
+  ShowFieldSelectors(twoModes, model);
+  EXPECT_TRUE(twoModes.Display->button(1)->isChecked());
+}
+
+} // namespace
+} // namespace quelmar
