@@ -131,8 +131,17 @@ private:
   QPointer<TRender3DWindow> window_;
 };
 
-// The rendered current graph of the chosen port, frequency, level, slice and component.
-class CurrentGraphDocument : public MdiDocument {
+// The graph's model and source, a base of the document so that they are built before the window
+// that binds to them (the window reads the model's check boxes when it is made).
+struct CurrentGraphParts {
+  TCurrentPlotGL model_;
+  TSolvedRunGridSource source_;
+  TCurrentPlotGLWindow* window_ = nullptr;
+};
+
+// The rendered current graph of the chosen port, termination, frequency, level, slice and
+// component.
+class CurrentGraphDocument : private CurrentGraphParts, public MdiDocument {
 public:
   explicit CurrentGraphDocument(MainWindow* main)
       : MdiDocument(main, window_ = new TCurrentPlotGLWindow(model_)) {
@@ -184,11 +193,6 @@ public:
     window_->PullSelectors();
     if (availDataPlot) window_->Make3DPlot();
   }
-
-private:
-  TCurrentPlotGL model_;
-  TSolvedRunGridSource source_;
-  TCurrentPlotGLWindow* window_;
 };
 
 } // namespace

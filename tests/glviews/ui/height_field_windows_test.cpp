@@ -1,11 +1,21 @@
 // The OpenGL current graph's termination selector: "Loads" draws the circuit with the other port
-// closed by its load, "Short" the stimulus port's own currents; one port fixes it on "Short".
+// closed by its load, "Short" the stimulus port's own currents; one port fixes it on "Short". The
+// graph the data browser adds shows its model's check boxes.
+#include <QCheckBox>
 #include <QRadioButton>
 
 #include <gtest/gtest.h>
 
+#include "app/frame_host.h"
+#include "app/startup.h"
+#include "app/ui/desktop_program.h"
+#include "frame/ui/main_window.h"
 #include "glviews/solved_run_sources.h"
+#include "glviews/ui/glviews_windows.h"
 #include "glviews/ui/height_field_windows.h"
+#include "netdata/data_browser.h"
+#include "netdata/ui/data_browser_window.h"
+#include "platform/dialogs.h"
 
 namespace quelmar {
 namespace {
@@ -71,6 +81,34 @@ TEST(CurrentPlotGLWindow, LoadsDrawTheLoadedCircuitAndOnePortFixesShort) {
   EXPECT_TRUE(shortButton->isChecked());
   EXPECT_FALSE(shortButton->isEnabled());
   EXPECT_FALSE(loadsButton->isEnabled());
+}
+
+TEST(CurrentPlotGLWindow, AddedByTheBrowserShowsItsModelsOptions) {
+  HeadlessDialogs dialogs;
+  DialogService* previous = SetDialogService(&dialogs);
+  {
+    WindowFrame frame;
+    CreateDesktopWindows(frame, PlanStartup({}, true), {InstallNetdataWindows, InstallGlviewsWindows});
+    InstallFrameWiring();
+    ASSERT_NE(FmDataBrowser.AddDocument(TDocumentKind::CurrentRenderedPlot), nullptr);
+    auto* graph = frame.Main()->findChild<TCurrentPlotGLWindow*>();
+    ASSERT_NE(graph, nullptr);
+    // A new graph's grid and axes are on, its aspect ratio free.
+    const struct {
+      const char* box;
+      bool ticked;
+    } boxes[] = {{"CbGrid", true}, {"CbAxes", true}, {"CBW", false}, {"CbKeepRatio", false}};
+    for (const auto& b : boxes) {
+      auto* box = graph->findChild<QCheckBox*>(b.box);
+      ASSERT_NE(box, nullptr) << b.box;
+      EXPECT_EQ(box->isChecked(), b.ticked) << b.box;
+    }
+    FmDataBrowser.FormDestroy();
+  }
+  for (TDocumentKind kind :
+       {TDocumentKind::CurrentRenderedPlot, TDocumentKind::ViewRendering, TDocumentKind::FarField3DView})
+    FmDataBrowser.RegisterDocumentKind(kind, nullptr);
+  SetDialogService(previous);
 }
 
 } // namespace
