@@ -29,6 +29,8 @@ TFmGIFMakeWindow::TFmGIFMakeWindow(TFmGIFMake& model, TAnimForm& anim, QWidget* 
   image_->setObjectName("ImageAnimate");
   image_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   image_->setMinimumSize(kPreviewWidth, kPreviewHeight);
+  image_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored); // the window may shrink again
+  image_->installEventFilter(this);
   panelLayout->addWidget(image_);
   outer->addWidget(panel, 1);
   auto* row = new QHBoxLayout;
@@ -68,10 +70,7 @@ TFmGIFMakeWindow::~TFmGIFMakeWindow() {
 
 void TFmGIFMakeWindow::Sync() {
   abort_->setEnabled(m_.ButtonAbortEnabled);
-  if (m_.ImageAnimate.Width > 0 && m_.ImageAnimate.Height > 0)
-    image_->setPixmap(QPixmap::fromImage(ToQImage(m_.ImageAnimate)));
-  else
-    image_->clear();
+  ShowPreview();
   if (m_.Visible != isVisible()) {
     if (m_.Visible) {
       show();
@@ -80,6 +79,24 @@ void TFmGIFMakeWindow::Sync() {
       hide();
     }
   }
+}
+
+void TFmGIFMakeWindow::ShowPreview() {
+  if (m_.ImageAnimate.Width <= 0 || m_.ImageAnimate.Height <= 0) {
+    image_->clear();
+    return;
+  }
+  // The frames are usually larger than the preview: shrunk to fit it whole, never enlarged.
+  QImage picture = ToQImage(m_.ImageAnimate);
+  const QSize room = image_->contentsRect().size().expandedTo(QSize(kPreviewWidth, kPreviewHeight));
+  if (picture.width() > room.width() || picture.height() > room.height())
+    picture = picture.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  image_->setPixmap(QPixmap::fromImage(picture));
+}
+
+bool TFmGIFMakeWindow::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == image_ && e->type() == QEvent::Resize) ShowPreview();
+  return QWidget::eventFilter(watched, e);
 }
 
 void TFmGIFMakeWindow::closeEvent(QCloseEvent* e) {

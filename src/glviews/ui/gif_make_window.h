@@ -23,6 +23,7 @@ public:
 
 protected:
   void closeEvent(QCloseEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
   TFmGIFMake& m_;
@@ -31,6 +32,7 @@ private:
   QPushButton *save_, *abort_, *close_;
   QProgressBar* progress_;
   std::optional<std::string> ChooseFile();
+  void ShowPreview();
 };
 
 // The animation window's "&Save To AVI" after its pause: the one export window (made on first

@@ -3,6 +3,7 @@
 // or, cancelled, nothing.
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
@@ -21,22 +22,29 @@
 namespace quelmar {
 namespace {
 
-// Answers the next save dialog with `file`, or cancels it when `file` is empty.
-void AnswerSaveDialog(const QString& file) {
-  auto* timer = new QTimer;
+// Answers every save dialog that shows while it lives with `file`, or cancels it when `file` is
+// empty. It tries again on each tick: an accept made before the dialog is ready is ignored.
+std::unique_ptr<QTimer> AnswerSaveDialog(const QString& file) {
+  auto timer = std::make_unique<QTimer>();
   timer->setInterval(20);
-  QObject::connect(timer, &QTimer::timeout, [timer, file] {
-    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    if (!dialog) return;
-    if (file.isEmpty()) {
-      dialog->reject();
-    } else {
-      dialog->selectFile(file);
-      QMetaObject::invokeMethod(dialog, "accept");
+  QObject::connect(timer.get(), &QTimer::timeout, [file] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* dialog = qobject_cast<QFileDialog*>(w);
+      if (!dialog || !dialog->isVisible()) continue;
+      if (file.isEmpty()) {
+        dialog->reject();
+      } else {
+        // selectFile leaves a focused name field as it is, so the name is typed into it.
+        if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
+          name->setText(file);
+        else
+          dialog->selectFile(file);
+        QMetaObject::invokeMethod(dialog, "accept");
+      }
     }
-    timer->deleteLater();
   });
   timer->start();
+  return timer;
 }
 
 TEST(MakeAviWindow, WritesTheStartToStopFramesThroughTheSaveDialog) {
@@ -77,15 +85,19 @@ TEST(MakeAviWindow, WritesTheStartToStopFramesThroughTheSaveDialog) {
   EXPECT_EQ(preview.toImage().pixel(1, 1), 0xFFFF0000u); // frame 0's bar, not the start frame's
 
   auto* save = window->findChild<QPushButton*>("BSaveAVI");
-  AnswerSaveDialog({});
-  save->click();
+  {
+    const auto answer = AnswerSaveDialog({});
+    save->click();
+  }
   EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
   EXPECT_TRUE(dialogs.Texts().empty());
   EXPECT_FALSE(form.animSaved);
 
   const std::string file = folder.Path("anim"); // the default extension is added
-  AnswerSaveDialog(QString::fromStdString(file));
-  save->click();
+  {
+    const auto answer = AnswerSaveDialog(QString::fromStdString(file));
+    save->click();
+  }
   EXPECT_TRUE(dialogs.Texts().empty());
   ASSERT_TRUE(std::filesystem::exists(file + ".AVI"));
   EXPECT_TRUE(form.animSaved);
@@ -99,6 +111,13 @@ TEST(MakeAviWindow, WritesTheStartToStopFramesThroughTheSaveDialog) {
   ASSERT_TRUE(pipe && fgets(line.data(), line.size(), pipe.get()));
   EXPECT_STREQ(line.data(), "mjpeg,64,48,5/1,3\n");
 #endif
+  // A frame larger than the preview is shown whole, shrunk to it.
+  form.AnimFrames[0] = TBitmap32(1280, 960, 0xFF0000FFu);
+  ShowMakeAvi(form, &anim);
+  auto* image = window->findChild<QLabel*>("ImageAnimate");
+  const QSize shrunk = image->pixmap().size();
+  EXPECT_TRUE(shrunk.width() <= image->width() && shrunk.height() <= image->height()) << shrunk.width();
+  EXPECT_EQ(shrunk.width() * 3, shrunk.height() * 4);
   window->findChild<QPushButton*>("BClose")->click();
   EXPECT_FALSE(window->isVisible());
   SetDialogService(previous);
