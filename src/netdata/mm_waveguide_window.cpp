@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "layout/state.h"
+#include "netdata/calibration_standard.h"
 #include "netdata/network_store.h"
 #include "netdata/touchstone_import.h"
 #include "netdata/waveguide_calibration.h"
@@ -103,52 +104,33 @@ void TFmMMWaveguide::EshortDistance2Exit() {
 }
 
 void TFmMMWaveguide::LoadStandard(Source which, const TFileChooser& choose) {
-  struct Row {
-    int* index;
-    bool* box; // cleared on cancel or failure (the Thru's and the standards' own boxes)
-    std::string* caption;
-    const char *prefix, *status;
-  };
-  const Row rows[5] = {
+  // The Thru's and the standards' own boxes are cleared on cancel or failure; the loads have none.
+  const TStandardSlot slots[5] = {
       {&IndexThruStd, &CbThru, &CbThruCaption, "Thru Std: ", "Thru Std. added as data source"},
       {&IndexMatchStd, &CbMatch, &CbMatchCaption, "Matched Std: ", "Matched Std. added as data source;"},
       {&IndexShort2Std, &cbShort2, &cbShort2Caption,
        "Shorted Std: ", "Shorted Std. 2 for advanced calibration added as data source;"},
       {&indexLoadedSt1, nullptr, &CbMatchCaption, "Loaded: ", "Loaded Std. added as data source;"},
       {&indexLoadedSt2, nullptr, &cbShort2Caption, "Loaded: ", "Loaded Std2. added as data source;"}};
-  const Row& row = rows[static_cast<int>(which)];
   if (settingCb) return;
   settingCb = true;
-  *row.index = -1;
   DialogFilter = "Touchstone|*.s?p; *.z?p; *.y?p";
   DialogDefaultExt = "Y?P";
-  const std::optional<std::string> path = choose ? choose("") : std::nullopt;
-  if (!path) {
-    if (row.box) *row.box = false;
-  } else {
-    *row.caption = row.prefix + *path;
-    if (row.box) *row.box = true;
-    std::string error;
-    LoadNetMatrixFromFile(*path, error);
-    if (error.empty()) {
-      // A Thru joins n ports to n ports.
-      const int ports = ExtPortCounts.back();
-      if (ports < 1 || (which == Source::Thru && ports % 2 != 0)) {
+  const bool thru = which == Source::Thru;
+  LoadStandardSource(
+      slots[static_cast<int>(which)], choose,
+      [thru](const std::string& path, std::string& error) {
+        LoadNetMatrixFromFile(path, error);
+        if (!error.empty()) return false;
+        // A Thru joins n ports to n ports.
+        const int ports = ExtPortCounts.back();
+        if (ports >= 1 && (!thru || ports % 2 == 0)) return true;
         RemoveDataSet(static_cast<int>(ExtMatrixLists.size()) - 1);
-        error = which == Source::Thru
-                    ? "a Thru needs an even number of ports, it has " + std::to_string(ports)
-                    : "the file has no port";
-      }
-    }
-    if (!error.empty()) {
-      MessageDlg("Unable to open " + *path + ": " + error, mtWarning, {mbOK}, 0);
-      if (row.box) *row.box = false;
-    } else {
-      *row.index = static_cast<int>(ExtMatrixLists.size()) - 1;
-      FmDataBrowser.AddSourceOnList(*path);
-      StatusText = row.status;
-    }
-  }
+        error = thru ? "a Thru needs an even number of ports, it has " + std::to_string(ports)
+                     : "the file has no port";
+        return false;
+      },
+      StatusText);
   settingCb = false;
   switch (which) {
   case Source::Standard2:

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "layout/state.h"
+#include "netdata/calibration_standard.h"
 #include "netdata/network_store.h"
 #include "netdata/touchstone_import.h"
 #include "netdata/waveguide_calibration.h"
@@ -60,44 +61,37 @@ void TFmWaveguide::LoadStandard(Standard which, const TFileChooser& choose) {
   if (SettingCb) return;
   SettingCb = true;
   struct Row {
-    int* index;
-    bool* box;
-    std::string* caption;
-    const char *filter, *ext, *prefix, *status;
+    TStandardSlot slot;
+    const char *filter, *ext;
   };
-  const Row rows[3] = {{&IndexThruStd, &CbThru, &CbThruCaption, "Touchstone|*.s2p; *.z2p; *.y2p", "Y2P",
-                        "Thru Std: ", "Thru Std. added as data source"},
-                       {&IndexMatchStd, &CbMatch, &CbMatchCaption, "Touchstone|*.s1p; *.z1p; *.y1p", "Y1P",
-                        "Matched Std: ", "Matched Std. added as data source;"},
-                       {&indexReactiveStd, &CBReactive, &CBReactiveCaption, "Touchstone|*.s1p; *.z1p; *.y1p",
-                        "Y1P", "Short Std: ", "Short Std. added as data source;"}};
+  const Row rows[3] = {
+      {{&IndexThruStd, &CbThru, &CbThruCaption, "Thru Std: ", "Thru Std. added as data source"},
+       "Touchstone|*.s2p; *.z2p; *.y2p",
+       "Y2P"},
+      {{&IndexMatchStd, &CbMatch, &CbMatchCaption, "Matched Std: ", "Matched Std. added as data source;"},
+       "Touchstone|*.s1p; *.z1p; *.y1p",
+       "Y1P"},
+      {{&indexReactiveStd, &CBReactive, &CBReactiveCaption,
+        "Short Std: ", "Short Std. added as data source;"},
+       "Touchstone|*.s1p; *.z1p; *.y1p",
+       "Y1P"}};
   const Row& row = rows[static_cast<int>(which)];
-  *row.index = -1;
   DialogFilter = row.filter;
   DialogDefaultExt = row.ext;
-  const std::optional<std::string> path = choose ? choose("") : std::nullopt;
-  if (!path) {
-    *row.box = false;
-  } else {
-    *row.caption = row.prefix + *path;
-    *row.box = true;
-    std::string error;
-    // The Thru's coupling is its y21: only a 2-port will do; a load uses its y11.
-    if (!LoadSource(*path, which == Standard::Thru ? 2 : 1, which == Standard::Thru, error)) {
-      MessageDlg("Unable to open " + *path + ": " + error, mtWarning, {mbOK}, 0);
-      *row.box = false;
-    } else {
-      *row.index = static_cast<int>(ExtMatrixLists.size()) - 1;
-      FmDataBrowser.AddSourceOnList(*path);
-      StatusText = row.status;
-      if (which == Standard::Match) {
-        CBReactive = false;
-        indexReactiveStd = -1;
-      } else if (which == Standard::Short) {
-        CbMatch = false;
-        IndexMatchStd = -1;
-      }
-    }
+  // The Thru's coupling is its y21: only a 2-port will do; a load uses its y11.
+  const bool thru = which == Standard::Thru;
+  const bool loaded = LoadStandardSource(
+      row.slot, choose,
+      [thru](const std::string& path, std::string& error) {
+        return LoadSource(path, thru ? 2 : 1, thru, error);
+      },
+      StatusText);
+  if (loaded && which == Standard::Match) {
+    CBReactive = false;
+    indexReactiveStd = -1;
+  } else if (loaded && which == Standard::Short) {
+    CbMatch = false;
+    IndexMatchStd = -1;
   }
   SettingCb = false;
   BCreateEnabled = CbThru && (CbMatch || CBReactive);

@@ -1,15 +1,13 @@
 #include "glviews/ui/anim_window.h"
 
 #include <QCloseEvent>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
 #include "frame/ui/slot_guard.h"
+#include "glviews/ui/gif_make_window.h"
 #include "glviews/ui/scene_renderer.h"
-#include "platform/dialogs.h"
 
 namespace quelmar {
 
@@ -122,13 +120,7 @@ void TAnimWindow::closeEvent(QCloseEvent* e) {
 
 void TAnimWindow::SaveToAvi() {
   m_.BPauseClick();
-  QString name = QFileDialog::getSaveFileName(this, "Make AVI", {}, "Windows AVI (*.avi)");
-  if (name.isEmpty()) return; // cancelled: nothing written, nothing to report
-  if (QFileInfo(name).suffix().isEmpty()) name += ".AVI";
-  if (QFileInfo::exists(name) && MessageDlg("File " + name.toStdString() + " does exist: overwrite? ",
-                                            mtWarning, {mbOK, mbCancel}, 0) != mrOk)
-    return;
-  m_.SaveToAvi(name.toStdString());
+  ShowMakeAvi(m_, this);
 }
 
 } // namespace quelmar

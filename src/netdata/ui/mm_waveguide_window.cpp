@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,7 +14,7 @@
 #include "frame/ui/model_binding.h"
 #include "layout/layout_services.h"
 #include "netdata/mm_waveguide_window.h"
-#include "netdata/ui/waveguide_window.h"
+#include "netdata/ui/calibration_standards_panel.h"
 
 namespace quelmar {
 
@@ -28,22 +27,6 @@ QString Q(const std::string& s) {
 }
 
 } // namespace
-
-TFileChooser MMWaveguideWindow::Chooser(bool save) {
-  return [this, save](const std::string& initial) -> std::optional<std::string> {
-    const TFmMMWaveguide& m = FmMMWaveguide;
-    QFileDialog dialog(this, save ? "Save" : "Open", Q(initial), Q(QtNameFilter(m.DialogFilter)));
-    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    if (save) {
-      dialog.setDefaultSuffix(Q(m.DialogDefaultExt));
-      dialog.setOption(QFileDialog::DontConfirmOverwrite); // the model asks
-    } else {
-      dialog.setFileMode(QFileDialog::ExistingFile);
-    }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().first().toStdString();
-  };
-}
 
 MMWaveguideWindow::MMWaveguideWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   TFmMMWaveguide& m = FmMMWaveguide;
@@ -125,12 +108,16 @@ MMWaveguideWindow::MMWaveguideWindow(QWidget* parent) : QWidget(parent, Qt::Wind
   outer->addWidget(status);
 
   binding_ = new ModelBinding(this);
-  binding_->Check(
-      thru, [&m] { return m.CbThru; }, [this, &m](bool) { m.CbThruClick(Chooser(false)); });
-  binding_->Check(
-      std1, [&m] { return m.CbMatch; }, [this, &m](bool) { m.CbMatchClick(Chooser(false)); });
-  binding_->Check(
-      std2, [&m] { return m.cbShort2; }, [this, &m](bool) { m.cbShort2Click(Chooser(false)); });
+  // A load's dialog proposes no extension.
+  static const std::string noExtension;
+  const TFileChooser open = StandardFileChooser(this, false, m.DialogFilter, noExtension);
+  const TFileChooser save = StandardFileChooser(this, true, m.DialogFilter, m.DialogDefaultExt);
+  BindStandard(
+      *binding_, thru, loadThru, [&m] { return m.CbThru; }, [open, &m] { m.CbThruClick(open); });
+  BindStandard(
+      *binding_, std1, loadStd1, [&m] { return m.CbMatch; }, [open, &m] { m.CbMatchClick(open); });
+  BindStandard(
+      *binding_, std2, loadStd2, [&m] { return m.cbShort2; }, [open, &m] { m.cbShort2Click(open); });
   binding_->Check(
       reactive, [&m] { return m.CbReactive; }, [&m](bool) { m.CbReactiveClick(); });
   binding_->Check(
@@ -142,12 +129,9 @@ MMWaveguideWindow::MMWaveguideWindow(QWidget* parent) : QWidget(parent, Qt::Wind
   binding_->Check(
       findChild<QCheckBox*>("CbdontInvert"), [&m] { return m.CbdontInvert; },
       [&m](bool on) { m.CbdontInvert = on; });
-  binding_->Click(bload1, [this, &m] { m.BLoad1Click(Chooser(false)); });
-  binding_->Click(bload2, [this, &m] { m.Bload2Click(Chooser(false)); });
-  binding_->Click(create, [this, &m] { m.BCreateClick(Chooser(true)); });
-  binding_->Trigger(loadThru, [this, &m] { m.CbThruClick(Chooser(false)); });
-  binding_->Trigger(loadStd1, [this, &m] { m.CbMatchClick(Chooser(false)); });
-  binding_->Trigger(loadStd2, [this, &m] { m.cbShort2Click(Chooser(false)); });
+  binding_->Click(bload1, [open, &m] { m.BLoad1Click(open); });
+  binding_->Click(bload2, [open, &m] { m.Bload2Click(open); });
+  binding_->Click(create, [save, &m] { m.BCreateClick(save); });
   binding_->Trigger(help, [] { OpenHelpTopic(kMultimodeHelp); });
   binding_->Edit(width, m.Ewidth, [&m] { m.EwidthExit(); });
   binding_->Edit(height, m.EHeight, [&m] { m.EHeightExit(); });

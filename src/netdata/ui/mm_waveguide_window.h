@@ -18,7 +18,6 @@ public:
   void Pull();
 
 private:
-  TFileChooser Chooser(bool save);
   ModelBinding* binding_ = nullptr;
 };
 

@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -16,6 +15,7 @@
 
 #include "frame/ui/model_binding.h"
 #include "layout/layout_services.h"
+#include "netdata/ui/calibration_standards_panel.h"
 #include "netdata/waveguide_window.h"
 
 namespace quelmar {
@@ -29,38 +29,6 @@ QString Q(const std::string& s) {
 }
 
 } // namespace
-
-std::string QtNameFilter(const std::string& delphiFilter) {
-  const std::size_t bar = delphiFilter.find('|');
-  if (bar == std::string::npos) return delphiFilter;
-  std::string patterns = delphiFilter.substr(bar + 1);
-  std::string out;
-  for (char c : patterns)
-    if (c != ';') out += c;
-  return delphiFilter.substr(0, bar) + " (" + out + ")";
-}
-
-TFileChooser WaveguideWindow::OpenChooser() {
-  return [this](const std::string& initial) -> std::optional<std::string> {
-    QFileDialog dialog(this, "Open", Q(initial), Q(QtNameFilter(FmWaveguide.DialogFilter)));
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setDefaultSuffix(Q(FmWaveguide.DialogDefaultExt));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().first().toStdString();
-  };
-}
-
-TFileChooser WaveguideWindow::SaveChooser() {
-  return [this](const std::string& initial) -> std::optional<std::string> {
-    QFileDialog dialog(this, "Save", Q(initial), Q(QtNameFilter(FmWaveguide.DialogFilter)));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(Q(FmWaveguide.DialogDefaultExt));
-    dialog.setOption(QFileDialog::DontConfirmOverwrite); // the model asks
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().first().toStdString();
-  };
-}
 
 WaveguideWindow::WaveguideWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint) {
   TFmWaveguide& m = FmWaveguide;
@@ -140,20 +108,18 @@ WaveguideWindow::WaveguideWindow(QWidget* parent) : QWidget(parent, Qt::Window |
 
   binding_ = new ModelBinding(this);
   // A click on a box always opens its dialog again; the model decides the box's state.
-  binding_->Check(
-      cal, [&m] { return m.CbCalibration; }, [this, &m](bool) { m.CbCalibrationClick(OpenChooser()); });
-  binding_->Check(
-      thru, [&m] { return m.CbThru; }, [this, &m](bool) { m.CbThruClick(OpenChooser()); });
-  binding_->Check(
-      match, [&m] { return m.CbMatch; }, [this, &m](bool) { m.CbMatchClick(OpenChooser()); });
-  binding_->Check(
-      reactive, [&m] { return m.CBReactive; }, [this, &m](bool) { m.CBReactiveClick(OpenChooser()); });
-  binding_->Trigger(loadCal, [this, &m] { m.CbCalibrationClick(OpenChooser()); });
-  binding_->Trigger(loadThru, [this, &m] { m.CbThruClick(OpenChooser()); });
-  binding_->Trigger(loadMatch, [this, &m] { m.CbMatchClick(OpenChooser()); });
-  binding_->Trigger(loadShort, [this, &m] { m.CBReactiveClick(OpenChooser()); });
-  binding_->Trigger(create, [this, &m] { m.BCreateClick(SaveChooser()); });
-  binding_->Click(button, [this, &m] { m.BCreateClick(SaveChooser()); });
+  const TFileChooser open = StandardFileChooser(this, false, m.DialogFilter, m.DialogDefaultExt);
+  const TFileChooser save = StandardFileChooser(this, true, m.DialogFilter, m.DialogDefaultExt);
+  BindStandard(
+      *binding_, cal, loadCal, [&m] { return m.CbCalibration; }, [open, &m] { m.CbCalibrationClick(open); });
+  BindStandard(
+      *binding_, thru, loadThru, [&m] { return m.CbThru; }, [open, &m] { m.CbThruClick(open); });
+  BindStandard(
+      *binding_, match, loadMatch, [&m] { return m.CbMatch; }, [open, &m] { m.CbMatchClick(open); });
+  BindStandard(
+      *binding_, reactive, loadShort, [&m] { return m.CBReactive; }, [open, &m] { m.CBReactiveClick(open); });
+  binding_->Trigger(create, [save, &m] { m.BCreateClick(save); });
+  binding_->Click(button, [save, &m] { m.BCreateClick(save); });
   binding_->Trigger(port1, [&m] { m.EnableCalibrationatPort1Click(); });
   binding_->Trigger(port2, [&m] { m.EnableCalibrationatPort2Click(); });
   binding_->Trigger(help, [] { OpenHelpTopic(kWaveguideHelp); });

@@ -18,13 +18,7 @@ public:
   void Pull();
 
 private:
-  // An open dialog with the model's filter and default extension.
-  TFileChooser OpenChooser();
-  TFileChooser SaveChooser();
   ModelBinding* binding_ = nullptr;
 };
-
-// The Delphi filter "Touchstone|*.s2p; *.z2p" as a Qt name filter "Touchstone (*.s2p *.z2p)".
-std::string QtNameFilter(const std::string& delphiFilter);
 
 } // namespace quelmar

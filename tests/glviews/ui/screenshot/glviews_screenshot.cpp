@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QListWidget>
+#include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 
@@ -20,6 +21,7 @@
 #include "glviews/render3d_window.h"
 #include "glviews/solved_run_sources.h"
 #include "glviews/ui/anim_window.h"
+#include "glviews/ui/gif_make_window.h"
 #include "glviews/ui/height_field_windows.h"
 #include "glviews/ui/render3d_window.h"
 #include "glviews/ui/scene_renderer.h"
@@ -214,6 +216,18 @@ int main(int argc, char** argv) {
   if (!read || std::atoi(line) != 30) return Fail("ffprobe does not count 30 frames in the AVI");
   std::printf("AVI: ffprobe counts %d frames\n", std::atoi(line));
 #endif
+  // "Make AVI" from the animation window's command, its preview holding frame 0.
+  {
+    anim.findChild<QPushButton*>("BSaveToGIF")->click();
+    auto* make = anim.findChild<TFmGIFMakeWindow*>("FmGIFMake");
+    if (!make || !make->isVisible()) return Fail("\"Save To AVI\" did not open \"Make AVI\"");
+    screenshot::Settle(10);
+    const QImage makeShot = make->grab().toImage();
+    if (!Save(makeShot, folder, "TFmGIFMake.png")) return Fail("the \"Make AVI\" window could not be saved");
+    if (screenshot::ColourCount(makeShot) < 16)
+      return Fail("the \"Make AVI\" preview is next to a single colour");
+    make->close();
+  }
   anim.close();
 
   // The program's own player opens the file and shows its first frame.

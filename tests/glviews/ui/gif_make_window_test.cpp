@@ -1,0 +1,127 @@
+// "Make AVI" opened from the animation window's "&Save To AVI": its preview shows frame 0, and
+// "&Save as AVI" writes the start-to-stop frames through the save dialog (read back by ffprobe)
+// or, cancelled, nothing.
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "glviews/ui/anim_window.h"
+#include "glviews/ui/gif_make_window.h"
+#include "platform/dialogs.h"
+#include "temp_folder.h"
+
+namespace quelmar {
+namespace {
+
+// Answers every save dialog that shows while it lives with `file`, or cancels it when `file` is
+// empty. It tries again on each tick: an accept made before the dialog is ready is ignored.
+std::unique_ptr<QTimer> AnswerSaveDialog(const QString& file) {
+  auto timer = std::make_unique<QTimer>();
+  timer->setInterval(20);
+  QObject::connect(timer.get(), &QTimer::timeout, [file] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* dialog = qobject_cast<QFileDialog*>(w);
+      if (!dialog || !dialog->isVisible()) continue;
+      if (file.isEmpty()) {
+        dialog->reject();
+      } else {
+        // selectFile leaves a focused name field as it is, so the name is typed into it.
+        if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
+          name->setText(file);
+        else
+          dialog->selectFile(file);
+        QMetaObject::invokeMethod(dialog, "accept");
+      }
+    }
+  });
+  timer->start();
+  return timer;
+}
+
+TEST(MakeAviWindow, WritesTheStartToStopFramesThroughTheSaveDialog) {
+  HeadlessDialogs dialogs;
+  DialogService* previous = SetDialogService(&dialogs);
+  TempFolder folder;
+  TAnimForm form;
+  for (int i = 0; i < 37; ++i) {
+    TBitmap32 f(64, 48, 0xFF202020u);
+    f.FillRect(i, 0, i + 4, 48, 0xFFFF0000u);
+    form.AnimFrames.push_back(std::move(f));
+  }
+  form.ImageWidth = 64;
+  form.ImageHeight = 48;
+  for (int i = 0; i < 37; ++i) {
+    form.ComboStart.push_back(std::to_string(i));
+    form.ComboStop.push_back(std::to_string(i));
+  }
+  form.AnimLastFrame = 36;
+  form.AnimStartFrame = 3;
+  form.AnimStopFrame = 5;
+  form.ComboStartText = "3";
+  form.ComboStopText = "5";
+  form.ComboFPS = "5";
+  form.BSaveToGIFEnabled = true;
+  form.Timer1Enabled = true;
+  TAnimWindow anim(form);
+  anim.show();
+  anim.findChild<QPushButton*>("BSaveToGIF")->click();
+  EXPECT_FALSE(form.Timer1Enabled); // paused first
+  auto* window = anim.findChild<TFmGIFMakeWindow*>("FmGIFMake");
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->windowTitle(), "Make AVI");
+  EXPECT_FALSE(window->findChild<QPushButton*>("ButtonAbort")->isEnabled());
+  const QPixmap preview = window->findChild<QLabel*>("ImageAnimate")->pixmap();
+  EXPECT_EQ(preview.size(), QSize(64, 48));
+  EXPECT_EQ(preview.toImage().pixel(1, 1), 0xFFFF0000u); // frame 0's bar, not the start frame's
+
+  auto* save = window->findChild<QPushButton*>("BSaveAVI");
+  {
+    const auto answer = AnswerSaveDialog({});
+    save->click();
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
+  EXPECT_TRUE(dialogs.Texts().empty());
+  EXPECT_FALSE(form.animSaved);
+
+  const std::string file = folder.Path("anim"); // the default extension is added
+  {
+    const auto answer = AnswerSaveDialog(QString::fromStdString(file));
+    save->click();
+  }
+  EXPECT_TRUE(dialogs.Texts().empty());
+  ASSERT_TRUE(std::filesystem::exists(file + ".AVI"));
+  EXPECT_TRUE(form.animSaved);
+#ifdef QUELMAR_FFPROBE
+  const std::string cmd = std::string(QUELMAR_FFPROBE) +
+                          " -v error -count_frames -select_streams v:0 -show_entries "
+                          "stream=codec_name,width,height,r_frame_rate,nb_read_frames -of csv=p=0 '" +
+                          file + ".AVI'";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
+  std::array<char, 256> line{};
+  ASSERT_TRUE(pipe && fgets(line.data(), line.size(), pipe.get()));
+  EXPECT_STREQ(line.data(), "mjpeg,64,48,5/1,3\n");
+#endif
+  // A frame larger than the preview is shown whole, shrunk to it.
+  form.AnimFrames[0] = TBitmap32(1280, 960, 0xFF0000FFu);
+  ShowMakeAvi(form, &anim);
+  auto* image = window->findChild<QLabel*>("ImageAnimate");
+  const QSize shrunk = image->pixmap().size();
+  EXPECT_TRUE(shrunk.width() <= image->width() && shrunk.height() <= image->height()) << shrunk.width();
+  EXPECT_EQ(shrunk.width() * 3, shrunk.height() * 4);
+  window->findChild<QPushButton*>("BClose")->click();
+  EXPECT_FALSE(window->isVisible());
+  SetDialogService(previous);
+}
+
+} // namespace
+} // namespace quelmar
