@@ -96,6 +96,12 @@ public:
     if (model_.CFrequencyIndex < 0 && !model_.CFrequency.empty()) model_.CFrequencyIndex = 0;
     if (window_) window_->SyncSelectors();
   }
+  // The window shows the model's caption after every build (it reads the wait text while one
+  // runs), so the browser's name goes there too.
+  void SetCaption(const std::string& caption) override {
+    model_.Caption = caption;
+    MdiDocument::SetCaption(caption);
+  }
   // Created after a run (the lists copied from the first current graph): its results are shown
   // from the start, not only after the next run.
   void SetUp(TDocumentWindow*) override {

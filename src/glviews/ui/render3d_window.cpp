@@ -311,7 +311,8 @@ QWidget* TRender3DWindow::BuildAnimationPage() {
   grid->addWidget(beta, 1, 3);
   connect(beta, &QLineEdit::editingFinished, this, [this, beta] { m_.EBeta = beta->text().toStdString(); });
   text("EStimulusExpression", "Frequency domain Stimulus: u(f)=", m_.EStimulusExpression, 2, 0);
-  row->addWidget(time, 1);
+  row->addWidget(time);
+  row->addStretch();
 
   connect(display, &QComboBox::currentIndexChanged, this, Changed([this](int i) {
             m_.RadioAnimate = i;

@@ -1,5 +1,6 @@
 // The far-field viewer and the rendered view made from the data browser after a run: each starts
-// with the port and frequency entries of the first current graph, "Current Density 1".
+// with the port and frequency entries of the first current graph, "Current Density 1", and keeps
+// the browser's name after its first drawing.
 #include <QComboBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -61,12 +62,18 @@ TEST(BrowserFieldWindows, FarFieldAndRenderedViewsStartWithTheFirstCurrentGraphs
       TDocumentKind kind;
       const char* window;
       std::vector<const char*> portSelectors;
+      const char* caption;
     };
-    for (const Case& c : {Case{TDocumentKind::FarField3DView, "FarFieldPlotGL", {"ComboPort", "ComboPortList"}},
-                          Case{TDocumentKind::ViewRendering, "Render3DView", {"ComboPort"}}}) {
+    for (const Case& c :
+         {Case{TDocumentKind::FarField3DView,
+               "FarFieldPlotGL",
+               {"ComboPort", "ComboPortList"},
+               "Far Field E-Field (Rendering)1"},
+          Case{TDocumentKind::ViewRendering, "Render3DView", {"ComboPort"}, "3D View (Rendering)1"}}) {
       ASSERT_NE(FmDataBrowser.AddDocument(c.kind), nullptr) << c.window;
       QWidget* w = Child(*frame.Main(), c.window);
       ASSERT_NE(w, nullptr) << c.window;
+      EXPECT_EQ(w->windowTitle().toStdString(), c.caption);
       for (const char* selector : c.portSelectors) {
         auto* box = w->findChild<QComboBox*>(selector);
         EXPECT_EQ(Entries(box), ports) << c.window << " " << selector;
