@@ -165,7 +165,7 @@ void TRender3DWindow::BuildSetupPanel() {
   layers_->setWrapping(true);
   column->addWidget(layers_);
   setup_->addTab(layersPage, "Layers");
-  setup_->setMaximumHeight(190);
+  setup_->setMaximumHeight(230);
 
   connect(port_, &QComboBox::currentIndexChanged, this, Changed([this](int i) { m_.ComboPortIndex = i; }));
   connect(termination, &QComboBox::currentIndexChanged, this,
@@ -184,10 +184,12 @@ QWidget* TRender3DWindow::BuildGeneralPage() {
   QHBoxLayout* row = PageRow(page);
   auto* values = new QGroupBox("Values", page);
   values->setObjectName("GMaxMin");
-  auto* valuesRow = new QHBoxLayout(values);
+  auto* valuesColumn = new QVBoxLayout(values);
+  auto* valuesRow = new QHBoxLayout;
   auto* setRange = new QCheckBox("Set fixed range", values);
   setRange->setObjectName("CBSetRange");
-  valuesRow->addWidget(setRange);
+  valuesColumn->addWidget(setRange);
+  valuesColumn->addLayout(valuesRow);
   std::vector<QLineEdit*> rangeEdits;
   // A group of the two labels of the last build's extremes and the two fixed-range fields.
   // labMax, labMin: the names of the two labels.
@@ -207,7 +209,7 @@ QWidget* TRender3DWindow::BuildGeneralPage() {
       grid->addWidget(new QLabel(r == 0 ? "Max" : "Min", group), r, 1);
       QLineEdit* e = Edit(editName, *field, group);
       e->setEnabled(false);
-      e->setMinimumWidth(90);
+      e->setMinimumWidth(80);
       grid->addWidget(e, r++, 2);
       rangeEdits.push_back(e);
       connect(e, &QLineEdit::editingFinished, this, Guarded([this, e, field = field] {
@@ -294,10 +296,10 @@ QWidget* TRender3DWindow::BuildAnimationPage() {
   time->setObjectName("GrTDR");
   timeGroup_ = time;
   auto* grid = new QGridLayout(time);
-  auto text = [&](const char* name, const char* label, std::string& field, int r, int c) {
-    grid->addWidget(new QLabel(label, time), r, c);
+  auto text = [&](const char* name, const char* label, std::string& field, int r, int c, int span = 1) {
+    grid->addWidget(new QLabel(label, time), r, c, 1, span);
     QLineEdit* e = Edit(name, field, time);
-    grid->addWidget(e, r, c + 1);
+    grid->addWidget(e, r, c + span, 1, span);
     connect(e, &QLineEdit::editingFinished, this, [e, &field] { field = e->text().toStdString(); });
   };
   text("EFromTime", "From (ns)", m_.EFromTime, 0, 0);
@@ -310,7 +312,7 @@ QWidget* TRender3DWindow::BuildAnimationPage() {
   QLineEdit* beta = Edit("EBeta", m_.EBeta, time);
   grid->addWidget(beta, 1, 3);
   connect(beta, &QLineEdit::editingFinished, this, [this, beta] { m_.EBeta = beta->text().toStdString(); });
-  text("EStimulusExpression", "Frequency domain Stimulus: u(f)=", m_.EStimulusExpression, 2, 0);
+  text("EStimulusExpression", "Frequency domain Stimulus: u(f)=", m_.EStimulusExpression, 2, 0, 2);
   row->addWidget(time);
   row->addStretch();
 
