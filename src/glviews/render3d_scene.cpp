@@ -11,6 +11,7 @@
 #include "numerics/scalar_helpers.h"
 #include "platform/events.h"
 #include "platform/number_text.h"
+#include "solver_settings/expression.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -56,6 +57,11 @@ double NumberOf(const std::string& text) {
   double v = 0;
   if (!TryStrToFloat(text, v)) throw std::runtime_error("'" + text + "' is not a valid floating point value");
   return v;
+}
+
+// The extremes as the value fields show them.
+std::string RangeText(double v) {
+  return FloatToStrF(v, FloatFormat::General, 8, 3);
 }
 
 } // namespace
@@ -128,15 +134,17 @@ void TRender3DView::UpdateScene() {
       PanelStatusVisible = true;
       if (!CBSetRange) {
         Source->FindRange(false, pmin, pmax);
-        Eymax = FloatToStr(pmax);
-        EyMin = FloatToStr(pmin);
+        Eymax = RangeText(pmax);
+        EyMin = RangeText(pmin);
+        LabMax = "Max: " + Eymax;
+        Labmin = "Min: " + EyMin;
         if (SenseLayerOn) {
           Source->FindRange(true, emin, emax);
-          EEfieldMax = FloatToStr(emax);
-          EEfieldMin = FloatToStr(emin);
+          EEfieldMax = RangeText(emax);
+          EEfieldMin = RangeText(emin);
+          LabMaxField = "Max: " + EEfieldMax;
+          LabMinField = "Min: " + EEfieldMin;
         }
-        LabMax = "Max: " + FloatToStr(pmax);
-        Labmin = "Min: " + FloatToStr(pmin);
       }
       ProcessMessages();
       const double rho = std::max(std::abs(SenseLayerResistivity), 1e-10);
@@ -447,6 +455,25 @@ void TRender3DView::InitializeListOfPorts(int numPorts) {
 void TRender3DView::CFrequencyChange() {
   if (CFrequencyIndex < 0 || CFrequencyIndex >= int(CFrequency.size())) return;
   if (!ShowCurrents1 && !ShowVectorCurrents1) return;
+  UpdateScene();
+}
+
+void TRender3DView::RangeFieldExit(std::string& field, const std::string& text) {
+  NumberOf(text);
+  field = text;
+  CFrequencyChange();
+}
+
+void TRender3DView::EFaseExit(const std::string& text) {
+  double degrees = 0;
+  try {
+    degrees = EvaluateExpression(text);
+  } catch (const std::exception&) {
+    EFase = FloatToStrF(fase * 180 / std::numbers::pi, FloatFormat::General, 8, 3);
+    throw std::runtime_error("Phase: wrong format");
+  }
+  EFase = text;
+  fase = degrees * std::numbers::pi / 180;
   UpdateScene();
 }
 

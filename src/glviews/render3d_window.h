@@ -60,7 +60,9 @@ public:
   int GTermination = 0; // 0 short, 1 loads
   int CJcomp = 3;       // Jx, Jy, Jz, total
   std::string Eymax = "0", EyMin = "0", EEfieldMax = "0", EEfieldMin = "0";
-  std::string LabMax = "Max: 0", Labmin = "Min: 0";
+  std::string LabMax = "Max: 0", Labmin = "Min: 0";           // current density [A/m^2]
+  std::string LabMaxField = "Max: 0", LabMinField = "Min: 0"; // sense layer's E-field [V/m]
+  std::string EFase = "90";                                   // [deg] the phase display's phase
   int SpArrX = 20, SpArrZ = 20, SpSaturation = 3;
   int GrScaleType = 0; // 0 linear, 1 log
   TLegendKind Legend = TLegendKind::None;
@@ -115,6 +117,14 @@ public:
   // A changed display choice: rebuilds the scene when a frequency is selected and currents are
   // shown.
   void CFrequencyChange();
+
+  // Leaving a range field (Eymax, EyMin, EEfieldMax, EEfieldMin) with a changed text: the number
+  // is kept and the display redrawn. A text that is no number is refused (throws) and the field
+  // keeps its value.
+  void RangeFieldExit(std::string& field, const std::string& text);
+  // Leaving the phase field: the expression [deg] becomes `fase` and the scene is rebuilt; one
+  // that does not evaluate restores the field from `fase` and throws "Phase: wrong format".
+  void EFaseExit(const std::string& text);
 
   // Camera commands.
   void ZoomIn();

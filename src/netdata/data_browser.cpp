@@ -208,6 +208,8 @@ TDocumentWindow* TFmDataBrowser::AddDocument(TDocumentKind kind) {
   case TDocumentKind::ViewRendering:
     if (firstCurrent && firstCurrent != w) {
       w->SetFrequencyItems(firstCurrent->FrequencyItems());
+      if (kind == TDocumentKind::FarField3DView || kind == TDocumentKind::ViewRendering)
+        w->SetPortItems(firstCurrent->PortItems());
       first = firstCurrent;
     }
     break;

@@ -65,6 +65,10 @@ public:
   // one, nothing of the window keeps referring to it (its traces included).
   virtual void SourceRemoved(int /*k*/) {}
 
+  // Port selector ComboPort ("1" .. number of ports); a copy selects its first entry.
+  virtual std::vector<std::string> PortItems() const { return {}; }
+  virtual void SetPortItems(const std::vector<std::string>& /*items*/) {}
+
   // Frequency selector CFrequency, parallel to the store's FrequencyList.
   virtual std::vector<std::string> FrequencyItems() const { return {}; }
   virtual void SetFrequencyItems(const std::vector<std::string>& /*items*/) {}

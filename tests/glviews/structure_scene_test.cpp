@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "glviews/render3d_window.h"
 #include "layout/shape.h"
@@ -188,6 +189,63 @@ TEST_F(StructureScene, PhaseAnimationFramesUseASymmetricRange) {
   view.UpdateScene();
   EXPECT_DOUBLE_EQ(spy.lastLo, -4);
   EXPECT_DOUBLE_EQ(view.gPMin, 0);
+}
+
+// "Set fixed range" colours the faces over the fields' range instead of the one found; a range
+// or phase text that is not a number is refused and leaves the view as it was, never marked as
+// building.
+TEST_F(StructureScene, FixedRangeColoursTheFacesAndBadFieldTextsAreRefused) {
+  struct RangeSpy : LinearSource {
+    double lo = 0, hi = 0;
+    int searches = 0;
+    void FindRange(bool sense, double& l, double& h) override {
+      ++searches;
+      LinearSource::FindRange(sense, l, h);
+    }
+    std::uint32_t Colour(double v, double l, double h) override {
+      lo = l;
+      hi = h;
+      return LinearSource::Colour(v, l, h);
+    }
+  } spy;
+  view.Source = &spy;
+  view.ResultsShown = true;
+  view.ShowCurrents1 = true;
+  view.CFrequency = {"1"};
+  view.CFrequencyIndex = 0;
+  view.UpdateScene();
+  EXPECT_EQ(view.Eymax, "4");
+  EXPECT_EQ(view.LabMax, "Max: 4");
+
+  view.CBSetRange = true;
+  view.RangeFieldExit(view.EyMin, "1");
+  view.RangeFieldExit(view.Eymax, "2.5");
+  EXPECT_EQ(spy.searches, 1);
+  EXPECT_DOUBLE_EQ(spy.lo, 1);
+  EXPECT_DOUBLE_EQ(spy.hi, 2.5);
+  EXPECT_DOUBLE_EQ(view.gPMax, 2.5);
+  EXPECT_EQ(view.LabMax, "Max: 4"); // the labels keep the last range found
+
+  const std::size_t samples = spy.samples.size();
+  for (const char* bad : {"abc", "", "1e", "--1"}) {
+    EXPECT_THROW(view.RangeFieldExit(view.Eymax, bad), std::exception) << bad;
+    EXPECT_EQ(view.Eymax, "2.5") << bad;
+    EXPECT_FALSE(view.updatingScene) << bad;
+  }
+  EXPECT_EQ(spy.samples.size(), samples); // nothing was redrawn
+
+  // The phase: an expression in degrees; one that does not evaluate restores the field.
+  view.EFaseExit("45");
+  EXPECT_DOUBLE_EQ(view.fase, std::numbers::pi / 4);
+  try {
+    view.EFaseExit("45+");
+    ADD_FAILURE() << "a phase that does not evaluate was taken";
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "Phase: wrong format");
+  }
+  EXPECT_EQ(view.EFase, "45");
+  EXPECT_DOUBLE_EQ(view.fase, std::numbers::pi / 4);
+  EXPECT_FALSE(view.updatingScene);
 }
 
 TEST(HeightFieldMesh, SamplesEveryVertexOfTheScales) {

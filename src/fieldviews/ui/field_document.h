@@ -63,6 +63,9 @@ public:
     m.PrepareRefresh(m.Run.PortCount());
     if (m.Run.HasResults()) window_->Make3DPlot();
   }
+  std::vector<std::string> PortItems() const override {
+    return window_ ? window_->Model().ComboPortItems : std::vector<std::string>{};
+  }
   std::vector<std::string> FrequencyItems() const override {
     return window_ ? window_->Model().CFrequencyItems : std::vector<std::string>{};
   }

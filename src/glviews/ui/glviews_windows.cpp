@@ -22,23 +22,42 @@
 #include "platform/number_text.h"
 #include "project/project_services.h"
 #include "project/result_window_commands.h"
+#include "solver_settings/solver_state.h"
 #include <QMdiSubWindow>
 
 namespace quelmar {
 
 namespace {
 
-class FarFieldDocument : public MdiDocument {
+// The model of a document lives in a base built before MdiDocument, which is handed the window
+// made on it (a member would be built only after the window had read it).
+template <class Model> struct ModelHolder { Model model_; };
+
+class FarFieldDocument : private ModelHolder<TFarFieldPlotGL>, public MdiDocument {
 public:
-  explicit FarFieldDocument(MainWindow* main) : MdiDocument(main, window_ = new TFarFieldWindow(model_)) {}
+  explicit FarFieldDocument(MainWindow* main)
+      : MdiDocument(main, new TFarFieldWindow(model_)),
+        window_(static_cast<TFarFieldWindow*>(widget_.data())) {}
   void InitializeListOfPorts(int numPorts) override {
     model_.InitializeListOfPorts(numPorts);
+    window_->Pull();
+  }
+  // Port entries go to both the stimulus port and the excited-port list.
+  void SetPortItems(const std::vector<std::string>& items) override {
+    model_.ComboPort = items;
+    model_.ComboPortIndex = model_.ComboPortListIndex = items.empty() ? -1 : 0;
     window_->Pull();
   }
   std::vector<std::string> FrequencyItems() const override { return model_.CFrequency; }
   void SetFrequencyItems(const std::vector<std::string>& items) override {
     model_.CFrequency = items;
+    model_.CFrequencyIndex = items.empty() ? -1 : 0;
     window_->Pull();
+  }
+  // Created with the lists of the first current graph: evaluated and plotted when a run has
+  // results.
+  void SetUp(TDocumentWindow* first) override {
+    if (first) ResultsReady(0, ResultFrequencyCount > 0);
   }
   void InsertFrequency(int where, const std::string& text) override {
     where = std::clamp(where, 0, int(model_.CFrequency.size()));
@@ -57,13 +76,16 @@ public:
   }
 
 private:
-  TFarFieldPlotGL model_;
   TFarFieldWindow* window_;
 };
 
-class RenderDocument : public MdiDocument, public T3DViewSettingsDocument {
+class RenderDocument : private ModelHolder<TRender3DView>,
+                       public MdiDocument,
+                       public T3DViewSettingsDocument {
 public:
-  explicit RenderDocument(MainWindow* main) : MdiDocument(main, window_ = new TRender3DWindow(model_)) {
+  explicit RenderDocument(MainWindow* main)
+      : MdiDocument(main, new TRender3DWindow(model_)),
+        window_(static_cast<TRender3DWindow*>(widget_.data())) {
     model_.Source = &source_;
     window_->Refresh();
   }
@@ -74,13 +96,31 @@ public:
     if (model_.CFrequencyIndex < 0 && !model_.CFrequency.empty()) model_.CFrequencyIndex = 0;
     if (window_) window_->SyncSelectors();
   }
+  // The window shows the model's caption after every build (it reads the wait text while one
+  // runs), so the browser's name goes there too.
+  void SetCaption(const std::string& caption) override {
+    model_.Caption = caption;
+    MdiDocument::SetCaption(caption);
+  }
+  // Created after a run (the lists copied from the first current graph): its results are shown
+  // from the start, not only after the next run.
+  void SetUp(TDocumentWindow*) override {
+    ResultsReady(0, ResultFrequencyCount > 0 && ResultsValid);
+    if (window_) window_->Refresh();
+  }
   void InitializeListOfPorts(int numPorts) override {
     model_.InitializeListOfPorts(numPorts);
+    if (window_) window_->SyncSelectors();
+  }
+  void SetPortItems(const std::vector<std::string>& items) override {
+    model_.ComboPort = items;
+    model_.ComboPortIndex = items.empty() ? -1 : 0;
     if (window_) window_->SyncSelectors();
   }
   std::vector<std::string> FrequencyItems() const override { return model_.CFrequency; }
   void SetFrequencyItems(const std::vector<std::string>& items) override {
     model_.CFrequency = items;
+    model_.CFrequencyIndex = items.empty() ? -1 : 0;
     if (window_) window_->SyncSelectors();
   }
   void InsertFrequency(int where, const std::string& text) override {
@@ -126,25 +166,17 @@ public:
   }
 
 private:
-  TRender3DView model_;
   TSolvedRunRenderSource source_{model_};
   QPointer<TRender3DWindow> window_;
 };
 
-// The graph's model and source, a base of the document so that they are built before the window
-// that binds to them (the window reads the model's check boxes when it is made).
-struct CurrentGraphParts {
-  TCurrentPlotGL model_;
-  TSolvedRunGridSource source_;
-  TCurrentPlotGLWindow* window_ = nullptr;
-};
-
 // The rendered current graph of the chosen port, termination, frequency, level, slice and
 // component.
-class CurrentGraphDocument : private CurrentGraphParts, public MdiDocument {
+class CurrentGraphDocument : private ModelHolder<TCurrentPlotGL>, public MdiDocument {
 public:
   explicit CurrentGraphDocument(MainWindow* main)
-      : MdiDocument(main, window_ = new TCurrentPlotGLWindow(model_)) {
+      : MdiDocument(main, new TCurrentPlotGLWindow(model_)),
+        window_(static_cast<TCurrentPlotGLWindow*>(widget_.data())) {
     model_.Source = &source_;
     source_.Fase = &model_.Fase;
     window_->ApplySelection = [this] {
@@ -193,6 +225,10 @@ public:
     window_->PullSelectors();
     if (availDataPlot) window_->Make3DPlot();
   }
+
+private:
+  TSolvedRunGridSource source_;
+  TCurrentPlotGLWindow* window_;
 };
 
 } // namespace

@@ -8,10 +8,13 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "frame/ui/print_preview_window.h"
@@ -88,63 +91,234 @@ TBitmap32 TRender3DWindow::RenderFrame() {
 
 void TRender3DWindow::Refresh() {
   m_.UpdateScene();
+  ShowBuild();
+}
+
+void TRender3DWindow::ShowBuild() {
   setWindowTitle(QString::fromStdString(m_.Caption));
   PaintLegend();
+  PullRange();
   view_->update();
 }
 
+std::function<void(int)> TRender3DWindow::Changed(std::function<void(int)> apply) {
+  return Guarded([this, apply](int index) {
+    if (pulling_) return;
+    apply(index);
+    m_.CFrequencyChange();
+    ShowBuild();
+  });
+}
+
+namespace {
+
+QLineEdit* Edit(const char* name, const std::string& text, QWidget* parent) {
+  auto* e = new QLineEdit(QString::fromStdString(text), parent);
+  e->setObjectName(name);
+  e->setMinimumWidth(60);
+  return e;
+}
+
+// A page of the set-up panel: its controls in a row along the top.
+QHBoxLayout* PageRow(QWidget* page) {
+  auto* column = new QVBoxLayout(page);
+  auto* row = new QHBoxLayout;
+  column->addLayout(row);
+  column->addStretch();
+  return row;
+}
+
+QComboBox* Combo(const char* name, QWidget* parent) {
+  auto* c = new QComboBox(parent);
+  c->setObjectName(name);
+  return c;
+}
+
+} // namespace
+
 void TRender3DWindow::BuildSetupPanel() {
-  setup_ = new QWidget(this);
+  setup_ = new QTabWidget(this);
   setup_->setObjectName("GrDisplay");
   setup_->hide();
-  auto* grid = new QGridLayout(setup_);
-  auto combo = [&](const char* name, const char* label, int column) {
-    grid->addWidget(new QLabel(label, setup_), 0, column);
-    auto* c = new QComboBox(setup_);
-    c->setObjectName(name);
-    grid->addWidget(c, 1, column);
-    return c;
+
+  auto* excitation = new QWidget(setup_);
+  QHBoxLayout* row = PageRow(excitation);
+  row->addWidget(new QLabel("Stimulus: port", excitation));
+  port_ = Combo("ComboPort", excitation);
+  row->addWidget(port_);
+  row->addWidget(new QLabel("Temination", excitation));
+  auto* termination = Combo("GTermination", excitation);
+  termination->addItems({"Short", "Loads"});
+  row->addWidget(termination);
+  row->addStretch();
+  setup_->addTab(excitation, "Excitation");
+  setup_->addTab(BuildGeneralPage(), "General");
+  setup_->addTab(BuildAnimationPage(), "Animation");
+  setup_->addTab(BuildVectorPage(), "Vector ");
+
+  auto* layersPage = new QWidget(setup_);
+  auto* column = new QVBoxLayout(layersPage);
+  column->addWidget(new QLabel("Visible Layers", layersPage));
+  layers_ = new QListWidget(layersPage);
+  layers_->setObjectName("GrLayer");
+  layers_->setFlow(QListView::LeftToRight);
+  layers_->setWrapping(true);
+  column->addWidget(layers_);
+  setup_->addTab(layersPage, "Layers");
+  setup_->setMaximumHeight(230);
+
+  connect(port_, &QComboBox::currentIndexChanged, this, Changed([this](int i) { m_.ComboPortIndex = i; }));
+  connect(termination, &QComboBox::currentIndexChanged, this,
+          Changed([this](int i) { m_.GTermination = i; }));
+  connect(layers_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+    if (updatingLayerList_) return;
+    m_.SetLayerVisible(NSubs - (layers_->row(item) + 1) - 1, item->checkState() == Qt::Checked);
+    view_->update();
+  });
+  connect(setup_, &QTabWidget::currentChanged, this, [this] { RebuildLayerList(); });
+  Pull();
+}
+
+QWidget* TRender3DWindow::BuildGeneralPage() {
+  auto* page = new QWidget(setup_);
+  QHBoxLayout* row = PageRow(page);
+  auto* values = new QGroupBox("Values", page);
+  values->setObjectName("GMaxMin");
+  auto* valuesColumn = new QVBoxLayout(values);
+  auto* valuesRow = new QHBoxLayout;
+  auto* setRange = new QCheckBox("Set fixed range", values);
+  setRange->setObjectName("CBSetRange");
+  valuesColumn->addWidget(setRange);
+  valuesColumn->addLayout(valuesRow);
+  std::vector<QLineEdit*> rangeEdits;
+  // A group of the two labels of the last build's extremes and the two fixed-range fields.
+  // labMax, labMin: the names of the two labels.
+  auto range = [&](const char* name, const char* title, const char* labMax, const char* labMin,
+                   std::pair<const char*, std::string*> max, std::pair<const char*, std::string*> min) {
+    auto* group = new QGroupBox(title, values);
+    group->setObjectName(name);
+    auto* grid = new QGridLayout(group);
+    int r = 0;
+    for (const char* label : {labMax, labMin}) {
+      auto* l = new QLabel(group);
+      l->setObjectName(label);
+      grid->addWidget(l, r++, 0);
+    }
+    r = 0;
+    for (auto [editName, field] : {max, min}) {
+      grid->addWidget(new QLabel(r == 0 ? "Max" : "Min", group), r, 1);
+      QLineEdit* e = Edit(editName, *field, group);
+      e->setEnabled(false);
+      e->setMinimumWidth(80);
+      grid->addWidget(e, r++, 2);
+      rangeEdits.push_back(e);
+      connect(e, &QLineEdit::editingFinished, this, Guarded([this, e, field = field] {
+                if (!e->isModified()) return;
+                e->setModified(false);
+                try {
+                  m_.RangeFieldExit(*field, e->text().toStdString());
+                } catch (...) {
+                  e->setText(QString::fromStdString(*field)); // the number in force stays
+                  throw;
+                }
+                ShowBuild();
+              }));
+    }
+    valuesRow->addWidget(group);
+    return group;
   };
-  port_ = combo("ComboPort", "Stimulus: port", 0);
-  frequency_ = combo("CFrequency", "Frequency (GHz)", 1);
-  component_ = combo("CJcomp", "Current/Field Component", 2);
+  QGroupBox* currents =
+      range("GroupBox1", "Current Densities", "LabMax", "Labmin", {"Eymax", &m_.Eymax}, {"EyMin", &m_.EyMin});
+  static_cast<QGridLayout*>(currents->layout())->addWidget(new QLabel("[A/m^2]", currents), 2, 0);
+  range("GrEField", "E-Field (V/m)", "LabMaxField", "LabMinField", {"EEfieldMax", &m_.EEfieldMax},
+        {"EEfieldMin", &m_.EEfieldMin});
+  connect(setRange, &QCheckBox::toggled, this, [this, rangeEdits](bool on) {
+    m_.CBSetRange = on;
+    for (QLineEdit* e : rangeEdits)
+      e->setEnabled(on);
+  });
+  row->addWidget(values);
+
+  auto* choices = new QGridLayout;
+  choices->addWidget(new QLabel("Frequency", page), 0, 0);
+  frequency_ = Combo("CFrequency", page);
+  choices->addWidget(frequency_, 0, 1);
+  choices->addWidget(new QLabel("GHz", page), 0, 2);
+  choices->addWidget(new QLabel("Current/Field Component", page), 1, 0);
+  component_ = Combo("CJcomp", page);
   for (const char* c : {"Jx", "Jy", "Jz", "Total Current Density"})
     component_->addItem(c);
-  auto* termination = combo("GTermination", "Temination", 3);
-  termination->addItems({"Short", "Loads"});
-  auto* display = combo("RadioAnimate", "Animation", 4);
-  display->addItems({"over Phase", "Frequency", "Time"});
-  display->setCurrentIndex(1);
-  auto* steps = new QLineEdit(QString::number(m_.numPhaseSteps), setup_);
-  steps->setObjectName("ESteps");
-  grid->addWidget(new QLabel("Steps In phase Anim.", setup_), 0, 5);
-  grid->addWidget(steps, 1, 5);
-  auto* upper = new QCheckBox("Show Contour plot ", setup_);
+  choices->addWidget(component_, 1, 1, 1, 2);
+  auto* upper = new QCheckBox("Show Contour plot ", page);
   upper->setObjectName("CBOnlyUSurface");
   upper->setToolTip("Show currents only over upper surfaces");
-  upper->setChecked(m_.CBOnlyUSurface);
-  grid->addWidget(upper, 1, 6);
-  animate_ = new QPushButton("&Animate", setup_);
+  choices->addWidget(upper, 2, 0, 1, 3);
+  row->addLayout(choices);
+  row->addStretch();
+
+  connect(frequency_, &QComboBox::currentIndexChanged, this,
+          Changed([this](int i) { m_.CFrequencyIndex = i; }));
+  connect(component_, &QComboBox::currentIndexChanged, this, Changed([this](int i) { m_.CJcomp = i; }));
+  connect(upper, &QCheckBox::toggled, this, Changed([this](int on) { m_.CBOnlyUSurface = on; }));
+  return page;
+}
+
+QWidget* TRender3DWindow::BuildAnimationPage() {
+  auto* page = new QWidget(setup_);
+  QHBoxLayout* row = PageRow(page);
+  auto* settings = new QGridLayout;
+  settings->addWidget(new QLabel("Initial Phase (Deg)", page), 0, 0);
+  QLineEdit* phase = Edit("EFase", m_.EFase, page);
+  settings->addWidget(phase, 0, 1);
+  settings->addWidget(new QLabel("Steps In phase Anim.", page), 1, 0);
+  QLineEdit* steps = Edit("ESteps", std::to_string(m_.numPhaseSteps), page);
+  settings->addWidget(steps, 1, 1);
+  animate_ = new QPushButton("&Animate", page);
   animate_->setObjectName("BAnimate");
   animate_->setToolTip("Animate current view vs. frequency");
-  grid->addWidget(animate_, 1, 7);
-  auto changed = [this](auto apply) {
-    return Guarded([this, apply](int index) {
-      if (pulling_) return;
-      apply(index);
-      m_.CFrequencyChange();
-      PaintLegend();
-      view_->update();
-    });
+  settings->addWidget(animate_, 2, 0);
+  auto* update = new QPushButton("Update", page);
+  update->setObjectName("BUpdate");
+  settings->addWidget(update, 2, 1);
+  row->addLayout(settings);
+
+  auto* displayGroup = new QGroupBox("Animation", page);
+  auto* displayColumn = new QVBoxLayout(displayGroup);
+  auto* display = Combo("RadioAnimate", displayGroup);
+  display->addItems({"over Phase", "Frequency", "Time"});
+  displayColumn->addWidget(display);
+  displayColumn->addStretch();
+  row->addWidget(displayGroup);
+
+  // The time display: the time shown, the synthesis over the frequencies and a time animation's
+  // interval.
+  auto* time = new QGroupBox("Time interval", page);
+  time->setObjectName("GrTDR");
+  timeGroup_ = time;
+  auto* grid = new QGridLayout(time);
+  auto text = [&](const char* name, const char* label, std::string& field, int r, int c, int span = 1) {
+    grid->addWidget(new QLabel(label, time), r, c, 1, span);
+    QLineEdit* e = Edit(name, field, time);
+    grid->addWidget(e, r, c + span, 1, span);
+    connect(e, &QLineEdit::editingFinished, this, [e, &field] { field = e->text().toStdString(); });
   };
-  connect(port_, &QComboBox::currentIndexChanged, this, changed([this](int i) { m_.ComboPortIndex = i; }));
-  connect(frequency_, &QComboBox::currentIndexChanged, this,
-          changed([this](int i) { m_.CFrequencyIndex = i; }));
-  connect(component_, &QComboBox::currentIndexChanged, this, changed([this](int i) { m_.CJcomp = i; }));
-  connect(termination, &QComboBox::currentIndexChanged, this,
-          changed([this](int i) { m_.GTermination = i; }));
-  connect(display, &QComboBox::currentIndexChanged, this, changed([this](int i) {
+  text("EFromTime", "From (ns)", m_.EFromTime, 0, 0);
+  text("EToTime", "To (ns)", m_.EToTime, 0, 2);
+  text("ENumTimePoints", "Time points", m_.ENumTimePoints, 0, 4);
+  text("ECurrentTime", "Time (ns)", m_.ECurrentTime, 1, 0);
+  auto* kaiser = new QCheckBox("Kaiser Beta", time);
+  kaiser->setObjectName("cbKaiserBeta");
+  grid->addWidget(kaiser, 1, 2);
+  QLineEdit* beta = Edit("EBeta", m_.EBeta, time);
+  grid->addWidget(beta, 1, 3);
+  connect(beta, &QLineEdit::editingFinished, this, [this, beta] { m_.EBeta = beta->text().toStdString(); });
+  text("EStimulusExpression", "Frequency domain Stimulus: u(f)=", m_.EStimulusExpression, 2, 0, 2);
+  row->addWidget(time);
+  row->addStretch();
+
+  connect(display, &QComboBox::currentIndexChanged, this, Changed([this](int i) {
             m_.RadioAnimate = i;
+            timeGroup_->setVisible(i == 2);
             if (i == 2)
               MessageDlg(
                   "Visualization of the time-domain response may require a while; Hint: if you are going "
@@ -153,7 +327,17 @@ void TRender3DWindow::BuildSetupPanel() {
                   "time",
                   mtInformation, {mbOK}, 0);
           }));
-  connect(upper, &QCheckBox::toggled, this, changed([this](bool on) { m_.CBOnlyUSurface = on; }));
+  connect(kaiser, &QCheckBox::toggled, this, Changed([this](int on) { m_.cbKaiserBeta = on; }));
+  connect(update, &QPushButton::clicked, this, Changed([](int) {}));
+  connect(phase, &QLineEdit::editingFinished, this, Guarded([this, phase] {
+            try {
+              m_.EFaseExit(phase->text().toStdString());
+            } catch (...) {
+              phase->setText(QString::fromStdString(m_.EFase));
+              throw;
+            }
+            ShowBuild();
+          }));
   connect(steps, &QLineEdit::editingFinished, this, Guarded([this, steps] {
             bool ok = false;
             const int n = steps->text().toInt(&ok);
@@ -164,44 +348,43 @@ void TRender3DWindow::BuildSetupPanel() {
             m_.numPhaseSteps = n;
           }));
   connect(animate_, &QPushButton::clicked, this, Guarded([this](bool) { Animate(); }));
-  // The time display: the time shown, the synthesis over the frequencies and a time animation's
-  // interval; "Update" redraws with them.
-  int column = 0;
-  auto text = [&](const char* name, const char* label, std::string& field) {
-    grid->addWidget(new QLabel(label, setup_), 2, column);
-    auto* e = new QLineEdit(QString::fromStdString(field), setup_);
-    e->setObjectName(name);
-    grid->addWidget(e, 3, column++);
-    connect(e, &QLineEdit::editingFinished, this, [e, &field] { field = e->text().toStdString(); });
+  return page;
+}
+
+// The arrows' sampling, colour saturation and length scale; they take effect at the next build.
+QWidget* TRender3DWindow::BuildVectorPage() {
+  auto* page = new QWidget(setup_);
+  QHBoxLayout* row = PageRow(page);
+  auto* grid = new QGridLayout;
+  auto spin = [&](const char* name, const char* label, int max, int& field, int r) {
+    grid->addWidget(new QLabel(label, page), r, 0);
+    auto* s = new QSpinBox(page);
+    s->setObjectName(name);
+    s->setRange(1, max);
+    s->setValue(field);
+    grid->addWidget(s, r, 1);
+    connect(s, &QSpinBox::valueChanged, this, [&field](int v) { field = v; });
   };
-  text("ECurrentTime", "Time (ns)", m_.ECurrentTime);
-  text("EFromTime", "From (ns)", m_.EFromTime);
-  text("EToTime", "To (ns)", m_.EToTime);
-  text("ENumTimePoints", "Time points", m_.ENumTimePoints);
-  text("EBeta", "Beta", m_.EBeta);
-  text("EStimulusExpression", "Frequency domain Stimulus: u(f)=", m_.EStimulusExpression);
-  auto* kaiser = new QCheckBox("Kaiser Beta", setup_);
-  kaiser->setObjectName("cbKaiserBeta");
-  kaiser->setChecked(m_.cbKaiserBeta);
-  grid->addWidget(kaiser, 3, column++);
-  connect(kaiser, &QCheckBox::toggled, this, changed([this](bool on) { m_.cbKaiserBeta = on; }));
-  auto* update = new QPushButton("Update", setup_);
-  update->setObjectName("BUpdate");
-  grid->addWidget(update, 3, column);
-  connect(update, &QPushButton::clicked, this, changed([](bool) {}));
-  grid->addWidget(new QLabel("Visible Layers", setup_), 4, 0);
-  layers_ = new QListWidget(setup_);
-  layers_->setObjectName("GrLayer");
-  layers_->setFlow(QListView::LeftToRight);
-  layers_->setWrapping(true);
-  layers_->setMaximumHeight(60);
-  grid->addWidget(layers_, 5, 0, 1, 8);
-  connect(layers_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
-    if (updatingLayerList_) return;
-    m_.SetLayerVisible(NSubs - (layers_->row(item) + 1) - 1, item->checkState() == Qt::Checked);
-    view_->update();
-  });
-  Pull();
+  spin("SpArrX", "num. sampling cells (x)", 1000, m_.SpArrX, 0);
+  spin("SpArrZ", "(z)", 1000, m_.SpArrZ, 1);
+  spin("SpSaturation", "Color Saturation ", 100, m_.SpSaturation, 2);
+  row->addLayout(grid);
+  auto* scale = new QGroupBox("Scale", page);
+  scale->setObjectName("GrScaleType");
+  auto* scaleColumn = new QVBoxLayout(scale);
+  int index = 0;
+  for (const char* caption : {"Linear", "Log"}) {
+    auto* b = new QRadioButton(caption, scale);
+    b->setObjectName(QString("GrScaleType") + caption);
+    scaleColumn->addWidget(b);
+    connect(b, &QRadioButton::toggled, this, [this, index](bool on) {
+      if (on) m_.GrScaleType = index;
+    });
+    ++index;
+  }
+  row->addWidget(scale);
+  row->addStretch();
+  return page;
 }
 
 void TRender3DWindow::RebuildLayerList() {
@@ -231,13 +414,38 @@ void TRender3DWindow::Pull() {
   component_->setCurrentIndex(m_.CJcomp);
   setup_->findChild<QComboBox*>("GTermination")->setCurrentIndex(m_.GTermination);
   setup_->findChild<QComboBox*>("RadioAnimate")->setCurrentIndex(m_.RadioAnimate);
+  timeGroup_->setVisible(m_.RadioAnimate == 2);
   for (auto [name, field] :
        {std::pair{"ECurrentTime", &m_.ECurrentTime}, std::pair{"EFromTime", &m_.EFromTime},
         std::pair{"EToTime", &m_.EToTime}, std::pair{"ENumTimePoints", &m_.ENumTimePoints},
-        std::pair{"EBeta", &m_.EBeta}, std::pair{"EStimulusExpression", &m_.EStimulusExpression}})
+        std::pair{"EBeta", &m_.EBeta}, std::pair{"EStimulusExpression", &m_.EStimulusExpression},
+        std::pair{"EFase", &m_.EFase}})
     setup_->findChild<QLineEdit*>(name)->setText(QString::fromStdString(*field));
+  setup_->findChild<QLineEdit*>("ESteps")->setText(QString::number(m_.numPhaseSteps));
   setup_->findChild<QCheckBox*>("cbKaiserBeta")->setChecked(m_.cbKaiserBeta);
+  setup_->findChild<QCheckBox*>("CBOnlyUSurface")->setChecked(m_.CBOnlyUSurface);
+  for (auto [name, value] : {std::pair{"SpArrX", m_.SpArrX}, std::pair{"SpArrZ", m_.SpArrZ},
+                             std::pair{"SpSaturation", m_.SpSaturation}})
+    setup_->findChild<QSpinBox*>(name)->setValue(value);
+  setup_->findChild<QRadioButton*>(m_.GrScaleType == 0 ? "GrScaleTypeLinear" : "GrScaleTypeLog")
+      ->setChecked(true);
+  setup_->findChild<QCheckBox*>("CBSetRange")->setChecked(m_.CBSetRange);
+  PullRange();
   pulling_ = false;
+}
+
+void TRender3DWindow::PullRange() {
+  for (auto [name, text] :
+       {std::pair{"LabMax", &m_.LabMax}, std::pair{"Labmin", &m_.Labmin},
+        std::pair{"LabMaxField", &m_.LabMaxField}, std::pair{"LabMinField", &m_.LabMinField}})
+    setup_->findChild<QLabel*>(name)->setText(QString::fromStdString(*text));
+  for (auto [name, text] :
+       {std::pair{"Eymax", &m_.Eymax}, std::pair{"EyMin", &m_.EyMin}, std::pair{"EEfieldMax", &m_.EEfieldMax},
+        std::pair{"EEfieldMin", &m_.EEfieldMin}}) {
+    auto* e = setup_->findChild<QLineEdit*>(name);
+    e->setEnabled(m_.CBSetRange);
+    if (!m_.CBSetRange) e->setText(QString::fromStdString(*text));
+  }
 }
 
 void TRender3DWindow::Animate() {

@@ -3,12 +3,15 @@
 // the model; it adds drawing, the mouse and the picture commands.
 #pragma once
 
+#include <functional>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QWidget>
 
@@ -58,15 +61,25 @@ private:
   QTimer* timer_;
   int mx_ = 0, my_ = 0;
   enum class TMode { Rotate, Zoom } mode_ = TMode::Rotate;
-  QWidget* setup_;
+  QTabWidget* setup_;
   QComboBox *port_, *frequency_, *component_;
+  QWidget* timeGroup_; // GrTDR: shown only in the time display
   QPushButton* animate_;
   QListWidget* layers_;
   bool updatingLayerList_ = false;
   bool pulling_ = false;
   void BuildMenu();
   void BuildSetupPanel();
+  QWidget* BuildGeneralPage();
+  QWidget* BuildAnimationPage();
+  QWidget* BuildVectorPage();
+  // A handler of a changed display choice: applies it, then redraws as "CFrequencyChange" does.
+  std::function<void(int)> Changed(std::function<void(int)> apply);
   void PaintLegend();
+  // The range labels always, the range fields while no fixed range is set.
+  void PullRange();
+  // Title, legend, range and picture after a build.
+  void ShowBuild();
   // The selectors show the model's entries.
   void Pull();
   // "&Animate": renders the frames of the chosen display into the animation window.
@@ -76,6 +89,7 @@ public:
   // "Visible Layers": item "L<n>" for level n = 1 .. NSubs - 3 stands for layer NSubs - n - 1.
   void RebuildLayerList();
   QListWidget& LayerList() { return *layers_; }
+  QTabWidget& SetupPanel() { return *setup_; }
   // The selectors follow the model (after the data browser changed its lists).
   void SyncSelectors() { Pull(); }
 };

@@ -5,9 +5,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -154,15 +156,53 @@ int main(int argc, char** argv) {
   const QImage early = atTime("0.1"), late = atTime("0.35");
   if (CurrentColouredPixels(late, plain) < 500) return Fail("the time display does not colour the strips");
   if (early == late) return Fail("the time display shows the same picture at two times");
-  window.findChild<QWidget*>("GrDisplay")->show();
-  window.RebuildLayerList();
+  // The set-up panel: its time fields show in the time display only.
+  QTabWidget& panel = window.SetupPanel();
+  QWidget* timeFields = panel.findChild<QWidget*>("GrTDR");
+  panel.show();
   window.SyncSelectors();
+  panel.setCurrentIndex(2);
   screenshot::Settle(5);
   if (!Save(window.grab().toImage(), folder, "TRender3DView_time.png"))
     return Fail("the time display could not be saved");
-  window.findChild<QWidget*>("GrDisplay")->hide();
+  if (!timeFields->isVisible()) return Fail("the time display hides its time fields");
   model.RadioAnimate = 1;
+  window.SyncSelectors();
+  if (timeFields->isVisible()) return Fail("the time fields show outside the time display");
   window.Refresh();
+
+  // "Set fixed range" on the General page: a range a quarter of the one found saturates the
+  // strips; a bad number is refused and the range in force stays.
+  panel.setCurrentIndex(1);
+  auto* fixed = panel.findChild<QCheckBox*>("CBSetRange");
+  auto* maxField = panel.findChild<QLineEdit*>("Eymax");
+  if (maxField->isEnabled()) return Fail("the range fields are open without a fixed range");
+  fixed->setChecked(true);
+  if (!maxField->isEnabled()) return Fail("a fixed range leaves its fields closed");
+  const QString quarter = QString::number(model.gPMax / 4);
+  const auto typeMax = [&](const QString& text) {
+    maxField->setText(text);
+    maxField->setModified(true);
+    emit maxField->editingFinished();
+    screenshot::Settle(5);
+  };
+  typeMax(quarter);
+  if (std::abs(model.gPMax - quarter.toDouble()) > 1e-9 * quarter.toDouble())
+    return Fail("the scene does not use the fixed range");
+  const QImage saturated = window.Picture();
+  if (!Save(window.grab().toImage(), folder, "TRender3DView_general.png"))
+    return Fail("the General page could not be saved");
+  if (saturated == painted) return Fail("the fixed range does not change the colours");
+  typeMax("1.2.3");
+  if (maxField->text() != quarter || model.Eymax != quarter.toStdString() || model.updatingScene)
+    return Fail("a bad range text was not refused cleanly");
+  fixed->setChecked(false);
+  window.Refresh();
+  panel.setCurrentIndex(3);
+  screenshot::Settle(5);
+  if (!Save(window.grab().toImage(), folder, "TRender3DView_vector.png"))
+    return Fail("the Vector page could not be saved");
+  panel.hide();
 
   // "Print" puts the picture on a page of the preview; a closed window no longer makes pages.
   {
