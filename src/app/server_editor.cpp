@@ -2,9 +2,9 @@
 
 #include "editor/edit_shape_window.h"
 #include "frame/main_window_model.h"
+#include "layout/state.h"
 #include "platform/dialogs.h"
 #include "project/project_commands.h"
-#include "layout/state.h"
 
 namespace quelmar {
 

@@ -76,6 +76,16 @@ TEST(OrlixServer, FixedAnswers) {
   EXPECT_EQ(TOrlix::AboutPage().Version, "Version 12.1.0");
 }
 
+TEST(PropertyPage, VersionLabelTellsTheLastUpdate) {
+  TPropertyPage1 page;
+  EXPECT_EQ(page.Texts.Version, "Version 12.1.0");
+  EXPECT_EQ(page.Texts.ProductName, ProductNameText);
+  EXPECT_EQ(page.UpdateObject(), S_OK);
+  EXPECT_EQ(page.Texts.Version, "updating");
+  EXPECT_EQ(page.UpdatePropertyPage(), S_OK);
+  EXPECT_EQ(page.Texts.Version, "test");
+}
+
 TEST(OrlixServer, SaveVersionMarksTheProjectOnlyWhileTheEditorIsClosed) {
   FakeProject project;
   TOrlix server(project);
