@@ -5,6 +5,7 @@
 // at most a few times a second, whether its user terminated. No Qt.
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include "automation/automation_project.h"
@@ -31,6 +32,10 @@ public:
   void RunComputation() override;
   TSimulationResult Simulate(IMWOStatusDlg& dialog) override;
   std::optional<std::vector<std::complex<double>>> YMatrix(double fGHz) const override;
+  bool RunServerEditor() override { return ServerEditor ? ServerEditor() : false; }
+
+  // Shows the server's editor and waits until it is closed; unset where there is no display.
+  std::function<bool()> ServerEditor;
 };
 
 // While a simulation for a host runs: the host's answer whether its user terminated; otherwise

@@ -2,6 +2,7 @@
 
 #include "app/core_wiring.h"
 #include "app/frame_presentation.h"
+#include "app/server_editor.h"
 #include "design/design_wiring.h"
 #include "editor/edit_shape_window.h"
 #include "frame/main_window_model.h"
@@ -18,6 +19,8 @@
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
+
+std::function<void(int)> ServerSolutionStateBit;
 
 bool TFrameHost::MainFormShown() const {
   return FmMainWindow.ShowMainForm;
@@ -63,6 +66,14 @@ bool FrameFormClose() {
   return true;
 }
 
+bool TFrameHost::CloseServerEditorVisible() const {
+  return ServerEditorOpen();
+}
+
+void TFrameHost::SetSolutionStateBit(int bit) {
+  if (ServerSolutionStateBit) ServerSolutionStateBit(bit);
+}
+
 void TFrameHost::DisableModify() {
   FmEditShape.DisableModify();
 }
@@ -91,6 +102,7 @@ void InstallFrameWiring() {
   FmMainWindow.InstallCommand("Open1", {WithProjectTitle([] { ToolBOpenClick(); }), notRunning});
   FmMainWindow.InstallCommand("Save2", {WithProjectTitle([] { Save2Click(); }), notRunning});
   FmMainWindow.InstallCommand("Save1", {WithProjectTitle([] { ToolBSaveClick(); }), notRunning});
+  FmMainWindow.InstallCommand("CloseServerEditor1", {[] { CloseServerEditor1Click(); }, notRunning});
   TFmMainWindow::TFrameCommand reopen;
   reopen.ItemCaptions = [] {
     std::vector<std::string> captions;

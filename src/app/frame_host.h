@@ -7,6 +7,7 @@
 // exceptions of the computation pass to the caller (the frame's slot guard shows them).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,13 @@ public:
   void DisableModify() override;
   void EnableModify() override;
   void SetEditorStatus(const std::string& text) override;
+  // A run from the automation server's editor gives the host port parameters.
+  bool CloseServerEditorVisible() const override;
+  void SetSolutionStateBit(int bit) override;
 };
+
+// The automation server's solution state, while a server serves a host.
+extern std::function<void(int bit)> ServerSolutionStateBit;
 
 // The main window's close request: the closing flow (save question, preferences file), then the
 // run's temporary files are removed; false keeps the window open.

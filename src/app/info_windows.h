@@ -15,9 +15,6 @@
 namespace quelmar {
 
 inline constexpr const char* ProgramBitsText = sizeof(void*) == 8 ? "64 bit version" : "32 bit version";
-// The maker's addresses shown by the About box and the Help menu; one place to change them.
-inline constexpr const char* MakerHomePage = "https://www.brenvik.example/";
-inline constexpr const char* MakerSupportMail = "support@brenvik.example";
 
 // Whether a link a label shows may be handed to the desktop to open: only web pages and mail
 // messages, never a local file, a program or another scheme's handler.
@@ -43,7 +40,7 @@ struct TFmInfo {
 
 // "About".
 struct TAboutBox {
-  std::string ProductName = "Orlix Full-Wave 3D Simulator";
+  std::string ProductName = ProductNameText;
   std::string Version = std::string("Version ") + ProgramVersionText;
   std::string labbit = ProgramBitsText;
   std::string URL = MakerHomePage;

@@ -63,8 +63,9 @@ public:
   // project de-embeds; none when no result is stored for it.
   virtual std::optional<std::vector<std::complex<double>>> YMatrix(double fGHz) const = 0;
 
-  // Shows the server's editor and returns once the user closed it ("Close Server Editor").
-  virtual void RunServerEditor() {}
+  // Shows the server's editor and returns once the user closed it ("Close Server Editor"); false
+  // at once when there is no editor to show (no display).
+  virtual bool RunServerEditor() { return false; }
 };
 
 } // namespace quelmar

@@ -221,7 +221,9 @@ HRESULT TOrlix::Open(std::int32_t& dataHasChanged) {
       bool& open;
       ~EditorClosed() { open = false; }
     } closed{editorOpen_};
-    project_.RunServerEditor();
+    // Without a display nobody could close the editor: the host is told at once instead of
+    // waiting for ever.
+    if (!project_.RunServerEditor()) return E_FAIL;
     dataHasChanged = project_.ProjectModified() ? SM_PortPars : 0;
     project_.SetProjectModified(true);
     return S_OK;

@@ -19,17 +19,34 @@
 #include "automation/automation_types.h"
 #include "automation/defined_structure.h"
 #include "automation/working_folder.h"
+#include "platform/version.h"
 
 namespace quelmar {
 
 class IMWOStatusDlg;
 
-// The texts of the "About Orlix" property page.
+// The texts of the "About Orlix" property page: the About box's panel, with the version label's
+// own design text.
 struct TAboutPageTexts {
-  std::string ProductName = "Orlix";
+  std::string ProductName = ProductNameText;
   std::string Version = "Version 12.1.0";
-  std::string URL = "https://www.quelmar.org";
-  std::string email = "info@quelmar.org";
+  std::string URL = MakerHomePage;
+  std::string email = MakerSupportMail;
+};
+
+// The "About Orlix" property page the host shows; its version label tells the page's last
+// update: "updating" once the host applied the page, "test" once the page was refreshed.
+class TPropertyPage1 {
+public:
+  HRESULT UpdateObject() {
+    Texts.Version = "updating";
+    return S_OK;
+  }
+  HRESULT UpdatePropertyPage() {
+    Texts.Version = "test";
+    return S_OK;
+  }
+  TAboutPageTexts Texts;
 };
 
 class TOrlix {

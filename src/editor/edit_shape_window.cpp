@@ -191,6 +191,7 @@ const std::map<std::string, std::string> kHints{
 
 // Menu items and panels whose state the model keeps, beyond the tool buttons.
 const char* const kMenuItems[] = {"Edit1",
+                                  "CloseServerEditor1",
                                   "Informationsaboutcomputation1",
                                   "EnclosureUnits1",
                                   "Addconductor1",
@@ -300,7 +301,9 @@ void TFmEditShape::FormCreate() {
                           "TBWvGCal", "ToolBDeEmb", "ToolBAnim", "Undo1", "Redo1", "Reopen1",
                           "ClosePolygonESC1", "ClosePolygonESC2", "DeleteLastPointDEL1", "DeleteLastPoint1"})
     controls_[off].Enabled = false;
-  for (const char* hidden : {"LowScroll", "RightScroll", "ClearBMPImage1", "ClearBMPImage2"})
+  // "Cl&ose Server Editor" shows only while an automation host lets the user edit.
+  for (const char* hidden :
+       {"LowScroll", "RightScroll", "ClearBMPImage1", "ClearBMPImage2", "CloseServerEditor1"})
     controls_[hidden].Visible = false;
   controls_["ToolBar2"].Checked = true;
 

@@ -86,6 +86,12 @@ public:
   // The abort request of the progress window.
   void StopPausesimulation1Click();
 
+  // Set by the window: shows (maximised, in front) or hides the main window itself.
+  std::function<void(bool shown)> SetShown;
+  void ShowWindow(bool shown) {
+    if (SetShown) SetShown(shown);
+  }
+
   // Set by the window: re-read the model after code changed it.
   std::function<void()> Changed;
   void NotifyChanged() {

@@ -1,7 +1,9 @@
 #include "project/preferences.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <sys/resource.h>
 
 #include "layout/state.h"
@@ -65,6 +67,20 @@ void LoadGlobalScript(std::string path, bool autoRun) {
 }
 
 } // namespace
+
+bool IsHttpsAddress(const std::string& address) {
+  constexpr std::string_view scheme = "https://";
+  if (address.size() <= scheme.size() || address.size() > 2048) return false;
+  for (size_t i = 0; i < scheme.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(address[i])) != scheme[i]) return false;
+  // The host part must be there; blanks and control characters never belong to an address.
+  if (address[scheme.size()] == '/') return false;
+  for (const char c : address) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u <= 0x20 || u == 0x7F) return false;
+  }
+  return true;
+}
 
 int PriorityNice(int itemIndex) {
   switch (itemIndex) {
@@ -133,9 +149,22 @@ void ReadPreferencesFile(const std::string& path) {
   }
   if (in.More()) {
     p.CbRememberPriority = in.Box();
-    if (p.CbRememberPriority) {
-      p.radioPriority.ItemIndex = in.Integer();
-      p.BSetPriorityClick();
+    // The priority line is always written; it is applied only when remembered.
+    if (in.More()) {
+      const int priority = in.Integer();
+      if (p.CbRememberPriority) {
+        p.radioPriority.ItemIndex = priority;
+        p.BSetPriorityClick();
+      }
+    }
+  }
+  if (in.More()) {
+    const std::string line = in.Line();
+    if (line.rfind(kUpdateAddressKey, 0) == 0) {
+      // An address that is not plain https is ignored: the update check never falls back to an
+      // unencrypted or odd address because a file said so.
+      const std::string address = line.substr(std::string(kUpdateAddressKey).size());
+      if (IsHttpsAddress(address)) v.UpdateAddress = address;
     }
   }
 }
@@ -177,6 +206,7 @@ std::string PreferencesFileText() {
   }
   line(p.CbRememberPriority ? 1 : 0);
   line(p.radioPriority.ItemIndex & 0xFF);
+  w.Writeln(kUpdateAddressKey + v.UpdateAddress);
   return w.Take();
 }
 

@@ -18,6 +18,11 @@
 namespace quelmar {
 
 inline constexpr const char* kPreferencesFileName = "Quelmar9.prf";
+// The last line of the file: this key, then the update check's address.
+inline constexpr const char* kUpdateAddressKey = "//UPDATEADDRESS=";
+
+// An absolute https address with a host, without blanks or control characters.
+bool IsHttpsAddress(const std::string& address);
 
 struct TRadioGroup {
   int ItemIndex = 0;
@@ -92,7 +97,7 @@ int SavePreferences();
 
 // Reads the preferences file at `path` (nothing when it does not exist) and applies it.
 void ReadPreferencesFile(const std::string& path);
-// The file's text from the present preferences: 34 + 2n lines for n global scripts.
+// The file's text from the present preferences: 35 + 2n lines for n global scripts.
 std::string PreferencesFileText();
 // Writes the file; a failure is logged once. Returns 0 or the I/O result code.
 int WritePreferencesFile(const std::string& path);

@@ -76,6 +76,16 @@ TEST(OrlixServer, FixedAnswers) {
   EXPECT_EQ(TOrlix::AboutPage().Version, "Version 12.1.0");
 }
 
+TEST(PropertyPage, VersionLabelTellsTheLastUpdate) {
+  TPropertyPage1 page;
+  EXPECT_EQ(page.Texts.Version, "Version 12.1.0");
+  EXPECT_EQ(page.Texts.ProductName, ProductNameText);
+  EXPECT_EQ(page.UpdateObject(), S_OK);
+  EXPECT_EQ(page.Texts.Version, "updating");
+  EXPECT_EQ(page.UpdatePropertyPage(), S_OK);
+  EXPECT_EQ(page.Texts.Version, "test");
+}
+
 TEST(OrlixServer, SaveVersionMarksTheProjectOnlyWhileTheEditorIsClosed) {
   FakeProject project;
   TOrlix server(project);
@@ -269,7 +279,10 @@ TEST(OrlixServer, PortParametersFromTheServerEditorAreAddedAsABit) {
 TEST(OrlixServer, OpenReportsChangesMadeInTheEditor) {
   struct EditingProject : FakeProject {
     bool edits = false;
-    void RunServerEditor() override { Modified = edits; }
+    bool RunServerEditor() override {
+      Modified = edits;
+      return true;
+    }
   };
   for (bool edits : {false, true}) {
     EditingProject project;
@@ -281,6 +294,18 @@ TEST(OrlixServer, OpenReportsChangesMadeInTheEditor) {
     EXPECT_TRUE(project.Modified);
     EXPECT_FALSE(server.EditorOpen());
   }
+}
+
+TEST(OrlixServer, OpenWithoutAnEditorToShowFailsAtOnceAndChangesNothing) {
+  FakeProject project; // no display: RunServerEditor answers false
+  TOrlix server(project);
+  project.Modified = false;
+  std::int32_t changed = -1;
+  EXPECT_EQ(server.Open(changed), E_FAIL);
+  EXPECT_EQ(changed, -1);
+  EXPECT_FALSE(project.Modified);
+  EXPECT_FALSE(server.Busy());
+  EXPECT_FALSE(server.EditorOpen());
 }
 
 TEST(CallerBinding, ServesTheFirstCallerOnly) {

@@ -64,7 +64,7 @@ TEST_F(Preferences, RoundTripWithScriptsAndPriority) {
   int lines = 0;
   for (char c : text)
     lines += c == '\n';
-  EXPECT_EQ(lines, 34 + 2 * 2);
+  EXPECT_EQ(lines, 35 + 2 * 2);
   EXPECT_NE(text.find("\r\n25\r\n0\r\n0\r\n1\r\n1\r\n"),
             std::string::npos); // undo, reserved, boxes, calibration
 
@@ -114,6 +114,39 @@ TEST_F(Preferences, ShortAndOddFiles) {
   EXPECT_TRUE(imported_[0].AutoRun);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0], "Unable to locate the global script file " + Path("lost.pas") + "; script not loaded");
+}
+
+TEST_F(Preferences, UpdateAddressRoundTripsAndOnlyHttpsIsTakenBack) {
+  // Priority not remembered: its line must still be passed over to reach the address.
+  FmPreferences.CbRememberPriority = false;
+  PreferenceValues.UpdateAddress = "https://mirror.example.org:8443/v/verinfo.txt";
+  ASSERT_EQ(WritePreferencesFile(Path("Quelmar9.prf")), 0);
+  PreferenceValues = {};
+  ReadPreferencesFile(Path("Quelmar9.prf"));
+  EXPECT_EQ(PreferenceValues.UpdateAddress, "https://mirror.example.org:8443/v/verinfo.txt");
+  EXPECT_TRUE(nices_.empty());
+
+  const std::string kept = TPreferenceValues{}.UpdateAddress;
+  const struct {
+    std::string line;
+    std::string expected;
+  } cases[] = {
+      {"//UPDATEADDRESS=HTTPS://Other.example.org/v.txt", "HTTPS://Other.example.org/v.txt"},
+      {"//UPDATEADDRESS=http://other.example.org/v.txt", kept},
+      {"//UPDATEADDRESS=file:///etc/passwd", kept},
+      {"//UPDATEADDRESS=https:///no-host", kept},
+      {"//UPDATEADDRESS=https://a.example.org/x y", kept},
+      {"//UPDATEADDRESS=", kept},
+      {"https://unkeyed.example.org/v.txt", kept},
+  };
+  std::string head = PreferencesFileText();
+  head.erase(head.rfind("//UPDATEADDRESS="));
+  for (const auto& c : cases) {
+    PreferenceValues = {};
+    Write(Path("c.prf"), head + c.line + "\r\n");
+    ReadPreferencesFile(Path("c.prf"));
+    EXPECT_EQ(PreferenceValues.UpdateAddress, c.expected) << c.line;
+  }
 }
 
 TEST_F(Preferences, PriorityNeverAsksForRealTimeAndFailuresAreLogged) {

@@ -87,22 +87,76 @@ QString OrlixDBusServiceName(qint64 pid) {
   return QStringLiteral("org.quelmar.Orlix.p%1").arg(pid);
 }
 
+QString PropertyPageDBusPath(const std::string& classId) {
+  QString id = QString::fromStdString(classId);
+  id.remove('{').remove('}').replace('-', '_');
+  return QStringLiteral("/PropertyPages/") + id;
+}
+
+TPropertyPageDBus::TPropertyPageDBus(TPropertyPage1& page, std::function<bool(const QString&)> admit,
+                                     QObject* parent)
+    : QObject(parent), page_(page), admit_(std::move(admit)) {}
+
+bool TPropertyPageDBus::Admitted() {
+  return !calledFromDBus() || admit_(message().service());
+}
+
+int TPropertyPageDBus::GetTexts(QString& productName, QString& version, QString& url, QString& email) {
+  if (!Admitted()) return E_ACCESSDENIED;
+  productName = QString::fromStdString(page_.Texts.ProductName);
+  version = QString::fromStdString(page_.Texts.Version);
+  url = QString::fromStdString(page_.Texts.URL);
+  email = QString::fromStdString(page_.Texts.email);
+  return S_OK;
+}
+
+int TPropertyPageDBus::UpdateObject() {
+  if (!Admitted()) return E_ACCESSDENIED;
+  return page_.UpdateObject();
+}
+
+int TPropertyPageDBus::UpdatePropertyPage() {
+  if (!Admitted()) return E_ACCESSDENIED;
+  return page_.UpdatePropertyPage();
+}
+
 TOrlixDBusServer::TOrlixDBusServer(TOrlix& server, QDBusConnection connection, QObject* parent)
-    : QObject(parent), server_(server), connection_(std::move(connection)) {}
+    : QObject(parent), server_(server), connection_(std::move(connection)) {
+  // Known before the first introspection, or the methods taking a host's object would be left out.
+  qRegisterMetaType<QDBusObjectPath>();
+  pageObject_ = new TPropertyPageDBus(
+      page_, [this](const QString& sender) { return AdmitSender(sender); }, this);
+}
 
 bool TOrlixDBusServer::Register(const QString& serviceName) {
-  return connection_.registerObject(OrlixDBusPath, this, QDBusConnection::ExportAllSlots) &&
-         connection_.registerService(serviceName);
+  if (!connection_.registerObject(OrlixDBusPath, this, QDBusConnection::ExportAllSlots) ||
+      !connection_.registerObject(PropertyPageDBusPath(AboutPageClassId), pageObject_,
+                                  QDBusConnection::ExportAllSlots) ||
+      !connection_.registerService(serviceName))
+    return false;
+  // Another server not yet bound holds it: then this one is reached by its own name only.
+  const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> factory =
+      connection_.interface()->registerService(OrlixFactoryDBusService,
+                                               QDBusConnectionInterface::DontQueueService,
+                                               QDBusConnectionInterface::DontAllowReplacement);
+  factoryName_ = factory.isValid() && factory.value() == QDBusConnectionInterface::ServiceRegistered;
+  return true;
 }
 
 bool TOrlixDBusServer::Admitted() {
-  if (!calledFromDBus()) return true;
+  return !calledFromDBus() || AdmitSender(message().service());
+}
+
+bool TOrlixDBusServer::AdmitSender(const QString& sender) {
   const bool first = !binding_.Bound();
-  if (binding_.Admit(message().service().toStdString()) != S_OK) return false;
+  if (binding_.Admit(sender.toStdString()) != S_OK) return false;
   if (first) {
+    // One server serves one host: the next host that asks for the factory's name gets a new one.
+    if (factoryName_) connection_.unregisterService(OrlixFactoryDBusService);
+    factoryName_ = false;
     // The object lives as long as its owner holds it: its connection gone, the server ends.
-    watcher_ = new QDBusServiceWatcher(message().service(), connection_,
-                                       QDBusServiceWatcher::WatchForUnregistration, this);
+    watcher_ =
+        new QDBusServiceWatcher(sender, connection_, QDBusServiceWatcher::WatchForUnregistration, this);
     connect(watcher_, &QDBusServiceWatcher::serviceUnregistered, this, &TOrlixDBusServer::Finished);
   }
   return true;

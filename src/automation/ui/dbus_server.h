@@ -1,10 +1,16 @@
 // The automation server on the user's D-Bus session bus: service "org.quelmar.Orlix.p<PID>",
 // object "/Orlix", interface "org.quelmar.Orlix", one method per method of the server object with
 // the HRESULT as the first output. Complex matrices travel as interleaved (re, im) doubles,
-// project streams as byte arrays. The first caller's connection owns the object: calls from any
-// other connection answer E_ACCESSDENIED, the host's status dialog is accepted only on the
-// owner's own connection and is called with a time-out, and the program quits when the owner
-// leaves the bus or calls Release.
+// project streams as byte arrays. The "About Orlix" page is an object of its own under
+// "/PropertyPages/" (interface "org.quelmar.IPropertyPage"). The first caller's connection owns
+// both: calls from any other connection answer E_ACCESSDENIED, the host's status dialog is
+// accepted only on the owner's own connection and is called with a time-out, and the program
+// quits when the owner leaves the bus or calls Release.
+//
+// The factory: a server also holds the well-known name "org.quelmar.Orlix" until its first
+// caller binds it, so a host that knows only that name gets a fresh server each time (the bus
+// starts the installed program for the name when nobody holds it) and then talks to the
+// server's unique name. Both names are claimed on the session bus only.
 #pragma once
 
 #include <QDBusConnection>
@@ -13,6 +19,8 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <functional>
+#include <string>
 
 #include "automation/host_binding.h"
 #include "automation/orlix_server.h"
@@ -25,9 +33,35 @@ inline constexpr const char* OrlixDBusInterface = "org.quelmar.Orlix";
 inline constexpr const char* OrlixDBusPath = "/Orlix";
 inline constexpr const char* StatusDialogDBusInterface = "org.quelmar.IMWOStatusDlg";
 inline constexpr int StatusDialogTimeoutMs = 5000;
+inline constexpr const char* OrlixFactoryDBusService = "org.quelmar.Orlix";
+inline constexpr const char* PropertyPageDBusInterface = "org.quelmar.IPropertyPage";
 
 // "org.quelmar.Orlix.p" + the process id.
 QString OrlixDBusServiceName(qint64 pid);
+// "/PropertyPages/" + the page's class identifier, braces dropped and hyphens as underscores (a
+// path element allows letters, digits and underscores only).
+QString PropertyPageDBusPath(const std::string& classId);
+
+// The "About Orlix" property page on the bus; `admit` decides who may call it (the server's
+// owner).
+class TPropertyPageDBus : public QObject, protected QDBusContext {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.quelmar.IPropertyPage")
+
+public:
+  TPropertyPageDBus(TPropertyPage1& page, std::function<bool(const QString& sender)> admit,
+                    QObject* parent = nullptr);
+
+public slots:
+  int GetTexts(QString& productName, QString& version, QString& url, QString& email);
+  int UpdateObject();
+  int UpdatePropertyPage();
+
+private:
+  bool Admitted();
+  TPropertyPage1& page_;
+  std::function<bool(const QString&)> admit_;
+};
 
 class TOrlixDBusServer : public QObject, protected QDBusContext {
   Q_OBJECT
@@ -35,7 +69,8 @@ class TOrlixDBusServer : public QObject, protected QDBusContext {
 
 public:
   TOrlixDBusServer(TOrlix& server, QDBusConnection connection, QObject* parent = nullptr);
-  // Registers the object and the service name; false when the bus refused either.
+  // Registers the objects and the service name (and, when free, the factory's name); false when
+  // the bus refused the object or the service name.
   bool Register(const QString& serviceName);
 
 public slots:
@@ -97,6 +132,7 @@ signals:
 private:
   // Whether the call comes from the owner (binding the first caller); refused calls get false.
   bool Admitted();
+  bool AdmitSender(const QString& sender);
   // A callback object on the caller's own connection only.
   bool OnCallersConnection(const QString& service);
 
@@ -104,6 +140,9 @@ private:
   QDBusConnection connection_;
   TCallerBinding binding_;
   QDBusServiceWatcher* watcher_ = nullptr;
+  TPropertyPage1 page_;
+  TPropertyPageDBus* pageObject_ = nullptr;
+  bool factoryName_ = false; // holding OrlixFactoryDBusService
 };
 
 } // namespace quelmar

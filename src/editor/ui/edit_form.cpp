@@ -618,6 +618,8 @@ void EditForm::BuildMenus() {
   AddAction(edit, "Measure1", "Mea&sure", [&e] { e.Measure1Click(); });
   AddAction(
       edit, "DragMode1", "&Drag Mode", [&e] { e.DragMode1Click(); }, true);
+  AddAction(edit, "CloseServerEditor1", "Cl&ose Server Editor",
+            [] { FmMainWindow.RunCommand("CloseServerEditor1"); });
 
   QMenu* view = menu_->addMenu("&View");
   view->setObjectName("View1");
@@ -746,8 +748,9 @@ void EditForm::Pull() {
   // Buttons and entries that run a frame command follow that command's state.
   static const std::map<std::string, std::string> frameCommands = [] {
     std::map<std::string, std::string> map(FrameButtons().begin(), FrameButtons().end());
-    for (const char* entry : {"New1", "Open1", "Computation1", "Save2", "Save1", "Reopen1",
-                              "MultimodeWaveguideCalibration1", "DeembeddingLineparameters1"})
+    for (const char* entry :
+         {"New1", "Open1", "Computation1", "Save2", "Save1", "Reopen1", "MultimodeWaveguideCalibration1",
+          "DeembeddingLineparameters1", "CloseServerEditor1"})
       map[entry] = entry;
     return map;
   }();

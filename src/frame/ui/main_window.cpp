@@ -170,6 +170,15 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     if (tray_) tray_->setToolTip(title);
   });
   FmMainWindow.Changed = [this] { binding_->Pull(); };
+  FmMainWindow.SetShown = [this](bool shown) {
+    if (!shown) {
+      hide();
+      return;
+    }
+    showMaximized();
+    raise();
+    activateWindow();
+  };
   binding_->Pull();
 }
 
@@ -194,6 +203,7 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 
 MainWindow::~MainWindow() {
   FmMainWindow.Changed = nullptr;
+  FmMainWindow.SetShown = nullptr;
 }
 
 void MainWindow::CreateTray() {

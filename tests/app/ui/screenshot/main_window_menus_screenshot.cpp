@@ -20,6 +20,7 @@
 #include "cadexchange/ui/cadexchange_windows.h"
 #include "charts/ui/charts_windows.h"
 #include "design/ui/design_windows.h"
+#include "editor/edit_shape_window.h"
 #include "editor/ui/edit_form.h"
 #include "frame/ui/main_window.h"
 #include "netdata/ui/data_browser_window.h"
@@ -92,5 +93,27 @@ int main(int argc, char** argv) {
   QDir().mkpath(target.absolutePath());
   if (!picture.save(target.filePath())) return Fail(kProgram, "cannot save the picture");
   action->close();
+  Settle(10);
+
+  // With a second name: the Edit menu as the automation host's user sees it while the server's
+  // editor is open, "Cl&ose Server Editor" shown.
+  if (argc < 3) return 0;
+  QMenu* edit1 = nullptr;
+  for (QAction* m : bar->actions())
+    if (m->menu() && m->text() == "&Edit") edit1 = m->menu();
+  QAction* close = edit1 ? edit1->findChild<QAction*>("CloseServerEditor1") : nullptr;
+  if (!close) close = main->findChild<QAction*>("CloseServerEditor1");
+  if (!close || close->isVisible())
+    return Fail(kProgram, "Close Server Editor is missing or shown outside the host's edit");
+  FmEditShape.Control("CloseServerEditor1").Visible = true;
+  FmEditShape.NotifyChanged();
+  bar->setActiveAction(edit1->menuAction());
+  Settle(30);
+  if (!close->isVisible() || !edit1->isVisible())
+    return Fail(kProgram, "the Edit menu does not show Close Server Editor");
+  const QImage editing = screen->grabWindow(0).toImage();
+  const QFileInfo second(QString::fromLocal8Bit(argv[2]));
+  if (!editing.save(second.filePath())) return Fail(kProgram, "cannot save the picture");
+  edit1->close();
   return 0;
 }
