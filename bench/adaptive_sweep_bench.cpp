@@ -1,6 +1,6 @@
 // The adaptive sweep against the plain uniform sweep on the open-stub example (stub shortened to
 // 2.8 mm, notch near 10 GHz, band 6 to 11 GHz, the example's own mesh): one adaptive sweep and
-// one 51-point uniform sweep per iteration, each from an empty store. Reported: points = the
+// one 51- or 201-point uniform sweep per iteration, each from an empty store. Reported: points = the
 // full-wave frequencies the adaptive sweep computed, adaptive_s and uniform_s the wall times of
 // the two runs, ratio = uniform_s / adaptive_s and cpu_ratio the same for the process's CPU time
 // (the wall times follow the machine's load and its file system). The smoke size runs one pass over a narrow
@@ -81,11 +81,15 @@ void Run(benchmark::State& state, double fmin, double fmax, int uniformPoints, i
 void BM_AdaptiveAgainstUniform51(benchmark::State& state) {
   Run(state, 6, 11, 51, 20);
 }
+void BM_AdaptiveAgainstUniform201(benchmark::State& state) {
+  Run(state, 6, 11, 201, 20);
+}
 void BM_AdaptiveSweepSmoke(benchmark::State& state) {
   Run(state, 9.8, 10.2, 2, 1);
 }
 
 BENCHMARK(BM_AdaptiveAgainstUniform51)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_AdaptiveAgainstUniform201)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_AdaptiveSweepSmoke)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 } // namespace

@@ -6,6 +6,8 @@
 // one_over_default (the median of the pairs' ratios; above 1 the default is faster), peak_MiB
 // (the default run's peak resident memory) and peak_over_Z against Z = 16 N^2 bytes, with the
 // one-minute load average before and after (load1, load1_after): other work skews every ratio.
+// QUELMAR_BENCH_THREADS=p puts p threads in place of the default (every call on p threads,
+// whatever the load), to measure how one frequency scales with threads.
 
 #include <sys/resource.h>
 
@@ -42,6 +44,10 @@ std::array<double, 2> SweepInChild(bool oneThread, int points) {
         if (oneThread) {
           SweepWorkerLimit = 1;
           BlasThreadPolicy = TBlasThreadPolicy::OneThread;
+        } else if (const char* threads = std::getenv("QUELMAR_BENCH_THREADS"); threads != nullptr) {
+          SweepWorkerLimit = 1;
+          BlasThreadPolicy = TBlasThreadPolicy::AllCores;
+          SetCommandLineThreadLimit(std::max(1, std::atoi(threads)));
         }
         SweepCountingStore store;
         RunServices = TRunServices{};

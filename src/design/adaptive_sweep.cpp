@@ -15,6 +15,7 @@
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/number_text.h"
+#include "project/computation_command.h"
 #include "solver/settings_section.h"
 #include "solver_settings/solver_state.h"
 
@@ -131,6 +132,7 @@ void TFmInterpolate::ZentrixEMFit2(TAdaptiveSweepHost& host) {
   iter = 0;
   LastDataFile.clear();
   ComputationsRun = 0;
+  MeshesKept = 0;
   const double tol = std::fabs(StrToFloat(ErelErr)); // a text that is no number ends the sweep here
   SweepGuard running(host);
   if (storeCoeff)
@@ -156,9 +158,11 @@ void TFmInterpolate::ZentrixEMFit2(TAdaptiveSweepHost& host) {
   }
   std::vector<Complesso> previous(static_cast<std::size_t>(points));
 
+  const TKeptMeshScope keptMesh;
   const auto computeAndFit = [&] {
     ++ComputationsRun;
     host.Compute();
+    MeshesKept = keptMesh.Reuses();
     return Fit(ports, grid, fitted);
   };
   int result = computeAndFit();

@@ -8,6 +8,8 @@
 //
 // Each computation is the program's computation command with ZentrixRunning set: it computes
 // the frequencies of UserFrequencyList that the store does not hold yet and keeps the others.
+// The sweep's computations share one mesh and one set of de-embedding standards (and so the
+// asymptotic tail that fits them) while nothing changes the project between them.
 // What lies around the core (the computation, the first chart) is reached through
 // TAdaptiveSweepHost, which tests replace.
 #pragma once
@@ -72,6 +74,7 @@ public:
   int LastResult = FitOk;   // fit code that ended the last sweep
   std::string LastDataFile; // Touchstone file of the last sweep's data set, "" when none
   int ComputationsRun = 0;  // computation commands the last sweep issued
+  int MeshesKept = 0;       // of those, the ones that kept the mesh of the one before
 
   // "Run Zentrix simulation": the button is off while the sweep runs, also when it throws.
   void BRunClick();

@@ -24,6 +24,7 @@ int FileVersion = 15;
 bool ResultsValid = false;
 namespace {
 bool projectModified = false;
+std::uint64_t projectEdits = 0;
 } // namespace
 const bool& ProjectModified = projectModified;
 bool AutoResizeRects = false;
@@ -57,6 +58,11 @@ bool TunerRunning = false;
 
 void MarkProjectModified() {
   projectModified = true;
+  ++projectEdits;
+}
+
+std::uint64_t ProjectEditCount() {
+  return projectEdits;
 }
 
 void ClearProjectModified() {

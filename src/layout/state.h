@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -37,6 +38,9 @@ extern bool ResultsValid;
 // MarkProjectModified(); only New, Open and a completed save clear it.
 extern const bool& ProjectModified;
 void MarkProjectModified();
+// How many times MarkProjectModified ran since the program started: equal counts at two moments
+// mean nothing was edited between them, whether or not the project was saved meanwhile.
+std::uint64_t ProjectEditCount();
 void ClearProjectModified();
 extern bool AutoResizeRects;
 

@@ -1,6 +1,8 @@
 #include "project/computation_command.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -90,6 +92,94 @@ bool TestEnlcosureToPortsConsistency() {
 
 namespace {
 
+// What one computation command left for the next under a TKeptMeshScope.
+struct TKeptMesh {
+  int scopes = 0;    // live scopes: only the outermost one opens and closes the record
+  bool held = false; // the mesh of the last command is recorded below
+  std::uint64_t edits = 0;
+  std::uint64_t layout = 0;
+  std::vector<std::string> logLines; // what meshing and the standards wrote to the log
+  int reuses = 0;
+};
+TKeptMesh kept;
+
+class LayoutHash {
+public:
+  template <class T> void Add(const T& v) {
+    unsigned char bytes[sizeof(T)];
+    std::memcpy(bytes, &v, sizeof(T));
+    for (unsigned char b : bytes)
+      h_ = (h_ ^ b) * 1099511628211ull; // FNV-1a
+  }
+  void Add(const std::string& text) {
+    Add(text.size());
+    for (char c : text)
+      Add(c);
+  }
+  std::uint64_t Value() const { return h_; }
+
+private:
+  std::uint64_t h_ = 14695981039346656037ull;
+};
+
+// What the mesher and the standards read from the project, as one number. The shapes' and
+// ports' addresses count too: a shape replaced by an equal one is a new one.
+std::uint64_t LayoutFingerprint() {
+  LayoutHash h;
+  h.Add(BoxDimX);
+  h.Add(BoxDimZ);
+  h.Add(NSubs);
+  h.Add(Mode25D);
+  h.Add(AutoResizeRects);
+  h.Add(DeembedOn);
+  h.Add(RadioCalibrationIndex);
+  h.Add(HStdBoxSize);
+  h.Add(VStdBoxSize);
+  h.Add(DeEmbDistance);
+  h.Add(RightWallPMC);
+  h.Add(LowerWallPMC);
+  h.Add(NumConductorLevels);
+  h.Add(HLayer);
+  h.Add(ListaOggetti.size());
+  for (const auto& s : ListaOggetti) {
+    h.Add(s.get());
+    h.Add(s->Shape());
+    h.Add(s->numPoints());
+    for (const TRealPoint& p : s->RPoints) {
+      h.Add(p.x);
+      h.Add(p.y);
+    }
+    for (double v : {s->Posx,        s->Posy,        s->Dimx,         s->Dimz,         s->BorderxL,
+                     s->BorderxR,    s->BorderyT,    s->BorderyB,     s->Optdx,        s->Optdy,
+                     s->FracLambdax, s->FracLambdaz, s->BorderRatiox, s->BorderRatioz, s->Resistivity,
+                     s->epsr,        s->gm,          s->tau,          s->tand,         s->ctrlPlane()})
+      h.Add(v);
+    for (int v : {s->Material, s->PortL, s->PortR, s->PortT, s->PortB, s->ViaPort, s->InternalPortV,
+                  s->InternalPortH, s->DLayer, s->ctrlLayer, s->numCellx, s->numCellz})
+      h.Add(v);
+    for (bool v : {s->Active(), s->HorizChan(), s->UniformMesh, s->noShadowMesh})
+      h.Add(v);
+    h.Add(s->DrawBorderx);
+    h.Add(s->DrawBorderz);
+    h.Add(s->ForceSkinEffect);
+  }
+  h.Add(ListaPorte.size());
+  for (const auto& p : ListaPorte) {
+    h.Add(p.get());
+    h.Add(p->kind);
+    h.Add(p->Horizontal);
+    h.Add(p->Orientation);
+    h.Add(p->Layer);
+    h.Add(p->PosInHostCond);
+  }
+  return h.Value();
+}
+
+bool KeptMeshServes() {
+  return kept.scopes > 0 && kept.held && ResultsValid && !ResultsFromFile &&
+         kept.edits == ProjectEditCount() && kept.layout == LayoutFingerprint();
+}
+
 // Gives the editor back on every path past the preparation, also when something throws.
 class EditorHandBack {
 public:
@@ -115,6 +205,21 @@ private:
 };
 
 } // namespace
+
+TKeptMeshScope::TKeptMeshScope() {
+  if (kept.scopes++ == 0) {
+    kept = TKeptMesh{};
+    kept.scopes = 1;
+  }
+}
+
+TKeptMeshScope::~TKeptMeshScope() {
+  if (--kept.scopes == 0) kept = TKeptMesh{}; // nothing outlives the scope
+}
+
+int TKeptMeshScope::Reuses() const {
+  return kept.reuses;
+}
 
 TComputationOutcome Computation1Click(TComputationHost& host) {
   // Adaptive sweep: the adaptive sweep takes over; it calls back with ZentrixRunning set.
@@ -172,10 +277,23 @@ TComputationOutcome Computation1Click(TComputationHost& host) {
   FileVersion = 15;
   host.SetApplicationTitle(ProcessingTitle);
   AbortRequested = false;
-  // Mesh and de-embedding standards.
-  host.MeshStructure();
-  if (AbortRequested) return TComputationOutcome::MeshAborted;
-  host.GenerateDeEmbedStd();
+  // Mesh and de-embedding standards, unless the last ones still fit the project.
+  if (KeptMeshServes()) {
+    ++kept.reuses;
+    for (const std::string& line : kept.logLines)
+      LogAdd(line);
+  } else {
+    kept.held = false;
+    const int logStart = FmEvents.Memo1.Lines.Count();
+    host.MeshStructure();
+    if (AbortRequested) return TComputationOutcome::MeshAborted;
+    host.GenerateDeEmbedStd();
+    if (kept.scopes > 0) {
+      const std::vector<std::string>& lines = FmEvents.Memo1.Lines.All();
+      kept.logLines.assign(lines.begin() + std::min<std::ptrdiff_t>(logStart, std::ssize(lines)),
+                           lines.end());
+    }
+  }
   // Mode counts against the mesh's suggestion (at least 16 each way).
   const int suggestedX = std::max(SuggestedModesX, 16);
   const int suggestedZ = std::max(SuggestedModesZ, 16);
@@ -200,8 +318,16 @@ TComputationOutcome Computation1Click(TComputationHost& host) {
       return TComputationOutcome::VerifySettings;
     }
   }
-  // The sweep.
+  // The sweep. The run marks the project modified itself (its results are unsaved): only a
+  // change of the layout while it let other windows work, or any edit after it, meshes again.
+  kept.held = false;
+  const std::uint64_t layout = kept.scopes > 0 ? LayoutFingerprint() : 0;
   host.RunEmSimulation();
+  if (kept.scopes > 0 && LayoutFingerprint() == layout) {
+    kept.edits = ProjectEditCount();
+    kept.layout = layout;
+    kept.held = true;
+  }
   if (host.CloseServerEditorVisible()) host.SetSolutionStateBit(4);
   return TComputationOutcome::Ran; // the caller hands the outcome back
 }

@@ -67,6 +67,21 @@ enum class TComputationOutcome {
   Ran,            // the sweep ran (ResultsAvailable tells whether it produced points)
 };
 
+// While one lives (the adaptive sweep opens one for its passes), a computation command on an
+// unchanged project keeps the mesh and the de-embedding standards of the command before it, and
+// puts back the lines their making wrote to the message log. Unchanged: no edit marked the project
+// since that command meshed, the shapes, ports, box, stack and calibration settings the mesher
+// reads are as it left them, and the results it left are valid (a re-mesh would size the
+// calibration box anew otherwise). Anything else meshes again, as without the scope.
+class TKeptMeshScope {
+public:
+  TKeptMeshScope();
+  ~TKeptMeshScope();
+  TKeptMeshScope(const TKeptMeshScope&) = delete;
+  TKeptMeshScope& operator=(const TKeptMeshScope&) = delete;
+  int Reuses() const; // commands under this scope that kept the mesh
+};
+
 // The command. Exceptions of the mesher, the standards or the solver pass to the caller after
 // the editor was given back (editing enabled, SimulationRunning clear, progress hidden).
 TComputationOutcome Computation1Click(TComputationHost& host);

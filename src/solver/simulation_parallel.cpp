@@ -208,6 +208,13 @@ private:
   std::vector<std::thread> threads_;
 };
 
+// The last look at the free cores, with the thread ceiling it was taken under.
+struct {
+  int cores = 1;
+  std::int64_t at = -1; // [ms] of RunClockMs; -1: never
+  int ceiling = 0;
+} sweepLook;
+
 double MatrixBytes(int n) {
   return 16.0 * static_cast<double>(n) * static_cast<double>(n);
 }
@@ -217,12 +224,20 @@ double MatrixBytes(int n) {
 int TSimulationRun::FreeCoresNow() {
   // Each look samples the kernel's run queue for a few milliseconds (6-17 ms beside eight busy
   // loops, where its sleeps wait for a core), as long as a short pass takes: between passes the
-  // last look serves for a second.
+  // last look serves for a second. The runs of an adaptive sweep follow each other with a few
+  // passes each, so there the last run's look serves the next run as well.
   const std::int64_t now = RunClockMs();
+  const int ceiling = ThreadCeiling();
+  if (freeCoresAt_ < 0 && ZentrixRunning && sweepLook.at >= 0 && now - sweepLook.at < 1000 &&
+      sweepLook.ceiling == ceiling) {
+    freeCores_ = sweepLook.cores;
+    freeCoresAt_ = sweepLook.at;
+  }
   if (freeCoresAt_ < 0 || now - freeCoresAt_ >= 1000) {
     freeCores_ = FreeCores();
     freeCoresAt_ = now;
   }
+  sweepLook = {freeCores_, freeCoresAt_, ceiling};
   return freeCores_;
 }
 

@@ -14,6 +14,7 @@
 #include "layout/shape.h"
 #include "layout/state.h"
 #include "platform/dialogs.h"
+#include "platform/message_log.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -52,6 +53,7 @@ public:
   void GenerateDeEmbedStd() override { calls += "standards "; }
   void RunEmSimulation() override {
     calls += "run ";
+    if (duringRun) duringRun();
     SimulationRunning = true;
     if (solverThrows) throw std::runtime_error("solver failed");
     ResultsValid = ResultsAvailable = true;
@@ -60,6 +62,7 @@ public:
   std::string calls, title, status;
   int suggestedX = 16;
   bool abortInMesh = false, solverThrows = false;
+  std::function<void()> duringRun;
 
 private:
   Flags f_;
@@ -399,6 +402,57 @@ TEST_F(ComputationCommandTest, SweepsAndSizesThatCannotBeComputedAreRefused) {
   UserFrequencyList = {1.0, -2.5};
   ResultsValid = false;
   EXPECT_EQ(Computation1Click(listed), TComputationOutcome::Refused);
+}
+
+// Under a kept-mesh scope (the adaptive sweep's passes) a command meshes again only when what
+// the mesh depends on changed since the last one; the mesh's log lines come back each time.
+TEST_F(ComputationCommandTest, KeptMeshIsMeshedAgainOnlyAfterAChange) {
+  struct LoggingHost : FakeHost {
+    using FakeHost::FakeHost;
+    void ClearMessageLog() override { FmEvents.Memo1.Lines.Clear(); }
+    void MeshStructure() override {
+      FakeHost::MeshStructure();
+      LogAdd("a remark of the mesher");
+    }
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> duringFirstRun, afterFirstRun;
+    bool meshesAgain;
+  };
+  const auto shape = [] { return ListaOggetti.front().get(); };
+  const Case cases[] = {
+      {"nothing changed", {}, {}, false},
+      {"an edit after the run", {}, [] { MarkProjectModified(); }, true},
+      {"a shape moved during the run", [&] { shape()->Posx += 1e-3; }, {}, true},
+      {"the box resized without an edit mark", {}, [] { BoxDimX *= 2; }, true},
+      {"a port added", {}, [] { ListaPorte.push_back(std::make_unique<TEdgePort>()); }, true},
+      {"the results invalidated", {}, [] { ResultsValid = false; }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    ListaOggetti.push_back(std::make_unique<TMyShape>());
+    LoggingHost host({.zentrixRunning = true});
+    const TKeptMeshScope scope;
+    host.duringRun = c.duringFirstRun;
+    ASSERT_EQ(Computation1Click(host), TComputationOutcome::Ran);
+    host.duringRun = {};
+    if (c.afterFirstRun) c.afterFirstRun();
+    host.calls.clear();
+    ASSERT_EQ(Computation1Click(host), TComputationOutcome::Ran);
+    EXPECT_EQ(host.calls,
+              c.meshesAgain ? "disable mesh standards run enable hide " : "disable run enable hide ");
+    EXPECT_EQ(scope.Reuses(), c.meshesAgain ? 0 : 1);
+    EXPECT_EQ(FmEvents.Memo1.Lines.IndexOf("a remark of the mesher"), 0);
+    EXPECT_EQ(FmEvents.Memo1.Lines.Count(), 1);
+  }
+  // Without a scope every command meshes.
+  SetUp();
+  FakeHost host({.zentrixRunning = true});
+  ASSERT_EQ(Computation1Click(host), TComputationOutcome::Ran);
+  ASSERT_EQ(Computation1Click(host), TComputationOutcome::Ran);
+  EXPECT_EQ(host.calls, "disable mesh standards run enable hide disable mesh standards run enable hide ");
 }
 
 } // namespace quelmar

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "app/core_wiring.h"
@@ -23,6 +24,7 @@
 #include "platform/dialogs.h"
 #include "project/computation_command.h"
 #include "project/project_commands.h"
+#include "solver/solver_unit.h"
 #include "solver_settings/solver_state.h"
 #include "stub_example.h"
 #include "temp_folder.h"
@@ -97,6 +99,64 @@ TEST(AdaptiveSweepEndToEnd, NotchOfTheStubWithinTwoPerMilleOfAUniformSweepWithFe
   EXPECT_NEAR(adaptive, uniform, 0.002 * uniform);
   EXPECT_GT(uniform, 6.5);
   EXPECT_LT(uniform, 10.5);
+  SetUnattended(false);
+}
+
+// Everything of a sweep's results that the mesh or the standards could change, as raw bits.
+std::vector<double> ResultBits() {
+  std::vector<double> bits(FrequencyList);
+  const auto add = [&bits](const MatrixList& list) {
+    for (const OwnedComplexMatrix& m : list)
+      for (int i = 0; i < m.Rows(); ++i)
+        for (int j = 0; j < m.Cols(); ++j)
+          bits.insert(bits.end(), {m[i][j].Re, m[i][j].Im});
+  };
+  add(ListRawMatrices);
+  for (const MatrixList& side : StdYMatrices)
+    add(side);
+  if (!ExtMatrixLists.empty()) add(ExtMatrixLists.back());
+  return bits;
+}
+
+// The passes of one sweep share the mesh and the standards: the same frequencies and the same
+// results, bit for bit, as a sweep whose every pass meshes (each pass told of an edit), with and
+// without the asymptotic tail.
+TEST(AdaptiveSweepEndToEnd, PassesKeepTheMeshWithTheResultsOfMeshingEveryPass) {
+  InstallCoreWiring();
+  SetUnattended(true);
+  struct RemeshingHost : TAdaptiveSweepHost {
+    void Compute() override {
+      MarkProjectModified();
+      TAdaptiveSweepHost::Compute();
+    }
+  };
+  for (const bool tail : {false, true}) {
+    SCOPED_TRACE(tail ? "with the tail" : "without the tail");
+    TempFolder scratch;
+    ASSERT_NE(OpenStubExample(scratch.Dir(), 2.8), nullptr);
+    AsymptoticOn = tail;
+    NMaxApp = MMaxApp = 5;
+    const auto sweep = [](TAdaptiveSweepHost& host) {
+      FMinGHz = 6;
+      FMaxGHz = 11;
+      ResultsValid = false;
+      ClearAsymptoticInfo();
+      FmInterpolate = TFmInterpolate{};
+      FmInterpolate.BRunClick(host);
+      EXPECT_EQ(FmInterpolate.LastResult, FitOk);
+      return ResultBits();
+    };
+    RemeshingHost remeshing;
+    const std::vector<double> meshedEachPass = sweep(remeshing);
+    EXPECT_EQ(FmInterpolate.MeshesKept, 0);
+    TAdaptiveSweepHost plain;
+    const std::vector<double> kept = sweep(plain);
+    EXPECT_GE(FmInterpolate.ComputationsRun, 3);
+    EXPECT_EQ(FmInterpolate.MeshesKept, FmInterpolate.ComputationsRun - 1);
+    EXPECT_EQ(AsymptoticAvailable, tail);
+    ASSERT_EQ(kept.size(), meshedEachPass.size());
+    EXPECT_EQ(std::memcmp(kept.data(), meshedEachPass.data(), kept.size() * sizeof(double)), 0);
+  }
   SetUnattended(false);
 }
 
