@@ -68,41 +68,55 @@ std::int64_t RunClockMs() {
   return SteadyMs() - pausedMs;
 }
 
+namespace {
+
+// The fill request of a run's fill; `fs` is *f.frequency, kept alive by the caller.
+TFillRequest RequestOf(const TRunFill& f, const TFrequencyState& fs) {
+  TFillRequest rq;
+  rq.frequency = &fs;
+  rq.cells = f.cells;
+  rq.levelSubStart = &LevelSubStart; // the standards lie in the same stack
+  rq.numbering = f.numbering;
+  rq.N = f.N;
+  rq.numX = f.numX;
+  rq.numY = f.numY;
+  rq.numZ = f.numZ;
+  rq.NMax = f.NMax;
+  rq.MMax = f.MMax;
+  rq.NMaxApp = NMaxApp;
+  rq.MMaxApp = MMaxApp;
+  rq.a = f.a;
+  rq.b = f.b;
+  rq.K0 = fs.k0;
+  rq.K0Squared = fs.k0Squared;
+  rq.K0Asymp = fs.k0Asymp;
+  rq.K0AsympSquared = fs.k0AsympSquared;
+  rq.CellModeCoefficients = f.CellModeCoefficients;
+  rq.CellActiveCoefficients = f.CellActiveCoefficients;
+  rq.ActiveCellFlags = f.ActiveCellFlags;
+  rq.UnknownDelays = f.UnknownDelays;
+  // The run state the fill works under: the standards are free of active bricks, and a
+  // standard's end walls are conductors in its copy of the frequency's state.
+  rq.activeTerms = ActiveBrickPresent && !fs.fillingStandard;
+  rq.asymptoticOn = f.AsymptoticTail;
+  rq.asymptoticAvailable = AsymptoticAvailable;
+  rq.rightWallPMC = fs.rightWallPMC;
+  rq.lowerWallPMC = fs.lowerWallPMC;
+  rq.deferTailFit = f.deferTailFit;
+  return rq;
+}
+
+} // namespace
+
 TRunKernel DefaultRunKernel() {
   TRunKernel k;
   k.Fill = [](const TRunFill& f, RunObserver& observer) {
-    const TFrequencyState& fs = *f.frequency;
-    TFillRequest rq;
-    rq.frequency = &fs;
-    rq.cells = f.cells;
-    rq.levelSubStart = &LevelSubStart; // the standards lie in the same stack
-    rq.numbering = f.numbering;
-    rq.N = f.N;
-    rq.numX = f.numX;
-    rq.numY = f.numY;
-    rq.numZ = f.numZ;
-    rq.NMax = f.NMax;
-    rq.MMax = f.MMax;
-    rq.NMaxApp = NMaxApp;
-    rq.MMaxApp = MMaxApp;
-    rq.a = f.a;
-    rq.b = f.b;
-    rq.K0 = fs.k0;
-    rq.K0Squared = fs.k0Squared;
-    rq.K0Asymp = fs.k0Asymp;
-    rq.K0AsympSquared = fs.k0AsympSquared;
-    rq.CellModeCoefficients = f.CellModeCoefficients;
-    rq.CellActiveCoefficients = f.CellActiveCoefficients;
-    rq.ActiveCellFlags = f.ActiveCellFlags;
-    rq.UnknownDelays = f.UnknownDelays;
-    // The run state the fill works under: the standards are free of active bricks, and a
-    // standard's end walls are conductors in its copy of the frequency's state.
-    rq.activeTerms = ActiveBrickPresent && !fs.fillingStandard;
-    rq.asymptoticOn = f.AsymptoticTail;
-    rq.asymptoticAvailable = AsymptoticAvailable;
-    rq.rightWallPMC = fs.rightWallPMC;
-    rq.lowerWallPMC = fs.lowerWallPMC;
-    const TFillResult r = FillGreenMatrix(f.Z, *f.M1, *f.M2, *f.M3, rq, observer);
+    const TFillResult r = FillGreenMatrix(f.Z, *f.M1, *f.M2, *f.M3, RequestOf(f, *f.frequency), observer);
+    return TRunFillResult{r.modesComplete, r.tailComputed, r.stackStatus == StackStatus::Ok,
+                          r.tailFitPending};
+  };
+  k.FitTail = [](const TRunFill& f, RunObserver& observer) {
+    const TFillResult r = FitTailAtHalfFrequency(f.Z, *f.M1, *f.M2, RequestOf(f, *f.frequency), observer);
     return TRunFillResult{r.modesComplete, r.tailComputed, r.stackStatus == StackStatus::Ok};
   };
   k.ComputeNetworkParameters = ComputeNetworkParameters;

@@ -109,6 +109,9 @@ private:
   void DeembedSides(const TFrequencyState& fs, int idx, bool& tailsComplete);
   void ReadStandards(int idx, bool stored);
   void CheckArithmetic() const;
+  // After the solve of the pass that computes a fitted tail: the tail at half the frequency in the
+  // main structure's Z, then the fit; an abort or a cut sum leaves the tails incomplete.
+  void CompleteTailFit(const TRunFill& fill, RunObserver& progress, bool& tailsComplete);
   TRunFill FillOf(TRunStructure& st, const TFrequencyState& fs, int nMax, int mMax, double a, double b,
                   AsymptoticMatrix& m1, AsymptoticMatrix& m2, AsymptoticMatrix& m3);
   // The fill of structure st into another Z with its own work vectors (cellActive: main only).

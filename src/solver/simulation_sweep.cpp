@@ -223,6 +223,8 @@ TSimulationRun::PassEnd TSimulationRun::Pass(int idx, std::int64_t passStart) {
   FillProgress progress(view_, env_);
   const bool computingTail = useTail_ && !AsymptoticAvailable;
   bool tailsComplete = true;
+  bool fitPending = false;
+  TRunFill mainFill;
   if (!fromFile_) {
     main_.Z.Zero();
     if (computingTail) {
@@ -231,15 +233,18 @@ TSimulationRun::PassEnd TSimulationRun::Pass(int idx, std::int64_t passStart) {
       ZeroIfAllocated(AsymMatrices[AsymMainM3]);
     }
     reports_.FillStarted(fs.freqGHz, NMax);
-    const TRunFillResult fill =
-        kernel_.Fill(FillOf(main_, fs, NMax, MMax, BoxDimX, BoxDimZ, AsymMatrices[AsymMainM1],
-                            AsymMatrices[AsymMainM2], AsymMatrices[AsymMainM3]),
-                     progress);
+    mainFill = FillOf(main_, fs, NMax, MMax, BoxDimX, BoxDimZ, AsymMatrices[AsymMainM1],
+                      AsymMatrices[AsymMainM2], AsymMatrices[AsymMainM3]);
+    // A tail fitted over frequency is completed after the solve, in Z's storage: the pass then
+    // holds no copy of it beside Z and the tails.
+    mainFill.deferTailFit = computingTail && static_cast<bool>(kernel_.FitTail);
+    const TRunFillResult fill = kernel_.Fill(mainFill, progress);
     // The solve's scalar steps come next: threads left over from the fill's products must not
     // spin beside them.
     ParkBlasThreads();
     if (!fill.stackOk) throw EKernelFault{};
     tailsComplete = fill.modesComplete;
+    fitPending = fill.tailFitPending;
     reports_.Solving();
   }
   CheckArithmetic();
@@ -249,6 +254,7 @@ TSimulationRun::PassEnd TSimulationRun::Pass(int idx, std::int64_t passStart) {
   if (const PassEnd end = SolveFilledPass(fs, main_.Z.Get(), main_.x.Get(), main_.b.Get(), idx, stored);
       end != PassEnd::Continue)
     return end;
+  if (fitPending) CompleteTailFit(mainFill, progress, tailsComplete);
   // The sides' matrices go with a stored Y only: the store's lists stay aligned with its
   // frequency list.
   if (!fromFile_) {
@@ -304,6 +310,25 @@ TSimulationRun::PassEnd TSimulationRun::SolveFilledPass(const TFrequencyState& f
   // Declined pass: a declined pass does not count.
   if (!proceed) --k_;
   return PassEnd::Continue;
+}
+
+void TSimulationRun::CompleteTailFit(const TRunFill& fill, RunObserver& progress, bool& tailsComplete) {
+  if (AbortRequested) {
+    tailsComplete = false;
+    return;
+  }
+  // Faults of the tail's own sums end the run as those of a fill do; whatever the solve left in
+  // the flags stays for the checks that saw it before.
+  std::fexcept_t before;
+  std::fegetexceptflag(&before, FE_ALL_EXCEPT);
+  std::feclearexcept(ArithmeticFaults);
+  const TRunFillResult fit = kernel_.FitTail(fill, progress);
+  ParkBlasThreads();
+  const bool faulted = std::fetestexcept(ArithmeticFaults) != 0;
+  std::fesetexceptflag(&before, FE_ALL_EXCEPT);
+  if (!fit.stackOk) throw EKernelFault{};
+  if (faulted) throw ENumericalFault{};
+  if (!fit.modesComplete) tailsComplete = false;
 }
 
 void TSimulationRun::FinishPass(std::int64_t passMs, bool computingTail, bool tailsComplete) {
