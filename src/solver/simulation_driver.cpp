@@ -257,7 +257,6 @@ void TSimulationRun::SetUpStandards() {
     // A standard shares the main structure's LevelSubStart: it lies in the same stack.
     NumberStructure(sd.s, cells, false);
     NumUnknownsStd[static_cast<std::size_t>(s)] = sd.s.n;
-    if (!fromFile_) sd.s.Z.Allocate(sd.s.n, sd.s.n);
     sd.s.x.Allocate(sd.s.n);
     sd.s.b.Allocate(sd.s.n);
     sd.Q = Size(*sd.wallPorts);
@@ -360,7 +359,10 @@ void TSimulationRun::SetUp() {
   freqGHz_ = FMinGHz;
   fStep_ = SweepStepGHz();
   k_ = 1;
-  if (!fromFile_) main_.Z.Allocate(main_.n, main_.n);
+  if (!fromFile_) {
+    main_.Z.Allocate(main_.n, main_.n);
+    GiveStandardsTheirMatrices();
+  }
   main_.x.Allocate(main_.n);
   main_.b.Allocate(main_.n);
   Y_.Allocate(yOrder_, yOrder_);
@@ -402,8 +404,28 @@ void TSimulationRun::Execute() {
   Finish(rawWritten);
 }
 
+void TSimulationRun::GiveStandardsTheirMatrices() {
+  // A pass fills the standards after the main structure's solve and tail, when its Z is spent:
+  // one after the other, each standard that fits in its storage borrows it (the memory peak of
+  // a pass is then the main structure's).
+  Complesso* const base = main_.n > 0 ? ComplexMatrixBase(main_.Z.Get()) : nullptr;
+  for (TRunStandard& sd : std_) {
+    if (!sd.present) continue;
+    const int n = sd.s.n;
+    if (base == nullptr || n < 1 || n > main_.n) {
+      sd.s.Z.Allocate(n, n);
+      continue;
+    }
+    sd.s.borrowedRows.assign(static_cast<std::size_t>(n) + 1, base);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i)
+      sd.s.borrowedRows[i + 1] = base + i * static_cast<std::size_t>(n);
+  }
+}
+
 void TSimulationRun::ReleaseStorage() {
   ParkBlasThreads();
+  for (TRunStandard& sd : std_)
+    sd.s.borrowedRows.clear(); // before the storage they point into
   main_.Z.Release();
   main_.x.Release();
   main_.b.Release();

@@ -116,7 +116,7 @@ TRunFill TSimulationRun::FillInto(const TRunStructure& st, const TFrequencyState
 
 TRunFill TSimulationRun::FillOf(TRunStructure& st, const TFrequencyState& fs, int nMax, int mMax, double a,
                                 double b, AsymptoticMatrix& m1, AsymptoticMatrix& m2, AsymptoticMatrix& m3) {
-  return FillInto(st, fs, st.Z.Get(), st.cellCoefficients, cellActive_, nMax, mMax, a, b, m1, m2, m3);
+  return FillInto(st, fs, st.Rows(), st.cellCoefficients, cellActive_, nMax, mMax, a, b, m1, m2, m3);
 }
 
 TSimulationRun::StandardBox TSimulationRun::StandardBoxOf(int s) {
@@ -366,7 +366,7 @@ void TSimulationRun::DeembedSides(const TFrequencyState& fs, int idx, bool& tail
 
     // The standard's end walls are conductors while it is filled and solved.
     const TFrequencyState standard = StandardFrequencyState(fs, s);
-    sd.s.Z.Zero();
+    ZeroComplexMatrix(sd.s.Rows(), sd.s.n, sd.s.n);
     AsymptoticMatrix& m1 = AsymMatrices[static_cast<std::size_t>(AsymLeftM1 + s)];
     AsymptoticMatrix& m2 = AsymMatrices[static_cast<std::size_t>(AsymLeftM2 + s)];
     if (computingTail) {
@@ -394,7 +394,7 @@ void TSimulationRun::DeembedSides(const TFrequencyState& fs, int idx, bool& tail
     }
     CheckArithmetic();
     const TDeembedOutcome outcome =
-        kernel_.DeembedStandard(standard, sd.s.Z.Get(), sd.Yd.Get(), sd.s.x.Get(), sd.s.b.Get(), sd.s.n,
+        kernel_.DeembedStandard(standard, sd.s.Rows(), sd.Yd.Get(), sd.s.x.Get(), sd.s.b.Get(), sd.s.n,
                                 sd.s.numbering, sd.s.cells, *sd.wallPorts, *sd.planePorts, idx, s);
     SolvingSystem = false;
     if (outcome == TDeembedOutcome::NotFinite) throw ENumericalFault{};
