@@ -94,6 +94,7 @@ TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, Asymptot
   // thread count is process-wide, and one-thread calls are the only ones safe side by side.
   // A small matrix has too few tiles to share.
   TTaskPool pool(std::min(FillThreadCount(), std::max(1, rq.N / std::max(1, FastFillTileRows))));
+  FastProductStorage storage;
   SetBlasThreadsNow(1);
   const FastFillContext ctx{&levels,
                             rq.levelSubStart,
@@ -109,7 +110,8 @@ TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, Asymptot
                                          : M2.WritableUpperRows(),
                             full,
                             rq.frequency->freqGHz,
-                            &pool};
+                            &pool,
+                            &storage};
   std::optional<FastActiveTerms> active;
   if (full && !tailOnly) active.emplace(ctx, rq.ActiveCellFlags);
 
