@@ -1,5 +1,7 @@
 // The 10 mm through line with its standards on a 0.635 mm substrate of relative permittivity 10.2,
-// meshed with a given cell for the sweep benchmarks: header-only, for the benchmark programs.
+// meshed with a given cell for the sweep benchmarks, or as a stripline: the same strip halfway
+// between the box's floor and lid 2.5 mm apart, in a dielectric of relative permittivity 2.2 that
+// fills the box. Header-only, for the benchmark programs.
 #pragma once
 
 #include <algorithm>
@@ -16,18 +18,25 @@ namespace quelmar {
 
 // The line meshed with `cell` [m], swept over `points` frequencies with its project files in
 // `folder`; `suggestedModes`: the mode counts the mesh suggests, as a "/R" run takes them, else
-// 16 x 16. Returns N.
+// 16 x 16; `stripline`: the stripline's stack instead of the microstrip's. Returns N.
 inline int BuildRefinedLine(double cell, int points, const std::filesystem::path& folder,
-                            bool suggestedModes = false) {
+                            bool suggestedModes = false, bool stripline = false) {
   constexpr double mm = 1e-3;
   InitSolverDefaults();
   SetUnattended(true);
   FmEvents.Memo1.Lines.Clear();
   ProjectFileName = (folder / "line.kvx").string();
   DataFileName = (folder / "line.dat").string();
-  SetMicrostripStack(0.635 * mm, 3 * mm);
-  for (std::size_t l = 1; l <= 5; ++l)
-    EpsLayer[l] = {l == 2 ? 10.2 : 1.0, 0}, MuLayer[l] = {1, 0};
+  if (stripline) {
+    // Layers 2 to 4 (substrate, the strip's 10 nm layer, cover) are one dielectric.
+    SetMicrostripStack(1.25 * mm, 1.25 * mm);
+    for (std::size_t l = 1; l <= 5; ++l)
+      EpsLayer[l] = {l >= 2 && l <= 4 ? 2.2 : 1.0, 0}, MuLayer[l] = {1, 0};
+  } else {
+    SetMicrostripStack(0.635 * mm, 3 * mm);
+    for (std::size_t l = 1; l <= 5; ++l)
+      EpsLayer[l] = {l == 2 ? 10.2 : 1.0, 0}, MuLayer[l] = {1, 0};
+  }
   NfFactorLayer.fill(1);
   MeshLineSweep(cell, points, 1 + 5.0 * (points - 1));
   if (suggestedModes) {

@@ -8,6 +8,7 @@
 // one-minute load average before and after (load1, load1_after): other work skews every ratio.
 // QUELMAR_BENCH_THREADS=p puts p threads in place of the default (every call on p threads,
 // whatever the load), to measure how one frequency scales with threads.
+// peak_one_over_Z: the one-thread run's peak, always one frequency at a time.
 
 #include <sys/resource.h>
 
@@ -70,7 +71,7 @@ void BM_RefinedLineSweep(benchmark::State& state) {
   const int N = BuildRefinedLine(cell, points, folder.Path(), true);
   double load[1] = {0}, after[1] = {0};
   getloadavg(load, 1);
-  std::vector<double> standard, one, ratio, peak;
+  std::vector<double> standard, one, ratio, peak, peakOne;
   for (auto _ : state) {
     for (int p = 0; p < pairs; ++p) {
       const std::array<double, 2> d = SweepInChild(false, points);
@@ -80,6 +81,7 @@ void BM_RefinedLineSweep(benchmark::State& state) {
         return;
       }
       standard.push_back(d[0]), one.push_back(o[0]), ratio.push_back(o[0] / d[0]), peak.push_back(d[1]);
+      peakOne.push_back(o[1]);
     }
     state.SetIterationTime(Median(standard));
   }
@@ -91,6 +93,7 @@ void BM_RefinedLineSweep(benchmark::State& state) {
   state.counters["one_over_default"] = Median(ratio);
   state.counters["peak_MiB"] = Median(peak) / 1024.0;
   state.counters["peak_over_Z"] = Median(peak) / 1024.0 / zMiB;
+  state.counters["peak_one_over_Z"] = Median(peakOne) / 1024.0 / zMiB;
   state.counters["load1"] = load[0];
   state.counters["load1_after"] = after[0];
 }

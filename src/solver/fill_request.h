@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 
+#include "numerics/complex_matrix.h"
 #include "solver/numbering.h"
 #include "solver/stack_green.h"
 #include "solver_settings/solver_state.h"
@@ -39,12 +40,22 @@ struct TFillRequest {
   bool asymptoticAvailable = false; // its tail is stored: re-added instead of computed
   bool rightWallPMC = false;        // magnetic wall x = a: odd x indices over a doubled length
   bool lowerWallPMC = false;        // magnetic wall z = b: likewise along z
+  // A tail fitted over frequency (vertical currents, no active bricks) is left for
+  // FitTailAtHalfFrequency, which the caller runs once it is done with Z: its half-frequency tail
+  // then borrows Z's storage instead of a copy of its own.
+  bool deferTailFit = false;
+  // Tail-only fill (set by FitTailAtHalfFrequency): only the modes beyond the estimate's are
+  // summed, into these upper rows (valid at [i][j] for j >= i, zero on entry); Z, the tail
+  // matrices and the work vectors are left alone.
+  PComplexMatrix tailOnlyM1 = nullptr;
+  PComplexMatrix tailOnlyM2 = nullptr;
 };
 
 struct TFillResult {
   bool modesComplete = true;                 // every box mode was summed (no abort cut the loops)
   bool tailComputed = false;                 // this fill diverted the high modes into the tail matrices
   bool tailAdded = false;                    // the tail matrices were added to Z
+  bool tailFitPending = false;               // deferTailFit: FitTailAtHalfFrequency completes the tail
   StackStatus stackStatus = StackStatus::Ok; // first failure of a Green's function pair
 };
 

@@ -23,11 +23,12 @@ namespace {
 // pair: G is not symmetric in its points), then the six block accumulations.
 void AddModeContribution(ModeWork& w, const TBlockInputs& in, const TFrequencyState& fs,
                          const TEmptyLayerFlags& emptyLayer, PComplexMatrix Z, PComplexMatrix M1,
-                         PComplexMatrix M2, PComplexMatrix M3, TFillResult& result) {
+                         PComplexMatrix M2, PComplexMatrix M3, TFillResult& result, bool greenOnly) {
   const double kx2 = in.mode.kx2, kz2 = in.mode.kz2;
   const NfyType& subStart = *in.levelSubStart;
   const TLevelValues& lv = *in.levels;
   ComputeModeGreen(w, lv, subStart, emptyLayer, fs, kx2, kz2, result);
+  if (greenOnly) return;
   AccumulateXX(Z, M1, M2, M3, in);
   AccumulateXY(Z, M1, M3, in);
   AccumulateXZ(Z, M1, M3, in);
@@ -43,17 +44,31 @@ int IndexCount(int bound, int step) {
 
 } // namespace
 
-TFillResult FillGreenMatrix(PComplexMatrix Z, AsymptoticMatrix& M1, AsymptoticMatrix& M2,
-                            AsymptoticMatrix& M3, const TFillRequest& rq, RunObserver& observer) {
-  const auto fill = [&](const TFillRequest& at, PComplexMatrix z, AsymptoticMatrix& m1, AsymptoticMatrix& m2,
-                        AsymptoticMatrix& m3) {
+namespace {
+
+TStructureFill ChosenFill(RunObserver& observer) {
+  return [&observer](const TFillRequest& at, PComplexMatrix z, AsymptoticMatrix& m1, AsymptoticMatrix& m2,
+                     AsymptoticMatrix& m3) {
     return UseFastFill ? FillGreenMatrixFast(z, m1, m2, m3, at, observer)
                        : FillGreenMatrixReference(z, m1, m2, m3, at, observer);
   };
+}
+
+} // namespace
+
+TFillResult FillGreenMatrix(PComplexMatrix Z, AsymptoticMatrix& M1, AsymptoticMatrix& M2,
+                            AsymptoticMatrix& M3, const TFillRequest& rq, RunObserver& observer) {
+  const TStructureFill fill = ChosenFill(observer);
   if (rq.frequency == nullptr) throw std::invalid_argument("FillGreenMatrix: no frequency in the request");
-  // A tail fitted over frequency is summed at half the frequency first, so that the fill at
-  // this frequency is the last to write Z.
   const bool fitted = TailFitPending(rq, M1, M2, M3);
+  // Deferred: the caller completes the tail once Z is free to hold the half-frequency tail.
+  if (fitted && rq.deferTailFit && !rq.activeTerms) {
+    TFillResult result = fill(rq, Z, M1, M2, M3);
+    result.tailFitPending = result.tailComputed && result.modesComplete;
+    return result;
+  }
+  // Else summed at half the frequency first, so that the fill at this frequency is the last to
+  // write Z.
   AsymptoticMatrix g2;
   TFillResult half;
   if (fitted && !TailAtHalfFrequency(Z, M1, M2, M3, rq, half, g2, fill)) return half;
@@ -61,6 +76,15 @@ TFillResult FillGreenMatrix(PComplexMatrix Z, AsymptoticMatrix& M1, AsymptoticMa
   if (result.stackStatus == StackStatus::Ok) result.stackStatus = half.stackStatus;
   if (fitted && result.tailComputed && result.modesComplete)
     FitTailOverFrequency(M1, M2, g2, rq.frequency->freqGHz);
+  return result;
+}
+
+TFillResult FitTailAtHalfFrequency(PComplexMatrix Z, AsymptoticMatrix& M1, AsymptoticMatrix& M2,
+                                   const TFillRequest& rq, RunObserver& observer) {
+  if (rq.frequency == nullptr)
+    throw std::invalid_argument("FitTailAtHalfFrequency: no frequency in the request");
+  TFillResult result;
+  FitTailWithHalfFrequencyIn(Z, M1, M2, rq, result, ChosenFill(observer));
   return result;
 }
 
@@ -96,8 +120,14 @@ TFillResult FillGreenMatrixReference(PComplexMatrix Z, AsymptoticMatrix& M1, Asy
   result.tailComputed = estimate && !reuse;
   result.tailAdded = estimate;
   // The tail is written in its upper triangle, packed or not; a stored tail is only read.
-  const PComplexMatrix tailM1 = result.tailComputed ? M1.WritableUpperRows() : nullptr;
-  const PComplexMatrix tailM2 = result.tailComputed ? M2.WritableUpperRows() : nullptr;
+  // A tail-only fill sums only the tail modes, into the request's rows, and leaves Z alone.
+  const bool tailOnly = rq.tailOnlyM1 != nullptr;
+  const PComplexMatrix tailM1 = !result.tailComputed ? nullptr
+                                : tailOnly           ? rq.tailOnlyM1
+                                                     : M1.WritableUpperRows();
+  const PComplexMatrix tailM2 = !result.tailComputed ? nullptr
+                                : tailOnly           ? rq.tailOnlyM2
+                                                     : M2.WritableUpperRows();
   const PComplexMatrix activeM3 = M3.FullRows(); // never packed: read on both sides of the diagonal
 
   // 4. Wavenumbers of index i along x and j along z.
@@ -120,7 +150,8 @@ TFillResult FillGreenMatrixReference(PComplexMatrix Z, AsymptoticMatrix& M1, Asy
   const auto addMode = [&](double kx, double kz, bool tail) {
     in.mode = {kx, kx * kx, kz, kz * kz, kx * kx + kz * kz};
     in.tail = tail;
-    AddModeContribution(work, in, *rq.frequency, cells.EmptyLayer, Z, tailM1, tailM2, activeM3, result);
+    AddModeContribution(work, in, *rq.frequency, cells.EmptyLayer, tailOnly ? nullptr : Z, tailM1, tailM2,
+                        activeM3, result, tailOnly && !tail);
     ++modesSummed;
     // 8. Let the progress window's abort through; a hidden automation host is asked instead.
     ProcessMessages();
@@ -162,6 +193,7 @@ TFillResult FillGreenMatrixReference(PComplexMatrix Z, AsymptoticMatrix& M1, Asy
   }
   const int nx = IndexCount(lx, stepX), nz = IndexCount(lz, stepZ);
   result.modesComplete = modesSummed == (rq.rightWallPMC ? 0 : nz) + (rq.lowerWallPMC ? 0 : nx) + nx * nz;
+  if (tailOnly) return result;
 
   // 9. to 12. The tail, the closed-form terms and the mirror; with active bricks the mirror
   // comes first, so the closed-form terms are written into both triangles themselves.

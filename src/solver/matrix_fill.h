@@ -27,6 +27,13 @@ namespace quelmar {
 TFillResult FillGreenMatrix(PComplexMatrix Z, AsymptoticMatrix& M1, AsymptoticMatrix& M2,
                             AsymptoticMatrix& M3, const TFillRequest& request, RunObserver& observer);
 
+// Completes the tail a FillGreenMatrix with request.deferTailFit left pending (tailFitPending),
+// with the same request, once the caller is done with Z: sums the tail at half the frequency
+// into Z's storage, whose contents are lost, and fits M1 and M2 in place. modesComplete false
+// in the result when an abort cut that sum short: the tail is then incomplete.
+TFillResult FitTailAtHalfFrequency(PComplexMatrix Z, AsymptoticMatrix& M1, AsymptoticMatrix& M2,
+                                   const TFillRequest& request, RunObserver& observer);
+
 // Which fill FillGreenMatrix runs: the fast one (matrix products over chunks of modes, equal to
 // round-off; matrix_fill_fast.h) when set, which is the default, else the reference fill below.
 extern bool UseFastFill;

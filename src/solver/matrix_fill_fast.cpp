@@ -50,9 +50,12 @@ TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, Asymptot
   const bool estimate = EstimateApplies(rq, M1, M2, M3, full);
   const bool reuse = estimate && rq.asymptoticAvailable;
   const bool computeTail = estimate && !reuse;
+  // A tail-only fill writes no Z and reaches its tails through the request's rows.
+  const bool tailOnly = rq.tailOnlyM1 != nullptr;
   // The products write through Z's contiguous block (the tails through their rows); a Z whose
   // rows were exchanged is filled the reference way.
-  if (!RowsInMemoryOrder(Z, rq.N, rq.N)) return FillGreenMatrixReference(Z, M1, M2, M3, rq, observer);
+  if (!tailOnly && !RowsInMemoryOrder(Z, rq.N, rq.N))
+    return FillGreenMatrixReference(Z, M1, M2, M3, rq, observer);
 
   const TLevelValues levels = BuildLevelValues(*rq.frequency);
   const int subLevels = CountSubLevels(levels);
@@ -91,23 +94,35 @@ TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, Asymptot
   // thread count is process-wide, and one-thread calls are the only ones safe side by side.
   // A small matrix has too few tiles to share.
   TTaskPool pool(std::min(FillThreadCount(), std::max(1, rq.N / std::max(1, FastFillTileRows))));
+  FastProductStorage storage;
   SetBlasThreadsNow(1);
   const FastFillContext ctx{&levels,
                             rq.levelSubStart,
                             &num,
                             &cells,
                             rq.N,
-                            Z,
-                            computeTail ? M1.WritableUpperRows() : nullptr,
-                            computeTail ? M2.WritableUpperRows() : nullptr,
+                            tailOnly ? nullptr : Z,
+                            !computeTail ? nullptr
+                            : tailOnly   ? rq.tailOnlyM1
+                                         : M1.WritableUpperRows(),
+                            !computeTail ? nullptr
+                            : tailOnly   ? rq.tailOnlyM2
+                                         : M2.WritableUpperRows(),
                             full,
                             rq.frequency->freqGHz,
-                            &pool};
+                            &pool,
+                            &storage};
   std::optional<FastActiveTerms> active;
-  if (full) active.emplace(ctx, rq.ActiveCellFlags);
+  if (full && !tailOnly) active.emplace(ctx, rq.ActiveCellFlags);
 
   const auto flush = [&](FastChunk& ch) {
     if (ch.count == 0) return;
+    if (tailOnly && !ch.tail) {
+      // The low modes are still loaded, in their order, so that every tail mode sees what it sees
+      // in a whole fill; only their sums are skipped.
+      ch.Clear();
+      return;
+    }
     AccumulateFastChunk(ctx, ch);
     if (active && active->Any()) active->AddChunk(ch);
     ch.Clear();
@@ -147,6 +162,7 @@ TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, Asymptot
   if (tail) flush(*tail);
   const int nx = static_cast<int>(xs.size()), nz = static_cast<int>(zs.size());
   result.modesComplete = modesSummed == (rq.rightWallPMC ? 0 : nz) + (rq.lowerWallPMC ? 0 : nx) + nx * nz;
+  if (tailOnly) return result;
   if (lastChunk != nullptr) {
     // The caller's work vector ends with the last mode's coefficients, as after the reference.
     const std::size_t cap = static_cast<std::size_t>(lastChunk->capacity);

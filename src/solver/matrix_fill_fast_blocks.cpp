@@ -167,7 +167,9 @@ void AddTile(const BlockProduct& p, int ld, int K, const double* b, const BlockT
     return;
   }
   const std::size_t stride = 2 * static_cast<std::size_t>(t.cols);
-  scratch.tile.resize(static_cast<std::size_t>(t.rows) * stride);
+  // Only grown: the product overwrites what it reads (beta 0), so stale entries never count.
+  if (const std::size_t need = static_cast<std::size_t>(t.rows) * stride; scratch.tile.size() < need)
+    scratch.tile.resize(need);
   double* tile = scratch.tile.data();
   cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasTrans, t.rows, 2 * t.cols, K, 1.0, a, ld, bc, ld, 0.0, tile,
               static_cast<int>(stride));
@@ -216,7 +218,8 @@ void AddBlock(const BlockProduct& p, int ld, int K, const std::vector<Complesso>
     RunWaitingTiles(buf, ld, K, pool);
   const std::size_t block = buf.blocks.size();
   if (buf.weighted.size() <= block) buf.weighted.resize(block + 1);
-  buf.weighted[block].resize(doubles);
+  // Only grown: the products read the first K of each row of ld, all written below.
+  if (buf.weighted[block].size() < doubles) buf.weighted[block].resize(doubles);
   buf.weightedBytes += doubles * sizeof(double);
   double* b = buf.weighted[block].data();
   for (std::size_t c = 0; c < static_cast<std::size_t>(p.v2); ++c) {
@@ -233,13 +236,26 @@ void AddBlock(const BlockProduct& p, int ld, int K, const std::vector<Complesso>
     buf.tiles.emplace_back(block, tile);
 }
 
+} // namespace
+
+struct FastProductStorage::Buffers {
+  ProductBuffers product;
+};
+
+FastProductStorage::FastProductStorage() : buffers_(std::make_unique<Buffers>()) {}
+
+FastProductStorage::~FastProductStorage() = default;
+
+namespace {
+
 // The products of one chunk: operands, targets and the block loops of the reference order.
 class ChunkBlocks {
 public:
   ChunkBlocks(const FastFillContext& ctx, const FastChunk& ch)
       : ctx_(ctx), ch_(ch), K_(ch.count), ld_(ch.capacity), f_(ctx.freqGHz),
         lowerFree_(!ch.tail && !ctx.activeTerms), N2_(2 * static_cast<std::size_t>(ctx.N)),
-        w1_(static_cast<std::size_t>(ch.count)), w2_(static_cast<std::size_t>(ch.count)) {
+        w1_(static_cast<std::size_t>(ch.count)), w2_(static_cast<std::size_t>(ch.count)),
+        buf_(ctx.storage != nullptr ? ctx.storage->Get().product : own_) {
     if (!ch.tail) z_ = Base(ctx.Z);
   }
 
@@ -377,7 +393,8 @@ private:
   std::size_t N2_;
   double* z_ = nullptr;
   std::vector<Complesso> w1_, w2_;
-  ProductBuffers buf_;
+  ProductBuffers own_;
+  ProductBuffers& buf_;
 };
 
 } // namespace

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -20,6 +21,22 @@
 #include "solver/numbering.h"
 
 namespace quelmar {
+
+// What the block products of one fill reuse from chunk to chunk: the weighted operands and the
+// tiles' scratch stay allocated, so that no chunk allocates, clears and faults in megabytes of
+// fresh pages again. Each fill holds its own.
+class FastProductStorage {
+public:
+  FastProductStorage();
+  ~FastProductStorage();
+  FastProductStorage(const FastProductStorage&) = delete;
+  FastProductStorage& operator=(const FastProductStorage&) = delete;
+  struct Buffers;
+  Buffers& Get() { return *buffers_; }
+
+private:
+  std::unique_ptr<Buffers> buffers_;
+};
 
 // What the block products read besides the chunk, borrowed from the fill.
 struct FastFillContext {
@@ -33,9 +50,10 @@ struct FastFillContext {
   // f, and the f part over f (x-x and z-z).
   PComplexMatrix M1 = nullptr;
   PComplexMatrix M2 = nullptr;
-  bool activeTerms = false;  // active bricks on the main structure: Z keeps its lower triangle
-  double freqGHz = 0;        // [GHz] the fill's frequency: scales the tail terms
-  TTaskPool* pool = nullptr; // the fill's threads, each product on one BLAS thread
+  bool activeTerms = false;              // active bricks on the main structure: Z keeps its lower triangle
+  double freqGHz = 0;                    // [GHz] the fill's frequency: scales the tail terms
+  TTaskPool* pool = nullptr;             // the fill's threads, each product on one BLAS thread
+  FastProductStorage* storage = nullptr; // none: each chunk allocates its own
 };
 
 // Adds the ordinary terms of the chunk's modes: into Z, or for a tail chunk into M1 and M2, each

@@ -68,41 +68,55 @@ std::int64_t RunClockMs() {
   return SteadyMs() - pausedMs;
 }
 
+namespace {
+
+// The fill request of a run's fill; `fs` is *f.frequency, kept alive by the caller.
+TFillRequest RequestOf(const TRunFill& f, const TFrequencyState& fs) {
+  TFillRequest rq;
+  rq.frequency = &fs;
+  rq.cells = f.cells;
+  rq.levelSubStart = &LevelSubStart; // the standards lie in the same stack
+  rq.numbering = f.numbering;
+  rq.N = f.N;
+  rq.numX = f.numX;
+  rq.numY = f.numY;
+  rq.numZ = f.numZ;
+  rq.NMax = f.NMax;
+  rq.MMax = f.MMax;
+  rq.NMaxApp = NMaxApp;
+  rq.MMaxApp = MMaxApp;
+  rq.a = f.a;
+  rq.b = f.b;
+  rq.K0 = fs.k0;
+  rq.K0Squared = fs.k0Squared;
+  rq.K0Asymp = fs.k0Asymp;
+  rq.K0AsympSquared = fs.k0AsympSquared;
+  rq.CellModeCoefficients = f.CellModeCoefficients;
+  rq.CellActiveCoefficients = f.CellActiveCoefficients;
+  rq.ActiveCellFlags = f.ActiveCellFlags;
+  rq.UnknownDelays = f.UnknownDelays;
+  // The run state the fill works under: the standards are free of active bricks, and a
+  // standard's end walls are conductors in its copy of the frequency's state.
+  rq.activeTerms = ActiveBrickPresent && !fs.fillingStandard;
+  rq.asymptoticOn = f.AsymptoticTail;
+  rq.asymptoticAvailable = AsymptoticAvailable;
+  rq.rightWallPMC = fs.rightWallPMC;
+  rq.lowerWallPMC = fs.lowerWallPMC;
+  rq.deferTailFit = f.deferTailFit;
+  return rq;
+}
+
+} // namespace
+
 TRunKernel DefaultRunKernel() {
   TRunKernel k;
   k.Fill = [](const TRunFill& f, RunObserver& observer) {
-    const TFrequencyState& fs = *f.frequency;
-    TFillRequest rq;
-    rq.frequency = &fs;
-    rq.cells = f.cells;
-    rq.levelSubStart = &LevelSubStart; // the standards lie in the same stack
-    rq.numbering = f.numbering;
-    rq.N = f.N;
-    rq.numX = f.numX;
-    rq.numY = f.numY;
-    rq.numZ = f.numZ;
-    rq.NMax = f.NMax;
-    rq.MMax = f.MMax;
-    rq.NMaxApp = NMaxApp;
-    rq.MMaxApp = MMaxApp;
-    rq.a = f.a;
-    rq.b = f.b;
-    rq.K0 = fs.k0;
-    rq.K0Squared = fs.k0Squared;
-    rq.K0Asymp = fs.k0Asymp;
-    rq.K0AsympSquared = fs.k0AsympSquared;
-    rq.CellModeCoefficients = f.CellModeCoefficients;
-    rq.CellActiveCoefficients = f.CellActiveCoefficients;
-    rq.ActiveCellFlags = f.ActiveCellFlags;
-    rq.UnknownDelays = f.UnknownDelays;
-    // The run state the fill works under: the standards are free of active bricks, and a
-    // standard's end walls are conductors in its copy of the frequency's state.
-    rq.activeTerms = ActiveBrickPresent && !fs.fillingStandard;
-    rq.asymptoticOn = f.AsymptoticTail;
-    rq.asymptoticAvailable = AsymptoticAvailable;
-    rq.rightWallPMC = fs.rightWallPMC;
-    rq.lowerWallPMC = fs.lowerWallPMC;
-    const TFillResult r = FillGreenMatrix(f.Z, *f.M1, *f.M2, *f.M3, rq, observer);
+    const TFillResult r = FillGreenMatrix(f.Z, *f.M1, *f.M2, *f.M3, RequestOf(f, *f.frequency), observer);
+    return TRunFillResult{r.modesComplete, r.tailComputed, r.stackStatus == StackStatus::Ok,
+                          r.tailFitPending};
+  };
+  k.FitTail = [](const TRunFill& f, RunObserver& observer) {
+    const TFillResult r = FitTailAtHalfFrequency(f.Z, *f.M1, *f.M2, RequestOf(f, *f.frequency), observer);
     return TRunFillResult{r.modesComplete, r.tailComputed, r.stackStatus == StackStatus::Ok};
   };
   k.ComputeNetworkParameters = ComputeNetworkParameters;
@@ -243,7 +257,6 @@ void TSimulationRun::SetUpStandards() {
     // A standard shares the main structure's LevelSubStart: it lies in the same stack.
     NumberStructure(sd.s, cells, false);
     NumUnknownsStd[static_cast<std::size_t>(s)] = sd.s.n;
-    if (!fromFile_) sd.s.Z.Allocate(sd.s.n, sd.s.n);
     sd.s.x.Allocate(sd.s.n);
     sd.s.b.Allocate(sd.s.n);
     sd.Q = Size(*sd.wallPorts);
@@ -346,7 +359,10 @@ void TSimulationRun::SetUp() {
   freqGHz_ = FMinGHz;
   fStep_ = SweepStepGHz();
   k_ = 1;
-  if (!fromFile_) main_.Z.Allocate(main_.n, main_.n);
+  if (!fromFile_) {
+    main_.Z.Allocate(main_.n, main_.n);
+    GiveStandardsTheirMatrices();
+  }
   main_.x.Allocate(main_.n);
   main_.b.Allocate(main_.n);
   Y_.Allocate(yOrder_, yOrder_);
@@ -388,8 +404,28 @@ void TSimulationRun::Execute() {
   Finish(rawWritten);
 }
 
+void TSimulationRun::GiveStandardsTheirMatrices() {
+  // A pass fills the standards after the main structure's solve and tail, when its Z is spent:
+  // one after the other, each standard that fits in its storage borrows it (the memory peak of
+  // a pass is then the main structure's).
+  Complesso* const base = main_.n > 0 ? ComplexMatrixBase(main_.Z.Get()) : nullptr;
+  for (TRunStandard& sd : std_) {
+    if (!sd.present) continue;
+    const int n = sd.s.n;
+    if (base == nullptr || n < 1 || n > main_.n) {
+      sd.s.Z.Allocate(n, n);
+      continue;
+    }
+    sd.s.borrowedRows.assign(static_cast<std::size_t>(n) + 1, base);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i)
+      sd.s.borrowedRows[i + 1] = base + i * static_cast<std::size_t>(n);
+  }
+}
+
 void TSimulationRun::ReleaseStorage() {
   ParkBlasThreads();
+  for (TRunStandard& sd : std_)
+    sd.s.borrowedRows.clear(); // before the storage they point into
   main_.Z.Release();
   main_.x.Release();
   main_.b.Release();

@@ -122,18 +122,24 @@ struct TRunFill {
   std::span<double> CellActiveCoefficients;
   std::span<const std::uint8_t> ActiveCellFlags;
   std::span<const double> UnknownDelays;
+  // A tail fitted over frequency is completed by the kernel's FitTail once Z is free.
+  bool deferTailFit = false;
 };
 
 struct TRunFillResult {
-  bool modesComplete = true; // no abort cut the mode loops
-  bool tailComputed = false; // the high modes went into the tail matrices
-  bool stackOk = true;       // every Green's function pair was defined
+  bool modesComplete = true;   // no abort cut the mode loops
+  bool tailComputed = false;   // the high modes went into the tail matrices
+  bool stackOk = true;         // every Green's function pair was defined
+  bool tailFitPending = false; // deferTailFit: FitTail must complete the tail
 };
 
 // The numerical kernel the run calls; each member defaults to the solver's own routine.
 struct TRunKernel {
   // Adds the structure's matrix into Z (zero on entry), at the fill's frequency.
   std::function<TRunFillResult(const TRunFill&, RunObserver&)> Fill;
+  // Completes a tail the fill left pending, with the same TRunFill, once Z is no longer needed:
+  // Z's storage holds the half-frequency tail (its contents are lost). Empty: never deferred.
+  std::function<TRunFillResult(const TRunFill&, RunObserver&)> FitTail;
   std::function<TSolveOutcome(const TFrequencyState&, PComplexMatrix Z, int n, const TUnknownNumbering&,
                               const TStructureCells&, PComplexMatrix Y, PComplexArray x, PComplexArray b,
                               bool saveCurrents, const std::string& resultsFileName, const TPortList& ports,

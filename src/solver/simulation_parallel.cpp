@@ -54,7 +54,7 @@ struct TWorkerStructure {
   std::vector<double> cellCoefficients;
 
   void Borrow(TRunStructure& st) {
-    Z = st.Z.Get(), x = st.x.Get(), b = st.b.Get();
+    Z = st.Rows(), x = st.x.Get(), b = st.b.Get();
     cellCoefficients.assign(st.cellCoefficients.size(), 0.0);
   }
   void Own(const TRunStructure& st) {

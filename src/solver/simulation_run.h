@@ -29,6 +29,9 @@ struct TRunStructure {
   OwnedComplexMatrix Z;             // normal run only
   OwnedComplexVector x, b;          // solution and right-hand side
   std::vector<double> cellCoefficients;
+  // A standard's Z in the main structure's storage instead of Z: the block's base, then its rows.
+  std::vector<Complesso*> borrowedRows;
+  PComplexMatrix Rows() { return borrowedRows.empty() ? Z.Get() : borrowedRows.data() + 1; }
 };
 
 // A side's standard: its structure, its port lists and its de-embedding matrix.
@@ -68,6 +71,8 @@ private:
   void SetUp();
   void NumberStructure(TRunStructure& st, const TStructureCells& cells, bool main);
   void SetUpStandards();
+  // After the main structure's Z is allocated: each standard's Z, borrowed from it where it fits.
+  void GiveStandardsTheirMatrices();
   int PassCount() const;
   int FrequenciesToCompute();
   bool TailPassPays();
@@ -109,6 +114,9 @@ private:
   void DeembedSides(const TFrequencyState& fs, int idx, bool& tailsComplete);
   void ReadStandards(int idx, bool stored);
   void CheckArithmetic() const;
+  // After the solve of the pass that computes a fitted tail: the tail at half the frequency in the
+  // main structure's Z, then the fit; an abort or a cut sum leaves the tails incomplete.
+  void CompleteTailFit(const TRunFill& fill, RunObserver& progress, bool& tailsComplete);
   TRunFill FillOf(TRunStructure& st, const TFrequencyState& fs, int nMax, int mMax, double a, double b,
                   AsymptoticMatrix& m1, AsymptoticMatrix& m2, AsymptoticMatrix& m3);
   // The fill of structure st into another Z with its own work vectors (cellActive: main only).

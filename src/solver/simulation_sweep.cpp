@@ -116,7 +116,7 @@ TRunFill TSimulationRun::FillInto(const TRunStructure& st, const TFrequencyState
 
 TRunFill TSimulationRun::FillOf(TRunStructure& st, const TFrequencyState& fs, int nMax, int mMax, double a,
                                 double b, AsymptoticMatrix& m1, AsymptoticMatrix& m2, AsymptoticMatrix& m3) {
-  return FillInto(st, fs, st.Z.Get(), st.cellCoefficients, cellActive_, nMax, mMax, a, b, m1, m2, m3);
+  return FillInto(st, fs, st.Rows(), st.cellCoefficients, cellActive_, nMax, mMax, a, b, m1, m2, m3);
 }
 
 TSimulationRun::StandardBox TSimulationRun::StandardBoxOf(int s) {
@@ -223,6 +223,8 @@ TSimulationRun::PassEnd TSimulationRun::Pass(int idx, std::int64_t passStart) {
   FillProgress progress(view_, env_);
   const bool computingTail = useTail_ && !AsymptoticAvailable;
   bool tailsComplete = true;
+  bool fitPending = false;
+  TRunFill mainFill;
   if (!fromFile_) {
     main_.Z.Zero();
     if (computingTail) {
@@ -231,15 +233,18 @@ TSimulationRun::PassEnd TSimulationRun::Pass(int idx, std::int64_t passStart) {
       ZeroIfAllocated(AsymMatrices[AsymMainM3]);
     }
     reports_.FillStarted(fs.freqGHz, NMax);
-    const TRunFillResult fill =
-        kernel_.Fill(FillOf(main_, fs, NMax, MMax, BoxDimX, BoxDimZ, AsymMatrices[AsymMainM1],
-                            AsymMatrices[AsymMainM2], AsymMatrices[AsymMainM3]),
-                     progress);
+    mainFill = FillOf(main_, fs, NMax, MMax, BoxDimX, BoxDimZ, AsymMatrices[AsymMainM1],
+                      AsymMatrices[AsymMainM2], AsymMatrices[AsymMainM3]);
+    // A tail fitted over frequency is completed after the solve, in Z's storage: the pass then
+    // holds no copy of it beside Z and the tails.
+    mainFill.deferTailFit = computingTail && static_cast<bool>(kernel_.FitTail);
+    const TRunFillResult fill = kernel_.Fill(mainFill, progress);
     // The solve's scalar steps come next: threads left over from the fill's products must not
     // spin beside them.
     ParkBlasThreads();
     if (!fill.stackOk) throw EKernelFault{};
     tailsComplete = fill.modesComplete;
+    fitPending = fill.tailFitPending;
     reports_.Solving();
   }
   CheckArithmetic();
@@ -249,6 +254,7 @@ TSimulationRun::PassEnd TSimulationRun::Pass(int idx, std::int64_t passStart) {
   if (const PassEnd end = SolveFilledPass(fs, main_.Z.Get(), main_.x.Get(), main_.b.Get(), idx, stored);
       end != PassEnd::Continue)
     return end;
+  if (fitPending) CompleteTailFit(mainFill, progress, tailsComplete);
   // The sides' matrices go with a stored Y only: the store's lists stay aligned with its
   // frequency list.
   if (!fromFile_) {
@@ -306,6 +312,25 @@ TSimulationRun::PassEnd TSimulationRun::SolveFilledPass(const TFrequencyState& f
   return PassEnd::Continue;
 }
 
+void TSimulationRun::CompleteTailFit(const TRunFill& fill, RunObserver& progress, bool& tailsComplete) {
+  if (AbortRequested) {
+    tailsComplete = false;
+    return;
+  }
+  // Faults of the tail's own sums end the run as those of a fill do; whatever the solve left in
+  // the flags stays for the checks that saw it before.
+  std::fexcept_t before;
+  std::fegetexceptflag(&before, FE_ALL_EXCEPT);
+  std::feclearexcept(ArithmeticFaults);
+  const TRunFillResult fit = kernel_.FitTail(fill, progress);
+  ParkBlasThreads();
+  const bool faulted = std::fetestexcept(ArithmeticFaults) != 0;
+  std::fesetexceptflag(&before, FE_ALL_EXCEPT);
+  if (!fit.stackOk) throw EKernelFault{};
+  if (faulted) throw ENumericalFault{};
+  if (!fit.modesComplete) tailsComplete = false;
+}
+
 void TSimulationRun::FinishPass(std::int64_t passMs, bool computingTail, bool tailsComplete) {
   ParkBlasThreads();
   // Next pass: standard files read on, time estimate, tail availability, the next frequency.
@@ -341,7 +366,7 @@ void TSimulationRun::DeembedSides(const TFrequencyState& fs, int idx, bool& tail
 
     // The standard's end walls are conductors while it is filled and solved.
     const TFrequencyState standard = StandardFrequencyState(fs, s);
-    sd.s.Z.Zero();
+    ZeroComplexMatrix(sd.s.Rows(), sd.s.n, sd.s.n);
     AsymptoticMatrix& m1 = AsymMatrices[static_cast<std::size_t>(AsymLeftM1 + s)];
     AsymptoticMatrix& m2 = AsymMatrices[static_cast<std::size_t>(AsymLeftM2 + s)];
     if (computingTail) {
@@ -369,7 +394,7 @@ void TSimulationRun::DeembedSides(const TFrequencyState& fs, int idx, bool& tail
     }
     CheckArithmetic();
     const TDeembedOutcome outcome =
-        kernel_.DeembedStandard(standard, sd.s.Z.Get(), sd.Yd.Get(), sd.s.x.Get(), sd.s.b.Get(), sd.s.n,
+        kernel_.DeembedStandard(standard, sd.s.Rows(), sd.Yd.Get(), sd.s.x.Get(), sd.s.b.Get(), sd.s.n,
                                 sd.s.numbering, sd.s.cells, *sd.wallPorts, *sd.planePorts, idx, s);
     SolvingSystem = false;
     if (outcome == TDeembedOutcome::NotFinite) throw ENumericalFault{};

@@ -1,5 +1,9 @@
 #include "solver/tail_frequency_fit.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
 #include "solver/fill_mode_work.h"
 #include "solver_settings/solver_state.h"
 
@@ -34,6 +38,24 @@ Complesso TimesF(PComplexMatrix m1, PComplexMatrix m2, int i, int j, double f) {
 // The second frequency of the fit: half, so the high modes stay further from their cutoffs, and
 // the factor is exact.
 constexpr double kHalf = 0.5;
+
+// With g(f) = f T(f) = A + B f^2 known at f1 (from M1 and M2, stored at f1) and at f2 = f1 / 2
+// (from a2 and b2, the half-frequency tail's parts): B = (g1 - g2) / (f1^2 - f2^2) and
+// A = g1 - B f1^2, into M1 and M2; the re-add gives A / f + B f, which is T(f1) again at f1.
+// Upper triangles only, in whatever form each matrix is held.
+void FitTail(AsymptoticMatrix& M1, AsymptoticMatrix& M2, PComplexMatrix a2, PComplexMatrix b2, double fGHz) {
+  const double f1 = fGHz, f2 = fGHz * kHalf;
+  const int n = M1.Order();
+  const PComplexMatrix a = M1.WritableUpperRows(), b = M2.WritableUpperRows();
+  const double denominator = f1 * f1 - f2 * f2;
+  for (int i = 0; i < n; ++i) {
+    for (int j = i; j < n; ++j) {
+      const Complesso g1 = TimesF(a, b, i, j, f1), gHalf = TimesF(a2, b2, i, j, f2);
+      b[i][j] = {(g1.Re - gHalf.Re) / denominator, (g1.Im - gHalf.Im) / denominator};
+      a[i][j] = {g1.Re - b[i][j].Re * f1 * f1, g1.Im - b[i][j].Im * f1 * f1};
+    }
+  }
+}
 
 } // namespace
 
@@ -74,6 +96,38 @@ bool TailAtHalfFrequency(PComplexMatrix Z, AsymptoticMatrix& M1, AsymptoticMatri
   M1.Zero();
   M2.Zero();
   M3.Zero();
+  return true;
+}
+
+bool FitTailWithHalfFrequencyIn(PComplexMatrix Z, AsymptoticMatrix& M1, AsymptoticMatrix& M2,
+                                const TFillRequest& rq, TFillResult& result, const TStructureFill& fill) {
+  const int n = rq.N;
+  const std::size_t un = static_cast<std::size_t>(n);
+  // Z's n x n block holds both half-frequency tails: the M1 part's row i in row i from the
+  // diagonal on, the M2 part's row i >= 1 (n - i entries) in the n - i entries left of the
+  // diagonal of row n - i, and its row 0 in a vector of its own. Row order of Z does not matter:
+  // the block is addressed from its base.
+  Complesso* base = ComplexMatrixBase(Z);
+  std::fill(base, base + un * un, ComplexZero);
+  std::vector<Complesso> firstRow(un, ComplexZero);
+  std::vector<Complesso*> a2(un), b2(un);
+  for (std::size_t i = 0; i < un; ++i) {
+    a2[i] = base + i * un;
+    b2[i] = i == 0 ? firstRow.data() : base + (un - i) * un - i;
+  }
+  const TFrequencyState second = FrequencyValuesAt(*rq.frequency, kHalf);
+  TFillRequest half = rq;
+  half.frequency = &second;
+  half.deferTailFit = false;
+  half.tailOnlyM1 = a2.data();
+  half.tailOnlyM2 = b2.data();
+  AsymptoticMatrix noActiveBricks;
+  const TFillResult r = fill(half, nullptr, M1, M2, noActiveBricks);
+  result.stackStatus = r.stackStatus;
+  result.modesComplete = r.modesComplete;
+  result.tailComputed = r.tailComputed;
+  if (!r.modesComplete || !r.tailComputed) return false;
+  FitTail(M1, M2, a2.data(), b2.data(), rq.frequency->freqGHz);
   return true;
 }
 

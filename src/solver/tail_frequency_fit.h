@@ -40,6 +40,14 @@ bool TailAtHalfFrequency(PComplexMatrix Z, AsymptoticMatrix& M1, AsymptoticMatri
                          const TFillRequest& rq, TFillResult& result, AsymptoticMatrix& g2,
                          const TStructureFill& fill);
 
+// After a fill with deferTailFit left the tail at the request's frequency in M1 and M2, once the
+// caller is done with Z: the tail-only fill at half the frequency through `fill`, into Z's
+// storage (Z's contents are lost; only an n-vector more is held), then the fit in place. So the
+// fit holds no copy beside Z and the tails. Returns false, with the abort or stack failure noted
+// in the result, when that fill was cut short (the pass then discards the incomplete tail).
+bool FitTailWithHalfFrequencyIn(PComplexMatrix Z, AsymptoticMatrix& M1, AsymptoticMatrix& M2,
+                                const TFillRequest& rq, TFillResult& result, const TStructureFill& fill);
+
 // After the fill that computed the tail at fGHz into M1 and M2 (either form): refits them in
 // their upper triangles against g2 from TailAtHalfFrequency.
 void FitTailOverFrequency(AsymptoticMatrix& M1, AsymptoticMatrix& M2, const AsymptoticMatrix& g2,

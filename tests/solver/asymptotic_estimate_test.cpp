@@ -10,10 +10,12 @@
 #include <array>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "layout/layout_services.h"
 #include "layout/mesh_structure.h"
@@ -22,6 +24,7 @@
 #include "platform/dialogs.h"
 #include "platform/message_log.h"
 #include "solver/asymptotic_tail.h"
+#include "solver/matrix_fill.h"
 #include "solver/simulation_driver.h"
 #include "solver_settings/solver_state.h"
 
@@ -171,6 +174,70 @@ TEST_F(AsymptoticEstimateTest, OneFrequencySkipsTheTailWithTheSameY) {
     ClearMeshedStructures();
     ReleaseTailMatrices();
   }
+}
+
+// The main structure's upper triangles of M1 and M2 as the sweep left them.
+std::vector<Complesso> MainTails() {
+  std::vector<Complesso> t;
+  for (const int k : {AsymMainM1, AsymMainM2}) {
+    const AsymptoticMatrix& m = AsymMatrices[static_cast<std::size_t>(k)];
+    for (int i = 0; i < m.Order(); ++i)
+      for (int j = i; j < m.Order(); ++j)
+        t.push_back(m.At(i, j));
+  }
+  return t;
+}
+
+bool SameBits(const Complesso& a, const Complesso& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The via's tail is fitted over two frequencies. The run sums its half-frequency part after the
+// solve, in the main matrix's storage; a kernel without FitTail sums it first, with a copy of its
+// own. Both must leave the same tails and give the same Y bit for bit, with either fill.
+TEST_F(AsymptoticEstimateTest, ViaTailFittedAfterTheSolveIsTheSameBitForBit) {
+  Mesh(true);
+  for (const bool fast : {true, false}) {
+    SCOPED_TRACE(fast ? "fast fill" : "reference fill");
+    UseFastFill = fast;
+    RunServices.Kernel.FitTail = nullptr;
+    const auto first = Sweep(true, 1, 10, true);
+    const std::vector<Complesso> firstTails = MainTails();
+    RunServices.Kernel = DefaultRunKernel();
+    const auto deferred = Sweep(true, 1, 10, true);
+    const std::vector<Complesso> deferredTails = MainTails();
+    ASSERT_FALSE(firstTails.empty());
+    ASSERT_EQ(deferredTails.size(), firstTails.size());
+    EXPECT_TRUE(std::equal(firstTails.begin(), firstTails.end(), deferredTails.begin(), SameBits));
+    ASSERT_EQ(deferred.size(), first.size());
+    for (const auto& [f, y] : first)
+      for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(deferred.at(f)[k], y[k]) << "Y" << (k / 2 + 1) << (k % 2 + 1) << " at " << f << " GHz";
+  }
+  UseFastFill = true;
+}
+
+// An abort between the solve and the half-frequency sum leaves a tail that is not whole: it is
+// never kept as available.
+TEST_F(AsymptoticEstimateTest, AbortBeforeTheTailFitLeavesNoTail) {
+  Mesh(true);
+  ReleaseTailMatrices();
+  int fits = 0;
+  RunServices.Kernel.FitTail = [&fits, fit = DefaultRunKernel().FitTail](const TRunFill& f, RunObserver& o) {
+    ++fits;
+    AbortRequested = true;
+    return fit(f, o);
+  };
+  SParameterStore store;
+  RunServices.Store = &store;
+  SetUnattended(true);
+  AsymptoticOn = true;
+  FMinGHz = 1, FMaxGHz = 10;
+  RunEmSimulation();
+  AbortRequested = false;
+  RunServices.Store = nullptr;
+  EXPECT_EQ(fits, 1);
+  EXPECT_FALSE(AsymptoticAvailable);
 }
 
 // Where the tail pays: the frequencies it takes to win back a tail pass that sums every mode
