@@ -107,7 +107,7 @@ public:
   bool ComboStopChange(const std::string& text);
   bool ComboFPSChange(const std::string& text);
 
-  // "&Save To AVI" with the file chosen (empty: cancelled, nothing written, no error). Throws
+  // Writes the start-to-stop frames to the file (empty: nothing written, no error). Throws
   // TAviError when the file cannot be written; animSaved is set only after success.
   void SaveToAvi(const std::string& fileName);
   // The frame rate of the rate combo, at least 1.
