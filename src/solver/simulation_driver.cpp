@@ -196,11 +196,12 @@ std::string RunMemoryRefusal(std::uint64_t availableBytes) {
   const double ports = static_cast<double>(ListaPorte.size());
   const double cells = static_cast<double>(ListaJx.size() + ListaSpecialJx.size() + ListaJy.size() +
                                            ListaJz.size() + ListaSpecialJz.size());
-  // The tail pass: M1 and M2 as upper triangles, M3 full with active bricks, and the half-frequency
-  // tail of a fitted one (vertical currents) as one more triangle.
+  // The tail pass: M1 and M2 as upper triangles, M3 full with active bricks, and with active bricks
+  // the half-frequency tail of a fitted one (vertical currents) as one more triangle (without
+  // them it is summed in Z's storage after the solve).
   const double triangle = n * (n + 1) / 2;
-  const double tailEntries =
-      (2 + (ListaJy.empty() ? 0 : 1)) * triangle + (ActiveBrickPresent ? 1 : 0) * n * n;
+  const double tailEntries = (2 + (!ListaJy.empty() && ActiveBrickPresent ? 1 : 0)) * triangle +
+                             (ActiveBrickPresent ? 1 : 0) * n * n;
   double bytes = (normal ? 1 : 0) * kComplex * n * n + (tail ? kComplex * tailEntries : 0);
   double perFrequency = kComplex * (ports * n + ports * ports) + 48 * (1 + ports * ports);
   for (int side = 0; side < 4; ++side) {
@@ -210,7 +211,8 @@ std::string RunMemoryRefusal(std::uint64_t availableBytes) {
     const TStructureCells c = StandardCells(side, wall, plane);
     const double ns = CountUnknowns(c.VDimx, c.VDimY, c.VDimz, ox, oy, oz);
     const double q = static_cast<double>(wall->size());
-    bytes += (normal ? 1 : 0) * kComplex * ns * ns + (tail ? kComplex * ns * (ns + 1) : 0);
+    // A standard no larger than the main structure is filled in its Z's storage.
+    bytes += (normal && ns > n ? 1 : 0) * kComplex * ns * ns + (tail ? kComplex * ns * (ns + 1) : 0);
     perFrequency += kComplex * q * q + 48 * (1 + q * q);
   }
   // The fill's tables: one factor per cell and box mode in each direction (doubled by magnetic walls).
