@@ -11,6 +11,7 @@
 #include "solver_settings/solver_state.h"
 
 #include "../tests/solver/meshed_structures.h"
+#include "../tests/support/layer_stack_edit.h"
 
 namespace quelmar {
 
@@ -26,9 +27,11 @@ inline int BuildRefinedLine(double cell, int points, const std::filesystem::path
   ProjectFileName = (folder / "line.kvx").string();
   DataFileName = (folder / "line.dat").string();
   SetMicrostripStack(0.635 * mm, 3 * mm);
-  for (std::size_t l = 1; l <= 5; ++l)
-    EpsLayer[l] = {l == 2 ? 10.2 : 1.0, 0}, MuLayer[l] = {1, 0};
-  NfFactorLayer.fill(1);
+  EditLayerStack([&](TLayerStack& ls) {
+    for (std::size_t l = 1; l <= 5; ++l)
+      ls.EpsLayer[l] = {l == 2 ? 10.2 : 1.0, 0}, ls.MuLayer[l] = {1, 0};
+    ls.NfFactorLayer.fill(1);
+  });
   MeshLineSweep(cell, points, 1 + 5.0 * (points - 1));
   if (suggestedModes) {
     NMax = std::max(SuggestedModesX, 16);
