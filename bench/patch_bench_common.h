@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <memory>
 
+#include "../tests/support/layer_stack_edit.h"
 #include "layout/cells.h"
 #include "layout/layout_services.h"
 #include "layout/mesh_structure.h"
@@ -36,16 +37,18 @@ inline void SetPatchBox() {
 // relative permittivity (negative for a lossy one).
 inline void SetPatchStack(double substrateEpsIm) {
   constexpr double mm = 1e-3;
-  NSubs = 5;
+  EditLayerStack([&](TLayerStack& ls) { ls.NSubs = 5; });
   NumConductorLevels = 1;
   const double h[] = {1, 0.635, 0.01, 2, 1}, eps[] = {1, 9.8, 1, 1, 1};
   for (int l = 1; l <= 5; ++l) {
     const std::size_t i = static_cast<std::size_t>(l);
-    HLayer[i] = h[l - 1] * mm;
-    EpsLayer[i] = {eps[l - 1], l == 2 ? substrateEpsIm : 0.0};
-    MuLayer[i] = {1, 0};
-    NfyLayer[i] = 1;
-    NfFactorLayer[i] = 1;
+    EditLayerStack([&](TLayerStack& ls) {
+      ls.HLayer[i] = h[l - 1] * mm;
+      ls.EpsLayer[i] = {eps[l - 1], l == 2 ? substrateEpsIm : 0.0};
+      ls.MuLayer[i] = {1, 0};
+      ls.NfyLayer[i] = 1;
+      ls.NfFactorLayer[i] = 1;
+    });
   }
 }
 

@@ -13,6 +13,7 @@
 #include "solver_settings/solver_state.h"
 
 #include "../tests/solver/meshed_structures.h"
+#include "../tests/support/layer_stack_edit.h"
 
 namespace quelmar {
 
@@ -27,17 +28,18 @@ inline int BuildRefinedLine(double cell, int points, const std::filesystem::path
   FmEvents.Memo1.Lines.Clear();
   ProjectFileName = (folder / "line.kvx").string();
   DataFileName = (folder / "line.dat").string();
-  if (stripline) {
-    // Layers 2 to 4 (substrate, the strip's 10 nm layer, cover) are one dielectric.
-    SetMicrostripStack(1.25 * mm, 1.25 * mm);
-    for (std::size_t l = 1; l <= 5; ++l)
-      EpsLayer[l] = {l >= 2 && l <= 4 ? 2.2 : 1.0, 0}, MuLayer[l] = {1, 0};
-  } else {
+  if (stripline)
+    SetMicrostripStack(1.25 * mm,
+                       1.25 * mm); // layers 2 to 4 (substrate, 10 nm strip layer, cover): one dielectric
+  else
     SetMicrostripStack(0.635 * mm, 3 * mm);
-    for (std::size_t l = 1; l <= 5; ++l)
-      EpsLayer[l] = {l == 2 ? 10.2 : 1.0, 0}, MuLayer[l] = {1, 0};
-  }
-  NfFactorLayer.fill(1);
+  EditLayerStack([&](TLayerStack& ls) {
+    for (std::size_t l = 1; l <= 5; ++l) {
+      const bool filled = stripline ? (l >= 2 && l <= 4) : l == 2;
+      ls.EpsLayer[l] = {filled ? (stripline ? 2.2 : 10.2) : 1.0, 0}, ls.MuLayer[l] = {1, 0};
+    }
+    ls.NfFactorLayer.fill(1);
+  });
   MeshLineSweep(cell, points, 1 + 5.0 * (points - 1));
   if (suggestedModes) {
     NMax = std::max(SuggestedModesX, 16);

@@ -37,6 +37,7 @@
 #include "solver_settings/solver_state.h"
 
 #include "../tests/solver/meshed_structures.h"
+#include "../tests/support/layer_stack_edit.h"
 #include "forked_run.h"
 
 namespace {
@@ -56,16 +57,18 @@ int BuildSweep(double cell, const fs::path& folder) {
   FmEvents.Memo1.Lines.Clear();
   ProjectFileName = (folder / "sweep.kvx").string();
   DataFileName = (folder / "sweep.dat").string();
-  NSubs = 5;
+  EditLayerStack([&](TLayerStack& ls) { ls.NSubs = 5; });
   const double h[] = {1000, 0.635, 1e-5, 3, 1000}; // [mm]: lids far away, 10 nm conductor layer
   const double eps[] = {1, 10.2, 1, 1, 1};
   for (int l = 1; l <= 5; ++l) {
     const std::size_t i = static_cast<std::size_t>(l);
-    HLayer[i] = h[l - 1] * mm;
-    EpsLayer[i] = {eps[l - 1], 0};
-    MuLayer[i] = {1, 0};
-    NfyLayer[i] = 1;
-    NfFactorLayer[i] = 1;
+    EditLayerStack([&](TLayerStack& ls) {
+      ls.HLayer[i] = h[l - 1] * mm;
+      ls.EpsLayer[i] = {eps[l - 1], 0};
+      ls.MuLayer[i] = {1, 0};
+      ls.NfyLayer[i] = 1;
+      ls.NfFactorLayer[i] = 1;
+    });
   }
   MeshLineSweep(cell, 21, 21);
   RunServices = TRunServices{};

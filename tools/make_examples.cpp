@@ -31,16 +31,22 @@ struct Layer {
 
 void SetStack(const std::vector<Layer>& layers) {
   InitSolverDefaults();
-  NSubs = static_cast<int>(layers.size());
-  for (int i = 1; i <= NSubs; ++i) {
-    EpsLayer[i] = {layers[static_cast<std::size_t>(i - 1)].eps, 0};
-    MuLayer[i] = {1, 0};
-    HLayer[i] = layers[static_cast<std::size_t>(i - 1)].h;
-    NfyLayer[i] = 1;
-    NfFactorLayer[i] = 1;
-    TandLayer[i] = 0;
-    SigmaLayer[i] = 0;
-  }
+  TLayerStack stack = LayerStack;
+  stack.NSubs = static_cast<int>(layers.size());
+  for (int i = 1; i <= stack.NSubs; ++i)
+    stack.SetLayer(i, {{layers[static_cast<std::size_t>(i - 1)].eps, 0},
+                       {1, 0},
+                       0,
+                       0,
+                       layers[static_cast<std::size_t>(i - 1)].h,
+                       1,
+                       1,
+                       {},
+                       {},
+                       {},
+                       {},
+                       {}});
+  ReplaceLayerStack(stack);
   TopWallClosed = BottomWallClosed = true;
   NumConductorLevels = NSubs - 3;
   Mode25D = true;

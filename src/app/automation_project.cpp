@@ -215,18 +215,13 @@ TDefinedStructure TOpenProject::NewProject(const std::string& projectFile, const
 }
 
 void TOpenProject::Install(const TDefinedStructure& s) {
-  NSubs = s.NSubs;
-  for (int i = 1; i <= NSubs; ++i) {
+  TLayerStack stack = LayerStack;
+  stack.NSubs = s.NSubs;
+  for (int i = 1; i <= s.NSubs; ++i) {
     const TDefinedLayer& l = s.Layers[i];
-    EpsLayer[i] = {l.Eps, 0.0};
-    MuLayer[i] = {l.MuRe, l.MuIm};
-    SigmaLayer[i] = l.Sigma;
-    TandLayer[i] = l.Tand;
-    HLayer[i] = l.H;
-    NfyLayer[i] = 1;
-    NfFactorLayer[i] = 1.0;
-    EpsExpr[i].clear(), MuExpr[i].clear(), SigmaExpr[i].clear(), TandExpr[i].clear(), HExpr[i].clear();
+    stack.SetLayer(i, {{l.Eps, 0.0}, {l.MuRe, l.MuIm}, l.Sigma, l.Tand, l.H, 1, 1.0, {}, {}, {}, {}, {}});
   }
+  ReplaceLayerStack(stack);
   TopWallClosed = s.TopWallClosed, TopWallOpen = s.TopWallOpen, TopWallPMC = s.TopWallPMC;
   BottomWallClosed = s.BottomWallClosed, BottomWallOpen = s.BottomWallOpen, BottomWallPMC = s.BottomWallPMC;
   if (s.RadioTop >= 0) DataForm.SetRadioTop(s.RadioTop);

@@ -61,37 +61,40 @@ bool BuildAutoMappedStack(int count) {
     return false;
   }
   NumEditLevels = count + 1;
+  TLayerStack stack = LayerStack;
   for (std::size_t i = 0; i <= MaxLayers; ++i) {
-    HLayer[i] = TandLayer[i] = SigmaLayer[i] = NfFactorLayer[i] = 0;
-    EpsLayer[i] = MuLayer[i] = ComplexZero;
-    NfyLayer[i] = 0;
-    HExpr[i].clear();
-    EpsExpr[i].clear();
-    MuExpr[i].clear();
-    SigmaExpr[i].clear();
-    TandExpr[i].clear();
+    stack.HLayer[i] = stack.TandLayer[i] = stack.SigmaLayer[i] = stack.NfFactorLayer[i] = 0;
+    stack.EpsLayer[i] = stack.MuLayer[i] = ComplexZero;
+    stack.NfyLayer[i] = 0;
+    stack.HExpr[i].clear();
+    stack.EpsExpr[i].clear();
+    stack.MuExpr[i].clear();
+    stack.SigmaExpr[i].clear();
+    stack.TandExpr[i].clear();
   }
-  NSubs = NumEditLevels + 3;
-  LayerNames.assign(static_cast<std::size_t>(NSubs), std::string());
+  const int n = NumEditLevels + 3;
+  stack.NSubs = n;
+  LayerNames.assign(static_cast<std::size_t>(n), std::string());
   // Air above and below, a GaAs-like substrate, thin conductor and via levels alternating, and
   // a millimetre spacer under the top air.
-  for (int i = 1; i <= NSubs; ++i) {
+  for (int i = 1; i <= n; ++i) {
     const auto k = static_cast<std::size_t>(i);
-    MuLayer[k] = ComplexOne;
-    NfFactorLayer[k] = 1;
-    NfyLayer[k] = 1;
-    SigmaLayer[k] = 0;
-    EpsLayer[k] = ComplexOne;
-    if (i == 1 || i == NSubs)
-      HLayer[k] = 1000;
+    stack.MuLayer[k] = ComplexOne;
+    stack.NfFactorLayer[k] = 1;
+    stack.NfyLayer[k] = 1;
+    stack.SigmaLayer[k] = 0;
+    stack.EpsLayer[k] = ComplexOne;
+    if (i == 1 || i == n)
+      stack.HLayer[k] = 1000;
     else if (i == 2) {
-      HLayer[k] = 5e-4;
-      EpsLayer[k] = {12.9, 0};
-    } else if (i == NSubs - 1)
-      HLayer[k] = 0.001;
+      stack.HLayer[k] = 5e-4;
+      stack.EpsLayer[k] = {12.9, 0};
+    } else if (i == n - 1)
+      stack.HLayer[k] = 0.001;
     else
-      HLayer[k] = i % 2 ? 1e-6 : 1e-9;
+      stack.HLayer[k] = i % 2 ? 1e-6 : 1e-9;
   }
+  ReplaceLayerStack(stack);
   FmEditShape.SetLayerTabCount(NSubs - 3);
   CurrentDLayer = NSubs - 2;
   return true;

@@ -179,7 +179,10 @@ bool TVariablesSheet::UpdateShapesOnVariables() {
   }
 
   // Every expression evaluated: store the values.
-  HLayer = h, SigmaLayer = sigma, TandLayer = tandL, EpsLayer = eps, MuLayer = mu;
+  TLayerStack stack = LayerStack;
+  stack.HLayer = h, stack.SigmaLayer = sigma, stack.TandLayer = tandL, stack.EpsLayer = eps,
+  stack.MuLayer = mu;
+  ReplaceLayerStack(stack);
   for (StagedShape& n : staged) {
     TMyShape& s = *n.shape;
     s.Resistivity = n.resistivity, s.tau = n.tau, s.tand = n.tand, s.gm = n.gm, s.epsr = n.epsr;

@@ -22,27 +22,20 @@ namespace quelmar {
 
 inline constexpr double SenseSheetResistivity = 1e6; // [ohm m]
 
-// One layer's settings, as the stack arrays hold them.
+// One layer's settings and name.
 struct TLayerSnapshot {
-  Complesso Eps, Mu;
-  double Sigma = 0, Tand = 0, H = 0, NfFactor = 1;
-  int Nfy = 1;
-  std::string EpsText, MuText, SigmaText, TandText, HText, Name;
+  TStackLayer Values;
+  std::string Name;
 
   static TLayerSnapshot Of(int layer) {
     const auto i = static_cast<std::size_t>(layer);
-    TLayerSnapshot s{EpsLayer[i], MuLayer[i], SigmaLayer[i], TandLayer[i], HLayer[i],   NfFactorLayer[i],
-                     NfyLayer[i], EpsExpr[i], MuExpr[i],     SigmaExpr[i], TandExpr[i], HExpr[i],
-                     {}};
+    TLayerSnapshot s{LayerStack.Layer(layer), {}};
     if (i - 1 < LayerNames.size()) s.Name = LayerNames[i - 1];
     return s;
   }
   void RestoreTo(int layer) const {
     const auto i = static_cast<std::size_t>(layer);
-    EpsLayer[i] = Eps, MuLayer[i] = Mu, SigmaLayer[i] = Sigma, TandLayer[i] = Tand, HLayer[i] = H;
-    NfFactorLayer[i] = NfFactor, NfyLayer[i] = Nfy;
-    EpsExpr[i] = EpsText, MuExpr[i] = MuText, SigmaExpr[i] = SigmaText, TandExpr[i] = TandText,
-    HExpr[i] = HText;
+    SetStackLayer(layer, Values);
     if (i - 1 < LayerNames.size()) LayerNames[i - 1] = Name;
   }
 };
@@ -140,8 +133,7 @@ void TFmEditShape::AddSenseLayerForAntennacalculation1Click() {
     saved->BelowTop = TLayerSnapshot::Of(n - 1);
     saved->TopWall = DataForm.RadioTop();
     MarkStackChanged();
-    NSubs = n + 2;
-    const int N = NSubs;
+    const int N = n + 2;
     saved->LayerCount = N;
     senseSaved_ = std::move(saved);
     TabControl1Tabs.insert(TabControl1Tabs.begin(), 2, std::string());
@@ -152,20 +144,24 @@ void TFmEditShape::AddSenseLayerForAntennacalculation1Click() {
     LayerNames.push_back("Approx Open");
     LayerNames[static_cast<std::size_t>(N - 3)] = "Sense Layer";
     LayerNames[static_cast<std::size_t>(N - 4)] = "Air";
+    TLayerStack stack = LayerStack;
+    stack.NSubs = N;
     for (int layer = N - 2; layer <= N; ++layer) {
       const auto i = static_cast<std::size_t>(layer);
-      EpsLayer[i].Re = 1;
-      MuLayer[i].Re = 1;
-      SigmaLayer[i] = TandLayer[i] = 0;
-      EpsExpr[i].clear(), MuExpr[i].clear(), SigmaExpr[i].clear(), TandExpr[i].clear(), HExpr[i].clear();
+      stack.EpsLayer[i].Re = 1;
+      stack.MuLayer[i].Re = 1;
+      stack.SigmaLayer[i] = stack.TandLayer[i] = 0;
+      stack.EpsExpr[i].clear(), stack.MuExpr[i].clear(), stack.SigmaExpr[i].clear();
+      stack.TandExpr[i].clear(), stack.HExpr[i].clear();
     }
-    HLayer[static_cast<std::size_t>(N)] = 1000;
-    HLayer[static_cast<std::size_t>(N - 1)] = 0;
-    HLayer[static_cast<std::size_t>(N - 2)] = 1e-10;
+    stack.HLayer[static_cast<std::size_t>(N)] = 1000;
+    stack.HLayer[static_cast<std::size_t>(N - 1)] = 0;
+    stack.HLayer[static_cast<std::size_t>(N - 2)] = 1e-10;
     for (int layer = N - 3; layer <= N; ++layer) {
-      NfyLayer[static_cast<std::size_t>(layer)] = 1;
-      NfFactorLayer[static_cast<std::size_t>(layer)] = 1;
+      stack.NfyLayer[static_cast<std::size_t>(layer)] = 1;
+      stack.NfFactorLayer[static_cast<std::size_t>(layer)] = 1;
     }
+    ReplaceLayerStack(stack);
     CurrentDLayer = 2;
     TabControl1TabIndex = static_cast<int>(TabControl1Tabs.size()) - 1; // the tab handler does not run
     SenseLayerResistivity = SenseSheetResistivity;
@@ -198,7 +194,9 @@ void TFmEditShape::AddSenseLayerForAntennacalculation1Click() {
       ShapeRemoving(&s);
       ListaOggetti.erase(ListaOggetti.begin() + static_cast<std::ptrdiff_t>(k));
     }
-    NSubs = N - 2;
+    TLayerStack stack = LayerStack;
+    stack.NSubs = N - 2;
+    ReplaceLayerStack(stack);
     // The layers the sense layer took over come back as the user had them, with the top cover,
     // unless the stack was reshaped since (then the sense layer's values stay, as named above).
     if (senseSaved_ && senseSaved_->LayerCount == N) {

@@ -31,23 +31,6 @@ int NyOf(const std::string& text) {
   return TryStrToInt(text, ny) ? ny : 1;
 }
 
-// Layer dst takes every value and expression of layer src.
-void CopyLayer(int dst, int src) {
-  const auto d = static_cast<std::size_t>(dst), s = static_cast<std::size_t>(src);
-  EpsLayer[d] = EpsLayer[s];
-  MuLayer[d] = MuLayer[s];
-  SigmaLayer[d] = SigmaLayer[s];
-  TandLayer[d] = TandLayer[s];
-  HLayer[d] = HLayer[s];
-  NfyLayer[d] = NfyLayer[s];
-  NfFactorLayer[d] = NfFactorLayer[s];
-  EpsExpr[d] = EpsExpr[s];
-  MuExpr[d] = MuExpr[s];
-  SigmaExpr[d] = SigmaExpr[s];
-  TandExpr[d] = TandExpr[s];
-  HExpr[d] = HExpr[s];
-}
-
 // The names list holds one name per layer, also after a project that stored fewer.
 void FitLayerNames() {
   LayerNames.resize(static_cast<std::size_t>(std::max(NSubs, 0)));
@@ -56,9 +39,7 @@ void FitLayerNames() {
 // Layers `layer`..NSubs-1 (as numbered before) move up by one; NSubs grows.
 void OpenLayer(int layer, const TLayerValues& values) {
   FitLayerNames();
-  NSubs += 1;
-  for (int i = NSubs; i > layer; --i)
-    CopyLayer(i, i - 1);
+  InsertStackLayer(layer, LayerStack.Layer(layer));
   LayerNames.insert(LayerNames.begin() + (layer - 1), values.Name);
   for (auto& shape : ListaOggetti)
     if (shape->DLayer >= layer) shape->DLayer += 1;
@@ -175,18 +156,21 @@ void TFmDeleteDialog::ComboWhereChange() {
 
 void SetLayerValues(int layer, const TLayerValues& v) {
   const auto L = static_cast<std::size_t>(layer);
-  EpsLayer[L].Re = v.Eps;
-  MuLayer[L].Re = v.Mu;
-  SigmaLayer[L] = v.Sigma;
-  TandLayer[L] = v.Tand;
-  HLayer[L] = v.H;
-  NfyLayer[L] = v.Ny;
-  NfFactorLayer[L] = v.NfFactor;
-  EpsExpr[L] = v.EpsExpr;
-  MuExpr[L] = v.MuExpr;
-  SigmaExpr[L] = v.SigmaExpr;
-  TandExpr[L] = v.TandExpr;
-  HExpr[L] = v.HExpr;
+  // The dialog gives real parts; the imaginary parts stay as the layer had them.
+  TStackLayer l = LayerStack.Layer(layer);
+  l.Eps.Re = v.Eps;
+  l.Mu.Re = v.Mu;
+  l.Sigma = v.Sigma;
+  l.Tand = v.Tand;
+  l.H = v.H;
+  l.Nfy = v.Ny;
+  l.NfFactor = v.NfFactor;
+  l.EpsExpr = v.EpsExpr;
+  l.MuExpr = v.MuExpr;
+  l.SigmaExpr = v.SigmaExpr;
+  l.TandExpr = v.TandExpr;
+  l.HExpr = v.HExpr;
+  SetStackLayer(layer, l);
   FitLayerNames();
   LayerNames[L - 1] = v.Name;
 }
@@ -225,9 +209,7 @@ void DeleteLayer(int layer) {
     if (shape.DLayer > layer) shape.DLayer -= 1;
     ++i;
   }
-  for (int i = layer; i <= NSubs - 1; ++i)
-    CopyLayer(i, i + 1);
-  NSubs -= 1;
+  DeleteStackLayer(layer);
 }
 
 void SliceOccupiedLayers() {
@@ -246,8 +228,10 @@ void SliceOccupiedLayers() {
     if (!occupied[at] || !(occupied[at + 1] || (k >= 3 && occupied[at - 1]))) continue;
     const auto L = static_cast<std::size_t>(NSubs - k - 1);
     if (L < 1 || HLayer[L] <= 1e-7) continue;
-    NfyLayer[L] = 3;
-    NfFactorLayer[L] = 1e-4;
+    TStackLayer sliced = LayerStack.Layer(static_cast<int>(L));
+    sliced.Nfy = 3;
+    sliced.NfFactor = 1e-4;
+    SetStackLayer(static_cast<int>(L), sliced);
   }
 }
 

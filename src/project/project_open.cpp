@@ -85,7 +85,9 @@ void TakeGeometry(ProjectGeometry& g, const std::string& fileName) {
   ProjectView.ApplicationTitle = " ORLIX: " + ExtractFileName(fileName);
   BoxDimX = g.Header.BoxDimX;
   BoxDimZ = g.Header.BoxDimZ;
-  NSubs = g.Header.NSubs;
+  TLayerStack stack = LayerStack;
+  stack.NSubs = g.Header.NSubs;
+  ReplaceLayerStack(stack);
   ResultFrequencyCount = g.Header.ResultFrequencyCount;
   DataForm.CkSaveMatrix = g.Header.SaveMatrix;
   ListaOggetti = std::move(g.Shapes);

@@ -359,11 +359,14 @@ void TDataForm::SetCbTwoAndHalf(bool checked) {
   if (!settingCheckBox) {
     MarkProjectChanged(kAllEffects);
     // Path layers have no thickness of their own in 2.5D: slicing means nothing there.
-    if (checked)
+    if (checked) {
+      TLayerStack stack = LayerStack;
       for (int i = 1; i <= NSubs; ++i) {
-        NfyLayer[static_cast<std::size_t>(i)] = 1;
-        NfFactorLayer[static_cast<std::size_t>(i)] = 1;
+        stack.NfyLayer[static_cast<std::size_t>(i)] = 1;
+        stack.NfFactorLayer[static_cast<std::size_t>(i)] = 1;
       }
+      ReplaceLayerStack(stack);
+    }
   }
   RedrawLayout(true);
 }

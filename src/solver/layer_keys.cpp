@@ -22,48 +22,48 @@ double EvaluateLayerText(const std::string& value, std::string& expression, Solv
 } // namespace
 
 bool ReadLayerParameter(const std::string& key, double realValue, int intValue, const std::string& value,
-                        SolverSectionHost& host) {
+                        SolverSectionHost& host, TLayerStack& stack) {
   const int fileVersion = FileVersion;
   ExprParser.SetVar("f", FMinGHz * 1e9); // [Hz]
   for (int i = 1; i <= MaxLayers; ++i) {
     const std::string n = std::to_string(i) + "=";
     if (key == "EPS" + n) {
       if (fileVersion > 10) {
-        EpsLayer[i].Re = EvaluateLayerText(value, EpsExpr[i], host);
+        stack.EpsLayer[i].Re = EvaluateLayerText(value, stack.EpsExpr[i], host);
       } else {
         // Files of version 10 and older have no mu and tand lines.
-        EpsLayer[i].Re = realValue;
-        MuLayer[i].Re = 1;
-        TandLayer[i] = 0;
-        EpsExpr[i].clear();
-        MuExpr[i].clear();
-        TandExpr[i].clear();
+        stack.EpsLayer[i].Re = realValue;
+        stack.MuLayer[i].Re = 1;
+        stack.TandLayer[i] = 0;
+        stack.EpsExpr[i].clear();
+        stack.MuExpr[i].clear();
+        stack.TandExpr[i].clear();
       }
       return true;
     }
     if (key == "SIGMA" + n) {
       if (fileVersion > 10) {
-        SigmaLayer[i] = EvaluateLayerText(value, SigmaExpr[i], host);
+        stack.SigmaLayer[i] = EvaluateLayerText(value, stack.SigmaExpr[i], host);
       } else {
-        SigmaLayer[i] = realValue;
-        SigmaExpr[i].clear();
+        stack.SigmaLayer[i] = realValue;
+        stack.SigmaExpr[i].clear();
       }
       return true;
     }
     if (key == "NFY" + n) {
-      NfyLayer[i] = intValue;
+      stack.NfyLayer[i] = intValue;
       return true;
     }
     if (key == "/NFFACTOR" + n) {
-      NfFactorLayer[i] = realValue;
+      stack.NfFactorLayer[i] = realValue;
       return true;
     }
     if (key == "MU" + n) {
-      MuLayer[i].Re = EvaluateLayerText(value, MuExpr[i], host);
+      stack.MuLayer[i].Re = EvaluateLayerText(value, stack.MuExpr[i], host);
       return true;
     }
     if (key == "TAND" + n) {
-      TandLayer[i] = EvaluateLayerText(value, TandExpr[i], host);
+      stack.TandLayer[i] = EvaluateLayerText(value, stack.TandExpr[i], host);
       return true;
     }
   }
@@ -71,22 +71,22 @@ bool ReadLayerParameter(const std::string& key, double realValue, int intValue, 
 }
 
 bool ReadLayerThickness(const std::string& key, double realValue, const std::string& value,
-                        SolverSectionHost& host) {
+                        SolverSectionHost& host, TLayerStack& stack) {
   const int fileVersion = FileVersion;
   for (int i = 1; i <= MaxLayers; ++i) {
     if (key != "H" + std::to_string(i) + "=") continue;
     if (fileVersion > 14) {
-      HExpr[i] = value;
-      const double result = EvaluateExpression(HExpr[i]);
+      stack.HExpr[i] = value;
+      const double result = EvaluateExpression(stack.HExpr[i]);
       if (host.IncludesVariables(value)) {
-        HLayer[i] = result * LengthUnit; // expressions are in display length units
+        stack.HLayer[i] = result * LengthUnit; // expressions are in display length units
       } else {
-        HLayer[i] = result; // a plain number is stored in metres
-        HExpr[i].clear();
+        stack.HLayer[i] = result; // a plain number is stored in metres
+        stack.HExpr[i].clear();
       }
     } else {
-      HLayer[i] = realValue;
-      HExpr[i].clear();
+      stack.HLayer[i] = realValue;
+      stack.HExpr[i].clear();
     }
     return true;
   }

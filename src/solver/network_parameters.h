@@ -58,10 +58,11 @@ TSolveOutcome ComputeNetworkParameters(const TFrequencyState& fs, PComplexMatrix
 bool AllFinite(PComplexMatrix M, int n, int m);
 bool AllFinite(PComplexArray v, int n);
 
-// Re-evaluates the stack's expression texts at fGHz: permittivity and permeability (real
-// parts), conductivity, loss tangent and thickness (display units times LengthUnit), layer by
-// layer from 1 to NSubs.
-void UpdateLayerExpressions(double fGHz);
+// Evaluates the stack's expression texts at fGHz into the frequency's own copy of the stack:
+// permittivity and permeability (real parts), conductivity, loss tangent and thickness (display
+// units times LengthUnit), layer by layer from 1 to fs.nSubs. Layers without an expression keep
+// their values.
+void UpdateLayerExpressions(double fGHz, TFrequencyState& fs);
 
 // Re-evaluates the material expressions of the cells of one structure at fGHz, list by list
 // (Jx, special Jx, Jy, Jz, special Jz), in each cell resistivity, epsr, tand, gm, tau (side 1

@@ -18,6 +18,8 @@
 
 namespace quelmar {
 
+struct TLayerStack;
+
 // A command of the section that loads a side document (or enables the calibration it loads),
 // as the file gives it: the reader records it and the project reader runs it.
 struct TLoadCommand {
@@ -152,13 +154,13 @@ public:
 void ReadKeyValueLine(PascalTextReader& file, double& realValue, int& intValue, int& parseStatus,
                       std::string& key, std::string& value, int& lineCounter);
 
-// Layer keys "EPSi=", "SIGMAi=", "NFYi=", "/NFFACTORi=", "MUi=", "TANDi=" (i = 1..50). Returns
-// whether the key was one of them.
+// Layer keys "EPSi=", "SIGMAi=", "NFYi=", "/NFFACTORi=", "MUi=", "TANDi=" (i = 1..50), read into
+// stack. Returns whether the key was one of them.
 bool ReadLayerParameter(const std::string& key, double realValue, int intValue, const std::string& value,
-                        SolverSectionHost& host);
+                        SolverSectionHost& host, TLayerStack& stack);
 // Thickness keys "Hi=".
 bool ReadLayerThickness(const std::string& key, double realValue, const std::string& value,
-                        SolverSectionHost& host);
+                        SolverSectionHost& host, TLayerStack& stack);
 
 // The load commands are recorded in data.LoadCommands, not run. Their names are kept in data
 // (DataSourceFiles, CircuitFiles, AcousticMaterialFiles, Scripts, MultimediaDocs, CarriedCalFile,

@@ -26,6 +26,7 @@ struct KeyLine {
 
 struct SectionReader {
   SolverSectionData& data;
+  TLayerStack& stack; // the program's stack as read so far, put in place when the section ends
 
   void ApplyOptions(int bits) {
     DeembedOn = (bits & 16) != 0;
@@ -122,7 +123,7 @@ const KeyHandler KeyHandlers[] = {
     {"MMAX=", [](SectionReader&, const KeyLine& l) { MMax = l.integer; }},
     {"/MMAXAPP=", [](SectionReader&, const KeyLine& l) { MMaxApp = l.integer; }},
     {"/F=", [](SectionReader&, const KeyLine& l) { UserFrequencyList.push_back(l.real); }},
-    {"NSUBS=", [](SectionReader&, const KeyLine& l) { NSubs = l.integer; }},
+    {"NSUBS=", [](SectionReader& r, const KeyLine& l) { r.stack.NSubs = l.integer; }},
     {"//VIEWOPTIONS=", [](SectionReader& r, const KeyLine& l) { r.ApplyViewOptions(l.integer); }},
     {"//AUTORESIZE=",
      [](SectionReader&, const KeyLine&) {
@@ -200,15 +201,17 @@ bool SolverSectionHost::FileExists(const std::string& name) {
   return quelmar::FileExists(name);
 }
 
-void ReadSolverSection(PascalTextReader& file, const std::string& fileName, SolverSectionData& data,
-                       SolverSectionHost& host) {
+namespace {
+
+void ReadSection(PascalTextReader& file, const std::string& fileName, SolverSectionData& data,
+                 SolverSectionHost& host, TLayerStack& stack) {
   FileErrorText.clear();
   data.CbUseFreqList = false;
   // A factor is stored only when it is not uniform slicing, so every layer the file may describe
   // starts uniform; layers beyond the previous project's count would otherwise keep 0 and be
   // modelled with no thickness.
   for (int i = 1; i <= MaxLayers; ++i)
-    NfFactorLayer[i] = 1;
+    stack.NfFactorLayer[i] = 1;
   data.ProjectVersionText.clear();
   Mode25D = false;
   SenseLayerOn = false;
@@ -232,7 +235,7 @@ void ReadSolverSection(PascalTextReader& file, const std::string& fileName, Solv
   int plainLines = 1;
   int lineCounter = 0;
 
-  SectionReader r{data};
+  SectionReader r{data, stack};
   while (!file.Eof() && FileErrorText.empty()) {
     KeyLine line;
     int status = 0;
@@ -251,8 +254,8 @@ void ReadSolverSection(PascalTextReader& file, const std::string& fileName, Solv
         FileErrorText = "file " + fileName + ": wrong format; Unknown parameter " + key;
     } else if (key == "//USELISTOFFREQ=") {
       data.CbUseFreqList = true;
-    } else if (ReadLayerParameter(key, line.real, line.integer, line.value, host)) {
-    } else if (ReadLayerThickness(key, line.real, line.value, host)) {
+    } else if (ReadLayerParameter(key, line.real, line.integer, line.value, host, stack)) {
+    } else if (ReadLayerThickness(key, line.real, line.value, host, stack)) {
     } else if (key.empty() || (key[0] != '*' && key[0] != '/')) {
       // Newer files may carry more keys, always behind "*" or "/"; anything else is damage.
       FileErrorText = "file " + fileName + ": wrong format; Unknown parameter " + key;
@@ -262,20 +265,22 @@ void ReadSolverSection(PascalTextReader& file, const std::string& fileName, Solv
 
   // Six lines per layer from version 11 on (mu and tand were added), four before.
   // 64-bit: a damaged NSUBS value must not overflow the count.
-  const std::int64_t layersInFile = NSubs;
+  const std::int64_t layersInFile = stack.NSubs;
   const std::int64_t expectedLines = FileVersion > 10 ? layersInFile * 6 + 7 : layersInFile * 4 + 7;
   if (FileErrorText.empty() && file.IOResult() != 0) FileErrorText = "Error in reading file " + fileName;
   if (FileErrorText.empty() && plainLines != expectedLines)
     FileErrorText = "Wrong or missing data in " + fileName;
-  if (FileErrorText.empty() && (NSubs > MaxLayers || NSubs < 5))
+  if (FileErrorText.empty() && (stack.NSubs > MaxLayers || stack.NSubs < 5))
     FileErrorText = "Wrong " + Quoted("nsubs") + ": it must be between 5 and " + "50";
 
-  const int layers = std::min(NSubs, MaxLayers);
+  const int layers = std::min(stack.NSubs, MaxLayers);
   for (int i = 1; i <= layers; ++i) {
     // A negative count of sub-sections would break the stack tables of the run.
-    if (NfyLayer[i] < 0 && FileErrorText.empty()) FileErrorText = "Wrong or missing data in " + fileName;
-    if (NfyLayer[i] == 0) NfyLayer[i] = 1;
-    if (std::fabs(NfFactorLayer[i] - 1) < 1e-9 && NfyLayer[i] > 0) NfFactorLayer[i] = 1.0 / NfyLayer[i];
+    if (stack.NfyLayer[i] < 0 && FileErrorText.empty())
+      FileErrorText = "Wrong or missing data in " + fileName;
+    if (stack.NfyLayer[i] == 0) stack.NfyLayer[i] = 1;
+    if (std::fabs(stack.NfFactorLayer[i] - 1) < 1e-9 && stack.NfyLayer[i] > 0)
+      stack.NfFactorLayer[i] = 1.0 / stack.NfyLayer[i];
   }
 
   FitInGridChoice = FitInGrid;
@@ -283,12 +288,27 @@ void ReadSolverSection(PascalTextReader& file, const std::string& fileName, Solv
 
   if (Mode25D)
     for (int i = 1; i <= MaxLayers; ++i) {
-      NfyLayer[i] = 1;
-      NfFactorLayer[i] = 1;
+      stack.NfyLayer[i] = 1;
+      stack.NfFactorLayer[i] = 1;
     }
 
   if (HStdBoxSize == 0) HStdBoxSize = BoxDimX;
   if (VStdBoxSize == 0) VStdBoxSize = BoxDimZ;
+}
+
+} // namespace
+
+void ReadSolverSection(PascalTextReader& file, const std::string& fileName, SolverSectionData& data,
+                       SolverSectionHost& host) {
+  // What was read stays in place also when a key's expression throws part-way.
+  TLayerStack stack = LayerStack;
+  try {
+    ReadSection(file, fileName, data, host, stack);
+  } catch (...) {
+    ReplaceLayerStack(stack);
+    throw;
+  }
+  ReplaceLayerStack(stack);
 }
 
 } // namespace quelmar

@@ -93,7 +93,7 @@ private:
   // The values of one pass at fGHz into fs (material expressions evaluated, wavenumbers, tail
   // frequency, complex layer values); false when an expression failed and the sweep ends.
   bool SetPassFrequency(double fGHz, TFrequencyState& fs);
-  bool UpdateFrequencyValues(double fGHz);
+  bool UpdateFrequencyValues(double fGHz, TFrequencyState& fs);
   // Frequencies in parallel (simulation_parallel.cpp): once no pass computes a tail any more,
   // the remaining passes go to workers, each with its own matrices, and their results reach the
   // store in frequency order. The plan (workers 0 or 1 when the rest runs one by one).

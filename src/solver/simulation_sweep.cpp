@@ -170,10 +170,10 @@ void TSimulationRun::NoteAbort(double passFrequency) {
   }
 }
 
-bool TSimulationRun::UpdateFrequencyValues(double fGHz) {
+bool TSimulationRun::UpdateFrequencyValues(double fGHz, TFrequencyState& fs) {
   try {
     env_.UpdateAcousticMaterials(fGHz);
-    UpdateLayerExpressions(fGHz);
+    UpdateLayerExpressions(fGHz, fs);
     if (MaterialExpressionsUsed)
       UpdateShapeExpressions(fGHz, ListaJx, ListaSpecialJx, ListaJy, ListaJz, ListaSpecialJz);
     return true;
@@ -200,10 +200,14 @@ bool TSimulationRun::SetPassFrequency(double fGHz, TFrequencyState& fs) {
   FileErrorText.clear();
   // Tail: the tail is computed at the first frequency and its basis functions stay frozen there.
   if (!AsymptoticAvailable && (!fromFile_ || !AsymptoticOn)) FAsymp = fGHz;
-  if (!fromFile_ && !UpdateFrequencyValues(fGHz)) return false;
   // Frequency values: angular frequency times eps0 and mu0, the free-space wavenumber, and the
   // stack as its expressions give it at this frequency.
   fs = FrequencyStateAt(fGHz);
+  if (!fromFile_) {
+    if (!UpdateFrequencyValues(fGHz, fs)) return false;
+    // The windows and exports read the stack after a run as the last frequency left it.
+    KeepEvaluatedLayerValues(fs);
+  }
   fs.k0Asymp = K0PerGHz * FAsymp;
   fs.k0AsympSquared = fs.k0Asymp * fs.k0Asymp;
   ComplexLayerValues(fs);

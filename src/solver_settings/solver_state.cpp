@@ -21,20 +21,6 @@ int MMaxApp = 0;
 std::vector<double> UserFrequencyList;
 int ResultFrequencyCount = 0;
 
-int NSubs = 5;
-LayerComplexArray EpsLayer{};
-LayerComplexArray MuLayer{};
-LayerRealArray SigmaLayer{};
-LayerRealArray TandLayer{};
-LayerRealArray HLayer{0.0, 1000.0, 0.001, 1e-8, 0.001, 1000.0};
-LayerIntArray NfyLayer{0, 1, 1, 1, 1, 1};
-LayerRealArray NfFactorLayer{};
-LayerTextArray EpsExpr;
-LayerTextArray MuExpr;
-LayerTextArray SigmaExpr;
-LayerTextArray TandExpr;
-LayerTextArray HExpr;
-
 bool TopWallClosed = false;
 bool TopWallOpen = false;
 bool TopWallPMC = false;
@@ -122,7 +108,6 @@ void InitSolverDefaults() {
 
   NMax = 16;
   MMax = 16;
-  NSubs = 5;
 
   TopWallClosed = true;
   TopWallPMC = false;
@@ -137,40 +122,13 @@ void InitSolverDefaults() {
   TopWallOpen = false;
   BottomWallOpen = false;
 
-  for (int i = 0; i <= MaxLayers; ++i) {
-    EpsLayer[i] = ComplexZero;
-    MuLayer[i] = ComplexZero;
-  }
-  for (int i = 1; i <= MaxLayers; ++i) {
-    EpsExpr[i].clear();
-    HExpr[i].clear();
-    MuExpr[i].clear();
-    SigmaExpr[i].clear();
-    TandExpr[i].clear();
-    HLayer[i] = 0;
-    NfFactorLayer[i] = 0;
-    SigmaLayer[i] = 0;
-    TandLayer[i] = 0;
-  }
+  ResetLayerStack();
 
   ProgramFolder = FolderOfProgramFile();
   ProjectFileName.clear(); // a new start names its project in the starting folder
   const std::string folder = NewProjectFolder();
   DataFileName = folder + "Data.dat";
   ProjectFileName = folder + "Untitled.KVX";
-
-  constexpr double defaultEps[6] = {0, 1, 12.9, 1, 1, 1};
-  constexpr double defaultH[6] = {0, 1000, 0.001, 1e-8, 0.001, 1000}; // [m]
-  for (int i = 1; i <= 5; ++i) {
-    EpsLayer[i].Re = defaultEps[i];
-    MuLayer[i].Re = 1;
-    TandLayer[i] = 0;
-    NfyLayer[i] = 1;
-  }
-  for (int i = 1; i <= 5; ++i) {
-    HLayer[i] = defaultH[i];
-    NfFactorLayer[i] = 1;
-  }
 
   K0PerGHz = FreeSpaceK0PerGHz;
 

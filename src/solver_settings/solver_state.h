@@ -2,7 +2,8 @@
 // the dielectric stack (up to MaxLayers layers), the enclosure walls, the solver options, the
 // run-state flags shared with the user interface and the per-frequency values of the kernel.
 // The solver owns these globals; the substrate window, the editor, the project reader and the
-// automation server read and write them in place, all on the one user-interface thread.
+// automation server read and write them in place, all on the one user-interface thread, except
+// the stack, which they change only through its functions.
 // What one frequency's fill and solve read (the stack's values at that frequency, the
 // wavenumbers, the walls of the structure being filled) is not kept here: the run builds a
 // TFrequencyState per frequency and hands it down by const reference, so a sweep's workers
@@ -17,15 +18,9 @@
 #include <vector>
 
 #include "numerics/complex.h"
+#include "solver_settings/dielectric_stack.h"
 
 namespace quelmar {
-
-inline constexpr int MaxLayers = 50;
-
-using LayerComplexArray = std::array<Complesso, MaxLayers + 1>;
-using LayerRealArray = std::array<double, MaxLayers + 1>;
-using LayerIntArray = std::array<int, MaxLayers + 1>;
-using LayerTextArray = std::array<std::string, MaxLayers + 1>;
 
 // --- sweep and mode counts ---
 extern double FMinGHz; // [GHz] first frequency of the sweep
@@ -42,21 +37,7 @@ extern std::vector<double> UserFrequencyList; // [GHz] the user's own list of fr
 extern int ResultFrequencyCount;              // frequency points with results stored; 0 = none
 
 // --- dielectric stack ---
-extern int NSubs;                    // number of layers, 5..MaxLayers
-extern LayerComplexArray EpsLayer;   // relative permittivity; a run fills Im from the losses in its copy
-extern LayerComplexArray MuLayer;    // relative permeability; Re is the setting
-extern LayerRealArray SigmaLayer;    // [S/m] conductivity
-extern LayerRealArray TandLayer;     // loss tangent
-extern LayerRealArray HLayer;        // [m] thickness
-extern LayerIntArray NfyLayer;       // vertical sub-sections of the layer, at least 1
-extern LayerRealArray NfFactorLayer; // fraction of the thickness of each outermost sub-section
-// Expression texts of the layer values; empty means the number stands alone. Thickness
-// expressions are in display length units.
-extern LayerTextArray EpsExpr;
-extern LayerTextArray MuExpr;
-extern LayerTextArray SigmaExpr;
-extern LayerTextArray TandExpr;
-extern LayerTextArray HExpr;
+// LayerStack and its read-only array names (NSubs, EpsLayer, ..., HExpr): dielectric_stack.h.
 
 // --- enclosure walls ---
 // Stack ends: conductor (Closed), approximately open (Open, 377 ohm), magnetic (PMC), or none of

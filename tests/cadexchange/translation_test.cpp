@@ -13,6 +13,7 @@
 #include "cadexchange/gdsii_library.h"
 #include "cadexchange/layout_import.h"
 #include "gds_bytes.h"
+#include "layer_stack_edit.h"
 #include "peer_tools.h"
 #include "platform/files.h"
 #include "platform/message_log.h"
@@ -574,7 +575,7 @@ TEST_F(TranslationTest, DxfCoordinatesBeyondRangeAreRefused) {
 
 TEST_F(TranslationTest, DialogRules) {
   TFmImportDLG& d = FmImportDLG;
-  NSubs = 7;
+  EditLayerStack([&](TLayerStack& ls) { ls.NSubs = 7; });
   d.ComboEMLayerItems = {"Layer 1", "Layer 2", "Layer 3", "Layer 4", IgnoreLayerText};
   d.LayerList = {"Layer1=3"};
   d.LayerListItemIndex = 0;

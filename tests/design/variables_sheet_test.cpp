@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "design_fixture.h"
+#include "layer_stack_edit.h"
 #include "platform/files.h"
 
 namespace quelmar {
@@ -94,8 +95,10 @@ TEST_F(VariablesSheetTest, VerticesHaveNoToleranceAtTheWallRectanglesHaveOne) {
 }
 
 TEST_F(VariablesSheetTest, FailedApplyLeavesLayersShapesAndResultsAsTheyWere) {
-  NSubs = 5;
-  HExpr[2] = "h";
+  EditLayerStack([&](TLayerStack& ls) {
+    ls.NSubs = 5;
+    ls.HExpr[2] = "h";
+  });
   const double h = HLayer[2];
   TMyShape& first = AddRect(1e-3, 1e-3, 1e-3, 1e-3);
   first.DimxExp = "w";

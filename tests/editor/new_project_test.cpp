@@ -1,6 +1,7 @@
 // The New command against recorded questions: what a Cancel or a save that did not happen keeps,
 // and what New resets and keeps after No.
 #include "editor_fixture.h"
+#include "layer_stack_edit.h"
 #include "platform/message_log.h"
 #include "project/project_services.h"
 #include "project/project_state.h"
@@ -79,8 +80,10 @@ TEST_F(NewProjectTest, NoResetsTheProjectButKeepsBoxAndStack) {
   FMaxGHz = 10;
   CellsPerWavelength = 10;
   LengthUnit = 1e-3;
-  for (int i = 1; i <= NSubs; ++i)
-    EpsLayer[static_cast<std::size_t>(i)].Re = i == 3 ? 9.8 : 1;
+  EditLayerStack([&](TLayerStack& ls) {
+    for (int i = 1; i <= ls.NSubs; ++i)
+      ls.EpsLayer[static_cast<std::size_t>(i)].Re = i == 3 ? 9.8 : 1;
+  });
   FmEvents.Memo1.Lines.Add("a remark of the old project");
   dialogs_.QueueAnswer(mrNo);
   FmEditShape.New1Click();

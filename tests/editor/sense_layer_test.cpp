@@ -1,6 +1,7 @@
 // The sense layer on the default five-layer stack: what adding puts on top and what removing
 // takes away and gives back, the question before shapes are lost, and the 50-layer limit.
 #include "editor_fixture.h"
+#include "layer_stack_edit.h"
 #include "project/project_state.h"
 #include "project/substrate_window.h"
 
@@ -26,8 +27,11 @@ protected:
     EditorTest::SetUp();
     ResetSubstrateWindow();
     // A user's own top layers: a lossy cover of 200 um sliced in three, under a closed top wall.
-    EpsLayer[5].Re = 4.4, TandLayer[5] = 0.02, HLayer[5] = 2e-4, NfyLayer[5] = 3, HExpr[5] = "t";
-    EpsLayer[4].Re = 2.2, NfyLayer[4] = 2;
+    EditLayerStack([&](TLayerStack& ls) {
+      ls.EpsLayer[5].Re = 4.4, ls.TandLayer[5] = 0.02, ls.HLayer[5] = 2e-4, ls.NfyLayer[5] = 3,
+      ls.HExpr[5] = "t";
+      ls.EpsLayer[4].Re = 2.2, ls.NfyLayer[4] = 2;
+    });
     DataForm.SetRadioTop(0);
   }
 };
@@ -118,14 +122,16 @@ TEST_F(SenseLayerTest, RemovingAsksAndTakesTheTopShapesWithTheirPorts) {
 }
 
 TEST_F(SenseLayerTest, AFullStackRefusesTheSenseLayer) {
-  NSubs = MaxLayers - 1;
+  EditLayerStack([&](TLayerStack& ls) { ls.NSubs = MaxLayers - 1; });
   LayerNames.assign(static_cast<std::size_t>(NSubs), "air");
   FmEditShape.AddSenseLayerForAntennacalculation1Click();
   EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>{"Cannot add more layers"});
   EXPECT_FALSE(SenseLayerOn);
   EXPECT_EQ(NSubs, MaxLayers - 1);
   EXPECT_TRUE(ListaOggetti.empty());
-  NSubs = MaxLayers - 2; // exactly room for two more
+  EditLayerStack([&](TLayerStack& ls) {
+    ls.NSubs = MaxLayers - 2; // exactly room for two more
+  });
   FmEditShape.AddSenseLayerForAntennacalculation1Click();
   EXPECT_TRUE(SenseLayerOn);
   EXPECT_EQ(NSubs, MaxLayers);

@@ -6,6 +6,7 @@
 
 #include "editor/edit_shape_window.h"
 #include "editor_fixture.h"
+#include "layer_stack_edit.h"
 #include "project/project_state.h"
 #include "solver_settings/solver_state.h"
 
@@ -40,10 +41,11 @@ TEST_F(PlacementTest, RectangleToolDrawsOnTheGridWithTheDefaults) {
   TFmEditShape& e = FmEditShape;
   FMaxGHz = 10;
   CellsPerWavelength = 3;
-  for (auto& eps : EpsLayer)
-    eps = {1, 0};
-  EpsLayer[2] = {4, 0};
-  EpsLayer[static_cast<std::size_t>(CurrentDLayer)] = {2.2, 0};
+  EditLayerStack([&](TLayerStack& ls) {
+    ls.EpsLayer.fill({1, 0});
+    ls.EpsLayer[2] = {4, 0};
+    ls.EpsLayer[static_cast<std::size_t>(CurrentDLayer)] = {2.2, 0};
+  });
   LengthUnit = 1e-3;
   e.ToolBConductorClick();
   EXPECT_TRUE(e.Control("ToolBConductor").Checked);

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "glviews/render3d_window.h"
+#include "layer_stack_edit.h"
 #include "layout/shape.h"
 #include "layout/state.h"
 #include "solver_settings/solver_state.h"
@@ -40,12 +41,14 @@ protected:
     savedNfy = NfyLayer;
     BoxDimX = 4e-3;
     BoxDimZ = 2e-3;
-    NSubs = 5;
-    for (int i = 1; i <= 5; ++i) {
-      HLayer[i] = 0.5e-3;
-      NfyLayer[i] = 1;
-      NfFactorLayer[i] = 0.25;
-    }
+    EditLayerStack([&](TLayerStack& ls) {
+      ls.NSubs = 5;
+      for (int i = 1; i <= 5; ++i) {
+        ls.HLayer[i] = 0.5e-3;
+        ls.NfyLayer[i] = 1;
+        ls.NfFactorLayer[i] = 0.25;
+      }
+    });
     Mode25D = false;
     RightWallPMC = LowerWallPMC = false;
     ListaOggetti.clear();
@@ -62,9 +65,11 @@ protected:
   }
   void TearDown() override {
     ListaOggetti.clear();
-    NSubs = savedNSubs;
-    HLayer = savedH;
-    NfyLayer = savedNfy;
+    EditLayerStack([&](TLayerStack& ls) {
+      ls.NSubs = savedNSubs;
+      ls.HLayer = savedH;
+      ls.NfyLayer = savedNfy;
+    });
   }
   int savedNSubs = 0;
   LayerRealArray savedH{};

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "layer_stack_edit.h"
 #include "layout/cells.h"
 #include "layout/layout_services.h"
 #include "layout/port.h"
@@ -31,14 +32,16 @@ protected:
     DisableMeshWarnings1Checked = false;
     CbAutoresizeChecked = false;
     RadioCalibrationIndex = 0;
-    NSubs = 5;
-    HLayer.fill(0.0);
-    NfyLayer.fill(1);
-    HLayer[1] = 1000;
-    HLayer[2] = 0.001;
-    HLayer[3] = 1e-8;
-    HLayer[4] = 0.001;
-    HLayer[5] = 1000;
+    EditLayerStack([&](TLayerStack& ls) {
+      ls.NSubs = 5;
+      ls.HLayer.fill(0.0);
+      ls.NfyLayer.fill(1);
+      ls.HLayer[1] = 1000;
+      ls.HLayer[2] = 0.001;
+      ls.HLayer[3] = 1e-8;
+      ls.HLayer[4] = 0.001;
+      ls.HLayer[5] = 1000;
+    });
     NumConductorLevels = 1;
     RightWallPMC = LowerWallPMC = false;
     AbortRequested = false;

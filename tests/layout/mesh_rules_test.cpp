@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "layer_stack_edit.h"
 #include "layout/cells.h"
 #include "layout/contacts.h"
 #include "layout/mesh_rectangle.h"
@@ -80,7 +81,7 @@ TEST_F(MeshRulesTest, ReferencePlaneMessages) {
     ListaPorte.push_back(std::make_unique<TEdgePort>());
     s.PortL = 0;
     DeEmbDistance = {c.plane, 1 * mm, 0, 0};
-    HLayer[2] = c.substrate;
+    EditLayerStack([&](TLayerStack& ls) { ls.HLayer[2] = c.substrate; });
     RefPlaneCheckPending = c.pending;
     MeshLayout();
     EXPECT_EQ(FmEvents.Memo1.Lines.All(), c.log) << c.plane;

@@ -2,6 +2,7 @@
 #include <memory>
 #include <vector>
 
+#include "layer_stack_edit.h"
 #include "layout/cells.h"
 #include "layout/mesh_cleanup.h"
 #include "layout/mesh_lines.h"
@@ -146,11 +147,13 @@ TEST_F(MeshTest, HalfRooftopsOfTouchingShapesJoinAndPortsFollow) {
 // cell, and its outline places mesh lines at x = 4.75 and 5.25 mm in both lines, so the lines'
 // cells meet the via's edges.
 TEST_F(MeshTest, ViaJoinsTwoPlanarLevels) {
-  NSubs = 7;
+  EditLayerStack([&](TLayerStack& ls) { ls.NSubs = 7; });
   NumConductorLevels = 3;
   Mode25D = true;
-  for (int l = 1; l <= 7; ++l)
-    HLayer[static_cast<std::size_t>(l)] = 1 * mm;
+  EditLayerStack([&](TLayerStack& ls) {
+    for (int l = 1; l <= 7; ++l)
+      ls.HLayer[static_cast<std::size_t>(l)] = 1 * mm;
+  });
   AddRect(0, 4.5 * mm, 10 * mm, 1 * mm, 5);
   TMyShape& via = AddRect(4.75 * mm, 4.75 * mm, 0.5 * mm, 0.5 * mm, 4);
   AddRect(0, 4.5 * mm, 10 * mm, 1 * mm, 3);

@@ -2,6 +2,7 @@
 #include <limits>
 #include <memory>
 
+#include "layer_stack_edit.h"
 #include "layout/shape.h"
 #include "layout_fixture.h"
 #include "shape_builders.h"
@@ -148,7 +149,9 @@ TEST_F(ShapeTest, FittingRectAndGroupRect) {
 
 TEST_F(ShapeTest, LayerHeights) {
   // Layers 2..4 of the default stack: 1 mm, 10 nm, 1 mm.
-  HLayer[3] = 0.0; // a zero layer counts 1e-6 for the view but nothing for the mesher
+  EditLayerStack([&](TLayerStack& ls) {
+    ls.HLayer[3] = 0.0; // a zero layer counts 1e-6 for the view but nothing for the mesher
+  });
   EXPECT_EQ(GetLayerY(2), 0.0);
   EXPECT_DOUBLE_EQ(GetLayerY(5), 0.001 + 1e-6 + 0.001);
   EXPECT_DOUBLE_EQ(GetLayerYAll(5), 0.002);

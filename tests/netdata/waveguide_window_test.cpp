@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "layer_stack_edit.h"
 #include "layout/state.h"
 #include "netdata/network_store.h"
 #include "platform/dialogs.h"
@@ -38,8 +39,10 @@ protected:
     FmDataBrowser.RemoveAllDataSources();
     CreateResultLists();
     LengthUnit = 1e-3;
-    EpsLayer[2] = {1, 0};
-    MuLayer[2] = {1, 0};
+    EditLayerStack([&](TLayerStack& ls) {
+      ls.EpsLayer[2] = {1, 0};
+      ls.MuLayer[2] = {1, 0};
+    });
     w.awg = 0.02;
     w.shortLength = 0.004;
     dir = scratch.Dir();

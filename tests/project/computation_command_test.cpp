@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "layer_stack_edit.h"
 #include "layout/cells.h"
 #include "layout/port.h"
 #include "layout/shape.h"
@@ -84,7 +85,7 @@ protected:
     RightWallPMC = LowerWallPMC = false;
     SimulationRunning = AbortRequested = false;
     FileVersion = 12;
-    NSubs = 5;
+    EditLayerStack([&](TLayerStack& ls) { ls.NSubs = 5; });
   }
   void TearDown() override {
     SetDialogService(previous_);
@@ -364,7 +365,7 @@ TEST_F(ComputationCommandTest, SweepsAndSizesThatCannotBeComputedAreRefused) {
       {"fmax MUST be greater than fmin", [] { FMaxGHz = 0.5; }},
       {"number of frequency points", [] { NStep = 0; }},
       {"box sizes", [] { BoxDimX = -0.01; }},
-      {"thickness of layer 2", [&] { HLayer[2] = kNan; }},
+      {"thickness of layer 2", [&] { EditLayerStack([&](TLayerStack& ls) { ls.HLayer[2] = kNan; }); }},
       {"shape 1",
        [] {
          ListaOggetti.push_back(std::make_unique<TMyShape>());

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "layer_stack_edit.h"
 #include "substrate_fixture.h"
 
 namespace quelmar::testing_project {
@@ -132,7 +133,7 @@ TEST_F(LayerStackTest, AddInsertAndDeleteMoveValuesNamesShapesAndTabs) {
 }
 
 TEST_F(LayerStackTest, LimitsOfTheStack) {
-  NSubs = 49;
+  EditLayerStack([&](TLayerStack& ls) { ls.NSubs = 49; });
   LayerNames.assign(49, "");
   Dialog(NewLayer);
   DataForm.BAddClick();
@@ -142,7 +143,7 @@ TEST_F(LayerStackTest, LimitsOfTheStack) {
   EXPECT_EQ(NSubs, 50);
   EXPECT_EQ(dialogs_.Texts(),
             (std::vector<std::string>{"Cannot add more layers! ", "Cannot add more layers"}));
-  NSubs = 5;
+  EditLayerStack([&](TLayerStack& ls) { ls.NSubs = 5; });
   DataForm.BDeleteClick();
   EXPECT_EQ(dialogs_.Texts().back(), "Cannot delete any more layer");
 }
@@ -215,10 +216,12 @@ TEST_F(LayerStackTest, ModifyKeepsExpressionsThatDependOnFrequencyAndListsRemark
 }
 
 TEST_F(LayerStackTest, SwitchingTo3DSlicesOccupiedPathLayersAndBackTo2Point5DResets) {
-  NSubs = 7;
+  EditLayerStack([&](TLayerStack& ls) { ls.NSubs = 7; });
   LayerNames.assign(7, "");
   Mode25D = true;
-  HLayer[5] = 35e-6; // display layer 1: a conductor under a via
+  EditLayerStack([&](TLayerStack& ls) {
+    ls.HLayer[5] = 35e-6; // display layer 1: a conductor under a via
+  });
   AddShape(5);
   AddShape(4); // display layer 2: the via
   struct Case {
@@ -227,8 +230,10 @@ TEST_F(LayerStackTest, SwitchingTo3DSlicesOccupiedPathLayersAndBackTo2Point5DRes
   };
   for (const Case& c : {Case{35e-6, 3}, Case{1e-8, 1}}) {
     Mode25D = true;
-    NfyLayer[5] = 1, NfFactorLayer[5] = 1;
-    HLayer[5] = c.thickness;
+    EditLayerStack([&](TLayerStack& ls) {
+      ls.NfyLayer[5] = 1, ls.NfFactorLayer[5] = 1;
+      ls.HLayer[5] = c.thickness;
+    });
     dialogs_.QueueAnswer(mrOk);
     DataForm.SetCbTwoAndHalf(false);
     EXPECT_FALSE(Mode25D);

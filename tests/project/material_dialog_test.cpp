@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 
+#include "layer_stack_edit.h"
 #include "layout/state.h"
 #include "platform/dialogs.h"
 #include "solver_settings/solver_state.h"
@@ -19,14 +20,16 @@ protected:
     previous_ = SetDialogService(&dialogs_);
     LengthUnit = 1e-3;
     FMinGHz = 4;
-    NSubs = 5;
-    for (int i = 1; i <= 5; ++i) {
-      HLayer[i] = 1e-3;
-      NfyLayer[i] = 1;
-      NfFactorLayer[i] = 1;
-      EpsLayer[i] = {2.2, 0};
-      MuLayer[i] = {1, 0};
-    }
+    EditLayerStack([&](TLayerStack& ls) {
+      ls.NSubs = 5;
+      for (int i = 1; i <= 5; ++i) {
+        ls.HLayer[i] = 1e-3;
+        ls.NfyLayer[i] = 1;
+        ls.NfFactorLayer[i] = 1;
+        ls.EpsLayer[i] = {2.2, 0};
+        ls.MuLayer[i] = {1, 0};
+      }
+    });
     for (int i = 0; i < 2; ++i) {
       auto s = std::make_unique<TMyShape>();
       s->DLayer = 3;
@@ -113,7 +116,7 @@ TEST_F(MaterialTest, BlockingChecks) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     dialogs_.Clear();
-    NfFactorLayer[3] = c.nfFactor;
+    EditLayerStack([&](TLayerStack& ls) { ls.NfFactorLayer[3] = c.nfFactor; });
     TResistDlg1 d = Dialog(*shapes_[0]);
     d.cbControlledSource = c.active;
     d.CbIsDielectric = c.dielectric;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "layer_stack_edit.h"
 #include "layout/state.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
@@ -71,11 +72,13 @@ protected:
   // solver-settings section.
   static std::string RichProjectFile(const std::string& name) {
     ProjectGeometry g = RichGeometry();
-    NSubs = g.Header.NSubs;
-    EpsExpr[2] = "ER";
-    EpsLayer[2] = {9.8, 0};
-    HExpr[3] = "H1";
-    HLayer[3] = 0.000635;
+    EditLayerStack([&](TLayerStack& ls) {
+      ls.NSubs = g.Header.NSubs;
+      ls.EpsExpr[2] = "ER";
+      ls.EpsLayer[2] = {9.8, 0};
+      ls.HExpr[3] = "H1";
+      ls.HLayer[3] = 0.000635;
+    });
     PascalTextWriter w;
     WriteProjectGeometry(w, g.Header, g.Shapes, g.Ports, g.Table, g.LayerNames);
     WriteProjectSolverSection(w, name);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "layer_stack_edit.h"
 #include "layout/cells.h"
 #include "platform/message_log.h"
 #include "project_env.h"
@@ -514,16 +515,18 @@ TEST_F(SaveOpen, UnitOfTheFileSelectsTheBoxDialogUnit) {
 
 TEST_F(SaveOpen, SuggestionsAfterOpening) {
   FMaxGHz = 10;
-  NSubs = 5;
-  for (int i = 1; i <= 5; ++i)
-    EpsLayer[i] = {1, 0};
+  EditLayerStack([&](TLayerStack& ls) {
+    ls.NSubs = 5;
+    for (int i = 1; i <= 5; ++i)
+      ls.EpsLayer[i] = {1, 0};
+  });
   // sqrt(12) * 20.958447 rad/m/GHz * 10 GHz * 0.01 m * 2 / pi = 4.62 -> 5, at least 3, at most NMax.
   EXPECT_EQ(SuggestedAsymptoticModes(0.01, 100), 5);
   EXPECT_EQ(SuggestedAsymptoticModes(0.001, 100), 3);
   EXPECT_EQ(SuggestedAsymptoticModes(1.0, 16), 16);
   // 299792500 / (10 * 1000 * 3 * epsMax) micrometres: 9993 for air, 1020 with 9.8.
   EXPECT_EQ(DefaultCellMicrometres(3), 9993);
-  EpsLayer[3] = {9.8, 0};
+  EditLayerStack([&](TLayerStack& ls) { ls.EpsLayer[3] = {9.8, 0}; });
   EXPECT_EQ(DefaultCellMicrometres(3), 1020);
   FMaxGHz = 1e12;
   EXPECT_EQ(DefaultCellMicrometres(3), 1);

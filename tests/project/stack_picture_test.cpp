@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "layer_stack_edit.h"
 #include "project/stack_picture.h"
 #include "substrate_fixture.h"
 
@@ -82,10 +83,12 @@ TEST_F(StackPictureTest, MaterialAndMagneticWalls) {
 }
 
 TEST_F(StackPictureTest, ClicksOpenTheLayerShownAlsoPastAHiddenLayer) {
-  NSubs = 6;
+  EditLayerStack([&](TLayerStack& ls) { ls.NSubs = 6; });
   LayerNames = {"below", "substrate", "@Null Layer", "film", "top", "above"};
-  HLayer[5] = 1e-3;
-  EpsLayer[5] = {1, 0};
+  EditLayerStack([&](TLayerStack& ls) {
+    ls.HLayer[5] = 1e-3;
+    ls.EpsLayer[5] = {1, 0};
+  });
   DataForm.DrawDielectricStack();
   ASSERT_EQ(DataForm.Picture.ListView1.size(), 3u); // layer 3 is neither listed nor drawn
   EXPECT_EQ(DataForm.Picture.ListView1[2].Caption, "Layer 3; substrate");

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "layer_stack_edit.h"
 #include "layout/port.h"
 #include "layout/shape.h"
 #include "layout/state.h"
@@ -84,15 +85,17 @@ protected:
   // A stack of n layers whose values tell the layers apart: eps L + 0.5, thickness L mm,
   // L sub-sections, name "nL".
   static void MarkedStack(int n) {
-    NSubs = n;
+    EditLayerStack([&](TLayerStack& ls) { ls.NSubs = n; });
     LayerNames.clear();
     for (int L = 1; L <= n; ++L) {
       const auto i = static_cast<std::size_t>(L);
-      EpsLayer[i] = {L + 0.5, 0};
-      MuLayer[i] = {1, 0};
-      HLayer[i] = L * 1e-3;
-      NfyLayer[i] = L;
-      NfFactorLayer[i] = 1.0 / L;
+      EditLayerStack([&](TLayerStack& ls) {
+        ls.EpsLayer[i] = {L + 0.5, 0};
+        ls.MuLayer[i] = {1, 0};
+        ls.HLayer[i] = L * 1e-3;
+        ls.NfyLayer[i] = L;
+        ls.NfFactorLayer[i] = 1.0 / L;
+      });
       LayerNames.push_back("n" + std::to_string(L));
     }
   }

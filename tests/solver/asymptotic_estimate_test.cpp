@@ -28,6 +28,7 @@
 #include "solver/simulation_driver.h"
 #include "solver_settings/solver_state.h"
 
+#include "layer_stack_edit.h"
 #include "meshed_structures.h"
 #include "temp_folder.h"
 
@@ -83,7 +84,7 @@ protected:
     RunServices = TRunServices{};
     ClearMeshedStructures();
     ReleaseTailMatrices();
-    SigmaLayer = {};
+    EditLayerStack([&](TLayerStack& ls) { ls.SigmaLayer = {}; });
     Mode25D = false;
   }
 
@@ -135,7 +136,7 @@ TEST_F(AsymptoticEstimateTest, ViaToGroundMatchesTheFullModeSum) {
 // sigma = 0.027 S/m: tan(delta) 0.01 at 5 GHz, which the tail computed at one end of the sweep
 // would carry to the other. The full sum is used, with one line in the log saying why.
 TEST_F(AsymptoticEstimateTest, ConductiveSubstrateMatchesTheFullModeSum) {
-  SigmaLayer[2] = 0.027;
+  EditLayerStack([&](TLayerStack& ls) { ls.SigmaLayer[2] = 0.027; });
   Mesh(false);
   ExpectEstimateAgrees();
   const auto& lines = FmEvents.Memo1.Lines.All();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "layer_stack_edit.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -38,10 +39,12 @@ protected:
   static constexpr int S = 3;
   void SetUp() override {
     saved_ = {NSubs, NumConductorLevels, NfyLayer};
-    NSubs = 6;
+    EditLayerStack([&](TLayerStack& ls) { ls.NSubs = 6; });
     NumConductorLevels = 2;
-    NfyLayer[4] = 2;
-    NfyLayer[3] = 1;
+    EditLayerStack([&](TLayerStack& ls) {
+      ls.NfyLayer[4] = 2;
+      ls.NfyLayer[3] = 1;
+    });
 
     for (int i = 0; i < 2; ++i)
       jx_.push_back(std::make_unique<TElListaJx>());
@@ -111,9 +114,9 @@ protected:
     }
   }
   void TearDown() override {
-    NSubs = saved_.nSubs;
+    EditLayerStack([&](TLayerStack& ls) { ls.NSubs = saved_.nSubs; });
     NumConductorLevels = saved_.levels;
-    NfyLayer = saved_.nfy;
+    EditLayerStack([&](TLayerStack& ls) { ls.NfyLayer = saved_.nfy; });
     for (PComplexMatrix& g : g_)
       FreeComplexMatrix(g, S, S);
     for (PComplexMatrix* m : {&z_, &m1_, &m2_, &m3_})

@@ -17,6 +17,7 @@
 #include "solver_settings/solver_state.h"
 
 #include "fill_structures.h"
+#include "layer_stack_edit.h"
 
 namespace quelmar {
 namespace {
@@ -42,9 +43,11 @@ protected:
   }
   void TearDown() override {
     UseClosedFormBuckets = savedBuckets_;
-    EpsLayer = savedEps_, MuLayer = savedMu_;
-    NfFactorLayer = savedNf_, HLayer = savedH_, NfyLayer = savedNfy_;
-    NSubs = savedLevels_[0], NumConductorLevels = savedLevels_[1];
+    EditLayerStack([&](TLayerStack& ls) {
+      ls.EpsLayer = savedEps_, ls.MuLayer = savedMu_;
+      ls.NfFactorLayer = savedNf_, ls.HLayer = savedH_, ls.NfyLayer = savedNfy_;
+      ls.NSubs = savedLevels_[0], NumConductorLevels = savedLevels_[1];
+    });
     if (z_ != nullptr) FreeComplexMatrix(z_, n_, n_);
     z_ = nullptr;
     LayoutTest::TearDown();
@@ -56,12 +59,14 @@ protected:
   void Build(const Case& c) {
     BoxDimX = 10 * mm, BoxDimZ = 8 * mm;
     if (c.planar) {
-      NSubs = 7, NumConductorLevels = 3, Mode25D = true;
-      for (int l = 1; l <= 7; ++l) {
-        HLayer[static_cast<std::size_t>(l)] = 1 * mm;
-        EpsLayer[static_cast<std::size_t>(l)] = {l == 2 ? 4.4 : 1.0, l == 2 ? -0.08 : 0.0};
-        NfyLayer[static_cast<std::size_t>(l)] = 1, NfFactorLayer[static_cast<std::size_t>(l)] = 1;
-      }
+      EditLayerStack([&](TLayerStack& ls) {
+        ls.NSubs = 7, NumConductorLevels = 3, Mode25D = true;
+        for (int l = 1; l <= 7; ++l) {
+          ls.HLayer[static_cast<std::size_t>(l)] = 1 * mm;
+          ls.EpsLayer[static_cast<std::size_t>(l)] = {l == 2 ? 4.4 : 1.0, l == 2 ? -0.08 : 0.0};
+          ls.NfyLayer[static_cast<std::size_t>(l)] = 1, ls.NfFactorLayer[static_cast<std::size_t>(l)] = 1;
+        }
+      });
       AddResistiveRect(0, 3.5 * mm, 10 * mm, 1 * mm, 5, c.cell);
       AddResistiveRect(4.75 * mm, 3.75 * mm, 0.5 * mm, 0.5 * mm, 4, c.cell);
       AddResistiveRect(0, 3.5 * mm, 10 * mm, 1 * mm, 3, c.cell);
@@ -75,8 +80,10 @@ protected:
       AddResistiveRect(8 * mm, 0, 1 * mm, 5 * mm, 4, c.cell);
       AddResistiveRect(2 * mm, 5.5 * mm, 5 * mm, 1.5 * mm, 3, c.cell);
     }
-    for (std::size_t l = 1; l <= static_cast<std::size_t>(NSubs); ++l)
-      MuLayer[l] = {1, 0};
+    EditLayerStack([&](TLayerStack& ls) {
+      for (std::size_t l = 1; l <= static_cast<std::size_t>(ls.NSubs); ++l)
+        ls.MuLayer[l] = {1, 0};
+    });
     MeshLayout();
     fs_ = FrequencyStateAt(6);
     activeTerms_ = c.active;

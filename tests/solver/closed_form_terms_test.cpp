@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "layer_stack_edit.h"
 #include "layout/cells.h"
 #include "numerics/physical_constants.h"
 #include "solver_settings/solver_state.h"
@@ -25,12 +26,14 @@ class ClosedFormTest : public ::testing::Test {
 protected:
   void SetUp() override {
     saved_ = {NSubs, NumConductorLevels, HLayer, NfyLayer, NfFactorLayer, EpsLayer};
-    NSubs = 5;
+    EditLayerStack([&](TLayerStack& ls) { ls.NSubs = 5; });
     NumConductorLevels = 1;
-    HLayer[3] = H;
-    NfyLayer[3] = 1;
-    NfFactorLayer[3] = 1;
-    EpsLayer[3] = {1, 0};
+    EditLayerStack([&](TLayerStack& ls) {
+      ls.HLayer[3] = H;
+      ls.NfyLayer[3] = 1;
+      ls.NfFactorLayer[3] = 1;
+      ls.EpsLayer[3] = {1, 0};
+    });
     cells_.ListaJx = &jx_;
     cells_.ListaSpecialJx = &sjx_;
     cells_.ListaJy = &jy_;
@@ -38,12 +41,14 @@ protected:
     cells_.ListaSpecialJz = &sjz_;
   }
   void TearDown() override {
-    NSubs = saved_.nSubs;
+    EditLayerStack([&](TLayerStack& ls) { ls.NSubs = saved_.nSubs; });
     NumConductorLevels = saved_.levels;
-    HLayer = saved_.h;
-    NfyLayer = saved_.nfy;
-    NfFactorLayer = saved_.nf;
-    EpsLayer = saved_.eps;
+    EditLayerStack([&](TLayerStack& ls) {
+      ls.HLayer = saved_.h;
+      ls.NfyLayer = saved_.nfy;
+      ls.NfFactorLayer = saved_.nf;
+      ls.EpsLayer = saved_.eps;
+    });
     UseClosedFormBuckets = true;
     if (z_ != nullptr) FreeComplexMatrix(z_, n_, n_);
   }
@@ -181,8 +186,10 @@ TEST_F(ClosedFormTest, SubLevelThicknessesAndVerticalWeights) {
   // Three sub-levels with outer fraction 0.25: q = 2 (1 - 0.5) + 1 * 0.25 = 1.25,
   // A = 0.25 * 3 * 1.25 / (3 * 0.5) = 0.625, B = 3 * 0.5 * 1.25 / (3 * 0.25) = 2.5,
   // so t = 0.15625 h outside and 1.25 h inside; vertical weights 0.75 outside, 1.5 inside.
-  NfyLayer[3] = 3;
-  NfFactorLayer[3] = 0.25;
+  EditLayerStack([&](TLayerStack& ls) {
+    ls.NfyLayer[3] = 3;
+    ls.NfFactorLayer[3] = 0.25;
+  });
   AddJx(0, 1e-3, 2e-3, 0, 2e-4, 1e-5, 1e-5);
   auto via = std::make_unique<TElListaJy>();
   via->resistivity = 2e-5;
@@ -202,7 +209,7 @@ TEST_F(ClosedFormTest, SubLevelThicknessesAndVerticalWeights) {
 
   // Uniform slicing (f = 1/m): every sub-level is h/m thick and the vertical weight is 1.
   FreeComplexMatrix(z_, n_, n_);
-  NfFactorLayer[3] = 1.0 / 3;
+  EditLayerStack([&](TLayerStack& ls) { ls.NfFactorLayer[3] = 1.0 / 3; });
   Fill();
   EXPECT_NEAR(z_[1][1].Re, -2 * 1e-5 * Self(H / 3, 2e-4, 1e-3, vx), 1e-12 * 1e-5);
   EXPECT_DOUBLE_EQ(z_[4][4].Re, -2e-5);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "layer_stack_edit.h"
 #include "layout/layout_services.h"
 #include "layout/state.h"
 #include "solver/asymptotic_matrices.h"
@@ -101,7 +102,7 @@ TEST_F(SolverUnitTest, SubstrateRemarks) {
   const std::string lossyStart = "Remark: your structure involves quite lossy substrate;\r";
   FMaxGHz = 3;
   AsymptoticOn = false;
-  EpsExpr[2] = "2*f";
+  EditLayerStack([&](TLayerStack& ls) { ls.EpsExpr[2] = "2*f"; });
   EXPECT_EQ(CheckSubstrateRemarks(), "");
   EXPECT_EQ(EvaluateExpression("f"), 3e9); // set even with the estimator off
 
@@ -123,9 +124,11 @@ TEST_F(SolverUnitTest, SubstrateRemarks) {
   for (const auto& c : cases) {
     InitSolverDefaults();
     AsymptoticOn = true;
-    EpsExpr[c.layer] = c.epsExpr;
-    SigmaExpr[c.layer] = c.sigmaExpr;
-    SigmaLayer[c.layer] = c.sigma;
+    EditLayerStack([&](TLayerStack& ls) {
+      ls.EpsExpr[c.layer] = c.epsExpr;
+      ls.SigmaExpr[c.layer] = c.sigmaExpr;
+      ls.SigmaLayer[c.layer] = c.sigma;
+    });
     const std::string remark = CheckSubstrateRemarks();
     if (c.expectedStart.empty())
       EXPECT_EQ(remark, "") << c.layer;
@@ -135,8 +138,10 @@ TEST_F(SolverUnitTest, SubstrateRemarks) {
   // A later layer's frequency remark replaces an earlier lossy one.
   InitSolverDefaults();
   AsymptoticOn = true;
-  SigmaLayer[1] = 1;
-  TandExpr[3] = "f*1e-12";
+  EditLayerStack([&](TLayerStack& ls) {
+    ls.SigmaLayer[1] = 1;
+    ls.TandExpr[3] = "f*1e-12";
+  });
   EXPECT_EQ(CheckSubstrateRemarks().substr(0, frequencyStart.size()), frequencyStart);
 }
 

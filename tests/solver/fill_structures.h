@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <memory>
 
+#include "layer_stack_edit.h"
 #include "layout/shape.h"
 #include "layout/state.h"
 #include "solver_settings/solver_state.h"
@@ -30,16 +31,20 @@ inline TMyShape& AddResistiveRect(double x, double z, double dx, double dz, int 
 // Six layers; level 1 lies on layer 4 (three sub-sections), level 2 on layer 3 (two).
 inline void SetTwoLevelStack() {
   constexpr double mm = 1e-3;
-  NSubs = 6, NumConductorLevels = 2, Mode25D = false;
+  EditLayerStack([&](TLayerStack& ls) { ls.NSubs = 6, NumConductorLevels = 2, Mode25D = false; });
   const double h[] = {1, 0.5, 0.3, 0.2, 2, 1}, eps[] = {1, 4.4, 3, 2, 1, 1};
   for (int l = 1; l <= 6; ++l) {
     const std::size_t i = static_cast<std::size_t>(l);
-    HLayer[i] = h[l - 1] * mm;
-    EpsLayer[i] = {eps[l - 1], l == 2 ? -0.08 : 0.0};
-    NfyLayer[i] = 1, NfFactorLayer[i] = 1;
+    EditLayerStack([&](TLayerStack& ls) {
+      ls.HLayer[i] = h[l - 1] * mm;
+      ls.EpsLayer[i] = {eps[l - 1], l == 2 ? -0.08 : 0.0};
+      ls.NfyLayer[i] = 1, ls.NfFactorLayer[i] = 1;
+    });
   }
-  NfyLayer[4] = 3, NfFactorLayer[4] = 0.3;
-  NfyLayer[3] = 2, NfFactorLayer[3] = 0.5;
+  EditLayerStack([&](TLayerStack& ls) {
+    ls.NfyLayer[4] = 3, ls.NfFactorLayer[4] = 0.3;
+    ls.NfyLayer[3] = 2, ls.NfFactorLayer[3] = 0.5;
+  });
 }
 
 } // namespace quelmar

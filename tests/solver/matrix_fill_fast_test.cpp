@@ -21,6 +21,7 @@
 #include "solver_settings/solver_state.h"
 
 #include "fill_structures.h"
+#include "layer_stack_edit.h"
 
 namespace quelmar {
 namespace {
@@ -71,14 +72,18 @@ protected:
     SetProcessMessagesHook({});
     TopWallClosed = saved_[0], BottomWallClosed = saved_[1], RightWallPMC = saved_[2];
     LowerWallPMC = saved_[3], AbortRequested = saved_[4], UseFastFill = saved_[5];
-    EpsLayer = savedStack_[0], MuLayer = savedStack_[1];
-    NfFactorLayer = savedReal_[0], HLayer = savedReal_[1];
+    EditLayerStack([&](TLayerStack& ls) {
+      ls.EpsLayer = savedStack_[0], ls.MuLayer = savedStack_[1];
+      ls.NfFactorLayer = savedReal_[0], ls.HLayer = savedReal_[1];
+    });
     EvanescentFactor = savedEvanescent_;
     FastFillChunkModes = savedChunk_;
     FastFillTileRows = savedTiles_[0], FastFillTileColumns = savedTiles_[1];
     SetBlasThreadLimit(savedTiles_[2]);
-    NSubs = savedLevels_[0], NumConductorLevels = savedLevels_[1];
-    NfyLayer = savedNfy_;
+    EditLayerStack([&](TLayerStack& ls) {
+      ls.NSubs = savedLevels_[0], NumConductorLevels = savedLevels_[1];
+      ls.NfyLayer = savedNfy_;
+    });
     if (z_ != nullptr) FreeComplexMatrix(z_, n_, n_);
     LayoutTest::TearDown();
   }
@@ -90,11 +95,13 @@ protected:
   void Build(const Case& c) {
     BoxDimX = 10 * mm, BoxDimZ = 8 * mm;
     if (c.planar) {
-      NSubs = 7, NumConductorLevels = 3, Mode25D = true;
-      for (int l = 1; l <= 7; ++l) {
-        HLayer[static_cast<std::size_t>(l)] = 1 * mm;
-        EpsLayer[static_cast<std::size_t>(l)] = {l == 2 ? 4.4 : 1.0, l == 2 ? -0.08 : 0.0};
-      }
+      EditLayerStack([&](TLayerStack& ls) {
+        ls.NSubs = 7, NumConductorLevels = 3, Mode25D = true;
+        for (int l = 1; l <= 7; ++l) {
+          ls.HLayer[static_cast<std::size_t>(l)] = 1 * mm;
+          ls.EpsLayer[static_cast<std::size_t>(l)] = {l == 2 ? 4.4 : 1.0, l == 2 ? -0.08 : 0.0};
+        }
+      });
       AddResistiveRect(0, 3.5 * mm, 10 * mm, 1 * mm, 5, 1 * mm);
       AddResistiveRect(4.75 * mm, 3.75 * mm, 0.5 * mm, 0.5 * mm, 4, 1 * mm);
       AddResistiveRect(0, 3.5 * mm, 10 * mm, 1 * mm, 3, 1 * mm);
@@ -104,8 +111,10 @@ protected:
       AddResistiveRect(8 * mm, 0, 1 * mm, 5 * mm, 4, 1 * mm);
       AddResistiveRect(2 * mm, 5.5 * mm, 5 * mm, 1.5 * mm, 3, 1 * mm);
     }
-    for (std::size_t l = 1; l <= static_cast<std::size_t>(NSubs); ++l)
-      MuLayer[l] = {1, 0};
+    EditLayerStack([&](TLayerStack& ls) {
+      for (std::size_t l = 1; l <= static_cast<std::size_t>(ls.NSubs); ++l)
+        ls.MuLayer[l] = {1, 0};
+    });
     MeshLayout();
     RightWallPMC = c.rightPMC, LowerWallPMC = c.lowerPMC; // the mesher's, before it meshes
     SetFrequency(6);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "layer_stack_edit.h"
 #include "layout/cells.h"
 #include "layout/state.h"
 #include "platform/events.h"
@@ -237,16 +238,18 @@ protected:
     flags_ = {TopWallClosed, BottomWallClosed, TopWallPMC, BottomWallPMC,
               TopWallOpen,   BottomWallOpen,   Mode25D,    AbortRequested};
     evanescent_ = EvanescentFactor;
-    NSubs = 5;
+    EditLayerStack([&](TLayerStack& ls) { ls.NSubs = 5; });
     NumConductorLevels = 1;
     const double eps[] = {1, 9.8, 1, 1, 1}, h[] = {1e-3, 0.635e-3, 0.2e-3, 2e-3, 3e-3};
-    for (int i = 1; i <= 5; ++i) {
-      EpsLayer[i] = {eps[i - 1], i == 2 ? -9.8e-4 : 0.0};
-      MuLayer[i] = {1, 0};
-      HLayer[i] = h[i - 1];
-      NfyLayer[i] = 1;
-      NfFactorLayer[i] = 1;
-    }
+    EditLayerStack([&](TLayerStack& ls) {
+      for (int i = 1; i <= 5; ++i) {
+        ls.EpsLayer[i] = {eps[i - 1], i == 2 ? -9.8e-4 : 0.0};
+        ls.MuLayer[i] = {1, 0};
+        ls.HLayer[i] = h[i - 1];
+        ls.NfyLayer[i] = 1;
+        ls.NfFactorLayer[i] = 1;
+      }
+    });
     TopWallClosed = BottomWallClosed = true;
     TopWallPMC = BottomWallPMC = TopWallOpen = BottomWallOpen = false;
     Mode25D = AbortRequested = false;
@@ -306,8 +309,11 @@ protected:
   }
   void TearDown() override {
     SetProcessMessagesHook({});
-    NSubs = stack_.nSubs, NumConductorLevels = stack_.levels, EpsLayer = stack_.eps, MuLayer = stack_.mu;
-    HLayer = stack_.h, NfyLayer = stack_.nfy, NfFactorLayer = stack_.nf;
+    EditLayerStack([&](TLayerStack& ls) {
+      ls.NSubs = stack_.nSubs, NumConductorLevels = stack_.levels, ls.EpsLayer = stack_.eps,
+      ls.MuLayer = stack_.mu;
+      ls.HLayer = stack_.h, ls.NfyLayer = stack_.nfy, ls.NfFactorLayer = stack_.nf;
+    });
     TopWallClosed = flags_[0], BottomWallClosed = flags_[1], TopWallPMC = flags_[2],
     BottomWallPMC = flags_[3];
     TopWallOpen = flags_[4], BottomWallOpen = flags_[5], Mode25D = flags_[6], AbortRequested = flags_[7];

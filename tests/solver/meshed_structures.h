@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/layer_stack_edit.h"
 #include "layout/cells.h"
 #include "layout/contacts.h"
 #include "layout/layout_services.h"
@@ -106,10 +107,13 @@ inline void ClearMeshedStructures() {
 // lid (layer 4); layers 1 and 5 only terminate the stack. One sub-section per layer; the
 // permittivities are the caller's.
 inline void SetMicrostripStack(double substrate, double air) {
-  NSubs = 5;
-  HLayer = {};
-  HLayer[1] = 1000, HLayer[2] = substrate, HLayer[3] = 1e-8, HLayer[4] = air, HLayer[5] = 1000;
-  NfyLayer.fill(1);
+  EditLayerStack([&](TLayerStack& ls) {
+    ls.NSubs = 5;
+    ls.HLayer = {};
+    ls.HLayer[1] = 1000, ls.HLayer[2] = substrate, ls.HLayer[3] = 1e-8, ls.HLayer[4] = air,
+    ls.HLayer[5] = 1000;
+    ls.NfyLayer.fill(1);
+  });
 }
 
 // The run flags and mesher settings of a plain sweep over a structure meshed in code: no results
@@ -145,9 +149,11 @@ inline int MainUnknowns() {
 inline void MeshViaToGround(double cell, bool via) {
   constexpr double mm = 1e-3;
   SetMicrostripStack(0.635 * mm, 3 * mm);
-  NfFactorLayer.fill(1);
-  for (std::size_t l = 1; l <= 5; ++l)
-    EpsLayer[l] = {l == 2 ? 9.8 : 1.0, 0}, MuLayer[l] = {1, 0};
+  EditLayerStack([&](TLayerStack& ls) {
+    ls.NfFactorLayer.fill(1);
+    for (std::size_t l = 1; l <= 5; ++l)
+      ls.EpsLayer[l] = {l == 2 ? 9.8 : 1.0, 0}, ls.MuLayer[l] = {1, 0};
+  });
   NumConductorLevels = 2;
   Mode25D = true;
   BoxDimX = 8 * mm, BoxDimZ = 4 * mm;

@@ -33,6 +33,7 @@
 #include "solver_settings/solver_state.h"
 
 #include "fake_run_store.h"
+#include "layer_stack_edit.h"
 #include "meshed_structures.h"
 #include "temp_folder.h"
 
@@ -92,7 +93,7 @@ protected:
     ProjectFileName = (folder / "line.kvx").string();
     DataFileName = (folder / "line.dat").string();
     SetMicrostripStack(Substrate, Lid);
-    EpsLayer[2].Re = EpsR;
+    EditLayerStack([&](TLayerStack& ls) { ls.EpsLayer[2].Re = EpsR; });
     NumConductorLevels = 1;
     FMinGHz = 1;
     FMaxGHz = 5;

@@ -27,6 +27,7 @@
 #include "solver/simulation_driver.h"
 #include "solver_settings/solver_state.h"
 
+#include "layer_stack_edit.h"
 #include "meshed_structures.h"
 #include "temp_folder.h"
 
@@ -81,7 +82,7 @@ protected:
     ProjectFileName = (folder_ / "proj.kvx").string();
     DataFileName = (folder_ / "proj.dat").string();
     SetMicrostripStack(1 * mm, 1 * mm);
-    EpsLayer[2].Re = 4.4;
+    EditLayerStack([&](TLayerStack& ls) { ls.EpsLayer[2].Re = 4.4; });
     NumConductorLevels = 1;
     FMinGHz = FMaxGHz = 2;
     NStep = 1;

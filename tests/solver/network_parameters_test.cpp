@@ -14,6 +14,7 @@
 #include "solver/current_file.h"
 #include "solver/excitations.h"
 
+#include "layer_stack_edit.h"
 #include "layout/cells.h"
 #include "solver_settings/solver_state.h"
 #include "temp_folder.h"
@@ -30,15 +31,14 @@ TFrequencyState Fs() {
 class NetworkTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    savedSubs_ = NSubs;
-    savedNfy_ = NfyLayer;
-    savedF_ = NfFactorLayer;
-    savedH_ = HLayer;
+    savedStack_ = LayerStack;
     savedWalls_ = {RightWallPMC, RightWallSymmetry, LowerWallPMC, LowerWallSymmetry};
-    NSubs = 5; // conductor level 1 lies on layer 3
-    NfyLayer[3] = 1;
-    NfFactorLayer[3] = 1.0;
-    HLayer[3] = 1e-3;
+    EditLayerStack([](TLayerStack& s) {
+      s.NSubs = 5; // conductor level 1 lies on layer 3
+      s.NfyLayer[3] = 1;
+      s.NfFactorLayer[3] = 1.0;
+      s.HLayer[3] = 1e-3;
+    });
     RightWallPMC = RightWallSymmetry = LowerWallPMC = LowerWallSymmetry = false;
     ResultsFromFile = ActiveBrickPresent = false;
     NetworkServices = {};
@@ -50,10 +50,7 @@ protected:
     FmEvents.Memo1.Lines.Clear();
   }
   void TearDown() override {
-    NSubs = savedSubs_;
-    NfyLayer = savedNfy_;
-    NfFactorLayer = savedF_;
-    HLayer = savedH_;
+    ReplaceLayerStack(savedStack_);
     RightWallPMC = savedWalls_[0];
     RightWallSymmetry = savedWalls_[1];
     LowerWallPMC = savedWalls_[2];
@@ -69,9 +66,7 @@ protected:
     std::vector<Complesso> v;
   };
   std::vector<Stored> stored_;
-  int savedSubs_ = 0;
-  LayerIntArray savedNfy_{};
-  LayerRealArray savedF_{}, savedH_{};
+  TLayerStack savedStack_;
   std::array<bool, 4> savedWalls_{};
 };
 
@@ -147,8 +142,7 @@ TEST_F(NetworkTest, SubsectionHeightsOfOuterAndInnerSections) {
   };
   for (const Case& c :
        std::vector<Case>{{1, 1.0, {1.0}}, {2, 0.3, {0.3, 0.3}}, {4, 0.2, {0.2, 0.3, 0.3, 0.2}}}) {
-    NfyLayer[3] = c.count;
-    NfFactorLayer[3] = c.f;
+    EditLayerStack([&](TLayerStack& s) { s.NfyLayer[3] = c.count, s.NfFactorLayer[3] = c.f; });
     for (int j = 0; j < c.count; ++j)
       EXPECT_NEAR(SubsectionHeight(3, j, Fs()), c.heights[static_cast<std::size_t>(j)] * 1e-3, 1e-18)
           << c.count << " sections, j = " << j;
@@ -159,8 +153,7 @@ TEST_F(NetworkTest, SubsectionHeightsOfOuterAndInnerSections) {
 // Unknowns: x sub-level 0 = {0, 1, half 2}, sub-level 1 = {3, 4, half 5}; y = {6, 7}; z sub-level
 // 0 = {8, half 9}, sub-level 1 = {10, half 11}.
 TEST_F(NetworkTest, PortUnknownsFollowTheNumberingOfEachKindOfPort) {
-  NfyLayer[3] = 2;
-  NfFactorLayer[3] = 0.5;
+  EditLayerStack([](TLayerStack& s) { s.NfyLayer[3] = 2, s.NfFactorLayer[3] = 0.5; });
   NumConductorLevels = 1;
   TJxList jx;
   TSpecialJxList sjx;
@@ -399,19 +392,22 @@ TEST_F(NetworkTest, ResultsFromFileRebuildsYFromStoredVectorsAndStopsOnAMissingF
 }
 
 TEST_F(NetworkTest, ExpressionsAreEvaluatedWithTheFrequencyInHertz) {
-  const auto savedEps = EpsLayer;
-  const auto savedExpr = EpsExpr;
-  const auto savedHExpr = HExpr;
   const double savedUnit = LengthUnit;
-  EpsExpr[2] = "2+f/1e9";
-  HExpr[2] = "0.5*2";
-  EpsExpr[4] = "";
-  EpsLayer[4] = {9.0, -0.5};
+  EditLayerStack([](TLayerStack& s) {
+    s.EpsExpr[2] = "2+f/1e9";
+    s.HExpr[2] = "0.5*2";
+    s.EpsExpr[4] = "";
+    s.EpsLayer[4] = {9.0, -0.5};
+  });
+  const TLayerStack before = LayerStack;
   LengthUnit = 1e-3;
-  UpdateLayerExpressions(3.0);
-  EXPECT_EQ(EpsLayer[2].Re, 5.0);
-  EXPECT_EQ(HLayer[2], 1e-3);
-  EXPECT_EQ(EpsLayer[4], (Complesso{9.0, -0.5})) << "a layer without a text keeps its value";
+  TFrequencyState fs = FrequencyStateAt(3.0);
+  UpdateLayerExpressions(3.0, fs);
+  EXPECT_EQ(fs.epsLayer[2].Re, 5.0);
+  EXPECT_EQ(fs.hLayer[2], 1e-3);
+  EXPECT_EQ(fs.epsLayer[4], (Complesso{9.0, -0.5})) << "a layer without a text keeps its value";
+  EXPECT_EQ(LayerStack.EpsLayer, before.EpsLayer) << "the frequency's copy, not the program's stack";
+  EXPECT_EQ(LayerStack.HLayer, before.HLayer);
 
   TJxList jx;
   TSpecialJxList sjx;
@@ -430,9 +426,6 @@ TEST_F(NetworkTest, ExpressionsAreEvaluatedWithTheFrequencyInHertz) {
 
   sjz[0]->tauExp = "2*";
   EXPECT_THROW(UpdateShapeExpressions(3.0, jx, sjx, jy, jz, sjz), std::exception) << "not caught here";
-  EpsLayer = savedEps;
-  EpsExpr = savedExpr;
-  HExpr = savedHExpr;
   LengthUnit = savedUnit;
 }
 

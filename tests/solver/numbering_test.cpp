@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "layer_stack_edit.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -21,12 +22,12 @@ protected:
     savedSubs_ = NSubs;
     savedLevels_ = NumConductorLevels;
     savedNfy_ = NfyLayer;
-    NSubs = 6;
+    EditLayerStack([&](TLayerStack& ls) { ls.NSubs = 6; });
   }
   void TearDown() override {
-    NSubs = savedSubs_;
+    EditLayerStack([&](TLayerStack& ls) { ls.NSubs = savedSubs_; });
     NumConductorLevels = savedLevels_;
-    NfyLayer = savedNfy_;
+    EditLayerStack([&](TLayerStack& ls) { ls.NfyLayer = savedNfy_; });
   }
   int savedSubs_ = 0, savedLevels_ = 0;
   LayerIntArray savedNfy_{};
@@ -36,8 +37,10 @@ protected:
 // Level 1: 2 rooftops + 1 half x, 1 vertical, 1 rooftop + 1 half z; level 2: 1 + 1 x, 2 y, 3 z.
 TEST_F(NumberingTest, TwoLevelsWithSubLevelsAndHalfCells) {
   NumConductorLevels = 2;
-  NfyLayer[4] = 2;
-  NfyLayer[3] = 1;
+  EditLayerStack([&](TLayerStack& ls) {
+    ls.NfyLayer[4] = 2;
+    ls.NfyLayer[3] = 1;
+  });
   const NfyType vDimx = Levels({3, 2}), vNdimx = Levels({2, 1});
   const NfyType vDimY = Levels({1, 2});
   const NfyType vDimz = Levels({2, 3}), vNDimz = Levels({1, 3});
@@ -70,7 +73,7 @@ TEST_F(NumberingTest, TwoLevelsWithSubLevelsAndHalfCells) {
 
 TEST_F(NumberingTest, SingleLevelWithoutVerticalCells) {
   NumConductorLevels = 1;
-  NfyLayer[4] = 1;
+  EditLayerStack([&](TLayerStack& ls) { ls.NfyLayer[4] = 1; });
   NfyType ux{}, uy{}, uz{};
   EXPECT_EQ(CountUnknowns(Levels({4}), Levels({0}), Levels({3}), ux, uy, uz), 7);
   EXPECT_EQ(uy[0], 4);
@@ -78,11 +81,13 @@ TEST_F(NumberingTest, SingleLevelWithoutVerticalCells) {
 }
 
 TEST_F(NumberingTest, EmptyLevelAddsNothingAndSharesTheNextLevelsOffsets) {
-  NSubs = 7;
+  EditLayerStack([&](TLayerStack& ls) { ls.NSubs = 7; });
   NumConductorLevels = 3;
-  NfyLayer[5] = 2;
-  NfyLayer[4] = 3;
-  NfyLayer[3] = 1;
+  EditLayerStack([&](TLayerStack& ls) {
+    ls.NfyLayer[5] = 2;
+    ls.NfyLayer[4] = 3;
+    ls.NfyLayer[3] = 1;
+  });
   const NfyType vDimx = Levels({1, 0, 2}), vDimY = Levels({1, 0, 0}), vDimz = Levels({2, 0, 1});
   NfyType ux{}, uy{}, uz{};
   EXPECT_EQ(CountUnknowns(vDimx, vDimY, vDimz, ux, uy, uz), 2 * 4 + 3);

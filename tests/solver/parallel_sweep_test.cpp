@@ -21,6 +21,7 @@
 #include "solver_settings/solver_state.h"
 
 #include "fake_run_store.h"
+#include "layer_stack_edit.h"
 #include "meshed_structures.h"
 #include "temp_folder.h"
 
@@ -76,7 +77,7 @@ protected:
     ClearMeshedStructures();
     ReleaseTailMatrices();
     SideHasPorts = {};
-    SigmaLayer = {};
+    EditLayerStack([&](TLayerStack& ls) { ls.SigmaLayer = {}; });
     Mode25D = false;
     AbortRequested = false;
   }
@@ -142,12 +143,14 @@ TEST_F(ParallelSweepTest, ResultsEqualTheSweepOneFrequencyAtATime) {
     NMax = 32, MMax = 16;
     NMaxApp = MMaxApp = 8;
     AsymptoticOn = c.tail;
-    SigmaLayer = {};
+    EditLayerStack([&](TLayerStack& ls) { ls.SigmaLayer = {}; });
     if (c.standards) {
       SetMicrostripStack(0.635 * mm, 3 * mm);
-      for (std::size_t l = 1; l <= 5; ++l)
-        EpsLayer[l] = {l == 2 ? 10.2 : 1.0, 0}, MuLayer[l] = {1, 0};
-      NfFactorLayer.fill(1);
+      EditLayerStack([&](TLayerStack& ls) {
+        for (std::size_t l = 1; l <= 5; ++l)
+          ls.EpsLayer[l] = {l == 2 ? 10.2 : 1.0, 0}, ls.MuLayer[l] = {1, 0};
+        ls.NfFactorLayer.fill(1);
+      });
       NumConductorLevels = 1;
       Mode25D = false;
       DeembedOn = true;
@@ -156,7 +159,7 @@ TEST_F(ParallelSweepTest, ResultsEqualTheSweepOneFrequencyAtATime) {
       DeembedOn = false;
       SideHasPorts = {};
       MeshViaToGround(0.4 * mm, c.via);
-      if (c.lossy) SigmaLayer[2] = 0.027;
+      if (c.lossy) EditLayerStack([](TLayerStack& ls) { ls.SigmaLayer[2] = 0.027; });
     }
     SweepResult one, many;
     Sweep(1, one);
@@ -177,9 +180,11 @@ TEST_F(ParallelSweepTest, AbortKeepsTheFrequenciesBeforeTheCutOne) {
   NMaxApp = MMaxApp = 8;
   AsymptoticOn = true;
   SetMicrostripStack(0.635 * mm, 3 * mm);
-  for (std::size_t l = 1; l <= 5; ++l)
-    EpsLayer[l] = {l == 2 ? 10.2 : 1.0, 0}, MuLayer[l] = {1, 0};
-  NfFactorLayer.fill(1);
+  EditLayerStack([&](TLayerStack& ls) {
+    for (std::size_t l = 1; l <= 5; ++l)
+      ls.EpsLayer[l] = {l == 2 ? 10.2 : 1.0, 0}, ls.MuLayer[l] = {1, 0};
+    ls.NfFactorLayer.fill(1);
+  });
   NumConductorLevels = 1;
   DeembedOn = true;
   MeshLineWithStandards(1 * mm);

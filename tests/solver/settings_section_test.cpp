@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "layer_stack_edit.h"
 #include "layout/port.h"
 #include "layout/state.h"
 #include "solver/solver_unit.h"
@@ -151,26 +152,28 @@ TEST_F(SettingsSectionTest, DefaultProjectLines) {
 
 TEST_F(SettingsSectionTest, WriteThenReadRestoresEverySetting) {
   // A project that uses every kind of line.
-  NSubs = 6;
+  EditLayerStack([&](TLayerStack& ls) { ls.NSubs = 6; });
   FMinGHz = 1.5;
   FMaxGHz = 20;
   NStep = 41;
   NMax = 40;
   MMax = 30;
   ExprParser.SetVar("w", 2);
-  for (int i = 1; i <= 6; ++i) {
-    EpsLayer[i].Re = 1 + i;
-    MuLayer[i].Re = 1;
-    SigmaLayer[i] = 0.1 * i;
-    TandLayer[i] = 1e-3 * i;
-    HLayer[i] = 1e-4 * i;
-    NfyLayer[i] = i == 3 ? 4 : 1;
-    NfFactorLayer[i] = i == 3 ? 0.1 : 1.0 / NfyLayer[i];
-  }
-  EpsExpr[2] = "2+f/1e9"; // 2 + 1.5 at FMIN
-  EpsLayer[2].Re = 3.5;
-  HExpr[4] = "w/4"; // display units: 0.5 mm
-  HLayer[4] = 0.5 * LengthUnit;
+  EditLayerStack([&](TLayerStack& ls) {
+    for (int i = 1; i <= 6; ++i) {
+      ls.EpsLayer[i].Re = 1 + i;
+      ls.MuLayer[i].Re = 1;
+      ls.SigmaLayer[i] = 0.1 * i;
+      ls.TandLayer[i] = 1e-3 * i;
+      ls.HLayer[i] = 1e-4 * i;
+      ls.NfyLayer[i] = i == 3 ? 4 : 1;
+      ls.NfFactorLayer[i] = i == 3 ? 0.1 : 1.0 / ls.NfyLayer[i];
+    }
+    ls.EpsExpr[2] = "2+f/1e9"; // 2 + 1.5 at FMIN
+    ls.EpsLayer[2].Re = 3.5;
+    ls.HExpr[4] = "w/4"; // display units: 0.5 mm
+    ls.HLayer[4] = 0.5 * LengthUnit;
+  });
   TopWallClosed = false;
   TopWallOpen = true;
   BottomWallClosed = false;
@@ -409,7 +412,7 @@ TEST_F(SettingsSectionTest, StackEndsAndOlderFiles) {
     old += "eps" + n + "=2.5\r\nsigma" + n + "=1\r\nh" + n + "=0.002\r\nNfy" + n + "=" +
            (i == 2 ? "2" : "0") + "\r\n";
   }
-  TandLayer[2] = 0.1;
+  EditLayerStack([&](TLayerStack& ls) { ls.TandLayer[2] = 0.1; });
   SolverSectionData back;
   Read(old, back);
   ASSERT_EQ(FileErrorText, "");

@@ -33,6 +33,7 @@
 #include "solver_settings/solver_state.h"
 
 #include "fake_run_store.h"
+#include "layer_stack_edit.h"
 #include "meshed_structures.h"
 #include "temp_folder.h"
 
@@ -668,7 +669,7 @@ TEST_F(SimulationDriverTest, MeshedMicrostripSweepsEndToEndWithDeembedding) {
   ListaPorteDL.clear();
   StartPlainMeshedRun();
   BoxDimX = BoxDimZ = 10 * mm;
-  EpsLayer[2].Re = 4.4;
+  EditLayerStack([&](TLayerStack& ls) { ls.EpsLayer[2].Re = 4.4; });
   NMax = MMax = 20;
   NMaxApp = MMaxApp = 5;
   AsymptoticOn = true;

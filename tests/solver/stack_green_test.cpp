@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "layer_stack_edit.h"
 #include "numerics/physical_constants.h"
 #include "solver_settings/solver_state.h"
 
@@ -84,14 +85,16 @@ protected:
 
   // A homogeneous stack of n layers with relative permittivity eps between conductor walls.
   void Homogeneous(int n, Complesso eps, const std::vector<double>& h) {
-    NSubs = n;
-    for (int i = 1; i <= n; ++i) {
-      EpsLayer[i] = eps;
-      MuLayer[i] = {1, 0};
-      HLayer[i] = h[i - 1];
-      NfyLayer[i] = 1;
-      NfFactorLayer[i] = 1;
-    }
+    EditLayerStack([&](TLayerStack& ls) {
+      ls.NSubs = n;
+      for (int i = 1; i <= n; ++i) {
+        ls.EpsLayer[i] = eps;
+        ls.MuLayer[i] = {1, 0};
+        ls.HLayer[i] = h[i - 1];
+        ls.NfyLayer[i] = 1;
+        ls.NfFactorLayer[i] = 1;
+      }
+    });
   }
   void SetFrequency(double f) { fs_ = FrequencyStateAt(f); }
 
@@ -150,8 +153,10 @@ TEST_F(StackTest, LossyLayerPropagationTakesTheSolversRootBranch) {
 // limit Z0 / (j tan(theta)), a matched load Z0 exactly.
 TEST_F(StackTest, WallTerminationsAndTheirPrecedence) {
   Homogeneous(5, {2.2, 0}, {1, 1e-3, 1e-8, 1e-3, 1});
-  EpsLayer[5] = {4.0, -0.3}; // lossy top layer: its immittance is complex
-  EpsLayer[1] = {3.0, 0.0};
+  EditLayerStack([&](TLayerStack& ls) {
+    ls.EpsLayer[5] = {4.0, -0.3}; // lossy top layer: its immittance is complex
+    ls.EpsLayer[1] = {3.0, 0.0};
+  });
   SetFrequency(20);
   StackImmittance25D(ZupTM, ZdnTM, ZupTE, ZdnTE, ZTM, ZTE, ZpTM, ZpTE, gamma, fs_, 1e5, 2e5);
   struct Case {
@@ -216,7 +221,7 @@ TEST_F(StackTest, EvanescentArgumentsAreClamped) {
 // halves sits h F above the layer's bottom.
 TEST_F(StackTest, SubSectionsCascadeLikeWholeLayers) {
   Homogeneous(6, {2.2, -0.01}, {1, 0.7e-3, 0.5e-3, 0.3e-3, 0.9e-3, 1});
-  EpsLayer[3] = {6.0, -0.05};
+  EditLayerStack([&](TLayerStack& ls) { ls.EpsLayer[3] = {6.0, -0.05}; });
   SetFrequency(30);
   NumConductorLevels = 2;
   for (int i = 1; i <= NSubs; ++i)
@@ -237,19 +242,25 @@ TEST_F(StackTest, SubSectionsCascadeLikeWholeLayers) {
     SideImmittance(kind, gamma, NfFactorLayer, NfyLayer, fs_, true, 1, 0, Z);
     EXPECT_EQ(Z, cascade(kind, true, {{5, 0.9e-3}, {4, 0.3e-3}}));
 
-    NfyLayer[3] = 3;
-    NfFactorLayer[3] = 1.0 / 3.0;
+    EditLayerStack([&](TLayerStack& ls) {
+      ls.NfyLayer[3] = 3;
+      ls.NfFactorLayer[3] = 1.0 / 3.0;
+    });
     SideImmittance(kind, gamma, NfFactorLayer, NfyLayer, fs_, false, 1, 0, Z);
     ExpectNearRel(Z, C(whole), 1e-12, "three thirds");
 
-    NfyLayer[3] = 2;
-    NfFactorLayer[3] = 0.5;
+    EditLayerStack([&](TLayerStack& ls) {
+      ls.NfyLayer[3] = 2;
+      ls.NfFactorLayer[3] = 0.5;
+    });
     SideImmittance(kind, gamma, NfFactorLayer, NfyLayer, fs_, false, 2, 1, Z);
     EXPECT_EQ(Z, cascade(kind, false, {{2, 0.7e-3}, {3, 0.25e-3}}));
     SideImmittance(kind, gamma, NfFactorLayer, NfyLayer, fs_, true, 2, 1, Z);
     EXPECT_EQ(Z, cascade(kind, true, {{5, 0.9e-3}, {4, 0.3e-3}, {3, 0.25e-3}}));
-    NfyLayer[3] = 1;
-    NfFactorLayer[3] = 1;
+    EditLayerStack([&](TLayerStack& ls) {
+      ls.NfyLayer[3] = 1;
+      ls.NfFactorLayer[3] = 1;
+    });
   }
 }
 
@@ -427,8 +438,10 @@ TEST_F(GreenTest, GeneralVariantMatchesTheLineModelOnEveryPair) {
     if (stack == 0) {
       const double h2 = 0.6e-3, h3 = 0.4e-3, h4 = 0.3e-3, h5 = 0.8e-3;
       Homogeneous(6, {2.2, 0}, {1, h2, h3, h4, h5, 1});
-      NfyLayer[3] = 2;
-      NfFactorLayer[3] = 0.5;
+      EditLayerStack([&](TLayerStack& ls) {
+        ls.NfyLayer[3] = 2;
+        ls.NfFactorLayer[3] = 0.5;
+      });
       NumConductorLevels = 2;
       NfyLevel = {1, 2};
       LSS = {0, 1};
@@ -473,7 +486,9 @@ TEST_F(StackTest, KernelStackCheck) {
   std::string text;
   EXPECT_EQ(CheckKernelStack(text), StackStatus::Ok);
   EXPECT_TRUE(text.empty());
-  HLayer[6] = std::numeric_limits<double>::quiet_NaN(); // an end layer's height never enters
+  EditLayerStack([&](TLayerStack& ls) {
+    ls.HLayer[6] = std::numeric_limits<double>::quiet_NaN(); // an end layer's height never enters
+  });
   EXPECT_EQ(CheckKernelStack(text), StackStatus::Ok);
 
   struct Case {
@@ -499,8 +514,10 @@ TEST_F(StackTest, KernelStackCheck) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.layer << " " << c.h << " " << c.nfy << " " << c.levels);
     const double oldH = HLayer[c.layer];
-    HLayer[c.layer] = c.h;
-    NfyLayer[4] = c.nfy;
+    EditLayerStack([&](TLayerStack& ls) {
+      ls.HLayer[c.layer] = c.h;
+      ls.NfyLayer[4] = c.nfy;
+    });
     NumConductorLevels = c.levels;
     EXPECT_EQ(CheckKernelStack(text), c.want);
     if (c.want == StackStatus::HeightsUnordered) {
@@ -510,9 +527,9 @@ TEST_F(StackTest, KernelStackCheck) {
       EXPECT_NE(text.find("Nfy"), std::string::npos);
     }
     EXPECT_EQ(text.empty(), c.want == StackStatus::Ok);
-    HLayer[c.layer] = oldH;
+    EditLayerStack([&](TLayerStack& ls) { ls.HLayer[c.layer] = oldH; });
   }
-  NfyLayer[4] = 1;
+  EditLayerStack([&](TLayerStack& ls) { ls.NfyLayer[4] = 1; });
   NumConductorLevels = 3;
 
   // The attenuation limit must lie strictly inside (0, 20): at 0 every evanescent section would

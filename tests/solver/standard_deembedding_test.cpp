@@ -7,6 +7,7 @@
 #include <complex>
 #include <vector>
 
+#include "layer_stack_edit.h"
 #include "layout/cells.h"
 #include "layout/layout_services.h"
 #include "layout/port.h"
@@ -141,10 +142,12 @@ protected:
     savedNfy_ = NfyLayer;
     savedF_ = NfFactorLayer;
     savedH_ = HLayer;
-    NSubs = 5;
-    NfyLayer[3] = 1;
-    NfFactorLayer[3] = 1.0;
-    HLayer[3] = 1e-3;
+    EditLayerStack([&](TLayerStack& ls) {
+      ls.NSubs = 5;
+      ls.NfyLayer[3] = 1;
+      ls.NfFactorLayer[3] = 1.0;
+      ls.HLayer[3] = 1e-3;
+    });
     RightWallSymmetry = LowerWallSymmetry = false;
     ResultsFromFile = ActiveBrickPresent = false;
     NetworkServices = {};
@@ -174,10 +177,12 @@ protected:
     RightWallSymmetry = saved_[1];
     LowerWallPMC = saved_[2];
     LowerWallSymmetry = saved_[3];
-    NSubs = savedSubs_;
-    NfyLayer = savedNfy_;
-    NfFactorLayer = savedF_;
-    HLayer = savedH_;
+    EditLayerStack([&](TLayerStack& ls) {
+      ls.NSubs = savedSubs_;
+      ls.NfyLayer = savedNfy_;
+      ls.NfFactorLayer = savedF_;
+      ls.HLayer = savedH_;
+    });
     NetworkServices = {};
   }
   static std::unique_ptr<TElListaJx> Rooftop() {
@@ -331,16 +336,18 @@ protected:
   };
   void SetUp() override {
     saved_ = std::make_unique<Saved>();
-    NSubs = 5;
+    EditLayerStack([&](TLayerStack& ls) { ls.NSubs = 5; });
     NumConductorLevels = 1;
     const double eps[] = {1, 9.8, 1, 1, 1}, h[] = {1e-3, 0.635e-3, 0.2e-3, 2e-3, 3e-3};
-    for (int i = 1; i <= 5; ++i) {
-      EpsLayer[i] = {eps[i - 1], 0.0};
-      MuLayer[i] = {1, 0};
-      HLayer[i] = h[i - 1];
-      NfyLayer[i] = 1;
-      NfFactorLayer[i] = 1;
-    }
+    EditLayerStack([&](TLayerStack& ls) {
+      for (int i = 1; i <= 5; ++i) {
+        ls.EpsLayer[i] = {eps[i - 1], 0.0};
+        ls.MuLayer[i] = {1, 0};
+        ls.HLayer[i] = h[i - 1];
+        ls.NfyLayer[i] = 1;
+        ls.NfFactorLayer[i] = 1;
+      }
+    });
     TopWallClosed = BottomWallClosed = true;
     TopWallPMC = BottomWallPMC = TopWallOpen = BottomWallOpen = false;
     RightWallPMC = LowerWallPMC = Mode25D = AbortRequested = false;
@@ -405,8 +412,10 @@ protected:
   void TearDown() override {
     SetProcessMessagesHook({});
     const Saved& s = *saved_;
-    NSubs = s.nSubs, NumConductorLevels = s.levels, EpsLayer = s.eps, MuLayer = s.mu;
-    HLayer = s.h, NfFactorLayer = s.nf, NfyLayer = s.nfy;
+    EditLayerStack([&](TLayerStack& ls) {
+      ls.NSubs = s.nSubs, NumConductorLevels = s.levels, ls.EpsLayer = s.eps, ls.MuLayer = s.mu;
+      ls.HLayer = s.h, ls.NfFactorLayer = s.nf, ls.NfyLayer = s.nfy;
+    });
     bool* flags[] = {&TopWallClosed,  &BottomWallClosed, &TopWallPMC,   &BottomWallPMC, &TopWallOpen,
                      &BottomWallOpen, &RightWallPMC,     &LowerWallPMC, &Mode25D,       nullptr};
     for (std::size_t k = 0; k < 10; ++k)

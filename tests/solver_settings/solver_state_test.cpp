@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "layer_stack_edit.h"
 #include "numerics/physical_constants.h"
 #include "solver_settings/project_folder.h"
 
@@ -14,8 +15,10 @@ namespace quelmar {
 TEST(InitSolverDefaults, GivesFiveLayerStackBetweenConductorWalls) {
   UserFrequencyList = {3.5, 4.5};
   TopWallOpen = true; // left over from an earlier project
-  HLayer[7] = 0.5;
-  EpsExpr[3] = "2*f";
+  EditLayerStack([&](TLayerStack& ls) {
+    ls.HLayer[7] = 0.5;
+    ls.EpsExpr[3] = "2*f";
+  });
   FileErrorText = "old";
   InitSolverDefaults();
 
@@ -90,8 +93,10 @@ TEST(NewProjectFolder, LastFolderElseStartingFolderNeverTheProgramFolder) {
 // settings (the next frequency's expressions) leave a state already handed out as it was.
 TEST(FrequencyStateAt, CopiesTheStackAndScalesWithFrequency) {
   InitSolverDefaults();
-  EpsLayer[2] = {9.8, -0.2};
-  MuLayer[2] = {2, 0};
+  EditLayerStack([&](TLayerStack& ls) {
+    ls.EpsLayer[2] = {9.8, -0.2};
+    ls.MuLayer[2] = {2, 0};
+  });
   RightWallPMC = true;
   struct Case {
     double f; // [GHz]
@@ -113,8 +118,10 @@ TEST(FrequencyStateAt, CopiesTheStackAndScalesWithFrequency) {
     EXPECT_FALSE(s.lowerWallPMC || s.fillingStandard);
   }
   const TFrequencyState before = FrequencyStateAt(3);
-  EpsLayer[2].Re = 4;
-  HLayer[2] = 1;
+  EditLayerStack([&](TLayerStack& ls) {
+    ls.EpsLayer[2].Re = 4;
+    ls.HLayer[2] = 1;
+  });
   EXPECT_EQ(before.epsLayer[2].Re, 9.8);
   EXPECT_EQ(before.hLayer[2], 0.001);
   InitSolverDefaults();

@@ -31,6 +31,7 @@
 #include "editor/ui/layout_painter.h"
 #include "frame/ui/main_window.h"
 #include "frame/ui/window_frame.h"
+#include "layer_stack_edit.h"
 #include "layout/shape.h"
 #include "layout/state.h"
 #include "platform/dialogs.h"
@@ -142,7 +143,7 @@ int ImportIntoEditor(const QString& work, QImage& picture) {
 }
 
 int ImportDialogPicture(bool gds, QImage& picture) {
-  NSubs = 7;
+  EditLayerStack([&](TLayerStack& ls) { ls.NSubs = 7; });
   TFmImportDLG& m = FmImportDLG;
   m.ComboEMLayerItems = {"Layer 1", "Layer 2", "Layer 3", "Layer 4", IgnoreLayerText};
   if (gds) {
@@ -180,7 +181,7 @@ int ImportDialogPicture(bool gds, QImage& picture) {
 }
 
 int ExportDialogPicture(QImage& picture) {
-  NSubs = 7;
+  EditLayerStack([&](TLayerStack& ls) { ls.NSubs = 7; });
   FmDialogExportDXF.Prepare(true);
   FmDialogExportDXF.LayerListChecked[1] = false;
   ExportDialog d(nullptr, FmDialogExportDXF);

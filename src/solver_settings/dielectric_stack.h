@@ -1,0 +1,102 @@
+// The dielectric stack as one value: per-layer arrays indexed by the layer number 1..NSubs (layer 1
+// at the bottom, element 0 carries no layer) with the expression texts beside them. The program
+// holds one stack, LayerStack. Everything reads it, or the array names below, which are read-only
+// views of it; it changes only through the functions declared after them, so a layer's values and
+// its expressions always move together. Lengths in metres; thickness expressions are in display
+// length units. Layer indices outside 1..MaxLayers are refused with std::out_of_range.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "numerics/complex.h"
+
+namespace quelmar {
+
+inline constexpr int MaxLayers = 50;
+
+using LayerComplexArray = std::array<Complesso, MaxLayers + 1>;
+using LayerRealArray = std::array<double, MaxLayers + 1>;
+using LayerIntArray = std::array<int, MaxLayers + 1>;
+using LayerTextArray = std::array<std::string, MaxLayers + 1>;
+
+// One layer's values as the stack holds them.
+struct TStackLayer {
+  Complesso Eps{}, Mu{};             // relative permittivity and permeability
+  double Sigma = 0, Tand = 0, H = 0; // [S/m], loss tangent, [m]
+  int Nfy = 0;                       // vertical sub-sections
+  double NfFactor = 0;               // fraction of the thickness of each outermost sub-section
+  std::string EpsExpr, MuExpr, SigmaExpr, TandExpr, HExpr;
+};
+
+struct TLayerStack {
+  int NSubs = 5;                // number of layers, 5..MaxLayers
+  LayerComplexArray EpsLayer{}; // relative permittivity; a run fills Im from the losses in its copy
+  LayerComplexArray MuLayer{};  // relative permeability; Re is the setting
+  LayerRealArray SigmaLayer{};  // [S/m] conductivity
+  LayerRealArray TandLayer{};   // loss tangent
+  LayerRealArray HLayer{0.0, 1000.0, 0.001, 1e-8, 0.001, 1000.0}; // [m] thickness
+  LayerIntArray NfyLayer{0, 1, 1, 1, 1, 1}; // vertical sub-sections of the layer, at least 1
+  LayerRealArray NfFactorLayer{};           // fraction of the thickness of each outermost sub-section
+  // Expression texts of the layer values; empty means the number stands alone.
+  LayerTextArray EpsExpr{};
+  LayerTextArray MuExpr{};
+  LayerTextArray SigmaExpr{};
+  LayerTextArray TandExpr{};
+  LayerTextArray HExpr{};
+
+  TStackLayer Layer(int layer) const;
+  void SetLayer(int layer, const TStackLayer& values);
+  // A new layer at `layer` (1..NSubs + 1): the layers from there up move up by one and NSubs
+  // grows. A full stack (NSubs == MaxLayers) is refused with std::length_error.
+  void InsertLayer(int layer, const TStackLayer& values);
+  // Removes layer `layer` (1..NSubs): the layers above move down by one and NSubs shrinks. The
+  // slot freed at the top keeps its old values, as every reader stops at NSubs.
+  void DeleteLayer(int layer);
+};
+
+void SetStackLayer(int layer, const TStackLayer& values);
+void InsertStackLayer(int layer, const TStackLayer& values);
+void DeleteStackLayer(int layer);
+void ReplaceLayerStack(const TLayerStack& stack);
+// The stack of a new project: five layers (air, a 1 mm substrate of 12.9, a thin layer, 1 mm of
+// air, air), every other layer's values and expressions cleared.
+void ResetLayerStack();
+
+struct TFrequencyState;
+// The values the layers' expressions gave at fs's frequency (real parts of permittivity and
+// permeability, conductivity, loss tangent, thickness), for the layers 1..fs.nSubs that have an
+// expression; nothing else of the stack is written.
+void KeepEvaluatedLayerValues(const TFrequencyState& fs);
+
+// Holds the program's stack: only the functions above write it.
+class TProgramLayerStack {
+  static constinit inline TLayerStack stack_{};
+  friend void SetStackLayer(int, const TStackLayer&);
+  friend void InsertStackLayer(int, const TStackLayer&);
+  friend void DeleteStackLayer(int);
+  friend void ReplaceLayerStack(const TLayerStack&);
+  friend void ResetLayerStack();
+  friend void KeepEvaluatedLayerValues(const TFrequencyState&);
+
+public:
+  static constexpr const TLayerStack& Value = stack_;
+};
+
+inline constexpr const TLayerStack& LayerStack = TProgramLayerStack::Value;
+
+inline constexpr const int& NSubs = LayerStack.NSubs;
+inline constexpr const LayerComplexArray& EpsLayer = LayerStack.EpsLayer;
+inline constexpr const LayerComplexArray& MuLayer = LayerStack.MuLayer;
+inline constexpr const LayerRealArray& SigmaLayer = LayerStack.SigmaLayer;
+inline constexpr const LayerRealArray& TandLayer = LayerStack.TandLayer;
+inline constexpr const LayerRealArray& HLayer = LayerStack.HLayer;
+inline constexpr const LayerIntArray& NfyLayer = LayerStack.NfyLayer;
+inline constexpr const LayerRealArray& NfFactorLayer = LayerStack.NfFactorLayer;
+inline constexpr const LayerTextArray& EpsExpr = LayerStack.EpsExpr;
+inline constexpr const LayerTextArray& MuExpr = LayerStack.MuExpr;
+inline constexpr const LayerTextArray& SigmaExpr = LayerStack.SigmaExpr;
+inline constexpr const LayerTextArray& TandExpr = LayerStack.TandExpr;
+inline constexpr const LayerTextArray& HExpr = LayerStack.HExpr;
+
+} // namespace quelmar
