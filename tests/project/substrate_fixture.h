@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "layout/layout_services.h"
 #include "layout/port.h"
 #include "layout/shape.h"
 #include "layout/state.h"
@@ -17,6 +18,7 @@
 #include "project/layer_stack.h"
 #include "project/project_state.h"
 #include "project/substrate_window.h"
+#include "solver/solver_unit.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar::testing_project {
@@ -26,6 +28,7 @@ protected:
   void SetUp() override {
     InitSolverDefaults();
     ResetLayoutState();
+    LayoutServices.ClearAsymptoticInfo = ClearAsymptoticInfo; // as the program wires it
     LayerNames.assign(5, "");
     BoxDimX = BoxDimZ = 0.01;
     NumConductorLevels = 1;

@@ -69,7 +69,7 @@ TEST(AdaptiveSweepEndToEnd, NotchOfTheStubWithinTwoPerMilleOfAUniformSweepWithFe
   const double sweepSeconds = Seconds(start);
   ASSERT_EQ(FmInterpolate.LastResult, FitOk);
   const std::size_t points = FrequencyList.size();
-  const double adaptive = Notch(ExtMatrixLists.back(), ExtFrequencyLists.back());
+  const double adaptive = Notch(ExtDataSources.back().Matrices, ExtDataSources.back().Frequencies);
 
   const auto uniformNotch = [](double fmin, double fmax, int count) {
     ResultsValid = false;
