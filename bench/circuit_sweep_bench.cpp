@@ -29,7 +29,7 @@ void Sweep(benchmark::State& state, int sections, int points) {
   std::string error;
   TDeviceList list = ParseNetlist(Ladder(sections), error);
   PrepareCircuitTopology(list, error);
-  const TCircuitSources sources = StoreSources();
+  const TCircuitSources& sources = StoreSources();
   for (auto _ : state) {
     for (int i = 0; i < points; ++i) {
       int ports = 0;

@@ -41,11 +41,7 @@ void TFmPreferencesControls::SetCbAutoresize(bool checked) {
   CbAutoresizeChecked = checked;
   // The project's flag is set by its reader before the box, so loading a project edits nothing.
   if (checked != AutoResizeRects) {
-    MarkProjectModified();
-    FileVersion = CurrentFileVersion;
-    ClearAsymptoticInfo();
-    ResultFrequencyCount = 0;
-    ResultsValid = false;
+    MarkProjectModified(StaleAll);
   }
   AutoResizeRects = checked;
 }

@@ -19,9 +19,14 @@
 
 namespace quelmar {
 
-// The editor's background drawing and whether it is shown.
-extern std::unique_ptr<DXF_Object> DXFImage;
-extern bool DXFImageLoaded;
+// The editor's background drawing and whether it is shown; cleared together.
+struct TDxfBackground {
+  std::unique_ptr<DXF_Object> DXFImage;
+  bool DXFImageLoaded = false;
+};
+extern TDxfBackground DxfBackground;
+inline std::unique_ptr<DXF_Object>& DXFImage = DxfBackground.DXFImage;
+inline bool& DXFImageLoaded = DxfBackground.DXFImageLoaded;
 // "Clear DXF Image", New and Open: the background is dropped.
 void ClearDXFImage();
 

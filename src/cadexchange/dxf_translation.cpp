@@ -16,12 +16,10 @@
 
 namespace quelmar {
 
-std::unique_ptr<DXF_Object> DXFImage;
-bool DXFImageLoaded = false;
+TDxfBackground DxfBackground;
 
 void ClearDXFImage() {
-  DXFImage.reset();
-  DXFImageLoaded = false;
+  DxfBackground = {};
 }
 
 namespace {

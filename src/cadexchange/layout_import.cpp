@@ -36,9 +36,8 @@ void ForgetImportedShapes();
 void RecordImport() {
   // Shapes kept from before the import may have been edited since the last one was indexed.
   ForgetImportedShapes();
-  MarkProjectModified();
+  MarkProjectModified(StaleFileVersion);
   FmEditShape.PushEvent(TEEventType::eModifyGroupShapes, nullptr, -1);
-  FileVersion = kCurrentFileVersion;
 }
 
 namespace {

@@ -269,8 +269,9 @@ TraceResult ComputeTrace(const TraceRequest& request, const TraceEnvironment& en
     CurrentSimulation(request, env, out);
   } else if (s.source >= 1) {
     const auto k = static_cast<std::size_t>(s.source - 1);
-    if (k < ExtMatrixLists.size() && k < ExtFrequencyLists.size() && k < ExtPortCounts.size())
-      StoredSource(request, env, ExtMatrixLists[k], ExtFrequencyLists[k], ExtPortCounts[k], out);
+    if (k < ExtDataSources.size())
+      StoredSource(request, env, ExtDataSources[k].Matrices, ExtDataSources[k].Frequencies,
+                   ExtDataSources[k].PortCount, out);
   } else if (s.source == 0 && s.useMacroModel && env.MacroModel.Available) {
     const MacroModelSource& mm = env.MacroModel;
     if (mm.Fill) mm.Fill();

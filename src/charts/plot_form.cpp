@@ -262,7 +262,7 @@ void TPlotForm1::CDataSourceChange() {
     cbMacroModelVisible = false;
     CbTE10Enabled = false;
     const auto k = static_cast<std::size_t>(CDataSource - 1);
-    n = k < ExtPortCounts.size() ? ExtPortCounts[k] : 0;
+    n = k < ExtDataSources.size() ? ExtDataSources[k].PortCount : 0;
   } else {
     n = static_cast<int>(ListaPorte.size());
     CbTE10Enabled = true;

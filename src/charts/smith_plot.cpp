@@ -154,8 +154,9 @@ SmithTraceResult ComputeSmithTrace(const SmithTraceRequest& rq, const TraceEnvir
     SmithCurrentSimulation(rq, env, out);
   } else if (s.source >= 1) {
     const auto k = static_cast<std::size_t>(s.source - 1);
-    if (k < ExtMatrixLists.size() && k < ExtFrequencyLists.size() && k < ExtPortCounts.size())
-      SmithStoredSource(s, ExtMatrixLists[k], ExtFrequencyLists[k], ExtPortCounts[k], out);
+    if (k < ExtDataSources.size())
+      SmithStoredSource(s, ExtDataSources[k].Matrices, ExtDataSources[k].Frequencies,
+                        ExtDataSources[k].PortCount, out);
   } else if (s.source == 0 && s.useMacroModel && env.MacroModel.Available) {
     const MacroModelSource& mm = env.MacroModel;
     if (mm.Fill) mm.Fill();
@@ -398,7 +399,7 @@ void TSmithPlot::CDataSourceChange() {
   int n = 0;
   if (CDataSource >= 1) {
     const auto k = static_cast<std::size_t>(CDataSource - 1);
-    n = k < ExtPortCounts.size() ? ExtPortCounts[k] : 0;
+    n = k < ExtDataSources.size() ? ExtDataSources[k].PortCount : 0;
     CbTE10Enabled = false;
   } else {
     n = static_cast<int>(ListaPorte.size());

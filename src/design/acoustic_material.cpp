@@ -269,8 +269,7 @@ void TFmAcousticMat::BAnalyzeClick() {
       std::string name = base + ".y2p";
       auto taken = [](const std::string& candidate) {
         const std::string key = UpperAscii(ExtractFileName(candidate));
-        return std::find(ExtFileNames.begin(), ExtFileNames.end(), key) != ExtFileNames.end() ||
-               FileExists(candidate);
+        return DataSourceNamed(key) || FileExists(candidate);
       };
       for (int n = 1; taken(name); ++n)
         name = base + std::to_string(n) + ".y2p";

@@ -246,7 +246,7 @@ std::string TFmInterpolate::DataFileName(const std::string& projectFile, int por
   const std::string tail = "~.y" + std::to_string(ports) + "p";
   const auto taken = [](const std::string& name) {
     const std::string key = UpperAscii(ExtractFileName(name));
-    return FileExists(name) || std::find(ExtFileNames.begin(), ExtFileNames.end(), key) != ExtFileNames.end();
+    return FileExists(name) || DataSourceNamed(key);
   };
   std::string name = base + tail;
   for (int n = 1; taken(name); ++n)

@@ -432,8 +432,7 @@ void TOptimizerWindow::GridVariablesSetEditText(int col, int row, const std::str
   } else if (Upper(value) == "N") {
     FmTuner.RemovePanelForVariable(name);
   }
-  FileVersion = 15;
-  MarkProjectModified();
+  MarkProjectModified(StaleFileVersion);
 }
 
 void TOptimizerWindow::ERangeExit() {

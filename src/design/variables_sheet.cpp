@@ -214,11 +214,7 @@ void TVariablesSheet::UpdateCLICK() {
   UpdateVariables();
   FmTuner.SetTunersToVarValues();
   if (UpdateShapesOnVariables()) {
-    MarkProjectModified();
-    FileVersion = 15;
-    ClearAsymptoticInfo();
-    ResultFrequencyCount = 0;
-    ResultsValid = false;
+    MarkProjectModified(StaleAll);
   }
   RedrawLayout(true);
   NotifyChanged();

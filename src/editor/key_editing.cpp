@@ -62,12 +62,8 @@ bool InLayout(const TMyShape* s) {
 } // namespace
 
 void TFmEditShape::MarkShapeEdit() {
-  MarkProjectModified();
-  ResultFrequencyCount = 0;
-  ResultsValid = false;
+  MarkProjectModified(StaleAll);
   if (!DisableMeshWarnings1Checked) MeshWarningShown = false;
-  FileVersion = 15;
-  ClearAsymptoticInfoService();
 }
 
 void TFmEditShape::DeleteShapeWithPorts(TMyShape& S) {
@@ -274,8 +270,7 @@ void TFmEditShape::GroupKeyDown(int key, unsigned shift) {
           controlPos += back ? -1 : 1;
           if (last) groupControl += back ? -1 : 1;
         }
-        MarkProjectModified();
-        ResultFrequencyCount = 0;
+        MarkProjectModified(StaleResultFrequencies);
         ClearAxisExpressions(S, alongX);
       } else if (key == kDelete) {
         if (InSenseLayer(S)) {
@@ -283,8 +278,7 @@ void TFmEditShape::GroupKeyDown(int key, unsigned shift) {
           continue;
         }
         DeleteShapeWithPorts(S);
-        ResultFrequencyCount = 0;
-        MarkProjectModified();
+        MarkProjectModified(StaleResultFrequencies);
         continue;
       } else if (key == kX && (shift & ssCtrl) == 0) {
         if (Mirrorx) Mirrorx(S);
@@ -303,14 +297,11 @@ void TFmEditShape::GroupKeyDown(int key, unsigned shift) {
       PushListeOggetti();
       quelmar::DeletePort(ListaOggetti, ListaPorte, index);
     }
-    MarkProjectModified();
-    ResultFrequencyCount = 0;
+    MarkProjectModified(StaleResultFrequencies);
   }
   if (ProjectModified && ResultFrequencyCount == 0) {
-    ResultsValid = false;
+    MarkProjectModified(StaleResults | StaleFileVersion | StaleAsymptotic);
     if (!DisableMeshWarnings1Checked) MeshWarningShown = false;
-    FileVersion = 15;
-    ClearAsymptoticInfoService();
     ClosingStep();
   }
 }

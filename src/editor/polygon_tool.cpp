@@ -58,13 +58,11 @@ void SetPolygonCells(TMyShape& s) {
 
 // Results of the old layout no longer describe it.
 void DropResults(TFmEditShape& e) {
-  FileVersion = 15;
-  ClearAsymptoticInfoService();
+  MarkProjectModified(StaleFileVersion | StaleAsymptotic | StaleResultFrequencies);
   e.Control("N3DGraph1").Enabled = false;
   e.Control("ToolBCurrents").Enabled = false;
   e.Control("ToolBDeEmb").Enabled = false;
   e.Control("DeembeddingLineparameters1").Enabled = false;
-  ResultFrequencyCount = 0;
 }
 
 void AddToLayout(TFmEditShape& e, std::unique_ptr<TMyShape> s) {
@@ -88,9 +86,8 @@ void ClosePolygon(TFmEditShape& e) {
   e.Panel1Resize();
   std::vector<TPoint> pts = e.ListaPunti;
   if (pts.size() > 2) {
-    MarkProjectModified();
+    MarkProjectModified(StaleResults);
     auto s = NewPolygonShape();
-    ResultsValid = false;
     if (IsEqualRel(pts.back().X, pts.front().X) && IsEqualRel(pts.back().Y, pts.front().Y)) pts.pop_back();
     const int W = e.Canvas.Width, H = e.Canvas.Height;
     s->AssignIPoints(pts.data(), static_cast<int>(pts.size()), W / BoxDimX, H / BoxDimZ, GridX, GridZ, W, H,
@@ -128,7 +125,6 @@ void PolygonDialogMode(TFmEditShape& e) {
   while (d.ModalResult == mrApply) {
     d.Execute();
     if (d.ModalResult != mrOk && d.ModalResult != mrApply) break;
-    MarkProjectModified();
     DropResults(e);
     if (created == nullptr) {
       auto s = NewPolygonShape();

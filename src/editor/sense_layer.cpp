@@ -52,11 +52,7 @@ namespace {
 constexpr const char* kAddCaption = "Add Sense Layer for Antenna Calculation";
 
 void MarkStackChanged() {
-  ResultsValid = false;
-  ResultFrequencyCount = 0;
-  MarkProjectModified();
-  FileVersion = 15;
-  ClearAsymptoticInfoService();
+  MarkProjectModified(StaleAll);
 }
 
 // The sense conductor: one rectangle over the whole box on the top conductor level.

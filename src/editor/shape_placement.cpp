@@ -53,8 +53,7 @@ int PlacementPixel(int p, int size, int cells) {
 }
 
 void MarkPlacement() {
-  MarkProjectModified();
-  ResultsValid = false;
+  MarkProjectModified(StaleResults);
   if (!DisableMeshWarnings1Checked) MeshWarningShown = false;
 }
 
@@ -113,12 +112,9 @@ static void AppendShape(TFmEditShape& e, std::unique_ptr<TMyShape> s) {
 }
 
 void TFmEditShape::MarkLayoutChanged() {
-  MarkProjectModified();
+  MarkProjectModified(StaleFileVersion | StaleAsymptotic | StaleResultFrequencies);
   if (!DisableMeshWarnings1Checked) MeshWarningShown = false;
-  FileVersion = 15;
-  ClearAsymptoticInfoService();
   DropResultViews();
-  ResultFrequencyCount = 0;
 }
 
 void RectangleDragReleased(TFmEditShape& e) {

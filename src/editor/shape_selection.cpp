@@ -120,11 +120,7 @@ void TFmEditShape::Image1DragOver(int X, int Y) {
 }
 
 void TFmEditShape::ToolBMoveShpClick() {
-  MarkProjectModified();
-  FileVersion = 15;
-  ClearAsymptoticInfoService();
-  ResultFrequencyCount = 0;
-  ResultsValid = false;
+  MarkProjectModified(StaleAll);
   DragMode1Click();
   if (DragModeOn && MeasureTool) Measure1Click();
   NotifyChanged();

@@ -141,9 +141,7 @@ void PlaceToolShape(TFmEditShape& e, std::unique_ptr<TMyShape> shape, bool direc
   ListaOggetti.push_back(std::move(shape));
   e.SortListaOggetti();
   e.PushListeOggetti();
-  MarkProjectModified();
-  FileVersion = 15;
-  ClearAsymptoticInfoService();
+  MarkProjectModified(StaleFileVersion | StaleAsymptotic);
   e.DrawShapes(true);
   if (SigmaLayer[static_cast<std::size_t>(CurrentDLayer)] > 100) LogAdd(HighlyConductiveRemark);
 }

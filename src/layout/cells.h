@@ -7,6 +7,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,10 @@ struct TMesh {
   int SuggestedModesZ = 0;
   bool ActiveBrickPresent = false;
   bool MaterialExpressionsUsed = false;
+  // The de-embedding standards' calibration box this mesh was made for. [m]
+  double HStdBoxSize = 0, VStdBoxSize = 0;
+  // The sheet resistivity of the last shape on the sense layer, when a shape lies there. [ohm m]
+  std::optional<double> SenseLayerResistivity;
 };
 
 // The mesh the program holds: the structure's, and the de-embedding standards of the left (DL),

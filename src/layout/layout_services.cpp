@@ -77,10 +77,7 @@ double EvaluateExpressionText(const std::string& text) {
 namespace quelmar {
 
 void InvalidateResults() {
-  ResultFrequencyCount = 0;
-  ClearAsymptoticInfoService();
-  MarkProjectModified();
-  ResultsValid = false;
+  MarkProjectModified(StaleComputed);
 }
 
 } // namespace quelmar

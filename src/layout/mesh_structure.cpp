@@ -35,15 +35,19 @@ std::string MeshTooLargeText(double expected, double limit) {
 
 namespace {
 
-void SizeCalibrationBox(double boxX, double boxZ) {
+// The calibration box for the mesh: the one set stays while results stand, or when the user fixed
+// it (choice 2, both sizes given).
+void SizeCalibrationBox(TMesh& m, double boxX, double boxZ) {
+  m.HStdBoxSize = HStdBoxSize;
+  m.VStdBoxSize = VStdBoxSize;
   if (ResultsValid || ResultsFromFile) return;
   if (RadioCalibrationIndex == 1) {
     const double q = SpeedOfLight / (FMaxGHz * 4e9); // [m] a quarter of the shortest wavelength
-    HStdBoxSize = std::max(std::min(boxX, q), boxX / 3);
-    VStdBoxSize = std::max(std::min(boxZ, q), boxZ / 3);
-  } else if (RadioCalibrationIndex == 0 || HStdBoxSize == 0.0 || VStdBoxSize == 0.0) {
-    HStdBoxSize = boxX;
-    VStdBoxSize = boxZ;
+    m.HStdBoxSize = std::max(std::min(boxX, q), boxX / 3);
+    m.VStdBoxSize = std::max(std::min(boxZ, q), boxZ / 3);
+  } else if (RadioCalibrationIndex == 0 || m.HStdBoxSize == 0.0 || m.VStdBoxSize == 0.0) {
+    m.HStdBoxSize = boxX;
+    m.VStdBoxSize = boxZ;
   }
 }
 
@@ -161,7 +165,7 @@ TMeshResult MeshStructure(TShapeList& shapes, TPortList& ports, double boxX, dou
   const TMeshedShapeListScope meshed(shapes);
   TMeshResult result;
   TMesh& m = result.Mesh;
-  SizeCalibrationBox(boxX, boxZ);
+  SizeCalibrationBox(m, boxX, boxZ);
   RemoveDegenerateShapes(shapes, ports);
   // Mesh options that ask for more cells than can be held are refused before the first cell is
   // made (a 1e-12 m cell length would otherwise grow the lists until memory runs out).
@@ -187,7 +191,7 @@ TMeshResult MeshStructure(TShapeList& shapes, TPortList& ports, double boxX, dou
 
   for (std::size_t i = 0; i < shapes.size(); ++i) {
     TMyShape& s = *shapes[i];
-    if (s.DLayer == NSubs - 2) SenseLayerResistivity = s.Resistivity;
+    if (s.DLayer == NSubs - 2) m.SenseLayerResistivity = s.Resistivity;
     if (s.Active() && std::fabs(s.gm) > 1e-9) {
       // Marks the control level as used; resolved with the empty levels below.
       if (LevelInRange(s.ctrlLayer)) m.EmptyLayer[static_cast<std::size_t>(s.ctrlLayer - 1)] = true;
@@ -242,6 +246,10 @@ void MeshLayout() {
     RedrawLayout(false);
     ClearMeshDrawing(); // the new mesh is drawn over the fresh layout
   });
+  // The settings keep the calibration box and the sense layer's resistivity the mesh was made with.
+  HStdBoxSize = r.Mesh.HStdBoxSize;
+  VStdBoxSize = r.Mesh.VStdBoxSize;
+  if (r.Mesh.SenseLayerResistivity) SenseLayerResistivity = *r.Mesh.SenseLayerResistivity;
   InstallMesh(std::move(r.Mesh));
   if (r.Refusal.empty()) return;
   AbortRequested = true;

@@ -1,7 +1,7 @@
 // The mesh driver: makes the structure's mesh (cell lists, per-level counts, empty-level flags)
 // from the editor's shapes and ports and returns it; MeshLayout installs it as the program's mesh.
-// It sizes the de-embedding calibration box, removes shapes of zero size (with their ports), finds
-// touching shapes and optionally stretches touching rectangles (the stretched layout stays),
+// It sizes the de-embedding calibration box (returned in the mesh), removes shapes of zero size (with their
+// ports), finds touching shapes and optionally stretches touching rectangles (the stretched layout stays),
 // meshes every shape with the generator of the project's file version, then cleans up the result
 // and writes hints to the message log. Lengths in metres.
 #pragma once
@@ -52,7 +52,8 @@ struct TMeshResult {
 [[nodiscard]] TMeshResult MeshStructure(TShapeList& shapes, TPortList& ports, double boxX, double boxZ,
                                         const std::function<void()>& shapesSettled = {});
 
-// Meshes the editor's shapes and ports in the editor's box into the program's mesh, redrawing the
+// Meshes the editor's shapes and ports in the editor's box into the program's mesh (its calibration
+// box and sense-layer resistivity into the settings), redrawing the
 // layout once the zero-size shapes are gone; a refused mesh leaves no cells, sets AbortRequested
 // and shows why in an error box.
 void MeshLayout();

@@ -119,9 +119,7 @@ void TPortDialog::CancelClick() {
 }
 
 void TPortDialog::BDeleteportClick() {
-  ClearAsymptoticInfoService();
-  ResultFrequencyCount = 0;
-  MarkProjectModified();
+  MarkProjectModified(StaleAsymptotic | StaleResultFrequencies);
   ModalResult = 20;
 }
 

@@ -1,6 +1,7 @@
 #include "layout/state.h"
 
 #include "layout/cells.h"
+#include "layout/layout_services.h"
 #include "layout/port.h"
 #include "layout/shape.h"
 #include "layout/solver_values.h"
@@ -32,33 +33,26 @@ std::array<double, 4> DeEmbDistance{};
 std::array<bool, 4> SideHasPorts{};
 std::array<double, 4> StdLength{};
 
-bool MeshWarningShown = false;
-bool MeshHelpPending = true;
-bool RefPlaneCheckPending = false;
+TMeshNotices MeshNotices;
 
 int BandMax = 1000;
 double SenseLayerResistivity = 0.0;
 
 TImageBounds Image1;
 int CurrentDLayer = 0;
-bool ShowAlllayers1Checked = false;
-bool Mesh1Checked = false;
-bool DisableMeshWarnings1Checked = false;
+TEditorMenuChecks EditorMenuChecks;
 bool CbAutoresizeChecked = false;
 int RadioCalibrationIndex = 0;
 
-bool EmbeddedMode = false;
-bool Optimizing = false;
-bool nodialogs = false;
-bool ZentrixRunning = false;
-bool BuildingMacroModel = false;
-bool BatchRunning = false;
-bool ParametricRunning = false;
-bool TunerRunning = false;
+TRunModes RunModes;
 
-void MarkProjectModified() {
+void MarkProjectModified(unsigned stale) {
   projectModified = true;
   ++projectEdits;
+  if (stale & StaleResults) ResultsValid = false;
+  if (stale & StaleResultFrequencies) ResultFrequencyCount = 0;
+  if (stale & StaleFileVersion) FileVersion = 15;
+  if (stale & StaleAsymptotic) ClearAsymptoticInfoService();
 }
 
 std::uint64_t ProjectEditCount() {

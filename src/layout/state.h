@@ -37,7 +37,21 @@ extern bool ResultsValid;
 // Whether the open project has changes not yet saved. Read-only here: every edit marks it through
 // MarkProjectModified(); only New, Open and a completed save clear it.
 extern const bool& ProjectModified;
-void MarkProjectModified();
+// What an edit makes stale besides the unsaved-changes flag. An edit of the structure (shapes,
+// ports, stack, walls, box, frequencies) names what its change invalidates; a change that leaves
+// the computed structure alone (a chart, a window, a document, an export option) names nothing and
+// keeps every result.
+enum TProjectStale : unsigned {
+  StaleNone = 0,
+  StaleResults = 1,           // ResultsValid false: the shown currents no longer match the layout
+  StaleResultFrequencies = 2, // ResultFrequencyCount 0: the next run computes every frequency again
+  StaleFileVersion = 4,       // FileVersion back to the current format: the file is written anew
+  StaleAsymptotic = 8,        // the asymptotic matrices are dropped (ClearAsymptoticInfoService)
+  StaleComputed = StaleResults | StaleResultFrequencies | StaleAsymptotic,
+  StaleAll = StaleComputed | StaleFileVersion,
+};
+// Marks the project changed and drops what `stale` names.
+void MarkProjectModified(unsigned stale = StaleNone);
 // How many times MarkProjectModified ran since the program started: equal counts at two moments
 // mean nothing was edited between them, whether or not the project was saved meanwhile.
 std::uint64_t ProjectEditCount();
@@ -46,16 +60,26 @@ extern bool AutoResizeRects;
 
 // Run-state flags shared by every subsystem: serving an automation host, and the long runs that
 // re-mesh the structure unattended (optimizer, adaptive sweep, macro model, batch, parametric,
-// tuner).
-extern bool EmbeddedMode;
-extern bool Optimizing;
-extern bool ZentrixRunning;
-extern bool BuildingMacroModel;
-extern bool BatchRunning;
-extern bool ParametricRunning;
-extern bool TunerRunning;
-// A user script asked to run without questions (the script's own "nodialogs" variable).
-extern bool nodialogs;
+// tuner), and a user script's own "nodialogs" variable (run without questions).
+struct TRunModes {
+  bool EmbeddedMode = false;
+  bool Optimizing = false;
+  bool ZentrixRunning = false;
+  bool BuildingMacroModel = false;
+  bool BatchRunning = false;
+  bool ParametricRunning = false;
+  bool TunerRunning = false;
+  bool nodialogs = false;
+};
+extern TRunModes RunModes;
+inline bool& EmbeddedMode = RunModes.EmbeddedMode;
+inline bool& Optimizing = RunModes.Optimizing;
+inline bool& ZentrixRunning = RunModes.ZentrixRunning;
+inline bool& BuildingMacroModel = RunModes.BuildingMacroModel;
+inline bool& BatchRunning = RunModes.BatchRunning;
+inline bool& ParametricRunning = RunModes.ParametricRunning;
+inline bool& TunerRunning = RunModes.TunerRunning;
+inline bool& nodialogs = RunModes.nodialogs;
 // True while one of the unattended long runs above re-meshes the structure.
 bool UnattendedRemeshing();
 // Per side (0 left, 1 right, 2 top, 3 bottom).
@@ -63,14 +87,21 @@ extern std::array<double, 4> DeEmbDistance; // [m] reference plane from its wall
 extern std::array<bool, 4> SideHasPorts;
 extern std::array<double, 4> StdLength; // [m]
 
-// Mesh warning flags.
-extern bool MeshWarningShown;
-extern bool MeshHelpPending;
-extern bool RefPlaneCheckPending;
+// What the mesher still has to tell the user: the mesh warning was shown since the last edit, the
+// mesh help is still to be offered this session, the reference planes are to be checked.
+struct TMeshNotices {
+  bool MeshWarningShown = false;
+  bool MeshHelpPending = true;
+  bool RefPlaneCheckPending = false;
+};
+extern TMeshNotices MeshNotices;
+inline bool& MeshWarningShown = MeshNotices.MeshWarningShown;
+inline bool& MeshHelpPending = MeshNotices.MeshHelpPending;
+inline bool& RefPlaneCheckPending = MeshNotices.RefPlaneCheckPending;
 
 // Mesher globals.
 extern int BandMax;                  // mesh lines closer than box / BandMax merge
-extern double SenseLayerResistivity; // [ohm m]
+extern double SenseLayerResistivity; // [ohm m] of the sense layer's sheet; a mesh brings its own
 
 // The editor's drawing image, which shows the whole box: pixel x = round(x * Width / BoxDimX).
 struct TImageBounds {
@@ -82,12 +113,19 @@ struct TImageBounds {
 extern TImageBounds Image1;
 
 // Editor and window states the mesher reads.
-extern int CurrentDLayer;                // DLayer of the layer being edited
-extern bool ShowAlllayers1Checked;       // "&Show All layers"
-extern bool Mesh1Checked;                // "Real Time M&esh"
-extern bool DisableMeshWarnings1Checked; // "Disable Mesh Warnin&gs"
-extern bool CbAutoresizeChecked;         // preferences: "Auto Resize Rect. for overlap."
-extern int RadioCalibrationIndex;        // "Box size for Calibration Standard": 0, 1 or 2
+extern int CurrentDLayer; // DLayer of the layer being edited
+// The editor's menu checks.
+struct TEditorMenuChecks {
+  bool ShowAlllayers1Checked = false;       // "&Show All layers"
+  bool Mesh1Checked = false;                // "Real Time M&esh"
+  bool DisableMeshWarnings1Checked = false; // "Disable Mesh Warnin&gs"
+};
+extern TEditorMenuChecks EditorMenuChecks;
+inline bool& ShowAlllayers1Checked = EditorMenuChecks.ShowAlllayers1Checked;
+inline bool& Mesh1Checked = EditorMenuChecks.Mesh1Checked;
+inline bool& DisableMeshWarnings1Checked = EditorMenuChecks.DisableMeshWarnings1Checked;
+extern bool CbAutoresizeChecked;  // preferences: "Auto Resize Rect. for overlap."
+extern int RadioCalibrationIndex; // "Box size for Calibration Standard": 0, 1 or 2
 
 // Puts the project's part of the layout back where a new project starts, as InitSolverDefaults
 // does for the solver's part: no shapes, ports or mesh cells; a 1 x 1 mm box on a 32 x 32 snapping

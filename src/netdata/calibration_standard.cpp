@@ -24,7 +24,7 @@ bool LoadStandardSource(const TStandardSlot& slot, const TFileChooser& choose, c
     if (slot.box) *slot.box = false;
     return false;
   }
-  *slot.index = static_cast<int>(ExtMatrixLists.size()) - 1;
+  *slot.index = static_cast<int>(ExtDataSources.size()) - 1;
   FmDataBrowser.AddSourceOnList(*path);
   statusText = slot.status;
   return true;

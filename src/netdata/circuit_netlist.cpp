@@ -10,8 +10,8 @@
 
 namespace quelmar {
 
-TCircuitSources StoreSources() {
-  return {ExtMatrixLists, ExtFrequencyLists, ExtPortCounts, ExtFileNames};
+const TCircuitSources& StoreSources() {
+  return ExtDataSources;
 }
 
 std::string UpperAscii(std::string s) {
@@ -263,19 +263,18 @@ bool SubcircuitY(const TDevice& d, double f, int n, OwnedComplexMatrix& Y, std::
                  const TCircuitSources& src) {
   const std::string key = FileNamePart(d.fName);
   std::size_t j = 0;
-  while (j < src.FileNames.size() && src.FileNames[j] != key)
+  while (j < src.size() && src[j].FileName != key)
     ++j;
-  if (j >= src.FileNames.size() || j >= src.Matrices.size() || j >= src.Frequencies.size() ||
-      j >= src.PortCounts.size()) {
+  if (j >= src.size()) {
     error = "Subcircuit " + d.fName + " not found between currently available data files";
     return false;
   }
-  if (src.PortCounts[j] != n) {
+  if (src[j].PortCount != n) {
     error = "Subcircuit " + d.fName + ": Unmatched number of ports";
     return false;
   }
-  const std::vector<double>& fl = src.Frequencies[j];
-  const MatrixList& ml = src.Matrices[j];
+  const std::vector<double>& fl = src[j].Frequencies;
+  const MatrixList& ml = src[j].Matrices;
   const std::size_t count = std::min(fl.size(), ml.size());
   if (count == 0 || f < fl[0] - 1e-6 || f > fl[count - 1] + 1e-6) {
     error = "Subcircuit " + d.fName + ": Data for required frequency interval not available";

@@ -28,14 +28,9 @@ public:
 
 using TDeviceList = std::vector<std::unique_ptr<TDevice>>;
 
-// The external data sources a subcircuit may name: the store's four parallel lists.
-struct TCircuitSources {
-  const std::vector<MatrixList>& Matrices;
-  const std::vector<std::vector<double>>& Frequencies; // [GHz]
-  const std::vector<int>& PortCounts;
-  const std::vector<std::string>& FileNames; // upper-cased, no folder
-};
-TCircuitSources StoreSources();
+// The external data sources a subcircuit may name.
+using TCircuitSources = std::vector<TDataSource>;
+const TCircuitSources& StoreSources();
 
 // Names compared without regard to letter case (nodes, data-set file names): ASCII upper case.
 std::string UpperAscii(std::string s);

@@ -149,8 +149,7 @@ std::string TFmCircuitDialog::RunFileName(int ports) const {
   std::string name = ChangeFileExt(Caption, "") + tail;
   auto taken = [&](const std::string& candidate) {
     const std::string key = UpperAscii(ExtractFileName(candidate));
-    return std::find(ExtFileNames.begin(), ExtFileNames.end(), key) != ExtFileNames.end() ||
-           FileExists(candidate);
+    return DataSourceNamed(key) || FileExists(candidate);
   };
   for (int k = 1; taken(name); ++k)
     name = Caption + std::to_string(k) + tail;
@@ -175,7 +174,7 @@ void TFmCircuitDialog::BRunClick() {
   MatrixList matrices;
   std::vector<double> frequencies;
   int ports = 0;
-  const TCircuitSources sources = StoreSources();
+  const TCircuitSources& sources = StoreSources();
   double f = Cfmin;
   for (int i = 0; i < cnstep && error.empty(); ++i, f += cdeltaf) {
     OwnedComplexMatrix S = SolveCircuitAtFrequency(ListaComponenti, f, ports, error, sources);

@@ -373,12 +373,12 @@ void TFmDataBrowser::AddDataSource1Click(
 }
 
 void TFmDataBrowser::AddSourceOnList(const std::string& namesource) {
-  if (ExtMatrixLists.empty()) return; // nothing was appended to register
+  if (ExtDataSources.empty()) return; // nothing was appended to register
   ForCharts([&](TDocumentWindow& w) { w.AppendSource(namesource); });
   for (auto& w : ListOf(TDocumentKind::SpiceExtractor))
     w->AppendSource(namesource);
   TBrowserNode& node = AddNode(Fixed(TFixedNode::ExtDataFiles), namesource, 2);
-  node.Source = static_cast<int>(ExtMatrixLists.size()) - 1;
+  node.Source = static_cast<int>(ExtDataSources.size()) - 1;
   if (DifferentialPorts) DifferentialPorts->AppendSource(namesource);
   if (SourcesChanged) SourcesChanged();
   Notify();
@@ -393,7 +393,7 @@ std::vector<std::string> TFmDataBrowser::SourceNames() const {
 
 int TFmDataBrowser::SelectedSource() const {
   if (!Selected || !Selected->IsDataSource()) return -1;
-  return Selected->Source < static_cast<int>(ExtMatrixLists.size()) ? Selected->Source : -1;
+  return Selected->Source < static_cast<int>(ExtDataSources.size()) ? Selected->Source : -1;
 }
 
 void TFmDataBrowser::RemoveDataSource1Click() {
@@ -445,8 +445,8 @@ void TFmDataBrowser::RemoveAllDataSources() {
   }
   NoRemovalPrompt = false;
   // Sets appended to the store without registration go as well.
-  while (!ExtMatrixLists.empty())
-    RemoveDataSet(static_cast<int>(ExtMatrixLists.size()) - 1);
+  while (!ExtDataSources.empty())
+    RemoveDataSet(static_cast<int>(ExtDataSources.size()) - 1);
   Notify();
 }
 
@@ -455,7 +455,7 @@ void TFmDataBrowser::TreeViewClick() {
   if (k < 0) return;
   const std::string name = ExtractFileName(Selected->Text);
   for (TSourcePicker* picker : SourcePickers)
-    picker->SourcePicked(k, name, ExtPortCounts[static_cast<std::size_t>(k)]);
+    picker->SourcePicked(k, name, ExtDataSources[static_cast<std::size_t>(k)].PortCount);
 }
 
 // --- run refreshes ---

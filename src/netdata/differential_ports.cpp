@@ -144,7 +144,7 @@ void TFmDifferentialCreator::CDataSourceChange(int item) {
   if (item == 0) {
     ports = static_cast<int>(CurrentExportInputs(ExportEnvironment()).Setup.n);
   } else {
-    ports = ExtPortCounts[static_cast<std::size_t>(item - 1)];
+    ports = ExtDataSources[static_cast<std::size_t>(item - 1)].PortCount;
   }
   Hint = StatusBar1 = SourceItems[static_cast<std::size_t>(item)];
   CkDeEmbEnabled = DeembedBoxUsable(item);

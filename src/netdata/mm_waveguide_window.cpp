@@ -20,18 +20,17 @@ TFmMMWaveguide FmMMWaveguide;
 namespace {
 
 bool ValidSource(int k) {
-  return k >= 0 && k < static_cast<int>(ExtMatrixLists.size()) &&
-         k < static_cast<int>(ExtFrequencyLists.size()) && k < static_cast<int>(ExtPortCounts.size());
+  return k >= 0 && k < static_cast<int>(ExtDataSources.size());
 }
 std::size_t At(int k) {
   return static_cast<std::size_t>(k);
 }
 int Ports(int k) {
-  return ExtPortCounts[At(k)];
+  return ExtDataSources[At(k)].PortCount;
 }
 // Points usable at once: as many matrices as frequencies.
 std::size_t Points(int k) {
-  return std::min(ExtMatrixLists[At(k)].size(), ExtFrequencyLists[At(k)].size());
+  return std::min(ExtDataSources[At(k)].Matrices.size(), ExtDataSources[At(k)].Frequencies.size());
 }
 std::string Length(double metres) {
   return LengthUnit > 0 ? FloatToStrF(metres / LengthUnit, FloatFormat::General, 8, 0) : std::string("0");
@@ -41,7 +40,7 @@ std::string Length(double metres) {
 std::vector<Complesso> Diagonal(int k, std::size_t i, int count) {
   std::vector<Complesso> y(static_cast<std::size_t>(count));
   for (int p = 0; p < count; ++p)
-    y[static_cast<std::size_t>(p)] = ExtMatrixLists[At(k)][i][p][p];
+    y[static_cast<std::size_t>(p)] = ExtDataSources[At(k)].Matrices[i][p][p];
   return y;
 }
 
@@ -123,9 +122,9 @@ void TFmMMWaveguide::LoadStandard(Source which, const TFileChooser& choose) {
         LoadNetMatrixFromFile(path, error);
         if (!error.empty()) return false;
         // A Thru joins n ports to n ports.
-        const int ports = ExtPortCounts.back();
+        const int ports = ExtDataSources.back().PortCount;
         if (ports >= 1 && (!thru || ports % 2 == 0)) return true;
-        RemoveDataSet(static_cast<int>(ExtMatrixLists.size()) - 1);
+        RemoveDataSet(static_cast<int>(ExtDataSources.size()) - 1);
         error = thru ? "a Thru needs an even number of ports, it has " + std::to_string(ports)
                      : "the file has no port";
         return false;
@@ -259,14 +258,14 @@ void TFmMMWaveguide::BCreateClick(const TFileChooser& choose) {
   // Everything is computed before the save dialog: a refused or cancelled command writes nothing.
   std::string text, report;
   AppendMultimodeHeader(text);
-  const MatrixList& thru = ExtMatrixLists[At(IndexThruStd)];
+  const MatrixList& thru = ExtDataSources[At(IndexThruStd)].Matrices;
   for (std::size_t k = 0; k < points; ++k) {
-    const double f = ExtFrequencyLists[At(IndexThruStd)][k];
+    const double f = ExtDataSources[At(IndexThruStd)].Frequencies[k];
     MultimodePoint p;
     p.n = n;
     p.f = f;
     p.T = thru[k].Get();
-    p.M = ExtMatrixLists[At(IndexMatchStd)][k].Get();
+    p.M = ExtDataSources[At(IndexMatchStd)].Matrices[k].Get();
     p.reactive = CbReactive;
     p.dontInvert = CbdontInvert;
     if (CbLoad1)
@@ -276,7 +275,7 @@ void TFmMMWaveguide::BCreateClick(const TFileChooser& choose) {
     else
       FillMatchAdmittances(n, p.y1);
     if (cbShort2) {
-      p.S = ExtMatrixLists[At(IndexShort2Std)][k].Get();
+      p.S = ExtDataSources[At(IndexShort2Std)].Matrices[k].Get();
       if (cbLoad2)
         p.y2 = Diagonal(indexLoadedSt2, k, n);
       else
@@ -312,7 +311,7 @@ void TFmMMWaveguide::BCreateClick(const TFileChooser& choose) {
   } else {
     FmDataBrowser.AddSourceOnList(*path);
     StatusText = "Calibration Std. added as data source";
-    IndexCalibration = static_cast<int>(ExtMatrixLists.size()) - 1;
+    IndexCalibration = static_cast<int>(ExtDataSources.size()) - 1;
   }
   Notify();
 }

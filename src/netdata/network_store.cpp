@@ -15,10 +15,7 @@ MatrixList ListCalibratedMatrices;
 std::vector<std::vector<OwnedComplexVector>> PortCurrentLists;
 int CurrentVectorLength = 0;
 
-std::vector<MatrixList> ExtMatrixLists;
-std::vector<std::vector<double>> ExtFrequencyLists;
-std::vector<int> ExtPortCounts;
-std::vector<std::string> ExtFileNames;
+std::vector<TDataSource> ExtDataSources;
 
 namespace {
 
@@ -37,10 +34,7 @@ void CreateResultLists() {
   ListCalibratedMatrices.clear();
   PortCurrentLists.clear();
   CurrentVectorLength = 0;
-  ExtMatrixLists.clear();
-  ExtFrequencyLists.clear();
-  ExtPortCounts.clear();
-  ExtFileNames.clear();
+  ExtDataSources.clear();
 }
 
 bool FrequencyIndexExists(double f, int& index) {
@@ -103,18 +97,26 @@ void EmptySimulationLists() {
 }
 
 void AppendDataSet(MatrixList matrices, std::vector<double> frequencies, int portCount, std::string name) {
-  ExtMatrixLists.push_back(std::move(matrices));
-  ExtFrequencyLists.push_back(std::move(frequencies));
-  ExtPortCounts.push_back(portCount);
-  ExtFileNames.push_back(std::move(name));
+  ExtDataSources.push_back({std::move(matrices), std::move(frequencies), portCount, std::move(name)});
 }
 
 void RemoveDataSet(int index) {
-  if (index < 0 || index >= static_cast<int>(ExtMatrixLists.size())) return;
-  ExtMatrixLists.erase(ExtMatrixLists.begin() + index);
-  ExtFrequencyLists.erase(ExtFrequencyLists.begin() + index);
-  ExtPortCounts.erase(ExtPortCounts.begin() + index);
-  ExtFileNames.erase(ExtFileNames.begin() + index);
+  if (index < 0 || index >= static_cast<int>(ExtDataSources.size())) return;
+  ExtDataSources.erase(ExtDataSources.begin() + index);
+}
+
+bool DataSourceNamed(const std::string& fileName) {
+  for (const TDataSource& d : ExtDataSources)
+    if (d.FileName == fileName) return true;
+  return false;
+}
+
+std::vector<std::string> DataSourceNames() {
+  std::vector<std::string> names;
+  names.reserve(ExtDataSources.size());
+  for (const TDataSource& d : ExtDataSources)
+    names.push_back(d.FileName);
+  return names;
 }
 
 bool deembAvailable(const std::array<bool, 4>& SideHasPorts) {

@@ -2,7 +2,7 @@
 // lists created at start-up. The current simulation (frequencies in GHz ascending, raw port
 // admittance matrices, the four sides' standard admittances, de-embedded matrices, port
 // current vectors) and the external data sources (Touchstone files and post-processor
-// results) as four parallel lists. The store owns what it holds; every insertion copies the
+// results) as one list of sources. The store owns what it holds; every insertion copies the
 // caller's matrix or vector. No routine here fails; out-of-range indices are clamped or ignored.
 #pragma once
 
@@ -27,11 +27,20 @@ extern MatrixList ListCalibratedMatrices; // filled only by the export; readers 
 extern std::vector<std::vector<OwnedComplexVector>> PortCurrentLists;
 extern int CurrentVectorLength;
 
-// External data sources: entry j of all four lists describes source j.
-extern std::vector<MatrixList> ExtMatrixLists;             // p x p admittances, file order
-extern std::vector<std::vector<double>> ExtFrequencyLists; // [GHz], file order
-extern std::vector<int> ExtPortCounts;
-extern std::vector<std::string> ExtFileNames; // file name without folder, upper-cased
+// One external data source: a Touchstone file or a post-processor's result.
+struct TDataSource {
+  MatrixList Matrices;             // p x p admittances, file order
+  std::vector<double> Frequencies; // [GHz], file order
+  int PortCount = 0;               // p
+  std::string FileName;            // file name without folder, upper-cased
+};
+// The external data sources, in the order they were added; changed only through AppendDataSet,
+// RemoveDataSet and CreateResultLists.
+extern std::vector<TDataSource> ExtDataSources;
+// Whether a source has this file name (upper-cased, without folder).
+bool DataSourceNamed(const std::string& fileName);
+// The sources' file names in list order.
+std::vector<std::string> DataSourceNames();
 
 // Empties every list (start-up state).
 void CreateResultLists();
@@ -56,9 +65,9 @@ void ResetCurrentLists(int portCount);
 // Empties the simulation's frequency and matrix lists (results no longer valid).
 void EmptySimulationLists();
 
-// Appends one external source at the end of the four parallel lists.
+// Appends one external source at the end of the list.
 void AppendDataSet(MatrixList matrices, std::vector<double> frequencies, int portCount, std::string name);
-// Removes external source index from all four lists; an index out of range does nothing.
+// Removes external source index; an index out of range does nothing.
 void RemoveDataSet(int index);
 
 // True when some side carries ports and every side that carries ports has at least one

@@ -27,10 +27,10 @@ TChosenData ChosenSourceData(int item, bool deEmbedded, bool toPort) {
     return d;
   }
   const std::size_t k = static_cast<std::size_t>(item - 1);
-  if (item < 1 || k >= ExtMatrixLists.size()) return d;
-  d.Matrices = &ExtMatrixLists[k];
-  d.Frequencies = &ExtFrequencyLists[k];
-  d.Ports = ExtPortCounts[k];
+  if (item < 1 || k >= ExtDataSources.size()) return d;
+  d.Matrices = &ExtDataSources[k].Matrices;
+  d.Frequencies = &ExtDataSources[k].Frequencies;
+  d.Ports = ExtDataSources[k].PortCount;
   d.Available = true;
   return d;
 }

@@ -162,27 +162,27 @@ void TFmSymmetryHandler::BNextClick(const TFileChooser& choose) {
     ++step;
     break;
   case 3: {
-    const int sources = static_cast<int>(ExtMatrixLists.size());
+    const int sources = static_cast<int>(ExtDataSources.size());
     if (indexEven < 0 || indexOdd < 0 || indexEven >= sources || indexOdd >= sources) {
       BackToEvenPage("choose the even and the odd network files first; your current selection is invalid");
       break;
     }
     const std::size_t e = static_cast<std::size_t>(indexEven), o = static_cast<std::size_t>(indexOdd);
-    if (ExtPortCounts[e] != ExtPortCounts[o]) {
+    if (ExtDataSources[e].PortCount != ExtDataSources[o].PortCount) {
       BackToEvenPage(
           "the number of ports of the two network files (even and odd) MUST be equal; your current "
           "selection is invalid");
       break;
     }
-    if (ExtMatrixLists[e].size() != ExtMatrixLists[o].size()) {
+    if (ExtDataSources[e].Matrices.size() != ExtDataSources[o].Matrices.size()) {
       BackToEvenPage(
           "the number of frequency points of the two network files (even and odd) MUST be equal; your "
           "current selection is invalid");
       break;
     }
     // Points are paired by position: they must be the same frequencies.
-    const auto& fe = ExtFrequencyLists[e];
-    const auto& fo = ExtFrequencyLists[o];
+    const auto& fe = ExtDataSources[e].Frequencies;
+    const auto& fo = ExtDataSources[o].Frequencies;
     bool same = fe.size() == fo.size();
     for (std::size_t i = 0; same && i < fe.size(); ++i)
       same = std::abs(fe[i] - fo[i]) <= 1e-9;
@@ -225,11 +225,11 @@ void TFmSymmetryHandler::Button1Click() {
 }
 
 void TFmSymmetryHandler::BCreateClick(const TFileChooser& choose) {
-  const bool ready = indexEven >= 0 && indexOdd >= 0 && indexEven < static_cast<int>(ExtMatrixLists.size()) &&
-                     indexOdd < static_cast<int>(ExtMatrixLists.size());
+  const bool ready = indexEven >= 0 && indexOdd >= 0 && indexEven < static_cast<int>(ExtDataSources.size()) &&
+                     indexOdd < static_cast<int>(ExtDataSources.size());
   if (ready) {
     const std::size_t e = static_cast<std::size_t>(indexEven), o = static_cast<std::size_t>(indexOdd);
-    const int N = ExtPortCounts[e];
+    const int N = ExtDataSources[e].PortCount;
     const std::string ext = "y" + std::to_string(2 * N) + "p";
     std::optional<std::string> chosen = choose ? choose("Complete") : std::nullopt;
     if (chosen) {
@@ -237,8 +237,8 @@ void TFmSymmetryHandler::BCreateClick(const TFileChooser& choose) {
       if (ExtractFileExt(name).empty()) name += "." + ext;
       if (!FileExists(name) ||
           MessageDlg("File " + name + " does exist: overwrite? ", mtWarning, {mbOK, mbCancel}, 0) == mrOk) {
-        const int code =
-            WriteSymmetricTouchstone(name, ExtMatrixLists[e], ExtMatrixLists[o], ExtFrequencyLists[e], N);
+        const int code = WriteSymmetricTouchstone(
+            name, ExtDataSources[e].Matrices, ExtDataSources[o].Matrices, ExtDataSources[e].Frequencies, N);
         if (code != 0) throw std::runtime_error(IOErrorMessage(code));
       }
     }

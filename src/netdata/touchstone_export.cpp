@@ -148,12 +148,12 @@ TExportRoad::TExportRoad(const ExportInputs& inputs, bool DeEmb, bool ToPort, bo
   if (wg_) {
     // The calibration source must be a 2-port with a point for every exported frequency.
     const int j = env.IndexCalibration;
-    if (j < 0 || j >= static_cast<int>(ExtMatrixLists.size()) ||
-        ExtPortCounts[static_cast<std::size_t>(j)] != 2) {
+    if (j < 0 || j >= static_cast<int>(ExtDataSources.size()) ||
+        ExtDataSources[static_cast<std::size_t>(j)].PortCount != 2) {
       wg_ = false;
     } else {
-      const auto& freqs = ExtFrequencyLists[static_cast<std::size_t>(j)];
-      const auto& mats = ExtMatrixLists[static_cast<std::size_t>(j)];
+      const auto& freqs = ExtDataSources[static_cast<std::size_t>(j)].Frequencies;
+      const auto& mats = ExtDataSources[static_cast<std::size_t>(j)].Matrices;
       count_ = std::min({count_, static_cast<int>(freqs.size()), static_cast<int>(mats.size())});
     }
   }
@@ -175,10 +175,11 @@ bool TExportRoad::Snapshot(int i, Point& p) const {
     }
   if (wg_) {
     const auto j = static_cast<std::size_t>(in_.Env.IndexCalibration);
-    if (j >= ExtMatrixLists.size() || k >= ExtMatrixLists[j].size() || k >= ExtFrequencyLists[j].size())
+    if (j >= ExtDataSources.size() || k >= ExtDataSources[j].Matrices.size() ||
+        k >= ExtDataSources[j].Frequencies.size())
       return false;
-    p.fCal = ExtFrequencyLists[j][k];
-    p.Ycal = Copy(ExtMatrixLists[j][k].Get(), 2);
+    p.fCal = ExtDataSources[j].Frequencies[k];
+    p.Ycal = Copy(ExtDataSources[j].Matrices[k].Get(), 2);
   }
   return true;
 }

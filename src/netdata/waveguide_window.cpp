@@ -21,8 +21,7 @@ TFmWaveguide FmWaveguide;
 namespace {
 
 bool ValidSource(int k) {
-  return k >= 0 && k < static_cast<int>(ExtMatrixLists.size()) &&
-         k < static_cast<int>(ExtFrequencyLists.size()) && k < static_cast<int>(ExtPortCounts.size());
+  return k >= 0 && k < static_cast<int>(ExtDataSources.size());
 }
 
 // Reads path as a data source holding at least minPorts (exactly when exact) ports: true with the
@@ -30,8 +29,8 @@ bool ValidSource(int k) {
 bool LoadSource(const std::string& path, int minPorts, bool exact, std::string& error) {
   LoadNetMatrixFromFile(path, error);
   if (!error.empty()) return false;
-  const int last = static_cast<int>(ExtPortCounts.size()) - 1;
-  const int ports = last >= 0 ? ExtPortCounts[static_cast<std::size_t>(last)] : 0;
+  const int last = static_cast<int>(ExtDataSources.size()) - 1;
+  const int ports = last >= 0 ? ExtDataSources[static_cast<std::size_t>(last)].PortCount : 0;
   if (ports < minPorts || (exact && ports != minPorts)) {
     RemoveDataSet(last);
     error = exact ? "a " + std::to_string(minPorts) + "-port file is needed, it has " + std::to_string(ports)
@@ -135,7 +134,7 @@ void TFmWaveguide::LoadCalFile(const std::string& FileName, std::string& errorSt
     CbCalibration = false;
   } else {
     StatusText = "Calibration Std. added as data source";
-    IndexCalibration = static_cast<int>(ExtMatrixLists.size()) - 1;
+    IndexCalibration = static_cast<int>(ExtDataSources.size()) - 1;
     CbCalibration = true;
     CalFile = FileName;
     FmDataBrowser.AddSourceOnList(FileName);
@@ -175,19 +174,20 @@ void TFmWaveguide::SetPortChecks(bool port1, bool port2) {
 
 bool TFmWaveguide::CalibrationOK() const {
   return CbCalibration && ResultsAvailable && ValidSource(IndexCalibration) &&
-         ExtPortCounts[static_cast<std::size_t>(IndexCalibration)] == 2 &&
-         SameFrequencies(ExtFrequencyLists[static_cast<std::size_t>(IndexCalibration)], FrequencyList);
+         ExtDataSources[static_cast<std::size_t>(IndexCalibration)].PortCount == 2 &&
+         SameFrequencies(ExtDataSources[static_cast<std::size_t>(IndexCalibration)].Frequencies,
+                         FrequencyList);
 }
 
 bool TFmWaveguide::readyToCreateCalibration() const {
   if (!CbThru || !(CbMatch || CBReactive)) return false;
   const int load = CbMatch ? IndexMatchStd : indexReactiveStd;
   if (!ValidSource(IndexThruStd) || !ValidSource(load)) return false;
-  if (ExtPortCounts[static_cast<std::size_t>(IndexThruStd)] != 2 ||
-      ExtPortCounts[static_cast<std::size_t>(load)] < 1)
+  if (ExtDataSources[static_cast<std::size_t>(IndexThruStd)].PortCount != 2 ||
+      ExtDataSources[static_cast<std::size_t>(load)].PortCount < 1)
     return false;
-  return SameFrequencies(ExtFrequencyLists[static_cast<std::size_t>(IndexThruStd)],
-                         ExtFrequencyLists[static_cast<std::size_t>(load)]);
+  return SameFrequencies(ExtDataSources[static_cast<std::size_t>(IndexThruStd)].Frequencies,
+                         ExtDataSources[static_cast<std::size_t>(load)].Frequencies);
 }
 
 void TFmWaveguide::BCreateClick(const TFileChooser& choose) {
@@ -201,9 +201,9 @@ void TFmWaveguide::BCreateClick(const TFileChooser& choose) {
   const auto load = static_cast<std::size_t>(CbMatch ? IndexMatchStd : indexReactiveStd);
   // Computed before any dialog, so that a refused point leaves every file as it was.
   std::string error;
-  const std::string text =
-      SingleModeCalibrationText(ExtMatrixLists[thru], ExtFrequencyLists[thru], ExtMatrixLists[load], !CbMatch,
-                                awg, shortLength, EpsLayer[2].Re, MuLayer[2].Re, error);
+  const std::string text = SingleModeCalibrationText(
+      ExtDataSources[thru].Matrices, ExtDataSources[thru].Frequencies, ExtDataSources[load].Matrices,
+      !CbMatch, awg, shortLength, EpsLayer[2].Re, MuLayer[2].Re, error);
   if (!error.empty()) {
     MessageDlg(error, mtError, {mbOK}, 0);
     return;
@@ -227,7 +227,7 @@ void TFmWaveguide::BCreateClick(const TFileChooser& choose) {
     MessageDlg("Unable to open " + *path + ": " + error, mtWarning, {mbOK}, 0);
     CbCalibration = false;
   } else {
-    IndexCalibration = static_cast<int>(ExtMatrixLists.size()) - 1;
+    IndexCalibration = static_cast<int>(ExtDataSources.size()) - 1;
     CalFile = *path;
     FmDataBrowser.AddSourceOnList(*path);
     StatusText = "Calibration Std. added as data source";

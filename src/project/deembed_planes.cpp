@@ -61,12 +61,8 @@ void PrepareDistanceDialog(TResistDlg1& d, const std::string& unitName) {
 
 // A plane (or the calibration box) changed: the stored results no longer match the structure.
 void MarkPlaneChanged(TDeEmbeddingPlaneHost& host) {
-  MarkProjectModified();
-  FileVersion = 15;
+  MarkProjectModified(StaleAll);
   host.DisableResultCommands();
-  ResultFrequencyCount = 0;
-  ResultsValid = false;
-  ClearAsymptoticInfoService();
   RefPlaneCheckPending = true; // the next mesh checks the port shapes' reference planes
   ClearLog();
 }

@@ -140,13 +140,8 @@ void DielectricValues(const MaterialValues& v, TMyShape& s, bool& blocked, bool&
 
 // After a pass: the project and its stored results.
 void AfterPass(bool materialChanged) {
-  MarkProjectModified();
-  FileVersion = 15;
-  if (materialChanged) {
-    ClearAsymptoticInfoService();
-    ResultFrequencyCount = 0;
-  }
-  ResultsValid = false;
+  MarkProjectModified(StaleResults | StaleFileVersion |
+                      (materialChanged ? StaleAsymptotic | StaleResultFrequencies : StaleNone));
 }
 
 // A standard box side from a twentieth to three times the box's side; else the user is told

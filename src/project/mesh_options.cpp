@@ -11,8 +11,7 @@
 
 namespace quelmar {
 
-bool DrawBorderXDefault = true;
-bool DrawBorderZDefault = true;
+TDrawBorderDefaults DrawBorderDefaults;
 TFmMeshOption FmMeshOption;
 
 namespace {
@@ -129,10 +128,8 @@ void FillMeshOptionDialog(TFmMeshOption& dlg, const TMyShape& shape, const std::
 }
 
 void ApplyMeshOptions(TMyShape& shape, const TMeshOptionValues& values) {
-  MarkProjectModified();
+  MarkProjectModified(StaleAll);
   if (!DisableMeshWarnings1Checked) MeshWarningShown = false;
-  FileVersion = 15;
-  ClearAsymptoticInfoService();
   shape.FracLambdax = values.FracLambdax;
   shape.FracLambdaz = values.FracLambdaz;
   shape.BorderRatiox = values.BorderRatiox;
@@ -143,8 +140,6 @@ void ApplyMeshOptions(TMyShape& shape, const TMeshOptionValues& values) {
   shape.numCellz = values.numCellz;
   shape.UniformMesh = values.UniformMesh;
   shape.noShadowMesh = values.noShadowMesh;
-  ResultFrequencyCount = 0;
-  ResultsValid = false;
 }
 
 void MeshOptions1Click(TMeshOptionsHost& host) {

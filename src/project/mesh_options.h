@@ -13,8 +13,13 @@
 namespace quelmar {
 
 // The two edge-mesh boxes' last states; new shapes and the application take them.
-extern bool DrawBorderXDefault;
-extern bool DrawBorderZDefault;
+struct TDrawBorderDefaults {
+  bool DrawBorderXDefault = true;
+  bool DrawBorderZDefault = true;
+};
+extern TDrawBorderDefaults DrawBorderDefaults;
+inline bool& DrawBorderXDefault = DrawBorderDefaults.DrawBorderXDefault;
+inline bool& DrawBorderZDefault = DrawBorderDefaults.DrawBorderZDefault;
 
 enum class TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
 

@@ -7,9 +7,7 @@
 
 namespace quelmar {
 
-std::vector<std::string> UsedFilesList;
-std::vector<TReopenItem> Reopen1;
-bool Reopen1Enabled = false;
+TRecentFiles RecentFiles;
 
 namespace {
 

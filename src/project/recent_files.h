@@ -17,9 +17,16 @@ struct TReopenItem {
   int Tag = 0;         // index in UsedFilesList
 };
 
-extern std::vector<std::string> UsedFilesList;
-extern std::vector<TReopenItem> Reopen1; // the submenu's items, in list order
-extern bool Reopen1Enabled;
+// The list and the submenu built from it.
+struct TRecentFiles {
+  std::vector<std::string> UsedFilesList;
+  std::vector<TReopenItem> Reopen1; // the submenu's items, in list order
+  bool Reopen1Enabled = false;
+};
+extern TRecentFiles RecentFiles;
+inline std::vector<std::string>& UsedFilesList = RecentFiles.UsedFilesList;
+inline std::vector<TReopenItem>& Reopen1 = RecentFiles.Reopen1;
+inline bool& Reopen1Enabled = RecentFiles.Reopen1Enabled;
 
 std::string HistoryFilePath();
 

@@ -404,11 +404,11 @@ void TDataForm::ListView1Click(int entry) {
 }
 
 void MarkProjectChanged(unsigned effects) {
-  if (effects & kModified) MarkProjectModified();
-  if (effects & kResultsInvalid) ResultsValid = false;
-  if (effects & kVersion) FileVersion = 15;
-  if (effects & kNoResultFrequencies) ResultFrequencyCount = 0;
-  if (effects & kClearAsymptotic) ClearAsymptoticInfo();
+  if (!(effects & kModified)) return;
+  MarkProjectModified(((effects & kResultsInvalid) ? StaleResults : StaleNone) |
+                      ((effects & kVersion) ? StaleFileVersion : StaleNone) |
+                      ((effects & kNoResultFrequencies) ? StaleResultFrequencies : StaleNone) |
+                      ((effects & kClearAsymptotic) ? StaleAsymptotic : StaleNone));
 }
 
 } // namespace quelmar

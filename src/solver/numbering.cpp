@@ -89,20 +89,24 @@ void UnknownOffsets(const NfyType& vDimx, const NfyType& vDimY, const NfyType& v
   }
 }
 
-TStructureCells MainStructureCells() {
+TStructureCells StructureCellsOf(const TMesh& mesh) {
   TStructureCells c;
-  c.ListaJx = &ListaJx;
-  c.ListaSpecialJx = &ListaSpecialJx;
-  c.ListaJy = &ListaJy;
-  c.ListaJz = &ListaJz;
-  c.ListaSpecialJz = &ListaSpecialJz;
-  c.VDimx = VDimx;
-  c.VDimY = VDimY;
-  c.VDimz = VDimz;
-  c.VNdimx = VNdimx;
-  c.VNDimz = VNDimz;
-  c.EmptyLayer = EmptyLayer;
+  c.ListaJx = &mesh.ListaJx;
+  c.ListaSpecialJx = &mesh.ListaSpecialJx;
+  c.ListaJy = &mesh.ListaJy;
+  c.ListaJz = &mesh.ListaJz;
+  c.ListaSpecialJz = &mesh.ListaSpecialJz;
+  c.VDimx = mesh.VDimx;
+  c.VDimY = mesh.VDimY;
+  c.VDimz = mesh.VDimz;
+  c.VNdimx = mesh.VNdimx;
+  c.VNDimz = mesh.VNDimz;
+  c.EmptyLayer = mesh.EmptyLayer;
   return c;
+}
+
+TStructureCells MainStructureCells() {
+  return StructureCellsOf(ProjectMesh);
 }
 
 } // namespace quelmar

@@ -59,7 +59,9 @@ void UnknownOffsets(const NfyType& vDimx, const NfyType& vDimY, const NfyType& v
                     const NfyType& vNDimz, NfyType& listOffsetJx, NfyType& listOffsetJy,
                     NfyType& listOffsetJz, NfyType& listOffsetSpecialJx, NfyType& listOffsetSpecialJz);
 
-// The main structure's lists and counts, borrowed.
+// A mesh's lists and counts, borrowed from it.
+TStructureCells StructureCellsOf(const TMesh& mesh);
+// The same of the program's mesh.
 TStructureCells MainStructureCells();
 
 } // namespace quelmar

@@ -24,9 +24,7 @@ namespace quelmar {
 
 std::array<bool, 4> StdUseMainModes{};
 std::array<bool, 4> StdStored{};
-NfyType NfyLevel{};
-LevelRealArray HLevel{};
-LevelRealArray NfFactorLevel{};
+TLevelStack LevelStack;
 
 TRunServices RunServices;
 bool ResultFilesWritten = true;
@@ -227,8 +225,8 @@ std::string RunMemoryRefusal(std::uint64_t availableBytes) {
 }
 
 TSimulationRun::TSimulationRun(TRunStore& store, TRunPresentation& view, TRunEnvironment& env,
-                               const TRunKernel& kernel)
-    : store_(store), view_(view), env_(env), kernel_(kernel), reports_(view) {}
+                               const TRunKernel& kernel, const TMesh& mesh)
+    : store_(store), view_(view), env_(env), kernel_(kernel), mesh_(mesh), reports_(view) {}
 
 void TSimulationRun::NumberStructure(TRunStructure& st, const TStructureCells& cells, bool main) {
   st.cells = cells;
@@ -328,7 +326,7 @@ void TSimulationRun::SetUp() {
   }
   // Numbering of the main structure.
   CumulativeLevelCounts(LevelSubStart);
-  NumberStructure(main_, MainStructureCells(), true);
+  NumberStructure(main_, StructureCellsOf(mesh_), true);
   // De-embedding off until a side stores a matrix; the run's flags and counters reset.
   env_.DisableCkDeemb();
   StdStored.fill(false);
@@ -344,17 +342,18 @@ void TSimulationRun::SetUp() {
   SetBlasThreadLimit(BlasThreadPolicy == TBlasThreadPolicy::AllCores ? MachineCores() : FreeCoresNow());
   // Active bricks: their cells and the delays of their controlled currents.
   const std::size_t cells = main_.cellCoefficients.size();
-  if (ActiveBrickPresent) {
+  if (mesh_.ActiveBrickPresent) {
     cellActive_.assign(cells, 0.0);
     activeFlags_.assign(cells, 0);
     delays_.assign(static_cast<std::size_t>(main_.n), 0.0);
     const TUnknownNumbering& u = main_.numbering;
-    MarkActiveCells(activeFlags_, VDimx, VDimY, VDimz, VNdimx, VNDimz, u.CellOffsetX, u.CellOffsetY,
-                    u.CellOffsetZ, ListaJx, ListaSpecialJx, ListaJy, ListaJz, ListaSpecialJz);
-    FillUnknownDelays(delays_, VDimx, VDimY, VDimz, VNdimx, VNDimz, u.ListOffsetJx, u.ListOffsetJy,
-                      u.ListOffsetJz, u.ListOffsetSpecialJx, u.ListOffsetSpecialJz, ListaJx, ListaSpecialJx,
-                      ListaJy, ListaJz, ListaSpecialJz, NfyLevel, u.UnknownOffsetX, u.UnknownOffsetY,
-                      u.UnknownOffsetZ);
+    const TMesh& m = mesh_;
+    MarkActiveCells(activeFlags_, m.VDimx, m.VDimY, m.VDimz, m.VNdimx, m.VNDimz, u.CellOffsetX, u.CellOffsetY,
+                    u.CellOffsetZ, m.ListaJx, m.ListaSpecialJx, m.ListaJy, m.ListaJz, m.ListaSpecialJz);
+    FillUnknownDelays(delays_, m.VDimx, m.VDimY, m.VDimz, m.VNdimx, m.VNDimz, u.ListOffsetJx, u.ListOffsetJy,
+                      u.ListOffsetJz, u.ListOffsetSpecialJx, u.ListOffsetSpecialJz, m.ListaJx,
+                      m.ListaSpecialJx, m.ListaJy, m.ListaJz, m.ListaSpecialJz, NfyLevel, u.UnknownOffsetX,
+                      u.UnknownOffsetY, u.UnknownOffsetZ);
   }
   SetUpStandards();
   // First frequency and the main structure's storage.
@@ -492,7 +491,7 @@ void RunEmSimulation() {
     }
   }
 
-  TSimulationRun run(*sv.Store, view, env, sv.Kernel);
+  TSimulationRun run(*sv.Store, view, env, sv.Kernel, ProjectMesh);
   try {
     run.Execute();
   } catch (...) {

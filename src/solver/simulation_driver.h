@@ -46,9 +46,15 @@ extern bool ResultFilesWritten;
 extern bool RunEndedInError;
 // Per conductor level (level l at element l - 1): the vertical sub-sections, thickness [m] and
 // outer sub-section fraction of the layer the level lies at the bottom of, copied at set-up.
-extern NfyType NfyLevel;
-extern LevelRealArray HLevel;
-extern LevelRealArray NfFactorLevel;
+struct TLevelStack {
+  NfyType NfyLevel{};
+  LevelRealArray HLevel{};
+  LevelRealArray NfFactorLevel{};
+};
+extern TLevelStack LevelStack;
+inline NfyType& NfyLevel = LevelStack.NfyLevel;
+inline LevelRealArray& HLevel = LevelStack.HLevel;
+inline LevelRealArray& NfFactorLevel = LevelStack.NfFactorLevel;
 
 // --- what the run asks of the program around it ---
 

@@ -60,7 +60,9 @@ struct TSweepWorker;
 
 class TSimulationRun {
 public:
-  TSimulationRun(TRunStore& store, TRunPresentation& view, TRunEnvironment& env, const TRunKernel& kernel);
+  // `mesh` is the structure's mesh the run computes; it must outlive the run.
+  TSimulationRun(TRunStore& store, TRunPresentation& view, TRunEnvironment& env, const TRunKernel& kernel,
+                 const TMesh& mesh);
   // The whole run.
   void Execute();
   // Every way out: flags cleared, progress ended, editing enabled. Never throws.
@@ -142,6 +144,7 @@ private:
   TRunPresentation& view_;
   TRunEnvironment& env_;
   const TRunKernel& kernel_;
+  const TMesh& mesh_;
   TRunReports reports_;
 
   std::string out_, folder_;

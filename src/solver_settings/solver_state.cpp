@@ -11,32 +11,16 @@ namespace quelmar {
 
 // Before InitSolverDefaults runs, the values the layout model may read already describe the
 // default stack and sweep.
-double FMinGHz = 1.0;
-double FMaxGHz = 2.0;
-int NStep = 0;
-int NMax = 0;
-int MMax = 0;
-int NMaxApp = 0;
-int MMaxApp = 0;
-std::vector<double> UserFrequencyList;
+TFrequencyPlan FrequencyPlan;
+TModeCounts ModeCounts;
 int ResultFrequencyCount = 0;
 
-bool TopWallClosed = false;
-bool TopWallOpen = false;
-bool TopWallPMC = false;
-bool BottomWallClosed = false;
-bool BottomWallOpen = false;
-bool BottomWallPMC = false;
-bool RightWallPMC = false;
-bool RightWallSymmetry = false;
-bool LowerWallPMC = false;
-bool LowerWallSymmetry = false;
+TEnclosureWalls EnclosureWalls;
 
 bool DeembedOn = false;
 bool AsymptoticOn = false;
-bool AsymptoticAvailable = false;
+TAsymptoticInfo AsymptoticInfo;
 bool KeepAsymptoticInfo = false;
-double FAsymp = 0.0;
 // Every session starts at 3, whether or not an editor window ever opens: a headless run must not
 // see 0, which would clamp every evanescent mode's line to zero electrical length.
 double EvanescentFactor = 3.0;
@@ -54,9 +38,7 @@ double K0PerGHz = FreeSpaceK0PerGHz;
 
 std::string DataFileName;
 thread_local std::string FileErrorText;
-int CurrentFileReadPos = 0;
-bool CurrentFileHeaderPending = false;
-bool CurrentFileStarted = false;
+TCurrentFileCursor CurrentFileCursor;
 
 std::string ProgramFolder;
 std::string ProjectFileName;

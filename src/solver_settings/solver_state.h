@@ -23,18 +23,36 @@
 namespace quelmar {
 
 // --- sweep and mode counts ---
-extern double FMinGHz; // [GHz] first frequency of the sweep
-extern double FMaxGHz; // [GHz] last frequency; also the upper limit of the cutoff lists
-extern int NStep;      // number of frequency points
+// The frequencies a run computes: the even sweep FMinGHz..FMaxGHz in NStep points, or the user's
+// own list when the analysis settings choose it.
+struct TFrequencyPlan {
+  double FMinGHz = 1.0;                  // [GHz] first frequency of the sweep
+  double FMaxGHz = 2.0;                  // [GHz] last frequency; also the upper limit of the cutoff lists
+  int NStep = 0;                         // number of frequency points
+  std::vector<double> UserFrequencyList; // [GHz] the user's own list of frequencies
+};
+extern TFrequencyPlan FrequencyPlan;
+inline double& FMinGHz = FrequencyPlan.FMinGHz;
+inline double& FMaxGHz = FrequencyPlan.FMaxGHz;
+inline int& NStep = FrequencyPlan.NStep;
+inline std::vector<double>& UserFrequencyList = FrequencyPlan.UserFrequencyList;
 // [GHz] between two points of the even sweep: (FMaxGHz - FMinGHz) / (NStep - 1) when NStep >= 2,
 // else 0.
 double SweepStepGHz();
-extern int NMax;    // box modes along x
-extern int MMax;    // box modes along z
-extern int NMaxApp; // x modes summed exactly while the asymptotic approximation is in use
-extern int MMaxApp; // z counterpart of NMaxApp
-extern std::vector<double> UserFrequencyList; // [GHz] the user's own list of frequencies
-extern int ResultFrequencyCount;              // frequency points with results stored; 0 = none
+// The box modes a run sums, and those it sums exactly while the asymptotic tail stands in for the
+// rest.
+struct TModeCounts {
+  int NMax = 0;    // box modes along x
+  int MMax = 0;    // box modes along z
+  int NMaxApp = 0; // x modes summed exactly while the asymptotic approximation is in use
+  int MMaxApp = 0; // z counterpart of NMaxApp
+};
+extern TModeCounts ModeCounts;
+inline int& NMax = ModeCounts.NMax;
+inline int& MMax = ModeCounts.MMax;
+inline int& NMaxApp = ModeCounts.NMaxApp;
+inline int& MMaxApp = ModeCounts.MMaxApp;
+extern int ResultFrequencyCount; // frequency points with results stored; 0 = none
 
 // --- dielectric stack ---
 // LayerStack and its read-only array names (NSubs, EpsLayer, ..., HExpr): dielectric_stack.h.
@@ -43,25 +61,45 @@ extern int ResultFrequencyCount;              // frequency points with results s
 // Stack ends: conductor (Closed), approximately open (Open, 377 ohm), magnetic (PMC), or none of
 // them: the end layer continues as an infinite waveguide. The stack model takes the conductor
 // first, then the magnetic wall, then the open end.
-extern bool TopWallClosed;
-extern bool TopWallOpen;
-extern bool TopWallPMC;
-extern bool BottomWallClosed;
-extern bool BottomWallOpen;
-extern bool BottomWallPMC;
 // Lateral walls x = a (Right) and z = b (Lower): conductor, magnetic, or symmetry plane (magnetic
 // flag and symmetry flag both set). The symmetry flag is only meaningful with the magnetic flag.
-extern bool RightWallPMC;
-extern bool RightWallSymmetry;
-extern bool LowerWallPMC;
-extern bool LowerWallSymmetry;
+struct TEnclosureWalls {
+  bool TopWallClosed = false;
+  bool TopWallOpen = false;
+  bool TopWallPMC = false;
+  bool BottomWallClosed = false;
+  bool BottomWallOpen = false;
+  bool BottomWallPMC = false;
+  bool RightWallPMC = false;
+  bool RightWallSymmetry = false;
+  bool LowerWallPMC = false;
+  bool LowerWallSymmetry = false;
+};
+extern TEnclosureWalls EnclosureWalls;
+inline bool& TopWallClosed = EnclosureWalls.TopWallClosed;
+inline bool& TopWallOpen = EnclosureWalls.TopWallOpen;
+inline bool& TopWallPMC = EnclosureWalls.TopWallPMC;
+inline bool& BottomWallClosed = EnclosureWalls.BottomWallClosed;
+inline bool& BottomWallOpen = EnclosureWalls.BottomWallOpen;
+inline bool& BottomWallPMC = EnclosureWalls.BottomWallPMC;
+inline bool& RightWallPMC = EnclosureWalls.RightWallPMC;
+inline bool& RightWallSymmetry = EnclosureWalls.RightWallSymmetry;
+inline bool& LowerWallPMC = EnclosureWalls.LowerWallPMC;
+inline bool& LowerWallSymmetry = EnclosureWalls.LowerWallSymmetry;
 
 // --- options, limits and run state ---
 extern bool DeembedOn;
 extern bool AsymptoticOn;
-extern bool AsymptoticAvailable;         // AsymMatrices hold valid values
+// Whether the asymptotic matrices hold valid values and the frequency they were computed at;
+// dropped together.
+struct TAsymptoticInfo {
+  bool AsymptoticAvailable = false; // AsymMatrices hold valid values
+  double FAsymp = 0.0;              // [GHz]
+};
+extern TAsymptoticInfo AsymptoticInfo;
+inline bool& AsymptoticAvailable = AsymptoticInfo.AsymptoticAvailable;
+inline double& FAsymp = AsymptoticInfo.FAsymp;
 extern bool KeepAsymptoticInfo;          // keep the asymptotic matrices with the project
-extern double FAsymp;                    // [GHz] frequency the asymptotic matrices were computed at
 extern double EvanescentFactor;          // limit on Im of a layer's electrical thickness, in (0, 20)
 extern double HStdBoxSize;               // [m] calibration box of the de-embedding standards along x
 extern double VStdBoxSize;               // [m] the same along z
@@ -78,9 +116,17 @@ extern double K0PerGHz; // [rad/m per GHz] free-space wavenumber per GHz
 // --- file names and texts ---
 extern std::string DataFileName; // results data file; the current-distribution file derives from it
 extern thread_local std::string FileErrorText; // error of the last solver file operation; empty = success
-extern int CurrentFileReadPos;
-extern bool CurrentFileHeaderPending;
-extern bool CurrentFileStarted;
+// How far a run has come in the current-distribution file: the read position of the next block,
+// whether its header is still to be checked, whether this run has written to it.
+struct TCurrentFileCursor {
+  int ReadPos = 0;
+  bool HeaderPending = false;
+  bool Started = false;
+};
+extern TCurrentFileCursor CurrentFileCursor;
+inline int& CurrentFileReadPos = CurrentFileCursor.ReadPos;
+inline bool& CurrentFileHeaderPending = CurrentFileCursor.HeaderPending;
+inline bool& CurrentFileStarted = CurrentFileCursor.Started;
 
 // Folder of the program file with a trailing separator, and the current project's full path.
 // They belong to the project editor but live here, below it, because the solver's start-up sets

@@ -185,19 +185,19 @@ TEST_F(AcousticMaterialTest, AnalysisStoresTheCapacitorAndWritesAY2pFileTheReade
   m.EnstepsExit();
   EXPECT_EQ(m.Labstep, "Step 0.1 GHz");
   m.BAnalyzeClick();
-  ASSERT_EQ(ExtFileNames, std::vector<std::string>({"ZNO.Y2P"}));
+  ASSERT_EQ(DataSourceNames(), std::vector<std::string>({"ZNO.Y2P"}));
   EXPECT_EQ(dialogs_.Texts().back(),
             "Results have been exported in file ZnO.y2p and are available in the data "
             "source folder as well as in any 2D Chart ");
   EXPECT_EQ(FmDataBrowser.SourceNames(), std::vector<std::string>({"ZnO.y2p"}));
-  ASSERT_EQ(ExtFrequencyLists[0].size(), 3u);
+  ASSERT_EQ(ExtDataSources[0].Frequencies.size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) {
-    const double f = ExtFrequencyLists[0][i];
+    const double f = ExtDataSources[0].Frequencies[i];
     EXPECT_NEAR(f, 1.4 + 0.1 * static_cast<double>(i), 1e-12);
     std::string error;
     const cplx eps = AcousticStackImpedance(m.GridMaterials, f, 2, error);
     const cplx Y = cplx(0, f * 6283185307.179586) * 8.854e-12 * 2.025e-9 / 1.2e-6 * eps;
-    const auto& M = ExtMatrixLists[0][i];
+    const auto& M = ExtDataSources[0].Matrices[i];
     EXPECT_EQ(M[0][0].Re, Y.real());
     EXPECT_EQ(M[1][1].Im, Y.imag());
     EXPECT_EQ(M[0][1].Re, -Y.real());
@@ -207,12 +207,12 @@ TEST_F(AcousticMaterialTest, AnalysisStoresTheCapacitorAndWritesAY2pFileTheReade
   std::string error;
   LoadNetMatrixFromFile((dir / "ZnO.y2p").string(), error);
   ASSERT_EQ(error, "");
-  ASSERT_EQ(ExtMatrixLists.size(), 2u);
+  ASSERT_EQ(ExtDataSources.size(), 2u);
   for (std::size_t i = 0; i < 3; ++i) {
-    EXPECT_NEAR(ExtFrequencyLists[1][i], ExtFrequencyLists[0][i], 1e-12);
+    EXPECT_NEAR(ExtDataSources[1].Frequencies[i], ExtDataSources[0].Frequencies[i], 1e-12);
     for (int r = 0; r < 2; ++r)
       for (int c = 0; c < 2; ++c) {
-        const Complesso a = ExtMatrixLists[0][i][r][c], b = ExtMatrixLists[1][i][r][c];
+        const Complesso a = ExtDataSources[0].Matrices[i][r][c], b = ExtDataSources[1].Matrices[i][r][c];
         const double scale = std::hypot(a.Re, a.Im);
         EXPECT_NEAR(b.Re, a.Re, 1e-13 * scale);
         EXPECT_NEAR(b.Im, a.Im, 1e-13 * scale);
@@ -220,7 +220,7 @@ TEST_F(AcousticMaterialTest, AnalysisStoresTheCapacitorAndWritesAY2pFileTheReade
   }
   // A second analysis does not overwrite the first file.
   m.BAnalyzeClick();
-  EXPECT_EQ(ExtFileNames.back(), "ZNO1.Y2P");
+  EXPECT_EQ(ExtDataSources.back().FileName, "ZNO1.Y2P");
   EXPECT_TRUE(FileExists((dir / "ZnO1.y2p").string()));
 
   if (!scikit_rf::Present()) GTEST_SKIP() << "python3-scikit-rf is not installed";
@@ -229,8 +229,8 @@ TEST_F(AcousticMaterialTest, AnalysisStoresTheCapacitorAndWritesAY2pFileTheReade
   EXPECT_EQ(read.parameter, "y");
   ASSERT_EQ(read.freqs.size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) {
-    EXPECT_NEAR(read.freqs[i], ExtFrequencyLists[0][i] * 1e9, 1e-3);
-    const Complesso y = ExtMatrixLists[0][i][0][1];
+    EXPECT_NEAR(read.freqs[i], ExtDataSources[0].Frequencies[i] * 1e9, 1e-3);
+    const Complesso y = ExtDataSources[0].Matrices[i][0][1];
     EXPECT_NEAR(read.matrices[i][1].real(), y.Re, 1e-12 * std::hypot(y.Re, y.Im));
     EXPECT_NEAR(read.matrices[i][1].imag(), y.Im, 1e-12 * std::hypot(y.Re, y.Im));
   }
@@ -245,7 +245,7 @@ TEST_F(AcousticMaterialTest, AnalysisWithoutAPiezoelectricLayerOrPointsStoresNot
   m.EnstepsExit();
   m.GridMaterialsSetEditText(6, 2, "0");
   m.BAnalyzeClick();
-  EXPECT_TRUE(ExtFileNames.empty());
+  EXPECT_TRUE(ExtDataSources.empty());
   ASSERT_EQ(dialogs_.Texts().size(), 2u);
   EXPECT_EQ(dialogs_.Texts()[0], "Evaluation aborted: The number of points must be at least 1");
   EXPECT_EQ(dialogs_.Texts()[1],

@@ -74,8 +74,8 @@ protected:
 
   // The data set the last sweep stored, against the closed form on its grid.
   static double WorstErrorOfLastSet() {
-    const MatrixList& set = ExtMatrixLists.back();
-    const std::vector<double>& f = ExtFrequencyLists.back();
+    const MatrixList& set = ExtDataSources.back().Matrices;
+    const std::vector<double>& f = ExtDataSources.back().Frequencies;
     double worst = 0;
     for (std::size_t g = 0; g < f.size(); ++g)
       for (int i = 0; i < 2; ++i)
@@ -107,12 +107,12 @@ TEST_F(AdaptiveSweepTest, RefinesAtTheNotchAndStoresTheFittedSet) {
   int index = 0;
   EXPECT_TRUE(FrequencyIndexExists(nearest, index));
   // The data set: the 50-point grid of the band, the fit exact for this rational Y.
-  ASSERT_EQ(ExtFileNames.size(), 1u);
-  EXPECT_EQ(ExtFileNames.back(), "AMP~.Y2P");
-  EXPECT_EQ(ExtPortCounts.back(), 2);
-  ASSERT_EQ(ExtFrequencyLists.back().size(), 50u);
-  EXPECT_DOUBLE_EQ(ExtFrequencyLists.back().front(), 6);
-  EXPECT_NEAR(ExtFrequencyLists.back().back(), 11, 1e-12);
+  ASSERT_EQ(ExtDataSources.size(), 1u);
+  EXPECT_EQ(ExtDataSources.back().FileName, "AMP~.Y2P");
+  EXPECT_EQ(ExtDataSources.back().PortCount, 2);
+  ASSERT_EQ(ExtDataSources.back().Frequencies.size(), 50u);
+  EXPECT_DOUBLE_EQ(ExtDataSources.back().Frequencies.front(), 6);
+  EXPECT_NEAR(ExtDataSources.back().Frequencies.back(), 11, 1e-12);
   EXPECT_LT(WorstErrorOfLastSet(), 1e-6);
   EXPECT_TRUE(std::filesystem::exists(folder_.Path("amp~.y2p")));
   EXPECT_EQ(FmInterpolate.LastDataFile, folder_.Path("amp~.y2p"));
@@ -127,7 +127,7 @@ TEST_F(AdaptiveSweepTest, RefinesAtTheNotchAndStoresTheFittedSet) {
   FmInterpolate.BRunClick(host_);
   std::filesystem::remove(folder_.Path("amp~.y2p")); // still loaded: the name stays taken
   FmInterpolate.BRunClick(host_);
-  EXPECT_EQ(ExtFileNames, (std::vector<std::string>{"AMP~.Y2P", "AMP1~.Y2P", "AMP2~.Y2P"}));
+  EXPECT_EQ(DataSourceNames(), (std::vector<std::string>{"AMP~.Y2P", "AMP1~.Y2P", "AMP2~.Y2P"}));
   // A file of that name on disk alone also takes the name.
   std::filesystem::copy_file(folder_.Path("amp1~.y2p"), folder_.Path("other~.y2p"));
   EXPECT_EQ(TFmInterpolate::DataFileName(folder_.Path("other.kvx"), 2), folder_.Path("other1~.y2p"));
@@ -151,7 +151,7 @@ TEST_F(AdaptiveSweepTest, StartPointsFastModeAndIterationLimit) {
   // One pass that added a frequency: the loop ends there with the caution; the set is stored.
   EXPECT_EQ(host.calls, 2);
   EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>{IterationsExceededText});
-  EXPECT_EQ(ExtFileNames.size(), 1u);
+  EXPECT_EQ(ExtDataSources.size(), 1u);
 
   // Fast mode follows [0][0] only and skips the largest-change test: no more points than the
   // full search, and still the exact fit.
@@ -176,7 +176,7 @@ TEST_F(AdaptiveSweepTest, FailuresAndAbort) {
   FmInterpolate.BRunClick(host_);
   EXPECT_EQ(FmInterpolate.LastResult, FitNoData);
   EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>{NotEnoughDataText});
-  EXPECT_TRUE(ExtFileNames.empty());
+  EXPECT_TRUE(ExtDataSources.empty());
   EXPECT_FALSE(ZentrixRunning);
 
   // An abort in the second computation ends the loop; the last fit is still stored.
@@ -185,7 +185,7 @@ TEST_F(AdaptiveSweepTest, FailuresAndAbort) {
   aborted.abortAtCall = 2;
   FmInterpolate.BRunClick(aborted);
   EXPECT_EQ(aborted.calls, 2);
-  EXPECT_EQ(ExtFileNames.size(), 1u);
+  EXPECT_EQ(ExtDataSources.size(), 1u);
   AbortRequested = false;
 
   // A tolerance that is no number throws out of the sweep; the flag and the button come back.

@@ -65,13 +65,13 @@ std::vector<double> Band(double f0, double f1, int n) {
 
 // The largest error of a stored set against the network, relative to each element.
 double WorstError(std::size_t set, bool resonant) {
-  const int ports = ExtPortCounts[set];
+  const int ports = ExtDataSources[set].PortCount;
   double worst = 0;
-  for (std::size_t g = 0; g < ExtFrequencyLists[set].size(); ++g)
+  for (std::size_t g = 0; g < ExtDataSources[set].Frequencies.size(); ++g)
     for (int i = 0; i < ports; ++i)
       for (int k = 0; k < ports; ++k) {
-        const cplx want = NetworkY(i, k, ports, ExtFrequencyLists[set][g], resonant);
-        const Complesso got = ExtMatrixLists[set][g][i][k];
+        const cplx want = NetworkY(i, k, ports, ExtDataSources[set].Frequencies[g], resonant);
+        const Complesso got = ExtDataSources[set].Matrices[g][i][k];
         worst = std::max(worst, std::abs(cplx(got.Re, got.Im) - want) / std::abs(want));
       }
   return worst;
@@ -184,11 +184,11 @@ TEST_F(InterpolatedDataSetTest, CurrentSimulationBecomesAFittedSetBesideTheProje
   EXPECT_TRUE(FmInterpolate.AM.empty());
   EXPECT_TRUE(dialogs_.Texts().empty());
 
-  ASSERT_EQ(ExtFileNames, std::vector<std::string>{"FILTER~.Y2P"});
-  EXPECT_EQ(ExtPortCounts[0], 2);
-  ASSERT_EQ(ExtFrequencyLists[0].size(), 50u);
-  EXPECT_EQ(ExtFrequencyLists[0].front(), 6);
-  EXPECT_EQ(ExtFrequencyLists[0].back(), 11);
+  ASSERT_EQ(DataSourceNames(), std::vector<std::string>{"FILTER~.Y2P"});
+  EXPECT_EQ(ExtDataSources[0].PortCount, 2);
+  ASSERT_EQ(ExtDataSources[0].Frequencies.size(), 50u);
+  EXPECT_EQ(ExtDataSources[0].Frequencies.front(), 6);
+  EXPECT_EQ(ExtDataSources[0].Frequencies.back(), 11);
   EXPECT_LT(WorstError(0, true), 1e-6);
   const std::string file = folder_.Path("filter~.y2p");
   EXPECT_EQ(FmDataBrowser.SourceNames(), std::vector<std::string>{file});
@@ -197,13 +197,13 @@ TEST_F(InterpolatedDataSetTest, CurrentSimulationBecomesAFittedSetBesideTheProje
   std::string error;
   LoadNetMatrixFromFile(file, error);
   ASSERT_EQ(error, "");
-  ASSERT_EQ(ExtFrequencyLists.size(), 2u);
-  ASSERT_EQ(ExtFrequencyLists[1].size(), 50u);
+  ASSERT_EQ(ExtDataSources.size(), 2u);
+  ASSERT_EQ(ExtDataSources[1].Frequencies.size(), 50u);
   for (std::size_t g = 0; g < 50; ++g) {
-    EXPECT_NEAR(ExtFrequencyLists[1][g], ExtFrequencyLists[0][g], 1e-12);
+    EXPECT_NEAR(ExtDataSources[1].Frequencies[g], ExtDataSources[0].Frequencies[g], 1e-12);
     for (int i = 0; i < 2; ++i)
       for (int k = 0; k < 2; ++k) {
-        const Complesso a = ExtMatrixLists[0][g][i][k], b = ExtMatrixLists[1][g][i][k];
+        const Complesso a = ExtDataSources[0].Matrices[g][i][k], b = ExtDataSources[1].Matrices[g][i][k];
         EXPECT_NEAR(std::hypot(b.Re - a.Re, b.Im - a.Im), 0, 1e-13 * std::hypot(a.Re, a.Im));
       }
   }
@@ -214,8 +214,8 @@ TEST_F(InterpolatedDataSetTest, CurrentSimulationBecomesAFittedSetBesideTheProje
   EXPECT_EQ(read.parameter, "y");
   ASSERT_EQ(read.freqs.size(), 50u);
   for (std::size_t g = 0; g < 50; g += 7) {
-    EXPECT_NEAR(read.freqs[g], ExtFrequencyLists[0][g] * 1e9, 1e-3);
-    const Complesso y = ExtMatrixLists[0][g][1][0];
+    EXPECT_NEAR(read.freqs[g], ExtDataSources[0].Frequencies[g] * 1e9, 1e-3);
+    const Complesso y = ExtDataSources[0].Matrices[g][1][0];
     EXPECT_NEAR(std::abs(read.matrices[g][2] - cplx(y.Re, y.Im)), 0, 1e-12 * std::hypot(y.Re, y.Im));
   }
 }
@@ -223,10 +223,10 @@ TEST_F(InterpolatedDataSetTest, CurrentSimulationBecomesAFittedSetBesideTheProje
 TEST_F(InterpolatedDataSetTest, OneComputedFrequencyGivesAFlatSetAndNamesStayUnique) {
   Simulate({7.5});
   ASSERT_TRUE(Interpolate(0));
-  ASSERT_EQ(ExtFrequencyLists[0].size(), 5u);
+  ASSERT_EQ(ExtDataSources[0].Frequencies.size(), 5u);
   for (std::size_t g = 0; g < 5; ++g) {
-    EXPECT_EQ(ExtFrequencyLists[0][g], 7.5);
-    const Complesso y = ExtMatrixLists[0][g][0][1];
+    EXPECT_EQ(ExtDataSources[0].Frequencies[g], 7.5);
+    const Complesso y = ExtDataSources[0].Matrices[g][0][1];
     const cplx want = NetworkY(0, 1, 2, 7.5, true);
     EXPECT_NEAR(std::abs(cplx(y.Re, y.Im) - want), 0, 1e-9 * std::abs(want));
   }
@@ -235,12 +235,12 @@ TEST_F(InterpolatedDataSetTest, OneComputedFrequencyGivesAFlatSetAndNamesStayUni
   std::ofstream(folder_.Path("filter2~.y2p")) << "someone else's file\n";
   ASSERT_TRUE(Interpolate(0));
   ASSERT_TRUE(Interpolate(0));
-  EXPECT_EQ(ExtFileNames, (std::vector<std::string>{"FILTER~.Y2P", "FILTER1~.Y2P", "FILTER3~.Y2P"}));
+  EXPECT_EQ(DataSourceNames(), (std::vector<std::string>{"FILTER~.Y2P", "FILTER1~.Y2P", "FILTER3~.Y2P"}));
   EXPECT_TRUE(fs::exists(folder_.Path("filter3~.y2p")));
   // A loaded file's set is named after that file, beside it.
   LoadSet("pair.s2p", 2, Band(1, 3, 6));
   ASSERT_TRUE(Interpolate(4));
-  EXPECT_EQ(ExtFileNames.back(), "PAIR~.Y2P");
+  EXPECT_EQ(ExtDataSources.back().FileName, "PAIR~.Y2P");
   EXPECT_EQ(FmDataBrowser.SourceNames().back(), folder_.Path("pair~.y2p"));
 }
 
@@ -249,18 +249,18 @@ TEST_F(InterpolatedDataSetTest, FourPortSetGivesAFourPortFileFromYAndFromZ) {
   ASSERT_TRUE(Interpolate(1, false, 20));
   ASSERT_TRUE(Interpolate(1, true, 20));
   EXPECT_TRUE(dialogs_.Texts().empty());
-  EXPECT_EQ(ExtFileNames, (std::vector<std::string>{"MEAS.S4P", "MEAS~.Y4P", "MEAS1~.Y4P"}));
+  EXPECT_EQ(DataSourceNames(), (std::vector<std::string>{"MEAS.S4P", "MEAS~.Y4P", "MEAS1~.Y4P"}));
   for (std::size_t set : {1u, 2u}) {
-    EXPECT_EQ(ExtPortCounts[set], 4);
-    ASSERT_EQ(ExtMatrixLists[set].size(), 20u);
-    EXPECT_EQ(ExtMatrixLists[set][0].Rows(), 4);
+    EXPECT_EQ(ExtDataSources[set].PortCount, 4);
+    ASSERT_EQ(ExtDataSources[set].Matrices.size(), 20u);
+    EXPECT_EQ(ExtDataSources[set].Matrices[0].Rows(), 4);
     EXPECT_LT(WorstError(set, false), 1e-6) << "set " << set;
   }
   // The file holds four-port matrices: our reader takes it back at four ports.
   std::string error;
   LoadNetMatrixFromFile(folder_.Path("meas1~.y4p"), error);
   ASSERT_EQ(error, "");
-  EXPECT_EQ(ExtPortCounts.back(), 4);
+  EXPECT_EQ(ExtDataSources.back().PortCount, 4);
   EXPECT_LT(WorstError(3, false), 1e-6);
 }
 
@@ -295,7 +295,7 @@ TEST_F(InterpolatedDataSetTest, FailuresAreToldAndLeaveNothingBehind) {
     c.prepare();
     EXPECT_FALSE(Interpolate(c.source, c.fromZ)) << c.name;
     EXPECT_EQ(dialogs_.Texts(), c.texts) << c.name;
-    EXPECT_EQ(ExtFileNames, (std::vector<std::string>{"SHORT.S2P", "MANY.S2P"})) << c.name;
+    EXPECT_EQ(DataSourceNames(), (std::vector<std::string>{"SHORT.S2P", "MANY.S2P"})) << c.name;
     EXPECT_EQ(FmDataBrowser.SourceNames().size(), 2u) << c.name;
   }
   for (const char* file : {"filter~.y2p", "short~.y2p", "many~.y2p"})
@@ -308,8 +308,8 @@ TEST_F(InterpolatedDataSetTest, AFailedWriteIsToldAndKeepsTheSetInTheProgram) {
   ASSERT_TRUE(Interpolate(0));
   EXPECT_EQ(dialogs_.Texts(),
             std::vector<std::string>{"Writing of file " + folder_.Path("filter~.y2p") + " failed"});
-  EXPECT_EQ(ExtFileNames, std::vector<std::string>{"FILTER~.Y2P"});
-  EXPECT_EQ(ExtMatrixLists[0].size(), 5u);
+  EXPECT_EQ(DataSourceNames(), std::vector<std::string>{"FILTER~.Y2P"});
+  EXPECT_EQ(ExtDataSources[0].Matrices.size(), 5u);
   EXPECT_EQ(FmDataBrowser.SourceNames(), std::vector<std::string>{folder_.Path("filter~.y2p")});
   EXPECT_TRUE(fs::is_directory(folder_.Path("filter~.y2p")));
 }
@@ -333,7 +333,7 @@ TEST_F(InterpolatedDataSetTest, ChartCommandAddsATraceOfTheNewSet) {
   chart.AddInterpolatedDataSetfromZ1Click();
   EXPECT_FALSE(chart.InterpFromZ);
   EXPECT_EQ(chart.Traces.size(), 1u);
-  EXPECT_EQ(ExtFileNames.size(), 2u);
+  EXPECT_EQ(ExtDataSources.size(), 2u);
   ASSERT_EQ(dialogs_.Texts().size(), 2u);
   EXPECT_EQ(
       dialogs_.Texts()[0].rfind("This procedure will generate an interpolated data set from the currently "
@@ -356,7 +356,7 @@ TEST_F(InterpolatedDataSetTest, ChartCommandAddsATraceOfTheNewSet) {
   chart.SelectTrace(0);
   chart.SelectDataSource(2);
   chart.AddInterpolatedDataSet1Click();
-  EXPECT_EQ(ExtFileNames.back(), "PAIR1~.Y2P");
+  EXPECT_EQ(ExtDataSources.back().FileName, "PAIR1~.Y2P");
   EXPECT_EQ(chart.DataSourceItems.size(), 5u);
   EXPECT_EQ(chart.Traces.size(), 2u);
   EXPECT_EQ(chart.SettingToTrace[0].source, 2);
@@ -390,7 +390,7 @@ TEST_F(InterpolatedDataSetTest, SmithChartCommandFitsYAndShowsTheNewSetAsATrace)
   chart.SelectTrace(0);
   chart.SelectDataSource(1);
   chart.AddInterpolatedDataSet1Click();
-  EXPECT_EQ(ExtFileNames.back(), "PAIR1~.Y2P");
+  EXPECT_EQ(ExtDataSources.back().FileName, "PAIR1~.Y2P");
   EXPECT_EQ(chart.DataSourceItems.size(), 4u);
   EXPECT_EQ(chart.Traces.size(), 2u);
   EXPECT_EQ(chart.CDataSource, 1);

@@ -264,6 +264,28 @@ TEST_F(MeshTest, DriverRemovesNullShapesSizesTheCalibrationBoxAndFlagsEmptyLevel
   EXPECT_FALSE(EmptyLayer[2]); // the active brick's control level
 }
 
+// The mesh brings its calibration box and the sense layer's resistivity (interface NSubs - 2 = 3);
+// only MeshLayout puts them into the settings, and a mesh without a sense-layer shape keeps the
+// resistivity set before.
+TEST_F(MeshTest, MeshCarriesItsCalibrationBoxAndSenseResistivityAndTheInstallSetsThem) {
+  for (const bool senseShape : {true, false}) {
+    SetUp();
+    if (senseShape) AddRect(0, 4.5 * mm, 10 * mm, 1 * mm, 3);
+    SenseLayerResistivity = 5;
+    TMeshResult r = MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+    EXPECT_DOUBLE_EQ(r.Mesh.HStdBoxSize, 10 * mm);
+    EXPECT_DOUBLE_EQ(r.Mesh.VStdBoxSize, 10 * mm);
+    EXPECT_EQ(r.Mesh.SenseLayerResistivity.has_value(), senseShape);
+    EXPECT_EQ(HStdBoxSize, 0.0); // the settings are the caller's
+    EXPECT_EQ(SenseLayerResistivity, 5.0);
+    MeshLayout();
+    EXPECT_DOUBLE_EQ(HStdBoxSize, 10 * mm);
+    EXPECT_DOUBLE_EQ(VStdBoxSize, 10 * mm);
+    EXPECT_DOUBLE_EQ(SenseLayerResistivity, senseShape ? 1.7e-8 : 5.0);
+    TearDown();
+  }
+}
+
 TEST_F(MeshTest, NestedVerticalCellsKeepTheInnerOrTheOuterByVersion) {
   for (bool v10 : {false, true}) {
     TJyList jy;

@@ -11,11 +11,8 @@
 namespace quelmar {
 
 struct TestSources {
-  std::vector<MatrixList> Matrices;
-  std::vector<std::vector<double>> Frequencies;
-  std::vector<int> PortCounts;
-  std::vector<std::string> FileNames;
-  TCircuitSources View() const { return {Matrices, Frequencies, PortCounts, FileNames}; }
+  TCircuitSources Sources;
+  const TCircuitSources& View() const { return Sources; }
   // A one-port admittance y(f) sampled at the given frequencies [GHz].
   template <class F> void AddOnePort(const std::string& name, const std::vector<double>& fs, F y) {
     MatrixList list;
@@ -25,10 +22,7 @@ struct TestSources {
       m[0][0] = {v.real(), v.imag()};
       list.push_back(std::move(m));
     }
-    Matrices.push_back(std::move(list));
-    Frequencies.push_back(fs);
-    PortCounts.push_back(1);
-    FileNames.push_back(name);
+    Sources.push_back({std::move(list), fs, 1, name});
   }
 };
 

@@ -99,11 +99,7 @@ TEST(ComponentMatrix, RefusesValuesThatGiveNoAdmittance) {
       {"X 1 SUBCKT c:/x/none.s1p", 1.0,
        "Subcircuit c:/x/none.s1p not found between currently available data files"},
   };
-  std::vector<MatrixList> m;
-  std::vector<std::vector<double>> f;
-  std::vector<int> p;
-  std::vector<std::string> n;
-  const TCircuitSources none{m, f, p, n};
+  const TCircuitSources none;
   for (const auto& c : cases) {
     std::string error;
     const TDeviceList list = ParseNetlist({c.line}, error);
@@ -116,16 +112,13 @@ TEST(ComponentMatrix, RefusesValuesThatGiveNoAdmittance) {
 }
 
 TEST(ComponentMatrix, JunctionAndPortMatricesAreIdeal) {
-  std::vector<MatrixList> m;
-  std::vector<std::vector<double>> f;
-  std::vector<int> p;
-  std::vector<std::string> n;
+  const TCircuitSources none;
   TDevice j;
   j.fKind = 'I';
   j.fConnectionList = {"IN1", "IN2", "IN3"};
   int size = 0;
   std::string error;
-  const OwnedComplexMatrix S = ComponentMatrix(j, 1.0, size, error, {m, f, p, n});
+  const OwnedComplexMatrix S = ComponentMatrix(j, 1.0, size, error, none);
   ASSERT_EQ(size, 3);
   // Three equal lines meeting: reflection (2 - 3)/3, transmission 2/3.
   EXPECT_DOUBLE_EQ(S[1][1].Re, -1.0 / 3);
@@ -133,7 +126,7 @@ TEST(ComponentMatrix, JunctionAndPortMatricesAreIdeal) {
   TDevice port;
   port.fKind = 'P';
   port.fConnectionList = {"1"};
-  const OwnedComplexMatrix P = ComponentMatrix(port, 1.0, size, error, {m, f, p, n});
+  const OwnedComplexMatrix P = ComponentMatrix(port, 1.0, size, error, none);
   EXPECT_EQ(size, 1);
   EXPECT_EQ(P[0][0], ComplexZero);
 }

@@ -126,7 +126,7 @@ TEST(SpiceModelPeer, ReportedDeviationMatchesNgspiceOnTheOpenStub) {
   std::string error;
   LoadNetMatrixFromFile(QUELMAR_TEST_DATA "/netdata/open_stub_17.y2p", error);
   ASSERT_EQ(error, "");
-  ASSERT_EQ(ExtFrequencyLists[0].size(), 17u);
+  ASSERT_EQ(ExtDataSources[0].Frequencies.size(), 17u);
   const struct {
     std::size_t first;
     bool good;
@@ -134,9 +134,9 @@ TEST(SpiceModelPeer, ReportedDeviationMatchesNgspiceOnTheOpenStub) {
   for (const auto& c : cases) {
     MatrixList data;
     std::vector<double> fs;
-    for (std::size_t k = c.first; k < ExtFrequencyLists[0].size(); ++k) {
-      fs.push_back(ExtFrequencyLists[0][k]);
-      data.push_back(OwnedComplexMatrix::CopyOf(ExtMatrixLists[0][k].Get(), 2, 2));
+    for (std::size_t k = c.first; k < ExtDataSources[0].Frequencies.size(); ++k) {
+      fs.push_back(ExtDataSources[0].Frequencies[k]);
+      data.push_back(OwnedComplexMatrix::CopyOf(ExtDataSources[0].Matrices[k].Get(), 2, 2));
     }
     std::vector<std::string> lines;
     ExtractFosterModel(data, fs, 2, "stub", lines);

@@ -69,10 +69,10 @@ TEST_F(CircuitWindowTest, RunStoresARegisteredSourceAndAFileWithAUniqueName) {
   w.SetText("; divider\nP 1\nR 1 0 100");
   w.BRunClick();
   ASSERT_TRUE(dialogs.Texts().empty()) << dialogs.Texts()[0];
-  ASSERT_EQ(ExtFileNames, std::vector<std::string>({"CIRCUIT1.Y1P"}));
-  EXPECT_EQ(ExtPortCounts[0], 1);
-  EXPECT_EQ(ExtFrequencyLists[0], std::vector<double>({1.0, 2.0}));
-  EXPECT_NEAR(ExtMatrixLists[0][1][0][0].Re, 0.01, 1e-15);
+  ASSERT_EQ(DataSourceNames(), std::vector<std::string>({"CIRCUIT1.Y1P"}));
+  EXPECT_EQ(ExtDataSources[0].PortCount, 1);
+  EXPECT_EQ(ExtDataSources[0].Frequencies, std::vector<double>({1.0, 2.0}));
+  EXPECT_NEAR(ExtDataSources[0].Matrices[1][0][0].Re, 0.01, 1e-15);
   EXPECT_EQ(FmDataBrowser.SourceNames(), std::vector<std::string>({"Circuit1.y1p"}));
   const std::string file = Read(dir / "Circuit1.y1p");
   EXPECT_NE(file.find("# GHZ y RI R 1"), std::string::npos) << file;
@@ -81,7 +81,7 @@ TEST_F(CircuitWindowTest, RunStoresARegisteredSourceAndAFileWithAUniqueName) {
             std::string::npos);
 
   w.BRunClick(); // the completion comment does not disturb the second run
-  EXPECT_EQ(ExtFileNames, std::vector<std::string>({"CIRCUIT1.Y1P", "CIRCUIT11.Y1P"}));
+  EXPECT_EQ(DataSourceNames(), std::vector<std::string>({"CIRCUIT1.Y1P", "CIRCUIT11.Y1P"}));
   EXPECT_TRUE(fs::exists(dir / "Circuit11.y1p"));
 }
 
@@ -104,7 +104,7 @@ TEST_F(CircuitWindowTest, RefusedRunsStoreNothing) {
     w.BRunClick();
     EXPECT_EQ(dialogs.Texts(), std::vector<std::string>({c.message}));
     EXPECT_EQ(dialogs.BeepCount(), 1);
-    EXPECT_TRUE(ExtFileNames.empty());
+    EXPECT_TRUE(ExtDataSources.empty());
     EXPECT_TRUE(w.BRunEnabled);
   }
 }

@@ -206,7 +206,7 @@ TEST_F(DataBrowserTest, RemovingASourceRenumbersStoreSelectorsLinksAndNodes) {
   EXPECT_EQ(browser.First(TDocumentKind::RectPlot)->SourceItems(), left);
   EXPECT_EQ(smith.SourceItems(), left);
   EXPECT_EQ(spice.SourceItems(), left);
-  EXPECT_EQ(ExtFileNames, (Strings{"B.S1P", "C.S2P"}));
+  EXPECT_EQ(DataSourceNames(), (Strings{"B.S1P", "C.S2P"}));
   EXPECT_EQ(links.calibration, -1);
   EXPECT_EQ(links.match, 1);
   EXPECT_EQ(links.thru, 0);
@@ -235,7 +235,7 @@ TEST_F(DataBrowserTest, RemovingASourceRenumbersStoreSelectorsLinksAndNodes) {
   browser.Selected = nodes[0].get();
   dialogs.QueueAnswer(mrNo);
   browser.TreeViewKeyDown(46);
-  EXPECT_EQ(ExtFileNames.size(), 2u);
+  EXPECT_EQ(ExtDataSources.size(), 2u);
 }
 
 TEST_F(DataBrowserTest, RemovingAllSourcesAsksNothing) {
@@ -243,7 +243,7 @@ TEST_F(DataBrowserTest, RemovingAllSourcesAsksNothing) {
     AddSource(name);
   AppendDataSet({}, {}, 2, "UNLISTED.S2P");
   browser.RemoveAllDataSources();
-  EXPECT_TRUE(ExtMatrixLists.empty());
+  EXPECT_TRUE(ExtDataSources.empty());
   EXPECT_TRUE(browser.Fixed(TFixedNode::ExtDataFiles).Children.empty());
   EXPECT_FALSE(browser.NoRemovalPrompt);
   EXPECT_TRUE(dialogs.Texts().empty());

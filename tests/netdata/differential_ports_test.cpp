@@ -149,21 +149,21 @@ TEST_F(DifferentialCreatorTest, GridChecksThenWritesAndRegistersTheResult) {
     EXPECT_EQ(dialogs.Texts(), std::vector<std::string>({c.error}));
   }
   EXPECT_EQ(chooserCalls, 0);
-  EXPECT_EQ(ExtMatrixLists.size(), 1u);
+  EXPECT_EQ(ExtDataSources.size(), 1u);
 
   Number({"1", "-1", "2", "2"});
   dialogs.Clear();
   w.BCreateClick(choose);
   EXPECT_TRUE(dialogs.Texts().empty());
-  ASSERT_EQ(ExtFileNames, std::vector<std::string>({"FOUR.Y4P", "DIFFERENTIAL.Y2P"}));
-  EXPECT_EQ(ExtPortCounts[1], 2);
+  ASSERT_EQ(DataSourceNames(), std::vector<std::string>({"FOUR.Y4P", "DIFFERENTIAL.Y2P"}));
+  EXPECT_EQ(ExtDataSources[1].PortCount, 2);
   EXPECT_TRUE(std::filesystem::exists(dir / "Differential.y2p"));
   EXPECT_EQ(w.SourceItems.back(), (dir / "Differential.y2p").string());
 
   // A refused overwrite stores nothing.
   dialogs.QueueAnswer(mrCancel);
   w.BCreateClick(choose);
-  EXPECT_EQ(ExtMatrixLists.size(), 2u);
+  EXPECT_EQ(ExtDataSources.size(), 2u);
 }
 
 TEST_F(DifferentialCreatorTest, CurrentSimulationWithoutResultsIsRefused) {

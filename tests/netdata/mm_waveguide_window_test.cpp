@@ -88,7 +88,7 @@ TEST_F(MMWaveguideTest, BothMethodsWriteTheGeneralizedAdmittanceFileAndLoadIt) {
     const std::string text = Bytes(out);
     EXPECT_EQ(text.substr(0, text.find("\r\n", text.find("\r\n") + 2) + 2),
               "# GHZ Y RI R 1\r\n!Output Multimode Calibration file Created by  Orlix 12.1.4\r\n");
-    const MatrixList& cal = ExtMatrixLists[static_cast<std::size_t>(w.IndexCalibration)];
+    const MatrixList& cal = ExtDataSources[static_cast<std::size_t>(w.IndexCalibration)].Matrices;
     ASSERT_EQ(cal.size(), 2u);
     for (int i = 0; i < 2; ++i)
       for (int j = 0; j < 2; ++j) {
@@ -146,7 +146,7 @@ TEST_F(MMWaveguideTest, RefusalsWriteAndLoadNothing) {
     std::ofstream(out) << "old";
     dialogs.Clear();
     dialogs.QueueAnswer(mrCancel);
-    const std::size_t sources = ExtMatrixLists.size();
+    const std::size_t sources = ExtDataSources.size();
     w.BCreateClick(Pick(out));
     std::string expected = c.message;
     if (const auto at = expected.find("{out}"); at != std::string::npos)
@@ -154,7 +154,7 @@ TEST_F(MMWaveguideTest, RefusalsWriteAndLoadNothing) {
     ASSERT_FALSE(dialogs.Texts().empty());
     EXPECT_EQ(dialogs.Texts().back(), expected);
     EXPECT_EQ(Bytes(out), "old");
-    EXPECT_EQ(ExtMatrixLists.size(), sources);
+    EXPECT_EQ(ExtDataSources.size(), sources);
     EXPECT_EQ(w.IndexCalibration, -1);
     EXPECT_FALSE(fs::exists(dir / "Eigenvalues.txt"));
   }

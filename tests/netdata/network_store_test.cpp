@@ -79,7 +79,7 @@ TEST(NetworkStore, CurrentListsResetAndGrowPerPort) {
   CreateResultLists();
 }
 
-TEST(NetworkStore, RemovingADataSetShiftsAllFourListsTogether) {
+TEST(NetworkStore, RemovingADataSetRemovesTheWholeSource) {
   CreateResultLists();
   MatrixList a;
   a.push_back(Scalar(1));
@@ -87,13 +87,15 @@ TEST(NetworkStore, RemovingADataSetShiftsAllFourListsTogether) {
   AppendDataSet({}, {}, 2, "B.S2P");
   RemoveDataSet(2); // index equal to the count changes nothing
   RemoveDataSet(-1);
-  ASSERT_EQ(ExtFileNames.size(), 2u);
+  ASSERT_EQ(ExtDataSources.size(), 2u);
   RemoveDataSet(0);
-  ASSERT_EQ(ExtFileNames.size(), 1u);
-  EXPECT_EQ(ExtFileNames[0], "B.S2P");
-  EXPECT_EQ(ExtPortCounts[0], 2);
-  EXPECT_TRUE(ExtMatrixLists[0].empty());
-  EXPECT_TRUE(ExtFrequencyLists[0].empty());
+  ASSERT_EQ(ExtDataSources.size(), 1u);
+  EXPECT_EQ(ExtDataSources[0].FileName, "B.S2P");
+  EXPECT_EQ(ExtDataSources[0].PortCount, 2);
+  EXPECT_TRUE(ExtDataSources[0].Matrices.empty());
+  EXPECT_TRUE(ExtDataSources[0].Frequencies.empty());
+  EXPECT_TRUE(DataSourceNamed("B.S2P"));
+  EXPECT_FALSE(DataSourceNamed("A.S1P"));
   CreateResultLists();
 }
 

@@ -83,10 +83,10 @@ TEST_F(ExportTest, DeembeddedExportStopsWhereTheStandardsEndRawExportDoesNot) {
   LoadNetMatrixFromFile(file.string(), error);
   fs::remove(file);
   ASSERT_EQ(error, "");
-  ASSERT_EQ(ExtFrequencyLists[0], (std::vector<double>{1, 2, 3}));
+  ASSERT_EQ(ExtDataSources[0].Frequencies, (std::vector<double>{1, 2, 3}));
   for (int k = 0; k < 3; ++k) {
-    EXPECT_NEAR(ExtMatrixLists[0][k][0][0].Re, 0.01 * (k + 1), 1e-15);
-    EXPECT_NEAR(ExtMatrixLists[0][k][0][0].Im, 0.001, 1e-15);
+    EXPECT_NEAR(ExtDataSources[0].Matrices[k][0][0].Re, 0.01 * (k + 1), 1e-15);
+    EXPECT_NEAR(ExtDataSources[0].Matrices[k][0][0].Im, 0.001, 1e-15);
   }
   EXPECT_EQ(ListCalibratedMatrices.size(), 2u); // only the de-embedded road keeps matrices
 }

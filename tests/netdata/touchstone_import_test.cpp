@@ -44,10 +44,11 @@ protected:
 
 // Entry (i, j) of the source's point k turned back into S with reference r.
 Complesso SBack(int source, int k, int i, int j, double r = 50) {
-  const int p = ExtPortCounts[static_cast<std::size_t>(source)];
+  const int p = ExtDataSources[static_cast<std::size_t>(source)].PortCount;
   OwnedComplexMatrix s(p, p);
   PComplexMatrix sp = s.Get();
-  ConvertYToS(sp, ExtMatrixLists[static_cast<std::size_t>(source)][static_cast<std::size_t>(k)].Get(), p,
+  ConvertYToS(sp,
+              ExtDataSources[static_cast<std::size_t>(source)].Matrices[static_cast<std::size_t>(k)].Get(), p,
               {r, 0});
   return s[i][j];
 }
@@ -58,11 +59,11 @@ TEST_F(TouchstoneReader, TwoPortDbFileInMegahertzBecomesOneAdmittanceSource) {
   std::string error = "unset";
   LoadNetMatrixFromFile(std::string(QUELMAR_TEST_DATA) + "/netdata/amp.s2p", error);
   ASSERT_EQ(error, "");
-  ASSERT_EQ(ExtFileNames.size(), 1u);
-  EXPECT_EQ(ExtFileNames[0], "AMP.S2P");
-  EXPECT_EQ(ExtPortCounts[0], 2);
-  ASSERT_EQ(ExtFrequencyLists[0].size(), 1u);
-  EXPECT_DOUBLE_EQ(ExtFrequencyLists[0][0], 1.0);
+  ASSERT_EQ(ExtDataSources.size(), 1u);
+  EXPECT_EQ(ExtDataSources[0].FileName, "AMP.S2P");
+  EXPECT_EQ(ExtDataSources[0].PortCount, 2);
+  ASSERT_EQ(ExtDataSources[0].Frequencies.size(), 1u);
+  EXPECT_DOUBLE_EQ(ExtDataSources[0].Frequencies[0], 1.0);
   // The second pair is S21: -20 dB at 10 degrees.
   const double a = 10 * std::numbers::pi / 180;
   const Complesso s21 = SBack(0, 0, 1, 0);
@@ -96,9 +97,9 @@ TEST_F(TouchstoneReader, UnitsFormatsAndKindsAreAllConvertedToGigahertzAndAdmitt
   for (const auto& c : cases) {
     CreateResultLists();
     ASSERT_EQ(Load("one.s1p", c.option + "\n" + c.data + "\n"), "") << c.option;
-    ASSERT_EQ(ExtFrequencyLists.at(0).size(), 1u) << c.option;
-    EXPECT_NEAR(ExtFrequencyLists[0][0], c.fGHz, 1e-12) << c.option;
-    const Complesso y = ExtMatrixLists[0][0][0][0];
+    ASSERT_EQ(ExtDataSources.at(0).Frequencies.size(), 1u) << c.option;
+    EXPECT_NEAR(ExtDataSources[0].Frequencies[0], c.fGHz, 1e-12) << c.option;
+    const Complesso y = ExtDataSources[0].Matrices[0][0][0];
     EXPECT_NEAR(y.Re, c.y.Re, 1e-12) << c.option;
     EXPECT_NEAR(y.Im, c.y.Im, 1e-12) << c.option;
   }
@@ -107,15 +108,15 @@ TEST_F(TouchstoneReader, UnitsFormatsAndKindsAreAllConvertedToGigahertzAndAdmitt
 TEST_F(TouchstoneReader, PairOrderIsColumnFirstForTwoPortsAndRowFirstOtherwise) {
   const std::string nums = "1 2 0 3 0 4 0 5 0"; // four entries, Y RI R 1
   ASSERT_EQ(Load("a.y2p", "# GHZ Y RI R 1\n" + nums + "\n"), "");
-  EXPECT_EQ(ExtMatrixLists[0][0][1][0].Re, 3); // 11, 21, 12, 22
-  EXPECT_EQ(ExtMatrixLists[0][0][0][1].Re, 4);
+  EXPECT_EQ(ExtDataSources[0].Matrices[0][1][0].Re, 3); // 11, 21, 12, 22
+  EXPECT_EQ(ExtDataSources[0].Matrices[0][0][1].Re, 4);
   // Three ports, row by row, continued over several lines with a comment between them.
   ASSERT_EQ(Load("b.y3p", "# GHZ Y RI R 1\n1 11 0 12 0 13 0 ! first row\n"
                           "  21 0 22 0 23 0\n! a comment line inside the point\n 31 0 32 0 33 0\n"),
             "");
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j)
-      EXPECT_EQ(ExtMatrixLists[1][0][i][j].Re, 10 * (i + 1) + (j + 1));
+      EXPECT_EQ(ExtDataSources[1].Matrices[0][i][j].Re, 10 * (i + 1) + (j + 1));
 }
 
 TEST_F(TouchstoneReader, CommentsLineEndsAndOddPointsAreHandled) {
@@ -127,15 +128,15 @@ TEST_F(TouchstoneReader, CommentsLineEndsAndOddPointsAreHandled) {
                  "1 0 0\r\n"            // all zeros: an open port, kept
                  "2\t2 0\r\n\r\n\r\n"), // tab separated; trailing line ends make no point
             "");
-  EXPECT_EQ(ExtFileNames[0], "C.Y1P");
-  EXPECT_EQ(ExtFrequencyLists[0], (std::vector<double>{3, 1, 2})); // file order, not sorted
-  EXPECT_EQ(ExtMatrixLists[0][1][0][0].Re, 0);
+  EXPECT_EQ(ExtDataSources[0].FileName, "C.Y1P");
+  EXPECT_EQ(ExtDataSources[0].Frequencies, (std::vector<double>{3, 1, 2})); // file order, not sorted
+  EXPECT_EQ(ExtDataSources[0].Matrices[1][0][0].Re, 0);
   // An option line without points, the last line of the file without a line end.
   ASSERT_EQ(Load("d.s1p", "# GHZ S RI R 75"), "");
-  EXPECT_TRUE(ExtFrequencyLists[1].empty());
+  EXPECT_TRUE(ExtDataSources[1].Frequencies.empty());
   // The same file twice gives two sources of the same name.
   ASSERT_EQ(Load("d.s1p", "# GHZ S RI R 75"), "");
-  EXPECT_EQ(ExtFileNames[2], "D.S1P");
+  EXPECT_EQ(ExtDataSources[2].FileName, "D.S1P");
 }
 
 // The network data of a two-port file end where the frequency stops rising: a block of noise
@@ -148,7 +149,7 @@ TEST_F(TouchstoneReader, TwoPortNoiseBlockEndsTheNetworkData) {
                           "1 0.8 0.3 45 0.2\r\n"
                           "2 0.9 0.35 50 0.25\r\n"),
             "");
-  EXPECT_EQ(ExtFrequencyLists[0], (std::vector<double>{1, 2}));
+  EXPECT_EQ(ExtDataSources[0].Frequencies, (std::vector<double>{1, 2}));
   EXPECT_NEAR(SBack(0, 1, 1, 0).Re, 2 * std::cos(21 * std::numbers::pi / 180), 1e-12); // S21 of 2 GHz
 }
 
@@ -184,14 +185,14 @@ TEST_F(TouchstoneReader, MalformedFilesGiveTheirErrorTextAndLeaveTheStoreUnchang
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Load(c.name, c.text), c.error) << c.name << ": " << c.text;
-    EXPECT_TRUE(ExtFileNames.empty()) << c.name << ": " << c.text;
+    EXPECT_TRUE(ExtDataSources.empty()) << c.name << ": " << c.text;
   }
   std::string error;
   LoadNetMatrixFromFile((dir_ / "missing.txt").string(), error);
   EXPECT_EQ(error, "File not found"); // the open failure wins over the extension
   LoadNetMatrixFromFile(dir_.string() + "/", error);
   EXPECT_FALSE(error.empty());
-  EXPECT_TRUE(ExtFileNames.empty());
+  EXPECT_TRUE(ExtDataSources.empty());
 }
 
 // A project's load command may name anything: the reader opens only regular files of a

@@ -82,7 +82,7 @@ TEST_F(WaveguideWindowTest, BuiltCalibrationBecomesTheActiveCalibration) {
   EXPECT_EQ(w.CalFile, cal);
   EXPECT_EQ(w.IndexCalibration, 3);
   EXPECT_EQ(w.StatusText, "Calibration Std. added as data source");
-  EXPECT_EQ(ExtFrequencyLists[3], freqs);
+  EXPECT_EQ(ExtDataSources[3].Frequencies, freqs);
   EXPECT_TRUE(w.EnableCalibrationatPort1Enabled && !w.LbCal1Visible);
   w.EnableCalibrationatPort2Click();
   EXPECT_TRUE(w.LbCal2Visible && !w.LbCal1Visible);
@@ -100,7 +100,7 @@ TEST_F(WaveguideWindowTest, BuiltCalibrationBecomesTheActiveCalibration) {
   dialogs.QueueAnswer(mrCancel);
   w.BCreateClick(Pick(cal));
   EXPECT_EQ(fs::last_write_time(cal), before);
-  EXPECT_EQ(ExtMatrixLists.size(), 4u);
+  EXPECT_EQ(ExtDataSources.size(), 4u);
 }
 
 TEST_F(WaveguideWindowTest, RefusesMismatchedFrequenciesAndWrongPortCounts) {
@@ -115,7 +115,7 @@ TEST_F(WaveguideWindowTest, RefusesMismatchedFrequenciesAndWrongPortCounts) {
 
   // A 1-port file cannot be a Thru nor a calibration: refused, nothing added to the store.
   dialogs.Clear();
-  const std::size_t sources = ExtMatrixLists.size();
+  const std::size_t sources = ExtDataSources.size();
   const std::string onePort = WriteY(dir / "one.y1p", 1, freqs, 0.01);
   w.CbThruClick(Pick(onePort));
   EXPECT_FALSE(w.CbThru);
@@ -124,7 +124,7 @@ TEST_F(WaveguideWindowTest, RefusesMismatchedFrequenciesAndWrongPortCounts) {
   w.LoadCalFile(onePort, error);
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(w.CbCalibration);
-  EXPECT_EQ(ExtMatrixLists.size(), sources);
+  EXPECT_EQ(ExtDataSources.size(), sources);
   ASSERT_EQ(dialogs.Texts().size(), 1u);
   EXPECT_EQ(dialogs.Texts()[0].rfind("Unable to open " + onePort + ": ", 0), 0u);
 

@@ -35,6 +35,10 @@ class MeshOptionsTest : public ::testing::Test {
 protected:
   void SetUp() override {
     previous_ = SetDialogService(&dialogs_);
+    // The dialog and the border defaults are program-wide: a field a test left bad would refuse
+    // the next test's OK.
+    FmMeshOption = TFmMeshOption{};
+    DrawBorderDefaults = {};
     ListaOggetti.clear();
     for (int i = 0; i < 2; ++i) {
       auto s = std::make_unique<TMyShape>();

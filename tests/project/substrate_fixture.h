@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "layer_stack_edit.h"
+#include "layout/layout_services.h"
 #include "layout/port.h"
 #include "layout/shape.h"
 #include "layout/state.h"
@@ -18,6 +19,7 @@
 #include "project/layer_stack.h"
 #include "project/project_state.h"
 #include "project/substrate_window.h"
+#include "solver/solver_unit.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar::testing_project {
@@ -27,6 +29,7 @@ protected:
   void SetUp() override {
     InitSolverDefaults();
     ResetLayoutState();
+    LayoutServices.ClearAsymptoticInfo = ClearAsymptoticInfo; // as the program wires it
     LayerNames.assign(5, "");
     BoxDimX = BoxDimZ = 0.01;
     NumConductorLevels = 1;

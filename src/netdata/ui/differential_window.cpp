@@ -209,8 +209,8 @@ SymmetryWizardWindow::SymmetryWizardWindow(QWidget* parent)
     buttons->addWidget(b);
 
   auto chooser = [this] {
-    const int N = model_.indexEven >= 0 && model_.indexEven < static_cast<int>(ExtPortCounts.size())
-                      ? ExtPortCounts[static_cast<std::size_t>(model_.indexEven)]
+    const int N = model_.indexEven >= 0 && model_.indexEven < static_cast<int>(ExtDataSources.size())
+                      ? ExtDataSources[static_cast<std::size_t>(model_.indexEven)].PortCount
                       : 0;
     return TouchstoneSaveChooser(this, "y" + std::to_string(2 * N) + "p");
   };

@@ -71,7 +71,7 @@ TEST(AdaptiveSweepEndToEnd, NotchOfTheStubWithinTwoPerMilleOfAUniformSweepWithFe
   const double sweepSeconds = Seconds(start);
   ASSERT_EQ(FmInterpolate.LastResult, FitOk);
   const std::size_t points = FrequencyList.size();
-  const double adaptive = Notch(ExtMatrixLists.back(), ExtFrequencyLists.back());
+  const double adaptive = Notch(ExtDataSources.back().Matrices, ExtDataSources.back().Frequencies);
 
   const auto uniformNotch = [](double fmin, double fmax, int count) {
     ResultsValid = false;
@@ -114,7 +114,7 @@ std::vector<double> ResultBits() {
   add(ListRawMatrices);
   for (const MatrixList& side : StdYMatrices)
     add(side);
-  if (!ExtMatrixLists.empty()) add(ExtMatrixLists.back());
+  if (!ExtDataSources.empty()) add(ExtDataSources.back().Matrices);
   return bits;
 }
 

@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
   if (grid->item(3, 4)->text() != "32640000") return Fail("the impedance did not follow the density");
   window.findChild<QPlainTextEdit*>("Memo1")->setPlainText("ZnO FBAR with gold electrodes on a Mo layer");
   window.findChild<QPushButton*>("BAnalyze")->click();
-  if (ExtFileNames != std::vector<std::string>{"ZNO.Y2P"})
+  if (DataSourceNames() != std::vector<std::string>{"ZNO.Y2P"})
     return Fail("the analysis registered no data source");
   window.show();
   window.resize(1000, 520);

@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
   if (!fromY || !fromZ || !fromY->isEnabled() || !fromZ->isEnabled())
     return Fail("the interpolated data set items are missing or disabled");
   fromY->trigger();
-  if (ExtFileNames.size() != 1 || ExtFileNames[0] != "OPEN_STUB_NOTCH~.Y2P")
+  if (ExtDataSources.size() != 1 || ExtDataSources[0].FileName != "OPEN_STUB_NOTCH~.Y2P")
     return Fail("no data set was added");
   if (!QFile::exists(work.filePath("open_stub_notch~.y2p")))
     return Fail("the data set's file was not written");

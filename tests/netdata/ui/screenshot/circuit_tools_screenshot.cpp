@@ -63,7 +63,8 @@ int main(int argc, char** argv) {
   c.circuitModified = false;
   circuit.Pull();
   circuit.findChild<QPushButton*>("BRun")->click();
-  if (ExtFileNames != std::vector<std::string>{"CIRCUIT1.Y2P"} || FmDataBrowser.SourceNames().size() != 1)
+  if (DataSourceNames() != std::vector<std::string>{"CIRCUIT1.Y2P"} ||
+      FmDataBrowser.SourceNames().size() != 1)
     return Fail("the run registered no data source");
   if (!Save(&circuit, folder + "/TFmCircuitDialog.png")) return Fail("no picture of the circuit window");
 

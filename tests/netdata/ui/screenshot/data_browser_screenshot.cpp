@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
   const std::string file = QUELMAR_TEST_DATA "/netdata/amp.s2p";
   FmDataBrowser.AddDataSource1Click([&](const std::string&) { return std::optional<std::string>(file); });
   const auto& sources = FmDataBrowser.Fixed(TFixedNode::ExtDataFiles).Children;
-  if (sources.size() != 1 || ExtMatrixLists.size() != 1) return Fail("the data source was not registered");
+  if (sources.size() != 1 || ExtDataSources.size() != 1) return Fail("the data source was not registered");
   if (graph->SourceItems() != std::vector<std::string>{"Current EM Simulation", file})
     return Fail("the chart does not list the data source");
   FmDataBrowser.Selected = sources.front().get();
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
   QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
   QApplication::sendEvent(browser->Tree(), &del);
   SetDialogService(previous);
-  if (!ExtMatrixLists.empty() || !sources.empty() || graph->SourceItems().size() != 1)
+  if (!ExtDataSources.empty() || !sources.empty() || graph->SourceItems().size() != 1)
     return Fail("removing the source left a reference behind");
   std::printf("saved %s/FmDataBrowser.png and FmDataBrowser_run.png\n", qPrintable(folder));
   return 0;
