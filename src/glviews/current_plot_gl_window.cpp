@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
+#include "platform/dialogs.h"
 #include "platform/number_text.h"
 #include "solver_settings/expression.h"
 
@@ -33,6 +35,17 @@ THeightFieldSpec TCurrentPlotGL::HeightField() const {
   }
   spec.GetHeight = [this](double x, double y, double& z, TColor4& c) { HeightFieldGetHeight(x, y, z, c); };
   return spec;
+}
+
+void TCurrentPlotGL::EStartFaseExit() {
+  double degrees = 0;
+  try {
+    degrees = EvaluateExpression(EStartFase);
+  } catch (const std::exception&) {
+    Beep();
+    throw std::runtime_error("Invalid numeric format");
+  }
+  StartFase = Fase = degrees * 6.283185307179586 / 360;
 }
 
 void TCurrentPlotGL::FillPlot() {

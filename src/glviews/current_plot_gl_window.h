@@ -32,6 +32,7 @@ class TCurrentPlotGL {
 public:
   int numinx = 50, numiny = 50;
   double Fase = 1.5707963267948966, StartFase = 1.5707963267948966; // [rad]
+  std::string EStartFase = "90";                                    // [deg]
   int numPhaseSteps = 36;
   bool animating = false, Refreshing = false;
   double massimo = 0, minimo = 0;
@@ -47,6 +48,9 @@ public:
   static std::vector<std::complex<double>> PhaseCacheGL;
   static bool PhaseCacheGLWanted, PhaseCacheGLFilled;
 
+  // Phase field left: StartFase := Fase := the value in radians. A text that is no number beeps
+  // and throws "Invalid numeric format"; the phase in force stays.
+  void EStartFaseExit();
   // Samples the grid into the rows and the extremes (which always include 0).
   void FillPlot();
   // The sampling scales of the height field: -1..1 each, or stretched along the longer side of

@@ -180,8 +180,8 @@ public:
     model_.Source = &source_;
     source_.Fase = &model_.Fase;
     window_->ApplySelection = [this] {
-      const TFieldWindowModel& s = window_->Selection;
-      source_.Select(s);
+      const TCurrentGraphChoice& s = window_->Selection;
+      source_.Select(s, s);
       if (s.Run.HasResults()) {
         model_.BoxX = s.Run->BoxDimX;
         model_.BoxZ = s.Run->BoxDimZ;

@@ -2,6 +2,7 @@
 // closed by its load, "Short" the stimulus port's own currents; one port fixes it on "Short". The
 // graph the data browser adds shows its model's check boxes.
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QRadioButton>
 
 #include <gtest/gtest.h>
@@ -81,6 +82,54 @@ TEST(CurrentPlotGLWindow, LoadsDrawTheLoadedCircuitAndOnePortFixesShort) {
   EXPECT_TRUE(shortButton->isChecked());
   EXPECT_FALSE(shortButton->isEnabled());
   EXPECT_FALSE(loadsButton->isEnabled());
+}
+
+TEST(CurrentPlotGLWindow, DisplayRadioStartsOnMagnitudeAndShowsTheTimeFieldsForTime) {
+  HeadlessDialogs dialogs;
+  DialogService* previous = SetDialogService(&dialogs);
+  {
+    TCurrentPlotGL graph;
+    TSolvedRunGridSource source;
+    source.Fase = &graph.Fase;
+    graph.Source = &source;
+    TCurrentPlotGLWindow window(graph);
+    TCurrentGraphChoice& choice = window.Selection;
+    window.ApplySelection = [&] { source.Select(choice, choice); };
+    choice.Run = TSolvedRun(TwoPortRun());
+    choice.InitializeListOfPorts(2);
+    choice.InsertFrequency(0, "1");
+    choice.PrepareRefresh(2);
+    choice.CJcomp = TFieldComponent::Jy;
+    window.PullSelectors();
+    auto* frequency = window.findChild<QRadioButton*>("RadioAnimateFrequency");
+    auto* time = window.findChild<QRadioButton*>("RadioAnimateTime");
+    auto* phase = window.findChild<QRadioButton*>("RadioAnimatePhase");
+    auto* timeGroup = window.findChild<QWidget*>("GrTDR");
+    ASSERT_TRUE(frequency && time && phase && timeGroup);
+    EXPECT_TRUE(frequency->isChecked());
+    EXPECT_EQ(window.RadioAnimate(), 1);
+    EXPECT_TRUE(timeGroup->isHidden());
+
+    window.Make3DPlot();
+    const double magnitude = graph.Array2D.at(15).at(15); // in port 1's cell
+    EXPECT_GT(magnitude, 0);
+
+    time->click(); // informs, shows the time fields and draws the time display
+    EXPECT_EQ(window.RadioAnimate(), 2);
+    EXPECT_FALSE(timeGroup->isHidden());
+    ASSERT_EQ(dialogs.Texts().size(), 1u);
+    EXPECT_EQ(dialogs.Texts()[0], "Visualization of the time-domain response may require a while");
+    // One real coefficient at 1 GHz, shown at 0.5 ns: half a period on, Re(J e^{j pi}) = -|J|.
+    EXPECT_NEAR(graph.Array2D.at(15).at(15), -magnitude, 1e-9 * magnitude);
+    window.SetCurrentTimeText("0.25");
+    EXPECT_EQ(window.findChild<QLineEdit*>("ECurrentTime")->text(), "0.25");
+    EXPECT_EQ(window.NumTimePointsText(), "20");
+
+    phase->click(); // the real coefficient at 90 degrees shows nothing
+    EXPECT_TRUE(timeGroup->isHidden());
+    EXPECT_NEAR(graph.Array2D.at(15).at(15), 0, 1e-12);
+  }
+  SetDialogService(previous);
 }
 
 TEST(CurrentPlotGLWindow, AddedByTheBrowserShowsItsModelsOptions) {
