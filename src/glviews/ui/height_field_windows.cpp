@@ -419,10 +419,7 @@ void TCurrentPlotGLWindow::AnimateClick() {
   }
   if (!self) return;
   setRange_->setChecked(false);
-  if (chosen == TFieldDisplay::Frequency && ResultWindows.RectPlotList) {
-    const std::vector<TRaiseWindow> charts = ResultWindows.RectPlotList();
-    if (!charts.empty()) charts.front()(false);
-  }
+  if (chosen == TFieldDisplay::Frequency) RaiseFirstRectPlot();
   if (ResultWindows.AnimForm) ResultWindows.AnimForm(false);
 }
 

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "fieldviews/ui/pressure_plot_window.h"
+#include "glviews/solved_run_sources.h"
 #include "glviews/ui/field_anim_senders.h"
+#include "glviews/ui/height_field_windows.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
+#include "project/result_window_commands.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -142,6 +145,45 @@ TEST_F(FieldAnimation, WindowClosedWhilePreparingEndsThePreparation) {
     EXPECT_FALSE(ContourPlotWindow::AnimationPreparing || CurrentPlotWindow::AnimationPreparing);
     AnimForm.DiscardData();
   }
+}
+
+// Frames over frequency mark their frequency on the first x-y chart, which then comes to the
+// front; frames over phase leave the charts where they are. The OpenGL graph's phase frames keep
+// the magnitude's range and release it afterwards.
+TEST_F(FieldAnimation, FramesOverFrequencyBringTheFirstChartForward) {
+  int raised = 0;
+  const TWindowList saved = ResultWindows.RectPlotList;
+  ResultWindows.RectPlotList = [&] {
+    return std::vector<TRaiseWindow>{[&](bool) { ++raised; }, [](bool) { ADD_FAILURE() << "second chart"; }};
+  };
+  for (const TFieldDisplay display : {TFieldDisplay::Frequency, TFieldDisplay::OverPhase}) {
+    SCOPED_TRACE(int(display));
+    raised = 0;
+    Subject s = Make(Kind::Graph, display);
+    s.animate();
+    delete s.window.data();
+
+    TCurrentPlotGL graph;
+    TSolvedRunGridSource source;
+    source.Fase = &graph.Fase;
+    graph.Source = &source;
+    graph.numPhaseSteps = 4;
+    TCurrentPlotGLWindow window(graph);
+    window.resize(200, 150);
+    Prepare(window.Selection, display);
+    window.ApplySelection = [&] { source.Select(window.Selection, window.Selection); };
+    window.PullSelectors();
+    for (QAction* a : window.actions())
+      if (a->text() == "&Animate") a->trigger();
+    EXPECT_EQ(AnimForm.Origin, TAnimOrigin::CurrentPlotGL);
+    EXPECT_EQ(AnimForm.AnimFrames.size(), display == TFieldDisplay::Frequency ? 2u : 5u);
+    EXPECT_EQ(window.Selection.RadioAnimate, display);
+    EXPECT_FALSE(graph.CBSetRange);
+    if (display == TFieldDisplay::OverPhase) EXPECT_EQ(graph.Eymax, "1"); // the magnitude at 1 GHz
+    EXPECT_EQ(raised, display == TFieldDisplay::Frequency ? 2 : 0);
+    AnimForm.DiscardData();
+  }
+  ResultWindows.RectPlotList = saved;
 }
 
 } // namespace
