@@ -55,16 +55,15 @@ void TCurrentPlotGL::FillPlot() {
   if (Source == nullptr) return;
   const std::size_t n = std::size_t(numinx) * numiny;
   std::vector<std::complex<double>> samples;
-  const bool cache = Source->Cacheable();
+  // The cache is shared by every graph of this kind: only the animated one reads or fills it.
+  const bool cache = Source->Cacheable() && animating;
   if (cache && PhaseCacheGLFilled && PhaseCacheGL.size() == n)
     samples = PhaseCacheGL;
   else {
     samples = Source->Sample(numinx, numiny);
-    if (cache && PhaseCacheGLWanted) {
-      PhaseCacheGL = samples;
-      PhaseCacheGLWanted = false;
-    }
+    if (cache && PhaseCacheGLWanted) PhaseCacheGL = samples;
   }
+  PhaseCacheGLWanted = false;
   if (samples.size() != n) return;
   Array2D.assign(numiny, std::vector<double>(numinx));
   for (int k = 0; k < numiny; ++k)

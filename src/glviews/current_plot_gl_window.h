@@ -24,7 +24,8 @@ public:
   virtual std::vector<std::complex<double>> Sample(int columns, int rows) = 0;
   // The displayed value of a complex sample at the phase fase [rad].
   virtual double Display(std::complex<double> sample, double fase) const = 0;
-  // The total component cannot be cached: its parts are reduced one by one.
+  // Samples already reduced to their displayed value (the total, the time display) cannot be
+  // turned to another phase.
   virtual bool Cacheable() const { return true; }
 };
 

@@ -69,15 +69,26 @@ TEST(CurrentPlotGL, PhaseFramesAfterTheFirstReadTheCache) {
   RampSource source;
   TCurrentPlotGL plot;
   plot.Source = &source;
+  plot.animating = true;
   TCurrentPlotGL::PhaseCacheGLWanted = true;
   TCurrentPlotGL::PhaseCacheGLFilled = false;
   plot.Fase = 0;
   plot.FillPlot();
+  EXPECT_FALSE(TCurrentPlotGL::PhaseCacheGLWanted);
   TCurrentPlotGL::PhaseCacheGLFilled = true;
   plot.Fase = 3.141592653589793;
   plot.FillPlot();
   EXPECT_EQ(source.calls, 1);
   EXPECT_NEAR(plot.minimo, -1, 1e-12); // the ramp turned by half a period
+  // Another graph drawn meanwhile samples its own field.
+  RampSource other;
+  other.peak = 2;
+  TCurrentPlotGL idle;
+  idle.Source = &other;
+  idle.Fase = 0;
+  idle.FillPlot();
+  EXPECT_EQ(other.calls, 1);
+  EXPECT_NEAR(idle.massimo, 2, 1e-12);
   TCurrentPlotGL::PhaseCacheGLFilled = false;
   TCurrentPlotGL::PhaseCacheGL.clear();
 }
