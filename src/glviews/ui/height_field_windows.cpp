@@ -372,6 +372,7 @@ void TCurrentPlotGLWindow::Make3DPlot() {
   // A choice made while the time display processes messages waits for the drawing under way.
   if (drawing_) return;
   QPointer<TCurrentPlotGLWindow> alive(this);
+  const std::shared_ptr<void> keep = KeepAlive;
   drawing_ = true;
   try {
     if (ApplySelection) ApplySelection();

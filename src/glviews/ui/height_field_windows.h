@@ -83,6 +83,8 @@ public:
   // ApplySelection hands them to the graph's source before every fill.
   TCurrentGraphChoice Selection;
   std::function<void()> ApplySelection;
+  // What the model lives in, when its owner may go while a drawing processes messages.
+  std::shared_ptr<void> KeepAlive;
   // Shows the selection's items and choices.
   void PullSelectors();
   QWidget* SetupPanel() const { return panel_; }

@@ -3,6 +3,7 @@
 // graph the data browser adds shows its model's check boxes.
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRadioButton>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "netdata/data_browser.h"
 #include "netdata/ui/data_browser_window.h"
 #include "platform/dialogs.h"
+#include "platform/events.h"
 
 namespace quelmar {
 namespace {
@@ -152,6 +154,40 @@ TEST(CurrentPlotGLWindow, AddedByTheBrowserShowsItsModelsOptions) {
       ASSERT_NE(box, nullptr) << b.box;
       EXPECT_EQ(box->isChecked(), b.ticked) << b.box;
     }
+    FmDataBrowser.FormDestroy();
+  }
+  for (TDocumentKind kind :
+       {TDocumentKind::CurrentRenderedPlot, TDocumentKind::ViewRendering, TDocumentKind::FarField3DView})
+    FmDataBrowser.RegisterDocumentKind(kind, nullptr);
+  SetDialogService(previous);
+}
+
+// The time display processes messages once per frequency; a New meanwhile frees the graph's
+// document, and the drawing under way still ends on live data.
+TEST(CurrentPlotGLWindow, FreedByTheBrowserDuringTheTimeDisplay) {
+  HeadlessDialogs dialogs;
+  DialogService* previous = SetDialogService(&dialogs);
+  {
+    WindowFrame frame;
+    CreateDesktopWindows(frame, PlanStartup({}, true), {InstallNetdataWindows, InstallGlviewsWindows});
+    InstallFrameWiring();
+    ASSERT_NE(FmDataBrowser.AddDocument(TDocumentKind::CurrentRenderedPlot), nullptr);
+    QPointer<TCurrentPlotGLWindow> graph = frame.Main()->findChild<TCurrentPlotGLWindow*>();
+    ASSERT_FALSE(graph.isNull());
+    TCurrentGraphChoice& s = graph->Selection;
+    s.Run = TSolvedRun(TwoPortRun());
+    s.InitializeListOfPorts(2);
+    s.InsertFrequency(0, "1");
+    s.PrepareRefresh(2);
+    s.RadioAnimate = TFieldDisplay::Time;
+    int rounds = 0;
+    SetProcessMessagesHook([&] {
+      if (++rounds == 1) FmDataBrowser.RemoveAllGraphics();
+    });
+    graph->Make3DPlot();
+    SetProcessMessagesHook({});
+    EXPECT_EQ(rounds, 1);
+    EXPECT_TRUE(FmDataBrowser.List(TDocumentKind::CurrentRenderedPlot).empty());
     FmDataBrowser.FormDestroy();
   }
   for (TDocumentKind kind :
