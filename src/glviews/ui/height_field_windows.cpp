@@ -1,6 +1,7 @@
 #include "glviews/ui/height_field_windows.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -183,7 +184,7 @@ TCurrentPlotGLWindow::TCurrentPlotGLWindow(TCurrentPlotGL& model, QWidget* paren
   layout->addWidget(status_);
   AddCameraItems();
   // "&Animate": the frames over phase (or over the frequencies) go to the animation window.
-  Item(menu_, "&Animate", [this] { AnimateClick(); });
+  animate_ = Item(menu_, "&Animate", [this] { AnimateClick(); });
   QAction* panel = Item(menu_, "&Display Setup panel", [this] { panel_->setVisible(!panel_->isVisible()); });
   panel->setCheckable(true);
   Item(menu_, "Export matrix of currents as currently displayed", [this] { ExportMatrix(); });
@@ -393,33 +394,46 @@ void TCurrentPlotGLWindow::Make3DPlot() {
   view_->update();
 }
 
+bool TCurrentPlotGLWindow::AnimationPreparing = false;
+
 void TCurrentPlotGLWindow::AnimateClick() {
-  if (m_.animating) {
-    AnimForm.Aborting = true;
+  if (AnimationPreparing) {
+    AnimForm.Aborting = true; // the preparation under way stops and cleans up
     return;
   }
   QPointer<TCurrentPlotGLWindow> self(this);
   const TFieldDisplay chosen = Selection.RadioAnimate;
+  AnimationPreparing = true;
+  AnimForm.Timer1Enabled = false;
+  animate_->setText("&Stop processing");
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  auto cleanUp = [&] {
+    QApplication::restoreOverrideCursor();
+    AnimationPreparing = false;
+    if (!self) return;
+    Selection.RadioAnimate = chosen;
+    setRange_->setChecked(false);
+    animate_->setText("&Animate");
+  };
   try {
-    if (Selection.RadioAnimate == TFieldDisplay::OverPhase) {
+    if (chosen == TFieldDisplay::OverPhase) {
       // The phase frames share the magnitude's range, so the height of a frame shows its phase.
       setRange_->setChecked(false);
       Selection.RadioAnimate = TFieldDisplay::Frequency;
       Make3DPlot();
-      if (!self) return;
-      setRange_->setChecked(true);
-      Selection.RadioAnimate = TFieldDisplay::OverPhase;
+      if (self) {
+        setRange_->setChecked(true);
+        Selection.RadioAnimate = TFieldDisplay::OverPhase;
+      }
     }
-    AnimForm.PrepareData(*this);
+    if (self) AnimForm.PrepareData(*this);
   } catch (...) {
-    if (self) {
-      Selection.RadioAnimate = chosen;
-      setRange_->setChecked(false);
-    }
-    throw;
+    cleanUp();
+    if (self) throw;
+    return;
   }
+  cleanUp();
   if (!self) return;
-  setRange_->setChecked(false);
   if (chosen == TFieldDisplay::Frequency) RaiseFirstRectPlot();
   if (ResultWindows.AnimForm) ResultWindows.AnimForm(false);
 }

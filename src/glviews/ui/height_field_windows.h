@@ -79,6 +79,9 @@ public:
   int PictureHeight() const override { return view_->height(); }
   TBitmap32 RenderFrame() override;
 
+  // Set while frames are prepared from any graph of this kind: "&Animate" then stops them.
+  static bool AnimationPreparing;
+
   // The port, termination, frequency, level, slice, component, display and time fields chosen;
   // ApplySelection hands them to the graph's source before every fill.
   TCurrentGraphChoice Selection;
@@ -104,8 +107,10 @@ private:
   bool drawing_ = false;
   void BuildPanel();
   QWidget* BuildAnimationPage(QButtonGroup* display);
-  // "&Animate": phase frames keep the magnitude's range; afterwards the first x-y chart comes
-  // to the front for frames over frequency, then the animation window.
+  QAction* animate_ = nullptr;
+  // "&Animate" (then "&Stop processing" until the frames are made): phase frames keep the
+  // magnitude's range; afterwards the first x-y chart comes to the front for frames over
+  // frequency, then the animation window.
   void AnimateClick();
   void ExportMatrix();
 };

@@ -2,6 +2,7 @@
 // frequency from each kind, the phase frames' range fixed to the magnitude's and released
 // afterwards, and a window closed while its frames are prepared.
 #include <QPointer>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -147,6 +148,43 @@ TEST_F(FieldAnimation, WindowClosedWhilePreparingEndsThePreparation) {
   }
 }
 
+// An OpenGL current graph of SmallRun with its "&Animate" item.
+struct GLGraph {
+  TCurrentPlotGL graph;
+  TSolvedRunGridSource source;
+  std::unique_ptr<TCurrentPlotGLWindow> window;
+  QAction* animate = nullptr;
+  explicit GLGraph(TFieldDisplay display) {
+    source.Fase = &graph.Fase;
+    graph.Source = &source;
+    graph.numPhaseSteps = 4;
+    window = std::make_unique<TCurrentPlotGLWindow>(graph);
+    window->resize(200, 150);
+    Prepare(window->Selection, display);
+    window->ApplySelection = [this] { source.Select(window->Selection, window->Selection); };
+    window->PullSelectors();
+    for (QAction* a : window->actions())
+      if (a->text() == "&Animate") animate = a;
+  }
+};
+
+TEST_F(FieldAnimation, SecondAnimateOfAnOpenGLGraphStopsThePreparation) {
+  GLGraph g(TFieldDisplay::Frequency);
+  ASSERT_NE(g.animate, nullptr);
+  int rounds = 0;
+  SetProcessMessagesHook([&] {
+    if (++rounds == 1) {
+      EXPECT_EQ(g.animate->text(), "&Stop processing");
+      g.animate->trigger();
+    }
+  });
+  g.animate->trigger();
+  SetProcessMessagesHook({});
+  EXPECT_LE(AnimForm.AnimFrames.size(), 1u);
+  EXPECT_FALSE(TCurrentPlotGLWindow::AnimationPreparing);
+  EXPECT_EQ(g.animate->text(), "&Animate");
+}
+
 // Frames over frequency mark their frequency on the first x-y chart, which then comes to the
 // front; frames over phase leave the charts where they are. The OpenGL graph's phase frames keep
 // the magnitude's range and release it afterwards.
@@ -163,18 +201,13 @@ TEST_F(FieldAnimation, FramesOverFrequencyBringTheFirstChartForward) {
     s.animate();
     delete s.window.data();
 
-    TCurrentPlotGL graph;
-    TSolvedRunGridSource source;
-    source.Fase = &graph.Fase;
-    graph.Source = &source;
-    graph.numPhaseSteps = 4;
-    TCurrentPlotGLWindow window(graph);
-    window.resize(200, 150);
-    Prepare(window.Selection, display);
-    window.ApplySelection = [&] { source.Select(window.Selection, window.Selection); };
-    window.PullSelectors();
-    for (QAction* a : window.actions())
-      if (a->text() == "&Animate") a->trigger();
+    GLGraph g(display);
+    ASSERT_NE(g.animate, nullptr);
+    g.animate->trigger();
+    TCurrentPlotGL& graph = g.graph;
+    TCurrentPlotGLWindow& window = *g.window;
+    EXPECT_EQ(g.animate->text(), "&Animate");
+    EXPECT_FALSE(TCurrentPlotGLWindow::AnimationPreparing);
     EXPECT_EQ(AnimForm.Origin, TAnimOrigin::CurrentPlotGL);
     EXPECT_EQ(AnimForm.AnimFrames.size(), display == TFieldDisplay::Frequency ? 2u : 5u);
     EXPECT_EQ(window.Selection.RadioAnimate, display);
