@@ -7,7 +7,6 @@
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/number_text.h"
-#include "solver_settings/expression.h"
 
 namespace quelmar {
 
@@ -88,16 +87,11 @@ std::vector<std::vector<float>> TCurrentPlot::Sample(const std::function<bool(in
     }
   std::vector<double> values(xs.size());
   if (RadioAnimate == TFieldDisplay::Time) {
-    TTimeSynthesis s;
-    s.tNs = EvaluateExpression(ECurrentTime);
-    s.beta = EvaluateExpression(EBeta);
-    s.kaiser = cbKaiserBeta;
-    s.stimulus = EStimulusExpression;
-    s.loads = GTermination == TTermination::Loads;
-    values = SynthesiseTime(run, field, SelectedPort(), CJcomp, xs, zs, s, 1, F, [&](int i) {
-      ProcessMessages();
-      return !progress || progress(i);
-    });
+    values =
+        SynthesiseTime(run, field, SelectedPort(), CJcomp, xs, zs, Synthesis(GTermination), 1, F, [&](int i) {
+          ProcessMessages();
+          return !progress || progress(i);
+        });
   } else {
     const int fi = SelectedFrequency();
     std::vector<Complesso> loaded;

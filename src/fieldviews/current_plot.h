@@ -16,17 +16,13 @@ namespace quelmar {
 
 inline constexpr const char* ComponentTexts[] = {"Jx/Ex", "Jy/Ey", "Jz/Ez", "Total Current Density/E-Field"};
 
-class TCurrentPlot : public TFieldWindowModel {
+class TCurrentPlot : public TFieldWindowModel, public TTimeDisplayFields {
 public:
   TCurrentPlot();
 
   TGraph3D Plot;
   int numinx = 50, numiny = 50;
   std::string Enumx = "50", Enumy = "50";
-  // Time display.
-  std::string EFromTime = "0", EToTime = "1", ENumTimePoints = "20", EBeta = "6", ECurrentTime = "0.5";
-  std::string EStimulusExpression = "1";
-  bool cbKaiserBeta = true;
   bool CBW = false, CbHiddenLines = true, CbAxes = true, CbKeepRatio = true;
 
   // The complex samples of one phase animation, shared by all graphs: a frame drawn while

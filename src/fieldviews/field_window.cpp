@@ -16,6 +16,16 @@ std::vector<std::string> Numbers(int from, int to) {
 }
 } // namespace
 
+TTimeSynthesis TTimeDisplayFields::Synthesis(TTermination termination) const {
+  TTimeSynthesis s;
+  s.tNs = EvaluateExpression(ECurrentTime);
+  s.beta = EvaluateExpression(EBeta);
+  s.kaiser = cbKaiserBeta;
+  s.stimulus = EStimulusExpression;
+  s.loads = termination == TTermination::Loads;
+  return s;
+}
+
 void TFieldWindowModel::InitializeListOfPorts(int numPorts) {
   ComboPortItems = Numbers(1, numPorts);
   ComboPortIndex = ComboPortItems.empty() ? -1 : 0;

@@ -16,6 +16,19 @@ namespace quelmar {
 
 enum class TTermination { Short = 0, Loads = 1 };
 
+// The time display's group of the current graphs: the interval [ns] and number of frames an
+// animation over time runs through, the Kaiser window over the frequencies, the time shown [ns]
+// and the stimulus spectrum u(f).
+struct TTimeDisplayFields {
+  std::string EFromTime = "0", EToTime = "1", ENumTimePoints = "20", EBeta = "6", ECurrentTime = "0.5";
+  std::string EStimulusExpression = "1";
+  bool cbKaiserBeta = true;
+
+  // The synthesis at the time shown, normalised by the window's weights; the expressions are
+  // evaluated now (an error throws).
+  TTimeSynthesis Synthesis(TTermination termination) const;
+};
+
 class TFieldWindowModel {
 public:
   virtual ~TFieldWindowModel() = default;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
+#include "platform/dialogs.h"
 #include "platform/number_text.h"
 #include "solver_settings/expression.h"
 
@@ -35,6 +37,17 @@ THeightFieldSpec TCurrentPlotGL::HeightField() const {
   return spec;
 }
 
+void TCurrentPlotGL::EStartFaseExit() {
+  double degrees = 0;
+  try {
+    degrees = EvaluateExpression(EStartFase);
+  } catch (const std::exception&) {
+    Beep();
+    throw std::runtime_error("Invalid numeric format");
+  }
+  StartFase = Fase = degrees * 6.283185307179586 / 360;
+}
+
 void TCurrentPlotGL::FillPlot() {
   massimo = minimo = 0;
   Array2D.clear();
@@ -42,16 +55,15 @@ void TCurrentPlotGL::FillPlot() {
   if (Source == nullptr) return;
   const std::size_t n = std::size_t(numinx) * numiny;
   std::vector<std::complex<double>> samples;
-  const bool cache = Source->Cacheable();
+  // The cache is shared by every graph of this kind: only the animated one reads or fills it.
+  const bool cache = Source->Cacheable() && animating;
   if (cache && PhaseCacheGLFilled && PhaseCacheGL.size() == n)
     samples = PhaseCacheGL;
   else {
     samples = Source->Sample(numinx, numiny);
-    if (cache && PhaseCacheGLWanted) {
-      PhaseCacheGL = samples;
-      PhaseCacheGLWanted = false;
-    }
+    if (cache && PhaseCacheGLWanted) PhaseCacheGL = samples;
   }
+  PhaseCacheGLWanted = false;
   if (samples.size() != n) return;
   Array2D.assign(numiny, std::vector<double>(numinx));
   for (int k = 0; k < numiny; ++k)

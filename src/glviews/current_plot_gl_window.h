@@ -24,7 +24,8 @@ public:
   virtual std::vector<std::complex<double>> Sample(int columns, int rows) = 0;
   // The displayed value of a complex sample at the phase fase [rad].
   virtual double Display(std::complex<double> sample, double fase) const = 0;
-  // The total component cannot be cached: its parts are reduced one by one.
+  // Samples already reduced to their displayed value (the total, the time display) cannot be
+  // turned to another phase.
   virtual bool Cacheable() const { return true; }
 };
 
@@ -32,6 +33,7 @@ class TCurrentPlotGL {
 public:
   int numinx = 50, numiny = 50;
   double Fase = 1.5707963267948966, StartFase = 1.5707963267948966; // [rad]
+  std::string EStartFase = "90";                                    // [deg]
   int numPhaseSteps = 36;
   bool animating = false, Refreshing = false;
   double massimo = 0, minimo = 0;
@@ -47,6 +49,9 @@ public:
   static std::vector<std::complex<double>> PhaseCacheGL;
   static bool PhaseCacheGLWanted, PhaseCacheGLFilled;
 
+  // Phase field left: StartFase := Fase := the value in radians. A text that is no number beeps
+  // and throws "Invalid numeric format"; the phase in force stays.
+  void EStartFaseExit();
   // Samples the grid into the rows and the extremes (which always include 0).
   void FillPlot();
   // The sampling scales of the height field: -1..1 each, or stretched along the longer side of

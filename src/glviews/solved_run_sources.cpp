@@ -132,7 +132,7 @@ std::uint32_t TSolvedRunRenderSource::Colour(double v, double vmin, double vmax)
   return 0xFF000000u | (bgr & 0xFF) << 16 | (bgr & 0xFF00) | (bgr >> 16 & 0xFF);
 }
 
-void TSolvedRunGridSource::Select(const TFieldWindowModel& choice) {
+void TSolvedRunGridSource::Select(const TFieldWindowModel& choice, const TTimeDisplayFields& time) {
   Run = choice.Run;
   Level = std::max(choice.SelectedLevel(), 1);
   Slice = choice.SelectedSlice();
@@ -140,37 +140,62 @@ void TSolvedRunGridSource::Select(const TFieldWindowModel& choice) {
   FrequencyIndex = std::max(choice.SelectedFrequency(), 0);
   Component = choice.CJcomp;
   Termination = choice.GTermination;
+  Display_ = choice.RadioAnimate;
+  F = Run.HasResults() ? FieldFactor(Run, choice.CCLayerIndex) : 1;
+  Time = time;
 }
 
 std::vector<std::complex<double>> TSolvedRunGridSource::Sample(int columns, int rows) {
-  std::vector<std::complex<double>> out;
-  const std::vector<Complesso>* c = Run.PortVector(Port, FrequencyIndex);
-  if (c == nullptr) return std::vector<std::complex<double>>(std::size_t(columns) * rows);
+  // The run stays alive for the whole fill, even if a redraw started while the time display
+  // processes messages selects another.
+  const TSolvedRun run = Run;
+  const std::size_t n = std::size_t(columns) * rows;
+  if (!run.HasResults()) return std::vector<std::complex<double>>(n);
+  const TLevelField field(run, Level, Slice);
+  if (Display_ == TFieldDisplay::Time) {
+    std::vector<double> xs, zs;
+    xs.reserve(n);
+    zs.reserve(n);
+    for (int r = 0; r < rows; ++r)
+      for (int i = 0; i < columns; ++i) {
+        xs.push_back(i * run->BoxDimX / columns);
+        zs.push_back(r * run->BoxDimZ / rows);
+      }
+    const std::vector<double> v =
+        SynthesiseTime(run, field, Port, Component, xs, zs, Time.Synthesis(Termination), 1, F, [](int) {
+          ProcessMessages();
+          return true;
+        });
+    return {v.begin(), v.end()};
+  }
+  const std::vector<Complesso>* c = run.PortVector(Port, FrequencyIndex);
+  if (c == nullptr) return std::vector<std::complex<double>>(n);
   // Formed once per fill; a singular loaded circuit gives zero currents (and a log line).
   std::vector<Complesso> loaded;
   if (Termination == TTermination::Loads) {
-    SuperposeLoads(Run, Port, FrequencyIndex, loaded);
+    SuperposeLoads(run, Port, FrequencyIndex, loaded);
     c = &loaded;
   }
-  const TLevelField field(Run, Level, Slice);
-  const double k = FieldWavenumber(Run, FrequencyIndex);
-  out.reserve(std::size_t(columns) * rows);
+  const double k = FieldWavenumber(run, FrequencyIndex);
+  std::vector<std::complex<double>> out;
+  out.reserve(n);
   for (int r = 0; r < rows; ++r)
     for (int i = 0; i < columns; ++i) {
       const TCurrentComponents J =
-          field.At(i * Run->BoxDimX / columns, r * Run->BoxDimZ / rows, *c, k, 1, Component);
+          field.At(i * run->BoxDimX / columns, r * run->BoxDimZ / rows, *c, k, 1, Component);
       if (Component == TFieldComponent::Total)
-        out.push_back(DisplayedScalar(J, Component, Display_, Fase ? *Fase : 0, 1));
+        out.push_back(DisplayedScalar(J, Component, Display_, Fase ? *Fase : 0, F));
       else
-        out.push_back(C(Component == TFieldComponent::Jx   ? J.Jx
-                        : Component == TFieldComponent::Jy ? J.Jy
-                                                           : J.Jz));
+        out.push_back(F * C(Component == TFieldComponent::Jx   ? J.Jx
+                            : Component == TFieldComponent::Jy ? J.Jy
+                                                               : J.Jz));
     }
   return out;
 }
 
 double TSolvedRunGridSource::Display(std::complex<double> sample, double fase) const {
-  if (Component == TFieldComponent::Total) return sample.real();
+  if (Reduced()) return sample.real();
+  // Over phase the instantaneous value Re(J e^{j fase}); at a frequency the magnitude |J|.
   return Display_ == TFieldDisplay::OverPhase ? (sample * std::polar(1.0, fase)).real() : std::abs(sample);
 }
 

@@ -55,18 +55,24 @@ public:
   TFieldComponent Component = TFieldComponent::Total;
   TTermination Termination = TTermination::Short;
   TFieldDisplay Display_ = TFieldDisplay::OverPhase;
+  double F = 1;                 // the field factor: the sense layer's resistivity shows its E-field
+  TTimeDisplayFields Time;      // the time display's settings
   const double* Fase = nullptr; // the graph's phase, read by the total's samples
 
-  // Takes the window's run and its chosen level, slice, port, termination, frequency and
-  // component.
-  void Select(const TFieldWindowModel& choice);
+  // Takes the window's run and its chosen level, slice, port, termination, frequency, component
+  // and display, and the time display's fields.
+  void Select(const TFieldWindowModel& choice, const TTimeDisplayFields& time = {});
   // Samples at (i BoxDimX / columns, k BoxDimZ / rows) of the stimulus port's own vector
   // ("Short") or of the circuit with the other ports closed by their loads ("Loads"). One
-  // component: its complex value. The total: its displayed value at the graph's phase, already
-  // reduced.
+  // component over phase or in magnitude: its complex value. The total, and every time display:
+  // the displayed value, already reduced (the time display synthesised over all frequencies,
+  // processing window messages once per frequency).
   std::vector<std::complex<double>> Sample(int columns, int rows) override;
   double Display(std::complex<double> sample, double fase) const override;
-  bool Cacheable() const override { return Component != TFieldComponent::Total; }
+  bool Cacheable() const override { return !Reduced(); }
+
+private:
+  bool Reduced() const { return Component == TFieldComponent::Total || Display_ == TFieldDisplay::Time; }
 };
 
 } // namespace quelmar

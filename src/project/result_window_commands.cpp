@@ -31,6 +31,12 @@ void Graph1Click() {
   RaiseAll({&ResultWindows.RectPlotList, &ResultWindows.SmithPlotList});
 }
 
+void RaiseFirstRectPlot() {
+  if (!ResultWindows.RectPlotList) return;
+  const std::vector<TRaiseWindow> charts = ResultWindows.RectPlotList();
+  if (!charts.empty() && charts.front()) charts.front()(false);
+}
+
 bool ToolBCurrentsAvailable() {
   return AnyList({&ResultWindows.CurrentPlotList, &ResultWindows.ContourPlotList,
                   &ResultWindows.CurrentRenderedPlotList});

@@ -36,6 +36,9 @@ void ToolBCurrentsClick();
 bool AnimationAvailable();
 void Animationwindow1Click();
 void ToolBAnimClick();
+// After an animation over frequency: the first x-y chart, which marks each frame's frequency,
+// comes to the front (nothing when there is none).
+void RaiseFirstRectPlot();
 // New, Open, results loaded from file, mesh options changed.
 void InvalidateAnimation();
 bool AboutAvailable();

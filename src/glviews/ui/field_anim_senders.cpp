@@ -74,6 +74,9 @@ template <class W> void AnimateWindow(W& window, bool contour) {
     return;
   }
   cleanUp();
+  if constexpr (std::is_same_v<W, CurrentPlotWindow>) {
+    if (self && m.RadioAnimate == TFieldDisplay::Frequency) RaiseFirstRectPlot();
+  }
   if (ResultWindows.AnimForm) ResultWindows.AnimForm(false);
   if (contour && self) window.Make3DPlot(); // back to the picture of the chosen phase
 }

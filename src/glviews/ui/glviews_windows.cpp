@@ -170,21 +170,33 @@ private:
   QPointer<TRender3DWindow> window_;
 };
 
-// The rendered current graph of the chosen port, termination, frequency, level, slice and
-// component.
-class CurrentGraphDocument : private ModelHolder<TCurrentPlotGL>, public MdiDocument {
+// The graph's model and its samples. The window shares them, so a drawing that processes
+// messages (the time display) keeps them when the browser frees the document meanwhile.
+struct CurrentGraphParts {
+  TCurrentPlotGL model;
+  TSolvedRunGridSource source;
+};
+
+// The rendered current graph of the chosen port, termination, frequency, level, slice,
+// component and display.
+class CurrentGraphDocument : private ModelHolder<std::shared_ptr<CurrentGraphParts>>, public MdiDocument {
 public:
   explicit CurrentGraphDocument(MainWindow* main)
-      : MdiDocument(main, new TCurrentPlotGLWindow(model_)),
+      : ModelHolder<std::shared_ptr<CurrentGraphParts>>{std::make_shared<CurrentGraphParts>()},
+        MdiDocument(main, new TCurrentPlotGLWindow(model_->model)),
         window_(static_cast<TCurrentPlotGLWindow*>(widget_.data())) {
-    model_.Source = &source_;
-    source_.Fase = &model_.Fase;
-    window_->ApplySelection = [this] {
-      const TFieldWindowModel& s = window_->Selection;
-      source_.Select(s);
+    TCurrentPlotGL& graph = model_->model;
+    TSolvedRunGridSource& source = model_->source;
+    graph.Source = &source;
+    source.Fase = &graph.Fase;
+    window_->KeepAlive = model_;
+    TCurrentPlotGLWindow* window = window_;
+    window_->ApplySelection = [window, &graph, &source] {
+      const TCurrentGraphChoice& s = window->Selection;
+      source.Select(s, s);
       if (s.Run.HasResults()) {
-        model_.BoxX = s.Run->BoxDimX;
-        model_.BoxZ = s.Run->BoxDimZ;
+        graph.BoxX = s.Run->BoxDimX;
+        graph.BoxZ = s.Run->BoxDimZ;
       }
     };
   }
@@ -227,7 +239,6 @@ public:
   }
 
 private:
-  TSolvedRunGridSource source_;
   TCurrentPlotGLWindow* window_;
 };
 

@@ -1,6 +1,7 @@
 #include "glviews/ui/height_field_windows.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -14,6 +15,7 @@
 #include "fieldviews/ui/field_window_commands.h"
 #include "frame/ui/slot_guard.h"
 #include "glviews/ui/scene_renderer.h"
+#include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/number_text.h"
 #include "project/result_window_commands.h"
@@ -182,15 +184,7 @@ TCurrentPlotGLWindow::TCurrentPlotGLWindow(TCurrentPlotGL& model, QWidget* paren
   layout->addWidget(status_);
   AddCameraItems();
   // "&Animate": the frames over phase (or over the frequencies) go to the animation window.
-  Item(menu_, "&Animate", [this] {
-    if (m_.animating) {
-      AnimForm.Aborting = true;
-      return;
-    }
-    QPointer<TCurrentPlotGLWindow> self(this);
-    AnimForm.PrepareData(*this);
-    if (self && ResultWindows.AnimForm) ResultWindows.AnimForm(false);
-  });
+  animate_ = Item(menu_, "&Animate", [this] { AnimateClick(); });
   QAction* panel = Item(menu_, "&Display Setup panel", [this] { panel_->setVisible(!panel_->isVisible()); });
   panel->setCheckable(true);
   Item(menu_, "Export matrix of currents as currently displayed", [this] { ExportMatrix(); });
@@ -231,18 +225,129 @@ void TCurrentPlotGLWindow::BuildPanel() {
   g->addWidget(new QLabel("Slice in  layer", panel_), 2, 0);
   g->addWidget(slice_, 2, 1);
   g->addWidget(component_, 2, 2, 1, 2);
+  auto* display = new QButtonGroup(panel_);
+  g->addWidget(BuildAnimationPage(display), 3, 0, 1, 4);
   // Every choice redraws once a slice is chosen; a new level first lists its slices.
-  selectors_ = {port_, frequency_, level_, slice_, component_, termination, nullptr};
+  selectors_ = {port_, frequency_, level_, slice_, component_, termination, display};
   BindFieldSelectors(
       this, selectors_, Selection,
       [this] {
         if (Selection.CNyLayerIndex >= 0) Make3DPlot();
       },
-      [this] { PullSelectors(); });
+      [this] { PullSelectors(); },
+      [this](int id) {
+        const bool time = id == static_cast<int>(TFieldDisplay::Time);
+        timeGroup_->setVisible(time);
+        if (time)
+          MessageDlg("Visualization of the time-domain response may require a while", mtInformation, {mbOK},
+                     0);
+      });
+}
+
+QWidget* TCurrentPlotGLWindow::BuildAnimationPage(QButtonGroup* display) {
+  auto* page = new QWidget(panel_);
+  auto* row = new QHBoxLayout(page);
+  row->setContentsMargins(0, 0, 0, 0);
+  auto* radio = new QGroupBox("Animation", page);
+  radio->setObjectName("RadioAnimate");
+  auto* radioRow = new QVBoxLayout(radio);
+  for (auto [id, caption, name] :
+       {std::tuple{0, "over &Phase", "RadioAnimatePhase"},
+        std::tuple{1, "&Frequency", "RadioAnimateFrequency"}, std::tuple{2, "&Time", "RadioAnimateTime"}}) {
+    auto* b = new QRadioButton(caption, radio);
+    b->setObjectName(name);
+    display->addButton(b, id);
+    radioRow->addWidget(b);
+  }
+  row->addWidget(radio);
+  auto* phase = new QGridLayout;
+  auto edit = [page](const char* name, const std::string& text) {
+    auto* e = new QLineEdit(QString::fromStdString(text), page);
+    e->setObjectName(name);
+    e->setMaximumWidth(90);
+    return e;
+  };
+  steps_ = edit("ESteps", Selection.ESteps);
+  startFase_ = edit("EStartFase", m_.EStartFase);
+  phase->addWidget(new QLabel("Steps", page), 0, 0);
+  phase->addWidget(steps_, 0, 1);
+  phase->addWidget(new QLabel("Starting\nPhase", page), 1, 0);
+  phase->addWidget(startFase_, 1, 1);
+  phase->addWidget(new QLabel("Deg.", page), 1, 2);
+  row->addLayout(phase);
+  // A refused text shows its error; the value in force stays and is shown again.
+  connect(steps_, &QLineEdit::editingFinished, this, Guarded([this] {
+            if (!steps_->isModified()) return;
+            steps_->setModified(false);
+            Selection.ESteps = steps_->text().toStdString();
+            try {
+              Selection.EStepsExit();
+            } catch (...) {
+              steps_->setText(QString::fromStdString(Selection.ESteps));
+              throw;
+            }
+            m_.numPhaseSteps = Selection.numPhaseSteps;
+          }));
+  connect(startFase_, &QLineEdit::editingFinished, this, Guarded([this] {
+            if (!startFase_->isModified()) return;
+            startFase_->setModified(false);
+            m_.EStartFase = startFase_->text().toStdString();
+            m_.EStartFaseExit(); // the next drawing shows the new phase
+          }));
+
+  auto* time = new QGroupBox("Time interval", page);
+  time->setObjectName("GrTDR");
+  timeGroup_ = time;
+  auto* t = new QGridLayout(time);
+  int r = 0;
+  for (auto [name, caption, unit, field] :
+       {std::tuple{"EFromTime", "Start", "nS", &TTimeDisplayFields::EFromTime},
+        std::tuple{"EToTime", "Stop", "nS", &TTimeDisplayFields::EToTime},
+        std::tuple{"ENumTimePoints", "Points", "", &TTimeDisplayFields::ENumTimePoints},
+        std::tuple{"EBeta", "", "", &TTimeDisplayFields::EBeta},
+        std::tuple{"ECurrentTime", "Now showing", "nS", &TTimeDisplayFields::ECurrentTime},
+        std::tuple{"EStimulusExpression", "Frequency domain Stimulus: u(f)=", "",
+                   &TTimeDisplayFields::EStimulusExpression}}) {
+    QLineEdit* e = edit(name, Selection.*field);
+    const bool redraws = field == &TTimeDisplayFields::ECurrentTime;
+    if (redraws) currentTime_ = e;
+    if (field == &TTimeDisplayFields::EBeta) {
+      e->setToolTip("Insert here beta for kaiser-beta fiter");
+      auto* kaiser = new QCheckBox("Kaiser Beta", time);
+      kaiser->setObjectName("cbKaiserBeta");
+      kaiser->setChecked(Selection.cbKaiserBeta);
+      connect(kaiser, &QCheckBox::clicked, this, Guarded([this](bool on) {
+                Selection.cbKaiserBeta = on;
+                if (Selection.CNyLayerIndex >= 0) Make3DPlot();
+              }));
+      t->addWidget(kaiser, r, 0);
+    } else {
+      t->addWidget(new QLabel(caption, time), r, 0);
+    }
+    t->addWidget(e, r, 1);
+    if (*unit) t->addWidget(new QLabel(unit, time), r, 2);
+    ++r;
+    connect(e, &QLineEdit::editingFinished, this, Guarded([this, e, field = field, redraws] {
+              if (!e->isModified()) return;
+              e->setModified(false);
+              Selection.*field = e->text().toStdString();
+              if (redraws && Selection.CNyLayerIndex >= 0) Make3DPlot();
+            }));
+  }
+  row->addWidget(time);
+  time->setVisible(Selection.RadioAnimate == TFieldDisplay::Time);
+  row->addStretch();
+  return page;
+}
+
+void TCurrentPlotGLWindow::SetCurrentTimeText(const std::string& text) {
+  Selection.ECurrentTime = text;
+  currentTime_->setText(QString::fromStdString(text));
 }
 
 void TCurrentPlotGLWindow::PullSelectors() {
   ShowFieldSelectors(selectors_, Selection);
+  timeGroup_->setVisible(Selection.RadioAnimate == TFieldDisplay::Time);
 }
 
 void TCurrentPlotGLWindow::ExportMatrix() {
@@ -265,8 +370,20 @@ TCurrentPlotGLWindow::~TCurrentPlotGLWindow() {
 }
 
 void TCurrentPlotGLWindow::Make3DPlot() {
-  if (ApplySelection) ApplySelection();
-  m_.FillPlot();
+  // A choice made while the time display processes messages waits for the drawing under way.
+  if (drawing_) return;
+  QPointer<TCurrentPlotGLWindow> alive(this);
+  const std::shared_ptr<void> keep = KeepAlive;
+  drawing_ = true;
+  try {
+    if (ApplySelection) ApplySelection();
+    m_.FillPlot();
+  } catch (...) {
+    if (alive) drawing_ = false;
+    throw;
+  }
+  if (!alive) return;
+  drawing_ = false;
   parts_.Field->Field = m_.HeightField();
   labMin_->setText(QString::fromStdString(m_.Labmin));
   labMax_->setText(QString::fromStdString(m_.LabMax));
@@ -275,6 +392,50 @@ void TCurrentPlotGLWindow::Make3DPlot() {
     eymin_->setText(QString::fromStdString(m_.EyMin));
   }
   view_->update();
+}
+
+bool TCurrentPlotGLWindow::AnimationPreparing = false;
+
+void TCurrentPlotGLWindow::AnimateClick() {
+  if (AnimationPreparing) {
+    AnimForm.Aborting = true; // the preparation under way stops and cleans up
+    return;
+  }
+  QPointer<TCurrentPlotGLWindow> self(this);
+  const TFieldDisplay chosen = Selection.RadioAnimate;
+  AnimationPreparing = true;
+  AnimForm.Timer1Enabled = false;
+  animate_->setText("&Stop processing");
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  auto cleanUp = [&] {
+    QApplication::restoreOverrideCursor();
+    AnimationPreparing = false;
+    if (!self) return;
+    Selection.RadioAnimate = chosen;
+    setRange_->setChecked(false);
+    animate_->setText("&Animate");
+  };
+  try {
+    if (chosen == TFieldDisplay::OverPhase) {
+      // The phase frames share the magnitude's range, so the height of a frame shows its phase.
+      setRange_->setChecked(false);
+      Selection.RadioAnimate = TFieldDisplay::Frequency;
+      Make3DPlot();
+      if (self) {
+        setRange_->setChecked(true);
+        Selection.RadioAnimate = TFieldDisplay::OverPhase;
+      }
+    }
+    if (self) AnimForm.PrepareData(*this);
+  } catch (...) {
+    cleanUp();
+    if (self) throw;
+    return;
+  }
+  cleanUp();
+  if (!self) return;
+  if (chosen == TFieldDisplay::Frequency) RaiseFirstRectPlot();
+  if (ResultWindows.AnimForm) ResultWindows.AnimForm(false);
 }
 
 void TCurrentPlotGLWindow::BeginPhaseCache() {

@@ -4,6 +4,7 @@
 // set-up group, the quantity and component choices and the height scale.
 #pragma once
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -44,6 +45,10 @@ protected:
   void AddCameraItems();
 };
 
+// What the current graph's set-up panel chooses: the frame's selectors and display, and the time
+// display's fields.
+struct TCurrentGraphChoice : TFieldWindowModel, TTimeDisplayFields {};
+
 class TCurrentPlotGLWindow : public THeightFieldWindowBase, public TAnimSender {
   Q_OBJECT
 public:
@@ -51,15 +56,18 @@ public:
   ~TCurrentPlotGLWindow() override;
   // Samples the field again and rebuilds the height field.
   void Make3DPlot();
-  int RadioAnimateIndex = 0; // the display radio: 0 over phase, 1 frequency, 2 time
 
   TAnimOrigin Origin() const override { return TAnimOrigin::CurrentPlotGL; }
-  int RadioAnimate() const override { return RadioAnimateIndex; }
+  int RadioAnimate() const override { return static_cast<int>(Selection.RadioAnimate); }
   std::vector<std::string> FrequencyTexts() const override { return Selection.CFrequencyItems; }
   void SelectFrequency(int index) override { Selection.CFrequencyIndex = index; }
   int NumPhaseSteps() const override { return m_.numPhaseSteps; }
   double StartFase() const override { return m_.StartFase; }
   void SetFase(double fase) override { m_.Fase = fase; }
+  std::string NumTimePointsText() const override { return Selection.ENumTimePoints; }
+  std::string FromTimeText() const override { return Selection.EFromTime; }
+  std::string ToTimeText() const override { return Selection.EToTime; }
+  void SetCurrentTimeText(const std::string& text) override;
   void SetAnimating(bool on) override { m_.animating = on; }
   void SetRefreshing(bool on) override { m_.Refreshing = on; }
   void SetStatus(const std::string& text) override { status_->showMessage(QString::fromStdString(text)); }
@@ -71,10 +79,15 @@ public:
   int PictureHeight() const override { return view_->height(); }
   TBitmap32 RenderFrame() override;
 
-  // The port, termination, frequency, level, slice and component chosen; ApplySelection hands
-  // them to the graph's source before every fill.
-  TFieldWindowModel Selection;
+  // Set while frames are prepared from any graph of this kind: "&Animate" then stops them.
+  static bool AnimationPreparing;
+
+  // The port, termination, frequency, level, slice, component, display and time fields chosen;
+  // ApplySelection hands them to the graph's source before every fill.
+  TCurrentGraphChoice Selection;
   std::function<void()> ApplySelection;
+  // What the model lives in, when its owner may go while a drawing processes messages.
+  std::shared_ptr<void> KeepAlive;
   // Shows the selection's items and choices.
   void PullSelectors();
   QWidget* SetupPanel() const { return panel_; }
@@ -88,7 +101,17 @@ private:
   TFieldSelectors selectors_;
   QCheckBox* setRange_;
   QLineEdit *eymax_, *eymin_;
+  QLineEdit *startFase_, *steps_;
+  QWidget* timeGroup_; // shown with the time display only
+  QLineEdit* currentTime_;
+  bool drawing_ = false;
   void BuildPanel();
+  QWidget* BuildAnimationPage(QButtonGroup* display);
+  QAction* animate_ = nullptr;
+  // "&Animate" (then "&Stop processing" until the frames are made): phase frames keep the
+  // magnitude's range; afterwards the first x-y chart comes to the front for frames over
+  // frequency, then the animation window.
+  void AnimateClick();
   void ExportMatrix();
 };
 

@@ -83,7 +83,13 @@ TEST(BrowserFieldWindows, FarFieldAndRenderedViewsStartWithTheFirstCurrentGraphs
       EXPECT_EQ(Entries(frequency), frequencies) << c.window;
       EXPECT_EQ(frequency->currentIndex(), 0) << c.window;
     }
+    FmDataBrowser.FormDestroy();
   }
+  // The kinds' factories refer to this test's frame: later tests install their own.
+  for (TDocumentKind kind :
+       {TDocumentKind::ContourPlot, TDocumentKind::CurrentPlot, TDocumentKind::PressurePlot,
+        TDocumentKind::CurrentRenderedPlot, TDocumentKind::ViewRendering, TDocumentKind::FarField3DView})
+    FmDataBrowser.RegisterDocumentKind(kind, nullptr);
   SetDialogService(previous);
 }
 

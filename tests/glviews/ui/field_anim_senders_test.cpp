@@ -2,13 +2,17 @@
 // frequency from each kind, the phase frames' range fixed to the magnitude's and released
 // afterwards, and a window closed while its frames are prepared.
 #include <QPointer>
+#include <memory>
 
 #include <gtest/gtest.h>
 
 #include "fieldviews/ui/pressure_plot_window.h"
+#include "glviews/solved_run_sources.h"
 #include "glviews/ui/field_anim_senders.h"
+#include "glviews/ui/height_field_windows.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
+#include "project/result_window_commands.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -142,6 +146,77 @@ TEST_F(FieldAnimation, WindowClosedWhilePreparingEndsThePreparation) {
     EXPECT_FALSE(ContourPlotWindow::AnimationPreparing || CurrentPlotWindow::AnimationPreparing);
     AnimForm.DiscardData();
   }
+}
+
+// An OpenGL current graph of SmallRun with its "&Animate" item.
+struct GLGraph {
+  TCurrentPlotGL graph;
+  TSolvedRunGridSource source;
+  std::unique_ptr<TCurrentPlotGLWindow> window;
+  QAction* animate = nullptr;
+  explicit GLGraph(TFieldDisplay display) {
+    source.Fase = &graph.Fase;
+    graph.Source = &source;
+    graph.numPhaseSteps = 4;
+    window = std::make_unique<TCurrentPlotGLWindow>(graph);
+    window->resize(200, 150);
+    Prepare(window->Selection, display);
+    window->ApplySelection = [this] { source.Select(window->Selection, window->Selection); };
+    window->PullSelectors();
+    for (QAction* a : window->actions())
+      if (a->text() == "&Animate") animate = a;
+  }
+};
+
+TEST_F(FieldAnimation, SecondAnimateOfAnOpenGLGraphStopsThePreparation) {
+  GLGraph g(TFieldDisplay::Frequency);
+  ASSERT_NE(g.animate, nullptr);
+  int rounds = 0;
+  SetProcessMessagesHook([&] {
+    if (++rounds == 1) {
+      EXPECT_EQ(g.animate->text(), "&Stop processing");
+      g.animate->trigger();
+    }
+  });
+  g.animate->trigger();
+  SetProcessMessagesHook({});
+  EXPECT_LE(AnimForm.AnimFrames.size(), 1u);
+  EXPECT_FALSE(TCurrentPlotGLWindow::AnimationPreparing);
+  EXPECT_EQ(g.animate->text(), "&Animate");
+}
+
+// Frames over frequency mark their frequency on the first x-y chart, which then comes to the
+// front; frames over phase leave the charts where they are. The OpenGL graph's phase frames keep
+// the magnitude's range and release it afterwards.
+TEST_F(FieldAnimation, FramesOverFrequencyBringTheFirstChartForward) {
+  int raised = 0;
+  const TWindowList saved = ResultWindows.RectPlotList;
+  ResultWindows.RectPlotList = [&] {
+    return std::vector<TRaiseWindow>{[&](bool) { ++raised; }, [](bool) { ADD_FAILURE() << "second chart"; }};
+  };
+  for (const TFieldDisplay display : {TFieldDisplay::Frequency, TFieldDisplay::OverPhase}) {
+    SCOPED_TRACE(int(display));
+    raised = 0;
+    Subject s = Make(Kind::Graph, display);
+    s.animate();
+    delete s.window.data();
+
+    GLGraph g(display);
+    ASSERT_NE(g.animate, nullptr);
+    g.animate->trigger();
+    TCurrentPlotGL& graph = g.graph;
+    TCurrentPlotGLWindow& window = *g.window;
+    EXPECT_EQ(g.animate->text(), "&Animate");
+    EXPECT_FALSE(TCurrentPlotGLWindow::AnimationPreparing);
+    EXPECT_EQ(AnimForm.Origin, TAnimOrigin::CurrentPlotGL);
+    EXPECT_EQ(AnimForm.AnimFrames.size(), display == TFieldDisplay::Frequency ? 2u : 5u);
+    EXPECT_EQ(window.Selection.RadioAnimate, display);
+    EXPECT_FALSE(graph.CBSetRange);
+    if (display == TFieldDisplay::OverPhase) EXPECT_EQ(graph.Eymax, "1"); // the magnitude at 1 GHz
+    EXPECT_EQ(raised, display == TFieldDisplay::Frequency ? 2 : 0);
+    AnimForm.DiscardData();
+  }
+  ResultWindows.RectPlotList = saved;
 }
 
 } // namespace

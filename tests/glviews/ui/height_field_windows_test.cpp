@@ -2,6 +2,8 @@
 // closed by its load, "Short" the stimulus port's own currents; one port fixes it on "Short". The
 // graph the data browser adds shows its model's check boxes.
 #include <QCheckBox>
+#include <QLineEdit>
+#include <QPointer>
 #include <QRadioButton>
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include "netdata/data_browser.h"
 #include "netdata/ui/data_browser_window.h"
 #include "platform/dialogs.h"
+#include "platform/events.h"
 
 namespace quelmar {
 namespace {
@@ -83,6 +86,54 @@ TEST(CurrentPlotGLWindow, LoadsDrawTheLoadedCircuitAndOnePortFixesShort) {
   EXPECT_FALSE(loadsButton->isEnabled());
 }
 
+TEST(CurrentPlotGLWindow, DisplayRadioStartsOnMagnitudeAndShowsTheTimeFieldsForTime) {
+  HeadlessDialogs dialogs;
+  DialogService* previous = SetDialogService(&dialogs);
+  {
+    TCurrentPlotGL graph;
+    TSolvedRunGridSource source;
+    source.Fase = &graph.Fase;
+    graph.Source = &source;
+    TCurrentPlotGLWindow window(graph);
+    TCurrentGraphChoice& choice = window.Selection;
+    window.ApplySelection = [&] { source.Select(choice, choice); };
+    choice.Run = TSolvedRun(TwoPortRun());
+    choice.InitializeListOfPorts(2);
+    choice.InsertFrequency(0, "1");
+    choice.PrepareRefresh(2);
+    choice.CJcomp = TFieldComponent::Jy;
+    window.PullSelectors();
+    auto* frequency = window.findChild<QRadioButton*>("RadioAnimateFrequency");
+    auto* time = window.findChild<QRadioButton*>("RadioAnimateTime");
+    auto* phase = window.findChild<QRadioButton*>("RadioAnimatePhase");
+    auto* timeGroup = window.findChild<QWidget*>("GrTDR");
+    ASSERT_TRUE(frequency && time && phase && timeGroup);
+    EXPECT_TRUE(frequency->isChecked());
+    EXPECT_EQ(window.RadioAnimate(), 1);
+    EXPECT_TRUE(timeGroup->isHidden());
+
+    window.Make3DPlot();
+    const double magnitude = graph.Array2D.at(15).at(15); // in port 1's cell
+    EXPECT_GT(magnitude, 0);
+
+    time->click(); // informs, shows the time fields and draws the time display
+    EXPECT_EQ(window.RadioAnimate(), 2);
+    EXPECT_FALSE(timeGroup->isHidden());
+    ASSERT_EQ(dialogs.Texts().size(), 1u);
+    EXPECT_EQ(dialogs.Texts()[0], "Visualization of the time-domain response may require a while");
+    // One real coefficient at 1 GHz, shown at 0.5 ns: half a period on, Re(J e^{j pi}) = -|J|.
+    EXPECT_NEAR(graph.Array2D.at(15).at(15), -magnitude, 1e-9 * magnitude);
+    window.SetCurrentTimeText("0.25");
+    EXPECT_EQ(window.findChild<QLineEdit*>("ECurrentTime")->text(), "0.25");
+    EXPECT_EQ(window.NumTimePointsText(), "20");
+
+    phase->click(); // the real coefficient at 90 degrees shows nothing
+    EXPECT_TRUE(timeGroup->isHidden());
+    EXPECT_NEAR(graph.Array2D.at(15).at(15), 0, 1e-12);
+  }
+  SetDialogService(previous);
+}
+
 TEST(CurrentPlotGLWindow, AddedByTheBrowserShowsItsModelsOptions) {
   HeadlessDialogs dialogs;
   DialogService* previous = SetDialogService(&dialogs);
@@ -103,6 +154,40 @@ TEST(CurrentPlotGLWindow, AddedByTheBrowserShowsItsModelsOptions) {
       ASSERT_NE(box, nullptr) << b.box;
       EXPECT_EQ(box->isChecked(), b.ticked) << b.box;
     }
+    FmDataBrowser.FormDestroy();
+  }
+  for (TDocumentKind kind :
+       {TDocumentKind::CurrentRenderedPlot, TDocumentKind::ViewRendering, TDocumentKind::FarField3DView})
+    FmDataBrowser.RegisterDocumentKind(kind, nullptr);
+  SetDialogService(previous);
+}
+
+// The time display processes messages once per frequency; a New meanwhile frees the graph's
+// document, and the drawing under way still ends on live data.
+TEST(CurrentPlotGLWindow, FreedByTheBrowserDuringTheTimeDisplay) {
+  HeadlessDialogs dialogs;
+  DialogService* previous = SetDialogService(&dialogs);
+  {
+    WindowFrame frame;
+    CreateDesktopWindows(frame, PlanStartup({}, true), {InstallNetdataWindows, InstallGlviewsWindows});
+    InstallFrameWiring();
+    ASSERT_NE(FmDataBrowser.AddDocument(TDocumentKind::CurrentRenderedPlot), nullptr);
+    QPointer<TCurrentPlotGLWindow> graph = frame.Main()->findChild<TCurrentPlotGLWindow*>();
+    ASSERT_FALSE(graph.isNull());
+    TCurrentGraphChoice& s = graph->Selection;
+    s.Run = TSolvedRun(TwoPortRun());
+    s.InitializeListOfPorts(2);
+    s.InsertFrequency(0, "1");
+    s.PrepareRefresh(2);
+    s.RadioAnimate = TFieldDisplay::Time;
+    int rounds = 0;
+    SetProcessMessagesHook([&] {
+      if (++rounds == 1) FmDataBrowser.RemoveAllGraphics();
+    });
+    graph->Make3DPlot();
+    SetProcessMessagesHook({});
+    EXPECT_EQ(rounds, 1);
+    EXPECT_TRUE(FmDataBrowser.List(TDocumentKind::CurrentRenderedPlot).empty());
     FmDataBrowser.FormDestroy();
   }
   for (TDocumentKind kind :

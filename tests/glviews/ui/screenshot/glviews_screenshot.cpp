@@ -298,7 +298,7 @@ int main(int argc, char** argv) {
   strips.FrequencyIndex = notch;
   strips.Slice = run.SliceCount(1) - 1;
   strips.Component = TFieldComponent::Jx;
-  // The window's phase (90 degrees) shows the lossless line's currents, which lag the voltage.
+  // The window opens on the magnitude display, so the strips stand up from a violet floor.
   TCurrentPlotGL graph;
   graph.Source = &strips;
   graph.BoxX = BoxDimX;
