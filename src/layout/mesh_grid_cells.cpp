@@ -36,6 +36,24 @@ bool TooManyCellsAbort(TMyShape& shape, double boxX, double boxZ, const char* te
 }
 
 namespace {
+// The open TSuggestedModesScope's counts; null outside any.
+struct TModeTarget {
+  int* x = nullptr;
+  int* z = nullptr;
+};
+thread_local TModeTarget modeTarget;
+
+} // namespace
+
+TSuggestedModesScope::TSuggestedModesScope(int& x, int& z) : outerX_(modeTarget.x), outerZ_(modeTarget.z) {
+  modeTarget = {&x, &z};
+}
+
+TSuggestedModesScope::~TSuggestedModesScope() {
+  modeTarget = {outerX_, outerZ_};
+}
+
+namespace {
 
 void LinkPort(TEdgePort* port, int cellIndex, TKindPort kind, bool horizontal, bool orientation, int level) {
   if (port == nullptr) return;
@@ -46,8 +64,8 @@ void LinkPort(TEdgePort* port, int cellIndex, TKindPort kind, bool horizontal, b
   port->Layer = level;
 }
 
-void RaiseSuggested(int& modes, double box, double len) {
-  if (len > 0) modes = std::max(modes, RoundHalfEven(box / len));
+void RaiseSuggested(int* modes, double box, double len) {
+  if (modes != nullptr && len > 0) *modes = std::max(*modes, RoundHalfEven(box / len));
 }
 
 int IndexInShapeList(const TMyShape& shape) {
@@ -103,8 +121,8 @@ struct XGrid : XRooftopFamily {
   }
   static double AlongBox(const TGridCellTargets& t) { return t.BoxX; }
   static double CrossBox(const TGridCellTargets& t) { return t.BoxZ; }
-  static int& AlongModes() { return SuggestedModesX; }
-  static int& CrossModes() { return SuggestedModesZ; }
+  static int* AlongModes() { return modeTarget.x; }
+  static int* CrossModes() { return modeTarget.z; }
   static bool FarWallPMC() { return RightWallPMC; }
   static bool InsideContact(double a, double b, double c, const TMyShape& shape, const TContactList& contacts,
                             const TShapeList& shapes) {
@@ -128,8 +146,8 @@ struct ZGrid : ZRooftopFamily {
   }
   static double AlongBox(const TGridCellTargets& t) { return t.BoxZ; }
   static double CrossBox(const TGridCellTargets& t) { return t.BoxX; }
-  static int& AlongModes() { return SuggestedModesZ; }
-  static int& CrossModes() { return SuggestedModesX; }
+  static int* AlongModes() { return modeTarget.z; }
+  static int* CrossModes() { return modeTarget.x; }
   static bool FarWallPMC() { return LowerWallPMC; }
   static bool InsideContact(double a, double b, double c, const TMyShape& shape, const TContactList& contacts,
                             const TShapeList& shapes) {
@@ -323,8 +341,8 @@ struct Stage {
         c->lz = c->supz - c->infz;
         c->SQRTvolume = CellSqrtVolume(c->lx * c->lz, dLayer);
         Material(*c, shape, rules.FullMaterial);
-        RaiseSuggested(SuggestedModesX, t.BoxX, c->lx);
-        RaiseSuggested(SuggestedModesZ, t.BoxZ, c->lz);
+        RaiseSuggested(modeTarget.x, t.BoxX, c->lx);
+        RaiseSuggested(modeTarget.z, t.BoxZ, c->lz);
         t.JyList.push_back(std::move(c));
         AddToLevel(t.VDimY, level, 1);
         LinkPort(PortAt(t.Ports, shape.ViaPort), static_cast<int>(t.JyList.size()) - 1, TKindPort::kVia, true,

@@ -55,6 +55,21 @@ struct TGridCellTargets {
   const TContactList* Contacts; // the shape's own contact entries; null = none
 };
 
+// Collects the box modes the smallest cells ask for (round(box / cell length), the largest of
+// each direction) from every grid stage run on this thread while it is open, into x and z; an
+// inner scope takes over until it closes. Cells made outside any scope report nowhere.
+class TSuggestedModesScope {
+public:
+  TSuggestedModesScope(int& x, int& z);
+  ~TSuggestedModesScope();
+  TSuggestedModesScope(const TSuggestedModesScope&) = delete;
+  TSuggestedModesScope& operator=(const TSuggestedModesScope&) = delete;
+
+private:
+  int* outerX_;
+  int* outerZ_;
+};
+
 // Cells on lines x[0..m] and z[0..n] (sorted).
 void MakeGridCells(TMyShape& shape, const TMeshLines& lines, int m, int n, const TGridCellRules& rules,
                    TGridCellTargets& t);

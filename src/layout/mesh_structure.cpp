@@ -11,6 +11,7 @@
 #include "layout/layout_services.h"
 #include "layout/mesh_cleanup.h"
 #include "layout/mesh_drawing.h"
+#include "layout/mesh_grid_cells.h"
 #include "layout/mesh_legacy.h"
 #include "layout/mesh_polygon.h"
 #include "layout/mesh_rectangle.h"
@@ -176,9 +177,7 @@ TMeshResult MeshStructure(TShapeList& shapes, TPortList& ports, double boxX, dou
   }
   const auto start = std::chrono::steady_clock::now();
   ShowStatus("Meshing structure...wait");
-  // The generators raise the program mesh's suggested mode counts, the de-embedding standards'
-  // generation included: they start from zero here and are handed on with this mesh.
-  ProjectMesh.SuggestedModesX = ProjectMesh.SuggestedModesZ = 0;
+  const TSuggestedModesScope modes(m.SuggestedModesX, m.SuggestedModesZ);
 
   TContactLists xLists, zLists;
   BuildContactLists(shapes, xLists, zLists);
@@ -222,8 +221,6 @@ TMeshResult MeshStructure(TShapeList& shapes, TPortList& ports, double boxX, dou
     else
       m.EmptyLayer[k] = m.VDimx[k] == 0 && m.VDimY[k] == 0 && m.VDimz[k] == 0;
   }
-  m.SuggestedModesX = ProjectMesh.SuggestedModesX;
-  m.SuggestedModesZ = ProjectMesh.SuggestedModesZ;
 
   if (MeshWarningShown) MeshHelpPending = false;
   const auto seconds =

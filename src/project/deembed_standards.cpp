@@ -6,6 +6,7 @@
 
 #include "layout/contacts.h"
 #include "layout/layout_services.h"
+#include "layout/mesh_grid_cells.h"
 #include "layout/mesh_rectangle.h"
 #include "layout/state.h"
 #include "numerics/geometry.h"
@@ -284,6 +285,8 @@ void GenerateDeEmbedStd(const TShapeList& shapes, bool automaticDeembed) {
   BuildPolygonContactLists(shapes, contacts, false);
   StdUseMainModes.fill(false);
   RightWallPMC = false;
+  int modesX = 0, modesZ = 0;
+  TSuggestedModesScope modes(modesX, modesZ);
 
   for (int s = 0; s < 4; ++s) {
     TStandardLists l = StandardListsOf(s);
@@ -315,6 +318,9 @@ void GenerateDeEmbedStd(const TShapeList& shapes, bool automaticDeembed) {
     }
   }
   walls.Restore();
+  // The standards' smallest cells ask for box modes of the structure's run too.
+  SuggestedModesX = std::max(SuggestedModesX, modesX);
+  SuggestedModesZ = std::max(SuggestedModesZ, modesZ);
 
   for (int k = 1; k <= NumConductorLevels && k <= MaxLevels; ++k)
     for (int s = 0; s < 4; ++s) {

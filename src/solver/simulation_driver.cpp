@@ -93,11 +93,10 @@ TFillRequest RequestOf(const TRunFill& f, const TFrequencyState& fs) {
   rq.CellActiveCoefficients = f.CellActiveCoefficients;
   rq.ActiveCellFlags = f.ActiveCellFlags;
   rq.UnknownDelays = f.UnknownDelays;
-  // The run state the fill works under: the standards are free of active bricks, and a
-  // standard's end walls are conductors in its copy of the frequency's state.
-  rq.activeTerms = ActiveBrickPresent && !fs.fillingStandard;
+  rq.activeTerms = f.activeTerms;
   rq.asymptoticOn = f.AsymptoticTail;
   rq.asymptoticAvailable = AsymptoticAvailable;
+  // A standard's end walls are conductors in its copy of the frequency's state.
   rq.rightWallPMC = fs.rightWallPMC;
   rq.lowerWallPMC = fs.lowerWallPMC;
   rq.deferTailFit = f.deferTailFit;
@@ -169,7 +168,7 @@ std::string Megabytes(double bytes) {
 
 } // namespace
 
-std::string RunMemoryRefusal(std::uint64_t availableBytes) {
+std::string RunMemoryRefusal(const TMesh& mesh, std::uint64_t availableBytes) {
   for (const auto& [name, value] : {std::pair{"NMAX", NMax}, std::pair{"MMAX", MMax},
                                     std::pair{"NMAXAPP", NMaxApp}, std::pair{"MMAXAPP", MMaxApp}})
     if (value < 0 || value > kMaxRunModes)
@@ -187,19 +186,20 @@ std::string RunMemoryRefusal(std::uint64_t availableBytes) {
   const long long passesLeft = std::max(frequencies, 0LL);
   const bool tail = normal && AsymptoticOn && !AsymptoticAvailable &&
                     (!SkipUnpaidTailPass || AsymptoticTailPays(static_cast<int>(passesLeft), NMax, MMax,
-                                                               NMaxApp, MMaxApp, !ListaJy.empty()));
+                                                               NMaxApp, MMaxApp, !mesh.ListaJy.empty()));
   constexpr double kComplex = 16; // bytes of one complex double
   NfyType ox{}, oy{}, oz{};
-  const double n = CountUnknowns(VDimx, VDimY, VDimz, ox, oy, oz);
+  const double n = CountUnknowns(mesh.VDimx, mesh.VDimY, mesh.VDimz, ox, oy, oz);
   const double ports = static_cast<double>(ListaPorte.size());
-  const double cells = static_cast<double>(ListaJx.size() + ListaSpecialJx.size() + ListaJy.size() +
-                                           ListaJz.size() + ListaSpecialJz.size());
+  const double cells =
+      static_cast<double>(mesh.ListaJx.size() + mesh.ListaSpecialJx.size() + mesh.ListaJy.size() +
+                          mesh.ListaJz.size() + mesh.ListaSpecialJz.size());
   // The tail pass: M1 and M2 as upper triangles, M3 full with active bricks, and with active bricks
   // the half-frequency tail of a fitted one (vertical currents) as one more triangle (without
   // them it is summed in Z's storage after the solve).
   const double triangle = n * (n + 1) / 2;
-  const double tailEntries = (2 + (!ListaJy.empty() && ActiveBrickPresent ? 1 : 0)) * triangle +
-                             (ActiveBrickPresent ? 1 : 0) * n * n;
+  const double tailEntries = (2 + (!mesh.ListaJy.empty() && mesh.ActiveBrickPresent ? 1 : 0)) * triangle +
+                             (mesh.ActiveBrickPresent ? 1 : 0) * n * n;
   double bytes = (normal ? 1 : 0) * kComplex * n * n + (tail ? kComplex * tailEntries : 0);
   double perFrequency = kComplex * (ports * n + ports * ports) + 48 * (1 + ports * ports);
   for (int side = 0; side < 4; ++side) {
@@ -478,7 +478,7 @@ void RunEmSimulation() {
     return;
   }
   // Sizes that come from the project are checked before anything is allocated.
-  if (const std::string refusal = RunMemoryRefusal(MachineMemoryBytes()); !refusal.empty()) {
+  if (const std::string refusal = RunMemoryRefusal(ProjectMesh, MachineMemoryBytes()); !refusal.empty()) {
     MessageDlg(refusal, mtError, TMsgDlgButtons{mbOK}, 0);
     return;
   }

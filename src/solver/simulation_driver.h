@@ -128,6 +128,9 @@ struct TRunFill {
   std::span<double> CellActiveCoefficients;
   std::span<const std::uint8_t> ActiveCellFlags;
   std::span<const double> UnknownDelays;
+  // The main structure carries active bricks (a standard never does): their delayed terms make Z
+  // unsymmetric.
+  bool activeTerms = false;
   // A tail fitted over frequency is completed by the kernel's FitTail once Z is free.
   bool deferTailFit = false;
 };
@@ -181,9 +184,10 @@ inline constexpr int kMaxRunModes = 1000000;
 inline constexpr int kMaxRunFrequencies = 1000000;
 // Before anything is allocated: the peak memory of the run the settings describe (the moment-
 // method matrices of the structure and its standards, the tail matrices, the fill's mode tables,
-// the store's copies and the Touchstone text of every frequency) against `availableBytes`. The
-// reason the run cannot start, or "" when it fits.
-std::string RunMemoryRefusal(std::uint64_t availableBytes);
+// the store's copies and the Touchstone text of every frequency) against `availableBytes`, for the
+// structure's `mesh` and the program's standards. The reason the run cannot start, or "" when it
+// fits.
+std::string RunMemoryRefusal(const TMesh& mesh, std::uint64_t availableBytes);
 
 // One sweep of the current structure (normal run, or results-from-file with ResultsFromFile).
 // The caller has meshed the structure and built the de-embedding standards; it disables editing

@@ -245,7 +245,8 @@ TSweepPlan TSimulationRun::SweepWorkerPlan() {
   // Passes that cannot be moved: the tail pass, a results-from-file run, material expressions of
   // the cells (re-evaluated into the shared cell lists every pass), an automation host that is
   // asked between modes whether its user terminated.
-  if (fromFile_ || embedded_ || MaterialExpressionsUsed || (useTail_ && !AsymptoticAvailable)) return {0, 1};
+  if (fromFile_ || embedded_ || mesh_.MaterialExpressionsUsed || (useTail_ && !AsymptoticAvailable))
+    return {0, 1};
   if (!SweepWorkerLimit && plan_) return *plan_; // chosen once, when the passes can first be moved
   // Every worker past the first needs its own matrices (the first uses the run's own: Z, and the
   // standards' Z, three times over with their tails and solves held at most).

@@ -110,6 +110,7 @@ TRunFill TSimulationRun::FillInto(const TRunStructure& st, const TFrequencyState
     f.CellActiveCoefficients = cellActive;
     f.ActiveCellFlags = activeFlags_;
     f.UnknownDelays = delays_;
+    f.activeTerms = mesh_.ActiveBrickPresent;
   }
   return f;
 }
@@ -174,7 +175,7 @@ bool TSimulationRun::UpdateFrequencyValues(double fGHz, TFrequencyState& fs) {
   try {
     env_.UpdateAcousticMaterials(fGHz);
     UpdateLayerExpressions(fGHz, fs);
-    if (MaterialExpressionsUsed)
+    if (mesh_.MaterialExpressionsUsed)
       UpdateShapeExpressions(fGHz, ListaJx, ListaSpecialJx, ListaJy, ListaJz, ListaSpecialJz);
     return true;
   } catch (const std::exception& e) {
@@ -377,7 +378,7 @@ void TSimulationRun::DeembedSides(const TFrequencyState& fs, int idx, bool& tail
       ZeroIfAllocated(m1);
       ZeroIfAllocated(m2);
     }
-    if (MaterialExpressionsUsed) {
+    if (mesh_.MaterialExpressionsUsed) {
       const SideLists l = StandardLists(s);
       try {
         UpdateShapeExpressions(fs.freqGHz, *l.jx, *l.specialJx, *l.jy, *l.jz, *l.specialJz);

@@ -266,13 +266,16 @@ TEST_F(MeshTest, DriverRemovesNullShapesSizesTheCalibrationBoxAndFlagsEmptyLevel
 
 // The mesh brings its calibration box and the sense layer's resistivity (interface NSubs - 2 = 3);
 // only MeshLayout puts them into the settings, and a mesh without a sense-layer shape keeps the
-// resistivity set before.
+// resistivity set before. Its suggested mode counts reach the program's mesh only when installed.
 TEST_F(MeshTest, MeshCarriesItsCalibrationBoxAndSenseResistivityAndTheInstallSetsThem) {
   for (const bool senseShape : {true, false}) {
     SetUp();
     if (senseShape) AddRect(0, 4.5 * mm, 10 * mm, 1 * mm, 3);
     SenseLayerResistivity = 5;
+    SuggestedModesX = SuggestedModesZ = 7;
     TMeshResult r = MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+    EXPECT_EQ(SuggestedModesX + SuggestedModesZ, 14);
+    EXPECT_EQ(r.Mesh.SuggestedModesZ > 0, senseShape);
     EXPECT_DOUBLE_EQ(r.Mesh.HStdBoxSize, 10 * mm);
     EXPECT_DOUBLE_EQ(r.Mesh.VStdBoxSize, 10 * mm);
     EXPECT_EQ(r.Mesh.SenseLayerResistivity.has_value(), senseShape);
@@ -282,6 +285,7 @@ TEST_F(MeshTest, MeshCarriesItsCalibrationBoxAndSenseResistivityAndTheInstallSet
     EXPECT_DOUBLE_EQ(HStdBoxSize, 10 * mm);
     EXPECT_DOUBLE_EQ(VStdBoxSize, 10 * mm);
     EXPECT_DOUBLE_EQ(SenseLayerResistivity, senseShape ? 1.7e-8 : 5.0);
+    EXPECT_EQ(SuggestedModesZ, r.Mesh.SuggestedModesZ);
     TearDown();
   }
 }

@@ -87,8 +87,13 @@ TEST_F(DeEmbedStandardsTest, ThroughLineGivesLeftAndRightStandardsWithLinkedPort
   line.PortR = NewPort();
   DeEmbDistance = {1 * mm, 1 * mm, 0, 0};
   LowerWallPMC = true;
+  SuggestedModesX = 1;
+  SuggestedModesZ = 100000;
   GenerateDeEmbedStd(ListaOggetti, false);
 
+  // The standards' cells raise the structure's suggested mode counts, never lower them.
+  EXPECT_GT(SuggestedModesX, 1);
+  EXPECT_EQ(SuggestedModesZ, 100000);
   EXPECT_TRUE(LowerWallPMC);
   EXPECT_FALSE(RightWallPMC);
   EXPECT_EQ(SideHasPorts, (std::array<bool, 4>{true, true, false, false}));

@@ -103,6 +103,7 @@ struct FakeKernel {
   std::mutex lock;
   std::thread::id testThread = std::this_thread::get_id();
   std::atomic<int> fillsOnWorkers{0};
+  std::atomic<int> mainActiveFills{0}, standardActiveFills{0}; // fills told of active bricks
   double abortFillAt = 0; // the fill at this frequency sets AbortRequested
   double failSolveAt = 0; // the solve at this frequency fails
   double nanFillAt = 0;   // the fill at this frequency computes 0 / 0
@@ -120,6 +121,7 @@ struct FakeKernel {
       const TFrequencyState& fs = *f.frequency;
       Record(std::string(fs.fillingStandard ? "fill standard " : "fill ") + FakeStore::Text(fs.freqGHz));
       if (std::this_thread::get_id() != testThread) ++fillsOnWorkers;
+      if (f.activeTerms) ++(fs.fillingStandard ? standardActiveFills : mainActiveFills);
       TRunFillResult r;
       if (At(fs, throwFillAt) && !fs.fillingStandard) throw std::runtime_error("out of memory");
       if (At(fs, nanFillAt) && !fs.fillingStandard) {
@@ -621,20 +623,30 @@ TEST_F(SimulationDriverTest, CurrentFileIsPrivateToTheRunAndStampedForItsProject
   EXPECT_FALSE(fs::exists(folder / "TmpDLY.Y2p"));
 }
 
+// The mesh's active bricks make the main structure's matrix unsymmetric; the standards never
+// carry them.
+TEST_F(SimulationDriverTest, ActiveTermsReachOnlyTheMainStructuresFills) {
+  ActiveBrickPresent = true;
+  RunEmSimulation();
+  EXPECT_EQ(Only("fill standard ").size(), 3u);
+  EXPECT_EQ(kernel.mainActiveFills, 3);
+  EXPECT_EQ(kernel.standardActiveFills, 0);
+}
+
 TEST_F(SimulationDriverTest, RunsBeyondTheMachineAreRefusedBeforeAnyAllocation) {
-  EXPECT_EQ(RunMemoryRefusal(std::uint64_t{1} << 40), "");
+  EXPECT_EQ(RunMemoryRefusal(ProjectMesh, std::uint64_t{1} << 40), "");
   // The fill's tables alone: 8 bytes per cell and mode, modes doubled for the magnetic walls.
   ListaJx.resize(1000);
   NMaxApp = kMaxRunModes;
-  const std::string refusal = RunMemoryRefusal(std::uint64_t{1} << 30);
+  const std::string refusal = RunMemoryRefusal(ProjectMesh, std::uint64_t{1} << 30);
   EXPECT_EQ(refusal.rfind("This computation needs about ", 0), 0u) << refusal;
   EXPECT_NE(refusal.find("MB available: it is not started"), std::string::npos) << refusal;
   NMaxApp = kMaxRunModes + 1;
-  EXPECT_EQ(RunMemoryRefusal(std::uint64_t{1} << 40),
+  EXPECT_EQ(RunMemoryRefusal(ProjectMesh, std::uint64_t{1} << 40),
             "The mode count NMAXAPP=1000001 cannot be computed: it must lie between 0 and 1000000");
   NMaxApp = 8;
   NStep = kMaxRunFrequencies + 1;
-  EXPECT_EQ(RunMemoryRefusal(std::uint64_t{1} << 40),
+  EXPECT_EQ(RunMemoryRefusal(ProjectMesh, std::uint64_t{1} << 40),
             "A sweep of 1000001 frequencies cannot be computed: at most 1000000 are possible");
   // The run itself stops before its set-up.
   RunEmSimulation();
