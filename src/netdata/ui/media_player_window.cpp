@@ -225,6 +225,9 @@ MediaPlayerWindow::MediaPlayerWindow(QWidget* parent) : QWidget(parent) {
   bar->addWidget(player);
   state_ = new QLabel(buttons);
   state_->setObjectName("StateText");
+  // The state line (long once a file is loaded) takes only the room the buttons leave: a label's
+  // minimum is its whole text, which would squeeze the buttons' captions when the frame is narrow.
+  state_->setMinimumWidth(1);
   bar->addWidget(state_, 1);
 
   popup_ = new QMenu(this);
