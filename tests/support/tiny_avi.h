@@ -77,5 +77,4 @@ inline QByteArray TinyAvi() {
   return Chunk("RIFF", body);
 }
 
-
 } // namespace quelmar::test

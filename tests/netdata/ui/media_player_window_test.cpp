@@ -48,7 +48,8 @@ TEST(MediaPlayerWindow, ButtonsShowTheirWholeCaptionsWithAVideoLoaded) {
   SetDialogService(previous);
   ASSERT_TRUE(dialogs.Texts().empty()) << dialogs.Texts().front();
 
-  const QList<QPushButton*> buttons = window->findChild<QWidget*>("MediaPlayer1")->findChildren<QPushButton*>();
+  const QList<QPushButton*> buttons =
+      window->findChild<QWidget*>("MediaPlayer1")->findChildren<QPushButton*>();
   ASSERT_EQ(buttons.size(), 8);
   for (const QSize size : {frame->size(), frame->minimumSizeHint()}) {
     frame->resize(size);
