@@ -70,6 +70,29 @@ std::string MissingGStreamerElements() {
   return missing;
 }
 
+// A one-line label that shortens its text with an ellipsis to the room it is given.
+class ElidedLabel : public QLabel {
+public:
+  using QLabel::QLabel;
+  void SetFullText(const QString& text) {
+    full_ = text;
+    Elide();
+  }
+  QSize sizeHint() const override {
+    return QSize(fontMetrics().horizontalAdvance(full_), QLabel::sizeHint().height());
+  }
+
+protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
+    Elide();
+  }
+
+private:
+  void Elide() { setText(fontMetrics().elidedText(full_, Qt::ElideRight, width())); }
+  QString full_;
+};
+
 } // namespace
 
 QtMediaControl::QtMediaControl(QObject* owner, QVideoWidget* display) {
@@ -223,8 +246,11 @@ MediaPlayerWindow::MediaPlayerWindow(QWidget* parent) : QWidget(parent) {
     row->addWidget(button);
   }
   bar->addWidget(player);
-  state_ = new QLabel(buttons);
+  state_ = new ElidedLabel(buttons);
   state_->setObjectName("StateText");
+  // The state line (long once a file is loaded) takes only the room the buttons leave: a label's
+  // minimum is its whole text, which would squeeze the buttons' captions when the frame is narrow.
+  state_->setMinimumWidth(1);
   bar->addWidget(state_, 1);
 
   popup_ = new QMenu(this);
@@ -272,7 +298,7 @@ MediaPlayerWindow::~MediaPlayerWindow() {
 void MediaPlayerWindow::Pull() {
   setWindowTitle(Q(model_->Caption));
   if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->setWindowTitle(Q(model_->Caption));
-  state_->setText(Q(control_->StateText()));
+  static_cast<ElidedLabel*>(state_)->SetFullText(Q(control_->StateText()));
 }
 
 MediaDocument::MediaDocument(MainWindow& main) : MdiDocument(&main, new MediaPlayerWindow()) {}

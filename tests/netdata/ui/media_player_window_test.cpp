@@ -1,0 +1,67 @@
+// The media player's button bar once a video is loaded: every button keeps room for its whole
+// caption, at the window's default size and when the window is made as small as it goes.
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTest>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "netdata/ui/media_player_window.h"
+#include "platform/dialogs.h"
+#include "temp_folder.h"
+#include "tiny_avi.h"
+
+namespace quelmar {
+namespace {
+
+TEST(MediaPlayerWindow, ButtonsShowTheirWholeCaptionsWithAVideoLoaded) {
+  // Qt's FFmpeg backend decodes the raw AVI without any system codec plug-in.
+  setenv("QT_MEDIA_BACKEND", "ffmpeg", 0);
+  TempFolder scratch;
+  // A long name makes a long state line beside the buttons.
+  const std::string video = scratch.Path("phase_animation_of_the_coupled_line_filter_at_all_frequencies.avi");
+  {
+    QFile out(QString::fromStdString(video));
+    const QByteArray bytes = test::TinyAvi();
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
+  }
+  HeadlessDialogs dialogs;
+  DialogService* previous = SetDialogService(&dialogs);
+  // As the data browser shows it: an MDI child framed at the player's size hint while empty.
+  QMdiArea area;
+  area.resize(1000, 800);
+  auto* window = new MediaPlayerWindow();
+  QMdiSubWindow* frame = area.addSubWindow(window);
+  frame->resize(window->sizeHint());
+  area.show();
+  if (!window->Control().Player()) {
+    SetDialogService(previous);
+    GTEST_SKIP() << "no media player in this process";
+  }
+  window->Model().Loadmediafromfile1Click([&] { return std::optional<std::string>(video); });
+  window->Model().Press(TMediaButton::Play);
+  SetDialogService(previous);
+  ASSERT_TRUE(dialogs.Texts().empty()) << dialogs.Texts().front();
+
+  const QList<QPushButton*> buttons =
+      window->findChild<QWidget*>("MediaPlayer1")->findChildren<QPushButton*>();
+  ASSERT_EQ(buttons.size(), 8);
+  for (const QSize size : {frame->size(), frame->minimumSizeHint()}) {
+    frame->resize(size);
+    QTest::qWait(20);
+    for (const QPushButton* button : buttons) {
+      SCOPED_TRACE(button->text().toStdString() + " at " + std::to_string(window->width()) + " x " +
+                   std::to_string(window->height()));
+      EXPECT_GE(button->width(), button->sizeHint().width());
+      EXPECT_LE(button->mapTo(window, QPoint(button->width(), 0)).x(), window->width());
+    }
+  }
+}
+
+} // namespace
+} // namespace quelmar
