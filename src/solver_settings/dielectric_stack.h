@@ -71,7 +71,7 @@ void KeepEvaluatedLayerValues(const TFrequencyState& fs);
 
 // Holds the program's stack: only the functions above write it.
 class TProgramLayerStack {
-  static constinit inline TLayerStack stack_{};
+  static inline TLayerStack stack_{};
   friend void SetStackLayer(int, const TStackLayer&);
   friend void InsertStackLayer(int, const TStackLayer&);
   friend void DeleteStackLayer(int);
