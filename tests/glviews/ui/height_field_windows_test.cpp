@@ -249,13 +249,13 @@ TEST(CurrentPlotGLWindow, AddedByTheBrowserShowsItsModelsOptions) {
 // The time display processes messages once per frequency; a New meanwhile frees the graph's
 // document, and the drawing under way still ends on live data.
 TEST(CurrentPlotGLWindow, FreedByTheBrowserDuringTheTimeDisplay) {
-  ResultsStored stored(1);
   HeadlessDialogs dialogs;
   DialogService* previous = SetDialogService(&dialogs);
   {
     WindowFrame frame;
     CreateDesktopWindows(frame, PlanStartup({}, true), {InstallNetdataWindows, InstallGlviewsWindows});
     InstallFrameWiring();
+    ResultsStored stored(1); // after the start-up, which clears the count
     ASSERT_NE(FmDataBrowser.AddDocument(TDocumentKind::CurrentRenderedPlot), nullptr);
     QPointer<TCurrentPlotGLWindow> graph = frame.Main()->findChild<TCurrentPlotGLWindow*>();
     ASSERT_FALSE(graph.isNull());
