@@ -34,7 +34,6 @@ std::vector<TLegendBand> LegendBands(double pmax, double pmin);
 // A legend or read-out number: 4 significant digits, at least 5 exponent digits.
 std::string LegendNumber(double v);
 
-inline constexpr const char* NoResultWarning = "No result to display; 3D Graph will be not updated";
 inline constexpr const char* ContourExportHeader1 = "; data file for current densities  Orlix 12.1.4";
 inline constexpr const char* ContourExportHeader2 =
     "; Format x y z [m] Re(Jx) Im(Jx) [A/mq] Re(Jy) Im(Jy) Re(Jz) Im(Jz)";

@@ -16,6 +16,8 @@ namespace quelmar {
 
 enum class TTermination { Short = 0, Loads = 1 };
 
+inline constexpr const char* NoResultWarning = "No result to display; 3D Graph will be not updated";
+
 // The time display's group of the current graphs: the interval [ns] and number of frames an
 // animation over time runs through, the Kaiser window over the frequencies, the time shown [ns]
 // and the stimulus spectrum u(f).

@@ -27,6 +27,9 @@ public:
   // Samples already reduced to their displayed value (the total, the time display) cannot be
   // turned to another phase.
   virtual bool Cacheable() const { return true; }
+  // Runs before frequency entry i of the n the time display synthesises, before window messages
+  // are processed.
+  std::function<void(int i, int n)> Progress;
 };
 
 class TCurrentPlotGL {

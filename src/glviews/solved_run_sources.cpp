@@ -161,8 +161,12 @@ std::vector<std::complex<double>> TSolvedRunGridSource::Sample(int columns, int 
         xs.push_back(i * run->BoxDimX / columns);
         zs.push_back(r * run->BoxDimZ / rows);
       }
+    // Copied: a handler run while messages are processed may free this source.
+    const std::function<void(int, int)> progress = Progress;
+    const int N = run.FrequencyCount();
     const std::vector<double> v =
-        SynthesiseTime(run, field, Port, Component, xs, zs, Time.Synthesis(Termination), 1, F, [](int) {
+        SynthesiseTime(run, field, Port, Component, xs, zs, Time.Synthesis(Termination), 1, F, [&](int i) {
+          if (progress) progress(i, N);
           ProcessMessages();
           return true;
         });

@@ -272,10 +272,7 @@ void ContourPlotWindow::Redraw() {
 
 void ContourPlotWindow::Make3DPlot() {
   if (drawing_) return;
-  if (NeedsResults() && (ResultFrequencyCount <= 0 || !model_->Run.HasResults())) {
-    MessageDlg(NoResultWarning, mtWarning, {mbOK}, 0);
-    return;
-  }
+  if (NeedsResults() && !ResultsToDisplay(model_->Run.HasResults())) return;
   // The window may be closed, or its choices changed, while a pass processes messages: the
   // picture is drawn on a copy and kept only when the window still exists.
   QPointer<ContourPlotWindow> alive(this);

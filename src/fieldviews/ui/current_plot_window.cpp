@@ -160,10 +160,7 @@ void CurrentPlotWindow::Pull() {
 void CurrentPlotWindow::Make3DPlot() {
   if (drawing_) return; // a selector used while the time display pumps messages waits
   if (model_->SelectedFrequency() < 0) return;
-  if (ResultFrequencyCount <= 0 || !model_->Run.HasResults()) {
-    MessageDlg("No result to display; 3D Graph will be not updated", mtWarning, {mbOK}, 0);
-    return;
-  }
+  if (!ResultsToDisplay(model_->Run.HasResults())) return;
   QPointer<CurrentPlotWindow> alive(this);
   const std::shared_ptr<TCurrentPlot> model = model_; // outlives the window if it closes meanwhile
   drawing_ = true;

@@ -13,6 +13,8 @@
 
 #include "fieldviews/field_window.h"
 #include "frame/ui/slot_guard.h"
+#include "platform/dialogs.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 
@@ -119,6 +121,12 @@ void ApplyStayOnTop(QWidget* window, bool on) {
   const bool visible = frame->isVisible();
   frame->setWindowFlag(Qt::WindowStaysOnTopHint, on);
   if (visible) frame->show(); // changing the flags hides the window
+}
+
+bool ResultsToDisplay(bool runHasResults) {
+  if (ResultFrequencyCount > 0 && runHasResults) return true;
+  MessageDlg(NoResultWarning, mtWarning, {mbOK}, 0);
+  return false;
 }
 
 } // namespace quelmar

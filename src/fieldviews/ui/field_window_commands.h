@@ -35,6 +35,10 @@ void BindFieldSelectors(QWidget* owner, const TFieldSelectors& selectors, TField
 // Shows the model's items and choices; the termination is enabled as the model says.
 void ShowFieldSelectors(const TFieldSelectors& selectors, const TFieldWindowModel& model);
 
+// The drawing's gate of every field window: with no results computed, or none in the window's
+// run, the warning NoResultWarning shows and false comes back (the picture stays as it was).
+bool ResultsToDisplay(bool runHasResults);
+
 // The picture painted by paint on a canvas of size, as an SVG document.
 QByteArray SvgPicture(QSize size, const std::function<void(QPainter&)>& paint);
 // To the clipboard as SVG ("image/svg+xml"), with the bitmap for programs that take no SVG.

@@ -1,5 +1,7 @@
 #include "glviews/ui/height_field_windows.h"
 
+#include <algorithm>
+
 #include <QActionGroup>
 #include <QApplication>
 #include <QButtonGroup>
@@ -274,6 +276,10 @@ QWidget* TCurrentPlotGLWindow::BuildAnimationPage(QButtonGroup* display) {
   phase->addWidget(new QLabel("Starting\nPhase", page), 1, 0);
   phase->addWidget(startFase_, 1, 1);
   phase->addWidget(new QLabel("Deg.", page), 1, 2);
+  progress1_ = new QProgressBar(page);
+  progress1_->setObjectName("ProgressBar1");
+  progress1_->setValue(0);
+  phase->addWidget(progress1_, 2, 0, 1, 3);
   row->addLayout(phase);
   // A refused text shows its error; the value in force stays and is shown again.
   connect(steps_, &QLineEdit::editingFinished, this, Guarded([this] {
@@ -327,6 +333,12 @@ QWidget* TCurrentPlotGLWindow::BuildAnimationPage(QButtonGroup* display) {
     t->addWidget(e, r, 1);
     if (*unit) t->addWidget(new QLabel(unit, time), r, 2);
     ++r;
+    if (redraws) {
+      progress2_ = new QProgressBar(time);
+      progress2_->setObjectName("ProgressBar2");
+      progress2_->setValue(0);
+      t->addWidget(progress2_, r++, 0, 1, 3);
+    }
     connect(e, &QLineEdit::editingFinished, this, Guarded([this, e, field = field, redraws] {
               if (!e->isModified()) return;
               e->setModified(false);
@@ -343,6 +355,11 @@ QWidget* TCurrentPlotGLWindow::BuildAnimationPage(QButtonGroup* display) {
 void TCurrentPlotGLWindow::SetCurrentTimeText(const std::string& text) {
   Selection.ECurrentTime = text;
   currentTime_->setText(QString::fromStdString(text));
+}
+
+void TCurrentPlotGLWindow::SetProgress(int position, int maximum) {
+  progress1_->setRange(0, std::max(maximum, 1));
+  progress1_->setValue(std::clamp(position, 0, std::max(maximum, 1)));
 }
 
 void TCurrentPlotGLWindow::PullSelectors() {
@@ -372,18 +389,29 @@ TCurrentPlotGLWindow::~TCurrentPlotGLWindow() {
 void TCurrentPlotGLWindow::Make3DPlot() {
   // A choice made while the time display processes messages waits for the drawing under way.
   if (drawing_) return;
+  if (!ResultsToDisplay(Selection.Run.HasResults())) return;
   QPointer<TCurrentPlotGLWindow> alive(this);
   const std::shared_ptr<void> keep = KeepAlive;
   drawing_ = true;
   try {
     if (ApplySelection) ApplySelection();
+    if (m_.Source)
+      m_.Source->Progress = [bar = QPointer<QProgressBar>(progress2_)](int i, int n) {
+        if (!bar) return;
+        bar->setRange(0, std::max(n, 1));
+        bar->setValue(i);
+      };
     m_.FillPlot();
   } catch (...) {
-    if (alive) drawing_ = false;
+    if (alive) {
+      drawing_ = false;
+      progress2_->setValue(0);
+    }
     throw;
   }
   if (!alive) return;
   drawing_ = false;
+  progress2_->setValue(0);
   parts_.Field->Field = m_.HeightField();
   labMin_->setText(QString::fromStdString(m_.Labmin));
   labMax_->setText(QString::fromStdString(m_.LabMax));

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressBar>
 #include <QStatusBar>
 #include <QTimer>
 #include <QWidget>
@@ -71,7 +72,7 @@ public:
   void SetAnimating(bool on) override { m_.animating = on; }
   void SetRefreshing(bool on) override { m_.Refreshing = on; }
   void SetStatus(const std::string& text) override { status_->showMessage(QString::fromStdString(text)); }
-  void SetProgress(int, int) override {}
+  void SetProgress(int position, int maximum) override;
   void BeginPhaseCache() override;
   void PhaseCacheFilled() override { TCurrentPlotGL::PhaseCacheGLFilled = true; }
   void EndPhaseCache(bool phaseAnimation) override;
@@ -104,6 +105,8 @@ private:
   QLineEdit *startFase_, *steps_;
   QWidget* timeGroup_; // shown with the time display only
   QLineEdit* currentTime_;
+  QProgressBar* progress1_; // the animation's frames
+  QProgressBar* progress2_; // the time display's frequency entries
   bool drawing_ = false;
   void BuildPanel();
   QWidget* BuildAnimationPage(QButtonGroup* display);

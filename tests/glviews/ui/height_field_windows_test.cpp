@@ -1,9 +1,11 @@
 // The OpenGL current graph's termination selector: "Loads" draws the circuit with the other port
 // closed by its load, "Short" the stimulus port's own currents; one port fixes it on "Short". The
-// graph the data browser adds shows its model's check boxes.
+// graph the data browser adds shows its model's check boxes. Without results a drawing only
+// warns; the time display's bar counts the frequency entries.
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QRadioButton>
 
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@
 #include "netdata/ui/data_browser_window.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 namespace {
@@ -27,21 +30,58 @@ namespace {
 // B over [5, 10] x [5, 10] mm port 2's. With Y = [[0.02, -0.01], [-0.01, 0.02]] S and 50 ohm on
 // port 2, driving port 1 at 1 V gives -0.01 + 0.02 V2 = -V2 / 50, so V2 = 0.25 and B carries a
 // quarter of its own current.
-TSolvedRunData TwoPortRun() {
+// With frequencies, the same circuit at 1, 2, ... GHz.
+TSolvedRunData TwoPortRun(int frequencies = 1) {
   TSolvedRunData d;
   d.BoxDimX = d.BoxDimZ = 10e-3;
   d.ListaJy = {{0, 5e-3, 0, 5e-3, 1, 5e-3, 5e-3, 3}, {5e-3, 10e-3, 5e-3, 10e-3, 1, 5e-3, 5e-3, 3}};
   d.VDimY[0] = 2;
   d.NumUnknowns = 2;
   d.NumConductorLevels = 1;
-  d.Frequencies = {1};
-  d.RawY = {{{0.02, 0}, {-0.01, 0}, {-0.01, 0}, {0.02, 0}}};
-  d.PortJ = {{{{1, 0}, {0, 0}}}, {{{0, 0}, {1, 0}}}};
+  d.PortJ.resize(2);
+  for (int f = 1; f <= frequencies; ++f) {
+    d.Frequencies.push_back(f);
+    d.RawY.push_back({{0.02, 0}, {-0.01, 0}, {-0.01, 0}, {0.02, 0}});
+    d.PortJ[0].push_back({{1, 0}, {0, 0}});
+    d.PortJ[1].push_back({{0, 0}, {1, 0}});
+  }
   d.Ports.resize(2);
   return d;
 }
 
+// The program's count of frequencies with results, restored afterwards.
+class ResultsStored {
+public:
+  explicit ResultsStored(int count) : saved_(ResultFrequencyCount) { ResultFrequencyCount = count; }
+  ~ResultsStored() { ResultFrequencyCount = saved_; }
+
+private:
+  int saved_;
+};
+
+// A graph drawing port 1's Jy from run, its selection applied before every fill.
+struct GraphFixture {
+  TCurrentPlotGL graph;
+  TSolvedRunGridSource source;
+  TCurrentPlotGLWindow window{graph};
+  explicit GraphFixture(TSolvedRun run) {
+    source.Fase = &graph.Fase;
+    graph.Source = &source;
+    TCurrentGraphChoice& choice = window.Selection;
+    window.ApplySelection = [this] { source.Select(window.Selection, window.Selection); };
+    const int n = run.HasResults() ? run.FrequencyCount() : 0;
+    choice.Run = std::move(run);
+    choice.InitializeListOfPorts(2);
+    for (int f = 0; f < n; ++f)
+      choice.InsertFrequency(f, std::to_string(f + 1));
+    choice.PrepareRefresh(2);
+    choice.CJcomp = TFieldComponent::Jy;
+    window.PullSelectors();
+  }
+};
+
 TEST(CurrentPlotGLWindow, LoadsDrawTheLoadedCircuitAndOnePortFixesShort) {
+  ResultsStored stored(1);
   TCurrentPlotGL graph;
   graph.Fase = 0; // real coefficients show at phase 0
   TSolvedRunGridSource source;
@@ -87,6 +127,7 @@ TEST(CurrentPlotGLWindow, LoadsDrawTheLoadedCircuitAndOnePortFixesShort) {
 }
 
 TEST(CurrentPlotGLWindow, DisplayRadioStartsOnMagnitudeAndShowsTheTimeFieldsForTime) {
+  ResultsStored stored(1);
   HeadlessDialogs dialogs;
   DialogService* previous = SetDialogService(&dialogs);
   {
@@ -134,6 +175,49 @@ TEST(CurrentPlotGLWindow, DisplayRadioStartsOnMagnitudeAndShowsTheTimeFieldsForT
   SetDialogService(previous);
 }
 
+TEST(CurrentPlotGLWindow, WarnsAndKeepsThePictureWithoutResults) {
+  const struct {
+    int stored;
+    bool runHasResults;
+    bool warns;
+  } cases[] = {{0, true, true}, {1, false, true}, {1, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "stored " << c.stored << ", run has results " << c.runHasResults);
+    HeadlessDialogs dialogs;
+    DialogService* previous = SetDialogService(&dialogs);
+    {
+      ResultsStored stored(c.stored);
+      GraphFixture f(c.runHasResults ? TSolvedRun(TwoPortRun()) : TSolvedRun());
+      f.window.Make3DPlot();
+      if (c.warns) {
+        ASSERT_EQ(dialogs.Texts().size(), 1u);
+        EXPECT_EQ(dialogs.Texts()[0], "No result to display; 3D Graph will be not updated");
+        EXPECT_TRUE(f.graph.Array2D.empty());
+      } else {
+        EXPECT_TRUE(dialogs.Texts().empty());
+        EXPECT_NE(f.graph.Array2D.at(15).at(15), 0);
+      }
+    }
+    SetDialogService(previous);
+  }
+}
+
+TEST(CurrentPlotGLWindow, TimeDisplayCountsTheFrequencyEntriesThenResetsItsBar) {
+  ResultsStored stored(3);
+  GraphFixture f(TSolvedRun(TwoPortRun(3)));
+  f.window.Selection.RadioAnimate = TFieldDisplay::Time;
+  auto* bar = f.window.findChild<QProgressBar*>("ProgressBar2");
+  ASSERT_NE(bar, nullptr);
+  std::vector<int> shown; // the bar at each processing of messages
+  SetProcessMessagesHook([&] { shown.push_back(bar->value()); });
+  f.window.Make3DPlot();
+  SetProcessMessagesHook({});
+  EXPECT_EQ(shown, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(bar->maximum(), 3);
+  EXPECT_EQ(bar->value(), 0);
+  EXPECT_NE(f.graph.Array2D.at(15).at(15), 0);
+}
+
 TEST(CurrentPlotGLWindow, AddedByTheBrowserShowsItsModelsOptions) {
   HeadlessDialogs dialogs;
   DialogService* previous = SetDialogService(&dialogs);
@@ -171,6 +255,7 @@ TEST(CurrentPlotGLWindow, FreedByTheBrowserDuringTheTimeDisplay) {
     WindowFrame frame;
     CreateDesktopWindows(frame, PlanStartup({}, true), {InstallNetdataWindows, InstallGlviewsWindows});
     InstallFrameWiring();
+    ResultsStored stored(1); // after the start-up, which clears the count
     ASSERT_NE(FmDataBrowser.AddDocument(TDocumentKind::CurrentRenderedPlot), nullptr);
     QPointer<TCurrentPlotGLWindow> graph = frame.Main()->findChild<TCurrentPlotGLWindow*>();
     ASSERT_FALSE(graph.isNull());

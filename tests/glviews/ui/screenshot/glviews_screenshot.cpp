@@ -319,7 +319,10 @@ int main(int argc, char** argv) {
   graphWindow.show();
   screenshot::Settle(5);
   const QImage flatGraph = graphWindow.Picture(); // grey before the first plot
+  const int storedCount = ResultFrequencyCount;
+  ResultFrequencyCount = run.FrequencyCount(); // the graph draws stored results only
   graphWindow.Make3DPlot();
+  ResultFrequencyCount = storedCount;
   screenshot::Settle(5);
   const QImage graphShot = graphWindow.grab().toImage();
   if (!Save(graphShot, folder, "TCurrentPlotGL.png")) return Fail("the current graph could not be saved");
