@@ -18,19 +18,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     else
       lines.back() += c;
   }
-  static const std::vector<MatrixList> matrices = [] {
-    std::vector<MatrixList> m(1);
+  static const TCircuitSources sources = [] {
+    TCircuitSources all(1);
+    TDataSource& a = all[0];
     for (int k = 0; k < 2; ++k) {
       OwnedComplexMatrix y(1, 1);
       y[0][0] = {0.02, 0.001 * k};
-      m[0].push_back(std::move(y));
+      a.Matrices.push_back(std::move(y));
     }
-    return m;
+    a.Frequencies = {0.5, 2.0};
+    a.PortCount = 1;
+    a.FileName = "A.Y1P";
+    return all;
   }();
-  static const std::vector<std::vector<double>> frequencies = {{0.5, 2.0}};
-  static const std::vector<int> ports = {1};
-  static const std::vector<std::string> names = {"A.Y1P"};
-  const TCircuitSources sources{matrices, frequencies, ports, names};
   std::string error;
   TDeviceList list = ParseNetlist(lines, error);
   if (!error.empty()) return 0;
