@@ -10,9 +10,11 @@ namespace quelmar {
 
 MdiDocument::MdiDocument(MainWindow* main, QWidget* widget) : widget_(widget) {
   if (!main) return;
+  // A window that set its own opening size keeps it; the others open at their preferred size.
+  const QSize opening = widget->testAttribute(Qt::WA_Resized) ? widget->size() : widget->sizeHint();
   sub_ = main->AddChild(widget);
   sub_->installEventFilter(new HideOnClose(sub_));
-  sub_->resize(widget->sizeHint());
+  sub_->resize(opening);
 }
 
 MdiDocument::~MdiDocument() {
