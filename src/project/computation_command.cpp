@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "layout/shape.h"
 #include "layout/state.h"
 #include "platform/dialogs.h"
+#include "platform/fnv1a.h"
 #include "platform/message_log.h"
 #include "project/deembed_standards.h"
 #include "project/project_services.h"
@@ -103,74 +103,55 @@ struct TKeptMesh {
 };
 TKeptMesh kept;
 
-class LayoutHash {
-public:
-  template <class T> void Add(const T& v) {
-    unsigned char bytes[sizeof(T)];
-    std::memcpy(bytes, &v, sizeof(T));
-    for (unsigned char b : bytes)
-      h_ = (h_ ^ b) * 1099511628211ull; // FNV-1a
-  }
-  void Add(const std::string& text) {
-    Add(text.size());
-    for (char c : text)
-      Add(c);
-  }
-  std::uint64_t Value() const { return h_; }
-
-private:
-  std::uint64_t h_ = 14695981039346656037ull;
-};
-
 // What the mesher and the standards read from the project, as one number. The shapes' and
 // ports' addresses count too: a shape replaced by an equal one is a new one.
 std::uint64_t LayoutFingerprint() {
-  LayoutHash h;
-  h.Add(BoxDimX);
-  h.Add(BoxDimZ);
-  h.Add(NSubs);
-  h.Add(Mode25D);
-  h.Add(AutoResizeRects);
-  h.Add(DeembedOn);
-  h.Add(RadioCalibrationIndex);
-  h.Add(HStdBoxSize);
-  h.Add(VStdBoxSize);
-  h.Add(DeEmbDistance);
-  h.Add(RightWallPMC);
-  h.Add(LowerWallPMC);
-  h.Add(NumConductorLevels);
-  h.Add(HLayer);
-  h.Add(ListaOggetti.size());
+  TFnv1a h;
+  h.AddValue(BoxDimX);
+  h.AddValue(BoxDimZ);
+  h.AddValue(NSubs);
+  h.AddValue(Mode25D);
+  h.AddValue(AutoResizeRects);
+  h.AddValue(DeembedOn);
+  h.AddValue(RadioCalibrationIndex);
+  h.AddValue(HStdBoxSize);
+  h.AddValue(VStdBoxSize);
+  h.AddValue(DeEmbDistance);
+  h.AddValue(RightWallPMC);
+  h.AddValue(LowerWallPMC);
+  h.AddValue(NumConductorLevels);
+  h.AddValue(HLayer);
+  h.AddValue(ListaOggetti.size());
   for (const auto& s : ListaOggetti) {
-    h.Add(s.get());
-    h.Add(s->Shape());
-    h.Add(s->numPoints());
+    h.AddValue(s.get());
+    h.AddValue(s->Shape());
+    h.AddValue(s->numPoints());
     for (const TRealPoint& p : s->RPoints) {
-      h.Add(p.x);
-      h.Add(p.y);
+      h.AddValue(p.x);
+      h.AddValue(p.y);
     }
     for (double v : {s->Posx,        s->Posy,        s->Dimx,         s->Dimz,         s->BorderxL,
                      s->BorderxR,    s->BorderyT,    s->BorderyB,     s->Optdx,        s->Optdy,
                      s->FracLambdax, s->FracLambdaz, s->BorderRatiox, s->BorderRatioz, s->Resistivity,
                      s->epsr,        s->gm,          s->tau,          s->tand,         s->ctrlPlane()})
-      h.Add(v);
+      h.AddValue(v);
     for (int v : {s->Material, s->PortL, s->PortR, s->PortT, s->PortB, s->ViaPort, s->InternalPortV,
                   s->InternalPortH, s->DLayer, s->ctrlLayer, s->numCellx, s->numCellz})
-      h.Add(v);
+      h.AddValue(v);
     for (bool v : {s->Active(), s->HorizChan(), s->UniformMesh, s->noShadowMesh})
-      h.Add(v);
-    h.Add(s->DrawBorderx);
-    h.Add(s->DrawBorderz);
-    h.Add(s->ForceSkinEffect);
+      h.AddValue(v);
+    h.AddValue(s->DrawBorderx);
+    h.AddValue(s->DrawBorderz);
+    h.AddValue(s->ForceSkinEffect);
   }
-  h.Add(ListaPorte.size());
+  h.AddValue(ListaPorte.size());
   for (const auto& p : ListaPorte) {
-    h.Add(p.get());
-    h.Add(p->kind);
-    h.Add(p->Horizontal);
-    h.Add(p->Orientation);
-    h.Add(p->Layer);
-    h.Add(p->PosInHostCond);
+    h.AddValue(p.get());
+    h.AddValue(p->kind);
+    h.AddValue(p->Horizontal);
+    h.AddValue(p->Orientation);
+    h.AddValue(p->Layer);
+    h.AddValue(p->PosInHostCond);
   }
   return h.Value();
 }

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/files.h"
+#include "platform/fnv1a.h"
 #include "project/run_leftovers.h"
 
 namespace quelmar {
@@ -16,15 +17,6 @@ namespace {
 
 // Touchstone files are small; a larger file named so is not one of ours.
 constexpr std::uint64_t kMaxStampedBytes = std::uint64_t{1} << 31;
-
-std::uint64_t Fnv1a(std::string_view bytes) {
-  std::uint64_t h = 14695981039346656037ull;
-  for (char c : bytes) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 1099511628211ull;
-  }
-  return h;
-}
 
 } // namespace
 
