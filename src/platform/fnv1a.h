@@ -18,7 +18,7 @@ public:
   }
   // The object representation of a plain value (a number, a flag, an array of them).
   template <class T>
-    requires std::is_trivially_copyable_v<T>
+  requires std::is_trivially_copyable_v<T>
   void AddValue(const T& v) {
     char bytes[sizeof(T)];
     std::memcpy(bytes, &v, sizeof(T));

@@ -12,6 +12,7 @@
 #include <QSvgGenerator>
 
 #include "fieldviews/field_window.h"
+#include "frame/ui/dialog_widgets.h"
 #include "frame/ui/slot_guard.h"
 #include "platform/dialogs.h"
 #include "solver_settings/solver_state.h"
@@ -19,13 +20,6 @@
 namespace quelmar {
 
 namespace {
-
-void SetItems(QComboBox* combo, const std::vector<std::string>& items, int index) {
-  combo->clear();
-  for (const std::string& s : items)
-    combo->addItem(QString::fromStdString(s));
-  combo->setCurrentIndex(index);
-}
 
 void Check(QButtonGroup* group, int id) {
   if (group == nullptr) return;
@@ -82,7 +76,7 @@ void ShowFieldSelectors(const TFieldSelectors& selectors, const TFieldWindowMode
       {selectors.Level, {&model.CCLayerItems, model.CCLayerIndex}},
       {selectors.Slice, {&model.CNyLayerItems, model.CNyLayerIndex}}};
   for (const auto& [combo, items] : combos)
-    if (combo != nullptr) SetItems(combo, *items.first, items.second);
+    if (combo != nullptr) FillList(combo, *items.first, items.second);
   if (selectors.Component != nullptr) selectors.Component->setCurrentIndex(static_cast<int>(model.CJcomp));
   if (selectors.Termination != nullptr) {
     Check(selectors.Termination, static_cast<int>(model.GTermination));
