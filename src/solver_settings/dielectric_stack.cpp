@@ -14,22 +14,6 @@ std::size_t Slot(int layer) {
   return static_cast<std::size_t>(layer);
 }
 
-// Layer dst takes every value and expression of layer src.
-void CopyLayer(TLayerStack& s, std::size_t dst, std::size_t src) {
-  s.EpsLayer[dst] = s.EpsLayer[src];
-  s.MuLayer[dst] = s.MuLayer[src];
-  s.SigmaLayer[dst] = s.SigmaLayer[src];
-  s.TandLayer[dst] = s.TandLayer[src];
-  s.HLayer[dst] = s.HLayer[src];
-  s.NfyLayer[dst] = s.NfyLayer[src];
-  s.NfFactorLayer[dst] = s.NfFactorLayer[src];
-  s.EpsExpr[dst] = s.EpsExpr[src];
-  s.MuExpr[dst] = s.MuExpr[src];
-  s.SigmaExpr[dst] = s.SigmaExpr[src];
-  s.TandExpr[dst] = s.TandExpr[src];
-  s.HExpr[dst] = s.HExpr[src];
-}
-
 } // namespace
 
 TStackLayer TLayerStack::Layer(int layer) const {
@@ -61,7 +45,7 @@ void TLayerStack::InsertLayer(int layer, const TStackLayer& values) {
     throw std::out_of_range("layer " + std::to_string(layer) + " outside 1.." + std::to_string(NSubs + 1));
   NSubs += 1;
   for (int i = NSubs; i > layer; --i)
-    CopyLayer(*this, static_cast<std::size_t>(i), static_cast<std::size_t>(i - 1));
+    SetLayer(i, Layer(i - 1));
   SetLayer(layer, values);
 }
 
@@ -69,7 +53,7 @@ void TLayerStack::DeleteLayer(int layer) {
   if (layer < 1 || layer > NSubs || NSubs > MaxLayers)
     throw std::out_of_range("layer " + std::to_string(layer) + " outside 1.." + std::to_string(NSubs));
   for (int i = layer; i <= NSubs - 1; ++i)
-    CopyLayer(*this, static_cast<std::size_t>(i), static_cast<std::size_t>(i + 1));
+    SetLayer(i, Layer(i + 1));
   NSubs -= 1;
 }
 
