@@ -40,18 +40,19 @@ Complesso TimesF(PComplexMatrix m1, PComplexMatrix m2, int i, int j, double f) {
 constexpr double kHalf = 0.5;
 
 // With g(f) = f T(f) = A + B f^2 known at f1 (from M1 and M2, stored at f1) and at f2 = f1 / 2
-// (from a2 and b2, the half-frequency tail's parts): B = (g1 - g2) / (f1^2 - f2^2) and
-// A = g1 - B f1^2, into M1 and M2; the re-add gives A / f + B f, which is T(f1) again at f1.
-// Upper triangles only, in whatever form each matrix is held.
-void FitTail(AsymptoticMatrix& M1, AsymptoticMatrix& M2, PComplexMatrix a2, PComplexMatrix b2, double fGHz) {
+// (gHalf(i, j)): B = (g1 - g2) / (f1^2 - f2^2) and A = g1 - B f1^2, into M1 and M2; the re-add
+// gives A / f + B f, which is T(f1) again at f1. Upper triangles only, in whatever form each
+// matrix is held.
+template <class HalfTail>
+void FitTail(AsymptoticMatrix& M1, AsymptoticMatrix& M2, double fGHz, HalfTail gHalf) {
   const double f1 = fGHz, f2 = fGHz * kHalf;
   const int n = M1.Order();
   const PComplexMatrix a = M1.WritableUpperRows(), b = M2.WritableUpperRows();
   const double denominator = f1 * f1 - f2 * f2;
   for (int i = 0; i < n; ++i) {
     for (int j = i; j < n; ++j) {
-      const Complesso g1 = TimesF(a, b, i, j, f1), gHalf = TimesF(a2, b2, i, j, f2);
-      b[i][j] = {(g1.Re - gHalf.Re) / denominator, (g1.Im - gHalf.Im) / denominator};
+      const Complesso g1 = TimesF(a, b, i, j, f1), g2 = gHalf(i, j, f2);
+      b[i][j] = {(g1.Re - g2.Re) / denominator, (g1.Im - g2.Im) / denominator};
       a[i][j] = {g1.Re - b[i][j].Re * f1 * f1, g1.Im - b[i][j].Im * f1 * f1};
     }
   }
@@ -127,27 +128,16 @@ bool FitTailWithHalfFrequencyIn(PComplexMatrix Z, AsymptoticMatrix& M1, Asymptot
   result.modesComplete = r.modesComplete;
   result.tailComputed = r.tailComputed;
   if (!r.modesComplete || !r.tailComputed) return false;
-  FitTail(M1, M2, a2.data(), b2.data(), rq.frequency->freqGHz);
+  // The half-frequency tail's parts are a2 and b2.
+  FitTail(M1, M2, rq.frequency->freqGHz,
+          [a = a2.data(), b = b2.data()](int i, int j, double f2) { return TimesF(a, b, i, j, f2); });
   return true;
 }
 
 void FitTailOverFrequency(AsymptoticMatrix& M1, AsymptoticMatrix& M2, const AsymptoticMatrix& g2,
                           double fGHz) {
-  const double f1 = fGHz, f2 = fGHz * kHalf;
-  const int n = M1.Order();
-  // With g(f) = f T(f) = A + B f^2 known at f1 and f2: B = (g1 - g2) / (f1^2 - f2^2) and
-  // A = g1 - B f1^2; the re-add gives A / f + B f, which is T(f1) again at f1. Upper triangles
-  // only, in whatever form each matrix is held.
-  const PComplexMatrix a = M1.WritableUpperRows(), b = M2.WritableUpperRows();
   const Complesso* const* g = g2.UpperRows();
-  const double denominator = f1 * f1 - f2 * f2;
-  for (int i = 0; i < n; ++i) {
-    for (int j = i; j < n; ++j) {
-      const Complesso g1 = TimesF(a, b, i, j, f1), gHalf = g[i][j];
-      b[i][j] = {(g1.Re - gHalf.Re) / denominator, (g1.Im - gHalf.Im) / denominator};
-      a[i][j] = {g1.Re - b[i][j].Re * f1 * f1, g1.Im - b[i][j].Im * f1 * f1};
-    }
-  }
+  FitTail(M1, M2, fGHz, [g](int i, int j, double) { return g[i][j]; });
 }
 
 } // namespace quelmar
