@@ -989,6 +989,10 @@ void TFmEditShape::ToolBSizeClick() {
 
 void TFmEditShape::LayoutLoaded() {
   senseSaved_.reset(); // the loaded stack is not the one the sense layer was added to
+  // Every length field and label names the box dialog's unit: it follows the file's unit.
+  DLGBoxDim.CbMetric = ProjectView.CbMetric;
+  DLGBoxDim.ComboBox1Items = LengthUnitNames(ProjectView.CbMetric);
+  DLGBoxDim.ComboBox1ItemIndex = ProjectView.UnitIndex;
   DropReferenceBitmap();
   SetLayerTabCount(std::max(NSubs - 3, 1));
   ResetListeOggetti();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "editor/box_dimensions_window.h"
+
 #include "editor_fixture.h"
 #include "layout/mesh_drawing.h"
 #include "layout/mesh_structure.h"
@@ -195,6 +197,20 @@ TEST_F(EditorTest, ARemovedShapeLeavesSelectionClipboardAndUndoRecords) {
   EXPECT_NE(e.ClipboardShape, &s);
   EXPECT_DOUBLE_EQ(e.ClipboardShape->Dimx, 1e-4);
   EXPECT_EQ(e.Undo.StackListaEvents.front().modiObj, nullptr);
+}
+
+// The box dialog's unit names every length field and label: an opened file brings its own.
+TEST_F(EditorTest, AnOpenedProjectShowsItsLengthUnit) {
+  const TempFolder folder;
+  setenv("QUELMAR_CONFIG_DIR", folder.Path().c_str(), 1);
+  AddRect(0.25e-3, 0.25e-3, 0.5e-3, 0.25e-3, CurrentDLayer);
+  const std::string name = folder.Path("mm.kvx");
+  LengthUnit = 0.001;
+  ASSERT_TRUE(SaveFile(name));
+  DLGBoxDim.ComboBox1ItemIndex = 3; // "um"
+  ASSERT_TRUE(OpenFile(name));
+  EXPECT_DOUBLE_EQ(LengthUnit, 0.001);
+  EXPECT_EQ(DLGBoxDim.UnitName(), "mm");
 }
 
 TEST_F(EditorTest, AnOpenedProjectGetsItsTabsOneSnapshotAndIsDrawn) {
