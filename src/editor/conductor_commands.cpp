@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "editor/edit_shape_window.h"
+#include "editor/polygon_tool.h"
 #include "layout/layout_services.h"
 #include "layout/mesh_structure.h"
 #include "layout/state.h"
@@ -22,7 +23,6 @@ constexpr const char* kCaution =
     "CAUTION: this object has a parameter-dependent position/size, while being attached to an edge port; The "
     "Edge port(s) will be automatically deleted if the object no longer touches the box as effect of the "
     "modification of the parameter";
-constexpr const char* kNoMoveIntoSense = "no object can be moved into the sense layer (layer 1)";
 
 // A typed text is kept only when it names a project variable.
 std::string KeptExpression(const std::string& text) {
@@ -34,9 +34,9 @@ std::string KeptExpression(const std::string& text) {
 void TFmEditShape::xdimension1Click() {
   RefImageVisible = true;
   TMyShape* S = LastSelectedShape();
-  if (S && S->Shape() == TNewShapeType::stNPolygon && EditPolygonDimensions) {
+  if (S && S->Shape() == TNewShapeType::stNPolygon) {
     ResultsValid = false;
-    EditPolygonDimensions(*S);
+    EditPolygonDimensions(*this, *S);
     PushListeOggetti();
   }
   if (!S || S->Shape() != TNewShapeType::stNRectangle) {
@@ -109,7 +109,7 @@ void TFmEditShape::xdimension1Click() {
     S->BorderyB = S->Posy + S->Dimz;
     const int entry = d.ComboWhereItemIndex;
     if (SenseLayerOn && !sense && entry == 0)
-      MessageDlg(kNoMoveIntoSense, mtInformation, {mbOK}, 0);
+      MessageDlg(NoMoveIntoSenseText, mtInformation, {mbOK}, 0);
     else if (entry >= 0)
       S->DLayer = NSubs - entry - 2;
     S->AssignItsRect();

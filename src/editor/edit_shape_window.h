@@ -254,8 +254,6 @@ public:
   // Served by the polygon and mirror commands when they exist.
   std::function<void()> ToolBPolygonClick, DeleteLastPointDEL1Click;
   std::function<void(TMyShape&)> Mirrorx, Mirrory;
-  // Served by the polygon dialog: the typed vertices and layer of a selected polygon.
-  std::function<void(TMyShape&)> EditPolygonDimensions;
 
   // Clipboard.
   void Copy1Click();

@@ -160,6 +160,48 @@ void PolygonDialogMode(TFmEditShape& e) {
 
 } // namespace
 
+void EditPolygonDimensions(TFmEditShape& e, TMyShape& S) {
+  TDlgPolygon& d = DlgPolygon;
+  d.Reset();
+  d.ComboWhereItems.clear();
+  for (int i = 1; i <= NSubs - 3; ++i)
+    d.ComboWhereItems.push_back(std::to_string(i));
+  d.ComboWhereIndex = NSubs - S.DLayer - 2;
+  d.CbMetric = DLGBoxDim.CbMetric;
+  d.ComboBox1Items = DLGBoxDim.ComboBox1Items;
+  d.ComboBox1ItemIndex = DLGBoxDim.ComboBox1ItemIndex;
+  const auto n = static_cast<std::size_t>(std::max(S.numPoints(), 0));
+  d.punti.assign(S.RPoints.begin(), S.RPoints.begin() + std::min(n, S.RPoints.size()));
+  d.PuntiExp.assign(S.SPoints.begin(), S.SPoints.begin() + std::min(n, S.SPoints.size()));
+  d.PuntiExp.resize(d.punti.size());
+  d.CNumPointItems.clear();
+  for (std::size_t i = 1; i <= d.punti.size(); ++i)
+    d.CNumPointItems.push_back(std::to_string(i));
+  d.CNumPointIndex = 0;
+  d.RefShape = &S;
+  const bool sense = SenseLayerOn && S.DLayer == NSubs - 2;
+  const int W = e.Canvas.Width, H = e.Canvas.Height;
+  d.ModalResult = mrApply;
+  while (d.ModalResult == mrApply || d.ModalResult == mrRoundDim) {
+    d.CNumPointChange();
+    d.Execute();
+    if (d.ModalResult != mrOk && d.ModalResult != mrApply && d.ModalResult != mrRoundDim) break;
+    DropResults(e);
+    S.AssignRPoints(d.punti.data(), d.Count(), W / BoxDimX, H / BoxDimZ);
+    S.SPoints = d.PuntiExp;
+    const int entry = d.ComboWhereIndex;
+    if (SenseLayerOn && !sense && entry == 0)
+      MessageDlg(NoMoveIntoSenseText, mtInformation, {mbOK}, 0);
+    else if (entry >= 0)
+      S.DLayer = NSubs - entry - 2;
+    S.SetFittingRect();
+    S.Visible = true;
+    e.Panel1Resize();
+    e.DrawShapes(true);
+  }
+  DLGBoxDim.ComboBox1ItemIndex = d.ComboBox1ItemIndex;
+}
+
 double DefaultPolygonCell() {
   // Free-space wavelength over the cells per wavelength, scaled by the largest permittivity
   // (not its square root: the cell is kept deliberately fine in dense substrates).

@@ -31,6 +31,10 @@ void DeleteLastPointDEL1Click(TFmEditShape& e);
 
 // The cell length c [display units] of a new general polygon from the sweep's top frequency,
 // cells per wavelength and largest layer permittivity, as the mesh-options window keeps it.
+inline constexpr const char* NoMoveIntoSenseText = "no object can be moved into the sense layer (layer 1)";
+// The polygon dialog on an existing polygon: its vertices, expressions and layer, applied on
+// OK and Apply.
+void EditPolygonDimensions(TFmEditShape& e, TMyShape& S);
 double DefaultPolygonCell();
 
 } // namespace quelmar

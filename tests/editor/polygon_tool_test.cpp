@@ -161,6 +161,32 @@ TEST_F(PolygonToolTest, DialogModeAppliesIntoOnePolygonAndRefusesAnOutlineWithou
   EXPECT_EQ(ListaOggetti.size(), 1u);
 }
 
+// "Dimension and Position" on a polygon opens the polygon dialog on its own vertices and applies OK.
+TEST_F(PolygonToolTest, DimensionCommandEditsAnExistingPolygon) {
+  DlgPolygon.ShowModal = [](TDlgPolygon& d) {
+    d.punti = {{100e-6, 100e-6}, {300e-6, 100e-6}, {200e-6, 400e-6}};
+    d.PuntiExp.assign(3, TExpPoint{});
+    return mrOk;
+  };
+  dialogs_.QueueAnswer(mrNo);
+  ToolBPolygonClick(FmEditShape);
+  ASSERT_EQ(ListaOggetti.size(), 1u);
+  TMyShape& s = *ListaOggetti[0];
+  s.Tag = 1;
+  int shows = 0;
+  DlgPolygon.ShowModal = [&shows](TDlgPolygon& d) {
+    ++shows;
+    EXPECT_EQ(d.Count(), 3);
+    EXPECT_NEAR(d.punti[2].y, 400e-6, 1e-15);
+    d.punti[2].y = 500e-6;
+    return mrOk;
+  };
+  FmEditShape.xdimension1Click();
+  EXPECT_EQ(shows, 1);
+  EXPECT_NEAR(s.RPoints[2].y, 500e-6, 1e-15);
+  EXPECT_NEAR(s.Posy + s.Dimz, 500e-6, 1e-12); // refitted to its vertices
+}
+
 TEST_F(PolygonToolTest, DialogVertexOperations) {
   ProjectServices.IncludesVariables = [](const std::string& t) { return t.find('w') != std::string::npos; };
   ExprParser.SetVar("w", 50);
