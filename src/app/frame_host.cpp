@@ -89,7 +89,11 @@ void TFrameHost::SetEditorStatus(const std::string& text) {
 
 TComputationOutcome FrameComputation1Click() {
   TFrameHost host;
-  return Computation1ClickStaged(host);
+  const TComputationOutcome outcome = Computation1ClickStaged(host);
+  // The run's end cleared SimulationRunning after its last redraw: the commands it greyed out
+  // (New, Open, Save, Computation) must show enabled again.
+  FmMainWindow.NotifyChanged();
+  return outcome;
 }
 
 void InstallFrameWiring() {

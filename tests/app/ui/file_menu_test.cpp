@@ -112,6 +112,15 @@ std::size_t ChartPoints() {
   return points;
 }
 
+// A run greys out the commands that would replace or save the project; its end gives them back.
+TEST_F(FileMenuTest, ProjectCommandsAreEnabledAgainAfterAComputation) {
+  ASSERT_TRUE(ToolBOpenClick(CopyExample("open_stub_notch")));
+  ASSERT_EQ(FrameComputation1Click(), TComputationOutcome::Ran);
+  QApplication::processEvents();
+  for (const char* name : {"New1", "Open1", "Save1", "Save2", "Computation1"})
+    EXPECT_TRUE(Entry(name)->isEnabled()) << name;
+}
+
 // New after a computed project: no chart keeps the old run's curves, the new project is named in
 // the folder of the last one (never the program's), and the title names it.
 TEST_F(FileMenuTest, NewClearsTheChartsAndNamesTheProjectInTheLastFolder) {
