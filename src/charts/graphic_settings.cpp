@@ -172,7 +172,8 @@ private:
         Optional("//VOLTAGE=", t.Voltage, text);
         Optional("//DISTANCE=", t.Distance, text);
       }
-      Optional("//FREQINDEX=", t.FreqIndex, [&] { return Whole("//FREQINDEX=", b); });
+      // A chart whose frequency list is empty (after New or an import) has no choice: -1.
+      Optional("//FREQINDEX=", t.FreqIndex, [&] { return int_ == -1 ? -1 : Whole("//FREQINDEX=", b); });
       Optional("//ANTENNATYPEM=", t.AntennaTypeM,
                [&] { return Index("//ANTENNATYPEM=", b, int_, kAntennaKinds); });
       Optional("//MULTIEXCITATION=", t.MultiExcitation, yes);

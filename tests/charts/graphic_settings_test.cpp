@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "charts/graphic_settings.h"
 #include "netdata/data_browser.h"
 #include "platform/dialogs.h"
@@ -313,6 +315,27 @@ TEST(GraphicSettingsReader, RefusesEachDamagedFileWithItsMessageAndLine) {
       ADD_FAILURE() << c.what << ": read without error";
     } catch (const GraphFormat_read_exception& e) {
       EXPECT_EQ(e.what(), c.message) << c.what;
+    }
+  }
+}
+
+// A chart with no frequency to choose (after New or an import) writes -1, and reads it back.
+TEST(GraphicSettingsReader, NoFrequencyChoiceReadsBackButANegativeIndexIsRefused) {
+  std::vector<std::string> lines = Lines(SmallFile(8));
+  const auto at = std::find_if(lines.begin(), lines.end(),
+                               [](const std::string& l) { return l.rfind("//FREQINDEX=", 0) == 0; });
+  ASSERT_NE(at, lines.end());
+  for (const auto& [text, reads] : {std::pair{"//FREQINDEX=-1", true}, std::pair{"//FREQINDEX=-2", false}}) {
+    *at = text;
+    PascalTextReader file = PascalTextReader::FromString(Joined(lines));
+    TGraphicSettings into;
+    if (reads) {
+      ASSERT_TRUE(ReadGraphicSettings(file, TGosLimits{}, into)) << text;
+      ASSERT_FALSE(into.XYPlots.empty());
+      ASSERT_FALSE(into.XYPlots[0].Traces.empty());
+      EXPECT_EQ(into.XYPlots[0].Traces[0].FreqIndex, -1);
+    } else {
+      EXPECT_THROW(ReadGraphicSettings(file, TGosLimits{}, into), GraphFormat_read_exception) << text;
     }
   }
 }
