@@ -268,6 +268,8 @@ void InstallCoreWiring() {
     host.GenerateDeEmbedStd();
     host.RunEmSimulation();
   };
+  // New and Open reset what each subsystem below adds to this chain; a second wiring starts over.
+  ProjectServices.ResetProjectWindows = nullptr;
   // The editor draws every loaded layout, which also counts its conductor levels.
   InstallEditorWiring();
   InstallCadexchangeWiring();

@@ -115,8 +115,10 @@ void InstallDesignWiring() {
   };
   // The post-processing windows de-embed the current simulation as the export command does.
   NetdataServices.FitWithoutSvd = [] { return FmInterpolate.cbNoSVD; };
-  // New and Open: traces, data sources, TE10 boxes, then every document window.
-  ProjectServices.ResetProjectWindows = [] {
+  // New and Open: traces, data sources, TE10 boxes, then every document window. What the
+  // subsystems installed before (the DXF background) is reset as well.
+  ProjectServices.ResetProjectWindows = [previous = ProjectServices.ResetProjectWindows] {
+    if (previous) previous();
     FmDataBrowser.ResetForNewProject();
     FmInterpolate.ResetToDefaults();
   };

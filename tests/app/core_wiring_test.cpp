@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "app/core_wiring.h"
+#include "cadexchange/cad_translation.h"
+#include "cadexchange/dxf_drawing.h"
 #include "design/acoustic_material.h"
 #include "layout/cells.h"
 #include "layout/layout_services.h"
@@ -119,6 +121,19 @@ TEST(CoreWiring, DeembeddingRoadsTakeTheProjectsCorrectionSetting) {
   }
   ProjectSolverData.cbCorrect = false;
   AutoDeEmb = {};
+}
+
+// New and Open drop the DXF background with the rest of the project's windows, however often
+// the program is wired.
+TEST(CoreWiring, NewAndOpenDropTheDxfBackground) {
+  InstallCoreWiring();
+  InstallCoreWiring();
+  DXFImage = std::make_unique<DXF_Object>();
+  DXFImageLoaded = true;
+  ASSERT_TRUE(ProjectServices.ResetProjectWindows);
+  ProjectServices.ResetProjectWindows();
+  EXPECT_EQ(DXFImage, nullptr);
+  EXPECT_FALSE(DXFImageLoaded);
 }
 
 } // namespace
