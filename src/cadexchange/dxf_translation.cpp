@@ -41,9 +41,7 @@ TRealPointArray ImportedOutline(const Polyline_& poly, const Point3D& emin) {
 
 void ImportDXFFile(const std::string& FileName) {
   TFmImportDLG& dlg = FmImportDLG;
-  dlg.ListSkipped.clear();
-  dlg.LayerList.clear();
-  dlg.ComboEMLayerItems.clear();
+  dlg.EmptyLists();
   ClearDXFImage();
   // A file that cannot be opened throws CadFileError to the command, which reports it.
   std::unique_ptr<DXF_Object> drawing = DxfFromFile(FileName, &dlg.ListSkipped);

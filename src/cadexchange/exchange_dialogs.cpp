@@ -38,6 +38,14 @@ int TFmImportDLG::EntryValue(const std::string& entry) {
   return v;
 }
 
+void TFmImportDLG::EmptyLists() {
+  ListSkipped.clear();
+  LayerList.clear();
+  LayerListItemIndex = -1;
+  ComboEMLayerItems.clear();
+  ComboEMLayerItemIndex = -1;
+}
+
 void TFmImportDLG::LayerListClick() {
   if (LayerListItemIndex < 0 || LayerListItemIndex >= static_cast<int>(LayerList.size())) return;
   const int v = EntryValue(LayerList[static_cast<std::size_t>(LayerListItemIndex)]);

@@ -52,6 +52,9 @@ public:
 
   // The value of a "name=value" entry (the text after its last "="), 0 when it is no number.
   static int EntryValue(const std::string& entry);
+  // Before an import fills them: the skipped entities, the file's layers and the editor layers,
+  // with no entry selected, so no choice of an earlier file is shown against the new one.
+  void EmptyLists();
   void LayerListClick();
   void ComboEMLayerChange();
   void StructureListClick();

@@ -122,9 +122,7 @@ TRealPointArray OutlineOf(const TGDSBoundary& b, double unit) {
 
 bool ImportGDSFile(const std::string& FileName, bool AutoMap) {
   TFmImportDLG& dlg = FmImportDLG;
-  dlg.ListSkipped.clear();
-  dlg.LayerList.clear();
-  dlg.ComboEMLayerItems.clear();
+  dlg.EmptyLists();
   dlg.CbAutoMapVisible = true;
   struct HideAutoMap {
     ~HideAutoMap() { FmImportDLG.CbAutoMapVisible = false; }
@@ -145,6 +143,7 @@ bool ImportGDSFile(const std::string& FileName, bool AutoMap) {
     for (int layer : lib.LayerList)
       dlg.LayerList.push_back("Layer" + std::to_string(layer) + "=1");
     dlg.StructureList.clear();
+    dlg.StructureListItemIndex = -1;
     for (std::size_t i = 0; i < lib.StructureList.size(); ++i)
       dlg.StructureList.push_back(std::to_string(i + 1) + ":" + lib.StructureList[i]->Name + "=yes");
     dlg.CBUnitsVisible = false;

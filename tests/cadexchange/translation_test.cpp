@@ -276,6 +276,42 @@ TEST_F(TranslationTest, DxfImportMapsLayersAndKeepsTheDrawing) {
   EXPECT_DOUBLE_EQ(BoxDimX, 0.004);
 }
 
+// Each import's dialog opens with no entry selected: a layer or structure chosen for an earlier
+// file is not shown against the new file's lists.
+TEST_F(TranslationTest, ImportDialogsOpenWithoutAnEarlierFilesChoice) {
+  const std::string drawing =
+      File("choice.dxf", DxfText(ClosedPolyline("Metal", {{0, 0}, {4, 0}, {4, 2}, {0, 2}}) +
+                                 ClosedPolyline("Skip", {{0, 0}, {1, 0}, {1, 1}})));
+  GdsBytes b;
+  b.Library().Structure("A").Boundary(1, {0, 0, 1000, 0, 1000, 1000, 0, 1000, 0, 0});
+  b.Boundary(5, {0, 0, 500, 0, 500, 500, 0, 500, 0, 0}).Rec(0x0700).Rec(0x0400);
+  const std::string layout = File("choice.gds", b.bytes);
+  const auto chooseLast = [](TFmImportDLG& d) {
+    d.LayerListItemIndex = static_cast<int>(d.LayerList.size()) - 1;
+    d.ComboEMLayerItemIndex = static_cast<int>(d.ComboEMLayerItems.size()) - 1; // "Ignore Layer"
+    d.ComboEMLayerChange();
+    d.StructureListItemIndex = static_cast<int>(d.StructureList.size()) - 1;
+  };
+  const std::pair<const char*, std::function<void()>> imports[] = {
+      {"DXF", [&drawing] { ImportDXFFile(drawing); }},
+      {"GDSII", [&layout] { ImportGDSFile(layout, false); }},
+      {"DXF again", [&drawing] { ImportDXFFile(drawing); }},
+  };
+  for (const auto& [name, import] : imports) {
+    AnswerOk([name = name, chooseLast](TFmImportDLG& d) {
+      EXPECT_EQ(d.LayerListItemIndex, -1) << name;
+      EXPECT_EQ(d.ComboEMLayerItemIndex, -1) << name;
+      if (d.GroupStructureVisible) {
+        EXPECT_EQ(d.StructureListItemIndex, -1) << name;
+      }
+      for (const std::string& entry : d.LayerList)
+        EXPECT_EQ(TFmImportDLG::EntryValue(entry), 1) << name << " " << entry;
+      chooseLast(d);
+    });
+    import();
+  }
+}
+
 // The background drawing belongs to the project it was imported into: New and Open drop it.
 TEST_F(TranslationTest, NewAndOpenDropTheDxfBackground) {
   const TempFolder folder;
