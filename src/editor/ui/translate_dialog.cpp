@@ -21,8 +21,9 @@ TranslateDialog::TranslateDialog(QWidget* parent, TFmDialogTransl& model)
     : QDialog(parent), model_(model), binding_(new ModelBinding(this)) {
   setObjectName("FmDialogTransl");
   setWindowTitle(QString::fromStdString(model.Caption));
-  resize(406, 229);
+  // Sized from its contents: a fixed height left the spare room as a band in the group.
   auto* layout = new QVBoxLayout(this);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
   auto* layers = new QGridLayout;
   QComboBox* from = NamedList("ComboWhereFrom", this);
   QComboBox* to = NamedList("ComboWhereTo", this);

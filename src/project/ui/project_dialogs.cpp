@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -44,6 +45,15 @@ constexpr const char* kOddLayerNote =
     "here is only used for the ohmic losses; the other parameters are greyed as they are not used. A layer "
     "of finite thickness needs one more layer, or a dummy layer inserted before this one.";
 
+// The window manager writes the caption in its own, often bold, font beside its buttons; the
+// caption's width in the bold dialog font plus room for four buttons keeps it whole.
+int CaptionRoom(const QWidget& dialog, const QString& caption) {
+  QFont bold = dialog.font();
+  bold.setBold(true);
+  const QFontMetrics metrics(bold);
+  return metrics.horizontalAdvance(caption) + 8 * metrics.height();
+}
+
 } // namespace
 
 ModelDialog::ModelDialog(QWidget* parent) : QDialog(parent) {
@@ -67,8 +77,13 @@ LayerDialog::LayerDialog(QWidget* parent) : ModelDialog(parent) {
   ModelBinding& b = *binding_;
   reset_ = [] { OKRightDlg.ModalResult = 0; };
   result_ = [] { return OKRightDlg.ModalResult; };
-  b.OnPull([this] { setWindowTitle(QString::fromStdString(OKRightDlg.Caption)); });
-  auto* form = new QFormLayout;
+  auto* fields = new QWidget;
+  auto* form = new QFormLayout(fields);
+  form->setContentsMargins(0, 0, 0, 0);
+  b.OnPull([this, fields] {
+    setWindowTitle(QString::fromStdString(OKRightDlg.Caption));
+    fields->setMinimumWidth(CaptionRoom(*this, windowTitle()));
+  });
   struct Material {
     const char* label;
     const char* labelName;
@@ -171,8 +186,10 @@ LayerDialog::LayerDialog(QWidget* parent) : ModelDialog(parent) {
   buttons->addStretch();
   for (QPushButton* button : {ok, cancel, help})
     buttons->addWidget(button);
+  // Sized from what is shown: the insert group and the reminder come and go with the command.
   auto* layout = new QVBoxLayout(this);
-  layout->addLayout(form);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  layout->addWidget(fields);
   layout->addWidget(where);
   layout->addWidget(memo);
   layout->addLayout(buttons);
@@ -317,7 +334,9 @@ MaterialDialog::MaterialDialog(QWidget* parent) : ModelDialog(parent) {
   reset_ = [] { ResistDlg1.ModalResult = 0; };
   result_ = [] { return ResistDlg1.ModalResult; };
   b.OnPull([this] { setWindowTitle(QString::fromStdString(ResistDlg1.Caption)); });
+  // Sized from what is shown, so the dialog shrinks again when a group is hidden.
   auto* layout = new QVBoxLayout(this);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
   auto* first = new QFormLayout;
   auto* label1 = new QLabel;
   label1->setObjectName("Label1");

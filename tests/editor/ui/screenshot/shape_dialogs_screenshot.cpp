@@ -125,7 +125,9 @@ int main(int argc, char** argv) {
     FmDialogTransl.ShowModal = [](TFmDialogTransl& model) {
       TranslateDialog dialog(nullptr, model);
       Capture(dialog, [](QDialog& d) -> const char* {
-        return Shown(d, "ComboWhereFrom") && Shown(d, "CBCopy") ? nullptr : "the layer lists are missing";
+        if (!Shown(d, "ComboWhereFrom") || !Shown(d, "CBCopy")) return "the layer lists are missing";
+        // Room beyond what the controls ask for shows as an empty band.
+        return d.height() > d.sizeHint().height() ? "the dialog is taller than its contents" : nullptr;
       });
       return mrCancel;
     };

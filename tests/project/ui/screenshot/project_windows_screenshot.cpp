@@ -1,10 +1,12 @@
 // Shows one of the project's windows on the X display with the example project that has a stub
 // and a notch loaded, and keeps a picture of it: "DataForm_general" and "DataForm_stack" the
 // substrate window's two tabs, "FmMeshOption" the mesh options of the example's first shape,
-// "ResistDlg1" its material. Fails (non-zero status, reason on stderr) when the picture is
-// next to one colour or, for the stack, when a conductor wall band is not hatched red. Meant
-// for a virtual display (xvfb-run); every question takes its unattended answer.
+// "ResistDlg1" its material ("_active" with a controlled source, "_source_off" after ticking and
+// unticking it), "OKRightDlg_insert" the layer dialog as "Insert new layer" opens it. Fails (non-zero status,
+// reason on stderr) when the picture is next to one colour or, for the stack, when a conductor wall band is
+// not hatched red. Meant for a virtual display (xvfb-run); every question takes its unattended answer.
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,6 +26,7 @@
 #include "layout/state.h"
 #include "platform/dialogs.h"
 #include "project/analysis_settings.h"
+#include "project/layer_stack.h"
 #include "project/material_dialog.h"
 #include "project/mesh_options.h"
 #include "project/project_commands.h"
@@ -76,6 +79,7 @@ int main(int argc, char** argv) {
   if (ListaOggetti.empty()) return Fail("the example has no shapes");
 
   std::unique_ptr<QWidget> window;
+  QImage shown; // a picture taken while the case ran, kept instead of the window's last state
   if (which == "DataForm_general" || which == "DataForm_stack") {
     auto* form = new SubstrateWindow();
     window.reset(form);
@@ -98,12 +102,52 @@ int main(int argc, char** argv) {
     auto* dialog = new MaterialDialog();
     dialog->Pull();
     window.reset(dialog);
+  } else if (which == "ResistDlg1_source_off") {
+    // Ticking the controlled source and unticking it again gives the dialog back its height.
+    FillMaterialDialog(ResistDlg1, *ListaOggetti.front());
+    ResistDlg1.cbControlledSourceVisible = true;
+    auto* dialog = new MaterialDialog();
+    window.reset(dialog);
+    dialog->Pull();
+    dialog->show();
+    Settle();
+    const int plain = dialog->height();
+    auto* source = dialog->findChild<QCheckBox*>("cbControlledSource");
+    if (!source || !source->isVisible()) return Fail("no controlled-source box");
+    source->click();
+    Settle();
+    if (dialog->height() <= plain) return Fail("the controlled-source settings are not shown");
+    source->click();
+    Settle();
+    if (dialog->height() != plain) return Fail("the unticked dialog keeps the settings' room");
+  } else if (which == "OKRightDlg_insert") {
+    // The layer dialog lives as long as the program: the insert group's room goes with it.
+    auto* dialog = new LayerDialog();
+    window.reset(dialog);
+    int height = 0;
+    DataFormServices.ShowLayerDialog = [&](TOKRightDlg&) {
+      dialog->Pull();
+      dialog->show();
+      Settle();
+      height = dialog->height();
+      if (OKRightDlg.GWhereVisible) shown = dialog->grab().toImage();
+      dialog->hide();
+      return 2;
+    };
+    DataForm.ModifyLayer(2);
+    const int modify = height;
+    DataForm.BInsertClick();
+    const int insert = height;
+    DataForm.ModifyLayer(2);
+    DataFormServices.ShowLayerDialog = nullptr;
+    if (shown.isNull() || insert <= modify) return Fail("the insert group is not shown");
+    if (height != modify) return Fail("the edit dialog keeps the insert group's room");
   } else {
     return Fail("unknown case");
   }
   window->show();
   Settle();
-  const QImage picture = window->grab().toImage();
+  const QImage picture = shown.isNull() ? window->grab().toImage() : shown;
   if (picture.isNull()) return Fail("no picture");
   if (ColourCount(picture) < 8) return Fail("the picture is next to a single colour");
 
