@@ -7,6 +7,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "frame/ui/print_preview_window.h"
 #include "frame/ui/slot_guard.h"
@@ -497,11 +499,25 @@ void TRender3DWindow::PaintLegend() {
     return;
   }
   std::vector<TRender3DView::TLegendText> texts;
-  QImage image = ToQImage(m_.PlotLegend(0x404040, texts));
+  const QImage bands = ToQImage(m_.PlotLegend(0x404040, texts));
+  // The labels start right of the colour bar; the legend widens to the longest one in this
+  // font, so the unit is never cut off.
+  constexpr int textLeft = 29, textMargin = 4;
+  const QFontMetrics metrics(legend_->font());
+  int width = bands.width();
+  for (const auto& t : texts)
+    width =
+        std::max(width, textLeft + metrics.horizontalAdvance(QString::fromStdString(t.Text)) + textMargin);
+  QImage image(width, bands.height(), QImage::Format_RGB32);
+  image.fill(QColor(0x40, 0x40, 0x40));
   QPainter painter(&image);
+  painter.drawImage(0, 0, bands);
+  painter.setFont(legend_->font());
   painter.setPen(Qt::white);
   for (const auto& t : texts)
-    painter.drawText(29, t.Y + 10, QString::fromStdString(t.Text));
+    painter.drawText(textLeft, t.Y + 10, QString::fromStdString(t.Text));
+  painter.end();
+  legend_->setFixedWidth(width);
   legend_->setPixmap(QPixmap::fromImage(image));
   legend_->show();
 }

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -130,6 +131,13 @@ int main(int argc, char** argv) {
   const int coloured = CurrentColouredPixels(painted, plain);
   std::printf("rendered view: %d pixels coloured by the current\n", coloured);
   if (coloured < 500) return Fail("the strips are not coloured by the current");
+  // The legend's labels end inside it: its right-hand columns are background only.
+  auto* legend = window.findChild<QLabel*>("Legend");
+  if (!legend || !legend->isVisible()) return Fail("the legend is not shown");
+  const QImage key = legend->pixmap().toImage();
+  for (int x = key.width() - 3; x < key.width(); ++x)
+    for (int y = 0; y < key.height(); ++y)
+      if (key.pixelColor(x, y) != QColor(0x40, 0x40, 0x40)) return Fail("a legend label is cut off");
 
   // Clearing every visible layer hides the strips without a rebuild (what stays new is where the
   // slabs now show through); ticking them shows them again.
