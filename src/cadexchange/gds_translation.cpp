@@ -118,66 +118,41 @@ TRealPointArray OutlineOf(const TGDSBoundary& b, double unit) {
   return v;
 }
 
-} // namespace
+// Fills the import dialog's lists from the library and shows it; false when the user cancels.
+bool AskGdsChoices(TFmImportDLG& dlg, const TGDSHandler& lib) {
+  for (int k = 1; k <= NSubs - 3; ++k)
+    dlg.ComboEMLayerItems.push_back("Layer " + std::to_string(k));
+  dlg.ComboEMLayerItems.push_back(IgnoreLayerText);
+  for (int layer : lib.LayerList)
+    dlg.LayerList.push_back("Layer" + std::to_string(layer) + "=1");
+  dlg.StructureList.clear();
+  dlg.StructureListItemIndex = -1;
+  for (std::size_t i = 0; i < lib.StructureList.size(); ++i)
+    dlg.StructureList.push_back(std::to_string(i + 1) + ":" + lib.StructureList[i]->Name + "=yes");
+  dlg.CBUnitsVisible = false;
+  dlg.GroupStructureVisible = true;
+  dlg.Caption = "GDSII Translator";
+  dlg.CBDiscardPreviousVisible = !ListaOggetti.empty();
+  return dlg.ShowModalResult() == mrOk;
+}
 
-bool ImportGDSFile(const std::string& FileName, bool AutoMap) {
-  TFmImportDLG& dlg = FmImportDLG;
-  dlg.EmptyLists();
-  dlg.CbAutoMapVisible = true;
-  struct HideAutoMap {
-    ~HideAutoMap() { FmImportDLG.CbAutoMapVisible = false; }
-  } hideAutoMap;
-  const std::string failed = "Error: nothing is imported from " + FileName;
-
-  TGDSHandler lib;
-  lib.LoadFromFile(FileName);
-  if (!lib.GDSLoaded) { // the reader has shown the fault
-    LogAdd(failed + ": " + lib.LoadError());
-    return false;
-  }
-
-  if (!AutoMap) {
-    for (int k = 1; k <= NSubs - 3; ++k)
-      dlg.ComboEMLayerItems.push_back("Layer " + std::to_string(k));
-    dlg.ComboEMLayerItems.push_back(IgnoreLayerText);
-    for (int layer : lib.LayerList)
-      dlg.LayerList.push_back("Layer" + std::to_string(layer) + "=1");
-    dlg.StructureList.clear();
-    dlg.StructureListItemIndex = -1;
-    for (std::size_t i = 0; i < lib.StructureList.size(); ++i)
-      dlg.StructureList.push_back(std::to_string(i + 1) + ":" + lib.StructureList[i]->Name + "=yes");
-    dlg.CBUnitsVisible = false;
-    dlg.GroupStructureVisible = true;
-    dlg.Caption = "GDSII Translator";
-    dlg.CBDiscardPreviousVisible = !ListaOggetti.empty();
-    if (dlg.ShowModalResult() != mrOk) return false;
-  }
-
-  if (!(lib.UnitFact > 0) || !std::isfinite(lib.UnitFact)) {
-    MessageDlg("The file's database unit (" + FloatToStr(lib.UnitFact) +
-                   " m) is no length; nothing is imported",
-               mtWarning, {mbOK}, 0);
-    LogAdd(failed + ": no database unit");
-    return false;
-  }
-
-  // What the chosen structures hold: the boundaries to lay, and what is left out. Only laid
-  // boundaries give the new stack its layers and the enclosure its size.
-  std::vector<TGdsCandidate> candidates;
-  std::vector<std::string> skippedReferences;
-  TImportTally left, refused;
+// The boundaries of the chosen structures (every structure when `dlg` is null, the automatic
+// mapping), with what is left out and refused. `dlg` holds the user's structure and layer choices.
+void CollectGdsCandidates(const TGDSHandler& lib, const TFmImportDLG* dlg,
+                          std::vector<TGdsCandidate>& candidates, std::vector<std::string>& skippedReferences,
+                          TImportTally& left, TImportTally& refused) {
   for (std::size_t si = 0; si < lib.StructureList.size(); ++si) {
-    if (!AutoMap) {
-      const std::string& entry = si < dlg.StructureList.size() ? dlg.StructureList[si] : std::string();
+    if (dlg != nullptr) {
+      const std::string& entry = si < dlg->StructureList.size() ? dlg->StructureList[si] : std::string();
       const std::size_t eq = entry.find('=');
       if (eq == std::string::npos || eq + 1 >= entry.size() || entry[eq + 1] != 'y') continue;
     }
     for (const auto& e : lib.StructureList[si]->Elements) {
       if (const auto* b = dynamic_cast<const TGDSBoundary*>(e.get())) {
         int value = 0;
-        if (!AutoMap) {
-          const int entry = FindLayerEntry(b->Layer, dlg.LayerList);
-          value = entry < 0 ? 0 : TFmImportDLG::EntryValue(dlg.LayerList[static_cast<std::size_t>(entry)]);
+        if (dlg != nullptr) {
+          const int entry = FindLayerEntry(b->Layer, dlg->LayerList);
+          value = entry < 0 ? 0 : TFmImportDLG::EntryValue(dlg->LayerList[static_cast<std::size_t>(entry)]);
           if (value < 1) continue; // "Ignore Layer"
         }
         const TOutlineFault fault = OutlineFault(OutlineOf(*b, lib.UnitFact));
@@ -201,6 +176,42 @@ bool ImportGDSFile(const std::string& FileName, bool AutoMap) {
       }
     }
   }
+}
+
+} // namespace
+
+bool ImportGDSFile(const std::string& FileName, bool AutoMap) {
+  TFmImportDLG& dlg = FmImportDLG;
+  dlg.EmptyLists();
+  dlg.CbAutoMapVisible = true;
+  struct HideAutoMap {
+    ~HideAutoMap() { FmImportDLG.CbAutoMapVisible = false; }
+  } hideAutoMap;
+  const std::string failed = "Error: nothing is imported from " + FileName;
+
+  TGDSHandler lib;
+  lib.LoadFromFile(FileName);
+  if (!lib.GDSLoaded) { // the reader has shown the fault
+    LogAdd(failed + ": " + lib.LoadError());
+    return false;
+  }
+
+  if (!AutoMap && !AskGdsChoices(dlg, lib)) return false;
+
+  if (!(lib.UnitFact > 0) || !std::isfinite(lib.UnitFact)) {
+    MessageDlg("The file's database unit (" + FloatToStr(lib.UnitFact) +
+                   " m) is no length; nothing is imported",
+               mtWarning, {mbOK}, 0);
+    LogAdd(failed + ": no database unit");
+    return false;
+  }
+
+  // What the chosen structures hold: the boundaries to lay, and what is left out. Only laid
+  // boundaries give the new stack its layers and the enclosure its size.
+  std::vector<TGdsCandidate> candidates;
+  std::vector<std::string> skippedReferences;
+  TImportTally left, refused;
+  CollectGdsCandidates(lib, AutoMap ? nullptr : &dlg, candidates, skippedReferences, left, refused);
 
   const bool autoMapLayers = AutoMap || dlg.CbAutoMap;
   std::vector<int> sorted;
