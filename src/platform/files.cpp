@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -75,6 +76,17 @@ int Rename(const std::string& from, const std::string& to) {
       errno = err;
       return -1;
     }
+  // A file renamed over another one is written out at once by ext4 (auto_da_alloc), which costs
+  // milliseconds on a busy disk. Where the sync is deferred anyway, a regular file is replaced as
+  // atomically by exchanging the two names and removing the old one under the temporary name.
+  if (deferred.scopes > 0) {
+    struct stat st;
+    if (::lstat(to.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
+      (void)::unlink(from.c_str());
+      return 0;
+    }
+  }
   return ::rename(from.c_str(), to.c_str());
 }
 

@@ -101,10 +101,12 @@ private:
 };
 
 // While one lives on a thread, the atomic writers of that thread (SaveFileAtomically,
-// AtomicFileWriter, CopyFile) still replace their target in one rename, but leave making it
+// AtomicFileWriter, CopyFile) still replace their target in one step, but leave making it
 // durable (the fsync of the file and of its folder) to the scope. For a series of runs that
 // rewrite the same files, such as the passes of an adaptive sweep, only the last contents need to
-// reach the disk, and an fsync can take longer than the pass on a busy disk. Scopes nest; the
+// reach the disk, and an fsync can take longer than the pass on a busy disk. A regular file is then
+// replaced by exchanging the names and removing the old file, which skips the write-out ext4
+// starts when a file is renamed over another (as atomic for readers). Scopes nest; the
 // outermost one syncs, on Sync() and when it ends, every file so written that is still there
 // (under the name a MoveFile of this thread gave it), then each of their folders once.
 class TDeferredSyncScope {

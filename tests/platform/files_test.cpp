@@ -223,6 +223,11 @@ TEST_F(FilesTest, DeferredSyncsReplaceAtOnceAndSyncTheLastFilesWhenTheScopeEnds)
       ASSERT_EQ(DeleteFile(dir_ + "gone"), 0);
       ASSERT_EQ(SaveFileAtomically(dir_ + "fail", "new"), 0); // its sync fails only later
       EXPECT_EQ(inner.Sync(), 0);                             // the outer scope syncs
+      // Only a file is replaced: a folder in the way stays, and so does the file.
+      fs::create_directory(dir_ + "sub");
+      EXPECT_NE(MoveFile(dir_ + "Y.Y2p", dir_ + "sub"), 0);
+      EXPECT_TRUE(DirectoryExists(dir_ + "sub"));
+      fs::remove(dir_ + "sub");
     }
     EXPECT_EQ(Read("Y.Y2p"), "pass 2");
     EXPECT_EQ(Read("D.Y2p"), "published");
