@@ -285,7 +285,11 @@ int DeleteFile(const std::string& path) {
 int MoveFile(const std::string& src, const std::string& dst) {
   if (Rename(src, dst) == 0) {
     // A deferred sync follows the file to its new name.
-    std::replace(deferred.files.begin(), deferred.files.end(), src, dst);
+    std::vector<std::string>& files = deferred.files;
+    if (const auto it = std::find(files.begin(), files.end(), src); it != files.end()) {
+      files.erase(it);
+      if (std::find(files.begin(), files.end(), dst) == files.end()) files.push_back(dst);
+    }
     return 0;
   }
   if (errno != EXDEV) return IOResultFromErrno(errno);

@@ -219,6 +219,8 @@ TEST_F(FilesTest, DeferredSyncsReplaceAtOnceAndSyncTheLastFilesWhenTheScopeEnds)
       ASSERT_EQ(SaveFileAtomically(dir_ + "Y.Y2p", "pass 2"), 0);
       ASSERT_EQ(SaveFileAtomically(dir_ + ".staged", "published"), 0);
       ASSERT_EQ(MoveFile(dir_ + ".staged", dir_ + "D.Y2p"), 0);
+      ASSERT_EQ(SaveFileAtomically(dir_ + ".staged", "published again"), 0);
+      ASSERT_EQ(MoveFile(dir_ + ".staged", dir_ + "D.Y2p"), 0);
       ASSERT_EQ(SaveFileAtomically(dir_ + "gone", "removed"), 0);
       ASSERT_EQ(DeleteFile(dir_ + "gone"), 0);
       ASSERT_EQ(SaveFileAtomically(dir_ + "fail", "new"), 0); // its sync fails only later
@@ -230,7 +232,7 @@ TEST_F(FilesTest, DeferredSyncsReplaceAtOnceAndSyncTheLastFilesWhenTheScopeEnds)
       fs::remove(dir_ + "sub");
     }
     EXPECT_EQ(Read("Y.Y2p"), "pass 2");
-    EXPECT_EQ(Read("D.Y2p"), "published");
+    EXPECT_EQ(Read("D.Y2p"), "published again");
     EXPECT_EQ(Read("fail"), "new");
     EXPECT_TRUE(synced.empty());
     EXPECT_EQ(outer.Sync(), IoCode::kWriteError);
