@@ -1,10 +1,10 @@
 // The adaptive sweep against the plain uniform sweep on the open-stub example (stub shortened to
 // 2.8 mm, notch near 10 GHz, band 6 to 11 GHz, the example's own mesh): one adaptive sweep and
 // one 51- or 201-point uniform sweep per iteration, each from an empty store. Reported: points = the
-// full-wave frequencies the adaptive sweep computed, adaptive_s and uniform_s the wall times of
-// the two runs, ratio = uniform_s / adaptive_s and cpu_ratio the same for the process's CPU time
-// (the wall times follow the machine's load and its file system). The smoke size runs one pass over a narrow
-// band.
+// full-wave frequencies the adaptive sweep computed, passes = its computation commands, adaptive_s and
+// uniform_s the wall times of the two runs, ratio = uniform_s / adaptive_s and cpu_ratio the same for the
+// process's CPU time (the wall times follow the machine's load and its file system). The smoke size runs one
+// pass over a narrow band.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -55,6 +55,7 @@ void Run(benchmark::State& state, double fmin, double fmax, int uniformPoints, i
   }
   Times adaptive, uniform;
   std::size_t points = 0;
+  int passes = 0;
   for (auto _ : state) {
     FMinGHz = fmin;
     FMaxGHz = fmax;
@@ -63,6 +64,7 @@ void Run(benchmark::State& state, double fmin, double fmax, int uniformPoints, i
     ResultsValid = false;
     adaptive = SecondsOf([] { FmInterpolate.BRunClick(); });
     points = FrequencyList.size();
+    passes = FmInterpolate.ComputationsRun;
     ResultsValid = false;
     NStep = uniformPoints;
     uniform = SecondsOf([] {
@@ -71,6 +73,7 @@ void Run(benchmark::State& state, double fmin, double fmax, int uniformPoints, i
     });
   }
   state.counters["points"] = static_cast<double>(points);
+  state.counters["passes"] = passes;
   state.counters["adaptive_s"] = adaptive.wall;
   state.counters["uniform_s"] = uniform.wall;
   state.counters["ratio"] = uniform.wall / adaptive.wall;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "design/interpolated_data_set.h"
 #include "design/optimizer_window.h"
@@ -14,6 +15,7 @@
 #include "netdata/source_choice.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/message_log.h"
 #include "platform/number_text.h"
 #include "project/computation_command.h"
 #include "solver/settings_section.h"
@@ -159,6 +161,10 @@ void TFmInterpolate::ZentrixEMFit2(TAdaptiveSweepHost& host) {
   std::vector<Complesso> previous(static_cast<std::size_t>(points));
 
   const TKeptMeshScope keptMesh;
+  // Each pass rewrites the run's result files whole: they are replaced at once, as always, but
+  // only those of the last pass need to reach the disk, once the passes are over (also when the
+  // sweep is aborted or throws).
+  std::optional<TDeferredSyncScope> passFiles(std::in_place);
   const auto computeAndFit = [&] {
     ++ComputationsRun;
     host.Compute();
@@ -228,6 +234,10 @@ void TFmInterpolate::ZentrixEMFit2(TAdaptiveSweepHost& host) {
     }
     result = computeAndFit();
   }
+
+  if (const int code = passFiles->Sync(); code != 0)
+    LogAdd("Error: the result files could not all be written to disk: " + IOErrorMessage(code));
+  passFiles.reset();
 
   LastResult = result;
   if (result == FitNoData) MessageDlg(NotEnoughDataText, mtInformation, {mbOK}, 0);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -38,6 +39,36 @@ std::size_t ExtensionStart(std::string_view path) {
 
 WriteFaultHook writeFaultHook = nullptr;
 WriteFaultHook renameFaultHook = nullptr;
+WriteFaultHook syncFaultHook = nullptr;
+
+// The files the atomic writers of this thread left unsynced under a TDeferredSyncScope.
+struct TDeferredSyncs {
+  int scopes = 0;
+  std::vector<std::string> files;
+};
+thread_local TDeferredSyncs deferred;
+
+int SyncFile(int fd, const std::string& path) {
+  if (syncFaultHook != nullptr)
+    if (const int err = syncFaultHook(path)) return IOResultFromErrno(err, true);
+  // EINVAL: a file system that cannot sync (a pipe, some special mounts) has nothing to lose.
+  if (::fsync(fd) != 0 && errno != EINVAL) return IOResultFromErrno(errno, true);
+  return 0;
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Makes a rename in folder durable; a failure here cannot lose the file's data any more.
+void SyncFolder(const std::string& folder) {
+  const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    (void)::fsync(dfd);
+    ::close(dfd);
+  }
+}
 
 int Rename(const std::string& from, const std::string& to) {
   if (renameFaultHook != nullptr)
@@ -45,6 +76,17 @@ int Rename(const std::string& from, const std::string& to) {
       errno = err;
       return -1;
     }
+  // A file renamed over another one is written out at once by ext4 (auto_da_alloc), which costs
+  // milliseconds on a busy disk. Where the sync is deferred anyway, a regular file is replaced as
+  // atomically by exchanging the two names and removing the old one under the temporary name.
+  if (deferred.scopes > 0) {
+    struct stat st;
+    if (::lstat(to.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
+      (void)::unlink(from.c_str());
+      return 0;
+    }
+  }
   return ::rename(from.c_str(), to.c_str());
 }
 
@@ -216,6 +258,10 @@ void SetWriteFaultHook(WriteFaultHook hook) {
   writeFaultHook = hook;
 }
 
+void SetSyncFaultHook(WriteFaultHook hook) {
+  syncFaultHook = hook;
+}
+
 std::string PrivateSiblingName(const std::string& target, std::string_view tag) {
   constexpr std::size_t kNameMax = 255;
   const std::size_t slash = target.rfind('/');
@@ -237,7 +283,15 @@ int DeleteFile(const std::string& path) {
 }
 
 int MoveFile(const std::string& src, const std::string& dst) {
-  if (Rename(src, dst) == 0) return 0;
+  if (Rename(src, dst) == 0) {
+    // A deferred sync follows the file to its new name.
+    std::vector<std::string>& files = deferred.files;
+    if (const auto it = std::find(files.begin(), files.end(), src); it != files.end()) {
+      files.erase(it);
+      if (std::find(files.begin(), files.end(), dst) == files.end()) files.push_back(dst);
+    }
+    return 0;
+  }
   if (errno != EXDEV) return IOResultFromErrno(errno);
   if (int code = CopyFile(src, dst)) return code;
   return DeleteFile(src);
@@ -353,7 +407,8 @@ bool AtomicFileWriter::Write(const void* data, std::size_t size) {
 int AtomicFileWriter::Commit() {
   if (fd_ < 0) return error_ != 0 ? error_ : IoCode::kFileNotOpen;
   Flush();
-  if (error_ == 0 && ::fsync(fd_) != 0 && errno != EINVAL) error_ = IOResultFromErrno(errno, true);
+  const bool defer = deferred.scopes > 0;
+  if (error_ == 0 && !defer) error_ = SyncFile(fd_, target_);
   if (::close(fd_) != 0 && error_ == 0) error_ = IOResultFromErrno(errno, true);
   fd_ = -1;
   if (error_ == 0 && Rename(temp_, target_) != 0) error_ = IOResultFromErrno(errno, true);
@@ -363,15 +418,47 @@ int AtomicFileWriter::Commit() {
     return error_;
   }
   temp_.clear();
-  // Make the rename itself durable; a failure here cannot lose the data any more.
-  std::size_t slash = target_.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target_.substr(0, slash);
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    (void)::fsync(dfd);
-    ::close(dfd);
+  if (defer) {
+    if (std::find(deferred.files.begin(), deferred.files.end(), target_) == deferred.files.end())
+      deferred.files.push_back(target_);
+  } else {
+    SyncFolder(FolderOf(target_));
   }
   return 0;
+}
+
+// ---- TDeferredSyncScope
+
+TDeferredSyncScope::TDeferredSyncScope() {
+  ++deferred.scopes;
+}
+
+TDeferredSyncScope::~TDeferredSyncScope() {
+  (void)Sync();
+  --deferred.scopes;
+}
+
+int TDeferredSyncScope::Sync() {
+  if (deferred.scopes != 1) return 0;
+  const std::vector<std::string> files = std::move(deferred.files);
+  deferred.files.clear();
+  int first = 0;
+  std::vector<std::string> folders;
+  for (const std::string& path : files) {
+    // Gone or replaced since by something that is no regular file: nothing of ours to sync.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) continue;
+    struct stat st;
+    const int code = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? SyncFile(fd, path) : 0;
+    ::close(fd);
+    if (first == 0) first = code;
+    if (std::string folder = FolderOf(path);
+        std::find(folders.begin(), folders.end(), folder) == folders.end())
+      folders.push_back(std::move(folder));
+  }
+  for (const std::string& folder : folders)
+    SyncFolder(folder);
+  return first;
 }
 
 void AtomicFileWriter::Discard() {

@@ -62,9 +62,9 @@ int CopyFile(const std::string& src, const std::string& dst);
 // mistaken paths such as devices).
 int ReadFileBytes(const std::string& path, std::string& bytes, std::uint64_t maxBytes = 1ull << 32);
 
-// Writes bytes to a temporary file in the target's folder, checks every write, fsyncs,
-// closes (checked) and renames it over the target; on any failure the temporary file is
-// removed and the old target stays as it was. A target that is a symbolic link is replaced
+// Writes bytes to a temporary file in the target's folder, checks every write, fsyncs (unless a
+// TDeferredSyncScope defers it), closes (checked) and renames it over the target; on any failure the
+// temporary file is removed and the old target stays as it was. A target that is a symbolic link is replaced
 // through the link (the file it points to is written). The file gets the old target's
 // permissions, else 0666 less the umask.
 int SaveFileAtomically(const std::string& path, std::string_view bytes);
@@ -86,7 +86,7 @@ public:
   // Appends bytes; after the first failure every write is skipped (sticky error).
   bool Write(const void* data, std::size_t size);
   bool Write(std::string_view bytes) { return Write(bytes.data(), bytes.size()); }
-  int Commit(); // flush, fsync, close, rename; 0 or the first error of the whole run
+  int Commit(); // flush, fsync (or defer it), close, rename; 0 or the first error of the whole run
   void Discard();
   int Error() const { return error_; }
 
@@ -100,6 +100,26 @@ private:
   std::string buffer_;
 };
 
+// While one lives on a thread, the atomic writers of that thread (SaveFileAtomically,
+// AtomicFileWriter, CopyFile) still replace their target in one step, but leave making it
+// durable (the fsync of the file and of its folder) to the scope. For a series of runs that
+// rewrite the same files, such as the passes of an adaptive sweep, only the last contents need to
+// reach the disk, and an fsync can take longer than the pass on a busy disk. A regular file is then
+// replaced by exchanging the names and removing the old file, which skips the write-out ext4
+// starts when a file is renamed over another (as atomic for readers). Scopes nest; the
+// outermost one syncs, on Sync() and when it ends, every file so written that is still there
+// (under the name a MoveFile of this thread gave it), then each of their folders once.
+class TDeferredSyncScope {
+public:
+  TDeferredSyncScope();
+  ~TDeferredSyncScope(); // syncs what is left; a failure there has no one to tell
+  TDeferredSyncScope(const TDeferredSyncScope&) = delete;
+  TDeferredSyncScope& operator=(const TDeferredSyncScope&) = delete;
+  // Syncs the files written so far (nothing in an inner scope) and forgets them: 0, or the I/O
+  // result code of the first file that could not be synced.
+  int Sync();
+};
+
 // Fault injection for tests: when set, every write of the atomic and append writers consults
 // the hook first and fails with the errno it returns (0 lets the write through). The hook sees
 // the target path (not the temporary name), so a test can fail one file of a run.
@@ -108,6 +128,8 @@ void SetWriteFaultHook(WriteFaultHook hook);
 // The same for renames: MoveFile and the atomic writers' final rename consult it with the path
 // being replaced and fail with the errno it returns, leaving the source where it was.
 void SetRenameFaultHook(WriteFaultHook hook);
+// The same for the fsync of a written file (not of its folder), with the file's final path.
+void SetSyncFaultHook(WriteFaultHook hook);
 
 // A private file name beside target for one writer of this process: the folder of target, a
 // leading ".", as much of target's name as fits the file system's 255-byte name limit, and a

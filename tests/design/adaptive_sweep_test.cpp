@@ -4,15 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <complex>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 
 #include "design/adaptive_sweep.h"
 #include "design_fixture.h"
 #include "netdata/data_browser.h"
 #include "netdata/network_store.h"
+#include "platform/files.h"
+#include "platform/message_log.h"
 #include "project/computation_command.h"
 #include "project/project_services.h"
 #include "project/solver_section_link.h"
@@ -195,6 +199,77 @@ TEST_F(AdaptiveSweepTest, FailuresAndAbort) {
   EXPECT_FALSE(ZentrixRunning);
   EXPECT_TRUE(throwing.tray.empty()); // it threw before the sweep began
   EXPECT_TRUE(FmInterpolate.BRunEnabled);
+}
+
+// What reached the sync hook: the file names, each with the passes run by then. A name ending in
+// "fail" fails its sync.
+struct SyncRecord {
+  std::string name;
+  int passes;
+  bool operator==(const SyncRecord&) const = default;
+};
+std::vector<SyncRecord> syncs;
+int passesRun = 0;
+int RecordSync(const std::string& path) {
+  syncs.push_back({std::filesystem::path(path).filename().string(), passesRun});
+  return path.ends_with("fail") ? EIO : 0;
+}
+
+// Every pass rewrites its result files whole; only the last pass's contents need the disk, and
+// they get it when the passes end, however they end. The data set's own file is synced as it is
+// written, as always.
+TEST_F(AdaptiveSweepTest, PassFilesReachTheDiskOnceWhenThePassesEnd) {
+  struct Case {
+    const char* name;
+    int throwAtCall; // 0: the sweep ends normally
+    const char* fileName;
+    bool logged; // the failed sync is in the message log
+  };
+  const Case cases[] = {
+      {"ends normally", 0, "Yamp.Y2p", false},
+      {"throws in its second pass", 2, "Yamp.Y2p", false},
+      {"cannot sync", 0, "Yamp.fail", true},
+  };
+  struct WritingHost : FakeSweepHost {
+    std::string file;
+    int throwAtCall = 0;
+    void Compute() override {
+      if (calls + 1 == throwAtCall) throw std::runtime_error("pass failed");
+      FakeSweepHost::Compute();
+      passesRun = calls;
+      ASSERT_EQ(SaveFileAtomically(file, "pass " + std::to_string(calls)), 0);
+    }
+  };
+  SetSyncFaultHook(RecordSync);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CreateResultLists();
+    FmEvents.Memo1.Lines.Clear();
+    syncs.clear();
+    passesRun = 0;
+    WritingHost host;
+    host.file = folder_.Path(c.fileName);
+    host.throwAtCall = c.throwAtCall;
+    if (c.throwAtCall > 0) {
+      EXPECT_THROW(FmInterpolate.BRunClick(host), std::runtime_error);
+    } else {
+      FmInterpolate.BRunClick(host);
+      EXPECT_EQ(FmInterpolate.LastResult, FitOk);
+      EXPECT_GE(host.calls, 3);
+    }
+    std::vector<SyncRecord> want{{c.fileName, host.calls}};
+    if (c.throwAtCall == 0) want.push_back({ExtractFileName(FmInterpolate.LastDataFile), host.calls});
+    EXPECT_EQ(syncs, want);
+    std::string contents;
+    EXPECT_EQ(ReadFileBytes(host.file, contents), 0);
+    EXPECT_EQ(contents, "pass " + std::to_string(host.calls));
+    const std::vector<std::string>& log = FmEvents.Memo1.Lines.All();
+    EXPECT_EQ(
+        std::count(log.begin(), log.end(),
+                   "Error: the result files could not all be written to disk: Error while writing to disk"),
+        c.logged ? 1 : 0);
+  }
+  SetSyncFaultHook(nullptr);
 }
 
 TEST_F(AdaptiveSweepTest, ToleranceFieldAndProjectValues) {

@@ -195,6 +195,59 @@ TEST_F(FilesTest, CopyMoveDelete) {
   EXPECT_EQ(Entries(), std::vector<std::string>{"a.dat"});
 }
 
+// The files whose fsync the sync hook saw, by name; the hook fails those that end in "fail".
+std::vector<std::string> synced;
+int RecordSync(const std::string& path) {
+  synced.push_back(fs::path(path).filename().string());
+  return path.ends_with("fail") ? EIO : 0;
+}
+
+TEST_F(FilesTest, DeferredSyncsReplaceAtOnceAndSyncTheLastFilesWhenTheScopeEnds) {
+  ASSERT_EQ(SaveFileAtomically(dir_ + "fail", "old"), 0);
+  synced.clear();
+  SetSyncFaultHook(RecordSync);
+  // Without a scope the sync belongs to the save, and its failure fails the save.
+  EXPECT_EQ(SaveFileAtomically(dir_ + "fail", "new"), IoCode::kWriteError);
+  EXPECT_EQ(synced, std::vector<std::string>{"fail"});
+  EXPECT_EQ(Read("fail"), "old");
+  synced.clear();
+  {
+    TDeferredSyncScope outer;
+    {
+      TDeferredSyncScope inner;
+      ASSERT_EQ(SaveFileAtomically(dir_ + "Y.Y2p", "pass 1"), 0);
+      ASSERT_EQ(SaveFileAtomically(dir_ + "Y.Y2p", "pass 2"), 0);
+      ASSERT_EQ(SaveFileAtomically(dir_ + ".staged", "published"), 0);
+      ASSERT_EQ(MoveFile(dir_ + ".staged", dir_ + "D.Y2p"), 0);
+      ASSERT_EQ(SaveFileAtomically(dir_ + ".staged", "published again"), 0);
+      ASSERT_EQ(MoveFile(dir_ + ".staged", dir_ + "D.Y2p"), 0);
+      ASSERT_EQ(SaveFileAtomically(dir_ + "gone", "removed"), 0);
+      ASSERT_EQ(DeleteFile(dir_ + "gone"), 0);
+      ASSERT_EQ(SaveFileAtomically(dir_ + "fail", "new"), 0); // its sync fails only later
+      EXPECT_EQ(inner.Sync(), 0);                             // the outer scope syncs
+      // Only a file is replaced: a folder in the way stays, and so does the file.
+      fs::create_directory(dir_ + "sub");
+      EXPECT_NE(MoveFile(dir_ + "Y.Y2p", dir_ + "sub"), 0);
+      EXPECT_TRUE(DirectoryExists(dir_ + "sub"));
+      fs::remove(dir_ + "sub");
+    }
+    EXPECT_EQ(Read("Y.Y2p"), "pass 2");
+    EXPECT_EQ(Read("D.Y2p"), "published again");
+    EXPECT_EQ(Read("fail"), "new");
+    EXPECT_TRUE(synced.empty());
+    EXPECT_EQ(outer.Sync(), IoCode::kWriteError);
+    EXPECT_EQ(synced, (std::vector<std::string>{"Y.Y2p", "D.Y2p", "fail"}));
+    synced.clear();
+    EXPECT_EQ(outer.Sync(), 0); // nothing left
+    EXPECT_TRUE(synced.empty());
+    ASSERT_EQ(SaveFileAtomically(dir_ + "Y.Y2p", "final pass"), 0);
+  }
+  EXPECT_EQ(synced, std::vector<std::string>{"Y.Y2p"});
+  SetSyncFaultHook(nullptr);
+  EXPECT_EQ(Read("Y.Y2p"), "final pass");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"D.Y2p", "Y.Y2p", "fail"}));
+}
+
 TEST_F(FilesTest, SideFileLookupPrefersExactNameThenIgnoresCase) {
   ASSERT_EQ(SaveFileAtomically(dir_ + "Proj.DAT", "upper"), 0);
   EXPECT_EQ(FindSideFile(dir_ + "Proj.dat"), dir_ + "Proj.DAT");
