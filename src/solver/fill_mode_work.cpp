@@ -170,9 +170,9 @@ void FinishFill(PComplexMatrix Z, const AsymptoticMatrix& M1, const AsymptoticMa
   }
   if (full) {
     SymmetrizeMatrix(Z, rq.N, full);
-    AddClosedFormTerms(Z, cells, num, *rq.frequency, rq.K0Asymp, full);
+    AddClosedFormTerms(Z, cells, num, *rq.frequency, rq.K0Asymp, full, rq.materials);
   } else {
-    AddClosedFormTerms(Z, cells, num, *rq.frequency, rq.K0Asymp, full);
+    AddClosedFormTerms(Z, cells, num, *rq.frequency, rq.K0Asymp, full, rq.materials);
     SymmetrizeMatrix(Z, rq.N, full);
   }
 }

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "numerics/complex_matrix.h"
+#include "solver/cell_materials.h"
 #include "solver/numbering.h"
 #include "solver/stack_green.h"
 #include "solver_settings/solver_state.h"
@@ -20,6 +21,9 @@ namespace quelmar {
 struct TFillRequest {
   const TFrequencyState* frequency = nullptr; // the frequency and the stack's values at it
   const TStructureCells* cells = nullptr;
+  // The cells' material values at this frequency (their evaluated expressions); none: the
+  // records' own.
+  const TCellMaterials* materials = nullptr;
   const NfyType* levelSubStart = nullptr;
   const TUnknownNumbering* numbering = nullptr;
   int N = 0;                                     // unknowns; Z and the tail matrices are N x N

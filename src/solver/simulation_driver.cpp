@@ -73,6 +73,7 @@ TFillRequest RequestOf(const TRunFill& f, const TFrequencyState& fs) {
   TFillRequest rq;
   rq.frequency = &fs;
   rq.cells = f.cells;
+  rq.materials = f.materials;
   rq.levelSubStart = &LevelSubStart; // the standards lie in the same stack
   rq.numbering = f.numbering;
   rq.N = f.N;
