@@ -117,9 +117,9 @@ struct SubLevelWeights {
 SubLevelWeights WeightsOfLevel(int level, const TFrequencyState& fs) {
   const std::size_t k = static_cast<std::size_t>(fs.nSubs - level - 1);
   SubLevelWeights w;
-  w.m = NfyLayer[k];
+  w.m = fs.nfyLayer[k];
   const double m = w.m;
-  const double f = NfFactorLayer[k];
+  const double f = fs.nfFactorLayer[k];
   const double h = fs.hLayer[k];
   double a = 1, b = 1;
   if (!IsEqualRel(f * m, 1)) {

@@ -16,8 +16,8 @@
 
 namespace quelmar {
 
-// Everything one fill reads besides the stack's settings (levels, sub-sections, end walls) and
-// AbortRequested.
+// Everything one fill reads besides the run's settings (conductor levels, end walls, the 2.5D mode)
+// and AbortRequested; the stack comes with the frequency.
 struct TFillRequest {
   const TFrequencyState* frequency = nullptr; // the frequency and the stack's values at it
   const TStructureCells* cells = nullptr;

@@ -146,15 +146,16 @@ TSolveOutcome ComputeNetworkParameters(const TFrequencyState& fs, PComplexMatrix
   return TSolveOutcome::Solved;
 }
 
-void UpdateLayerExpressions(double fGHz, TFrequencyState& fs) {
+void UpdateLayerExpressions(const TLayerStack& stack, double fGHz, TFrequencyState& fs) {
   ExprParser.SetVar("f", fGHz * 1e9); // [Hz]
   for (int i = 1; i <= fs.nSubs && i <= MaxLayers; ++i) {
     const std::size_t l = static_cast<std::size_t>(i);
-    if (!EpsExpr[l].empty()) fs.epsLayer[l].Re = EvaluateExpression(EpsExpr[l]);
-    if (!MuExpr[l].empty()) fs.muLayer[l].Re = EvaluateExpression(MuExpr[l]);
-    if (!SigmaExpr[l].empty()) fs.sigmaLayer[l] = EvaluateExpression(SigmaExpr[l]);
-    if (!TandExpr[l].empty()) fs.tandLayer[l] = EvaluateExpression(TandExpr[l]);
-    if (!HExpr[l].empty()) fs.hLayer[l] = EvaluateExpression(HExpr[l]) * LengthUnit; // display units
+    if (!stack.EpsExpr[l].empty()) fs.epsLayer[l].Re = EvaluateExpression(stack.EpsExpr[l]);
+    if (!stack.MuExpr[l].empty()) fs.muLayer[l].Re = EvaluateExpression(stack.MuExpr[l]);
+    if (!stack.SigmaExpr[l].empty()) fs.sigmaLayer[l] = EvaluateExpression(stack.SigmaExpr[l]);
+    if (!stack.TandExpr[l].empty()) fs.tandLayer[l] = EvaluateExpression(stack.TandExpr[l]);
+    if (!stack.HExpr[l].empty())
+      fs.hLayer[l] = EvaluateExpression(stack.HExpr[l]) * LengthUnit; // display units
   }
 }
 

@@ -59,11 +59,11 @@ TSolveOutcome ComputeNetworkParameters(const TFrequencyState& fs, PComplexMatrix
 bool AllFinite(PComplexMatrix M, int n, int m);
 bool AllFinite(PComplexArray v, int n);
 
-// Evaluates the stack's expression texts at fGHz into the frequency's own copy of the stack:
+// Evaluates the expression texts of `stack` at fGHz into the frequency's own copy of the stack:
 // permittivity and permeability (real parts), conductivity, loss tangent and thickness (display
 // units times LengthUnit), layer by layer from 1 to fs.nSubs. Layers without an expression keep
 // their values.
-void UpdateLayerExpressions(double fGHz, TFrequencyState& fs);
+void UpdateLayerExpressions(const TLayerStack& stack, double fGHz, TFrequencyState& fs);
 
 // Evaluates the material expressions of one structure's cells at fGHz into the frequency's own
 // values of those cells: each set as its record holds it, with its non-empty expressions evaluated

@@ -60,9 +60,10 @@ struct TSweepWorker;
 
 class TSimulationRun {
 public:
-  // `mesh` is the structure's mesh the run computes; it must outlive the run.
+  // `mesh` is the structure's mesh the run computes; it must outlive the run. The run keeps its
+  // own copy of `stack`: every frequency's values come from it.
   TSimulationRun(TRunStore& store, TRunPresentation& view, TRunEnvironment& env, const TRunKernel& kernel,
-                 const TMesh& mesh);
+                 const TMesh& mesh, const TLayerStack& stack);
   // The whole run.
   void Execute();
   // Every way out: flags cleared, progress ended, editing enabled. Never throws.
@@ -149,6 +150,7 @@ private:
   TRunEnvironment& env_;
   const TRunKernel& kernel_;
   const TMesh& mesh_;
+  const TLayerStack stack_; // the stack the run was started with
   TRunReports reports_;
 
   std::string out_, folder_;

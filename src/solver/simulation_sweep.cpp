@@ -157,7 +157,7 @@ void TSimulationRun::NoteAbort(double passFrequency) {
 bool TSimulationRun::UpdateFrequencyValues(double fGHz, TFrequencyState& fs, TCellMaterials& materials) {
   try {
     env_.UpdateAcousticMaterials(fGHz);
-    UpdateLayerExpressions(fGHz, fs);
+    UpdateLayerExpressions(stack_, fGHz, fs);
     if (mesh_.MaterialExpressionsUsed) UpdateShapeExpressions(fGHz, main_.cells, materials);
     return true;
   } catch (const std::exception& e) {
@@ -185,7 +185,7 @@ bool TSimulationRun::SetPassFrequency(double fGHz, TFrequencyState& fs, TCellMat
   if (!AsymptoticAvailable && (!fromFile_ || !AsymptoticOn)) FAsymp = fGHz;
   // Frequency values: angular frequency times eps0 and mu0, the free-space wavenumber, and the
   // stack as its expressions give it at this frequency.
-  fs = FrequencyStateAt(fGHz);
+  fs = FrequencyStateAt(stack_, fGHz);
   if (!fromFile_) {
     if (!UpdateFrequencyValues(fGHz, fs, materials)) return false;
     // The windows and exports read the stack after a run as the last frequency left it.

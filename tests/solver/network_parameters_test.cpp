@@ -402,7 +402,7 @@ TEST_F(NetworkTest, ExpressionsAreEvaluatedWithTheFrequencyInHertz) {
   const TLayerStack before = LayerStack;
   LengthUnit = 1e-3;
   TFrequencyState fs = FrequencyStateAt(3.0);
-  UpdateLayerExpressions(3.0, fs);
+  UpdateLayerExpressions(LayerStack, 3.0, fs);
   EXPECT_EQ(fs.epsLayer[2].Re, 5.0);
   EXPECT_EQ(fs.hLayer[2], 1e-3);
   EXPECT_EQ(fs.epsLayer[4], (Complesso{9.0, -0.5})) << "a layer without a text keeps its value";

@@ -211,6 +211,8 @@ protected:
     SweepWorkerLimit = 1;
   }
   void TearDown() override {
+    // A meshed structure left in the program's mesh would meet the next test's counts.
+    ClearMeshedStructures();
     SweepWorkerLimit = 0;
     SkipUnpaidTailPass = true;
     FmEvents.ShowAndBringToFront = nullptr;
@@ -892,6 +894,52 @@ TEST_F(SimulationDriverTest, MaterialExpressionsReachEveryFillAndLeaveTheCellsAl
     EXPECT_TRUE(same(right[k], store.standards[1][k].Get()));
     EXPECT_FALSE(same(y[1 - k], store.raw[1 - k].Get())) << "the other frequency's value differs";
   }
+}
+
+// A run computes every frequency from the stack it was started with: the program's stack edited
+// while the sweep runs (a window may, between two frequencies) reaches neither the fills, the
+// numbering, nor the standards.
+TEST_F(SimulationDriverTest, StackEditedDuringTheRunDoesNotReachIt) {
+  ListaOggetti.clear();
+  ListaPorte.clear();
+  ListaPorteDL.clear();
+  MeshLineSweep(1e-3, 2, 2); // 1 and 2 GHz
+  AsymptoticOn = false;
+  const TLayerStack started = LayerStack;
+  RunServices.Kernel = DefaultRunKernel();
+  RunEmSimulation();
+  ASSERT_EQ(store.freqs.size(), 2u);
+  const OwnedComplexMatrix y = OwnedComplexMatrix::CopyOf(store.raw[1].Get(), 2, 2);
+  const OwnedComplexMatrix left = OwnedComplexMatrix::CopyOf(store.standards[0][1].Get(), 2, 2);
+
+  store.freqs.clear();
+  store.raw.clear();
+  for (auto& list : store.standards)
+    list.clear();
+  TRunKernel kernel = DefaultRunKernel();
+  kernel.Fill = [fill = kernel.Fill](const TRunFill& f, RunObserver& observer) {
+    const TRunFillResult r = fill(f, observer);
+    // The substrate, the strips' layer (its sub-sections too) and the air above.
+    EditLayerStack([](TLayerStack& s) {
+      s.EpsLayer[2].Re = 2.2;
+      s.HLayer[2] *= 2;
+      s.NfyLayer[3] = 2;
+      s.NfFactorLayer[3] = 0.25;
+      s.MuLayer[4].Re = 3;
+    });
+    return r;
+  };
+  RunServices.Kernel = kernel;
+  RunEmSimulation();
+  EditLayerStack([&](TLayerStack& s) { s = started; });
+  ASSERT_TRUE(dialogs.Texts().empty()) << dialogs.Texts().front();
+  ASSERT_EQ(store.freqs.size(), 2u);
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 2; ++j) {
+      EXPECT_EQ(std::memcmp(&y.Get()[i][j], &store.raw[1].Get()[i][j], sizeof(Complesso)), 0) << i << j;
+      EXPECT_EQ(std::memcmp(&left.Get()[i][j], &store.standards[0][1].Get()[i][j], sizeof(Complesso)), 0)
+          << i << j;
+    }
 }
 
 } // namespace
