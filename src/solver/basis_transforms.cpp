@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <type_traits>
 
 #include "solver/box_modes.h"
 #include "solver_settings/solver_state.h"
@@ -47,25 +48,44 @@ CellLists ListsOf(const TStructureCells& s) {
           *s.ListaJx, *s.ListaSpecialJx, *s.ListaJy, *s.ListaJz, *s.ListaSpecialJz};
 }
 
+// A visitor that also takes the record's position in its list gets it: the frequency's material
+// values run parallel to the lists.
+template <typename F, typename R> void Visit(F& f, int L, const R& r, int n, int pos) {
+  if constexpr (std::is_invocable_v<F&, int, const R&, int, std::size_t>)
+    f(L, r, n, static_cast<std::size_t>(pos));
+  else
+    f(L, r, n);
+}
+
 template <typename FJx, typename FSx, typename FJy, typename FJz, typename FSz>
 void WalkCells(const CellLists& c, FJx onJx, FSx onSpecialJx, FJy onJy, FJz onJz, FSz onSpecialJz) {
   int pJx = 0, pSx = 0, pJy = 0, pJz = 0, pSz = 0;
   for (int L = 1; L <= NumConductorLevels; ++L) {
     const int nx = LevelValue(c.VNdimx, L);
     const int allx = LevelValue(c.VDimx, L);
-    for (int n = 0; n < nx; ++n)
-      onJx(L, At(c.ListaJx, pJx++), n);
-    for (int n = nx; n < allx; ++n)
-      onSpecialJx(L, At(c.ListaSpecialJx, pSx++), n);
+    for (int n = 0; n < nx; ++n) {
+      const int p = pJx++;
+      Visit(onJx, L, At(c.ListaJx, p), n, p);
+    }
+    for (int n = nx; n < allx; ++n) {
+      const int p = pSx++;
+      Visit(onSpecialJx, L, At(c.ListaSpecialJx, p), n, p);
+    }
     const int ally = LevelValue(c.VDimY, L);
-    for (int n = 0; n < ally; ++n)
-      onJy(L, At(c.ListaJy, pJy++), n);
+    for (int n = 0; n < ally; ++n) {
+      const int p = pJy++;
+      Visit(onJy, L, At(c.ListaJy, p), n, p);
+    }
     const int nz = LevelValue(c.VNDimz, L);
     const int allz = LevelValue(c.VDimz, L);
-    for (int n = 0; n < nz; ++n)
-      onJz(L, At(c.ListaJz, pJz++), n);
-    for (int n = nz; n < allz; ++n)
-      onSpecialJz(L, At(c.ListaSpecialJz, pSz++), n);
+    for (int n = 0; n < nz; ++n) {
+      const int p = pJz++;
+      Visit(onJz, L, At(c.ListaJz, p), n, p);
+    }
+    for (int n = nz; n < allz; ++n) {
+      const int p = pSz++;
+      Visit(onSpecialJz, L, At(c.ListaSpecialJz, p), n, p);
+    }
   }
 }
 
@@ -170,62 +190,69 @@ void ModeTransformAxial(std::span<double> out, const TModeProjection& mode, cons
 }
 
 void ModeTransformActive(std::span<double> out, const TModeProjection& mode, const TStructureCells& cells,
-                         const TUnknownNumbering& numbering, const LevelRealArray& NfFactorLevel) {
+                         const TUnknownNumbering& numbering, const LevelRealArray& NfFactorLevel,
+                         const TCellMaterials* materials) {
   const double kx = mode.kx, kx2 = mode.kx2, kz = mode.kz, kz2 = mode.kz2, K = mode.q, K2 = mode.q2,
                Lx = mode.Lx, Lz = mode.Lz;
   const NfyType &CellOffsetX = numbering.CellOffsetX, &CellOffsetZ = numbering.CellOffsetZ;
   const CellLists lists = ListsOf(cells);
   WalkCells(
       lists,
-      [&](int L, const TElListaJx& c, int n) {
+      [&](int L, const TElListaJx& c, int n, std::size_t k) {
         const double F = LevelValue(NfFactorLevel, L);
+        const TCellMaterialValues m1 = CellMaterial(materials, c, k, 1),
+                                  m2 = CellMaterial(materials, c, k, 2);
         double s = 0.0;
-        if (Live(c.MActive1, c.gm1) && c.HorizChan1)
+        if (Live(c.MActive1, m1.gm) && c.HorizChan1)
           s = RisingHalfControlWeight(c.Sup2x, c.Supx, c.Infx, c.l1x, c.l2x, c.ctrlPlane1, kx, kx2, K, K2,
                                       Lx) *
-              c.gm1 * c.resistivity1 * F;
-        if (Live(c.MActive2, c.gm2) && c.HorizChan2)
+              m1.gm * m1.resistivity * F;
+        if (Live(c.MActive2, m2.gm) && c.HorizChan2)
           s = s + FallingHalfControlWeight(c.Sup2x, c.Supx, c.Infx, c.l1x, c.l2x, c.ctrlPlane2, kx, kx2, K,
                                            K2, Lx) *
-                      c.gm2 * c.resistivity2 * F;
+                      m2.gm * m2.resistivity * F;
         const double v = s == 0.0 ? 0.0 : s * PulseProjection(c.supz, c.infz, Sine, kz, Lz) / c.SQRTvolume;
         Put(out, LevelValue(CellOffsetX, L) + n, v);
       },
-      [&](int L, const TElListaSpecialJx& c, int n) {
+      [&](int L, const TElListaSpecialJx& c, int n, std::size_t k) {
+        const TCellMaterialValues m = CellMaterial(materials, c, k);
         double v = 0.0;
-        if (Live(c.MActive, c.gm) && c.HorizChan) {
+        if (Live(c.MActive, m.gm) && c.HorizChan) {
           const double w = c.halfLeft ? RisingHalfControlWeight(c.Sup2x, c.Supx, c.Infx, c.l1x, c.l2x,
                                                                 c.ctrlPlane, kx, kx2, K, K2, Lx)
                                       : FallingHalfControlWeight(c.Sup2x, c.Supx, c.Infx, c.l1x, c.l2x,
                                                                  c.ctrlPlane, kx, kx2, K, K2, Lx);
-          v = w * c.gm * LevelValue(NfFactorLevel, L) * c.resistivity *
+          v = w * m.gm * LevelValue(NfFactorLevel, L) * m.resistivity *
               PulseProjection(c.supz, c.infz, Sine, kz, Lz) / c.SQRTvolume;
         }
         Put(out, LevelValue(CellOffsetX, L) + n, v);
       },
       [](int, const TElListaJy&, int) {},
-      [&](int L, const TElListaJz& c, int n) {
+      [&](int L, const TElListaJz& c, int n, std::size_t k) {
         const double F = LevelValue(NfFactorLevel, L);
+        const TCellMaterialValues m1 = CellMaterial(materials, c, k, 1),
+                                  m2 = CellMaterial(materials, c, k, 2);
         double s = 0.0;
-        if (Live(c.MActive1, c.gm1) && !c.HorizChan1)
+        if (Live(c.MActive1, m1.gm) && !c.HorizChan1)
           s = RisingHalfControlWeight(c.Sup2z, c.supz, c.infz, c.l1z, c.l2z, c.ctrlPlane1, kz, kz2, K, K2,
                                       Lz) *
-              c.gm1 * c.resistivity1 * F;
-        if (Live(c.MActive2, c.gm2) && !c.HorizChan2)
+              m1.gm * m1.resistivity * F;
+        if (Live(c.MActive2, m2.gm) && !c.HorizChan2)
           s = s + FallingHalfControlWeight(c.Sup2z, c.supz, c.infz, c.l1z, c.l2z, c.ctrlPlane2, kz, kz2, K,
                                            K2, Lz) *
-                      c.gm2 * c.resistivity2 * F;
+                      m2.gm * m2.resistivity * F;
         const double v = s == 0.0 ? 0.0 : s * PulseProjection(c.Supx, c.Infx, Sine, kx, Lx) / c.SQRTvolume;
         Put(out, LevelValue(CellOffsetZ, L) + n, v);
       },
-      [&](int L, const TElListaSpecialJz& c, int n) {
+      [&](int L, const TElListaSpecialJz& c, int n, std::size_t k) {
+        const TCellMaterialValues m = CellMaterial(materials, c, k);
         double v = 0.0;
-        if (Live(c.MActive, c.gm) && !c.HorizChan) {
+        if (Live(c.MActive, m.gm) && !c.HorizChan) {
           const double w = c.halfTop ? RisingHalfControlWeight(c.Sup2z, c.supz, c.infz, c.l1z, c.l2z,
                                                                c.ctrlPlane, kz, kz2, K, K2, Lz)
                                      : FallingHalfControlWeight(c.Sup2z, c.supz, c.infz, c.l1z, c.l2z,
                                                                 c.ctrlPlane, kz, kz2, K, K2, Lz);
-          v = w * c.gm * LevelValue(NfFactorLevel, L) * c.resistivity *
+          v = w * m.gm * LevelValue(NfFactorLevel, L) * m.resistivity *
               PulseProjection(c.Supx, c.Infx, Sine, kx, Lx) / c.SQRTvolume;
         }
         Put(out, LevelValue(CellOffsetZ, L) + n, v);

@@ -12,6 +12,7 @@
 #include <span>
 
 #include "layout/cells.h"
+#include "solver/cell_materials.h"
 #include "solver/kernel_arrays.h"
 #include "solver/numbering.h"
 
@@ -38,10 +39,11 @@ void ModeTransformAxial(std::span<double> CellModeCoefficients, const TModeProje
 
 // Control coefficients of the active bricks for a mode with kx > 0, kz > 0; the profile
 // wavenumber q is the current K0. NfFactorLevel is the sub-layer factor of the layer above each
-// level. Only x and z cells are written; y cells are left as they are.
+// level. Only x and z cells are written; y cells are left as they are. gm and resistivity are
+// those of `materials` (the frequency's) when given, else the records' own.
 void ModeTransformActive(std::span<double> CellActiveCoefficients, const TModeProjection& mode,
                          const TStructureCells& cells, const TUnknownNumbering& numbering,
-                         const LevelRealArray& NfFactorLevel);
+                         const LevelRealArray& NfFactorLevel, const TCellMaterials* materials = nullptr);
 
 // Sets 1 for every cell that carries the controlled channel current of an active brick (channel
 // along x when HorizChan, along z otherwise; |gm| must exceed 1e-9). Other cells keep their value.

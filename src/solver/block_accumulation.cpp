@@ -53,21 +53,25 @@ Control ControlOf(const TBlockInputs& in, Kind kind, int level, int c) {
   Control ctrl;
   if (kind == Kind::X) {
     if (c < cells.VNdimx[i]) {
-      const TElListaJx& r = *(*cells.ListaJx)[static_cast<std::size_t>(num.ListOffsetJx[i] + c)];
-      ctrl = r.MActive1 ? Control{true, r.ctrlLayer1, r.tau1} : Control{true, r.CtrlLayer2, r.tau2};
+      const std::size_t k = static_cast<std::size_t>(num.ListOffsetJx[i] + c);
+      const TElListaJx& r = *(*cells.ListaJx)[k];
+      ctrl = r.MActive1 ? Control{true, r.ctrlLayer1, CellMaterial(in.materials, r, k, 1).tau}
+                        : Control{true, r.CtrlLayer2, CellMaterial(in.materials, r, k, 2).tau};
     } else {
-      const TElListaSpecialJx& r = *(
-          *cells.ListaSpecialJx)[static_cast<std::size_t>(num.ListOffsetSpecialJx[i] + c - cells.VNdimx[i])];
-      ctrl = {true, r.ctrlLayer, r.tau};
+      const std::size_t k = static_cast<std::size_t>(num.ListOffsetSpecialJx[i] + c - cells.VNdimx[i]);
+      const TElListaSpecialJx& r = *(*cells.ListaSpecialJx)[k];
+      ctrl = {true, r.ctrlLayer, CellMaterial(in.materials, r, k).tau};
     }
   } else if (kind == Kind::Z) {
     if (c < cells.VNDimz[i]) {
-      const TElListaJz& r = *(*cells.ListaJz)[static_cast<std::size_t>(num.ListOffsetJz[i] + c)];
-      ctrl = r.MActive1 ? Control{true, r.ctrlLayer1, r.tau1} : Control{true, r.ctrlLayer2, r.tau2};
+      const std::size_t k = static_cast<std::size_t>(num.ListOffsetJz[i] + c);
+      const TElListaJz& r = *(*cells.ListaJz)[k];
+      ctrl = r.MActive1 ? Control{true, r.ctrlLayer1, CellMaterial(in.materials, r, k, 1).tau}
+                        : Control{true, r.ctrlLayer2, CellMaterial(in.materials, r, k, 2).tau};
     } else {
-      const TElListaSpecialJz& r = *(
-          *cells.ListaSpecialJz)[static_cast<std::size_t>(num.ListOffsetSpecialJz[i] + c - cells.VNDimz[i])];
-      ctrl = {true, r.ctrlLayer, r.tau};
+      const std::size_t k = static_cast<std::size_t>(num.ListOffsetSpecialJz[i] + c - cells.VNDimz[i]);
+      const TElListaSpecialJz& r = *(*cells.ListaSpecialJz)[k];
+      ctrl = {true, r.ctrlLayer, CellMaterial(in.materials, r, k).tau};
     }
   }
   // A control level read from a project must name a conductor level of this structure: its

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "numerics/complex_matrix.h"
+#include "solver/cell_materials.h"
 #include "solver/numbering.h"
 
 namespace quelmar {
@@ -44,6 +45,7 @@ struct TBlockInputs {
   const NfyType* levelSubStart = nullptr;
   const TUnknownNumbering* numbering = nullptr;
   const TStructureCells* cells = nullptr;         // counts; records give active cells' control and delay
+  const TCellMaterials* materials = nullptr;      // the frequency's material values; none: the records'
   const double* CellModeCoefficients = nullptr;   // T, one per cell (cell numbering)
   const double* CellActiveCoefficients = nullptr; // A, one per cell; read for active cells only
   const std::uint8_t* ActiveCellFlags = nullptr;  // 1 = the cell carries a controlled current

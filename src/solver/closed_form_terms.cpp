@@ -31,30 +31,25 @@ struct RooftopView {
   Complesso zm1, zm2;    // material impedance of the first and second half
 };
 
-TMaterialSet JxSet1(const TElListaJx& c) {
-  return {c.resistivity1, c.scalingResFact1, c.ForceSkinEffect1, c.MDielectric1, c.epsr1, c.tand1, c.mDLayer};
+// A cell's material set at the fill's frequency: the values from `v`, the rest from the record.
+template <typename Cell> TMaterialSet SetOf(const Cell& c, const TCellMaterialValues& v, int set) {
+  if (set == 1)
+    return {v.resistivity, c.scalingResFact1, c.ForceSkinEffect1, c.MDielectric1, v.epsr, v.tand, c.mDLayer};
+  return {v.resistivity, c.scalingResFact2, c.ForceSkinEffect2, c.MDielectric2, v.epsr, v.tand, c.mDLayer};
 }
-TMaterialSet JxSet2(const TElListaJx& c) {
-  return {c.resistivity2, c.scalingResFact2, c.ForceSkinEffect2, c.MDielectric2, c.epsr2, c.tand2, c.mDLayer};
-}
-TMaterialSet JzSet1(const TElListaJz& c) {
-  return {c.resistivity1, c.scalingResFact1, c.ForceSkinEffect1, c.MDielectric1, c.epsr1, c.tand1, c.mDLayer};
-}
-TMaterialSet JzSet2(const TElListaJz& c) {
-  return {c.resistivity2, c.scalingResFact2, c.ForceSkinEffect2, c.MDielectric2, c.epsr2, c.tand2, c.mDLayer};
-}
-template <typename Cell> TMaterialSet OnlySet(const Cell& c) {
-  return {c.resistivity, c.scalingResFact, c.ForceSkinEffect, c.MDielectric, c.epsr, c.tand, c.mDLayer};
+template <typename Cell> TMaterialSet OnlySet(const Cell& c, const TCellMaterialValues& v) {
+  return {v.resistivity, c.scalingResFact, c.ForceSkinEffect, c.MDielectric, v.epsr, v.tand, c.mDLayer};
 }
 
 std::vector<RooftopView> XViews(const TStructureCells& cells, const TUnknownNumbering& num, int level,
-                                const TFrequencyState& fs) {
+                                const TFrequencyState& fs, const TCellMaterials* materials) {
   const std::size_t i = At(level);
   std::vector<RooftopView> views;
   for (int n = 0; n < cells.VDimx[i]; ++n) {
     RooftopView v;
     if (n < cells.VNdimx[i]) {
-      const TElListaJx& c = *(*cells.ListaJx)[static_cast<std::size_t>(num.ListOffsetJx[i] + n)];
+      const std::size_t k = static_cast<std::size_t>(num.ListOffsetJx[i] + n);
+      const TElListaJx& c = *(*cells.ListaJx)[k];
       v = {c.Infx,
            c.Supx,
            c.l1x,
@@ -64,12 +59,12 @@ std::vector<RooftopView> XViews(const TStructureCells& cells, const TUnknownNumb
            c.SQRTvolume,
            false,
            0,
-           MaterialImpedance(JxSet1(c), level, fs),
-           MaterialImpedance(JxSet2(c), level, fs)};
+           MaterialImpedance(SetOf(c, CellMaterial(materials, c, k, 1), 1), level, fs),
+           MaterialImpedance(SetOf(c, CellMaterial(materials, c, k, 2), 2), level, fs)};
     } else {
-      const TElListaSpecialJx& c = *(
-          *cells.ListaSpecialJx)[static_cast<std::size_t>(num.ListOffsetSpecialJx[i] + n - cells.VNdimx[i])];
-      const Complesso zm = MaterialImpedance(OnlySet(c), level, fs);
+      const std::size_t k = static_cast<std::size_t>(num.ListOffsetSpecialJx[i] + n - cells.VNdimx[i]);
+      const TElListaSpecialJx& c = *(*cells.ListaSpecialJx)[k];
+      const Complesso zm = MaterialImpedance(OnlySet(c, CellMaterial(materials, c, k)), level, fs);
       v = {c.Infx, c.Supx, c.l1x, c.l2x, c.infz, c.lz, c.SQRTvolume, true, c.halfLeft ? c.l1x : c.l2x,
            zm,     zm};
     }
@@ -79,13 +74,14 @@ std::vector<RooftopView> XViews(const TStructureCells& cells, const TUnknownNumb
 }
 
 std::vector<RooftopView> ZViews(const TStructureCells& cells, const TUnknownNumbering& num, int level,
-                                const TFrequencyState& fs) {
+                                const TFrequencyState& fs, const TCellMaterials* materials) {
   const std::size_t i = At(level);
   std::vector<RooftopView> views;
   for (int n = 0; n < cells.VDimz[i]; ++n) {
     RooftopView v;
     if (n < cells.VNDimz[i]) {
-      const TElListaJz& c = *(*cells.ListaJz)[static_cast<std::size_t>(num.ListOffsetJz[i] + n)];
+      const std::size_t k = static_cast<std::size_t>(num.ListOffsetJz[i] + n);
+      const TElListaJz& c = *(*cells.ListaJz)[k];
       v = {c.infz,
            c.supz,
            c.l1z,
@@ -95,12 +91,12 @@ std::vector<RooftopView> ZViews(const TStructureCells& cells, const TUnknownNumb
            c.SQRTvolume,
            false,
            0,
-           MaterialImpedance(JzSet1(c), level, fs),
-           MaterialImpedance(JzSet2(c), level, fs)};
+           MaterialImpedance(SetOf(c, CellMaterial(materials, c, k, 1), 1), level, fs),
+           MaterialImpedance(SetOf(c, CellMaterial(materials, c, k, 2), 2), level, fs)};
     } else {
-      const TElListaSpecialJz& c = *(
-          *cells.ListaSpecialJz)[static_cast<std::size_t>(num.ListOffsetSpecialJz[i] + n - cells.VNDimz[i])];
-      const Complesso zm = MaterialImpedance(OnlySet(c), level, fs);
+      const std::size_t k = static_cast<std::size_t>(num.ListOffsetSpecialJz[i] + n - cells.VNDimz[i]);
+      const TElListaSpecialJz& c = *(*cells.ListaSpecialJz)[k];
+      const Complesso zm = MaterialImpedance(OnlySet(c, CellMaterial(materials, c, k)), level, fs);
       v = {c.infz, c.supz, c.l1z, c.l2z, c.Infx, c.lx, c.SQRTvolume, true, c.halfTop ? c.l1z : c.l2z, zm, zm};
     }
     views.push_back(v);
@@ -121,9 +117,9 @@ struct SubLevelWeights {
 SubLevelWeights WeightsOfLevel(int level, const TFrequencyState& fs) {
   const std::size_t k = static_cast<std::size_t>(fs.nSubs - level - 1);
   SubLevelWeights w;
-  w.m = NfyLayer[k];
+  w.m = fs.nfyLayer[k];
   const double m = w.m;
-  const double f = NfFactorLayer[k];
+  const double f = fs.nfFactorLayer[k];
   const double h = fs.hLayer[k];
   double a = 1, b = 1;
   if (!IsEqualRel(f * m, 1)) {
@@ -342,9 +338,10 @@ Complesso MaterialImpedance(const TMaterialSet& set, int level, const TFrequency
 }
 
 void AddClosedFormTerms(PComplexMatrix Z, const TStructureCells& cells, const TUnknownNumbering& numbering,
-                        const TFrequencyState& fs, double k0Asymp, bool activeTerms) {
+                        const TFrequencyState& fs, double k0Asymp, bool activeTerms,
+                        const TCellMaterials* materials) {
   for (int l = 1; l <= NumConductorLevels; ++l) {
-    AddRooftopTerms(Z, XViews(cells, numbering, l, fs), numbering.UnknownOffsetX[At(l)],
+    AddRooftopTerms(Z, XViews(cells, numbering, l, fs, materials), numbering.UnknownOffsetX[At(l)],
                     WeightsOfLevel(l, fs), k0Asymp, activeTerms);
   }
   for (int l = 1; l <= NumConductorLevels; ++l) {
@@ -352,14 +349,16 @@ void AddClosedFormTerms(PComplexMatrix Z, const TStructureCells& cells, const TU
     const int count = cells.VDimY[At(l)];
     for (int s = 0; s < weights.m; ++s) {
       for (int n = 0; n < count; ++n) {
-        const TElListaJy& c = *(*cells.ListaJy)[static_cast<std::size_t>(numbering.ListOffsetJy[At(l)] + n)];
+        const std::size_t k = static_cast<std::size_t>(numbering.ListOffsetJy[At(l)] + n);
+        const TElListaJy& c = *(*cells.ListaJy)[k];
         const int row = numbering.UnknownOffsetY[At(l)] + s * count + n;
-        Subtract(Z[row][row], Times(MaterialImpedance(OnlySet(c), l, fs), weights.W(s)));
+        Subtract(Z[row][row],
+                 Times(MaterialImpedance(OnlySet(c, CellMaterial(materials, c, k)), l, fs), weights.W(s)));
       }
     }
   }
   for (int l = 1; l <= NumConductorLevels; ++l) {
-    AddRooftopTerms(Z, ZViews(cells, numbering, l, fs), numbering.UnknownOffsetZ[At(l)],
+    AddRooftopTerms(Z, ZViews(cells, numbering, l, fs, materials), numbering.UnknownOffsetZ[At(l)],
                     WeightsOfLevel(l, fs), k0Asymp, activeTerms);
   }
 }

@@ -26,7 +26,7 @@ bool LevelLayerOf(int level, const TFrequencyState& fs, LevelLayer& out) {
   if (layer < 1 || layer > MaxLayers) return false;
   out.layer = layer;
   out.h = fs.hLayer[static_cast<std::size_t>(layer)];
-  out.subCount = NfyLayer[static_cast<std::size_t>(layer)];
+  out.subCount = fs.nfyLayer[static_cast<std::size_t>(layer)];
   return out.subCount >= 1;
 }
 
@@ -67,8 +67,8 @@ double SubsectionHeight(int layer, int j, const TFrequencyState& fs) {
   if (layer < 1 || layer > MaxLayers) return 0.0;
   const std::size_t l = static_cast<std::size_t>(layer);
   const double h = fs.hLayer[l];
-  const int count = NfyLayer[l];
-  const double f = NfFactorLayer[l];
+  const int count = fs.nfyLayer[l];
+  const double f = fs.nfFactorLayer[l];
   if (j == 0 || j == count - 1) return h * f;
   return h * (1.0 - 2.0 * f) / (count - 2);
 }

@@ -18,8 +18,8 @@
 
 namespace quelmar {
 
-// Height [m] of sub-section j (0 .. N - 1) of layer `layer` with h = fs.hLayer, N = NfyLayer,
-// F = NfFactorLayer: h F for the outermost sub-sections (and a layer with one), h (1 - 2F) / (N - 2)
+// Height [m] of sub-section j (0 .. N - 1) of layer `layer` with h = fs.hLayer, N = fs.nfyLayer,
+// F = fs.nfFactorLayer: h F for the outermost sub-sections (and a layer with one), h (1 - 2F) / (N - 2)
 // in between.
 double SubsectionHeight(int layer, int j, const TFrequencyState& fs);
 

@@ -54,8 +54,8 @@ TLevelValues BuildLevelValues(const TFrequencyState& fs) {
   TLevelValues v;
   for (int l = 1; l <= NumConductorLevels; ++l) {
     const std::size_t k = static_cast<std::size_t>(fs.nSubs - l - 1);
-    v.NfyLevel[At(l)] = NfyLayer[k];
-    v.NfFactorLevel[At(l)] = NfFactorLayer[k];
+    v.NfyLevel[At(l)] = fs.nfyLayer[k];
+    v.NfFactorLevel[At(l)] = fs.nfFactorLayer[k];
     v.HLevel[At(l)] = fs.hLayer[k];
     CMULT(fs.omegaEps0, fs.epsLayer[k], v.OmegaEpsLevel[At(l)]);
     Complesso jOmegaEps;
@@ -91,16 +91,16 @@ void ComputeModeGreen(ModeWork& w, const TLevelValues& lv, const NfyType& subSta
       for (int q = 1; q <= NumConductorLevels; ++q) {
         if (emptyLayer[At(p)] || emptyLayer[At(q)]) continue;
         const int i = subStart[At(p)], j = subStart[At(q)];
-        Note(StackGreenFunction25D(w.gamma, fs, NfyLayer, NfFactorLayer, kz2, kx2, w.ZTM, w.ZTE, w.ZupTM,
-                                   w.ZdnTM, w.ZupTE, w.ZdnTE, w.ZpTM, w.ZpTE, *w.R_TM, *w.R_TE, 0, 0, p, q,
-                                   G1[i][j], G2[i][j], G3[i][j], G4[i][j], G5[i][j]),
+        Note(StackGreenFunction25D(w.gamma, fs, fs.nfyLayer, fs.nfFactorLayer, kz2, kx2, w.ZTM, w.ZTE,
+                                   w.ZupTM, w.ZdnTM, w.ZupTE, w.ZdnTE, w.ZpTM, w.ZpTE, *w.R_TM, *w.R_TE, 0, 0,
+                                   p, q, G1[i][j], G2[i][j], G3[i][j], G4[i][j], G5[i][j]),
              result);
       }
     }
     return;
   }
-  StackImmittance(w.ZupTM, w.ZdnTM, w.ZupTE, w.ZdnTE, w.ZTM, w.ZTE, w.ZpTM, w.ZpTE, w.gamma, NfFactorLayer,
-                  NfyLayer, fs, kx2, kz2, lv.NfyLevel, subStart);
+  StackImmittance(w.ZupTM, w.ZdnTM, w.ZupTE, w.ZdnTE, w.ZTM, w.ZTE, w.ZpTM, w.ZpTE, w.gamma, fs.nfFactorLayer,
+                  fs.nfyLayer, fs, kx2, kz2, lv.NfyLevel, subStart);
   StackTransfer(w.gamma, lv.NfFactorLevel, lv.NfyLevel, subStart, fs, w.ZupTM, w.ZdnTM, w.ZupTE, w.ZdnTE,
                 w.ZTM, w.ZTE, w.ZpTM, w.ZpTE, tTM, tTE, w.scratch1.Get(), w.scratch2.Get(), *w.R_TM, *w.R_TE);
   for (int p = 1; p <= NumConductorLevels; ++p) {
@@ -112,7 +112,7 @@ void ComputeModeGreen(ModeWork& w, const TLevelValues& lv, const NfyType& subSta
           // Matrix rows count sub-levels downwards from the level; the tables count upwards.
           const int i = subStart[At(p)] + s, j = subStart[At(q)] + t;
           const int ri = subStart[At(p)] + mp - s - 1, rj = subStart[At(q)] + mq - t - 1;
-          Note(StackGreenFunction(w.gamma, fs, NfyLayer, NfFactorLayer, kz2, kx2, w.ZTM, w.ZTE, w.ZupTM,
+          Note(StackGreenFunction(w.gamma, fs, fs.nfyLayer, fs.nfFactorLayer, kz2, kx2, w.ZTM, w.ZTE, w.ZupTM,
                                   w.ZdnTM, w.ZupTE, w.ZdnTE, w.ZpTM, w.ZpTE, *w.R_TM, *w.R_TE, s, t, p, q, i,
                                   j, ri, rj, G1[i][j], G2[i][j], G3[i][j], G4[i][j], G5[i][j]),
                result);
@@ -170,9 +170,9 @@ void FinishFill(PComplexMatrix Z, const AsymptoticMatrix& M1, const AsymptoticMa
   }
   if (full) {
     SymmetrizeMatrix(Z, rq.N, full);
-    AddClosedFormTerms(Z, cells, num, *rq.frequency, rq.K0Asymp, full);
+    AddClosedFormTerms(Z, cells, num, *rq.frequency, rq.K0Asymp, full, rq.materials);
   } else {
-    AddClosedFormTerms(Z, cells, num, *rq.frequency, rq.K0Asymp, full);
+    AddClosedFormTerms(Z, cells, num, *rq.frequency, rq.K0Asymp, full, rq.materials);
     SymmetrizeMatrix(Z, rq.N, full);
   }
 }

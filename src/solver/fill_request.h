@@ -9,17 +9,21 @@
 #include <span>
 
 #include "numerics/complex_matrix.h"
+#include "solver/cell_materials.h"
 #include "solver/numbering.h"
 #include "solver/stack_green.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
 
-// Everything one fill reads besides the stack's settings (levels, sub-sections, end walls) and
-// AbortRequested.
+// Everything one fill reads besides the run's settings (conductor levels, end walls, the 2.5D mode)
+// and AbortRequested; the stack comes with the frequency.
 struct TFillRequest {
   const TFrequencyState* frequency = nullptr; // the frequency and the stack's values at it
   const TStructureCells* cells = nullptr;
+  // The cells' material values at this frequency (their evaluated expressions); none: the
+  // records' own.
+  const TCellMaterials* materials = nullptr;
   const NfyType* levelSubStart = nullptr;
   const TUnknownNumbering* numbering = nullptr;
   int N = 0;                                     // unknowns; Z and the tail matrices are N x N

@@ -141,6 +141,7 @@ TFillResult FillGreenMatrixReference(PComplexMatrix Z, AsymptoticMatrix& M1, Asy
   in.levelSubStart = rq.levelSubStart;
   in.numbering = &num;
   in.cells = &cells;
+  in.materials = rq.materials;
   in.CellModeCoefficients = rq.CellModeCoefficients.data();
   in.CellActiveCoefficients = rq.CellActiveCoefficients.data();
   in.ActiveCellFlags = rq.ActiveCellFlags.data();
@@ -183,7 +184,7 @@ TFillResult FillGreenMatrixReference(PComplexMatrix Z, AsymptoticMatrix& M1, Asy
       const double kz = kzOf(j);
       if (full) {
         ModeTransformActive(rq.CellActiveCoefficients, ModeProjection(rq, kx, kz, rq.K0, rq.K0Squared), cells,
-                            num, levels.NfFactorLevel);
+                            num, levels.NfFactorLevel, rq.materials);
       }
       ModeTransform(rq.CellModeCoefficients, ModeProjection(rq, kx, kz, rq.K0Asymp, rq.K0AsympSquared), cells,
                     num);

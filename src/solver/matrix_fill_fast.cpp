@@ -111,7 +111,8 @@ TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, Asymptot
                             full,
                             rq.frequency->freqGHz,
                             &pool,
-                            &storage};
+                            &storage,
+                            rq.materials};
   std::optional<FastActiveTerms> active;
   if (full && !tailOnly) active.emplace(ctx, rq.ActiveCellFlags);
 

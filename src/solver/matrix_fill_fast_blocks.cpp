@@ -440,23 +440,25 @@ FastActiveTerms::FastActiveTerms(const FastFillContext& ctx, std::span<const std
         double tau = 0;
         if (kind == 0) {
           if (c < cells.VNdimx[e]) {
-            const TElListaJx& r = Record(*cells.ListaJx, num.ListOffsetJx[e] + c);
+            const int k = num.ListOffsetJx[e] + c;
+            const TElListaJx& r = Record(*cells.ListaJx, k);
             control = r.MActive1 ? r.ctrlLayer1 : r.CtrlLayer2;
-            tau = r.MActive1 ? r.tau1 : r.tau2;
+            tau = CellMaterial(ctx.materials, r, static_cast<std::size_t>(k), r.MActive1 ? 1 : 2).tau;
           } else {
-            const TElListaSpecialJx& r =
-                Record(*cells.ListaSpecialJx, num.ListOffsetSpecialJx[e] + c - cells.VNdimx[e]);
-            control = r.ctrlLayer, tau = r.tau;
+            const int k = num.ListOffsetSpecialJx[e] + c - cells.VNdimx[e];
+            const TElListaSpecialJx& r = Record(*cells.ListaSpecialJx, k);
+            control = r.ctrlLayer, tau = CellMaterial(ctx.materials, r, static_cast<std::size_t>(k)).tau;
           }
         } else {
           if (c < cells.VNDimz[e]) {
-            const TElListaJz& r = Record(*cells.ListaJz, num.ListOffsetJz[e] + c);
+            const int k = num.ListOffsetJz[e] + c;
+            const TElListaJz& r = Record(*cells.ListaJz, k);
             control = r.MActive1 ? r.ctrlLayer1 : r.ctrlLayer2;
-            tau = r.MActive1 ? r.tau1 : r.tau2;
+            tau = CellMaterial(ctx.materials, r, static_cast<std::size_t>(k), r.MActive1 ? 1 : 2).tau;
           } else {
-            const TElListaSpecialJz& r =
-                Record(*cells.ListaSpecialJz, num.ListOffsetSpecialJz[e] + c - cells.VNDimz[e]);
-            control = r.ctrlLayer, tau = r.tau;
+            const int k = num.ListOffsetSpecialJz[e] + c - cells.VNDimz[e];
+            const TElListaSpecialJz& r = Record(*cells.ListaSpecialJz, k);
+            control = r.ctrlLayer, tau = CellMaterial(ctx.materials, r, static_cast<std::size_t>(k)).tau;
           }
         }
         // A control level read from a project must name a conductor level of this structure.

@@ -54,6 +54,7 @@ struct FastFillContext {
   double freqGHz = 0;                    // [GHz] the fill's frequency: scales the tail terms
   TTaskPool* pool = nullptr;             // the fill's threads, each product on one BLAS thread
   FastProductStorage* storage = nullptr; // none: each chunk allocates its own
+  const TCellMaterials* materials = nullptr; // the frequency's material values; none: the records'
 };
 
 // Adds the ordinary terms of the chunk's modes: into Z, or for a tail chunk into M1 and M2, each

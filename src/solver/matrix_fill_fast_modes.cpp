@@ -239,7 +239,7 @@ void FastModeSource::Load(const FastMode& mode, FastChunk& chunk, TFillResult& r
       // The control weights use the current K0; the reference leaves the last mode's values in
       // the caller's vector, and so does this.
       ModeTransformActive(rq.CellActiveCoefficients, ModeProjection(rq, kx, kz, rq.K0, rq.K0Squared), cells,
-                          num, m.levels.NfFactorLevel);
+                          num, m.levels.NfFactorLevel, rq.materials);
     }
     const std::size_t i = static_cast<std::size_t>(mode.xIndex), j = static_cast<std::size_t>(mode.zIndex);
     for (std::size_t c = 0; c < m.cellCount; ++c) {

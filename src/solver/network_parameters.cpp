@@ -146,15 +146,16 @@ TSolveOutcome ComputeNetworkParameters(const TFrequencyState& fs, PComplexMatrix
   return TSolveOutcome::Solved;
 }
 
-void UpdateLayerExpressions(double fGHz, TFrequencyState& fs) {
+void UpdateLayerExpressions(const TLayerStack& stack, double fGHz, TFrequencyState& fs) {
   ExprParser.SetVar("f", fGHz * 1e9); // [Hz]
   for (int i = 1; i <= fs.nSubs && i <= MaxLayers; ++i) {
     const std::size_t l = static_cast<std::size_t>(i);
-    if (!EpsExpr[l].empty()) fs.epsLayer[l].Re = EvaluateExpression(EpsExpr[l]);
-    if (!MuExpr[l].empty()) fs.muLayer[l].Re = EvaluateExpression(MuExpr[l]);
-    if (!SigmaExpr[l].empty()) fs.sigmaLayer[l] = EvaluateExpression(SigmaExpr[l]);
-    if (!TandExpr[l].empty()) fs.tandLayer[l] = EvaluateExpression(TandExpr[l]);
-    if (!HExpr[l].empty()) fs.hLayer[l] = EvaluateExpression(HExpr[l]) * LengthUnit; // display units
+    if (!stack.EpsExpr[l].empty()) fs.epsLayer[l].Re = EvaluateExpression(stack.EpsExpr[l]);
+    if (!stack.MuExpr[l].empty()) fs.muLayer[l].Re = EvaluateExpression(stack.MuExpr[l]);
+    if (!stack.SigmaExpr[l].empty()) fs.sigmaLayer[l] = EvaluateExpression(stack.SigmaExpr[l]);
+    if (!stack.TandExpr[l].empty()) fs.tandLayer[l] = EvaluateExpression(stack.TandExpr[l]);
+    if (!stack.HExpr[l].empty())
+      fs.hLayer[l] = EvaluateExpression(stack.HExpr[l]) * LengthUnit; // display units
   }
 }
 
@@ -164,44 +165,58 @@ void Update(const std::string& expression, double& value) {
   if (!expression.empty()) value = EvaluateExpression(expression);
 }
 
-// Cells with one material (vertical cells and half rooftops).
-template <typename Cell> void UpdateSingle(Cell& c) {
-  Update(c.ResistivityExp, c.resistivity);
-  Update(c.epsrExp, c.epsr);
-  Update(c.tandExp, c.tand);
-  Update(c.gmExp, c.gm);
-  Update(c.tauExp, c.tau);
+// Cells with one material (vertical cells and half rooftops): the record's values, then its
+// expressions in the order resistivity, epsr, tand, gm, tau.
+template <typename Cell>
+void EvaluateSingle(const Cell& c, std::size_t i, std::vector<TCellMaterialValues>& out) {
+  TCellMaterialValues v = CellMaterial(nullptr, c, i);
+  Update(c.ResistivityExp, v.resistivity);
+  Update(c.epsrExp, v.epsr);
+  Update(c.tandExp, v.tand);
+  Update(c.gmExp, v.gm);
+  Update(c.tauExp, v.tau);
+  out.push_back(v);
 }
 
-// Rooftops, whose two halves may lie in different materials.
-template <typename Cell> void UpdateDouble(Cell& c) {
-  Update(c.ResistivityExp1, c.resistivity1);
-  Update(c.ResistivityExp2, c.resistivity2);
-  Update(c.epsrExp1, c.epsr1);
-  Update(c.epsrExp2, c.epsr2);
-  Update(c.tandExp1, c.tand1);
-  Update(c.tandExp2, c.tand2);
-  Update(c.gmExp1, c.gm1);
-  Update(c.gmExp2, c.gm2);
-  Update(c.tauExp1, c.tau1);
-  Update(c.tauExp2, c.tau2);
+// Rooftops, whose two halves may lie in different materials: each value of side 1, then of side 2.
+template <typename Cell>
+void EvaluateDouble(const Cell& c, std::size_t i, std::vector<TCellMaterialValues>& out1,
+                    std::vector<TCellMaterialValues>& out2) {
+  TCellMaterialValues v1 = CellMaterial(nullptr, c, i, 1), v2 = CellMaterial(nullptr, c, i, 2);
+  Update(c.ResistivityExp1, v1.resistivity);
+  Update(c.ResistivityExp2, v2.resistivity);
+  Update(c.epsrExp1, v1.epsr);
+  Update(c.epsrExp2, v2.epsr);
+  Update(c.tandExp1, v1.tand);
+  Update(c.tandExp2, v2.tand);
+  Update(c.gmExp1, v1.gm);
+  Update(c.gmExp2, v2.gm);
+  Update(c.tauExp1, v1.tau);
+  Update(c.tauExp2, v2.tau);
+  out1.push_back(v1);
+  out2.push_back(v2);
+}
+
+template <typename List, typename F> void ForEachCell(const List& list, F f) {
+  for (std::size_t i = 0; i < list.size(); ++i)
+    f(*list[i], i);
 }
 
 } // namespace
 
-void UpdateShapeExpressions(double fGHz, TJxList& listaJx, TSpecialJxList& listaSpecialJx, TJyList& listaJy,
-                            TJzList& listaJz, TSpecialJzList& listaSpecialJz) {
+void UpdateShapeExpressions(double fGHz, const TStructureCells& cells, TCellMaterials& materials) {
   ExprParser.SetVar("f", fGHz * 1e9); // [Hz]
-  for (auto& c : listaJx)
-    UpdateDouble(*c);
-  for (auto& c : listaSpecialJx)
-    UpdateSingle(*c);
-  for (auto& c : listaJy)
-    UpdateSingle(*c);
-  for (auto& c : listaJz)
-    UpdateDouble(*c);
-  for (auto& c : listaSpecialJz)
-    UpdateSingle(*c);
+  TCellMaterials m;
+  ForEachCell(*cells.ListaJx,
+              [&](const TElListaJx& c, std::size_t i) { EvaluateDouble(c, i, m.jx1, m.jx2); });
+  ForEachCell(*cells.ListaSpecialJx,
+              [&](const TElListaSpecialJx& c, std::size_t i) { EvaluateSingle(c, i, m.specialJx); });
+  ForEachCell(*cells.ListaJy, [&](const TElListaJy& c, std::size_t i) { EvaluateSingle(c, i, m.jy); });
+  ForEachCell(*cells.ListaJz,
+              [&](const TElListaJz& c, std::size_t i) { EvaluateDouble(c, i, m.jz1, m.jz2); });
+  ForEachCell(*cells.ListaSpecialJz,
+              [&](const TElListaSpecialJz& c, std::size_t i) { EvaluateSingle(c, i, m.specialJz); });
+  materials = std::move(m);
 }
 
 } // namespace quelmar

@@ -13,6 +13,7 @@
 
 #include "layout/state.h"
 #include "numerics/complex_matrix.h"
+#include "solver/cell_materials.h"
 #include "solver/numbering.h"
 #include "solver_settings/solver_state.h"
 
@@ -58,16 +59,16 @@ TSolveOutcome ComputeNetworkParameters(const TFrequencyState& fs, PComplexMatrix
 bool AllFinite(PComplexMatrix M, int n, int m);
 bool AllFinite(PComplexArray v, int n);
 
-// Evaluates the stack's expression texts at fGHz into the frequency's own copy of the stack:
+// Evaluates the expression texts of `stack` at fGHz into the frequency's own copy of the stack:
 // permittivity and permeability (real parts), conductivity, loss tangent and thickness (display
 // units times LengthUnit), layer by layer from 1 to fs.nSubs. Layers without an expression keep
 // their values.
-void UpdateLayerExpressions(double fGHz, TFrequencyState& fs);
+void UpdateLayerExpressions(const TLayerStack& stack, double fGHz, TFrequencyState& fs);
 
-// Re-evaluates the material expressions of the cells of one structure at fGHz, list by list
-// (Jx, special Jx, Jy, Jz, special Jz), in each cell resistivity, epsr, tand, gm, tau (side 1
-// before side 2).
-void UpdateShapeExpressions(double fGHz, TJxList& listaJx, TSpecialJxList& listaSpecialJx, TJyList& listaJy,
-                            TJzList& listaJz, TSpecialJzList& listaSpecialJz);
+// Evaluates the material expressions of one structure's cells at fGHz into the frequency's own
+// values of those cells: each set as its record holds it, with its non-empty expressions evaluated
+// list by list (Jx, special Jx, Jy, Jz, special Jz), in each cell resistivity, epsr, tand, gm, tau
+// (side 1 before side 2). The records are not written; on an error `materials` is left as it was.
+void UpdateShapeExpressions(double fGHz, const TStructureCells& cells, TCellMaterials& materials);
 
 } // namespace quelmar

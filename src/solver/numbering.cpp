@@ -31,23 +31,23 @@ template <typename Weight> int PartialSum(int level, const NfyType& counts, Weig
 
 } // namespace
 
-int LevelSubCount(int level) {
-  return NfyLayer[static_cast<std::size_t>(NSubs - level - 1)];
+int LevelSubCount(int level, const TLayerStack& stack) {
+  return stack.NfyLayer[static_cast<std::size_t>(stack.NSubs - level - 1)];
 }
 
-int CumulativeLevelCounts(NfyType& levelSubStart) {
+int CumulativeLevelCounts(NfyType& levelSubStart, const TLayerStack& stack) {
   int sum = 0;
   for (int l = 1; l <= Levels(); ++l) {
     levelSubStart[At(l)] = sum;
-    sum += LevelSubCount(l);
+    sum += LevelSubCount(l, stack);
   }
   return sum;
 }
 
 int CountUnknowns(const NfyType& vDimx, const NfyType& vDimY, const NfyType& vDimz, NfyType& unknownOffsetX,
-                  NfyType& unknownOffsetY, NfyType& unknownOffsetZ) {
+                  NfyType& unknownOffsetY, NfyType& unknownOffsetZ, const TLayerStack& stack) {
   const int levels = Levels();
-  const auto m = [](int k) { return LevelSubCount(k); };
+  const auto m = [&](int k) { return LevelSubCount(k, stack); };
   const int numX = PartialSum(levels + 1, vDimx, m);
   const int numY = PartialSum(levels + 1, vDimY, m);
   const int numZ = PartialSum(levels + 1, vDimz, m);

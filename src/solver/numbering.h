@@ -8,6 +8,7 @@
 #include <array>
 
 #include "layout/cells.h"
+#include "solver_settings/dielectric_stack.h"
 
 namespace quelmar {
 
@@ -37,17 +38,18 @@ extern TUnknownNumbering MainNumbering;
 extern int NumUnknowns;
 extern std::array<int, 4> NumUnknownsStd; // per side: left, right, top, bottom; 0 = no standard
 
-// Sub-level count m(l) of conductor level l: NfyLayer of the layer NSubs - l - 1 below it.
-int LevelSubCount(int level);
+// Sub-level count m(l) of conductor level l in `stack`: NfyLayer of the layer NSubs - l - 1 below
+// it.
+int LevelSubCount(int level, const TLayerStack& stack = LayerStack);
 
 // LevelSubStart[l] = m(1) + ... + m(l - 1) for l = 1 .. NumConductorLevels; returns the total
 // number of sub-levels S.
-int CumulativeLevelCounts(NfyType& levelSubStart);
+int CumulativeLevelCounts(NfyType& levelSubStart, const TLayerStack& stack = LayerStack);
 
 // Unknown offsets of the three families from the per-level cell counts; returns the number of
 // unknowns N = sum of m(l) (VDimx + VDimY + VDimz).
 int CountUnknowns(const NfyType& vDimx, const NfyType& vDimY, const NfyType& vDimz, NfyType& unknownOffsetX,
-                  NfyType& unknownOffsetY, NfyType& unknownOffsetZ);
+                  NfyType& unknownOffsetY, NfyType& unknownOffsetZ, const TLayerStack& stack = LayerStack);
 
 // Cell index offsets (each cell counted once) from the totals of x, y and z cells.
 void UnknownBlockOffsets(int numX, int numY, int numZ, const NfyType& vDimx, const NfyType& vDimY,

@@ -73,6 +73,7 @@ TFillRequest RequestOf(const TRunFill& f, const TFrequencyState& fs) {
   TFillRequest rq;
   rq.frequency = &fs;
   rq.cells = f.cells;
+  rq.materials = f.materials;
   rq.levelSubStart = &LevelSubStart; // the standards lie in the same stack
   rq.numbering = f.numbering;
   rq.N = f.N;
@@ -225,14 +226,14 @@ std::string RunMemoryRefusal(const TMesh& mesh, std::uint64_t availableBytes) {
 }
 
 TSimulationRun::TSimulationRun(TRunStore& store, TRunPresentation& view, TRunEnvironment& env,
-                               const TRunKernel& kernel, const TMesh& mesh)
-    : store_(store), view_(view), env_(env), kernel_(kernel), mesh_(mesh), reports_(view) {}
+                               const TRunKernel& kernel, const TMesh& mesh, const TLayerStack& stack)
+    : store_(store), view_(view), env_(env), kernel_(kernel), mesh_(mesh), stack_(stack), reports_(view) {}
 
 void TSimulationRun::NumberStructure(TRunStructure& st, const TStructureCells& cells, bool main) {
   st.cells = cells;
   TUnknownNumbering& u = st.numbering;
   st.n = CountUnknowns(cells.VDimx, cells.VDimY, cells.VDimz, u.UnknownOffsetX, u.UnknownOffsetY,
-                       u.UnknownOffsetZ);
+                       u.UnknownOffsetZ, stack_);
   UnknownOffsets(cells.VDimx, cells.VDimY, cells.VDimz, cells.VNdimx, cells.VNDimz, u.ListOffsetJx,
                  u.ListOffsetJy, u.ListOffsetJz, u.ListOffsetSpecialJx, u.ListOffsetSpecialJz);
   st.numX = Size(*cells.ListaJx) + Size(*cells.ListaSpecialJx);
@@ -318,14 +319,14 @@ void TSimulationRun::SetUp() {
   ResultsAvailable = false;
   reports_.ProgressShown(NMax, NStep, Size(UserFrequencyList));
   // Levels: level l lies at the bottom of layer NSubs - 1 - l.
-  for (int l = 1; l <= NSubs - 3 && l <= MaxLevels; ++l) {
-    const std::size_t layer = static_cast<std::size_t>(NSubs - 1 - l);
-    NfyLevel[static_cast<std::size_t>(l - 1)] = NfyLayer[layer];
-    HLevel[static_cast<std::size_t>(l - 1)] = HLayer[layer];
-    NfFactorLevel[static_cast<std::size_t>(l - 1)] = NfFactorLayer[layer];
+  for (int l = 1; l <= stack_.NSubs - 3 && l <= MaxLevels; ++l) {
+    const std::size_t layer = static_cast<std::size_t>(stack_.NSubs - 1 - l);
+    NfyLevel[static_cast<std::size_t>(l - 1)] = stack_.NfyLayer[layer];
+    HLevel[static_cast<std::size_t>(l - 1)] = stack_.HLayer[layer];
+    NfFactorLevel[static_cast<std::size_t>(l - 1)] = stack_.NfFactorLayer[layer];
   }
   // Numbering of the main structure.
-  CumulativeLevelCounts(LevelSubStart);
+  CumulativeLevelCounts(LevelSubStart, stack_);
   NumberStructure(main_, StructureCellsOf(mesh_), true);
   // De-embedding off until a side stores a matrix; the run's flags and counters reset.
   env_.DisableCkDeemb();
@@ -485,13 +486,13 @@ void RunEmSimulation() {
   if (!ResultsFromFile) {
     if (!sv.Kernel.Fill) throw std::logic_error("RunEmSimulation: no matrix fill linked in");
     std::string stackError;
-    if (CheckKernelStack(stackError) != StackStatus::Ok) {
+    if (CheckKernelStack(stackError, LayerStack) != StackStatus::Ok) {
       ShowMessage(stackError);
       return;
     }
   }
 
-  TSimulationRun run(*sv.Store, view, env, sv.Kernel, ProjectMesh);
+  TSimulationRun run(*sv.Store, view, env, sv.Kernel, ProjectMesh, LayerStack);
   try {
     run.Execute();
   } catch (...) {

@@ -116,6 +116,8 @@ struct TRunFill {
   AsymptoticMatrix* M2 = nullptr;
   AsymptoticMatrix* M3 = nullptr;
   const TStructureCells* cells = nullptr;
+  // The cells' material values at the pass's frequency; none when no material has an expression.
+  const TCellMaterials* materials = nullptr;
   const TUnknownNumbering* numbering = nullptr;
   int N = 0;
   int numX = 0, numY = 0, numZ = 0;

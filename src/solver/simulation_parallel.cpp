@@ -66,6 +66,10 @@ struct TWorkerStructure {
   }
 };
 
+// A standard's cell materials on a worker: none, since material expressions keep the sweep on
+// one thread (SweepWorkerPlan).
+const TCellMaterials NoSideMaterials;
+
 } // namespace
 
 struct TSweepWorker {
@@ -76,11 +80,12 @@ struct TSweepWorker {
 
 // One pass handed to a worker, and what it left for the delivery.
 struct TPassTask {
-  int k = 0;             // pass counter
-  double f = 0;          // [GHz]
-  bool skip = false;     // already in the store: the pass is used up without computing
-  bool prepared = true;  // false: the material values failed; the sweep ends here
-  TFrequencyState state; // built on the user-interface thread; the worker only reads it
+  int k = 0;                // pass counter
+  double f = 0;             // [GHz]
+  bool skip = false;        // already in the store: the pass is used up without computing
+  bool prepared = true;     // false: the material values failed; the sweep ends here
+  TFrequencyState state;    // built on the user-interface thread; the worker only reads it
+  TCellMaterials materials; // likewise: the main structure's cells' material values
 
   bool done = false;    // guarded by the queue's mutex
   bool dropped = false; // handed out after an abort: never computed
@@ -243,8 +248,9 @@ int TSimulationRun::FreeCoresNow() {
 
 TSweepPlan TSimulationRun::SweepWorkerPlan() {
   // Passes that cannot be moved: the tail pass, a results-from-file run, material expressions of
-  // the cells (re-evaluated into the shared cell lists every pass), an automation host that is
-  // asked between modes whether its user terminated.
+  // the cells (a standard's are evaluated after the main structure's solve, and a failure there
+  // ends the sweep with that frequency's result kept), an automation host that is asked between
+  // modes whether its user terminated.
   if (fromFile_ || embedded_ || mesh_.MaterialExpressionsUsed || (useTail_ && !AsymptoticAvailable))
     return {0, 1};
   if (!SweepWorkerLimit && plan_) return *plan_; // chosen once, when the passes can first be moved
@@ -271,10 +277,11 @@ void TSimulationRun::ComputeTask(TPassTask& t, TSweepWorker& w) {
     std::fill(w.cellActive.begin(), w.cellActive.end(), 0.0);
     ZeroComplexMatrix(w.main.Z, main_.n, main_.n);
     RunObserver quiet;
-    const TRunFillResult fill = kernel_.Fill(
-        FillInto(main_, t.state, w.main.Z, w.main.cellCoefficients, w.cellActive, NMax, MMax, BoxDimX,
-                 BoxDimZ, AsymMatrices[AsymMainM1], AsymMatrices[AsymMainM2], AsymMatrices[AsymMainM3]),
-        quiet);
+    const TRunFillResult fill =
+        kernel_.Fill(FillInto(main_, t.state, t.materials, w.main.Z, w.main.cellCoefficients, w.cellActive,
+                              NMax, MMax, BoxDimX, BoxDimZ, AsymMatrices[AsymMainM1],
+                              AsymMatrices[AsymMainM2], AsymMatrices[AsymMainM3]),
+                     quiet);
     // The order of the checks after a fill done on the user-interface thread. A fill that summed
     // every mode is solved even when an abort came meanwhile: its matrix is complete.
     if (!fill.stackOk) {
@@ -312,11 +319,11 @@ void TSimulationRun::ComputeTaskSides(TPassTask& t, TSweepWorker& w) {
     const TFrequencyState standard = StandardFrequencyState(t.state, s);
     TWorkerStructure& ws = w.sides[static_cast<std::size_t>(s)];
     ZeroComplexMatrix(ws.Z, sd.s.n, sd.s.n);
-    const TRunFillResult fill =
-        kernel_.Fill(FillInto(sd.s, standard, ws.Z, ws.cellCoefficients, {}, box.xModes, box.zModes, box.a,
-                              box.b, AsymMatrices[static_cast<std::size_t>(AsymLeftM1 + s)],
-                              AsymMatrices[static_cast<std::size_t>(AsymLeftM2 + s)], noM3_),
-                     quiet);
+    const TRunFillResult fill = kernel_.Fill(
+        FillInto(sd.s, standard, NoSideMaterials, ws.Z, ws.cellCoefficients, {}, box.xModes, box.zModes,
+                 box.a, box.b, AsymMatrices[static_cast<std::size_t>(AsymLeftM1 + s)],
+                 AsymMatrices[static_cast<std::size_t>(AsymLeftM2 + s)], noM3_),
+        quiet);
     if (!fill.stackOk) {
       t.fault = TPassTask::Fault::Kernel;
       return;
@@ -464,7 +471,7 @@ bool TSimulationRun::SweepInParallel(const TSweepPlan& plan) {
       t->f = prepF;
       int idx = 0;
       t->skip = store_.FrequencyIndexExists(prepF, idx);
-      if (!t->skip) t->prepared = SetPassFrequency(prepF, t->state);
+      if (!t->skip) t->prepared = SetPassFrequency(prepF, t->state, t->materials);
       prepF = NextSweepFrequency(prepF, prepK, fStep_);
       ++prepK;
       if (!t->prepared) preparing = false;

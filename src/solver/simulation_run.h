@@ -60,9 +60,10 @@ struct TSweepWorker;
 
 class TSimulationRun {
 public:
-  // `mesh` is the structure's mesh the run computes; it must outlive the run.
+  // `mesh` is the structure's mesh the run computes; it must outlive the run. The run keeps its
+  // own copy of `stack`: every frequency's values come from it.
   TSimulationRun(TRunStore& store, TRunPresentation& view, TRunEnvironment& env, const TRunKernel& kernel,
-                 const TMesh& mesh);
+                 const TMesh& mesh, const TLayerStack& stack);
   // The whole run.
   void Execute();
   // Every way out: flags cleared, progress ended, editing enabled. Never throws.
@@ -93,9 +94,10 @@ private:
   // The end of a computed pass: time estimate, tail availability, the next frequency.
   void FinishPass(std::int64_t passMs, bool computingTail, bool tailsComplete);
   // The values of one pass at fGHz into fs (material expressions evaluated, wavenumbers, tail
-  // frequency, complex layer values); false when an expression failed and the sweep ends.
-  bool SetPassFrequency(double fGHz, TFrequencyState& fs);
-  bool UpdateFrequencyValues(double fGHz, TFrequencyState& fs);
+  // frequency, complex layer values) and the main structure's cell materials into `materials`
+  // (when shapes carry material expressions); false when an expression failed and the sweep ends.
+  bool SetPassFrequency(double fGHz, TFrequencyState& fs, TCellMaterials& materials);
+  bool UpdateFrequencyValues(double fGHz, TFrequencyState& fs, TCellMaterials& materials);
   // Frequencies in parallel (simulation_parallel.cpp): once no pass computes a tail any more,
   // the remaining passes go to workers, each with its own matrices, and their results reach the
   // store in frequency order. The plan (workers 0 or 1 when the rest runs one by one).
@@ -119,12 +121,15 @@ private:
   // After the solve of the pass that computes a fitted tail: the tail at half the frequency in the
   // main structure's Z, then the fit; an abort or a cut sum leaves the tails incomplete.
   void CompleteTailFit(const TRunFill& fill, RunObserver& progress, bool& tailsComplete);
-  TRunFill FillOf(TRunStructure& st, const TFrequencyState& fs, int nMax, int mMax, double a, double b,
-                  AsymptoticMatrix& m1, AsymptoticMatrix& m2, AsymptoticMatrix& m3);
+  // `materials`: st's cell materials at the frequency of fs, read only when shapes carry material
+  // expressions.
+  TRunFill FillOf(TRunStructure& st, const TFrequencyState& fs, const TCellMaterials& materials, int nMax,
+                  int mMax, double a, double b, AsymptoticMatrix& m1, AsymptoticMatrix& m2,
+                  AsymptoticMatrix& m3);
   // The fill of structure st into another Z with its own work vectors (cellActive: main only).
-  TRunFill FillInto(const TRunStructure& st, const TFrequencyState& fs, PComplexMatrix Z,
-                    std::span<double> cellCoefficients, std::span<double> cellActive, int nMax, int mMax,
-                    double a, double b, AsymptoticMatrix& m1, AsymptoticMatrix& m2,
+  TRunFill FillInto(const TRunStructure& st, const TFrequencyState& fs, const TCellMaterials& materials,
+                    PComplexMatrix Z, std::span<double> cellCoefficients, std::span<double> cellActive,
+                    int nMax, int mMax, double a, double b, AsymptoticMatrix& m1, AsymptoticMatrix& m2,
                     AsymptoticMatrix& m3) const;
   // Mode counts and box of side s's standard.
   struct StandardBox {
@@ -145,6 +150,7 @@ private:
   TRunEnvironment& env_;
   const TRunKernel& kernel_;
   const TMesh& mesh_;
+  const TLayerStack stack_; // the stack the run was started with
   TRunReports reports_;
 
   std::string out_, folder_;

@@ -49,27 +49,6 @@ private:
   TProgressBarState bar_;
 };
 
-struct SideLists {
-  TJxList* jx;
-  TSpecialJxList* specialJx;
-  TJyList* jy;
-  TJzList* jz;
-  TSpecialJzList* specialJz;
-};
-
-SideLists StandardLists(int side) {
-  switch (side) {
-  case 0:
-    return {&ListaJxDL, &ListaSpecialJxDL, &ListaJyDL, &ListaJzDL, &ListaSpecialJzDL};
-  case 1:
-    return {&ListaJxDR, &ListaSpecialJxDR, &ListaJyDR, &ListaJzDR, &ListaSpecialJzDR};
-  case 2:
-    return {&ListaJxDT, &ListaSpecialJxDT, &ListaJyDT, &ListaJzDT, &ListaSpecialJzDT};
-  default:
-    return {&ListaJxDB, &ListaSpecialJxDB, &ListaJyDB, &ListaJzDB, &ListaSpecialJzDB};
-  }
-}
-
 void ZeroIfAllocated(AsymptoticMatrix& m) {
   if (m.Allocated()) m.Zero();
 }
@@ -84,7 +63,8 @@ void TSimulationRun::CheckArithmetic() const {
   if (std::fetestexcept(ArithmeticFaults) != 0) throw ENumericalFault{};
 }
 
-TRunFill TSimulationRun::FillInto(const TRunStructure& st, const TFrequencyState& fs, PComplexMatrix Z,
+TRunFill TSimulationRun::FillInto(const TRunStructure& st, const TFrequencyState& fs,
+                                  const TCellMaterials& materials, PComplexMatrix Z,
                                   std::span<double> cellCoefficients, std::span<double> cellActive, int nMax,
                                   int mMax, double a, double b, AsymptoticMatrix& m1, AsymptoticMatrix& m2,
                                   AsymptoticMatrix& m3) const {
@@ -95,6 +75,7 @@ TRunFill TSimulationRun::FillInto(const TRunStructure& st, const TFrequencyState
   f.M2 = &m2;
   f.M3 = &m3;
   f.cells = &st.cells;
+  if (mesh_.MaterialExpressionsUsed) f.materials = &materials;
   f.numbering = &st.numbering;
   f.N = st.n;
   f.numX = st.numX;
@@ -115,9 +96,11 @@ TRunFill TSimulationRun::FillInto(const TRunStructure& st, const TFrequencyState
   return f;
 }
 
-TRunFill TSimulationRun::FillOf(TRunStructure& st, const TFrequencyState& fs, int nMax, int mMax, double a,
-                                double b, AsymptoticMatrix& m1, AsymptoticMatrix& m2, AsymptoticMatrix& m3) {
-  return FillInto(st, fs, st.Rows(), st.cellCoefficients, cellActive_, nMax, mMax, a, b, m1, m2, m3);
+TRunFill TSimulationRun::FillOf(TRunStructure& st, const TFrequencyState& fs, const TCellMaterials& materials,
+                                int nMax, int mMax, double a, double b, AsymptoticMatrix& m1,
+                                AsymptoticMatrix& m2, AsymptoticMatrix& m3) {
+  return FillInto(st, fs, materials, st.Rows(), st.cellCoefficients, cellActive_, nMax, mMax, a, b, m1, m2,
+                  m3);
 }
 
 TSimulationRun::StandardBox TSimulationRun::StandardBoxOf(int s) {
@@ -171,12 +154,11 @@ void TSimulationRun::NoteAbort(double passFrequency) {
   }
 }
 
-bool TSimulationRun::UpdateFrequencyValues(double fGHz, TFrequencyState& fs) {
+bool TSimulationRun::UpdateFrequencyValues(double fGHz, TFrequencyState& fs, TCellMaterials& materials) {
   try {
     env_.UpdateAcousticMaterials(fGHz);
-    UpdateLayerExpressions(fGHz, fs);
-    if (mesh_.MaterialExpressionsUsed)
-      UpdateShapeExpressions(fGHz, ListaJx, ListaSpecialJx, ListaJy, ListaJz, ListaSpecialJz);
+    UpdateLayerExpressions(stack_, fGHz, fs);
+    if (mesh_.MaterialExpressionsUsed) UpdateShapeExpressions(fGHz, main_.cells, materials);
     return true;
   } catch (const std::exception& e) {
     // Nothing of this frequency can be computed from stale or missing values: the run ends here
@@ -197,15 +179,15 @@ void TSimulationRun::ComplexLayerValues(TFrequencyState& fs) {
   SetLayerFrequencyValues(fs);
 }
 
-bool TSimulationRun::SetPassFrequency(double fGHz, TFrequencyState& fs) {
+bool TSimulationRun::SetPassFrequency(double fGHz, TFrequencyState& fs, TCellMaterials& materials) {
   FileErrorText.clear();
   // Tail: the tail is computed at the first frequency and its basis functions stay frozen there.
   if (!AsymptoticAvailable && (!fromFile_ || !AsymptoticOn)) FAsymp = fGHz;
   // Frequency values: angular frequency times eps0 and mu0, the free-space wavenumber, and the
   // stack as its expressions give it at this frequency.
-  fs = FrequencyStateAt(fGHz);
+  fs = FrequencyStateAt(stack_, fGHz);
   if (!fromFile_) {
-    if (!UpdateFrequencyValues(fGHz, fs)) return false;
+    if (!UpdateFrequencyValues(fGHz, fs, materials)) return false;
     // The windows and exports read the stack after a run as the last frequency left it.
     KeepEvaluatedLayerValues(fs);
   }
@@ -219,7 +201,8 @@ TSimulationRun::PassEnd TSimulationRun::Pass(int idx, std::int64_t passStart) {
   reports_.FrequencyStarted();
   std::fill(cellActive_.begin(), cellActive_.end(), 0.0);
   TFrequencyState fs;
-  if (!SetPassFrequency(freqGHz_, fs)) {
+  TCellMaterials materials;
+  if (!SetPassFrequency(freqGHz_, fs, materials)) {
     AbortRequested = true;
     return PassEnd::EndSweep;
   }
@@ -238,7 +221,7 @@ TSimulationRun::PassEnd TSimulationRun::Pass(int idx, std::int64_t passStart) {
       ZeroIfAllocated(AsymMatrices[AsymMainM3]);
     }
     reports_.FillStarted(fs.freqGHz, NMax);
-    mainFill = FillOf(main_, fs, NMax, MMax, BoxDimX, BoxDimZ, AsymMatrices[AsymMainM1],
+    mainFill = FillOf(main_, fs, materials, NMax, MMax, BoxDimX, BoxDimZ, AsymMatrices[AsymMainM1],
                       AsymMatrices[AsymMainM2], AsymMatrices[AsymMainM3]);
     // A tail fitted over frequency is completed after the solve, in Z's storage: the pass then
     // holds no copy of it beside Z and the tails.
@@ -378,10 +361,10 @@ void TSimulationRun::DeembedSides(const TFrequencyState& fs, int idx, bool& tail
       ZeroIfAllocated(m1);
       ZeroIfAllocated(m2);
     }
+    TCellMaterials sideMaterials;
     if (mesh_.MaterialExpressionsUsed) {
-      const SideLists l = StandardLists(s);
       try {
-        UpdateShapeExpressions(fs.freqGHz, *l.jx, *l.specialJx, *l.jy, *l.jz, *l.specialJz);
+        UpdateShapeExpressions(fs.freqGHz, sd.s.cells, sideMaterials);
       } catch (const std::exception& e) {
         ShowSyntaxError(e);
         AbortRequested = true;
@@ -389,8 +372,8 @@ void TSimulationRun::DeembedSides(const TFrequencyState& fs, int idx, bool& tail
         continue;
       }
     }
-    const TRunFillResult fill =
-        kernel_.Fill(FillOf(sd.s, standard, box.xModes, box.zModes, box.a, box.b, m1, m2, noM3_), progress);
+    const TRunFillResult fill = kernel_.Fill(
+        FillOf(sd.s, standard, sideMaterials, box.xModes, box.zModes, box.a, box.b, m1, m2, noM3_), progress);
     if (!fill.stackOk) throw EKernelFault{};
     // A standard cut short by an abort would give a wrong de-embedding matrix: none is stored.
     if (!fill.modesComplete || AbortRequested) {

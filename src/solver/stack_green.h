@@ -7,8 +7,8 @@
 // G1 (TM, horizontal-horizontal), G2 (horizontal-vertical), G3 = G1 - G5, G4 (vertical-vertical),
 // G5 (TE, horizontal-horizontal). Lengths in metres, immittances in ohm. The routines take the
 // frequency's stack values (layer count, thicknesses, permittivity, omega eps and omega mu, K0^2)
-// from a TFrequencyState, read the stack's settings (EvanescentFactor, the end walls,
-// NumConductorLevels, the sub-sections) and write only their outputs. Divisions are unguarded: a zero gamma
+// and the layers' sub-sections from a TFrequencyState, read the run's settings (EvanescentFactor,
+// the end walls, NumConductorLevels) and write only their outputs. Divisions are unguarded: a zero gamma
 // or immittance sum gives IEEE infinities that the run's numerical-error check catches. Run CheckKernelStack
 // once before a fill: it refuses stacks whose heights cannot be ordered, sub-level counts the fixed tables
 // cannot hold, and an attenuation limit outside (0, 20).
@@ -47,12 +47,12 @@ enum class StackStatus {
   BadAttenuationLimit = 5, // EvanescentFactor outside (0, 20)
 };
 
-// Checks the stack before a fill: inner layer heights finite and non-negative, every inner
+// Checks `stack` before a fill: inner layer heights finite and non-negative, every inner
 // layer's Nfy at least 1 and at most 49 and its factor finite, at most 49 sub-levels over the
 // conductor levels, 1 <= NumConductorLevels <= NSubs - 3, and 0 < EvanescentFactor < 20. On
 // failure errorText receives the message to show once (for heights exactly InternalError0001);
 // nothing is changed.
-StackStatus CheckKernelStack(std::string& errorText);
+StackStatus CheckKernelStack(std::string& errorText, const TLayerStack& stack = LayerStack);
 
 // gamma := CSQRT(Re(eps) Re(mu) K0^2 - kx^2 - kz^2 + j Im(eps) K0^2): only Re(mu) enters, and
 // the loss term is Im(eps) K0^2 whatever mu is.

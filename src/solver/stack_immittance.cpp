@@ -26,7 +26,7 @@ double MiddleSection(double h, double F, int n) {
 
 } // namespace
 
-StackStatus CheckKernelStack(std::string& errorText) {
+StackStatus CheckKernelStack(std::string& errorText, const TLayerStack& stack) {
   errorText.clear();
   // The limit clamps Im(gamma d) of every section. At 0 (or below) an evanescent layer has no
   // electrical length at all: every below-cutoff mode sees shorted lines and the matrix loses
@@ -36,21 +36,22 @@ StackStatus CheckKernelStack(std::string& errorText) {
                 "zero and less than 20.";
     return StackStatus::BadAttenuationLimit;
   }
-  if (NSubs < 5 || NSubs > MaxLayers || NumConductorLevels < 1 || NumConductorLevels > NSubs - 3) {
-    errorText = "The stack has " + std::to_string(NSubs) + " layers and " +
+  if (stack.NSubs < 5 || stack.NSubs > MaxLayers || NumConductorLevels < 1 ||
+      NumConductorLevels > stack.NSubs - 3) {
+    errorText = "The stack has " + std::to_string(stack.NSubs) + " layers and " +
                 std::to_string(NumConductorLevels) +
                 " conductor levels: every conductor level must lie between the outermost layers.";
     return StackStatus::BadLevels;
   }
   // The outermost layers only terminate the stack; their thickness never enters.
-  for (int i = 2; i <= NSubs - 1; ++i)
-    if (!std::isfinite(HLayer[i]) || HLayer[i] < 0.0) {
+  for (int i = 2; i <= stack.NSubs - 1; ++i)
+    if (!std::isfinite(stack.HLayer[i]) || stack.HLayer[i] < 0.0) {
       errorText = InternalError0001;
       return StackStatus::HeightsUnordered;
     }
   int subLevels = 0;
-  for (int i = 2; i <= NSubs - 1; ++i) {
-    if (NfyLayer[i] < 1 || NfyLayer[i] > MaxSubLevels || !std::isfinite(NfFactorLayer[i])) {
+  for (int i = 2; i <= stack.NSubs - 1; ++i) {
+    if (stack.NfyLayer[i] < 1 || stack.NfyLayer[i] > MaxSubLevels || !std::isfinite(stack.NfFactorLayer[i])) {
       errorText = "Layer " + std::to_string(i) +
                   ": the number of sub-sections (Nfy) must lie between 1 and " +
                   std::to_string(MaxSubLevels) + ", with a finite sub-layer factor.";
@@ -58,7 +59,7 @@ StackStatus CheckKernelStack(std::string& errorText) {
     }
   }
   for (int L = 1; L <= NumConductorLevels; ++L)
-    subLevels += NfyLayer[LayerAboveLevel(NSubs, L)];
+    subLevels += stack.NfyLayer[LayerAboveLevel(stack.NSubs, L)];
   if (subLevels > MaxSubLevels) {
     errorText = "The conductor levels have " + std::to_string(subLevels) + " sub-levels in all; at most " +
                 std::to_string(MaxSubLevels) +

@@ -148,7 +148,7 @@ void StackTransfer(const ImmittanceTable& gamma, const LevelRealArray& NfFactorL
       const int r = LevelValue(LevelSubStart, L) + m - s - 1;
       rowOf[r] = LevelValue(LevelSubStart, L) + s;
       // T[r] is the section above sub-level r.
-      const double d = (s == 0 || s == m - 1) ? h * F : h * (1.0 - 2.0 * F) / std::max(NfyLayer[j] - 2, 1);
+      const double d = (s == 0 || s == m - 1) ? h * F : h * (1.0 - 2.0 * F) / std::max(fs.nfyLayer[j] - 2, 1);
       SectionMatrix(gamma[j], d, ZTM[j], T_TM[r]);
       SectionMatrix(gamma[j], d, ZTE[j], T_TE[r]);
     }

@@ -132,18 +132,24 @@ double MaxLayerPermittivity(LayerComplexArray layers, int count) {
 }
 
 TFrequencyState FrequencyStateAt(double fGHz) {
+  return FrequencyStateAt(LayerStack, fGHz);
+}
+
+TFrequencyState FrequencyStateAt(const TLayerStack& stack, double fGHz) {
   TFrequencyState s;
   s.freqGHz = fGHz;
   s.omegaEps0 = {OmegaEps0PerGHz * fGHz, 0};
   s.omegaMu0 = {OmegaMu0PerGHz * fGHz, 0};
   s.k0 = K0PerGHz * fGHz;
   s.k0Squared = s.k0 * s.k0;
-  s.nSubs = NSubs;
-  s.epsLayer = EpsLayer;
-  s.muLayer = MuLayer;
-  s.sigmaLayer = SigmaLayer;
-  s.tandLayer = TandLayer;
-  s.hLayer = HLayer;
+  s.nSubs = stack.NSubs;
+  s.epsLayer = stack.EpsLayer;
+  s.muLayer = stack.MuLayer;
+  s.sigmaLayer = stack.SigmaLayer;
+  s.tandLayer = stack.TandLayer;
+  s.hLayer = stack.HLayer;
+  s.nfyLayer = stack.NfyLayer;
+  s.nfFactorLayer = stack.NfFactorLayer;
   s.rightWallPMC = RightWallPMC;
   s.lowerWallPMC = LowerWallPMC;
   SetLayerFrequencyValues(s);

@@ -135,8 +135,9 @@ extern std::string ProgramFolder;
 extern std::string ProjectFileName;
 
 // What one frequency's fill and solve read: the frequency and its wavenumbers, the stack at that
-// frequency (layer count, complex permittivity with its losses, permeability, thickness) with
-// omega eps and omega mu per layer, and the side walls of the structure being filled. Built once
+// frequency (layer count, complex permittivity with its losses, permeability, thickness, and the
+// layers' vertical sub-sections) with omega eps and omega mu per layer, and the side walls of the
+// structure being filled. Built once
 // per frequency, then passed by const reference; a standard's fill takes a copy with its end
 // walls made conductors.
 struct TFrequencyState {
@@ -148,13 +149,18 @@ struct TFrequencyState {
   LayerComplexArray epsLayer{}, muLayer{}; // relative values; Im(eps) carries the losses
   LayerComplexArray omegaEpsLayer{}, omegaMuLayer{};
   LayerRealArray sigmaLayer{}, tandLayer{}, hLayer{}; // [S/m], -, [m]
+  LayerIntArray nfyLayer{};                           // sub-sections of each layer
+  LayerRealArray nfFactorLayer{};                     // thickness fraction of its outermost sub-sections
   bool rightWallPMC = false, lowerWallPMC = false;    // magnetic side walls of the box being filled
   bool fillingStandard = false;                       // a de-embedding standard, not the main structure
 };
 
 // The state at fGHz from the settings: freqGHz, OmegaEps0, OmegaMu0 (2 pi 1e9 eps0 and 2 pi 1e9
-// mu0 per GHz), K0 = K0PerGHz * fGHz and its square, the layers as they stand (EpsLayer's Im
-// included) with their omega eps and omega mu, the side walls. k0Asymp is the caller's.
+// mu0 per GHz), K0 = K0PerGHz * fGHz and its square, the layers of `stack` as they stand
+// (EpsLayer's Im included) with their omega eps and omega mu, the side walls. k0Asymp is the
+// caller's.
+TFrequencyState FrequencyStateAt(const TLayerStack& stack, double fGHz);
+// The same from the program's stack.
 TFrequencyState FrequencyStateAt(double fGHz);
 // omegaEpsLayer and omegaMuLayer of layers 1..nSubs: omega eps0 and omega mu0 times each layer's
 // complex permittivity and permeability.

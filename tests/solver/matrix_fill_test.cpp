@@ -11,6 +11,7 @@
 #include "platform/events.h"
 #include "solver/asymptotic_tail.h"
 #include "solver/basis_transforms.h"
+#include "solver/cell_materials.h"
 #include "solver/closed_form_terms.h"
 #include "solver/matrix_fill.h"
 #include "solver_settings/solver_state.h"
@@ -495,6 +496,82 @@ TEST_F(FillTest, LaterPassReaddsThePackedTailBitForBit) {
       ASSERT_EQ(later[0].size(), later[1].size());
       EXPECT_EQ(std::memcmp(later[0].data(), later[1].data(), later[0].size() * sizeof(Complesso)), 0)
           << "active " << active << " fast " << fast;
+    }
+  }
+}
+
+template <typename Cell> void Hold1(Cell& c, const TCellMaterialValues& v) {
+  c.resistivity1 = v.resistivity, c.epsr1 = v.epsr, c.tand1 = v.tand, c.gm1 = v.gm, c.tau1 = v.tau;
+}
+template <typename Cell> void Hold2(Cell& c, const TCellMaterialValues& v) {
+  c.resistivity2 = v.resistivity, c.epsr2 = v.epsr, c.tand2 = v.tand, c.gm2 = v.gm, c.tau2 = v.tau;
+}
+template <typename Cell> void HoldOnly(Cell& c, const TCellMaterialValues& v) {
+  c.resistivity = v.resistivity, c.epsr = v.epsr, c.tand = v.tand, c.gm = v.gm, c.tau = v.tau;
+}
+
+// A frequency's evaluated material values reach every term the records' values reach: the fill
+// that reads them from the request gives, bit for bit, the matrix of records that hold them, and
+// each value changes Z. Both fills, with an active brick (its gm, resistivity and delay) and a
+// dielectric vertical cell (epsr, tand).
+TEST_F(FillTest, FrequencyMaterialValuesStandInForTheRecordsBitForBit) {
+  struct Restore {
+    bool fast = UseFastFill;
+    ~Restore() { UseFastFill = fast; }
+  } restore;
+  AddActiveBrick();
+  jy_[0]->MDielectric = true, jy_[0]->epsr = 4, jy_[0]->tand = 0.01, jy_[0]->resistivity = 1e3;
+  std::vector<TElListaJx> rooftops;
+  for (const auto& r : jx_)
+    rooftops.push_back(*r);
+  const TElListaJy via = *jy_[0];
+  const TElListaJz z = *jz_[0];
+  const TElListaSpecialJx half = *sjx_[0];
+  struct Case {
+    const char* name;
+    void (*change)(TCellMaterialValues&);
+  };
+  const Case cases[] = {
+      {"resistivity", [](TCellMaterialValues& v) { v.resistivity *= 3; }},
+      {"epsr", [](TCellMaterialValues& v) { v.epsr += 2; }},
+      {"tand", [](TCellMaterialValues& v) { v.tand += 0.05; }},
+      {"gm", [](TCellMaterialValues& v) { v.gm *= 2; }},
+      {"tau", [](TCellMaterialValues& v) { v.tau += 7e-12; }},
+  };
+  for (const Case& c : cases) {
+    // The values at this frequency: the records' with one value changed in every set.
+    TCellMaterials m;
+    const auto changed = [&](TCellMaterialValues v) {
+      c.change(v);
+      return v;
+    };
+    for (std::size_t i = 0; i < jx_.size(); ++i) {
+      m.jx1.push_back(changed(CellMaterial(nullptr, *jx_[i], i, 1)));
+      m.jx2.push_back(changed(CellMaterial(nullptr, *jx_[i], i, 2)));
+    }
+    m.specialJx.push_back(changed(CellMaterial(nullptr, *sjx_[0], 0)));
+    m.jy.push_back(changed(CellMaterial(nullptr, *jy_[0], 0)));
+    m.jz1.push_back(changed(CellMaterial(nullptr, *jz_[0], 0, 1)));
+    m.jz2.push_back(changed(CellMaterial(nullptr, *jz_[0], 0, 2)));
+    for (const bool fast : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << c.name << " fast " << fast);
+      UseFastFill = fast;
+      rq_.materials = nullptr;
+      const std::vector<Complesso> own = Fill();
+      rq_.materials = &m;
+      const std::vector<Complesso> evaluated = Fill();
+      for (std::size_t i = 0; i < jx_.size(); ++i)
+        Hold1(*jx_[i], m.jx1[i]), Hold2(*jx_[i], m.jx2[i]);
+      HoldOnly(*sjx_[0], m.specialJx[0]);
+      HoldOnly(*jy_[0], m.jy[0]);
+      Hold1(*jz_[0], m.jz1[0]), Hold2(*jz_[0], m.jz2[0]);
+      rq_.materials = nullptr;
+      const std::vector<Complesso> held = Fill();
+      for (std::size_t i = 0; i < jx_.size(); ++i)
+        *jx_[i] = rooftops[i];
+      *jy_[0] = via, *jz_[0] = z, *sjx_[0] = half;
+      EXPECT_EQ(std::memcmp(evaluated.data(), held.data(), held.size() * sizeof(Complesso)), 0);
+      EXPECT_GT(MaxRelativeDifference(evaluated, own), 1e-12) << "the value must reach Z";
     }
   }
 }

@@ -402,7 +402,7 @@ TEST_F(NetworkTest, ExpressionsAreEvaluatedWithTheFrequencyInHertz) {
   const TLayerStack before = LayerStack;
   LengthUnit = 1e-3;
   TFrequencyState fs = FrequencyStateAt(3.0);
-  UpdateLayerExpressions(3.0, fs);
+  UpdateLayerExpressions(LayerStack, 3.0, fs);
   EXPECT_EQ(fs.epsLayer[2].Re, 5.0);
   EXPECT_EQ(fs.hLayer[2], 1e-3);
   EXPECT_EQ(fs.epsLayer[4], (Complesso{9.0, -0.5})) << "a layer without a text keeps its value";
@@ -419,13 +419,20 @@ TEST_F(NetworkTest, ExpressionsAreEvaluatedWithTheFrequencyInHertz) {
   jx[0]->resistivity1 = 4.0;
   sjz.push_back(std::make_unique<TElListaSpecialJz>());
   sjz[0]->tauExp = "2*f/1e9";
-  UpdateShapeExpressions(3.0, jx, sjx, jy, jz, sjz);
-  EXPECT_EQ(jx[0]->epsr2, 3.0);
-  EXPECT_EQ(jx[0]->resistivity1, 4.0);
-  EXPECT_EQ(sjz[0]->tau, 6.0);
+  const TStructureCells cells{&jx, &sjx, &jy, &jz, &sjz};
+  TCellMaterials m;
+  UpdateShapeExpressions(3.0, cells, m);
+  ASSERT_EQ(m.jx2.size(), 1u);
+  ASSERT_EQ(m.specialJz.size(), 1u);
+  EXPECT_EQ(m.jx2[0].epsr, 3.0);
+  EXPECT_EQ(m.jx1[0].resistivity, 4.0) << "a set without a text keeps its record's value";
+  EXPECT_EQ(m.specialJz[0].tau, 6.0);
+  EXPECT_EQ(jx[0]->epsr2, 0.0) << "the frequency's values, not the program's cells";
+  EXPECT_EQ(sjz[0]->tau, 0.0);
 
   sjz[0]->tauExp = "2*";
-  EXPECT_THROW(UpdateShapeExpressions(3.0, jx, sjx, jy, jz, sjz), std::exception) << "not caught here";
+  EXPECT_THROW(UpdateShapeExpressions(4.0, cells, m), std::exception) << "not caught here";
+  EXPECT_EQ(m.specialJz[0].tau, 6.0) << "a failed evaluation leaves the last values whole";
   LengthUnit = savedUnit;
 }
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -30,6 +31,7 @@
 #include "solver/current_file.h"
 #include "solver/run_clock.h"
 #include "solver/simulation_run.h"
+#include "solver_settings/expression.h"
 #include "solver_settings/solver_state.h"
 
 #include "fake_run_store.h"
@@ -209,6 +211,8 @@ protected:
     SweepWorkerLimit = 1;
   }
   void TearDown() override {
+    // A meshed structure left in the program's mesh would meet the next test's counts.
+    ClearMeshedStructures();
     SweepWorkerLimit = 0;
     SkipUnpaidTailPass = true;
     FmEvents.ShowAndBringToFront = nullptr;
@@ -799,6 +803,143 @@ TEST(StandardModeCounts, ScaledByLengthHalvesToEvenAtLeastSixteen) {
   BoxDimZ = savedZ;
   NMax = savedN;
   MMax = savedM;
+}
+
+// Every cell record of the structure and of both standards, rooftops (two material sets) and
+// the others (one).
+template <typename Both, typename One> void ForEveryCell(Both both, One one) {
+  for (TJxList* l : {&ListaJx, &ListaJxDL, &ListaJxDR})
+    for (auto& c : *l)
+      both(*c);
+  for (TJzList* l : {&ListaJz, &ListaJzDL, &ListaJzDR})
+    for (auto& c : *l)
+      both(*c);
+  for (TSpecialJxList* l : {&ListaSpecialJx, &ListaSpecialJxDL, &ListaSpecialJxDR})
+    for (auto& c : *l)
+      one(*c);
+  for (TJyList* l : {&ListaJy, &ListaJyDL, &ListaJyDR})
+    for (auto& c : *l)
+      one(*c);
+  for (TSpecialJzList* l : {&ListaSpecialJz, &ListaSpecialJzDL, &ListaSpecialJzDR})
+    for (auto& c : *l)
+      one(*c);
+}
+
+// Material expressions: each frequency's values reach the fills of the structure and of both
+// standards, bit for bit as cells that hold those values give them, and the program's cells keep
+// the values their shapes gave them.
+TEST_F(SimulationDriverTest, MaterialExpressionsReachEveryFillAndLeaveTheCellsAlone) {
+  ListaOggetti.clear();
+  ListaPorte.clear();
+  ListaPorteDL.clear();
+  MeshLineSweep(1e-3, 2, 2); // 1 and 2 GHz
+  AsymptoticOn = false;
+  RunServices.Kernel = DefaultRunKernel();
+  const std::string text = "1.7e-8*(1+f/1e9)";
+  ForEveryCell([&](auto& c) { c.ResistivityExp1 = c.ResistivityExp2 = text; },
+               [&](auto& c) { c.ResistivityExp = text; });
+  MaterialExpressionsUsed = true;
+  RunEmSimulation();
+  ASSERT_TRUE(dialogs.Texts().empty()) << dialogs.Texts().front();
+  ASSERT_EQ(store.freqs, (std::vector<double>{1.0, 2.0}));
+  std::vector<OwnedComplexMatrix> y, left, right;
+  for (int k = 0; k < 2; ++k) {
+    y.push_back(OwnedComplexMatrix::CopyOf(store.raw[k].Get(), 2, 2));
+    left.push_back(OwnedComplexMatrix::CopyOf(store.standards[0][k].Get(), 2, 2));
+    right.push_back(OwnedComplexMatrix::CopyOf(store.standards[1][k].Get(), 2, 2));
+  }
+  int cells = 0;
+  ForEveryCell(
+      [&](auto& c) {
+        ++cells;
+        EXPECT_EQ(c.resistivity1, 1.7e-8);
+        EXPECT_EQ(c.resistivity2, 1.7e-8);
+      },
+      [&](auto& c) {
+        ++cells;
+        EXPECT_EQ(c.resistivity, 1.7e-8);
+      });
+  EXPECT_GT(cells, 20);
+
+  // The same sweep over cells that hold the value of one frequency, compared at that frequency.
+  const auto same = [](const OwnedComplexMatrix& a, PComplexMatrix b) {
+    for (int i = 0; i < 2; ++i)
+      for (int j = 0; j < 2; ++j)
+        if (std::memcmp(&a.Get()[i][j], &b[i][j], sizeof(Complesso)) != 0) return false;
+    return true;
+  };
+  for (int k = 0; k < 2; ++k) {
+    const double f = store.freqs[static_cast<std::size_t>(k)];
+    ExprParser.SetVar("f", f * 1e9);
+    const double rho = EvaluateExpression(text);
+    ForEveryCell(
+        [&](auto& c) {
+          c.ResistivityExp1 = c.ResistivityExp2 = "";
+          c.resistivity1 = c.resistivity2 = rho;
+        },
+        [&](auto& c) {
+          c.ResistivityExp = "";
+          c.resistivity = rho;
+        });
+    MaterialExpressionsUsed = false;
+    store.freqs.clear();
+    store.raw.clear();
+    for (auto& list : store.standards)
+      list.clear();
+    RunEmSimulation();
+    SCOPED_TRACE(::testing::Message() << f << " GHz");
+    ASSERT_EQ(store.freqs.size(), 2u);
+    EXPECT_TRUE(same(y[k], store.raw[k].Get()));
+    EXPECT_TRUE(same(left[k], store.standards[0][k].Get()));
+    EXPECT_TRUE(same(right[k], store.standards[1][k].Get()));
+    EXPECT_FALSE(same(y[1 - k], store.raw[1 - k].Get())) << "the other frequency's value differs";
+  }
+}
+
+// A run computes every frequency from the stack it was started with: the program's stack edited
+// while the sweep runs (a window may, between two frequencies) reaches neither the fills, the
+// numbering, nor the standards.
+TEST_F(SimulationDriverTest, StackEditedDuringTheRunDoesNotReachIt) {
+  ListaOggetti.clear();
+  ListaPorte.clear();
+  ListaPorteDL.clear();
+  MeshLineSweep(1e-3, 2, 2); // 1 and 2 GHz
+  AsymptoticOn = false;
+  const TLayerStack started = LayerStack;
+  RunServices.Kernel = DefaultRunKernel();
+  RunEmSimulation();
+  ASSERT_EQ(store.freqs.size(), 2u);
+  const OwnedComplexMatrix y = OwnedComplexMatrix::CopyOf(store.raw[1].Get(), 2, 2);
+  const OwnedComplexMatrix left = OwnedComplexMatrix::CopyOf(store.standards[0][1].Get(), 2, 2);
+
+  store.freqs.clear();
+  store.raw.clear();
+  for (auto& list : store.standards)
+    list.clear();
+  TRunKernel kernel = DefaultRunKernel();
+  kernel.Fill = [fill = kernel.Fill](const TRunFill& f, RunObserver& observer) {
+    const TRunFillResult r = fill(f, observer);
+    // The substrate, the strips' layer (its sub-sections too) and the air above.
+    EditLayerStack([](TLayerStack& s) {
+      s.EpsLayer[2].Re = 2.2;
+      s.HLayer[2] *= 2;
+      s.NfyLayer[3] = 2;
+      s.NfFactorLayer[3] = 0.25;
+      s.MuLayer[4].Re = 3;
+    });
+    return r;
+  };
+  RunServices.Kernel = kernel;
+  RunEmSimulation();
+  EditLayerStack([&](TLayerStack& s) { s = started; });
+  ASSERT_TRUE(dialogs.Texts().empty()) << dialogs.Texts().front();
+  ASSERT_EQ(store.freqs.size(), 2u);
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 2; ++j) {
+      EXPECT_EQ(std::memcmp(&y.Get()[i][j], &store.raw[1].Get()[i][j], sizeof(Complesso)), 0) << i << j;
+      EXPECT_EQ(std::memcmp(&left.Get()[i][j], &store.standards[0][1].Get()[i][j], sizeof(Complesso)), 0)
+          << i << j;
+    }
 }
 
 } // namespace
