@@ -118,6 +118,10 @@ int FreeCores() {
 
 TBlasThreadPolicy BlasThreadPolicy = TBlasThreadPolicy::Sized;
 
+int BulkPassThreads() {
+  return BlasThreadPolicy == TBlasThreadPolicy::OneThread ? 1 : BlasThreadLimit();
+}
+
 TBlasCallThreads::TBlasCallThreads(double flops) {
   switch (BlasThreadPolicy) {
   case TBlasThreadPolicy::Sized:

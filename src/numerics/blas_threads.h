@@ -38,6 +38,10 @@ void SetCommandLineThreadLimit(int threads);
 // Process-wide limit on BLAS threads (at least 1, at most ThreadCeiling); initially the ceiling.
 int BlasThreadLimit();
 void SetBlasThreadLimit(int limit);
+// Threads for a pass over a large matrix outside BLAS (clearing, mirroring, checking it): the
+// BLAS limit, so that the pass takes no more cores than the run's calls may; 1 under the
+// one-thread policy.
+int BulkPassThreads();
 // The machine's cores (at least 1).
 int MachineCores();
 // Cores not busy with other work, from the threads the kernel finds runnable at the moment (at

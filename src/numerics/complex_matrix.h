@@ -25,6 +25,7 @@ extern const std::array<std::string, 3> MatrixErrorTexts;
 
 void AllocComplexVector(PComplexArray& V, int n);
 void FreeComplexVector(PComplexArray& V, int n);
+// An n x m matrix of zeros (cleared on the run's threads when large).
 void AllocComplexMatrix(PComplexMatrix& M, int n, int m);
 void FreeComplexMatrix(PComplexMatrix& M, int n, int m);
 // Start of the contiguous n*m element block behind a matrix from AllocComplexMatrix.
@@ -83,10 +84,9 @@ public:
     Release();
     rows = rows > 0 ? rows : 0;
     cols = cols > 0 ? cols : 0;
-    AllocComplexMatrix(m_, rows, cols);
+    AllocComplexMatrix(m_, rows, cols); // zero already
     rows_ = rows;
     cols_ = cols;
-    ZeroComplexMatrix(m_, rows_, cols_);
   }
   void Release() {
     if (m_ != nullptr) FreeComplexMatrix(m_, rows_, cols_);

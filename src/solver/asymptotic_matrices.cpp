@@ -36,10 +36,8 @@ bool KeptPacked(int index) {
 void AsymptoticMatrix::Allocate(int n) {
   Release();
   if (n < 1) return;
-  AllocComplexMatrix(full_, n, n);
+  AllocComplexMatrix(full_, n, n); // zero already
   order_ = n;
-  std::fill_n(ComplexMatrixBase(full_), static_cast<std::size_t>(n) * static_cast<std::size_t>(n),
-              ComplexZero);
 }
 
 void AsymptoticMatrix::AllocatePacked(int n) {

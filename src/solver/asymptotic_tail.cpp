@@ -1,10 +1,13 @@
 #include "solver/asymptotic_tail.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "layout/cells.h"
 #include "layout/state.h"
+#include "numerics/blas_threads.h"
 #include "numerics/physical_constants.h"
+#include "numerics/task_pool.h"
 #include "solver/solver_unit.h"
 #include "solver_settings/solver_state.h"
 
@@ -80,12 +83,25 @@ void AddAsymptoticMatrices(PComplexMatrix Z, const Complesso* const* M1, const C
 }
 
 void SymmetrizeMatrix(PComplexMatrix Z, int N, bool activeTerms) {
+  if (N <= 0) return;
   const bool keepLower = activeTerms;
-  for (int i = 0; i < N; ++i) {
-    for (int j = i; j < N; ++j) {
-      if (!keepLower || MODULO(Z[j][i]) < 1e-80) Z[j][i] = Z[i][j];
+  // Each task mirrors a band of kBand upper rows into the same band of lower columns, tile by
+  // tile, so that the writes down a column stay in cache; the bands touch disjoint entries.
+  constexpr int kBand = 64;
+  const auto mirror = [&](std::size_t first, std::size_t last) {
+    for (std::size_t band = first; band < last; ++band) {
+      const int i0 = static_cast<int>(band) * kBand, i1 = std::min(N, i0 + kBand);
+      for (int j0 = i0; j0 < N; j0 += kBand) {
+        const int j1 = std::min(N, j0 + kBand);
+        for (int i = i0; i < i1; ++i)
+          for (int j = std::max(i, j0); j < j1; ++j)
+            if (!keepLower || MODULO(Z[j][i]) < 1e-80) Z[j][i] = Z[i][j];
+      }
     }
-  }
+  };
+  const std::size_t n = static_cast<std::size_t>(N);
+  const int threads = n * n * sizeof(Complesso) >= (std::size_t{8} << 20) ? BulkPassThreads() : 1;
+  ForEachPiece((n + kBand - 1) / kBand, 1, threads, mirror);
 }
 
 bool AsymptoticTailPays(int passes, int nMax, int mMax, int nMaxApp, int mMaxApp, bool frequencyFit) {
