@@ -117,6 +117,7 @@ TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, Asymptot
 
   const auto flush = [&](FastChunk& ch) {
     if (ch.count == 0) return;
+    source.LoadWaiting(ch, result, pool);
     if (tailOnly && !ch.tail) {
       // The low modes are still loaded, in their order, so that every tail mode sees what it sees
       // in a whole fill; only their sums are skipped.
@@ -129,12 +130,12 @@ TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, Asymptot
   };
   const FastChunk* lastChunk = nullptr;
   int lastSlot = 0, modesSummed = 0;
-  // One mode: its inputs into the chunk of its kind, then the message pump and the host's
-  // answer exactly as after every mode of the reference; a full chunk is summed at once.
+  // One mode: into the chunk of its kind, then the message pump and the host's answer exactly
+  // as after every mode of the reference; a full chunk gets its inputs and is summed at once.
   const auto visit = [&](const FastMode& mode) {
     FastChunk& ch = mode.tail ? *tail : ordinary;
     if (ch.count > 0 && ch.loop != mode.loop) flush(ch); // an axial chunk zeroes whole families
-    source.Load(mode, ch, result);
+    source.Add(mode, ch, result);
     lastChunk = &ch, lastSlot = ch.count - 1;
     ++modesSummed;
     ProcessMessages();

@@ -119,9 +119,11 @@ struct PendingBlock {
 };
 
 struct ProductBuffers {
-  std::vector<std::vector<double>> weighted; // per waiting block: 2 v2 rows of ld, T2 Re w, T2 Im w
+  std::vector<std::vector<double>> weighted;   // per waiting block: 2 v2 rows of ld, T2 Re w, T2 Im w
+  std::vector<std::vector<Complesso>> weights; // per waiting block: its K spectral weights
   std::vector<PendingBlock> blocks;
-  std::vector<std::pair<std::size_t, Tile>> tiles; // block and tile
+  std::vector<std::pair<std::size_t, int>> operandRows; // block and first T2 row of each operand task
+  std::vector<std::pair<std::size_t, Tile>> tiles;      // block and tile
   std::size_t weightedBytes = 0;
   std::vector<TileScratch> scratch; // per fill thread
 };
@@ -190,8 +192,30 @@ void AddTile(const BlockProduct& p, int ld, int K, const double* b, const BlockT
   }
 }
 
-// Runs every waiting tile on the fill's threads.
+// Rows of T2 weighted by one task: a block of a few thousand cells gives the threads several.
+constexpr int kOperandRowsPerTask = 256;
+
+// Builds the weighted operands of the waiting blocks, then runs every waiting tile, both on the
+// fill's threads.
 void RunWaitingTiles(ProductBuffers& buf, int ld, int K, TTaskPool& pool) {
+  const std::size_t L = static_cast<std::size_t>(ld), k = static_cast<std::size_t>(K);
+  pool.Run(buf.operandRows.size(), [&](std::size_t task, int) {
+    const auto [block, r0] = buf.operandRows[task];
+    const BlockProduct& p = buf.blocks[block].p;
+    const Complesso* w = buf.weights[block].data();
+    double* b = buf.weighted[block].data();
+    const std::size_t r1 = static_cast<std::size_t>(std::min(p.v2, r0 + kOperandRowsPerTask));
+    for (std::size_t c = static_cast<std::size_t>(r0); c < r1; ++c) {
+      const double* t = p.T2 + c * L;
+      double* re = b + 2 * c * L;
+      double* im = re + L;
+      for (std::size_t m = 0; m < k; ++m) {
+        re[m] = t[m] * w[m].Re;
+        im[m] = t[m] * w[m].Im;
+      }
+    }
+  });
+  buf.operandRows.clear();
   buf.scratch.resize(static_cast<std::size_t>(pool.Threads()));
   pool.Run(buf.tiles.size(), [&](std::size_t i, int thread) {
     const auto& [block, tile] = buf.tiles[i];
@@ -221,16 +245,12 @@ void AddBlock(const BlockProduct& p, int ld, int K, const std::vector<Complesso>
   // Only grown: the products read the first K of each row of ld, all written below.
   if (buf.weighted[block].size() < doubles) buf.weighted[block].resize(doubles);
   buf.weightedBytes += doubles * sizeof(double);
-  double* b = buf.weighted[block].data();
-  for (std::size_t c = 0; c < static_cast<std::size_t>(p.v2); ++c) {
-    const double* t = p.T2 + c * L;
-    double* re = b + 2 * c * L;
-    double* im = re + L;
-    for (std::size_t m = 0; m < static_cast<std::size_t>(K); ++m) {
-      re[m] = t[m] * w[m].Re;
-      im[m] = t[m] * w[m].Im;
-    }
-  }
+  // The weights are kept with the block (the caller reuses its vector for the next one); the
+  // operand itself is built by RunWaitingTiles.
+  if (buf.weights.size() <= block) buf.weights.resize(block + 1);
+  buf.weights[block].assign(w.begin(), w.begin() + K);
+  for (int r0 = 0; r0 < p.v2; r0 += kOperandRowsPerTask)
+    buf.operandRows.emplace_back(block, r0);
   buf.blocks.push_back({p, to});
   for (const Tile& tile : BlockTiles(p, to.rows != nullptr))
     buf.tiles.emplace_back(block, tile);
