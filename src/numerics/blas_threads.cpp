@@ -118,8 +118,9 @@ int FreeCores() {
 
 TBlasThreadPolicy BlasThreadPolicy = TBlasThreadPolicy::Sized;
 
-int BulkPassThreads() {
-  return BlasThreadPolicy == TBlasThreadPolicy::OneThread ? 1 : BlasThreadLimit();
+int BulkPassThreads(std::size_t bytes) {
+  if (bytes < kBulkPassBytes || BlasThreadPolicy == TBlasThreadPolicy::OneThread) return 1;
+  return BlasThreadLimit();
 }
 
 TBlasCallThreads::TBlasCallThreads(double flops) {

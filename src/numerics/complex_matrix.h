@@ -9,7 +9,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -30,6 +32,16 @@ void AllocComplexMatrix(PComplexMatrix& M, int n, int m);
 void FreeComplexMatrix(PComplexMatrix& M, int n, int m);
 // Start of the contiguous n*m element block behind a matrix from AllocComplexMatrix.
 Complesso* ComplexMatrixBase(PComplexMatrix M);
+
+// A block of n complex entries, released with the block's owner.
+struct ComplexBlockDeleter {
+  void operator()(Complesso* block) const;
+};
+using OwnedComplexBlock = std::unique_ptr<Complesso[], ComplexBlockDeleter>;
+// n zeros (cleared on the run's threads when large).
+OwnedComplexBlock AllocComplexZeros(std::size_t n);
+// Clears n entries from `block` (on the run's threads when large).
+void ZeroComplexBlock(Complesso* block, std::size_t n);
 
 void CopyComplexMatrix(PComplexMatrix Src, PComplexMatrix Dst, int n);
 void CopyComplexVector(PComplexArray Src, PComplexArray Dst, int n);

@@ -71,9 +71,8 @@ void CopyComplexVector(PComplexArray Src, PComplexArray Dst, int n) {
 
 namespace {
 
-// Matrices from this size up are cleared row range by row range on the run's threads (each
-// piece about 1 MiB); a fresh block's page faults are then taken side by side too.
-constexpr std::size_t kParallelClearBytes = std::size_t{8} << 20;
+// Large blocks are cleared piece by piece (about 1 MiB each) on the run's threads; a fresh
+// block's page faults are then taken side by side too.
 constexpr std::size_t kClearPieceBytes = std::size_t{1} << 20;
 
 } // namespace
@@ -86,11 +85,26 @@ void ZeroComplexMatrix(PComplexMatrix M, int n, int m) {
       std::fill(M[i], M[i] + m, ComplexZero);
   };
   const std::size_t rows = static_cast<std::size_t>(n);
-  if (rows * rowBytes < kParallelClearBytes) {
-    clear(0, rows);
-    return;
-  }
-  ForEachPiece(rows, std::max<std::size_t>(1, kClearPieceBytes / rowBytes), BulkPassThreads(), clear);
+  ForEachPiece(rows, std::max<std::size_t>(1, kClearPieceBytes / rowBytes), BulkPassThreads(rows * rowBytes),
+               clear);
+}
+
+void ComplexBlockDeleter::operator()(Complesso* block) const {
+  ::operator delete[](block);
+}
+
+OwnedComplexBlock AllocComplexZeros(std::size_t n) {
+  // Raw storage cleared once, as for a matrix.
+  OwnedComplexBlock block(static_cast<Complesso*>(::operator new[](n * sizeof(Complesso))));
+  ZeroComplexBlock(block.get(), n);
+  return block;
+}
+
+void ZeroComplexBlock(Complesso* block, std::size_t n) {
+  const auto clear = [&](std::size_t first, std::size_t last) {
+    std::fill(block + first, block + last, ComplexZero);
+  };
+  ForEachPiece(n, kClearPieceBytes / sizeof(Complesso), BulkPassThreads(n * sizeof(Complesso)), clear);
 }
 
 void ZeroComplexVector(PComplexArray V, int n) {

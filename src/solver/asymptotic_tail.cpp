@@ -55,31 +55,38 @@ void AddAsymptoticMatrices(PComplexMatrix Z, const Complesso* const* M1, const C
   // Only a tail fitted over two frequencies (a structure with vertical currents) holds a current
   // part outside the x-x and z-z blocks.
   const bool fittedTail = nz > ny;
-  for (int i = 0; i < N; ++i) {
-    Complesso* row = Z[i];
-    Complesso delay = ComplexOne;
-    if (full) CEXP({0, MinusTwoPiGiga * f * UnknownDelays[static_cast<std::size_t>(i)]}, delay);
-    for (int j = full ? 0 : i; j < N; ++j) {
-      Complesso& z = row[j];
-      if (j < i && MODULO(z) <= 1e-80) continue; // left to the mirror
-      const int lo = j < i ? j : i, hi = j < i ? i : j;
-      Complesso part;
-      // Charge part: stored times the frequency it was computed at, scales as 1 / f.
-      CRDIV(M1[lo][hi], f, part);
-      CSUM(z, part, z);
-      if (full) {
-        CRDIV(M3[i][j], f, part);
-        CMULT(part, delay, part);
+  // Each row of Z takes its own sums: rows are shared out to the run's threads in pieces.
+  const auto addRows = [&](std::size_t first, std::size_t last) {
+    for (int i = static_cast<int>(first); i < static_cast<int>(last); ++i) {
+      Complesso* row = Z[i];
+      Complesso delay = ComplexOne;
+      if (full) CEXP({0, MinusTwoPiGiga * f * UnknownDelays[static_cast<std::size_t>(i)]}, delay);
+      for (int j = full ? 0 : i; j < N; ++j) {
+        Complesso& z = row[j];
+        if (j < i && MODULO(z) <= 1e-80) continue; // left to the mirror
+        const int lo = j < i ? j : i, hi = j < i ? i : j;
+        Complesso part;
+        // Charge part: stored times the frequency it was computed at, scales as 1 / f.
+        CRDIV(M1[lo][hi], f, part);
         CSUM(z, part, z);
-      }
-      if (fittedTail || (i < ny && j < ny) || (i >= nz && j >= nz)) {
-        // Current part, stored over the frequency, scales as f: of two x or two z unknowns, or
-        // of any pair when the tail was fitted over two frequencies.
-        CRMULT(M2[lo][hi], f, part);
-        CSUM(z, part, z);
+        if (full) {
+          CRDIV(M3[i][j], f, part);
+          CMULT(part, delay, part);
+          CSUM(z, part, z);
+        }
+        if (fittedTail || (i < ny && j < ny) || (i >= nz && j >= nz)) {
+          // Current part, stored over the frequency, scales as f: of two x or two z unknowns, or
+          // of any pair when the tail was fitted over two frequencies.
+          CRMULT(M2[lo][hi], f, part);
+          CSUM(z, part, z);
+        }
       }
     }
-  }
+  };
+  if (N <= 0) return;
+  const std::size_t n = static_cast<std::size_t>(N);
+  const int threads = BulkPassThreads(n * n * sizeof(Complesso));
+  ForEachPiece(n, 16, threads, addRows);
 }
 
 void SymmetrizeMatrix(PComplexMatrix Z, int N, bool activeTerms) {
@@ -100,7 +107,7 @@ void SymmetrizeMatrix(PComplexMatrix Z, int N, bool activeTerms) {
     }
   };
   const std::size_t n = static_cast<std::size_t>(N);
-  const int threads = n * n * sizeof(Complesso) >= (std::size_t{8} << 20) ? BulkPassThreads() : 1;
+  const int threads = BulkPassThreads(n * n * sizeof(Complesso));
   ForEachPiece((n + kBand - 1) / kBand, 1, threads, mirror);
 }
 

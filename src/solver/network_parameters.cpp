@@ -59,9 +59,8 @@ bool AllFinite(PComplexMatrix M, int n, int m) {
   // A matrix of N ~ 3000 is read row range by row range on the run's threads.
   const std::size_t rows = static_cast<std::size_t>(n),
                     rowBytes = static_cast<std::size_t>(m) * sizeof(Complesso);
-  const bool large = rows * rowBytes >= (std::size_t{8} << 20);
-  ForEachPiece(rows, large ? std::max<std::size_t>(1, (std::size_t{1} << 20) / rowBytes) : rows,
-               large ? BulkPassThreads() : 1, check);
+  ForEachPiece(rows, std::max<std::size_t>(1, (std::size_t{1} << 20) / rowBytes),
+               BulkPassThreads(rows * rowBytes), check);
   return finite;
 }
 
