@@ -41,7 +41,8 @@ int BlasThreadLimit();
 void SetBlasThreadLimit(int limit);
 // Threads for a pass over `bytes` of matrix outside BLAS (clearing, mirroring, checking it): 1
 // below kBulkPassBytes, where starting threads costs more than they save, or under the one-thread
-// policy; else the BLAS limit, so that the pass takes no more cores than the run's calls may.
+// policy; else the BLAS limit (and the user's ceiling), so that the pass takes no more cores
+// than the run's calls may.
 inline constexpr std::size_t kBulkPassBytes = std::size_t{8} << 20;
 int BulkPassThreads(std::size_t bytes);
 // The machine's cores (at least 1).
