@@ -81,7 +81,11 @@ TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, Asymptot
   for (int j = 1; j <= lz; j += stepZ)
     zs.push_back(kzOf(j));
 
-  FastModeSource source(rq, levels, S, full, xs, zs);
+  // The products run tile by tile on the fill's threads, each on one BLAS thread: OpenBLAS's
+  // thread count is process-wide, and one-thread calls are the only ones safe side by side.
+  // A small matrix has too few tiles to share.
+  TTaskPool pool(std::min(FillThreadCount(), std::max(1, rq.N / std::max(1, FastFillTileRows))));
+  FastModeSource source(rq, levels, S, full, xs, zs, pool);
   // The chunk keeps every mode's S x S Green's matrices: with many sub-levels fewer modes per
   // chunk bound that storage to some megabytes.
   const int greenBytesPerMode = 5 * S * S * static_cast<int>(sizeof(Complesso));
@@ -90,10 +94,6 @@ TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, Asymptot
   FastChunk ordinary(cellInt, capacity, S, false, full);
   std::optional<FastChunk> tail;
   if (computeTail) tail.emplace(cellInt, capacity, S, true, full);
-  // The products run tile by tile on the fill's threads, each on one BLAS thread: OpenBLAS's
-  // thread count is process-wide, and one-thread calls are the only ones safe side by side.
-  // A small matrix has too few tiles to share.
-  TTaskPool pool(std::min(FillThreadCount(), std::max(1, rq.N / std::max(1, FastFillTileRows))));
   FastProductStorage storage;
   SetBlasThreadsNow(1);
   const FastFillContext ctx{&levels,

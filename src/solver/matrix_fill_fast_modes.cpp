@@ -198,7 +198,8 @@ struct FastModeSource::Impl {
 };
 
 FastModeSource::FastModeSource(const TFillRequest& rq, const TLevelValues& levels, int subLevels, bool active,
-                               std::span<const double> xWavenumbers, std::span<const double> zWavenumbers) {
+                               std::span<const double> xWavenumbers, std::span<const double> zWavenumbers,
+                               TTaskPool& pool) {
   const std::size_t cellCount = static_cast<std::size_t>(rq.numX + rq.numY + rq.numZ);
   impl_ = std::unique_ptr<Impl>(
       new Impl{rq, levels, active, cellCount, ModeWork(subLevels, TransferCount(subLevels))});
@@ -211,18 +212,23 @@ FastModeSource::FastModeSource(const TFillRequest& rq, const TLevelValues& level
   m.xFactors.resize(cellCount * m.nx);
   m.zFactors.resize(cellCount * m.nz);
   m.meanFactors.resize(cellCount);
-  for (std::size_t c = 0; c < cellCount; ++c) {
-    if (m.cells[c].record == nullptr) continue; // a cell no level owns stays 0, as in the transforms
-    m.meanFactors[c] = MeanFactor(m.cells[c], q, q2, Lx, Lz);
-    for (std::size_t i = 0; i < m.nx; ++i) {
-      const double kx = xWavenumbers[i];
-      m.xFactors[c * m.nx + i] = XFactor(m.cells[c], kx, kx * kx, q, q2, Lx);
+  // Cell by cell, a range of cells per task.
+  constexpr std::size_t kCellsPerTask = 64;
+  pool.Run((cellCount + kCellsPerTask - 1) / kCellsPerTask, [&](std::size_t task, int) {
+    const std::size_t last = std::min(cellCount, (task + 1) * kCellsPerTask);
+    for (std::size_t c = task * kCellsPerTask; c < last; ++c) {
+      if (m.cells[c].record == nullptr) continue; // a cell no level owns stays 0, as in the transforms
+      m.meanFactors[c] = MeanFactor(m.cells[c], q, q2, Lx, Lz);
+      for (std::size_t i = 0; i < m.nx; ++i) {
+        const double kx = xWavenumbers[i];
+        m.xFactors[c * m.nx + i] = XFactor(m.cells[c], kx, kx * kx, q, q2, Lx);
+      }
+      for (std::size_t j = 0; j < m.nz; ++j) {
+        const double kz = zWavenumbers[j];
+        m.zFactors[c * m.nz + j] = ZFactor(m.cells[c], kz, kz * kz, q, q2, Lz);
+      }
     }
-    for (std::size_t j = 0; j < m.nz; ++j) {
-      const double kz = zWavenumbers[j];
-      m.zFactors[c * m.nz + j] = ZFactor(m.cells[c], kz, kz * kz, q, q2, Lz);
-    }
-  }
+  });
 }
 
 FastModeSource::~FastModeSource() = default;

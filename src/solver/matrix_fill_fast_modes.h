@@ -58,9 +58,10 @@ struct FastChunk {
 // Computes the inputs of single modes into a chunk for one fill.
 class FastModeSource {
 public:
-  // xWavenumbers and zWavenumbers are the nonzero kx and kz of the loops, in loop order.
+  // xWavenumbers and zWavenumbers are the nonzero kx and kz of the loops, in loop order; the
+  // cells' factors are computed on the pool's threads.
   FastModeSource(const TFillRequest& rq, const TLevelValues& levels, int subLevels, bool active,
-                 std::span<const double> xWavenumbers, std::span<const double> zWavenumbers);
+                 std::span<const double> xWavenumbers, std::span<const double> zWavenumbers, TTaskPool& pool);
   ~FastModeSource();
   FastModeSource(const FastModeSource&) = delete;
   FastModeSource& operator=(const FastModeSource&) = delete;
