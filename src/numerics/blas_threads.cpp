@@ -118,6 +118,12 @@ int FreeCores() {
 
 TBlasThreadPolicy BlasThreadPolicy = TBlasThreadPolicy::Sized;
 
+int BulkPassThreads(std::size_t bytes) {
+  if (bytes < kBulkPassBytes || BlasThreadPolicy == TBlasThreadPolicy::OneThread) return 1;
+  // The ceiling again: a pass may come before a run has set the limit (reading a stored tail).
+  return std::min(BlasThreadLimit(), ThreadCeiling());
+}
+
 TBlasCallThreads::TBlasCallThreads(double flops) {
   switch (BlasThreadPolicy) {
   case TBlasThreadPolicy::Sized:

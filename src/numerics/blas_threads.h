@@ -9,6 +9,7 @@
 // mix while the limit is 1.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace quelmar {
@@ -38,6 +39,12 @@ void SetCommandLineThreadLimit(int threads);
 // Process-wide limit on BLAS threads (at least 1, at most ThreadCeiling); initially the ceiling.
 int BlasThreadLimit();
 void SetBlasThreadLimit(int limit);
+// Threads for a pass over `bytes` of matrix outside BLAS (clearing, mirroring, checking it): 1
+// below kBulkPassBytes, where starting threads costs more than they save, or under the one-thread
+// policy; else the BLAS limit (and the user's ceiling), so that the pass takes no more cores
+// than the run's calls may.
+inline constexpr std::size_t kBulkPassBytes = std::size_t{8} << 20;
+int BulkPassThreads(std::size_t bytes);
 // The machine's cores (at least 1).
 int MachineCores();
 // Cores not busy with other work, from the threads the kernel finds runnable at the moment (at

@@ -9,7 +9,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -25,10 +27,21 @@ extern const std::array<std::string, 3> MatrixErrorTexts;
 
 void AllocComplexVector(PComplexArray& V, int n);
 void FreeComplexVector(PComplexArray& V, int n);
+// An n x m matrix of zeros (cleared on the run's threads when large).
 void AllocComplexMatrix(PComplexMatrix& M, int n, int m);
 void FreeComplexMatrix(PComplexMatrix& M, int n, int m);
 // Start of the contiguous n*m element block behind a matrix from AllocComplexMatrix.
 Complesso* ComplexMatrixBase(PComplexMatrix M);
+
+// A block of n complex entries, released with the block's owner.
+struct ComplexBlockDeleter {
+  void operator()(Complesso* block) const;
+};
+using OwnedComplexBlock = std::unique_ptr<Complesso[], ComplexBlockDeleter>;
+// n zeros (cleared on the run's threads when large).
+OwnedComplexBlock AllocComplexZeros(std::size_t n);
+// Clears n entries from `block` (on the run's threads when large).
+void ZeroComplexBlock(Complesso* block, std::size_t n);
 
 void CopyComplexMatrix(PComplexMatrix Src, PComplexMatrix Dst, int n);
 void CopyComplexVector(PComplexArray Src, PComplexArray Dst, int n);
@@ -83,10 +96,9 @@ public:
     Release();
     rows = rows > 0 ? rows : 0;
     cols = cols > 0 ? cols : 0;
-    AllocComplexMatrix(m_, rows, cols);
+    AllocComplexMatrix(m_, rows, cols); // zero already
     rows_ = rows;
     cols_ = cols;
-    ZeroComplexMatrix(m_, rows_, cols_);
   }
   void Release() {
     if (m_ != nullptr) FreeComplexMatrix(m_, rows_, cols_);

@@ -1,7 +1,10 @@
 #include <algorithm>
 #include <cstddef>
+#include <new>
 
+#include "numerics/blas_threads.h"
 #include "numerics/complex_matrix.h"
+#include "numerics/task_pool.h"
 
 namespace quelmar {
 
@@ -23,7 +26,10 @@ void AllocComplexMatrix(PComplexMatrix& M, int n, int m) {
   const std::size_t cols = m > 0 ? static_cast<std::size_t>(m) : 0;
   Complesso** block = new Complesso*[rows + 1];
   try {
-    block[0] = new Complesso[rows * cols];
+    // Raw storage, cleared below by ZeroComplexMatrix: `new Complesso[]` would write every
+    // element on this thread first, and a matrix of N ~ 3000 is some 150 MB of page faults and
+    // stores. Complesso is an aggregate, so the storage holds its elements from the start.
+    block[0] = static_cast<Complesso*>(::operator new[](rows* cols * sizeof(Complesso)));
   } catch (...) {
     delete[] block;
     throw;
@@ -31,12 +37,13 @@ void AllocComplexMatrix(PComplexMatrix& M, int n, int m) {
   for (std::size_t i = 0; i < rows; ++i)
     block[i + 1] = block[0] + i * cols;
   M = block + 1;
+  ZeroComplexMatrix(M, n, m);
 }
 
 void FreeComplexMatrix(PComplexMatrix& M, int /*n*/, int /*m*/) {
   if (M == nullptr) return;
   Complesso** block = M - 1;
-  delete[] block[0];
+  ::operator delete[](block[0]);
   delete[] block;
 }
 
@@ -62,9 +69,42 @@ void CopyComplexVector(PComplexArray Src, PComplexArray Dst, int n) {
   if (n > 0) std::copy(Src, Src + n, Dst);
 }
 
+namespace {
+
+// Large blocks are cleared piece by piece (about 1 MiB each) on the run's threads; a fresh
+// block's page faults are then taken side by side too.
+constexpr std::size_t kClearPieceBytes = std::size_t{1} << 20;
+
+} // namespace
+
 void ZeroComplexMatrix(PComplexMatrix M, int n, int m) {
-  for (int i = 0; i < n; ++i)
-    if (m > 0) std::fill(M[i], M[i] + m, ComplexZero);
+  if (n <= 0 || m <= 0) return;
+  const std::size_t rowBytes = static_cast<std::size_t>(m) * sizeof(Complesso);
+  const auto clear = [&](std::size_t first, std::size_t last) {
+    for (std::size_t i = first; i < last; ++i)
+      std::fill(M[i], M[i] + m, ComplexZero);
+  };
+  const std::size_t rows = static_cast<std::size_t>(n);
+  ForEachPiece(rows, std::max<std::size_t>(1, kClearPieceBytes / rowBytes), BulkPassThreads(rows * rowBytes),
+               clear);
+}
+
+void ComplexBlockDeleter::operator()(Complesso* block) const {
+  ::operator delete[](block);
+}
+
+OwnedComplexBlock AllocComplexZeros(std::size_t n) {
+  // Raw storage cleared once, as for a matrix.
+  OwnedComplexBlock block(static_cast<Complesso*>(::operator new[](n * sizeof(Complesso))));
+  ZeroComplexBlock(block.get(), n);
+  return block;
+}
+
+void ZeroComplexBlock(Complesso* block, std::size_t n) {
+  const auto clear = [&](std::size_t first, std::size_t last) {
+    std::fill(block + first, block + last, ComplexZero);
+  };
+  ForEachPiece(n, kClearPieceBytes / sizeof(Complesso), BulkPassThreads(n * sizeof(Complesso)), clear);
 }
 
 void ZeroComplexVector(PComplexArray V, int n) {

@@ -1,5 +1,7 @@
 #include "numerics/task_pool.h"
 
+#include <algorithm>
+
 namespace quelmar {
 
 TTaskPool::TTaskPool(int threads) {
@@ -79,6 +81,21 @@ void TTaskPool::Run(std::size_t count, const std::function<void(std::size_t, int
     lock.unlock();
     std::rethrow_exception(e);
   }
+}
+
+void ForEachPiece(std::size_t count, std::size_t grain, int threads,
+                  const std::function<void(std::size_t, std::size_t)>& body) {
+  if (count == 0) return;
+  grain = std::max<std::size_t>(grain, 1);
+  const std::size_t pieces = (count + grain - 1) / grain;
+  const auto piece = [&](std::size_t p, int) { body(p * grain, std::min(count, (p + 1) * grain)); };
+  if (pieces == 1 || threads <= 1) {
+    for (std::size_t p = 0; p < pieces; ++p)
+      piece(p, 0);
+    return;
+  }
+  TTaskPool pool(static_cast<int>(std::min<std::size_t>(pieces, static_cast<std::size_t>(threads))));
+  pool.Run(pieces, piece);
 }
 
 } // namespace quelmar

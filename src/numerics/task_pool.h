@@ -43,4 +43,11 @@ private:
   std::exception_ptr error_;
 };
 
+// Runs body(begin, end) over [0, count) cut into pieces of at most `grain` (taken as 1 when 0),
+// on up to `threads` threads started for the call, the caller one of them; on the caller alone,
+// piece by piece in order, when there is one piece or one thread. For passes over large blocks of
+// memory, where the threads' start-up is small beside the work.
+void ForEachPiece(std::size_t count, std::size_t grain, int threads,
+                  const std::function<void(std::size_t, std::size_t)>& body);
+
 } // namespace quelmar

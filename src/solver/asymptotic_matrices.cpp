@@ -36,18 +36,15 @@ bool KeptPacked(int index) {
 void AsymptoticMatrix::Allocate(int n) {
   Release();
   if (n < 1) return;
-  AllocComplexMatrix(full_, n, n);
+  AllocComplexMatrix(full_, n, n); // zero already
   order_ = n;
-  std::fill_n(ComplexMatrixBase(full_), static_cast<std::size_t>(n) * static_cast<std::size_t>(n),
-              ComplexZero);
 }
 
 void AsymptoticMatrix::AllocatePacked(int n) {
   Release();
   if (n < 1) return;
   const std::size_t count = PackedCount(n);
-  packed_ = std::make_unique<Complesso[]>(count);
-  std::fill_n(packed_.get(), count, ComplexZero);
+  packed_ = AllocComplexZeros(count);
   packedRows_.resize(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i)
     packedRows_[static_cast<std::size_t>(i)] = packed_.get() + PackedRowOffset(n, i);
@@ -72,7 +69,7 @@ std::size_t AsymptoticMatrix::BytesHeld() const {
 
 void AsymptoticMatrix::Zero() {
   if (packed_ != nullptr) {
-    std::fill_n(packed_.get(), PackedCount(order_), ComplexZero);
+    ZeroComplexBlock(packed_.get(), PackedCount(order_));
   } else if (full_ != nullptr) {
     ZeroComplexMatrix(full_, order_, order_);
   }
@@ -83,7 +80,7 @@ bool AsymptoticMatrix::Pack() {
   const int n = order_;
   for (int i = 1; i < n; ++i)
     if (!std::all_of(full_[i], full_[i] + i, IsPositiveZero)) return false;
-  auto packed = std::make_unique<Complesso[]>(PackedCount(n));
+  OwnedComplexBlock packed = AllocComplexZeros(PackedCount(n));
   for (int i = 0; i < n; ++i)
     std::copy(full_[i] + i, full_[i] + n, packed.get() + PackedRowOffset(n, i) + static_cast<std::size_t>(i));
   FreeComplexMatrix(full_, n, n);

@@ -63,7 +63,7 @@ public:
 
 private:
   PComplexMatrix full_ = nullptr;
-  std::unique_ptr<Complesso[]> packed_;
+  OwnedComplexBlock packed_;
   std::vector<Complesso*> packedRows_; // row i starts i places before its diagonal entry
   int order_ = 0;
 };

@@ -1,10 +1,13 @@
 #include "solver/asymptotic_tail.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "layout/cells.h"
 #include "layout/state.h"
+#include "numerics/blas_threads.h"
 #include "numerics/physical_constants.h"
+#include "numerics/task_pool.h"
 #include "solver/solver_unit.h"
 #include "solver_settings/solver_state.h"
 
@@ -52,40 +55,60 @@ void AddAsymptoticMatrices(PComplexMatrix Z, const Complesso* const* M1, const C
   // Only a tail fitted over two frequencies (a structure with vertical currents) holds a current
   // part outside the x-x and z-z blocks.
   const bool fittedTail = nz > ny;
-  for (int i = 0; i < N; ++i) {
-    Complesso* row = Z[i];
-    Complesso delay = ComplexOne;
-    if (full) CEXP({0, MinusTwoPiGiga * f * UnknownDelays[static_cast<std::size_t>(i)]}, delay);
-    for (int j = full ? 0 : i; j < N; ++j) {
-      Complesso& z = row[j];
-      if (j < i && MODULO(z) <= 1e-80) continue; // left to the mirror
-      const int lo = j < i ? j : i, hi = j < i ? i : j;
-      Complesso part;
-      // Charge part: stored times the frequency it was computed at, scales as 1 / f.
-      CRDIV(M1[lo][hi], f, part);
-      CSUM(z, part, z);
-      if (full) {
-        CRDIV(M3[i][j], f, part);
-        CMULT(part, delay, part);
+  // Each row of Z takes its own sums: rows are shared out to the run's threads in pieces.
+  const auto addRows = [&](std::size_t first, std::size_t last) {
+    for (int i = static_cast<int>(first); i < static_cast<int>(last); ++i) {
+      Complesso* row = Z[i];
+      Complesso delay = ComplexOne;
+      if (full) CEXP({0, MinusTwoPiGiga * f * UnknownDelays[static_cast<std::size_t>(i)]}, delay);
+      for (int j = full ? 0 : i; j < N; ++j) {
+        Complesso& z = row[j];
+        if (j < i && MODULO(z) <= 1e-80) continue; // left to the mirror
+        const int lo = j < i ? j : i, hi = j < i ? i : j;
+        Complesso part;
+        // Charge part: stored times the frequency it was computed at, scales as 1 / f.
+        CRDIV(M1[lo][hi], f, part);
         CSUM(z, part, z);
-      }
-      if (fittedTail || (i < ny && j < ny) || (i >= nz && j >= nz)) {
-        // Current part, stored over the frequency, scales as f: of two x or two z unknowns, or
-        // of any pair when the tail was fitted over two frequencies.
-        CRMULT(M2[lo][hi], f, part);
-        CSUM(z, part, z);
+        if (full) {
+          CRDIV(M3[i][j], f, part);
+          CMULT(part, delay, part);
+          CSUM(z, part, z);
+        }
+        if (fittedTail || (i < ny && j < ny) || (i >= nz && j >= nz)) {
+          // Current part, stored over the frequency, scales as f: of two x or two z unknowns, or
+          // of any pair when the tail was fitted over two frequencies.
+          CRMULT(M2[lo][hi], f, part);
+          CSUM(z, part, z);
+        }
       }
     }
-  }
+  };
+  if (N <= 0) return;
+  const std::size_t n = static_cast<std::size_t>(N);
+  const int threads = BulkPassThreads(n * n * sizeof(Complesso));
+  ForEachPiece(n, 16, threads, addRows);
 }
 
 void SymmetrizeMatrix(PComplexMatrix Z, int N, bool activeTerms) {
+  if (N <= 0) return;
   const bool keepLower = activeTerms;
-  for (int i = 0; i < N; ++i) {
-    for (int j = i; j < N; ++j) {
-      if (!keepLower || MODULO(Z[j][i]) < 1e-80) Z[j][i] = Z[i][j];
+  // Each task mirrors a band of kBand upper rows into the same band of lower columns, tile by
+  // tile, so that the writes down a column stay in cache; the bands touch disjoint entries.
+  constexpr int kBand = 64;
+  const auto mirror = [&](std::size_t first, std::size_t last) {
+    for (std::size_t band = first; band < last; ++band) {
+      const int i0 = static_cast<int>(band) * kBand, i1 = std::min(N, i0 + kBand);
+      for (int j0 = i0; j0 < N; j0 += kBand) {
+        const int j1 = std::min(N, j0 + kBand);
+        for (int i = i0; i < i1; ++i)
+          for (int j = std::max(i, j0); j < j1; ++j)
+            if (!keepLower || MODULO(Z[j][i]) < 1e-80) Z[j][i] = Z[i][j];
+      }
     }
-  }
+  };
+  const std::size_t n = static_cast<std::size_t>(N);
+  const int threads = BulkPassThreads(n * n * sizeof(Complesso));
+  ForEachPiece((n + kBand - 1) / kBand, 1, threads, mirror);
 }
 
 bool AsymptoticTailPays(int passes, int nMax, int mMax, int nMaxApp, int mMaxApp, bool frequencyFit) {

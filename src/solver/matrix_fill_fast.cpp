@@ -81,7 +81,11 @@ TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, Asymptot
   for (int j = 1; j <= lz; j += stepZ)
     zs.push_back(kzOf(j));
 
-  FastModeSource source(rq, levels, S, full, xs, zs);
+  // The products run tile by tile on the fill's threads, each on one BLAS thread: OpenBLAS's
+  // thread count is process-wide, and one-thread calls are the only ones safe side by side.
+  // A small matrix has too few tiles to share.
+  TTaskPool pool(std::min(FillThreadCount(), std::max(1, rq.N / std::max(1, FastFillTileRows))));
+  FastModeSource source(rq, levels, S, full, xs, zs, pool);
   // The chunk keeps every mode's S x S Green's matrices: with many sub-levels fewer modes per
   // chunk bound that storage to some megabytes.
   const int greenBytesPerMode = 5 * S * S * static_cast<int>(sizeof(Complesso));
@@ -90,10 +94,6 @@ TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, Asymptot
   FastChunk ordinary(cellInt, capacity, S, false, full);
   std::optional<FastChunk> tail;
   if (computeTail) tail.emplace(cellInt, capacity, S, true, full);
-  // The products run tile by tile on the fill's threads, each on one BLAS thread: OpenBLAS's
-  // thread count is process-wide, and one-thread calls are the only ones safe side by side.
-  // A small matrix has too few tiles to share.
-  TTaskPool pool(std::min(FillThreadCount(), std::max(1, rq.N / std::max(1, FastFillTileRows))));
   FastProductStorage storage;
   SetBlasThreadsNow(1);
   const FastFillContext ctx{&levels,
@@ -118,6 +118,7 @@ TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, Asymptot
 
   const auto flush = [&](FastChunk& ch) {
     if (ch.count == 0) return;
+    source.LoadWaiting(ch, result, pool);
     if (tailOnly && !ch.tail) {
       // The low modes are still loaded, in their order, so that every tail mode sees what it sees
       // in a whole fill; only their sums are skipped.
@@ -130,12 +131,12 @@ TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, Asymptot
   };
   const FastChunk* lastChunk = nullptr;
   int lastSlot = 0, modesSummed = 0;
-  // One mode: its inputs into the chunk of its kind, then the message pump and the host's
-  // answer exactly as after every mode of the reference; a full chunk is summed at once.
+  // One mode: into the chunk of its kind, then the message pump and the host's answer exactly
+  // as after every mode of the reference; a full chunk gets its inputs and is summed at once.
   const auto visit = [&](const FastMode& mode) {
     FastChunk& ch = mode.tail ? *tail : ordinary;
     if (ch.count > 0 && ch.loop != mode.loop) flush(ch); // an axial chunk zeroes whole families
-    source.Load(mode, ch, result);
+    source.Add(mode, ch, result);
     lastChunk = &ch, lastSlot = ch.count - 1;
     ++modesSummed;
     ProcessMessages();

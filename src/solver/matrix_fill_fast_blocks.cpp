@@ -76,9 +76,13 @@ bool AllFinite(const std::vector<Complesso>& w, int count) {
 // cut does not depend on the number of threads, so every entry sums the same terms in the same
 // order whatever that number: the matrix is the same bit for bit on any count of threads.
 
-// Each thread's scratch for the tiles that go through one.
+// Each thread's scratch: the weighted operand of its tile's columns, kept while the thread's
+// next tile has the same columns of the same block, and the product of a tile that goes through
+// a scratch.
 struct TileScratch {
-  std::vector<double> tile;
+  std::vector<double> operand, tile;
+  std::size_t batch = 0, block = 0;
+  int c0 = -1, cols = 0;
 };
 
 // Where a block's products go: an interleaved contiguous matrix of row stride ldc doubles at the
@@ -110,25 +114,23 @@ struct Tile {
   bool scratch;
 };
 
-// The blocks of a chunk waiting for their products, with their weighted operands, and their
+// The blocks of a chunk waiting for their products, with their spectral weights, and their
 // tiles: the fill's threads take every waiting tile of the chunk in one batch, since the blocks'
-// targets are disjoint, and each batch costs the threads one meeting.
+// targets are disjoint, and each batch costs the threads one meeting. Each tile weights the
+// columns it reads itself, so no block's whole weighted operand is ever held (at N ~ 2000 those
+// took a sixth of Z per chunk).
 struct PendingBlock {
   BlockProduct p;
   BlockTarget to;
 };
 
 struct ProductBuffers {
-  std::vector<std::vector<double>> weighted; // per waiting block: 2 v2 rows of ld, T2 Re w, T2 Im w
+  std::vector<std::vector<Complesso>> weights; // per waiting block: its K spectral weights
   std::vector<PendingBlock> blocks;
   std::vector<std::pair<std::size_t, Tile>> tiles; // block and tile
-  std::size_t weightedBytes = 0;
-  std::vector<TileScratch> scratch; // per fill thread
+  std::size_t batch = 0;                           // batches run so far
+  std::vector<TileScratch> scratch;                // per fill thread
 };
-
-// Weighted operands held at once before the waiting tiles run (the operands of a chunk at N ~ 3000
-// take about 13 MiB; many sub-levels take more).
-constexpr std::size_t kWaitingOperandBytes = std::size_t{32} << 20;
 
 // The tiles of a block, row panel by row panel: a block of a family with itself from each panel's
 // diagonal tile on (in a symmetric fill the tile's lower half takes scrap, which the mirror
@@ -155,11 +157,33 @@ std::vector<Tile> BlockTiles(const BlockProduct& p, bool toRows) {
   return tiles;
 }
 
-void AddTile(const BlockProduct& p, int ld, int K, const double* b, const BlockTarget& to, const Tile& t,
+// The weighted operand of the tile's columns in the thread's scratch, rows 2c = T2[c0 + c] Re w and
+// 2c + 1 = T2[c0 + c] Im w, each of ld doubles (the products read their first K).
+const double* WeightedColumns(const BlockProduct& p, int ld, int K, const Complesso* w, const Tile& t,
+                              std::size_t batch, std::size_t block, TileScratch& scratch) {
+  if (scratch.batch == batch && scratch.block == block && scratch.c0 == t.c0 && scratch.cols == t.cols)
+    return scratch.operand.data();
+  const std::size_t L = static_cast<std::size_t>(ld), k = static_cast<std::size_t>(K);
+  // Only grown: every entry a product reads is written below.
+  if (const std::size_t need = 2 * static_cast<std::size_t>(t.cols) * L; scratch.operand.size() < need)
+    scratch.operand.resize(need);
+  for (std::size_t c = 0; c < static_cast<std::size_t>(t.cols); ++c) {
+    const double* t2 = p.T2 + (static_cast<std::size_t>(t.c0) + c) * L;
+    double* re = scratch.operand.data() + 2 * c * L;
+    double* im = re + L;
+    for (std::size_t m = 0; m < k; ++m) {
+      re[m] = t2[m] * w[m].Re;
+      im[m] = t2[m] * w[m].Im;
+    }
+  }
+  scratch.batch = batch, scratch.block = block, scratch.c0 = t.c0, scratch.cols = t.cols;
+  return scratch.operand.data();
+}
+
+void AddTile(const BlockProduct& p, int ld, int K, const double* bc, const BlockTarget& to, const Tile& t,
              TileScratch& scratch) {
   const std::size_t L = static_cast<std::size_t>(ld);
   const double* a = p.T1 + static_cast<std::size_t>(t.r0) * L;
-  const double* bc = b + 2 * static_cast<std::size_t>(t.c0) * L;
   if (!t.scratch) {
     double* c = to.C + static_cast<std::size_t>(t.r0) * to.ldc + 2 * static_cast<std::size_t>(t.c0);
     cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasTrans, t.rows, 2 * t.cols, K, 1.0, a, ld, bc, ld, 1.0, c,
@@ -192,47 +216,38 @@ void AddTile(const BlockProduct& p, int ld, int K, const double* b, const BlockT
 
 // Runs every waiting tile on the fill's threads.
 void RunWaitingTiles(ProductBuffers& buf, int ld, int K, TTaskPool& pool) {
+  if (buf.tiles.empty()) return;
+  const std::size_t batch = ++buf.batch;
   buf.scratch.resize(static_cast<std::size_t>(pool.Threads()));
   pool.Run(buf.tiles.size(), [&](std::size_t i, int thread) {
     const auto& [block, tile] = buf.tiles[i];
     const PendingBlock& pb = buf.blocks[block];
-    AddTile(pb.p, ld, K, buf.weighted[block].data(), pb.to, tile,
-            buf.scratch[static_cast<std::size_t>(thread)]);
+    TileScratch& scratch = buf.scratch[static_cast<std::size_t>(thread)];
+    const double* b = WeightedColumns(pb.p, ld, K, buf.weights[block].data(), tile, batch, block, scratch);
+    AddTile(pb.p, ld, K, b, pb.to, tile, scratch);
   });
   buf.blocks.clear();
   buf.tiles.clear();
-  buf.weightedBytes = 0;
 }
 
 // C += T1 diag(w) T2^T over the chunk's K modes: with B' rows 2c = T2[c] Re w and 2c + 1 =
 // T2[c] Im w, the interleaved block is the real product T1 B'^T. The block's tiles wait for
 // RunWaitingTiles.
-void AddBlock(const BlockProduct& p, int ld, int K, const std::vector<Complesso>& w, const BlockTarget& to,
-              ProductBuffers& buf, TTaskPool& pool) {
+void AddBlock(const BlockProduct& p, int K, const std::vector<Complesso>& w, const BlockTarget& to,
+              ProductBuffers& buf) {
   if (p.v1 == 0 || p.v2 == 0 || K == 0) return;
   // Every term is an exact zero; a non-finite weight still goes through so that it shows.
   if (p.zeroFactor && AllFinite(w, K)) return;
-  const std::size_t L = static_cast<std::size_t>(ld);
-  const std::size_t doubles = 2 * static_cast<std::size_t>(p.v2) * L;
-  if (!buf.blocks.empty() && buf.weightedBytes + doubles * sizeof(double) > kWaitingOperandBytes)
-    RunWaitingTiles(buf, ld, K, pool);
   const std::size_t block = buf.blocks.size();
-  if (buf.weighted.size() <= block) buf.weighted.resize(block + 1);
-  // Only grown: the products read the first K of each row of ld, all written below.
-  if (buf.weighted[block].size() < doubles) buf.weighted[block].resize(doubles);
-  buf.weightedBytes += doubles * sizeof(double);
-  double* b = buf.weighted[block].data();
-  for (std::size_t c = 0; c < static_cast<std::size_t>(p.v2); ++c) {
-    const double* t = p.T2 + c * L;
-    double* re = b + 2 * c * L;
-    double* im = re + L;
-    for (std::size_t m = 0; m < static_cast<std::size_t>(K); ++m) {
-      re[m] = t[m] * w[m].Re;
-      im[m] = t[m] * w[m].Im;
-    }
-  }
+  // Kept with the block: the caller reuses its vector for the next one.
+  if (buf.weights.size() <= block) buf.weights.resize(block + 1);
+  buf.weights[block].assign(w.begin(), w.begin() + K);
   buf.blocks.push_back({p, to});
-  for (const Tile& tile : BlockTiles(p, to.rows != nullptr))
+  std::vector<Tile> tiles = BlockTiles(p, to.rows != nullptr);
+  // Column panel by column panel, so that a thread's next tile often reads the columns it has
+  // weighted already (the order of disjoint tiles changes no sum).
+  std::stable_sort(tiles.begin(), tiles.end(), [](const Tile& a, const Tile& b) { return a.c0 < b.c0; });
+  for (const Tile& tile : tiles)
     buf.tiles.emplace_back(block, tile);
 }
 
@@ -277,8 +292,8 @@ public:
         }
       }
       const BlockProduct p = Operands(fam, l1, fam, l2, l1 == l2 && s == t, zero);
-      AddBlock(p, ld_, K_, w1_, Target(ctx_.M1, fam, l1, s, fam, l2, t), buf_, *ctx_.pool);
-      if (ch_.tail) AddBlock(p, ld_, K_, w2_, Target(ctx_.M2, fam, l1, s, fam, l2, t), buf_, *ctx_.pool);
+      AddBlock(p, K_, w1_, Target(ctx_.M1, fam, l1, s, fam, l2, t), buf_);
+      if (ch_.tail) AddBlock(p, K_, w2_, Target(ctx_.M2, fam, l1, s, fam, l2, t), buf_);
     });
   }
 
@@ -374,9 +389,7 @@ private:
     return {z_ + r * N2_ + 2 * k, N2_, nullptr, 0, 0};
   }
 
-  void Deposit(const BlockProduct& p, const BlockTarget& to) {
-    AddBlock(p, ld_, K_, w1_, to, buf_, *ctx_.pool);
-  }
+  void Deposit(const BlockProduct& p, const BlockTarget& to) { AddBlock(p, K_, w1_, to, buf_); }
 
 public:
   // The products of every block deposited so far.

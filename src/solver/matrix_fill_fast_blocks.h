@@ -22,9 +22,9 @@
 
 namespace quelmar {
 
-// What the block products of one fill reuse from chunk to chunk: the weighted operands and the
-// tiles' scratch stay allocated, so that no chunk allocates, clears and faults in megabytes of
-// fresh pages again. Each fill holds its own.
+// What the block products of one fill reuse from chunk to chunk: each thread's scratch for the
+// weighted columns and the products of its tiles stays allocated, so that no chunk allocates,
+// clears and faults in fresh pages again. Each fill holds its own.
 class FastProductStorage {
 public:
   FastProductStorage();

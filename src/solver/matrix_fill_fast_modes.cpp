@@ -189,6 +189,8 @@ struct FastModeSource::Impl {
   bool active;
   std::size_t cellCount;
   ModeWork work;
+  std::vector<std::unique_ptr<ModeWork>> threadWork = {}; // pool threads 1 ..: their own storage
+  std::vector<TFillResult> modeResults = {};              // per waiting mode
   std::vector<SeparableCell> cells = {};
   std::size_t nx = 0, nz = 0;
   std::vector<double> xFactors = {}, zFactors = {}; // cell c, index i at c * nx + i (and c * nz + j)
@@ -196,7 +198,8 @@ struct FastModeSource::Impl {
 };
 
 FastModeSource::FastModeSource(const TFillRequest& rq, const TLevelValues& levels, int subLevels, bool active,
-                               std::span<const double> xWavenumbers, std::span<const double> zWavenumbers) {
+                               std::span<const double> xWavenumbers, std::span<const double> zWavenumbers,
+                               TTaskPool& pool) {
   const std::size_t cellCount = static_cast<std::size_t>(rq.numX + rq.numY + rq.numZ);
   impl_ = std::unique_ptr<Impl>(
       new Impl{rq, levels, active, cellCount, ModeWork(subLevels, TransferCount(subLevels))});
@@ -209,21 +212,61 @@ FastModeSource::FastModeSource(const TFillRequest& rq, const TLevelValues& level
   m.xFactors.resize(cellCount * m.nx);
   m.zFactors.resize(cellCount * m.nz);
   m.meanFactors.resize(cellCount);
-  for (std::size_t c = 0; c < cellCount; ++c) {
-    if (m.cells[c].record == nullptr) continue; // a cell no level owns stays 0, as in the transforms
-    m.meanFactors[c] = MeanFactor(m.cells[c], q, q2, Lx, Lz);
-    for (std::size_t i = 0; i < m.nx; ++i) {
-      const double kx = xWavenumbers[i];
-      m.xFactors[c * m.nx + i] = XFactor(m.cells[c], kx, kx * kx, q, q2, Lx);
+  // Cell by cell, a range of cells per task.
+  constexpr std::size_t kCellsPerTask = 64;
+  pool.Run((cellCount + kCellsPerTask - 1) / kCellsPerTask, [&](std::size_t task, int) {
+    const std::size_t last = std::min(cellCount, (task + 1) * kCellsPerTask);
+    for (std::size_t c = task * kCellsPerTask; c < last; ++c) {
+      if (m.cells[c].record == nullptr) continue; // a cell no level owns stays 0, as in the transforms
+      m.meanFactors[c] = MeanFactor(m.cells[c], q, q2, Lx, Lz);
+      for (std::size_t i = 0; i < m.nx; ++i) {
+        const double kx = xWavenumbers[i];
+        m.xFactors[c * m.nx + i] = XFactor(m.cells[c], kx, kx * kx, q, q2, Lx);
+      }
+      for (std::size_t j = 0; j < m.nz; ++j) {
+        const double kz = zWavenumbers[j];
+        m.zFactors[c * m.nz + j] = ZFactor(m.cells[c], kz, kz * kz, q, q2, Lz);
+      }
     }
-    for (std::size_t j = 0; j < m.nz; ++j) {
-      const double kz = zWavenumbers[j];
-      m.zFactors[c * m.nz + j] = ZFactor(m.cells[c], kz, kz * kz, q, q2, Lz);
-    }
-  }
+  });
 }
 
 FastModeSource::~FastModeSource() = default;
+
+namespace {
+
+// Mode coefficient of cell c: the same product and division as the per-mode transform (x factor
+// times z factor over the cell's normalisation; an axial mode takes the mean profile along its
+// zero wavenumber and leaves the other family at 0).
+double Coefficient(const std::vector<SeparableCell>& cells, const std::vector<double>& xFactors,
+                   const std::vector<double>& zFactors, const std::vector<double>& meanFactors,
+                   std::size_t nx, std::size_t nz, std::size_t c, const FastMode& mode) {
+  const SeparableCell& cell = cells[c];
+  const std::size_t i = static_cast<std::size_t>(mode.xIndex), j = static_cast<std::size_t>(mode.zIndex);
+  if (mode.loop == 3) {
+    if (cell.record == nullptr) return 0.0;
+    return xFactors[c * nx + i] * zFactors[c * nz + j] / cell.sqrtVolume;
+  }
+  if (mode.loop == 1) {
+    // kx = 0: x cells only, their mean along x times their z pulse.
+    if (!IsXCell(cell)) return 0.0;
+    return meanFactors[c] * zFactors[c * nz + j] / cell.sqrtVolume;
+  }
+  // kz = 0: z cells only, their x pulse times their mean along z.
+  if (!IsZCell(cell)) return 0.0;
+  return xFactors[c * nx + i] * meanFactors[c] / cell.sqrtVolume;
+}
+
+} // namespace
+
+void FastModeSource::StoreGreen(const ModeWork& work, std::size_t slot, FastChunk& chunk) const {
+  const std::size_t S = static_cast<std::size_t>(chunk.S);
+  for (std::size_t g = 0; g < 5; ++g) {
+    Complesso* out = &chunk.green[(slot * 5 + g) * S * S];
+    for (std::size_t r = 0; r < S; ++r)
+      std::copy(work.green[g]->Get()[r], work.green[g]->Get()[r] + S, out + r * S);
+  }
+}
 
 void FastModeSource::Load(const FastMode& mode, FastChunk& chunk, TFillResult& result) {
   Impl& m = *impl_;
@@ -234,39 +277,15 @@ void FastModeSource::Load(const FastMode& mode, FastChunk& chunk, TFillResult& r
   const std::size_t cap = static_cast<std::size_t>(chunk.capacity);
   const double kx = mode.kx, kz = mode.kz;
 
-  if (mode.loop == 3) {
-    if (m.active) {
-      // The control weights use the current K0; the reference leaves the last mode's values in
-      // the caller's vector, and so does this.
-      ModeTransformActive(rq.CellActiveCoefficients, ModeProjection(rq, kx, kz, rq.K0, rq.K0Squared), cells,
-                          num, m.levels.NfFactorLevel, rq.materials);
-    }
-    const std::size_t i = static_cast<std::size_t>(mode.xIndex), j = static_cast<std::size_t>(mode.zIndex);
-    for (std::size_t c = 0; c < m.cellCount; ++c) {
-      double v = 0.0;
-      // Same product and division as the per-mode transform: x factor times z factor over
-      // the cell's normalisation.
-      if (m.cells[c].record != nullptr)
-        v = m.xFactors[c * m.nx + i] * m.zFactors[c * m.nz + j] / m.cells[c].sqrtVolume;
-      chunk.T[c * cap + slot] = v;
-    }
-  } else if (mode.loop == 1) {
-    // kx = 0: x cells only, their mean along x times their z pulse, over the normalisation.
-    const std::size_t j = static_cast<std::size_t>(mode.zIndex);
-    for (std::size_t c = 0; c < m.cellCount; ++c) {
-      double v = 0.0;
-      if (IsXCell(m.cells[c])) v = m.meanFactors[c] * m.zFactors[c * m.nz + j] / m.cells[c].sqrtVolume;
-      chunk.T[c * cap + slot] = v;
-    }
-  } else {
-    // kz = 0: z cells only, their x pulse times their mean along z.
-    const std::size_t i = static_cast<std::size_t>(mode.xIndex);
-    for (std::size_t c = 0; c < m.cellCount; ++c) {
-      double v = 0.0;
-      if (IsZCell(m.cells[c])) v = m.xFactors[c * m.nx + i] * m.meanFactors[c] / m.cells[c].sqrtVolume;
-      chunk.T[c * cap + slot] = v;
-    }
+  if (mode.loop == 3 && m.active) {
+    // The control weights use the current K0; the reference leaves the last mode's values in
+    // the caller's vector, and so does this.
+    ModeTransformActive(rq.CellActiveCoefficients, ModeProjection(rq, kx, kz, rq.K0, rq.K0Squared), cells,
+                        num, m.levels.NfFactorLevel, rq.materials);
   }
+  for (std::size_t c = 0; c < m.cellCount; ++c)
+    chunk.T[c * cap + slot] =
+        Coefficient(m.cells, m.xFactors, m.zFactors, m.meanFactors, m.nx, m.nz, c, mode);
   if (m.active) {
     // Axial modes read whatever the vector holds (the caller's zeros before loop 3).
     for (std::size_t c = 0; c < m.cellCount; ++c)
@@ -276,14 +295,63 @@ void FastModeSource::Load(const FastMode& mode, FastChunk& chunk, TFillResult& r
   const double kx2 = kx * kx, kz2 = kz * kz;
   chunk.modes[slot] = {kx, kx2, kz, kz2, kx2 + kz2};
   ComputeModeGreen(m.work, m.levels, *rq.levelSubStart, cells.EmptyLayer, *rq.frequency, kx2, kz2, result);
-  const std::size_t S = static_cast<std::size_t>(chunk.S);
-  for (std::size_t g = 0; g < 5; ++g) {
-    Complesso* out = &chunk.green[(slot * 5 + g) * S * S];
-    for (std::size_t r = 0; r < S; ++r)
-      std::copy(m.work.green[g]->Get()[r], m.work.green[g]->Get()[r] + S, out + r * S);
-  }
+  StoreGreen(m.work, slot, chunk);
   chunk.loop = mode.loop;
   ++chunk.count;
+}
+
+void FastModeSource::Add(const FastMode& mode, FastChunk& chunk, TFillResult& result) {
+  if (impl_->active) {
+    Load(mode, chunk, result);
+    return;
+  }
+  chunk.waiting.push_back(mode);
+  chunk.loop = mode.loop;
+  ++chunk.count;
+}
+
+void FastModeSource::LoadWaiting(FastChunk& chunk, TFillResult& result, TTaskPool& pool) {
+  if (chunk.waiting.empty()) return;
+  Impl& m = *impl_;
+  const TFillRequest& rq = m.rq;
+  const std::size_t waiting = chunk.waiting.size();
+  const std::size_t first = static_cast<std::size_t>(chunk.count) - waiting;
+  const std::size_t cap = static_cast<std::size_t>(chunk.capacity);
+  // Every mode's stack routines start from the same storage state, whichever thread takes it:
+  // entries a mode does not write are never written by any mode of the fill.
+  if (m.threadWork.size() + 1 < static_cast<std::size_t>(pool.Threads()))
+    m.threadWork.resize(static_cast<std::size_t>(pool.Threads()) - 1);
+  m.modeResults.assign(waiting, TFillResult{});
+  // Cell ranges of T: each task writes whole runs of a row, no two tasks one cache line.
+  constexpr std::size_t kCellsPerTask = 512;
+  const std::size_t cellTasks = (m.cellCount + kCellsPerTask - 1) / kCellsPerTask;
+  pool.Run(waiting + cellTasks, [&](std::size_t task, int thread) {
+    if (task < waiting) {
+      const FastMode& mode = chunk.waiting[task];
+      ModeWork* work = &m.work;
+      if (thread > 0) {
+        std::unique_ptr<ModeWork>& own = m.threadWork[static_cast<std::size_t>(thread) - 1];
+        if (!own) own = std::make_unique<ModeWork>(m.work.S, TransferCount(m.work.S));
+        work = own.get();
+      }
+      const double kx2 = mode.kx * mode.kx, kz2 = mode.kz * mode.kz;
+      chunk.modes[first + task] = {mode.kx, kx2, mode.kz, kz2, kx2 + kz2};
+      ComputeModeGreen(*work, m.levels, *rq.levelSubStart, rq.cells->EmptyLayer, *rq.frequency, kx2, kz2,
+                       m.modeResults[task]);
+      StoreGreen(*work, first + task, chunk);
+      return;
+    }
+    const std::size_t c0 = (task - waiting) * kCellsPerTask, c1 = std::min(m.cellCount, c0 + kCellsPerTask);
+    for (std::size_t c = c0; c < c1; ++c) {
+      double* row = chunk.T.data() + c * cap + first;
+      for (std::size_t k = 0; k < waiting; ++k)
+        row[k] = Coefficient(m.cells, m.xFactors, m.zFactors, m.meanFactors, m.nx, m.nz, c, chunk.waiting[k]);
+    }
+  });
+  for (const TFillResult& r : m.modeResults)
+    if (result.stackStatus == StackStatus::Ok && r.stackStatus != StackStatus::Ok)
+      result.stackStatus = r.stackStatus;
+  chunk.waiting.clear();
 }
 
 } // namespace quelmar

@@ -7,15 +7,19 @@
 // wavenumbers in rad/m. A cell count that runs past its list throws std::out_of_range.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <span>
 #include <vector>
 
 #include "numerics/complex.h"
+#include "numerics/task_pool.h"
 #include "solver/block_accumulation.h"
 #include "solver/fill_request.h"
 
 namespace quelmar {
+
+struct ModeWork;
 
 // One box mode in the fill's loop order.
 struct FastMode {
@@ -29,7 +33,10 @@ struct FastMode {
 // The inputs of up to `capacity` modes of one kind (ordinary or tail), in loop order.
 struct FastChunk {
   FastChunk(int cells, int capacity, int subLevels, bool tail, bool active);
-  void Clear() { count = 0; }
+  void Clear() {
+    count = 0;
+    waiting.clear();
+  }
   // Green's value `which` (0 .. 4 for G1 .. G5) of mode m between global sub-levels i and j.
   const Complesso& G(int m, int which, int i, int j) const {
     return green[((static_cast<std::size_t>(m) * 5 + static_cast<std::size_t>(which)) * S +
@@ -39,8 +46,9 @@ struct FastChunk {
   }
   int cells, capacity, S;
   bool tail;
-  int count = 0;
+  int count = 0;                       // modes held, the waiting ones included
   int loop = 0;                        // loop of the modes held
+  std::vector<FastMode> waiting;       // the last modes held, whose inputs are not computed yet
   std::vector<double> T;               // mode coefficients, cell c of mode m at c * capacity + m
   std::vector<double> A;               // active-brick control coefficients, same layout
   std::vector<TModeWavenumbers> modes; // per mode
@@ -50,17 +58,26 @@ struct FastChunk {
 // Computes the inputs of single modes into a chunk for one fill.
 class FastModeSource {
 public:
-  // xWavenumbers and zWavenumbers are the nonzero kx and kz of the loops, in loop order.
+  // xWavenumbers and zWavenumbers are the nonzero kx and kz of the loops, in loop order; the
+  // cells' factors are computed on the pool's threads.
   FastModeSource(const TFillRequest& rq, const TLevelValues& levels, int subLevels, bool active,
-                 std::span<const double> xWavenumbers, std::span<const double> zWavenumbers);
+                 std::span<const double> xWavenumbers, std::span<const double> zWavenumbers, TTaskPool& pool);
   ~FastModeSource();
   FastModeSource(const FastModeSource&) = delete;
   FastModeSource& operator=(const FastModeSource&) = delete;
 
-  // Appends `mode` to the chunk (which has room) and notes the first failing Green's pair.
-  void Load(const FastMode& mode, FastChunk& chunk, TFillResult& result);
+  // Appends `mode` to the chunk (which has room): with active bricks its inputs are computed at
+  // once, in mode order (the control weights go through the request's shared vector); else the
+  // mode waits for LoadWaiting. A failing Green's pair is noted in `result`.
+  void Add(const FastMode& mode, FastChunk& chunk, TFillResult& result);
+  // Computes the inputs of the chunk's waiting modes on the pool's threads: each mode's Green's
+  // functions on one thread, the coefficients a range of cells at a time (row by row of T). The
+  // first failing Green's pair in mode order is noted, as if the modes had been loaded one by one.
+  void LoadWaiting(FastChunk& chunk, TFillResult& result, TTaskPool& pool);
 
 private:
+  void Load(const FastMode& mode, FastChunk& chunk, TFillResult& result);
+  void StoreGreen(const ModeWork& work, std::size_t slot, FastChunk& chunk) const;
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

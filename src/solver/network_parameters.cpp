@@ -1,5 +1,7 @@
 #include "solver/network_parameters.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -7,7 +9,9 @@
 #include "layout/cells.h"
 #include "layout/layout_services.h"
 #include "layout/port.h"
+#include "numerics/blas_threads.h"
 #include "numerics/cholesky.h"
+#include "numerics/task_pool.h"
 #include "platform/message_log.h"
 #include "platform/number_text.h"
 #include "solver/current_file.h"
@@ -42,10 +46,22 @@ bool Finite(const Complesso& c) {
 } // namespace
 
 bool AllFinite(PComplexMatrix M, int n, int m) {
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < m; ++j)
-      if (!Finite(M[i][j])) return false;
-  return true;
+  if (n <= 0 || m <= 0) return true;
+  std::atomic<bool> finite{true};
+  const auto check = [&](std::size_t first, std::size_t last) {
+    for (std::size_t i = first; i < last && finite.load(std::memory_order_relaxed); ++i)
+      for (int j = 0; j < m; ++j)
+        if (!Finite(M[i][j])) {
+          finite = false;
+          return;
+        }
+  };
+  // A matrix of N ~ 3000 is read row range by row range on the run's threads.
+  const std::size_t rows = static_cast<std::size_t>(n),
+                    rowBytes = static_cast<std::size_t>(m) * sizeof(Complesso);
+  ForEachPiece(rows, std::max<std::size_t>(1, (std::size_t{1} << 20) / rowBytes),
+               BulkPassThreads(rows * rowBytes), check);
+  return finite;
 }
 
 bool AllFinite(PComplexArray v, int n) {

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "numerics/blas_threads.h"
+#include "numerics/task_pool.h"
 #include "solver/fill_mode_work.h"
 #include "solver_settings/solver_state.h"
 
@@ -49,13 +51,19 @@ void FitTail(AsymptoticMatrix& M1, AsymptoticMatrix& M2, double fGHz, HalfTail g
   const int n = M1.Order();
   const PComplexMatrix a = M1.WritableUpperRows(), b = M2.WritableUpperRows();
   const double denominator = f1 * f1 - f2 * f2;
-  for (int i = 0; i < n; ++i) {
-    for (int j = i; j < n; ++j) {
-      const Complesso g1 = TimesF(a, b, i, j, f1), g2 = gHalf(i, j, f2);
-      b[i][j] = {(g1.Re - g2.Re) / denominator, (g1.Im - g2.Im) / denominator};
-      a[i][j] = {g1.Re - b[i][j].Re * f1 * f1, g1.Im - b[i][j].Im * f1 * f1};
+  // Entry by entry: rows are shared out to the run's threads in pieces.
+  const auto fitRows = [&](std::size_t first, std::size_t last) {
+    for (int i = static_cast<int>(first); i < static_cast<int>(last); ++i) {
+      for (int j = i; j < n; ++j) {
+        const Complesso g1 = TimesF(a, b, i, j, f1), g2 = gHalf(i, j, f2);
+        b[i][j] = {(g1.Re - g2.Re) / denominator, (g1.Im - g2.Im) / denominator};
+        a[i][j] = {g1.Re - b[i][j].Re * f1 * f1, g1.Im - b[i][j].Im * f1 * f1};
+      }
     }
-  }
+  };
+  if (n <= 0) return;
+  const std::size_t un = static_cast<std::size_t>(n);
+  ForEachPiece(un, 16, BulkPassThreads(un * un * sizeof(Complesso)), fitRows);
 }
 
 } // namespace
@@ -109,7 +117,7 @@ bool FitTailWithHalfFrequencyIn(PComplexMatrix Z, AsymptoticMatrix& M1, Asymptot
   // diagonal of row n - i, and its row 0 in a vector of its own. Row order of Z does not matter:
   // the block is addressed from its base.
   Complesso* base = ComplexMatrixBase(Z);
-  std::fill(base, base + un * un, ComplexZero);
+  ZeroComplexBlock(base, un * un);
   std::vector<Complesso> firstRow(un, ComplexZero);
   std::vector<Complesso*> a2(un), b2(un);
   for (std::size_t i = 0; i < un; ++i) {

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
@@ -68,6 +69,36 @@ TEST(BlasThreads, UserCeilingBoundsTheLimitAndTheFreeCores) {
   }
   set("OMP_NUM_THREADS", omp ? savedOmp.c_str() : nullptr);
   set("OPENBLAS_NUM_THREADS", openblas ? savedOpenblas.c_str() : nullptr);
+  SetCommandLineThreadLimit(0);
+}
+
+// A pass over a large matrix takes the run's limit, never more than the user's ceiling (which a
+// command line may lower after the limit was set), and one thread when small or when the policy
+// says one thread.
+TEST(BlasThreads, BulkPassesStayWithinTheLimitAndTheCeiling) {
+  LimitGuard guard;
+  const TBlasThreadPolicy savedPolicy = BlasThreadPolicy;
+  SetCommandLineThreadLimit(0);
+  SetBlasThreadLimit(1000);
+  const int limit = BlasThreadLimit();
+  struct Case {
+    std::size_t bytes;
+    int commandLine;
+    TBlasThreadPolicy policy;
+    int expected;
+  };
+  const Case cases[] = {
+      {kBulkPassBytes - 1, 0, TBlasThreadPolicy::Sized, 1},
+      {kBulkPassBytes, 0, TBlasThreadPolicy::Sized, limit},
+      {kBulkPassBytes, 2, TBlasThreadPolicy::Sized, std::min(2, limit)},
+      {kBulkPassBytes, 0, TBlasThreadPolicy::OneThread, 1},
+  };
+  for (const Case& c : cases) {
+    SetCommandLineThreadLimit(c.commandLine);
+    BlasThreadPolicy = c.policy;
+    EXPECT_EQ(BulkPassThreads(c.bytes), c.expected) << c.bytes << " bytes, command line " << c.commandLine;
+  }
+  BlasThreadPolicy = savedPolicy;
   SetCommandLineThreadLimit(0);
 }
 

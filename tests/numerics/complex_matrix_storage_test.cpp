@@ -1,3 +1,4 @@
+#include <cstddef>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,23 @@ TEST(ComplexMatrixStorage, RowsAreContiguousAndFreeSurvivesRowExchange) {
   std::swap(M[0], M[2]);
   EXPECT_EQ(M[0][3].Im, -1);
   FreeComplexMatrix(M, 3, 4); // must release the block even with rows out of order (ASan/valgrind)
+}
+
+// A matrix large enough to be cleared by pieces on several threads: every entry of every row is
+// cleared, whatever order its rows were exchanged into.
+TEST(ComplexMatrixStorage, LargeMatrixIsClearedWholeWithRowsExchanged) {
+  const int n = 1030, m = 1100; // 18 MB, rows not a multiple of a piece
+  PComplexMatrix M = nullptr;
+  AllocComplexMatrix(M, n, m);
+  std::swap(M[0], M[n - 1]);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < m; ++j)
+      M[i][j] = {1.0 + i, -1.0 - j};
+  ZeroComplexMatrix(M, n, m);
+  const Complesso* base = ComplexMatrixBase(M);
+  for (std::size_t k = 0; k < static_cast<std::size_t>(n) * m; ++k)
+    ASSERT_EQ(base[k], ComplexZero) << k;
+  FreeComplexMatrix(M, n, m);
 }
 
 } // namespace quelmar

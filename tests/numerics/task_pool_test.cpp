@@ -2,6 +2,7 @@
 // task's exception reaches the caller without leaving the pool unusable.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <vector>
@@ -38,6 +39,24 @@ TEST(TaskPoolTest, ATasksExceptionReachesTheCallerAndThePoolGoesOn) {
   std::atomic<int> runs{0};
   pool.Run(50, [&](std::size_t, int) { ++runs; });
   EXPECT_EQ(runs, 50);
+}
+
+// Pieces cover the range once each, none longer than the grain, on one thread or several.
+TEST(TaskPoolTest, PiecesCoverTheRangeOnceEach) {
+  for (int threads : {1, 4})
+    for (std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{1000}})
+      for (std::size_t grain : {std::size_t{0}, std::size_t{7}, std::size_t{5000}}) {
+        std::vector<std::atomic<int>> hits(count);
+        std::atomic<bool> withinGrain{true};
+        ForEachPiece(count, grain, threads, [&](std::size_t first, std::size_t last) {
+          if (last <= first || last - first > std::max<std::size_t>(grain, 1)) withinGrain = false;
+          for (std::size_t i = first; i < last; ++i)
+            ++hits[i];
+        });
+        EXPECT_TRUE(withinGrain) << threads << " threads, count " << count << ", grain " << grain;
+        for (std::size_t i = 0; i < count; ++i)
+          ASSERT_EQ(hits[i], 1) << threads << " threads, count " << count << ", grain " << grain << ", " << i;
+      }
 }
 
 } // namespace

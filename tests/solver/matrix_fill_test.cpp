@@ -121,6 +121,32 @@ TEST_F(TailTest, SymmetrizeMirrorsTheUpperTriangleAndKeepsFilledLowerEntriesWith
   EXPECT_EQ(z_[2][0], z_[0][2]);
 }
 
+// A matrix mirrored band by band on several threads: every lower entry, across the bands' and
+// tiles' edges (N not a multiple of either), gets its upper twin or keeps its own value.
+TEST_F(TailTest, LargeMatrixIsMirroredWholeAcrossBands) {
+  const int n = 1030;
+  for (bool active : {false, true}) {
+    SCOPED_TRACE(active ? "active bricks" : "symmetric");
+    for (PComplexMatrix* m : {&z_, &m1_, &m2_, &m3_})
+      if (*m != nullptr) FreeComplexMatrix(*m, n_, n_);
+    Make(n);
+    for (int i = 0; i < n; ++i)
+      for (int j = i; j < n; ++j)
+        z_[i][j] = {1.0 + i, 1.0 + j};
+    // Filled lower entries: kept with active bricks, overwritten without.
+    const auto filled = [](int i, int j) { return (i + 3 * j) % 17 == 0; };
+    for (int i = 1; i < n; ++i)
+      for (int j = 0; j < i; ++j)
+        if (filled(i, j)) z_[i][j] = {-1.0, -1.0};
+    SymmetrizeMatrix(z_, n, active);
+    for (int i = 1; i < n; ++i)
+      for (int j = 0; j < i; ++j) {
+        const Complesso want = active && filled(i, j) ? Complesso{-1.0, -1.0} : z_[j][i];
+        ASSERT_EQ(z_[i][j], want) << i << ", " << j;
+      }
+  }
+}
+
 TEST_F(TailTest, InformationThatDoesNotFitTheMeshIsDroppedWhateverTheFlags) {
   AsymptoticAvailable = true;
   AsymMatrices[AsymMainM1].Allocate(5);

@@ -345,6 +345,24 @@ TEST_F(NetworkTest, FailedFactorisationOrNonFiniteMatrixStoresNothing) {
   EXPECT_TRUE(stored_.empty());
 }
 
+// A matrix large enough to be checked by pieces on several threads: one non-finite entry is
+// found wherever it stands.
+TEST(AllFiniteTest, FindsOneNonFiniteEntryAnywhereInALargeMatrix) {
+  const int n = 1030;
+  OwnedComplexMatrix Z(n, n);
+  EXPECT_TRUE(AllFinite(Z.Get(), n, n));
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  const struct {
+    int i, j;
+    Complesso v;
+  } cases[] = {{0, 0, {nan, 0}}, {n - 1, n - 1, {0, inf}}, {517, 3, {-inf, 1}}, {64, n - 1, {1, nan}}};
+  for (const auto& c : cases) {
+    Z[c.i][c.j] = c.v;
+    EXPECT_FALSE(AllFinite(Z.Get(), n, n)) << c.i << ", " << c.j;
+    Z[c.i][c.j] = ComplexZero;
+  }
+}
+
 TEST_F(NetworkTest, ResultsFromFileRebuildsYFromStoredVectorsAndStopsOnAMissingFile) {
   const int n = 4, P = 2;
   XStructure s(n);
