@@ -56,15 +56,17 @@ void Run(benchmark::State& state, double fmin, double fmax, int uniformPoints, i
   Times adaptive, uniform;
   std::size_t points = 0;
   for (auto _ : state) {
-    FMinGHz = fmin;
-    FMaxGHz = fmax;
+    EditFrequencyPlan([&](TFrequencyPlan& fp) {
+      fp.FMinGHz = fmin;
+      fp.FMaxGHz = fmax;
+    });
     FmInterpolate = TFmInterpolate{};
     FmInterpolate.EMaxIterToFit = maxPasses;
     ResultsValid = false;
     adaptive = SecondsOf([] { FmInterpolate.BRunClick(); });
     points = FrequencyList.size();
     ResultsValid = false;
-    NStep = uniformPoints;
+    EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.NStep = uniformPoints; });
     uniform = SecondsOf([] {
       TComputationHost host;
       Computation1Click(host);

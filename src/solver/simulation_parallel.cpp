@@ -271,10 +271,11 @@ void TSimulationRun::ComputeTask(TPassTask& t, TSweepWorker& w) {
     std::fill(w.cellActive.begin(), w.cellActive.end(), 0.0);
     ZeroComplexMatrix(w.main.Z, main_.n, main_.n);
     RunObserver quiet;
-    const TRunFillResult fill = kernel_.Fill(
-        FillInto(main_, t.state, w.main.Z, w.main.cellCoefficients, w.cellActive, NMax, MMax, BoxDimX,
-                 BoxDimZ, AsymMatrices[AsymMainM1], AsymMatrices[AsymMainM2], AsymMatrices[AsymMainM3]),
-        quiet);
+    const TRunFillResult fill =
+        kernel_.Fill(FillInto(main_, t.state, w.main.Z, w.main.cellCoefficients, w.cellActive,
+                              settings_.modes.NMax, settings_.modes.MMax, BoxDimX, BoxDimZ,
+                              AsymMatrices[AsymMainM1], AsymMatrices[AsymMainM2], AsymMatrices[AsymMainM3]),
+                     quiet);
     // The order of the checks after a fill done on the user-interface thread. A fill that summed
     // every mode is solved even when an abort came meanwhile: its matrix is complete.
     if (!fill.stackOk) {
@@ -370,7 +371,7 @@ TSimulationRun::Delivery TSimulationRun::DeliverTask(TPassTask& t, const TNetwor
     return Delivery::Next;
   }
   reports_.FrequencyStarted();
-  reports_.FillStarted(t.f, NMax);
+  reports_.FillStarted(t.f, settings_.modes.NMax);
   if (t.outcome == TSolveOutcome::Solved && !present) {
     ResultsAvailable = true;
     store_.InsertResultMatrix(t.f, idx, t.Y.Get());
@@ -411,7 +412,7 @@ TSimulationRun::PassEnd TSimulationRun::SolveCutTask(TPassTask& t, std::int64_t 
   int idx = 0;
   store_.FrequencyIndexExists(t.f, idx);
   reports_.FrequencyStarted();
-  reports_.FillStarted(t.f, NMax);
+  reports_.FillStarted(t.f, settings_.modes.NMax);
   reports_.Solving();
   const TWorkerStructure& w = t.worker->main;
   bool stored = false;
@@ -465,7 +466,7 @@ bool TSimulationRun::SweepInParallel(const TSweepPlan& plan) {
       int idx = 0;
       t->skip = store_.FrequencyIndexExists(prepF, idx);
       if (!t->skip) t->prepared = SetPassFrequency(prepF, t->state);
-      prepF = NextSweepFrequency(prepF, prepK, fStep_);
+      prepF = NextSweepFrequency(settings_.plan, prepF, prepK, fStep_);
       ++prepK;
       if (!t->prepared) preparing = false;
       TPassTask* raw = t.get();

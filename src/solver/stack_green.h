@@ -7,7 +7,7 @@
 // G1 (TM, horizontal-horizontal), G2 (horizontal-vertical), G3 = G1 - G5, G4 (vertical-vertical),
 // G5 (TE, horizontal-horizontal). Lengths in metres, immittances in ohm. The routines take the
 // frequency's stack values (layer count, thicknesses, permittivity, omega eps and omega mu, K0^2)
-// from a TFrequencyState, read the stack's settings (EvanescentFactor, the end walls,
+// and the end walls from a TFrequencyState, read the stack's settings (EvanescentFactor,
 // NumConductorLevels, the sub-sections) and write only their outputs. Divisions are unguarded: a zero gamma
 // or immittance sum gives IEEE infinities that the run's numerical-error check catches. Run CheckKernelStack
 // once before a fill: it refuses stacks whose heights cannot be ordered, sub-level counts the fixed tables

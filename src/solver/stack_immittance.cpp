@@ -151,9 +151,10 @@ void TransmissionLineStep(int kind, Complesso ZL, Complesso gamma, double d, Com
 
 void WallTermination(int kind, bool Up, const ImmittanceTable& gamma, const TFrequencyState& fs,
                      Complesso& Z) {
-  const bool closed = Up ? TopWallClosed : BottomWallClosed;
-  const bool magnetic = Up ? TopWallPMC : BottomWallPMC;
-  const bool open = Up ? TopWallOpen : BottomWallOpen;
+  const TEnclosureWalls& w = fs.walls;
+  const bool closed = Up ? w.TopWallClosed : w.BottomWallClosed;
+  const bool magnetic = Up ? w.TopWallPMC : w.BottomWallPMC;
+  const bool open = Up ? w.TopWallOpen : w.BottomWallOpen;
   if (closed) {
     Z = ComplexZero;
   } else if (magnetic) {

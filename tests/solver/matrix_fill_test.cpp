@@ -30,12 +30,12 @@ protected:
     saved_ = {AsymptoticAvailable, ActiveBrickPresent, DeembedOn, ProjectModified, SideHasPorts};
     AsymptoticAvailable = false;
     ActiveBrickPresent = false;
-    DeembedOn = false;
+    EditSolverOptions([&](TSolverOptions& so) { so.DeembedOn = false; });
   }
   void TearDown() override {
     AsymptoticAvailable = saved_.available;
     ActiveBrickPresent = saved_.active;
-    DeembedOn = saved_.deembed;
+    EditSolverOptions([&](TSolverOptions& so) { so.DeembedOn = saved_.deembed; });
     if (saved_.modified)
       MarkProjectModified();
     else
@@ -129,7 +129,7 @@ TEST_F(TailTest, InformationThatDoesNotFitTheMeshIsDroppedWhateverTheFlags) {
   EXPECT_FALSE(DropAsymptoticInfoThatDoesNotFit(5, {0, 0, 0, 0}));
   EXPECT_TRUE(AsymptoticAvailable);
 
-  DeembedOn = true;
+  EditSolverOptions([&](TSolverOptions& so) { so.DeembedOn = true; });
   SideHasPorts = {true, false, false, false};
   EXPECT_TRUE(DropAsymptoticInfoThatDoesNotFit(5, {4, 0, 0, 0})); // the left standard changed
   EXPECT_FALSE(AsymptoticAvailable);
@@ -250,10 +250,12 @@ protected:
         ls.NfFactorLayer[i] = 1;
       }
     });
-    TopWallClosed = BottomWallClosed = true;
-    TopWallPMC = BottomWallPMC = TopWallOpen = BottomWallOpen = false;
+    EditEnclosureWalls([&](TEnclosureWalls& ew) {
+      ew.TopWallClosed = ew.BottomWallClosed = true;
+      ew.TopWallPMC = ew.BottomWallPMC = ew.TopWallOpen = ew.BottomWallOpen = false;
+    });
     Mode25D = AbortRequested = false;
-    EvanescentFactor = 3;
+    EditSolverOptions([&](TSolverOptions& so) { so.EvanescentFactor = 3; });
     SetFrequency(5);
 
     const double h3 = HLayer[3];
@@ -314,16 +316,18 @@ protected:
       ls.MuLayer = stack_.mu;
       ls.HLayer = stack_.h, ls.NfyLayer = stack_.nfy, ls.NfFactorLayer = stack_.nf;
     });
-    TopWallClosed = flags_[0], BottomWallClosed = flags_[1], TopWallPMC = flags_[2],
-    BottomWallPMC = flags_[3];
-    TopWallOpen = flags_[4], BottomWallOpen = flags_[5], Mode25D = flags_[6], AbortRequested = flags_[7];
-    EvanescentFactor = evanescent_;
+    EditEnclosureWalls([&](TEnclosureWalls& ew) {
+      ew.TopWallClosed = flags_[0], ew.BottomWallClosed = flags_[1], ew.TopWallPMC = flags_[2];
+      ew.BottomWallPMC = flags_[3], ew.TopWallOpen = flags_[4], ew.BottomWallOpen = flags_[5];
+    });
+    Mode25D = flags_[6], AbortRequested = flags_[7];
+    EditSolverOptions([&](TSolverOptions& so) { so.EvanescentFactor = evanescent_; });
     TailTest::TearDown();
   }
 
   // The driver's per-frequency values; the basis functions keep the wavenumber of fAsymp.
   void SetFrequency(double f, double fAsymp = 0) {
-    fs_ = FrequencyStateAt(f);
+    fs_ = FrequencyStateAt(RunSettings, f);
     rq_.frequency = &fs_;
     rq_.K0 = fs_.k0, rq_.K0Squared = fs_.k0Squared;
     rq_.K0Asymp = K0PerGHz * (fAsymp > 0 ? fAsymp : f);

@@ -78,8 +78,8 @@ class StackTest : public ::testing::Test {
 protected:
   void SetUp() override {
     InitSolverDefaults();
-    TopWallOpen = BottomWallOpen = false;
-    EvanescentFactor = 3;
+    EditEnclosureWalls([&](TEnclosureWalls& ew) { ew.TopWallOpen = ew.BottomWallOpen = false; });
+    EditSolverOptions([&](TSolverOptions& so) { so.EvanescentFactor = 3; });
   }
   void TearDown() override { InitSolverDefaults(); }
 
@@ -96,7 +96,7 @@ protected:
       }
     });
   }
-  void SetFrequency(double f) { fs_ = FrequencyStateAt(f); }
+  void SetFrequency(double f) { fs_ = FrequencyStateAt(RunSettings, f); }
 
   TFrequencyState fs_;
 
@@ -177,15 +177,15 @@ TEST_F(StackTest, WallTerminationsAndTheirPrecedence) {
       {false, false, false, 1, {ownTE.Re, -ownTE.Im}},
   };
   for (const Case& c : cases) {
-    TopWallClosed = c.closed;
-    TopWallPMC = c.pmc;
-    TopWallOpen = c.open;
+    fs_.walls.TopWallClosed = c.closed;
+    fs_.walls.TopWallPMC = c.pmc;
+    fs_.walls.TopWallOpen = c.open;
     Complesso Z;
     WallTermination(c.kind, true, gamma, fs_, Z);
     EXPECT_EQ(Z, c.want) << c.closed << c.pmc << c.open << c.kind;
   }
   // The bottom end reads its own flags and layer 1.
-  BottomWallClosed = false;
+  fs_.walls.BottomWallClosed = false;
   Complesso Z;
   WallTermination(0, false, gamma, fs_, Z);
   LayerImmittance(0, gamma[1], fs_.omegaEpsLayer[1], fs_.omegaMuLayer[1], ownBottom);
@@ -535,13 +535,13 @@ TEST_F(StackTest, KernelStackCheck) {
   // The attenuation limit must lie strictly inside (0, 20): at 0 every evanescent section would
   // lose its electrical length and the run would give results off by orders of magnitude.
   for (const double limit : {0.0, -3.0, 20.0, nan}) {
-    EvanescentFactor = limit;
+    EditSolverOptions([&](TSolverOptions& so) { so.EvanescentFactor = limit; });
     EXPECT_EQ(CheckKernelStack(text), StackStatus::BadAttenuationLimit) << limit;
     EXPECT_NE(text.find("greater than zero and less than 20"), std::string::npos);
   }
-  EvanescentFactor = 19.5;
+  EditSolverOptions([&](TSolverOptions& so) { so.EvanescentFactor = 19.5; });
   EXPECT_EQ(CheckKernelStack(text), StackStatus::Ok);
-  EvanescentFactor = 3;
+  EditSolverOptions([&](TSolverOptions& so) { so.EvanescentFactor = 3; });
 }
 
 // Without the check, a height that cannot be ordered is reported by the pair routine (no
