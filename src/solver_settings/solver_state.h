@@ -205,9 +205,9 @@ extern std::string ProjectFileName;
 
 // What one frequency's fill and solve read: the frequency and its wavenumbers, the stack at that
 // frequency (layer count, complex permittivity with its losses, permeability, thickness) with
-// omega eps and omega mu per layer, and the side walls of the structure being filled. Built once
-// per frequency, then passed by const reference; a standard's fill takes a copy with its end
-// walls made conductors.
+// omega eps and omega mu per layer, the side walls of the structure being filled, and the run's
+// walls and attenuation limit. Built once per frequency, then passed by const reference; a
+// standard's fill takes a copy with its end walls made conductors.
 struct TFrequencyState {
   double freqGHz = 0;                      // [GHz]
   double k0 = 0, k0Squared = 0;            // [rad/m] free-space wavenumber at freqGHz, and its square

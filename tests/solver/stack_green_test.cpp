@@ -195,24 +195,29 @@ TEST_F(StackTest, WallTerminationsAndTheirPrecedence) {
   const double d = 1e-3; // theta = 0.8
   Complesso Z0, Zin;
   LayerImmittance(0, g, fs_.omegaEpsLayer[2], fs_.omegaMuLayer[2], Z0);
-  TransmissionLineStep(0, ComplexZero, g, d, fs_.omegaEpsLayer[2], fs_.omegaMuLayer[2], Zin);
+  TransmissionLineStep(0, ComplexZero, g, d, fs_.omegaEpsLayer[2], fs_.omegaMuLayer[2], fs_.evanescentFactor,
+                       Zin);
   ExpectNearRel(Zin, cd(0, 1) * C(Z0) * std::tan(0.8), 1e-14, "short");
-  TransmissionLineStep(0, MagneticWallImmittance, g, d, fs_.omegaEpsLayer[2], fs_.omegaMuLayer[2], Zin);
+  TransmissionLineStep(0, MagneticWallImmittance, g, d, fs_.omegaEpsLayer[2], fs_.omegaMuLayer[2],
+                       fs_.evanescentFactor, Zin);
   ExpectNearRel(Zin, C(Z0) / (cd(0, 1) * std::tan(0.8)), 1e-14, "magnetic wall");
-  TransmissionLineStep(0, Z0, g, d, fs_.omegaEpsLayer[2], fs_.omegaMuLayer[2], Zin);
+  TransmissionLineStep(0, Z0, g, d, fs_.omegaEpsLayer[2], fs_.omegaMuLayer[2], fs_.evanescentFactor, Zin);
   EXPECT_EQ(Zin, Z0);
 }
 
 TEST_F(StackTest, EvanescentArgumentsAreClamped) {
   Complesso w, ref;
-  ClampedSin(Complesso{0.4, 10.0}, w);
+  ClampedSin(Complesso{0.4, 10.0}, 3.0, w);
   CSIN({0.4, 3.0}, ref);
   EXPECT_EQ(w, ref);
-  ClampedCos(0.4, -10.0, w);
+  ClampedCos(0.4, -10.0, 3.0, w);
   CCOS({0.4, -3.0}, ref);
   EXPECT_EQ(w, ref);
-  ClampedCos(0.4, 2.5, w);
+  ClampedCos(0.4, 2.5, 3.0, w);
   CCOS({0.4, 2.5}, ref);
+  EXPECT_EQ(w, ref);
+  ClampedSin(Complesso{0.4, -10.0}, 5.0, w); // the run's own limit
+  CSIN({0.4, -5.0}, ref);
   EXPECT_EQ(w, ref);
 }
 
@@ -230,7 +235,8 @@ TEST_F(StackTest, SubSectionsCascadeLikeWholeLayers) {
     Complesso Z;
     WallTermination(kind, up, gamma, fs_, Z);
     for (auto [layer, d] : sections)
-      TransmissionLineStep(kind, Z, gamma[layer], d, fs_.omegaEpsLayer[layer], fs_.omegaMuLayer[layer], Z);
+      TransmissionLineStep(kind, Z, gamma[layer], d, fs_.omegaEpsLayer[layer], fs_.omegaMuLayer[layer],
+                           fs_.evanescentFactor, Z);
     return Z;
   };
   for (int kind : {0, 1}) {
