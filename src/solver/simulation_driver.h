@@ -78,9 +78,10 @@ public:
   // Every side with ports has at least one de-embedding matrix (and some side has ports).
   virtual bool DeembedAvailable() const = 0;
   virtual void ClearCalibratedMatrices() = 0;
-  // Exports the de-embedded Y of every stored frequency to fileName (the waveguide width of the
-  // calibration window goes with it). May throw; the run reports the failure and goes on.
-  virtual void ExportDeembedded(const std::string& fileName) = 0;
+  // Exports the de-embedded Y of every stored frequency to fileName with the run's lateral walls
+  // (the waveguide width of the calibration window goes with it). May throw; the run reports the
+  // failure and goes on.
+  virtual void ExportDeembedded(const std::string& fileName, const TEnclosureWalls& walls) = 0;
 };
 
 // The windows of other subsystems the run reads or drives besides its progress reports (the run

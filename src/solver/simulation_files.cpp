@@ -164,7 +164,7 @@ void TSimulationRun::Finish(bool rawWritten) {
       bool exported = true;
       try {
         store_.ClearCalibratedMatrices();
-        store_.ExportDeembedded(RunOutputName(DeembeddedFileName(folder_, out_, ports_)));
+        store_.ExportDeembedded(RunOutputName(DeembeddedFileName(folder_, out_, ports_)), settings_.walls);
       } catch (...) {
         exported = false;
         ResultFilesWritten = false;

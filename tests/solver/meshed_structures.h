@@ -48,7 +48,7 @@ public:
   PComplexArray CurrentVector(int, int) const override { return nullptr; }
   bool DeembedAvailable() const override { return false; }
   void ClearCalibratedMatrices() override {}
-  void ExportDeembedded(const std::string&) override {}
+  void ExportDeembedded(const std::string&, const TEnclosureWalls&) override {}
 
   std::vector<double> freqs;
   int sideMatrices = 0;

@@ -56,9 +56,10 @@ public:
   }
   int CurrentVectorCount(int) const override { return withCurrents ? FrequencyCount() : 0; }
   PComplexArray CurrentVector(int, int) const override { return current.data(); }
-  void ExportDeembedded(const std::string& fileName) override {
+  void ExportDeembedded(const std::string& fileName, const TEnclosureWalls& walls) override {
     if (exportThrows) throw std::runtime_error("export");
     events->push_back("export " + fs::path(fileName).filename().string());
+    exportedWalls = walls;
   }
   static std::string Text(double f) {
     std::ostringstream s;
@@ -68,6 +69,7 @@ public:
 
   std::vector<std::string>* events = nullptr;
   bool exportThrows = false;
+  TEnclosureWalls exportedWalls; // the walls the last export was given
   bool withCurrents = false;
   mutable std::vector<Complesso> current = std::vector<Complesso>(8);
 };
@@ -319,7 +321,8 @@ TEST_F(SimulationDriverTest, SettingsChangedDuringARunReachOnlyTheNextRun) {
     if (fs.freqGHz == 1.0 && !fs.fillingStandard) {
       EditFrequencyPlan([](TFrequencyPlan& fp) { fp.NStep = 5, fp.FMaxGHz = 9, fp.UserFrequencyList = {7}; });
       EditModeCounts([](TModeCounts& mc) { mc.NMax = 40, mc.MMax = 41, mc.NMaxApp = 9, mc.MMaxApp = 8; });
-      EditEnclosureWalls([](TEnclosureWalls& ew) { ew.TopWallClosed = false, ew.TopWallPMC = true; });
+      EditEnclosureWalls(
+          [](TEnclosureWalls& ew) { ew.TopWallClosed = false, ew.TopWallPMC = ew.RightWallSymmetry = true; });
       EditSolverOptions([](TSolverOptions& so) { so.DeembedOn = false, so.EvanescentFactor = 7; });
     }
     return fill(f, observer);
@@ -331,6 +334,9 @@ TEST_F(SimulationDriverTest, SettingsChangedDuringARunReachOnlyTheNextRun) {
   EXPECT_EQ(seen, std::vector<std::string>(3, "20 18 4 3 closed 3"));
   EXPECT_EQ(Only("deembed"), std::vector<std::string>(3, "deembed 0 pec"));
   EXPECT_EQ(Lines(folder / "TmpDLY.Y2p").size(), 5u);
+  EXPECT_EQ(Only("export"), std::vector<std::string>{"export DeembY.y2p"});
+  EXPECT_FALSE(store.exportedWalls.RightWallSymmetry);
+  EXPECT_TRUE(store.exportedWalls.RightWallPMC);
   EXPECT_EQ(NStep, 5);
   EXPECT_EQ(NMax, 40);
   EXPECT_TRUE(TopWallPMC);
