@@ -384,9 +384,11 @@ void TSimulationRun::SetUp() {
   // gets zeroed matrices of the current orders. Whether a tail pass pays depends on the frequencies
   // left to compute, known once the port initialisation has emptied a store of other results.
   if (!fromFile_) {
-    if (settings_.options.AsymptoticOn) DropAsymptoticInfoThatDoesNotFit(main_.n, NumUnknownsStd);
+    if (settings_.options.AsymptoticOn)
+      DropAsymptoticInfoThatDoesNotFit(main_.n, NumUnknownsStd, settings_.options.DeembedOn);
     useTail_ = settings_.options.AsymptoticOn && (AsymptoticAvailable || TailPassPays());
-    if (useTail_ && !AsymptoticAvailable) PrepareAsymptoticStorage(main_.n, NumUnknownsStd);
+    if (useTail_ && !AsymptoticAvailable)
+      PrepareAsymptoticStorage(main_.n, NumUnknownsStd, settings_.options.DeembedOn);
     // No tail is computed or read in this run: storage left from an earlier one holds nothing.
     if (!useTail_ && !AsymptoticAvailable)
       for (AsymptoticMatrix& m : AsymMatrices)

@@ -126,25 +126,24 @@ TEST_F(TailTest, InformationThatDoesNotFitTheMeshIsDroppedWhateverTheFlags) {
   AsymMatrices[AsymMainM2].Allocate(5);
   AsymMatrices[AsymLeftM1].Allocate(3); // left over from a run that de-embedded
   AsymMatrices[AsymLeftM2].Allocate(3);
-  EXPECT_FALSE(DropAsymptoticInfoThatDoesNotFit(5, {0, 0, 0, 0}));
+  SideHasPorts = {true, false, false, false};
+  EXPECT_FALSE(DropAsymptoticInfoThatDoesNotFit(5, {4, 0, 0, 0}, false)); // the run does not de-embed
   EXPECT_TRUE(AsymptoticAvailable);
 
-  EditSolverOptions([&](TSolverOptions& so) { so.DeembedOn = true; });
-  SideHasPorts = {true, false, false, false};
-  EXPECT_TRUE(DropAsymptoticInfoThatDoesNotFit(5, {4, 0, 0, 0})); // the left standard changed
+  EXPECT_TRUE(DropAsymptoticInfoThatDoesNotFit(5, {4, 0, 0, 0}, true)); // the left standard changed
   EXPECT_FALSE(AsymptoticAvailable);
   for (const AsymptoticMatrix& m : AsymMatrices)
     EXPECT_FALSE(m.Allocated());
 
   // Storage for the recomputation has the current orders.
-  PrepareAsymptoticStorage(6, {4, 0, 0, 0});
+  PrepareAsymptoticStorage(6, {4, 0, 0, 0}, true);
   EXPECT_EQ(AsymMatrices[AsymMainM1].Order(), 6);
   EXPECT_EQ(AsymMatrices[AsymLeftM2].Order(), 4);
   EXPECT_FALSE(AsymMatrices[AsymRightM1].Allocated());
 }
 
 TEST_F(TailTest, OnlyACompleteTailBecomesAvailable) {
-  PrepareAsymptoticStorage(2, {0, 0, 0, 0});
+  PrepareAsymptoticStorage(2, {0, 0, 0, 0}, DeembedOn);
   AsymMatrices[AsymMainM1].FullRows()[0][1] = {1, 1};
   ConcludeAsymptoticPass(false); // the fill was aborted: the partial tail is discarded
   EXPECT_FALSE(AsymptoticAvailable);
@@ -416,7 +415,7 @@ TEST_F(FillTest, EstimateReproducesTheFullSumAtItsOwnFrequencyAndZIsSymmetric) {
 
   // The pass that computes the tail: 8 x 8 modes, those beyond 3 x 3 diverted and re-added.
   rq_.asymptoticOn = true;
-  PrepareAsymptoticStorage(n_, {0, 0, 0, 0});
+  PrepareAsymptoticStorage(n_, {0, 0, 0, 0}, DeembedOn);
   const std::vector<Complesso> first = Fill(&result);
   EXPECT_TRUE(result.tailComputed && result.tailAdded && result.modesComplete);
   EXPECT_LT(MaxRelativeDifference(first, exact), 1e-9);
@@ -448,7 +447,7 @@ TEST_F(FillTest, ActiveBrickMatrixIsUnsymmetricAndItsTailIsRestoredWithTheDelays
   EXPECT_EQ(exact[2 * n_ + 0], exact[0 * n_ + 2]);
 
   rq_.asymptoticOn = true;
-  PrepareAsymptoticStorage(n_, {0, 0, 0, 0});
+  PrepareAsymptoticStorage(n_, {0, 0, 0, 0}, DeembedOn);
   TFillResult result;
   const std::vector<Complesso> first = Fill(&result);
   EXPECT_TRUE(result.tailComputed);
@@ -476,7 +475,7 @@ TEST_F(FillTest, LaterPassReaddsThePackedTailBitForBit) {
         PackAsymptoticMatrices = pack;
         AsymptoticAvailable = rq_.asymptoticAvailable = false;
         SetFrequency(5);
-        PrepareAsymptoticStorage(n_, {0, 0, 0, 0});
+        PrepareAsymptoticStorage(n_, {0, 0, 0, 0}, DeembedOn);
         TFillResult result;
         Fill(&result);
         ASSERT_TRUE(result.tailComputed && result.modesComplete);
