@@ -57,8 +57,10 @@ void Run(benchmark::State& state, double fmin, double fmax, int uniformPoints, i
   std::size_t points = 0;
   int passes = 0;
   for (auto _ : state) {
-    FMinGHz = fmin;
-    FMaxGHz = fmax;
+    EditFrequencyPlan([&](TFrequencyPlan& fp) {
+      fp.FMinGHz = fmin;
+      fp.FMaxGHz = fmax;
+    });
     FmInterpolate = TFmInterpolate{};
     FmInterpolate.EMaxIterToFit = maxPasses;
     ResultsValid = false;
@@ -66,7 +68,7 @@ void Run(benchmark::State& state, double fmin, double fmax, int uniformPoints, i
     points = FrequencyList.size();
     passes = FmInterpolate.ComputationsRun;
     ResultsValid = false;
-    NStep = uniformPoints;
+    EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.NStep = uniformPoints; });
     uniform = SecondsOf([] {
       TComputationHost host;
       Computation1Click(host);

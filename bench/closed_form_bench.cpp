@@ -31,7 +31,7 @@ struct Patch {
     ActiveBrickPresent = false;
     bench::SetPatchStack(0);
     bench::MeshPatch(cell);
-    fs = FrequencyStateAt(5);
+    fs = FrequencyStateAt(RunSettings, 5);
     cells = MainStructureCells();
     N = CountUnknowns(cells.VDimx, cells.VDimY, cells.VDimz, num.UnknownOffsetX, num.UnknownOffsetY,
                       num.UnknownOffsetZ);

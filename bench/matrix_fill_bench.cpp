@@ -45,17 +45,22 @@ constexpr double mm = 1e-3;
 struct Structure {
   explicit Structure(double cell, int modes) {
     bench::SetPatchBox();
-    RightWallPMC = LowerWallPMC = false;
-    TopWallClosed = BottomWallClosed = true;
-    TopWallPMC = BottomWallPMC = TopWallOpen = BottomWallOpen = false;
+    EditEnclosureWalls([&](TEnclosureWalls& ew) {
+      ew.RightWallPMC = ew.LowerWallPMC = false;
+      ew.TopWallClosed = ew.BottomWallClosed = true;
+      ew.TopWallPMC = ew.BottomWallPMC = ew.TopWallOpen = ew.BottomWallOpen = false;
+    });
     AbortRequested = false;
-    AsymptoticOn = AsymptoticAvailable = ActiveBrickPresent = false;
-    EvanescentFactor = 3;
+    AsymptoticAvailable = ActiveBrickPresent = false;
+    EditSolverOptions([&](TSolverOptions& so) {
+      so.AsymptoticOn = false;
+      so.EvanescentFactor = 3;
+    });
     bench::SetPatchStack(-9.8e-4);
     bench::MeshPatch(cell);
 
     const double f = 5;
-    fs = FrequencyStateAt(f);
+    fs = FrequencyStateAt(RunSettings, f);
 
     cells = MainStructureCells();
     CumulativeLevelCounts(subStart);

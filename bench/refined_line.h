@@ -42,8 +42,10 @@ inline int BuildRefinedLine(double cell, int points, const std::filesystem::path
   });
   MeshLineSweep(cell, points, 1 + 5.0 * (points - 1));
   if (suggestedModes) {
-    NMax = std::max(SuggestedModesX, 16);
-    MMax = std::max(SuggestedModesZ, 16);
+    EditModeCounts([&](TModeCounts& mc) {
+      mc.NMax = std::max(SuggestedModesX, 16);
+      mc.MMax = std::max(SuggestedModesZ, 16);
+    });
   }
   return MainUnknowns();
 }

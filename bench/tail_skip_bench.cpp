@@ -55,11 +55,17 @@ int BuildStrip(double cell, bool via, int frequencies, const fs::path& folder) {
   FmEvents.Memo1.Lines.Clear();
   ProjectFileName = (folder / "tail.kvx").string();
   DataFileName = (folder / "tail.dat").string();
-  FMinGHz = 1, FMaxGHz = frequencies, NStep = frequencies;
-  UserFrequencyList.clear();
-  NMax = 64, MMax = 32;
-  NMaxApp = MMaxApp = 12;
-  DeembedOn = ResultsFromFile = ActiveBrickPresent = MaterialExpressionsUsed = false;
+  EditFrequencyPlan([&](TFrequencyPlan& fp) {
+    fp.FMinGHz = 1, fp.FMaxGHz = frequencies, fp.NStep = frequencies;
+    fp.UserFrequencyList.clear();
+  });
+  EditModeCounts([&](TModeCounts& mc) {
+    mc.NMax = 64, mc.MMax = 32;
+    mc.NMaxApp = mc.MMaxApp = 12;
+  });
+  EditSolverOptions([&](TSolverOptions& so) {
+    so.DeembedOn = ResultsFromFile = ActiveBrickPresent = MaterialExpressionsUsed = false;
+  });
   GridX = GridZ = 100;
   FileVersion = 15;
   Image1 = {0, 0, 1000, 1000};
@@ -80,7 +86,7 @@ double ProcessCpuSeconds() {
 double SweepSeconds(bool estimate, bool skipUnpaid, bool cpu = false) {
   ReleaseTailMatrices();
   store.freqs.clear();
-  AsymptoticOn = estimate;
+  EditSolverOptions([&](TSolverOptions& so) { so.AsymptoticOn = estimate; });
   SkipUnpaidTailPass = skipUnpaid;
   const double cpuStart = ProcessCpuSeconds();
   const auto start = std::chrono::steady_clock::now();
@@ -93,7 +99,7 @@ double SweepSeconds(bool estimate, bool skipUnpaid, bool cpu = false) {
 // time, so that other processes on the machine skew the costs less (run with one BLAS thread,
 // whose threads would otherwise count their spinning).
 double BestSweepSeconds(int frequencies, bool estimate) {
-  FMaxGHz = frequencies, NStep = frequencies;
+  EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.FMaxGHz = frequencies, fp.NStep = frequencies; });
   double best = 1e300;
   for (int r = 0; r < 3; ++r)
     best = std::min(best, SweepSeconds(estimate, false, true));
@@ -157,7 +163,7 @@ double StatusKiB(const char* field) {
 // holds (clear_refs 5), runs, and reports its wall time and how far the peak rose.
 ChildRun RunInChild(int frequencies, bool skipUnpaid, int workers = 0) {
   const auto out = RunForked<3>([&] {
-    FMaxGHz = frequencies, NStep = frequencies;
+    EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.FMaxGHz = frequencies, fp.NStep = frequencies; });
     SweepWorkerLimit = workers;
     if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
       std::fputs("5", f);

@@ -34,7 +34,7 @@ SweepCountingStore store;
 double SweepSeconds(bool estimate) {
   ReleaseTailMatrices();
   store.freqs.clear();
-  AsymptoticOn = estimate;
+  EditSolverOptions([&](TSolverOptions& so) { so.AsymptoticOn = estimate; });
   const auto start = std::chrono::steady_clock::now();
   RunEmSimulation();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -49,11 +49,17 @@ void BM_ViaSweep(benchmark::State& state) {
   FmEvents.Memo1.Lines.Clear();
   ProjectFileName = (folder / "via.kvx").string();
   DataFileName = (folder / "via.dat").string();
-  FMinGHz = 1, FMaxGHz = 10, NStep = 10;
-  UserFrequencyList.clear();
-  NMax = static_cast<int>(state.range(1)), MMax = NMax / 2;
-  NMaxApp = MMaxApp = static_cast<int>(state.range(2));
-  DeembedOn = ResultsFromFile = ActiveBrickPresent = MaterialExpressionsUsed = false;
+  EditFrequencyPlan([&](TFrequencyPlan& fp) {
+    fp.FMinGHz = 1, fp.FMaxGHz = 10, fp.NStep = 10;
+    fp.UserFrequencyList.clear();
+  });
+  EditModeCounts([&](TModeCounts& mc) {
+    mc.NMax = static_cast<int>(state.range(1)), mc.MMax = mc.NMax / 2;
+    mc.NMaxApp = mc.MMaxApp = static_cast<int>(state.range(2));
+  });
+  EditSolverOptions([&](TSolverOptions& so) {
+    so.DeembedOn = ResultsFromFile = ActiveBrickPresent = MaterialExpressionsUsed = false;
+  });
   GridX = GridZ = 100;
   FileVersion = 15;
   Image1 = {0, 0, 1000, 1000};

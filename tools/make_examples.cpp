@@ -47,11 +47,11 @@ void SetStack(const std::vector<Layer>& layers) {
                        {},
                        {}});
   ReplaceLayerStack(stack);
-  TopWallClosed = BottomWallClosed = true;
+  EditEnclosureWalls([](TEnclosureWalls& w) { w.TopWallClosed = w.BottomWallClosed = true; });
   NumConductorLevels = NSubs - 3;
   Mode25D = true;
   LengthUnit = mm;
-  DeembedOn = true; // de-embedding on; each side with a plane uses it
+  EditSolverOptions([](TSolverOptions& o) { o.DeembedOn = true; }); // each side with a plane uses it
   RadioCalibrationIndex = 0;
 }
 
@@ -122,9 +122,11 @@ void StartProject(double boxX, double boxZ, double fMin, double fMax, int steps)
   ListaPorte.clear();
   BoxDimX = boxX;
   BoxDimZ = boxZ;
-  FMinGHz = fMin;
-  FMaxGHz = fMax;
-  NStep = steps;
+  EditFrequencyPlan([&](TFrequencyPlan& p) {
+    p.FMinGHz = fMin;
+    p.FMaxGHz = fMax;
+    p.NStep = steps;
+  });
   DeEmbDistance = {};
 }
 

@@ -36,7 +36,7 @@ void UseHostFrequencyList() {
   if (UserFrequencyList.empty() || DataForm.CbUseFreqList) return;
   const std::vector<double> list = UserFrequencyList;
   DataForm.SetCbUseFreqList(true);
-  UserFrequencyList = list;
+  EditFrequencyPlan([&](TFrequencyPlan& p) { p.UserFrequencyList = list; });
 }
 
 // The frame's host while serving an automation client: no questions, no hand-over.
@@ -166,21 +166,21 @@ std::vector<double> TOpenProject::UserFrequencies() const {
 }
 
 void TOpenProject::SetUserFrequencies(const std::vector<double>& ghz) {
-  UserFrequencyList = ghz;
+  EditFrequencyPlan([&](TFrequencyPlan& p) { p.UserFrequencyList = ghz; });
   UseHostFrequencyList();
 }
 
 void TOpenProject::ApplySweepFields() {
   if (UserFrequencyList.empty()) return;
-  FMinGHz = 0;
-  FMaxGHz = 0;
+  EditFrequencyPlan([](TFrequencyPlan& p) { p.FMinGHz = p.FMaxGHz = 0; });
   DataForm.EStartf.SetText(FloatToStr(UserFrequencyList.front()));
   DataForm.EStop.SetText(FloatToStr(UserFrequencyList.back()));
   DataForm.EStartfExit();
   DataForm.EStopExit();
   try {
-    NMaxApp = std::stoi(DataForm.Labsuggnapp) + 2;
-    MMaxApp = std::stoi(DataForm.Labsuggmapp) + 2;
+    const int x = std::stoi(DataForm.Labsuggnapp) + 2;
+    const int z = std::stoi(DataForm.Labsuggmapp) + 2;
+    EditModeCounts([&](TModeCounts& m) { m.NMaxApp = x, m.MMaxApp = z; });
   } catch (...) {
     // A label without a number leaves the counts as they are.
   }
@@ -222,8 +222,11 @@ void TOpenProject::Install(const TDefinedStructure& s) {
     stack.SetLayer(i, {{l.Eps, 0.0}, {l.MuRe, l.MuIm}, l.Sigma, l.Tand, l.H, 1, 1.0, {}, {}, {}, {}, {}});
   }
   ReplaceLayerStack(stack);
-  TopWallClosed = s.TopWallClosed, TopWallOpen = s.TopWallOpen, TopWallPMC = s.TopWallPMC;
-  BottomWallClosed = s.BottomWallClosed, BottomWallOpen = s.BottomWallOpen, BottomWallPMC = s.BottomWallPMC;
+  EditEnclosureWalls([&](TEnclosureWalls& w) {
+    w.TopWallClosed = s.TopWallClosed, w.TopWallOpen = s.TopWallOpen, w.TopWallPMC = s.TopWallPMC;
+    w.BottomWallClosed = s.BottomWallClosed, w.BottomWallOpen = s.BottomWallOpen,
+    w.BottomWallPMC = s.BottomWallPMC;
+  });
   if (s.RadioTop >= 0) DataForm.SetRadioTop(s.RadioTop);
   if (s.RadioBottom >= 0) DataForm.SetRadioBottom(s.RadioBottom);
   BoxDimX = s.BoxDimX, BoxDimZ = s.BoxDimZ, GridX = s.GridX, GridZ = s.GridZ;

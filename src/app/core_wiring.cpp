@@ -88,9 +88,11 @@ public:
   bool DeembedAvailable() const override { return deembAvailable(); }
   void ClearCalibratedMatrices() override { ListCalibratedMatrices.clear(); }
   // The de-embedded Y of every stored frequency, as the export command writes it.
-  void ExportDeembedded(const std::string& fileName) override {
-    const ExportEnvironment env = ProjectExportEnvironment();
-    ExportTouchstone(fileName, true, false, false, static_cast<int>(ExportKind::Y), 0.0, true, env);
+  void ExportDeembedded(const std::string& fileName, const TEnclosureWalls& walls) override {
+    ExportInputs in = CurrentExportInputs(ProjectExportEnvironment());
+    in.Setup.RightWallPMC = walls.RightWallPMC, in.Setup.RightWallSymmetry = walls.RightWallSymmetry;
+    in.Setup.LowerWallPMC = walls.LowerWallPMC, in.Setup.LowerWallSymmetry = walls.LowerWallSymmetry;
+    ExportTouchstone(fileName, true, false, false, static_cast<int>(ExportKind::Y), 0.0, true, in);
   }
 };
 

@@ -65,7 +65,7 @@ void TFmPreferencesControls::EMaxArgExit() {
   }
   const double value = StrToFloat(EMaxArg.Text); // EConvertError: nothing changes
   if (value > 0 && value < 20) {
-    EvanescentFactor = value;
+    EditSolverOptions([&](TSolverOptions& o) { o.EvanescentFactor = value; });
     return;
   }
   MessageDlg("value must be greater than zero and less than 20", mtError, {mbOK}, 0);

@@ -142,11 +142,18 @@ void TFmInterpolate::ZentrixEMFit2(TAdaptiveSweepHost& host) {
       m->assign(static_cast<std::size_t>(ports), std::vector<TVector>(static_cast<std::size_t>(ports)));
 
   const double fmin = FMinGHz, fmax = FMaxGHz;
-  UserFrequencyList.clear();
+  // The list the next computation runs: the program's own, changed through its door.
+  const auto frequencies = [](auto change) {
+    EditFrequencyPlan([&](TFrequencyPlan& p) { change(p.UserFrequencyList); });
+  };
+  const auto add = [&](double f) { frequencies([&](std::vector<double>& l) { l.push_back(f); }); };
   const int starts = InRange(EnumStartP, 2, 30, 3);
   const double h = std::fabs(fmax - fmin) / (starts - 1);
-  for (int k = 0; k < starts; ++k)
-    UserFrequencyList.push_back(k + 1 == starts ? fmax : fmin + k * h);
+  frequencies([&](std::vector<double>& l) {
+    l.clear();
+    for (int k = 0; k < starts; ++k)
+      l.push_back(k + 1 == starts ? fmax : fmin + k * h);
+  });
 
   const int points = InRange(EnumInterpPInSF, 5, 10000, 50);
   const double delta = std::fabs(fmax - fmin) / (points - 1);
@@ -188,7 +195,7 @@ void TFmInterpolate::ZentrixEMFit2(TAdaptiveSweepHost& host) {
             const double f = grid[static_cast<std::size_t>(t)];
             if (Computed(f)) continue;
             converged = false;
-            UserFrequencyList.push_back(f);
+            add(f);
           }
       }
     if (converged && iter == 1) {
@@ -196,7 +203,7 @@ void TFmInterpolate::ZentrixEMFit2(TAdaptiveSweepHost& host) {
       // show the response's shape. One more point, between the first two grid points, keeps the
       // sweep going.
       converged = false;
-      UserFrequencyList.push_back(fmin + delta / 2);
+      add(fmin + delta / 2);
       halfStepAdded = true;
     } else if (converged && !CbFaster) {
       double largest = 0.0;
@@ -213,11 +220,11 @@ void TFmInterpolate::ZentrixEMFit2(TAdaptiveSweepHost& host) {
       }
       if (at >= 0 && largest > tol) {
         converged = false;
-        UserFrequencyList.push_back(grid[static_cast<std::size_t>(at)]);
+        add(grid[static_cast<std::size_t>(at)]);
       }
     }
     if (!converged) {
-      std::sort(UserFrequencyList.begin(), UserFrequencyList.end());
+      frequencies([](std::vector<double>& l) { std::sort(l.begin(), l.end()); });
       for (int g = 0; g < points; ++g)
         previous[static_cast<std::size_t>(g)] = fitted[static_cast<std::size_t>(g)][0][0];
       result = computeAndFit();
@@ -227,8 +234,10 @@ void TFmInterpolate::ZentrixEMFit2(TAdaptiveSweepHost& host) {
 
   if (CbReduce) {
     if (!halfStepAdded) {
-      ReduceFrequencyList(UserFrequencyList, fitted, grid, last, fmin, fmax);
-      std::sort(UserFrequencyList.begin(), UserFrequencyList.end());
+      frequencies([&](std::vector<double>& l) {
+        ReduceFrequencyList(l, fitted, grid, last, fmin, fmax);
+        std::sort(l.begin(), l.end());
+      });
       ResultFrequencyCount = 0;
       ResultsValid = false;
     }

@@ -23,7 +23,7 @@ void TBatchHost::ResetProject() {
   NumConductorLevels = 1;
   NumEditLevels = 2;
   ClearAsymptoticInfo();
-  AsymptoticOn = true;
+  EditSolverOptions([](TSolverOptions& o) { o.AsymptoticOn = true; });
 }
 
 bool TBatchHost::OpenFile(const std::string& path) {

@@ -169,9 +169,12 @@ void TMacroModelHost::AdaptiveSweep() {
   }
   // While a model is built the run computes the frequencies of UserFrequencyList: the project's
   // own sweep.
-  UserFrequencyList.clear();
-  for (int k = 0; k < std::max(NStep, 1); ++k)
-    UserFrequencyList.push_back(NStep > 1 ? FMinGHz + k * (FMaxGHz - FMinGHz) / (NStep - 1) : FMinGHz);
+  EditFrequencyPlan([](TFrequencyPlan& p) {
+    p.UserFrequencyList.clear();
+    for (int k = 0; k < std::max(p.NStep, 1); ++k)
+      p.UserFrequencyList.push_back(p.NStep > 1 ? p.FMinGHz + k * (p.FMaxGHz - p.FMinGHz) / (p.NStep - 1)
+                                                : p.FMinGHz);
+  });
   Compute();
 }
 
@@ -397,7 +400,7 @@ void TFmMacroModel::BCreateMacroModelClick(TMacroModelHost& host) {
   std::vector<double> frequencies;
   MatrixList Y;
   host.StoredResults(frequencies, Y);
-  UserFrequencyList = frequencies;
+  EditFrequencyPlan([&](TFrequencyPlan& p) { p.UserFrequencyList = frequencies; });
   if (SimulateAndFitSteps(host, m, frequencies)) {
     GiveStepsOneScale(m);
     model = std::move(m);

@@ -129,15 +129,15 @@ bool TOptimizerWindow::LoadFrequencyListFromGoals() {
     MessageDlg(InvalidFrequencyListText, mtError, {mbOK}, 0);
     return false;
   }
-  UserFrequencyList = list;
+  EditFrequencyPlan([&](TFrequencyPlan& p) { p.UserFrequencyList = list; });
   if (!list.empty() && list.back() - previousLast > 1e-9) {
     DataForm.EStartf.UserEdit(FloatToStr(list.front()));
     DataForm.EStartfExit();
     DataForm.EStop.UserEdit(FloatToStr(list.back()));
     DataForm.EStopExit();
     std::int32_t nx = 0, mz = 0;
-    if (TryStrToInt(DataForm.Labsuggnapp, nx)) NMaxApp = nx + 2;
-    if (TryStrToInt(DataForm.Labsuggmapp, mz)) MMaxApp = mz + 2;
+    if (TryStrToInt(DataForm.Labsuggnapp, nx)) EditModeCounts([&](TModeCounts& m) { m.NMaxApp = nx + 2; });
+    if (TryStrToInt(DataForm.Labsuggmapp, mz)) EditModeCounts([&](TModeCounts& m) { m.MMaxApp = mz + 2; });
   }
   return true;
 }

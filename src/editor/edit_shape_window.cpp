@@ -337,10 +337,9 @@ void TFmEditShape::FormCreate() {
   FAsymp = 0;
   EmptyLayer.fill(true);
 
-  AsymptoticOn = true;
-  NMaxApp = MMaxApp = 5;
+  EditSolverOptions([](TSolverOptions& o) { o.AsymptoticOn = o.DeembedOn = true; });
+  EditModeCounts([](TModeCounts& m) { m.NMaxApp = m.MMaxApp = 5; });
   LengthUnit = 1e-6;
-  DeembedOn = true;
   CurrentDLayer = 3;
 
   // The picture is virtual (only the visible part is ever painted), so the largest
@@ -351,7 +350,7 @@ void TFmEditShape::FormCreate() {
   DrawBorderXDefault = DrawBorderZDefault = true;
   InitSolverDefaults();
   Mesh1Checked = controls_["Mesh1"].Checked;
-  NStep = 2;
+  EditFrequencyPlan([](TFrequencyPlan& p) { p.NStep = 2; });
   NumEditLevels = 2;
   NumConductorLevels = 1;
   AsymptoticAvailable = false;

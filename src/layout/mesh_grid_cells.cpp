@@ -123,7 +123,8 @@ struct XGrid : XRooftopFamily {
   static double CrossBox(const TGridCellTargets& t) { return t.BoxZ; }
   static int* AlongModes() { return modeTarget.x; }
   static int* CrossModes() { return modeTarget.z; }
-  static bool FarWallPMC() { return RightWallPMC; }
+  // A standard along x ends in a conductor at its far end, whatever the box's wall.
+  static bool FarWallPMC(const TGridCellTargets& t) { return RightWallPMC && !(t.Standard && t.AlongX); }
   static bool InsideContact(double a, double b, double c, const TMyShape& shape, const TContactList& contacts,
                             const TShapeList& shapes) {
     return CellInsideContactZ(a, b, c, shape, contacts, shapes);
@@ -148,7 +149,7 @@ struct ZGrid : ZRooftopFamily {
   static double CrossBox(const TGridCellTargets& t) { return t.BoxX; }
   static int* AlongModes() { return modeTarget.z; }
   static int* CrossModes() { return modeTarget.x; }
-  static bool FarWallPMC() { return LowerWallPMC; }
+  static bool FarWallPMC(const TGridCellTargets& t) { return LowerWallPMC && !(t.Standard && !t.AlongX); }
   static bool InsideContact(double a, double b, double c, const TMyShape& shape, const TContactList& contacts,
                             const TShapeList& shapes) {
     return CellInsideContactX(a, b, c, shape, contacts, shapes);
@@ -269,7 +270,7 @@ struct Stage {
         AddToLevel(F::NDim(t), level, 1);
         made = true;
         bool farMade = false;
-        if ((IsEqualRel(F::Sup2(roof), F::AlongBox(t)) && !(rules.WallPMC && F::FarWallPMC())) ||
+        if ((IsEqualRel(F::Sup2(roof), F::AlongBox(t)) && !(rules.WallPMC && F::FarWallPMC(t))) ||
             (JunctionAllowed(along == alongCount - 2) &&
              F::InsideContact(F::CrossInf(roof), F::CrossSup(roof), F::Sup2(roof), shape, Mine(),
                               MeshedShapeList()))) {

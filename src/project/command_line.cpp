@@ -359,9 +359,9 @@ namespace {
 void StartNewProjectValues() {
   InitSolverDefaults();
   ResetLayoutState();
-  NStep = 2;
-  NMaxApp = MMaxApp = 5;
-  AsymptoticOn = DeembedOn = true;
+  EditFrequencyPlan([](TFrequencyPlan& p) { p.NStep = 2; });
+  EditModeCounts([](TModeCounts& m) { m.NMaxApp = m.MMaxApp = 5; });
+  EditSolverOptions([](TSolverOptions& o) { o.AsymptoticOn = o.DeembedOn = true; });
   FAsymp = 0;
   AsymptoticAvailable = SimulationRunning = false;
 }

@@ -287,8 +287,7 @@ TComputationOutcome Computation1Click(TComputationHost& host) {
         LogAdd("The numbers of modes were set to the suggested values: " + std::to_string(suggestedX) +
                " along x and " + std::to_string(suggestedZ) + " along z (they were " + std::to_string(NMax) +
                " and " + std::to_string(MMax) + ")");
-      NMax = suggestedX;
-      MMax = suggestedZ;
+      EditModeCounts([&](TModeCounts& m) { m.NMax = suggestedX, m.MMax = suggestedZ; });
     } else if (MessageDlg(ModeCountQuestion, mtWarning, {mbYes, mbNo, mbHelp}, 3700, mrNo) == mrYes) {
       // The user reviews the settings; nothing is computed, progress and status stay as they are.
       handBack.Disarm();

@@ -73,24 +73,6 @@ bool ReachesIntoStandard(const TMyShape& s, int side, double stdLength) {
   }
 }
 
-// Holds the lateral wall kinds while the standards are meshed (their far wall is a conductor)
-// and puts them back however the call ends.
-class WallKindGuard {
-public:
-  WallKindGuard() : right_(RightWallPMC), lower_(LowerWallPMC) {}
-  ~WallKindGuard() { Restore(); }
-  WallKindGuard(const WallKindGuard&) = delete;
-  WallKindGuard& operator=(const WallKindGuard&) = delete;
-  void RestoreRight() { RightWallPMC = right_; }
-  void Restore() {
-    RightWallPMC = right_;
-    LowerWallPMC = lower_;
-  }
-
-private:
-  bool right_, lower_;
-};
-
 std::unique_ptr<TEdgePort> NewPortControl(int layer) {
   auto p = std::make_unique<TEdgePort>();
   p->Visible = false;
@@ -266,7 +248,6 @@ int PolygonEdgeOnWall(const TMyShape& shape, int side, bool& found) {
 }
 
 void GenerateDeEmbedStd(const TShapeList& shapes, bool automaticDeembed) {
-  WallKindGuard walls;
   TMyShape copy; // scratch: receives each copy in turn
   TMeshedShapeListScope scope(shapes);
 
@@ -284,7 +265,6 @@ void GenerateDeEmbedStd(const TShapeList& shapes, bool automaticDeembed) {
   TContactLists contacts;
   BuildPolygonContactLists(shapes, contacts, false);
   StdUseMainModes.fill(false);
-  RightWallPMC = false;
   int modesX = 0, modesZ = 0;
   TSuggestedModesScope modes(modesX, modesZ);
 
@@ -312,12 +292,7 @@ void GenerateDeEmbedStd(const TShapeList& shapes, bool automaticDeembed) {
         }
       }
     }
-    if (s == 1) {
-      walls.RestoreRight();
-      LowerWallPMC = false;
-    }
   }
-  walls.Restore();
   // The standards' smallest cells ask for box modes of the structure's run too.
   SuggestedModesX = std::max(SuggestedModesX, modesX);
   SuggestedModesZ = std::max(SuggestedModesZ, modesZ);

@@ -47,8 +47,8 @@ bool PolygonEdgeOnWallSpan(const TMyShape& shape, int side, double& c1, double& 
 int PolygonEdgeOnWall(const TMyShape& shape, int side, bool& found);
 
 // Rebuilds the four standards from `shapes` (the editor's ListaOggetti). automaticDeembed is the
-// substrate window's "Automatic Deembed" box. RightWallPMC and LowerWallPMC are back at their
-// values on return.
+// substrate window's "Automatic Deembed" box. A standard's far wall along its length is a
+// conductor whatever the box's wall there (the mesher knows a standard by its targets).
 void GenerateDeEmbedStd(const TShapeList& shapes, bool automaticDeembed);
 
 // Remark texts for a side name ("Left", "Right", "Top", "Bottom").

@@ -64,7 +64,7 @@ void ResetForNewProject(const std::string& fileName) {
   NumConductorLevels = 1;
   NumEditLevels = 2;
   ClearAsymptoticInfoService();
-  AsymptoticOn = true;
+  EditSolverOptions([](TSolverOptions& o) { o.AsymptoticOn = true; });
   ProjectSolverData.awg = 0;
   RefPlaneCheckPending = true;
   CbAutoresizeChecked = false;

@@ -87,7 +87,7 @@ bool TDataForm::LNyVisible() const {
 }
 
 void TDataForm::RefreshStep() {
-  LabDeltaF = "Step " + General8(SweepStepGHz()) + " GHz";
+  LabDeltaF = "Step " + General8(SweepStepGHz(FrequencyPlan)) + " GHz";
 }
 
 void TDataForm::ShowSweep() {
@@ -115,7 +115,7 @@ void TDataForm::EStartfChange() {
   // zero or below never reaches the sweep.
   const std::optional<double> v = TryEvaluate(EStartf.Text);
   if (v && *v >= 1e-9 && !IsEqualRel(*v, FMinGHz)) {
-    FMinGHz = *v;
+    EditFrequencyPlan([&](TFrequencyPlan& p) { p.FMinGHz = *v; });
     MarkProjectChanged(kModified | kResultsInvalid);
   }
   RefreshStep();
@@ -137,7 +137,7 @@ void TDataForm::EStartfExit() {
     return;
   }
   if (!IsEqualRel(v, FMinGHz)) {
-    FMinGHz = v;
+    EditFrequencyPlan([&](TFrequencyPlan& p) { p.FMinGHz = v; });
     MarkProjectChanged(kModified | kResultsInvalid);
   }
   if (std::abs(*parsed) < 1e-9) EStartf.SetText(FloatToStr(FMinGHz));
@@ -176,7 +176,7 @@ void TDataForm::EStopExit() {
 void TDataForm::NewStopFrequency(double v) {
   if (v < FMinGHz) MessageDlg("fmax MUST be greater than fmin", mtWarning, {mbOK}, 0);
   MarkProjectChanged(kModified | kResultsInvalid | kVersion);
-  FMaxGHz = v;
+  EditFrequencyPlan([&](TFrequencyPlan& p) { p.FMaxGHz = v; });
   const TModeSuggestion s = ShowSuggestion();
   VeriFyDeEmbeddingPlanes();
   bool update = false;
@@ -190,8 +190,7 @@ void TDataForm::NewStopFrequency(double v) {
   if (update && !ListaOggetti.empty()) {
     Enapp.SetText(IntToStr(s.FieldNx));
     Emapp.SetText(IntToStr(s.FieldNz));
-    NMaxApp = s.FieldNx;
-    MMaxApp = s.FieldNz;
+    EditModeCounts([&](TModeCounts& m) { m.NMaxApp = s.FieldNx, m.MMaxApp = s.FieldNz; });
     UpdateShapeCellSizes();
   }
 }
@@ -216,7 +215,7 @@ void TDataForm::EStepChange() {
   std::int32_t v = 0;
   if (!TryStrToInt(EStep.Text, v)) return;
   if (v != NStep) MarkProjectChanged(kModified | kResultsInvalid);
-  NStep = std::max(v, 1);
+  EditFrequencyPlan([&](TFrequencyPlan& p) { p.NStep = std::max(v, 1); });
   if (v < 1) EStep.SetText(IntToStr(NStep));
   RefreshStep();
 }
@@ -232,37 +231,39 @@ void TDataForm::EStepExit() {
   EStep.SetText(IntToStr(NStep));
 }
 
-void TDataForm::ModeCountChange(TEditField& field, int& count, bool leaving, const char* wrongFormat) {
+void TDataForm::ModeCountChange(TEditField& field, int TModeCounts::*count, bool leaving,
+                                const char* wrongFormat) {
   std::int32_t v = 0;
   if (!TryStrToInt(field.Text, v)) {
     if (leaving) {
       ShowError(wrongFormat);
-      field.SetText(IntToStr(count));
+      field.SetText(IntToStr(ModeCounts.*count));
     }
     return;
   }
-  if (v != count) MarkProjectChanged(kModified | kResultsInvalid);
-  count = v;
+  if (v != ModeCounts.*count) MarkProjectChanged(kModified | kResultsInvalid);
+  EditModeCounts([&](TModeCounts& m) { m.*count = v; });
 }
 
 void TDataForm::EnmaxChange() {
-  ModeCountChange(Enmax, NMax, false, "");
+  ModeCountChange(Enmax, &TModeCounts::NMax, false, "");
   if (NMax < NMaxApp && AsymptoticOn) Enapp.SetText("5");
 }
 void TDataForm::EnmaxExit() {
-  ModeCountChange(Enmax, NMax, true, "Num. Modes x direct.: Wrong format!");
+  ModeCountChange(Enmax, &TModeCounts::NMax, true, "Num. Modes x direct.: Wrong format!");
   if (NMax < NMaxApp && AsymptoticOn) Enapp.SetText("5");
 }
 void TDataForm::EmmaxChange() {
-  ModeCountChange(Emmax, MMax, false, "");
+  ModeCountChange(Emmax, &TModeCounts::MMax, false, "");
   if (MMax < MMaxApp && AsymptoticOn) Emapp.SetText("5");
 }
 void TDataForm::EmmaxExit() {
-  ModeCountChange(Emmax, MMax, true, "Num. Modes z direct.: Wrong format!");
+  ModeCountChange(Emmax, &TModeCounts::MMax, true, "Num. Modes z direct.: Wrong format!");
   if (MMax < MMaxApp && AsymptoticOn) Emapp.SetText("5");
 }
 
-void TDataForm::InvolvedModesExit(TEditField& field, int& count, int limit, const char* direction) {
+void TDataForm::InvolvedModesExit(TEditField& field, int TModeCounts::*count, int limit,
+                                  const char* direction) {
   std::int32_t v = 0;
   if (!TryStrToInt(field.Text, v)) {
     Beep();
@@ -270,37 +271,37 @@ void TDataForm::InvolvedModesExit(TEditField& field, int& count, int limit, cons
     return;
   }
   if (v < 3 || v > limit) {
-    field.SetText(IntToStr(count));
+    field.SetText(IntToStr(ModeCounts.*count));
     Beep(BeepKind::Error);
     ShowError(std::string("Bad value of \"Involved modes\" in ") + direction +
               " direction for asymptotic evaluation: the number of the involved modes ranges from 3 to " +
               IntToStr(limit));
     return;
   }
-  if (v == count) return;
-  count = v;
+  if (v == ModeCounts.*count) return;
+  EditModeCounts([&](TModeCounts& m) { m.*count = v; });
   MarkProjectChanged(kModified | kResultsInvalid | kVersion | kClearAsymptotic);
 }
 
 void TDataForm::EnappChange() {
-  InvolvedModesExit(Enapp, NMaxApp, NMax, "x");
+  InvolvedModesExit(Enapp, &TModeCounts::NMaxApp, NMax, "x");
 }
 void TDataForm::EmappChange() {
-  InvolvedModesExit(Emapp, MMaxApp, MMax, "z");
+  InvolvedModesExit(Emapp, &TModeCounts::MMaxApp, MMax, "z");
 }
 
 void TDataForm::SetCbApprox(bool checked) {
-  AsymptoticOn = checked;
+  EditSolverOptions([&](TSolverOptions& o) { o.AsymptoticOn = checked; });
 }
 void TDataForm::SetCbSaveAsymp(bool checked) {
-  KeepAsymptoticInfo = checked;
+  EditSolverOptions([&](TSolverOptions& o) { o.KeepAsymptoticInfo = checked; });
 }
 void TDataForm::BDiscardClick() {
   ClearAsymptoticInfo();
 }
 
 void TDataForm::SetCkAutomaticDembd(bool checked) {
-  DeembedOn = checked;
+  EditSolverOptions([&](TSolverOptions& o) { o.DeembedOn = checked; });
   if (!settingCheckBox) MarkProjectChanged(kAllEffects);
 }
 
@@ -349,17 +350,19 @@ void TDataForm::SetCbUseFreqList(bool checked) {
   CbUseFreqList = checked;
   GRFreqListVisible = checked;
   if (!checked) {
-    if (!settingCheckBox) UserFrequencyList.clear();
+    if (!settingCheckBox) EditFrequencyPlan([](TFrequencyPlan& p) { p.UserFrequencyList.clear(); });
     return;
   }
   ListofFreq.clear();
   SetCbAutoZentrix(false);
   if (!settingCheckBox) {
-    UserFrequencyList.clear();
-    const double step = NStep >= 2 ? (FMaxGHz - FMinGHz) / (NStep - 1) : 0;
-    double f = FMinGHz;
-    for (int i = 0; i < NStep; ++i, f += step)
-      UserFrequencyList.push_back(f);
+    EditFrequencyPlan([](TFrequencyPlan& p) {
+      p.UserFrequencyList.clear();
+      const double step = SweepStepGHz(p);
+      double f = p.FMinGHz;
+      for (int i = 0; i < p.NStep; ++i, f += step)
+        p.UserFrequencyList.push_back(f);
+    });
   }
   FillFrequencyList();
 }
@@ -372,9 +375,12 @@ void TDataForm::BAddFreqClick() {
   list.push_back(value);
   std::sort(list.begin(), list.end());
   // No two frequencies of the list within the relative tolerance.
-  UserFrequencyList.clear();
-  for (double f : list)
-    if (UserFrequencyList.empty() || !IsEqualRel(f, UserFrequencyList.back())) UserFrequencyList.push_back(f);
+  EditFrequencyPlan([&](TFrequencyPlan& p) {
+    p.UserFrequencyList.clear();
+    for (double f : list)
+      if (p.UserFrequencyList.empty() || !IsEqualRel(f, p.UserFrequencyList.back()))
+        p.UserFrequencyList.push_back(f);
+  });
   FillFrequencyList();
   if (UserFrequencyList.back() <= largest + 1e-9) return;
   // A new top of the list moves the sweep's ends to the list's.
@@ -383,8 +389,8 @@ void TDataForm::BAddFreqClick() {
   EStartfExit();
   EStopExit();
   std::int32_t nx = 0, nz = 0;
-  if (TryStrToInt(Labsuggnapp, nx)) NMaxApp = nx + 2;
-  if (TryStrToInt(Labsuggmapp, nz)) MMaxApp = nz + 2;
+  if (TryStrToInt(Labsuggnapp, nx)) EditModeCounts([&](TModeCounts& m) { m.NMaxApp = nx + 2; });
+  if (TryStrToInt(Labsuggmapp, nz)) EditModeCounts([&](TModeCounts& m) { m.MMaxApp = nz + 2; });
 }
 
 void TDataForm::ListofFreqClick(int index) {
@@ -398,7 +404,7 @@ void TDataForm::ListofFreqClick(int index) {
 void TDataForm::BDelFreqClick() {
   const int i = ListofFreqIndex;
   if (i >= 0 && i < static_cast<int>(ListofFreq.size()) && i < static_cast<int>(UserFrequencyList.size())) {
-    UserFrequencyList.erase(UserFrequencyList.begin() + i);
+    EditFrequencyPlan([&](TFrequencyPlan& p) { p.UserFrequencyList.erase(p.UserFrequencyList.begin() + i); });
     ListofFreq.erase(ListofFreq.begin() + i);
     MarkProjectModified();
   }

@@ -17,6 +17,7 @@
 #include "platform/edit_field.h"
 #include "project/stack_picture.h"
 #include "solver/solver_unit.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 
@@ -189,8 +190,8 @@ public:
 private:
   void NewStopFrequency(double value);
   void UpdateShapeCellSizes();
-  void ModeCountChange(TEditField& field, int& count, bool leaving, const char* wrongFormat);
-  void InvolvedModesExit(TEditField& field, int& count, int limit, const char* direction);
+  void ModeCountChange(TEditField& field, int TModeCounts::*count, bool leaving, const char* wrongFormat);
+  void InvolvedModesExit(TEditField& field, int TModeCounts::*count, int limit, const char* direction);
   void FillFrequencyList();
   void AfterWallChange();
 };

@@ -204,28 +204,28 @@ void TDataForm::AfterWallChange() {
 
 void TDataForm::SetRadioTop(int item) {
   const bool changes = EndKindChanges(item, TopWallClosed, TopWallOpen, TopWallPMC);
-  ApplyTopWallItem(item);
+  EditEnclosureWalls([&](TEnclosureWalls& w) { ApplyTopWallItem(w, item); });
   if (changes && !settingCheckBox) MarkProjectChanged(kWallEffects);
   AfterWallChange();
 }
 
 void TDataForm::SetRadioBottom(int item) {
   const bool changes = EndKindChanges(item, BottomWallClosed, BottomWallOpen, BottomWallPMC);
-  ApplyBottomWallItem(item);
+  EditEnclosureWalls([&](TEnclosureWalls& w) { ApplyBottomWallItem(w, item); });
   if (changes && !settingCheckBox) MarkProjectChanged(kWallEffects);
   AfterWallChange();
 }
 
 void TDataForm::SetRadioRightWall(int item) {
   const bool changes = LateralKindChanges(item, RightWallPMC, RightWallSymmetry);
-  ApplyRightWallItem(item);
+  EditEnclosureWalls([&](TEnclosureWalls& w) { ApplyRightWallItem(w, item); });
   if (changes && !settingCheckBox) MarkProjectChanged(kWallEffects);
   RedrawLayout(true);
 }
 
 void TDataForm::SetRadioBottomWall(int item) {
   const bool changes = LateralKindChanges(item, LowerWallPMC, LowerWallSymmetry);
-  ApplyLowerWallItem(item);
+  EditEnclosureWalls([&](TEnclosureWalls& w) { ApplyLowerWallItem(w, item); });
   if (changes && !settingCheckBox) MarkProjectChanged(kWallEffects);
   RedrawLayout(true);
 }

@@ -25,8 +25,8 @@ double ModesSummed(int nx, int nz) {
   return static_cast<double>(nx) + nz + static_cast<double>(nx) * nz;
 }
 
-bool SideIsDeembedded(int side) {
-  return DeembedOn && SideHasPorts[static_cast<std::size_t>(side)];
+bool SideIsDeembedded(int side, bool deembedOn) {
+  return deembedOn && SideHasPorts[static_cast<std::size_t>(side)];
 }
 
 // Zeroed matrix of order n in the form it is kept in (packed for the symmetric tails), reusing
@@ -134,12 +134,12 @@ bool AsymptoticTailFits(const AsymptoticMatrix& m1, const AsymptoticMatrix& m2, 
   return fits(m1) && fits(m2) && (m3 == nullptr || fits(*m3));
 }
 
-bool DropAsymptoticInfoThatDoesNotFit(int n, const std::array<int, 4>& nStd) {
+bool DropAsymptoticInfoThatDoesNotFit(int n, const std::array<int, 4>& nStd, bool deembedOn) {
   if (!AsymptoticAvailable) return false;
   bool fits = AsymptoticTailFits(AsymMatrices[AsymMainM1], AsymMatrices[AsymMainM2],
                                  ActiveBrickPresent ? &AsymMatrices[AsymMainM3] : nullptr, n);
   for (int s = 0; s < 4 && fits; ++s) {
-    if (SideIsDeembedded(s))
+    if (SideIsDeembedded(s, deembedOn))
       fits = AsymptoticTailFits(AsymMatrices[SideM1[s]], AsymMatrices[SideM2[s]], nullptr,
                                 nStd[static_cast<std::size_t>(s)]);
   }
@@ -150,7 +150,7 @@ bool DropAsymptoticInfoThatDoesNotFit(int n, const std::array<int, 4>& nStd) {
   return true;
 }
 
-void PrepareAsymptoticStorage(int n, const std::array<int, 4>& nStd) {
+void PrepareAsymptoticStorage(int n, const std::array<int, 4>& nStd, bool deembedOn) {
   ZeroedOfOrder(AsymMainM1, n);
   ZeroedOfOrder(AsymMainM2, n);
   if (ActiveBrickPresent) {
@@ -159,7 +159,7 @@ void PrepareAsymptoticStorage(int n, const std::array<int, 4>& nStd) {
     AsymMatrices[AsymMainM3].Release();
   }
   for (int s = 0; s < 4; ++s) {
-    if (!SideIsDeembedded(s)) continue;
+    if (!SideIsDeembedded(s, deembedOn)) continue;
     ZeroedOfOrder(SideM1[s], nStd[static_cast<std::size_t>(s)]);
     ZeroedOfOrder(SideM2[s], nStd[static_cast<std::size_t>(s)]);
   }

@@ -46,14 +46,15 @@ bool AsymptoticTailPays(int passes, int nMax, int mMax, int nMaxApp, int mMaxApp
 extern bool SkipUnpaidTailPass;
 
 // Before a run: when asymptotic information is available but does not fit the current mesh (the
-// main structure's n or a de-embedded side's nStd), drops it so that the run recomputes it.
-// Returns whether it dropped anything.
-bool DropAsymptoticInfoThatDoesNotFit(int n, const std::array<int, 4>& nStd);
+// main structure's n or a de-embedded side's nStd; a side is de-embedded when it has ports and the
+// run's deembedOn is set), drops it so that the run recomputes it. Returns whether it dropped
+// anything.
+bool DropAsymptoticInfoThatDoesNotFit(int n, const std::array<int, 4>& nStd, bool deembedOn);
 
 // Before the pass that computes the tail: gives the main structure (and each side with ports
 // while de-embedding) zeroed tail matrices of the current orders, in the form they are kept in
 // (KeptPacked): the fills write the symmetric tails straight into their upper triangle.
-void PrepareAsymptoticStorage(int n, const std::array<int, 4>& nStd);
+void PrepareAsymptoticStorage(int n, const std::array<int, 4>& nStd, bool deembedOn);
 
 // After the pass that computed the tail: the information becomes available only when every fill
 // of the pass summed all its modes into complete tails, and the symmetric matrices are then

@@ -43,8 +43,8 @@ double XCellFactor(double lz, double l1x, double l2x, const LevelLayer& ll) {
 // Multiplier of every excitation entry: 1/2 per magnetic lateral wall that is no symmetry plane.
 double WallFactor(const TFrequencyState& fs) {
   double f = 1.0;
-  if (fs.rightWallPMC && !RightWallSymmetry) f *= 0.5;
-  if (fs.lowerWallPMC && !LowerWallSymmetry) f *= 0.5;
+  if (fs.rightWallPMC && !fs.walls.RightWallSymmetry) f *= 0.5;
+  if (fs.lowerWallPMC && !fs.walls.LowerWallSymmetry) f *= 0.5;
   return f;
 }
 

@@ -31,8 +31,9 @@ bool ConductiveStack(const TFrequencyState& fs) {
     if (fs.sigmaLayer[static_cast<std::size_t>(i)] == 0) continue;
     if (i > 1 && i < fs.nSubs) return true;
     const bool bottom = i == 1;
-    const bool walled = bottom ? (BottomWallClosed || BottomWallPMC || BottomWallOpen)
-                               : (TopWallClosed || TopWallPMC || TopWallOpen);
+    const TEnclosureWalls& w = fs.walls;
+    const bool walled = bottom ? (w.BottomWallClosed || w.BottomWallPMC || w.BottomWallOpen)
+                               : (w.TopWallClosed || w.TopWallPMC || w.TopWallOpen);
     if (!walled) return true;
   }
   return false;

@@ -22,9 +22,9 @@ double EvaluateLayerText(const std::string& value, std::string& expression, Solv
 } // namespace
 
 bool ReadLayerParameter(const std::string& key, double realValue, int intValue, const std::string& value,
-                        SolverSectionHost& host, TLayerStack& stack) {
+                        SolverSectionHost& host, TLayerStack& stack, double fMinGHz) {
   const int fileVersion = FileVersion;
-  ExprParser.SetVar("f", FMinGHz * 1e9); // [Hz]
+  ExprParser.SetVar("f", fMinGHz * 1e9); // [Hz]
   for (int i = 1; i <= MaxLayers; ++i) {
     const std::string n = std::to_string(i) + "=";
     if (key == "EPS" + n) {

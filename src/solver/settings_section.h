@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/pascal_text.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 
@@ -155,9 +156,10 @@ void ReadKeyValueLine(PascalTextReader& file, double& realValue, int& intValue, 
                       std::string& key, std::string& value, int& lineCounter);
 
 // Layer keys "EPSi=", "SIGMAi=", "NFYi=", "/NFFACTORi=", "MUi=", "TANDi=" (i = 1..50), read into
-// stack. Returns whether the key was one of them.
+// stack; expressions see f = fMinGHz [GHz], the sweep's start as read so far. Returns whether the
+// key was one of them.
 bool ReadLayerParameter(const std::string& key, double realValue, int intValue, const std::string& value,
-                        SolverSectionHost& host, TLayerStack& stack);
+                        SolverSectionHost& host, TLayerStack& stack, double fMinGHz);
 // Thickness keys "Hi=".
 bool ReadLayerThickness(const std::string& key, double realValue, const std::string& value,
                         SolverSectionHost& host, TLayerStack& stack);
@@ -173,9 +175,9 @@ void ReadSolverSection(PascalTextReader& file, const std::string& fileName, Solv
 void WriteSolverSection(PascalTextWriter& file, const SolverSectionData& data);
 
 // Wall flags of the stack ends and lateral walls from their radio items.
-void ApplyTopWallItem(int item);
-void ApplyBottomWallItem(int item);
-void ApplyRightWallItem(int item);
-void ApplyLowerWallItem(int item);
+void ApplyTopWallItem(TEnclosureWalls& walls, int item);
+void ApplyBottomWallItem(TEnclosureWalls& walls, int item);
+void ApplyRightWallItem(TEnclosureWalls& walls, int item);
+void ApplyLowerWallItem(TEnclosureWalls& walls, int item);
 
 } // namespace quelmar

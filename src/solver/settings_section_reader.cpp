@@ -27,13 +27,14 @@ struct KeyLine {
 struct SectionReader {
   SolverSectionData& data;
   TLayerStack& stack; // the program's stack as read so far, put in place when the section ends
+  TRunSettings& run;  // the same for the run settings
 
   void ApplyOptions(int bits) {
-    DeembedOn = (bits & 16) != 0;
+    run.options.DeembedOn = (bits & 16) != 0;
     data.CBAutoDel = (bits & 32) != 0;
     if (!data.CBAutoDel) BandMax = 1000;
-    AsymptoticOn = (bits & 128) != 0;
-    KeepAsymptoticInfo = (bits & 256) != 0;
+    run.options.AsymptoticOn = (bits & 128) != 0;
+    run.options.KeepAsymptoticInfo = (bits & 256) != 0;
     FitInGrid = (bits & 512) != 0;
     data.CbFaster = (bits & 1024) != 0;
     data.CbAutoZentrix = (bits & 2048) != 0;
@@ -48,10 +49,10 @@ struct SectionReader {
     data.BottomWallItem = (bits & 8) ? 1 : (bits & 65536) ? 3 : (bits & 2) ? 2 : 0;
     data.RightWallItem = (bits & 131072) ? ((bits & 524288) ? 2 : 1) : 0;
     data.LowerWallItem = (bits & 262144) ? ((bits & 1048576) ? 2 : 1) : 0;
-    ApplyTopWallItem(data.TopWallItem);
-    ApplyBottomWallItem(data.BottomWallItem);
-    ApplyRightWallItem(data.RightWallItem);
-    ApplyLowerWallItem(data.LowerWallItem);
+    ApplyTopWallItem(run.walls, data.TopWallItem);
+    ApplyBottomWallItem(run.walls, data.BottomWallItem);
+    ApplyRightWallItem(run.walls, data.RightWallItem);
+    ApplyLowerWallItem(run.walls, data.LowerWallItem);
   }
 
   void ApplyViewOptions(int bits) {
@@ -106,23 +107,23 @@ struct KeyHandler {
 
 // The plain keys in the order they are compared, each with its effect.
 const KeyHandler KeyHandlers[] = {
-    {"FMIN=", [](SectionReader&, const KeyLine& l) { FMinGHz = l.real; }},
-    {"FMAX=", [](SectionReader&, const KeyLine& l) { FMaxGHz = l.real; }},
+    {"FMIN=", [](SectionReader& r, const KeyLine& l) { r.run.plan.FMinGHz = l.real; }},
+    {"FMAX=", [](SectionReader& r, const KeyLine& l) { r.run.plan.FMaxGHz = l.real; }},
     {"/DEMBL=", [](SectionReader&, const KeyLine& l) { DeEmbDistance[0] = l.real; }},
     {"/DEMBR=", [](SectionReader&, const KeyLine& l) { DeEmbDistance[1] = l.real; }},
     {"/DEMBT=", [](SectionReader&, const KeyLine& l) { DeEmbDistance[2] = l.real; }},
     {"/DEMBB=", [](SectionReader&, const KeyLine& l) { DeEmbDistance[3] = l.real; }},
     {"/BANDMAX=", [](SectionReader&, const KeyLine& l) { BandMax = l.integer; }},
     {"* ", [](SectionReader&, const KeyLine&) {}},
-    {"NMAX=", [](SectionReader&, const KeyLine& l) { NMax = l.integer; }},
-    {"/NMAXAPP=", [](SectionReader&, const KeyLine& l) { NMaxApp = l.integer; }},
+    {"NMAX=", [](SectionReader& r, const KeyLine& l) { r.run.modes.NMax = l.integer; }},
+    {"/NMAXAPP=", [](SectionReader& r, const KeyLine& l) { r.run.modes.NMaxApp = l.integer; }},
     {"/GRIDX=", [](SectionReader&, const KeyLine& l) { GridX = l.integer; }},
     {"/GRIDY=", [](SectionReader&, const KeyLine& l) { GridZ = l.integer; }},
     {"/FASYMP=", [](SectionReader&, const KeyLine& l) { FAsymp = l.real; }},
-    {"NSTEP=", [](SectionReader&, const KeyLine& l) { NStep = l.integer; }},
-    {"MMAX=", [](SectionReader&, const KeyLine& l) { MMax = l.integer; }},
-    {"/MMAXAPP=", [](SectionReader&, const KeyLine& l) { MMaxApp = l.integer; }},
-    {"/F=", [](SectionReader&, const KeyLine& l) { UserFrequencyList.push_back(l.real); }},
+    {"NSTEP=", [](SectionReader& r, const KeyLine& l) { r.run.plan.NStep = l.integer; }},
+    {"MMAX=", [](SectionReader& r, const KeyLine& l) { r.run.modes.MMax = l.integer; }},
+    {"/MMAXAPP=", [](SectionReader& r, const KeyLine& l) { r.run.modes.MMaxApp = l.integer; }},
+    {"/F=", [](SectionReader& r, const KeyLine& l) { r.run.plan.UserFrequencyList.push_back(l.real); }},
     {"NSUBS=", [](SectionReader& r, const KeyLine& l) { r.stack.NSubs = l.integer; }},
     {"//VIEWOPTIONS=", [](SectionReader& r, const KeyLine& l) { r.ApplyViewOptions(l.integer); }},
     {"//AUTORESIZE=",
@@ -175,26 +176,26 @@ const KeyHandler KeyHandlers[] = {
 
 } // namespace
 
-void ApplyTopWallItem(int item) {
-  TopWallClosed = item == 0;
-  TopWallOpen = item == 1;
-  TopWallPMC = item == 3;
+void ApplyTopWallItem(TEnclosureWalls& walls, int item) {
+  walls.TopWallClosed = item == 0;
+  walls.TopWallOpen = item == 1;
+  walls.TopWallPMC = item == 3;
 }
 
-void ApplyBottomWallItem(int item) {
-  BottomWallClosed = item == 0;
-  BottomWallOpen = item == 1;
-  BottomWallPMC = item == 3;
+void ApplyBottomWallItem(TEnclosureWalls& walls, int item) {
+  walls.BottomWallClosed = item == 0;
+  walls.BottomWallOpen = item == 1;
+  walls.BottomWallPMC = item == 3;
 }
 
-void ApplyRightWallItem(int item) {
-  RightWallPMC = item == 1 || item == 2;
-  RightWallSymmetry = item == 2;
+void ApplyRightWallItem(TEnclosureWalls& walls, int item) {
+  walls.RightWallPMC = item == 1 || item == 2;
+  walls.RightWallSymmetry = item == 2;
 }
 
-void ApplyLowerWallItem(int item) {
-  LowerWallPMC = item == 1 || item == 2;
-  LowerWallSymmetry = item == 2;
+void ApplyLowerWallItem(TEnclosureWalls& walls, int item) {
+  walls.LowerWallPMC = item == 1 || item == 2;
+  walls.LowerWallSymmetry = item == 2;
 }
 
 bool SolverSectionHost::FileExists(const std::string& name) {
@@ -204,7 +205,7 @@ bool SolverSectionHost::FileExists(const std::string& name) {
 namespace {
 
 void ReadSection(PascalTextReader& file, const std::string& fileName, SolverSectionData& data,
-                 SolverSectionHost& host, TLayerStack& stack) {
+                 SolverSectionHost& host, TLayerStack& stack, TRunSettings& run) {
   FileErrorText.clear();
   data.CbUseFreqList = false;
   // A factor is stored only when it is not uniform slicing, so every layer the file may describe
@@ -216,7 +217,7 @@ void ReadSection(PascalTextReader& file, const std::string& fileName, SolverSect
   Mode25D = false;
   SenseLayerOn = false;
   RadioCalibrationIndex = 0;
-  UserFrequencyList.clear();
+  run.plan.UserFrequencyList.clear();
   HStdBoxSize = 0;
   VStdBoxSize = 0;
   DeEmbDistance = {0, 0, 0, 0};
@@ -235,7 +236,7 @@ void ReadSection(PascalTextReader& file, const std::string& fileName, SolverSect
   int plainLines = 1;
   int lineCounter = 0;
 
-  SectionReader r{data, stack};
+  SectionReader r{data, stack, run};
   while (!file.Eof() && FileErrorText.empty()) {
     KeyLine line;
     int status = 0;
@@ -254,7 +255,7 @@ void ReadSection(PascalTextReader& file, const std::string& fileName, SolverSect
         FileErrorText = "file " + fileName + ": wrong format; Unknown parameter " + key;
     } else if (key == "//USELISTOFFREQ=") {
       data.CbUseFreqList = true;
-    } else if (ReadLayerParameter(key, line.real, line.integer, line.value, host, stack)) {
+    } else if (ReadLayerParameter(key, line.real, line.integer, line.value, host, stack, run.plan.FMinGHz)) {
     } else if (ReadLayerThickness(key, line.real, line.value, host, stack)) {
     } else if (key.empty() || (key[0] != '*' && key[0] != '/')) {
       // Newer files may carry more keys, always behind "*" or "/"; anything else is damage.
@@ -302,13 +303,21 @@ void ReadSolverSection(PascalTextReader& file, const std::string& fileName, Solv
                        SolverSectionHost& host) {
   // What was read stays in place also when a key's expression throws part-way.
   TLayerStack stack = LayerStack;
-  try {
-    ReadSection(file, fileName, data, host, stack);
-  } catch (...) {
+  TRunSettings run = RunSettings;
+  const auto install = [&] {
     ReplaceLayerStack(stack);
+    SetFrequencyPlan(run.plan);
+    SetModeCounts(run.modes);
+    SetEnclosureWalls(run.walls);
+    SetSolverOptions(run.options);
+  };
+  try {
+    ReadSection(file, fileName, data, host, stack, run);
+  } catch (...) {
+    install();
     throw;
   }
-  ReplaceLayerStack(stack);
+  install();
 }
 
 } // namespace quelmar

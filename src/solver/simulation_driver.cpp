@@ -82,8 +82,8 @@ TFillRequest RequestOf(const TRunFill& f, const TFrequencyState& fs) {
   rq.numZ = f.numZ;
   rq.NMax = f.NMax;
   rq.MMax = f.MMax;
-  rq.NMaxApp = NMaxApp;
-  rq.MMaxApp = MMaxApp;
+  rq.NMaxApp = f.NMaxApp;
+  rq.MMaxApp = f.MMaxApp;
   rq.a = f.a;
   rq.b = f.b;
   rq.K0 = fs.k0;
@@ -169,15 +169,17 @@ std::string Megabytes(double bytes) {
 
 } // namespace
 
-std::string RunMemoryRefusal(const TMesh& mesh, std::uint64_t availableBytes) {
-  for (const auto& [name, value] : {std::pair{"NMAX", NMax}, std::pair{"MMAX", MMax},
-                                    std::pair{"NMAXAPP", NMaxApp}, std::pair{"MMAXAPP", MMaxApp}})
+std::string RunMemoryRefusal(const TRunSettings& run, const TMesh& mesh, std::uint64_t availableBytes) {
+  const TModeCounts& m = run.modes;
+  for (const auto& [name, value] : {std::pair{"NMAX", m.NMax}, std::pair{"MMAX", m.MMax},
+                                    std::pair{"NMAXAPP", m.NMaxApp}, std::pair{"MMAXAPP", m.MMaxApp}})
     if (value < 0 || value > kMaxRunModes)
       return std::string("The mode count ") + name + "=" + std::to_string(value) +
              " cannot be computed: it must lie between 0 and " + std::to_string(kMaxRunModes);
   const long long frequencies =
-      ResultsFromFile ? ResultFrequencyCount
-                      : std::max<long long>(NStep, static_cast<long long>(UserFrequencyList.size()));
+      ResultsFromFile
+          ? ResultFrequencyCount
+          : std::max<long long>(run.plan.NStep, static_cast<long long>(run.plan.UserFrequencyList.size()));
   if (frequencies > kMaxRunFrequencies)
     return "A sweep of " + std::to_string(frequencies) + " frequencies cannot be computed: at most " +
            std::to_string(kMaxRunFrequencies) + " are possible";
@@ -185,9 +187,9 @@ std::string RunMemoryRefusal(const TMesh& mesh, std::uint64_t availableBytes) {
   // In doubles: the figures of a hostile file must not wrap around.
   const bool normal = !ResultsFromFile;
   const long long passesLeft = std::max(frequencies, 0LL);
-  const bool tail = normal && AsymptoticOn && !AsymptoticAvailable &&
-                    (!SkipUnpaidTailPass || AsymptoticTailPays(static_cast<int>(passesLeft), NMax, MMax,
-                                                               NMaxApp, MMaxApp, !mesh.ListaJy.empty()));
+  const bool tail = normal && run.options.AsymptoticOn && !AsymptoticAvailable &&
+                    (!SkipUnpaidTailPass || AsymptoticTailPays(static_cast<int>(passesLeft), m.NMax, m.MMax,
+                                                               m.NMaxApp, m.MMaxApp, !mesh.ListaJy.empty()));
   constexpr double kComplex = 16; // bytes of one complex double
   NfyType ox{}, oy{}, oz{};
   const double n = CountUnknowns(mesh.VDimx, mesh.VDimY, mesh.VDimz, ox, oy, oz);
@@ -204,7 +206,7 @@ std::string RunMemoryRefusal(const TMesh& mesh, std::uint64_t availableBytes) {
   double bytes = (normal ? 1 : 0) * kComplex * n * n + (tail ? kComplex * tailEntries : 0);
   double perFrequency = kComplex * (ports * n + ports * ports) + 48 * (1 + ports * ports);
   for (int side = 0; side < 4; ++side) {
-    if (!SideHasPorts[static_cast<std::size_t>(side)] || !DeembedOn) continue;
+    if (!SideHasPorts[static_cast<std::size_t>(side)] || !run.options.DeembedOn) continue;
     const TPortList* wall = nullptr;
     const TPortList* plane = nullptr;
     const TStructureCells c = StandardCells(side, wall, plane);
@@ -215,7 +217,7 @@ std::string RunMemoryRefusal(const TMesh& mesh, std::uint64_t availableBytes) {
     perFrequency += kComplex * q * q + 48 * (1 + q * q);
   }
   // The fill's tables: one factor per cell and box mode in each direction (doubled by magnetic walls).
-  const double modes = 2.0 * (std::max(NMax, NMaxApp) + std::max(MMax, MMaxApp) + 2);
+  const double modes = 2.0 * (std::max(m.NMax, m.NMaxApp) + std::max(m.MMax, m.MMaxApp) + 2);
   bytes += 8 * cells * modes;
   bytes += perFrequency * static_cast<double>(std::max(frequencies, 0LL));
   if (bytes <= static_cast<double>(availableBytes)) return {};
@@ -252,7 +254,7 @@ void TSimulationRun::NumberStructure(TRunStructure& st, const TStructureCells& c
 void TSimulationRun::SetUpStandards() {
   for (int s = 0; s < 4; ++s) {
     TRunStandard& sd = std_[static_cast<std::size_t>(s)];
-    sd.present = SideHasPorts[static_cast<std::size_t>(s)] && DeembedOn;
+    sd.present = SideHasPorts[static_cast<std::size_t>(s)] && settings_.options.DeembedOn;
     if (!sd.present) continue;
     const TStructureCells cells = StandardCells(s, sd.wallPorts, sd.planePorts);
     // A standard shares the main structure's LevelSubStart: it lies in the same stack.
@@ -268,26 +270,28 @@ void TSimulationRun::SetUpStandards() {
 int TSimulationRun::PassCount() const {
   const bool ownList =
       embedded_ || Optimizing || ZentrixRunning || BuildingMacroModel || env_.CbUseFreqListChecked();
-  if (!ownList) return fromFile_ ? ResultFrequencyCount : NStep;
-  return Size(UserFrequencyList);
+  if (!ownList) return fromFile_ ? ResultFrequencyCount : settings_.plan.NStep;
+  return Size(settings_.plan.UserFrequencyList);
 }
 
 int TSimulationRun::FrequenciesToCompute() {
   // The sweep's frequencies as Sweep walks them; those already in the store are not computed.
-  double f = UserFrequencyList.empty() ? FMinGHz : UserFrequencyList.front();
+  const TFrequencyPlan& plan = settings_.plan;
+  double f = plan.UserFrequencyList.empty() ? plan.FMinGHz : plan.UserFrequencyList.front();
   const int passes = PassCount();
   int count = 0;
   for (int k = 1; k <= passes; ++k) {
     int idx = 0;
     if (!store_.FrequencyIndexExists(f, idx)) ++count;
-    f = NextSweepFrequency(f, k, fStep_);
+    f = NextSweepFrequency(plan, f, k, fStep_);
   }
   return count;
 }
 
 bool TSimulationRun::TailPassPays() {
   if (!SkipUnpaidTailPass) return true;
-  return AsymptoticTailPays(FrequenciesToCompute(), NMax, MMax, NMaxApp, MMaxApp, main_.numY > 0);
+  const TModeCounts& m = settings_.modes;
+  return AsymptoticTailPays(FrequenciesToCompute(), m.NMax, m.MMax, m.NMaxApp, m.MMaxApp, main_.numY > 0);
 }
 
 void TSimulationRun::SetUp() {
@@ -311,13 +315,19 @@ void TSimulationRun::SetUp() {
   runStart_ = RunClockMs();
   reports_.RunStarted();
   // Frequencies: the design tools and the frequency-list box bring their own frequencies.
+  // The program's list is emptied too, as the sweep it describes is not the one run.
   if (!fromFile_ &&
-      !(embedded_ || Optimizing || ZentrixRunning || BuildingMacroModel || env_.CbUseFreqListChecked()))
-    UserFrequencyList.clear();
+      !(embedded_ || Optimizing || ZentrixRunning || BuildingMacroModel || env_.CbUseFreqListChecked())) {
+    TFrequencyPlan plan = FrequencyPlan;
+    plan.UserFrequencyList.clear();
+    SetFrequencyPlan(plan);
+  }
+  // From here on the run reads its own copy of the settings.
+  settings_ = RunSettings;
   reports_.ProgressCaption(fromFile_, DataFileName);
   // Progress window: no results until the first pass stores one.
   ResultsAvailable = false;
-  reports_.ProgressShown(NMax, NStep, Size(UserFrequencyList));
+  reports_.ProgressShown(settings_.modes.NMax, settings_.plan.NStep, Size(settings_.plan.UserFrequencyList));
   // Levels: level l lies at the bottom of layer NSubs - 1 - l.
   for (int l = 1; l <= stack_.NSubs - 3 && l <= MaxLevels; ++l) {
     const std::size_t layer = static_cast<std::size_t>(stack_.NSubs - 1 - l);
@@ -358,8 +368,8 @@ void TSimulationRun::SetUp() {
   }
   SetUpStandards();
   // First frequency and the main structure's storage.
-  freqGHz_ = FMinGHz;
-  fStep_ = SweepStepGHz();
+  freqGHz_ = settings_.plan.FMinGHz;
+  fStep_ = SweepStepGHz(settings_.plan);
   k_ = 1;
   if (!fromFile_) {
     main_.Z.Allocate(main_.n, main_.n);
@@ -369,15 +379,17 @@ void TSimulationRun::SetUp() {
   main_.b.Allocate(main_.n);
   Y_.Allocate(yOrder_, yOrder_);
   // Header of the run and the store's port lists.
-  reports_.RunHeader(NMax, MMax, main_.n);
+  reports_.RunHeader(settings_.modes.NMax, settings_.modes.MMax, main_.n);
   env_.InitializeListOfPorts(ports_);
   // Stored tail: tail matrices that no longer fit the mesh are dropped and computed again; the tail pass
   // gets zeroed matrices of the current orders. Whether a tail pass pays depends on the frequencies
   // left to compute, known once the port initialisation has emptied a store of other results.
   if (!fromFile_) {
-    if (AsymptoticOn) DropAsymptoticInfoThatDoesNotFit(main_.n, NumUnknownsStd);
-    useTail_ = AsymptoticOn && (AsymptoticAvailable || TailPassPays());
-    if (useTail_ && !AsymptoticAvailable) PrepareAsymptoticStorage(main_.n, NumUnknownsStd);
+    if (settings_.options.AsymptoticOn)
+      DropAsymptoticInfoThatDoesNotFit(main_.n, NumUnknownsStd, settings_.options.DeembedOn);
+    useTail_ = settings_.options.AsymptoticOn && (AsymptoticAvailable || TailPassPays());
+    if (useTail_ && !AsymptoticAvailable)
+      PrepareAsymptoticStorage(main_.n, NumUnknownsStd, settings_.options.DeembedOn);
     // No tail is computed or read in this run: storage left from an earlier one holds nothing.
     if (!useTail_ && !AsymptoticAvailable)
       for (AsymptoticMatrix& m : AsymMatrices)
@@ -389,7 +401,7 @@ void TSimulationRun::SetUp() {
     sd.lineCounter = 0;
   // Passes of the sweep; a user list starts at its own first entry.
   T_ = PassCount();
-  if (!UserFrequencyList.empty()) freqGHz_ = UserFrequencyList.front();
+  if (!settings_.plan.UserFrequencyList.empty()) freqGHz_ = settings_.plan.UserFrequencyList.front();
 }
 
 void TSimulationRun::Execute() {
@@ -479,7 +491,8 @@ void RunEmSimulation() {
     return;
   }
   // Sizes that come from the project are checked before anything is allocated.
-  if (const std::string refusal = RunMemoryRefusal(ProjectMesh, MachineMemoryBytes()); !refusal.empty()) {
+  if (const std::string refusal = RunMemoryRefusal(RunSettings, ProjectMesh, MachineMemoryBytes());
+      !refusal.empty()) {
     MessageDlg(refusal, mtError, TMsgDlgButtons{mbOK}, 0);
     return;
   }

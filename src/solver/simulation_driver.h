@@ -8,7 +8,7 @@
 // reached through RunServices, which the program installs and tests replace with fakes.
 // Failures end in the message log, in message boxes (platform dialogs) or, for a wiring fault
 // (no store installed) or an error the run does not expect, in an exception after the run has
-// cleared its flags, restored the walls and ended its progress reports.
+// cleared its flags and ended its progress reports.
 #pragma once
 
 #include <array>
@@ -78,9 +78,10 @@ public:
   // Every side with ports has at least one de-embedding matrix (and some side has ports).
   virtual bool DeembedAvailable() const = 0;
   virtual void ClearCalibratedMatrices() = 0;
-  // Exports the de-embedded Y of every stored frequency to fileName (the waveguide width of the
-  // calibration window goes with it). May throw; the run reports the failure and goes on.
-  virtual void ExportDeembedded(const std::string& fileName) = 0;
+  // Exports the de-embedded Y of every stored frequency to fileName with the run's lateral walls
+  // (the waveguide width of the calibration window goes with it). May throw; the run reports the
+  // failure and goes on.
+  virtual void ExportDeembedded(const std::string& fileName, const TEnclosureWalls& walls) = 0;
 };
 
 // The windows of other subsystems the run reads or drives besides its progress reports (the run
@@ -106,8 +107,8 @@ public:
   virtual std::int64_t TimeOfDayMs() const;
 };
 
-// What the fill of one structure needs besides the run globals (approximation mode counts,
-// LevelSubStart), which the default kernel adds to the fill request.
+// What the fill of one structure needs besides LevelSubStart, which the default kernel adds to
+// the fill request.
 struct TRunFill {
   // The pass's frequency and stack values; a standard's copy has its conductor end walls.
   const TFrequencyState* frequency = nullptr;
@@ -121,8 +122,9 @@ struct TRunFill {
   const TUnknownNumbering* numbering = nullptr;
   int N = 0;
   int numX = 0, numY = 0, numZ = 0;
-  int NMax = 0, MMax = 0; // box modes of this structure
-  double a = 0, b = 0;    // [m] its box
+  int NMax = 0, MMax = 0;       // box modes of this structure
+  int NMaxApp = 0, MMaxApp = 0; // the run's modes summed exactly under the asymptotic tail
+  double a = 0, b = 0;          // [m] its box
   // The fill works with the asymptotic estimate (computing or re-adding the tail): decided once
   // per run at set-up, from AsymptoticOn and whether a tail pass pays for the sweep.
   bool AsymptoticTail = false;
@@ -189,7 +191,7 @@ inline constexpr int kMaxRunFrequencies = 1000000;
 // the store's copies and the Touchstone text of every frequency) against `availableBytes`, for the
 // structure's `mesh` and the program's standards. The reason the run cannot start, or "" when it
 // fits.
-std::string RunMemoryRefusal(const TMesh& mesh, std::uint64_t availableBytes);
+std::string RunMemoryRefusal(const TRunSettings& run, const TMesh& mesh, std::uint64_t availableBytes);
 
 // One sweep of the current structure (normal run, or results-from-file with ResultsFromFile).
 // The caller has meshed the structure and built the de-embedding standards; it disables editing
@@ -209,14 +211,15 @@ std::string ReadStandardFileName(const std::string& folder, const std::string& o
 // folder + "Deemb" + out + ".y" + P + "p": the de-embedded export.
 std::string DeembeddedFileName(const std::string& folder, const std::string& out, int ports);
 
-// Mode counts of a side's standard: along the standard's length the main count scaled by
-// StdLength / box size, rounded half to even and at least 16 (or the main count itself with
+// Mode counts of a side's standard: along the standard's length the main count of `modes` scaled
+// by StdLength / box size, rounded half to even and at least 16 (or the main count itself with
 // useMainModes); across it the main count.
-void StandardModeCounts(int side, bool useMainModes, double stdLength, int& xModes, int& zModes);
+void StandardModeCounts(const TModeCounts& modes, int side, bool useMainModes, double stdLength, int& xModes,
+                        int& zModes);
 
-// The frequency that follows pass k (counted from 1): the (k+1)-th entry of the user list while
-// it has one, else the previous frequency plus stepGHz (repeated addition, as every run has done,
-// so that frequencies match earlier results to the last digit).
-double NextSweepFrequency(double freqGHz, int k, double stepGHz);
+// The frequency that follows pass k (counted from 1): the (k+1)-th entry of the plan's user list
+// while it has one, else the previous frequency plus stepGHz (repeated addition, as every run has
+// done, so that frequencies match earlier results to the last digit).
+double NextSweepFrequency(const TFrequencyPlan& plan, double freqGHz, int k, double stepGHz);
 
 } // namespace quelmar

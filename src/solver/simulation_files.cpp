@@ -44,18 +44,19 @@ std::string DeembeddedFileName(const std::string& folder, const std::string& out
   return TouchstoneFileName(folder + "Deemb" + out, 'y', ports, true);
 }
 
-void StandardModeCounts(int side, bool useMainModes, double stdLength, int& xModes, int& zModes) {
+void StandardModeCounts(const TModeCounts& modes, int side, bool useMainModes, double stdLength, int& xModes,
+                        int& zModes) {
   // Along its length a standard needs as many modes per metre as the box; never fewer than 16.
   const auto scaled = [&](int mainCount, double boxSize) {
     return static_cast<int>(std::max<std::int64_t>(16, Round(mainCount * stdLength / boxSize)));
   };
-  xModes = NMax;
-  zModes = MMax;
+  xModes = modes.NMax;
+  zModes = modes.MMax;
   if (useMainModes) return;
   if (side < 2)
-    xModes = scaled(NMax, BoxDimX);
+    xModes = scaled(modes.NMax, BoxDimX);
   else
-    zModes = scaled(MMax, BoxDimZ);
+    zModes = scaled(modes.MMax, BoxDimZ);
 }
 
 int TSimulationRun::CompleteFrequencyCount() const {
@@ -65,7 +66,7 @@ int TSimulationRun::CompleteFrequencyCount() const {
   // stop at the last frequency every one of them holds.
   int complete = count;
   for (int s = 0; s < 4; ++s)
-    if (SideHasPorts[static_cast<std::size_t>(s)] && DeembedOn)
+    if (SideHasPorts[static_cast<std::size_t>(s)] && settings_.options.DeembedOn)
       complete = std::min(complete, store_.DeembedMatrixCount(s));
   return complete;
 }
@@ -109,7 +110,7 @@ void TSimulationRun::WriteResultFiles(bool& rawWritten) {
     AppendTouchstoneFrequency(raw, i == 0, 'Y', store_.RawMatrix(i), ports_, f);
     for (int s = 0; s < 4; ++s) {
       const auto u = static_cast<std::size_t>(s);
-      if (!SideHasPorts[u] || !DeembedOn || i >= store_.DeembedMatrixCount(s)) continue;
+      if (!SideHasPorts[u] || !settings_.options.DeembedOn || i >= store_.DeembedMatrixCount(s)) continue;
       AppendTouchstoneFrequency(sides[u], !sideUsed[u], 'Y', store_.DeembedMatrix(s, i), std_[u].Q, f);
       sideUsed[u] = true;
     }
@@ -163,7 +164,7 @@ void TSimulationRun::Finish(bool rawWritten) {
       bool exported = true;
       try {
         store_.ClearCalibratedMatrices();
-        store_.ExportDeembedded(RunOutputName(DeembeddedFileName(folder_, out_, ports_)));
+        store_.ExportDeembedded(RunOutputName(DeembeddedFileName(folder_, out_, ports_)), settings_.walls);
       } catch (...) {
         exported = false;
         ResultFilesWritten = false;

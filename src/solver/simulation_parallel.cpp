@@ -279,8 +279,8 @@ void TSimulationRun::ComputeTask(TPassTask& t, TSweepWorker& w) {
     RunObserver quiet;
     const TRunFillResult fill =
         kernel_.Fill(FillInto(main_, t.state, t.materials, w.main.Z, w.main.cellCoefficients, w.cellActive,
-                              NMax, MMax, BoxDimX, BoxDimZ, AsymMatrices[AsymMainM1],
-                              AsymMatrices[AsymMainM2], AsymMatrices[AsymMainM3]),
+                              settings_.modes.NMax, settings_.modes.MMax, BoxDimX, BoxDimZ,
+                              AsymMatrices[AsymMainM1], AsymMatrices[AsymMainM2], AsymMatrices[AsymMainM3]),
                      quiet);
     // The order of the checks after a fill done on the user-interface thread. A fill that summed
     // every mode is solved even when an abort came meanwhile: its matrix is complete.
@@ -377,7 +377,7 @@ TSimulationRun::Delivery TSimulationRun::DeliverTask(TPassTask& t, const TNetwor
     return Delivery::Next;
   }
   reports_.FrequencyStarted();
-  reports_.FillStarted(t.f, NMax);
+  reports_.FillStarted(t.f, settings_.modes.NMax);
   if (t.outcome == TSolveOutcome::Solved && !present) {
     ResultsAvailable = true;
     store_.InsertResultMatrix(t.f, idx, t.Y.Get());
@@ -418,7 +418,7 @@ TSimulationRun::PassEnd TSimulationRun::SolveCutTask(TPassTask& t, std::int64_t 
   int idx = 0;
   store_.FrequencyIndexExists(t.f, idx);
   reports_.FrequencyStarted();
-  reports_.FillStarted(t.f, NMax);
+  reports_.FillStarted(t.f, settings_.modes.NMax);
   reports_.Solving();
   const TWorkerStructure& w = t.worker->main;
   bool stored = false;
@@ -472,7 +472,7 @@ bool TSimulationRun::SweepInParallel(const TSweepPlan& plan) {
       int idx = 0;
       t->skip = store_.FrequencyIndexExists(prepF, idx);
       if (!t->skip) t->prepared = SetPassFrequency(prepF, t->state, t->materials);
-      prepF = NextSweepFrequency(prepF, prepK, fStep_);
+      prepF = NextSweepFrequency(settings_.plan, prepF, prepK, fStep_);
       ++prepK;
       if (!t->prepared) preparing = false;
       TPassTask* raw = t.get();

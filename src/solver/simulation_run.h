@@ -36,7 +36,7 @@ struct TRunStructure {
 
 // A side's standard: its structure, its port lists and its de-embedding matrix.
 struct TRunStandard {
-  bool present = false; // SideHasPorts and DeembedOn at set-up
+  bool present = false; // SideHasPorts and the run's DeembedOn at set-up
   TRunStructure s;
   const TPortList* wallPorts = nullptr;
   const TPortList* planePorts = nullptr;
@@ -136,7 +136,7 @@ private:
     int xModes = 0, zModes = 0;
     double a = 0, b = 0; // [m]
   };
-  static StandardBox StandardBoxOf(int s);
+  StandardBox StandardBoxOf(int s) const;
   void Advance();
   // After the sweep.
   void WriteResultFiles(bool& rawWritten);
@@ -153,6 +153,7 @@ private:
   const TLayerStack stack_; // the stack the run was started with
   TRunReports reports_;
 
+  TRunSettings settings_; // the settings as the run found them at set-up
   std::string out_, folder_;
   int ports_ = 0;  // P of the editor's port list
   int yOrder_ = 2; // order of Y: the larger of 2 and P

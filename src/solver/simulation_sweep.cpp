@@ -83,6 +83,8 @@ TRunFill TSimulationRun::FillInto(const TRunStructure& st, const TFrequencyState
   f.numZ = st.numZ;
   f.NMax = nMax;
   f.MMax = mMax;
+  f.NMaxApp = settings_.modes.NMaxApp;
+  f.MMaxApp = settings_.modes.MMaxApp;
   f.a = a;
   f.b = b;
   f.AsymptoticTail = useTail_;
@@ -103,10 +105,10 @@ TRunFill TSimulationRun::FillOf(TRunStructure& st, const TFrequencyState& fs, co
                   m3);
 }
 
-TSimulationRun::StandardBox TSimulationRun::StandardBoxOf(int s) {
+TSimulationRun::StandardBox TSimulationRun::StandardBoxOf(int s) const {
   StandardBox box;
   const std::size_t side = static_cast<std::size_t>(s);
-  StandardModeCounts(s, StdUseMainModes[side], StdLength[side], box.xModes, box.zModes);
+  StandardModeCounts(settings_.modes, s, StdUseMainModes[side], StdLength[side], box.xModes, box.zModes);
   const bool leftRight = s < 2;
   box.a = leftRight ? StdLength[side] : BoxDimX;
   box.b = leftRight ? BoxDimZ : StdLength[side];
@@ -182,10 +184,10 @@ void TSimulationRun::ComplexLayerValues(TFrequencyState& fs) {
 bool TSimulationRun::SetPassFrequency(double fGHz, TFrequencyState& fs, TCellMaterials& materials) {
   FileErrorText.clear();
   // Tail: the tail is computed at the first frequency and its basis functions stay frozen there.
-  if (!AsymptoticAvailable && (!fromFile_ || !AsymptoticOn)) FAsymp = fGHz;
+  if (!AsymptoticAvailable && (!fromFile_ || !settings_.options.AsymptoticOn)) FAsymp = fGHz;
   // Frequency values: angular frequency times eps0 and mu0, the free-space wavenumber, and the
   // stack as its expressions give it at this frequency.
-  fs = FrequencyStateAt(stack_, fGHz);
+  fs = FrequencyStateAt(settings_, stack_, fGHz);
   if (!fromFile_) {
     if (!UpdateFrequencyValues(fGHz, fs, materials)) return false;
     // The windows and exports read the stack after a run as the last frequency left it.
@@ -220,9 +222,9 @@ TSimulationRun::PassEnd TSimulationRun::Pass(int idx, std::int64_t passStart) {
       ZeroIfAllocated(AsymMatrices[AsymMainM2]);
       ZeroIfAllocated(AsymMatrices[AsymMainM3]);
     }
-    reports_.FillStarted(fs.freqGHz, NMax);
-    mainFill = FillOf(main_, fs, materials, NMax, MMax, BoxDimX, BoxDimZ, AsymMatrices[AsymMainM1],
-                      AsymMatrices[AsymMainM2], AsymMatrices[AsymMainM3]);
+    reports_.FillStarted(fs.freqGHz, settings_.modes.NMax);
+    mainFill = FillOf(main_, fs, materials, settings_.modes.NMax, settings_.modes.MMax, BoxDimX, BoxDimZ,
+                      AsymMatrices[AsymMainM1], AsymMatrices[AsymMainM2], AsymMatrices[AsymMainM3]);
     // A tail fitted over frequency is completed after the solve, in Z's storage: the pass then
     // holds no copy of it beside Z and the tails.
     mainFill.deferTailFit = computingTail && static_cast<bool>(kernel_.FitTail);
@@ -419,13 +421,14 @@ void TSimulationRun::ReadStandards(int idx, bool stored) {
 }
 
 void TSimulationRun::Advance() {
-  freqGHz_ = NextSweepFrequency(freqGHz_, k_, fStep_);
+  freqGHz_ = NextSweepFrequency(settings_.plan, freqGHz_, k_, fStep_);
   ++k_;
 }
 
-double NextSweepFrequency(double freqGHz, int k, double stepGHz) {
-  if (k < 0 || UserFrequencyList.size() <= static_cast<std::size_t>(k)) return freqGHz + stepGHz;
-  return UserFrequencyList[static_cast<std::size_t>(k)];
+double NextSweepFrequency(const TFrequencyPlan& plan, double freqGHz, int k, double stepGHz) {
+  const std::vector<double>& list = plan.UserFrequencyList;
+  if (k < 0 || list.size() <= static_cast<std::size_t>(k)) return freqGHz + stepGHz;
+  return list[static_cast<std::size_t>(k)];
 }
 
 } // namespace quelmar

@@ -17,14 +17,14 @@ Complesso J(Complesso a) {
   CIMULT(a, 1.0, c);
   return c;
 } // j a
-Complesso Sin(Complesso z) {
+Complesso Sin(Complesso z, double limit) {
   Complesso w;
-  ClampedSin(z, w);
+  ClampedSin(z, limit, w);
   return w;
 }
-Complesso Cos(Complesso z) {
+Complesso Cos(Complesso z, double limit) {
   Complesso w;
-  ClampedCos(z, w);
+  ClampedCos(z, limit, w);
   return w;
 }
 
@@ -99,12 +99,12 @@ StackStatus StackGreenFunction25D(const ImmittanceTable& gamma, const TFrequency
   // Vertical currents exist only on even levels and span the layer above the level.
   Complesso E1 = ComplexZero, E2 = ComplexZero, E3 = ComplexZero, E4 = ComplexZero;
   if (u % 2 == 0) {
-    SinDifference(eu, hu, gu, E1);
-    CosDifference(eu, hu, gu, E2);
+    SinDifference(eu, hu, gu, fs.evanescentFactor, E1);
+    CosDifference(eu, hu, gu, fs.evanescentFactor, E2);
   }
   if (v % 2 == 0) {
-    SinDifference(ev, hv, gv, E3);
-    CosDifference(ev, hv, gv, E4);
+    SinDifference(ev, hv, gv, fs.evanescentFactor, E3);
+    CosDifference(ev, hv, gv, fs.evanescentFactor, E4);
   }
   const bool ordered = yu < yv || yu > yv || yu == yv;
   if (u % 2 == 0 && !ordered) status = StackStatus::HeightsUnordered;
@@ -119,8 +119,10 @@ StackStatus StackGreenFunction25D(const ImmittanceTable& gamma, const TFrequency
     } else if (yu == yv) {
       const Complesso t0 = Scale(gv, -hv);
       const Complesso M = Mul(Add(q.Q2, q.Q4), t0);
-      const Complesso c1 = Cos(Scale(gv, ev)), s1 = Sin(Scale(gv, ev));
-      const Complesso c2 = Cos(Scale(gv, hv + ev)), s2 = Sin(Scale(gv, hv + ev));
+      const Complesso c1 = Cos(Scale(gv, ev), fs.evanescentFactor),
+                      s1 = Sin(Scale(gv, ev), fs.evanescentFactor);
+      const Complesso c2 = Cos(Scale(gv, hv + ev), fs.evanescentFactor),
+                      s2 = Sin(Scale(gv, hv + ev), fs.evanescentFactor);
       const Complesso a = Mul(Add(Mul(q.Q2, c1), Mul(q.Q4, c2)), E1);
       const Complesso b = Mul(Add(Mul(q.Q2, s2), Mul(q.Q4, s1)), E2);
       GY = Add(GY, J(Add(Sub(a, b), M)));
@@ -199,10 +201,10 @@ StackGreenFunction(const ImmittanceTable& gamma, const TFrequencyState& fs, cons
 
   // Integrals of the section's sines and cosines (times gamma) at both points.
   Complesso Su, Cu, Sv, Cv;
-  SinDifference(eu, du, gu, Su);
-  CosDifference(eu, du, gu, Cu);
-  SinDifference(ev, dv, gv, Sv);
-  CosDifference(ev, dv, gv, Cv);
+  SinDifference(eu, du, gu, fs.evanescentFactor, Su);
+  CosDifference(eu, du, gu, fs.evanescentFactor, Cu);
+  SinDifference(ev, dv, gv, fs.evanescentFactor, Sv);
+  CosDifference(ev, dv, gv, fs.evanescentFactor, Cv);
   const Complesso F1 = Mul(Su, Sv), F2 = Mul(Cu, Cv), F3 = Mul(Cu, Sv), F4 = Mul(Su, Cv);
   const Complesso X1 = Add(F1, Mul(Mul(F2, q.Q3), q.Q1)); // TE
   const Complesso X2 = Add(F1, Mul(Mul(F2, q.Q4), q.Q2)); // TM
@@ -228,8 +230,10 @@ StackGreenFunction(const ImmittanceTable& gamma, const TFrequencyState& fs, cons
     const Complesso t0 = Scale(gv, -dv);
     const Complesso M1 = Mul(Add(q.Q1, q.Q3), t0);
     const Complesso M2 = Mul(Add(q.Q2, q.Q4), t0);
-    const Complesso c1 = Cos(Scale(gv, ev)), s1 = Sin(Scale(gv, ev));
-    const Complesso c2 = Cos(Scale(gv, ev + dv)), s2 = Sin(Scale(gv, ev + dv));
+    const Complesso c1 = Cos(Scale(gv, ev), fs.evanescentFactor),
+                    s1 = Sin(Scale(gv, ev), fs.evanescentFactor);
+    const Complesso c2 = Cos(Scale(gv, ev + dv), fs.evanescentFactor),
+                    s2 = Sin(Scale(gv, ev + dv), fs.evanescentFactor);
     T1 = Add(X1, J(Sub(Add(M1, Mul(Add(Mul(q.Q3, c1), Mul(q.Q1, c2)), Su)),
                        Mul(Add(Mul(q.Q3, s2), Mul(q.Q1, s1)), Cu))));
     T2 = Add(X2, J(Sub(Add(M2, Mul(Add(Mul(q.Q4, c1), Mul(q.Q2, c2)), Su)),

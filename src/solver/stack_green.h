@@ -7,11 +7,11 @@
 // G1 (TM, horizontal-horizontal), G2 (horizontal-vertical), G3 = G1 - G5, G4 (vertical-vertical),
 // G5 (TE, horizontal-horizontal). Lengths in metres, immittances in ohm. The routines take the
 // frequency's stack values (layer count, thicknesses, permittivity, omega eps and omega mu, K0^2)
-// and the layers' sub-sections from a TFrequencyState, read the run's settings (EvanescentFactor,
-// the end walls, NumConductorLevels) and write only their outputs. Divisions are unguarded: a zero gamma
-// or immittance sum gives IEEE infinities that the run's numerical-error check catches. Run CheckKernelStack
-// once before a fill: it refuses stacks whose heights cannot be ordered, sub-level counts the fixed tables
-// cannot hold, and an attenuation limit outside (0, 20).
+// and the layers' sub-sections, with the end walls and the attenuation limit, from a
+// TFrequencyState, read NumConductorLevels and write only their outputs. Divisions are unguarded: a zero
+// gamma or immittance sum gives IEEE infinities that the run's numerical-error check catches. Run
+// CheckKernelStack once before a fill: it refuses stacks whose heights cannot be ordered, sub-level counts
+// the fixed tables cannot hold, and an attenuation limit outside (0, 20).
 #pragma once
 
 #include <array>
@@ -60,25 +60,26 @@ void LayerPropagation(Complesso eps, Complesso mu, double kx2, double kz2, doubl
 // kind 0 (TM): gamma / OmegaEps; kind 1 (TE): OmegaMu / gamma; any other kind leaves Z as it is.
 void LayerImmittance(int kind, Complesso gamma, Complesso OmegaEps, Complesso OmegaMu, Complesso& Z);
 
-// sin z and cos z with |Im z| limited to EvanescentFactor, so that strongly evanescent sections
-// cannot overflow the hyperbolic functions. Two forms: a Complesso or its two parts.
-void ClampedSin(Complesso z, Complesso& w);
-void ClampedSin(double re, double im, Complesso& w);
-void ClampedCos(Complesso z, Complesso& w);
-void ClampedCos(double re, double im, Complesso& w);
+// sin z and cos z with |Im z| limited to `limit` (the run's EvanescentFactor, carried by the
+// TFrequencyState), so that strongly evanescent sections cannot overflow the hyperbolic
+// functions. Two forms: a Complesso or its two parts.
+void ClampedSin(Complesso z, double limit, Complesso& w);
+void ClampedSin(double re, double im, double limit, Complesso& w);
+void ClampedCos(Complesso z, double limit, Complesso& w);
+void ClampedCos(double re, double im, double limit, Complesso& w);
 // ClampedSin(gamma (e + d)) - ClampedSin(gamma e), the change over the section [e, e + d];
 // CosDifference likewise.
-void SinDifference(double e, double d, Complesso gamma, Complesso& w);
-void CosDifference(double e, double d, Complesso gamma, Complesso& w);
+void SinDifference(double e, double d, Complesso gamma, double limit, Complesso& w);
+void CosDifference(double e, double d, Complesso gamma, double limit, Complesso& w);
 
 // Depth [m] of conductor level L below level 1: the sum of hLayer[nSubs - k - 2], k = 1 .. L - 1.
 double LevelDepth(int L, const TFrequencyState& fs);
 
 // Input immittance of a line section of thickness d [m] loaded by ZL:
 // Z0 (ZL + j Z0 tan theta) / (Z0 + j ZL tan theta), theta = gamma d with Im theta limited to
-// EvanescentFactor from above; the ratio is exactly 1 when numerator and denominator are equal.
+// `limit` from above; the ratio is exactly 1 when numerator and denominator are equal.
 void TransmissionLineStep(int kind, Complesso ZL, Complesso gamma, double d, Complesso OmegaEps,
-                          Complesso OmegaMu, Complesso& Zin);
+                          Complesso OmegaMu, double limit, Complesso& Zin);
 
 // Start immittance at the top (Up) or bottom wall: conductor 0, magnetic (0, -1e100), open
 // 377 ohm for both kinds, else the conjugate of the end layer's own immittance (layer nSubs or 1).

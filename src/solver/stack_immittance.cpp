@@ -82,43 +82,43 @@ void LayerImmittance(int kind, Complesso gamma, Complesso OmegaEps, Complesso Om
 }
 
 namespace {
-double ClampedImag(double im) {
-  if (std::fabs(im) > EvanescentFactor) return im < 0.0 ? -EvanescentFactor : EvanescentFactor;
+double ClampedImag(double im, double limit) {
+  if (std::fabs(im) > limit) return im < 0.0 ? -limit : limit;
   return im;
 }
 } // namespace
 
-void ClampedSin(double re, double im, Complesso& w) {
-  const double y = ClampedImag(im);
+void ClampedSin(double re, double im, double limit, Complesso& w) {
+  const double y = ClampedImag(im, limit);
   w = {std::sin(re) * std::cosh(y), std::cos(re) * std::sinh(y)};
 }
-void ClampedSin(Complesso z, Complesso& w) {
-  ClampedSin(z.Re, z.Im, w);
+void ClampedSin(Complesso z, double limit, Complesso& w) {
+  ClampedSin(z.Re, z.Im, limit, w);
 }
 
-void ClampedCos(double re, double im, Complesso& w) {
-  const double y = ClampedImag(im);
+void ClampedCos(double re, double im, double limit, Complesso& w) {
+  const double y = ClampedImag(im, limit);
   w = {std::cos(re) * std::cosh(y), -(std::sin(re) * std::sinh(y))};
 }
-void ClampedCos(Complesso z, Complesso& w) {
-  ClampedCos(z.Re, z.Im, w);
+void ClampedCos(Complesso z, double limit, Complesso& w) {
+  ClampedCos(z.Re, z.Im, limit, w);
 }
 
-void SinDifference(double e, double d, Complesso gamma, Complesso& w) {
+void SinDifference(double e, double d, Complesso gamma, double limit, Complesso& w) {
   Complesso a, b, z;
   CRMULT(gamma, e + d, z);
-  ClampedSin(z, a);
+  ClampedSin(z, limit, a);
   CRMULT(gamma, e, z);
-  ClampedSin(z, b);
+  ClampedSin(z, limit, b);
   CSUB(a, b, w);
 }
 
-void CosDifference(double e, double d, Complesso gamma, Complesso& w) {
+void CosDifference(double e, double d, Complesso gamma, double limit, Complesso& w) {
   Complesso a, b, z;
   CRMULT(gamma, e + d, z);
-  ClampedCos(z, a);
+  ClampedCos(z, limit, a);
   CRMULT(gamma, e, z);
-  ClampedCos(z, b);
+  ClampedCos(z, limit, b);
   CSUB(a, b, w);
 }
 
@@ -130,13 +130,13 @@ double LevelDepth(int L, const TFrequencyState& fs) {
 }
 
 void TransmissionLineStep(int kind, Complesso ZL, Complesso gamma, double d, Complesso OmegaEps,
-                          Complesso OmegaMu, Complesso& Zin) {
+                          Complesso OmegaMu, double limit, Complesso& Zin) {
   Complesso Z0;
   LayerImmittance(kind, gamma, OmegaEps, OmegaMu, Z0);
   Complesso theta;
   CRMULT(gamma, d, theta);
   // Only growth is limited here: the tangent saturates at j for a large positive Im theta.
-  if (theta.Im > EvanescentFactor) theta.Im = EvanescentFactor;
+  if (theta.Im > limit) theta.Im = limit;
   Complesso t, w, num, den;
   CTAN(theta, t);
   CMULT(Z0, t, w);
@@ -152,9 +152,10 @@ void TransmissionLineStep(int kind, Complesso ZL, Complesso gamma, double d, Com
 
 void WallTermination(int kind, bool Up, const ImmittanceTable& gamma, const TFrequencyState& fs,
                      Complesso& Z) {
-  const bool closed = Up ? TopWallClosed : BottomWallClosed;
-  const bool magnetic = Up ? TopWallPMC : BottomWallPMC;
-  const bool open = Up ? TopWallOpen : BottomWallOpen;
+  const TEnclosureWalls& w = fs.walls;
+  const bool closed = Up ? w.TopWallClosed : w.BottomWallClosed;
+  const bool magnetic = Up ? w.TopWallPMC : w.BottomWallPMC;
+  const bool open = Up ? w.TopWallOpen : w.BottomWallOpen;
   if (closed) {
     Z = ComplexZero;
   } else if (magnetic) {
@@ -175,7 +176,8 @@ void SideImmittance(int kind, const ImmittanceTable& gamma, const LayerRealArray
                     Complesso& Z) {
   WallTermination(kind, Up, gamma, fs, Z);
   auto step = [&](int layer, double d) {
-    TransmissionLineStep(kind, Z, gamma[layer], d, fs.omegaEpsLayer[layer], fs.omegaMuLayer[layer], Z);
+    TransmissionLineStep(kind, Z, gamma[layer], d, fs.omegaEpsLayer[layer], fs.omegaMuLayer[layer],
+                         fs.evanescentFactor, Z);
   };
   const int nSubs = fs.nSubs;
   const LayerRealArray& hLayer = fs.hLayer;
@@ -224,7 +226,8 @@ void SideImmittance25D(int kind, const ImmittanceTable& gamma, const TFrequencyS
   // Only the layers above even levels have electrical thickness in the 2.5D model.
   auto layer = [&](int i) {
     if ((nSubs - i - 1) % 2 == 0)
-      TransmissionLineStep(kind, Z, gamma[i], fs.hLayer[i], fs.omegaEpsLayer[i], fs.omegaMuLayer[i], Z);
+      TransmissionLineStep(kind, Z, gamma[i], fs.hLayer[i], fs.omegaEpsLayer[i], fs.omegaMuLayer[i],
+                           fs.evanescentFactor, Z);
   };
   if (!Up) {
     for (int i = 2; i <= nSubs - L - 2; ++i)

@@ -11,11 +11,11 @@ namespace {
 
 // Section of electrical length theta = gamma d and immittance Z as a 2 x 2 chain matrix:
 // [cos theta, j Z sin theta; (j / Z) sin theta, cos theta], sines and cosines clamped.
-void SectionMatrix(Complesso gamma, double d, Complesso Z, PComplexMatrix T) {
+void SectionMatrix(Complesso gamma, double d, Complesso Z, double limit, PComplexMatrix T) {
   Complesso theta, c, s, w;
   CRMULT(gamma, d, theta);
-  ClampedCos(theta, c);
-  ClampedSin(theta, s);
+  ClampedCos(theta, limit, c);
+  ClampedSin(theta, limit, s);
   T[0][0] = c;
   T[1][1] = c;
   CMULT(Z, s, w);
@@ -105,8 +105,8 @@ void StackTransfer25D(const ImmittanceTable& gamma, const TFrequencyState& fs, c
         Identity(T_TE[i]);
       } else {
         const int m = fs.nSubs - i - 2;
-        SectionMatrix(gamma[m], fs.hLayer[m], ZTM[m], T_TM[i]);
-        SectionMatrix(gamma[m], fs.hLayer[m], ZTE[m], T_TE[i]);
+        SectionMatrix(gamma[m], fs.hLayer[m], ZTM[m], fs.evanescentFactor, T_TM[i]);
+        SectionMatrix(gamma[m], fs.hLayer[m], ZTE[m], fs.evanescentFactor, T_TE[i]);
       }
     }
   }
@@ -149,8 +149,8 @@ void StackTransfer(const ImmittanceTable& gamma, const LevelRealArray& NfFactorL
       rowOf[r] = LevelValue(LevelSubStart, L) + s;
       // T[r] is the section above sub-level r.
       const double d = (s == 0 || s == m - 1) ? h * F : h * (1.0 - 2.0 * F) / std::max(fs.nfyLayer[j] - 2, 1);
-      SectionMatrix(gamma[j], d, ZTM[j], T_TM[r]);
-      SectionMatrix(gamma[j], d, ZTE[j], T_TE[r]);
+      SectionMatrix(gamma[j], d, ZTM[j], fs.evanescentFactor, T_TM[r]);
+      SectionMatrix(gamma[j], d, ZTE[j], fs.evanescentFactor, T_TE[r]);
     }
   }
   for (int r1 = 0; r1 < S; ++r1)

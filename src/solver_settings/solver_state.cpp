@@ -11,19 +11,9 @@ namespace quelmar {
 
 // Before InitSolverDefaults runs, the values the layout model may read already describe the
 // default stack and sweep.
-TFrequencyPlan FrequencyPlan;
-TModeCounts ModeCounts;
 int ResultFrequencyCount = 0;
 
-TEnclosureWalls EnclosureWalls;
-
-bool DeembedOn = false;
-bool AsymptoticOn = false;
 TAsymptoticInfo AsymptoticInfo;
-bool KeepAsymptoticInfo = false;
-// Every session starts at 3, whether or not an editor window ever opens: a headless run must not
-// see 0, which would clamp every evanescent mode's line to zero electrical length.
-double EvanescentFactor = 3.0;
 double HStdBoxSize = 0.0;
 double VStdBoxSize = 0.0;
 std::atomic<bool> AbortRequested{false};
@@ -81,28 +71,54 @@ std::string NewProjectFolder() {
   return folder;
 }
 
+void SetFrequencyPlan(const TFrequencyPlan& plan) {
+  TProgramRunSettings::settings_.plan = plan;
+}
+
+void SetModeCounts(const TModeCounts& modes) {
+  TProgramRunSettings::settings_.modes = modes;
+}
+
+void SetEnclosureWalls(const TEnclosureWalls& walls) {
+  TProgramRunSettings::settings_.walls = walls;
+}
+
+void SetSolverOptions(const TSolverOptions& options) {
+  TProgramRunSettings::settings_.options = options;
+}
+
 void InitSolverDefaults() {
-  FMinGHz = 1;
-  FMaxGHz = 2;
+  // NStep, the approximation counts, the symmetry planes and the options other than
+  // KeepAsymptoticInfo keep what they hold: the project reader or the user sets them.
+  TFrequencyPlan plan = FrequencyPlan;
+  plan.FMinGHz = 1;
+  plan.FMaxGHz = 2;
+  plan.UserFrequencyList.clear();
+  SetFrequencyPlan(plan);
   ResultFrequencyCount = 0;
 
-  UserFrequencyList.clear();
+  TModeCounts modes = ModeCounts;
+  modes.NMax = 16;
+  modes.MMax = 16;
+  SetModeCounts(modes);
 
-  NMax = 16;
-  MMax = 16;
-
-  TopWallClosed = true;
-  TopWallPMC = false;
-  BottomWallPMC = false;
-  RightWallPMC = false;
-  LowerWallPMC = false;
-  KeepAsymptoticInfo = false;
-  BottomWallClosed = true;
-  ResultsFromFile = false;
+  TEnclosureWalls walls = EnclosureWalls;
+  walls.TopWallClosed = true;
+  walls.TopWallPMC = false;
+  walls.BottomWallPMC = false;
+  walls.RightWallPMC = false;
+  walls.LowerWallPMC = false;
+  walls.BottomWallClosed = true;
   // A stale open-end flag next to the conductor flag would be saved as an open end by the
   // settings writer and come back as one: a new project starts with plain conductor ends.
-  TopWallOpen = false;
-  BottomWallOpen = false;
+  walls.TopWallOpen = false;
+  walls.BottomWallOpen = false;
+  SetEnclosureWalls(walls);
+
+  TSolverOptions options = SolverOptions;
+  options.KeepAsymptoticInfo = false;
+  SetSolverOptions(options);
+  ResultsFromFile = false;
 
   ResetLayerStack();
 
@@ -120,8 +136,8 @@ void InitSolverDefaults() {
   NumEditLevels = 2;
 }
 
-double SweepStepGHz() {
-  return NStep >= 2 ? (FMaxGHz - FMinGHz) / (NStep - 1) : 0;
+double SweepStepGHz(const TFrequencyPlan& plan) {
+  return plan.NStep >= 2 ? (plan.FMaxGHz - plan.FMinGHz) / (plan.NStep - 1) : 0;
 }
 
 double MaxLayerPermittivity(LayerComplexArray layers, int count) {
@@ -131,11 +147,11 @@ double MaxLayerPermittivity(LayerComplexArray layers, int count) {
   return result;
 }
 
-TFrequencyState FrequencyStateAt(double fGHz) {
-  return FrequencyStateAt(LayerStack, fGHz);
+TFrequencyState FrequencyStateAt(const TRunSettings& run, double fGHz) {
+  return FrequencyStateAt(run, LayerStack, fGHz);
 }
 
-TFrequencyState FrequencyStateAt(const TLayerStack& stack, double fGHz) {
+TFrequencyState FrequencyStateAt(const TRunSettings& run, const TLayerStack& stack, double fGHz) {
   TFrequencyState s;
   s.freqGHz = fGHz;
   s.omegaEps0 = {OmegaEps0PerGHz * fGHz, 0};
@@ -150,8 +166,10 @@ TFrequencyState FrequencyStateAt(const TLayerStack& stack, double fGHz) {
   s.hLayer = stack.HLayer;
   s.nfyLayer = stack.NfyLayer;
   s.nfFactorLayer = stack.NfFactorLayer;
-  s.rightWallPMC = RightWallPMC;
-  s.lowerWallPMC = LowerWallPMC;
+  s.rightWallPMC = run.walls.RightWallPMC;
+  s.lowerWallPMC = run.walls.LowerWallPMC;
+  s.walls = run.walls;
+  s.evanescentFactor = run.options.EvanescentFactor;
   SetLayerFrequencyValues(s);
   return s;
 }

@@ -2,8 +2,9 @@
 // the dielectric stack (up to MaxLayers layers), the enclosure walls, the solver options, the
 // run-state flags shared with the user interface and the per-frequency values of the kernel.
 // The solver owns these globals; the substrate window, the editor, the project reader and the
-// automation server read and write them in place, all on the one user-interface thread, except
-// the stack, which they change only through its functions.
+// automation server read and write them on the one user-interface thread. The stack and the run
+// settings (plan, mode counts, walls, options) change only through their Set functions, and a run
+// reads the copy of the run settings it captured at its start.
 // What one frequency's fill and solve read (the stack's values at that frequency, the
 // wavenumbers, the walls of the structure being filled) is not kept here: the run builds a
 // TFrequencyState per frequency and hands it down by const reference, so a sweep's workers
@@ -31,14 +32,9 @@ struct TFrequencyPlan {
   int NStep = 0;                         // number of frequency points
   std::vector<double> UserFrequencyList; // [GHz] the user's own list of frequencies
 };
-extern TFrequencyPlan FrequencyPlan;
-inline double& FMinGHz = FrequencyPlan.FMinGHz;
-inline double& FMaxGHz = FrequencyPlan.FMaxGHz;
-inline int& NStep = FrequencyPlan.NStep;
-inline std::vector<double>& UserFrequencyList = FrequencyPlan.UserFrequencyList;
 // [GHz] between two points of the even sweep: (FMaxGHz - FMinGHz) / (NStep - 1) when NStep >= 2,
 // else 0.
-double SweepStepGHz();
+double SweepStepGHz(const TFrequencyPlan& plan);
 // The box modes a run sums, and those it sums exactly while the asymptotic tail stands in for the
 // rest.
 struct TModeCounts {
@@ -47,11 +43,6 @@ struct TModeCounts {
   int NMaxApp = 0; // x modes summed exactly while the asymptotic approximation is in use
   int MMaxApp = 0; // z counterpart of NMaxApp
 };
-extern TModeCounts ModeCounts;
-inline int& NMax = ModeCounts.NMax;
-inline int& MMax = ModeCounts.MMax;
-inline int& NMaxApp = ModeCounts.NMaxApp;
-inline int& MMaxApp = ModeCounts.MMaxApp;
 extern int ResultFrequencyCount; // frequency points with results stored; 0 = none
 
 // --- dielectric stack ---
@@ -75,21 +66,101 @@ struct TEnclosureWalls {
   bool LowerWallPMC = false;
   bool LowerWallSymmetry = false;
 };
-extern TEnclosureWalls EnclosureWalls;
-inline bool& TopWallClosed = EnclosureWalls.TopWallClosed;
-inline bool& TopWallOpen = EnclosureWalls.TopWallOpen;
-inline bool& TopWallPMC = EnclosureWalls.TopWallPMC;
-inline bool& BottomWallClosed = EnclosureWalls.BottomWallClosed;
-inline bool& BottomWallOpen = EnclosureWalls.BottomWallOpen;
-inline bool& BottomWallPMC = EnclosureWalls.BottomWallPMC;
-inline bool& RightWallPMC = EnclosureWalls.RightWallPMC;
-inline bool& RightWallSymmetry = EnclosureWalls.RightWallSymmetry;
-inline bool& LowerWallPMC = EnclosureWalls.LowerWallPMC;
-inline bool& LowerWallSymmetry = EnclosureWalls.LowerWallSymmetry;
 
 // --- options, limits and run state ---
-extern bool DeembedOn;
-extern bool AsymptoticOn;
+struct TSolverOptions {
+  bool DeembedOn = false;          // de-embed the sides with ports through their standards
+  bool AsymptoticOn = false;       // sum the high box modes through the asymptotic tail
+  bool KeepAsymptoticInfo = false; // keep the asymptotic matrices with the project
+  // Limit on Im of a layer's electrical thickness, in (0, 20). Every session starts at 3: a
+  // headless run must not see 0, which would clamp every evanescent mode's line to zero length.
+  double EvanescentFactor = 3.0;
+};
+
+// What a run reads of the settings: captured once at its start and handed down by const
+// reference, so that an edit during the run reaches the next run only.
+struct TRunSettings {
+  TFrequencyPlan plan;
+  TModeCounts modes;
+  TEnclosureWalls walls;
+  TSolverOptions options;
+};
+
+void SetFrequencyPlan(const TFrequencyPlan& plan);
+void SetModeCounts(const TModeCounts& modes);
+void SetEnclosureWalls(const TEnclosureWalls& walls);
+void SetSolverOptions(const TSolverOptions& options);
+// A change of some fields: edit(copy) on a copy of the program's value, then its Set function.
+template <typename Edit> void EditFrequencyPlan(Edit edit);
+template <typename Edit> void EditModeCounts(Edit edit);
+template <typename Edit> void EditEnclosureWalls(Edit edit);
+template <typename Edit> void EditSolverOptions(Edit edit);
+
+// Holds the program's run settings: only the functions above write them.
+class TProgramRunSettings {
+  static inline TRunSettings settings_{};
+  friend void SetFrequencyPlan(const TFrequencyPlan&);
+  friend void SetModeCounts(const TModeCounts&);
+  friend void SetEnclosureWalls(const TEnclosureWalls&);
+  friend void SetSolverOptions(const TSolverOptions&);
+
+public:
+  static constexpr const TRunSettings& Value = settings_;
+};
+
+inline constexpr const TRunSettings& RunSettings = TProgramRunSettings::Value;
+
+inline constexpr const TFrequencyPlan& FrequencyPlan = RunSettings.plan;
+inline constexpr const double& FMinGHz = FrequencyPlan.FMinGHz;
+inline constexpr const double& FMaxGHz = FrequencyPlan.FMaxGHz;
+inline constexpr const int& NStep = FrequencyPlan.NStep;
+inline constexpr const std::vector<double>& UserFrequencyList = FrequencyPlan.UserFrequencyList;
+
+inline constexpr const TModeCounts& ModeCounts = RunSettings.modes;
+inline constexpr const int& NMax = ModeCounts.NMax;
+inline constexpr const int& MMax = ModeCounts.MMax;
+inline constexpr const int& NMaxApp = ModeCounts.NMaxApp;
+inline constexpr const int& MMaxApp = ModeCounts.MMaxApp;
+
+inline constexpr const TEnclosureWalls& EnclosureWalls = RunSettings.walls;
+inline constexpr const bool& TopWallClosed = EnclosureWalls.TopWallClosed;
+inline constexpr const bool& TopWallOpen = EnclosureWalls.TopWallOpen;
+inline constexpr const bool& TopWallPMC = EnclosureWalls.TopWallPMC;
+inline constexpr const bool& BottomWallClosed = EnclosureWalls.BottomWallClosed;
+inline constexpr const bool& BottomWallOpen = EnclosureWalls.BottomWallOpen;
+inline constexpr const bool& BottomWallPMC = EnclosureWalls.BottomWallPMC;
+inline constexpr const bool& RightWallPMC = EnclosureWalls.RightWallPMC;
+inline constexpr const bool& RightWallSymmetry = EnclosureWalls.RightWallSymmetry;
+inline constexpr const bool& LowerWallPMC = EnclosureWalls.LowerWallPMC;
+inline constexpr const bool& LowerWallSymmetry = EnclosureWalls.LowerWallSymmetry;
+
+inline constexpr const TSolverOptions& SolverOptions = RunSettings.options;
+inline constexpr const bool& DeembedOn = SolverOptions.DeembedOn;
+inline constexpr const bool& AsymptoticOn = SolverOptions.AsymptoticOn;
+inline constexpr const bool& KeepAsymptoticInfo = SolverOptions.KeepAsymptoticInfo;
+inline constexpr const double& EvanescentFactor = SolverOptions.EvanescentFactor;
+
+template <typename Edit> void EditFrequencyPlan(Edit edit) {
+  TFrequencyPlan plan = FrequencyPlan;
+  edit(plan);
+  SetFrequencyPlan(plan);
+}
+template <typename Edit> void EditModeCounts(Edit edit) {
+  TModeCounts modes = ModeCounts;
+  edit(modes);
+  SetModeCounts(modes);
+}
+template <typename Edit> void EditEnclosureWalls(Edit edit) {
+  TEnclosureWalls walls = EnclosureWalls;
+  edit(walls);
+  SetEnclosureWalls(walls);
+}
+template <typename Edit> void EditSolverOptions(Edit edit) {
+  TSolverOptions options = SolverOptions;
+  edit(options);
+  SetSolverOptions(options);
+}
+
 // Whether the asymptotic matrices hold valid values and the frequency they were computed at;
 // dropped together.
 struct TAsymptoticInfo {
@@ -99,8 +170,6 @@ struct TAsymptoticInfo {
 extern TAsymptoticInfo AsymptoticInfo;
 inline bool& AsymptoticAvailable = AsymptoticInfo.AsymptoticAvailable;
 inline double& FAsymp = AsymptoticInfo.FAsymp;
-extern bool KeepAsymptoticInfo;          // keep the asymptotic matrices with the project
-extern double EvanescentFactor;          // limit on Im of a layer's electrical thickness, in (0, 20)
 extern double HStdBoxSize;               // [m] calibration box of the de-embedding standards along x
 extern double VStdBoxSize;               // [m] the same along z
 extern std::atomic<bool> AbortRequested; // set by the progress window or the automation host
@@ -136,10 +205,9 @@ extern std::string ProjectFileName;
 
 // What one frequency's fill and solve read: the frequency and its wavenumbers, the stack at that
 // frequency (layer count, complex permittivity with its losses, permeability, thickness, and the
-// layers' vertical sub-sections) with omega eps and omega mu per layer, and the side walls of the
-// structure being filled. Built once
-// per frequency, then passed by const reference; a standard's fill takes a copy with its end
-// walls made conductors.
+// layers' vertical sub-sections) with omega eps and omega mu per layer, the side walls of the
+// structure being filled, and the run's walls and attenuation limit. Built once per frequency,
+// then passed by const reference; a standard's fill takes a copy with its end walls made conductors.
 struct TFrequencyState {
   double freqGHz = 0;                      // [GHz]
   double k0 = 0, k0Squared = 0;            // [rad/m] free-space wavenumber at freqGHz, and its square
@@ -152,16 +220,18 @@ struct TFrequencyState {
   LayerIntArray nfyLayer{};                           // sub-sections of each layer
   LayerRealArray nfFactorLayer{};                     // thickness fraction of its outermost sub-sections
   bool rightWallPMC = false, lowerWallPMC = false;    // magnetic side walls of the box being filled
+  TEnclosureWalls walls{};                            // the run's walls: stack ends, symmetry planes
+  double evanescentFactor = 3.0;                      // the run's TSolverOptions::EvanescentFactor
   bool fillingStandard = false;                       // a de-embedding standard, not the main structure
 };
 
-// The state at fGHz from the settings: freqGHz, OmegaEps0, OmegaMu0 (2 pi 1e9 eps0 and 2 pi 1e9
-// mu0 per GHz), K0 = K0PerGHz * fGHz and its square, the layers of `stack` as they stand
-// (EpsLayer's Im included) with their omega eps and omega mu, the side walls. k0Asymp is the
-// caller's.
-TFrequencyState FrequencyStateAt(const TLayerStack& stack, double fGHz);
-// The same from the program's stack.
-TFrequencyState FrequencyStateAt(double fGHz);
+// The state at fGHz: freqGHz, OmegaEps0, OmegaMu0 (2 pi 1e9 eps0 and 2 pi 1e9 mu0 per GHz),
+// K0 = K0PerGHz * fGHz and its square, the layers of `stack` as they stand (EpsLayer's Im
+// included) with their omega eps and omega mu, the run's walls and attenuation limit. k0Asymp is
+// the caller's.
+TFrequencyState FrequencyStateAt(const TRunSettings& run, const TLayerStack& stack, double fGHz);
+// The same with the program's stack.
+TFrequencyState FrequencyStateAt(const TRunSettings& run, double fGHz);
 // omegaEpsLayer and omegaMuLayer of layers 1..nSubs: omega eps0 and omega mu0 times each layer's
 // complex permittivity and permeability.
 void SetLayerFrequencyValues(TFrequencyState& s);

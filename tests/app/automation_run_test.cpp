@@ -62,7 +62,7 @@ class AutomationRunTest : public FrameTest {
 protected:
   void TearDown() override {
     EmbeddedMode = false;
-    UserFrequencyList.clear();
+    EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.UserFrequencyList.clear(); });
     FrameTest::TearDown();
   }
 };

@@ -78,8 +78,8 @@ protected:
   // Opens the project, computes it with the asymptotic approximation cached and saves it.
   static void ComputeAndSaveWithCache(const std::string& project) {
     ASSERT_TRUE(ToolBOpenClick(project));
-    AsymptoticOn = KeepAsymptoticInfo = true;
-    NMaxApp = MMaxApp = 5;
+    EditSolverOptions([&](TSolverOptions& so) { so.AsymptoticOn = so.KeepAsymptoticInfo = true; });
+    EditModeCounts([&](TModeCounts& mc) { mc.NMaxApp = mc.MMaxApp = 5; });
     MarkProjectModified();
     TComputationHost host;
     ASSERT_EQ(Computation1Click(host), TComputationOutcome::Ran);
@@ -166,9 +166,9 @@ TEST_F(HeadlessRun, ResultsOfTwoSweepsReopenAtTheirOwnFrequencies) {
   InstallCoreWiring();
   ASSERT_TRUE(ToolBOpenClick(project));
   TComputationHost host;
-  FMinGHz = 1, FMaxGHz = 3, NStep = 3;
+  EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.FMinGHz = 1, fp.FMaxGHz = 3, fp.NStep = 3; });
   ASSERT_EQ(Computation1Click(host), TComputationOutcome::Ran);
-  FMinGHz = 1.5, FMaxGHz = 3.5;
+  EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.FMinGHz = 1.5, fp.FMaxGHz = 3.5; });
   MarkProjectModified();
   ASSERT_EQ(Computation1Click(host), TComputationOutcome::Ran);
   const std::vector<double> frequencies = FrequencyList;
@@ -239,7 +239,7 @@ TEST_F(HeadlessRun, AsymptoticCacheOfAnEarlierSaveIsNeverReadWithOtherResults) {
 
     dialogs_.QueueAnswer(c.loadAtSecondOpen ? mrOk : mrCancel); // "Load simulation from file?"
     ASSERT_TRUE(ToolBOpenClick(project));
-    KeepAsymptoticInfo = false;
+    EditSolverOptions([&](TSolverOptions& so) { so.KeepAsymptoticInfo = false; });
     MarkProjectModified();
     TComputationHost host;
     if (c.rerunWithoutCache) ASSERT_EQ(Computation1Click(host), TComputationOutcome::Ran);

@@ -71,8 +71,10 @@ class AdaptiveSweepTest : public FittingTest {
 protected:
   void SetUp() override {
     FittingTest::SetUp();
-    FMinGHz = 6;
-    FMaxGHz = 11;
+    EditFrequencyPlan([&](TFrequencyPlan& fp) {
+      fp.FMinGHz = 6;
+      fp.FMaxGHz = 11;
+    });
     ProjectFileName = folder_.Path("amp.kvx");
   }
 

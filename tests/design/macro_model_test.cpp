@@ -467,8 +467,10 @@ TEST_F(MacroModelTest, ChartTraceReadsTheModelAtTheVariablesValue) {
   FakeRuns runs;
   FmMacroModel.BCreateMacroModelClick(runs);
   ASSERT_TRUE(FmMacroModel.macromodelAvailable);
-  FMinGHz = 4;
-  FMaxGHz = 6;
+  EditFrequencyPlan([&](TFrequencyPlan& fp) {
+    fp.FMinGHz = 4;
+    fp.FMaxGHz = 6;
+  });
   FmMacroModel.EnumInterpPInSF = 5;
   TraceRequest request;
   request.Setup.source = 0;

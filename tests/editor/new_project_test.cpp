@@ -77,7 +77,7 @@ TEST_F(NewProjectTest, ASaveThatDidNotHappenKeepsTheProject) {
 }
 
 TEST_F(NewProjectTest, NoResetsTheProjectButKeepsBoxAndStack) {
-  FMaxGHz = 10;
+  EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.FMaxGHz = 10; });
   CellsPerWavelength = 10;
   LengthUnit = 1e-3;
   EditLayerStack([&](TLayerStack& ls) {

@@ -39,7 +39,7 @@ protected:
 
 TEST_F(PlacementTest, RectangleToolDrawsOnTheGridWithTheDefaults) {
   TFmEditShape& e = FmEditShape;
-  FMaxGHz = 10;
+  EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.FMaxGHz = 10; });
   CellsPerWavelength = 3;
   EditLayerStack([&](TLayerStack& ls) {
     ls.EpsLayer.fill({1, 0});

@@ -50,7 +50,7 @@ protected:
       }
     });
     Mode25D = false;
-    RightWallPMC = LowerWallPMC = false;
+    EditEnclosureWalls([&](TEnclosureWalls& ew) { ew.RightWallPMC = ew.LowerWallPMC = false; });
     ListaOggetti.clear();
     auto s = std::make_unique<TMyShape>();
     // A 2 x 0.5 mm strip from (1, 0.5) mm on layer 3, the top interface.

@@ -43,10 +43,12 @@ protected:
       ls.HLayer[5] = 1000;
     });
     NumConductorLevels = 1;
-    RightWallPMC = LowerWallPMC = false;
+    EditEnclosureWalls([&](TEnclosureWalls& ew) { ew.RightWallPMC = ew.LowerWallPMC = false; });
     AbortRequested = false;
-    FMinGHz = 1;
-    FMaxGHz = 2;
+    EditFrequencyPlan([&](TFrequencyPlan& fp) {
+      fp.FMinGHz = 1;
+      fp.FMaxGHz = 2;
+    });
     ResultsFromFile = false;
     ResultFrequencyCount = 7;
     HStdBoxSize = VStdBoxSize = 0;

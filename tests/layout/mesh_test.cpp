@@ -234,7 +234,7 @@ TEST_F(MeshTest, StandardPathMeshesADeEmbeddingStandardWithItsPlanePort) {
 TEST_F(MeshTest, DriverRemovesNullShapesSizesTheCalibrationBoxAndFlagsEmptyLevels) {
   BoxDimX = 10 * mm;
   BoxDimZ = 4 * mm;
-  FMaxGHz = 30;
+  EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.FMaxGHz = 30; });
   RadioCalibrationIndex = 1; // automatic: quarter wavelength 2.498 mm, at least a third of the box
   NumConductorLevels = 3;
   TMyShape& flat1 = AddRect(1 * mm, 1 * mm, 0, 1 * mm, 3);

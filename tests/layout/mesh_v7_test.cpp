@@ -49,7 +49,7 @@ TEST_F(MeshV7Test, BorderLinesNeedOnlyTwoEdgeCellsOfWidth) {
 // right one with Sup2x = 0), and no cell carries the active flag or the expressions.
 TEST_F(MeshV7Test, WallHalvesLevelsAndMaterialFollowTheOlderRules) {
   Mode25D = true;
-  RightWallPMC = true;
+  EditEnclosureWalls([&](TEnclosureWalls& ew) { ew.RightWallPMC = true; });
   TMyShape& s = AddShape(0, 2 * mm, 10 * mm, 1 * mm, 5 * mm, false);
   s.DLayer = 2; // level 5 - 2 - 1 = 2
   s.SetActive(true);

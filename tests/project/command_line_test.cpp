@@ -146,7 +146,7 @@ protected:
   void SetUp() override {
     InitSolverDefaults(); // a sweep of 1 to 2 GHz
     ResetLayoutState();
-    NStep = 2;
+    EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.NStep = 2; });
     BoxDimX = BoxDimZ = 0.01;
     dialogs_.Clear();
     previous_ = SetDialogService(&dialogs_);
@@ -156,9 +156,9 @@ protected:
     FmEvents.Memo1.Lines.Clear();
     ResultsAvailable = AbortRequested = RunEndedInError = false;
     ResultFrequencyCount = 0;
-    RightWallPMC = LowerWallPMC = false;
+    EditEnclosureWalls([&](TEnclosureWalls& ew) { ew.RightWallPMC = ew.LowerWallPMC = false; });
     FileErrorText.clear();
-    NMax = MMax = 16;
+    EditModeCounts([&](TModeCounts& mc) { mc.NMax = mc.MMax = 16; });
   }
   void TearDown() override {
     SetDialogService(previous_);
@@ -260,8 +260,9 @@ TEST_F(CommandLineRun, MissingExtensionIsRefusedWithoutTail) {
 // The headless program has no editor window to set the sweep and the approximation's mode
 // counts: it starts from the values a new project in the editor has.
 TEST_F(CommandLineRun, HeadlessProgramStartsFromANewProjectsValues) {
-  NStep = NMaxApp = MMaxApp = 0;
-  AsymptoticOn = DeembedOn = false;
+  EditFrequencyPlan([](TFrequencyPlan& fp) { fp.NStep = 0; });
+  EditModeCounts([](TModeCounts& mc) { mc.NMaxApp = mc.MMaxApp = 0; });
+  EditSolverOptions([&](TSolverOptions& so) { so.AsymptoticOn = so.DeembedOn = false; });
   EXPECT_EQ(RunCommandLine(std::vector<std::string>{"/nonexistent/a.kvx", "/R"}), 1);
   EXPECT_EQ(NStep, 2);
   EXPECT_EQ(NMaxApp, 5);

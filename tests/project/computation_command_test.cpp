@@ -74,15 +74,15 @@ protected:
   void SetUp() override {
     InitSolverDefaults(); // a sweep of 1 to 2 GHz
     ResetLayoutState();
-    NStep = 2;
+    EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.NStep = 2; });
     BoxDimX = BoxDimZ = 0.01;
     dialogs_.Clear();
     if (!previous_) previous_ = SetDialogService(&dialogs_);
     SetUnattended(false);
     ListaPorte.push_back(std::make_unique<TEdgePort>());
     ResultsAvailable = false;
-    NMax = MMax = 16;
-    RightWallPMC = LowerWallPMC = false;
+    EditModeCounts([&](TModeCounts& mc) { mc.NMax = mc.MMax = 16; });
+    EditEnclosureWalls([&](TEnclosureWalls& ew) { ew.RightWallPMC = ew.LowerWallPMC = false; });
     SimulationRunning = AbortRequested = false;
     FileVersion = 12;
     EditLayerStack([&](TLayerStack& ls) { ls.NSubs = 5; });
@@ -332,8 +332,10 @@ TEST_F(ComputationCommandTest, ParityAndWallChecks) {
                         {false, true, false, true, TKindPort::kEdge, true},   // upper wall
                         {true, true, true, false, TKindPort::kVia, true}};
   for (const Wall& w : walls) {
-    RightWallPMC = w.rightPMC;
-    LowerWallPMC = w.lowerPMC;
+    EditEnclosureWalls([&](TEnclosureWalls& ew) {
+      ew.RightWallPMC = w.rightPMC;
+      ew.LowerWallPMC = w.lowerPMC;
+    });
     ListaPorte[0]->Horizontal = w.horizontal;
     ListaPorte[0]->Orientation = w.orientation;
     ListaPorte[0]->kind = w.kind;
@@ -341,7 +343,7 @@ TEST_F(ComputationCommandTest, ParityAndWallChecks) {
   }
   // A refused wall stops the command before anything changes.
   FakeHost host({});
-  RightWallPMC = true;
+  EditEnclosureWalls([&](TEnclosureWalls& ew) { ew.RightWallPMC = true; });
   ListaPorte[0]->kind = TKindPort::kEdge;
   ListaPorte[0]->Horizontal = true;
   ListaPorte[0]->Orientation = false;
@@ -360,10 +362,11 @@ TEST_F(ComputationCommandTest, SweepsAndSizesThatCannotBeComputedAreRefused) {
     std::function<void()> spoil;
   };
   const std::vector<Case> cases = {
-      {"start frequency", [] { FMinGHz = -1; }},
-      {"stop frequency", [&] { FMaxGHz = kInf; }},
-      {"fmax MUST be greater than fmin", [] { FMaxGHz = 0.5; }},
-      {"number of frequency points", [] { NStep = 0; }},
+      {"start frequency", [] { EditFrequencyPlan([](TFrequencyPlan& fp) { fp.FMinGHz = -1; }); }},
+      {"stop frequency", [&] { EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.FMaxGHz = kInf; }); }},
+      {"fmax MUST be greater than fmin",
+       [] { EditFrequencyPlan([](TFrequencyPlan& fp) { fp.FMaxGHz = 0.5; }); }},
+      {"number of frequency points", [] { EditFrequencyPlan([](TFrequencyPlan& fp) { fp.NStep = 0; }); }},
       {"box sizes", [] { BoxDimX = -0.01; }},
       {"thickness of layer 2", [&] { EditLayerStack([&](TLayerStack& ls) { ls.HLayer[2] = kNan; }); }},
       {"shape 1",
@@ -373,7 +376,7 @@ TEST_F(ComputationCommandTest, SweepsAndSizesThatCannotBeComputedAreRefused) {
        }},
       {"de-embedding length of the left side",
        [&] {
-         DeembedOn = true;
+         EditSolverOptions([&](TSolverOptions& so) { so.DeembedOn = true; });
          DeEmbDistance[0] = kNan;
        }},
   };
@@ -391,16 +394,20 @@ TEST_F(ComputationCommandTest, SweepsAndSizesThatCannotBeComputedAreRefused) {
   // A stop below the start is a one-point sweep's own business, and a frequency list brings its
   // own points.
   SetUp();
-  NStep = 1;
-  FMaxGHz = 0.5;
+  EditFrequencyPlan([&](TFrequencyPlan& fp) {
+    fp.NStep = 1;
+    fp.FMaxGHz = 0.5;
+  });
   FakeHost single({});
   EXPECT_EQ(Computation1Click(single), TComputationOutcome::Ran);
   SetUp();
-  NStep = 0;
-  UserFrequencyList = {1.0, 2.5};
+  EditFrequencyPlan([&](TFrequencyPlan& fp) {
+    fp.NStep = 0;
+    fp.UserFrequencyList = {1.0, 2.5};
+  });
   FakeHost listed({.embedded = true});
   EXPECT_EQ(Computation1Click(listed), TComputationOutcome::Ran);
-  UserFrequencyList = {1.0, -2.5};
+  EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.UserFrequencyList = {1.0, -2.5}; });
   ResultsValid = false;
   EXPECT_EQ(Computation1Click(listed), TComputationOutcome::Refused);
 }

@@ -44,11 +44,13 @@ protected:
     FmEvents.Memo1.Lines.Clear();
     LengthUnit = 1e-3;
     BoxDimX = BoxDimZ = 10e-3;
-    FMaxGHz = 40;
+    EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.FMaxGHz = 40; });
     DeEmbDistance = {};
     ClearProjectModified();
-    TopWallClosed = BottomWallClosed = true;
-    TopWallPMC = BottomWallPMC = TopWallOpen = BottomWallOpen = false;
+    EditEnclosureWalls([&](TEnclosureWalls& ew) {
+      ew.TopWallClosed = ew.BottomWallClosed = true;
+      ew.TopWallPMC = ew.BottomWallPMC = ew.TopWallOpen = ew.BottomWallOpen = false;
+    });
   }
   void TearDown() override { SetDialogService(previous_); }
   HeadlessDialogs dialogs_;
@@ -98,8 +100,10 @@ TEST_F(PlanesTest, CutoffCheck) {
   VeriFyDeEmbeddingPlanes();
   EXPECT_TRUE(FmEvents.Memo1.Lines.All().empty());
 
-  TopWallClosed = false;
-  TopWallOpen = true;
+  EditEnclosureWalls([&](TEnclosureWalls& ew) {
+    ew.TopWallClosed = false;
+    ew.TopWallOpen = true;
+  });
   VeriFyDeEmbeddingPlanes();
   VeriFyDeEmbeddingPlanes();
   const auto& lines = FmEvents.Memo1.Lines.All();

@@ -80,13 +80,13 @@ protected:
 
 // A 10 mm through line with planes 1 mm from both walls: each side's standard is a 2 mm copy with
 // its wall port, far-end port and plane port, all linked to cells; top and bottom stay empty.
-// The magnetic lower wall is held electric while meshing and restored afterwards.
+// Meshing the standards leaves the box's walls as they are.
 TEST_F(DeEmbedStandardsTest, ThroughLineGivesLeftAndRightStandardsWithLinkedPorts) {
   TMyShape& line = AddRect(0, 4.5 * mm, 10 * mm, 1 * mm);
   line.PortL = NewPort();
   line.PortR = NewPort();
   DeEmbDistance = {1 * mm, 1 * mm, 0, 0};
-  LowerWallPMC = true;
+  EditEnclosureWalls([&](TEnclosureWalls& ew) { ew.LowerWallPMC = true; });
   SuggestedModesX = 1;
   SuggestedModesZ = 100000;
   GenerateDeEmbedStd(ListaOggetti, false);
@@ -123,6 +123,36 @@ TEST_F(DeEmbedStandardsTest, ThroughLineGivesLeftAndRightStandardsWithLinkedPort
   // The original shape is untouched.
   EXPECT_DOUBLE_EQ(line.Dimx, 10 * mm);
   EXPECT_EQ(line.PortL, 0);
+}
+
+// A standard ends in a conductor at its far end whatever the box's wall there: with either lateral
+// wall magnetic, every standard keeps the far-end half rooftops it has between conducting walls.
+TEST_F(DeEmbedStandardsTest, StandardsEndInAConductorWhateverTheBoxWall) {
+  AddRect(0, 4.5 * mm, 10 * mm, 1 * mm).PortL = NewPort();
+  ListaOggetti.back()->PortR = NewPort();
+  AddRect(4.5 * mm, 0, 1 * mm, 10 * mm).PortT = NewPort();
+  ListaOggetti.back()->PortB = NewPort();
+  DeEmbDistance = {1 * mm, 1 * mm, 1 * mm, 1 * mm};
+  const auto halves = [&](bool right, bool lower) {
+    EditEnclosureWalls([&](TEnclosureWalls& ew) { ew.RightWallPMC = right, ew.LowerWallPMC = lower; });
+    GenerateDeEmbedStd(ListaOggetti, false);
+    std::array<std::size_t, 8> n{};
+    for (int side = 0; side < 4; ++side) {
+      const TStandardLists l = StandardListsOf(side);
+      n[static_cast<std::size_t>(2 * side)] = l.SpecialJx.size();
+      n[static_cast<std::size_t>(2 * side + 1)] = l.SpecialJz.size();
+    }
+    return n;
+  };
+  const std::array<std::size_t, 8> conducting = halves(false, false);
+  EXPECT_GT(conducting[0], 0u); // the left standard's far end
+  EXPECT_GT(conducting[5], 0u); // the top standard's far end
+  EXPECT_EQ(halves(true, false), conducting);
+  EXPECT_EQ(halves(false, true), conducting);
+  EXPECT_EQ(halves(true, true), conducting);
+  EXPECT_TRUE(RightWallPMC);
+  EXPECT_TRUE(LowerWallPMC);
+  EditEnclosureWalls([](TEnclosureWalls& ew) { ew.RightWallPMC = ew.LowerWallPMC = false; });
 }
 
 TEST_F(DeEmbedStandardsTest, TwoPortShapesOnOneSideGiveFourEndPortsAndTwoPlanes) {

@@ -183,7 +183,7 @@ TEST_F(LayerStackTest, EveryFieldIsReadBeforeTheStackChanges) {
 }
 
 TEST_F(LayerStackTest, ModifyKeepsExpressionsThatDependOnFrequencyAndListsRemarksOnce) {
-  FMinGHz = 2;
+  EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.FMinGHz = 2; });
   Dialog([](TOKRightDlg& d) {
     EXPECT_EQ(d.Eer1, "12.9");
     EXPECT_EQ(d.Eh, "1"); // 1 mm in the display unit

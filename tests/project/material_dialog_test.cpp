@@ -19,7 +19,7 @@ protected:
   void SetUp() override {
     previous_ = SetDialogService(&dialogs_);
     LengthUnit = 1e-3;
-    FMinGHz = 4;
+    EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.FMinGHz = 4; });
     EditLayerStack([&](TLayerStack& ls) {
       ls.NSubs = 5;
       for (int i = 1; i <= 5; ++i) {

@@ -237,7 +237,7 @@ TEST_F(SaveOpen, SaveAsksForANameOnlyWhenUntitledAndWarnsOfAnOlderFormatWithResu
 
 TEST_F(SaveOpen, ResultsAndStandardsMoveToTheSavedName) {
   ResultsAvailable = true;
-  DeembedOn = true;
+  EditSolverOptions([&](TSolverOptions& so) { so.DeembedOn = true; });
   // A run of the untitled project left its current distribution and the left and top
   // standards (the run names them ".Y<n>p"; their port counts differ).
   ProjectFileName = Path("Untitled.KVX");
@@ -514,7 +514,7 @@ TEST_F(SaveOpen, UnitOfTheFileSelectsTheBoxDialogUnit) {
 }
 
 TEST_F(SaveOpen, SuggestionsAfterOpening) {
-  FMaxGHz = 10;
+  EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.FMaxGHz = 10; });
   EditLayerStack([&](TLayerStack& ls) {
     ls.NSubs = 5;
     for (int i = 1; i <= 5; ++i)
@@ -528,7 +528,7 @@ TEST_F(SaveOpen, SuggestionsAfterOpening) {
   EXPECT_EQ(DefaultCellMicrometres(3), 9993);
   EditLayerStack([&](TLayerStack& ls) { ls.EpsLayer[3] = {9.8, 0}; });
   EXPECT_EQ(DefaultCellMicrometres(3), 1020);
-  FMaxGHz = 1e12;
+  EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.FMaxGHz = 1e12; });
   EXPECT_EQ(DefaultCellMicrometres(3), 1);
 }
 

@@ -36,7 +36,7 @@ TEST_F(SubstrateRoundTrip, EditedStackAndOptionsReopenAsSaved) {
   DataForm.ELimit.UserEdit("300");
   DataForm.SetCBAutoDel(true);
   DataForm.cbAlwaysUseSuggmodes = false;
-  NStep = 3;
+  EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.NStep = 3; });
   DataForm.SetCbUseFreqList(true);
   DataForm.EAddingFreq.UserEdit("0.5");
   DataForm.BAddFreqClick();

@@ -15,7 +15,7 @@ namespace {
 using SubstrateWindowTest = SubstrateTest;
 
 TEST_F(SubstrateWindowTest, FrequencyListFillsSortsDropsNearDuplicatesAndDeletes) {
-  NStep = 3;
+  EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.NStep = 3; });
   DataForm.SetCbUseFreqList(true);
   EXPECT_TRUE(DataForm.GRFreqListVisible);
   EXPECT_EQ(DataForm.ListofFreq, (std::vector<std::string>{"1", "1.5", "2"}));
@@ -100,10 +100,10 @@ TEST_F(SubstrateWindowTest, EachHandlerMarksWhatItsChangeMakesStale) {
   };
   for (const Row& row : rows) {
     SetUp();
-    UserFrequencyList = {1, 2};
+    EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.UserFrequencyList = {1, 2}; });
     DataForm.ListofFreq = {"1", "2"};
-    NMaxApp = MMaxApp = 5;
-    DeembedOn = true;
+    EditModeCounts([&](TModeCounts& mc) { mc.NMaxApp = mc.MMaxApp = 5; });
+    EditSolverOptions([&](TSolverOptions& so) { so.DeembedOn = true; });
     ResultFrequencyCount = 4;
     AsymptoticAvailable = true; // its drop also marks the project modified
     row.act();
@@ -147,7 +147,8 @@ TEST_F(SubstrateWindowTest, WallRadioItemsAndSolverFlagsMapBothWays) {
     EXPECT_EQ(DataForm.RadioBottomWall(), s.item);
   }
   // Flags set elsewhere (a project file) show as their item.
-  TopWallClosed = TopWallOpen = false, TopWallPMC = true;
+  EditEnclosureWalls(
+      [&](TEnclosureWalls& ew) { ew.TopWallClosed = ew.TopWallOpen = false, ew.TopWallPMC = true; });
   EXPECT_EQ(DataForm.RadioTop(), 3);
   ClearProjectModified();
   DataForm.SetRadioTop(2); // material in place of a magnetic wall is a change
@@ -163,7 +164,7 @@ TEST_F(SubstrateWindowTest, StartFrequencyStaysPositive) {
   };
   for (const Case& c : {Case{"-1", 1, "1", true}, Case{"0", 0.01, "0.01", false}, Case{"abc", 1, "1", true},
                         Case{"1.5", 1.5, "1.5", false}}) {
-    FMinGHz = 1;
+    EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.FMinGHz = 1; });
     dialogs_.Clear();
     DataForm.EStartf.UserEdit(c.typed);
     DataForm.EStartfChange();
@@ -196,7 +197,7 @@ TEST_F(SubstrateWindowTest, StopFrequencyRecomputesSuggestionAndAsksBeforeResizi
 }
 
 TEST_F(SubstrateWindowTest, InvolvedModesStayBetweenThreeAndTheModeCount) {
-  NMax = 16, NMaxApp = 5;
+  EditModeCounts([&](TModeCounts& mc) { mc.NMax = 16, mc.NMaxApp = 5; });
   for (const char* bad : {"2", "17"}) {
     dialogs_.Clear();
     DataForm.Enapp.UserEdit(bad);

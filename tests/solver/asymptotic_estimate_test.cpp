@@ -63,11 +63,15 @@ protected:
     InitSolverDefaults();
     ProjectFileName = (folder_ / "via.kvx").string();
     DataFileName = (folder_ / "via.dat").string();
-    NStep = 3;
-    UserFrequencyList.clear();
-    NMax = 48, MMax = 24;
-    NMaxApp = MMaxApp = 8;
-    DeembedOn = false;
+    EditFrequencyPlan([&](TFrequencyPlan& fp) {
+      fp.NStep = 3;
+      fp.UserFrequencyList.clear();
+    });
+    EditModeCounts([&](TModeCounts& mc) {
+      mc.NMax = 48, mc.MMax = 24;
+      mc.NMaxApp = mc.MMaxApp = 8;
+    });
+    EditSolverOptions([&](TSolverOptions& so) { so.DeembedOn = false; });
     StartPlainMeshedRun();
     LayoutRecord = {};
     FmEvents.Memo1.Lines.Clear();
@@ -100,8 +104,8 @@ protected:
     SParameterStore store;
     RunServices.Store = &store;
     if (!keepTail) ReleaseTailMatrices();
-    AsymptoticOn = estimate;
-    FMinGHz = from, FMaxGHz = to;
+    EditSolverOptions([&](TSolverOptions& so) { so.AsymptoticOn = estimate; });
+    EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.FMinGHz = from, fp.FMaxGHz = to; });
     RunEmSimulation();
     EXPECT_TRUE(dialogs_.Texts().empty()) << dialogs_.Texts().front();
     EXPECT_EQ(store.s.size(), static_cast<std::size_t>(NStep));
@@ -152,7 +156,7 @@ TEST_F(AsymptoticEstimateTest, OneFrequencySkipsTheTailWithTheSameY) {
   for (const bool via : {false, true}) {
     SCOPED_TRACE(via ? "via" : "strip");
     Mesh(via);
-    NStep = 1;
+    EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.NStep = 1; });
     SkipUnpaidTailPass = false;
     const auto withTail = Sweep(true, 7, 7, true);
     EXPECT_TRUE(AsymptoticAvailable);
@@ -168,7 +172,7 @@ TEST_F(AsymptoticEstimateTest, OneFrequencySkipsTheTailWithTheSameY) {
     for (int k = 0; k < 4; ++k)
       EXPECT_LE(std::abs(a[k] - b[k]), 1e-11 * std::abs(a[k])) << "Y" << (k / 2 + 1) << (k % 2 + 1);
 
-    NStep = 12;
+    EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.NStep = 12; });
     Sweep(true, 1, 12, true, true);
     EXPECT_TRUE(AsymptoticAvailable);
     EXPECT_EQ(FAsymp, 1.0);
@@ -232,8 +236,8 @@ TEST_F(AsymptoticEstimateTest, AbortBeforeTheTailFitLeavesNoTail) {
   SParameterStore store;
   RunServices.Store = &store;
   SetUnattended(true);
-  AsymptoticOn = true;
-  FMinGHz = 1, FMaxGHz = 10;
+  EditSolverOptions([&](TSolverOptions& so) { so.AsymptoticOn = true; });
+  EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.FMinGHz = 1, fp.FMaxGHz = 10; });
   RunEmSimulation();
   AbortRequested = false;
   RunServices.Store = nullptr;

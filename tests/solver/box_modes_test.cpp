@@ -33,8 +33,10 @@ class BoxModesTest : public ::testing::Test {
 protected:
   void SetUp() override {
     InitSolverDefaults();
-    RightWallPMC = LowerWallPMC = false;
-    TopWallOpen = BottomWallOpen = false;
+    EditEnclosureWalls([&](TEnclosureWalls& ew) {
+      ew.RightWallPMC = ew.LowerWallPMC = false;
+      ew.TopWallOpen = ew.BottomWallOpen = false;
+    });
   }
   void TearDown() override { InitSolverDefaults(); }
 };
@@ -44,7 +46,7 @@ protected:
 // = 29.97956377 GHz, (1,1) = c' / 2 * sqrt(100^2 + 200^2) = 33.51817126 GHz; (3,0) = 44.97 and
 // (0,2) = 59.96 GHz lie above 40 GHz.
 TEST_F(BoxModesTest, CutoffListOfTenByFiveMillimetreBox) {
-  FMaxGHz = 40;
+  EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.FMaxGHz = 40; });
   std::vector<double> list;
   BuildCutoffList(0.010, 0.005, list);
   const std::vector<double> expected{14.98978188, 29.97956377, 29.97956377, 33.51817126};
@@ -52,7 +54,9 @@ TEST_F(BoxModesTest, CutoffListOfTenByFiveMillimetreBox) {
   for (std::size_t i = 0; i < list.size(); ++i)
     EXPECT_NEAR(list[i], expected[i], 1e-8) << i;
 
-  FMaxGHz = 14.9; // below the lowest cutoff
+  EditFrequencyPlan([&](TFrequencyPlan& fp) {
+    fp.FMaxGHz = 14.9; // below the lowest cutoff
+  });
   BuildCutoffList(0.010, 0.005, list);
   EXPECT_TRUE(list.empty());
 }
@@ -66,14 +70,16 @@ TEST_F(BoxModesTest, CompareCutoffsIsTolerantByOneNanoGigahertz) {
 TEST_F(BoxModesTest, CutoffListComparisonOfEnclosureAndStandard) {
   BoxDimX = 0.010;
   BoxDimZ = 0.005;
-  FMaxGHz = 40;
+  EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.FMaxGHz = 40; });
   double cutoff = -1;
   // A closed cavity has no waveguide modes: equal whatever the standard.
   EXPECT_TRUE(CompareCutoffLists(0.0123, cutoff, true));
   EXPECT_EQ(cutoff, -1);
 
-  TopWallClosed = false;
-  TopWallOpen = true;
+  EditEnclosureWalls([&](TEnclosureWalls& ew) {
+    ew.TopWallClosed = false;
+    ew.TopWallOpen = true;
+  });
   EXPECT_TRUE(CompareCutoffLists(0.005, cutoff, true));   // 0.010 x 0.005: the same box
   EXPECT_TRUE(CompareCutoffLists(0.0025, cutoff, false)); // 0.005 x 0.010: the same modes
   // 0.008 x 0.005 has its first cutoff at 18.74 GHz: the lists differ at once, at the smaller.
@@ -82,11 +88,13 @@ TEST_F(BoxModesTest, CutoffListComparisonOfEnclosureAndStandard) {
 
   // A standard 5e-6 wider: each cutoff within the 1e-5 tolerance, but at 29.9795 GHz the
   // standard's (2,0) mode (29.97941 GHz) is already in, the enclosure's (29.97956 GHz) not yet.
-  FMaxGHz = 29.9795;
+  EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.FMaxGHz = 29.9795; });
   EXPECT_FALSE(CompareCutoffLists(0.005 * (1 + 5e-6), cutoff, true));
   EXPECT_NEAR(cutoff, 29.97956377 / (1 + 5e-6), 1e-8);
 
-  FMaxGHz = 10; // both lists empty
+  EditFrequencyPlan([&](TFrequencyPlan& fp) {
+    fp.FMaxGHz = 10; // both lists empty
+  });
   EXPECT_TRUE(CompareCutoffLists(0.004, cutoff, true));
 }
 

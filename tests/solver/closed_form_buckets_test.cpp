@@ -85,7 +85,7 @@ protected:
         ls.MuLayer[l] = {1, 0};
     });
     MeshLayout();
-    fs_ = FrequencyStateAt(6);
+    fs_ = FrequencyStateAt(RunSettings, 6);
     activeTerms_ = c.active;
 
     cells_ = MainStructureCells();

@@ -78,7 +78,7 @@ protected:
     n_ = m * (cells_.VDimx[0] + cells_.VDimY[0] + cells_.VDimz[0]);
     AllocComplexMatrix(z_, n_, n_);
     ZeroComplexMatrix(z_, n_, n_);
-    AddClosedFormTerms(z_, cells_, num_, FrequencyStateAt(1), K, activeTerms_);
+    AddClosedFormTerms(z_, cells_, num_, FrequencyStateAt(RunSettings, 1), K, activeTerms_);
   }
 
   struct Saved {
@@ -149,7 +149,7 @@ TEST_F(ClosedFormTest, ActiveBricksWriteBothTrianglesAndStandardsStaySymmetric) 
 }
 
 TEST_F(ClosedFormTest, MaterialImpedanceCases) {
-  TFrequencyState fs = FrequencyStateAt(1);
+  TFrequencyState fs = FrequencyStateAt(RunSettings, 1);
   fs.omegaMuLayer[3] = {OmegaMu0PerGHz, 0}; // omega mu0 at 1 GHz
   const double rho = 1e-5;
   const double skin = std::sqrt(2 * rho / OmegaMu0PerGHz); // about 50 um

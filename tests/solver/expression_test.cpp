@@ -80,7 +80,7 @@ TEST_F(SolverUnitTest, ClearAsymptoticInfoReleasesEveryMatrixWhateverTheFlags) {
       AsymMatrices[k].Allocate(2);
     AsymptoticAvailable = true;
     FAsymp = 1.5;
-    DeembedOn = deembed;
+    EditSolverOptions([&](TSolverOptions& so) { so.DeembedOn = deembed; });
     ClearProjectModified();
     ClearAsymptoticInfo();
     EXPECT_TRUE(ProjectModified);
@@ -100,13 +100,13 @@ TEST_F(SolverUnitTest, SubstrateRemarks) {
   const std::string frequencyStart =
       "Remark: your structure involves frequency dependent substrate parameters;\r";
   const std::string lossyStart = "Remark: your structure involves quite lossy substrate;\r";
-  FMaxGHz = 3;
-  AsymptoticOn = false;
+  EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.FMaxGHz = 3; });
+  EditSolverOptions([&](TSolverOptions& so) { so.AsymptoticOn = false; });
   EditLayerStack([&](TLayerStack& ls) { ls.EpsExpr[2] = "2*f"; });
   EXPECT_EQ(CheckSubstrateRemarks(), "");
   EXPECT_EQ(EvaluateExpression("f"), 3e9); // set even with the estimator off
 
-  AsymptoticOn = true;
+  EditSolverOptions([&](TSolverOptions& so) { so.AsymptoticOn = true; });
   const struct {
     int layer;
     const char* epsExpr;
@@ -123,7 +123,7 @@ TEST_F(SolverUnitTest, SubstrateRemarks) {
   };
   for (const auto& c : cases) {
     InitSolverDefaults();
-    AsymptoticOn = true;
+    EditSolverOptions([&](TSolverOptions& so) { so.AsymptoticOn = true; });
     EditLayerStack([&](TLayerStack& ls) {
       ls.EpsExpr[c.layer] = c.epsExpr;
       ls.SigmaExpr[c.layer] = c.sigmaExpr;
@@ -137,7 +137,7 @@ TEST_F(SolverUnitTest, SubstrateRemarks) {
   }
   // A later layer's frequency remark replaces an earlier lossy one.
   InitSolverDefaults();
-  AsymptoticOn = true;
+  EditSolverOptions([&](TSolverOptions& so) { so.AsymptoticOn = true; });
   EditLayerStack([&](TLayerStack& ls) {
     ls.SigmaLayer[1] = 1;
     ls.TandExpr[3] = "f*1e-12";

@@ -65,18 +65,21 @@ protected:
     savedTiles_ = {FastFillTileRows, FastFillTileColumns, BlasThreadLimit()};
     savedLevels_ = {NSubs, NumConductorLevels};
     savedNfy_ = NfyLayer;
-    TopWallClosed = BottomWallClosed = true;
-    EvanescentFactor = 3;
+    EditEnclosureWalls([&](TEnclosureWalls& ew) { ew.TopWallClosed = ew.BottomWallClosed = true; });
+    EditSolverOptions([&](TSolverOptions& so) { so.EvanescentFactor = 3; });
   }
   void TearDown() override {
     SetProcessMessagesHook({});
-    TopWallClosed = saved_[0], BottomWallClosed = saved_[1], RightWallPMC = saved_[2];
-    LowerWallPMC = saved_[3], AbortRequested = saved_[4], UseFastFill = saved_[5];
+    EditEnclosureWalls([&](TEnclosureWalls& ew) {
+      ew.TopWallClosed = saved_[0], ew.BottomWallClosed = saved_[1], ew.RightWallPMC = saved_[2];
+      ew.LowerWallPMC = saved_[3];
+    });
+    AbortRequested = saved_[4], UseFastFill = saved_[5];
     EditLayerStack([&](TLayerStack& ls) {
       ls.EpsLayer = savedStack_[0], ls.MuLayer = savedStack_[1];
       ls.NfFactorLayer = savedReal_[0], ls.HLayer = savedReal_[1];
     });
-    EvanescentFactor = savedEvanescent_;
+    EditSolverOptions([&](TSolverOptions& so) { so.EvanescentFactor = savedEvanescent_; });
     FastFillChunkModes = savedChunk_;
     FastFillTileRows = savedTiles_[0], FastFillTileColumns = savedTiles_[1];
     SetBlasThreadLimit(savedTiles_[2]);
@@ -116,7 +119,9 @@ protected:
         ls.MuLayer[l] = {1, 0};
     });
     MeshLayout();
-    RightWallPMC = c.rightPMC, LowerWallPMC = c.lowerPMC; // the mesher's, before it meshes
+    EditEnclosureWalls([&](TEnclosureWalls& ew) {
+      ew.RightWallPMC = c.rightPMC, ew.LowerWallPMC = c.lowerPMC; // the mesher's, before it meshes
+    });
     SetFrequency(6);
 
     cells_ = MainStructureCells();
@@ -164,7 +169,7 @@ protected:
   }
 
   void SetFrequency(double f) {
-    fs_ = FrequencyStateAt(f);
+    fs_ = FrequencyStateAt(RunSettings, f);
     rq_.frequency = &fs_;
     rq_.K0 = fs_.k0, rq_.K0Squared = fs_.k0Squared;
   }

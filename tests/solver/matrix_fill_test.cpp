@@ -31,12 +31,12 @@ protected:
     saved_ = {AsymptoticAvailable, ActiveBrickPresent, DeembedOn, ProjectModified, SideHasPorts};
     AsymptoticAvailable = false;
     ActiveBrickPresent = false;
-    DeembedOn = false;
+    EditSolverOptions([&](TSolverOptions& so) { so.DeembedOn = false; });
   }
   void TearDown() override {
     AsymptoticAvailable = saved_.available;
     ActiveBrickPresent = saved_.active;
-    DeembedOn = saved_.deembed;
+    EditSolverOptions([&](TSolverOptions& so) { so.DeembedOn = saved_.deembed; });
     if (saved_.modified)
       MarkProjectModified();
     else
@@ -153,25 +153,24 @@ TEST_F(TailTest, InformationThatDoesNotFitTheMeshIsDroppedWhateverTheFlags) {
   AsymMatrices[AsymMainM2].Allocate(5);
   AsymMatrices[AsymLeftM1].Allocate(3); // left over from a run that de-embedded
   AsymMatrices[AsymLeftM2].Allocate(3);
-  EXPECT_FALSE(DropAsymptoticInfoThatDoesNotFit(5, {0, 0, 0, 0}));
+  SideHasPorts = {true, false, false, false};
+  EXPECT_FALSE(DropAsymptoticInfoThatDoesNotFit(5, {4, 0, 0, 0}, false)); // the run does not de-embed
   EXPECT_TRUE(AsymptoticAvailable);
 
-  DeembedOn = true;
-  SideHasPorts = {true, false, false, false};
-  EXPECT_TRUE(DropAsymptoticInfoThatDoesNotFit(5, {4, 0, 0, 0})); // the left standard changed
+  EXPECT_TRUE(DropAsymptoticInfoThatDoesNotFit(5, {4, 0, 0, 0}, true)); // the left standard changed
   EXPECT_FALSE(AsymptoticAvailable);
   for (const AsymptoticMatrix& m : AsymMatrices)
     EXPECT_FALSE(m.Allocated());
 
   // Storage for the recomputation has the current orders.
-  PrepareAsymptoticStorage(6, {4, 0, 0, 0});
+  PrepareAsymptoticStorage(6, {4, 0, 0, 0}, true);
   EXPECT_EQ(AsymMatrices[AsymMainM1].Order(), 6);
   EXPECT_EQ(AsymMatrices[AsymLeftM2].Order(), 4);
   EXPECT_FALSE(AsymMatrices[AsymRightM1].Allocated());
 }
 
 TEST_F(TailTest, OnlyACompleteTailBecomesAvailable) {
-  PrepareAsymptoticStorage(2, {0, 0, 0, 0});
+  PrepareAsymptoticStorage(2, {0, 0, 0, 0}, DeembedOn);
   AsymMatrices[AsymMainM1].FullRows()[0][1] = {1, 1};
   ConcludeAsymptoticPass(false); // the fill was aborted: the partial tail is discarded
   EXPECT_FALSE(AsymptoticAvailable);
@@ -277,10 +276,12 @@ protected:
         ls.NfFactorLayer[i] = 1;
       }
     });
-    TopWallClosed = BottomWallClosed = true;
-    TopWallPMC = BottomWallPMC = TopWallOpen = BottomWallOpen = false;
+    EditEnclosureWalls([&](TEnclosureWalls& ew) {
+      ew.TopWallClosed = ew.BottomWallClosed = true;
+      ew.TopWallPMC = ew.BottomWallPMC = ew.TopWallOpen = ew.BottomWallOpen = false;
+    });
     Mode25D = AbortRequested = false;
-    EvanescentFactor = 3;
+    EditSolverOptions([&](TSolverOptions& so) { so.EvanescentFactor = 3; });
     SetFrequency(5);
 
     const double h3 = HLayer[3];
@@ -341,16 +342,18 @@ protected:
       ls.MuLayer = stack_.mu;
       ls.HLayer = stack_.h, ls.NfyLayer = stack_.nfy, ls.NfFactorLayer = stack_.nf;
     });
-    TopWallClosed = flags_[0], BottomWallClosed = flags_[1], TopWallPMC = flags_[2],
-    BottomWallPMC = flags_[3];
-    TopWallOpen = flags_[4], BottomWallOpen = flags_[5], Mode25D = flags_[6], AbortRequested = flags_[7];
-    EvanescentFactor = evanescent_;
+    EditEnclosureWalls([&](TEnclosureWalls& ew) {
+      ew.TopWallClosed = flags_[0], ew.BottomWallClosed = flags_[1], ew.TopWallPMC = flags_[2];
+      ew.BottomWallPMC = flags_[3], ew.TopWallOpen = flags_[4], ew.BottomWallOpen = flags_[5];
+    });
+    Mode25D = flags_[6], AbortRequested = flags_[7];
+    EditSolverOptions([&](TSolverOptions& so) { so.EvanescentFactor = evanescent_; });
     TailTest::TearDown();
   }
 
   // The driver's per-frequency values; the basis functions keep the wavenumber of fAsymp.
   void SetFrequency(double f, double fAsymp = 0) {
-    fs_ = FrequencyStateAt(f);
+    fs_ = FrequencyStateAt(RunSettings, f);
     rq_.frequency = &fs_;
     rq_.K0 = fs_.k0, rq_.K0Squared = fs_.k0Squared;
     rq_.K0Asymp = K0PerGHz * (fAsymp > 0 ? fAsymp : f);
@@ -439,7 +442,7 @@ TEST_F(FillTest, EstimateReproducesTheFullSumAtItsOwnFrequencyAndZIsSymmetric) {
 
   // The pass that computes the tail: 8 x 8 modes, those beyond 3 x 3 diverted and re-added.
   rq_.asymptoticOn = true;
-  PrepareAsymptoticStorage(n_, {0, 0, 0, 0});
+  PrepareAsymptoticStorage(n_, {0, 0, 0, 0}, DeembedOn);
   const std::vector<Complesso> first = Fill(&result);
   EXPECT_TRUE(result.tailComputed && result.tailAdded && result.modesComplete);
   EXPECT_LT(MaxRelativeDifference(first, exact), 1e-9);
@@ -471,7 +474,7 @@ TEST_F(FillTest, ActiveBrickMatrixIsUnsymmetricAndItsTailIsRestoredWithTheDelays
   EXPECT_EQ(exact[2 * n_ + 0], exact[0 * n_ + 2]);
 
   rq_.asymptoticOn = true;
-  PrepareAsymptoticStorage(n_, {0, 0, 0, 0});
+  PrepareAsymptoticStorage(n_, {0, 0, 0, 0}, DeembedOn);
   TFillResult result;
   const std::vector<Complesso> first = Fill(&result);
   EXPECT_TRUE(result.tailComputed);
@@ -499,7 +502,7 @@ TEST_F(FillTest, LaterPassReaddsThePackedTailBitForBit) {
         PackAsymptoticMatrices = pack;
         AsymptoticAvailable = rq_.asymptoticAvailable = false;
         SetFrequency(5);
-        PrepareAsymptoticStorage(n_, {0, 0, 0, 0});
+        PrepareAsymptoticStorage(n_, {0, 0, 0, 0}, DeembedOn);
         TFillResult result;
         Fill(&result);
         ASSERT_TRUE(result.tailComputed && result.modesComplete);

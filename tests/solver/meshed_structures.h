@@ -48,7 +48,7 @@ public:
   PComplexArray CurrentVector(int, int) const override { return nullptr; }
   bool DeembedAvailable() const override { return false; }
   void ClearCalibratedMatrices() override {}
-  void ExportDeembedded(const std::string&) override {}
+  void ExportDeembedded(const std::string&, const TEnclosureWalls&) override {}
 
   std::vector<double> freqs;
   int sideMatrices = 0;
@@ -122,7 +122,7 @@ inline void SetMicrostripStack(double substrate, double air) {
 // calibration box, no layout hooks.
 inline void StartPlainMeshedRun() {
   ResultsFromFile = ActiveBrickPresent = MaterialExpressionsUsed = false;
-  RightWallPMC = LowerWallPMC = false;
+  EditEnclosureWalls([&](TEnclosureWalls& ew) { ew.RightWallPMC = ew.LowerWallPMC = false; });
   AbortRequested = false;
   GridX = GridZ = 100;
   FitInGrid = false;
@@ -233,15 +233,19 @@ inline void MeshLineWithStandards(double cell) {
 // its standards meshed with `cell` [m].
 inline void MeshLineSweep(double cell, int points, double fMaxGHz) {
   NumConductorLevels = 1;
-  FMinGHz = 1;
-  FMaxGHz = fMaxGHz;
-  NStep = points;
-  UserFrequencyList.clear();
-  AsymptoticOn = true;
+  EditFrequencyPlan([&](TFrequencyPlan& fp) {
+    fp.FMinGHz = 1;
+    fp.FMaxGHz = fMaxGHz;
+    fp.NStep = points;
+    fp.UserFrequencyList.clear();
+  });
+  EditSolverOptions([&](TSolverOptions& so) { so.AsymptoticOn = true; });
   AsymptoticAvailable = false;
-  NMax = MMax = 16;
-  NMaxApp = MMaxApp = 5;
-  DeembedOn = true;
+  EditModeCounts([&](TModeCounts& mc) {
+    mc.NMax = mc.MMax = 16;
+    mc.NMaxApp = mc.MMaxApp = 5;
+  });
+  EditSolverOptions([&](TSolverOptions& so) { so.DeembedOn = true; });
   StartPlainMeshedRun();
   MeshLineWithStandards(cell);
 }

@@ -95,17 +95,21 @@ protected:
     SetMicrostripStack(Substrate, Lid);
     EditLayerStack([&](TLayerStack& ls) { ls.EpsLayer[2].Re = EpsR; });
     NumConductorLevels = 1;
-    FMinGHz = 1;
-    FMaxGHz = 5;
-    NStep = 3;
-    UserFrequencyList.clear();
+    EditFrequencyPlan([&](TFrequencyPlan& fp) {
+      fp.FMinGHz = 1;
+      fp.FMaxGHz = 5;
+      fp.NStep = 3;
+      fp.UserFrequencyList.clear();
+    });
     // The mesh's smallest cells are 0.25 mm: the modes must resolve them (pi / kmax <= 0.17 mm),
     // or the wall ports' discontinuities stop matching their standards'.
-    NMax = MMax = 60;
-    NMaxApp = MMaxApp = 10;
-    AsymptoticOn = true;
+    EditModeCounts([&](TModeCounts& mc) {
+      mc.NMax = mc.MMax = 60;
+      mc.NMaxApp = mc.MMaxApp = 10;
+    });
+    EditSolverOptions([&](TSolverOptions& so) { so.AsymptoticOn = true; });
     AsymptoticAvailable = false;
-    DeembedOn = true;
+    EditSolverOptions([&](TSolverOptions& so) { so.DeembedOn = true; });
     StartPlainMeshedRun();
     BoxDimX = Length;
     BoxDimZ = 10 * mm;
@@ -250,8 +254,10 @@ TEST_F(MicrostripPhysicsTest, DeembeddedThroughLineMatchesTheClosedFormLine) {
 // j 4.30 mS at 1 GHz. The solver agrees within 2%; the bound is 5%.
 TEST_F(MicrostripPhysicsTest, DeembeddedOpenStubIsTheLinesCapacitance) {
   MeshLine(StubLength);
-  FMinGHz = 0.5;
-  FMaxGHz = 1.5;
+  EditFrequencyPlan([&](TFrequencyPlan& fp) {
+    fp.FMinGHz = 0.5;
+    fp.FMaxGHz = 1.5;
+  });
   RunEmSimulation();
   ASSERT_TRUE(dialogs.Texts().empty()) << dialogs.Texts().front();
   ASSERT_EQ(store.freqs, (std::vector<double>{0.5, 1.0, 1.5}));

@@ -84,16 +84,20 @@ protected:
     SetMicrostripStack(1 * mm, 1 * mm);
     EditLayerStack([&](TLayerStack& ls) { ls.EpsLayer[2].Re = 4.4; });
     NumConductorLevels = 1;
-    FMinGHz = FMaxGHz = 2;
-    NStep = 1;
-    UserFrequencyList.clear();
-    AsymptoticOn = false;
+    EditFrequencyPlan([&](TFrequencyPlan& fp) {
+      fp.FMinGHz = fp.FMaxGHz = 2;
+      fp.NStep = 1;
+      fp.UserFrequencyList.clear();
+    });
+    EditSolverOptions([&](TSolverOptions& so) { so.AsymptoticOn = false; });
     AsymptoticAvailable = false;
-    DeembedOn = true;
+    EditSolverOptions([&](TSolverOptions& so) { so.DeembedOn = true; });
     StartPlainMeshedRun();
     BoxDimX = BoxDimZ = 10 * mm;
-    NMax = MMax = 20;
-    NMaxApp = MMaxApp = 5;
+    EditModeCounts([&](TModeCounts& mc) {
+      mc.NMax = mc.MMax = 20;
+      mc.NMaxApp = mc.MMaxApp = 5;
+    });
     LayoutRecord = {};
     FmEvents.Memo1.Lines.Clear();
     NetworkServices = {};
@@ -117,11 +121,13 @@ protected:
     LayoutServices = {};
     BoxDimX = savedBox_[0];
     BoxDimZ = savedBox_[1];
-    NMax = savedModes_[0];
-    MMax = savedModes_[1];
-    NMaxApp = savedModes_[2];
-    MMaxApp = savedModes_[3];
-    RightWallPMC = false;
+    EditModeCounts([&](TModeCounts& mc) {
+      mc.NMax = savedModes_[0];
+      mc.MMax = savedModes_[1];
+      mc.NMaxApp = savedModes_[2];
+      mc.MMaxApp = savedModes_[3];
+    });
+    EditEnclosureWalls([&](TEnclosureWalls& ew) { ew.RightWallPMC = false; });
     SideHasPorts = {};
     ClearMeshedStructures();
     ReleaseTailMatrices();

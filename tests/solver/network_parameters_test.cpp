@@ -24,7 +24,7 @@ namespace {
 
 // The stack and walls as the test set them, at 2.5 GHz.
 TFrequencyState Fs() {
-  return FrequencyStateAt(2.5);
+  return FrequencyStateAt(RunSettings, 2.5);
 }
 
 // Saves the solver and layout globals these tests change and puts them back afterwards.
@@ -39,7 +39,9 @@ protected:
       s.NfFactorLayer[3] = 1.0;
       s.HLayer[3] = 1e-3;
     });
-    RightWallPMC = RightWallSymmetry = LowerWallPMC = LowerWallSymmetry = false;
+    EditEnclosureWalls([&](TEnclosureWalls& ew) {
+      ew.RightWallPMC = ew.RightWallSymmetry = ew.LowerWallPMC = ew.LowerWallSymmetry = false;
+    });
     ResultsFromFile = ActiveBrickPresent = false;
     NetworkServices = {};
     NetworkServices.InsertCurrentVector = [this](double, int index, PComplexArray J, int port, int n) {
@@ -51,10 +53,12 @@ protected:
   }
   void TearDown() override {
     ReplaceLayerStack(savedStack_);
-    RightWallPMC = savedWalls_[0];
-    RightWallSymmetry = savedWalls_[1];
-    LowerWallPMC = savedWalls_[2];
-    LowerWallSymmetry = savedWalls_[3];
+    EditEnclosureWalls([&](TEnclosureWalls& ew) {
+      ew.RightWallPMC = savedWalls_[0];
+      ew.RightWallSymmetry = savedWalls_[1];
+      ew.LowerWallPMC = savedWalls_[2];
+      ew.LowerWallSymmetry = savedWalls_[3];
+    });
     ResultsFromFile = false;
     NetworkServices = {};
     ListaJy.clear();
@@ -225,10 +229,12 @@ TEST_F(NetworkTest, MagneticWallsThatAreNoSymmetryPlaneHalveTheExcitation) {
                                          {true, false, true, false, 0.25},
                                          {true, true, false, false, 1.0},
                                          {true, true, true, false, 0.5}}) {
-    RightWallPMC = c.rightPMC;
-    RightWallSymmetry = c.rightSym;
-    LowerWallPMC = c.lowerPMC;
-    LowerWallSymmetry = c.lowerSym;
+    EditEnclosureWalls([&](TEnclosureWalls& ew) {
+      ew.RightWallPMC = c.rightPMC;
+      ew.RightWallSymmetry = c.rightSym;
+      ew.LowerWallPMC = c.lowerPMC;
+      ew.LowerWallSymmetry = c.lowerSym;
+    });
     Complesso b[2];
     PortExcitation(0, b, 2, s.numbering, ports, s.cells, Fs());
     EXPECT_EQ(b[0], ComplexZero);
@@ -419,7 +425,7 @@ TEST_F(NetworkTest, ExpressionsAreEvaluatedWithTheFrequencyInHertz) {
   });
   const TLayerStack before = LayerStack;
   LengthUnit = 1e-3;
-  TFrequencyState fs = FrequencyStateAt(3.0);
+  TFrequencyState fs = FrequencyStateAt(RunSettings, 3.0);
   UpdateLayerExpressions(LayerStack, 3.0, fs);
   EXPECT_EQ(fs.epsLayer[2].Re, 5.0);
   EXPECT_EQ(fs.hLayer[2], 1e-3);

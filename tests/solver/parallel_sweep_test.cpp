@@ -62,7 +62,7 @@ protected:
     InitSolverDefaults();
     ProjectFileName = (temp_.Dir() / "sweep.kvx").string();
     DataFileName = (temp_.Dir() / "sweep.dat").string();
-    UserFrequencyList.clear();
+    EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.UserFrequencyList.clear(); });
     StartPlainMeshedRun();
     LayoutRecord = {};
     FmEvents.Memo1.Lines.Clear();
@@ -139,10 +139,12 @@ TEST_F(ParallelSweepTest, ResultsEqualTheSweepOneFrequencyAtATime) {
        {Case{"via, tail", true, true, false, false}, Case{"lossy, no tail", false, false, true, false},
         Case{"standards, tail", false, true, false, true}}) {
     SCOPED_TRACE(c.name);
-    NStep = 7, FMinGHz = 1, FMaxGHz = 7;
-    NMax = 32, MMax = 16;
-    NMaxApp = MMaxApp = 8;
-    AsymptoticOn = c.tail;
+    EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.NStep = 7, fp.FMinGHz = 1, fp.FMaxGHz = 7; });
+    EditModeCounts([&](TModeCounts& mc) {
+      mc.NMax = 32, mc.MMax = 16;
+      mc.NMaxApp = mc.MMaxApp = 8;
+    });
+    EditSolverOptions([&](TSolverOptions& so) { so.AsymptoticOn = c.tail; });
     EditLayerStack([&](TLayerStack& ls) { ls.SigmaLayer = {}; });
     if (c.standards) {
       SetMicrostripStack(0.635 * mm, 3 * mm);
@@ -153,10 +155,10 @@ TEST_F(ParallelSweepTest, ResultsEqualTheSweepOneFrequencyAtATime) {
       });
       NumConductorLevels = 1;
       Mode25D = false;
-      DeembedOn = true;
+      EditSolverOptions([&](TSolverOptions& so) { so.DeembedOn = true; });
       MeshLineWithStandards(1 * mm);
     } else {
-      DeembedOn = false;
+      EditSolverOptions([&](TSolverOptions& so) { so.DeembedOn = false; });
       SideHasPorts = {};
       MeshViaToGround(0.4 * mm, c.via);
       if (c.lossy) EditLayerStack([](TLayerStack& ls) { ls.SigmaLayer[2] = 0.027; });
@@ -175,10 +177,12 @@ TEST_F(ParallelSweepTest, ResultsEqualTheSweepOneFrequencyAtATime) {
 // stop, and the store keeps 1 to 3 GHz with their standards, whatever the workers had finished
 // beyond.
 TEST_F(ParallelSweepTest, AbortKeepsTheFrequenciesBeforeTheCutOne) {
-  NStep = 8, FMinGHz = 1, FMaxGHz = 8;
-  NMax = 32, MMax = 16;
-  NMaxApp = MMaxApp = 8;
-  AsymptoticOn = true;
+  EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.NStep = 8, fp.FMinGHz = 1, fp.FMaxGHz = 8; });
+  EditModeCounts([&](TModeCounts& mc) {
+    mc.NMax = 32, mc.MMax = 16;
+    mc.NMaxApp = mc.MMaxApp = 8;
+  });
+  EditSolverOptions([&](TSolverOptions& so) { so.AsymptoticOn = true; });
   SetMicrostripStack(0.635 * mm, 3 * mm);
   EditLayerStack([&](TLayerStack& ls) {
     for (std::size_t l = 1; l <= 5; ++l)
@@ -186,7 +190,7 @@ TEST_F(ParallelSweepTest, AbortKeepsTheFrequenciesBeforeTheCutOne) {
     ls.NfFactorLayer.fill(1);
   });
   NumConductorLevels = 1;
-  DeembedOn = true;
+  EditSolverOptions([&](TSolverOptions& so) { so.DeembedOn = true; });
   MeshLineWithStandards(1 * mm);
   SweepResult many;
   TRunKernel kernel = DefaultRunKernel();

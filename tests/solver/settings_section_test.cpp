@@ -86,12 +86,18 @@ protected:
     InitSolverDefaults();
     ResetLayoutState();
     // The walls are the project's, read from its file: no test leaves them to the next.
-    RightWallPMC = RightWallSymmetry = LowerWallPMC = LowerWallSymmetry = false;
-    NStep = 2;
-    NMaxApp = 5;
-    MMaxApp = 5;
-    DeembedOn = true;
-    AsymptoticOn = true;
+    EditEnclosureWalls([&](TEnclosureWalls& ew) {
+      ew.RightWallPMC = ew.RightWallSymmetry = ew.LowerWallPMC = ew.LowerWallSymmetry = false;
+    });
+    EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.NStep = 2; });
+    EditModeCounts([&](TModeCounts& mc) {
+      mc.NMaxApp = 5;
+      mc.MMaxApp = 5;
+    });
+    EditSolverOptions([&](TSolverOptions& so) {
+      so.DeembedOn = true;
+      so.AsymptoticOn = true;
+    });
     FAsymp = 0;
     FitInGrid = false;
     RadioCalibrationIndex = 0;
@@ -153,11 +159,15 @@ TEST_F(SettingsSectionTest, DefaultProjectLines) {
 TEST_F(SettingsSectionTest, WriteThenReadRestoresEverySetting) {
   // A project that uses every kind of line.
   EditLayerStack([&](TLayerStack& ls) { ls.NSubs = 6; });
-  FMinGHz = 1.5;
-  FMaxGHz = 20;
-  NStep = 41;
-  NMax = 40;
-  MMax = 30;
+  EditFrequencyPlan([&](TFrequencyPlan& fp) {
+    fp.FMinGHz = 1.5;
+    fp.FMaxGHz = 20;
+    fp.NStep = 41;
+  });
+  EditModeCounts([&](TModeCounts& mc) {
+    mc.NMax = 40;
+    mc.MMax = 30;
+  });
   ExprParser.SetVar("w", 2);
   EditLayerStack([&](TLayerStack& ls) {
     for (int i = 1; i <= 6; ++i) {
@@ -174,15 +184,19 @@ TEST_F(SettingsSectionTest, WriteThenReadRestoresEverySetting) {
     ls.HExpr[4] = "w/4"; // display units: 0.5 mm
     ls.HLayer[4] = 0.5 * LengthUnit;
   });
-  TopWallClosed = false;
-  TopWallOpen = true;
-  BottomWallClosed = false;
-  BottomWallPMC = true;
-  RightWallPMC = RightWallSymmetry = true;
-  LowerWallPMC = true;
-  KeepAsymptoticInfo = true;
-  NMaxApp = 7;
-  MMaxApp = 9;
+  EditEnclosureWalls([&](TEnclosureWalls& ew) {
+    ew.TopWallClosed = false;
+    ew.TopWallOpen = true;
+    ew.BottomWallClosed = false;
+    ew.BottomWallPMC = true;
+    ew.RightWallPMC = ew.RightWallSymmetry = true;
+    ew.LowerWallPMC = true;
+  });
+  EditSolverOptions([&](TSolverOptions& so) { so.KeepAsymptoticInfo = true; });
+  EditModeCounts([&](TModeCounts& mc) {
+    mc.NMaxApp = 7;
+    mc.MMaxApp = 9;
+  });
   FAsymp = 20;
   HStdBoxSize = 0.003;
   VStdBoxSize = 0.004;

@@ -72,7 +72,7 @@ protected:
       m.Release();
     SideHasPorts = {};
     ActiveBrickPresent = false;
-    KeepAsymptoticInfo = false;
+    EditSolverOptions([&](TSolverOptions& so) { so.KeepAsymptoticInfo = false; });
   }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
@@ -214,7 +214,7 @@ TEST_F(SideFilesTest, CurrentFileIsNotWrittenWhenNotAskedAndFailsCleanly) {
 // records are skipped), active bricks: M3 at the end.
 TEST_F(SideFilesTest, AsymptoticFileRoundTripAndLayout) {
   const std::string file = Path("p.~mp");
-  KeepAsymptoticInfo = true;
+  EditSolverOptions([&](TSolverOptions& so) { so.KeepAsymptoticInfo = true; });
   ActiveBrickPresent = true;
   AsymptoticAvailable = true;
   SideHasPorts = {true, false, false, false};
@@ -270,10 +270,10 @@ TEST_F(SideFilesTest, AsymptoticFileRoundTripAndLayout) {
 
   // Without information a save removes the stale file; with KeepAsymptoticInfo clear nothing
   // is touched.
-  KeepAsymptoticInfo = false;
+  EditSolverOptions([&](TSolverOptions& so) { so.KeepAsymptoticInfo = false; });
   SaveAsymptoticInfo(file, AsymMatrices, 2, 1, 1, 0, 0, error);
   EXPECT_TRUE(fs::exists(file));
-  KeepAsymptoticInfo = true;
+  EditSolverOptions([&](TSolverOptions& so) { so.KeepAsymptoticInfo = true; });
   SaveAsymptoticInfo(file, AsymMatrices, 2, 1, 1, 0, 0, error);
   EXPECT_FALSE(fs::exists(file));
 }
@@ -284,7 +284,7 @@ TEST_F(SideFilesTest, AsymptoticFileRoundTripAndLayout) {
 // unchanged.
 TEST_F(SideFilesTest, PackedTailsSaveAndReloadTheSameBytes) {
   const std::string file = Path("p.~mp");
-  KeepAsymptoticInfo = true;
+  EditSolverOptions([&](TSolverOptions& so) { so.KeepAsymptoticInfo = true; });
   ActiveBrickPresent = true;
   AsymptoticAvailable = true;
   SideHasPorts = {true, false, false, false};

@@ -58,9 +58,10 @@ public:
   }
   int CurrentVectorCount(int) const override { return withCurrents ? FrequencyCount() : 0; }
   PComplexArray CurrentVector(int, int) const override { return current.data(); }
-  void ExportDeembedded(const std::string& fileName) override {
+  void ExportDeembedded(const std::string& fileName, const TEnclosureWalls& walls) override {
     if (exportThrows) throw std::runtime_error("export");
     events->push_back("export " + fs::path(fileName).filename().string());
+    exportedWalls = walls;
   }
   static std::string Text(double f) {
     std::ostringstream s;
@@ -70,6 +71,7 @@ public:
 
   std::vector<std::string>* events = nullptr;
   bool exportThrows = false;
+  TEnclosureWalls exportedWalls; // the walls the last export was given
   bool withCurrents = false;
   mutable std::vector<Complesso> current = std::vector<Complesso>(8);
 };
@@ -172,18 +174,22 @@ protected:
     ProjectFileName = (folder / "proj.kvx").string();
     SetMicrostripStack(0.001, 0.001);
     NumConductorLevels = 1;
-    FMinGHz = 1;
-    FMaxGHz = 2;
-    NStep = 3;
-    UserFrequencyList.clear();
-    AsymptoticOn = false;
+    EditFrequencyPlan([&](TFrequencyPlan& fp) {
+      fp.FMinGHz = 1;
+      fp.FMaxGHz = 2;
+      fp.NStep = 3;
+      fp.UserFrequencyList.clear();
+    });
+    EditSolverOptions([&](TSolverOptions& so) { so.AsymptoticOn = false; });
     AsymptoticAvailable = false;
-    DeembedOn = true;
+    EditSolverOptions([&](TSolverOptions& so) { so.DeembedOn = true; });
     ResultsFromFile = false;
     ActiveBrickPresent = false;
     MaterialExpressionsUsed = false;
-    RightWallPMC = true; // the standard's guard makes it a conductor while de-embedding
-    LowerWallPMC = false;
+    EditEnclosureWalls([&](TEnclosureWalls& ew) {
+      ew.RightWallPMC = true; // a standard is filled with a conductor there
+      ew.LowerWallPMC = false;
+    });
     AbortRequested = false;
     SideHasPorts = {true, false, false, false};
     StdLength = {0.002, 0, 0, 0};
@@ -222,13 +228,15 @@ protected:
     ListaPorte.clear();
     ListaPorteDL.clear();
     SideHasPorts = {};
-    RightWallPMC = false;
+    EditEnclosureWalls([&](TEnclosureWalls& ew) { ew.RightWallPMC = false; });
     BoxDimX = savedBox[0];
     BoxDimZ = savedBox[1];
-    NMax = savedModes[0];
-    MMax = savedModes[1];
-    NMaxApp = savedModes[2];
-    MMaxApp = savedModes[3];
+    EditModeCounts([&](TModeCounts& mc) {
+      mc.NMax = savedModes[0];
+      mc.MMax = savedModes[1];
+      mc.NMaxApp = savedModes[2];
+      mc.MMaxApp = savedModes[3];
+    });
   }
   // Events that start with prefix, in order.
   std::vector<std::string> Only(const std::string& prefix) const {
@@ -290,7 +298,7 @@ TEST_F(SimulationDriverTest, ThreeFrequencySweepReportsInStepOrder) {
 
   EXPECT_FALSE(SimulationRunning);
   EXPECT_FALSE(SolvingSystem);
-  EXPECT_TRUE(RightWallPMC); // restored after each standard
+  EXPECT_TRUE(RightWallPMC); // the standards have their own copy of the walls
   EXPECT_EQ(ResultFrequencyCount, 3);
   EXPECT_TRUE(ResultsValid);
   EXPECT_EQ(StdStored, (std::array<bool, 4>{true, false, false, false}));
@@ -300,11 +308,54 @@ TEST_F(SimulationDriverTest, ThreeFrequencySweepReportsInStepOrder) {
   EXPECT_TRUE(dialogs.Texts().empty());
 }
 
+// Settings changed while a run computes (a window or the automation host may change them between
+// passes) reach the next run only: every pass, standard and file keeps the plan, mode counts,
+// walls and options the run started with, and the program keeps the change.
+TEST_F(SimulationDriverTest, SettingsChangedDuringARunReachOnlyTheNextRun) {
+  EditModeCounts([](TModeCounts& mc) { mc.NMax = 20, mc.MMax = 18, mc.NMaxApp = 4, mc.MMaxApp = 3; });
+  const TRunSettings started = RunSettings;
+  std::vector<std::string> seen;
+  TRunKernel k = kernel.Make();
+  k.Fill = [fill = k.Fill, &seen](const TRunFill& f, RunObserver& observer) {
+    const TFrequencyState& fs = *f.frequency;
+    if (!fs.fillingStandard)
+      seen.push_back(std::to_string(f.NMax) + " " + std::to_string(f.MMax) + " " + std::to_string(f.NMaxApp) +
+                     " " + std::to_string(f.MMaxApp) + (fs.walls.TopWallClosed ? " closed " : " magnetic ") +
+                     FakeStore::Text(fs.evanescentFactor));
+    if (fs.freqGHz == 1.0 && !fs.fillingStandard) {
+      EditFrequencyPlan([](TFrequencyPlan& fp) { fp.NStep = 5, fp.FMaxGHz = 9, fp.UserFrequencyList = {7}; });
+      EditModeCounts([](TModeCounts& mc) { mc.NMax = 40, mc.MMax = 41, mc.NMaxApp = 9, mc.MMaxApp = 8; });
+      EditEnclosureWalls(
+          [](TEnclosureWalls& ew) { ew.TopWallClosed = false, ew.TopWallPMC = ew.RightWallSymmetry = true; });
+      EditSolverOptions([](TSolverOptions& so) { so.DeembedOn = false, so.EvanescentFactor = 7; });
+    }
+    return fill(f, observer);
+  };
+  RunServices.Kernel = k;
+  RunEmSimulation();
+
+  EXPECT_EQ(store.freqs, (std::vector<double>{1, 1.5, 2}));
+  EXPECT_EQ(seen, std::vector<std::string>(3, "20 18 4 3 closed 3"));
+  EXPECT_EQ(Only("deembed"), std::vector<std::string>(3, "deembed 0 pec"));
+  EXPECT_EQ(Lines(folder / "TmpDLY.Y2p").size(), 5u);
+  EXPECT_EQ(Only("export"), std::vector<std::string>{"export DeembY.y2p"});
+  EXPECT_FALSE(store.exportedWalls.RightWallSymmetry);
+  EXPECT_TRUE(store.exportedWalls.RightWallPMC);
+  EXPECT_EQ(NStep, 5);
+  EXPECT_EQ(NMax, 40);
+  EXPECT_TRUE(TopWallPMC);
+  EXPECT_FALSE(DeembedOn);
+  SetEnclosureWalls(started.walls);
+  SetSolverOptions(started.options);
+}
+
 TEST_F(SimulationDriverTest, FrequenciesAdvanceByRepeatedAdditionAndStoredOnesAreSkipped) {
-  FMinGHz = 0.1;
-  FMaxGHz = 0.7;
-  NStep = 7;
-  DeembedOn = false;
+  EditFrequencyPlan([&](TFrequencyPlan& fp) {
+    fp.FMinGHz = 0.1;
+    fp.FMaxGHz = 0.7;
+    fp.NStep = 7;
+  });
+  EditSolverOptions([&](TSolverOptions& so) { so.DeembedOn = false; });
   // 0.3 from an earlier run (within the store's tolerance) is skipped but uses up its pass.
   store.freqs = {0.3000001};
   Complesso y[2][2] = {};
@@ -325,10 +376,10 @@ TEST_F(SimulationDriverTest, FrequenciesAdvanceByRepeatedAdditionAndStoredOnesAr
   EXPECT_EQ(Lines(folder / "Y.Y2p").size(), 9u);
 
   // With a user list: its entries first, then the step past its end.
-  UserFrequencyList = {5.0, 7.0};
-  EXPECT_EQ(NextSweepFrequency(5.0, 1, 0.25), 7.0);
-  EXPECT_EQ(NextSweepFrequency(7.0, 2, 0.25), 7.25);
-  EXPECT_EQ(NextSweepFrequency(7.25, 3, 0.25), 7.5);
+  EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.UserFrequencyList = {5.0, 7.0}; });
+  EXPECT_EQ(NextSweepFrequency(FrequencyPlan, 5.0, 1, 0.25), 7.0);
+  EXPECT_EQ(NextSweepFrequency(FrequencyPlan, 7.0, 2, 0.25), 7.25);
+  EXPECT_EQ(NextSweepFrequency(FrequencyPlan, 7.25, 3, 0.25), 7.5);
 }
 
 TEST_F(SimulationDriverTest, AbortBetweenFrequenciesEndsTheSweepAfterThePass) {
@@ -388,7 +439,9 @@ TEST_F(SimulationDriverTest, AbortDuringAFillAsksWhetherToUseTheIncompleteMatrix
 // it are stored, with the same consequences as one frequency at a time; the workers' passes after
 // it are never kept.
 TEST_F(SimulationDriverTest, AbortDuringAFillAmongParallelWorkersAsksTheSameQuestion) {
-  DeembedOn = false; // the abort may also cut an earlier pass's standard, still on its worker
+  EditSolverOptions([&](TSolverOptions& so) {
+    so.DeembedOn = false; // the abort may also cut an earlier pass's standard, still on its worker
+  });
   std::vector<std::string> kernelEvents; // the workers' record, apart from this thread's
   kernel.events = &kernelEvents;
   kernel.abortFillAt = 1.5;
@@ -454,7 +507,7 @@ TEST_F(SimulationDriverTest, ExpressionErrorEndsTheRunWithoutSolvingEvenForAHost
     RunServices.Presentation = p;
     // A host brings its own frequencies.
     EmbeddedMode = p == &host;
-    if (EmbeddedMode) UserFrequencyList = {1.0, 1.5, 2.0};
+    if (EmbeddedMode) EditFrequencyPlan([](TFrequencyPlan& fp) { fp.UserFrequencyList = {1.0, 1.5, 2.0}; });
     env.failExpressionsAt = 1.5;
     RunEmSimulation();
     EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Syntax error: Expression has blanks Aborting..."});
@@ -468,7 +521,7 @@ TEST_F(SimulationDriverTest, ExpressionErrorEndsTheRunWithoutSolvingEvenForAHost
 TEST_F(SimulationDriverTest, UnexpectedErrorLeavesTheProgramUsable) {
   kernel.throwFillAt = 1.5;
   RunServices.Kernel = kernel.Make();
-  RightWallPMC = true;
+  EditEnclosureWalls([&](TEnclosureWalls& ew) { ew.RightWallPMC = true; });
   EXPECT_THROW(RunEmSimulation(), std::runtime_error);
   EXPECT_FALSE(SimulationRunning);
   EXPECT_FALSE(SolvingSystem);
@@ -569,8 +622,10 @@ TEST_F(SimulationDriverTest, ResultFilesAreWrittenWholeAndAFailedWriteKeepsThePr
   store.freqs.clear();
   store.raw.clear();
   store.standards = {};
-  FMinGHz = 3;
-  FMaxGHz = 4;
+  EditFrequencyPlan([&](TFrequencyPlan& fp) {
+    fp.FMinGHz = 3;
+    fp.FMaxGHz = 4;
+  });
   SetWriteFaultHook([](const std::string& path) { return path.ends_with(".Y2p") ? ENOSPC : 0; });
   RunEmSimulation();
   SetWriteFaultHook(nullptr);
@@ -638,19 +693,19 @@ TEST_F(SimulationDriverTest, ActiveTermsReachOnlyTheMainStructuresFills) {
 }
 
 TEST_F(SimulationDriverTest, RunsBeyondTheMachineAreRefusedBeforeAnyAllocation) {
-  EXPECT_EQ(RunMemoryRefusal(ProjectMesh, std::uint64_t{1} << 40), "");
+  EXPECT_EQ(RunMemoryRefusal(RunSettings, ProjectMesh, std::uint64_t{1} << 40), "");
   // The fill's tables alone: 8 bytes per cell and mode, modes doubled for the magnetic walls.
   ListaJx.resize(1000);
-  NMaxApp = kMaxRunModes;
-  const std::string refusal = RunMemoryRefusal(ProjectMesh, std::uint64_t{1} << 30);
+  EditModeCounts([&](TModeCounts& mc) { mc.NMaxApp = kMaxRunModes; });
+  const std::string refusal = RunMemoryRefusal(RunSettings, ProjectMesh, std::uint64_t{1} << 30);
   EXPECT_EQ(refusal.rfind("This computation needs about ", 0), 0u) << refusal;
   EXPECT_NE(refusal.find("MB available: it is not started"), std::string::npos) << refusal;
-  NMaxApp = kMaxRunModes + 1;
-  EXPECT_EQ(RunMemoryRefusal(ProjectMesh, std::uint64_t{1} << 40),
+  EditModeCounts([&](TModeCounts& mc) { mc.NMaxApp = kMaxRunModes + 1; });
+  EXPECT_EQ(RunMemoryRefusal(RunSettings, ProjectMesh, std::uint64_t{1} << 40),
             "The mode count NMAXAPP=1000001 cannot be computed: it must lie between 0 and 1000000");
-  NMaxApp = 8;
-  NStep = kMaxRunFrequencies + 1;
-  EXPECT_EQ(RunMemoryRefusal(ProjectMesh, std::uint64_t{1} << 40),
+  EditModeCounts([&](TModeCounts& mc) { mc.NMaxApp = 8; });
+  EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.NStep = kMaxRunFrequencies + 1; });
+  EXPECT_EQ(RunMemoryRefusal(RunSettings, ProjectMesh, std::uint64_t{1} << 40),
             "A sweep of 1000001 frequencies cannot be computed: at most 1000000 are possible");
   // The run itself stops before its set-up.
   RunEmSimulation();
@@ -686,13 +741,15 @@ TEST_F(SimulationDriverTest, MeshedMicrostripSweepsEndToEndWithDeembedding) {
   StartPlainMeshedRun();
   BoxDimX = BoxDimZ = 10 * mm;
   EditLayerStack([&](TLayerStack& ls) { ls.EpsLayer[2].Re = 4.4; });
-  NMax = MMax = 20;
-  NMaxApp = MMaxApp = 5;
-  AsymptoticOn = true;
+  EditModeCounts([&](TModeCounts& mc) {
+    mc.NMax = mc.MMax = 20;
+    mc.NMaxApp = mc.MMaxApp = 5;
+  });
+  EditSolverOptions([&](TSolverOptions& so) { so.AsymptoticOn = true; });
   // Three frequencies do not win back the tail pass of a line with vertical currents (its tail
   // is fitted over two fills): it is computed all the same, to follow it through the sweep.
   SkipUnpaidTailPass = false;
-  FMaxGHz = 3;
+  EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.FMaxGHz = 3; });
 
   auto line = std::make_unique<TMyShape>();
   line->Posx = 0;
@@ -792,17 +849,21 @@ TEST(StandardModeCounts, ScaledByLengthHalvesToEvenAtLeastSixteen) {
                         Case{1, false, 0.005, 67, 30, 34, 30}, // 33.5 -> 34
                         Case{2, false, 0.01, 20, 70, 20, 35}, Case{3, false, 0.002, 20, 70, 20, 16},
                         Case{0, true, 0.005, 50, 30, 50, 30}}) {
-    NMax = c.nMax;
-    MMax = c.mMax;
+    EditModeCounts([&](TModeCounts& mc) {
+      mc.NMax = c.nMax;
+      mc.MMax = c.mMax;
+    });
     int x = 0, z = 0;
-    StandardModeCounts(c.side, c.main, c.length, x, z);
+    StandardModeCounts(ModeCounts, c.side, c.main, c.length, x, z);
     EXPECT_EQ(x, c.x) << c.side << " " << c.nMax;
     EXPECT_EQ(z, c.z) << c.side << " " << c.mMax;
   }
   BoxDimX = savedX;
   BoxDimZ = savedZ;
-  NMax = savedN;
-  MMax = savedM;
+  EditModeCounts([&](TModeCounts& mc) {
+    mc.NMax = savedN;
+    mc.MMax = savedM;
+  });
 }
 
 // Every cell record of the structure and of both standards, rooftops (two material sets) and
@@ -833,7 +894,7 @@ TEST_F(SimulationDriverTest, MaterialExpressionsReachEveryFillAndLeaveTheCellsAl
   ListaPorte.clear();
   ListaPorteDL.clear();
   MeshLineSweep(1e-3, 2, 2); // 1 and 2 GHz
-  AsymptoticOn = false;
+  EditSolverOptions([](TSolverOptions& o) { o.AsymptoticOn = false; });
   RunServices.Kernel = DefaultRunKernel();
   const std::string text = "1.7e-8*(1+f/1e9)";
   ForEveryCell([&](auto& c) { c.ResistivityExp1 = c.ResistivityExp2 = text; },
@@ -904,7 +965,7 @@ TEST_F(SimulationDriverTest, StackEditedDuringTheRunDoesNotReachIt) {
   ListaPorte.clear();
   ListaPorteDL.clear();
   MeshLineSweep(1e-3, 2, 2); // 1 and 2 GHz
-  AsymptoticOn = false;
+  EditSolverOptions([](TSolverOptions& o) { o.AsymptoticOn = false; });
   const TLayerStack started = LayerStack;
   RunServices.Kernel = DefaultRunKernel();
   RunEmSimulation();

@@ -78,8 +78,8 @@ class StackTest : public ::testing::Test {
 protected:
   void SetUp() override {
     InitSolverDefaults();
-    TopWallOpen = BottomWallOpen = false;
-    EvanescentFactor = 3;
+    EditEnclosureWalls([&](TEnclosureWalls& ew) { ew.TopWallOpen = ew.BottomWallOpen = false; });
+    EditSolverOptions([&](TSolverOptions& so) { so.EvanescentFactor = 3; });
   }
   void TearDown() override { InitSolverDefaults(); }
 
@@ -96,7 +96,7 @@ protected:
       }
     });
   }
-  void SetFrequency(double f) { fs_ = FrequencyStateAt(f); }
+  void SetFrequency(double f) { fs_ = FrequencyStateAt(RunSettings, f); }
 
   TFrequencyState fs_;
 
@@ -177,15 +177,15 @@ TEST_F(StackTest, WallTerminationsAndTheirPrecedence) {
       {false, false, false, 1, {ownTE.Re, -ownTE.Im}},
   };
   for (const Case& c : cases) {
-    TopWallClosed = c.closed;
-    TopWallPMC = c.pmc;
-    TopWallOpen = c.open;
+    fs_.walls.TopWallClosed = c.closed;
+    fs_.walls.TopWallPMC = c.pmc;
+    fs_.walls.TopWallOpen = c.open;
     Complesso Z;
     WallTermination(c.kind, true, gamma, fs_, Z);
     EXPECT_EQ(Z, c.want) << c.closed << c.pmc << c.open << c.kind;
   }
   // The bottom end reads its own flags and layer 1.
-  BottomWallClosed = false;
+  fs_.walls.BottomWallClosed = false;
   Complesso Z;
   WallTermination(0, false, gamma, fs_, Z);
   LayerImmittance(0, gamma[1], fs_.omegaEpsLayer[1], fs_.omegaMuLayer[1], ownBottom);
@@ -195,24 +195,29 @@ TEST_F(StackTest, WallTerminationsAndTheirPrecedence) {
   const double d = 1e-3; // theta = 0.8
   Complesso Z0, Zin;
   LayerImmittance(0, g, fs_.omegaEpsLayer[2], fs_.omegaMuLayer[2], Z0);
-  TransmissionLineStep(0, ComplexZero, g, d, fs_.omegaEpsLayer[2], fs_.omegaMuLayer[2], Zin);
+  TransmissionLineStep(0, ComplexZero, g, d, fs_.omegaEpsLayer[2], fs_.omegaMuLayer[2], fs_.evanescentFactor,
+                       Zin);
   ExpectNearRel(Zin, cd(0, 1) * C(Z0) * std::tan(0.8), 1e-14, "short");
-  TransmissionLineStep(0, MagneticWallImmittance, g, d, fs_.omegaEpsLayer[2], fs_.omegaMuLayer[2], Zin);
+  TransmissionLineStep(0, MagneticWallImmittance, g, d, fs_.omegaEpsLayer[2], fs_.omegaMuLayer[2],
+                       fs_.evanescentFactor, Zin);
   ExpectNearRel(Zin, C(Z0) / (cd(0, 1) * std::tan(0.8)), 1e-14, "magnetic wall");
-  TransmissionLineStep(0, Z0, g, d, fs_.omegaEpsLayer[2], fs_.omegaMuLayer[2], Zin);
+  TransmissionLineStep(0, Z0, g, d, fs_.omegaEpsLayer[2], fs_.omegaMuLayer[2], fs_.evanescentFactor, Zin);
   EXPECT_EQ(Zin, Z0);
 }
 
 TEST_F(StackTest, EvanescentArgumentsAreClamped) {
   Complesso w, ref;
-  ClampedSin(Complesso{0.4, 10.0}, w);
+  ClampedSin(Complesso{0.4, 10.0}, 3.0, w);
   CSIN({0.4, 3.0}, ref);
   EXPECT_EQ(w, ref);
-  ClampedCos(0.4, -10.0, w);
+  ClampedCos(0.4, -10.0, 3.0, w);
   CCOS({0.4, -3.0}, ref);
   EXPECT_EQ(w, ref);
-  ClampedCos(0.4, 2.5, w);
+  ClampedCos(0.4, 2.5, 3.0, w);
   CCOS({0.4, 2.5}, ref);
+  EXPECT_EQ(w, ref);
+  ClampedSin(Complesso{0.4, -10.0}, 5.0, w); // the run's own limit
+  CSIN({0.4, -5.0}, ref);
   EXPECT_EQ(w, ref);
 }
 
@@ -230,7 +235,8 @@ TEST_F(StackTest, SubSectionsCascadeLikeWholeLayers) {
     Complesso Z;
     WallTermination(kind, up, gamma, fs_, Z);
     for (auto [layer, d] : sections)
-      TransmissionLineStep(kind, Z, gamma[layer], d, fs_.omegaEpsLayer[layer], fs_.omegaMuLayer[layer], Z);
+      TransmissionLineStep(kind, Z, gamma[layer], d, fs_.omegaEpsLayer[layer], fs_.omegaMuLayer[layer],
+                           fs_.evanescentFactor, Z);
     return Z;
   };
   for (int kind : {0, 1}) {
@@ -535,13 +541,13 @@ TEST_F(StackTest, KernelStackCheck) {
   // The attenuation limit must lie strictly inside (0, 20): at 0 every evanescent section would
   // lose its electrical length and the run would give results off by orders of magnitude.
   for (const double limit : {0.0, -3.0, 20.0, nan}) {
-    EvanescentFactor = limit;
+    EditSolverOptions([&](TSolverOptions& so) { so.EvanescentFactor = limit; });
     EXPECT_EQ(CheckKernelStack(text), StackStatus::BadAttenuationLimit) << limit;
     EXPECT_NE(text.find("greater than zero and less than 20"), std::string::npos);
   }
-  EvanescentFactor = 19.5;
+  EditSolverOptions([&](TSolverOptions& so) { so.EvanescentFactor = 19.5; });
   EXPECT_EQ(CheckKernelStack(text), StackStatus::Ok);
-  EvanescentFactor = 3;
+  EditSolverOptions([&](TSolverOptions& so) { so.EvanescentFactor = 3; });
 }
 
 // Without the check, a height that cannot be ordered is reported by the pair routine (no

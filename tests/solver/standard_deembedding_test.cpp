@@ -148,7 +148,7 @@ protected:
       ls.NfFactorLayer[3] = 1.0;
       ls.HLayer[3] = 1e-3;
     });
-    RightWallSymmetry = LowerWallSymmetry = false;
+    EditEnclosureWalls([&](TEnclosureWalls& ew) { ew.RightWallSymmetry = ew.LowerWallSymmetry = false; });
     ResultsFromFile = ActiveBrickPresent = false;
     NetworkServices = {};
     LayoutServices = {};
@@ -173,10 +173,12 @@ protected:
     plane_.push_back(Port(TKindPort::kInternal, 1));
   }
   void TearDown() override {
-    RightWallPMC = saved_[0];
-    RightWallSymmetry = saved_[1];
-    LowerWallPMC = saved_[2];
-    LowerWallSymmetry = saved_[3];
+    EditEnclosureWalls([&](TEnclosureWalls& ew) {
+      ew.RightWallPMC = saved_[0];
+      ew.RightWallSymmetry = saved_[1];
+      ew.LowerWallPMC = saved_[2];
+      ew.LowerWallSymmetry = saved_[3];
+    });
     EditLayerStack([&](TLayerStack& ls) {
       ls.NSubs = savedSubs_;
       ls.NfyLayer = savedNfy_;
@@ -210,13 +212,15 @@ protected:
   }
   // Yd of the standard of `side` with the main box's magnetic-wall flags as given.
   TDeembedOutcome Run(int side, bool rightPMC, bool lowerPMC, Matrix& Yd) {
-    RightWallPMC = rightPMC;
-    LowerWallPMC = lowerPMC;
+    EditEnclosureWalls([&](TEnclosureWalls& ew) {
+      ew.RightWallPMC = rightPMC;
+      ew.LowerWallPMC = lowerPMC;
+    });
     Matrix Z(5);
     FillLine(Z.m);
     Complesso x[5], b[5];
-    const TDeembedOutcome out = DeembedFilledStandard(FrequencyStateAt(5), Z.m, Yd.m, x, b, 5, numbering_,
-                                                      cells_, wall_, plane_, 0, side);
+    const TDeembedOutcome out = DeembedFilledStandard(FrequencyStateAt(RunSettings, 5), Z.m, Yd.m, x, b, 5,
+                                                      numbering_, cells_, wall_, plane_, 0, side);
     EXPECT_EQ(RightWallPMC, rightPMC) << "restored";
     EXPECT_EQ(LowerWallPMC, lowerPMC) << "restored";
     EXPECT_FALSE(SolvingSystem);
@@ -256,13 +260,13 @@ TEST_F(DeembedStandardTest, EndWallIsAConductorInsideTheStandardAndFlagsAreResto
 
 TEST_F(DeembedStandardTest, FailedSolveStoresNothingAndRestoresTheWalls) {
   NetworkServices.GaussSolverChosen = [] { return true; };
-  RightWallPMC = true;
+  EditEnclosureWalls([&](TEnclosureWalls& ew) { ew.RightWallPMC = true; });
   Matrix Z(5), Yd(2);
   Yd.m[0][0] = {9.0, 9.0};
   Complesso x[5], b[5];
-  EXPECT_EQ(
-      DeembedFilledStandard(FrequencyStateAt(5), Z.m, Yd.m, x, b, 5, numbering_, cells_, wall_, plane_, 0, 0),
-      TDeembedOutcome::SolveFailed);
+  EXPECT_EQ(DeembedFilledStandard(FrequencyStateAt(RunSettings, 5), Z.m, Yd.m, x, b, 5, numbering_, cells_,
+                                  wall_, plane_, 0, 0),
+            TDeembedOutcome::SolveFailed);
   EXPECT_TRUE(RightWallPMC);
   EXPECT_FALSE(SolvingSystem);
   for (int i = 0; i < 2; ++i)
@@ -300,16 +304,16 @@ TEST_F(DeembedStandardTest, TwoLinesGiveTheSameYdWithGaussAndCholesky) {
   {
     Matrix Z(10);
     fill(Z.m);
-    ASSERT_EQ(DeembedFilledStandard(FrequencyStateAt(5), Z.m, Ychol.m, x, b, 10, numbering_, cells_, wall_,
-                                    plane_, 0, 0),
+    ASSERT_EQ(DeembedFilledStandard(FrequencyStateAt(RunSettings, 5), Z.m, Ychol.m, x, b, 10, numbering_,
+                                    cells_, wall_, plane_, 0, 0),
               TDeembedOutcome::Done);
   }
   NetworkServices.GaussSolverChosen = [] { return true; };
   {
     Matrix Z(10);
     fill(Z.m);
-    ASSERT_EQ(DeembedFilledStandard(FrequencyStateAt(5), Z.m, Ygauss.m, x, b, 10, numbering_, cells_, wall_,
-                                    plane_, 0, 0),
+    ASSERT_EQ(DeembedFilledStandard(FrequencyStateAt(RunSettings, 5), Z.m, Ygauss.m, x, b, 10, numbering_,
+                                    cells_, wall_, plane_, 0, 0),
               TDeembedOutcome::Done);
   }
   for (int i = 0; i < 4; ++i)
@@ -348,11 +352,13 @@ protected:
         ls.NfFactorLayer[i] = 1;
       }
     });
-    TopWallClosed = BottomWallClosed = true;
-    TopWallPMC = BottomWallPMC = TopWallOpen = BottomWallOpen = false;
-    RightWallPMC = LowerWallPMC = Mode25D = AbortRequested = false;
-    RightWallSymmetry = LowerWallSymmetry = false;
-    EvanescentFactor = 3;
+    EditEnclosureWalls([&](TEnclosureWalls& ew) {
+      ew.TopWallClosed = ew.BottomWallClosed = true;
+      ew.TopWallPMC = ew.BottomWallPMC = ew.TopWallOpen = ew.BottomWallOpen = false;
+      ew.RightWallPMC = ew.LowerWallPMC = Mode25D = AbortRequested = false;
+      ew.RightWallSymmetry = ew.LowerWallSymmetry = false;
+    });
+    EditSolverOptions([&](TSolverOptions& so) { so.EvanescentFactor = 3; });
     NetworkServices = {};
     LayoutServices = {};
     LayoutRecord = {};
@@ -394,7 +400,7 @@ protected:
     rq_.N = n_, rq_.numX = 5;
     rq_.NMax = rq_.MMax = rq_.NMaxApp = rq_.MMaxApp = 3;
     rq_.a = 4e-3, rq_.b = 8e-3;
-    fs_ = FrequencyStateAt(5);
+    fs_ = FrequencyStateAt(RunSettings, 5);
     rq_.frequency = &fs_;
     rq_.K0 = rq_.K0Asymp = fs_.k0;
     rq_.K0Squared = rq_.K0AsympSquared = fs_.k0Squared;
@@ -416,12 +422,15 @@ protected:
       ls.NSubs = s.nSubs, NumConductorLevels = s.levels, ls.EpsLayer = s.eps, ls.MuLayer = s.mu;
       ls.HLayer = s.h, ls.NfFactorLayer = s.nf, ls.NfyLayer = s.nfy;
     });
-    bool* flags[] = {&TopWallClosed,  &BottomWallClosed, &TopWallPMC,   &BottomWallPMC, &TopWallOpen,
-                     &BottomWallOpen, &RightWallPMC,     &LowerWallPMC, &Mode25D,       nullptr};
-    for (std::size_t k = 0; k < 10; ++k)
-      if (flags[k] != nullptr) *flags[k] = s.flags[k];
+    EditEnclosureWalls([&](TEnclosureWalls& ew) {
+      bool* flags[] = {&ew.TopWallClosed, &ew.BottomWallClosed, &ew.TopWallPMC,   &ew.BottomWallPMC,
+                       &ew.TopWallOpen,   &ew.BottomWallOpen,   &ew.RightWallPMC, &ew.LowerWallPMC};
+      for (std::size_t k = 0; k < 8; ++k)
+        *flags[k] = s.flags[k];
+    });
+    Mode25D = s.flags[8];
     AbortRequested = s.flags[9]; // shared by every thread: not a plain bool
-    EvanescentFactor = s.evanescent;
+    EditSolverOptions([&](TSolverOptions& so) { so.EvanescentFactor = s.evanescent; });
   }
 
   std::unique_ptr<Saved> saved_;
@@ -444,8 +453,8 @@ protected:
 // loop); the left standard is filled and solved with a conductor there, the top standard keeps it.
 TEST_F(DeembedPortsTest, FillsAndSolvesTheStandardBetweenConductorEndWalls) {
   const auto run = [&](int side, bool rightPMC) {
-    RightWallPMC = rightPMC;
-    fs_ = FrequencyStateAt(5); // the main box's walls
+    EditEnclosureWalls([&](TEnclosureWalls& ew) { ew.RightWallPMC = rightPMC; });
+    fs_ = FrequencyStateAt(RunSettings, 5); // the main box's walls
     Matrix Z(n_), Yd(2);
     AsymptoticMatrix m1, m2;
     std::vector<Complesso> x(static_cast<std::size_t>(n_)), b(static_cast<std::size_t>(n_));

@@ -106,7 +106,7 @@ TEST(LayerStack, KeepsEvaluatedValuesOfLayersWithExpressionsOnly) {
   s.EpsExpr[3].clear();
   s.HExpr[3].clear();
   ReplaceLayerStack(s);
-  TFrequencyState fs = FrequencyStateAt(1);
+  TFrequencyState fs = FrequencyStateAt(RunSettings, 1);
   for (int i = 1; i <= 5; ++i)
     fs.epsLayer[i].Re = 50 + i, fs.hLayer[i] = 60 + i, fs.muLayer[i].Re = 70 + i;
   KeepEvaluatedLayerValues(fs);

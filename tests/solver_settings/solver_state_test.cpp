@@ -13,8 +13,10 @@
 namespace quelmar {
 
 TEST(InitSolverDefaults, GivesFiveLayerStackBetweenConductorWalls) {
-  UserFrequencyList = {3.5, 4.5};
-  TopWallOpen = true; // left over from an earlier project
+  EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.UserFrequencyList = {3.5, 4.5}; });
+  EditEnclosureWalls([&](TEnclosureWalls& ew) {
+    ew.TopWallOpen = true; // left over from an earlier project
+  });
   EditLayerStack([&](TLayerStack& ls) {
     ls.HLayer[7] = 0.5;
     ls.EpsExpr[3] = "2*f";
@@ -48,7 +50,7 @@ TEST(InitSolverDefaults, GivesFiveLayerStackBetweenConductorWalls) {
   EXPECT_TRUE(BottomWallClosed);
   EXPECT_FALSE(TopWallPMC || BottomWallPMC || RightWallPMC || LowerWallPMC);
   EXPECT_FALSE(TopWallOpen);
-  const TFrequencyState at1GHz = FrequencyStateAt(1);
+  const TFrequencyState at1GHz = FrequencyStateAt(RunSettings, 1);
   EXPECT_EQ(at1GHz.k0, 20.958447283302906);
   EXPECT_EQ(at1GHz.k0Squared, 20.958447283302906 * 20.958447283302906);
   EXPECT_EQ(K0PerGHz, FreeSpaceK0PerGHz);
@@ -97,13 +99,13 @@ TEST(FrequencyStateAt, CopiesTheStackAndScalesWithFrequency) {
     ls.EpsLayer[2] = {9.8, -0.2};
     ls.MuLayer[2] = {2, 0};
   });
-  RightWallPMC = true;
+  EditEnclosureWalls([&](TEnclosureWalls& ew) { ew.RightWallPMC = true; });
   struct Case {
     double f; // [GHz]
   };
   for (const Case c : {Case{1}, Case{2.5}, Case{40}}) {
     SCOPED_TRACE(c.f);
-    const TFrequencyState s = FrequencyStateAt(c.f);
+    const TFrequencyState s = FrequencyStateAt(RunSettings, c.f);
     EXPECT_EQ(s.freqGHz, c.f);
     EXPECT_EQ(s.k0, FreeSpaceK0PerGHz * c.f);
     EXPECT_EQ(s.k0Squared, s.k0 * s.k0);
@@ -117,7 +119,7 @@ TEST(FrequencyStateAt, CopiesTheStackAndScalesWithFrequency) {
     EXPECT_TRUE(s.rightWallPMC);
     EXPECT_FALSE(s.lowerWallPMC || s.fillingStandard);
   }
-  const TFrequencyState before = FrequencyStateAt(3);
+  const TFrequencyState before = FrequencyStateAt(RunSettings, 3);
   EditLayerStack([&](TLayerStack& ls) {
     ls.EpsLayer[2].Re = 4;
     ls.HLayer[2] = 1;

@@ -49,7 +49,7 @@ public:
   PComplexArray CurrentVector(int, int) const override { return nullptr; }
   bool DeembedAvailable() const override { return !standards[0].empty(); }
   void ClearCalibratedMatrices() override {}
-  void ExportDeembedded(const std::string&) override {}
+  void ExportDeembedded(const std::string&, const TEnclosureWalls&) override {}
 
   int ports = 2;
   std::vector<double> freqs;

@@ -20,7 +20,7 @@ protected:
     UiTest::SetUp();
     FmPreferences = TFmPreferences{};
     FmPreferencesControls = TFmPreferencesControls{};
-    EvanescentFactor = 3;
+    EditSolverOptions([&](TSolverOptions& so) { so.EvanescentFactor = 3; });
     AutoResizeRects = CbAutoresizeChecked = false;
     ClearProjectModified();
     ResultsValid = true;

@@ -60,8 +60,10 @@ TEST(AdaptiveSweepEndToEnd, NotchOfTheStubWithinTwoPerMilleOfAUniformSweepWithFe
   SetUnattended(true);
   TempFolder scratch;
   ASSERT_NE(OpenStubExample(scratch.Dir(), 2.8), nullptr);
-  FMinGHz = 6;
-  FMaxGHz = 11;
+  EditFrequencyPlan([&](TFrequencyPlan& fp) {
+    fp.FMinGHz = 6;
+    fp.FMaxGHz = 11;
+  });
 
   FmInterpolate = TFmInterpolate{};
   FmInterpolate.EnumInterpPInSF = 501;
@@ -75,9 +77,11 @@ TEST(AdaptiveSweepEndToEnd, NotchOfTheStubWithinTwoPerMilleOfAUniformSweepWithFe
 
   const auto uniformNotch = [](double fmin, double fmax, int count) {
     ResultsValid = false;
-    FMinGHz = fmin;
-    FMaxGHz = fmax;
-    NStep = count;
+    EditFrequencyPlan([&](TFrequencyPlan& fp) {
+      fp.FMinGHz = fmin;
+      fp.FMaxGHz = fmax;
+      fp.NStep = count;
+    });
     TComputationHost host;
     EXPECT_EQ(Computation1Click(host), TComputationOutcome::Ran);
     EXPECT_EQ(FrequencyList.size(), static_cast<std::size_t>(count));
@@ -134,11 +138,13 @@ TEST(AdaptiveSweepEndToEnd, PassesKeepTheMeshWithTheResultsOfMeshingEveryPass) {
     SCOPED_TRACE(tail ? "with the tail" : "without the tail");
     TempFolder scratch;
     ASSERT_NE(OpenStubExample(scratch.Dir(), 2.8), nullptr);
-    AsymptoticOn = tail;
-    NMaxApp = MMaxApp = 5;
+    EditSolverOptions([&](TSolverOptions& so) { so.AsymptoticOn = tail; });
+    EditModeCounts([&](TModeCounts& mc) { mc.NMaxApp = mc.MMaxApp = 5; });
     const auto sweep = [](TAdaptiveSweepHost& host) {
-      FMinGHz = 6;
-      FMaxGHz = 11;
+      EditFrequencyPlan([&](TFrequencyPlan& fp) {
+        fp.FMinGHz = 6;
+        fp.FMaxGHz = 11;
+      });
       ResultsValid = false;
       ClearAsymptoticInfo();
       FmInterpolate = TFmInterpolate{};

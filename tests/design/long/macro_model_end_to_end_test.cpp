@@ -45,9 +45,11 @@ TEST(MacroModelEndToEnd, ModelOfTheStubLengthReproducesTheFullWaveYAndTravelsWit
   stub->DimzExp = "L";
   VariablesSheet.SetRows({"L=5.25"});
   VariablesSheet.BUpdateClick();
-  FMinGHz = 5;
-  FMaxGHz = 7;
-  NStep = 4;
+  EditFrequencyPlan([&](TFrequencyPlan& fp) {
+    fp.FMinGHz = 5;
+    fp.FMaxGHz = 7;
+    fp.NStep = 4;
+  });
 
   FmMacroModel.BRefreshClick();
   FmMacroModel.ComboStep = "3";

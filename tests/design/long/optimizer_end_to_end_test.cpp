@@ -80,9 +80,11 @@ TEST_F(StubEndToEnd, OptimizerMovesTheNotchToTheGoalFrequency) {
   EXPECT_NEAR(stub_->Dimz, length * 1e-3, 1e-12);
 
   // The notch lies within 1 % of 5.0 GHz: |S21| at 5.0 GHz is below its value 1 % on either side.
-  FMinGHz = 4.95;
-  FMaxGHz = 5.05;
-  NStep = 3;
+  EditFrequencyPlan([&](TFrequencyPlan& fp) {
+    fp.FMinGHz = 4.95;
+    fp.FMaxGHz = 5.05;
+    fp.NStep = 3;
+  });
   ResultsValid = false;
   TComputationHost host;
   ASSERT_EQ(Computation1Click(host), TComputationOutcome::Ran);
@@ -115,9 +117,11 @@ double NotchOf(const std::string& path) {
 }
 
 TEST_F(StubEndToEnd, ParametricRunOverThreeLengthsMovesTheNotchDown) {
-  FMinGHz = 4.8;
-  FMaxGHz = 6.3;
-  NStep = 6;
+  EditFrequencyPlan([&](TFrequencyPlan& fp) {
+    fp.FMinGHz = 4.8;
+    fp.FMaxGHz = 6.3;
+    fp.NStep = 6;
+  });
   FmParametric.SetList = {"short:L=4.8;", "mid:L=5.2;", "long:L=5.6;"};
   FmParametric.ComboTypeMatrix = 2;
   FmParametric.CkDeEmb = false;

@@ -62,11 +62,13 @@ int main(int argc, char** argv) {
   ListaPorte.clear();
   BoxDimX = BoxDimZ = 4 * mm;
   LengthUnit = mm;
-  FMinGHz = 0.5;
-  FMaxGHz = 1.5;
-  NStep = 3;
-  UserFrequencyList.clear();
-  DeembedOn = false;
+  EditFrequencyPlan([&](TFrequencyPlan& fp) {
+    fp.FMinGHz = 0.5;
+    fp.FMaxGHz = 1.5;
+    fp.NStep = 3;
+    fp.UserFrequencyList.clear();
+  });
+  EditSolverOptions([&](TSolverOptions& so) { so.DeembedOn = false; });
   DeEmbDistance = {};
   TFmEditShape& e = FmEditShape;
   e.SetLayerTabCount(NSubs - 3);
