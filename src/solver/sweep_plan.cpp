@@ -9,12 +9,14 @@ TSweepPlan ChooseSweepPlan(int cores, int frequencies, int fitByMemory, int unkn
   cores = std::max(1, cores);
   const int most = std::max(1, std::min({cores, frequencies, fitByMemory}));
   const double serial = unknowns > 0 ? std::min(1.0, kSerialUnknowns / unknowns) : 1.0;
+  const double zBytes = 16.0 * unknowns * unknowns;
+  const double contention = kWorkerContention * std::min(1.0, zBytes / kContentionBytes);
   TSweepPlan best;
   double bestTime = -1;
   for (int w = 1; w <= most; ++w) {
     const int p = std::max(1, cores / w);
     const int rounds = (std::max(1, frequencies) + w - 1) / w;
-    const double time = rounds * (serial + (1 - serial) / p);
+    const double time = rounds * (serial + (1 - serial) / p) * (w > 1 ? 1 + contention : 1.0);
     // A worker more must save a measurable share, not round-off of the model.
     if (bestTime < 0 || time < bestTime * (1 - 1e-9)) {
       bestTime = time;

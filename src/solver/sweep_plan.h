@@ -18,9 +18,16 @@ struct TSweepPlan {
 
 // Below this many unknowns a frequency's work is mostly serial: its time on p threads is modelled
 // as s + (1 - s) / p of its time on one, with s = min(1, kSerialUnknowns / N). At N ~ 150 (the
-// open-stub example) threads inside a frequency gain nothing; at N ~ 2000 and up the fill's
-// products are nearly all of it.
+// open-stub example) threads inside a frequency gain nothing; at N ~ 3000 and up the fill's
+// products are nearly all of it (measured on 8 cores: s ~ 0.2 at N 2000, ~ 0.15 at N 3300).
 inline constexpr double kSerialUnknowns = 400;
+
+// Frequencies side by side contend for memory bandwidth once their matrices leave the caches:
+// with more than one worker every worker's time grows by this share, in full from
+// kContentionBytes of Z (16 N^2) and in proportion below. Measured on 8 cores at N 2000, two
+// frequencies at once took 1.76x and three 1.8x the time of the model without it.
+inline constexpr double kWorkerContention = 0.75;
+inline constexpr double kContentionBytes = 64.0 * 1024 * 1024;
 
 // The share of the memory the process may use (physical memory, lowered by its limits) that
 // the workers' matrices may take beside the run's own storage.

@@ -1,5 +1,6 @@
 // The sweep's plan: small structures put their frequencies side by side, large ones thread each
-// fill, a lone frequency takes every core, and memory or a single free core bound the workers.
+// fill (their matrices contend for memory side by side), a lone frequency takes every core, and memory or a
+// single free core bound the workers.
 #include <gtest/gtest.h>
 
 #include "solver/sweep_plan.h"
@@ -14,9 +15,14 @@ TEST(SweepPlanTest, WorkersAndFillThreadsFollowSizeCoresAndMemory) {
     int workers, fillThreads;
   };
   const Case cases[] = {
-      {"stub, 50 frequencies", 8, 50, 1000, 150, 8, 1}, {"stub, 4 frequencies", 8, 4, 1000, 150, 4, 2},
-      {"large, one frequency", 8, 1, 1000, 3200, 1, 8}, {"large, one matrix fits", 8, 9, 1, 3200, 1, 8},
-      {"busy machine", 1, 50, 1000, 150, 1, 1},         {"large, two matrices fit", 8, 9, 2, 3200, 2, 4},
+      {"stub, 50 frequencies", 8, 50, 1000, 150, 8, 1},
+      {"stub, 4 frequencies", 8, 4, 1000, 150, 4, 2},
+      {"large, one frequency", 8, 1, 1000, 3200, 1, 8},
+      {"large, one matrix fits", 8, 9, 1, 3200, 1, 8},
+      {"busy machine", 1, 50, 1000, 150, 1, 1},
+      {"large, nine frequencies", 8, 9, 1000, 3200, 1, 8},
+      {"mid-size, nine frequencies", 8, 9, 1000, 1100, 5, 1},
+      {"mid-size, two matrices fit", 8, 9, 2, 1100, 2, 4},
   };
   for (const Case& c : cases) {
     const TSweepPlan plan = ChooseSweepPlan(c.cores, c.frequencies, c.fit, c.unknowns);
