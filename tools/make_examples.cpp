@@ -99,6 +99,7 @@ bool Save(const std::string& path) {
   std::vector<std::string> names(static_cast<std::size_t>(NSubs));
   WriteProjectGeometry(w, header, ListaOggetti, ListaPorte, VariableTable{}, names);
   SolverSectionData data;
+  data.cbAlwaysUseSuggmodes = true; // as a new project's analysis settings have it
   WriteSolverSection(w, data);
   const int rc = w.SaveTo(path);
   if (rc != 0) {

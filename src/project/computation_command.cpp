@@ -14,6 +14,7 @@
 #include "platform/dialogs.h"
 #include "platform/fnv1a.h"
 #include "platform/message_log.h"
+#include "project/analysis_settings.h"
 #include "project/deembed_standards.h"
 #include "project/project_services.h"
 #include "project/run_input_checks.h"
@@ -48,6 +49,15 @@ bool TComputationHost::ParametricRunning() const {
 
 bool TComputationHost::DataFormCbAutoZentrix() const {
   return DataForm.CbAutoZentrix;
+}
+bool TComputationHost::DataFormCbAlwaysUseSuggmodes() const {
+  return DataForm.cbAlwaysUseSuggmodes;
+}
+bool TComputationHost::DataFormCbUseFreqList() const {
+  return DataForm.CbUseFreqList;
+}
+void TComputationHost::AnalysisData1Click() {
+  quelmar::AnalysisData1Click();
 }
 void TComputationHost::StartAdaptiveSweep() {
   if (ProjectServices.StartAdaptiveSweep) ProjectServices.StartAdaptiveSweep();

@@ -32,8 +32,8 @@ public:
   virtual bool MainFormShown() const { return false; } // Application.ShowMainForm
   // Substrate window: "Invo&ke automatically Zentrix", "Always use suggested values".
   virtual bool DataFormCbAutoZentrix() const;
-  virtual bool DataFormCbAlwaysUseSuggmodes() const { return true; }
-  virtual bool DataFormCbUseFreqList() const { return false; } // "Define a Frequency List"
+  virtual bool DataFormCbAlwaysUseSuggmodes() const;
+  virtual bool DataFormCbUseFreqList() const; // "Define a Frequency List"
   // "Cl&ose Server Editor" is visible: the automation server's editor is open.
   virtual bool CloseServerEditorVisible() const { return false; }
 
@@ -47,7 +47,7 @@ public:
   virtual void ClearMessageLog();
   virtual void DataFormBapplyClick() {} // writes the suggested counts into the window
   virtual void DataFormMakeBapplyDefault() {}
-  virtual void AnalysisData1Click() {} // the analysis settings, modally
+  virtual void AnalysisData1Click(); // the analysis settings, modally
   virtual void SetSolutionStateBit(int) {}
 
   // Work.

@@ -16,6 +16,7 @@
 #include "layout/state.h"
 #include "platform/dialogs.h"
 #include "platform/message_log.h"
+#include "project/substrate_window.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -25,6 +26,7 @@ namespace {
 struct Flags {
   bool embedded = false, batch = false, parametric = false, zentrixRunning = false;
   bool shown = true, autoZentrix = false, alwaysSuggested = false;
+  bool analysisBox = false; // the program's own reading of "Always use suggested values"
 };
 
 class FakeHost : public TComputationHost {
@@ -36,7 +38,9 @@ public:
   bool ZentrixRunning() const override { return f_.zentrixRunning; }
   bool MainFormShown() const override { return f_.shown; }
   bool DataFormCbAutoZentrix() const override { return f_.autoZentrix; }
-  bool DataFormCbAlwaysUseSuggmodes() const override { return f_.alwaysSuggested; }
+  bool DataFormCbAlwaysUseSuggmodes() const override {
+    return f_.analysisBox ? TComputationHost::DataFormCbAlwaysUseSuggmodes() : f_.alwaysSuggested;
+  }
   void StartAdaptiveSweep() override { calls += "sweep "; }
   void DisableModify() override { calls += "disable "; }
   void EnableModify() override { calls += "enable "; }
@@ -271,6 +275,49 @@ TEST_F(ComputationCommandTest, FlagMatrix) {
       EXPECT_EQ(host.status, "");
     }
   }
+}
+
+// The analysis settings' "Always use suggested values" box decides: unticked, counts that differ
+// from the mesh's suggestion are put to the user (No computes with them, Yes opens the settings
+// and computes nothing); ticked, the suggestion replaces them without a question.
+TEST_F(ComputationCommandTest, TheAnalysisSettingsBoxDecidesWhetherTheModeCountsAreAsked) {
+  struct Case {
+    const char* name;
+    bool ticked;
+    std::vector<int> answers;
+    TComputationOutcome outcome;
+    bool asked;
+    int nmaxAfter;
+    bool settingsShown;
+  };
+  const Case cases[] = {
+      {"unticked, No", false, {mrNo}, TComputationOutcome::Ran, true, 16, false},
+      {"unticked, Yes", false, {mrYes}, TComputationOutcome::VerifySettings, true, 16, true},
+      {"ticked", true, {}, TComputationOutcome::Ran, false, 40, false},
+  };
+  const bool wasTicked = DataForm.cbAlwaysUseSuggmodes;
+  const auto wasShowModal = DataFormServices.ShowModal;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    DataForm.cbAlwaysUseSuggmodes = c.ticked;
+    bool shown = false;
+    DataFormServices.ShowModal = [&] { shown = true; };
+    for (int a : c.answers)
+      dialogs_.QueueAnswer(a);
+    // The program's host, but for the mesher and the run.
+    struct ProgramHost : FakeHost {
+      using FakeHost::FakeHost;
+      void AnalysisData1Click() override { TComputationHost::AnalysisData1Click(); }
+    } host(Flags{.analysisBox = true});
+    host.suggestedX = 40;
+    EXPECT_EQ(Computation1Click(host), c.outcome);
+    EXPECT_EQ(dialogs_.Texts().size(), c.asked ? 1u : 0u);
+    EXPECT_EQ(NMax, c.nmaxAfter);
+    EXPECT_EQ(shown, c.settingsShown);
+  }
+  DataForm.cbAlwaysUseSuggmodes = wasTicked;
+  DataFormServices.ShowModal = wasShowModal;
 }
 
 // An unattended run ("/R") answers the unchanged-structure question with OK and computes.
