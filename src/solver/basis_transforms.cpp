@@ -61,31 +61,19 @@ template <typename FJx, typename FSx, typename FJy, typename FJz, typename FSz>
 void WalkCells(const CellLists& c, FJx onJx, FSx onSpecialJx, FJy onJy, FJz onJz, FSz onSpecialJz) {
   int pJx = 0, pSx = 0, pJy = 0, pJz = 0, pSz = 0;
   for (int L = 1; L <= NumConductorLevels; ++L) {
-    const int nx = LevelValue(c.VNdimx, L);
-    const int allx = LevelValue(c.VDimx, L);
-    for (int n = 0; n < nx; ++n) {
-      const int p = pJx++;
-      Visit(onJx, L, At(c.ListaJx, p), n, p);
-    }
-    for (int n = nx; n < allx; ++n) {
-      const int p = pSx++;
-      Visit(onSpecialJx, L, At(c.ListaSpecialJx, p), n, p);
-    }
-    const int ally = LevelValue(c.VDimY, L);
-    for (int n = 0; n < ally; ++n) {
-      const int p = pJy++;
-      Visit(onJy, L, At(c.ListaJy, p), n, p);
-    }
-    const int nz = LevelValue(c.VNDimz, L);
-    const int allz = LevelValue(c.VDimz, L);
-    for (int n = 0; n < nz; ++n) {
-      const int p = pJz++;
-      Visit(onJz, L, At(c.ListaJz, p), n, p);
-    }
-    for (int n = nz; n < allz; ++n) {
-      const int p = pSz++;
-      Visit(onSpecialJz, L, At(c.ListaSpecialJz, p), n, p);
-    }
+    // Cells first..last of level L, numbered on from `pos` in their list.
+    const auto walk = [L](auto& on, const auto& list, int& pos, int first, int last) {
+      for (int n = first; n < last; ++n) {
+        const int p = pos++;
+        Visit(on, L, At(list, p), n, p);
+      }
+    };
+    const int nx = LevelValue(c.VNdimx, L), nz = LevelValue(c.VNDimz, L);
+    walk(onJx, c.ListaJx, pJx, 0, nx);
+    walk(onSpecialJx, c.ListaSpecialJx, pSx, nx, LevelValue(c.VDimx, L));
+    walk(onJy, c.ListaJy, pJy, 0, LevelValue(c.VDimY, L));
+    walk(onJz, c.ListaJz, pJz, 0, nz);
+    walk(onSpecialJz, c.ListaSpecialJz, pSz, nz, LevelValue(c.VDimz, L));
   }
 }
 

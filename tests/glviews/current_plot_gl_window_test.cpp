@@ -173,8 +173,8 @@ TEST(CurrentPlotGL, DisplaysOfASolvedRun) {
   EXPECT_DOUBLE_EQ(g.plot.minimo, 0);
   EXPECT_DOUBLE_EQ(g.plot.massimo, magnitude);
   EXPECT_EQ(g.At(TFieldDisplay::Frequency, 0, 7, 7), 0); // outside the cell
-  // The phase display draws Re(J e^{j phi}): at 0 deg the real part 0.3, at 90 deg minus the
-  // imaginary part 0.4, each against |J| = 0.5.
+  // Over phase the graph shows the current rotated by the phase, real part only: 0.3 at no
+  // rotation, minus 0.4 (the imaginary part) at a quarter turn, each against a magnitude of 0.5.
   EXPECT_NEAR(g.At(TFieldDisplay::OverPhase, 0) / magnitude, 0.6, 1e-12);
   EXPECT_NEAR(g.At(TFieldDisplay::OverPhase, 1.5707963267948966) / magnitude, -0.8, 1e-12);
   EXPECT_LT(g.plot.minimo, 0);
