@@ -13,8 +13,11 @@
 #include <cblas.h>
 
 // OpenBLAS ends its thread pool with this before a fork and starts it again on the next threaded
-// call; it is exported by every threaded build but not declared in its headers.
+// call; it is exported by every threaded build but not declared in its headers. So is the size
+// the pool is started with (its workers are one fewer: the caller computes too), which it takes
+// from OPENBLAS_NUM_THREADS or the machine's cores when it loads and starts its pool at once.
 extern "C" int blas_thread_shutdown_(void);
+extern "C" int blas_num_threads;
 
 namespace quelmar {
 
@@ -26,6 +29,7 @@ int MachineCores() {
 namespace {
 
 std::atomic<int> commandLineLimit{0};
+void EndBlasPool();
 
 // A thread count from the environment: the leading whole number of the variable (OpenMP lists
 // one per nesting level, the first is the program's), 0 when unset or not a positive number.
@@ -57,6 +61,12 @@ int ThreadCeiling() {
 
 void SetCommandLineThreadLimit(int threads) {
   commandLineLimit = std::max(0, threads);
+  // OpenBLAS started a pool for every core when it loaded; the limit ends it at once, before its
+  // idle workers spin, and the next threaded call starts no more workers than the limit allows.
+  if (threads > 0) {
+    SetBlasThreadLimit(BlasThreadLimit());
+    EndBlasPool();
+  }
 }
 
 namespace {
@@ -68,6 +78,17 @@ std::atomic<bool> poolUsed{true};   // OpenBLAS may have started its pool at loa
 void SetOpenBlasThreads(int n) {
   if (currentThreads.exchange(n) != n) openblas_set_num_threads(n);
   if (n > 1) poolUsed = true;
+}
+
+// Ends OpenBLAS's pool and leaves it to start afresh at the size of the next threaded call.
+// Setting a count restarts a parked pool at its full size, so the count goes to one first, while
+// the pool is still up; then the pool's size goes to one, so that the next call of n threads
+// starts exactly n - 1 workers.
+void EndBlasPool() {
+  SetOpenBlasThreads(1);
+  blas_thread_shutdown_();
+  blas_num_threads = 1;
+  poolUsed = false;
 }
 
 } // namespace
@@ -140,8 +161,8 @@ TBlasCallThreads::TBlasCallThreads(double flops) {
 
 void ParkBlasThreads() {
   if (BlasThreadPolicy == TBlasThreadPolicy::AllCores) return;
-  if (!poolUsed.exchange(false)) return;
-  blas_thread_shutdown_();
+  if (!poolUsed) return;
+  EndBlasPool();
 }
 
 void SetBlasThreadsNow(int threads) {

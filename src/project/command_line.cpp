@@ -1,7 +1,10 @@
 #include "project/command_line.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <iostream>
@@ -90,6 +93,74 @@ std::string ExtractFileExt(const std::string& path) {
   return path.substr(dot);
 }
 
+namespace {
+
+// The count of a "--threads=N" argument: 0 when it is not a whole number from 1 up.
+int ThreadOptionValue(const std::string& arg) {
+  const std::string value = arg.substr(std::string(ThreadOptionPrefix).size());
+  const bool digits =
+      !value.empty() && value.size() <= 6 && value.find_first_not_of("0123456789") == std::string::npos;
+  return digits ? std::stoi(value) : 0;
+}
+
+} // namespace
+
+// OpenBLAS reads OPENBLAS_NUM_THREADS and starts its pool of threads in its initialisation, which
+// runs before main and before any constructor of ours. A program's pre-initialisation functions
+// run before every library's, but the C library's own set-up, which follows, installs the
+// environment the program was started with again, so a variable set here would be lost. When the
+// last "--threads=N" of the command line asks for fewer threads than the variable allows, this
+// therefore starts the program again from its own file with the variable set to N: OpenBLAS has
+// not started anything yet, and a run limited to N threads never holds more BLAS threads. It runs
+// before the C and C++ libraries are set up: system calls and plain C on the stack only. Invalid
+// counts are left alone (TakeThreadOption refuses them); when the program cannot be started
+// again, TakeThreadOption ends the pool instead.
+extern "C" void QuelmarThreadOptionBeforeLibraries(int argc, char** argv, char** envp) {
+  static const char prefix[] = "--threads=", variable[] = "OPENBLAS_NUM_THREADS=";
+  long limit = 0;
+  for (int i = 1; i < argc && argv != nullptr && argv[i] != nullptr; ++i) {
+    if (std::strncmp(argv[i], prefix, sizeof prefix - 1) != 0) continue;
+    const char* digits = argv[i] + sizeof prefix - 1;
+    long n = 0;
+    int length = 0;
+    for (; digits[length] >= '0' && digits[length] <= '9' && length < 7; ++length)
+      n = 10 * n + (digits[length] - '0');
+    if (length == 0 || length > 6 || digits[length] != '\0' || n < 1) return;
+    limit = limit == 0 ? n : std::min(limit, n);
+  }
+  if (limit == 0 || envp == nullptr) return;
+  constexpr int kMostEntries = 4096;
+  char* entries[kMostEntries + 2];
+  int count = 0;
+  for (char** e = envp; *e != nullptr; ++e) {
+    if (std::strncmp(*e, variable, sizeof variable - 1) == 0) {
+      const char* text = *e + sizeof variable - 1;
+      long n = 0;
+      for (; *text >= '0' && *text <= '9' && n <= limit; ++text)
+        n = 10 * n + (*text - '0');
+      if (n >= 1 && n <= limit && (*text == '\0' || *text == ',')) return; // already no larger
+      continue;                                                            // replaced below
+    }
+    if (count == kMostEntries) return;
+    entries[count++] = *e;
+  }
+  char setting[sizeof variable + 8];
+  std::memcpy(setting, variable, sizeof variable - 1);
+  char* digit = setting + sizeof variable - 1;
+  char reversed[8];
+  int length = 0;
+  for (long n = limit; n > 0 && length < 7; n /= 10)
+    reversed[length++] = static_cast<char>('0' + n % 10);
+  while (length > 0)
+    *digit++ = reversed[--length];
+  *digit = '\0';
+  entries[count++] = setting;
+  entries[count] = nullptr;
+  execve("/proc/self/exe", argv, entries);
+}
+__attribute__((section(".preinit_array"), used)) static void (*const threadOptionBeforeLibraries)(
+    int, char**, char**) = &QuelmarThreadOptionBeforeLibraries;
+
 bool TakeThreadOption(std::vector<std::string>& args, std::string& error) {
   const std::string prefix = ThreadOptionPrefix;
   for (auto it = args.begin(); it != args.end();) {
@@ -97,10 +168,7 @@ bool TakeThreadOption(std::vector<std::string>& args, std::string& error) {
       ++it;
       continue;
     }
-    const std::string value = it->substr(prefix.size());
-    const bool digits =
-        !value.empty() && value.size() <= 6 && value.find_first_not_of("0123456789") == std::string::npos;
-    const int n = digits ? std::stoi(value) : 0;
+    const int n = ThreadOptionValue(*it);
     if (n < 1) {
       error = "quelmar: " + *it + ": the number of threads must be a whole number from 1 up\n";
       return false;

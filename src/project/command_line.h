@@ -46,6 +46,9 @@ std::string ExtractFileExt(const std::string& path);
 // from 1 up. The first activation reads the arguments left.
 inline constexpr const char* ThreadOptionPrefix = "--threads=";
 bool TakeThreadOption(std::vector<std::string>& args, std::string& error);
+// A program that takes this option also hands its limit to OpenBLAS before OpenBLAS loads: it
+// starts a thread for every core as it loads, before main, and only its environment variable,
+// read then, keeps those threads from ever existing (see command_line.cpp).
 
 // The plan of the arguments (without the program name).
 TCommandLinePlan PlanCommandLine(const std::vector<std::string>& args);

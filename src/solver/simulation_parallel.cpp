@@ -264,7 +264,7 @@ TSweepPlan TSimulationRun::SweepWorkerPlan() {
   if (SweepWorkerLimit > 0) return {std::min({SweepWorkerLimit, ThreadCeiling(), T_ - k_ + 1, fit}), 1};
   const int cores = FreeCoresNow();
   plan_ = ChooseSweepPlan(cores, T_ - k_ + 1, fit, main_.n);
-  LogAdd(SweepPlanText(*plan_, cores, main_.n));
+  LogAdd(SweepPlanText(*plan_, cores, MachineCores(), ThreadCeiling(), main_.n));
   return *plan_;
 }
 

@@ -34,13 +34,21 @@ int WorkersFittingMemory(double perWorkerBytes, double runBytes, std::uint64_t m
   return 1 + static_cast<int>(std::min(spare / perWorkerBytes, static_cast<double>(kMany)));
 }
 
-std::string SweepPlanText(const TSweepPlan& plan, int cores, int unknowns) {
+std::string SweepPlanText(const TSweepPlan& plan, int cores, int machineCores, int ceiling, int unknowns) {
   const std::string each =
       plan.fillThreads == 1 ? "one thread" : std::to_string(plan.fillThreads) + " threads";
   const std::string at =
       plan.workers == 1 ? "one frequency at a time" : std::to_string(plan.workers) + " frequencies at once";
-  return "Sweep on " + std::to_string(cores) + (cores == 1 ? " core: " : " cores: ") + at +
-         ", each filled on " + each + " (N = " + std::to_string(unknowns) + ")";
+  std::string on = std::to_string(cores) + (cores == 1 ? " core" : " cores");
+  if (cores < machineCores) {
+    on = std::to_string(cores) + " of " + std::to_string(machineCores) + " cores";
+    if (cores >= ceiling)
+      on += " (the thread limit: --threads, OMP_NUM_THREADS, OPENBLAS_NUM_THREADS or the CPUs allowed)";
+    else
+      on += " (other processes keep " + std::to_string(machineCores - cores) + " busy, niced ones included)";
+  }
+  return "Sweep on " + on + ": " + at + ", each filled on " + each + " (N = " + std::to_string(unknowns) +
+         ")";
 }
 
 } // namespace quelmar

@@ -43,7 +43,10 @@ TSweepPlan ChooseSweepPlan(int cores, int frequencies, int fitByMemory, int unkn
 // `memoryBytes`.
 int WorkersFittingMemory(double perWorkerBytes, double runBytes, std::uint64_t memoryBytes);
 
-// The one line a run logs about its plan.
-std::string SweepPlanText(const TSweepPlan& plan, int cores, int unknowns);
+// The one line a run logs about its plan on `cores` of the machine's `machineCores`, with the
+// reason when it has fewer: the user's thread limit (`ceiling`: the command line, the
+// environment's thread counts, the CPUs the process may run on) or other work, niced processes
+// included, keeping the others busy.
+std::string SweepPlanText(const TSweepPlan& plan, int cores, int machineCores, int ceiling, int unknowns);
 
 } // namespace quelmar

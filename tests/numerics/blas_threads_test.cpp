@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include "complex_test_matrix.h"
@@ -141,6 +142,40 @@ TEST(BlasThreads, ThreadedFactorsEqualOneThreadAcrossParkedPools) {
         worst = std::max(worst, std::hypot(m->M[i][j].Re - one.M[i][j].Re, m->M[i][j].Im - one.M[i][j].Im) /
                                     std::hypot(one.M[i][i].Re, one.M[i][i].Im));
   EXPECT_LT(worst, 1e-13);
+}
+
+// The threads of this process (its entries under /proc/self/task).
+int ProcessThreads() {
+  int n = 0;
+  if (DIR* d = opendir("/proc/self/task")) {
+    while (const dirent* e = readdir(d))
+      if (e->d_name[0] != '.') ++n;
+    closedir(d);
+  }
+  return n;
+}
+
+// The command line's limit ends the pool OpenBLAS started for every core at once, and a threaded
+// factorisation then starts no more BLAS workers than the limit allows (none under one thread):
+// an idle worker beyond the limit would still spin on a core after each call.
+TEST(BlasThreads, CommandLineLimitLeavesNoBlasWorkerBeyondIt) {
+  LimitGuard guard;
+  const int cores = MachineCores();
+  if (cores < 3) GTEST_SKIP() << "needs three cores";
+  constexpr int n = 1000;
+  TestMatrix m(n, n);
+  SetCommandLineThreadLimit(0);
+  Factor(m, n, cores); // the pool at its full size
+  ParkBlasThreads();
+  const int parked = ProcessThreads();
+  for (int limit : {1, 2, cores - 1}) {
+    SetCommandLineThreadLimit(limit);
+    EXPECT_EQ(ProcessThreads(), parked) << "limit " << limit;
+    Factor(m, n, cores); // the limit caps what the run asks for
+    EXPECT_EQ(ProcessThreads(), parked + limit - 1) << "limit " << limit;
+    SetCommandLineThreadLimit(0);
+    ParkBlasThreads();
+  }
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The sweep's plan: small structures put their frequencies side by side, large ones thread each
 // fill (their matrices contend for memory side by side), a lone frequency takes every core, and memory or a
 // single free core bound the workers.
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "solver/sweep_plan.h"
@@ -45,6 +47,25 @@ TEST(SweepPlanTest, WorkersFitWithinHalfTheMemoryBesideTheRun) {
   EXPECT_EQ(WorkersFittingMemory(1.0 * GiB, 9.0 * GiB, 16 * GiB), 1); // the run alone passes it
   EXPECT_EQ(WorkersFittingMemory(3.0 * GiB, 0.0, 4 * GiB), 1);        // a limit of 4 GiB
   EXPECT_GT(WorkersFittingMemory(0.0, 0.0, 4 * GiB), 1000);           // nothing to hold
+}
+
+// The plan's log line says why a sweep uses fewer cores than the machine has, so that a user who
+// sees 4 of 8 cores used knows whether a limit or other work holds the rest.
+TEST(SweepPlanTest, LogLineSaysWhyCoresAreLeftOut) {
+  struct Case {
+    int cores, machine, ceiling;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {8, 8, 8, "Sweep on 8 cores: one frequency at a time"},
+      {4, 8, 8, "Sweep on 4 of 8 cores (other processes keep 4 busy, niced ones included): one"},
+      {2, 8, 2, "Sweep on 2 of 8 cores (the thread limit: --threads, OMP_NUM_THREADS, "},
+      {1, 8, 1, "Sweep on 1 of 8 cores (the thread limit"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = SweepPlanText({1, c.cores}, c.cores, c.machine, c.ceiling, 2000);
+    EXPECT_EQ(text.rfind(c.expected, 0), 0u) << text;
+  }
 }
 
 } // namespace
