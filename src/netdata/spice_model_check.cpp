@@ -212,8 +212,7 @@ bool SolveInPlace(std::vector<Cx>& A, std::vector<Cx>& B, int N, int P) {
 }
 
 // S from the nodal equations, solved in the arithmetic they were formed in.
-template <class Num>
-bool Solve(std::vector<Num> Y, std::vector<Num> V, int N, int P, OwnedComplexMatrix& s) {
+template <class Num> bool Solve(std::vector<Num> Y, std::vector<Num> V, int N, int P, OwnedComplexMatrix& s) {
   bool finite = SolveInPlace(Y, V, N, P);
   s = OwnedComplexMatrix(P, P);
   for (int i = 0; i < P; ++i)
@@ -227,8 +226,10 @@ bool Solve(std::vector<Num> Y, std::vector<Num> V, int N, int P, OwnedComplexMat
 
 // S at angular frequency w [rad/s] in 113 bits, and S as a double-precision simulator finds it:
 // the same stamps formed and summed in double and solved by LAPACK (on the open-stub models it
-// misses where ngspice misses, by the same figure, and holds where ngspice holds). False when the nodal matrix is singular or the result not finite.
-bool PortScattering(const TModelCircuit& circuit, double w, OwnedComplexMatrix& s, OwnedComplexMatrix& sDouble) {
+// misses where ngspice misses, by the same figure, and holds where ngspice holds). False when the nodal
+// matrix is singular or the result not finite.
+bool PortScattering(const TModelCircuit& circuit, double w, OwnedComplexMatrix& s,
+                    OwnedComplexMatrix& sDouble) {
   const int N = circuit.unknowns, P = static_cast<int>(circuit.ports.size());
   std::vector<Quad> Y, V;
   Assemble(circuit, w, Y, V);
@@ -242,8 +243,8 @@ bool PortScattering(const TModelCircuit& circuit, double w, OwnedComplexMatrix& 
 
 // S at each frequency [GHz], and the largest |S| by which the double-precision evaluation
 // departs from it at each (infinite where double finds the matrix singular).
-bool Evaluate(const TModelCircuit& circuit, const std::vector<double>& fGHz, std::vector<OwnedComplexMatrix>& S,
-              std::vector<double>& roundOff, std::string& error) {
+bool Evaluate(const TModelCircuit& circuit, const std::vector<double>& fGHz,
+              std::vector<OwnedComplexMatrix>& S, std::vector<double>& roundOff, std::string& error) {
   S.clear();
   roundOff.clear();
   for (double f : fGHz) {
@@ -353,14 +354,15 @@ std::vector<std::string> SpiceModelCheckLines(const TSpiceModelCheck& check) {
                     ": this netlist does not reproduce its data; extract it from fewer frequency points");
   if (check.BeyondDoublePrecision()) {
     std::string span;
-    for (const auto& [what, range, unit] : {std::tuple{"|R|", check.R, "ohm"}, std::tuple{"|L|", check.L, "H"},
-                                            std::tuple{"|C|", check.C, "F"}})
+    for (const auto& [what, range, unit] : {std::tuple{"|R|", check.R, "ohm"},
+                                            std::tuple{"|L|", check.L, "H"}, std::tuple{"|C|", check.C, "F"}})
       if (range.Largest > 0) span += (span.empty() ? "" : ", ") + Range(what, range, unit);
     lines.push_back("* WARNING: the element values span more than double precision resolves (" + span +
                     "): a SPICE simulator evaluating in double precision can miss this netlist's response by "
                     "up to |dS| = " +
                     FloatToStrF(check.RoundOffDeltaS, FloatFormat::General, 3, 0) + " at " +
-                    Value(check.RoundOffAtGHz) + " GHz; check it in the target simulator or extract it from fewer frequency points");
+                    Value(check.RoundOffAtGHz) +
+                    " GHz; check it in the target simulator or extract it from fewer frequency points");
   }
   return lines;
 }
