@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
+#include <utility>
 
 #include "app/startup.h"
 #include "platform/config.h"
@@ -36,6 +38,16 @@ bool IsOpenableLink(const std::string& url) {
   }
   const std::string mail = "mailto:";
   return lower.compare(0, mail.size(), mail) == 0 && lower.find('@') != std::string::npos;
+}
+
+void TFmInfo::FormCreate() {
+  RichEdit1.clear();
+  RichEdit1Folder.clear();
+  const std::optional<std::string> path = FindReadOnlyConfigFile(StartupNoticeFile);
+  std::string text;
+  if (!path || ReadFileBytes(*path, text, StartupNoticeMaxBytes) != 0 || text.empty()) return;
+  RichEdit1 = std::move(text);
+  RichEdit1Folder = ExtractFilePath(*path);
 }
 
 int TFmInfo::BokClick() {

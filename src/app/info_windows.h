@@ -29,11 +29,21 @@ struct TSplashForm {
   void Timer1Timer() { Timer1Enabled = false; }
 };
 
+// The optional file whose rich text replaces the built-in start-up notice, and its size cap.
+inline constexpr const char* StartupNoticeFile = "StartupNotice.html";
+inline constexpr std::uint64_t StartupNoticeMaxBytes = 256 * 1024; // [B]
+
 // "Information": the start-up notice. "Do not show any more" leaves the marker file whose
 // existence keeps the window away at later starts.
 struct TFmInfo {
   bool cbDontShow = false;
   bool cbDontShowVisible = true;
+  // The notice's rich text (HTML) from the optional file, and the folder it was read from (the
+  // only place its pictures are taken from); both empty: the built-in notice.
+  std::string RichEdit1, RichEdit1Folder;
+  // Reads StartupNoticeFile from the config folder, else from beside the program. Only a regular
+  // file of at most StartupNoticeMaxBytes replaces the built-in notice.
+  void FormCreate();
   // Creates the marker when asked; returns 0 or the I/O result code of the failed creation.
   int BokClick();
 };

@@ -27,8 +27,10 @@ struct TDxfBackground {
 extern TDxfBackground DxfBackground;
 inline std::unique_ptr<DXF_Object>& DXFImage = DxfBackground.DXFImage;
 inline bool& DXFImageLoaded = DxfBackground.DXFImageLoaded;
-// "Clear DXF Image", New and Open: the background is dropped.
+// "Clear DXF Image", New and Open: the background is dropped (and the command hidden).
 void ClearDXFImage();
+// The editor's two "Clear DXF Image" entries show only while a drawing is its background.
+void ShowClearDXFImageCommands(bool shown);
 
 void ImportDXFFile(const std::string& FileName);
 void ExportDXFFile(const std::string& FileName);

@@ -20,6 +20,13 @@ TDxfBackground DxfBackground;
 
 void ClearDXFImage() {
   DxfBackground = {};
+  ShowClearDXFImageCommands(false);
+}
+
+void ShowClearDXFImageCommands(bool shown) {
+  if (!FmEditShape.HasControl("ClearDXFImage1")) return; // the editor is not made yet
+  FmEditShape.Control("ClearDXFImage1").Visible = FmEditShape.Control("ClearDXFImage2").Visible = shown;
+  FmEditShape.NotifyChanged();
 }
 
 namespace {
@@ -130,6 +137,7 @@ void ImportDXFFile(const std::string& FileName) {
               (bulges > 1 ? "s" : "") + " taken as straight";
   if (!refused.Empty()) report += (report.empty() ? "" : "; ") + ("refused " + refused.Text());
   if (!report.empty()) LogAdd("DXF import: " + report);
+  ShowClearDXFImageCommands(DXFImageLoaded);
 }
 
 void ExportDXFFile(const std::string& FileName) {

@@ -408,15 +408,28 @@ void TPlotForm1::AddInterpolatedDataSet1Click() {
   if (!ChartServices.AddInterpolatedDataSet({CDataSource, text, CkDeEmb, CkDeembedToPort, InterpFromZ}))
     return;
   // A window the data browser does not list was not given the new source: nothing to show.
-  if (DataSourceItems.size() <= sources) return;
+  if (TraceOfNewSource(sources)) Notify();
+}
+
+void TPlotForm1::AddDataSource1Click(const std::function<void()>& addSource) {
+  const std::size_t sources = DataSourceItems.size();
+  if (addSource) addSource();
+  if (!TraceOfNewSource(sources)) return;
+  ComboTypeMatrix = MeasS;
+  ComboTypeMatrixChange();
+  Notify();
+}
+
+bool TPlotForm1::TraceOfNewSource(std::size_t sourcesBefore) {
+  if (DataSourceItems.size() <= sourcesBefore) return false;
   DefaultTraceName = ExtractFileName(DataSourceItems.back());
   const std::size_t traces = Traces.size();
   AddTrace1Click(true);
-  // Without a new trace the selection would move the trace shown before onto the new set.
-  if (Traces.size() == traces) return;
+  // Without a new trace the selection would move the trace shown before onto the new source.
+  if (Traces.size() == traces) return false;
   CDataSource = static_cast<int>(DataSourceItems.size()) - 1;
   CDataSourceChange();
-  Notify();
+  return true;
 }
 
 void TPlotForm1::AddInterpolatedDataSetfromZ1Click() {

@@ -181,6 +181,10 @@ public:
   void AddInterpolatedDataSet1Click();
   // The same with the fit made on Z; InterpFromZ is set for the call only, however it ends.
   void AddInterpolatedDataSetfromZ1Click();
+  // "Add Data Source (Touchstone file)": addSource runs the data browser's command, which lists a
+  // loaded file in every chart; a source that arrived gets a trace of its own (after the trace
+  // dialog) showing its S. Nothing loaded or the dialog cancelled: the traces stay as they were.
+  void AddDataSource1Click(const std::function<void()>& addSource);
 
   // --- hooks the window and the program install ---
   // The trace properties dialog: edits the options in place, true on OK.
@@ -197,6 +201,9 @@ public:
   int Selected() const { return ComboTracesIndex; }
 
 private:
+  // A source appended since there were sourcesBefore: a trace of it after the trace dialog, the
+  // selector on it. False when no source arrived or the dialog was cancelled.
+  bool TraceOfNewSource(std::size_t sourcesBefore);
   TIndexSetup PanelSetup(const TIndexSetup& base) const;
   void PanelLayout(int measurement);
   void ApplyMeasurementLayout();

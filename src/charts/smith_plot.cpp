@@ -679,13 +679,25 @@ void TSmithPlot::AddInterpolatedDataSet1Click() {
   const std::size_t sources = DataSourceItems.size();
   // The Smith window fits Y always (never from Z).
   if (!ChartServices.AddInterpolatedDataSet({CDataSource, text, CkDeEmb, CkDeembToPort, false})) return;
-  if (DataSourceItems.size() <= sources) return;
+  TraceOfNewSource(sources);
+}
+
+void TSmithPlot::AddDataSource1Click(const std::function<void()>& addSource) {
+  const std::size_t sources = DataSourceItems.size();
+  if (addSource) addSource();
+  TraceOfNewSource(sources);
+}
+
+bool TSmithPlot::TraceOfNewSource(std::size_t sourcesBefore) {
+  if (DataSourceItems.size() <= sourcesBefore) return false;
   DefaultTraceName = ExtractFileName(DataSourceItems.back());
   const std::size_t traces = Traces.size();
   AddTrace1Click(true);
-  if (Traces.size() == traces) return;
+  // Without a new trace the selection would move the trace shown before onto the new source.
+  if (Traces.size() == traces) return false;
   CDataSource = static_cast<int>(DataSourceItems.size()) - 1;
   CDataSourceChange();
+  return true;
 }
 
 // ---- graphic settings ----

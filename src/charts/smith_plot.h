@@ -123,6 +123,10 @@ public:
   void DisplayLegend1Click();
   void ExportToFile1Click();
   void AddInterpolatedDataSet1Click();
+  // "Add Data Source (Touchstone file)": addSource runs the data browser's command, which lists a
+  // loaded file in every chart; a source that arrived gets a trace of its own (after the trace
+  // dialog). Nothing loaded or the dialog cancelled: the traces stay as they were.
+  void AddDataSource1Click(const std::function<void()>& addSource);
 
   // --- hooks ---
   std::function<bool(TTraceProperties&)> ShowTraceProperties;
@@ -138,6 +142,9 @@ public:
   bool Plotting() const { return plotting_; }
 
 private:
+  // A source appended since there were sourcesBefore: a trace of it after the trace dialog, the
+  // selector on it. False when no source arrived or the dialog was cancelled.
+  bool TraceOfNewSource(std::size_t sourcesBefore);
   TIndexSetup PanelSetup(const TIndexSetup& base) const;
   std::unique_ptr<TPolarDataSeries> NewSeries();
   void StoreAndPlot();

@@ -10,6 +10,7 @@
 #include "design/batch_planner.h"
 #include "design/macro_model.h"
 #include "design/optimizer_window.h"
+#include "design/parametric_window.h"
 #include "design/variables_sheet.h"
 #include "frame/progress_form.h"
 #include "layout/state.h"
@@ -139,6 +140,17 @@ void InstallDesignWiring() {
   };
   ProgressForm.StopBatch = [] {
     if (BatchRunning) FmBatchPlanner.quit = true;
+  };
+  // While a batch or a parametric run goes on, every new log line also lands in its summary.
+  FmEvents.CopyToBatchSummary = [](const std::string& line) {
+    if (!BatchRunning) return;
+    FmBatchPlanner.Memo1.push_back(line);
+    FmBatchPlanner.NotifyChanged();
+  };
+  FmEvents.CopyToParametricSummary = [](const std::string& line) {
+    if (!ParametricRunning) return;
+    FmParametric.Memo1.push_back(line);
+    FmParametric.NotifyChanged();
   };
 }
 

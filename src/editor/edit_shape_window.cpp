@@ -216,6 +216,8 @@ const char* const kMenuItems[] = {"Edit1",
                                   "Mesh1",
                                   "ClearBMPImage1",
                                   "ClearBMPImage2",
+                                  "ClearDXFImage1",
+                                  "ClearDXFImage2",
                                   "DisableMeshWarnings1",
                                   "Zoom2001",
                                   "ZoomEditor4001",
@@ -302,8 +304,8 @@ void TFmEditShape::FormCreate() {
                           "ClosePolygonESC1", "ClosePolygonESC2", "DeleteLastPointDEL1", "DeleteLastPoint1"})
     controls_[off].Enabled = false;
   // "Cl&ose Server Editor" shows only while an automation host lets the user edit.
-  for (const char* hidden :
-       {"LowScroll", "RightScroll", "ClearBMPImage1", "ClearBMPImage2", "CloseServerEditor1"})
+  for (const char* hidden : {"LowScroll", "RightScroll", "ClearBMPImage1", "ClearBMPImage2", "ClearDXFImage1",
+                             "ClearDXFImage2", "CloseServerEditor1"})
     controls_[hidden].Visible = false;
   controls_["ToolBar2"].Checked = true;
 

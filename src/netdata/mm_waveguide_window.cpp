@@ -317,19 +317,11 @@ void TFmMMWaveguide::BCreateClick(const TFileChooser& choose) {
 }
 
 void TFmMMWaveguide::LinkCut(std::size_t which) {
-  switch (which) {
-  case 0:
-    CbThru = false;
-    break;
-  case 1:
-    CbMatch = false;
-    break;
-  case 2:
-    cbShort2 = false;
-    break;
-  default:
-    break; // the calibration and the terminations: the link alone goes
-  }
+  bool* boxes[3] = {&CbThru, &CbMatch, &cbShort2};
+  // The calibration and the terminations: the link alone goes.
+  if (which >= 3) return;
+  *boxes[which] = false;
+  StatusText = "Link to calibration file deleted by user";
 }
 
 void TFmMMWaveguide::EndLinkUpdate() {

@@ -11,6 +11,7 @@
 
 #include "netdata/circuit_netlist.h"
 #include "netdata/network_store.h"
+#include "netdata/spice_model_check.h"
 #include "numerics/complex.h"
 #include "numerics/real_matrix.h"
 
@@ -31,35 +32,5 @@ Complesso RationalValue(const TVector& num, int numDeg, const TVector& den, int 
 // Removes repeated roots among indices 0..ub (the last of equal ones stays), puts the real roots
 // first (imaginary parts 0), then the complex ones, zeroes the rest.
 void CountDistinctRoots(TVector& re, TVector& im, int ub, int& nReal, int& nComplex);
-
-// The port scattering matrices [50 ohm] of the first ".SUBCKT" block of lines at each frequency
-// [GHz], found as a SPICE simulator finds them: modified nodal analysis of the written R, L, C
-// and G values in double precision (inductor currents as unknowns, diagonal pivots kept unless
-// 1000 times smaller than their column's largest entry), every port driven in turn behind
-// 50 ohm while the others see 50 ohm. Where the values span many decades with cancelling signs
-// the figures are round-off, as every simulator's are, only differently so. False with the error
-// text set when the block cannot be read or its matrix is singular.
-bool EvaluateSpiceSubckt(const std::vector<std::string>& lines, const std::vector<double>& fGHz,
-                         std::vector<OwnedComplexMatrix>& S, std::string& error);
-
-// Above this worst |S| deviation [50 ohm] a model does not stand for its data.
-constexpr double kSpiceModelTolerance = 1e-3;
-
-// How well a written model reproduces its source at the fit points.
-struct TSpiceModelCheck {
-  bool Evaluated = false;
-  std::string Error;      // why the model could not be evaluated
-  double WorstDeltaS = 0; // largest |S_model - S_source| over the entries and the fit points
-  double AtGHz = 0;       // the fit point where it occurs
-  bool Good() const { return Evaluated && WorstDeltaS <= kSpiceModelTolerance; }
-};
-
-// Evaluates the first ".SUBCKT" block of lines against the Y matrices [S] it was extracted from.
-TSpiceModelCheck CheckSpiceModel(const std::vector<std::string>& lines, const MatrixList& matrices,
-                                 const std::vector<double>& frequencies, int n);
-
-// The check as comment lines for the netlist text: the worst deviation, and a warning when the
-// model misses its data beyond the tolerance or cannot be evaluated at all.
-std::vector<std::string> SpiceModelCheckLines(const TSpiceModelCheck& check);
 
 } // namespace quelmar

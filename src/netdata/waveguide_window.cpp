@@ -253,8 +253,22 @@ void TFmWaveguide::EdExit() {
 }
 
 void TFmWaveguide::LinkCut(std::size_t which) {
-  bool* boxes[4] = {&CbThru, &CbMatch, &CBReactive, &CbCalibration};
-  if (which < 4) *boxes[which] = false;
+  // In the order of SourceLinks: the box, the caption it gets back and what the status bar says.
+  const struct {
+    bool* box;
+    std::string* caption;
+    const char* restored;
+    const char* status;
+  } links[4] = {
+      {&CbThru, &CbThruCaption, "Thru Standard ", "Link to Thru Std. file deleted by user"},
+      {&CbMatch, &CbMatchCaption, "Matched Load Standard ", "Link to Matched Std. file deleted by user"},
+      {&CBReactive, &CBReactiveCaption, "Short Standard ", "Link to Short Std. file deleted by user"},
+      {&CbCalibration, &CbCalibrationCaption, "Calibration: ", "Link to calibration file deleted by user"},
+  };
+  if (which >= 4) return;
+  *links[which].box = false;
+  *links[which].caption = links[which].restored;
+  StatusText = links[which].status;
   if (which == 2) GroupLengthVisible = false;
   if (which == 3) {
     CalFile.clear();

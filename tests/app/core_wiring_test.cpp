@@ -5,12 +5,16 @@
 #include "cadexchange/cad_translation.h"
 #include "cadexchange/dxf_drawing.h"
 #include "design/acoustic_material.h"
+#include "design/batch_planner.h"
+#include "design/parametric_window.h"
 #include "layout/cells.h"
 #include "layout/layout_services.h"
+#include "layout/state.h"
 #include "netdata/data_browser.h"
 #include "netdata/network_store.h"
 #include "netdata/source_choice.h"
 #include "platform/dialogs.h"
+#include "platform/message_log.h"
 #include "project/deembed_standards.h"
 #include "project/export_environment.h"
 #include "project/preferences.h"
@@ -36,6 +40,33 @@ TEST(CoreWiring, PreferredSolverReachesTheSolve) {
   EXPECT_TRUE(UseGaussSolver(mainStructure));
   FmPreferences.RadioSolver.ItemIndex = 0; // "Cholesky Solver"
   EXPECT_FALSE(UseGaussSolver(mainStructure));
+}
+
+// While a batch or a parametric run goes on, every new log line is also the last line of that
+// run's summary; outside a run, and into the other run's summary, nothing is copied.
+TEST(CoreWiring, LogLinesReachTheSummaryOfTheRunningBatchOrParametricRun) {
+  InstallCoreWiring();
+  const struct {
+    const char* run;
+    bool& running;
+    std::vector<std::string>& summary;
+    std::vector<std::string>& other;
+  } cases[] = {
+      {"batch", BatchRunning, FmBatchPlanner.Memo1, FmParametric.Memo1},
+      {"parametric", ParametricRunning, FmParametric.Memo1, FmBatchPlanner.Memo1},
+  };
+  for (const auto& c : cases) {
+    const std::size_t summaryLines = c.summary.size(), otherLines = c.other.size();
+    LogAdd("before the run");
+    c.running = true;
+    LogAdd(std::string("during the ") + c.run + " run");
+    FmEvents.ClearWindow1Click(); // an empty log has no line to copy
+    c.running = false;
+    LogAdd("after the run");
+    EXPECT_EQ(c.summary.size(), summaryLines + 1) << c.run;
+    EXPECT_EQ(c.summary.back(), std::string("during the ") + c.run + " run");
+    EXPECT_EQ(c.other.size(), otherLines) << c.run;
+  }
 }
 
 // The project's data-source load commands follow the browser: added sources are saved, removed

@@ -313,7 +313,7 @@ TEST_F(TranslationTest, ImportDialogsOpenWithoutAnEarlierFilesChoice) {
 }
 
 // The background drawing belongs to the project it was imported into: New and Open drop it.
-TEST_F(TranslationTest, NewAndOpenDropTheDxfBackground) {
+TEST_F(TranslationTest, NewOpenAndClearDropTheDxfBackgroundAndItsClearCommand) {
   const TempFolder folder;
   setenv("QUELMAR_CONFIG_DIR", folder.Path().c_str(), 1); // the recent-files list goes there
   InstallCadexchangeWiring();
@@ -328,14 +328,23 @@ TEST_F(TranslationTest, NewAndOpenDropTheDxfBackground) {
          FmEditShape.New1Click();
        }},
       {"Open", [&project] { EXPECT_TRUE(OpenFile(project)); }},
+      {"Clear DXF Image", [] { ClearDXFImage(); }},
   };
+  // "Clear DXF Image" is offered exactly while a drawing is there.
+  const auto offered = [] {
+    return FmEditShape.Control("ClearDXFImage1").Visible && FmEditShape.Control("ClearDXFImage2").Visible;
+  };
+  EXPECT_FALSE(offered());
   for (const auto& [name, replace] : replacements) {
     AnswerOk();
     ImportDXFFile(drawing);
     ASSERT_TRUE(DXFImageLoaded) << name;
+    EXPECT_TRUE(offered()) << name;
     replace();
     EXPECT_FALSE(DXFImageLoaded) << name;
     EXPECT_EQ(DXFImage, nullptr) << name;
+    EXPECT_FALSE(offered()) << name;
+    EXPECT_FALSE(FmEditShape.Control("ClearDXFImage2").Visible) << name;
   }
 }
 

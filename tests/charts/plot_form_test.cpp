@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,40 @@ TEST_F(PlotFormTest, AddedTracesCycleSixteenColoursAndSixMarkersAndKeepTheOffere
   EXPECT_EQ(form.currentColorIndex, 0);
   EXPECT_EQ(FmTraceProperties.MarkerItem, 0);
   EXPECT_TRUE(dialogs.Texts().empty()); // deleting them all asks nothing
+}
+
+// "Add Data Source (Touchstone file)": a loaded file gets a trace named after it that shows its S;
+// a cancelled file choice or trace dialog leaves the traces and the selector as they were.
+TEST_F(PlotFormTest, AddingADataSourceAddsATraceOfTheLoadedFile) {
+  const auto load = [this](const std::string& name) {
+    return [this, name] {
+      MatrixList list;
+      list.emplace_back(2, 2);
+      AppendDataSet(std::move(list), {1}, 2, ExtractFileName(name));
+      form.DataSourceItems.push_back(name); // what the data browser does for every chart
+    };
+  };
+  const struct {
+    const char* what;
+    std::function<void()> addSource;
+    bool accept;
+    std::size_t traces;
+    std::string name;
+  } cases[] = {
+      {"file chosen", load("/data/amp.s2p"), true, 2, "amp.s2p"},
+      {"no file chosen", [] {}, true, 2, "amp.s2p"},
+      {"trace dialog cancelled", load("/data/filter.s2p"), false, 2, "amp.s2p"},
+  };
+  for (const auto& c : cases) {
+    form.ComboTypeMatrix = 0;
+    form.ShowTraceProperties = [&c](TTraceProperties&) { return c.accept; };
+    form.AddDataSource1Click(c.addSource);
+    ASSERT_EQ(form.Traces.size(), c.traces) << c.what;
+    EXPECT_EQ(form.ComboTraces.back(), c.name) << c.what;
+    EXPECT_EQ(form.SettingToTrace.back().source, 3) << c.what;
+    EXPECT_EQ(form.CDataSource, 3) << c.what;
+    EXPECT_EQ(form.ComboTypeMatrix, c.what == std::string("file chosen") ? MeasS : 0) << c.what;
+  }
 }
 
 TEST_F(PlotFormTest, DeletingATraceAsksAndKeepsTheListsInStep) {

@@ -62,6 +62,29 @@ TEST_F(SmithPlotTest, ExternalSourceGivesReflectionsInPolarFormInFileOrder) {
   EXPECT_TRUE(w.ChartVisible);
 }
 
+// "Add Data Source (Touchstone file)" shows the loaded file as a trace of its own; without a
+// file, or with the trace dialog cancelled, the traces stay as they were.
+TEST_F(SmithPlotTest, AddingADataSourceAddsATraceOfTheLoadedFile) {
+  TSmithPlot w;
+  bool accept = true;
+  w.ShowTraceProperties = [&accept](TTraceProperties&) { return accept; };
+  const auto load = [&w] {
+    OnePort({{0.5, 0}}, {1});
+    w.DataSourceItems.push_back("/data/LOAD.Y1P");
+  };
+  w.AddDataSource1Click([] {});
+  EXPECT_EQ(w.Traces.size(), 1u);
+  w.AddDataSource1Click(load);
+  ASSERT_EQ(w.Traces.size(), 2u);
+  EXPECT_EQ(w.ComboTraces.back(), "LOAD.Y1P");
+  EXPECT_EQ(w.SettingToTrace.back().source, 1);
+  EXPECT_EQ(w.Traces.back()->Count(), 1);
+  accept = false;
+  w.AddDataSource1Click(load);
+  EXPECT_EQ(w.Traces.size(), 2u);
+  EXPECT_EQ(w.CDataSource, 1);
+}
+
 TEST_F(SmithPlotTest, ASingleFrequencyShowsItsMarker) {
   OnePort({{0.2, 0.1}}, {1});
   TSmithPlot w;

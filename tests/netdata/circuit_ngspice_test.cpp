@@ -116,25 +116,28 @@ TEST(SpiceModelPeer, ExtractedModelReproducesTheDataInOurSolverAndInNgspice) {
   }
 }
 
-// The open-stub example's de-embedded Y at 17 points (3 to 7 GHz) interpolates exactly into a
-// model with elements over 27 decades, half of them negative, which no double-precision
-// evaluation reproduces; its last five points (6 to 7 GHz) give a model that does. The check must say so as
-// ngspice finds it: the same verdict, the worst miss at the same fit point, and for the good model
-// the same deviation.
-TEST(SpiceModelPeer, ReportedDeviationMatchesNgspiceOnTheOpenStub) {
+// The open-stub example's de-embedded Y, fitted at all 17 points (3 to 7 GHz), at every second
+// point and at the last five, interpolates into models whose element values span up to 27
+// decades, half of them negative. The check's figure is the netlist's own response: it equals
+// 60-digit arithmetic of the written netlist (mpmath, golden values below). A double-precision
+// simulator resolves the 9- and 5-point models but misses the 17-point one by far more than
+// the tolerance: the check says so separately, and ngspice finds the same.
+TEST(SpiceModelPeer, ReportedDeviationIsExactAndTheDoublePrecisionWarningMatchesNgspice) {
   CreateResultLists();
   std::string error;
   LoadNetMatrixFromFile(QUELMAR_TEST_DATA "/netdata/open_stub_17.y2p", error);
   ASSERT_EQ(error, "");
   ASSERT_EQ(ExtDataSources[0].Frequencies.size(), 17u);
   const struct {
-    std::size_t first;
-    bool good;
-  } cases[] = {{0, false}, {12, true}};
+    std::size_t first, step;
+    double exact; // worst |dS| of the written netlist in 60-digit arithmetic (mpmath lu_solve)
+    double atGHz;
+    bool beyondDouble;
+  } cases[] = {{0, 1, 1.1864e-5, 3.75, true}, {0, 2, 2.14067e-4, 7, false}, {12, 1, 2.17e-7, 6, false}};
   for (const auto& c : cases) {
     MatrixList data;
     std::vector<double> fs;
-    for (std::size_t k = c.first; k < ExtDataSources[0].Frequencies.size(); ++k) {
+    for (std::size_t k = c.first; k < ExtDataSources[0].Frequencies.size(); k += c.step) {
       fs.push_back(ExtDataSources[0].Frequencies[k]);
       data.push_back(OwnedComplexMatrix::CopyOf(ExtDataSources[0].Matrices[k].Get(), 2, 2));
     }
@@ -143,7 +146,15 @@ TEST(SpiceModelPeer, ReportedDeviationMatchesNgspiceOnTheOpenStub) {
     ASSERT_EQ(lines.back(), ".ENDS");
     const TSpiceModelCheck check = CheckSpiceModel(lines, data, fs, 2);
     ASSERT_TRUE(check.Evaluated) << check.Error;
-    EXPECT_EQ(check.Good(), c.good) << fs.size() << " points: " << check.WorstDeltaS;
+    EXPECT_NEAR(check.WorstDeltaS, c.exact, 1e-3 * c.exact) << fs.size() << " points";
+    EXPECT_EQ(check.AtGHz, c.atGHz) << fs.size() << " points";
+    EXPECT_TRUE(check.Good()) << fs.size() << " points";
+    EXPECT_EQ(check.BeyondDoublePrecision(), c.beyondDouble)
+        << fs.size() << " points: " << check.RoundOffDeltaS;
+    std::size_t warnings = 0;
+    for (const std::string& line : SpiceModelCheckLines(check))
+      warnings += line.starts_with("* WARNING") ? 1 : 0;
+    EXPECT_EQ(warnings, c.beyondDouble ? 1u : 0u) << fs.size() << " points";
     if (!NgspiceAvailable()) continue;
     std::string body;
     for (const std::string& line : lines)
@@ -161,18 +172,18 @@ TEST(SpiceModelPeer, ReportedDeviationMatchesNgspiceOnTheOpenStub) {
           }
         }
     }
-    std::printf("%zu points: worst |dS| reported %.3g at %g GHz, ngspice %.3g at %g GHz\n", fs.size(),
-                check.WorstDeltaS, check.AtGHz, worst, at);
-    EXPECT_EQ(worst <= kSpiceModelTolerance, c.good) << worst;
-    if (c.good) {
-      // Elements over many decades leave some round-off even here, far below the tolerance.
-      EXPECT_NEAR(check.WorstDeltaS, worst, 1e-2 * kSpiceModelTolerance);
-    } else {
-      // Beyond double precision the figure itself is round-off and depends on the order of
-      // elimination; both miss the same fit point by far more than the tolerance.
-      EXPECT_GT(check.WorstDeltaS, 10 * kSpiceModelTolerance);
+    std::printf("%zu points: worst |dS| %.3g at %g GHz, double-precision round-off %.3g at %g GHz, ngspice "
+                "%.3g at %g GHz\n",
+                fs.size(), check.WorstDeltaS, check.AtGHz, check.RoundOffDeltaS, check.RoundOffAtGHz, worst,
+                at);
+    EXPECT_EQ(worst > kSpiceModelTolerance, c.beyondDouble) << worst;
+    if (c.beyondDouble) {
+      // Round-off decides both figures; they miss the same fit point by far more than the tolerance.
+      EXPECT_GT(check.RoundOffDeltaS, 10 * kSpiceModelTolerance);
       EXPECT_GT(worst, 10 * kSpiceModelTolerance);
-      EXPECT_EQ(check.AtGHz, at);
+      EXPECT_EQ(check.RoundOffAtGHz, at);
+    } else {
+      EXPECT_NEAR(check.WorstDeltaS, worst, 1e-2 * kSpiceModelTolerance);
     }
   }
   CreateResultLists();

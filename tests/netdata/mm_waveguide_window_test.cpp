@@ -172,6 +172,7 @@ TEST_F(MMWaveguideTest, RemovingASourceRenumbersEveryLink) {
   EXPECT_EQ(w.IndexThruStd, 0);
   EXPECT_EQ(w.IndexMatchStd, -1);
   EXPECT_FALSE(w.CbMatch || w.BCreateEnabled);
+  EXPECT_EQ(w.StatusText, "Link to calibration file deleted by user");
   EXPECT_EQ(w.IndexShort2Std, 1);
   EXPECT_EQ(w.IndexCalibration, 2);
   std::erase(FmDataBrowser.LinkHolders, &w);

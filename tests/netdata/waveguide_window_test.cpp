@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "layer_stack_edit.h"
 #include "layout/state.h"
@@ -162,6 +163,47 @@ TEST_F(WaveguideWindowTest, RemovingSourcesRenumbersLinksAndDropsALostCalibratio
   EXPECT_FALSE(w.CbCalibration || w.LbCal1Visible || w.EnableCalibrationatPort1Enabled);
   EXPECT_TRUE(w.CalFile.empty());
   EXPECT_TRUE(w.CbThru);
+  std::erase(FmDataBrowser.LinkHolders, &w);
+}
+
+// Removing the data source a link points to gives its box back its caption, unchecked, and the
+// status bar says which link went; a standard's cut also decides the create button again.
+TEST_F(WaveguideWindowTest, ACutLinkRestoresItsCaptionAndSaysSoInTheStatusBar) {
+  FmDataBrowser.LinkHolders.push_back(&w);
+  const struct {
+    const char* what;
+    std::function<void()> load;
+    const bool& box;
+    const std::string& caption;
+    const char* restored;
+    const char* status;
+  } cases[] = {
+      {"thru", [&] { w.CbThruClick(Pick(WriteY(dir / "thru.y2p", 2, freqs, 0.01))); }, w.CbThru,
+       w.CbThruCaption, "Thru Standard ", "Link to Thru Std. file deleted by user"},
+      {"matched load", [&] { w.CbMatchClick(Pick(WriteY(dir / "match.y1p", 1, freqs, 0.02))); }, w.CbMatch,
+       w.CbMatchCaption, "Matched Load Standard ", "Link to Matched Std. file deleted by user"},
+      {"short", [&] { w.CBReactiveClick(Pick(WriteY(dir / "short.y1p", 1, freqs, 0.03))); }, w.CBReactive,
+       w.CBReactiveCaption, "Short Standard ", "Link to Short Std. file deleted by user"},
+      {"calibration",
+       [&] {
+         std::string error;
+         w.LoadCalFile(WriteY(dir / "cal.y2p", 2, freqs, 0.04), error);
+       },
+       w.CbCalibration, w.CbCalibrationCaption, "Calibration: ", "Link to calibration file deleted by user"},
+  };
+  for (const auto& c : cases) {
+    c.load();
+    ASSERT_TRUE(c.box) << c.what;
+    ASSERT_NE(c.caption, c.restored) << c.what;
+    FmDataBrowser.Selected = FmDataBrowser.Fixed(TFixedNode::ExtDataFiles).Children.back().get();
+    FmDataBrowser.NoRemovalPrompt = true;
+    FmDataBrowser.RemoveDataSource1Click();
+    FmDataBrowser.NoRemovalPrompt = false;
+    EXPECT_FALSE(c.box) << c.what;
+    EXPECT_EQ(c.caption, c.restored) << c.what;
+    EXPECT_EQ(w.StatusText, c.status) << c.what;
+    EXPECT_FALSE(w.BCreateEnabled) << c.what;
+  }
   std::erase(FmDataBrowser.LinkHolders, &w);
 }
 

@@ -11,6 +11,7 @@
 namespace quelmar {
 
 EventsWindow::EventsWindow(QWidget* parent) : QWidget(parent) {
+  setObjectName("FmEvents");
   setWindowTitle("Events\\ Messages");
   Memo1 = new QPlainTextEdit(this);
   // Read-only: the log has no operation that takes a user's edit back into it.
@@ -25,6 +26,7 @@ EventsWindow::EventsWindow(QWidget* parent) : QWidget(parent) {
   layout->addWidget(Memo1);
 
   auto* menu = new QMenu(this);
+  menu->setObjectName("PopupMenu1");
   StayOnTop1 = menu->addAction("Stay On Top");
   StayOnTop1->setCheckable(true);
   QAction* copy = menu->addAction("Copy");
@@ -36,8 +38,8 @@ EventsWindow::EventsWindow(QWidget* parent) : QWidget(parent) {
   paste->setShortcut(QKeySequence::Paste);
   paste->setEnabled(false);
   QAction* clear = menu->addAction("Clear Window");
-  QAction* help = menu->addAction("Help");
-  help->setEnabled(false); // the help viewer is not there yet
+  // The help service opens the window's own page from a pop-up menu's Help entry.
+  menu->addAction("Help")->setObjectName("Help1");
   Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(Memo1, &QWidget::customContextMenuRequested, this,
           [this, menu](const QPoint& at) { menu->popup(Memo1->mapToGlobal(at)); });

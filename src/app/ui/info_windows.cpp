@@ -29,6 +29,7 @@
 
 #include "app/description_window.h"
 #include "app/info_windows.h"
+#include "app/ui/folder_bound_document.h"
 #include "app/ui/help_service.h"
 #include "editor/edit_shape_window.h"
 #include "editor/ui/update_fetch.h"
@@ -440,12 +441,21 @@ StartupInfoDialog::StartupInfoDialog(QWidget* parent)
   text->setObjectName("RichEdit1");
   text->setReadOnly(true);
   text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  text->setHtml("<p><b>Welcome to Orlix.</b></p>"
-                "<p>The methods of this simulator rest on the published work on the method of moments for "
-                "layered and shielded planar structures: the spectral-domain Green's functions of a "
-                "stratified box, the Galerkin formulation with rooftop basis functions on a uniform mesh, "
-                "and the de-embedding of the ports by calibration standards.</p>"
-                "<p>If this program helps your research, please cite those publications in your own.</p>");
+  TFmInfo notice;
+  notice.FormCreate();
+  if (!notice.RichEdit1.empty()) {
+    // The notice file's own text, with its pictures from its own folder and nothing else.
+    text->setDocument(new FolderBoundDocument(notice.RichEdit1Folder, text));
+    text->setHtml(
+        QString::fromUtf8(notice.RichEdit1.data(), static_cast<qsizetype>(notice.RichEdit1.size())));
+  } else {
+    text->setHtml("<p><b>Welcome to Orlix.</b></p>"
+                  "<p>The methods of this simulator rest on the published work on the method of moments for "
+                  "layered and shielded planar structures: the spectral-domain Green's functions of a "
+                  "stratified box, the Galerkin formulation with rooftop basis functions on a uniform mesh, "
+                  "and the de-embedding of the ports by calibration standards.</p>"
+                  "<p>If this program helps your research, please cite those publications in your own.</p>");
+  }
   text->setContextMenuPolicy(Qt::CustomContextMenu);
   auto* popup = new QMenu(text);
   popup->setObjectName("PopupMenu1");

@@ -16,6 +16,7 @@
 #include "frame/ui/window_frame.h"
 #include "layout/state.h"
 #include "platform/files.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 
@@ -106,7 +107,9 @@ void InstallCadexchangeWindows(WindowFrame&) {
   });
   AddEditorFileCommand("Export1", "&Export...", [](QWidget* parent) {
     QString filter;
-    const QString name = QFileDialog::getSaveFileName(parent, "Export", QString(), kFilters, &filter);
+    // The dialog offers the project's own name, without folder and extension.
+    const QString offered = QString::fromStdString(ChangeFileExt(ExtractFileName(ProjectFileName), ""));
+    const QString name = QFileDialog::getSaveFileName(parent, "Export", offered, kFilters, &filter);
     if (!name.isEmpty()) ExportCadFile(name.toStdString());
   });
   AddEditorFileCommand("ClearDXFImage1", "Clear DXF Image", [](QWidget*) {

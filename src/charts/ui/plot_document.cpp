@@ -4,7 +4,6 @@
 #include <QMdiSubWindow>
 
 #include "charts/trace_settings.h"
-#include "charts/ui/plot_print.h"
 #include "charts/ui/plot_window.h"
 #include "frame/ui/hide_on_close.h"
 #include "frame/ui/main_window.h"
@@ -15,7 +14,6 @@
 namespace quelmar {
 
 PlotDocument::PlotDocument(MainWindow& main) : chart_(new PlotWindow()) {
-  RegisterPlotPrint(*chart_);
   sub_ = main.AddChild(chart_);
   sub_->installEventFilter(new HideOnClose(sub_));
   sub_->resize(chart_->size());

@@ -1,12 +1,9 @@
 #include "charts/ui/plot_print.h"
 
-#include <QAction>
-#include <QMenu>
 #include <qcustomplot.h>
 
 #include "charts/ui/plot_window.h"
 #include "frame/ui/print_preview_window.h"
-#include "frame/ui/slot_guard.h"
 
 namespace quelmar {
 
@@ -19,11 +16,6 @@ void PrintPlotWindow(PlotWindow& window) {
 }
 
 void RegisterPlotPrint(PlotWindow& window) {
-  QAction* print = new QAction("Print", &window);
-  print->setObjectName("Print2");
-  QObject::connect(print, &QAction::triggered, &window,
-                   [w = &window] { RunGuarded([w] { PrintPlotWindow(*w); }); });
-  if (QMenu* popup = window.PopupMenu()) popup->addAction(print);
   const void* owner = &window;
   QObject::connect(&window, &QObject::destroyed, [owner] { fmPrintPreview.UnregisterPageGenerator(owner); });
 }

@@ -30,6 +30,7 @@
 #include "charts/chart_services.h"
 #include "charts/measurements.h"
 #include "charts/ui/chart_dialogs.h"
+#include "charts/ui/plot_print.h"
 #include "frame/ui/model_binding.h"
 #include "frame/ui/slot_guard.h"
 #include "netdata/data_browser.h"
@@ -196,6 +197,7 @@ PlotWindow::PlotWindow(QWidget* parent) : QWidget(parent) {
   outer->addWidget(panel);
   outer->addWidget(status_);
   BuildMenu();
+  RegisterPlotPrint(*this);
 
   connect(plot_, &QCustomPlot::mouseMove, this, [this](QMouseEvent* e) {
     const double x = plot_->xAxis->pixelToCoord(e->pos().x());
@@ -506,7 +508,8 @@ void PlotWindow::BuildMenu() {
     return a;
   };
   // The data browser loads the file and lists it in every chart's source selector.
-  add("AddDataSource1", "Add Data Source (Touchstone file)", [this] { AddTouchstoneDataSource(this); });
+  add("AddDataSource1", "Add Data Source (Touchstone file)",
+      [this] { model_.AddDataSource1Click([this] { AddTouchstoneDataSource(this); }); });
   add("SetAxisLimits1", "Set Axis Limits", [this] { EditAxisLimits(); });
   add("AddTrace1", "Add Trace", [this] { model_.AddTrace1Click(true); });
   // Offered where the program holds the fitting layer.
@@ -587,8 +590,9 @@ void PlotWindow::BuildMenu() {
   add("Unzoom1", "Unzoom/Restore plot", [this] { Unzoom(); })->setShortcut(QKeySequence("Ctrl+U"));
   QAction* hide =
       add("HideMeasurementPanel1", "Hide Measurement Panel", [this] { model_.HideMeasurementPanel1Click(); });
-  add("Print1", "Print", [] {})->setEnabled(false);
-  add("Help1", "Help", [] {})->setEnabled(false);
+  add("Print1", "Print", [this] { PrintPlotWindow(*this); });
+  // The help service opens the chart's own page from a pop-up menu's Help entry.
+  add("Help1", "Help", [] {});
   binding_->OnPull([this, edit, del, hide] {
     edit->setText(Q(model_.EditTracePropertiesCaption));
     del->setVisible(model_.DeleteTraceVisible);

@@ -369,7 +369,8 @@ void SmithPlotWindow::BuildMenus() {
     addAction(a);
     return a;
   };
-  add("AddDataSource1", "Add Data Source (Touchstone file)", [this] { AddTouchstoneDataSource(this); });
+  add("AddDataSource1", "Add Data Source (Touchstone file)",
+      [this] { model_.AddDataSource1Click([this] { AddTouchstoneDataSource(this); }); });
   add("AddTrace1", "Add Trace", [this] { model_.AddTrace1Click(true); });
   add("AddInterpolatedDataSet1", "Add Interpolated Data Set", [this] {
     model_.AddInterpolatedDataSet1Click();

@@ -794,7 +794,14 @@ void EditForm::Pull() {
 void EditForm::Print1Click() {
   // The screen copy itself, not a redrawing at the printer's resolution.
   PrintPicture(
-      this, [this] { Print1Click(); }, panel_->grab().toImage());
+      this, [this] { Print1Click(); }, ScreenCopy());
+}
+
+QImage EditForm::ScreenCopy() {
+  // Drawn by the widgets themselves rather than read back from the screen, so an overlapping
+  // window or the menu that ran the command is not in the picture.
+  QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+  return (frame != nullptr ? frame : static_cast<QWidget*>(this))->grab().toImage();
 }
 
 void AddEditorFileCommand(const std::string& name, const QString& caption,

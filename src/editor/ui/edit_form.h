@@ -80,8 +80,12 @@ public:
   QAction* Action(const std::string& name) const;
   // Writes the model into the widgets.
   void Pull();
-  // "Print": the canvas as shown, on a page of the print preview.
+  // "Print": the editor window as the screen shows it, on a page of the print preview.
   void Print1Click();
+  // The picture of the whole editor window: its frame in the multiple-document area with the
+  // title bar, tool bar, layer tabs, canvas and status bar (the window itself when it stands
+  // alone).
+  QImage ScreenCopy();
   // A menu entry named as its control, and the command a button or entry of that name runs.
   QAction* AddAction(QMenu* menu, const std::string& name, const QString& caption, std::function<void()> run,
                      bool checkable = false);

@@ -6,7 +6,6 @@
 #include <QButtonGroup>
 #include <QClipboard>
 #include <QComboBox>
-#include <QMdiSubWindow>
 #include <QMimeData>
 #include <QPainter>
 #include <QSvgGenerator>
@@ -106,15 +105,6 @@ void CopyPictureAsSvg(QSize size, const std::function<void(QPainter&)>& paint, c
   data->setData("image/svg+xml", SvgPicture(size, paint));
   if (!bitmap.isNull()) data->setImageData(bitmap);
   QApplication::clipboard()->setMimeData(data);
-}
-
-void ApplyStayOnTop(QWidget* window, bool on) {
-  QWidget* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget());
-  if (frame == nullptr) frame = window;
-  if (!frame->isWindow() && frame == window) return; // a plain child has no window style
-  const bool visible = frame->isVisible();
-  frame->setWindowFlag(Qt::WindowStaysOnTopHint, on);
-  if (visible) frame->show(); // changing the flags hides the window
 }
 
 bool ResultsToDisplay(bool runHasResults) {

@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QSize>
 
+#include "frame/ui/stay_on_top.h"
+
 class QButtonGroup;
 class QComboBox;
 class QPainter;
@@ -43,7 +45,5 @@ bool ResultsToDisplay(bool runHasResults);
 QByteArray SvgPicture(QSize size, const std::function<void(QPainter&)>& paint);
 // To the clipboard as SVG ("image/svg+xml"), with the bitmap for programs that take no SVG.
 void CopyPictureAsSvg(QSize size, const std::function<void(QPainter&)>& paint, const QImage& bitmap);
-// Keeps the window (its frame in the multiple-document area) above its siblings, or not.
-void ApplyStayOnTop(QWidget* window, bool on);
 
 } // namespace quelmar

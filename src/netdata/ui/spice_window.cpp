@@ -12,6 +12,7 @@
 
 #include "frame/ui/model_binding.h"
 #include "frame/ui/slot_guard.h"
+#include "frame/ui/stay_on_top.h"
 #include "layout/layout_services.h"
 #include "netdata/source_choice.h"
 
@@ -105,6 +106,16 @@ SpiceWindow::SpiceWindow(QWidget* parent) : QWidget(parent) {
   edit->addAction("Cu&t", QKeySequence("Ctrl+X"), text_, &QPlainTextEdit::cut);
   edit->addAction("&Paste", QKeySequence("Ctrl+V"), text_, &QPlainTextEdit::paste);
   edit->addAction("&Undo", QKeySequence("Alt+Backspace"), text_, &QPlainTextEdit::undo);
+  // Hidden from the menu, as the window has it; it still toggles when triggered.
+  QAction* onTop = edit->addAction("Stay on To&p");
+  onTop->setObjectName("StayonTop1");
+  onTop->setCheckable(true);
+  onTop->setVisible(false);
+  binding_->Trigger(onTop, [this] {
+    model_.StayonTop1Click();
+    ApplyStayOnTop(this, model_.StayOnTop);
+  });
+  binding_->OnPull([this, onTop] { onTop->setChecked(model_.StayOnTop); });
   QAction* help = menuBar->addAction("&Help (F1)");
   help->setShortcut(QKeySequence("F1"));
   binding_->Trigger(help, [] { OpenHelpTopic(kHelpContext); });

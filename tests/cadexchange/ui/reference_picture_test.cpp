@@ -1,15 +1,22 @@
 // The editor's import of a BMP reference picture and the questions and warnings around imports.
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
+#include <QTimer>
 #include <fstream>
 #include <gtest/gtest.h>
 
 #include "cadexchange/ui/cadexchange_windows.h"
 #include "editor/edit_shape_window.h"
+#include "editor/ui/edit_form.h"
 #include "editor/ui/layout_painter.h"
 #include "frame/ui/window_frame.h"
 #include "layout/state.h"
 #include "platform/dialogs.h"
 #include "platform/message_log.h"
+#include "solver_settings/solver_state.h"
 #include "temp_folder.h"
 
 namespace quelmar {
@@ -90,6 +97,34 @@ TEST_F(ReferencePictureTest, ImportPaintsThePictureUnderTheShapesAndClearRemoves
   ImportCadFile(temp_.Path("ref.BMP"));
   FmEditShape.LayoutLoaded();
   EXPECT_FALSE(FmEditShape.ReferenceBitmapLoaded);
+}
+
+// The editor's Export dialog starts with the project's name, without folder and extension.
+TEST_F(ReferencePictureTest, ExportOffersTheProjectsName) {
+  const std::string kept = ProjectFileName;
+  const struct {
+    const char* project;
+    const char* offered;
+  } cases[] = {{"/work/p/coupled filter.kvx", "coupled filter"}, {"/work/p/Untitled.KVX", "Untitled"}};
+  EditForm form;
+  for (const auto& c : cases) {
+    ProjectFileName = c.project;
+    QString offered = "(no dialog)";
+    // Reads the modal dialog once it runs, then cancels it.
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&offered] {
+      if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+        if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit")) offered = name->text();
+        dialog->reject();
+      }
+    });
+    poll.start();
+    form.Action("Export1")->trigger();
+    poll.stop();
+    EXPECT_EQ(offered.toStdString(), c.offered) << c.project;
+  }
+  ProjectFileName = kept;
 }
 
 TEST_F(ReferencePictureTest, ImportsWarnAboutRealTimeMeshingAndComplexLayouts) {

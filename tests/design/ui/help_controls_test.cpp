@@ -19,8 +19,10 @@
 #include "app/frame_host.h"
 #include "app/startup.h"
 #include "app/ui/desktop_program.h"
+#include "app/ui/events_window.h"
 #include "app/ui/help_service.h"
 #include "charts/ui/charts_windows.h"
+#include "charts/ui/plot_window.h"
 #include "charts/ui/smith_plot_window.h"
 #include "design/ui/design_windows.h"
 #include "editor/box_dimensions_window.h"
@@ -170,6 +172,40 @@ TEST(HelpControls, EveryHelpControlOpensThePageOfItsWindow) {
   FmDataBrowser.RegisterDocumentKind(TDocumentKind::RectPlot, nullptr);
   FmMainWindow = TFmMainWindow{};
   SetDialogService(previous);
+}
+
+// The Help entry of the message log's and of the x-y chart's pop-up menu opens the window's own
+// page.
+TEST(HelpControls, PopUpHelpOfTheLogAndTheXYChartOpensTheirPages) {
+  InstallHelpService();
+  const struct {
+    const char* page;
+    std::function<QWidget*()> make;
+  } cases[] = {
+      {"FmEvents", [] { return new EventsWindow(); }},
+      {"PlotForm1", [] { return new PlotWindow(); }},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<QWidget> window(c.make());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get())) << c.page;
+    QMenu* popup = window->findChild<QMenu*>("PopupMenu1");
+    ASSERT_NE(popup, nullptr) << c.page;
+    popup->popup(window->mapToGlobal(QPoint(20, 20)));
+    QAction* help = popup->findChild<QAction*>("Help1");
+    if (help == nullptr)
+      for (QAction* a : popup->actions())
+        if (a->text() == "Help") help = a;
+    ASSERT_NE(help, nullptr) << c.page;
+    EXPECT_TRUE(help->isEnabled()) << c.page;
+    if (HelpViewer()) HelpViewer()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    help->trigger();
+    ASSERT_NE(HelpViewer(), nullptr) << c.page;
+    EXPECT_EQ(HelpViewer()->source().toString(), QString("qrc:/help/") + c.page + ".html");
+    popup->hide();
+  }
+  if (HelpViewer()) HelpViewer()->close();
 }
 
 } // namespace

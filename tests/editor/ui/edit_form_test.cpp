@@ -6,8 +6,11 @@
 #include <QApplication>
 #include <QIcon>
 #include <QImage>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTabBar>
 #include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -15,6 +18,7 @@
 #include "app/ui/desktop_program.h"
 #include "editor/edit_shape_window.h"
 #include "frame/main_window_model.h"
+#include "frame/ui/print_preview_window.h"
 #include "layout/state.h"
 #include "platform/dialogs.h"
 #include "project/ui/project_windows.h"
@@ -60,6 +64,45 @@ TEST(EditFormTest, WidgetsDriveTheModelAndShowItsState) {
 
 // In the program's frame the substrate button opens the substrate window, as "Analysis and subs.
 // Settings" does.
+// Print puts the whole editor window on the page, as the screen shows it: its frame with the
+// title bar, tool bar, tabs, canvas and status bar, fitted into the page's picture area.
+TEST(EditFormTest, PrintPutsTheWholeEditorWindowOnThePage) {
+  HeadlessDialogs dialogs;
+  DialogService* previous = SetDialogService(&dialogs);
+  FmEditShape.FormCreate();
+  {
+    QMdiArea area;
+    area.resize(1100, 800);
+    auto* form = new EditForm();
+    QMdiSubWindow* frame = area.addSubWindow(form);
+    frame->resize(900, 420); // wider than the page's picture area is tall: the width decides
+    area.show();
+    frame->show();
+    fmPrintPreview.Page = TPageSetup{};
+    fmPrintPreview.Page.Dpi = 60;
+    form->Print1Click();
+    const QImage copy = form->ScreenCopy();
+    EXPECT_EQ(copy.size(), frame->size());
+    EXPECT_GT(copy.height(), form->Panel1()->height() + 60); // more than the canvas
+
+    // The printed picture fills the fitted rectangle of the window's proportions.
+    const QImage page = ThePrintPreview().RenderPage(0, 60);
+    const TPageRect fit = FitCentred(copy.width(), copy.height(), PictureRect(fmPrintPreview.Page));
+    int top = page.height(), bottom = -1;
+    for (int y = 0; y < page.height(); ++y)
+      for (int x = fit.Left + 5; x < fit.Right - 5; x += 7)
+        if (page.pixel(x, y) != QColor(Qt::white).rgb()) {
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+    EXPECT_NEAR(top, fit.Top, 2);
+    EXPECT_NEAR(bottom, fit.Bottom, 2);
+    fmPrintPreview.UnregisterPageGenerator(form);
+    ThePrintPreview().hide();
+  }
+  SetDialogService(previous);
+}
+
 TEST(EditFormTest, SubstrateButtonOpensTheSubstrateWindow) {
   HeadlessDialogs dialogs;
   DialogService* previous = SetDialogService(&dialogs);
