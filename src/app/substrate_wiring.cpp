@@ -56,10 +56,22 @@ void InstallSubstrateWindowHooks() {
     DataForm.NotifyChanged();
   };
 
-  // The result windows' commands, enabled once their owners list windows.
-  FmMainWindow.InstallCommand("Graph1", {Graph1Click, Graph1Available});
-  FmMainWindow.InstallCommand("N3DGraph1", {ToolBCurrentsClick, ToolBCurrentsAvailable});
-  FmMainWindow.InstallCommand("Animationwindow1", {Animationwindow1Click, AnimationAvailable});
+  // The result windows' commands: enabled once their owners list windows and while the editor
+  // offers them (results exist, an animation was prepared).
+  const auto offered = [](const char* entry, bool (*available)()) {
+    return [entry, available] { return available() && FmEditShape.Control(entry).Enabled; };
+  };
+  FmMainWindow.InstallCommand("Graph1", {Graph1Click, offered("Graph1", Graph1Available)});
+  FmMainWindow.InstallCommand("N3DGraph1",
+                              {ToolBCurrentsClick, offered("N3DGraph1", ToolBCurrentsAvailable)});
+  FmMainWindow.InstallCommand("Animationwindow1",
+                              {Animationwindow1Click, offered("Animationwindow1", AnimationAvailable)});
+  ResultWindows.AnimationCommandsEnabled = [](bool enabled) {
+    FmEditShape.Control("Animationwindow1").Enabled = enabled;
+    FmEditShape.Control("ToolBAnim").Enabled = enabled;
+    FmEditShape.NotifyChanged();
+    FmMainWindow.NotifyChanged();
+  };
   FmMainWindow.InstallCommand("About2", {About2Click, AboutAvailable});
 }
 

@@ -22,6 +22,8 @@ struct TResultWindows {
   // The results the animation was made from are gone: its frames count as not saved and its
   // window hides until the next animation.
   std::function<void()> AnimationInvalidated;
+  // "&Animation window" and its tool button: offered while the window has frames to show.
+  std::function<void(bool enabled)> AnimationCommandsEnabled;
   std::function<void()> AboutBox; // modal
 };
 extern TResultWindows ResultWindows;
@@ -39,8 +41,11 @@ void ToolBAnimClick();
 // After an animation over frequency: the first x-y chart, which marks each frame's frequency,
 // comes to the front (nothing when there is none).
 void RaiseFirstRectPlot();
-// New, Open, results loaded from file, mesh options changed.
+// New, Open, results loaded from file, mesh options changed: the frames are stale and the
+// commands that show them go off.
 void InvalidateAnimation();
+// An animation was prepared: "&Animation window" and its tool button are offered again.
+void AnimationPrepared();
 bool AboutAvailable();
 void About2Click();
 

@@ -4,6 +4,7 @@
 // the window rename its browser node.
 #pragma once
 
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QWidget>
 #include <string>
@@ -25,6 +26,8 @@ public:
   void SetCaption(const std::string& caption) override;
   void ShowDocument() override;
   void SendToBack() override;
+  // The MDI frame around the window (null when it stands alone).
+  QMdiSubWindow* SubWindow() const { return sub_; }
   // The browser node of this document gets the text.
   void SetNodeText(const std::string& text);
 
