@@ -302,10 +302,10 @@ void TFmEditShape::FormCreate() {
     controls_[m] = {};
   for (const char* off : {"Copy1", "Cut1", "Paste1", "Paste2", "PasteCTRLV1"})
     controls_[off].Enabled = false;
-  for (const char* off :
-       {"ToolBUndo", "ToolBRedo", "ToolBCut", "ToolBCopy", "ToolBPaste", "ToolBCurrents", "TBWvGCal",
-        "ToolBDeEmb", "ToolBAnim", "Animationwindow1", "DeembeddingLineparameters1", "Undo1", "Redo1",
-        "Reopen1", "ClosePolygonESC1", "ClosePolygonESC2", "DeleteLastPointDEL1", "DeleteLastPoint1"})
+  for (const char* off : {"ToolBUndo", "ToolBRedo", "ToolBCut", "ToolBCopy", "ToolBPaste", "ToolBCurrents",
+                          "TBWvGCal", "ToolBDeEmb", "ToolBAnim", "N3DGraph1", "Animationwindow1",
+                          "DeembeddingLineparameters1", "Undo1", "Redo1", "Reopen1", "ClosePolygonESC1",
+                          "ClosePolygonESC2", "DeleteLastPointDEL1", "DeleteLastPoint1"})
     controls_[off].Enabled = false;
   // "Cl&ose Server Editor" shows only while an automation host lets the user edit.
   for (const char* hidden :

@@ -1,7 +1,9 @@
 // What opening a project does to the editor's commands: the waveguide calibration is offered
 // exactly for a two-port (otherwise its window goes), and the commands that show results are off
-// until a run gives them something to show, whatever the previous project had.
+// until a run gives them something to show, whatever the previous project had; the same for a
+// project named on the command line.
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -45,21 +47,25 @@ TEST_F(OpenCommandStates, TwoPortsOfferTheCalibrationAndResultCommandsWaitForARu
   const char* const resultCommands[] = {
       "Graph1",        "N3DGraph1", "Animationwindow1", "DeembeddingLineparameters1",
       "ToolBCurrents", "ToolBAnim", "ToolBDeEmb"};
+  const auto open = [](const std::string& file) { return ToolBOpenClick(file); };
+  const auto commandLine = [](const std::string& file) { return FrameRunCommandLine({file}) == 0; };
   struct Case {
     const std::string& file;
+    std::function<bool(const std::string&)> open;
     bool calibrationBefore;
     bool calibrationAfter;
     int windowHidden;
   };
   // Each open starts from the state the other project would leave.
-  const Case cases[] = {{two, false, true, 0}, {one, true, false, 1}};
+  const Case cases[] = {
+      {two, open, false, true, 0}, {one, open, true, false, 1}, {two, commandLine, false, true, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     hidden = 0;
     FmEditShape.Control("TBWvGCal").Enabled = c.calibrationBefore;
     for (const char* name : resultCommands)
       FmEditShape.Control(name).Enabled = true; // a run of the previous project
-    ASSERT_TRUE(ToolBOpenClick(c.file));
+    ASSERT_TRUE(c.open(c.file));
     EXPECT_EQ(FmEditShape.Control("TBWvGCal").Enabled, c.calibrationAfter);
     EXPECT_EQ(hidden, c.windowHidden);
     for (const char* name : resultCommands)

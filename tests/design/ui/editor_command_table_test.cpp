@@ -249,6 +249,9 @@ TEST(EditorCommandTable, EveryEntryAndResultButtonReachesItsTarget) {
       EXPECT_FALSE(button(name)->isEnabled()) << name;
     }
     EXPECT_FALSE(own("DeembeddingLineparameters1")->isEnabled());
+    FmMainWindow.NotifyChanged();
+    for (const char* name : {"Graph1", "N3DGraph1", "Animationwindow1"})
+      EXPECT_FALSE(entry(name)->isEnabled()) << name;
     auto* chart = dynamic_cast<PlotDocument*>(FmDataBrowser.First(TDocumentKind::RectPlot));
     ASSERT_NE(chart, nullptr);
     chart->Form().ComboTypeMatrix = 0;
