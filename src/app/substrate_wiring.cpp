@@ -43,6 +43,12 @@ void InstallSubstrateWindowHooks() {
     FmEditShape.StatusPanel2 = mode25D ? "2.5D Mode" : "3D Mode";
     FmEditShape.NotifyChanged();
   };
+  ResultWindows.AnimationCommandsEnabled = [](bool on) {
+    for (const char* name : {"ToolBAnim", "Animationwindow1"})
+      if (FmEditShape.HasControl(name)) FmEditShape.Control(name).Enabled = on;
+    FmEditShape.NotifyChanged();
+    FmMainWindow.NotifyChanged();
+  };
   s.DisableResultCommands = [] {
     FmEditShape.Control("N3DGraph1").Enabled = false;
     FmEditShape.Control("ToolBCurrents").Enabled = false;
@@ -66,12 +72,6 @@ void InstallSubstrateWindowHooks() {
                               {ToolBCurrentsClick, offered("N3DGraph1", ToolBCurrentsAvailable)});
   FmMainWindow.InstallCommand("Animationwindow1",
                               {Animationwindow1Click, offered("Animationwindow1", AnimationAvailable)});
-  ResultWindows.AnimationCommandsEnabled = [](bool enabled) {
-    FmEditShape.Control("Animationwindow1").Enabled = enabled;
-    FmEditShape.Control("ToolBAnim").Enabled = enabled;
-    FmEditShape.NotifyChanged();
-    FmMainWindow.NotifyChanged();
-  };
   FmMainWindow.InstallCommand("About2", {About2Click, AboutAvailable});
 }
 

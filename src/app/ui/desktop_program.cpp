@@ -22,15 +22,15 @@ namespace quelmar {
 void CreateDesktopWindows(WindowFrame& frame, const StartupPlan& plan,
                           const std::vector<WindowInstaller>& installers) {
   InstallHelpService();
+  InstallAppWindows(frame);
+  for (WindowInstaller install : installers)
+    install(frame);
   // The editor's tutorial and reference entries show our own pages.
   FmEditShape.HelpPageExists = [](const std::string& page) {
     const QString name = QString::fromStdString(page);
     return HelpPageUrl(name) != HelpPageUrl(QString());
   };
   FmEditShape.ShowHelpPage = [](const std::string& page) { ShowHelpPage(QString::fromStdString(page)); };
-  InstallAppWindows(frame);
-  for (WindowInstaller install : installers)
-    install(frame);
   frame.CreateWindows([&] {
     if (plan.ShowMainWindow) frame.Main()->showMaximized();
   });

@@ -22,12 +22,12 @@ public:
   // main null: the widget stands alone (pictures and tests).
   MdiDocument(MainWindow* main, QWidget* widget);
   ~MdiDocument() override;
+  // The MDI frame around the window (null when it stands alone).
+  QMdiSubWindow* SubWindow() const { return sub_; }
   std::string Caption() const override;
   void SetCaption(const std::string& caption) override;
   void ShowDocument() override;
   void SendToBack() override;
-  // The MDI frame around the window (null when it stands alone).
-  QMdiSubWindow* SubWindow() const { return sub_; }
   // The browser node of this document gets the text.
   void SetNodeText(const std::string& text);
 
