@@ -489,14 +489,25 @@ const std::vector<std::pair<std::string, std::string>>& FrameButtons() {
       {"ToolBCalculator", "ShowCalculator1"},
       {"ToolBPlot2D", "Graph1"},
       {"ToolBCurrents", "N3DGraph1"},
-      {"ToolBAnim", "Animationwindow1"},
       {"ToolBAddChart", "AddRectangularNetworkPlot1"},
+      // The data browser's new windows: available once their kind of window is built.
+      {"ToolBAddSmithChart", "AddSmith1"},
+      {"ToolBAddAntennaPolarPlot", "AddAntennaPolarPlot1"},
+      {"ToolBAdd3DViewRendering", "Add3DViewwithRendering1"},
+      {"ToolBAddCurrentViewRendering", "Add3DRenderedGraph1"},
+      {"ToolB3DAntennaPlotAdd", "Add3DFarFieldGraph1"},
+      {"ToolBAdd3DPLot", "Add3DGraph1"},
+      {"ToolBAddcontourPLot", "AddContour3DGraph1"},
+      {"ToolBAddMagneticForce", "AddMagForceGraph1"},
+      {"ToolBAddMultimedia", "AddMultimediadocument1"},
       // Action
       {"TBWvGCal", "WaveguideCalibration1"},
       {"ToolBDeEmb", "DeembeddingLineparameters1"},
       // Tools
       {"ToolbParametric", "ParametricAnalysis1"},
       {"ToolBScript", "ScriptEditor1"},
+      {"ToolBScriptAdd", "AddScripttoProject1"},
+      {"ToolBAddGlobalScript", "AddGlobalScripttoOrlix1"},
       {"ToolBSymmetry", "Postprocessorsymmetricstructures1"},
       {"ToolBBatch", "BatchSimulation1"},
       {"ToolBDifferentialPorts", "DifferentialPorts1"},
@@ -533,8 +544,10 @@ void EditForm::BuildToolBar() {
   for (const auto& [button, command] : FrameButtons())
     SetHandler(button, [command = command] { FmMainWindow.RunCommand(command); });
   SetHandler("ToolBPrint", [this] { Print1Click(); });
-  // The button shows the animation window as it is; the menu entry restores it too.
-  SetHandler("ToolBAnim", [] { ToolBAnimClick(); });
+  // The button shows the animation window as it is; the menu entry restores it too. Both are
+  // offered together.
+  SetHandler(
+      "ToolBAnim", [] { ToolBAnimClick(); }, [] { return FmMainWindow.CommandEnabled("Animationwindow1"); });
   SetHandler("ToolBAddPort", [&e] { e.ToolBAddPortClick(); });
   SetHandler("ToolBAddViaPort", [&e] { e.ToolBAddViaPortClick(); });
   SetHandler("ToolBAddInternalHPort", [&e] { e.ToolBAddInternalHPortClick(); });
@@ -555,26 +568,6 @@ void EditForm::BuildToolBar() {
   SetHandler("ToolBCut", [&e] { e.Cut1Click(); });
   SetHandler("ToolBPaste", [&e] { e.Paste1Click(); });
   SetHandler("ToolBRatio", [this] { ToolBRatioClick(); });
-  // The data browser's new windows: available once their kind of window is built.
-  const std::pair<const char*, TDocumentKind> adders[] = {
-      {"ToolBAddSmithChart", TDocumentKind::SmithPlot},
-      {"ToolBAddAntennaPolarPlot", TDocumentKind::PolarPlot},
-      {"ToolBAdd3DPLot", TDocumentKind::CurrentPlot},
-      {"ToolBAddcontourPLot", TDocumentKind::ContourPlot},
-      {"ToolBAddCurrentViewRendering", TDocumentKind::CurrentRenderedPlot},
-      {"ToolBAddMagneticForce", TDocumentKind::PressurePlot},
-      {"ToolB3DAntennaPlotAdd", TDocumentKind::FarField3DView},
-      {"ToolBAdd3DViewRendering", TDocumentKind::ViewRendering},
-      {"ToolBAddMultimedia", TDocumentKind::Multimedia}};
-  for (const auto& [button, kind] : adders)
-    SetHandler(
-        button, [kind = kind] { FmDataBrowser.AddDocument(kind); },
-        [kind = kind] { return FmDataBrowser.CanCreate(kind); });
-  const auto scripts = [] { return FmDataBrowser.CanCreate(TDocumentKind::Script); };
-  SetHandler(
-      "ToolBScriptAdd", [] { FmDataBrowser.AddScript1Click(); }, scripts);
-  SetHandler(
-      "ToolBAddGlobalScript", [] { FmDataBrowser.AddGlobalScript1Click(); }, scripts);
 }
 
 void EditForm::BuildMenus() {

@@ -41,6 +41,7 @@
 #include "project/project_commands.h"
 #include "project/result_window_commands.h"
 #include "project/ui/project_windows.h"
+#include "recording_document.h"
 #include "scripthost/ui/script_window.h"
 #include "solver/run_reports.h"
 #include "solver_settings/solver_state.h"
@@ -48,16 +49,6 @@
 
 namespace quelmar {
 namespace {
-
-// A browser window that only counts how often it was brought to the front.
-struct Recorder : TDocumentWindow {
-  explicit Recorder(int& shown) : shown_(shown) {}
-  std::string Caption() const override { return caption_; }
-  void SetCaption(const std::string& caption) override { caption_ = caption; }
-  void ShowDocument() override { ++shown_; }
-  int& shown_;
-  std::string caption_;
-};
 
 // Closes the next modal window that opens and keeps its caption.
 void CloseNextModal(QString& caption) {
@@ -93,7 +84,7 @@ TEST(EditorCommandTable, EveryEntryAndResultButtonReachesItsTarget) {
     int shown = 0, animation = 0;
     for (TDocumentKind kind : recorded)
       FmDataBrowser.RegisterDocumentKind(
-          kind, [&shown](TDocumentKind) { return std::make_unique<Recorder>(shown); });
+          kind, [&shown](TDocumentKind) { return std::make_unique<RecordingDocument>(shown); });
     ResultWindows.AnimForm = [&animation](bool restoreNormal) { animation += restoreNormal ? 10 : 1; };
 
     // A two-port project: the waveguide calibration is offered, the feeding-line window is not.
@@ -177,10 +168,15 @@ TEST(EditorCommandTable, EveryEntryAndResultButtonReachesItsTarget) {
         add(
             "AddMultimediadocument1", [&] { return entry("AddMultimediadocument1"); },
             TDocumentKind::Multimedia),
+        // The tool buttons share the entries' commands.
+        add(
+            "ToolBAdd3DPLot", [&] { return button("ToolBAdd3DPLot"); }, TDocumentKind::CurrentPlot),
         {"AddScripttoProject1", [&] { return entry("AddScripttoProject1"); },
          [&] { count = scriptsOf(false); }, [&] { return scriptsOf(false) == count + 1; }},
         {"AddGlobalScripttoOrlix1", [&] { return entry("AddGlobalScripttoOrlix1"); },
          [&] { count = scriptsOf(true); }, [&] { return scriptsOf(true) == count + 1; }},
+        {"ToolBScriptAdd", [&] { return button("ToolBScriptAdd"); }, [&] { count = scriptsOf(false); },
+         [&] { return scriptsOf(false) == count + 1; }},
         {"Postprocessorsymmetricstructures1", [&] { return entry("Postprocessorsymmetricstructures1"); },
          [] {},
          [&] {
