@@ -1,5 +1,7 @@
 #include "app/frame_host.h"
 
+#include <utility>
+
 #include "app/core_wiring.h"
 #include "app/frame_presentation.h"
 #include "app/server_editor.h"
@@ -83,8 +85,7 @@ void TFrameHost::EnableModify() {
 }
 
 void TFrameHost::SetEditorStatus(const std::string& text) {
-  FmEditShape.StatusPanel1 = text;
-  FmEditShape.NotifyChanged();
+  FramePresentation.SetEditorStatus(text);
 }
 
 TComputationOutcome FrameComputation1Click() {
@@ -127,6 +128,20 @@ void InstallFrameWiring() {
   FmMainWindow.InstallCommand("AddAcousticMaterialAnalysis1", addDocument(TDocumentKind::AcousticMaterial));
   FmMainWindow.InstallCommand("AddCircuitSolver1", addDocument(TDocumentKind::CircuitSolver));
   FmMainWindow.InstallCommand("AddSpiceModelExtractor1", addDocument(TDocumentKind::SpiceExtractor));
+  const std::pair<const char*, TDocumentKind> viewAdders[] = {
+      {"Add3DViewwithRendering1", TDocumentKind::ViewRendering},
+      {"Add3DRenderedGraph1", TDocumentKind::CurrentRenderedPlot},
+      {"Add3DFarFieldGraph1", TDocumentKind::FarField3DView},
+      {"Add3DGraph1", TDocumentKind::CurrentPlot},
+      {"AddContour3DGraph1", TDocumentKind::ContourPlot},
+      {"AddMagForceGraph1", TDocumentKind::PressurePlot},
+      {"AddMultimediadocument1", TDocumentKind::Multimedia}};
+  for (const auto& [entry, kind] : viewAdders)
+    FmMainWindow.InstallCommand(entry, addDocument(kind));
+  const auto scripts = [] { return FmDataBrowser.CanCreate(TDocumentKind::Script); };
+  FmMainWindow.InstallCommand("AddScripttoProject1", {[] { FmDataBrowser.AddScript1Click(); }, scripts});
+  FmMainWindow.InstallCommand("AddGlobalScripttoOrlix1",
+                              {[] { FmDataBrowser.AddGlobalScript1Click(); }, scripts});
   // Shows every window of a kind, in creation order; with none, says where to add one.
   const auto showDocuments = [](TDocumentKind kind, std::string none) -> TFmMainWindow::TFrameCommand {
     return {[kind, none] {
@@ -146,6 +161,9 @@ void InstallFrameWiring() {
                     "No model extractor to display: select \"Add Spice Model Ext.\" from "
                     "the Data Browser popup menu or from the \"Tools\" main menu"));
   FmMainWindow.EditorFormClose = FrameFormClose;
+  FmMainWindow.AllocateRendering = [] {
+    return FmPreferences.CbAllocateRendering && FmDataBrowser.First(TDocumentKind::ViewRendering) != nullptr;
+  };
   LoadUsedFilesList();
 }
 

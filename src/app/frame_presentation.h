@@ -1,7 +1,7 @@
 // What a simulation run changes in the frame's windows, for the solver's run reports and matrix
-// fill: the progress window's bars and texts, the tray item and hint and the automation host's
-// status dialog. The editor's and the charts' parts stay no-ops until those
-// windows exist. Works on the models only, so runs behave the same with and without Qt.
+// fill: the progress window's bars and texts, the tray item and hint, the automation host's
+// status dialog, the editor's status text and result commands, the first x-y chart and the
+// feeding-line window. Works on the models only, so runs behave the same with and without Qt.
 #pragma once
 
 #include "solver/run_observer.h"
@@ -27,9 +27,14 @@ public:
   void SetProgressStatus(const std::string& text) override;
   void SetTimeToTerminate(const std::string& text) override;
   void SetTimeTerminate(const std::string& text) override;
+  void SetEditorStatus(const std::string& text) override;
   void SetApplicationTitle(const std::string& text) override;
+  void SetGraphEnabled(bool enabled) override;
+  void ShowSParameterChart() override;
+  void Set3DGraphEnabled(bool enabled) override;
   void PlotData(bool anyway) override;
   void Make3DPlot() override;
+  void SetLineParameterPorts(const std::vector<std::string>& items) override;
 
   // RunObserver: the current-frequency bar during the matrix fill.
   void SetCurrentProgressMax(int max) override;

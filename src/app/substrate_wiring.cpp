@@ -43,6 +43,12 @@ void InstallSubstrateWindowHooks() {
     FmEditShape.StatusPanel2 = mode25D ? "2.5D Mode" : "3D Mode";
     FmEditShape.NotifyChanged();
   };
+  ResultWindows.AnimationCommandsEnabled = [](bool on) {
+    for (const char* name : {"ToolBAnim", "Animationwindow1"})
+      if (FmEditShape.HasControl(name)) FmEditShape.Control(name).Enabled = on;
+    FmEditShape.NotifyChanged();
+    FmMainWindow.NotifyChanged();
+  };
   s.DisableResultCommands = [] {
     FmEditShape.Control("N3DGraph1").Enabled = false;
     FmEditShape.Control("ToolBCurrents").Enabled = false;
@@ -56,10 +62,16 @@ void InstallSubstrateWindowHooks() {
     DataForm.NotifyChanged();
   };
 
-  // The result windows' commands, enabled once their owners list windows.
-  FmMainWindow.InstallCommand("Graph1", {Graph1Click, Graph1Available});
-  FmMainWindow.InstallCommand("N3DGraph1", {ToolBCurrentsClick, ToolBCurrentsAvailable});
-  FmMainWindow.InstallCommand("Animationwindow1", {Animationwindow1Click, AnimationAvailable});
+  // The result windows' commands: enabled once their owners list windows and while the editor
+  // offers them (results exist, an animation was prepared).
+  const auto offered = [](const char* entry, bool (*available)()) {
+    return [entry, available] { return available() && FmEditShape.Control(entry).Enabled; };
+  };
+  FmMainWindow.InstallCommand("Graph1", {Graph1Click, offered("Graph1", Graph1Available)});
+  FmMainWindow.InstallCommand("N3DGraph1",
+                              {ToolBCurrentsClick, offered("N3DGraph1", ToolBCurrentsAvailable)});
+  FmMainWindow.InstallCommand("Animationwindow1",
+                              {Animationwindow1Click, offered("Animationwindow1", AnimationAvailable)});
   FmMainWindow.InstallCommand("About2", {About2Click, AboutAvailable});
 }
 

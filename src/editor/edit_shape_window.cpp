@@ -11,6 +11,9 @@
 #include "layout/mesh_drawing.h"
 #include "layout/mesh_structure.h"
 #include "layout/state.h"
+#include "netdata/data_browser.h"
+#include "netdata/line_param_window.h"
+#include "netdata/waveguide_window.h"
 #include "platform/dialogs.h"
 #include "platform/number_text.h"
 #include "project/deembed_standards.h"
@@ -228,7 +231,9 @@ const char* const kMenuItems[] = {"Edit1",
                                   "RefreshEditWindow1",
                                   "Grid1",
                                   "Backgroundcolor1",
+                                  "Graph1",
                                   "N3DGraph1",
+                                  "Animationwindow1",
                                   "DeembeddingLineparameters1",
                                   "Computation1",
                                   "LowScroll",
@@ -300,8 +305,9 @@ void TFmEditShape::FormCreate() {
   for (const char* off : {"Copy1", "Cut1", "Paste1", "Paste2", "PasteCTRLV1"})
     controls_[off].Enabled = false;
   for (const char* off : {"ToolBUndo", "ToolBRedo", "ToolBCut", "ToolBCopy", "ToolBPaste", "ToolBCurrents",
-                          "TBWvGCal", "ToolBDeEmb", "ToolBAnim", "Undo1", "Redo1", "Reopen1",
-                          "ClosePolygonESC1", "ClosePolygonESC2", "DeleteLastPointDEL1", "DeleteLastPoint1"})
+                          "TBWvGCal", "ToolBDeEmb", "ToolBAnim", "N3DGraph1", "Animationwindow1",
+                          "DeembeddingLineparameters1", "Undo1", "Redo1", "Reopen1", "ClosePolygonESC1",
+                          "ClosePolygonESC2", "DeleteLastPointDEL1", "DeleteLastPoint1"})
     controls_[off].Enabled = false;
   // "Cl&ose Server Editor" shows only while an automation host lets the user edit.
   for (const char* hidden : {"LowScroll", "RightScroll", "ClearBMPImage1", "ClearBMPImage2", "ClearDXFImage1",
@@ -1000,6 +1006,14 @@ void TFmEditShape::LayoutLoaded() {
   PushListeOggetti();
   Canvas.ScrollReset();
   Panel1Resize();
+  // The waveguide calibration needs a two-port; otherwise its window and the charts' boxes go.
+  const bool twoPorts = ListaPorte.size() == 2;
+  Control("TBWvGCal").Enabled = twoPorts;
+  if (!twoPorts) {
+    FmDataBrowser.HidecbTE();
+    if (FmWaveguide.HideWindow) FmWaveguide.HideWindow();
+  }
+  NotifyChanged();
 }
 
 void TFmEditShape::ShapeRemoving(TMyShape* shape) {
@@ -1031,6 +1045,18 @@ void InstallEditorWiring() {
   ProjectServices.LayoutLoaded = [] { FmEditShape.LayoutLoaded(); };
   PreferenceServices.Loaded = [] { FmEditShape.ApplyPreferences(); };
   LayoutServices.PortsChanged = [](int count) { FmEditShape.PortsChanged(count); };
+  LayoutServices.SetStatusText = [](const std::string& text) {
+    FmEditShape.StatusPanel1 = text;
+    FmEditShape.NotifyChanged();
+  };
+  ProjectServices.DisableResultCommands = [] {
+    TFmEditShape& e = FmEditShape;
+    for (const char* n : {"Graph1", "N3DGraph1", "Animationwindow1", "DeembeddingLineparameters1",
+                          "ToolBCurrents", "ToolBAnim", "ToolBDeEmb"})
+      e.Control(n).Enabled = false;
+    FmPlotLineParam.Hide();
+    e.NotifyChanged();
+  };
 }
 
 } // namespace quelmar

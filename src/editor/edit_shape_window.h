@@ -341,9 +341,32 @@ public:
   TMeshOverlay MeshOverlay;
   bool MeshOverlayShown = false;
   void Test1Click();
+  // "Check Mesh (y)" and "Test Mesh z": the vertical or z cells drawn the same way.
+  void TestMeshy1Click();
+  void TestMeshz1Click();
+  // The de-embedding standard of a side (0 left, 1 right, 2 top, 3 bottom) built and its cells
+  // drawn over the canvas, their counts in the message log; "TestDBG" checks the top standard
+  // against the structure's mesh, one error box per difference.
+  void TestDembClick(int side);
+  void Test21Click() { TestDembClick(0); }
+  void TestDembRight1Click() { TestDembClick(1); }
+  void TestDembTop1Click() { TestDembClick(2); }
+  void TestDEembBot1Click() { TestDembClick(3); }
+  void TestDBG1Click();
+
+  // "Mesh Now" and the pop-ups' "Mesh Structure Now": the structure meshed at once.
+  void MeshStructureNow1Click();
+  // "Disable Mesh Warnin&gs": while ticked, edits keep the mesh warnings quiet.
+  void DisableMeshWarnings1Click();
+  // The substrate window's layer dialog for the level of the selected tab.
+  void EditPropertiesofthecurrentlayer1Click();
 
   // Help topics asked for (the window opens them).
   std::function<void(int)> ShowHelp;
+  // The program's own help pages by name (the tutorials, the reference entries): whether the
+  // program carries one, and showing it.
+  std::function<bool(const std::string& page)> HelpPageExists;
+  std::function<void(const std::string& page)> ShowHelpPage;
   void HelpF11Click() {
     if (ShowHelp) ShowHelp(EditorHelpTopic);
   }

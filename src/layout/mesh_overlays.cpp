@@ -42,7 +42,7 @@ namespace {
 template <class F>
 void DumpRooftops(TMeshOverlay& o, const std::vector<std::unique_ptr<typename F::Roof>>& roofs,
                   const std::vector<std::unique_ptr<typename F::Half>>& halves, const char* firstTag,
-                  const char* secondTag) {
+                  const char* secondTag, bool standard = false) {
   auto rect = [&o](double a0, double a1, double c0, double c1) {
     if (F::kHorizontal)
       Rect(o, a0, a1, c0, c1);
@@ -57,13 +57,14 @@ void DumpRooftops(TMeshOverlay& o, const std::vector<std::unique_ptr<typename F:
   };
   for (std::size_t n = 0; n < roofs.size(); ++n) {
     const typename F::Roof& c = *roofs[n];
-    if (!Shown(c.mDLayer)) continue;
+    if (!standard && !Shown(c.mDLayer)) continue;
     rect(F::Inf(c), F::Sup2(c), F::CrossInf(c), F::CrossSup(c));
-    label(F::Inf(c), F::CrossInf(c), std::to_string(n) + ActiveSets(c.MActive1, c.MActive2));
+    label(F::Inf(c), F::CrossInf(c),
+          std::to_string(n) + (standard ? "" : ActiveSets(c.MActive1, c.MActive2)));
   }
   for (std::size_t n = 0; n < halves.size(); ++n) {
     const typename F::Half& c = *halves[n];
-    if (!Shown(c.mDLayer)) continue;
+    if (!standard && !Shown(c.mDLayer)) continue;
     const bool first = F::KeepsFirstCell(c);
     const double a0 = first ? F::Inf(c) : F::Sup(c);
     const double a1 = first ? F::Sup(c) : F::Sup2(c);
@@ -94,6 +95,18 @@ TMeshOverlay DumpMeshY() {
 TMeshOverlay DumpMeshZ() {
   TMeshOverlay o;
   DumpRooftops<ZRooftopFamily>(o, ListaJz, ListaSpecialJz, "HT", "HB");
+  return o;
+}
+
+TMeshOverlay DumpStandardX(const TJxList& roofs, const TSpecialJxList& halves) {
+  TMeshOverlay o;
+  DumpRooftops<XRooftopFamily>(o, roofs, halves, "L", "R", true);
+  return o;
+}
+
+TMeshOverlay DumpStandardZ(const TJzList& roofs, const TSpecialJzList& halves) {
+  TMeshOverlay o;
+  DumpRooftops<ZRooftopFamily>(o, roofs, halves, "T", "B", true);
   return o;
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "layout/cells.h"
+
 namespace quelmar {
 
 struct TOverlayCommand {
@@ -26,5 +28,9 @@ TMeshOverlay DumpMeshX();
 TMeshOverlay DumpMeshY();
 // z rooftops, then half z rooftops ("HT" n / "HB" n).
 TMeshOverlay DumpMeshZ();
+// Every cell of a de-embedding standard, whatever its layer: the rooftops labelled with their
+// position, the halves with "L" / "R" (x) or "T" / "B" (z) and their position.
+TMeshOverlay DumpStandardX(const TJxList& roofs, const TSpecialJxList& halves);
+TMeshOverlay DumpStandardZ(const TJzList& roofs, const TSpecialJzList& halves);
 
 } // namespace quelmar

@@ -39,6 +39,11 @@ public:
   bool PointMarks = false;
 
   std::function<void()> Changed;
+  // Set by the window: hides it (no results to show).
+  std::function<void()> HideWindow;
+  void Hide() const {
+    if (HideWindow) HideWindow();
+  }
 
   static const std::vector<std::string>& TypeItems();
   static const std::vector<std::string>& PartItems();

@@ -52,6 +52,8 @@ public:
   std::function<void()> LengthsChanged;
   // Before the window shows: the project's awg and shortLength, the unit's name into LabUnit.
   std::function<void()> BeforeShow;
+  // Set by the window: hides it (the project has no longer two ports).
+  std::function<void()> HideWindow;
 
   // --- handlers ---
   void FormCreate();

@@ -225,6 +225,10 @@ TCommandLinePlan PlanCommandLine(const std::vector<std::string>& args) {
   return plan;
 }
 
+void TCommandLineHost::DisableResultCommands() {
+  if (ProjectServices.DisableResultCommands) ProjectServices.DisableResultCommands();
+}
+
 bool TCommandLineHost::OpenFile(const std::string& file) {
   return quelmar::OpenFile(file);
 }

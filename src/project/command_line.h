@@ -68,7 +68,7 @@ public:
   virtual void MainWindowDefaultArrangement() {}
   // The tail's windows and side files.
   virtual void DrawShapes() {}
-  virtual void DisableResultCommands() {}
+  virtual void DisableResultCommands();                 // the editor's result commands, off until a run
   virtual void SetOutFileName(const std::string& name); // DataForm.EOutFileName
   virtual bool FileExists(const std::string& file) const;
   virtual void LoadAsymptoticInfo(const std::string& file);

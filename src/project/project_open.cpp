@@ -149,6 +149,7 @@ void ShowSuggestions() {
 // Results, asymptotic information, description and chart settings saved beside the project.
 void LoadSideFiles(const std::string& fileName, const char* resultsQuestion) {
   ProjectView.ResultCommandsEnabled = false;
+  if (ProjectServices.DisableResultCommands) ProjectServices.DisableResultCommands();
   InvalidateAnimation();
   DataForm.EOutFileName = "Y" + ChangeFileExt(ExtractFileName(fileName), "");
   DataFileName = ChangeFileExt(fileName, ".dat");

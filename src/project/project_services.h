@@ -44,6 +44,9 @@ struct TProjectServices {
   std::function<void()> SaveModifiedDocuments;
   std::function<void()> ResetProjectWindows;
   std::function<void()> LayoutLoaded;
+  // The commands that show results (charts, current plots, animation, feeding-line window) go
+  // off until a run or a results rebuild gives them something to show.
+  std::function<void()> DisableResultCommands;
   // Evaluates the variable sheet (without a hook: FmVariables.UpdateVariables), then every
   // expression-valued quantity; throw on errors.
   std::function<void()> UpdateVariables;

@@ -54,6 +54,10 @@ void Animationwindow1Click() {
 }
 void InvalidateAnimation() {
   if (ResultWindows.AnimationInvalidated) ResultWindows.AnimationInvalidated();
+  if (ResultWindows.AnimationCommandsEnabled) ResultWindows.AnimationCommandsEnabled(false);
+}
+void AnimationPrepared() {
+  if (ResultWindows.AnimationCommandsEnabled) ResultWindows.AnimationCommandsEnabled(true);
 }
 void ToolBAnimClick() {
   if (ResultWindows.AnimForm) ResultWindows.AnimForm(false);

@@ -22,6 +22,9 @@ struct TResultWindows {
   // The results the animation was made from are gone: its frames count as not saved and its
   // window hides until the next animation.
   std::function<void()> AnimationInvalidated;
+  // The editor's "&Animation window" entry and animation tool button: on once an animation has
+  // been prepared, off when the graph it was made from is deleted.
+  std::function<void(bool on)> AnimationCommandsEnabled;
   std::function<void()> AboutBox; // modal
 };
 extern TResultWindows ResultWindows;
@@ -39,8 +42,11 @@ void ToolBAnimClick();
 // After an animation over frequency: the first x-y chart, which marks each frame's frequency,
 // comes to the front (nothing when there is none).
 void RaiseFirstRectPlot();
-// New, Open, results loaded from file, mesh options changed.
+// New, Open, results loaded from file, mesh options changed: the frames are stale and the
+// commands that show them go off.
 void InvalidateAnimation();
+// An animation was prepared: "&Animation window" and its tool button are offered again.
+void AnimationPrepared();
 bool AboutAvailable();
 void About2Click();
 

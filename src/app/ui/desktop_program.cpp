@@ -25,6 +25,12 @@ void CreateDesktopWindows(WindowFrame& frame, const StartupPlan& plan,
   InstallAppWindows(frame);
   for (WindowInstaller install : installers)
     install(frame);
+  // The editor's tutorial and reference entries show our own pages.
+  FmEditShape.HelpPageExists = [](const std::string& page) {
+    const QString name = QString::fromStdString(page);
+    return HelpPageUrl(name) != HelpPageUrl(QString());
+  };
+  FmEditShape.ShowHelpPage = [](const std::string& page) { ShowHelpPage(QString::fromStdString(page)); };
   frame.CreateWindows([&] {
     if (plan.ShowMainWindow) frame.Main()->showMaximized();
   });

@@ -1,6 +1,7 @@
 #include "charts/ui/charts_windows.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include "charts/ui/line_param_window.h"
 #include "charts/ui/plot_document.h"
@@ -48,6 +49,9 @@ void InstallChartsWindows(WindowFrame& frame) {
   });
   frame.InstallWindow("TFmPlotLineParam", [&frame] {
     auto* window = new LineParamWindow(frame.Main());
+    FmPlotLineParam.HideWindow = [window = QPointer<LineParamWindow>(window)] {
+      if (window) window->hide();
+    };
     frame.InstallWindowCommand("DeembeddingLineparameters1", window, [window] {
       FmPlotLineParam.PlotParams(true);
       window->show();

@@ -25,6 +25,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 #include "editor/edit_shape_window.h"
@@ -44,6 +45,7 @@
 #include "layout/state.h"
 #include "netdata/data_browser.h"
 #include "project/memory_estimate.h"
+#include "project/result_window_commands.h"
 #include "project/ui/project_dialogs.h"
 #include "solver_settings/solver_state.h"
 
@@ -277,8 +279,8 @@ void EditorPanel::mouseDoubleClickEvent(QMouseEvent* event) {
 void EditorPanel::contextMenuEvent(QContextMenuEvent* event) {
   const int i = PortAt(event->pos());
   if (i < 0) {
-    if (PopupMenu1 && FmEditShape.ControlAt(event->pos().x(), event->pos().y()).Shape)
-      PopupMenu1->exec(event->globalPos());
+    QMenu* menu = FmEditShape.ControlAt(event->pos().x(), event->pos().y()).Shape ? PopupMenu1 : PopupMenu2;
+    if (menu) menu->exec(event->globalPos());
     return;
   }
   if (SimulationRunning) return;
@@ -487,14 +489,25 @@ const std::vector<std::pair<std::string, std::string>>& FrameButtons() {
       {"ToolBCalculator", "ShowCalculator1"},
       {"ToolBPlot2D", "Graph1"},
       {"ToolBCurrents", "N3DGraph1"},
-      {"ToolBAnim", "Animationwindow1"},
       {"ToolBAddChart", "AddRectangularNetworkPlot1"},
+      // The data browser's new windows: available once their kind of window is built.
+      {"ToolBAddSmithChart", "AddSmith1"},
+      {"ToolBAddAntennaPolarPlot", "AddAntennaPolarPlot1"},
+      {"ToolBAdd3DViewRendering", "Add3DViewwithRendering1"},
+      {"ToolBAddCurrentViewRendering", "Add3DRenderedGraph1"},
+      {"ToolB3DAntennaPlotAdd", "Add3DFarFieldGraph1"},
+      {"ToolBAdd3DPLot", "Add3DGraph1"},
+      {"ToolBAddcontourPLot", "AddContour3DGraph1"},
+      {"ToolBAddMagneticForce", "AddMagForceGraph1"},
+      {"ToolBAddMultimedia", "AddMultimediadocument1"},
       // Action
       {"TBWvGCal", "WaveguideCalibration1"},
       {"ToolBDeEmb", "DeembeddingLineparameters1"},
       // Tools
       {"ToolbParametric", "ParametricAnalysis1"},
       {"ToolBScript", "ScriptEditor1"},
+      {"ToolBScriptAdd", "AddScripttoProject1"},
+      {"ToolBAddGlobalScript", "AddGlobalScripttoOrlix1"},
       {"ToolBSymmetry", "Postprocessorsymmetricstructures1"},
       {"ToolBBatch", "BatchSimulation1"},
       {"ToolBDifferentialPorts", "DifferentialPorts1"},
@@ -531,6 +544,10 @@ void EditForm::BuildToolBar() {
   for (const auto& [button, command] : FrameButtons())
     SetHandler(button, [command = command] { FmMainWindow.RunCommand(command); });
   SetHandler("ToolBPrint", [this] { Print1Click(); });
+  // The button shows the animation window as it is; the menu entry restores it too. Both are
+  // offered together.
+  SetHandler(
+      "ToolBAnim", [] { ToolBAnimClick(); }, [] { return FmMainWindow.CommandEnabled("Animationwindow1"); });
   SetHandler("ToolBAddPort", [&e] { e.ToolBAddPortClick(); });
   SetHandler("ToolBAddViaPort", [&e] { e.ToolBAddViaPortClick(); });
   SetHandler("ToolBAddInternalHPort", [&e] { e.ToolBAddInternalHPortClick(); });
@@ -551,26 +568,6 @@ void EditForm::BuildToolBar() {
   SetHandler("ToolBCut", [&e] { e.Cut1Click(); });
   SetHandler("ToolBPaste", [&e] { e.Paste1Click(); });
   SetHandler("ToolBRatio", [this] { ToolBRatioClick(); });
-  // The data browser's new windows: available once their kind of window is built.
-  const std::pair<const char*, TDocumentKind> adders[] = {
-      {"ToolBAddSmithChart", TDocumentKind::SmithPlot},
-      {"ToolBAddAntennaPolarPlot", TDocumentKind::PolarPlot},
-      {"ToolBAdd3DPLot", TDocumentKind::CurrentPlot},
-      {"ToolBAddcontourPLot", TDocumentKind::ContourPlot},
-      {"ToolBAddCurrentViewRendering", TDocumentKind::CurrentRenderedPlot},
-      {"ToolBAddMagneticForce", TDocumentKind::PressurePlot},
-      {"ToolB3DAntennaPlotAdd", TDocumentKind::FarField3DView},
-      {"ToolBAdd3DViewRendering", TDocumentKind::ViewRendering},
-      {"ToolBAddMultimedia", TDocumentKind::Multimedia}};
-  for (const auto& [button, kind] : adders)
-    SetHandler(
-        button, [kind = kind] { FmDataBrowser.AddDocument(kind); },
-        [kind = kind] { return FmDataBrowser.CanCreate(kind); });
-  const auto scripts = [] { return FmDataBrowser.CanCreate(TDocumentKind::Script); };
-  SetHandler(
-      "ToolBScriptAdd", [] { FmDataBrowser.AddScript1Click(); }, scripts);
-  SetHandler(
-      "ToolBAddGlobalScript", [] { FmDataBrowser.AddGlobalScript1Click(); }, scripts);
 }
 
 void EditForm::BuildMenus() {
@@ -677,11 +674,31 @@ void EditForm::BuildMenus() {
             [&e] { e.SpecifydeEmbeddingplane1Click(); });
   AddAction(
       action, "Mesh1", "Real Time M&esh", [&e] { e.Mesh1Click(); }, true);
+  AddAction(action, "MeshNow1", "Mesh Now", [&e] { e.MeshStructureNow1Click(); });
+  AddAction(
+      action, "DisableMeshWarnings1", "Disable Mesh Warnin&gs", [&e] { e.DisableMeshWarnings1Click(); },
+      true);
   action->addSeparator();
   AddAction(action, "Computation1", "Comp&utation", [] { FmMainWindow.RunCommand("Computation1"); });
   AddAction(action, "Informationsaboutcomputation1", "&Information about  computation",
             [] { Informationsaboutcomputation1Click(); });
   AddAction(action, "Test1", "Test Mesh x", [&e] { e.Test1Click(); });
+  AddAction(action, "Test21", "TestDemb Left", [&e] { e.Test21Click(); });
+  AddAction(action, "TestDembRight1", "Test Demb Right", [&e] { e.TestDembRight1Click(); });
+  AddAction(action, "TestDembTop1", "Test Demb Top", [&e] { e.TestDembTop1Click(); });
+  AddAction(action, "TestDEembBot1", "Test DEemb Bot", [&e] { e.TestDEembBot1Click(); });
+  AddAction(action, "TestDBG1", "TestDBG", [&e] { e.TestDBG1Click(); });
+  // Hidden diagnostics, reached by their shortcuts only.
+  const std::tuple<const char*, const char*, const char*, void (TFmEditShape::*)()> hidden[] = {
+      {"TestMeshy1", "Check Mesh (y)", "Ctrl+F9", &TFmEditShape::TestMeshy1Click},
+      {"TestMeshz1", "Test Mesh z", "Ctrl+F11", &TFmEditShape::TestMeshz1Click}};
+  for (const auto& [name, caption, keys, handler] : hidden) {
+    QAction* item = AddAction(action, name, caption, [&e, run = handler] { (e.*run)(); });
+    item->setShortcut(QKeySequence(keys));
+    item->setShortcutContext(Qt::WindowShortcut);
+    action->removeAction(item);
+    addAction(item); // the window keeps the shortcut alive
+  }
   AddAction(action, "MeasurementEditor1", "Measurement Editor",
             [] { FmMainWindow.RunCommand("MeasurementEditor1"); });
   // Offered with the tool button: for exactly two ports.
@@ -720,11 +737,76 @@ void EditForm::BuildMenus() {
   AddAction(popup, "CutCTRLX1", "Cut CTRL+X", [&e] { e.Cut1Click(); });
   AddAction(popup, "Paste2", "Paste", [&e] { e.Paste1Click(); });
   AddAction(popup, "DeleteObjectDEL1", "Delete Object (DEL)", [&e] { e.Removeconductor1Click(); });
+  popup->addSeparator();
+  AddAction(popup, "MeshStructureNow1", "Mesh Structure Now", [&e] { e.MeshStructureNow1Click(); });
+  AddAction(popup, "EditPropertiesofthecurrentlayer1", "Edit Properties of the current layer",
+            [&e] { e.EditPropertiesofthecurrentlayer1Click(); });
   panel_->PopupMenu1 = popup;
+  // The canvas's pop-up menu, on the bare picture.
+  QMenu* canvas = new QMenu(this);
+  canvas->setObjectName("PopupMenu2");
+  AddAction(canvas, "MeshStructureNow2", "Mesh Structure Now", [&e] { e.MeshStructureNow1Click(); });
+  AddAction(canvas, "EditPropertiesofthecurrentlayer2", "Edit Properties of the current layer",
+            [&e] { e.EditPropertiesofthecurrentlayer1Click(); });
+  panel_->PopupMenu2 = canvas;
 
   QMenu* help = menu_->addMenu("&Help");
   help->setObjectName("Help1");
   AddAction(help, "HelpF11", "&Help [F1]", [&e] { e.HelpF11Click(); });
+  BuildHelpPages(help);
+}
+
+// The Help menu's reference entries and the tutorials, each with our own page; an entry whose
+// page the program does not carry is not shown, and its tool button stays disabled.
+void EditForm::BuildHelpPages(QMenu* help) {
+  struct Page {
+    const char* Entry;
+    const char* Caption;
+    const char* Button; // empty: no tool button
+    const char* Name;
+  };
+  static const Page reference[] = {{"GettingStarted1", "&Getting Started", "", "gettingstarted"},
+                                   {"ReleaseNotes1", "&Release Notes", "", "releasenotes"}};
+  static const Page tutorials[] = {
+      {"hickStriplinemodeling1", "Thick Stripline modeling", "ToolBTutThick", "thickstripline"},
+      {"ModelingDielectricResonators1", "Modeling Dielectric Resonators", "ToolBTutDR", "dr"},
+      {"ParametrizationandOptimization1", "Parametrization and Optimization", "ToolbTutOpti",
+       "optiandparameters"},
+      {"Meshing1", "Meshing", "ToolBTutMesh", "mesh"},
+      {"Macromodeling1", "Macromodeling", "ToolBTutMacromodel", "macromodel"},
+      {"Extractionofequivalentcircuitsandcircuitsimulation1",
+       "Extraction of equivalent circuits and circuit simulation", "ToolBTutSpice", "spiceandcircuit"},
+      {"ModelingofBulkAcousticWaveResonators1", "Modeling of Bulk Acoustic Wave Resonators", "ToolBTutFBAR",
+       "piezo"},
+      {"Modelingantennas1", "Modeling antennas", "ToolBTutAntennas", "antenna"},
+      {"Creatingascript1", "Creating a script", "ToolBTutScript", "script"},
+      {"MEMSSwitchnotanimated1", "MEMS Switch (not animated)", "", "memsswitch"},
+      {"WorkingwithTimeDomain1", "Working with Time Domain", "ToolBTutTimeDomain", "timedomain"},
+      {"ModelingActivedevices1", "Modeling Active devices", "ToolBtutActive", "active"}};
+  static const Page errors[] = {{"ListOfMainE1", "&List Of Main Error Messages", "", "errormessages"}};
+  TFmEditShape& e = FmEditShape;
+  const auto add = [this, &e](QMenu* menu, const Page& page) {
+    const std::string name = page.Name;
+    const bool carried = e.HelpPageExists && e.HelpPageExists(name);
+    const auto open = [name] {
+      if (FmEditShape.ShowHelpPage) FmEditShape.ShowHelpPage(name);
+    };
+    AddAction(menu, page.Entry, page.Caption, carried ? std::function<void()>(open) : nullptr)
+        ->setVisible(carried);
+    if (*page.Button != '\0' && carried) SetHandler(page.Button, open);
+    return carried;
+  };
+  help->addSeparator();
+  for (const Page& page : reference)
+    add(help, page);
+  QMenu* animated = help->addMenu("Animated &Tutorials");
+  animated->setObjectName("utorial1");
+  bool any = false;
+  for (const Page& page : tutorials)
+    any = add(animated, page) || any;
+  animated->menuAction()->setVisible(any);
+  for (const Page& page : errors)
+    add(help, page);
 }
 
 void EditForm::PullTabs() {
@@ -784,7 +866,11 @@ void EditForm::Pull() {
   vScroll_->setRange(0, e.Canvas.VScrollMax);
   vScroll_->setValue(e.Canvas.VScrollPosition);
   status_[0]->setText(CanvasStatus());
-  status_[1]->setText(QString::fromStdString(e.StatusPanel1));
+  if (status_[1]->text() != QString::fromStdString(e.StatusPanel1)) {
+    status_[1]->setText(QString::fromStdString(e.StatusPanel1));
+    // The meshing and the run set it and work on before the event loop runs again.
+    status_[1]->repaint();
+  }
   status_[2]->setText(QString::fromStdString(e.StatusPanel2));
   panel_->setCursor(e.ZoomAreaTool || e.PortToolArmed() ? Qt::PointingHandCursor : Qt::CrossCursor);
   panel_->LayoutChanged();

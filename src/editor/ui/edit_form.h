@@ -56,6 +56,7 @@ protected:
 
 public:
   QMenu* PopupMenu1 = nullptr; // the shapes' pop-up menu
+  QMenu* PopupMenu2 = nullptr; // the canvas's pop-up menu
 
 private:
   QImage picture_;             // the layout as last painted
@@ -97,6 +98,7 @@ public:
 
 private:
   void BuildMenus();
+  void BuildHelpPages(QMenu* help);
   void BuildToolBar();
   void PullTabs();
 

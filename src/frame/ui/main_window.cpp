@@ -46,10 +46,18 @@ constexpr FrameMenuEntry kFrameMenu[] = {
     {"&File", "Save1", "&Save As"},
     {"&File", "Reopen1", "&Reopen", "", true},
     {"&File", "Exit1", "E&xit"},
+    {"&View", "DataBrowser1", "Data Bro&wser"},
     {"&View", "Messages1", "&Messages"},
     {"&View", "AddRectangularNetworkPlot1", "Add Rectangular &Network Plot"},
     {"&View", "AddSmith1", "Add Smit&h Chart"},
     {"&View", "AddAntennaPolarPlot1", "Add Antenna Polar Plot"},
+    {"&View", "Add3DViewwithRendering1", "Add 3D View with Rendering"},
+    {"&View", "Add3DRenderedGraph1", "Add 3D Graph with Rendering"},
+    {"&View", "Add3DFarFieldGraph1", "Add 3D Far Field Graph"},
+    {"&View", "Add3DGraph1", "A&dd 3D Graph"},
+    {"&View", "AddContour3DGraph1", "Add Contou&r 3D Graph"},
+    {"&View", "AddMagForceGraph1", "Add Mag. &Force Graph"},
+    {"&View", "AddMultimediadocument1", "Add Multimedia document"},
     {"&View", "Graph1", "&Graph"},
     {"&View", "N3DGraph1", "3&D Graph"},
     {"&View", "Animationwindow1", "&Animation window"},
@@ -64,7 +72,11 @@ constexpr FrameMenuEntry kFrameMenu[] = {
     {"&Action", "ZentrixComutation1", "Zentrix Computation"},
     {"&Tools", "ParametricAnalysis1", "Parametric Analysis"},
     {"&Tools", "ScriptEditor1", "Script Editor"},
+    {"&Tools", "AddScripttoProject1", "Add Script to Project"},
+    {"&Tools", "AddGlobalScripttoOrlix1", "Add Global Script to Orlix"},
+    {"&Tools", "Postprocessorsymmetricstructures1", "Post-processor Symmetric structures"},
     {"&Tools", "BatchSimulation1", "Batch Simulation"},
+    {"&Tools", "DifferentialPorts1", "Differential Ports"},
     {"&Tools", "SpiceModelExtractor1", "Show Broadband &Spice Model Extractor"},
     {"&Tools", "AddSpiceModelExtractor1", "Add Broadband S&pice Model Extractor"},
     {"&Tools", "Optimizer1", "Optimi&zer"},
@@ -136,7 +148,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   // The frame's own entries; the editor's menus merge into this bar when the editor is made.
   QMenu* menu = nullptr;
   for (const FrameMenuEntry& e : kFrameMenu) {
-    if (menu == nullptr || menu->title() != e.Menu) menu = menuBar()->addMenu(e.Menu);
+    if (menu == nullptr || menu->title() != e.Menu) {
+      menu = menuBar()->addMenu(e.Menu);
+      // Other windows change what a command offers without telling the frame: each opening
+      // shows the state of that moment.
+      connect(menu, &QMenu::aboutToShow, this, [this] { binding_->Pull(); });
+    }
     const std::string name = e.Name;
     QAction* entry = nullptr;
     if (e.Submenu) {
@@ -277,6 +294,10 @@ void MainWindow::SetStandingChild(StandingChild which, QMdiSubWindow* window) {
   standing_[static_cast<std::size_t>(which)] = window;
 }
 
+void MainWindow::SetStandingChild(StandingChild which, std::function<QMdiSubWindow*()> find) {
+  findStanding_[static_cast<std::size_t>(which)] = std::move(find);
+}
+
 void MainWindow::FillItems(QMenu* items, const std::string& name) {
   items->clear();
   int tag = 0;
@@ -318,7 +339,10 @@ void MainWindow::Default1Click() {
     window->setGeometry(at.Left, at.Top, at.Width, at.Height);
     window->raise();
   };
-  auto child = [this](StandingChild c) { return standing_[static_cast<std::size_t>(c)]; };
+  auto child = [this](StandingChild c) -> QMdiSubWindow* {
+    const auto i = static_cast<std::size_t>(c);
+    return findStanding_[i] ? findStanding_[i]() : standing_[i];
+  };
   place(child(StandingChild::View3D), g.View3D);
   // The rendering view covers the 3D view when the preferences ask for one for new projects.
   if (FmMainWindow.AllocateRendering && FmMainWindow.AllocateRendering())

@@ -38,6 +38,9 @@ public:
   // Puts a window into the MDI area; the sub-window is returned.
   QMdiSubWindow* AddChild(QWidget* child);
   void SetStandingChild(StandingChild which, QMdiSubWindow* window);
+  // A standing child that changes (the data browser's first rendering view): looked up at each
+  // arrangement; null when there is none.
+  void SetStandingChild(StandingChild which, std::function<QMdiSubWindow*()> find);
   // The menu entry of a frame command ("Open1"), null for a name the menus do not have.
   QAction* Entry(const std::string& name) const;
 
@@ -74,6 +77,7 @@ private:
   int trayFrame_ = 0;
   ModelBinding* binding_ = nullptr;
   std::array<QMdiSubWindow*, 4> standing_{};
+  std::array<std::function<QMdiSubWindow*()>, 4> findStanding_{};
   std::map<std::string, QAction*> entries_;
   QTimer* settle_ = nullptr;
   bool sized_ = false;

@@ -1,4 +1,5 @@
 #include "netdata/ui/data_browser_window.h"
+#include "netdata/ui/mdi_document.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -326,6 +327,12 @@ void InstallNetdataWindows(WindowFrame& frame) {
     auto* browser = new DataBrowserWindow();
     QMdiSubWindow* sub = frame.Main()->AddChild(browser);
     frame.Main()->SetStandingChild(StandingChild::DataBrowser, sub);
+    // The first rendering view shares the 3D view's place when the preferences ask for one.
+    frame.Main()->SetStandingChild(StandingChild::RenderingView, std::function<QMdiSubWindow*()>([] {
+                                     auto* view = dynamic_cast<MdiDocument*>(
+                                         FmDataBrowser.First(TDocumentKind::ViewRendering));
+                                     return view ? view->SubWindow() : nullptr;
+                                   }));
     InstallMediaPlayer(*frame.Main());
     FmDataBrowser.FormCreate();
     sub->show();
@@ -339,6 +346,9 @@ void InstallNetdataWindows(WindowFrame& frame) {
   });
   frame.InstallWindow("TFmWaveguide", [&frame] {
     auto* window = new WaveguideWindow(frame.Main());
+    FmWaveguide.HideWindow = [window = QPointer<WaveguideWindow>(window)] {
+      if (window) window->hide();
+    };
     frame.InstallWindowCommand("WaveguideCalibration1", window, [window] {
       FmWaveguide.Show();
       window->show();

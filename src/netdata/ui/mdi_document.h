@@ -4,6 +4,7 @@
 // the window rename its browser node.
 #pragma once
 
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QWidget>
 #include <string>
@@ -21,6 +22,8 @@ public:
   // main null: the widget stands alone (pictures and tests).
   MdiDocument(MainWindow* main, QWidget* widget);
   ~MdiDocument() override;
+  // The MDI frame around the window (null when it stands alone).
+  QMdiSubWindow* SubWindow() const { return sub_; }
   std::string Caption() const override;
   void SetCaption(const std::string& caption) override;
   void ShowDocument() override;

@@ -34,6 +34,7 @@
 #include "netdata/ui/data_browser_window.h"
 #include "platform/dialogs.h"
 #include "project/ui/project_windows.h"
+#include "recording_document.h"
 #include "solver_settings/solver_state.h"
 #include "temp_folder.h"
 
@@ -120,16 +121,8 @@ TEST(EditorCommands, EachButtonAndEntryReachesItsTarget) {
     };
     const auto entry = [&main](const char* name) { return main.Entry(name); };
     // Two rendered views in the browser's list, which the "3D View" command shows too.
-    struct RenderingRecorder : TDocumentWindow {
-      explicit RenderingRecorder(int& shown) : shown_(shown) {}
-      std::string Caption() const override { return caption_; }
-      void SetCaption(const std::string& caption) override { caption_ = caption; }
-      void ShowDocument() override { ++shown_; }
-      int& shown_;
-      std::string caption_;
-    };
     FmDataBrowser.RegisterDocumentKind(TDocumentKind::ViewRendering, [&renderingShown](TDocumentKind) {
-      return std::make_unique<RenderingRecorder>(renderingShown);
+      return std::make_unique<RecordingDocument>(renderingShown);
     });
     FmDataBrowser.AddDocument(TDocumentKind::ViewRendering);
     FmDataBrowser.AddDocument(TDocumentKind::ViewRendering);

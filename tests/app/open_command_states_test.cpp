@@ -1,0 +1,77 @@
+// What opening a project does to the editor's commands: the waveguide calibration is offered
+// exactly for a two-port (otherwise its window goes), and the commands that show results are off
+// until a run gives them something to show, whatever the previous project had; the same for a
+// project named on the command line.
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "editor/edit_shape_window.h"
+#include "frame_fixture.h"
+#include "layout/port.h"
+#include "netdata/waveguide_window.h"
+#include "project/project_commands.h"
+#include "project/project_services.h"
+#include "solver_settings/solver_state.h"
+
+namespace quelmar {
+namespace {
+
+class OpenCommandStates : public FrameTest {
+protected:
+  void TearDown() override {
+    FmWaveguide.HideWindow = nullptr;
+    ProjectServices.ChooseSaveName = nullptr;
+    FrameTest::TearDown();
+  }
+  std::string Folder() const {
+    const std::string path = folder_.Path();
+    return path.back() == '/' ? path : path + "/";
+  }
+};
+
+TEST_F(OpenCommandStates, TwoPortsOfferTheCalibrationAndResultCommandsWaitForARun) {
+  const std::string two = Folder() + "two.kvx", one = Folder() + "one.kvx";
+  std::filesystem::copy_file(std::string(QUELMAR_TEST_DATA) + "/../../examples/microstrip_through.kvx", two);
+  // The one-port: the two-port with its second port deleted, saved under another name.
+  ASSERT_TRUE(ToolBOpenClick(two));
+  ASSERT_EQ(ListaPorte.size(), 2u);
+  FmEditShape.DeletePort(1);
+  ProjectServices.ChooseSaveName = [&one](const std::string&) { return std::optional<std::string>(one); };
+  ASSERT_TRUE(ToolBSaveClick());
+
+  int hidden = 0;
+  FmWaveguide.HideWindow = [&hidden] { ++hidden; };
+  const char* const resultCommands[] = {
+      "Graph1",        "N3DGraph1", "Animationwindow1", "DeembeddingLineparameters1",
+      "ToolBCurrents", "ToolBAnim", "ToolBDeEmb"};
+  const auto open = [](const std::string& file) { return ToolBOpenClick(file); };
+  const auto commandLine = [](const std::string& file) { return FrameRunCommandLine({file}) == 0; };
+  struct Case {
+    const std::string& file;
+    std::function<bool(const std::string&)> open;
+    bool calibrationBefore;
+    bool calibrationAfter;
+    int windowHidden;
+  };
+  // Each open starts from the state the other project would leave.
+  const Case cases[] = {
+      {two, open, false, true, 0}, {one, open, true, false, 1}, {two, commandLine, false, true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    hidden = 0;
+    FmEditShape.Control("TBWvGCal").Enabled = c.calibrationBefore;
+    for (const char* name : resultCommands)
+      FmEditShape.Control(name).Enabled = true; // a run of the previous project
+    ASSERT_TRUE(c.open(c.file));
+    EXPECT_EQ(FmEditShape.Control("TBWvGCal").Enabled, c.calibrationAfter);
+    EXPECT_EQ(hidden, c.windowHidden);
+    for (const char* name : resultCommands)
+      EXPECT_FALSE(FmEditShape.Control(name).Enabled) << name;
+  }
+}
+
+} // namespace
+} // namespace quelmar
