@@ -108,6 +108,7 @@ inline constexpr std::int32_t ServerSaveCapability = SM_Frequency | SM_Geometry 
 // Physical ranges of the host's arguments; a value outside them is refused with E_INVALIDARG
 // before anything changes. Above 100 THz no planar circuit is a microwave circuit any more, and
 // no shielded planar structure comes near a kilometre (its box modes alone would outgrow any run).
+inline constexpr double MinFrequencyHz = 1; // other than 0, which stands for the lowest one
 inline constexpr double MaxFrequencyHz = 1e14;
 inline constexpr double MaxStructureLength = 1000.0; // [m] enclosure sides and thicknesses
 

@@ -210,8 +210,11 @@ HRESULT TOrlix::GetFrequencies(std::int32_t& count, std::vector<double>& frequen
 HRESULT TOrlix::SetFrequencies(std::int32_t count, const std::vector<double>& frequenciesHz) {
   if (busy_) return RPC_E_CALL_REJECTED;
   if (count < 0 || static_cast<size_t>(count) != frequenciesHz.size()) return E_INVALIDARG;
+  // 0 Hz stands for the lowest frequency (below); another below 1 Hz is no frequency a run
+  // could compute, and the smallest ones would even become 0 GHz.
   for (const double f : frequenciesHz)
-    if (!std::isfinite(f) || f < 0 || f > MaxFrequencyHz) return E_INVALIDARG;
+    if (!std::isfinite(f) || f < 0 || (f > 0 && f < MinFrequencyHz) || f > MaxFrequencyHz)
+      return E_INVALIDARG;
   return Guard([&] {
     project_.EnterEmbeddedMode();
     SolutionState |= SM_Frequency;

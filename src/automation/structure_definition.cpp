@@ -188,6 +188,10 @@ HRESULT TOrlix::AddEnclosure(std::int32_t dimX, std::int32_t dimY, std::int32_t 
   if (dimX <= 0 || dimY <= 0 || !InLengthRange(dimX * DefScaleX) || !InLengthRange(dimY * DefScaleY) ||
       divX < 2 || divY < 2 || divX / 2 > cellsX || divY / 2 > cellsZ)
     return E_INVALIDARG;
+  // A box smaller than the shapes already in it would leave them outside.
+  for (const TDefinedShape& shape : Structure.Shapes)
+    for (const TRealPoint& p : shape.Points)
+      if (!InBox(p.x, dimX * DefScaleX) || !InBox(p.y, dimY * DefScaleY)) return E_INVALIDARG;
   Structure.BoxDimX = dimX * DefScaleX;
   Structure.BoxDimZ = dimY * DefScaleY;
   EnclosureDivX = divX;

@@ -45,7 +45,8 @@ TEST(OrlixServer, FrequencyListsThatDoNotMatchTheirCountOrAreNoFrequenciesAreRef
   project.Frequencies = {1};
   TOrlix server(project);
   const std::vector<std::pair<std::int32_t, std::vector<double>>> cases = {
-      {3, {1e9, 2e9}}, {-1, {}}, {1, {-1e9}}, {1, {std::nan("")}}, {1, {HUGE_VAL}}, {2, {1e9, 1e300}}};
+      {3, {1e9, 2e9}}, {-1, {}},          {1, {-1e9}},    {1, {std::nan("")}},
+      {1, {HUGE_VAL}}, {2, {1e9, 1e300}}, {1, {1.5e-322}}};
   for (const auto& [count, list] : cases)
     EXPECT_EQ(server.SetFrequencies(count, list), E_INVALIDARG);
   EXPECT_EQ(project.Frequencies, std::vector<double>{1});

@@ -103,8 +103,10 @@ TEST(StructureDefinition, ArgumentsOutsideAPhysicalRangeAreRefusedAndChangeNothi
   EXPECT_TRUE(after.Shapes.empty());
   EXPECT_TRUE(d.server.PortDefinitions.empty());
   EXPECT_EQ(d.server.DefMaterials.size(), 1u);
-  // The walls themselves are in the box.
+  // The walls themselves are in the box, and the box cannot shrink from under a shape.
   EXPECT_EQ(d.Shape(sub, 1, {0, 1000, 1000, 0}, {0, 0, 1000, 1000}, index), S_OK);
+  EXPECT_EQ(d.server.AddEnclosure(500, 1000, 32, 32), E_INVALIDARG);
+  EXPECT_EQ(d.server.Structure.BoxDimX, before.BoxDimX);
 }
 
 TEST(StructureDefinition, MaterialsAreFoundByNameInAnyCaseAndTakeOnlyTheirBits) {
