@@ -10,6 +10,7 @@
 #include "editor/edit_shape_window.h"
 #include "frame/main_window_model.h"
 #include "layout/layout_services.h"
+#include "layout/mesh_structure.h"
 #include "layout/state.h"
 #include "netdata/network_store.h"
 #include "netdata/source_choice.h"
@@ -190,6 +191,11 @@ int TOpenProject::PortCount() const {
   return static_cast<int>(ListaPorte.size());
 }
 
+std::pair<int, int> TOpenProject::GridCellLimits() const {
+  // The grid window's own limit: no more cells than the drawing has pixels.
+  return {Image1.Width, Image1.Height};
+}
+
 std::pair<double, double> TOpenProject::MeshCellSizes() const {
   return {MetresOf(FmMeshOption.Ex), MetresOf(FmMeshOption.Ez)};
 }
@@ -274,13 +280,28 @@ TSimulationResult TOpenProject::Simulate(IMWOStatusDlg& dialog) {
   const TComputationOutcome outcome = Computation1Click(host);
   TSimulationResult result;
   result.Aborted = AbortRequested;
-  result.ResultsValid =
-      outcome == TComputationOutcome::Ran && ResultsAvailable && !UserFrequencyList.empty() &&
-      std::all_of(UserFrequencyList.begin(), UserFrequencyList.end(), [](double f) {
-        int index = 0;
-        return FrequencyIndexExists(f, index) && static_cast<size_t>(index) < ListRawMatrices.size();
-      });
+  // A result is one for every frequency, and a number in every entry the host reads.
+  result.ResultsValid = outcome == TComputationOutcome::Ran && ResultsAvailable &&
+                        !UserFrequencyList.empty() &&
+                        std::all_of(UserFrequencyList.begin(), UserFrequencyList.end(), [this](double f) {
+                          const auto y = YMatrix(f);
+                          return y && std::all_of(y->begin(), y->end(), [](const std::complex<double>& v) {
+                                   return std::isfinite(v.real()) && std::isfinite(v.imag());
+                                 });
+                        });
   return result;
+}
+
+std::string TOpenProject::RunRefusal() const {
+  // The mesher's own limit, asked before anything is meshed.
+  const double expected = ExpectedMeshCells(ListaOggetti, BoxDimX, BoxDimZ);
+  if (!(expected <= MeshCellLimit())) return MeshTooLargeText(expected, MeshCellLimit());
+  return {};
+}
+
+void TOpenProject::AbortRun() {
+  if (activePoll) activePoll->HostGone();
+  AbortRequested = true;
 }
 
 std::optional<std::vector<std::complex<double>>> TOpenProject::YMatrix(double fGHz) const {

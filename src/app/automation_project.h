@@ -24,13 +24,16 @@ public:
   void SetUserFrequencies(const std::vector<double>& ghz) override;
   void ApplySweepFields() override;
   int PortCount() const override;
+  std::pair<int, int> GridCellLimits() const override;
   std::pair<double, double> MeshCellSizes() const override;
   TDefinedStructure NewProject(const std::string& projectFile, const std::string& docName) override;
   void Install(const TDefinedStructure& structure) override;
   bool SaveProject(const std::string& file) override;
   bool OpenProject(const std::string& file) override;
   void RunComputation() override;
+  std::string RunRefusal() const override;
   TSimulationResult Simulate(IMWOStatusDlg& dialog) override;
+  void AbortRun() override;
   std::optional<std::vector<std::complex<double>>> YMatrix(double fGHz) const override;
   bool RunServerEditor() override { return ServerEditor ? ServerEditor() : false; }
 

@@ -42,6 +42,8 @@ public:
   virtual void ApplySweepFields() {}
 
   virtual int PortCount() const = 0;
+  // The finest enclosure grid (cells along x and z) the editor can draw and snap to.
+  virtual std::pair<int, int> GridCellLimits() const { return {640, 640}; }
   // [m] the mesh options' cell sizes along x and z, and their edge-mesh choices.
   virtual std::pair<double, double> MeshCellSizes() const { return {1e-3, 1e-3}; }
   virtual std::pair<bool, bool> EdgeMeshDefaults() const { return {true, true}; }
@@ -57,8 +59,13 @@ public:
 
   // Runs the computation command as the user's command does.
   virtual void RunComputation() {}
+  // Why the structure cannot be computed as it stands (a mesh over the cell limit), or "" when
+  // it can. Asked before a run, so that nothing is meshed or allocated for a refused one.
+  virtual std::string RunRefusal() const { return {}; }
   // Runs the computation command with the host's dialog receiving progress and log lines.
   virtual TSimulationResult Simulate(IMWOStatusDlg& dialog) = 0;
+  // The host went away: a running computation stops at its next check.
+  virtual void AbortRun() {}
   // The run's Y matrix (row-major, PortCount squared) at exactly `fGHz`, de-embedded when the
   // project de-embeds; none when no result is stored for it.
   virtual std::optional<std::vector<std::complex<double>>> YMatrix(double fGHz) const = 0;

@@ -15,6 +15,7 @@ using HRESULT = std::int32_t;
 inline constexpr HRESULT S_OK = 0;
 inline constexpr HRESULT S_FALSE = 1;
 inline constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001u);
+inline constexpr HRESULT E_ABORT = static_cast<HRESULT>(0x80004004u);
 inline constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
 inline constexpr HRESULT E_UNEXPECTED = static_cast<HRESULT>(0x8000FFFFu);
 inline constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
@@ -103,6 +104,13 @@ inline constexpr std::int32_t FS_Color_Filter = 16777215;
 inline constexpr HRESULT ProvaMyEMSimulatorResult = 12;
 inline constexpr std::int32_t ServerVersionNumber = 9;
 inline constexpr std::int32_t ServerSaveCapability = SM_Frequency | SM_Geometry | SM_PortPars;
+
+// Physical ranges of the host's arguments; a value outside them is refused with E_INVALIDARG
+// before anything changes. Above 100 THz no planar circuit is a microwave circuit any more, and
+// no shielded planar structure comes near a kilometre (its box modes alone would outgrow any run).
+inline constexpr double MinFrequencyHz = 1; // other than 0, which stands for the lowest one
+inline constexpr double MaxFrequencyHz = 1e14;
+inline constexpr double MaxStructureLength = 1000.0; // [m] enclosure sides and thicknesses
 
 // Identifiers the host sees (ours are fixed GUIDs of this program).
 inline constexpr const char* OrlixClassId = "{5B0C8E4A-3F1D-4C6E-9A2B-7D4E1F0A9C31}";

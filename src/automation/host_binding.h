@@ -34,6 +34,8 @@ public:
   explicit TTerminationPoll(
       IMWOStatusDlg& dialog, Clock clock = [] { return std::chrono::steady_clock::now(); });
   bool UserHasTerminated();
+  // The host is gone: every later question answers "terminated" without asking it.
+  void HostGone() { terminated_ = true; }
 
 private:
   IMWOStatusDlg& dialog_;

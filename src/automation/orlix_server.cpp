@@ -88,8 +88,11 @@ HRESULT TOrlix::Guard(const std::function<HRESULT()>& body) {
   }
 }
 
+// The project's own name in the working folder, the one the definition gave it: a project saved
+// for the host then names its result files after the document (not after a temporary name whose
+// files nobody would find again), and one loaded from the host finds the results beside it.
 std::string TOrlix::TemporaryProjectFile() const {
-  return folder_.FileFor("~" + DocName);
+  return folder_.FileFor(DocName + ".KVX");
 }
 
 HRESULT TOrlix::ProvaMyEMSimulator() {
@@ -140,21 +143,39 @@ HRESULT TOrlix::ForceReSimulation() {
 HRESULT TOrlix::Simulate(IMWOStatusDlg* statusDialog) {
   if (busy_) return RPC_E_CALL_REJECTED;
   if (!statusDialog) return E_INVALIDARG;
+  if (hostGone_) return E_ABORT;
   return Guard([&] {
     BusyScope busy(busy_);
     const int count = static_cast<int>(project_.UserFrequencies().size());
     // A dialog that cannot start ends the call before anything is computed.
     const HRESULT started = statusDialog->Start("Orlix 12.1.4 Simulating " + DocName, count, 1);
     if (started < 0) return started;
+    // A structure no run could compute (a mesh over the cell limit) is refused before anything
+    // is meshed or allocated; the host's log tells why.
+    if (const std::string refusal = project_.RunRefusal(); !refusal.empty()) {
+      statusDialog->AddLogText(refusal);
+      SolutionState &= ~SM_PortPars;
+      return E_FAIL;
+    }
     const TSimulationResult result = project_.Simulate(*statusDialog);
-    if (result.Aborted)
+    // The host learns from the answer whether there is anything to read: only a run that left a
+    // result for every frequency succeeds.
+    if (result.Aborted || hostGone_) {
       SolutionState = SM_Frequency | SM_Geometry;
-    else if (result.ResultsValid)
-      SolutionState |= SM_Frequency | SM_Geometry | SM_PortPars;
-    else
-      SolutionState &= ~SM_PortPars; // a refused or empty run leaves no port parameters to read
+      return E_ABORT;
+    }
+    if (!result.ResultsValid) {
+      SolutionState &= ~SM_PortPars;
+      return E_FAIL;
+    }
+    SolutionState |= SM_Frequency | SM_Geometry | SM_PortPars;
     return S_OK;
   });
+}
+
+void TOrlix::HostGone() {
+  hostGone_ = true;
+  project_.AbortRun();
 }
 
 HRESULT TOrlix::GetPortCount(std::int32_t& count) {
@@ -189,8 +210,11 @@ HRESULT TOrlix::GetFrequencies(std::int32_t& count, std::vector<double>& frequen
 HRESULT TOrlix::SetFrequencies(std::int32_t count, const std::vector<double>& frequenciesHz) {
   if (busy_) return RPC_E_CALL_REJECTED;
   if (count < 0 || static_cast<size_t>(count) != frequenciesHz.size()) return E_INVALIDARG;
+  // 0 Hz stands for the lowest frequency (below); another below 1 Hz is no frequency a run
+  // could compute, and the smallest ones would even become 0 GHz.
   for (const double f : frequenciesHz)
-    if (!std::isfinite(f) || f < 0) return E_INVALIDARG;
+    if (!std::isfinite(f) || f < 0 || (f > 0 && f < MinFrequencyHz) || f > MaxFrequencyHz)
+      return E_INVALIDARG;
   return Guard([&] {
     project_.EnterEmbeddedMode();
     SolutionState |= SM_Frequency;

@@ -126,6 +126,10 @@ public:
   HRESULT AddVerticalPort(std::int32_t shapeIndex, std::int32_t sMatrixIndex, std::int32_t& portIndex);
   HRESULT SetPortExcitation() { return S_OK; }
 
+  // The host left (its connection is gone): a running Simulate stops at its next check, and no
+  // further run starts.
+  void HostGone();
+
   // The computation command run from the server's editor adds port parameters (a bitwise OR).
   void AddSolutionStateBits(std::int32_t bits) { SolutionState |= bits; }
   static TAboutPageTexts AboutPage() { return {}; }
@@ -168,6 +172,7 @@ private:
   TWorkingFolder folder_;
   bool busy_ = false;
   bool editorOpen_ = false;
+  bool hostGone_ = false;
 };
 
 } // namespace quelmar

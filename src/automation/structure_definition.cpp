@@ -55,6 +55,17 @@ void ThinCopy(TDefinedStructure& s, int i) {
   s.Layers[i].H = ThinLayer;
 }
 
+// [m] a length the structure can hold: not negative, finite, at most MaxStructureLength.
+bool InLengthRange(double metres) {
+  return metres >= 0 && metres <= MaxStructureLength;
+}
+
+// A coordinate on the side of a box `side` long (its walls included, up to rounding).
+bool InBox(double metres, double side) {
+  const double tolerance = 1e-9 * side;
+  return metres >= -tolerance && metres <= side + tolerance;
+}
+
 const char* const PortTail =
     ". Only one port per side may be attached to a single polygonal shape; "
     "If you need more ports at the same side, just split the polygon in two polygons";
@@ -68,21 +79,24 @@ HRESULT TOrlix::AddMaterial(const std::string& name, std::int32_t fillSpec, std:
   if (!ListFits(passedProperties, propertyCount, properties.size())) return E_INVALIDARG;
   for (const double v : properties)
     if (!std::isfinite(v)) return E_INVALIDARG;
-  for (size_t i = 0; i < DefMaterials.size(); ++i)
-    if (SameNameIgnoringCase(DefMaterials[i].Name, name)) {
-      materialIndex = static_cast<std::int32_t>(i);
-      return S_OK;
-    }
   TMaterialDefinition m;
-  m.Name = name;
-  m.FillSpec = fillSpec;
-  m.MaterialType = materialType;
   PropertyValue(passedProperties, properties, MP_Er, m.Er);
   PropertyValue(passedProperties, properties, MP_Tand, m.Tand);
   PropertyValue(passedProperties, properties, MP_Ur, m.Ur);
   PropertyValue(passedProperties, properties, MP_Sigma, m.Sigma);
   PropertyValue(passedProperties, properties, MP_DC_Resistance, m.DCResistance);
   PropertyValue(passedProperties, properties, MP_RF_Impedance, m.RFImpedance);
+  // A passive medium: positive permittivity and permeability, no gain, no negative resistance.
+  if (!(m.Er > 0) || !(m.Ur > 0) || m.Tand < 0 || m.Sigma < 0 || m.DCResistance < 0 || m.RFImpedance < 0)
+    return E_INVALIDARG;
+  for (size_t i = 0; i < DefMaterials.size(); ++i)
+    if (SameNameIgnoringCase(DefMaterials[i].Name, name)) {
+      materialIndex = static_cast<std::int32_t>(i);
+      return S_OK;
+    }
+  m.Name = name;
+  m.FillSpec = fillSpec;
+  m.MaterialType = materialType;
   DefMaterials.push_back(m);
   materialIndex = static_cast<std::int32_t>(DefMaterials.size() - 1);
   return S_OK;
@@ -136,7 +150,8 @@ HRESULT TOrlix::AddDielectricLayer(std::int32_t passedProperties, std::int32_t n
       !PropertyValue(passedProperties, properties, SP_MatlIndex, m) ||
       !PropertyValue(passedProperties, properties, SP_Thickness, t))
     return E_INVALIDARG;
-  if (m < 0 || static_cast<size_t>(m) >= DefMaterials.size() || t < 0) return E_INVALIDARG;
+  if (m < 0 || static_cast<size_t>(m) >= DefMaterials.size() || !InLengthRange(t * DefScaleZ))
+    return E_INVALIDARG;
   TDefinedStructure& s = Structure;
   // From the third layer on each adds two layers (the layer and its thin copy).
   if (DefLayerCount >= 2 && s.NSubs + 2 > MaxLayers) return E_INVALIDARG;
@@ -167,8 +182,16 @@ HRESULT TOrlix::AddDielectricLayer(std::int32_t passedProperties, std::int32_t n
 HRESULT TOrlix::AddEnclosure(std::int32_t dimX, std::int32_t dimY, std::int32_t divX, std::int32_t divY) {
   if (busy_) return RPC_E_CALL_REJECTED;
   if (!DefinitionOpen) return E_FAIL;
-  // Fewer than two divisions would leave a grid of no cells.
-  if (dimX <= 0 || dimY <= 0 || divX < 2 || divY < 2) return E_INVALIDARG;
+  // Fewer than two divisions would leave a grid of no cells; a grid finer than the editor's
+  // drawing is refused as the editor's grid window refuses it.
+  const auto [cellsX, cellsZ] = project_.GridCellLimits();
+  if (dimX <= 0 || dimY <= 0 || !InLengthRange(dimX * DefScaleX) || !InLengthRange(dimY * DefScaleY) ||
+      divX < 2 || divY < 2 || divX / 2 > cellsX || divY / 2 > cellsZ)
+    return E_INVALIDARG;
+  // A box smaller than the shapes already in it would leave them outside.
+  for (const TDefinedShape& shape : Structure.Shapes)
+    for (const TRealPoint& p : shape.Points)
+      if (!InBox(p.x, dimX * DefScaleX) || !InBox(p.y, dimY * DefScaleY)) return E_INVALIDARG;
   Structure.BoxDimX = dimX * DefScaleX;
   Structure.BoxDimZ = dimY * DefScaleY;
   EnclosureDivX = divX;
@@ -254,11 +277,17 @@ HRESULT TOrlix::AddShapeOrVia(bool via, std::int32_t passedProperties, std::int3
     return E_INVALIDARG;
   PropertyValue(passedProperties, properties, SP_Thickness, t);
   if (m < 0 || static_cast<size_t>(m) >= DefMaterials.size() || spec < 0 ||
-      static_cast<size_t>(spec) >= DefMeshSpecs.size() || L < 1 || L > DefLayerCount || t < 0)
+      static_cast<size_t>(spec) >= DefMeshSpecs.size() || L < 1 || L > DefLayerCount ||
+      !InLengthRange(t * DefScaleZ))
     return E_INVALIDARG;
   const int dLayer = s.NSubs - 2 * L - (via ? 1 : 0);
   if (dLayer < 1 || dLayer >= s.NSubs) return E_INVALIDARG;
   if (!(s.BoxDimX > 0) || !(s.BoxDimZ > 0)) return E_FAIL;
+  // Conductors lie in the box: a point outside it has no currents the box modes could carry.
+  for (int i = 0; i < nPts; ++i)
+    if (!InBox(x[static_cast<size_t>(i)] * DefScaleX, s.BoxDimX) ||
+        !InBox(y[static_cast<size_t>(i)] * DefScaleY, s.BoxDimZ))
+      return E_INVALIDARG;
   const TMaterialDefinition& mat = DefMaterials[static_cast<size_t>(m)];
   const std::int32_t meshSpec = DefMeshSpecs[static_cast<size_t>(spec)];
 
@@ -361,6 +390,7 @@ HRESULT TOrlix::AddPlanarPort(std::uint8_t kind, std::int32_t passedProperties, 
       p.Layer > DefLayerCount)
     return E_INVALIDARG;
   PropertyValue(passedProperties, properties, SP_DeEmbedDist, p.DeEmbedDistance);
+  if (!InLengthRange(std::fabs(p.DeEmbedDistance * DefScaleZ))) return E_INVALIDARG;
   p.X0 = x[0], p.X1 = x[1], p.Y0 = y[0], p.Y1 = y[1];
   PortDefinitions.push_back(p);
   portIndex = static_cast<std::int32_t>(PortDefinitions.size() - 1);
@@ -478,14 +508,14 @@ void TOrlix::PlacePorts() {
 
 HRESULT TOrlix::StructureDefinitionEnd() {
   if (busy_) return RPC_E_CALL_REJECTED;
+  // An end without a beginning has no definition to close: it would report geometry that was
+  // never defined.
+  if (!DefinitionOpen) return E_FAIL;
   return Guard([&] {
-    const bool defined = DefinitionOpen;
     DefinitionOpen = false;
     PortMessages.clear();
-    if (defined) {
-      PlacePorts();
-      project_.Install(Structure);
-    }
+    PlacePorts();
+    project_.Install(Structure);
     PortDefinitions.clear();
     DefMaterials.clear();
     if (!project_.UserFrequencies().empty()) project_.ApplySweepFields();

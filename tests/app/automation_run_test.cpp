@@ -113,6 +113,24 @@ TEST_F(AutomationRunTest, HostDefinedMicrostripGivesTheYOfTheSameProjectRunUnatt
   std::ostringstream bytes;
   ASSERT_EQ(server.Save(bytes, true), S_OK);
   EXPECT_NE(bytes.str().find("//VER=12.1.4 As server in MWO 14"), std::string::npos);
+  // The project the host keeps names its result files after the document, files that are there:
+  // reopened from the host's bytes, it finds every one of them.
+  std::istringstream lines(bytes.str());
+  int named = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("//RESULTSFILE=", 0) != 0) continue;
+    const std::string name = line.substr(31, line.find_last_not_of('\r') - 30);
+    EXPECT_EQ(name.find('~'), std::string::npos) << name;
+    EXPECT_NE(name.find("line."), std::string::npos) << name;
+    EXPECT_TRUE(std::filesystem::exists(server.Folder().FileFor(name))) << name;
+    ++named;
+  }
+  EXPECT_GE(named, 2);
+  FmEvents.Memo1.Lines.Clear();
+  std::istringstream reopen(bytes.str());
+  ASSERT_EQ(server.Load(reopen), S_OK);
+  for (const std::string& logged : FmEvents.Memo1.Lines.All())
+    EXPECT_EQ(logged.find("missing"), std::string::npos) << logged;
   const std::string file = folder_.Path() + "/line.kvx";
   std::ofstream(file, std::ios::binary) << bytes.str();
   ASSERT_EQ(FrameRunCommandLine({file, "/R"}), 0);

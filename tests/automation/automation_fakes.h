@@ -55,6 +55,8 @@ public:
   std::vector<std::string> Opened; // contents of the files opened
   TDefinedStructure Installed;
   int Installs = 0;
+  std::string Refusal; // why no run could compute the structure
+  int AbortedRuns = 0;
 
   bool ProjectModified() const override { return Modified; }
   void SetProjectModified(bool m) override { Modified = m; }
@@ -84,6 +86,8 @@ public:
     Opened.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return true;
   }
+  std::string RunRefusal() const override { return Refusal; }
+  void AbortRun() override { ++AbortedRuns; }
   TSimulationResult Simulate(IMWOStatusDlg&) override {
     ++Runs;
     if (DuringRun) DuringRun();

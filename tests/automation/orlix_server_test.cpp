@@ -1,6 +1,8 @@
 #include "automation/orlix_server.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -43,7 +45,8 @@ TEST(OrlixServer, FrequencyListsThatDoNotMatchTheirCountOrAreNoFrequenciesAreRef
   project.Frequencies = {1};
   TOrlix server(project);
   const std::vector<std::pair<std::int32_t, std::vector<double>>> cases = {
-      {3, {1e9, 2e9}}, {-1, {}}, {1, {-1e9}}, {1, {std::nan("")}}, {1, {HUGE_VAL}}};
+      {3, {1e9, 2e9}}, {-1, {}},          {1, {-1e9}},    {1, {std::nan("")}},
+      {1, {HUGE_VAL}}, {2, {1e9, 1e300}}, {1, {1.5e-322}}};
   for (const auto& [count, list] : cases)
     EXPECT_EQ(server.SetFrequencies(count, list), E_INVALIDARG);
   EXPECT_EQ(project.Frequencies, std::vector<double>{1});
@@ -99,12 +102,14 @@ TEST(OrlixServer, SimulateStartsTheDialogAndRecordsOnlyResultsThatExist) {
   struct Case {
     TSimulationResult run;
     std::int32_t before, after;
+    HRESULT hr;
   };
   // Aborted: frequency and geometry only. Finished without results (a refused run): no port
-  // parameters, whatever was claimed before. Finished: port parameters added.
-  const Case cases[] = {{{true, false}, SM_Frequency | SM_PortPars, 3},
-                        {{false, false}, 7, 3},
-                        {{false, true}, SM_Frequency, 7}};
+  // parameters, whatever was claimed before. Finished: port parameters added. Only the last has
+  // anything to read, and only it succeeds.
+  const Case cases[] = {{{true, false}, SM_Frequency | SM_PortPars, 3, E_ABORT},
+                        {{false, false}, 7, 3, E_FAIL},
+                        {{false, true}, SM_Frequency, 7, S_OK}};
   for (const Case& c : cases) {
     FakeProject project;
     project.Frequencies = {1, 2};
@@ -112,7 +117,7 @@ TEST(OrlixServer, SimulateStartsTheDialogAndRecordsOnlyResultsThatExist) {
     TOrlix server(project);
     server.SolutionState = c.before;
     FakeStatusDialog dialog;
-    EXPECT_EQ(server.Simulate(&dialog), S_OK);
+    EXPECT_EQ(server.Simulate(&dialog), c.hr);
     EXPECT_EQ(server.SolutionState, c.after);
     ASSERT_FALSE(dialog.Calls.empty());
     EXPECT_EQ(dialog.Calls.front(), "Start Orlix 12.1.4 Simulating untitled 2 1");
@@ -129,6 +134,35 @@ TEST(OrlixServer, ADialogThatCannotStartEndsSimulateWithoutComputing) {
   EXPECT_EQ(project.Runs, 0);
   EXPECT_EQ(server.SolutionState, 3);
   EXPECT_EQ(server.Simulate(nullptr), E_INVALIDARG);
+}
+
+TEST(OrlixServer, AStructureNoRunCouldComputeIsRefusedBeforeTheRunWithItsReason) {
+  FakeProject project;
+  project.Frequencies = {1};
+  project.Refusal = "The mesh options ask for about 4e+12 cells";
+  project.NextRun = {false, true};
+  TOrlix server(project);
+  server.SolutionState = 7;
+  FakeStatusDialog dialog;
+  EXPECT_EQ(server.Simulate(&dialog), E_FAIL);
+  EXPECT_EQ(project.Runs, 0);
+  EXPECT_EQ(server.SolutionState, 3);
+  ASSERT_EQ(dialog.Calls.size(), 2u);
+  EXPECT_EQ(dialog.Calls[1], "AddLogText " + project.Refusal);
+}
+
+TEST(OrlixServer, AHostThatLeavesDuringARunStopsIt) {
+  FakeProject project;
+  project.Frequencies = {1};
+  project.NextRun = {false, true}; // the run would have finished: the host left all the same
+  TOrlix server(project);
+  project.DuringRun = [&] { server.HostGone(); };
+  FakeStatusDialog dialog;
+  EXPECT_EQ(server.Simulate(&dialog), E_ABORT);
+  EXPECT_EQ(project.AbortedRuns, 1);
+  EXPECT_EQ(server.SolutionState, 3);
+  EXPECT_EQ(server.Simulate(&dialog), E_ABORT); // and none starts afterwards
+  EXPECT_EQ(project.Runs, 1);
 }
 
 TEST(OrlixServer, CallsDuringARunCannotChangeWhatItWorksOn) {
@@ -207,7 +241,7 @@ TEST(OrlixServer, PersistenceRoundTripsTheProjectBytesAndKeepsTheDirtyStateWhenA
   EXPECT_EQ(server.IsDirty(), S_FALSE);
   EXPECT_EQ(server.SolutionState & SM_Geometry, SM_Geometry);
   // The temporary copy is gone; nothing but side files would remain in the working folder.
-  EXPECT_FALSE(std::filesystem::exists(server.Folder().FileFor("~untitled")));
+  EXPECT_FALSE(std::filesystem::exists(server.Folder().FileFor("untitled.KVX")));
 
   project.SaveFails = true;
   EXPECT_EQ(server.Save(saved, true), E_FAIL);
@@ -241,7 +275,7 @@ TEST(OrlixServer, APartlyCopiedHostStreamIsNeverOpenedAsTheProject) {
   EXPECT_TRUE(project.Opened.empty());
   EXPECT_EQ(server.SolutionState, 0);
   EXPECT_EQ(server.IsDirty(), S_OK);
-  EXPECT_FALSE(std::filesystem::exists(server.Folder().FileFor("~untitled")));
+  EXPECT_FALSE(std::filesystem::exists(server.Folder().FileFor("untitled.KVX")));
 }
 
 TEST(OrlixServer, DocumentNamesThatCouldLeaveTheWorkingFolderAreRefused) {
@@ -266,6 +300,52 @@ TEST(OrlixServer, TheWorkingFolderGoesWithTheServer) {
     std::ofstream(server.Folder().FileFor("side.dat")) << "x";
   }
   EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+TEST(WorkingFolder, OnlyFoldersOfThisUsersDeadServersAreSweptAway) {
+  const std::filesystem::path base =
+      std::filesystem::temp_directory_path() / ("quelmar-sweep-test-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(base);
+  std::filesystem::create_directories(base / "elsewhere");
+  std::ofstream(base / "elsewhere" / "keep") << "x";
+  // A process id that names no process any more: a child that has ended and been reaped.
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  ::waitpid(child, nullptr, 0);
+  const std::string dead = std::to_string(child), live = std::to_string(::getppid());
+  struct Case {
+    std::string name;
+    enum { Folder, Link, File } kind;
+    bool swept;
+  };
+  const Case cases[] = {
+      {"quelmar-automation-" + dead + "-a1B2c3", Case::Folder, true},
+      {"quelmar-automation-" + live + "-a1B2c3", Case::Folder, false},                       // still running
+      {"quelmar-automation-" + std::to_string(::getpid()) + "-a1B2c3", Case::Folder, false}, // this one
+      {"quelmar-automation-" + dead + "-link00", Case::Link, false},                         // not followed
+      {"quelmar-automation-" + dead + "-file00", Case::File, false},
+      {"quelmar-automation-" + dead + "-toolong", Case::Folder, false},
+      {"quelmar-automation-x" + dead + "-a1B2c3", Case::Folder, false},
+      {"quelmar-automation-a1B2c3", Case::Folder, false}, // no process id: whose it is is unknown
+      {"other-" + dead + "-a1B2c3", Case::Folder, false},
+  };
+  for (const Case& c : cases) {
+    const auto path = base / c.name;
+    if (c.kind == Case::Folder) {
+      std::filesystem::create_directory(path);
+      std::ofstream(path / "side.dat") << "x";
+    } else if (c.kind == Case::Link) {
+      std::filesystem::create_directory_symlink(base / "elsewhere", path);
+    } else {
+      std::ofstream(path) << "x";
+    }
+  }
+  EXPECT_EQ(RemoveStaleWorkingFolders(base.string()), 1);
+  for (const Case& c : cases)
+    EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(base / c.name)), !c.swept) << c.name;
+  EXPECT_TRUE(std::filesystem::exists(base / "elsewhere" / "keep"));
+  std::filesystem::remove_all(base);
 }
 
 TEST(OrlixServer, PortParametersFromTheServerEditorAreAddedAsABit) {

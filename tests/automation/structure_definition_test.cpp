@@ -55,11 +55,58 @@ TEST(StructureDefinition, CallsThatNeedTheDefinitionPhaseFailOutsideIt) {
     EXPECT_EQ(hr, E_FAIL);
   EXPECT_EQ(d.server.DefineScale(1e-6, 1e-6, 1e-6), S_OK);
   EXPECT_EQ(d.Material("air", MT_Dielectric), 0);
-  // End without Begin only closes the lists and reports geometry and frequency.
-  EXPECT_EQ(d.server.StructureDefinitionEnd(), S_OK);
+  // End without Begin has no definition to close: it fails and claims no geometry.
+  EXPECT_EQ(d.server.StructureDefinitionEnd(), E_FAIL);
   EXPECT_EQ(d.project.Installs, 0);
-  EXPECT_EQ(d.server.SolutionState, 3);
-  EXPECT_TRUE(d.server.DefMaterials.empty());
+  EXPECT_EQ(d.server.SolutionState, 0);
+  EXPECT_EQ(d.server.DefMaterials.size(), 1u);
+}
+
+TEST(StructureDefinition, ArgumentsOutsideAPhysicalRangeAreRefusedAndChangeNothing) {
+  Definition d;
+  ASSERT_EQ(d.server.StructureDefinitionBegin(), S_OK);
+  ASSERT_EQ(d.server.DefineScale(1e-6, 1e-6, 1e-6), S_OK);
+  const std::int32_t sub = d.Material("sub", MT_Dielectric, MP_Er, {2.2});
+  std::int32_t spec = -1, index = -1;
+  ASSERT_EQ(d.server.AddMeshingSpec(MS_Default, spec), S_OK);
+  d.Layer(sub, 100);
+  ASSERT_EQ(d.server.AddEnclosure(1000, 1000, 32, 32), S_OK);
+  const TDefinedStructure before = d.server.Structure;
+  const std::int32_t big = 2147483647; // host units of 1 um: 2,147 m
+  const std::int32_t layerBits = SP_MatlIndex | SP_Thickness;
+  const std::vector<std::int32_t> shapeProps{sub, 0, 1, 0}, portProps{sub, 0, 1, 1, big};
+  const std::pair<const char*, HRESULT> cases[] = {
+      {"divisions 2^31-1", d.server.AddEnclosure(1000, 1000, big, big)},
+      {"a grid finer than the drawing", d.server.AddEnclosure(1000, 1000, 1282, 32)},
+      {"a 2,147 m box", d.server.AddEnclosure(big, big, 32, 32)},
+      {"a 2,147 m substrate", d.server.AddDielectricLayer(layerBits, 2, {sub, big}, index)},
+      {"a negative layer", d.server.AddDielectricLayer(layerBits, 2, {sub, -1}, index)},
+      {"negative permittivity", d.server.AddMaterial("neg", 0, MP_Er, MT_Dielectric, 1, {-4}, index)},
+      {"zero permeability", d.server.AddMaterial("mu0", 0, MP_Ur, MT_Dielectric, 1, {0}, index)},
+      {"gain", d.server.AddMaterial("gain", 0, MP_Tand, MT_Dielectric, 1, {-0.01}, index)},
+      {"negative conductivity", d.server.AddMaterial("sig", 0, MP_Sigma, MT_Dielectric, 1, {-1}, index)},
+      {"negative resistance",
+       d.server.AddMaterial("dc", 0, MP_DC_Resistance, MT_RealCond, 1, {-1e-8}, index)},
+      {"a shape right of the box", d.Shape(sub, 1, {900, 1001, 1001}, {0, 0, 10}, index)},
+      {"a shape above the box", d.Shape(sub, 1, {0, 10, 10}, {-1, -1, 10}, index)},
+      {"a 2,147 m conductor",
+       d.server.AddPlanarShape(ShapeBits, 4, {sub, 0, 1, big}, 3, {0, 10, 10}, {0, 0, 10}, index)},
+      {"a 2,147 m reference plane",
+       d.server.AddPlanarExtensionPort(PortBits, 5, portProps, {0, 0}, {400, 600}, index)},
+  };
+  for (const auto& [what, hr] : cases)
+    EXPECT_EQ(hr, E_INVALIDARG) << what;
+  const TDefinedStructure& after = d.server.Structure;
+  EXPECT_EQ(after.BoxDimX, before.BoxDimX);
+  EXPECT_EQ(after.GridX, before.GridX);
+  EXPECT_EQ(after.NSubs, before.NSubs);
+  EXPECT_TRUE(after.Shapes.empty());
+  EXPECT_TRUE(d.server.PortDefinitions.empty());
+  EXPECT_EQ(d.server.DefMaterials.size(), 1u);
+  // The walls themselves are in the box, and the box cannot shrink from under a shape.
+  EXPECT_EQ(d.Shape(sub, 1, {0, 1000, 1000, 0}, {0, 0, 1000, 1000}, index), S_OK);
+  EXPECT_EQ(d.server.AddEnclosure(500, 1000, 32, 32), E_INVALIDARG);
+  EXPECT_EQ(d.server.Structure.BoxDimX, before.BoxDimX);
 }
 
 TEST(StructureDefinition, MaterialsAreFoundByNameInAnyCaseAndTakeOnlyTheirBits) {

@@ -4,8 +4,14 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QEventLoop>
+#include <QSocketNotifier>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <functional>
 #include <memory>
+#include <unistd.h>
 
 #include "app/automation_project.h"
 #include "app/frame_host.h"
@@ -37,9 +43,62 @@ bool WaitForServerEditor() {
 
 namespace {
 
+int signalPipe[2] = {-1, -1};
+
+void OnEndRequest(int signal) {
+  const int saved = errno;
+  const char byte = static_cast<char>(signal);
+  [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+  errno = saved;
+}
+
+// The signals that ask a program to end (kill's default, a closed terminal, an interrupt) are
+// answered in the event loop as the host's leaving is: a run stops at its next check and the
+// server ends normally, its working folder removed. The handler is the default again once it
+// ran, so a second signal ends a program that no longer answers at once (the next server then
+// removes the folder).
+class EndRequests {
+public:
+  explicit EndRequests(std::function<void()> onRequest) {
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    notifier_ = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [onRequest = std::move(onRequest)] {
+      char bytes[16];
+      while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
+      }
+      onRequest();
+    });
+    struct sigaction action {};
+    action.sa_handler = OnEndRequest;
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : kSignals)
+      ::sigaction(signal, &action, nullptr);
+  }
+  ~EndRequests() {
+    if (!notifier_) return;
+    for (const int signal : kSignals)
+      ::signal(signal, SIG_DFL);
+    notifier_.reset();
+    ::close(signalPipe[0]);
+    ::close(signalPipe[1]);
+    signalPipe[0] = signalPipe[1] = -1;
+  }
+  EndRequests(const EndRequests&) = delete;
+  EndRequests& operator=(const EndRequests&) = delete;
+
+private:
+  static constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
+  std::unique_ptr<QSocketNotifier> notifier_;
+};
+
 // Offers the server and runs the loop until the host is gone.
 int Serve(QCoreApplication& application, QDBusConnection& bus, TOpenProject& project) {
   TOrlix server(project);
+  EndRequests endRequests([&server] {
+    server.HostGone();
+    QCoreApplication::quit();
+  });
   ServerSolutionStateBit = [&server](int bit) { server.AddSolutionStateBits(bit); };
   TOrlixDBusServer object(server, bus);
   const QString name = OrlixDBusServiceName(QCoreApplication::applicationPid());

@@ -154,10 +154,14 @@ bool TOrlixDBusServer::AdmitSender(const QString& sender) {
     // One server serves one host: the next host that asks for the factory's name gets a new one.
     if (factoryName_) connection_.unregisterService(OrlixFactoryDBusService);
     factoryName_ = false;
-    // The object lives as long as its owner holds it: its connection gone, the server ends.
+    // The object lives as long as its owner holds it: its connection gone, a run of it stops at
+    // its next check and the server ends.
     watcher_ =
         new QDBusServiceWatcher(sender, connection_, QDBusServiceWatcher::WatchForUnregistration, this);
-    connect(watcher_, &QDBusServiceWatcher::serviceUnregistered, this, &TOrlixDBusServer::Finished);
+    connect(watcher_, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
+      server_.HostGone();
+      emit Finished();
+    });
   }
   return true;
 }
