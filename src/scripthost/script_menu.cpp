@@ -79,7 +79,8 @@ bool RunScriptMenuEntry(std::size_t index, std::string& error) {
   const auto runner = runners.find(&engine);
   const ScriptRunResult result =
       runner != runners.end() ? runner->second(entry.Procedure()) : engine.Call(entry.Procedure());
-  if (result == ScriptRunResult::Success) return true;
+  // A procedure the user stopped (Reset, closing its window) ended as asked: no error to show.
+  if (result == ScriptRunResult::Success || result == ScriptRunResult::Reset) return true;
   error = engine.LastError().row > 0 ? engine.LastError().Report() : engine.LastError().text;
   return false;
 }

@@ -36,7 +36,8 @@ void RemoveScriptMenuEntries(const ScriptEngine& engine);
 using TScriptMenuRunner = std::function<ScriptRunResult(const std::string& procedure)>;
 void SetScriptMenuRunner(const ScriptEngine& engine, TScriptMenuRunner runner);
 // Runs entry `index`'s procedure; false with the reason in `error` (an entry that is gone, a
-// script still running, a procedure the script does not declare, a run-time error).
+// script still running, a procedure the script does not declare, a run-time error). A procedure
+// stopped by Reset ended as the user asked: true.
 bool RunScriptMenuEntry(std::size_t index, std::string& error);
 
 // The TMainMenu and TMenuItem classes and the MainOrlixMenu variable.

@@ -210,7 +210,7 @@ TEST_F(ScriptWindowTest, ResetAndCloseStopAMenuProcedureThatLoops) {
       if (!ended) form_.Engine().Reset();
     });
     std::string error;
-    EXPECT_FALSE(RunScriptMenuEntry(0, error));
+    EXPECT_TRUE(RunScriptMenuEntry(0, error)) << error; // stopped as asked: no error box
     ended = true;
     rescue.join();
     EXPECT_TRUE(stoppedByWindow);
