@@ -5,9 +5,11 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/confined_path.h"
 #include "platform/files.h"
 #include "platform/message_log.h"
 #include "project/project_services.h"
+#include "project/project_state.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -193,6 +195,10 @@ void TFormDescription::LoadFromFile(const std::string& desName) {
   std::string bytes;
   if (const int code = ReadFileBytes(desName, bytes, kMaxDescriptionBytes); code != 0)
     throw std::runtime_error(IOErrorMessage(code) + ": " + desName);
+  LoadFromBytes(std::move(bytes));
+}
+
+void TFormDescription::LoadFromBytes(std::string bytes) {
   loaded_.clear();
   if (bytes.compare(0, 5, "{\\rtf") == 0) {
     RichEdit1 = RtfToPlainText(bytes);
@@ -206,6 +212,20 @@ void TFormDescription::LoadFromFile(const std::string& desName) {
     Format = TDescriptionFormat::Plain;
   }
   if (Changed) Changed();
+}
+
+int ReadDescriptionImage(const std::string& projectFile, const std::string& source, std::string& bytes) {
+  bytes.clear();
+  if (projectFile.empty() || SameFileName(ExtractFileName(projectFile), kUntitledProject))
+    return IoCode::kAccessDenied;
+  const TConfinedFolder folder(ExtractFileDir(ExpandFileName(projectFile)));
+  const auto relative = folder.Beneath(source);
+  if (!folder.IsOpen() || !relative) return IoCode::kAccessDenied;
+  return folder.Read(*relative, bytes, kMaxDescriptionImageBytes);
+}
+
+int TFormDescription::LoadImage(const std::string& source, std::string& bytes) const {
+  return ReadDescriptionImage(ProjectFileName, source, bytes);
 }
 
 void InstallDescriptionServices() {

@@ -6,6 +6,7 @@
 // Failures to read or write throw std::runtime_error with the platform's file error text.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -27,6 +28,10 @@ struct TFormDescription {
   void Save1Click();
   void SaveToFile(const std::string& desName) const;
   void LoadFromFile(const std::string& desName);
+  // The text of a description file's bytes (RTF, HTML or plain), as LoadFromFile takes them.
+  void LoadFromBytes(std::string bytes);
+  // A picture the text names, from the open project's folder (ReadDescriptionImage).
+  int LoadImage(const std::string& source, std::string& bytes) const;
 
 private:
   std::string loaded_; // the file as read, written back while the text is unedited
@@ -38,6 +43,13 @@ extern TFormDescription FormDescription;
 // replacement skipped, destination groups (fonts, colours, styles, pictures, "\*") skipped.
 // Never throws; unbalanced braces end the text.
 std::string RtfToPlainText(const std::string& rtf);
+
+// A description is outside input: its rich text loads no resource but the pictures it names
+// inside the project's folder (relative names, or absolute ones within it), regular files of at
+// most kMaxDescriptionImageBytes reached without a link. A FIFO, a device, a folder, a file
+// elsewhere or an untitled project's picture gives an I/O result code instead of its bytes.
+inline constexpr std::uint64_t kMaxDescriptionImageBytes = 16ull << 20;
+int ReadDescriptionImage(const std::string& projectFile, const std::string& source, std::string& bytes);
 
 // Makes the project reader and writer load, save and clear the description through
 // FormDescription; their failures go to the message log and leave the project's own save alone.

@@ -16,6 +16,7 @@
 #include "project/project_commands.h"
 #include "project/project_state.h"
 #include "project/recent_files.h"
+#include "scripthost/script_window.h"
 #include "solver/current_file.h"
 #include "solver/simulation_driver.h"
 #include "solver_settings/solver_state.h"
@@ -38,12 +39,13 @@ void TFrameHost::HideProgress() {
 
 namespace {
 // The closing flow's windows: Save As with its dialog, the preferences file, the unsaved
-// material definitions.
+// material definitions, the script windows.
 class TFrameClosingHost : public TClosingHost {
 public:
   bool ToolBSaveClick() override { return quelmar::ToolBSaveClick(); }
   void WritePreferences() override { SavePreferences(); }
   std::vector<TUnsavedDocument> UnsavedDocuments() override { return UnsavedMaterialDocuments(); }
+  bool ScriptsCloseQuery() override { return ScriptWindowsCloseQuery(); }
 };
 
 // The title the project commands set (" ORLIX: " + the file) goes to the main window and the tray.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "design/optimizer_window.h"
 #include "design/text_lists.h"
@@ -82,15 +83,21 @@ void TVariablesSheet::SetRows(std::vector<std::string> rows) {
 void TVariablesSheet::UpdateVariables() {
   auto& grid = FmOptimizer.GridVariables;
   grid.resize(Rows().size() + 1);
+  // Of several rows with one name, all evaluate the first one's expression. One table per pass
+  // keeps the pass linear in the rows (a script setting thousands of variables applies the sheet
+  // after each).
+  std::unordered_map<std::string, std::string> firstExpression;
+  for (const std::string& row : Rows())
+    firstExpression.try_emplace(Upper(TFmVariables::RowName(row)), TFmVariables::RowValue(row));
   for (std::size_t i = 0; i < Rows().size(); ++i) {
     const std::string name = TFmVariables::RowName(Rows()[i]);
     if (name.empty() || TFmVariables::RowValue(Rows()[i]).empty()) continue;
-    if (Upper(name) == "F") {
+    const std::string key = Upper(name);
+    if (key == "F") {
       Beep();
       MessageDlg(ReservedFrequencyText, mtInformation, {mbOK}, 0);
     }
-    // Of several rows with one name, all evaluate the first one's expression.
-    ExprParser.SetExpression(ExpressionOf(name));
+    ExprParser.SetExpression(firstExpression[key]);
     ExprParser.SetVar(name, ExprParser.GetValue());
     auto& cells = grid[i + 1];
     cells[0] = name;

@@ -32,6 +32,8 @@ bool FormClose(TClosingHost& host) {
       allow = false;
     }
   }
+  // A script typed and never saved is work as much as the project is.
+  if (allow && !host.ScriptsCloseQuery()) allow = false;
   closing = allow;
   host.WritePreferences(); // on every path, also a refused close
   for (const TUnsavedDocument& doc : host.UnsavedDocuments())

@@ -1,7 +1,8 @@
-// Closing the program's main window: the project's save question, the preferences file, the save
-// questions of unsaved circuits, SPICE models and acoustic material definitions, and the reset of
-// running scripts. The windows and writers are reached through TClosingHost. A close goes ahead
-// only when nothing unsaved is lost by it: a save that is cancelled or fails refuses the close.
+// Closing the program's main window: the project's save question, the script windows' save
+// questions, the preferences file, the save questions of unsaved circuits, SPICE models and acoustic material
+// definitions, and the reset of running scripts. The windows and writers are reached through TClosingHost. A
+// close goes ahead only when nothing unsaved is lost by it: a save that is cancelled or fails refuses the
+// close.
 #pragma once
 
 #include <functional>
@@ -27,6 +28,8 @@ public:
   // Modified circuit windows, SPICE extractor windows and material windows, each in list order.
   virtual std::vector<TUnsavedDocument> UnsavedDocuments() { return {}; }
   virtual void ResetScripts() {}
+  // The save questions of the script windows with unsaved text; false when one was cancelled.
+  virtual bool ScriptsCloseQuery() { return true; }
 };
 
 // Set when the close goes ahead.

@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <filesystem>
+#include <set>
 #include <string_view>
 #include <system_error>
 
@@ -49,14 +50,25 @@ TResultFileStamps StampProjectOutputs(const std::string& projectFile) {
 std::vector<std::string> ForeignResultFiles(const std::string& projectFile, const TResultFileStamps& stamps) {
   const std::string folder = ExtractFilePath(projectFile);
   std::vector<std::string> lines;
+  // A damaged or hostile file may name one file many times, or many files: each is looked at
+  // once, and the log gets a bounded number of lines however many there are.
+  std::set<std::string> seen;
+  std::size_t foreign = 0;
   for (const auto& [name, sum] : stamps) {
+    if (!seen.insert(name).second) continue;
     const std::string path = folder + name;
+    std::string line;
     if (!FileExists(path))
-      lines.push_back("The result file " + path + " of this project is missing");
+      line = "The result file " + path + " of this project is missing";
     else if (FileContentStamp(path) != sum)
-      lines.push_back("The result file " + path +
-                      " does not belong to this project (it holds the results of another run)");
+      line = "The result file " + path +
+             " does not belong to this project (it holds the results of another run)";
+    if (line.empty()) continue;
+    if (++foreign <= kMaxForeignResultLines) lines.push_back(std::move(line));
   }
+  if (foreign > kMaxForeignResultLines)
+    lines.push_back("... and " + std::to_string(foreign - kMaxForeignResultLines) +
+                    " more result files of this project missing or changed");
   return lines;
 }
 

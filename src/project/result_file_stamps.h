@@ -19,7 +19,9 @@ using TResultFileStamps = std::vector<std::pair<std::string, std::uint64_t>>; //
 std::optional<std::uint64_t> FileContentStamp(const std::string& path);
 // The Touchstone outputs named after `projectFile` that exist beside it, with their sums, by name.
 TResultFileStamps StampProjectOutputs(const std::string& projectFile);
-// The files of `stamps` beside `projectFile` that are missing or hold other bytes, as log lines.
+// The files of `stamps` beside `projectFile` that are missing or hold other bytes, as log lines:
+// each name once, at most kMaxForeignResultLines of them, then one line counting the rest.
+inline constexpr std::size_t kMaxForeignResultLines = 20;
 std::vector<std::string> ForeignResultFiles(const std::string& projectFile, const TResultFileStamps& stamps);
 
 // The key line's value and back; nothing for a damaged value.

@@ -17,6 +17,7 @@
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/number_text.h"
+#include "platform/pascal_text.h"
 #include "project/project_commands.h"
 #include "project/project_state.h"
 #include "project/variable_models.h"
@@ -177,10 +178,12 @@ void RegisterRoutines(ScriptEngine& e) {
                  const char kind = c.Char(2);
                  // The name checked is the one written, extension included.
                  const std::string name = TouchstoneFileName(c.String(0), kind, ports, c.Boolean(6));
-                 const std::string path =
-                     ConfinedScriptPath("SaveTouchStoneFile", name, ScriptFileFolders(c.Engine()));
-                 if (!WriteTouchstone(path, c.Boolean(1), kind, M.Get(), ports, c.Real(5), false))
-                   throw ScriptError("Error writing " + name);
+                 const TScriptFile file =
+                     ConfinedScriptFile("SaveTouchStoneFile", name, ScriptFileFolders(c.Engine()));
+                 const bool append = c.Boolean(1);
+                 PascalTextWriter out;
+                 AppendTouchstoneFrequency(out, !append, kind, M.Get(), ports, c.Real(5));
+                 if (!WriteScriptFile(file, append, out.Text())) throw ScriptError("Error writing " + name);
                });
   e.AddRoutine("Function GetVariableList:tstringList;", [](ScriptCall& c) {
     auto list = std::make_shared<ScriptStringList>();

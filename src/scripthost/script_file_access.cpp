@@ -1,5 +1,9 @@
 #include "scripthost/script_file_access.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "platform/files.h"
 #include "project/project_state.h"
 #include "scripting/script_engine.h"
@@ -18,28 +22,62 @@ std::vector<fs::path> ScriptFileFolders(const ScriptEngine& engine) {
   return folders;
 }
 
-std::string ConfinedScriptPath(const std::string& routine, const std::string& name,
+namespace {
+
+// Whether something on the way to `relative` is a link (or leaves the folder): the file itself
+// may be missing, a folder on the way must be there.
+bool ReachableWithoutLinks(const TConfinedFolder& folder, const std::string& relative) {
+  const int fd = folder.OpenAt(relative, O_PATH);
+  if (fd >= 0) {
+    ::close(fd);
+    return true;
+  }
+  if (errno != ENOENT) return false;
+  const std::size_t slash = relative.rfind('/');
+  if (slash == std::string::npos) return true;
+  const int dir = folder.OpenAt(relative.substr(0, slash), O_PATH | O_DIRECTORY);
+  if (dir >= 0) ::close(dir);
+  return dir >= 0 || errno == ENOENT;
+}
+
+} // namespace
+
+TScriptFile ConfinedScriptFile(const std::string& routine, const std::string& name,
                                const std::vector<fs::path>& folders) {
-  const auto refuse = [&](const std::string& why) -> void {
-    throw ScriptError(routine + ": access to '" + name + "' refused: " + why);
+  const auto refuse = [&](const std::string& why) {
+    // A NUL would cut the message short where the name is shown.
+    std::string shown = name;
+    for (char& c : shown)
+      if (c == '\0') c = '?';
+    throw ScriptError(routine + ": access to '" + shown + "' refused: " + why);
   };
   if (folders.empty()) refuse("an untitled script without a project may use no file");
   if (name.empty() || name.find('\0') != std::string::npos) refuse("no valid file name");
-  fs::path p(name);
-  if (p.is_relative()) p = fs::path(folders.front()) / p;
-  std::error_code ec;
-  // Resolves every link of the part that exists; the rest is normalised as text.
-  const fs::path target = fs::weakly_canonical(p, ec);
-  if (!ec)
-    for (const fs::path& folder : folders) {
-      std::error_code fec;
-      const fs::path base = fs::canonical(folder, fec);
-      if (fec) continue;
-      const fs::path rel = target.lexically_relative(base);
-      if (!rel.empty() && *rel.begin() != ".." && rel != ".") return target.string();
+  // A relative name starts in the script's folder, and may still reach the project's as text.
+  const std::string full = name[0] == '/' ? name : (folders.front() / name).string();
+  for (const fs::path& folder : folders) {
+    std::error_code ec;
+    const fs::path real = fs::canonical(folder, ec);
+    for (const fs::path& form : {folder, ec ? folder : real}) {
+      TConfinedFolder confined(form.string());
+      if (!confined.IsOpen()) continue;
+      const auto relative = confined.Beneath(full);
+      if (!relative) continue;
+      if (!ReachableWithoutLinks(confined, *relative)) refuse("links are not followed");
+      return {std::move(confined), *relative};
     }
+  }
   refuse("scripts may use files only inside the script's folder and the project's folder");
-  return {};
+  return {TConfinedFolder(""), {}};
+}
+
+std::string ConfinedScriptPath(const std::string& routine, const std::string& name,
+                               const std::vector<fs::path>& folders) {
+  return ConfinedScriptFile(routine, name, folders).Path();
+}
+
+bool WriteScriptFile(const TScriptFile& file, bool append, std::string_view bytes) {
+  return (append ? file.Folder.Append(file.Relative, bytes) : file.Folder.Save(file.Relative, bytes)) == 0;
 }
 
 } // namespace quelmar

@@ -1,6 +1,7 @@
 #include "scripthost/script_menu.h"
 
 #include <algorithm>
+#include <map>
 
 #include "scripting/script_engine.h"
 
@@ -17,6 +18,7 @@ std::function<void()> ScriptMenuChanged;
 namespace {
 
 std::vector<TScriptMenuEntry> entries;
+std::map<const ScriptEngine*, TScriptMenuRunner> runners;
 
 void Changed() {
   if (ScriptMenuChanged) ScriptMenuChanged();
@@ -26,6 +28,16 @@ ScriptMenuItem& Item(const ScriptCall& c) {
   auto* item = dynamic_cast<ScriptMenuItem*>(c.Self());
   if (!item) throw ScriptError("Invalid menu item");
   return *item;
+}
+
+// What an entry costs against the script's heap cap besides its texts.
+constexpr std::size_t kEntryBytes = sizeof(TScriptMenuEntry) + sizeof(ScriptMenuItem) + 64;
+
+// A text of the item, its bytes counted against the script's heap cap.
+void SetText(ScriptCall& c, std::string& field) {
+  std::string text = c.String(0);
+  c.Charge(Item(c), static_cast<std::ptrdiff_t>(text.size()) - static_cast<std::ptrdiff_t>(field.size()));
+  field = std::move(text);
 }
 
 } // namespace
@@ -46,6 +58,13 @@ void RemoveScriptMenuEntries(const ScriptEngine& engine) {
   if (gone > 0) Changed();
 }
 
+void SetScriptMenuRunner(const ScriptEngine& engine, TScriptMenuRunner runner) {
+  if (runner)
+    runners[&engine] = std::move(runner);
+  else
+    runners.erase(&engine);
+}
+
 bool RunScriptMenuEntry(std::size_t index, std::string& error) {
   if (index >= entries.size()) {
     error = "The menu entry is no longer there";
@@ -57,7 +76,11 @@ bool RunScriptMenuEntry(std::size_t index, std::string& error) {
     error = "The script of this menu entry is running";
     return false;
   }
-  if (engine.Call(entry.Procedure()) == ScriptRunResult::Success) return true;
+  const auto runner = runners.find(&engine);
+  const ScriptRunResult result =
+      runner != runners.end() ? runner->second(entry.Procedure()) : engine.Call(entry.Procedure());
+  // A procedure the user stopped (Reset, closing its window) ended as asked: no error to show.
+  if (result == ScriptRunResult::Success || result == ScriptRunResult::Reset) return true;
   error = engine.LastError().row > 0 ? engine.LastError().Report() : engine.LastError().text;
   return false;
 }
@@ -70,17 +93,20 @@ void RegisterScriptMenu(ScriptEngine& e) {
   e.AddProperty(
       "TMenuItem", "property Caption: string", [](ScriptCall& c) { c.Result().SetString(Item(c).Caption); },
       [](ScriptCall& c) {
-        Item(c).Caption = c.String(0);
+        SetText(c, Item(c).Caption);
         Changed();
       });
   // The name of the script procedure the entry runs.
   e.AddProperty(
       "TMenuItem", "property OnClick: string", [](ScriptCall& c) { c.Result().SetString(Item(c).OnClick); },
-      [](ScriptCall& c) { Item(c).OnClick = c.String(0); });
+      [](ScriptCall& c) { SetText(c, Item(c).OnClick); });
   e.AddMethod("TMenuItem", "procedure Add(Item: TMenuItem)", [](ScriptCall& c) {
     if (!Item(c).Root) throw ScriptError("Menu entries can only be added to MainOrlixMenu.Items");
     auto added = std::dynamic_pointer_cast<ScriptMenuItem>(c.Arg(0).AsObject());
     if (!added || added->Root) throw ScriptError("Invalid menu item");
+    // The entry keeps its item, texts included, after the script frees it: the menu pays for it.
+    c.Charge(Item(c),
+             static_cast<std::ptrdiff_t>(kEntryBytes + added->Caption.size() + added->OnClick.size()));
     entries.push_back({added, &c.Engine()});
     Changed();
   });

@@ -15,6 +15,7 @@ namespace quelmar {
 
 class ScriptEngine;
 class ScriptMenuItem;
+enum class ScriptRunResult;
 
 struct TScriptMenuEntry {
   std::shared_ptr<ScriptMenuItem> Item;
@@ -28,8 +29,15 @@ const std::vector<TScriptMenuEntry>& ScriptMenuEntries();
 // Called after every change of the entries (the menu bar rebuilds its script entries).
 extern std::function<void()> ScriptMenuChanged;
 void RemoveScriptMenuEntries(const ScriptEngine& engine);
+// How the entries of one engine's program run. The script window that owns the engine runs them
+// as it runs its script, so that it shows the procedure running and its Reset, or its closing,
+// stops one that loops; entries of an engine without a runner run through the engine's Call.
+// An empty runner removes the engine's.
+using TScriptMenuRunner = std::function<ScriptRunResult(const std::string& procedure)>;
+void SetScriptMenuRunner(const ScriptEngine& engine, TScriptMenuRunner runner);
 // Runs entry `index`'s procedure; false with the reason in `error` (an entry that is gone, a
-// script still running, a procedure the script does not declare, a run-time error).
+// script still running, a procedure the script does not declare, a run-time error). A procedure
+// stopped by Reset ended as the user asked: true.
 bool RunScriptMenuEntry(std::size_t index, std::string& error);
 
 // The TMainMenu and TMenuItem classes and the MainOrlixMenu variable.

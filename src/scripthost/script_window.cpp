@@ -40,10 +40,28 @@ void WriteScriptLines(const std::string& fileName, const std::vector<std::string
     throw std::runtime_error(IOErrorMessage(code) + ": " + fileName);
 }
 
+// The live windows, in the order they were made.
+std::vector<TEditForm*>& LiveForms() {
+  static std::vector<TEditForm*> forms;
+  return forms;
+}
+
 } // namespace
 
+bool ScriptWindowsCloseQuery() {
+  // A question may run code that makes or frees a window: ask from a copy, skipping gone ones.
+  const std::vector<TEditForm*> forms = LiveForms();
+  for (TEditForm* form : forms)
+    if (std::find(LiveForms().begin(), LiveForms().end(), form) != LiveForms().end() &&
+        !form->FormCloseQuery())
+      return false;
+  return true;
+}
+
 TEditForm::TEditForm(TScriptEditorControl& editor) : ScriptEditor(editor) {
+  LiveForms().push_back(this);
   RegisterProgramInterface(ce);
+  SetScriptMenuRunner(ce, [this](const std::string& procedure) { return CallMenuProcedure(procedure); });
   ce.Hooks.LineInfo = [this](int row) { ceLineInfo(row); };
   ce.Hooks.Breakpoint = [this](int row) { ceBreakpoint(row); };
   ce.Hooks.Idle = [this] { ceIdle(); };
@@ -61,7 +79,9 @@ TEditForm::TEditForm(TScriptEditorControl& editor) : ScriptEditor(editor) {
 }
 
 TEditForm::~TEditForm() {
+  SetScriptMenuRunner(ce, nullptr);
   RemoveScriptMenuEntries(ce);
+  std::erase(LiveForms(), this);
 }
 
 void TEditForm::FormCreate() {
@@ -142,6 +162,23 @@ bool TEditForm::executeWithDebug() {
   return ok;
 }
 
+ScriptRunResult TEditForm::CallMenuProcedure(const std::string& procedure) {
+  executing_ = true;
+  Notify(); // Reset is now a command of this window
+  ScriptRunResult result = ScriptRunResult::Error;
+  try {
+    result = ce.Call(procedure);
+  } catch (...) {
+    executing_ = false;
+    Notify();
+    throw;
+  }
+  executing_ = false;
+  Notify();
+  if (Finished) Finished();
+  return result;
+}
+
 bool TEditForm::SaveChangesAsked() {
   if (!ScriptEditor.Modified()) return true;
   const int answer =
@@ -197,7 +234,9 @@ bool TEditForm::Saveas1Click() {
 }
 
 void TEditForm::Close1Click() {
-  if (FormCloseQuery() && CloseWindow) CloseWindow();
+  if (!FormCloseQuery()) return;
+  Reset1Click();
+  if (CloseWindow) CloseWindow();
 }
 
 bool TEditForm::FormCloseQuery() {

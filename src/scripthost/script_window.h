@@ -88,6 +88,7 @@ public:
   // False when the text was not written (Save As cancelled).
   bool Save1Click();
   bool Saveas1Click();
+  // Closes the window after its save question; a script or menu procedure still running stops.
   void Close1Click();
   bool FormCloseQuery(); // true: the window may close
   void Print1Click();
@@ -101,6 +102,10 @@ public:
   void Redo1Click() { ScriptEditor.Redo(); }
   void Selectall1Click() { ScriptEditor.SelectAll(); }
   void Help1Click();
+
+  // Runs a procedure of the compiled script for one of its menu entries, shown as a run of this
+  // window (its Reset and its closing stop it). Errors as for ScriptEngine::Call.
+  ScriptRunResult CallMenuProcedure(const std::string& procedure);
 
   void Run2Click();
   // Run as the user asks it (menu, F9): first the program's question (ConfirmScriptRun); a
@@ -137,5 +142,10 @@ private:
   std::set<int> breakpoints_;
   ScriptEngine ce;
 };
+
+// The save question of every script window with unsaved text, in the order they were made, as
+// the program's exit asks it: false as soon as one is cancelled (or its save did not happen), so
+// that the exit keeps them all.
+bool ScriptWindowsCloseQuery();
 
 } // namespace quelmar

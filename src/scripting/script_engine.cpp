@@ -36,6 +36,7 @@ struct ScriptEngine::Impl {
     rt.globals = rt.globalStore.data();
     rt.zeros.assign(prog->maxTypeSize + 1, Slot{});
     rt.heapBytes = 0;
+    rt.maxHeap = rt.engine->Limits.maxHeapBytes; // the registered objects count from the start
     rt.nextObject = 1;
     for (auto& [off, obj] : prog->objects)
       rt.globals[off].i = rt.AddObject(obj);
@@ -285,6 +286,7 @@ ScriptRunResult ScriptEngine::Run(Routine* routine, bool freshGlobals) {
     im.error.text = "The script is not compiled";
     return ScriptRunResult::Error;
   }
+  rt.maxHeap = Limits.maxHeapBytes;
   if (freshGlobals) im.PrepareGlobals();
   rt.prog = im.prog.get();
   std::size_t slots = std::max<std::size_t>(Limits.maxStackSlots, 1024);
@@ -293,7 +295,6 @@ ScriptRunResult ScriptEngine::Run(Routine* routine, bool freshGlobals) {
   rt.stackEnd = rt.stack.data() + rt.stack.size();
   rt.depth = 0;
   rt.maxDepth = std::max(Limits.maxCallDepth, 1);
-  rt.maxHeap = Limits.maxHeapBytes;
   char top = 0;
   rt.machineStackTop = &top;
   rt.maxMachineStack = Limits.maxMachineStackBytes;

@@ -179,6 +179,12 @@ std::int64_t ScriptRuntime::AddObject(std::shared_ptr<ScriptHostObject> o) {
   if (!o) return 0;
   auto known = objectIds.find(o.get());
   if (known != objectIds.end()) return known->second;
+  // Each object a script holds costs at least its own bookkeeping (the object, its control block
+  // and two table entries), so that a loop making objects meets the cap, not the machine's end.
+  constexpr std::size_t kObjectBytes = 256;
+  if (kObjectBytes > maxHeap || heapBytes > maxHeap - kObjectBytes) throw ScriptError("Out of memory");
+  heapBytes += kObjectBytes;
+  o->heldBytes_ += kObjectBytes;
   std::int64_t id = nextObject++;
   objectIds.emplace(o.get(), id);
   objects.emplace(id, std::move(o));

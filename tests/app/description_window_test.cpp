@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 
 #include "platform/files.h"
 #include "project/project_services.h"
+#include "project/project_state.h"
 
 namespace quelmar {
 namespace {
@@ -77,6 +80,49 @@ TEST(ProjectDescription, ProjectServicesLoadSaveAndClearWithoutThrowing) {
   EXPECT_NO_THROW(ProjectServices.LoadDescription(temp.Path("absent.des")));
   FormDescription.Clear();
   ProjectServices = saved;
+}
+
+// The pictures a description names come only from the project's folder, as regular files under a
+// size cap reached without a link; FIFOs and devices are refused at once, never read.
+TEST(ProjectDescription, PicturesComeOnlyFromRegularFilesInTheProjectsFolder) {
+  TempFolder temp;
+  const std::filesystem::path root = temp.Dir();
+  std::filesystem::create_directories(root / "project/pictures");
+  std::filesystem::create_directories(root / "outside");
+  std::ofstream(root / "project/pictures/a.png") << "PNG-INSIDE";
+  std::ofstream(root / "outside/b.png") << "PNG-OUTSIDE";
+  ASSERT_EQ(::mkfifo((root / "project/fifo").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", root / "project/zero");
+  std::filesystem::create_symlink(root / "outside/b.png", root / "project/b.png");
+  std::ofstream(root / "project/huge.png").close();
+  std::filesystem::resize_file(root / "project/huge.png", kMaxDescriptionImageBytes + 1);
+  const std::string project = (root / "project/p.kvx").string();
+  const struct {
+    std::string source;
+    int code;
+  } cases[] = {
+      {"pictures/a.png", 0},
+      {(root / "project/pictures/a.png").string(), 0},
+      {"pictures/../pictures/a.png", 0},
+      {"../outside/b.png", IoCode::kAccessDenied},
+      {(root / "outside/b.png").string(), IoCode::kAccessDenied},
+      {"b.png", IoCode::kAccessDenied},
+      {"fifo", IoCode::kAccessDenied},
+      {"zero", IoCode::kAccessDenied},
+      {"/dev/zero", IoCode::kAccessDenied},
+      {"pictures", IoCode::kAccessDenied},
+      {"huge.png", IoCode::kFileTooLarge},
+      {"missing.png", IoCode::kFileNotFound},
+  };
+  for (const auto& c : cases) {
+    std::string bytes;
+    EXPECT_EQ(ReadDescriptionImage(project, c.source, bytes), c.code) << c.source;
+    EXPECT_EQ(bytes, c.code == 0 ? "PNG-INSIDE" : "") << c.source;
+  }
+  // An untitled project has no folder of its own.
+  std::string bytes;
+  EXPECT_EQ(ReadDescriptionImage((root / "project" / kUntitledProject).string(), "pictures/a.png", bytes),
+            IoCode::kAccessDenied);
 }
 
 } // namespace

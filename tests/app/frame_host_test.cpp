@@ -22,6 +22,7 @@
 #include "project/project_services.h"
 #include "project/project_state.h"
 #include "project/substrate_window.h"
+#include "scripthost/script_window.h"
 #include "solver/current_file.h"
 #include "solver/simulation_driver.h"
 #include "solver_settings/solver_state.h"
@@ -185,6 +186,21 @@ TEST_F(FrameHostTest, ClosingAsksToSaveWritesThePreferencesAndRemovesTheRunsTemp
   for (const std::string& name : temporaries)
     EXPECT_FALSE(exists(name)) << name;
   EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>(3, "Current file not saved: Save now?"));
+}
+
+// A script window with typed, unsaved text is asked about as the project is: Cancel keeps the
+// program (and the text), No lets it go.
+TEST_F(FrameHostTest, ClosingAsksAboutAnUnsavedUntitledScriptWindow) {
+  ClearProjectModified();
+  TPlainScriptEditor editor;
+  TEditForm form(editor);
+  editor.Type({"program typed;", "begin", "  { an hour of work }", "end."});
+  dialogs_.QueueAnswer(mrCancel);
+  EXPECT_FALSE(FmMainWindow.FormClose());
+  EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>{"Save changes to Untitled?"});
+  EXPECT_EQ(editor.Lines()[2], "  { an hour of work }");
+  dialogs_.QueueAnswer(mrNo);
+  EXPECT_TRUE(FmMainWindow.FormClose());
 }
 
 } // namespace

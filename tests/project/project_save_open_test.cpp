@@ -6,6 +6,7 @@
 #include "layer_stack_edit.h"
 #include "layout/cells.h"
 #include "platform/message_log.h"
+#include "project/result_file_stamps.h"
 #include "project_env.h"
 #include "solver/current_file.h"
 
@@ -443,6 +444,26 @@ TEST_F(SaveOpen, OutputSetCutShortAtAnyRenameIsToldOnReopening) {
     std::sort(told.begin(), told.end());
     EXPECT_EQ(told, c.told);
   }
+}
+
+// A file naming result files many times over (10,000 names, one of them 10,001 times) opens
+// with each file looked at once and tells of them in a bounded number of log lines.
+TEST_F(SaveOpen, ManyResultFileLinesAreToldInABoundedNumberOfLogLines) {
+  std::string text = RichProjectFile(Path("rich.kvx"));
+  ASSERT_EQ(text.substr(text.size() - 2), "\r\n");
+  for (int i = 0; i < 10000; ++i)
+    text += "//RESULTSFILE=0123456789abcdef Yrich.y" + std::to_string(i + 3) + "p\r\n";
+  for (int i = 0; i < 10001; ++i)
+    text += "//RESULTSFILE=0123456789abcdef Yrich.Y2p\r\n";
+  Write(Path("rich.kvx"), text);
+  FmEvents.Memo1.Lines.Clear();
+  ASSERT_TRUE(OpenFile(Path("rich.kvx")));
+  std::vector<std::string> told;
+  for (const std::string& line : FmEvents.Memo1.Lines.All())
+    if (line.find("result file") != std::string::npos) told.push_back(line);
+  ASSERT_EQ(told.size(), kMaxForeignResultLines + 1);
+  EXPECT_EQ(told.front(), "The result file " + Path("Yrich.y3p") + " of this project is missing");
+  EXPECT_EQ(told.back(), "... and 9981 more result files of this project missing or changed");
 }
 
 TEST_F(SaveOpen, LoadCommandsOfTheFileAreKeptAndMissingDocumentsReported) {

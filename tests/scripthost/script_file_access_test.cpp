@@ -1,11 +1,18 @@
 // A script's file routines reach only the script's folder and the project's folder: names that
-// climb out with "..", absolute names elsewhere and links pointing out are refused before anything
-// is opened, and a refused file's content never shows in a message.
+// climb out with "..", absolute names elsewhere and links (pointing out, dangling, or even pointing
+// inside) are refused before anything is opened, a folder swapped for a link while a script writes
+// into it never carries a write outside, and a refused file's content never shows in a message.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "layout/state.h"
 #include "netdata/network_store.h"
@@ -49,6 +56,8 @@ protected:
     WriteText(Root() / "project/near.s1p", "# GHZ Y RI R 50\n1.0 0.5 0.25\n");
     fs::create_symlink(Root() / "outside/secret.s1p", Root() / "scripts/out.s1p");
     fs::create_symlink(Root() / "scripts/data/inside.s1p", Root() / "scripts/in.s1p");
+    fs::create_symlink(Root() / "outside/planted.s1p", Root() / "scripts/dangling.s1p");
+    fs::create_symlink(Root() / "outside", Root() / "scripts/away");
     ProjectFileName = (Root() / "project/board.kvx").string();
   }
   void TearDown() override {
@@ -68,7 +77,7 @@ protected:
     ScriptSourceOptions options;
     options.fileName = "access.pas";
     options.folder = Root() / "scripts";
-    if (!engine.Compile("var Y: TSCOMPLEXMATRIX; e: string;\nbegin\n" + body + "\nend.", options))
+    if (!engine.Compile("var Y: TSCOMPLEXMATRIX; e: string; i: Integer;\nbegin\n" + body + "\nend.", options))
       return "compile: " + engine.CompileMessages().at(0).text;
     if (engine.Execute() != ScriptRunResult::Success) out += engine.LastError().Report();
     return out;
@@ -91,12 +100,15 @@ std::vector<AccessCase> Cases() {
       {"inside, relative", "data/inside.s1p", true},
       {"inside, absolute", "@/scripts/data/inside.s1p", true},
       {"the project's folder", "@/project/near.s1p", true},
-      {"link pointing inside", "in.s1p", true},
+      // Links are not followed at all: which side they point to may change after the check.
+      {"link pointing inside", "in.s1p", false},
       {"dot-dot out", "../outside/secret.s1p", false},
       {"dot-dot through a subfolder", "data/../../outside/secret.s1p", false},
       {"absolute outside", "@/outside/secret.s1p", false},
       {"system file", "/etc/passwd", false},
       {"link pointing out", "out.s1p", false},
+      {"dangling link pointing out", "dangling.s1p", false},
+      {"folder that is a link out", "away/new.s1p", false},
   };
 }
 
@@ -106,24 +118,58 @@ std::string Expand(std::string name, const fs::path& root) {
 }
 
 TEST_F(ScriptFileAccess, SaveTouchStoneFileWritesOnlyInsideItsFolders) {
-  for (const AccessCase& c : Cases()) {
-    const std::string name = Expand(c.name, Root());
-    const std::string out = Run("try SaveTouchStoneFile('" + name +
-                                "', false, 'Y', Y, 1, 1.0, false); writeln('written'); except "
-                                "writeln(ExceptionMessage); end;");
-    if (c.allowed) {
-      EXPECT_EQ(out, "written\n") << c.what;
-    } else {
-      EXPECT_NE(out.find("SaveTouchStoneFile: access to '" + name + "' refused"), std::string::npos)
-          << c.what << ": " << out;
+  for (const char* append : {"false", "true"})
+    for (const AccessCase& c : Cases()) {
+      const std::string name = Expand(c.name, Root());
+      const std::string out = Run("try SaveTouchStoneFile('" + name + "', " + append +
+                                  ", 'Y', Y, 1, 1.0, false); writeln('written'); except "
+                                  "writeln(ExceptionMessage); end;");
+      if (c.allowed) {
+        EXPECT_EQ(out, "written\n") << c.what << " append " << append;
+      } else {
+        EXPECT_NE(out.find("SaveTouchStoneFile: access to '" + name + "' refused"), std::string::npos)
+            << c.what << " append " << append << ": " << out;
+      }
     }
-  }
-  // Neither the file outside nor the link to it was replaced.
+  // Nothing outside was written or made, and the links stay links.
   EXPECT_EQ(ReadAll(Root() / "outside/secret.s1p"), std::string(kSecret) + "\n");
-  EXPECT_TRUE(fs::is_symlink(Root() / "scripts/out.s1p"));
-  // Through the inside link the target was written, and the link stays a link.
-  EXPECT_TRUE(fs::is_symlink(Root() / "scripts/in.s1p"));
+  EXPECT_FALSE(fs::exists(Root() / "outside/planted.s1p"));
+  EXPECT_FALSE(fs::exists(Root() / "outside/new.s1p"));
+  for (const char* link : {"scripts/out.s1p", "scripts/in.s1p", "scripts/dangling.s1p", "scripts/away"})
+    EXPECT_TRUE(fs::is_symlink(Root() / link)) << link;
   EXPECT_NE(ReadAll(Root() / "scripts/data/inside.s1p").find("# GHZ Y"), std::string::npos);
+}
+
+// Another process keeps exchanging a subfolder of the script's folder with a link to a folder
+// outside (renameat2 RENAME_EXCHANGE) while the script writes into the subfolder, appending and
+// rewriting: a write either lands in the real subfolder or is refused, and nothing, not even a
+// temporary file, appears outside.
+TEST_F(ScriptFileAccess, FolderSwappedForALinkDuringWritesKeepsEveryWriteInside) {
+  fs::create_directories(Root() / "scripts/sub");
+  fs::create_symlink(Root() / "outside", Root() / "scripts/swap");
+  const std::string sub = (Root() / "scripts/sub").string(), swap = (Root() / "scripts/swap").string();
+  const pid_t swapper = ::fork();
+  ASSERT_GE(swapper, 0);
+  if (swapper == 0) {
+    for (;;)
+      ::syscall(SYS_renameat2, AT_FDCWD, sub.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE);
+  }
+  const std::string out = Run(
+      "for i := 1 to 1500 do\n"
+      "  try SaveTouchStoneFile('sub/race' + IntToStr(i mod 7) + '.s1p', (i mod 10) <> 0, 'Y', Y, 1, 1.0, "
+      "false); except end;\n"
+      "writeln('done');");
+  ::kill(swapper, SIGKILL);
+  ::waitpid(swapper, nullptr, 0);
+  EXPECT_EQ(out, "done\n");
+  std::vector<std::string> outside;
+  for (const auto& entry : fs::directory_iterator(Root() / "outside"))
+    if (entry.path().filename() != "secret.s1p") outside.push_back(entry.path().filename().string());
+  EXPECT_TRUE(outside.empty()) << outside.size() << " files outside, first " << outside.front();
+  // The writes did happen, in whichever name the real subfolder has at the end.
+  const fs::path real =
+      fs::is_symlink(Root() / "scripts/sub") ? Root() / "scripts/swap" : Root() / "scripts/sub";
+  EXPECT_TRUE(fs::exists(real / "race1.s1p"));
 }
 
 TEST_F(ScriptFileAccess, LoadNetMatrixFromFileReadsOnlyInsideItsFolders) {

@@ -92,5 +92,33 @@ TEST(ScriptMenu, EntriesRunTheScriptsProceduresAfterItsMainBlockAndGoWithItsProg
   ScriptMenuChanged = nullptr;
 }
 
+// Menu items count against the script's heap cap like every object a script makes: the items, their
+// texts and the entries the menu keeps after the script freed its items.
+TEST(ScriptMenu, ItemsTheirTextsAndEntriesCountAgainstTheHeapCap) {
+  const struct {
+    const char* what;
+    const char* body;
+  } cases[] = {
+      {"items", "for i := 1 to 100000 do m := TMenuItem.Create(MainOrlixMenu);"},
+      {"captions", "SetLength(s, 65536); for i := 1 to 100 do begin m := TMenuItem.Create(MainOrlixMenu); "
+                   "m.Caption := s; end;"},
+      {"entries of freed items", "for i := 1 to 100000 do begin m := TMenuItem.Create(MainOrlixMenu); "
+                                 "MainOrlixMenu.Items.Add(m); m.Free; end;"},
+      {"one item added again and again",
+       "m := TMenuItem.Create(MainOrlixMenu); for i := 1 to 100000 do MainOrlixMenu.Items.Add(m);"},
+  };
+  for (const auto& c : cases) {
+    ScriptEngine engine;
+    RegisterProgramInterface(engine);
+    engine.Limits.maxHeapBytes = std::size_t(1) << 20;
+    ASSERT_TRUE(
+        engine.Compile(std::string("var m: TMenuItem; s: string; i: Integer;\nbegin\n") + c.body + "\nend."))
+        << c.what << ": " << engine.CompileMessages().at(0).text;
+    EXPECT_EQ(engine.Execute(), ScriptRunResult::Error) << c.what;
+    EXPECT_EQ(engine.LastError().text, "Out of memory") << c.what;
+    RemoveScriptMenuEntries(engine);
+  }
+}
+
 } // namespace
 } // namespace quelmar

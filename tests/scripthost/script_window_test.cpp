@@ -3,11 +3,15 @@
 // file commands with their save questions.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "scripthost/script_menu.h"
 #include "scripthost/script_window.h"
 #include "temp_folder.h"
 
@@ -176,6 +180,43 @@ TEST_F(ScriptWindowTest, SaveQuestionGuardsModifiedText) {
   const std::size_t asked = dialogs_.Records().size();
   EXPECT_TRUE(form_.FormCloseQuery());
   EXPECT_EQ(dialogs_.Records().size(), asked);
+}
+
+// A menu entry's procedure runs as a run of its window: the window is told it runs (its Reset is
+// then enabled), and the window's Reset, or closing it, stops a procedure that never ends.
+TEST_F(ScriptWindowTest, ResetAndCloseStopAMenuProcedureThatLoops) {
+  editor_.SetLines({"var Item: TMenuItem;", "procedure Spin;", "begin", "  while True do ;", "end;", "begin",
+                    "  Item := TMenuItem.Create(MainOrlixMenu);", "  Item.Caption := 'Spin';",
+                    "  Item.OnClick := 'Spin';", "  MainOrlixMenu.Items.Add(Item);", "end."});
+  editor_.SetModified(false);
+  ASSERT_TRUE(form_.compileWithDebug());
+  ASSERT_TRUE(form_.executeWithDebug());
+  ASSERT_EQ(ScriptMenuEntries().size(), 1u);
+  for (const bool close : {false, true}) {
+    SCOPED_TRACE(close ? "close" : "reset");
+    bool shownRunning = false, stoppedByWindow = false;
+    form_.Changed = [&] { shownRunning = shownRunning || form_.Running(); };
+    // The user's click arrives while the loop handles events, once the window shows the run.
+    form_.Engine().Hooks.Poll = [&] {
+      if (!shownRunning || stoppedByWindow) return;
+      stoppedByWindow = true;
+      close ? form_.Close1Click() : form_.Reset1Click();
+    };
+    // Should the window never learn of the run, nothing it has could end the loop.
+    std::atomic<bool> ended{false};
+    std::thread rescue([&] {
+      for (int i = 0; i < 200 && !ended; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      if (!ended) form_.Engine().Reset();
+    });
+    std::string error;
+    EXPECT_TRUE(RunScriptMenuEntry(0, error)) << error; // stopped as asked: no error box
+    ended = true;
+    rescue.join();
+    EXPECT_TRUE(stoppedByWindow);
+    EXPECT_FALSE(form_.Running());
+  }
+  form_.Changed = nullptr;
 }
 
 } // namespace

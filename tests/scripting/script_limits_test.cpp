@@ -81,6 +81,9 @@ const HeapCase kHeapCases[] = {
      "Runtime Error: Out of memory at [4:8] bytecode pos:0:2"},
     {"Concatenation", "  for i := 1 to 10 do s := s + s;\nend.",
      "Runtime Error: Out of memory at [4:30] bytecode pos:0:3"},
+    // An empty object is small, but each costs its bookkeeping: 100,000 of them exceed the cap.
+    {"ObjectsWithoutContent", "  for i := 1 to 100000 do l := TStringList.Create;\nend.",
+     "Runtime Error: Out of memory at [4:32] bytecode pos:0:3"},
     {"FreedListsGiveTheirMemoryBack",
      "  for k := 1 to 10 do begin\n    l := TStringList.Create;\n    for i := 1 to 5 do l.Add(s);\n"
      "    l.Clear; l.Add(s); l.Free;\n  end;\n  writeln('done');\nend.",

@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -59,6 +60,8 @@ QString Q(const std::string& s) {
 QLabel* LinkLabel(const char* name, QWidget* parent, std::function<std::string()> link) {
   auto* label = new QLabel(parent);
   label->setObjectName(name);
+  // Link texts may come from a server's reply: shown as they are, never as rich text.
+  label->setTextFormat(Qt::PlainText);
   label->setStyleSheet("color: navy; text-decoration: underline;");
   label->setCursor(Qt::PointingHandCursor);
   struct Clicks : QObject {
@@ -87,6 +90,32 @@ QPixmap ProgramPicture(int size) {
   p.drawArc(QRectF(size * 0.18, size * 0.18, size * 0.64, size * 0.64), 45 * 16, 90 * 16);
   return picture;
 }
+
+// The description's editor: its rich text comes from a file anyone may have written, so it loads
+// pictures only through the model (the project's folder, regular files, a size cap) and nothing
+// else. A refused picture still gets an image, an empty one: a null answer would have Qt load the
+// name itself, and a FIFO or a device named so would block or flood the program.
+class DescriptionEditor : public QTextEdit {
+public:
+  using QTextEdit::QTextEdit;
+
+protected:
+  QVariant loadResource(int type, const QUrl& name) override {
+    if (type != QTextDocument::ImageResource) return QVariant(QString());
+    QImage image;
+    if (name.scheme().isEmpty() || name.isLocalFile()) {
+      std::string bytes;
+      const QString path = name.isLocalFile() ? name.toLocalFile() : name.path();
+      if (FormDescription.LoadImage(path.toStdString(), bytes) == 0)
+        image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()));
+    }
+    if (image.isNull()) {
+      image = QImage(1, 1, QImage::Format_ARGB32);
+      image.fill(Qt::transparent);
+    }
+    return image;
+  }
+};
 
 QLabel* Named(QLabel* label, const char* name) {
   label->setObjectName(name);
@@ -296,7 +325,7 @@ void CalculatorWindow::hideEvent(QHideEvent* event) {
 DescriptionWindow::DescriptionWindow(QWidget* parent) : QWidget(parent) {
   setObjectName("FormDescription");
   setWindowTitle("Project Description");
-  edit_ = new QTextEdit(this);
+  edit_ = new DescriptionEditor(this);
   edit_->setObjectName("RichEdit1");
   edit_->setAcceptRichText(true);
   auto* bar = new QMenuBar(this);

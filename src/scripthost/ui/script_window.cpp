@@ -81,6 +81,21 @@ void PrintLines(QPrinter& printer, const std::vector<std::string>& lines, const 
   p.end();
 }
 
+// The frame's close box only hides a script window (its owner frees it), but a script or a menu
+// procedure of the window that is still running stops with the close, as with File Close.
+// Installed after HideOnClose, so it sees the close first.
+class ResetOnFrameClose : public QObject {
+public:
+  ResetOnFrameClose(QObject* frame, TEditForm& form) : QObject(frame), form_(form) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Close) RunGuarded([this] { form_.Reset1Click(); });
+    return false;
+  }
+
+private:
+  TEditForm& form_;
+};
+
 } // namespace
 
 ScriptWindow::ScriptWindow(QWidget* parent)
@@ -289,6 +304,8 @@ void ScriptWindow::Pull() {
 
 ScriptDocument::ScriptDocument(MainWindow* main) : MdiDocument(main, new ScriptWindow()) {
   Window()->Model().RenameNode = [this](const std::string& pathName) { SetNodeText(pathName); };
+  if (QWidget* frame = Window()->parentWidget())
+    frame->installEventFilter(new ResetOnFrameClose(frame, Window()->Model()));
 }
 
 ScriptDocument::~ScriptDocument() {
@@ -361,6 +378,7 @@ void ScriptEditor1Click(MainWindow& main) {
     auto* window = new ScriptWindow();
     editorScriptWindow = main.AddChild(window);
     editorScriptWindow->installEventFilter(new HideOnClose(editorScriptWindow));
+    editorScriptWindow->installEventFilter(new ResetOnFrameClose(editorScriptWindow, window->Model()));
     editorScriptWindow->resize(window->sizeHint());
   }
   editorScriptWindow->showNormal();
