@@ -21,7 +21,12 @@ std::vector<fs::path> ScriptFileFolders(const ScriptEngine& engine) {
 std::string ConfinedScriptPath(const std::string& routine, const std::string& name,
                                const std::vector<fs::path>& folders) {
   const auto refuse = [&](const std::string& why) -> void {
-    throw ScriptError(routine + ": access to '" + name + "' refused: " + why);
+    // A NUL in the name is shown as "#0", the script's own notation: messages travel as C
+    // strings, which would end at it and lose the reason.
+    std::string shown;
+    for (char c : name)
+      shown += c == '\0' ? std::string("#0") : std::string(1, c);
+    throw ScriptError(routine + ": access to '" + shown + "' refused: " + why);
   };
   if (folders.empty()) refuse("an untitled script without a project may use no file");
   if (name.empty() || name.find('\0') != std::string::npos) refuse("no valid file name");

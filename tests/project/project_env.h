@@ -49,6 +49,7 @@ protected:
     ResultsAvailable = false;
     ResultsFileStamp = 0;
     RunCurrentFile.clear();
+    RunStandardFiles = {};
   }
   void TearDown() override {
     SetDialogService(nullptr);

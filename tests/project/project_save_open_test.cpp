@@ -246,8 +246,12 @@ TEST_F(SaveOpen, ResultsAndStandardsMoveToTheSavedName) {
   Write(RunCurrentFile, "currents");
   // A plain ".tmp" of the project's name belongs to some other run: never taken.
   Write(Path("Untitled.tmp"), "another run");
-  Write(Path("TmpDLYUntitled.Y2p"), "standard");
-  Write(Path("TmpDTYUntitled.Y4p"), "top standard");
+  RunStandardFiles = {Path(".TmpDLYUntitled.Y2p.~runab12cd34"), "", Path(".TmpDTYUntitled.Y4p.~runab12cd34"),
+                      ""};
+  Write(RunStandardFiles[0], "standard");
+  Write(RunStandardFiles[2], "top standard");
+  // Standards in sight under the run's old names belong to no run of this program: never taken.
+  Write(Path("TmpDRYUntitled.Y2p"), "someone else's");
   ASSERT_TRUE(SaveFile(Path("a.kvx")));
   EXPECT_EQ(Read(Path("a.dat")), "currents");
   EXPECT_FALSE(FileExists(Path(".Untitled.tmp.~run1")));
@@ -256,7 +260,9 @@ TEST_F(SaveOpen, ResultsAndStandardsMoveToTheSavedName) {
   EXPECT_EQ(DataFileName, Path("a.dat"));
   EXPECT_EQ(Read(Path("DLYa.y2p")), "standard");
   EXPECT_EQ(Read(Path("DTYa.y4p")), "top standard");
-  EXPECT_FALSE(FileExists(Path("TmpDLYUntitled.Y2p")));
+  EXPECT_FALSE(FileExists(Path(".TmpDLYUntitled.Y2p.~runab12cd34")));
+  EXPECT_FALSE(FileExists(Path("DRYa.y2p")));
+  EXPECT_EQ(RunStandardFiles, (std::array<std::string, 4>{}));
 
   // Save As copies results and standards to the new name and keeps the old ones.
   ASSERT_TRUE(SaveFile(Path("b.kvx")));
@@ -267,11 +273,12 @@ TEST_F(SaveOpen, ResultsAndStandardsMoveToTheSavedName) {
   EXPECT_EQ(DataFileName, Path("b.dat"));
 
   // A standard whose copy fails stays where it is, and the log says so.
-  Write(Path("TmpDLYb.y2p"), "new standard");
+  RunStandardFiles[0] = Path(".TmpDLYb.y2p.~runab12cd34");
+  Write(RunStandardFiles[0], "new standard");
   ASSERT_EQ(system(("mkdir -p '" + Path("c/DLYc.y2p") + "'").c_str()), 0);
   ASSERT_TRUE(SaveFile(Path("c/c.kvx")));
   EXPECT_FALSE(SaveSideFilesComplete);
-  EXPECT_EQ(Read(Path("TmpDLYb.y2p")), "new standard");
+  EXPECT_EQ(Read(Path(".TmpDLYb.y2p.~runab12cd34")), "new standard");
   bool logged = false;
   for (const std::string& line : FmEvents.Memo1.Lines.All())
     logged |= line.rfind("Error: de-embedding standard", 0) == 0;
@@ -368,15 +375,15 @@ TEST_F(SaveOpen, ProjectNamesOnlyTheResultsFileThatHoldsItsResults) {
 }
 
 // An unattended run's output set goes into place as one: staged Touchstone files, then the results
-// file, the project last. A save stopped at any rename (a full disk, a kill) leaves the old project,
-// and reopening it names exactly the files placed before the stop as not its own.
+// file, the project last. A save that fails at any rename (a full disk) puts back the files placed
+// before the failure: the old project reopens with all of its own results, and nothing is told.
 int FailingRename = 0; // errno for the rename over failingTarget
 std::string failingTarget;
 int FailRenameOver(const std::string& target) {
   return target == failingTarget ? FailingRename : 0;
 }
 
-TEST_F(SaveOpen, OutputSetCutShortAtAnyRenameIsToldOnReopening) {
+TEST_F(SaveOpen, OutputSetCutShortAtAnyRenameKeepsThePreviousResults) {
   Write(Path("rich.kvx"), RichProjectFile(Path("rich.kvx")));
   ASSERT_TRUE(OpenFile(Path("rich.kvx")));
   const std::vector<std::string> touchstone = {"Yrich.Y2p", "DeembYrich.y2p"};
@@ -399,11 +406,6 @@ TEST_F(SaveOpen, OutputSetCutShortAtAnyRenameIsToldOnReopening) {
       if (line.find("does not belong to this project") != std::string::npos) told.push_back(line);
     return told;
   };
-  const auto foreign = [&](const std::string& name, bool results = false) {
-    return (results ? "The results file " : "The result file ") + Path(name) +
-           " does not belong to this project (it holds the results of another run)" +
-           (results ? ": they are not loaded" : "");
-  };
 
   stageRun(1);
   ASSERT_TRUE(SaveFile(Path("rich.kvx")));
@@ -414,24 +416,16 @@ TEST_F(SaveOpen, OutputSetCutShortAtAnyRenameIsToldOnReopening) {
   EXPECT_EQ(Read(Path("Yrich.Y2p")), "! run 1 Yrich.Y2p\r\n");
   EXPECT_TRUE(reopenLog().empty());
 
-  const struct {
-    const char* target;
-    std::vector<std::string> told;
-  } cases[] = {
-      {"Yrich.Y2p", {}},
-      {"DeembYrich.y2p", {foreign("Yrich.Y2p")}},
-      {"rich.dat", {foreign("DeembYrich.y2p"), foreign("Yrich.Y2p")}},
-      {"rich.kvx", {foreign("DeembYrich.y2p"), foreign("Yrich.Y2p"), foreign("rich.dat", true)}},
-  };
   int run = 1;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.target);
+  for (const char* target : {"Yrich.Y2p", "DeembYrich.y2p", "rich.dat", "rich.kvx"}) {
+    SCOPED_TRACE(target);
     // Each case starts from a complete set of its own.
     stageRun(++run);
     ASSERT_TRUE(SaveFile(Path("rich.kvx")));
     const std::string before = Read(Path("rich.kvx"));
+    const int saved = run;
     stageRun(++run);
-    failingTarget = Path(c.target);
+    failingTarget = Path(target);
     FailingRename = ENOSPC;
     SetRenameFaultHook(FailRenameOver);
     EXPECT_FALSE(SaveFile(Path("rich.kvx")) && SaveSideFilesComplete);
@@ -439,9 +433,10 @@ TEST_F(SaveOpen, OutputSetCutShortAtAnyRenameIsToldOnReopening) {
     DiscardStagedRunOutputs();
     DiscardRunTemporaryFiles();
     EXPECT_EQ(Read(Path("rich.kvx")), before);
-    std::vector<std::string> told = reopenLog();
-    std::sort(told.begin(), told.end());
-    EXPECT_EQ(told, c.told);
+    for (const std::string& name : touchstone)
+      EXPECT_EQ(Read(Path(name)), "! run " + std::to_string(saved) + " " + name + "\r\n");
+    EXPECT_EQ(Read(Path("rich.dat")), ResultsFile(1000 + static_cast<std::uint64_t>(saved)));
+    EXPECT_TRUE(reopenLog().empty());
   }
 }
 
