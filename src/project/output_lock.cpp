@@ -79,7 +79,8 @@ TOutputNamesLock::Result TOutputNamesLock::TryLock(const std::string& projectFil
     }
     // The holder before us may have removed the file between our open and our lock.
     struct stat named;
-    if (::lstat(path.c_str(), &named) == 0 && named.st_dev == locked.st_dev && named.st_ino == locked.st_ino) {
+    if (::lstat(path.c_str(), &named) == 0 && named.st_dev == locked.st_dev &&
+        named.st_ino == locked.st_ino) {
       fd_ = fd;
       path_ = path;
       HeldHere()[path] = 1;

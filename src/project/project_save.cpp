@@ -133,7 +133,10 @@ void SaveStandardFiles(const std::string& name, bool saveAs, TResultReplacement&
     if (!found) continue;
     const std::string source = *found;
     // The run's hidden name ends in its private suffix: the extension is that of the standard's name.
-    const std::string suffix = LowerExtension(fromRun ? ChangeFileExt(source, "") : source);
+    const std::string& runName = RunStandardNames[static_cast<std::size_t>(side)];
+    const std::string suffix = LowerExtension(!fromRun           ? source
+                                              : !runName.empty() ? runName
+                                                                 : ChangeFileExt(source, ""));
     const std::string target = ExtractFilePath(name) + "D" + kSides[side] + "Y" + newBase + suffix;
     if (source == target) continue;
     const int code = fromRun ? replacement.Move(source, target) : replacement.Copy(source, target);
@@ -267,8 +270,11 @@ bool SaveFile(const std::string& name) {
   // What the run left waiting is in place now.
   DiscardStagedRunOutputs();
   if (!RunCurrentFile.empty() && !FileExists(RunCurrentFile)) RunCurrentFile.clear();
-  for (std::string& standard : RunStandardFiles)
-    if (!standard.empty() && !FileExists(standard)) standard.clear();
+  for (std::size_t side = 0; side < RunStandardFiles.size(); ++side)
+    if (!RunStandardFiles[side].empty() && !FileExists(RunStandardFiles[side])) {
+      RunStandardFiles[side].clear();
+      RunStandardNames[side].clear();
+    }
 
   ProjectView.Caption = " ORLIX: loaded " + name;
   ProjectView.ApplicationTitle = " ORLIX: " + ExtractFileName(name);

@@ -58,7 +58,8 @@ bool IsResultBackupOf(const std::string& entry, std::string& kept) {
   const std::size_t at = entry.size() - tail;
   if (std::string_view(entry).substr(at, kBackupTag.size()) != kBackupTag) return false;
   for (std::size_t i = at + kBackupTag.size(); i < entry.size(); ++i)
-    if (!std::islower(static_cast<unsigned char>(entry[i])) && !std::isdigit(static_cast<unsigned char>(entry[i])))
+    if (!std::islower(static_cast<unsigned char>(entry[i])) &&
+        !std::isdigit(static_cast<unsigned char>(entry[i])))
       return false;
   kept = entry.substr(1, at - 1);
   return !kept.empty();

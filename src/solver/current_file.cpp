@@ -21,6 +21,7 @@ TSideFileServices SideFileServices;
 std::uint64_t ResultsFileStamp = 0;
 std::string RunCurrentFile;
 std::array<std::string, 4> RunStandardFiles;
+std::array<std::string, 4> RunStandardNames;
 
 namespace {
 std::vector<std::string> runTemporaryFiles;
@@ -57,6 +58,7 @@ void DiscardRunTemporaryFiles() {
   runTemporaryFiles.clear();
   RunCurrentFile.clear();
   RunStandardFiles = {};
+  RunStandardNames = {};
 }
 
 bool StageRunOutputs = false;

@@ -51,6 +51,9 @@ std::string NewRunCurrentFileName(const std::string& projectFileName);
 // as run temporaries; empty for a side the run wrote nothing for. RunStandardTemporaryName gives
 // the hidden name for the standard file's own name and registers it.
 extern std::array<std::string, 4> RunStandardFiles;
+// The standard files' own names ("TmpDLY<out>.Y2p"), whose extension carries the port count: the
+// hidden name may be shortened to fit the file system's limit.
+extern std::array<std::string, 4> RunStandardNames;
 std::string RunStandardTemporaryName(const std::string& standardFileName);
 void RegisterRunTemporaryFile(const std::string& fileName);
 void DiscardRunTemporaryFiles();

@@ -136,6 +136,7 @@ void TSimulationRun::WriteResultFiles(bool& rawWritten) {
       // keeps it, as the other result files are kept.
       if (!RunStandardFiles[u].empty()) DeleteFile(RunStandardFiles[u]);
       RunStandardFiles[u] = hidden;
+      RunStandardNames[u] = name;
     }
   }
   if (!WriteCurrentFile(count)) ResultFilesWritten = false;

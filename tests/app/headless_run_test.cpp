@@ -256,5 +256,65 @@ TEST_F(HeadlessRun, AsymptoticCacheOfAnEarlierSaveIsNeverReadWithOtherResults) {
   }
 }
 
+// Every name a run and its save write may be a link planted beside the project, pointing at a
+// file elsewhere: each is replaced by the program's own file, and what the links point at is
+// left as it was. A project without a description gets no empty ".des".
+TEST_F(HeadlessRun, OutputNamesThatAreLinksAreReplacedAndTheirTargetsLeftAlone) {
+  const std::string project = CopyExample("microstrip_through");
+  ASSERT_EQ(RunBatch(project), 0) << stderr_;
+  EXPECT_FALSE(Exists("microstrip_through.des"));
+  const char* const names[] = {"microstrip_through.des",    "microstrip_through.dat",
+                               "microstrip_through.~mp",    "microstrip_through.gos",
+                               "Ymicrostrip_through.Y2p",   "DeembYmicrostrip_through.y2p",
+                               "DLYmicrostrip_through.y2p", "DRYmicrostrip_through.y2p"};
+  PrivateTempFolder elsewhere;
+  for (const char* name : names) {
+    const std::string link = folder_.Path() + "/" + name;
+    WriteAll(elsewhere.Path() + name, std::string("elsewhere ") + name);
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(elsewhere.Path() + name, link);
+  }
+  ASSERT_EQ(RunBatch(project), 0) << stderr_;
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(ReadAll(elsewhere.Path() + name), std::string("elsewhere ") + name);
+    const std::filesystem::path at = folder_.Path() + "/" + name;
+    // The asymptotic file is written only when the project keeps it; the rest always are.
+    if (std::string(name).ends_with(".~mp") &&
+        !std::filesystem::is_regular_file(std::filesystem::symlink_status(at)))
+      continue;
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(at)));
+  }
+}
+
+// Stored results are taken whole or not at all: a results file cut anywhere leaves no results,
+// says so, and the command ends with a non-zero status, wherever the cut falls.
+TEST_F(HeadlessRun, ResultsFileCutAnywhereLoadsNoResultsAndFails) {
+  const std::string project = CopyExample("microstrip_through");
+  ASSERT_EQ(RunBatch(project), 0) << stderr_;
+  const std::string dat = folder_.Path() + "/microstrip_through.dat";
+  const std::string whole = ReadAll(dat);
+  ASSERT_GT(whole.size(), 4000u);
+  // Byte counts kept: none, a header record, the header, one byte short of a record, the first
+  // blocks, half, one record short, one byte short.
+  const std::size_t kept[] = {0, 16, 32, 47, 3084, whole.size() / 2, whole.size() - 16, whole.size() - 1};
+  for (std::size_t size : kept) {
+    SCOPED_TRACE(size);
+    WriteAll(dat, whole.substr(0, size));
+    FmEvents.Memo1.Lines.Clear();
+    std::string errors;
+    ::testing::internal::CaptureStderr();
+    const int status = RunHeadless(PlanStartup({project}, false), errors);
+    stderr_ = ::testing::internal::GetCapturedStderr() + errors;
+    EXPECT_EQ(status, 1) << stderr_;
+    EXPECT_FALSE(ResultsAvailable);
+    EXPECT_EQ(Occurrences(stderr_, "Results from data file (.dat) not loaded"), 1) << stderr_;
+  }
+  WriteAll(dat, whole);
+  std::string errors;
+  EXPECT_EQ(RunHeadless(PlanStartup({project}, false), errors), 0) << errors;
+  EXPECT_TRUE(ResultsAvailable);
+}
+
 } // namespace
 } // namespace quelmar

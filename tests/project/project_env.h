@@ -50,6 +50,7 @@ protected:
     ResultsFileStamp = 0;
     RunCurrentFile.clear();
     RunStandardFiles = {};
+    RunStandardNames = {};
   }
   void TearDown() override {
     SetDialogService(nullptr);

@@ -2,6 +2,11 @@
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
 
 #include "layer_stack_edit.h"
 #include "layout/cells.h"
@@ -438,6 +443,77 @@ TEST_F(SaveOpen, OutputSetCutShortAtAnyRenameKeepsThePreviousResults) {
     EXPECT_EQ(Read(Path("rich.dat")), ResultsFile(1000 + static_cast<std::uint64_t>(saved)));
     EXPECT_TRUE(reopenLog().empty());
   }
+}
+
+// A save killed at any of its renames (kill -9, a power cut) leaves a project whose results are
+// there: the child process saves and dies at rename k; the folder then reopens either as the old
+// project with the old results or as the new one with the new results, never a mix, and with
+// nothing of the save left over.
+int RenamesBeforeKill = 0;
+int KillAtRename(const std::string&) {
+  if (--RenamesBeforeKill == 0) ::raise(SIGKILL);
+  return 0;
+}
+
+TEST_F(SaveOpen, SaveKilledAtAnyRenameReopensWithTheResultsItsProjectNames) {
+  Write(Path("rich.kvx"), RichProjectFile(Path("rich.kvx")));
+  ASSERT_TRUE(OpenFile(Path("rich.kvx")));
+  EditSolverOptions([&](TSolverOptions& so) { so.DeembedOn = true; });
+  const std::vector<std::string> touchstone = {"Yrich.Y2p", "DeembYrich.y2p", "DLYrich.y2p"};
+  const auto stageRun = [&](int run) {
+    const auto text = [&](const std::string& name) {
+      return "! run " + std::to_string(run) + " " + name + "\r\n";
+    };
+    StageRunOutputs = true;
+    for (const std::string& name : {touchstone[0], touchstone[1]})
+      Write(RunOutputName(Path(name)), text(name));
+    StageRunOutputs = false;
+    RunStandardFiles[0] = Path(".TmpDLYYrich.Y2p.~run" + std::to_string(10000000 + run));
+    Write(RunStandardFiles[0], text(touchstone[2]));
+    ResultsAvailable = true;
+    ResultsFileStamp = 1000 + static_cast<std::uint64_t>(run);
+    RunCurrentFile = Path(".rich.tmp.~run" + std::to_string(run));
+    Write(RunCurrentFile, ResultsFile(ResultsFileStamp));
+  };
+  stageRun(1);
+  ASSERT_TRUE(SaveFile(Path("rich.kvx")));
+  int run = 1;
+  bool completed = false;
+  for (int k = 1; !completed && k < 20; ++k) {
+    SCOPED_TRACE("killed at rename " + std::to_string(k));
+    const std::string before = Read(Path("rich.kvx"));
+    const int saved = run;
+    stageRun(++run);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      RenamesBeforeKill = k;
+      SetRenameFaultHook(KillAtRename);
+      SaveFile(Path("rich.kvx"));
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    completed = WIFEXITED(status);
+    // What this process staged is gone with the killed one's save (moved, or left hidden).
+    DiscardStagedRunOutputs();
+    DiscardRunTemporaryFiles();
+    FmEvents.Memo1.Lines.Clear();
+    ASSERT_TRUE(ToolBOpenClick(Path("rich.kvx")));
+    const std::string project = Read(Path("rich.kvx"));
+    const int named = project == before ? saved : run;
+    if (!completed) EXPECT_EQ(project, before);
+    for (const std::string& name : touchstone)
+      EXPECT_EQ(Read(Path(name)), "! run " + std::to_string(named) + " " + name + "\r\n") << name;
+    EXPECT_EQ(Read(Path("rich.dat")), ResultsFile(1000 + static_cast<std::uint64_t>(named)));
+    for (const std::string& line : FmEvents.Memo1.Lines.All())
+      EXPECT_EQ(line.find("does not belong to this project"), std::string::npos) << line;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+      EXPECT_EQ(entry.path().filename().string().find(".~old"), std::string::npos) << entry.path();
+    run = named; // the next save starts from what reopened
+    ResultsFileStamp = 1000 + static_cast<std::uint64_t>(named);
+  }
+  EXPECT_TRUE(completed);
 }
 
 TEST_F(SaveOpen, LoadCommandsOfTheFileAreKeptAndMissingDocumentsReported) {
