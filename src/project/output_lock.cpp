@@ -1,13 +1,12 @@
 #include "project/output_lock.h"
 
-#include <cerrno>
 #include <map>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/file_lock.h"
 #include "platform/files.h"
 
 namespace quelmar {
@@ -68,15 +67,7 @@ TOutputNamesLock::Result TOutputNamesLock::TryLock(const std::string& projectFil
       ::close(fd);
       return Result::NotLockable;
     }
-    int rc = 0;
-    do
-      rc = ::flock(fd, LOCK_EX | LOCK_NB);
-    while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-      const bool busy = errno == EWOULDBLOCK;
-      ::close(fd);
-      return busy ? Result::Busy : Result::NotLockable;
-    }
+    if (const Result result = TAdvisoryFileLock::LockDescriptor(fd); result != Result::Locked) return result;
     // The holder before us may have removed the file between our open and our lock.
     struct stat named;
     if (::lstat(path.c_str(), &named) == 0 && named.st_dev == locked.st_dev &&

@@ -8,15 +8,15 @@
 
 #include <string>
 
+#include "platform/file_lock.h"
+
 namespace quelmar {
 
 class TOutputNamesLock {
 public:
-  enum class Result {
-    Locked,      // held until the object goes
-    Busy,        // another process holds it
-    NotLockable, // no lock file can be made there (a read-only folder, no locks)
-  };
+  // Locked, Busy (another process holds it) or NotLockable (no lock file can be made there: a
+  // read-only folder, a file system without locks).
+  using Result = TAdvisoryFileLock::Result;
   TOutputNamesLock() = default;
   ~TOutputNamesLock();
   TOutputNamesLock(const TOutputNamesLock&) = delete;
