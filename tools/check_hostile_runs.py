@@ -128,7 +128,8 @@ def leftovers(program, source, work, failures):
     os.makedirs(folder)
     with open(os.path.join(folder, "p.kvx"), "wb") as f:
         f.write(source)
-    left = [".p.tmp.~runab12cd34", ".Yp.Y2p.~ab12cd34", ".p.kvx.~ab12cd34"]
+    left = [".p.tmp.~runab12cd34", ".Yp.Y2p.~ab12cd34", ".p.kvx.~ab12cd34", "..DeembYp.y2p.~ab12cd34.~ef56gh78",
+            ".TmpDLYp.Y2p.~runab12cd34"]
     other = ".q.tmp.~runab12cd34"
     for name in left + [other]:
         open(os.path.join(folder, name), "wb").close()

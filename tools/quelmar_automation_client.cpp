@@ -15,11 +15,13 @@
 #include <QDBusPendingCallWatcher>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QProcess>
 #include <QThread>
 #include <cstdio>
 #include <stdexcept>
+#include <string_view>
+
+#include "platform/files.h"
 
 namespace {
 
@@ -183,8 +185,10 @@ int main(int argc, char** argv) {
     }
     if (!saveTo.isEmpty()) {
       const QByteArray bytes = s.Call("Save", {true}).value(0).toByteArray();
-      QFile file(saveTo);
-      if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+      // Replaced as the program replaces its own files: never written through a link at the name.
+      if (quelmar::SaveFileAtomically(
+              saveTo.toStdString(),
+              std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))) != 0)
         throw std::runtime_error("cannot write " + saveTo.toStdString());
     }
   } catch (const std::exception& e) {

@@ -187,7 +187,11 @@ void TFormDescription::Save1Click() {
 }
 
 void TFormDescription::SaveToFile(const std::string& desName) const {
-  if (const int code = SaveFileAtomically(desName, loaded_.empty() ? RichEdit1 : loaded_); code != 0)
+  // No description, no file: a project without one gets no empty ".des" beside it, and one that
+  // could not be read is never replaced by nothing.
+  const std::string& text = loaded_.empty() ? RichEdit1 : loaded_;
+  if (text.empty()) return;
+  if (const int code = SaveFileAtomically(desName, text); code != 0)
     throw std::runtime_error(IOErrorMessage(code) + ": " + desName);
 }
 

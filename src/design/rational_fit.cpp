@@ -1,5 +1,7 @@
 #include "design/rational_fit.h"
 
+#include "platform/files.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -258,12 +260,10 @@ bool TRationalFit::SaveCoeff(const std::string& folder) const {
   };
   const std::string base = folder.empty() ? std::string() : folder + "/";
   const std::pair<std::string, std::string> files[] = {{"a.txt", line(a, ai)}, {"b.txt", line(b, bi)}};
-  for (const auto& [name, text] : files) {
-    std::ofstream out(base + name, std::ios::app);
-    out << text << "\n";
-    out.flush();
-    if (!out) return false;
-  }
+  // Each line is added to the file through the program's one writer: a link at the name is
+  // replaced, never written through.
+  for (const auto& [name, text] : files)
+    if (AppendToFile(base + name, text + "\n") != 0) return false;
   return true;
 }
 

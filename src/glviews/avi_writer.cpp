@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/files.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -24,6 +26,10 @@ std::string AvReason(int code) {
 
 struct TAviWriter::TState {
   std::string fileName;
+  // The frames go to a private name beside the file, renamed over it once complete: a link or
+  // special file at the name is replaced, never written through, and a failed write keeps the
+  // file that was there.
+  std::string tempName;
   int width = 0, height = 0;
   std::int64_t nextPts = 0;
   AVFormatContext* format = nullptr;
@@ -81,6 +87,7 @@ void TAviWriter::Create(const std::string& fileName, int width, int height, int 
   av_log_set_level(AV_LOG_ERROR);
   auto s = std::make_unique<TState>();
   s->fileName = fileName;
+  s->tempName = PrivateSiblingName(fileName, ".~");
   if (width <= 0 || height <= 0)
     throw TAviError("Cannot write the animation to " + fileName + ": empty picture");
   // The JPEG coder works on 2 x 2 chroma blocks: odd sizes are rounded up.
@@ -109,11 +116,11 @@ void TAviWriter::Create(const std::string& fileName, int width, int height, int 
     s->Fail("stream parameters", rc);
   s->stream->time_base = s->codec->time_base;
   s->stream->avg_frame_rate = AVRational{fps, 1};
-  if ((rc = avio_open(&s->format->pb, fileName.c_str(), AVIO_FLAG_WRITE)) < 0)
+  if ((rc = avio_open(&s->format->pb, s->tempName.c_str(), AVIO_FLAG_WRITE)) < 0)
     s->Fail("opening the file", rc);
   if ((rc = avformat_write_header(s->format, nullptr)) < 0) {
     s->Release();
-    std::remove(fileName.c_str());
+    std::remove(s->tempName.c_str());
     s->Fail("writing the header", rc);
   }
   s->headerWritten = true;
@@ -160,8 +167,10 @@ void TAviWriter::Close() {
     if (s->format->pb && (s->format->pb->error < 0)) s->Fail("writing the file", s->format->pb->error);
     const int closed = avio_closep(&s->format->pb);
     if (closed < 0) s->Fail("closing the file", closed);
+    if (const int code = MoveFile(s->tempName, s->fileName); code != 0)
+      throw TAviError("Cannot write the animation to " + s->fileName + ": " + IOErrorMessage(code));
   } catch (...) {
-    const std::string name = s->fileName;
+    const std::string name = s->tempName;
     s->Release();
     std::remove(name.c_str());
     throw;
@@ -170,7 +179,7 @@ void TAviWriter::Close() {
 
 void TAviWriter::Abandon() {
   if (!state_) return;
-  const std::string name = state_->fileName;
+  const std::string name = state_->tempName;
   state_.reset();
   std::remove(name.c_str());
 }

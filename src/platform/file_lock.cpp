@@ -24,17 +24,20 @@ TAdvisoryFileLock::Result TAdvisoryFileLock::TryLock(const std::string& path) {
   // The platform's regular-file open: a FIFO or device named as the file never blocks here.
   const int fd = OpenRegularFileForReading(path, code);
   if (fd < 0) return Result::NotLockable;
+  const Result result = LockDescriptor(fd);
+  if (result == Result::Locked) fd_ = fd;
+  return result;
+}
+
+TAdvisoryFileLock::Result TAdvisoryFileLock::LockDescriptor(int fd) {
   int rc = 0;
   do
     rc = ::flock(fd, LOCK_EX | LOCK_NB);
   while (rc != 0 && errno == EINTR);
-  if (rc != 0) {
-    const bool busy = errno == EWOULDBLOCK;
-    ::close(fd);
-    return busy ? Result::Busy : Result::NotLockable;
-  }
-  fd_ = fd;
-  return Result::Locked;
+  if (rc == 0) return Result::Locked;
+  const bool busy = errno == EWOULDBLOCK;
+  ::close(fd);
+  return busy ? Result::Busy : Result::NotLockable;
 }
 
 } // namespace quelmar

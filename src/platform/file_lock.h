@@ -22,6 +22,9 @@ public:
 
   // Takes the exclusive lock without waiting; a lock already held by this object is released first.
   Result TryLock(const std::string& path);
+  // The exclusive lock on an open descriptor without waiting; the descriptor is closed unless
+  // the result is Locked.
+  static Result LockDescriptor(int fd);
   void Release();
 
 private:

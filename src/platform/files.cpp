@@ -346,9 +346,43 @@ int SaveFileAtomically(const std::string& path, std::string_view bytes) {
 }
 
 int AppendToFile(const std::string& path, std::string_view bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  // The old contents are read without following a link at the name, and the whole file is
+  // replaced: a link planted at the name is replaced, never written through.
+  std::string old;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    struct stat st;
+    int code = 0;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+      std::vector<char> buf(kChunk);
+      for (;;) {
+        const ssize_t n = ::read(fd, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) code = IOResultFromErrno(errno);
+        if (n <= 0) break;
+        old.append(buf.data(), static_cast<std::size_t>(n));
+      }
+    }
+    ::close(fd);
+    if (code != 0) return code;
+  }
+  AtomicFileWriter out(path);
+  if (int code = out.Open()) return code;
+  out.Write(old);
+  out.Write(bytes);
+  return out.Commit();
+}
+
+int AppendToPrivateFile(const std::string& path, std::string_view bytes, bool create) {
+  // O_EXCL on creation and O_NOFOLLOW on every later open: only the regular file this process
+  // created under its private name is ever written.
+  const int flags = create ? O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC
+                           : O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  const int fd = ::open(path.c_str(), flags, 0666);
   if (fd < 0) return IOResultFromErrno(errno, true);
-  int code = WriteAll(fd, bytes.data(), bytes.size(), path);
+  struct stat st;
+  int code = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? 0 : IoCode::kAccessDenied;
+  if (code == 0) code = WriteAll(fd, bytes.data(), bytes.size(), path);
   if (::close(fd) != 0 && code == 0) code = IOResultFromErrno(errno, true);
   return code;
 }
@@ -364,16 +398,10 @@ AtomicFileWriter::~AtomicFileWriter() {
 int AtomicFileWriter::Open() {
   Discard();
   error_ = 0;
-  // Write through a symbolic link: replacing the link itself would leave the linked file old.
-  struct stat lst;
-  if (::lstat(target_.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-    if (char* real = ::realpath(target_.c_str(), nullptr)) {
-      target_ = real;
-      std::free(real);
-    }
-  }
+  // The name itself is replaced, whatever it is now: a symbolic link there is never followed
+  // (it could lead to any file, or a device, outside the folder), only a folder is refused.
   struct stat st;
-  bool existing = ::stat(target_.c_str(), &st) == 0;
+  const bool existing = ::lstat(target_.c_str(), &st) == 0;
   if (existing && S_ISDIR(st.st_mode)) return error_ = IoCode::kAccessDenied;
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp_ = PrivateSiblingName(target_, ".~");
@@ -386,7 +414,7 @@ int AtomicFileWriter::Open() {
     if (err == ENOENT) return error_ = IoCode::kPathNotFound; // only the folder can be missing
     return error_ = IOResultFromErrno(err, true);
   }
-  if (existing) (void)::fchmod(fd_, st.st_mode & 07777);
+  if (existing && S_ISREG(st.st_mode)) (void)::fchmod(fd_, st.st_mode & 07777);
   return 0;
 }
 

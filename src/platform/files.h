@@ -64,14 +64,22 @@ int ReadFileBytes(const std::string& path, std::string& bytes, std::uint64_t max
 
 // Writes bytes to a temporary file in the target's folder, checks every write, fsyncs (unless a
 // TDeferredSyncScope defers it), closes (checked) and renames it over the target; on any failure the
-// temporary file is removed and the old target stays as it was. A target that is a symbolic link is replaced
-// through the link (the file it points to is written). The file gets the old target's
-// permissions, else 0666 less the umask.
+// temporary file is removed and the old target stays as it was. An existing name is never opened
+// for writing: a symbolic link (or a FIFO, a device) at the name is replaced by the new file,
+// never followed. The file gets the old target's permissions when that is a regular file, else
+// 0666 less the umask.
 int SaveFileAtomically(const std::string& path, std::string_view bytes);
 
-// Appends bytes to a file, creating it when absent (Pascal's Append/Rewrite for logs and
-// coefficient files, which are not replaced wholesale).
+// Appends bytes to a file, creating it when absent (Pascal's Append for small text files such as
+// Touchstone files and coefficient lists): the old contents and the bytes go into a new file
+// that replaces the name as SaveFileAtomically does. A link at the name counts as no file.
 int AppendToFile(const std::string& path, std::string_view bytes);
+
+// Appends to a file of this process's own under a private name (see PrivateSiblingName): with
+// create the file must not exist yet and is made exclusively; later calls append to it. A link
+// at the name is never followed and anything but a regular file is refused (kAccessDenied).
+// For large files written block by block, where rewriting on every append would not do.
+int AppendToPrivateFile(const std::string& path, std::string_view bytes, bool create);
 
 // Streaming form of SaveFileAtomically for large side files. Writes go to the temporary
 // file; Commit() publishes it. Destroying an uncommitted writer removes the temporary file.

@@ -17,6 +17,7 @@
 #include "platform/file_lock.h"
 #include "platform/files.h"
 #include "platform/message_log.h"
+#include "project/output_lock.h"
 #include "project/project_commands.h"
 #include "project/project_services.h"
 #include "project/project_state.h"
@@ -273,10 +274,16 @@ namespace {
 bool BatchCompute(const std::string& file, TCommandLineHost& host) {
   Mesh1Checked = false; // "Real Time M&esh" off
   FileErrorText.clear();
-  // From reading the project to its save, no other run of it may write its result files: two
-  // runs would leave one's results beside the other's project.
+  // From reading the project to its save, no other run may write its result files: two runs
+  // would leave one's results beside the other's project. The lock is on the output names, which
+  // project files of one base name share (p.kvx, p.KVX); the project file's own lock keeps out
+  // runs that know only that one.
+  TOutputNamesLock outputLock;
   TAdvisoryFileLock projectLock;
-  const TAdvisoryFileLock::Result locked = projectLock.TryLock(file);
+  const TOutputNamesLock::Result outputsLocked = outputLock.TryLock(file);
+  const TAdvisoryFileLock::Result locked = outputsLocked == TOutputNamesLock::Result::Busy
+                                               ? TAdvisoryFileLock::Result::Busy
+                                               : projectLock.TryLock(file);
   if (locked == TAdvisoryFileLock::Result::Busy) {
     LogAdd("Error: the project " + file +
            " is being computed by another run; nothing is computed or saved (run it again when that one has "

@@ -19,6 +19,7 @@
 #include "project/project_state.h"
 #include "project/recent_files.h"
 #include "project/result_file_stamps.h"
+#include "project/result_replacement.h"
 #include "project/result_window_commands.h"
 #include "project/save_prompt.h"
 #include "project/solver_section_link.h"
@@ -225,6 +226,10 @@ void LogForeignResultFiles(const std::string& fileName) {
 enum class OpenDepth { NotRead, GeometryOnly, Complete };
 
 OpenDepth ReadProjectFile(const std::string& fileName) {
+  // A save of this project killed half-way kept the result files it was replacing beside them.
+  if (const int restored = RecoverInterruptedSave(fileName); restored > 0)
+    LogAdd("The save of " + fileName + " was interrupted: " + std::to_string(restored) +
+           " result files it had replaced were put back");
   // Everything is read and checked before the open project is touched.
   PascalTextReader r = PascalTextReader::OpenFile(fileName);
   if (const int code = r.IOResult(); code != 0) {

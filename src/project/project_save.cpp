@@ -17,6 +17,7 @@
 #include "project/project_state.h"
 #include "project/recent_files.h"
 #include "project/result_file_stamps.h"
+#include "project/result_replacement.h"
 #include "project/solver_section_link.h"
 #include "project/substrate_window.h"
 #include "solver/current_file.h"
@@ -35,22 +36,21 @@ void LogSideFileError(const std::string& what, const std::string& from, const st
 // project's ".dat"; under a new name an existing results file is copied. A ".tmp" of the
 // project's name that this program did not write (another process's run) is never taken.
 // Returns whether results were placed beside `name` (moved from the run or copied).
-bool SaveResultsFile(const std::string& name, bool saveAs) {
+bool SaveResultsFile(const std::string& name, bool saveAs, TResultReplacement& replacement) {
   if (IsEmbeddedMode() && !FileExists(ChangeFileExt(DataFileName, ".dat")) &&
       DataFileName.find(ProgramFolder) == std::string::npos)
     DataFileName = ProgramFolder + DataFileName;
   const std::string target = ChangeFileExt(name, ".dat");
   if (!RunCurrentFile.empty() && FileExists(RunCurrentFile)) {
     // One rename replaces the old results; until it succeeds they stay as they were.
-    const int code = MoveFile(RunCurrentFile, target);
+    const int code = replacement.Move(RunCurrentFile, target);
     if (code == 0) {
       DataFileName = target;
-      RunCurrentFile.clear();
       return true;
     }
     LogSideFileError("results file", RunCurrentFile, target, code);
   } else if (DataForm.CkSaveMatrix && FileExists(DataFileName) && ProjectResultsExist() && saveAs) {
-    const int code = CopyFile(DataFileName, target);
+    const int code = replacement.Copy(DataFileName, target);
     if (code == 0) {
       DataFileName = target;
       return true;
@@ -61,14 +61,18 @@ bool SaveResultsFile(const std::string& name, bool saveAs) {
 }
 
 // The Touchstone outputs an unattended run staged, renamed over their own names; false when one
-// could not be placed.
-bool PublishStagedOutputs() {
-  std::vector<std::string> errors;
-  if (PublishRunOutputs(errors)) return true;
-  for (const std::string& error : errors)
-    LogAdd("Error: the result file " + error);
-  SaveSideFilesComplete = false;
-  return false;
+// could not be placed (the rest stay staged).
+bool PublishStagedOutputs(TResultReplacement& replacement) {
+  for (const TStagedRunOutput& o : StagedRunOutputs()) {
+    // A staged name whose writer failed holds nothing to publish.
+    if (!FileExists(o.Staged)) continue;
+    if (const int code = replacement.Move(o.Staged, o.Target); code != 0) {
+      LogAdd("Error: the result file " + o.Target + ": " + IOErrorMessage(code));
+      SaveSideFilesComplete = false;
+      return false;
+    }
+  }
+  return true;
 }
 
 constexpr std::array<const char*, 4> kSides = {"L", "R", "T", "B"};
@@ -110,29 +114,33 @@ std::optional<std::string> FindStandardFile(const std::string& folder, const std
   return std::nullopt;
 }
 
-// The de-embedding standards of the last run ("TmpD" + side + EOutFileName) or, under a new name,
-// of the previous name, copied to the new name's standard files ("D" + side + "Y" + name, with
-// the standard's own ".y<n>p"). A temporary standard is removed only once its copy exists.
-void SaveStandardFiles(const std::string& name, bool saveAs) {
+// The de-embedding standards of the last run (hidden until now, RunStandardFiles) or, under a new
+// name, those saved with the previous name, placed under the new name's standard files ("D" +
+// side + "Y" + name, with the standard's own ".y<n>p").
+void SaveStandardFiles(const std::string& name, bool saveAs, TResultReplacement& replacement) {
   const std::string oldFolder = ExtractFilePath(ProjectFileName);
   const std::string newBase = ChangeFileExt(ExtractFileName(name), "");
   for (int side = 0; side < 4; ++side) {
-    auto found = FindStandardFile(oldFolder, std::string("TmpD") + kSides[side] + DataForm.EOutFileName);
-    if (!found) {
-      if (!saveAs) continue;
+    const std::string& run = RunStandardFiles[static_cast<std::size_t>(side)];
+    std::optional<std::string> found;
+    bool fromRun = false;
+    if (!run.empty() && FileExists(run)) {
+      found = run;
+      fromRun = true;
+    } else if (saveAs) {
       found = FindStandardFile(oldFolder, std::string("D") + kSides[side] + DataForm.EOutFileName);
-      if (!found) continue;
     }
+    if (!found) continue;
     const std::string source = *found;
-    const std::string suffix = LowerExtension(source);
+    // The run's hidden name ends in its private suffix: the extension is that of the standard's name.
+    const std::string& runName = RunStandardNames[static_cast<std::size_t>(side)];
+    const std::string suffix = LowerExtension(!fromRun           ? source
+                                              : !runName.empty() ? runName
+                                                                 : ChangeFileExt(source, ""));
     const std::string target = ExtractFilePath(name) + "D" + kSides[side] + "Y" + newBase + suffix;
     if (source == target) continue;
-    const int code = CopyFile(source, target);
-    if (code != 0) {
-      LogSideFileError("de-embedding standard", source, target, code);
-      continue;
-    }
-    if (ExtractFileName(source).rfind("Tmp", 0) == 0) DeleteFile(source);
+    const int code = fromRun ? replacement.Move(source, target) : replacement.Copy(source, target);
+    if (code != 0) LogSideFileError("de-embedding standard", source, target, code);
   }
 }
 
@@ -151,10 +159,11 @@ bool SaveAsymptoticFile(const std::string& name) {
 // would pair that run's asymptotic matrices (another substrate or mesh of the same size) with
 // results computed without them. It goes when this save placed other results beside it, or took
 // over a name whose file belonged to another project; an unchanged results file keeps its own.
-void RemoveStaleAsymptoticFile(const std::string& name, bool resultsPlaced, bool saveAs) {
+void RemoveStaleAsymptoticFile(const std::string& name, bool resultsPlaced, bool saveAs,
+                               TResultReplacement& replacement) {
   const std::string mp = ChangeFileExt(name, ".~mp");
   if (!(resultsPlaced || saveAs) || !FileExists(mp)) return;
-  if (const int code = DeleteFile(mp); code != 0) {
+  if (const int code = replacement.Remove(mp); code != 0) {
     LogAdd("Error: the asymptotic information " + mp +
            " of an earlier run could not be removed: " + IOErrorMessage(code));
     SaveSideFilesComplete = false;
@@ -210,32 +219,36 @@ bool SaveFile(const std::string& name) {
   }
 
   const std::string previousMacroModel = ProjectSolverData.macroModelFIleName;
+  const std::string previousDataFileName = DataFileName;
+  // Every result file replaced from here on is kept until the project naming the new ones is in
+  // place: a failure puts them back, and so does the next open after a kill.
+  TResultReplacement replacement(name);
+  const auto fail = [&](const std::string& detail = std::string()) {
+    ShowProjectError("Error encountered while saving " + name);
+    ProjectSolverData.macroModelFIleName = previousMacroModel;
+    if (!detail.empty()) LogAdd("Error encountered while saving " + name + ": " + detail);
+    replacement.RollBack();
+    DataFileName = previousDataFileName;
+    return false;
+  };
   ProjectSolverData.macroModelFIleName = ChangeFileExt(name, ".mmd");
   // The side files first: the project file, renamed into place last, names only what is there.
   if (ProjectServices.SaveGraphicSettings) ProjectServices.SaveGraphicSettings(ChangeFileExt(name, ".gos"));
   if (ProjectSolverData.macromodelAvailable && ProjectServices.SaveMacroModel)
     ProjectServices.SaveMacroModel(ChangeFileExt(name, ".mmd"));
+  replacement.Keep(ChangeFileExt(name, ".~mp"));
   const bool tailSaved = SaveAsymptoticFile(name);
   // Everything the run staged is written by now: its Touchstone outputs go into place with the
   // results file, and the project, which stamps them all, goes last.
   const bool outputSet = !StagedRunOutputs().empty();
-  if (!PublishStagedOutputs()) {
-    // The results file and the project stay as they were: the files placed before the failure
-    // are told apart from them by the project's stamps when it is reopened.
-    ShowProjectError("Error encountered while saving " + name);
-    ProjectSolverData.macroModelFIleName = previousMacroModel;
-    return false;
-  }
-  const bool resultsPlaced = SaveResultsFile(name, saveAs);
-  if (outputSet && !SaveSideFilesComplete) {
-    // An unattended run's set whose results file could not follow its Touchstone files.
-    ShowProjectError("Error encountered while saving " + name);
-    ProjectSolverData.macroModelFIleName = previousMacroModel;
-    return false;
-  }
-  if (!tailSaved) RemoveStaleAsymptoticFile(name, resultsPlaced, saveAs);
+  // The results file and the project stay as they were.
+  if (!PublishStagedOutputs(replacement)) return fail();
+  const bool resultsPlaced = SaveResultsFile(name, saveAs, replacement);
+  // An unattended run's set whose results file could not follow its Touchstone files.
+  if (outputSet && !SaveSideFilesComplete) return fail();
+  if (!tailSaved) RemoveStaleAsymptoticFile(name, resultsPlaced, saveAs, replacement);
   // The "Automatic Deembed" box is DeembedOn itself.
-  if (ProjectResultsExist() && DeembedOn) SaveStandardFiles(name, saveAs);
+  if (ProjectResultsExist() && DeembedOn) SaveStandardFiles(name, saveAs, replacement);
   if (ProjectServices.SaveDescription) ProjectServices.SaveDescription(ChangeFileExt(name, ".des"));
 
   FileErrorText.clear();
@@ -252,12 +265,16 @@ bool SaveFile(const std::string& name) {
   }
   // The file is replaced in one rename once the new one is complete and on disk.
   const int code = SaveFileAtomically(name, text);
-  if (code != 0) {
-    ShowProjectError("Error encountered while saving " + name);
-    ProjectSolverData.macroModelFIleName = previousMacroModel;
-    LogAdd("Error encountered while saving " + name + ": " + IOErrorMessage(code));
-    return false;
-  }
+  if (code != 0) return fail(IOErrorMessage(code));
+  replacement.Commit();
+  // What the run left waiting is in place now.
+  DiscardStagedRunOutputs();
+  if (!RunCurrentFile.empty() && !FileExists(RunCurrentFile)) RunCurrentFile.clear();
+  for (std::size_t side = 0; side < RunStandardFiles.size(); ++side)
+    if (!RunStandardFiles[side].empty() && !FileExists(RunStandardFiles[side])) {
+      RunStandardFiles[side].clear();
+      RunStandardNames[side].clear();
+    }
 
   ProjectView.Caption = " ORLIX: loaded " + name;
   ProjectView.ApplicationTitle = " ORLIX: " + ExtractFileName(name);

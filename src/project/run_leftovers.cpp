@@ -62,6 +62,12 @@ bool IsLeftRunTemporary(const std::string& projectFile, const std::string& entry
     if (!std::islower(static_cast<unsigned char>(c)) && !std::isdigit(static_cast<unsigned char>(c)))
       return false;
   const std::string_view name = std::string_view(entry).substr(1, tilde - 1);
+  // A writer's temporary of a staged output (a temporary itself): "..DeembYp.y2p.~x.~y".
+  if (name.size() > 1 && name[0] == '.') return IsLeftRunTemporary(projectFile, std::string(name));
+  return IsProjectOutputName(projectFile, name);
+}
+
+bool IsProjectOutputName(const std::string& projectFile, std::string_view name) {
   const std::string base = ChangeFileExt(ExtractFileName(projectFile), "");
   if (base.empty()) return false;
   if (NamedAfter(name, "", base, ProjectExtension)) return true;

@@ -14,6 +14,11 @@ namespace quelmar {
 // and digits (after "run" for the waiting results file).
 bool IsLeftRunTemporary(const std::string& projectFile, const std::string& entry);
 
+// Whether `name` (without folder) is one of the names the project's run and save write: the
+// project's base name with ".kvx", ".tmp", ".dat", ".~mp", ".gos", ".des", ".mmd", or a
+// Touchstone file of its outputs or standards ("Y", "DeembY", "D?Y", "TmpD?Y" + base + ".y<n>p").
+bool IsProjectOutputName(const std::string& projectFile, std::string_view name);
+
 // "y2p", "Y12p": a Touchstone extension of Y data (without its dot), in either letter case.
 bool IsTouchstoneYExtension(std::string_view ext);
 

@@ -14,6 +14,7 @@
 
 #include <exception>
 #include <functional>
+#include <sys/stat.h>
 #include <utility>
 
 namespace quelmar {
@@ -42,8 +43,24 @@ std::string LoadProjectCalibration(const std::string& name) {
 
 namespace {
 
-std::string MissingFileLine(const std::string& name, const std::string& command, const std::string& what) {
-  return "Unable to find file " + name + ": Command \"" + command + "\" [" + what + "] Ignored";
+// What is wrong with a file a load command could not use, for the end of its log line: nothing
+// for a missing file (the line says it), else what the name holds instead of a readable file.
+std::string FileProblem(const std::string& name, SolverSectionHost& host) {
+  struct stat st;
+  if (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (S_ISDIR(st.st_mode)) return "a folder, not a file";
+    if (S_ISFIFO(st.st_mode)) return "a FIFO, not a regular file";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device, not a regular file";
+    return "not a regular file";
+  }
+  if (host.FileExists(name)) return "the file is there but its contents could not be loaded";
+  return {};
+}
+
+std::string MissingFileLine(const std::string& name, const std::string& command, const std::string& what,
+                            const std::string& problem = std::string()) {
+  return "Unable to find file " + name + ": Command \"" + command + "\" [" + what + "] Ignored" +
+         (problem.empty() ? std::string() : ": " + problem);
 }
 
 // True when the file exists; otherwise asks the user to locate it ("Please locate file ...").
@@ -64,20 +81,23 @@ struct LoadCommandRunner {
 
   // Names stored on Windows carry "\\" separators, which the name helpers understand.
   std::string Locate(const std::string& name) const {
-    if (host.FileExists(name)) return name;
+    // A name that holds something other than a file (a FIFO, a device) is reported as named.
+    if (host.FileExists(name) || NonRegularFileExists(name)) return name;
     return ExtractFilePath(fileName) + ExtractFileName(name);
   }
 
   void LoadCalibration(const std::string& value) {
     const std::string name = Locate(value);
-    if (host.LoadCalFile(name).empty()) {
+    const std::string error = host.LoadCalFile(name);
+    if (error.empty()) {
       data.CalibrationChecked = true;
       data.CalFile = name;
       data.CarriedCalFile.clear();
     } else {
       data.CalibrationChecked = false;
       data.CarriedCalFile = value;
-      host.LogEvent(MissingFileLine(name, "//CMDLOADWGCALIBRATION=", "load calibration file"));
+      host.LogEvent(MissingFileLine(name, "//CMDLOADWGCALIBRATION=", "load calibration file",
+                                    host.FileExists(name) ? error : FileProblem(name, host)));
     }
   }
   void EnableCalibration(int port, const std::string& value) {
@@ -90,17 +110,19 @@ struct LoadCommandRunner {
   void LoadData(const std::string& value) {
     const std::string name = Locate(value);
     if (!host.LoadDataSource(name))
-      host.LogEvent(MissingFileLine(name, "//CMDLOADDATA=", "load data source file"));
+      host.LogEvent(
+          MissingFileLine(name, "//CMDLOADDATA=", "load data source file", FileProblem(name, host)));
   }
   void LoadCircuit(const std::string& value) {
     const std::string name = Locate(value);
     if (!host.FileExists(name) || !host.LoadCircuit(name))
-      host.LogEvent(MissingFileLine(name, "//CMDLOADCIRCUIT=", "load circuit file"));
+      host.LogEvent(MissingFileLine(name, "//CMDLOADCIRCUIT=", "load circuit file", FileProblem(name, host)));
   }
   void LoadAcousticMaterial(const std::string& value) {
     std::string name = Locate(value);
     if (!LocateMissingFile(name, "AMT", "Orlix Acoustic  Material Model (.amt)|*.AMT", host)) {
-      host.LogEvent(MissingFileLine(name, "//CMDLOADACOUSTICMAT=", "load circuit file"));
+      host.LogEvent(
+          MissingFileLine(name, "//CMDLOADACOUSTICMAT=", "load circuit file", FileProblem(name, host)));
       return;
     }
     try {
@@ -112,7 +134,8 @@ struct LoadCommandRunner {
   void LoadMacroModel(const std::string& value) {
     std::string name = Locate(value);
     if (!LocateMissingFile(name, "MMD", "Orlix Macro Model (.mmd)|*.MMD", host)) {
-      host.LogEvent(MissingFileLine(name, "//CMDMACROMODEL=", "load macromodel from file"));
+      host.LogEvent(
+          MissingFileLine(name, "//CMDMACROMODEL=", "load macromodel from file", FileProblem(name, host)));
       return;
     }
     host.LoadMacroModel(name);
@@ -120,8 +143,8 @@ struct LoadCommandRunner {
   void LoadScript(const std::string& value, bool autoRun) {
     const std::string name = Locate(value);
     if (host.FileExists(name) && host.ImportScript(name, autoRun)) return;
-    host.LogEvent(
-        MissingFileLine(name, autoRun ? "//CMDLOADAUTORUNCRIPT=" : "//CMDLOADSCRIPT=", "load scripting"));
+    host.LogEvent(MissingFileLine(name, autoRun ? "//CMDLOADAUTORUNCRIPT=" : "//CMDLOADSCRIPT=",
+                                  "load scripting", FileProblem(name, host)));
   }
   void LoadMedia(const std::string& value) {
     const std::string name = Locate(value);

@@ -44,11 +44,12 @@ bool ReachableWithoutLinks(const TConfinedFolder& folder, const std::string& rel
 
 TScriptFile ConfinedScriptFile(const std::string& routine, const std::string& name,
                                const std::vector<fs::path>& folders) {
-  const auto refuse = [&](const std::string& why) {
-    // A NUL would cut the message short where the name is shown.
-    std::string shown = name;
-    for (char& c : shown)
-      if (c == '\0') c = '?';
+  const auto refuse = [&](const std::string& why) -> void {
+    // A NUL in the name is shown as "#0", the script's own notation: messages travel as C
+    // strings, which would end at it and lose the reason.
+    std::string shown;
+    for (char c : name)
+      shown += c == '\0' ? std::string("#0") : std::string(1, c);
     throw ScriptError(routine + ": access to '" + shown + "' refused: " + why);
   };
   if (folders.empty()) refuse("an untitled script without a project may use no file");

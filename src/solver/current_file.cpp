@@ -20,6 +20,8 @@ namespace quelmar {
 TSideFileServices SideFileServices;
 std::uint64_t ResultsFileStamp = 0;
 std::string RunCurrentFile;
+std::array<std::string, 4> RunStandardFiles;
+std::array<std::string, 4> RunStandardNames;
 
 namespace {
 std::vector<std::string> runTemporaryFiles;
@@ -39,6 +41,12 @@ std::string NewRunCurrentFileName(const std::string& projectFileName) {
   return PrivateSiblingName(ChangeFileExt(projectFileName, ".tmp"), ".~run");
 }
 
+std::string RunStandardTemporaryName(const std::string& standardFileName) {
+  std::string name = PrivateSiblingName(standardFileName, ".~run");
+  RegisterRunTemporaryFile(name);
+  return name;
+}
+
 void RegisterRunTemporaryFile(const std::string& fileName) {
   if (std::find(runTemporaryFiles.begin(), runTemporaryFiles.end(), fileName) == runTemporaryFiles.end())
     runTemporaryFiles.push_back(fileName);
@@ -49,6 +57,8 @@ void DiscardRunTemporaryFiles() {
     if (FileExists(name)) DeleteFile(name);
   runTemporaryFiles.clear();
   RunCurrentFile.clear();
+  RunStandardFiles = {};
+  RunStandardNames = {};
 }
 
 bool StageRunOutputs = false;
@@ -225,7 +235,7 @@ void SaveCurrentDistribution(const std::string& fileName, bool& started, PComple
   for (int k = 0; k < n; ++k)
     AppendRecord(bytes, v[k].Re, v[k].Im);
 
-  if (!usable || AppendToFile(fileName, bytes) != 0) {
+  if (!usable || AppendToPrivateFile(fileName, bytes, !started) != 0) {
     errorText = "Unable to save " + fileName;
     DeleteFile(fileName);
   }

@@ -7,6 +7,7 @@
 // bounds-checked cursor, and a read-only file is read in place, never copied.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -45,6 +46,15 @@ std::optional<std::uint64_t> ReadResultsFileStamp(const std::string& fileName);
 // that is still there when the process ends (or when the next run starts) is removed.
 extern std::string RunCurrentFile;
 std::string NewRunCurrentFileName(const std::string& projectFileName);
+// The de-embedding standard files of the last run by side (L, R, T, B), waiting for the save like
+// RunCurrentFile: hidden private names (".TmpDLY<out>.Y2p.~run…") beside the project, registered
+// as run temporaries; empty for a side the run wrote nothing for. RunStandardTemporaryName gives
+// the hidden name for the standard file's own name and registers it.
+extern std::array<std::string, 4> RunStandardFiles;
+// The standard files' own names ("TmpDLY<out>.Y2p"), whose extension carries the port count: the
+// hidden name may be shortened to fit the file system's limit.
+extern std::array<std::string, 4> RunStandardNames;
+std::string RunStandardTemporaryName(const std::string& standardFileName);
 void RegisterRunTemporaryFile(const std::string& fileName);
 void DiscardRunTemporaryFiles();
 

@@ -124,12 +124,19 @@ void TSimulationRun::WriteResultFiles(bool& rawWritten) {
     const auto u = static_cast<std::size_t>(s);
     if (!sideUsed[u]) continue;
     const std::string name = WrittenStandardFileName(folder_, out_, s, std_[u].Q);
+    // Hidden until the save gives it the project's standard name: a run never saved leaves
+    // nothing beside the project.
+    const std::string hidden = RunStandardTemporaryName(name);
     // A standard file that could not be written would be missing from a later results-from-file run.
-    if (std_[u].Q < 1 || sides[u].SaveTo(name) != 0) {
+    if (std_[u].Q < 1 || sides[u].SaveTo(hidden) != 0) {
       LogAdd("Unable to write the de-embedding standard file " + name);
       ResultFilesWritten = false;
     } else {
-      RegisterRunTemporaryFile(name);
+      // The side's standard of an earlier run that was never saved is superseded; a failed write
+      // keeps it, as the other result files are kept.
+      if (!RunStandardFiles[u].empty()) DeleteFile(RunStandardFiles[u]);
+      RunStandardFiles[u] = hidden;
+      RunStandardNames[u] = name;
     }
   }
   if (!WriteCurrentFile(count)) ResultFilesWritten = false;

@@ -282,6 +282,10 @@ TSimulationRun::PassEnd TSimulationRun::SolveFilledPass(const TFrequencyState& f
     switch (outcome) {
     case TSolveOutcome::ReadFailed:
       SimulationRunning = false;
+      // The stored results are taken whole or not at all: frequencies rebuilt before a short or
+      // damaged file gave out do not count as the project's results, wherever the file ends.
+      ResultsAvailable = false;
+      ResultsValid = false;
       reports_.RunBrokenOff();
       return PassEnd::BrokeOff;
     case TSolveOutcome::NotFinite:

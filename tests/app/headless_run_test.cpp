@@ -256,5 +256,72 @@ TEST_F(HeadlessRun, AsymptoticCacheOfAnEarlierSaveIsNeverReadWithOtherResults) {
   }
 }
 
+// Every name a run and its save write may be a link planted beside the project, pointing at a
+// file elsewhere: each is replaced by the program's own file, and what the links point at is
+// left as it was. A project without a description gets no empty ".des".
+TEST_F(HeadlessRun, OutputNamesThatAreLinksAreReplacedAndTheirTargetsLeftAlone) {
+  const std::string project = CopyExample("microstrip_through");
+  ASSERT_EQ(RunBatch(project), 0) << stderr_;
+  EXPECT_FALSE(Exists("microstrip_through.des"));
+  // The run writes the results and Touchstone files always; the description, the chart settings
+  // and the asymptotic file only when it has them (a link it does not write stays a link).
+  const struct {
+    const char* name;
+    bool written;
+  } names[] = {{"microstrip_through.des", false},   {"microstrip_through.dat", true},
+               {"microstrip_through.~mp", false},   {"microstrip_through.gos", false},
+               {"Ymicrostrip_through.Y2p", true},   {"DeembYmicrostrip_through.y2p", true},
+               {"DLYmicrostrip_through.y2p", true}, {"DRYmicrostrip_through.y2p", true}};
+  PrivateTempFolder elsewhere;
+  for (const auto& n : names) {
+    const std::string link = folder_.Path() + "/" + n.name;
+    WriteAll(elsewhere.Path() + n.name, std::string("elsewhere ") + n.name);
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(elsewhere.Path() + n.name, link);
+  }
+  ASSERT_EQ(RunBatch(project), 0) << stderr_;
+  for (const auto& n : names) {
+    SCOPED_TRACE(n.name);
+    EXPECT_EQ(ReadAll(elsewhere.Path() + n.name), std::string("elsewhere ") + n.name);
+    const auto status = std::filesystem::symlink_status(folder_.Path() + "/" + n.name);
+    if (n.written) EXPECT_TRUE(std::filesystem::is_regular_file(status));
+  }
+}
+
+// Stored results are taken whole or not at all: reopening with a results file cut anywhere
+// rebuilds none of its frequencies and says so once; "/R" does not read them and computes afresh.
+TEST_F(HeadlessRun, ResultsFileCutAnywhereLoadsNoResults) {
+  const std::string project = CopyExample("microstrip_through");
+  ASSERT_EQ(RunBatch(project), 0) << stderr_;
+  const std::string dat = folder_.Path() + "/microstrip_through.dat";
+  const std::string whole = ReadAll(dat);
+  ASSERT_GT(whole.size(), 4000u);
+  InstallCoreWiring();
+  SetUnattended(false); // someone at the screen answers the questions of the reopening
+  // Byte counts kept: none, a header record, the header, one byte short of a record, the first
+  // blocks, half, one record short, one byte short.
+  const std::size_t kept[] = {0, 16, 32, 47, 3084, whole.size() / 2, whole.size() - 16, whole.size() - 1};
+  for (std::size_t size : kept) {
+    SCOPED_TRACE(size);
+    WriteAll(dat, whole.substr(0, size));
+    FmEvents.Memo1.Lines.Clear();
+    dialogs_.QueueAnswer(mrOk); // "Load simulation from file?"
+    ASSERT_TRUE(ToolBOpenClick(project));
+    EXPECT_FALSE(ResultsAvailable);
+    int told = 0;
+    for (const std::string& line : FmEvents.Memo1.Lines.All())
+      told += line == "Results from data file (.dat) not loaded";
+    EXPECT_EQ(told, 1);
+  }
+  // A whole file rebuilds them all; "/R" over a cut one computes and saves a whole one.
+  WriteAll(dat, whole);
+  dialogs_.QueueAnswer(mrOk);
+  ASSERT_TRUE(ToolBOpenClick(project));
+  EXPECT_TRUE(ResultsAvailable);
+  WriteAll(dat, whole.substr(0, 3084));
+  ASSERT_EQ(RunBatch(project), 0) << stderr_;
+  EXPECT_EQ(ReadAll(dat).size(), whole.size());
+}
+
 } // namespace
 } // namespace quelmar

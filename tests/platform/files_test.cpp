@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -170,12 +171,55 @@ TEST_F(FilesTest, FilesBeyondTheCapAreRefusedUnread) {
   if (fd >= 0) ::close(fd);
 }
 
-TEST_F(FilesTest, AtomicSaveWritesThroughASymbolicLink) {
-  ASSERT_EQ(SaveFileAtomically(dir_ + "real.kvx", "old"), 0);
-  fs::create_symlink(dir_ + "real.kvx", dir_ + "link.kvx");
-  ASSERT_EQ(SaveFileAtomically(dir_ + "link.kvx", "new"), 0);
-  EXPECT_TRUE(fs::is_symlink(dir_ + "link.kvx"));
-  EXPECT_EQ(Read("real.kvx"), "new");
+// A link at the name, whatever it points to (a file elsewhere, a device, nothing), is replaced by
+// the new file; what it points to is never opened for writing.
+TEST_F(FilesTest, EveryWriterReplacesALinkAtTheNameAndLeavesItsTargetAlone) {
+  ASSERT_EQ(SaveFileAtomically(dir_ + "source", "new"), 0);
+  const struct {
+    const char* what;
+    std::function<int(const std::string&)> write;
+    std::string expected;
+  } writers[] = {
+      {"SaveFileAtomically", [](const std::string& name) { return SaveFileAtomically(name, "new"); }, "new"},
+      {"AtomicFileWriter",
+       [](const std::string& name) {
+         AtomicFileWriter w(name);
+         if (const int code = w.Open()) return code;
+         w.Write("new");
+         return w.Commit();
+       },
+       "new"},
+      {"CopyFile", [&](const std::string& name) { return CopyFile(dir_ + "source", name); }, "new"},
+      {"AppendToFile", [](const std::string& name) { return AppendToFile(name, "new"); }, "new"},
+      {"MoveFile",
+       [&](const std::string& name) {
+         (void)SaveFileAtomically(dir_ + "moved", "new");
+         return MoveFile(dir_ + "moved", name);
+       },
+       "new"},
+  };
+  fs::create_directory(dir_ + "elsewhere");
+  for (const auto& w : writers) {
+    SCOPED_TRACE(w.what);
+    ASSERT_EQ(SaveFileAtomically(dir_ + "elsewhere/target", "keep"), 0);
+    fs::create_symlink(dir_ + "elsewhere/target", dir_ + "link.kvx");
+    fs::create_symlink(dir_ + "elsewhere/none", dir_ + "dangling.kvx");
+    EXPECT_EQ(w.write(dir_ + "link.kvx"), 0);
+    EXPECT_EQ(w.write(dir_ + "dangling.kvx"), 0);
+    EXPECT_FALSE(fs::is_symlink(dir_ + "link.kvx"));
+    EXPECT_FALSE(fs::is_symlink(dir_ + "dangling.kvx"));
+    EXPECT_EQ(Read("link.kvx"), w.expected);
+    EXPECT_EQ(Read("dangling.kvx"), w.expected);
+    EXPECT_EQ(Read("elsewhere/target"), "keep");
+    EXPECT_FALSE(fs::exists(dir_ + "elsewhere/none"));
+    fs::remove(dir_ + "link.kvx");
+    fs::remove(dir_ + "dangling.kvx");
+  }
+  // The private append refuses a link at its name instead of writing through it.
+  fs::create_symlink(dir_ + "elsewhere/target", dir_ + ".run.tmp");
+  EXPECT_NE(AppendToPrivateFile(dir_ + ".run.tmp", "x", false), 0);
+  EXPECT_NE(AppendToPrivateFile(dir_ + ".run.tmp", "x", true), 0);
+  EXPECT_EQ(Read("elsewhere/target"), "keep");
 }
 
 TEST_F(FilesTest, CopyMoveDelete) {

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -14,6 +18,7 @@
 #include "platform/dialogs.h"
 #include "platform/file_lock.h"
 #include "platform/files.h"
+#include "project/output_lock.h"
 #include "solver/simulation_driver.h"
 #include "solver_settings/solver_state.h"
 #include "temp_folder.h"
@@ -227,6 +232,38 @@ TEST_F(CommandLineRun, ProjectHeldByAnotherRunIsRefused) {
   other.Release();
   EXPECT_EQ(RunCommandLine({project, "/R"}, host), 0);
   EXPECT_EQ(host.calls.rfind("open(" + project + ") mesh run save exit", 0), 0u) << host.calls;
+}
+
+// Project files whose outputs coincide (one base name, whatever the extension's or the name's
+// letter case) share one lock: while a run of one holds it, a run of another is refused at once;
+// projects of other base names go ahead.
+TEST_F(CommandLineRun, ProjectsSharingOutputNamesAreNotComputedTogether) {
+  TempFolder folder;
+  const struct {
+    const char* run;
+    bool refused;
+  } cases[] = {{"a.KVX", true},  {"a.kvx", true},    {"A.kvx", true},  {"a", true},
+               {"b.kvx", false}, {"a.b.kvx", false}, {"ab.kvx", false}};
+  // Another process's run of "a.kvx" holds its lock (an open file description of its own).
+  const std::string lockFile = TOutputNamesLock::LockFileName(folder.Path("a.kvx"));
+  const int held = ::open(lockFile.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.run);
+    SetUp();
+    const std::string project = folder.Path(c.run);
+    ASSERT_EQ(SaveFileAtomically(project, "ORLIX_11_1\r\n"), 0);
+    FakeLineHost host;
+    EXPECT_EQ(RunCommandLine({project, "/R"}, host), c.refused ? 1 : 0);
+    EXPECT_EQ(host.calls.empty(), c.refused) << host.calls;
+    if (c.refused)
+      EXPECT_NE(FmEvents.Memo1.Lines.All().back().find("is being computed by another run"),
+                std::string::npos);
+    // A run that went ahead leaves no lock file of its own behind.
+    EXPECT_FALSE(FileExists(TOutputNamesLock::LockFileName(project)) && !c.refused);
+  }
+  ::close(held);
 }
 
 // Results saved beside the project that cannot be rebuilt (a results file of another mesh) make

@@ -5,8 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "project/solver_section_link.h"
 #include "solver/settings_section.h"
+#include "temp_folder.h"
+
+#include <sys/stat.h>
 
 namespace quelmar {
 
@@ -34,7 +38,7 @@ public:
   }
   bool LoadDataSource(const std::string& name) override {
     loads.push_back("data " + name);
-    return FileExists(name);
+    return FileExists(name) && name.find("malformed") == std::string::npos;
   }
   bool LoadCircuit(const std::string& name) override {
     loads.push_back("circuit " + name);
@@ -109,6 +113,43 @@ TEST(LoadCommands, MissingOrFailedDocumentsAreLoggedAndTheRestStillRuns) {
   EXPECT_FALSE(data.CalibrationChecked);
   EXPECT_EQ(data.CarriedCalFile, "/old/cal.y2p");
   EXPECT_EQ(data.CalibrationAtPort, (std::array<bool, 2>{false, false}));
+}
+
+// A name that holds no readable file is reported under the name the project gives, with what is
+// wrong with it after the usual words: a device or FIFO is never taken for a missing file beside
+// the project.
+TEST(LoadCommands, FilesThatCannotBeLoadedAreReportedWithTheReason) {
+  TempFolder folder;
+  const std::string fifo = folder.Path("pipe.s2p"), malformed = folder.Path("malformed.s2p");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(SaveFileAtomically(malformed, "not network data"), 0);
+  const struct {
+    const char* command;
+    std::string name, logged;
+  } cases[] = {
+      {"//CMDLOADDATA=", "/dev/zero",
+       Missing("/dev/zero", "//CMDLOADDATA=", "load data source file") + ": a device, not a regular file"},
+      {"//CMDLOADCIRCUIT=", fifo,
+       Missing(fifo, "//CMDLOADCIRCUIT=", "load circuit file") + ": a FIFO, not a regular file"},
+      {"//CMDLOADWGCALIBRATION=", fifo,
+       Missing(fifo, "//CMDLOADWGCALIBRATION=", "load calibration file") + ": a FIFO, not a regular file"},
+      {"//CMDLOADSCRIPT=", folder.Dir().string(),
+       Missing(folder.Dir().string(), "//CMDLOADSCRIPT=", "load scripting") + ": a folder, not a file"},
+      {"//CMDLOADDATA=", malformed,
+       Missing(malformed, "//CMDLOADDATA=", "load data source file") +
+           ": the file is there but its contents could not be loaded"},
+      {"//CMDLOADDATA=", "/nowhere/m.s2p",
+       Missing(folder.Path("m.s2p"), "//CMDLOADDATA=", "load data source file")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingHost host;
+    host.existing = {malformed};
+    SolverSectionData data;
+    data.LoadCommands = {{c.command, c.name}};
+    RunLoadCommands(folder.Path("proj.kvx"), data, host);
+    EXPECT_EQ(host.log, std::vector<std::string>{c.logged});
+  }
 }
 
 } // namespace quelmar

@@ -49,6 +49,8 @@ protected:
     ResultsAvailable = false;
     ResultsFileStamp = 0;
     RunCurrentFile.clear();
+    RunStandardFiles = {};
+    RunStandardNames = {};
   }
   void TearDown() override {
     SetDialogService(nullptr);

@@ -2,6 +2,11 @@
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
 
 #include "layer_stack_edit.h"
 #include "layout/cells.h"
@@ -247,8 +252,12 @@ TEST_F(SaveOpen, ResultsAndStandardsMoveToTheSavedName) {
   Write(RunCurrentFile, "currents");
   // A plain ".tmp" of the project's name belongs to some other run: never taken.
   Write(Path("Untitled.tmp"), "another run");
-  Write(Path("TmpDLYUntitled.Y2p"), "standard");
-  Write(Path("TmpDTYUntitled.Y4p"), "top standard");
+  RunStandardFiles = {Path(".TmpDLYUntitled.Y2p.~runab12cd34"), "", Path(".TmpDTYUntitled.Y4p.~runab12cd34"),
+                      ""};
+  Write(RunStandardFiles[0], "standard");
+  Write(RunStandardFiles[2], "top standard");
+  // Standards in sight under the run's old names belong to no run of this program: never taken.
+  Write(Path("TmpDRYUntitled.Y2p"), "someone else's");
   ASSERT_TRUE(SaveFile(Path("a.kvx")));
   EXPECT_EQ(Read(Path("a.dat")), "currents");
   EXPECT_FALSE(FileExists(Path(".Untitled.tmp.~run1")));
@@ -257,7 +266,9 @@ TEST_F(SaveOpen, ResultsAndStandardsMoveToTheSavedName) {
   EXPECT_EQ(DataFileName, Path("a.dat"));
   EXPECT_EQ(Read(Path("DLYa.y2p")), "standard");
   EXPECT_EQ(Read(Path("DTYa.y4p")), "top standard");
-  EXPECT_FALSE(FileExists(Path("TmpDLYUntitled.Y2p")));
+  EXPECT_FALSE(FileExists(Path(".TmpDLYUntitled.Y2p.~runab12cd34")));
+  EXPECT_FALSE(FileExists(Path("DRYa.y2p")));
+  EXPECT_EQ(RunStandardFiles, (std::array<std::string, 4>{}));
 
   // Save As copies results and standards to the new name and keeps the old ones.
   ASSERT_TRUE(SaveFile(Path("b.kvx")));
@@ -268,11 +279,12 @@ TEST_F(SaveOpen, ResultsAndStandardsMoveToTheSavedName) {
   EXPECT_EQ(DataFileName, Path("b.dat"));
 
   // A standard whose copy fails stays where it is, and the log says so.
-  Write(Path("TmpDLYb.y2p"), "new standard");
+  RunStandardFiles[0] = Path(".TmpDLYb.y2p.~runab12cd34");
+  Write(RunStandardFiles[0], "new standard");
   ASSERT_EQ(system(("mkdir -p '" + Path("c/DLYc.y2p") + "'").c_str()), 0);
   ASSERT_TRUE(SaveFile(Path("c/c.kvx")));
   EXPECT_FALSE(SaveSideFilesComplete);
-  EXPECT_EQ(Read(Path("TmpDLYb.y2p")), "new standard");
+  EXPECT_EQ(Read(Path(".TmpDLYb.y2p.~runab12cd34")), "new standard");
   bool logged = false;
   for (const std::string& line : FmEvents.Memo1.Lines.All())
     logged |= line.rfind("Error: de-embedding standard", 0) == 0;
@@ -369,15 +381,15 @@ TEST_F(SaveOpen, ProjectNamesOnlyTheResultsFileThatHoldsItsResults) {
 }
 
 // An unattended run's output set goes into place as one: staged Touchstone files, then the results
-// file, the project last. A save stopped at any rename (a full disk, a kill) leaves the old project,
-// and reopening it names exactly the files placed before the stop as not its own.
+// file, the project last. A save that fails at any rename (a full disk) puts back the files placed
+// before the failure: the old project reopens with all of its own results, and nothing is told.
 int FailingRename = 0; // errno for the rename over failingTarget
 std::string failingTarget;
 int FailRenameOver(const std::string& target) {
   return target == failingTarget ? FailingRename : 0;
 }
 
-TEST_F(SaveOpen, OutputSetCutShortAtAnyRenameIsToldOnReopening) {
+TEST_F(SaveOpen, OutputSetCutShortAtAnyRenameKeepsThePreviousResults) {
   Write(Path("rich.kvx"), RichProjectFile(Path("rich.kvx")));
   ASSERT_TRUE(OpenFile(Path("rich.kvx")));
   const std::vector<std::string> touchstone = {"Yrich.Y2p", "DeembYrich.y2p"};
@@ -400,11 +412,6 @@ TEST_F(SaveOpen, OutputSetCutShortAtAnyRenameIsToldOnReopening) {
       if (line.find("does not belong to this project") != std::string::npos) told.push_back(line);
     return told;
   };
-  const auto foreign = [&](const std::string& name, bool results = false) {
-    return (results ? "The results file " : "The result file ") + Path(name) +
-           " does not belong to this project (it holds the results of another run)" +
-           (results ? ": they are not loaded" : "");
-  };
 
   stageRun(1);
   ASSERT_TRUE(SaveFile(Path("rich.kvx")));
@@ -415,24 +422,16 @@ TEST_F(SaveOpen, OutputSetCutShortAtAnyRenameIsToldOnReopening) {
   EXPECT_EQ(Read(Path("Yrich.Y2p")), "! run 1 Yrich.Y2p\r\n");
   EXPECT_TRUE(reopenLog().empty());
 
-  const struct {
-    const char* target;
-    std::vector<std::string> told;
-  } cases[] = {
-      {"Yrich.Y2p", {}},
-      {"DeembYrich.y2p", {foreign("Yrich.Y2p")}},
-      {"rich.dat", {foreign("DeembYrich.y2p"), foreign("Yrich.Y2p")}},
-      {"rich.kvx", {foreign("DeembYrich.y2p"), foreign("Yrich.Y2p"), foreign("rich.dat", true)}},
-  };
   int run = 1;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.target);
+  for (const char* target : {"Yrich.Y2p", "DeembYrich.y2p", "rich.dat", "rich.kvx"}) {
+    SCOPED_TRACE(target);
     // Each case starts from a complete set of its own.
     stageRun(++run);
     ASSERT_TRUE(SaveFile(Path("rich.kvx")));
     const std::string before = Read(Path("rich.kvx"));
+    const int saved = run;
     stageRun(++run);
-    failingTarget = Path(c.target);
+    failingTarget = Path(target);
     FailingRename = ENOSPC;
     SetRenameFaultHook(FailRenameOver);
     EXPECT_FALSE(SaveFile(Path("rich.kvx")) && SaveSideFilesComplete);
@@ -440,9 +439,10 @@ TEST_F(SaveOpen, OutputSetCutShortAtAnyRenameIsToldOnReopening) {
     DiscardStagedRunOutputs();
     DiscardRunTemporaryFiles();
     EXPECT_EQ(Read(Path("rich.kvx")), before);
-    std::vector<std::string> told = reopenLog();
-    std::sort(told.begin(), told.end());
-    EXPECT_EQ(told, c.told);
+    for (const std::string& name : touchstone)
+      EXPECT_EQ(Read(Path(name)), "! run " + std::to_string(saved) + " " + name + "\r\n");
+    EXPECT_EQ(Read(Path("rich.dat")), ResultsFile(1000 + static_cast<std::uint64_t>(saved)));
+    EXPECT_TRUE(reopenLog().empty());
   }
 }
 
@@ -464,6 +464,77 @@ TEST_F(SaveOpen, ManyResultFileLinesAreToldInABoundedNumberOfLogLines) {
   ASSERT_EQ(told.size(), kMaxForeignResultLines + 1);
   EXPECT_EQ(told.front(), "The result file " + Path("Yrich.y3p") + " of this project is missing");
   EXPECT_EQ(told.back(), "... and 9981 more result files of this project missing or changed");
+}
+
+// A save killed at any of its renames (kill -9, a power cut) leaves a project whose results are
+// there: the child process saves and dies at rename k; the folder then reopens either as the old
+// project with the old results or as the new one with the new results, never a mix, and with
+// nothing of the save left over.
+int RenamesBeforeKill = 0;
+int KillAtRename(const std::string&) {
+  if (--RenamesBeforeKill == 0) ::raise(SIGKILL);
+  return 0;
+}
+
+TEST_F(SaveOpen, SaveKilledAtAnyRenameReopensWithTheResultsItsProjectNames) {
+  Write(Path("rich.kvx"), RichProjectFile(Path("rich.kvx")));
+  ASSERT_TRUE(OpenFile(Path("rich.kvx")));
+  EditSolverOptions([&](TSolverOptions& so) { so.DeembedOn = true; });
+  const std::vector<std::string> touchstone = {"Yrich.Y2p", "DeembYrich.y2p", "DLYrich.y2p"};
+  const auto stageRun = [&](int run) {
+    const auto text = [&](const std::string& name) {
+      return "! run " + std::to_string(run) + " " + name + "\r\n";
+    };
+    StageRunOutputs = true;
+    for (const std::string& name : {touchstone[0], touchstone[1]})
+      Write(RunOutputName(Path(name)), text(name));
+    StageRunOutputs = false;
+    RunStandardFiles[0] = Path(".TmpDLYYrich.Y2p.~run" + std::to_string(10000000 + run));
+    Write(RunStandardFiles[0], text(touchstone[2]));
+    ResultsAvailable = true;
+    ResultsFileStamp = 1000 + static_cast<std::uint64_t>(run);
+    RunCurrentFile = Path(".rich.tmp.~run" + std::to_string(run));
+    Write(RunCurrentFile, ResultsFile(ResultsFileStamp));
+  };
+  stageRun(1);
+  ASSERT_TRUE(SaveFile(Path("rich.kvx")));
+  int run = 1;
+  bool completed = false;
+  for (int k = 1; !completed && k < 20; ++k) {
+    SCOPED_TRACE("killed at rename " + std::to_string(k));
+    const std::string before = Read(Path("rich.kvx"));
+    const int saved = run;
+    stageRun(++run);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      RenamesBeforeKill = k;
+      SetRenameFaultHook(KillAtRename);
+      SaveFile(Path("rich.kvx"));
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    completed = WIFEXITED(status);
+    // What this process staged is gone with the killed one's save (moved, or left hidden).
+    DiscardStagedRunOutputs();
+    DiscardRunTemporaryFiles();
+    FmEvents.Memo1.Lines.Clear();
+    ASSERT_TRUE(ToolBOpenClick(Path("rich.kvx")));
+    const std::string project = Read(Path("rich.kvx"));
+    const int named = project == before ? saved : run;
+    if (!completed) EXPECT_EQ(project, before);
+    for (const std::string& name : touchstone)
+      EXPECT_EQ(Read(Path(name)), "! run " + std::to_string(named) + " " + name + "\r\n") << name;
+    EXPECT_EQ(Read(Path("rich.dat")), ResultsFile(1000 + static_cast<std::uint64_t>(named)));
+    for (const std::string& line : FmEvents.Memo1.Lines.All())
+      EXPECT_EQ(line.find("does not belong to this project"), std::string::npos) << line;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+      EXPECT_EQ(entry.path().filename().string().find(".~old"), std::string::npos) << entry.path();
+    run = named; // the next save starts from what reopened
+    ResultsFileStamp = 1000 + static_cast<std::uint64_t>(named);
+  }
+  EXPECT_TRUE(completed);
 }
 
 TEST_F(SaveOpen, LoadCommandsOfTheFileAreKeptAndMissingDocumentsReported) {

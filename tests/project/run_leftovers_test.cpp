@@ -26,6 +26,11 @@ TEST(RunLeftovers, OnlyHiddenTemporariesOfTheProjectsOwnOutputs) {
       {".DeembYa.y2p.~ab12cd34", true},
       {".DLYa.y3p.~ab12cd34", true},
       {".TmpDRYa.Y2p.~ab12cd34", true},
+      {".TmpDLYa.Y2p.~runab12cd34", true},         // a run's hidden standard
+      {"..DeembYa.y2p.~ab12cd34.~ef56gh78", true}, // a writer's temporary of a staged output
+      {"..a.tmp.~runab12cd34.~ef56gh78", true},
+      {"..Yb.Y2p.~ab12cd34.~ef56gh78", false}, // project "b"
+      {"..a.kvx.~ab12cd3.~ef56gh78", false},
       {"a.kvx", false},
       {"Ya.Y2p", false},
       {".a.b.kvx.~ab12cd34", false}, // project "a.b"

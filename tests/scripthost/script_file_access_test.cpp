@@ -198,6 +198,16 @@ TEST_F(ScriptFileAccess, OpenFileRefusesProjectsOutsideItsFolders) {
   }
 }
 
+// A name with a NUL in it is refused with the whole message: the NUL is shown, not taken for the
+// end of the text.
+TEST_F(ScriptFileAccess, RefusalOfANameWithANulKeepsItsReason) {
+  const std::string out = Run("try SaveTouchStoneFile('a'#0'b.s1p', false, 'Y', Y, 1, 1.0, false); except "
+                              "writeln(ExceptionMessage); end;");
+  EXPECT_NE(out.find("SaveTouchStoneFile: access to 'a#0b.s1p' refused: no valid file name"),
+            std::string::npos)
+      << out;
+}
+
 // A script without a folder (untitled) and without a saved project may use no file at all.
 TEST_F(ScriptFileAccess, UntitledScriptWithoutProjectUsesNoFile) {
   ProjectFileName = (Root() / "Untitled.KVX").string();

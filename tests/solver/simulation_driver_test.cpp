@@ -304,7 +304,10 @@ TEST_F(SimulationDriverTest, ThreeFrequencySweepReportsInStepOrder) {
   EXPECT_EQ(StdStored, (std::array<bool, 4>{true, false, false, false}));
   // Every stored frequency is written: raw results (2 header lines + 3) and the left standard.
   EXPECT_EQ(Lines(folder / "Y.Y2p").size(), 5u);
-  EXPECT_EQ(Lines(folder / "TmpDLY.Y2p").size(), 5u);
+  EXPECT_EQ(Lines(RunStandardFiles[0]).size(), 5u);
+  // The standard waits for the save under a hidden name of the run's own; nothing "Tmp" is in sight.
+  EXPECT_EQ(fs::path(RunStandardFiles[0]).filename().string().rfind(".TmpDLY.Y2p.~run", 0), 0u);
+  EXPECT_FALSE(fs::exists(folder / "TmpDLY.Y2p"));
   EXPECT_TRUE(dialogs.Texts().empty());
 }
 
@@ -337,7 +340,7 @@ TEST_F(SimulationDriverTest, SettingsChangedDuringARunReachOnlyTheNextRun) {
   EXPECT_EQ(store.freqs, (std::vector<double>{1, 1.5, 2}));
   EXPECT_EQ(seen, std::vector<std::string>(3, "20 18 4 3 closed 3"));
   EXPECT_EQ(Only("deembed"), std::vector<std::string>(3, "deembed 0 pec"));
-  EXPECT_EQ(Lines(folder / "TmpDLY.Y2p").size(), 5u);
+  EXPECT_EQ(Lines(RunStandardFiles[0]).size(), 5u);
   EXPECT_EQ(Only("export"), std::vector<std::string>{"export DeembY.y2p"});
   EXPECT_FALSE(store.exportedWalls.RightWallSymmetry);
   EXPECT_TRUE(store.exportedWalls.RightWallPMC);
@@ -422,7 +425,7 @@ TEST_F(SimulationDriverTest, AbortDuringAFillAsksWhetherToUseTheIncompleteMatrix
         Only("log Computation aborted"),
         std::vector<std::string>{"log Computation aborted at 1.5 GHz: the result files hold 1 frequencies"});
     EXPECT_EQ(Lines(folder / "Y.Y2p").size(), 3u);
-    EXPECT_EQ(Lines(folder / "TmpDLY.Y2p").size(), 3u);
+    EXPECT_EQ(Lines(RunStandardFiles[0]).size(), 3u);
   }
   // Unattended, the incomplete matrix is not used.
   store.freqs.clear();
@@ -536,7 +539,7 @@ TEST_F(SimulationDriverTest, ResultsFromFileReadsTheStandardsBack) {
   RunEmSimulation();
   const std::vector<OwnedComplexMatrix> written = std::move(store.standards[0]);
   ASSERT_EQ(written.size(), 3u);
-  fs::copy_file(folder / "TmpDLY.Y2p", folder / "DLY.y2p");
+  fs::copy_file(RunStandardFiles[0], folder / "DLY.y2p");
   fs::remove(folder / "Y.Y2p");
   store.freqs.clear();
   store.raw.clear();
@@ -612,7 +615,8 @@ TEST_F(SimulationDriverTest, ResultFilesAreWrittenWholeAndAFailedWriteKeepsThePr
   RunEmSimulation();
   EXPECT_TRUE(ResultFilesWritten);
   const std::vector<std::string> raw = Lines(folder / "Y.Y2p");
-  const std::vector<std::string> standard = Lines(folder / "TmpDLY.Y2p");
+  const std::string standardFile = RunStandardFiles[0];
+  const std::vector<std::string> standard = Lines(standardFile);
   ASSERT_EQ(raw.size(), 5u); // option, comment, three frequencies
   EXPECT_EQ(raw[0].rfind("# GHZ Y RI R 1", 0), 0u);
   ASSERT_EQ(standard.size(), 5u);
@@ -626,19 +630,22 @@ TEST_F(SimulationDriverTest, ResultFilesAreWrittenWholeAndAFailedWriteKeepsThePr
     fp.FMinGHz = 3;
     fp.FMaxGHz = 4;
   });
-  SetWriteFaultHook([](const std::string& path) { return path.ends_with(".Y2p") ? ENOSPC : 0; });
+  SetWriteFaultHook(
+      [](const std::string& path) { return path.find(".Y2p") != std::string::npos ? ENOSPC : 0; });
   RunEmSimulation();
   SetWriteFaultHook(nullptr);
   EXPECT_FALSE(ResultFilesWritten);
   EXPECT_EQ(Lines(folder / "Y.Y2p"), raw);
-  EXPECT_EQ(Lines(folder / "TmpDLY.Y2p"), standard);
+  EXPECT_EQ(RunStandardFiles[0], standardFile);
+  EXPECT_EQ(Lines(standardFile), standard);
   const std::vector<std::string> logs = Only("log Unable to ");
   ASSERT_EQ(logs.size(), 2u);
   EXPECT_EQ(logs[0],
             "log Unable to write the de-embedding standard file " + (folder / "TmpDLY.Y2p").string());
   EXPECT_EQ(logs[1], "log Unable to export raw results in " + (folder / "Y.Y2p").string());
+  // Hidden: only the standard of the last run that wrote one.
   for (const auto& entry : fs::directory_iterator(folder))
-    EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+    if (entry.path() != standardFile) EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
 }
 
 TEST_F(SimulationDriverTest, CurrentFileIsPrivateToTheRunAndStampedForItsProject) {
@@ -677,9 +684,11 @@ TEST_F(SimulationDriverTest, CurrentFileIsPrivateToTheRunAndStampedForItsProject
   EXPECT_EQ(ResultsFileStamp, 0u);
   ASSERT_EQ(Only("log Unable to save ").size(), 1u);
   // What the run left for a save that never came goes when the program ends.
-  ASSERT_TRUE(fs::exists(folder / "TmpDLY.Y2p"));
+  const std::string standardFile = RunStandardFiles[0];
+  ASSERT_TRUE(fs::exists(standardFile));
   DiscardRunTemporaryFiles();
-  EXPECT_FALSE(fs::exists(folder / "TmpDLY.Y2p"));
+  EXPECT_FALSE(fs::exists(standardFile));
+  EXPECT_TRUE(RunStandardFiles[0].empty());
 }
 
 // The mesh's active bricks make the main structure's matrix unsymmetric; the standards never
@@ -817,8 +826,8 @@ TEST_F(SimulationDriverTest, MeshedMicrostripSweepsEndToEndWithDeembedding) {
     EXPECT_NE(y12.Im, 0.0);
   }
   EXPECT_EQ(Lines(folder / "Y.Y2p").size(), 5u);
-  EXPECT_EQ(Lines(folder / "TmpDLY.Y2p").size(), 5u);
-  EXPECT_EQ(Lines(folder / "TmpDRY.Y2p").size(), 5u);
+  EXPECT_EQ(Lines(RunStandardFiles[0]).size(), 5u);
+  EXPECT_EQ(Lines(RunStandardFiles[1]).size(), 5u);
   EXPECT_EQ(Lines(folder / "Y.Y2p")[0], "# GHZ Y RI R 1\r");
   const std::vector<std::string> logs = Only("log ");
   ASSERT_EQ(logs.size(), 3u);

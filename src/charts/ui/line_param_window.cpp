@@ -1,4 +1,5 @@
 #include "charts/ui/line_param_window.h"
+#include "charts/ui/plot_view_file.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -181,17 +182,7 @@ void LineParamWindow::DrawSeries() {
 }
 
 bool LineParamWindow::SaveView(const QString& fileName) {
-  if (fileName.endsWith(".svg", Qt::CaseInsensitive)) {
-    QSvgGenerator svg;
-    svg.setFileName(fileName);
-    svg.setSize(plot_->size());
-    svg.setViewBox(plot_->rect());
-    QCPPainter painter;
-    if (!painter.begin(&svg)) return false;
-    plot_->toPainter(&painter, plot_->width(), plot_->height());
-    return painter.end();
-  }
-  return plot_->savePng(fileName);
+  return SavePlotView(*plot_, fileName);
 }
 
 void LineParamWindow::BuildMenu() {

@@ -1,12 +1,12 @@
 #include "charts/ui/smith_chart_widget.h"
 
+#include "frame/ui/picture_files.h"
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 #include <cmath>
 
@@ -290,14 +290,11 @@ void SmithChartWidget::CopyToClipboardMetafile() const {
 }
 
 bool SmithChartWidget::SaveAsBitmap(const QString& fileName) const {
-  QSaveFile file(fileName);
-  return file.open(QIODevice::WriteOnly) && Picture().save(&file, "PNG") && file.commit();
+  return SavePictureFile(fileName, Picture(), "PNG") == 0;
 }
 
 bool SmithChartWidget::SaveToMetaFile(const QString& fileName) const {
-  QSaveFile file(fileName);
-  const QByteArray bytes = SvgPicture();
-  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+  return SaveBytesFile(fileName, SvgPicture()) == 0;
 }
 
 } // namespace quelmar

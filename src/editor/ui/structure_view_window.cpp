@@ -38,6 +38,8 @@
 #include "project/preferences.h"
 #include "solver_settings/expression.h"
 
+#include "frame/ui/picture_files.h"
+#include <QBuffer>
 #include <stdexcept>
 
 namespace quelmar {
@@ -425,15 +427,18 @@ void View3DWindow::SaveViewToFile() {
       for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x)
           if (picture.pixel(x, y) == background) picture.setPixel(x, y, qRgb(255, 255, 255));
-    written = picture.save(QString::fromStdString(name), "BMP");
+    written = SavePictureFile(QString::fromStdString(name), picture, "BMP") == 0;
   } else {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
     QSvgGenerator generator;
-    generator.setFileName(QString::fromStdString(name));
+    generator.setOutputDevice(&buffer);
     generator.setSize(view_->size());
     generator.setViewBox(view_->rect());
     QPainter p(&generator);
     view_->PaintView(p);
-    written = p.end();
+    written = p.end() && SaveBytesFile(QString::fromStdString(name), bytes) == 0;
   }
   if (!written) throw std::runtime_error("Error while writing to disk: " + name);
 }

@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include "fieldviews/ui/field_window_commands.h"
+#include "frame/ui/picture_files.h"
 #include "frame/ui/print_preview_window.h"
 #include "frame/ui/slot_guard.h"
 #include "layout/layout_services.h"
@@ -29,6 +30,7 @@
 #include "platform/files.h"
 #include "project/preferences.h"
 #include "solver_settings/solver_state.h"
+#include <QBuffer>
 
 namespace quelmar {
 
@@ -443,15 +445,21 @@ void ContourPlotWindow::SaveView(const QImage& picture, const char* title) {
                                                     "PNG picture (*.png);;SVG picture (*.svg)", &selected);
   if (name.isEmpty()) return;
   if (name.endsWith(".svg", Qt::CaseInsensitive) || selected.startsWith("SVG")) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
     QSvgGenerator svg;
-    svg.setFileName(name);
+    svg.setOutputDevice(&buffer);
     svg.setSize(picture.size());
     svg.setViewBox(QRect(QPoint(0, 0), picture.size()));
     QPainter p(&svg);
     p.drawImage(0, 0, picture);
+    if (!p.end() || SaveBytesFile(name, bytes) != 0)
+      throw std::runtime_error("Unable to save " + name.toStdString());
     return;
   }
-  if (!picture.save(name, "PNG")) throw std::runtime_error("Unable to save " + name.toStdString());
+  if (SavePictureFile(name, picture, "PNG") != 0)
+    throw std::runtime_error("Unable to save " + name.toStdString());
 }
 
 void ContourPlotWindow::ExportCurrents() {

@@ -21,6 +21,7 @@
 
 #include "fieldviews/ui/field_window_commands.h"
 #include "fieldviews/ui/graph3d_widget.h"
+#include "frame/ui/picture_files.h"
 #include "frame/ui/print_preview_window.h"
 #include "frame/ui/slot_guard.h"
 #include "layout/layout_services.h"
@@ -28,6 +29,7 @@
 #include "platform/files.h"
 #include "project/preferences.h"
 #include "solver_settings/solver_state.h"
+#include <QBuffer>
 
 namespace quelmar {
 
@@ -258,15 +260,21 @@ void CurrentPlotWindow::contextMenuEvent(QContextMenuEvent* event) {
                                                       "PNG picture (*.png);;SVG picture (*.svg)", &selected);
     if (name.isEmpty()) return;
     if (name.endsWith(".svg", Qt::CaseInsensitive) || selected.startsWith("SVG")) {
+      QByteArray bytes;
+      QBuffer buffer(&bytes);
+      buffer.open(QIODevice::WriteOnly);
       QSvgGenerator svg;
-      svg.setFileName(name);
+      svg.setOutputDevice(&buffer);
       svg.setSize(plot_->size());
       svg.setViewBox(plot_->rect());
       QPainter p(&svg);
       PaintGraph3D(model_->Plot, p);
+      if (!p.end() || SaveBytesFile(name, bytes) != 0)
+        throw std::runtime_error("Unable to save " + name.toStdString());
       return;
     }
-    if (!Picture().save(name, "PNG")) throw std::runtime_error("Unable to save " + name.toStdString());
+    if (SavePictureFile(name, Picture(), "PNG") != 0)
+      throw std::runtime_error("Unable to save " + name.toStdString());
   });
   QAction* panel = item("&Display Setup panel", [this] { panel_->setVisible(!panel_->isVisible()); });
   panel->setCheckable(true);

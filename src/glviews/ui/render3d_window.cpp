@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "frame/ui/picture_files.h"
 #include "frame/ui/print_preview_window.h"
 #include "frame/ui/slot_guard.h"
 #include "glviews/ui/magnification_dialog.h"
@@ -630,7 +631,7 @@ void TRender3DWindow::BuildMenu() {
       "Copy view", [this] { QApplication::clipboard()->setImage(Picture()); }, QKeySequence("Ctrl+C"));
   item("Save Vie&w to File", [this] {
     const QString name = QFileDialog::getSaveFileName(this, "Save View", {}, "Windows BitMap (*.bmp)");
-    if (!name.isEmpty() && !Picture().save(name, "BMP"))
+    if (!name.isEmpty() && SavePictureFile(name, Picture(), "BMP") != 0)
       throw std::runtime_error("Cannot write " + name.toStdString());
   });
   item("Print", [this] { Print(); });

@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <numbers>
@@ -98,6 +99,31 @@ TEST(SmithChartWidget, SavesPngAndSvg) {
   EXPECT_TRUE(text.contains("<svg"));
   EXPECT_TRUE(text.contains("0.2")); // labels are text in the vector picture
   EXPECT_FALSE(w.SaveAsBitmap(dir.filePath("missing/chart.png")));
+}
+
+// A link at the chosen name is replaced by the picture; the file it pointed at stays as it was.
+TEST(SmithChartWidget, SavingOverALinkReplacesTheLinkOnly) {
+  TSmithChart chart;
+  SmithChartWidget w(chart);
+  w.resize(100, 100);
+  QTemporaryDir dir;
+  const QString target = dir.filePath("elsewhere.txt");
+  for (const bool bitmap : {true, false}) {
+    SCOPED_TRACE(bitmap);
+    const QString link = dir.filePath(bitmap ? "chart.png" : "chart.svg");
+    {
+      QFile f(target);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write("keep");
+    }
+    ASSERT_TRUE(QFile::link(target, link));
+    ASSERT_TRUE(bitmap ? w.SaveAsBitmap(link) : w.SaveToMetaFile(link));
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+    EXPECT_GT(QFileInfo(link).size(), 4);
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("keep"));
+  }
 }
 
 } // namespace

@@ -1,0 +1,85 @@
+#include "project/output_lock.h"
+
+#include <map>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/file_lock.h"
+#include "platform/files.h"
+
+namespace quelmar {
+
+namespace {
+
+// The lock files this process holds, with how many objects hold each.
+std::map<std::string, int>& HeldHere() {
+  static std::map<std::string, int> held;
+  return held;
+}
+
+} // namespace
+
+std::string TOutputNamesLock::LockFileName(const std::string& projectFile) {
+  // Side files are found whatever their letter case: names that differ only in case coincide.
+  std::string base = ChangeFileExt(ExtractFileName(projectFile), "");
+  for (char& c : base)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return ExtractFilePath(projectFile) + "." + base + ".~lock";
+}
+
+TOutputNamesLock::~TOutputNamesLock() {
+  Release();
+}
+
+void TOutputNamesLock::Release() {
+  if (nested_) {
+    if (--HeldHere()[path_] == 0) HeldHere().erase(path_);
+    nested_ = false;
+  }
+  if (fd_ >= 0) {
+    // Removed while still locked: a run that opens the name afterwards makes a new file and
+    // checks that the file it locked is still the one under the name.
+    HeldHere().erase(path_);
+    (void)::unlink(path_.c_str());
+    ::close(fd_);
+  }
+  fd_ = -1;
+  path_.clear();
+}
+
+TOutputNamesLock::Result TOutputNamesLock::TryLock(const std::string& projectFile) {
+  Release();
+  const std::string path = LockFileName(projectFile);
+  if (auto held = HeldHere().find(path); held != HeldHere().end()) {
+    ++held->second;
+    path_ = path;
+    nested_ = true;
+    return Result::Locked;
+  }
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    // Opened for reading only (flock needs no more), never through a link.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) return Result::NotLockable;
+    struct stat locked;
+    if (::fstat(fd, &locked) != 0 || !S_ISREG(locked.st_mode)) {
+      ::close(fd);
+      return Result::NotLockable;
+    }
+    if (const Result result = TAdvisoryFileLock::LockDescriptor(fd); result != Result::Locked) return result;
+    // The holder before us may have removed the file between our open and our lock.
+    struct stat named;
+    if (::lstat(path.c_str(), &named) == 0 && named.st_dev == locked.st_dev &&
+        named.st_ino == locked.st_ino) {
+      fd_ = fd;
+      path_ = path;
+      HeldHere()[path] = 1;
+      return Result::Locked;
+    }
+    ::close(fd);
+  }
+  return Result::NotLockable;
+}
+
+} // namespace quelmar

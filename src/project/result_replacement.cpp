@@ -1,0 +1,166 @@
+#include "project/result_replacement.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/files.h"
+#include "project/output_lock.h"
+#include "project/run_leftovers.h"
+
+namespace quelmar {
+
+namespace {
+
+constexpr std::string_view kBackupTag = ".~old";
+constexpr std::size_t kRandom = 8; // PrivateSiblingName's random suffix
+
+bool RegularFile(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A second name for the file at target: a hard link (no copy, same bytes), else a copy where the
+// file system has no links. Empty when neither could be made.
+std::string MakeBackup(const std::string& target) {
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    const std::string backup = PrivateSiblingName(target, kBackupTag);
+    if (::link(target.c_str(), backup.c_str()) == 0) return backup;
+    if (errno == EEXIST) continue;
+    if (CopyFile(target, backup) == 0) return backup;
+    return {};
+  }
+  return {};
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat x, y;
+  return ::lstat(a.c_str(), &x) == 0 && ::lstat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev &&
+         x.st_ino == y.st_ino;
+}
+
+bool SameBytes(const std::string& a, const std::string& b) {
+  std::string x, y;
+  return ReadFileBytes(a, x) == 0 && ReadFileBytes(b, y) == 0 && x == y;
+}
+
+} // namespace
+
+bool IsResultBackupOf(const std::string& entry, std::string& kept) {
+  const std::size_t tail = kBackupTag.size() + kRandom;
+  if (entry.size() <= 1 + tail || entry[0] != '.') return false;
+  const std::size_t at = entry.size() - tail;
+  if (std::string_view(entry).substr(at, kBackupTag.size()) != kBackupTag) return false;
+  for (std::size_t i = at + kBackupTag.size(); i < entry.size(); ++i)
+    if (!std::islower(static_cast<unsigned char>(entry[i])) &&
+        !std::isdigit(static_cast<unsigned char>(entry[i])))
+      return false;
+  kept = entry.substr(1, at - 1);
+  return !kept.empty();
+}
+
+TResultReplacement::TResultReplacement(const std::string& projectFile) : project_(projectFile) {
+  if (RegularFile(project_)) projectBackup_ = MakeBackup(project_);
+}
+
+TResultReplacement::~TResultReplacement() {
+  if (!done_) RollBack();
+}
+
+TResultReplacement::Entry* TResultReplacement::Find(const std::string& target) {
+  for (Entry& e : entries_)
+    if (e.Target == target) return &e;
+  return nullptr;
+}
+
+void TResultReplacement::Keep(const std::string& target) {
+  if (Find(target) != nullptr) return;
+  Entry e;
+  e.Target = target;
+  e.Existed = RegularFile(target);
+  if (e.Existed) e.Backup = MakeBackup(target);
+  entries_.push_back(std::move(e));
+}
+
+int TResultReplacement::Move(const std::string& source, const std::string& target) {
+  Keep(target);
+  const int code = MoveFile(source, target);
+  if (code == 0) Find(target)->MovedFrom = source;
+  return code;
+}
+
+int TResultReplacement::Copy(const std::string& source, const std::string& target) {
+  Keep(target);
+  return CopyFile(source, target);
+}
+
+int TResultReplacement::Remove(const std::string& target) {
+  Keep(target);
+  return DeleteFile(target);
+}
+
+void TResultReplacement::Commit() {
+  done_ = true;
+  for (const Entry& e : entries_)
+    if (!e.Backup.empty()) DeleteFile(e.Backup);
+  // Last: while it is there, a kill before this point is recovered as a save that did not happen.
+  if (!projectBackup_.empty()) DeleteFile(projectBackup_);
+}
+
+void TResultReplacement::RollBack() {
+  done_ = true;
+  for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+    if (!it->MovedFrom.empty() && RegularFile(it->Target)) MoveFile(it->Target, it->MovedFrom);
+    if (!it->Backup.empty() && SameFile(it->Backup, it->Target))
+      DeleteFile(it->Backup); // never replaced
+    else if (!it->Backup.empty())
+      MoveFile(it->Backup, it->Target);
+    else if (!it->Existed && RegularFile(it->Target))
+      DeleteFile(it->Target);
+  }
+  if (!projectBackup_.empty()) DeleteFile(projectBackup_);
+}
+
+int RecoverInterruptedSave(const std::string& projectFile) {
+  const std::string folder = ExtractFilePath(projectFile);
+  const std::string projectName = ExtractFileName(projectFile);
+  std::vector<std::pair<std::string, std::string>> outputs; // backup, the name it keeps
+  std::string projectBackup;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    std::string kept;
+    if (!IsResultBackupOf(name, kept) || !entry.is_regular_file(ec) || entry.is_symlink(ec)) continue;
+    if (kept == projectName)
+      projectBackup = folder + name;
+    else if (IsProjectOutputName(projectFile, kept))
+      outputs.emplace_back(folder + name, folder + kept);
+  }
+  if (projectBackup.empty() && outputs.empty()) return 0;
+  // Not while another run of the project's outputs may be saving them.
+  TOutputNamesLock lock;
+  if (lock.TryLock(projectFile) != TOutputNamesLock::Result::Locked) return 0;
+  // The kept project still in place: the save never got to it, and its results are the kept ones.
+  const bool oldProject = !projectBackup.empty() && SameBytes(projectBackup, projectFile);
+  int restored = 0;
+  for (const auto& [backup, kept] : outputs) {
+    if (SameFile(backup, kept)) {
+      DeleteFile(backup); // kept but never replaced
+      continue;
+    }
+    if (oldProject && MoveFile(backup, kept) == 0)
+      ++restored;
+    else
+      DeleteFile(backup);
+  }
+  if (!projectBackup.empty()) DeleteFile(projectBackup);
+  return restored;
+}
+
+} // namespace quelmar
