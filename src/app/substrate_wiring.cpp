@@ -43,6 +43,12 @@ void InstallSubstrateWindowHooks() {
     FmEditShape.StatusPanel2 = mode25D ? "2.5D Mode" : "3D Mode";
     FmEditShape.NotifyChanged();
   };
+  ResultWindows.AnimationCommandsEnabled = [](bool on) {
+    for (const char* name : {"ToolBAnim", "Animationwindow1"})
+      if (FmEditShape.HasControl(name)) FmEditShape.Control(name).Enabled = on;
+    FmEditShape.NotifyChanged();
+    FmMainWindow.NotifyChanged();
+  };
   s.DisableResultCommands = [] {
     FmEditShape.Control("N3DGraph1").Enabled = false;
     FmEditShape.Control("ToolBCurrents").Enabled = false;

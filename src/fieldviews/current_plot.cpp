@@ -7,6 +7,7 @@
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/number_text.h"
+#include "solver_settings/expression.h"
 
 namespace quelmar {
 
@@ -48,6 +49,17 @@ void TCurrentPlot::ApplyGraphOptions() {
   Plot.DrawHiddenLines = CbHiddenLines;
   Plot.DrawAxes = CbAxes;
   if (Plot.KeepRatio() != CbKeepRatio) Plot.SetKeepRatio(CbKeepRatio);
+}
+
+void TCurrentPlot::EStartFaseChange() {
+  double degrees = 0;
+  try {
+    degrees = EvaluateExpression(EStartFase);
+  } catch (const std::exception&) {
+    Beep();
+    throw std::runtime_error("Invalid numeric format");
+  }
+  StartFase = Fase = degrees * 6.283185307179586 / 360;
 }
 
 void TCurrentPlot::EnumxExit() {

@@ -22,6 +22,9 @@ struct TResultWindows {
   // The results the animation was made from are gone: its frames count as not saved and its
   // window hides until the next animation.
   std::function<void()> AnimationInvalidated;
+  // The editor's "&Animation window" entry and animation tool button: on once an animation has
+  // been prepared, off when the graph it was made from is deleted.
+  std::function<void(bool on)> AnimationCommandsEnabled;
   std::function<void()> AboutBox; // modal
 };
 extern TResultWindows ResultWindows;

@@ -1,11 +1,14 @@
 #include "fieldviews/ui/field_window_commands.h"
 
+#include <stdexcept>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
 #include <QButtonGroup>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QMdiSubWindow>
 #include <QMimeData>
 #include <QPainter>
@@ -106,6 +109,23 @@ void CopyPictureAsSvg(QSize size, const std::function<void(QPainter&)>& paint, c
   data->setData("image/svg+xml", SvgPicture(size, paint));
   if (!bitmap.isNull()) data->setImageData(bitmap);
   QApplication::clipboard()->setMimeData(data);
+}
+
+void SavePictureToFile(QWidget* parent, const QImage& picture, const QString& title) {
+  QString selected;
+  const QString name = QFileDialog::getSaveFileName(parent, title, QString(),
+                                                    "PNG picture (*.png);;SVG picture (*.svg)", &selected);
+  if (name.isEmpty()) return;
+  if (name.endsWith(".svg", Qt::CaseInsensitive) || selected.startsWith("SVG")) {
+    QSvgGenerator svg;
+    svg.setFileName(name);
+    svg.setSize(picture.size());
+    svg.setViewBox(QRect(QPoint(0, 0), picture.size()));
+    QPainter p(&svg);
+    p.drawImage(0, 0, picture);
+    return;
+  }
+  if (!picture.save(name, "PNG")) throw std::runtime_error("Unable to save " + name.toStdString());
 }
 
 void ApplyStayOnTop(QWidget* window, bool on) {

@@ -13,16 +13,20 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "frame/ui/print_preview_window.h"
 #include "frame/ui/slot_guard.h"
+#include "glviews/ui/field_anim_senders.h"
 #include "glviews/ui/magnification_dialog.h"
 #include "glviews/ui/scene_renderer.h"
+#include "layout/layout_services.h"
 #include "platform/dialogs.h"
 #include "project/result_window_commands.h"
 #include "solver_settings/solver_state.h"
@@ -45,6 +49,40 @@ TRender3DWindow::TRender3DWindow(TRender3DView& model, QWidget* parent) : QWidge
   layout->addLayout(row, 1);
   BuildSetupPanel();
   layout->addWidget(setup_);
+  // The status panel of a long build: its progress over the shapes and "Abort", which stops the
+  // build (the window's Cancel button, Esc).
+  panelStatus_ = new QWidget(this);
+  panelStatus_->setObjectName("PanelStatus");
+  auto* statusRow = new QHBoxLayout(panelStatus_);
+  statusRow->setContentsMargins(4, 2, 4, 2);
+  progress_ = new QProgressBar(panelStatus_);
+  progress_->setObjectName("ProgressBar1");
+  progress_->setValue(0);
+  statusRow->addWidget(progress_, 1);
+  auto* abort = new QPushButton("Abort", panelStatus_);
+  abort->setObjectName("BAbort");
+  statusRow->addWidget(abort);
+  panelStatus_->hide();
+  layout->addWidget(panelStatus_);
+  connect(abort, &QPushButton::clicked, this, [this] { AbortClick(); });
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  escape->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(escape, &QShortcut::activated, this, [this] {
+    if (m_.PanelStatusVisible) AbortClick();
+  });
+  m_.BuildStateChanged = [this] {
+    setWindowTitle(QString::fromStdString(m_.Caption));
+    panelStatus_->setVisible(m_.PanelStatusVisible);
+    if (m_.PanelStatusVisible) {
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+      ++waitCursors_;
+    } else
+      RestoreCursor();
+  };
+  m_.Progress = [this](int position, int maximum) {
+    progress_->setRange(0, std::max(maximum, 1));
+    progress_->setValue(std::clamp(position, 0, std::max(maximum, 1)));
+  };
   status_ = new QStatusBar(this);
   status_->setObjectName("StatusBar1");
   status_->showMessage("Plot Mode: rotate");
@@ -77,8 +115,23 @@ TRender3DWindow::TRender3DWindow(TRender3DView& model, QWidget* parent) : QWidge
 }
 
 TRender3DWindow::~TRender3DWindow() {
+  m_.BuildStateChanged = nullptr;
+  m_.Progress = nullptr;
+  RestoreCursor();
   AnimForm.SenderDestroyed(*this);
   fmPrintPreview.UnregisterPageGenerator(this);
+}
+
+void TRender3DWindow::AbortClick() {
+  m_.quit = true;
+  RestoreCursor();
+}
+
+void TRender3DWindow::RestoreCursor() {
+  while (waitCursors_ > 0) {
+    QApplication::restoreOverrideCursor();
+    --waitCursors_;
+  }
 }
 
 void TRender3DWindow::Print() {
@@ -476,6 +529,7 @@ void TRender3DWindow::Animate() {
     m_.CBSetRange = true;
     m_.RadioAnimate = 0;
   }
+  AnimForm.selectedPlot = BrowserIndex(TDocumentKind::ViewRendering, this);
   animate_->setText("&Stop processing");
   QPointer<TRender3DWindow> self(this);
   try {
@@ -634,6 +688,7 @@ void TRender3DWindow::BuildMenu() {
       throw std::runtime_error("Cannot write " + name.toStdString());
   });
   item("Print", [this] { Print(); });
+  item("&Help", [] { OpenHelpTopic(4200); });
 }
 
 } // namespace quelmar
