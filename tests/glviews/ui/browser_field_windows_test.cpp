@@ -53,7 +53,8 @@ void ForgetWindowKinds() {
   // The kinds' factories refer to the test's frame: later tests install their own.
   for (TDocumentKind kind :
        {TDocumentKind::ContourPlot, TDocumentKind::CurrentPlot, TDocumentKind::PressurePlot,
-        TDocumentKind::CurrentRenderedPlot, TDocumentKind::ViewRendering, TDocumentKind::FarField3DView})
+        TDocumentKind::CurrentRenderedPlot, TDocumentKind::ViewRendering, TDocumentKind::FarField3DView,
+        TDocumentKind::RectPlot, TDocumentKind::SmithPlot, TDocumentKind::PolarPlot})
     FmDataBrowser.RegisterDocumentKind(kind, nullptr);
 }
 
