@@ -126,8 +126,11 @@ QCheckBox* Check(const char* name, const char* caption, QWidget* parent) {
 // A page of the set-up panel: its controls in a grid at the top left.
 QGridLayout* PageGrid(QWidget* page) {
   auto* column = new QVBoxLayout(page);
+  auto* row = new QHBoxLayout;
   auto* grid = new QGridLayout;
-  column->addLayout(grid);
+  row->addLayout(grid);
+  row->addStretch();
+  column->addLayout(row);
   column->addStretch();
   return grid;
 }
@@ -233,6 +236,7 @@ QWidget* CurrentPlotWindow::BuildAnimationPage(QButtonGroup* display) {
   progress1_ = new QProgressBar(page);
   progress1_->setObjectName("ProgressBar1");
   progress1_->setValue(0);
+  progress1_->setMaximumWidth(240);
   phase->addWidget(progress1_, 2, 0, 1, 3);
   animate_ = new QPushButton("&Animate", page);
   animate_->setObjectName("BAnimate");
@@ -308,6 +312,7 @@ QWidget* CurrentPlotWindow::BuildOptionsPage() {
   auto* row = new QHBoxLayout(page);
   auto* samples = new QGroupBox("Number of Samples", page);
   samples->setToolTip("Sampling points over the box");
+  samples->setMaximumWidth(200);
   auto* s = new QGridLayout(samples);
   numx_ = Edit("Enumx", samples);
   numz_ = Edit("Enumy", samples);
@@ -342,6 +347,7 @@ QWidget* CurrentPlotWindow::BuildOptionsPage() {
 
   auto* values = new QGroupBox("Values", page);
   values->setObjectName("GMaxMin");
+  values->setMaximumWidth(360);
   auto* v = new QGridLayout(values);
   setRange_ = Check("CBSetRange", "Set fixed range", values);
   eymax_ = Edit("Eymax", values, 100);

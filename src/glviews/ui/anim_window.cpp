@@ -92,8 +92,12 @@ TAnimWindow::TAnimWindow(TAnimForm& model, QWidget* parent) : QWidget(parent), m
     connect(c, &QComboBox::textActivated, this, Guarded([this, change](const QString& text) {
               if (!syncing_ && !(m_.*change)(text.toStdString())) Sync();
             }));
+    // Only a typed text is checked: leaving a combo the user did not edit (an empty one before the
+    // first animation) refuses nothing.
     connect(c->lineEdit(), &QLineEdit::editingFinished, this, Guarded([this, c, change](auto&&...) {
-              if (!syncing_ && !(m_.*change)(c->currentText().toStdString())) Sync();
+              if (syncing_ || !c->lineEdit()->isModified()) return;
+              c->lineEdit()->setModified(false);
+              if (!(m_.*change)(c->currentText().toStdString())) Sync();
             }));
   };
   edit(start_, &TAnimForm::ComboStartChange);

@@ -220,7 +220,7 @@ void TRender3DWindow::BuildSetupPanel() {
   layers_->setWrapping(true);
   column->addWidget(layers_);
   setup_->addTab(layersPage, "Layers");
-  setup_->setMaximumHeight(230);
+  setup_->setMaximumHeight(260);
 
   connect(port_, &QComboBox::currentIndexChanged, this, Changed([this](int i) { m_.ComboPortIndex = i; }));
   connect(termination, &QComboBox::currentIndexChanged, this,
@@ -252,20 +252,24 @@ QWidget* TRender3DWindow::BuildGeneralPage() {
                    std::pair<const char*, std::string*> max, std::pair<const char*, std::string*> min) {
     auto* group = new QGroupBox(title, values);
     group->setObjectName(name);
+    // Each found extreme above the field that fixes it, so neither is cut short.
     auto* grid = new QGridLayout(group);
+    grid->setVerticalSpacing(2);
     int r = 0;
     for (const char* label : {labMax, labMin}) {
       auto* l = new QLabel(group);
       l->setObjectName(label);
-      grid->addWidget(l, r++, 0);
+      grid->addWidget(l, r, 0, 1, 2);
+      r += 2;
     }
-    r = 0;
+    r = 1;
     for (auto [editName, field] : {max, min}) {
-      grid->addWidget(new QLabel(r == 0 ? "Max" : "Min", group), r, 1);
+      grid->addWidget(new QLabel(r == 1 ? "Max" : "Min", group), r, 0);
       QLineEdit* e = Edit(editName, *field, group);
       e->setEnabled(false);
-      e->setMinimumWidth(80);
-      grid->addWidget(e, r++, 2);
+      e->setMinimumWidth(110);
+      grid->addWidget(e, r, 1);
+      r += 2;
       rangeEdits.push_back(e);
       connect(e, &QLineEdit::editingFinished, this, Guarded([this, e, field = field] {
                 if (!e->isModified()) return;
@@ -284,7 +288,7 @@ QWidget* TRender3DWindow::BuildGeneralPage() {
   };
   QGroupBox* currents =
       range("GroupBox1", "Current Densities", "LabMax", "Labmin", {"Eymax", &m_.Eymax}, {"EyMin", &m_.EyMin});
-  static_cast<QGridLayout*>(currents->layout())->addWidget(new QLabel("[A/m^2]", currents), 2, 0);
+  static_cast<QGridLayout*>(currents->layout())->addWidget(new QLabel("[A/m^2]", currents), 4, 0, 1, 2);
   range("GrEField", "E-Field (V/m)", "LabMaxField", "LabMinField", {"EEfieldMax", &m_.EEfieldMax},
         {"EEfieldMin", &m_.EEfieldMin});
   connect(setRange, &QCheckBox::toggled, this, [this, rangeEdits](bool on) {
