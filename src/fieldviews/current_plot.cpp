@@ -7,7 +7,6 @@
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/number_text.h"
-#include "solver_settings/expression.h"
 
 namespace quelmar {
 
@@ -52,14 +51,7 @@ void TCurrentPlot::ApplyGraphOptions() {
 }
 
 void TCurrentPlot::EStartFaseChange() {
-  double degrees = 0;
-  try {
-    degrees = EvaluateExpression(EStartFase);
-  } catch (const std::exception&) {
-    Beep();
-    throw std::runtime_error("Invalid numeric format");
-  }
-  StartFase = Fase = degrees * 6.283185307179586 / 360;
+  StartFase = Fase = StartPhaseOfText(EStartFase);
 }
 
 void TCurrentPlot::EnumxExit() {

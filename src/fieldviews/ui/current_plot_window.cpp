@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <stdexcept>
+#include <tuple>
 
 #include "fieldviews/ui/field_window_commands.h"
 #include "fieldviews/ui/graph3d_widget.h"
@@ -323,27 +325,20 @@ QWidget* CurrentPlotWindow::BuildOptionsPage() {
   row->addWidget(samples);
   texts_.push_back({numx_, &model_->Enumx});
   texts_.push_back({numz_, &model_->Enumy});
-  // The sample counts redraw on leaving, refused or not (a refused one keeps the old count).
-  OnLeave(this, numx_, [this](const std::string& text) {
-    model_->Enumx = text;
-    try {
-      model_->EnumxExit();
-    } catch (...) {
+  // The sample counts redraw on leaving, also when an integer is refused (the count in force
+  // stays); a text that is no integer does not.
+  for (auto [edit, text, exit] : {std::tuple{numx_, &TCurrentPlot::Enumx, &TCurrentPlot::EnumxExit},
+                                  std::tuple{numz_, &TCurrentPlot::Enumy, &TCurrentPlot::EnumyExit}})
+    OnLeave(this, edit, [this, text = text, exit = exit](const std::string& typed) {
+      (*model_).*text = typed;
+      try {
+        ((*model_).*exit)();
+      } catch (const std::runtime_error& e) {
+        if (std::string(e.what()) != "Invalid numeric format") Make3DPlot();
+        throw;
+      }
       Make3DPlot();
-      throw;
-    }
-    Make3DPlot();
-  });
-  OnLeave(this, numz_, [this](const std::string& text) {
-    model_->Enumy = text;
-    try {
-      model_->EnumyExit();
-    } catch (...) {
-      Make3DPlot();
-      throw;
-    }
-    Make3DPlot();
-  });
+    });
 
   auto* values = new QGroupBox("Values", page);
   values->setObjectName("GMaxMin");
