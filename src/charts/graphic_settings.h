@@ -116,6 +116,9 @@ class TPlotFormDocument : public TDocumentWindow {
 public:
   virtual TPlotForm1& Form() = 0;
   virtual void Refresh() = 0; // redraw from the model
+  // The animation's point mark over point xpos of trace `trace`: a second mark at the same
+  // point takes it away.
+  virtual void MarkPoint(int /*xpos*/, int /*trace*/) {}
 };
 
 // Smith and polar charts and rendered structure views take their blocks through these when

@@ -50,6 +50,10 @@ void TCurrentPlot::ApplyGraphOptions() {
   if (Plot.KeepRatio() != CbKeepRatio) Plot.SetKeepRatio(CbKeepRatio);
 }
 
+void TCurrentPlot::EStartFaseChange() {
+  StartFase = Fase = StartPhaseOfText(EStartFase);
+}
+
 void TCurrentPlot::EnumxExit() {
   try {
     numinx = SampleCount(Enumx, numinx);

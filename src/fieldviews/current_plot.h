@@ -23,6 +23,7 @@ public:
   TGraph3D Plot;
   int numinx = 50, numiny = 50;
   std::string Enumx = "50", Enumy = "50";
+  std::string EStartFase = "90"; // [deg] the phase of the phase display and an animation's start
   bool CBW = false, CbHiddenLines = true, CbAxes = true, CbKeepRatio = true;
 
   // The complex samples of one phase animation, shared by all graphs: a frame drawn while
@@ -38,6 +39,9 @@ public:
   // format" (and a beep).
   void EnumxExit();
   void EnumyExit();
+  // The phase text changed: StartFase := Fase := its value in radians; a text that is no number
+  // beeps and throws "Invalid numeric format" (the phase in force stays).
+  void EStartFaseChange();
   // The graph options boxes applied to the graph.
   void ApplyGraphOptions();
   // Header lines and one line per row of the values as displayed, CR LF.

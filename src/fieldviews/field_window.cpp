@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "platform/dialogs.h"
 #include "platform/number_text.h"
 #include "solver_settings/expression.h"
 
@@ -71,6 +72,17 @@ void TFieldWindowModel::StayOnTopClick() {
   if (SelectedLevel() > 0) CNyLayerItems = Numbers(1, Run.SliceCount(SelectedLevel()));
   CNyLayerIndex = CNyLayerItems.empty() ? -1 : 0;
   Notify();
+}
+
+double StartPhaseOfText(const std::string& degrees) {
+  double value = 0;
+  try {
+    value = EvaluateExpression(degrees);
+  } catch (const std::exception&) {
+    Beep();
+    throw std::runtime_error("Invalid numeric format");
+  }
+  return value * 6.283185307179586 / 360;
 }
 
 void TFieldWindowModel::EFaseExit() {

@@ -16,6 +16,10 @@ namespace quelmar {
 
 enum class TTermination { Short = 0, Loads = 1 };
 
+// The current graphs' start phase typed in degrees (an expression), in radians; a text that is
+// no number beeps and throws "Invalid numeric format".
+double StartPhaseOfText(const std::string& degrees);
+
 inline constexpr const char* NoResultWarning = "No result to display; 3D Graph will be not updated";
 
 // The time display's group of the current graphs: the interval [ns] and number of frames an

@@ -8,6 +8,7 @@
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/number_text.h"
+#include "project/result_window_commands.h"
 #include "solver_settings/expression.h"
 
 namespace quelmar {
@@ -115,6 +116,7 @@ void TAnimForm::PrepareData(TAnimSender& sender) {
   Timer1Enabled = any;
   if (!any) Status = "Status: waiting";
   Notify();
+  if (ResultWindows.AnimationCommandsEnabled) ResultWindows.AnimationCommandsEnabled(true);
 }
 
 void TAnimForm::SenderDestroyed(const TAnimSender& sender) {

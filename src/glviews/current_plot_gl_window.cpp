@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "fieldviews/field_window.h"
 #include "platform/dialogs.h"
 #include "platform/number_text.h"
 #include "solver_settings/expression.h"
@@ -38,14 +39,7 @@ THeightFieldSpec TCurrentPlotGL::HeightField() const {
 }
 
 void TCurrentPlotGL::EStartFaseExit() {
-  double degrees = 0;
-  try {
-    degrees = EvaluateExpression(EStartFase);
-  } catch (const std::exception&) {
-    Beep();
-    throw std::runtime_error("Invalid numeric format");
-  }
-  StartFase = Fase = degrees * 6.283185307179586 / 360;
+  StartFase = Fase = StartPhaseOfText(EStartFase);
 }
 
 void TCurrentPlotGL::FillPlot() {

@@ -132,6 +132,8 @@ void TRender3DView::UpdateScene() {
     if (results) {
       Caption = "...Please, Wait while updating; it may take a while";
       PanelStatusVisible = true;
+      if (Progress) Progress(0, int(ListaOggetti.size()));
+      if (BuildStateChanged) BuildStateChanged();
       if (!CBSetRange) {
         Source->FindRange(false, pmin, pmax);
         Eymax = RangeText(pmax);
@@ -162,6 +164,7 @@ void TRender3DView::UpdateScene() {
         quit = false;
         ShowCurrents1 = ShowVectorCurrents1 = false;
         PanelStatusVisible = false;
+        if (BuildStateChanged) BuildStateChanged();
         return;
       }
     }
@@ -169,11 +172,13 @@ void TRender3DView::UpdateScene() {
   } catch (...) {
     Caption = caption;
     PanelStatusVisible = false;
+    if (BuildStateChanged) BuildStateChanged();
     ClosingSteps();
     throw;
   }
   Caption = caption;
   PanelStatusVisible = false;
+  if (BuildStateChanged) BuildStateChanged();
   ClosingSteps();
 }
 
@@ -218,6 +223,7 @@ void TRender3DView::BuildShapes(bool results, double pmin, double pmax, double e
       top.Material.Texture = Scene.AddTexture(bmp);
       for (const TVec3& p : P)
         top.TexCoords.push_back(topUV(p));
+      if (Progress) Progress(int(index) + 1, int(ListaOggetti.size()));
     }
     TSceneNode& bottom = group.Add(TSceneKind::Polygon);
     for (int k = N - 1; k >= 0; --k)

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,10 @@ public:
   bool Perspective = false;
   std::string Caption = "3D Rendering";
   bool PanelStatusVisible = false;
+  // Told when a build shows or hides its wait caption and status panel, and of its progress over
+  // the shapes; a build lets messages through, so the window can show both and offer "Abort".
+  std::function<void()> BuildStateChanged;
+  std::function<void(int position, int maximum)> Progress;
 
   // Whether the run's results may be shown (frequencies computed and still valid).
   bool ResultsShown = false;

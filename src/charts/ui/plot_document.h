@@ -22,6 +22,9 @@ public:
   PlotWindow* Window() const { return chart_; }
   TPlotForm1& Form() override { return chart_ ? chart_->Model() : orphan_; }
   void Refresh() override { Redraw(); }
+  void MarkPoint(int xpos, int trace) override {
+    if (chart_) chart_->MarkPoint(xpos, trace);
+  }
 
   std::string Caption() const override;
   void SetCaption(const std::string& caption) override;

@@ -9,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,7 +19,6 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QStatusBar>
-#include <QSvgGenerator>
 #include <QVBoxLayout>
 
 #include "fieldviews/ui/field_window_commands.h"
@@ -104,6 +104,7 @@ ContourPlotWindow::ContourPlotWindow(std::shared_ptr<TFmContourPlot> model, QWid
   legend_->setCursor(Qt::OpenHandCursor);
   legend_->installEventFilter(this);
   legend_->hide();
+  legendFont_ = font();
   status_ = new QStatusBar(this);
   status_->setObjectName("StatusBar1");
   status_->setSizeGripEnabled(false);
@@ -256,7 +257,10 @@ void ContourPlotWindow::Pull() {
   showLegend_->setChecked(model_->cbShowLegend);
   showValues_->setChecked(model_->CbShowValues);
   status_->setVisible(model_->CbShowValues);
-  legend_->setVisible(model_->cbShowLegend);
+  if (legend_->isHidden() == model_->cbShowLegend) {
+    legend_->setVisible(model_->cbShowLegend);
+    image_->update();
+  }
   labMax_->setText(QString::fromStdString("Max: " + model_->LabMax));
   labMin_->setText(QString::fromStdString("Min: " + model_->Labmin));
   pulling_ = false;
@@ -311,7 +315,7 @@ std::vector<TLegendBand> ContourPlotWindow::Bands() const {
 
 QImage ContourPlotWindow::Legend() const {
   const QString unit = QString::fromStdString(model_->Unit);
-  QFont font = this->font();
+  const QFont font = legendFont_;
   const QFontMetrics metrics(font);
   const int width =
       metrics.horizontalAdvance(QString::fromStdString(LegendNumber(model_->Pmax)) + " A/mq DD") +
@@ -334,6 +338,12 @@ QImage ContourPlotWindow::Legend() const {
   return legend;
 }
 
+QRect ContourPlotWindow::PictureRect() const {
+  // A shown legend keeps a strip of its own at the left, so it hides no part of the structure.
+  const int left = !legend_->isHidden() ? std::min(legend_->width() + 16, image_->width() / 2) : 0;
+  return QRect(left, 0, image_->width() - left, image_->height());
+}
+
 bool ContourPlotWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == legend_ &&
       (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove)) {
@@ -348,14 +358,16 @@ bool ContourPlotWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == image_ && event->type() == QEvent::Paint) {
     QPainter p(image_);
     p.fillRect(image_->rect(), Colour(Background()));
-    if (!picture_.isNull()) p.drawImage(image_->rect(), picture_);
+    if (!picture_.isNull()) p.drawImage(PictureRect(), picture_);
     return true;
   }
   if (watched == image_ && event->type() == QEvent::MouseMove && !picture_.isNull()) {
-    const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+    const QRect area = PictureRect();
+    const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint() - area.topLeft();
+    if (at.x() < 0) return QWidget::eventFilter(watched, event); // over the legend's strip
     // Pointer pixels of the stretched view back to the picture's own pixels.
-    const int X = at.x() * picture_.width() / std::max(image_->width(), 1);
-    const int Y = at.y() * picture_.height() / std::max(image_->height(), 1);
+    const int X = at.x() * picture_.width() / std::max(area.width(), 1);
+    const int Y = at.y() * picture_.height() / std::max(area.height(), 1);
     RunGuarded([&] {
       status_->showMessage(
           QString::fromStdString(model_->ReadOut(X, Y, picture_.width(), picture_.height())));
@@ -380,6 +392,13 @@ void ContourPlotWindow::contextMenuEvent(QContextMenuEvent* event) {
   QAction* saveLegend = item("Save Le&gend to file", ([this] { SaveView(Legend(), "Save legend"); }));
   saveLegend->setVisible(model_->cbShowLegend);
   item("&Export currents as text file (all components)", ([this] { ExportCurrents(); }));
+  item("&Font", ([this] {
+         bool ok = false;
+         const QFont chosen = QFontDialog::getFont(&ok, legendFont_, this);
+         if (!ok) return;
+         legendFont_ = chosen;
+         Redraw();
+       }));
   QAction* panel = item("&Display Set-up Panel", ([this] { panel_->setVisible(!panel_->isVisible()); }));
   panel->setCheckable(true);
   panel->setChecked(panel_->isVisible());
@@ -440,26 +459,7 @@ void ContourPlotWindow::HelpClick() const {
 }
 
 void ContourPlotWindow::SaveView(const QImage& picture, const char* title) {
-  QString selected;
-  const QString name = QFileDialog::getSaveFileName(this, title, QString(),
-                                                    "PNG picture (*.png);;SVG picture (*.svg)", &selected);
-  if (name.isEmpty()) return;
-  if (name.endsWith(".svg", Qt::CaseInsensitive) || selected.startsWith("SVG")) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QSvgGenerator svg;
-    svg.setOutputDevice(&buffer);
-    svg.setSize(picture.size());
-    svg.setViewBox(QRect(QPoint(0, 0), picture.size()));
-    QPainter p(&svg);
-    p.drawImage(0, 0, picture);
-    if (!p.end() || SaveBytesFile(name, bytes) != 0)
-      throw std::runtime_error("Unable to save " + name.toStdString());
-    return;
-  }
-  if (SavePictureFile(name, picture, "PNG") != 0)
-    throw std::runtime_error("Unable to save " + name.toStdString());
+  SavePictureToFile(this, picture, title);
 }
 
 void ContourPlotWindow::ExportCurrents() {

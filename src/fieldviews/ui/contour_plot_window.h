@@ -4,6 +4,7 @@
 // preview; the text export draws on a picture of its own.
 #pragma once
 
+#include <QFont>
 #include <QImage>
 #include <QWidget>
 #include <functional>
@@ -76,6 +77,8 @@ protected:
 private:
   void BuildPanel();
   void SaveView(const QImage& picture, const char* title);
+  // Where the picture is drawn in Image1: beside the legend while it is shown.
+  QRect PictureRect() const;
   void ExportCurrents();
   void Print();
 
@@ -84,7 +87,8 @@ private:
   std::shared_ptr<TFmContourPlot> model_ = std::make_shared<TFmContourPlot>();
   QImage picture_;
   QSize pictureSize_{512, 410};
-  QPoint grip_; // where the legend was taken
+  QFont legendFont_; // "&Font": the legend's labels (white)
+  QPoint grip_;      // where the legend was taken
   bool pulling_ = false;
   bool drawing_ = false;
   QWidget* image_ = nullptr;

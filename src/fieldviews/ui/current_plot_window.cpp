@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QColorDialog>
 #include <QComboBox>
@@ -9,15 +10,24 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QSvgGenerator>
+#include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <stdexcept>
+#include <tuple>
 
 #include "fieldviews/ui/field_window_commands.h"
 #include "fieldviews/ui/graph3d_widget.h"
@@ -27,6 +37,7 @@
 #include "layout/layout_services.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/number_text.h"
 #include "project/preferences.h"
 #include "solver_settings/solver_state.h"
 #include <QBuffer>
@@ -50,9 +61,14 @@ CurrentPlotWindow::CurrentPlotWindow(QWidget* parent) : QWidget(parent) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   model_->Plot.Color = PreferenceValues.GraphBackColor;
-  plot_ = new Graph3DWidget(model_->Plot, this);
+  plotGroup_ = new QGroupBox("Current behavior", this);
+  plotGroup_->setObjectName("Plot");
+  auto* plotLayout = new QVBoxLayout(plotGroup_);
+  plotLayout->setContentsMargins(2, 2, 2, 2);
+  plot_ = new Graph3DWidget(model_->Plot, plotGroup_);
   plot_->setToolTip("Right click to handle the plot");
-  layout->addWidget(plot_, 1);
+  plotLayout->addWidget(plot_);
+  layout->addWidget(plotGroup_, 1);
   status_ = new QStatusBar(this);
   status_->setObjectName("StatusBar1");
   status_->setSizeGripEnabled(false);
@@ -61,7 +77,33 @@ CurrentPlotWindow::CurrentPlotWindow(QWidget* parent) : QWidget(parent) {
   BuildPanel();
   layout->addWidget(panel_);
   panel_->hide();
+  rotate_ = new QTimer(this);
+  rotate_->setObjectName("Timer1");
+  rotate_->setInterval(100);
+  connect(rotate_, &QTimer::timeout, this, [this] {
+    model_->Plot.Rotate(5, 0);
+    plot_->update();
+  });
+  // The pop-up's short cuts work without the menu open.
+  const std::pair<const char*, std::function<void()>> keys[] = {
+      {"Ctrl+N",
+       [this] {
+         model_->Plot.Zoom(50, 50);
+         plot_->update();
+       }},
+      {"Ctrl+O",
+       [this] {
+         model_->Plot.Zoom(-50, -50);
+         plot_->update();
+       }},
+      {"Ctrl+R", [this] { SetAutoRotate(!rotate_->isActive()); }}};
+  for (const auto& [key, run] : keys) {
+    auto* shortcut = new QShortcut(QKeySequence(key), this);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(shortcut, &QShortcut::activated, this, [run = run] { RunGuarded(run); });
+  }
   model_->Changed = [this] { Pull(); };
+  Pull();
   resize(560, 480);
 }
 
@@ -70,10 +112,48 @@ CurrentPlotWindow::~CurrentPlotWindow() {
   fmPrintPreview.UnregisterPageGenerator(this);
 }
 
+namespace {
+
+QLineEdit* Edit(const char* name, QWidget* parent, int width = 70) {
+  auto* e = new QLineEdit(parent);
+  e->setObjectName(name);
+  e->setMaximumWidth(width);
+  return e;
+}
+
+QCheckBox* Check(const char* name, const char* caption, QWidget* parent) {
+  auto* c = new QCheckBox(caption, parent);
+  c->setObjectName(name);
+  return c;
+}
+
+// A page of the set-up panel: its controls in a grid at the top left.
+QGridLayout* PageGrid(QWidget* page) {
+  auto* column = new QVBoxLayout(page);
+  auto* row = new QHBoxLayout;
+  auto* grid = new QGridLayout;
+  row->addLayout(grid);
+  row->addStretch();
+  column->addLayout(row);
+  column->addStretch();
+  return grid;
+}
+
+// Runs `exit` when the user leaves a changed field (a refused text shows its error).
+template <class F> void OnLeave(QWidget* owner, QLineEdit* e, F exit) {
+  QObject::connect(e, &QLineEdit::editingFinished, owner, Guarded([e, exit] {
+                     if (!e->isModified()) return;
+                     e->setModified(false);
+                     exit(e->text().toStdString());
+                   }));
+}
+
+} // namespace
+
 void CurrentPlotWindow::BuildPanel() {
-  panel_ = new QWidget(this);
+  panel_ = new QTabWidget(this);
   panel_->setObjectName("PageControl1");
-  auto* g = new QGridLayout(panel_);
+  panel_->setMaximumHeight(230);
   port_ = Combo("ComboPort", panel_);
   frequency_ = Combo("CFrequency", panel_);
   level_ = Combo("CCLayer", panel_);
@@ -81,81 +161,260 @@ void CurrentPlotWindow::BuildPanel() {
   component_ = Combo("CJcomp", panel_);
   for (const char* item : ComponentTexts)
     component_->addItem(item);
-  short_ = new QRadioButton("Short", panel_);
-  loads_ = new QRadioButton("Loads", panel_);
-  auto* termination = new QButtonGroup(panel_);
+
+  auto* ports = new QWidget(panel_);
+  QGridLayout* g = PageGrid(ports);
+  g->addWidget(new QLabel("Stimulus: port", ports), 0, 0);
+  g->addWidget(port_, 0, 1);
+  auto* terminationBox = new QGroupBox("Temination", ports);
+  terminationBox->setObjectName("GTermination");
+  auto* terminationRow = new QHBoxLayout(terminationBox);
+  short_ = new QRadioButton("Short", terminationBox);
+  loads_ = new QRadioButton("Loads", terminationBox);
+  terminationRow->addWidget(short_);
+  terminationRow->addWidget(loads_);
+  auto* termination = new QButtonGroup(terminationBox);
   termination->addButton(short_, 0);
   termination->addButton(loads_, 1);
+  g->addWidget(terminationBox, 0, 2);
+  panel_->addTab(ports, "Ports");
+
+  auto* layer = new QWidget(panel_);
+  g = PageGrid(layer);
+  g->addWidget(new QLabel("Slice in  layer", layer), 0, 0);
+  g->addWidget(slice_, 0, 1);
+  g->addWidget(new QLabel("Layer", layer), 0, 2);
+  g->addWidget(level_, 0, 3);
+  panel_->addTab(layer, "Layer");
+
+  auto* components = new QWidget(panel_);
+  g = PageGrid(components);
+  g->addWidget(new QLabel("Vector Component", components), 0, 0);
+  g->addWidget(component_, 0, 1);
+  panel_->addTab(components, "Displayed Currents/E-Fields");
+
+  auto* frequency = new QWidget(panel_);
+  g = PageGrid(frequency);
+  g->addWidget(new QLabel("Frequency", frequency), 0, 0);
+  g->addWidget(frequency_, 0, 1);
+  g->addWidget(new QLabel("GHz", frequency), 0, 2);
+  panel_->addTab(frequency, "Frequency");
+
   auto* display = new QButtonGroup(panel_);
-  const char* modes[3] = {"over &Phase", "&Frequency", "&Time"};
-  for (int i = 0; i < 3; ++i) {
-    display_[i] = new QRadioButton(modes[i], panel_);
-    display->addButton(display_[i], i);
-  }
-  numx_ = new QLineEdit(panel_);
-  numx_->setObjectName("Enumx");
-  numz_ = new QLineEdit(panel_);
-  numz_->setObjectName("Enumy");
-  time_ = new QLineEdit(panel_);
-  time_->setObjectName("ECurrentTime");
-  int r = 0;
-  g->addWidget(new QLabel("Stimulus: port", panel_), r, 0);
-  g->addWidget(port_, r, 1);
-  g->addWidget(short_, r, 2);
-  g->addWidget(loads_, r, 3);
-  g->addWidget(new QLabel("Frequency", panel_), ++r, 0);
-  g->addWidget(frequency_, r, 1);
-  g->addWidget(new QLabel("Layer", panel_), r, 2);
-  g->addWidget(level_, r, 3);
-  g->addWidget(new QLabel("Slice in  layer", panel_), ++r, 0);
-  g->addWidget(slice_, r, 1);
-  g->addWidget(component_, r, 2, 1, 2);
-  g->addWidget(display_[0], ++r, 0);
-  g->addWidget(display_[1], r, 1);
-  g->addWidget(display_[2], r, 2);
-  g->addWidget(time_, r, 3);
-  g->addWidget(new QLabel("Number of Samples x", panel_), ++r, 0);
-  g->addWidget(numx_, r, 1);
-  g->addWidget(new QLabel("z", panel_), r, 2);
-  g->addWidget(numz_, r, 3);
+  panel_->addTab(BuildAnimationPage(display), "Animation");
+  panel_->addTab(BuildOptionsPage(), "Graph Options");
 
   selectors_ = {port_, frequency_, level_, slice_, component_, termination, display};
   BindFieldSelectors(
       this, selectors_, *model_, [this] { Make3DPlot(); }, {},
-      [](int id) {
+      [this](int id) {
+        timeGroup_->setVisible(id == 2);
         if (id == 2)
           MessageDlg("Visualization of the time-domain response may require a while", mtInformation, {mbOK},
                      0);
       });
-  connect(numx_, &QLineEdit::editingFinished, this, Guarded([this] {
-            if (!numx_->isModified()) return;
-            numx_->setModified(false);
-            model_->Enumx = numx_->text().toStdString();
-            model_->EnumxExit();
+}
+
+QWidget* CurrentPlotWindow::BuildAnimationPage(QButtonGroup* display) {
+  auto* page = new QWidget(panel_);
+  auto* row = new QHBoxLayout(page);
+  auto* radio = new QGroupBox("Animation", page);
+  radio->setObjectName("RadioAnimate");
+  auto* radioColumn = new QVBoxLayout(radio);
+  const char* modes[3] = {"over &Phase", "&Frequency", "&Time"};
+  for (int i = 0; i < 3; ++i) {
+    display_[i] = new QRadioButton(modes[i], radio);
+    display->addButton(display_[i], i);
+    radioColumn->addWidget(display_[i]);
+  }
+  row->addWidget(radio);
+
+  auto* phase = new QGridLayout;
+  steps_ = Edit("ESteps", page);
+  startFase_ = Edit("EStartFase", page);
+  phase->addWidget(new QLabel("Steps", page), 0, 0);
+  phase->addWidget(steps_, 0, 1);
+  phase->addWidget(new QLabel("Starting\nPhase", page), 1, 0);
+  phase->addWidget(startFase_, 1, 1);
+  phase->addWidget(new QLabel("Deg.", page), 1, 2);
+  progress1_ = new QProgressBar(page);
+  progress1_->setObjectName("ProgressBar1");
+  progress1_->setValue(0);
+  progress1_->setMaximumWidth(240);
+  phase->addWidget(progress1_, 2, 0, 1, 3);
+  animate_ = new QPushButton("&Animate", page);
+  animate_->setObjectName("BAnimate");
+  animate_->setToolTip("Animate current view vs. frequency");
+  phase->addWidget(animate_, 3, 0, 1, 2);
+  row->addLayout(phase);
+  texts_.push_back({steps_, &model_->ESteps});
+  texts_.push_back({startFase_, &model_->EStartFase});
+  connect(animate_, &QPushButton::clicked, this, Guarded([this](bool) { Animate(); }));
+  OnLeave(this, steps_, [this](const std::string& text) {
+    model_->ESteps = text;
+    model_->EStepsExit();
+  });
+  // The phase follows every change of its text; the next drawing shows it.
+  connect(startFase_, &QLineEdit::textEdited, this, Guarded([this](const QString& text) {
+            model_->EStartFase = text.toStdString();
+            model_->EStartFaseChange();
+          }));
+
+  timeGroup_ = new QGroupBox("Time interval", page);
+  timeGroup_->setObjectName("GrTDR");
+  auto* t = new QGridLayout(timeGroup_);
+  TTimeDisplayFields& f = *model_;
+  const struct {
+    const char* name;
+    const char* caption;
+    const char* unit;
+    std::string* field;
+    int row, column;
+  } fields[] = {
+      {"EFromTime", "Start", "nS", &f.EFromTime, 0, 0},
+      {"EToTime", "Stop", "nS", &f.EToTime, 1, 0},
+      {"ENumTimePoints", "Points", "", &f.ENumTimePoints, 2, 0},
+      {"EBeta", nullptr, "", &f.EBeta, 0, 3},
+      {"ECurrentTime", "Now showing", "nS", &f.ECurrentTime, 1, 3},
+      {"EStimulusExpression", "Frequency domain Stimulus: u(f)=", "", &f.EStimulusExpression, 3, 0}};
+  for (const auto& d : fields) {
+    QLineEdit* e = Edit(d.name, timeGroup_, d.field == &f.EStimulusExpression ? 200 : 70);
+    if (d.caption != nullptr) {
+      t->addWidget(new QLabel(d.caption, timeGroup_), d.row, d.column);
+    } else {
+      e->setToolTip("Insert here beta for kaiser-beta fiter");
+      kaiser_ = Check("cbKaiserBeta", "Kaiser Beta", timeGroup_);
+      t->addWidget(kaiser_, d.row, d.column);
+    }
+    t->addWidget(e, d.row, d.column + 1, 1, d.field == &f.EStimulusExpression ? 4 : 1);
+    if (*d.unit) t->addWidget(new QLabel(d.unit, timeGroup_), d.row, d.column + 2);
+    texts_.push_back({e, d.field});
+    std::string* field = d.field;
+    const bool redraws = field == &f.ECurrentTime;
+    if (redraws) time_ = e;
+    // Only the time shown redraws; the others are read by the next drawing or animation.
+    OnLeave(this, e, [this, field, redraws](const std::string& text) {
+      *field = text;
+      if (redraws) Make3DPlot();
+    });
+  }
+  progress2_ = new QProgressBar(timeGroup_);
+  progress2_->setObjectName("ProgressBar2");
+  progress2_->setValue(0);
+  t->addWidget(progress2_, 2, 3, 1, 3);
+  connect(kaiser_, &QCheckBox::clicked, this, Guarded([this](bool on) {
+            model_->cbKaiserBeta = on;
             Make3DPlot();
           }));
-  connect(numz_, &QLineEdit::editingFinished, this, Guarded([this] {
-            if (!numz_->isModified()) return;
-            numz_->setModified(false);
-            model_->Enumy = numz_->text().toStdString();
-            model_->EnumyExit();
-            Make3DPlot();
-          }));
-  connect(time_, &QLineEdit::editingFinished, this, Guarded([this] {
-            if (!time_->isModified()) return;
-            time_->setModified(false);
-            model_->ECurrentTime = time_->text().toStdString();
-            Make3DPlot();
-          }));
+  row->addWidget(timeGroup_);
+  row->addStretch();
+  return page;
+}
+
+QWidget* CurrentPlotWindow::BuildOptionsPage() {
+  auto* page = new QWidget(panel_);
+  auto* row = new QHBoxLayout(page);
+  auto* samples = new QGroupBox("Number of Samples", page);
+  samples->setToolTip("Sampling points over the box");
+  samples->setMaximumWidth(200);
+  auto* s = new QGridLayout(samples);
+  numx_ = Edit("Enumx", samples);
+  numz_ = Edit("Enumy", samples);
+  s->addWidget(new QLabel("x", samples), 0, 0);
+  s->addWidget(numx_, 0, 1);
+  s->addWidget(new QLabel("z", samples), 1, 0);
+  s->addWidget(numz_, 1, 1);
+  row->addWidget(samples);
+  texts_.push_back({numx_, &model_->Enumx});
+  texts_.push_back({numz_, &model_->Enumy});
+  // The sample counts redraw on leaving, also when an integer is refused (the count in force
+  // stays); a text that is no integer does not.
+  for (auto [edit, text, exit] : {std::tuple{numx_, &TCurrentPlot::Enumx, &TCurrentPlot::EnumxExit},
+                                  std::tuple{numz_, &TCurrentPlot::Enumy, &TCurrentPlot::EnumyExit}})
+    OnLeave(this, edit, [this, text = text, exit = exit](const std::string& typed) {
+      (*model_).*text = typed;
+      try {
+        ((*model_).*exit)();
+      } catch (const std::runtime_error& e) {
+        if (std::string(e.what()) != "Invalid numeric format") Make3DPlot();
+        throw;
+      }
+      Make3DPlot();
+    });
+
+  auto* values = new QGroupBox("Values", page);
+  values->setObjectName("GMaxMin");
+  values->setMaximumWidth(360);
+  auto* v = new QGridLayout(values);
+  setRange_ = Check("CBSetRange", "Set fixed range", values);
+  eymax_ = Edit("Eymax", values, 100);
+  eymin_ = Edit("EyMin", values, 100);
+  labMax_ = new QLabel(values);
+  labMax_->setObjectName("LabMax");
+  labMin_ = new QLabel(values);
+  labMin_->setObjectName("Labmin");
+  v->addWidget(setRange_, 0, 0, 1, 3);
+  v->addWidget(new QLabel("Max", values), 1, 0);
+  v->addWidget(eymax_, 1, 1);
+  v->addWidget(labMax_, 1, 2);
+  v->addWidget(new QLabel("Min", values), 2, 0);
+  v->addWidget(eymin_, 2, 1);
+  v->addWidget(labMin_, 2, 2);
+  row->addWidget(values);
+  texts_.push_back({eymax_, &model_->Eymax});
+  texts_.push_back({eymin_, &model_->EyMin});
+  // Ticking freezes the range the last drawing found; a new bound redraws at once.
+  connect(setRange_, &QCheckBox::clicked, this, [this](bool on) {
+    model_->CBSetRange = on;
+    Pull();
+  });
+  for (auto [edit, field] :
+       {std::pair{eymax_, &TFieldWindowModel::Eymax}, std::pair{eymin_, &TFieldWindowModel::EyMin}})
+    OnLeave(this, edit, [this, field = field](const std::string& text) {
+      StrToFloat(text); // a bad number is refused before it is kept
+      (*model_).*field = text;
+      Make3DPlot();
+    });
+
+  auto* boxes = new QVBoxLayout;
+  bw_ = Check("CBW", "&Black/White", page);
+  hidden_ = Check("CbHiddenLines", "&Hidden Lines", page);
+  axes_ = Check("CbAxes", "&Axes", page);
+  keepRatio_ = Check("CbKeepRatio", "&Keep Aspect Ratio", page);
+  for (auto [box, flag] :
+       {std::pair{bw_, &TCurrentPlot::CBW}, std::pair{hidden_, &TCurrentPlot::CbHiddenLines},
+        std::pair{axes_, &TCurrentPlot::CbAxes}, std::pair{keepRatio_, &TCurrentPlot::CbKeepRatio}}) {
+    boxes->addWidget(box);
+    connect(box, &QCheckBox::clicked, this, Guarded([this, flag = flag](bool on) {
+              (*model_).*flag = on;
+              model_->ApplyGraphOptions();
+              plot_->update();
+            }));
+  }
+  row->addLayout(boxes);
+  row->addStretch();
+  return page;
 }
 
 void CurrentPlotWindow::Pull() {
   if (pulling_) return;
   pulling_ = true;
-  ShowFieldSelectors(selectors_, *model_);
-  numx_->setText(QString::fromStdString(model_->Enumx));
-  numz_->setText(QString::fromStdString(model_->Enumy));
-  time_->setText(QString::fromStdString(model_->ECurrentTime));
+  const TCurrentPlot& m = *model_;
+  ShowFieldSelectors(selectors_, m);
+  timeGroup_->setVisible(m.RadioAnimate == TFieldDisplay::Time);
+  // A field the user is editing keeps the text being typed.
+  for (const auto& [edit, text] : texts_)
+    if (!edit->isModified()) edit->setText(QString::fromStdString(*text));
+  kaiser_->setChecked(m.cbKaiserBeta);
+  setRange_->setChecked(m.CBSetRange);
+  eymax_->setEnabled(m.CBSetRange);
+  eymin_->setEnabled(m.CBSetRange);
+  labMax_->setText(QString::fromStdString(m.LabMax));
+  labMin_->setText(QString::fromStdString(m.Labmin));
+  bw_->setChecked(m.CBW);
+  hidden_->setChecked(m.CbHiddenLines);
+  axes_->setChecked(m.CbAxes);
+  keepRatio_->setChecked(m.CbKeepRatio);
   pulling_ = false;
 }
 
@@ -166,20 +425,52 @@ void CurrentPlotWindow::Make3DPlot() {
   QPointer<CurrentPlotWindow> alive(this);
   const std::shared_ptr<TCurrentPlot> model = model_; // outlives the window if it closes meanwhile
   drawing_ = true;
+  const int entries = static_cast<int>(model->CFrequencyItems.size());
+  QPointer<QProgressBar> bar = progress2_;
+  const auto progress = [bar, entries](int i) {
+    if (bar) {
+      bar->setRange(0, std::max(entries, 1));
+      bar->setValue(i);
+    }
+    return true;
+  };
   try {
-    model->Make3DPlot();
+    model->Make3DPlot(progress);
   } catch (...) {
-    if (alive) drawing_ = false;
+    if (alive) {
+      drawing_ = false;
+      progress2_->setValue(0);
+    }
     throw;
   }
   if (!alive) return;
   drawing_ = false;
+  progress2_->setValue(0);
   plot_->update();
 }
 
 void CurrentPlotWindow::Print() {
   PrintPicture(
       this, [this] { Print(); }, Picture());
+}
+
+void CurrentPlotWindow::Animate() {
+  if (AnimateHandler) AnimateHandler(*this);
+}
+
+void CurrentPlotWindow::ShowProgress(int position, int maximum) {
+  progress1_->setRange(0, std::max(maximum, 1));
+  progress1_->setValue(std::clamp(position, 0, std::max(maximum, 1)));
+}
+
+void CurrentPlotWindow::ShowPreparing(bool preparing) {
+  plotGroup_->setTitle(preparing ? "....wait while processing for animation" : "Current behavior");
+  animate_->setText(preparing ? "&Stop processing" : "&Animate");
+  animate_->setToolTip(preparing ? "Stop processing" : "Animate current view");
+}
+
+void CurrentPlotWindow::SetAutoRotate(bool on) {
+  on ? rotate_->start() : rotate_->stop();
 }
 
 std::function<void(CurrentPlotWindow&)> CurrentPlotWindow::AnimateHandler;
@@ -222,11 +513,15 @@ void CurrentPlotWindow::contextMenuEvent(QContextMenuEvent* event) {
   item("Zoom &In ", [this, &g] {
     g.Zoom(50, 50);
     plot_->update();
-  });
+  })->setShortcut(QKeySequence("Ctrl+N"));
   item("Zoom &Out", [this, &g] {
     g.Zoom(-50, -50);
     plot_->update();
-  });
+  })->setShortcut(QKeySequence("Ctrl+O"));
+  QAction* autoRotate = item("Auto &Rotate", [this] { SetAutoRotate(!rotate_->isActive()); });
+  autoRotate->setShortcut(QKeySequence("Ctrl+R"));
+  autoRotate->setCheckable(true);
+  autoRotate->setChecked(rotate_->isActive());
   item("Auto View", [this, &g] {
     g.SetZoomX(0.55f);
     g.SetZoomY(0.55f);
@@ -248,7 +543,7 @@ void CurrentPlotWindow::contextMenuEvent(QContextMenuEvent* event) {
     plot_->update();
   });
   item(AnimationPreparing ? "&Stop processing" : "&Animate", [this] {
-    if (AnimateHandler) AnimateHandler(*this);
+    Animate();
   })->setEnabled(static_cast<bool>(AnimateHandler));
   QAction* onTop = item("Sta&y On Top", [this] { StayOnTopClick(); });
   onTop->setCheckable(true);

@@ -1,17 +1,21 @@
 #include "fieldviews/ui/field_window_commands.h"
 
+#include <stdexcept>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
 #include <QButtonGroup>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QMimeData>
 #include <QPainter>
 #include <QSvgGenerator>
 
 #include "fieldviews/field_window.h"
 #include "frame/ui/dialog_widgets.h"
+#include "frame/ui/picture_files.h"
 #include "frame/ui/slot_guard.h"
 #include "platform/dialogs.h"
 #include "solver_settings/solver_state.h"
@@ -105,6 +109,29 @@ void CopyPictureAsSvg(QSize size, const std::function<void(QPainter&)>& paint, c
   data->setData("image/svg+xml", SvgPicture(size, paint));
   if (!bitmap.isNull()) data->setImageData(bitmap);
   QApplication::clipboard()->setMimeData(data);
+}
+
+void SavePictureToFile(QWidget* parent, const QImage& picture, const QString& title) {
+  QString selected;
+  const QString name = QFileDialog::getSaveFileName(parent, title, QString(),
+                                                    "PNG picture (*.png);;SVG picture (*.svg)", &selected);
+  if (name.isEmpty()) return;
+  if (name.endsWith(".svg", Qt::CaseInsensitive) || selected.startsWith("SVG")) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator svg;
+    svg.setOutputDevice(&buffer);
+    svg.setSize(picture.size());
+    svg.setViewBox(QRect(QPoint(0, 0), picture.size()));
+    QPainter p(&svg);
+    p.drawImage(0, 0, picture);
+    if (!p.end() || SaveBytesFile(name, bytes) != 0)
+      throw std::runtime_error("Unable to save " + name.toStdString());
+    return;
+  }
+  if (SavePictureFile(name, picture, "PNG") != 0)
+    throw std::runtime_error("Unable to save " + name.toStdString());
 }
 
 bool ResultsToDisplay(bool runHasResults) {

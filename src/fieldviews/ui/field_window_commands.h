@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
+#include <QString>
 
 #include "frame/ui/stay_on_top.h"
 
@@ -45,5 +46,8 @@ bool ResultsToDisplay(bool runHasResults);
 QByteArray SvgPicture(QSize size, const std::function<void(QPainter&)>& paint);
 // To the clipboard as SVG ("image/svg+xml"), with the bitmap for programs that take no SVG.
 void CopyPictureAsSvg(QSize size, const std::function<void(QPainter&)>& paint, const QImage& bitmap);
+// "Save View to File": the picture as a PNG file, or as an SVG drawing that holds it, under a
+// name the user picks (an existing name is confirmed first). Throws when it cannot be written.
+void SavePictureToFile(QWidget* parent, const QImage& picture, const QString& title = "Save view");
 
 } // namespace quelmar

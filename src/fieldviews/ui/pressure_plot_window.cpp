@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -69,6 +70,13 @@ PressurePlotWindow::PressurePlotWindow(std::shared_ptr<TFmEMPressurePlot> model,
   group_->adjustSize();
   group_->move(width() - group_->width() - 8, 8);
   PullAssignment();
+  // "Show Mag. Assign Panel" on the set-up panel shows or hides the floating group.
+  showPanel_ = new QCheckBox("Show Mag. Assign Panel", Panel());
+  showPanel_->setObjectName("CbShowMSPanel");
+  showPanel_->setChecked(true);
+  if (auto* grid = qobject_cast<QGridLayout*>(Panel()->layout()))
+    grid->addWidget(showPanel_, grid->rowCount(), 0, 1, 2);
+  connect(showPanel_, &QCheckBox::toggled, group_, &QWidget::setVisible);
 
   connect(constants_, &QPlainTextEdit::textChanged, this, [this] { PushAssignment(); });
   for (QLineEdit* e : {hx_, hy_, hz_, plane_})
@@ -169,8 +177,8 @@ void PressurePlotWindow::AddMenuItems(QMenu& menu) {
   });
   QAction* panel = menu.addAction("Show Magneto-static Field Assign Panel");
   panel->setCheckable(true);
-  panel->setChecked(group_->isVisible());
-  connect(panel, &QAction::triggered, this, [this](bool on) { group_->setVisible(on); });
+  panel->setChecked(showPanel_->isChecked());
+  connect(panel, &QAction::triggered, this, [this] { showPanel_->toggle(); });
 }
 
 } // namespace quelmar

@@ -37,6 +37,7 @@ private:
   QLineEdit *hx_ = nullptr, *hy_ = nullptr, *hz_ = nullptr, *plane_ = nullptr;
   QPlainTextEdit* constants_ = nullptr;
   QCheckBox* display_ = nullptr;
+  QCheckBox* showPanel_ = nullptr; // CbShowMSPanel
 };
 
 } // namespace quelmar

@@ -3,11 +3,14 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMenu>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "frame/ui/slot_guard.h"
 #include "glviews/ui/gif_make_window.h"
 #include "glviews/ui/scene_renderer.h"
+#include "layout/layout_services.h"
 
 namespace quelmar {
 
@@ -44,6 +47,7 @@ TAnimWindow::TAnimWindow(TAnimForm& model, QWidget* parent) : QWidget(parent), m
   play_ = button("BPlay", "P&lay", "Play animation");
   pause_ = button("BPause", "&Pause", "Stop animation");
   next_ = button("BNext", "&Next frame", "See next frame");
+  QPushButton* help = button("BHelp", "&Help [F1]", "");
   panel->addStretch(1);
   row->addLayout(panel);
   image_ = new QLabel(this);
@@ -66,13 +70,34 @@ TAnimWindow::TAnimWindow(TAnimForm& model, QWidget* parent) : QWidget(parent), m
             m_.CBCycleClick();
           }));
   connect(save_, &QPushButton::clicked, this, Guarded([this](auto&&...) { SaveToAvi(); }));
+  connect(help, &QPushButton::clicked, this, Guarded([](auto&&...) { OpenHelpTopic(1250); }));
+  auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+  connect(f1, &QShortcut::activated, this, Guarded([] { OpenHelpTopic(1250); }));
+  // The pop-up: the stay-on-top style and the help topic.
+  menu_ = new QMenu(this);
+  QAction* onTop = menu_->addAction("Stay On Top");
+  onTop->setCheckable(true);
+  connect(onTop, &QAction::toggled, this, [this](bool on) {
+    const bool visible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    if (visible) show(); // changing the flags hides the window
+  });
+  connect(menu_->addAction("Help"), &QAction::triggered, this,
+          Guarded([](auto&&...) { OpenHelpTopic(1250); }));
+  setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(this, &QWidget::customContextMenuRequested, this,
+          [this](QPoint p) { menu_->popup(mapToGlobal(p)); });
   // A refused text goes back to the model's value.
   auto edit = [this](QComboBox* c, bool (TAnimForm::*change)(const std::string&)) {
     connect(c, &QComboBox::textActivated, this, Guarded([this, change](const QString& text) {
               if (!syncing_ && !(m_.*change)(text.toStdString())) Sync();
             }));
+    // Only a typed text is checked: leaving a combo the user did not edit (an empty one before the
+    // first animation) refuses nothing.
     connect(c->lineEdit(), &QLineEdit::editingFinished, this, Guarded([this, c, change](auto&&...) {
-              if (!syncing_ && !(m_.*change)(c->currentText().toStdString())) Sync();
+              if (syncing_ || !c->lineEdit()->isModified()) return;
+              c->lineEdit()->setModified(false);
+              if (!(m_.*change)(c->currentText().toStdString())) Sync();
             }));
   };
   edit(start_, &TAnimForm::ComboStartChange);

@@ -1,11 +1,12 @@
 // The window of TAnimForm ("Animation"): the frame picture AnimImage1, the start, stop and rate
 // combos, the cyclic box, the play, pause, next and AVI buttons and the status bar; its timer
-// follows the model's Timer1 fields.
+// follows the model's Timer1 fields. Its pop-up holds "Stay On Top" and "Help".
 #pragma once
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
@@ -34,6 +35,7 @@ private:
   QPushButton *save_, *play_, *pause_, *next_;
   QStatusBar* status_;
   QTimer* timer_;
+  QMenu* menu_;
   bool syncing_ = false;
   void SaveToAvi();
 };

@@ -5,8 +5,10 @@
 #include <stdexcept>
 #include <type_traits>
 
+#include "fieldviews/ui/field_document.h"
 #include "fieldviews/ui/pressure_plot_window.h"
 #include "glviews/ui/scene_renderer.h"
+#include "netdata/ui/mdi_document.h"
 #include "platform/dialogs.h"
 #include "project/result_window_commands.h"
 
@@ -37,13 +39,23 @@ template <class W> void AnimateWindow(W& window, bool contour) {
     return;
   QPointer<W> self(&window);
   TFieldWindowModel& m = window.Model();
+  constexpr bool graph = std::is_same_v<W, CurrentPlotWindow>;
+  AnimForm.selectedPlot =
+      BrowserIndex(graph                                        ? TDocumentKind::CurrentPlot
+                   : qobject_cast<PressurePlotWindow*>(&window) ? TDocumentKind::PressurePlot
+                                                                : TDocumentKind::ContourPlot,
+                   &window);
   W::AnimationPreparing = true;
   AnimForm.Timer1Enabled = false;
+  if constexpr (graph) window.ShowPreparing(true);
   QApplication::setOverrideCursor(Qt::WaitCursor);
   auto cleanUp = [&] {
     QApplication::restoreOverrideCursor();
     W::AnimationPreparing = false;
     if (self) m.CBSetRange = false;
+    if constexpr (graph) {
+      if (self) window.ShowPreparing(false);
+    }
   };
   try {
     if (m.RadioAnimate == TFieldDisplay::OverPhase) {
@@ -183,6 +195,9 @@ void TCurrentPlotAnimSender::SetRefreshing(bool on) {
 void TCurrentPlotAnimSender::SetStatus(const std::string& text) {
   if (w_) w_->ShowStatus(text);
 }
+void TCurrentPlotAnimSender::SetProgress(int position, int maximum) {
+  if (w_) w_->ShowProgress(position, maximum);
+}
 void TCurrentPlotAnimSender::BeginPhaseCache() {
   TCurrentPlot::PhaseCache.clear();
   TCurrentPlot::PhaseCacheWanted = true;
@@ -201,6 +216,25 @@ TBitmap32 TCurrentPlotAnimSender::RenderFrame() {
   QPointer<CurrentPlotWindow> w = w_;
   if (w) w->Make3DPlot();
   return w ? ToBitmap(w->Picture()) : TBitmap32(width_, height_);
+}
+
+namespace {
+template <class W> bool Shows(TDocumentWindow* document, const QWidget* window) {
+  auto* d = dynamic_cast<FieldDocument<W>*>(document);
+  return d != nullptr && d->View() == window;
+}
+} // namespace
+
+int BrowserIndex(TDocumentKind kind, const QWidget* window) {
+  const auto& list = FmDataBrowser.List(kind);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    TDocumentWindow* d = list[i].get();
+    const auto* mdi = dynamic_cast<MdiDocument*>(d);
+    if ((mdi != nullptr && mdi->Widget() == window) || Shows<CurrentPlotWindow>(d, window) ||
+        Shows<ContourPlotWindow>(d, window) || Shows<PressurePlotWindow>(d, window))
+      return static_cast<int>(i);
+  }
+  return -1;
 }
 
 void InstallFieldWindowAnimation() {

@@ -9,6 +9,7 @@
 #include "fieldviews/ui/contour_plot_window.h"
 #include "fieldviews/ui/current_plot_window.h"
 #include "glviews/anim_window.h"
+#include "netdata/data_browser.h"
 
 namespace quelmar {
 
@@ -58,7 +59,7 @@ public:
   void SetAnimating(bool on) override;
   void SetRefreshing(bool on) override;
   void SetStatus(const std::string& text) override;
-  void SetProgress(int, int) override {}
+  void SetProgress(int position, int maximum) override;
   void BeginPhaseCache() override;
   void PhaseCacheFilled() override { TCurrentPlot::PhaseCacheFilled = true; }
   void EndPhaseCache(bool phaseAnimation) override;
@@ -74,5 +75,9 @@ private:
 
 // Gives the canvas field windows their "&Animate" command.
 void InstallFieldWindowAnimation();
+
+// The field window's position in the data browser's list of its kind (-1 when it is not
+// listed): what the animation keeps as selectedPlot.
+int BrowserIndex(TDocumentKind kind, const QWidget* window);
 
 } // namespace quelmar

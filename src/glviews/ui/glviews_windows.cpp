@@ -261,6 +261,28 @@ void InstallGlviewsWindows(WindowFrame& frame) {
                                        if (!frame.Main()) return nullptr;
                                        return std::make_unique<CurrentGraphDocument>(frame.Main());
                                      });
+  // Frames over frequency mark their frequency on the first x-y chart: the previous frame's mark
+  // is erased, then the point of the frame's frequency entry of the selected trace is marked.
+  AnimForm.MarkChartPoint = [](int erase, int mark) {
+    auto* chart = dynamic_cast<TPlotFormDocument*>(FmDataBrowser.First(TDocumentKind::RectPlot));
+    if (!chart) return;
+    TPlotForm1& form = chart->Form();
+    if (form.ComboTracesIndex < 0 && !form.ComboTraces.empty()) form.ComboTracesIndex = 0;
+    const int trace = form.ComboTracesIndex;
+    if (form.posEvidenziata) chart->MarkPoint(erase, trace);
+    chart->MarkPoint(mark, trace);
+  };
+  // A deleted graph whose position in its list is the one the animation was made from takes the
+  // animation commands with it.
+  FmDataBrowser.RemovingCurrentGraph = [](TDocumentWindow* graph) {
+    const std::optional<TDocumentKind> kind = FmDataBrowser.KindOf(graph);
+    if (!kind) return;
+    const auto& list = FmDataBrowser.List(*kind);
+    const auto at =
+        std::find_if(list.begin(), list.end(), [graph](const auto& w) { return w.get() == graph; });
+    if (at - list.begin() == AnimForm.selectedPlot && ResultWindows.AnimationCommandsEnabled)
+      ResultWindows.AnimationCommandsEnabled(false);
+  };
   // Closing pauses the playback and only hides the window; the frames stay.
   static QPointer<TAnimWindow> animWindow;
   ResultWindows.AnimationInvalidated = [] {

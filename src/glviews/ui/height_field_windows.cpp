@@ -5,6 +5,8 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QClipboard>
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -15,11 +17,15 @@
 
 #include "fieldviews/current_plot.h"
 #include "fieldviews/ui/field_window_commands.h"
+#include "frame/ui/print_preview_window.h"
 #include "frame/ui/slot_guard.h"
+#include "glviews/ui/field_anim_senders.h"
 #include "glviews/ui/scene_renderer.h"
+#include "layout/layout_services.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/number_text.h"
+#include "project/preferences.h"
 #include "project/result_window_commands.h"
 #include "solver_settings/solver_state.h"
 
@@ -108,6 +114,50 @@ void THeightFieldWindowBase::AddCameraItems() {
   });
 }
 
+THeightFieldWindowBase::~THeightFieldWindowBase() {
+  fmPrintPreview.UnregisterPageGenerator(this);
+}
+
+void THeightFieldWindowBase::AddCopyAndBackgroundItems() {
+  Item(
+      menu_, "Copy view", [this] { QApplication::clipboard()->setImage(Picture()); }, QKeySequence("Ctrl+C"));
+  Item(menu_, "&Background Color", [this] {
+    const std::uint32_t bgr = PreferenceValues.GraphBackColor; // $BBGGRR
+    const QColor c = QColorDialog::getColor(
+        QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)), this);
+    if (!c.isValid()) return;
+    scene_.Background = {c.redF(), c.greenF(), c.blueF(), 1};
+    view_->update();
+  });
+}
+
+void THeightFieldWindowBase::AddSaveItem() {
+  Item(menu_, "Save Vie&w to File", [this] { SavePictureToFile(this, Picture()); });
+}
+
+void THeightFieldWindowBase::AddPrintItem() {
+  Item(menu_, "Print", [this] { Print(); });
+}
+
+void THeightFieldWindowBase::Print() {
+  PrintPicture(
+      this, [this] { Print(); }, Picture());
+}
+
+void THeightFieldWindowBase::AddHelpItem(const char* caption, int topic) {
+  Item(menu_, caption, [topic] { OpenHelpTopic(topic); });
+}
+
+void THeightFieldWindowBase::AddStayOnTopItem(std::function<void()> after) {
+  QAction* onTop = Item(menu_, "Sta&y On Top", [this, after] {
+    stayOnTop_ = !stayOnTop_;
+    ApplyStayOnTop(this, stayOnTop_);
+    if (after) after();
+  });
+  onTop->setCheckable(true);
+  onTop->setVisible(false);
+}
+
 // --- the OpenGL current graph ---
 
 TCurrentPlotGLWindow::TCurrentPlotGLWindow(TCurrentPlotGL& model, QWidget* parent)
@@ -185,11 +235,20 @@ TCurrentPlotGLWindow::TCurrentPlotGLWindow(TCurrentPlotGL& model, QWidget* paren
   panel_->hide();
   layout->addWidget(status_);
   AddCameraItems();
+  AddCopyAndBackgroundItems();
   // "&Animate": the frames over phase (or over the frequencies) go to the animation window.
   animate_ = Item(menu_, "&Animate", [this] { AnimateClick(); });
+  // The selectors go back to their first choices without a redraw.
+  AddStayOnTopItem([this] {
+    Selection.StayOnTopClick();
+    PullSelectors();
+  });
+  AddSaveItem();
   QAction* panel = Item(menu_, "&Display Setup panel", [this] { panel_->setVisible(!panel_->isVisible()); });
   panel->setCheckable(true);
+  AddPrintItem();
   Item(menu_, "Export matrix of currents as currently displayed", [this] { ExportMatrix(); });
+  AddHelpItem("&Help", 4100);
   resize(640, 480);
 }
 
@@ -431,6 +490,7 @@ void TCurrentPlotGLWindow::AnimateClick() {
   }
   QPointer<TCurrentPlotGLWindow> self(this);
   const TFieldDisplay chosen = Selection.RadioAnimate;
+  AnimForm.selectedPlot = BrowserIndex(TDocumentKind::CurrentRenderedPlot, this);
   AnimationPreparing = true;
   AnimForm.Timer1Enabled = false;
   animate_->setText("&Stop processing");
@@ -584,6 +644,10 @@ TFarFieldWindow::TFarFieldWindow(TFarFieldPlotGL& model, QWidget* parent)
             }));
 
   AddCameraItems();
+  AddCopyAndBackgroundItems();
+  AddSaveItem();
+  AddPrintItem();
+  AddStayOnTopItem();
   QMenu* quantity = menu_->addMenu("Displayed quantity");
   auto* quantities = new QActionGroup(this);
   for (auto [caption, q] : {std::pair{"Real Part", TFarFieldQuantity::RealPart},
@@ -630,6 +694,7 @@ TFarFieldWindow::TFarFieldWindow(TFarFieldPlotGL& model, QWidget* parent)
   flag("Show Axes", m_.ShowAxes, false);
   flag("Show Scale", m_.ShowScale, false);
   flag("dB", m_.dB, true);
+  AddHelpItem("Help", 7002);
   resize(640, 560);
   Pull();
 }

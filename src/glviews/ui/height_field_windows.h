@@ -30,6 +30,7 @@ class THeightFieldWindowBase : public QWidget {
   Q_OBJECT
 public:
   explicit THeightFieldWindowBase(QWidget* parent);
+  ~THeightFieldWindowBase() override;
   QImage Picture() const { return view_->Picture(); }
   TSceneView& Viewer() { return *view_; }
 
@@ -44,6 +45,17 @@ protected:
   enum class TMode { Rotate, Zoom } mode_ = TMode::Rotate;
   QAction* Item(QMenu* menu, const char* caption, std::function<void()> action, QKeySequence key = {});
   void AddCameraItems();
+  // The picture commands: "Copy view" (Ctrl+C) the rendered picture to the clipboard, "&Background
+  // Color" the viewer's background (preset with the graphs' colour, which it leaves as it is),
+  // "Save Vie&w to File", "Print" through the print preview, and the help topic.
+  void AddCopyAndBackgroundItems();
+  void AddSaveItem();
+  void AddPrintItem();
+  void AddHelpItem(const char* caption, int topic);
+  // "Sta&y On Top" (hidden): the style toggled, then `after`.
+  void AddStayOnTopItem(std::function<void()> after = {});
+  void Print();
+  bool stayOnTop_ = false;
 };
 
 // What the current graph's set-up panel chooses: the frame's selectors and display, and the time

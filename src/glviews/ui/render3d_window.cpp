@@ -13,8 +13,10 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -22,8 +24,10 @@
 #include "frame/ui/picture_files.h"
 #include "frame/ui/print_preview_window.h"
 #include "frame/ui/slot_guard.h"
+#include "glviews/ui/field_anim_senders.h"
 #include "glviews/ui/magnification_dialog.h"
 #include "glviews/ui/scene_renderer.h"
+#include "layout/layout_services.h"
 #include "platform/dialogs.h"
 #include "project/result_window_commands.h"
 #include "solver_settings/solver_state.h"
@@ -46,6 +50,40 @@ TRender3DWindow::TRender3DWindow(TRender3DView& model, QWidget* parent) : QWidge
   layout->addLayout(row, 1);
   BuildSetupPanel();
   layout->addWidget(setup_);
+  // The status panel of a long build: its progress over the shapes and "Abort", which stops the
+  // build (the window's Cancel button, Esc).
+  panelStatus_ = new QWidget(this);
+  panelStatus_->setObjectName("PanelStatus");
+  auto* statusRow = new QHBoxLayout(panelStatus_);
+  statusRow->setContentsMargins(4, 2, 4, 2);
+  progress_ = new QProgressBar(panelStatus_);
+  progress_->setObjectName("ProgressBar1");
+  progress_->setValue(0);
+  statusRow->addWidget(progress_, 1);
+  auto* abort = new QPushButton("Abort", panelStatus_);
+  abort->setObjectName("BAbort");
+  statusRow->addWidget(abort);
+  panelStatus_->hide();
+  layout->addWidget(panelStatus_);
+  connect(abort, &QPushButton::clicked, this, [this] { AbortClick(); });
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  escape->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(escape, &QShortcut::activated, this, [this] {
+    if (m_.PanelStatusVisible) AbortClick();
+  });
+  m_.BuildStateChanged = [this] {
+    setWindowTitle(QString::fromStdString(m_.Caption));
+    panelStatus_->setVisible(m_.PanelStatusVisible);
+    if (m_.PanelStatusVisible) {
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+      ++waitCursors_;
+    } else
+      RestoreCursor();
+  };
+  m_.Progress = [this](int position, int maximum) {
+    progress_->setRange(0, std::max(maximum, 1));
+    progress_->setValue(std::clamp(position, 0, std::max(maximum, 1)));
+  };
   status_ = new QStatusBar(this);
   status_->setObjectName("StatusBar1");
   status_->showMessage("Plot Mode: rotate");
@@ -78,8 +116,23 @@ TRender3DWindow::TRender3DWindow(TRender3DView& model, QWidget* parent) : QWidge
 }
 
 TRender3DWindow::~TRender3DWindow() {
+  m_.BuildStateChanged = nullptr;
+  m_.Progress = nullptr;
+  RestoreCursor();
   AnimForm.SenderDestroyed(*this);
   fmPrintPreview.UnregisterPageGenerator(this);
+}
+
+void TRender3DWindow::AbortClick() {
+  m_.quit = true;
+  RestoreCursor();
+}
+
+void TRender3DWindow::RestoreCursor() {
+  while (waitCursors_ > 0) {
+    QApplication::restoreOverrideCursor();
+    --waitCursors_;
+  }
 }
 
 void TRender3DWindow::Print() {
@@ -168,7 +221,7 @@ void TRender3DWindow::BuildSetupPanel() {
   layers_->setWrapping(true);
   column->addWidget(layers_);
   setup_->addTab(layersPage, "Layers");
-  setup_->setMaximumHeight(230);
+  setup_->setMaximumHeight(260);
 
   connect(port_, &QComboBox::currentIndexChanged, this, Changed([this](int i) { m_.ComboPortIndex = i; }));
   connect(termination, &QComboBox::currentIndexChanged, this,
@@ -200,20 +253,24 @@ QWidget* TRender3DWindow::BuildGeneralPage() {
                    std::pair<const char*, std::string*> max, std::pair<const char*, std::string*> min) {
     auto* group = new QGroupBox(title, values);
     group->setObjectName(name);
+    // Each found extreme above the field that fixes it, so neither is cut short.
     auto* grid = new QGridLayout(group);
+    grid->setVerticalSpacing(2);
     int r = 0;
     for (const char* label : {labMax, labMin}) {
       auto* l = new QLabel(group);
       l->setObjectName(label);
-      grid->addWidget(l, r++, 0);
+      grid->addWidget(l, r, 0, 1, 2);
+      r += 2;
     }
-    r = 0;
+    r = 1;
     for (auto [editName, field] : {max, min}) {
-      grid->addWidget(new QLabel(r == 0 ? "Max" : "Min", group), r, 1);
+      grid->addWidget(new QLabel(r == 1 ? "Max" : "Min", group), r, 0);
       QLineEdit* e = Edit(editName, *field, group);
       e->setEnabled(false);
-      e->setMinimumWidth(80);
-      grid->addWidget(e, r++, 2);
+      e->setMinimumWidth(110);
+      grid->addWidget(e, r, 1);
+      r += 2;
       rangeEdits.push_back(e);
       connect(e, &QLineEdit::editingFinished, this, Guarded([this, e, field = field] {
                 if (!e->isModified()) return;
@@ -232,7 +289,7 @@ QWidget* TRender3DWindow::BuildGeneralPage() {
   };
   QGroupBox* currents =
       range("GroupBox1", "Current Densities", "LabMax", "Labmin", {"Eymax", &m_.Eymax}, {"EyMin", &m_.EyMin});
-  static_cast<QGridLayout*>(currents->layout())->addWidget(new QLabel("[A/m^2]", currents), 2, 0);
+  static_cast<QGridLayout*>(currents->layout())->addWidget(new QLabel("[A/m^2]", currents), 4, 0, 1, 2);
   range("GrEField", "E-Field (V/m)", "LabMaxField", "LabMinField", {"EEfieldMax", &m_.EEfieldMax},
         {"EEfieldMin", &m_.EEfieldMin});
   connect(setRange, &QCheckBox::toggled, this, [this, rangeEdits](bool on) {
@@ -477,6 +534,7 @@ void TRender3DWindow::Animate() {
     m_.CBSetRange = true;
     m_.RadioAnimate = 0;
   }
+  AnimForm.selectedPlot = BrowserIndex(TDocumentKind::ViewRendering, this);
   animate_->setText("&Stop processing");
   QPointer<TRender3DWindow> self(this);
   try {
@@ -635,6 +693,7 @@ void TRender3DWindow::BuildMenu() {
       throw std::runtime_error("Cannot write " + name.toStdString());
   });
   item("Print", [this] { Print(); });
+  item("&Help", [] { OpenHelpTopic(4200); });
 }
 
 } // namespace quelmar

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -66,6 +67,9 @@ private:
   QWidget* timeGroup_; // GrTDR: shown only in the time display
   QPushButton* animate_;
   QListWidget* layers_;
+  QWidget* panelStatus_;
+  QProgressBar* progress_;
+  int waitCursors_ = 0; // wait cursors this window set during a build
   bool updatingLayerList_ = false;
   bool pulling_ = false;
   void BuildMenu();
@@ -84,6 +88,9 @@ private:
   void Pull();
   // "&Animate": renders the frames of the chosen display into the animation window.
   void Animate();
+  // "Abort": the build under way stops; the cursors are the normal ones again.
+  void AbortClick();
+  void RestoreCursor();
 
 public:
   // "Visible Layers": item "L<n>" for level n = 1 .. NSubs - 3 stands for layer NSubs - n - 1.

@@ -30,6 +30,7 @@ public:
   void SendToBack() override;
   // The browser node of this document gets the text.
   void SetNodeText(const std::string& text);
+  QWidget* Widget() const { return widget_; }
 
 protected:
   // The model's caption changed (Open, Save As): the frame follows.

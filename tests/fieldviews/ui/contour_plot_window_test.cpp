@@ -1,18 +1,27 @@
 // The contour plot window bound to its model: the selectors show the model's choices, a
 // selector drives a redraw, and a window closed, or given a new run, while its drawing lets
-// messages through is not touched afterwards.
+// messages through is not touched afterwards. A shown legend keeps a strip of its own beside the
+// picture and "&Font" sets its lettering. The body-force plot's "Show Mag. Assign Panel" shows and
+// hides its assignment group.
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFontDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMimeData>
 #include <QPointer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include "fieldviews/ui/contour_plot_window.h"
+#include "fieldviews/ui/pressure_plot_window.h"
 #include "layout/layout_services.h"
 #include "platform/events.h"
 #include "solver_settings/solver_state.h"
@@ -124,6 +133,68 @@ TEST_F(ContourWindow, FrameCommandsCopyVectorPictureStayOnTopAndOpenHelp) {
   LayoutRecord.HelpTopics.clear();
   window_->HelpClick();
   EXPECT_EQ(LayoutRecord.HelpTopics, std::vector<int>{3515});
+}
+
+TEST_F(ContourWindow, LegendKeepsAStripBesideThePictureAndTakesItsFont) {
+  window_->resize(420, 360);
+  window_->show();
+  window_->Make3DPlot();
+  auto* image = window_->findChild<QWidget*>("Image1");
+  auto* legend = window_->findChild<QLabel*>("Legend");
+  ASSERT_TRUE(image && legend);
+  const QColor background = image->grab().toImage().pixelColor(image->width() - 1, image->height() - 1);
+  const QImage bare = image->grab().toImage();
+  // A row through the cell, found left of the cell's right edge.
+  const int x = 40;
+  int y = -1;
+  for (int row = 0; row < bare.height() && y < 0; ++row)
+    if (bare.pixelColor(x, row) != background) y = row;
+  ASSERT_GE(y, 0) << "the cell is not drawn at the left";
+
+  window_->findChild<QCheckBox*>("cbShowLegend")->click();
+  ASSERT_FALSE(legend->isHidden());
+  const QImage withLegend = image->grab().toImage();
+  const int strip = legend->width() + 16;
+  // Between the legend and the picture the strip is bare background.
+  for (int gap = legend->geometry().right() + 2; gap < strip; ++gap)
+    EXPECT_EQ(withLegend.pixelColor(gap, y), background) << gap;
+  EXPECT_NE(withLegend.pixelColor(strip + 2, y), background); // the cell starts beside the strip
+
+  const int narrow = legend->pixmap().width();
+  const auto answerFont = [] {
+    if (auto* d = qobject_cast<QFontDialog*>(QApplication::activeModalWidget())) {
+      QFont big = d->currentFont();
+      big.setPointSize(big.pointSize() * 3);
+      d->setCurrentFont(big);
+      d->accept();
+    }
+  };
+  QTimer::singleShot(0, [answerFont] {
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+      for (QAction* a : menu->actions())
+        if (a->text() == "&Font") {
+          menu->close();
+          QTimer::singleShot(0, answerFont);
+          a->trigger();
+        }
+  });
+  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), window_->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(window_, &event);
+  EXPECT_GT(legend->pixmap().width(), narrow);
+}
+
+TEST(PressureWindow, ShowMagAssignPanelShowsAndHidesTheAssignmentGroup) {
+  PressurePlotWindow window;
+  auto* box = window.findChild<QCheckBox*>("CbShowMSPanel");
+  auto* group = window.findChild<QWidget*>("GroupMagnetoStatic");
+  ASSERT_TRUE(box && group);
+  EXPECT_EQ(box->text(), "Show Mag. Assign Panel");
+  EXPECT_TRUE(box->isChecked());
+  EXPECT_FALSE(group->isHidden());
+  box->click();
+  EXPECT_TRUE(group->isHidden());
+  box->click();
+  EXPECT_FALSE(group->isHidden());
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 // The far-field viewer and the rendered view made from the data browser after a run: each starts
 // with the port and frequency entries of the first current graph, "Current Density 1", and keeps
-// the browser's name after its first drawing.
+// the browser's name after its first drawing. Frames over frequency mark their frequency on the
+// first x-y chart; the animation commands come on with the frames and go when the graph they
+// came from is deleted.
 #include <QComboBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <qcustomplot.h>
 
 #include <gtest/gtest.h>
 
@@ -14,8 +17,14 @@
 #include "app/frame_host.h"
 #include "app/startup.h"
 #include "app/ui/desktop_program.h"
+#include "charts/ui/charts_windows.h"
+#include "charts/ui/plot_document.h"
+#include "editor/edit_shape_window.h"
+#include "fieldviews/ui/current_plot_window.h"
+#include "fieldviews/ui/field_document.h"
 #include "fieldviews/ui/fieldviews_windows.h"
 #include "frame/ui/main_window.h"
+#include "glviews/anim_window.h"
 #include "glviews/ui/glviews_windows.h"
 #include "netdata/data_browser.h"
 #include "platform/dialogs.h"
@@ -38,6 +47,15 @@ QWidget* Child(MainWindow& main, const char* name) {
   for (QMdiSubWindow* sub : main.findChild<QMdiArea*>()->subWindowList())
     if (sub->widget() && sub->widget()->objectName() == name) found = sub->widget();
   return found;
+}
+
+void ForgetWindowKinds() {
+  // The kinds' factories refer to the test's frame: later tests install their own.
+  for (TDocumentKind kind :
+       {TDocumentKind::ContourPlot, TDocumentKind::CurrentPlot, TDocumentKind::PressurePlot,
+        TDocumentKind::CurrentRenderedPlot, TDocumentKind::ViewRendering, TDocumentKind::FarField3DView,
+        TDocumentKind::RectPlot, TDocumentKind::SmithPlot, TDocumentKind::PolarPlot})
+    FmDataBrowser.RegisterDocumentKind(kind, nullptr);
 }
 
 TEST(BrowserFieldWindows, FarFieldAndRenderedViewsStartWithTheFirstCurrentGraphsLists) {
@@ -85,11 +103,71 @@ TEST(BrowserFieldWindows, FarFieldAndRenderedViewsStartWithTheFirstCurrentGraphs
     }
     FmDataBrowser.FormDestroy();
   }
-  // The kinds' factories refer to this test's frame: later tests install their own.
-  for (TDocumentKind kind :
-       {TDocumentKind::ContourPlot, TDocumentKind::CurrentPlot, TDocumentKind::PressurePlot,
-        TDocumentKind::CurrentRenderedPlot, TDocumentKind::ViewRendering, TDocumentKind::FarField3DView})
-    FmDataBrowser.RegisterDocumentKind(kind, nullptr);
+  ForgetWindowKinds();
+  SetDialogService(previous);
+}
+
+TEST(BrowserFieldWindows, FrequencyFramesMarkTheFirstChartAndTheirGraphCarriesTheCommands) {
+  HeadlessDialogs dialogs;
+  DialogService* previous = SetDialogService(&dialogs);
+  {
+    TempFolder temp;
+    WindowFrame frame;
+    CreateDesktopWindows(frame, PlanStartup({}, true),
+                         {InstallChartsWindows, InstallFieldviewsWindows, InstallGlviewsWindows});
+    InstallDesktopWiring();
+    const std::string project = temp.Path("open_stub_notch.kvx");
+    std::filesystem::copy_file(QUELMAR_TEST_DATA "/../../examples/open_stub_notch.kvx", project);
+    dialogs.QueueAnswer(mrNo); // a project an earlier test ran is not saved
+    ASSERT_TRUE(ToolBOpenClick(project));
+    ASSERT_EQ(FrameComputation1Click(), TComputationOutcome::Ran);
+    auto* first =
+        dynamic_cast<FieldDocument<CurrentPlotWindow>*>(FmDataBrowser.First(TDocumentKind::CurrentPlot));
+    auto* chart = dynamic_cast<PlotDocument*>(FmDataBrowser.First(TDocumentKind::RectPlot));
+    ASSERT_TRUE(first && first->View() && chart && chart->Window());
+    const std::vector<std::string> frequencies = first->FrequencyItems();
+    ASSERT_GT(frequencies.size(), 2u);
+    FmEditShape.Control("ToolBAnim").Enabled = false;
+
+    CurrentPlotWindow& graph = *first->View();
+    graph.resize(200, 150);
+    graph.Model().RadioAnimate = TFieldDisplay::Frequency;
+    CurrentPlotWindow::AnimateHandler(graph);
+    ASSERT_EQ(AnimForm.AnimFrames.size(), frequencies.size());
+    EXPECT_EQ(AnimForm.selectedPlot, 0);
+    EXPECT_TRUE(FmEditShape.Control("ToolBAnim").Enabled);
+
+    // Each frame marks the point of its frequency entry on the chart's selected trace; the mark of
+    // the frame before goes.
+    auto* plot = chart->Window()->findChild<QCustomPlot*>();
+    const TPlotForm1& form = chart->Form();
+    AnimForm.Timer1Enabled = false;
+    for (std::size_t k = 0; k < 3; ++k) {
+      SCOPED_TRACE(k);
+      AnimForm.BNextClick();
+      ASSERT_EQ(plot->itemCount(), 1);
+      auto* mark = qobject_cast<QCPItemEllipse*>(plot->item(0));
+      ASSERT_NE(mark, nullptr);
+      const TTraceSeries& trace = form.Traces.at(std::size_t(form.ComboTracesIndex));
+      EXPECT_NEAR(trace.X.at(k), std::stod(frequencies[k]), 1e-9); // the trace runs over the frequencies
+      const double x = (mark->topLeft->coords().x() + mark->bottomRight->coords().x()) / 2;
+      EXPECT_NEAR(x, plot->xAxis->coordToPixel(trace.X[k]), 0.5);
+    }
+
+    // Deleting another graph leaves the commands; deleting the animated one (position 0) takes them.
+    TDocumentWindow* second = FmDataBrowser.AddDocument(TDocumentKind::CurrentPlot);
+    ASSERT_NE(second, nullptr);
+    TDocumentWindow* third = FmDataBrowser.AddDocument(TDocumentKind::CurrentPlot);
+    FmDataBrowser.Selected = FmDataBrowser.NodeOf(third);
+    FmDataBrowser.DeleteGraph1Click();
+    EXPECT_TRUE(FmEditShape.Control("ToolBAnim").Enabled);
+    FmDataBrowser.Selected = FmDataBrowser.NodeOf(first);
+    FmDataBrowser.DeleteGraph1Click();
+    EXPECT_FALSE(FmEditShape.Control("ToolBAnim").Enabled);
+    AnimForm.DiscardData();
+    FmDataBrowser.FormDestroy();
+  }
+  ForgetWindowKinds();
   SetDialogService(previous);
 }
 

@@ -17,35 +17,11 @@
 #include "glviews/ui/anim_window.h"
 #include "glviews/ui/gif_make_window.h"
 #include "platform/dialogs.h"
+#include "save_dialog_answer.h"
 #include "temp_folder.h"
 
 namespace quelmar {
 namespace {
-
-// Answers every save dialog that shows while it lives with `file`, or cancels it when `file` is
-// empty. It tries again on each tick: an accept made before the dialog is ready is ignored.
-std::unique_ptr<QTimer> AnswerSaveDialog(const QString& file) {
-  auto timer = std::make_unique<QTimer>();
-  timer->setInterval(20);
-  QObject::connect(timer.get(), &QTimer::timeout, [file] {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      auto* dialog = qobject_cast<QFileDialog*>(w);
-      if (!dialog || !dialog->isVisible()) continue;
-      if (file.isEmpty()) {
-        dialog->reject();
-      } else {
-        // selectFile leaves a focused name field as it is, so the name is typed into it.
-        if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
-          name->setText(file);
-        else
-          dialog->selectFile(file);
-        QMetaObject::invokeMethod(dialog, "accept");
-      }
-    }
-  });
-  timer->start();
-  return timer;
-}
 
 TEST(MakeAviWindow, WritesTheStartToStopFramesThroughTheSaveDialog) {
   HeadlessDialogs dialogs;

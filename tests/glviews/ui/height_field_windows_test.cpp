@@ -1,10 +1,15 @@
 // The OpenGL current graph's termination selector: "Loads" draws the circuit with the other port
 // closed by its load, "Short" the stimulus port's own currents; one port fixes it on "Short". The
 // graph the data browser adds shows its model's check boxes. Without results a drawing only
-// warns; the time display's bar counts the frequency entries.
+// warns; the time display's bar counts the frequency entries. Both height-field windows' pop-ups
+// copy, recolour, save (a PNG that `file` reads), print and open their help topic.
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QColorDialog>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QProgressBar>
 #include <QRadioButton>
 
@@ -14,14 +19,18 @@
 #include "app/startup.h"
 #include "app/ui/desktop_program.h"
 #include "frame/ui/main_window.h"
+#include "frame/ui/print_preview_window.h"
 #include "glviews/solved_run_sources.h"
 #include "glviews/ui/glviews_windows.h"
 #include "glviews/ui/height_field_windows.h"
+#include "layout/layout_services.h"
 #include "netdata/data_browser.h"
 #include "netdata/ui/data_browser_window.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
+#include "save_dialog_answer.h"
 #include "solver_settings/solver_state.h"
+#include "temp_folder.h"
 
 namespace quelmar {
 namespace {
@@ -278,6 +287,79 @@ TEST(CurrentPlotGLWindow, FreedByTheBrowserDuringTheTimeDisplay) {
   for (TDocumentKind kind :
        {TDocumentKind::CurrentRenderedPlot, TDocumentKind::ViewRendering, TDocumentKind::FarField3DView})
     FmDataBrowser.RegisterDocumentKind(kind, nullptr);
+  SetDialogService(previous);
+}
+
+// The window's pop-up item of that caption.
+QAction* Item(QWidget& window, const char* caption) {
+  for (QAction* a : window.actions())
+    if (a->text() == caption) return a;
+  ADD_FAILURE() << caption;
+  return nullptr;
+}
+
+TEST(HeightFieldWindows, PopUpCopiesRecoloursSavesPrintsAndOpensHelp) {
+  ResultsStored stored(1);
+  HeadlessDialogs dialogs;
+  DialogService* previous = SetDialogService(&dialogs);
+  TempFolder folder;
+  GraphFixture fixture{TSolvedRun(TwoPortRun())};
+  fixture.window.Make3DPlot();
+  TFarFieldPlotGL farField;
+  TFarFieldWindow farFieldWindow(farField);
+  int helpTopic = 0;
+  LayoutServices.ShowHelpTopic = [&](int topic) { helpTopic = topic; };
+  const struct {
+    const char* name;
+    THeightFieldWindowBase* window;
+    const char* help;
+    int topic;
+  } cases[] = {{"graph", &fixture.window, "&Help", 4100}, {"far field", &farFieldWindow, "Help", 7002}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    THeightFieldWindowBase& w = *c.window;
+    w.resize(200, 160);
+    const QImage before = w.Picture();
+    if (before.isNull()) GTEST_SKIP() << "no OpenGL context on this platform";
+
+    Item(w, "Copy view")->trigger();
+    EXPECT_EQ(QApplication::clipboard()->image().size(), before.size());
+
+    QTimer::singleShot(0, [] {
+      if (auto* d = qobject_cast<QColorDialog*>(QApplication::activeModalWidget())) {
+        d->setCurrentColor(QColor(0, 200, 0));
+        d->accept();
+      }
+    });
+    Item(w, "&Background Color")->trigger();
+    const QImage green = w.Picture();
+    EXPECT_EQ(green.pixelColor(1, 1), QColor(0, 200, 0)); // a corner the field leaves free
+    EXPECT_NE(green, before);
+
+    const std::string file = folder.Path(std::string(c.name) + ".png");
+    {
+      const auto answer = AnswerSaveDialog(QString::fromStdString(file));
+      Item(w, "Save Vie&w to File")->trigger();
+    }
+    EXPECT_EQ(QImage(QString::fromStdString(file)).size(), green.size());
+    QProcess peer;
+    peer.start("file", {"-b", QString::fromStdString(file)});
+    ASSERT_TRUE(peer.waitForFinished(10000));
+    const QString kind = QString::fromUtf8(peer.readAllStandardOutput());
+    EXPECT_TRUE(kind.startsWith(QString("PNG image data, %1 x %2").arg(green.width()).arg(green.height())))
+        << kind.toStdString();
+
+    fmPrintPreview.Page = TPageSetup{};
+    fmPrintPreview.Page.Dpi = 60;
+    Item(w, "Print")->trigger();
+    EXPECT_EQ(ThePrintPreview().PageCount(), 1);
+    EXPECT_TRUE(fmPrintPreview.HasPageGenerator());
+    ThePrintPreview().hide();
+
+    Item(w, c.help)->trigger();
+    EXPECT_EQ(helpTopic, c.topic);
+  }
+  LayoutServices.ShowHelpTopic = nullptr;
   SetDialogService(previous);
 }
 
