@@ -37,9 +37,10 @@ TEST(HelpService, EachWindowsHelpNamesItsWindowInFrontOfIt) {
     QPoint at;
   };
   // A window with a page of its own, then windows without one, one of them near a screen corner.
-  const Row rows[] = {{"SmithPlot", "Smith Chart 1", "Smith chart", {40, 40}},
-                      {"FmPreferences", "Preferences", "Preferences", {screen.right() - 120, screen.bottom() - 90}},
-                      {"TFmEvents", "Messages", "Messages", {10, 10}}};
+  const Row rows[] = {
+      {"SmithPlot", "Smith Chart 1", "Smith chart", {40, 40}},
+      {"FmPreferences", "Preferences", "Preferences", {screen.right() - 120, screen.bottom() - 90}},
+      {"TFmEvents", "Messages", "Messages", {10, 10}}};
   QString previousText;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -60,8 +61,8 @@ TEST(HelpService, EachWindowsHelpNamesItsWindowInFrontOfIt) {
     // Kept in front of the asking window by the window manager, and wholly on screen.
     EXPECT_EQ(viewer->parentWidget(), window.get());
     EXPECT_TRUE(viewer->isWindow());
-    EXPECT_TRUE(screen.contains(viewer->frameGeometry())) << viewer->frameGeometry().x() << ","
-                                                          << viewer->frameGeometry().y();
+    EXPECT_TRUE(screen.contains(viewer->frameGeometry()))
+        << viewer->frameGeometry().x() << "," << viewer->frameGeometry().y();
     viewer->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
