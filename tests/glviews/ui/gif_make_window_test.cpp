@@ -158,9 +158,11 @@ TEST(AnimationWindow, OpensInsideTheScreenWhateverTheFrameSize) {
         << anim.frameGeometry().width() << " x " << anim.frameGeometry().height();
     EXPECT_EQ(anim.findChild<QLabel*>("AnimImage1")->size(), frame);
     // A frame smaller than the screen is seen whole.
-    if (frame.width() < screen.width())
-      EXPECT_TRUE(
-          anim.findChild<QScrollArea*>("AnimScroll")->viewport()->rect().contains(QRect(QPoint(), frame)));
+    const auto* scroll = anim.findChild<QScrollArea*>("AnimScroll");
+    ASSERT_NE(scroll, nullptr);
+    if (frame.width() < screen.width()) {
+      EXPECT_TRUE(scroll->viewport()->rect().contains(QRect(QPoint(), frame)));
+    }
   }
 }
 
