@@ -31,8 +31,8 @@ void FitWindowOnScreen(QWidget& window) {
   // The window manager's frame (title bar, borders) counts: it is what must stay on screen.
   const QRect frame = window.frameGeometry();
   const QRect inner = window.geometry();
-  const QMargins decoration(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-                            frame.bottom() - inner.bottom());
+  const QMargins decoration(inner.left() - frame.left(), inner.top() - frame.top(),
+                            frame.right() - inner.right(), frame.bottom() - inner.bottom());
   const QRect fitted = FitRectInside(frame, area);
   if (fitted == frame) return;
   const QRect target = fitted.marginsRemoved(decoration);

@@ -30,13 +30,14 @@ TEST(WindowsOnScreen, EveryWindowOpensInsideTheAvailableScreen) {
     Qt::WindowType type;
   };
   const Row rows[] = {
-      {"wider and taller than the screen", QRect(200, 100, screen.width() + 700, screen.height() + 300), {}, Qt::Window},
+      {"wider and taller than the screen",
+       QRect(200, 100, screen.width() + 700, screen.height() + 300),
+       {},
+       Qt::Window},
       {"past the bottom right", QRect(screen.right() - 100, screen.bottom() - 80, 400, 300), {}, Qt::Window},
       {"above and left of the screen", QRect(-300, -200, 400, 300), {}, Qt::Dialog},
-      {"a minimum size larger than the screen",
-       QRect(0, 0, 300, 200),
-       QSize(screen.width() + 400, screen.height() + 100),
-       Qt::Window},
+      {"a minimum size larger than the screen", QRect(0, 0, 300, 200),
+       QSize(screen.width() + 400, screen.height() + 100), Qt::Window},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
