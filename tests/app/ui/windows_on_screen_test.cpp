@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -73,12 +74,14 @@ TEST(WindowsOnScreen, TileFitsTheAreaAndAChosenWindowComesToTheFront) {
   main.resize(900, 640);
   main.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
-  // Documents as the program has them: each with a minimum size of its controls.
+  // Documents as the program has them: controls in a layout that needs a minimum size.
   std::vector<QMdiSubWindow*> children;
   for (int k = 0; k < 7; ++k) {
-    auto* doc = new QLabel(QString("Document %1").arg(k + 1));
-    doc->setMinimumSize(330 + 10 * k, 260);
-    doc->setWindowTitle(doc->text());
+    auto* doc = new QWidget;
+    doc->setWindowTitle(QString("Document %1").arg(k + 1));
+    auto* controls = new QLabel(doc->windowTitle(), doc);
+    controls->setMinimumSize(330 + 10 * k, 260);
+    (new QVBoxLayout(doc))->addWidget(controls);
     children.push_back(main.AddChild(doc));
     children.back()->show();
   }
