@@ -185,7 +185,8 @@ void TAviWriter::Abandon() {
 }
 
 bool WriteAviFile(const std::string& fileName, const std::vector<TBitmap32>& frames, int first, int last,
-                  int width, int height, int fps, std::string& error) {
+                  int width, int height, int fps, std::string& error,
+                  const std::function<void(int, int)>& progress) {
   first = std::max(first, 0);
   last = std::min(last, int(frames.size()) - 1);
   if (first > last) {
@@ -195,8 +196,10 @@ bool WriteAviFile(const std::string& fileName, const std::vector<TBitmap32>& fra
   try {
     TAviWriter writer;
     writer.Create(fileName, width, height, fps);
-    for (int i = first; i <= last; ++i)
+    for (int i = first; i <= last; ++i) {
       writer.AddFrame(frames[i]);
+      if (progress) progress(i - first + 1, last - first + 1);
+    }
     writer.Close();
     return true;
   } catch (const std::exception& e) {

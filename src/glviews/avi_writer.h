@@ -4,6 +4,7 @@
 // TAviError naming the file and FFmpeg's reason; a file left unfinished is removed.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -41,8 +42,10 @@ private:
 };
 
 // Frames first .. last (cut to the frames that exist) into one file; false with `error` set when
-// it could not be written, in which case no file is left behind.
+// it could not be written, in which case no file is left behind. `progress`, when given, hears
+// (frames written, frames to write) after each frame.
 bool WriteAviFile(const std::string& fileName, const std::vector<TBitmap32>& frames, int first, int last,
-                  int width, int height, int fps, std::string& error);
+                  int width, int height, int fps, std::string& error,
+                  const std::function<void(int, int)>& progress = nullptr);
 
 } // namespace quelmar

@@ -5,6 +5,7 @@
 
 #include "glviews/avi_writer.h"
 #include "platform/dialogs.h"
+#include "platform/events.h"
 #include "platform/number_text.h"
 
 namespace quelmar {
@@ -13,6 +14,8 @@ TFmGIFMake FmGIFMake;
 
 void TFmGIFMake::Show(const TAnimForm& anim) {
   ImageAnimate = anim.AnimFrames.empty() ? TBitmap32() : anim.AnimFrames.front();
+  ProgressBar = 0;
+  Confirmation.clear();
   Visible = true;
   Notify();
 }
@@ -46,10 +49,24 @@ bool TFmGIFMake::BSaveAVIClick(TAnimForm& anim, const TFileChooser& choose) {
   if (std::filesystem::exists(*name, ec) &&
       MessageDlg("File " + *name + " does exist: overwrite? ", mtWarning, {mbOK, mbCancel}, 0) != mrOk)
     return false;
+  ProgressBar = 0;
+  Confirmation.clear();
+  Notify();
   std::string error;
-  if (!WriteAviFile(*name, anim.AnimFrames, s.First, s.Last, s.Width, s.Height, s.FPS, error))
+  const bool written = WriteAviFile(*name, anim.AnimFrames, s.First, s.Last, s.Width, s.Height, s.FPS, error,
+                                    [this](int done, int all) {
+                                      ProgressBar = done * 100 / all;
+                                      Notify();
+                                      ProcessMessages();
+                                    });
+  if (!written) {
+    ProgressBar = 0;
+    Notify();
     throw TAviError(error);
+  }
   anim.animSaved = true;
+  Confirmation = "Saved " + std::to_string(s.Last - s.First + 1) + " frames to " + *name;
+  Notify();
   return true;
 }
 

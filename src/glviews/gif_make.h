@@ -27,6 +27,8 @@ public:
   bool Visible = false;
   bool ButtonAbortEnabled = false; // "&Abort" does nothing
   std::string SaveDialogDefaultExt = "AVI";
+  int ProgressBar = 0;      // [%] of the frames of the export under way or just written
+  std::string Confirmation; // what the last export wrote; empty before one succeeded
 
   std::function<void()> Changed;
 

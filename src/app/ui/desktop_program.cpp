@@ -13,6 +13,7 @@
 #include "editor/edit_shape_window.h"
 #include "frame/main_window_model.h"
 #include "frame/ui/main_window.h"
+#include "frame/ui/on_screen.h"
 #include "frame/ui/slot_guard.h"
 #include "platform/dialogs.h"
 #include "project/project_services.h"
@@ -22,6 +23,7 @@ namespace quelmar {
 void CreateDesktopWindows(WindowFrame& frame, const StartupPlan& plan,
                           const std::vector<WindowInstaller>& installers) {
   InstallHelpService();
+  KeepWindowsOnScreen();
   InstallAppWindows(frame);
   for (WindowInstaller install : installers)
     install(frame);

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScreen>
 #include <QTextBrowser>
 
 #include "editor/edit_shape_window.h"
@@ -39,10 +40,55 @@ bool IsHelpEntry(const QAction& a) {
 }
 
 // The window a control belongs to: its top-level window, or the document inside an MDI frame.
-QString WindowNameOf(QWidget* w) {
+QWidget* WindowOf(QWidget* w) {
   for (QWidget* p = w; p; p = p->parentWidget())
-    if (p->isWindow() || qobject_cast<QMdiSubWindow*>(p->parentWidget())) return p->objectName();
-  return {};
+    if (p->isWindow() || qobject_cast<QMdiSubWindow*>(p->parentWidget())) return p;
+  return nullptr;
+}
+
+// Opens the page of the window `w` belongs to, in front of that window.
+void ShowHelpOf(QWidget* w) {
+  QWidget* window = WindowOf(w);
+  if (!window) {
+    ShowHelpPage(QString());
+    return;
+  }
+  QString caption = window->windowTitle();
+  caption.remove("[*]");
+  ShowHelpPage(window->objectName(), caption, window->window());
+}
+
+QString Escaped(const QString& text) {
+  return text.toHtmlEscaped();
+}
+
+// A window without a page of its own gets one that names it, over the general introduction.
+QString PageNamingWindow(const QString& caption) {
+  QFile index(":/help/index.html");
+  QString body;
+  if (index.open(QIODevice::ReadOnly)) {
+    body = QString::fromUtf8(index.readAll());
+    const int from = body.indexOf("<p>"), to = body.lastIndexOf("</body>");
+    body = from >= 0 && to > from ? body.mid(from, to - from) : QString();
+  }
+  return "<html><head><title>" + Escaped(caption) + "</title></head><body><h2>" + Escaped(caption) +
+         "</h2><p>This is the help of the window <b>" + Escaped(caption) +
+         "</b>. Its own page is not written yet; the overview below tells where each task is done.</p>" +
+         "<h3>Orlix</h3>" + body + "</body></html>";
+}
+
+// The viewer's frame inside the available screen area around `near`.
+void PlaceOnScreen(QWidget& viewer, QWidget* near) {
+  QScreen* screen = near ? near->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  QRect g(QPoint(), viewer.size().boundedTo(area.size() - QSize(40, 60)));
+  g.moveCenter(near ? near->frameGeometry().center() : area.center());
+  if (g.right() > area.right() - 20) g.moveRight(area.right() - 20);
+  if (g.bottom() > area.bottom() - 20) g.moveBottom(area.bottom() - 20);
+  if (g.left() < area.left() + 20) g.moveLeft(area.left() + 20);
+  if (g.top() < area.top() + 40) g.moveTop(area.top() + 40); // room for the title bar
+  viewer.setGeometry(g);
 }
 
 void WireMenuBar(QMenuBar& bar) {
@@ -58,7 +104,7 @@ void WireMenuBar(QMenuBar& bar) {
     }
     if (!IsHelpEntry(*a) || a->property("quelmarHelp").toBool()) continue;
     a->setProperty("quelmarHelp", true);
-    QObject::connect(a, &QAction::triggered, &bar, [&bar] { ShowHelpPage(WindowNameOf(&bar)); });
+    QObject::connect(a, &QAction::triggered, &bar, [&bar] { ShowHelpOf(&bar); });
   }
 }
 
@@ -69,7 +115,7 @@ void WirePopup(QMenu& menu) {
   for (QAction* a : menu.actions()) {
     if (!IsHelpEntry(*a) || a->property("quelmarHelp").toBool()) continue;
     a->setProperty("quelmarHelp", true);
-    QObject::connect(a, &QAction::triggered, &menu, [owner] { ShowHelpPage(WindowNameOf(owner)); });
+    QObject::connect(a, &QAction::triggered, &menu, [owner] { ShowHelpOf(owner); });
   }
 }
 
@@ -82,7 +128,7 @@ public:
           button && IsHelpButton(*button) && !button->property("quelmarHelp").toBool()) {
         button->setProperty("quelmarHelp", true);
         button->setEnabled(true);
-        connect(button, &QAbstractButton::clicked, button, [button] { ShowHelpPage(WindowNameOf(button)); });
+        connect(button, &QAbstractButton::clicked, button, [button] { ShowHelpOf(button); });
       } else if (auto* bar = qobject_cast<QMenuBar*>(watched)) {
         WireMenuBar(*bar);
       } else if (auto* menu = qobject_cast<QMenu*>(watched)) {
@@ -91,7 +137,7 @@ public:
     } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 &&
                static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
       if (auto* w = qobject_cast<QWidget*>(watched); w && w->isWindow()) {
-        ShowHelpPage(WindowNameOf(QApplication::focusWidget() ? QApplication::focusWidget() : w));
+        ShowHelpOf(QApplication::focusWidget() ? QApplication::focusWidget() : w);
         return true;
       }
     }
@@ -106,17 +152,34 @@ QString HelpPageUrl(const QString& windowName) {
   return "qrc" + (!windowName.isEmpty() && QFile::exists(page) ? page : QString(":/help/index.html"));
 }
 
-void ShowHelpPage(const QString& windowName) {
-  if (!viewer) {
-    viewer = new QTextBrowser;
+void ShowHelpPage(const QString& windowName, const QString& caption, QWidget* near) {
+  // The viewer belongs to the window that asks: the window manager keeps it in front of that
+  // window, and a modal dialog's help is not blocked by the dialog.
+  QWidget* owner = near ? near->window() : nullptr;
+  if (viewer && viewer->parentWidget() != owner) {
+    viewer->hide();
+    viewer->deleteLater();
+    viewer = nullptr;
+  }
+  const bool fresh = !viewer;
+  if (fresh) {
+    viewer = new QTextBrowser(owner);
+    viewer->setWindowFlags(Qt::Window);
     viewer->setObjectName("HelpViewer");
     viewer->setAttribute(Qt::WA_DeleteOnClose);
     viewer->resize(560, 420);
     viewer->setOpenExternalLinks(true);
   }
-  viewer->setSource(QUrl(HelpPageUrl(windowName)));
-  viewer->setWindowTitle(viewer->documentTitle());
-  viewer->show();
+  const QString url = HelpPageUrl(windowName);
+  if (url == HelpPageUrl(QString()) && !caption.isEmpty()) {
+    viewer->setHtml(PageNamingWindow(caption));
+  } else {
+    viewer->setSource(QUrl(url));
+  }
+  const QString title = viewer->documentTitle();
+  viewer->setWindowTitle(title.contains("Orlix") ? title : title + " - Orlix help");
+  if (fresh) PlaceOnScreen(*viewer, owner);
+  viewer->showNormal();
   viewer->raise();
   viewer->activateWindow();
 }
@@ -134,9 +197,14 @@ void InstallHelpService() {
   }
   const auto active = [](int) {
     QWidget* w = QApplication::activeWindow();
-    ShowHelpPage(w ? WindowNameOf(QApplication::focusWidget() ? QApplication::focusWidget() : w) : QString());
+    ShowHelpOf(w && QApplication::focusWidget() ? QApplication::focusWidget() : w);
   };
-  FmEditShape.ShowHelp = [](int) { ShowHelpPage("FmEditShape"); };
+  FmEditShape.ShowHelp = [](int) {
+    QWidget* editor = nullptr;
+    for (QWidget* w : QApplication::allWidgets())
+      if (w->objectName() == "FmEditShape") editor = w;
+    ShowHelpPage("FmEditShape", QString(), editor);
+  };
   LayoutServices.ShowHelpTopic = active;
 }
 

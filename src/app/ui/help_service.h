@@ -8,12 +8,16 @@
 #include <QString>
 
 class QTextBrowser;
+class QWidget;
 
 namespace quelmar {
 
 // "qrc:/help/<windowName>.html" when the program carries that page, else the index's.
 QString HelpPageUrl(const QString& windowName);
-void ShowHelpPage(const QString& windowName);
+// The page of the window named `windowName`; a window without a page of its own gets a page
+// that names it by its caption over the general introduction. The viewer opens in front of
+// `near` (the asking window), inside the screen.
+void ShowHelpPage(const QString& windowName, const QString& caption = QString(), QWidget* near = nullptr);
 // The viewer once a page was shown (null before).
 QTextBrowser* HelpViewer();
 void InstallHelpService();

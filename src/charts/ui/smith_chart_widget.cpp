@@ -10,6 +10,8 @@
 #include <QSvgGenerator>
 #include <cmath>
 
+#include "frame/ui/on_screen.h"
+
 namespace quelmar {
 
 namespace {
@@ -40,6 +42,13 @@ double RayAngle(const TChartRect& box, TPixel p) {
 void TextAt(QPainter& p, TPixel at, const QString& text) {
   const QFontMetrics m(p.font());
   p.drawText(QPoint(at.x, at.y + m.ascent()), text);
+}
+
+// The grid's labels sit just outside the circle at its top, bottom and sides, where the control's
+// edge would cut them: a label that would leave the client area is moved in just far enough.
+TPixel LabelInside(TPixel at, const QFontMetrics& m, const QString& text, const QRect& client) {
+  const QRect box = FitRectInside(QRect(at.x, at.y, m.horizontalAdvance(text), m.height()), client);
+  return {box.left(), box.top()};
 }
 
 void DrawMarker(QPainter& p, const TPointAttr& a, int x, int y) {
@@ -192,11 +201,13 @@ void DrawSmithChart(QPainter& p, const TSmithChart& chart, int width, int height
     case TGridItem::Line:
       p.drawLine(item.Start.x, item.Start.y, item.End.x, item.End.y);
       break;
-    case TGridItem::Text:
+    case TGridItem::Text: {
       p.setBackgroundMode(item.Filled ? Qt::OpaqueMode : Qt::TransparentMode);
-      TextAt(p, item.At, QString::fromStdString(item.Caption));
+      const QString caption = QString::fromStdString(item.Caption);
+      TextAt(p, LabelInside(item.At, QFontMetrics(axisFont), caption, client), caption);
       p.setBackgroundMode(Qt::TransparentMode);
       break;
+    }
     }
   }
   for (TSmithDataSeries* s : chart.fSeries)

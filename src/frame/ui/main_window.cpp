@@ -13,10 +13,12 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 
 #include "frame/main_window_model.h"
 #include "frame/main_window_title.h"
 #include "frame/ui/model_binding.h"
+#include "frame/ui/on_screen.h"
 #include "frame/ui/slot_guard.h"
 #include "solver_settings/solver_state.h"
 
@@ -136,6 +138,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   mdi_ = new QMdiArea(this);
   mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // A window brought forward keeps its own size: one maximised document does not maximise every
+  // window opened or chosen after it.
+  mdi_->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
   setCentralWidget(mdi_);
   // Until the frame has its final size and the windows their places, a plain cover hides them,
   // so the start shows no provisional arrangement.
@@ -268,13 +273,7 @@ public:
   }
   static void FitInside(QMdiSubWindow& window, const QRect& area) {
     if (area.isEmpty() || window.isMaximized() || window.isMinimized()) return;
-    QRect g = window.geometry();
-    g.setWidth(std::min(g.width(), area.width()));
-    g.setHeight(std::min(g.height(), area.height()));
-    if (g.right() > area.right()) g.moveRight(area.right());
-    if (g.bottom() > area.bottom()) g.moveBottom(area.bottom());
-    if (g.left() < area.left()) g.moveLeft(area.left());
-    if (g.top() < area.top()) g.moveTop(area.top());
+    const QRect g = FitRectInside(window.geometry(), area);
     if (g != window.geometry()) window.setGeometry(g);
   }
 
@@ -315,7 +314,7 @@ QAction* MainWindow::Entry(const std::string& name) const {
 
 void MainWindow::FillWindowMenu() {
   window1_->clear();
-  binding_->Trigger(window1_->addAction("&Tile"), [this] { mdi_->tileSubWindows(); });
+  binding_->Trigger(window1_->addAction("&Tile"), [this] { TileChildren(); });
   binding_->Trigger(window1_->addAction("&Cascade"), [this] { mdi_->cascadeSubWindows(); });
   binding_->Trigger(window1_->addAction("&Default"), [this] { Default1Click(); });
   const auto children = mdi_->subWindowList();
@@ -324,8 +323,44 @@ void MainWindow::FillWindowMenu() {
     QAction* item = window1_->addAction(child->windowTitle());
     item->setCheckable(true);
     item->setChecked(child == mdi_->activeSubWindow());
-    binding_->Trigger(item, [this, child] { mdi_->setActiveSubWindow(child); });
+    binding_->Trigger(item, [this, child] { BringChildForward(child); });
   }
+}
+
+void MainWindow::TileChildren() {
+  std::vector<QMdiSubWindow*> shown;
+  for (QMdiSubWindow* child : mdi_->subWindowList())
+    if (child->isVisible() && !child->isMinimized()) shown.push_back(child);
+  if (shown.empty()) return;
+  const QRect area = mdi_->viewport()->rect();
+  const int n = static_cast<int>(shown.size());
+  const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
+  const int rows = (n + columns - 1) / columns;
+  for (int k = 0; k < n; ++k) {
+    QMdiSubWindow* child = shown[static_cast<std::size_t>(k)];
+    // The last row shares the whole width among the windows left for it.
+    const int row = k / columns;
+    const int inRow = row == rows - 1 ? n - row * columns : columns;
+    const int column = k - row * columns;
+    const QRect cell(
+        QPoint(area.left() + area.width() * column / inRow, area.top() + area.height() * row / rows),
+        QPoint(area.left() + area.width() * (column + 1) / inRow - 1,
+               area.top() + area.height() * (row + 1) / rows - 1));
+    child->showNormal();
+    child->setGeometry(cell);
+    // A window whose controls need more than its cell keeps their size, overlapping its
+    // neighbour but inside the area: the frame never grows scroll bars for a tile.
+    const QRect inside = FitRectInside(child->geometry(), area);
+    if (inside != child->geometry()) child->setGeometry(inside);
+  }
+}
+
+void MainWindow::BringChildForward(QMdiSubWindow* child) {
+  if (!mdi_->subWindowList().contains(child)) return; // closed since the menu was filled
+  if (child->isMinimized() || !child->isVisible()) child->showNormal();
+  if (child->widget() && !child->widget()->isVisible()) child->widget()->show();
+  child->raise();
+  mdi_->setActiveSubWindow(child);
 }
 
 void MainWindow::Default1Click() {

@@ -52,6 +52,10 @@ public:
 
   // Tray and menu handlers, named as the model names them.
   void Default1Click();
+  // "&Tile": the shown children side by side in a grid filling the area, every one inside it.
+  void TileChildren();
+  // A child chosen in the Window menu: shown (from minimised or hidden), in front and active.
+  void BringChildForward(QMdiSubWindow* child);
   void ShowOrlix1Click();
   void HideOrlix1Click();
 

@@ -43,6 +43,24 @@ QImage Grey(const QImage& in, const TfmPrintPreview& m) {
   return out;
 }
 
+// Plays a recorded page onto `p` with page pixels scaled by `pageToDevice`. A picture replays
+// itself scaled by the target's resolution over the one it was recorded at (the screen's), so a
+// 1200 dpi printer would get the page 12.5 times too large on top of our own scale: that factor
+// is taken back out here, leaving the page's own geometry as the only scale.
+void PlayPage(QPainter& p, const QPicture& page, double pageToDevice) {
+  const QPaintDevice* device = p.device();
+  const double sx = static_cast<double>(page.logicalDpiX()) / std::max(1, device->logicalDpiX());
+  const double sy = static_cast<double>(page.logicalDpiY()) / std::max(1, device->logicalDpiY());
+  p.save();
+  p.scale(pageToDevice * sx, pageToDevice * sy);
+  p.drawPicture(0, 0, page);
+  p.restore();
+}
+
+// Grey pages go to the printer as pictures of at most this resolution: a page at a 1200 dpi
+// printer's would take hundreds of megabytes.
+constexpr int kGreyPrintDpi = 300;
+
 // Closes a libtiff handle on every way out.
 struct TiffCloser {
   void operator()(TIFF* t) const {
@@ -207,8 +225,7 @@ QImage PrintPreviewWindow::RenderPage(int k, int dpi) const {
   image.fill(Qt::white);
   if (k >= 0 && k < PageCount()) {
     QPainter p(&image);
-    p.scale(s, s);
-    p.drawPicture(0, 0, pages_[static_cast<std::size_t>(k)]);
+    PlayPage(p, pages_[static_cast<std::size_t>(k)], s);
   }
   return fmPrintPreview.GrayScale ? Grey(image, fmPrintPreview) : image;
 }
@@ -242,19 +259,20 @@ void PrintPreviewWindow::Pull() {
 }
 
 bool PrintPreviewWindow::PrintPages(QPrinter& printer) const {
+  // Page pixels count from the paper's corner, as in the preview, not from the printable area.
+  printer.setFullPage(true);
   QPainter p;
   if (!p.begin(&printer)) return false;
   const int dpi = printer.resolution();
+  const double scale = static_cast<double>(dpi) / fmPrintPreview.Page.Dpi;
   for (int k = 0; k < PageCount(); ++k) {
     if (k > 0 && !printer.newPage()) return false;
     if (fmPrintPreview.GrayScale) {
-      p.drawImage(0, 0, RenderPage(k, dpi));
+      const TPageRect r = fmPrintPreview.Page.PageRect();
+      const QImage grey = RenderPage(k, std::min(dpi, kGreyPrintDpi));
+      p.drawImage(QRectF(0, 0, r.Width() * scale, r.Height() * scale), grey);
     } else {
-      p.save();
-      p.scale(static_cast<double>(dpi) / fmPrintPreview.Page.Dpi,
-              static_cast<double>(dpi) / fmPrintPreview.Page.Dpi);
-      p.drawPicture(0, 0, pages_[static_cast<std::size_t>(k)]);
-      p.restore();
+      PlayPage(p, pages_[static_cast<std::size_t>(k)], scale);
     }
   }
   return p.end();
@@ -304,8 +322,13 @@ void PrintPreviewWindow::SaveAsTiff(const std::string& fileName) const {
   if (const int code = MoveFile(temp, fileName)) fail(IOErrorMessage(code));
 }
 
+QPrinter& PrintPreviewWindow::Printer() {
+  if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  return *printer_;
+}
+
 void PrintPreviewWindow::BtnpageSetupClick() {
-  QPrinter printer(QPrinter::HighResolution);
+  QPrinter& printer = Printer();
   TPageSetup& page = fmPrintPreview.Page;
   printer.setPageSize(QPageSize(QSizeF(page.PaperWidthMm, page.PaperHeightMm), QPageSize::Millimeter));
   printer.setPageOrientation(page.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
@@ -319,7 +342,7 @@ void PrintPreviewWindow::BtnpageSetupClick() {
 }
 
 void PrintPreviewWindow::BtnPrinterSetupClick() {
-  QPrinter printer(QPrinter::HighResolution);
+  QPrinter& printer = Printer();
   QPrintDialog dialog(&printer, this);
   if (dialog.exec() != QDialog::Accepted) return;
   TPageSetup& page = fmPrintPreview.Page;
@@ -332,7 +355,8 @@ void PrintPreviewWindow::BtnPrinterSetupClick() {
 }
 
 void PrintPreviewWindow::ToolBPrintClick() {
-  QPrinter printer(QPrinter::HighResolution);
+  // The printer the setup chose (a file to print into among its settings) is the one printed on.
+  QPrinter& printer = Printer();
   const TPageSetup& page = fmPrintPreview.Page;
   printer.setPageSize(QPageSize(QSizeF(page.PaperWidthMm, page.PaperHeightMm), QPageSize::Millimeter));
   printer.setPageOrientation(page.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);

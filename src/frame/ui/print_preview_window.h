@@ -9,6 +9,7 @@
 #include <QPicture>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,12 @@ public:
   // Page k (0-based) rendered at dpi, grey when grey scale is on.
   QImage RenderPage(int k, int dpi) const;
 
-  // Every page on the printer, scaled to its resolution. False when the printer failed.
+  // Every page on the printer, scaled to its resolution, each as the preview shows it. False
+  // when the printer failed.
   bool PrintPages(QPrinter& printer) const;
+  // The preview's printer: what printer setup chose (the printer, a file to print into, the
+  // paper) is kept for the next setup and for Print.
+  QPrinter& Printer();
   // Every page into one TIFF file (written beside it, then renamed over it). Throws
   // std::runtime_error with the message when it cannot be written; the target is then untouched.
   void SaveAsTiff(const std::string& fileName) const;
@@ -54,6 +59,7 @@ public:
 private:
   void BuildToolBar();
   std::vector<QPicture> pages_;
+  std::unique_ptr<QPrinter> printer_;
   QPainter* painter_ = nullptr;
   QToolBar* toolBar_ = nullptr;
   QScrollArea* scroll_ = nullptr;

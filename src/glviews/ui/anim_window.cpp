@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QShortcut>
+#include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "frame/ui/slot_guard.h"
@@ -54,7 +56,13 @@ TAnimWindow::TAnimWindow(TAnimForm& model, QWidget* parent) : QWidget(parent), m
   image_->setObjectName("AnimImage1");
   image_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   image_->setMinimumSize(320, 240);
-  row->addWidget(image_, 1);
+  // The frames take the size of the picture they were rendered from, which may be as large as
+  // the screen: the picture scrolls inside the window rather than pushing it off the screen.
+  picture_ = new QScrollArea(this);
+  picture_->setObjectName("AnimScroll");
+  picture_->setFrameShape(QFrame::NoFrame);
+  picture_->setWidget(image_);
+  row->addWidget(picture_, 1);
   outer->addLayout(row, 1);
   status_ = new QStatusBar(this);
   status_->setObjectName("StatusBar1");
@@ -130,12 +138,24 @@ void TAnimWindow::Sync() {
   next_->setEnabled(m_.BNextEnabled);
   save_->setEnabled(m_.BSaveToGIFEnabled);
   status_->showMessage(QString::fromStdString(m_.Status));
-  if (m_.ImageWidth > 0 && m_.ImageHeight > 0) image_->setMinimumSize(m_.ImageWidth, m_.ImageHeight);
+  if (m_.ImageWidth > 0 && m_.ImageHeight > 0 && image_->size() != QSize(m_.ImageWidth, m_.ImageHeight))
+    FitPicture(QSize(m_.ImageWidth, m_.ImageHeight));
   if (m_.Shown >= 0 && m_.Shown < int(m_.AnimFrames.size()))
     image_->setPixmap(QPixmap::fromImage(ToQImage(m_.AnimFrames[m_.Shown])));
   timer_->setInterval(m_.Timer1Interval);
   if (m_.Timer1Enabled != timer_->isActive()) m_.Timer1Enabled ? timer_->start() : timer_->stop();
   syncing_ = false;
+}
+
+void TAnimWindow::FitPicture(const QSize& picture) {
+  image_->setFixedSize(picture);
+  // The window grows to show the whole picture as far as the screen allows.
+  const QSize wanted = size() + (picture - picture_->viewport()->size()).expandedTo(QSize(0, 0));
+  const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(QPoint(), wanted);
+  // Room for the window manager's frame around the window.
+  const QSize room = screen.size() - (frameGeometry().size() - geometry().size()).expandedTo(QSize(8, 32));
+  resize(wanted.boundedTo(room));
+  picture_->ensureVisible(0, 0); // a new picture is seen from its top-left corner
 }
 
 void TAnimWindow::closeEvent(QCloseEvent* e) {

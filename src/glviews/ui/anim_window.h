@@ -14,6 +14,8 @@
 
 #include "glviews/anim_window.h"
 
+class QScrollArea;
+
 namespace quelmar {
 
 class TAnimWindow : public QWidget {
@@ -30,6 +32,7 @@ protected:
 private:
   TAnimForm& m_;
   QLabel* image_;
+  QScrollArea* picture_; // holds image_ at the frames' own size
   QComboBox *start_, *stop_, *fps_;
   QCheckBox* cycle_;
   QPushButton *save_, *play_, *pause_, *next_;
@@ -38,6 +41,8 @@ private:
   QMenu* menu_;
   bool syncing_ = false;
   void SaveToAvi();
+  // The picture at the frames' size, the window grown to show it within the screen.
+  void FitPicture(const QSize& picture);
 };
 
 } // namespace quelmar

@@ -49,6 +49,10 @@ TFmGIFMakeWindow::TFmGIFMakeWindow(TFmGIFMake& model, TAnimForm& anim, QWidget* 
   progress_->setObjectName("ProgressBar");
   progress_->setValue(0);
   outer->addWidget(progress_);
+  done_ = new QLabel(this);
+  done_->setObjectName("LabelSaved");
+  done_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  outer->addWidget(done_);
 
   connect(close_, &QPushButton::clicked, this, Guarded([this](auto&&...) { m_.BCloseClick(); }));
   connect(save_, &QPushButton::clicked, this, Guarded([this](auto&&...) {
@@ -70,6 +74,8 @@ TFmGIFMakeWindow::~TFmGIFMakeWindow() {
 
 void TFmGIFMakeWindow::Sync() {
   abort_->setEnabled(m_.ButtonAbortEnabled);
+  progress_->setValue(m_.ProgressBar);
+  done_->setText(QString::fromStdString(m_.Confirmation));
   ShowPreview();
   if (m_.Visible != isVisible()) {
     if (m_.Visible) {

@@ -31,6 +31,7 @@ private:
   QLabel* image_;
   QPushButton *save_, *abort_, *close_;
   QProgressBar* progress_;
+  QLabel* done_; // what the last export wrote
   std::optional<std::string> ChooseFile();
   void ShowPreview();
 };

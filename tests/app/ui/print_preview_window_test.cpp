@@ -1,4 +1,5 @@
 #include <QFile>
+#include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -100,6 +101,76 @@ TEST(PrintPreviewWindow, PrintsEveryPageIntoAPdf) {
   const QString text = QString::fromLatin1(pdf.readAll());
   EXPECT_TRUE(text.startsWith("%PDF"));
   EXPECT_EQ(text.count(QRegularExpression("/Type\\s*/Page[^s]")), 3);
+}
+
+// Colours alike but for compression and smoothing.
+bool Alike(QRgb p, QRgb q) {
+  return std::abs(qRed(p) - qRed(q)) <= 60 && std::abs(qGreen(p) - qGreen(q)) <= 60 &&
+         std::abs(qBlue(p) - qBlue(q)) <= 60;
+}
+
+// The fraction of pixels of two equal-sized pictures that differ clearly.
+double DifferentPixels(const QImage& a, const QImage& b) {
+  const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+  long differ = 0;
+  for (int row = 0; row < x.height(); ++row)
+    for (int col = 0; col < x.width(); ++col)
+      differ += Alike(x.pixel(col, row), y.pixel(col, row)) ? 0 : 1;
+  return static_cast<double>(differ) / (x.width() * x.height());
+}
+
+// "Print to File (PDF)" at any printer resolution gives the page the preview shows: the PDF,
+// rendered by poppler at the preview's resolution, matches the preview's picture of the page.
+TEST(PrintPreviewWindow, PdfPageMatchesThePreviewAtEveryPrinterResolution) {
+  if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "poppler-utils is not installed";
+  QImage picture(600, 400, QImage::Format_RGB32); // a chart's picture: red left, blue right
+  picture.fill(Qt::red);
+  QPainter(&picture).fillRect(300, 0, 300, 400, Qt::blue);
+  QTemporaryDir dir;
+  constexpr int kDpi = 40;
+  struct Case {
+    int pageDpi, printerDpi;
+  };
+  for (const Case c : {Case{300, 1200}, Case{300, 300}, Case{1200, 1200}, Case{96, 600}, Case{300, 72}}) {
+    SCOPED_TRACE(testing::Message() << "page " << c.pageDpi << " dpi, printer " << c.printerDpi << " dpi");
+    fmPrintPreview.Page = TPageSetup{};
+    fmPrintPreview.Page.Dpi = c.pageDpi;
+    int owner = 0;
+    PrintPicture(
+        &owner, [] {}, picture);
+    PrintPreviewWindow& w = ThePrintPreview();
+    const QImage preview = w.RenderPage(0, kDpi);
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setResolution(c.printerDpi);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    const QString pdf = dir.filePath(QString("page%1.pdf").arg(c.printerDpi));
+    printer.setOutputFileName(pdf);
+    ASSERT_TRUE(w.PrintPages(printer));
+    const QString png = dir.filePath("page");
+    const std::string render = "pdftoppm -r " + std::to_string(kDpi) + " -png -singlefile '" +
+                               pdf.toStdString() + "' '" + png.toStdString() + "'";
+    ASSERT_EQ(std::system(render.c_str()), 0);
+    const QImage printed(png + ".png");
+    ASSERT_FALSE(printed.isNull());
+    ASSERT_LE(std::abs(printed.width() - preview.width()), 1);
+    ASSERT_LE(std::abs(printed.height() - preview.height()), 1);
+    const QSize common = printed.size().boundedTo(preview.size());
+    EXPECT_LT(DifferentPixels(printed.copy(QRect(QPoint(), common)), preview.copy(QRect(QPoint(), common))),
+              0.01);
+    // The picture is on the page: its red and blue halves where the preview has them.
+    const TPageRect fit = FitCentred(600, 400, PictureRect(fmPrintPreview.Page));
+    const double s = static_cast<double>(kDpi) / c.pageDpi;
+    const int y = static_cast<int>((fit.Top + fit.Bottom) / 2 * s);
+    EXPECT_TRUE(
+        Alike(printed.pixel(static_cast<int>((fit.Left * 3 + fit.Right) / 4 * s), y), qRgb(255, 0, 0)));
+    EXPECT_TRUE(
+        Alike(printed.pixel(static_cast<int>((fit.Left + fit.Right * 3) / 4 * s), y), qRgb(0, 0, 255)));
+    fmPrintPreview.UnregisterPageGenerator(&owner);
+  }
+  ThePrintPreview().hide();
 }
 
 TEST(PrintPreviewWindow, PrintedPictureKeepsItsRatioInsideTheMargins) {

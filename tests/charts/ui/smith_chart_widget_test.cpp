@@ -2,8 +2,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <numbers>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +52,55 @@ TEST(SmithChartWidget, GridPixelsAtKnownPositions) {
     ASSERT_EQ(img.size(), QSize(400, 300));
     EXPECT_TRUE(Near(img, c.x, c.y, c.colour)) << c.what << " polar " << c.polar;
   }
+}
+
+// The ink the chart draws outside its width x height client area, drawn on a larger canvas: each
+// pixel outside that is not the canvas's own colour would be cut off on screen.
+std::vector<QPoint> InkOutside(const TSmithChart& chart, int width, int height, const QFont& font) {
+  constexpr int kMargin = 60;
+  constexpr QRgb kCanvas = 0xFFFF00FF;
+  QImage canvas(width + 2 * kMargin, height + 2 * kMargin, QImage::Format_RGB32);
+  canvas.fill(kCanvas);
+  {
+    QPainter p(&canvas);
+    p.translate(kMargin, kMargin);
+    DrawSmithChart(p, chart, width, height, font, font);
+  }
+  const QRect client(kMargin, kMargin, width, height);
+  std::vector<QPoint> outside;
+  for (int y = 0; y < canvas.height(); ++y)
+    for (int x = 0; x < canvas.width(); ++x)
+      if (!client.contains(x, y) && canvas.pixel(x, y) != kCanvas) outside.push_back({x, y});
+  return outside;
+}
+
+TEST(SmithChartWidget, EveryGridLabelIsDrawnInsideTheControlAtEverySize) {
+  QFont font("Arial");
+  font.setPixelSize(12);
+  struct Size {
+    int left, top, width, height;
+  };
+  // At the control's own corner and where the chart window's group box puts it; square, wide,
+  // tall and small controls.
+  const Size sizes[] = {{0, 0, 400, 400},  {0, 0, 400, 300}, {0, 0, 300, 500},  {9, 25, 520, 480},
+                        {4, 18, 250, 260}, {0, 0, 90, 90},   {12, 30, 800, 560}};
+  for (const bool polar : {false, true})
+    for (const Size& size : sizes) {
+      SCOPED_TRACE(testing::Message() << (polar ? "polar " : "Smith ") << size.width << "x" << size.height
+                                      << " at " << size.left << "," << size.top);
+      TSmithChart chart;
+      chart.SetPolarPlot(polar);
+      chart.Geometry.Left = size.left;
+      chart.Geometry.Top = size.top;
+      chart.Geometry.Width = size.width;
+      chart.Geometry.Height = size.height;
+      chart.SetAxisDisplay(false);
+      const std::vector<QPoint> grid = InkOutside(chart, size.width, size.height, font);
+      chart.SetAxisDisplay(true);
+      const std::vector<QPoint> labelled = InkOutside(chart, size.width, size.height, font);
+      // The labels add no ink outside (what the grid itself draws there is the grid's).
+      EXPECT_EQ(labelled.size(), grid.size());
+    }
 }
 
 TEST(SmithChartWidget, SeriesMarkersLinesAndLegend) {

@@ -3,8 +3,12 @@
 // or, cancelled, nothing.
 #include <QApplication>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTimer>
 
 #include <array>
@@ -77,6 +81,13 @@ TEST(MakeAviWindow, WritesTheStartToStopFramesThroughTheSaveDialog) {
   EXPECT_TRUE(dialogs.Texts().empty());
   ASSERT_TRUE(std::filesystem::exists(file + ".AVI"));
   EXPECT_TRUE(form.animSaved);
+  // The window says so: the bar full, and what was written where.
+  EXPECT_EQ(window->findChild<QProgressBar*>("ProgressBar")->value(), 100);
+  const auto* savedLabel = window->findChild<QLabel*>("LabelSaved");
+  ASSERT_NE(savedLabel, nullptr);
+  const QString saved = savedLabel->text();
+  EXPECT_TRUE(saved.contains(QString::fromStdString(file + ".AVI")) && saved.contains("3 frames"))
+      << saved.toStdString();
 #ifdef QUELMAR_FFPROBE
   const std::string cmd = std::string(QUELMAR_FFPROBE) +
                           " -v error -count_frames -select_streams v:0 -show_entries "
@@ -97,6 +108,38 @@ TEST(MakeAviWindow, WritesTheStartToStopFramesThroughTheSaveDialog) {
   window->findChild<QPushButton*>("BClose")->click();
   EXPECT_FALSE(window->isVisible());
   SetDialogService(previous);
+}
+
+// Frames rendered from a picture as large as the screen: the animation window keeps its title
+// bar and buttons on the screen and shows the frame in a scrolling area at its own size.
+TEST(AnimationWindow, OpensInsideTheScreenWhateverTheFrameSize) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  for (const QSize frame : {QSize(200, 150), QSize(screen.width() + 500, screen.height() + 300)}) {
+    SCOPED_TRACE(std::to_string(frame.width()) + " x " + std::to_string(frame.height()));
+    TAnimForm form;
+    form.AnimFrames.emplace_back(frame.width(), frame.height(), 0xFF3060A0u);
+    form.ImageWidth = frame.width();
+    form.ImageHeight = frame.height();
+    form.Shown = 0;
+    form.ComboStart = form.ComboStop = {"0"};
+    form.ComboStartText = form.ComboStopText = "0";
+    TAnimWindow anim(form);
+    anim.setWindowFlag(Qt::Window);
+    anim.move(screen.topLeft());
+    anim.show();
+    QCoreApplication::processEvents();
+    EXPECT_LE(anim.minimumSizeHint().width(), screen.width());
+    EXPECT_LE(anim.minimumSizeHint().height(), screen.height());
+    EXPECT_TRUE(screen.contains(anim.frameGeometry()))
+        << anim.frameGeometry().width() << " x " << anim.frameGeometry().height();
+    EXPECT_EQ(anim.findChild<QLabel*>("AnimImage1")->size(), frame);
+    // A frame smaller than the screen is seen whole.
+    const auto* scroll = anim.findChild<QScrollArea*>("AnimScroll");
+    ASSERT_NE(scroll, nullptr);
+    if (frame.width() < screen.width()) {
+      EXPECT_TRUE(scroll->viewport()->rect().contains(QRect(QPoint(), frame)));
+    }
+  }
 }
 
 } // namespace

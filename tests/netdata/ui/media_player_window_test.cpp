@@ -3,14 +3,18 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMediaPlayer>
 #include <QPushButton>
 #include <QTest>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "frame/ui/main_window.h"
+#include "netdata/data_browser.h"
 #include "netdata/ui/media_player_window.h"
 #include "platform/dialogs.h"
 #include "temp_folder.h"
@@ -61,6 +65,55 @@ TEST(MediaPlayerWindow, ButtonsShowTheirWholeCaptionsWithAVideoLoaded) {
       EXPECT_LE(button->mapTo(window, QPoint(button->width(), 0)).x(), window->width());
     }
   }
+}
+
+// The animation the project save writes becomes a media document of the data browser: its window
+// opens at its own size beside a maximised document, with its buttons in view, opened rather
+// than playing.
+TEST(MediaPlayerWindow, AnAnimationSavedWithTheProjectOpensAtItsOwnSizeWithItsButtons) {
+  setenv("QT_MEDIA_BACKEND", "ffmpeg", 0);
+  TempFolder scratch;
+  const std::string video = scratch.Path("open_stub_notch.avi");
+  {
+    QFile out(QString::fromStdString(video));
+    const QByteArray bytes = test::TinyAvi();
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
+  }
+  HeadlessDialogs dialogs;
+  DialogService* previous = SetDialogService(&dialogs);
+  MainWindow main;
+  main.resize(1200, 900);
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  QMdiSubWindow* field = main.AddChild(new QWidget);
+  field->showMaximized();
+  TFmDataBrowser browser;
+  browser.RegisterDocumentKind(TDocumentKind::Multimedia,
+                               [&main](TDocumentKind) { return std::make_unique<MediaDocument>(main); });
+  const bool opened = browser.AddMediaDoc(video, true);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(browser.List(TDocumentKind::Multimedia).size(), 1u);
+  auto* doc = static_cast<MediaDocument*>(browser.List(TDocumentKind::Multimedia)[0].get());
+  MediaPlayerWindow* window = doc->Window();
+  ASSERT_NE(window, nullptr);
+  auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+  ASSERT_NE(frame, nullptr);
+  EXPECT_FALSE(frame->isMaximized());
+  EXPECT_EQ(main.MdiArea()->activeSubWindow(), frame);
+  EXPECT_LT(frame->width(), main.MdiArea()->viewport()->width());
+  const QRect inView = main.MdiArea()->viewport()->rect();
+  for (const char* button : {"btPlay", "btStep", "btEject"}) {
+    const auto* b = window->findChild<QPushButton*>(button);
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(b->isVisible()) << button;
+    EXPECT_TRUE(inView.contains(QRect(b->mapTo(main.MdiArea()->viewport(), QPoint()), b->size()))) << button;
+  }
+  if (QMediaPlayer* player = window->Control().Player()) {
+    ASSERT_TRUE(opened) << (dialogs.Texts().empty() ? std::string() : dialogs.Texts().front());
+    EXPECT_NE(player->playbackState(), QMediaPlayer::PlayingState); // opened, not played
+  }
+  browser.FormDestroy();
+  SetDialogService(previous);
 }
 
 } // namespace

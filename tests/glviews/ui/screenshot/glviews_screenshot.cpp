@@ -347,6 +347,10 @@ int main(int argc, char** argv) {
     return FarField{{std::cos(theta) * std::cos(phi), 0}, {0, 0}};
   });
   far.InitializeListOfPorts(2);
+  // The frequency of the stored result the pattern stands for (a short element's pattern is the
+  // same at every frequency).
+  far.CFrequency = {"5"};
+  far.CFrequencyIndex = 0;
   TFarFieldWindow farWindow(far);
   farWindow.show();
   const int savedCount = ResultFrequencyCount;

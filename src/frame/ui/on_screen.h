@@ -1,0 +1,21 @@
+// Keeps windows where the user can reach them: a top-level window opens inside the available
+// area of its screen (shrunk when it is larger, moved when it sticks out), so its title bar,
+// close box and buttons are never off screen. Later moves and sizes by the user are left alone.
+#pragma once
+
+#include <QRect>
+
+class QWidget;
+
+namespace quelmar {
+
+// `g` moved (and shrunk first where it is larger) to lie inside `area`.
+QRect FitRectInside(QRect g, const QRect& area);
+
+// Fits a shown top-level window's frame into its screen's available area now.
+void FitWindowOnScreen(QWidget& window);
+
+// Installs the rule for every top-level window the program shows from now on.
+void KeepWindowsOnScreen();
+
+} // namespace quelmar

@@ -1,0 +1,83 @@
+// The help viewer: each window's help names that window, the program is called Orlix on every
+// page, and the viewer opens in front of the window that asked, inside the screen.
+#include <QDialog>
+#include <QDirIterator>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "app/ui/help_service.h"
+
+namespace quelmar {
+namespace {
+
+// A window as the program makes them: its object name, its caption and a Help button.
+std::unique_ptr<QDialog> WindowWithHelp(const char* name, const char* caption) {
+  auto window = std::make_unique<QDialog>();
+  window->setObjectName(name);
+  window->setWindowTitle(caption);
+  auto* help = new QPushButton("&Help", window.get());
+  help->setObjectName("BHelp");
+  (new QVBoxLayout(window.get()))->addWidget(help);
+  return window;
+}
+
+TEST(HelpService, EachWindowsHelpNamesItsWindowInFrontOfIt) {
+  InstallHelpService();
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  struct Row {
+    const char *name, *caption, *heading;
+    QPoint at;
+  };
+  // A window with a page of its own, then windows without one, one of them near a screen corner.
+  const Row rows[] = {
+      {"SmithPlot", "Smith Chart 1", "Smith chart", {40, 40}},
+      {"FmPreferences", "Preferences", "Preferences", {screen.right() - 120, screen.bottom() - 90}},
+      {"TFmEvents", "Messages", "Messages", {10, 10}}};
+  QString previousText;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto window = WindowWithHelp(row.name, row.caption);
+    window->move(row.at);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->findChild<QPushButton*>("BHelp")->click();
+    QTextBrowser* viewer = HelpViewer();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_TRUE(viewer->windowTitle().contains(row.heading)) << viewer->windowTitle().toStdString();
+    EXPECT_TRUE(viewer->windowTitle().contains("Orlix")) << viewer->windowTitle().toStdString();
+    EXPECT_TRUE(viewer->toPlainText().startsWith(row.heading)) << viewer->toPlainText().toStdString();
+    EXPECT_FALSE(viewer->toPlainText().contains("Quelmar"));
+    EXPECT_NE(viewer->toPlainText(), previousText); // unrelated windows, different pages
+    previousText = viewer->toPlainText();
+    // Kept in front of the asking window by the window manager, and wholly on screen.
+    EXPECT_EQ(viewer->parentWidget(), window.get());
+    EXPECT_TRUE(viewer->isWindow());
+    EXPECT_TRUE(screen.contains(viewer->frameGeometry()))
+        << viewer->frameGeometry().x() << "," << viewer->frameGeometry().y();
+    viewer->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+TEST(HelpService, NoPageCallsTheProgramByItsCodeName) {
+  InstallHelpService(); // carries the pages in
+  int pages = 0;
+  for (QDirIterator it(":/help"); it.hasNext(); ++pages) {
+    QFile page(it.next());
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(QString::fromUtf8(page.readAll()).contains("Quelmar")) << page.fileName().toStdString();
+  }
+  EXPECT_GT(pages, 1);
+}
+
+} // namespace
+} // namespace quelmar

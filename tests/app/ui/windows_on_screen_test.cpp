@@ -1,0 +1,117 @@
+// Windows open where the user can reach them: every top-level window inside the available
+// screen, the frame's tiled children inside its area with no scroll bar, and a child chosen in
+// the Window menu shown in front.
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "frame/ui/main_window.h"
+#include "frame/ui/on_screen.h"
+
+namespace quelmar {
+namespace {
+
+TEST(WindowsOnScreen, EveryWindowOpensInsideTheAvailableScreen) {
+  KeepWindowsOnScreen();
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  struct Row {
+    const char* what;
+    QRect asked;
+    QSize minimum;
+    Qt::WindowType type;
+  };
+  const Row rows[] = {
+      {"wider and taller than the screen",
+       QRect(200, 100, screen.width() + 700, screen.height() + 300),
+       {},
+       Qt::Window},
+      {"past the bottom right", QRect(screen.right() - 100, screen.bottom() - 80, 400, 300), {}, Qt::Window},
+      {"above and left of the screen", QRect(-300, -200, 400, 300), {}, Qt::Dialog},
+      {"a minimum size larger than the screen", QRect(0, 0, 300, 200),
+       QSize(screen.width() + 400, screen.height() + 100), Qt::Window},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    auto w = std::make_unique<QWidget>(nullptr, row.type);
+    if (row.minimum.isValid()) w->setMinimumSize(row.minimum);
+    w->setGeometry(row.asked);
+    w->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(screen.contains(w->frameGeometry()))
+        << w->frameGeometry().x() << "," << w->frameGeometry().y() << " " << w->frameGeometry().width() << "x"
+        << w->frameGeometry().height();
+  }
+  // A window that fits stays where it was put.
+  QWidget fits;
+  fits.setGeometry(screen.left() + 50, screen.top() + 60, 200, 150);
+  fits.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(fits.geometry(), QRect(screen.left() + 50, screen.top() + 60, 200, 150));
+}
+
+QAction* WindowMenuEntry(MainWindow& main, const QString& caption) {
+  for (QAction* top : main.menuBar()->actions())
+    if (top->text() == "&Window") {
+      emit top->menu()->aboutToShow();
+      for (QAction* a : top->menu()->actions())
+        if (a->text() == caption) return a;
+    }
+  return nullptr;
+}
+
+TEST(WindowsOnScreen, TileFitsTheAreaAndAChosenWindowComesToTheFront) {
+  MainWindow main;
+  main.resize(900, 640);
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  // Documents as the program has them: controls in a layout that needs a minimum size.
+  std::vector<QMdiSubWindow*> children;
+  for (int k = 0; k < 7; ++k) {
+    auto* doc = new QWidget;
+    doc->setWindowTitle(QString("Document %1").arg(k + 1));
+    auto* controls = new QLabel(doc->windowTitle(), doc);
+    controls->setMinimumSize(330 + 10 * k, 260);
+    (new QVBoxLayout(doc))->addWidget(controls);
+    children.push_back(main.AddChild(doc));
+    children.back()->show();
+  }
+  children[2]->showMinimized();
+  QAction* tile = WindowMenuEntry(main, "&Tile");
+  ASSERT_NE(tile, nullptr);
+  tile->trigger();
+  QCoreApplication::processEvents();
+  QMdiArea* area = main.MdiArea();
+  EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+  EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+  for (QMdiSubWindow* child : children)
+    if (!child->isMinimized())
+      EXPECT_TRUE(area->viewport()->rect().contains(child->geometry()))
+          << child->windowTitle().toStdString() << " at " << child->x() << "," << child->y() << " "
+          << child->width() << "x" << child->height();
+
+  // A minimised window and one hidden behind others come back, in front and active.
+  for (QMdiSubWindow* chosen : {children[2], children[0]}) {
+    SCOPED_TRACE(chosen->windowTitle().toStdString());
+    QAction* entry = WindowMenuEntry(main, chosen->windowTitle());
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(chosen->isVisible());
+    EXPECT_FALSE(chosen->isMinimized());
+    EXPECT_EQ(area->activeSubWindow(), chosen);
+    EXPECT_EQ(area->subWindowList(QMdiArea::StackingOrder).last(), chosen);
+  }
+}
+
+} // namespace
+} // namespace quelmar
