@@ -1,10 +1,14 @@
 // The adaptive sweep against the plain uniform sweep on the open-stub example (stub shortened to
 // 2.8 mm, notch near 10 GHz, band 6 to 11 GHz, the example's own mesh): one adaptive sweep and
-// one 51- or 201-point uniform sweep per iteration, each from an empty store. Reported: points = the
-// full-wave frequencies the adaptive sweep computed, passes = its computation commands, adaptive_s and
-// uniform_s the wall times of the two runs, ratio = uniform_s / adaptive_s and cpu_ratio the same for the
-// process's CPU time (the wall times follow the machine's load and its file system). The smoke size runs one
-// pass over a narrow band.
+// one 51- or 201-point uniform sweep per iteration, each from an empty store and without a stored
+// asymptotic tail; the "Tail" cases sum the high box modes through the tail (the example does not).
+// Reported: points = the full-wave frequencies the adaptive sweep computed, passes = its
+// computation commands, meshes = the meshes they built, tail_passes = the frequency passes that
+// computed the tail (one sweep meshes once and computes the tail at most once), first_s and
+// later_s the wall times of its first and of all its later computations, adaptive_s and uniform_s
+// the wall times of the two runs, ratio = uniform_s / adaptive_s and cpu_ratio the same for the
+// process's CPU time (the wall times follow the machine's load and its file system). The smoke size
+// runs one pass over a narrow band.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -24,6 +28,7 @@
 #include "platform/dialogs.h"
 #include "project/computation_command.h"
 #include "project/project_commands.h"
+#include "solver/solver_unit.h"
 #include "solver_settings/solver_state.h"
 
 #include "../tests/support/stub_example.h"
@@ -45,7 +50,18 @@ Times SecondsOf(const std::function<void()>& run) {
           static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC};
 }
 
-void Run(benchmark::State& state, double fmin, double fmax, int uniformPoints, int maxPasses) {
+// The sweep's computations, timed: the first apart from the later ones.
+class TimedHost : public TAdaptiveSweepHost {
+public:
+  void Compute() override {
+    const Times t = SecondsOf([this] { TAdaptiveSweepHost::Compute(); });
+    (calls++ == 0 ? first : later) += t.wall;
+  }
+  int calls = 0;
+  double first = 0, later = 0; // [s]
+};
+
+void Run(benchmark::State& state, double fmin, double fmax, int uniformPoints, int maxPasses, bool tail) {
   PrivateTempFolder folder;
   InstallCoreWiring();
   SetUnattended(true);
@@ -53,9 +69,23 @@ void Run(benchmark::State& state, double fmin, double fmax, int uniformPoints, i
     state.SkipWithError("the example project did not open");
     return;
   }
+  EditSolverOptions([tail](TSolverOptions& o) { o.AsymptoticOn = tail; });
+  EditModeCounts([](TModeCounts& m) { m.NMaxApp = m.MMaxApp = 5; });
   Times adaptive, uniform;
   std::size_t points = 0;
-  int passes = 0;
+  int passes = 0, meshes = 0, tailPasses = 0;
+  TimedHost host;
+  // The process's first computation starts its thread pools and fills its caches: not the sweep's.
+  ResultsValid = false;
+  EditFrequencyPlan([&](TFrequencyPlan& fp) {
+    fp.FMinGHz = fmin;
+    fp.FMaxGHz = fmax;
+    fp.NStep = 2;
+  });
+  {
+    TComputationHost warmUp;
+    Computation1Click(warmUp);
+  }
   for (auto _ : state) {
     EditFrequencyPlan([&](TFrequencyPlan& fp) {
       fp.FMinGHz = fmin;
@@ -64,10 +94,16 @@ void Run(benchmark::State& state, double fmin, double fmax, int uniformPoints, i
     FmInterpolate = TFmInterpolate{};
     FmInterpolate.EMaxIterToFit = maxPasses;
     ResultsValid = false;
-    adaptive = SecondsOf([] { FmInterpolate.BRunClick(); });
+    ClearAsymptoticInfo();
+    host = TimedHost{};
+    adaptive = SecondsOf([&host] { FmInterpolate.BRunClick(host); });
     points = FrequencyList.size();
     passes = FmInterpolate.ComputationsRun;
+    meshes = passes - FmInterpolate.MeshesKept;
+    tailPasses = FmInterpolate.TailPasses;
+    // The uniform sweep computes its own tail, as it would alone.
     ResultsValid = false;
+    ClearAsymptoticInfo();
     EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.NStep = uniformPoints; });
     uniform = SecondsOf([] {
       TComputationHost host;
@@ -76,6 +112,10 @@ void Run(benchmark::State& state, double fmin, double fmax, int uniformPoints, i
   }
   state.counters["points"] = static_cast<double>(points);
   state.counters["passes"] = passes;
+  state.counters["meshes"] = meshes;
+  state.counters["tail_passes"] = tailPasses;
+  state.counters["first_s"] = host.first;
+  state.counters["later_s"] = host.later;
   state.counters["adaptive_s"] = adaptive.wall;
   state.counters["uniform_s"] = uniform.wall;
   state.counters["ratio"] = uniform.wall / adaptive.wall;
@@ -84,17 +124,21 @@ void Run(benchmark::State& state, double fmin, double fmax, int uniformPoints, i
 }
 
 void BM_AdaptiveAgainstUniform51(benchmark::State& state) {
-  Run(state, 6, 11, 51, 20);
+  Run(state, 6, 11, 51, 20, false);
 }
 void BM_AdaptiveAgainstUniform201(benchmark::State& state) {
-  Run(state, 6, 11, 201, 20);
+  Run(state, 6, 11, 201, 20, false);
+}
+void BM_AdaptiveAgainstUniform201Tail(benchmark::State& state) {
+  Run(state, 6, 11, 201, 20, true);
 }
 void BM_AdaptiveSweepSmoke(benchmark::State& state) {
-  Run(state, 9.8, 10.2, 2, 1);
+  Run(state, 9.8, 10.2, 2, 1, true);
 }
 
 BENCHMARK(BM_AdaptiveAgainstUniform51)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_AdaptiveAgainstUniform201)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_AdaptiveAgainstUniform201Tail)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_AdaptiveSweepSmoke)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 } // namespace

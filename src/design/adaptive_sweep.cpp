@@ -18,6 +18,7 @@
 #include "platform/message_log.h"
 #include "platform/number_text.h"
 #include "project/computation_command.h"
+#include "solver/asymptotic_tail.h"
 #include "solver/settings_section.h"
 #include "solver_settings/solver_state.h"
 
@@ -135,6 +136,8 @@ void TFmInterpolate::ZentrixEMFit2(TAdaptiveSweepHost& host) {
   LastDataFile.clear();
   ComputationsRun = 0;
   MeshesKept = 0;
+  TailPasses = 0;
+  const int tailPassesBefore = TailPassesComputed();
   const double tol = std::fabs(StrToFloat(ErelErr)); // a text that is no number ends the sweep here
   SweepGuard running(host);
   if (storeCoeff)
@@ -176,6 +179,7 @@ void TFmInterpolate::ZentrixEMFit2(TAdaptiveSweepHost& host) {
     ++ComputationsRun;
     host.Compute();
     MeshesKept = keptMesh.Reuses();
+    TailPasses = TailPassesComputed() - tailPassesBefore;
     return Fit(ports, grid, fitted);
   };
   int result = computeAndFit();

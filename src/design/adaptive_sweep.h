@@ -75,6 +75,7 @@ public:
   std::string LastDataFile; // Touchstone file of the last sweep's data set, "" when none
   int ComputationsRun = 0;  // computation commands the last sweep issued
   int MeshesKept = 0;       // of those, the ones that kept the mesh of the one before
+  int TailPasses = 0;       // frequency passes of those that computed the asymptotic tail
 
   // "Run Zentrix simulation": the button is off while the sweep runs, also when it throws.
   void BRunClick();

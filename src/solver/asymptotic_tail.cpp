@@ -17,6 +17,8 @@ bool SkipUnpaidTailPass = true;
 
 namespace {
 
+int tailPasses = 0;
+
 constexpr int SideM1[4] = {AsymLeftM1, AsymRightM1, AsymTopM1, AsymBottomM1};
 constexpr int SideM2[4] = {AsymLeftM2, AsymRightM2, AsymTopM2, AsymBottomM2};
 
@@ -165,8 +167,13 @@ void PrepareAsymptoticStorage(int n, const std::array<int, 4>& nStd, bool deembe
   }
 }
 
+int TailPassesComputed() {
+  return tailPasses;
+}
+
 void ConcludeAsymptoticPass(bool tailsComplete) {
   if (AsymptoticAvailable) return;
+  ++tailPasses;
   if (tailsComplete) {
     AsymptoticAvailable = true;
     // From now on the tails are only read, at (min, max): half the memory holds them.

@@ -62,4 +62,8 @@ void PrepareAsymptoticStorage(int n, const std::array<int, 4>& nStd, bool deembe
 // is discarded (zeroed) and the next pass computes it again.
 void ConcludeAsymptoticPass(bool tailsComplete);
 
+// Passes that computed the tail (complete or cut short) since the program started: callers that
+// run several computations compare two readings to see whether a tail was computed again.
+int TailPassesComputed();
+
 } // namespace quelmar

@@ -24,6 +24,7 @@
 #include "platform/dialogs.h"
 #include "project/computation_command.h"
 #include "project/project_commands.h"
+#include "solver/numbering.h"
 #include "solver/solver_unit.h"
 #include "solver_settings/solver_state.h"
 #include "stub_example.h"
@@ -163,6 +164,47 @@ TEST(AdaptiveSweepEndToEnd, PassesKeepTheMeshWithTheResultsOfMeshingEveryPass) {
     ASSERT_EQ(kept.size(), meshedEachPass.size());
     EXPECT_EQ(std::memcmp(kept.data(), meshedEachPass.data(), kept.size() * sizeof(double)), 0);
   }
+  SetUnattended(false);
+}
+
+// One sweep meshes and computes the asymptotic tail once, in its first pass, and every later pass
+// reuses both. A stub changed between two sweeps, to a length with as many unknowns (so that only
+// the change, not the matrices' order, can drop the stored tail), is meshed and its tail computed
+// anew: the second sweep gives, bit for bit, what a sweep of the changed stub with no stored tail
+// gives.
+TEST(AdaptiveSweepEndToEnd, OneSweepComputesTheTailOnceAndAChangedStubItsOwn) {
+  InstallCoreWiring();
+  SetUnattended(true);
+  TempFolder scratch;
+  ASSERT_NE(OpenStubExample(scratch.Dir(), 2.8), nullptr);
+  EditSolverOptions([&](TSolverOptions& so) { so.AsymptoticOn = true; });
+  EditModeCounts([&](TModeCounts& mc) { mc.NMaxApp = mc.MMaxApp = 5; });
+  EditFrequencyPlan([&](TFrequencyPlan& fp) {
+    fp.FMinGHz = 6;
+    fp.FMaxGHz = 11;
+  });
+  ClearAsymptoticInfo();
+  const auto sweep = [] {
+    ResultsValid = false;
+    FmInterpolate = TFmInterpolate{};
+    FmInterpolate.BRunClick();
+    EXPECT_EQ(FmInterpolate.LastResult, FitOk);
+    EXPECT_GE(FmInterpolate.ComputationsRun, 3);
+    EXPECT_EQ(FmInterpolate.MeshesKept, FmInterpolate.ComputationsRun - 1); // one mesh
+    EXPECT_EQ(FmInterpolate.TailPasses, 1);
+    EXPECT_TRUE(AsymptoticAvailable);
+    return ResultBits();
+  };
+  sweep();
+  const int unknowns = NumUnknowns;
+  VariablesSheet.SetRows({"L=2.9"});
+  VariablesSheet.BUpdateClick();
+  const std::vector<double> changed = sweep();
+  ASSERT_EQ(NumUnknowns, unknowns);
+  ClearAsymptoticInfo();
+  const std::vector<double> fresh = sweep();
+  ASSERT_EQ(changed.size(), fresh.size());
+  EXPECT_EQ(std::memcmp(changed.data(), fresh.data(), changed.size() * sizeof(double)), 0);
   SetUnattended(false);
 }
 
