@@ -9,6 +9,7 @@
 #include "editor/edit_shape_window.h"
 #include "frame/main_window_model.h"
 #include "frame/progress_form.h"
+#include "layout/state.h"
 #include "netdata/data_browser.h"
 #include "platform/dialogs.h"
 #include "project/closing_flow.h"
@@ -58,6 +59,7 @@ template <class Command> std::function<void()> WithProjectTitle(Command command)
   return [command] {
     command();
     ShowProjectTitle();
+    ShowResultsFreshness();
   };
 }
 } // namespace
@@ -95,8 +97,13 @@ TComputationOutcome FrameComputation1Click() {
   const TComputationOutcome outcome = Computation1ClickStaged(host);
   // The run's end cleared SimulationRunning after its last redraw: the commands it greyed out
   // (New, Open, Save, Computation) must show enabled again.
-  FmMainWindow.NotifyChanged();
+  ShowResultsFreshness();
   return outcome;
+}
+
+void ShowResultsFreshness() {
+  FmDataBrowser.MarkResultsOutOfDate(ResultsOutOfDate());
+  FmMainWindow.NotifyChanged();
 }
 
 void InstallFrameWiring() {
@@ -120,6 +127,7 @@ void InstallFrameWiring() {
   reopen.RunItem = [](int tag) {
     FmEditShape.VoceMenuOnClick(tag);
     ShowProjectTitle();
+    ShowResultsFreshness();
   };
   reopen.Enabled = [] { return Reopen1Enabled && !SimulationRunning; };
   FmMainWindow.InstallCommand("Reopen1", reopen);

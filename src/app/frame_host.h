@@ -38,6 +38,9 @@ bool FrameFormClose();
 
 // The frame's "Comp&utation": the computation command with the frame's host.
 TComputationOutcome FrameComputation1Click();
+// The main window's title and every chart show whether the held results still match the
+// structure (after an edit, a run, New or Open).
+void ShowResultsFreshness();
 
 // Core wiring, the frame's presentation for runs, and the frame's commands in FmMainWindow.
 void InstallFrameWiring();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "layout/state.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/message_log.h"
@@ -551,6 +552,12 @@ void LoadInfoFromFIle(TFmDataBrowser& browser, const std::string& filename) {
       d->Refresh();
     }
     for (const TGosSmithPlot& p : s.SmithPlots) {
+      if (p.Polar && !SenseLayerOn) {
+        // Saved before the sense layer went: the pattern has nothing to come from.
+        LogAdd("Graphic settings " + filename + ": the antenna polar plot \"" + p.Name.value_or("") +
+               "\" is not reopened: the project has no sense layer");
+        continue;
+      }
       auto* d = dynamic_cast<TSmithSettingsDocument*>(
           browser.AddDocument(p.Polar ? TDocumentKind::PolarPlot : TDocumentKind::SmithPlot));
       if (d)

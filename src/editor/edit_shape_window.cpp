@@ -583,6 +583,7 @@ void TFmEditShape::ZoomEditor4001Click() {
 }
 
 void TFmEditShape::ZoomArea1Click() {
+  CancelRectangleTool();
   ZoomAreaTool = true;
   ZoomAreaStarted = false;
   Control("ToolBZoomArea").Checked = true;

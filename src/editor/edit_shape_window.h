@@ -219,6 +219,8 @@ public:
   // returns false (the click ends).
   void ToolBConductorClick();
   void AddConductor2Click() { ToolBConductorClick(); }
+  // Escape or another tool: the rectangle tool lets go, its first corner and outline with it.
+  void CancelRectangleTool();
   bool RectangleClick();
   bool PlacePendingShape();
   bool PlacePendingGroup();

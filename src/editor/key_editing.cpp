@@ -123,6 +123,7 @@ void TFmEditShape::FormKeyDown(int key, unsigned shift) {
     }
     if (ZoomAreaStarted) ViewAllUnzoom1Click();
     if (PortToolArmed()) DisarmPortTools();
+    CancelRectangleTool();
   }
   GroupOfShapes.ListofShapes().clear();
   int selected = 0;

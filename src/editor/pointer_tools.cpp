@@ -370,6 +370,7 @@ void TFmEditShape::Image1Click(const TClickSender& sender) {
 }
 
 void TFmEditShape::ToolBMeasureClick() {
+  if (!MeasureTool) CancelRectangleTool();
   Control("ToolBMeasure").Checked = !MeasureTool;
   MeasureTool = Control("ToolBMeasure").Checked;
   if (!MeasureTool) MeasureStarted = false;
@@ -379,6 +380,7 @@ void TFmEditShape::ToolBMeasureClick() {
 
 void TFmEditShape::ToolBGroupSelectClick() {
   GroupSelectTool = !GroupSelectTool;
+  if (GroupSelectTool) CancelRectangleTool();
   Control("ToolBGroupSelect").Checked = GroupSelectTool;
   Control("Selectgroup1").Enabled = Control("Selectagroup1").Enabled = !GroupSelectTool;
   NotifyChanged();

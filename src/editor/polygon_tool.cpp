@@ -215,6 +215,7 @@ void ToolBPolygonClick(TFmEditShape& e) {
     MessageDlg(SenseLayerRefusalText, mtInformation, {mbOK}, 0);
     return;
   }
+  e.CancelRectangleTool();
   e.Control("ToolBPolygon").Checked = true;
   if (MessageDlg(PolygonByMouseQuestion, mtInformation, mbYesNo, 0) == mrNo) return PolygonDialogMode(e);
   EnablePolygonItems(e, true);

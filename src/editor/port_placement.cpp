@@ -68,6 +68,7 @@ void DeleteCollinearKeepingTexts(TMyShape& s) {
 // ---- Tools ----
 
 void TFmEditShape::ArmPortTool(const char* button, const char* status) {
+  CancelRectangleTool();
   for (const char* b : kPortButtons)
     Control(b).Checked = std::string(b) == button;
   EdgePortTool = std::string(button) == "ToolBAddPort";

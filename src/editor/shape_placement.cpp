@@ -77,10 +77,28 @@ std::unique_ptr<TMyShape> PlacementCopy(const TMyShape& source) {
 } // namespace
 
 void TFmEditShape::ToolBConductorClick() {
-  Control("ToolBConductor").Checked = !RectangleTool;
-  RectangleTool = Control("ToolBConductor").Checked;
-  if (!RectangleTool) RectangleStarted = false;
+  if (RectangleTool) return CancelRectangleTool();
+  // One pointer tool at a time: a port, measure or group-select tool still armed would take
+  // the clicks meant for the rectangle, with its button still looking pressed.
+  if (PortToolArmed()) DisarmPortTools();
+  if (MeasureTool) ToolBMeasureClick();
+  if (GroupSelectTool) ToolBGroupSelectClick();
+  if (ZoomAreaTool) {
+    ZoomAreaTool = ZoomAreaStarted = false;
+    Control("ToolBZoomArea").Checked = false;
+  }
+  Control("ToolBConductor").Checked = RectangleTool = true;
+  RectangleStarted = false;
   StatusPanel0 = RectangleToolHint;
+  NotifyChanged();
+}
+
+void TFmEditShape::CancelRectangleTool() {
+  if (!RectangleTool && !RectangleStarted) return;
+  RectangleTool = RectangleStarted = false;
+  Control("ToolBConductor").Checked = false;
+  if (StatusPanel0 == RectangleToolHint) StatusPanel0.clear();
+  RubberBand = CurrentBand(Readout(CursorX, CursorY));
   NotifyChanged();
 }
 

@@ -127,6 +127,7 @@ const TMyShape* ToolTemplateShape() {
 
 void PlaceToolShape(TFmEditShape& e, std::unique_ptr<TMyShape> shape, bool direct) {
   TMyShape* s = shape.get();
+  e.CancelRectangleTool();
   e.ClipboardShape = s;
   e.PushListeOggetti(); // taken before the shape is in the layout: one Undo removes it
   if (!direct) {

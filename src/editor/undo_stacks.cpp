@@ -33,6 +33,14 @@ TPortList CopyPorts(const TPortList& ports) {
 
 bool TUndoStacks::Push(const TShapeList& shapes, const TPortList& ports, int depth) {
   if (depth <= 0) return false;
+  // After some Undos the layout is snapshot currentUndoIndex + 1; an edit made there starts a new
+  // branch, so the undone snapshots after it go. Otherwise the next Undo would restore one of them
+  // and take back the edit together with the Undo before it.
+  const int shown = currentUndoIndex + 1;
+  if (shown >= 0 && shown + 1 < Count()) {
+    StackListeOggetti.resize(static_cast<std::size_t>(shown) + 1);
+    StackListePorte.resize(static_cast<std::size_t>(shown) + 1);
+  }
   TShapeList shapeCopy;
   TPortList portCopy;
   if (Count() >= depth) {

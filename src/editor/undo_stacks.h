@@ -1,9 +1,9 @@
 // The editor's undo history: whole-layout snapshots (a copy of every shape and every port) taken
 // after each edit, at most D of them, D being the preferences' "Number of Undo Levels" read at
 // every snapshot (0 switches undo off). currentUndoIndex names the snapshot the next Undo
-// restores (-1: none); restoring leaves the snapshot in the stacks, and an edit after some Undos
-// appends, so later snapshots stay reachable. The importers add an event record beside their
-// snapshot; nothing replays those records. A snapshot costs memory in proportion to the layout.
+// restores (-1: none); restoring leaves the snapshot in the stacks for Redo, and an edit after
+// some Undos drops the undone snapshots, so each Undo takes back one edit. The importers add an event record
+// beside their snapshot; nothing replays those records. A snapshot costs memory in proportion to the layout.
 #pragma once
 
 #include <deque>

@@ -4,6 +4,7 @@
 
 #include "frame/main_window_title.h"
 #include "frame/progress_form.h"
+#include "layout/state.h"
 #include "platform/config.h"
 #include "platform/files.h"
 
@@ -13,12 +14,14 @@ std::string HelpFolder;
 std::string ApplicationHelpFile;
 TFmMainWindow FmMainWindow;
 
-std::string MainWindowTitle(const std::string& applicationTitle, const std::string& projectFileName) {
+std::string MainWindowTitle(const std::string& applicationTitle, const std::string& projectFileName,
+                            bool resultsOutOfDate) {
   const char* const dash = " \u2014 ";
   const std::size_t first = applicationTitle.find_first_not_of(' ');
   const std::size_t last = applicationTitle.find_last_not_of(' ');
   std::string status = first == std::string::npos ? std::string(ApplicationTitle)
                                                   : applicationTitle.substr(first, last - first + 1);
+  if (resultsOutOfDate) status += ResultsOutOfDateMark;
   const std::string name = ExtractFileName(projectFileName);
   if (name.empty() || status.find(name) != std::string::npos) return MainWindowCaption + (dash + status);
   return MainWindowCaption + (dash + name) + dash + status;

@@ -21,6 +21,8 @@ struct TLayoutServices {
   std::function<void(bool)> DrawShapes;                  // redraw layout (and 3D view when true)
   std::function<void(int)> ShowHelpTopic;
   std::function<void()> ClearAsymptoticInfo;
+  // The project was marked changed (the windows that mark out-of-date results look again).
+  std::function<void()> ProjectChanged;
   // After a port was deleted: refresh the optimiser's and data browser's port lists and the
   // waveguide calibration (enabled with exactly two ports).
   std::function<void(int portCount)> PortsChanged;

@@ -5,6 +5,7 @@
 #include "layout/port.h"
 #include "layout/shape.h"
 #include "layout/solver_values.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 
@@ -53,6 +54,12 @@ void MarkProjectModified(unsigned stale) {
   if (stale & StaleResultFrequencies) ResultFrequencyCount = 0;
   if (stale & StaleFileVersion) FileVersion = 15;
   if (stale & StaleAsymptotic) ClearAsymptoticInfoService();
+  if (LayoutServices.ProjectChanged) LayoutServices.ProjectChanged();
+}
+
+bool ResultsOutOfDate() {
+  // While a run goes on its results arrive before it declares them valid at its end.
+  return ResultsAvailable && !ResultsValid && !SimulationRunning;
 }
 
 std::uint64_t ProjectEditCount() {

@@ -50,8 +50,13 @@ enum TProjectStale : unsigned {
   StaleComputed = StaleResults | StaleResultFrequencies | StaleAsymptotic,
   StaleAll = StaleComputed | StaleFileVersion,
 };
-// Marks the project changed and drops what `stale` names.
+// Marks the project changed and drops what `stale` names; then tells LayoutServices.ProjectChanged.
 void MarkProjectModified(unsigned stale = StaleNone);
+// Results of a run are held (charts, currents, the run's files) but were computed for the
+// structure before a later edit: shown, they must say so, and a save does not keep them.
+bool ResultsOutOfDate();
+// The mark the windows showing such results add to their captions.
+inline constexpr const char* ResultsOutOfDateMark = " [results out of date]";
 // How many times MarkProjectModified ran since the program started: equal counts at two moments
 // mean nothing was edited between them, whether or not the project was saved meanwhile.
 std::uint64_t ProjectEditCount();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "layout/state.h"
 #include "netdata/circuit_netlist.h"
 #include "netdata/network_store.h"
 #include "netdata/touchstone.h"
@@ -167,9 +168,32 @@ std::optional<TDocumentKind> TFmDataBrowser::KindOf(const TDocumentWindow* windo
   return it->second;
 }
 
+std::string CaptionWithMark(const std::string& caption, bool outOfDate) {
+  return outOfDate ? caption + ResultsOutOfDateMark : caption;
+}
+
+std::string CaptionWithoutMark(const std::string& title) {
+  const std::string mark = ResultsOutOfDateMark;
+  if (title.size() >= mark.size() && title.compare(title.size() - mark.size(), mark.size(), mark) == 0)
+    return title.substr(0, title.size() - mark.size());
+  return title;
+}
+
+void TFmDataBrowser::MarkResultsOutOfDate(bool outOfDate) {
+  for (TDocumentKind kind : {TDocumentKind::RectPlot, TDocumentKind::SmithPlot, TDocumentKind::PolarPlot})
+    for (const auto& w : ListOf(kind))
+      w->SetResultsOutOfDate(outOfDate);
+}
+
 TDocumentWindow* TFmDataBrowser::AddDocument(TDocumentKind kind) {
   const auto& factory = factories_[static_cast<std::size_t>(kind)];
   if (!factory) return nullptr;
+  // An antenna pattern comes from the sense layer's currents: without it the window could only
+  // repeat this refusal at every redraw and every computed frequency.
+  if (kind == TDocumentKind::PolarPlot && !SenseLayerOn) {
+    MessageDlg(SenseLayerNeededText, mtInformation, {mbOK}, 0);
+    return nullptr;
+  }
   auto& list = ListOf(kind);
   std::unique_ptr<TDocumentWindow> made = factory(kind);
   if (!made) return nullptr;

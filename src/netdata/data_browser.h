@@ -112,6 +112,10 @@ public:
   // Removal.
   virtual void DeleteAllTrace() {} // every trace but the first, without questions
 
+  // Charts of the current simulation: its results no longer match the structure; the caption
+  // shown says so (Caption() stays the plain caption the settings file keeps).
+  virtual void SetResultsOutOfDate(bool /*outOfDate*/) {}
+
   // x-y charts: the chart's own Touchstone export of the current simulation.
   virtual void BExportClick() {}
   virtual void CloseMedia() {} // media players: close and clear the file name
@@ -221,11 +225,14 @@ public:
   const std::vector<std::unique_ptr<TDocumentWindow>>& List(TDocumentKind kind) const;
   TDocumentWindow* First(TDocumentKind kind) const;
 
-  // --- creation (null when the kind is not available) ---
+  // --- creation (null when the kind is not available, and for an antenna polar plot while the
+  // project has no sense layer: the refusal is shown instead) ---
   TDocumentWindow* AddDocument(TDocumentKind kind);
   TDocumentWindow* AddRectangularNetworkPlot1Click() { return AddDocument(TDocumentKind::RectPlot); }
   TDocumentWindow* AddSmithChart1Click() { return AddDocument(TDocumentKind::SmithPlot); }
   TDocumentWindow* AddCurrent3DGraph1Click() { return AddDocument(TDocumentKind::CurrentPlot); }
+  // Every chart shows (or stops showing) that the current simulation's results are out of date.
+  void MarkResultsOutOfDate(bool outOfDate);
 
   // --- removal (act on the selected node) ---
   void DeleteGraph1Click();
@@ -353,6 +360,13 @@ extern TFmDataBrowser FmDataBrowser;
 // stays as it was); true when the file was written.
 bool StoreYDataSet(const std::string& name, MatrixList matrices, std::vector<double> frequencies, int ports);
 
+// A chart window's title: its caption, marked while the results it shows are out of date; and
+// the caption back from such a title.
+std::string CaptionWithMark(const std::string& caption, bool outOfDate);
+std::string CaptionWithoutMark(const std::string& title);
+
+inline constexpr const char* SenseLayerNeededText =
+    "A sense Layer (menu Actions/Add Sense Layer) is needed in order to have this plot available";
 inline constexpr const char* LastGraphWarning =
     "Cannot delete the current plot: at least one graph should be left";
 inline constexpr const char* Last3DGraphWarning =

@@ -1,6 +1,7 @@
 #include "platform/dialogs.h"
 
 #include <cstdio>
+#include <set>
 #include <utility>
 
 #include "platform/message_log.h"
@@ -14,6 +15,9 @@ struct DialogState {
   DialogService* active = nullptr;
   bool unattended = false;
   bool answersToStderr = true;
+  int runHolds = 0;
+  int runPasses = 0;
+  std::set<std::string> heldTexts; // already answered during the present run
 };
 
 DialogState& State() {
@@ -22,7 +26,7 @@ DialogState& State() {
 }
 
 int Dispatch(DialogRequest request) {
-  return ActiveDialogService().Ask(request, IsUnattended());
+  return ActiveDialogService().Ask(request, IsUnattended() || RunDialogsHeld());
 }
 
 } // namespace
@@ -84,6 +88,8 @@ std::string MsgDlgTypeCaption(TMsgDlgType type) {
 }
 
 int AnswerUnattended(const DialogRequest& request) {
+  // A run that repeats a message at every frequency lists it once.
+  if (RunDialogsHeld() && !State().heldTexts.insert(request.text).second) return request.unattendedAnswer;
   std::string line = MsgDlgTypeCaption(request.type) + ": " + request.text + " -> " +
                      ModalResultName(request.unattendedAnswer);
   if (State().answersToStderr) std::fprintf(stderr, "%s\n", line.c_str());
@@ -112,6 +118,26 @@ void SetUnattended(bool unattended) {
 
 bool IsUnattended() {
   return State().unattended;
+}
+
+TRunDialogHold::TRunDialogHold() {
+  if (State().runHolds++ == 0) State().heldTexts.clear();
+}
+
+TRunDialogHold::~TRunDialogHold() {
+  if (--State().runHolds == 0) State().heldTexts.clear();
+}
+
+bool RunDialogsHeld() {
+  return State().runHolds > 0 && State().runPasses == 0;
+}
+
+TRunDialogPass::TRunDialogPass() {
+  ++State().runPasses;
+}
+
+TRunDialogPass::~TRunDialogPass() {
+  --State().runPasses;
 }
 
 int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext) {

@@ -114,6 +114,28 @@ DialogService& ActiveDialogService();
 void SetUnattended(bool unattended);
 bool IsUnattended();
 
+// While one lives (a computation runs) no box opens: each request takes its unattended answer
+// and goes to the message log, once per text however often the run repeats it. A modal box
+// during a run would sit under the progress window and lock its Abort and Pause buttons, and
+// a message that every frequency repeats would never let the user reach them. Nests.
+class TRunDialogHold {
+public:
+  TRunDialogHold();
+  ~TRunDialogHold();
+  TRunDialogHold(const TRunDialogHold&) = delete;
+  TRunDialogHold& operator=(const TRunDialogHold&) = delete;
+};
+bool RunDialogsHeld();
+// Within a held run, a question the user's own act raised while they wait at the screen (the
+// Abort button stopping a fill halfway) is asked all the same.
+class TRunDialogPass {
+public:
+  TRunDialogPass();
+  ~TRunDialogPass();
+  TRunDialogPass(const TRunDialogPass&) = delete;
+  TRunDialogPass& operator=(const TRunDialogPass&) = delete;
+};
+
 // MessageDlg(text, type, buttons, helpContext): the modal result of the button pressed.
 // The first form answers unattended runs with SafeAnswer(buttons).
 int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext);

@@ -263,6 +263,8 @@ TComputationOutcome Computation1Click(TComputationHost& host) {
   }
   // Preparation.
   host.ClearMessageLog();
+  for (const std::string& warning : RunInputWarnings())
+    LogAdd(warning);
   host.DisableModify();
   EditorHandBack handBack(host);
   FileVersion = 15;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "layout/layout_services.h"
 #include "layout/port.h"
@@ -243,10 +244,21 @@ std::vector<std::string> LayerTabCaptions() {
 }
 
 std::string LengthUnitName() {
-  static constexpr std::array<const char*, 4> kMetric{"m", "cm", "mm", "um"};
-  static constexpr std::array<const char*, 4> kImperial{"mil", "inch", "foot", "mile"};
+  struct Unit {
+    const char* name;
+    double metres;
+  };
+  static constexpr std::array<Unit, 4> kMetric{{{"m", 1}, {"cm", 0.01}, {"mm", 0.001}, {"um", 1e-6}}};
+  static constexpr std::array<Unit, 4> kImperial{
+      {{"mil", 2.54e-5}, {"inch", 0.0254}, {"foot", 0.3048}, {"mile", 1609.344}}};
+  // The name of the unit every typed length is multiplied by. The unit the project was opened
+  // with is not enough: a new project, the preferences and the box dialog change LengthUnit
+  // without it, and a label naming another unit makes 0.635 a thousand times too thin.
+  for (const auto* units : {&kMetric, &kImperial})
+    for (const Unit& u : *units)
+      if (std::fabs(LengthUnit - u.metres) <= 1e-5 * u.metres) return u.name;
   const auto i = static_cast<std::size_t>(std::clamp(ProjectView.UnitIndex, 0, 3));
-  return ProjectView.CbMetric ? kMetric[i] : kImperial[i];
+  return ProjectView.CbMetric ? kMetric[i].name : kImperial[i].name;
 }
 
 } // namespace quelmar

@@ -96,6 +96,16 @@ void ScaleResistivityRemark(const TMyShape& s) {
            "conductor has more than 1 vertical (thickness direction) subsections [Ny>1]");
 }
 
+// In 2.5D mode the odd-numbered layers carry conductors of no thickness: a brick there has no
+// volume and leaves the structure as it was.
+void PathLayerBrickRemark(const TMyShape& s) {
+  const int displayNumber = NSubs - s.DLayer - 1;
+  if (!Mode25D || displayNumber % 2 == 0 || !(s.Material == 1 || s.Active())) return;
+  LogAddOnce("Warning: layer " + std::to_string(displayNumber) +
+             " is a path layer of zero thickness in 2.5D mode: a brick on it has no volume and does not "
+             "change the structure; place it on a via layer");
+}
+
 void CommonValues(const TResistDlg1& d, const MaterialValues& v, TMyShape& s) {
   s.Resistivity = v.Resistivity.Value;
   s.ResistivityExp = v.Resistivity.Exp;
@@ -173,6 +183,16 @@ void TResistDlg1::CbIsDielectricClick() {
     sampleColor = kDielectric;
     SampleColorUn = kDielectricUn;
     GroupDielVisible = true;
+    // A dielectric brick with zero resistivity would be a perfect conductor, which OK refuses: a
+    // good insulator's value is filled in instead. At 1e12 Ohm m the conduction current is below
+    // 1e-10 of the displacement current (omega eps0 = 0.056 S/m at 1 GHz).
+    double resistivity = 1;
+    try {
+      resistivity = EvaluateExpression(EResistivity);
+    } catch (const std::exception&) {
+      // A text that does not read is reported by OK as before.
+    }
+    if (IsEqualRel(resistivity, 0)) EResistivity = kDielectricResistivity;
   } else if (!CbIsDielectric && GroupDielVisible) {
     sampleColor = cbControlledSource ? kActive : kConductor;
     SampleColorUn = cbControlledSource ? kActiveUn : kConductorUn;
@@ -319,6 +339,7 @@ bool ApplyMaterialOK(const TResistDlg1& d, const std::vector<TMyShape*>& selecti
     }
     s->StdColor = d.sampleColor;
     s->UnselColor = d.SampleColorUn;
+    PathLayerBrickRemark(*s);
     changed = changed || !SameMaterial(before, *s);
   }
   AfterPass(changed || d.LocalModified);
@@ -339,6 +360,7 @@ bool ApplyMaterialToAll(const TResistDlg1& d, const std::vector<TMyShape*>& shap
     s->UnselColor = d.SampleColorUn;
     // Without "is a dielectric" a brick's dielectric values stay as they are.
     if (d.CbIsDielectric) DielectricValues(v, *s, blocked, muWarned, true);
+    PathLayerBrickRemark(*s);
     ScaleResistivityRemark(*s);
     changed = changed || !SameMaterial(before, *s);
   }

@@ -15,6 +15,9 @@
 
 namespace quelmar {
 
+// The resistivity [Ohm m] "is a dielectric" fills in where the field held zero.
+inline constexpr const char* kDielectricResistivity = "1e12";
+
 class TResistDlg1 {
 public:
   std::string Caption, Label1;

@@ -178,13 +178,16 @@ std::string ProjectFileText(const std::string& fileName) {
   header.BoxDimX = BoxDimX;
   header.BoxDimZ = BoxDimZ;
   header.NSubs = NSubs;
-  header.ResultFrequencyCount = ResultFrequencyCount;
+  // Results computed before the last edit of the structure are not the saved project's.
+  const bool keepResults = !ResultsOutOfDate();
+  header.ResultFrequencyCount = keepResults ? ResultFrequencyCount : 0;
   header.SaveMatrix = DataForm.CkSaveMatrix;
   ProjectSolverData.EmbeddedMode = IsEmbeddedMode();
   // The results file holds the currents of the store's frequencies in store order; reopening
   // rebuilds each from these "/F=" lines, so they are the store's own list, not the sweep's.
   // Results read back from the file but not rebuilt are still described by the lines read.
-  ProjectSolverData.StoreFrequencies = !FrequencyList.empty() ? FrequencyList : UserFrequencyList;
+  ProjectSolverData.StoreFrequencies =
+      keepResults && !FrequencyList.empty() ? FrequencyList : UserFrequencyList;
   PascalTextWriter w;
   WriteProjectGeometry(w, header, ListaOggetti, ListaPorte, CollectVariableTable(), LayerNames);
   WriteProjectSolverSection(w, fileName);
@@ -243,18 +246,24 @@ bool SaveFile(const std::string& name) {
   const bool outputSet = !StagedRunOutputs().empty();
   // The results file and the project stay as they were.
   if (!PublishStagedOutputs(replacement)) return fail();
-  const bool resultsPlaced = SaveResultsFile(name, saveAs, replacement);
+  // Results of the structure before the last edits stay out of the saved project: reopened, they
+  // would be shown as the results of a structure they were never computed for.
+  const bool keepResults = !ResultsOutOfDate();
+  if (!keepResults)
+    LogAdd("The results of the last computation do not match the changed structure: " + name +
+           " is saved without them");
+  const bool resultsPlaced = keepResults && SaveResultsFile(name, saveAs, replacement);
   // An unattended run's set whose results file could not follow its Touchstone files.
   if (outputSet && !SaveSideFilesComplete) return fail();
   if (!tailSaved) RemoveStaleAsymptoticFile(name, resultsPlaced, saveAs, replacement);
   // The "Automatic Deembed" box is DeembedOn itself.
-  if (ProjectResultsExist() && DeembedOn) SaveStandardFiles(name, saveAs, replacement);
+  if (keepResults && ProjectResultsExist() && DeembedOn) SaveStandardFiles(name, saveAs, replacement);
   if (ProjectServices.SaveDescription) ProjectServices.SaveDescription(ChangeFileExt(name, ".des"));
 
   FileErrorText.clear();
-  ProjectSolverData.ResultsStamp = StampToName(name);
+  ProjectSolverData.ResultsStamp = keepResults ? StampToName(name) : 0;
   ProjectSolverData.ResultsFiles.clear();
-  if (ProjectResultsExist())
+  if (keepResults && ProjectResultsExist())
     for (const auto& stamp : StampProjectOutputs(name))
       ProjectSolverData.ResultsFiles.push_back(ResultFileStampText(stamp));
   const std::string text = ProjectFileText(name);

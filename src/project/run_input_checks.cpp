@@ -1,11 +1,13 @@
 #include "project/run_input_checks.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
 #include "layout/shape.h"
 #include "layout/state.h"
 #include "platform/number_text.h"
+#include "project/layer_stack.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -75,6 +77,31 @@ std::string SizeFault() {
 std::string RunInputFault(bool ownFrequencyList) {
   std::string fault = SweepFault(ownFrequencyList);
   return fault.empty() ? SizeFault() : fault;
+}
+
+std::vector<std::string> RunInputWarnings() {
+  std::vector<std::string> warnings;
+  const double side = std::min(BoxDimX, BoxDimZ);
+  if (!Positive(side)) return warnings;
+  const auto inUnit = [](double metres) {
+    return FloatToStrF(metres / LengthUnit, FloatFormat::General, 6, 2);
+  };
+  const std::string unit = LengthUnitName();
+  for (int L = 2; L <= NSubs - 1 && L < static_cast<int>(HLayer.size()); ++L) {
+    const int displayNumber = NSubs - L - 1;
+    if (Mode25D && displayNumber % 2 == 1) continue; // path layers: zero thickness in the model
+    if (SenseLayerOn && L == NSubs - 2) continue;    // the sense sheet
+    // A layer that holds conductors may be as thin as their metal (the default 10 nm host of
+    // a 3D project); a substrate holds none.
+    if (std::any_of(ListaOggetti.begin(), ListaOggetti.end(), [L](const auto& s) { return s->DLayer == L; }))
+      continue;
+    const double h = HLayer[static_cast<std::size_t>(L)];
+    if (!(h > 0) || h >= side / 1000) continue;
+    warnings.push_back("Warning: layer " + IntToStr(displayNumber) + " is " + inUnit(h) + " " + unit +
+                       " thick, less than a thousandth of the box (" + inUnit(side) + " " + unit +
+                       "); was its thickness typed in another length unit?");
+  }
+  return warnings;
 }
 
 } // namespace quelmar

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace quelmar {
 
@@ -13,5 +14,11 @@ namespace quelmar {
 // can. `ownFrequencyList`: the run takes its frequencies from UserFrequencyList (the frequency
 // list box, the design tools, an automation host) instead of FMinGHz, FMaxGHz and NStep.
 std::string RunInputFault(bool ownFrequencyList);
+
+// Values a run can start from but that look like a slip, one message-log line each: a substrate
+// (a layer with a thickness that holds no conductor; 2.5D path layers and the sense layer are
+// thin by design) thinner than a thousandth of the box's shorter side, most likely typed in
+// another unit than the project's length unit.
+std::vector<std::string> RunInputWarnings();
 
 } // namespace quelmar

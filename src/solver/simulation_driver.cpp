@@ -506,6 +506,7 @@ void RunEmSimulation() {
   }
 
   TSimulationRun run(*sv.Store, view, env, sv.Kernel, ProjectMesh, LayerStack);
+  const TRunDialogHold noBoxesWhileRunning;
   try {
     run.Execute();
   } catch (...) {

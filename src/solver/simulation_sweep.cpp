@@ -267,9 +267,11 @@ TSimulationRun::PassEnd TSimulationRun::SolveFilledPass(const TFrequencyState& f
   // Aborted fill: an aborted fill leaves Z incomplete; an unattended run does not store such a matrix as a
   // result, while an automation host that terminated gets what was computed.
   bool proceed = !AbortRequested || embedded_;
-  if (!proceed)
+  if (!proceed) {
+    const TRunDialogPass askedAfterTheUsersAbort;
     proceed =
         MessageDlg(IncompleteMatrixQuestion, mtInformation, mbYesNo, 0, /*unattendedAnswer=*/mrNo) == mrYes;
+  }
   stored = false;
   if (proceed) {
     if (AbortRequested) reports_.InvertingDespiteAbort(fs.freqGHz);

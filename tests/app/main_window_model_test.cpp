@@ -3,6 +3,7 @@
 #include "config_dir_fixture.h"
 #include "frame/main_window_model.h"
 #include "frame/main_window_title.h"
+#include "layout/state.h"
 
 namespace quelmar {
 
@@ -48,6 +49,9 @@ TEST(MainWindowModel, TitleNamesTheOpenProject) {
   };
   for (const Case& k : cases)
     EXPECT_EQ(MainWindowTitle(k.title, k.project), k.want) << k.title;
+  // Results held for a structure edited since say so.
+  EXPECT_EQ(MainWindowTitle(" ORLIX: stub.kvx", "/p/stub.kvx", true),
+            c + "ORLIX: stub.kvx" + ResultsOutOfDateMark);
 }
 
 } // namespace quelmar

@@ -88,6 +88,7 @@ class GraphicSettingsTest : public ChartTest {
 protected:
   void SetUp() override {
     ChartTest::SetUp();
+    SenseLayerOn = true; // the polar plot of the populated browser needs it
     previous = SetDialogService(&dialogs);
     // One two-port data source: entries 0 and 1 of every source choice.
     MatrixList list;
@@ -198,6 +199,29 @@ TEST_F(GraphicSettingsTest, SavedChartsReopenWithEverySettingAndTheirCaptions) {
   EXPECT_EQ(second.List(TDocumentKind::SmithPlot).size(), 1u);
   // Written again, the reopened windows give the same file, byte for byte.
   EXPECT_EQ(SaveText(second), text);
+}
+
+// A polar plot saved before the sense layer was removed: reopening makes no window and shows no
+// message (the log says why), and the other windows are rebuilt as saved.
+TEST_F(GraphicSettingsTest, APolarPlotIsNotReopenedWithoutASenseLayer) {
+  TFmDataBrowser first;
+  Populate(first);
+  SaveText(first);
+  SenseLayerOn = false;
+  FmEvents.Memo1.Lines.Clear();
+  TFmDataBrowser second;
+  RegisterFakes(second);
+  second.FormCreate();
+  second.AddSourceOnList("filter.s2p");
+  LoadInfoFromFIle(second, (dir / "p.gos").string());
+  EXPECT_TRUE(dialogs.Texts().empty());
+  EXPECT_TRUE(second.List(TDocumentKind::PolarPlot).empty());
+  EXPECT_EQ(second.List(TDocumentKind::RectPlot).size(), 2u);
+  EXPECT_EQ(second.List(TDocumentKind::ViewRendering).size(), 1u);
+  ASSERT_EQ(FmEvents.Memo1.Lines.All().size(), 1u);
+  EXPECT_NE(
+      FmEvents.Memo1.Lines.All()[0].find("\"Polar Plot 1\" is not reopened: the project has no sense layer"),
+      std::string::npos);
 }
 
 TEST_F(GraphicSettingsTest, HandEditedValuesAreReadAsTheFormatMeansThem) {

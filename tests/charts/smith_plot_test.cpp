@@ -266,6 +266,7 @@ TEST_F(SmithPlotTest, SettingsFileWithASmithChartAndAPolarPlotRoundTripsByteForB
   ApplyPolarProperties(look, *s.Traces[1], true);
   s.ComboTraces[1] = "S22";
   s.DisplayLegend1Click();
+  SenseLayerOn = true; // an antenna polar plot needs the sense layer
   auto* polar = static_cast<SmithDoc*>(first.AddDocument(TDocumentKind::PolarPlot));
   ASSERT_NE(polar, nullptr);
   polar->form.EAngle = "30";

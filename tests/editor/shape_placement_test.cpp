@@ -122,6 +122,45 @@ TEST_F(PlacementTest, RectangleToolRefusesAndClampsAsTheEnclosureDemands) {
   }
 }
 
+// Escape, or arming another tool, after the first corner: the outline goes, the button is
+// released, and the next click draws nothing.
+TEST_F(PlacementTest, EscapeOrAnotherToolLetsTheRectangleGo) {
+  TFmEditShape& e = FmEditShape;
+  struct Case {
+    const char* how;
+    void (*leave)(TFmEditShape&);
+    const char* pressed; // the other tool's button, still pressed afterwards
+  };
+  const Case cases[] = {
+      {"Escape", [](TFmEditShape& t) { t.FormKeyDown(27, 0); }, nullptr},
+      {"edge port", [](TFmEditShape& t) { t.ToolBAddPortClick(); }, "ToolBAddPort"},
+      {"measure", [](TFmEditShape& t) { t.ToolBMeasureClick(); }, "ToolBMeasure"},
+      {"group select", [](TFmEditShape& t) { t.ToolBGroupSelectClick(); }, "ToolBGroupSelect"},
+      {"zoom area", [](TFmEditShape& t) { t.ZoomArea1Click(); }, "ToolBZoomArea"},
+  };
+  for (const Case& c : cases) {
+    ListaOggetti.clear();
+    e.ToolBConductorClick();
+    Click(100, 100);
+    e.Image1MouseMove(200, 160);
+    ASSERT_TRUE(e.RubberBand) << c.how;
+    c.leave(e);
+    EXPECT_FALSE(e.RectangleTool || e.RectangleStarted) << c.how;
+    EXPECT_FALSE(e.Control("ToolBConductor").Checked) << c.how;
+    EXPECT_FALSE(e.RubberBand) << c.how;
+    if (c.pressed) EXPECT_TRUE(e.Control(c.pressed).Checked) << c.how;
+    // Arming the rectangle again releases the other tool: one button looks pressed.
+    e.ToolBConductorClick();
+    if (c.pressed) EXPECT_FALSE(e.Control(c.pressed).Checked) << c.how;
+    e.FormKeyDown(27, 0);
+    Click(220, 180);
+    EXPECT_TRUE(ListaOggetti.empty()) << c.how;
+    e.DisarmPortTools();
+    e.GroupSelectTool = false;
+    e.Control("ToolBGroupSelect").Checked = false;
+  }
+}
+
 TEST_F(PlacementTest, PastedShapeLandsInTheCurrentLayerAtTheClick) {
   TFmEditShape& e = FmEditShape;
   TMyShape& source = AddRect(0, 0, 62.5e-6, 31.25e-6, CurrentDLayer - 1);

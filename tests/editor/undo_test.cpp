@@ -55,7 +55,8 @@ TEST_F(UndoTest, UndoAndRedoWalkTheSnapshots) {
     EXPECT_DOUBLE_EQ(Shown(), expected);
   }
 
-  // An edit after an Undo appends: the next Undo shows the state before that edit.
+  // An edit after an Undo takes the undone edit's place: the next Undo takes back that edit
+  // alone and shows the state it was made on.
   FmEditShape.ResetListeOggetti();
   Edit(A);
   Edit(B);
@@ -63,7 +64,24 @@ TEST_F(UndoTest, UndoAndRedoWalkTheSnapshots) {
   EXPECT_DOUBLE_EQ(Shown(), A);
   Edit(D);
   FmEditShape.Undo1Click();
-  EXPECT_DOUBLE_EQ(Shown(), B);
+  EXPECT_DOUBLE_EQ(Shown(), A);
+  FmEditShape.Redo1Click();
+  EXPECT_DOUBLE_EQ(Shown(), D);
+}
+
+// Delete a shape, undo the delete, draw a new shape and undo that: only the new shape goes.
+TEST_F(UndoTest, UndoAfterAnUndoneDeleteTakesBackOnlyTheNextEdit) {
+  AddRect(0, 0, 1e-4, 1e-4, CurrentDLayer);
+  FmEditShape.PushListeOggetti();
+  ListaOggetti.clear();
+  FmEditShape.PushListeOggetti();
+  FmEditShape.Undo1Click();
+  ASSERT_EQ(ListaOggetti.size(), 1u);
+  AddRect(2e-4, 0, 5e-5, 1e-4, CurrentDLayer);
+  FmEditShape.PushListeOggetti();
+  FmEditShape.Undo1Click();
+  ASSERT_EQ(ListaOggetti.size(), 1u);
+  EXPECT_DOUBLE_EQ(ListaOggetti[0]->Dimx, 1e-4);
 }
 
 TEST_F(UndoTest, UndoRestoresCopiesAndClearsResults) {

@@ -213,9 +213,26 @@ TEST_F(BrowserDocumentsTest, MediaDocumentsOpenWithoutPlayingAndReportAFileThePl
 TEST_F(BrowserDocumentsTest, APolarPlotMadeBeforeAnyXyChartStandsAlone) {
   browser.RegisterDocumentKind(TDocumentKind::PolarPlot,
                                [this](TDocumentKind) { return std::make_unique<FakeDocument>(log); });
+  SenseLayerOn = true;
   TDocumentWindow* polar = browser.AddDocument(TDocumentKind::PolarPlot);
+  SenseLayerOn = false;
   ASSERT_NE(polar, nullptr);
   EXPECT_EQ(browser.KindOf(polar), TDocumentKind::PolarPlot);
+}
+
+// Without a sense layer an antenna pattern has nothing to come from: the refusal is shown once
+// and no window is made.
+TEST_F(BrowserDocumentsTest, NoPolarPlotIsMadeWithoutASenseLayer) {
+  int made = 0;
+  browser.RegisterDocumentKind(TDocumentKind::PolarPlot, [this, &made](TDocumentKind) {
+    ++made;
+    return std::make_unique<FakeDocument>(log);
+  });
+  SenseLayerOn = false;
+  EXPECT_EQ(browser.AddDocument(TDocumentKind::PolarPlot), nullptr);
+  EXPECT_EQ(made, 0);
+  EXPECT_TRUE(browser.List(TDocumentKind::PolarPlot).empty());
+  EXPECT_EQ(dialogs.Texts(), Strings{SenseLayerNeededText});
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "layout/state.h"
 #include "netdata/data_browser.h"
 #include "netdata/network_store.h"
 #include "platform/dialogs.h"
@@ -127,7 +128,9 @@ TEST_F(DataBrowserTest, CaptionsFollowTheListCountAndRepeatAfterDeletions) {
   Add(TDocumentKind::RectPlot);
   EXPECT_EQ(Captions(TDocumentKind::RectPlot), (Strings{"Graph 1", "Graph 2", "Graph 3"}));
   // Smith charts and polar plots share one count.
+  SenseLayerOn = true; // an antenna polar plot needs the sense layer
   Add(TDocumentKind::PolarPlot);
+  SenseLayerOn = false;
   EXPECT_EQ(Add(TDocumentKind::SmithPlot).Caption(), "Smith Chart 2");
   EXPECT_EQ(Add(TDocumentKind::ContourPlot).Caption(), "(Contour Plot) Current Density/ Efield 1");
 

@@ -74,6 +74,43 @@ TEST_F(DialogsTest, UnattendedRunsNeverTakeQueuedAnswers) {
   EXPECT_EQ(Log(), std::vector<std::string>{"Warning: Delete trace? -> No"});
 }
 
+// During a run no box opens: a message repeated at every frequency is answered and listed in the
+// log once, a question takes its safe answer, and the boxes come back when the run ends. A
+// question the user's own Abort raises is still put to them.
+TEST_F(DialogsTest, NoBoxOpensWhileARunHoldsThem) {
+  dialogs_.QueueAnswer(mrYes);
+  dialogs_.QueueAnswer(mrYes);
+  {
+    const TRunDialogHold run;
+    EXPECT_TRUE(RunDialogsHeld());
+    for (int frequency = 0; frequency < 5; ++frequency)
+      EXPECT_EQ(MessageDlg("A sense Layer is needed", mtInformation, {mbOK}, 0), mrOk);
+    {
+      const TRunDialogHold nested;
+      EXPECT_EQ(MessageDlg("Proceed with the inversion?", mtInformation, mbYesNo, 0, mrNo), mrNo);
+    }
+    EXPECT_TRUE(RunDialogsHeld());
+    ShowMessage("A sense Layer is needed");
+    {
+      const TRunDialogPass afterAbort;
+      EXPECT_EQ(MessageDlg("Use the incomplete matrix?", mtInformation, mbYesNo, 0, mrNo), mrYes);
+    }
+  }
+  EXPECT_FALSE(RunDialogsHeld());
+  for (const auto& r : dialogs_.Records())
+    EXPECT_EQ(r.answeredUnattended, r.text != "Use the incomplete matrix?") << r.text;
+  EXPECT_EQ(dialogs_.PendingAnswers(), 1u);
+  EXPECT_EQ(Log(), (std::vector<std::string>{"Information: A sense Layer is needed -> OK",
+                                             "Information: Proceed with the inversion? -> No"}));
+  // After the run a person answers again, and a new run lists its messages afresh.
+  EXPECT_EQ(MessageDlg("Save now?", mtConfirmation, mbYesNo, 0), mrYes);
+  EXPECT_FALSE(dialogs_.Records().back().answeredUnattended);
+  const TRunDialogHold next;
+  MessageDlg("A sense Layer is needed", mtInformation, {mbOK}, 0);
+  EXPECT_EQ(Log().back(), "Information: A sense Layer is needed -> OK");
+  EXPECT_EQ(Log().size(), 3u);
+}
+
 TEST_F(DialogsTest, AnImplementationCanBeInstalled) {
   struct Counting : DialogService {
     int asks = 0, beeps = 0;

@@ -488,6 +488,7 @@ TEST_F(ComputationCommandTest, KeptMeshIsMeshedAgainOnlyAfterAChange) {
     SCOPED_TRACE(c.name);
     SetUp();
     ListaOggetti.push_back(std::make_unique<TMyShape>());
+    ListaOggetti.back()->DLayer = 3; // in the stack's 10 nm conductor layer
     LoggingHost host({.zentrixRunning = true});
     const TKeptMeshScope scope;
     host.duringRun = c.duringFirstRun;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "layer_stack_edit.h"
+#include "project/run_input_checks.h"
 #include "substrate_fixture.h"
 
 namespace quelmar::testing_project {
@@ -213,6 +214,67 @@ TEST_F(LayerStackTest, ModifyKeepsExpressionsThatDependOnFrequencyAndListsRemark
   OKRightDlg.Emu = "1+F/1e10";
   OKRightDlg.EmuExit();
   EXPECT_EQ(OKRightDlg.Emu, "1+F/1e10");
+}
+
+// The thickness label names the unit the typed value is multiplied by, whatever unit the project
+// was opened with; a layer far thinner than the box is a likely unit slip and the run says so.
+TEST_F(LayerStackTest, ThicknessIsTypedInTheUnitItsLabelNames) {
+  struct Case {
+    double lengthUnit; // [m]
+    const char* unit;
+  };
+  const Case cases[] = {{1e-6, "um"}, {1e-3, "mm"}, {0.01, "cm"}, {2.54e-5, "mil"}, {0.0254, "inch"}};
+  for (const Case& c : cases) {
+    ProjectView = TProjectView{}; // as a new project leaves it
+    LengthUnit = c.lengthUnit;
+    std::string label;
+    Dialog([&](TOKRightDlg& d) {
+      label = d.Label3;
+      d.Eh = "0.635";
+    });
+    DataForm.ModifyLayer(2);
+    EXPECT_EQ(label, std::string("Layer thickness [") + c.unit + "]");
+    EXPECT_DOUBLE_EQ(HLayer[2], 0.635 * c.lengthUnit) << c.unit;
+  }
+}
+
+TEST_F(LayerStackTest, RunWarnsOfALayerThinnerThanAThousandthOfTheBox) {
+  LengthUnit = 1e-6;
+  const std::string slip =
+      "Warning: layer 2 is 0.635 um thick, less than a thousandth of the box (10000 um); "
+      "was its thickness typed in another length unit?";
+  struct Case {
+    const char* name;
+    double thickness; // [m] of display layer 2 (layer 2 of five)
+    bool mode25D, sense;
+    bool warned;
+  };
+  AddShape(3); // a strip in its 10 nm host layer, display layer 1: thin as its metal, no slip
+  const Case cases[] = {
+      {"0.635 typed in um", 0.635e-6, false, false, true},
+      {"0.635 mm", 0.635e-3, false, false, false},
+      {"ten microns in a 10 mm box", 10e-6, false, false, false},
+      {"2.5D via layer", 0.635e-6, true, false, true},
+  };
+  for (const Case& c : cases) {
+    Mode25D = c.mode25D;
+    EditLayerStack([&](TLayerStack& ls) { ls.HLayer[2] = c.thickness; });
+    const std::vector<std::string> warnings = RunInputWarnings();
+    if (c.warned) {
+      EXPECT_EQ(warnings, std::vector<std::string>{slip}) << c.name;
+    } else {
+      EXPECT_TRUE(warnings.empty()) << c.name;
+    }
+  }
+  // Path layers and the sense sheet are thin by design.
+  Mode25D = true;
+  EditLayerStack([](TLayerStack& ls) { ls.HLayer[2] = 0.635e-3; });
+  EditLayerStack([](TLayerStack& ls) { ls.HLayer[3] = 1e-9; }); // display layer 1, a path layer
+  EXPECT_TRUE(RunInputWarnings().empty());
+  Mode25D = false;
+  SenseLayerOn = true; // the sense sheet is display layer 1 as well
+  EXPECT_TRUE(RunInputWarnings().empty());
+  SenseLayerOn = false;
 }
 
 TEST_F(LayerStackTest, SwitchingTo3DSlicesOccupiedPathLayersAndBackTo2Point5DResets) {

@@ -8,6 +8,7 @@
 #include "layer_stack_edit.h"
 #include "layout/state.h"
 #include "platform/dialogs.h"
+#include "platform/message_log.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -41,6 +42,7 @@ protected:
     ResultsValid = true;
     ResultFrequencyCount = 9;
     ClearProjectModified();
+    FmEvents.Memo1.Lines.Clear();
   }
   void TearDown() override { SetDialogService(previous_); }
   TResistDlg1 Dialog(const TMyShape& s) {
@@ -130,6 +132,33 @@ TEST_F(MaterialTest, BlockingChecks) {
     EXPECT_EQ(texts.back(), c.message);
     EXPECT_EQ(shapes_[0]->Active(), c.activeAfter);
   }
+}
+
+// Ticking "is a dielectric" over a zero resistivity fills an insulator's value that OK accepts; a
+// typed value stays. A brick on a 2.5D path layer (no thickness) is accepted with a warning.
+TEST_F(MaterialTest, DielectricTickFillsAResistivityOkAccepts) {
+  struct Case {
+    const char* typed;
+    const char* filled;
+  };
+  for (const Case& c : {Case{"0", kDielectricResistivity}, Case{"5e3", "5e3"}}) {
+    TResistDlg1 d = Dialog(*shapes_[0]);
+    d.EResistivity = c.typed;
+    d.Epermittivity = "4";
+    d.CbIsDielectric = true;
+    d.CbIsDielectricClick();
+    EXPECT_EQ(d.EResistivity, c.filled);
+    EXPECT_TRUE(ApplyMaterialOK(d, Selection())) << c.typed;
+  }
+  EXPECT_TRUE(dialogs_.Texts().empty());
+  EXPECT_TRUE(FmEvents.Memo1.Lines.All().empty());
+
+  Mode25D = true; // layer 3 of five is display layer 1, a path layer
+  TResistDlg1 d = Dialog(*shapes_[0]);
+  EXPECT_TRUE(ApplyMaterialOK(d, Selection()));
+  Mode25D = false;
+  ASSERT_EQ(FmEvents.Memo1.Lines.All().size(), 1u);
+  EXPECT_EQ(FmEvents.Memo1.Lines.All()[0].rfind("Warning: layer 1 is a path layer of zero thickness", 0), 0u);
 }
 
 // "All cond./diel." skips active bricks and, without "is a dielectric", keeps a brick's values.

@@ -242,7 +242,7 @@ TEST_F(SaveOpen, SaveAsksForANameOnlyWhenUntitledAndWarnsOfAnOlderFormatWithResu
 }
 
 TEST_F(SaveOpen, ResultsAndStandardsMoveToTheSavedName) {
-  ResultsAvailable = true;
+  ResultsAvailable = ResultsValid = true; // as a finished run leaves them
   EditSolverOptions([&](TSolverOptions& so) { so.DeembedOn = true; });
   // A run of the untitled project left its current distribution and the left and top
   // standards (the run names them ".Y<n>p"; their port counts differ).
@@ -325,6 +325,56 @@ std::string ResultsFile(std::uint64_t stamp) {
   return bytes;
 }
 
+// After an edit of the structure the results of the last run are not its own: they are marked
+// out of date, and a save writes the changed project without them, saying so.
+TEST_F(SaveOpen, ResultsOfTheStructureBeforeAnEditAreNotSavedWithIt) {
+  Write(Path("rich.kvx"), RichProjectFile(Path("rich.kvx")));
+  ASSERT_TRUE(OpenFile(Path("rich.kvx")));
+  const auto run = [&](int n) {
+    ResultsAvailable = ResultsValid = true; // as a finished run leaves them
+    ResultFrequencyCount = 3;
+    ResultsFileStamp = 4242;
+    RunCurrentFile = Path(".rich.tmp.~run" + std::to_string(n));
+    Write(RunCurrentFile, ResultsFile(4242));
+  };
+  struct Case {
+    const char* edit;
+    void (*apply)();
+  };
+  const Case cases[] = {
+      {"layout", [] { MarkProjectModified(StaleAll); }},
+      {"stack",
+       [] {
+         EditLayerStack([](TLayerStack& ls) { ls.HLayer[2] *= 2; });
+         MarkProjectModified(StaleResults | StaleFileVersion);
+       }},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    std::remove(Path("rich.dat").c_str());
+    run(++n);
+    EXPECT_FALSE(ResultsOutOfDate()) << c.edit;
+    c.apply();
+    EXPECT_TRUE(ResultsOutOfDate()) << c.edit;
+    FmEvents.Memo1.Lines.Clear();
+    ASSERT_TRUE(SaveFile(Path("rich.kvx"))) << c.edit;
+    EXPECT_FALSE(FileExists(Path("rich.dat"))) << c.edit;
+    EXPECT_EQ(Read(Path("rich.kvx")).find("//RESULTSSTAMP="), std::string::npos) << c.edit;
+    EXPECT_EQ(
+        FmEvents.Memo1.Lines.All(),
+        std::vector<std::string>{"The results of the last computation do not match the changed structure: " +
+                                 Path("rich.kvx") + " is saved without them"});
+    dialogs_.Clear();
+    ASSERT_TRUE(ToolBOpenClick(Path("rich.kvx")));
+    EXPECT_EQ(ResultFrequencyCount, 0) << c.edit;
+    EXPECT_TRUE(dialogs_.Texts().empty()) << c.edit; // no offer of results to load
+  }
+  // Results of the structure as it is are saved as before.
+  run(++n);
+  ASSERT_TRUE(SaveFile(Path("rich.kvx")));
+  EXPECT_TRUE(FileExists(Path("rich.dat")));
+}
+
 TEST_F(SaveOpen, ProjectNamesOnlyTheResultsFileThatHoldsItsResults) {
   Write(Path("rich.kvx"), RichProjectFile(Path("rich.kvx")));
   ASSERT_TRUE(OpenFile(Path("rich.kvx")));
@@ -338,7 +388,7 @@ TEST_F(SaveOpen, ProjectNamesOnlyTheResultsFileThatHoldsItsResults) {
   };
 
   // A run left its results file waiting: the save moves it and the project names its stamp.
-  ResultsAvailable = true;
+  ResultsAvailable = ResultsValid = true; // as a finished run leaves them
   ResultsFileStamp = 4242;
   RunCurrentFile = Path(".rich.tmp.~run1");
   Write(RunCurrentFile, ResultsFile(4242));
@@ -371,7 +421,7 @@ TEST_F(SaveOpen, ProjectNamesOnlyTheResultsFileThatHoldsItsResults) {
   // Results that no file holds (the run could not write it): the project names none, and an old
   // file beside it is recognised as not its own.
   Write(Path("rich.dat"), ResultsFile(4242));
-  ResultsAvailable = true;
+  ResultsAvailable = ResultsValid = true;
   ResultsFileStamp = 0;
   ASSERT_TRUE(SaveFile(Path("rich.kvx")));
   EXPECT_EQ(Read(Path("rich.kvx")).find("//RESULTSSTAMP="), std::string::npos);
@@ -399,7 +449,7 @@ TEST_F(SaveOpen, OutputSetCutShortAtAnyRenameKeepsThePreviousResults) {
     for (const std::string& name : touchstone)
       Write(RunOutputName(Path(name)), "! run " + std::to_string(run) + " " + name + "\r\n");
     StageRunOutputs = false;
-    ResultsAvailable = true;
+    ResultsAvailable = ResultsValid = true; // as a finished run leaves them
     ResultsFileStamp = 1000 + static_cast<std::uint64_t>(run);
     RunCurrentFile = Path(".rich.tmp.~run" + std::to_string(run));
     Write(RunCurrentFile, ResultsFile(ResultsFileStamp));

@@ -15,6 +15,7 @@
 #include "frame/ui/main_window.h"
 #include "frame/ui/on_screen.h"
 #include "frame/ui/slot_guard.h"
+#include "layout/layout_services.h"
 #include "platform/dialogs.h"
 #include "project/project_services.h"
 
@@ -59,6 +60,17 @@ std::optional<std::string> ChooseProjectFile(QFileDialog::AcceptMode mode, const
 
 void InstallDesktopWiring() {
   InstallFrameWiring();
+  // An edit may clear ResultsValid after marking the project changed: the marks are set once the
+  // edit's handler has finished, once for a burst of edits.
+  LayoutServices.ProjectChanged = [] {
+    static bool pending = false;
+    if (pending) return;
+    pending = true;
+    QTimer::singleShot(0, [] {
+      pending = false;
+      ShowResultsFreshness();
+    });
+  };
   ProjectServices.ChooseOpenName = [](const std::string& initialName) {
     return ChooseProjectFile(QFileDialog::AcceptOpen, initialName);
   };

@@ -28,6 +28,7 @@ public:
 
   std::string Caption() const override;
   void SetCaption(const std::string& caption) override;
+  void SetResultsOutOfDate(bool outOfDate) override;
   void ShowDocument() override;
   void SendToBack() override;
   void SetUp(TDocumentWindow* first) override;
@@ -50,6 +51,7 @@ public:
   void SetCustomMeasurements(const std::vector<std::string>& definitions) override;
 
 private:
+  bool outOfDate_ = false;
   void Redraw();
   QPointer<QMdiSubWindow> sub_;
   QPointer<PlotWindow> chart_;

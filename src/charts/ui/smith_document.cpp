@@ -30,13 +30,21 @@ void SmithDocument::Redraw() {
 }
 
 std::string SmithDocument::Caption() const {
-  return chart_ ? chart_->windowTitle().toStdString() : std::string();
+  return chart_ ? CaptionWithoutMark(chart_->windowTitle().toStdString()) : std::string();
 }
 
 void SmithDocument::SetCaption(const std::string& caption) {
   if (!chart_) return;
-  chart_->setWindowTitle(QString::fromStdString(caption));
-  if (sub_) sub_->setWindowTitle(QString::fromStdString(caption));
+  const QString title = QString::fromStdString(CaptionWithMark(caption, outOfDate_));
+  chart_->setWindowTitle(title);
+  if (sub_) sub_->setWindowTitle(title);
+}
+
+void SmithDocument::SetResultsOutOfDate(bool outOfDate) {
+  if (outOfDate == outOfDate_) return;
+  const std::string caption = Caption();
+  outOfDate_ = outOfDate;
+  SetCaption(caption);
 }
 
 void SmithDocument::ShowDocument() {

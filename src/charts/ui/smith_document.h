@@ -23,6 +23,7 @@ public:
 
   std::string Caption() const override;
   void SetCaption(const std::string& caption) override;
+  void SetResultsOutOfDate(bool outOfDate) override;
   void ShowDocument() override;
   void SendToBack() override;
   void SetUp(TDocumentWindow* first) override;
@@ -47,6 +48,7 @@ public:
   void ApplyGraphicSettings(const TGosSmithPlot& settings) override;
 
 private:
+  bool outOfDate_ = false;
   void Redraw();
   QPointer<QMdiSubWindow> sub_;
   QPointer<SmithPlotWindow> chart_;

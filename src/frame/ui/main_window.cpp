@@ -20,6 +20,7 @@
 #include "frame/ui/model_binding.h"
 #include "frame/ui/on_screen.h"
 #include "frame/ui/slot_guard.h"
+#include "layout/state.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -187,7 +188,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     // tray's only: as Qt's display name it would be appended to every dialog's caption.
     const QString title =
         QString::fromStdString(FmMainWindow.TrayHint.empty() ? ApplicationTitle : FmMainWindow.TrayHint);
-    const QString caption = QString::fromStdString(MainWindowTitle(FmMainWindow.TrayHint, ProjectFileName));
+    const QString caption =
+        QString::fromStdString(MainWindowTitle(FmMainWindow.TrayHint, ProjectFileName, ResultsOutOfDate()));
     if (windowTitle() != caption) setWindowTitle(caption);
     if (tray_) tray_->setToolTip(title);
   });

@@ -29,6 +29,7 @@
 #include "frame/ui/main_window.h"
 #include "frame/ui/print_preview_window.h"
 #include "frame/ui/window_frame.h"
+#include "layout/state.h"
 #include "netdata/ui/view_data_file_window.h"
 #include "platform/dialogs.h"
 #include "scikit_rf.h"
@@ -121,6 +122,7 @@ int main(int argc, char** argv) {
 
   QAction* addPolar = main->Entry("AddAntennaPolarPlot1");
   if (!addPolar || !addPolar->isEnabled()) return Fail("the polar plot command is disabled");
+  quelmar::SenseLayerOn = true; // an antenna polar plot needs the sense layer
   addPolar->trigger();
   SmithPlotWindow* polar = LastSmith(main);
   if (!polar || polar == smith || !polar->Model().Polar) return Fail("no polar plot window was opened");
