@@ -151,6 +151,7 @@ private:
   const TRunKernel& kernel_;
   const TMesh& mesh_;
   const TLayerStack stack_; // the stack the run was started with
+  TLevelTables levels_;     // its per-level tables, from set-up on
   TRunReports reports_;
 
   TRunSettings settings_; // the settings as the run found them at set-up

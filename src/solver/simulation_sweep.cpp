@@ -70,6 +70,7 @@ TRunFill TSimulationRun::FillInto(const TRunStructure& st, const TFrequencyState
                                   AsymptoticMatrix& m3) const {
   TRunFill f;
   f.frequency = &fs;
+  f.levels = &levels_;
   f.Z = Z;
   f.M1 = &m1;
   f.M2 = &m2;
