@@ -394,13 +394,16 @@ void TSimulationRun::SetUp() {
   // Passes of the sweep; a user list starts at its own first entry.
   T_ = PassCount();
   if (!settings_.plan.UserFrequencyList.empty()) freqGHz_ = settings_.plan.UserFrequencyList.front();
+  fAsymp_ = FAsymp;
 }
 
 void TSimulationRun::Execute() {
   ResultFilesWritten = true;
   RunEndedInError = false;
   SetUp();
-  if (!Sweep()) {
+  const bool swept = Sweep();
+  PublishAsymptoticFrequency();
+  if (!swept) {
     // A results-from-file run whose stored currents could not be read writes nothing.
     EndAfterError();
     return;
@@ -449,6 +452,7 @@ void TSimulationRun::ReleaseStorage() {
 }
 
 void TSimulationRun::EndAfterError() noexcept {
+  PublishAsymptoticFrequency();
   SimulationRunning = false;
   SolvingSystem = false;
   ReleaseStorage();
