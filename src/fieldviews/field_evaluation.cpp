@@ -55,7 +55,7 @@ double FieldWavenumber(const TSolvedRun& run, int fi) {
     fGHz = run->FAsymp;
   else if (fi >= 0 && fi < run.FrequencyCount())
     fGHz = run->Frequencies[static_cast<std::size_t>(fi)];
-  return FreeSpaceK0PerGHz * fGHz;
+  return K0PerGHz * fGHz;
 }
 
 double FieldFactor(const TSolvedRun& run, int levelSelectorIndex) {

@@ -428,16 +428,6 @@ void TGraph3D::SetUseColors(bool on) {
   colorsChanged_ = true;
 }
 
-void TGraph3D::SetDataColor(std::uint32_t c) {
-  DataColor = c;
-  colorsChanged_ = true;
-}
-
-void TGraph3D::SetAxesColor(std::uint32_t c) {
-  AxesColor = c;
-  colorsChanged_ = true;
-}
-
 void TGraph3D::SetCaption(const std::string& caption) {
   Caption = Trimmed(caption);
 }

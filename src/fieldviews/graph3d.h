@@ -127,8 +127,6 @@ public:
   void SetKeepRatio(bool on);
   bool UseColors() const { return useColors_; }
   void SetUseColors(bool on);
-  void SetDataColor(std::uint32_t c);
-  void SetAxesColor(std::uint32_t c);
   void SetCaption(const std::string& caption);
 
   // Mouse: left button down, move, up (or leaving the control).

@@ -76,10 +76,6 @@ TAviWriter::~TAviWriter() {
   Abandon();
 }
 
-bool TAviWriter::IsOpen() const {
-  return state_ != nullptr;
-}
-
 void TAviWriter::Create(const std::string& fileName, int width, int height, int fps) {
   Abandon();
   // The JPEG range of the encoder's input draws a deprecation notice from the scaler; only

@@ -34,7 +34,6 @@ public:
   void Close();
   // Closes and removes an unfinished file; nothing when none is open.
   void Abandon();
-  bool IsOpen() const;
 
 private:
   struct TState;

@@ -99,7 +99,7 @@ bool TFmPlotLineParam::LineValue(std::size_t i, Complesso& v, Complesso& exporte
   const double f = FrequencyList[i];
   const OwnedComplexMatrix& M = StdYMatrices[static_cast<std::size_t>(side)][i];
   const double L = LineLength(side);
-  const double k0 = f * 6283185307.179586 / 2.997925e8; // free-space wavenumber [rad/m]
+  const double k0 = K0PerGHz * f; // [rad/m]
   Complesso Zo, gamma;
   warning.clear();
   const int lines = M.Rows() / 2;

@@ -16,7 +16,7 @@ inline constexpr double Eps0 = 8.854e-12;            // [F/m]
 inline constexpr double Mu0 = 1.2566370614359173e-6; // [H/m]
 
 // 2 pi 1e9 / c: free-space wavenumber at 1 GHz.
-inline constexpr double FreeSpaceK0PerGHz = 20.958447283302906; // [rad/m per GHz]
+inline constexpr double K0PerGHz = 20.958447283302906; // [rad/m per GHz]
 
 // 2 pi 1e9 * eps0 with eps0 = 8.854e-12 F/m: omega eps0 per GHz of frequency.
 inline constexpr double OmegaEps0PerGHz = 0.055631322709768054; // [S/m per GHz]

@@ -92,9 +92,9 @@ void ComputeModeGreen(ModeWork& w, const TLevelValues& lv, const NfyType& subSta
       for (int q = 1; q <= NumConductorLevels; ++q) {
         if (emptyLayer[At(p)] || emptyLayer[At(q)]) continue;
         const int i = subStart[At(p)], j = subStart[At(q)];
-        Note(StackGreenFunction25D(w.gamma, fs, fs.nfyLayer, fs.nfFactorLayer, kz2, kx2, w.ZTM, w.ZTE,
-                                   w.ZupTM, w.ZdnTM, w.ZupTE, w.ZdnTE, w.ZpTM, w.ZpTE, *w.R_TM, *w.R_TE, 0, 0,
-                                   p, q, G1[i][j], G2[i][j], G3[i][j], G4[i][j], G5[i][j]),
+        Note(StackGreenFunction25D(w.gamma, fs, w.ZTM, w.ZTE, w.ZupTM, w.ZdnTM, w.ZupTE, w.ZdnTE, w.ZpTM,
+                                   w.ZpTE, *w.R_TM, *w.R_TE, p, q, G1[i][j], G2[i][j], G3[i][j], G4[i][j],
+                                   G5[i][j]),
              result);
       }
     }
@@ -113,9 +113,9 @@ void ComputeModeGreen(ModeWork& w, const TLevelValues& lv, const NfyType& subSta
           // Matrix rows count sub-levels downwards from the level; the tables count upwards.
           const int i = subStart[At(p)] + s, j = subStart[At(q)] + t;
           const int ri = subStart[At(p)] + mp - s - 1, rj = subStart[At(q)] + mq - t - 1;
-          Note(StackGreenFunction(w.gamma, fs, fs.nfyLayer, fs.nfFactorLayer, kz2, kx2, w.ZTM, w.ZTE, w.ZupTM,
-                                  w.ZdnTM, w.ZupTE, w.ZdnTE, w.ZpTM, w.ZpTE, *w.R_TM, *w.R_TE, s, t, p, q, i,
-                                  j, ri, rj, G1[i][j], G2[i][j], G3[i][j], G4[i][j], G5[i][j]),
+          Note(StackGreenFunction(w.gamma, fs, fs.nfyLayer, fs.nfFactorLayer, w.ZTM, w.ZTE, w.ZupTM, w.ZdnTM,
+                                  w.ZupTE, w.ZdnTE, w.ZpTM, w.ZpTE, *w.R_TM, *w.R_TE, s, t, p, q, i, j, ri,
+                                  rj, G1[i][j], G2[i][j], G3[i][j], G4[i][j], G5[i][j]),
                result);
         }
       }

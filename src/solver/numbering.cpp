@@ -6,7 +6,6 @@
 
 namespace quelmar {
 
-NfyType LevelSubStart{};
 TUnknownNumbering MainNumbering;
 int NumUnknowns = 0;
 std::array<int, 4> NumUnknownsStd{};
@@ -42,6 +41,18 @@ int CumulativeLevelCounts(NfyType& levelSubStart, const TLayerStack& stack) {
     sum += LevelSubCount(l, stack);
   }
   return sum;
+}
+
+TLevelTables LevelTablesOf(const TLayerStack& stack) {
+  TLevelTables t;
+  for (int l = 1; l <= stack.NSubs - 3 && l <= MaxLevels; ++l) {
+    const std::size_t layer = static_cast<std::size_t>(stack.NSubs - 1 - l);
+    t.NfyLevel[At(l)] = stack.NfyLayer[layer];
+    t.HLevel[At(l)] = stack.HLayer[layer];
+    t.NfFactorLevel[At(l)] = stack.NfFactorLayer[layer];
+  }
+  CumulativeLevelCounts(t.LevelSubStart, stack);
+  return t;
 }
 
 int CountUnknowns(const NfyType& vDimx, const NfyType& vDimY, const NfyType& vDimz, NfyType& unknownOffsetX,

@@ -8,6 +8,7 @@
 #include <array>
 
 #include "layout/cells.h"
+#include "solver/kernel_arrays.h"
 #include "solver_settings/dielectric_stack.h"
 
 namespace quelmar {
@@ -31,9 +32,20 @@ struct TStructureCells {
   TEmptyLayerFlags EmptyLayer{};
 };
 
-// The main structure's numbering, read by the current and field views. LevelSubStart depends
-// only on the stack and is shared by the de-embedding standards.
-extern NfyType LevelSubStart;
+// Per conductor level (level l at element l - 1), from the layer NSubs - 1 - l the level lies at
+// the bottom of: its vertical sub-sections, thickness [m] and outer sub-section fraction, and the
+// first global sub-level of the level. Computed once per run from the run's stack and read by
+// the fill of the main structure and of the de-embedding standards alike (they lie in the same
+// stack).
+struct TLevelTables {
+  NfyType NfyLevel{};
+  LevelRealArray HLevel{};
+  LevelRealArray NfFactorLevel{};
+  NfyType LevelSubStart{};
+};
+TLevelTables LevelTablesOf(const TLayerStack& stack);
+
+// The main structure's numbering, read by the current and field views.
 extern TUnknownNumbering MainNumbering;
 extern int NumUnknowns;
 extern std::array<int, 4> NumUnknownsStd; // per side: left, right, top, bottom; 0 = no standard

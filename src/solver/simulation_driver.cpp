@@ -24,7 +24,6 @@ namespace quelmar {
 
 std::array<bool, 4> StdUseMainModes{};
 std::array<bool, 4> StdStored{};
-TLevelStack LevelStack;
 
 TRunServices RunServices;
 bool ResultFilesWritten = true;
@@ -74,7 +73,7 @@ TFillRequest RequestOf(const TRunFill& f, const TFrequencyState& fs) {
   rq.frequency = &fs;
   rq.cells = f.cells;
   rq.materials = f.materials;
-  rq.levelSubStart = &LevelSubStart; // the standards lie in the same stack
+  rq.levelSubStart = &f.levels->LevelSubStart;
   rq.numbering = f.numbering;
   rq.N = f.N;
   rq.numX = f.numX;
@@ -257,7 +256,7 @@ void TSimulationRun::SetUpStandards() {
     sd.present = SideHasPorts[static_cast<std::size_t>(s)] && settings_.options.DeembedOn;
     if (!sd.present) continue;
     const TStructureCells cells = StandardCells(s, sd.wallPorts, sd.planePorts);
-    // A standard shares the main structure's LevelSubStart: it lies in the same stack.
+    // A standard shares the main structure's level tables: it lies in the same stack.
     NumberStructure(sd.s, cells, false);
     NumUnknownsStd[static_cast<std::size_t>(s)] = sd.s.n;
     sd.s.x.Allocate(sd.s.n);
@@ -328,15 +327,8 @@ void TSimulationRun::SetUp() {
   // Progress window: no results until the first pass stores one.
   ResultsAvailable = false;
   reports_.ProgressShown(settings_.modes.NMax, settings_.plan.NStep, Size(settings_.plan.UserFrequencyList));
-  // Levels: level l lies at the bottom of layer NSubs - 1 - l.
-  for (int l = 1; l <= stack_.NSubs - 3 && l <= MaxLevels; ++l) {
-    const std::size_t layer = static_cast<std::size_t>(stack_.NSubs - 1 - l);
-    NfyLevel[static_cast<std::size_t>(l - 1)] = stack_.NfyLayer[layer];
-    HLevel[static_cast<std::size_t>(l - 1)] = stack_.HLayer[layer];
-    NfFactorLevel[static_cast<std::size_t>(l - 1)] = stack_.NfFactorLayer[layer];
-  }
-  // Numbering of the main structure.
-  CumulativeLevelCounts(LevelSubStart, stack_);
+  // Levels and the numbering of the main structure.
+  levels_ = LevelTablesOf(stack_);
   NumberStructure(main_, StructureCellsOf(mesh_), true);
   // De-embedding off until a side stores a matrix; the run's flags and counters reset.
   env_.DisableCkDeemb();
@@ -363,8 +355,8 @@ void TSimulationRun::SetUp() {
                     u.CellOffsetZ, m.ListaJx, m.ListaSpecialJx, m.ListaJy, m.ListaJz, m.ListaSpecialJz);
     FillUnknownDelays(delays_, m.VDimx, m.VDimY, m.VDimz, m.VNdimx, m.VNDimz, u.ListOffsetJx, u.ListOffsetJy,
                       u.ListOffsetJz, u.ListOffsetSpecialJx, u.ListOffsetSpecialJz, m.ListaJx,
-                      m.ListaSpecialJx, m.ListaJy, m.ListaJz, m.ListaSpecialJz, NfyLevel, u.UnknownOffsetX,
-                      u.UnknownOffsetY, u.UnknownOffsetZ);
+                      m.ListaSpecialJx, m.ListaJy, m.ListaJz, m.ListaSpecialJz, levels_.NfyLevel,
+                      u.UnknownOffsetX, u.UnknownOffsetY, u.UnknownOffsetZ);
   }
   SetUpStandards();
   // First frequency and the main structure's storage.
@@ -402,13 +394,16 @@ void TSimulationRun::SetUp() {
   // Passes of the sweep; a user list starts at its own first entry.
   T_ = PassCount();
   if (!settings_.plan.UserFrequencyList.empty()) freqGHz_ = settings_.plan.UserFrequencyList.front();
+  fAsymp_ = FAsymp;
 }
 
 void TSimulationRun::Execute() {
   ResultFilesWritten = true;
   RunEndedInError = false;
   SetUp();
-  if (!Sweep()) {
+  const bool swept = Sweep();
+  PublishAsymptoticFrequency();
+  if (!swept) {
     // A results-from-file run whose stored currents could not be read writes nothing.
     EndAfterError();
     return;
@@ -457,6 +452,7 @@ void TSimulationRun::ReleaseStorage() {
 }
 
 void TSimulationRun::EndAfterError() noexcept {
+  PublishAsymptoticFrequency();
   SimulationRunning = false;
   SolvingSystem = false;
   ReleaseStorage();

@@ -44,17 +44,6 @@ extern bool ResultFilesWritten;
 // The last run's sweep was stopped by an error (a numerical fault or an internal error): the
 // results it holds are partial, and an unattended run must not save them as the project's.
 extern bool RunEndedInError;
-// Per conductor level (level l at element l - 1): the vertical sub-sections, thickness [m] and
-// outer sub-section fraction of the layer the level lies at the bottom of, copied at set-up.
-struct TLevelStack {
-  NfyType NfyLevel{};
-  LevelRealArray HLevel{};
-  LevelRealArray NfFactorLevel{};
-};
-extern TLevelStack LevelStack;
-inline NfyType& NfyLevel = LevelStack.NfyLevel;
-inline LevelRealArray& HLevel = LevelStack.HLevel;
-inline LevelRealArray& NfFactorLevel = LevelStack.NfFactorLevel;
 
 // --- what the run asks of the program around it ---
 
@@ -107,11 +96,11 @@ public:
   virtual std::int64_t TimeOfDayMs() const;
 };
 
-// What the fill of one structure needs besides LevelSubStart, which the default kernel adds to
-// the fill request.
+// What the fill of one structure needs.
 struct TRunFill {
   // The pass's frequency and stack values; a standard's copy has its conductor end walls.
   const TFrequencyState* frequency = nullptr;
+  const TLevelTables* levels = nullptr; // the run's, shared by the standards
   PComplexMatrix Z = nullptr;
   AsymptoticMatrix* M1 = nullptr;
   AsymptoticMatrix* M2 = nullptr;

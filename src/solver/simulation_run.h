@@ -68,6 +68,9 @@ public:
   void Execute();
   // Every way out: flags cleared, progress ended, editing enabled. Never throws.
   void EndAfterError() noexcept;
+  void PublishAsymptoticFrequency() noexcept {
+    if (fAsymp_) FAsymp = *fAsymp_;
+  }
 
 private:
   // Set-up.
@@ -151,6 +154,11 @@ private:
   const TRunKernel& kernel_;
   const TMesh& mesh_;
   const TLayerStack stack_; // the stack the run was started with
+  TLevelTables levels_;     // its per-level tables, from set-up on
+  // [GHz] where the tail's basis functions are frozen: the stored FAsymp once set-up is done,
+  // then the passes' own; published with the tail's availability and when the run ends (a run
+  // that fails during set-up leaves the stored one alone).
+  std::optional<double> fAsymp_;
   TRunReports reports_;
 
   TRunSettings settings_; // the settings as the run found them at set-up

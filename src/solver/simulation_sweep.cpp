@@ -70,6 +70,7 @@ TRunFill TSimulationRun::FillInto(const TRunStructure& st, const TFrequencyState
                                   AsymptoticMatrix& m3) const {
   TRunFill f;
   f.frequency = &fs;
+  f.levels = &levels_;
   f.Z = Z;
   f.M1 = &m1;
   f.M2 = &m2;
@@ -184,7 +185,7 @@ void TSimulationRun::ComplexLayerValues(TFrequencyState& fs) {
 bool TSimulationRun::SetPassFrequency(double fGHz, TFrequencyState& fs, TCellMaterials& materials) {
   FileErrorText.clear();
   // Tail: the tail is computed at the first frequency and its basis functions stay frozen there.
-  if (!AsymptoticAvailable && (!fromFile_ || !settings_.options.AsymptoticOn)) FAsymp = fGHz;
+  if (!AsymptoticAvailable && (!fromFile_ || !settings_.options.AsymptoticOn)) fAsymp_ = fGHz;
   // Frequency values: angular frequency times eps0 and mu0, the free-space wavenumber, and the
   // stack as its expressions give it at this frequency.
   fs = FrequencyStateAt(settings_, stack_, fGHz);
@@ -193,7 +194,7 @@ bool TSimulationRun::SetPassFrequency(double fGHz, TFrequencyState& fs, TCellMat
     // The windows and exports read the stack after a run as the last frequency left it.
     KeepEvaluatedLayerValues(fs);
   }
-  fs.k0Asymp = K0PerGHz * FAsymp;
+  fs.k0Asymp = K0PerGHz * fAsymp_.value();
   fs.k0AsympSquared = fs.k0Asymp * fs.k0Asymp;
   ComplexLayerValues(fs);
   return true;
@@ -337,7 +338,10 @@ void TSimulationRun::FinishPass(std::int64_t passMs, bool computingTail, bool ta
   // Tail availability: only a tail summed over all its modes becomes available.
   if (useTail_) {
     if (computingTail) ConcludeAsymptoticPass(tailsComplete);
-    if (AsymptoticAvailable) reports_.AsymptoticInfoAvailable();
+    if (AsymptoticAvailable) {
+      PublishAsymptoticFrequency(); // the tail and the frequency it was computed at go together
+      reports_.AsymptoticInfoAvailable();
+    }
   }
   Advance();
   reports_.PassFinished(k_, T_);

@@ -46,14 +46,13 @@ constexpr Complesso NaNValue{std::numeric_limits<double>::quiet_NaN(),
 } // namespace
 
 StackStatus StackGreenFunction25D(const ImmittanceTable& gamma, const TFrequencyState& fs,
-                                  const LayerIntArray& /*NfyLayer*/, const LayerRealArray& /*NfFactorLayer*/,
-                                  double /*kz2*/, double /*kx2*/, const ImmittanceTable& ZTM,
-                                  const ImmittanceTable& ZTE, const ImmittanceTable& ZupTM,
-                                  const ImmittanceTable& ZdnTM, const ImmittanceTable& ZupTE,
-                                  const ImmittanceTable& ZdnTE, const ImmittanceTable& ZpTM,
-                                  const ImmittanceTable& ZpTE, const TransferRatioTable& R_TM,
-                                  const TransferRatioTable& R_TE, int /*s_u*/, int /*s_v*/, int u, int v,
-                                  Complesso& G1, Complesso& G2, Complesso& G3, Complesso& G4, Complesso& G5) {
+                                  const ImmittanceTable& ZTM, const ImmittanceTable& ZTE,
+                                  const ImmittanceTable& ZupTM, const ImmittanceTable& ZdnTM,
+                                  const ImmittanceTable& ZupTE, const ImmittanceTable& ZdnTE,
+                                  const ImmittanceTable& ZpTM, const ImmittanceTable& ZpTE,
+                                  const TransferRatioTable& R_TM, const TransferRatioTable& R_TE, int u,
+                                  int v, Complesso& G1, Complesso& G2, Complesso& G3, Complesso& G4,
+                                  Complesso& G5) {
   StackStatus status = StackStatus::Ok;
   const int NCL = NumConductorLevels;
   const LayerRealArray& H = fs.hLayer;
@@ -146,14 +145,15 @@ StackStatus StackGreenFunction25D(const ImmittanceTable& gamma, const TFrequency
   return status;
 }
 
-StackStatus
-StackGreenFunction(const ImmittanceTable& gamma, const TFrequencyState& fs, const LayerIntArray& NfyLayer,
-                   const LayerRealArray& NfFactorLayer, double /*kz2*/, double /*kx2*/,
-                   const ImmittanceTable& ZTM, const ImmittanceTable& ZTE, const ImmittanceTable& ZupTM,
-                   const ImmittanceTable& ZdnTM, const ImmittanceTable& ZupTE, const ImmittanceTable& ZdnTE,
-                   const ImmittanceTable& ZpTM, const ImmittanceTable& ZpTE, const TransferRatioTable& R_TM,
-                   const TransferRatioTable& R_TE, int s_u, int s_v, int u, int v, int i_u, int i_v, int r_u,
-                   int r_v, Complesso& G1, Complesso& G2, Complesso& G3, Complesso& G4, Complesso& G5) {
+StackStatus StackGreenFunction(const ImmittanceTable& gamma, const TFrequencyState& fs,
+                               const LayerIntArray& NfyLayer, const LayerRealArray& NfFactorLayer,
+                               const ImmittanceTable& ZTM, const ImmittanceTable& ZTE,
+                               const ImmittanceTable& ZupTM, const ImmittanceTable& ZdnTM,
+                               const ImmittanceTable& ZupTE, const ImmittanceTable& ZdnTE,
+                               const ImmittanceTable& ZpTM, const ImmittanceTable& ZpTE,
+                               const TransferRatioTable& R_TM, const TransferRatioTable& R_TE, int s_u,
+                               int s_v, int u, int v, int i_u, int i_v, int r_u, int r_v, Complesso& G1,
+                               Complesso& G2, Complesso& G3, Complesso& G4, Complesso& G5) {
   const int NCL = NumConductorLevels;
   const LayerRealArray& H = fs.hLayer;
   const int ju = fs.nSubs - u - 1, jv = fs.nSubs - v - 1;

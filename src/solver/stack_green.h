@@ -126,23 +126,21 @@ void StackTransfer(const ImmittanceTable& gamma, const LevelRealArray& NfFactorL
                    std::span<const PComplexMatrix> T_TE, PComplexMatrix Scratch1, PComplexMatrix Scratch2,
                    TransferRatioTable& R_TM, TransferRatioTable& R_TE);
 
-// The five Green's values between levels u and v (2.5D; s_u and s_v are passed as 0 and not
-// read) or between sub-levels (u, s_u) and (v, s_v) with Green's matrix rows i_u, i_v and table
-// indices r_u, r_v (general). kx2 and kz2 are not used. Returns Ok, HeightsUnordered (a level
-// height is NaN; GY is left without its height-dependent part) or, in the general variant,
-// UndefinedPair (the results are then NaN).
+// The five Green's values between levels u and v (2.5D) or between sub-levels (u, s_u) and
+// (v, s_v) with Green's matrix rows i_u, i_v and table indices r_u, r_v (general). Returns Ok,
+// HeightsUnordered (a level height is NaN; GY is left without its height-dependent part) or, in the general
+// variant, UndefinedPair (the results are then NaN).
 StackStatus StackGreenFunction25D(const ImmittanceTable& gamma, const TFrequencyState& fs,
-                                  const LayerIntArray& NfyLayer, const LayerRealArray& NfFactorLayer,
-                                  double kz2, double kx2, const ImmittanceTable& ZTM,
-                                  const ImmittanceTable& ZTE, const ImmittanceTable& ZupTM,
-                                  const ImmittanceTable& ZdnTM, const ImmittanceTable& ZupTE,
-                                  const ImmittanceTable& ZdnTE, const ImmittanceTable& ZpTM,
-                                  const ImmittanceTable& ZpTE, const TransferRatioTable& R_TM,
-                                  const TransferRatioTable& R_TE, int s_u, int s_v, int u, int v,
-                                  Complesso& G1, Complesso& G2, Complesso& G3, Complesso& G4, Complesso& G5);
+                                  const ImmittanceTable& ZTM, const ImmittanceTable& ZTE,
+                                  const ImmittanceTable& ZupTM, const ImmittanceTable& ZdnTM,
+                                  const ImmittanceTable& ZupTE, const ImmittanceTable& ZdnTE,
+                                  const ImmittanceTable& ZpTM, const ImmittanceTable& ZpTE,
+                                  const TransferRatioTable& R_TM, const TransferRatioTable& R_TE, int u,
+                                  int v, Complesso& G1, Complesso& G2, Complesso& G3, Complesso& G4,
+                                  Complesso& G5);
 StackStatus StackGreenFunction(const ImmittanceTable& gamma, const TFrequencyState& fs,
-                               const LayerIntArray& NfyLayer, const LayerRealArray& NfFactorLayer, double kz2,
-                               double kx2, const ImmittanceTable& ZTM, const ImmittanceTable& ZTE,
+                               const LayerIntArray& NfyLayer, const LayerRealArray& NfFactorLayer,
+                               const ImmittanceTable& ZTM, const ImmittanceTable& ZTE,
                                const ImmittanceTable& ZupTM, const ImmittanceTable& ZdnTM,
                                const ImmittanceTable& ZupTE, const ImmittanceTable& ZdnTE,
                                const ImmittanceTable& ZpTM, const ImmittanceTable& ZpTE,

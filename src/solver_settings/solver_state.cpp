@@ -24,8 +24,6 @@ bool ResultsFromFile = false;
 int NumConductorLevels = 1;
 int NumEditLevels = 0;
 
-double K0PerGHz = FreeSpaceK0PerGHz;
-
 std::string DataFileName;
 thread_local std::string FileErrorText;
 TCurrentFileCursor CurrentFileCursor;
@@ -127,8 +125,6 @@ void InitSolverDefaults() {
   const std::string folder = NewProjectFolder();
   DataFileName = folder + "Data.dat";
   ProjectFileName = folder + "Untitled.KVX";
-
-  K0PerGHz = FreeSpaceK0PerGHz;
 
   FileErrorText.clear();
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "numerics/complex.h"
+#include "numerics/physical_constants.h"
 #include "solver_settings/dielectric_stack.h"
 
 namespace quelmar {
@@ -179,8 +180,6 @@ extern bool ResultsAvailable;
 extern bool ResultsFromFile; // rebuild network parameters from stored current distributions
 extern int NumConductorLevels;
 extern int NumEditLevels;
-
-extern double K0PerGHz; // [rad/m per GHz] free-space wavenumber per GHz
 
 // --- file names and texts ---
 extern std::string DataFileName; // results data file; the current-distribution file derives from it

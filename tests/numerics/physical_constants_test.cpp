@@ -20,7 +20,7 @@ TEST(PhysicalConstants, KeepTheValuesTheResultsWereBuiltWith) {
       {"Eps0", Eps0, 8.854e-12},
       {"Mu0", Mu0, 1.2566370614359173e-6},
       {"FreeSpaceImpedance", FreeSpaceImpedance, 376.7343091821},
-      {"FreeSpaceK0PerGHz", FreeSpaceK0PerGHz, 20.958447283302906},
+      {"K0PerGHz", K0PerGHz, 20.958447283302906},
       {"OmegaEps0PerGHz", OmegaEps0PerGHz, 0.055631322709768054},
       {"OmegaMu0PerGHz", OmegaMu0PerGHz, 7895.6835208714865},
       {"Mu0Eps0", Mu0Eps0, 1.112626454195361e-17},
@@ -41,7 +41,7 @@ TEST(PhysicalConstants, DerivedProductsFollowFromTheirFactors) {
     double value, formula;
   };
   const Case cases[] = {
-      {"FreeSpaceK0PerGHz = 2 pi 1e9 / c", FreeSpaceK0PerGHz, twoPiGiga / SpeedOfLight},
+      {"K0PerGHz = 2 pi 1e9 / c", K0PerGHz, twoPiGiga / SpeedOfLight},
       {"OmegaEps0PerGHz = 2 pi 1e9 eps0", OmegaEps0PerGHz, twoPiGiga * Eps0},
       {"OmegaMu0PerGHz = 2 pi 1e9 mu0", OmegaMu0PerGHz, twoPiGiga * Mu0},
       {"Mu0 = 4 pi 1e-7", Mu0, 4 * std::numbers::pi * 1e-7},

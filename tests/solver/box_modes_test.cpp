@@ -111,7 +111,7 @@ TEST_F(BoxModesTest, MagneticSideWallDoublesTheModeLength) {
 // Every closed form against the integral of its profile times the mode function.
 TEST_F(BoxModesTest, ProjectionsMatchNumericalQuadrature) {
   const double L = 0.02;
-  const double q = FreeSpaceK0PerGHz * 30; // profile wavenumber at 30 GHz
+  const double q = K0PerGHz * 30; // profile wavenumber at 30 GHz
   struct Case {
     double x0, x1, x2;
     double k;
@@ -235,7 +235,7 @@ protected:
     n.CellOffsetX = CellOffsetX, n.CellOffsetY = CellOffsetY, n.CellOffsetZ = CellOffsetZ;
     return n;
   }
-  const double a = 0.01, b = 0.005, q = FreeSpaceK0PerGHz * 20;
+  const double a = 0.01, b = 0.005, q = K0PerGHz * 20;
   NfyType VDimx{}, VNdimx{}, VDimY{}, VDimz{}, VNDimz{}, CellOffsetX{}, CellOffsetY{}, CellOffsetZ{};
   TJxList jx;
   TSpecialJxList sjx;
@@ -353,7 +353,7 @@ TEST_F(TransformTest, ActiveCellsDelaysAndControlWeights) {
   F[0] = 1.0;
   F[1] = 0.5;
   std::vector<double> active(6, -99.0);
-  const double kx = BoxPi / a, kz = 2 * BoxPi / b, K = FreeSpaceK0PerGHz * 12;
+  const double kx = BoxPi / a, kz = 2 * BoxPi / b, K = K0PerGHz * 12;
   ModeTransformActive(active, {kx, kx * kx, kz, kz * kz, K, K * K, a, b}, Cells(), Numbering(), F);
   const auto& c1 = *jx[1];
   EXPECT_DOUBLE_EQ(active[2], FallingHalfControlWeight(c1.Sup2x, c1.Supx, c1.Infx, c1.l1x, c1.l2x,

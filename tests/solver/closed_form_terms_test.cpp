@@ -17,8 +17,8 @@
 namespace quelmar {
 namespace {
 
-constexpr double K = FreeSpaceK0PerGHz; // K0Asymp at 1 GHz [rad/m]
-constexpr double H = 1e-6;              // conductor level's layer thickness [m]
+constexpr double K = K0PerGHz; // K0Asymp at 1 GHz [rad/m]
+constexpr double H = 1e-6;     // conductor level's layer thickness [m]
 
 // One conductor level on layer 3 of a five-layer stack, with the structure's cells built per
 // test; restores every global it changes.

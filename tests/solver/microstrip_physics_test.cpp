@@ -225,7 +225,7 @@ TEST_F(MicrostripPhysicsTest, DeembeddedThroughLineMatchesTheClosedFormLine) {
   for (std::size_t q = 0; q < store.freqs.size(); ++q) {
     const double f = store.freqs[q];
     SCOPED_TRACE(testing::Message() << f << " GHz");
-    const double betaL = FreeSpaceK0PerGHz * f * std::sqrt(ms.epsEff) * Length;
+    const double betaL = K0PerGHz * f * std::sqrt(ms.epsEff) * Length;
     const cd y11Line = cd(0, -1) / (std::tan(betaL) * ms.z0);
     const cd y21Line = cd(0, 1) / (std::sin(betaL) * ms.z0);
 
@@ -271,7 +271,7 @@ TEST_F(MicrostripPhysicsTest, DeembeddedOpenStubIsTheLinesCapacitance) {
   for (std::size_t q = 0; q < store.freqs.size(); ++q) {
     const double f = store.freqs[q];
     SCOPED_TRACE(testing::Message() << f << " GHz");
-    const double betaL = FreeSpaceK0PerGHz * f * std::sqrt(ms.epsEff) * (StubLength + endExtension);
+    const double betaL = K0PerGHz * f * std::sqrt(ms.epsEff) * (StubLength + endExtension);
     const cd stub = cd(0, 1) * std::tan(betaL) / ms.z0;
     const cd y11 = At(Deembedded(q), 0, 0);
     EXPECT_LE(std::abs(y11 - stub), 0.05 * std::abs(stub)) << y11 << " line " << stub;

@@ -349,17 +349,17 @@ protected:
   };
   Values Green25D(int u, int v) {
     Values r;
-    EXPECT_EQ(StackGreenFunction25D(gamma, fs_, NfyLayer, NfFactorLayer, 0, 0, ZTM, ZTE, ZupTM, ZdnTM, ZupTE,
-                                    ZdnTE, ZpTM, ZpTE, R_TM, R_TE, 0, 0, u, v, r.G1, r.G2, r.G3, r.G4, r.G5),
+    EXPECT_EQ(StackGreenFunction25D(gamma, fs_, ZTM, ZTE, ZupTM, ZdnTM, ZupTE, ZdnTE, ZpTM, ZpTE, R_TM, R_TE,
+                                    u, v, r.G1, r.G2, r.G3, r.G4, r.G5),
               StackStatus::Ok);
     EXPECT_EQ(r.G3, (Complesso{r.G1.Re - r.G5.Re, r.G1.Im - r.G5.Im}));
     return r;
   }
   Values Green(int su, int sv, int u, int v, int iu, int iv, int ru, int rv) {
     Values r;
-    EXPECT_EQ(StackGreenFunction(gamma, fs_, NfyLayer, NfFactorLayer, 0, 0, ZTM, ZTE, ZupTM, ZdnTM, ZupTE,
-                                 ZdnTE, ZpTM, ZpTE, R_TM, R_TE, su, sv, u, v, iu, iv, ru, rv, r.G1, r.G2,
-                                 r.G3, r.G4, r.G5),
+    EXPECT_EQ(StackGreenFunction(gamma, fs_, NfyLayer, NfFactorLayer, ZTM, ZTE, ZupTM, ZdnTM, ZupTE, ZdnTE,
+                                 ZpTM, ZpTE, R_TM, R_TE, su, sv, u, v, iu, iv, ru, rv, r.G1, r.G2, r.G3, r.G4,
+                                 r.G5),
               StackStatus::Ok);
     EXPECT_EQ(r.G3, (Complesso{r.G1.Re - r.G5.Re, r.G1.Im - r.G5.Im}));
     return r;
@@ -559,12 +559,11 @@ TEST_F(GreenTest, UnorderedHeightsAreReportedNotShown) {
   Fill25D();
   fs_.hLayer[3] = std::numeric_limits<double>::quiet_NaN();
   Values r;
-  EXPECT_EQ(StackGreenFunction25D(gamma, fs_, NfyLayer, NfFactorLayer, 0, 0, ZTM, ZTE, ZupTM, ZdnTM, ZupTE,
-                                  ZdnTE, ZpTM, ZpTE, R_TM, R_TE, 0, 0, 2, 1, r.G1, r.G2, r.G3, r.G4, r.G5),
+  EXPECT_EQ(StackGreenFunction25D(gamma, fs_, ZTM, ZTE, ZupTM, ZdnTM, ZupTE, ZdnTE, ZpTM, ZpTE, R_TM, R_TE, 2,
+                                  1, r.G1, r.G2, r.G3, r.G4, r.G5),
             StackStatus::HeightsUnordered);
-  EXPECT_EQ(StackGreenFunction(gamma, fs_, NfyLayer, NfFactorLayer, 0, 0, ZTM, ZTE, ZupTM, ZdnTM, ZupTE,
-                               ZdnTE, ZpTM, ZpTE, R_TM, R_TE, 0, 0, 1, 2, 0, 1, 0, 1, r.G1, r.G2, r.G3, r.G4,
-                               r.G5),
+  EXPECT_EQ(StackGreenFunction(gamma, fs_, NfyLayer, NfFactorLayer, ZTM, ZTE, ZupTM, ZdnTM, ZupTE, ZdnTE,
+                               ZpTM, ZpTE, R_TM, R_TE, 0, 0, 1, 2, 0, 1, 0, 1, r.G1, r.G2, r.G3, r.G4, r.G5),
             StackStatus::HeightsUnordered);
   EXPECT_TRUE(std::isnan(r.G1.Re));
 }

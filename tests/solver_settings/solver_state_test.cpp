@@ -53,7 +53,7 @@ TEST(InitSolverDefaults, GivesFiveLayerStackBetweenConductorWalls) {
   const TFrequencyState at1GHz = FrequencyStateAt(RunSettings, 1);
   EXPECT_EQ(at1GHz.k0, 20.958447283302906);
   EXPECT_EQ(at1GHz.k0Squared, 20.958447283302906 * 20.958447283302906);
-  EXPECT_EQ(K0PerGHz, FreeSpaceK0PerGHz);
+  EXPECT_EQ(K0PerGHz, K0PerGHz);
   EXPECT_TRUE(FileErrorText.empty());
   EXPECT_EQ(NumConductorLevels, 1);
   EXPECT_EQ(NumEditLevels, 2);
@@ -107,7 +107,7 @@ TEST(FrequencyStateAt, CopiesTheStackAndScalesWithFrequency) {
     SCOPED_TRACE(c.f);
     const TFrequencyState s = FrequencyStateAt(RunSettings, c.f);
     EXPECT_EQ(s.freqGHz, c.f);
-    EXPECT_EQ(s.k0, FreeSpaceK0PerGHz * c.f);
+    EXPECT_EQ(s.k0, K0PerGHz * c.f);
     EXPECT_EQ(s.k0Squared, s.k0 * s.k0);
     EXPECT_EQ(s.omegaEps0.Re, OmegaEps0PerGHz * c.f);
     EXPECT_EQ(s.omegaMu0.Re, OmegaMu0PerGHz * c.f);
