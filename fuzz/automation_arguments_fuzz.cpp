@@ -5,8 +5,8 @@
 // nothing. Any crash, sanitizer report, hang or broken rule is a failure.
 #include <cmath>
 #include <cstddef>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -114,7 +114,7 @@ public:
 #define Require(rule)                                                                                        \
   do {                                                                                                       \
     if (!(rule)) {                                                                                           \
-      std::fprintf(stderr, "broken rule: %s\n", #rule);                                                     \
+      std::fprintf(stderr, "broken rule: %s\n", #rule);                                                      \
       std::abort();                                                                                          \
     }                                                                                                        \
   } while (false)
@@ -143,7 +143,8 @@ void CheckStructure(const TOrlix& o, const Project& project) {
   for (const TMaterialDefinition& m : o.DefMaterials)
     Require(m.Er > 0 && m.Ur > 0 && m.Tand >= 0 && m.Sigma >= 0 && m.DCResistance >= 0 && m.RFImpedance >= 0);
   if (!o.DefinitionOpen) return;
-  Require(s.BoxDimX > 0 && s.BoxDimX <= MaxStructureLength && s.BoxDimZ > 0 && s.BoxDimZ <= MaxStructureLength);
+  Require(s.BoxDimX > 0 && s.BoxDimX <= MaxStructureLength && s.BoxDimZ > 0 &&
+          s.BoxDimZ <= MaxStructureLength);
   const auto [cellsX, cellsZ] = project.GridCellLimits();
   Require(s.GridX >= 1 && s.GridX <= cellsX && s.GridZ >= 1 && s.GridZ <= cellsZ);
   for (const TDefinedShape& shape : s.Shapes) {

@@ -104,9 +104,12 @@ TEST_F(AutomationRunTest, HostDefinedMicrostripGivesTheYOfTheSameProjectRunUnatt
   std::int32_t state = 0;
   ASSERT_EQ(server.GetSolutionState(state), S_OK);
   ASSERT_EQ(state, 7);
+  // The host saved the solved project: reading its results leaves it saved.
+  project.SetProjectModified(false);
   std::vector<std::vector<std::complex<double>>> hosted(3);
   for (int k = 0; k < 3; ++k)
     ASSERT_EQ(server.GetYMatrix(k, 2, hosted[static_cast<size_t>(k)]), S_OK);
+  EXPECT_EQ(server.IsDirty(), S_FALSE);
 
   // The same structure as a project file, computed by "/R".
   ASSERT_EQ(server.SetSaveVersion(14, 13), S_OK);
