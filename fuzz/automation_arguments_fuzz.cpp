@@ -91,7 +91,7 @@ public:
   bool SaveProject(const std::string&) override { return false; }
   bool OpenProject(const std::string&) override { return false; }
   TSimulationResult Simulate(IMWOStatusDlg&) override { return {false, true}; }
-  std::optional<std::vector<std::complex<double>>> YMatrix(double) const override {
+  std::optional<std::vector<std::complex<double>>> YMatrix(int) const override {
     const auto n = static_cast<std::size_t>(PortCount());
     return std::vector<std::complex<double>>(n * n);
   }

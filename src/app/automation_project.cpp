@@ -90,39 +90,22 @@ std::unique_ptr<TMyShape> ShapeOf(const TDefinedShape& d, int nSubs) {
   return s;
 }
 
-// Places one port with the editor's routine, on exactly the side the definition chose: the
-// other sides are held as taken for the call, so the routine's nearness rule cannot pick them.
+// Attaches one port where the definition put it: an edge port on exactly the side it chose, the
+// other ports at the shape's centre line, as the editor's tools would place them.
 void PlacePort(const TDefinedPort& p, TMyShape& s) {
-  CurrentDLayer = s.DLayer;
+  const int layer = NSubs - s.DLayer - 1;
+  const int x = s.Width / 2, y = s.Height / 2;
   switch (p.Kind) {
-  case TDefinedPort::Kinds::Edge: {
-    FmEditShape.AddPort1Click();
-    int* slots[4] = {&s.PortL, &s.PortR, &s.PortT, &s.PortB};
-    const int side = static_cast<int>(p.Side);
-    bool held[4] = {};
-    for (int i = 0; i < 4; ++i)
-      if (i != side && *slots[i] == -1) *slots[i] = -2, held[i] = true;
-    const int x = side == 0 ? 0 : side == 1 ? s.Width : s.Width / 2;
-    const int y = side == 2 ? 0 : side == 3 ? s.Height : s.Height / 2;
-    FmEditShape.AddPort(s, x, y);
-    for (int i = 0; i < 4; ++i)
-      if (held[i]) *slots[i] = -1;
+  case TDefinedPort::Kinds::Edge:
+    AttachPort(s, TPortTool::Edge, layer, static_cast<int>(p.Side), x, y);
     break;
-  }
   case TDefinedPort::Kinds::Via:
-    FmEditShape.ToolBAddViaPortClick();
-    FmEditShape.AddPort(s, s.Width / 2, s.Height / 2);
+    AttachPort(s, TPortTool::Via, layer, -1, x, y);
     break;
   case TDefinedPort::Kinds::InternalH:
   case TDefinedPort::Kinds::InternalV: {
     const bool h = p.Kind == TDefinedPort::Kinds::InternalH;
-    if (h)
-      FmEditShape.ToolBAddInternalHPortClick();
-    else
-      FmEditShape.ToolBAddInternalVPortClick();
-    const size_t before = ListaPorte.size();
-    FmEditShape.AddPort(s, s.Width / 2, s.Height / 2);
-    if (ListaPorte.size() > before) {
+    if (AttachPort(s, h ? TPortTool::InternalH : TPortTool::InternalV, layer, -1, x, y)) {
       ListaPorte.back()->Orientation = p.Orientation;
       ListaPorte.back()->PosInHostCond = p.PosInHostCond;
     }
@@ -281,14 +264,17 @@ TSimulationResult TOpenProject::Simulate(IMWOStatusDlg& dialog) {
   TSimulationResult result;
   result.Aborted = AbortRequested;
   // A result is one for every frequency, and a number in every entry the host reads.
-  result.ResultsValid = outcome == TComputationOutcome::Ran && ResultsAvailable &&
-                        !UserFrequencyList.empty() &&
-                        std::all_of(UserFrequencyList.begin(), UserFrequencyList.end(), [this](double f) {
-                          const auto y = YMatrix(f);
-                          return y && std::all_of(y->begin(), y->end(), [](const std::complex<double>& v) {
-                                   return std::isfinite(v.real()) && std::isfinite(v.imag());
-                                 });
-                        });
+  result.ResultsValid =
+      outcome == TComputationOutcome::Ran && ResultsAvailable && !UserFrequencyList.empty() && [this] {
+        for (int k = 0; k < static_cast<int>(UserFrequencyList.size()); ++k) {
+          const auto y = YMatrix(k);
+          if (!y || !std::all_of(y->begin(), y->end(), [](const std::complex<double>& v) {
+                return std::isfinite(v.real()) && std::isfinite(v.imag());
+              }))
+            return false;
+        }
+        return true;
+      }();
   return result;
 }
 
@@ -304,9 +290,13 @@ void TOpenProject::AbortRun() {
   AbortRequested = true;
 }
 
-std::optional<std::vector<std::complex<double>>> TOpenProject::YMatrix(double fGHz) const {
+std::optional<std::vector<std::complex<double>>> TOpenProject::YMatrix(int frequencyIndex) const {
+  if (frequencyIndex < 0 || static_cast<size_t>(frequencyIndex) >= UserFrequencyList.size())
+    return std::nullopt;
+  // The store keeps every frequency computed so far, ascending: the host's entry is found there.
   int index = 0;
-  if (!FrequencyIndexExists(fGHz, index)) return std::nullopt;
+  if (!FrequencyIndexExists(UserFrequencyList[static_cast<size_t>(frequencyIndex)], index))
+    return std::nullopt;
   // De-embedded as the run's own de-embedded export when the walls' standards exist.
   const MatrixList* source = &ListRawMatrices;
   if (deembAvailable()) {

@@ -1,6 +1,6 @@
 // The automation server's project: the open project, editor and result store of this program
 // behind TAutomationProject. A defined structure replaces a new project's stack, enclosure and
-// layout in one step (ports through the editor's own placement); a simulation is the computation
+// layout in one step (ports attached as the editor's tools attach them); a simulation is the computation
 // command with the frame's host, the host's status dialog receiving the run's reports and asked,
 // at most a few times a second, whether its user terminated. No Qt.
 #pragma once
@@ -34,7 +34,7 @@ public:
   std::string RunRefusal() const override;
   TSimulationResult Simulate(IMWOStatusDlg& dialog) override;
   void AbortRun() override;
-  std::optional<std::vector<std::complex<double>>> YMatrix(double fGHz) const override;
+  std::optional<std::vector<std::complex<double>>> YMatrix(int frequencyIndex) const override;
   bool RunServerEditor() override { return ServerEditor ? ServerEditor() : false; }
 
   // Shows the server's editor and waits until it is closed; unset where there is no display.

@@ -66,9 +66,10 @@ public:
   virtual TSimulationResult Simulate(IMWOStatusDlg& dialog) = 0;
   // The host went away: a running computation stops at its next check.
   virtual void AbortRun() {}
-  // The run's Y matrix (row-major, PortCount squared) at exactly `fGHz`, de-embedded when the
-  // project de-embeds; none when no result is stored for it.
-  virtual std::optional<std::vector<std::complex<double>>> YMatrix(double fGHz) const = 0;
+  // The run's Y matrix (row-major, PortCount squared) for entry `frequencyIndex` of the
+  // frequency list, de-embedded when the project de-embeds; none when no result is stored for
+  // exactly that frequency.
+  virtual std::optional<std::vector<std::complex<double>>> YMatrix(int frequencyIndex) const = 0;
 
   // Shows the server's editor and returns once the user closed it ("Close Server Editor"); false
   // at once when there is no editor to show (no display).

@@ -264,10 +264,10 @@ HRESULT TOrlix::GetYMatrix(std::int32_t frequencyIndex, std::int32_t portCount,
     if (frequencyIndex < 0 || static_cast<size_t>(frequencyIndex) >= list.size()) return E_INVALIDARG;
     if (ports <= 0 || portCount != ports) return E_INVALIDARG;
     // Only the matrix of exactly this frequency: a neighbour's would be a wrong answer.
-    auto y = project_.YMatrix(list[static_cast<size_t>(frequencyIndex)]);
+    auto y = project_.YMatrix(frequencyIndex);
     if (!y || y->size() != static_cast<size_t>(ports) * static_cast<size_t>(ports)) return E_FAIL;
+    // Reading the results changes nothing the host would have to save.
     matrix = std::move(*y);
-    project_.SetProjectModified(true);
     return S_OK;
   });
 }
@@ -285,12 +285,11 @@ HRESULT TOrlix::GetAllYMatrix(std::int32_t freqCount, std::int32_t portCount,
     std::vector<std::complex<double>> all;
     all.reserve(n * block);
     for (size_t i = 0; i < n; ++i) {
-      auto y = project_.YMatrix(list[i]);
+      auto y = project_.YMatrix(static_cast<int>(i));
       if (!y || y->size() != block) return E_FAIL;
       all.insert(all.end(), y->begin(), y->end());
     }
     matrices = std::move(all);
-    project_.SetProjectModified(true);
     return S_OK;
   });
 }

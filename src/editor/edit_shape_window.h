@@ -412,4 +412,16 @@ extern TFmEditShape FmEditShape;
 // The sense-layer command's caption: "Remove Sense Layer" while the layer is on.
 std::string SenseLayerMenuCaption();
 
+enum class TPortTool { Edge, Via, InternalH, InternalV };
+
+// Whether side `side` (0 left, 1 right, 2 top, 3 bottom) of `s` lies on its wall of the box and
+// has no port yet.
+bool EdgeSideFree(const TMyShape& s, int side);
+// Appends a new port of `tool`'s kind on conductor level `layer` to the editor's port list and
+// gives it its slot of `s`: an edge port on `side` (which must be free), a via port at the shape's
+// centre, an internal port on the line through (x, y) pixels from the shape's top-left corner.
+// The stored results become stale and the windows that list ports learn the new count. False,
+// with nothing changed, where the shape cannot take the port.
+bool AttachPort(TMyShape& s, TPortTool tool, int layer, int side, int x, int y);
+
 } // namespace quelmar

@@ -106,8 +106,6 @@ bool TFmEditShape::AddPort(TMyShape& s, int x, int y) {
     MessageDlg("Cannot add ports directly to an active brick", mtInformation, {mbOK}, 0);
     return false;
   }
-  std::unique_ptr<TEdgePort> port = NewPortControl();
-  bool placed = true;
   if (s.Shape() == TNewShapeType::stNPolygon &&
       HasCollinearPoints(s.RPoints.data(), std::min(s.numPoints(), static_cast<int>(s.RPoints.size()))) &&
       MessageDlg(
@@ -117,26 +115,66 @@ bool TFmEditShape::AddPort(TMyShape& s, int x, int y) {
           mtInformation, mbOKCancel, 0) == mrOk)
     DeleteCollinearKeepingTexts(s);
 
-  TEdgePort& p = *port;
-  const int next = static_cast<int>(ListaPorte.size());
   const int layer = NSubs - CurrentDLayer - 1;
   // The edge tool takes the first side (left, right, top, bottom) that is near the click, lies on
   // its wall and has no port yet.
+  TPortTool tool = TPortTool::Via;
   int side = -1;
   if (EdgePortTool) {
-    if (x <= kNear && IsEqualRel(s.Posx, 0) && s.PortL == -1)
+    tool = TPortTool::Edge;
+    if (x <= kNear && EdgeSideFree(s, 0))
       side = 0;
-    else if (x >= s.Width - kNear && IsEqualRel(s.Posx + s.Dimx, BoxDimX) && s.PortR == -1)
+    else if (x >= s.Width - kNear && EdgeSideFree(s, 1))
       side = 1;
-    else if (y <= kNear && IsEqualRel(s.Posy, 0) && s.PortT == -1)
+    else if (y <= kNear && EdgeSideFree(s, 2))
       side = 2;
-    else if (y >= s.Height - kNear && IsEqualRel(s.Posy + s.Dimz, BoxDimZ) && s.PortB == -1)
+    else if (y >= s.Height - kNear && EdgeSideFree(s, 3))
       side = 3;
+  } else if (InternalVPortTool) {
+    tool = TPortTool::InternalV;
+  } else if (InternalHPortTool) {
+    tool = TPortTool::InternalH;
   }
-  if (side >= 0) {
+  const bool armed = EdgePortTool || ViaPortTool || InternalVPortTool || InternalHPortTool;
+  if (!armed || (EdgePortTool && side < 0) || !AttachPort(s, tool, layer, side, x, y)) {
+    MessageDlg("In order to add an edge port you have to click over a conductor completely sharing at least "
+               "one side with the enclosure; additionally no more than one port PER SIDE can be added to a "
+               "SINGLE object; click near the enclosure at the desired side",
+               mtInformation, {mbOK}, 0);
+    return false;
+  }
+  DisarmPortTools();
+  PushListeOggetti();
+  NotifyChanged();
+  return true;
+}
+
+bool EdgeSideFree(const TMyShape& s, int side) {
+  switch (side) {
+  case 0:
+    return IsEqualRel(s.Posx, 0) && s.PortL == -1;
+  case 1:
+    return IsEqualRel(s.Posx + s.Dimx, BoxDimX) && s.PortR == -1;
+  case 2:
+    return IsEqualRel(s.Posy, 0) && s.PortT == -1;
+  case 3:
+    return IsEqualRel(s.Posy + s.Dimz, BoxDimZ) && s.PortB == -1;
+  default:
+    return false;
+  }
+}
+
+bool AttachPort(TMyShape& s, TPortTool tool, int layer, int side, int x, int y) {
+  std::unique_ptr<TEdgePort> port = NewPortControl();
+  TEdgePort& p = *port;
+  const int next = static_cast<int>(ListaPorte.size());
+  p.Layer = layer;
+  switch (tool) {
+  case TPortTool::Edge: {
+    if (!EdgeSideFree(s, side)) return false;
     bool found = false;
     const int m = PolygonEdgeOnWall(s, side, found);
-    placed = found;
+    if (!found) return false;
     switch (side) {
     case 0:
       p.Top = m + Image1.Top - 10, p.Left = s.Left;
@@ -151,67 +189,53 @@ bool TFmEditShape::AddPort(TMyShape& s, int x, int y) {
       p.Top = s.Top + s.Height - 20, p.Left = m + Image1.Left - 10;
       break;
     }
-    p.Layer = layer;
     p.Horizontal = side < 2;
     p.Orientation = side == 0 || side == 2; // the positive terminal towards the box
-    if (placed) {
-      int* slots[4] = {&s.PortL, &s.PortR, &s.PortT, &s.PortB};
-      *slots[side] = next;
-    }
-  } else if (ViaPortTool && s.ViaPort == -1) {
-    p.Top = s.Height / 2 + s.Top - 10;
-    p.Left = s.Width / 2 + s.Left - 10;
-    p.Layer = layer;
-    s.ViaPort = next;
-  } else if (InternalVPortTool && s.InternalPortV == -1 && s.InternalPortH == -1) {
-    p.Top = y + s.Top - 10;
-    p.Left = s.Width / 2 + s.Left - 10;
-    p.Layer = layer;
-    p.PosInHostCond = y * BoxDimZ / Image1.Height;
-    p.Horizontal = false;
-    p.Orientation = true;
-    s.InternalPortV = next;
-  } else if (InternalHPortTool && s.InternalPortV == -1 && s.InternalPortH == -1) {
-    p.Top = s.Height / 2 + s.Top - 10;
-    p.Left = x + s.Left - 10;
-    p.PosInHostCond = x * BoxDimX / Image1.Width;
-    p.Layer = layer;
-    p.Horizontal = true;
-    p.Orientation = true;
-    s.InternalPortH = next;
-  } else {
-    placed = false;
-  }
-  if (!placed) {
-    MessageDlg("In order to add an edge port you have to click over a conductor completely sharing at least "
-               "one side with the enclosure; additionally no more than one port PER SIDE can be added to a "
-               "SINGLE object; click near the enclosure at the desired side",
-               mtInformation, {mbOK}, 0);
-    return false;
-  }
-
-  if (EdgePortTool) {
+    int* slots[4] = {&s.PortL, &s.PortR, &s.PortT, &s.PortB};
+    *slots[side] = next;
     p.kind = TKindPort::kEdge;
-  } else if (InternalVPortTool || InternalHPortTool) {
-    p.kind = TKindPort::kInternal;
-  } else {
+    break;
+  }
+  case TPortTool::Via:
+    if (s.ViaPort != -1) return false;
+    p.Top = s.Height / 2 + s.Top - 10;
+    p.Left = s.Width / 2 + s.Left - 10;
+    s.ViaPort = next;
     p.kind = TKindPort::kVia;
     if (!(s.DLayer == 2 && BottomWallClosed)) {
       LogAdd("Be careful: via port should be attached to conductors lying over a bottom ground plane, or "
              "having at least some return to ground by means of other conductors ");
       LogAdd("If no reference to ground does exist, the added via port may be ill-defined");
     }
+    break;
+  case TPortTool::InternalV:
+    if (s.InternalPortV != -1 || s.InternalPortH != -1) return false;
+    p.Top = y + s.Top - 10;
+    p.Left = s.Width / 2 + s.Left - 10;
+    p.PosInHostCond = y * BoxDimZ / Image1.Height;
+    p.Horizontal = false;
+    p.Orientation = true;
+    s.InternalPortV = next;
+    p.kind = TKindPort::kInternal;
+    break;
+  case TPortTool::InternalH:
+    if (s.InternalPortV != -1 || s.InternalPortH != -1) return false;
+    p.Top = s.Height / 2 + s.Top - 10;
+    p.Left = x + s.Left - 10;
+    p.PosInHostCond = x * BoxDimX / Image1.Width;
+    p.Horizontal = true;
+    p.Orientation = true;
+    s.InternalPortH = next;
+    p.kind = TKindPort::kInternal;
+    break;
   }
   InvalidateResults();
-  DisarmPortTools();
   p.Visible = true;
   p.Hint = "P " + std::to_string(ListaPorte.size() + 1);
   p.ShowHint = true;
   ListaPorte.push_back(std::move(port));
   NotifyPortsChanged(static_cast<int>(ListaPorte.size()));
-  PushListeOggetti();
   if (ListaPorte.size() != 2) FmDataBrowser.HidecbTE();
-  NotifyChanged();
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include "app/automation_project.h"
 #include "automation/orlix_server.h"
 #include "frame_fixture.h"
+#include "layout/layout_services.h"
 #include "layout/state.h"
 #include "solver/run_reports.h"
 #include "solver_settings/solver_state.h"
@@ -104,9 +105,12 @@ TEST_F(AutomationRunTest, HostDefinedMicrostripGivesTheYOfTheSameProjectRunUnatt
   std::int32_t state = 0;
   ASSERT_EQ(server.GetSolutionState(state), S_OK);
   ASSERT_EQ(state, 7);
+  // The host saved the solved project: reading its results leaves it saved.
+  project.SetProjectModified(false);
   std::vector<std::vector<std::complex<double>>> hosted(3);
   for (int k = 0; k < 3; ++k)
     ASSERT_EQ(server.GetYMatrix(k, 2, hosted[static_cast<size_t>(k)]), S_OK);
+  EXPECT_EQ(server.IsDirty(), S_FALSE);
 
   // The same structure as a project file, computed by "/R".
   ASSERT_EQ(server.SetSaveVersion(14, 13), S_OK);
@@ -154,6 +158,74 @@ TEST_F(AutomationRunTest, HostDefinedMicrostripGivesTheYOfTheSameProjectRunUnatt
   // mesh's asymmetry.
   EXPECT_LE(std::abs(hosted[0][1] - hosted[0][2]), 1e-6 * std::abs(hosted[0][1]));
   EXPECT_LE(std::abs(hosted[0][0] - hosted[0][3]), 2e-2 * std::abs(hosted[0][0]));
+}
+
+// Ports of a defined structure are attached directly, not by arming the editor's tools; each kind
+// must come out as the tool's click at the same point makes it.
+TEST_F(AutomationRunTest, DefinedPortsAreThoseTheEditorsToolsPlaceAtTheSamePoints) {
+  TOpenProject project;
+  TDefinedStructure s = project.NewProject(folder_.Path() + "/ports.kvx", "ports");
+  const auto rectangle = [&](double x0, double z0, double x1, double z1) {
+    TDefinedShape d;
+    d.Rectangle = true;
+    d.DLayer = 2;
+    d.Points = {{x0, z0}, {x1, z0}, {x1, z1}, {x0, z1}};
+    d.Posx = x0, d.Posy = z0, d.Dimx = x1 - x0, d.Dimz = z1 - z0;
+    s.Shapes.push_back(d);
+  };
+  const double X = s.BoxDimX, Z = s.BoxDimZ;
+  rectangle(0, 0.4 * Z, 0.3 * X, 0.6 * Z);       // on the left wall only
+  rectangle(0.4 * X, 0.1 * Z, 0.6 * X, 0.3 * Z); // inside
+  rectangle(0.4 * X, 0.7 * Z, 0.6 * X, 0.9 * Z); // inside
+  rectangle(0.7 * X, 0.4 * Z, X, 0.6 * Z);       // on the right wall only
+  using K = TDefinedPort::Kinds;
+  s.Ports = {{K::Edge, 0, TPortSide::Left, false, 0},
+             {K::Via, 0, TPortSide::Left, false, 0},
+             {K::InternalH, 1, TPortSide::Left, false, 0.1 * X},
+             {K::InternalV, 2, TPortSide::Left, true, 0.1 * Z},
+             {K::Edge, 3, TPortSide::Right, false, 0}};
+  project.Install(s);
+  ASSERT_EQ(ListaPorte.size(), s.Ports.size());
+  const auto fields = [](const TMyShape& shape, const TEdgePort& p) {
+    std::ostringstream o;
+    o << p.Left << " " << p.Top << " " << p.Layer << " " << p.Horizontal << " " << p.Orientation << " "
+      << p.PosInHostCond << " " << static_cast<int>(p.kind) << " " << p.Hint << " | " << shape.PortL
+      << shape.PortR << shape.PortT << shape.PortB << shape.ViaPort << shape.InternalPortH
+      << shape.InternalPortV;
+    return o.str();
+  };
+  std::vector<std::string> direct;
+  for (size_t i = 0; i < s.Ports.size(); ++i)
+    direct.push_back(fields(*ListaOggetti[static_cast<size_t>(s.Ports[i].Shape)], *ListaPorte[i]));
+
+  ListaPorte.clear();
+  for (auto& shape : ListaOggetti)
+    shape->PortL = shape->PortR = shape->PortT = shape->PortB = shape->ViaPort = shape->InternalPortH =
+        shape->InternalPortV = -1;
+  for (size_t i = 0; i < s.Ports.size(); ++i) {
+    const TDefinedPort& d = s.Ports[i];
+    TMyShape& shape = *ListaOggetti[static_cast<size_t>(d.Shape)];
+    CurrentDLayer = shape.DLayer;
+    int x = shape.Width / 2;
+    if (d.Kind == K::Edge) {
+      FmEditShape.AddPort1Click();
+      x = d.Side == TPortSide::Left ? 0 : shape.Width;
+    } else if (d.Kind == K::Via) {
+      FmEditShape.ToolBAddViaPortClick();
+    } else if (d.Kind == K::InternalH) {
+      FmEditShape.ToolBAddInternalHPortClick();
+    } else {
+      FmEditShape.ToolBAddInternalVPortClick();
+    }
+    ASSERT_TRUE(FmEditShape.AddPort(shape, x, shape.Height / 2)) << i;
+    if (d.Kind == K::InternalH || d.Kind == K::InternalV) {
+      ListaPorte.back()->Orientation = d.Orientation;
+      ListaPorte.back()->PosInHostCond = d.PosInHostCond;
+    }
+  }
+  RedrawLayout(true); // as Install ends: the drawing places the markers
+  for (size_t i = 0; i < s.Ports.size(); ++i)
+    EXPECT_EQ(direct[i], fields(*ListaOggetti[static_cast<size_t>(s.Ports[i].Shape)], *ListaPorte[i])) << i;
 }
 
 } // namespace

@@ -93,8 +93,9 @@ public:
     if (DuringRun) DuringRun();
     return NextRun;
   }
-  std::optional<std::vector<std::complex<double>>> YMatrix(double fGHz) const override {
-    auto it = Results.find(fGHz);
+  std::optional<std::vector<std::complex<double>>> YMatrix(int frequencyIndex) const override {
+    if (frequencyIndex < 0 || static_cast<size_t>(frequencyIndex) >= Frequencies.size()) return std::nullopt;
+    auto it = Results.find(Frequencies[static_cast<size_t>(frequencyIndex)]);
     if (it == Results.end()) return std::nullopt;
     return it->second;
   }

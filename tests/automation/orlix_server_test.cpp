@@ -208,7 +208,7 @@ TEST(OrlixServer, YMatrixIsTheOneOfTheFrequencyAskedForAndArgumentsAreChecked) {
   EXPECT_FALSE(project.Modified);
   ASSERT_EQ(server.GetYMatrix(2, 2, y), S_OK);
   EXPECT_EQ(y, (std::vector<std::complex<double>>{5, 6, 7, 8}));
-  EXPECT_TRUE(project.Modified);
+  EXPECT_FALSE(project.Modified); // reading results leaves nothing to save
 
   std::vector<std::complex<double>> all;
   EXPECT_EQ(server.GetAllYMatrix(3, 2, all), E_FAIL); // the middle frequency is missing
@@ -218,6 +218,7 @@ TEST(OrlixServer, YMatrixIsTheOneOfTheFrequencyAskedForAndArgumentsAreChecked) {
   project.Results[2] = {0, 0, 0, 0};
   ASSERT_EQ(server.GetAllYMatrix(10, 2, all), S_OK);
   EXPECT_EQ(all.size(), 12u);
+  EXPECT_FALSE(project.Modified);
   EXPECT_EQ(server.GetAllYMatrix(3, 1, all), E_INVALIDARG);
 }
 
