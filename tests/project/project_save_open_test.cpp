@@ -541,7 +541,7 @@ TEST_F(SaveOpen, SaveKilledAtAnyRenameReopensWithTheResultsItsProjectNames) {
     StageRunOutputs = false;
     RunStandardFiles[0] = Path(".TmpDLYYrich.Y2p.~run" + std::to_string(10000000 + run));
     Write(RunStandardFiles[0], text(touchstone[2]));
-    ResultsAvailable = true;
+    ResultsAvailable = ResultsValid = true; // as a finished run leaves them
     ResultsFileStamp = 1000 + static_cast<std::uint64_t>(run);
     RunCurrentFile = Path(".rich.tmp.~run" + std::to_string(run));
     Write(RunCurrentFile, ResultsFile(ResultsFileStamp));
