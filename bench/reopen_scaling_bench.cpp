@@ -43,19 +43,25 @@ double ApplySheetSeconds(int rows) {
   });
 }
 
+// state.range(0): the smaller number of rows.
 void BM_ApplySheetAfterOneChange(benchmark::State& state) {
   HeadlessDialogs dialogs;
   DialogService* previous = SetDialogService(&dialogs);
+  const int rows = static_cast<int>(state.range(0));
   double small = 0, large = 0;
   for (auto _ : state) {
-    small = ApplySheetSeconds(1000);
-    large = ApplySheetSeconds(4000);
+    small = ApplySheetSeconds(rows);
+    large = ApplySheetSeconds(4 * rows);
   }
   state.counters["ratio"] = large / small;
   VariablesSheet.SetRows({});
   SetDialogService(previous);
 }
-BENCHMARK(BM_ApplySheetAfterOneChange)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ApplySheetAfterOneChange)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+void BM_ApplySheetAfterOneChangeSmoke(benchmark::State& state) {
+  BM_ApplySheetAfterOneChange(state);
+}
+BENCHMARK(BM_ApplySheetAfterOneChangeSmoke)->Arg(25)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 double OpenSeconds(const std::string& folder, int lines) {
   std::ifstream in(std::string(QUELMAR_EXAMPLES_DIR) + "/microstrip_through.kvx", std::ios::binary);
@@ -70,20 +76,26 @@ double OpenSeconds(const std::string& folder, int lines) {
   return Seconds([&] { OpenFile(name); });
 }
 
+// state.range(0): the smaller number of result-file lines.
 void BM_OpenProjectNamingManyResultFiles(benchmark::State& state) {
   HeadlessDialogs dialogs;
   DialogService* previous = SetDialogService(&dialogs);
   InstallCoreWiring();
   PrivateTempFolder folder;
+  const int lines = static_cast<int>(state.range(0));
   double small = 0, large = 0;
   for (auto _ : state) {
-    small = OpenSeconds(folder.Path(), 2000);
-    large = OpenSeconds(folder.Path(), 8000);
+    small = OpenSeconds(folder.Path(), lines);
+    large = OpenSeconds(folder.Path(), 4 * lines);
   }
   state.counters["ratio"] = large / small;
   SetDialogService(previous);
 }
-BENCHMARK(BM_OpenProjectNamingManyResultFiles)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OpenProjectNamingManyResultFiles)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
+void BM_OpenProjectNamingManyResultFilesSmoke(benchmark::State& state) {
+  BM_OpenProjectNamingManyResultFiles(state);
+}
+BENCHMARK(BM_OpenProjectNamingManyResultFilesSmoke)->Arg(25)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 } // namespace quelmar
