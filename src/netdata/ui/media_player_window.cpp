@@ -126,6 +126,10 @@ void QtMediaControl::Open() {
     case QMediaPlayer::BufferedMedia:
     case QMediaPlayer::BufferingMedia:
     case QMediaPlayer::EndOfMedia:
+      // A stopped player hands its video sink no frame: the picture stayed black until a button
+      // moved it. Paused at the start, it shows the first frame and still plays only on Play.
+      player_->pause();
+      player_->setPosition(0);
       return;
     case QMediaPlayer::InvalidMedia:
       throw std::runtime_error("The file " + FileName + " holds no media this player can show");

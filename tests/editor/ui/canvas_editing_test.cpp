@@ -292,5 +292,52 @@ TEST_F(CanvasTest, PortToolsPlaceNumberedPortsWhereTheShapesArePressed) {
   EXPECT_EQ(ListaPorte.size(), 4u);
 }
 
+// A press a few pixels inside the end of a strip that meets a wall makes the edge port on that
+// wall, on either end and whichever way the strip runs.
+TEST_F(CanvasTest, EdgePortFromAPressJustInsideTheStripsEnd) {
+  EditForm& form = *form_;
+  QWidget* panel = form.Panel1();
+  TFmEditShape& e = FmEditShape;
+  form.findChild<QTabBar*>("TabControlMenu")->setCurrentIndex(1); // "Draw/Edit tools"
+  struct Case {
+    const char* name;
+    double x, z, dx, dz; // of the box
+    int side;            // 0 left, 1 right, 2 top, 3 bottom
+  };
+  const Case cases[] = {
+      {"left end", 0, 0.45, 0.4, 0.1, 0},
+      {"right end", 0.6, 0.45, 0.4, 0.1, 1},
+      {"top end", 0.45, 0, 0.1, 0.4, 2},
+      {"bottom end", 0.45, 0.6, 0.1, 0.4, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ListaOggetti.clear();
+    ListaPorte.clear();
+    dialogs_.Clear();
+    auto shape = std::make_unique<TMyShape>();
+    shape->Posx = c.x * BoxDimX, shape->Posy = c.z * BoxDimZ, shape->Dimx = c.dx * BoxDimX,
+    shape->Dimz = c.dz * BoxDimZ;
+    shape->AssignItsRect();
+    shape->DLayer = CurrentDLayer;
+    TMyShape& s = *shape;
+    ListaOggetti.push_back(std::move(shape));
+    e.DrawShapes(true);
+    const QPoint mid(s.Left + s.Width / 2, s.Top + s.Height / 2);
+    const QPoint at[4] = {{s.Left + 8, mid.y()},
+                          {s.Left + s.Width - 1 - 8, mid.y()},
+                          {mid.x(), s.Top + 8},
+                          {mid.x(), s.Top + s.Height - 1 - 8}};
+    form.Action("ToolBAddPort")->trigger();
+    ASSERT_TRUE(e.EdgePortTool);
+    QTest::mouseMove(panel, at[c.side]);
+    QTest::mouseClick(panel, Qt::LeftButton, {}, at[c.side]);
+    EXPECT_TRUE(dialogs_.Texts().empty()) << dialogs_.Texts().front();
+    const int held[4] = {s.PortL, s.PortR, s.PortT, s.PortB};
+    EXPECT_EQ(held[c.side], 0);
+    EXPECT_EQ(ListaPorte.size(), 1u);
+  }
+}
+
 } // namespace
 } // namespace quelmar

@@ -6,6 +6,9 @@
 #include <QMediaPlayer>
 #include <QPushButton>
 #include <QTest>
+#include <QVideoFrame>
+#include <QVideoSink>
+#include <QVideoWidget>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -69,7 +72,7 @@ TEST(MediaPlayerWindow, ButtonsShowTheirWholeCaptionsWithAVideoLoaded) {
 
 // The animation the project save writes becomes a media document of the data browser: its window
 // opens at its own size beside a maximised document, with its buttons in view, opened rather
-// than playing.
+// than playing, its picture showing the first frame.
 TEST(MediaPlayerWindow, AnAnimationSavedWithTheProjectOpensAtItsOwnSizeWithItsButtons) {
   setenv("QT_MEDIA_BACKEND", "ffmpeg", 0);
   TempFolder scratch;
@@ -111,6 +114,22 @@ TEST(MediaPlayerWindow, AnAnimationSavedWithTheProjectOpensAtItsOwnSizeWithItsBu
   if (QMediaPlayer* player = window->Control().Player()) {
     ASSERT_TRUE(opened) << (dialogs.Texts().empty() ? std::string() : dialogs.Texts().front());
     EXPECT_NE(player->playbackState(), QMediaPlayer::PlayingState); // opened, not played
+    // The picture shows the first frame without a button pressed, not a black panel.
+    const auto* display = window->findChild<QVideoWidget*>("Panel2");
+    ASSERT_NE(display, nullptr);
+    QVideoFrame first;
+    for (int waited = 0; waited < 3000 && !first.isValid(); waited += 20) {
+      QTest::qWait(20);
+      first = display->videoSink()->videoFrame();
+    }
+    ASSERT_TRUE(first.isValid()) << "no frame reached the picture";
+    const QImage picture = first.toImage();
+    bool lit = false;
+    for (int y = 0; y < picture.height() && !lit; ++y)
+      for (int x = 0; x < picture.width() && !lit; ++x)
+        lit = qGray(picture.pixel(x, y)) > 40;
+    EXPECT_TRUE(lit) << "the first frame is black";
+    EXPECT_NE(player->playbackState(), QMediaPlayer::PlayingState);
   }
   browser.FormDestroy();
   SetDialogService(previous);

@@ -1,9 +1,10 @@
 // Pictures of the Smith and polar chart windows: the desktop program computes the open-stub
 // example, opens a Smith chart from the frame's command and shows S11 (TSmithPlot_smith.png),
-// then a polar plot (TSmithPlot_polar.png) and the "Data File" viewer of the exported Touchstone
-// file (TFmViewDataFile.png), and the print preview of an x-y chart (PrintPreview.png). S11 on the chart must
-// lie on the points scikit-rf reads from the same file (1e-9). The folder for the pictures is the first
-// argument. Fails (non-zero status, reason on stderr) when a step or a check fails or a picture is trivial.
+// then, with a sense layer computed with the run, the antenna pattern in a polar plot (TSmithPlot_polar.png)
+// and the "Data File" viewer of the exported Touchstone file (TFmViewDataFile.png), and the print preview of
+// an x-y chart (PrintPreview.png). S11 on the chart must lie on the points scikit-rf reads from the same file
+// (1e-9). The folder for the pictures is the first argument. Fails (non-zero status, reason on stderr) when a
+// step or a check fails or a picture is trivial.
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -26,6 +27,7 @@
 #include "charts/ui/plot_window.h"
 #include "charts/ui/smith_chart_widget.h"
 #include "charts/ui/smith_plot_window.h"
+#include "editor/edit_shape_window.h"
 #include "frame/ui/main_window.h"
 #include "frame/ui/print_preview_window.h"
 #include "frame/ui/window_frame.h"
@@ -76,6 +78,9 @@ int main(int argc, char** argv) {
   main->show();
   InstallDesktopWiring();
   if (FrameRunCommandLine({project.toStdString()}) != 0) return Fail("the example project did not open");
+  // The antenna polar plot draws the far field of the currents on a sense layer computed with the run.
+  FmEditShape.AddSenseLayerForAntennacalculation1Click();
+  if (!SenseLayerOn) return Fail("the sense layer was not added");
   main->Entry("Computation1")->trigger();
   if (!ResultsAvailable) return Fail("the run produced no results");
 
@@ -122,10 +127,11 @@ int main(int argc, char** argv) {
 
   QAction* addPolar = main->Entry("AddAntennaPolarPlot1");
   if (!addPolar || !addPolar->isEnabled()) return Fail("the polar plot command is disabled");
-  quelmar::SenseLayerOn = true; // an antenna polar plot needs the sense layer
   addPolar->trigger();
   SmithPlotWindow* polar = LastSmith(main);
   if (!polar || polar == smith || !polar->Model().Polar) return Fail("no polar plot window was opened");
+  if (polar->Model().Traces.empty() || polar->Model().Traces[0]->Count() < 3)
+    return Fail("the polar plot shows no antenna pattern");
   polar->parentWidget()->showMaximized();
   quelmar::screenshot::Settle(10);
   const QImage polarPicture = main->grab().toImage();

@@ -287,15 +287,13 @@ int main(int argc, char** argv) {
     player.show();
     player.Model().Loadmediafromfile1Click(
         [&avi]() -> std::optional<std::string> { return avi.toStdString(); });
-    const bool loaded = dialogs.Texts().empty();
-    if (loaded) player.Model().Press(TMediaButton::Step);
+    const bool loaded = dialogs.Texts().empty(); // no button pressed: the frame shows on opening
     SetDialogService(previous);
     screenshot::Settle(50);
     player.Pull();
     QImage picture = player.screen()->grabWindow(player.winId()).toImage();
     if (screenshot::ColourCount(picture) < 16) picture = player.grab().toImage();
-    if (!Save(picture, folder, "FmAviPlayer_anim.png"))
-      return Fail("the player's picture could not be saved");
+    if (!Save(picture, folder, "FmAviPlayer.png")) return Fail("the player's picture could not be saved");
     if (!loaded) return Fail("the media player did not open the AVI");
     if (screenshot::ColourCount(picture) < 16) return Fail("the media player shows no frame of the AVI");
   }

@@ -1,4 +1,4 @@
-// Picture of the media player (FmAviPlayer.png) holding a short video written here: an
+// Picture of the media player (FmAviPlayer_ramp.png) holding a short video written here: an
 // uncompressed AVI of twelve 96 x 64 frames with a bar that moves across a colour ramp. Checks on
 // the way that a file the player cannot show is reported ("Media Player error: ") and leaves the
 // window as it was, and that a video loads without starting to play. Where no media backend works
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
   if (screenshot::ColourCount(picture) < 16) picture = window.grab().toImage();
   const QString folder = QString::fromLocal8Bit(argv[1]);
   QDir().mkpath(folder);
-  if (screenshot::ColourCount(picture) < 16 || !picture.save(folder + "/FmAviPlayer.png", "PNG"))
+  if (screenshot::ColourCount(picture) < 16 || !picture.save(folder + "/FmAviPlayer_ramp.png", "PNG"))
     return fail("picture trivial or not saved");
   SetDialogService(nullptr);
   return 0;
