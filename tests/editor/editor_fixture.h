@@ -42,8 +42,9 @@ protected:
     e.ChooseColor = nullptr;
     e.Changed = nullptr;
     e.Canvas = TEditorCanvas{};
-    e.Caption = EditorCaption; // as a new program has it: New and Open name it after the project
-    e.FormCreate();            // a new project: no shapes or ports
+    e.Caption = EditorCaption;     // as a new program has it: New and Open name it after the project
+    e.StatusPanel1 = EditModeText; // a mesh run of an earlier test leaves "Editing mode"
+    e.FormCreate();                // a new project: no shapes or ports
     InstallEditorWiring();
     ClearProjectModified();
     e.SetPanelSize(505, 410);
