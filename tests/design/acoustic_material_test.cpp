@@ -40,6 +40,9 @@ protected:
   void SetUp() override {
     DesignTest::SetUp();
     CreateResultLists();
+    // Other tests of this program leave their data sources in the browser.
+    FmDataBrowser.RemoveAllGraphics();
+    FmDataBrowser.RemoveAllDataSources();
     FmDataBrowser.RegisterDocumentKind(TDocumentKind::AcousticMaterial, [](TDocumentKind) {
       return std::make_unique<TAcousticMaterialDocument>();
     });

@@ -25,7 +25,7 @@ namespace {
 
 struct Flags {
   bool embedded = false, batch = false, parametric = false, zentrixRunning = false;
-  bool shown = true, autoZentrix = false, alwaysSuggested = false;
+  bool shown = true, autoZentrix = false, alwaysSuggested = false, frequencyList = false;
   bool analysisBox = false; // the program's own reading of "Always use suggested values"
 };
 
@@ -38,6 +38,8 @@ public:
   bool ZentrixRunning() const override { return f_.zentrixRunning; }
   bool MainFormShown() const override { return f_.shown; }
   bool DataFormCbAutoZentrix() const override { return f_.autoZentrix; }
+  // The substrate window's box is left as the substrate window's tests set it.
+  bool DataFormCbUseFreqList() const override { return f_.frequencyList; }
   bool DataFormCbAlwaysUseSuggmodes() const override {
     return f_.analysisBox ? TComputationHost::DataFormCbAlwaysUseSuggmodes() : f_.alwaysSuggested;
   }
