@@ -286,6 +286,7 @@ void LineParamWindow::Print() {
 
 LineParamWindow::~LineParamWindow() {
   fmPrintPreview.UnregisterPageGenerator(this);
+  FmPlotLineParam.Changed = nullptr; // the model outlives the window
 }
 
 void LineParamWindow::Pull() {

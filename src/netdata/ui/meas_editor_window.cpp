@@ -111,6 +111,10 @@ MeasEditorWindow::MeasEditorWindow(QWidget* parent) : QDialog(parent) {
   Pull();
 }
 
+MeasEditorWindow::~MeasEditorWindow() {
+  FmMeasEditor.Changed = nullptr;
+}
+
 void MeasEditorWindow::Pull() {
   binding_->Pull();
 }

@@ -15,6 +15,7 @@ class ModelBinding;
 class MeasEditorWindow : public QDialog {
 public:
   explicit MeasEditorWindow(QWidget* parent = nullptr);
+  ~MeasEditorWindow() override; // the model outlives the window: its hook must not
   // Writes the model into the widgets.
   void Pull();
 

@@ -159,6 +159,10 @@ MMWaveguideWindow::MMWaveguideWindow(QWidget* parent) : QWidget(parent, Qt::Wind
   resize(560, 520);
 }
 
+MMWaveguideWindow::~MMWaveguideWindow() {
+  FmMMWaveguide.Changed = nullptr;
+}
+
 void MMWaveguideWindow::Pull() {
   binding_->Pull();
 }

@@ -15,6 +15,7 @@ class ModelBinding;
 class MMWaveguideWindow : public QWidget {
 public:
   explicit MMWaveguideWindow(QWidget* parent = nullptr);
+  ~MMWaveguideWindow() override; // the model outlives the window: its hook must not
   void Pull();
 
 private:

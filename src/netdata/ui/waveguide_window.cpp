@@ -148,6 +148,10 @@ WaveguideWindow::WaveguideWindow(QWidget* parent) : QWidget(parent, Qt::Window |
   resize(460, 380);
 }
 
+WaveguideWindow::~WaveguideWindow() {
+  FmWaveguide.Changed = nullptr;
+}
+
 void WaveguideWindow::Pull() {
   binding_->Pull();
 }

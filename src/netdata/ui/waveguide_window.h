@@ -15,6 +15,7 @@ class ModelBinding;
 class WaveguideWindow : public QWidget {
 public:
   explicit WaveguideWindow(QWidget* parent = nullptr);
+  ~WaveguideWindow() override; // the model outlives the window: its hook must not
   void Pull();
 
 private:

@@ -26,6 +26,7 @@
 #include "frame/ui/main_window.h"
 #include "glviews/anim_window.h"
 #include "glviews/ui/glviews_windows.h"
+#include "layout/state.h"
 #include "netdata/data_browser.h"
 #include "platform/dialogs.h"
 #include "project/project_commands.h"
@@ -66,6 +67,7 @@ TEST(BrowserFieldWindows, FarFieldAndRenderedViewsStartWithTheFirstCurrentGraphs
     WindowFrame frame;
     CreateDesktopWindows(frame, PlanStartup({}, true), {InstallFieldviewsWindows, InstallGlviewsWindows});
     InstallDesktopWiring();
+    ClearProjectModified(); // what earlier tests of this program drew is not this test's
     const std::string project = temp.Path("open_stub_notch.kvx");
     std::filesystem::copy_file(QUELMAR_TEST_DATA "/../../examples/open_stub_notch.kvx", project);
     ASSERT_TRUE(ToolBOpenClick(project));
@@ -116,6 +118,7 @@ TEST(BrowserFieldWindows, FrequencyFramesMarkTheFirstChartAndTheirGraphCarriesTh
     CreateDesktopWindows(frame, PlanStartup({}, true),
                          {InstallChartsWindows, InstallFieldviewsWindows, InstallGlviewsWindows});
     InstallDesktopWiring();
+    ClearProjectModified(); // what earlier tests of this program drew is not this test's
     const std::string project = temp.Path("open_stub_notch.kvx");
     std::filesystem::copy_file(QUELMAR_TEST_DATA "/../../examples/open_stub_notch.kvx", project);
     dialogs.QueueAnswer(mrNo); // a project an earlier test ran is not saved
