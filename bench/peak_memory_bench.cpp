@@ -20,8 +20,8 @@
 
 #include "numerics/blas_threads.h"
 #include "platform/config.h"
-#include "solver/simulation_driver.h"
 #include "solver/matrix_fill_fast.h"
+#include "solver/simulation_driver.h"
 
 #include "forked_run.h"
 #include "refined_line.h"
@@ -109,4 +109,8 @@ void BM_PeakMemory(benchmark::State& state) {
 // Cell sizes [um] giving N ~ 2000 and 3200, over 10 frequencies (the first computes the tail).
 BENCHMARK(BM_PeakMemory)->ArgsProduct({{200, 155}, {10}})->Iterations(1)->Unit(benchmark::kSecond);
 // The smoke run: a coarse line over 3 frequencies.
-BENCHMARK(BM_PeakMemory)->Name("BM_PeakMemorySmoke")->Args({1000, 3})->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_PeakMemory)
+    ->Name("BM_PeakMemorySmoke")
+    ->Args({1000, 3})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
