@@ -7,8 +7,11 @@
 // computed the tail (one sweep meshes once and computes the tail at most once), first_s and
 // later_s the wall times of its first and of all its later computations, adaptive_s and uniform_s
 // the wall times of the two runs, ratio = uniform_s / adaptive_s and cpu_ratio the same for the
-// process's CPU time (the wall times follow the machine's load and its file system). The smoke size
-// runs one pass over a narrow band.
+// process's CPU time (the wall times follow the machine's load and its file system). The "Tail"
+// case runs the adaptive sweep once more with the tail dropped before every later computation, so
+// that each computes its own as passes did before they shared the first one's: recomputing_s,
+// recomputing_tail_passes and reuse_gain = recomputing_s / adaptive_s. The smoke size runs one
+// pass over a narrow band.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -50,16 +53,35 @@ Times SecondsOf(const std::function<void()>& run) {
           static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC};
 }
 
-// The sweep's computations, timed: the first apart from the later ones.
+// The sweep's computations, timed: the first apart from the later ones. `dropTail`: every later
+// computation starts without the tail the earlier ones left.
 class TimedHost : public TAdaptiveSweepHost {
 public:
+  explicit TimedHost(bool dropTail = false) : dropTail_(dropTail) {}
   void Compute() override {
+    if (dropTail_ && calls > 0) ClearAsymptoticInfo();
     const Times t = SecondsOf([this] { TAdaptiveSweepHost::Compute(); });
     (calls++ == 0 ? first : later) += t.wall;
   }
   int calls = 0;
   double first = 0, later = 0; // [s]
+
+private:
+  bool dropTail_;
 };
+
+// One adaptive sweep from an empty store without a stored tail; its wall and CPU time.
+Times AdaptiveSweep(TimedHost& host, double fmin, double fmax, int maxPasses) {
+  EditFrequencyPlan([&](TFrequencyPlan& fp) {
+    fp.FMinGHz = fmin;
+    fp.FMaxGHz = fmax;
+  });
+  FmInterpolate = TFmInterpolate{};
+  FmInterpolate.EMaxIterToFit = maxPasses;
+  ResultsValid = false;
+  ClearAsymptoticInfo();
+  return SecondsOf([&host] { FmInterpolate.BRunClick(host); });
+}
 
 void Run(benchmark::State& state, double fmin, double fmax, int uniformPoints, int maxPasses, bool tail) {
   PrivateTempFolder folder;
@@ -71,9 +93,9 @@ void Run(benchmark::State& state, double fmin, double fmax, int uniformPoints, i
   }
   EditSolverOptions([tail](TSolverOptions& o) { o.AsymptoticOn = tail; });
   EditModeCounts([](TModeCounts& m) { m.NMaxApp = m.MMaxApp = 5; });
-  Times adaptive, uniform;
+  Times adaptive, uniform, recomputing;
   std::size_t points = 0;
-  int passes = 0, meshes = 0, tailPasses = 0;
+  int passes = 0, meshes = 0, tailPasses = 0, recomputingTailPasses = 0;
   TimedHost host;
   // The process's first computation starts its thread pools and fills its caches: not the sweep's.
   ResultsValid = false;
@@ -87,20 +109,17 @@ void Run(benchmark::State& state, double fmin, double fmax, int uniformPoints, i
     Computation1Click(warmUp);
   }
   for (auto _ : state) {
-    EditFrequencyPlan([&](TFrequencyPlan& fp) {
-      fp.FMinGHz = fmin;
-      fp.FMaxGHz = fmax;
-    });
-    FmInterpolate = TFmInterpolate{};
-    FmInterpolate.EMaxIterToFit = maxPasses;
-    ResultsValid = false;
-    ClearAsymptoticInfo();
     host = TimedHost{};
-    adaptive = SecondsOf([&host] { FmInterpolate.BRunClick(host); });
+    adaptive = AdaptiveSweep(host, fmin, fmax, maxPasses);
     points = FrequencyList.size();
     passes = FmInterpolate.ComputationsRun;
     meshes = passes - FmInterpolate.MeshesKept;
     tailPasses = FmInterpolate.TailPasses;
+    if (tail) {
+      TimedHost dropping(true);
+      recomputing = AdaptiveSweep(dropping, fmin, fmax, maxPasses);
+      recomputingTailPasses = FmInterpolate.TailPasses;
+    }
     // The uniform sweep computes its own tail, as it would alone.
     ResultsValid = false;
     ClearAsymptoticInfo();
@@ -120,6 +139,11 @@ void Run(benchmark::State& state, double fmin, double fmax, int uniformPoints, i
   state.counters["uniform_s"] = uniform.wall;
   state.counters["ratio"] = uniform.wall / adaptive.wall;
   state.counters["cpu_ratio"] = uniform.cpu / adaptive.cpu;
+  if (tail) {
+    state.counters["recomputing_s"] = recomputing.wall;
+    state.counters["recomputing_tail_passes"] = recomputingTailPasses;
+    state.counters["reuse_gain"] = recomputing.wall / adaptive.wall;
+  }
   SetUnattended(false);
 }
 

@@ -15,10 +15,13 @@
 
 namespace quelmar {
 
-// 128 x 512 tiles: products of 128 rows suit OpenBLAS's kernels, and a block of the fill at
-// N ~ 2000 gives dozens of tiles for the threads to share.
+// 128 x 128 tiles: products of 128 rows suit OpenBLAS's kernels, and a block of the fill at
+// N ~ 2000 gives dozens of tiles for the threads to share. Every fill thread holds its tile's
+// weighted columns, a scratch product and OpenBLAS's packed copy of the columns, all in
+// proportion to the tile's width: at 512 columns they came to about 3 MB a thread, which on 8
+// threads took a fill at N ~ 2000 from 2.5 to 3 times Z at its peak.
 int FastFillTileRows = 128;
-int FastFillTileColumns = 512;
+int FastFillTileColumns = 128;
 
 static_assert(sizeof(Complesso) == 2 * sizeof(double),
               "the products view complex matrices as interleaved doubles");

@@ -345,7 +345,8 @@ TEST_F(FastFillTest, FastFillEqualsTheReferenceToRoundOff) {
 }
 
 // Small tiles give every block many, shared by the threads in whatever order they come: each
-// entry must still sum the same terms in the same order, so the matrices match bit for bit.
+// entry must still sum the same terms in the same order, so the matrices match bit for bit; so
+// must tiles of other widths (the width bounds each thread's scratch, not what an entry sums).
 TEST_F(FastFillTest, FillIsTheSameBitForBitOnAnyNumberOfThreads) {
   const Case cases[] = {
       {"sub-levels", false, false, false, false, false, false, 64},
@@ -370,6 +371,13 @@ TEST_F(FastFillTest, FillIsTheSameBitForBitOnAnyNumberOfThreads) {
       EXPECT_TRUE(sameBits(many.Z, one.Z)) << threads << " threads";
       EXPECT_TRUE(sameBits(many.M1, one.M1) && sameBits(many.M2, one.M2) && sameBits(many.M3, one.M3))
           << threads << " threads";
+    }
+    for (int columns : {7, 64, 512}) {
+      FastFillTileColumns = columns;
+      const FillOutput other = Run(true);
+      EXPECT_TRUE(sameBits(other.Z, one.Z)) << columns << " columns";
+      EXPECT_TRUE(sameBits(other.M1, one.M1) && sameBits(other.M2, one.M2) && sameBits(other.M3, one.M3))
+          << columns << " columns";
     }
     ExpectSame(one, Run(false), c.name);
   }

@@ -1,0 +1,116 @@
+// The peak resident memory of a whole sweep at N ~ 2000 and ~ 3200 (the refined through line with
+// its standards, the mesh's suggested mode counts and the tail fitted over frequency, as a "/R"
+// run sweeps it), against Z = 16 N^2 bytes, the one matrix a frequency cannot do without; the
+// tail's two matrices take another Z. Each sweep runs in a forked child. Reported: N,
+// peak_over_Z with every core on each fill and BLAS call (what the plan gives a sweep of a few
+// frequencies at this size on a quiet machine, whatever the load now), base_over_Z (what the
+// child held when the run started: code, libraries, the mesh), run_over_Z (the peak less that
+// base), peak_MiB, wide_peak_over_Z and wide_over_now (the same with the fill's tiles 512
+// columns wide, as before they were narrowed: each fill thread's scratch and OpenBLAS's packed
+// copy grow with the width), one_peak_over_Z (one thread) and workers_peak_over_Z (a worker per
+// core, one thread each: every frequency side by side holds a Z of its own).
+#include <sys/resource.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <benchmark/benchmark.h>
+
+#include "numerics/blas_threads.h"
+#include "platform/config.h"
+#include "solver/matrix_fill_fast.h"
+#include "solver/simulation_driver.h"
+
+#include "forked_run.h"
+#include "refined_line.h"
+
+namespace {
+
+using namespace quelmar;
+
+// This process's resident memory now [KiB] (VmRSS), 0 when unknown.
+double ResidentKiB() {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (f == nullptr) return 0;
+  char line[256];
+  double kib = 0;
+  while (std::fgets(line, sizeof line, f) != nullptr)
+    if (std::strncmp(line, "VmRSS:", 6) == 0) kib = std::atof(line + 6);
+  std::fclose(f);
+  return kib;
+}
+
+// How a sweep takes its cores: every core for each fill and BLAS call (what the plan gives a
+// sweep of a few frequencies at this size on a quiet machine, whatever the load now), one thread,
+// or a worker per core with one thread each (frequencies side by side).
+enum class Cores { Every, One, Workers };
+
+// One sweep in a child: whether it stored every frequency, its resident memory when the run
+// started and its peak [KiB].
+struct Peak {
+  bool ok = false;
+  double base = 0, peak = 0;
+};
+
+Peak SweepInChild(int points, Cores cores, bool wide = false) {
+  rusage usage{};
+  const auto out = RunForked<2>(
+      [points, cores, wide] {
+        if (wide) FastFillTileColumns = 512;
+        SweepWorkerLimit = cores == Cores::Workers ? MachineCores() : 1;
+        BlasThreadPolicy = cores == Cores::Every ? TBlasThreadPolicy::AllCores : TBlasThreadPolicy::OneThread;
+        SweepCountingStore store;
+        RunServices = TRunServices{};
+        RunServices.Store = &store;
+        const double base = ResidentKiB();
+        RunEmSimulation();
+        return std::array<double, 2>{static_cast<int>(store.freqs.size()) == points ? 1.0 : 0.0, base};
+      },
+      &usage);
+  if (!out) return {};
+  return {(*out)[0] > 0, (*out)[1], static_cast<double>(usage.ru_maxrss)};
+}
+
+void BM_PeakMemory(benchmark::State& state) {
+  const double cell = static_cast<double>(state.range(0)) * 1e-6; // [m]
+  const int points = static_cast<int>(state.range(1));
+  const PrivateTempFolder folder;
+  const int N = BuildRefinedLine(cell, points, folder.Path(), true);
+  double load[1] = {0};
+  getloadavg(load, 1);
+  Peak every, wide, one, workers;
+  for (auto _ : state) {
+    every = SweepInChild(points, Cores::Every);
+    wide = SweepInChild(points, Cores::Every, true);
+    one = SweepInChild(points, Cores::One);
+    workers = SweepInChild(points, Cores::Workers);
+  }
+  if (!every.ok || !wide.ok || !one.ok || !workers.ok) {
+    state.SkipWithError("a sweep failed");
+    return;
+  }
+  const double zKiB = 16.0 * N * N / 1024.0;
+  state.counters["N"] = N;
+  state.counters["peak_over_Z"] = every.peak / zKiB;
+  state.counters["base_over_Z"] = every.base / zKiB;
+  state.counters["run_over_Z"] = (every.peak - every.base) / zKiB;
+  state.counters["peak_MiB"] = every.peak / 1024.0;
+  state.counters["wide_peak_over_Z"] = wide.peak / zKiB;
+  state.counters["wide_over_now"] = wide.peak / every.peak;
+  state.counters["one_peak_over_Z"] = one.peak / zKiB;
+  state.counters["workers_peak_over_Z"] = workers.peak / zKiB;
+  state.counters["load1"] = load[0];
+}
+
+} // namespace
+
+// Cell sizes [um] giving N ~ 2000 and 3200, over 10 frequencies (the first computes the tail).
+BENCHMARK(BM_PeakMemory)->ArgsProduct({{200, 155}, {10}})->Iterations(1)->Unit(benchmark::kSecond);
+// The smoke run: a coarse line over 3 frequencies.
+BENCHMARK(BM_PeakMemory)
+    ->Name("BM_PeakMemorySmoke")
+    ->Args({1000, 3})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
