@@ -23,6 +23,11 @@ extern int FastFillChunkModes;
 extern int FastFillTileRows;
 extern int FastFillTileColumns;
 
+// Whether a block whose spectral weights are real or imaginary to within rounding (a lossless
+// stack in a closed box) takes one real product for that part only (default on); off, every
+// block takes both parts, rounding included.
+extern bool FastFillOnePartProducts;
+
 // Threads of one fill: what the calling thread was given (a sweep's parallel worker), else the
 // run's BLAS thread limit; 1 under the one-thread policy.
 int FillThreadCount();

@@ -44,6 +44,7 @@ struct Case {
   bool active = false;    // controlled sources on x, half x and z cells
   int chunk = 64;         // modes per product
   int MMax = 7;           // z mode indices
+  bool lossless = false;  // no loss tangent: reactive weights, each block one real product
 };
 
 // What one fill leaves behind.
@@ -115,8 +116,10 @@ protected:
       AddResistiveRect(2 * mm, 5.5 * mm, 5 * mm, 1.5 * mm, 3, 1 * mm);
     }
     EditLayerStack([&](TLayerStack& ls) {
-      for (std::size_t l = 1; l <= static_cast<std::size_t>(ls.NSubs); ++l)
+      for (std::size_t l = 1; l <= static_cast<std::size_t>(ls.NSubs); ++l) {
         ls.MuLayer[l] = {1, 0};
+        if (c.lossless) ls.EpsLayer[l].Im = 0;
+      }
     });
     MeshLayout();
     EditEnclosureWalls([&](TEnclosureWalls& ew) {
@@ -330,6 +333,10 @@ TEST_F(FastFillTest, FastFillEqualsTheReferenceToRoundOff) {
       {"active bricks, tail pass", false, true, false, true, false, true, 64},
       {"active bricks, later pass", false, false, false, false, true, true, 3},
       {"no z modes: loop 2 only", false, false, false, false, false, false, 4, 0},
+      {"lossless", false, false, false, false, false, false, 64, 7, true},
+      {"lossless planar with via", true, false, false, false, false, false, 5, 7, true},
+      {"lossless, tail pass", false, false, false, true, false, false, 6, 7, true},
+      {"lossless, active bricks, tail pass", false, true, false, true, false, true, 64, 7, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -352,6 +359,7 @@ TEST_F(FastFillTest, FillIsTheSameBitForBitOnAnyNumberOfThreads) {
       {"planar with via", true, false, false, false, false, false, 5},
       {"tail pass", false, false, false, true, false, false, 6},
       {"active bricks, tail pass", false, true, false, true, false, true, 64},
+      {"lossless, tail pass", false, false, false, true, false, false, 6, 7, true},
   };
   const auto sameBits = [](const std::vector<Complesso>& a, const std::vector<Complesso>& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Complesso)) == 0;
