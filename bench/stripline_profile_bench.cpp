@@ -7,11 +7,11 @@
 // at a time, over 10 frequencies from 1 to 46 GHz. Each case runs in a forked child (its own state
 // and BLAS pool); one run per case: these are shares of one run, not timings to compare across
 // machines.
-// BM_OnePartProducts: the same sweep with one real product per block whose weights are reactive
-// (a lossless stack) against both products (FastFillOnePartProducts off, as the fill was before),
-// in forked children taking turns, three of each, medians: the tail pass (its fill and the fit's
-// fill, tail_*_s), the whole sweep (total_*_s) and the ratios before / after; second argument:
-// 1 one thread as above, 0 the threads and workers the run chooses.
+// BM_TailPassFill: the same sweep as the fill runs now (one real product per block whose weights
+// are reactive, longer chunks for the tail) against the fill as it was (both products, tail
+// chunks as long as the others), in forked children taking turns, three of each, medians: the tail pass (its
+// fill and the fit's fill, tail_*_s), the whole sweep (total_*_s) and the ratios before / after; second
+// argument: 1 one thread as above, 0 the threads and workers the run chooses.
 
 #include <algorithm>
 #include <array>
@@ -140,26 +140,27 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-void BM_OnePartProducts(benchmark::State& state) {
+void BM_TailPassFill(benchmark::State& state) {
   const double cell = static_cast<double>(state.range(0)) * 1e-6; // [m]
   const bool oneThread = state.range(1) != 0;
   constexpr int points = 10, runs = 3;
   const PrivateTempFolder folder;
   const int N = BuildRefinedLine(cell, points, folder.Path(), true, true);
-  std::vector<double> tail[2], total[2]; // [0] both products, [1] one
+  std::vector<double> tail[2], total[2]; // [0] as it was, [1] now
   for (auto _ : state) {
     for (int r = 0; r < runs; ++r) {
-      for (int onePart : {0, 1}) {
+      for (int now : {0, 1}) {
         const auto out = RunForked<kCount>([&] {
-          FastFillOnePartProducts = onePart != 0;
+          FastFillOnePartProducts = now != 0;
+          if (now == 0) FastFillTailChunkModes = FastFillChunkModes;
           return ProfiledSweep(N, points, oneThread);
         });
         if (!out || (*out)[kTotal] <= 0) {
           state.SkipWithError("the sweep failed");
           return;
         }
-        tail[onePart].push_back((*out)[kFillTail] + (*out)[kFit]);
-        total[onePart].push_back((*out)[kTotal]);
+        tail[now].push_back((*out)[kFillTail] + (*out)[kFit]);
+        total[now].push_back((*out)[kTotal]);
       }
     }
     state.SetIterationTime(Median(total[1]));
@@ -181,13 +182,9 @@ BENCHMARK(BM_SweepProfile)
     ->Unit(benchmark::kSecond);
 // The smoke run: a coarse stripline.
 BENCHMARK(BM_SweepProfile)->Name("BM_SweepProfileSmoke")->Args({1000, 1})->Iterations(1)->UseManualTime();
-BENCHMARK(BM_OnePartProducts)
+BENCHMARK(BM_TailPassFill)
     ->ArgsProduct({{265, 200}, {1, 0}})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
-BENCHMARK(BM_OnePartProducts)
-    ->Name("BM_OnePartProductsSmoke")
-    ->Args({1000, 1})
-    ->Iterations(1)
-    ->UseManualTime();
+BENCHMARK(BM_TailPassFill)->Name("BM_TailPassFillSmoke")->Args({1000, 1})->Iterations(1)->UseManualTime();

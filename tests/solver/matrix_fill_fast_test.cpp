@@ -3,6 +3,7 @@
 // same prefix of the mode order.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <complex>
 #include <cstring>
@@ -62,7 +63,7 @@ protected:
     savedStack_ = {EpsLayer, MuLayer};
     savedReal_ = {NfFactorLayer, HLayer};
     savedEvanescent_ = EvanescentFactor;
-    savedChunk_ = FastFillChunkModes;
+    savedChunk_ = {FastFillChunkModes, FastFillTailChunkModes};
     savedTiles_ = {FastFillTileRows, FastFillTileColumns, BlasThreadLimit()};
     savedLevels_ = {NSubs, NumConductorLevels};
     savedNfy_ = NfyLayer;
@@ -81,7 +82,7 @@ protected:
       ls.NfFactorLayer = savedReal_[0], ls.HLayer = savedReal_[1];
     });
     EditSolverOptions([&](TSolverOptions& so) { so.EvanescentFactor = savedEvanescent_; });
-    FastFillChunkModes = savedChunk_;
+    FastFillChunkModes = savedChunk_[0], FastFillTailChunkModes = savedChunk_[1];
     FastFillTileRows = savedTiles_[0], FastFillTileColumns = savedTiles_[1];
     SetBlasThreadLimit(savedTiles_[2]);
     EditLayerStack([&](TLayerStack& ls) {
@@ -155,7 +156,7 @@ protected:
     rq_.CellModeCoefficients = coefficients_;
     if (c.active) MakeActive();
     AllocComplexMatrix(z_, n_, n_);
-    FastFillChunkModes = c.chunk;
+    FastFillChunkModes = FastFillTailChunkModes = c.chunk;
     rq_.asymptoticOn = c.tailPass || c.laterPass;
     if (rq_.asymptoticOn) {
       m1_.Allocate(n_), m2_.Allocate(n_), m3_.Allocate(n_);
@@ -304,7 +305,7 @@ protected:
   std::array<LayerRealArray, 2> savedReal_{};
   double savedEvanescent_ = 0;
   TFrequencyState fs_;
-  int savedChunk_ = 0;
+  std::array<int, 2> savedChunk_{};
   std::array<int, 3> savedTiles_{};
   std::array<int, 2> savedLevels_{};
   LayerIntArray savedNfy_{};
