@@ -7,14 +7,22 @@
 // at a time, over 10 frequencies from 1 to 46 GHz. Each case runs in a forked child (its own state
 // and BLAS pool); one run per case: these are shares of one run, not timings to compare across
 // machines.
+// BM_TailPassFill: the same sweep as the fill runs now (one real product per block whose weights
+// are reactive, longer chunks for the tail) against the fill as it was (both products, tail
+// chunks as long as the others), in forked children taking turns, three of each, medians: the tail pass (its
+// fill and the fit's fill, tail_*_s), the whole sweep (total_*_s) and the ratios before / after; second
+// argument: 1 one thread as above, 0 the threads and workers the run chooses.
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "numerics/blas_threads.h"
 #include "platform/config.h"
+#include "solver/matrix_fill_fast.h"
 #include "solver/simulation_driver.h"
 
 #include "forked_run.h"
@@ -46,10 +54,12 @@ enum Figure {
 };
 
 // The sweep in a child with every kernel call timed.
-std::array<double, kCount> ProfiledSweep(int N, int points) {
+std::array<double, kCount> ProfiledSweep(int N, int points, bool oneThread = true) {
   std::array<double, kCount> t{};
-  SweepWorkerLimit = 1;
-  BlasThreadPolicy = TBlasThreadPolicy::OneThread;
+  if (oneThread) {
+    SweepWorkerLimit = 1;
+    BlasThreadPolicy = TBlasThreadPolicy::OneThread;
+  }
   const TRunKernel own = DefaultRunKernel();
   TRunKernel timed = own;
   timed.Fill = [&](const TRunFill& f, RunObserver& o) {
@@ -125,6 +135,45 @@ void BM_SweepProfile(benchmark::State& state) {
 
 } // namespace
 
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+void BM_TailPassFill(benchmark::State& state) {
+  const double cell = static_cast<double>(state.range(0)) * 1e-6; // [m]
+  const bool oneThread = state.range(1) != 0;
+  constexpr int points = 10, runs = 3;
+  const PrivateTempFolder folder;
+  const int N = BuildRefinedLine(cell, points, folder.Path(), true, true);
+  std::vector<double> tail[2], total[2]; // [0] as it was, [1] now
+  for (auto _ : state) {
+    for (int r = 0; r < runs; ++r) {
+      for (int now : {0, 1}) {
+        const auto out = RunForked<kCount>([&] {
+          FastFillOnePartProducts = now != 0;
+          if (now == 0) FastFillTailChunkModes = FastFillChunkModes;
+          return ProfiledSweep(N, points, oneThread);
+        });
+        if (!out || (*out)[kTotal] <= 0) {
+          state.SkipWithError("the sweep failed");
+          return;
+        }
+        tail[now].push_back((*out)[kFillTail] + (*out)[kFit]);
+        total[now].push_back((*out)[kTotal]);
+      }
+    }
+    state.SetIterationTime(Median(total[1]));
+  }
+  state.counters["N"] = N;
+  state.counters["tail_before_s"] = Median(tail[0]);
+  state.counters["tail_after_s"] = Median(tail[1]);
+  state.counters["total_before_s"] = Median(total[0]);
+  state.counters["total_after_s"] = Median(total[1]);
+  state.counters["tail_speedup"] = Median(tail[0]) / Median(tail[1]);
+  state.counters["total_speedup"] = Median(total[0]) / Median(total[1]);
+}
+
 // Cell sizes [um] giving N ~ 1100 and 2000; microstrip (0) and stripline (1).
 BENCHMARK(BM_SweepProfile)
     ->ArgsProduct({{265, 200}, {0, 1}})
@@ -133,3 +182,9 @@ BENCHMARK(BM_SweepProfile)
     ->Unit(benchmark::kSecond);
 // The smoke run: a coarse stripline.
 BENCHMARK(BM_SweepProfile)->Name("BM_SweepProfileSmoke")->Args({1000, 1})->Iterations(1)->UseManualTime();
+BENCHMARK(BM_TailPassFill)
+    ->ArgsProduct({{265, 200}, {1, 0}})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_TailPassFill)->Name("BM_TailPassFillSmoke")->Args({1000, 1})->Iterations(1)->UseManualTime();

@@ -24,6 +24,7 @@ namespace quelmar {
 
 bool UseFastFill = true;
 int FastFillChunkModes = 128;
+int FastFillTailChunkModes = 512;
 
 namespace {
 thread_local int fillThreadsHere = 0;
@@ -89,11 +90,13 @@ TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, Asymptot
   // The chunk keeps every mode's S x S Green's matrices: with many sub-levels fewer modes per
   // chunk bound that storage to some megabytes.
   const int greenBytesPerMode = 5 * S * S * static_cast<int>(sizeof(Complesso));
-  const int capacity = std::max(1, std::min(FastFillChunkModes, std::max(16, (8 << 20) / greenBytesPerMode)));
+  const int greenCapacity = std::max(16, (8 << 20) / greenBytesPerMode);
+  const int capacity = std::max(1, std::min(FastFillChunkModes, greenCapacity));
+  const int tailCapacity = std::max(1, std::min(FastFillTailChunkModes, greenCapacity));
   const int cellInt = static_cast<int>(cellCount);
   FastChunk ordinary(cellInt, capacity, S, false, full);
   std::optional<FastChunk> tail;
-  if (computeTail) tail.emplace(cellInt, capacity, S, true, full);
+  if (computeTail) tail.emplace(cellInt, tailCapacity, S, true, full);
   FastProductStorage storage;
   SetBlasThreadsNow(1);
   const FastFillContext ctx{&levels,

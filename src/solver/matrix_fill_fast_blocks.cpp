@@ -11,6 +11,7 @@
 #include "layout/state.h"
 #include "numerics/blas_threads.h"
 #include "numerics/physical_constants.h"
+#include "solver/matrix_fill_fast.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -22,6 +23,7 @@ namespace quelmar {
 // threads took a fill at N ~ 2000 from 2.5 to 3 times Z at its peak.
 int FastFillTileRows = 128;
 int FastFillTileColumns = 128;
+bool FastFillOnePartProducts = true;
 
 static_assert(sizeof(Complesso) == 2 * sizeof(double),
               "the products view complex matrices as interleaved doubles");
@@ -74,6 +76,33 @@ bool AllFinite(const std::vector<Complesso>& w, int count) {
   return true;
 }
 
+// The part of a chunk's spectral weights a block's product needs. A lossless stack in a closed
+// box gives purely reactive weights (the impedance matrix is imaginary); the complex arithmetic
+// of the Green's functions leaves only rounding in their real parts (cos(pi/2) and the like,
+// measured up to 4e-15 of the imaginary part), which adds nothing but that rounding to the
+// matrix. Such a block needs one real product instead of two. Any physical loss (a loss tangent,
+// a radiating wall) gives real parts far above kRoundingShare and keeps both.
+enum class WeightParts { Both, RealOnly, ImaginaryOnly };
+
+constexpr double kRoundingShare = 1e-13;
+
+WeightParts NeededParts(const std::vector<Complesso>& w, int count) {
+  bool imaginary = true, real = true;
+  for (int m = 0; m < count && (imaginary || real); ++m) {
+    const double re = std::fabs(w[static_cast<std::size_t>(m)].Re),
+                 im = std::fabs(w[static_cast<std::size_t>(m)].Im);
+    imaginary = imaginary && re <= kRoundingShare * im;
+    real = real && im <= kRoundingShare * re;
+  }
+  return imaginary ? WeightParts::ImaginaryOnly : real ? WeightParts::RealOnly : WeightParts::Both;
+}
+
+bool AllZero(const std::vector<Complesso>& w, int count) {
+  for (int m = 0; m < count; ++m)
+    if (w[static_cast<std::size_t>(m)].Re != 0 || w[static_cast<std::size_t>(m)].Im != 0) return false;
+  return true;
+}
+
 // Every block is cut into tiles of at most FastFillTileRows rows and FastFillTileColumns columns,
 // each one matrix product on one BLAS thread; the fill's threads take the tiles side by side. The
 // cut does not depend on the number of threads, so every entry sums the same terms in the same
@@ -107,6 +136,7 @@ struct BlockProduct {
   bool upperOnly;  // the block of a family with itself on one level and sub-level
   bool zeroFactor; // one of the families is zero in every mode of the chunk
   bool lowerFree;  // below the diagonal anything may be written: the mirror overwrites it
+  WeightParts parts = WeightParts::Both;
 };
 
 // Rows [r0, r0 + rows) against columns [c0, c0 + cols) of a block. `scratch`: the product goes
@@ -161,18 +191,27 @@ std::vector<Tile> BlockTiles(const BlockProduct& p, bool toRows) {
 }
 
 // The weighted operand of the tile's columns in the thread's scratch, rows 2c = T2[c0 + c] Re w and
-// 2c + 1 = T2[c0 + c] Im w, each of ld doubles (the products read their first K).
+// 2c + 1 = T2[c0 + c] Im w, each of ld doubles (the products read their first K); a block that
+// needs one part of the weights gets only row c = T2[c0 + c] times that part.
 const double* WeightedColumns(const BlockProduct& p, int ld, int K, const Complesso* w, const Tile& t,
                               std::size_t batch, std::size_t block, TileScratch& scratch) {
   if (scratch.batch == batch && scratch.block == block && scratch.c0 == t.c0 && scratch.cols == t.cols)
     return scratch.operand.data();
   const std::size_t L = static_cast<std::size_t>(ld), k = static_cast<std::size_t>(K);
+  const bool both = p.parts == WeightParts::Both, imaginary = p.parts == WeightParts::ImaginaryOnly;
+  const std::size_t rowsPerColumn = both ? 2 : 1;
   // Only grown: every entry a product reads is written below.
-  if (const std::size_t need = 2 * static_cast<std::size_t>(t.cols) * L; scratch.operand.size() < need)
+  if (const std::size_t need = rowsPerColumn * static_cast<std::size_t>(t.cols) * L;
+      scratch.operand.size() < need)
     scratch.operand.resize(need);
   for (std::size_t c = 0; c < static_cast<std::size_t>(t.cols); ++c) {
     const double* t2 = p.T2 + (static_cast<std::size_t>(t.c0) + c) * L;
-    double* re = scratch.operand.data() + 2 * c * L;
+    double* re = scratch.operand.data() + rowsPerColumn * c * L;
+    if (!both) {
+      for (std::size_t m = 0; m < k; ++m)
+        re[m] = t2[m] * (imaginary ? w[m].Im : w[m].Re);
+      continue;
+    }
     double* im = re + L;
     for (std::size_t m = 0; m < k; ++m) {
       re[m] = t2[m] * w[m].Re;
@@ -187,19 +226,22 @@ void AddTile(const BlockProduct& p, int ld, int K, const double* bc, const Block
              TileScratch& scratch) {
   const std::size_t L = static_cast<std::size_t>(ld);
   const double* a = p.T1 + static_cast<std::size_t>(t.r0) * L;
-  if (!t.scratch) {
+  const bool both = p.parts == WeightParts::Both;
+  if (!t.scratch && both) {
     double* c = to.C + static_cast<std::size_t>(t.r0) * to.ldc + 2 * static_cast<std::size_t>(t.c0);
     cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasTrans, t.rows, 2 * t.cols, K, 1.0, a, ld, bc, ld, 1.0, c,
                 static_cast<int>(to.ldc));
     return;
   }
-  const std::size_t stride = 2 * static_cast<std::size_t>(t.cols);
+  // One part of the weights: the product is that part of each entry, added beside the other.
+  const std::size_t stride = (both ? 2 : 1) * static_cast<std::size_t>(t.cols);
   // Only grown: the product overwrites what it reads (beta 0), so stale entries never count.
   if (const std::size_t need = static_cast<std::size_t>(t.rows) * stride; scratch.tile.size() < need)
     scratch.tile.resize(need);
   double* tile = scratch.tile.data();
-  cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasTrans, t.rows, 2 * t.cols, K, 1.0, a, ld, bc, ld, 0.0, tile,
-              static_cast<int>(stride));
+  cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasTrans, t.rows, static_cast<int>(stride), K, 1.0, a, ld, bc,
+              ld, 0.0, tile, static_cast<int>(stride));
+  const int part = p.parts == WeightParts::ImaginaryOnly ? 1 : 0;
   for (int r = 0; r < t.rows; ++r) {
     // First column of the row to add, relative to the tile: the diagonal for a block of a family
     // with itself.
@@ -210,6 +252,11 @@ void AddTile(const BlockProduct& p, int ld, int K, const double* bc, const Block
             ? reinterpret_cast<double*>(to.rows[to.r + static_cast<std::size_t>(t.r0 + r)] + to.k +
                                         static_cast<std::size_t>(t.c0))
             : to.C + static_cast<std::size_t>(t.r0 + r) * to.ldc + 2 * static_cast<std::size_t>(t.c0);
+    if (!both) {
+      for (int c = first; c < t.cols; ++c)
+        row[2 * c + part] = row[2 * c + part] + src[c];
+      continue;
+    }
     for (int c = first; c < t.cols; ++c) {
       row[2 * c] = row[2 * c] + src[2 * c];
       row[2 * c + 1] = row[2 * c + 1] + src[2 * c + 1];
@@ -240,12 +287,14 @@ void AddBlock(const BlockProduct& p, int K, const std::vector<Complesso>& w, con
               ProductBuffers& buf) {
   if (p.v1 == 0 || p.v2 == 0 || K == 0) return;
   // Every term is an exact zero; a non-finite weight still goes through so that it shows.
-  if (p.zeroFactor && AllFinite(w, K)) return;
+  const bool finite = AllFinite(w, K);
+  if (finite && (p.zeroFactor || AllZero(w, K))) return;
   const std::size_t block = buf.blocks.size();
   // Kept with the block: the caller reuses its vector for the next one.
   if (buf.weights.size() <= block) buf.weights.resize(block + 1);
   buf.weights[block].assign(w.begin(), w.begin() + K);
   buf.blocks.push_back({p, to});
+  if (finite && FastFillOnePartProducts) buf.blocks.back().p.parts = NeededParts(w, K);
   std::vector<Tile> tiles = BlockTiles(p, to.rows != nullptr);
   // Column panel by column panel, so that a thread's next tile often reads the columns it has
   // weighted already (the order of disjoint tiles changes no sum).

@@ -1,7 +1,9 @@
 // Block accumulation of the fast matrix fill: for every block of the moment-method matrix (pair
 // of current families, levels and sub-levels) and every chunk of box modes, one matrix product
 // T_a diag(w) T_b^T (T real coefficients, w the complex spectral weights of the block) added
-// straight into the interleaved complex matrix by DGEMM, tile by tile on the fill's threads. Blocks of a
+// straight into the interleaved complex matrix by DGEMM, tile by tile on the fill's threads; a block
+// whose weights are real or imaginary to within rounding (a lossless stack) takes one real
+// product for that part, through a scratch, and a block of zero weights none. Blocks of a
 // family with itself on one level and sub-level get their upper triangle only (in a symmetric
 // fill of Z the lower halves of their diagonal tiles take scrap, which the mirror overwrites).
 // Active-brick delayed terms are gathered per active cell and written after the mode loops. Z

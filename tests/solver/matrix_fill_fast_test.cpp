@@ -3,6 +3,7 @@
 // same prefix of the mode order.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <complex>
 #include <cstring>
@@ -44,6 +45,7 @@ struct Case {
   bool active = false;    // controlled sources on x, half x and z cells
   int chunk = 64;         // modes per product
   int MMax = 7;           // z mode indices
+  bool lossless = false;  // no loss tangent: reactive weights, each block one real product
 };
 
 // What one fill leaves behind.
@@ -61,7 +63,7 @@ protected:
     savedStack_ = {EpsLayer, MuLayer};
     savedReal_ = {NfFactorLayer, HLayer};
     savedEvanescent_ = EvanescentFactor;
-    savedChunk_ = FastFillChunkModes;
+    savedChunk_ = {FastFillChunkModes, FastFillTailChunkModes};
     savedTiles_ = {FastFillTileRows, FastFillTileColumns, BlasThreadLimit()};
     savedLevels_ = {NSubs, NumConductorLevels};
     savedNfy_ = NfyLayer;
@@ -80,7 +82,7 @@ protected:
       ls.NfFactorLayer = savedReal_[0], ls.HLayer = savedReal_[1];
     });
     EditSolverOptions([&](TSolverOptions& so) { so.EvanescentFactor = savedEvanescent_; });
-    FastFillChunkModes = savedChunk_;
+    FastFillChunkModes = savedChunk_[0], FastFillTailChunkModes = savedChunk_[1];
     FastFillTileRows = savedTiles_[0], FastFillTileColumns = savedTiles_[1];
     SetBlasThreadLimit(savedTiles_[2]);
     EditLayerStack([&](TLayerStack& ls) {
@@ -115,8 +117,10 @@ protected:
       AddResistiveRect(2 * mm, 5.5 * mm, 5 * mm, 1.5 * mm, 3, 1 * mm);
     }
     EditLayerStack([&](TLayerStack& ls) {
-      for (std::size_t l = 1; l <= static_cast<std::size_t>(ls.NSubs); ++l)
+      for (std::size_t l = 1; l <= static_cast<std::size_t>(ls.NSubs); ++l) {
         ls.MuLayer[l] = {1, 0};
+        if (c.lossless) ls.EpsLayer[l].Im = 0;
+      }
     });
     MeshLayout();
     EditEnclosureWalls([&](TEnclosureWalls& ew) {
@@ -152,7 +156,7 @@ protected:
     rq_.CellModeCoefficients = coefficients_;
     if (c.active) MakeActive();
     AllocComplexMatrix(z_, n_, n_);
-    FastFillChunkModes = c.chunk;
+    FastFillChunkModes = FastFillTailChunkModes = c.chunk;
     rq_.asymptoticOn = c.tailPass || c.laterPass;
     if (rq_.asymptoticOn) {
       m1_.Allocate(n_), m2_.Allocate(n_), m3_.Allocate(n_);
@@ -301,7 +305,7 @@ protected:
   std::array<LayerRealArray, 2> savedReal_{};
   double savedEvanescent_ = 0;
   TFrequencyState fs_;
-  int savedChunk_ = 0;
+  std::array<int, 2> savedChunk_{};
   std::array<int, 3> savedTiles_{};
   std::array<int, 2> savedLevels_{};
   LayerIntArray savedNfy_{};
@@ -330,6 +334,10 @@ TEST_F(FastFillTest, FastFillEqualsTheReferenceToRoundOff) {
       {"active bricks, tail pass", false, true, false, true, false, true, 64},
       {"active bricks, later pass", false, false, false, false, true, true, 3},
       {"no z modes: loop 2 only", false, false, false, false, false, false, 4, 0},
+      {"lossless", false, false, false, false, false, false, 64, 7, true},
+      {"lossless planar with via", true, false, false, false, false, false, 5, 7, true},
+      {"lossless, tail pass", false, false, false, true, false, false, 6, 7, true},
+      {"lossless, active bricks, tail pass", false, true, false, true, false, true, 64, 7, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -353,6 +361,7 @@ TEST_F(FastFillTest, FillIsTheSameBitForBitOnAnyNumberOfThreads) {
       {"planar with via", true, false, false, false, false, false, 5},
       {"tail pass", false, false, false, true, false, false, 6},
       {"active bricks, tail pass", false, true, false, true, false, true, 64},
+      {"lossless, tail pass", false, false, false, true, false, false, 6, 7, true},
   };
   const auto sameBits = [](const std::vector<Complesso>& a, const std::vector<Complesso>& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Complesso)) == 0;
