@@ -1,7 +1,8 @@
 // A script's file routines reach only the script's folder and the project's folder: names that
 // climb out with "..", absolute names elsewhere and links (pointing out, dangling, or even pointing
-// inside) are refused before anything is opened, a folder swapped for a link while a script writes
-// into it never carries a write outside, and a refused file's content never shows in a message.
+// inside) are refused before anything is opened, a folder swapped for a link while a script reads
+// or writes in it never carries a read or a write outside, and a refused file's content never
+// shows in a message.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -68,6 +69,24 @@ protected:
     CreateResultLists();
   }
   fs::path Root() const { return scratch_.Dir(); }
+
+  // Another process that keeps exchanging root/scripts/sub with a link to root/outside
+  // (renameat2 RENAME_EXCHANGE) until StopSwapping; -1 when it could not start.
+  pid_t StartSwapping() {
+    fs::create_directories(Root() / "scripts/sub");
+    fs::create_symlink(Root() / "outside", Root() / "scripts/swap");
+    const std::string sub = (Root() / "scripts/sub").string(), swap = (Root() / "scripts/swap").string();
+    const pid_t swapper = ::fork();
+    if (swapper == 0) {
+      for (;;)
+        ::syscall(SYS_renameat2, AT_FDCWD, sub.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE);
+    }
+    return swapper;
+  }
+  static void StopSwapping(pid_t swapper) {
+    ::kill(swapper, SIGKILL);
+    ::waitpid(swapper, nullptr, 0);
+  }
 
   // Runs the script from root/scripts; its output, or the compile or run-time error.
   std::string Run(const std::string& body) {
@@ -146,22 +165,14 @@ TEST_F(ScriptFileAccess, SaveTouchStoneFileWritesOnlyInsideItsFolders) {
 // rewriting: a write either lands in the real subfolder or is refused, and nothing, not even a
 // temporary file, appears outside.
 TEST_F(ScriptFileAccess, FolderSwappedForALinkDuringWritesKeepsEveryWriteInside) {
-  fs::create_directories(Root() / "scripts/sub");
-  fs::create_symlink(Root() / "outside", Root() / "scripts/swap");
-  const std::string sub = (Root() / "scripts/sub").string(), swap = (Root() / "scripts/swap").string();
-  const pid_t swapper = ::fork();
+  const pid_t swapper = StartSwapping();
   ASSERT_GE(swapper, 0);
-  if (swapper == 0) {
-    for (;;)
-      ::syscall(SYS_renameat2, AT_FDCWD, sub.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE);
-  }
   const std::string out = Run(
       "for i := 1 to 1500 do\n"
       "  try SaveTouchStoneFile('sub/race' + IntToStr(i mod 7) + '.s1p', (i mod 10) <> 0, 'Y', Y, 1, 1.0, "
       "false); except end;\n"
       "writeln('done');");
-  ::kill(swapper, SIGKILL);
-  ::waitpid(swapper, nullptr, 0);
+  StopSwapping(swapper);
   EXPECT_EQ(out, "done\n");
   std::vector<std::string> outside;
   for (const auto& entry : fs::directory_iterator(Root() / "outside"))
@@ -198,14 +209,8 @@ TEST_F(ScriptFileAccess, FolderSwappedForALinkDuringReadsNeverReadsOutside) {
   const std::size_t at = project.find(box);
   ASSERT_NE(at, std::string::npos);
   WriteText(Root() / "outside/board.kvx", project.replace(at, box.size(), " 2.00000000000000E-0002"));
-  fs::create_symlink(Root() / "outside", Root() / "scripts/swap");
-  const std::string sub = (Root() / "scripts/sub").string(), swap = (Root() / "scripts/swap").string();
-  const pid_t swapper = ::fork();
+  const pid_t swapper = StartSwapping();
   ASSERT_GE(swapper, 0);
-  if (swapper == 0) {
-    for (;;)
-      ::syscall(SYS_renameat2, AT_FDCWD, sub.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE);
-  }
   const std::string out =
       Run("for i := 1 to 1500 do LoadNetMatrixFromFile('sub/data.s1p', e);\nwriteln('done');");
   int projectsOpened = 0, projectsFromOutside = 0;
@@ -215,8 +220,7 @@ TEST_F(ScriptFileAccess, FolderSwappedForALinkDuringReadsNeverReadsOutside) {
     projectsOpened += BoxDimX == 1e-2 ? 1 : 0;
     projectsFromOutside += BoxDimX == 2e-2 ? 1 : 0;
   }
-  ::kill(swapper, SIGKILL);
-  ::waitpid(swapper, nullptr, 0);
+  StopSwapping(swapper);
   EXPECT_EQ(out, "done\n");
   int inside = 0, outside = 0;
   for (const TDataSource& source : ExtDataSources) {
