@@ -60,6 +60,15 @@ bool InLengthRange(double metres) {
   return metres >= 0 && metres <= MaxStructureLength;
 }
 
+// Whether a shape of extents dx, dz [m] spans at least one pixel of the editor's drawing of a box
+// boxX by boxZ [m] along both axes. A narrower one vanishes from the drawing and meshes to no
+// metal a port could feed: the host hears it when it adds the shape, not from a Y that means
+// nothing.
+bool OnDrawing(const TAutomationProject& project, double dx, double dz, double boxX, double boxZ) {
+  const auto [pixelsX, pixelsZ] = project.GridCellLimits();
+  return pixelsX <= 0 || pixelsZ <= 0 || (dx >= boxX / pixelsX && dz >= boxZ / pixelsZ);
+}
+
 // A coordinate on the side of a box `side` long (its walls included, up to rounding).
 bool InBox(double metres, double side) {
   const double tolerance = 1e-9 * side;
@@ -188,10 +197,13 @@ HRESULT TOrlix::AddEnclosure(std::int32_t dimX, std::int32_t dimY, std::int32_t 
   if (dimX <= 0 || dimY <= 0 || !InLengthRange(dimX * DefScaleX) || !InLengthRange(dimY * DefScaleY) ||
       divX < 2 || divY < 2 || divX / 2 > cellsX || divY / 2 > cellsZ)
     return E_INVALIDARG;
-  // A box smaller than the shapes already in it would leave them outside.
-  for (const TDefinedShape& shape : Structure.Shapes)
+  // A box smaller than the shapes already in it would leave them outside; one much larger would
+  // shrink them below a pixel of its drawing.
+  for (const TDefinedShape& shape : Structure.Shapes) {
     for (const TRealPoint& p : shape.Points)
       if (!InBox(p.x, dimX * DefScaleX) || !InBox(p.y, dimY * DefScaleY)) return E_INVALIDARG;
+    if (!OnDrawing(project_, shape.Dimx, shape.Dimz, dimX * DefScaleX, dimY * DefScaleY)) return E_INVALIDARG;
+  }
   Structure.BoxDimX = dimX * DefScaleX;
   Structure.BoxDimZ = dimY * DefScaleY;
   EnclosureDivX = divX;
@@ -315,6 +327,7 @@ HRESULT TOrlix::AddShapeOrVia(bool via, std::int32_t passedProperties, std::int3
     minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
     minZ = std::min(minZ, p.y), maxZ = std::max(maxZ, p.y);
   }
+  if (!OnDrawing(project_, maxX - minX, maxZ - minZ, s.BoxDimX, s.BoxDimZ)) return E_INVALIDARG;
   shape.Rectangle = IsRectanglePolygon(shape.Points.data(), nPts);
   shape.Colour = static_cast<std::uint32_t>(mat.FillSpec & FS_Color_Filter);
   shape.HatchIndex = ((s.NSubs - dLayer - 2) % 6 + 6) % 6;

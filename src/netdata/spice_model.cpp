@@ -24,6 +24,8 @@ Complesso FromCx(Cx c) {
 }
 
 constexpr double kTwoPiGiga = 6283185307.179586; // [rad/s per GHz]
+// The least relative change that writing a value with 8 significant digits can make.
+constexpr double kWrittenRounding = 5e-9;
 
 std::string Value(double v) {
   return FloatToStrF(v, FloatFormat::General, 8, 0);
@@ -125,6 +127,15 @@ void FitBranch(const std::vector<Cx>& B, const std::vector<double>& x, double wc
   }
 
   const int near = k + 1;
+  // A series resistance smaller than the rounding of its inductor's written value (8 digits: at
+  // least 5e-9 of it) at every fit frequency is below what the netlist resolves: it is shorted.
+  // Kept, it ties two nodes by a conductance so large (10^9 S and more for an all but lossless
+  // resonator) that a double-precision simulator adding it to the other admittances at a node
+  // loses their digits, on which the branch hangs near its series resonance.
+  const double wMin = *std::min_element(x.begin(), x.end()) * wc; // the lowest fit frequency [rad/s]
+  auto negligibleBeside = [wMin](double R, double L) {
+    return std::abs(R) <= kWrittenRounding * std::abs(L) * wMin;
+  };
   if (std::abs(G) > 1e-9) Element(lines, 'R', n.R++, near, far, 1 / G);
   if (std::abs(CF) > 1e-20) Element(lines, 'C', n.C++, near, far, CF);
   for (int i = 0; i < nR; ++i) {
@@ -132,12 +143,13 @@ void FitBranch(const std::vector<Cx>& B, const std::vector<double>& x, double wc
     // residue has no branch.
     if (rReal[i] == 0) continue;
     const double R = -re[i] / rReal[i];
-    if (R == 0) { // a pole at s = 0: a plain inductor, no zero-ohm resistor a simulator refuses
-      Element(lines, 'L', n.L++, near, far, 1 / (rReal[i] * wc));
+    const double L = 1 / (rReal[i] * wc);
+    if (negligibleBeside(R, L)) { // a pole at s = 0 or all but: a plain inductor
+      Element(lines, 'L', n.L++, near, far, L);
       continue;
     }
     const int t = n.Node++;
-    Element(lines, 'L', n.L++, near, t, 1 / (rReal[i] * wc));
+    Element(lines, 'L', n.L++, near, t, L);
     Element(lines, 'R', n.R++, t, far, R);
   }
   for (std::size_t i = 0; i < rPair.size(); ++i) {
@@ -154,11 +166,13 @@ void FitBranch(const std::vector<Cx>& B, const std::vector<double>& x, double wc
     const double Rs = B1 * L - A0 * L * L;
     const int t = n.Node;
     n.Node += 2;
+    const bool shortRs = negligibleBeside(Rs, L);
+    const int inner = shortRs ? t : t + 1;
     Element(lines, 'L', n.L++, near, t, L);
-    Element(lines, 'R', n.R, t, t + 1, Rs);
-    if (Gp != 0) Element(lines, 'R', n.R + 1, t + 1, far, 1 / Gp);
+    if (!shortRs) Element(lines, 'R', n.R, t, inner, Rs);
+    if (Gp != 0) Element(lines, 'R', n.R + 1, inner, far, 1 / Gp);
     n.R += 2;
-    Element(lines, 'C', n.C++, t + 1, far, Cp);
+    Element(lines, 'C', n.C++, inner, far, Cp);
   }
 }
 

@@ -3,7 +3,9 @@
 // admittance is interpolated over the P frequency points by a rational function N(s)/D(s) in the
 // normalised variable s = j f/fc (N of degree P - 1 with N(0) = 1, D of degree P), expanded in
 // partial fractions and synthesised as R, C, series L-R and L + Rs + (R || C) branches (Foster
-// form). Values in ohm, henry and farad. Every result and problem is a line of the output text.
+// form); a series resistance below the rounding of its inductor's written value is shorted, so
+// that a double-precision simulator resolves the netlist. Values in ohm, henry and farad. Every
+// result and problem is a line of the output text.
 #pragma once
 
 #include <string>

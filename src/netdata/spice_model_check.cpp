@@ -9,6 +9,7 @@
 
 #include "netdata/circuit_netlist.h"
 #include "netdata/net_conversions.h"
+#include "numerics/blas_threads.h"
 #include "platform/number_text.h"
 
 #include <lapacke.h>
@@ -207,6 +208,10 @@ void Assemble(const TModelCircuit& circuit, double w, std::vector<Num>& Y, std::
 // LAPACK's Gaussian elimination with partial pivoting (zgesv), as a double-precision solver does.
 bool SolveInPlace(std::vector<Cx>& A, std::vector<Cx>& B, int N, int P) {
   std::vector<lapack_int> pivots(static_cast<std::size_t>(N));
+  // A netlist's few dozen unknowns are far below what pays for threads: on a busy machine the
+  // pool's start and spin made each check take tens of seconds.
+  const double n = N;
+  TBlasCallThreads threads(8.0 / 3 * n * n * n + 8.0 * n * n * P);
   return LAPACKE_zgesv(LAPACK_ROW_MAJOR, N, P, reinterpret_cast<lapack_complex_double*>(A.data()), N,
                        pivots.data(), reinterpret_cast<lapack_complex_double*>(B.data()), P) == 0;
 }

@@ -1,5 +1,6 @@
 #include "netdata/touchstone_import.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <exception>
@@ -243,34 +244,22 @@ struct FileHandle {
   }
 };
 
-void LoadFile(const std::string& FileName, std::string& errorString) {
-  errorString.clear();
+// The port count the name's extension gives, or 0 with the refusal in errorString.
+int PortsOfName(const std::string& FileName, std::string& errorString) {
   // The extension with its dot, as it follows the last dot of the name without folder.
-  const std::string name = ExtractFileName(FileName);
   const std::string ext = ExtractFileExt(FileName);
-  int p = 0;
   if (ext == "." || ext.size() < 4) {
     errorString = "The file needs a standard extension, e.g. \".s2p\" etc.";
-  } else {
-    p = PortCountOfExtension(ext);
-    if (p < 1) errorString = "Invalid port number";
+    return 0;
   }
+  const int p = PortCountOfExtension(ext);
+  if (p < 1) errorString = "Invalid port number";
+  return std::max(p, 0);
+}
 
-  if (!errorString.empty()) {
-    // A refused name reads nothing, so nothing is opened (a FIFO would wait for a writer); only
-    // a path that cannot be reached at all replaces the refusal by its own message.
-    if (::access(FileName.c_str(), R_OK) != 0) errorString = OpenErrorText(errno);
-    return;
-  }
-  FileHandle file;
-  int code = 0;
-  file.fd = OpenRegularFileForReading(FileName, code, MaxTouchstoneFileBytes);
-  if (file.fd < 0) {
-    errorString = IOErrorMessage(code);
-    return;
-  }
-
-  TouchstoneCursor cursor(file.fd);
+// Reads the open file (p ports) into a new data set named after FileName.
+void ReadOpenFile(int fd, int p, const std::string& FileName, std::string& errorString) {
+  TouchstoneCursor cursor(fd);
   std::string line = "!";
   while ((line.empty() || line[0] == '!' || line[0] == ' ') && !cursor.AtEnd())
     ReadTouchstoneDataLine(cursor, line);
@@ -290,7 +279,42 @@ void LoadFile(const std::string& FileName, std::string& errorString) {
   if (errorString.empty()) ReadPoints(cursor, p, opt, matrices, frequencies, errorString);
   if (errorString.empty() && cursor.IoError()) errorString = "Invalid file format";
   if (!errorString.empty()) return;
-  AppendDataSet(std::move(matrices), std::move(frequencies), p, UpperCased(name));
+  AppendDataSet(std::move(matrices), std::move(frequencies), p, UpperCased(ExtractFileName(FileName)));
+}
+
+void LoadFile(const std::string& FileName, std::string& errorString) {
+  errorString.clear();
+  const int p = PortsOfName(FileName, errorString);
+  if (p == 0) {
+    // A refused name reads nothing, so nothing is opened (a FIFO would wait for a writer); only
+    // a path that cannot be reached at all replaces the refusal by its own message.
+    if (::access(FileName.c_str(), R_OK) != 0) errorString = OpenErrorText(errno);
+    return;
+  }
+  FileHandle file;
+  int code = 0;
+  file.fd = OpenRegularFileForReading(FileName, code, MaxTouchstoneFileBytes);
+  if (file.fd < 0) {
+    errorString = IOErrorMessage(code);
+    return;
+  }
+  ReadOpenFile(file.fd, p, FileName, errorString);
+}
+
+void LoadOpenFile(int fd, int openCode, const std::string& FileName, std::string& errorString) {
+  FileHandle file;
+  file.fd = fd;
+  errorString.clear();
+  const int p = PortsOfName(FileName, errorString);
+  // As for a path: a file that cannot be reached says so, whatever its name; one that is there
+  // but no regular file or too large is refused by its name first.
+  const bool reached = openCode == IoCode::kAccessDenied || openCode == IoCode::kFileTooLarge;
+  if (fd < 0 && (p > 0 || !reached)) {
+    errorString = IOErrorMessage(openCode);
+    return;
+  }
+  if (p == 0) return;
+  ReadOpenFile(file.fd, p, FileName, errorString);
 }
 
 } // namespace
@@ -300,6 +324,14 @@ void LoadNetMatrixFromFile(const std::string& FileName, std::string& errorString
     LoadFile(FileName, errorString);
   } catch (const std::exception&) {
     // Out of memory for a huge file, for instance: the store is unchanged.
+    errorString = "Wrong file format";
+  }
+}
+
+void LoadNetMatrixFromOpenFile(int fd, int openCode, const std::string& FileName, std::string& errorString) {
+  try {
+    LoadOpenFile(fd, openCode, FileName, errorString);
+  } catch (const std::exception&) {
     errorString = "Wrong file format";
   }
 }

@@ -17,5 +17,9 @@ inline constexpr unsigned long long MaxTouchstoneFileBytes = 1ull << 30;
 
 // errorString is empty on success, else the reason.
 void LoadNetMatrixFromFile(const std::string& FileName, std::string& errorString);
+// The same for a file the caller opened (a regular file of at most MaxTouchstoneFileBytes, or -1
+// with the I/O code of the failed open in openCode): the descriptor is read, never a path, and
+// closed; FileName gives the extension and the data set's name.
+void LoadNetMatrixFromOpenFile(int fd, int openCode, const std::string& FileName, std::string& errorString);
 
 } // namespace quelmar

@@ -228,16 +228,38 @@ int TConfinedFolder::Append(const std::string& relative, std::string_view bytes)
   return code;
 }
 
-int TConfinedFolder::Read(const std::string& relative, std::string& bytes, std::uint64_t maxBytes) const {
-  bytes.clear();
-  const int fd = OpenAt(relative, O_RDONLY | O_NONBLOCK);
-  if (fd < 0) return errno == ENOENT ? IoCode::kFileNotFound : ConfinedOpenError(errno, false);
+int KeepRegularFileForReading(int fd, int& code, std::uint64_t maxBytes) {
+  code = 0;
   struct stat st;
-  int code = 0;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
     code = IoCode::kAccessDenied;
   else if (static_cast<std::uint64_t>(st.st_size) > maxBytes)
     code = IoCode::kFileTooLarge;
+  if (code != 0) {
+    ::close(fd);
+    return -1;
+  }
+  // Regular files never block; clear the flag so that reads behave as usual.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+int TConfinedFolder::OpenForReading(const std::string& relative, int& code, std::uint64_t maxBytes) const {
+  // Non-blocking, so that a FIFO planted under the name cannot hold the program.
+  const int fd = OpenAt(relative, O_RDONLY | O_NONBLOCK);
+  if (fd < 0) {
+    code = errno == ENOENT ? IoCode::kFileNotFound : ConfinedOpenError(errno, false);
+    return -1;
+  }
+  return KeepRegularFileForReading(fd, code, maxBytes);
+}
+
+int TConfinedFolder::Read(const std::string& relative, std::string& bytes, std::uint64_t maxBytes) const {
+  bytes.clear();
+  int code = 0;
+  const int fd = OpenForReading(relative, code, maxBytes);
+  if (fd < 0) return code;
   char buffer[65536];
   while (code == 0) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);

@@ -46,6 +46,10 @@ public:
   // The bytes of a regular file of at most maxBytes (kFileTooLarge beyond); FIFOs, devices and
   // folders are refused before a byte is read and never block.
   int Read(const std::string& relative, std::string& bytes, std::uint64_t maxBytes) const;
+  // A descriptor to read the regular file `relative` of at most maxBytes from, opened as Read
+  // opens it, for readers that stream; -1 with code set (kFileNotFound, kAccessDenied for a link,
+  // an escape or no regular file, kFileTooLarge). The caller closes it.
+  int OpenForReading(const std::string& relative, int& code, std::uint64_t maxBytes = UINT64_MAX) const;
 
 private:
   // The folder holding `relative`'s last component, opened beneath, and that component's name.
@@ -60,5 +64,10 @@ extern bool ConfinedOpenWithoutOpenat2;
 
 // The I/O result code for a failed confined open: links and escapes are kAccessDenied.
 int ConfinedOpenError(int err, bool writing);
+
+// Keeps a descriptor opened non-blocking for reading when it is a regular file of at most maxBytes
+// (put back into blocking mode, returned); anything else is closed: -1 with code kAccessDenied
+// (no regular file) or kFileTooLarge.
+int KeepRegularFileForReading(int fd, int& code, std::uint64_t maxBytes);
 
 } // namespace quelmar

@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include "platform/confined_path.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -233,21 +235,7 @@ int OpenRegularFileForReading(const std::string& path, int& code, std::uint64_t 
     code = IOResultFromErrno(errno);
     return -1;
   }
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    code = IoCode::kAccessDenied;
-    return -1;
-  }
-  if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
-    ::close(fd);
-    code = IoCode::kFileTooLarge;
-    return -1;
-  }
-  // Regular files never block; clear the flag so that reads behave as usual.
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  return fd;
+  return KeepRegularFileForReading(fd, code, maxBytes);
 }
 
 void SetRenameFaultHook(WriteFaultHook hook) {

@@ -47,6 +47,10 @@ SavePromptResult AskSaveModifiedProject();
 // place and its reason in FileErrorText, for the caller to show: nothing may be computed or
 // saved from such a project without the user's say.
 bool OpenFile(const std::string& fileName);
+// The same for a project file the caller read (a script's file, read beneath its folder without
+// following links): `text` is its content, or `readCode` the I/O code of the read that failed;
+// the name only names the project and the files beside it.
+bool OpenFileFromText(const std::string& fileName, const std::string& text, int readCode);
 // The Open command; `chosenName` replaces the file dialog when given (Reopen, command line).
 // True when the project was read completely.
 bool ToolBOpenClick(const std::string& chosenName = std::string());

@@ -225,14 +225,21 @@ void LogForeignResultFiles(const std::string& fileName) {
 // only (the solver-settings section failed, FileErrorText says why), or completely.
 enum class OpenDepth { NotRead, GeometryOnly, Complete };
 
-OpenDepth ReadProjectFile(const std::string& fileName) {
+// The project file's text as a caller read it: its bytes, or the I/O code of the read that failed.
+struct TReadProjectText {
+  const std::string& Text;
+  int Code;
+};
+
+OpenDepth ReadProjectFile(const std::string& fileName, const TReadProjectText* given = nullptr) {
   // A save of this project killed half-way kept the result files it was replacing beside them.
   if (const int restored = RecoverInterruptedSave(fileName); restored > 0)
     LogAdd("The save of " + fileName + " was interrupted: " + std::to_string(restored) +
            " result files it had replaced were put back");
   // Everything is read and checked before the open project is touched.
-  PascalTextReader r = PascalTextReader::OpenFile(fileName);
-  if (const int code = r.IOResult(); code != 0) {
+  PascalTextReader r =
+      given ? PascalTextReader::FromString(given->Text) : PascalTextReader::OpenFile(fileName);
+  if (const int code = given ? given->Code : r.IOResult(); code != 0) {
     ShowProjectError(
         "Unable to open " + fileName + ": " +
         (NonRegularFileExists(fileName) ? std::string("not a regular file") : IOErrorMessage(code)));
@@ -271,6 +278,11 @@ OpenDepth ReadProjectFile(const std::string& fileName) {
 
 bool OpenFile(const std::string& fileName) {
   return ReadProjectFile(fileName) == OpenDepth::Complete;
+}
+
+bool OpenFileFromText(const std::string& fileName, const std::string& text, int readCode) {
+  const TReadProjectText given{text, readCode};
+  return ReadProjectFile(fileName, &given) == OpenDepth::Complete;
 }
 
 namespace {

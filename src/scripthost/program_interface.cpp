@@ -31,6 +31,9 @@ namespace quelmar {
 
 namespace {
 
+// A project a script opens is read whole before it is parsed; a larger file is refused.
+constexpr std::uint64_t MaxScriptProjectBytes = std::uint64_t{1} << 30; // [B]
+
 Complesso ComplexOf(const ScriptValue& v) {
   return {v.Field(0).AsReal(), v.Field(1).AsReal()};
 }
@@ -157,9 +160,13 @@ void RegisterRoutines(ScriptEngine& e) {
       "Procedure LoadNetMatrixFromFile(FileName:string; var errorString:string);", [](ScriptCall& c) {
         std::string error;
         try {
-          const std::string path =
-              ConfinedScriptPath("LoadNetMatrixFromFile", c.String(0), ScriptFileFolders(c.Engine()));
-          LoadNetMatrixFromFile(path, error);
+          // Read from the descriptor opened beneath the folder: a link swapped in after the
+          // name's check is never followed.
+          const TScriptFile file =
+              ConfinedScriptFile("LoadNetMatrixFromFile", c.String(0), ScriptFileFolders(c.Engine()));
+          int code = 0;
+          const int fd = file.Folder.OpenForReading(file.Relative, code, MaxTouchstoneFileBytes);
+          LoadNetMatrixFromOpenFile(fd, code, file.Path(), error);
         } catch (const std::exception& ex) {
           error = ex.what();
         }
@@ -216,7 +223,10 @@ void RegisterMethods(ScriptEngine& e) {
   e.AddRoutine("Procedure AddSourceOnList(namesource:string);",
                [](ScriptCall& c) { FmDataBrowser.AddSourceOnList(c.String(0)); });
   e.AddRoutine("Procedure OpenFile(const FileName:string)", [](ScriptCall& c) {
-    OpenFile(ConfinedScriptPath("OpenFile", c.String(0), ScriptFileFolders(c.Engine())));
+    const TScriptFile file = ConfinedScriptFile("OpenFile", c.String(0), ScriptFileFolders(c.Engine()));
+    std::string text;
+    const int code = file.Folder.Read(file.Relative, text, MaxScriptProjectBytes);
+    OpenFileFromText(file.Path(), text, code);
   });
   e.AddRoutine("Procedure BrowseFile", [](ScriptCall&) { ToolBOpenClick(); });
   e.AddRoutine("Procedure SaveFile", [](ScriptCall&) { Save2Click(); });

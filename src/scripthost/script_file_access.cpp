@@ -72,11 +72,6 @@ TScriptFile ConfinedScriptFile(const std::string& routine, const std::string& na
   return {TConfinedFolder(""), {}};
 }
 
-std::string ConfinedScriptPath(const std::string& routine, const std::string& name,
-                               const std::vector<fs::path>& folders) {
-  return ConfinedScriptFile(routine, name, folders).Path();
-}
-
 bool WriteScriptFile(const TScriptFile& file, bool append, std::string_view bytes) {
   return (append ? file.Folder.Append(file.Relative, bytes) : file.Folder.Save(file.Relative, bytes)) == 0;
 }

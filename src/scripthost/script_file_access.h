@@ -32,9 +32,6 @@ struct TScriptFile {
 // a place inside) or when there is no folder at all.
 TScriptFile ConfinedScriptFile(const std::string& routine, const std::string& name,
                                const std::vector<std::filesystem::path>& folders);
-// The same for readers that take a path: the path of that file.
-std::string ConfinedScriptPath(const std::string& routine, const std::string& name,
-                               const std::vector<std::filesystem::path>& folders);
 
 // Writes bytes to a confined file: appended, or replacing it whole. False when it failed
 // (a link or a folder swapped in meanwhile is refused, never followed).

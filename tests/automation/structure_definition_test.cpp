@@ -89,6 +89,10 @@ TEST(StructureDefinition, ArgumentsOutsideAPhysicalRangeAreRefusedAndChangeNothi
        d.server.AddMaterial("dc", 0, MP_DC_Resistance, MT_RealCond, 1, {-1e-8}, index)},
       {"a shape right of the box", d.Shape(sub, 1, {900, 1001, 1001}, {0, 0, 10}, index)},
       {"a shape above the box", d.Shape(sub, 1, {0, 10, 10}, {-1, -1, 10}, index)},
+      // The drawing has 640 pixels across each side, 1.5625 um each.
+      {"a strip narrower than a pixel", d.Shape(sub, 1, {0, 1000, 1000, 0}, {500, 500, 501, 501}, index)},
+      {"a via narrower than a pixel",
+       d.server.AddPlanarVia(ShapeBits, 4, shapeProps, 4, {500, 501, 501, 500}, {0, 0, 1000, 1000}, index)},
       {"a 2,147 m conductor",
        d.server.AddPlanarShape(ShapeBits, 4, {sub, 0, 1, big}, 3, {0, 10, 10}, {0, 0, 10}, index)},
       {"a 2,147 m reference plane",
@@ -107,6 +111,12 @@ TEST(StructureDefinition, ArgumentsOutsideAPhysicalRangeAreRefusedAndChangeNothi
   EXPECT_EQ(d.Shape(sub, 1, {0, 1000, 1000, 0}, {0, 0, 1000, 1000}, index), S_OK);
   EXPECT_EQ(d.server.AddEnclosure(500, 1000, 32, 32), E_INVALIDARG);
   EXPECT_EQ(d.server.Structure.BoxDimX, before.BoxDimX);
+  // Nor grow so far that a shape in it narrows below a pixel of its drawing.
+  EXPECT_EQ(
+      d.server.AddPlanarVia(ShapeBits, 4, shapeProps, 4, {0, 1000, 1000, 0}, {500, 500, 502, 502}, index),
+      S_OK);
+  EXPECT_EQ(d.server.AddEnclosure(1000, 2000, 32, 32), E_INVALIDARG);
+  EXPECT_EQ(d.server.Structure.BoxDimZ, before.BoxDimZ);
 }
 
 TEST(StructureDefinition, MaterialsAreFoundByNameInAnyCaseAndTakeOnlyTheirBits) {

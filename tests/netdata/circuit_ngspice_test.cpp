@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <numbers>
 
 #include "circuit_fixtures.h"
@@ -117,11 +118,13 @@ TEST(SpiceModelPeer, ExtractedModelReproducesTheDataInOurSolverAndInNgspice) {
 }
 
 // The open-stub example's de-embedded Y, fitted at all 17 points (3 to 7 GHz), at every second
-// point and at the last five, interpolates into models whose element values span up to 27
-// decades, half of them negative. The check's figure is the netlist's own response: it equals
-// 60-digit arithmetic of the written netlist (mpmath, golden values below). A double-precision
-// simulator resolves the 9- and 5-point models but misses the 17-point one by far more than
-// the tolerance: the check says so separately, and ngspice finds the same.
+// point and at the last five, interpolates into models whose element values span many decades,
+// half of them negative. The check's figure is the netlist's own response: it equals 60-digit
+// arithmetic of the written netlist (golden values below). The 17-point model as it was written
+// with the series resistors of its all but lossless resonators (|R| from 3e-12 to 1.9e15 ohm) is
+// the same fit to the last digit, but a double-precision simulator misses it by far more than the
+// tolerance: the check says so separately, and ngspice finds the same. Written with those
+// resistors shorted (|R| from 3.3e-6 ohm), ngspice reproduces the data to the check's own figure.
 TEST(SpiceModelPeer, ReportedDeviationIsExactAndTheDoublePrecisionWarningMatchesNgspice) {
   CreateResultLists();
   std::string error;
@@ -130,10 +133,17 @@ TEST(SpiceModelPeer, ReportedDeviationIsExactAndTheDoublePrecisionWarningMatches
   ASSERT_EQ(ExtDataSources[0].Frequencies.size(), 17u);
   const struct {
     std::size_t first, step;
-    double exact; // worst |dS| of the written netlist in 60-digit arithmetic (mpmath lu_solve)
+    const char* written; // a netlist as written before, else the extraction's own
+    double exact;        // worst |dS| of the netlist in 60-digit arithmetic
     double atGHz;
+    double smallestR, largestR; // [ohm]
     bool beyondDouble;
-  } cases[] = {{0, 1, 1.1864e-5, 3.75, true}, {0, 2, 2.14067e-4, 7, false}, {12, 1, 2.17e-7, 6, false}};
+  } cases[] = {
+      {0, 1, "open_stub_17_unshorted.cir", 1.18640e-5, 3.75, 2.96e-12, 1.89e15, true},
+      {0, 1, nullptr, 1.18640e-5, 3.75, 3.32e-6, 1.89e15, false},
+      {0, 2, nullptr, 2.14065e-4, 7, 5.43e-6, 1.01e16, false},
+      {12, 1, nullptr, 2.23207e-7, 6, 1.94e-7, 1.2e12, false},
+  };
   for (const auto& c : cases) {
     MatrixList data;
     std::vector<double> fs;
@@ -142,19 +152,27 @@ TEST(SpiceModelPeer, ReportedDeviationIsExactAndTheDoublePrecisionWarningMatches
       data.push_back(OwnedComplexMatrix::CopyOf(ExtDataSources[0].Matrices[k].Get(), 2, 2));
     }
     std::vector<std::string> lines;
-    ExtractFosterModel(data, fs, 2, "stub", lines);
-    ASSERT_EQ(lines.back(), ".ENDS");
+    if (c.written) {
+      std::ifstream in(std::string(QUELMAR_TEST_DATA "/netdata/") + c.written);
+      for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    } else {
+      ExtractFosterModel(data, fs, 2, "stub", lines);
+    }
+    const std::string what = std::to_string(fs.size()) + " points" + (c.written ? ", written before" : "");
+    ASSERT_EQ(lines.back(), ".ENDS") << what;
     const TSpiceModelCheck check = CheckSpiceModel(lines, data, fs, 2);
     ASSERT_TRUE(check.Evaluated) << check.Error;
-    EXPECT_NEAR(check.WorstDeltaS, c.exact, 1e-3 * c.exact) << fs.size() << " points";
-    EXPECT_EQ(check.AtGHz, c.atGHz) << fs.size() << " points";
-    EXPECT_TRUE(check.Good()) << fs.size() << " points";
-    EXPECT_EQ(check.BeyondDoublePrecision(), c.beyondDouble)
-        << fs.size() << " points: " << check.RoundOffDeltaS;
+    EXPECT_NEAR(check.WorstDeltaS, c.exact, 1e-4 * c.exact) << what;
+    EXPECT_EQ(check.AtGHz, c.atGHz) << what;
+    EXPECT_NEAR(check.R.Smallest, c.smallestR, 1e-2 * c.smallestR) << what;
+    EXPECT_NEAR(check.R.Largest, c.largestR, 1e-2 * c.largestR) << what;
+    EXPECT_TRUE(check.Good()) << what;
+    EXPECT_EQ(check.BeyondDoublePrecision(), c.beyondDouble) << what << ": " << check.RoundOffDeltaS;
     std::size_t warnings = 0;
     for (const std::string& line : SpiceModelCheckLines(check))
       warnings += line.starts_with("* WARNING") ? 1 : 0;
-    EXPECT_EQ(warnings, c.beyondDouble ? 1u : 0u) << fs.size() << " points";
+    EXPECT_EQ(warnings, c.beyondDouble ? 1u : 0u) << what;
     if (!NgspiceAvailable()) continue;
     std::string body;
     for (const std::string& line : lines)
@@ -172,18 +190,20 @@ TEST(SpiceModelPeer, ReportedDeviationIsExactAndTheDoublePrecisionWarningMatches
           }
         }
     }
-    std::printf("%zu points: worst |dS| %.3g at %g GHz, double-precision round-off %.3g at %g GHz, ngspice "
-                "%.3g at %g GHz\n",
-                fs.size(), check.WorstDeltaS, check.AtGHz, check.RoundOffDeltaS, check.RoundOffAtGHz, worst,
-                at);
-    EXPECT_EQ(worst > kSpiceModelTolerance, c.beyondDouble) << worst;
+    std::printf("%s: |R| %.3g to %.3g ohm, worst |dS| %.3g at %g GHz, double-precision round-off %.3g at %g "
+                "GHz, ngspice %.3g at %g GHz\n",
+                what.c_str(), check.R.Smallest, check.R.Largest, check.WorstDeltaS, check.AtGHz,
+                check.RoundOffDeltaS, check.RoundOffAtGHz, worst, at);
+    EXPECT_EQ(worst > kSpiceModelTolerance, c.beyondDouble) << what << ": " << worst;
     if (c.beyondDouble) {
       // Round-off decides both figures; they miss the same fit point by far more than the tolerance.
       EXPECT_GT(check.RoundOffDeltaS, 10 * kSpiceModelTolerance);
       EXPECT_GT(worst, 10 * kSpiceModelTolerance);
       EXPECT_EQ(check.RoundOffAtGHz, at);
     } else {
-      EXPECT_NEAR(check.WorstDeltaS, worst, 1e-2 * kSpiceModelTolerance);
+      // ngspice finds the deviation the check reports, where it reports it.
+      EXPECT_NEAR(worst, check.WorstDeltaS, 0.01 * check.WorstDeltaS + 1e-8) << what;
+      EXPECT_EQ(at, check.AtGHz) << what;
     }
   }
   CreateResultLists();

@@ -79,18 +79,28 @@ TEST_F(SpiceWindowTest, ExtractionFollowsTheInterpolationOptionsSolverChoice) {
 }
 
 // Each extraction is followed by how well the written netlist reproduces its source, in the
-// text and in the log; a model that misses its data is flagged in both.
+// text and in the log; a model that misses its data is flagged in both. The 17-point model of
+// the open stub is written so that a double-precision simulator resolves it: no flag. Two
+// different admittances at one frequency cannot both be met.
 TEST_F(SpiceWindowTest, ExtractionReportsTheModelsDeviationInTheTextAndTheLog) {
   std::string error;
   LoadNetMatrixFromFile(QUELMAR_TEST_DATA "/netdata/open_stub_17.y2p", error);
   ASSERT_EQ(error, "");
   w.SourceItems.push_back("open_stub_17.y2p");
-  for (const int item : {1, 2}) {
+  MatrixList contradiction;
+  for (const double g : {0.02, 0.01}) {
+    OwnedComplexMatrix y(1, 1);
+    y[0][0] = {g, 0};
+    contradiction.push_back(std::move(y));
+  }
+  AppendDataSet(std::move(contradiction), {1.0, 1.0}, 1, "TWICE.Y1P");
+  w.SourceItems.push_back("twice.y1p");
+  for (const int item : {1, 2, 3}) {
     FmEvents.ClearWindow1Click();
     w.SetText("");
     w.CDataSourceChange(item);
     w.BExtractClick();
-    const bool bad = item == 2;
+    const bool bad = item == 3;
     const std::size_t ends = w.Memo1.find(".ENDS\n* Worst deviation of the model from its data");
     EXPECT_NE(ends, std::string::npos) << w.Memo1.substr(w.Memo1.size() > 400 ? w.Memo1.size() - 400 : 0);
     EXPECT_EQ(w.Memo1.find("* WARNING") != std::string::npos, bad) << item;

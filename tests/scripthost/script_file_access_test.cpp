@@ -1,7 +1,8 @@
 // A script's file routines reach only the script's folder and the project's folder: names that
 // climb out with "..", absolute names elsewhere and links (pointing out, dangling, or even pointing
-// inside) are refused before anything is opened, a folder swapped for a link while a script writes
-// into it never carries a write outside, and a refused file's content never shows in a message.
+// inside) are refused before anything is opened, a folder swapped for a link while a script reads
+// or writes in it never carries a read or a write outside, and a refused file's content never
+// shows in a message.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -16,6 +17,7 @@
 
 #include "layout/state.h"
 #include "netdata/network_store.h"
+#include "netdata/touchstone_import.h"
 #include "platform/dialogs.h"
 #include "scripthost/program_interface.h"
 #include "scripting/script_engine.h"
@@ -67,6 +69,24 @@ protected:
     CreateResultLists();
   }
   fs::path Root() const { return scratch_.Dir(); }
+
+  // Another process that keeps exchanging root/scripts/sub with a link to root/outside
+  // (renameat2 RENAME_EXCHANGE) until StopSwapping; -1 when it could not start.
+  pid_t StartSwapping() {
+    fs::create_directories(Root() / "scripts/sub");
+    fs::create_symlink(Root() / "outside", Root() / "scripts/swap");
+    const std::string sub = (Root() / "scripts/sub").string(), swap = (Root() / "scripts/swap").string();
+    const pid_t swapper = ::fork();
+    if (swapper == 0) {
+      for (;;)
+        ::syscall(SYS_renameat2, AT_FDCWD, sub.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE);
+    }
+    return swapper;
+  }
+  static void StopSwapping(pid_t swapper) {
+    ::kill(swapper, SIGKILL);
+    ::waitpid(swapper, nullptr, 0);
+  }
 
   // Runs the script from root/scripts; its output, or the compile or run-time error.
   std::string Run(const std::string& body) {
@@ -145,22 +165,14 @@ TEST_F(ScriptFileAccess, SaveTouchStoneFileWritesOnlyInsideItsFolders) {
 // rewriting: a write either lands in the real subfolder or is refused, and nothing, not even a
 // temporary file, appears outside.
 TEST_F(ScriptFileAccess, FolderSwappedForALinkDuringWritesKeepsEveryWriteInside) {
-  fs::create_directories(Root() / "scripts/sub");
-  fs::create_symlink(Root() / "outside", Root() / "scripts/swap");
-  const std::string sub = (Root() / "scripts/sub").string(), swap = (Root() / "scripts/swap").string();
-  const pid_t swapper = ::fork();
+  const pid_t swapper = StartSwapping();
   ASSERT_GE(swapper, 0);
-  if (swapper == 0) {
-    for (;;)
-      ::syscall(SYS_renameat2, AT_FDCWD, sub.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE);
-  }
   const std::string out = Run(
       "for i := 1 to 1500 do\n"
       "  try SaveTouchStoneFile('sub/race' + IntToStr(i mod 7) + '.s1p', (i mod 10) <> 0, 'Y', Y, 1, 1.0, "
       "false); except end;\n"
       "writeln('done');");
-  ::kill(swapper, SIGKILL);
-  ::waitpid(swapper, nullptr, 0);
+  StopSwapping(swapper);
   EXPECT_EQ(out, "done\n");
   std::vector<std::string> outside;
   for (const auto& entry : fs::directory_iterator(Root() / "outside"))
@@ -170,6 +182,56 @@ TEST_F(ScriptFileAccess, FolderSwappedForALinkDuringWritesKeepsEveryWriteInside)
   const fs::path real =
       fs::is_symlink(Root() / "scripts/sub") ? Root() / "scripts/swap" : Root() / "scripts/sub";
   EXPECT_TRUE(fs::exists(real / "race1.s1p"));
+}
+
+// Reads race the same swapping: the data file and the project under the subfolder's name are
+// read from the real subfolder or refused, never from the look-alikes outside (another
+// admittance, another box).
+TEST_F(ScriptFileAccess, FolderSwappedForALinkDuringReadsNeverReadsOutside) {
+  fs::create_directories(Root() / "scripts/sub");
+  WriteText(Root() / "scripts/sub/data.s1p", "# GHZ Y RI R 50\n1.0 0.5 0.25\n");
+  WriteText(Root() / "outside/data.s1p", "# GHZ Y RI R 50\n1.0 0.75 0.25\n");
+  // What each file gives when loaded by its own path.
+  double gInside = 0, gOutside = 0;
+  for (const auto& [file, g] :
+       {std::pair{"scripts/sub/data.s1p", &gInside}, {"outside/data.s1p", &gOutside}}) {
+    std::string error;
+    LoadNetMatrixFromFile((Root() / file).string(), error);
+    ASSERT_EQ(error, "");
+    *g = ExtDataSources.back().Matrices.at(0)[0][0].Re;
+  }
+  CreateResultLists();
+  ASSERT_NE(gInside, gOutside);
+  std::string project = ReadAll(QUELMAR_TEST_DATA "/../../examples/microstrip_through.kvx");
+  WriteText(Root() / "scripts/sub/board.kvx", project);
+  // The third line is the box's width: 10 mm inside, 20 mm outside.
+  const std::string box = " 1.00000000000000E-0002";
+  const std::size_t at = project.find(box);
+  ASSERT_NE(at, std::string::npos);
+  WriteText(Root() / "outside/board.kvx", project.replace(at, box.size(), " 2.00000000000000E-0002"));
+  const pid_t swapper = StartSwapping();
+  ASSERT_GE(swapper, 0);
+  const std::string out =
+      Run("for i := 1 to 1500 do LoadNetMatrixFromFile('sub/data.s1p', e);\nwriteln('done');");
+  int projectsOpened = 0, projectsFromOutside = 0;
+  for (int i = 0; i < 300; ++i) {
+    BoxDimX = 0;
+    Run("OpenFile('sub/board.kvx');");
+    projectsOpened += BoxDimX == 1e-2 ? 1 : 0;
+    projectsFromOutside += BoxDimX == 2e-2 ? 1 : 0;
+  }
+  StopSwapping(swapper);
+  EXPECT_EQ(out, "done\n");
+  int inside = 0, outside = 0;
+  for (const TDataSource& source : ExtDataSources) {
+    const double g = source.Matrices.at(0)[0][0].Re;
+    inside += g == gInside ? 1 : 0;
+    outside += g == gOutside ? 1 : 0;
+  }
+  EXPECT_EQ(outside, 0) << inside << " loads from inside";
+  EXPECT_GT(inside, 0);
+  EXPECT_EQ(projectsFromOutside, 0) << projectsOpened << " opened from inside";
+  EXPECT_GT(projectsOpened, 0);
 }
 
 TEST_F(ScriptFileAccess, LoadNetMatrixFromFileReadsOnlyInsideItsFolders) {
