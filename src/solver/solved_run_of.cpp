@@ -16,8 +16,9 @@ void CopyCells(const List& list, std::vector<Out>& out, Convert convert) {
 
 } // namespace
 
-TSolvedRun SolvedRunOf(const TMesh& mesh, const TUnknownNumbering& numbering, int unknowns, const TPortList& ports,
-                       const TLayerStack& stack, const TSolvedRunStructure& structure, const TRunStore& store) {
+TSolvedRun SolvedRunOf(const TMesh& mesh, const TUnknownNumbering& numbering, int unknowns,
+                       const TPortList& ports, const TLayerStack& stack, const TSolvedRunStructure& structure,
+                       const TRunStore& store) {
   TSolvedRunData d;
   CopyCells(mesh.ListaJx, d.ListaJx, [](const TElListaJx& c) { return XGeometry(c); });
   CopyCells(mesh.ListaSpecialJx, d.ListaSpecialJx, [](const TElListaSpecialJx& c) { return XGeometry(c); });
@@ -46,19 +47,21 @@ TSolvedRun SolvedRunOf(const TMesh& mesh, const TUnknownNumbering& numbering, in
   // The store's results: Y as ports x ports, the current vectors per port and frequency.
   const int nPorts = static_cast<int>(ports.size());
   const auto n = static_cast<std::size_t>(nPorts);
+  // A store that keeps no matrix or vector leaves zeros, or no currents from there on.
   for (int i = 0; i < store.FrequencyCount(); ++i) {
     d.Frequencies.push_back(store.Frequency(i));
-    const PComplexMatrix m = store.RawMatrix(i);
     std::vector<Complesso> y(n * n);
-    for (std::size_t r = 0; r < n; ++r)
-      for (std::size_t c = 0; c < n; ++c)
-        y[r * n + c] = m[r][c];
+    if (const PComplexMatrix m = store.RawMatrix(i))
+      for (std::size_t r = 0; r < n; ++r)
+        for (std::size_t c = 0; c < n; ++c)
+          y[r * n + c] = m[r][c];
     d.RawY.push_back(std::move(y));
   }
   d.PortJ.resize(n);
   for (int p = 0; p < nPorts; ++p)
     for (int i = 0; i < store.CurrentVectorCount(p); ++i) {
       const PComplexArray J = store.CurrentVector(p, i);
+      if (J == nullptr) break;
       d.PortJ[static_cast<std::size_t>(p)].emplace_back(J, J + std::max(unknowns, 0));
     }
   for (const auto& port : ports)

@@ -24,7 +24,8 @@ struct TSolvedRunStructure {
 
 // `unknowns`: the main structure's unknown count, the length of every stored current vector;
 // `ports`: the structure's ports in the store's order.
-TSolvedRun SolvedRunOf(const TMesh& mesh, const TUnknownNumbering& numbering, int unknowns, const TPortList& ports,
-                       const TLayerStack& stack, const TSolvedRunStructure& structure, const TRunStore& store);
+TSolvedRun SolvedRunOf(const TMesh& mesh, const TUnknownNumbering& numbering, int unknowns,
+                       const TPortList& ports, const TLayerStack& stack, const TSolvedRunStructure& structure,
+                       const TRunStore& store);
 
 } // namespace quelmar
