@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <optional>
 #include <utility>
 
 #include "layout/port.h"
@@ -169,46 +168,26 @@ std::vector<Complesso> SenseCoefficients(int ports, int port, bool multiPort, do
   return J;
 }
 
-// The cells of level 1 with their coefficients in J; cell(list, at) is the geometry of the list's
-// entry at, or nullopt past its end.
-template <class Cell>
-void CollectLevel1(const TLevel1& l, const std::vector<Complesso>& J, SenseLayerCells& cells, Cell cell) {
-  auto coef = [&](int index) -> Complesso {
-    return index >= 0 && index < static_cast<int>(J.size()) ? J[static_cast<std::size_t>(index)]
-                                                            : Complesso{};
+// The cells of level 1 with their coefficients in J; geometry(entry) is a list entry's geometry.
+template <class XList, class SXList, class ZList, class SZList, class Geometry>
+void CollectLevel1(const TLevel1& l, const std::vector<Complesso>& J, const XList& jx,
+                   const SXList& specialJx, const ZList& jz, const SZList& specialJz, Geometry geometry,
+                   SenseLayerCells& cells) {
+  // count entries of list from position at, their unknowns from unknown on; a list may end first.
+  auto take = [&](const auto& list, int at, int count, int unknown, auto& out,
+                  std::vector<Complesso>& coefs) {
+    for (int j = 0; j < count; ++j) {
+      if (at + j < 0 || at + j >= static_cast<int>(list.size())) break;
+      out.push_back(geometry(list[static_cast<std::size_t>(at + j)]));
+      const int index = unknown + j;
+      coefs.push_back(index >= 0 && index < static_cast<int>(J.size()) ? J[static_cast<std::size_t>(index)]
+                                                                       : Complesso{});
+    }
   };
-  for (int j = 0; j < l.nx; ++j) {
-    const auto c = cell.Jx(l.jx + j);
-    if (!c) break;
-    cells.Jx.push_back(*c);
-    cells.CoefX.push_back(coef(l.unknownX + j));
-  }
-  for (int j = 0; j < l.allx - l.nx; ++j) {
-    const auto c = cell.SpecialJx(l.specialJx + j);
-    if (!c) break;
-    cells.SpecialJx.push_back(*c);
-    cells.CoefX.push_back(coef(l.unknownX + l.nx + j));
-  }
-  for (int j = 0; j < l.nz; ++j) {
-    const auto c = cell.Jz(l.jz + j);
-    if (!c) break;
-    cells.Jz.push_back(*c);
-    cells.CoefZ.push_back(coef(l.unknownZ + j));
-  }
-  for (int j = 0; j < l.allz - l.nz; ++j) {
-    const auto c = cell.SpecialJz(l.specialJz + j);
-    if (!c) break;
-    cells.SpecialJz.push_back(*c);
-    cells.CoefZ.push_back(coef(l.unknownZ + l.nz + j));
-  }
-}
-
-// The geometry of entry at of a list, nullopt past its end.
-template <class List, class Convert> auto EntryOf(const List& list, int at, Convert convert) {
-  using Geometry = decltype(convert(list[0]));
-  return at >= 0 && at < static_cast<int>(list.size())
-             ? std::optional<Geometry>(convert(list[static_cast<std::size_t>(at)]))
-             : std::nullopt;
+  take(jx, l.jx, l.nx, l.unknownX, cells.Jx, cells.CoefX);
+  take(specialJx, l.specialJx, l.allx - l.nx, l.unknownX + l.nx, cells.SpecialJx, cells.CoefX);
+  take(jz, l.jz, l.nz, l.unknownZ, cells.Jz, cells.CoefZ);
+  take(specialJz, l.specialJz, l.allz - l.nz, l.unknownZ + l.nz, cells.SpecialJz, cells.CoefZ);
 }
 
 } // namespace
@@ -226,17 +205,14 @@ SenseLayerCells CurrentSenseLayer(int freqIndex, int port, bool multiPort, doubl
                           return {v.Get(), v.Size()};
                         });
   if (J.empty()) return cells;
-  const auto x = [](const auto& c) { return XGeometry(*c); };
-  const auto z = [](const auto& c) { return ZGeometry(*c); };
-  struct {
-    decltype(x) X;
-    decltype(z) Z;
-    auto Jx(int at) const { return EntryOf(ListaJx, at, X); }
-    auto SpecialJx(int at) const { return EntryOf(ListaSpecialJx, at, X); }
-    auto Jz(int at) const { return EntryOf(ListaJz, at, Z); }
-    auto SpecialJz(int at) const { return EntryOf(ListaSpecialJz, at, Z); }
-  } lists{x, z};
-  CollectLevel1(Level1Of(VDimx, VNdimx, VDimz, VNDimz, MainNumbering), J, cells, lists);
+  const auto geometry = [](const auto& c) {
+    if constexpr (requires { c->Sup2x; })
+      return XGeometry(*c);
+    else
+      return ZGeometry(*c);
+  };
+  CollectLevel1(Level1Of(VDimx, VNdimx, VDimz, VNDimz, MainNumbering), J, ListaJx, ListaSpecialJx, ListaJz,
+                ListaSpecialJz, geometry, cells);
   return cells;
 }
 
@@ -250,16 +226,9 @@ SenseLayerCells SenseLayerOf(const TSolvedRun& run, int freqIndex, int port, boo
       });
   if (J.empty()) return cells;
   const TSolvedRunData& d = *run;
-  const auto same = [](const auto& c) { return c; };
-  struct {
-    const TSolvedRunData& d;
-    decltype(same) Same;
-    auto Jx(int at) const { return EntryOf(d.ListaJx, at, Same); }
-    auto SpecialJx(int at) const { return EntryOf(d.ListaSpecialJx, at, Same); }
-    auto Jz(int at) const { return EntryOf(d.ListaJz, at, Same); }
-    auto SpecialJz(int at) const { return EntryOf(d.ListaSpecialJz, at, Same); }
-  } lists{d, same};
-  CollectLevel1(Level1Of(d.VDimx, d.VNdimx, d.VDimz, d.VNDimz, d), J, cells, lists);
+  CollectLevel1(
+      Level1Of(d.VDimx, d.VNdimx, d.VDimz, d.VNDimz, d), J, d.ListaJx, d.ListaSpecialJx, d.ListaJz,
+      d.ListaSpecialJz, [](const auto& c) { return c; }, cells);
   return cells;
 }
 
