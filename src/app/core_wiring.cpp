@@ -94,6 +94,7 @@ public:
     in.Setup.LowerWallPMC = walls.LowerWallPMC, in.Setup.LowerWallSymmetry = walls.LowerWallSymmetry;
     ExportTouchstone(fileName, true, false, false, static_cast<int>(ExportKind::Y), 0.0, true, in);
   }
+  void KeepSolvedRun(TSolvedRun run) override { quelmar::KeepSolvedRun(std::move(run)); }
 };
 
 // The Touchstone base name (the substrate window's "Y" + the project's base name), whether the

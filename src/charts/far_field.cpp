@@ -1,7 +1,9 @@
 #include "charts/far_field.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "layout/port.h"
 #include "layout/state.h"
@@ -117,67 +119,116 @@ Complesso RadiatedFieldPhi(double x, Complesso c) {
   return Times(c, {0, x * FreeSpaceImpedance});
 }
 
-SenseLayerCells CurrentSenseLayer(int freqIndex, int port, bool multiPort, double V) {
-  SenseLayerCells cells;
-  const auto nPorts = static_cast<int>(PortCurrentLists.size());
-  auto vectorOf = [&](int p) -> const OwnedComplexVector* {
-    if (p < 0 || p >= nPorts || freqIndex < 0) return nullptr;
-    const auto& list = PortCurrentLists[static_cast<std::size_t>(p)];
-    if (freqIndex >= static_cast<int>(list.size())) return nullptr;
-    return &list[static_cast<std::size_t>(freqIndex)];
-  };
-  // Combined coefficients: one port times V, or every port times its own excitation.
+namespace {
+
+// Level 1 of a structure: the first list positions and unknowns of its cells.
+struct TLevel1 {
+  int nx = 0, allx = 0, nz = 0, allz = 0;           // regular x cells, all x cells, and the same along z
+  int jx = 0, specialJx = 0, jz = 0, specialJz = 0; // list positions
+  int unknownX = 0, unknownZ = 0;
+};
+
+template <class Numbering>
+TLevel1 Level1Of(const NfyType& VDimx, const NfyType& VNdimx, const NfyType& VDimz, const NfyType& VNDimz,
+                 const Numbering& u) {
+  return {VNdimx[0],           VDimx[0],
+          VNDimz[0],           VDimz[0],
+          u.ListOffsetJx[0],   u.ListOffsetSpecialJx[0],
+          u.ListOffsetJz[0],   u.ListOffsetSpecialJz[0],
+          u.UnknownOffsetX[0], u.UnknownOffsetZ[0]};
+}
+
+// Combined coefficients: one port times V, or every port times its own excitation.
+// vectorOf(p): port p's coefficients at the frequency as (data, size), data null when none.
+template <class VectorOf>
+std::vector<Complesso> SenseCoefficients(int ports, int port, bool multiPort, double V,
+                                         SenseLayerCells& cells, VectorOf vectorOf) {
   std::vector<Complesso> J;
-  auto accumulate = [&](const OwnedComplexVector& v, Complesso w) {
-    if (J.size() < static_cast<std::size_t>(v.Size())) J.resize(static_cast<std::size_t>(v.Size()));
-    for (int i = 0; i < v.Size(); ++i) {
+  auto accumulate = [&](int p, Complesso w) {
+    const auto [v, size] = vectorOf(p);
+    if (v == nullptr) return;
+    if (J.size() < static_cast<std::size_t>(size)) J.resize(static_cast<std::size_t>(size));
+    for (int i = 0; i < size; ++i) {
       Complesso t = Times(v[i], w);
       CSUM(J[static_cast<std::size_t>(i)], t, J[static_cast<std::size_t>(i)]);
     }
   };
   if (multiPort) {
     cells.h = 1;
-    for (int p = 0; p < static_cast<int>(ListaPorte.size()); ++p) {
+    for (int p = 0; p < std::min(ports, static_cast<int>(ListaPorte.size())); ++p) {
       const TEdgePort& ep = *ListaPorte[static_cast<std::size_t>(p)];
       Complesso w;
       INVpr(EvaluateExpression(ep.ExpAmplitude), EvaluateExpression(ep.ExpPhase) * Pi / 180, w);
-      if (const OwnedComplexVector* v = vectorOf(p)) accumulate(*v, w);
+      accumulate(p, w);
     }
   } else {
     cells.h = V;
-    if (const OwnedComplexVector* v = vectorOf(port)) accumulate(*v, {1, 0});
+    accumulate(port, {1, 0});
   }
-  if (J.empty()) return cells;
+  return J;
+}
 
-  auto coef = [&](int index) -> Complesso {
-    return index >= 0 && index < static_cast<int>(J.size()) ? J[static_cast<std::size_t>(index)]
-                                                            : Complesso{};
+// The cells of level 1 with their coefficients in J; geometry(entry) is a list entry's geometry.
+template <class XList, class SXList, class ZList, class SZList, class Geometry>
+void CollectLevel1(const TLevel1& l, const std::vector<Complesso>& J, const XList& jx,
+                   const SXList& specialJx, const ZList& jz, const SZList& specialJz, Geometry geometry,
+                   SenseLayerCells& cells) {
+  // count entries of list from position at, their unknowns from unknown on; a list may end first.
+  auto take = [&](const auto& list, int at, int count, int unknown, auto& out,
+                  std::vector<Complesso>& coefs) {
+    for (int j = 0; j < count; ++j) {
+      if (at + j < 0 || at + j >= static_cast<int>(list.size())) break;
+      out.push_back(geometry(list[static_cast<std::size_t>(at + j)]));
+      const int index = unknown + j;
+      coefs.push_back(index >= 0 && index < static_cast<int>(J.size()) ? J[static_cast<std::size_t>(index)]
+                                                                       : Complesso{});
+    }
   };
-  const int nx = VNdimx[0], allx = VDimx[0], nz = VNDimz[0], allz = VDimz[0];
-  for (int j = 0; j < nx; ++j) {
-    const int at = MainNumbering.ListOffsetJx[0] + j;
-    if (at < 0 || at >= static_cast<int>(ListaJx.size())) break;
-    cells.Jx.push_back(ListaJx[static_cast<std::size_t>(at)].get());
-    cells.CoefX.push_back(coef(MainNumbering.UnknownOffsetX[0] + j));
-  }
-  for (int j = 0; j < allx - nx; ++j) {
-    const int at = MainNumbering.ListOffsetSpecialJx[0] + j;
-    if (at < 0 || at >= static_cast<int>(ListaSpecialJx.size())) break;
-    cells.SpecialJx.push_back(ListaSpecialJx[static_cast<std::size_t>(at)].get());
-    cells.CoefX.push_back(coef(MainNumbering.UnknownOffsetX[0] + nx + j));
-  }
-  for (int j = 0; j < nz; ++j) {
-    const int at = MainNumbering.ListOffsetJz[0] + j;
-    if (at < 0 || at >= static_cast<int>(ListaJz.size())) break;
-    cells.Jz.push_back(ListaJz[static_cast<std::size_t>(at)].get());
-    cells.CoefZ.push_back(coef(MainNumbering.UnknownOffsetZ[0] + j));
-  }
-  for (int j = 0; j < allz - nz; ++j) {
-    const int at = MainNumbering.ListOffsetSpecialJz[0] + j;
-    if (at < 0 || at >= static_cast<int>(ListaSpecialJz.size())) break;
-    cells.SpecialJz.push_back(ListaSpecialJz[static_cast<std::size_t>(at)].get());
-    cells.CoefZ.push_back(coef(MainNumbering.UnknownOffsetZ[0] + nz + j));
-  }
+  take(jx, l.jx, l.nx, l.unknownX, cells.Jx, cells.CoefX);
+  take(specialJx, l.specialJx, l.allx - l.nx, l.unknownX + l.nx, cells.SpecialJx, cells.CoefX);
+  take(jz, l.jz, l.nz, l.unknownZ, cells.Jz, cells.CoefZ);
+  take(specialJz, l.specialJz, l.allz - l.nz, l.unknownZ + l.nz, cells.SpecialJz, cells.CoefZ);
+}
+
+} // namespace
+
+SenseLayerCells CurrentSenseLayer(int freqIndex, int port, bool multiPort, double V) {
+  SenseLayerCells cells;
+  const auto nPorts = static_cast<int>(PortCurrentLists.size());
+  const std::vector<Complesso> J =
+      SenseCoefficients(static_cast<int>(ListaPorte.size()), port, multiPort, V, cells,
+                        [&](int p) -> std::pair<const Complesso*, int> {
+                          if (p < 0 || p >= nPorts || freqIndex < 0) return {nullptr, 0};
+                          const auto& list = PortCurrentLists[static_cast<std::size_t>(p)];
+                          if (freqIndex >= static_cast<int>(list.size())) return {nullptr, 0};
+                          const OwnedComplexVector& v = list[static_cast<std::size_t>(freqIndex)];
+                          return {v.Get(), v.Size()};
+                        });
+  if (J.empty()) return cells;
+  const auto geometry = [](const auto& c) {
+    if constexpr (requires { c->Sup2x; })
+      return XGeometry(*c);
+    else
+      return ZGeometry(*c);
+  };
+  CollectLevel1(Level1Of(VDimx, VNdimx, VDimz, VNDimz, MainNumbering), J, ListaJx, ListaSpecialJx, ListaJz,
+                ListaSpecialJz, geometry, cells);
+  return cells;
+}
+
+SenseLayerCells SenseLayerOf(const TSolvedRun& run, int freqIndex, int port, bool multiPort, double V) {
+  SenseLayerCells cells;
+  const std::vector<Complesso> J = SenseCoefficients(
+      run.PortCount(), port, multiPort, V, cells, [&](int p) -> std::pair<const Complesso*, int> {
+        const std::vector<Complesso>* v = run.PortVector(p, freqIndex);
+        return v ? std::pair<const Complesso*, int>{v->data(), static_cast<int>(v->size())}
+                 : std::pair<const Complesso*, int>{nullptr, 0};
+      });
+  if (J.empty()) return cells;
+  const TSolvedRunData& d = *run;
+  CollectLevel1(
+      Level1Of(d.VDimx, d.VNdimx, d.VDimz, d.VNDimz, d), J, d.ListaJx, d.ListaSpecialJx, d.ListaJz,
+      d.ListaSpecialJz, [](const auto& c) { return c; }, cells);
   return cells;
 }
 
@@ -188,15 +239,15 @@ void SenseLayerRadiationVector(double r, double K0, double theta, double phi, do
   const double scale = cells.h * rho;
   A = B = {0, 0};
   std::size_t c = 0;
-  for (const TElListaJx* cell : cells.Jx)
-    AddXCell(*cell, cells.CoefX[c++], K0, kx, kz, scale, B);
-  for (const TElListaSpecialJx* cell : cells.SpecialJx)
-    AddXCell(*cell, cells.CoefX[c++], K0, kx, kz, scale, B);
+  for (const TXCellGeometry& cell : cells.Jx)
+    AddXCell(cell, cells.CoefX[c++], K0, kx, kz, scale, B);
+  for (const TXCellGeometry& cell : cells.SpecialJx)
+    AddXCell(cell, cells.CoefX[c++], K0, kx, kz, scale, B);
   c = 0;
-  for (const TElListaJz* cell : cells.Jz)
-    AddZCell(*cell, cells.CoefZ[c++], K0, kx, kz, scale, A);
-  for (const TElListaSpecialJz* cell : cells.SpecialJz)
-    AddZCell(*cell, cells.CoefZ[c++], K0, kx, kz, scale, A);
+  for (const TZCellGeometry& cell : cells.Jz)
+    AddZCell(cell, cells.CoefZ[c++], K0, kx, kz, scale, A);
+  for (const TZCellGeometry& cell : cells.SpecialJz)
+    AddZCell(cell, cells.CoefZ[c++], K0, kx, kz, scale, A);
   // Spherical spreading and phase of the far zone; at r = 0 the pattern without them.
   Complesso w{Eps0Over2Pi, 0};
   if (!IsEqualAbs(r, 0)) {

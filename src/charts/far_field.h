@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "layout/cells.h"
+#include "netdata/solved_run.h"
 #include "numerics/complex.h"
 
 namespace quelmar {
@@ -30,12 +31,10 @@ Complesso RadiatedFieldTheta(double x, Complesso c);
 Complesso RadiatedFieldPhi(double x, Complesso c);
 
 // The cells of level 1 with the current coefficient of each: regular cells first, then the
-// special (half) cells, per direction. Borrowed; nothing is owned.
+// special (half) cells, per direction.
 struct SenseLayerCells {
-  std::vector<const TElListaJx*> Jx;
-  std::vector<const TElListaSpecialJx*> SpecialJx;
-  std::vector<const TElListaJz*> Jz;
-  std::vector<const TElListaSpecialJz*> SpecialJz;
+  std::vector<TXCellGeometry> Jx, SpecialJx;
+  std::vector<TZCellGeometry> Jz, SpecialJz;
   // Coefficients in the same order: Jx then SpecialJx, Jz then SpecialJz.
   std::vector<Complesso> CoefX, CoefZ;
   double h = 1; // the single port's stimulus voltage V, or 1 with all ports excited
@@ -46,6 +45,8 @@ struct SenseLayerCells {
 // excitation (amplitude, phase in degrees from its expression texts) times its currents.
 // Empty when the store holds no currents for that index.
 SenseLayerCells CurrentSenseLayer(int freqIndex, int port, bool multiPort, double V);
+// The same from a solved run (the ports' excitation texts are the layout's).
+SenseLayerCells SenseLayerOf(const TSolvedRun& run, int freqIndex, int port, bool multiPort, double V);
 
 struct FarField {
   Complesso Etheta, Ephi;

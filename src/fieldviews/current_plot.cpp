@@ -155,8 +155,8 @@ std::string TCurrentPlot::MatrixExportText() {
   Make3DPlot();
   std::ostringstream out;
   const std::string frequency =
-      CFrequencyIndex >= 0 && CFrequencyIndex < static_cast<int>(CFrequencyItems.size())
-          ? CFrequencyItems[static_cast<std::size_t>(CFrequencyIndex)]
+      CFrequency.Index >= 0 && CFrequency.Index < static_cast<int>(CFrequency.Items.size())
+          ? CFrequency.Items[static_cast<std::size_t>(CFrequency.Index)]
           : std::string();
   out << "; data file for current densities  Orlix 12.1.4\r\n"
       << "; Plotted: " << ComponentTexts[static_cast<int>(CJcomp)] << " @ " << frequency << "\r\n";

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "fieldviews/solved_run.h"
+#include "netdata/solved_run.h"
 
 namespace quelmar {
 

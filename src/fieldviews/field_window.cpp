@@ -30,26 +30,34 @@ TTimeSynthesis TTimeDisplayFields::Synthesis(TTermination termination) const {
 void TFieldWindowModel::InitializeListOfPorts(int numPorts) {
   ComboPortItems = Numbers(1, numPorts);
   ComboPortIndex = ComboPortItems.empty() ? -1 : 0;
-  CFrequencyItems.clear();
-  CFrequencyIndex = -1;
-  CCLayerItems.clear();
-  for (int L = 1; L <= Run->NumConductorLevels && LevelInRange(L); ++L)
-    if (!Run->EmptyLayer[static_cast<std::size_t>(L - 1)]) CCLayerItems.push_back(std::to_string(L));
-  CNyLayerItems = Numbers(1, Run.SliceCount(1));
-  CNyLayerIndex = 0;
-  CCLayerIndex = CCLayerItems.empty() ? -1 : 0;
+  CFrequency.Clear();
+  ListLevels();
   Notify();
 }
 
+std::vector<std::string> TFieldWindowModel::RunLevels() const {
+  std::vector<std::string> levels;
+  for (int L = 1; L <= Run->NumConductorLevels && LevelInRange(L); ++L)
+    if (!Run->EmptyLayer[static_cast<std::size_t>(L - 1)]) levels.push_back(std::to_string(L));
+  return levels;
+}
+
+void TFieldWindowModel::ListLevels() {
+  CCLayerItems = RunLevels();
+  CNyLayerItems = Numbers(1, Run.SliceCount(1));
+  CNyLayerIndex = 0;
+  CCLayerIndex = CCLayerItems.empty() ? -1 : 0;
+}
+
 void TFieldWindowModel::InsertFrequency(int where, const std::string& text) {
-  if (where < 0 || where > static_cast<int>(CFrequencyItems.size()))
-    where = static_cast<int>(CFrequencyItems.size());
-  CFrequencyItems.insert(CFrequencyItems.begin() + where, text);
+  CFrequency.InsertPending(where, text);
   Notify();
 }
 
 void TFieldWindowModel::PrepareRefresh(int portCount) {
-  CFrequencyIndex = CFrequencyItems.empty() ? -1 : 0;
+  CFrequency.List(Run);
+  // A run of another structure: the levels were listed at its start from the run before.
+  if (CCLayerItems != RunLevels()) ListLevels();
   if (portCount == 1) GTermination = TTermination::Short;
   GTerminationEnabled = portCount != 1;
   Notify();
@@ -67,7 +75,7 @@ void TFieldWindowModel::StayOnTopClick() {
   StayOnTop = !StayOnTop;
   ComboPortIndex = ComboPortItems.empty() ? -1 : 0;
   CJcomp = TFieldComponent::Total;
-  CFrequencyIndex = CFrequencyItems.empty() ? -1 : 0;
+  CFrequency.Index = CFrequency.Items.empty() ? -1 : 0;
   CCLayerIndex = CCLayerItems.empty() ? -1 : 0;
   if (SelectedLevel() > 0) CNyLayerItems = Numbers(1, Run.SliceCount(SelectedLevel()));
   CNyLayerIndex = CNyLayerItems.empty() ? -1 : 0;
@@ -116,9 +124,8 @@ int TFieldWindowModel::SelectedLevel() const {
 }
 
 double TFieldWindowModel::SelectedFrequencyGHz() const {
-  if (CFrequencyIndex < 0 || CFrequencyIndex >= static_cast<int>(CFrequencyItems.size())) return 0;
-  double f = 0;
-  return TryStrToFloat(CFrequencyItems[static_cast<std::size_t>(CFrequencyIndex)], f) ? f : 0;
+  const int fi = SelectedFrequency();
+  return fi >= 0 && fi < Run.FrequencyCount() ? Run->Frequencies[static_cast<std::size_t>(fi)] : 0;
 }
 
 } // namespace quelmar

@@ -1,7 +1,8 @@
 // The frame every field window shares: the stimulus port, termination, frequency, level, slice,
 // component and display selectors, the phase and animation-step fields with their validation,
 // and the fixed value range. Selector items are texts as shown; the level selector shows level
-// numbers, the frequency selector frequencies in GHz. Handlers throw std::runtime_error with the
+// numbers, the frequency selector the frequencies of the window's solved run in GHz, each entry
+// with its index in that run. Handlers throw std::runtime_error with the
 // user's message when a field is refused (the previous value stays in force).
 #pragma once
 
@@ -10,7 +11,7 @@
 #include <vector>
 
 #include "fieldviews/field_evaluation.h"
-#include "fieldviews/solved_run.h"
+#include "netdata/solved_run.h"
 
 namespace quelmar {
 
@@ -40,8 +41,9 @@ public:
   virtual ~TFieldWindowModel() = default;
 
   // Selectors: items and the selected index (-1 = none).
-  std::vector<std::string> ComboPortItems, CFrequencyItems, CCLayerItems, CNyLayerItems;
-  int ComboPortIndex = -1, CFrequencyIndex = -1, CCLayerIndex = -1, CNyLayerIndex = -1;
+  std::vector<std::string> ComboPortItems, CCLayerItems, CNyLayerItems;
+  int ComboPortIndex = -1, CCLayerIndex = -1, CNyLayerIndex = -1;
+  TRunFrequencySelector CFrequency;
   TTermination GTermination = TTermination::Short;
   bool GTerminationEnabled = true;
   TFieldComponent CJcomp = TFieldComponent::Total;
@@ -58,14 +60,16 @@ public:
   bool Refreshing = false;
   bool StayOnTop = false;
 
-  // The run the window draws from; replaced on every refresh.
+  // The run the window draws from: the store's, taken anew on every refresh.
   TSolvedRun Run;
 
   // Ports 1..numPorts, frequencies cleared, the non-empty levels of the run and the slices of
   // level 1; first entries selected.
   void InitializeListOfPorts(int numPorts);
+  // A frequency the run in progress delivered: listed, drawn once the run has handed it over.
   void InsertFrequency(int where, const std::string& text);
-  // After a run: the first frequency, "Short" and disabled for one port.
+  // After a run (Run: the run's solved run): its frequencies listed, the first selected, its
+  // levels listed when they changed, "Short" and disabled for one port.
   void PrepareRefresh(int portCount);
   // Level chosen: its slices 1..n, the first selected.
   void CCLayerChange();
@@ -81,13 +85,19 @@ public:
   int SelectedLevel() const;
   int SelectedSlice() const { return CNyLayerIndex < 0 ? 0 : CNyLayerIndex; }
   int SelectedPort() const { return ComboPortIndex < 0 ? 0 : ComboPortIndex; }
-  int SelectedFrequency() const { return CFrequencyIndex; }
+  // The selected frequency's index in Run, -1 when none is selected or it is not in Run yet.
+  int SelectedFrequency() const { return CFrequency.Selected(); }
   double SelectedFrequencyGHz() const;
+
+  // The non-empty levels of Run, as the level selector lists them.
+  std::vector<std::string> RunLevels() const;
 
   // Announces every change of the fields to the view.
   std::function<void()> Changed;
 
 protected:
+  // The levels of Run listed, the first with its slices selected.
+  void ListLevels();
   void Notify() {
     if (Changed) Changed();
   }

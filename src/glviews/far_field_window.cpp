@@ -35,8 +35,7 @@ void TFarFieldPlotGL::InitializeListOfPorts(int numPorts) {
   for (int i = 1; i <= numPorts; ++i)
     ComboPort.push_back(IntToStr(i));
   ComboPortIndex = ComboPortListIndex = numPorts > 0 ? 0 : -1;
-  CFrequency.clear();
-  CFrequencyIndex = -1;
+  CFrequency.Clear();
 }
 
 void TFarFieldPlotGL::Evaluate(const std::function<FarField(double theta, double phi)>& field) {
@@ -65,7 +64,7 @@ void TFarFieldPlotGL::Evaluate(const std::function<FarField(double theta, double
 }
 
 bool TFarFieldPlotGL::EValuateFarField() {
-  if (!SenseLayerOn) {
+  if (!Run->SenseLayerOn) {
     rmassimoEteta = rmassimoEphi = rminimoEteta = rminimoEphi = 0;
     imassimoEteta = imassimoEphi = iminimoEteta = iminimoEphi = 0;
     mmassimoEteta = mmassimoEphi = mminimoEteta = mminimoEphi = 0;
@@ -73,18 +72,16 @@ bool TFarFieldPlotGL::EValuateFarField() {
                mtInformation, {mbOK}, 0);
     return false;
   }
-  if (CFrequencyIndex < 0 || CFrequencyIndex >= int(CFrequency.size()))
-    throw std::runtime_error("No frequency selected");
-  const double fGHz = StrToFloat(CFrequency[CFrequencyIndex]);
-  const double k = K0PerGHz * (AsymptoticAvailable ? FAsymp : fGHz);
+  const int fi = CFrequency.Selected();
+  if (fi < 0 || fi >= Run.FrequencyCount()) throw std::runtime_error("No frequency selected");
+  const double fGHz = Run->Frequencies[static_cast<std::size_t>(fi)];
+  const double k = K0PerGHz * (Run->AsymptoticAvailable ? Run->FAsymp : fGHz);
   const double omega = 2 * 3.141592653589793 * fGHz * 1e9;
   const double V = EvaluateExpression(EVoltage);
   const double R = EvaluateExpression(EDistance);
-  const SenseLayerCells cells =
-      CurrentSenseLayer(CFrequencyIndex, std::max(ComboPortIndex, 0), CbMultiPortExcitation, V);
-  Evaluate([&](double theta, double phi) {
-    return FarFieldComponents(R, k, theta, phi, SenseLayerResistivity, omega, cells);
-  });
+  const SenseLayerCells cells = SenseLayerOf(Run, fi, std::max(ComboPortIndex, 0), CbMultiPortExcitation, V);
+  const double rho = Run->SenseLayerResistivity;
+  Evaluate([&](double theta, double phi) { return FarFieldComponents(R, k, theta, phi, rho, omega, cells); });
   return true;
 }
 

@@ -12,6 +12,7 @@
 
 #include "charts/far_field.h"
 #include "glviews/scene.h"
+#include "netdata/solved_run.h"
 
 namespace quelmar {
 
@@ -40,15 +41,19 @@ public:
   TFarFieldQuantity Quantity = TFarFieldQuantity::Modulus;
   TFarFieldComponent Component = TFarFieldComponent::Etheta;
   bool dB = false, ShowGrid = true, ShowAxes = true, ShowScale = false;
-  std::vector<std::string> ComboPort, CFrequency; // entries: port numbers, frequencies [GHz]
-  int ComboPortIndex = -1, CFrequencyIndex = -1, ComboPortListIndex = -1;
+  std::vector<std::string> ComboPort; // port numbers
+  int ComboPortIndex = -1, ComboPortListIndex = -1;
+  TRunFrequencySelector CFrequency; // the frequencies of Run
   bool CbMultiPortExcitation = false;
   std::string EVoltage = "1", EDistance = "0", EExVoltage = "1", EPhase = "1";
+
+  // The run the view evaluates: the store's, taken when a run's results are ready.
+  TSolvedRun Run;
 
   void InitializeListOfPorts(int numPorts);
   // Fills the four matrices and the statistics from the field of every grid direction.
   void Evaluate(const std::function<FarField(double theta, double phi)>& field);
-  // The evaluation from the present run through FarFieldComponents: false (after the
+  // The evaluation of Run at the selected frequency through FarFieldComponents: false (after the
   // information) without the sense layer. Parser errors and a missing frequency throw.
   bool EValuateFarField();
   // Rows, range and scale texts of the marked quantity and component.

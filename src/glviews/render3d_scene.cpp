@@ -454,12 +454,11 @@ void TRender3DView::InitializeListOfPorts(int numPorts) {
   for (int i = 1; i <= numPorts; ++i)
     ComboPort.push_back(IntToStr(i));
   ComboPortIndex = numPorts > 0 ? 0 : -1;
-  CFrequency.clear();
-  CFrequencyIndex = -1;
+  CFrequency.Clear();
 }
 
 void TRender3DView::CFrequencyChange() {
-  if (CFrequencyIndex < 0 || CFrequencyIndex >= int(CFrequency.size())) return;
+  if (CFrequency.Index < 0 || CFrequency.Index >= int(CFrequency.Items.size())) return;
   if (!ShowCurrents1 && !ShowVectorCurrents1) return;
   UpdateScene();
 }

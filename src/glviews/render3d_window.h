@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "glviews/scene.h"
+#include "netdata/solved_run.h"
 
 namespace quelmar {
 
@@ -109,8 +110,9 @@ public:
   };
   TBitmap32 PlotLegend(std::uint32_t background, std::vector<TLegendText>& texts) const;
 
-  std::vector<std::string> ComboPort, CFrequency; // port numbers; frequencies [GHz]
-  int ComboPortIndex = -1, CFrequencyIndex = -1;
+  std::vector<std::string> ComboPort; // port numbers
+  int ComboPortIndex = -1;
+  TRunFrequencySelector CFrequency; // the frequencies of the source's solved run
   std::string ECurrentTime = "0.5"; // [ns] the time shown by the time display
   // The time display's synthesis over the computed frequencies and a time animation's interval.
   bool cbKaiserBeta = true;

@@ -27,7 +27,7 @@ const TLevelField* TSolvedRunRenderSource::Field(int level, int slice) {
 }
 
 const std::vector<Complesso>* TSolvedRunRenderSource::Coefficients() {
-  const int port = std::max(view_.ComboPortIndex, 0), fi = view_.CFrequencyIndex;
+  const int port = std::max(view_.ComboPortIndex, 0), fi = view_.CFrequency.Selected();
   if (view_.GTermination == 0) return run_.PortVector(port, fi);
   if (port != loadsPort_ || fi != loadsFrequency_) {
     loads_.clear();
@@ -40,9 +40,10 @@ const std::vector<Complesso>* TSolvedRunRenderSource::Coefficients() {
 
 TCurrentComponents TSolvedRunRenderSource::Components(int level, int slice, double x, double z) {
   const std::vector<Complesso>* c = Coefficients();
-  if (c == nullptr || view_.CFrequencyIndex < 0) return {};
+  if (c == nullptr || view_.CFrequency.Selected() < 0) return {};
   return Field(level, slice)
-      ->At(x, z, *c, FieldWavenumber(run_, view_.CFrequencyIndex), view_.ExVoltage, TFieldComponent::Total);
+      ->At(x, z, *c, FieldWavenumber(run_, view_.CFrequency.Selected()), view_.ExVoltage,
+           TFieldComponent::Total);
 }
 
 double TSolvedRunRenderSource::Value(int level, int slice, double x, double z) {
@@ -114,7 +115,7 @@ TVec3 TSolvedRunRenderSource::Vector(int level, int slice, double x, double z) {
 void TSolvedRunRenderSource::FindRange(bool senseLayer, double& vmin, double& vmax) {
   TExtremeSearch search;
   search.port = std::max(view_.ComboPortIndex, 0);
-  search.fi = view_.CFrequencyIndex;
+  search.fi = view_.CFrequency.Selected();
   search.loads = view_.GTermination == 1;
   search.which = static_cast<TFieldComponent>(std::clamp(view_.CJcomp, 0, 3));
   search.display = static_cast<TFieldDisplay>(std::clamp(view_.RadioAnimate, 0, 2));
@@ -137,7 +138,8 @@ void TSolvedRunGridSource::Select(const TFieldWindowModel& choice, const TTimeDi
   Level = std::max(choice.SelectedLevel(), 1);
   Slice = choice.SelectedSlice();
   Port = choice.SelectedPort();
-  FrequencyIndex = std::max(choice.SelectedFrequency(), 0);
+  // An entry a run in progress listed has no currents yet: nothing is drawn for it.
+  FrequencyIndex = choice.CFrequency.Index < 0 ? 0 : choice.SelectedFrequency();
   Component = choice.CJcomp;
   Termination = choice.GTermination;
   Display_ = choice.RadioAnimate;

@@ -19,6 +19,8 @@ std::vector<TDataSource> ExtDataSources;
 
 namespace {
 
+TSolvedRun keptRun;
+
 template <class List> typename List::iterator PositionIn(List& list, int index) {
   const int clamped = std::clamp(index, 0, static_cast<int>(list.size()));
   return list.begin() + clamped;
@@ -35,6 +37,15 @@ void CreateResultLists() {
   PortCurrentLists.clear();
   CurrentVectorLength = 0;
   ExtDataSources.clear();
+  keptRun = TSolvedRun();
+}
+
+void KeepSolvedRun(TSolvedRun run) {
+  keptRun = std::move(run);
+}
+
+const TSolvedRun& StoredSolvedRun() {
+  return keptRun;
 }
 
 bool FrequencyIndexExists(double f, int& index) {
@@ -86,6 +97,7 @@ void InsertCurrentVector(double /*f*/, int freqIndex, PComplexArray J, int port,
 void ResetCurrentLists(int portCount) {
   PortCurrentLists.clear();
   PortCurrentLists.resize(static_cast<std::size_t>(std::max(portCount, 0)));
+  keptRun = TSolvedRun();
 }
 
 void EmptySimulationLists() {
@@ -94,6 +106,7 @@ void EmptySimulationLists() {
   ListCalibratedMatrices.clear();
   for (auto& l : StdYMatrices)
     l.clear();
+  keptRun = TSolvedRun();
 }
 
 void AppendDataSet(MatrixList matrices, std::vector<double> frequencies, int portCount, std::string name) {

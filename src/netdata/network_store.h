@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "netdata/solved_run.h"
 #include "numerics/complex_matrix.h"
 
 namespace quelmar {
@@ -26,6 +27,11 @@ extern MatrixList ListCalibratedMatrices; // filled only by the export; readers 
 // Per port i, per frequency index k: the current-coefficient vector of port i's excitation.
 extern std::vector<std::vector<OwnedComplexVector>> PortCurrentLists;
 extern int CurrentVectorLength;
+
+// The solved run the last run handed over: what the field views draw. Emptied with the
+// simulation's lists and current vectors.
+void KeepSolvedRun(TSolvedRun run);
+const TSolvedRun& StoredSolvedRun();
 
 // One external data source: a Touchstone file or a post-processor's result.
 struct TDataSource {
@@ -60,9 +66,9 @@ void InsertDeembedMatrix(double f, int index, PComplexMatrix Y, int size, int si
 // Inserts a copy of J (length entries) at freqIndex into the list of port; sets
 // CurrentVectorLength. f is not used.
 void InsertCurrentVector(double f, int freqIndex, PComplexArray J, int port, int length);
-// Releases every current vector and leaves portCount empty per-port lists.
+// Releases every current vector (the solved run's too) and leaves portCount empty per-port lists.
 void ResetCurrentLists(int portCount);
-// Empties the simulation's frequency and matrix lists (results no longer valid).
+// Empties the simulation's frequency and matrix lists and the solved run (results no longer valid).
 void EmptySimulationLists();
 
 // Appends one external source at the end of the list.

@@ -17,6 +17,7 @@
 #include "solver/matrix_fill.h"
 #include "solver/numbering.h"
 #include "solver/simulation_run.h"
+#include "solver/solved_run_of.h"
 #include "solver/stack_green.h"
 #include "solver_settings/solver_state.h"
 
@@ -410,6 +411,10 @@ void TSimulationRun::Execute() {
   }
   bool rawWritten = true;
   WriteResultFiles(rawWritten);
+  store_.KeepSolvedRun(SolvedRunOf(mesh_, main_.numbering, main_.n, ListaPorte, stack_,
+                                   {BoxDimX, BoxDimZ, Mode25D, SenseLayerOn, SenseLayerResistivity,
+                                    NumConductorLevels, AsymptoticAvailable, FAsymp},
+                                   store_));
   Finish(rawWritten);
 }
 

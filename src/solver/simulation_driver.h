@@ -19,6 +19,7 @@
 #include <string>
 
 #include "layout/state.h"
+#include "netdata/solved_run.h"
 #include "numerics/complex_matrix.h"
 #include "solver/asymptotic_matrices.h"
 #include "solver/kernel_arrays.h"
@@ -71,6 +72,8 @@ public:
   // (the waveguide width of the calibration window goes with it). May throw; the run reports the
   // failure and goes on.
   virtual void ExportDeembedded(const std::string& fileName, const TEnclosureWalls& walls) = 0;
+  // Keeps the solved run the run made when it ended, for the field views.
+  virtual void KeepSolvedRun(TSolvedRun run) = 0;
 };
 
 // The windows of other subsystems the run reads or drives besides its progress reports (the run

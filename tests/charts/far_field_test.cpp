@@ -63,8 +63,8 @@ struct TwoCells {
     x.infz = 0.020, x.supz = 0.021, x.SQRTvolume = 2e-4;
     z.Infx = 0.030, z.Supx = 0.031, z.infz = 0.005, z.supz = 0.008, z.Sup2z = 0.011;
     z.l1z = z.l2z = 0.003, z.SQRTvolume = 3e-4;
-    cells.Jx = {&x};
-    cells.Jz = {&z};
+    cells.Jx = {XGeometry(x)};
+    cells.Jz = {ZGeometry(z)};
     cells.CoefX = {jx};
     cells.CoefZ = {jz};
     cells.h = 2;

@@ -94,10 +94,51 @@ TEST(FieldWindow, SelectorsFollowTheRunAndFieldsAreValidated) {
   EXPECT_EQ(plot.numPhaseSteps, 100);
 }
 
+// Each frequency entry draws the frequency it names in the window's run: a frequency a run in
+// progress lists between two computed ones has no currents until that run hands over its own
+// solved run, and the entries after it keep theirs.
+TEST(FieldWindow, FrequencyEntriesDrawTheFrequencyTheyNameInTheRun) {
+  TSolvedRunData d = ContourRun();
+  d.Frequencies = {1, 2.5};
+  d.RawY = {{{0.02, 0}}, {{0.03, 0}}};
+  d.PortJ = {{{{2, 1}, {4, 0}, {0, 0}, {0, 0}}, {{6, 0}, {8, 0}, {0, 0}, {0, 0}}}};
+  TFmContourPlot plot;
+  plot.Run = TSolvedRun(d);
+  plot.InitializeListOfPorts(1);
+  plot.PrepareRefresh(1);
+  ASSERT_EQ(plot.CFrequency.Items, (std::vector<std::string>{"1", "2.5"}));
+
+  plot.InsertFrequency(1, "1.5"); // delivered by the next run, not in the window's run yet
+  struct Case {
+    int entry, frequency;
+    double GHz;
+  };
+  for (const Case c : {Case{0, 0, 1}, Case{1, -1, 0}, Case{2, 1, 2.5}}) {
+    SCOPED_TRACE(c.entry);
+    plot.CFrequency.Index = c.entry;
+    EXPECT_EQ(plot.SelectedFrequency(), c.frequency);
+    EXPECT_EQ(plot.SelectedFrequencyGHz(), c.GHz);
+  }
+  plot.CFrequency.Index = 2; // 2.5 GHz: the two cells carry 6 and 8
+  RecordingCanvas canvas;
+  plot.FillPlot(256, 128, 0, canvas);
+  EXPECT_DOUBLE_EQ(plot.Pmin, 6);
+  EXPECT_DOUBLE_EQ(plot.Pmax, 8);
+
+  // The run hands over its solved run: every entry has its frequency, the first is chosen.
+  d.Frequencies = {1, 1.5, 2.5};
+  d.RawY.insert(d.RawY.begin() + 1, {{0.025, 0}});
+  d.PortJ[0].insert(d.PortJ[0].begin() + 1, {{3, 0}, {5, 0}, {0, 0}, {0, 0}});
+  plot.Run = TSolvedRun(d);
+  plot.PrepareRefresh(1);
+  EXPECT_EQ(plot.CFrequency.RunIndex, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(plot.SelectedFrequency(), 0);
+}
+
 TEST(FieldWindow, StayOnTopTogglesAndReturnsToTheFirstChoices) {
   TFmContourPlot plot = ReadyPlot();
   plot.InsertFrequency(1, "2");
-  plot.CFrequencyIndex = 1;
+  plot.CFrequency.Index = 1;
   plot.CCLayerIndex = 1;
   plot.CCLayerChange(); // level 2: one slice
   plot.CJcomp = TFieldComponent::Jy;

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "glviews/far_field_window.h"
+#include "numerics/physical_constants.h"
 
 namespace quelmar {
 namespace {
@@ -80,6 +82,49 @@ TEST(FarFieldViewer, HeightsAndColoursOfTheVertexGrid) {
   TColor4 c;
   v.HeightFieldGetHeight(0.3, -0.2, z, c);
   EXPECT_DOUBLE_EQ(z, 0);
+}
+
+// A sense layer of one x rooftop whose current differs per frequency. The second frequency is
+// the sum of a sweep's steps, 0.1 + 0.2 = 0.30000000000000004 GHz, whose shown text "0.3" reads
+// back as another number: the pattern is evaluated at the run's own frequency.
+TEST(FarFieldViewer, EvaluatesTheRunAtTheFrequencyOfTheChosenEntry) {
+  TSolvedRunData d;
+  d.ListaJx = {{0.010, 0.012, 0.014, 0.002, 0.002, 0.020, 0.021, 2e-4, 0.001, 0}};
+  d.VDimx[0] = d.VNdimx[0] = 1;
+  d.NumUnknowns = 1;
+  d.NumConductorLevels = 1;
+  d.Frequencies = {0.1, 0.1 + 0.2};
+  d.RawY = {{{0.02, 0}}, {{0.02, 0}}};
+  d.PortJ = {{{{1e-3, 0}}, {{2e-3, 5e-4}}}};
+  d.Ports.resize(1);
+  d.SenseLayerOn = true;
+  d.SenseLayerResistivity = 4;
+  const TSolvedRun run(d);
+
+  TFarFieldPlotGL v;
+  v.Run = run;
+  v.InitializeListOfPorts(1);
+  v.CFrequency.List(run);
+  ASSERT_EQ(v.CFrequency.Items[1], "0.3");
+  v.CFrequency.InsertPending(1, "0.2"); // listed by a run in progress
+  v.CFrequency.Index = 1;
+  EXPECT_THROW(v.EValuateFarField(), std::runtime_error);
+  v.CFrequency.Index = 2;
+  ASSERT_TRUE(v.EValuateFarField());
+
+  const double f = d.Frequencies[1];
+  SenseLayerCells cells;
+  cells.Jx = d.ListaJx;
+  cells.CoefX = {d.PortJ[0][1][0]};
+  cells.h = 1;
+  for (const auto [i, j] : {std::pair{10, 3}, std::pair{31, 44}}) {
+    const FarField want =
+        FarFieldComponents(0, K0PerGHz * f, TFarFieldPlotGL::Theta(i), TFarFieldPlotGL::Phi(j), 4,
+                           2 * std::numbers::pi * f * 1e9, cells);
+    const std::complex<double> got = v.Eteta[static_cast<std::size_t>(i * TFarFieldPlotGL::GridSize + j)];
+    EXPECT_EQ(got.real(), want.Etheta.Re) << i << " " << j;
+    EXPECT_EQ(got.imag(), want.Etheta.Im) << i << " " << j;
+  }
 }
 
 } // namespace

@@ -216,8 +216,8 @@ TEST_F(StructureScene, FixedRangeColoursTheFacesAndBadFieldTextsAreRefused) {
   view.Source = &spy;
   view.ResultsShown = true;
   view.ShowCurrents1 = true;
-  view.CFrequency = {"1"};
-  view.CFrequencyIndex = 0;
+  view.CFrequency.Items = {"1"};
+  view.CFrequency.Index = 0;
   view.UpdateScene();
   EXPECT_EQ(view.Eymax, "4");
   EXPECT_EQ(view.LabMax, "Max: 4");

@@ -49,6 +49,7 @@ public:
   bool DeembedAvailable() const override { return false; }
   void ClearCalibratedMatrices() override {}
   void ExportDeembedded(const std::string&, const TEnclosureWalls&) override {}
+  void KeepSolvedRun(TSolvedRun) override {}
 
   std::vector<double> freqs;
   int sideMatrices = 0;

@@ -217,6 +217,12 @@ TEST_F(MicrostripPhysicsTest, DeembeddedThroughLineMatchesTheClosedFormLine) {
   ASSERT_EQ(store.freqs, (std::vector<double>{1.0, 3.0, 5.0}));
   ASSERT_EQ(store.standards[0].size(), 3u);
   ASSERT_EQ(store.standards[1].size(), 3u);
+  // The run hands the store its solved run: the store's frequencies and Y on the run's mesh.
+  const TSolvedRun& solved = store.solved;
+  EXPECT_EQ(solved->Frequencies, store.freqs);
+  ASSERT_EQ(solved.PortCount(), 2);
+  EXPECT_EQ(solved->ListaJx.size(), ListaJx.size());
+  EXPECT_EQ(solved.Y(2, 1, 0).Im, store.raw[2][1][0].Im);
 
   const Microstrip ms = HammerstadJensen(Width, Substrate, EpsR);
   // w/h = 2, eps 4.4: eps_eff 3.344 and Z0 48.72 ohm (Hammerstad's simpler fit gives 48.9).

@@ -50,11 +50,13 @@ public:
   bool DeembedAvailable() const override { return !standards[0].empty(); }
   void ClearCalibratedMatrices() override {}
   void ExportDeembedded(const std::string&, const TEnclosureWalls&) override {}
+  void KeepSolvedRun(TSolvedRun run) override { solved = std::move(run); }
 
   int ports = 2;
   std::vector<double> freqs;
   std::vector<OwnedComplexMatrix> raw;
   std::array<std::vector<OwnedComplexMatrix>, 4> standards; // left, right, top, bottom
+  TSolvedRun solved;                                        // what the last run handed over
 };
 
 } // namespace quelmar

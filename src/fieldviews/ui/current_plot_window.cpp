@@ -425,7 +425,7 @@ void CurrentPlotWindow::Make3DPlot() {
   QPointer<CurrentPlotWindow> alive(this);
   const std::shared_ptr<TCurrentPlot> model = model_; // outlives the window if it closes meanwhile
   drawing_ = true;
-  const int entries = static_cast<int>(model->CFrequencyItems.size());
+  const int entries = static_cast<int>(model->CFrequency.Items.size());
   QPointer<QProgressBar> bar = progress2_;
   const auto progress = [bar, entries](int i) {
     if (bar) {

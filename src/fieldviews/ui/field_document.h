@@ -1,6 +1,6 @@
 // A field window as a document of the data browser: the browser owns it through this adapter,
 // which holds the window's MDI frame and hands the browser's requests to the window's model,
-// each time with the program's run taken anew. Window: a QWidget with Model() (a
+// each time with the store's solved run taken anew. Window: a QWidget with Model() (a
 // TFieldWindowModel) and Make3DPlot().
 #pragma once
 
@@ -13,7 +13,6 @@
 #include "layout/state.h"
 #include "netdata/data_browser.h"
 #include "netdata/network_store.h"
-#include "platform/number_text.h"
 
 namespace quelmar {
 
@@ -49,17 +48,11 @@ public:
   void SendToBack() override {
     if (sub_) sub_->lower();
   }
-  void SetUp(TDocumentWindow* first) override {
+  void SetUp(TDocumentWindow*) override {
     if (!window_) return;
     auto& m = window_->Model();
-    m.Run = SnapshotSolvedRun();
+    m.Run = StoredSolvedRun();
     m.InitializeListOfPorts(static_cast<int>(ListaPorte.size()));
-    if (first) {
-      m.CFrequencyItems = first->FrequencyItems();
-    } else {
-      for (double f : FrequencyList)
-        m.CFrequencyItems.push_back(ShortestText(f));
-    }
     m.PrepareRefresh(m.Run.PortCount());
     if (m.Run.HasResults()) window_->Make3DPlot();
   }
@@ -67,19 +60,14 @@ public:
     return window_ ? window_->Model().ComboPortItems : std::vector<std::string>{};
   }
   std::vector<std::string> FrequencyItems() const override {
-    return window_ ? window_->Model().CFrequencyItems : std::vector<std::string>{};
-  }
-  void SetFrequencyItems(const std::vector<std::string>& items) override {
-    if (!window_) return;
-    window_->Model().CFrequencyItems = items;
-    window_->Model().CFrequencyIndex = items.empty() ? -1 : 0;
+    return window_ ? window_->Model().CFrequency.Items : std::vector<std::string>{};
   }
   void InsertFrequency(int where, const std::string& text) override {
     if (window_) window_->Model().InsertFrequency(where, text);
   }
   void InitializeListOfPorts(int numPorts) override {
     if (!window_) return;
-    window_->Model().Run = SnapshotSolvedRun();
+    window_->Model().Run = StoredSolvedRun();
     window_->Model().InitializeListOfPorts(numPorts);
   }
   void UncheckFixedRange() override {
@@ -88,7 +76,7 @@ public:
   void ResultsReady(int portCount, bool availDataPlot) override {
     if (!window_) return;
     auto& m = window_->Model();
-    m.Run = SnapshotSolvedRun();
+    m.Run = StoredSolvedRun();
     m.PrepareRefresh(portCount);
     if (availDataPlot) window_->Make3DPlot();
   }

@@ -37,11 +37,11 @@ void BindFieldSelectors(QWidget* owner, const TFieldSelectors& selectors, TField
                         std::function<void()> redraw, std::function<void()> levelListed,
                         std::function<void(int)> displayChosen) {
   TFieldWindowModel* m = &model;
-  auto combo = [&](QComboBox* c, int TFieldWindowModel::*index, bool levelChange) {
+  auto combo = [&](QComboBox* c, int& (*index)(TFieldWindowModel&), bool levelChange) {
     if (c == nullptr) return;
     QObject::connect(c, &QComboBox::activated, owner,
                      Guarded([m, c, index, levelChange, redraw, levelListed](int) {
-                       m->*index = c->currentIndex();
+                       index(*m) = c->currentIndex();
                        if (levelChange) {
                          m->CCLayerChange();
                          if (levelListed) levelListed();
@@ -49,10 +49,14 @@ void BindFieldSelectors(QWidget* owner, const TFieldSelectors& selectors, TField
                        redraw();
                      }));
   };
-  combo(selectors.Port, &TFieldWindowModel::ComboPortIndex, false);
-  combo(selectors.Frequency, &TFieldWindowModel::CFrequencyIndex, false);
-  combo(selectors.Level, &TFieldWindowModel::CCLayerIndex, true);
-  combo(selectors.Slice, &TFieldWindowModel::CNyLayerIndex, false);
+  combo(
+      selectors.Port, [](TFieldWindowModel& f) -> int& { return f.ComboPortIndex; }, false);
+  combo(
+      selectors.Frequency, [](TFieldWindowModel& f) -> int& { return f.CFrequency.Index; }, false);
+  combo(
+      selectors.Level, [](TFieldWindowModel& f) -> int& { return f.CCLayerIndex; }, true);
+  combo(
+      selectors.Slice, [](TFieldWindowModel& f) -> int& { return f.CNyLayerIndex; }, false);
   if (selectors.Component != nullptr)
     QObject::connect(selectors.Component, &QComboBox::activated, owner, Guarded([m, redraw](int i) {
                        m->CJcomp = static_cast<TFieldComponent>(i);
@@ -75,11 +79,11 @@ void BindFieldSelectors(QWidget* owner, const TFieldSelectors& selectors, TField
 void ShowFieldSelectors(const TFieldSelectors& selectors, const TFieldWindowModel& model) {
   const std::pair<QComboBox*, std::pair<const std::vector<std::string>*, int>> combos[] = {
       {selectors.Port, {&model.ComboPortItems, model.ComboPortIndex}},
-      {selectors.Frequency, {&model.CFrequencyItems, model.CFrequencyIndex}},
       {selectors.Level, {&model.CCLayerItems, model.CCLayerIndex}},
       {selectors.Slice, {&model.CNyLayerItems, model.CNyLayerIndex}}};
   for (const auto& [combo, items] : combos)
     if (combo != nullptr) FillList(combo, *items.first, items.second);
+  if (selectors.Frequency != nullptr) FillFrequencyList(selectors.Frequency, model.CFrequency);
   if (selectors.Component != nullptr) selectors.Component->setCurrentIndex(static_cast<int>(model.CJcomp));
   if (selectors.Termination != nullptr) {
     Check(selectors.Termination, static_cast<int>(model.GTermination));

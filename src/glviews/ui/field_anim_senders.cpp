@@ -23,7 +23,7 @@ template <class W> TFieldWindowModel* ModelOf(const QPointer<W>& w) {
 }
 
 std::vector<std::string> Frequencies(const TFieldWindowModel* m) {
-  return m ? m->CFrequencyItems : std::vector<std::string>{};
+  return m ? m->CFrequency.Items : std::vector<std::string>{};
 }
 
 // "&Animate" of either kind; a second click while preparing stops the preparation.
@@ -115,7 +115,7 @@ std::vector<std::string> TContourAnimSender::FrequencyTexts() const {
   return Frequencies(ModelOf(w_));
 }
 void TContourAnimSender::SelectFrequency(int index) {
-  if (w_) w_->Model().CFrequencyIndex = index;
+  if (w_) w_->Model().CFrequency.Index = index;
 }
 int TContourAnimSender::NumPhaseSteps() const {
   return w_ ? w_->Model().numPhaseSteps : 0;
@@ -163,7 +163,7 @@ std::vector<std::string> TCurrentPlotAnimSender::FrequencyTexts() const {
   return Frequencies(ModelOf(w_));
 }
 void TCurrentPlotAnimSender::SelectFrequency(int index) {
-  if (w_) w_->Model().CFrequencyIndex = index;
+  if (w_) w_->Model().CFrequency.Index = index;
 }
 int TCurrentPlotAnimSender::NumPhaseSteps() const {
   return w_ ? w_->Model().numPhaseSteps : 0;

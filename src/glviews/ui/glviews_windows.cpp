@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "charts/graphic_settings.h"
-#include "fieldviews/solved_run.h"
 #include "frame/ui/main_window.h"
 #include "frame/ui/window_frame.h"
 #include "glviews/avi_writer.h"
@@ -16,6 +15,7 @@
 #include "layout/state.h"
 #include "netdata/data_browser.h"
 #include "netdata/network_store.h"
+#include "netdata/solved_run.h"
 #include "netdata/ui/mdi_document.h"
 
 #include "platform/message_log.h"
@@ -48,27 +48,23 @@ public:
     model_.ComboPortIndex = model_.ComboPortListIndex = items.empty() ? -1 : 0;
     window_->Pull();
   }
-  std::vector<std::string> FrequencyItems() const override { return model_.CFrequency; }
-  void SetFrequencyItems(const std::vector<std::string>& items) override {
-    model_.CFrequency = items;
-    model_.CFrequencyIndex = items.empty() ? -1 : 0;
-    window_->Pull();
-  }
-  // Created with the lists of the first current graph: evaluated and plotted when a run has
+  // Created with the ports of the first current graph: evaluated and plotted when a run has
   // results.
   void SetUp(TDocumentWindow* first) override {
     if (first) ResultsReady(0, ResultFrequencyCount > 0);
   }
   void InsertFrequency(int where, const std::string& text) override {
-    where = std::clamp(where, 0, int(model_.CFrequency.size()));
-    model_.CFrequency.insert(model_.CFrequency.begin() + where, text);
+    model_.CFrequency.InsertPending(where, text);
     window_->Pull();
   }
-  // After a run: the first frequency, evaluated and plotted; errors are the window's own.
+  // After a run: the store's solved run, its first frequency evaluated and plotted; errors are
+  // the window's own.
   void ResultsReady(int, bool availDataPlot) override {
-    if (!availDataPlot || model_.CFrequency.empty()) return;
-    model_.CFrequencyIndex = 0;
+    if (!availDataPlot) return;
+    model_.Run = StoredSolvedRun();
+    model_.CFrequency.List(model_.Run);
     window_->Pull();
+    if (model_.CFrequency.Items.empty()) return;
     try {
       if (model_.EValuateFarField()) window_->Make3DPlot();
     } catch (const std::exception&) {
@@ -91,9 +87,12 @@ public:
   }
   // A run's results: the view samples them from now on.
   void ResultsReady(int, bool availDataPlot) override {
-    source_.SetRun(SnapshotSolvedRun());
+    source_.SetRun(StoredSolvedRun());
     model_.ResultsShown = availDataPlot && source_.Run().HasResults();
-    if (model_.CFrequencyIndex < 0 && !model_.CFrequency.empty()) model_.CFrequencyIndex = 0;
+    // The run's frequencies; the entry chosen before stays chosen.
+    const int chosen = model_.CFrequency.Index;
+    model_.CFrequency.List(source_.Run());
+    if (chosen >= 0 && chosen < int(model_.CFrequency.Items.size())) model_.CFrequency.Index = chosen;
     if (window_) window_->SyncSelectors();
   }
   // The window shows the model's caption after every build (it reads the wait text while one
@@ -102,7 +101,7 @@ public:
     model_.Caption = caption;
     MdiDocument::SetCaption(caption);
   }
-  // Created after a run (the lists copied from the first current graph): its results are shown
+  // Created after a run (the ports copied from the first current graph): its results are shown
   // from the start, not only after the next run.
   void SetUp(TDocumentWindow*) override {
     ResultsReady(0, ResultFrequencyCount > 0 && ResultsValid);
@@ -117,16 +116,9 @@ public:
     model_.ComboPortIndex = items.empty() ? -1 : 0;
     if (window_) window_->SyncSelectors();
   }
-  std::vector<std::string> FrequencyItems() const override { return model_.CFrequency; }
-  void SetFrequencyItems(const std::vector<std::string>& items) override {
-    model_.CFrequency = items;
-    model_.CFrequencyIndex = items.empty() ? -1 : 0;
-    if (window_) window_->SyncSelectors();
-  }
   void InsertFrequency(int where, const std::string& text) override {
-    where = std::clamp(where, 0, int(model_.CFrequency.size()));
-    model_.CFrequency.insert(model_.CFrequency.begin() + where, text);
-    if (model_.CFrequencyIndex < 0) model_.CFrequencyIndex = 0;
+    model_.CFrequency.InsertPending(where, text);
+    if (model_.CFrequency.Index < 0) model_.CFrequency.Index = 0;
     if (window_) window_->SyncSelectors();
   }
   void UpdateScene() override {
@@ -200,29 +192,17 @@ public:
       }
     };
   }
-  void SetUp(TDocumentWindow* first) override {
+  void SetUp(TDocumentWindow*) override {
     TFieldWindowModel& s = window_->Selection;
-    s.Run = SnapshotSolvedRun();
+    s.Run = StoredSolvedRun();
     s.InitializeListOfPorts(static_cast<int>(ListaPorte.size()));
-    if (first) {
-      s.CFrequencyItems = first->FrequencyItems();
-    } else {
-      for (double f : FrequencyList)
-        s.CFrequencyItems.push_back(ShortestText(f));
-    }
     s.PrepareRefresh(s.Run.PortCount());
     window_->PullSelectors();
     if (s.Run.HasResults()) window_->Make3DPlot();
   }
   void InitializeListOfPorts(int numPorts) override {
-    window_->Selection.Run = SnapshotSolvedRun();
+    window_->Selection.Run = StoredSolvedRun();
     window_->Selection.InitializeListOfPorts(numPorts);
-    window_->PullSelectors();
-  }
-  std::vector<std::string> FrequencyItems() const override { return window_->Selection.CFrequencyItems; }
-  void SetFrequencyItems(const std::vector<std::string>& items) override {
-    window_->Selection.CFrequencyItems = items;
-    window_->Selection.CFrequencyIndex = items.empty() ? -1 : 0;
     window_->PullSelectors();
   }
   void InsertFrequency(int where, const std::string& text) override {
@@ -232,7 +212,7 @@ public:
   void UncheckFixedRange() override { window_->UncheckFixedRange(); }
   void ResultsReady(int portCount, bool availDataPlot) override {
     TFieldWindowModel& s = window_->Selection;
-    s.Run = SnapshotSolvedRun();
+    s.Run = StoredSolvedRun();
     s.PrepareRefresh(portCount);
     window_->PullSelectors();
     if (availDataPlot) window_->Make3DPlot();

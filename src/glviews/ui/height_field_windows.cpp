@@ -433,9 +433,9 @@ void TCurrentPlotGLWindow::ExportMatrix() {
   if (name.isEmpty()) return;
   if (QFileInfo(name).suffix().isEmpty()) name += ".TXT";
   if (!m_.Array2D.empty()) Make3DPlot(); // the values as displayed now
-  const int f = Selection.CFrequencyIndex;
+  const int f = Selection.CFrequency.Index;
   const std::string frequency =
-      f >= 0 && f < int(Selection.CFrequencyItems.size()) ? Selection.CFrequencyItems[std::size_t(f)] : "";
+      f >= 0 && f < int(Selection.CFrequency.Items.size()) ? Selection.CFrequency.Items[std::size_t(f)] : "";
   const std::string text = m_.MatrixExportText(ComponentTexts[static_cast<int>(Selection.CJcomp)], frequency);
   const int code = SaveFileAtomically(name.toStdString(), text);
   if (code != 0) throw std::runtime_error(IOErrorMessage(code));
@@ -705,9 +705,10 @@ void TFarFieldWindow::Pull() {
     port_->addItem(QString::fromStdString(p));
   port_->setCurrentIndex(m_.ComboPortIndex);
   frequency_->clear();
-  for (const auto& f : m_.CFrequency)
-    frequency_->addItem(QString::fromStdString(f));
-  frequency_->setCurrentIndex(m_.CFrequencyIndex);
+  for (std::size_t i = 0; i < m_.CFrequency.Items.size(); ++i)
+    frequency_->addItem(QString::fromStdString(m_.CFrequency.Items[i]),
+                        i < m_.CFrequency.RunIndex.size() ? m_.CFrequency.RunIndex[i] : -1);
+  frequency_->setCurrentIndex(m_.CFrequency.Index);
   portList_->clear();
   for (const auto& p : m_.ComboPort)
     portList_->addItem(QString::fromStdString(p));
@@ -727,7 +728,7 @@ void TFarFieldWindow::ShowMultiPort(bool on) {
 
 void TFarFieldWindow::Push() {
   m_.ComboPortIndex = port_->currentIndex();
-  m_.CFrequencyIndex = frequency_->currentIndex();
+  m_.CFrequency.Index = frequency_->currentIndex();
   m_.EVoltage = voltage_->text().toStdString();
   m_.EDistance = distance_->text().toStdString();
 }

@@ -72,8 +72,8 @@ public:
 
   TAnimOrigin Origin() const override { return TAnimOrigin::CurrentPlotGL; }
   int RadioAnimate() const override { return static_cast<int>(Selection.RadioAnimate); }
-  std::vector<std::string> FrequencyTexts() const override { return Selection.CFrequencyItems; }
-  void SelectFrequency(int index) override { Selection.CFrequencyIndex = index; }
+  std::vector<std::string> FrequencyTexts() const override { return Selection.CFrequency.Items; }
+  void SelectFrequency(int index) override { Selection.CFrequency.Index = index; }
   int NumPhaseSteps() const override { return m_.numPhaseSteps; }
   double StartFase() const override { return m_.StartFase; }
   void SetFase(double fase) override { m_.Fase = fase; }

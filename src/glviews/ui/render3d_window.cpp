@@ -317,7 +317,7 @@ QWidget* TRender3DWindow::BuildGeneralPage() {
   row->addStretch();
 
   connect(frequency_, &QComboBox::currentIndexChanged, this,
-          Changed([this](int i) { m_.CFrequencyIndex = i; }));
+          Changed([this](int i) { m_.CFrequency.Index = i; }));
   connect(component_, &QComboBox::currentIndexChanged, this, Changed([this](int i) { m_.CJcomp = i; }));
   connect(upper, &QCheckBox::toggled, this, Changed([this](int on) { m_.CBOnlyUSurface = on; }));
   return page;
@@ -470,7 +470,9 @@ void TRender3DWindow::Pull() {
     c->setCurrentIndex(index);
   };
   fill(port_, m_.ComboPort, m_.ComboPortIndex);
-  fill(frequency_, m_.CFrequency, m_.CFrequencyIndex);
+  fill(frequency_, m_.CFrequency.Items, m_.CFrequency.Index);
+  for (std::size_t i = 0; i < m_.CFrequency.RunIndex.size(); ++i)
+    frequency_->setItemData(int(i), m_.CFrequency.RunIndex[i]);
   component_->setCurrentIndex(m_.CJcomp);
   setup_->findChild<QComboBox*>("GTermination")->setCurrentIndex(m_.GTermination);
   setup_->findChild<QComboBox*>("RadioAnimate")->setCurrentIndex(m_.RadioAnimate);
@@ -525,7 +527,7 @@ void TRender3DWindow::Animate() {
           "any time from the popup menu. Continue?",
           mtInformation, {mbOK, mbCancel}, 0) != mrOk)
     return;
-  if (m_.CFrequency.empty()) return;
+  if (m_.CFrequency.Items.empty()) return;
   // A phase animation keeps the range of the magnitude display for all its frames.
   const bool fixed = m_.CBSetRange;
   if (m_.RadioAnimate == 0 && !fixed) {

@@ -37,8 +37,8 @@ public:
   // The animation's view of this window.
   TAnimOrigin Origin() const override { return TAnimOrigin::Render3DView; }
   int RadioAnimate() const override { return m_.RadioAnimate; }
-  std::vector<std::string> FrequencyTexts() const override { return m_.CFrequency; }
-  void SelectFrequency(int index) override { m_.CFrequencyIndex = index; }
+  std::vector<std::string> FrequencyTexts() const override { return m_.CFrequency.Items; }
+  void SelectFrequency(int index) override { m_.CFrequency.Index = index; }
   int NumPhaseSteps() const override { return m_.numPhaseSteps; }
   double StartFase() const override { return 0; }
   void SetFase(double fase) override { m_.fase = fase; }

@@ -10,6 +10,7 @@
 
 #include "app/core_wiring.h"
 #include "fieldviews/field_evaluation.h"
+#include "netdata/network_store.h"
 #include "platform/dialogs.h"
 #include "project/computation_command.h"
 #include "project/project_commands.h"
@@ -37,7 +38,7 @@ protected:
     TComputationHost host;
     EXPECT_EQ(Computation1Click(host), TComputationOutcome::Ran);
     EXPECT_TRUE(SaveFile(project_));
-    return SnapshotSolvedRun();
+    return StoredSolvedRun();
   }
 
   TempFolder folder_;
@@ -114,7 +115,7 @@ TEST_F(SolvedExample, ReopenedResultsGiveTheSameCurrents) {
   const bool opened = ToolBOpenClick(project_);
   SetDialogService(previous);
   ASSERT_TRUE(opened);
-  const TSolvedRun reopened = SnapshotSolvedRun();
+  const TSolvedRun reopened = StoredSolvedRun();
   ASSERT_EQ(reopened.FrequencyCount(), run.FrequencyCount());
   ASSERT_EQ(reopened.PortCount(), run.PortCount());
   for (int fi = 0; fi < run.FrequencyCount(); ++fi) {

@@ -75,7 +75,7 @@ TEST_F(ContourWindow, SelectorsShowAndDriveTheModel) {
   EXPECT_EQ(window_->findChild<QLineEdit*>("Eymax")->text(), "1");
   frequency->setCurrentIndex(1);
   emit frequency->activated(1); // the user's choice redraws at 2 GHz: coefficient 2
-  EXPECT_EQ(window_->Model().CFrequencyIndex, 1);
+  EXPECT_EQ(window_->Model().CFrequency.Index, 1);
   EXPECT_EQ(window_->findChild<QLineEdit*>("Eymax")->text(), "2");
   EXPECT_FALSE(window_->Picture().isNull());
   EXPECT_EQ(window_->Picture().pixelColor(10, 10), QColor(255, 255, 255)); // constant field: white

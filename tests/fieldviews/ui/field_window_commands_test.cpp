@@ -56,7 +56,7 @@ TEST(FieldSelectors, EachChoiceLandsInItsFieldAndRedrawsOnce) {
   } cases[] = {
       {"port", [&] { choose(panel.selectors.Port, 2); }, [&] { return model.ComboPortIndex == 2; }},
       {"frequency", [&] { choose(panel.selectors.Frequency, 1); },
-       [&] { return model.CFrequencyIndex == 1; }},
+       [&] { return model.CFrequency.Index == 1; }},
       {"slice", [&] { choose(panel.selectors.Slice, 2); }, [&] { return model.CNyLayerIndex == 2; }},
       {"component", [&] { choose(panel.selectors.Component, 0); },
        [&] { return model.CJcomp == TFieldComponent::Jx; }},

@@ -22,6 +22,7 @@
 #include "fieldviews/ui/pressure_plot_window.h"
 #include "layout/shape.h"
 #include "layout/state.h"
+#include "netdata/network_store.h"
 #include "platform/dialogs.h"
 #include "platform/number_text.h"
 #include "project/computation_command.h"
@@ -72,7 +73,7 @@ int main(int argc, char* argv[]) {
   ContourPlotWindow window;
   window.setWindowTitle("Contour Plot 1");
   TFmContourPlot& m = window.Model();
-  m.Run = SnapshotSolvedRun();
+  m.Run = StoredSolvedRun();
   if (m.Run.PortCount() != 2 || m.Run.FrequencyCount() < 2) return Fail("the run holds no two-port results");
   m.InitializeListOfPorts(2);
   int notch = 0;
@@ -81,7 +82,7 @@ int main(int argc, char* argv[]) {
     if (S21(m.Run, fi) < S21(m.Run, notch)) notch = fi;
   }
   m.PrepareRefresh(2);
-  m.CFrequencyIndex = notch;
+  m.CFrequency.Index = notch;
   m.GTermination = TTermination::Loads;
   m.cbShowLegend = true;
   window.SetPictureSize(QSize(512, 410));
@@ -100,7 +101,7 @@ int main(int argc, char* argv[]) {
     return window.Model().ReadOut(static_cast<int>(x * W / BoxDimX), static_cast<int>(z * H / BoxDimZ), W, H);
   };
   std::fprintf(stderr, "notch %s GHz, stub base: %s, open end: %s\n",
-               m.CFrequencyItems[static_cast<std::size_t>(notch)].c_str(), valueAt(base).c_str(),
+               m.CFrequency.Items[static_cast<std::size_t>(notch)].c_str(), valueAt(base).c_str(),
                valueAt(tip).c_str());
   const QColor baseColour =
       window.Picture().pixelColor(static_cast<int>(x * W / BoxDimX), static_cast<int>(base * H / BoxDimZ));
@@ -118,9 +119,9 @@ int main(int argc, char* argv[]) {
   TCurrentPlot& g = graph.Model();
   g.Run = m.Run;
   g.InitializeListOfPorts(2);
-  g.CFrequencyItems = m.CFrequencyItems;
+  g.CFrequency.Items = m.CFrequency.Items;
   g.PrepareRefresh(2);
-  g.CFrequencyIndex = notch;
+  g.CFrequency.Index = notch;
   g.GTermination = TTermination::Loads;
   graph.show();
   screenshot::Settle(10);
@@ -139,9 +140,9 @@ int main(int argc, char* argv[]) {
   TFmEMPressurePlot& f = force.Model();
   f.Run = m.Run;
   f.InitializeListOfPorts(2);
-  f.CFrequencyItems = m.CFrequencyItems;
+  f.CFrequency.Items = m.CFrequency.Items;
   f.PrepareRefresh(2);
-  f.CFrequencyIndex = notch;
+  f.CFrequency.Index = notch;
   f.GTermination = TTermination::Loads;
   f.AddVariables = {"Ho:=1e5"};
   f.cbShowLegend = true;

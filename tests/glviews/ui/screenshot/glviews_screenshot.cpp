@@ -19,7 +19,6 @@
 #include <cstdio>
 
 #include "app/core_wiring.h"
-#include "fieldviews/solved_run.h"
 #include "frame/ui/print_preview_window.h"
 #include "glviews/render3d_window.h"
 #include "glviews/solved_run_sources.h"
@@ -30,6 +29,8 @@
 #include "glviews/ui/scene_renderer.h"
 #include "layout/shape.h"
 #include "layout/state.h"
+#include "netdata/network_store.h"
+#include "netdata/solved_run.h"
 #include "netdata/ui/media_player_window.h"
 #include "platform/dialogs.h"
 #include "platform/number_text.h"
@@ -91,7 +92,7 @@ int main(int argc, char** argv) {
   if (!OpenFile(project.toStdString())) return Fail("the example project did not open");
   TComputationHost host;
   if (Computation1Click(host) != TComputationOutcome::Ran) return Fail("the example was not computed");
-  const TSolvedRun run = SnapshotSolvedRun();
+  const TSolvedRun run = StoredSolvedRun();
   if (run.PortCount() != 2 || run.FrequencyCount() < 2) return Fail("the run holds no two-port results");
   int notch = 0;
   for (int fi = 0; fi < run.FrequencyCount(); ++fi)
@@ -104,9 +105,8 @@ int main(int argc, char** argv) {
   source.SetRun(run);
   model.Source = &source;
   model.InitializeListOfPorts(2);
-  for (double f : run->Frequencies)
-    model.CFrequency.push_back(ShortestText(f));
-  model.CFrequencyIndex = notch;
+  model.CFrequency.List(run);
+  model.CFrequency.Index = notch;
   model.GTermination = 1;
   model.ResultsShown = true;
   model.Perspective = true;
@@ -313,9 +313,8 @@ int main(int argc, char** argv) {
   TFieldWindowModel& choice = graphWindow.Selection;
   choice.Run = run;
   choice.InitializeListOfPorts(2);
-  for (double f : run->Frequencies)
-    choice.CFrequencyItems.push_back(ShortestText(f));
-  choice.CFrequencyIndex = notch;
+  choice.CFrequency.List(run);
+  choice.CFrequency.Index = notch;
   choice.CNyLayerIndex = strips.Slice;
   choice.CJcomp = TFieldComponent::Jx;
   graphWindow.ApplySelection = [&] { strips.Select(choice); };
@@ -347,8 +346,8 @@ int main(int argc, char** argv) {
   far.InitializeListOfPorts(2);
   // The frequency of the stored result the pattern stands for (a short element's pattern is the
   // same at every frequency).
-  far.CFrequency = {"5"};
-  far.CFrequencyIndex = 0;
+  far.CFrequency.InsertPending(0, "5");
+  far.CFrequency.Index = 0;
   TFarFieldWindow farWindow(far);
   farWindow.show();
   const int savedCount = ResultFrequencyCount;

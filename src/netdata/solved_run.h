@@ -1,9 +1,10 @@
-// A solved run as the field views see it: a value holding the cell geometry of the main
-// structure, its per-level counts and numbering, the computed frequencies, the raw port
-// admittances, the port current vectors and the port loads. Views evaluate from this value
-// and never from the run's globals, so a later run, New or Open cannot pull data from under a
-// drawing, and no view writes the solver's state. Metres, GHz, ohms; per-level arrays hold
-// level k at element k - 1. Copies share their (immutable) data.
+// A solved run: what a run leaves for the field views, made once when the run ends and kept by
+// the network-data store. A value holding the cell geometry of the main structure, its per-level
+// counts and numbering, the computed frequencies, the raw port admittances, the port current
+// vectors and the port loads. Views evaluate from this value and never from the run's globals,
+// so a later run, New or Open cannot pull data from under a drawing, and no view writes the
+// solver's state. Metres, GHz, ohms; per-level arrays hold level k at element k - 1. Copies
+// share their (immutable) data.
 #pragma once
 
 #include <memory>
@@ -41,6 +42,14 @@ struct TYCellGeometry {
   double lx = 0, lz = 0; // [m] width and depth, for walking the cells of a level
   int mDLayer = 0;
 };
+
+// The geometry of a mesher's cell as the views keep it.
+template <class Cell> TXCellGeometry XGeometry(const Cell& c) {
+  return {c.Infx, c.Supx, c.Sup2x, c.l1x, c.l2x, c.infz, c.supz, c.SQRTvolume, c.lz, c.mDLayer};
+}
+template <class Cell> TZCellGeometry ZGeometry(const Cell& c) {
+  return {c.Infx, c.Supx, c.infz, c.supz, c.Sup2z, c.l1z, c.l2z, c.SQRTvolume};
+}
 
 // What the views need of one port: its load and its polarity.
 struct TPortLoad {
@@ -105,9 +114,22 @@ private:
   std::shared_ptr<const TSolvedRunData> data_;
 };
 
-// The run the program holds now: the main structure's mesh, numbering and the store's
-// results, copied. The one place the field views read the mesher's, solver's and store's
-// globals.
-TSolvedRun SnapshotSolvedRun();
+// A view's frequency selector over a solved run: the texts shown (GHz) and, as each entry's item
+// data, the index of its frequency in the run the view draws. A frequency a run in progress has
+// delivered is listed at once but has no index (-1) until that run hands over its solved run, so
+// an entry never names one frequency and draws another.
+struct TRunFrequencySelector {
+  std::vector<std::string> Items;
+  std::vector<int> RunIndex; // parallel to Items
+  int Index = -1;            // the selected entry, -1 = none
+
+  // The run's frequencies in its order, the first selected.
+  void List(const TSolvedRun& run);
+  void Clear();
+  // A frequency of the run in progress, inserted at `where` (clamped) without an index.
+  void InsertPending(int where, const std::string& text);
+  // The run index of the selected entry, -1 when none or pending.
+  int Selected() const;
+};
 
 } // namespace quelmar

@@ -1,6 +1,8 @@
-#include "fieldviews/solved_run.h"
+#include "netdata/solved_run.h"
 
 #include <algorithm>
+
+#include "platform/number_text.h"
 
 namespace quelmar {
 
@@ -38,6 +40,32 @@ double TSolvedRun::SliceHeight(int level, int slice) const {
   if (slice >= 2)
     y += f * h + (slice - 1) * h * (1 - 2 * f) / std::max(LayerValue(data_->NfyLayer, D) - 2, 1);
   return y;
+}
+
+void TRunFrequencySelector::List(const TSolvedRun& run) {
+  Clear();
+  for (int fi = 0; fi < run.FrequencyCount(); ++fi) {
+    Items.push_back(ShortestText(run->Frequencies[static_cast<std::size_t>(fi)]));
+    RunIndex.push_back(fi);
+  }
+  Index = Items.empty() ? -1 : 0;
+}
+
+void TRunFrequencySelector::Clear() {
+  Items.clear();
+  RunIndex.clear();
+  Index = -1;
+}
+
+void TRunFrequencySelector::InsertPending(int where, const std::string& text) {
+  where = std::clamp(where, 0, static_cast<int>(Items.size()));
+  Items.insert(Items.begin() + where, text);
+  RunIndex.insert(RunIndex.begin() + where, -1);
+}
+
+int TRunFrequencySelector::Selected() const {
+  return Index >= 0 && Index < static_cast<int>(RunIndex.size()) ? RunIndex[static_cast<std::size_t>(Index)]
+                                                                 : -1;
 }
 
 } // namespace quelmar
