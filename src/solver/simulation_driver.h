@@ -117,6 +117,7 @@ struct TRunFill {
   // The fill works with the asymptotic estimate (computing or re-adding the tail): decided once
   // per run at set-up, from AsymptoticOn and whether a tail pass pays for the sweep.
   bool AsymptoticTail = false;
+  bool AsymptoticAvailable = false; // the run's tail is complete: re-added instead of computed
   std::span<double> CellModeCoefficients;
   std::span<double> CellActiveCoefficients;
   std::span<const std::uint8_t> ActiveCellFlags;

@@ -1012,6 +1012,32 @@ TEST_F(SimulationDriverTest, StackEditedDuringTheRunDoesNotReachIt) {
     }
 }
 
+// A layer value given by an expression of f is evaluated per frequency inside the run; the
+// program's stack keeps what it held while the run computes, and holds the last frequency's
+// value once the run has ended.
+TEST_F(SimulationDriverTest, EvaluatedLayerValuesReachTheStackWhenTheRunEnds) {
+  EditLayerStack([](TLayerStack& s) {
+    s.EpsLayer[2].Re = 9;
+    s.EpsExpr[2] = "2+f/1e9";
+  });
+  std::vector<double> inFill, inStack;
+  TRunKernel k = kernel.Make();
+  k.Fill = [fill = k.Fill, &inFill, &inStack](const TRunFill& f, RunObserver& observer) {
+    if (!f.frequency->fillingStandard) {
+      inFill.push_back(f.frequency->epsLayer[2].Re);
+      inStack.push_back(EpsLayer[2].Re);
+    }
+    return fill(f, observer);
+  };
+  RunServices.Kernel = k;
+  RunEmSimulation();
+  const double after = EpsLayer[2].Re;
+  EditLayerStack([](TLayerStack& s) { s.EpsExpr[2].clear(); });
+  EXPECT_EQ(inFill, (std::vector<double>{3, 3.5, 4}));
+  EXPECT_EQ(inStack, (std::vector<double>{9, 9, 9}));
+  EXPECT_EQ(after, 4);
+}
+
 } // namespace
 } // namespace quelmar
 
