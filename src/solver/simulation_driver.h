@@ -83,6 +83,9 @@ public:
   virtual std::string EOutFileName() const { return "Y"; }    // base of the Touchstone names
   virtual void HideMainWindow() {}                            // may throw; ignored
   virtual void EnableEditor() {}                              // editing allowed again
+  // The substrate window's "&Save EM computation" box: the run writes its current distribution
+  // only while it is checked.
+  virtual bool SaveMatrixChecked() const { return true; }
   // Data browser.
   virtual void UpdateAcousticMaterials(double /*fGHz*/) {} // throws on an expression error
   virtual void InsertFrequIn3DGraph(int /*index*/, double /*fGHz*/) {}

@@ -94,10 +94,12 @@ public:
       throw std::runtime_error("Expression has blanks");
   }
   bool CbUseFreqListChecked() const override { return useFreqList; }
+  bool SaveMatrixChecked() const override { return saveMatrix; }
   std::vector<std::string>* events = nullptr;
   std::string out = "Y";
   double failExpressionsAt = 0;
   bool useFreqList = false;
+  bool saveMatrix = true;
 };
 
 // A kernel that stands in for the fill, the solve and the de-embedding, scripted per frequency.
@@ -664,9 +666,9 @@ TEST_F(SimulationDriverTest, CurrentFileIsPrivateToTheRunAndStampedForItsProject
   store.freqs.clear();
   store.raw.clear();
   store.standards = {};
-  SideFileServices.SaveMatrixChecked = [] { return false; };
+  env.saveMatrix = false; // the run's environment answers for the substrate window
   RunEmSimulation();
-  SideFileServices = {};
+  env.saveMatrix = true;
   EXPECT_FALSE(fs::exists(first));
   EXPECT_TRUE(RunCurrentFile.empty());
   EXPECT_EQ(ResultsFileStamp, 0u);
