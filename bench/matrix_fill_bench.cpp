@@ -63,7 +63,7 @@ struct Structure {
     fs = FrequencyStateAt(RunSettings, f);
 
     cells = MainStructureCells();
-    CumulativeLevelCounts(subStart);
+    levels = ProgramLevelTables();
     N = CountUnknowns(cells.VDimx, cells.VDimY, cells.VDimz, num.UnknownOffsetX, num.UnknownOffsetY,
                       num.UnknownOffsetZ);
     const int numX = static_cast<int>(ListaJx.size() + ListaSpecialJx.size());
@@ -74,7 +74,7 @@ struct Structure {
     UnknownOffsets(cells.VDimx, cells.VDimY, cells.VDimz, cells.VNdimx, cells.VNDimz, num.ListOffsetJx,
                    num.ListOffsetJy, num.ListOffsetJz, num.ListOffsetSpecialJx, num.ListOffsetSpecialJz);
     coefficients.assign(static_cast<std::size_t>(numX + numY + numZ), 0.0);
-    rq.cells = &cells, rq.levelSubStart = &subStart, rq.numbering = &num;
+    rq.cells = &cells, rq.levels = &levels, rq.numbering = &num;
     rq.N = N, rq.numX = numX, rq.numY = numY, rq.numZ = numZ;
     rq.NMax = rq.MMax = rq.NMaxApp = rq.MMaxApp = modes;
     rq.a = BoxDimX, rq.b = BoxDimZ;
@@ -113,7 +113,7 @@ struct Structure {
 
   TStructureCells cells;
   TUnknownNumbering num;
-  NfyType subStart{};
+  TLevelTables levels{};
   std::vector<double> coefficients;
   TFrequencyState fs;
   TFillRequest rq;

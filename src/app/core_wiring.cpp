@@ -104,6 +104,7 @@ class SubstrateWindowEnvironment : public TRunEnvironment {
 public:
   std::string EOutFileName() const override { return DataForm.EOutFileName; }
   bool CbUseFreqListChecked() const override { return DataForm.CbUseFreqList; }
+  bool SaveMatrixChecked() const override { return DataForm.CkSaveMatrix; }
   void UpdateAcousticMaterials(double fGHz) override { FmDataBrowser.UpdateAcousticMaterials(fGHz); }
   void InsertFrequIn3DGraph(int index, double fGHz) override {
     FmDataBrowser.InsertFrequIn3DGraph(index, fGHz);
@@ -160,7 +161,6 @@ void InstallCoreWiring() {
   // The run's temporary files never outlive the program, whatever way it ends.
   static const bool cleanupRegistered = std::atexit(DiscardRunTemporaryFiles) == 0;
   (void)cleanupRegistered;
-  SideFileServices.SaveMatrixChecked = [] { return DataForm.CkSaveMatrix; };
   CreateResultLists();
   FmDataBrowser.ResultsValid = [] { return ResultsValid; };
   // The project names the listed data sources (but the calibration file) as its load commands,
@@ -258,6 +258,8 @@ void InstallCoreWiring() {
   // The ".~mp" beside the project: the asymptotic matrices of the main structure and of every
   // side's standard, sized by the last numbering (the run's, or the results rebuild's).
   ProjectServices.SaveAsymptoticInfo = [](const std::string& mpName) {
+    // The matrices are kept with the project only while "&Save EM computation" is checked.
+    if (!DataForm.CkSaveMatrix) return;
     SaveAsymptoticInfo(mpName, AsymMatrices, NumUnknowns, NumUnknownsStd[0], NumUnknownsStd[1],
                        NumUnknownsStd[2], NumUnknownsStd[3], FileErrorText);
   };

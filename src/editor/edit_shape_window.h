@@ -226,8 +226,6 @@ public:
   bool PlacePendingGroup();
   // True when every vertex of s lies in one shape of its level (on the outline counts).
   bool ShapeAlreadyAdded(const TMyShape& s) const;
-  // A tool's freshly built shape becomes the one the next placement copies; the editor keeps it.
-  void SetClipboardShape(std::unique_ptr<TMyShape> built);
   // Takes a shape out of the layout (hidden, its ports left in place); what the clipboard refers
   // to stays placeable.
   void RemoveFromLayout(const TMyShape* shape);

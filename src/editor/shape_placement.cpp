@@ -113,12 +113,6 @@ bool TFmEditShape::ShapeAlreadyAdded(const TMyShape& s) const {
   return false;
 }
 
-void TFmEditShape::SetClipboardShape(std::unique_ptr<TMyShape> built) {
-  ClipboardShape = built.get();
-  clipKept_.push_back(std::move(built));
-  PruneClipboard();
-}
-
 // Appends a new or placed shape: the containment warning, the list, the conductive-layer remark.
 static void AppendShape(TFmEditShape& e, std::unique_ptr<TMyShape> s) {
   if (e.ShapeAlreadyAdded(*s)) MessageDlg(kBuriedShape, mtInformation, {mbOK}, 0);

@@ -141,10 +141,6 @@ std::int64_t PascalTextReader::ReadInt64() {
   return ReadWhole<std::int64_t>();
 }
 
-bool PascalTextReader::ReadBoolean() {
-  return (ReadInteger() & 0xFF) != 0;
-}
-
 std::string PascalTextReader::ReadText(std::size_t maxLength) {
   std::string text;
   if (error_ != 0) return text;
@@ -174,10 +170,6 @@ std::string PascalTextReader::ReadLine() {
 
 bool PascalTextReader::Eof() {
   return error_ != 0 || Peek() == -1;
-}
-
-bool PascalTextReader::Eoln() {
-  return error_ != 0 || AtLineEnd();
 }
 
 bool PascalTextReader::SeekEof() {

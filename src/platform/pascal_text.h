@@ -34,8 +34,6 @@ public:
   double ReadReal();
   std::int32_t ReadInteger();
   std::int64_t ReadInt64();
-  // An integer that is true when its lowest eight bits are not all zero (256 reads false).
-  bool ReadBoolean();
 
   // Read(f, s): the rest of the current line, without its line end (which stays unread).
   // A `maxLength` reads as a string[maxLength] does: the characters beyond stay unread.
@@ -45,8 +43,7 @@ public:
   // Readln(f, s).
   std::string ReadLine();
 
-  bool Eof();  // no more characters (true while an error is pending)
-  bool Eoln(); // at a line end or at the end of the file
+  bool Eof(); // no more characters (true while an error is pending)
   // SeekEof: skips blanks and line ends, then Eof.
   bool SeekEof();
 

@@ -48,7 +48,7 @@ void ShowState(AsymIndicatorState state, const std::string& hint) {
 void SaveAsymptoticInfo(const std::string& fileName,
                         const std::array<AsymptoticMatrix, AsymMatrixCount>& matrices, int N, int nL, int nR,
                         int nT, int nB, std::string& errorText) {
-  if (!SaveMatrixChecked() || !KeepAsymptoticInfo) return;
+  if (!KeepAsymptoticInfo) return;
   errorText.clear();
   if (!AsymptoticAvailable) {
     DeleteFile(fileName); // a file of earlier matrices would be taken for this project's

@@ -16,10 +16,10 @@
 
 namespace quelmar {
 
-// Writes the file atomically, only while the "&Save EM computation" box is checked and
-// KeepAsymptoticInfo is set. Without asymptotic information an old file of that name is
-// removed, so a project never reopens with matrices of an earlier substrate or mesh. A matrix
-// whose order differs from its size gives "Error encountered while opening " + name.
+// Writes the file atomically, only while KeepAsymptoticInfo is set (the project's save calls it
+// only while the "&Save EM computation" box is checked). Without asymptotic information an old file of that
+// name is removed, so a project never reopens with matrices of an earlier substrate or mesh. A matrix whose
+// order differs from its size gives "Error encountered while opening " + name.
 void SaveAsymptoticInfo(const std::string& fileName,
                         const std::array<AsymptoticMatrix, AsymMatrixCount>& matrices, int N, int nL, int nR,
                         int nT, int nB, std::string& errorText);

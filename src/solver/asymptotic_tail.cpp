@@ -171,19 +171,18 @@ int TailPassesComputed() {
   return tailPasses;
 }
 
-void ConcludeAsymptoticPass(bool tailsComplete) {
-  if (AsymptoticAvailable) return;
+bool ConcludeAsymptoticPass(bool tailsComplete) {
   ++tailPasses;
   if (tailsComplete) {
-    AsymptoticAvailable = true;
     // From now on the tails are only read, at (min, max): half the memory holds them.
     for (int k = 0; k < AsymMatrixCount; ++k)
       if (KeptPacked(k)) AsymMatrices[static_cast<std::size_t>(k)].Pack();
-    return;
+    return true;
   }
   // A fill cut short summed only part of the tail: never keep it as if it were whole.
   for (AsymptoticMatrix& m : AsymMatrices)
     m.Zero();
+  return false;
 }
 
 } // namespace quelmar

@@ -56,11 +56,12 @@ bool DropAsymptoticInfoThatDoesNotFit(int n, const std::array<int, 4>& nStd, boo
 // (KeptPacked): the fills write the symmetric tails straight into their upper triangle.
 void PrepareAsymptoticStorage(int n, const std::array<int, 4>& nStd, bool deembedOn);
 
-// After the pass that computed the tail: the information becomes available only when every fill
-// of the pass summed all its modes into complete tails, and the symmetric matrices are then
-// packed to their upper triangle (KeptPacked) where they are not yet; otherwise the partial tail
-// is discarded (zeroed) and the next pass computes it again.
-void ConcludeAsymptoticPass(bool tailsComplete);
+// After the pass that computed the tail: the information becomes available (the result is true)
+// only when every fill of the pass summed all its modes into complete tails, and the symmetric
+// matrices are then packed to their upper triangle (KeptPacked) where they are not yet; otherwise
+// the partial tail is discarded (zeroed) and the next pass computes it again. The caller keeps
+// the availability: AsymptoticAvailable is not written here.
+bool ConcludeAsymptoticPass(bool tailsComplete);
 
 // Passes that computed the tail (complete or cut short) since the program started: callers that
 // run several computations compare two readings to see whether a tail was computed again.

@@ -58,9 +58,10 @@ template <typename F, typename R> void Visit(F& f, int L, const R& r, int n, int
 }
 
 template <typename FJx, typename FSx, typename FJy, typename FJz, typename FSz>
-void WalkCells(const CellLists& c, FJx onJx, FSx onSpecialJx, FJy onJy, FJz onJz, FSz onSpecialJz) {
+void WalkCells(const CellLists& c, const TLevelTables& levels, FJx onJx, FSx onSpecialJx, FJy onJy, FJz onJz,
+               FSz onSpecialJz) {
   int pJx = 0, pSx = 0, pJy = 0, pJz = 0, pSz = 0;
-  for (int L = 1; L <= NumConductorLevels; ++L) {
+  for (int L = 1; L <= levels.NumConductorLevels; ++L) {
     // Cells first..last of level L, numbered on from `pos` in their list.
     const auto walk = [L](auto& on, const auto& list, int& pos, int first, int last) {
       for (int n = first; n < last; ++n) {
@@ -85,7 +86,7 @@ bool Live(bool active, double gm) {
 } // namespace
 
 void ModeTransform(std::span<double> out, const TModeProjection& mode, const TStructureCells& cells,
-                   const TUnknownNumbering& numbering) {
+                   const TUnknownNumbering& numbering, const TLevelTables& levels) {
   // Plain copies rather than a structured binding: the lambdas below capture them (clang 14).
   const double kx = mode.kx, kx2 = mode.kx2, kz = mode.kz, kz2 = mode.kz2, q = mode.q, q2 = mode.q2,
                Lx = mode.Lx, Lz = mode.Lz;
@@ -93,7 +94,7 @@ void ModeTransform(std::span<double> out, const TModeProjection& mode, const TSt
                 &CellOffsetZ = numbering.CellOffsetZ;
   const CellLists lists = ListsOf(cells);
   WalkCells(
-      lists,
+      lists, levels,
       [&](int L, const TElListaJx& c, int n) {
         const double vx =
             RooftopProjection(c.Sup2x, c.Supx, c.Infx, c.l1x, c.l2x, Cosine, kx, kx2, q, q2, Lx);
@@ -130,7 +131,7 @@ void ModeTransform(std::span<double> out, const TModeProjection& mode, const TSt
 }
 
 void ModeTransformAxial(std::span<double> out, const TModeProjection& mode, const TStructureCells& cells,
-                        const TUnknownNumbering& numbering) {
+                        const TUnknownNumbering& numbering, const TLevelTables& levels) {
   // The squares do not enter: the axial projections are of the profile's mean or of a pulse.
   const double kx = mode.kx, kz = mode.kz, q = mode.q, q2 = mode.q2, Lx = mode.Lx, Lz = mode.Lz;
   const CellLists lists = ListsOf(cells);
@@ -139,7 +140,7 @@ void ModeTransformAxial(std::span<double> out, const TModeProjection& mode, cons
   // An x current couples to a kx = 0 mode only (constant along x), a z current to a kz = 0 mode
   // only; a vertical current's sine factors vanish in every axial mode.
   WalkCells(
-      lists,
+      lists, levels,
       [&](int L, const TElListaJx& c, int n) {
         double v = 0.0;
         if (kx == 0.0)
@@ -178,14 +179,15 @@ void ModeTransformAxial(std::span<double> out, const TModeProjection& mode, cons
 }
 
 void ModeTransformActive(std::span<double> out, const TModeProjection& mode, const TStructureCells& cells,
-                         const TUnknownNumbering& numbering, const LevelRealArray& NfFactorLevel,
+                         const TUnknownNumbering& numbering, const TLevelTables& levels,
                          const TCellMaterials* materials) {
+  const LevelRealArray& NfFactorLevel = levels.NfFactorLevel;
   const double kx = mode.kx, kx2 = mode.kx2, kz = mode.kz, kz2 = mode.kz2, K = mode.q, K2 = mode.q2,
                Lx = mode.Lx, Lz = mode.Lz;
   const NfyType &CellOffsetX = numbering.CellOffsetX, &CellOffsetZ = numbering.CellOffsetZ;
   const CellLists lists = ListsOf(cells);
   WalkCells(
-      lists,
+      lists, levels,
       [&](int L, const TElListaJx& c, int n, std::size_t k) {
         const double F = LevelValue(NfFactorLevel, L);
         const TCellMaterialValues m1 = CellMaterial(materials, c, k, 1),
@@ -251,12 +253,13 @@ void MarkActiveCells(std::span<std::uint8_t> flags, const NfyType& VDimx, const 
                      const NfyType& VDimz, const NfyType& VNdimx, const NfyType& VNDimz,
                      const NfyType& CellOffsetX, const NfyType& /*CellOffsetY*/, const NfyType& CellOffsetZ,
                      const TJxList& ListaJx, const TSpecialJxList& ListaSpecialJx, const TJyList& ListaJy,
-                     const TJzList& ListaJz, const TSpecialJzList& ListaSpecialJz) {
+                     const TJzList& ListaJz, const TSpecialJzList& ListaSpecialJz,
+                     const TLevelTables& levels) {
   const CellLists lists{VDimx,   VDimY,          VDimz,   VNdimx,  VNDimz,
                         ListaJx, ListaSpecialJx, ListaJy, ListaJz, ListaSpecialJz};
   const std::uint8_t one = 1;
   WalkCells(
-      lists,
+      lists, levels,
       [&](int L, const TElListaJx& c, int n) {
         if ((Live(c.MActive1, c.gm1) && c.HorizChan1) || (Live(c.MActive2, c.gm2) && c.HorizChan2))
           Put(flags, LevelValue(CellOffsetX, L) + n, one);
@@ -293,11 +296,11 @@ void FillUnknownDelays(std::span<double> delays, const NfyType& VDimx, const Nfy
                        const NfyType& ListOffsetJz, const NfyType& ListOffsetSpecialJx,
                        const NfyType& ListOffsetSpecialJz, const TJxList& ListaJx,
                        const TSpecialJxList& ListaSpecialJx, const TJyList& /*ListaJy*/,
-                       const TJzList& ListaJz, const TSpecialJzList& ListaSpecialJz, const NfyType& NfyLevel,
-                       const NfyType& UnknownOffsetX, const NfyType& UnknownOffsetY,
-                       const NfyType& UnknownOffsetZ) {
-  for (int L = 1; L <= NumConductorLevels; ++L) {
-    const int subs = LevelValue(NfyLevel, L);
+                       const TJzList& ListaJz, const TSpecialJzList& ListaSpecialJz,
+                       const TLevelTables& levels, const NfyType& UnknownOffsetX,
+                       const NfyType& UnknownOffsetY, const NfyType& UnknownOffsetZ) {
+  for (int L = 1; L <= levels.NumConductorLevels; ++L) {
+    const int subs = LevelValue(levels.NfyLevel, L);
     const int allx = LevelValue(VDimx, L), nx = LevelValue(VNdimx, L);
     const int ally = LevelValue(VDimY, L);
     const int allz = LevelValue(VDimz, L), nz = LevelValue(VNDimz, L);

@@ -17,7 +17,6 @@
 
 namespace quelmar {
 
-TSideFileServices SideFileServices;
 std::uint64_t ResultsFileStamp = 0;
 std::string RunCurrentFile;
 std::array<std::string, 4> RunStandardFiles;
@@ -105,10 +104,6 @@ void DiscardStagedRunOutputs() {
   for (const TStagedRunOutput& o : stagedOutputs)
     if (FileExists(o.Staged)) DeleteFile(o.Staged);
   stagedOutputs.clear();
-}
-
-bool SaveMatrixChecked() {
-  return SideFileServices.SaveMatrixChecked ? SideFileServices.SaveMatrixChecked() : true;
 }
 
 namespace {
@@ -220,7 +215,7 @@ std::optional<std::uint64_t> ReadResultsFileStamp(const std::string& fileName) {
 
 void SaveCurrentDistribution(const std::string& fileName, bool& started, PComplexArray v, int n,
                              std::string& errorText) {
-  if (ResultsFromFile || !SaveMatrixChecked()) return;
+  if (ResultsFromFile) return;
   MarkProjectModified();
 
   std::string bytes;

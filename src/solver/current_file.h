@@ -19,15 +19,6 @@
 
 namespace quelmar {
 
-// The substrate window's "&Save EM computation" box (checked by default): the current
-// distribution and the asymptotic information are written only while it is checked. Without a
-// hook the box counts as checked.
-struct TSideFileServices {
-  std::function<bool()> SaveMatrixChecked;
-};
-extern TSideFileServices SideFileServices;
-bool SaveMatrixChecked();
-
 // The stamp that ties a current-distribution file to the project saved with it: a random whole
 // number in [1, 2^53) kept in the second number of record 1 (exactly representable as a double;
 // other writers leave 0 there). The project file names the stamp of the results file it belongs
@@ -92,7 +83,8 @@ private:
 
 // Appends the n coefficients of v as one block. With started clear the file is created afresh
 // (replacing an old one) with its two header records (record 1 carries ResultsFileStamp); started is then
-// set. Nothing happens in a results-from-file run or while the save box is unchecked. On failure errorText :=
+// set. Nothing happens in a results-from-file run (the run asks its environment whether the save box
+// is checked before it writes). On failure errorText :=
 // "Unable to save " + fileName and the partial file is removed, so that later calls of the same run fail too
 // rather than leave a file whose blocks no longer line up with frequencies and ports.
 void SaveCurrentDistribution(const std::string& fileName, bool& started, PComplexArray v, int n,

@@ -51,9 +51,9 @@ void CheckFillWorkVectors(const TFillRequest& rq, bool full) {
 }
 
 // The level's material and slicing, from the layer k(l) = nSubs - l - 1 it lies at the bottom of.
-TLevelValues BuildLevelValues(const TFrequencyState& fs) {
+TLevelValues BuildLevelValues(const TFrequencyState& fs, const TLevelTables& tables) {
   TLevelValues v;
-  for (int l = 1; l <= NumConductorLevels; ++l) {
+  for (int l = 1; l <= tables.NumConductorLevels; ++l) {
     const std::size_t k = static_cast<std::size_t>(fs.nSubs - l - 1);
     v.NfyLevel[At(l)] = fs.nfyLayer[k];
     v.NfFactorLevel[At(l)] = fs.nfFactorLayer[k];
@@ -66,56 +66,57 @@ TLevelValues BuildLevelValues(const TFrequencyState& fs) {
   return v;
 }
 
-int CountSubLevels(const TLevelValues& levels) {
+int CountSubLevels(const TLevelValues& levels, const TLevelTables& tables) {
   int subLevels = 0;
-  for (int l = 1; l <= NumConductorLevels; ++l)
+  for (int l = 1; l <= tables.NumConductorLevels; ++l)
     subLevels += levels.NfyLevel[At(l)];
   return subLevels;
 }
 
-int TransferCount(int subLevels) {
-  return (Mode25D ? NumConductorLevels : subLevels) + 1;
+int TransferCount(const TLevelTables& tables, int subLevels) {
+  return (tables.Mode25D ? tables.NumConductorLevels : subLevels) + 1;
 }
 
-void ComputeModeGreen(ModeWork& w, const TLevelValues& lv, const NfyType& subStart,
-                      const TEmptyLayerFlags& emptyLayer, const TFrequencyState& fs, double kx2, double kz2,
-                      TFillResult& result) {
+void ComputeModeGreen(ModeWork& w, const TLevelTables& levels, const TEmptyLayerFlags& emptyLayer,
+                      const TFrequencyState& fs, double kx2, double kz2, TFillResult& result) {
   const std::span<const PComplexMatrix> tTM(w.tmPointers), tTE(w.tePointers);
   PComplexMatrix G1 = w.green[0]->Get(), G2 = w.green[1]->Get(), G3 = w.green[2]->Get(),
                  G4 = w.green[3]->Get(), G5 = w.green[4]->Get();
-  if (Mode25D) {
-    StackImmittance25D(w.ZupTM, w.ZdnTM, w.ZupTE, w.ZdnTE, w.ZTM, w.ZTE, w.ZpTM, w.ZpTE, w.gamma, fs, kx2,
-                       kz2);
-    StackTransfer25D(w.gamma, fs, w.ZupTM, w.ZdnTM, w.ZupTE, w.ZdnTE, w.ZTM, w.ZTE, w.ZpTM, w.ZpTE, tTM, tTE,
-                     w.scratch1.Get(), w.scratch2.Get(), *w.R_TM, *w.R_TE);
-    for (int p = 1; p <= NumConductorLevels; ++p) {
-      for (int q = 1; q <= NumConductorLevels; ++q) {
+  const NfyType& subStart = levels.LevelSubStart;
+  const int NCL = levels.NumConductorLevels;
+  if (levels.Mode25D) {
+    StackImmittance25D(w.ZupTM, w.ZdnTM, w.ZupTE, w.ZdnTE, w.ZTM, w.ZTE, w.ZpTM, w.ZpTE, w.gamma, fs, levels,
+                       kx2, kz2);
+    StackTransfer25D(w.gamma, fs, levels, w.ZupTM, w.ZdnTM, w.ZupTE, w.ZdnTE, w.ZTM, w.ZTE, w.ZpTM, w.ZpTE,
+                     tTM, tTE, w.scratch1.Get(), w.scratch2.Get(), *w.R_TM, *w.R_TE);
+    for (int p = 1; p <= NCL; ++p) {
+      for (int q = 1; q <= NCL; ++q) {
         if (emptyLayer[At(p)] || emptyLayer[At(q)]) continue;
         const int i = subStart[At(p)], j = subStart[At(q)];
-        Note(StackGreenFunction25D(w.gamma, fs, w.ZTM, w.ZTE, w.ZupTM, w.ZdnTM, w.ZupTE, w.ZdnTE, w.ZpTM,
-                                   w.ZpTE, *w.R_TM, *w.R_TE, p, q, G1[i][j], G2[i][j], G3[i][j], G4[i][j],
-                                   G5[i][j]),
+        Note(StackGreenFunction25D(w.gamma, fs, levels, w.ZTM, w.ZTE, w.ZupTM, w.ZdnTM, w.ZupTE, w.ZdnTE,
+                                   w.ZpTM, w.ZpTE, *w.R_TM, *w.R_TE, p, q, G1[i][j], G2[i][j], G3[i][j],
+                                   G4[i][j], G5[i][j]),
              result);
       }
     }
     return;
   }
-  StackImmittance(w.ZupTM, w.ZdnTM, w.ZupTE, w.ZdnTE, w.ZTM, w.ZTE, w.ZpTM, w.ZpTE, w.gamma, fs.nfFactorLayer,
-                  fs.nfyLayer, fs, kx2, kz2, lv.NfyLevel, subStart);
-  StackTransfer(w.gamma, lv.NfFactorLevel, lv.NfyLevel, subStart, fs, w.ZupTM, w.ZdnTM, w.ZupTE, w.ZdnTE,
-                w.ZTM, w.ZTE, w.ZpTM, w.ZpTE, tTM, tTE, w.scratch1.Get(), w.scratch2.Get(), *w.R_TM, *w.R_TE);
-  for (int p = 1; p <= NumConductorLevels; ++p) {
-    for (int q = 1; q <= NumConductorLevels; ++q) {
+  StackImmittance(w.ZupTM, w.ZdnTM, w.ZupTE, w.ZdnTE, w.ZTM, w.ZTE, w.ZpTM, w.ZpTE, w.gamma, fs, levels, kx2,
+                  kz2);
+  StackTransfer(w.gamma, levels, fs, w.ZupTM, w.ZdnTM, w.ZupTE, w.ZdnTE, w.ZTM, w.ZTE, w.ZpTM, w.ZpTE, tTM,
+                tTE, w.scratch1.Get(), w.scratch2.Get(), *w.R_TM, *w.R_TE);
+  for (int p = 1; p <= NCL; ++p) {
+    for (int q = 1; q <= NCL; ++q) {
       if (emptyLayer[At(p)] || emptyLayer[At(q)]) continue;
-      const int mp = lv.NfyLevel[At(p)], mq = lv.NfyLevel[At(q)];
+      const int mp = levels.NfyLevel[At(p)], mq = levels.NfyLevel[At(q)];
       for (int s = 0; s < mp; ++s) {
         for (int t = 0; t < mq; ++t) {
           // Matrix rows count sub-levels downwards from the level; the tables count upwards.
           const int i = subStart[At(p)] + s, j = subStart[At(q)] + t;
           const int ri = subStart[At(p)] + mp - s - 1, rj = subStart[At(q)] + mq - t - 1;
-          Note(StackGreenFunction(w.gamma, fs, fs.nfyLayer, fs.nfFactorLayer, w.ZTM, w.ZTE, w.ZupTM, w.ZdnTM,
-                                  w.ZupTE, w.ZdnTE, w.ZpTM, w.ZpTE, *w.R_TM, *w.R_TE, s, t, p, q, i, j, ri,
-                                  rj, G1[i][j], G2[i][j], G3[i][j], G4[i][j], G5[i][j]),
+          Note(StackGreenFunction(w.gamma, fs, levels, w.ZTM, w.ZTE, w.ZupTM, w.ZdnTM, w.ZupTE, w.ZdnTE,
+                                  w.ZpTM, w.ZpTE, *w.R_TM, *w.R_TE, s, t, p, q, i, j, ri, rj, G1[i][j],
+                                  G2[i][j], G3[i][j], G4[i][j], G5[i][j]),
                result);
         }
       }

@@ -49,20 +49,20 @@ struct ModeWork {
 // short one is a broken invariant, refused before anything is read or written through it.
 void CheckFillWorkVectors(const TFillRequest& rq, bool full);
 
-// Per-level material and slicing values of the stack at the frequency of fs.
-TLevelValues BuildLevelValues(const TFrequencyState& fs);
+// Per-level material and slicing values of the stack at the frequency of fs, for the run's levels.
+TLevelValues BuildLevelValues(const TFrequencyState& fs, const TLevelTables& tables);
 
 // Sum of the levels' sub-level counts.
-int CountSubLevels(const TLevelValues& levels);
+int CountSubLevels(const TLevelValues& levels, const TLevelTables& tables);
 
 // Transfer matrices the stack routines need for a stack of subLevels sub-levels.
-int TransferCount(int subLevels);
+int TransferCount(const TLevelTables& tables, int subLevels);
 
 // The stack Green's function of one mode between every ordered pair of non-empty levels (or
-// sub-levels: G is not symmetric in its points), written into the work's five matrices.
-void ComputeModeGreen(ModeWork& w, const TLevelValues& lv, const NfyType& subStart,
-                      const TEmptyLayerFlags& emptyLayer, const TFrequencyState& fs, double kx2, double kz2,
-                      TFillResult& result);
+// sub-levels: G is not symmetric in its points) of the run's levels, written into the work's
+// five matrices.
+void ComputeModeGreen(ModeWork& w, const TLevelTables& levels, const TEmptyLayerFlags& emptyLayer,
+                      const TFrequencyState& fs, double kx2, double kz2, TFillResult& result);
 
 // Whether this fill works with the asymptotic estimate: it is on, its tail matrices fit the
 // structure (M3 too when full), and the stack is not conductive. A conductivity sigma makes the

@@ -16,15 +16,15 @@
 
 namespace quelmar {
 
-// Everything one fill reads besides the run's settings (conductor levels, end walls, the 2.5D mode)
-// and AbortRequested; the stack comes with the frequency.
+// Everything one fill reads besides the run's settings (end walls) and AbortRequested; the stack
+// comes with the frequency, the conductor levels with their tables.
 struct TFillRequest {
   const TFrequencyState* frequency = nullptr; // the frequency and the stack's values at it
   const TStructureCells* cells = nullptr;
   // The cells' material values at this frequency (their evaluated expressions); none: the
   // records' own.
   const TCellMaterials* materials = nullptr;
-  const NfyType* levelSubStart = nullptr;
+  const TLevelTables* levels = nullptr; // the run's conductor levels: the standards lie in the same stack
   const TUnknownNumbering* numbering = nullptr;
   int N = 0;                                     // unknowns; Z and the tail matrices are N x N
   int numX = 0, numY = 0, numZ = 0;              // cells per family

@@ -19,4 +19,19 @@ inline double LevelValue(const LevelRealArray& a, int level) {
   return a[level - 1];
 }
 
+// The conductor levels of one run (level l at element l - 1), from the layer NSubs - 1 - l each
+// lies at the bottom of: their count, whether planar levels alternate with vertical-current
+// levels (2.5D), each level's vertical sub-sections, thickness [m] and outer sub-section
+// fraction, and its first global sub-level. Computed once per run from the run's stack
+// (LevelTablesOf) and read by the numbering, the stack routines and the fill of the main
+// structure and of the de-embedding standards alike (they lie in the same stack).
+struct TLevelTables {
+  int NumConductorLevels = 0;
+  bool Mode25D = false;
+  NfyType NfyLevel{};
+  LevelRealArray HLevel{};
+  LevelRealArray NfFactorLevel{};
+  NfyType LevelSubStart{};
+};
+
 } // namespace quelmar

@@ -21,13 +21,12 @@ namespace {
 
 // The stack Green's function of one mode between every pair of non-empty levels (every ordered
 // pair: G is not symmetric in its points), then the six block accumulations.
-void AddModeContribution(ModeWork& w, const TBlockInputs& in, const TFrequencyState& fs,
-                         const TEmptyLayerFlags& emptyLayer, PComplexMatrix Z, PComplexMatrix M1,
-                         PComplexMatrix M2, PComplexMatrix M3, TFillResult& result, bool greenOnly) {
+void AddModeContribution(ModeWork& w, const TBlockInputs& in, const TLevelTables& levels,
+                         const TFrequencyState& fs, const TEmptyLayerFlags& emptyLayer, PComplexMatrix Z,
+                         PComplexMatrix M1, PComplexMatrix M2, PComplexMatrix M3, TFillResult& result,
+                         bool greenOnly) {
   const double kx2 = in.mode.kx2, kz2 = in.mode.kz2;
-  const NfyType& subStart = *in.levelSubStart;
-  const TLevelValues& lv = *in.levels;
-  ComputeModeGreen(w, lv, subStart, emptyLayer, fs, kx2, kz2, result);
+  ComputeModeGreen(w, levels, emptyLayer, fs, kx2, kz2, result);
   if (greenOnly) return;
   AccumulateXX(Z, M1, M2, M3, in);
   AccumulateXY(Z, M1, M3, in);
@@ -97,8 +96,8 @@ TFillResult FillGreenMatrixReference(PComplexMatrix Z, AsymptoticMatrix& M1, Asy
   CheckFillWorkVectors(rq, full);
 
   // 1. Per-level values and the number of sub-levels.
-  const TLevelValues levels = BuildLevelValues(*rq.frequency);
-  const int subLevels = CountSubLevels(levels);
+  const TLevelValues levels = BuildLevelValues(*rq.frequency, *rq.levels);
+  const int subLevels = CountSubLevels(levels, *rq.levels);
   if (subLevels > MaxSubLevels || subLevels < 0) {
     // The transfer tables hold 49 sub-levels; a larger stack is refused before any mode.
     result.modesComplete = false;
@@ -107,7 +106,7 @@ TFillResult FillGreenMatrixReference(PComplexMatrix Z, AsymptoticMatrix& M1, Asy
   }
 
   // 2. Work storage of the stack routines.
-  ModeWork work(subLevels > 0 ? subLevels : 1, TransferCount(subLevels));
+  ModeWork work(subLevels > 0 ? subLevels : 1, TransferCount(*rq.levels, subLevels));
 
   // 3. Mode bounds. A tail that does not fit this structure is neither computed nor added: the
   // fill then sums every mode.
@@ -138,7 +137,7 @@ TFillResult FillGreenMatrixReference(PComplexMatrix Z, AsymptoticMatrix& M1, Asy
   in.green = work.Green();
   in.levels = &levels;
   in.freqGHz = rq.frequency->freqGHz;
-  in.levelSubStart = rq.levelSubStart;
+  in.levelSubStart = &rq.levels->LevelSubStart;
   in.numbering = &num;
   in.cells = &cells;
   in.materials = rq.materials;
@@ -151,8 +150,8 @@ TFillResult FillGreenMatrixReference(PComplexMatrix Z, AsymptoticMatrix& M1, Asy
   const auto addMode = [&](double kx, double kz, bool tail) {
     in.mode = {kx, kx * kx, kz, kz * kz, kx * kx + kz * kz};
     in.tail = tail;
-    AddModeContribution(work, in, *rq.frequency, cells.EmptyLayer, tailOnly ? nullptr : Z, tailM1, tailM2,
-                        activeM3, result, tailOnly && !tail);
+    AddModeContribution(work, in, *rq.levels, *rq.frequency, cells.EmptyLayer, tailOnly ? nullptr : Z, tailM1,
+                        tailM2, activeM3, result, tailOnly && !tail);
     ++modesSummed;
     // 8. Let the progress window's abort through; a hidden automation host is asked instead.
     ProcessMessages();
@@ -160,7 +159,7 @@ TFillResult FillGreenMatrixReference(PComplexMatrix Z, AsymptoticMatrix& M1, Asy
   };
   const auto axial = [&](double kx, double kz) {
     ModeTransformAxial(rq.CellModeCoefficients, ModeProjection(rq, kx, kz, rq.K0Asymp, rq.K0AsympSquared),
-                       cells, num);
+                       cells, num, *rq.levels);
   };
 
   // 5. Loop 1: kx = 0 (no such modes behind a magnetic wall x = a).
@@ -184,10 +183,10 @@ TFillResult FillGreenMatrixReference(PComplexMatrix Z, AsymptoticMatrix& M1, Asy
       const double kz = kzOf(j);
       if (full) {
         ModeTransformActive(rq.CellActiveCoefficients, ModeProjection(rq, kx, kz, rq.K0, rq.K0Squared), cells,
-                            num, levels.NfFactorLevel, rq.materials);
+                            num, *rq.levels, rq.materials);
       }
       ModeTransform(rq.CellModeCoefficients, ModeProjection(rq, kx, kz, rq.K0Asymp, rq.K0AsympSquared), cells,
-                    num);
+                    num, *rq.levels);
       addMode(kx, kz, i > ax || j > az);
     }
     observer.StepCurrentProgress();

@@ -58,8 +58,8 @@ TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, Asymptot
   if (!tailOnly && !RowsInMemoryOrder(Z, rq.N, rq.N))
     return FillGreenMatrixReference(Z, M1, M2, M3, rq, observer);
 
-  const TLevelValues levels = BuildLevelValues(*rq.frequency);
-  const int subLevels = CountSubLevels(levels);
+  const TLevelValues levels = BuildLevelValues(*rq.frequency, *rq.levels);
+  const int subLevels = CountSubLevels(levels, *rq.levels);
   if (subLevels > MaxSubLevels || subLevels < 0) {
     result.modesComplete = false;
     result.stackStatus = StackStatus::BadSubSections;
@@ -100,7 +100,7 @@ TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, Asymptot
   FastProductStorage storage;
   SetBlasThreadsNow(1);
   const FastFillContext ctx{&levels,
-                            rq.levelSubStart,
+                            &rq.levels->LevelSubStart,
                             &num,
                             &cells,
                             rq.N,

@@ -202,7 +202,7 @@ FastModeSource::FastModeSource(const TFillRequest& rq, const TLevelValues& level
                                TTaskPool& pool) {
   const std::size_t cellCount = static_cast<std::size_t>(rq.numX + rq.numY + rq.numZ);
   impl_ = std::unique_ptr<Impl>(
-      new Impl{rq, levels, active, cellCount, ModeWork(subLevels, TransferCount(subLevels))});
+      new Impl{rq, levels, active, cellCount, ModeWork(subLevels, TransferCount(*rq.levels, subLevels))});
   Impl& m = *impl_;
   m.nx = xWavenumbers.size(), m.nz = zWavenumbers.size();
   if (xWavenumbers.empty() && zWavenumbers.empty()) return; // no modes at all
@@ -281,7 +281,7 @@ void FastModeSource::Load(const FastMode& mode, FastChunk& chunk, TFillResult& r
     // The control weights use the current K0; the reference leaves the last mode's values in
     // the caller's vector, and so does this.
     ModeTransformActive(rq.CellActiveCoefficients, ModeProjection(rq, kx, kz, rq.K0, rq.K0Squared), cells,
-                        num, m.levels.NfFactorLevel, rq.materials);
+                        num, *rq.levels, rq.materials);
   }
   for (std::size_t c = 0; c < m.cellCount; ++c)
     chunk.T[c * cap + slot] =
@@ -294,7 +294,7 @@ void FastModeSource::Load(const FastMode& mode, FastChunk& chunk, TFillResult& r
 
   const double kx2 = kx * kx, kz2 = kz * kz;
   chunk.modes[slot] = {kx, kx2, kz, kz2, kx2 + kz2};
-  ComputeModeGreen(m.work, m.levels, *rq.levelSubStart, cells.EmptyLayer, *rq.frequency, kx2, kz2, result);
+  ComputeModeGreen(m.work, *rq.levels, cells.EmptyLayer, *rq.frequency, kx2, kz2, result);
   StoreGreen(m.work, slot, chunk);
   chunk.loop = mode.loop;
   ++chunk.count;
@@ -331,13 +331,12 @@ void FastModeSource::LoadWaiting(FastChunk& chunk, TFillResult& result, TTaskPoo
       ModeWork* work = &m.work;
       if (thread > 0) {
         std::unique_ptr<ModeWork>& own = m.threadWork[static_cast<std::size_t>(thread) - 1];
-        if (!own) own = std::make_unique<ModeWork>(m.work.S, TransferCount(m.work.S));
+        if (!own) own = std::make_unique<ModeWork>(m.work.S, TransferCount(*rq.levels, m.work.S));
         work = own.get();
       }
       const double kx2 = mode.kx * mode.kx, kz2 = mode.kz * mode.kz;
       chunk.modes[first + task] = {mode.kx, kx2, mode.kz, kz2, kx2 + kz2};
-      ComputeModeGreen(*work, m.levels, *rq.levelSubStart, rq.cells->EmptyLayer, *rq.frequency, kx2, kz2,
-                       m.modeResults[task]);
+      ComputeModeGreen(*work, *rq.levels, rq.cells->EmptyLayer, *rq.frequency, kx2, kz2, m.modeResults[task]);
       StoreGreen(*work, first + task, chunk);
       return;
     }

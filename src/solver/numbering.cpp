@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "layout/state.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -16,8 +17,8 @@ std::size_t At(int level) {
   return static_cast<std::size_t>(level - 1);
 }
 
-int Levels() {
-  return NumConductorLevels < MaxLevels ? NumConductorLevels : MaxLevels;
+int Levels(int numConductorLevels) {
+  return numConductorLevels < MaxLevels ? numConductorLevels : MaxLevels;
 }
 
 // Sum over levels 1 .. level - 1 of weight(k) * counts[k].
@@ -34,31 +35,37 @@ int LevelSubCount(int level, const TLayerStack& stack) {
   return stack.NfyLayer[static_cast<std::size_t>(stack.NSubs - level - 1)];
 }
 
-int CumulativeLevelCounts(NfyType& levelSubStart, const TLayerStack& stack) {
+int CumulativeLevelCounts(NfyType& levelSubStart, const TLayerStack& stack, int numConductorLevels) {
   int sum = 0;
-  for (int l = 1; l <= Levels(); ++l) {
+  for (int l = 1; l <= Levels(numConductorLevels); ++l) {
     levelSubStart[At(l)] = sum;
     sum += LevelSubCount(l, stack);
   }
   return sum;
 }
 
-TLevelTables LevelTablesOf(const TLayerStack& stack) {
+TLevelTables LevelTablesOf(const TLayerStack& stack, int numConductorLevels, bool mode25D) {
   TLevelTables t;
+  t.NumConductorLevels = numConductorLevels;
+  t.Mode25D = mode25D;
   for (int l = 1; l <= stack.NSubs - 3 && l <= MaxLevels; ++l) {
     const std::size_t layer = static_cast<std::size_t>(stack.NSubs - 1 - l);
     t.NfyLevel[At(l)] = stack.NfyLayer[layer];
     t.HLevel[At(l)] = stack.HLayer[layer];
     t.NfFactorLevel[At(l)] = stack.NfFactorLayer[layer];
   }
-  CumulativeLevelCounts(t.LevelSubStart, stack);
+  CumulativeLevelCounts(t.LevelSubStart, stack, numConductorLevels);
   return t;
 }
 
+TLevelTables ProgramLevelTables() {
+  return LevelTablesOf(LayerStack, NumConductorLevels, Mode25D);
+}
+
 int CountUnknowns(const NfyType& vDimx, const NfyType& vDimY, const NfyType& vDimz, NfyType& unknownOffsetX,
-                  NfyType& unknownOffsetY, NfyType& unknownOffsetZ, const TLayerStack& stack) {
-  const int levels = Levels();
-  const auto m = [&](int k) { return LevelSubCount(k, stack); };
+                  NfyType& unknownOffsetY, NfyType& unknownOffsetZ, const TLevelTables& tables) {
+  const int levels = Levels(tables.NumConductorLevels);
+  const auto m = [&](int k) { return LevelValue(tables.NfyLevel, k); };
   const int numX = PartialSum(levels + 1, vDimx, m);
   const int numY = PartialSum(levels + 1, vDimY, m);
   const int numZ = PartialSum(levels + 1, vDimz, m);
@@ -72,9 +79,9 @@ int CountUnknowns(const NfyType& vDimx, const NfyType& vDimY, const NfyType& vDi
 
 void UnknownBlockOffsets(int numX, int numY, int /*numZ*/, const NfyType& vDimx, const NfyType& vDimY,
                          const NfyType& vDimz, NfyType& cellOffsetX, NfyType& cellOffsetY,
-                         NfyType& cellOffsetZ) {
+                         NfyType& cellOffsetZ, const TLevelTables& levels) {
   const auto one = [](int) { return 1; };
-  for (int l = 1; l <= Levels(); ++l) {
+  for (int l = 1; l <= Levels(levels.NumConductorLevels); ++l) {
     cellOffsetX[At(l)] = PartialSum(l, vDimx, one);
     cellOffsetY[At(l)] = numX + PartialSum(l, vDimY, one);
     cellOffsetZ[At(l)] = numX + numY + PartialSum(l, vDimz, one);
@@ -83,9 +90,10 @@ void UnknownBlockOffsets(int numX, int numY, int /*numZ*/, const NfyType& vDimx,
 
 void UnknownOffsets(const NfyType& vDimx, const NfyType& vDimY, const NfyType& vDimz, const NfyType& vNdimx,
                     const NfyType& vNDimz, NfyType& listOffsetJx, NfyType& listOffsetJy,
-                    NfyType& listOffsetJz, NfyType& listOffsetSpecialJx, NfyType& listOffsetSpecialJz) {
+                    NfyType& listOffsetJz, NfyType& listOffsetSpecialJx, NfyType& listOffsetSpecialJz,
+                    const TLevelTables& levels) {
   int jx = 0, jy = 0, jz = 0, specialJx = 0, specialJz = 0;
-  for (int l = 1; l <= Levels(); ++l) {
+  for (int l = 1; l <= Levels(levels.NumConductorLevels); ++l) {
     const std::size_t i = At(l);
     listOffsetJx[i] = jx;
     listOffsetJy[i] = jy;

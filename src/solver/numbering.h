@@ -32,18 +32,10 @@ struct TStructureCells {
   TEmptyLayerFlags EmptyLayer{};
 };
 
-// Per conductor level (level l at element l - 1), from the layer NSubs - 1 - l the level lies at
-// the bottom of: its vertical sub-sections, thickness [m] and outer sub-section fraction, and the
-// first global sub-level of the level. Computed once per run from the run's stack and read by
-// the fill of the main structure and of the de-embedding standards alike (they lie in the same
-// stack).
-struct TLevelTables {
-  NfyType NfyLevel{};
-  LevelRealArray HLevel{};
-  LevelRealArray NfFactorLevel{};
-  NfyType LevelSubStart{};
-};
-TLevelTables LevelTablesOf(const TLayerStack& stack);
+// The level tables (kernel_arrays.h) of `stack` with numConductorLevels levels.
+TLevelTables LevelTablesOf(const TLayerStack& stack, int numConductorLevels, bool mode25D);
+// The same of the program's stack and levels, for the editor's estimates and the tools.
+TLevelTables ProgramLevelTables();
 
 // The main structure's numbering, read by the current and field views.
 extern TUnknownNumbering MainNumbering;
@@ -54,24 +46,29 @@ extern std::array<int, 4> NumUnknownsStd; // per side: left, right, top, bottom;
 // it.
 int LevelSubCount(int level, const TLayerStack& stack = LayerStack);
 
-// LevelSubStart[l] = m(1) + ... + m(l - 1) for l = 1 .. NumConductorLevels; returns the total
+// LevelSubStart[l] = m(1) + ... + m(l - 1) for l = 1 .. numConductorLevels; returns the total
 // number of sub-levels S.
-int CumulativeLevelCounts(NfyType& levelSubStart, const TLayerStack& stack = LayerStack);
+int CumulativeLevelCounts(NfyType& levelSubStart, const TLayerStack& stack, int numConductorLevels);
+
+// The routines below walk the levels 1 .. levels.NumConductorLevels of the tables they are given
+// (a run passes its own; the default is the program's).
 
 // Unknown offsets of the three families from the per-level cell counts; returns the number of
 // unknowns N = sum of m(l) (VDimx + VDimY + VDimz).
 int CountUnknowns(const NfyType& vDimx, const NfyType& vDimY, const NfyType& vDimz, NfyType& unknownOffsetX,
-                  NfyType& unknownOffsetY, NfyType& unknownOffsetZ, const TLayerStack& stack = LayerStack);
+                  NfyType& unknownOffsetY, NfyType& unknownOffsetZ,
+                  const TLevelTables& levels = ProgramLevelTables());
 
 // Cell index offsets (each cell counted once) from the totals of x, y and z cells.
 void UnknownBlockOffsets(int numX, int numY, int numZ, const NfyType& vDimx, const NfyType& vDimY,
                          const NfyType& vDimz, NfyType& cellOffsetX, NfyType& cellOffsetY,
-                         NfyType& cellOffsetZ);
+                         NfyType& cellOffsetZ, const TLevelTables& levels = ProgramLevelTables());
 
 // Positions of each level's first cell in the five lists.
 void UnknownOffsets(const NfyType& vDimx, const NfyType& vDimY, const NfyType& vDimz, const NfyType& vNdimx,
                     const NfyType& vNDimz, NfyType& listOffsetJx, NfyType& listOffsetJy,
-                    NfyType& listOffsetJz, NfyType& listOffsetSpecialJx, NfyType& listOffsetSpecialJz);
+                    NfyType& listOffsetJz, NfyType& listOffsetSpecialJx, NfyType& listOffsetSpecialJz,
+                    const TLevelTables& levels = ProgramLevelTables());
 
 // A mesh's lists and counts, borrowed from it.
 TStructureCells StructureCellsOf(const TMesh& mesh);

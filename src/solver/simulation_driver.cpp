@@ -74,7 +74,7 @@ TFillRequest RequestOf(const TRunFill& f, const TFrequencyState& fs) {
   rq.frequency = &fs;
   rq.cells = f.cells;
   rq.materials = f.materials;
-  rq.levelSubStart = &f.levels->LevelSubStart;
+  rq.levels = f.levels;
   rq.numbering = f.numbering;
   rq.N = f.N;
   rq.numX = f.numX;
@@ -96,7 +96,7 @@ TFillRequest RequestOf(const TRunFill& f, const TFrequencyState& fs) {
   rq.UnknownDelays = f.UnknownDelays;
   rq.activeTerms = f.activeTerms;
   rq.asymptoticOn = f.AsymptoticTail;
-  rq.asymptoticAvailable = AsymptoticAvailable;
+  rq.asymptoticAvailable = f.AsymptoticAvailable;
   // A standard's end walls are conductors in its copy of the frequency's state.
   rq.rightWallPMC = fs.rightWallPMC;
   rq.lowerWallPMC = fs.lowerWallPMC;
@@ -235,14 +235,14 @@ void TSimulationRun::NumberStructure(TRunStructure& st, const TStructureCells& c
   st.cells = cells;
   TUnknownNumbering& u = st.numbering;
   st.n = CountUnknowns(cells.VDimx, cells.VDimY, cells.VDimz, u.UnknownOffsetX, u.UnknownOffsetY,
-                       u.UnknownOffsetZ, stack_);
+                       u.UnknownOffsetZ, levels_);
   UnknownOffsets(cells.VDimx, cells.VDimY, cells.VDimz, cells.VNdimx, cells.VNDimz, u.ListOffsetJx,
-                 u.ListOffsetJy, u.ListOffsetJz, u.ListOffsetSpecialJx, u.ListOffsetSpecialJz);
+                 u.ListOffsetJy, u.ListOffsetJz, u.ListOffsetSpecialJx, u.ListOffsetSpecialJz, levels_);
   st.numX = Size(*cells.ListaJx) + Size(*cells.ListaSpecialJx);
   st.numY = Size(*cells.ListaJy);
   st.numZ = Size(*cells.ListaJz) + Size(*cells.ListaSpecialJz);
   UnknownBlockOffsets(st.numX, st.numY, st.numZ, cells.VDimx, cells.VDimY, cells.VDimz, u.CellOffsetX,
-                      u.CellOffsetY, u.CellOffsetZ);
+                      u.CellOffsetY, u.CellOffsetZ, levels_);
   if (main) {
     // The main structure's numbering is also read by the current and field views.
     NumUnknowns = st.n;
@@ -329,7 +329,7 @@ void TSimulationRun::SetUp() {
   ResultsAvailable = false;
   reports_.ProgressShown(settings_.modes.NMax, settings_.plan.NStep, Size(settings_.plan.UserFrequencyList));
   // Levels and the numbering of the main structure.
-  levels_ = LevelTablesOf(stack_);
+  levels_ = LevelTablesOf(stack_, NumConductorLevels, Mode25D);
   NumberStructure(main_, StructureCellsOf(mesh_), true);
   // De-embedding off until a side stores a matrix; the run's flags and counters reset.
   env_.DisableCkDeemb();
@@ -353,11 +353,12 @@ void TSimulationRun::SetUp() {
     const TUnknownNumbering& u = main_.numbering;
     const TMesh& m = mesh_;
     MarkActiveCells(activeFlags_, m.VDimx, m.VDimY, m.VDimz, m.VNdimx, m.VNDimz, u.CellOffsetX, u.CellOffsetY,
-                    u.CellOffsetZ, m.ListaJx, m.ListaSpecialJx, m.ListaJy, m.ListaJz, m.ListaSpecialJz);
+                    u.CellOffsetZ, m.ListaJx, m.ListaSpecialJx, m.ListaJy, m.ListaJz, m.ListaSpecialJz,
+                    levels_);
     FillUnknownDelays(delays_, m.VDimx, m.VDimY, m.VDimz, m.VNdimx, m.VNDimz, u.ListOffsetJx, u.ListOffsetJy,
                       u.ListOffsetJz, u.ListOffsetSpecialJx, u.ListOffsetSpecialJz, m.ListaJx,
-                      m.ListaSpecialJx, m.ListaJy, m.ListaJz, m.ListaSpecialJz, levels_.NfyLevel,
-                      u.UnknownOffsetX, u.UnknownOffsetY, u.UnknownOffsetZ);
+                      m.ListaSpecialJx, m.ListaJy, m.ListaJz, m.ListaSpecialJz, levels_, u.UnknownOffsetX,
+                      u.UnknownOffsetY, u.UnknownOffsetZ);
   }
   SetUpStandards();
   // First frequency and the main structure's storage.
@@ -377,14 +378,15 @@ void TSimulationRun::SetUp() {
   // Stored tail: tail matrices that no longer fit the mesh are dropped and computed again; the tail pass
   // gets zeroed matrices of the current orders. Whether a tail pass pays depends on the frequencies
   // left to compute, known once the port initialisation has emptied a store of other results.
+  if (!fromFile_ && settings_.options.AsymptoticOn)
+    DropAsymptoticInfoThatDoesNotFit(main_.n, NumUnknownsStd, settings_.options.DeembedOn);
+  tailAvailable_ = AsymptoticAvailable;
   if (!fromFile_) {
-    if (settings_.options.AsymptoticOn)
-      DropAsymptoticInfoThatDoesNotFit(main_.n, NumUnknownsStd, settings_.options.DeembedOn);
-    useTail_ = settings_.options.AsymptoticOn && (AsymptoticAvailable || TailPassPays());
-    if (useTail_ && !AsymptoticAvailable)
+    useTail_ = settings_.options.AsymptoticOn && (tailAvailable_ || TailPassPays());
+    if (useTail_ && !tailAvailable_)
       PrepareAsymptoticStorage(main_.n, NumUnknownsStd, settings_.options.DeembedOn);
     // No tail is computed or read in this run: storage left from an earlier one holds nothing.
-    if (!useTail_ && !AsymptoticAvailable)
+    if (!useTail_ && !tailAvailable_)
       for (AsymptoticMatrix& m : AsymMatrices)
         m.Release();
   }
@@ -403,7 +405,7 @@ void TSimulationRun::Execute() {
   RunEndedInError = false;
   SetUp();
   const bool swept = Sweep();
-  PublishAsymptoticFrequency();
+  PublishRunValues();
   if (!swept) {
     // A results-from-file run whose stored currents could not be read writes nothing.
     EndAfterError();
@@ -456,8 +458,13 @@ void TSimulationRun::ReleaseStorage() {
   }
 }
 
+void TSimulationRun::PublishRunValues() noexcept {
+  if (fAsymp_) FAsymp = *fAsymp_;
+  if (evaluated_) KeepEvaluatedLayerValues(*evaluated_);
+}
+
 void TSimulationRun::EndAfterError() noexcept {
-  PublishAsymptoticFrequency();
+  PublishRunValues();
   SimulationRunning = false;
   SolvingSystem = false;
   ReleaseStorage();

@@ -86,6 +86,9 @@ public:
   virtual std::string EOutFileName() const { return "Y"; }    // base of the Touchstone names
   virtual void HideMainWindow() {}                            // may throw; ignored
   virtual void EnableEditor() {}                              // editing allowed again
+  // The substrate window's "&Save EM computation" box: the run writes its current distribution
+  // only while it is checked.
+  virtual bool SaveMatrixChecked() const { return true; }
   // Data browser.
   virtual void UpdateAcousticMaterials(double /*fGHz*/) {} // throws on an expression error
   virtual void InsertFrequIn3DGraph(int /*index*/, double /*fGHz*/) {}
@@ -120,6 +123,7 @@ struct TRunFill {
   // The fill works with the asymptotic estimate (computing or re-adding the tail): decided once
   // per run at set-up, from AsymptoticOn and whether a tail pass pays for the sweep.
   bool AsymptoticTail = false;
+  bool AsymptoticAvailable = false; // the run's tail is complete: re-added instead of computed
   std::span<double> CellModeCoefficients;
   std::span<double> CellActiveCoefficients;
   std::span<const std::uint8_t> ActiveCellFlags;

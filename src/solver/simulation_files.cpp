@@ -76,7 +76,7 @@ bool TSimulationRun::WriteCurrentFile(int count) {
   if (!RunCurrentFile.empty()) DeleteFile(RunCurrentFile);
   RunCurrentFile.clear();
   ResultsFileStamp = 0;
-  if (!SaveMatrixChecked()) return true;
+  if (!env_.SaveMatrixChecked()) return true;
   RunCurrentFile = NewRunCurrentFileName(ProjectFileName.empty() ? DataFileName : ProjectFileName);
   RegisterRunTemporaryFile(RunCurrentFile);
   ResultsFileStamp = NewResultsStamp();

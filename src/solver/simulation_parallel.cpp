@@ -251,8 +251,7 @@ TSweepPlan TSimulationRun::SweepWorkerPlan() {
   // the cells (a standard's are evaluated after the main structure's solve, and a failure there
   // ends the sweep with that frequency's result kept), an automation host that is asked between
   // modes whether its user terminated.
-  if (fromFile_ || embedded_ || mesh_.MaterialExpressionsUsed || (useTail_ && !AsymptoticAvailable))
-    return {0, 1};
+  if (fromFile_ || embedded_ || mesh_.MaterialExpressionsUsed || (useTail_ && !tailAvailable_)) return {0, 1};
   if (!SweepWorkerLimit && plan_) return *plan_; // chosen once, when the passes can first be moved
   // Every worker past the first needs its own matrices (the first uses the run's own: Z, and the
   // standards' Z, three times over with their tails and solves held at most).

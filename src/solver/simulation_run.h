@@ -68,9 +68,10 @@ public:
   void Execute();
   // Every way out: flags cleared, progress ended, editing enabled. Never throws.
   void EndAfterError() noexcept;
-  void PublishAsymptoticFrequency() noexcept {
-    if (fAsymp_) FAsymp = *fAsymp_;
-  }
+  // What the run leaves in the program's settings when it ends, whichever way: the frequency its
+  // tail is frozen at and the layer values the last frequency's expressions gave (the windows and
+  // exports read the stack after a run as the last frequency left it).
+  void PublishRunValues() noexcept;
 
 private:
   // Set-up.
@@ -159,6 +160,11 @@ private:
   // then the passes' own; published with the tail's availability and when the run ends (a run
   // that fails during set-up leaves the stored one alone).
   std::optional<double> fAsymp_;
+  // The tail is complete (computed by a pass of this run or stored before it): read by the run
+  // instead of the program's AsymptoticAvailable, which it only publishes.
+  bool tailAvailable_ = false;
+  // The last computed frequency's state, whose evaluated layer values PublishRunValues keeps.
+  std::optional<TFrequencyState> evaluated_;
   TRunReports reports_;
 
   TRunSettings settings_; // the settings as the run found them at set-up

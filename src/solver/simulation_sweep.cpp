@@ -89,6 +89,7 @@ TRunFill TSimulationRun::FillInto(const TRunStructure& st, const TFrequencyState
   f.a = a;
   f.b = b;
   f.AsymptoticTail = useTail_;
+  f.AsymptoticAvailable = tailAvailable_;
   f.CellModeCoefficients = cellCoefficients;
   if (&st == &main_) {
     f.CellActiveCoefficients = cellActive;
@@ -185,14 +186,13 @@ void TSimulationRun::ComplexLayerValues(TFrequencyState& fs) {
 bool TSimulationRun::SetPassFrequency(double fGHz, TFrequencyState& fs, TCellMaterials& materials) {
   FileErrorText.clear();
   // Tail: the tail is computed at the first frequency and its basis functions stay frozen there.
-  if (!AsymptoticAvailable && (!fromFile_ || !settings_.options.AsymptoticOn)) fAsymp_ = fGHz;
+  if (!tailAvailable_ && (!fromFile_ || !settings_.options.AsymptoticOn)) fAsymp_ = fGHz;
   // Frequency values: angular frequency times eps0 and mu0, the free-space wavenumber, and the
   // stack as its expressions give it at this frequency.
   fs = FrequencyStateAt(settings_, stack_, fGHz);
   if (!fromFile_) {
     if (!UpdateFrequencyValues(fGHz, fs, materials)) return false;
-    // The windows and exports read the stack after a run as the last frequency left it.
-    KeepEvaluatedLayerValues(fs);
+    evaluated_ = fs; // its layer values reach the program's stack when the run ends
   }
   fs.k0Asymp = K0PerGHz * fAsymp_.value();
   fs.k0AsympSquared = fs.k0Asymp * fs.k0Asymp;
@@ -212,7 +212,7 @@ TSimulationRun::PassEnd TSimulationRun::Pass(int idx, std::int64_t passStart) {
 
   // Fill of the main structure (a results-from-file run reads its currents instead).
   FillProgress progress(view_, env_);
-  const bool computingTail = useTail_ && !AsymptoticAvailable;
+  const bool computingTail = useTail_ && !tailAvailable_;
   bool tailsComplete = true;
   bool fitPending = false;
   TRunFill mainFill;
@@ -333,13 +333,16 @@ void TSimulationRun::FinishPass(std::int64_t passMs, bool computingTail, bool ta
   // Next pass: standard files read on, time estimate, tail availability, the next frequency.
   continueReading_ = true;
   // Timing: the pass that computes the tail is not typical of the others.
-  if (k_ > 1 || AsymptoticAvailable || !useTail_)
+  if (k_ > 1 || tailAvailable_ || !useTail_)
     reports_.TimeEstimate(passMs, T_ - k_, env_.TimeOfDayMs(), ZentrixRunning);
   // Tail availability: only a tail summed over all its modes becomes available.
   if (useTail_) {
-    if (computingTail) ConcludeAsymptoticPass(tailsComplete);
-    if (AsymptoticAvailable) {
-      PublishAsymptoticFrequency(); // the tail and the frequency it was computed at go together
+    if (computingTail) tailAvailable_ = ConcludeAsymptoticPass(tailsComplete);
+    if (tailAvailable_) {
+      // The tail and the frequency it was computed at reach the program together, as the
+      // indicator shows them.
+      AsymptoticAvailable = true;
+      if (fAsymp_) FAsymp = *fAsymp_;
       reports_.AsymptoticInfoAvailable();
     }
   }
@@ -350,7 +353,7 @@ void TSimulationRun::FinishPass(std::int64_t passMs, bool computingTail, bool ta
 }
 
 void TSimulationRun::DeembedSides(const TFrequencyState& fs, int idx, bool& tailsComplete) {
-  const bool computingTail = useTail_ && !AsymptoticAvailable;
+  const bool computingTail = useTail_ && !tailAvailable_;
   FillProgress progress(view_, env_);
   for (int s = 0; s < 4; ++s) {
     TRunStandard& sd = std_[static_cast<std::size_t>(s)];

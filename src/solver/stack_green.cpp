@@ -46,15 +46,15 @@ constexpr Complesso NaNValue{std::numeric_limits<double>::quiet_NaN(),
 } // namespace
 
 StackStatus StackGreenFunction25D(const ImmittanceTable& gamma, const TFrequencyState& fs,
-                                  const ImmittanceTable& ZTM, const ImmittanceTable& ZTE,
-                                  const ImmittanceTable& ZupTM, const ImmittanceTable& ZdnTM,
-                                  const ImmittanceTable& ZupTE, const ImmittanceTable& ZdnTE,
-                                  const ImmittanceTable& ZpTM, const ImmittanceTable& ZpTE,
-                                  const TransferRatioTable& R_TM, const TransferRatioTable& R_TE, int u,
-                                  int v, Complesso& G1, Complesso& G2, Complesso& G3, Complesso& G4,
-                                  Complesso& G5) {
+                                  const TLevelTables& levels, const ImmittanceTable& ZTM,
+                                  const ImmittanceTable& ZTE, const ImmittanceTable& ZupTM,
+                                  const ImmittanceTable& ZdnTM, const ImmittanceTable& ZupTE,
+                                  const ImmittanceTable& ZdnTE, const ImmittanceTable& ZpTM,
+                                  const ImmittanceTable& ZpTE, const TransferRatioTable& R_TM,
+                                  const TransferRatioTable& R_TE, int u, int v, Complesso& G1, Complesso& G2,
+                                  Complesso& G3, Complesso& G4, Complesso& G5) {
   StackStatus status = StackStatus::Ok;
-  const int NCL = NumConductorLevels;
+  const int NCL = levels.NumConductorLevels;
   const LayerRealArray& H = fs.hLayer;
   const int ju = fs.nSubs - u - 1, jv = fs.nSubs - v - 1;
   const Complesso gu = gamma[ju], gv = gamma[jv];
@@ -145,29 +145,27 @@ StackStatus StackGreenFunction25D(const ImmittanceTable& gamma, const TFrequency
   return status;
 }
 
-StackStatus StackGreenFunction(const ImmittanceTable& gamma, const TFrequencyState& fs,
-                               const LayerIntArray& NfyLayer, const LayerRealArray& NfFactorLayer,
-                               const ImmittanceTable& ZTM, const ImmittanceTable& ZTE,
-                               const ImmittanceTable& ZupTM, const ImmittanceTable& ZdnTM,
-                               const ImmittanceTable& ZupTE, const ImmittanceTable& ZdnTE,
-                               const ImmittanceTable& ZpTM, const ImmittanceTable& ZpTE,
-                               const TransferRatioTable& R_TM, const TransferRatioTable& R_TE, int s_u,
-                               int s_v, int u, int v, int i_u, int i_v, int r_u, int r_v, Complesso& G1,
-                               Complesso& G2, Complesso& G3, Complesso& G4, Complesso& G5) {
-  const int NCL = NumConductorLevels;
+StackStatus
+StackGreenFunction(const ImmittanceTable& gamma, const TFrequencyState& fs, const TLevelTables& levels,
+                   const ImmittanceTable& ZTM, const ImmittanceTable& ZTE, const ImmittanceTable& ZupTM,
+                   const ImmittanceTable& ZdnTM, const ImmittanceTable& ZupTE, const ImmittanceTable& ZdnTE,
+                   const ImmittanceTable& ZpTM, const ImmittanceTable& ZpTE, const TransferRatioTable& R_TM,
+                   const TransferRatioTable& R_TE, int s_u, int s_v, int u, int v, int i_u, int i_v, int r_u,
+                   int r_v, Complesso& G1, Complesso& G2, Complesso& G3, Complesso& G4, Complesso& G5) {
+  const int NCL = levels.NumConductorLevels;
   const LayerRealArray& H = fs.hLayer;
   const int ju = fs.nSubs - u - 1, jv = fs.nSubs - v - 1;
   const Complesso gu = gamma[ju], gv = gamma[jv];
   const double hu = H[ju], hv = H[jv];
   const double yu = -LevelDepth(u, fs), yv = -LevelDepth(v, fs);
-  // Thickness of the section above a sub-level: outer sections h F, middle ones
-  // h (1 - 2F) / max(n - 2, 1).
-  auto section = [&](int j, int s) {
-    const double h = H[j], F = NfFactorLayer[j];
-    const int n = NfyLayer[j];
+  // Thickness of the section above a sub-level of level L (in the layer j above it): outer
+  // sections h F, middle ones h (1 - 2F) / max(n - 2, 1).
+  auto section = [&](int L, int j, int s) {
+    const double h = H[j], F = LevelValue(levels.NfFactorLevel, L);
+    const int n = LevelValue(levels.NfyLevel, L);
     return (s == 0 || s == n - 1) ? h * F : h * (1.0 - 2.0 * F) / std::max(n - 2, 1);
   };
-  const double du = section(ju, s_u), dv = section(jv, s_v);
+  const double du = section(u, ju, s_u), dv = section(v, jv, s_v);
 
   const bool shifted = (r_u == r_v) && !(u == 1 || u < NCL || s_u > 0);
   Ratios q;

@@ -8,10 +8,10 @@
 // G5 (TE, horizontal-horizontal). Lengths in metres, immittances in ohm. The routines take the
 // frequency's stack values (layer count, thicknesses, permittivity, omega eps and omega mu, K0^2)
 // and the layers' sub-sections, with the end walls and the attenuation limit, from a
-// TFrequencyState, read NumConductorLevels and write only their outputs. Divisions are unguarded: a zero
-// gamma or immittance sum gives IEEE infinities that the run's numerical-error check catches. Run
-// CheckKernelStack once before a fill: it refuses stacks whose heights cannot be ordered, sub-level counts
-// the fixed tables cannot hold, and an attenuation limit outside (0, 20).
+// TFrequencyState and the conductor levels from the run's TLevelTables, and write only their outputs.
+// Divisions are unguarded: a zero gamma or immittance sum gives IEEE infinities that the run's
+// numerical-error check catches. Run CheckKernelStack once before a fill: it refuses stacks whose heights
+// cannot be ordered, sub-level counts the fixed tables cannot hold, and an attenuation limit outside (0, 20).
 #pragma once
 
 #include <array>
@@ -99,53 +99,49 @@ void SideImmittance25D(int kind, const ImmittanceTable& gamma, const TFrequencyS
 void StackImmittance25D(ImmittanceTable& ZupTM, ImmittanceTable& ZdnTM, ImmittanceTable& ZupTE,
                         ImmittanceTable& ZdnTE, ImmittanceTable& ZTM, ImmittanceTable& ZTE,
                         ImmittanceTable& ZpTM, ImmittanceTable& ZpTE, ImmittanceTable& gamma,
-                        const TFrequencyState& fs, double kx2, double kz2);
+                        const TFrequencyState& fs, const TLevelTables& levels, double kx2, double kz2);
 void StackImmittance(ImmittanceTable& ZupTM, ImmittanceTable& ZdnTM, ImmittanceTable& ZupTE,
                      ImmittanceTable& ZdnTE, ImmittanceTable& ZTM, ImmittanceTable& ZTE,
                      ImmittanceTable& ZpTM, ImmittanceTable& ZpTE, ImmittanceTable& gamma,
-                     const LayerRealArray& NfFactorLayer, const LayerIntArray& NfyLayer,
-                     const TFrequencyState& fs, double kx2, double kz2, const NfyType& NfyLevel,
-                     const NfyType& LevelSubStart);
+                     const TFrequencyState& fs, const TLevelTables& levels, double kx2, double kz2);
 
 // Transfer matrices and ratios. T_TM[i], T_TE[i] are the caller's 2 x 2 matrices (2.5D: index
-// 1 .. NumConductorLevels - 2; general: 0 .. S - 1); Scratch1 receives the running product and
+// 1 .. levels.NumConductorLevels - 2; general: 0 .. S - 1); Scratch1 receives the running product and
 // Scratch2 is work space. The down and parallel tables are not read; of fs, the layer count and
 // thicknesses.
-void StackTransfer25D(const ImmittanceTable& gamma, const TFrequencyState& fs, const ImmittanceTable& ZupTM,
-                      const ImmittanceTable& ZdnTM, const ImmittanceTable& ZupTE,
-                      const ImmittanceTable& ZdnTE, const ImmittanceTable& ZTM, const ImmittanceTable& ZTE,
-                      const ImmittanceTable& ZpTM, const ImmittanceTable& ZpTE,
+void StackTransfer25D(const ImmittanceTable& gamma, const TFrequencyState& fs, const TLevelTables& levels,
+                      const ImmittanceTable& ZupTM, const ImmittanceTable& ZdnTM,
+                      const ImmittanceTable& ZupTE, const ImmittanceTable& ZdnTE, const ImmittanceTable& ZTM,
+                      const ImmittanceTable& ZTE, const ImmittanceTable& ZpTM, const ImmittanceTable& ZpTE,
                       std::span<const PComplexMatrix> T_TM, std::span<const PComplexMatrix> T_TE,
                       PComplexMatrix Scratch1, PComplexMatrix Scratch2, TransferRatioTable& R_TM,
                       TransferRatioTable& R_TE);
-void StackTransfer(const ImmittanceTable& gamma, const LevelRealArray& NfFactorLevel, const NfyType& NfyLevel,
-                   const NfyType& LevelSubStart, const TFrequencyState& fs, const ImmittanceTable& ZupTM,
-                   const ImmittanceTable& ZdnTM, const ImmittanceTable& ZupTE, const ImmittanceTable& ZdnTE,
-                   const ImmittanceTable& ZTM, const ImmittanceTable& ZTE, const ImmittanceTable& ZpTM,
-                   const ImmittanceTable& ZpTE, std::span<const PComplexMatrix> T_TM,
-                   std::span<const PComplexMatrix> T_TE, PComplexMatrix Scratch1, PComplexMatrix Scratch2,
-                   TransferRatioTable& R_TM, TransferRatioTable& R_TE);
+void StackTransfer(const ImmittanceTable& gamma, const TLevelTables& levels, const TFrequencyState& fs,
+                   const ImmittanceTable& ZupTM, const ImmittanceTable& ZdnTM, const ImmittanceTable& ZupTE,
+                   const ImmittanceTable& ZdnTE, const ImmittanceTable& ZTM, const ImmittanceTable& ZTE,
+                   const ImmittanceTable& ZpTM, const ImmittanceTable& ZpTE,
+                   std::span<const PComplexMatrix> T_TM, std::span<const PComplexMatrix> T_TE,
+                   PComplexMatrix Scratch1, PComplexMatrix Scratch2, TransferRatioTable& R_TM,
+                   TransferRatioTable& R_TE);
 
 // The five Green's values between levels u and v (2.5D) or between sub-levels (u, s_u) and
 // (v, s_v) with Green's matrix rows i_u, i_v and table indices r_u, r_v (general). Returns Ok,
 // HeightsUnordered (a level height is NaN; GY is left without its height-dependent part) or, in the general
 // variant, UndefinedPair (the results are then NaN).
 StackStatus StackGreenFunction25D(const ImmittanceTable& gamma, const TFrequencyState& fs,
-                                  const ImmittanceTable& ZTM, const ImmittanceTable& ZTE,
-                                  const ImmittanceTable& ZupTM, const ImmittanceTable& ZdnTM,
-                                  const ImmittanceTable& ZupTE, const ImmittanceTable& ZdnTE,
-                                  const ImmittanceTable& ZpTM, const ImmittanceTable& ZpTE,
-                                  const TransferRatioTable& R_TM, const TransferRatioTable& R_TE, int u,
-                                  int v, Complesso& G1, Complesso& G2, Complesso& G3, Complesso& G4,
-                                  Complesso& G5);
-StackStatus StackGreenFunction(const ImmittanceTable& gamma, const TFrequencyState& fs,
-                               const LayerIntArray& NfyLayer, const LayerRealArray& NfFactorLayer,
-                               const ImmittanceTable& ZTM, const ImmittanceTable& ZTE,
-                               const ImmittanceTable& ZupTM, const ImmittanceTable& ZdnTM,
-                               const ImmittanceTable& ZupTE, const ImmittanceTable& ZdnTE,
-                               const ImmittanceTable& ZpTM, const ImmittanceTable& ZpTE,
-                               const TransferRatioTable& R_TM, const TransferRatioTable& R_TE, int s_u,
-                               int s_v, int u, int v, int i_u, int i_v, int r_u, int r_v, Complesso& G1,
-                               Complesso& G2, Complesso& G3, Complesso& G4, Complesso& G5);
+                                  const TLevelTables& levels, const ImmittanceTable& ZTM,
+                                  const ImmittanceTable& ZTE, const ImmittanceTable& ZupTM,
+                                  const ImmittanceTable& ZdnTM, const ImmittanceTable& ZupTE,
+                                  const ImmittanceTable& ZdnTE, const ImmittanceTable& ZpTM,
+                                  const ImmittanceTable& ZpTE, const TransferRatioTable& R_TM,
+                                  const TransferRatioTable& R_TE, int u, int v, Complesso& G1, Complesso& G2,
+                                  Complesso& G3, Complesso& G4, Complesso& G5);
+StackStatus
+StackGreenFunction(const ImmittanceTable& gamma, const TFrequencyState& fs, const TLevelTables& levels,
+                   const ImmittanceTable& ZTM, const ImmittanceTable& ZTE, const ImmittanceTable& ZupTM,
+                   const ImmittanceTable& ZdnTM, const ImmittanceTable& ZupTE, const ImmittanceTable& ZdnTE,
+                   const ImmittanceTable& ZpTM, const ImmittanceTable& ZpTE, const TransferRatioTable& R_TM,
+                   const TransferRatioTable& R_TE, int s_u, int s_v, int u, int v, int i_u, int i_v, int r_u,
+                   int r_v, Complesso& G1, Complesso& G2, Complesso& G3, Complesso& G4, Complesso& G5);
 
 } // namespace quelmar

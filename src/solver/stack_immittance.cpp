@@ -263,9 +263,10 @@ void LayerImmittances(int layer, const ImmittanceTable& gamma, const TFrequencyS
 void StackImmittance25D(ImmittanceTable& ZupTM, ImmittanceTable& ZdnTM, ImmittanceTable& ZupTE,
                         ImmittanceTable& ZdnTE, ImmittanceTable& ZTM, ImmittanceTable& ZTE,
                         ImmittanceTable& ZpTM, ImmittanceTable& ZpTE, ImmittanceTable& gamma,
-                        const TFrequencyState& fs, double kx2, double kz2) {
+                        const TFrequencyState& fs, const TLevelTables& levels, double kx2, double kz2) {
   LayerPropagations(gamma, fs, kx2, kz2);
-  const int last = std::max(NumConductorLevels - 1, 1);
+  const int NCL = levels.NumConductorLevels;
+  const int last = std::max(NCL - 1, 1);
   for (int L = 1; L <= last; ++L) {
     if (L % 2 == 0 || L == 1) {
       SideImmittance25D(0, gamma, fs, true, L, ZupTM[L]);
@@ -285,22 +286,23 @@ void StackImmittance25D(ImmittanceTable& ZupTM, ImmittanceTable& ZdnTM, Immittan
     }
     LayerImmittances(LayerAboveLevel(fs.nSubs, L), gamma, fs, ZTM, ZTE);
   }
-  LayerImmittances(LayerAboveLevel(fs.nSubs, NumConductorLevels), gamma, fs, ZTM, ZTE);
+  LayerImmittances(LayerAboveLevel(fs.nSubs, NCL), gamma, fs, ZTM, ZTE);
 }
 
 void StackImmittance(ImmittanceTable& ZupTM, ImmittanceTable& ZdnTM, ImmittanceTable& ZupTE,
                      ImmittanceTable& ZdnTE, ImmittanceTable& ZTM, ImmittanceTable& ZTE,
                      ImmittanceTable& ZpTM, ImmittanceTable& ZpTE, ImmittanceTable& gamma,
-                     const LayerRealArray& NfFactorLayer, const LayerIntArray& NfyLayer,
-                     const TFrequencyState& fs, double kx2, double kz2, const NfyType& NfyLevel,
-                     const NfyType& LevelSubStart) {
+                     const TFrequencyState& fs, const TLevelTables& levels, double kx2, double kz2) {
+  // Whole layers step through every layer's own sub-sections, not only those above the levels.
+  const LayerRealArray& NfFactorLayer = fs.nfFactorLayer;
+  const LayerIntArray& NfyLayer = fs.nfyLayer;
   LayerPropagations(gamma, fs, kx2, kz2);
-  for (int L = 1; L <= NumConductorLevels; ++L) {
+  for (int L = 1; L <= levels.NumConductorLevels; ++L) {
     LayerImmittances(LayerAboveLevel(fs.nSubs, L), gamma, fs, ZTM, ZTE);
-    const int m = LevelValue(NfyLevel, L);
+    const int m = LevelValue(levels.NfyLevel, L);
     for (int s = m - 1; s >= 0; --s) {
       // Table indices count down through the stack: 0 is the highest sub-level.
-      const int r = LevelValue(LevelSubStart, L) + m - s - 1;
+      const int r = LevelValue(levels.LevelSubStart, L) + m - s - 1;
       SideImmittance(0, gamma, NfFactorLayer, NfyLayer, fs, true, L, s, ZupTM[r]);
       SideImmittance(0, gamma, NfFactorLayer, NfyLayer, fs, false, L, s, ZdnTM[r]);
       SideImmittance(1, gamma, NfFactorLayer, NfyLayer, fs, true, L, s, ZupTE[r]);

@@ -87,13 +87,13 @@ void Ratios(std::span<const PComplexMatrix> T, const ImmittanceTable& Zup, int l
 
 } // namespace
 
-void StackTransfer25D(const ImmittanceTable& gamma, const TFrequencyState& fs, const ImmittanceTable& ZupTM,
-                      const ImmittanceTable&, const ImmittanceTable& ZupTE, const ImmittanceTable&,
-                      const ImmittanceTable& ZTM, const ImmittanceTable& ZTE, const ImmittanceTable&,
-                      const ImmittanceTable&, std::span<const PComplexMatrix> T_TM,
+void StackTransfer25D(const ImmittanceTable& gamma, const TFrequencyState& fs, const TLevelTables& levels,
+                      const ImmittanceTable& ZupTM, const ImmittanceTable&, const ImmittanceTable& ZupTE,
+                      const ImmittanceTable&, const ImmittanceTable& ZTM, const ImmittanceTable& ZTE,
+                      const ImmittanceTable&, const ImmittanceTable&, std::span<const PComplexMatrix> T_TM,
                       std::span<const PComplexMatrix> T_TE, PComplexMatrix Scratch1,
                       PComplexMatrix /*Scratch2*/, TransferRatioTable& R_TM, TransferRatioTable& R_TE) {
-  const int NCL = NumConductorLevels;
+  const int NCL = levels.NumConductorLevels;
   if (NCL > 2) {
     RequireMatrices(T_TM, NCL - 2);
     RequireMatrices(T_TE, NCL - 2);
@@ -123,14 +123,15 @@ void StackTransfer25D(const ImmittanceTable& gamma, const TFrequencyState& fs, c
     }
 }
 
-void StackTransfer(const ImmittanceTable& gamma, const LevelRealArray& NfFactorLevel, const NfyType& NfyLevel,
-                   const NfyType& LevelSubStart, const TFrequencyState& fs, const ImmittanceTable& ZupTM,
-                   const ImmittanceTable&, const ImmittanceTable& ZupTE, const ImmittanceTable&,
-                   const ImmittanceTable& ZTM, const ImmittanceTable& ZTE, const ImmittanceTable&,
-                   const ImmittanceTable&, std::span<const PComplexMatrix> T_TM,
+void StackTransfer(const ImmittanceTable& gamma, const TLevelTables& levels, const TFrequencyState& fs,
+                   const ImmittanceTable& ZupTM, const ImmittanceTable&, const ImmittanceTable& ZupTE,
+                   const ImmittanceTable&, const ImmittanceTable& ZTM, const ImmittanceTable& ZTE,
+                   const ImmittanceTable&, const ImmittanceTable&, std::span<const PComplexMatrix> T_TM,
                    std::span<const PComplexMatrix> T_TE, PComplexMatrix Scratch1, PComplexMatrix /*Scratch2*/,
                    TransferRatioTable& R_TM, TransferRatioTable& R_TE) {
-  const int NCL = NumConductorLevels;
+  const int NCL = levels.NumConductorLevels;
+  const NfyType &NfyLevel = levels.NfyLevel, &LevelSubStart = levels.LevelSubStart;
+  const LevelRealArray& NfFactorLevel = levels.NfFactorLevel;
   int S = 0;
   for (int L = 1; L <= NCL; ++L)
     S += LevelValue(NfyLevel, L);
@@ -148,7 +149,7 @@ void StackTransfer(const ImmittanceTable& gamma, const LevelRealArray& NfFactorL
       const int r = LevelValue(LevelSubStart, L) + m - s - 1;
       rowOf[r] = LevelValue(LevelSubStart, L) + s;
       // T[r] is the section above sub-level r.
-      const double d = (s == 0 || s == m - 1) ? h * F : h * (1.0 - 2.0 * F) / std::max(fs.nfyLayer[j] - 2, 1);
+      const double d = (s == 0 || s == m - 1) ? h * F : h * (1.0 - 2.0 * F) / std::max(m - 2, 1);
       SectionMatrix(gamma[j], d, ZTM[j], fs.evanescentFactor, T_TM[r]);
       SectionMatrix(gamma[j], d, ZTE[j], fs.evanescentFactor, T_TE[r]);
     }

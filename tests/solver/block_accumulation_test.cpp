@@ -60,7 +60,7 @@ protected:
     cells_.VDimY = {1, 1};
     cells_.VDimz = {1, 2}, cells_.VNDimz = {1, 1};
 
-    CumulativeLevelCounts(subStart_);
+    CumulativeLevelCounts(subStart_, LayerStack, NumConductorLevels);
     n_ = CountUnknowns(cells_.VDimx, cells_.VDimY, cells_.VDimz, num_.UnknownOffsetX, num_.UnknownOffsetY,
                        num_.UnknownOffsetZ);
     UnknownBlockOffsets(3, 2, 3, cells_.VDimx, cells_.VDimY, cells_.VDimz, num_.CellOffsetX, num_.CellOffsetY,

@@ -223,12 +223,21 @@ protected:
     out.assign(6, -99.0);
     const TModeProjection mode{kx, kx * kx, kz, kz * kz, q, q * q, a, b};
     if (axial)
-      ModeTransformAxial(out, mode, Cells(), Numbering());
+      ModeTransformAxial(out, mode, Cells(), Numbering(), Levels());
     else
-      ModeTransform(out, mode, Cells(), Numbering());
+      ModeTransform(out, mode, Cells(), Numbering(), Levels());
   }
   TStructureCells Cells() const {
     return {&jx, &sjx, &jy, &jz, &sjz, VDimx, VDimY, VDimz, VNdimx, VNDimz, {}};
+  }
+  // Two levels, level 2 on two sub-levels with an outer fraction 0.5.
+  static TLevelTables Levels() {
+    TLevelTables t;
+    t.NumConductorLevels = 2;
+    t.NfyLevel = {1, 2};
+    t.NfFactorLevel[0] = 1.0;
+    t.NfFactorLevel[1] = 0.5;
+    return t;
   }
   TUnknownNumbering Numbering() const {
     TUnknownNumbering n;
@@ -336,25 +345,22 @@ TEST_F(TransformTest, ActiveCellsDelaysAndControlWeights) {
   jz[0]->tau1 = 7e-12;
   std::vector<std::uint8_t> flags(6, 0);
   MarkActiveCells(flags, VDimx, VDimY, VDimz, VNdimx, VNDimz, CellOffsetX, CellOffsetY, CellOffsetZ, jx, sjx,
-                  jy, jz, sjz);
+                  jy, jz, sjz, Levels());
   EXPECT_EQ(flags, (std::vector<std::uint8_t>{0, 0, 1, 0, 1, 0}));
 
   // Unknowns with level 1 on one sub-level and level 2 on two: x 0..1 | 2..3, y 4..5,
   // z 6 | 7..8.
-  const NfyType NfyLevel{1, 2}, UX{0, 2}, UY{4, 4}, UZ{6, 7};
+  const NfyType UX{0, 2}, UY{4, 4}, UZ{6, 7};
   const NfyType LJx{0, 1}, LJy{0, 0}, LJz{0, 1}, LSx{0, 1}, LSz{0, 0};
   std::vector<double> delays(9, -1.0);
   FillUnknownDelays(delays, VDimx, VDimY, VDimz, VNdimx, VNDimz, LJx, LJy, LJz, LSx, LSz, jx, sjx, jy, jz,
-                    sjz, NfyLevel, UX, UY, UZ);
+                    sjz, Levels(), UX, UY, UZ);
   // The delays ignore gm: cell 0's first half is a horizontal channel with tau1 = 0.
   EXPECT_EQ(delays, (std::vector<double>{0, 0, 3e-12, 3e-12, 0, 0, 7e-12, 0, 0}));
 
-  LevelRealArray F{};
-  F[0] = 1.0;
-  F[1] = 0.5;
   std::vector<double> active(6, -99.0);
   const double kx = BoxPi / a, kz = 2 * BoxPi / b, K = K0PerGHz * 12;
-  ModeTransformActive(active, {kx, kx * kx, kz, kz * kz, K, K * K, a, b}, Cells(), Numbering(), F);
+  ModeTransformActive(active, {kx, kx * kx, kz, kz * kz, K, K * K, a, b}, Cells(), Numbering(), Levels());
   const auto& c1 = *jx[1];
   EXPECT_DOUBLE_EQ(active[2], FallingHalfControlWeight(c1.Sup2x, c1.Supx, c1.Infx, c1.l1x, c1.l2x,
                                                        c1.ctrlPlane2, kx, kx * kx, K, K * K, a) *

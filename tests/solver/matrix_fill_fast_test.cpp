@@ -129,7 +129,7 @@ protected:
     SetFrequency(6);
 
     cells_ = MainStructureCells();
-    CumulativeLevelCounts(subStart_);
+    levels_ = ProgramLevelTables();
     n_ = CountUnknowns(cells_.VDimx, cells_.VDimY, cells_.VDimz, num_.UnknownOffsetX, num_.UnknownOffsetY,
                        num_.UnknownOffsetZ);
     const int numX = static_cast<int>(ListaJx.size() + ListaSpecialJx.size());
@@ -146,7 +146,7 @@ protected:
     delays_.assign(static_cast<std::size_t>(n_), 0.0);
     rq_ = {};
     rq_.frequency = &fs_;
-    rq_.cells = &cells_, rq_.levelSubStart = &subStart_, rq_.numbering = &num_;
+    rq_.cells = &cells_, rq_.levels = &levels_, rq_.numbering = &num_;
     rq_.N = n_, rq_.numX = numX, rq_.numY = numY, rq_.numZ = numZ;
     rq_.NMax = 9, rq_.MMax = c.MMax, rq_.NMaxApp = 4, rq_.MMaxApp = 3;
     rq_.a = BoxDimX, rq_.b = BoxDimZ;
@@ -192,14 +192,11 @@ protected:
     rq_.activeTerms = true;
     MarkActiveCells(flags_, cells_.VDimx, cells_.VDimY, cells_.VDimz, cells_.VNdimx, cells_.VNDimz,
                     num_.CellOffsetX, num_.CellOffsetY, num_.CellOffsetZ, ListaJx, ListaSpecialJx, ListaJy,
-                    ListaJz, ListaSpecialJz);
-    NfyType nfyLevel{};
-    for (int l = 1; l <= NumConductorLevels; ++l)
-      nfyLevel[static_cast<std::size_t>(l - 1)] = LevelSubCount(l);
+                    ListaJz, ListaSpecialJz, levels_);
     FillUnknownDelays(delays_, cells_.VDimx, cells_.VDimY, cells_.VDimz, cells_.VNdimx, cells_.VNDimz,
                       num_.ListOffsetJx, num_.ListOffsetJy, num_.ListOffsetJz, num_.ListOffsetSpecialJx,
                       num_.ListOffsetSpecialJz, ListaJx, ListaSpecialJx, ListaJy, ListaJz, ListaSpecialJz,
-                      nfyLevel, num_.UnknownOffsetX, num_.UnknownOffsetY, num_.UnknownOffsetZ);
+                      levels_, num_.UnknownOffsetX, num_.UnknownOffsetY, num_.UnknownOffsetZ);
     rq_.CellActiveCoefficients = activeCoefficients_;
     rq_.ActiveCellFlags = flags_;
     rq_.UnknownDelays = delays_;
@@ -312,7 +309,7 @@ protected:
 
   TStructureCells cells_;
   TUnknownNumbering num_;
-  NfyType subStart_{};
+  TLevelTables levels_{};
   std::vector<double> coefficients_, activeCoefficients_, delays_;
   std::vector<std::uint8_t> flags_;
   TFillRequest rq_;

@@ -172,12 +172,10 @@ TEST_F(TailTest, InformationThatDoesNotFitTheMeshIsDroppedWhateverTheFlags) {
 TEST_F(TailTest, OnlyACompleteTailBecomesAvailable) {
   PrepareAsymptoticStorage(2, {0, 0, 0, 0}, DeembedOn);
   AsymMatrices[AsymMainM1].FullRows()[0][1] = {1, 1};
-  ConcludeAsymptoticPass(false); // the fill was aborted: the partial tail is discarded
-  EXPECT_FALSE(AsymptoticAvailable);
+  EXPECT_FALSE(ConcludeAsymptoticPass(false)); // the fill was aborted: the partial tail is discarded
   EXPECT_EQ(AsymMatrices[AsymMainM1].At(0, 1), ComplexZero);
   AsymMatrices[AsymMainM1].FullRows()[0][1] = {1, 1};
-  ConcludeAsymptoticPass(true);
-  EXPECT_TRUE(AsymptoticAvailable);
+  EXPECT_TRUE(ConcludeAsymptoticPass(true));
   EXPECT_EQ(AsymMatrices[AsymMainM1].At(0, 1), (Complesso{1, 1}));
 }
 
@@ -320,7 +318,7 @@ protected:
     cells_.ListaJx = &jx_, cells_.ListaSpecialJx = &sjx_, cells_.ListaJy = &jy_;
     cells_.ListaJz = &jz_, cells_.ListaSpecialJz = &sjz_;
     cells_.VDimx[0] = 4, cells_.VNdimx[0] = 3, cells_.VDimY[0] = 1, cells_.VDimz[0] = 1, cells_.VNDimz[0] = 1;
-    CumulativeLevelCounts(subStart_);
+    levels_ = ProgramLevelTables();
     const int n = CountUnknowns(cells_.VDimx, cells_.VDimY, cells_.VDimz, num_.UnknownOffsetX,
                                 num_.UnknownOffsetY, num_.UnknownOffsetZ);
     UnknownBlockOffsets(4, 1, 1, cells_.VDimx, cells_.VDimY, cells_.VDimz, num_.CellOffsetX, num_.CellOffsetY,
@@ -329,7 +327,7 @@ protected:
                    num_.ListOffsetJy, num_.ListOffsetJz, num_.ListOffsetSpecialJx, num_.ListOffsetSpecialJz);
     Make(n);
     coefficients_.assign(6, 0.0);
-    rq_.cells = &cells_, rq_.levelSubStart = &subStart_, rq_.numbering = &num_;
+    rq_.cells = &cells_, rq_.levels = &levels_, rq_.numbering = &num_;
     rq_.N = n, rq_.numX = 4, rq_.numY = 1, rq_.numZ = 1;
     rq_.NMax = rq_.MMax = 8, rq_.NMaxApp = rq_.MMaxApp = 3;
     rq_.a = 10e-3, rq_.b = 8e-3;
@@ -381,12 +379,10 @@ protected:
     rq_.activeTerms = true;
     active_.assign(6, 0.0), delays_.assign(static_cast<std::size_t>(n_), 0.0), activeFlags_.assign(6, 0);
     MarkActiveCells(activeFlags_, cells_.VDimx, cells_.VDimY, cells_.VDimz, cells_.VNdimx, cells_.VNDimz,
-                    num_.CellOffsetX, num_.CellOffsetY, num_.CellOffsetZ, jx_, sjx_, jy_, jz_, sjz_);
-    NfyType nfyLevel{};
-    nfyLevel[0] = 1;
+                    num_.CellOffsetX, num_.CellOffsetY, num_.CellOffsetZ, jx_, sjx_, jy_, jz_, sjz_, levels_);
     FillUnknownDelays(delays_, cells_.VDimx, cells_.VDimY, cells_.VDimz, cells_.VNdimx, cells_.VNDimz,
                       num_.ListOffsetJx, num_.ListOffsetJy, num_.ListOffsetJz, num_.ListOffsetSpecialJx,
-                      num_.ListOffsetSpecialJz, jx_, sjx_, jy_, jz_, sjz_, nfyLevel, num_.UnknownOffsetX,
+                      num_.ListOffsetSpecialJz, jx_, sjx_, jy_, jz_, sjz_, levels_, num_.UnknownOffsetX,
                       num_.UnknownOffsetY, num_.UnknownOffsetZ);
     rq_.CellActiveCoefficients = active_;
     rq_.ActiveCellFlags = activeFlags_;
@@ -419,7 +415,7 @@ protected:
   TSpecialJzList sjz_;
   TStructureCells cells_;
   TUnknownNumbering num_;
-  NfyType subStart_{};
+  TLevelTables levels_{};
   std::vector<double> coefficients_, active_, delays_;
   std::vector<std::uint8_t> activeFlags_;
   TFillRequest rq_;
@@ -446,7 +442,7 @@ TEST_F(FillTest, EstimateReproducesTheFullSumAtItsOwnFrequencyAndZIsSymmetric) {
   const std::vector<Complesso> first = Fill(&result);
   EXPECT_TRUE(result.tailComputed && result.tailAdded && result.modesComplete);
   EXPECT_LT(MaxRelativeDifference(first, exact), 1e-9);
-  ConcludeAsymptoticPass(result.modesComplete && result.tailComputed);
+  AsymptoticAvailable = ConcludeAsymptoticPass(result.modesComplete && result.tailComputed);
   ASSERT_TRUE(AsymptoticAvailable);
   rq_.asymptoticAvailable = true;
 
@@ -510,7 +506,7 @@ TEST_F(FillTest, LaterPassReaddsThePackedTailBitForBit) {
         EXPECT_EQ(AsymMatrices[AsymMainM1].Packed(), pack);
         const std::size_t fullBytes =
             static_cast<std::size_t>(n_) * static_cast<std::size_t>(n_) * sizeof(Complesso);
-        ConcludeAsymptoticPass(true);
+        AsymptoticAvailable = ConcludeAsymptoticPass(true);
         EXPECT_EQ(AsymMatrices[AsymMainM1].Packed(), pack);
         EXPECT_EQ(AsymMatrices[AsymMainM2].Packed(), pack);
         EXPECT_EQ(AsymMatrices[AsymMainM3].Packed(), false);
@@ -606,7 +602,7 @@ TEST_F(FillTest, FrequencyMaterialValuesStandInForTheRecordsBitForBit) {
 }
 
 TEST_F(FillTest, PlanarVariantFillsAFiniteSymmetricMatrix) {
-  Mode25D = true;
+  Mode25D = levels_.Mode25D = true;
   TFillResult result;
   const std::vector<Complesso> z = Fill(&result);
   EXPECT_TRUE(result.modesComplete);

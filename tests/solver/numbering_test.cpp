@@ -46,7 +46,7 @@ TEST_F(NumberingTest, TwoLevelsWithSubLevelsAndHalfCells) {
   const NfyType vDimz = Levels({2, 3}), vNDimz = Levels({1, 3});
 
   NfyType subStart{};
-  EXPECT_EQ(CumulativeLevelCounts(subStart), 3);
+  EXPECT_EQ(CumulativeLevelCounts(subStart, LayerStack, NumConductorLevels), 3);
   EXPECT_EQ(subStart, Levels({0, 2}));
 
   NfyType ux{}, uy{}, uz{};

@@ -56,7 +56,6 @@ protected:
     ResultsFromFile = false;
     CurrentFileHeaderPending = true;
     CurrentFileReadPos = 0;
-    SideFileServices = {};
     SolverHooks = {};
     ListaPorte.clear();
     for (int p = 0; p < 2; ++p)
@@ -65,7 +64,6 @@ protected:
   void TearDown() override {
     ProgramFolder = savedProgramFolder_;
     ListaPorte.clear();
-    SideFileServices = {};
     SolverHooks = {};
     AsymptoticAvailable = false;
     for (AsymptoticMatrix& m : AsymMatrices)
@@ -180,9 +178,6 @@ TEST_F(SideFilesTest, CurrentFileIsNotWrittenWhenNotAskedAndFailsCleanly) {
   Complesso v[1] = {{1, 2}};
   std::string error;
   bool started = false;
-  SideFileServices.SaveMatrixChecked = [] { return false; };
-  SaveCurrentDistribution(Path("a.tmp"), started, v, 1, error);
-  SideFileServices = {};
   ResultsFromFile = true;
   SaveCurrentDistribution(Path("a.tmp"), started, v, 1, error);
   ResultsFromFile = false;

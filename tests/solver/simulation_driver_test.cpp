@@ -94,10 +94,12 @@ public:
       throw std::runtime_error("Expression has blanks");
   }
   bool CbUseFreqListChecked() const override { return useFreqList; }
+  bool SaveMatrixChecked() const override { return saveMatrix; }
   std::vector<std::string>* events = nullptr;
   std::string out = "Y";
   double failExpressionsAt = 0;
   bool useFreqList = false;
+  bool saveMatrix = true;
 };
 
 // A kernel that stands in for the fill, the solve and the de-embedding, scripted per frequency.
@@ -664,9 +666,9 @@ TEST_F(SimulationDriverTest, CurrentFileIsPrivateToTheRunAndStampedForItsProject
   store.freqs.clear();
   store.raw.clear();
   store.standards = {};
-  SideFileServices.SaveMatrixChecked = [] { return false; };
+  env.saveMatrix = false; // the run's environment answers for the substrate window
   RunEmSimulation();
-  SideFileServices = {};
+  env.saveMatrix = true;
   EXPECT_FALSE(fs::exists(first));
   EXPECT_TRUE(RunCurrentFile.empty());
   EXPECT_EQ(ResultsFileStamp, 0u);
@@ -1010,6 +1012,32 @@ TEST_F(SimulationDriverTest, StackEditedDuringTheRunDoesNotReachIt) {
       EXPECT_EQ(std::memcmp(&left.Get()[i][j], &store.standards[0][1].Get()[i][j], sizeof(Complesso)), 0)
           << i << j;
     }
+}
+
+// A layer value given by an expression of f is evaluated per frequency inside the run; the
+// program's stack keeps what it held while the run computes, and holds the last frequency's
+// value once the run has ended.
+TEST_F(SimulationDriverTest, EvaluatedLayerValuesReachTheStackWhenTheRunEnds) {
+  EditLayerStack([](TLayerStack& s) {
+    s.EpsLayer[2].Re = 9;
+    s.EpsExpr[2] = "2+f/1e9";
+  });
+  std::vector<double> inFill, inStack;
+  TRunKernel k = kernel.Make();
+  k.Fill = [fill = k.Fill, &inFill, &inStack](const TRunFill& f, RunObserver& observer) {
+    if (!f.frequency->fillingStandard) {
+      inFill.push_back(f.frequency->epsLayer[2].Re);
+      inStack.push_back(EpsLayer[2].Re);
+    }
+    return fill(f, observer);
+  };
+  RunServices.Kernel = k;
+  RunEmSimulation();
+  const double after = EpsLayer[2].Re;
+  EditLayerStack([](TLayerStack& s) { s.EpsExpr[2].clear(); });
+  EXPECT_EQ(inFill, (std::vector<double>{3, 3.5, 4}));
+  EXPECT_EQ(inStack, (std::vector<double>{9, 9, 9}));
+  EXPECT_EQ(after, 4);
 }
 
 } // namespace

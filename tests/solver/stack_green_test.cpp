@@ -11,6 +11,7 @@
 
 #include "layer_stack_edit.h"
 #include "numerics/physical_constants.h"
+#include "solver/numbering.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -97,8 +98,11 @@ protected:
     });
   }
   void SetFrequency(double f) { fs_ = FrequencyStateAt(RunSettings, f); }
+  // The run's level tables of the program's stack with n conductor levels.
+  void UseLevels(int n) { levels_ = LevelTablesOf(LayerStack, n, false); }
 
   TFrequencyState fs_;
+  TLevelTables levels_;
 
   ImmittanceTable ZupTM{}, ZdnTM{}, ZupTE{}, ZdnTE{}, ZTM{}, ZTE{}, ZpTM{}, ZpTE{}, gamma{};
   TransferRatioTable R_TM{}, R_TE{};
@@ -158,7 +162,8 @@ TEST_F(StackTest, WallTerminationsAndTheirPrecedence) {
     ls.EpsLayer[1] = {3.0, 0.0};
   });
   SetFrequency(20);
-  StackImmittance25D(ZupTM, ZdnTM, ZupTE, ZdnTE, ZTM, ZTE, ZpTM, ZpTE, gamma, fs_, 1e5, 2e5);
+  UseLevels(NumConductorLevels);
+  StackImmittance25D(ZupTM, ZdnTM, ZupTE, ZdnTE, ZTM, ZTE, ZpTM, ZpTE, gamma, fs_, levels_, 1e5, 2e5);
   struct Case {
     bool closed, pmc, open;
     int kind;
@@ -333,33 +338,36 @@ protected:
     return {C(gamma[layer]), C(ZTM[layer]), C(ZTE[layer]), C(fs_.omegaEpsLayer[layer]), U, D};
   }
   void Fill25D() {
-    StackImmittance25D(ZupTM, ZdnTM, ZupTE, ZdnTE, ZTM, ZTE, ZpTM, ZpTE, gamma, fs_, kxTest * kxTest,
+    StackImmittance25D(ZupTM, ZdnTM, ZupTE, ZdnTE, ZTM, ZTE, ZpTM, ZpTE, gamma, fs_, levels_, kxTest * kxTest,
                        kzTest * kzTest);
-    StackTransfer25D(gamma, fs_, ZupTM, ZdnTM, ZupTE, ZdnTE, ZTM, ZTE, ZpTM, ZpTE, T.tm, T.te, T.s1, T.s2,
-                     R_TM, R_TE);
+    StackTransfer25D(gamma, fs_, levels_, ZupTM, ZdnTM, ZupTE, ZdnTE, ZTM, ZTE, ZpTM, ZpTE, T.tm, T.te, T.s1,
+                     T.s2, R_TM, R_TE);
   }
-  void FillGeneral(const NfyType& NfyLevel, const NfyType& LSS, const LevelRealArray& F) {
-    StackImmittance(ZupTM, ZdnTM, ZupTE, ZdnTE, ZTM, ZTE, ZpTM, ZpTE, gamma, NfFactorLayer, NfyLayer, fs_,
-                    kxTest * kxTest, kzTest * kzTest, NfyLevel, LSS);
-    StackTransfer(gamma, F, NfyLevel, LSS, fs_, ZupTM, ZdnTM, ZupTE, ZdnTE, ZTM, ZTE, ZpTM, ZpTE, T.tm, T.te,
-                  T.s1, T.s2, R_TM, R_TE);
+  void FillGeneral(int levels, const NfyType& NfyLevel, const NfyType& LSS, const LevelRealArray& F) {
+    levels_.NumConductorLevels = levels;
+    levels_.NfyLevel = NfyLevel;
+    levels_.LevelSubStart = LSS;
+    levels_.NfFactorLevel = F;
+    StackImmittance(ZupTM, ZdnTM, ZupTE, ZdnTE, ZTM, ZTE, ZpTM, ZpTE, gamma, fs_, levels_, kxTest * kxTest,
+                    kzTest * kzTest);
+    StackTransfer(gamma, levels_, fs_, ZupTM, ZdnTM, ZupTE, ZdnTE, ZTM, ZTE, ZpTM, ZpTE, T.tm, T.te, T.s1,
+                  T.s2, R_TM, R_TE);
   }
   struct Values {
     Complesso G1, G2, G3, G4, G5;
   };
   Values Green25D(int u, int v) {
     Values r;
-    EXPECT_EQ(StackGreenFunction25D(gamma, fs_, ZTM, ZTE, ZupTM, ZdnTM, ZupTE, ZdnTE, ZpTM, ZpTE, R_TM, R_TE,
-                                    u, v, r.G1, r.G2, r.G3, r.G4, r.G5),
+    EXPECT_EQ(StackGreenFunction25D(gamma, fs_, levels_, ZTM, ZTE, ZupTM, ZdnTM, ZupTE, ZdnTE, ZpTM, ZpTE,
+                                    R_TM, R_TE, u, v, r.G1, r.G2, r.G3, r.G4, r.G5),
               StackStatus::Ok);
     EXPECT_EQ(r.G3, (Complesso{r.G1.Re - r.G5.Re, r.G1.Im - r.G5.Im}));
     return r;
   }
   Values Green(int su, int sv, int u, int v, int iu, int iv, int ru, int rv) {
     Values r;
-    EXPECT_EQ(StackGreenFunction(gamma, fs_, NfyLayer, NfFactorLayer, ZTM, ZTE, ZupTM, ZdnTM, ZupTE, ZdnTE,
-                                 ZpTM, ZpTE, R_TM, R_TE, su, sv, u, v, iu, iv, ru, rv, r.G1, r.G2, r.G3, r.G4,
-                                 r.G5),
+    EXPECT_EQ(StackGreenFunction(gamma, fs_, levels_, ZTM, ZTE, ZupTM, ZdnTM, ZupTE, ZdnTE, ZpTM, ZpTE, R_TM,
+                                 R_TE, su, sv, u, v, iu, iv, ru, rv, r.G1, r.G2, r.G3, r.G4, r.G5),
               StackStatus::Ok);
     EXPECT_EQ(r.G3, (Complesso{r.G1.Re - r.G5.Re, r.G1.Im - r.G5.Im}));
     return r;
@@ -379,7 +387,7 @@ constexpr double TestFrequencies[] = {10.0, 60.0};
 TEST_F(GreenTest, TwoLevelStack25DMatchesTheLineModel) {
   const double h2 = 0.6e-3, h3 = 0.5e-3, h4 = 0.1e-3, h5 = 0.8e-3;
   Homogeneous(6, {2.2, 0}, {1, h2, h3, h4, h5, 1});
-  NumConductorLevels = 2;
+  UseLevels(2);
   for (double f : TestFrequencies) {
     SCOPED_TRACE(f);
     SetFrequency(f);
@@ -402,7 +410,7 @@ TEST_F(GreenTest, TwoLevelStack25DMatchesTheLineModel) {
 TEST_F(GreenTest, ThreeLevelStack25DMatchesTheLineModel) {
   const double h2 = 0.6e-3, h3 = 0.2e-3, h4 = 0.5e-3, h5 = 0.1e-3, h6 = 0.8e-3;
   Homogeneous(7, {2.2, -0.01}, {1, h2, h3, h4, h5, h6, 1});
-  NumConductorLevels = 3;
+  UseLevels(3);
   for (double f : TestFrequencies) {
     SCOPED_TRACE(f);
     SetFrequency(f);
@@ -440,6 +448,7 @@ TEST_F(GreenTest, GeneralVariantMatchesTheLineModelOnEveryPair) {
     std::vector<SubLevel> subs;
     NfyType NfyLevel{}, LSS{};
     LevelRealArray F{};
+    int levels = 0;
     double U = 0, D = 0;
     if (stack == 0) {
       const double h2 = 0.6e-3, h3 = 0.4e-3, h4 = 0.3e-3, h5 = 0.8e-3;
@@ -448,7 +457,7 @@ TEST_F(GreenTest, GeneralVariantMatchesTheLineModelOnEveryPair) {
         ls.NfyLayer[3] = 2;
         ls.NfFactorLayer[3] = 0.5;
       });
-      NumConductorLevels = 2;
+      levels = 2;
       NfyLevel = {1, 2};
       LSS = {0, 1};
       F = {1, 0.5};
@@ -458,7 +467,7 @@ TEST_F(GreenTest, GeneralVariantMatchesTheLineModelOnEveryPair) {
     } else {
       const double h2 = 0.6e-3, h3 = 0.2e-3, h4 = 0.5e-3, h5 = 0.1e-3, h6 = 0.8e-3;
       Homogeneous(7, {2.2, -0.01}, {1, h2, h3, h4, h5, h6, 1});
-      NumConductorLevels = 3;
+      levels = 3;
       NfyLevel = {1, 1, 1};
       LSS = {0, 1, 2};
       F = {1, 1, 1};
@@ -469,7 +478,7 @@ TEST_F(GreenTest, GeneralVariantMatchesTheLineModelOnEveryPair) {
     for (double f : TestFrequencies) {
       SCOPED_TRACE(testing::Message() << "stack " << stack << " f " << f);
       SetFrequency(f);
-      FillGeneral(NfyLevel, LSS, F);
+      FillGeneral(levels, NfyLevel, LSS, F);
       const HomogeneousLine line = Line(3, U, D);
       for (const SubLevel& a : subs)
         for (const SubLevel& b : subs) {
@@ -554,16 +563,16 @@ TEST_F(StackTest, KernelStackCheck) {
 // message box per mode); the general variant gives NaN rather than an undefined value.
 TEST_F(GreenTest, UnorderedHeightsAreReportedNotShown) {
   Homogeneous(6, {2.2, 0}, {1, 0.6e-3, 0.5e-3, 0.1e-3, 0.8e-3, 1});
-  NumConductorLevels = 2;
+  UseLevels(2);
   SetFrequency(10);
   Fill25D();
   fs_.hLayer[3] = std::numeric_limits<double>::quiet_NaN();
   Values r;
-  EXPECT_EQ(StackGreenFunction25D(gamma, fs_, ZTM, ZTE, ZupTM, ZdnTM, ZupTE, ZdnTE, ZpTM, ZpTE, R_TM, R_TE, 2,
-                                  1, r.G1, r.G2, r.G3, r.G4, r.G5),
+  EXPECT_EQ(StackGreenFunction25D(gamma, fs_, levels_, ZTM, ZTE, ZupTM, ZdnTM, ZupTE, ZdnTE, ZpTM, ZpTE, R_TM,
+                                  R_TE, 2, 1, r.G1, r.G2, r.G3, r.G4, r.G5),
             StackStatus::HeightsUnordered);
-  EXPECT_EQ(StackGreenFunction(gamma, fs_, NfyLayer, NfFactorLayer, ZTM, ZTE, ZupTM, ZdnTM, ZupTE, ZdnTE,
-                               ZpTM, ZpTE, R_TM, R_TE, 0, 0, 1, 2, 0, 1, 0, 1, r.G1, r.G2, r.G3, r.G4, r.G5),
+  EXPECT_EQ(StackGreenFunction(gamma, fs_, levels_, ZTM, ZTE, ZupTM, ZdnTM, ZupTE, ZdnTE, ZpTM, ZpTE, R_TM,
+                               R_TE, 0, 0, 1, 2, 0, 1, 0, 1, r.G1, r.G2, r.G3, r.G4, r.G5),
             StackStatus::HeightsUnordered);
   EXPECT_TRUE(std::isnan(r.G1.Re));
 }

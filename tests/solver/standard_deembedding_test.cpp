@@ -388,7 +388,7 @@ protected:
     cells_.ListaJx = &jx_, cells_.ListaSpecialJx = &sjx_, cells_.ListaJy = &jy_;
     cells_.ListaJz = &jz_, cells_.ListaSpecialJz = &sjz_;
     cells_.VDimx[0] = 5, cells_.VNdimx[0] = 3;
-    CumulativeLevelCounts(subStart_);
+    levels_ = ProgramLevelTables();
     n_ = CountUnknowns(cells_.VDimx, cells_.VDimY, cells_.VDimz, num_.UnknownOffsetX, num_.UnknownOffsetY,
                        num_.UnknownOffsetZ);
     UnknownBlockOffsets(5, 0, 0, cells_.VDimx, cells_.VDimY, cells_.VDimz, num_.CellOffsetX, num_.CellOffsetY,
@@ -396,7 +396,7 @@ protected:
     UnknownOffsets(cells_.VDimx, cells_.VDimY, cells_.VDimz, cells_.VNdimx, cells_.VNDimz, num_.ListOffsetJx,
                    num_.ListOffsetJy, num_.ListOffsetJz, num_.ListOffsetSpecialJx, num_.ListOffsetSpecialJz);
     coefficients_.assign(5, 0.0);
-    rq_.cells = &cells_, rq_.levelSubStart = &subStart_, rq_.numbering = &num_;
+    rq_.cells = &cells_, rq_.levels = &levels_, rq_.numbering = &num_;
     rq_.N = n_, rq_.numX = 5;
     rq_.NMax = rq_.MMax = rq_.NMaxApp = rq_.MMaxApp = 3;
     rq_.a = 4e-3, rq_.b = 8e-3;
@@ -441,7 +441,7 @@ protected:
   TSpecialJzList sjz_;
   TStructureCells cells_;
   TUnknownNumbering num_;
-  NfyType subStart_{};
+  TLevelTables levels_{};
   int n_ = 0;
   std::vector<double> coefficients_;
   TFrequencyState fs_;
