@@ -70,7 +70,6 @@ TEST(BrowserFieldWindows, FarFieldAndRenderedViewsStartWithTheFirstCurrentGraphs
     ClearProjectModified(); // what earlier tests of this program drew is not this test's
     const std::string project = temp.Path("open_stub_notch.kvx");
     std::filesystem::copy_file(QUELMAR_TEST_DATA "/../../examples/open_stub_notch.kvx", project);
-    dialogs.QueueAnswer(mrNo); // a project an earlier test ran is not saved
     ASSERT_TRUE(ToolBOpenClick(project));
     ASSERT_EQ(FrameComputation1Click(), TComputationOutcome::Ran);
     TDocumentWindow* first = FmDataBrowser.First(TDocumentKind::CurrentPlot);
@@ -122,7 +121,6 @@ TEST(BrowserFieldWindows, FrequencyFramesMarkTheFirstChartAndTheirGraphCarriesTh
     ClearProjectModified(); // what earlier tests of this program drew is not this test's
     const std::string project = temp.Path("open_stub_notch.kvx");
     std::filesystem::copy_file(QUELMAR_TEST_DATA "/../../examples/open_stub_notch.kvx", project);
-    dialogs.QueueAnswer(mrNo); // a project an earlier test ran is not saved
     ASSERT_TRUE(ToolBOpenClick(project));
     ASSERT_EQ(FrameComputation1Click(), TComputationOutcome::Ran);
     auto* first =
