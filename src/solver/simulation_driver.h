@@ -205,7 +205,9 @@ struct TRunInput {
   std::string projectFileName;   // the project's path: the results go beside it
   std::string dataFileName;      // results data file (DataFileName)
   // Run mode.
-  bool ResultsFromFile = false; // rebuild the results from an earlier run's files
+  // Rebuild the results from an earlier run's files. The mesher and the solve read the program's
+  // flag of that name too: an input carries it as the program holds it (ProgramRunInput).
+  bool ResultsFromFile = false;
   int ResultFrequencyCount = 0; // the frequencies of those results
   // Serving an automation host, the design tools' runs and the frequency-list box: the sweep
   // computes its own frequency list.

@@ -619,6 +619,22 @@ TEST_F(SimulationDriverTest, FileNamesAndRefusedOutputNames) {
   EXPECT_FALSE(fs::exists(folder.parent_path() / "escape.Y2p"));
 }
 
+// A run computes what its input holds: an edit of the program's settings after the input was taken
+// reaches the next run only, and the output name is the input's.
+TEST_F(SimulationDriverTest, TheRunComputesItsInputNotTheProgramsLaterSettings) {
+  TRunInput input = ProgramRunInput();
+  input.outFileName = "Mine";
+  input.settings.plan.FMinGHz = 3;
+  input.settings.plan.FMaxGHz = 4;
+  input.settings.plan.NStep = 2;
+  EditFrequencyPlan([](TFrequencyPlan& fp) { fp.FMinGHz = 7, fp.NStep = 5; });
+  const TRunResult result = RunEmSimulation(input, view, ProgramCancel());
+  EXPECT_EQ(result.end, TRunEnd::Done);
+  EXPECT_EQ(store.freqs, (std::vector<double>{3.0, 4.0}));
+  EXPECT_TRUE(fs::exists(folder / "Mine.Y2p"));
+  EXPECT_FALSE(fs::exists(folder / "Y.Y2p"));
+}
+
 TEST_F(SimulationDriverTest, ResultFilesAreWrittenWholeAndAFailedWriteKeepsThePreviousOnes) {
   std::ofstream(folder / "Y.Y2p") << "# an older file that must not be appended to\r\n";
   const TRunResult written = RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
