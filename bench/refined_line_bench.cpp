@@ -54,7 +54,7 @@ std::array<double, 2> SweepInChild(bool oneThread, int points) {
         RunServices = TRunServices{};
         RunServices.Store = &store;
         const auto start = std::chrono::steady_clock::now();
-        RunEmSimulation();
+        RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         return std::array<double, 1>{static_cast<int>(store.freqs.size()) == points ? s : -1};
       },

@@ -92,7 +92,7 @@ std::array<double, kCount> ProfiledSweep(int N, int points, bool oneThread = tru
   RunServices.Store = &store;
   RunServices.Kernel = timed;
   const auto start = Clock::now();
-  RunEmSimulation();
+  RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
   t[kTotal] = static_cast<int>(store.freqs.size()) == points ? Since(start) : -1;
   t[kNMax] = NMax, t[kMMax] = MMax;
   t[kTail] = AsymptoticAvailable ? 1 : 0;

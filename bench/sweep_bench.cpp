@@ -92,7 +92,7 @@ ChildRun SweepInChild(bool fast, bool gauss) {
         UseFastSolve = fast;
         NetworkServices.GaussSolverChosen = [gauss] { return gauss; };
         const auto start = std::chrono::steady_clock::now();
-        RunEmSimulation();
+        RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
         const auto stop = std::chrono::steady_clock::now();
         return std::array<double, 2>{std::chrono::duration<double>(stop - start).count(),
                                      store.freqs.size() == 21 && store.sideMatrices == 42 ? 1.0 : 0.0};

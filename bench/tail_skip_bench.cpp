@@ -90,7 +90,7 @@ double SweepSeconds(bool estimate, bool skipUnpaid, bool cpu = false) {
   SkipUnpaidTailPass = skipUnpaid;
   const double cpuStart = ProcessCpuSeconds();
   const auto start = std::chrono::steady_clock::now();
-  RunEmSimulation();
+  RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
   if (cpu) return ProcessCpuSeconds() - cpuStart;
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }

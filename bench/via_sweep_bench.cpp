@@ -36,7 +36,7 @@ double SweepSeconds(bool estimate) {
   store.freqs.clear();
   EditSolverOptions([&](TSolverOptions& so) { so.AsymptoticOn = estimate; });
   const auto start = std::chrono::steady_clock::now();
-  RunEmSimulation();
+  RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 

@@ -126,7 +126,7 @@ void BM_RefinedLine(benchmark::State& state) {
     SweepCountingStore store;
     RunServices = TRunServices{};
     RunServices.Store = &store;
-    RunEmSimulation();
+    RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
     return static_cast<int>(store.freqs.size()) == points;
   });
   state.counters["N"] = N;

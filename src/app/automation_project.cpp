@@ -262,19 +262,20 @@ TSimulationResult TOpenProject::Simulate(IMWOStatusDlg& dialog) {
   EmbeddedComputationHost host;
   const TComputationOutcome outcome = Computation1Click(host);
   TSimulationResult result;
-  result.Aborted = AbortRequested;
+  const std::optional<TRunResult>& run = host.RunResult;
+  result.Aborted = outcome == TComputationOutcome::MeshAborted || (run && run->Aborted);
   // A result is one for every frequency, and a number in every entry the host reads.
-  result.ResultsValid =
-      outcome == TComputationOutcome::Ran && ResultsAvailable && !UserFrequencyList.empty() && [this] {
-        for (int k = 0; k < static_cast<int>(UserFrequencyList.size()); ++k) {
-          const auto y = YMatrix(k);
-          if (!y || !std::all_of(y->begin(), y->end(), [](const std::complex<double>& v) {
-                return std::isfinite(v.real()) && std::isfinite(v.imag());
-              }))
-            return false;
-        }
-        return true;
-      }();
+  result.ResultsValid = outcome == TComputationOutcome::Ran && run && run->ResultsAvailable &&
+                        !UserFrequencyList.empty() && [this] {
+                          for (int k = 0; k < static_cast<int>(UserFrequencyList.size()); ++k) {
+                            const auto y = YMatrix(k);
+                            if (!y || !std::all_of(y->begin(), y->end(), [](const std::complex<double>& v) {
+                                  return std::isfinite(v.real()) && std::isfinite(v.imag());
+                                }))
+                              return false;
+                          }
+                          return true;
+                        }();
   return result;
 }
 

@@ -271,7 +271,7 @@ void InstallCoreWiring() {
     TComputationHost host;
     host.MeshStructure();
     host.GenerateDeEmbedStd();
-    host.RunEmSimulation();
+    host.RunEmSimulation(ProgramRunInput());
   };
   // New and Open reset what each subsystem below adds to this chain; a second wiring starts over.
   ProjectServices.ResetProjectWindows = nullptr;

@@ -263,9 +263,9 @@ TraceResult ComputeTrace(const TraceRequest& request, const TraceEnvironment& en
   TraceResult out;
   NetBoxCapture capture(out.Messages);
   const TIndexSetup& s = request.Setup;
-  if (s.TMatrix == MeasAntenna && ResultsAvailable) {
+  if (s.TMatrix == MeasAntenna && ProjectResults.ResultsAvailable) {
     AntennaPattern(request, out);
-  } else if (s.source == 0 && ResultsAvailable && !s.useMacroModel) {
+  } else if (s.source == 0 && ProjectResults.ResultsAvailable && !s.useMacroModel) {
     CurrentSimulation(request, env, out);
   } else if (s.source >= 1) {
     const auto k = static_cast<std::size_t>(s.source - 1);

@@ -516,14 +516,14 @@ void TPlotForm1::CkDeEmbClick() {
   CkDeembedToPortEnabled = CkDeEmb;
   if (AvoidUpdate) return;
   SetSettingToTrace();
-  if (ResultsAvailable) PlotData();
+  if (ProjectResults.ResultsAvailable) PlotData();
   Notify();
 }
 
 void TPlotForm1::CkDeembedToPortClick() {
   if (AvoidUpdate) return;
   SetSettingToTrace();
-  if (ResultsAvailable) PlotData();
+  if (ProjectResults.ResultsAvailable) PlotData();
   Notify();
 }
 

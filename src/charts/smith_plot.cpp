@@ -148,9 +148,9 @@ std::vector<double> SmithAntennaAngles(int kind) {
 SmithTraceResult ComputeSmithTrace(const SmithTraceRequest& rq, const TraceEnvironment& env) {
   SmithTraceResult out;
   const TIndexSetup& s = rq.Setup;
-  if (rq.Antenna && ResultsAvailable) {
+  if (rq.Antenna && ProjectResults.ResultsAvailable) {
     SmithAntennaPattern(rq, out);
-  } else if (s.source == 0 && ResultsAvailable && !s.useMacroModel) {
+  } else if (s.source == 0 && ProjectResults.ResultsAvailable && !s.useMacroModel) {
     SmithCurrentSimulation(rq, env, out);
   } else if (s.source >= 1) {
     const auto k = static_cast<std::size_t>(s.source - 1);
@@ -521,14 +521,14 @@ void TSmithPlot::CkDeEmbClick() {
   CkDeembToPortEnabled = CkDeEmb;
   if (AvoidUpdate) return;
   SetSettingToTrace();
-  if (ResultsAvailable) PlotData();
+  if (ProjectResults.ResultsAvailable) PlotData();
   Notify();
 }
 
 void TSmithPlot::CkDeembToPortClick() {
   if (AvoidUpdate) return;
   SetSettingToTrace();
-  if (ResultsAvailable) PlotData();
+  if (ProjectResults.ResultsAvailable) PlotData();
   Notify();
 }
 

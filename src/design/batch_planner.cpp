@@ -17,7 +17,7 @@ namespace quelmar {
 TFmBatchPlanner FmBatchPlanner;
 
 void TBatchHost::ResetProject() {
-  ResultsAvailable = false;
+  ProjectResults.ResultsAvailable = false;
   FmDataBrowser.RemoveAllGraphics();
   FileErrorText.clear();
   NumConductorLevels = 1;

@@ -69,7 +69,7 @@ bool TFmEditShape::New1Click() {
   DiscardRunTemporaryFiles();
   // No results before the default charts are made again: a new "Graph 1" must not plot the
   // previous project's run.
-  ResultsAvailable = false;
+  ProjectResults.ResultsAvailable = false;
   if (ProjectServices.ResetProjectWindows) ProjectServices.ResetProjectWindows();
   if (ProjectServices.ClearDescription) ProjectServices.ClearDescription();
   FmEditShape.DropReferenceBitmap();

@@ -59,7 +59,7 @@ void MarkProjectModified(unsigned stale) {
 
 bool ResultsOutOfDate() {
   // While a run goes on its results arrive before it declares them valid at its end.
-  return ResultsAvailable && !ResultsValid && !SimulationRunning;
+  return ProjectResults.ResultsAvailable && !ResultsValid && !SimulationRunning;
 }
 
 std::uint64_t ProjectEditCount() {

@@ -10,7 +10,7 @@ TNetdataServices NetdataServices;
 TChosenData ChosenSourceData(int item, bool deEmbedded, bool toPort) {
   TChosenData d;
   if (item == 0) {
-    if (!ResultsAvailable) return d;
+    if (!ProjectResults.ResultsAvailable) return d;
     const ExportEnvironment env =
         NetdataServices.ExportEnvironmentNow ? NetdataServices.ExportEnvironmentNow() : ExportEnvironment();
     const ExportInputs inputs = CurrentExportInputs(env);

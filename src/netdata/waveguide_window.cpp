@@ -173,7 +173,7 @@ void TFmWaveguide::SetPortChecks(bool port1, bool port2) {
 }
 
 bool TFmWaveguide::CalibrationOK() const {
-  return CbCalibration && ResultsAvailable && ValidSource(IndexCalibration) &&
+  return CbCalibration && ProjectResults.ResultsAvailable && ValidSource(IndexCalibration) &&
          ExtDataSources[static_cast<std::size_t>(IndexCalibration)].PortCount == 2 &&
          SameFrequencies(ExtDataSources[static_cast<std::size_t>(IndexCalibration)].Frequencies,
                          FrequencyList);

@@ -302,7 +302,7 @@ bool BatchCompute(const std::string& file, TCommandLineHost& host) {
     LogAdd("Error: unable to open " + file + "; nothing is computed or saved");
     return false;
   }
-  ResultsAvailable = false;
+  ProjectResults.ResultsAvailable = false;
   // The run's Touchstone outputs wait under hidden names until the save puts the whole set in
   // place; a run that fails leaves the files beside the project as they were.
   TRunOutputStaging staged;
@@ -313,7 +313,8 @@ bool BatchCompute(const std::string& file, TCommandLineHost& host) {
     LogAdd(std::string("Error: the computation failed: ") + e.what());
     return false;
   }
-  if (outcome != TComputationOutcome::Ran || !ResultsAvailable || AbortRequested) {
+  const std::optional<TRunResult>& run = host.RunResult;
+  if (outcome != TComputationOutcome::Ran || !run || !run->ResultsAvailable || run->Aborted) {
     // A refused computation has shown its reason; only a run that went through can have ended
     // without results.
     LogAdd("Error: the computation of " + file +
@@ -321,11 +322,11 @@ bool BatchCompute(const std::string& file, TCommandLineHost& host) {
            "; the project is not saved");
     return false;
   }
-  if (RunEndedInError) {
+  if (run->RunEndedInError) {
     LogAdd("Error: the computation of " + file + " ended in an error; the project is not saved");
     return false;
   }
-  if (!ResultFilesWritten) {
+  if (!run->ResultFilesWritten) {
     LogAdd("Error: the results of " + file + " could not be written completely; the project is not saved");
     return false;
   }
@@ -351,10 +352,9 @@ bool RunTail(const std::string& file, TCommandLineHost& host) {
     try {
       host.MeshStructure();
       host.GenerateDeEmbedStd();
-      host.RunEmSimulation();
       // A results file that does not belong to the project (another mesh, other ports) leaves
       // no results; the run has logged why.
-      if (!ResultsAvailable) ok = false;
+      if (!host.RunEmSimulation(ProgramRunInput()).ResultsAvailable) ok = false;
     } catch (const std::exception& e) {
       LogAdd(std::string("Error: the stored results could not be rebuilt: ") + e.what());
       ok = false;

@@ -73,8 +73,8 @@ void TComputationHost::MeshStructure() {
 void TComputationHost::GenerateDeEmbedStd() {
   quelmar::GenerateDeEmbedStd(ListaOggetti, DeembedOn);
 }
-void TComputationHost::RunEmSimulation() {
-  quelmar::RunEmSimulation();
+TRunResult TComputationHost::RunEmSimulation(const TRunInput& input) {
+  return quelmar::RunEmSimulation(input, ProgramRunPresentation(), ProgramCancel());
 }
 
 bool Test25DConsistency() {
@@ -213,6 +213,7 @@ int TKeptMeshScope::Reuses() const {
 }
 
 TComputationOutcome Computation1Click(TComputationHost& host) {
+  host.RunResult.reset();
   // Adaptive sweep: the adaptive sweep takes over; it calls back with ZentrixRunning set.
   if (host.DataFormCbAutoZentrix() && !host.ZentrixRunning() && !host.Optimizing() && !host.BatchRunning() &&
       !host.nodialogs() && !host.EmbeddedMode() && !host.BuildingMacroModel() && host.MainFormShown()) {
@@ -221,7 +222,7 @@ TComputationOutcome Computation1Click(TComputationHost& host) {
   }
   // Unchanged structure: an unchanged structure with results.
   bool asked = false;
-  if (ResultsValid && ResultsAvailable && !host.ZentrixRunning() && !host.Optimizing() &&
+  if (ResultsValid && ProjectResults.ResultsAvailable && !host.ZentrixRunning() && !host.Optimizing() &&
       !host.EmbeddedMode() && !host.BatchRunning() && !host.ParametricRunning() && !host.nodialogs()) {
     asked = true;
     // Unattended, the run was asked for on purpose ("/R"): compute again.
@@ -230,8 +231,9 @@ TComputationOutcome Computation1Click(TComputationHost& host) {
       return TComputationOutcome::Cancelled;
     }
   }
-  if (!asked && !ProjectModified && ResultsValid && ResultsAvailable && !host.ZentrixRunning() &&
-      !host.Optimizing() && !host.BatchRunning() && !host.ParametricRunning() && !host.nodialogs()) {
+  if (!asked && !ProjectModified && ResultsValid && ProjectResults.ResultsAvailable &&
+      !host.ZentrixRunning() && !host.Optimizing() && !host.BatchRunning() && !host.ParametricRunning() &&
+      !host.nodialogs()) {
     host.HideProgress();
     return TComputationOutcome::SkippedUnchanged;
   }
@@ -314,7 +316,7 @@ TComputationOutcome Computation1Click(TComputationHost& host) {
   // change of the layout while it let other windows work, or any edit after it, meshes again.
   kept.held = false;
   const std::uint64_t layout = kept.scopes > 0 ? LayoutFingerprint() : 0;
-  host.RunEmSimulation();
+  host.RunResult = host.RunEmSimulation(ProgramRunInput());
   if (kept.scopes > 0 && LayoutFingerprint() == layout) {
     kept.edits = ProjectEditCount();
     kept.layout = layout;
@@ -328,7 +330,7 @@ TComputationOutcome Computation1ClickStaged(TComputationHost& host) {
   TRunOutputStaging staged;
   const TComputationOutcome outcome = Computation1Click(host);
   if (StagedRunOutputs().empty()) return outcome;
-  if (!ResultFilesWritten) {
+  if (host.RunResult && !host.RunResult->ResultFilesWritten) {
     LogAdd(
         "Error: the result files could not all be written; those beside the project are kept as they were");
     return outcome;

@@ -9,7 +9,10 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
+
+#include "solver/simulation_driver.h"
 
 namespace quelmar {
 
@@ -53,7 +56,12 @@ public:
   // Work.
   virtual void MeshStructure();
   virtual void GenerateDeEmbedStd();
-  virtual void RunEmSimulation();
+  // The sweep of `input`: the solver's run, reporting to the installed presentation and stopped
+  // by the program's abort request.
+  virtual TRunResult RunEmSimulation(const TRunInput& input);
+
+  // What the command's sweep made, once it ran.
+  std::optional<TRunResult> RunResult;
 };
 
 // How a call ended, for callers that must act on it (the unattended "/R" run).
@@ -64,7 +72,7 @@ enum class TComputationOutcome {
   Refused,          // no port, 2.5D parity, magnetic wall, a sweep or size that cannot be computed
   MeshAborted,
   VerifySettings, // mode question answered Yes
-  Ran,            // the sweep ran (ResultsAvailable tells whether it produced points)
+  Ran,            // the sweep ran (the host's RunResult tells what it produced)
 };
 
 // While one lives (the adaptive sweep opens one for its passes), a computation command on an

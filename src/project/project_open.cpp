@@ -60,7 +60,7 @@ void ResetForNewProject(const std::string& fileName) {
   for (const auto& shape : ListaOggetti)
     NotifyShapeRemoving(shape.get());
   ResetLayoutState();
-  ResultsAvailable = false;
+  ProjectResults.ResultsAvailable = false;
   FileErrorText.clear();
   NumConductorLevels = 1;
   NumEditLevels = 2;

@@ -16,7 +16,7 @@ bool IsEmbeddedMode() {
   return ProjectServices.EmbeddedMode && ProjectServices.EmbeddedMode();
 }
 bool ProjectResultsExist() {
-  return ProjectServices.ResultsExist ? ProjectServices.ResultsExist() : ResultsAvailable;
+  return ProjectServices.ResultsExist ? ProjectServices.ResultsExist() : ProjectResults.ResultsAvailable;
 }
 
 } // namespace quelmar

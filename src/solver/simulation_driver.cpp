@@ -23,13 +23,6 @@
 
 namespace quelmar {
 
-std::array<bool, 4> StdUseMainModes{};
-std::array<bool, 4> StdStored{};
-
-TRunServices RunServices;
-bool ResultFilesWritten = true;
-bool RunEndedInError = false;
-
 std::int64_t TRunEnvironment::TimeOfDayMs() const {
   const auto now = std::chrono::system_clock::now();
   const std::time_t t = std::chrono::system_clock::to_time_t(now);
@@ -126,33 +119,34 @@ TRunKernel DefaultRunKernel() {
 
 namespace {
 
-// A side's standard as the standard generation left it.
-TStructureCells StandardCells(int side, const TPortList*& wallPorts, const TPortList*& planePorts) {
+// A side's standard as the standard generation left it in the mesh.
+TStructureCells StandardCells(const TProjectMesh& m, int side, const TPortList*& wallPorts,
+                              const TPortList*& planePorts) {
   TStructureCells c;
   switch (side) {
   case 0:
-    c = {&ListaJxDL, &ListaSpecialJxDL, &ListaJyDL, &ListaJzDL, &ListaSpecialJzDL, VDimxDL,
-         VDimYDL,    VDimzDL,           VNdimxDL,   VNDimzDL,   EmptyLayerDL};
-    wallPorts = &ListaPorteDL;
-    planePorts = &ListaPortePlaneDL;
+    c = {&m.ListaJxDL, &m.ListaSpecialJxDL, &m.ListaJyDL, &m.ListaJzDL, &m.ListaSpecialJzDL, m.VDimxDL,
+         m.VDimYDL,    m.VDimzDL,           m.VNdimxDL,   m.VNDimzDL,   m.EmptyLayerDL};
+    wallPorts = &m.ListaPorteDL;
+    planePorts = &m.ListaPortePlaneDL;
     break;
   case 1:
-    c = {&ListaJxDR, &ListaSpecialJxDR, &ListaJyDR, &ListaJzDR, &ListaSpecialJzDR, VDimxDR,
-         VDimYDR,    VDimzDR,           VNdimxDR,   VNDimzDR,   EmptyLayerDR};
-    wallPorts = &ListaPorteDR;
-    planePorts = &ListaPortePlaneDR;
+    c = {&m.ListaJxDR, &m.ListaSpecialJxDR, &m.ListaJyDR, &m.ListaJzDR, &m.ListaSpecialJzDR, m.VDimxDR,
+         m.VDimYDR,    m.VDimzDR,           m.VNdimxDR,   m.VNDimzDR,   m.EmptyLayerDR};
+    wallPorts = &m.ListaPorteDR;
+    planePorts = &m.ListaPortePlaneDR;
     break;
   case 2:
-    c = {&ListaJxDT, &ListaSpecialJxDT, &ListaJyDT, &ListaJzDT, &ListaSpecialJzDT, VDimxDT,
-         VDimYDT,    VDimzDT,           VNdimxDT,   VNDimzDT,   EmptyLayerDT};
-    wallPorts = &ListaPorteDT;
-    planePorts = &ListaPortePlaneDT;
+    c = {&m.ListaJxDT, &m.ListaSpecialJxDT, &m.ListaJyDT, &m.ListaJzDT, &m.ListaSpecialJzDT, m.VDimxDT,
+         m.VDimYDT,    m.VDimzDT,           m.VNdimxDT,   m.VNDimzDT,   m.EmptyLayerDT};
+    wallPorts = &m.ListaPorteDT;
+    planePorts = &m.ListaPortePlaneDT;
     break;
   default:
-    c = {&ListaJxDB, &ListaSpecialJxDB, &ListaJyDB, &ListaJzDB, &ListaSpecialJzDB, VDimxDB,
-         VDimYDB,    VDimzDB,           VNdimxDB,   VNDimzDB,   EmptyLayerDB};
-    wallPorts = &ListaPorteDB;
-    planePorts = &ListaPortePlaneDB;
+    c = {&m.ListaJxDB, &m.ListaSpecialJxDB, &m.ListaJyDB, &m.ListaJzDB, &m.ListaSpecialJzDB, m.VDimxDB,
+         m.VDimYDB,    m.VDimzDB,           m.VNdimxDB,   m.VNDimzDB,   m.EmptyLayerDB};
+    wallPorts = &m.ListaPorteDB;
+    planePorts = &m.ListaPortePlaneDB;
     break;
   }
   return c;
@@ -169,7 +163,9 @@ std::string Megabytes(double bytes) {
 
 } // namespace
 
-std::string RunMemoryRefusal(const TRunSettings& run, const TMesh& mesh, std::uint64_t availableBytes) {
+std::string RunMemoryRefusal(const TRunInput& input, std::uint64_t availableBytes) {
+  const TRunSettings& run = input.settings;
+  const TProjectMesh& mesh = *input.mesh;
   const TModeCounts& m = run.modes;
   for (const auto& [name, value] : {std::pair{"NMAX", m.NMax}, std::pair{"MMAX", m.MMax},
                                     std::pair{"NMAXAPP", m.NMaxApp}, std::pair{"MMAXAPP", m.MMaxApp}})
@@ -177,23 +173,24 @@ std::string RunMemoryRefusal(const TRunSettings& run, const TMesh& mesh, std::ui
       return std::string("The mode count ") + name + "=" + std::to_string(value) +
              " cannot be computed: it must lie between 0 and " + std::to_string(kMaxRunModes);
   const long long frequencies =
-      ResultsFromFile
-          ? ResultFrequencyCount
+      input.ResultsFromFile
+          ? input.ResultFrequencyCount
           : std::max<long long>(run.plan.NStep, static_cast<long long>(run.plan.UserFrequencyList.size()));
   if (frequencies > kMaxRunFrequencies)
     return "A sweep of " + std::to_string(frequencies) + " frequencies cannot be computed: at most " +
            std::to_string(kMaxRunFrequencies) + " are possible";
 
   // In doubles: the figures of a hostile file must not wrap around.
-  const bool normal = !ResultsFromFile;
+  const bool normal = !input.ResultsFromFile;
   const long long passesLeft = std::max(frequencies, 0LL);
-  const bool tail = normal && run.options.AsymptoticOn && !AsymptoticAvailable &&
-                    (!SkipUnpaidTailPass || AsymptoticTailPays(static_cast<int>(passesLeft), m.NMax, m.MMax,
-                                                               m.NMaxApp, m.MMaxApp, !mesh.ListaJy.empty()));
+  const bool tail =
+      normal && run.options.AsymptoticOn && !AsymptoticAvailable &&
+      (!input.SkipUnpaidTailPass || AsymptoticTailPays(static_cast<int>(passesLeft), m.NMax, m.MMax,
+                                                       m.NMaxApp, m.MMaxApp, !mesh.ListaJy.empty()));
   constexpr double kComplex = 16; // bytes of one complex double
   NfyType ox{}, oy{}, oz{};
   const double n = CountUnknowns(mesh.VDimx, mesh.VDimY, mesh.VDimz, ox, oy, oz);
-  const double ports = static_cast<double>(ListaPorte.size());
+  const double ports = static_cast<double>(input.ports->size());
   const double cells =
       static_cast<double>(mesh.ListaJx.size() + mesh.ListaSpecialJx.size() + mesh.ListaJy.size() +
                           mesh.ListaJz.size() + mesh.ListaSpecialJz.size());
@@ -206,10 +203,10 @@ std::string RunMemoryRefusal(const TRunSettings& run, const TMesh& mesh, std::ui
   double bytes = (normal ? 1 : 0) * kComplex * n * n + (tail ? kComplex * tailEntries : 0);
   double perFrequency = kComplex * (ports * n + ports * ports) + 48 * (1 + ports * ports);
   for (int side = 0; side < 4; ++side) {
-    if (!SideHasPorts[static_cast<std::size_t>(side)] || !run.options.DeembedOn) continue;
+    if (!input.SideHasPorts[static_cast<std::size_t>(side)] || !run.options.DeembedOn) continue;
     const TPortList* wall = nullptr;
     const TPortList* plane = nullptr;
-    const TStructureCells c = StandardCells(side, wall, plane);
+    const TStructureCells c = StandardCells(mesh, side, wall, plane);
     const double ns = CountUnknowns(c.VDimx, c.VDimY, c.VDimz, ox, oy, oz);
     const double q = static_cast<double>(wall->size());
     // A standard no larger than the main structure is filled in its Z's storage.
@@ -227,9 +224,10 @@ std::string RunMemoryRefusal(const TRunSettings& run, const TMesh& mesh, std::ui
          " MB available: it is not started";
 }
 
-TSimulationRun::TSimulationRun(TRunStore& store, TRunPresentation& view, TRunEnvironment& env,
-                               const TRunKernel& kernel, const TMesh& mesh, const TLayerStack& stack)
-    : store_(store), view_(view), env_(env), kernel_(kernel), mesh_(mesh), stack_(stack), reports_(view) {}
+TSimulationRun::TSimulationRun(const TRunInput& input, TRunPresentation& view, TRunEnvironment& env,
+                               const TCancel& cancel)
+    : input_(input), store_(*input.services.Store), view_(view), env_(env), kernel_(input.services.Kernel),
+      cancel_(cancel), mesh_(*input.mesh), stack_(input.stack), reports_(view) {}
 
 void TSimulationRun::NumberStructure(TRunStructure& st, const TStructureCells& cells, bool main) {
   st.cells = cells;
@@ -254,9 +252,9 @@ void TSimulationRun::NumberStructure(TRunStructure& st, const TStructureCells& c
 void TSimulationRun::SetUpStandards() {
   for (int s = 0; s < 4; ++s) {
     TRunStandard& sd = std_[static_cast<std::size_t>(s)];
-    sd.present = SideHasPorts[static_cast<std::size_t>(s)] && settings_.options.DeembedOn;
+    sd.present = input_.SideHasPorts[static_cast<std::size_t>(s)] && settings_.options.DeembedOn;
     if (!sd.present) continue;
-    const TStructureCells cells = StandardCells(s, sd.wallPorts, sd.planePorts);
+    const TStructureCells cells = StandardCells(*input_.mesh, s, sd.wallPorts, sd.planePorts);
     // A standard shares the main structure's level tables: it lies in the same stack.
     NumberStructure(sd.s, cells, false);
     NumUnknownsStd[static_cast<std::size_t>(s)] = sd.s.n;
@@ -268,9 +266,7 @@ void TSimulationRun::SetUpStandards() {
 }
 
 int TSimulationRun::PassCount() const {
-  const bool ownList =
-      embedded_ || Optimizing || ZentrixRunning || BuildingMacroModel || env_.CbUseFreqListChecked();
-  if (!ownList) return fromFile_ ? ResultFrequencyCount : settings_.plan.NStep;
+  if (!input_.OwnFrequencyList()) return fromFile_ ? input_.ResultFrequencyCount : settings_.plan.NStep;
   return Size(settings_.plan.UserFrequencyList);
 }
 
@@ -289,18 +285,18 @@ int TSimulationRun::FrequenciesToCompute() {
 }
 
 bool TSimulationRun::TailPassPays() {
-  if (!SkipUnpaidTailPass) return true;
+  if (!input_.SkipUnpaidTailPass) return true;
   const TModeCounts& m = settings_.modes;
   return AsymptoticTailPays(FrequenciesToCompute(), m.NMax, m.MMax, m.NMaxApp, m.MMaxApp, main_.numY > 0);
 }
 
 void TSimulationRun::SetUp() {
-  fromFile_ = ResultsFromFile;
-  embedded_ = EmbeddedMode;
-  ports_ = Size(ListaPorte);
+  fromFile_ = input_.ResultsFromFile;
+  embedded_ = input_.EmbeddedMode;
+  ports_ = Size(*input_.ports);
   yOrder_ = std::max(2, ports_);
-  folder_ = ExtractFilePath(ProjectFileName);
-  out_ = env_.EOutFileName();
+  folder_ = ExtractFilePath(input_.projectFileName);
+  out_ = input_.outFileName;
 
   // Main window: out of sight while the run serves a hidden host.
   if (!view_.ShowsMainForm()) {
@@ -314,36 +310,34 @@ void TSimulationRun::SetUp() {
   SimulationRunning = true;
   runStart_ = RunClockMs();
   reports_.RunStarted();
+  // From here on the run reads its own copy of the settings.
+  settings_ = input_.settings;
   // Frequencies: the design tools and the frequency-list box bring their own frequencies.
   // The program's list is emptied too, as the sweep it describes is not the one run.
-  if (!fromFile_ &&
-      !(embedded_ || Optimizing || ZentrixRunning || BuildingMacroModel || env_.CbUseFreqListChecked())) {
-    TFrequencyPlan plan = FrequencyPlan;
-    plan.UserFrequencyList.clear();
-    SetFrequencyPlan(plan);
+  if (!fromFile_ && !input_.OwnFrequencyList()) {
+    settings_.plan.UserFrequencyList.clear();
+    env_.DropUserFrequencyList();
   }
-  // From here on the run reads its own copy of the settings.
-  settings_ = RunSettings;
-  reports_.ProgressCaption(fromFile_, DataFileName);
+  reports_.ProgressCaption(fromFile_, input_.dataFileName);
   // Progress window: no results until the first pass stores one.
-  ResultsAvailable = false;
+  SetResultsAvailable(false);
   reports_.ProgressShown(settings_.modes.NMax, settings_.plan.NStep, Size(settings_.plan.UserFrequencyList));
   // Levels and the numbering of the main structure.
   levels_ = LevelTablesOf(stack_, NumConductorLevels, Mode25D);
   NumberStructure(main_, StructureCellsOf(mesh_), true);
   // De-embedding off until a side stores a matrix; the run's flags and counters reset.
   env_.DisableCkDeemb();
-  StdStored.fill(false);
+  result_.StdStored.fill(false);
   SolvingSystem = false;
   NumUnknownsStd.fill(0);
-  AbortRequested = false;
+  cancel_.Clear();
   CurrentFileHeaderPending = true;
   // BLAS threads only on the cores other work leaves free: on a busy machine extra threads wait
   // for a core and hold up the ones that have one. OpenBLAS's own idle threads are ended first:
   // its pool starts when the program loads and spins for a while after every threaded call, and
   // spinning threads would be counted as other work.
   ParkBlasThreads();
-  SetBlasThreadLimit(BlasThreadPolicy == TBlasThreadPolicy::AllCores ? MachineCores() : FreeCoresNow());
+  SetBlasThreadLimit(input_.blasThreads == TBlasThreadPolicy::AllCores ? MachineCores() : FreeCoresNow());
   // Active bricks: their cells and the delays of their controlled currents.
   const std::size_t cells = main_.cellCoefficients.size();
   if (mesh_.ActiveBrickPresent) {
@@ -400,16 +394,18 @@ void TSimulationRun::SetUp() {
   fAsymp_ = FAsymp;
 }
 
-void TSimulationRun::Execute() {
-  ResultFilesWritten = true;
-  RunEndedInError = false;
+TRunResult TSimulationRun::Execute() {
+  result_ = TRunResult{};
   SetUp();
   const bool swept = Sweep();
   PublishRunValues();
   if (!swept) {
     // A results-from-file run whose stored currents could not be read writes nothing.
     EndAfterError();
-    return;
+    result_.Aborted = cancel_.Requested();
+    result_.end = TRunEnd::Failed;
+    result_.message = "Results from data file (.dat) not loaded";
+    return result_;
   }
   bool rawWritten = true;
   WriteResultFiles(rawWritten);
@@ -418,6 +414,11 @@ void TSimulationRun::Execute() {
                                     NumConductorLevels, AsymptoticAvailable, FAsymp},
                                    store_));
   Finish(rawWritten);
+  result_.Aborted = cancel_.Requested();
+  result_.end = result_.RunEndedInError ? TRunEnd::Failed
+                : result_.Aborted       ? TRunEnd::Aborted
+                                        : TRunEnd::Done;
+  return result_;
 }
 
 void TSimulationRun::GiveStandardsTheirMatrices() {
@@ -483,40 +484,43 @@ void TSimulationRun::EndAfterError() noexcept {
 
 // --- the run ---
 
-void RunEmSimulation() {
-  TRunServices& sv = RunServices;
+TRunResult RunEmSimulation(const TRunInput& input, TRunPresentation& view, const TCancel& cancel) {
+  const TRunServices& sv = input.services;
   if (sv.Store == nullptr) throw std::logic_error("RunEmSimulation: no network-data store installed");
-  static TRunPresentation noWindows;
+  if (input.mesh == nullptr || input.ports == nullptr)
+    throw std::logic_error("RunEmSimulation: the run's input names no structure");
   static TRunEnvironment defaults;
-  TRunPresentation& view = sv.Presentation != nullptr ? *sv.Presentation : noWindows;
   TRunEnvironment& env = sv.Environment != nullptr ? *sv.Environment : defaults;
 
+  TRunResult refused;
+  refused.end = TRunEnd::Failed;
   // The output name becomes part of every result file's path: it must not leave the folder.
-  const std::string out = env.EOutFileName();
+  const std::string& out = input.outFileName;
   if (!OutFileNameAllowed(out)) {
-    MessageDlg("Invalid output file name \"" + out + "\": it must not contain a folder or \"..\"", mtError,
-               TMsgDlgButtons{mbOK}, 0);
-    return;
+    refused.message = "Invalid output file name \"" + out + "\": it must not contain a folder or \"..\"";
+    MessageDlg(refused.message, mtError, TMsgDlgButtons{mbOK}, 0);
+    return refused;
   }
   // Sizes that come from the project are checked before anything is allocated.
-  if (const std::string refusal = RunMemoryRefusal(RunSettings, ProjectMesh, MachineMemoryBytes());
-      !refusal.empty()) {
+  if (const std::string refusal = RunMemoryRefusal(input, MachineMemoryBytes()); !refusal.empty()) {
+    refused.message = refusal;
     MessageDlg(refusal, mtError, TMsgDlgButtons{mbOK}, 0);
-    return;
+    return refused;
   }
-  if (!ResultsFromFile) {
+  if (!input.ResultsFromFile) {
     if (!sv.Kernel.Fill) throw std::logic_error("RunEmSimulation: no matrix fill linked in");
     std::string stackError;
-    if (CheckKernelStack(stackError, LayerStack) != StackStatus::Ok) {
+    if (CheckKernelStack(stackError, input.stack) != StackStatus::Ok) {
+      refused.message = stackError;
       ShowMessage(stackError);
-      return;
+      return refused;
     }
   }
 
-  TSimulationRun run(*sv.Store, view, env, sv.Kernel, ProjectMesh, LayerStack);
+  TSimulationRun run(input, view, env, cancel);
   const TRunDialogHold noBoxesWhileRunning;
   try {
-    run.Execute();
+    return run.Execute();
   } catch (...) {
     run.EndAfterError();
     throw;

@@ -4,22 +4,27 @@
 // the network-data store; after the sweep it writes the Touchstone files of the raw results and of
 // the standards and the current distribution. A results-from-file run rebuilds the same results
 // from the files of an earlier run without filling or solving. Frequencies in GHz, lengths in
-// metres. The run lives on the user-interface thread; the windows, the store and the kernel are
-// reached through RunServices, which the program installs and tests replace with fakes.
+// metres. A run takes its input as a value (TRunInput) and hands back what it made (TRunResult);
+// it lives on the user-interface thread, and the windows, the store and the kernel are reached
+// through the services of its input, which the program installs and tests replace with fakes.
 // Failures end in the message log, in message boxes (platform dialogs) or, for a wiring fault
 // (no store installed) or an error the run does not expect, in an exception after the run has
 // cleared its flags and ended its progress reports.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
+#include "layout/cells.h"
 #include "layout/state.h"
 #include "netdata/solved_run.h"
+#include "numerics/blas_threads.h"
 #include "numerics/complex_matrix.h"
 #include "solver/asymptotic_matrices.h"
 #include "solver/kernel_arrays.h"
@@ -36,15 +41,6 @@ namespace quelmar {
 // Per side (left, right, top, bottom): the standard is filled with the main structure's mode
 // counts instead of counts scaled by its length; set by the standard generation.
 extern std::array<bool, 4> StdUseMainModes;
-// Per side: a de-embedding matrix of that side was stored during the last run.
-extern std::array<bool, 4> StdStored;
-// Every result file of the last run (raw and standard Touchstone files, the current distribution
-// when it is kept, the de-embedded export) was written completely. A run whose outputs failed
-// must not be saved as if it had them.
-extern bool ResultFilesWritten;
-// The last run's sweep was stopped by an error (a numerical fault or an internal error): the
-// results it holds are partial, and an unattended run must not save them as the project's.
-extern bool RunEndedInError;
 
 // --- what the run asks of the program around it ---
 
@@ -76,16 +72,22 @@ public:
   virtual void KeepSolvedRun(TSolvedRun run) = 0;
 };
 
-// The windows of other subsystems the run reads or drives besides its progress reports (the run
-// modes EmbeddedMode, Optimizing, ZentrixRunning and BuildingMacroModel are the shared flags of the
-// layout state). Defaults: no frequency list box checked, output name "Y", nothing to show.
+// The windows of other subsystems the run reads or drives besides its progress reports.
+// Defaults: no frequency list box checked, output name "Y", nothing to show; the program's own
+// frequency list and result flag are kept in step with the run.
 class TRunEnvironment {
 public:
   virtual ~TRunEnvironment() = default;
   virtual bool CbUseFreqListChecked() const { return false; } // "Define a Frequency List"
   virtual std::string EOutFileName() const { return "Y"; }    // base of the Touchstone names
   virtual void HideMainWindow() {}                            // may throw; ignored
-  virtual void EnableEditor() {}                              // editing allowed again
+  // The run computes the even sweep although the program's frequency list holds frequencies: the
+  // list describes no sweep that is run and is emptied.
+  virtual void DropUserFrequencyList();
+  // The store holds (or no longer holds) results of this run: ProjectResults.ResultsAvailable,
+  // which the views the run refreshes read.
+  virtual void SetResultsAvailable(bool available);
+  virtual void EnableEditor() {} // editing allowed again
   // The substrate window's "&Save EM computation" box: the run writes its current distribution
   // only while it is checked.
   virtual bool SaveMatrixChecked() const { return true; }
@@ -182,17 +184,100 @@ extern int SweepWorkerLimit;
 // and larger values would overflow the mode arithmetic.
 inline constexpr int kMaxRunModes = 1000000;
 inline constexpr int kMaxRunFrequencies = 1000000;
+
+// The program's request to stop a long operation (the progress window's Abort, the automation
+// host's terminate), handed to a run: it polls the request between steps and makes its own when
+// a fault must stop the fill of the other frequencies. The flag outlives the run.
+class TCancel {
+public:
+  explicit TCancel(std::atomic<bool>& flag) : flag_(&flag) {}
+  bool Requested() const { return flag_->load(); }
+  void Request() const { flag_->store(true); }
+  void Clear() const { flag_->store(false); }
+
+private:
+  std::atomic<bool>* flag_;
+};
+
+// What one run reads: the settings, the stack, the meshed structure with its standards, the ports,
+// the names of its files and how it runs. Captured before the run; nothing here changes during it.
+struct TRunInput {
+  TRunSettings settings;
+  TLayerStack stack;
+  const TProjectMesh* mesh = nullptr; // the structure and its standards' cells; outlives the run
+  const TPortList* ports = nullptr;   // the editor's port list; outlives the run
+  std::array<bool, 4> SideHasPorts{}; // per side: its standard is built (with DeembedOn)
+  std::array<bool, 4> StdUseMainModes{};
+  std::string outFileName = "Y"; // base of the Touchstone names (EOutFileName)
+  std::string projectFileName;   // the project's path: the results go beside it
+  std::string dataFileName;      // results data file (DataFileName)
+  // Run mode.
+  // Rebuild the results from an earlier run's files. The mesher and the solve read the program's
+  // flag of that name too: an input carries it as the program holds it (ProgramRunInput).
+  bool ResultsFromFile = false;
+  int ResultFrequencyCount = 0; // the frequencies of those results
+  // Serving an automation host, the design tools' runs and the frequency-list box: the sweep
+  // computes its own frequency list.
+  bool EmbeddedMode = false;
+  bool Optimizing = false;
+  bool ZentrixRunning = false;
+  bool BuildingMacroModel = false;
+  bool useFrequencyList = false; // "Define a Frequency List"
+  bool SkipUnpaidTailPass = true;
+  TBlasThreadPolicy blasThreads = TBlasThreadPolicy::Sized;
+  // Where the results go and the program around the run (Presentation is unused: the run reports
+  // to the presentation it is handed).
+  TRunServices services;
+  // The sweep uses its own frequency list: handed by a design tool or a host, or chosen in the box.
+  bool OwnFrequencyList() const {
+    return EmbeddedMode || Optimizing || ZentrixRunning || BuildingMacroModel || useFrequencyList;
+  }
+};
+
+// How a run ended.
+enum class TRunEnd {
+  Done,    // the sweep went through (a frequency may have failed its solve: the log says so)
+  Aborted, // the cancel was requested
+  Failed,  // refused before it started, broken off or stopped by an error: `message` says why
+};
+
+// What one run made besides what it handed the store (the network data of every computed frequency
+// and the current vectors).
+struct TRunResult {
+  TRunEnd end = TRunEnd::Done;
+  std::string message;
+  bool ResultsAvailable = false; // the store held results of at least one frequency at the end
+  bool Aborted = false;          // the cancel was requested when the run ended
+  // The sweep was stopped by an error (a numerical fault or an internal error): the results it
+  // holds are partial, and an unattended run must not save them as the project's.
+  bool RunEndedInError = false;
+  // Every result file (raw and standard Touchstone files, the current distribution when it is
+  // kept, the de-embedded export) was written completely. A run whose outputs failed must not be
+  // saved as if it had them.
+  bool ResultFilesWritten = true;
+  std::vector<std::string> filesWritten; // the result files written, as named on disk
+  std::array<bool, 4> StdStored{};       // per side: a de-embedding matrix went to the store
+};
+
+// The input of a run of the program's current structure: its settings, stack, mesh, ports, names
+// and modes as they stand, with the installed services (RunServices).
+TRunInput ProgramRunInput();
+// The presentation installed in RunServices, or one that shows nothing.
+TRunPresentation& ProgramRunPresentation();
+// The program's abort request (AbortRequested) as a run's cancel.
+TCancel ProgramCancel();
+
+// One sweep of the input's structure (normal run, or results-from-file with ResultsFromFile). The
+// caller has meshed the structure and built the de-embedding standards; it disables editing
+// before the call. The run reports to `view` and stops when `cancel` is requested. The run is not
+// re-entrant.
+TRunResult RunEmSimulation(const TRunInput& input, TRunPresentation& view, const TCancel& cancel);
+
 // Before anything is allocated: the peak memory of the run the settings describe (the moment-
 // method matrices of the structure and its standards, the tail matrices, the fill's mode tables,
 // the store's copies and the Touchstone text of every frequency) against `availableBytes`, for the
-// structure's `mesh` and the program's standards. The reason the run cannot start, or "" when it
-// fits.
-std::string RunMemoryRefusal(const TRunSettings& run, const TMesh& mesh, std::uint64_t availableBytes);
-
-// One sweep of the current structure (normal run, or results-from-file with ResultsFromFile).
-// The caller has meshed the structure and built the de-embedding standards; it disables editing
-// before the call. The run is not re-entrant.
-void RunEmSimulation();
+// input's structure and standards. The reason the run cannot start, or "" when it fits.
+std::string RunMemoryRefusal(const TRunInput& input, std::uint64_t availableBytes);
 
 // --- names and counts the run uses, exposed for the project's save command and for tests ---
 

@@ -66,7 +66,7 @@ int TSimulationRun::CompleteFrequencyCount() const {
   // stop at the last frequency every one of them holds.
   int complete = count;
   for (int s = 0; s < 4; ++s)
-    if (SideHasPorts[static_cast<std::size_t>(s)] && settings_.options.DeembedOn)
+    if (input_.SideHasPorts[static_cast<std::size_t>(s)] && settings_.options.DeembedOn)
       complete = std::min(complete, store_.DeembedMatrixCount(s));
   return complete;
 }
@@ -77,7 +77,8 @@ bool TSimulationRun::WriteCurrentFile(int count) {
   RunCurrentFile.clear();
   ResultsFileStamp = 0;
   if (!env_.SaveMatrixChecked()) return true;
-  RunCurrentFile = NewRunCurrentFileName(ProjectFileName.empty() ? DataFileName : ProjectFileName);
+  RunCurrentFile =
+      NewRunCurrentFileName(input_.projectFileName.empty() ? input_.dataFileName : input_.projectFileName);
   RegisterRunTemporaryFile(RunCurrentFile);
   ResultsFileStamp = NewResultsStamp();
   std::string error;
@@ -110,15 +111,20 @@ void TSimulationRun::WriteResultFiles(bool& rawWritten) {
     AppendTouchstoneFrequency(raw, i == 0, 'Y', store_.RawMatrix(i), ports_, f);
     for (int s = 0; s < 4; ++s) {
       const auto u = static_cast<std::size_t>(s);
-      if (!SideHasPorts[u] || !settings_.options.DeembedOn || i >= store_.DeembedMatrixCount(s)) continue;
+      if (!input_.SideHasPorts[u] || !settings_.options.DeembedOn || i >= store_.DeembedMatrixCount(s))
+        continue;
       AppendTouchstoneFrequency(sides[u], !sideUsed[u], 'Y', store_.DeembedMatrix(s, i), std_[u].Q, f);
       sideUsed[u] = true;
     }
   }
-  if (written > 0 &&
-      (ports_ < 1 || raw.SaveTo(RunOutputName(RawResultsFileName(folder_, out_, ports_))) != 0)) {
-    rawWritten = false;
-    ResultFilesWritten = false;
+  if (written > 0) {
+    const std::string rawName = RunOutputName(RawResultsFileName(folder_, out_, ports_));
+    if (ports_ < 1 || raw.SaveTo(rawName) != 0) {
+      rawWritten = false;
+      result_.ResultFilesWritten = false;
+    } else {
+      result_.filesWritten.push_back(rawName);
+    }
   }
   for (int s = 0; s < 4; ++s) {
     const auto u = static_cast<std::size_t>(s);
@@ -130,16 +136,18 @@ void TSimulationRun::WriteResultFiles(bool& rawWritten) {
     // A standard file that could not be written would be missing from a later results-from-file run.
     if (std_[u].Q < 1 || sides[u].SaveTo(hidden) != 0) {
       LogAdd("Unable to write the de-embedding standard file " + name);
-      ResultFilesWritten = false;
+      result_.ResultFilesWritten = false;
     } else {
       // The side's standard of an earlier run that was never saved is superseded; a failed write
       // keeps it, as the other result files are kept.
       if (!RunStandardFiles[u].empty()) DeleteFile(RunStandardFiles[u]);
       RunStandardFiles[u] = hidden;
       RunStandardNames[u] = name;
+      result_.filesWritten.push_back(hidden);
     }
   }
-  if (!WriteCurrentFile(count)) ResultFilesWritten = false;
+  if (!WriteCurrentFile(count)) result_.ResultFilesWritten = false;
+  if (!RunCurrentFile.empty()) result_.filesWritten.push_back(RunCurrentFile);
   // 12 digits: a sweep's frequencies come from repeated addition, whose last digits are round-off.
   if (aborted_)
     LogAdd("Computation aborted at " + FloatToStrF(abortedAt_, FloatFormat::General, 12, 0) +
@@ -158,7 +166,7 @@ void TSimulationRun::Finish(bool rawWritten) {
   ResultFrequencyCount = store_.FrequencyCount();
   if (ResultFrequencyCount > 0) {
     ResultsValid = true;
-    ResultsAvailable = true;
+    SetResultsAvailable(true);
   }
   // Title and de-embedding availability.
   reports_.TitleDone();
@@ -171,10 +179,12 @@ void TSimulationRun::Finish(bool rawWritten) {
       bool exported = true;
       try {
         store_.ClearCalibratedMatrices();
-        store_.ExportDeembedded(RunOutputName(DeembeddedFileName(folder_, out_, ports_)), settings_.walls);
+        const std::string exportName = RunOutputName(DeembeddedFileName(folder_, out_, ports_));
+        store_.ExportDeembedded(exportName, settings_.walls);
+        result_.filesWritten.push_back(exportName);
       } catch (...) {
         exported = false;
-        ResultFilesWritten = false;
+        result_.ResultFilesWritten = false;
       }
       reports_.DeembeddedExport(folder_, out_, ports_, exported);
     }
@@ -183,9 +193,9 @@ void TSimulationRun::Finish(bool rawWritten) {
   std::array<bool, 4> usable{};
   for (int s = 0; s < 4; ++s) {
     const TRunStandard& sd = std_[static_cast<std::size_t>(s)];
-    usable[static_cast<std::size_t>(s)] = StdStored[static_cast<std::size_t>(s)] && sd.Q > 1;
+    usable[static_cast<std::size_t>(s)] = result_.StdStored[static_cast<std::size_t>(s)] && sd.Q > 1;
   }
-  reports_.ViewsRefreshed(k_, ResultsAvailable, usable);
+  reports_.ViewsRefreshed(k_, result_.ResultsAvailable, usable);
   // Storage released; the asymptotic matrices stay for later runs.
   ReleaseStorage();
   reports_.ProgressClosed();

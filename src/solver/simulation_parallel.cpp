@@ -115,6 +115,7 @@ thread_local TPassTask* workerTask = nullptr;
 // The queue between the user-interface thread and the workers.
 class TTaskQueue {
 public:
+  explicit TTaskQueue(const TCancel& cancel) : cancel_(cancel) {}
   void Push(TPassTask* t) {
     {
       std::lock_guard lock(m_);
@@ -130,7 +131,7 @@ public:
     wake_.wait(lock, [this] { return stop_ || next_ < pending_.size(); });
     if (stop_) return nullptr;
     TPassTask* t = pending_[next_++];
-    t->dropped = AbortRequested;
+    t->dropped = cancel_.Requested();
     return t;
   }
   void Finish(TPassTask* t) {
@@ -154,6 +155,7 @@ public:
   }
 
 private:
+  const TCancel& cancel_;
   std::mutex m_;
   std::condition_variable wake_, finished_;
   std::vector<TPassTask*> pending_;
@@ -233,7 +235,7 @@ int TSimulationRun::FreeCoresNow() {
   // passes each, so there the last run's look serves the next run as well.
   const std::int64_t now = RunClockMs();
   const int ceiling = ThreadCeiling();
-  if (freeCoresAt_ < 0 && ZentrixRunning && sweepLook.at >= 0 && now - sweepLook.at < 1000 &&
+  if (freeCoresAt_ < 0 && input_.ZentrixRunning && sweepLook.at >= 0 && now - sweepLook.at < 1000 &&
       sweepLook.ceiling == ceiling) {
     freeCores_ = sweepLook.cores;
     freeCoresAt_ = sweepLook.at;
@@ -291,9 +293,9 @@ void TSimulationRun::ComputeTask(TPassTask& t, TSweepWorker& w) {
       t.cut = true;
     } else {
       t.Y.Allocate(yOrder_, yOrder_);
-      t.outcome =
-          kernel_.ComputeNetworkParameters(t.state, w.main.Z, main_.n, main_.numbering, main_.cells,
-                                           t.Y.Get(), w.main.x, w.main.b, true, DataFileName, ListaPorte, -1);
+      t.outcome = kernel_.ComputeNetworkParameters(t.state, w.main.Z, main_.n, main_.numbering, main_.cells,
+                                                   t.Y.Get(), w.main.x, w.main.b, true, input_.dataFileName,
+                                                   *input_.ports, -1);
       SolvingSystem = false;
       if (t.outcome == TSolveOutcome::NotFinite) t.fault = TPassTask::Fault::Numerical;
       if (t.outcome == TSolveOutcome::Solved) ComputeTaskSides(t, w);
@@ -310,7 +312,7 @@ void TSimulationRun::ComputeTaskSides(TPassTask& t, TSweepWorker& w) {
   for (int s = 0; s < 4; ++s) {
     const TRunStandard& sd = std_[static_cast<std::size_t>(s)];
     if (!sd.present) continue;
-    if (AbortRequested) {
+    if (cancel_.Requested()) {
       t.sidesCut = true;
       continue;
     }
@@ -327,7 +329,7 @@ void TSimulationRun::ComputeTaskSides(TPassTask& t, TSweepWorker& w) {
       t.fault = TPassTask::Fault::Kernel;
       return;
     }
-    if (!fill.modesComplete || AbortRequested) {
+    if (!fill.modesComplete || cancel_.Requested()) {
       t.sidesCut = true;
       continue;
     }
@@ -360,7 +362,7 @@ TSimulationRun::Delivery TSimulationRun::DeliverTask(TPassTask& t, const TNetwor
   }
   if (!t.prepared) {
     // The expression error was shown when the values were evaluated; the earlier passes are in.
-    AbortRequested = true;
+    cancel_.Request();
     return Delivery::End;
   }
   if (t.dropped) return Delivery::End;
@@ -378,7 +380,7 @@ TSimulationRun::Delivery TSimulationRun::DeliverTask(TPassTask& t, const TNetwor
   reports_.FrequencyStarted();
   reports_.FillStarted(t.f, settings_.modes.NMax);
   if (t.outcome == TSolveOutcome::Solved && !present) {
-    ResultsAvailable = true;
+    SetResultsAvailable(true);
     store_.InsertResultMatrix(t.f, idx, t.Y.Get());
     env_.InsertFrequIn3DGraph(idx, t.f);
     if (hooks.InsertCurrentVector)
@@ -391,22 +393,22 @@ TSimulationRun::Delivery TSimulationRun::DeliverTask(TPassTask& t, const TNetwor
       reports_.DeembeddingSide(static_cast<TDeembedSide>(s), t.f);
       store_.InsertDeembedMatrix(t.f, idx, t.Yd[side].Get(), std_[side].Q, s);
       env_.EnableCkDeemb();
-      StdStored[side] = true;
+      result_.StdStored[side] = true;
     }
   }
   if (t.fault == TPassTask::Fault::Numerical) {
-    RunEndedInError = true;
+    EndedInError(ENumericalFault{}.what());
     MessageDlg("Numerical Error ", mtError, TMsgDlgButtons{mbOK}, 0);
     return Delivery::End;
   }
   if (t.fault == TPassTask::Fault::Kernel) {
-    RunEndedInError = true;
+    EndedInError(InternalError0001);
     ShowMessage(InternalError0001);
     return Delivery::End;
   }
   ++delivered;
   const std::int64_t perPass = (RunClockMs() - parallelStart) / delivered;
-  reports_.TimeEstimate(perPass, T_ - k_, env_.TimeOfDayMs(), ZentrixRunning);
+  reports_.TimeEstimate(perPass, T_ - k_, env_.TimeOfDayMs(), input_.ZentrixRunning);
   Advance();
   reports_.PassFinished(k_, T_);
   return t.sidesCut ? Delivery::End : Delivery::Next;
@@ -446,7 +448,7 @@ bool TSimulationRun::SweepInParallel(const TSweepPlan& plan) {
   }
 
   std::vector<std::unique_ptr<TPassTask>> tasks;
-  TTaskQueue queue;
+  TTaskQueue queue(cancel_);
   const std::function<void(TPassTask&, TSweepWorker&)> compute = [this](TPassTask& t, TSweepWorker& w) {
     ComputeTask(t, w);
   };
@@ -464,7 +466,7 @@ bool TSimulationRun::SweepInParallel(const TSweepPlan& plan) {
   std::optional<TWorkerPool> pool(std::in_place, queue, workers, compute, plan.fillThreads);
   SolvingSystem = true; // while the workers solve, the abort button stops them instead of hiding the window
   while (!ended) {
-    while (preparing && tasks.size() - front < 2 * workers.size() && prepK <= T_ && !AbortRequested) {
+    while (preparing && tasks.size() - front < 2 * workers.size() && prepK <= T_ && !cancel_.Requested()) {
       auto t = std::make_unique<TPassTask>();
       t->k = prepK;
       t->f = prepF;
@@ -500,7 +502,7 @@ bool TSimulationRun::SweepInParallel(const TSweepPlan& plan) {
       break;
     }
     ProcessMessages();
-    if (AbortRequested) {
+    if (cancel_.Requested()) {
       preparing = false;
     }
   }

@@ -60,12 +60,11 @@ struct TSweepWorker;
 
 class TSimulationRun {
 public:
-  // `mesh` is the structure's mesh the run computes; it must outlive the run. The run keeps its
-  // own copy of `stack`: every frequency's values come from it.
-  TSimulationRun(TRunStore& store, TRunPresentation& view, TRunEnvironment& env, const TRunKernel& kernel,
-                 const TMesh& mesh, const TLayerStack& stack);
-  // The whole run.
-  void Execute();
+  // `input` (with its mesh and ports), `env` and `cancel` must outlive the run. The run keeps its
+  // own copy of the input's stack: every frequency's values come from it.
+  TSimulationRun(const TRunInput& input, TRunPresentation& view, TRunEnvironment& env, const TCancel& cancel);
+  // The whole run and what it made.
+  TRunResult Execute();
   // Every way out: flags cleared, progress ended, editing enabled. Never throws.
   void EndAfterError() noexcept;
   // What the run leaves in the program's settings when it ends, whichever way: the frequency its
@@ -88,7 +87,17 @@ private:
   enum class PassEnd { Continue, EndSweep, BrokeOff };
   PassEnd Pass(int idx, std::int64_t passStart);
   // A pass with its faults shown: a numerical or kernel fault ends the sweep after its box.
-  static PassEnd Guarded(const std::function<PassEnd()>& pass);
+  PassEnd Guarded(const std::function<PassEnd()>& pass);
+  // An error stopped the sweep: the result says so, with the error's text.
+  void EndedInError(const std::string& message) {
+    result_.RunEndedInError = true;
+    result_.message = message;
+  }
+  // The store holds (or no longer holds) results: the result and the program's views know it.
+  void SetResultsAvailable(bool available) {
+    result_.ResultsAvailable = available;
+    env_.SetResultsAvailable(available);
+  }
   // Remembers the frequency of the pass an abort ended the sweep at.
   void NoteAbort(double passFrequency);
   // The main structure's Z of this pass is filled, or cut short by an abort: asks whether an
@@ -149,10 +158,12 @@ private:
   void Finish(bool rawWritten);
   void ReleaseStorage();
 
+  const TRunInput& input_;
   TRunStore& store_;
   TRunPresentation& view_;
   TRunEnvironment& env_;
   const TRunKernel& kernel_;
+  const TCancel& cancel_;
   const TMesh& mesh_;
   const TLayerStack stack_; // the stack the run was started with
   TLevelTables levels_;     // its per-level tables, from set-up on
@@ -192,6 +203,7 @@ private:
   std::vector<double> delays_;
   std::array<TRunStandard, 4> std_;
   AsymptoticMatrix noM3_; // standards carry no active-brick tail
+  TRunResult result_;
 };
 
 // Milliseconds of a steady clock.

@@ -110,7 +110,8 @@ TRunFill TSimulationRun::FillOf(TRunStructure& st, const TFrequencyState& fs, co
 TSimulationRun::StandardBox TSimulationRun::StandardBoxOf(int s) const {
   StandardBox box;
   const std::size_t side = static_cast<std::size_t>(s);
-  StandardModeCounts(settings_.modes, s, StdUseMainModes[side], StdLength[side], box.xModes, box.zModes);
+  StandardModeCounts(settings_.modes, s, input_.StdUseMainModes[side], StdLength[side], box.xModes,
+                     box.zModes);
   const bool leftRight = s < 2;
   box.a = leftRight ? StdLength[side] : BoxDimX;
   box.b = leftRight ? BoxDimZ : StdLength[side];
@@ -118,7 +119,7 @@ TSimulationRun::StandardBox TSimulationRun::StandardBoxOf(int s) const {
 }
 
 bool TSimulationRun::Sweep() {
-  while (k_ <= T_ && !AbortRequested) {
+  while (k_ <= T_ && !cancel_.Requested()) {
     if (const TSweepPlan plan = SweepWorkerPlan(); plan.workers >= 2) return SweepInParallel(plan);
     // Frequencies already done: a frequency already in the store is not computed again, but it uses up its
     // pass.
@@ -142,17 +143,17 @@ TSimulationRun::PassEnd TSimulationRun::Guarded(const std::function<PassEnd()>& 
   try {
     return pass();
   } catch (const ENumericalFault&) {
-    RunEndedInError = true;
+    EndedInError(ENumericalFault{}.what());
     MessageDlg("Numerical Error ", mtError, TMsgDlgButtons{mbOK}, 0);
   } catch (const EKernelFault&) {
-    RunEndedInError = true;
+    EndedInError(InternalError0001);
     ShowMessage(InternalError0001);
   }
   return PassEnd::EndSweep;
 }
 
 void TSimulationRun::NoteAbort(double passFrequency) {
-  if (AbortRequested && !aborted_) {
+  if (cancel_.Requested() && !aborted_) {
     aborted_ = true;
     abortedAt_ = passFrequency;
   }
@@ -206,7 +207,7 @@ TSimulationRun::PassEnd TSimulationRun::Pass(int idx, std::int64_t passStart) {
   TFrequencyState fs;
   TCellMaterials materials;
   if (!SetPassFrequency(freqGHz_, fs, materials)) {
-    AbortRequested = true;
+    cancel_.Request();
     return PassEnd::EndSweep;
   }
 
@@ -249,7 +250,7 @@ TSimulationRun::PassEnd TSimulationRun::Pass(int idx, std::int64_t passStart) {
   // The sides' matrices go with a stored Y only: the store's lists stay aligned with its
   // frequency list.
   if (!fromFile_) {
-    if (!AbortRequested && stored) {
+    if (!cancel_.Requested() && stored) {
       DeembedSides(fs, idx, tailsComplete);
     } else if (computingTail) {
       for (const TRunStandard& sd : std_)
@@ -267,7 +268,7 @@ TSimulationRun::PassEnd TSimulationRun::SolveFilledPass(const TFrequencyState& f
                                                         bool& stored) {
   // Aborted fill: an aborted fill leaves Z incomplete; an unattended run does not store such a matrix as a
   // result, while an automation host that terminated gets what was computed.
-  bool proceed = !AbortRequested || embedded_;
+  bool proceed = !cancel_.Requested() || embedded_;
   if (!proceed) {
     const TRunDialogPass askedAfterTheUsersAbort;
     proceed =
@@ -275,10 +276,11 @@ TSimulationRun::PassEnd TSimulationRun::SolveFilledPass(const TFrequencyState& f
   }
   stored = false;
   if (proceed) {
-    if (AbortRequested) reports_.InvertingDespiteAbort(fs.freqGHz);
+    if (cancel_.Requested()) reports_.InvertingDespiteAbort(fs.freqGHz);
     reports_.SolvingSystem();
-    const TSolveOutcome outcome = kernel_.ComputeNetworkParameters(
-        fs, Z, main_.n, main_.numbering, main_.cells, Y_.Get(), x, b, true, DataFileName, ListaPorte, idx);
+    const TSolveOutcome outcome =
+        kernel_.ComputeNetworkParameters(fs, Z, main_.n, main_.numbering, main_.cells, Y_.Get(), x, b, true,
+                                         input_.dataFileName, *input_.ports, idx);
     // Whatever way the solve ended, no system is being solved any more (the abort button hides
     // the progress window only while none is).
     SolvingSystem = false;
@@ -287,7 +289,7 @@ TSimulationRun::PassEnd TSimulationRun::SolveFilledPass(const TFrequencyState& f
       SimulationRunning = false;
       // The stored results are taken whole or not at all: frequencies rebuilt before a short or
       // damaged file gave out do not count as the project's results, wherever the file ends.
-      ResultsAvailable = false;
+      SetResultsAvailable(false);
       ResultsValid = false;
       reports_.RunBrokenOff();
       return PassEnd::BrokeOff;
@@ -297,7 +299,7 @@ TSimulationRun::PassEnd TSimulationRun::SolveFilledPass(const TFrequencyState& f
       // Logged by the solve; this frequency keeps no Y, no currents and no de-embedding matrices.
       break;
     case TSolveOutcome::Solved:
-      ResultsAvailable = true;
+      SetResultsAvailable(true);
       store_.InsertResultMatrix(fs.freqGHz, idx, Y_.Get());
       env_.InsertFrequIn3DGraph(idx, fs.freqGHz);
       stored = true;
@@ -310,7 +312,7 @@ TSimulationRun::PassEnd TSimulationRun::SolveFilledPass(const TFrequencyState& f
 }
 
 void TSimulationRun::CompleteTailFit(const TRunFill& fill, RunObserver& progress, bool& tailsComplete) {
-  if (AbortRequested) {
+  if (cancel_.Requested()) {
     tailsComplete = false;
     return;
   }
@@ -334,7 +336,7 @@ void TSimulationRun::FinishPass(std::int64_t passMs, bool computingTail, bool ta
   continueReading_ = true;
   // Timing: the pass that computes the tail is not typical of the others.
   if (k_ > 1 || tailAvailable_ || !useTail_)
-    reports_.TimeEstimate(passMs, T_ - k_, env_.TimeOfDayMs(), ZentrixRunning);
+    reports_.TimeEstimate(passMs, T_ - k_, env_.TimeOfDayMs(), input_.ZentrixRunning);
   // Tail availability: only a tail summed over all its modes becomes available.
   if (useTail_) {
     if (computingTail) tailAvailable_ = ConcludeAsymptoticPass(tailsComplete);
@@ -359,7 +361,7 @@ void TSimulationRun::DeembedSides(const TFrequencyState& fs, int idx, bool& tail
     TRunStandard& sd = std_[static_cast<std::size_t>(s)];
     if (!sd.present) continue;
     // An abort during one side's fill skips the later sides.
-    if (AbortRequested) {
+    if (cancel_.Requested()) {
       tailsComplete = false;
       continue;
     }
@@ -382,7 +384,7 @@ void TSimulationRun::DeembedSides(const TFrequencyState& fs, int idx, bool& tail
         UpdateShapeExpressions(fs.freqGHz, sd.s.cells, sideMaterials);
       } catch (const std::exception& e) {
         ShowSyntaxError(e);
-        AbortRequested = true;
+        cancel_.Request();
         tailsComplete = false;
         continue;
       }
@@ -391,7 +393,7 @@ void TSimulationRun::DeembedSides(const TFrequencyState& fs, int idx, bool& tail
         FillOf(sd.s, standard, sideMaterials, box.xModes, box.zModes, box.a, box.b, m1, m2, noM3_), progress);
     if (!fill.stackOk) throw EKernelFault{};
     // A standard cut short by an abort would give a wrong de-embedding matrix: none is stored.
-    if (!fill.modesComplete || AbortRequested) {
+    if (!fill.modesComplete || cancel_.Requested()) {
       tailsComplete = false;
       continue;
     }
@@ -404,7 +406,7 @@ void TSimulationRun::DeembedSides(const TFrequencyState& fs, int idx, bool& tail
     if (outcome != TDeembedOutcome::Done) continue; // logged by the de-embedding
     store_.InsertDeembedMatrix(fs.freqGHz, idx, sd.Yd.Get(), sd.Q, s);
     env_.EnableCkDeemb();
-    StdStored[static_cast<std::size_t>(s)] = true;
+    result_.StdStored[static_cast<std::size_t>(s)] = true;
   }
 }
 
@@ -429,7 +431,7 @@ void TSimulationRun::ReadStandards(int idx, bool stored) {
     if (!stored) continue;
     store_.InsertDeembedMatrix(freqGHz_, idx, sd.Yd.Get(), sd.Q, s);
     env_.EnableCkDeemb();
-    StdStored[static_cast<std::size_t>(s)] = true;
+    result_.StdStored[static_cast<std::size_t>(s)] = true;
   }
 }
 

@@ -19,7 +19,7 @@ double VStdBoxSize = 0.0;
 std::atomic<bool> AbortRequested{false};
 bool SimulationRunning = false;
 thread_local bool SolvingSystem = false;
-bool ResultsAvailable = false;
+TProjectResults ProjectResults;
 bool ResultsFromFile = false;
 int NumConductorLevels = 1;
 int NumEditLevels = 0;

@@ -176,10 +176,16 @@ extern double VStdBoxSize;               // [m] the same along z
 extern std::atomic<bool> AbortRequested; // set by the progress window or the automation host
 extern bool SimulationRunning;
 extern thread_local bool SolvingSystem;
-extern bool ResultsAvailable;
 extern bool ResultsFromFile; // rebuild network parameters from stored current distributions
 extern int NumConductorLevels;
 extern int NumEditLevels;
+
+// What the program holds of its runs' results: the network-data store has the results of at least
+// one frequency. A run reports it as it stores them; opening or making a project clears it.
+struct TProjectResults {
+  bool ResultsAvailable = false;
+};
+extern TProjectResults ProjectResults;
 
 // --- file names and texts ---
 extern std::string DataFileName; // results data file; the current-distribution file derives from it

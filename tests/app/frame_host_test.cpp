@@ -80,7 +80,7 @@ TEST_F(FrameHostTest, CommandLineProjectOpensAndComputationShowsTheRunInTheFrame
   };
   EXPECT_EQ(FrameComputation1Click(), TComputationOutcome::Ran);
 
-  EXPECT_TRUE(ResultsAvailable);
+  EXPECT_TRUE(ProjectResults.ResultsAvailable);
   EXPECT_TRUE(progressShown);
   EXPECT_FALSE(ProgressForm.Visible); // hidden again at the end
   EXPECT_FALSE(SimulationRunning);

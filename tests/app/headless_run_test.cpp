@@ -307,7 +307,7 @@ TEST_F(HeadlessRun, ResultsFileCutAnywhereLoadsNoResults) {
     FmEvents.Memo1.Lines.Clear();
     dialogs_.QueueAnswer(mrOk); // "Load simulation from file?"
     ASSERT_TRUE(ToolBOpenClick(project));
-    EXPECT_FALSE(ResultsAvailable);
+    EXPECT_FALSE(ProjectResults.ResultsAvailable);
     int told = 0;
     for (const std::string& line : FmEvents.Memo1.Lines.All())
       told += line == "Results from data file (.dat) not loaded";
@@ -317,7 +317,7 @@ TEST_F(HeadlessRun, ResultsFileCutAnywhereLoadsNoResults) {
   WriteAll(dat, whole);
   dialogs_.QueueAnswer(mrOk);
   ASSERT_TRUE(ToolBOpenClick(project));
-  EXPECT_TRUE(ResultsAvailable);
+  EXPECT_TRUE(ProjectResults.ResultsAvailable);
   WriteAll(dat, whole.substr(0, 3084));
   ASSERT_EQ(RunBatch(project), 0) << stderr_;
   EXPECT_EQ(ReadAll(dat).size(), whole.size());

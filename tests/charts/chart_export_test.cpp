@@ -33,7 +33,7 @@ class ChartExportTest : public ChartTest {
 protected:
   void SetUp() override {
     ChartTest::SetUp();
-    ResultsAvailable = true;
+    ProjectResults.ResultsAvailable = true;
     env.Inputs = [this](const ExportEnvironment& ex) {
       ExportInputs in;
       in.Setup.n = 2;

@@ -17,7 +17,7 @@ protected:
   void TearDown() override { Reset(); }
   static void Reset() {
     CreateResultLists();
-    ResultsAvailable = false;
+    ProjectResults.ResultsAvailable = false;
     SenseLayerOn = false;
     FmEvents.ClearWindow1Click();
   }

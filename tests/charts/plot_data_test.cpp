@@ -158,7 +158,7 @@ TEST_F(PlotDataTest, TimeDomainResponseGridStimulusAndWindow) {
 }
 
 TEST_F(PlotDataTest, AntennaNeedsASenseLayerAndSweepsOneHundredAngles) {
-  ResultsAvailable = true;
+  ProjectResults.ResultsAvailable = true;
   request.FrequencyText = "1";
   request.FrequencyIndex = 0;
   TraceResult r = Trace(MeasAntenna);
@@ -187,7 +187,7 @@ class CurrentSimulationTest : public ChartTest {
 protected:
   void SetUp() override {
     ChartTest::SetUp();
-    ResultsAvailable = true;
+    ProjectResults.ResultsAvailable = true;
     env.Inputs = [this](const ExportEnvironment& ex) {
       ExportInputs in;
       in.Setup.n = 1;

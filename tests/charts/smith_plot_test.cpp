@@ -125,7 +125,7 @@ TEST_F(SmithPlotTest, AntennaSweepAngles) {
 }
 
 TEST_F(SmithPlotTest, AZeroPatternIsEmptyWithAMessage) {
-  ResultsAvailable = true;
+  ProjectResults.ResultsAvailable = true;
   SenseLayerOn = true;
   TSmithPlot w(true);
   w.FrequencyItems = {"2.5"};

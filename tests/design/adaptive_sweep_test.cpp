@@ -52,7 +52,7 @@ public:
           y[i][k] = {v.real(), v.imag()};
         }
       InsertResultMatrix(f, index, y.Get(), 2);
-      ResultsAvailable = true;
+      ProjectResults.ResultsAvailable = true;
     }
     if (calls == abortAtCall) AbortRequested = true;
   }

@@ -121,7 +121,7 @@ protected:
     FmDataBrowser.RegisterDocumentKind(TDocumentKind::RectPlot, nullptr);
     FmDataBrowser.RegisterDocumentKind(TDocumentKind::SmithPlot, nullptr);
     CreateResultLists();
-    ResultsAvailable = false;
+    ProjectResults.ResultsAvailable = false;
     DesignTest::TearDown();
   }
 
@@ -132,7 +132,7 @@ protected:
       FrequencyIndexExists(f, index);
       InsertResultMatrix(f, index, NetworkMatrix(2, f, true).Get(), 2);
     }
-    ResultsAvailable = true;
+    ProjectResults.ResultsAvailable = true;
   }
 
   // A loaded data source of the network (or of zero matrices) under a file name in the folder.

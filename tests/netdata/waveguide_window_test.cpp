@@ -89,12 +89,12 @@ TEST_F(WaveguideWindowTest, BuiltCalibrationBecomesTheActiveCalibration) {
   EXPECT_TRUE(w.LbCal2Visible && !w.LbCal1Visible);
 
   // Applied only while the simulation's frequencies are the calibration's.
-  ResultsAvailable = true;
+  ProjectResults.ResultsAvailable = true;
   FrequencyList = freqs;
   EXPECT_TRUE(w.CalibrationOK());
   FrequencyList = {9, 10, 11.5};
   EXPECT_FALSE(w.CalibrationOK());
-  ResultsAvailable = false;
+  ProjectResults.ResultsAvailable = false;
 
   // Refusing the overwrite leaves the file and the sources as they were.
   const auto before = fs::last_write_time(cal);

@@ -51,11 +51,14 @@ public:
   void Exit1Click() override { calls += "exit "; }
   void MeshStructure() override { calls += ResultsFromFile ? "remesh " : "mesh "; }
   void GenerateDeEmbedStd() override {}
-  void RunEmSimulation() override {
-    calls += ResultsFromFile ? "rebuild " : "run ";
+  TRunResult RunEmSimulation(const TRunInput& input) override {
+    calls += input.ResultsFromFile ? "rebuild " : "run ";
     if (runThrows) throw std::runtime_error("numerical error");
-    ResultsAvailable = ResultsValid = ResultsFromFile ? rebuildOk : runOk;
-    if (!ResultsFromFile) RunEndedInError = runFaults;
+    TRunResult r;
+    ProjectResults.ResultsAvailable = ResultsValid = r.ResultsAvailable =
+        input.ResultsFromFile ? rebuildOk : runOk;
+    if (!input.ResultsFromFile) r.RunEndedInError = runFaults;
+    return r;
   }
   void LoadNetworkData(const std::string& file) override {
     calls += "load(" + file + ") ";
@@ -159,7 +162,7 @@ protected:
     LayoutServices = {};
     LayoutRecord = {};
     FmEvents.Memo1.Lines.Clear();
-    ResultsAvailable = AbortRequested = RunEndedInError = false;
+    ProjectResults.ResultsAvailable = AbortRequested = false;
     ResultFrequencyCount = 0;
     EditEnclosureWalls([&](TEnclosureWalls& ew) { ew.RightWallPMC = ew.LowerWallPMC = false; });
     FileErrorText.clear();

@@ -58,12 +58,14 @@ public:
     AbortRequested = abortInMesh;
   }
   void GenerateDeEmbedStd() override { calls += "standards "; }
-  void RunEmSimulation() override {
+  TRunResult RunEmSimulation(const TRunInput&) override {
     calls += "run ";
     if (duringRun) duringRun();
     SimulationRunning = true;
     if (solverThrows) throw std::runtime_error("solver failed");
-    ResultsValid = ResultsAvailable = true;
+    TRunResult r;
+    ResultsValid = ProjectResults.ResultsAvailable = r.ResultsAvailable = true;
+    return r;
   }
 
   std::string calls, title, status;
@@ -86,7 +88,7 @@ protected:
     if (!previous_) previous_ = SetDialogService(&dialogs_);
     SetUnattended(false);
     ListaPorte.push_back(std::make_unique<TEdgePort>());
-    ResultsAvailable = false;
+    ProjectResults.ResultsAvailable = false;
     EditModeCounts([&](TModeCounts& mc) { mc.NMax = mc.MMax = 16; });
     EditEnclosureWalls([&](TEnclosureWalls& ew) { ew.RightWallPMC = ew.LowerWallPMC = false; });
     SimulationRunning = AbortRequested = false;
@@ -246,7 +248,7 @@ TEST_F(ComputationCommandTest, FlagMatrix) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
-    ResultsValid = ResultsAvailable = c.valid;
+    ResultsValid = ProjectResults.ResultsAvailable = c.valid;
     if (c.modified)
       MarkProjectModified();
     else
@@ -325,7 +327,7 @@ TEST_F(ComputationCommandTest, TheAnalysisSettingsBoxDecidesWhetherTheModeCounts
 // An unattended run ("/R") answers the unchanged-structure question with OK and computes.
 TEST_F(ComputationCommandTest, UnattendedRunComputesAnUnchangedProject) {
   SetUnattended(true);
-  ResultsValid = ResultsAvailable = true;
+  ResultsValid = ProjectResults.ResultsAvailable = true;
   FakeHost host({});
   EXPECT_EQ(Computation1Click(host), TComputationOutcome::Ran);
   ASSERT_EQ(dialogs_.Records().size(), 1u);

@@ -46,7 +46,7 @@ protected:
     DataForm = TDataForm{};
     DataForm.EOutFileName = "YUntitled";
     ProjectSolverData = {};
-    ResultsAvailable = false;
+    ProjectResults.ResultsAvailable = false;
     ResultsFileStamp = 0;
     RunCurrentFile.clear();
     RunStandardFiles = {};

@@ -231,18 +231,18 @@ TEST_F(SaveOpen, SaveAsksForANameOnlyWhenUntitledAndWarnsOfAnOlderFormatWithResu
   dialogs_.Clear();
   ProjectFileName = Path("taken.kvx");
   FileVersion = 12;
-  ResultsAvailable = true;
+  ProjectResults.ResultsAvailable = true;
   ResultFrequencyCount = 3;
   dialogs_.QueueAnswer(mrCancel);
   EXPECT_FALSE(Save2Click());
   EXPECT_EQ(chosen, 2);
   EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>{older});
-  ResultsAvailable = false;
+  ProjectResults.ResultsAvailable = false;
   ResultFrequencyCount = 0;
 }
 
 TEST_F(SaveOpen, ResultsAndStandardsMoveToTheSavedName) {
-  ResultsAvailable = ResultsValid = true; // as a finished run leaves them
+  ProjectResults.ResultsAvailable = ResultsValid = true; // as a finished run leaves them
   EditSolverOptions([&](TSolverOptions& so) { so.DeembedOn = true; });
   // A run of the untitled project left its current distribution and the left and top
   // standards (the run names them ".Y<n>p"; their port counts differ).
@@ -331,7 +331,7 @@ TEST_F(SaveOpen, ResultsOfTheStructureBeforeAnEditAreNotSavedWithIt) {
   Write(Path("rich.kvx"), RichProjectFile(Path("rich.kvx")));
   ASSERT_TRUE(OpenFile(Path("rich.kvx")));
   const auto run = [&](int n) {
-    ResultsAvailable = ResultsValid = true; // as a finished run leaves them
+    ProjectResults.ResultsAvailable = ResultsValid = true; // as a finished run leaves them
     ResultFrequencyCount = 3;
     ResultsFileStamp = 4242;
     RunCurrentFile = Path(".rich.tmp.~run" + std::to_string(n));
@@ -388,7 +388,7 @@ TEST_F(SaveOpen, ProjectNamesOnlyTheResultsFileThatHoldsItsResults) {
   };
 
   // A run left its results file waiting: the save moves it and the project names its stamp.
-  ResultsAvailable = ResultsValid = true; // as a finished run leaves them
+  ProjectResults.ResultsAvailable = ResultsValid = true; // as a finished run leaves them
   ResultsFileStamp = 4242;
   RunCurrentFile = Path(".rich.tmp.~run1");
   Write(RunCurrentFile, ResultsFile(4242));
@@ -421,7 +421,7 @@ TEST_F(SaveOpen, ProjectNamesOnlyTheResultsFileThatHoldsItsResults) {
   // Results that no file holds (the run could not write it): the project names none, and an old
   // file beside it is recognised as not its own.
   Write(Path("rich.dat"), ResultsFile(4242));
-  ResultsAvailable = ResultsValid = true;
+  ProjectResults.ResultsAvailable = ResultsValid = true;
   ResultsFileStamp = 0;
   ASSERT_TRUE(SaveFile(Path("rich.kvx")));
   EXPECT_EQ(Read(Path("rich.kvx")).find("//RESULTSSTAMP="), std::string::npos);
@@ -449,7 +449,7 @@ TEST_F(SaveOpen, OutputSetCutShortAtAnyRenameKeepsThePreviousResults) {
     for (const std::string& name : touchstone)
       Write(RunOutputName(Path(name)), "! run " + std::to_string(run) + " " + name + "\r\n");
     StageRunOutputs = false;
-    ResultsAvailable = ResultsValid = true; // as a finished run leaves them
+    ProjectResults.ResultsAvailable = ResultsValid = true; // as a finished run leaves them
     ResultsFileStamp = 1000 + static_cast<std::uint64_t>(run);
     RunCurrentFile = Path(".rich.tmp.~run" + std::to_string(run));
     Write(RunCurrentFile, ResultsFile(ResultsFileStamp));
@@ -541,7 +541,7 @@ TEST_F(SaveOpen, SaveKilledAtAnyRenameReopensWithTheResultsItsProjectNames) {
     StageRunOutputs = false;
     RunStandardFiles[0] = Path(".TmpDLYYrich.Y2p.~run" + std::to_string(10000000 + run));
     Write(RunStandardFiles[0], text(touchstone[2]));
-    ResultsAvailable = ResultsValid = true; // as a finished run leaves them
+    ProjectResults.ResultsAvailable = ResultsValid = true; // as a finished run leaves them
     ResultsFileStamp = 1000 + static_cast<std::uint64_t>(run);
     RunCurrentFile = Path(".rich.tmp.~run" + std::to_string(run));
     Write(RunCurrentFile, ResultsFile(ResultsFileStamp));

@@ -106,7 +106,7 @@ protected:
     if (!keepTail) ReleaseTailMatrices();
     EditSolverOptions([&](TSolverOptions& so) { so.AsymptoticOn = estimate; });
     EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.FMinGHz = from, fp.FMaxGHz = to; });
-    RunEmSimulation();
+    RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
     EXPECT_TRUE(dialogs_.Texts().empty()) << dialogs_.Texts().front();
     EXPECT_EQ(store.s.size(), static_cast<std::size_t>(NStep));
     RunServices.Store = nullptr;
@@ -238,7 +238,7 @@ TEST_F(AsymptoticEstimateTest, AbortBeforeTheTailFitLeavesNoTail) {
   SetUnattended(true);
   EditSolverOptions([&](TSolverOptions& so) { so.AsymptoticOn = true; });
   EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.FMinGHz = 1, fp.FMaxGHz = 10; });
-  RunEmSimulation();
+  RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
   AbortRequested = false;
   RunServices.Store = nullptr;
   EXPECT_EQ(fits, 1);

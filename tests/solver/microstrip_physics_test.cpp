@@ -212,7 +212,7 @@ protected:
 // structure, as a user's first run does.
 TEST_F(MicrostripPhysicsTest, DeembeddedThroughLineMatchesTheClosedFormLine) {
   MeshLine(Length);
-  RunEmSimulation();
+  RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
   ASSERT_TRUE(dialogs.Texts().empty()) << dialogs.Texts().front();
   ASSERT_EQ(store.freqs, (std::vector<double>{1.0, 3.0, 5.0}));
   ASSERT_EQ(store.standards[0].size(), 3u);
@@ -264,7 +264,7 @@ TEST_F(MicrostripPhysicsTest, DeembeddedOpenStubIsTheLinesCapacitance) {
     fp.FMinGHz = 0.5;
     fp.FMaxGHz = 1.5;
   });
-  RunEmSimulation();
+  RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
   ASSERT_TRUE(dialogs.Texts().empty()) << dialogs.Texts().front();
   ASSERT_EQ(store.freqs, (std::vector<double>{0.5, 1.0, 1.5}));
   ASSERT_EQ(store.standards[0].size(), 3u);
@@ -294,7 +294,7 @@ TEST_F(MicrostripPhysicsTest, DeembeddedOpenStubIsTheLinesCapacitance) {
 // higher lid changes neither).
 TEST_F(MicrostripPhysicsTest, FeedingLineWindowShowsTheStandardsLine) {
   MeshLine(Length);
-  RunEmSimulation();
+  RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
   ASSERT_EQ(store.standards[0].size(), 3u);
   FrequencyList = store.freqs;
   for (int side = 0; side < 2; ++side) {

@@ -306,7 +306,7 @@ TEST_F(FastSolveTest, SweepAgreesWithTheReferenceForBothSolvers) {
     NetworkServices.GaussSolverChosen = [gauss] { return gauss; };
     store_ = SweepCountingStore{};
     mainSolves_ = standardSolves_ = 0;
-    RunEmSimulation();
+    RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
     EXPECT_EQ(store_.freqs, (std::vector<double>{2.0}));
     EXPECT_EQ(store_.sideMatrices, 2);
     EXPECT_EQ(mainSolves_, 1);
@@ -328,7 +328,7 @@ TEST_F(FastSolveTest, SingularAndNonFiniteMatricesFailTheSameWay) {
         NetworkServices.GaussSolverChosen = [gauss] { return gauss; };
         mainSolves_ = standardSolves_ = 0;
         FmEvents.Memo1.Lines.Clear();
-        RunEmSimulation();
+        RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
         EXPECT_EQ(mainSolves_, 1);
         // A failed main solve skips the standards; a numerical error in a side ends the pass.
         const int sides = target == Target::Main ? 0 : (fault == Fault::NotFinite ? 1 : 2);

@@ -93,7 +93,7 @@ protected:
     NetworkServices.InsertCurrentVector = [&out](double f, int index, PComplexArray J, int port, int n) {
       out.currents.emplace_back(f, index, port, std::vector<Complesso>(J, J + n));
     };
-    RunEmSimulation();
+    RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
     out.dialogs = dialogs_.Texts();
     dialogs_.Clear();
   }

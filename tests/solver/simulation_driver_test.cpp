@@ -268,7 +268,7 @@ protected:
 };
 
 TEST_F(SimulationDriverTest, ThreeFrequencySweepReportsInStepOrder) {
-  RunEmSimulation();
+  const TRunResult result = RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
   const std::vector<std::string> want = {
       "editor Computing.....",
       // 1 GHz
@@ -303,7 +303,10 @@ TEST_F(SimulationDriverTest, ThreeFrequencySweepReportsInStepOrder) {
   EXPECT_TRUE(RightWallPMC); // the standards have their own copy of the walls
   EXPECT_EQ(ResultFrequencyCount, 3);
   EXPECT_TRUE(ResultsValid);
-  EXPECT_EQ(StdStored, (std::array<bool, 4>{true, false, false, false}));
+  EXPECT_EQ(result.StdStored, (std::array<bool, 4>{true, false, false, false}));
+  EXPECT_EQ(result.end, TRunEnd::Done);
+  EXPECT_TRUE(result.ResultsAvailable);
+  EXPECT_TRUE(ProjectResults.ResultsAvailable);
   // Every stored frequency is written: raw results (2 header lines + 3) and the left standard.
   EXPECT_EQ(Lines(folder / "Y.Y2p").size(), 5u);
   EXPECT_EQ(Lines(RunStandardFiles[0]).size(), 5u);
@@ -337,7 +340,7 @@ TEST_F(SimulationDriverTest, SettingsChangedDuringARunReachOnlyTheNextRun) {
     return fill(f, observer);
   };
   RunServices.Kernel = k;
-  RunEmSimulation();
+  RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
 
   EXPECT_EQ(store.freqs, (std::vector<double>{1, 1.5, 2}));
   EXPECT_EQ(seen, std::vector<std::string>(3, "20 18 4 3 closed 3"));
@@ -366,7 +369,7 @@ TEST_F(SimulationDriverTest, FrequenciesAdvanceByRepeatedAdditionAndStoredOnesAr
   Complesso y[2][2] = {};
   Complesso* rows[2] = {y[0], y[1]};
   store.raw.push_back(OwnedComplexMatrix::CopyOf(rows, 2, 2));
-  RunEmSimulation();
+  RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
   std::vector<double> want;
   const double step = (0.7 - 0.1) / 6;
   double f = 0.1;
@@ -392,7 +395,7 @@ TEST_F(SimulationDriverTest, AbortBetweenFrequenciesEndsTheSweepAfterThePass) {
   SetProcessMessagesHook([&] {
     if (++pumps == 1) AbortRequested = true;
   });
-  RunEmSimulation();
+  RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
   EXPECT_EQ(store.freqs, std::vector<double>{1.0});
   EXPECT_EQ(Only("fill ").size(), 2u);  // main and standard of the first frequency only
   EXPECT_TRUE(dialogs.Texts().empty()); // no incomplete matrix: no question
@@ -415,7 +418,9 @@ TEST_F(SimulationDriverTest, AbortDuringAFillAsksWhetherToUseTheIncompleteMatrix
     RunServices.Kernel = kernel.Make();
     dialogs.Clear();
     dialogs.QueueAnswer(c.answer);
-    RunEmSimulation();
+    const TRunResult result = RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
+    EXPECT_EQ(result.end, TRunEnd::Aborted);
+    EXPECT_TRUE(result.Aborted);
     EXPECT_EQ(dialogs.Texts(),
               std::vector<std::string>{"The MoM Matrix may be incomplete: do you want to proceed "
                                        "in computing Network parameters with the available matrix?"});
@@ -435,7 +440,7 @@ TEST_F(SimulationDriverTest, AbortDuringAFillAsksWhetherToUseTheIncompleteMatrix
   store.standards = {};
   dialogs.Clear();
   SetUnattended(true);
-  RunEmSimulation();
+  RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
   SetUnattended(false);
   EXPECT_EQ(store.freqs, std::vector<double>{1.0});
 }
@@ -464,7 +469,7 @@ TEST_F(SimulationDriverTest, AbortDuringAFillAmongParallelWorkersAsksTheSameQues
     RunServices.Kernel = kernel.Make();
     dialogs.Clear();
     dialogs.QueueAnswer(c.answer);
-    RunEmSimulation();
+    RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
     EXPECT_GE(kernel.fillsOnWorkers, 2);
     EXPECT_EQ(dialogs.Texts(),
               std::vector<std::string>{"The MoM Matrix may be incomplete: do you want to proceed "
@@ -481,7 +486,7 @@ TEST_F(SimulationDriverTest, AbortDuringAFillAmongParallelWorkersAsksTheSameQues
 TEST_F(SimulationDriverTest, FailedSolveStoresNothingForItsFrequency) {
   kernel.failSolveAt = 1.5;
   RunServices.Kernel = kernel.Make();
-  RunEmSimulation();
+  RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
   EXPECT_EQ(store.freqs, (std::vector<double>{1.0, 2.0}));
   EXPECT_EQ(Only("deembed").size(), 2u); // no standard for the failed frequency
   EXPECT_EQ(store.standards[0].size(), 2u);
@@ -491,7 +496,7 @@ TEST_F(SimulationDriverTest, FailedSolveStoresNothingForItsFrequency) {
 TEST_F(SimulationDriverTest, NumericalFaultEndsTheSweepAndKeepsWhatWasStored) {
   kernel.nanFillAt = 1.5;
   RunServices.Kernel = kernel.Make();
-  RunEmSimulation();
+  RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
   EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Numerical Error "});
   EXPECT_EQ(store.freqs, std::vector<double>{1.0});
   EXPECT_TRUE(Only("solve 1.5").empty());
@@ -514,7 +519,7 @@ TEST_F(SimulationDriverTest, ExpressionErrorEndsTheRunWithoutSolvingEvenForAHost
     EmbeddedMode = p == &host;
     if (EmbeddedMode) EditFrequencyPlan([](TFrequencyPlan& fp) { fp.UserFrequencyList = {1.0, 1.5, 2.0}; });
     env.failExpressionsAt = 1.5;
-    RunEmSimulation();
+    RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
     EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Syntax error: Expression has blanks Aborting..."});
     EXPECT_EQ(store.freqs, std::vector<double>{1.0});
     EXPECT_TRUE(Only("fill 1.5").empty());
@@ -527,7 +532,8 @@ TEST_F(SimulationDriverTest, UnexpectedErrorLeavesTheProgramUsable) {
   kernel.throwFillAt = 1.5;
   RunServices.Kernel = kernel.Make();
   EditEnclosureWalls([&](TEnclosureWalls& ew) { ew.RightWallPMC = true; });
-  EXPECT_THROW(RunEmSimulation(), std::runtime_error);
+  EXPECT_THROW(RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel()),
+               std::runtime_error);
   EXPECT_FALSE(SimulationRunning);
   EXPECT_FALSE(SolvingSystem);
   EXPECT_TRUE(RightWallPMC);
@@ -538,7 +544,7 @@ TEST_F(SimulationDriverTest, UnexpectedErrorLeavesTheProgramUsable) {
 // A results-from-file run rebuilds the store from the standard files an earlier run wrote (saved
 // under the names without "Tmp"), fills and solves nothing and writes no files.
 TEST_F(SimulationDriverTest, ResultsFromFileReadsTheStandardsBack) {
-  RunEmSimulation();
+  RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
   const std::vector<OwnedComplexMatrix> written = std::move(store.standards[0]);
   ASSERT_EQ(written.size(), 3u);
   fs::copy_file(RunStandardFiles[0], folder / "DLY.y2p");
@@ -549,7 +555,7 @@ TEST_F(SimulationDriverTest, ResultsFromFileReadsTheStandardsBack) {
   events.clear();
   ResultsFromFile = true;
   ResultFrequencyCount = 3;
-  RunEmSimulation();
+  RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
   ResultsFromFile = false;
   EXPECT_TRUE(Only("fill").empty());
   EXPECT_TRUE(Only("status Filling").empty());
@@ -568,7 +574,7 @@ TEST_F(SimulationDriverTest, ResultsFromFileReadsTheStandardsBack) {
 TEST_F(SimulationDriverTest, ResultsFromFileReportsAMissingStandardOnceAndStopsOnUnreadableCurrents) {
   ResultsFromFile = true;
   ResultFrequencyCount = 3;
-  RunEmSimulation();
+  RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
   EXPECT_EQ(Only("log "), std::vector<std::string>{
                               "log The required de-embedding file DLY not found: de-embed not available"});
   EXPECT_EQ(store.freqs.size(), 3u);
@@ -580,7 +586,7 @@ TEST_F(SimulationDriverTest, ResultsFromFileReportsAMissingStandardOnceAndStopsO
   RunServices.Kernel = kernel.Make();
   ResultFrequencyCount = 3;
   ResultsValid = false;
-  RunEmSimulation();
+  RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
   ResultsFromFile = false;
   EXPECT_EQ(Only("log Results"), std::vector<std::string>{"log Results from data file (.dat) not loaded"});
   EXPECT_EQ(store.freqs, std::vector<double>{1.0});
@@ -602,7 +608,10 @@ TEST_F(SimulationDriverTest, FileNamesAndRefusedOutputNames) {
   EXPECT_TRUE(OutFileNameAllowed("Yamp.v2"));
 
   env.out = "../escape";
-  RunEmSimulation();
+  const TRunResult refused = RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
+  EXPECT_EQ(refused.end, TRunEnd::Failed);
+  EXPECT_EQ(refused.message,
+            "Invalid output file name \"../escape\": it must not contain a folder or \"..\"");
   // Nothing ran; only the refusal's box, answered unattended, reached the log.
   EXPECT_EQ(
       events,
@@ -612,10 +621,29 @@ TEST_F(SimulationDriverTest, FileNamesAndRefusedOutputNames) {
   EXPECT_FALSE(fs::exists(folder.parent_path() / "escape.Y2p"));
 }
 
+// A run computes what its input holds: an edit of the program's settings after the input was taken
+// reaches the next run only, and the output name is the input's.
+TEST_F(SimulationDriverTest, TheRunComputesItsInputNotTheProgramsLaterSettings) {
+  TRunInput input = ProgramRunInput();
+  input.outFileName = "Mine";
+  input.settings.plan.FMinGHz = 3;
+  input.settings.plan.FMaxGHz = 4;
+  input.settings.plan.NStep = 2;
+  EditFrequencyPlan([](TFrequencyPlan& fp) { fp.FMinGHz = 7, fp.NStep = 5; });
+  const TRunResult result = RunEmSimulation(input, view, ProgramCancel());
+  EXPECT_EQ(result.end, TRunEnd::Done);
+  EXPECT_EQ(store.freqs, (std::vector<double>{3.0, 4.0}));
+  EXPECT_TRUE(fs::exists(folder / "Mine.Y2p"));
+  EXPECT_FALSE(fs::exists(folder / "Y.Y2p"));
+}
+
 TEST_F(SimulationDriverTest, ResultFilesAreWrittenWholeAndAFailedWriteKeepsThePreviousOnes) {
   std::ofstream(folder / "Y.Y2p") << "# an older file that must not be appended to\r\n";
-  RunEmSimulation();
-  EXPECT_TRUE(ResultFilesWritten);
+  const TRunResult written = RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
+  EXPECT_TRUE(written.ResultFilesWritten);
+  // The result names what the run wrote: the raw results and the left standard (hidden until a save).
+  EXPECT_EQ(written.filesWritten, (std::vector<std::string>{(folder / "Y.Y2p").string(), RunStandardFiles[0],
+                                                            (folder / "DeembY.y2p").string()}));
   const std::vector<std::string> raw = Lines(folder / "Y.Y2p");
   const std::string standardFile = RunStandardFiles[0];
   const std::vector<std::string> standard = Lines(standardFile);
@@ -634,9 +662,10 @@ TEST_F(SimulationDriverTest, ResultFilesAreWrittenWholeAndAFailedWriteKeepsThePr
   });
   SetWriteFaultHook(
       [](const std::string& path) { return path.find(".Y2p") != std::string::npos ? ENOSPC : 0; });
-  RunEmSimulation();
+  const TRunResult failed = RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
   SetWriteFaultHook(nullptr);
-  EXPECT_FALSE(ResultFilesWritten);
+  EXPECT_FALSE(failed.ResultFilesWritten);
+  EXPECT_EQ(failed.filesWritten, std::vector<std::string>{(folder / "DeembY.y2p").string()});
   EXPECT_EQ(Lines(folder / "Y.Y2p"), raw);
   EXPECT_EQ(RunStandardFiles[0], standardFile);
   EXPECT_EQ(Lines(standardFile), standard);
@@ -652,7 +681,7 @@ TEST_F(SimulationDriverTest, ResultFilesAreWrittenWholeAndAFailedWriteKeepsThePr
 
 TEST_F(SimulationDriverTest, CurrentFileIsPrivateToTheRunAndStampedForItsProject) {
   store.withCurrents = true;
-  RunEmSimulation();
+  RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
   ASSERT_FALSE(RunCurrentFile.empty());
   const fs::path first = RunCurrentFile;
   // Beside the project, hidden, under a name no other run uses; never the shared "proj.tmp".
@@ -667,7 +696,7 @@ TEST_F(SimulationDriverTest, CurrentFileIsPrivateToTheRunAndStampedForItsProject
   store.raw.clear();
   store.standards = {};
   env.saveMatrix = false; // the run's environment answers for the substrate window
-  RunEmSimulation();
+  RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
   env.saveMatrix = true;
   EXPECT_FALSE(fs::exists(first));
   EXPECT_TRUE(RunCurrentFile.empty());
@@ -679,9 +708,9 @@ TEST_F(SimulationDriverTest, CurrentFileIsPrivateToTheRunAndStampedForItsProject
   store.standards = {};
   SetWriteFaultHook(
       [](const std::string& path) { return path.find(".tmp.") != std::string::npos ? ENOSPC : 0; });
-  RunEmSimulation();
+  const TRunResult failed = RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
   SetWriteFaultHook(nullptr);
-  EXPECT_FALSE(ResultFilesWritten);
+  EXPECT_FALSE(failed.ResultFilesWritten);
   EXPECT_TRUE(RunCurrentFile.empty());
   EXPECT_EQ(ResultsFileStamp, 0u);
   ASSERT_EQ(Only("log Unable to save ").size(), 1u);
@@ -697,29 +726,29 @@ TEST_F(SimulationDriverTest, CurrentFileIsPrivateToTheRunAndStampedForItsProject
 // carry them.
 TEST_F(SimulationDriverTest, ActiveTermsReachOnlyTheMainStructuresFills) {
   ActiveBrickPresent = true;
-  RunEmSimulation();
+  RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
   EXPECT_EQ(Only("fill standard ").size(), 3u);
   EXPECT_EQ(kernel.mainActiveFills, 3);
   EXPECT_EQ(kernel.standardActiveFills, 0);
 }
 
 TEST_F(SimulationDriverTest, RunsBeyondTheMachineAreRefusedBeforeAnyAllocation) {
-  EXPECT_EQ(RunMemoryRefusal(RunSettings, ProjectMesh, std::uint64_t{1} << 40), "");
+  EXPECT_EQ(RunMemoryRefusal(ProgramRunInput(), std::uint64_t{1} << 40), "");
   // The fill's tables alone: 8 bytes per cell and mode, modes doubled for the magnetic walls.
   ListaJx.resize(1000);
   EditModeCounts([&](TModeCounts& mc) { mc.NMaxApp = kMaxRunModes; });
-  const std::string refusal = RunMemoryRefusal(RunSettings, ProjectMesh, std::uint64_t{1} << 30);
+  const std::string refusal = RunMemoryRefusal(ProgramRunInput(), std::uint64_t{1} << 30);
   EXPECT_EQ(refusal.rfind("This computation needs about ", 0), 0u) << refusal;
   EXPECT_NE(refusal.find("MB available: it is not started"), std::string::npos) << refusal;
   EditModeCounts([&](TModeCounts& mc) { mc.NMaxApp = kMaxRunModes + 1; });
-  EXPECT_EQ(RunMemoryRefusal(RunSettings, ProjectMesh, std::uint64_t{1} << 40),
+  EXPECT_EQ(RunMemoryRefusal(ProgramRunInput(), std::uint64_t{1} << 40),
             "The mode count NMAXAPP=1000001 cannot be computed: it must lie between 0 and 1000000");
   EditModeCounts([&](TModeCounts& mc) { mc.NMaxApp = 8; });
   EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.NStep = kMaxRunFrequencies + 1; });
-  EXPECT_EQ(RunMemoryRefusal(RunSettings, ProjectMesh, std::uint64_t{1} << 40),
+  EXPECT_EQ(RunMemoryRefusal(ProgramRunInput(), std::uint64_t{1} << 40),
             "A sweep of 1000001 frequencies cannot be computed: at most 1000000 are possible");
   // The run itself stops before its set-up.
-  RunEmSimulation();
+  RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
   ListaJx.clear();
   EXPECT_TRUE(Only("fill").empty());
   EXPECT_TRUE(Only("status").empty());
@@ -729,7 +758,7 @@ TEST_F(SimulationDriverTest, RunsBeyondTheMachineAreRefusedBeforeAnyAllocation) 
 TEST_F(SimulationDriverTest, UnwritableResultsAreReportedInsteadOfExported) {
   ProjectFileName = (folder / "missing" / "proj.kvx").string();
   store.exportThrows = true;
-  RunEmSimulation();
+  RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
   const std::vector<std::string> logs = Only("log ");
   ASSERT_EQ(logs.size(), 4u);
   EXPECT_EQ(logs[0],
@@ -806,7 +835,7 @@ TEST_F(SimulationDriverTest, MeshedMicrostripSweepsEndToEndWithDeembedding) {
   StdUseMainModes = {false, false, false, false};
   RunServices.Kernel = DefaultRunKernel();
 
-  RunEmSimulation();
+  RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
 
   EXPECT_TRUE(dialogs.Texts().empty()) << dialogs.Texts().front();
   ASSERT_EQ(store.freqs, (std::vector<double>{1.0, 2.0, 3.0}));
@@ -911,7 +940,7 @@ TEST_F(SimulationDriverTest, MaterialExpressionsReachEveryFillAndLeaveTheCellsAl
   ForEveryCell([&](auto& c) { c.ResistivityExp1 = c.ResistivityExp2 = text; },
                [&](auto& c) { c.ResistivityExp = text; });
   MaterialExpressionsUsed = true;
-  RunEmSimulation();
+  RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
   ASSERT_TRUE(dialogs.Texts().empty()) << dialogs.Texts().front();
   ASSERT_EQ(store.freqs, (std::vector<double>{1.0, 2.0}));
   std::vector<OwnedComplexMatrix> y, left, right;
@@ -958,7 +987,7 @@ TEST_F(SimulationDriverTest, MaterialExpressionsReachEveryFillAndLeaveTheCellsAl
     store.raw.clear();
     for (auto& list : store.standards)
       list.clear();
-    RunEmSimulation();
+    RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
     SCOPED_TRACE(::testing::Message() << f << " GHz");
     ASSERT_EQ(store.freqs.size(), 2u);
     EXPECT_TRUE(same(y[k], store.raw[k].Get()));
@@ -979,7 +1008,7 @@ TEST_F(SimulationDriverTest, StackEditedDuringTheRunDoesNotReachIt) {
   EditSolverOptions([](TSolverOptions& o) { o.AsymptoticOn = false; });
   const TLayerStack started = LayerStack;
   RunServices.Kernel = DefaultRunKernel();
-  RunEmSimulation();
+  RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
   ASSERT_EQ(store.freqs.size(), 2u);
   const OwnedComplexMatrix y = OwnedComplexMatrix::CopyOf(store.raw[1].Get(), 2, 2);
   const OwnedComplexMatrix left = OwnedComplexMatrix::CopyOf(store.standards[0][1].Get(), 2, 2);
@@ -1002,7 +1031,7 @@ TEST_F(SimulationDriverTest, StackEditedDuringTheRunDoesNotReachIt) {
     return r;
   };
   RunServices.Kernel = kernel;
-  RunEmSimulation();
+  RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
   EditLayerStack([&](TLayerStack& s) { s = started; });
   ASSERT_TRUE(dialogs.Texts().empty()) << dialogs.Texts().front();
   ASSERT_EQ(store.freqs.size(), 2u);
@@ -1032,7 +1061,7 @@ TEST_F(SimulationDriverTest, EvaluatedLayerValuesReachTheStackWhenTheRunEnds) {
     return fill(f, observer);
   };
   RunServices.Kernel = k;
-  RunEmSimulation();
+  RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
   const double after = EpsLayer[2].Re;
   EditLayerStack([](TLayerStack& s) { s.EpsExpr[2].clear(); });
   EXPECT_EQ(inFill, (std::vector<double>{3, 3.5, 4}));

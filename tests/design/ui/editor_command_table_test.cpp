@@ -314,7 +314,7 @@ TEST(EditorCommandTable, EveryEntryAndResultButtonReachesItsTarget) {
 
     ResultWindows.AnimForm = nullptr;
     CreateResultLists();
-    ResultsAvailable = false;
+    ProjectResults.ResultsAvailable = false;
     FmDataBrowser.FormDestroy();
   }
   for (TDocumentKind kind : recorded)

@@ -63,7 +63,7 @@ void GiveFirstChartResults() {
     y[1][1] = {0.02, -0.01};
     InsertResultMatrix(1.0 + k, k, y.Get(), 2);
   }
-  ResultsAvailable = true;
+  ProjectResults.ResultsAvailable = true;
   auto* chart = dynamic_cast<PlotDocument*>(FmDataBrowser.List(TDocumentKind::RectPlot).front().get());
   ASSERT_NE(chart, nullptr);
   chart->Form().Environment = [] {
@@ -227,7 +227,7 @@ TEST(EditorCommands, EachButtonAndEntryReachesItsTarget) {
       EXPECT_FALSE(button(name)->toolTip().isEmpty()) << name;
     }
     CreateResultLists();
-    ResultsAvailable = false;
+    ProjectResults.ResultsAvailable = false;
     FmDataBrowser.FormDestroy();
   }
   // The chart kind goes with this frame.

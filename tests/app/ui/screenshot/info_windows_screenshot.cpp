@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
   QAction* computation = main->Entry("Computation1");
   if (!computation || !computation->isEnabled()) return Fail(kProgram, "the computation entry is disabled");
   computation->trigger();
-  if (!ResultsAvailable) return Fail(kProgram, "the run produced no results");
+  if (!ProjectResults.ResultsAvailable) return Fail(kProgram, "the run produced no results");
   Settle(20);
 
   FmMainWindow.NotifyChanged(); // the entries follow the commands the windows installed

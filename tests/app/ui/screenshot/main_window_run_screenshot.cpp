@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
   computation->trigger(); // returns when the run has ended
   grabber.stop();
 
-  if (!ResultsAvailable) return Fail("the run produced no results");
+  if (!ProjectResults.ResultsAvailable) return Fail("the run produced no results");
   if (picture.isNull()) return Fail("the run ended before its progress window was shown and painted");
   if (picture.size() != screen->geometry().size() * screen->devicePixelRatio())
     return Fail("the picture is not the size of the screen");

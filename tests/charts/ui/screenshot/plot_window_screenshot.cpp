@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
   InstallDesktopWiring();
   if (FrameRunCommandLine({project.toStdString()}) != 0) return Fail("the example project did not open");
   main->Entry("Computation1")->trigger();
-  if (!ResultsAvailable) return Fail("the run produced no results");
+  if (!ProjectResults.ResultsAvailable) return Fail("the run produced no results");
 
   QAction* addChart = main->Entry("AddRectangularNetworkPlot1");
   if (!addChart || !addChart->isEnabled()) return Fail("the chart command is disabled");

@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
   FmEditShape.AddSenseLayerForAntennacalculation1Click();
   if (!SenseLayerOn) return Fail("the sense layer was not added");
   main->Entry("Computation1")->trigger();
-  if (!ResultsAvailable) return Fail("the run produced no results");
+  if (!ProjectResults.ResultsAvailable) return Fail("the run produced no results");
 
   QAction* addSmith = main->Entry("AddSmith1");
   if (!addSmith || !addSmith->isEnabled()) return Fail("the Smith chart command is disabled");

@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
 
   // An interpolated data set of the computed example on an x-y chart.
   main->Entry("Computation1")->trigger();
-  if (!ResultsAvailable) return Fail("the run produced no results");
+  if (!ProjectResults.ResultsAvailable) return Fail("the run produced no results");
   main->Entry("AddRectangularNetworkPlot1")->trigger();
   PlotWindow* chart = nullptr;
   for (QMdiSubWindow* s : main->MdiArea()->subWindowList())

@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
   InstallDesktopWiring();
   if (FrameRunCommandLine({project.toStdString()}) != 0) return Fail("the example project did not open");
   main->Entry("Computation1")->trigger();
-  if (!ResultsAvailable) return Fail("the run produced no results");
+  if (!ProjectResults.ResultsAvailable) return Fail("the run produced no results");
   TDocumentWindow* graph = FmDataBrowser.First(TDocumentKind::RectPlot);
   if (!graph || graph->FrequencyItems().size() != FrequencyList.size())
     return Fail("the chart's frequencies do not follow the run");

@@ -1,0 +1,57 @@
+// The input of a run of the program's current structure and the program's side of the run's
+// environment: the frequency list it empties and the result flag the views read.
+#include "solver/asymptotic_tail.h"
+#include "solver/simulation_driver.h"
+#include "solver_settings/solver_state.h"
+
+namespace quelmar {
+
+std::array<bool, 4> StdUseMainModes{};
+TRunServices RunServices;
+
+void TRunEnvironment::DropUserFrequencyList() {
+  TFrequencyPlan plan = FrequencyPlan;
+  plan.UserFrequencyList.clear();
+  SetFrequencyPlan(plan);
+}
+
+void TRunEnvironment::SetResultsAvailable(bool available) {
+  ProjectResults.ResultsAvailable = available;
+}
+
+TRunInput ProgramRunInput() {
+  static TRunEnvironment defaults;
+  const TRunEnvironment& env = RunServices.Environment != nullptr ? *RunServices.Environment : defaults;
+  TRunInput in;
+  in.settings = RunSettings;
+  in.stack = LayerStack;
+  in.mesh = &ProjectMesh;
+  in.ports = &ListaPorte;
+  in.SideHasPorts = SideHasPorts;
+  in.StdUseMainModes = StdUseMainModes;
+  in.outFileName = env.EOutFileName();
+  in.projectFileName = ProjectFileName;
+  in.dataFileName = DataFileName;
+  in.ResultsFromFile = ResultsFromFile;
+  in.ResultFrequencyCount = ResultFrequencyCount;
+  in.EmbeddedMode = EmbeddedMode;
+  in.Optimizing = Optimizing;
+  in.ZentrixRunning = ZentrixRunning;
+  in.BuildingMacroModel = BuildingMacroModel;
+  in.useFrequencyList = env.CbUseFreqListChecked();
+  in.SkipUnpaidTailPass = SkipUnpaidTailPass;
+  in.blasThreads = BlasThreadPolicy;
+  in.services = RunServices;
+  return in;
+}
+
+TRunPresentation& ProgramRunPresentation() {
+  static TRunPresentation noWindows;
+  return RunServices.Presentation != nullptr ? *RunServices.Presentation : noWindows;
+}
+
+TCancel ProgramCancel() {
+  return TCancel(AbortRequested);
+}
+
+} // namespace quelmar
