@@ -65,7 +65,7 @@ Peak SweepInChild(int points, Cores cores, bool wide = false) {
         RunServices = TRunServices{};
         RunServices.Store = &store;
         const double base = ResidentKiB();
-        RunEmSimulation();
+        RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
         return std::array<double, 2>{static_cast<int>(store.freqs.size()) == points ? 1.0 : 0.0, base};
       },
       &usage);
