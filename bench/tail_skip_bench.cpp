@@ -63,9 +63,8 @@ int BuildStrip(double cell, bool via, int frequencies, const fs::path& folder) {
     mc.NMax = 64, mc.MMax = 32;
     mc.NMaxApp = mc.MMaxApp = 12;
   });
-  EditSolverOptions([&](TSolverOptions& so) {
-    so.DeembedOn = ResultsFromFile = ActiveBrickPresent = MaterialExpressionsUsed = false;
-  });
+  EditSolverOptions(
+      [&](TSolverOptions& so) { so.DeembedOn = ActiveBrickPresent = MaterialExpressionsUsed = false; });
   GridX = GridZ = 100;
   FileVersion = 15;
   Image1 = {0, 0, 1000, 1000};

@@ -57,9 +57,8 @@ void BM_ViaSweep(benchmark::State& state) {
     mc.NMax = static_cast<int>(state.range(1)), mc.MMax = mc.NMax / 2;
     mc.NMaxApp = mc.MMaxApp = static_cast<int>(state.range(2));
   });
-  EditSolverOptions([&](TSolverOptions& so) {
-    so.DeembedOn = ResultsFromFile = ActiveBrickPresent = MaterialExpressionsUsed = false;
-  });
+  EditSolverOptions(
+      [&](TSolverOptions& so) { so.DeembedOn = ActiveBrickPresent = MaterialExpressionsUsed = false; });
   GridX = GridZ = 100;
   FileVersion = 15;
   Image1 = {0, 0, 1000, 1000};

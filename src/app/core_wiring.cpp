@@ -269,9 +269,11 @@ void InstallCoreWiring() {
   };
   ProjectServices.RunResultsFromFile = [] {
     TComputationHost host;
-    host.MeshStructure();
+    host.MeshStructure(true);
     host.GenerateDeEmbedStd();
-    host.RunEmSimulation(ProgramRunInput());
+    TRunInput rebuild = ProgramRunInput();
+    rebuild.ResultsFromFile = true;
+    host.RunEmSimulation(rebuild);
   };
   // New and Open reset what each subsystem below adds to this chain; a second wiring starts over.
   ProjectServices.ResetProjectWindows = nullptr;

@@ -36,12 +36,12 @@ std::string MeshTooLargeText(double expected, double limit) {
 
 namespace {
 
-// The calibration box for the mesh: the one set stays while results stand, or when the user fixed
-// it (choice 2, both sizes given).
-void SizeCalibrationBox(TMesh& m, double boxX, double boxZ) {
+// The calibration box for the mesh: the one set stays while results stand or are rebuilt from
+// file, or when the user fixed it (choice 2, both sizes given).
+void SizeCalibrationBox(TMesh& m, double boxX, double boxZ, bool rebuildingResults) {
   m.HStdBoxSize = HStdBoxSize;
   m.VStdBoxSize = VStdBoxSize;
-  if (ResultsValid || ResultsFromFile) return;
+  if (ResultsValid || rebuildingResults) return;
   if (RadioCalibrationIndex == 1) {
     const double q = SpeedOfLight / (FMaxGHz * 4e9); // [m] a quarter of the shortest wavelength
     m.HStdBoxSize = std::max(std::min(boxX, q), boxX / 3);
@@ -162,11 +162,11 @@ double MeshCellLimit() {
 }
 
 TMeshResult MeshStructure(TShapeList& shapes, TPortList& ports, double boxX, double boxZ,
-                          const std::function<void()>& shapesSettled) {
+                          const std::function<void()>& shapesSettled, bool rebuildingResults) {
   const TMeshedShapeListScope meshed(shapes);
   TMeshResult result;
   TMesh& m = result.Mesh;
-  SizeCalibrationBox(m, boxX, boxZ);
+  SizeCalibrationBox(m, boxX, boxZ, rebuildingResults);
   RemoveDegenerateShapes(shapes, ports);
   // Mesh options that ask for more cells than can be held are refused before the first cell is
   // made (a 1e-12 m cell length would otherwise grow the lists until memory runs out).
@@ -238,11 +238,14 @@ TMeshResult MeshStructure(TShapeList& shapes, TPortList& ports, double boxX, dou
   return result;
 }
 
-void MeshLayout() {
-  TMeshResult r = MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ, [] {
-    RedrawLayout(false);
-    ClearMeshDrawing(); // the new mesh is drawn over the fresh layout
-  });
+void MeshLayout(bool rebuildingResults) {
+  TMeshResult r = MeshStructure(
+      ListaOggetti, ListaPorte, BoxDimX, BoxDimZ,
+      [] {
+        RedrawLayout(false);
+        ClearMeshDrawing(); // the new mesh is drawn over the fresh layout
+      },
+      rebuildingResults);
   // The settings keep the calibration box and the sense layer's resistivity the mesh was made with.
   HStdBoxSize = r.Mesh.HStdBoxSize;
   VStdBoxSize = r.Mesh.VStdBoxSize;

@@ -46,17 +46,20 @@ struct TMeshResult {
 };
 
 // Meshes `shapes` in a boxX x boxZ box. shapesSettled runs once the zero-size shapes are gone and
-// before the first cell is made, so the layout can be redrawn without them. Refuses (no cells)
+// before the first cell is made, so the layout can be redrawn without them. rebuildingResults: the
+// mesh is for rebuilding stored results, and keeps the calibration box they were computed with.
+// Refuses (no cells)
 // mesh options that ask for more cells than MeshCellLimit: the machine's memory at a few hundred
 // bytes a cell, and never above kMaxMeshCells (whose unknowns no moment-method matrix could hold).
 [[nodiscard]] TMeshResult MeshStructure(TShapeList& shapes, TPortList& ports, double boxX, double boxZ,
-                                        const std::function<void()>& shapesSettled = {});
+                                        const std::function<void()>& shapesSettled = {},
+                                        bool rebuildingResults = false);
 
 // Meshes the editor's shapes and ports in the editor's box into the program's mesh (its calibration
 // box and sense-layer resistivity into the settings), redrawing the
 // layout once the zero-size shapes are gone; a refused mesh leaves no cells, sets AbortRequested
-// and shows why in an error box.
-void MeshLayout();
+// and shows why in an error box. rebuildingResults as for MeshStructure.
+void MeshLayout(bool rebuildingResults = false);
 
 inline constexpr double kMaxMeshCells = 1e7;
 // The cells the shapes' mesh options ask for, counted from their sizes before meshing.

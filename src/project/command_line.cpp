@@ -348,18 +348,18 @@ bool RunTail(const std::string& file, TCommandLineHost& host) {
   host.SetOutFileName("Y" + BaseName(file));
   DataFileName = ChangeFileExt(file, ".dat");
   if (ResultFrequencyCount > 0 && ResultsFileBelongsToProject(DataFileName, host.FileExists(DataFileName))) {
-    ResultsFromFile = true;
     try {
-      host.MeshStructure();
+      host.MeshStructure(true);
       host.GenerateDeEmbedStd();
+      TRunInput rebuild = ProgramRunInput();
+      rebuild.ResultsFromFile = true;
       // A results file that does not belong to the project (another mesh, other ports) leaves
       // no results; the run has logged why.
-      if (!host.RunEmSimulation(ProgramRunInput()).ResultsAvailable) ok = false;
+      if (!host.RunEmSimulation(rebuild).ResultsAvailable) ok = false;
     } catch (const std::exception& e) {
       LogAdd(std::string("Error: the stored results could not be rebuilt: ") + e.what());
       ok = false;
     }
-    ResultsFromFile = false;
     SimulationRunning = false;
     const std::string mp = ChangeFileExt(file, ".~mp");
     if (AsymptoticOn && host.FileExists(mp)) {

@@ -66,8 +66,8 @@ void TComputationHost::StartAdaptiveSweep() {
 void TComputationHost::ClearMessageLog() {
   FmEvents.Memo1.Lines.Clear();
 }
-void TComputationHost::MeshStructure() {
-  MeshLayout();
+void TComputationHost::MeshStructure(bool rebuildingResults) {
+  MeshLayout(rebuildingResults);
 }
 // "Automatic Deembed" of the substrate window is the solver's DeembedOn.
 void TComputationHost::GenerateDeEmbedStd() {
@@ -167,8 +167,8 @@ std::uint64_t LayoutFingerprint() {
 }
 
 bool KeptMeshServes() {
-  return kept.scopes > 0 && kept.held && ResultsValid && !ResultsFromFile &&
-         kept.edits == ProjectEditCount() && kept.layout == LayoutFingerprint();
+  return kept.scopes > 0 && kept.held && ResultsValid && kept.edits == ProjectEditCount() &&
+         kept.layout == LayoutFingerprint();
 }
 
 // Gives the editor back on every path past the preparation, also when something throws.
@@ -280,7 +280,7 @@ TComputationOutcome Computation1Click(TComputationHost& host) {
   } else {
     kept.held = false;
     const int logStart = FmEvents.Memo1.Lines.Count();
-    host.MeshStructure();
+    host.MeshStructure(false);
     if (AbortRequested) return TComputationOutcome::MeshAborted;
     host.GenerateDeEmbedStd();
     if (kept.scopes > 0) {

@@ -54,7 +54,8 @@ public:
   virtual void SetSolutionStateBit(int) {}
 
   // Work.
-  virtual void MeshStructure();
+  // rebuildingResults: the mesh serves a rebuild of stored results (MeshLayout).
+  virtual void MeshStructure(bool rebuildingResults);
   virtual void GenerateDeEmbedStd();
   // The sweep of `input`: the solver's run, reporting to the installed presentation and stopped
   // by the program's abort request.

@@ -157,9 +157,7 @@ void LoadSideFiles(const std::string& fileName, const char* resultsQuestion) {
   if (ResultFrequencyCount > 0 && ResultsFileBelongsToProject(DataFileName, FileExists(DataFileName))) {
     if (MessageDlg(resultsQuestion, mtConfirmation, mbOKCancel, mrCancel) == mrOk &&
         ProjectServices.RunResultsFromFile) {
-      ResultsFromFile = true;
       ProjectServices.RunResultsFromFile();
-      ResultsFromFile = false;
     }
     const std::string mp = ChangeFileExt(fileName, ".~mp");
     if (AsymptoticOn && FileExists(mp) && ProjectServices.LoadAsymptoticInfo) {

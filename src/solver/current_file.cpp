@@ -215,7 +215,6 @@ std::optional<std::uint64_t> ReadResultsFileStamp(const std::string& fileName) {
 
 void SaveCurrentDistribution(const std::string& fileName, bool& started, PComplexArray v, int n,
                              std::string& errorText) {
-  if (ResultsFromFile) return;
   MarkProjectModified();
 
   std::string bytes;

@@ -83,8 +83,8 @@ private:
 
 // Appends the n coefficients of v as one block. With started clear the file is created afresh
 // (replacing an old one) with its two header records (record 1 carries ResultsFileStamp); started is then
-// set. Nothing happens in a results-from-file run (the run asks its environment whether the save box
-// is checked before it writes). On failure errorText :=
+// set. Only a computed sweep writes (a results-from-file run writes no files, and the run asks its
+// environment whether the save box is checked before it writes). On failure errorText :=
 // "Unable to save " + fileName and the partial file is removed, so that later calls of the same run fail too
 // rather than leave a file whose blocks no longer line up with frequencies and ports.
 void SaveCurrentDistribution(const std::string& fileName, bool& started, PComplexArray v, int n,

@@ -79,9 +79,9 @@ bool UseGaussSolver(const TFrequencyState& fs) {
 TSolveOutcome ComputeNetworkParameters(const TFrequencyState& fs, PComplexMatrix Z, int n,
                                        const TUnknownNumbering& numbering, const TStructureCells& cells,
                                        PComplexMatrix Y, PComplexArray x, PComplexArray b, bool saveCurrents,
-                                       const std::string& resultsFileName, const TPortList& ports,
-                                       int frequencyIndex) {
-  if (UseFastSolve && !ResultsFromFile)
+                                       bool fromFile, const std::string& resultsFileName,
+                                       const TPortList& ports, int frequencyIndex) {
+  if (UseFastSolve && !fromFile)
     return ComputeNetworkParametersFast(fs, Z, n, numbering, cells, Y, saveCurrents, ports, frequencyIndex);
   SolvingSystem = true;
   const int portCount = static_cast<int>(ports.size());
@@ -89,7 +89,7 @@ TSolveOutcome ComputeNetworkParameters(const TFrequencyState& fs, PComplexMatrix
   std::uint8_t status = 0;
   OwnedComplexMatrix work; // the Gauss solver's work copy of Z
 
-  if (!ResultsFromFile) {
+  if (!fromFile) {
     if (!AllFinite(Z, n, n)) {
       SolvingSystem = false;
       return TSolveOutcome::NotFinite;
@@ -113,7 +113,7 @@ TSolveOutcome ComputeNetworkParameters(const TFrequencyState& fs, PComplexMatrix
   bool allSolved = true;
   bool finite = true;
   for (int i = 0; i < portCount; ++i) {
-    if (!ResultsFromFile) {
+    if (!fromFile) {
       PortExcitation(i, b, n, numbering, ports, cells, fs);
       if (gauss) {
         CopyComplexMatrix(Z, work.Get(), n); // the elimination destroys its matrix

@@ -46,14 +46,14 @@ bool UseGaussSolver(const TFrequencyState& fs);
 // Y[j][i] = current at port j for the excitation of port i, negated when the two ports'
 // orientations differ. x and b are work vectors of n elements. With Cholesky Z is replaced by its
 // factor; with Gauss it is left intact. With saveCurrents the solution of every port goes to the
-// store at frequencyIndex, but only once all ports are solved. With ResultsFromFile nothing is
+// store at frequencyIndex, but only once all ports are solved. With fromFile nothing is
 // solved and Z is not read: the vectors are read in sequence from resultsFileName
 // (SimulationRunning is cleared on a read failure).
 TSolveOutcome ComputeNetworkParameters(const TFrequencyState& fs, PComplexMatrix Z, int n,
                                        const TUnknownNumbering& numbering, const TStructureCells& cells,
                                        PComplexMatrix Y, PComplexArray x, PComplexArray b, bool saveCurrents,
-                                       const std::string& resultsFileName, const TPortList& ports,
-                                       int frequencyIndex);
+                                       bool fromFile, const std::string& resultsFileName,
+                                       const TPortList& ports, int frequencyIndex);
 
 // Every element of the n x m matrix (or the n vector) is finite.
 bool AllFinite(PComplexMatrix M, int n, int m);

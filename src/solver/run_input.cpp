@@ -32,7 +32,6 @@ TRunInput ProgramRunInput() {
   in.outFileName = env.EOutFileName();
   in.projectFileName = ProjectFileName;
   in.dataFileName = DataFileName;
-  in.ResultsFromFile = ResultsFromFile;
   in.ResultFrequencyCount = ResultFrequencyCount;
   in.EmbeddedMode = EmbeddedMode;
   in.Optimizing = Optimizing;

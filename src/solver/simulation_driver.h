@@ -153,8 +153,8 @@ struct TRunKernel {
   std::function<TRunFillResult(const TRunFill&, RunObserver&)> FitTail;
   std::function<TSolveOutcome(const TFrequencyState&, PComplexMatrix Z, int n, const TUnknownNumbering&,
                               const TStructureCells&, PComplexMatrix Y, PComplexArray x, PComplexArray b,
-                              bool saveCurrents, const std::string& resultsFileName, const TPortList& ports,
-                              int frequencyIndex)>
+                              bool saveCurrents, bool fromFile, const std::string& resultsFileName,
+                              const TPortList& ports, int frequencyIndex)>
       ComputeNetworkParameters;
   std::function<TDeembedOutcome(const TFrequencyState&, PComplexMatrix Z, PComplexMatrix Yd, PComplexArray x,
                                 PComplexArray b, int n, const TUnknownNumbering&, const TStructureCells&,
@@ -212,8 +212,7 @@ struct TRunInput {
   std::string projectFileName;   // the project's path: the results go beside it
   std::string dataFileName;      // results data file (DataFileName)
   // Run mode.
-  // Rebuild the results from an earlier run's files. The mesher and the solve read the program's
-  // flag of that name too: an input carries it as the program holds it (ProgramRunInput).
+  // Rebuild the results from an earlier run's files (ProgramRunInput leaves it clear).
   bool ResultsFromFile = false;
   int ResultFrequencyCount = 0; // the frequencies of those results
   // Serving an automation host, the design tools' runs and the frequency-list box: the sweep

@@ -294,8 +294,8 @@ void TSimulationRun::ComputeTask(TPassTask& t, TSweepWorker& w) {
     } else {
       t.Y.Allocate(yOrder_, yOrder_);
       t.outcome = kernel_.ComputeNetworkParameters(t.state, w.main.Z, main_.n, main_.numbering, main_.cells,
-                                                   t.Y.Get(), w.main.x, w.main.b, true, input_.dataFileName,
-                                                   *input_.ports, -1);
+                                                   t.Y.Get(), w.main.x, w.main.b, true, fromFile_,
+                                                   input_.dataFileName, *input_.ports, -1);
       SolvingSystem = false;
       if (t.outcome == TSolveOutcome::NotFinite) t.fault = TPassTask::Fault::Numerical;
       if (t.outcome == TSolveOutcome::Solved) ComputeTaskSides(t, w);

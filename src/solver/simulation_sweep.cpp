@@ -280,7 +280,7 @@ TSimulationRun::PassEnd TSimulationRun::SolveFilledPass(const TFrequencyState& f
     reports_.SolvingSystem();
     const TSolveOutcome outcome =
         kernel_.ComputeNetworkParameters(fs, Z, main_.n, main_.numbering, main_.cells, Y_.Get(), x, b, true,
-                                         input_.dataFileName, *input_.ports, idx);
+                                         fromFile_, input_.dataFileName, *input_.ports, idx);
     // Whatever way the solve ended, no system is being solved any more (the abort button hides
     // the progress window only while none is).
     SolvingSystem = false;

@@ -132,8 +132,7 @@ TDeembedOutcome DeembedFilledStandard(const TFrequencyState& frequency, PComplex
                                       const TPortList& wallPorts, const TPortList& planePorts,
                                       int frequencyIndex, int side) {
   const TFrequencyState fs = StandardFrequencyState(frequency, side);
-  if (UseFastSolve && !ResultsFromFile)
-    return DeembedFilledStandardFast(fs, Z, Yd, n, numbering, cells, wallPorts, planePorts);
+  if (UseFastSolve) return DeembedFilledStandardFast(fs, Z, Yd, n, numbering, cells, wallPorts, planePorts);
   const int P = static_cast<int>(wallPorts.size());
   const int K = P / 2;
   const int m = K - 1;
@@ -142,7 +141,7 @@ TDeembedOutcome DeembedFilledStandard(const TFrequencyState& frequency, PComplex
 
   OwnedComplexMatrix Ystd(P, P);
   const TSolveOutcome standard = ComputeNetworkParameters(fs, Z, n, numbering, cells, Ystd.Get(), x, b, false,
-                                                          std::string(), wallPorts, frequencyIndex);
+                                                          false, std::string(), wallPorts, frequencyIndex);
   // A failed factorisation leaves Z unusable for further solves: stop here.
   if (standard != TSolveOutcome::Solved) {
     SolvingSystem = false;

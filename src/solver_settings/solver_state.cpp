@@ -20,7 +20,6 @@ std::atomic<bool> AbortRequested{false};
 bool SimulationRunning = false;
 thread_local bool SolvingSystem = false;
 TProjectResults ProjectResults;
-bool ResultsFromFile = false;
 int NumConductorLevels = 1;
 int NumEditLevels = 0;
 
@@ -116,7 +115,6 @@ void InitSolverDefaults() {
   TSolverOptions options = SolverOptions;
   options.KeepAsymptoticInfo = false;
   SetSolverOptions(options);
-  ResultsFromFile = false;
 
   ResetLayerStack();
 

@@ -176,7 +176,6 @@ extern double VStdBoxSize;               // [m] the same along z
 extern std::atomic<bool> AbortRequested; // set by the progress window or the automation host
 extern bool SimulationRunning;
 extern thread_local bool SolvingSystem;
-extern bool ResultsFromFile; // rebuild network parameters from stored current distributions
 extern int NumConductorLevels;
 extern int NumEditLevels;
 

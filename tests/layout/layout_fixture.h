@@ -49,7 +49,6 @@ protected:
       fp.FMinGHz = 1;
       fp.FMaxGHz = 2;
     });
-    ResultsFromFile = false;
     ResultFrequencyCount = 7;
     HStdBoxSize = VStdBoxSize = 0;
     LayoutServices = {};

@@ -262,6 +262,13 @@ TEST_F(MeshTest, DriverRemovesNullShapesSizesTheCalibrationBoxAndFlagsEmptyLevel
   EXPECT_FALSE(EmptyLayer[0]); // cells
   EXPECT_TRUE(EmptyLayer[1]);  // nothing there
   EXPECT_FALSE(EmptyLayer[2]); // the active brick's control level
+
+  // A rebuild of stored results meshes in the calibration box they were computed with.
+  EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.FMaxGHz = 60; });
+  MeshLayout(/*rebuildingResults=*/true);
+  EXPECT_DOUBLE_EQ(VStdBoxSize, SpeedOfLight / 120e9);
+  MeshLayout();
+  EXPECT_DOUBLE_EQ(VStdBoxSize, 4 * mm / 3);
 }
 
 // The mesh brings its calibration box and the sense layer's resistivity (interface NSubs - 2 = 3);

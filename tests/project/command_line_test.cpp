@@ -49,7 +49,7 @@ public:
     return saveOk;
   }
   void Exit1Click() override { calls += "exit "; }
-  void MeshStructure() override { calls += ResultsFromFile ? "remesh " : "mesh "; }
+  void MeshStructure(bool rebuildingResults) override { calls += rebuildingResults ? "remesh " : "mesh "; }
   void GenerateDeEmbedStd() override {}
   TRunResult RunEmSimulation(const TRunInput& input) override {
     calls += input.ResultsFromFile ? "rebuild " : "run ";
@@ -185,7 +185,6 @@ TEST_F(CommandLineRun, BatchComputationSavesAndRebuilds) {
   EXPECT_EQ(RunCommandLine({"p/a.kvx", "/R"}, host), 0);
   EXPECT_EQ(host.calls, "open(p/a.kvx) mesh run save exit remesh rebuild gos(p/a.gos) ");
   EXPECT_EQ(host.outName, "Ya");
-  EXPECT_FALSE(ResultsFromFile);
 }
 
 // A failed open, run or save ends with status 1 and never reaches the save (or the tail).

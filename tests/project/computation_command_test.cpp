@@ -51,7 +51,7 @@ public:
   void HideProgress() override { calls += "hide "; }
   void ClearMessageLog() override {}
   void AnalysisData1Click() override { calls += "analysis "; }
-  void MeshStructure() override {
+  void MeshStructure(bool) override {
     calls += "mesh ";
     SuggestedModesX = suggestedX;
     SuggestedModesZ = 10;
@@ -469,8 +469,8 @@ TEST_F(ComputationCommandTest, KeptMeshIsMeshedAgainOnlyAfterAChange) {
   struct LoggingHost : FakeHost {
     using FakeHost::FakeHost;
     void ClearMessageLog() override { FmEvents.Memo1.Lines.Clear(); }
-    void MeshStructure() override {
-      FakeHost::MeshStructure();
+    void MeshStructure(bool rebuildingResults) override {
+      FakeHost::MeshStructure(rebuildingResults);
       LogAdd("a remark of the mesher");
     }
   };

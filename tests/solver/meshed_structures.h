@@ -122,7 +122,7 @@ inline void SetMicrostripStack(double substrate, double air) {
 // grid without snapping on a 1000-pixel picture, the current format, the default merging band and
 // calibration box, no layout hooks.
 inline void StartPlainMeshedRun() {
-  ResultsFromFile = ActiveBrickPresent = MaterialExpressionsUsed = false;
+  ActiveBrickPresent = MaterialExpressionsUsed = false;
   EditEnclosureWalls([&](TEnclosureWalls& ew) { ew.RightWallPMC = ew.LowerWallPMC = false; });
   AbortRequested = false;
   GridX = GridZ = 100;

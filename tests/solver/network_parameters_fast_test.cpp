@@ -243,26 +243,26 @@ protected:
   // then on the driver's own matrix with the fast path, whose results the run keeps.
   TRunKernel ComparingKernel() {
     TRunKernel k = DefaultRunKernel();
-    k.ComputeNetworkParameters = [this](const TFrequencyState& fs, PComplexMatrix Z, int n,
-                                        const TUnknownNumbering& numbering, const TStructureCells& cells,
-                                        PComplexMatrix Y, PComplexArray x, PComplexArray b, bool,
-                                        const std::string& file, const TPortList& ports, int fi) {
-      const int P = static_cast<int>(ports.size());
-      Inject(Target::Main, Z, n);
-      Square Zref(Z, n), Yref(Y, P);
-      const Trace ref = Run(false, [&] {
-        return static_cast<int>(
-            ComputeNetworkParameters(fs, Zref.m, n, numbering, cells, Yref.m, x, b, true, file, ports, fi));
-      });
-      const Trace fast = Run(true, [&] {
-        return static_cast<int>(
-            ComputeNetworkParameters(fs, Z, n, numbering, cells, Y, x, b, true, file, ports, fi));
-      });
-      ExpectSameTrace(fast, ref, "main structure");
-      EXPECT_LT(RelativeDifference(Y, Yref.m, P, P), 1e-10) << "Y at " << fs.freqGHz << " GHz";
-      ++mainSolves_;
-      return static_cast<TSolveOutcome>(fast.outcome);
-    };
+    k.ComputeNetworkParameters =
+        [this](const TFrequencyState& fs, PComplexMatrix Z, int n, const TUnknownNumbering& numbering,
+               const TStructureCells& cells, PComplexMatrix Y, PComplexArray x, PComplexArray b, bool,
+               bool fromFile, const std::string& file, const TPortList& ports, int fi) {
+          const int P = static_cast<int>(ports.size());
+          Inject(Target::Main, Z, n);
+          Square Zref(Z, n), Yref(Y, P);
+          const Trace ref = Run(false, [&] {
+            return static_cast<int>(ComputeNetworkParameters(fs, Zref.m, n, numbering, cells, Yref.m, x, b,
+                                                             true, fromFile, file, ports, fi));
+          });
+          const Trace fast = Run(true, [&] {
+            return static_cast<int>(ComputeNetworkParameters(fs, Z, n, numbering, cells, Y, x, b, true,
+                                                             fromFile, file, ports, fi));
+          });
+          ExpectSameTrace(fast, ref, "main structure");
+          EXPECT_LT(RelativeDifference(Y, Yref.m, P, P), 1e-10) << "Y at " << fs.freqGHz << " GHz";
+          ++mainSolves_;
+          return static_cast<TSolveOutcome>(fast.outcome);
+        };
     k.DeembedStandard = [this](const TFrequencyState& fs, PComplexMatrix Z, PComplexMatrix Yd,
                                PComplexArray x, PComplexArray b, int n, const TUnknownNumbering& numbering,
                                const TStructureCells& cells, const TPortList& wall, const TPortList& plane,

@@ -42,7 +42,7 @@ protected:
     EditEnclosureWalls([&](TEnclosureWalls& ew) {
       ew.RightWallPMC = ew.RightWallSymmetry = ew.LowerWallPMC = ew.LowerWallSymmetry = false;
     });
-    ResultsFromFile = ActiveBrickPresent = false;
+    ActiveBrickPresent = false;
     NetworkServices = {};
     NetworkServices.InsertCurrentVector = [this](double, int index, PComplexArray J, int port, int n) {
       stored_.push_back({index, port, std::vector<Complesso>(J, J + n)});
@@ -59,7 +59,6 @@ protected:
       ew.LowerWallPMC = savedWalls_[2];
       ew.LowerWallSymmetry = savedWalls_[3];
     });
-    ResultsFromFile = false;
     NetworkServices = {};
     ListaJy.clear();
     ListaPorte.clear();
@@ -255,8 +254,9 @@ TEST_F(NetworkTest, OnePortAdmittanceIsMinusWeightSquaredOverZ) {
   Matrix Z(1, 1), Y(2, 2);
   Z.m[0][0] = {2.0, -1.0};
   Complesso x[1], b[1];
-  ASSERT_EQ(ComputeNetworkParameters(Fs(), Z.m, 1, s.numbering, s.cells, Y.m, x, b, false, "", ports, 0),
-            TSolveOutcome::Solved);
+  ASSERT_EQ(
+      ComputeNetworkParameters(Fs(), Z.m, 1, s.numbering, s.cells, Y.m, x, b, false, false, "", ports, 0),
+      TSolveOutcome::Solved);
   const double w2 = CellWeight * CellWeight;
   EXPECT_LT(RelDiff(Y.m[0][0], Complesso{-w2 * 2.0 / 5.0, -w2 * 1.0 / 5.0}), 1e-14);
 }
@@ -273,14 +273,14 @@ TEST_F(NetworkTest, ReciprocalCholeskyAndGaussAgreeAndOrientationNegatesOffDiago
   Matrix Z(n, n), Ychol(P, P), Ygauss(P, P), Yflip(P, P);
   FillSymmetric(Z.m, n);
   ASSERT_EQ(ComputeNetworkParameters(Fs(), Z.m, n, s.numbering, s.cells, Ychol.m, x.data(), b.data(), true,
-                                     "", ports, 4),
+                                     false, "", ports, 4),
             TSolveOutcome::Solved);
   EXPECT_FALSE(SolvingSystem);
 
   NetworkServices.GaussSolverChosen = [] { return true; };
   FillSymmetric(Z.m, n);
   ASSERT_EQ(ComputeNetworkParameters(Fs(), Z.m, n, s.numbering, s.cells, Ygauss.m, x.data(), b.data(), false,
-                                     "", ports, 4),
+                                     false, "", ports, 4),
             TSolveOutcome::Solved);
   Matrix Zref(n, n);
   FillSymmetric(Zref.m, n);
@@ -296,7 +296,7 @@ TEST_F(NetworkTest, ReciprocalCholeskyAndGaussAgreeAndOrientationNegatesOffDiago
 
   ports[1]->Orientation = true;
   ASSERT_EQ(ComputeNetworkParameters(Fs(), Z.m, n, s.numbering, s.cells, Yflip.m, x.data(), b.data(), false,
-                                     "", ports, 4),
+                                     false, "", ports, 4),
             TSolveOutcome::Solved);
   for (int i = 0; i < P; ++i)
     for (int j = 0; j < P; ++j) {
@@ -325,8 +325,8 @@ TEST_F(NetworkTest, FailedFactorisationOrNonFiniteMatrixStoresNothing) {
 
   FillSymmetric(Z.m, n);
   Z.m[0][0] = ComplexZero; // no pivoting: the first diagonal stops the factorisation
-  EXPECT_EQ(ComputeNetworkParameters(Fs(), Z.m, n, s.numbering, s.cells, Y.m, x.data(), b.data(), true, "",
-                                     ports, 0),
+  EXPECT_EQ(ComputeNetworkParameters(Fs(), Z.m, n, s.numbering, s.cells, Y.m, x.data(), b.data(), true, false,
+                                     "", ports, 0),
             TSolveOutcome::SolveFailed);
   ASSERT_EQ(FmEvents.Memo1.Lines.All().size(), 2u);
   EXPECT_EQ(FmEvents.Memo1.Lines.All()[0],
@@ -339,14 +339,14 @@ TEST_F(NetworkTest, FailedFactorisationOrNonFiniteMatrixStoresNothing) {
   // Gauss with a singular matrix: the port's solve fails, nothing is stored.
   NetworkServices.GaussSolverChosen = [] { return true; };
   ZeroComplexMatrix(Z.m, n, n);
-  EXPECT_EQ(ComputeNetworkParameters(Fs(), Z.m, n, s.numbering, s.cells, Y.m, x.data(), b.data(), true, "",
-                                     ports, 0),
+  EXPECT_EQ(ComputeNetworkParameters(Fs(), Z.m, n, s.numbering, s.cells, Y.m, x.data(), b.data(), true, false,
+                                     "", ports, 0),
             TSolveOutcome::SolveFailed);
 
   FillSymmetric(Z.m, n);
   Z.m[1][2] = Z.m[2][1] = {std::nan(""), 0.0};
-  EXPECT_EQ(ComputeNetworkParameters(Fs(), Z.m, n, s.numbering, s.cells, Y.m, x.data(), b.data(), true, "",
-                                     ports, 0),
+  EXPECT_EQ(ComputeNetworkParameters(Fs(), Z.m, n, s.numbering, s.cells, Y.m, x.data(), b.data(), true, false,
+                                     "", ports, 0),
             TSolveOutcome::NotFinite);
   EXPECT_TRUE(stored_.empty());
 }
@@ -380,8 +380,8 @@ TEST_F(NetworkTest, ResultsFromFileRebuildsYFromStoredVectorsAndStopsOnAMissingF
   std::vector<Complesso> x(n), b(n);
   Matrix Z(n, n), Y(P, P), Yread(P, P);
   FillSymmetric(Z.m, n);
-  ASSERT_EQ(ComputeNetworkParameters(Fs(), Z.m, n, s.numbering, s.cells, Y.m, x.data(), b.data(), true, "",
-                                     ListaPorte, 0),
+  ASSERT_EQ(ComputeNetworkParameters(Fs(), Z.m, n, s.numbering, s.cells, Y.m, x.data(), b.data(), true, false,
+                                     "", ListaPorte, 0),
             TSolveOutcome::Solved);
   bool started = false;
   std::string error;
@@ -389,11 +389,10 @@ TEST_F(NetworkTest, ResultsFromFileRebuildsYFromStoredVectorsAndStopsOnAMissingF
     SaveCurrentDistribution(file, started, const_cast<Complesso*>(v.v.data()), n, error);
   ASSERT_EQ(error, "");
 
-  ResultsFromFile = true;
   CurrentFileHeaderPending = true;
   stored_.clear();
   ASSERT_EQ(ComputeNetworkParameters(Fs(), nullptr, n, s.numbering, s.cells, Yread.m, x.data(), b.data(),
-                                     true, file, ListaPorte, 0),
+                                     true, true, file, ListaPorte, 0),
             TSolveOutcome::Solved);
   for (int i = 0; i < P; ++i)
     for (int j = 0; j < P; ++j)
@@ -405,7 +404,7 @@ TEST_F(NetworkTest, ResultsFromFileRebuildsYFromStoredVectorsAndStopsOnAMissingF
   FileErrorText.clear();
   std::filesystem::remove_all(dir);
   EXPECT_EQ(ComputeNetworkParameters(Fs(), nullptr, n, s.numbering, s.cells, Yread.m, x.data(), b.data(),
-                                     true, file, ListaPorte, 0),
+                                     true, true, file, ListaPorte, 0),
             TSolveOutcome::ReadFailed);
   EXPECT_FALSE(SimulationRunning);
   EXPECT_TRUE(FileErrorText.empty());

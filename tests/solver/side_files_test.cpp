@@ -53,7 +53,6 @@ protected:
     fs::create_directories(dir_ / "program");
     savedProgramFolder_ = ProgramFolder;
     ProgramFolder = (dir_ / "program").string() + "/";
-    ResultsFromFile = false;
     CurrentFileHeaderPending = true;
     CurrentFileReadPos = 0;
     SolverHooks = {};
@@ -174,16 +173,10 @@ TEST_F(SideFilesTest, ReadOnlyFileIsReadInPlaceWithoutATemporaryCopy) {
   EXPECT_TRUE(fs::is_empty(dir_ / "program"));
 }
 
-TEST_F(SideFilesTest, CurrentFileIsNotWrittenWhenNotAskedAndFailsCleanly) {
+TEST_F(SideFilesTest, CurrentFileWriteFailsCleanly) {
   Complesso v[1] = {{1, 2}};
   std::string error;
   bool started = false;
-  ResultsFromFile = true;
-  SaveCurrentDistribution(Path("a.tmp"), started, v, 1, error);
-  ResultsFromFile = false;
-  EXPECT_FALSE(fs::exists(Path("a.tmp")));
-  EXPECT_FALSE(started);
-
   // A write that fails leaves no file, and the rest of the run does not write a headerless one.
   const std::string lost = Path("no/such/folder/run.tmp");
   SaveCurrentDistribution(lost, started, v, 1, error);

@@ -143,7 +143,7 @@ struct FakeKernel {
     };
     k.ComputeNetworkParameters = [this](const TFrequencyState& fs, PComplexMatrix, int,
                                         const TUnknownNumbering&, const TStructureCells&, PComplexMatrix Y,
-                                        PComplexArray, PComplexArray, bool, const std::string&,
+                                        PComplexArray, PComplexArray, bool, bool, const std::string&,
                                         const TPortList&, int) {
       Record("solve " + FakeStore::Text(fs.freqGHz));
       if (At(fs, failSolveAt)) return TSolveOutcome::SolveFailed;
@@ -166,6 +166,13 @@ struct FakeKernel {
   }
 };
 
+// The program's input for a rebuild of the results an earlier run stored.
+TRunInput RebuildInput() {
+  TRunInput in = ProgramRunInput();
+  in.ResultsFromFile = true;
+  return in;
+}
+
 class SimulationDriverTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -185,7 +192,6 @@ protected:
     EditSolverOptions([&](TSolverOptions& so) { so.AsymptoticOn = false; });
     AsymptoticAvailable = false;
     EditSolverOptions([&](TSolverOptions& so) { so.DeembedOn = true; });
-    ResultsFromFile = false;
     ActiveBrickPresent = false;
     MaterialExpressionsUsed = false;
     EditEnclosureWalls([&](TEnclosureWalls& ew) {
@@ -553,10 +559,8 @@ TEST_F(SimulationDriverTest, ResultsFromFileReadsTheStandardsBack) {
   store.raw.clear();
   store.standards = {};
   events.clear();
-  ResultsFromFile = true;
   ResultFrequencyCount = 3;
-  RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
-  ResultsFromFile = false;
+  RunEmSimulation(RebuildInput(), ProgramRunPresentation(), ProgramCancel());
   EXPECT_TRUE(Only("fill").empty());
   EXPECT_TRUE(Only("status Filling").empty());
   EXPECT_TRUE(Only("log ").empty());
@@ -572,9 +576,8 @@ TEST_F(SimulationDriverTest, ResultsFromFileReadsTheStandardsBack) {
 }
 
 TEST_F(SimulationDriverTest, ResultsFromFileReportsAMissingStandardOnceAndStopsOnUnreadableCurrents) {
-  ResultsFromFile = true;
   ResultFrequencyCount = 3;
-  RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
+  RunEmSimulation(RebuildInput(), ProgramRunPresentation(), ProgramCancel());
   EXPECT_EQ(Only("log "), std::vector<std::string>{
                               "log The required de-embedding file DLY not found: de-embed not available"});
   EXPECT_EQ(store.freqs.size(), 3u);
@@ -586,8 +589,7 @@ TEST_F(SimulationDriverTest, ResultsFromFileReportsAMissingStandardOnceAndStopsO
   RunServices.Kernel = kernel.Make();
   ResultFrequencyCount = 3;
   ResultsValid = false;
-  RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
-  ResultsFromFile = false;
+  RunEmSimulation(RebuildInput(), ProgramRunPresentation(), ProgramCancel());
   EXPECT_EQ(Only("log Results"), std::vector<std::string>{"log Results from data file (.dat) not loaded"});
   EXPECT_EQ(store.freqs, std::vector<double>{1.0});
   EXPECT_EQ(ResultFrequencyCount, 3); // the result flags are not set

@@ -149,7 +149,7 @@ protected:
       ls.HLayer[3] = 1e-3;
     });
     EditEnclosureWalls([&](TEnclosureWalls& ew) { ew.RightWallSymmetry = ew.LowerWallSymmetry = false; });
-    ResultsFromFile = ActiveBrickPresent = false;
+    ActiveBrickPresent = false;
     NetworkServices = {};
     LayoutServices = {};
     LayoutRecord = {};
