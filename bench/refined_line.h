@@ -19,9 +19,10 @@ namespace quelmar {
 
 // The line meshed with `cell` [m], swept over `points` frequencies with its project files in
 // `folder`; `suggestedModes`: the mode counts the mesh suggests, as a "/R" run takes them, else
-// 16 x 16; `stripline`: the stripline's stack instead of the microstrip's. Returns N.
+// 16 x 16; `stripline`: the stripline's stack instead of the microstrip's; `lossless`: a strip
+// without resistance (copper otherwise). Returns N.
 inline int BuildRefinedLine(double cell, int points, const std::filesystem::path& folder,
-                            bool suggestedModes = false, bool stripline = false) {
+                            bool suggestedModes = false, bool stripline = false, bool lossless = false) {
   constexpr double mm = 1e-3;
   InitSolverDefaults();
   SetUnattended(true);
@@ -40,7 +41,7 @@ inline int BuildRefinedLine(double cell, int points, const std::filesystem::path
     }
     ls.NfFactorLayer.fill(1);
   });
-  MeshLineSweep(cell, points, 1 + 5.0 * (points - 1));
+  MeshLineSweep(cell, points, 1 + 5.0 * (points - 1), lossless ? 0.0 : 1.7e-8);
   if (suggestedModes) {
     EditModeCounts([&](TModeCounts& mc) {
       mc.NMax = std::max(SuggestedModesX, 16);

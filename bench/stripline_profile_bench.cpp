@@ -12,6 +12,13 @@
 // chunks as long as the others), in forked children taking turns, three of each, medians: the tail pass (its
 // fill and the fit's fill, tail_*_s), the whole sweep (total_*_s) and the ratios before / after; second
 // argument: 1 one thread as above, 0 the threads and workers the run chooses.
+// BM_RealSolve: the one-thread stripline sweep with the solves of a purely imaginary matrix in
+// real arithmetic (now) against the complex factorisations (before), in forked children taking
+// turns, three of each, medians: the main solves (solve_*_s), the standards' solves
+// (std_solve_*_s), the whole sweep (total_*_s) and the ratios; second argument: 1 a strip
+// without resistance (a lossless structure), 0 copper (lossy: nothing may change).
+// BM_SolveAlone: the main structure's solve alone on the lossless stripline's matrix at the
+// first frequency, complex and real taking turns on copies of it in one child, three of each.
 
 #include <algorithm>
 #include <array>
@@ -23,6 +30,7 @@
 #include "numerics/blas_threads.h"
 #include "platform/config.h"
 #include "solver/matrix_fill_fast.h"
+#include "solver/network_parameters_fast.h"
 #include "solver/simulation_driver.h"
 
 #include "forked_run.h"
@@ -174,6 +182,100 @@ void BM_TailPassFill(benchmark::State& state) {
   state.counters["total_speedup"] = Median(total[0]) / Median(total[1]);
 }
 
+void BM_RealSolve(benchmark::State& state) {
+  const double cell = static_cast<double>(state.range(0)) * 1e-6; // [m]
+  const bool lossless = state.range(1) != 0;
+  constexpr int points = 10, runs = 3;
+  const PrivateTempFolder folder;
+  const int N = BuildRefinedLine(cell, points, folder.Path(), true, true, lossless);
+  std::vector<double> solve[2], stdSolve[2], total[2]; // [0] complex, [1] real where it applies
+  for (auto _ : state) {
+    for (int r = 0; r < runs; ++r) {
+      for (int now : {0, 1}) {
+        const auto out = RunForked<kCount>([&] {
+          UseRealReactiveSolve = now != 0;
+          return ProfiledSweep(N, points);
+        });
+        if (!out || (*out)[kTotal] <= 0) {
+          state.SkipWithError("the sweep failed");
+          return;
+        }
+        solve[now].push_back((*out)[kSolve]);
+        stdSolve[now].push_back((*out)[kStdSolve]);
+        total[now].push_back((*out)[kTotal]);
+      }
+    }
+    state.SetIterationTime(Median(total[1]));
+  }
+  state.SetLabel(lossless ? "lossless" : "copper");
+  state.counters["N"] = N;
+  state.counters["solve_before_s"] = Median(solve[0]);
+  state.counters["solve_after_s"] = Median(solve[1]);
+  state.counters["std_solve_before_s"] = Median(stdSolve[0]);
+  state.counters["std_solve_after_s"] = Median(stdSolve[1]);
+  state.counters["total_before_s"] = Median(total[0]);
+  state.counters["total_after_s"] = Median(total[1]);
+  state.counters["solve_speedup"] = Median(solve[0]) / Median(solve[1]);
+  state.counters["total_speedup"] = Median(total[0]) / Median(total[1]);
+}
+
+// In a child: the one-point sweep whose first main solve is timed on copies of its matrix,
+// complex and real by turns; {complex s, real s}.
+std::array<double, 2> SolveAloneInChild(int N) {
+  SweepWorkerLimit = 1;
+  BlasThreadPolicy = TBlasThreadPolicy::OneThread;
+  const TRunKernel own = DefaultRunKernel();
+  TRunKernel timed = own;
+  std::array<double, 2> t{-1, -1};
+  timed.ComputeNetworkParameters = [&](const TFrequencyState& fs, PComplexMatrix Z, int n,
+                                       const TUnknownNumbering& numbering, const TStructureCells& cells,
+                                       PComplexMatrix Y, PComplexArray x, PComplexArray b, bool save,
+                                       bool fromFile, const std::string& file, const TPortList& ports,
+                                       int fi) {
+    if (t[0] < 0 && n == N) {
+      const OwnedComplexMatrix filled = OwnedComplexMatrix::CopyOf(Z, n, n);
+      std::vector<double> times[2];
+      for (int r = 0; r < 3; ++r)
+        for (int real : {0, 1}) {
+          CopyComplexMatrix(filled.Get(), Z, n);
+          UseRealReactiveSolve = real != 0;
+          const auto start = Clock::now();
+          own.ComputeNetworkParameters(fs, Z, n, numbering, cells, Y, x, b, false, fromFile, file, ports, fi);
+          times[real].push_back(Since(start));
+        }
+      t = {Median(times[0]), Median(times[1])};
+      CopyComplexMatrix(filled.Get(), Z, n);
+    }
+    return own.ComputeNetworkParameters(fs, Z, n, numbering, cells, Y, x, b, save, fromFile, file, ports, fi);
+  };
+  SweepCountingStore store;
+  RunServices = TRunServices{};
+  RunServices.Store = &store;
+  RunServices.Kernel = timed;
+  RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
+  return t;
+}
+
+void BM_SolveAlone(benchmark::State& state) {
+  const double cell = static_cast<double>(state.range(0)) * 1e-6; // [m]
+  const PrivateTempFolder folder;
+  const int N = BuildRefinedLine(cell, 1, folder.Path(), true, true, true);
+  std::array<double, 2> t{};
+  for (auto _ : state) {
+    const auto out = RunForked<2>([N] { return SolveAloneInChild(N); });
+    if (!out || (*out)[0] <= 0) {
+      state.SkipWithError("the sweep failed");
+      return;
+    }
+    t = *out;
+    state.SetIterationTime(t[1]);
+  }
+  state.counters["N"] = N;
+  state.counters["complex_s"] = t[0];
+  state.counters["real_s"] = t[1];
+  state.counters["speedup"] = t[0] / t[1];
+}
+
 // Cell sizes [um] giving N ~ 1100 and 2000; microstrip (0) and stripline (1).
 BENCHMARK(BM_SweepProfile)
     ->ArgsProduct({{265, 200}, {0, 1}})
@@ -188,3 +290,11 @@ BENCHMARK(BM_TailPassFill)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 BENCHMARK(BM_TailPassFill)->Name("BM_TailPassFillSmoke")->Args({1000, 1})->Iterations(1)->UseManualTime();
+BENCHMARK(BM_RealSolve)
+    ->ArgsProduct({{265, 200}, {1, 0}})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_RealSolve)->Name("BM_RealSolveSmoke")->Args({1000, 1})->Iterations(1)->UseManualTime();
+BENCHMARK(BM_SolveAlone)->Arg(265)->Arg(200)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_SolveAlone)->Name("BM_SolveAloneSmoke")->Arg(1000)->Iterations(1)->UseManualTime();

@@ -44,11 +44,11 @@ bool UseGaussSolver(const TFrequencyState& fs);
 // Solves Z x = b at the frequency of fs for the excitation of every port of `ports` and fills the
 // P x P matrix Y:
 // Y[j][i] = current at port j for the excitation of port i, negated when the two ports'
-// orientations differ. x and b are work vectors of n elements. With Cholesky Z is replaced by its
-// factor; with Gauss it is left intact. With saveCurrents the solution of every port goes to the
-// store at frequencyIndex, but only once all ports are solved. With fromFile nothing is
-// solved and Z is not read: the vectors are read in sequence from resultsFileName
-// (SimulationRunning is cleared on a read failure).
+// orientations differ. x and b are work vectors of n elements. Z is consumed: it holds the
+// factor (the reference routines leave it intact with Gauss). With saveCurrents the solution of every port
+// goes to the store at frequencyIndex, but only once all ports are solved. With fromFile nothing is solved
+// and Z is not read: the vectors are read in sequence from resultsFileName (SimulationRunning is cleared on a
+// read failure).
 TSolveOutcome ComputeNetworkParameters(const TFrequencyState& fs, PComplexMatrix Z, int n,
                                        const TUnknownNumbering& numbering, const TStructureCells& cells,
                                        PComplexMatrix Y, PComplexArray x, PComplexArray b, bool saveCurrents,

@@ -7,6 +7,7 @@
 namespace quelmar {
 
 bool UseFastSolve = true;
+bool UseRealReactiveSolve = true;
 
 TSolveOutcome ComputeNetworkParametersFast(const TFrequencyState& fs, PComplexMatrix Z, int n,
                                            const TUnknownNumbering& numbering, const TStructureCells& cells,
@@ -24,7 +25,7 @@ TSolveOutcome ComputeNetworkParametersFast(const TFrequencyState& fs, PComplexMa
     SolvingSystem = false;
     return TSolveOutcome::Solved;
   }
-  const std::uint8_t status = system.Factor(Z, n, true);
+  const std::uint8_t status = system.Factor(Z, n);
   if (status != 0) {
     if (system.Gauss())
       LogSolveFailure(status, portCount, false, fs.freqGHz);

@@ -19,9 +19,14 @@ namespace quelmar {
 // re-eliminate Z for every right-hand side with Gauss.
 extern bool UseFastSolve;
 
+// A purely imaginary system matrix (every real part exactly zero: a lossless structure) is
+// factored and solved in real arithmetic on the fast path (the default); false keeps the
+// complex factorisations for it too.
+extern bool UseRealReactiveSolve;
+
 // ComputeNetworkParameters on the fast path (not for results-from-file runs): the same outcome,
-// log lines and Y. With Cholesky Z is replaced by its factor; with Gauss a work copy is factored
-// and Z is left intact. x and b are not used: the solutions live in a P x n matrix of its own.
+// log lines and Y. Z is consumed either way (it holds the factor); nothing reads it after the
+// solve. x and b are not used: the solutions live in a P x n matrix of its own.
 TSolveOutcome ComputeNetworkParametersFast(const TFrequencyState& fs, PComplexMatrix Z, int n,
                                            const TUnknownNumbering& numbering, const TStructureCells& cells,
                                            PComplexMatrix Y, bool saveCurrents, const TPortList& ports,
@@ -29,7 +34,7 @@ TSolveOutcome ComputeNetworkParametersFast(const TFrequencyState& fs, PComplexMa
 
 // DeembedFilledStandard on the fast path, in the standard's own state fs (StandardFrequencyState):
 // the standard is factored once in place (Z is
-// consumed: its Cholesky factor or its LU factors), and the P wall-port excitations, the
+// consumed: it holds the factor), and the P wall-port excitations, the
 // excitation of all wall ports and the m pair excitations are solved together. The same
 // outcome, log lines and Yd as the reference.
 TDeembedOutcome DeembedFilledStandardFast(const TFrequencyState& fs, PComplexMatrix Z, PComplexMatrix Yd,

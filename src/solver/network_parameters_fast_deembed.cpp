@@ -37,7 +37,7 @@ TDeembedOutcome DeembedFilledStandardFast(const TFrequencyState& fs, PComplexMat
   SolvingScope solving;
   if (!AllFinite(Z, n, n)) return TDeembedOutcome::NotFinite;
   TFastSystem system(UseGaussSolver(fs));
-  const std::uint8_t status = system.Factor(Z, n, false); // the standard's matrix is consumed
+  const std::uint8_t status = system.Factor(Z, n); // the standard's matrix is consumed
   if (status != 0) {
     // As the reference's network-parameter solve of the standard reports it.
     if (system.Gauss())

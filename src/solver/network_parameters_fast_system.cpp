@@ -1,43 +1,125 @@
 #include "solver/network_parameters_fast_system.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <string>
 
 #include "layout/layout_services.h"
+#include "numerics/blas_threads.h"
 #include "numerics/cholesky_blocked.h"
 #include "numerics/gauss_blocked.h"
+#include "numerics/matrix_layout.h"
+#include "numerics/real_blocked.h"
+#include "numerics/task_pool.h"
 #include "platform/message_log.h"
 #include "platform/number_text.h"
 #include "solver/excitations.h"
 #include "solver/network_parameters.h"
+#include "solver/network_parameters_fast.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
 
-std::uint8_t TFastSystem::Factor(PComplexMatrix Z, int n, bool keepZ) {
+namespace {
+
+// Whether every real part of Z (its lower triangle with lowerOnly) is exactly zero. Exactly: a
+// lossless stack's fill writes reactive blocks into the imaginary parts alone, and anything
+// that adds a real part (a metal's or a brick's loss, a resistive load, a radiating wall, or
+// the rounding of a complex product) must keep the complex factorisation, whose backward error
+// stands for that part.
+bool RealPartsZero(const StridedBlock& z, int n, bool lowerOnly) {
+  std::atomic<bool> zero{true};
+  const auto check = [&](std::size_t first, std::size_t last) {
+    for (std::size_t i = first; i < last && zero.load(std::memory_order_relaxed); ++i) {
+      const Complesso* row = z.base + i * static_cast<std::size_t>(z.ld);
+      const std::size_t end = lowerOnly ? i + 1 : static_cast<std::size_t>(n);
+      for (std::size_t j = 0; j < end; ++j)
+        if (row[j].Re != 0.0) {
+          zero = false;
+          return;
+        }
+    }
+  };
+  const std::size_t rows = static_cast<std::size_t>(n), rowBytes = rows * sizeof(Complesso);
+  ForEachPiece(rows, std::max<std::size_t>(1, (std::size_t{1} << 20) / rowBytes),
+               BulkPassThreads(rows * rowBytes), check);
+  return zero;
+}
+
+// Packs the imaginary parts of Z (its lower triangle with lowerOnly) row by row into the first
+// n x n doubles of its block. Every entry is written at or before the place it is read from,
+// and no later entry is read from a place already written, so a forward pass needs no copy.
+double* PackImaginaryParts(const StridedBlock& z, int n, bool lowerOnly) {
+  double* out = reinterpret_cast<double*>(z.base);
+  const std::size_t un = static_cast<std::size_t>(n);
+  for (std::size_t i = 0; i < un; ++i) {
+    const Complesso* row = z.base + i * static_cast<std::size_t>(z.ld);
+    double* to = out + i * un;
+    const std::size_t end = lowerOnly ? i + 1 : un;
+    for (std::size_t j = 0; j < end; ++j)
+      to[j] = row[j].Im;
+  }
+  return out;
+}
+
+} // namespace
+
+std::uint8_t TFastSystem::Factor(PComplexMatrix Z, int n) {
   n_ = n;
   factor_ = Z;
+  real_ = nullptr;
   std::uint8_t status = 0;
+  StridedBlock block;
+  if (UseRealReactiveSolve && n > 0 && FindStridedBlock(Z, n, n, block) && RealPartsZero(block, n, !gauss_)) {
+    // i B = L L^T is B = M D M^T (L = M sqrt(i D)); Gauss on i B chooses B's rows.
+    real_ = PackImaginaryParts(block, n, !gauss_);
+    if (gauss_)
+      RealGaussFactorizeBlocked(n, real_, n, pivots_, status);
+    else
+      LdltFactorizeBlocked(n, real_, n, status);
+    return status;
+  }
   if (!gauss_) {
     CholeskyFactorizeBlocked(n, Z, status);
     return status;
   }
-  if (keepZ && n > 0) {
-    // The reference elimination also works on a copy: the memory peak is the same.
-    work_.Allocate(n, n);
-    CopyComplexMatrix(Z, work_.Get(), n);
-    factor_ = work_.Get();
-  }
-  GaussFactorizeBlocked(n, factor_, pivots_, status);
+  GaussFactorizeBlocked(n, Z, pivots_, status);
   return status;
 }
 
 std::uint8_t TFastSystem::Solve(int nrhs, PComplexMatrix B, PComplexMatrix X) const {
   std::uint8_t status = 0;
+  if (real_ == nullptr) {
+    if (gauss_)
+      GaussSolveMany(n_, factor_, pivots_, nrhs, B, X, status);
+    else
+      CholeskySolveMany(n_, factor_, nrhs, B, X, status);
+    return status;
+  }
+  if (nrhs <= 0) return status;
+  // (i B) x = b is x = B^-1 Im b - i B^-1 Re b: each right-hand side is two real ones, rows
+  // 2r and 2r + 1 of W.
+  const std::size_t un = static_cast<std::size_t>(n_);
+  std::vector<double> w(2 * static_cast<std::size_t>(nrhs) * un);
+  for (std::size_t r = 0; r < static_cast<std::size_t>(nrhs); ++r) {
+    double* im = w.data() + 2 * r * un;
+    double* re = im + un;
+    for (std::size_t j = 0; j < un; ++j) {
+      im[j] = B[r][j].Im;
+      re[j] = -B[r][j].Re;
+    }
+  }
   if (gauss_)
-    GaussSolveMany(n_, factor_, pivots_, nrhs, B, X, status);
+    RealGaussSolveRows(n_, real_, n_, pivots_, 2 * nrhs, w.data());
   else
-    CholeskySolveMany(n_, factor_, nrhs, B, X, status);
+    LdltSolveRows(n_, real_, n_, 2 * nrhs, w.data());
+  for (std::size_t r = 0; r < static_cast<std::size_t>(nrhs); ++r) {
+    const double* re = w.data() + 2 * r * un;
+    const double* im = re + un;
+    for (std::size_t j = 0; j < un; ++j)
+      X[r][j] = Complesso{re[j], im[j]};
+  }
   return status;
 }
 

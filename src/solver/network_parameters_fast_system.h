@@ -14,8 +14,11 @@
 
 namespace quelmar {
 
-// A system matrix factored once: complex symmetric Cholesky (in place) or blocked Gauss (in
-// place, or in a work copy when the caller's matrix must stay intact).
+// A system matrix factored once in place: complex symmetric Cholesky or blocked Gauss. A purely
+// imaginary matrix Z = i B (a lossless structure: every coupling a reactance) is factored in real
+// arithmetic instead, at a quarter of the cost: its imaginary parts are packed into the first
+// half of Z's own block and B is factored there with the same pivot choices (LDL^T with no
+// pivoting for Cholesky, the program's own rule for Gauss), so no second matrix is needed.
 class TFastSystem {
 public:
   explicit TFastSystem(bool gauss) : gauss_(gauss) {}
@@ -23,17 +26,19 @@ public:
   TFastSystem& operator=(const TFastSystem&) = delete;
 
   bool Gauss() const { return gauss_; }
-  // Factors Z of order n; with keepZ a Gauss factorisation works on a copy (Cholesky always
-  // replaces Z by its factor). Returns the status byte of the factorisation.
-  std::uint8_t Factor(PComplexMatrix Z, int n, bool keepZ);
+  // Whether Z was found purely imaginary and factored in real arithmetic.
+  bool RealArithmetic() const { return real_ != nullptr; }
+  // Factors Z of order n; Z is consumed (it holds the factor, complex or real). Returns the
+  // status byte of the factorisation.
+  std::uint8_t Factor(PComplexMatrix Z, int n);
   // Solves the system for every row r < nrhs of B into row r of X (X may be B).
   std::uint8_t Solve(int nrhs, PComplexMatrix B, PComplexMatrix X) const;
 
 private:
   bool gauss_;
   int n_ = 0;
-  PComplexMatrix factor_ = nullptr; // Z itself or work_
-  OwnedComplexMatrix work_;
+  PComplexMatrix factor_ = nullptr; // the complex factor in Z
+  double* real_ = nullptr;          // or the real one, n x n from Z's first entry
   std::vector<int> pivots_;
 };
 

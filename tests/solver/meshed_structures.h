@@ -183,8 +183,9 @@ inline void MeshViaToGround(double cell, bool via) {
 // A 10 mm through line, 2.5 mm wide, across a 10 x 10 mm conductor box (the stack and the mode
 // counts are the caller's), meshed with cells of `cell` [m], with its two standards: 2 mm of the
 // line from each wall, de-embedded at 1 mm, meshed as the standard generation meshes them. Sets
-// the box, the side flags and lengths; the lists are emptied first.
-inline void MeshLineWithStandards(double cell) {
+// the box, the side flags and lengths; the lists are emptied first. The strip is copper unless
+// `resistivity` [ohm m] says otherwise (0: a lossless conductor).
+inline void MeshLineWithStandards(double cell, double resistivity = 1.7e-8) {
   constexpr double mm = 1e-3;
   BoxDimX = BoxDimZ = 10 * mm;
   ClearMeshedStructures();
@@ -199,7 +200,7 @@ inline void MeshLineWithStandards(double cell) {
   line->BorderyB = 6.25 * mm;
   line->FracLambdax = line->FracLambdaz = cell;
   line->BorderRatiox = line->BorderRatioz = 10 * mm / cell; // the standards' cells as the line's
-  line->Resistivity = 1.7e-8;
+  line->Resistivity = resistivity;
   line->DLayer = 3;
   line->AssignItsRect();
   ListaOggetti.push_back(std::move(line));
@@ -231,8 +232,8 @@ inline void MeshLineWithStandards(double cell) {
 
 // The through line's benchmark sweep on the stack the caller set: `points` frequencies from 1 GHz
 // to fMaxGHz, 16 x 16 box modes with the tail beyond 5 x 5, both sides de-embedded; the line and
-// its standards meshed with `cell` [m].
-inline void MeshLineSweep(double cell, int points, double fMaxGHz) {
+// its standards meshed with `cell` [m], the strip of `resistivity` [ohm m].
+inline void MeshLineSweep(double cell, int points, double fMaxGHz, double resistivity = 1.7e-8) {
   NumConductorLevels = 1;
   EditFrequencyPlan([&](TFrequencyPlan& fp) {
     fp.FMinGHz = 1;
@@ -248,7 +249,7 @@ inline void MeshLineSweep(double cell, int points, double fMaxGHz) {
   });
   EditSolverOptions([&](TSolverOptions& so) { so.DeembedOn = true; });
   StartPlainMeshedRun();
-  MeshLineWithStandards(cell);
+  MeshLineWithStandards(cell, resistivity);
 }
 
 // Releases the asymptotic tail matrices a sweep left and marks them unavailable.
