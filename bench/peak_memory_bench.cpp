@@ -8,7 +8,10 @@
 // base), peak_MiB, wide_peak_over_Z and wide_over_now (the same with the fill's tiles 512
 // columns wide, as before they were narrowed: each fill thread's scratch and OpenBLAS's packed
 // copy grow with the width), one_peak_over_Z (one thread) and workers_peak_over_Z (a worker per
-// core, one thread each: every frequency side by side holds a Z of its own).
+// core, one thread each: every frequency side by side holds a Z of its own); then the line with a
+// strip without resistance (a lossless structure, whose solves run in real arithmetic in Z's own
+// storage), every core: lossless_peak_over_Z, and lossless_complex_peak_over_Z with the complex
+// factorisations as before.
 #include <sys/resource.h>
 
 #include <array>
@@ -21,6 +24,7 @@
 #include "numerics/blas_threads.h"
 #include "platform/config.h"
 #include "solver/matrix_fill_fast.h"
+#include "solver/network_parameters_fast.h"
 #include "solver/simulation_driver.h"
 
 #include "forked_run.h"
@@ -54,11 +58,12 @@ struct Peak {
   double base = 0, peak = 0;
 };
 
-Peak SweepInChild(int points, Cores cores, bool wide = false) {
+Peak SweepInChild(int points, Cores cores, bool wide = false, bool complexSolves = false) {
   rusage usage{};
   const auto out = RunForked<2>(
-      [points, cores, wide] {
+      [points, cores, wide, complexSolves] {
         if (wide) FastFillTileColumns = 512;
+        if (complexSolves) UseRealReactiveSolve = false;
         SweepWorkerLimit = cores == Cores::Workers ? MachineCores() : 1;
         BlasThreadPolicy = cores == Cores::Every ? TBlasThreadPolicy::AllCores : TBlasThreadPolicy::OneThread;
         SweepCountingStore store;
@@ -80,14 +85,20 @@ void BM_PeakMemory(benchmark::State& state) {
   const int N = BuildRefinedLine(cell, points, folder.Path(), true);
   double load[1] = {0};
   getloadavg(load, 1);
-  Peak every, wide, one, workers;
+  Peak every, wide, one, workers, lossless, losslessComplex;
   for (auto _ : state) {
     every = SweepInChild(points, Cores::Every);
     wide = SweepInChild(points, Cores::Every, true);
     one = SweepInChild(points, Cores::One);
     workers = SweepInChild(points, Cores::Workers);
+    if (BuildRefinedLine(cell, points, folder.Path(), true, false, true) != N) {
+      state.SkipWithError("the lossless line meshed differently");
+      return;
+    }
+    lossless = SweepInChild(points, Cores::Every);
+    losslessComplex = SweepInChild(points, Cores::Every, false, true);
   }
-  if (!every.ok || !wide.ok || !one.ok || !workers.ok) {
+  if (!every.ok || !wide.ok || !one.ok || !workers.ok || !lossless.ok || !losslessComplex.ok) {
     state.SkipWithError("a sweep failed");
     return;
   }
@@ -101,6 +112,8 @@ void BM_PeakMemory(benchmark::State& state) {
   state.counters["wide_over_now"] = wide.peak / every.peak;
   state.counters["one_peak_over_Z"] = one.peak / zKiB;
   state.counters["workers_peak_over_Z"] = workers.peak / zKiB;
+  state.counters["lossless_peak_over_Z"] = lossless.peak / zKiB;
+  state.counters["lossless_complex_peak_over_Z"] = losslessComplex.peak / zKiB;
   state.counters["load1"] = load[0];
 }
 

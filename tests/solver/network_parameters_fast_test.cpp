@@ -5,11 +5,13 @@
 // outcome, log lines and beeps, for the Cholesky and the Gauss preference.
 #include "platform/message_log.h"
 #include "solver/network_parameters_fast.h"
+#include "solver/network_parameters_fast_system.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -114,6 +116,7 @@ protected:
   }
   void TearDown() override {
     UseFastSolve = true;
+    UseRealReactiveSolve = true;
     SetProcessMessagesHook({});
     SetDialogService(nullptr);
     RunServices = TRunServices{};
@@ -137,7 +140,7 @@ protected:
   // side a 2 mm standard of both lines mirrored about its 1 mm reference plane (meshed as the
   // standard generation meshes it: two wall ports and one plane port per line, so the standard
   // also solves a pair excitation).
-  static void MeshCoupledLinesWithStandards() {
+  static void MeshCoupledLinesWithStandards(double resistivity = 1.7e-8) {
     ListaOggetti.clear();
     ListaPorte.clear();
     for (double z : {3.0 * mm, 5.5 * mm}) {
@@ -152,7 +155,7 @@ protected:
       line->BorderyB = z + 1 * mm;
       line->FracLambdax = line->FracLambdaz = 0.6 * mm;
       line->BorderRatiox = line->BorderRatioz = 20;
-      line->Resistivity = 1.7e-8;
+      line->Resistivity = resistivity;
       line->DLayer = 3;
       line->AssignItsRect();
       line->PortL = static_cast<int>(ListaPorte.size());
@@ -287,6 +290,65 @@ protected:
     return k;
   }
 
+  // How the solves of a sweep went with real arithmetic allowed against the complex path alone.
+  struct RealPathRecord {
+    int real = 0, complex = 0; // solves whose matrix was (not) taken to real arithmetic
+    double worst = 0;          // largest relative difference of Y or Yd from the complex path
+    bool identical = true;     // every Y and Yd bit for bit the complex path's
+    void Compare(PComplexMatrix a, PComplexMatrix b, int P) {
+      worst = std::max(worst, RelativeDifference(a, b, P, P));
+      for (int i = 0; i < P; ++i)
+        identical = identical && std::equal(a[i], a[i] + P, b[i], [](const Complesso& u, const Complesso& v) {
+                      return std::memcmp(&u, &v, sizeof u) == 0;
+                    });
+    }
+    void Probe(const TFrequencyState& fs, PComplexMatrix Z, int n) {
+      Square copy(Z, n);
+      TFastSystem system(UseGaussSolver(fs));
+      system.Factor(copy.m, n);
+      ++(system.RealArithmetic() ? real : complex);
+    }
+  };
+
+  // The solver's kernel, except that every solve of the main structure and of the standards runs
+  // on a copy of its matrix with the complex factorisations alone first, then on the driver's
+  // matrix with real arithmetic allowed, whose results the run keeps.
+  TRunKernel RealComparingKernel(RealPathRecord& record) {
+    TRunKernel k = DefaultRunKernel();
+    k.ComputeNetworkParameters = [&record](const TFrequencyState& fs, PComplexMatrix Z, int n,
+                                           const TUnknownNumbering& numbering, const TStructureCells& cells,
+                                           PComplexMatrix Y, PComplexArray x, PComplexArray b, bool save,
+                                           bool fromFile, const std::string& file, const TPortList& ports,
+                                           int fi) {
+      const int P = static_cast<int>(ports.size());
+      record.Probe(fs, Z, n);
+      Square Zc(Z, n), Yc(Y, P);
+      UseRealReactiveSolve = false;
+      ComputeNetworkParameters(fs, Zc.m, n, numbering, cells, Yc.m, x, b, false, fromFile, file, ports, fi);
+      UseRealReactiveSolve = true;
+      const TSolveOutcome outcome =
+          ComputeNetworkParameters(fs, Z, n, numbering, cells, Y, x, b, save, fromFile, file, ports, fi);
+      record.Compare(Y, Yc.m, P);
+      return outcome;
+    };
+    k.DeembedStandard = [&record](const TFrequencyState& fs, PComplexMatrix Z, PComplexMatrix Yd,
+                                  PComplexArray x, PComplexArray b, int n, const TUnknownNumbering& numbering,
+                                  const TStructureCells& cells, const TPortList& wall, const TPortList& plane,
+                                  int fi, int side) {
+      const int P = static_cast<int>(wall.size());
+      record.Probe(fs, Z, n);
+      Square Zc(Z, n), Ydc(Yd, P);
+      UseRealReactiveSolve = false;
+      DeembedFilledStandard(fs, Zc.m, Ydc.m, x, b, n, numbering, cells, wall, plane, fi, side);
+      UseRealReactiveSolve = true;
+      const TDeembedOutcome outcome =
+          DeembedFilledStandard(fs, Z, Yd, x, b, n, numbering, cells, wall, plane, fi, side);
+      record.Compare(Yd, Ydc.m, P);
+      return outcome;
+    };
+    return k;
+  }
+
   TempFolder temp_;
   fs::path folder_;
   std::array<double, 2> savedBox_{};
@@ -340,6 +402,101 @@ TEST_F(FastSolveTest, SingularAndNonFiniteMatricesFailTheSameWay) {
                     2 * (gauss ? 4 : 1) * std::max(sides, 1));
         }
       }
+}
+
+// A lossless structure (strips without resistance, loss-free dielectrics, a closed box) fills a
+// purely imaginary matrix, which is factored in real arithmetic; any loss keeps the complex
+// factorisations and every result bit for bit.
+TEST_F(FastSolveTest, LosslessStructuresAreSolvedInRealArithmetic) {
+  struct Case {
+    const char* name;
+    bool stripline;
+    bool gauss;
+    double resistivity; // of the strips
+    double tand;        // of the dielectric
+    bool real;
+  };
+  const Case cases[] = {
+      {"microstrip, Cholesky", false, false, 0, 0, true},
+      {"microstrip, Gauss", false, true, 0, 0, true},
+      {"stripline, Cholesky", true, false, 0, 0, true},
+      {"stripline, Gauss", true, true, 0, 0, true},
+      {"copper strips, Cholesky", false, false, 1.7e-8, 0, false},
+      {"lossy stripline dielectric, Gauss", true, true, 0, 2e-4, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditLayerStack([&](TLayerStack& ls) {
+      for (std::size_t l = 2; l <= 4; ++l) {
+        const bool filled = l == 2 || c.stripline;
+        ls.EpsLayer[l] = {filled ? 4.4 : 1.0, 0};
+        ls.TandLayer[l] = filled ? c.tand : 0;
+      }
+    });
+    ClearMeshedStructures();
+    MeshCoupledLinesWithStandards(c.resistivity);
+    NetworkServices.GaussSolverChosen = [&c] { return c.gauss; };
+    RealPathRecord record;
+    RunServices.Kernel = RealComparingKernel(record);
+    store_ = SweepCountingStore{};
+    RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
+    EXPECT_EQ(store_.freqs, (std::vector<double>{2.0}));
+    EXPECT_EQ(store_.sideMatrices, 2);
+    // The main structure and both standards.
+    EXPECT_EQ(record.real, c.real ? 3 : 0);
+    EXPECT_EQ(record.complex, c.real ? 0 : 3);
+    if (c.real) {
+      EXPECT_LT(record.worst, 1e-12);
+    } else {
+      EXPECT_TRUE(record.identical);
+    }
+  }
+}
+
+// The decision is Z's own: one real part anywhere the factorisation reads keeps the complex
+// path, and the results are then the complex path's bit for bit. Cholesky reads only the lower
+// triangle.
+TEST(FastSystem, OneRealPartKeepsTheComplexFactorisation) {
+  struct Case {
+    bool gauss;
+    int row, col; // where a real part of 1e-300 goes (-1: none)
+    bool real;
+  };
+  const Case cases[] = {{false, -1, -1, true}, {true, -1, -1, true}, {false, 30, 5, false},
+                        {false, 7, 7, false},  {true, 5, 30, false}, {true, 30, 5, false},
+                        {false, 5, 30, true}};
+  constexpr int n = 40, P = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.gauss ? "Gauss " : "Cholesky ") << c.row << ", " << c.col);
+    // i B with B symmetric and indefinite, as a box of inductive and capacitive couplings gives.
+    OwnedComplexMatrix z(n, n);
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j)
+        z[i][j] = {0.0, i == j ? (i % 3 == 0 ? -2.0 : 3.0) * n : std::cos(1.0 + i + j)};
+    if (c.row >= 0) z[c.row][c.col].Re = 1e-300;
+    OwnedComplexMatrix b(P, n);
+    for (int r = 0; r < P; ++r)
+      for (int j = 0; j < n; ++j)
+        b[r][j] = {std::sin(1.0 + r * j), std::cos(2.0 * j - r)};
+    OwnedComplexMatrix complexZ = OwnedComplexMatrix::CopyOf(z.Get(), n, n), x(P, n), complexX(P, n);
+
+    TFastSystem system(c.gauss);
+    ASSERT_EQ(system.Factor(z.Get(), n), 0);
+    EXPECT_EQ(system.RealArithmetic(), c.real);
+    ASSERT_EQ(system.Solve(P, b.Get(), x.Get()), 0);
+    UseRealReactiveSolve = false;
+    TFastSystem complexSystem(c.gauss);
+    ASSERT_EQ(complexSystem.Factor(complexZ.Get(), n), 0);
+    ASSERT_EQ(complexSystem.Solve(P, b.Get(), complexX.Get()), 0);
+    UseRealReactiveSolve = true;
+    EXPECT_FALSE(complexSystem.RealArithmetic());
+    if (c.real) {
+      EXPECT_LT(RelativeDifference(x.Get(), complexX.Get(), P, n), 1e-13);
+    } else {
+      EXPECT_EQ(0, std::memcmp(ComplexMatrixBase(x.Get()), ComplexMatrixBase(complexX.Get()),
+                               sizeof(Complesso) * P * n));
+    }
+  }
 }
 
 } // namespace
