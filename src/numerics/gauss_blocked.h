@@ -25,4 +25,13 @@ void GaussFactorizeBlocked(int n, PComplexMatrix A, std::vector<int>& pivots, st
 void GaussSolveMany(int n, PComplexMatrix LU, const std::vector<int>& pivots, int nrhs, PComplexMatrix B,
                     PComplexMatrix X, std::uint8_t& err);
 
+// The same for a real n x n matrix at a (row-major, leading dimension ld), at a quarter of the
+// cost: the matrix B of a purely imaginary system i B, whose elimination makes the same row
+// choices (moduli are B's). Same pivots and errors as GaussFactorizeBlocked.
+void RealGaussFactorizeBlocked(int n, double* a, int ld, std::vector<int>& pivots, std::uint8_t& err);
+
+// Solves A x = w for every row of the rows x n matrix w (leading dimension n) in place with the
+// factors of RealGaussFactorizeBlocked.
+void RealGaussSolveRows(int n, const double* a, int ld, const std::vector<int>& pivots, int rows, double* w);
+
 } // namespace quelmar

@@ -1,5 +1,6 @@
 #include "platform/message_log.h"
 #include "solver/network_parameters.h"
+#include "solver/network_parameters_fast.h"
 
 #include <gtest/gtest.h>
 
@@ -282,6 +283,14 @@ TEST_F(NetworkTest, ReciprocalCholeskyAndGaussAgreeAndOrientationNegatesOffDiago
   ASSERT_EQ(ComputeNetworkParameters(Fs(), Z.m, n, s.numbering, s.cells, Ygauss.m, x.data(), b.data(), false,
                                      false, "", ports, 4),
             TSolveOutcome::Solved);
+  // The fast path factors Z in place (nothing reads it after the solve); the reference routines'
+  // Gauss works on a copy and leaves Z intact.
+  FillSymmetric(Z.m, n);
+  UseFastSolve = false;
+  const TSolveOutcome reference = ComputeNetworkParameters(Fs(), Z.m, n, s.numbering, s.cells, Yflip.m,
+                                                           x.data(), b.data(), false, false, "", ports, 4);
+  UseFastSolve = true;
+  ASSERT_EQ(reference, TSolveOutcome::Solved);
   Matrix Zref(n, n);
   FillSymmetric(Zref.m, n);
   for (int i = 0; i < n; ++i)

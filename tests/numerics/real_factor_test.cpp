@@ -14,7 +14,7 @@
 #include "complex_test_matrix.h"
 #include "numerics/cholesky_blocked.h"
 #include "numerics/gauss_blocked.h"
-#include "numerics/real_blocked.h"
+#include "numerics/ldlt_blocked.h"
 
 namespace quelmar {
 namespace {

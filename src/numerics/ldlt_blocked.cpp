@@ -1,9 +1,8 @@
-#include "numerics/real_blocked.h"
+#include "numerics/ldlt_blocked.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
-#include <utility>
+#include <vector>
 
 #include <cblas.h>
 
@@ -21,10 +20,6 @@ constexpr int LeafBlock = 32;
 // The symmetric update is written on and below the diagonal in column tiles of this width; the
 // upper half of each diagonal tile is computed too and left as scratch.
 constexpr int UpdateTile = 256;
-// Gaussian elimination: panels are halved down to this many columns; moduli below the floor
-// count as zero, as in ComplexLinearSolve.
-constexpr int GaussLeafWidth = 8;
-constexpr double PivotFloor = 1e-150;
 
 double* At(double* a, int ld, int i, int j) {
   return a + static_cast<std::ptrdiff_t>(i) * ld + j;
@@ -86,65 +81,6 @@ bool LdltDiagonalBlock(double* a, int ld, int n, std::vector<double>& w) {
   return true;
 }
 
-struct GaussWork {
-  double* a;
-  int ld;
-  int n;
-  int* pivots;
-  double* At(int i, int j) const { return a + static_cast<std::ptrdiff_t>(i) * ld + j; }
-};
-
-// Columns [c0, c1) on rows c0..n-1, one pivot column at a time; a row exchange moves the whole
-// row. False when no pivot qualifies.
-bool GaussLeaf(const GaussWork& w, int c0, int c1) {
-  for (int i = c0; i < c1; ++i) {
-    if (i == w.n - 1) return !(std::fabs(*w.At(i, i)) < PivotFloor);
-    w.pivots[i] = i;
-    if (std::fabs(*w.At(i, i)) < PivotFloor) {
-      int k = i + 1;
-      while (k < w.n && !(std::fabs(*w.At(k, i)) > PivotFloor))
-        ++k;
-      if (k == w.n) return false;
-      std::swap_ranges(w.At(i, 0), w.At(i, w.n), w.At(k, 0));
-      w.pivots[i] = k;
-    }
-    const double pivot = *w.At(i, i);
-    for (int j = i + 1; j < w.n; ++j) {
-      double* lji = w.At(j, i);
-      if (!(std::fabs(*lji) > PivotFloor)) {
-        *lji = 0.0; // row left as it is
-        continue;
-      }
-      const double q = *lji / pivot;
-      *lji = q;
-      for (int c = i + 1; c < c1; ++c)
-        *w.At(j, c) -= q * *w.At(i, c);
-    }
-  }
-  return true;
-}
-
-// A12 := L11^-1 A12 (unit lower) and A22 := A22 - L21 A12 for the columns [c0 + h, c1).
-void GaussUpdateRight(const GaussWork& w, int c0, int h, int c1) {
-  const int width = c1 - c0 - h;
-  if (width <= 0) return;
-  const int below = w.n - c0 - h;
-  TBlasCallThreads threads(1.0 * h * width * (h + 2.0 * std::max(below, 0)));
-  cblas_dtrsm(CblasRowMajor, CblasLeft, CblasLower, CblasNoTrans, CblasUnit, h, width, 1.0, w.At(c0, c0),
-              w.ld, w.At(c0, c0 + h), w.ld);
-  if (below > 0)
-    cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, below, width, h, -1.0, w.At(c0 + h, c0), w.ld,
-                w.At(c0, c0 + h), w.ld, 1.0, w.At(c0 + h, c0 + h), w.ld);
-}
-
-bool GaussPanel(const GaussWork& w, int c0, int c1) {
-  if (c1 - c0 <= GaussLeafWidth) return GaussLeaf(w, c0, c1);
-  const int h = (c1 - c0) / 2;
-  if (!GaussPanel(w, c0, c0 + h)) return false;
-  GaussUpdateRight(w, c0, h, c1);
-  return GaussPanel(w, c0 + h, c1);
-}
-
 } // namespace
 
 void LdltFactorizeBlocked(int n, double* a, int ld, std::uint8_t& status) {
@@ -177,44 +113,6 @@ void LdltSolveRows(int n, const double* a, int ld, int rows, double* w) {
   }
   ProcessMessages();
   cblas_dtrsm(CblasRowMajor, CblasRight, CblasLower, CblasNoTrans, CblasUnit, rows, n, 1.0, a, ld, w, n);
-  ProcessMessages();
-}
-
-void RealGaussFactorizeBlocked(int n, double* a, int ld, std::vector<int>& pivots, std::uint8_t& err) {
-  err = 0;
-  if (n <= 0) {
-    err = 1;
-    return;
-  }
-  pivots.resize(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i)
-    pivots[static_cast<std::size_t>(i)] = i;
-  const GaussWork w{a, ld, n, pivots.data()};
-  for (int k = 0; k < n; k += OuterBlock) {
-    const int kb = std::min(OuterBlock, n - k);
-    const bool ok = GaussPanel(w, k, k + kb);
-    if (ok) GaussUpdateRight(w, k, kb, n);
-    ProcessMessages(); // the failing block column included
-    if (!ok) {
-      err = 2;
-      return;
-    }
-  }
-}
-
-void RealGaussSolveRows(int n, const double* a, int ld, const std::vector<int>& pivots, int rows, double* w) {
-  if (n <= 0 || rows <= 0) return;
-  // A x = b for every row is W A^T = B with A = P^T L U: exchange in pivot order, then
-  // W := W L^-T and W := W U^-T.
-  for (int r = 0; r < rows; ++r) {
-    double* row = w + static_cast<std::ptrdiff_t>(r) * n;
-    for (int i = 0; i < n - 1; ++i)
-      std::swap(row[i], row[pivots[static_cast<std::size_t>(i)]]);
-  }
-  TBlasCallThreads threads(1.0 * rows * n * n);
-  cblas_dtrsm(CblasRowMajor, CblasRight, CblasLower, CblasTrans, CblasUnit, rows, n, 1.0, a, ld, w, n);
-  ProcessMessages();
-  cblas_dtrsm(CblasRowMajor, CblasRight, CblasUpper, CblasTrans, CblasNonUnit, rows, n, 1.0, a, ld, w, n);
   ProcessMessages();
 }
 
