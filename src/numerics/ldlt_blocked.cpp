@@ -19,7 +19,7 @@ constexpr int OuterBlock = 192;
 constexpr int LeafBlock = 32;
 // The symmetric update is written on and below the diagonal in column tiles of this width; the
 // upper half of each diagonal tile is computed too and left as scratch.
-constexpr int UpdateTile = 256;
+constexpr int UpdateTile = 192;
 
 double* At(double* a, int ld, int i, int j) {
   return a + static_cast<std::ptrdiff_t>(i) * ld + j;

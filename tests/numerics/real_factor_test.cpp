@@ -109,7 +109,7 @@ TEST_P(RealBlocked, AgreesWithTheComplexFactorisationOfIB) {
 }
 
 // Orders below, at and across the leaves (32 for LDL^T, 8 for Gauss), the block column (192)
-// and the update tile (256 after a block column).
+// and the symmetric update's column tile (192).
 INSTANTIATE_TEST_SUITE_P(Cases, RealBlocked,
                          ::testing::Values(RealCase{false, 1, {}, 0}, RealCase{false, 33, {}, 0},
                                            RealCase{false, 450, {}, 0}, RealCase{false, 40, {35}, 2},
