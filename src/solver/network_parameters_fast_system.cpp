@@ -47,20 +47,39 @@ bool RealPartsZero(const StridedBlock& z, int n, bool lowerOnly) {
   return zero;
 }
 
-// Packs the imaginary parts of Z (its lower triangle with lowerOnly) row by row into the first
-// n x n doubles of its block. Every entry is written at or before the place it is read from,
-// and no later entry is read from a place already written, so a forward pass needs no copy.
-double* PackImaginaryParts(const StridedBlock& z, int n, bool lowerOnly) {
-  double* out = reinterpret_cast<double*>(z.base);
+// Packs the imaginary parts of Z (its lower triangle with lowerOnly; rows of n entries, one after
+// the other) row by row into the first n x n doubles of its block, then copies them into the
+// next n x n, which the packing freed. Every entry is written at or before the place it is read
+// from, and no later entry is read from a place already written, so a forward pass needs no
+// copy. Returns the packed matrix; the copy follows it.
+double* PackImaginaryParts(Complesso* z, int n, bool lowerOnly) {
+  double* out = reinterpret_cast<double*>(z);
   const std::size_t un = static_cast<std::size_t>(n);
   for (std::size_t i = 0; i < un; ++i) {
-    const Complesso* row = z.base + i * static_cast<std::size_t>(z.ld);
+    const Complesso* row = z + i * un;
     double* to = out + i * un;
     const std::size_t end = lowerOnly ? i + 1 : un;
     for (std::size_t j = 0; j < end; ++j)
       to[j] = row[j].Im;
   }
+  double* kept = out + un * un;
+  for (std::size_t i = 0; i < un; ++i)
+    std::copy(out + i * un, out + i * un + (lowerOnly ? i + 1 : un), kept + i * un);
   return out;
+}
+
+// Puts Z back as it was from the copy PackImaginaryParts kept: a forward pass again, since each
+// entry's place ends at or before where its copy starts and the copies still unread lie after it.
+void RestoreFromKeptCopy(Complesso* z, int n, bool lowerOnly) {
+  const std::size_t un = static_cast<std::size_t>(n);
+  const double* kept = reinterpret_cast<const double*>(z) + un * un;
+  for (std::size_t i = 0; i < un; ++i) {
+    const std::size_t end = lowerOnly ? i + 1 : un;
+    for (std::size_t j = 0; j < end; ++j) {
+      const double im = kept[i * un + j];
+      z[i * un + j] = Complesso{0.0, im};
+    }
+  }
 }
 
 } // namespace
@@ -71,14 +90,24 @@ std::uint8_t TFastSystem::Factor(PComplexMatrix Z, int n) {
   real_ = nullptr;
   std::uint8_t status = 0;
   StridedBlock block;
-  if (UseRealReactiveSolve && n > 0 && FindStridedBlock(Z, n, n, block) && RealPartsZero(block, n, !gauss_)) {
+  // Rows of exactly n entries one after the other: the packed matrix and its copy then fill Z's
+  // block, and putting Z back cannot overrun a copy not yet read.
+  if (UseRealReactiveSolve && n > 0 && FindStridedBlock(Z, n, n, block) && block.ld == n &&
+      RealPartsZero(block, n, !gauss_)) {
     // i B = L L^T is B = M D M^T (L = M sqrt(i D)); Gauss on i B chooses B's rows.
-    real_ = PackImaginaryParts(block, n, !gauss_);
+    double* b = PackImaginaryParts(block.base, n, !gauss_);
     if (gauss_)
-      RealGaussFactorizeBlocked(n, real_, n, pivots_, status);
+      RealGaussFactorizeBlocked(n, b, n, pivots_, status);
     else
-      LdltFactorizeBlocked(n, real_, n, status);
-    return status;
+      LdltFactorizeBlocked(n, b, n, status);
+    if (status == 0) {
+      real_ = b;
+      return status;
+    }
+    // A matrix singular to working precision can meet an exactly zero pivot in real arithmetic
+    // where the complex factorisation meets only rounding: that one decides, as it always has.
+    RestoreFromKeptCopy(block.base, n, !gauss_);
+    status = 0;
   }
   if (!gauss_) {
     CholeskyFactorizeBlocked(n, Z, status);

@@ -499,5 +499,55 @@ TEST(FastSystem, OneRealPartKeepsTheComplexFactorisation) {
   }
 }
 
+// A standard's matrix singular to working precision: in the real LDL^T its last pivot cancels to
+// an exact zero, in the complex Cholesky only to rounding, and the complex factorisation has
+// always solved it. The real factorisation gives way to the complex one on Z as it was, bit for
+// bit.
+TEST(FastSystem, AnExactlyZeroRealPivotFallsBackToTheComplexFactorisation) {
+  constexpr int n = 5, P = 2;
+  const double b[n][n] = {{0.0079400005339496475, -0.00018679399310288591, -0.0083135885201554207,
+                           -0.0039603411554614172, 0.003696174557045487},
+                          {-0.00018679399310288591, 0.010876400289615342, -0.00018679399310288721,
+                           -0.007954942998102274, -0.0079549429981022671},
+                          {-0.0083135885201554207, -0.00018679399310288721, 0.0079400005339496458,
+                           0.0036961745570454844, -0.0039603411554614155},
+                          {-0.0039603411554614172, -0.007954942998102274, 0.0036961745570454844,
+                           0.013564994671860195, -0.0026885943822448494},
+                          {0.003696174557045487, -0.0079549429981022671, -0.0039603411554614155,
+                           -0.0026885943822448494, 0.013564994671860198}};
+  OwnedComplexMatrix z(n, n), rhs(P, n), x(P, n), complexX(P, n);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j)
+      z[i][j] = {0.0, b[i][j]};
+  for (int r = 0; r < P; ++r)
+    for (int j = 0; j < n; ++j)
+      rhs[r][j] = {r == 0 && j == 0 ? 1.0 : 0.0, r == 1 && j == 3 ? 1.0 : 0.0};
+  OwnedComplexMatrix complexZ = OwnedComplexMatrix::CopyOf(z.Get(), n, n);
+  TFastSystem system(false);
+  const std::uint8_t status = system.Factor(z.Get(), n);
+  EXPECT_FALSE(system.RealArithmetic());
+  UseRealReactiveSolve = false;
+  TFastSystem complexSystem(false);
+  const std::uint8_t complexStatus = complexSystem.Factor(complexZ.Get(), n);
+  UseRealReactiveSolve = true;
+  ASSERT_EQ(status, 0);
+  ASSERT_EQ(complexStatus, 0);
+  ASSERT_EQ(system.Solve(P, rhs.Get(), x.Get()), 0);
+  ASSERT_EQ(complexSystem.Solve(P, rhs.Get(), complexX.Get()), 0);
+  EXPECT_EQ(0, std::memcmp(ComplexMatrixBase(x.Get()), ComplexMatrixBase(complexX.Get()),
+                           sizeof(Complesso) * P * n));
+
+  // A row and column of zeros: both factorisations fail, the complex one on Z put back.
+  for (bool gauss : {false, true}) {
+    OwnedComplexMatrix singular(n, n);
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j)
+        singular[i][j] = {0.0, i == 2 || j == 2 ? 0.0 : b[i][j]};
+    TFastSystem failing(gauss);
+    EXPECT_EQ(failing.Factor(singular.Get(), n), 2) << (gauss ? "Gauss" : "Cholesky");
+    EXPECT_FALSE(failing.RealArithmetic());
+  }
+}
+
 } // namespace
 } // namespace quelmar
