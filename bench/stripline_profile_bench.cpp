@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -148,75 +149,84 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+using Profile = std::array<double, kCount>;
+
+// The sweep profiled in forked children, as it was (turns[0]) and as it is now (turns[1]) taking
+// turns, three of each; `setNow(now)` sets the child's switches. False when a sweep failed.
+template <typename SetNow>
+bool ProfiledTurns(int N, int points, bool oneThread, SetNow setNow, std::vector<Profile> (&turns)[2]) {
+  for (int r = 0; r < 3; ++r)
+    for (int now : {0, 1}) {
+      const auto out = RunForked<kCount>([&] {
+        setNow(now != 0);
+        return ProfiledSweep(N, points, oneThread);
+      });
+      if (!out || (*out)[kTotal] <= 0) return false;
+      turns[now].push_back(*out);
+    }
+  return true;
+}
+
+// The median over runs of one figure of each, and the ratio before / after of such medians.
+template <typename Figure> double Median(const std::vector<Profile>& runs, Figure figure) {
+  std::vector<double> v;
+  for (const Profile& t : runs)
+    v.push_back(figure(t));
+  return Median(v);
+}
+
+template <typename Figure>
+void CountBeforeAfter(benchmark::State& state, const std::vector<Profile> (&turns)[2], const char* name,
+                      Figure figure) {
+  const double before = Median(turns[0], figure), after = Median(turns[1], figure);
+  state.counters[std::string(name) + "_before_s"] = before;
+  state.counters[std::string(name) + "_after_s"] = after;
+  state.counters[std::string(name) + "_speedup"] = before / after;
+}
+
 void BM_TailPassFill(benchmark::State& state) {
   const double cell = static_cast<double>(state.range(0)) * 1e-6; // [m]
   const bool oneThread = state.range(1) != 0;
-  constexpr int points = 10, runs = 3;
+  constexpr int points = 10;
   const PrivateTempFolder folder;
   const int N = BuildRefinedLine(cell, points, folder.Path(), true, true);
-  std::vector<double> tail[2], total[2]; // [0] as it was, [1] now
+  std::vector<Profile> turns[2];
   for (auto _ : state) {
-    for (int r = 0; r < runs; ++r) {
-      for (int now : {0, 1}) {
-        const auto out = RunForked<kCount>([&] {
-          FastFillOnePartProducts = now != 0;
-          if (now == 0) FastFillTailChunkModes = FastFillChunkModes;
-          return ProfiledSweep(N, points, oneThread);
-        });
-        if (!out || (*out)[kTotal] <= 0) {
-          state.SkipWithError("the sweep failed");
-          return;
-        }
-        tail[now].push_back((*out)[kFillTail] + (*out)[kFit]);
-        total[now].push_back((*out)[kTotal]);
-      }
+    const auto setNow = [](bool now) {
+      FastFillOnePartProducts = now;
+      if (!now) FastFillTailChunkModes = FastFillChunkModes;
+    };
+    if (!ProfiledTurns(N, points, oneThread, setNow, turns)) {
+      state.SkipWithError("the sweep failed");
+      return;
     }
-    state.SetIterationTime(Median(total[1]));
+    state.SetIterationTime(Median(turns[1], [](const Profile& t) { return t[kTotal]; }));
   }
   state.counters["N"] = N;
-  state.counters["tail_before_s"] = Median(tail[0]);
-  state.counters["tail_after_s"] = Median(tail[1]);
-  state.counters["total_before_s"] = Median(total[0]);
-  state.counters["total_after_s"] = Median(total[1]);
-  state.counters["tail_speedup"] = Median(tail[0]) / Median(tail[1]);
-  state.counters["total_speedup"] = Median(total[0]) / Median(total[1]);
+  CountBeforeAfter(state, turns, "tail", [](const Profile& t) { return t[kFillTail] + t[kFit]; });
+  CountBeforeAfter(state, turns, "total", [](const Profile& t) { return t[kTotal]; });
 }
 
 void BM_RealSolve(benchmark::State& state) {
   const double cell = static_cast<double>(state.range(0)) * 1e-6; // [m]
   const bool lossless = state.range(1) != 0;
-  constexpr int points = 10, runs = 3;
+  constexpr int points = 10;
   const PrivateTempFolder folder;
   const int N = BuildRefinedLine(cell, points, folder.Path(), true, true, lossless);
-  std::vector<double> solve[2], stdSolve[2], total[2]; // [0] complex, [1] real where it applies
+  std::vector<Profile> turns[2]; // [0] complex, [1] real where it applies
   for (auto _ : state) {
-    for (int r = 0; r < runs; ++r) {
-      for (int now : {0, 1}) {
-        const auto out = RunForked<kCount>([&] {
-          UseRealReactiveSolve = now != 0;
-          return ProfiledSweep(N, points);
-        });
-        if (!out || (*out)[kTotal] <= 0) {
-          state.SkipWithError("the sweep failed");
-          return;
-        }
-        solve[now].push_back((*out)[kSolve]);
-        stdSolve[now].push_back((*out)[kStdSolve]);
-        total[now].push_back((*out)[kTotal]);
-      }
+    if (!ProfiledTurns(
+            N, points, true, [](bool now) { UseRealReactiveSolve = now; }, turns)) {
+      state.SkipWithError("the sweep failed");
+      return;
     }
-    state.SetIterationTime(Median(total[1]));
+    state.SetIterationTime(Median(turns[1], [](const Profile& t) { return t[kTotal]; }));
   }
   state.SetLabel(lossless ? "lossless" : "copper");
   state.counters["N"] = N;
-  state.counters["solve_before_s"] = Median(solve[0]);
-  state.counters["solve_after_s"] = Median(solve[1]);
-  state.counters["std_solve_before_s"] = Median(stdSolve[0]);
-  state.counters["std_solve_after_s"] = Median(stdSolve[1]);
-  state.counters["total_before_s"] = Median(total[0]);
-  state.counters["total_after_s"] = Median(total[1]);
-  state.counters["solve_speedup"] = Median(solve[0]) / Median(solve[1]);
-  state.counters["total_speedup"] = Median(total[0]) / Median(total[1]);
+  CountBeforeAfter(state, turns, "solve", [](const Profile& t) { return t[kSolve]; });
+  CountBeforeAfter(state, turns, "std_solve", [](const Profile& t) { return t[kStdSolve]; });
+  CountBeforeAfter(state, turns, "total", [](const Profile& t) { return t[kTotal]; });
 }
 
 // In a child: the one-point sweep whose first main solve is timed on copies of its matrix,
