@@ -12,6 +12,10 @@
 // chunks as long as the others), in forked children taking turns, three of each, medians: the tail pass (its
 // fill and the fit's fill, tail_*_s), the whole sweep (total_*_s) and the ratios before / after; second
 // argument: 1 one thread as above, 0 the threads and workers the run chooses.
+// BM_StandardFills: the same stripline sweep with the right standard, made by the mesher alike the
+// left one, taking a copy of the left one's fill (now) against filling both (before), in forked
+// children taking turns, three of each, medians: the standards' fills and solves (std_*_s), their
+// share of the sweep (std_share_*), the whole sweep (total_*_s) and the ratios before / after.
 
 #include <algorithm>
 #include <array>
@@ -174,6 +178,43 @@ void BM_TailPassFill(benchmark::State& state) {
   state.counters["total_speedup"] = Median(total[0]) / Median(total[1]);
 }
 
+void BM_StandardFills(benchmark::State& state) {
+  const double cell = static_cast<double>(state.range(0)) * 1e-6; // [m]
+  const bool oneThread = state.range(1) != 0;
+  constexpr int points = 10, runs = 3;
+  const PrivateTempFolder folder;
+  const int N = BuildRefinedLine(cell, points, folder.Path(), true, true);
+  std::vector<double> standards[2], share[2], total[2]; // [0] every standard filled, [1] now
+  for (auto _ : state) {
+    for (int r = 0; r < runs; ++r) {
+      for (int now : {0, 1}) {
+        const auto out = RunForked<kCount>([&] {
+          FillEqualStandardsOnce = now != 0;
+          return ProfiledSweep(N, points, oneThread);
+        });
+        if (!out || (*out)[kTotal] <= 0) {
+          state.SkipWithError("the sweep failed");
+          return;
+        }
+        const double spent = (*out)[kStdFill] + (*out)[kStdSolve];
+        standards[now].push_back(spent);
+        share[now].push_back(spent / (*out)[kTotal]);
+        total[now].push_back((*out)[kTotal]);
+      }
+    }
+    state.SetIterationTime(Median(total[1]));
+  }
+  state.counters["N"] = N;
+  state.counters["std_before_s"] = Median(standards[0]);
+  state.counters["std_after_s"] = Median(standards[1]);
+  state.counters["std_share_before"] = Median(share[0]);
+  state.counters["std_share_after"] = Median(share[1]);
+  state.counters["total_before_s"] = Median(total[0]);
+  state.counters["total_after_s"] = Median(total[1]);
+  state.counters["std_speedup"] = Median(standards[0]) / Median(standards[1]);
+  state.counters["total_speedup"] = Median(total[0]) / Median(total[1]);
+}
+
 // Cell sizes [um] giving N ~ 1100 and 2000; microstrip (0) and stripline (1).
 BENCHMARK(BM_SweepProfile)
     ->ArgsProduct({{265, 200}, {0, 1}})
@@ -188,3 +229,9 @@ BENCHMARK(BM_TailPassFill)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 BENCHMARK(BM_TailPassFill)->Name("BM_TailPassFillSmoke")->Args({1000, 1})->Iterations(1)->UseManualTime();
+BENCHMARK(BM_StandardFills)
+    ->ArgsProduct({{265, 200}, {1, 0}})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_StandardFills)->Name("BM_StandardFillsSmoke")->Args({1000, 1})->Iterations(1)->UseManualTime();
