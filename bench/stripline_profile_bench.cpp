@@ -10,16 +10,18 @@
 // BM_TailPassFill: the same sweep as the fill runs now (one real product per block whose weights
 // are reactive, longer chunks for the tail) against the fill as it was (both products, tail
 // chunks as long as the others), in forked children taking turns, three of each, medians: the tail pass (its
-// fill and the fit's fill, tail_*_s), the whole sweep (total_*_s) and the ratios before / after; second
-// argument: 1 one thread as above, 0 the threads and workers the run chooses.
-// BM_StandardFills: the same stripline sweep with the right standard, made by the mesher alike the
-// left one, taking a copy of the left one's fill (now) against filling both (before), in forked
-// children taking turns, three of each, medians: the standards' fills and solves (std_*_s), their
-// share of the sweep (std_share_*), the whole sweep (total_*_s) and the ratios before / after.
+// fill and the fit's fill, tail_*_s, tail_share_*), the whole sweep (total_*_s) and the ratios before /
+// after; second argument: 1 one thread as above, 0 the threads and workers the run chooses. BM_StandardFills:
+// the same stripline sweep with the right standard, made by the mesher alike the left one, taking a copy of
+// the left one's fill (now) against filling both (before), in forked children taking turns, three of each,
+// medians: the standards' fills and solves (std_*_s), their share of the sweep (std_share_*), the whole sweep
+// (total_*_s) and the ratios before / after.
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -144,75 +146,63 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-void BM_TailPassFill(benchmark::State& state) {
+using Figures = std::array<double, kCount>;
+
+// The stripline (cell [um]: the first argument; second: 1 one thread, 0 the run's choice) swept in
+// forked children taking turns, three each way, `configure(now)` choosing the way in the child
+// (false: as it was): medians of `part` (the seconds the change is about), of its share of the
+// sweep and of the whole sweep, before and after, with the ratios, as counters `name`_*.
+void BeforeAndNow(benchmark::State& state, const std::function<void(bool)>& configure,
+                  const std::function<double(const Figures&)>& part, const std::string& name) {
   const double cell = static_cast<double>(state.range(0)) * 1e-6; // [m]
   const bool oneThread = state.range(1) != 0;
   constexpr int points = 10, runs = 3;
   const PrivateTempFolder folder;
   const int N = BuildRefinedLine(cell, points, folder.Path(), true, true);
-  std::vector<double> tail[2], total[2]; // [0] as it was, [1] now
+  std::vector<double> spent[2], share[2], total[2]; // [0] as it was, [1] now
   for (auto _ : state) {
     for (int r = 0; r < runs; ++r) {
       for (int now : {0, 1}) {
         const auto out = RunForked<kCount>([&] {
-          FastFillOnePartProducts = now != 0;
-          if (now == 0) FastFillTailChunkModes = FastFillChunkModes;
+          configure(now != 0);
           return ProfiledSweep(N, points, oneThread);
         });
         if (!out || (*out)[kTotal] <= 0) {
           state.SkipWithError("the sweep failed");
           return;
         }
-        tail[now].push_back((*out)[kFillTail] + (*out)[kFit]);
+        spent[now].push_back(part(*out));
+        share[now].push_back(part(*out) / (*out)[kTotal]);
         total[now].push_back((*out)[kTotal]);
       }
     }
     state.SetIterationTime(Median(total[1]));
   }
   state.counters["N"] = N;
-  state.counters["tail_before_s"] = Median(tail[0]);
-  state.counters["tail_after_s"] = Median(tail[1]);
+  state.counters[name + "_before_s"] = Median(spent[0]);
+  state.counters[name + "_after_s"] = Median(spent[1]);
+  state.counters[name + "_share_before"] = Median(share[0]);
+  state.counters[name + "_share_after"] = Median(share[1]);
   state.counters["total_before_s"] = Median(total[0]);
   state.counters["total_after_s"] = Median(total[1]);
-  state.counters["tail_speedup"] = Median(tail[0]) / Median(tail[1]);
+  state.counters[name + "_speedup"] = Median(spent[0]) / Median(spent[1]);
   state.counters["total_speedup"] = Median(total[0]) / Median(total[1]);
 }
 
+void BM_TailPassFill(benchmark::State& state) {
+  BeforeAndNow(
+      state,
+      [](bool now) {
+        FastFillOnePartProducts = now;
+        if (!now) FastFillTailChunkModes = FastFillChunkModes;
+      },
+      [](const Figures& t) { return t[kFillTail] + t[kFit]; }, "tail");
+}
+
 void BM_StandardFills(benchmark::State& state) {
-  const double cell = static_cast<double>(state.range(0)) * 1e-6; // [m]
-  const bool oneThread = state.range(1) != 0;
-  constexpr int points = 10, runs = 3;
-  const PrivateTempFolder folder;
-  const int N = BuildRefinedLine(cell, points, folder.Path(), true, true);
-  std::vector<double> standards[2], share[2], total[2]; // [0] every standard filled, [1] now
-  for (auto _ : state) {
-    for (int r = 0; r < runs; ++r) {
-      for (int now : {0, 1}) {
-        const auto out = RunForked<kCount>([&] {
-          FillEqualStandardsOnce = now != 0;
-          return ProfiledSweep(N, points, oneThread);
-        });
-        if (!out || (*out)[kTotal] <= 0) {
-          state.SkipWithError("the sweep failed");
-          return;
-        }
-        const double spent = (*out)[kStdFill] + (*out)[kStdSolve];
-        standards[now].push_back(spent);
-        share[now].push_back(spent / (*out)[kTotal]);
-        total[now].push_back((*out)[kTotal]);
-      }
-    }
-    state.SetIterationTime(Median(total[1]));
-  }
-  state.counters["N"] = N;
-  state.counters["std_before_s"] = Median(standards[0]);
-  state.counters["std_after_s"] = Median(standards[1]);
-  state.counters["std_share_before"] = Median(share[0]);
-  state.counters["std_share_after"] = Median(share[1]);
-  state.counters["total_before_s"] = Median(total[0]);
-  state.counters["total_after_s"] = Median(total[1]);
-  state.counters["std_speedup"] = Median(standards[0]) / Median(standards[1]);
-  state.counters["total_speedup"] = Median(total[0]) / Median(total[1]);
+  BeforeAndNow(
+      state, [](bool now) { FillEqualStandardsOnce = now; },
+      [](const Figures& t) { return t[kStdFill] + t[kStdSolve]; }, "std");
 }
 
 // Cell sizes [um] giving N ~ 1100 and 2000; microstrip (0) and stripline (1).
