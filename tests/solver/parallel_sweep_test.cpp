@@ -125,8 +125,8 @@ protected:
     }
   }
 
-  // The stripline-free microstrip of the through line, its standards de-embedded, 7 frequencies,
-  // the tail computed at the first.
+  // The through line on its microstrip, both standards de-embedded, 7 frequencies, the tail
+  // computed at the first.
   void LineWithStandards() {
     EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.NStep = 7, fp.FMinGHz = 1, fp.FMaxGHz = 7; });
     EditModeCounts([&](TModeCounts& mc) {
