@@ -19,6 +19,11 @@
 // without resistance (a lossless structure), 0 copper (lossy: nothing may change).
 // BM_SolveAlone: the main structure's solve alone on the lossless stripline's matrix at the
 // first frequency, complex and real taking turns on copies of it in one child, three of each.
+// BM_StandardFills: the stripline sweep with the right standard, made by the mesher alike the
+// left one, taking a copy of the left one's fill (now) against filling both (before), in forked
+// children taking turns, three of each, medians: the standards' fills and solves (std_*_s), their
+// share of the sweep (std_share_*), the whole sweep (total_*_s) and the ratios; second argument
+// as for BM_TailPassFill.
 
 #include <algorithm>
 #include <array>
@@ -229,6 +234,31 @@ void BM_RealSolve(benchmark::State& state) {
   CountBeforeAfter(state, turns, "total", [](const Profile& t) { return t[kTotal]; });
 }
 
+void BM_StandardFills(benchmark::State& state) {
+  const double cell = static_cast<double>(state.range(0)) * 1e-6; // [m]
+  const bool oneThread = state.range(1) != 0;
+  constexpr int points = 10;
+  const PrivateTempFolder folder;
+  const int N = BuildRefinedLine(cell, points, folder.Path(), true, true);
+  std::vector<Profile> turns[2];
+  for (auto _ : state) {
+    if (!ProfiledTurns(
+            N, points, oneThread, [](bool now) { FillEqualStandardsOnce = now; }, turns)) {
+      state.SkipWithError("the sweep failed");
+      return;
+    }
+    state.SetIterationTime(Median(turns[1], [](const Profile& t) { return t[kTotal]; }));
+  }
+  state.counters["N"] = N;
+  const auto standards = [](const Profile& t) { return t[kStdFill] + t[kStdSolve]; };
+  CountBeforeAfter(state, turns, "std", standards);
+  state.counters["std_share_before"] =
+      Median(turns[0], [&](const Profile& t) { return standards(t) / t[kTotal]; });
+  state.counters["std_share_after"] =
+      Median(turns[1], [&](const Profile& t) { return standards(t) / t[kTotal]; });
+  CountBeforeAfter(state, turns, "total", [](const Profile& t) { return t[kTotal]; });
+}
+
 // In a child: the one-point sweep whose first main solve is timed on copies of its matrix,
 // complex and real by turns; {complex s, real s}.
 std::array<double, 2> SolveAloneInChild(int N) {
@@ -308,3 +338,9 @@ BENCHMARK(BM_RealSolve)
 BENCHMARK(BM_RealSolve)->Name("BM_RealSolveSmoke")->Args({1000, 1})->Iterations(1)->UseManualTime();
 BENCHMARK(BM_SolveAlone)->Arg(265)->Arg(200)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_SolveAlone)->Name("BM_SolveAloneSmoke")->Arg(1000)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_StandardFills)
+    ->ArgsProduct({{265, 200}, {1, 0}})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_StandardFills)->Name("BM_StandardFillsSmoke")->Args({1000, 1})->Iterations(1)->UseManualTime();

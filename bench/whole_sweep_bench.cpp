@@ -11,7 +11,11 @@
 // faster) and one_over_workers, N where known, and load1, the machine's one-minute load average
 // before the runs: other processes skew every ratio (bench/whole_sweep_under_load runs this
 // beside eight busy loops).
+// BM_StubStandards: the open-stub example's 51 points with the right standard taking a copy of the
+// left one's fill (now) against filling both (before), the default way (0) or one thread (1), in
+// forked children taking turns, five of each: before_s, after_s (medians) and their ratio.
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -21,6 +25,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -117,6 +122,36 @@ void BM_StubExample(benchmark::State& state) {
   });
 }
 
+void BM_StubStandards(benchmark::State& state) {
+  const int points = static_cast<int>(state.range(0));
+  const Way way = state.range(1) != 0 ? Way::One : Way::Default;
+  const PrivateTempFolder folder;
+  setenv("QUELMAR_CONFIG_DIR", folder.Path().c_str(), 1);
+  const fs::path project = StubProject(folder.Path(), points);
+  std::vector<double> seconds[2]; // [0] every standard filled, [1] now
+  for (auto _ : state) {
+    for (int r = 0; r < 5; ++r)
+      for (int now : {0, 1}) {
+        const double t = TimeInChild(way, [&project, now] {
+          FillEqualStandardsOnce = now != 0;
+          InstallCoreWiring();
+          return RunCommandLine({project.string(), "/R"}) == 0;
+        });
+        if (t <= 0) {
+          state.SkipWithError("a sweep failed");
+          return;
+        }
+        seconds[now].push_back(t);
+      }
+    for (std::vector<double>& v : seconds)
+      std::sort(v.begin(), v.end());
+    state.SetIterationTime(seconds[1][2]);
+  }
+  state.counters["before_s"] = seconds[0][2];
+  state.counters["after_s"] = seconds[1][2];
+  state.counters["speedup"] = seconds[0][2] / seconds[1][2];
+}
+
 void BM_RefinedLine(benchmark::State& state) {
   const double cell = static_cast<double>(state.range(0)) * 1e-6;
   const int points = static_cast<int>(state.range(1));
@@ -135,6 +170,11 @@ void BM_RefinedLine(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_StubExample)->Arg(51)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_StubStandards)
+    ->ArgsProduct({{51}, {0, 1}})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 // N ~ 2000: one frequency (no parallel passes: the threads per call alone) and four.
 BENCHMARK(BM_RefinedLine)
     ->Args({200, 1})

@@ -29,6 +29,8 @@ struct TElListaJx {
   bool MDielectric2 = false, ForceSkinEffect2 = false, MActive2 = false, HorizChan2 = false;
   int mDLayer = 0;
   int ctrlLayer1 = 0, CtrlLayer2 = 0;
+
+  bool operator==(const TElListaJx&) const = default;
 };
 
 // z rooftop: cells [infz, supz] and [supz, Sup2z] over [Infx, Supx]; the unknown sits on supz.
@@ -46,6 +48,8 @@ struct TElListaJz {
   bool MDielectric2 = false, ForceSkinEffect2 = false, MActive2 = false, HorizChan2 = false;
   int mDLayer = 0;
   int ctrlLayer1 = 0, ctrlLayer2 = 0;
+
+  bool operator==(const TElListaJz&) const = default;
 };
 
 // Vertical cell: vertical (y) current out of the level through [Infx, Supx] x [infz, supz].
@@ -60,6 +64,8 @@ struct TElListaJy {
   int mDLayer = 0;
   int FromWhichShape = 0; // position of the generating shape in the editor's shape list
   int ctrlLayer = 0;
+
+  bool operator==(const TElListaJy&) const = default;
 };
 
 // Half x rooftop: halfLeft keeps [Infx, Supx = Sup2x] (l2x = 0), else [Infx = Supx, Sup2x].
@@ -75,6 +81,8 @@ struct TElListaSpecialJx {
   std::string ResistivityExp, epsrExp, gmExp, tauExp, tandExp;
   int mDLayer = 0;
   int ctrlLayer = 0;
+
+  bool operator==(const TElListaSpecialJx&) const = default;
 };
 
 // Half z rooftop: halfTop keeps [infz, supz = Sup2z] (l2z = 0), else [infz = supz, Sup2z].
@@ -90,6 +98,8 @@ struct TElListaSpecialJz {
   bool MDielectric = false, ForceSkinEffect = false, MActive = false, HorizChan = false;
   int mDLayer = 0;
   int ctrlLayer = 0;
+
+  bool operator==(const TElListaSpecialJz&) const = default;
 };
 
 using TJxList = std::vector<std::unique_ptr<TElListaJx>>;

@@ -421,24 +421,6 @@ TRunResult TSimulationRun::Execute() {
   return result_;
 }
 
-void TSimulationRun::GiveStandardsTheirMatrices() {
-  // A pass fills the standards after the main structure's solve and tail, when its Z is spent:
-  // one after the other, each standard that fits in its storage borrows it (the memory peak of
-  // a pass is then the main structure's).
-  Complesso* const base = main_.n > 0 ? ComplexMatrixBase(main_.Z.Get()) : nullptr;
-  for (TRunStandard& sd : std_) {
-    if (!sd.present) continue;
-    const int n = sd.s.n;
-    if (base == nullptr || n < 1 || n > main_.n) {
-      sd.s.Z.Allocate(n, n);
-      continue;
-    }
-    sd.s.borrowedRows.assign(static_cast<std::size_t>(n) + 1, base);
-    for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i)
-      sd.s.borrowedRows[i + 1] = base + i * static_cast<std::size_t>(n);
-  }
-}
-
 void TSimulationRun::ReleaseStorage() {
   ParkBlasThreads();
   for (TRunStandard& sd : std_)

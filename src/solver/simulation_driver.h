@@ -180,6 +180,12 @@ extern TRunServices RunServices;
 // tests compare the two).
 extern int SweepWorkerLimit;
 
+// A side's standard whose cells and box equal those of the other side of its pair (left and right,
+// top and bottom: both are filled with the same end walls) is not filled again: it takes a copy
+// of the other's filled matrix, which is the same to the last bit. Only the solve with its own
+// ports is its own. Off: every standard is filled (benchmarks and tests compare the two).
+extern bool FillEqualStandardsOnce;
+
 // Mode counts and sweep lengths beyond these are refused before a run: no machine computes them,
 // and larger values would overflow the mode arithmetic.
 inline constexpr int kMaxRunModes = 1000000;

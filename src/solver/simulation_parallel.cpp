@@ -309,6 +309,10 @@ void TSimulationRun::ComputeTask(TPassTask& t, TSweepWorker& w) {
 
 void TSimulationRun::ComputeTaskSides(TPassTask& t, TSweepWorker& w) {
   RunObserver quiet;
+  std::array<PComplexMatrix, 4> sideZ{};
+  for (std::size_t s = 0; s < 4; ++s)
+    sideZ[s] = w.sides[s].Z;
+  std::array<bool, 4> filled{}; // the side's Z holds its complete fill
   for (int s = 0; s < 4; ++s) {
     const TRunStandard& sd = std_[static_cast<std::size_t>(s)];
     if (!sd.present) continue;
@@ -319,23 +323,33 @@ void TSimulationRun::ComputeTaskSides(TPassTask& t, TSweepWorker& w) {
     const StandardBox box = StandardBoxOf(s);
     const TFrequencyState standard = StandardFrequencyState(t.state, s);
     TWorkerStructure& ws = w.sides[static_cast<std::size_t>(s)];
-    ZeroComplexMatrix(ws.Z, sd.s.n, sd.s.n);
-    const TRunFillResult fill = kernel_.Fill(
-        FillInto(sd.s, standard, NoSideMaterials, ws.Z, ws.cellCoefficients, {}, box.xModes, box.zModes,
-                 box.a, box.b, AsymMatrices[static_cast<std::size_t>(AsymLeftM1 + s)],
-                 AsymMatrices[static_cast<std::size_t>(AsymLeftM2 + s)], noM3_),
-        quiet);
-    if (!fill.stackOk) {
-      t.fault = TPassTask::Fault::Kernel;
-      return;
-    }
-    if (!fill.modesComplete || cancel_.Requested()) {
-      t.sidesCut = true;
-      continue;
-    }
-    if (std::fetestexcept(ArithmeticFaults) != 0) {
-      t.fault = TPassTask::Fault::Numerical;
-      return;
+    if (sd.fillOf >= 0) {
+      // Its matrix came with the other side's fill.
+      if (!filled[static_cast<std::size_t>(sd.fillOf)]) {
+        t.sidesCut = true;
+        continue;
+      }
+    } else {
+      ZeroComplexMatrix(ws.Z, sd.s.n, sd.s.n);
+      const TRunFillResult fill = kernel_.Fill(
+          FillInto(sd.s, standard, NoSideMaterials, ws.Z, ws.cellCoefficients, {}, box.xModes, box.zModes,
+                   box.a, box.b, AsymMatrices[static_cast<std::size_t>(AsymLeftM1 + s)],
+                   AsymMatrices[static_cast<std::size_t>(AsymLeftM2 + s)], noM3_),
+          quiet);
+      if (!fill.stackOk) {
+        t.fault = TPassTask::Fault::Kernel;
+        return;
+      }
+      if (!fill.modesComplete || cancel_.Requested()) {
+        t.sidesCut = true;
+        continue;
+      }
+      if (std::fetestexcept(ArithmeticFaults) != 0) {
+        t.fault = TPassTask::Fault::Numerical;
+        return;
+      }
+      filled[static_cast<std::size_t>(s)] = true;
+      CopyFilledStandard(s, ws.Z, sideZ, false); // the tail is known before frequencies go side by side
     }
     OwnedComplexMatrix& Yd = t.Yd[static_cast<std::size_t>(s)];
     Yd.Allocate(sd.Q, sd.Q);

@@ -43,6 +43,10 @@ struct TRunStandard {
   OwnedComplexMatrix Yd; // Q x Q
   int Q = 0;
   int lineCounter = 0; // lines already read from its standard file (results-from-file run)
+  // The side before it in its pair when both standards fill to the same matrix (same cells, same
+  // box): this one then takes a copy of that fill, made before the other's solve consumes it.
+  // -1: filled on its own.
+  int fillOf = -1;
 };
 
 // Raised inside a pass when the arithmetic produced an invalid operation, a division by zero or
@@ -77,8 +81,15 @@ private:
   void SetUp();
   void NumberStructure(TRunStructure& st, const TStructureCells& cells, bool main);
   void SetUpStandards();
-  // After the main structure's Z is allocated: each standard's Z, borrowed from it where it fits.
+  // After the main structure's Z is allocated: each standard's Z, borrowed from it where it fits,
+  // and which standards take a copy of the other's fill (fillOf).
   void GiveStandardsTheirMatrices();
+  // Side s's standard is side s - 1's to the last entry of its matrix (s = 1 or 3).
+  bool FillsAsSideBefore(int s) const;
+  // After side s's fill of Z (complete): every standard that takes a copy of it gets one, with
+  // the tail the fill computed into side s's tail matrices when computingTail.
+  void CopyFilledStandard(int s, PComplexMatrix Z, const std::array<PComplexMatrix, 4>& sideZ,
+                          bool computingTail);
   int PassCount() const;
   int FrequenciesToCompute();
   bool TailPassPays();

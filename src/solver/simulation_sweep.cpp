@@ -1,5 +1,6 @@
 // The frequency sweep of a simulation run: one pass per frequency (fill, solve, store, de-embed,
 // or read back in a results-from-file run) and the decisions between passes.
+#include <array>
 #include <cfenv>
 #include <exception>
 #include <functional>
@@ -357,6 +358,11 @@ void TSimulationRun::FinishPass(std::int64_t passMs, bool computingTail, bool ta
 void TSimulationRun::DeembedSides(const TFrequencyState& fs, int idx, bool& tailsComplete) {
   const bool computingTail = useTail_ && !tailAvailable_;
   FillProgress progress(view_, env_);
+  std::array<PComplexMatrix, 4> sideZ{};
+  for (int s = 0; s < 4; ++s)
+    if (std_[static_cast<std::size_t>(s)].present)
+      sideZ[static_cast<std::size_t>(s)] = std_[static_cast<std::size_t>(s)].s.Rows();
+  std::array<bool, 4> filled{}; // Z holds the side's complete fill
   for (int s = 0; s < 4; ++s) {
     TRunStandard& sd = std_[static_cast<std::size_t>(s)];
     if (!sd.present) continue;
@@ -371,33 +377,44 @@ void TSimulationRun::DeembedSides(const TFrequencyState& fs, int idx, bool& tail
 
     // The standard's end walls are conductors while it is filled and solved.
     const TFrequencyState standard = StandardFrequencyState(fs, s);
-    ZeroComplexMatrix(sd.s.Rows(), sd.s.n, sd.s.n);
-    AsymptoticMatrix& m1 = AsymMatrices[static_cast<std::size_t>(AsymLeftM1 + s)];
-    AsymptoticMatrix& m2 = AsymMatrices[static_cast<std::size_t>(AsymLeftM2 + s)];
-    if (computingTail) {
-      ZeroIfAllocated(m1);
-      ZeroIfAllocated(m2);
-    }
-    TCellMaterials sideMaterials;
-    if (mesh_.MaterialExpressionsUsed) {
-      try {
-        UpdateShapeExpressions(fs.freqGHz, sd.s.cells, sideMaterials);
-      } catch (const std::exception& e) {
-        ShowSyntaxError(e);
-        cancel_.Request();
+    if (sd.fillOf >= 0) {
+      // Its matrix (and tail) came with the other side's fill.
+      if (!filled[static_cast<std::size_t>(sd.fillOf)]) {
         tailsComplete = false;
         continue;
       }
+    } else {
+      ZeroComplexMatrix(sd.s.Rows(), sd.s.n, sd.s.n);
+      AsymptoticMatrix& m1 = AsymMatrices[static_cast<std::size_t>(AsymLeftM1 + s)];
+      AsymptoticMatrix& m2 = AsymMatrices[static_cast<std::size_t>(AsymLeftM2 + s)];
+      if (computingTail) {
+        ZeroIfAllocated(m1);
+        ZeroIfAllocated(m2);
+      }
+      TCellMaterials sideMaterials;
+      if (mesh_.MaterialExpressionsUsed) {
+        try {
+          UpdateShapeExpressions(fs.freqGHz, sd.s.cells, sideMaterials);
+        } catch (const std::exception& e) {
+          ShowSyntaxError(e);
+          cancel_.Request();
+          tailsComplete = false;
+          continue;
+        }
+      }
+      const TRunFillResult fill = kernel_.Fill(
+          FillOf(sd.s, standard, sideMaterials, box.xModes, box.zModes, box.a, box.b, m1, m2, noM3_),
+          progress);
+      if (!fill.stackOk) throw EKernelFault{};
+      // A standard cut short by an abort would give a wrong de-embedding matrix: none is stored.
+      if (!fill.modesComplete || cancel_.Requested()) {
+        tailsComplete = false;
+        continue;
+      }
+      CheckArithmetic();
+      filled[static_cast<std::size_t>(s)] = true;
+      CopyFilledStandard(s, sd.s.Rows(), sideZ, computingTail);
     }
-    const TRunFillResult fill = kernel_.Fill(
-        FillOf(sd.s, standard, sideMaterials, box.xModes, box.zModes, box.a, box.b, m1, m2, noM3_), progress);
-    if (!fill.stackOk) throw EKernelFault{};
-    // A standard cut short by an abort would give a wrong de-embedding matrix: none is stored.
-    if (!fill.modesComplete || cancel_.Requested()) {
-      tailsComplete = false;
-      continue;
-    }
-    CheckArithmetic();
     const TDeembedOutcome outcome =
         kernel_.DeembedStandard(standard, sd.s.Rows(), sd.Yd.Get(), sd.s.x.Get(), sd.s.b.Get(), sd.s.n,
                                 sd.s.numbering, sd.s.cells, *sd.wallPorts, *sd.planePorts, idx, s);

@@ -2,7 +2,8 @@
 // must receive the same frequencies, raw Y, standards' matrices and current vectors, in the same
 // order and to the last bit (each frequency's arithmetic is the same, on one BLAS thread either
 // way at these sizes), whether the tail is computed first or not and whatever the stack's losses; an abort
-// leaves exactly the frequencies before the one it cut.
+// leaves exactly the frequencies before the one it cut. Two sides' standards that the mesher made
+// alike are filled once, with the same results and stored tails as when each is filled.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -74,6 +75,7 @@ protected:
     RunServices = TRunServices{};
     NetworkServices = {};
     SweepWorkerLimit = 0;
+    FillEqualStandardsOnce = true;
     ClearMeshedStructures();
     ReleaseTailMatrices();
     SideHasPorts = {};
@@ -123,6 +125,27 @@ protected:
     }
   }
 
+  // The through line on its microstrip, both standards de-embedded, 7 frequencies, the tail
+  // computed at the first.
+  void LineWithStandards() {
+    EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.NStep = 7, fp.FMinGHz = 1, fp.FMaxGHz = 7; });
+    EditModeCounts([&](TModeCounts& mc) {
+      mc.NMax = 32, mc.MMax = 16;
+      mc.NMaxApp = mc.MMaxApp = 8;
+    });
+    EditSolverOptions([&](TSolverOptions& so) { so.AsymptoticOn = true; });
+    SetMicrostripStack(0.635 * mm, 3 * mm);
+    EditLayerStack([&](TLayerStack& ls) {
+      for (std::size_t l = 1; l <= 5; ++l)
+        ls.EpsLayer[l] = {l == 2 ? 10.2 : 1.0, 0}, ls.MuLayer[l] = {1, 0};
+      ls.NfFactorLayer.fill(1);
+    });
+    NumConductorLevels = 1;
+    Mode25D = false;
+    EditSolverOptions([&](TSolverOptions& so) { so.DeembedOn = true; });
+    MeshLineWithStandards(1 * mm);
+  }
+
   TempFolder temp_;
   HeadlessDialogs dialogs_;
 };
@@ -147,16 +170,7 @@ TEST_F(ParallelSweepTest, ResultsEqualTheSweepOneFrequencyAtATime) {
     EditSolverOptions([&](TSolverOptions& so) { so.AsymptoticOn = c.tail; });
     EditLayerStack([&](TLayerStack& ls) { ls.SigmaLayer = {}; });
     if (c.standards) {
-      SetMicrostripStack(0.635 * mm, 3 * mm);
-      EditLayerStack([&](TLayerStack& ls) {
-        for (std::size_t l = 1; l <= 5; ++l)
-          ls.EpsLayer[l] = {l == 2 ? 10.2 : 1.0, 0}, ls.MuLayer[l] = {1, 0};
-        ls.NfFactorLayer.fill(1);
-      });
-      NumConductorLevels = 1;
-      Mode25D = false;
-      EditSolverOptions([&](TSolverOptions& so) { so.DeembedOn = true; });
-      MeshLineWithStandards(1 * mm);
+      LineWithStandards();
     } else {
       EditSolverOptions([&](TSolverOptions& so) { so.DeembedOn = false; });
       SideHasPorts = {};
@@ -177,21 +191,8 @@ TEST_F(ParallelSweepTest, ResultsEqualTheSweepOneFrequencyAtATime) {
 // stop, and the store keeps 1 to 3 GHz with their standards, whatever the workers had finished
 // beyond.
 TEST_F(ParallelSweepTest, AbortKeepsTheFrequenciesBeforeTheCutOne) {
+  LineWithStandards();
   EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.NStep = 8, fp.FMinGHz = 1, fp.FMaxGHz = 8; });
-  EditModeCounts([&](TModeCounts& mc) {
-    mc.NMax = 32, mc.MMax = 16;
-    mc.NMaxApp = mc.MMaxApp = 8;
-  });
-  EditSolverOptions([&](TSolverOptions& so) { so.AsymptoticOn = true; });
-  SetMicrostripStack(0.635 * mm, 3 * mm);
-  EditLayerStack([&](TLayerStack& ls) {
-    for (std::size_t l = 1; l <= 5; ++l)
-      ls.EpsLayer[l] = {l == 2 ? 10.2 : 1.0, 0}, ls.MuLayer[l] = {1, 0};
-    ls.NfFactorLayer.fill(1);
-  });
-  NumConductorLevels = 1;
-  EditSolverOptions([&](TSolverOptions& so) { so.DeembedOn = true; });
-  MeshLineWithStandards(1 * mm);
   SweepResult many;
   TRunKernel kernel = DefaultRunKernel();
   const auto fill = kernel.Fill;
@@ -209,6 +210,73 @@ TEST_F(ParallelSweepTest, AbortKeepsTheFrequenciesBeforeTheCutOne) {
   EXPECT_EQ(many.store.standards[1].size(), 3u);
   for (const auto& c : many.currents)
     EXPECT_LT(std::get<0>(c), 4);
+}
+
+// The right standard as the mesher makes it for the through line (the left one's cells, its ports
+// at the other ends), alone on its side, or with a metal of twice the resistivity: filled once
+// where the two are alike, each on its own otherwise, and in every case the same raw Y, standard
+// matrices, currents and tail matrices to the last bit as when every standard is filled, one
+// frequency at a time and side by side.
+TEST_F(ParallelSweepTest, AStandardAlikeTheOtherSidesIsFilledOnce) {
+  struct Case {
+    const char* name;
+    bool rightSide, otherMetal;
+    int fillsPerPass; // standards' fills
+  };
+  for (const Case c : {Case{"both sides alike", true, false, 1}, Case{"left side only", false, false, 1},
+                       Case{"the right standard's metal differs", true, true, 2}}) {
+    SCOPED_TRACE(c.name);
+    LineWithStandards();
+    SideHasPorts[1] = c.rightSide;
+    if (c.otherMetal) {
+      for (auto& cell : ListaJxDR)
+        cell->resistivity1 *= 2, cell->resistivity2 *= 2;
+      for (auto& cell : ListaJzDR)
+        cell->resistivity1 *= 2, cell->resistivity2 *= 2;
+      for (auto& cell : ListaSpecialJxDR)
+        cell->resistivity *= 2;
+      for (auto& cell : ListaSpecialJzDR)
+        cell->resistivity *= 2;
+    }
+    for (const int workers : {1, 4}) {
+      SCOPED_TRACE(workers);
+      SweepResult result[2];
+      std::atomic<int> fills[2] = {0, 0};
+      std::vector<std::vector<Complesso>> tails[2]; // every side's M1 and M2, upper triangles
+      for (const bool once : {false, true}) {
+        FillEqualStandardsOnce = once;
+        TRunKernel kernel = DefaultRunKernel();
+        const auto fill = kernel.Fill;
+        std::atomic<int>& count = fills[once];
+        kernel.Fill = [fill, &count](const TRunFill& f, RunObserver& observer) {
+          if (f.frequency->fillingStandard) ++count;
+          return fill(f, observer);
+        };
+        Sweep(workers, result[once], kernel);
+        for (int m = AsymLeftM1; m <= AsymBottomM2; ++m) {
+          const AsymptoticMatrix& a = AsymMatrices[static_cast<std::size_t>(m)];
+          std::vector<Complesso>& t = tails[once].emplace_back();
+          for (int i = 0; i < a.Order(); ++i)
+            for (int j = i; j < a.Order(); ++j)
+              t.push_back(a.At(i, j));
+        }
+      }
+      FillEqualStandardsOnce = true;
+      ASSERT_EQ(result[0].store.freqs.size(), 7u);
+      EXPECT_EQ(result[1].store.standards[1].size(), c.rightSide ? 7u : 0u);
+      ExpectSameResults(result[0], result[1]);
+      EXPECT_EQ(fills[0].load(), 7 * (c.rightSide ? 2 : 1));
+      EXPECT_EQ(fills[1].load(), 7 * c.fillsPerPass);
+      for (std::size_t m = 0; m < tails[0].size(); ++m) {
+        ASSERT_EQ(tails[1][m].size(), tails[0][m].size()) << m;
+        if (c.rightSide && m % 4 == 1) EXPECT_FALSE(tails[0][m].empty()) << m; // the right side's
+        for (std::size_t i = 0; i < tails[0][m].size(); ++i)
+          ASSERT_EQ(std::tie(tails[1][m][i].Re, tails[1][m][i].Im),
+                    std::tie(tails[0][m][i].Re, tails[0][m][i].Im))
+              << "tail " << m << " entry " << i;
+      }
+    }
+  }
 }
 
 } // namespace
