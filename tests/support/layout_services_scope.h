@@ -4,21 +4,12 @@
 
 #include <vector>
 
+#include "installed_scope.h"
 #include "layout/layout_services.h"
 
 namespace quelmar {
 
-class LayoutServicesScope {
-public:
-  explicit LayoutServicesScope(TLayoutServices& services)
-      : previous_(InstallProgramLayoutServices(&services)) {}
-  ~LayoutServicesScope() { InstallProgramLayoutServices(previous_); }
-  LayoutServicesScope(const LayoutServicesScope&) = delete;
-  LayoutServicesScope& operator=(const LayoutServicesScope&) = delete;
-
-private:
-  TLayoutServices* previous_;
-};
+using LayoutServicesScope = InstalledScope<TLayoutServices, InstallProgramLayoutServices>;
 
 // Layout services that keep the help topics asked for, in order.
 class HelpTopicServices : public TLayoutServices {

@@ -6,21 +6,12 @@
 #include <optional>
 #include <string>
 
+#include "installed_scope.h"
 #include "project/project_services.h"
 
 namespace quelmar {
 
-class ProgramServicesScope {
-public:
-  explicit ProgramServicesScope(TProjectServices& services)
-      : previous_(InstallProgramProjectServices(&services)) {}
-  ~ProgramServicesScope() { InstallProgramProjectServices(previous_); }
-  ProgramServicesScope(const ProgramServicesScope&) = delete;
-  ProgramServicesScope& operator=(const ProgramServicesScope&) = delete;
-
-private:
-  TProjectServices* previous_;
-};
+using ProgramServicesScope = InstalledScope<TProjectServices, InstallProgramProjectServices>;
 
 // `Base`'s services whose Save As dialog answers SaveName (nothing = cancelled), counted.
 template <class Base> class SaveNameServices : public Base {
