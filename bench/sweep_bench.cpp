@@ -53,7 +53,7 @@ SweepCountingStore store;
 int BuildSweep(double cell, const fs::path& folder) {
   InitSolverDefaults();
   SetUnattended(true);
-  LayoutServices = {};
+  InstallProgramLayoutServices(nullptr);
   FmEvents.Memo1.Lines.Clear();
   ProjectFileName = (folder / "sweep.kvx").string();
   DataFileName = (folder / "sweep.dat").string();

@@ -51,7 +51,7 @@ SweepCountingStore store;
 int BuildStrip(double cell, bool via, int frequencies, const fs::path& folder) {
   InitSolverDefaults();
   SetUnattended(true);
-  LayoutServices = {};
+  InstallProgramLayoutServices(nullptr);
   FmEvents.Memo1.Lines.Clear();
   ProjectFileName = (folder / "tail.kvx").string();
   DataFileName = (folder / "tail.dat").string();

@@ -45,7 +45,7 @@ void BM_ViaSweep(benchmark::State& state) {
   fs::create_directories(folder);
   InitSolverDefaults();
   SetUnattended(true);
-  LayoutServices = {};
+  InstallProgramLayoutServices(nullptr);
   FmEvents.Memo1.Lines.Clear();
   ProjectFileName = (folder / "via.kvx").string();
   DataFileName = (folder / "via.dat").string();

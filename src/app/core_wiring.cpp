@@ -2,6 +2,8 @@
 
 #include "app/automation_project.h"
 #include "app/description_window.h"
+#include "app/program_layout_services.h"
+#include "app/program_project_services.h"
 #include "app/substrate_wiring.h"
 
 #include <algorithm>
@@ -14,7 +16,6 @@
 #include <vector>
 
 #include "cadexchange/cad_wiring.h"
-#include "charts/charts_wiring.h"
 #include "design/design_wiring.h"
 #include "editor/box_dimensions_window.h"
 #include "editor/edit_shape_window.h"
@@ -208,8 +209,6 @@ void InstallCoreWiring() {
   ListResultWindows(ResultWindows.CurrentPlotList, TDocumentKind::CurrentPlot);
   ListResultWindows(ResultWindows.ContourPlotList, TDocumentKind::ContourPlot);
   ListResultWindows(ResultWindows.CurrentRenderedPlotList, TDocumentKind::CurrentRenderedPlot);
-  // A port edited, added or removed: the charts redraw their current-simulation traces.
-  LayoutServices.PlotData = [](bool anyway) { FmDataBrowser.PlotData(anyway); };
   // The preferences file keeps the global scripts and their Auto Run marks from one session to
   // the next; a script read back is appended under "Global Script", so the newest is the last.
   PreferenceServices.GlobalScripts = [] {
@@ -225,18 +224,6 @@ void InstallCoreWiring() {
     const std::vector<TDocumentWindow*> scripts = FmDataBrowser.Scripts(true);
     if (!scripts.empty()) scripts.back()->SetAutoRun(autoRun);
   };
-  ProjectServices.AutoRunScripts = [] {
-    std::vector<std::string> paths;
-    for (bool global : {false, true})
-      for (TDocumentWindow* w : FmDataBrowser.Scripts(global))
-        if (w->AutoRun()) paths.push_back(w->PathName());
-    return paths;
-  };
-  ProjectServices.RunScript = [](const std::string& pathName) {
-    for (bool global : {false, true})
-      for (TDocumentWindow* w : FmDataBrowser.Scripts(global))
-        if (w->PathName() == pathName) return w->Run2Click();
-  };
   // A script the user runs by hand: asked first while the preference "Issue a Warning before
   // running a script" is ticked (No by default, so an unattended run never starts one).
   ConfirmScriptRun = [](const std::string& pathName) {
@@ -245,8 +232,6 @@ void InstallCoreWiring() {
   };
   // The post-processing windows de-embed the current simulation as the export command does.
   NetdataServices.ExportEnvironmentNow = [] { return ProjectExportEnvironment(); };
-  // Serving an automation host: the project files record it and skip what a host does not want.
-  ProjectServices.EmbeddedMode = [] { return EmbeddedMode; };
   RunServices.Store = &store;
   RunServices.Environment = &environment;
   RunServices.Presentation = &logPresentation;
@@ -255,35 +240,15 @@ void InstallCoreWiring() {
   };
   // The preferences' "Solver" choice: item 1 is "Gauss Solver".
   NetworkServices.GaussSolverChosen = [] { return FmPreferences.RadioSolver.ItemIndex == 1; };
-  // The ".~mp" beside the project: the asymptotic matrices of the main structure and of every
-  // side's standard, sized by the last numbering (the run's, or the results rebuild's).
-  ProjectServices.SaveAsymptoticInfo = [](const std::string& mpName) {
-    // The matrices are kept with the project only while "&Save EM computation" is checked.
-    if (!DataForm.CkSaveMatrix) return;
-    SaveAsymptoticInfo(mpName, AsymMatrices, NumUnknowns, NumUnknownsStd[0], NumUnknownsStd[1],
-                       NumUnknownsStd[2], NumUnknownsStd[3], FileErrorText);
-  };
-  ProjectServices.LoadAsymptoticInfo = [](const std::string& mpName) {
-    LoadAsymptoticInfo(mpName, AsymMatrices, NumUnknowns, NumUnknownsStd[0], NumUnknownsStd[1],
-                       NumUnknownsStd[2], NumUnknownsStd[3], FileErrorText);
-  };
-  ProjectServices.RunResultsFromFile = [] {
-    TComputationHost host;
-    host.MeshStructure(true);
-    host.GenerateDeEmbedStd();
-    TRunInput rebuild = ProgramRunInput();
-    rebuild.ResultsFromFile = true;
-    host.RunEmSimulation(rebuild);
-  };
-  // New and Open reset what each subsystem below adds to this chain; a second wiring starts over.
-  ProjectServices.ResetProjectWindows = nullptr;
-  // The editor draws every loaded layout, which also counts its conductor levels.
   InstallEditorWiring();
   InstallCadexchangeWiring();
   InstallSubstrateWindowHooks();
-  InstallChartsWiring();
   InstallDesignWiring();
-  InstallDescriptionServices();
+  // What opening, saving and New ask of the subsystems goes through one object over them.
+  static TProgramProjectServices projectServices;
+  InstallProgramProjectServices(&projectServices);
+  static TProgramLayoutServices layoutServices;
+  InstallProgramLayoutServices(&layoutServices);
 }
 
 } // namespace quelmar

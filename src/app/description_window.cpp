@@ -8,7 +8,6 @@
 #include "platform/confined_path.h"
 #include "platform/files.h"
 #include "platform/message_log.h"
-#include "project/project_services.h"
 #include "project/project_state.h"
 #include "solver_settings/solver_state.h"
 
@@ -232,24 +231,22 @@ int TFormDescription::LoadImage(const std::string& source, std::string& bytes) c
   return ReadDescriptionImage(ProjectFileName, source, bytes);
 }
 
-void InstallDescriptionServices() {
-  ProjectServices.LoadDescription = [](const std::string& desName) {
-    try {
-      FormDescription.LoadFromFile(desName);
-    } catch (const std::exception& e) {
-      LogAdd(std::string("Error: ") + e.what());
-    }
-  };
-  ProjectServices.SaveDescription = [](const std::string& desName) {
-    try {
-      FormDescription.SaveToFile(desName);
-      return true;
-    } catch (const std::exception& e) {
-      LogAdd(std::string("Error: ") + e.what());
-      return false;
-    }
-  };
-  ProjectServices.ClearDescription = [] { FormDescription.Clear(); };
+void LoadProjectDescription(const std::string& desName) {
+  try {
+    FormDescription.LoadFromFile(desName);
+  } catch (const std::exception& e) {
+    LogAdd(std::string("Error: ") + e.what());
+  }
+}
+
+bool SaveProjectDescription(const std::string& desName) {
+  try {
+    FormDescription.SaveToFile(desName);
+    return true;
+  } catch (const std::exception& e) {
+    LogAdd(std::string("Error: ") + e.what());
+    return false;
+  }
 }
 
 } // namespace quelmar

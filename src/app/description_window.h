@@ -51,8 +51,9 @@ std::string RtfToPlainText(const std::string& rtf);
 inline constexpr std::uint64_t kMaxDescriptionImageBytes = 16ull << 20;
 int ReadDescriptionImage(const std::string& projectFile, const std::string& source, std::string& bytes);
 
-// Makes the project reader and writer load, save and clear the description through
-// FormDescription; their failures go to the message log and leave the project's own save alone.
-void InstallDescriptionServices();
+// The project reader's and writer's description beside the project, through FormDescription;
+// failures go to the message log and leave the project's own save alone.
+void LoadProjectDescription(const std::string& desName);
+bool SaveProjectDescription(const std::string& desName); // whether it was written
 
 } // namespace quelmar

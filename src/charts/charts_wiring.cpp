@@ -6,26 +6,22 @@
 #include "charts/graphic_settings.h"
 #include "netdata/data_browser.h"
 #include "platform/message_log.h"
-#include "project/project_services.h"
 
 namespace quelmar {
 
-void InstallChartsWiring() {
-  // A program without chart windows writes none, so it never replaces the file of a project it
-  // saves with an empty one.
-  ProjectServices.SaveGraphicSettings = [](const std::string& gosName) {
-    if (!FmDataBrowser.CanCreate(TDocumentKind::RectPlot)) return false;
-    try {
-      SaveInfoToFIle(FmDataBrowser, gosName);
-      return true;
-    } catch (const std::exception& e) {
-      LogAdd("Error: the graphic settings could not be saved as " + gosName + ": " + e.what());
-      return false;
-    }
-  };
-  ProjectServices.LoadGraphicSettings = [](const std::string& gosName) {
-    LoadInfoFromFIle(FmDataBrowser, gosName);
-  };
+bool SaveProjectGraphicSettings(const std::string& gosName) {
+  if (!FmDataBrowser.CanCreate(TDocumentKind::RectPlot)) return false;
+  try {
+    SaveInfoToFIle(FmDataBrowser, gosName);
+    return true;
+  } catch (const std::exception& e) {
+    LogAdd("Error: the graphic settings could not be saved as " + gosName + ": " + e.what());
+    return false;
+  }
+}
+
+void LoadProjectGraphicSettings(const std::string& gosName) {
+  LoadInfoFromFIle(FmDataBrowser, gosName);
 }
 
 } // namespace quelmar

@@ -22,7 +22,6 @@
 #include "platform/dialogs.h"
 #include "platform/message_log.h"
 #include "platform/number_text.h"
-#include "project/project_services.h"
 #include "project/project_state.h"
 #include "project/variable_models.h"
 #include "solver_settings/expression.h"
@@ -612,16 +611,17 @@ void TFmMacroModel::cbLinearClick() {
   FmDataBrowser.PlotData(true);
 }
 
+bool SaveMacroModelBeside(const std::string& mmdName) {
+  try {
+    FmMacroModel.SaveMacroModelToFile(mmdName);
+    return true;
+  } catch (const std::exception& e) {
+    LogAdd(std::string("Error: the macro model could not be saved: ") + e.what());
+    return false;
+  }
+}
+
 void InstallMacroModelServices() {
-  ProjectServices.SaveMacroModel = [](const std::string& mmdName) {
-    try {
-      FmMacroModel.SaveMacroModelToFile(mmdName);
-      return true;
-    } catch (const std::exception& e) {
-      LogAdd(std::string("Error: the macro model could not be saved: ") + e.what());
-      return false;
-    }
-  };
   ChartsMacroModel = [] {
     MacroModelSource s;
     s.Available = FmMacroModel.macromodelAvailable;
@@ -630,17 +630,6 @@ void InstallMacroModelServices() {
     s.Frequencies = &FmMacroModel.MacromodelfrequencyList;
     s.Ports = FmMacroModel.model.numporte;
     return s;
-  };
-  // An opened project's "Optimize Macromodel" box holds when its model came with it.
-  ProjectServices.LayoutLoaded = [previous = ProjectServices.LayoutLoaded] {
-    if (previous) previous();
-    OptimizerWindow.CbOnMacroModel = ProjectSolverData.CbOnMacroModel && FmMacroModel.macromodelAvailable;
-    OptimizerWindow.NotifyChanged();
-  };
-  // New and Open: the previous project's model never passes to the next one.
-  ProjectServices.ResetProjectWindows = [previous = ProjectServices.ResetProjectWindows] {
-    if (previous) previous();
-    FmMacroModel.ResetMacroModel();
   };
 }
 

@@ -113,8 +113,10 @@ struct TMacroModelServices {
 };
 extern TMacroModelServices MacroModelServices;
 
-// Installs the model's project hooks (save, reset on New and Open) and its source for the charts.
+// Installs the model's source for the charts.
 void InstallMacroModelServices();
+// The project save's ".mmd": whether it was written (a failure is logged).
+bool SaveMacroModelBeside(const std::string& mmdName);
 
 inline constexpr const char* MacroModelLoadedText =
     "A macro model is available in this project and correctly loaded; you can tune a parameter by using the "

@@ -13,7 +13,6 @@
 #include "layout/state.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
-#include "project/project_services.h"
 #include "project/variable_models.h"
 #include "solver/solver_unit.h"
 #include "solver_settings/expression.h"
@@ -301,23 +300,6 @@ void TVariablesSheet::FormDeactivate() {
   if (MessageDlg("You have modified the variable contents/list: do you want to make effective those changes?",
                  mtInformation, mbOKCancel, 0) == mrOk)
     BUpdateClick();
-}
-
-void InstallVariablesServices() {
-  ProjectServices.UpdateVariables = [] { VariablesSheet.UpdateVariables(); };
-  ProjectServices.UpdateShapesOnVariables = [] { VariablesSheet.UpdateShapesOnVariables(); };
-  ProjectServices.IncludesVariables = [](const std::string& text) {
-    return VariablesSheet.IncludesVariables(text);
-  };
-  // New and Open drop the tuner's panels; the opened sheet's "Tune?" cells make them again.
-  ProjectServices.ResetProjectWindows = [previous = ProjectServices.ResetProjectWindows] {
-    if (previous) previous();
-    FmTuner.RemoveAllPanels();
-  };
-  LayoutServices.PortsChanged = [previous = LayoutServices.PortsChanged](int portCount) {
-    if (previous) previous(portCount);
-    OptimizerWindow.InitializeListOfPorts(portCount);
-  };
 }
 
 } // namespace quelmar

@@ -57,10 +57,6 @@ public:
 
 extern TVariablesSheet VariablesSheet;
 
-// Installs the sheet's services for the project reader and the dialogs (evaluation, shape
-// re-evaluation and IncludesVariables).
-void InstallVariablesServices();
-
 inline constexpr const char* OutOfEnclosureText = "Some of the objects are out of the enclosure!";
 inline constexpr const char* NegativeSizeText = "Some of the objects have negative size!";
 inline constexpr const char* OptimizationBoundText =

@@ -26,7 +26,7 @@ constexpr const char* kCaution =
 
 // A typed text is kept only when it names a project variable.
 std::string KeptExpression(const std::string& text) {
-  return ProjectServices.IncludesVariables && ProjectServices.IncludesVariables(text) ? text : std::string();
+  return ProgramProjectServices().IncludesVariables(text) ? text : std::string();
 }
 
 } // namespace

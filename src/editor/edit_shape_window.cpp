@@ -19,7 +19,6 @@
 #include "project/deembed_standards.h"
 #include "project/mesh_options.h"
 #include "project/preferences.h"
-#include "project/project_services.h"
 #include "project/project_state.h"
 #include "project/recent_files.h"
 #include "solver_settings/expression.h"
@@ -1041,23 +1040,21 @@ void TFmEditShape::ShapeRemoving(TMyShape* shape) {
 
 void InstallEditorWiring() {
   if (!FmEditShape.Created()) FmEditShape.FormCreate();
-  LayoutServices.DrawShapes = [](bool T3DToo) { FmEditShape.DrawShapes(T3DToo); };
-  LayoutServices.ShapeRemoving = [](TMyShape* s) { FmEditShape.ShapeRemoving(s); };
-  ProjectServices.LayoutLoaded = [] { FmEditShape.LayoutLoaded(); };
   PreferenceServices.Loaded = [] { FmEditShape.ApplyPreferences(); };
-  LayoutServices.PortsChanged = [](int count) { FmEditShape.PortsChanged(count); };
-  LayoutServices.SetStatusText = [](const std::string& text) {
-    FmEditShape.StatusPanel1 = text;
-    FmEditShape.NotifyChanged();
-  };
-  ProjectServices.DisableResultCommands = [] {
-    TFmEditShape& e = FmEditShape;
-    for (const char* n : {"Graph1", "N3DGraph1", "Animationwindow1", "DeembeddingLineparameters1",
-                          "ToolBCurrents", "ToolBAnim", "ToolBDeEmb"})
-      e.Control(n).Enabled = false;
-    FmPlotLineParam.Hide();
-    e.NotifyChanged();
-  };
+}
+
+void ShowEditorStatus(const std::string& text) {
+  FmEditShape.StatusPanel1 = text;
+  FmEditShape.NotifyChanged();
+}
+
+void DisableEditorResultCommands() {
+  TFmEditShape& e = FmEditShape;
+  for (const char* n : {"Graph1", "N3DGraph1", "Animationwindow1", "DeembeddingLineparameters1",
+                        "ToolBCurrents", "ToolBAnim", "ToolBDeEmb"})
+    e.Control(n).Enabled = false;
+  FmPlotLineParam.Hide();
+  e.NotifyChanged();
 }
 
 } // namespace quelmar

@@ -27,6 +27,7 @@
 #include "layout/shape.h"
 #include "project/material_dialog.h"
 #include "project/mesh_options.h"
+#include "project/project_services.h"
 
 namespace quelmar {
 
@@ -290,8 +291,9 @@ public:
   // Project commands. New empties the editor for a new project and resets the windows that
   // belong to a project; a Reopen item (tag = index in UsedFilesList) opens a recent project
   // with its side files. Both go on from the save question only after No or a save that went
-  // through; New returns whether it did.
-  bool New1Click();
+  // through; New returns whether it did. New reaches the windows around the project through
+  // `services`.
+  bool New1Click(TProjectServices& services = ProgramProjectServices());
   void VoceMenuOnClick(int tag);
 
   // The sense layer of the antenna calculation: two layers and two conductor levels on top of
@@ -327,6 +329,9 @@ public:
   // Horizontal and Orientation name, edited in the material dialog's reference-plane guise.
   std::function<int(TResistDlg1&)> ShowReferencePlaneDialog;
   void BreferenceClick(const TPortDialog& dlg);
+  // The port dialog a double click on a port opens, modally: its modal result (1 OK, 2 Cancel,
+  // 20 delete); without a window shown none opens.
+  std::function<int(TPortDialog&, TEdgePort&)> ShowPortDialog;
 
   // The selected shape's material, mesh options and de-embedding planes, edited in the material
   // and mesh-options windows; without a window shown: Cancel.

@@ -38,10 +38,10 @@ void DisableResultCommands(TFmEditShape& e) {
 
 } // namespace
 
-bool TFmEditShape::New1Click() {
-  const SavePromptResult prompt = AskSaveModifiedProjectUnderItsName();
+bool TFmEditShape::New1Click(TProjectServices& services) {
+  const SavePromptResult prompt = AskSaveModifiedProjectUnderItsName(services);
   // Circuits, SPICE models and material definitions are offered for saving even after Cancel.
-  if (ProjectServices.SaveModifiedDocuments) ProjectServices.SaveModifiedDocuments();
+  services.SaveModifiedDocuments();
   // A save that was cancelled or failed keeps the work, as Cancel does.
   if (prompt != SavePromptResult::GoOn) return false;
 
@@ -70,8 +70,8 @@ bool TFmEditShape::New1Click() {
   // No results before the default charts are made again: a new "Graph 1" must not plot the
   // previous project's run.
   ProjectResults.ResultsAvailable = false;
-  if (ProjectServices.ResetProjectWindows) ProjectServices.ResetProjectWindows();
-  if (ProjectServices.ClearDescription) ProjectServices.ClearDescription();
+  services.ResetProjectWindows();
+  services.ClearDescription();
   FmEditShape.DropReferenceBitmap();
 
   ResetListeOggetti();
@@ -103,8 +103,7 @@ bool TFmEditShape::New1Click() {
   ProjectView.ApplicationTitle = " ORLIX : " + ProjectFileName;
   DataFileName = folder + "Untitled.dat";
   NotifyChanged();
-  if (FmPreferences.CbAllocateRendering && ProjectServices.AddNewProjectRenderedView)
-    ProjectServices.AddNewProjectRenderedView();
+  if (FmPreferences.CbAllocateRendering) services.AddNewProjectRenderedView();
   return true;
 }
 

@@ -93,7 +93,7 @@ void TDlgPolygon::CoordinateExit(TEditField& field, bool isX) {
     MessageDlg(std::string("Wrong format ") + error.what(), mtError, {mbOK}, 0);
     return;
   }
-  const bool named = ProjectServices.IncludesVariables && ProjectServices.IncludesVariables(field.Text);
+  const bool named = ProgramProjectServices().IncludesVariables(field.Text);
   std::string& expression = isX ? PuntiExp[k].x : PuntiExp[k].y;
   expression = named ? ExpPointText(field.Text) : std::string();
   // Vertices stay inside the box.

@@ -29,7 +29,7 @@ namespace {
 std::unique_ptr<TMyShape> pasteTemplate; // the clipboard's shape while it is in no layout
 
 bool NamesVariable(const std::string& text) {
-  return ProjectServices.IncludesVariables && ProjectServices.IncludesVariables(text);
+  return ProgramProjectServices().IncludesVariables(text);
 }
 
 double Length(const TEditField& f) {

@@ -78,8 +78,7 @@ bool TEdgePort::ApplyPortDialog(TPortDialog& dlg, std::string& error) {
 int TEdgePort::OnDoubleClick(TShapeList& shapes, TPortList& ports) {
   TPortDialog dlg;
   PreparePortDialog(dlg);
-  if (!LayoutServices.ShowPortDialog) return 0;
-  const int result = LayoutServices.ShowPortDialog(dlg, *this);
+  const int result = ProgramLayoutServices().ShowPortDialog(dlg, *this);
   if (result == 20) {
     for (std::size_t i = 0; i < ports.size(); ++i)
       if (ports[i].get() == this) {

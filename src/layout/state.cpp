@@ -54,7 +54,7 @@ void MarkProjectModified(unsigned stale) {
   if (stale & StaleResultFrequencies) ResultFrequencyCount = 0;
   if (stale & StaleFileVersion) FileVersion = 15;
   if (stale & StaleAsymptotic) ClearAsymptoticInfoService();
-  if (LayoutServices.ProjectChanged) LayoutServices.ProjectChanged();
+  ProgramLayoutServices().ProjectChanged();
 }
 
 bool ResultsOutOfDate() {

@@ -50,7 +50,7 @@ enum TProjectStale : unsigned {
   StaleComputed = StaleResults | StaleResultFrequencies | StaleAsymptotic,
   StaleAll = StaleComputed | StaleFileVersion,
 };
-// Marks the project changed and drops what `stale` names; then tells LayoutServices.ProjectChanged.
+// Marks the project changed and drops what `stale` names; then tells the layout services' ProjectChanged.
 void MarkProjectModified(unsigned stale = StaleNone);
 // Results of a run are held (charts, currents, the run's files) but were computed for the
 // structure before a later edit: shown, they must say so, and a save does not keep them.

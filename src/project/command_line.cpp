@@ -227,23 +227,21 @@ TCommandLinePlan PlanCommandLine(const std::vector<std::string>& args) {
 }
 
 void TCommandLineHost::DisableResultCommands() {
-  if (ProjectServices.DisableResultCommands) ProjectServices.DisableResultCommands();
+  Services.DisableResultCommands();
 }
 
 bool TCommandLineHost::OpenFile(const std::string& file) {
-  return quelmar::OpenFile(file);
+  return quelmar::OpenFile(file, Services);
 }
 bool TCommandLineHost::Save2Click() {
   // A results or standard file that could not be written fails the save as the project would.
-  return quelmar::Save2Click() && SaveSideFilesComplete;
+  return quelmar::Save2Click(Services) && SaveSideFilesComplete;
 }
 void TCommandLineHost::OpenNetlist(const std::string& file) {
   LogAdd("Error: circuits cannot be opened by this program: " + file);
 }
 bool TCommandLineHost::ImportGDSFile(const std::string& file) {
-  if (ProjectServices.ImportGDSFile) return ProjectServices.ImportGDSFile(file);
-  LogAdd("Error: GDSII files cannot be imported by this program: " + file);
-  return false;
+  return Services.ImportGDSFile(file);
 }
 void TCommandLineHost::LoadNetworkData(const std::string& file) {
   FileErrorText = "Network data cannot be loaded by this program: " + file;
@@ -255,16 +253,13 @@ bool TCommandLineHost::FileExists(const std::string& file) const {
   return quelmar::FileExists(file);
 }
 void TCommandLineHost::LoadAsymptoticInfo(const std::string& file) {
-  if (ProjectServices.LoadAsymptoticInfo)
-    ProjectServices.LoadAsymptoticInfo(file);
-  else
-    FileErrorText = "asymptotic information cannot be loaded by this program";
+  Services.LoadAsymptoticInfo(file);
 }
 void TCommandLineHost::LoadDescription(const std::string& file) {
-  if (ProjectServices.LoadDescription) ProjectServices.LoadDescription(file);
+  Services.LoadDescription(file);
 }
 void TCommandLineHost::LoadGraphicSettings(const std::string& file) {
-  if (ProjectServices.LoadGraphicSettings) ProjectServices.LoadGraphicSettings(file);
+  Services.LoadGraphicSettings(file);
 }
 
 namespace {

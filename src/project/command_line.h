@@ -56,6 +56,7 @@ TCommandLinePlan PlanCommandLine(const std::vector<std::string>& args);
 // What a command-line run needs beyond the computation.
 class TCommandLineHost : public TComputationHost {
 public:
+  using TComputationHost::TComputationHost;
   // Project files (the project layer's OpenFile and Save2Click by default): false on any
   // failure, the open project and the file on disk left as they were.
   virtual bool OpenFile(const std::string& file);

@@ -60,7 +60,7 @@ void TComputationHost::AnalysisData1Click() {
   quelmar::AnalysisData1Click();
 }
 void TComputationHost::StartAdaptiveSweep() {
-  if (ProjectServices.StartAdaptiveSweep) ProjectServices.StartAdaptiveSweep();
+  Services.StartAdaptiveSweep();
 }
 
 void TComputationHost::ClearMessageLog() {

@@ -12,16 +12,19 @@
 #include <optional>
 #include <string>
 
+#include "project/project_services.h"
 #include "solver/simulation_driver.h"
 
 namespace quelmar {
 
 // What the command needs around it. The defaults are the headless program's: no window shown
-// (so no hand-over to the adaptive sweep, which ProjectServices.StartAdaptiveSweep starts),
+// (so no hand-over to the adaptive sweep, which the project services start),
 // the shared run flags, the suggested mode counts always taken, the layout's mesher on the editor's
 // lists, the standards from the editor's shapes and the solver driver installed in RunSweep.
 class TComputationHost {
 public:
+  // `services`: the windows and side files around the project (the program's by default).
+  explicit TComputationHost(TProjectServices& services = ProgramProjectServices()) : Services(services) {}
   virtual ~TComputationHost() = default;
 
   // Run flags owned by other subsystems (by default the shared flags of layout/state.h).
@@ -41,7 +44,7 @@ public:
   virtual bool CloseServerEditorVisible() const { return false; }
 
   // Windows.
-  virtual void StartAdaptiveSweep(); // TFmInterpolate.BRunClick, through ProjectServices
+  virtual void StartAdaptiveSweep(); // TFmInterpolate.BRunClick, through the services
   virtual void DisableModify() {}
   virtual void EnableModify() {}
   virtual void SetApplicationTitle(const std::string&) {} // and the tray icon's hint
@@ -63,6 +66,8 @@ public:
 
   // What the command's sweep made, once it ran.
   std::optional<TRunResult> RunResult;
+
+  TProjectServices& Services;
 };
 
 // How a call ended, for callers that must act on it (the unattended "/R" run).

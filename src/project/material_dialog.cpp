@@ -19,7 +19,7 @@ TResistDlg1 ResistDlg1;
 
 bool KeepsExpression(const std::string& text) {
   const bool usesF = text.find_first_of("fF") != std::string::npos;
-  return usesF || (ProjectServices.IncludesVariables && ProjectServices.IncludesVariables(text));
+  return usesF || ProgramProjectServices().IncludesVariables(text);
 }
 
 TExpressionValue ReadExpressionValue(const std::string& text) {

@@ -2,8 +2,9 @@
 // and Save commands ask for the name and guard against overwriting and against losing results
 // of an older format, OpenFile replaces the open project by a file of any of the fifteen formats
 // and the Open command wraps it with the save prompt, the results rebuild offer and the side
-// files. Every function reports to the user through ProjectServices and returns whether it
-// succeeded. A project is never lost: the file is replaced only once the new one is complete,
+// files. Every function reports to the user through the platform's dialogs, reaches the windows
+// and side files through the services handed in (the program's by default) and returns whether
+// it succeeded. A project is never lost: the file is replaced only once the new one is complete,
 // ProjectModified is cleared only after that, and a file whose geometry cannot be read leaves
 // the open project as it was.
 #pragma once
@@ -11,10 +12,12 @@
 #include <functional>
 #include <string>
 
+#include "project/project_services.h"
+
 namespace quelmar {
 
-// The whole project file text (geometry part and solver-settings section) for `fileName`.
-std::string ProjectFileText(const std::string& fileName);
+// The whole project file text (geometry part and solver-settings section).
+std::string ProjectFileText(TProjectWindows& windows = ProgramProjectServices());
 
 // Writes the project to `name` and its side files beside it. On failure the old file stays,
 // ProjectModified stays set, the name does not change and "Error encountered while saving " +
@@ -23,7 +26,7 @@ std::string ProjectFileText(const std::string& fileName);
 // save cut short leaves the previous project (whose results-file stamp then tells a newer ".dat"
 // apart). SaveSideFilesComplete is false after a save in which a results or standard file could
 // not be written (logged); the project then names no results file.
-bool SaveFile(const std::string& name);
+bool SaveFile(const std::string& name, TProjectServices& services = ProgramProjectServices());
 extern bool SaveSideFilesComplete;
 // Whether the results file `datName` (which `exists` or not) may hold the results the open project
 // names (ResultsFileStamp). A missing file the project names, or one written by another run, is
@@ -31,29 +34,31 @@ extern bool SaveSideFilesComplete;
 bool ResultsFileBelongsToProject(const std::string& datName, bool exists);
 // Save As: the file dialog, the overwrite and older-format questions, then SaveFile. False when
 // cancelled or failed.
-bool ToolBSaveClick();
+bool ToolBSaveClick(TProjectServices& services = ProgramProjectServices());
 // Save: under the current name; Save As for an untitled project.
-bool Save2Click();
+bool Save2Click(TProjectServices& services = ProgramProjectServices());
 
 // The question before a command that replaces the project (Open, New, closing): with unsaved
 // work, "The current work has not been saved: Save now?" (Yes, No, Cancel). Yes runs Save As.
 // The command may go on only after No or a save that went through.
 enum class SavePromptResult { GoOn, Cancelled, NotSaved };
-SavePromptResult AskSaveModifiedProject();
+SavePromptResult AskSaveModifiedProject(TProjectServices& services = ProgramProjectServices());
 
 // Reads the project `fileName`; true only when it was read completely. A file that cannot be
 // opened, has an unknown tag (FileErrorText "Not loaded") or a geometry that cannot be read
 // leaves the open project as it was. A solver-settings section that fails leaves the geometry in
 // place and its reason in FileErrorText, for the caller to show: nothing may be computed or
 // saved from such a project without the user's say.
-bool OpenFile(const std::string& fileName);
+bool OpenFile(const std::string& fileName, TProjectServices& services = ProgramProjectServices());
 // The same for a project file the caller read (a script's file, read beneath its folder without
 // following links): `text` is its content, or `readCode` the I/O code of the read that failed;
 // the name only names the project and the files beside it.
-bool OpenFileFromText(const std::string& fileName, const std::string& text, int readCode);
+bool OpenFileFromText(const std::string& fileName, const std::string& text, int readCode,
+                      TProjectServices& services = ProgramProjectServices());
 // The Open command; `chosenName` replaces the file dialog when given (Reopen, command line).
 // True when the project was read completely.
-bool ToolBOpenClick(const std::string& chosenName = std::string());
+bool ToolBOpenClick(const std::string& chosenName = std::string(),
+                    TProjectServices& services = ProgramProjectServices());
 // Reads `name` in place of the open project, after the save question was answered: the error
 // shown, or the suggested mode counts and cell size, then (`beforeSideFiles` first) the results,
 // description and chart settings beside it; last the auto-run scripts are offered. True when
@@ -65,10 +70,11 @@ inline constexpr const char* ReopenResultsQuestion =
     "A previously computed data file, linked to the structure being opened, does exist:Load results from "
     "file?";
 bool OpenChosenProject(const std::string& name, const std::function<void()>& beforeSideFiles = {},
-                       const char* resultsQuestion = OpenResultsQuestion);
+                       const char* resultsQuestion = OpenResultsQuestion,
+                       TProjectServices& services = ProgramProjectServices());
 // The project's scripts marked to run on opening: each runs only on the user's Yes (default No),
 // asked every time, and never in an unattended run.
-void OfferAutoRunScripts();
+void OfferAutoRunScripts(TProjectScripts& scripts = ProgramProjectServices());
 
 // The suggested asymptotic mode counts along x and z for the present stack and box.
 int SuggestedAsymptoticModes(double boxDim, int maxModes);

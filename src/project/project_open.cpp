@@ -50,8 +50,8 @@ void DetectUnit(double lengthUnit) {
 }
 
 // Clears what belongs to the open project before the new one takes its place.
-void ResetForNewProject(const std::string& fileName) {
-  if (ProjectServices.SaveModifiedDocuments) ProjectServices.SaveModifiedDocuments();
+void ResetForNewProject(const std::string& fileName, TProjectServices& services) {
+  services.SaveModifiedDocuments();
   // Unsaved results of the previous project are given up with it: a later save of this one must
   // never take them for its own.
   DiscardRunTemporaryFiles();
@@ -69,8 +69,8 @@ void ResetForNewProject(const std::string& fileName) {
   ProjectSolverData.awg = 0;
   RefPlaneCheckPending = true;
   CbAutoresizeChecked = false;
-  if (ProjectServices.ResetProjectWindows) ProjectServices.ResetProjectWindows();
-  if (ProjectServices.ClearDescription) ProjectServices.ClearDescription();
+  services.ResetProjectWindows();
+  services.ClearDescription();
   ProjectFileName = fileName;
   DataForm.EOutFileName = "Y" + ChangeFileExt(ExtractFileName(fileName), "");
   ClearVariableModels();
@@ -102,26 +102,23 @@ void TakeGeometry(ProjectGeometry& g, const std::string& fileName) {
 
 // Evaluates the variables of the file and the quantities that use them; errors are shown and
 // opening goes on.
-void EvaluateVariables() {
+void EvaluateVariables(TProjectVariables& variables) {
   if (FmVariables.ValueListEditor1.empty()) return;
   const std::string text = "Error in handling variables; check if the structure was correctly loaded: ";
   try {
-    if (ProjectServices.UpdateVariables)
-      ProjectServices.UpdateVariables();
-    else
-      FmVariables.UpdateVariables();
+    variables.UpdateVariables();
   } catch (const std::exception& e) {
     ShowProjectError(text + " " + e.what());
   }
   try {
-    if (ProjectServices.UpdateShapesOnVariables) ProjectServices.UpdateShapesOnVariables();
+    variables.UpdateShapesOnVariables();
     FmVariables.ValueListEditor2 = FmVariables.ValueListEditor1;
   } catch (const std::exception& e) {
     ShowProjectError(text + e.what());
   }
 }
 
-void FinishLayout(const std::string& fileName) {
+void FinishLayout(const std::string& fileName, TProjectWindows& windows) {
   CurrentDLayer = NSubs - 2;
   // Highest layer first, keeping the file's order within a layer.
   std::stable_sort(ListaOggetti.begin(), ListaOggetti.end(),
@@ -136,7 +133,7 @@ void FinishLayout(const std::string& fileName) {
   ProjectView.Caption = FileVersion == 1 ? " ORLIX: loaded " + fileName + " (File version older than 3.24)"
                                          : " ORLIX: loaded " + fileName + "; " + SavedByVersion;
   if (ProjectSolverData.awg == 0) ProjectSolverData.awg = std::max(BoxDimX, BoxDimZ);
-  if (ProjectServices.LayoutLoaded) ProjectServices.LayoutLoaded();
+  windows.LayoutLoaded();
   ProjectView.SenseLayerMenuRemove = SenseLayerOn;
 }
 
@@ -148,46 +145,41 @@ void ShowSuggestions() {
 }
 
 // Results, asymptotic information, description and chart settings saved beside the project.
-void LoadSideFiles(const std::string& fileName, const char* resultsQuestion) {
+void LoadSideFiles(const std::string& fileName, const char* resultsQuestion, TProjectServices& services) {
   ProjectView.ResultCommandsEnabled = false;
-  if (ProjectServices.DisableResultCommands) ProjectServices.DisableResultCommands();
+  services.DisableResultCommands();
   InvalidateAnimation();
   DataForm.EOutFileName = "Y" + ChangeFileExt(ExtractFileName(fileName), "");
   DataFileName = ChangeFileExt(fileName, ".dat");
   if (ResultFrequencyCount > 0 && ResultsFileBelongsToProject(DataFileName, FileExists(DataFileName))) {
-    if (MessageDlg(resultsQuestion, mtConfirmation, mbOKCancel, mrCancel) == mrOk &&
-        ProjectServices.RunResultsFromFile) {
-      ProjectServices.RunResultsFromFile();
-    }
+    if (MessageDlg(resultsQuestion, mtConfirmation, mbOKCancel, mrCancel) == mrOk)
+      services.RunResultsFromFile();
     const std::string mp = ChangeFileExt(fileName, ".~mp");
-    if (AsymptoticOn && FileExists(mp) && ProjectServices.LoadAsymptoticInfo) {
+    if (AsymptoticOn && FileExists(mp) && services.KeepsAsymptoticInfo()) {
       LogAdd(
           "Attempting to load asymptotic information from file...It may take a few minutes; please wait...");
       ProcessMessages();
-      ProjectServices.LoadAsymptoticInfo(mp);
+      services.LoadAsymptoticInfo(mp);
       LogAdd(FileErrorText.empty() ? std::string("Successfully done") : "Error: " + FileErrorText);
     }
   }
   const std::string des = ChangeFileExt(fileName, ".des");
-  if (FileExists(des) && ProjectServices.LoadDescription) ProjectServices.LoadDescription(des);
-  if (ProjectServices.LoadGraphicSettings)
-    ProjectServices.LoadGraphicSettings(ChangeFileExt(fileName, ".gos"));
+  if (FileExists(des)) services.LoadDescription(des);
+  services.LoadGraphicSettings(ChangeFileExt(fileName, ".gos"));
 }
 
 } // namespace
 
 // A script named by a project file runs only when the user says so, each time, and never in an
 // unattended run, whatever the file or the warning preference say.
-void OfferAutoRunScripts() {
-  if (!ProjectServices.AutoRunScripts) return;
-  for (const std::string& script : ProjectServices.AutoRunScripts()) {
+void OfferAutoRunScripts(TProjectScripts& scripts) {
+  for (const std::string& script : scripts.AutoRunScripts()) {
     if (IsUnattended()) {
       LogAdd("Script " + script + " not run: no one to confirm it");
       continue;
     }
-    if (MessageDlg("Execute script " + script, mtConfirmation, mbYesNo, mrNo) == mrYes &&
-        ProjectServices.RunScript)
-      ProjectServices.RunScript(script);
+    if (MessageDlg("Execute script " + script, mtConfirmation, mbYesNo, mrNo) == mrYes)
+      scripts.RunScript(script);
   }
 }
 
@@ -229,7 +221,8 @@ struct TReadProjectText {
   int Code;
 };
 
-OpenDepth ReadProjectFile(const std::string& fileName, const TReadProjectText* given = nullptr) {
+OpenDepth ReadProjectFile(const std::string& fileName, TProjectServices& services,
+                          const TReadProjectText* given = nullptr) {
   // A save of this project killed half-way kept the result files it was replacing beside them.
   if (const int restored = RecoverInterruptedSave(fileName); restored > 0)
     LogAdd("The save of " + fileName + " was interrupted: " + std::to_string(restored) +
@@ -261,39 +254,39 @@ OpenDepth ReadProjectFile(const std::string& fileName, const TReadProjectText* g
     return OpenDepth::NotRead;
   }
 
-  ResetForNewProject(fileName);
+  ResetForNewProject(fileName, services);
   TakeGeometry(g, fileName);
-  EvaluateVariables();
-  ReadProjectSolverSection(r, fileName,
-                           ProjectServices.SectionHost ? ProjectServices.SectionHost() : nullptr);
+  EvaluateVariables(services);
+  ReadProjectSolverSection(r, fileName, services);
   LogForeignResultFiles(fileName);
   ClearProjectModified();
-  FinishLayout(fileName);
+  FinishLayout(fileName, services);
   return FileErrorText.empty() ? OpenDepth::Complete : OpenDepth::GeometryOnly;
 }
 
 } // namespace
 
-bool OpenFile(const std::string& fileName) {
-  return ReadProjectFile(fileName) == OpenDepth::Complete;
+bool OpenFile(const std::string& fileName, TProjectServices& services) {
+  return ReadProjectFile(fileName, services) == OpenDepth::Complete;
 }
 
-bool OpenFileFromText(const std::string& fileName, const std::string& text, int readCode) {
+bool OpenFileFromText(const std::string& fileName, const std::string& text, int readCode,
+                      TProjectServices& services) {
   const TReadProjectText given{text, readCode};
-  return ReadProjectFile(fileName, &given) == OpenDepth::Complete;
+  return ReadProjectFile(fileName, services, &given) == OpenDepth::Complete;
 }
 
 namespace {
 
-SavePromptResult AskSaveModified(bool underItsName) {
+SavePromptResult AskSaveModified(bool underItsName, TProjectServices& services) {
   if (!ProjectModified) return SavePromptResult::GoOn;
   switch (
       MessageDlg("The current work has not been saved: Save now?", mtWarning, mbYesNoCancel, 0, mrCancel)) {
   case mrNo:
     return SavePromptResult::GoOn;
   case mrYes:
-    return (underItsName ? Save2Click() : ToolBSaveClick()) ? SavePromptResult::GoOn
-                                                            : SavePromptResult::NotSaved;
+    return (underItsName ? Save2Click(services) : ToolBSaveClick(services)) ? SavePromptResult::GoOn
+                                                                            : SavePromptResult::NotSaved;
   default:
     return SavePromptResult::Cancelled;
   }
@@ -301,37 +294,37 @@ SavePromptResult AskSaveModified(bool underItsName) {
 
 } // namespace
 
-SavePromptResult AskSaveModifiedProject() {
-  return AskSaveModified(false);
+SavePromptResult AskSaveModifiedProject(TProjectServices& services) {
+  return AskSaveModified(false, services);
 }
 
-SavePromptResult AskSaveModifiedProjectUnderItsName() {
-  return AskSaveModified(true);
+SavePromptResult AskSaveModifiedProjectUnderItsName(TProjectServices& services) {
+  return AskSaveModified(true, services);
 }
 
-bool ReopenChosenProject(const std::string& name, const std::function<void()>& beforeSideFiles) {
-  return OpenChosenProject(name, beforeSideFiles, ReopenResultsQuestion);
+bool ReopenChosenProject(const std::string& name, const std::function<void()>& beforeSideFiles,
+                         TProjectServices& services) {
+  return OpenChosenProject(name, beforeSideFiles, ReopenResultsQuestion, services);
 }
 
-bool ToolBOpenClick(const std::string& chosenName) {
+bool ToolBOpenClick(const std::string& chosenName, TProjectServices& services) {
   // Work is only given up when the user says No or the save went through.
-  const SavePromptResult prompt = AskSaveModifiedProject();
+  const SavePromptResult prompt = AskSaveModifiedProject(services);
   if (prompt == SavePromptResult::NotSaved) return false;
   FmEvents.ClearWindow1Click();
   if (prompt == SavePromptResult::Cancelled) return false;
   std::string name = chosenName;
   if (name.empty()) {
-    if (!ProjectServices.ChooseOpenName) return false;
-    const std::optional<std::string> chosen = ProjectServices.ChooseOpenName(ProjectFileName);
+    const std::optional<std::string> chosen = services.ChooseOpenName(ProjectFileName);
     if (!chosen || chosen->empty()) return false;
     name = *chosen;
   }
-  return OpenChosenProject(name);
+  return OpenChosenProject(name, {}, OpenResultsQuestion, services);
 }
 
 bool OpenChosenProject(const std::string& name, const std::function<void()>& beforeSideFiles,
-                       const char* resultsQuestion) {
-  const OpenDepth depth = ReadProjectFile(name);
+                       const char* resultsQuestion, TProjectServices& services) {
+  const OpenDepth depth = ReadProjectFile(name, services);
   if (depth == OpenDepth::NotRead) {
     if (!FileErrorText.empty()) {
       ShowProjectError(FileErrorText);
@@ -346,9 +339,9 @@ bool OpenChosenProject(const std::string& name, const std::function<void()>& bef
     FileErrorText.clear();
   } else {
     if (beforeSideFiles) beforeSideFiles();
-    LoadSideFiles(name, resultsQuestion);
+    LoadSideFiles(name, resultsQuestion, services);
   }
-  OfferAutoRunScripts();
+  OfferAutoRunScripts(services);
   return depth == OpenDepth::Complete;
 }
 

@@ -36,8 +36,9 @@ void LogSideFileError(const std::string& what, const std::string& from, const st
 // project's ".dat"; under a new name an existing results file is copied. A ".tmp" of the
 // project's name that this program did not write (another process's run) is never taken.
 // Returns whether results were placed beside `name` (moved from the run or copied).
-bool SaveResultsFile(const std::string& name, bool saveAs, TResultReplacement& replacement) {
-  if (IsEmbeddedMode() && !FileExists(ChangeFileExt(DataFileName, ".dat")) &&
+bool SaveResultsFile(const std::string& name, bool saveAs, TResultReplacement& replacement,
+                     TProjectWindows& windows) {
+  if (windows.EmbeddedMode() && !FileExists(ChangeFileExt(DataFileName, ".dat")) &&
       DataFileName.find(ProgramFolder) == std::string::npos)
     DataFileName = ProgramFolder + DataFileName;
   const std::string target = ChangeFileExt(name, ".dat");
@@ -145,14 +146,14 @@ void SaveStandardFiles(const std::string& name, bool saveAs, TResultReplacement&
 }
 
 // Returns whether the ".~mp" beside `name` now holds this project's asymptotic information.
-bool SaveAsymptoticFile(const std::string& name) {
+bool SaveAsymptoticFile(const std::string& name, TProjectSideFiles& sideFiles) {
   if (!(AsymptoticOn && KeepAsymptoticInfo && AsymptoticAvailable)) return false;
   LogAdd("Saving asymptotic information...It may take a few minutes; please wait...");
   ProcessMessages();
-  if (ProjectServices.SaveAsymptoticInfo) ProjectServices.SaveAsymptoticInfo(ChangeFileExt(name, ".~mp"));
+  if (sideFiles.KeepsAsymptoticInfo()) sideFiles.SaveAsymptoticInfo(ChangeFileExt(name, ".~mp"));
   LogAdd(FileErrorText.empty() ? std::string("Successfully done") : "Error: " + FileErrorText);
   // The writer leaves the file alone while "&Save EM computation" is unchecked.
-  return FileErrorText.empty() && ProjectServices.SaveAsymptoticInfo && DataForm.CkSaveMatrix;
+  return FileErrorText.empty() && sideFiles.KeepsAsymptoticInfo() && DataForm.CkSaveMatrix;
 }
 
 // The ".~mp" is read back whenever the results beside it are: one left from an earlier save
@@ -172,7 +173,7 @@ void RemoveStaleAsymptoticFile(const std::string& name, bool resultsPlaced, bool
 
 } // namespace
 
-std::string ProjectFileText(const std::string& fileName) {
+std::string ProjectFileText(TProjectWindows& windows) {
   ProjectHeader header;
   header.LengthUnit = LengthUnit;
   header.BoxDimX = BoxDimX;
@@ -182,7 +183,7 @@ std::string ProjectFileText(const std::string& fileName) {
   const bool keepResults = !ResultsOutOfDate();
   header.ResultFrequencyCount = keepResults ? ResultFrequencyCount : 0;
   header.SaveMatrix = DataForm.CkSaveMatrix;
-  ProjectSolverData.EmbeddedMode = IsEmbeddedMode();
+  ProjectSolverData.EmbeddedMode = windows.EmbeddedMode();
   // The results file holds the currents of the store's frequencies in store order; reopening
   // rebuilds each from these "/F=" lines, so they are the store's own list, not the sweep's.
   // Results read back from the file but not rebuilt are still described by the lines read.
@@ -190,7 +191,7 @@ std::string ProjectFileText(const std::string& fileName) {
       keepResults && !FrequencyList.empty() ? FrequencyList : UserFrequencyList;
   PascalTextWriter w;
   WriteProjectGeometry(w, header, ListaOggetti, ListaPorte, CollectVariableTable(), LayerNames);
-  WriteProjectSolverSection(w, fileName);
+  WriteProjectSolverSection(w, windows);
   return w.Take();
 }
 
@@ -210,14 +211,14 @@ bool ResultsFileBelongsToProject(const std::string& datName, bool exists) {
   return false;
 }
 
-bool SaveFile(const std::string& name) {
+bool SaveFile(const std::string& name, TProjectServices& services) {
   const bool saveAs = name != ProjectFileName;
   SaveSideFilesComplete = true;
 
-  if (!IsEmbeddedMode() && ProjectServices.AnimationPending && ProjectServices.AnimationPending()) {
+  if (!services.EmbeddedMode() && services.AnimationPending()) {
     const std::string avi = ChangeFileExt(name, ".avi");
     if (MessageDlg("Save also animation as " + avi, mtConfirmation, mbYesNo, mrNo) == mrYes &&
-        ProjectServices.SaveAnimation && !ProjectServices.SaveAnimation(avi))
+        !services.SaveAnimation(avi))
       LogAdd("Error: the animation could not be saved as " + avi);
   }
 
@@ -236,11 +237,10 @@ bool SaveFile(const std::string& name) {
   };
   ProjectSolverData.macroModelFIleName = ChangeFileExt(name, ".mmd");
   // The side files first: the project file, renamed into place last, names only what is there.
-  if (ProjectServices.SaveGraphicSettings) ProjectServices.SaveGraphicSettings(ChangeFileExt(name, ".gos"));
-  if (ProjectSolverData.macromodelAvailable && ProjectServices.SaveMacroModel)
-    ProjectServices.SaveMacroModel(ChangeFileExt(name, ".mmd"));
+  services.SaveGraphicSettings(ChangeFileExt(name, ".gos"));
+  if (ProjectSolverData.macromodelAvailable) services.SaveMacroModel(ChangeFileExt(name, ".mmd"));
   replacement.Keep(ChangeFileExt(name, ".~mp"));
-  const bool tailSaved = SaveAsymptoticFile(name);
+  const bool tailSaved = SaveAsymptoticFile(name, services);
   // Everything the run staged is written by now: its Touchstone outputs go into place with the
   // results file, and the project, which stamps them all, goes last.
   const bool outputSet = !StagedRunOutputs().empty();
@@ -252,13 +252,13 @@ bool SaveFile(const std::string& name) {
   if (!keepResults)
     LogAdd("The results of the last computation do not match the changed structure: " + name +
            " is saved without them");
-  const bool resultsPlaced = keepResults && SaveResultsFile(name, saveAs, replacement);
+  const bool resultsPlaced = keepResults && SaveResultsFile(name, saveAs, replacement, services);
   // An unattended run's set whose results file could not follow its Touchstone files.
   if (outputSet && !SaveSideFilesComplete) return fail();
   if (!tailSaved) RemoveStaleAsymptoticFile(name, resultsPlaced, saveAs, replacement);
   // The "Automatic Deembed" box is DeembedOn itself.
   if (keepResults && ProjectResultsExist() && DeembedOn) SaveStandardFiles(name, saveAs, replacement);
-  if (ProjectServices.SaveDescription) ProjectServices.SaveDescription(ChangeFileExt(name, ".des"));
+  services.SaveDescription(ChangeFileExt(name, ".des"));
 
   FileErrorText.clear();
   ProjectSolverData.ResultsStamp = keepResults ? StampToName(name) : 0;
@@ -266,7 +266,7 @@ bool SaveFile(const std::string& name) {
   if (keepResults && ProjectResultsExist())
     for (const auto& stamp : StampProjectOutputs(name))
       ProjectSolverData.ResultsFiles.push_back(ResultFileStampText(stamp));
-  const std::string text = ProjectFileText(name);
+  const std::string text = ProjectFileText(services);
   if (!FileErrorText.empty()) {
     Beep();
     ShowProjectError(FileErrorText);
@@ -294,9 +294,8 @@ bool SaveFile(const std::string& name) {
   return true;
 }
 
-bool ToolBSaveClick() {
-  if (!ProjectServices.ChooseSaveName) return false;
-  const std::optional<std::string> chosen = ProjectServices.ChooseSaveName(ProjectFileName);
+bool ToolBSaveClick(TProjectServices& services) {
+  const std::optional<std::string> chosen = services.ChooseSaveName(ProjectFileName);
   if (!chosen || chosen->empty()) return false;
   const std::string& name = *chosen;
   if (FileExists(name) && name != ProjectFileName &&
@@ -307,15 +306,14 @@ bool ToolBSaveClick() {
           "The active file belongs to a previous version of ORLIX; available results may be lost. Continue? ",
           mtWarning, mbOKCancel, mrCancel) == mrCancel)
     return false;
-  return SaveFile(name);
+  return SaveFile(name, services);
 }
 
-bool Save2Click() {
+bool Save2Click(TProjectServices& services) {
   std::string name = ProjectFileName;
   // A named project is saved under its name at once; only an untitled one asks for a name.
   if (ProjectFileName.empty() || ExtractFileName(ProjectFileName) == kUntitledProject) {
-    if (!ProjectServices.ChooseSaveName) return false;
-    const std::optional<std::string> chosen = ProjectServices.ChooseSaveName(ProjectFileName);
+    const std::optional<std::string> chosen = services.ChooseSaveName(ProjectFileName);
     if (!chosen || chosen->empty()) return false;
     if (FileExists(*chosen) && *chosen != ProjectFileName &&
         MessageDlg("File " + *chosen + " does exist: overwrite? ", mtWarning, mbOKCancel, mrCancel) != mrOk)
@@ -327,7 +325,7 @@ bool Save2Click() {
           "The active file belong to a previous version of Orlix; available results may be lost. Continue? ",
           mtWarning, mbOKCancel, mrCancel) != mrOk)
     return false;
-  return SaveFile(name);
+  return SaveFile(name, services);
 }
 
 } // namespace quelmar

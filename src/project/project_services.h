@@ -1,11 +1,12 @@
-// What saving and opening a project ask of the windows and subsystems around them: the file
-// dialogs and the side files whose owners live elsewhere (animation, chart settings, macro
-// model, asymptotic information, description, results rebuild, scripts). Each service is a hook
-// the application installs; without one a file dialog is cancelled and a side-file service does
-// nothing, so the core runs headless. Questions and messages go through the platform's dialogs.
+// What saving, opening and starting a project ask of the windows and subsystems around them,
+// as small interfaces by concern: the file dialogs, the side files whose owners live elsewhere,
+// the windows around a project, the variable sheet and the project's scripts. Each default is
+// the headless program's answer (a file dialog is cancelled, a side file is not written, a
+// window has nothing to reset), so the core runs and is tested without them. The application's
+// composition implements them over its subsystems and hands the object in; questions and
+// messages go through the platform's dialogs.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,73 +16,107 @@ namespace quelmar {
 class SolverSectionHost;
 struct SolverSectionData;
 
-struct TProjectServices {
-  // File dialogs with the filter "Electromagnetic Shape(*.kvx)|*.KVX"; nothing = cancelled.
-  std::function<std::optional<std::string>(const std::string& initialName)> ChooseSaveName;
-  std::function<std::optional<std::string>(const std::string& initialName)> ChooseOpenName;
-  // Serving an automation host.
-  std::function<bool()> EmbeddedMode;
-
-  // Saving: the animation frames not yet stored, and the side files of other subsystems. Each
-  // returns whether the file was written.
-  std::function<bool()> AnimationPending;
-  std::function<bool(const std::string& aviName)> SaveAnimation;
-  std::function<bool(const std::string& gosName)> SaveGraphicSettings;
-  std::function<bool(const std::string& mmdName)> SaveMacroModel;
-  // Sets FileErrorText on failure.
-  std::function<void(const std::string& mpName)> SaveAsymptoticInfo;
-  std::function<bool(const std::string& desName)> SaveDescription;
-  // Results exist (the current plots can be shown).
-  std::function<bool()> ResultsExist;
-  // A new project's rendered 3D view (the preference "Create a 3D view with rendering for new
-  // projects"): added to the data browser, placed at the main window's top right.
-  std::function<void()> AddNewProjectRenderedView;
-
-  // Opening: unsaved circuits, SPICE models and materials are offered for saving; the windows,
-  // data sources, traces, backgrounds, undo history, tuner panels and differential ports of
-  // the previous project are removed; the layout around the new one is rebuilt (layer tabs,
-  // undo snapshot, canvas, optimiser ports).
-  std::function<void()> SaveModifiedDocuments;
-  std::function<void()> ResetProjectWindows;
-  std::function<void()> LayoutLoaded;
-  // The commands that show results (charts, current plots, animation, feeding-line window) go
-  // off until a run or a results rebuild gives them something to show.
-  std::function<void()> DisableResultCommands;
-  // Evaluates the variable sheet (without a hook: FmVariables.UpdateVariables), then every
-  // expression-valued quantity; throw on errors.
-  std::function<void()> UpdateVariables;
-  std::function<void()> UpdateShapesOnVariables;
-  // Whether a text names a project variable (the variable sheet answers; none without it).
-  std::function<bool(const std::string&)> IncludesVariables;
-  // Load commands of the solver-settings section; nothing = a headless host.
-  std::function<SolverSectionHost*()> SectionHost;
-  // Mesh, build the de-embedding standards and rebuild the results from the stored currents.
-  std::function<void()> RunResultsFromFile;
-  // Sets FileErrorText on failure.
-  std::function<void(const std::string& mpName)> LoadAsymptoticInfo;
-  std::function<void(const std::string& desName)> LoadDescription;
-  // New and Open: the previous project's description goes, so it is never saved under the next.
-  std::function<void()> ClearDescription;
-  std::function<void(const std::string& gosName)> LoadGraphicSettings;
-  // Scripts of the project marked to run automatically, and running one of them.
-  std::function<std::vector<std::string>()> AutoRunScripts;
-  std::function<void(const std::string& pathName)> RunScript;
-  // The interpolation window's values in the solver section: collected before writing, shown
-  // after reading.
-  std::function<void(SolverSectionData&)> CollectInterpolationSettings;
-  std::function<void(const SolverSectionData&)> ShowInterpolationSettings;
-  // The computation command's hand-over to the adaptive sweep ("Run Zentrix simulation").
-  std::function<void()> StartAdaptiveSweep;
-  // A GDSII file named on the command line, imported into the new project without a dialog;
-  // false when nothing was imported (the reason is shown and logged).
-  std::function<bool(const std::string& gdsName)> ImportGDSFile;
+// File dialogs with the filter "Electromagnetic Shape(*.kvx)|*.KVX"; nothing = cancelled.
+class TProjectFileDialogs {
+public:
+  virtual ~TProjectFileDialogs() = default;
+  virtual std::optional<std::string> ChooseSaveName(const std::string& /*initialName*/) { return {}; }
+  virtual std::optional<std::string> ChooseOpenName(const std::string& /*initialName*/) { return {}; }
 };
 
-extern TProjectServices ProjectServices;
+// The files other subsystems keep beside the project. Each Save returns whether the file was
+// written; without an owner nothing is written or read.
+class TProjectSideFiles {
+public:
+  virtual ~TProjectSideFiles() = default;
+  // The animation frames not yet stored.
+  virtual bool AnimationPending() { return false; }
+  virtual bool SaveAnimation(const std::string& /*aviName*/) { return false; }
+  virtual bool SaveGraphicSettings(const std::string& /*gosName*/) { return false; }
+  virtual void LoadGraphicSettings(const std::string& /*gosName*/) {}
+  virtual bool SaveMacroModel(const std::string& /*mmdName*/) { return false; }
+  // Whether this program keeps the solver's asymptotic information with a project at all; the
+  // ".~mp" is neither written nor read without it. Save and Load set FileErrorText on failure.
+  virtual bool KeepsAsymptoticInfo() { return false; }
+  virtual void SaveAsymptoticInfo(const std::string& /*mpName*/) {}
+  virtual void LoadAsymptoticInfo(const std::string& mpName);
+  virtual bool SaveDescription(const std::string& /*desName*/) { return false; }
+  virtual void LoadDescription(const std::string& /*desName*/) {}
+  // New and Open: the previous project's description goes, so it is never saved under the next.
+  virtual void ClearDescription() {}
+  // Mesh, build the de-embedding standards and rebuild the results from the stored currents.
+  virtual void RunResultsFromFile() {}
+};
+
+// The windows around a project.
+class TProjectWindows {
+public:
+  virtual ~TProjectWindows() = default;
+  // Serving an automation host.
+  virtual bool EmbeddedMode() { return false; }
+  // Opening and New: unsaved circuits, SPICE models and materials are offered for saving; the
+  // windows, data sources, traces, backgrounds, undo history, tuner panels and differential
+  // ports of the previous project are removed; the layout around the new one is rebuilt (layer
+  // tabs, undo snapshot, canvas, optimiser ports).
+  virtual void SaveModifiedDocuments() {}
+  virtual void ResetProjectWindows() {}
+  virtual void LayoutLoaded() {}
+  // The commands that show results (charts, current plots, animation, feeding-line window) go
+  // off until a run or a results rebuild gives them something to show.
+  virtual void DisableResultCommands() {}
+  // A new project's rendered 3D view (the preference "Create a 3D view with rendering for new
+  // projects"): added to the data browser, placed at the main window's top right.
+  virtual void AddNewProjectRenderedView() {}
+  // Load commands of the solver-settings section; nothing = a headless host.
+  virtual SolverSectionHost* SectionHost() { return nullptr; }
+  // The interpolation window's values in the solver section: collected before writing, shown
+  // after reading.
+  virtual void CollectInterpolationSettings(SolverSectionData&) {}
+  virtual void ShowInterpolationSettings(const SolverSectionData&) {}
+  // The computation command's hand-over to the adaptive sweep ("Run Zentrix simulation").
+  virtual void StartAdaptiveSweep() {}
+  // A GDSII file named on the command line, imported into the new project without a dialog;
+  // false when nothing was imported (the reason is shown and logged).
+  virtual bool ImportGDSFile(const std::string& gdsName);
+};
+
+// The variable sheet.
+class TProjectVariables {
+public:
+  virtual ~TProjectVariables() = default;
+  // Evaluates the sheet, then every expression-valued quantity; throw on errors.
+  virtual void UpdateVariables();
+  virtual void UpdateShapesOnVariables() {}
+  // Whether a text names a project variable.
+  virtual bool IncludesVariables(const std::string&) { return false; }
+};
+
+// The project's scripts.
+class TProjectScripts {
+public:
+  virtual ~TProjectScripts() = default;
+  // The scripts marked to run automatically, and running one of them.
+  virtual std::vector<std::string> AutoRunScripts() { return {}; }
+  virtual void RunScript(const std::string& /*pathName*/) {}
+};
+
+// Everything a project's open, save, New and the command line ask of the program around them.
+class TProjectServices : public TProjectFileDialogs,
+                         public TProjectSideFiles,
+                         public TProjectWindows,
+                         public TProjectVariables,
+                         public TProjectScripts {};
+
+// The program's services, for callers deep in the windows and scripts that are handed none: the
+// object the application's composition installed, else the headless defaults.
+TProjectServices& ProgramProjectServices();
+// Installs the program's services (the composition's, at start-up) and returns those it replaces;
+// null stands for the headless defaults. The object must outlive its use.
+TProjectServices* InstallProgramProjectServices(TProjectServices* services);
 
 // An error box with an OK button.
 void ShowProjectError(const std::string& text);
-bool IsEmbeddedMode();
+// Results exist (the current plots can be shown).
 bool ProjectResultsExist();
 
 } // namespace quelmar

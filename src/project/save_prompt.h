@@ -9,9 +9,10 @@
 
 namespace quelmar {
 
-SavePromptResult AskSaveModifiedProjectUnderItsName();
+SavePromptResult AskSaveModifiedProjectUnderItsName(TProjectServices& services = ProgramProjectServices());
 
 // Reopen's road through the Open command: its results question reads "...Load results from file?".
-bool ReopenChosenProject(const std::string& name, const std::function<void()>& beforeSideFiles);
+bool ReopenChosenProject(const std::string& name, const std::function<void()>& beforeSideFiles,
+                         TProjectServices& services = ProgramProjectServices());
 
 } // namespace quelmar

@@ -19,7 +19,7 @@
 
 namespace quelmar {
 
-void WriteProjectSolverSection(PascalTextWriter& w, const std::string& /*fileName*/) {
+void WriteProjectSolverSection(PascalTextWriter& w, TProjectWindows& windows) {
   DataForm.CollectSolverData(ProjectSolverData);
   // The calibration window's box, file and port checks, and whether the editor offers it.
   ProjectSolverData.CalibrationToolEnabled = ProjectView.WaveguideCalibrationEnabled;
@@ -27,8 +27,7 @@ void WriteProjectSolverSection(PascalTextWriter& w, const std::string& /*fileNam
   if (FmWaveguide.CbCalibration) ProjectSolverData.CalFile = FmWaveguide.CalFile;
   ProjectSolverData.CalibrationAtPort = {FmWaveguide.EnableCalibrationatPort1Checked,
                                          FmWaveguide.EnableCalibrationatPort2Checked};
-  if (ProjectServices.CollectInterpolationSettings)
-    ProjectServices.CollectInterpolationSettings(ProjectSolverData);
+  windows.CollectInterpolationSettings(ProjectSolverData);
   WriteSolverSection(w, ProjectSolverData);
 }
 
@@ -192,8 +191,9 @@ void RunLoadCommands(const std::string& fileName, SolverSectionData& data, Solve
     runner.Run(c);
 }
 
-void ReadProjectSolverSection(PascalTextReader& r, const std::string& fileName, SolverSectionHost* host) {
+void ReadProjectSolverSection(PascalTextReader& r, const std::string& fileName, TProjectWindows& windows) {
   LoggingSectionHost headless;
+  SolverSectionHost* host = windows.SectionHost();
   try {
     ReadSolverSection(r, fileName, ProjectSolverData, host ? *host : headless);
   } catch (const std::exception& e) {
@@ -209,7 +209,7 @@ void ReadProjectSolverSection(PascalTextReader& r, const std::string& fileName, 
   SavedByVersion = ProjectSolverData.ProjectVersionText;
   ResultsFileStamp = ProjectSolverData.ResultsStamp;
   DataForm.ShowSolverData(ProjectSolverData);
-  if (ProjectServices.ShowInterpolationSettings) ProjectServices.ShowInterpolationSettings(ProjectSolverData);
+  windows.ShowInterpolationSettings(ProjectSolverData);
 }
 
 } // namespace quelmar

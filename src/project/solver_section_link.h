@@ -11,11 +11,14 @@ class PascalTextReader;
 class PascalTextWriter;
 class SolverSectionHost;
 struct SolverSectionData;
+class TProjectWindows;
 
-void WriteProjectSolverSection(PascalTextWriter& w, const std::string& fileName);
-// `host` serves the section's load commands, run once the section is read (also when it ends
-// in an error: the commands before the fault ran); null gives a headless host.
-void ReadProjectSolverSection(PascalTextReader& r, const std::string& fileName, SolverSectionHost* host);
+// `windows` gives the interpolation window's values.
+void WriteProjectSolverSection(PascalTextWriter& w, TProjectWindows& windows);
+// The windows' section host serves the section's load commands, run once the section is read
+// (also when it ends in an error: the commands before the fault ran); none gives a headless
+// host. The interpolation window shows what was read.
+void ReadProjectSolverSection(PascalTextReader& r, const std::string& fileName, TProjectWindows& windows);
 // Runs the load commands the section reader recorded, in file order, through `host`: a document
 // that is not where the project says is looked for beside the project file `fileName`; each
 // missing or failed document gives one line in the message log. A loaded calibration is the

@@ -63,14 +63,24 @@ std::string CheckSubstrateRemarks() {
   return result;
 }
 
+void TSolverLayoutServices::ClearAsymptoticInfo() {
+  quelmar::ClearAsymptoticInfo();
+}
+double TSolverLayoutServices::EvaluateAtFrequency(const std::string& text, double fHz) {
+  ExprParser.SetVar("f", fHz);
+  return EvaluateExpression(text);
+}
+double TSolverLayoutServices::Evaluate(const std::string& text) {
+  return EvaluateExpression(text);
+}
+
 void InitSolverUnit() {
   ExprParser.ClearVariables();
-  LayoutServices.ClearAsymptoticInfo = ClearAsymptoticInfo;
-  LayoutServices.EvaluateAtFrequency = [](const std::string& text, double fHz) {
-    ExprParser.SetVar("f", fHz);
-    return EvaluateExpression(text);
-  };
-  LayoutServices.Evaluate = [](const std::string& text) { return EvaluateExpression(text); };
+  static TSolverLayoutServices solverServices;
+  // Services a program installed (the composition's, over the solver's) stay when the unit
+  // starts again.
+  if (TLayoutServices* installed = InstallProgramLayoutServices(&solverServices))
+    InstallProgramLayoutServices(installed);
 }
 
 } // namespace quelmar

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "layout/layout_services.h"
+
 namespace quelmar {
 
 // Drops the asymptotic matrices of the moment-method matrix (nothing happens when none are
@@ -27,8 +29,17 @@ struct SolverUnitHooks {
 };
 extern SolverUnitHooks SolverHooks;
 
-// Program start, before any window: the shared parser starts with no variables at all, and the
-// layout model's expression and clearing services are routed to this unit.
+// The solver's part of the layout services: expressions are evaluated by the shared parser and
+// asymptotic information is cleared here.
+class TSolverLayoutServices : public TLayoutServices {
+public:
+  void ClearAsymptoticInfo() override;
+  double EvaluateAtFrequency(const std::string& text, double fHz) override;
+  double Evaluate(const std::string& text) override;
+};
+
+// Program start, before any window: the shared parser starts with no variables at all, and a
+// program without layout services of its own gets the solver's.
 void InitSolverUnit();
 
 } // namespace quelmar

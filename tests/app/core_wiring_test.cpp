@@ -103,7 +103,7 @@ TEST(CoreWiring, ProjectMaterialsAreLoadedLinkedAndFollowTheBrowser) {
     saved.ENameChange("Quartz");
     saved.SaveToFile(file);
   }
-  ProjectServices.SectionHost()->LoadAcousticMaterial(file);
+  ProgramProjectServices().SectionHost()->LoadAcousticMaterial(file);
   ASSERT_EQ(FmDataBrowser.List(TDocumentKind::AcousticMaterial).size(), 1u);
   TFmAcousticMat& material = *AcousticMaterialOf(FmDataBrowser.First(TDocumentKind::AcousticMaterial));
   EXPECT_EQ(material.filename, file);
@@ -112,14 +112,14 @@ TEST(CoreWiring, ProjectMaterialsAreLoadedLinkedAndFollowTheBrowser) {
   std::string error;
   EXPECT_EQ(ExprParser.VariableExists("EQuartz") ? EvaluateExpression("EQuartz") : 0.0,
             AcousticStackImpedance(material.GridMaterials, 1.5, 2, error).real());
-  EXPECT_THROW(ProjectServices.SectionHost()->LoadAcousticMaterial(temp.Path() + "missing.amt"),
+  EXPECT_THROW(ProgramProjectServices().SectionHost()->LoadAcousticMaterial(temp.Path() + "missing.amt"),
                std::runtime_error);
   EXPECT_EQ(FmDataBrowser.List(TDocumentKind::AcousticMaterial).size(), 1u);
 
   FmDataBrowser.AddDocument(TDocumentKind::AcousticMaterial);
   EXPECT_EQ(ProjectSolverData.AcousticMaterialFiles, (std::vector<std::string>{file, "ZnO.amt"}));
   material.modified = true;
-  ProjectServices.SaveModifiedDocuments();
+  ProgramProjectServices().SaveModifiedDocuments();
   EXPECT_EQ(dialogs.Texts(), (std::vector<std::string>{"Material definition Acoustic Material/Analysis 1 not "
                                                        "saved; save now?"}));
   FmDataBrowser.Selected = FmDataBrowser.NodeOf(FmDataBrowser.First(TDocumentKind::AcousticMaterial));
@@ -161,8 +161,7 @@ TEST(CoreWiring, NewAndOpenDropTheDxfBackground) {
   InstallCoreWiring();
   DXFImage = std::make_unique<DXF_Object>();
   DXFImageLoaded = true;
-  ASSERT_TRUE(ProjectServices.ResetProjectWindows);
-  ProjectServices.ResetProjectWindows();
+  ProgramProjectServices().ResetProjectWindows();
   EXPECT_EQ(DXFImage, nullptr);
   EXPECT_FALSE(DXFImageLoaded);
 }

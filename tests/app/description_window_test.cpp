@@ -1,4 +1,5 @@
 #include "app/description_window.h"
+#include "app/program_project_services.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -68,18 +69,16 @@ TEST(ProjectDescription, HostileRtfEndsCleanly) {
 
 TEST(ProjectDescription, ProjectServicesLoadSaveAndClearWithoutThrowing) {
   TempFolder temp;
-  const auto saved = ProjectServices;
-  InstallDescriptionServices();
+  TProgramProjectServices services;
   FormDescription.SetText("notes");
-  EXPECT_TRUE(ProjectServices.SaveDescription(temp.Path("p.des")));
-  EXPECT_FALSE(ProjectServices.SaveDescription(temp.Path("missing/folder/p.des")));
-  ProjectServices.ClearDescription();
+  EXPECT_TRUE(services.SaveDescription(temp.Path("p.des")));
+  EXPECT_FALSE(services.SaveDescription(temp.Path("missing/folder/p.des")));
+  services.ClearDescription();
   EXPECT_EQ(FormDescription.RichEdit1, "");
-  ProjectServices.LoadDescription(temp.Path("p.des"));
+  services.LoadDescription(temp.Path("p.des"));
   EXPECT_EQ(FormDescription.RichEdit1, "notes");
-  EXPECT_NO_THROW(ProjectServices.LoadDescription(temp.Path("absent.des")));
+  EXPECT_NO_THROW(services.LoadDescription(temp.Path("absent.des")));
   FormDescription.Clear();
-  ProjectServices = saved;
 }
 
 // The pictures a description names come only from the project's folder, as regular files under a

@@ -12,12 +12,14 @@
 #include <gtest/gtest.h>
 
 #include "app/frame_host.h"
+#include "app/program_project_services.h"
 #include "config_dir_fixture.h"
 #include "frame/main_window_model.h"
 #include "frame/progress_form.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/message_log.h"
+#include "program_services_scope.h"
 #include "project/preferences.h"
 #include "project/project_services.h"
 #include "project/project_state.h"
@@ -38,9 +40,10 @@ protected:
     FmMainWindow = TFmMainWindow{};
     FmEvents.Memo1.Lines.Clear();
     InstallFrameWiring();
+    scope_.emplace(services_);
   }
   void TearDown() override {
-    ProjectServices.ChooseSaveName = nullptr;
+    scope_.reset();
     ClearProjectModified();
     RunServices.Presentation = nullptr;
     ProgressForm = TProgressForm{};
@@ -57,6 +60,9 @@ protected:
   PrivateTempFolder folder_;
   HeadlessDialogs dialogs_;
   DialogService* previous_ = nullptr;
+  // The closing question's Save As answers what a test says.
+  SaveNameServices<TProgramProjectServices> services_;
+  std::optional<ProgramServicesScope> scope_;
 };
 
 TEST_F(FrameHostTest, InstallsTheFrameCommandsAndTheRunPresentation) {
@@ -172,7 +178,7 @@ TEST_F(FrameHostTest, ClosingAsksToSaveWritesThePreferencesAndRemovesTheRunsTemp
   EXPECT_TRUE(exists(temporaries[0]));
 
   // Yes saves through the file dialog: the run's results move to the chosen name.
-  ProjectServices.ChooseSaveName = [&](const std::string&) { return std::optional(folder + "kept.kvx"); };
+  services_.SaveName = folder + "kept.kvx";
   dialogs_.QueueAnswer(mrYes);
   EXPECT_TRUE(FmMainWindow.FormClose());
   EXPECT_TRUE(exists(folder + "kept.kvx"));

@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include "app/program_project_services.h"
 #include "editor/edit_shape_window.h"
 #include "frame_fixture.h"
 #include "layout/port.h"
 #include "netdata/waveguide_window.h"
+#include "program_services_scope.h"
 #include "project/project_commands.h"
 #include "project/project_services.h"
 #include "solver_settings/solver_state.h"
@@ -23,7 +25,6 @@ class OpenCommandStates : public FrameTest {
 protected:
   void TearDown() override {
     FmWaveguide.HideWindow = nullptr;
-    ProjectServices.ChooseSaveName = nullptr;
     FrameTest::TearDown();
   }
   std::string Folder() const {
@@ -39,8 +40,9 @@ TEST_F(OpenCommandStates, TwoPortsOfferTheCalibrationAndResultCommandsWaitForARu
   ASSERT_TRUE(ToolBOpenClick(two));
   ASSERT_EQ(ListaPorte.size(), 2u);
   FmEditShape.DeletePort(1);
-  ProjectServices.ChooseSaveName = [&one](const std::string&) { return std::optional<std::string>(one); };
-  ASSERT_TRUE(ToolBSaveClick());
+  SaveNameServices<TProgramProjectServices> saveAs;
+  saveAs.SaveName = one;
+  ASSERT_TRUE(ToolBSaveClick(saveAs));
 
   int hidden = 0;
   FmWaveguide.HideWindow = [&hidden] { ++hidden; };

@@ -1,12 +1,14 @@
 // A user's road through the editor: a new project, a strip across the box, an edge port at each
 // end placed by clicks, one frequency, computed and saved; the project reopened from the recent
 // list brings its results back and computes to the same admittances.
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/frame_host.h"
+#include "app/program_project_services.h"
 #include "editor/edit_shape_window.h"
 #include "frame/main_window_model.h"
 #include "frame/progress_form.h"
@@ -16,6 +18,7 @@
 #include "netdata/network_store.h"
 #include "platform/dialogs.h"
 #include "platform/message_log.h"
+#include "program_services_scope.h"
 #include "project/project_commands.h"
 #include "project/project_services.h"
 #include "project/project_state.h"
@@ -46,6 +49,17 @@ void ExpectSameY(const std::vector<double>& a, const std::vector<double>& b) {
     EXPECT_NEAR(a[i], b[i], 1e-12 * (std::abs(a[i]) + 1e-6)) << "entry " << i;
 }
 
+// The program's services with the Save As name a test gives and, when a test says so, its own
+// scripts marked to run, counted when run.
+struct StripServices : SaveNameServices<TProgramProjectServices> {
+  std::optional<std::vector<std::string>> AutoRun;
+  int Runs = 0;
+  std::vector<std::string> AutoRunScripts() override {
+    return AutoRun ? *AutoRun : TProgramProjectServices::AutoRunScripts();
+  }
+  void RunScript(const std::string&) override { ++Runs; }
+};
+
 class PortsRoundTripTest : public FrameTest {
 protected:
   void SetUp() override {
@@ -53,14 +67,15 @@ protected:
     ProjectFileName = Folder() + "previous.kvx"; // the last folder used: New names its project there
     ClearProjectModified();
     FmEditShape.SetPanelSize(505, 410);
-    ProjectServices.ChooseSaveName = [this](const std::string&) {
-      return std::optional<std::string>(Folder() + "strip.kvx");
-    };
+    services_.SaveName = Folder() + "strip.kvx";
+    scope_.emplace(services_);
   }
   void TearDown() override {
-    ProjectServices.ChooseSaveName = nullptr;
+    scope_.reset();
     FrameTest::TearDown();
   }
+  StripServices services_;
+  std::optional<ProgramServicesScope> scope_;
   std::string Folder() const {
     const std::string path = folder_.Path();
     return path.back() == '/' ? path : path + "/";
@@ -125,18 +140,14 @@ TEST_F(PortsRoundTripTest, ReopenCancelledKeepsTheProjectAndAsksAboutItsScripts)
   ASSERT_TRUE(FmMainWindow.RunCommand("New1"));
   UpdateListUsedFiles(Folder() + "other.kvx");
   MarkProjectModified();
-  int runs = 0;
-  ProjectServices.AutoRunScripts = [] { return std::vector<std::string>{"tune.pas"}; };
-  ProjectServices.RunScript = [&](const std::string&) { ++runs; };
+  services_.AutoRun = std::vector<std::string>{"tune.pas"};
   dialogs_.Clear();
   dialogs_.QueueAnswer(mrCancel);
   FmEditShape.StatusPanel1 = "Simulation Mode";
   FmEditShape.VoceMenuOnClick(static_cast<int>(UsedFilesList.size()) - 1);
-  ProjectServices.AutoRunScripts = nullptr;
-  ProjectServices.RunScript = nullptr;
   EXPECT_EQ(dialogs_.Texts(), (std::vector<std::string>{"The current work has not been saved: Save now?",
                                                         "Execute script tune.pas"}));
-  EXPECT_EQ(runs, 0);
+  EXPECT_EQ(services_.Runs, 0);
   EXPECT_EQ(ProjectFileName, Folder() + "Untitled.KVX");
   EXPECT_TRUE(ProjectModified);
   EXPECT_EQ(FmEditShape.StatusPanel1, "Edit Mode");

@@ -3,11 +3,13 @@
 // uncalibrated with a line in the log, while the project keeps naming it.
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "app/program_project_services.h"
 #include "editor/edit_shape_window.h"
 #include "frame/main_window_model.h"
 #include "frame_fixture.h"
@@ -18,6 +20,7 @@
 #include "platform/dialogs.h"
 #include "platform/message_log.h"
 #include "platform/number_text.h"
+#include "program_services_scope.h"
 #include "project/export_environment.h"
 #include "project/project_commands.h"
 #include "project/project_services.h"
@@ -44,14 +47,15 @@ protected:
     ProjectFileName = Folder() + "previous.kvx";
     ClearProjectModified();
     FmEditShape.SetPanelSize(505, 410);
-    ProjectServices.ChooseSaveName = [this](const std::string&) {
-      return std::optional<std::string>(Folder() + "wg.kvx");
-    };
+    services_.SaveName = Folder() + "wg.kvx";
+    scope_.emplace(services_);
   }
   void TearDown() override {
-    ProjectServices.ChooseSaveName = nullptr;
+    scope_.reset();
     FrameTest::TearDown();
   }
+  SaveNameServices<TProgramProjectServices> services_;
+  std::optional<ProgramServicesScope> scope_;
   std::string Folder() const {
     const std::string path = folder_.Path();
     return path.back() == '/' ? path : path + "/";

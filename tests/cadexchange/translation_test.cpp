@@ -17,6 +17,7 @@
 #include "peer_tools.h"
 #include "platform/files.h"
 #include "platform/message_log.h"
+#include "program_services_scope.h"
 #include "project/command_line.h"
 #include "project/project_commands.h"
 #include "project/project_services.h"
@@ -45,10 +46,17 @@ protected:
   }
   void TearDown() override {
     FmImportDLG.ShowModal = nullptr;
-    ProjectServices = TProjectServices{};
     ClearDXFImage();
     EditorTest::TearDown();
   }
+  // The CAD exchange's part of the program's project services, as the application wires it: the
+  // command line's GDSII import and New's dropping of the background drawing.
+  struct CadServices : TEditorProjectServices {
+    bool ImportGDSFile(const std::string& file) override { return quelmar::ImportGDSFile(file, true); }
+    void ResetProjectWindows() override { ClearDXFImage(); }
+  } services_;
+  const ProgramServicesScope scope_{services_};
+
   static std::string File(const std::string& name, const std::string& bytes) {
     const std::string path = ::testing::TempDir() + name;
     std::ofstream(path, std::ios::binary) << bytes;
@@ -115,14 +123,13 @@ TEST_F(TranslationTest, CommandLineImportsGdsWithoutDialog) {
   b.Library().Structure("TOP").Boundary(9, {0, 0, 4000, 0, 4000, 1000, 0, 1000, 0, 0});
   b.Boundary(3, {0, 0, 1000, 0, 1000, 3000, 0, 0}).Rec(0x0700).Rec(0x0400);
   const std::string path = File("LAYOUT.GDS", b.bytes);
-  TCommandLineHost host;
+  TCommandLineHost host(services_);
   RunCommandLine({path}, host);
   EXPECT_EQ(NSubs, 6);
   ASSERT_EQ(ListaOggetti.size(), 2u);
   EXPECT_EQ(EditorLayerOf(*ListaOggetti[0]), 1); // GDSII layer 3, sorted first
   EXPECT_NEAR(BoxDimX, 4e-6, 1e-20);
   EXPECT_TRUE(dialogs_.Texts().empty());
-  ProjectServices.ImportGDSFile = nullptr;
 }
 
 TEST_F(TranslationTest, GdsDialogChoosesLayersAndStructures) {
@@ -493,7 +500,7 @@ TEST_F(TranslationTest, FailedGdsImportsExitNonZero) {
     FmEvents.Memo1.Lines.Clear();
     const std::optional<std::string> status = test::RunWithWatchdog(
         [&] {
-          TCommandLineHost host;
+          TCommandLineHost host(services_);
           std::string out = std::to_string(RunCommandLine({c.path}, host));
           for (const std::string& line : FmEvents.Memo1.Lines.All())
             out += "\n" + line;
@@ -506,7 +513,6 @@ TEST_F(TranslationTest, FailedGdsImportsExitNonZero) {
     EXPECT_EQ(status->find("Error: nothing is imported from " + c.path) != std::string::npos, c.status != 0)
         << *status;
   }
-  ProjectServices.ImportGDSFile = nullptr;
 }
 
 // Outlines that are no polygon are refused and counted; a polygon with a hole stored with a

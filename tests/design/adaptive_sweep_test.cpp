@@ -295,19 +295,15 @@ TEST_F(AdaptiveSweepTest, ToleranceFieldAndProjectValues) {
   FmInterpolate.EnumInterpPInSF = 120;
   FmInterpolate.CbFaster = true;
   // Through the project file's solver section and back.
-  ProjectServices.CollectInterpolationSettings = [](SolverSectionData& d) {
-    FmInterpolate.CollectSolverData(d);
-  };
-  ProjectServices.ShowInterpolationSettings = [](const SolverSectionData& d) {
-    FmInterpolate.ShowSolverData(d);
-  };
+  struct : TProjectServices {
+    void CollectInterpolationSettings(SolverSectionData& d) override { FmInterpolate.CollectSolverData(d); }
+    void ShowInterpolationSettings(const SolverSectionData& d) override { FmInterpolate.ShowSolverData(d); }
+  } windows;
   PascalTextWriter out;
-  WriteProjectSolverSection(out, ProjectFileName);
+  WriteProjectSolverSection(out, windows);
   FmInterpolate = TFmInterpolate{};
   PascalTextReader in = PascalTextReader::FromString(out.Take());
-  ReadProjectSolverSection(in, ProjectFileName, nullptr);
-  ProjectServices.CollectInterpolationSettings = nullptr;
-  ProjectServices.ShowInterpolationSettings = nullptr;
+  ReadProjectSolverSection(in, ProjectFileName, windows);
   EXPECT_EQ(FmInterpolate.ErelErr, "0.002");
   EXPECT_EQ(FmInterpolate.EMaxIterToFit, 7);
   EXPECT_EQ(FmInterpolate.EnumInterpPInSF, 120);
@@ -315,16 +311,18 @@ TEST_F(AdaptiveSweepTest, ToleranceFieldAndProjectValues) {
 }
 
 TEST_F(AdaptiveSweepTest, ComputationHandsOverWhenAutomaticSweepIsTicked) {
+  struct Sweeps : TProjectServices {
+    void StartAdaptiveSweep() override { ++started; }
+    int started = 0;
+  } services;
   struct Shown : TComputationHost {
+    using TComputationHost::TComputationHost;
     bool MainFormShown() const override { return true; }
-  } host;
-  int started = 0;
-  ProjectServices.StartAdaptiveSweep = [&started] { ++started; };
+  } host(services);
   DataForm.SetCbAutoZentrix(true);
   EXPECT_EQ(Computation1Click(host), TComputationOutcome::HandedToAdaptiveSweep);
-  EXPECT_EQ(started, 1);
+  EXPECT_EQ(services.started, 1);
   DataForm.SetCbAutoZentrix(false);
-  ProjectServices.StartAdaptiveSweep = nullptr;
 }
 
 } // namespace

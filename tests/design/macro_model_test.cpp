@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "charts/plot_data.h"
+#include "design/design_project_parts.h"
 #include "design/macro_model.h"
 #include "design_fixture.h"
 #include "platform/files.h"
@@ -506,11 +507,11 @@ TEST_F(MacroModelTest, NewOrOpenDropsTheModelAndSavingNamesTheFileWritten) {
   FmMacroModel.macromodelAvailable = true;
   FmMacroModel.ShowModelBoxes();
   const std::string name = (scratch_.Dir() / "beside.mmd").string();
-  ASSERT_TRUE(ProjectServices.SaveMacroModel(name));
+  ASSERT_TRUE(SaveMacroModelBeside(name));
   EXPECT_EQ(ProjectSolverData.macroModelFIleName, name);
   ExpectSameModel(ReadMacroModelFile(name, 2), HandModel());
 
-  ProjectServices.ResetProjectWindows();
+  ResetDesignWindows();
   EXPECT_FALSE(FmMacroModel.macromodelAvailable);
   EXPECT_FALSE(ProjectSolverData.macromodelAvailable);
   EXPECT_FALSE(OptimizerWindow.CbOnMacroModelEnabled);

@@ -208,7 +208,7 @@ TEST_F(EditorTest, AnOpenedProjectShowsItsLengthUnit) {
   LengthUnit = 0.001;
   ASSERT_TRUE(SaveFile(name));
   DLGBoxDim.ComboBox1ItemIndex = 3; // "um"
-  ASSERT_TRUE(OpenFile(name));
+  ASSERT_TRUE(OpenFile(name, projectServices_));
   EXPECT_DOUBLE_EQ(LengthUnit, 0.001);
   EXPECT_EQ(DLGBoxDim.UnitName(), "mm");
 }
@@ -223,7 +223,7 @@ TEST_F(EditorTest, AnOpenedProjectGetsItsTabsOneSnapshotAndIsDrawn) {
   ListaOggetti.clear();
   FmEditShape.PushListeOggetti();
   FmEditShape.PushListeOggetti();
-  ASSERT_TRUE(OpenFile(name));
+  ASSERT_TRUE(OpenFile(name, projectServices_));
   const TFmEditShape& e = FmEditShape;
   EXPECT_EQ(static_cast<int>(e.TabControl1Tabs.size()), NSubs - 3);
   EXPECT_EQ(e.TabControl1TabIndex, 0);

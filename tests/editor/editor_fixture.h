@@ -8,12 +8,15 @@
 #include <memory>
 
 #include "editor/edit_shape_window.h"
+#include "editor/editor_services.h"
 #include "editor/editor_wiring.h"
 #include "layout/layout_services.h"
 #include "layout/port.h"
 #include "layout/shape.h"
 #include "layout/state.h"
+#include "layout_services_scope.h"
 #include "platform/dialogs.h"
+#include "program_services_scope.h"
 #include "project/mesh_options.h"
 #include "project/preferences.h"
 #include "project/project_state.h"
@@ -79,6 +82,11 @@ protected:
 
   HeadlessDialogs dialogs_;
   DialogService* previous_ = nullptr;
+  // The editor's part of the layout and project services, as the program has it.
+  TEditorLayoutServices layoutServices_;
+  const LayoutServicesScope layoutScope_{layoutServices_};
+  TEditorProjectServices projectServices_;
+  const ProgramServicesScope projectScope_{projectServices_};
 };
 
 } // namespace quelmar

@@ -13,14 +13,28 @@ namespace {
 
 constexpr const char* kSaveQuestion = "The current work has not been saved: Save now?";
 
+// The windows around the project as New reaches them: what it asks is counted and put in order.
+class NewProjectServices : public TProjectServices {
+public:
+  explicit NewProjectServices(std::vector<std::string>& order) : order_(order) {}
+  void SaveModifiedDocuments() override { order_.push_back("documents"); }
+  void ResetProjectWindows() override { order_.push_back("windows"); }
+  std::optional<std::string> ChooseSaveName(const std::string&) override {
+    ++SaveDialogs;
+    return std::nullopt;
+  }
+  void AddNewProjectRenderedView() override { ++RenderedViews; }
+  int SaveDialogs = 0, RenderedViews = 0;
+
+private:
+  std::vector<std::string>& order_;
+};
+
 class NewProjectTest : public EditorTest {
 protected:
   void SetUp() override {
     EditorTest::SetUp();
     ResetSubstrateWindow();
-    ProjectServices = TProjectServices{};
-    ProjectServices.SaveModifiedDocuments = [this] { order_.push_back("documents"); };
-    ProjectServices.ResetProjectWindows = [this] { order_.push_back("windows"); };
     ResultWindows.AnimationInvalidated = [this] { order_.push_back("animation"); };
     ProgramFolder = "/opt/q/";
     // A previous project: 3 mm x 2 mm, the sense layer on (seven layers), a strip with a port,
@@ -36,7 +50,6 @@ protected:
     dialogs_.Clear();
   }
   void TearDown() override {
-    ProjectServices = TProjectServices{};
     ResultWindows.AnimationInvalidated = nullptr;
     EditorTest::TearDown();
   }
@@ -50,11 +63,12 @@ protected:
     EXPECT_EQ(order_, std::vector<std::string>{"documents"}); // still offered for saving
   }
   std::vector<std::string> order_;
+  NewProjectServices services_{order_};
 };
 
 TEST_F(NewProjectTest, CancelKeepsTheProject) {
   dialogs_.QueueAnswer(mrCancel);
-  FmEditShape.New1Click();
+  FmEditShape.New1Click(services_);
   EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>{kSaveQuestion});
   ExpectProjectKept();
 }
@@ -63,14 +77,9 @@ TEST_F(NewProjectTest, CancelKeepsTheProject) {
 // its folder does not exist) nothing was saved, so nothing is lost.
 TEST_F(NewProjectTest, ASaveThatDidNotHappenKeepsTheProject) {
   ProjectFileName = "/nonexistent-folder/filter.kvx";
-  int dialogs = 0;
-  ProjectServices.ChooseSaveName = [&](const std::string&) {
-    ++dialogs;
-    return std::optional<std::string>();
-  };
   dialogs_.QueueAnswer(mrYes);
-  FmEditShape.New1Click();
-  EXPECT_EQ(dialogs, 0);
+  FmEditShape.New1Click(services_);
+  EXPECT_EQ(services_.SaveDialogs, 0);
   EXPECT_EQ(ProjectFileName, "/nonexistent-folder/filter.kvx");
   ProjectFileName = "/home/u/filter.kvx";
   ExpectProjectKept();
@@ -86,7 +95,7 @@ TEST_F(NewProjectTest, NoResetsTheProjectButKeepsBoxAndStack) {
   });
   FmEvents.Memo1.Lines.Add("a remark of the old project");
   dialogs_.QueueAnswer(mrNo);
-  FmEditShape.New1Click();
+  FmEditShape.New1Click(services_);
 
   EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>{kSaveQuestion});
   EXPECT_EQ(order_, (std::vector<std::string>{"documents", "animation", "windows"}));
@@ -126,7 +135,7 @@ TEST_F(NewProjectTest, NewProjectIsUnchangedAfterDroppingAsymptoticInformation) 
   MarkProjectModified();
   dialogs_.Clear();
   dialogs_.QueueAnswer(mrNo);
-  FmEditShape.New1Click();
+  FmEditShape.New1Click(services_);
   EXPECT_FALSE(AsymptoticAvailable);
   EXPECT_FALSE(ProjectModified);
 }
@@ -138,13 +147,12 @@ namespace {
 
 TEST_F(NewProjectTest, RenderedViewFollowsThePreference) {
   for (bool wanted : {false, true}) {
-    int added = 0;
-    ProjectServices.AddNewProjectRenderedView = [&added] { ++added; };
+    services_.RenderedViews = 0;
     FmPreferences.CbAllocateRendering = wanted;
     MarkProjectModified();
     dialogs_.QueueAnswer(mrNo);
-    ASSERT_TRUE(FmEditShape.New1Click());
-    EXPECT_EQ(added, wanted ? 1 : 0);
+    ASSERT_TRUE(FmEditShape.New1Click(services_));
+    EXPECT_EQ(services_.RenderedViews, wanted ? 1 : 0);
   }
   FmPreferences.CbAllocateRendering = false;
 }

@@ -6,6 +6,7 @@
 
 #include "editor/polygon_window.h"
 #include "editor_fixture.h"
+#include "program_services_scope.h"
 #include "project/project_services.h"
 
 namespace quelmar {
@@ -21,7 +22,6 @@ protected:
   }
   void TearDown() override {
     DlgPolygon.ShowModal = nullptr;
-    ProjectServices.IncludesVariables = nullptr;
     EditorTest::TearDown();
   }
   // A click on the bare picture at a pixel, through the canvas's dispatch.
@@ -188,7 +188,10 @@ TEST_F(PolygonToolTest, DimensionCommandEditsAnExistingPolygon) {
 }
 
 TEST_F(PolygonToolTest, DialogVertexOperations) {
-  ProjectServices.IncludesVariables = [](const std::string& t) { return t.find('w') != std::string::npos; };
+  struct : TProjectServices {
+    bool IncludesVariables(const std::string& t) override { return t.find('w') != std::string::npos; }
+  } variables;
+  const ProgramServicesScope scope(variables);
   ExprParser.SetVar("w", 50);
   TDlgPolygon& d = DlgPolygon;
   d.Reset();

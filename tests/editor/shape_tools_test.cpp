@@ -10,6 +10,7 @@
 #include "editor/slanting_window.h"
 #include "editor_fixture.h"
 #include "platform/message_log.h"
+#include "program_services_scope.h"
 #include "project/project_services.h"
 
 namespace quelmar {
@@ -23,9 +24,6 @@ protected:
     EditorTest::SetUp();
     FmCircleDLG = TFmCircleDLG{};
     FmSlantingDialog = TFmSlantingDialog{};
-    ProjectServices.IncludesVariables = [](const std::string& t) {
-      return t.find("r1") != std::string::npos;
-    };
     ExprParser.SetVar("r1", 40);
     FmEvents.ClearWindow1Click();
     FmEditShape.pastingCond = false;
@@ -34,7 +32,6 @@ protected:
   void TearDown() override {
     FmCircleDLG.ShowModal = nullptr;
     FmSlantingDialog.ShowModal = nullptr;
-    ProjectServices.IncludesVariables = nullptr;
     ExprParser.ClearVariables();
     EditorTest::TearDown();
   }
@@ -55,6 +52,11 @@ protected:
   }
   static inline TFmCircleDLG seen;              // the dialog as the tool prepared it
   static inline TFmSlantingDialog seenSlanting; // likewise
+  // The variable sheet knows "r1".
+  struct : TProjectServices {
+    bool IncludesVariables(const std::string& t) override { return t.find("r1") != std::string::npos; }
+  } variables_;
+  const ProgramServicesScope scope_{variables_};
 };
 
 TEST_F(ShapeToolTest, SpiralIsAddedAtItsCentreWithItsStripCellsAndOneUndoRemovesIt) {

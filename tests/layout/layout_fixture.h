@@ -51,7 +51,7 @@ protected:
     });
     ResultFrequencyCount = 7;
     HStdBoxSize = VStdBoxSize = 0;
-    LayoutServices = {};
+    InstallProgramLayoutServices(nullptr);
     LayoutRecord = {};
     FmEvents.Memo1.Lines.Clear();
   }
@@ -59,7 +59,7 @@ protected:
     ClearMeshCells();
     ListaOggetti.clear();
     ListaPorte.clear();
-    LayoutServices = {};
+    InstallProgramLayoutServices(nullptr);
   }
 };
 

@@ -9,6 +9,7 @@
 #include "layout/mesh_rectangle.h"
 #include "layout/mesh_structure.h"
 #include "layout_fixture.h"
+#include "layout_services_scope.h"
 #include "numerics/physical_constants.h"
 #include "platform/dialogs.h"
 #include "platform/message_log.h"
@@ -246,14 +247,17 @@ TEST_F(MeshTest, DriverRemovesNullShapesSizesTheCalibrationBoxAndFlagsEmptyLevel
   brick.SetActive(true);
   brick.gm = 0.05;
   brick.ctrlLayer = 3;
-  std::vector<TMyShape*> released;
-  LayoutServices.ShapeRemoving = [&](TMyShape* s) { released.push_back(s); };
+  struct : TLayoutServices {
+    void ShapeRemoving(TMyShape* s) override { released.push_back(s); }
+    std::vector<TMyShape*> released;
+  } services;
+  const LayoutServicesScope scope(services);
   MeshLayout();
 
   EXPECT_DOUBLE_EQ(HStdBoxSize, 10 * mm / 3);
   EXPECT_DOUBLE_EQ(VStdBoxSize, SpeedOfLight / 120e9);
   ASSERT_EQ(ListaOggetti.size(), 1u);
-  EXPECT_EQ(released.size(), 2u);
+  EXPECT_EQ(services.released.size(), 2u);
   ASSERT_EQ(ListaPorte.size(), 1u);
   EXPECT_EQ(ListaOggetti[0]->PortL, 0);
   EXPECT_EQ(ListaPorte[0]->Hint, "P 1");

@@ -3,6 +3,7 @@
 
 #include "layout/port.h"
 #include "layout_fixture.h"
+#include "layout_services_scope.h"
 #include "platform/number_text.h"
 
 namespace quelmar {
@@ -30,10 +31,12 @@ TEST_F(PortTest, NewPortAndCopyWithCellPositions) {
 
 TEST_F(PortTest, DialogCommitKeepsFrequencyExpressionsAndInvalidatesOnOrientationChange) {
   // A stand-in evaluator: "50+f/1e9" at f min (1 GHz) is 51.
-  LayoutServices.EvaluateAtFrequency = [](const std::string& t, double f) {
-    if (t == "50+f/1e9") return 50 + f / 1e9;
-    return StrToFloat(t);
-  };
+  struct : TLayoutServices {
+    double EvaluateAtFrequency(const std::string& t, double f) override {
+      return t == "50+f/1e9" ? 50 + f / 1e9 : StrToFloat(t);
+    }
+  } evaluator;
+  const LayoutServicesScope scope(evaluator);
   TEdgePort p;
   p.kind = TKindPort::kInternal;
   p.Hint = "P 1";
@@ -123,10 +126,13 @@ TEST_F(PortTest, DialogShowsTerminalsAndPositionByDirection) {
 }
 
 TEST_F(PortTest, PositionFieldShowsTheValueOfItsExpression) {
-  LayoutServices.EvaluateAtFrequency = [](const std::string& t, double) {
-    if (t == "w/2") return 0.125;
-    throw std::invalid_argument("Unknown variable w2");
-  };
+  struct : TLayoutServices {
+    double EvaluateAtFrequency(const std::string& t, double) override {
+      if (t == "w/2") return 0.125;
+      throw std::invalid_argument("Unknown variable w2");
+    }
+  } evaluator;
+  const LayoutServicesScope scope(evaluator);
   TPortDialog dlg;
   dlg.EPosition.Text = "w/2";
   dlg.EPositionExit();
@@ -162,8 +168,11 @@ TEST_F(PortTest, DeletePortRenumbersHintsAndShapeSlots) {
   s->PortR = 1;
   s->ViaPort = 2;
   ListaOggetti.push_back(std::move(s));
-  int notified = -1;
-  LayoutServices.PortsChanged = [&](int n) { notified = n; };
+  struct : TLayoutServices {
+    void PortsChanged(int n) override { notified = n; }
+    int notified = -1;
+  } services;
+  const LayoutServicesScope scope(services);
   TEdgePort* last = ListaPorte[2].get();
   DeletePort(ListaOggetti, ListaPorte, 1);
   ASSERT_EQ(ListaPorte.size(), 2u);
@@ -172,7 +181,7 @@ TEST_F(PortTest, DeletePortRenumbersHintsAndShapeSlots) {
   EXPECT_EQ(ListaOggetti[0]->PortL, 0);
   EXPECT_EQ(ListaOggetti[0]->PortR, -1);
   EXPECT_EQ(ListaOggetti[0]->ViaPort, 1);
-  EXPECT_EQ(notified, 2);
+  EXPECT_EQ(services.notified, 2);
   EXPECT_FALSE(ResultsValid);
   DeletePort(ListaOggetti, ListaPorte, -1);
   EXPECT_EQ(ListaPorte.size(), 2u);

@@ -5,6 +5,7 @@
 #include "layout/layout_services.h"
 #include "layout/solver_values.h"
 #include "layout/state.h"
+#include "layout_services_scope.h"
 
 namespace quelmar {
 namespace {
@@ -32,16 +33,18 @@ TEST(ProjectModified, EachChangeDropsOnlyWhatItMakesStale) {
     ResultsValid = true;
     ResultFrequencyCount = 4;
     FileVersion = 9;
-    bool cleared = false;
-    LayoutServices.ClearAsymptoticInfo = [&] { cleared = true; };
+    struct : TLayoutServices {
+      void ClearAsymptoticInfo() override { cleared = true; }
+      bool cleared = false;
+    } services;
+    const LayoutServicesScope scope(services);
     MarkProjectModified(r.stale);
     EXPECT_TRUE(ProjectModified) << r.change;
     EXPECT_EQ(ResultsValid, r.resultsValid) << r.change;
     EXPECT_EQ(ResultFrequencyCount, r.resultFrequencies) << r.change;
     EXPECT_EQ(FileVersion, r.fileVersion) << r.change;
-    EXPECT_EQ(cleared, r.asymptoticCleared) << r.change;
+    EXPECT_EQ(services.cleared, r.asymptoticCleared) << r.change;
   }
-  LayoutServices = {};
   ResetLayoutState();
   EXPECT_FALSE(ProjectModified);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "layout/layout_services.h"
+#include "layout_services_scope.h"
 #include "netdata/net_conversions.h"
 #include "netdata/net_reports.h"
 #include "platform/message_log.h"
@@ -120,10 +121,13 @@ TEST(NetConversions, SingularSToYIsLoggedAndCompletes) {
 TEST(NetConversions, PerPortReferenceFollowsPortExpressions) {
   std::vector<std::string> boxes;
   SetNetErrorBoxHook([&](const std::string& t) { boxes.push_back(t); });
-  LayoutServices.EvaluateAtFrequency = [](const std::string& text, double fHz) {
-    EXPECT_EQ(text, "50 + f/1e9");
-    return 50 + fHz / 1e9;
-  };
+  struct : TLayoutServices {
+    double EvaluateAtFrequency(const std::string& text, double fHz) override {
+      EXPECT_EQ(text, "50 + f/1e9");
+      return 50 + fHz / 1e9;
+    }
+  } evaluator;
+  const LayoutServicesScope scope(evaluator);
   OwnedComplexMatrix y = MatrixOf(2, {{0.03, 0.01}, {-0.01, 0.002}, {-0.01, 0.002}, {0.02, -0.03}});
   std::vector<PortData> portData(2);
   std::vector<PortData*> ports = {&portData[0], &portData[1]};
@@ -151,7 +155,6 @@ TEST(NetConversions, PerPortReferenceFollowsPortExpressions) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], "Error: The size of the S matrix does not match the number of ports");
   SetNetErrorBoxHook(nullptr);
-  LayoutServices.EvaluateAtFrequency = nullptr;
 }
 
 } // namespace quelmar

@@ -159,7 +159,7 @@ protected:
     dialogs_.Clear();
     previous_ = SetDialogService(&dialogs_);
     SetUnattended(true);
-    LayoutServices = {};
+    InstallProgramLayoutServices(nullptr);
     LayoutRecord = {};
     FmEvents.Memo1.Lines.Clear();
     ProjectResults.ResultsAvailable = AbortRequested = false;

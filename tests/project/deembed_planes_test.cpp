@@ -39,7 +39,7 @@ class PlanesTest : public ::testing::Test {
 protected:
   void SetUp() override {
     previous_ = SetDialogService(&dialogs_);
-    LayoutServices = {};
+    InstallProgramLayoutServices(nullptr);
     LayoutRecord = {};
     FmEvents.Memo1.Lines.Clear();
     LengthUnit = 1e-3;

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "layer_stack_edit.h"
@@ -26,6 +28,54 @@
 
 namespace quelmar::testing_project {
 
+// Services handed to the open and save flows in place of the program's: the dialogs answer what
+// the test set, and every call is recorded, with the name of the file it names.
+class RecordingServices : public TProjectServices {
+public:
+  std::optional<std::string> SaveName, OpenName; // what the file dialogs answer
+  std::vector<std::string> AutoRun;              // the scripts marked to run on opening
+  std::vector<std::string> Calls;
+
+  int Count(const std::string& call) const {
+    return static_cast<int>(std::count(Calls.begin(), Calls.end(), call));
+  }
+
+  std::optional<std::string> ChooseSaveName(const std::string&) override {
+    return Note("ChooseSaveName"), SaveName;
+  }
+  std::optional<std::string> ChooseOpenName(const std::string&) override {
+    return Note("ChooseOpenName"), OpenName;
+  }
+  bool AnimationPending() override { return Note("AnimationPending"), false; }
+  bool SaveGraphicSettings(const std::string& f) override { return Note("SaveGraphicSettings", f), true; }
+  void LoadGraphicSettings(const std::string& f) override { Note("LoadGraphicSettings", f); }
+  bool SaveMacroModel(const std::string& f) override { return Note("SaveMacroModel", f), true; }
+  bool SaveDescription(const std::string& f) override { return Note("SaveDescription", f), true; }
+  void LoadDescription(const std::string& f) override { Note("LoadDescription", f); }
+  void ClearDescription() override { Note("ClearDescription"); }
+  void RunResultsFromFile() override { Note("RunResultsFromFile"); }
+  bool EmbeddedMode() override { return Note("EmbeddedMode"), false; }
+  void SaveModifiedDocuments() override { Note("SaveModifiedDocuments"); }
+  void ResetProjectWindows() override { Note("ResetProjectWindows"); }
+  void LayoutLoaded() override { Note("LayoutLoaded"); }
+  void DisableResultCommands() override { Note("DisableResultCommands"); }
+  SolverSectionHost* SectionHost() override { return Note("SectionHost"), nullptr; }
+  void CollectInterpolationSettings(SolverSectionData&) override { Note("CollectInterpolationSettings"); }
+  void ShowInterpolationSettings(const SolverSectionData&) override { Note("ShowInterpolationSettings"); }
+  void UpdateVariables() override {
+    Note("UpdateVariables");
+    TProjectServices::UpdateVariables();
+  }
+  void UpdateShapesOnVariables() override { Note("UpdateShapesOnVariables"); }
+  std::vector<std::string> AutoRunScripts() override { return Note("AutoRunScripts"), AutoRun; }
+  void RunScript(const std::string& f) override { Note("RunScript", f); }
+
+private:
+  void Note(const std::string& call, const std::string& file = std::string()) {
+    Calls.push_back(file.empty() ? call : call + " " + ExtractFileName(file));
+  }
+};
+
 class ProjectFilesTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -37,7 +87,6 @@ protected:
     ProjectFileName = kUntitledProject;
     DataFileName = dir_ + "Untitled.dat";
     FileErrorText.clear();
-    ProjectServices = {};
     SetDialogService(&dialogs_);
     SetUnattended(false);
     FmEvents.Memo1.Lines.Clear();
@@ -72,7 +121,7 @@ protected:
 
   // A complete rich project file as the program writes it, with layer expressions in the
   // solver-settings section.
-  static std::string RichProjectFile(const std::string& name) {
+  static std::string RichProjectFile(const std::string& /*name*/) {
     ProjectGeometry g = RichGeometry();
     EditLayerStack([&](TLayerStack& ls) {
       ls.NSubs = g.Header.NSubs;
@@ -83,13 +132,15 @@ protected:
     });
     PascalTextWriter w;
     WriteProjectGeometry(w, g.Header, g.Shapes, g.Ports, g.Table, g.LayerNames);
-    WriteProjectSolverSection(w, name);
+    TProjectServices headless;
+    WriteProjectSolverSection(w, headless);
     return w.Take();
   }
 
   TempFolder temp_;
   std::string dir_;
   HeadlessDialogs dialogs_;
+  RecordingServices services_;
 };
 
 } // namespace quelmar::testing_project

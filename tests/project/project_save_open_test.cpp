@@ -79,7 +79,7 @@ TEST_F(SaveOpen, OpenedProjectStartsFromAFreshLayout) {
 TEST_F(SaveOpen, NewProjectSavesTheOptimizerStartValues) {
   FmOptimizer = TFmOptimizer{};
   ClearVariableModels();
-  const std::string text = ProjectFileText(Path("new.kvx"));
+  const std::string text = ProjectFileText(services_);
   EXPECT_NE(text.find("//Table of variables and optimization\r\n0\r\n0\r\n1, 2\r\n1.0\r\n1.0\r\n0\r\n100\r\n"
                       "1e-2\r\n0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n0\r\n"),
             std::string::npos);
@@ -145,70 +145,78 @@ TEST_F(SaveOpen, RefusedOrBrokenFilesLeaveTheOpenProjectAsItWas) {
     EXPECT_EQ(FmVariables.ValueListEditor1.size(), 4u);
     EXPECT_EQ(UsedFilesList.size(), 1u);
   }
-  EXPECT_EQ(GeometryPart(ProjectFileText(Path("rich.kvx"))), GeometryPart(good));
+  EXPECT_EQ(GeometryPart(ProjectFileText(services_)), GeometryPart(good));
+}
+
+// Open and Save As reach the dialogs, the windows around the project and the side files only
+// through the services they are handed, in the order the flows need them.
+TEST_F(SaveOpen, OpenAndSaveAsAskTheServicesHandedIn) {
+  Write(Path("rich.kvx"), RichProjectFile(Path("rich.kvx")));
+  Write(Path("rich.des"), "{\\rtf1 }");
+  services_.OpenName = Path("rich.kvx");
+  ASSERT_TRUE(ToolBOpenClick("", services_));
+  EXPECT_EQ(services_.Calls,
+            (std::vector<std::string>{"ChooseOpenName", "SaveModifiedDocuments", "ResetProjectWindows",
+                                      "ClearDescription", "UpdateVariables", "UpdateShapesOnVariables",
+                                      "SectionHost", "ShowInterpolationSettings", "LayoutLoaded",
+                                      "DisableResultCommands", "LoadDescription rich.des",
+                                      "LoadGraphicSettings rich.gos", "AutoRunScripts"}));
+  services_.Calls.clear();
+  services_.SaveName = Path("saved.kvx");
+  ASSERT_TRUE(ToolBSaveClick(services_));
+  EXPECT_EQ(services_.Calls, (std::vector<std::string>{"ChooseSaveName", "EmbeddedMode", "AnimationPending",
+                                                       "SaveGraphicSettings saved.gos", "EmbeddedMode",
+                                                       "SaveDescription saved.des", "EmbeddedMode",
+                                                       "CollectInterpolationSettings"}));
+  EXPECT_EQ(ProjectFileName, Path("saved.kvx"));
 }
 
 TEST_F(SaveOpen, SavePromptThatDoesNotSaveStopsTheOpenCommand) {
   Write(Path("rich.kvx"), RichProjectFile(Path("rich.kvx")));
   MarkProjectModified();
   ListaOggetti.push_back(std::make_unique<TMyShape>());
-  int openDialogs = 0;
-  ProjectServices.ChooseOpenName = [&](const std::string&) {
-    ++openDialogs;
-    return std::optional<std::string>(Path("rich.kvx"));
-  };
+  services_.OpenName = Path("rich.kvx");
   // The save dialog is cancelled, then the save fails.
-  ProjectServices.ChooseSaveName = [](const std::string&) { return std::optional<std::string>(); };
   dialogs_.QueueAnswer(mrYes);
-  EXPECT_FALSE(ToolBOpenClick());
-  ProjectServices.ChooseSaveName = [&](const std::string&) {
-    return std::optional<std::string>(Path("no/x.kvx"));
-  };
+  EXPECT_FALSE(ToolBOpenClick("", services_));
+  services_.SaveName = Path("no/x.kvx");
   dialogs_.QueueAnswer(mrYes);
-  EXPECT_FALSE(ToolBOpenClick());
-  EXPECT_EQ(openDialogs, 0);
+  EXPECT_FALSE(ToolBOpenClick("", services_));
+  EXPECT_EQ(services_.Count("ChooseOpenName"), 0);
   EXPECT_TRUE(ProjectModified);
   EXPECT_EQ(ListaOggetti.size(), 1u);
   // A save that goes through lets the command go on.
-  ProjectServices.ChooseSaveName = [&](const std::string&) {
-    return std::optional<std::string>(Path("mine.kvx"));
-  };
+  services_.SaveName = Path("mine.kvx");
   dialogs_.QueueAnswer(mrYes);
-  EXPECT_TRUE(ToolBOpenClick());
-  EXPECT_EQ(openDialogs, 1);
+  EXPECT_TRUE(ToolBOpenClick("", services_));
+  EXPECT_EQ(services_.Count("ChooseOpenName"), 1);
   EXPECT_EQ(ListaOggetti.size(), 4u);
   EXPECT_TRUE(FileExists(Path("mine.kvx")));
 }
 
 TEST_F(SaveOpen, SaveAsQuestions) {
   Write(Path("taken.kvx"), "old");
-  ProjectServices.ChooseSaveName = [&](const std::string&) {
-    return std::optional<std::string>(Path("taken.kvx"));
-  };
+  services_.SaveName = Path("taken.kvx");
   dialogs_.QueueAnswer(mrCancel);
-  EXPECT_FALSE(ToolBSaveClick());
+  EXPECT_FALSE(ToolBSaveClick(services_));
   EXPECT_EQ(dialogs_.Texts(),
             std::vector<std::string>{"File " + Path("taken.kvx") + " does exist: overwrite? "});
   EXPECT_EQ(Read(Path("taken.kvx")), "old");
   dialogs_.QueueAnswer(mrOk);
-  ASSERT_TRUE(ToolBSaveClick());
+  ASSERT_TRUE(ToolBSaveClick(services_));
   // Under its own name no question; an older format with results asks before saving.
   dialogs_.Clear();
   FileVersion = 12;
   ResultFrequencyCount = 3;
   dialogs_.QueueAnswer(mrCancel);
-  EXPECT_FALSE(ToolBSaveClick());
+  EXPECT_FALSE(ToolBSaveClick(services_));
   EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>{"The active file belongs to a previous version of "
                                                        "ORLIX; available results may be lost. Continue? "});
 }
 
 TEST_F(SaveOpen, SaveAsksForANameOnlyWhenUntitledAndWarnsOfAnOlderFormatWithResults) {
   Write(Path("taken.kvx"), "old");
-  int chosen = 0;
-  ProjectServices.ChooseSaveName = [&](const std::string&) {
-    ++chosen;
-    return std::optional<std::string>(Path("taken.kvx"));
-  };
+  services_.SaveName = Path("taken.kvx");
   const std::string overwrite = "File " + Path("taken.kvx") + " does exist: overwrite? ";
   const std::string older =
       "The active file belong to a previous version of Orlix; available results may be lost. "
@@ -217,15 +225,15 @@ TEST_F(SaveOpen, SaveAsksForANameOnlyWhenUntitledAndWarnsOfAnOlderFormatWithResu
   FileVersion = 12;
   ResultFrequencyCount = 0;
   dialogs_.QueueAnswer(mrCancel);
-  EXPECT_FALSE(Save2Click());
+  EXPECT_FALSE(Save2Click(services_));
   EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>{overwrite});
   EXPECT_EQ(Read(Path("taken.kvx")), "old");
   // An older format without results: no second question.
   dialogs_.Clear();
   dialogs_.QueueAnswer(mrOk);
-  ASSERT_TRUE(Save2Click());
+  ASSERT_TRUE(Save2Click(services_));
   EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>{overwrite});
-  EXPECT_EQ(chosen, 2);
+  EXPECT_EQ(services_.Count("ChooseSaveName"), 2);
   // Named now: no dialog, no overwrite question; with results of an older format, Save's own
   // question.
   dialogs_.Clear();
@@ -234,8 +242,8 @@ TEST_F(SaveOpen, SaveAsksForANameOnlyWhenUntitledAndWarnsOfAnOlderFormatWithResu
   ProjectResults.ResultsAvailable = true;
   ResultFrequencyCount = 3;
   dialogs_.QueueAnswer(mrCancel);
-  EXPECT_FALSE(Save2Click());
-  EXPECT_EQ(chosen, 2);
+  EXPECT_FALSE(Save2Click(services_));
+  EXPECT_EQ(services_.Count("ChooseSaveName"), 2);
   EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>{older});
   ProjectResults.ResultsAvailable = false;
   ResultFrequencyCount = 0;
@@ -294,27 +302,24 @@ TEST_F(SaveOpen, ResultsAndStandardsMoveToTheSavedName) {
 TEST_F(SaveOpen, OpenOffersStoredResultsAndNeverRunsScriptsUnasked) {
   Write(Path("rich.kvx"), RichProjectFile(Path("rich.kvx")));
   Write(Path("rich.dat"), "currents");
-  int rebuilds = 0, runs = 0;
-  ProjectServices.RunResultsFromFile = [&] { ++rebuilds; };
-  ProjectServices.AutoRunScripts = [] { return std::vector<std::string>{"/x/auto.pas"}; };
-  ProjectServices.RunScript = [&](const std::string&) { ++runs; };
-  ASSERT_TRUE(ToolBOpenClick(Path("rich.kvx")));
+  services_.AutoRun = {"/x/auto.pas"};
+  ASSERT_TRUE(ToolBOpenClick(Path("rich.kvx"), services_));
   // No answers queued: each question takes its default, Cancel and No.
   EXPECT_EQ(dialogs_.Texts(),
             (std::vector<std::string>{"A previously computed data file, linked to the structure "
                                       "being opened, does exist:Load simulation from file?",
                                       "Execute script /x/auto.pas"}));
-  EXPECT_EQ(rebuilds, 0);
-  EXPECT_EQ(runs, 0);
+  EXPECT_EQ(services_.Count("RunResultsFromFile"), 0);
+  EXPECT_EQ(services_.Count("RunScript auto.pas"), 0);
   EXPECT_EQ(DataFileName, Path("rich.dat"));
   // Unattended: no question, no script.
   SetUnattended(true);
   dialogs_.Clear();
   dialogs_.QueueAnswer(mrYes);
-  ASSERT_TRUE(ToolBOpenClick(Path("rich.kvx")));
+  ASSERT_TRUE(ToolBOpenClick(Path("rich.kvx"), services_));
   for (const std::string& text : dialogs_.Texts())
     EXPECT_EQ(text.find("Execute script"), std::string::npos);
-  EXPECT_EQ(runs, 0);
+  EXPECT_EQ(services_.Count("RunScript auto.pas"), 0);
 }
 
 // The header of a results file with one unknown, the rich project's seven ports and a stamp.

@@ -14,6 +14,7 @@
 #include "layout/port.h"
 #include "layout/shape.h"
 #include "layout/state.h"
+#include "layout_services_scope.h"
 #include "platform/dialogs.h"
 #include "platform/message_log.h"
 #include "project/layer_stack.h"
@@ -26,10 +27,15 @@ namespace quelmar::testing_project {
 
 class SubstrateTest : public ::testing::Test {
 protected:
+  // Clearing the asymptotic information as the program wires it.
+  struct : TLayoutServices {
+    void ClearAsymptoticInfo() override { quelmar::ClearAsymptoticInfo(); }
+  } services_;
+  const LayoutServicesScope scope_{services_};
+
   void SetUp() override {
     InitSolverDefaults();
     ResetLayoutState();
-    LayoutServices.ClearAsymptoticInfo = ClearAsymptoticInfo; // as the program wires it
     LayerNames.assign(5, "");
     BoxDimX = BoxDimZ = 0.01;
     NumConductorLevels = 1;

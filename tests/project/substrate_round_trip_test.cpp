@@ -49,7 +49,7 @@ TEST_F(SubstrateRoundTrip, EditedStackAndOptionsReopenAsSaved) {
   DataForm = TDataForm{};
   ASSERT_TRUE(OpenFile(Path("rich.kvx")));
   ASSERT_TRUE(OpenFile(Path("edited.kvx")));
-  EXPECT_EQ(SolverPart(ProjectFileText(Path("edited.kvx"))), SolverPart(saved));
+  EXPECT_EQ(SolverPart(ProjectFileText(services_)), SolverPart(saved));
   EXPECT_EQ(LayerNames[1], "laminate");
   EXPECT_DOUBLE_EQ(HLayer[2], 0.127e-3); // a plain thickness comes back in metres, as it went
   EXPECT_EQ(NfyLayer[2], 3);

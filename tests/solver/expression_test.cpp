@@ -38,7 +38,7 @@ TEST(EvaluateExpression, UsesSharedVariablesAndFrequency) {
   ExprParser.SetVar("x", 4);
   EXPECT_EQ(EvaluateExpression("X*w"), 2);
   // The layout model evaluates through the same parser, with "f" set for the call.
-  EXPECT_EQ(LayoutServices.EvaluateAtFrequency("f/1e9+w", 3e9), 3.5);
+  EXPECT_EQ(EvaluateExpressionAt("f/1e9+w", 3e9), 3.5);
   EXPECT_EQ(EvaluateExpression("f"), 3e9);
   ExprParser.ClearVariables();
 }

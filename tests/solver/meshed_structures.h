@@ -131,7 +131,7 @@ inline void StartPlainMeshedRun() {
   Image1 = {0, 0, 1000, 1000};
   BandMax = 1000;
   RadioCalibrationIndex = 0;
-  LayoutServices = {};
+  InstallProgramLayoutServices(nullptr);
 }
 
 // Unknowns of the main structure as meshed.

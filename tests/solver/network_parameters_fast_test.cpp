@@ -121,7 +121,7 @@ protected:
     SetDialogService(nullptr);
     RunServices = TRunServices{};
     NetworkServices = {};
-    LayoutServices = {};
+    InstallProgramLayoutServices(nullptr);
     BoxDimX = savedBox_[0];
     BoxDimZ = savedBox_[1];
     EditModeCounts([&](TModeCounts& mc) {

@@ -48,7 +48,7 @@ protected:
     NetworkServices.InsertCurrentVector = [this](double, int index, PComplexArray J, int port, int n) {
       stored_.push_back({index, port, std::vector<Complesso>(J, J + n)});
     };
-    LayoutServices = {};
+    InstallProgramLayoutServices(nullptr);
     LayoutRecord = {};
     FmEvents.Memo1.Lines.Clear();
   }

@@ -151,7 +151,7 @@ protected:
     EditEnclosureWalls([&](TEnclosureWalls& ew) { ew.RightWallSymmetry = ew.LowerWallSymmetry = false; });
     ActiveBrickPresent = false;
     NetworkServices = {};
-    LayoutServices = {};
+    InstallProgramLayoutServices(nullptr);
     LayoutRecord = {};
     FmEvents.Memo1.Lines.Clear();
     for (int k = 0; k < 3; ++k)
@@ -360,7 +360,7 @@ protected:
     });
     EditSolverOptions([&](TSolverOptions& so) { so.EvanescentFactor = 3; });
     NetworkServices = {};
-    LayoutServices = {};
+    InstallProgramLayoutServices(nullptr);
     LayoutRecord = {};
     FmEvents.Memo1.Lines.Clear();
 

@@ -15,6 +15,7 @@
 #include "frame/ui/main_window.h"
 #include "frame/ui/on_screen.h"
 #include "frame/ui/slot_guard.h"
+#include "glviews/ui/glviews_windows.h"
 #include "layout/layout_services.h"
 #include "platform/dialogs.h"
 #include "project/project_services.h"
@@ -58,25 +59,43 @@ std::optional<std::string> ChooseProjectFile(QFileDialog::AcceptMode mode, const
 }
 } // namespace
 
+std::optional<std::string> TDesktopProjectServices::ChooseSaveName(const std::string& initialName) {
+  return ChooseProjectFile(QFileDialog::AcceptSave, initialName);
+}
+std::optional<std::string> TDesktopProjectServices::ChooseOpenName(const std::string& initialName) {
+  return ChooseProjectFile(QFileDialog::AcceptOpen, initialName);
+}
+bool TDesktopProjectServices::AnimationPending() {
+  return ProjectAnimationPending();
+}
+bool TDesktopProjectServices::SaveAnimation(const std::string& aviName) {
+  return SaveProjectAnimation(aviName);
+}
+void TDesktopProjectServices::AddNewProjectRenderedView() {
+  quelmar::AddNewProjectRenderedView();
+}
+
+// An edit may clear ResultsValid after marking the project changed: the marks are set once the
+// edit's handler has finished, once for a burst of edits.
+void TDesktopLayoutServices::ProjectChanged() {
+  static bool pending = false;
+  if (pending) return;
+  pending = true;
+  QTimer::singleShot(0, [] {
+    pending = false;
+    ShowResultsFreshness();
+  });
+}
+void TDesktopLayoutServices::ShowHelpTopic(int) {
+  ShowActiveWindowHelp();
+}
+
 void InstallDesktopWiring() {
   InstallFrameWiring();
-  // An edit may clear ResultsValid after marking the project changed: the marks are set once the
-  // edit's handler has finished, once for a burst of edits.
-  LayoutServices.ProjectChanged = [] {
-    static bool pending = false;
-    if (pending) return;
-    pending = true;
-    QTimer::singleShot(0, [] {
-      pending = false;
-      ShowResultsFreshness();
-    });
-  };
-  ProjectServices.ChooseOpenName = [](const std::string& initialName) {
-    return ChooseProjectFile(QFileDialog::AcceptOpen, initialName);
-  };
-  ProjectServices.ChooseSaveName = [](const std::string& initialName) {
-    return ChooseProjectFile(QFileDialog::AcceptSave, initialName);
-  };
+  static TDesktopProjectServices projectServices;
+  InstallProgramProjectServices(&projectServices);
+  static TDesktopLayoutServices layoutServices;
+  InstallProgramLayoutServices(&layoutServices);
 }
 
 void PostCommandLine(const std::vector<std::string>& arguments) {

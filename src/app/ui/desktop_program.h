@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/program_layout_services.h"
+#include "app/program_project_services.h"
 #include "app/startup.h"
 #include "frame/ui/window_frame.h"
 
@@ -21,7 +23,27 @@ namespace quelmar {
 void CreateDesktopWindows(WindowFrame& frame, const StartupPlan& plan,
                           const std::vector<WindowInstaller>& installers = {});
 
-// The core wiring, the frame's computation and open commands and the project file dialog.
+// The program's project services with windows: the project file dialogs and the OpenGL views'
+// new-project view and animation on top of the core's.
+class TDesktopProjectServices : public TProgramProjectServices {
+public:
+  std::optional<std::string> ChooseSaveName(const std::string& initialName) override;
+  std::optional<std::string> ChooseOpenName(const std::string& initialName) override;
+  bool AnimationPending() override;
+  bool SaveAnimation(const std::string& aviName) override;
+  void AddNewProjectRenderedView() override;
+};
+
+// The program's layout services with windows: help on the active window, and the results'
+// freshness marked again after a burst of edits.
+class TDesktopLayoutServices : public TProgramLayoutServices {
+public:
+  void ProjectChanged() override;
+  void ShowHelpTopic(int topic) override;
+};
+
+// The core wiring, the frame's computation and open commands and the desktop's project and
+// layout services.
 void InstallDesktopWiring();
 
 // The first activation, run once the event loop runs: the preferences file, then the command

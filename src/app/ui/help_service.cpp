@@ -13,7 +13,6 @@
 #include <QTextBrowser>
 
 #include "editor/edit_shape_window.h"
-#include "layout/layout_services.h"
 
 // Resources of a static library are registered by hand, outside any namespace.
 static void InitHelpResources() {
@@ -195,17 +194,17 @@ void InstallHelpService() {
     InitHelpResources();
     qApp->installEventFilter(new HelpFilter(qApp));
   }
-  const auto active = [](int) {
-    QWidget* w = QApplication::activeWindow();
-    ShowHelpOf(w && QApplication::focusWidget() ? QApplication::focusWidget() : w);
-  };
   FmEditShape.ShowHelp = [](int) {
     QWidget* editor = nullptr;
     for (QWidget* w : QApplication::allWidgets())
       if (w->objectName() == "FmEditShape") editor = w;
     ShowHelpPage("FmEditShape", QString(), editor);
   };
-  LayoutServices.ShowHelpTopic = active;
+}
+
+void ShowActiveWindowHelp() {
+  QWidget* w = QApplication::activeWindow();
+  ShowHelpOf(w && QApplication::focusWidget() ? QApplication::focusWidget() : w);
 }
 
 } // namespace quelmar

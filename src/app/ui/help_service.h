@@ -21,5 +21,7 @@ void ShowHelpPage(const QString& windowName, const QString& caption = QString(),
 // The viewer once a page was shown (null before).
 QTextBrowser* HelpViewer();
 void InstallHelpService();
+// Help on the active window's focused control (or the window): the layout's help topics.
+void ShowActiveWindowHelp();
 
 } // namespace quelmar

@@ -40,7 +40,6 @@
 #include "frame/ui/main_window.h"
 #include "frame/ui/slot_guard.h"
 #include "frame/ui/window_frame.h"
-#include "layout/layout_services.h"
 #include "layout/port.h"
 #include "layout/state.h"
 #include "netdata/data_browser.h"
@@ -413,9 +412,7 @@ EditForm::EditForm(QWidget* parent) : QWidget(parent) {
     MeshOptionsDialog dialog(this);
     return dialog.Run();
   };
-  LayoutServices.ShowPortDialog = [this](TPortDialog& d, TEdgePort& p) {
-    return PortDialog::Show(this, d, p);
-  };
+  e.ShowPortDialog = [this](TPortDialog& d, TEdgePort& p) { return PortDialog::Show(this, d, p); };
   e.Changed = [this] { Pull(); };
   e.PointerMoved = [this] {
     status_[0]->setText(CanvasStatus());
@@ -438,7 +435,7 @@ EditForm::~EditForm() {
   e.ShowReferencePlaneDialog = nullptr;
   e.ShowMaterialDialog = nullptr;
   e.ShowMeshOptionsDialog = nullptr;
-  LayoutServices.ShowPortDialog = nullptr;
+  e.ShowPortDialog = nullptr;
 }
 
 QAction* EditForm::Action(const std::string& name) const {

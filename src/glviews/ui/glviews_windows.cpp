@@ -20,7 +20,6 @@
 
 #include "platform/message_log.h"
 #include "platform/number_text.h"
-#include "project/project_services.h"
 #include "project/result_window_commands.h"
 #include "solver_settings/solver_state.h"
 #include <QMdiSubWindow>
@@ -222,6 +221,9 @@ private:
   TCurrentPlotGLWindow* window_;
 };
 
+// The frame the views were installed with; none in a program without them.
+WindowFrame* installedFrame = nullptr;
+
 } // namespace
 
 void InstallGlviewsWindows(WindowFrame& frame) {
@@ -281,27 +283,33 @@ void InstallGlviewsWindows(WindowFrame& frame) {
     };
     return w;
   });
-  ProjectServices.AddNewProjectRenderedView = [&frame] {
-    MainWindow* main = frame.Main();
-    TDocumentWindow* doc = FmDataBrowser.AddDocument(TDocumentKind::ViewRendering);
-    auto* view = dynamic_cast<RenderDocument*>(doc);
-    if (!main || !view) return;
-    view->Place(main->width() / 4, main->height() / 3, main->width());
-  };
-  // The project save writes frames not yet stored beside the project; a failure leaves them
-  // unsaved (the save reports it).
-  ProjectServices.AnimationPending = [] { return !AnimForm.AnimFrames.empty() && !AnimForm.animSaved; };
-  ProjectServices.SaveAnimation = [](const std::string& aviName) {
-    std::string error;
-    if (!WriteAviFile(aviName, AnimForm.AnimFrames, AnimForm.AnimStartFrame, AnimForm.AnimStopFrame,
-                      AnimForm.ImageWidth, AnimForm.ImageHeight, AnimForm.Fps(), error)) {
-      LogAdd("Error: " + error);
-      return false;
-    }
-    AnimForm.animSaved = true;
-    FmDataBrowser.AddMediaDoc(aviName, true);
-    return true;
-  };
+  installedFrame = &frame;
+}
+
+void AddNewProjectRenderedView() {
+  if (!installedFrame) return;
+  MainWindow* main = installedFrame->Main();
+  TDocumentWindow* doc = FmDataBrowser.AddDocument(TDocumentKind::ViewRendering);
+  auto* view = dynamic_cast<RenderDocument*>(doc);
+  if (!main || !view) return;
+  view->Place(main->width() / 4, main->height() / 3, main->width());
+}
+
+// Only a program with the animation window makes frames.
+bool ProjectAnimationPending() {
+  return installedFrame && !AnimForm.AnimFrames.empty() && !AnimForm.animSaved;
+}
+
+bool SaveProjectAnimation(const std::string& aviName) {
+  std::string error;
+  if (!WriteAviFile(aviName, AnimForm.AnimFrames, AnimForm.AnimStartFrame, AnimForm.AnimStopFrame,
+                    AnimForm.ImageWidth, AnimForm.ImageHeight, AnimForm.Fps(), error)) {
+    LogAdd("Error: " + error);
+    return false;
+  }
+  AnimForm.animSaved = true;
+  FmDataBrowser.AddMediaDoc(aviName, true);
+  return true;
 }
 
 } // namespace quelmar

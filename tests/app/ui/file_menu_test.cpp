@@ -23,6 +23,7 @@
 #include "charts/ui/charts_windows.h"
 #include "frame/ui/main_window.h"
 #include "netdata/data_browser.h"
+#include "program_services_scope.h"
 #include "project/preferences.h"
 #include "project/project_commands.h"
 #include "project/project_services.h"
@@ -42,8 +43,9 @@ protected:
     InstallDesktopWiring();
   }
   void TearDown() override {
-    ProjectServices.ChooseOpenName = nullptr;
-    ProjectServices.ChooseSaveName = nullptr;
+    // The file dialogs go with the test's windows.
+    static TProgramProjectServices withoutDialogs;
+    InstallProgramProjectServices(&withoutDialogs);
     RunServices.Presentation = nullptr;
     ClearProjectModified();
     FmPreferences = TFmPreferences{};
@@ -142,11 +144,8 @@ TEST_F(FileMenuTest, NewClearsTheChartsAndNamesTheProjectInTheLastFolder) {
 // "Save now?" answered Yes on a named project saves it under its name, without a file dialog,
 // before New and before Reopen.
 TEST_F(FileMenuTest, YesSavesANamedProjectUnderItsNameBeforeNewAndReopen) {
-  int fileDialogs = 0;
-  ProjectServices.ChooseSaveName = [&](const std::string&) {
-    ++fileDialogs;
-    return std::optional<std::string>();
-  };
+  SaveNameServices<TDesktopProjectServices> services;
+  const ProgramServicesScope scope(services);
   for (const char* command : {"New1", "Reopen1"}) {
     SCOPED_TRACE(command);
     const std::string project =
@@ -164,7 +163,7 @@ TEST_F(FileMenuTest, YesSavesANamedProjectUnderItsNameBeforeNewAndReopen) {
                                       UsedFilesList.begin()));
     EXPECT_EQ(dialogs_.Texts().front(), "The current work has not been saved: Save now?");
     EXPECT_TRUE(std::filesystem::exists(project));
-    EXPECT_EQ(fileDialogs, 0);
+    EXPECT_EQ(services.SaveDialogs, 0);
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "editor/circle_window.h"
 #include "editor/edit_shape_window.h"
+#include "editor/editor_services.h"
 #include "editor/editor_wiring.h"
 #include "editor/shape_tools.h"
 #include "layout/port.h"
@@ -52,9 +53,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   SetUnattended(true);
+  // The editor serves the layout and the project as in the program.
+  static TEditorLayoutServices layoutServices;
+  InstallProgramLayoutServices(&layoutServices);
   InitSolverUnit();
   InstallEditorWiring();
-  if (!OpenFile(argv[1])) {
+  TEditorProjectServices projectServices;
+  if (!OpenFile(argv[1], projectServices)) {
     std::fprintf(stderr, "cannot open %s\n", argv[1]);
     return 1;
   }
@@ -106,7 +111,7 @@ int main(int argc, char** argv) {
   // The via under the start square at the inner end: (2.3..2.5, 1.8..2.0) mm down to the ground.
   AddRect(2.3 * mm, 1.8 * mm, 0.2 * mm, 0.2 * mm, via);
   e.SortListaOggetti();
-  if (!SaveFile(argv[2])) {
+  if (!SaveFile(argv[2], projectServices)) {
     std::fprintf(stderr, "cannot save %s\n", argv[2]);
     return 1;
   }

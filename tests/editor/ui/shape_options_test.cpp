@@ -20,11 +20,13 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "../../app/frame_fixture.h"
+#include "app/program_project_services.h"
 #include "editor/edit_shape_window.h"
 #include "editor/ui/edit_form.h"
 #include "frame/main_window_model.h"
@@ -33,6 +35,7 @@
 #include "layout/state.h"
 #include "netdata/network_store.h"
 #include "platform/message_log.h"
+#include "program_services_scope.h"
 #include "project/project_commands.h"
 #include "project/project_services.h"
 #include "project/project_state.h"
@@ -86,13 +89,12 @@ protected:
     form_->resize(900, 700);
     form_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
-    ProjectServices.ChooseSaveName = [this](const std::string&) {
-      return std::optional<std::string>(Projects() + "brick.kvx");
-    };
+    services_.SaveName = Projects() + "brick.kvx";
+    scope_.emplace(services_);
   }
   void TearDown() override {
     form_.reset();
-    ProjectServices.ChooseSaveName = nullptr;
+    scope_.reset();
     ListaOggetti.clear();
     ListaPorte.clear();
     FrameTest::TearDown();
@@ -121,6 +123,8 @@ protected:
     FmEditShape.Addconductor1Click(); // the Action menu opening
   }
   std::unique_ptr<EditForm> form_;
+  SaveNameServices<TProgramProjectServices> services_;
+  std::optional<ProgramServicesScope> scope_;
 };
 
 // One row per command: the entry or button that reaches it, and the window it opens.
@@ -341,9 +345,7 @@ TEST_F(ShapeOptionsTest, ResistiveSheetAndActiveBrickMadeThroughTheWindowsAreCom
     ClearProjectModified();
     ASSERT_TRUE(FmMainWindow.RunCommand("New1"));
     const std::string saved = Projects() + (row.before ? "active.kvx" : "sheet.kvx");
-    ProjectServices.ChooseSaveName = [saved](const std::string&) {
-      return std::optional<std::string>(saved);
-    };
+    services_.SaveName = saved;
     // Two strips from the walls, an edge port on each, and the piece joining them.
     Draw(0, 15.0 / 32, 12.0 / 32, 17.0 / 32);
     Draw(20.0 / 32, 15.0 / 32, 1, 17.0 / 32);

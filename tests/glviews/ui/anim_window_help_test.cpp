@@ -11,6 +11,7 @@
 
 #include "glviews/ui/anim_window.h"
 #include "layout/layout_services.h"
+#include "layout_services_scope.h"
 #include "platform/dialogs.h"
 
 namespace quelmar {
@@ -19,12 +20,12 @@ namespace {
 TEST(AnimationWindow, HelpButtonKeyAndPopUpOpenItsTopic) {
   TAnimForm form;
   TAnimWindow window(form);
-  std::vector<int> topics;
-  LayoutServices.ShowHelpTopic = [&](int t) { topics.push_back(t); };
-  auto* help = window.findChild<QPushButton*>("BHelp");
-  ASSERT_NE(help, nullptr);
-  EXPECT_EQ(help->text(), "&Help [F1]");
-  help->click();
+  HelpTopicServices help;
+  const LayoutServicesScope scope(help);
+  auto* button = window.findChild<QPushButton*>("BHelp");
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->text(), "&Help [F1]");
+  button->click();
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   window.activateWindow();
@@ -35,9 +36,8 @@ TEST(AnimationWindow, HelpButtonKeyAndPopUpOpenItsTopic) {
     if (a->text() == "Help") a->trigger();
     if (a->text() == "Stay On Top") a->trigger();
   }
-  EXPECT_EQ(topics, (std::vector<int>{1250, 1250, 1250}));
+  EXPECT_EQ(help.Topics, (std::vector<int>{1250, 1250, 1250}));
   EXPECT_TRUE(window.windowFlags() & Qt::WindowStaysOnTopHint);
-  LayoutServices.ShowHelpTopic = nullptr;
 }
 
 TEST(AnimationWindow, LeavingAnUntouchedFrameComboRefusesNothing) {

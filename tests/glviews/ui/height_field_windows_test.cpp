@@ -24,6 +24,7 @@
 #include "glviews/ui/glviews_windows.h"
 #include "glviews/ui/height_field_windows.h"
 #include "layout/layout_services.h"
+#include "layout_services_scope.h"
 #include "netdata/data_browser.h"
 #include "netdata/ui/data_browser_window.h"
 #include "platform/dialogs.h"
@@ -307,8 +308,8 @@ TEST(HeightFieldWindows, PopUpCopiesRecoloursSavesPrintsAndOpensHelp) {
   fixture.window.Make3DPlot();
   TFarFieldPlotGL farField;
   TFarFieldWindow farFieldWindow(farField);
-  int helpTopic = 0;
-  LayoutServices.ShowHelpTopic = [&](int topic) { helpTopic = topic; };
+  HelpTopicServices help;
+  const LayoutServicesScope scope(help);
   const struct {
     const char* name;
     THeightFieldWindowBase* window;
@@ -357,9 +358,9 @@ TEST(HeightFieldWindows, PopUpCopiesRecoloursSavesPrintsAndOpensHelp) {
     ThePrintPreview().hide();
 
     Item(w, c.help)->trigger();
-    EXPECT_EQ(helpTopic, c.topic);
+    ASSERT_FALSE(help.Topics.empty());
+    EXPECT_EQ(help.Topics.back(), c.topic);
   }
-  LayoutServices.ShowHelpTopic = nullptr;
   SetDialogService(previous);
 }
 

@@ -7,6 +7,7 @@
 
 #include "glviews/ui/render3d_window.h"
 #include "layout/layout_services.h"
+#include "layout_services_scope.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 
@@ -56,12 +57,11 @@ TEST(Render3DWindow, AbortStopsALongBuildAndHelpOpensTheViewsTopic) {
   EXPECT_FALSE(view.quit);
   EXPECT_EQ(window.windowTitle(), "3D Rendering");
 
-  int topic = 0;
-  LayoutServices.ShowHelpTopic = [&](int t) { topic = t; };
+  HelpTopicServices help;
+  const LayoutServicesScope scope(help);
   for (QAction* a : window.actions())
     if (a->text() == "&Help") a->trigger();
-  EXPECT_EQ(topic, 4200);
-  LayoutServices.ShowHelpTopic = nullptr;
+  EXPECT_EQ(help.Topics, std::vector<int>{4200});
   SetDialogService(previous);
 }
 
