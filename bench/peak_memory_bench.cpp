@@ -8,7 +8,9 @@
 // base), peak_MiB, wide_peak_over_Z and wide_over_now (the same with the fill's tiles 512
 // columns wide, as before they were narrowed: each fill thread's scratch and OpenBLAS's packed
 // copy grow with the width), one_peak_over_Z (one thread) and workers_peak_over_Z (a worker per
-// core, one thread each: every frequency side by side holds a Z of its own).
+// core, one thread each: every frequency side by side holds a Z of its own); two_fills_peak_over_Z
+// and two_fills_over_now: with every core, the tail fitted by a second fill at half the
+// frequency after the solve (as before the fit went into the tail pass's own fill).
 #include <sys/resource.h>
 
 #include <array>
@@ -54,11 +56,15 @@ struct Peak {
   double base = 0, peak = 0;
 };
 
-Peak SweepInChild(int points, Cores cores, bool wide = false) {
+// How the fill ran before: its tiles 512 columns wide, or the tail fitted by a second fill.
+enum class Before { No, Wide, TwoFills };
+
+Peak SweepInChild(int points, Cores cores, Before before = Before::No) {
   rusage usage{};
   const auto out = RunForked<2>(
-      [points, cores, wide] {
-        if (wide) FastFillTileColumns = 512;
+      [points, cores, before] {
+        if (before == Before::Wide) FastFillTileColumns = 512;
+        if (before == Before::TwoFills) FastFillFitsTailInPass = false;
         SweepWorkerLimit = cores == Cores::Workers ? MachineCores() : 1;
         BlasThreadPolicy = cores == Cores::Every ? TBlasThreadPolicy::AllCores : TBlasThreadPolicy::OneThread;
         SweepCountingStore store;
@@ -80,14 +86,15 @@ void BM_PeakMemory(benchmark::State& state) {
   const int N = BuildRefinedLine(cell, points, folder.Path(), true);
   double load[1] = {0};
   getloadavg(load, 1);
-  Peak every, wide, one, workers;
+  Peak every, wide, twoFills, one, workers;
   for (auto _ : state) {
     every = SweepInChild(points, Cores::Every);
-    wide = SweepInChild(points, Cores::Every, true);
+    twoFills = SweepInChild(points, Cores::Every, Before::TwoFills);
+    wide = SweepInChild(points, Cores::Every, Before::Wide);
     one = SweepInChild(points, Cores::One);
     workers = SweepInChild(points, Cores::Workers);
   }
-  if (!every.ok || !wide.ok || !one.ok || !workers.ok) {
+  if (!every.ok || !wide.ok || !twoFills.ok || !one.ok || !workers.ok) {
     state.SkipWithError("a sweep failed");
     return;
   }
@@ -99,6 +106,8 @@ void BM_PeakMemory(benchmark::State& state) {
   state.counters["peak_MiB"] = every.peak / 1024.0;
   state.counters["wide_peak_over_Z"] = wide.peak / zKiB;
   state.counters["wide_over_now"] = wide.peak / every.peak;
+  state.counters["two_fills_peak_over_Z"] = twoFills.peak / zKiB;
+  state.counters["two_fills_over_now"] = twoFills.peak / every.peak;
   state.counters["one_peak_over_Z"] = one.peak / zKiB;
   state.counters["workers_peak_over_Z"] = workers.peak / zKiB;
   state.counters["load1"] = load[0];

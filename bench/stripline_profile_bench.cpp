@@ -7,11 +7,12 @@
 // at a time, over 10 frequencies from 1 to 46 GHz. Each case runs in a forked child (its own state
 // and BLAS pool); one run per case: these are shares of one run, not timings to compare across
 // machines.
-// BM_TailPassFill: the same sweep as the fill runs now (one real product per block whose weights
-// are reactive, longer chunks for the tail) against the fill as it was (both products, tail
-// chunks as long as the others), in forked children taking turns, three of each, medians: the tail pass (its
-// fill and the fit's fill, tail_*_s), the whole sweep (total_*_s) and the ratios before / after; second
-// argument: 1 one thread as above, 0 the threads and workers the run chooses.
+// BM_TailPassFill: the same sweep as the fill runs now (the tail fitted over frequency mode by
+// mode in the tail pass's own fill) against the fill as it was (the tail pass's fill, then a
+// second fill of the tail at half the frequency and the fit entry by entry), in forked children
+// taking turns, three of each, medians: the tail pass (its fill and the fit's fill, tail_*_s),
+// the whole sweep (total_*_s) and the ratios before / after; second argument: 1 one thread as
+// above, 0 the threads and workers the run chooses.
 
 #include <algorithm>
 #include <array>
@@ -151,8 +152,7 @@ void BM_TailPassFill(benchmark::State& state) {
     for (int r = 0; r < runs; ++r) {
       for (int now : {0, 1}) {
         const auto out = RunForked<kCount>([&] {
-          FastFillOnePartProducts = now != 0;
-          if (now == 0) FastFillTailChunkModes = FastFillChunkModes;
+          FastFillFitsTailInPass = now != 0;
           return ProfiledSweep(N, points, oneThread);
         });
         if (!out || (*out)[kTotal] <= 0) {

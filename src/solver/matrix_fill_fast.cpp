@@ -23,6 +23,7 @@
 namespace quelmar {
 
 bool UseFastFill = true;
+bool FastFillFitsTailInPass = true;
 int FastFillChunkModes = 128;
 int FastFillTailChunkModes = 512;
 
@@ -91,12 +92,18 @@ TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, Asymptot
   // chunk bound that storage to some megabytes.
   const int greenBytesPerMode = 5 * S * S * static_cast<int>(sizeof(Complesso));
   const int greenCapacity = std::max(16, (8 << 20) / greenBytesPerMode);
+  // A tail fitted in the fill takes every tail mode at two frequencies, so twice its Green's
+  // functions.
+  const bool fitted = computeTail && !tailOnly && !full && rq.tailFitFrequency != nullptr;
+  std::optional<TLevelValues> secondLevels;
+  if (fitted) secondLevels = BuildLevelValues(*rq.tailFitFrequency, *rq.levels);
   const int capacity = std::max(1, std::min(FastFillChunkModes, greenCapacity));
-  const int tailCapacity = std::max(1, std::min(FastFillTailChunkModes, greenCapacity));
+  const int tailCapacity =
+      std::max(1, std::min(FastFillTailChunkModes, fitted ? greenCapacity / 2 : greenCapacity));
   const int cellInt = static_cast<int>(cellCount);
   FastChunk ordinary(cellInt, capacity, S, false, full);
   std::optional<FastChunk> tail;
-  if (computeTail) tail.emplace(cellInt, tailCapacity, S, true, full);
+  if (computeTail) tail.emplace(cellInt, tailCapacity, S, true, full, fitted);
   FastProductStorage storage;
   SetBlasThreadsNow(1);
   const FastFillContext ctx{&levels,
@@ -113,6 +120,7 @@ TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, Asymptot
                                          : M2.WritableUpperRows(),
                             full,
                             rq.frequency->freqGHz,
+                            secondLevels ? &*secondLevels : nullptr,
                             &pool,
                             &storage,
                             rq.materials};
@@ -165,6 +173,8 @@ TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, Asymptot
   // Everything visited is summed, so an abort leaves exactly the modes of the loops so far.
   flush(ordinary);
   if (tail) flush(*tail);
+  // Failures at the fit's second frequency count after the fill's own.
+  if (result.stackStatus == StackStatus::Ok) result.stackStatus = source.SecondFrequencyStatus();
   const int nx = static_cast<int>(xs.size()), nz = static_cast<int>(zs.size());
   result.modesComplete = modesSummed == (rq.rightWallPMC ? 0 : nz) + (rq.lowerWallPMC ? 0 : nx) + nx * nz;
   if (tailOnly) return result;

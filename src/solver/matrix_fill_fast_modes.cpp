@@ -173,14 +173,15 @@ std::vector<SeparableCell> SeparableCells(const TStructureCells& cells, const TU
 
 } // namespace
 
-FastChunk::FastChunk(int cellCount, int cap, int subLevels, bool isTail, bool active)
-    : cells(cellCount), capacity(cap), S(subLevels), tail(isTail) {
+FastChunk::FastChunk(int cellCount, int cap, int subLevels, bool isTail, bool active, bool isFitted)
+    : cells(cellCount), capacity(cap), S(subLevels), tail(isTail), fitted(isTail && isFitted) {
   const std::size_t n = static_cast<std::size_t>(cells) * static_cast<std::size_t>(capacity);
   T.assign(n, 0.0);
   if (active) A.assign(n, 0.0);
   modes.resize(static_cast<std::size_t>(capacity));
   green.resize(static_cast<std::size_t>(capacity) * 5 * static_cast<std::size_t>(S) *
                static_cast<std::size_t>(S));
+  if (fitted) green2.resize(green.size());
 }
 
 struct FastModeSource::Impl {
@@ -190,7 +191,8 @@ struct FastModeSource::Impl {
   std::size_t cellCount;
   ModeWork work;
   std::vector<std::unique_ptr<ModeWork>> threadWork = {}; // pool threads 1 ..: their own storage
-  std::vector<TFillResult> modeResults = {};              // per waiting mode
+  std::vector<TFillResult> modeResults = {};              // per waiting mode (then at the second frequency)
+  StackStatus secondStatus = StackStatus::Ok;
   std::vector<SeparableCell> cells = {};
   std::size_t nx = 0, nz = 0;
   std::vector<double> xFactors = {}, zFactors = {}; // cell c, index i at c * nx + i (and c * nz + j)
@@ -259,10 +261,10 @@ double Coefficient(const std::vector<SeparableCell>& cells, const std::vector<do
 
 } // namespace
 
-void FastModeSource::StoreGreen(const ModeWork& work, std::size_t slot, FastChunk& chunk) const {
-  const std::size_t S = static_cast<std::size_t>(chunk.S);
+void FastModeSource::StoreGreen(const ModeWork& work, std::size_t slot, std::vector<Complesso>& green,
+                                std::size_t S) {
   for (std::size_t g = 0; g < 5; ++g) {
-    Complesso* out = &chunk.green[(slot * 5 + g) * S * S];
+    Complesso* out = &green[(slot * 5 + g) * S * S];
     for (std::size_t r = 0; r < S; ++r)
       std::copy(work.green[g]->Get()[r], work.green[g]->Get()[r] + S, out + r * S);
   }
@@ -295,13 +297,14 @@ void FastModeSource::Load(const FastMode& mode, FastChunk& chunk, TFillResult& r
   const double kx2 = kx * kx, kz2 = kz * kz;
   chunk.modes[slot] = {kx, kx2, kz, kz2, kx2 + kz2};
   ComputeModeGreen(m.work, *rq.levels, cells.EmptyLayer, *rq.frequency, kx2, kz2, result);
-  StoreGreen(m.work, slot, chunk);
+  StoreGreen(m.work, slot, chunk.green, static_cast<std::size_t>(chunk.S));
   chunk.loop = mode.loop;
   ++chunk.count;
 }
 
 void FastModeSource::Add(const FastMode& mode, FastChunk& chunk, TFillResult& result) {
   if (impl_->active) {
+    if (chunk.fitted) throw std::logic_error("a tail with active bricks is not fitted in the fill");
     Load(mode, chunk, result);
     return;
   }
@@ -321,13 +324,18 @@ void FastModeSource::LoadWaiting(FastChunk& chunk, TFillResult& result, TTaskPoo
   // entries a mode does not write are never written by any mode of the fill.
   if (m.threadWork.size() + 1 < static_cast<std::size_t>(pool.Threads()))
     m.threadWork.resize(static_cast<std::size_t>(pool.Threads()) - 1);
-  m.modeResults.assign(waiting, TFillResult{});
+  // A fitted chunk's modes are computed once more at the second frequency, tasks waiting ..
+  // 2 waiting - 1.
+  const std::size_t greenTasks = chunk.fitted ? 2 * waiting : waiting;
+  m.modeResults.assign(greenTasks, TFillResult{});
   // Cell ranges of T: each task writes whole runs of a row, no two tasks one cache line.
   constexpr std::size_t kCellsPerTask = 512;
   const std::size_t cellTasks = (m.cellCount + kCellsPerTask - 1) / kCellsPerTask;
-  pool.Run(waiting + cellTasks, [&](std::size_t task, int thread) {
-    if (task < waiting) {
-      const FastMode& mode = chunk.waiting[task];
+  pool.Run(greenTasks + cellTasks, [&](std::size_t task, int thread) {
+    if (task < greenTasks) {
+      const bool second = task >= waiting;
+      const std::size_t k = second ? task - waiting : task;
+      const FastMode& mode = chunk.waiting[k];
       ModeWork* work = &m.work;
       if (thread > 0) {
         std::unique_ptr<ModeWork>& own = m.threadWork[static_cast<std::size_t>(thread) - 1];
@@ -335,22 +343,30 @@ void FastModeSource::LoadWaiting(FastChunk& chunk, TFillResult& result, TTaskPoo
         work = own.get();
       }
       const double kx2 = mode.kx * mode.kx, kz2 = mode.kz * mode.kz;
-      chunk.modes[first + task] = {mode.kx, kx2, mode.kz, kz2, kx2 + kz2};
-      ComputeModeGreen(*work, *rq.levels, rq.cells->EmptyLayer, *rq.frequency, kx2, kz2, m.modeResults[task]);
-      StoreGreen(*work, first + task, chunk);
+      if (!second) chunk.modes[first + k] = {mode.kx, kx2, mode.kz, kz2, kx2 + kz2};
+      ComputeModeGreen(*work, *rq.levels, rq.cells->EmptyLayer, second ? *rq.tailFitFrequency : *rq.frequency,
+                       kx2, kz2, m.modeResults[task]);
+      StoreGreen(*work, first + k, second ? chunk.green2 : chunk.green, static_cast<std::size_t>(chunk.S));
       return;
     }
-    const std::size_t c0 = (task - waiting) * kCellsPerTask, c1 = std::min(m.cellCount, c0 + kCellsPerTask);
+    const std::size_t c0 = (task - greenTasks) * kCellsPerTask,
+                      c1 = std::min(m.cellCount, c0 + kCellsPerTask);
     for (std::size_t c = c0; c < c1; ++c) {
       double* row = chunk.T.data() + c * cap + first;
       for (std::size_t k = 0; k < waiting; ++k)
         row[k] = Coefficient(m.cells, m.xFactors, m.zFactors, m.meanFactors, m.nx, m.nz, c, chunk.waiting[k]);
     }
   });
-  for (const TFillResult& r : m.modeResults)
-    if (result.stackStatus == StackStatus::Ok && r.stackStatus != StackStatus::Ok)
-      result.stackStatus = r.stackStatus;
+  for (std::size_t k = 0; k < greenTasks; ++k) {
+    StackStatus& status = k < waiting ? result.stackStatus : m.secondStatus;
+    if (status == StackStatus::Ok && m.modeResults[k].stackStatus != StackStatus::Ok)
+      status = m.modeResults[k].stackStatus;
+  }
   chunk.waiting.clear();
+}
+
+StackStatus FastModeSource::SecondFrequencyStatus() const {
+  return impl_->secondStatus;
 }
 
 } // namespace quelmar
