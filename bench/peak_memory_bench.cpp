@@ -9,8 +9,9 @@
 // columns wide, as before they were narrowed: each fill thread's scratch and OpenBLAS's packed
 // copy grow with the width), one_peak_over_Z (one thread) and workers_peak_over_Z (a worker per
 // core, one thread each: every frequency side by side holds a Z of its own); two_fills_peak_over_Z
-// and two_fills_over_now: with every core, the tail fitted by a second fill at half the
-// frequency after the solve (as before the fit went into the tail pass's own fill).
+// and two_fills_over_now: with every core, the fill as it was before the tail was fitted in the
+// tail pass's own fill (a second fill at half the frequency after the solve, tiles 128 columns
+// wide; the fill returns its freed memory to the system and sizes its chunks by its modes in both).
 #include <sys/resource.h>
 
 #include <array>
@@ -64,7 +65,7 @@ Peak SweepInChild(int points, Cores cores, Before before = Before::No) {
   const auto out = RunForked<2>(
       [points, cores, before] {
         if (before == Before::Wide) FastFillTileColumns = 512;
-        if (before == Before::TwoFills) FastFillFitsTailInPass = false;
+        if (before == Before::TwoFills) FastFillFitsTailInPass = false, FastFillTileColumns = 128;
         SweepWorkerLimit = cores == Cores::Workers ? MachineCores() : 1;
         BlasThreadPolicy = cores == Cores::Every ? TBlasThreadPolicy::AllCores : TBlasThreadPolicy::OneThread;
         SweepCountingStore store;

@@ -1,5 +1,7 @@
 #include "solver/matrix_fill_fast.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <optional>
@@ -42,6 +44,13 @@ int FillThreadCount() {
 
 TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, AsymptoticMatrix& M2,
                                 AsymptoticMatrix& M3, const TFillRequest& rq, RunObserver& observer) {
+  // Declared first, so that it runs after every buffer of the fill is freed: the chunks'
+  // coefficients and the threads' scratch (some megabytes at N ~ 2000) go back to the system
+  // instead of staying in the allocator's free lists, where each fill's and solve's leftovers
+  // would add up beside Z and the tails.
+  const struct ReturnFreedMemory {
+    ~ReturnFreedMemory() { malloc_trim(0); }
+  } returnFreedMemory;
   TFillResult result;
   const TStructureCells& cells = *rq.cells;
   const TUnknownNumbering& num = *rq.numbering;
@@ -97,9 +106,23 @@ TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, Asymptot
   const bool fitted = computeTail && !tailOnly && !full && rq.tailFitFrequency != nullptr;
   std::optional<TLevelValues> secondLevels;
   if (fitted) secondLevels = BuildLevelValues(*rq.tailFitFrequency, *rq.levels);
-  const int capacity = std::max(1, std::min(FastFillChunkModes, greenCapacity));
+  // No chunk longer than the modes of its kind: a tail pass sums a few dozen ordinary modes, and
+  // each chunk holds a coefficient per cell and mode. (A chunk ends at every change of loop
+  // anyway, so the chunks and their sums are the same.)
+  int ordinaryModes = 0, tailModes = 0;
+  const auto count = [&](bool tailMode) { ++(tailMode ? tailModes : ordinaryModes); };
+  if (!rq.rightWallPMC)
+    for (int j = 1; j <= lz; j += stepZ)
+      count(j > az);
+  if (!rq.lowerWallPMC)
+    for (int i = 1; i <= lx; i += stepX)
+      count(i > ax);
+  for (int i = 1; i <= lx; i += stepX)
+    for (int j = 1; j <= lz; j += stepZ)
+      count(i > ax || j > az);
+  const int capacity = std::max(1, std::min({FastFillChunkModes, greenCapacity, ordinaryModes}));
   const int tailCapacity =
-      std::max(1, std::min(FastFillTailChunkModes, fitted ? greenCapacity / 2 : greenCapacity));
+      std::max(1, std::min({FastFillTailChunkModes, fitted ? greenCapacity / 2 : greenCapacity, tailModes}));
   const int cellInt = static_cast<int>(cellCount);
   FastChunk ordinary(cellInt, capacity, S, false, full);
   std::optional<FastChunk> tail;

@@ -17,13 +17,15 @@
 
 namespace quelmar {
 
-// 128 x 128 tiles: products of 128 rows suit OpenBLAS's kernels, and a block of the fill at
+// 128 x 64 tiles: products of 128 rows suit OpenBLAS's kernels, and a block of the fill at
 // N ~ 2000 gives dozens of tiles for the threads to share. Every fill thread holds its tile's
 // weighted columns, a scratch product and OpenBLAS's packed copy of the columns, all in
-// proportion to the tile's width: at 512 columns they came to about 3 MB a thread, which on 8
-// threads took a fill at N ~ 2000 from 2.5 to 3 times Z at its peak.
+// proportion to the tile's width (and the weighted columns to the chunk's modes, 512 in the
+// tail): at 512 columns they came to about 3 MB a thread, which on 8 threads took a fill at
+// N ~ 2000 from 2.5 to 3 times Z at its peak; 64 columns hold the tail pass's fill at N ~ 2000
+// about 2 MB lower than 128, at the same speed.
 int FastFillTileRows = 128;
-int FastFillTileColumns = 128;
+int FastFillTileColumns = 64;
 bool FastFillOnePartProducts = true;
 
 static_assert(sizeof(Complesso) == 2 * sizeof(double),
