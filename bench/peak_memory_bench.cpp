@@ -11,7 +11,8 @@
 // core, one thread each: every frequency side by side holds a Z of its own); two_fills_peak_over_Z
 // and two_fills_over_now: with every core, the fill as it was before the tail was fitted in the
 // tail pass's own fill (a second fill at half the frequency after the solve, tiles 128 columns
-// wide; the fill returns its freed memory to the system and sizes its chunks by its modes in both).
+// wide, small pages; the fill returns its freed memory to the system and sizes its chunks by its
+// modes in both).
 #include <sys/resource.h>
 
 #include <array>
@@ -22,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include "numerics/blas_threads.h"
+#include "numerics/complex_matrix.h"
 #include "platform/config.h"
 #include "solver/matrix_fill_fast.h"
 #include "solver/simulation_driver.h"
@@ -65,7 +67,8 @@ Peak SweepInChild(int points, Cores cores, Before before = Before::No) {
   const auto out = RunForked<2>(
       [points, cores, before] {
         if (before == Before::Wide) FastFillTileColumns = 512;
-        if (before == Before::TwoFills) FastFillFitsTailInPass = false, FastFillTileColumns = 128;
+        if (before == Before::TwoFills)
+          FastFillFitsTailInPass = false, FastFillTileColumns = 128, LargeBlocksOnHugePages = false;
         SweepWorkerLimit = cores == Cores::Workers ? MachineCores() : 1;
         BlasThreadPolicy = cores == Cores::Every ? TBlasThreadPolicy::AllCores : TBlasThreadPolicy::OneThread;
         SweepCountingStore store;

@@ -8,9 +8,9 @@
 // and BLAS pool); one run per case: these are shares of one run, not timings to compare across
 // machines.
 // BM_TailPassFill: the same sweep as the fill runs now (the tail fitted over frequency mode by
-// mode in the tail pass's own fill, tiles 64 columns wide) against the fill as it was (the tail
-// pass's fill, then a second fill of the tail at half the frequency and the fit entry by entry,
-// tiles 128 columns wide), in forked children
+// mode in the tail pass's own fill, tiles 64 columns wide, large matrices on huge pages)
+// against the fill as it was (the tail pass's fill, then a second fill of the tail at half the
+// frequency and the fit entry by entry, tiles 128 columns wide, small pages), in forked children
 // taking turns, three of each, medians: the tail pass (its fill and the fit's fill, tail_*_s),
 // the whole sweep (total_*_s) and the ratios before / after; second argument: 1 one thread as
 // above, 0 the threads and workers the run chooses.
@@ -23,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include "numerics/blas_threads.h"
+#include "numerics/complex_matrix.h"
 #include "platform/config.h"
 #include "solver/matrix_fill_fast.h"
 #include "solver/simulation_driver.h"
@@ -154,7 +155,7 @@ void BM_TailPassFill(benchmark::State& state) {
       for (int now : {0, 1}) {
         const auto out = RunForked<kCount>([&] {
           FastFillFitsTailInPass = now != 0;
-          if (now == 0) FastFillTileColumns = 128;
+          if (now == 0) FastFillTileColumns = 128, LargeBlocksOnHugePages = false;
           return ProfiledSweep(N, points, oneThread);
         });
         if (!out || (*out)[kTotal] <= 0) {
