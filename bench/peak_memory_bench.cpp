@@ -8,10 +8,13 @@
 // base), peak_MiB, wide_peak_over_Z and wide_over_now (the same with the fill's tiles 512
 // columns wide, as before they were narrowed: each fill thread's scratch and OpenBLAS's packed
 // copy grow with the width), one_peak_over_Z (one thread) and workers_peak_over_Z (a worker per
-// core, one thread each: every frequency side by side holds a Z of its own); then the line with a
-// strip without resistance (a lossless structure, whose solves run in real arithmetic in Z's own
-// storage), every core: lossless_peak_over_Z, and lossless_complex_peak_over_Z with the complex
-// factorisations as before.
+// core, one thread each: every frequency side by side holds a Z of its own); two_fills_peak_over_Z
+// and two_fills_over_now: with every core, the fill as it was before the tail was fitted in the
+// tail pass's own fill (a second fill at half the frequency after the solve, tiles 128 columns
+// wide, small pages; the fill returns its freed memory to the system and sizes its chunks by its
+// modes in both); then the line with a strip without resistance (a lossless structure, whose
+// solves run in real arithmetic in Z's own storage), every core: lossless_peak_over_Z, and
+// lossless_complex_peak_over_Z with the complex factorisations as before.
 #include <sys/resource.h>
 
 #include <array>
@@ -22,6 +25,7 @@
 #include <benchmark/benchmark.h>
 
 #include "numerics/blas_threads.h"
+#include "numerics/complex_matrix.h"
 #include "platform/config.h"
 #include "solver/matrix_fill_fast.h"
 #include "solver/network_parameters_fast.h"
@@ -58,11 +62,16 @@ struct Peak {
   double base = 0, peak = 0;
 };
 
-Peak SweepInChild(int points, Cores cores, bool wide = false, bool complexSolves = false) {
+// How the fill ran before: its tiles 512 columns wide, or the tail fitted by a second fill.
+enum class Before { No, Wide, TwoFills };
+
+Peak SweepInChild(int points, Cores cores, Before before = Before::No, bool complexSolves = false) {
   rusage usage{};
   const auto out = RunForked<2>(
-      [points, cores, wide, complexSolves] {
-        if (wide) FastFillTileColumns = 512;
+      [points, cores, before, complexSolves] {
+        if (before == Before::Wide) FastFillTileColumns = 512;
+        if (before == Before::TwoFills)
+          FastFillFitsTailInPass = false, FastFillTileColumns = 128, LargeBlocksOnHugePages = false;
         if (complexSolves) UseRealReactiveSolve = false;
         SweepWorkerLimit = cores == Cores::Workers ? MachineCores() : 1;
         BlasThreadPolicy = cores == Cores::Every ? TBlasThreadPolicy::AllCores : TBlasThreadPolicy::OneThread;
@@ -85,10 +94,11 @@ void BM_PeakMemory(benchmark::State& state) {
   const int N = BuildRefinedLine(cell, points, folder.Path(), true);
   double load[1] = {0};
   getloadavg(load, 1);
-  Peak every, wide, one, workers, lossless, losslessComplex;
+  Peak every, wide, twoFills, one, workers, lossless, losslessComplex;
   for (auto _ : state) {
     every = SweepInChild(points, Cores::Every);
-    wide = SweepInChild(points, Cores::Every, true);
+    twoFills = SweepInChild(points, Cores::Every, Before::TwoFills);
+    wide = SweepInChild(points, Cores::Every, Before::Wide);
     one = SweepInChild(points, Cores::One);
     workers = SweepInChild(points, Cores::Workers);
     if (BuildRefinedLine(cell, points, folder.Path(), true, false, true) != N) {
@@ -96,9 +106,10 @@ void BM_PeakMemory(benchmark::State& state) {
       return;
     }
     lossless = SweepInChild(points, Cores::Every);
-    losslessComplex = SweepInChild(points, Cores::Every, false, true);
+    losslessComplex = SweepInChild(points, Cores::Every, Before::No, true);
   }
-  if (!every.ok || !wide.ok || !one.ok || !workers.ok || !lossless.ok || !losslessComplex.ok) {
+  if (!every.ok || !wide.ok || !twoFills.ok || !one.ok || !workers.ok || !lossless.ok ||
+      !losslessComplex.ok) {
     state.SkipWithError("a sweep failed");
     return;
   }
@@ -110,6 +121,8 @@ void BM_PeakMemory(benchmark::State& state) {
   state.counters["peak_MiB"] = every.peak / 1024.0;
   state.counters["wide_peak_over_Z"] = wide.peak / zKiB;
   state.counters["wide_over_now"] = wide.peak / every.peak;
+  state.counters["two_fills_peak_over_Z"] = twoFills.peak / zKiB;
+  state.counters["two_fills_over_now"] = twoFills.peak / every.peak;
   state.counters["one_peak_over_Z"] = one.peak / zKiB;
   state.counters["workers_peak_over_Z"] = workers.peak / zKiB;
   state.counters["lossless_peak_over_Z"] = lossless.peak / zKiB;

@@ -7,11 +7,13 @@
 // at a time, over 10 frequencies from 1 to 46 GHz. Each case runs in a forked child (its own state
 // and BLAS pool); one run per case: these are shares of one run, not timings to compare across
 // machines.
-// BM_TailPassFill: the same sweep as the fill runs now (one real product per block whose weights
-// are reactive, longer chunks for the tail) against the fill as it was (both products, tail
-// chunks as long as the others), in forked children taking turns, three of each, medians: the tail pass (its
-// fill and the fit's fill, tail_*_s), the whole sweep (total_*_s) and the ratios before / after; second
-// argument: 1 one thread as above, 0 the threads and workers the run chooses.
+// BM_TailPassFill: the same sweep as the fill runs now (the tail fitted over frequency mode by
+// mode in the tail pass's own fill, tiles 64 columns wide, large matrices on huge pages)
+// against the fill as it was (the tail pass's fill, then a second fill of the tail at half the
+// frequency and the fit entry by entry, tiles 128 columns wide, small pages), in forked children
+// taking turns, three of each, medians: the tail pass (its fill and the fit's fill, tail_*_s),
+// the whole sweep (total_*_s) and the ratios before / after; second argument: 1 one thread as
+// above, 0 the threads and workers the run chooses.
 // BM_RealSolve: the one-thread stripline sweep with the solves of a purely imaginary matrix in
 // real arithmetic (now) against the complex factorisations (before), in forked children taking
 // turns, three of each, medians: the main solves (solve_*_s), the standards' solves
@@ -34,6 +36,7 @@
 #include <benchmark/benchmark.h>
 
 #include "numerics/blas_threads.h"
+#include "numerics/complex_matrix.h"
 #include "platform/config.h"
 #include "solver/matrix_fill_fast.h"
 #include "solver/network_parameters_fast.h"
@@ -198,8 +201,8 @@ void BM_TailPassFill(benchmark::State& state) {
   std::vector<Profile> turns[2];
   for (auto _ : state) {
     const auto setNow = [](bool now) {
-      FastFillOnePartProducts = now;
-      if (!now) FastFillTailChunkModes = FastFillChunkModes;
+      FastFillFitsTailInPass = now;
+      if (!now) FastFillTileColumns = 128, LargeBlocksOnHugePages = false;
     };
     if (!ProfiledTurns(N, points, oneThread, setNow, turns)) {
       state.SkipWithError("the sweep failed");

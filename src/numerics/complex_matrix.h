@@ -27,6 +27,13 @@ extern const std::array<std::string, 3> MatrixErrorTexts;
 
 void AllocComplexVector(PComplexArray& V, int n);
 void FreeComplexVector(PComplexArray& V, int n);
+// Whether a block of 4 MiB or more (a moment-method matrix, a tail) asks the system for huge
+// pages (default on): its first clearing then takes a page fault per 2 MiB instead of per
+// 4 KiB (some 15,000 at N ~ 2000, costly on a virtual machine), and the products and
+// factorisations over it miss the address cache less. Where the system gives none, nothing
+// changes.
+extern bool LargeBlocksOnHugePages;
+
 // An n x m matrix of zeros (cleared on the run's threads when large).
 void AllocComplexMatrix(PComplexMatrix& M, int n, int m);
 void FreeComplexMatrix(PComplexMatrix& M, int n, int m);

@@ -1,5 +1,9 @@
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <new>
 
 #include "numerics/blas_threads.h"
@@ -19,6 +23,24 @@ void FreeComplexVector(PComplexArray& V, int /*n*/) {
   delete[] V;
 }
 
+bool LargeBlocksOnHugePages = true;
+
+namespace {
+
+// Advises the whole pages inside a fresh block, before anything touches it; the system backs
+// the 2 MiB-aligned stretches of them with huge pages when it can (a refusal is harmless).
+void OnHugePages(void* block, std::size_t bytes) {
+  if (!LargeBlocksOnHugePages || bytes < (std::size_t{4} << 20)) return;
+  const long pageSize = sysconf(_SC_PAGESIZE);
+  if (pageSize <= 0) return;
+  const std::uintptr_t page = static_cast<std::uintptr_t>(pageSize);
+  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t first = (start + page - 1) & ~(page - 1), last = (start + bytes) & ~(page - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+} // namespace
+
 // The pointer block has one hidden slot in front of row 0 that keeps the start of the element
 // block, so that freeing works whatever order the row pointers were exchanged into.
 void AllocComplexMatrix(PComplexMatrix& M, int n, int m) {
@@ -30,6 +52,7 @@ void AllocComplexMatrix(PComplexMatrix& M, int n, int m) {
     // element on this thread first, and a matrix of N ~ 3000 is some 150 MB of page faults and
     // stores. Complesso is an aggregate, so the storage holds its elements from the start.
     block[0] = static_cast<Complesso*>(::operator new[](rows* cols * sizeof(Complesso)));
+    OnHugePages(block[0], rows * cols * sizeof(Complesso));
   } catch (...) {
     delete[] block;
     throw;
@@ -96,6 +119,7 @@ void ComplexBlockDeleter::operator()(Complesso* block) const {
 OwnedComplexBlock AllocComplexZeros(std::size_t n) {
   // Raw storage cleared once, as for a matrix.
   OwnedComplexBlock block(static_cast<Complesso*>(::operator new[](n * sizeof(Complesso))));
+  OnHugePages(block.get(), n * sizeof(Complesso));
   ZeroComplexBlock(block.get(), n);
   return block;
 }

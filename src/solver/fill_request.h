@@ -53,6 +53,10 @@ struct TFillRequest {
   // matrices and the work vectors are left alone.
   PComplexMatrix tailOnlyM1 = nullptr;
   PComplexMatrix tailOnlyM2 = nullptr;
+  // A tail fitted over frequency in the fill itself (fast fill, no active bricks): each tail mode
+  // is also summed with the stack's values at this second frequency (half the request's), and
+  // the fit, linear in the modes, goes mode by mode, so that M1 and M2 come out fitted.
+  const TFrequencyState* tailFitFrequency = nullptr;
 };
 
 struct TFillResult {

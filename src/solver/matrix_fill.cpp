@@ -60,6 +60,14 @@ TFillResult FillGreenMatrix(PComplexMatrix Z, AsymptoticMatrix& M1, AsymptoticMa
   const TStructureFill fill = ChosenFill(observer);
   if (rq.frequency == nullptr) throw std::invalid_argument("FillGreenMatrix: no frequency in the request");
   const bool fitted = TailFitPending(rq, M1, M2, M3);
+  // The fast fill fits the tail in the pass, mode by mode: no second fill at all.
+  if (fitted && !rq.activeTerms && UseFastFill && FastFillFitsTailInPass &&
+      RowsInMemoryOrder(Z, rq.N, rq.N)) {
+    const TFrequencyState second = TailFitSecondFrequency(*rq.frequency);
+    TFillRequest both = rq;
+    both.tailFitFrequency = &second;
+    return FillGreenMatrixFast(Z, M1, M2, M3, both, observer);
+  }
   // Deferred: the caller completes the tail once Z is free to hold the half-frequency tail.
   if (fitted && rq.deferTailFit && !rq.activeTerms) {
     TFillResult result = fill(rq, Z, M1, M2, M3);

@@ -1,5 +1,7 @@
 #include "solver/matrix_fill_fast.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <optional>
@@ -23,6 +25,7 @@
 namespace quelmar {
 
 bool UseFastFill = true;
+bool FastFillFitsTailInPass = true;
 int FastFillChunkModes = 128;
 int FastFillTailChunkModes = 512;
 
@@ -41,6 +44,13 @@ int FillThreadCount() {
 
 TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, AsymptoticMatrix& M2,
                                 AsymptoticMatrix& M3, const TFillRequest& rq, RunObserver& observer) {
+  // Declared first, so that it runs after every buffer of the fill is freed: the chunks'
+  // coefficients and the threads' scratch (some megabytes at N ~ 2000) go back to the system
+  // instead of staying in the allocator's free lists, where each fill's and solve's leftovers
+  // would add up beside Z and the tails.
+  const struct ReturnFreedMemory {
+    ~ReturnFreedMemory() { malloc_trim(0); }
+  } returnFreedMemory;
   TFillResult result;
   const TStructureCells& cells = *rq.cells;
   const TUnknownNumbering& num = *rq.numbering;
@@ -91,12 +101,32 @@ TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, Asymptot
   // chunk bound that storage to some megabytes.
   const int greenBytesPerMode = 5 * S * S * static_cast<int>(sizeof(Complesso));
   const int greenCapacity = std::max(16, (8 << 20) / greenBytesPerMode);
-  const int capacity = std::max(1, std::min(FastFillChunkModes, greenCapacity));
-  const int tailCapacity = std::max(1, std::min(FastFillTailChunkModes, greenCapacity));
+  // A tail fitted in the fill takes every tail mode at two frequencies, so twice its Green's
+  // functions.
+  const bool fitted = computeTail && !tailOnly && !full && rq.tailFitFrequency != nullptr;
+  std::optional<TLevelValues> secondLevels;
+  if (fitted) secondLevels = BuildLevelValues(*rq.tailFitFrequency, *rq.levels);
+  // No chunk longer than the modes of its kind: a tail pass sums a few dozen ordinary modes, and
+  // each chunk holds a coefficient per cell and mode. (A chunk ends at every change of loop
+  // anyway, so the chunks and their sums are the same.)
+  int ordinaryModes = 0, tailModes = 0;
+  const auto count = [&](bool tailMode) { ++(tailMode ? tailModes : ordinaryModes); };
+  if (!rq.rightWallPMC)
+    for (int j = 1; j <= lz; j += stepZ)
+      count(j > az);
+  if (!rq.lowerWallPMC)
+    for (int i = 1; i <= lx; i += stepX)
+      count(i > ax);
+  for (int i = 1; i <= lx; i += stepX)
+    for (int j = 1; j <= lz; j += stepZ)
+      count(i > ax || j > az);
+  const int capacity = std::max(1, std::min({FastFillChunkModes, greenCapacity, ordinaryModes}));
+  const int tailCapacity =
+      std::max(1, std::min({FastFillTailChunkModes, fitted ? greenCapacity / 2 : greenCapacity, tailModes}));
   const int cellInt = static_cast<int>(cellCount);
   FastChunk ordinary(cellInt, capacity, S, false, full);
   std::optional<FastChunk> tail;
-  if (computeTail) tail.emplace(cellInt, tailCapacity, S, true, full);
+  if (computeTail) tail.emplace(cellInt, tailCapacity, S, true, full, fitted);
   FastProductStorage storage;
   SetBlasThreadsNow(1);
   const FastFillContext ctx{&levels,
@@ -113,6 +143,7 @@ TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, Asymptot
                                          : M2.WritableUpperRows(),
                             full,
                             rq.frequency->freqGHz,
+                            secondLevels ? &*secondLevels : nullptr,
                             &pool,
                             &storage,
                             rq.materials};
@@ -165,6 +196,8 @@ TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, Asymptot
   // Everything visited is summed, so an abort leaves exactly the modes of the loops so far.
   flush(ordinary);
   if (tail) flush(*tail);
+  // Failures at the fit's second frequency count after the fill's own.
+  if (result.stackStatus == StackStatus::Ok) result.stackStatus = source.SecondFrequencyStatus();
   const int nx = static_cast<int>(xs.size()), nz = static_cast<int>(zs.size());
   result.modesComplete = modesSummed == (rq.rightWallPMC ? 0 : nz) + (rq.lowerWallPMC ? 0 : nx) + nx * nz;
   if (tailOnly) return result;

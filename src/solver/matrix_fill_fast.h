@@ -32,6 +32,12 @@ extern int FastFillTileColumns;
 // block takes both parts, rounding included.
 extern bool FastFillOnePartProducts;
 
+// Whether a tail fitted over frequency is fitted in the fill that computes it, mode by mode
+// (default on): the tail's blocks then take one product for each fitted part instead of the
+// second fill at half the frequency and the fit entry by entry afterwards, and no second fill
+// holds its scratch beside Z and the tails. Off, the two fills as before.
+extern bool FastFillFitsTailInPass;
+
 // Threads of one fill: what the calling thread was given (a sweep's parallel worker), else the
 // run's BLAS thread limit; 1 under the one-thread policy.
 int FillThreadCount();

@@ -12,17 +12,20 @@
 #include "numerics/blas_threads.h"
 #include "numerics/physical_constants.h"
 #include "solver/matrix_fill_fast.h"
+#include "solver/tail_frequency_fit.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
 
-// 128 x 128 tiles: products of 128 rows suit OpenBLAS's kernels, and a block of the fill at
+// 128 x 64 tiles: products of 128 rows suit OpenBLAS's kernels, and a block of the fill at
 // N ~ 2000 gives dozens of tiles for the threads to share. Every fill thread holds its tile's
 // weighted columns, a scratch product and OpenBLAS's packed copy of the columns, all in
-// proportion to the tile's width: at 512 columns they came to about 3 MB a thread, which on 8
-// threads took a fill at N ~ 2000 from 2.5 to 3 times Z at its peak.
+// proportion to the tile's width (and the weighted columns to the chunk's modes, 512 in the
+// tail): at 512 columns they came to about 3 MB a thread, which on 8 threads took a fill at
+// N ~ 2000 from 2.5 to 3 times Z at its peak; 64 columns hold the tail pass's fill at N ~ 2000
+// about 2 MB lower than 128, at the same speed.
 int FastFillTileRows = 128;
-int FastFillTileColumns = 128;
+int FastFillTileColumns = 64;
 bool FastFillOnePartProducts = true;
 
 static_assert(sizeof(Complesso) == 2 * sizeof(double),
@@ -319,11 +322,14 @@ namespace {
 class ChunkBlocks {
 public:
   ChunkBlocks(const FastFillContext& ctx, const FastChunk& ch)
-      : ctx_(ctx), ch_(ch), K_(ch.count), ld_(ch.capacity), f_(ctx.freqGHz),
-        lowerFree_(!ch.tail && !ctx.activeTerms), N2_(2 * static_cast<std::size_t>(ctx.N)),
-        w1_(static_cast<std::size_t>(ch.count)), w2_(static_cast<std::size_t>(ch.count)),
+      : ctx_(ctx), ch_(ch), K_(ch.count), ld_(ch.capacity), f_(ctx.freqGHz), f2_(ctx.freqGHz * 0.5),
+        lv2_(ctx.secondLevels), lowerFree_(!ch.tail && !ctx.activeTerms),
+        N2_(2 * static_cast<std::size_t>(ctx.N)), w1_(static_cast<std::size_t>(ch.count)),
+        w2_(static_cast<std::size_t>(ch.count)),
         buf_(ctx.storage != nullptr ? ctx.storage->Get().product : own_) {
     if (!ch.tail) z_ = Base(ctx.Z);
+    if (ch.fitted && lv2_ == nullptr)
+      throw std::logic_error("a fitted tail chunk without its second frequency");
   }
 
   // x-x or z-z: -(tmK2 g1 + teK2 g5) / kt^2; the tail splits it into the TM part (charge, 1/f,
@@ -335,12 +341,24 @@ public:
       for (int m = 0; m < K_; ++m) {
         const TModeWavenumbers& k = ch_.modes[static_cast<std::size_t>(m)];
         const double tmK2 = xFamily ? k.kx2 : k.kz2, teK2 = xFamily ? k.kz2 : k.kx2;
-        const Complesso tm = Scale(ch_.G(m, 0, gi, gj), tmK2), te = Scale(ch_.G(m, 4, gi, gj), teK2);
-        if (ch_.tail) {
-          w1_[static_cast<std::size_t>(m)] = Scale(tm, -f_ / k.kt2);
-          w2_[static_cast<std::size_t>(m)] = Scale(te, -1 / (f_ * k.kt2));
-        } else {
-          w1_[static_cast<std::size_t>(m)] = Scale({tm.Re + te.Re, tm.Im + te.Im}, -1 / k.kt2);
+        const std::size_t um = static_cast<std::size_t>(m);
+        if (!ch_.tail) {
+          const Complesso tm = Scale(ch_.G(m, 0, gi, gj), tmK2), te = Scale(ch_.G(m, 4, gi, gj), teK2);
+          w1_[um] = Scale({tm.Re + te.Re, tm.Im + te.Im}, -1 / k.kt2);
+          continue;
+        }
+        // The TM part times f and the TE part over f, at the fill's frequency or the second one.
+        const auto split = [&](bool second, double f, Complesso& tmPart, Complesso& tePart) {
+          const Complesso tm = Scale(second ? ch_.G2(m, 0, gi, gj) : ch_.G(m, 0, gi, gj), tmK2);
+          const Complesso te = Scale(second ? ch_.G2(m, 4, gi, gj) : ch_.G(m, 4, gi, gj), teK2);
+          tmPart = Scale(tm, -f / k.kt2);
+          tePart = Scale(te, -1 / (f * k.kt2));
+        };
+        split(false, f_, w1_[um], w2_[um]);
+        if (ch_.fitted) {
+          Complesso tm2, te2;
+          split(true, f2_, tm2, te2);
+          Fit(um, tm2, te2);
         }
       }
       const BlockProduct p = Operands(fam, l1, fam, l2, l1 == l2 && s == t, zero);
@@ -356,12 +374,19 @@ public:
     const TLevelValues& lv = *ctx_.levels;
     ForLevelPairs(false, [&](int l1, int s, int l2, int t) {
       const Complesso e12 = Mul(lv.OmegaEpsLevel[At(l1)], lv.OmegaEpsLevel[At(l2)]);
+      const Complesso secondE12 =
+          ch_.fitted ? Mul(lv2_->OmegaEpsLevel[At(l1)], lv2_->OmegaEpsLevel[At(l2)]) : Complesso{};
       const int gi = SubStart(l1) + s, gj = SubStart(l2) + t;
       for (int m = 0; m < K_; ++m) {
         const TModeWavenumbers& k = ch_.modes[static_cast<std::size_t>(m)];
-        const Complesso g2 = rowsHorizontal ? ch_.G(m, 1, gi, gj) : ch_.G(m, 1, gj, gi);
-        const Complesso w = Div(Scale(g2, rowsHorizontal ? k.kx : k.kz), e12);
-        w1_[static_cast<std::size_t>(m)] = Scale(w, ch_.tail ? -f_ : -1.0);
+        const auto weight = [&](bool second) {
+          const int i = rowsHorizontal ? gi : gj, j = rowsHorizontal ? gj : gi;
+          const Complesso g2 = second ? ch_.G2(m, 1, i, j) : ch_.G(m, 1, i, j);
+          const Complesso w = Div(Scale(g2, rowsHorizontal ? k.kx : k.kz), second ? secondE12 : e12);
+          return Scale(w, ch_.tail ? -(second ? f2_ : f_) : -1.0);
+        };
+        w1_[static_cast<std::size_t>(m)] = weight(false);
+        if (ch_.fitted) Fit(static_cast<std::size_t>(m), weight(true));
       }
       Deposit(Operands(rows, l1, cols, l2, false, zero), Target(ctx_.M1, rows, l1, s, cols, l2, t));
     });
@@ -375,8 +400,13 @@ public:
       const int gi = SubStart(l1) + s, gj = SubStart(l2) + t;
       for (int m = 0; m < K_; ++m) {
         const TModeWavenumbers& k = ch_.modes[static_cast<std::size_t>(m)];
-        const Complesso w = Scale(ch_.G(m, 2, gi, gj), -k.kz * k.kx / k.kt2);
-        w1_[static_cast<std::size_t>(m)] = ch_.tail ? Scale(w, f_) : w;
+        const auto weight = [&](bool second) {
+          const Complesso w =
+              Scale(second ? ch_.G2(m, 2, gi, gj) : ch_.G(m, 2, gi, gj), -k.kz * k.kx / k.kt2);
+          return ch_.tail ? Scale(w, second ? f2_ : f_) : w;
+        };
+        w1_[static_cast<std::size_t>(m)] = weight(false);
+        if (ch_.fitted) Fit(static_cast<std::size_t>(m), weight(true));
       }
       Deposit(Operands(xs, l1, zs, l2, false, zero), Target(ctx_.M1, xs, l1, s, zs, l2, t));
     });
@@ -394,13 +424,18 @@ public:
       const int n1 = lv.NfyLevel[e1];
       for (int m = 0; m < K_; ++m) {
         const TModeWavenumbers& k = ch_.modes[static_cast<std::size_t>(m)];
-        Complesso w = Scale(ch_.G(m, 3, gi, gj), -k.kt2);
-        if (l1 == l2 && s == t) {
-          const double hf = lv.HLevel[e1], ff = lv.NfFactorLevel[e1];
-          const double d = (s > 0 && s < n1 - 1) ? hf * (1 - 2 * ff) / (n1 - 2) : hf * ff;
-          w = Sub(w, Scale(lv.InvJOmegaEpsLevel[e1], d));
-        }
-        w1_[static_cast<std::size_t>(m)] = ch_.tail ? Scale(w, f_) : w;
+        const auto weight = [&](bool second) {
+          const TLevelValues& at = second ? *lv2_ : lv;
+          Complesso w = Scale(second ? ch_.G2(m, 3, gi, gj) : ch_.G(m, 3, gi, gj), -k.kt2);
+          if (l1 == l2 && s == t) {
+            const double hf = at.HLevel[e1], ff = at.NfFactorLevel[e1];
+            const double d = (s > 0 && s < n1 - 1) ? hf * (1 - 2 * ff) / (n1 - 2) : hf * ff;
+            w = Sub(w, Scale(at.InvJOmegaEpsLevel[e1], d));
+          }
+          return ch_.tail ? Scale(w, second ? f2_ : f_) : w;
+        };
+        w1_[static_cast<std::size_t>(m)] = weight(false);
+        if (ch_.fitted) Fit(static_cast<std::size_t>(m), weight(true));
       }
       Deposit(Operands(ys, l1, ys, l2, l1 == l2 && s == t, zero), Target(ctx_.M1, ys, l1, s, ys, l2, t));
     });
@@ -441,7 +476,26 @@ private:
     return {z_ + r * N2_ + 2 * k, N2_, nullptr, 0, 0};
   }
 
-  void Deposit(const BlockProduct& p, const BlockTarget& to) { AddBlock(p, K_, w1_, to, buf_); }
+  // M1 only, or for a fitted tail both parts: A into M1, B into M2 (at the same entries).
+  void Deposit(const BlockProduct& p, const BlockTarget& to) {
+    AddBlock(p, K_, w1_, to, buf_);
+    if (ch_.fitted) AddBlock(p, K_, w2_, {nullptr, 0, ctx_.M2, to.r, to.k}, buf_);
+  }
+
+  // Mode m's share of the fitted tail, from its f T(f) at the fill's frequency (w1_ as the
+  // charge part times f, w2_ as the current part over f) and at the second frequency (the
+  // same parts): A into w1_, B into w2_. A block without a current part has none at either.
+  void Fit(std::size_t m, Complesso secondCharge) {
+    w2_[m] = ComplexZero;
+    Fit(m, secondCharge, ComplexZero);
+  }
+  void Fit(std::size_t m, Complesso secondCharge, Complesso secondCurrent) {
+    const double f1 = f_, f2 = f2_;
+    const Complesso g1 = {w1_[m].Re + w2_[m].Re * f1 * f1, w1_[m].Im + w2_[m].Im * f1 * f1};
+    const Complesso g2 = {secondCharge.Re + secondCurrent.Re * f2 * f2,
+                          secondCharge.Im + secondCurrent.Im * f2 * f2};
+    FitTailEntry(g1, g2, f1, w1_[m], w2_[m]);
+  }
 
 public:
   // The products of every block deposited so far.
@@ -451,7 +505,8 @@ private:
   const FastFillContext& ctx_;
   const FastChunk& ch_;
   int K_, ld_;
-  double f_;
+  double f_, f2_;
+  const TLevelValues* lv2_; // a fitted chunk's values at the second frequency
   // Z of a symmetric fill: its lower triangle is overwritten by the mirror after the modes (the
   // tail matrices and the matrix with active bricks keep theirs clean).
   bool lowerFree_;

@@ -52,10 +52,13 @@ struct FastFillContext {
   // f, and the f part over f (x-x and z-z).
   PComplexMatrix M1 = nullptr;
   PComplexMatrix M2 = nullptr;
-  bool activeTerms = false;              // active bricks on the main structure: Z keeps its lower triangle
-  double freqGHz = 0;                    // [GHz] the fill's frequency: scales the tail terms
-  TTaskPool* pool = nullptr;             // the fill's threads, each product on one BLAS thread
-  FastProductStorage* storage = nullptr; // none: each chunk allocates its own
+  bool activeTerms = false; // active bricks on the main structure: Z keeps its lower triangle
+  double freqGHz = 0;       // [GHz] the fill's frequency: scales the tail terms
+  // A tail fitted in the fill (fitted tail chunks): the per-level values at the second frequency,
+  // half of freqGHz; M1 and M2 then receive the fitted parts A and B of every block.
+  const TLevelValues* secondLevels = nullptr;
+  TTaskPool* pool = nullptr;                 // the fill's threads, each product on one BLAS thread
+  FastProductStorage* storage = nullptr;     // none: each chunk allocates its own
   const TCellMaterials* materials = nullptr; // the frequency's material values; none: the records'
 };
 

@@ -173,14 +173,15 @@ std::vector<SeparableCell> SeparableCells(const TStructureCells& cells, const TU
 
 } // namespace
 
-FastChunk::FastChunk(int cellCount, int cap, int subLevels, bool isTail, bool active)
-    : cells(cellCount), capacity(cap), S(subLevels), tail(isTail) {
+FastChunk::FastChunk(int cellCount, int cap, int subLevels, bool isTail, bool active, bool isFitted)
+    : cells(cellCount), capacity(cap), S(subLevels), tail(isTail), fitted(isTail && isFitted) {
   const std::size_t n = static_cast<std::size_t>(cells) * static_cast<std::size_t>(capacity);
   T.assign(n, 0.0);
   if (active) A.assign(n, 0.0);
   modes.resize(static_cast<std::size_t>(capacity));
   green.resize(static_cast<std::size_t>(capacity) * 5 * static_cast<std::size_t>(S) *
                static_cast<std::size_t>(S));
+  if (fitted) green2.resize(green.size());
 }
 
 struct FastModeSource::Impl {
@@ -190,11 +191,24 @@ struct FastModeSource::Impl {
   std::size_t cellCount;
   ModeWork work;
   std::vector<std::unique_ptr<ModeWork>> threadWork = {}; // pool threads 1 ..: their own storage
-  std::vector<TFillResult> modeResults = {};              // per waiting mode
+  std::vector<TFillResult> modeResults = {};              // per waiting mode (then at the second frequency)
+  StackStatus secondStatus = StackStatus::Ok;
   std::vector<SeparableCell> cells = {};
-  std::size_t nx = 0, nz = 0;
-  std::vector<double> xFactors = {}, zFactors = {}; // cell c, index i at c * nx + i (and c * nz + j)
-  std::vector<double> meanFactors = {};             // per cell: its own profile on the k = 0 mode
+  std::size_t nz = 0;
+  // The z factors of every cell and z index (cell c, index j at c * nz + j). The x factors are
+  // computed as the modes come (a chunk's loop-3 modes run through a few x indices, each with all
+  // z indices): a table of them would hold cells x nx values, at N ~ 2000 more than a megabyte
+  // beside Z while the tail is summed.
+  std::vector<double> zFactors = {};
+  std::span<const double> xWavenumbers = {};
+  double Lx = 0, q = 0, q2 = 0;
+  std::vector<double> currentX = {}; // one mode at a time: every cell's x factor at currentXIndex
+  int currentXIndex = -1;
+  double XFactorOf(std::size_t c, int xIndex) const {
+    const double kx = xWavenumbers[static_cast<std::size_t>(xIndex)];
+    return XFactor(cells[c], kx, kx * kx, q, q2, Lx);
+  }
+  std::vector<double> meanFactors = {}; // per cell: its own profile on the k = 0 mode
 };
 
 FastModeSource::FastModeSource(const TFillRequest& rq, const TLevelValues& levels, int subLevels, bool active,
@@ -204,12 +218,12 @@ FastModeSource::FastModeSource(const TFillRequest& rq, const TLevelValues& level
   impl_ = std::unique_ptr<Impl>(
       new Impl{rq, levels, active, cellCount, ModeWork(subLevels, TransferCount(*rq.levels, subLevels))});
   Impl& m = *impl_;
-  m.nx = xWavenumbers.size(), m.nz = zWavenumbers.size();
+  m.nz = zWavenumbers.size();
   if (xWavenumbers.empty() && zWavenumbers.empty()) return; // no modes at all
   m.cells = SeparableCells(*rq.cells, *rq.numbering, cellCount);
   const double Lx = ModeLength(rq.a, rq.rightWallPMC), Lz = ModeLength(rq.b, rq.lowerWallPMC);
   const double q = rq.K0Asymp, q2 = rq.K0AsympSquared;
-  m.xFactors.resize(cellCount * m.nx);
+  m.xWavenumbers = xWavenumbers, m.Lx = Lx, m.q = q, m.q2 = q2;
   m.zFactors.resize(cellCount * m.nz);
   m.meanFactors.resize(cellCount);
   // Cell by cell, a range of cells per task.
@@ -219,10 +233,6 @@ FastModeSource::FastModeSource(const TFillRequest& rq, const TLevelValues& level
     for (std::size_t c = task * kCellsPerTask; c < last; ++c) {
       if (m.cells[c].record == nullptr) continue; // a cell no level owns stays 0, as in the transforms
       m.meanFactors[c] = MeanFactor(m.cells[c], q, q2, Lx, Lz);
-      for (std::size_t i = 0; i < m.nx; ++i) {
-        const double kx = xWavenumbers[i];
-        m.xFactors[c * m.nx + i] = XFactor(m.cells[c], kx, kx * kx, q, q2, Lx);
-      }
       for (std::size_t j = 0; j < m.nz; ++j) {
         const double kz = zWavenumbers[j];
         m.zFactors[c * m.nz + j] = ZFactor(m.cells[c], kz, kz * kz, q, q2, Lz);
@@ -238,14 +248,15 @@ namespace {
 // Mode coefficient of cell c: the same product and division as the per-mode transform (x factor
 // times z factor over the cell's normalisation; an axial mode takes the mean profile along its
 // zero wavenumber and leaves the other family at 0).
-double Coefficient(const std::vector<SeparableCell>& cells, const std::vector<double>& xFactors,
-                   const std::vector<double>& zFactors, const std::vector<double>& meanFactors,
-                   std::size_t nx, std::size_t nz, std::size_t c, const FastMode& mode) {
+// `x` is the cell's x factor at the mode's x index (read for loops 2 and 3 only).
+double Coefficient(const std::vector<SeparableCell>& cells, double x, const std::vector<double>& zFactors,
+                   const std::vector<double>& meanFactors, std::size_t nz, std::size_t c,
+                   const FastMode& mode) {
   const SeparableCell& cell = cells[c];
-  const std::size_t i = static_cast<std::size_t>(mode.xIndex), j = static_cast<std::size_t>(mode.zIndex);
+  const std::size_t j = static_cast<std::size_t>(mode.zIndex);
   if (mode.loop == 3) {
     if (cell.record == nullptr) return 0.0;
-    return xFactors[c * nx + i] * zFactors[c * nz + j] / cell.sqrtVolume;
+    return x * zFactors[c * nz + j] / cell.sqrtVolume;
   }
   if (mode.loop == 1) {
     // kx = 0: x cells only, their mean along x times their z pulse.
@@ -254,15 +265,15 @@ double Coefficient(const std::vector<SeparableCell>& cells, const std::vector<do
   }
   // kz = 0: z cells only, their x pulse times their mean along z.
   if (!IsZCell(cell)) return 0.0;
-  return xFactors[c * nx + i] * meanFactors[c] / cell.sqrtVolume;
+  return x * meanFactors[c] / cell.sqrtVolume;
 }
 
 } // namespace
 
-void FastModeSource::StoreGreen(const ModeWork& work, std::size_t slot, FastChunk& chunk) const {
-  const std::size_t S = static_cast<std::size_t>(chunk.S);
+void FastModeSource::StoreGreen(const ModeWork& work, std::size_t slot, std::vector<Complesso>& green,
+                                std::size_t S) {
   for (std::size_t g = 0; g < 5; ++g) {
-    Complesso* out = &chunk.green[(slot * 5 + g) * S * S];
+    Complesso* out = &green[(slot * 5 + g) * S * S];
     for (std::size_t r = 0; r < S; ++r)
       std::copy(work.green[g]->Get()[r], work.green[g]->Get()[r] + S, out + r * S);
   }
@@ -283,9 +294,15 @@ void FastModeSource::Load(const FastMode& mode, FastChunk& chunk, TFillResult& r
     ModeTransformActive(rq.CellActiveCoefficients, ModeProjection(rq, kx, kz, rq.K0, rq.K0Squared), cells,
                         num, *rq.levels, rq.materials);
   }
+  if (mode.loop != 1 && mode.xIndex != m.currentXIndex) {
+    m.currentX.resize(m.cellCount);
+    for (std::size_t c = 0; c < m.cellCount; ++c)
+      m.currentX[c] = m.cells[c].record != nullptr ? m.XFactorOf(c, mode.xIndex) : 0.0;
+    m.currentXIndex = mode.xIndex;
+  }
   for (std::size_t c = 0; c < m.cellCount; ++c)
     chunk.T[c * cap + slot] =
-        Coefficient(m.cells, m.xFactors, m.zFactors, m.meanFactors, m.nx, m.nz, c, mode);
+        Coefficient(m.cells, mode.loop != 1 ? m.currentX[c] : 0.0, m.zFactors, m.meanFactors, m.nz, c, mode);
   if (m.active) {
     // Axial modes read whatever the vector holds (the caller's zeros before loop 3).
     for (std::size_t c = 0; c < m.cellCount; ++c)
@@ -295,13 +312,14 @@ void FastModeSource::Load(const FastMode& mode, FastChunk& chunk, TFillResult& r
   const double kx2 = kx * kx, kz2 = kz * kz;
   chunk.modes[slot] = {kx, kx2, kz, kz2, kx2 + kz2};
   ComputeModeGreen(m.work, *rq.levels, cells.EmptyLayer, *rq.frequency, kx2, kz2, result);
-  StoreGreen(m.work, slot, chunk);
+  StoreGreen(m.work, slot, chunk.green, static_cast<std::size_t>(chunk.S));
   chunk.loop = mode.loop;
   ++chunk.count;
 }
 
 void FastModeSource::Add(const FastMode& mode, FastChunk& chunk, TFillResult& result) {
   if (impl_->active) {
+    if (chunk.fitted) throw std::logic_error("a tail with active bricks is not fitted in the fill");
     Load(mode, chunk, result);
     return;
   }
@@ -321,13 +339,18 @@ void FastModeSource::LoadWaiting(FastChunk& chunk, TFillResult& result, TTaskPoo
   // entries a mode does not write are never written by any mode of the fill.
   if (m.threadWork.size() + 1 < static_cast<std::size_t>(pool.Threads()))
     m.threadWork.resize(static_cast<std::size_t>(pool.Threads()) - 1);
-  m.modeResults.assign(waiting, TFillResult{});
+  // A fitted chunk's modes are computed once more at the second frequency, tasks waiting ..
+  // 2 waiting - 1.
+  const std::size_t greenTasks = chunk.fitted ? 2 * waiting : waiting;
+  m.modeResults.assign(greenTasks, TFillResult{});
   // Cell ranges of T: each task writes whole runs of a row, no two tasks one cache line.
   constexpr std::size_t kCellsPerTask = 512;
   const std::size_t cellTasks = (m.cellCount + kCellsPerTask - 1) / kCellsPerTask;
-  pool.Run(waiting + cellTasks, [&](std::size_t task, int thread) {
-    if (task < waiting) {
-      const FastMode& mode = chunk.waiting[task];
+  pool.Run(greenTasks + cellTasks, [&](std::size_t task, int thread) {
+    if (task < greenTasks) {
+      const bool second = task >= waiting;
+      const std::size_t k = second ? task - waiting : task;
+      const FastMode& mode = chunk.waiting[k];
       ModeWork* work = &m.work;
       if (thread > 0) {
         std::unique_ptr<ModeWork>& own = m.threadWork[static_cast<std::size_t>(thread) - 1];
@@ -335,22 +358,36 @@ void FastModeSource::LoadWaiting(FastChunk& chunk, TFillResult& result, TTaskPoo
         work = own.get();
       }
       const double kx2 = mode.kx * mode.kx, kz2 = mode.kz * mode.kz;
-      chunk.modes[first + task] = {mode.kx, kx2, mode.kz, kz2, kx2 + kz2};
-      ComputeModeGreen(*work, *rq.levels, rq.cells->EmptyLayer, *rq.frequency, kx2, kz2, m.modeResults[task]);
-      StoreGreen(*work, first + task, chunk);
+      if (!second) chunk.modes[first + k] = {mode.kx, kx2, mode.kz, kz2, kx2 + kz2};
+      ComputeModeGreen(*work, *rq.levels, rq.cells->EmptyLayer, second ? *rq.tailFitFrequency : *rq.frequency,
+                       kx2, kz2, m.modeResults[task]);
+      StoreGreen(*work, first + k, second ? chunk.green2 : chunk.green, static_cast<std::size_t>(chunk.S));
       return;
     }
-    const std::size_t c0 = (task - waiting) * kCellsPerTask, c1 = std::min(m.cellCount, c0 + kCellsPerTask);
+    const std::size_t c0 = (task - greenTasks) * kCellsPerTask,
+                      c1 = std::min(m.cellCount, c0 + kCellsPerTask);
     for (std::size_t c = c0; c < c1; ++c) {
       double* row = chunk.T.data() + c * cap + first;
-      for (std::size_t k = 0; k < waiting; ++k)
-        row[k] = Coefficient(m.cells, m.xFactors, m.zFactors, m.meanFactors, m.nx, m.nz, c, chunk.waiting[k]);
+      int xIndex = -1;
+      double x = 0;
+      for (std::size_t k = 0; k < waiting; ++k) {
+        const FastMode& mode = chunk.waiting[k];
+        if (mode.loop != 1 && mode.xIndex != xIndex && m.cells[c].record != nullptr)
+          x = m.XFactorOf(c, mode.xIndex), xIndex = mode.xIndex;
+        row[k] = Coefficient(m.cells, x, m.zFactors, m.meanFactors, m.nz, c, mode);
+      }
     }
   });
-  for (const TFillResult& r : m.modeResults)
-    if (result.stackStatus == StackStatus::Ok && r.stackStatus != StackStatus::Ok)
-      result.stackStatus = r.stackStatus;
+  for (std::size_t k = 0; k < greenTasks; ++k) {
+    StackStatus& status = k < waiting ? result.stackStatus : m.secondStatus;
+    if (status == StackStatus::Ok && m.modeResults[k].stackStatus != StackStatus::Ok)
+      status = m.modeResults[k].stackStatus;
+  }
   chunk.waiting.clear();
+}
+
+StackStatus FastModeSource::SecondFrequencyStatus() const {
+  return impl_->secondStatus;
 }
 
 } // namespace quelmar

@@ -32,20 +32,24 @@ struct FastMode {
 
 // The inputs of up to `capacity` modes of one kind (ordinary or tail), in loop order.
 struct FastChunk {
-  FastChunk(int cells, int capacity, int subLevels, bool tail, bool active);
+  // fitted: a tail chunk whose modes are also taken at the fit's second frequency (green2).
+  FastChunk(int cells, int capacity, int subLevels, bool tail, bool active, bool fitted = false);
   void Clear() {
     count = 0;
     waiting.clear();
   }
   // Green's value `which` (0 .. 4 for G1 .. G5) of mode m between global sub-levels i and j.
-  const Complesso& G(int m, int which, int i, int j) const {
-    return green[((static_cast<std::size_t>(m) * 5 + static_cast<std::size_t>(which)) * S +
-                  static_cast<std::size_t>(i)) *
-                     S +
-                 static_cast<std::size_t>(j)];
+  const Complesso& G(int m, int which, int i, int j) const { return green[GreenIndex(m, which, i, j)]; }
+  // The same at the fit's second frequency (a fitted chunk only).
+  const Complesso& G2(int m, int which, int i, int j) const { return green2[GreenIndex(m, which, i, j)]; }
+  std::size_t GreenIndex(int m, int which, int i, int j) const {
+    return ((static_cast<std::size_t>(m) * 5 + static_cast<std::size_t>(which)) * S +
+            static_cast<std::size_t>(i)) *
+               S +
+           static_cast<std::size_t>(j);
   }
   int cells, capacity, S;
-  bool tail;
+  bool tail, fitted;
   int count = 0;                       // modes held, the waiting ones included
   int loop = 0;                        // loop of the modes held
   std::vector<FastMode> waiting;       // the last modes held, whose inputs are not computed yet
@@ -53,13 +57,15 @@ struct FastChunk {
   std::vector<double> A;               // active-brick control coefficients, same layout
   std::vector<TModeWavenumbers> modes; // per mode
   std::vector<Complesso> green;        // per mode the five S x S matrices, row-major
+  std::vector<Complesso> green2;       // fitted: the same at the second frequency
 };
 
 // Computes the inputs of single modes into a chunk for one fill.
 class FastModeSource {
 public:
   // xWavenumbers and zWavenumbers are the nonzero kx and kz of the loops, in loop order; the
-  // cells' factors are computed on the pool's threads.
+  // cells' factors are computed on the pool's threads. A fitted chunk's Green's functions at the
+  // second frequency come from the request's tailFitFrequency.
   FastModeSource(const TFillRequest& rq, const TLevelValues& levels, int subLevels, bool active,
                  std::span<const double> xWavenumbers, std::span<const double> zWavenumbers, TTaskPool& pool);
   ~FastModeSource();
@@ -74,10 +80,13 @@ public:
   // functions on one thread, the coefficients a range of cells at a time (row by row of T). The
   // first failing Green's pair in mode order is noted, as if the modes had been loaded one by one.
   void LoadWaiting(FastChunk& chunk, TFillResult& result, TTaskPool& pool);
+  // The first failure of a Green's function pair at the second frequency, in mode order.
+  StackStatus SecondFrequencyStatus() const;
 
 private:
   void Load(const FastMode& mode, FastChunk& chunk, TFillResult& result);
-  void StoreGreen(const ModeWork& work, std::size_t slot, FastChunk& chunk) const;
+  static void StoreGreen(const ModeWork& work, std::size_t slot, std::vector<Complesso>& green,
+                         std::size_t S);
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

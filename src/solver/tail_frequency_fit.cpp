@@ -50,14 +50,12 @@ void FitTail(AsymptoticMatrix& M1, AsymptoticMatrix& M2, double fGHz, HalfTail g
   const double f1 = fGHz, f2 = fGHz * kHalf;
   const int n = M1.Order();
   const PComplexMatrix a = M1.WritableUpperRows(), b = M2.WritableUpperRows();
-  const double denominator = f1 * f1 - f2 * f2;
   // Entry by entry: rows are shared out to the run's threads in pieces.
   const auto fitRows = [&](std::size_t first, std::size_t last) {
     for (int i = static_cast<int>(first); i < static_cast<int>(last); ++i) {
       for (int j = i; j < n; ++j) {
         const Complesso g1 = TimesF(a, b, i, j, f1), g2 = gHalf(i, j, f2);
-        b[i][j] = {(g1.Re - g2.Re) / denominator, (g1.Im - g2.Im) / denominator};
-        a[i][j] = {g1.Re - b[i][j].Re * f1 * f1, g1.Im - b[i][j].Im * f1 * f1};
+        FitTailEntry(g1, g2, f1, a[i][j], b[i][j]);
       }
     }
   };
@@ -70,6 +68,10 @@ void FitTail(AsymptoticMatrix& M1, AsymptoticMatrix& M2, double fGHz, HalfTail g
 
 bool TailNeedsFrequencyFit(const TFillRequest& rq) {
   return rq.numY > 0;
+}
+
+TFrequencyState TailFitSecondFrequency(const TFrequencyState& fs) {
+  return FrequencyValuesAt(fs, kHalf);
 }
 
 bool TailFitPending(const TFillRequest& rq, const AsymptoticMatrix& M1, const AsymptoticMatrix& M2,

@@ -19,6 +19,18 @@ namespace quelmar {
 // Whether the structure of the request carries vertical currents (y unknowns).
 bool TailNeedsFrequencyFit(const TFillRequest& rq);
 
+// The values the stack routines and the block accumulation read at the fit's second frequency,
+// half of fs's (an exact factor); the request's own wavenumbers stay those of fs.
+TFrequencyState TailFitSecondFrequency(const TFrequencyState& fs);
+
+// One entry of the fit (or one mode's share of it, the fit being linear): from g = f T(f) at f1
+// [GHz] and at f2 = f1 / 2, B = (g1 - g2) / (f1^2 - f2^2) into b and A = g1 - B f1^2 into a.
+inline void FitTailEntry(const Complesso& g1, const Complesso& g2, double f1, Complesso& a, Complesso& b) {
+  const double f2 = f1 * 0.5, denominator = f1 * f1 - f2 * f2;
+  b = {(g1.Re - g2.Re) / denominator, (g1.Im - g2.Im) / denominator};
+  a = {g1.Re - b.Re * f1 * f1, g1.Im - b.Im * f1 * f1};
+}
+
 // One fill of the request's structure into the given matrices (the caller's choice of fill).
 using TStructureFill = std::function<TFillResult(const TFillRequest&, PComplexMatrix, AsymptoticMatrix&,
                                                  AsymptoticMatrix&, AsymptoticMatrix&)>;

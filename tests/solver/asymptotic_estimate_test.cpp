@@ -25,6 +25,7 @@
 #include "platform/message_log.h"
 #include "solver/asymptotic_tail.h"
 #include "solver/matrix_fill.h"
+#include "solver/matrix_fill_fast.h"
 #include "solver/simulation_driver.h"
 #include "solver_settings/solver_state.h"
 
@@ -84,6 +85,7 @@ protected:
   }
   void TearDown() override {
     SkipUnpaidTailPass = true;
+    FastFillFitsTailInPass = true;
     SetDialogService(nullptr);
     RunServices = TRunServices{};
     ClearMeshedStructures();
@@ -197,11 +199,15 @@ bool SameBits(const Complesso& a, const Complesso& b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-// The via's tail is fitted over two frequencies. The run sums its half-frequency part after the
-// solve, in the main matrix's storage; a kernel without FitTail sums it first, with a copy of its
-// own. Both must leave the same tails and give the same Y bit for bit, with either fill.
+// The via's tail is fitted over two frequencies. Summed by a second fill, the run sums its
+// half-frequency part after the solve, in the main matrix's storage; a kernel without FitTail
+// sums it first, with a copy of its own. Both must leave the same tails and give the same Y bit
+// for bit, with either fill. The fast fill's own fit, mode by mode in the tail pass, gives that Y
+// to round-off: the fit amplifies rounding here, the two fills' Y differ by up to 8e-12.
 TEST_F(AsymptoticEstimateTest, ViaTailFittedAfterTheSolveIsTheSameBitForBit) {
   Mesh(true);
+  FastFillFitsTailInPass = false;
+  std::map<double, std::array<std::complex<double>, 4>> twoFills;
   for (const bool fast : {true, false}) {
     SCOPED_TRACE(fast ? "fast fill" : "reference fill");
     UseFastFill = fast;
@@ -218,14 +224,24 @@ TEST_F(AsymptoticEstimateTest, ViaTailFittedAfterTheSolveIsTheSameBitForBit) {
     for (const auto& [f, y] : first)
       for (int k = 0; k < 4; ++k)
         EXPECT_EQ(deferred.at(f)[k], y[k]) << "Y" << (k / 2 + 1) << (k % 2 + 1) << " at " << f << " GHz";
+    if (fast) twoFills = first;
   }
   UseFastFill = true;
+  FastFillFitsTailInPass = true;
+  const auto onePass = Sweep(true, 1, 10, true);
+  EXPECT_TRUE(AsymptoticAvailable);
+  ASSERT_EQ(onePass.size(), twoFills.size());
+  for (const auto& [f, y] : twoFills)
+    for (int k = 0; k < 4; ++k)
+      EXPECT_LE(std::abs(onePass.at(f)[k] - y[k]), 1e-11 * std::abs(y[k]))
+          << "Y" << (k / 2 + 1) << (k % 2 + 1) << " at " << f << " GHz";
 }
 
 // An abort between the solve and the half-frequency sum leaves a tail that is not whole: it is
 // never kept as available.
 TEST_F(AsymptoticEstimateTest, AbortBeforeTheTailFitLeavesNoTail) {
   Mesh(true);
+  FastFillFitsTailInPass = false; // fitted in the pass, no fit comes after the solve
   ReleaseTailMatrices();
   int fits = 0;
   RunServices.Kernel.FitTail = [&fits, fit = DefaultRunKernel().FitTail](const TRunFill& f, RunObserver& o) {
@@ -241,6 +257,7 @@ TEST_F(AsymptoticEstimateTest, AbortBeforeTheTailFitLeavesNoTail) {
   RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
   AbortRequested = false;
   RunServices.Store = nullptr;
+  FastFillFitsTailInPass = true;
   EXPECT_EQ(fits, 1);
   EXPECT_FALSE(AsymptoticAvailable);
 }

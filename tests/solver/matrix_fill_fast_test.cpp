@@ -64,6 +64,7 @@ protected:
     savedReal_ = {NfFactorLayer, HLayer};
     savedEvanescent_ = EvanescentFactor;
     savedChunk_ = {FastFillChunkModes, FastFillTailChunkModes};
+    savedFitsInPass_ = FastFillFitsTailInPass;
     savedTiles_ = {FastFillTileRows, FastFillTileColumns, BlasThreadLimit()};
     savedLevels_ = {NSubs, NumConductorLevels};
     savedNfy_ = NfyLayer;
@@ -83,6 +84,7 @@ protected:
     });
     EditSolverOptions([&](TSolverOptions& so) { so.EvanescentFactor = savedEvanescent_; });
     FastFillChunkModes = savedChunk_[0], FastFillTailChunkModes = savedChunk_[1];
+    FastFillFitsTailInPass = savedFitsInPass_;
     FastFillTileRows = savedTiles_[0], FastFillTileColumns = savedTiles_[1];
     SetBlasThreadLimit(savedTiles_[2]);
     EditLayerStack([&](TLayerStack& ls) {
@@ -204,7 +206,8 @@ protected:
 
   // One fill from a zero Z (and zero tail matrices when this pass computes them); the abort
   // button is pressed during pump number abortAtPump (0: never).
-  FillOutput Fill(int abortAtPump = 0) {
+  // unfitted: the reference fill alone, a tail over frequency left as it sums at this one.
+  FillOutput Fill(int abortAtPump = 0, bool unfitted = false) {
     FillOutput out;
     ZeroComplexMatrix(z_, n_, n_);
     if (rq_.asymptoticOn && !rq_.asymptoticAvailable)
@@ -216,7 +219,8 @@ protected:
       if (++out.pumps == abortAtPump) AbortRequested = true;
     });
     CountingObserver observer;
-    out.result = FillGreenMatrix(z_, m1_, m2_, m3_, rq_, observer);
+    out.result = unfitted ? FillGreenMatrixReference(z_, m1_, m2_, m3_, rq_, observer)
+                          : FillGreenMatrix(z_, m1_, m2_, m3_, rq_, observer);
     SetProcessMessagesHook({});
     out.steps = observer.steps, out.progressMax = observer.progressMax;
     const auto copy = [&](PComplexMatrix m, std::vector<Complesso>& v) {
@@ -266,6 +270,10 @@ protected:
     return tail;
   }
 
+  bool FitsTailInPass(const FillOutput& ref) const {
+    return FastFillFitsTailInPass && ref.result.tailComputed && rq_.numY > 0 && !rq_.activeTerms;
+  }
+
   void ExpectSame(const FillOutput& fast, const FillOutput& ref, const std::string& what) const {
     const double f = fs_.freqGHz; // [GHz]
     ASSERT_EQ(fast.Z.size(), ref.Z.size());
@@ -292,8 +300,11 @@ protected:
     EXPECT_EQ(fast.result.tailComputed, ref.result.tailComputed) << what;
     EXPECT_EQ(fast.result.tailAdded, ref.result.tailAdded) << what;
     EXPECT_EQ(fast.result.stackStatus, ref.result.stackStatus) << what;
-    EXPECT_EQ(fast.pumps, ref.pumps) << what;
-    EXPECT_EQ(fast.steps, ref.steps) << what;
+    // A tail fitted over frequency: the reference sums every mode once more at half the
+    // frequency, the fast fill fits it in its one pass over the modes.
+    const int fills = FitsTailInPass(ref) ? 2 : 1;
+    EXPECT_EQ(fills * fast.pumps, ref.pumps) << what;
+    EXPECT_EQ(fills * fast.steps, ref.steps) << what;
     EXPECT_EQ(fast.progressMax, ref.progressMax) << what;
   }
 
@@ -303,6 +314,7 @@ protected:
   double savedEvanescent_ = 0;
   TFrequencyState fs_;
   std::array<int, 2> savedChunk_{};
+  bool savedFitsInPass_ = true;
   std::array<int, 3> savedTiles_{};
   std::array<int, 2> savedLevels_{};
   LayerIntArray savedNfy_{};
@@ -391,7 +403,10 @@ TEST_F(FastFillTest, FillIsTheSameBitForBitOnAnyNumberOfThreads) {
 
 // Loop 1 has 7 modes, loop 2 9, loop 3 63 (rows of 7). The abort button is pressed in a given
 // pump; both fills must then hold exactly the modes visited so far, whether the abort falls
-// inside a chunk of modes or on its boundary, in the ordinary chunk or the tail chunk.
+// inside a chunk of modes or on its boundary, in the ordinary chunk or the tail chunk. The
+// structure has vertical currents: with the tail fitted by a second fill, both fills go the
+// same way; fitted in the pass, Z holds the modes visited so far, its tail re-added at the fill's
+// frequency, as the reference's one fill without the fit leaves it.
 TEST_F(FastFillTest, AbortLeavesTheModesVisitedSoFar) {
   struct Abort {
     int pump, chunk;
@@ -411,11 +426,22 @@ TEST_F(FastFillTest, AbortLeavesTheModesVisitedSoFar) {
     TearDown();
     SetUp();
     Build({name, false, false, false, true, false, a.active, a.chunk});
+    ASSERT_GT(rq_.numY, 0);
+    FastFillFitsTailInPass = false;
     const FillOutput ref = Run(false, a.pump);
     const FillOutput fast = Run(true, a.pump);
     ASSERT_EQ(ref.pumps, a.pump);
     ASSERT_FALSE(ref.result.modesComplete);
     ExpectSame(fast, ref, name);
+    if (a.active) continue; // active bricks keep the second fill
+    FastFillFitsTailInPass = true;
+    const FillOutput onePass = Run(true, a.pump);
+    const FillOutput unfitted = Fill(a.pump, true);
+    EXPECT_EQ(onePass.pumps, a.pump);
+    EXPECT_FALSE(onePass.result.modesComplete);
+    const Difference z = Compare(onePass.Z, unfitted.Z);
+    EXPECT_LT(z.global, 1e-12);
+    EXPECT_LT(z.entry, 1e-12);
   }
 }
 
