@@ -42,15 +42,25 @@ int FillThreadCount() {
   return fillThreadsHere > 0 ? std::min(fillThreadsHere, ThreadCeiling()) : BlasThreadLimit();
 }
 
+// A Z this large (N ~ 1450) takes hundreds of milliseconds to fill: taking the scratch's pages
+// back after returning them costs nothing beside that.
+constexpr std::size_t kTrimAfterFillBytes = std::size_t{32} << 20;
+
 TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, AsymptoticMatrix& M2,
                                 AsymptoticMatrix& M3, const TFillRequest& rq, RunObserver& observer) {
   // Declared first, so that it runs after every buffer of the fill is freed: the chunks'
   // coefficients and the threads' scratch (some megabytes at N ~ 2000) go back to the system
   // instead of staying in the allocator's free lists, where each fill's and solve's leftovers
-  // would add up beside Z and the tails.
+  // would add up beside Z and the tails. Only for a large Z: the next fill takes the returned
+  // pages back with page faults, which a small structure's fill of a few milliseconds, repeated
+  // at every frequency, would spend most of its time on (a sweep of the stub took twice as long).
   const struct ReturnFreedMemory {
-    ~ReturnFreedMemory() { malloc_trim(0); }
-  } returnFreedMemory;
+    bool large;
+    ~ReturnFreedMemory() {
+      if (large) malloc_trim(0);
+    }
+  } returnFreedMemory{static_cast<std::size_t>(rq.N) * static_cast<std::size_t>(rq.N) * sizeof(Complesso) >=
+                      kTrimAfterFillBytes};
   TFillResult result;
   const TStructureCells& cells = *rq.cells;
   const TUnknownNumbering& num = *rq.numbering;
