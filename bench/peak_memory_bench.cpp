@@ -14,7 +14,9 @@
 // wide, small pages; the fill returns its freed memory to the system and sizes its chunks by its
 // modes in both); then the line with a strip without resistance (a lossless structure, whose
 // solves run in real arithmetic in Z's own storage), every core: lossless_peak_over_Z, and
-// lossless_complex_peak_over_Z with the complex factorisations as before.
+// lossless_complex_peak_over_Z with the complex factorisations as before; held_copies_peak_over_Z
+// and held_copies_over_now: every core, the right standard's tail matrices (copies of the left's)
+// held from the tail pass's start instead of made when the run ends.
 #include <sys/resource.h>
 
 #include <array>
@@ -65,10 +67,12 @@ struct Peak {
 // How the fill ran before: its tiles 512 columns wide, or the tail fitted by a second fill.
 enum class Before { No, Wide, TwoFills };
 
-Peak SweepInChild(int points, Cores cores, Before before = Before::No, bool complexSolves = false) {
+Peak SweepInChild(int points, Cores cores, Before before = Before::No, bool complexSolves = false,
+                  bool heldCopies = false) {
   rusage usage{};
   const auto out = RunForked<2>(
-      [points, cores, before, complexSolves] {
+      [points, cores, before, complexSolves, heldCopies] {
+        if (heldCopies) CopiedStandardTailsAtRunEnd = false;
         if (before == Before::Wide) FastFillTileColumns = 512;
         if (before == Before::TwoFills)
           FastFillFitsTailInPass = false, FastFillTileColumns = 128, LargeBlocksOnHugePages = false;
@@ -94,9 +98,10 @@ void BM_PeakMemory(benchmark::State& state) {
   const int N = BuildRefinedLine(cell, points, folder.Path(), true);
   double load[1] = {0};
   getloadavg(load, 1);
-  Peak every, wide, twoFills, one, workers, lossless, losslessComplex;
+  Peak every, heldCopies, wide, twoFills, one, workers, lossless, losslessComplex;
   for (auto _ : state) {
     every = SweepInChild(points, Cores::Every);
+    heldCopies = SweepInChild(points, Cores::Every, Before::No, false, true);
     twoFills = SweepInChild(points, Cores::Every, Before::TwoFills);
     wide = SweepInChild(points, Cores::Every, Before::Wide);
     one = SweepInChild(points, Cores::One);
@@ -108,7 +113,7 @@ void BM_PeakMemory(benchmark::State& state) {
     lossless = SweepInChild(points, Cores::Every);
     losslessComplex = SweepInChild(points, Cores::Every, Before::No, true);
   }
-  if (!every.ok || !wide.ok || !twoFills.ok || !one.ok || !workers.ok || !lossless.ok ||
+  if (!every.ok || !heldCopies.ok || !wide.ok || !twoFills.ok || !one.ok || !workers.ok || !lossless.ok ||
       !losslessComplex.ok) {
     state.SkipWithError("a sweep failed");
     return;
@@ -119,6 +124,8 @@ void BM_PeakMemory(benchmark::State& state) {
   state.counters["base_over_Z"] = every.base / zKiB;
   state.counters["run_over_Z"] = (every.peak - every.base) / zKiB;
   state.counters["peak_MiB"] = every.peak / 1024.0;
+  state.counters["held_copies_peak_over_Z"] = heldCopies.peak / zKiB;
+  state.counters["held_copies_over_now"] = heldCopies.peak / every.peak;
   state.counters["wide_peak_over_Z"] = wide.peak / zKiB;
   state.counters["wide_over_now"] = wide.peak / every.peak;
   state.counters["two_fills_peak_over_Z"] = twoFills.peak / zKiB;

@@ -152,7 +152,8 @@ bool DropAsymptoticInfoThatDoesNotFit(int n, const std::array<int, 4>& nStd, boo
   return true;
 }
 
-void PrepareAsymptoticStorage(int n, const std::array<int, 4>& nStd, bool deembedOn) {
+void PrepareAsymptoticStorage(int n, const std::array<int, 4>& nStd, bool deembedOn,
+                              const std::array<bool, 4>& copiedLater) {
   ZeroedOfOrder(AsymMainM1, n);
   ZeroedOfOrder(AsymMainM2, n);
   if (ActiveBrickPresent) {
@@ -162,6 +163,11 @@ void PrepareAsymptoticStorage(int n, const std::array<int, 4>& nStd, bool deembe
   }
   for (int s = 0; s < 4; ++s) {
     if (!SideIsDeembedded(s, deembedOn)) continue;
+    if (copiedLater[static_cast<std::size_t>(s)]) {
+      AsymMatrices[static_cast<std::size_t>(SideM1[s])].Release();
+      AsymMatrices[static_cast<std::size_t>(SideM2[s])].Release();
+      continue;
+    }
     ZeroedOfOrder(SideM1[s], nStd[static_cast<std::size_t>(s)]);
     ZeroedOfOrder(SideM2[s], nStd[static_cast<std::size_t>(s)]);
   }

@@ -53,8 +53,11 @@ bool DropAsymptoticInfoThatDoesNotFit(int n, const std::array<int, 4>& nStd, boo
 
 // Before the pass that computes the tail: gives the main structure (and each side with ports
 // while de-embedding) zeroed tail matrices of the current orders, in the form they are kept in
-// (KeptPacked): the fills write the symmetric tails straight into their upper triangle.
-void PrepareAsymptoticStorage(int n, const std::array<int, 4>& nStd, bool deembedOn);
+// (KeptPacked): the fills write the symmetric tails straight into their upper triangle. A side
+// marked in copiedLater gets none: its tails are a copy of another side's, which the caller
+// makes once the run's large matrices are gone.
+void PrepareAsymptoticStorage(int n, const std::array<int, 4>& nStd, bool deembedOn,
+                              const std::array<bool, 4>& copiedLater = {});
 
 // After the pass that computed the tail: the information becomes available (the result is true)
 // only when every fill of the pass summed all its modes into complete tails, and the symmetric

@@ -377,8 +377,11 @@ void TSimulationRun::SetUp() {
   tailAvailable_ = AsymptoticAvailable;
   if (!fromFile_) {
     useTail_ = settings_.options.AsymptoticOn && (tailAvailable_ || TailPassPays());
-    if (useTail_ && !tailAvailable_)
-      PrepareAsymptoticStorage(main_.n, NumUnknownsStd, settings_.options.DeembedOn);
+    if (useTail_ && !tailAvailable_) {
+      tailsToCopy_ = SidesCopyingTheirPair();
+      PrepareAsymptoticStorage(main_.n, NumUnknownsStd, settings_.options.DeembedOn,
+                               CopiedStandardTailsAtRunEnd ? tailsToCopy_ : std::array<bool, 4>{});
+    }
     // No tail is computed or read in this run: storage left from an earlier one holds nothing.
     if (!useTail_ && !tailAvailable_)
       for (AsymptoticMatrix& m : AsymMatrices)
@@ -426,6 +429,7 @@ void TSimulationRun::ReleaseStorage() {
   for (TRunStandard& sd : std_)
     sd.s.borrowedRows.clear(); // before the storage they point into
   main_.Z.Release();
+  CopySharedTails();
   main_.x.Release();
   main_.b.Release();
   Y_.Release();

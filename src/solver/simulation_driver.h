@@ -185,6 +185,11 @@ extern int SweepWorkerLimit;
 // of the other's filled matrix, which is the same to the last bit. Only the solve with its own
 // ports is its own. Off: every standard is filled (benchmarks and tests compare the two).
 extern bool FillEqualStandardsOnce;
+// Such a standard's tail matrices are read by no fill of the run: the tail pass does not hold
+// them, they are copied from the other side's when the run has released the main structure's
+// matrix (default on). Off: they are held from the tail pass's start, beside the others (the
+// same stored tails; the memory benchmark compares the two).
+extern bool CopiedStandardTailsAtRunEnd;
 
 // Mode counts and sweep lengths beyond these are refused before a run: no machine computes them,
 // and larger values would overflow the mode arithmetic.

@@ -349,7 +349,7 @@ void TSimulationRun::ComputeTaskSides(TPassTask& t, TSweepWorker& w) {
         return;
       }
       filled[static_cast<std::size_t>(s)] = true;
-      CopyFilledStandard(s, ws.Z, sideZ, false); // the tail is known before frequencies go side by side
+      CopyFilledStandard(s, ws.Z, sideZ);
     }
     OwnedComplexMatrix& Yd = t.Yd[static_cast<std::size_t>(s)];
     Yd.Allocate(sd.Q, sd.Q);

@@ -86,10 +86,13 @@ private:
   void GiveStandardsTheirMatrices();
   // Side s's standard is side s - 1's to the last entry of its matrix (s = 1 or 3).
   bool FillsAsSideBefore(int s) const;
-  // After side s's fill of Z (complete): every standard that takes a copy of it gets one, with
-  // the tail the fill computed into side s's tail matrices when computingTail.
-  void CopyFilledStandard(int s, PComplexMatrix Z, const std::array<PComplexMatrix, 4>& sideZ,
-                          bool computingTail);
+  // After side s's fill of Z (complete): every standard that takes a copy of it gets one.
+  void CopyFilledStandard(int s, PComplexMatrix Z, const std::array<PComplexMatrix, 4>& sideZ);
+  // The sides that take a copy of their pair's fill (their tails are copies too).
+  std::array<bool, 4> SidesCopyingTheirPair() const;
+  // Once the main structure's storage is released: the sides whose tails copy their pair's get
+  // the copies, when the run completed the tail.
+  void CopySharedTails() noexcept;
   int PassCount() const;
   int FrequenciesToCompute();
   bool TailPassPays();
@@ -185,6 +188,8 @@ private:
   // The tail is complete (computed by a pass of this run or stored before it): read by the run
   // instead of the program's AsymptoticAvailable, which it only publishes.
   bool tailAvailable_ = false;
+  // The sides whose tail matrices are still to be copied from their pair's (CopySharedTails).
+  std::array<bool, 4> tailsToCopy_{};
   // The last computed frequency's state, whose evaluated layer values PublishRunValues keeps.
   std::optional<TFrequencyState> evaluated_;
   TRunReports reports_;

@@ -3,16 +3,20 @@
 // same end walls; where the mesher made the same cells for both, as it does for the two ends of a
 // straight line, their matrices are equal entry for entry and only their ports differ: the
 // second is then a copy of the first's fill, tail included, and is solved with its own ports.
+// Its tail matrices are read by no fill of the run: they are copied from the first's only when
+// the run releases its large matrices, so that they never add to a pass's memory peak.
 #include <algorithm>
 #include <cstddef>
 #include <vector>
 
 #include "layout/cells.h"
 #include "solver/simulation_run.h"
+#include "solver/solver_unit.h"
 
 namespace quelmar {
 
 bool FillEqualStandardsOnce = true;
+bool CopiedStandardTailsAtRunEnd = true;
 
 namespace {
 
@@ -47,8 +51,14 @@ void BorrowRows(TRunStructure& st, Complesso* block) {
     st.borrowedRows[i + 1] = block + i * n;
 }
 
-void CopyTail(AsymptoticMatrix& from, AsymptoticMatrix& to) {
-  if (!from.Allocated() || !to.Allocated() || from.Order() != to.Order()) return;
+// `to` takes the form its position is kept in.
+void CopyTail(const AsymptoticMatrix& from, AsymptoticMatrix& to, int index) {
+  if (!from.Allocated()) return;
+  if (KeptPacked(index)) {
+    to.AllocatePacked(from.Order());
+  } else {
+    to.Allocate(from.Order());
+  }
   std::vector<Complesso> row(static_cast<std::size_t>(from.Order()));
   for (int i = 0; i < from.Order(); ++i) {
     from.CopyRow(i, row.data());
@@ -97,17 +107,37 @@ void TSimulationRun::GiveStandardsTheirMatrices() {
   }
 }
 
-void TSimulationRun::CopyFilledStandard(int s, PComplexMatrix Z, const std::array<PComplexMatrix, 4>& sideZ,
-                                        bool computingTail) {
+void TSimulationRun::CopyFilledStandard(int s, PComplexMatrix Z, const std::array<PComplexMatrix, 4>& sideZ) {
   for (int t = s + 1; t < 4; ++t) {
     const TRunStandard& sd = std_[static_cast<std::size_t>(t)];
-    if (!sd.present || sd.fillOf != s) continue;
-    CopyComplexMatrix(Z, sideZ[static_cast<std::size_t>(t)], sd.s.n);
-    if (!computingTail) continue;
-    CopyTail(AsymMatrices[static_cast<std::size_t>(AsymLeftM1 + s)],
-             AsymMatrices[static_cast<std::size_t>(AsymLeftM1 + t)]);
-    CopyTail(AsymMatrices[static_cast<std::size_t>(AsymLeftM2 + s)],
-             AsymMatrices[static_cast<std::size_t>(AsymLeftM2 + t)]);
+    if (sd.present && sd.fillOf == s) CopyComplexMatrix(Z, sideZ[static_cast<std::size_t>(t)], sd.s.n);
+  }
+}
+
+std::array<bool, 4> TSimulationRun::SidesCopyingTheirPair() const {
+  std::array<bool, 4> copied{};
+  for (std::size_t s = 0; s < 4; ++s)
+    copied[s] = std_[s].present && std_[s].fillOf >= 0;
+  return copied;
+}
+
+void TSimulationRun::CopySharedTails() noexcept {
+  const std::array<bool, 4> pending = tailsToCopy_;
+  tailsToCopy_ = {};
+  // Only a tail this run completed is copied; a cut one was discarded with the others.
+  if (!tailAvailable_) return;
+  try {
+    for (int t = 0; t < 4; ++t) {
+      if (!pending[static_cast<std::size_t>(t)]) continue;
+      const int s = std_[static_cast<std::size_t>(t)].fillOf;
+      for (const int m : {AsymLeftM1, AsymLeftM2})
+        CopyTail(AsymMatrices[static_cast<std::size_t>(m + s)], AsymMatrices[static_cast<std::size_t>(m + t)],
+                 m + t);
+    }
+  } catch (...) {
+    // Without the copies the stored tail no longer fits the mesh: it is dropped, to be computed
+    // again by the next run.
+    ClearAsymptoticInfo();
   }
 }
 

@@ -413,7 +413,7 @@ void TSimulationRun::DeembedSides(const TFrequencyState& fs, int idx, bool& tail
       }
       CheckArithmetic();
       filled[static_cast<std::size_t>(s)] = true;
-      CopyFilledStandard(s, sd.s.Rows(), sideZ, computingTail);
+      CopyFilledStandard(s, sd.s.Rows(), sideZ);
     }
     const TDeembedOutcome outcome =
         kernel_.DeembedStandard(standard, sd.s.Rows(), sd.Yd.Get(), sd.s.x.Get(), sd.s.b.Get(), sd.s.n,
