@@ -51,13 +51,14 @@ TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, Asymptot
   // Declared first, so that it runs after every buffer of the fill is freed: the chunks'
   // coefficients and the threads' scratch (some megabytes at N ~ 2000) go back to the system
   // instead of staying in the allocator's free lists, where each fill's and solve's leftovers
-  // would add up beside Z and the tails. Only for a large Z: the next fill takes the returned
-  // pages back with page faults, which a small structure's fill of a few milliseconds, repeated
-  // at every frequency, would spend most of its time on (a sweep of the stub took twice as long).
-  const struct ReturnFreedMemory {
-    bool large;
+  // would add up beside Z and the tails. Only for a large Z or a tail pass (once a run, where a
+  // run's memory peaks): the next fill takes the returned pages back with page faults, which a
+  // small structure's fill of a few milliseconds, repeated at every frequency, would spend most
+  // of its time on (a sweep of the stub took twice as long).
+  struct ReturnFreedMemory {
+    bool trim;
     ~ReturnFreedMemory() {
-      if (large) malloc_trim(0);
+      if (trim) malloc_trim(0);
     }
   } returnFreedMemory{static_cast<std::size_t>(rq.N) * static_cast<std::size_t>(rq.N) * sizeof(Complesso) >=
                       kTrimAfterFillBytes};
@@ -71,6 +72,7 @@ TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, Asymptot
   const bool estimate = EstimateApplies(rq, M1, M2, M3, full);
   const bool reuse = estimate && rq.asymptoticAvailable;
   const bool computeTail = estimate && !reuse;
+  if (computeTail) returnFreedMemory.trim = true;
   // A tail-only fill writes no Z and reaches its tails through the request's rows.
   const bool tailOnly = rq.tailOnlyM1 != nullptr;
   // The products write through Z's contiguous block (the tails through their rows); a Z whose
