@@ -192,74 +192,62 @@ void CountBeforeAfter(benchmark::State& state, const std::vector<Profile> (&turn
   state.counters[std::string(name) + "_speedup"] = before / after;
 }
 
-void BM_TailPassFill(benchmark::State& state) {
+// The stripline (cell [um]: the first argument; a strip without resistance when lossless) swept
+// as it was and as it is now by turns (ProfiledTurns); the iteration time is the median sweep
+// now, with N and the whole sweep's medians and ratio as counters. False (the benchmark skipped)
+// when a sweep failed.
+template <typename SetNow>
+bool SweepTurns(benchmark::State& state, bool oneThread, bool lossless, SetNow setNow,
+                std::vector<Profile> (&turns)[2]) {
   const double cell = static_cast<double>(state.range(0)) * 1e-6; // [m]
-  const bool oneThread = state.range(1) != 0;
-  constexpr int points = 10;
-  const PrivateTempFolder folder;
-  const int N = BuildRefinedLine(cell, points, folder.Path(), true, true);
-  std::vector<Profile> turns[2];
-  for (auto _ : state) {
-    const auto setNow = [](bool now) {
-      FastFillFitsTailInPass = now;
-      if (!now) FastFillTileColumns = 128, LargeBlocksOnHugePages = false;
-    };
-    if (!ProfiledTurns(N, points, oneThread, setNow, turns)) {
-      state.SkipWithError("the sweep failed");
-      return;
-    }
-    state.SetIterationTime(Median(turns[1], [](const Profile& t) { return t[kTotal]; }));
-  }
-  state.counters["N"] = N;
-  CountBeforeAfter(state, turns, "tail", [](const Profile& t) { return t[kFillTail] + t[kFit]; });
-  CountBeforeAfter(state, turns, "total", [](const Profile& t) { return t[kTotal]; });
-}
-
-void BM_RealSolve(benchmark::State& state) {
-  const double cell = static_cast<double>(state.range(0)) * 1e-6; // [m]
-  const bool lossless = state.range(1) != 0;
   constexpr int points = 10;
   const PrivateTempFolder folder;
   const int N = BuildRefinedLine(cell, points, folder.Path(), true, true, lossless);
-  std::vector<Profile> turns[2]; // [0] complex, [1] real where it applies
+  const auto total = [](const Profile& t) { return t[kTotal]; };
   for (auto _ : state) {
-    if (!ProfiledTurns(
-            N, points, true, [](bool now) { UseRealReactiveSolve = now; }, turns)) {
+    if (!ProfiledTurns(N, points, oneThread, setNow, turns)) {
       state.SkipWithError("the sweep failed");
-      return;
+      return false;
     }
-    state.SetIterationTime(Median(turns[1], [](const Profile& t) { return t[kTotal]; }));
+    state.SetIterationTime(Median(turns[1], total));
   }
-  state.SetLabel(lossless ? "lossless" : "copper");
   state.counters["N"] = N;
+  CountBeforeAfter(state, turns, "total", total);
+  return true;
+}
+
+void BM_TailPassFill(benchmark::State& state) {
+  const auto setNow = [](bool now) {
+    FastFillFitsTailInPass = now;
+    if (!now) FastFillTileColumns = 128, LargeBlocksOnHugePages = false;
+  };
+  std::vector<Profile> turns[2];
+  if (!SweepTurns(state, state.range(1) != 0, false, setNow, turns)) return;
+  CountBeforeAfter(state, turns, "tail", [](const Profile& t) { return t[kFillTail] + t[kFit]; });
+}
+
+void BM_RealSolve(benchmark::State& state) {
+  const bool lossless = state.range(1) != 0;
+  std::vector<Profile> turns[2]; // [0] complex, [1] real where it applies
+  if (!SweepTurns(
+          state, true, lossless, [](bool now) { UseRealReactiveSolve = now; }, turns))
+    return;
+  state.SetLabel(lossless ? "lossless" : "copper");
   CountBeforeAfter(state, turns, "solve", [](const Profile& t) { return t[kSolve]; });
   CountBeforeAfter(state, turns, "std_solve", [](const Profile& t) { return t[kStdSolve]; });
-  CountBeforeAfter(state, turns, "total", [](const Profile& t) { return t[kTotal]; });
 }
 
 void BM_StandardFills(benchmark::State& state) {
-  const double cell = static_cast<double>(state.range(0)) * 1e-6; // [m]
-  const bool oneThread = state.range(1) != 0;
-  constexpr int points = 10;
-  const PrivateTempFolder folder;
-  const int N = BuildRefinedLine(cell, points, folder.Path(), true, true);
   std::vector<Profile> turns[2];
-  for (auto _ : state) {
-    if (!ProfiledTurns(
-            N, points, oneThread, [](bool now) { FillEqualStandardsOnce = now; }, turns)) {
-      state.SkipWithError("the sweep failed");
-      return;
-    }
-    state.SetIterationTime(Median(turns[1], [](const Profile& t) { return t[kTotal]; }));
-  }
-  state.counters["N"] = N;
+  if (!SweepTurns(
+          state, state.range(1) != 0, false, [](bool now) { FillEqualStandardsOnce = now; }, turns))
+    return;
   const auto standards = [](const Profile& t) { return t[kStdFill] + t[kStdSolve]; };
   CountBeforeAfter(state, turns, "std", standards);
   state.counters["std_share_before"] =
       Median(turns[0], [&](const Profile& t) { return standards(t) / t[kTotal]; });
   state.counters["std_share_after"] =
       Median(turns[1], [&](const Profile& t) { return standards(t) / t[kTotal]; });
-  CountBeforeAfter(state, turns, "total", [](const Profile& t) { return t[kTotal]; });
 }
 
 // In a child: the one-point sweep whose first main solve is timed on copies of its matrix,
