@@ -245,16 +245,24 @@ void AddTile(const BlockProduct& p, int ld, int K, const double* bc, const Block
   cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasTrans, t.rows, static_cast<int>(stride), K, 1.0, a, ld, bc,
               ld, 0.0, tile, static_cast<int>(stride));
   const int part = p.parts == WeightParts::ImaginaryOnly ? 1 : 0;
+  const auto rowAt = [&](int r) {
+    return to.rows != nullptr
+               ? reinterpret_cast<double*>(to.rows[to.r + static_cast<std::size_t>(t.r0 + r)] + to.k +
+                                           static_cast<std::size_t>(t.c0))
+               : to.C + static_cast<std::size_t>(t.r0 + r) * to.ldc + 2 * static_cast<std::size_t>(t.c0);
+  };
   for (int r = 0; r < t.rows; ++r) {
     // First column of the row to add, relative to the tile: the diagonal for a block of a family
     // with itself.
     const int first = p.upperOnly ? std::max(0, t.r0 + r - t.c0) : 0;
     const double* src = tile + static_cast<std::size_t>(r) * stride;
-    double* row =
-        to.rows != nullptr
-            ? reinterpret_cast<double*>(to.rows[to.r + static_cast<std::size_t>(t.r0 + r)] + to.k +
-                                        static_cast<std::size_t>(t.c0))
-            : to.C + static_cast<std::size_t>(t.r0 + r) * to.ldc + 2 * static_cast<std::size_t>(t.c0);
+    double* row = rowAt(r);
+    // Each row of the target lies far from the last: ask for the next one while this one is added.
+    if (r + 1 < t.rows) {
+      const char* next = reinterpret_cast<const char*>(rowAt(r + 1));
+      for (std::size_t b = 0; b < 2 * sizeof(double) * static_cast<std::size_t>(t.cols); b += 64)
+        __builtin_prefetch(next + b, 1);
+    }
     if (!both) {
       for (int c = first; c < t.cols; ++c)
         row[2 * c + part] = row[2 * c + part] + src[c];
