@@ -19,8 +19,13 @@
 // turns, three of each, medians: the main solves (solve_*_s), the standards' solves
 // (std_solve_*_s), the whole sweep (total_*_s) and the ratios; second argument: 1 a strip
 // without resistance (a lossless structure), 0 copper (lossy: nothing may change).
-// BM_SolveAlone: the main structure's solve alone on the lossless stripline's matrix at the
-// first frequency, complex and real taking turns on copies of it in one child, three of each.
+// BM_MixedSolve: the copper stripline's one-thread sweep with the lossy matrices factored in
+// single precision and refined in double (now) against the double factorisations (before),
+// figures as for BM_RealSolve.
+// BM_SolveAlone: the main structure's solve alone on the stripline's matrix at the first
+// frequency, before and now taking turns on copies of it in one child, three of each; second
+// argument: 1 lossless (complex against real arithmetic), 0 copper (the double factorisation
+// against the single one refined).
 // BM_StandardFills: the stripline sweep with the right standard, made by the mesher alike the
 // left one, taking a copy of the left one's fill (now) against filling both (before), in forked
 // children taking turns, three of each, medians: the standards' fills and solves (std_*_s), their
@@ -237,6 +242,16 @@ void BM_RealSolve(benchmark::State& state) {
   CountBeforeAfter(state, turns, "std_solve", [](const Profile& t) { return t[kStdSolve]; });
 }
 
+void BM_MixedSolve(benchmark::State& state) {
+  std::vector<Profile> turns[2]; // [0] double factorisations, [1] single ones refined
+  if (!SweepTurns(
+          state, true, false, [](bool now) { UseMixedPrecisionSolve = now; }, turns))
+    return;
+  state.SetLabel("copper");
+  CountBeforeAfter(state, turns, "solve", [](const Profile& t) { return t[kSolve]; });
+  CountBeforeAfter(state, turns, "std_solve", [](const Profile& t) { return t[kStdSolve]; });
+}
+
 void BM_StandardFills(benchmark::State& state) {
   std::vector<Profile> turns[2];
   if (!SweepTurns(
@@ -250,9 +265,9 @@ void BM_StandardFills(benchmark::State& state) {
       Median(turns[1], [&](const Profile& t) { return standards(t) / t[kTotal]; });
 }
 
-// In a child: the one-point sweep whose first main solve is timed on copies of its matrix,
-// complex and real by turns; {complex s, real s}.
-std::array<double, 2> SolveAloneInChild(int N) {
+// In a child: the one-point sweep whose first main solve is timed on copies of its matrix, as
+// before and now by turns (setNow); {before s, now s}.
+template <typename SetNow> std::array<double, 2> SolveAloneInChild(int N, SetNow setNow) {
   SweepWorkerLimit = 1;
   BlasThreadPolicy = TBlasThreadPolicy::OneThread;
   const TRunKernel own = DefaultRunKernel();
@@ -267,12 +282,12 @@ std::array<double, 2> SolveAloneInChild(int N) {
       const OwnedComplexMatrix filled = OwnedComplexMatrix::CopyOf(Z, n, n);
       std::vector<double> times[2];
       for (int r = 0; r < 3; ++r)
-        for (int real : {0, 1}) {
+        for (int now : {0, 1}) {
           CopyComplexMatrix(filled.Get(), Z, n);
-          UseRealReactiveSolve = real != 0;
+          setNow(now != 0);
           const auto start = Clock::now();
           own.ComputeNetworkParameters(fs, Z, n, numbering, cells, Y, x, b, false, fromFile, file, ports, fi);
-          times[real].push_back(Since(start));
+          times[now].push_back(Since(start));
         }
       t = {Median(times[0]), Median(times[1])};
       CopyComplexMatrix(filled.Get(), Z, n);
@@ -289,11 +304,15 @@ std::array<double, 2> SolveAloneInChild(int N) {
 
 void BM_SolveAlone(benchmark::State& state) {
   const double cell = static_cast<double>(state.range(0)) * 1e-6; // [m]
+  const bool lossless = state.range(1) != 0;
   const PrivateTempFolder folder;
-  const int N = BuildRefinedLine(cell, 1, folder.Path(), true, true, true);
+  const int N = BuildRefinedLine(cell, 1, folder.Path(), true, true, lossless);
   std::array<double, 2> t{};
   for (auto _ : state) {
-    const auto out = RunForked<2>([N] { return SolveAloneInChild(N); });
+    const auto out = RunForked<2>([N, lossless] {
+      return lossless ? SolveAloneInChild(N, [](bool now) { UseRealReactiveSolve = now; })
+                      : SolveAloneInChild(N, [](bool now) { UseMixedPrecisionSolve = now; });
+    });
     if (!out || (*out)[0] <= 0) {
       state.SkipWithError("the sweep failed");
       return;
@@ -301,9 +320,10 @@ void BM_SolveAlone(benchmark::State& state) {
     t = *out;
     state.SetIterationTime(t[1]);
   }
+  state.SetLabel(lossless ? "lossless: complex, real" : "copper: double, single refined");
   state.counters["N"] = N;
-  state.counters["complex_s"] = t[0];
-  state.counters["real_s"] = t[1];
+  state.counters["before_s"] = t[0];
+  state.counters["now_s"] = t[1];
   state.counters["speedup"] = t[0] / t[1];
 }
 
@@ -327,8 +347,16 @@ BENCHMARK(BM_RealSolve)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 BENCHMARK(BM_RealSolve)->Name("BM_RealSolveSmoke")->Args({1000, 1})->Iterations(1)->UseManualTime();
-BENCHMARK(BM_SolveAlone)->Arg(265)->Arg(200)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK(BM_SolveAlone)->Name("BM_SolveAloneSmoke")->Arg(1000)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_MixedSolve)->Arg(265)->Arg(200)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_MixedSolve)->Name("BM_MixedSolveSmoke")->Arg(1000)->Iterations(1)->UseManualTime();
+// Lossless (1) at N ~ 1100 and 2000; copper (0) from N ~ 300 up, where single factors start to pay.
+BENCHMARK(BM_SolveAlone)
+    ->ArgsProduct({{265, 200}, {1}})
+    ->ArgsProduct({{500, 400, 330, 265, 200}, {0}})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_SolveAlone)->Name("BM_SolveAloneSmoke")->Args({1000, 1})->Iterations(1)->UseManualTime();
 BENCHMARK(BM_StandardFills)
     ->ArgsProduct({{265, 200}, {1, 0}})
     ->Iterations(1)

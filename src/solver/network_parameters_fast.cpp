@@ -8,6 +8,8 @@ namespace quelmar {
 
 bool UseFastSolve = true;
 bool UseRealReactiveSolve = true;
+bool UseMixedPrecisionSolve = true;
+int MixedPrecisionFromOrder = 600;
 
 TSolveOutcome ComputeNetworkParametersFast(const TFrequencyState& fs, PComplexMatrix Z, int n,
                                            const TUnknownNumbering& numbering, const TStructureCells& cells,
@@ -41,6 +43,11 @@ TSolveOutcome ComputeNetworkParametersFast(const TFrequencyState& fs, PComplexMa
   for (int i = 0; i < portCount; ++i)
     PortExcitation(i, X.Get()[i], n, numbering, ports, cells, fs);
   const std::uint8_t solved = system.Solve(portCount, X.Get(), X.Get());
+  if (solved != 0 && system.LateFactorFailure()) {
+    // The double factorisation that a refinement gave way to failed: reported as above.
+    LogSolveFailure(solved, 1, true, fs.freqGHz);
+    return TSolveOutcome::SolveFailed;
+  }
   SolvingSystem = false;
   if (solved != 0) {
     LogSolveFailure(solved, portCount, false, fs.freqGHz);

@@ -23,6 +23,14 @@ extern bool UseFastSolve;
 // factored and solved in real arithmetic on the fast path (the default); false keeps the
 // complex factorisations for it too.
 extern bool UseRealReactiveSolve;
+// A lossy system matrix solved with the Cholesky choice is factored in single precision and the
+// solution refined on Z in double until its residual is that of a backward-stable solve, the
+// double factorisation taking over when the refinement does not get there (the default); false
+// factors every lossy matrix in double.
+extern bool UseMixedPrecisionSolve;
+// From this order up: below it the refinement's passes cost more than the single factor saves
+// (measured with bench/stripline_profile_bench BM_SolveAlone, one thread).
+extern int MixedPrecisionFromOrder;
 
 // ComputeNetworkParameters on the fast path (not for results-from-file runs): the same outcome,
 // log lines and Y. Z is consumed either way (it holds the factor); nothing reads it after the

@@ -58,7 +58,8 @@ TDeembedOutcome DeembedFilledStandardFast(const TFrequencyState& fs, PComplexMat
     StandardPairExcitation(X.Get()[P + p], n, numbering, wallPorts, cells, fs, 2 * p);
   const std::uint8_t solved = system.Solve(rows, X.Get(), X.Get());
   if (solved != 0) {
-    LogSolveFailure(solved, P, false, fs.freqGHz);
+    // The double factorisation that a refinement gave way to reports as the one above.
+    LogSolveFailure(solved, system.LateFactorFailure() ? 1 : P, system.LateFactorFailure(), fs.freqGHz);
     return TDeembedOutcome::SolveFailed;
   }
 

@@ -2,12 +2,19 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstddef>
+#include <limits>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include <cblas.h>
 
 #include "layout/layout_services.h"
 #include "numerics/blas_threads.h"
 #include "numerics/cholesky_blocked.h"
+#include "numerics/cholesky_single.h"
 #include "numerics/gauss_blocked.h"
 #include "numerics/ldlt_blocked.h"
 #include "numerics/matrix_layout.h"
@@ -82,12 +89,154 @@ void RestoreFromKeptCopy(Complesso* z, int n, bool lowerOnly) {
   }
 }
 
+// The single-precision factor of an n x n matrix Z whose rows lie one after the other: column j
+// of L (rows j .. n - 1) starts at Z's diagonal entry (j, j) and runs on into row j's upper
+// triangle, leading dimension 2 n + 1 single complex elements. Z's strictly lower triangle,
+// which the refinement multiplies by, stays where it is; only its diagonal must be kept aside.
+ComplexSingle* SingleFactorIn(Complesso* z) {
+  return reinterpret_cast<ComplexSingle*>(z);
+}
+int SingleFactorStride(int n) {
+  return 2 * n + 1;
+}
+
+// A refinement ends when its step is within this of the solution (relative, largest entries), or
+// gives way after this many passes.
+constexpr double RefinedStep = 1e-13;
+constexpr double StalledStep = 1e-11;
+constexpr int MostRefinements = 10;
+
+// Largest |re| + |im| of a vector: the infinity norm the refinement's stopping test uses.
+double NormOf(const Complesso* v, std::size_t n) {
+  double m = 0;
+  for (std::size_t j = 0; j < n; ++j)
+    m = std::max(m, std::abs(v[j].Re) + std::abs(v[j].Im));
+  return m;
+}
+
 } // namespace
+
+bool TFastSystem::FactorMixed(Complesso* z, int n) {
+  const std::size_t un = static_cast<std::size_t>(n);
+  const int ld = SingleFactorStride(n);
+  ComplexSingle* l = SingleFactorIn(z);
+  diagonal_.resize(un);
+  std::vector<double> rowNorm(un, 0.0);
+  // Entries beyond single precision's range would overflow; such a matrix stays in double.
+  constexpr double Largest = 1e30;
+  bool inRange = true;
+  for (std::size_t i = 0; i < un; ++i) {
+    diagonal_[i] = z[i * un + i];
+    const double a = std::abs(diagonal_[i].Re) + std::abs(diagonal_[i].Im);
+    rowNorm[i] += a;
+    inRange = inRange && a < Largest;
+  }
+  // Column j of L from column j of Z's lower triangle (rows below the diagonal), in tiles so
+  // that the column reads stay in cache.
+  constexpr std::size_t Tile = 64;
+  for (std::size_t j0 = 0; j0 < un; j0 += Tile) {
+    const std::size_t j1 = std::min(un, j0 + Tile);
+    for (std::size_t i = j0 + 1; i < un; ++i) {
+      const Complesso* row = z + i * un;
+      for (std::size_t j = j0; j < std::min(i, j1); ++j) {
+        const double a = std::abs(row[j].Re) + std::abs(row[j].Im);
+        rowNorm[i] += a;
+        rowNorm[j] += a;
+        inRange = inRange && a < Largest;
+        l[j * static_cast<std::size_t>(ld) + i] =
+            ComplexSingle(static_cast<float>(row[j].Re), static_cast<float>(row[j].Im));
+      }
+    }
+  }
+  for (std::size_t j = 0; j < un; ++j)
+    l[j * static_cast<std::size_t>(ld) + j] =
+        ComplexSingle(static_cast<float>(diagonal_[j].Re), static_cast<float>(diagonal_[j].Im));
+  // |re| + |im| is at most sqrt 2 times the modulus.
+  norm_ = *std::max_element(rowNorm.begin(), rowNorm.end()) / std::sqrt(2.0);
+  if (inRange && std::isfinite(norm_) && FactorSingleCholesky(n, l, ld)) {
+    block_ = z;
+    mixed_ = true;
+    return true;
+  }
+  for (std::size_t i = 0; i < un; ++i)
+    z[i * un + i] = diagonal_[i];
+  return false;
+}
+
+void TFastSystem::GiveWayToDouble() {
+  const std::size_t un = static_cast<std::size_t>(n_);
+  for (std::size_t i = 0; i < un; ++i)
+    block_[i * un + i] = diagonal_[i];
+  mixed_ = false;
+}
+
+// Iterative refinement: x from the single factor, then x += L^-T L^-1 (b - Z x) with the
+// residual in double, until a correction no longer changes x beyond rounding.
+bool TFastSystem::RefineMixed(int nrhs, PComplexMatrix B, PComplexMatrix X) {
+  const std::size_t un = static_cast<std::size_t>(n_), rows = static_cast<std::size_t>(nrhs);
+  const int ld = SingleFactorStride(n_);
+  const ComplexSingle* l = SingleFactorIn(block_);
+  std::vector<ComplexSingle> w(rows * un);
+  std::vector<Complesso> x(rows * un), r(rows * un);
+  // w := L^-T L^-1 from, in single precision; x := w or x += w. Returns the largest step
+  // relative to its solution.
+  const auto correct = [&](const std::vector<Complesso>& from, bool add) {
+    for (std::size_t k = 0; k < rows * un; ++k)
+      w[k] = ComplexSingle(static_cast<float>(from[k].Re), static_cast<float>(from[k].Im));
+    SolveSingleCholesky(n_, l, ld, nrhs, w.data());
+    double worst = 0;
+    for (std::size_t q = 0; q < rows; ++q) {
+      double step = 0;
+      for (std::size_t j = q * un; j < (q + 1) * un; ++j) {
+        const Complesso d{w[j].real(), w[j].imag()};
+        step = std::max(step, std::abs(d.Re) + std::abs(d.Im));
+        x[j] = add ? Complesso{x[j].Re + d.Re, x[j].Im + d.Im} : d;
+      }
+      const double size = NormOf(x.data() + q * un, un);
+      worst = std::max(worst, size > 0 ? step / size : step > 0 ? 1.0 : 0.0);
+    }
+    return worst;
+  };
+  for (std::size_t q = 0; q < rows; ++q)
+    std::copy(B[q], B[q] + un, r.begin() + static_cast<std::ptrdiff_t>(q * un));
+  correct(r, false);
+  double previous = 1;
+  for (int pass = 1; pass <= MostRefinements; ++pass) {
+    // r = b - Z x with Z's diagonal back in place for the product.
+    for (std::size_t i = 0; i < un; ++i)
+      std::swap(block_[i * un + i], diagonal_[i]);
+    {
+      TBlasCallThreads threads(8.0 * rows * un * un);
+      constexpr double MinusOne[2] = {-1.0, 0.0}, One[2] = {1.0, 0.0};
+      for (std::size_t q = 0; q < rows; ++q)
+        std::copy(B[q], B[q] + un, r.begin() + static_cast<std::ptrdiff_t>(q * un));
+      cblas_zsymm(CblasRowMajor, CblasRight, CblasLower, nrhs, n_, MinusOne, block_, n_, x.data(), n_, One,
+                  r.data(), n_);
+    }
+    for (std::size_t i = 0; i < un; ++i)
+      std::swap(block_[i * un + i], diagonal_[i]);
+    const double step = correct(r, true);
+    // Converged, or stalled where rounding in the residual holds the step (it shrank by orders
+    // of magnitude per pass until then): x is then as good as a double factorisation's.
+    if (step <= RefinedStep || (pass > 1 && step > previous / 2 && previous <= StalledStep)) {
+      for (std::size_t q = 0; q < rows; ++q)
+        std::copy(x.begin() + static_cast<std::ptrdiff_t>(q * un),
+                  x.begin() + static_cast<std::ptrdiff_t>((q + 1) * un), X[q]);
+      return true;
+    }
+    // Each pass must at least halve the step, or the single factor is too far from Z.
+    if (step > previous / 2) break;
+    previous = step;
+  }
+  return false;
+}
 
 std::uint8_t TFastSystem::Factor(PComplexMatrix Z, int n) {
   n_ = n;
   factor_ = Z;
   real_ = nullptr;
+  mixed_ = false;
+  lateFactorFailure_ = false;
   std::uint8_t status = 0;
   StridedBlock block;
   // Rows of exactly n entries one after the other: the packed matrix and its copy then fill Z's
@@ -108,6 +257,9 @@ std::uint8_t TFastSystem::Factor(PComplexMatrix Z, int n) {
     // where the complex factorisation meets only rounding: that one decides, as it always has.
     RestoreFromKeptCopy(block.base, n, !gauss_);
     status = 0;
+  } else if (!gauss_ && UseMixedPrecisionSolve && n > 0 && n >= MixedPrecisionFromOrder &&
+             FindStridedBlock(Z, n, n, block) && block.ld == n && FactorMixed(block.base, n)) {
+    return status;
   }
   if (!gauss_) {
     CholeskyFactorizeBlocked(n, Z, status);
@@ -117,8 +269,22 @@ std::uint8_t TFastSystem::Factor(PComplexMatrix Z, int n) {
   return status;
 }
 
-std::uint8_t TFastSystem::Solve(int nrhs, PComplexMatrix B, PComplexMatrix X) const {
+std::uint8_t TFastSystem::Solve(int nrhs, PComplexMatrix B, PComplexMatrix X) {
   std::uint8_t status = 0;
+  if (mixed_) {
+    if (nrhs <= 0) return status;
+    const OwnedComplexMatrix b = OwnedComplexMatrix::CopyOf(B, nrhs, n_);
+    if (RefineMixed(nrhs, b.Get(), X)) return status;
+    // Z is too ill-conditioned for single precision to lead: it is factored as it always was.
+    GiveWayToDouble();
+    CholeskyFactorizeBlocked(n_, factor_, status);
+    if (status != 0) {
+      lateFactorFailure_ = true;
+      return status;
+    }
+    CholeskySolveMany(n_, factor_, nrhs, b.Get(), X, status);
+    return status;
+  }
   if (real_ == nullptr) {
     if (gauss_)
       GaussSolveMany(n_, factor_, pivots_, nrhs, B, X, status);

@@ -18,7 +18,11 @@ namespace quelmar {
 // imaginary matrix Z = i B (a lossless structure: every coupling a reactance) is factored in real
 // arithmetic instead, at a quarter of the cost: its imaginary parts are packed into the first
 // half of Z's own block and B is factored there with the same pivot choices (LDL^T with no
-// pivoting for Cholesky, the program's own rule for Gauss), so no second matrix is needed.
+// pivoting for Cholesky, the program's own rule for Gauss), so no second matrix is needed. A
+// lossy matrix of a large structure with the Cholesky choice is factored in single precision in
+// its own upper triangle, half the time of the double factorisation, and the solution refined
+// against its lower triangle in double; when that does not converge, Z (whose diagonal is kept
+// aside) is factored in double as before.
 class TFastSystem {
 public:
   explicit TFastSystem(bool gauss) : gauss_(gauss) {}
@@ -31,14 +35,29 @@ public:
   // Factors Z of order n; Z is consumed (it holds the factor, complex or real). Returns the
   // status byte of the factorisation.
   std::uint8_t Factor(PComplexMatrix Z, int n);
-  // Solves the system for every row r < nrhs of B into row r of X (X may be B).
-  std::uint8_t Solve(int nrhs, PComplexMatrix B, PComplexMatrix X) const;
+  // Whether Z (lossy, for Cholesky) was factored in single precision, to be refined on Z in
+  // double in the solve; false again once a solve gave way to the double factorisation.
+  bool MixedPrecision() const { return mixed_; }
+  // Solves the system for every row r < nrhs of B into row r of X (X may be B). A refinement
+  // that does not reach double precision factors Z in double here, once; when that
+  // factorisation fails, LateFactorFailure() tells the status is the factorisation's.
+  std::uint8_t Solve(int nrhs, PComplexMatrix B, PComplexMatrix X);
+  bool LateFactorFailure() const { return lateFactorFailure_; }
 
 private:
+  bool FactorMixed(Complesso* z, int n);
+  bool RefineMixed(int nrhs, PComplexMatrix B, PComplexMatrix X);
+  void GiveWayToDouble();
+
   bool gauss_;
   int n_ = 0;
   PComplexMatrix factor_ = nullptr; // the complex factor in Z
   double* real_ = nullptr;          // or the real one, n x n from Z's first entry
+  bool mixed_ = false;              // or a single-precision one in Z's upper triangle
+  bool lateFactorFailure_ = false;
+  Complesso* block_ = nullptr;      // Z's entries, rows one after the other, while mixed_
+  std::vector<Complesso> diagonal_; // Z's diagonal, which the single factor covers
+  double norm_ = 0;                 // a lower bound of Z's infinity norm
   std::vector<int> pivots_;
 };
 

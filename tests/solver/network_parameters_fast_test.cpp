@@ -36,6 +36,19 @@
 namespace quelmar {
 namespace {
 
+// Sets a solver setting for a scope and puts it back after, also when an assertion ends a test.
+template <typename T> class SettingScope {
+public:
+  SettingScope(T& which, T value) : which_(which), was_(which) { which = value; }
+  ~SettingScope() { which_ = was_; }
+  SettingScope(const SettingScope&) = delete;
+  SettingScope& operator=(const SettingScope&) = delete;
+
+private:
+  T& which_;
+  T was_;
+};
+
 namespace fs = std::filesystem;
 constexpr double mm = 1e-3;
 
@@ -113,10 +126,15 @@ protected:
     RunServices = TRunServices{};
     RunServices.Store = &store_;
     RunServices.Kernel = ComparingKernel();
+    // The structures here are small: every lossy one takes the single factor.
+    savedMixedOrder_ = MixedPrecisionFromOrder;
+    MixedPrecisionFromOrder = 1;
   }
   void TearDown() override {
     UseFastSolve = true;
     UseRealReactiveSolve = true;
+    UseMixedPrecisionSolve = true;
+    MixedPrecisionFromOrder = savedMixedOrder_;
     SetProcessMessagesHook({});
     SetDialogService(nullptr);
     RunServices = TRunServices{};
@@ -290,11 +308,12 @@ protected:
     return k;
   }
 
-  // How the solves of a sweep went with real arithmetic allowed against the complex path alone.
+  // How the solves of a sweep went with real arithmetic and single factors allowed against the
+  // complex double factorisations alone.
   struct RealPathRecord {
-    int real = 0, complex = 0; // solves whose matrix was (not) taken to real arithmetic
-    double worst = 0;          // largest relative difference of Y or Yd from the complex path
-    bool identical = true;     // every Y and Yd bit for bit the complex path's
+    int real = 0, mixed = 0, complex = 0; // solves in real arithmetic, from a single factor, neither
+    double worst = 0;                     // largest relative difference of Y or Yd from the complex path
+    bool identical = true;                // every Y and Yd bit for bit the complex path's
     void Compare(PComplexMatrix a, PComplexMatrix b, int P) {
       worst = std::max(worst, RelativeDifference(a, b, P, P));
       for (int i = 0; i < P; ++i)
@@ -306,13 +325,13 @@ protected:
       Square copy(Z, n);
       TFastSystem system(UseGaussSolver(fs));
       system.Factor(copy.m, n);
-      ++(system.RealArithmetic() ? real : complex);
+      ++(system.RealArithmetic() ? real : system.MixedPrecision() ? mixed : complex);
     }
   };
 
   // The solver's kernel, except that every solve of the main structure and of the standards runs
-  // on a copy of its matrix with the complex factorisations alone first, then on the driver's
-  // matrix with real arithmetic allowed, whose results the run keeps.
+  // on a copy of its matrix with the complex double factorisations alone first, then on the
+  // driver's matrix with real arithmetic and single factors allowed, whose results the run keeps.
   TRunKernel RealComparingKernel(RealPathRecord& record) {
     TRunKernel k = DefaultRunKernel();
     k.ComputeNetworkParameters = [&record](const TFrequencyState& fs, PComplexMatrix Z, int n,
@@ -323,9 +342,9 @@ protected:
       const int P = static_cast<int>(ports.size());
       record.Probe(fs, Z, n);
       Square Zc(Z, n), Yc(Y, P);
-      UseRealReactiveSolve = false;
+      UseRealReactiveSolve = UseMixedPrecisionSolve = false;
       ComputeNetworkParameters(fs, Zc.m, n, numbering, cells, Yc.m, x, b, false, fromFile, file, ports, fi);
-      UseRealReactiveSolve = true;
+      UseRealReactiveSolve = UseMixedPrecisionSolve = true;
       const TSolveOutcome outcome =
           ComputeNetworkParameters(fs, Z, n, numbering, cells, Y, x, b, save, fromFile, file, ports, fi);
       record.Compare(Y, Yc.m, P);
@@ -338,9 +357,9 @@ protected:
       const int P = static_cast<int>(wall.size());
       record.Probe(fs, Z, n);
       Square Zc(Z, n), Ydc(Yd, P);
-      UseRealReactiveSolve = false;
+      UseRealReactiveSolve = UseMixedPrecisionSolve = false;
       DeembedFilledStandard(fs, Zc.m, Ydc.m, x, b, n, numbering, cells, wall, plane, fi, side);
-      UseRealReactiveSolve = true;
+      UseRealReactiveSolve = UseMixedPrecisionSolve = true;
       const TDeembedOutcome outcome =
           DeembedFilledStandard(fs, Z, Yd, x, b, n, numbering, cells, wall, plane, fi, side);
       record.Compare(Yd, Ydc.m, P);
@@ -360,6 +379,7 @@ protected:
   int beeps_ = 0;
   std::vector<std::vector<Complesso>> currents_;
   int mainSolves_ = 0, standardSolves_ = 0;
+  int savedMixedOrder_ = 0;
 };
 
 TEST_F(FastSolveTest, SweepAgreesWithTheReferenceForBothSolvers) {
@@ -405,24 +425,28 @@ TEST_F(FastSolveTest, SingularAndNonFiniteMatricesFailTheSameWay) {
 }
 
 // A lossless structure (strips without resistance, loss-free dielectrics, a closed box) fills a
-// purely imaginary matrix, which is factored in real arithmetic; any loss keeps the complex
-// factorisations and every result bit for bit.
-TEST_F(FastSolveTest, LosslessStructuresAreSolvedInRealArithmetic) {
+// purely imaginary matrix, which is factored in real arithmetic. A lossy one is factored in
+// single precision for Cholesky, its solution refined in double to a backward-stable residual,
+// and keeps the double factorisations bit for bit with Gauss.
+TEST_F(FastSolveTest, EachStructureTakesItsSolvePath) {
+  enum class Path { Real, Mixed, Double };
   struct Case {
     const char* name;
     bool stripline;
     bool gauss;
     double resistivity; // of the strips
     double tand;        // of the dielectric
-    bool real;
+    Path path;
   };
   const Case cases[] = {
-      {"microstrip, Cholesky", false, false, 0, 0, true},
-      {"microstrip, Gauss", false, true, 0, 0, true},
-      {"stripline, Cholesky", true, false, 0, 0, true},
-      {"stripline, Gauss", true, true, 0, 0, true},
-      {"copper strips, Cholesky", false, false, 1.7e-8, 0, false},
-      {"lossy stripline dielectric, Gauss", true, true, 0, 2e-4, false},
+      {"microstrip, Cholesky", false, false, 0, 0, Path::Real},
+      {"microstrip, Gauss", false, true, 0, 0, Path::Real},
+      {"stripline, Cholesky", true, false, 0, 0, Path::Real},
+      {"stripline, Gauss", true, true, 0, 0, Path::Real},
+      {"copper strips, Cholesky", false, false, 1.7e-8, 0, Path::Mixed},
+      {"copper strips, Gauss", false, true, 1.7e-8, 0, Path::Double},
+      {"lossy stripline dielectric, Cholesky", true, false, 0, 2e-4, Path::Mixed},
+      {"lossy stripline dielectric, Gauss", true, true, 0, 2e-4, Path::Double},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -443,12 +467,13 @@ TEST_F(FastSolveTest, LosslessStructuresAreSolvedInRealArithmetic) {
     EXPECT_EQ(store_.freqs, (std::vector<double>{2.0}));
     EXPECT_EQ(store_.sideMatrices, 2);
     // The main structure and both standards.
-    EXPECT_EQ(record.real, c.real ? 3 : 0);
-    EXPECT_EQ(record.complex, c.real ? 0 : 3);
-    if (c.real) {
-      EXPECT_LT(record.worst, 1e-12);
-    } else {
+    EXPECT_EQ(record.real, c.path == Path::Real ? 3 : 0);
+    EXPECT_EQ(record.mixed, c.path == Path::Mixed ? 3 : 0);
+    EXPECT_EQ(record.complex, c.path == Path::Double ? 3 : 0);
+    if (c.path == Path::Double) {
       EXPECT_TRUE(record.identical);
+    } else {
+      EXPECT_LT(record.worst, 1e-12);
     }
   }
 }
@@ -457,6 +482,8 @@ TEST_F(FastSolveTest, LosslessStructuresAreSolvedInRealArithmetic) {
 // path, and the results are then the complex path's bit for bit. Cholesky reads only the lower
 // triangle.
 TEST(FastSystem, OneRealPartKeepsTheComplexFactorisation) {
+  // The choice between real and complex arithmetic alone: no single factor for the lossy rows.
+  const SettingScope doubleOnly(UseMixedPrecisionSolve, false);
   struct Case {
     bool gauss;
     int row, col; // where a real part of 1e-300 goes (-1: none)
@@ -494,6 +521,82 @@ TEST(FastSystem, OneRealPartKeepsTheComplexFactorisation) {
       EXPECT_LT(RelativeDifference(x.Get(), complexX.Get(), P, n), 1e-13);
     } else {
       EXPECT_EQ(0, std::memcmp(ComplexMatrixBase(x.Get()), ComplexMatrixBase(complexX.Get()),
+                               sizeof(Complesso) * P * n));
+    }
+  }
+}
+
+// A lossy matrix for Cholesky is factored in single precision and its solution refined in double
+// to the double factorisation's accuracy (orders across the factor's blocks). One too
+// ill-conditioned for single precision, or with entries beyond its range, gives way to the double
+// factorisation on Z as it was, bit for bit.
+TEST(FastSystem, ASingleFactorIsRefinedOrGivesWayToDouble) {
+  struct Case {
+    const char* name;
+    int n;
+    int fromOrder;   // the smallest order that takes a single factor
+    double smallest; // the smallest |eigenvalue| of Z, the largest being about 3
+    double huge;     // an entry of Z beyond single precision's range, or 0
+    bool factored;   // in single precision
+    bool refined;    // to the end, without giving way
+  };
+  const Case cases[] = {{"well conditioned", 450, 1, 1.0, 0, true, true},
+                        {"small", 7, 1, 1.0, 0, true, true},
+                        {"below the order where it pays", 7, 8, 1.0, 0, false, false},
+                        {"condition beyond single precision", 200, 1, 1e-10, 0, true, false},
+                        {"entry beyond single precision", 40, 1, 1.0, 1e31, false, false}};
+  constexpr int P = 3;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SettingScope order(MixedPrecisionFromOrder, c.fromOrder);
+    const int n = c.n;
+    // Z = V D V^T with V a real reflection and D complex: complex symmetric, lossy, with the
+    // chosen conditioning.
+    std::vector<double> v(static_cast<std::size_t>(n));
+    double vv = 0;
+    for (int i = 0; i < n; ++i)
+      vv += (v[static_cast<std::size_t>(i)] = std::cos(0.7 * i + 0.3)) * v[static_cast<std::size_t>(i)];
+    const auto V = [&](int i, int j) {
+      return (i == j ? 1.0 : 0.0) - 2 * v[static_cast<std::size_t>(i)] * v[static_cast<std::size_t>(j)] / vv;
+    };
+    std::vector<Complesso> d(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k)
+      d[static_cast<std::size_t>(k)] =
+          k == n / 2 ? Complesso{c.smallest, 0.1 * c.smallest}
+                     : Complesso{0.2 + 0.1 * std::sin(k), (k % 2 ? 1.0 : -1.0) * (1.0 + 2.0 * k / n)};
+    OwnedComplexMatrix z(n, n);
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j <= i; ++j) {
+        Complesso e;
+        for (int k = 0; k < n; ++k) {
+          const double w = V(i, k) * V(j, k);
+          e = {e.Re + w * d[static_cast<std::size_t>(k)].Re, e.Im + w * d[static_cast<std::size_t>(k)].Im};
+        }
+        z[i][j] = z[j][i] = e;
+      }
+    if (c.huge != 0) z[n - 1][0] = z[0][n - 1] = {c.huge, 1.0};
+    OwnedComplexMatrix b(P, n), x(P, n), doubleX(P, n);
+    for (int r = 0; r < P; ++r)
+      for (int j = 0; j < n; ++j)
+        b[r][j] = {std::sin(1.0 + r * j), std::cos(2.0 * j - r)};
+    OwnedComplexMatrix doubleZ = OwnedComplexMatrix::CopyOf(z.Get(), n, n);
+
+    TFastSystem system(false);
+    ASSERT_EQ(system.Factor(z.Get(), n), 0);
+    EXPECT_EQ(system.MixedPrecision(), c.factored);
+    ASSERT_EQ(system.Solve(P, b.Get(), x.Get()), 0);
+    EXPECT_EQ(system.MixedPrecision(), c.refined);
+    {
+      const SettingScope doubleOnly(UseMixedPrecisionSolve, false);
+      TFastSystem doubleSystem(false);
+      ASSERT_EQ(doubleSystem.Factor(doubleZ.Get(), n), 0);
+      EXPECT_FALSE(doubleSystem.MixedPrecision());
+      ASSERT_EQ(doubleSystem.Solve(P, b.Get(), doubleX.Get()), 0);
+    }
+    if (c.refined) {
+      EXPECT_LT(RelativeDifference(x.Get(), doubleX.Get(), P, n), 1e-13);
+    } else {
+      EXPECT_EQ(0, std::memcmp(ComplexMatrixBase(x.Get()), ComplexMatrixBase(doubleX.Get()),
                                sizeof(Complesso) * P * n));
     }
   }
