@@ -216,9 +216,12 @@ bool TFastSystem::RefineMixed(int nrhs, PComplexMatrix B, PComplexMatrix X) {
     for (std::size_t i = 0; i < un; ++i)
       std::swap(block_[i * un + i], diagonal_[i]);
     const double step = correct(r, true);
-    // Converged, or stalled where rounding in the residual holds the step (it shrank by orders
-    // of magnitude per pass until then): x is then as good as a double factorisation's.
-    if (step <= RefinedStep || (pass > 1 && step > previous / 2 && previous <= StalledStep)) {
+    // Converged: the step is within rounding, or the steps shrink at a steady rate that leaves
+    // the next one (the error left in x) within it. Or stalled where rounding in the residual
+    // holds the step (it shrank by orders of magnitude per pass until then). Either way x is as
+    // good as a double factorisation's.
+    const bool converged = step <= RefinedStep || (pass > 1 && step * (step / previous) <= RefinedStep / 100);
+    if (converged || (pass > 1 && step > previous / 2 && previous <= StalledStep)) {
       for (std::size_t q = 0; q < rows; ++q)
         std::copy(x.begin() + static_cast<std::ptrdiff_t>(q * un),
                   x.begin() + static_cast<std::ptrdiff_t>((q + 1) * un), X[q]);
