@@ -1,8 +1,10 @@
 #include "numerics/ldlt_blocked.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstddef>
-#include <vector>
+#include <memory>
 
 #include <cblas.h>
 
@@ -13,13 +15,13 @@ namespace quelmar {
 
 namespace {
 
-// Width of a block column: the BLAS panel width and the span between message pumps.
-constexpr int OuterBlock = 192;
-// Diagonal blocks of the LDL^T are split again down to leaves of this order (scalar loop).
-constexpr int LeafBlock = 32;
-// The symmetric update is written on and below the diagonal in column tiles of this width; the
-// upper half of each diagonal tile is computed too and left as scratch.
-constexpr int UpdateTile = 192;
+// Width of a block column: the panel width of the trailing update and the span between message
+// pumps. Measured with bench/cholesky_blocked_bench at N ~ 1100 and 2000: on one thread any width
+// from 192 to 512 does as well; on eight, 256 and 320 beat 192 (larger updates) and 384 or more
+// (the diagonal block, factored on one thread, grows).
+constexpr int OuterBlock = 256;
+// Diagonal blocks are halved down to leaves of at most this order (scalar loop).
+constexpr int LeafBlock = 16;
 
 double* At(double* a, int ld, int i, int j) {
   return a + static_cast<std::ptrdiff_t>(i) * ld + j;
@@ -46,39 +48,64 @@ bool LdltLeaf(double* a, int ld, int n) {
   return true;
 }
 
-// Once the diagonal block at (k, k) of order kb holds M11 and D1, the rows below it become
-//   A21 := A21 M11^-T = M21 D1,  W := that,  A21 := W D1^-1 = M21,
-//   A22 := A22 - M21 W^T (lower triangle; D indefinite, so no rank-k symmetric kernel applies).
-void UpdateBelow(double* a, int ld, int k, int kb, int rows, std::vector<double>& w) {
+// Once the kb x kb block at a holds M11 and D1, the rows below it become
+//   A21 := A21 U^-1 = M21 with U = D1 M11^T (A21 = M21 D1 M11^T),
+//   A22 := A22 - M21 D1 M21^T (lower triangle).
+// D1 is indefinite, so the update is not one rank-k product: with the columns of M21 grouped by
+// the sign of their d and scaled by sqrt|d| into W = [W+ W-], it is A22 - W+ W+^T + W- W-^T, two
+// symmetric rank-k updates that compute only the lower triangle (half the work of a general
+// product on the diagonal tiles). U is kept in the block's upper triangle, which is scratch; w
+// holds W (rows x kb).
+void UpdateBelow(double* a, int ld, int kb, int rows, double* w) {
   if (rows <= 0) return;
-  double* a21 = At(a, ld, k + kb, k);
+  std::array<int, OuterBlock> order{};
+  std::array<double, OuterBlock> root{};
+  int positive = 0;
+  for (int c = 0; c < kb; ++c)
+    if (*At(a, ld, c, c) > 0) order[positive++] = c;
+  for (int c = 0, q = positive; c < kb; ++c)
+    if (*At(a, ld, c, c) < 0) order[q++] = c;
+  for (int q = 0; q < kb; ++q)
+    root[q] = std::sqrt(std::fabs(*At(a, ld, order[q], order[q])));
+  for (int i = 0; i < kb; ++i)
+    for (int j = i + 1; j < kb; ++j)
+      *At(a, ld, i, j) = *At(a, ld, i, i) * *At(a, ld, j, i);
+  double* a21 = At(a, ld, kb, 0);
   TBlasCallThreads threads(1.0 * rows * kb * (kb + rows));
-  cblas_dtrsm(CblasRowMajor, CblasRight, CblasLower, CblasTrans, CblasUnit, rows, kb, 1.0, At(a, ld, k, k),
-              ld, a21, ld);
-  w.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(kb));
+  cblas_dtrsm(CblasRowMajor, CblasRight, CblasUpper, CblasNoTrans, CblasNonUnit, rows, kb, 1.0, a, ld, a21,
+              ld);
   for (int r = 0; r < rows; ++r) {
-    double* src = At(a21, ld, r, 0);
-    double* dst = w.data() + static_cast<std::ptrdiff_t>(r) * kb;
-    for (int c = 0; c < kb; ++c) {
-      dst[c] = src[c];
-      src[c] /= *At(a, ld, k + c, k + c);
-    }
+    const double* src = At(a21, ld, r, 0);
+    // The panel is read across its rows, each in the order of the groups: fetch rows ahead, which
+    // the hardware's stride detection does not.
+    if (r + 4 < rows)
+      for (int c = 0; c < kb; c += 8)
+        __builtin_prefetch(src + 4 * static_cast<std::ptrdiff_t>(ld) + c);
+    double* dst = w + static_cast<std::ptrdiff_t>(r) * kb;
+    for (int q = 0; q < kb; ++q)
+      dst[q] = src[order[q]] * root[q];
   }
-  double* a22 = At(a, ld, k + kb, k + kb);
-  for (int c = 0; c < rows; c += UpdateTile) {
-    const int cw = std::min(UpdateTile, rows - c);
-    cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows - c, cw, kb, -1.0, At(a21, ld, c, 0), ld,
-                w.data() + static_cast<std::ptrdiff_t>(c) * kb, kb, 1.0, At(a22, ld, c, c), ld);
-  }
+  double* a22 = At(a, ld, kb, kb);
+  if (positive > 0)
+    cblas_dsyrk(CblasRowMajor, CblasLower, CblasNoTrans, rows, positive, -1.0, w, kb, 1.0, a22, ld);
+  if (positive < kb)
+    cblas_dsyrk(CblasRowMajor, CblasLower, CblasNoTrans, rows, kb - positive, 1.0, w + positive, kb, 1.0, a22,
+                ld);
 }
 
-bool LdltDiagonalBlock(double* a, int ld, int n, std::vector<double>& w) {
-  for (int k = 0; k < n; k += LeafBlock) {
-    const int kb = std::min(LeafBlock, n - k);
-    if (!LdltLeaf(At(a, ld, k, k), ld, kb)) return false;
-    UpdateBelow(a, ld, k, kb, n - k - kb, w);
+// Right-looking in block columns of OuterBlock; a diagonal block is factored by halves (its
+// leading half, the update of the rest, then the rest), so that its work is done in BLAS calls.
+bool Factor(double* a, int ld, int n, double* w) {
+  while (n > LeafBlock) {
+    const bool outer = n > OuterBlock;
+    const int n1 = outer ? OuterBlock : (n / 2 + 7) / 8 * 8;
+    if (!Factor(a, ld, n1, w)) return false;
+    UpdateBelow(a, ld, n1, n - n1, w);
+    a = At(a, ld, n1, n1);
+    n -= n1;
+    if (outer) ProcessMessages();
   }
-  return true;
+  return LdltLeaf(a, ld, n);
 }
 
 } // namespace
@@ -89,16 +116,12 @@ void LdltFactorizeBlocked(int n, double* a, int ld, std::uint8_t& status) {
     status = 1;
     return;
   }
-  std::vector<double> w;
-  for (int k = 0; k < n; k += OuterBlock) {
-    const int kb = std::min(OuterBlock, n - k);
-    if (!LdltDiagonalBlock(At(a, ld, k, k), ld, kb, w)) {
-      status = 2;
-      return;
-    }
-    UpdateBelow(a, ld, k, kb, n - k - kb, w);
-    ProcessMessages();
-  }
+  // W of the largest update: the first block column's, or one inside a diagonal block.
+  const std::size_t m = static_cast<std::size_t>(std::min(n, OuterBlock));
+  const std::size_t size =
+      std::max(n > OuterBlock ? static_cast<std::size_t>(n - OuterBlock) * OuterBlock : 0, m * m / 2);
+  const std::unique_ptr<double[]> w(new double[size]);
+  if (!Factor(a, ld, n, w.get())) status = 2;
 }
 
 void LdltSolveRows(int n, const double* a, int ld, int rows, double* w) {
