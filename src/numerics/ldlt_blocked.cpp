@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
-#include <memory>
 
 #include <cblas.h>
 
@@ -16,12 +15,14 @@ namespace quelmar {
 namespace {
 
 // Width of a block column: the panel width of the trailing update and the span between message
-// pumps. Measured with bench/cholesky_blocked_bench at N ~ 1100 and 2000: on one thread any width
-// from 192 to 512 does as well; on eight, 256 and 320 beat 192 (larger updates) and 384 or more
-// (the diagonal block, factored on one thread, grows).
+// pumps. Measured at N ~ 1100 and 2000: on one thread any width from 192 to 512 does as well; on
+// eight, 256 and 320 beat 192 (larger updates) and 384 or more (whose diagonal blocks, factored
+// on one thread, take longer). bench/cholesky_blocked_bench times the result.
 constexpr int OuterBlock = 256;
 // Diagonal blocks are halved down to leaves of at most this order (scalar loop).
 constexpr int LeafBlock = 16;
+// Rows of M21 gathered into W^T at a time.
+constexpr int GatherRows = 16;
 
 double* At(double* a, int ld, int i, int j) {
   return a + static_cast<std::ptrdiff_t>(i) * ld + j;
@@ -54,9 +55,10 @@ bool LdltLeaf(double* a, int ld, int n) {
 // D1 is indefinite, so the update is not one rank-k product: with the columns of M21 grouped by
 // the sign of their d and scaled by sqrt|d| into W = [W+ W-], it is A22 - W+ W+^T + W- W-^T, two
 // symmetric rank-k updates that compute only the lower triangle (half the work of a general
-// product on the diagonal tiles). U is kept in the block's upper triangle, which is scratch; w
-// holds W (rows x kb).
-void UpdateBelow(double* a, int ld, int kb, int rows, double* w) {
+// product on the diagonal tiles). The square root adds a rounding to each term, no more.
+// U is kept in the block's upper triangle and W^T in A12's place, both scratch: the
+// factorisation takes no memory of its own, whose first touch costs as much as the work here.
+void UpdateBelow(double* a, int ld, int kb, int rows) {
   if (rows <= 0) return;
   std::array<int, OuterBlock> order{};
   std::array<double, OuterBlock> root{};
@@ -74,33 +76,34 @@ void UpdateBelow(double* a, int ld, int kb, int rows, double* w) {
   TBlasCallThreads threads(1.0 * rows * kb * (kb + rows));
   cblas_dtrsm(CblasRowMajor, CblasRight, CblasUpper, CblasNoTrans, CblasNonUnit, rows, kb, 1.0, a, ld, a21,
               ld);
-  for (int r = 0; r < rows; ++r) {
-    const double* src = At(a21, ld, r, 0);
-    // The panel is read across its rows, each in the order of the groups: fetch rows ahead, which
-    // the hardware's stride detection does not.
-    if (r + 4 < rows)
-      for (int c = 0; c < kb; c += 8)
-        __builtin_prefetch(src + 4 * static_cast<std::ptrdiff_t>(ld) + c);
-    double* dst = w + static_cast<std::ptrdiff_t>(r) * kb;
-    for (int q = 0; q < kb; ++q)
-      dst[q] = src[order[q]] * root[q];
+  // W^T row by row from GatherRows rows of M21 at a time: each row of W^T is then written a
+  // cache line or more at a time, and the rows of M21 read stay in the cache.
+  double* wt = At(a, ld, 0, kb);
+  for (int r0 = 0; r0 < rows; r0 += GatherRows) {
+    const int rn = std::min(GatherRows, rows - r0);
+    for (int q = 0; q < kb; ++q) {
+      const double* src = At(a21, ld, r0, order[q]);
+      double* dst = At(wt, ld, q, r0);
+      for (int j = 0; j < rn; ++j)
+        dst[j] = src[static_cast<std::ptrdiff_t>(j) * ld] * root[q];
+    }
   }
   double* a22 = At(a, ld, kb, kb);
   if (positive > 0)
-    cblas_dsyrk(CblasRowMajor, CblasLower, CblasNoTrans, rows, positive, -1.0, w, kb, 1.0, a22, ld);
+    cblas_dsyrk(CblasRowMajor, CblasLower, CblasTrans, rows, positive, -1.0, wt, ld, 1.0, a22, ld);
   if (positive < kb)
-    cblas_dsyrk(CblasRowMajor, CblasLower, CblasNoTrans, rows, kb - positive, 1.0, w + positive, kb, 1.0, a22,
-                ld);
+    cblas_dsyrk(CblasRowMajor, CblasLower, CblasTrans, rows, kb - positive, 1.0, At(wt, ld, positive, 0), ld,
+                1.0, a22, ld);
 }
 
 // Right-looking in block columns of OuterBlock; a diagonal block is factored by halves (its
 // leading half, the update of the rest, then the rest), so that its work is done in BLAS calls.
-bool Factor(double* a, int ld, int n, double* w) {
+bool Factor(double* a, int ld, int n) {
   while (n > LeafBlock) {
     const bool outer = n > OuterBlock;
     const int n1 = outer ? OuterBlock : (n / 2 + 7) / 8 * 8;
-    if (!Factor(a, ld, n1, w)) return false;
-    UpdateBelow(a, ld, n1, n - n1, w);
+    if (!Factor(a, ld, n1)) return false;
+    UpdateBelow(a, ld, n1, n - n1);
     a = At(a, ld, n1, n1);
     n -= n1;
     if (outer) ProcessMessages();
@@ -116,12 +119,7 @@ void LdltFactorizeBlocked(int n, double* a, int ld, std::uint8_t& status) {
     status = 1;
     return;
   }
-  // W of the largest update: the first block column's, or one inside a diagonal block.
-  const std::size_t m = static_cast<std::size_t>(std::min(n, OuterBlock));
-  const std::size_t size =
-      std::max(n > OuterBlock ? static_cast<std::size_t>(n - OuterBlock) * OuterBlock : 0, m * m / 2);
-  const std::unique_ptr<double[]> w(new double[size]);
-  if (!Factor(a, ld, n, w.get())) status = 2;
+  if (!Factor(a, ld, n)) status = 2;
 }
 
 void LdltSolveRows(int n, const double* a, int ld, int rows, double* w) {
