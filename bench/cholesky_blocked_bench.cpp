@@ -13,6 +13,7 @@
 
 #include <cblas.h>
 #include <lapacke.h>
+#include <malloc.h>
 
 #include "cholesky_bench_common.h"
 #include "numerics/blas_threads.h"
@@ -157,11 +158,14 @@ double Median(std::vector<double> t) {
 // definite one of the same order (the speed a factorisation without pivoting may approach), in
 // turns, three of each, medians [ms]; old_over_new and new_over_dpotrf are time ratios. Args:
 // order, BLAS thread limit (the factorisations size their calls under it as a run does; dpotrf
-// uses that many threads). Also the largest difference between the two results, relative to the
-// largest entry.
+// uses that many threads), and 1 to return the freed heap to the system before each, as a run
+// does after a large fill (the old LDL^T's scratch, N x 192 doubles, then comes in fresh pages,
+// whose first touch is dear on this machine: about 16 us a page). Also the largest difference
+// between the two results, relative to the largest entry.
 void BM_LdltBeforeAfter(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const int threads = static_cast<int>(state.range(1));
+  const bool trim = state.range(2) != 0;
   const std::vector<double> b = IndefiniteMatrix(n);
   std::vector<double> spd = b;
   for (int i = 0; i < n; ++i)
@@ -176,6 +180,7 @@ void BM_LdltBeforeAfter(benchmark::State& state) {
   // (a few ms here) is the same for all three and left out.
   const auto timed = [&](int turn, std::vector<double>& into, auto work) {
     if (threads == 1) quelmar::ParkBlasThreads();
+    if (trim) malloc_trim(0);
     const auto start = std::chrono::steady_clock::now();
     work();
     if (turn >= 0)
@@ -223,13 +228,13 @@ void BM_LdltBeforeAfter(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_LdltBeforeAfter)
-    ->ArgsProduct({{1100, 1951}, {1, 8}})
+    ->ArgsProduct({{1100, 1951}, {1, 8}, {0, 1}})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LdltBeforeAfter)
     ->Name("BM_LdltBeforeAfterSmoke")
-    ->Args({200, 1})
+    ->Args({200, 1, 1})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
