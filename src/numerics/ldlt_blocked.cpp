@@ -1,8 +1,9 @@
 #include "numerics/ldlt_blocked.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstddef>
-#include <vector>
 
 #include <cblas.h>
 
@@ -13,13 +14,15 @@ namespace quelmar {
 
 namespace {
 
-// Width of a block column: the BLAS panel width and the span between message pumps.
-constexpr int OuterBlock = 192;
-// Diagonal blocks of the LDL^T are split again down to leaves of this order (scalar loop).
-constexpr int LeafBlock = 32;
-// The symmetric update is written on and below the diagonal in column tiles of this width; the
-// upper half of each diagonal tile is computed too and left as scratch.
-constexpr int UpdateTile = 192;
+// Width of a block column: the panel width of the trailing update and the span between message
+// pumps. Measured at N ~ 1100 and 2000: on one thread any width from 192 to 512 does as well; on
+// eight, 256 and 320 beat 192 (larger updates) and 384 or more (whose diagonal blocks, factored
+// on one thread, take longer). bench/cholesky_blocked_bench times the result.
+constexpr int OuterBlock = 256;
+// Diagonal blocks are halved down to leaves of at most this order (scalar loop).
+constexpr int LeafBlock = 16;
+// Rows of M21 gathered into W^T at a time.
+constexpr int GatherRows = 16;
 
 double* At(double* a, int ld, int i, int j) {
   return a + static_cast<std::ptrdiff_t>(i) * ld + j;
@@ -46,39 +49,66 @@ bool LdltLeaf(double* a, int ld, int n) {
   return true;
 }
 
-// Once the diagonal block at (k, k) of order kb holds M11 and D1, the rows below it become
-//   A21 := A21 M11^-T = M21 D1,  W := that,  A21 := W D1^-1 = M21,
-//   A22 := A22 - M21 W^T (lower triangle; D indefinite, so no rank-k symmetric kernel applies).
-void UpdateBelow(double* a, int ld, int k, int kb, int rows, std::vector<double>& w) {
+// Once the kb x kb block at a holds M11 and D1, the rows below it become
+//   A21 := A21 U^-1 = M21 with U = D1 M11^T (A21 = M21 D1 M11^T),
+//   A22 := A22 - M21 D1 M21^T (lower triangle).
+// D1 is indefinite, so the update is not one rank-k product: with the columns of M21 grouped by
+// the sign of their d and scaled by sqrt|d| into W = [W+ W-], it is A22 - W+ W+^T + W- W-^T, two
+// symmetric rank-k updates that compute only the lower triangle (half the work of a general
+// product on the diagonal tiles). The square root adds a rounding to each term, no more.
+// U is kept in the block's upper triangle and W^T in A12's place, both scratch: the
+// factorisation takes no memory of its own, whose first touch costs as much as the work here.
+void UpdateBelow(double* a, int ld, int kb, int rows) {
   if (rows <= 0) return;
-  double* a21 = At(a, ld, k + kb, k);
+  std::array<int, OuterBlock> order{};
+  std::array<double, OuterBlock> root{};
+  int positive = 0;
+  for (int c = 0; c < kb; ++c)
+    if (*At(a, ld, c, c) > 0) order[positive++] = c;
+  for (int c = 0, q = positive; c < kb; ++c)
+    if (*At(a, ld, c, c) < 0) order[q++] = c;
+  for (int q = 0; q < kb; ++q)
+    root[q] = std::sqrt(std::fabs(*At(a, ld, order[q], order[q])));
+  for (int i = 0; i < kb; ++i)
+    for (int j = i + 1; j < kb; ++j)
+      *At(a, ld, i, j) = *At(a, ld, i, i) * *At(a, ld, j, i);
+  double* a21 = At(a, ld, kb, 0);
   TBlasCallThreads threads(1.0 * rows * kb * (kb + rows));
-  cblas_dtrsm(CblasRowMajor, CblasRight, CblasLower, CblasTrans, CblasUnit, rows, kb, 1.0, At(a, ld, k, k),
-              ld, a21, ld);
-  w.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(kb));
-  for (int r = 0; r < rows; ++r) {
-    double* src = At(a21, ld, r, 0);
-    double* dst = w.data() + static_cast<std::ptrdiff_t>(r) * kb;
-    for (int c = 0; c < kb; ++c) {
-      dst[c] = src[c];
-      src[c] /= *At(a, ld, k + c, k + c);
+  cblas_dtrsm(CblasRowMajor, CblasRight, CblasUpper, CblasNoTrans, CblasNonUnit, rows, kb, 1.0, a, ld, a21,
+              ld);
+  // W^T row by row from GatherRows rows of M21 at a time: each row of W^T is then written a
+  // cache line or more at a time, and the rows of M21 read stay in the cache.
+  double* wt = At(a, ld, 0, kb);
+  for (int r0 = 0; r0 < rows; r0 += GatherRows) {
+    const int rn = std::min(GatherRows, rows - r0);
+    for (int q = 0; q < kb; ++q) {
+      const double* src = At(a21, ld, r0, order[q]);
+      double* dst = At(wt, ld, q, r0);
+      for (int j = 0; j < rn; ++j)
+        dst[j] = src[static_cast<std::ptrdiff_t>(j) * ld] * root[q];
     }
   }
-  double* a22 = At(a, ld, k + kb, k + kb);
-  for (int c = 0; c < rows; c += UpdateTile) {
-    const int cw = std::min(UpdateTile, rows - c);
-    cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows - c, cw, kb, -1.0, At(a21, ld, c, 0), ld,
-                w.data() + static_cast<std::ptrdiff_t>(c) * kb, kb, 1.0, At(a22, ld, c, c), ld);
-  }
+  double* a22 = At(a, ld, kb, kb);
+  if (positive > 0)
+    cblas_dsyrk(CblasRowMajor, CblasLower, CblasTrans, rows, positive, -1.0, wt, ld, 1.0, a22, ld);
+  if (positive < kb)
+    cblas_dsyrk(CblasRowMajor, CblasLower, CblasTrans, rows, kb - positive, 1.0, At(wt, ld, positive, 0), ld,
+                1.0, a22, ld);
 }
 
-bool LdltDiagonalBlock(double* a, int ld, int n, std::vector<double>& w) {
-  for (int k = 0; k < n; k += LeafBlock) {
-    const int kb = std::min(LeafBlock, n - k);
-    if (!LdltLeaf(At(a, ld, k, k), ld, kb)) return false;
-    UpdateBelow(a, ld, k, kb, n - k - kb, w);
+// Right-looking in block columns of OuterBlock; a diagonal block is factored by halves (its
+// leading half, the update of the rest, then the rest), so that its work is done in BLAS calls.
+bool Factor(double* a, int ld, int n) {
+  while (n > LeafBlock) {
+    const bool outer = n > OuterBlock;
+    const int n1 = outer ? OuterBlock : (n / 2 + 7) / 8 * 8;
+    if (!Factor(a, ld, n1)) return false;
+    UpdateBelow(a, ld, n1, n - n1);
+    a = At(a, ld, n1, n1);
+    n -= n1;
+    if (outer) ProcessMessages();
   }
-  return true;
+  return LdltLeaf(a, ld, n);
 }
 
 } // namespace
@@ -89,16 +119,7 @@ void LdltFactorizeBlocked(int n, double* a, int ld, std::uint8_t& status) {
     status = 1;
     return;
   }
-  std::vector<double> w;
-  for (int k = 0; k < n; k += OuterBlock) {
-    const int kb = std::min(OuterBlock, n - k);
-    if (!LdltDiagonalBlock(At(a, ld, k, k), ld, kb, w)) {
-      status = 2;
-      return;
-    }
-    UpdateBelow(a, ld, k, kb, n - k - kb, w);
-    ProcessMessages();
-  }
+  if (!Factor(a, ld, n)) status = 2;
 }
 
 void LdltSolveRows(int n, const double* a, int ld, int rows, double* w) {

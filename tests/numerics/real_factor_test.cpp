@@ -1,7 +1,8 @@
 // The real factorisations of B against the complex ones of i B (the matrix of a lossless
 // structure): the same status where a factorisation breaks down, the same pivot rows, and
 // solutions that agree to round-off, for orders across the leaf, block-column and update-tile
-// widths, with an indefinite B (inductive and capacitive parts).
+// widths, with an indefinite B (inductive and capacitive parts) or one of a single sign. The
+// LDL^T reads only B's lower triangle: its upper one is given as NaN.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -27,9 +28,10 @@ struct RealCase {
   std::set<int> zeroRows; // Gauss: rows zero up to their own column (an exchange or, at the
                           // end, no pivot); LDL^T: a row and column of zeros (a zero d)
   std::uint8_t status;
+  int sign = 0; // of the diagonal: 0 alternating, else every entry's
 };
 
-// Symmetric for LDL^T, unsymmetric for Gauss; the diagonal dominates with alternating signs.
+// Symmetric for LDL^T, unsymmetric for Gauss; the diagonal dominates with the case's signs.
 std::vector<double> MakeMatrix(const RealCase& c) {
   const int n = c.n;
   std::mt19937 gen(11 + n);
@@ -38,7 +40,7 @@ std::vector<double> MakeMatrix(const RealCase& c) {
   const auto at = [&](int i, int j) -> double& { return b[static_cast<std::size_t>(i) * n + j]; };
   for (int i = 0; i < n; ++i)
     for (int j = 0; j <= i; ++j) {
-      at(i, j) = i == j ? (i % 2 == 0 ? 1.5 : -1.5) * n : u(gen);
+      at(i, j) = i == j ? (c.sign != 0 ? c.sign : i % 2 == 0 ? 1 : -1) * 1.5 * n : u(gen);
       at(j, i) = c.gauss && i != j ? u(gen) : at(i, j);
     }
   for (int k : c.zeroRows) {
@@ -68,6 +70,10 @@ TEST_P(RealBlocked, AgreesWithTheComplexFactorisationOfIB) {
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j)
       z(i, j) = {0.0, b[static_cast<std::size_t>(i) * n + j]};
+  if (!c.gauss)
+    for (int i = 0; i < n; ++i)
+      for (int j = i + 1; j < n; ++j)
+        b[static_cast<std::size_t>(i) * n + j] = std::nan("");
   std::uint8_t status = 9, complexStatus = 9;
   std::vector<int> pivots, complexPivots;
   if (c.gauss) {
@@ -99,22 +105,27 @@ TEST_P(RealBlocked, AgreesWithTheComplexFactorisationOfIB) {
     LdltSolveRows(n, b.data(), n, nrhs, w.data());
     CholeskySolveMany(n, z.M, nrhs, rhs.M, x.M, complexStatus);
   }
+  // A NaN anywhere must fail: std::max would pass it over.
   double diff = 0, scale = 0;
   for (int r = 0; r < nrhs; ++r)
     for (int j = 0; j < n; ++j) {
-      diff = std::max(diff, std::hypot(w[static_cast<std::size_t>(r) * n + j] - x(r, j).Re, x(r, j).Im));
+      const double d = std::hypot(w[static_cast<std::size_t>(r) * n + j] - x(r, j).Re, x(r, j).Im);
+      if (!(d <= diff)) diff = d;
       scale = std::max(scale, std::fabs(x(r, j).Re));
     }
   EXPECT_LT(diff, 1e-12 * scale);
 }
 
-// Orders below, at and across the leaves (32 for LDL^T, 8 for Gauss), the block column (192)
-// and the symmetric update's column tile (192).
+// Orders below, at and across the leaves (16 for LDL^T, 8 for Gauss), the block columns (256
+// for LDL^T, whose diagonal blocks are halved down to the leaves; 192 for Gauss); zero d's inside
+// the first diagonal block and at the first row of the second block column.
 INSTANTIATE_TEST_SUITE_P(Cases, RealBlocked,
-                         ::testing::Values(RealCase{false, 1, {}, 0}, RealCase{false, 33, {}, 0},
-                                           RealCase{false, 450, {}, 0}, RealCase{false, 40, {35}, 2},
-                                           RealCase{false, 300, {250}, 2}, RealCase{true, 1, {}, 0},
-                                           RealCase{true, 9, {0, 7}, 0},
+                         ::testing::Values(RealCase{false, 1, {}, 0}, RealCase{false, 17, {}, 0},
+                                           RealCase{false, 33, {}, 0}, RealCase{false, 257, {}, 0},
+                                           RealCase{false, 450, {}, 0}, RealCase{false, 600, {}, 0, 1},
+                                           RealCase{false, 530, {}, 0, -1}, RealCase{false, 40, {35}, 2},
+                                           RealCase{false, 300, {250}, 2}, RealCase{false, 400, {256}, 2},
+                                           RealCase{true, 1, {}, 0}, RealCase{true, 9, {0, 7}, 0},
                                            RealCase{true, 450, {0, 20, 100, 191, 195, 300}, 0},
                                            RealCase{true, 60, {58, 59}, 2}));
 
