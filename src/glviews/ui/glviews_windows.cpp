@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
 
 #include "charts/graphic_settings.h"
 #include "frame/ui/main_window.h"
@@ -28,15 +30,37 @@ namespace quelmar {
 
 namespace {
 
+// Owns a share of a document's part for as long as the window it is a child of: children go
+// after the window's own destructor, which may still read the part.
+class PartShare : public QObject {
+public:
+  PartShare(QObject* window, std::shared_ptr<void> part) : QObject(window), part_(std::move(part)) {}
+
+private:
+  std::shared_ptr<void> part_;
+};
+
+void ShareWithWindow(QWidget* window, std::shared_ptr<void> part) {
+  new PartShare(window, std::move(part));
+}
+
 // The model of a document lives in a base built before MdiDocument, which is handed the window
-// made on it (a member would be built only after the window had read it).
-template <class Model> struct ModelHolder { Model model_; };
+// made on it (a member would be built only after the window had read it). The browser frees the
+// document at once but its window only at the next turn of the event loop, and that window reads
+// the model to its end: the window holds a share of it.
+template <class Model> struct ModelHolder {
+  std::shared_ptr<Model> held_ = std::make_shared<Model>();
+  Model& model_ = *held_;
+  void ShareWith(QWidget* window) { ShareWithWindow(window, held_); }
+};
 
 class FarFieldDocument : private ModelHolder<TFarFieldPlotGL>, public MdiDocument {
 public:
   explicit FarFieldDocument(MainWindow* main)
       : MdiDocument(main, new TFarFieldWindow(model_)),
-        window_(static_cast<TFarFieldWindow*>(widget_.data())) {}
+        window_(static_cast<TFarFieldWindow*>(widget_.data())) {
+    ShareWith(window_);
+  }
   void InitializeListOfPorts(int numPorts) override {
     model_.InitializeListOfPorts(numPorts);
     window_->Pull();
@@ -81,16 +105,18 @@ public:
   explicit RenderDocument(MainWindow* main)
       : MdiDocument(main, new TRender3DWindow(model_)),
         window_(static_cast<TRender3DWindow*>(widget_.data())) {
-    model_.Source = &source_;
+    ShareWith(window_);
+    ShareWithWindow(window_, source_); // the model samples it
+    model_.Source = source_.get();
     window_->Refresh();
   }
   // A run's results: the view samples them from now on.
   void ResultsReady(int, bool availDataPlot) override {
-    source_.SetRun(StoredSolvedRun());
-    model_.ResultsShown = availDataPlot && source_.Run().HasResults();
+    source_->SetRun(StoredSolvedRun());
+    model_.ResultsShown = availDataPlot && source_->Run().HasResults();
     // The run's frequencies; the entry chosen before stays chosen.
     const int chosen = model_.CFrequency.Index;
-    model_.CFrequency.List(source_.Run());
+    model_.CFrequency.List(source_->Run());
     if (chosen >= 0 && chosen < int(model_.CFrequency.Items.size())) model_.CFrequency.Index = chosen;
     if (window_) window_->SyncSelectors();
   }
@@ -157,7 +183,7 @@ public:
   }
 
 private:
-  TSolvedRunRenderSource source_{model_};
+  std::shared_ptr<TSolvedRunRenderSource> source_ = std::make_shared<TSolvedRunRenderSource>(model_);
   QPointer<TRender3DWindow> window_;
 };
 
@@ -170,17 +196,16 @@ struct CurrentGraphParts {
 
 // The rendered current graph of the chosen port, termination, frequency, level, slice,
 // component and display.
-class CurrentGraphDocument : private ModelHolder<std::shared_ptr<CurrentGraphParts>>, public MdiDocument {
+class CurrentGraphDocument : private ModelHolder<CurrentGraphParts>, public MdiDocument {
 public:
   explicit CurrentGraphDocument(MainWindow* main)
-      : ModelHolder<std::shared_ptr<CurrentGraphParts>>{std::make_shared<CurrentGraphParts>()},
-        MdiDocument(main, new TCurrentPlotGLWindow(model_->model)),
+      : MdiDocument(main, new TCurrentPlotGLWindow(model_.model)),
         window_(static_cast<TCurrentPlotGLWindow*>(widget_.data())) {
-    TCurrentPlotGL& graph = model_->model;
-    TSolvedRunGridSource& source = model_->source;
+    TCurrentPlotGL& graph = model_.model;
+    TSolvedRunGridSource& source = model_.source;
     graph.Source = &source;
     source.Fase = &graph.Fase;
-    window_->KeepAlive = model_;
+    window_->KeepAlive = held_; // also through a drawing that processes messages
     TCurrentPlotGLWindow* window = window_;
     window_->ApplySelection = [window, &graph, &source] {
       const TCurrentGraphChoice& s = window->Selection;

@@ -2,13 +2,19 @@
 // with the port and frequency entries of the first current graph, "Current Density 1", and keeps
 // the browser's name after its first drawing. Frames over frequency mark their frequency on the
 // first x-y chart; the animation commands come on with the frames and go when the graph they
-// came from is deleted.
+// came from is deleted. A deleted view's window, which goes later than its document, still has
+// its model when it goes.
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <qcustomplot.h>
 
 #include <gtest/gtest.h>
+
+#include <malloc.h>
 
 #include <filesystem>
 #include <string>
@@ -169,6 +175,45 @@ TEST(BrowserFieldWindows, FrequencyFramesMarkTheFirstChartAndTheirGraphCarriesTh
     AnimForm.DiscardData();
     FmDataBrowser.FormDestroy();
   }
+  ForgetWindowKinds();
+  SetDialogService(previous);
+}
+
+// The data browser frees a view's document at once and its window at the next turn of the event
+// loop; the window's destructor and any event queued before it read the model. Freed memory is
+// scribbled over here, so a window left with a freed model fails when it goes.
+TEST(BrowserFieldWindows, ADeletedViewsWindowKeepsItsModelUntilItGoes) {
+  HeadlessDialogs dialogs;
+  DialogService* previous = SetDialogService(&dialogs);
+  mallopt(M_PERTURB, 0xA5);
+  {
+    TempFolder temp;
+    WindowFrame frame;
+    CreateDesktopWindows(frame, PlanStartup({}, true), {InstallFieldviewsWindows, InstallGlviewsWindows});
+    InstallDesktopWiring();
+    ClearProjectModified();
+    const std::string project = temp.Path("open_stub_notch.kvx");
+    std::filesystem::copy_file(QUELMAR_TEST_DATA "/../../examples/open_stub_notch.kvx", project);
+    ASSERT_TRUE(ToolBOpenClick(project));
+    ASSERT_EQ(FrameComputation1Click(), TComputationOutcome::Ran);
+    for (auto [kind, name] : {std::pair{TDocumentKind::ViewRendering, "Render3DView"},
+                              std::pair{TDocumentKind::FarField3DView, "FarFieldPlotGL"},
+                              std::pair{TDocumentKind::CurrentRenderedPlot, "CurrentPlotGL"}}) {
+      SCOPED_TRACE(name);
+      TDocumentWindow* view = FmDataBrowser.AddDocument(kind);
+      ASSERT_NE(view, nullptr);
+      const QPointer<QWidget> window = Child(*frame.Main(), name);
+      ASSERT_FALSE(window.isNull());
+      FmDataBrowser.Selected = FmDataBrowser.NodeOf(view);
+      FmDataBrowser.DeleteGraph1Click();
+      EXPECT_FALSE(window.isNull()); // the document is gone, the window not yet
+      window->repaint();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      EXPECT_TRUE(window.isNull());
+    }
+    FmDataBrowser.FormDestroy();
+  }
+  mallopt(M_PERTURB, 0);
   ForgetWindowKinds();
   SetDialogService(previous);
 }
