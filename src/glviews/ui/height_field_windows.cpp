@@ -76,6 +76,8 @@ QAction* THeightFieldWindowBase::Item(QMenu* menu, const char* caption, std::fun
                                       QKeySequence key) {
   QAction* a = menu->addAction(caption);
   a->setShortcut(key);
+  // Only while the view has the focus: the main window's Ctrl+N and Ctrl+O are New and Open.
+  a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   connect(a, &QAction::triggered, this, Guarded([action](bool) { action(); }));
   addAction(a);
   return a;

@@ -3,7 +3,7 @@
 // the browser's name after its first drawing. Frames over frequency mark their frequency on the
 // first x-y chart; the animation commands come on with the frames and go when the graph they
 // came from is deleted. A deleted view's window, which goes later than its document, still has
-// its model when it goes.
+// its model when it goes. The views' keys do not take the main window's.
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
@@ -17,6 +17,7 @@
 #include <malloc.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -214,6 +215,46 @@ TEST(BrowserFieldWindows, ADeletedViewsWindowKeepsItsModelUntilItGoes) {
     FmDataBrowser.FormDestroy();
   }
   mallopt(M_PERTURB, 0);
+  ForgetWindowKinds();
+  SetDialogService(previous);
+}
+
+// Qt triggers neither of two actions whose keys both apply in one window ("Ambiguous shortcut
+// overload"): with the 3D views open, every key bound for the whole main window names one action,
+// and the views' own keys (Ctrl+N and Ctrl+O zoom them) hold only while a view has the focus.
+TEST(BrowserFieldWindows, TheViewsKeysLeaveTheMainWindowsKeysAlone) {
+  HeadlessDialogs dialogs;
+  DialogService* previous = SetDialogService(&dialogs);
+  {
+    WindowFrame frame;
+    CreateDesktopWindows(frame, PlanStartup({}, true), {InstallFieldviewsWindows, InstallGlviewsWindows});
+    InstallDesktopWiring();
+    MainWindow& main = *frame.Main();
+    for (TDocumentKind kind : {TDocumentKind::ViewRendering, TDocumentKind::FarField3DView})
+      ASSERT_NE(FmDataBrowser.AddDocument(kind), nullptr);
+    std::map<QString, std::vector<QString>> windowWide;
+    // Qt's own frame of each document (its system menu's Close) is Qt's to dispatch.
+    for (QAction* a : main.findChildren<QAction*>())
+      if (!a->shortcut().isEmpty() && a->shortcutContext() == Qt::WindowShortcut &&
+          !(a->parent() && qobject_cast<QMdiSubWindow*>(a->parent()->parent())))
+        windowWide[a->shortcut().toString()].push_back(a->text());
+    for (const auto& [key, actions] : windowWide)
+      EXPECT_EQ(actions.size(), 1u) << key.toStdString() << ": " << actions.front().toStdString() << ", "
+                                    << actions.back().toStdString();
+    EXPECT_EQ(windowWide.count("Ctrl+O"), 1u); // Open
+    for (const char* name : {"Render3DView", "FarFieldPlotGL"}) {
+      QWidget* view = Child(main, name);
+      ASSERT_NE(view, nullptr) << name;
+      int zoomKeys = 0;
+      for (QAction* a : view->actions())
+        if (a->shortcut() == QKeySequence("Ctrl+O") || a->shortcut() == QKeySequence("Ctrl+N")) {
+          ++zoomKeys;
+          EXPECT_EQ(a->shortcutContext(), Qt::WidgetWithChildrenShortcut) << name;
+        }
+      EXPECT_EQ(zoomKeys, 2) << name;
+    }
+    FmDataBrowser.FormDestroy();
+  }
   ForgetWindowKinds();
   SetDialogService(previous);
 }
