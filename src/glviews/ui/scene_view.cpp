@@ -32,6 +32,8 @@ TSceneView::TSceneView(TScene& scene, QWidget* parent)
     : QOpenGLWidget(parent), scene_(scene), texts_(new TTextLayer(scene, this)) {
   setObjectName("GLSceneViewer1");
   setMinimumSize(200, 150);
+  // A click gives the view the focus, and with it its window's keys (zoom, auto rotate).
+  setFocusPolicy(Qt::ClickFocus);
 }
 
 void TSceneView::resizeGL(int w, int h) {
