@@ -120,17 +120,17 @@ bool TFastSystem::FactorMixed(Complesso* z, int n) {
   const std::size_t un = static_cast<std::size_t>(n);
   const int ld = SingleFactorStride(n);
   ComplexSingle* l = SingleFactorIn(z);
+  block_ = z;
   diagonal_.resize(un);
-  std::vector<double> rowNorm(un, 0.0);
+  for (std::size_t i = 0; i < un; ++i)
+    diagonal_[i] = z[i * un + i];
   // Entries beyond single precision's range would overflow; such a matrix stays in double.
   constexpr double Largest = 1e30;
   bool inRange = true;
-  for (std::size_t i = 0; i < un; ++i) {
-    diagonal_[i] = z[i * un + i];
-    const double a = std::abs(diagonal_[i].Re) + std::abs(diagonal_[i].Im);
-    rowNorm[i] += a;
-    inRange = inRange && a < Largest;
-  }
+  const auto single = [&inRange](const Complesso& e) {
+    inRange = inRange && std::abs(e.Re) < Largest && std::abs(e.Im) < Largest;
+    return ComplexSingle(static_cast<float>(e.Re), static_cast<float>(e.Im));
+  };
   // Column j of L from column j of Z's lower triangle (rows below the diagonal), in tiles so
   // that the column reads stay in cache.
   constexpr std::size_t Tile = 64;
@@ -138,28 +138,15 @@ bool TFastSystem::FactorMixed(Complesso* z, int n) {
     const std::size_t j1 = std::min(un, j0 + Tile);
     for (std::size_t i = j0 + 1; i < un; ++i) {
       const Complesso* row = z + i * un;
-      for (std::size_t j = j0; j < std::min(i, j1); ++j) {
-        const double a = std::abs(row[j].Re) + std::abs(row[j].Im);
-        rowNorm[i] += a;
-        rowNorm[j] += a;
-        inRange = inRange && a < Largest;
-        l[j * static_cast<std::size_t>(ld) + i] =
-            ComplexSingle(static_cast<float>(row[j].Re), static_cast<float>(row[j].Im));
-      }
+      for (std::size_t j = j0; j < std::min(i, j1); ++j)
+        l[j * static_cast<std::size_t>(ld) + i] = single(row[j]);
     }
   }
   for (std::size_t j = 0; j < un; ++j)
-    l[j * static_cast<std::size_t>(ld) + j] =
-        ComplexSingle(static_cast<float>(diagonal_[j].Re), static_cast<float>(diagonal_[j].Im));
-  // |re| + |im| is at most sqrt 2 times the modulus.
-  norm_ = *std::max_element(rowNorm.begin(), rowNorm.end()) / std::sqrt(2.0);
-  if (inRange && std::isfinite(norm_) && FactorSingleCholesky(n, l, ld)) {
-    block_ = z;
-    mixed_ = true;
-    return true;
-  }
-  for (std::size_t i = 0; i < un; ++i)
-    z[i * un + i] = diagonal_[i];
+    l[j * static_cast<std::size_t>(ld) + j] = single(diagonal_[j]);
+  mixed_ = true;
+  if (inRange && FactorSingleCholesky(n, l, ld)) return true;
+  GiveWayToDouble();
   return false;
 }
 
@@ -242,10 +229,10 @@ std::uint8_t TFastSystem::Factor(PComplexMatrix Z, int n) {
   lateFactorFailure_ = false;
   std::uint8_t status = 0;
   StridedBlock block;
-  // Rows of exactly n entries one after the other: the packed matrix and its copy then fill Z's
-  // block, and putting Z back cannot overrun a copy not yet read.
-  if (UseRealReactiveSolve && n > 0 && FindStridedBlock(Z, n, n, block) && block.ld == n &&
-      RealPartsZero(block, n, !gauss_)) {
+  // Rows of exactly n entries one after the other: the packed matrix and its copy (or the single
+  // factor) then fill Z's block, and putting Z back cannot overrun a copy not yet read.
+  const bool contiguous = n > 0 && FindStridedBlock(Z, n, n, block) && block.ld == n;
+  if (UseRealReactiveSolve && contiguous && RealPartsZero(block, n, !gauss_)) {
     // i B = L L^T is B = M D M^T (L = M sqrt(i D)); Gauss on i B chooses B's rows.
     double* b = PackImaginaryParts(block.base, n, !gauss_);
     if (gauss_)
@@ -260,8 +247,8 @@ std::uint8_t TFastSystem::Factor(PComplexMatrix Z, int n) {
     // where the complex factorisation meets only rounding: that one decides, as it always has.
     RestoreFromKeptCopy(block.base, n, !gauss_);
     status = 0;
-  } else if (!gauss_ && UseMixedPrecisionSolve && n > 0 && n >= MixedPrecisionFromOrder &&
-             FindStridedBlock(Z, n, n, block) && block.ld == n && FactorMixed(block.base, n)) {
+  } else if (!gauss_ && UseMixedPrecisionSolve && contiguous && n >= MixedPrecisionFromOrder &&
+             FactorMixed(block.base, n)) {
     return status;
   }
   if (!gauss_) {

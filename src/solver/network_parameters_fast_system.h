@@ -57,7 +57,6 @@ private:
   bool lateFactorFailure_ = false;
   Complesso* block_ = nullptr;      // Z's entries, rows one after the other, while mixed_
   std::vector<Complesso> diagonal_; // Z's diagonal, which the single factor covers
-  double norm_ = 0;                 // a lower bound of Z's infinity norm
   std::vector<int> pivots_;
 };
 

@@ -77,6 +77,16 @@ double RelativeDifference(PComplexMatrix a, PComplexMatrix b, int rows, int cols
   return scale > 0 ? diff / scale : diff;
 }
 
+// x against the solution of another path: within `tolerance` relative, or bit for bit with 0.
+void ExpectSolution(PComplexMatrix x, PComplexMatrix other, int rows, int cols, double tolerance) {
+  if (tolerance > 0) {
+    EXPECT_LT(RelativeDifference(x, other, rows, cols), tolerance);
+  } else {
+    EXPECT_EQ(0,
+              std::memcmp(ComplexMatrixBase(x), ComplexMatrixBase(other), sizeof(Complesso) * rows * cols));
+  }
+}
+
 // What one solve left behind, to compare the two paths.
 struct Trace {
   int outcome = -1;
@@ -517,12 +527,7 @@ TEST(FastSystem, OneRealPartKeepsTheComplexFactorisation) {
     ASSERT_EQ(complexSystem.Solve(P, b.Get(), complexX.Get()), 0);
     UseRealReactiveSolve = true;
     EXPECT_FALSE(complexSystem.RealArithmetic());
-    if (c.real) {
-      EXPECT_LT(RelativeDifference(x.Get(), complexX.Get(), P, n), 1e-13);
-    } else {
-      EXPECT_EQ(0, std::memcmp(ComplexMatrixBase(x.Get()), ComplexMatrixBase(complexX.Get()),
-                               sizeof(Complesso) * P * n));
-    }
+    ExpectSolution(x.Get(), complexX.Get(), P, n, c.real ? 1e-13 : 0);
   }
 }
 
@@ -593,12 +598,7 @@ TEST(FastSystem, ASingleFactorIsRefinedOrGivesWayToDouble) {
       EXPECT_FALSE(doubleSystem.MixedPrecision());
       ASSERT_EQ(doubleSystem.Solve(P, b.Get(), doubleX.Get()), 0);
     }
-    if (c.refined) {
-      EXPECT_LT(RelativeDifference(x.Get(), doubleX.Get(), P, n), 1e-13);
-    } else {
-      EXPECT_EQ(0, std::memcmp(ComplexMatrixBase(x.Get()), ComplexMatrixBase(doubleX.Get()),
-                               sizeof(Complesso) * P * n));
-    }
+    ExpectSolution(x.Get(), doubleX.Get(), P, n, c.refined ? 1e-13 : 0);
   }
 }
 
@@ -637,8 +637,7 @@ TEST(FastSystem, AnExactlyZeroRealPivotFallsBackToTheComplexFactorisation) {
   ASSERT_EQ(complexStatus, 0);
   ASSERT_EQ(system.Solve(P, rhs.Get(), x.Get()), 0);
   ASSERT_EQ(complexSystem.Solve(P, rhs.Get(), complexX.Get()), 0);
-  EXPECT_EQ(0, std::memcmp(ComplexMatrixBase(x.Get()), ComplexMatrixBase(complexX.Get()),
-                           sizeof(Complesso) * P * n));
+  ExpectSolution(x.Get(), complexX.Get(), P, n, 0);
 
   // A row and column of zeros: both factorisations fail, the complex one on Z put back.
   for (bool gauss : {false, true}) {
