@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "complex_test_matrix.h"
+#include "env_guard.h"
 #include "numerics/blas_threads.h"
 #include "numerics/cholesky_blocked.h"
 
@@ -45,22 +46,14 @@ TEST(BlasThreads, UserCeilingBoundsTheLimitAndTheFreeCores) {
       {"2,1", nullptr, 0, 2},         {"0", "x", 0, 1 << 16},
       {"", "5a", 0, 1 << 16},         {nullptr, nullptr, 1, 1},
   };
-  const auto set = [](const char* name, const char* value) {
-    if (value == nullptr)
-      unsetenv(name);
-    else
-      setenv(name, value, 1);
-  };
-  const char* omp = std::getenv("OMP_NUM_THREADS");
-  const char* openblas = std::getenv("OPENBLAS_NUM_THREADS");
-  const std::string savedOmp = omp ? omp : "", savedOpenblas = openblas ? openblas : "";
-  set("OMP_NUM_THREADS", nullptr);
-  set("OPENBLAS_NUM_THREADS", nullptr);
+  test::EnvGuard env;
+  env.Set("OMP_NUM_THREADS", nullptr);
+  env.Set("OPENBLAS_NUM_THREADS", nullptr);
   SetCommandLineThreadLimit(0);
   const int affinity = ThreadCeiling(); // the machine's cores and the affinity mask alone
   for (const Case& c : cases) {
-    set("OMP_NUM_THREADS", c.omp);
-    set("OPENBLAS_NUM_THREADS", c.openblas);
+    env.Set("OMP_NUM_THREADS", c.omp);
+    env.Set("OPENBLAS_NUM_THREADS", c.openblas);
     SetCommandLineThreadLimit(c.commandLine);
     const int expected = std::min(c.ceiling, affinity);
     EXPECT_EQ(ThreadCeiling(), expected) << (c.omp ? c.omp : "-") << " " << (c.openblas ? c.openblas : "-");
@@ -68,8 +61,6 @@ TEST(BlasThreads, UserCeilingBoundsTheLimitAndTheFreeCores) {
     EXPECT_EQ(BlasThreadLimit(), expected);
     EXPECT_LE(FreeCores(), expected);
   }
-  set("OMP_NUM_THREADS", omp ? savedOmp.c_str() : nullptr);
-  set("OPENBLAS_NUM_THREADS", openblas ? savedOpenblas.c_str() : nullptr);
   SetCommandLineThreadLimit(0);
 }
 
@@ -125,6 +116,7 @@ void Factor(TestMatrix& m, int n, int limit) {
 
 TEST(BlasThreads, ThreadedFactorsEqualOneThreadAcrossParkedPools) {
   LimitGuard guard;
+  const test::UserThreadCountsCleared counts; // threads even where the user asked for one
   // The first 192-wide panels' updates lie above kBlasThreadedFlops, the later ones below.
   constexpr int n = 1000;
   ASSERT_GE(4.0 * (n - 192) * 192 * n, kBlasThreadedFlops);
@@ -157,11 +149,13 @@ int ProcessThreads() {
 
 // The command line's limit ends the pool OpenBLAS started for every core at once, and a threaded
 // factorisation then starts no more BLAS workers than the limit allows (none under one thread):
-// an idle worker beyond the limit would still spin on a core after each call.
+// an idle worker beyond the limit would still spin on a core after each call. The user's thread
+// counts are set aside: the test asks for the CPUs the process may run on, at least three.
 TEST(BlasThreads, CommandLineLimitLeavesNoBlasWorkerBeyondIt) {
   LimitGuard guard;
-  const int cores = MachineCores();
-  if (cores < 3) GTEST_SKIP() << "needs three cores";
+  const test::UserThreadCountsCleared counts;
+  const int cores = ThreadCeiling();
+  if (cores < 3) GTEST_SKIP() << "needs three CPUs this process may run on, has " << cores;
   constexpr int n = 1000;
   TestMatrix m(n, n);
   SetCommandLineThreadLimit(0);

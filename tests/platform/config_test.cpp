@@ -2,6 +2,8 @@
 
 #include "platform/files.h"
 
+#include "env_guard.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,22 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Sets environment variables for one test and restores them afterwards.
-class EnvGuard {
-public:
-  void Set(const char* name, const char* value) {
-    const char* old = std::getenv(name);
-    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    value ? ::setenv(name, value, 1) : ::unsetenv(name);
-  }
-  ~EnvGuard() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
-      it->second ? ::setenv(it->first.c_str(), it->second->c_str(), 1) : ::unsetenv(it->first.c_str());
-  }
-
-private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
+using test::EnvGuard;
 
 TEST(Config, FolderFromEnvironment) {
   EnvGuard env;

@@ -21,6 +21,7 @@
 #include "solver/matrix_fill_fast.h"
 #include "solver_settings/solver_state.h"
 
+#include "env_guard.h"
 #include "fill_structures.h"
 #include "layer_stack_edit.h"
 
@@ -274,7 +275,8 @@ protected:
     return FastFillFitsTailInPass && ref.result.tailComputed && rq_.numY > 0 && !rq_.activeTerms;
   }
 
-  void ExpectSame(const FillOutput& fast, const FillOutput& ref, const std::string& what) const {
+  // Z, M1, M3 and the tail re-added from M1 and M2, entry by entry, equal to round-off.
+  void ExpectSameToRoundOff(const FillOutput& fast, const FillOutput& ref, const std::string& what) const {
     const double f = fs_.freqGHz; // [GHz]
     ASSERT_EQ(fast.Z.size(), ref.Z.size());
     const Difference z = Compare(fast.Z, ref.Z);
@@ -296,6 +298,10 @@ protected:
     }
     for (const Complesso& v : fast.Z)
       ASSERT_TRUE(std::isfinite(v.Re) && std::isfinite(v.Im)) << what;
+  }
+
+  void ExpectSame(const FillOutput& fast, const FillOutput& ref, const std::string& what) const {
+    ExpectSameToRoundOff(fast, ref, what);
     EXPECT_EQ(fast.result.modesComplete, ref.result.modesComplete) << what;
     EXPECT_EQ(fast.result.tailComputed, ref.result.tailComputed) << what;
     EXPECT_EQ(fast.result.tailAdded, ref.result.tailAdded) << what;
@@ -362,9 +368,13 @@ TEST_F(FastFillTest, FastFillEqualsTheReferenceToRoundOff) {
 }
 
 // Small tiles give every block many, shared by the threads in whatever order they come: each
-// entry must still sum the same terms in the same order, so the matrices match bit for bit; so
-// must tiles of other widths (the width bounds each thread's scratch, not what an entry sums).
+// entry must still sum the same terms in the same order, so the matrices match bit for bit. The
+// user's thread counts are set aside, so that the threads are there to share the tiles. Tiles
+// of other widths sum the same terms, but through products of other widths, and OpenBLAS picks
+// the kernel (and with it the order of a product's sums) by the processor and the width: those
+// matrices agree to round-off, not bit for bit.
 TEST_F(FastFillTest, FillIsTheSameBitForBitOnAnyNumberOfThreads) {
+  const test::UserThreadCountsCleared counts;
   const Case cases[] = {
       {"sub-levels", false, false, false, false, false, false, 64},
       {"planar with via", true, false, false, false, false, false, 5},
@@ -392,10 +402,7 @@ TEST_F(FastFillTest, FillIsTheSameBitForBitOnAnyNumberOfThreads) {
     }
     for (int columns : {7, 64, 512}) {
       FastFillTileColumns = columns;
-      const FillOutput other = Run(true);
-      EXPECT_TRUE(sameBits(other.Z, one.Z)) << columns << " columns";
-      EXPECT_TRUE(sameBits(other.M1, one.M1) && sameBits(other.M2, one.M2) && sameBits(other.M3, one.M3))
-          << columns << " columns";
+      ExpectSameToRoundOff(Run(true), one, c.name + std::string(", ") + std::to_string(columns) + " columns");
     }
     ExpectSame(one, Run(false), c.name);
   }

@@ -21,6 +21,7 @@
 #include "solver/simulation_driver.h"
 #include "solver_settings/solver_state.h"
 
+#include "env_guard.h"
 #include "fake_run_store.h"
 #include "layer_stack_edit.h"
 #include "meshed_structures.h"
@@ -146,6 +147,9 @@ protected:
     MeshLineWithStandards(1 * mm);
   }
 
+  // Workers are bounded by the user's thread counts: set aside, so that a sweep on several
+  // workers has them wherever the suite runs.
+  test::UserThreadCountsCleared threadCounts_;
   TempFolder temp_;
   HeadlessDialogs dialogs_;
 };

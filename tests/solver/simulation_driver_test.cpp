@@ -23,6 +23,7 @@
 #include "layout/mesh_structure.h"
 #include "layout/port.h"
 #include "layout/shape.h"
+#include "numerics/blas_threads.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/files.h"
@@ -34,6 +35,7 @@
 #include "solver_settings/expression.h"
 #include "solver_settings/solver_state.h"
 
+#include "env_guard.h"
 #include "fake_run_store.h"
 #include "layer_stack_edit.h"
 #include "meshed_structures.h"
@@ -455,6 +457,10 @@ TEST_F(SimulationDriverTest, AbortDuringAFillAsksWhetherToUseTheIncompleteMatrix
 // it are stored, with the same consequences as one frequency at a time; the workers' passes after
 // it are never kept.
 TEST_F(SimulationDriverTest, AbortDuringAFillAmongParallelWorkersAsksTheSameQuestion) {
+  // The workers are bounded by the user's thread counts: those are set aside here.
+  const test::UserThreadCountsCleared counts;
+  if (ThreadCeiling() < 2)
+    GTEST_SKIP() << "needs two CPUs this process may run on for parallel workers, has " << ThreadCeiling();
   EditSolverOptions([&](TSolverOptions& so) {
     so.DeembedOn = false; // the abort may also cut an earlier pass's standard, still on its worker
   });
@@ -1078,14 +1084,21 @@ namespace quelmar {
 
 // The abort question holds the run: the time it waits (nested questions once) is not computation
 // time, so the reported time and the pass estimates leave it out.
+// The clock is compared with the wall clock over the same span, so that a machine busy enough
+// to hold this thread back does not count against it.
 TEST(RunClock, StandsStillWhileAQuestionHoldsTheRun) {
+  using namespace std::chrono;
+  const auto wallBefore = steady_clock::now();
   const std::int64_t before = RunClockMs();
   {
     const TRunClockPause question;
     const TRunClockPause nested;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::this_thread::sleep_for(milliseconds(200));
   }
-  EXPECT_LT(RunClockMs() - before, 100);
+  const std::int64_t ran = RunClockMs() - before;
+  const std::int64_t wall = duration_cast<milliseconds>(steady_clock::now() - wallBefore).count();
+  EXPECT_LE(ran, wall - 195); // the 200 ms held, less the clocks' whole milliseconds
+  EXPECT_GE(ran, 0);
 }
 
 } // namespace quelmar

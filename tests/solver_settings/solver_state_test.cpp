@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "env_guard.h"
 #include "layer_stack_edit.h"
 #include "numerics/physical_constants.h"
 #include "solver_settings/project_folder.h"
@@ -70,7 +71,9 @@ TEST(NewProjectFolder, LastFolderElseStartingFolderNeverTheProgramFolder) {
   const std::filesystem::path before = std::filesystem::current_path();
   const std::string program = ProgramFolder;
   const std::string elsewhere = std::filesystem::temp_directory_path().string() + "/";
-  const std::string home = std::string(std::getenv("HOME") ? std::getenv("HOME") : "") + "/";
+  test::EnvGuard env; // the user's HOME may be unset or anywhere
+  env.Set("HOME", "/home/u");
+  const std::string home = "/home/u/";
   struct Case {
     const char* name;
     std::string project, start, want;
