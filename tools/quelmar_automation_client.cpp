@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "platform/files.h"
+#include "platform/number_text.h"
 
 namespace {
 
@@ -124,6 +125,7 @@ void DefineMicrostrip(Server& s) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  quelmar::KeepNumbersInTheCLocale(); // as the program does, whatever the user's locale
   QString program = QCoreApplication::applicationDirPath() + "/../app/quelmar";
   QString service, saveTo;
   QList<double> frequencies{1e9, 2e9, 3e9};

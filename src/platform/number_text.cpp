@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -390,6 +391,10 @@ std::int64_t Round(double value) {
   if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0))
     throw std::overflow_error("Invalid floating point operation");
   return static_cast<std::int64_t>(r);
+}
+
+void KeepNumbersInTheCLocale() {
+  std::setlocale(LC_NUMERIC, "C");
 }
 
 } // namespace quelmar

@@ -92,4 +92,10 @@ double StrToFloat(std::string_view text);
 // operation"), where Delphi raises its invalid-operation error.
 std::int64_t Round(double value);
 
+// Qt's application object takes the user's locale for the C library (setlocale(LC_ALL, "")),
+// which would give the C library's number conversions (the script engine's, some writers') a
+// decimal comma. Called once the application exists: numbers go back to the C locale
+// (LC_NUMERIC), the rest of the user's locale stays.
+void KeepNumbersInTheCLocale();
+
 } // namespace quelmar

@@ -26,6 +26,7 @@
 #include "layout/state.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
+#include "platform/number_text.h"
 
 namespace quelmar {
 
@@ -130,6 +131,7 @@ int RunEmbeddedServer(int& argc, char** argv, const std::vector<WindowInstaller>
   if (!DisplayAvailableFromEnvironment()) {
     // No window may be made: the server's editor cannot be shown (Open is refused).
     QCoreApplication application(argc, argv);
+    KeepNumbersInTheCLocale();
     // Only the user's own session bus: never the system bus.
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!SessionBusReachable(bus)) return 2;

@@ -7,6 +7,7 @@
 #include "app/startup.h"
 #include "frame/floating_point_flags.h"
 #include "platform/events.h"
+#include "platform/number_text.h"
 
 namespace quelmar {
 
@@ -76,6 +77,7 @@ void QtDialogService::Beep(BeepKind) {
 }
 
 void InstallQtPlatform() {
+  KeepNumbersInTheCLocale();
   SetDialogService(&Service());
   SetProcessMessagesHook([] {
     KeepFloatingPointFlags keep; // the windows' arithmetic is not the run's

@@ -4,8 +4,12 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <cfenv>
+#include <clocale>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +55,24 @@ TEST(EventPump, WindowArithmeticKeepsTheRunsFloatingPointFlags) {
   EXPECT_TRUE(std::fetestexcept(FE_DIVBYZERO));
   std::feclearexcept(FE_ALL_EXCEPT);
   UninstallQtPlatform();
+}
+
+// Qt's application object takes the user's locale for the C library, whose number conversions
+// the script engine and some writers use: with a decimal comma "2.5" would read as 2. The Qt
+// platform puts numbers back into the C locale; the rest of the user's locale stays.
+TEST(EventPump, NumbersStayInTheCLocaleUnderAUserLocaleWithADecimalComma) {
+  const std::string saved = std::setlocale(LC_ALL, nullptr);
+  if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr)
+    GTEST_SKIP() << "needs the de_DE.UTF-8 locale (scripts/install-deps makes it)";
+  ASSERT_EQ(std::strtod("2.5", nullptr), 2.0); // what the user's locale alone would give
+  InstallQtPlatform();
+  EXPECT_EQ(std::strtod("2.5", nullptr), 2.5);
+  char text[16];
+  std::snprintf(text, sizeof text, "%.1f", 2.5);
+  EXPECT_STREQ(text, "2.5");
+  EXPECT_STREQ(std::setlocale(LC_COLLATE, nullptr), "de_DE.UTF-8");
+  UninstallQtPlatform();
+  std::setlocale(LC_ALL, saved.c_str());
 }
 
 } // namespace

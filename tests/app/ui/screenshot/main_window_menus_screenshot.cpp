@@ -25,6 +25,7 @@
 #include "frame/ui/main_window.h"
 #include "netdata/ui/data_browser_window.h"
 #include "platform/dialogs.h"
+#include "platform/number_text.h"
 #include "project/ui/project_windows.h"
 #include "screenshot_checks.h"
 #include "scripthost/ui/script_window.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
   if (!config.isValid()) return Fail(kProgram, "no temporary folder");
   setenv("QUELMAR_CONFIG_DIR", config.path().toLocal8Bit().constData(), 1);
   QApplication application(argc, argv);
+  quelmar::KeepNumbersInTheCLocale(); // as the program does, whatever the user's locale
   InstallQtPlatform();
   SetUnattended(true);
   StartupPlan plan;

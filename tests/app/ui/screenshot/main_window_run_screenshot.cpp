@@ -30,6 +30,7 @@
 #include "frame/progress_form.h"
 #include "frame/ui/main_window.h"
 #include "platform/dialogs.h"
+#include "platform/number_text.h"
 #include "solver_settings/solver_state.h"
 
 namespace {
@@ -60,6 +61,8 @@ int main(int argc, char** argv) {
   setenv("QUELMAR_CONFIG_DIR", config.path().toLocal8Bit().constData(), 1);
 
   QApplication application(argc, argv);
+
+  quelmar::KeepNumbersInTheCLocale(); // as the program does, whatever the user's locale
   const QString project = work.filePath("microstrip_through.kvx");
   if (!QFile::copy(QStringLiteral(QUELMAR_EXAMPLES "/microstrip_through.kvx"), project))
     return Fail("cannot copy the example project");

@@ -35,6 +35,7 @@
 #include "layout/shape.h"
 #include "layout/state.h"
 #include "platform/dialogs.h"
+#include "platform/number_text.h"
 #include "project/preferences.h"
 #include "screenshot_checks.h"
 #include "solver_settings/solver_state.h"
@@ -206,6 +207,7 @@ int main(int argc, char** argv) {
   if (!config.isValid() || !work.isValid()) return Fail("no temporary folder");
   setenv("QUELMAR_CONFIG_DIR", config.path().toLocal8Bit().constData(), 1);
   QApplication application(argc, argv);
+  quelmar::KeepNumbersInTheCLocale(); // as the program does, whatever the user's locale
   SetUnattended(true);
 
   QImage picture;

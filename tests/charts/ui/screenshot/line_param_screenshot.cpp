@@ -15,6 +15,7 @@
 #include "layout/state.h"
 #include "netdata/line_param_window.h"
 #include "netdata/network_store.h"
+#include "platform/number_text.h"
 #include "screenshot_checks.h"
 
 namespace {
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
   const QString folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
   QDir().mkpath(folder);
   QApplication application(argc, argv);
+  quelmar::KeepNumbersInTheCLocale(); // as the program does, whatever the user's locale
   CreateResultLists();
   ListaPorteDL.push_back(std::make_unique<TEdgePort>());
   DeEmbDistance = {1e-3, 0, 0, 0};

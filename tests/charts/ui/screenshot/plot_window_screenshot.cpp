@@ -34,6 +34,7 @@
 #include "netdata/data_browser.h"
 #include "netdata/touchstone_import.h"
 #include "platform/dialogs.h"
+#include "platform/number_text.h"
 #include "screenshot_checks.h"
 #include "solver_settings/solver_state.h"
 
@@ -73,6 +74,8 @@ int main(int argc, char** argv) {
   setenv("QUELMAR_CONFIG_DIR", config.path().toLocal8Bit().constData(), 1);
 
   QApplication application(argc, argv);
+
+  quelmar::KeepNumbersInTheCLocale(); // as the program does, whatever the user's locale
   const QString project = work.filePath("open_stub_notch.kvx");
   if (!QFile::copy(QStringLiteral(QUELMAR_EXAMPLES "/open_stub_notch.kvx"), project))
     return Fail("cannot copy the example project");

@@ -34,6 +34,7 @@
 #include "layout/state.h"
 #include "netdata/ui/view_data_file_window.h"
 #include "platform/dialogs.h"
+#include "platform/number_text.h"
 #include "scikit_rf.h"
 #include "screenshot_checks.h"
 #include "solver_settings/solver_state.h"
@@ -64,6 +65,8 @@ int main(int argc, char** argv) {
   setenv("QUELMAR_CONFIG_DIR", config.path().toLocal8Bit().constData(), 1);
 
   QApplication application(argc, argv);
+
+  quelmar::KeepNumbersInTheCLocale(); // as the program does, whatever the user's locale
   const QString project = work.filePath("open_stub_notch.kvx");
   if (!QFile::copy(QStringLiteral(QUELMAR_EXAMPLES "/open_stub_notch.kvx"), project))
     return Fail("cannot copy the example project");

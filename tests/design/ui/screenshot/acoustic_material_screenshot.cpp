@@ -14,6 +14,7 @@
 #include "design/ui/acoustic_material_window.h"
 #include "netdata/network_store.h"
 #include "platform/dialogs.h"
+#include "platform/number_text.h"
 #include "screenshot_checks.h"
 #include "solver/solver_unit.h"
 
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
   const QString folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
   QDir().mkpath(folder);
   QApplication application(argc, argv);
+  quelmar::KeepNumbersInTheCLocale(); // as the program does, whatever the user's locale
   QTemporaryDir work;
   if (!work.isValid()) return Fail("no temporary folder");
   QDir::setCurrent(work.path());

@@ -43,6 +43,7 @@
 #include "layout/port.h"
 #include "layout/state.h"
 #include "platform/dialogs.h"
+#include "platform/number_text.h"
 #include "project/preferences.h"
 #include "project/project_commands.h"
 #include "screenshot_checks.h"
@@ -434,6 +435,7 @@ int main(int argc, char** argv) {
   if (!config.isValid() || !work.isValid()) return Fail("no temporary folder");
   setenv("QUELMAR_CONFIG_DIR", config.path().toLocal8Bit().constData(), 1);
   QApplication application(argc, argv);
+  quelmar::KeepNumbersInTheCLocale(); // as the program does, whatever the user's locale
   SetUnattended(true);
   if (std::strcmp(argv[1], "portdialog") == 0) return PortDialogPicture(pictureName);
 

@@ -24,6 +24,7 @@
 #include "editor/ui/slanting_dialog.h"
 #include "editor/ui/translate_dialog.h"
 #include "platform/dialogs.h"
+#include "platform/number_text.h"
 #include "screenshot_checks.h"
 #include "solver/solver_unit.h"
 
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
   const std::string which = argv[1];
   pictureName = QString::fromLocal8Bit(argv[2]);
   QApplication application(argc, argv);
+  quelmar::KeepNumbersInTheCLocale(); // as the program does, whatever the user's locale
   SetUnattended(true);
   InitSolverUnit();
   FmEditShape.FormCreate();

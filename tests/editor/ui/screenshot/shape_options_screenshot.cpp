@@ -14,6 +14,7 @@
 #include "editor/ui/edit_form.h"
 #include "layout/state.h"
 #include "platform/dialogs.h"
+#include "platform/number_text.h"
 #include "project/ui/project_dialogs.h"
 #include "screenshot_checks.h"
 #include "solver/solver_unit.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
   const std::string which = argv[1];
   pictureName = QString::fromLocal8Bit(argv[2]);
   QApplication application(argc, argv);
+  quelmar::KeepNumbersInTheCLocale(); // as the program does, whatever the user's locale
   SetUnattended(true);
   InitSolverUnit();
   FmEditShape.FormCreate();

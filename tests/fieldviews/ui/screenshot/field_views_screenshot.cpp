@@ -52,6 +52,7 @@ double S21(const quelmar::TSolvedRun& run, int fi) {
 int main(int argc, char* argv[]) {
   using namespace quelmar;
   QApplication app(argc, argv);
+  quelmar::KeepNumbersInTheCLocale(); // as the program does, whatever the user's locale
   const QString folder = argc > 1 ? QString(argv[1]) : QDir::currentPath();
   QDir().mkpath(folder);
   InstallCoreWiring();

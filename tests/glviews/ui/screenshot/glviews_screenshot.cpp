@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
   QTemporaryDir work;
   if (!work.isValid()) return Fail("no temporary folder");
   QApplication application(argc, argv);
+  quelmar::KeepNumbersInTheCLocale(); // as the program does, whatever the user's locale
   SetUnattended(true);
   const QString project = work.filePath("open_stub_notch.kvx");
   if (!QFile::copy(QStringLiteral(QUELMAR_EXAMPLES "/open_stub_notch.kvx"), project))

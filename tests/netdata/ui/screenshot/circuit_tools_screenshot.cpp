@@ -20,6 +20,7 @@
 #include "netdata/ui/differential_window.h"
 #include "netdata/ui/spice_window.h"
 #include "platform/files.h"
+#include "platform/number_text.h"
 #include "screenshot_checks.h"
 #include "solver_settings/solver_state.h"
 
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
   const QString folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
   QDir().mkpath(folder);
   QApplication application(argc, argv);
+  quelmar::KeepNumbersInTheCLocale(); // as the program does, whatever the user's locale
   QTemporaryDir work;
   if (!work.isValid()) return Fail("no temporary folder");
   QDir::setCurrent(work.path());

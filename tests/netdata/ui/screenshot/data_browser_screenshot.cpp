@@ -28,6 +28,7 @@
 #include "netdata/network_store.h"
 #include "netdata/ui/data_browser_window.h"
 #include "platform/dialogs.h"
+#include "platform/number_text.h"
 #include "screenshot_checks.h"
 #include "solver_settings/solver_state.h"
 
@@ -57,6 +58,8 @@ int main(int argc, char** argv) {
   setenv("QUELMAR_CONFIG_DIR", config.path().toLocal8Bit().constData(), 1);
 
   QApplication application(argc, argv);
+
+  quelmar::KeepNumbersInTheCLocale(); // as the program does, whatever the user's locale
   const QString project = work.filePath("open_stub_notch.kvx");
   if (!QFile::copy(QStringLiteral(QUELMAR_EXAMPLES "/open_stub_notch.kvx"), project))
     return Fail("cannot copy the example project");

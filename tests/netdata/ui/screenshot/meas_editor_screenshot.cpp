@@ -12,6 +12,7 @@
 
 #include "netdata/meas_editor_window.h"
 #include "netdata/ui/meas_editor_window.h"
+#include "platform/number_text.h"
 #include "screenshot_checks.h"
 
 int main(int argc, char** argv) {
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
   if (!config.isValid()) return fail("no temporary folder");
   setenv("QUELMAR_CONFIG_DIR", config.path().toLocal8Bit().constData(), 1);
   QApplication application(argc, argv);
+  quelmar::KeepNumbersInTheCLocale(); // as the program does, whatever the user's locale
 
   FmMeasEditor.FormCreate();
   FmMeasEditor.ListCustomMeas = {"Gain dB:20*log10(sqrt(ReS2_1*ReS2_1+ImS2_1*ImS2_1))", "Return:ReS1_1"};

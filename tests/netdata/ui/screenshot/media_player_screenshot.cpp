@@ -17,6 +17,7 @@
 
 #include "netdata/ui/media_player_window.h"
 #include "platform/dialogs.h"
+#include "platform/number_text.h"
 #include "screenshot_checks.h"
 #include "tiny_avi.h"
 
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
   auto fail = [](const char* reason) { return screenshot::Fail("media_player_screenshot", reason); };
   if (argc < 2) return fail("usage: media_player_screenshot <picture folder>");
   QApplication application(argc, argv);
+  quelmar::KeepNumbersInTheCLocale(); // as the program does, whatever the user's locale
   QTemporaryDir work;
   if (!work.isValid()) return fail("no temporary folder");
   const QString video = work.filePath("sweep.avi"), notes = work.filePath("notes.txt");

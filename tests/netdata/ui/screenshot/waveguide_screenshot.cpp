@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
   const QString folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
   QDir().mkpath(folder);
   QApplication application(argc, argv);
+  quelmar::KeepNumbersInTheCLocale(); // as the program does, whatever the user's locale
   QTemporaryDir work;
   if (!work.isValid()) return Fail("no temporary folder");
   CreateResultLists();

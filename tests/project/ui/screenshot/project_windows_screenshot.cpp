@@ -25,6 +25,7 @@
 #include "layout/shape.h"
 #include "layout/state.h"
 #include "platform/dialogs.h"
+#include "platform/number_text.h"
 #include "project/analysis_settings.h"
 #include "project/layer_stack.h"
 #include "project/material_dialog.h"
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
   if (!config.isValid() || !work.isValid()) return Fail("no temporary folder");
   setenv("QUELMAR_CONFIG_DIR", config.path().toLocal8Bit().constData(), 1);
   QApplication application(argc, argv);
+  quelmar::KeepNumbersInTheCLocale(); // as the program does, whatever the user's locale
   SetUnattended(true);
   InstallCoreWiring();
   const QString project = work.filePath("open_stub_notch.kvx");

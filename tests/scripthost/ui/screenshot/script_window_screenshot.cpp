@@ -9,6 +9,7 @@
 #include <QTextBlock>
 
 #include "platform/dialogs.h"
+#include "platform/number_text.h"
 #include "screenshot_checks.h"
 #include "scripthost/ui/script_editor_widget.h"
 #include "scripthost/ui/script_window.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
   if (argc < 2) return Fail("usage: script_window_screenshot <picture folder>");
   const QString folder = QString::fromLocal8Bit(argv[1]);
   QApplication application(argc, argv);
+  quelmar::KeepNumbersInTheCLocale(); // as the program does, whatever the user's locale
   SetUnattended(true);
   if (!QDir().mkpath(folder)) return Fail("cannot create the picture folder");
 
