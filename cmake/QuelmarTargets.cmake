@@ -26,7 +26,8 @@ endfunction()
 
 # quelmar_add_test(<folder> [DEPENDS targets...])
 # One GoogleTest executable test_<folder> from every .cpp in tests/<folder>; the shared test
-# helpers of tests/support are on its include path.
+# helpers of tests/support are on its include path. Its tests carry the label <folder>, so that a
+# run can pick a subsystem's tests (ctest -L solver).
 function(quelmar_add_test folder)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -38,7 +39,7 @@ function(quelmar_add_test folder)
   target_link_libraries(${target} PRIVATE quelmar_${folder} ${ARG_DEPENDS} GTest::gtest_main GTest::gmock)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   target_compile_definitions(${target} PRIVATE QUELMAR_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${folder})
 endfunction()
 
 # quelmar_ui_library(<folder> [DEPENDS targets...])
@@ -55,8 +56,9 @@ function(quelmar_ui_library folder)
 endfunction()
 
 # quelmar_add_ui_test(<folder> [DEPENDS targets...])
-# One GoogleTest executable test_<folder>_ui from every .cpp in the calling folder (which brings
-# its own main() with the QApplication), run on Qt's offscreen platform: no display needed.
+# One GoogleTest executable test_<folder>_ui from every .cpp in the calling folder and the shared
+# main() with the QApplication (tests/support/ui_test_main.cpp), run on Qt's offscreen platform:
+# no display needed.
 function(quelmar_add_ui_test folder)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -64,7 +66,7 @@ function(quelmar_add_ui_test folder)
     return()
   endif()
   set(target test_${folder}_ui)
-  add_executable(${target} ${sources})
+  add_executable(${target} ${sources} ${CMAKE_SOURCE_DIR}/tests/support/ui_test_main.cpp)
   set_target_properties(${target} PROPERTIES AUTOMOC ON)
   target_link_libraries(${target} PRIVATE quelmar_${folder}_ui ${ARG_DEPENDS} Qt6::Test GTest::gtest GTest::gmock)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
