@@ -117,11 +117,6 @@ void TPortDialog::CancelClick() {
   ModalResult = 2;
 }
 
-void TPortDialog::BDeleteportClick() {
-  MarkProjectModified(StaleAsymptotic | StaleResultFrequencies);
-  ModalResult = 20;
-}
-
 void DeletePort(TShapeList& shapes, TPortList& ports, int index) {
   if (index < 0 || index >= static_cast<int>(ports.size())) return;
   ports[static_cast<std::size_t>(index)]->Visible = false;

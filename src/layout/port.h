@@ -88,7 +88,6 @@ public:
   void EPositionExit();
   void OKClick();          // modal result 1; internal port: first direction item = Orientation
   void CancelClick();      // modal result 2
-  void BDeleteportClick(); // clears the stored results, then modal result 20
 };
 
 // Removes port `index` from `ports` (a negative or unknown index does nothing): renames the
