@@ -1,5 +1,6 @@
 #include "layout/port.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "layout/layout_services.h"
@@ -131,6 +132,14 @@ void DeletePort(TShapeList& shapes, TPortList& ports, int index) {
       else if (*slot > index)
         --*slot;
     }
+  }
+  // A side left without ports has no reference plane any more.
+  for (std::size_t side = 0; side < 4; ++side) {
+    const bool hasPorts = std::any_of(shapes.begin(), shapes.end(), [side](const auto& s) {
+      const int slots[4] = {s->PortL, s->PortR, s->PortT, s->PortB};
+      return slots[side] >= 0;
+    });
+    if (!hasPorts) DeEmbDistance[side] = 0;
   }
   NotifyPortsChanged(static_cast<int>(ports.size()));
   InvalidateResults();

@@ -9,8 +9,8 @@
 
 #include "netdata/circuit_netlist.h"
 #include "netdata/net_conversions.h"
-#include "numerics/physical_constants.h"
 #include "numerics/blas_threads.h"
+#include "numerics/physical_constants.h"
 #include "platform/number_text.h"
 
 #include <lapacke.h>
@@ -21,7 +21,7 @@ namespace {
 
 using Cx = std::complex<double>;
 
-constexpr double kZ0 = 50;                       // [ohm]
+constexpr double kZ0 = 50; // [ohm]
 
 std::string Value(double v) {
   return FloatToStrF(v, FloatFormat::General, 8, 0);
