@@ -266,7 +266,8 @@ TEST_F(SmithPlotTest, SettingsFileWithASmithChartAndAPolarPlotRoundTripsByteForB
   ApplyPolarProperties(look, *s.Traces[1], true);
   s.ComboTraces[1] = "S22";
   s.DisplayLegend1Click();
-  KeepRunWithSenseLayer(true); // an antenna polar plot needs the sense layer
+  SenseLayerOn = true; // an antenna polar plot needs the sense layer, in the layout and the run
+  KeepRunWithSenseLayer(true);
   auto* polar = static_cast<SmithDoc*>(first.AddDocument(TDocumentKind::PolarPlot));
   ASSERT_NE(polar, nullptr);
   polar->form.EAngle = "30";
