@@ -61,7 +61,7 @@ void BM_ClosedFormTerms(benchmark::State& state) {
   const bool saved = UseClosedFormBuckets;
   UseClosedFormBuckets = state.range(1) != 0;
   for (auto _ : state) {
-    AddClosedFormTerms(p.Z, p.cells, p.num, p.fs, 104.79, false);
+    AddClosedFormTerms(p.Z, p.cells, p.num, NumConductorLevels, p.fs, 104.79, false);
     benchmark::DoNotOptimize(p.Z[0][0]);
   }
   UseClosedFormBuckets = saved;

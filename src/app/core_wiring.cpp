@@ -1,6 +1,6 @@
 #include "app/core_wiring.h"
 
-#include "app/automation_project.h"
+#include "app/automation_open_project.h"
 #include "app/description_window.h"
 #include "app/program_layout_services.h"
 #include "app/program_project_services.h"

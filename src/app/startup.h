@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "frame/main_window_model.h" // ApplicationTitle
-#include "layout/state.h"            // EmbeddedMode: set here once from the command line
+#include "layout/state.h"            // EmbeddedMode: the desktop program sets it from the plan
 
 namespace quelmar {
 

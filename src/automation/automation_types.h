@@ -22,10 +22,6 @@ inline constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
 inline constexpr HRESULT E_ACCESSDENIED = static_cast<HRESULT>(0x80070005u);
 inline constexpr HRESULT RPC_E_CALL_REJECTED = static_cast<HRESULT>(0x80010001u); // busy
 
-inline constexpr bool Succeeded(HRESULT hr) {
-  return hr >= 0;
-}
-
 // An error that carries its own result code; any other exception becomes E_UNEXPECTED.
 class AutomationError : public std::runtime_error {
 public:

@@ -192,30 +192,6 @@ void CollectLevel1(const TLevel1& l, const std::vector<Complesso>& J, const XLis
 
 } // namespace
 
-SenseLayerCells CurrentSenseLayer(int freqIndex, int port, bool multiPort, double V) {
-  SenseLayerCells cells;
-  const auto nPorts = static_cast<int>(PortCurrentLists.size());
-  const std::vector<Complesso> J =
-      SenseCoefficients(static_cast<int>(ListaPorte.size()), port, multiPort, V, cells,
-                        [&](int p) -> std::pair<const Complesso*, int> {
-                          if (p < 0 || p >= nPorts || freqIndex < 0) return {nullptr, 0};
-                          const auto& list = PortCurrentLists[static_cast<std::size_t>(p)];
-                          if (freqIndex >= static_cast<int>(list.size())) return {nullptr, 0};
-                          const OwnedComplexVector& v = list[static_cast<std::size_t>(freqIndex)];
-                          return {v.Get(), v.Size()};
-                        });
-  if (J.empty()) return cells;
-  const auto geometry = [](const auto& c) {
-    if constexpr (requires { c->Sup2x; })
-      return XGeometry(*c);
-    else
-      return ZGeometry(*c);
-  };
-  CollectLevel1(Level1Of(VDimx, VNdimx, VDimz, VNDimz, MainNumbering), J, ListaJx, ListaSpecialJx, ListaJz,
-                ListaSpecialJz, geometry, cells);
-  return cells;
-}
-
 SenseLayerCells SenseLayerOf(const TSolvedRun& run, int freqIndex, int port, bool multiPort, double V) {
   SenseLayerCells cells;
   const std::vector<Complesso> J = SenseCoefficients(

@@ -40,12 +40,11 @@ struct SenseLayerCells {
   double h = 1; // the single port's stimulus voltage V, or 1 with all ports excited
 };
 
-// Level 1 of the current structure (mesher lists and numbering) with the coefficients of port
-// `port` at frequency index freqIndex times V, or with multiPort the sum over every port of its
-// excitation (amplitude, phase in degrees from its expression texts) times its currents.
-// Empty when the store holds no currents for that index.
-SenseLayerCells CurrentSenseLayer(int freqIndex, int port, bool multiPort, double V);
-// The same from a solved run (the ports' excitation texts are the layout's).
+// Level 1 of a solved run's structure with the coefficients of port `port` at the run's frequency
+// index freqIndex times V, or with multiPort the sum over every port of its excitation (amplitude,
+// phase in degrees from the layout's expression texts) times its currents. Empty when the run
+// holds no currents for that index. Every view of a pattern reads the run the store keeps
+// (StoredSolvedRun), never the live mesh, so an edit after the run changes no pattern.
 SenseLayerCells SenseLayerOf(const TSolvedRun& run, int freqIndex, int port, bool multiPort, double V);
 
 struct FarField {

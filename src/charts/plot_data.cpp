@@ -12,6 +12,8 @@
 #include "layout/state.h"
 #include "netdata/net_conversions.h"
 #include "netdata/net_reports.h"
+#include "netdata/network_store.h"
+#include "numerics/physical_constants.h"
 #include "numerics/scalar_helpers.h"
 #include "platform/number_text.h"
 #include "solver_settings/expression.h"
@@ -212,7 +214,9 @@ void StoredSource(const TraceRequest& rq, const TraceEnvironment& env, const Mat
 
 void AntennaPattern(const TraceRequest& rq, TraceResult& out) {
   const TIndexSetup& s = rq.Setup;
-  if (!SenseLayerOn) {
+  // The structure, its sense layer and its currents as the last run solved them.
+  const TSolvedRun run = StoredSolvedRun();
+  if (!run->SenseLayerOn) {
     out.Messages.push_back(
         {TraceMessageKind::Information,
          "A sense Layer (menu Actions/Add Sense Layer) is needed in order to have this plot "
@@ -223,15 +227,15 @@ void AntennaPattern(const TraceRequest& rq, TraceResult& out) {
   double fsel = 0;
   if (!TryStrToFloat(rq.FrequencyText, fsel)) return; // no frequency chosen: nothing to plot
   try {
-    const double omega = fsel * 1e9 * (2 * std::numbers::pi);
+    const double omega = AngularFrequencyOfGHz(fsel); // [rad/s]
     const double V = EvaluateExpression(s.VoltageStr);
     const double r = EvaluateExpression(s.DistanceStr);
-    const double K0 = AsymptoticAvailable ? K0PerGHz * FAsymp : K0PerGHz * fsel; // [rad/m]
+    const double K0 = run->AsymptoticAvailable ? K0PerGHz * run->FAsymp : K0PerGHz * fsel; // [rad/m]
     const double angle = EvaluateExpression(s.AngleStr);
-    const SenseLayerCells cells = CurrentSenseLayer(rq.FrequencyIndex, s.TPort, s.exciteMultiPort, V);
+    const SenseLayerCells cells = SenseLayerOf(run, rq.FrequencyIndex, s.TPort, s.exciteMultiPort, V);
     std::vector<FarField> fields;
     const std::vector<double> angles =
-        AntennaSweep(s.AntennaMes, angle, r, K0, SenseLayerResistivity, omega, cells, fields);
+        AntennaSweep(s.AntennaMes, angle, r, K0, run->SenseLayerResistivity, omega, cells, fields);
     for (std::size_t i = 0; i < angles.size(); ++i) {
       const Complesso E = (s.AntennaMes == 0 || s.AntennaMes == 2) ? fields[i].Etheta : fields[i].Ephi;
       out.X.push_back(angles[i] * 180 / std::numbers::pi);

@@ -87,7 +87,9 @@ void SmithStoredSource(const TIndexSetup& s, const MatrixList& matrices, const s
 
 void SmithAntennaPattern(const SmithTraceRequest& rq, SmithTraceResult& out) {
   const TIndexSetup& s = rq.Setup;
-  if (!SenseLayerOn) {
+  // The structure, its sense layer and its currents as the last run solved them.
+  const TSolvedRun run = StoredSolvedRun();
+  if (!run->SenseLayerOn) {
     out.Messages.push_back(
         {TraceMessageKind::Information,
          "A sense Layer (menu Actions/Add Sense Layer) is needed in order to have this plot "
@@ -98,12 +100,12 @@ void SmithAntennaPattern(const SmithTraceRequest& rq, SmithTraceResult& out) {
   double fsel = 0;
   if (!TryStrToFloat(rq.FrequencyText, fsel)) return;
   try {
-    const double omega = fsel * 1e9 * 2 * Pi;
+    const double omega = AngularFrequencyOfGHz(fsel); // [rad/s]
     // The pattern's own wave number: the solver's K0 belongs to the run and is not touched.
     const double k0 = K0PerGHz * fsel;
     const double fixed = EvaluateExpression(s.AngleStr) * Pi / 180;
     // The stimulus is the "From Port"; r = 0 and V = 1 (the pattern is normalised anyway).
-    const SenseLayerCells cells = CurrentSenseLayer(rq.FrequencyIndex, s.FPort, s.exciteMultiPort, 1.0);
+    const SenseLayerCells cells = SenseLayerOf(run, rq.FrequencyIndex, s.FPort, s.exciteMultiPort, 1.0);
     const bool sweepTheta = s.AntennaMes == 0 || s.AntennaMes == 1;
     const bool thetaComponent = s.AntennaMes == 0 || s.AntennaMes == 2;
     const std::vector<double> angles = SmithAntennaAngles(s.AntennaMes);
@@ -111,7 +113,7 @@ void SmithAntennaPattern(const SmithTraceRequest& rq, SmithTraceResult& out) {
     double M = 0;
     for (double a : angles) {
       const FarField E = FarFieldComponents(0, k0, sweepTheta ? a : fixed, sweepTheta ? fixed : a,
-                                            SenseLayerResistivity, omega, cells);
+                                            run->SenseLayerResistivity, omega, cells);
       const Complesso c = thetaComponent ? E.Etheta : E.Ephi;
       values.push_back(std::hypot(c.Re, c.Im));
       M = std::max(M, values.back());

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "layout/cells.h"
+#include "layout/conductor_levels.h"
 #include "layout/layout_services.h"
 #include "layout/mesh_drawing.h"
 #include "layout/mesh_structure.h"
@@ -714,7 +715,6 @@ void TFmEditShape::PlaceLines(TMyShape& s) {
         line.X0 = RoundHalfEven(m * W / BoxDimX) + Canvas.Left;
         line.X1 = RoundHalfEven((m + len) * W / BoxDimX) + Canvas.Left;
       }
-      sideMet_[static_cast<std::size_t>(side)] = true;
       if (drawn) ShapeLines.push_back(line);
     }
   }
@@ -821,8 +821,7 @@ void TFmEditShape::AddWallPrisms() {
 void TFmEditShape::DrawShapes(bool T3DToo) {
   ClearMeshDrawing(); // the layout is drawn afresh; a new mesh draws itself over it
   Image1 = {Canvas.Left, Canvas.Top, Canvas.Width, Canvas.Height};
-  NumConductorLevels = 1;
-  sideMet_.fill(false);
+  UpdateConductorLevels();
   ShapeLines.clear();
   if (T3DToo) {
     Prisms.clear();
@@ -848,10 +847,6 @@ void TFmEditShape::DrawShapes(bool T3DToo) {
                            1e-6);
       Prisms.push_back(std::move(p));
     }
-    NumConductorLevels = std::max(NumConductorLevels, NSubs - s.DLayer - 1);
-    if (s.Active() && std::abs(s.gm) > 1e-9) NumConductorLevels = std::max(NumConductorLevels, s.ctrlLayer);
-    NumEditLevels = std::max(NumEditLevels, NumConductorLevels);
-
     if (s.DLayer == CurrentDLayer) {
       s.Visible = true;
       s.Brush().Color = s.StdColor;
@@ -866,8 +861,6 @@ void TFmEditShape::DrawShapes(bool T3DToo) {
     PlaceLines(s);
     RedrawPorts(s);
   }
-  for (std::size_t side = 0; side < 4; ++side)
-    if (!sideMet_[side]) DeEmbDistance[side] = 0;
   if (T3DToo) {
     AddWallPrisms();
     if (PrismsChanged) PrismsChanged();

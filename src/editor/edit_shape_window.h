@@ -406,7 +406,6 @@ private:
   void DeleteShapeWithPorts(TMyShape& S);
   void ClosingStep();
   void PruneClipboard();
-  std::array<bool, 4> sideMet_{}; // a reference plane of the side was drawn
   bool created_ = false;
 };
 

@@ -104,7 +104,6 @@ public:
   std::vector<TAxisLine> AxisLines() const;
   TPoint ProjectToScreen(const T3DPoint& p) const;
   const T3DPoint& Centroid() const { return avgs_; }
-  const T3DPoint& ViewPoint() const { return viewPoint_; }
 
   // --- mouse (left button) ---
   void MouseDown(TPoint at);

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "solver/run_reports.h"
+#include "platform/progress_bar.h"
 
 namespace quelmar {
 

@@ -6,6 +6,7 @@
 
 #include "layout/port.h"
 #include "layout/state.h"
+#include "numerics/physical_constants.h"
 #include "numerics/scalar_helpers.h"
 #include "platform/dialogs.h"
 #include "platform/number_text.h"
@@ -76,7 +77,7 @@ bool TFarFieldPlotGL::EValuateFarField() {
   if (fi < 0 || fi >= Run.FrequencyCount()) throw std::runtime_error("No frequency selected");
   const double fGHz = Run->Frequencies[static_cast<std::size_t>(fi)];
   const double k = K0PerGHz * (Run->AsymptoticAvailable ? Run->FAsymp : fGHz);
-  const double omega = 2 * 3.141592653589793 * fGHz * 1e9;
+  const double omega = AngularFrequencyOfGHz(fGHz); // [rad/s]
   const double V = EvaluateExpression(EVoltage);
   const double R = EvaluateExpression(EDistance);
   const SenseLayerCells cells = SenseLayerOf(Run, fi, std::max(ComboPortIndex, 0), CbMultiPortExcitation, V);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "layout/cells.h"
+#include "layout/conductor_levels.h"
 #include "layout/layout_services.h"
 #include "layout/mesh_cleanup.h"
 #include "layout/mesh_drawing.h"
@@ -242,6 +243,8 @@ void MeshLayout(bool rebuildingResults) {
   TMeshResult r = MeshStructure(
       ListaOggetti, ListaPorte, BoxDimX, BoxDimZ,
       [] {
+        // The levels follow the settled shapes with or without an editor to draw them.
+        UpdateConductorLevels();
         RedrawLayout(false);
         ClearMeshDrawing(); // the new mesh is drawn over the fresh layout
       },

@@ -1,5 +1,6 @@
 #include "layout/port.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "layout/layout_services.h"
@@ -117,11 +118,6 @@ void TPortDialog::CancelClick() {
   ModalResult = 2;
 }
 
-void TPortDialog::BDeleteportClick() {
-  MarkProjectModified(StaleAsymptotic | StaleResultFrequencies);
-  ModalResult = 20;
-}
-
 void DeletePort(TShapeList& shapes, TPortList& ports, int index) {
   if (index < 0 || index >= static_cast<int>(ports.size())) return;
   ports[static_cast<std::size_t>(index)]->Visible = false;
@@ -136,6 +132,14 @@ void DeletePort(TShapeList& shapes, TPortList& ports, int index) {
       else if (*slot > index)
         --*slot;
     }
+  }
+  // A side left without ports has no reference plane any more.
+  for (std::size_t side = 0; side < 4; ++side) {
+    const bool hasPorts = std::any_of(shapes.begin(), shapes.end(), [side](const auto& s) {
+      const int slots[4] = {s->PortL, s->PortR, s->PortT, s->PortB};
+      return slots[side] >= 0;
+    });
+    if (!hasPorts) DeEmbDistance[side] = 0;
   }
   NotifyPortsChanged(static_cast<int>(ports.size()));
   InvalidateResults();

@@ -86,14 +86,14 @@ public:
   // Leaving the position field: the expression's value written back in the shortest form; a
   // text the parser rejects throws its error and stays.
   void EPositionExit();
-  void OKClick();          // modal result 1; internal port: first direction item = Orientation
-  void CancelClick();      // modal result 2
-  void BDeleteportClick(); // clears the stored results, then modal result 20
+  void OKClick();     // modal result 1; internal port: first direction item = Orientation
+  void CancelClick(); // modal result 2
 };
 
 // Removes port `index` from `ports` (a negative or unknown index does nothing): renames the
 // remaining ports "P n", clears the shape slots that held it and lowers the slots above it,
-// tells the windows that list ports, and invalidates the stored results.
+// clears the reference plane (DeEmbDistance) of a side left without ports, tells the windows that
+// list ports, and invalidates the stored results.
 void DeletePort(TShapeList& shapes, TPortList& ports, int index);
 
 } // namespace quelmar

@@ -7,6 +7,7 @@
 #include "netdata/net_conversions.h"
 #include "numerics/fit_solve.h"
 #include "numerics/geometry.h"
+#include "numerics/physical_constants.h"
 #include "numerics/real_eigen.h"
 #include "platform/number_text.h"
 
@@ -23,7 +24,6 @@ Complesso FromCx(Cx c) {
   return {c.real(), c.imag()};
 }
 
-constexpr double kTwoPiGiga = 6283185307.179586; // [rad/s per GHz]
 // The least relative change that writing a value with 8 significant digits can make.
 constexpr double kWrittenRounding = 5e-9;
 
@@ -242,7 +242,7 @@ void ExtractFosterModel(const MatrixList& matrices, const std::vector<double>& f
         return;
       }
   const double fc = frequencies[0] + std::abs(frequencies[P - 1] - frequencies[0]) / 2; // [GHz]
-  const double wc = fc * kTwoPiGiga;                                                    // [rad/s]
+  const double wc = AngularFrequencyOfGHz(fc);                                          // [rad/s]
   std::vector<double> x(static_cast<std::size_t>(P));
   for (int q = 0; q < P; ++q)
     x[q] = frequencies[q] / fc;

@@ -10,6 +10,7 @@
 #include "netdata/circuit_netlist.h"
 #include "netdata/net_conversions.h"
 #include "numerics/blas_threads.h"
+#include "numerics/physical_constants.h"
 #include "platform/number_text.h"
 
 #include <lapacke.h>
@@ -20,8 +21,7 @@ namespace {
 
 using Cx = std::complex<double>;
 
-constexpr double kTwoPiGiga = 6283185307.179586; // [rad/s per GHz]
-constexpr double kZ0 = 50;                       // [ohm]
+constexpr double kZ0 = 50; // [ohm]
 
 std::string Value(double v) {
   return FloatToStrF(v, FloatFormat::General, 8, 0);
@@ -254,7 +254,7 @@ bool Evaluate(const TModelCircuit& circuit, const std::vector<double>& fGHz,
   roundOff.clear();
   for (double f : fGHz) {
     OwnedComplexMatrix s, sDouble;
-    if (!PortScattering(circuit, f * kTwoPiGiga, s, sDouble)) {
+    if (!PortScattering(circuit, AngularFrequencyOfGHz(f), s, sDouble)) {
       error = "singular nodal matrix at " + Value(f) + " GHz";
       S.clear();
       return false;
@@ -303,15 +303,6 @@ std::string Range(const char* what, const TValueRange& r, const char* unit) {
 }
 
 } // namespace
-
-bool EvaluateSpiceSubckt(const std::vector<std::string>& lines, const std::vector<double>& fGHz,
-                         std::vector<OwnedComplexMatrix>& S, std::string& error) {
-  S.clear();
-  error.clear();
-  TModelCircuit circuit;
-  std::vector<double> roundOff;
-  return ReadSubckt(lines, circuit, error) && Evaluate(circuit, fGHz, S, roundOff, error);
-}
 
 TSpiceModelCheck CheckSpiceModel(const std::vector<std::string>& lines, const MatrixList& matrices,
                                  const std::vector<double>& frequencies, int n) {

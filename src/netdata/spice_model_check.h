@@ -15,13 +15,6 @@
 
 namespace quelmar {
 
-// The port scattering matrices [50 ohm] of the first ".SUBCKT" block of lines at each frequency
-// [GHz], in 113-bit arithmetic: every port driven in turn behind 50 ohm while the others see
-// 50 ohm, inductor currents as unknowns of their own. False with the error text set when the
-// block cannot be read or its matrix is singular.
-bool EvaluateSpiceSubckt(const std::vector<std::string>& lines, const std::vector<double>& fGHz,
-                         std::vector<OwnedComplexMatrix>& S, std::string& error);
-
 // Above this worst |S| deviation [50 ohm] a model does not stand for its data.
 constexpr double kSpiceModelTolerance = 1e-3;
 

@@ -155,7 +155,7 @@ int ShortedModeAdmittances(int count, double fGHz, double a, double b, double d,
   const std::vector<TGuideMode> modes = SortedGuideModes(count, a, b);
   y.assign(static_cast<std::size_t>(count > 0 ? count : 0), ComplexZero);
   int propagating = 0;
-  const double omega = 6283185307.179586 * fGHz;
+  const double omega = AngularFrequencyOfGHz(fGHz); // [rad/s]
   for (int k = 0; k < count && k < static_cast<int>(modes.size()); ++k) {
     const TGuideMode& mode = modes[static_cast<std::size_t>(k)];
     const double kx = mode.m * Pi / a;

@@ -27,6 +27,14 @@ inline constexpr double OmegaMu0PerGHz = 7895.6835208714865; // [ohm/m per GHz]
 // mu0 * eps0 as used by the box-mode cutoff formula f = k / (2 pi sqrt(mu0 eps0)).
 inline constexpr double Mu0Eps0 = 1.112626454195361e-17; // [s^2/m^2]
 
+// 2 pi 1e9: angular frequency per GHz of frequency.
+inline constexpr double TwoPiGiga = 6283185307.179586; // [rad/s per GHz]
+
+// omega = 2 pi f of a frequency f given in GHz.
+inline constexpr double AngularFrequencyOfGHz(double fGHz) { // [rad/s]
+  return TwoPiGiga * fGHz;
+}
+
 // -2 pi 1e9: phase factor of a delay, exp(j * MinusTwoPiGiga * f[GHz] * tau[s]).
 inline constexpr double MinusTwoPiGiga = -6283185307.179586; // [rad/s per GHz]
 

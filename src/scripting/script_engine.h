@@ -90,7 +90,6 @@ class ScriptValue {
 public:
   ScriptValue() = default;
   bool IsValid() const { return type_ != nullptr; }
-  std::string TypeName() const;
 
   // Ordinals (Integer, Word, Longint, Byte, enumerations as their ordinal) and sets of at most 64
   // elements (bit i = element of ordinal i).
@@ -101,12 +100,10 @@ public:
   bool AsBoolean() const;
   void SetBoolean(bool value);
   char AsChar() const;
-  void SetChar(char value);
   std::string AsString() const; // also reads a Char
   void SetString(std::string_view value);
 
   // Records.
-  int FieldCount() const;
   ScriptValue Field(std::string_view name) const; // letter case ignored
   ScriptValue Field(int index) const;
 

@@ -264,10 +264,6 @@ namespace {
 }
 } // namespace
 
-std::string ScriptValue::TypeName() const {
-  return type_ ? type_->name : std::string();
-}
-
 std::int64_t ScriptValue::AsInteger() const {
   if (!type_ || !(type_->IsOrdinal() || (type_->kind == TK::Set && type_->size == 1)))
     ViewError("value is not an ordinal");
@@ -299,10 +295,6 @@ char ScriptValue::AsChar() const {
   if (!type_ || type_->kind != TK::Char) ViewError("value is not a Char");
   return static_cast<char>(slot_->i);
 }
-void ScriptValue::SetChar(char value) {
-  if (!type_ || type_->kind != TK::Char) ViewError("value is not a Char");
-  slot_->i = static_cast<unsigned char>(value);
-}
 std::string ScriptValue::AsString() const {
   if (type_ && type_->kind == TK::Char) return std::string(1, static_cast<char>(slot_->i));
   if (!type_ || type_->kind != TK::String) ViewError("value is not a string");
@@ -311,9 +303,6 @@ std::string ScriptValue::AsString() const {
 void ScriptValue::SetString(std::string_view value) {
   if (!type_ || type_->kind != TK::String) ViewError("value is not a string");
   rt_->SetStr(slot_, std::string(value), nullptr);
-}
-int ScriptValue::FieldCount() const {
-  return type_ && type_->kind == TK::Record ? static_cast<int>(type_->fields.size()) : 0;
 }
 ScriptValue ScriptValue::Field(std::string_view name) const {
   if (type_ && type_->kind == TK::Record) {

@@ -76,7 +76,7 @@ Control ControlOf(const TBlockInputs& in, Kind kind, int level, int c) {
   }
   // A control level read from a project must name a conductor level of this structure: its
   // sub-levels index the Green's matrices.
-  ctrl.valid = ctrl.valid && ctrl.level >= 1 && ctrl.level <= NumConductorLevels;
+  ctrl.valid = ctrl.valid && ctrl.level >= 1 && ctrl.level <= in.levels->NumConductorLevels;
   return ctrl;
 }
 
@@ -166,10 +166,10 @@ void HorizontalDiagonal(PComplexMatrix Z, PComplexMatrix M1, PComplexMatrix M2, 
   const double kt2 = in.mode.kt2;
   const bool active = in.activeTerms;
   const double* T = in.CellModeCoefficients;
-  for (int l1 = 1; l1 <= NumConductorLevels; ++l1) {
+  for (int l1 = 1; l1 <= in.levels->NumConductorLevels; ++l1) {
     const int n1 = in.levels->NfyLevel[At(l1)], v1 = fam.vDim[At(l1)];
     const int u1 = fam.unknownOffset[At(l1)], cell1 = fam.cellOffset[At(l1)];
-    for (int l2 = l1; l2 <= NumConductorLevels; ++l2) {
+    for (int l2 = l1; l2 <= in.levels->NumConductorLevels; ++l2) {
       const int n2 = in.levels->NfyLevel[At(l2)], v2 = fam.vDim[At(l2)];
       const int u2 = fam.unknownOffset[At(l2)], cell2 = fam.cellOffset[At(l2)];
       for (int s = 0; s < n1; ++s) {
@@ -215,10 +215,10 @@ void HorizontalVertical(PComplexMatrix Z, PComplexMatrix M1, PComplexMatrix M3, 
   const bool active = in.activeTerms;
   const double* T = in.CellModeCoefficients;
   const double kh = rowsHorizontal ? in.mode.kx : in.mode.kz;
-  for (int l1 = 1; l1 <= NumConductorLevels; ++l1) {
+  for (int l1 = 1; l1 <= in.levels->NumConductorLevels; ++l1) {
     const int n1 = in.levels->NfyLevel[At(l1)], v1 = rows.vDim[At(l1)];
     const int u1 = rows.unknownOffset[At(l1)], cell1 = rows.cellOffset[At(l1)];
-    for (int l2 = 1; l2 <= NumConductorLevels; ++l2) {
+    for (int l2 = 1; l2 <= in.levels->NumConductorLevels; ++l2) {
       const int n2 = in.levels->NfyLevel[At(l2)], v2 = cols.vDim[At(l2)];
       const int u2 = cols.unknownOffset[At(l2)], cell2 = cols.cellOffset[At(l2)];
       const Complesso e12 = Mul(in.levels->OmegaEpsLevel[At(l1)], in.levels->OmegaEpsLevel[At(l2)]);
@@ -281,10 +281,10 @@ void AccumulateXZ(PComplexMatrix Z, PComplexMatrix M1, PComplexMatrix M3, const 
   const double* T = in.CellModeCoefficients;
   const Family xs = XFamily(in), zs = ZFamily(in);
   const double factor = -in.mode.kz * in.mode.kx / in.mode.kt2;
-  for (int l1 = 1; l1 <= NumConductorLevels; ++l1) {
+  for (int l1 = 1; l1 <= in.levels->NumConductorLevels; ++l1) {
     const int n1 = in.levels->NfyLevel[At(l1)], v1 = xs.vDim[At(l1)];
     const int u1 = xs.unknownOffset[At(l1)], cell1 = xs.cellOffset[At(l1)];
-    for (int l2 = 1; l2 <= NumConductorLevels; ++l2) {
+    for (int l2 = 1; l2 <= in.levels->NumConductorLevels; ++l2) {
       const int n2 = in.levels->NfyLevel[At(l2)], v2 = zs.vDim[At(l2)];
       const int u2 = zs.unknownOffset[At(l2)], cell2 = zs.cellOffset[At(l2)];
       for (int s = 0; s < n1; ++s) {
@@ -319,11 +319,11 @@ void AccumulateYY(PComplexMatrix Z, PComplexMatrix M1, const TBlockInputs& in) {
   const double f = in.freqGHz;
   const double* T = in.CellModeCoefficients;
   const Family ys = YFamily(in);
-  for (int l1 = 1; l1 <= NumConductorLevels; ++l1) {
+  for (int l1 = 1; l1 <= in.levels->NumConductorLevels; ++l1) {
     const std::size_t e1 = At(l1);
     const int n1 = in.levels->NfyLevel[e1], v1 = ys.vDim[At(l1)];
     const int u1 = ys.unknownOffset[At(l1)], cell1 = ys.cellOffset[At(l1)];
-    for (int l2 = l1; l2 <= NumConductorLevels; ++l2) {
+    for (int l2 = l1; l2 <= in.levels->NumConductorLevels; ++l2) {
       const int n2 = in.levels->NfyLevel[At(l2)], v2 = ys.vDim[At(l2)];
       const int u2 = ys.unknownOffset[At(l2)], cell2 = ys.cellOffset[At(l2)];
       for (int s = 0; s < n1; ++s) {

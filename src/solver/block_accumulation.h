@@ -18,6 +18,7 @@ namespace quelmar {
 
 // Per conductor level values of the stack; like every per-level array, level L at element L - 1.
 struct TLevelValues {
+  int NumConductorLevels = 0;                           // the run's conductor levels
   NfyType NfyLevel{};                                   // sub-levels of the level
   std::array<double, MaxLevels> NfFactorLevel{};        // outer sub-section fraction
   std::array<double, MaxLevels> HLevel{};               // [m] thickness of the layer above

@@ -338,13 +338,13 @@ Complesso MaterialImpedance(const TMaterialSet& set, int level, const TFrequency
 }
 
 void AddClosedFormTerms(PComplexMatrix Z, const TStructureCells& cells, const TUnknownNumbering& numbering,
-                        const TFrequencyState& fs, double k0Asymp, bool activeTerms,
+                        int levels, const TFrequencyState& fs, double k0Asymp, bool activeTerms,
                         const TCellMaterials* materials) {
-  for (int l = 1; l <= NumConductorLevels; ++l) {
+  for (int l = 1; l <= levels; ++l) {
     AddRooftopTerms(Z, XViews(cells, numbering, l, fs, materials), numbering.UnknownOffsetX[At(l)],
                     WeightsOfLevel(l, fs), k0Asymp, activeTerms);
   }
-  for (int l = 1; l <= NumConductorLevels; ++l) {
+  for (int l = 1; l <= levels; ++l) {
     const SubLevelWeights weights = WeightsOfLevel(l, fs);
     const int count = cells.VDimY[At(l)];
     for (int s = 0; s < weights.m; ++s) {
@@ -357,7 +357,7 @@ void AddClosedFormTerms(PComplexMatrix Z, const TStructureCells& cells, const TU
       }
     }
   }
-  for (int l = 1; l <= NumConductorLevels; ++l) {
+  for (int l = 1; l <= levels; ++l) {
     AddRooftopTerms(Z, ZViews(cells, numbering, l, fs, materials), numbering.UnknownOffsetZ[At(l)],
                     WeightsOfLevel(l, fs), k0Asymp, activeTerms);
   }

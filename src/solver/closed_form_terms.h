@@ -37,11 +37,11 @@ Complesso MaterialImpedance(const TMaterialSet& set, int level, const TFrequency
 extern bool UseClosedFormBuckets;
 
 // Subtracts the closed-form terms at the frequency of fs from Z (rows and columns by the
-// structure's numbering). Reads NumConductorLevels besides fs (the layers' thicknesses and
-// sub-sections included); activeTerms as for RowLoopStart. The cells' material values are
+// structure's numbering) over its `levels` conductor levels, with the layers' thicknesses and
+// sub-sections of fs; activeTerms as for RowLoopStart. The cells' material values are
 // those of `materials` (the frequency's evaluated expressions) when given, else the records' own.
 void AddClosedFormTerms(PComplexMatrix Z, const TStructureCells& cells, const TUnknownNumbering& numbering,
-                        const TFrequencyState& fs, double k0Asymp, bool activeTerms,
+                        int levels, const TFrequencyState& fs, double k0Asymp, bool activeTerms,
                         const TCellMaterials* materials = nullptr);
 
 } // namespace quelmar

@@ -53,6 +53,7 @@ void CheckFillWorkVectors(const TFillRequest& rq, bool full) {
 // The level's material and slicing, from the layer k(l) = nSubs - l - 1 it lies at the bottom of.
 TLevelValues BuildLevelValues(const TFrequencyState& fs, const TLevelTables& tables) {
   TLevelValues v;
+  v.NumConductorLevels = tables.NumConductorLevels;
   for (int l = 1; l <= tables.NumConductorLevels; ++l) {
     const std::size_t k = static_cast<std::size_t>(fs.nSubs - l - 1);
     v.NfyLevel[At(l)] = fs.nfyLayer[k];
@@ -172,9 +173,11 @@ void FinishFill(PComplexMatrix Z, const AsymptoticMatrix& M1, const AsymptoticMa
   }
   if (full) {
     SymmetrizeMatrix(Z, rq.N, full);
-    AddClosedFormTerms(Z, cells, num, *rq.frequency, rq.K0Asymp, full, rq.materials);
+    AddClosedFormTerms(Z, cells, num, rq.levels->NumConductorLevels, *rq.frequency, rq.K0Asymp, full,
+                       rq.materials);
   } else {
-    AddClosedFormTerms(Z, cells, num, *rq.frequency, rq.K0Asymp, full, rq.materials);
+    AddClosedFormTerms(Z, cells, num, rq.levels->NumConductorLevels, *rq.frequency, rq.K0Asymp, full,
+                       rq.materials);
     SymmetrizeMatrix(Z, rq.N, full);
   }
 }

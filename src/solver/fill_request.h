@@ -11,13 +11,14 @@
 #include "numerics/complex_matrix.h"
 #include "solver/cell_materials.h"
 #include "solver/numbering.h"
+#include "solver/run_cancel.h"
 #include "solver/stack_green.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
 
-// Everything one fill reads besides the run's settings (end walls) and AbortRequested; the stack
-// comes with the frequency, the conductor levels with their tables.
+// Everything one fill reads besides the run's settings (end walls); the stack comes with the
+// frequency, the conductor levels with their tables, the stop request with the run's cancel.
 struct TFillRequest {
   const TFrequencyState* frequency = nullptr; // the frequency and the stack's values at it
   const TStructureCells* cells = nullptr;
@@ -57,6 +58,18 @@ struct TFillRequest {
   // is also summed with the stack's values at this second frequency (half the request's), and
   // the fit, linear in the modes, goes mode by mode, so that M1 and M2 come out fitted.
   const TFrequencyState* tailFitFrequency = nullptr;
+  // The run's stop request, polled after every mode: a request ends the mode loops, and an
+  // automation host's answer to "terminated?" is written into it. None: the fill runs to its end.
+  const TCancel* cancel = nullptr;
+  bool CancelRequested() const { return cancel != nullptr && cancel->Requested(); }
+  // The host's answer: a terminate raises the request, a "not terminated" clears it.
+  void HostAnswered(bool terminated) const {
+    if (cancel == nullptr) return;
+    if (terminated)
+      cancel->Request();
+    else
+      cancel->Clear();
+  }
 };
 
 struct TFillResult {

@@ -163,7 +163,7 @@ TFillResult FillGreenMatrixReference(PComplexMatrix Z, AsymptoticMatrix& M1, Asy
     ++modesSummed;
     // 8. Let the progress window's abort through; a hidden automation host is asked instead.
     ProcessMessages();
-    if (const std::optional<bool> terminated = observer.HostUserHasTerminated()) AbortRequested = *terminated;
+    if (const std::optional<bool> terminated = observer.HostUserHasTerminated()) rq.HostAnswered(*terminated);
   };
   const auto axial = [&](double kx, double kz) {
     ModeTransformAxial(rq.CellModeCoefficients, ModeProjection(rq, kx, kz, rq.K0Asymp, rq.K0AsympSquared),
@@ -172,22 +172,22 @@ TFillResult FillGreenMatrixReference(PComplexMatrix Z, AsymptoticMatrix& M1, Asy
 
   // 5. Loop 1: kx = 0 (no such modes behind a magnetic wall x = a).
   if (!rq.rightWallPMC) {
-    for (int j = 1; j <= lz && !AbortRequested; j += stepZ) {
+    for (int j = 1; j <= lz && !rq.CancelRequested(); j += stepZ) {
       axial(0, kzOf(j));
       addMode(0, kzOf(j), j > az);
     }
   }
   // 6. Loop 2: kz = 0.
   if (!rq.lowerWallPMC) {
-    for (int i = 1; i <= lx && !AbortRequested; i += stepX) {
+    for (int i = 1; i <= lx && !rq.CancelRequested(); i += stepX) {
       axial(kxOf(i), 0);
       addMode(kxOf(i), 0, i > ax);
     }
   }
   // 7. Loop 3: both nonzero; the active bricks' control weights use the current K0.
-  for (int i = 1; i <= lx && !AbortRequested; i += stepX) {
+  for (int i = 1; i <= lx && !rq.CancelRequested(); i += stepX) {
     const double kx = kxOf(i);
-    for (int j = 1; j <= lz && !AbortRequested; j += stepZ) {
+    for (int j = 1; j <= lz && !rq.CancelRequested(); j += stepZ) {
       const double kz = kzOf(j);
       if (full) {
         ModeTransformActive(rq.CellActiveCoefficients, ModeProjection(rq, kx, kz, rq.K0, rq.K0Squared), cells,

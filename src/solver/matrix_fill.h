@@ -8,7 +8,7 @@
 // and a conductive stack sums every mode at every frequency instead. Everything frequency-dependent
 // comes from the request's TFrequencyState, so fills of different frequencies may run on different
 // threads side by side; messages are let through after every mode (a worker of the parallel sweep
-// has them switched off) and AbortRequested ends the mode loops early. Reports through its result;
+// has them switched off) and the request's cancel ends the mode loops early. Reports through its result;
 // a failing automation host call propagates, and a request without a frequency or with work
 // vectors shorter than the structure throws std::invalid_argument before anything is written.
 #pragma once

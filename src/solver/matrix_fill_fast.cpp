@@ -186,22 +186,22 @@ TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, Asymptot
     lastChunk = &ch, lastSlot = ch.count - 1;
     ++modesSummed;
     ProcessMessages();
-    if (const std::optional<bool> terminated = observer.HostUserHasTerminated()) AbortRequested = *terminated;
+    if (const std::optional<bool> terminated = observer.HostUserHasTerminated()) rq.HostAnswered(*terminated);
     if (ch.count == ch.capacity) flush(ch);
   };
 
   if (!rq.rightWallPMC) {
-    for (int j = 1; j <= lz && !AbortRequested; j += stepZ)
+    for (int j = 1; j <= lz && !rq.CancelRequested(); j += stepZ)
       visit({0, kzOf(j), j > az, 1, 0, (j - 1) / stepZ});
   }
   if (!rq.lowerWallPMC) {
-    for (int i = 1; i <= lx && !AbortRequested; i += stepX)
+    for (int i = 1; i <= lx && !rq.CancelRequested(); i += stepX)
       visit({kxOf(i), 0, i > ax, 2, (i - 1) / stepX, 0});
   }
   int xIndex = 0;
-  for (int i = 1; i <= lx && !AbortRequested; i += stepX, ++xIndex) {
+  for (int i = 1; i <= lx && !rq.CancelRequested(); i += stepX, ++xIndex) {
     int zIndex = 0;
-    for (int j = 1; j <= lz && !AbortRequested; j += stepZ, ++zIndex)
+    for (int j = 1; j <= lz && !rq.CancelRequested(); j += stepZ, ++zIndex)
       visit({kxOf(i), kzOf(j), i > ax || j > az, 3, xIndex, zIndex});
     observer.StepCurrentProgress();
   }

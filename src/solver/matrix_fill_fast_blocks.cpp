@@ -60,9 +60,9 @@ Family ZOf(const FastFillContext& c) {
 
 // Whether every coefficient of the family is exactly zero in the chunk's modes (the axial modes
 // leave whole families at zero).
-bool FamilyIsZero(const Family& fam, const FastChunk& ch) {
+bool FamilyIsZero(const Family& fam, const FastChunk& ch, int levels) {
   const std::size_t cap = static_cast<std::size_t>(ch.capacity);
-  for (int l = 1; l <= NumConductorLevels; ++l) {
+  for (int l = 1; l <= levels; ++l) {
     const std::size_t first = static_cast<std::size_t>(fam.cellOffset[At(l)]) * cap;
     const std::size_t last = first + static_cast<std::size_t>(fam.vDim[At(l)]) * cap;
     for (std::size_t k = first; k < last; ++k)
@@ -343,7 +343,7 @@ public:
   // x-x or z-z: -(tmK2 g1 + teK2 g5) / kt^2; the tail splits it into the TM part (charge, 1/f,
   // stored times f) into M1 and the TE part (current, f, stored over f) into M2.
   void HorizontalDiagonal(const Family& fam, bool xFamily) {
-    const bool zero = FamilyIsZero(fam, ch_);
+    const bool zero = FamilyIsZero(fam, ch_, ctx_.levels->NumConductorLevels);
     ForLevelPairs(true, [&](int l1, int s, int l2, int t) {
       const int gi = SubStart(l1) + s, gj = SubStart(l2) + t;
       for (int m = 0; m < K_; ++m) {
@@ -378,7 +378,8 @@ public:
   // x rows against y columns (G2 at (x, y) and kx) or y rows against z columns (G2 at (z, y) and
   // kz): -T1 T2 k_h G2 / (E1 E2); the tail takes it times f into M1.
   void HorizontalVertical(const Family& rows, const Family& cols, bool rowsHorizontal) {
-    const bool zero = FamilyIsZero(rows, ch_) || FamilyIsZero(cols, ch_);
+    const bool zero = FamilyIsZero(rows, ch_, ctx_.levels->NumConductorLevels) ||
+                      FamilyIsZero(cols, ch_, ctx_.levels->NumConductorLevels);
     const TLevelValues& lv = *ctx_.levels;
     ForLevelPairs(false, [&](int l1, int s, int l2, int t) {
       const Complesso e12 = Mul(lv.OmegaEpsLevel[At(l1)], lv.OmegaEpsLevel[At(l2)]);
@@ -403,7 +404,8 @@ public:
   // x rows against z columns: G3 (-kz kx / kt^2).
   void XZ() {
     const Family xs = XOf(ctx_), zs = ZOf(ctx_);
-    const bool zero = FamilyIsZero(xs, ch_) || FamilyIsZero(zs, ch_);
+    const bool zero = FamilyIsZero(xs, ch_, ctx_.levels->NumConductorLevels) ||
+                      FamilyIsZero(zs, ch_, ctx_.levels->NumConductorLevels);
     ForLevelPairs(false, [&](int l1, int s, int l2, int t) {
       const int gi = SubStart(l1) + s, gj = SubStart(l2) + t;
       for (int m = 0; m < K_; ++m) {
@@ -424,7 +426,7 @@ public:
   // sub-level, d / (j omega eps).
   void YY() {
     const Family ys = YOf(ctx_);
-    const bool zero = FamilyIsZero(ys, ch_);
+    const bool zero = FamilyIsZero(ys, ch_, ctx_.levels->NumConductorLevels);
     const TLevelValues& lv = *ctx_.levels;
     ForLevelPairs(true, [&](int l1, int s, int l2, int t) {
       const int gi = SubStart(l1) + s, gj = SubStart(l2) + t;
@@ -456,8 +458,8 @@ private:
   // one level for a family with itself), as the reference visits them.
   template <typename F> void ForLevelPairs(bool diagonal, F&& body) const {
     const TLevelValues& lv = *ctx_.levels;
-    for (int l1 = 1; l1 <= NumConductorLevels; ++l1)
-      for (int l2 = diagonal ? l1 : 1; l2 <= NumConductorLevels; ++l2)
+    for (int l1 = 1; l1 <= lv.NumConductorLevels; ++l1)
+      for (int l2 = diagonal ? l1 : 1; l2 <= lv.NumConductorLevels; ++l2)
         for (int s = 0; s < lv.NfyLevel[At(l1)]; ++s)
           for (int t = (diagonal && l1 == l2) ? s : 0; t < lv.NfyLevel[At(l2)]; ++t)
             body(l1, s, l2, t);
@@ -558,7 +560,7 @@ FastActiveTerms::FastActiveTerms(const FastFillContext& ctx, std::span<const std
   activeUnknown_.assign(static_cast<std::size_t>(ctx.N), 0);
   for (int kind : {0, 2}) {
     const Family fam = kind == 0 ? XOf(ctx) : ZOf(ctx);
-    for (int l = 1; l <= NumConductorLevels; ++l) {
+    for (int l = 1; l <= ctx.levels->NumConductorLevels; ++l) {
       const std::size_t e = At(l);
       for (int c = 0; c < fam.vDim[e]; ++c) {
         const int cellIndex = fam.cellOffset[e] + c;
@@ -590,7 +592,7 @@ FastActiveTerms::FastActiveTerms(const FastFillContext& ctx, std::span<const std
           }
         }
         // A control level read from a project must name a conductor level of this structure.
-        if (control < 1 || control > NumConductorLevels) control = 0;
+        if (control < 1 || control > ctx.levels->NumConductorLevels) control = 0;
         cells_.push_back({kind, l, c, cellIndex, control, tau, {}, {}});
         for (int s = 0; s < ctx.levels->NfyLevel[e]; ++s)
           activeUnknown_[static_cast<std::size_t>(fam.unknownOffset[e] + s * fam.vDim[e] + c)] = 1;
@@ -622,7 +624,7 @@ void FastActiveTerms::AddCellChunk(ActiveCell& a, const FastChunk& ch) {
   const int subC = subStart[ec], nC = lv.NfyLevel[ec];
   for (int family = 0; family < 3; ++family) {
     const Family fam = family == 0 ? XOf(ctx_) : family == 1 ? YOf(ctx_) : ZOf(ctx_);
-    for (int lo = 1; lo <= NumConductorLevels; ++lo) {
+    for (int lo = 1; lo <= lv.NumConductorLevels; ++lo) {
       const std::size_t eo = At(lo);
       const int v = fam.vDim[eo];
       if (v == 0) continue;

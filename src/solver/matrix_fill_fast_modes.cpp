@@ -134,7 +134,7 @@ bool IsZCell(const SeparableCell& c) {
 // Every cell by its cell index, found by walking the lists level by level with running
 // positions, as the per-mode transforms do.
 std::vector<SeparableCell> SeparableCells(const TStructureCells& cells, const TUnknownNumbering& num,
-                                          std::size_t cellCount) {
+                                          int levels, std::size_t cellCount) {
   std::vector<SeparableCell> out(cellCount, {SeparableCell::Kind::Jy, nullptr, 1.0});
   const auto put = [&](int index, SeparableCell c) {
     if (index < 0 || static_cast<std::size_t>(index) >= out.size())
@@ -143,7 +143,7 @@ std::vector<SeparableCell> SeparableCells(const TStructureCells& cells, const TU
   };
   using K = SeparableCell::Kind;
   int pJx = 0, pSx = 0, pJy = 0, pJz = 0, pSz = 0;
-  for (int L = 1; L <= NumConductorLevels; ++L) {
+  for (int L = 1; L <= levels; ++L) {
     const std::size_t e = At(L);
     const int nx = cells.VNdimx[e], allx = cells.VDimx[e];
     for (int n = 0; n < nx; ++n) {
@@ -220,7 +220,7 @@ FastModeSource::FastModeSource(const TFillRequest& rq, const TLevelValues& level
   Impl& m = *impl_;
   m.nz = zWavenumbers.size();
   if (xWavenumbers.empty() && zWavenumbers.empty()) return; // no modes at all
-  m.cells = SeparableCells(*rq.cells, *rq.numbering, cellCount);
+  m.cells = SeparableCells(*rq.cells, *rq.numbering, rq.levels->NumConductorLevels, cellCount);
   const double Lx = ModeLength(rq.a, rq.rightWallPMC), Lz = ModeLength(rq.b, rq.lowerWallPMC);
   const double q = rq.K0Asymp, q2 = rq.K0AsympSquared;
   m.xWavenumbers = xWavenumbers, m.Lx = Lx, m.q = q, m.q2 = q2;

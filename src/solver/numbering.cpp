@@ -58,10 +58,6 @@ TLevelTables LevelTablesOf(const TLayerStack& stack, int numConductorLevels, boo
   return t;
 }
 
-TLevelTables ProgramLevelTables() {
-  return LevelTablesOf(LayerStack, NumConductorLevels, Mode25D);
-}
-
 int CountUnknowns(const NfyType& vDimx, const NfyType& vDimY, const NfyType& vDimz, NfyType& unknownOffsetX,
                   NfyType& unknownOffsetY, NfyType& unknownOffsetZ, const TLevelTables& tables) {
   const int levels = Levels(tables.NumConductorLevels);

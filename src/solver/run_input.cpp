@@ -1,5 +1,6 @@
 // The input of a run of the program's current structure and the program's side of the run's
 // environment: the frequency list it empties and the result flag the views read.
+#include "layout/conductor_levels.h"
 #include "solver/asymptotic_tail.h"
 #include "solver/simulation_driver.h"
 #include "solver_settings/solver_state.h"
@@ -29,6 +30,13 @@ TRunInput ProgramRunInput() {
   in.ports = &ListaPorte;
   in.SideHasPorts = SideHasPorts;
   in.StdUseMainModes = StdUseMainModes;
+  in.BoxDimX = BoxDimX;
+  in.BoxDimZ = BoxDimZ;
+  in.StdLength = StdLength;
+  in.NumConductorLevels = ConductorLevelsOf(ListaOggetti, in.stack.NSubs);
+  in.Mode25D = Mode25D;
+  in.SenseLayerOn = SenseLayerOn;
+  in.SenseLayerResistivity = SenseLayerResistivity;
   in.outFileName = env.EOutFileName();
   in.projectFileName = ProjectFileName;
   in.dataFileName = DataFileName;
@@ -42,6 +50,10 @@ TRunInput ProgramRunInput() {
   in.blasThreads = BlasThreadPolicy;
   in.services = RunServices;
   return in;
+}
+
+TLevelTables ProgramLevelTables() {
+  return LevelTablesOf(LayerStack, NumConductorLevels, Mode25D);
 }
 
 TRunPresentation& ProgramRunPresentation() {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/progress_bar.h"
 #include "solver/current_file.h" // TwoDigits
 
 namespace quelmar {
@@ -52,13 +53,6 @@ public:
 class EHostStatusError : public std::runtime_error {
 public:
   using std::runtime_error::runtime_error;
-};
-
-struct TProgressBarState {
-  int Min = 0;
-  int Max = 100;
-  int Step = 1;
-  int Position = 0;
 };
 
 // The windows and controls a run changes. Defaults do nothing, as for a program without windows.

@@ -94,6 +94,7 @@ TFillRequest RequestOf(const TRunFill& f, const TFrequencyState& fs) {
   rq.rightWallPMC = fs.rightWallPMC;
   rq.lowerWallPMC = fs.lowerWallPMC;
   rq.deferTailFit = f.deferTailFit;
+  rq.cancel = f.cancel;
   return rq;
 }
 
@@ -189,7 +190,8 @@ std::string RunMemoryRefusal(const TRunInput& input, std::uint64_t availableByte
                                                        m.NMaxApp, m.MMaxApp, !mesh.ListaJy.empty()));
   constexpr double kComplex = 16; // bytes of one complex double
   NfyType ox{}, oy{}, oz{};
-  const double n = CountUnknowns(mesh.VDimx, mesh.VDimY, mesh.VDimz, ox, oy, oz);
+  const TLevelTables levels = LevelTablesOf(input.stack, input.NumConductorLevels, input.Mode25D);
+  const double n = CountUnknowns(mesh.VDimx, mesh.VDimY, mesh.VDimz, ox, oy, oz, levels);
   const double ports = static_cast<double>(input.ports->size());
   const double cells =
       static_cast<double>(mesh.ListaJx.size() + mesh.ListaSpecialJx.size() + mesh.ListaJy.size() +
@@ -207,7 +209,7 @@ std::string RunMemoryRefusal(const TRunInput& input, std::uint64_t availableByte
     const TPortList* wall = nullptr;
     const TPortList* plane = nullptr;
     const TStructureCells c = StandardCells(mesh, side, wall, plane);
-    const double ns = CountUnknowns(c.VDimx, c.VDimY, c.VDimz, ox, oy, oz);
+    const double ns = CountUnknowns(c.VDimx, c.VDimY, c.VDimz, ox, oy, oz, levels);
     const double q = static_cast<double>(wall->size());
     // A standard no larger than the main structure is filled in its Z's storage.
     bytes += (normal && ns > n ? 1 : 0) * kComplex * ns * ns + (tail ? kComplex * ns * (ns + 1) : 0);
@@ -323,7 +325,7 @@ void TSimulationRun::SetUp() {
   SetResultsAvailable(false);
   reports_.ProgressShown(settings_.modes.NMax, settings_.plan.NStep, Size(settings_.plan.UserFrequencyList));
   // Levels and the numbering of the main structure.
-  levels_ = LevelTablesOf(stack_, NumConductorLevels, Mode25D);
+  levels_ = LevelTablesOf(stack_, input_.NumConductorLevels, input_.Mode25D);
   NumberStructure(main_, StructureCellsOf(mesh_), true);
   // De-embedding off until a side stores a matrix; the run's flags and counters reset.
   env_.DisableCkDeemb();
@@ -412,10 +414,11 @@ TRunResult TSimulationRun::Execute() {
   }
   bool rawWritten = true;
   WriteResultFiles(rawWritten);
-  store_.KeepSolvedRun(SolvedRunOf(mesh_, main_.numbering, main_.n, ListaPorte, stack_,
-                                   {BoxDimX, BoxDimZ, Mode25D, SenseLayerOn, SenseLayerResistivity,
-                                    NumConductorLevels, AsymptoticAvailable, FAsymp},
-                                   store_));
+  store_.KeepSolvedRun(
+      SolvedRunOf(mesh_, main_.numbering, main_.n, *input_.ports, stack_,
+                  {input_.BoxDimX, input_.BoxDimZ, input_.Mode25D, input_.SenseLayerOn,
+                   input_.SenseLayerResistivity, input_.NumConductorLevels, AsymptoticAvailable, FAsymp},
+                  store_));
   Finish(rawWritten);
   result_.Aborted = cancel_.Requested();
   result_.end = result_.RunEndedInError ? TRunEnd::Failed
@@ -496,7 +499,7 @@ TRunResult RunEmSimulation(const TRunInput& input, TRunPresentation& view, const
   if (!input.ResultsFromFile) {
     if (!sv.Kernel.Fill) throw std::logic_error("RunEmSimulation: no matrix fill linked in");
     std::string stackError;
-    if (CheckKernelStack(stackError, input.stack) != StackStatus::Ok) {
+    if (CheckKernelStack(stackError, input.stack, input.NumConductorLevels) != StackStatus::Ok) {
       refused.message = stackError;
       ShowMessage(stackError);
       return refused;

@@ -30,6 +30,7 @@
 #include "solver/kernel_arrays.h"
 #include "solver/network_parameters.h"
 #include "solver/numbering.h"
+#include "solver/run_cancel.h"
 #include "solver/run_observer.h"
 #include "solver/run_reports.h"
 #include "solver/standard_deembedding.h"
@@ -135,6 +136,8 @@ struct TRunFill {
   bool activeTerms = false;
   // A tail fitted over frequency is completed by the kernel's FitTail once Z is free.
   bool deferTailFit = false;
+  // The run's stop request: ends the fill's mode loops early.
+  const TCancel* cancel = nullptr;
 };
 
 struct TRunFillResult {
@@ -196,20 +199,6 @@ extern bool CopiedStandardTailsAtRunEnd;
 inline constexpr int kMaxRunModes = 1000000;
 inline constexpr int kMaxRunFrequencies = 1000000;
 
-// The program's request to stop a long operation (the progress window's Abort, the automation
-// host's terminate), handed to a run: it polls the request between steps and makes its own when
-// a fault must stop the fill of the other frequencies. The flag outlives the run.
-class TCancel {
-public:
-  explicit TCancel(std::atomic<bool>& flag) : flag_(&flag) {}
-  bool Requested() const { return flag_->load(); }
-  void Request() const { flag_->store(true); }
-  void Clear() const { flag_->store(false); }
-
-private:
-  std::atomic<bool>* flag_;
-};
-
 // What one run reads: the settings, the stack, the meshed structure with its standards, the ports,
 // the names of its files and how it runs. Captured before the run; nothing here changes during it.
 struct TRunInput {
@@ -219,6 +208,16 @@ struct TRunInput {
   const TPortList* ports = nullptr;   // the editor's port list; outlives the run
   std::array<bool, 4> SideHasPorts{}; // per side: its standard is built (with DeembedOn)
   std::array<bool, 4> StdUseMainModes{};
+  double BoxDimX = 0, BoxDimZ = 0;   // [m] the box: a along x, b along z
+  std::array<double, 4> StdLength{}; // [m] per side: its standard's length
+  // The conductor levels the structure occupies (ConductorLevelsOf of its shapes and the stack),
+  // and whether planar levels alternate with via levels (2.5D).
+  int NumConductorLevels = 1;
+  bool Mode25D = false;
+  // The sense layer: on, and the resistivity of its sheet [ohm m] (the far-field views read both
+  // from the solved run).
+  bool SenseLayerOn = false;
+  double SenseLayerResistivity = 0;
   std::string outFileName = "Y"; // base of the Touchstone names (EOutFileName)
   std::string projectFileName;   // the project's path: the results go beside it
   std::string dataFileName;      // results data file (DataFileName)
@@ -303,10 +302,11 @@ std::string ReadStandardFileName(const std::string& folder, const std::string& o
 std::string DeembeddedFileName(const std::string& folder, const std::string& out, int ports);
 
 // Mode counts of a side's standard: along the standard's length the main count of `modes` scaled
-// by StdLength / box size, rounded half to even and at least 16 (or the main count itself with
-// useMainModes); across it the main count.
-void StandardModeCounts(const TModeCounts& modes, int side, bool useMainModes, double stdLength, int& xModes,
-                        int& zModes);
+// by StdLength / the box's size along it (boxX for the left and right sides, boxZ for the top and
+// bottom), rounded half to even and at least 16 (or the main count itself with useMainModes);
+// across it the main count. Lengths in metres.
+void StandardModeCounts(const TModeCounts& modes, int side, bool useMainModes, double stdLength, double boxX,
+                        double boxZ, int& xModes, int& zModes);
 
 // The frequency that follows pass k (counted from 1): the (k+1)-th entry of the plan's user list
 // while it has one, else the previous frequency plus stepGHz (repeated addition, as every run has

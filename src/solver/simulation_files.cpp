@@ -44,8 +44,8 @@ std::string DeembeddedFileName(const std::string& folder, const std::string& out
   return TouchstoneFileName(folder + "Deemb" + out, 'y', ports, true);
 }
 
-void StandardModeCounts(const TModeCounts& modes, int side, bool useMainModes, double stdLength, int& xModes,
-                        int& zModes) {
+void StandardModeCounts(const TModeCounts& modes, int side, bool useMainModes, double stdLength, double boxX,
+                        double boxZ, int& xModes, int& zModes) {
   // Along its length a standard needs as many modes per metre as the box; never fewer than 16.
   const auto scaled = [&](int mainCount, double boxSize) {
     return static_cast<int>(std::max<std::int64_t>(16, Round(mainCount * stdLength / boxSize)));
@@ -54,9 +54,9 @@ void StandardModeCounts(const TModeCounts& modes, int side, bool useMainModes, d
   zModes = modes.MMax;
   if (useMainModes) return;
   if (side < 2)
-    xModes = scaled(modes.NMax, BoxDimX);
+    xModes = scaled(modes.NMax, boxX);
   else
-    zModes = scaled(modes.MMax, BoxDimZ);
+    zModes = scaled(modes.MMax, boxZ);
 }
 
 int TSimulationRun::CompleteFrequencyCount() const {

@@ -280,7 +280,7 @@ void TSimulationRun::ComputeTask(TPassTask& t, TSweepWorker& w) {
     RunObserver quiet;
     const TRunFillResult fill =
         kernel_.Fill(FillInto(main_, t.state, t.materials, w.main.Z, w.main.cellCoefficients, w.cellActive,
-                              settings_.modes.NMax, settings_.modes.MMax, BoxDimX, BoxDimZ,
+                              settings_.modes.NMax, settings_.modes.MMax, input_.BoxDimX, input_.BoxDimZ,
                               AsymMatrices[AsymMainM1], AsymMatrices[AsymMainM2], AsymMatrices[AsymMainM3]),
                      quiet);
     // The order of the checks after a fill done on the user-interface thread. A fill that summed

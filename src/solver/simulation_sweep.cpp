@@ -91,6 +91,7 @@ TRunFill TSimulationRun::FillInto(const TRunStructure& st, const TFrequencyState
   f.b = b;
   f.AsymptoticTail = useTail_;
   f.AsymptoticAvailable = tailAvailable_;
+  f.cancel = &cancel_;
   f.CellModeCoefficients = cellCoefficients;
   if (&st == &main_) {
     f.CellActiveCoefficients = cellActive;
@@ -111,11 +112,12 @@ TRunFill TSimulationRun::FillOf(TRunStructure& st, const TFrequencyState& fs, co
 TSimulationRun::StandardBox TSimulationRun::StandardBoxOf(int s) const {
   StandardBox box;
   const std::size_t side = static_cast<std::size_t>(s);
-  StandardModeCounts(settings_.modes, s, input_.StdUseMainModes[side], StdLength[side], box.xModes,
-                     box.zModes);
+  const double length = input_.StdLength[side];
+  StandardModeCounts(settings_.modes, s, input_.StdUseMainModes[side], length, input_.BoxDimX, input_.BoxDimZ,
+                     box.xModes, box.zModes);
   const bool leftRight = s < 2;
-  box.a = leftRight ? StdLength[side] : BoxDimX;
-  box.b = leftRight ? BoxDimZ : StdLength[side];
+  box.a = leftRight ? length : input_.BoxDimX;
+  box.b = leftRight ? input_.BoxDimZ : length;
   return box;
 }
 
@@ -226,8 +228,9 @@ TSimulationRun::PassEnd TSimulationRun::Pass(int idx, std::int64_t passStart) {
       ZeroIfAllocated(AsymMatrices[AsymMainM3]);
     }
     reports_.FillStarted(fs.freqGHz, settings_.modes.NMax);
-    mainFill = FillOf(main_, fs, materials, settings_.modes.NMax, settings_.modes.MMax, BoxDimX, BoxDimZ,
-                      AsymMatrices[AsymMainM1], AsymMatrices[AsymMainM2], AsymMatrices[AsymMainM3]);
+    mainFill =
+        FillOf(main_, fs, materials, settings_.modes.NMax, settings_.modes.MMax, input_.BoxDimX,
+               input_.BoxDimZ, AsymMatrices[AsymMainM1], AsymMatrices[AsymMainM2], AsymMatrices[AsymMainM3]);
     // A tail fitted over frequency is completed after the solve, in Z's storage: the pass then
     // holds no copy of it beside Z and the tails.
     mainFill.deferTailFit = computingTail && static_cast<bool>(kernel_.FitTail);

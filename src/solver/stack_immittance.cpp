@@ -26,7 +26,7 @@ double MiddleSection(double h, double F, int n) {
 
 } // namespace
 
-StackStatus CheckKernelStack(std::string& errorText, const TLayerStack& stack) {
+StackStatus CheckKernelStack(std::string& errorText, const TLayerStack& stack, int numConductorLevels) {
   errorText.clear();
   // The limit clamps Im(gamma d) of every section. At 0 (or below) an evanescent layer has no
   // electrical length at all: every below-cutoff mode sees shorted lines and the matrix loses
@@ -36,10 +36,10 @@ StackStatus CheckKernelStack(std::string& errorText, const TLayerStack& stack) {
                 "zero and less than 20.";
     return StackStatus::BadAttenuationLimit;
   }
-  if (stack.NSubs < 5 || stack.NSubs > MaxLayers || NumConductorLevels < 1 ||
-      NumConductorLevels > stack.NSubs - 3) {
+  if (stack.NSubs < 5 || stack.NSubs > MaxLayers || numConductorLevels < 1 ||
+      numConductorLevels > stack.NSubs - 3) {
     errorText = "The stack has " + std::to_string(stack.NSubs) + " layers and " +
-                std::to_string(NumConductorLevels) +
+                std::to_string(numConductorLevels) +
                 " conductor levels: every conductor level must lie between the outermost layers.";
     return StackStatus::BadLevels;
   }
@@ -58,7 +58,7 @@ StackStatus CheckKernelStack(std::string& errorText, const TLayerStack& stack) {
       return StackStatus::BadSubSections;
     }
   }
-  for (int L = 1; L <= NumConductorLevels; ++L)
+  for (int L = 1; L <= numConductorLevels; ++L)
     subLevels += stack.NfyLayer[LayerAboveLevel(stack.NSubs, L)];
   if (subLevels > MaxSubLevels) {
     errorText = "The conductor levels have " + std::to_string(subLevels) + " sub-levels in all; at most " +

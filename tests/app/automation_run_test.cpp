@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/automation_project.h"
+#include "app/automation_open_project.h"
 #include "automation/orlix_server.h"
 #include "frame_fixture.h"
 #include "layout/layout_services.h"

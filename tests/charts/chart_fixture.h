@@ -23,6 +23,14 @@ protected:
   }
 };
 
+// The store keeps a solved run of no structure whose sense layer is on or off: the antenna
+// patterns look at the run's sense layer.
+inline void KeepRunWithSenseLayer(bool on) {
+  TSolvedRunData d;
+  d.SenseLayerOn = on;
+  KeepSolvedRun(TSolvedRun(std::move(d)));
+}
+
 // A 1 x 1 matrix.
 inline OwnedComplexMatrix Scalar(Complesso v) {
   OwnedComplexMatrix m(1, 1);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -169,7 +170,7 @@ TEST_F(PlotDataTest, AntennaNeedsASenseLayerAndSweepsOneHundredAngles) {
                           "A sense Layer (menu Actions/Add Sense Layer) is needed in order to have "
                           "this plot available",
                           false}));
-  SenseLayerOn = true;
+  KeepRunWithSenseLayer(true);
   r = Trace(MeasAntenna);
   ASSERT_EQ(r.X.size(), 100u);
   EXPECT_NEAR(r.X.front(), -90, 1e-12);
@@ -180,6 +181,37 @@ TEST_F(PlotDataTest, AntennaNeedsASenseLayerAndSweepsOneHundredAngles) {
   ASSERT_EQ(r.X.size(), 100u);
   EXPECT_NEAR(r.X.front(), -180, 1e-12);
   EXPECT_NEAR(r.X.back(), -180 + 99 * 3.6, 1e-9);
+}
+
+// The antenna pattern is the run the store keeps, as the far-field window draws it: after an edit
+// (the layout's sense layer removed, the live current lists emptied by a new project's structure)
+// the trace still shows the stored run's sense layer and currents.
+TEST_F(PlotDataTest, AntennaTraceDrawnAfterAnEditShowsTheStoredRun) {
+  TSolvedRunData d; // one x rooftop on the sense layer, carrying port 1's current at 1 GHz
+  d.ListaJx = {{0.010, 0.012, 0.014, 0.002, 0.002, 0.020, 0.021, 2e-4, 0.001, 0}};
+  d.VDimx[0] = d.VNdimx[0] = 1;
+  d.NumUnknowns = 1;
+  d.NumConductorLevels = 1;
+  d.Frequencies = {1.0};
+  d.RawY = {{{0.02, 0}}};
+  d.PortJ = {{{{1e-3, 2e-4}}}};
+  d.Ports.resize(1);
+  d.SenseLayerOn = true;
+  d.SenseLayerResistivity = 4;
+  KeepSolvedRun(TSolvedRun(d));
+  ProjectResults.ResultsAvailable = true;
+  SenseLayerOn = false; // the edit: the layout has no sense layer any more
+  request.FrequencyText = "1";
+  request.FrequencyIndex = 0;
+  const TraceResult r = Trace(MeasAntenna);
+  EXPECT_TRUE(r.Messages.empty());
+  ASSERT_EQ(r.Y.size(), 100u);
+  EXPECT_GT(*std::max_element(r.Y.begin(), r.Y.end()), 0.0); // the run's current radiates
+  // A run without currents at that frequency (another run kept since) draws no field at all.
+  KeepRunWithSenseLayer(true);
+  const TraceResult none = Trace(MeasAntenna);
+  ASSERT_EQ(none.Y.size(), 100u);
+  EXPECT_EQ(*std::max_element(none.Y.begin(), none.Y.end()), 0.0);
 }
 
 // The current simulation: a 1-port with a left-wall standard, port reference 75 ohm.

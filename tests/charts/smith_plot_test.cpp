@@ -126,7 +126,7 @@ TEST_F(SmithPlotTest, AntennaSweepAngles) {
 
 TEST_F(SmithPlotTest, AZeroPatternIsEmptyWithAMessage) {
   ProjectResults.ResultsAvailable = true;
-  SenseLayerOn = true;
+  KeepRunWithSenseLayer(true);
   TSmithPlot w(true);
   w.FrequencyItems = {"2.5"};
   w.CFrequency = 0;
@@ -136,7 +136,7 @@ TEST_F(SmithPlotTest, AZeroPatternIsEmptyWithAMessage) {
   EXPECT_NE(dialogs.Texts()[0].find("zero"), std::string::npos);
   EXPECT_TRUE(w.ChartVisible);
 
-  SenseLayerOn = false; // without a sense layer: the message, an empty trace, the chart back
+  KeepRunWithSenseLayer(false); // without a sense layer: the message, an empty trace, the chart back
   w.PlotData();
   EXPECT_EQ(dialogs.Texts().back(),
             "A sense Layer (menu Actions/Add Sense Layer) is needed in order to have this plot available");
@@ -266,7 +266,8 @@ TEST_F(SmithPlotTest, SettingsFileWithASmithChartAndAPolarPlotRoundTripsByteForB
   ApplyPolarProperties(look, *s.Traces[1], true);
   s.ComboTraces[1] = "S22";
   s.DisplayLegend1Click();
-  SenseLayerOn = true; // an antenna polar plot needs the sense layer
+  SenseLayerOn = true; // an antenna polar plot needs the sense layer, in the layout and the run
+  KeepRunWithSenseLayer(true);
   auto* polar = static_cast<SmithDoc*>(first.AddDocument(TDocumentKind::PolarPlot));
   ASSERT_NE(polar, nullptr);
   polar->form.EAngle = "30";

@@ -140,14 +140,15 @@ TEST_F(EditorTest, DrawShapesPlacesShapesByThePixelMapping) {
   EXPECT_EQ(other.Pen().Color, clYellow);
 }
 
-TEST_F(EditorTest, DrawShapesClearsReferencePlanesWithoutPortsAndDrawsPorts) {
+// A redraw changes no reference plane of a side without ports (the port edit that leaves a side
+// without ports clears it); it draws the planes and the ports.
+TEST_F(EditorTest, DrawShapesDrawsReferencePlanesAndPortsAndKeepsTheDistances) {
   DeEmbDistance = {1e-4, 1e-4, 1e-4, 1e-4};
   TMyShape& s = AddRect(0, 0.4e-3, 0.5e-3, 0.2e-3, CurrentDLayer);
   ListaPorte.push_back(std::make_unique<TEdgePort>());
   s.PortL = 0;
   FmEditShape.DrawShapes(false);
-  EXPECT_DOUBLE_EQ(DeEmbDistance[0], 1e-4);
-  EXPECT_DOUBLE_EQ(DeEmbDistance[1], 0);
+  EXPECT_EQ(DeEmbDistance, (std::array<double, 4>{1e-4, 1e-4, 1e-4, 1e-4}));
   ASSERT_EQ(FmEditShape.ShapeLines.size(), 1u);
   const TCanvasLine& plane = FmEditShape.ShapeLines[0];
   EXPECT_EQ(plane.X0, 50); // 0.1 mm of 500 px per mm

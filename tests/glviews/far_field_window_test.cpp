@@ -118,9 +118,8 @@ TEST(FarFieldViewer, EvaluatesTheRunAtTheFrequencyOfTheChosenEntry) {
   cells.CoefX = {d.PortJ[0][1][0]};
   cells.h = 1;
   for (const auto [i, j] : {std::pair{10, 3}, std::pair{31, 44}}) {
-    const FarField want =
-        FarFieldComponents(0, K0PerGHz * f, TFarFieldPlotGL::Theta(i), TFarFieldPlotGL::Phi(j), 4,
-                           2 * std::numbers::pi * f * 1e9, cells);
+    const FarField want = FarFieldComponents(0, K0PerGHz * f, TFarFieldPlotGL::Theta(i),
+                                             TFarFieldPlotGL::Phi(j), 4, AngularFrequencyOfGHz(f), cells);
     const std::complex<double> got = v.Eteta[static_cast<std::size_t>(i * TFarFieldPlotGL::GridSize + j)];
     EXPECT_EQ(got.real(), want.Etheta.Re) << i << " " << j;
     EXPECT_EQ(got.imag(), want.Etheta.Im) << i << " " << j;

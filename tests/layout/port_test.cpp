@@ -1,3 +1,4 @@
+#include <array>
 #include <memory>
 #include <stdexcept>
 
@@ -185,6 +186,24 @@ TEST_F(PortTest, DeletePortRenumbersHintsAndShapeSlots) {
   EXPECT_FALSE(ResultsValid);
   DeletePort(ListaOggetti, ListaPorte, -1);
   EXPECT_EQ(ListaPorte.size(), 2u);
+}
+
+// The port edit that leaves a side without ports clears that side's reference plane; a side that
+// keeps a port (on this shape or another) keeps its plane.
+TEST_F(PortTest, DeletingTheLastPortOfASideClearsItsReferencePlane) {
+  for (int i = 0; i < 3; ++i)
+    ListaPorte.push_back(std::make_unique<TEdgePort>());
+  for (int i = 0; i < 2; ++i)
+    ListaOggetti.push_back(std::make_unique<TMyShape>());
+  ListaOggetti[0]->PortL = 0;
+  ListaOggetti[0]->PortR = 1;
+  ListaOggetti[1]->PortR = 2;
+  DeEmbDistance = {1e-3, 2e-3, 3e-3, 0};
+  DeletePort(ListaOggetti, ListaPorte, 1); // the right side keeps the other shape's port
+  EXPECT_EQ(DeEmbDistance, (std::array<double, 4>{1e-3, 2e-3, 0, 0}));
+  DeletePort(ListaOggetti, ListaPorte, 0); // the left side's only port
+  EXPECT_EQ(DeEmbDistance, (std::array<double, 4>{0, 2e-3, 0, 0}));
+  DeEmbDistance = {};
 }
 
 } // namespace quelmar

@@ -68,6 +68,7 @@ protected:
     UnknownOffsets(cells_.VDimx, cells_.VDimY, cells_.VDimz, cells_.VNdimx, cells_.VNDimz, num_.ListOffsetJx,
                    num_.ListOffsetJy, num_.ListOffsetJz, num_.ListOffsetSpecialJx, num_.ListOffsetSpecialJz);
 
+    levels_.NumConductorLevels = 2;
     levels_.NfyLevel = {2, 1};
     levels_.NfFactorLevel = {0.5, 1};
     levels_.HLevel = {1e-4, 2e-4};

@@ -104,7 +104,7 @@ protected:
         z_[i][j] =
             (i + j) % 5 == 0 ? Complesso{-0.0, 0.0} : Complesso{std::sin(i * 0.37 + j), std::cos(j * 1.3)};
     UseClosedFormBuckets = buckets;
-    AddClosedFormTerms(z_, cells_, num_, fs_, K0PerGHz * 6, activeTerms_);
+    AddClosedFormTerms(z_, cells_, num_, NumConductorLevels, fs_, K0PerGHz * 6, activeTerms_);
     std::vector<Complesso> out;
     for (int i = 0; i < n_; ++i)
       out.insert(out.end(), z_[i], z_[i] + n_);
@@ -143,7 +143,7 @@ TEST_F(ClosedFormBucketsTest, BucketsLeaveTheSameBitsAsTheScan) {
     ASSERT_EQ(std::memcmp(scan.data(), buckets.data(), scan.size() * sizeof(Complesso)), 0);
     // The terms did reach off-diagonal entries (the comparison is not between two untouched Z).
     ZeroComplexMatrix(z_, n_, n_);
-    AddClosedFormTerms(z_, cells_, num_, fs_, K0PerGHz * 6, activeTerms_);
+    AddClosedFormTerms(z_, cells_, num_, NumConductorLevels, fs_, K0PerGHz * 6, activeTerms_);
     int shared = 0;
     for (int i = 0; i < n_; ++i)
       for (int j = 0; j < n_; ++j)

@@ -78,7 +78,8 @@ protected:
     n_ = m * (cells_.VDimx[0] + cells_.VDimY[0] + cells_.VDimz[0]);
     AllocComplexMatrix(z_, n_, n_);
     ZeroComplexMatrix(z_, n_, n_);
-    AddClosedFormTerms(z_, cells_, num_, FrequencyStateAt(RunSettings, 1), K, activeTerms_);
+    AddClosedFormTerms(z_, cells_, num_, NumConductorLevels, FrequencyStateAt(RunSettings, 1), K,
+                       activeTerms_);
   }
 
   struct Saved {

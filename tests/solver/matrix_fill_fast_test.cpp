@@ -150,6 +150,7 @@ protected:
     rq_ = {};
     rq_.frequency = &fs_;
     rq_.cells = &cells_, rq_.levels = &levels_, rq_.numbering = &num_;
+    rq_.cancel = &cancel_; // the abort button of these tests
     rq_.N = n_, rq_.numX = numX, rq_.numY = numY, rq_.numZ = numZ;
     rq_.NMax = 9, rq_.MMax = c.MMax, rq_.NMaxApp = 4, rq_.MMaxApp = 3;
     rq_.a = BoxDimX, rq_.b = BoxDimZ;
@@ -331,6 +332,7 @@ protected:
   std::vector<double> coefficients_, activeCoefficients_, delays_;
   std::vector<std::uint8_t> flags_;
   TFillRequest rq_;
+  const TCancel cancel_{AbortRequested};
   AsymptoticMatrix m1_, m2_, m3_;
   PComplexMatrix z_ = nullptr;
   int n_ = 0;

@@ -328,6 +328,7 @@ protected:
     Make(n);
     coefficients_.assign(6, 0.0);
     rq_.cells = &cells_, rq_.levels = &levels_, rq_.numbering = &num_;
+    rq_.cancel = &cancel_; // the abort button of these tests
     rq_.N = n, rq_.numX = 4, rq_.numY = 1, rq_.numZ = 1;
     rq_.NMax = rq_.MMax = 8, rq_.NMaxApp = rq_.MMaxApp = 3;
     rq_.a = 10e-3, rq_.b = 8e-3;
@@ -419,6 +420,7 @@ protected:
   std::vector<double> coefficients_, active_, delays_;
   std::vector<std::uint8_t> activeFlags_;
   TFillRequest rq_;
+  const TCancel cancel_{AbortRequested};
   RecordingObserver observer_;
 };
 
@@ -652,7 +654,7 @@ TEST_F(FillTest, AbortEndsTheModeLoopsButKeepsClosedFormTermsAndTheMirror) {
   const std::vector<Complesso> none = Fill(&result);
   EXPECT_EQ(pumps, 0);
   ZeroComplexMatrix(z_, n_, n_);
-  AddClosedFormTerms(z_, cells_, num_, fs_, rq_.K0Asymp, false);
+  AddClosedFormTerms(z_, cells_, num_, NumConductorLevels, fs_, rq_.K0Asymp, false);
   SymmetrizeMatrix(z_, n_, false);
   for (int i = 0; i < n_; ++i)
     for (int j = 0; j < n_; ++j)

@@ -3,7 +3,9 @@
 // order and to the last bit (each frequency's arithmetic is the same, on one BLAS thread either
 // way at these sizes), whether the tail is computed first or not and whatever the stack's losses; an abort
 // leaves exactly the frequencies before the one it cut. Two sides' standards that the mesher made
-// alike are filled once, with the same results and stored tails as when each is filled.
+// alike are filled once, with the same results and stored tails as when each is filled. A run
+// counts the conductor levels of its shapes without an editor to draw them, and the cancel it is
+// handed stops the fill in progress.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,7 +17,9 @@
 #include <vector>
 
 #include "layout/layout_services.h"
+#include "layout/mesh_structure.h"
 #include "platform/dialogs.h"
+#include "platform/events.h"
 #include "platform/message_log.h"
 #include "solver/network_parameters.h"
 #include "solver/simulation_driver.h"
@@ -214,6 +218,62 @@ TEST_F(ParallelSweepTest, AbortKeepsTheFrequenciesBeforeTheCutOne) {
   EXPECT_EQ(many.store.standards[1].size(), 3u);
   for (const auto& c : many.currents)
     EXPECT_LT(std::get<0>(c), 4);
+}
+
+// No layout services installed (a host without the editor): nothing redraws the layout, and a
+// project opened that way starts with one conductor level. The run counts the levels of its
+// shapes, so the via to ground on level 2 computes as when the count was set by hand.
+TEST_F(ParallelSweepTest, RunWithoutAnEditorComputesBothLevelsOfItsShapes) {
+  EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.NStep = 2, fp.FMinGHz = 1, fp.FMaxGHz = 2; });
+  EditModeCounts([&](TModeCounts& mc) { mc.NMax = 32, mc.MMax = 16; });
+  EditSolverOptions([&](TSolverOptions& so) { so.AsymptoticOn = so.DeembedOn = false; });
+  SideHasPorts = {};
+  MeshViaToGround(0.4 * mm, true); // counts two levels by hand
+  SweepResult byHand;
+  Sweep(1, byHand);
+
+  InstallProgramLayoutServices(nullptr);
+  NumConductorLevels = 1; // as an open leaves it
+  MeshLayout();
+  EXPECT_EQ(ProgramRunInput().NumConductorLevels, 2);
+  SweepResult headless;
+  Sweep(1, headless);
+  ASSERT_EQ(headless.store.freqs.size(), 2u);
+  ExpectSameResults(byHand, headless);
+}
+
+// The cancel handed to the run, not the program's abort flag, stops the fill it is in: the first
+// fill ends with its modes incomplete, no other fill starts, and the program's flag stays clear.
+TEST_F(ParallelSweepTest, CancelHandedToTheRunStopsTheFillInProgress) {
+  EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.NStep = 3, fp.FMinGHz = 1, fp.FMaxGHz = 3; });
+  EditModeCounts([&](TModeCounts& mc) { mc.NMax = 32, mc.MMax = 16; });
+  EditSolverOptions([&](TSolverOptions& so) { so.AsymptoticOn = so.DeembedOn = false; });
+  SideHasPorts = {};
+  MeshViaToGround(0.4 * mm, true);
+  std::atomic<bool> stop{false};
+  const TCancel cancel(stop);
+  bool filling = false;
+  int pumps = 0;
+  std::vector<bool> complete; // per fill: every mode summed
+  SetProcessMessagesHook([&] {
+    if (filling && ++pumps == 3) stop = true; // pressed during the third mode of the first fill
+  });
+  CountingStore store;
+  RunServices = TRunServices{};
+  RunServices.Store = &store;
+  RunServices.Kernel.Fill = [&, fill = DefaultRunKernel().Fill](const TRunFill& f, RunObserver& observer) {
+    filling = true;
+    const TRunFillResult r = fill(f, observer);
+    filling = false;
+    complete.push_back(r.modesComplete);
+    return r;
+  };
+  SweepWorkerLimit = 1;
+  const TRunResult result = RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), cancel);
+  SetProcessMessagesHook({});
+  EXPECT_EQ(complete, std::vector<bool>{false});
+  EXPECT_TRUE(result.Aborted);
+  EXPECT_FALSE(AbortRequested.load());
 }
 
 // The right standard as the mesher makes it for the through line (the left one's cells, its ports

@@ -902,7 +902,7 @@ TEST(StandardModeCounts, ScaledByLengthHalvesToEvenAtLeastSixteen) {
       mc.MMax = c.mMax;
     });
     int x = 0, z = 0;
-    StandardModeCounts(ModeCounts, c.side, c.main, c.length, x, z);
+    StandardModeCounts(ModeCounts, c.side, c.main, c.length, BoxDimX, BoxDimZ, x, z);
     EXPECT_EQ(x, c.x) << c.side << " " << c.nMax;
     EXPECT_EQ(z, c.z) << c.side << " " << c.mMax;
   }

@@ -13,7 +13,7 @@
 #include <memory>
 #include <unistd.h>
 
-#include "app/automation_project.h"
+#include "app/automation_open_project.h"
 #include "app/frame_host.h"
 #include "app/server_editor.h"
 #include "app/startup.h"

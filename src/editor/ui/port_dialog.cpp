@@ -91,14 +91,10 @@ PortDialog::PortDialog(QWidget* parent, TPortDialog& model, TEdgePort& port)
   auto* buttons = new QHBoxLayout;
   QPushButton* reference = NamedButton("Breference", "&Reference Plane", this);
   reference->setToolTip("Show dialog for reference plane");
-  QPushButton* erase = NamedButton("BDeleteport", "Delete Port", this);
-  erase->setToolTip("Delete the current port");
-  erase->setVisible(false);
   QPushButton* ok = NamedButton("OKBtn", "OK", this);
   ok->setDefault(true);
   QPushButton* cancel = NamedButton("CancelBtn", "Cancel", this);
   buttons->addWidget(reference);
-  buttons->addWidget(erase);
   buttons->addStretch(1);
   buttons->addWidget(ok);
   buttons->addWidget(cancel);

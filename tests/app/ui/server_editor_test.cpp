@@ -4,7 +4,7 @@
 #include <QAction>
 #include <QTimer>
 
-#include "app/automation_project.h"
+#include "app/automation_open_project.h"
 #include "app/frame_host.h"
 #include "app/server_editor.h"
 #include "app/ui/desktop_program.h"

@@ -1,4 +1,4 @@
-#include "app/automation_project.h"
+#include "app/automation_open_project.h"
 
 #include <algorithm>
 #include <cmath>
