@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTextBrowser>
 #include <QTimer>
 #include <filesystem>
@@ -28,7 +29,12 @@
 namespace quelmar {
 namespace {
 
+EditForm* Editor = nullptr;
+
+// The editor's action of that name (its menu entry or its tool button), else the frame's.
 QAction* Find(const char* name) {
+  if (Editor)
+    if (QAction* a = Editor->Action(name)) return a;
   for (QWidget* w : QApplication::allWidgets())
     if (auto* a = w->findChild<QAction*>(name)) return a;
   return nullptr;
@@ -42,6 +48,8 @@ TEST_F(UiTest, HelpFolderWithOneTutorialPageEnablesThatEntryAndItsButtonOnly) {
   WindowFrame frame;
   CreateDesktopWindows(frame, PlanStartup({}, true), {InstallChartsWindows, InstallEditorWindows});
   InstallDesktopWiring();
+  Editor = frame.WindowAs<EditForm>("TFmEditShape");
+  ASSERT_NE(Editor, nullptr);
   const std::function<void(const std::string&)> desktopPage = FmEditShape.ShowHelpPage;
   std::vector<std::string> opened;
   FmEditShape.ShowHelpPage = [&](const std::string& page) { opened.push_back(page); };
@@ -79,7 +87,11 @@ TEST_F(UiTest, HelpFolderWithOneTutorialPageEnablesThatEntryAndItsButtonOnly) {
     if (*e.Button == '\0') continue;
     QAction* button = Find(e.Button);
     ASSERT_NE(button, nullptr);
-    if (!e.Enabled) EXPECT_FALSE(button->isEnabled());
+    // A tool button counts as enabled while its page of the tool bar is shown.
+    auto* pages = Editor->findChild<QTabBar*>("TabControlMenu");
+    for (int page = 0; page < pages->count() && !button->isVisible(); ++page)
+      pages->setCurrentIndex(page);
+    EXPECT_EQ(button->isEnabled(), e.Enabled);
   }
   Find("ToolBTutTimeDomain")->trigger();
   EXPECT_EQ(opened, std::vector<std::string>{"timedomain.htm"});
@@ -95,6 +107,7 @@ TEST_F(UiTest, HelpFolderWithOneTutorialPageEnablesThatEntryAndItsButtonOnly) {
   EXPECT_EQ(HelpViewer()->source().toString(), "qrc:/help/releasenotes.html");
   HelpViewer()->close();
   FmEditShape.ShowHelpPage = desktopPage;
+  Editor = nullptr;
 }
 
 // A box's Help button shows the box's topic and leaves the question open for its answer.
