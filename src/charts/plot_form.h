@@ -80,7 +80,8 @@ public:
   int PartPlotGroup = PartMag;
   bool CheckDB = false;
   bool CkDeEmb = false, CkDeEmbEnabled = false;
-  bool CbTE10 = true, CbTE10Enabled = true;
+  // "Reference to TE10 Zo": ticked and hidden until a waveguide calibration is enabled.
+  bool CbTE10 = true, CbTE10Enabled = true, CbTE10Visible = false;
   bool CkDeembedToPort = false, CkDeembedToPortEnabled = false;
   bool cbMacroModel = false, cbMacroModelVisible = false;
   std::vector<std::string> DataSourceItems = {"Current EM Simulation"};

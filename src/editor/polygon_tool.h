@@ -17,7 +17,7 @@ class TFmEditShape;
 
 inline constexpr const char* SenseLayerRefusalText = "Cannot add objects in the sense layer";
 inline constexpr const char* PolygonByMouseQuestion = "Do you want to place the polygon vertices by mouse?";
-inline constexpr const char* AddPolygonalCaption = "Add Pol&ygonal Cond.";
+inline constexpr const char* AddPolygonalCaption = "Add Polygonal Cond.";
 inline constexpr const char* ClosePolygonCaption = "Close Polygon";
 inline constexpr TColor clPolygonSilver = 0xC0C0C0;
 

@@ -19,20 +19,17 @@ constexpr struct {
 } kBands[10] = {{0, 0x000000},  {10, 0x961E50}, {20, 0x46323C}, {30, 0x284628}, {40, 0x146414},
                 {50, 0x00AA14}, {60, 0x009628}, {70, 0x004646}, {80, 0x141E64}, {90, 0x2800FF}};
 
-int SampleCount(const std::string& text, int old) {
+} // namespace
+
+int SampleCount(const std::string& text) {
   std::int32_t v = 0;
   if (!TryStrToInt(text, v)) {
     Beep();
     throw std::runtime_error("Invalid numeric format");
   }
-  if (v < 10 || v > 1000) {
-    (void)old;
-    throw std::runtime_error("Out of Range [10,1000]");
-  }
+  if (v < 10 || v > 1000) throw std::runtime_error("Out of Range [10,1000]");
   return v;
 }
-
-} // namespace
 
 TCurrentPlot::TCurrentPlot() {
   PhaseCacheWanted = PhaseCacheFilled = false;
@@ -56,7 +53,7 @@ void TCurrentPlot::EStartFaseChange() {
 
 void TCurrentPlot::EnumxExit() {
   try {
-    numinx = SampleCount(Enumx, numinx);
+    numinx = SampleCount(Enumx);
   } catch (...) {
     Enumx = std::to_string(numinx);
     throw;
@@ -65,7 +62,7 @@ void TCurrentPlot::EnumxExit() {
 
 void TCurrentPlot::EnumyExit() {
   try {
-    numiny = SampleCount(Enumy, numiny);
+    numiny = SampleCount(Enumy);
   } catch (...) {
     Enumy = std::to_string(numiny);
     throw;

@@ -16,6 +16,10 @@ namespace quelmar {
 
 inline constexpr const char* ComponentTexts[] = {"Jx/Ex", "Jy/Ey", "Jz/Ez", "Total Current Density/E-Field"};
 
+// A sample count typed in a "Number of Samples" field: an integer 10..1000, else "Out of Range
+// [10,1000]"; a text that is no integer beeps and throws "Invalid numeric format".
+int SampleCount(const std::string& text);
+
 class TCurrentPlot : public TFieldWindowModel, public TTimeDisplayFields {
 public:
   TCurrentPlot();
@@ -36,7 +40,7 @@ public:
   // fields. `progress(i)` runs once per frequency of the time display (false stops).
   void Make3DPlot(const std::function<bool(int)>& progress = {});
   // Sample counts left: 10..1000, else "Out of Range [10,1000]"; no integer: "Invalid numeric
-  // format" (and a beep).
+  // format" (and a beep). SampleCount reads one such text.
   void EnumxExit();
   void EnumyExit();
   // The phase text changed: StartFase := Fase := its value in radians; a text that is no number

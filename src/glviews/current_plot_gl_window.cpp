@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "fieldviews/current_plot.h"
 #include "fieldviews/field_window.h"
 #include "platform/dialogs.h"
 #include "platform/number_text.h"
@@ -40,6 +41,25 @@ THeightFieldSpec TCurrentPlotGL::HeightField() const {
 
 void TCurrentPlotGL::EStartFaseExit() {
   StartFase = Fase = StartPhaseOfText(EStartFase);
+}
+
+namespace {
+void ReadSampleCount(std::string& text, int& count) {
+  try {
+    count = SampleCount(text);
+  } catch (...) {
+    text = std::to_string(count);
+    throw;
+  }
+}
+} // namespace
+
+void TCurrentPlotGL::EnumxExit() {
+  ReadSampleCount(Enumx, numinx);
+}
+
+void TCurrentPlotGL::EnumyExit() {
+  ReadSampleCount(Enumy, numiny);
 }
 
 void TCurrentPlotGL::FillPlot() {

@@ -35,6 +35,7 @@ public:
 class TCurrentPlotGL {
 public:
   int numinx = 50, numiny = 50;
+  std::string Enumx = "50", Enumy = "50";                           // "Number of Samples": x, z
   double Fase = 1.5707963267948966, StartFase = 1.5707963267948966; // [rad]
   std::string EStartFase = "90";                                    // [deg]
   int numPhaseSteps = 36;
@@ -55,6 +56,11 @@ public:
   // Phase field left: StartFase := Fase := the value in radians. A text that is no number beeps
   // and throws "Invalid numeric format"; the phase in force stays.
   void EStartFaseExit();
+  // Sample-count fields left: an integer 10..1000 becomes numinx (numiny); another integer is
+  // refused with "Out of Range [10,1000]", a text that is no integer beeps and throws "Invalid
+  // numeric format". A refused text gives way to the count in force.
+  void EnumxExit();
+  void EnumyExit();
   // Samples the grid into the rows and the extremes (which always include 0).
   void FillPlot();
   // The sampling scales of the height field: -1..1 each, or stretched along the longer side of

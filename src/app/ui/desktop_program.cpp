@@ -29,12 +29,9 @@ void CreateDesktopWindows(WindowFrame& frame, const StartupPlan& plan,
   InstallAppWindows(frame);
   for (WindowInstaller install : installers)
     install(frame);
-  // The editor's tutorial and reference entries show our own pages.
-  FmEditShape.HelpPageExists = [](const std::string& page) {
-    const QString name = QString::fromStdString(page);
-    return HelpPageUrl(name) != HelpPageUrl(QString());
-  };
-  FmEditShape.ShowHelpPage = [](const std::string& page) { ShowHelpPage(QString::fromStdString(page)); };
+  // The editor's tutorials are pages of the help folder.
+  FmEditShape.HelpPageExists = [](const std::string& page) { return HelpFolderPage(page).has_value(); };
+  FmEditShape.ShowHelpPage = [](const std::string& page) { ShowHelpFolderPage(page); };
   frame.CreateWindows([&] {
     if (plan.ShowMainWindow) frame.Main()->showMaximized();
   });
@@ -86,8 +83,8 @@ void TDesktopLayoutServices::ProjectChanged() {
     ShowResultsFreshness();
   });
 }
-void TDesktopLayoutServices::ShowHelpTopic(int) {
-  ShowActiveWindowHelp();
+void TDesktopLayoutServices::ShowHelpTopic(int topic) {
+  quelmar::ShowHelpTopic(topic);
 }
 
 void InstallDesktopWiring() {

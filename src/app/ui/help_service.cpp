@@ -3,7 +3,9 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -11,8 +13,11 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTextBrowser>
+#include <map>
 
 #include "editor/edit_shape_window.h"
+#include "frame/main_window_model.h"
+#include "platform/files.h"
 
 // Resources of a static library are registered by hand, outside any namespace.
 static void InitHelpResources() {
@@ -194,12 +199,93 @@ void InstallHelpService() {
     InitHelpResources();
     qApp->installEventFilter(new HelpFilter(qApp));
   }
-  FmEditShape.ShowHelp = [](int) {
-    QWidget* editor = nullptr;
-    for (QWidget* w : QApplication::allWidgets())
-      if (w->objectName() == "FmEditShape") editor = w;
-    ShowHelpPage("FmEditShape", QString(), editor);
-  };
+  FmEditShape.ShowHelp = [](int topic) { ShowHelpTopic(topic); };
+}
+
+QString HelpTopicPage(int topic) {
+  // Help contexts of the windows and the Help menu's topics, each to the page that explains it.
+  static const std::map<int, const char*> pages{{1, "releasenotes"},
+                                                {10, "FmEditShape"},
+                                                {300, "DLGBoxDim"},
+                                                {310, "errormessages"},
+                                                {320, "FmMeshOption"},
+                                                {330, "ProgressForm"},
+                                                {340, "DataForm"},
+                                                {350, "OKRightDlg"},
+                                                {500, "PlotForm1"},
+                                                {540, "TCurrentPlot"},
+                                                {1001, "FmMacroModel"},
+                                                {1110, "SmithPlot"},
+                                                {1250, "AnimForm"},
+                                                {1500, "FormDescription"},
+                                                {1600, "FmView3D"},
+                                                {1700, "GridForm1"},
+                                                {1800, "FmPlotLineParam"},
+                                                {2400, "DlgPolygon"},
+                                                {2500, "mesh"},
+                                                {2700, "gettingstarted"},
+                                                {2800, "FmWaveguide"},
+                                                {2900, "FmImportDLG"},
+                                                {3000, "FmDialogExportDXF"},
+                                                {3100, "FmCircleDLG"},
+                                                {3200, "FmDataBrowser"},
+                                                {3300, "TFmSpiceDialog"},
+                                                {3400, "FmPreferences"},
+                                                {3500, "SmithPlot"},
+                                                {3515, "FmContourPlot"},
+                                                {3600, "FmSlantingDialog"},
+                                                {3702, "TFmCircuitDialog"},
+                                                {3800, "FmDialogTransl"},
+                                                {3900, "FmEMPressurePlot"},
+                                                {4000, "memsswitch"},
+                                                {4100, "CurrentPlotGL"},
+                                                {4200, "Render3DView"},
+                                                {4300, "TFmAcousticMat"},
+                                                {5000, "FmInterpolate"},
+                                                {5100, "FmOptimizer"},
+                                                {5200, "FmCalculator"},
+                                                {5500, "FmVariables"},
+                                                {6000, "FmSymmetryHandler"},
+                                                {6200, "FmDifferentialCreator"},
+                                                {7001, "FmTuner"},
+                                                {7002, "FarFieldPlotGL"},
+                                                {7004, "FmMMWaveguide"},
+                                                {7006, "SmithPlotPolar"},
+                                                {7007, "EditForm"},
+                                                {7008, "FmAviPlayer"},
+                                                {8000, "FmMeasEditor"}};
+  const auto it = pages.find(topic);
+  if (it == pages.end() || !QFile::exists(QString(":/help/") + it->second + ".html")) return QString();
+  return it->second;
+}
+
+void ShowHelpTopic(int topic, QWidget* near) {
+  const QString page = HelpTopicPage(topic);
+  if (page.isEmpty() && !near) {
+    ShowActiveWindowHelp();
+    return;
+  }
+  if (!near) near = QApplication::activeModalWidget();
+  if (!near) near = QApplication::activeWindow();
+  ShowHelpPage(page, QString(), near);
+}
+
+std::optional<std::string> HelpFolderPage(const std::string& page) {
+  // A plain page name only: the folder's own files, never a path that leaves it.
+  if (page.empty() || page.find('/') != std::string::npos || page == "." || page == "..") return std::nullopt;
+  const std::optional<std::string> path = FindSideFile(IncludeTrailingPathDelimiter(HelpFolder) + page);
+  if (!path || !QFileInfo(QString::fromStdString(*path)).isFile()) return std::nullopt;
+  return path;
+}
+
+void ShowHelpFolderPage(const std::string& page) {
+  const std::optional<std::string> path = HelpFolderPage(page);
+  if (!path) return;
+  const QUrl url = QUrl::fromLocalFile(QString::fromStdString(*path));
+  if (QDesktopServices::openUrl(url)) return;
+  ShowHelpPage(QString());
+  viewer->setSource(url);
+  viewer->setWindowTitle(viewer->documentTitle() + " - Orlix help");
 }
 
 void ShowActiveWindowHelp() {

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <QString>
+#include <optional>
+#include <string>
 
 class QTextBrowser;
 class QWidget;
@@ -21,7 +23,19 @@ void ShowHelpPage(const QString& windowName, const QString& caption = QString(),
 // The viewer once a page was shown (null before).
 QTextBrowser* HelpViewer();
 void InstallHelpService();
-// Help on the active window's focused control (or the window): the layout's help topics.
+// Help on the active window's focused control (or the window).
 void ShowActiveWindowHelp();
+// The page of help topic `topic` (a window's help context, or a topic of the Help menu); a topic
+// without a page of its own shows the active window's page. The viewer opens in front of `near`
+// (else the modal box or the active window).
+void ShowHelpTopic(int topic, QWidget* near = nullptr);
+// The page name (without ".html") that carries help topic `topic`; empty when none does.
+QString HelpTopicPage(int topic);
+
+// A page of the help folder (HelpFolder): its path when a regular file of that name, in any
+// letter case, is there. Pages of the folder are the user's tutorials.
+std::optional<std::string> HelpFolderPage(const std::string& page);
+// Opens that page in the desktop's browser, else in the help viewer; nothing when it is not there.
+void ShowHelpFolderPage(const std::string& page);
 
 } // namespace quelmar

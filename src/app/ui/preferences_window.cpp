@@ -31,6 +31,7 @@ TFmPreferencesControls& Controls() {
 } // namespace
 
 PreferencesWindow::PreferencesWindow(QWidget* parent) : QDialog(parent) {
+  setObjectName("FmPreferences");
   setWindowTitle("Preferences");
   binding_ = new ModelBinding(this);
   QStringList styles = QStyleFactory::keys();

@@ -25,6 +25,7 @@ ProgressWindow::ProgressWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint) {
   TProgressForm& form = ProgressForm;
+  setObjectName("ProgressForm");
   setWindowTitle(QString::fromStdString(form.Caption));
   // Fixed places, as the window is sized from its button below.
   auto* label1 = new QLabel(this);
@@ -61,6 +62,9 @@ ProgressWindow::ProgressWindow(QWidget* parent)
   BindBar(*binding_, current, form.CurrentProgressBar);
   BindBar(*binding_, overall, form.OverallProgressBar);
   binding_->OnPull([this, &form] {
+    // The run names what it does: a simulation, or a rebuild from the results file.
+    const QString caption = QString::fromStdString(form.Caption);
+    if (windowTitle() != caption) setWindowTitle(caption);
     if (form.Visible && !isVisible()) {
       if (!placed_) PlaceOverOwner();
       show();

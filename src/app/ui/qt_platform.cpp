@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "app/startup.h"
+#include "app/ui/help_service.h"
 #include "frame/floating_point_flags.h"
 #include "platform/events.h"
 #include "platform/number_text.h"
@@ -62,8 +63,13 @@ int QtDialogService::Ask(const DialogRequest& request, bool unattended) {
     if (request.buttons.Has(b.button) && box.button(b.qt) == nullptr) box.addButton(b.qt);
   QPushButton* all = request.buttons.Has(mbAll) ? box.addButton("&All", QMessageBox::YesRole) : nullptr;
   if (request.buttons.Empty()) box.addButton(QMessageBox::Ok);
-  // The help layer is not there yet: a Help button would only close the box.
+  QPushButton* help = request.buttons.Has(mbHelp) ? box.addButton(QMessageBox::Help) : nullptr;
+  // Help shows the box's topic in front of the box and leaves the question open.
   box.exec();
+  while (help != nullptr && box.clickedButton() == help) {
+    ShowHelpTopic(request.helpContext, &box);
+    box.exec();
+  }
   if (all != nullptr && box.clickedButton() == all) return mrAll;
   const auto clicked = box.standardButton(box.clickedButton());
   for (const ButtonMap& b : kButtons)

@@ -101,11 +101,11 @@ void InstallCadexchangeWindows(WindowFrame&) {
     painter.translate(e.Canvas.Left, e.Canvas.Top);
     PaintDxfImage(painter);
   });
-  AddEditorFileCommand("Import1", "&Import...", [](QWidget* parent) {
+  AddEditorFileCommand("Import1", "&Import", [](QWidget* parent) {
     const QString name = QFileDialog::getOpenFileName(parent, "Import", QString(), kImportFilters);
     if (!name.isEmpty()) ImportCadFile(name.toStdString());
   });
-  AddEditorFileCommand("Export1", "&Export...", [](QWidget* parent) {
+  AddEditorFileCommand("Export1", "&Export", [](QWidget* parent) {
     QString filter;
     // The dialog offers the project's own name, without folder and extension.
     const QString offered = QString::fromStdString(ChangeFileExt(ExtractFileName(ProjectFileName), ""));

@@ -145,6 +145,12 @@ bool PlotDocument::DeembedBoxEnabled() const {
   return chart_ && chart_->Model().CkDeEmbEnabled;
 }
 
+void PlotDocument::SetTE10BoxVisible(bool visible) {
+  if (!chart_) return;
+  chart_->Model().CbTE10Visible = visible;
+  Redraw();
+}
+
 void PlotDocument::CheckDEembedAvailability() {
   if (!chart_) return;
   chart_->Model().CheckDEembedAvailability();

@@ -45,6 +45,7 @@ public:
   void PlotCurrentSimulationTraces() override;
   void SetDeembedBox(bool enabledAndChecked) override;
   bool DeembedBoxEnabled() const override;
+  void SetTE10BoxVisible(bool visible) override;
   void CheckDEembedAvailability() override;
   void DeleteAllTrace() override;
   void BExportClick() override;

@@ -160,9 +160,8 @@ PlotWindow::PlotWindow(QWidget* parent) : QWidget(parent) {
   // Traces of ten thousand points and more redraw within a frame only as plain polylines.
   plot_->setNotAntialiasedElements(QCP::aePlottables | QCP::aeScatters | QCP::aeLegendItems);
   plot_->setPlottingHint(QCP::phFastPolylines, true);
-  // A left drag has no other job on the plot: it zooms to the dragged rectangle unless panning
-  // was chosen.
-  plot_->setSelectionRectMode(QCP::srmZoom);
+  // Zoom and pan by mouse start off: a drag does nothing until one of them is chosen.
+  plot_->setSelectionRectMode(QCP::srmNone);
 
   auto* partGroup = new QGroupBox("Plot", this);
   partGroup->setObjectName("PartPlotGroup");
@@ -315,11 +314,12 @@ void PlotWindow::BuildPanel(QWidget* panel) {
   });
   auto* deEmb = check(panel, "De-Embedded", "CkDeEmb", &TPlotForm1::CkDeEmb, [&m] { m.CkDeEmbClick(); });
   auto* te10 = check(panel, "Reference to TE10 Zo", "CbTE10", &TPlotForm1::CbTE10, [&m] { m.CbTE10Click(); });
-  te10->setVisible(false);
   auto* toPort = check(panel, "Reference to Port", "CkDeembedToPort", &TPlotForm1::CkDeembedToPort,
                        [&m] { m.CkDeembedToPortClick(); });
-  binding_->OnPull([this, deEmb, toPort] {
+  binding_->OnPull([this, deEmb, te10, toPort] {
     deEmb->setEnabled(model_.CkDeEmbEnabled);
+    te10->setEnabled(model_.CbTE10Enabled);
+    te10->setVisible(model_.CbTE10Visible);
     toPort->setEnabled(model_.CkDeembedToPortEnabled);
   });
 
@@ -544,7 +544,7 @@ void PlotWindow::BuildMenu() {
   add("ExportToFile1", "Export EM Simulation To File", [this] { model_.BExportClick(); });
   add("ExportMacromodelsimulationtofile1", "Export Macromodel simulation to file",
       [this] { model_.ExportMacromodelsimulationtofile1Click(); });
-  add("CopyViewtoclipboard1", "Copy View to clipboard as SVG", [this] {
+  add("CopyViewtoclipboard1", "Copy View to clipboard as Meta", [this] {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     QSvgGenerator svg;
@@ -785,7 +785,7 @@ void PlotWindow::Unzoom() {
   plot_->xAxis->setRange(0, 10);
   model_.BottomAxis.AutoMin = model_.BottomAxis.AutoMax = true;
   model_.LeftAxis.AutoMin = model_.LeftAxis.AutoMax = true;
-  plot_->setSelectionRectMode(QCP::srmZoom);
+  plot_->setSelectionRectMode(QCP::srmNone);
   plot_->setInteraction(QCP::iRangeDrag, false);
   Pull();
 }

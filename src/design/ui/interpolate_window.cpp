@@ -77,7 +77,6 @@ InterpolateWindow::InterpolateWindow(QWidget* parent) : QDialog(parent) {
   BRun->setObjectName("BRun");
   BHelp = new QPushButton("&Help", this);
   BHelp->setObjectName("BHelp");
-  BHelp->setEnabled(false); // the help viewer is not there yet
   buttons->addWidget(BRun);
   buttons->addStretch();
   buttons->addWidget(BHelp);

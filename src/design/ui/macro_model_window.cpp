@@ -94,7 +94,6 @@ MacroModelWindow::MacroModelWindow(QWidget* parent) : QWidget(parent, Qt::Tool |
   BRefresh->setObjectName("BRefresh");
   BHelp = new QPushButton("Help", this);
   BHelp->setObjectName("BHelp");
-  BHelp->setEnabled(false); // the help viewer is not there yet
   buttons->addWidget(BCreateMacroModel);
   buttons->addWidget(BRefresh);
   buttons->addStretch();

@@ -86,7 +86,6 @@ OptimizerView::OptimizerView(QWidget* parent) : QWidget(parent, Qt::Dialog | Qt:
   BRevert->setObjectName("BRevert");
   BHelp = new QPushButton("Help", control);
   BHelp->setObjectName("BHelp");
-  BHelp->setEnabled(false); // the help viewer is not there yet
   BClose = new QPushButton("Close", control);
   BClose->setObjectName("BClose");
   grid->addWidget(BOptimize, 6, 0);

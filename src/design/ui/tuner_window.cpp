@@ -27,7 +27,6 @@ TunerWindow::TunerWindow(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Windo
   auto* column = new QVBoxLayout(buttons);
   BHelp = new QPushButton("Help", buttons);
   BHelp->setObjectName("BHelp");
-  BHelp->setEnabled(false); // the help viewer is not there yet
   BManualUpdate = new QPushButton("Update variables", buttons);
   BManualUpdate->setObjectName("BManualUpdate");
   BManualUpdate->setToolTip("Manually update variables");

@@ -732,7 +732,7 @@ void EditForm::BuildMenus() {
             [&e] { e.Highlightcontactshapes1Click(); });
   AddAction(popup, "CopyCTRLC1", "Copy CTRL+C", [&e] { e.Copy1Click(); });
   AddAction(popup, "CutCTRLX1", "Cut CTRL+X", [&e] { e.Cut1Click(); });
-  AddAction(popup, "Paste2", "Paste", [&e] { e.Paste1Click(); });
+  AddAction(popup, "Paste2", "Paste (CTRL+V)", [&e] { e.Paste1Click(); });
   AddAction(popup, "DeleteObjectDEL1", "Delete Object (DEL)", [&e] { e.Removeconductor1Click(); });
   popup->addSeparator();
   AddAction(popup, "MeshStructureNow1", "Mesh Structure Now", [&e] { e.MeshStructureNow1Click(); });
@@ -753,57 +753,67 @@ void EditForm::BuildMenus() {
   BuildHelpPages(help);
 }
 
-// The Help menu's reference entries and the tutorials, each with our own page; an entry whose
-// page the program does not carry is not shown, and its tool button stays disabled.
+// The Help menu: the entries that open a help topic are always there; a tutorial entry and its
+// tool button are there too, and enabled only when the tutorial's page is in the help folder.
 void EditForm::BuildHelpPages(QMenu* help) {
-  struct Page {
-    const char* Entry;
+  struct Entry {
+    const char* Name;
     const char* Caption;
     const char* Button; // empty: no tool button
-    const char* Name;
+    const char* Page;   // the page looked for in the help folder; empty: a help topic
+    const char* Opened; // the page opened (the time-domain page is looked for in another case)
+    int Topic;
   };
-  static const Page reference[] = {{"GettingStarted1", "&Getting Started", "", "gettingstarted"},
-                                   {"ReleaseNotes1", "&Release Notes", "", "releasenotes"}};
-  static const Page tutorials[] = {
-      {"hickStriplinemodeling1", "Thick Stripline modeling", "ToolBTutThick", "thickstripline"},
-      {"ModelingDielectricResonators1", "Modeling Dielectric Resonators", "ToolBTutDR", "dr"},
+  static const Entry reference[] = {{"GettingStarted1", "&Getting Started", "", "", "", 2700},
+                                    {"ReleaseNotes1", "&Release Notes", "", "", "", 1}};
+  static const Entry tutorials[] = {
+      {"hickStriplinemodeling1", "Thick Stripline modeling", "ToolBTutThick", "thickstripline.htm",
+       "thickstripline.htm", 0},
+      {"ModelingDielectricResonators1", "Modeling Dielectric Resonators", "ToolBTutDR", "dr.htm", "dr.htm",
+       0},
       {"ParametrizationandOptimization1", "Parametrization and Optimization", "ToolbTutOpti",
-       "optiandparameters"},
-      {"Meshing1", "Meshing", "ToolBTutMesh", "mesh"},
-      {"Macromodeling1", "Macromodeling", "ToolBTutMacromodel", "macromodel"},
+       "optiandparameters.htm", "optiandparameters.htm", 0},
+      {"Meshing1", "Meshing", "ToolBTutMesh", "mesh.htm", "mesh.htm", 0},
+      {"Macromodeling1", "Macromodeling", "ToolBTutMacromodel", "macromodel.htm", "macromodel.htm", 0},
       {"Extractionofequivalentcircuitsandcircuitsimulation1",
-       "Extraction of equivalent circuits and circuit simulation", "ToolBTutSpice", "spiceandcircuit"},
+       "Extraction of equivalent circuits and circuit simulation", "ToolBTutSpice", "spiceandcircuit.htm",
+       "spiceandcircuit.htm", 0},
       {"ModelingofBulkAcousticWaveResonators1", "Modeling of Bulk Acoustic Wave Resonators", "ToolBTutFBAR",
-       "piezo"},
-      {"Modelingantennas1", "Modeling antennas", "ToolBTutAntennas", "antenna"},
-      {"Creatingascript1", "Creating a script", "ToolBTutScript", "script"},
-      {"MEMSSwitchnotanimated1", "MEMS Switch (not animated)", "", "memsswitch"},
-      {"WorkingwithTimeDomain1", "Working with Time Domain", "ToolBTutTimeDomain", "timedomain"},
-      {"ModelingActivedevices1", "Modeling Active devices", "ToolBtutActive", "active"}};
-  static const Page errors[] = {{"ListOfMainE1", "&List Of Main Error Messages", "", "errormessages"}};
+       "piezo.htm", "piezo.htm", 0},
+      {"Modelingantennas1", "Modeling antennas", "ToolBTutAntennas", "antenna.htm", "antenna.htm", 0},
+      {"Creatingascript1", "Creating a script", "ToolBTutScript", "script.htm", "script.htm", 0},
+      {"MEMSSwitchnotanimated1", "MEMS Switch (not animated)", "", "", "", 4000},
+      {"WorkingwithTimeDomain1", "Working with Time Domain", "ToolBTutTimeDomain", "TimeDomain.htm",
+       "timedomain.htm", 0},
+      {"ModelingActivedevices1", "Modeling Active devices", "ToolBtutActive", "active.htm", "active.htm", 0}};
+  static const Entry errors[] = {{"ListOfMainE1", "&List Of Main Error Messages", "", "", "", 310}};
   TFmEditShape& e = FmEditShape;
-  const auto add = [this, &e](QMenu* menu, const Page& page) {
-    const std::string name = page.Name;
-    const bool carried = e.HelpPageExists && e.HelpPageExists(name);
-    const auto open = [name] {
-      if (FmEditShape.ShowHelpPage) FmEditShape.ShowHelpPage(name);
+  const auto add = [this, &e](QMenu* menu, const Entry& entry) {
+    if (*entry.Page == '\0') {
+      const int topic = entry.Topic;
+      AddAction(menu, entry.Name, entry.Caption, [topic] {
+        if (FmEditShape.ShowHelp) FmEditShape.ShowHelp(topic);
+      });
+      return;
+    }
+    const bool there = e.HelpPageExists && e.HelpPageExists(entry.Page);
+    const std::string opened = entry.Opened;
+    const auto open = [opened] {
+      if (FmEditShape.ShowHelpPage) FmEditShape.ShowHelpPage(opened);
     };
-    AddAction(menu, page.Entry, page.Caption, carried ? std::function<void()>(open) : nullptr)
-        ->setVisible(carried);
-    if (*page.Button != '\0' && carried) SetHandler(page.Button, open);
-    return carried;
+    AddAction(menu, entry.Name, entry.Caption, nullptr);
+    SetHandler(entry.Name, open, [there] { return there; });
+    if (*entry.Button != '\0') SetHandler(entry.Button, open, [there] { return there; });
   };
   help->addSeparator();
-  for (const Page& page : reference)
-    add(help, page);
+  for (const Entry& entry : reference)
+    add(help, entry);
   QMenu* animated = help->addMenu("Animated &Tutorials");
   animated->setObjectName("utorial1");
-  bool any = false;
-  for (const Page& page : tutorials)
-    any = add(animated, page) || any;
-  animated->menuAction()->setVisible(any);
-  for (const Page& page : errors)
-    add(help, page);
+  for (const Entry& entry : tutorials)
+    add(animated, entry);
+  for (const Entry& entry : errors)
+    add(help, entry);
 }
 
 void EditForm::PullTabs() {

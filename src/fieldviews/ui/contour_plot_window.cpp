@@ -1,5 +1,7 @@
 #include "fieldviews/ui/contour_plot_window.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -17,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -198,6 +201,11 @@ void ContourPlotWindow::BuildPanel() {
   g->addWidget(labMin_, r, 1);
   g->addWidget(showLegend_, r, 2);
   g->addWidget(showValues_, r, 3);
+  // The animation's preparation counts its frames here.
+  progress_ = new QProgressBar(panel_);
+  progress_->setObjectName("ProgressBar1");
+  progress_->setValue(0);
+  g->addWidget(progress_, ++r, 0, 1, 5);
 
   selectors_ = {port_, frequency_, level_, slice_, component_, termination, display};
   BindFieldSelectors(this, selectors_, *model_, [this] { Redraw(); });
@@ -447,6 +455,11 @@ bool ContourPlotWindow::AnimationPreparing = false;
 
 void ContourPlotWindow::ShowStatus(const std::string& text) {
   status_->showMessage(QString::fromStdString(text));
+}
+
+void ContourPlotWindow::ShowProgress(int position, int maximum) {
+  progress_->setRange(0, std::max(maximum, 1));
+  progress_->setValue(std::clamp(position, 0, std::max(maximum, 1)));
 }
 
 void ContourPlotWindow::StayOnTopClick() {

@@ -19,6 +19,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QProgressBar;
 class QRadioButton;
 class QStatusBar;
 
@@ -47,6 +48,8 @@ public:
   // Toggles the stay-on-top style; the selectors return to their first choices.
   void StayOnTopClick();
   void ShowStatus(const std::string& text);
+  // ProgressBar1: the animation's frames made so far.
+  void ShowProgress(int position, int maximum);
 
   // "&Animate" hands the window to the animation; without a handler the command is disabled.
   static std::function<void(ContourPlotWindow&)> AnimateHandler;
@@ -95,6 +98,7 @@ private:
   QLabel* legend_ = nullptr;
   QWidget* panel_ = nullptr;
   QStatusBar* status_ = nullptr;
+  QProgressBar* progress_ = nullptr;
   QComboBox *port_ = nullptr, *frequency_ = nullptr, *level_ = nullptr, *slice_ = nullptr,
             *component_ = nullptr;
   TFieldSelectors selectors_;

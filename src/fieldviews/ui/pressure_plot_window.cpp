@@ -10,15 +10,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
 #include "frame/ui/slot_guard.h"
 #include "layout/state.h"
 #include "platform/files.h"
+#include "project/layer_stack.h"
 
 namespace quelmar {
 
@@ -29,10 +32,13 @@ PressurePlotWindow::PressurePlotWindow(std::shared_ptr<TFmEMPressurePlot> model,
     : ContourPlotWindow(model, parent), pressure_(std::move(model)) {
   setObjectName("FmEMPressurePlot");
   setWindowTitle("Mag Body Force");
-  // The assignment group floats over the picture, top right.
+  // The assignment group floats over the picture, top right, until it is dragged elsewhere.
   group_ = new QGroupBox("Assign Magneto-static Field", this);
   group_->setObjectName("GroupMagnetoStatic");
   group_->setAutoFillBackground(true);
+  group_->setToolTip("Click by Right-button for additional menu");
+  group_->setCursor(Qt::OpenHandCursor);
+  group_->installEventFilter(this);
   auto* form = new QFormLayout(group_);
   hx_ = new QLineEdit(group_);
   hy_ = new QLineEdit(group_);
@@ -65,7 +71,12 @@ PressurePlotWindow::PressurePlotWindow(std::shared_ptr<TFmEMPressurePlot> model,
   }
   plane_ = new QLineEdit(planeBox);
   plane_->setObjectName("EPosPlane");
-  planeLayout->addWidget(plane_);
+  labUnit_ = new QLabel("m", planeBox);
+  labUnit_->setObjectName("LabUnit");
+  auto* position = new QHBoxLayout;
+  position->addWidget(plane_);
+  position->addWidget(labUnit_);
+  planeLayout->addLayout(position);
   form->addRow(planeBox);
   group_->adjustSize();
   group_->move(width() - group_->width() - 8, 8);
@@ -77,6 +88,8 @@ PressurePlotWindow::PressurePlotWindow(std::shared_ptr<TFmEMPressurePlot> model,
   if (auto* grid = qobject_cast<QGridLayout*>(Panel()->layout()))
     grid->addWidget(showPanel_, grid->rowCount(), 0, 1, 2);
   connect(showPanel_, &QCheckBox::toggled, group_, &QWidget::setVisible);
+  // Showing the set-up panel names the present length unit beside the plane's position.
+  Panel()->installEventFilter(this);
 
   connect(constants_, &QPlainTextEdit::textChanged, this, [this] { PushAssignment(); });
   for (QLineEdit* e : {hx_, hy_, hz_, plane_})
@@ -130,7 +143,29 @@ void PressurePlotWindow::PushAssignment() {
 
 void PressurePlotWindow::resizeEvent(QResizeEvent* event) {
   ContourPlotWindow::resizeEvent(event);
-  group_->move(width() - group_->width() - 8, 8);
+  if (!dragged_) group_->move(width() - group_->width() - 8, 8);
+}
+
+bool PressurePlotWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Panel() && event->type() == QEvent::Show)
+    labUnit_->setText(QString::fromStdString(LengthUnitName()));
+  if (watched == group_ &&
+      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove)) {
+    // The group is dragged over the window by the point where it was taken, and stays there.
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->buttons() & Qt::LeftButton) {
+      if (event->type() == QEvent::MouseButtonPress) {
+        groupGrip_ = mouse->position().toPoint();
+      } else {
+        const QPoint to = group_->mapToParent(mouse->position().toPoint() - groupGrip_);
+        group_->move(std::clamp(to.x(), 0, std::max(0, width() - group_->width())),
+                     std::clamp(to.y(), 0, std::max(0, height() - group_->height())));
+        dragged_ = true;
+      }
+      return true;
+    }
+  }
+  return ContourPlotWindow::eventFilter(watched, event);
 }
 
 void PressurePlotWindow::Paint(TFmContourPlot&, QImage& picture) {

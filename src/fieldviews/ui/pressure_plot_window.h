@@ -4,10 +4,13 @@
 #pragma once
 
 #include "fieldviews/pressure_plot.h"
+#include <QPoint>
+
 #include "fieldviews/ui/contour_plot_window.h"
 
 class QCheckBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -24,6 +27,7 @@ protected:
   std::vector<TLegendBand> Bands() const override;
   void AddMenuItems(QMenu& menu) override;
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   bool NeedsResults() const override { return !pressure_->CbDisplayMagnetostatic; }
   int HelpContext() const override { return 3900; }
 
@@ -38,6 +42,9 @@ private:
   QPlainTextEdit* constants_ = nullptr;
   QCheckBox* display_ = nullptr;
   QCheckBox* showPanel_ = nullptr; // CbShowMSPanel
+  QLabel* labUnit_ = nullptr;      // the length unit of the plane's position
+  QPoint groupGrip_;               // where the assignment group was taken
+  bool dragged_ = false;           // the user placed the group
 };
 
 } // namespace quelmar

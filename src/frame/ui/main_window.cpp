@@ -51,7 +51,7 @@ constexpr FrameMenuEntry kFrameMenu[] = {
     {"&File", "Exit1", "E&xit"},
     {"&View", "DataBrowser1", "Data Bro&wser"},
     {"&View", "Messages1", "&Messages"},
-    {"&View", "AddRectangularNetworkPlot1", "Add Rectangular &Network Plot"},
+    {"&View", "AddRectangularNetworkPlot1", "Add &Rectangular Network Graph"},
     {"&View", "AddSmith1", "Add Smit&h Chart"},
     {"&View", "AddAntennaPolarPlot1", "Add Antenna Polar Plot"},
     {"&View", "Add3DViewwithRendering1", "Add 3D View with Rendering"},
@@ -114,6 +114,7 @@ QIcon TrayFrame(int frame) {
 } // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+  setObjectName("FmMainWindow");
   FmMainWindow.FormCreate();
   settle_ = new QTimer(this);
   settle_->setSingleShot(true);

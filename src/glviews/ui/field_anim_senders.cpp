@@ -135,6 +135,9 @@ void TContourAnimSender::SetRefreshing(bool on) {
 void TContourAnimSender::SetStatus(const std::string& text) {
   if (w_) w_->ShowStatus(text);
 }
+void TContourAnimSender::SetProgress(int position, int maximum) {
+  if (w_) w_->ShowProgress(position, maximum);
+}
 int TContourAnimSender::PictureWidth() const {
   return width_;
 }

@@ -28,7 +28,7 @@ public:
   void SetAnimating(bool on) override;
   void SetRefreshing(bool on) override;
   void SetStatus(const std::string& text) override;
-  void SetProgress(int, int) override {}
+  void SetProgress(int position, int maximum) override;
   int PictureWidth() const override;
   int PictureHeight() const override;
   TBitmap32 RenderFrame() override;

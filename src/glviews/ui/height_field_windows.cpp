@@ -13,6 +13,8 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "fieldviews/current_plot.h"
@@ -170,71 +172,8 @@ TCurrentPlotGLWindow::TCurrentPlotGLWindow(TCurrentPlotGL& model, QWidget* paren
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(view_, 1);
-  auto* values = new QHBoxLayout;
-  auto* options = new QHBoxLayout;
-  labMin_ = new QLabel("0", this);
-  labMin_->setObjectName("Labmin");
-  labMax_ = new QLabel("0", this);
-  labMax_->setObjectName("LabMax");
-  values->addWidget(new QLabel("Min:", this));
-  values->addWidget(labMin_);
-  values->addWidget(new QLabel("Max:", this));
-  values->addWidget(labMax_);
-  auto check = [&](const char* name, const char* caption, bool& flag, bool refresh) {
-    auto* c = new QCheckBox(caption, this);
-    c->setObjectName(name);
-    c->setChecked(flag);
-    options->addWidget(c);
-    connect(c, &QCheckBox::toggled, this, Guarded([this, &flag, refresh](bool on) {
-              flag = on;
-              parts_.Field->Material.Emission = !m_.CBW;
-              parts_.Field->ShowAxes = m_.CbAxes;
-              for (TSceneNode* g : parts_.Grids)
-                g->Visible = m_.CbGrid;
-              if (refresh) Make3DPlot();
-              view_->update();
-            }));
-  };
-  check("CbGrid", "&Grid", m_.CbGrid, false);
-  check("CBW", "&Black/White", m_.CBW, false);
-  check("CbAxes", "&Axes", m_.CbAxes, false);
-  check("CbKeepRatio", "&Keep Aspect Ratio", m_.CbKeepRatio, true);
-  // The fixed range: ticking it freezes the range the last drawing found.
-  setRange_ = new QCheckBox("Set fixed range", this);
-  setRange_->setObjectName("CBSetRange");
-  eymax_ = new QLineEdit("0", this);
-  eymax_->setObjectName("Eymax");
-  eymin_ = new QLineEdit("0", this);
-  eymin_->setObjectName("EyMin");
-  values->addWidget(setRange_);
-  values->addWidget(new QLabel("Max", this));
-  values->addWidget(eymax_);
-  values->addWidget(new QLabel("Min", this));
-  values->addWidget(eymin_);
-  for (QLineEdit* e : {eymax_, eymin_}) {
-    e->setEnabled(false);
-    e->setMinimumWidth(120);
-  }
-  connect(setRange_, &QCheckBox::toggled, this, [this](bool on) {
-    m_.CBSetRange = on;
-    eymax_->setEnabled(on);
-    eymin_->setEnabled(on);
-  });
-  for (auto [edit, text] : {std::pair{eymax_, &m_.Eymax}, std::pair{eymin_, &m_.EyMin}})
-    connect(edit, &QLineEdit::editingFinished, this, Guarded([this, edit = edit, text = text] {
-              if (!edit->isModified()) return;
-              edit->setModified(false);
-              StrToFloat(edit->text().toStdString()); // a bad number is refused before it is kept
-              *text = edit->text().toStdString();
-              Make3DPlot();
-            }));
-  values->addStretch();
-  options->addStretch();
-  layout->addLayout(values);
-  layout->addLayout(options);
   BuildPanel();
   layout->addWidget(panel_);
-  panel_->hide();
   layout->addWidget(status_);
   AddCameraItems();
   AddCopyAndBackgroundItems();
@@ -251,13 +190,18 @@ TCurrentPlotGLWindow::TCurrentPlotGLWindow(TCurrentPlotGL& model, QWidget* paren
   AddPrintItem();
   Item(menu_, "Export matrix of currents as currently displayed", [this] { ExportMatrix(); });
   AddHelpItem("&Help", 4100);
-  resize(640, 480);
+  // Room for the whole set-up panel beside a view a third of the screen high.
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const int third = screen ? screen->availableGeometry().height() / 3 : 300;
+  const QSize panelSize = panel_->sizeHint();
+  resize(std::max(640, panelSize.width() + 50), third + panelSize.height() + status_->sizeHint().height());
+  panel_->hide();
 }
 
 void TCurrentPlotGLWindow::BuildPanel() {
-  panel_ = new QWidget(this);
-  panel_->setObjectName("PageControl1");
-  auto* g = new QGridLayout(panel_);
+  auto* pages = new QTabWidget(this);
+  pages->setObjectName("PageControl1");
+  panel_ = pages;
   port_ = Combo("ComboPort", panel_);
   frequency_ = Combo("CFrequency", panel_);
   level_ = Combo("CCLayer", panel_);
@@ -265,9 +209,17 @@ void TCurrentPlotGLWindow::BuildPanel() {
   component_ = Combo("CJcomp", panel_);
   for (const char* item : ComponentTexts)
     component_->addItem(item);
+  const auto page = [pages](const char* title) {
+    auto* w = new QWidget(pages);
+    auto* g = new QGridLayout(w);
+    g->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    pages->addTab(w, title);
+    return std::pair{w, g};
+  };
   // "Short" shows the stimulus port's own currents, "Loads" the circuit with the other ports
   // closed by their loads; with one port the refresh fixes it on "Short".
-  auto* terminationBox = new QGroupBox("Temination", panel_);
+  auto [ports, g] = page("Ports");
+  auto* terminationBox = new QGroupBox("Temination", ports);
   terminationBox->setObjectName("GTermination");
   auto* terminationRow = new QHBoxLayout(terminationBox);
   auto* termination = new QButtonGroup(terminationBox);
@@ -278,18 +230,24 @@ void TCurrentPlotGLWindow::BuildPanel() {
     termination->addButton(b, id);
     terminationRow->addWidget(b);
   }
-  g->addWidget(new QLabel("Stimulus: port", panel_), 0, 0);
+  g->addWidget(new QLabel("Stimulus: port", ports), 0, 0);
   g->addWidget(port_, 0, 1);
-  g->addWidget(terminationBox, 0, 2, 1, 2);
-  g->addWidget(new QLabel("Frequency", panel_), 1, 0);
-  g->addWidget(frequency_, 1, 1);
-  g->addWidget(new QLabel("Layer", panel_), 1, 2);
-  g->addWidget(level_, 1, 3);
-  g->addWidget(new QLabel("Slice in  layer", panel_), 2, 0);
-  g->addWidget(slice_, 2, 1);
-  g->addWidget(component_, 2, 2, 1, 2);
+  g->addWidget(terminationBox, 0, 2);
+  auto [layer, gl] = page("Layer");
+  gl->addWidget(new QLabel("Slice in  layer", layer), 0, 0);
+  gl->addWidget(slice_, 0, 1);
+  gl->addWidget(new QLabel("Layer", layer), 0, 2);
+  gl->addWidget(level_, 0, 3);
+  auto [components, gc] = page("Displayed Currents/E-Fields");
+  gc->addWidget(new QLabel("Vector Component", components), 0, 0);
+  gc->addWidget(component_, 0, 1);
+  auto [frequency, gf] = page("Frequency");
+  gf->addWidget(new QLabel("Frequency", frequency), 0, 0);
+  gf->addWidget(frequency_, 0, 1);
+  gf->addWidget(new QLabel("GHz", frequency), 0, 2);
   auto* display = new QButtonGroup(panel_);
-  g->addWidget(BuildAnimationPage(display), 3, 0, 1, 4);
+  pages->addTab(BuildAnimationPage(display), "Animation");
+  pages->addTab(BuildOptionsPage(), "Graph Options");
   // Every choice redraws once a slice is chosen; a new level first lists its slices.
   selectors_ = {port_, frequency_, level_, slice_, component_, termination, display};
   BindFieldSelectors(
@@ -305,6 +263,107 @@ void TCurrentPlotGLWindow::BuildPanel() {
           MessageDlg("Visualization of the time-domain response may require a while", mtInformation, {mbOK},
                      0);
       });
+}
+
+QWidget* TCurrentPlotGLWindow::BuildOptionsPage() {
+  auto* page = new QWidget(panel_);
+  auto* row = new QHBoxLayout(page);
+  auto* samples = new QGroupBox("Number of Samples", page);
+  samples->setToolTip("Sampling points over the box");
+  auto* s = new QGridLayout(samples);
+  numx_ = new QLineEdit(QString::fromStdString(m_.Enumx), samples);
+  numx_->setObjectName("Enumx");
+  numz_ = new QLineEdit(QString::fromStdString(m_.Enumy), samples);
+  numz_->setObjectName("Enumy");
+  s->addWidget(new QLabel("x", samples), 0, 0);
+  s->addWidget(numx_, 0, 1);
+  s->addWidget(new QLabel("z", samples), 1, 0);
+  s->addWidget(numz_, 1, 1);
+  for (QLineEdit* e : {numx_, numz_})
+    e->setMaximumWidth(70);
+  row->addWidget(samples);
+  // A count left redraws, also when an integer out of range is refused (the count in force
+  // stays); a text that is no integer does not.
+  for (auto [edit, text, exit] : {std::tuple{numx_, &TCurrentPlotGL::Enumx, &TCurrentPlotGL::EnumxExit},
+                                  std::tuple{numz_, &TCurrentPlotGL::Enumy, &TCurrentPlotGL::EnumyExit}})
+    connect(edit, &QLineEdit::editingFinished, this, Guarded([this, edit = edit, text = text, exit = exit] {
+              if (!edit->isModified()) return;
+              edit->setModified(false);
+              m_.*text = edit->text().toStdString();
+              try {
+                (m_.*exit)();
+              } catch (const std::runtime_error& e) {
+                edit->setText(QString::fromStdString(m_.*text));
+                if (std::string(e.what()) != "Invalid numeric format" && Selection.CNyLayerIndex >= 0)
+                  Make3DPlot();
+                throw;
+              }
+              if (Selection.CNyLayerIndex >= 0) Make3DPlot();
+            }));
+
+  // The fixed range: ticking it freezes the range the last drawing found.
+  auto* values = new QGroupBox("Values", page);
+  values->setObjectName("GMaxMin");
+  auto* v = new QGridLayout(values);
+  setRange_ = new QCheckBox("Set fixed range", values);
+  setRange_->setObjectName("CBSetRange");
+  eymax_ = new QLineEdit("0", values);
+  eymax_->setObjectName("Eymax");
+  eymin_ = new QLineEdit("0", values);
+  eymin_->setObjectName("EyMin");
+  labMax_ = new QLabel("0", values);
+  labMax_->setObjectName("LabMax");
+  labMin_ = new QLabel("0", values);
+  labMin_->setObjectName("Labmin");
+  v->addWidget(setRange_, 0, 0, 1, 3);
+  v->addWidget(new QLabel("Max", values), 1, 0);
+  v->addWidget(eymax_, 1, 1);
+  v->addWidget(labMax_, 1, 2);
+  v->addWidget(new QLabel("Min", values), 2, 0);
+  v->addWidget(eymin_, 2, 1);
+  v->addWidget(labMin_, 2, 2);
+  for (QLineEdit* e : {eymax_, eymin_}) {
+    e->setEnabled(false);
+    e->setMinimumWidth(110);
+  }
+  row->addWidget(values);
+  connect(setRange_, &QCheckBox::toggled, this, [this](bool on) {
+    m_.CBSetRange = on;
+    eymax_->setEnabled(on);
+    eymin_->setEnabled(on);
+  });
+  for (auto [edit, text] : {std::pair{eymax_, &m_.Eymax}, std::pair{eymin_, &m_.EyMin}})
+    connect(edit, &QLineEdit::editingFinished, this, Guarded([this, edit = edit, text = text] {
+              if (!edit->isModified()) return;
+              edit->setModified(false);
+              StrToFloat(edit->text().toStdString()); // a bad number is refused before it is kept
+              *text = edit->text().toStdString();
+              Make3DPlot();
+            }));
+
+  auto* boxes = new QVBoxLayout;
+  auto check = [&](const char* name, const char* caption, bool& flag, bool refresh) {
+    auto* c = new QCheckBox(caption, page);
+    c->setObjectName(name);
+    c->setChecked(flag);
+    boxes->addWidget(c);
+    connect(c, &QCheckBox::toggled, this, Guarded([this, &flag, refresh](bool on) {
+              flag = on;
+              parts_.Field->Material.Emission = !m_.CBW;
+              parts_.Field->ShowAxes = m_.CbAxes;
+              for (TSceneNode* g : parts_.Grids)
+                g->Visible = m_.CbGrid;
+              if (refresh) Make3DPlot();
+              view_->update();
+            }));
+  };
+  check("CbGrid", "&Grid", m_.CbGrid, false);
+  check("CBW", "&Black/White", m_.CBW, false);
+  check("CbAxes", "&Axes", m_.CbAxes, false);
+  check("CbKeepRatio", "&Keep Aspect Ratio", m_.CbKeepRatio, true);
+  row->addLayout(boxes);
+  row->addStretch();
+  return page;
 }
 
 QWidget* TCurrentPlotGLWindow::BuildAnimationPage(QButtonGroup* display) {
@@ -341,6 +400,10 @@ QWidget* TCurrentPlotGLWindow::BuildAnimationPage(QButtonGroup* display) {
   progress1_->setObjectName("ProgressBar1");
   progress1_->setValue(0);
   phase->addWidget(progress1_, 2, 0, 1, 3);
+  animateButton_ = new QPushButton("&Animate", page);
+  animateButton_->setObjectName("BAnimate");
+  phase->addWidget(animateButton_, 3, 0, 1, 2);
+  connect(animateButton_, &QPushButton::clicked, this, Guarded([this](bool) { AnimateClick(); }));
   row->addLayout(phase);
   // A refused text shows its error; the value in force stays and is shown again.
   connect(steps_, &QLineEdit::editingFinished, this, Guarded([this] {
@@ -496,6 +559,7 @@ void TCurrentPlotGLWindow::AnimateClick() {
   AnimationPreparing = true;
   AnimForm.Timer1Enabled = false;
   animate_->setText("&Stop processing");
+  animateButton_->setText("&Stop processing");
   QApplication::setOverrideCursor(Qt::WaitCursor);
   auto cleanUp = [&] {
     QApplication::restoreOverrideCursor();
@@ -504,6 +568,7 @@ void TCurrentPlotGLWindow::AnimateClick() {
     Selection.RadioAnimate = chosen;
     setRange_->setChecked(false);
     animate_->setText("&Animate");
+    animateButton_->setText("&Animate");
   };
   try {
     if (chosen == TFieldDisplay::OverPhase) {

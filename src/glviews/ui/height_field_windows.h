@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
 #include <QWidget>
@@ -122,7 +123,10 @@ private:
   bool drawing_ = false;
   void BuildPanel();
   QWidget* BuildAnimationPage(QButtonGroup* display);
+  QWidget* BuildOptionsPage();
+  QLineEdit *numx_ = nullptr, *numz_ = nullptr; // "Number of Samples"
   QAction* animate_ = nullptr;
+  QPushButton* animateButton_ = nullptr;
   // "&Animate" (then "&Stop processing" until the frames are made): phase frames keep the
   // magnitude's range; afterwards the first x-y chart comes to the front for frames over
   // frequency, then the animation window.

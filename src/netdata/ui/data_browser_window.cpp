@@ -19,6 +19,7 @@
 #include "frame/ui/main_window.h"
 #include "frame/ui/slot_guard.h"
 #include "frame/ui/window_frame.h"
+#include "layout/layout_services.h"
 #include "netdata/data_browser.h"
 #include "netdata/meas_editor_window.h"
 #include "netdata/mm_waveguide_window.h"
@@ -195,6 +196,10 @@ void DataBrowserWindow::Pull() {
   pulling_ = false;
 }
 
+namespace {
+constexpr int kDataBrowserHelp = 3200;
+} // namespace
+
 void DataBrowserWindow::BuildMenu() {
   popup_ = new QMenu(this);
   popup_->setObjectName("PopupMenu1");
@@ -241,6 +246,9 @@ void DataBrowserWindow::BuildMenu() {
   add("MakescriptGlobal1", "Make script Global", [] { FmDataBrowser.MakescriptGlobal1Click(); });
   add("MakeScriptLocal1", "Make Script Local", [] { FmDataBrowser.MakeScriptLocal1Click(); });
   add("DeleteGraph1", "Delete Gr&aph", [] { FmDataBrowser.DeleteGraph1Click(); });
+  popup_->addSeparator();
+  // The browser's own page (the help service leaves an entry it marked alone).
+  add("Help1", "&Help", [] { OpenHelpTopic(kDataBrowserHelp); })->setProperty("quelmarHelp", true);
 }
 
 QMenu* DataBrowserWindow::ConfiguredMenu() {

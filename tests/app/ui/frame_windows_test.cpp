@@ -13,6 +13,7 @@
 #include "frame/ui/main_window.h"
 #include "platform/events.h"
 #include "platform/message_log.h"
+#include "solver/run_reports.h"
 #include "ui_fixture.h"
 
 namespace quelmar {
@@ -69,6 +70,17 @@ TEST_F(FrameWindowsTest, DefaultArrangementPlacesTheStandingChildrenFromTheFrame
   EXPECT_EQ(geometryOf(browser), g.DataBrowser);
   EXPECT_EQ(geometryOf(editor), g.Editor);
   EXPECT_FALSE(view3D->isMinimized()); // each is set back to the normal state
+}
+
+// The window's caption names the run: a simulation, or a rebuild from the results file.
+TEST_F(FrameWindowsTest, ProgressCaptionFollowsTheKindOfRun) {
+  ProgressWindow window;
+  TRunReports reports(FramePresentation);
+  EXPECT_EQ(window.windowTitle(), "E.M. Computation");
+  reports.ProgressCaption(false, "/tmp/a.dat");
+  EXPECT_EQ(window.windowTitle(), "EM Simulation in progress....");
+  reports.ProgressCaption(true, "/tmp/a.dat");
+  EXPECT_EQ(window.windowTitle(), "Computing data from file /tmp/a.dat");
 }
 
 TEST_F(FrameWindowsTest, ComputationEntryRunsTheInstalledCommandWithALiveProgressWindow) {

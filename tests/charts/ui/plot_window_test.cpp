@@ -154,5 +154,27 @@ TEST(PlotWindow, PopupRefreshFlagAndDataSourceEntryReachTheirTargets) {
   EXPECT_EQ(asked, "Open");
 }
 
+// Zoom and pan by mouse start off; each entry turns its mode on and the other off, and Unzoom
+// turns both off again.
+TEST(PlotWindow, ZoomAndPanByMouseStartOffAndUnzoomEndsThem) {
+  PlotWindow w;
+  QCustomPlot* plot = w.Plot();
+  const auto modes = [plot] {
+    return std::pair{plot->selectionRectMode() == QCP::srmZoom,
+                     plot->interactions().testFlag(QCP::iRangeDrag)};
+  };
+  EXPECT_EQ(modes(), std::pair(false, false));
+  const struct {
+    const char* Entry;
+    bool Zoom, Pan;
+  } steps[] = {{"Zoom1", true, false},    {"Panbymouse1", false, true}, {"Zoom1", true, false},
+               {"Unzoom1", false, false}, {"Panbymouse1", false, true}, {"Unzoom1", false, false}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.Entry);
+    w.findChild<QAction*>(step.Entry)->trigger();
+    EXPECT_EQ(modes(), std::pair(step.Zoom, step.Pan));
+  }
+}
+
 } // namespace
 } // namespace quelmar

@@ -212,16 +212,12 @@ TEST(EditorCommandTable, EveryEntryAndResultButtonReachesItsTarget) {
          [] { return FmEditShape.MeshOverlayShown; }},
         {"GettingStarted1", [&] { return own("GettingStarted1"); }, [] {},
          [&] { return helpShows("gettingstarted"); }},
-        {"Meshing1", [&] { return own("Meshing1"); }, [] {}, [&] { return helpShows("mesh"); }},
-        {"ToolBTutMesh", [&] { return button("ToolBTutMesh"); }, [] {}, [&] { return helpShows("mesh"); }},
-        {"Creatingascript1", [&] { return own("Creatingascript1"); }, [] {},
-         [&] { return helpShows("script"); }},
-        {"ToolBTutScript", [&] { return button("ToolBTutScript"); }, [] {},
-         [&] { return helpShows("script"); }},
-        {"ParametrizationandOptimization1", [&] { return own("ParametrizationandOptimization1"); }, [] {},
-         [&] { return helpShows("optiandparameters"); }},
-        {"ToolbTutOpti", [&] { return button("ToolbTutOpti"); }, [] {},
-         [&] { return helpShows("optiandparameters"); }},
+        {"ReleaseNotes1", [&] { return own("ReleaseNotes1"); }, [] {},
+         [&] { return helpShows("releasenotes"); }},
+        {"MEMSSwitchnotanimated1", [&] { return own("MEMSSwitchnotanimated1"); }, [] {},
+         [&] { return helpShows("memsswitch"); }},
+        {"ListOfMainE1", [&] { return own("ListOfMainE1"); }, [] {},
+         [&] { return helpShows("errormessages"); }},
     };
     for (const Row& row : rows) {
       QAction* control = row.control();
@@ -233,10 +229,10 @@ TEST(EditorCommandTable, EveryEntryAndResultButtonReachesItsTarget) {
       QApplication::processEvents();
       EXPECT_TRUE(row.ran()) << row.name;
     }
-    // Entries without a page of ours are not shown; their buttons stay off.
-    for (const char* name : {"ReleaseNotes1", "hickStriplinemodeling1", "ListOfMainE1"})
-      EXPECT_FALSE(own(name)->isVisible()) << name;
-    EXPECT_FALSE(button("ToolBTutThick")->isEnabled());
+    // Every tutorial entry is shown; whether it is enabled is the help folder's matter.
+    for (const char* name :
+         {"hickStriplinemodeling1", "Meshing1", "Creatingascript1", "WorkingwithTimeDomain1"})
+      EXPECT_TRUE(own(name)->isVisible()) << name;
 
     // Before a run the result buttons are off; the run's end and a prepared animation enable them.
     const char* const resultButtons[] = {"ToolBCurrents", "ToolBDeEmb", "ToolBAnim"};

@@ -228,6 +228,54 @@ TEST(CurrentPlotGLWindow, TimeDisplayCountsTheFrequencyEntriesThenResetsItsBar) 
   EXPECT_NE(f.graph.Array2D.at(15).at(15), 0);
 }
 
+// "Number of Samples": a count from 10 to 1000 resamples the grid and the height field
+// follows it; a count out of range or no integer is refused and the grid stays.
+TEST(CurrentPlotGLWindow, SampleCountsSetTheGridOfTheHeightField) {
+  ResultsStored stored(1);
+  HeadlessDialogs dialogs;
+  DialogService* previous = SetDialogService(&dialogs);
+  GraphFixture f{TSolvedRun(TwoPortRun())};
+  f.window.Make3DPlot();
+  ASSERT_EQ(f.graph.Array2D.size(), 50u);
+  ASSERT_EQ(f.graph.Array2D.at(0).size(), 50u);
+  auto* x = f.window.findChild<QLineEdit*>("Enumx");
+  auto* z = f.window.findChild<QLineEdit*>("Enumy");
+  ASSERT_TRUE(x && z);
+  const auto type = [](QLineEdit* e, const char* text) {
+    e->setText(text);
+    e->setModified(true);
+    emit e->editingFinished();
+  };
+  const struct {
+    QLineEdit* edit;
+    const char* text;
+    std::size_t rows, columns;
+    const char* error; // empty: accepted
+  } steps[] = {{x, "20", 50, 20, ""},
+               {z, "12", 12, 20, ""},
+               {x, "5", 12, 20, "Out of Range [10,1000]"},
+               {z, "2000", 12, 20, "Out of Range [10,1000]"},
+               {x, "1e2", 12, 20, "Invalid numeric format"},
+               {z, "1000", 1000, 20, ""}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.text);
+    dialogs.Clear();
+    type(step.edit, step.text);
+    EXPECT_EQ(f.graph.Array2D.size(), step.rows);
+    EXPECT_EQ(f.graph.Array2D.at(0).size(), step.columns);
+    const THeightFieldMesh mesh = BuildHeightFieldMesh(f.graph.HeightField());
+    EXPECT_EQ(mesh.Columns, int(step.columns) + 1);
+    EXPECT_EQ(mesh.Rows, int(step.rows) + 1);
+    if (*step.error == '\0') {
+      EXPECT_TRUE(dialogs.Texts().empty());
+    } else {
+      EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{step.error});
+      EXPECT_EQ(step.edit->text().toStdString(), std::to_string(step.edit == x ? step.columns : step.rows));
+    }
+  }
+  SetDialogService(previous);
+}
+
 TEST(CurrentPlotGLWindow, AddedByTheBrowserShowsItsModelsOptions) {
   HeadlessDialogs dialogs;
   DialogService* previous = SetDialogService(&dialogs);

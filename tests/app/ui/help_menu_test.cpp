@@ -1,0 +1,143 @@
+// The editor's Help menu on the desktop program's wiring: every entry is there; a tutorial entry
+// and its tool button are enabled only when the tutorial's page is in the help folder that
+// HELPPATH.CFG names (in any letter case), and the entries that open a help topic always are.
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTextBrowser>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "../config_dir_fixture.h"
+#include "app/frame_host.h"
+#include "app/ui/desktop_program.h"
+#include "app/ui/help_service.h"
+#include "app/ui/qt_platform.h"
+#include "charts/ui/charts_windows.h"
+#include "editor/edit_shape_window.h"
+#include "editor/ui/edit_form.h"
+#include "frame/ui/main_window.h"
+#include "ui_fixture.h"
+
+namespace quelmar {
+namespace {
+
+EditForm* Editor = nullptr;
+
+// The editor's action of that name (its menu entry or its tool button), else the frame's.
+QAction* Find(const char* name) {
+  if (Editor)
+    if (QAction* a = Editor->Action(name)) return a;
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* a = w->findChild<QAction*>(name)) return a;
+  return nullptr;
+}
+
+TEST_F(UiTest, HelpFolderWithOneTutorialPageEnablesThatEntryAndItsButtonOnly) {
+  ScopedConfigDir config;
+  PrivateTempFolder pages;
+  std::ofstream(pages.Path() + "/timedomain.htm") << "<html><body>Time domain</body></html>";
+  config.Write("HELPPATH.CFG", pages.Path() + "/\r\nsecond line\r\n");
+  WindowFrame frame;
+  CreateDesktopWindows(frame, PlanStartup({}, true), {InstallChartsWindows, InstallEditorWindows});
+  InstallDesktopWiring();
+  Editor = frame.WindowAs<EditForm>("TFmEditShape");
+  ASSERT_NE(Editor, nullptr);
+  const std::function<void(const std::string&)> desktopPage = FmEditShape.ShowHelpPage;
+  std::vector<std::string> opened;
+  FmEditShape.ShowHelpPage = [&](const std::string& page) { opened.push_back(page); };
+  FmEditShape.NotifyChanged(); // the editor shows its state
+  QApplication::processEvents();
+
+  const struct {
+    const char* Entry;
+    const char* Button; // empty: none
+    bool Enabled;
+  } entries[] = {{"GettingStarted1", "", true},
+                 {"ReleaseNotes1", "", true},
+                 {"hickStriplinemodeling1", "ToolBTutThick", false},
+                 {"ModelingDielectricResonators1", "ToolBTutDR", false},
+                 {"ParametrizationandOptimization1", "ToolbTutOpti", false},
+                 {"Meshing1", "ToolBTutMesh", false},
+                 {"Macromodeling1", "ToolBTutMacromodel", false},
+                 {"Extractionofequivalentcircuitsandcircuitsimulation1", "ToolBTutSpice", false},
+                 {"ModelingofBulkAcousticWaveResonators1", "ToolBTutFBAR", false},
+                 {"Modelingantennas1", "ToolBTutAntennas", false},
+                 {"Creatingascript1", "ToolBTutScript", false},
+                 {"MEMSSwitchnotanimated1", "", true},
+                 {"WorkingwithTimeDomain1", "ToolBTutTimeDomain", true},
+                 {"ModelingActivedevices1", "ToolBtutActive", false},
+                 {"Sendfeedbackorreportaproblem1", "", true},
+                 {"Checkoutforupdates1", "", true},
+                 {"LinktoBrenvikmainpage1", "", true},
+                 {"ListOfMainE1", "", true}};
+  for (const auto& e : entries) {
+    SCOPED_TRACE(e.Entry);
+    QAction* entry = Find(e.Entry);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->isVisible());
+    EXPECT_EQ(entry->isEnabled(), e.Enabled);
+    if (*e.Button == '\0') continue;
+    QAction* button = Find(e.Button);
+    ASSERT_NE(button, nullptr);
+    // A tool button counts as enabled while its page of the tool bar is shown.
+    auto* pages = Editor->findChild<QTabBar*>("TabControlMenu");
+    for (int page = 0; page < pages->count() && !button->isVisible(); ++page)
+      pages->setCurrentIndex(page);
+    EXPECT_EQ(button->isEnabled(), e.Enabled);
+  }
+  Find("ToolBTutTimeDomain")->trigger();
+  EXPECT_EQ(opened, std::vector<std::string>{"timedomain.htm"});
+  const std::optional<std::string> found = HelpFolderPage("TimeDomain.htm");
+  ASSERT_TRUE(found.has_value());
+  EXPECT_TRUE(std::filesystem::equivalent(*found, pages.Path() + "/timedomain.htm"));
+  EXPECT_FALSE(HelpFolderPage("../timedomain.htm").has_value());
+  EXPECT_FALSE(HelpFolderPage("dr.htm").has_value());
+
+  // A help topic opens the page that carries it.
+  Find("ReleaseNotes1")->trigger();
+  ASSERT_NE(HelpViewer(), nullptr);
+  EXPECT_EQ(HelpViewer()->source().toString(), "qrc:/help/releasenotes.html");
+  HelpViewer()->close();
+  FmEditShape.ShowHelpPage = desktopPage;
+  Editor = nullptr;
+}
+
+// A box's Help button shows the box's topic and leaves the question open for its answer.
+TEST_F(UiTest, HelpButtonOfAMessageBoxOpensItsTopicAndKeepsTheBox) {
+  InstallHelpService();
+  InstallQtPlatform();
+  QString shown;
+  int helps = 0;
+  auto* timer = new QTimer;
+  timer->setInterval(20);
+  QObject::connect(timer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    if (helps++ == 0) {
+      box->button(QMessageBox::Help)->click();
+    } else {
+      if (HelpViewer()) shown = HelpViewer()->source().toString();
+      box->button(QMessageBox::Yes)->click();
+    }
+  });
+  timer->start();
+  const int answer = MessageDlg("Go on?", mtConfirmation, {mbYes, mbNo, mbHelp}, 3200);
+  delete timer;
+  UninstallQtPlatform();
+  SetDialogService(&dialogs_);
+  EXPECT_EQ(answer, mrYes);
+  EXPECT_EQ(helps, 2);
+  EXPECT_EQ(shown, "qrc:/help/FmDataBrowser.html");
+  if (HelpViewer()) HelpViewer()->close();
+}
+
+} // namespace
+} // namespace quelmar
