@@ -15,7 +15,6 @@
 #include "project/closing_flow.h"
 #include "project/preferences.h"
 #include "project/project_commands.h"
-#include "project/project_state.h"
 #include "project/recent_files.h"
 #include "scripthost/script_window.h"
 #include "solver/current_file.h"
@@ -49,16 +48,10 @@ public:
   bool ScriptsCloseQuery() override { return ScriptWindowsCloseQuery(); }
 };
 
-// The title the project commands set (" ORLIX: " + the file) goes to the main window and the tray.
-void ShowProjectTitle() {
-  if (!ProjectView.ApplicationTitle.empty())
-    FramePresentation.SetApplicationTitle(ProjectView.ApplicationTitle);
-}
-
-template <class Command> std::function<void()> WithProjectTitle(Command command) {
+// A project command leaves the results' freshness marked for the project it leaves open.
+template <class Command> std::function<void()> WithResultsFreshness(Command command) {
   return [command] {
     command();
-    ShowProjectTitle();
     ShowResultsFreshness();
   };
 }
@@ -112,10 +105,10 @@ void InstallFrameWiring() {
   // No second computation, and no project replaced, from inside the message pump of a run.
   const auto notRunning = [] { return !SimulationRunning; };
   FmMainWindow.InstallCommand("Computation1", {[] { FrameComputation1Click(); }, notRunning});
-  FmMainWindow.InstallCommand("New1", {WithProjectTitle([] { FmEditShape.New1Click(); }), notRunning});
-  FmMainWindow.InstallCommand("Open1", {WithProjectTitle([] { ToolBOpenClick(); }), notRunning});
-  FmMainWindow.InstallCommand("Save2", {WithProjectTitle([] { Save2Click(); }), notRunning});
-  FmMainWindow.InstallCommand("Save1", {WithProjectTitle([] { ToolBSaveClick(); }), notRunning});
+  FmMainWindow.InstallCommand("New1", {WithResultsFreshness([] { FmEditShape.New1Click(); }), notRunning});
+  FmMainWindow.InstallCommand("Open1", {WithResultsFreshness([] { ToolBOpenClick(); }), notRunning});
+  FmMainWindow.InstallCommand("Save2", {WithResultsFreshness([] { Save2Click(); }), notRunning});
+  FmMainWindow.InstallCommand("Save1", {WithResultsFreshness([] { ToolBSaveClick(); }), notRunning});
   FmMainWindow.InstallCommand("CloseServerEditor1", {[] { CloseServerEditor1Click(); }, notRunning});
   TFmMainWindow::TFrameCommand reopen;
   reopen.ItemCaptions = [] {
@@ -126,7 +119,6 @@ void InstallFrameWiring() {
   };
   reopen.RunItem = [](int tag) {
     FmEditShape.VoceMenuOnClick(tag);
-    ShowProjectTitle();
     ShowResultsFreshness();
   };
   reopen.Enabled = [] { return Reopen1Enabled && !SimulationRunning; };

@@ -1,6 +1,7 @@
 #include "app/program_project_services.h"
 
 #include "app/description_window.h"
+#include "app/frame_presentation.h"
 #include "cadexchange/cad_translation.h"
 #include "charts/charts_wiring.h"
 #include "design/adaptive_sweep.h"
@@ -93,6 +94,10 @@ void TProgramProjectServices::StartAdaptiveSweep() {
 // A ".GDS" file on the command line is imported into the new project without a dialog.
 bool TProgramProjectServices::ImportGDSFile(const std::string& gdsName) {
   return quelmar::ImportGDSFile(gdsName, true);
+}
+// The main window's title and the tray icon's hint.
+void TProgramProjectServices::ShowApplicationTitle(const std::string& title) {
+  FramePresentation.SetApplicationTitle(title);
 }
 
 void TProgramProjectServices::UpdateVariables() {

@@ -32,6 +32,7 @@ public:
   void ShowInterpolationSettings(const SolverSectionData& data) override;
   void StartAdaptiveSweep() override;
   bool ImportGDSFile(const std::string& gdsName) override;
+  void ShowApplicationTitle(const std::string& title) override;
 
   void UpdateVariables() override;
   void UpdateShapesOnVariables() override;

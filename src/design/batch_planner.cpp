@@ -111,6 +111,10 @@ void TFmBatchPlanner::BRunClick(TBatchHost& host) {
   } end{*this};
   for (std::size_t i = 0; i < fileList.size() && !quit; ++i) {
     const std::string path = fileList[i];
+    // A batch runs without questions: what the reset, the open, the computation and the save of
+    // a project would ask takes its unattended answer and goes to the log (and so to Memo1).
+    // The user's own abort is still asked.
+    const TRunDialogHold noQuestions;
     host.ResetProject();
     Memo1.push_back("Starting simulation of " + path + " at " + ClockText());
     Selected = {static_cast<int>(i)};

@@ -26,14 +26,15 @@ namespace quelmar {
 
 namespace {
 
-// The result windows of the previous project's run can show nothing of the new one.
+// The result windows of the previous project's run can show nothing of the new, empty one, and
+// a project without ports has no waveguide to calibrate.
 void DisableResultCommands(TFmEditShape& e) {
   for (const char* n :
        {"N3DGraph1", "ToolBCurrents", "ToolBDeEmb", "DeembeddingLineparameters1", "ToolBAnim", "TBWvGCal"})
     e.Control(n).Enabled = false;
   ProjectView.ResultCommandsEnabled = false;
   ProjectView.WaveguideCalibrationEnabled = false;
-  InvalidateAnimation();
+  DiscardAnimation();
 }
 
 } // namespace
@@ -100,7 +101,7 @@ bool TFmEditShape::New1Click(TProjectServices& services) {
   ProjectFileName = folder + kUntitledProject;
   Caption = ProjectFileName;
   ProjectView.Caption = ProjectFileName;
-  ProjectView.ApplicationTitle = " ORLIX : " + ProjectFileName;
+  SetProjectApplicationTitle(" ORLIX : " + ProjectFileName, services);
   DataFileName = folder + "Untitled.dat";
   NotifyChanged();
   if (FmPreferences.CbAllocateRendering) services.AddNewProjectRenderedView();
@@ -113,7 +114,9 @@ void TFmEditShape::VoceMenuOnClick(int tag) {
   const SavePromptResult prompt = AskSaveModifiedProjectUnderItsName();
   if (prompt == SavePromptResult::GoOn) {
     FmEvents.ClearWindow1Click();
-    ReopenChosenProject(path, [this] { DisableResultCommands(*this); });
+    // Opening sets the commands as the Open command does: the result commands wait for a run,
+    // the waveguide calibration follows the ports read.
+    ReopenChosenProject(path, {});
   } else {
     // The project stays; its own scripts are offered as after an open.
     OfferAutoRunScripts();

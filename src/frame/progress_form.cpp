@@ -15,6 +15,9 @@ void TProgressForm::BAbortClick() {
   int answer = mrNo;
   {
     const TRunClockPause paused; // the time the question waits is not computation time
+    // The user's own question is shown even while the run holds its messages back; the run
+    // waits inside this call (it pumped the click) until the answer.
+    const TRunDialogPass askedByTheUser;
     answer = MessageDlg(AbortQuestion, mtWarning, mbYesNo, 0, mrNo);
   }
   if (answer != mrYes) return;

@@ -575,6 +575,9 @@ void TFmDataBrowser::ExportEMResultstoTouchstoneFile1Click() {
 }
 
 void TFmDataBrowser::ResetForNewProject() {
+  // The solved run is the previous project's: the views made again below must not draw its
+  // currents as the new project's.
+  KeepSolvedRun(TSolvedRun());
   DeleteAllTraces();
   RemoveAllDataSources();
   HidecbTE();

@@ -71,6 +71,7 @@ void ResetForNewProject(const std::string& fileName, TProjectServices& services)
   CbAutoresizeChecked = false;
   services.ResetProjectWindows();
   services.ClearDescription();
+  DiscardAnimation();
   ProjectFileName = fileName;
   DataForm.EOutFileName = "Y" + ChangeFileExt(ExtractFileName(fileName), "");
   ClearVariableModels();
@@ -79,11 +80,11 @@ void ResetForNewProject(const std::string& fileName, TProjectServices& services)
 }
 
 // Puts a completely read geometry in place of the open project.
-void TakeGeometry(ProjectGeometry& g, const std::string& fileName) {
+void TakeGeometry(ProjectGeometry& g, const std::string& fileName, TProjectWindows& windows) {
   FileVersion = g.FileVersion;
   LengthUnit = g.Header.LengthUnit;
   DetectUnit(LengthUnit);
-  ProjectView.ApplicationTitle = " ORLIX: " + ExtractFileName(fileName);
+  SetProjectApplicationTitle(" ORLIX: " + ExtractFileName(fileName), windows);
   BoxDimX = g.Header.BoxDimX;
   BoxDimZ = g.Header.BoxDimZ;
   TLayerStack stack = LayerStack;
@@ -255,7 +256,7 @@ OpenDepth ReadProjectFile(const std::string& fileName, TProjectServices& service
   }
 
   ResetForNewProject(fileName, services);
-  TakeGeometry(g, fileName);
+  TakeGeometry(g, fileName, services);
   EvaluateVariables(services);
   ReadProjectSolverSection(r, fileName, services);
   LogForeignResultFiles(fileName);

@@ -286,7 +286,7 @@ bool SaveFile(const std::string& name, TProjectServices& services) {
     }
 
   ProjectView.Caption = " ORLIX: loaded " + name;
-  ProjectView.ApplicationTitle = " ORLIX: " + ExtractFileName(name);
+  SetProjectApplicationTitle(" ORLIX: " + ExtractFileName(name), services);
   UpdateListUsedFiles(name);
   ProjectFileName = name;
   DataForm.EOutFileName = "Y" + ChangeFileExt(ExtractFileName(name), "");

@@ -4,6 +4,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/message_log.h"
+#include "project/project_state.h"
 #include "project/variable_models.h"
 #include "solver_settings/solver_state.h"
 
@@ -37,6 +38,11 @@ void TProjectVariables::UpdateVariables() {
 
 void ShowProjectError(const std::string& text) {
   MessageDlg(text, mtError, {mbOK}, 0);
+}
+
+void SetProjectApplicationTitle(const std::string& title, TProjectWindows& windows) {
+  ProjectView.ApplicationTitle = title;
+  windows.ShowApplicationTitle(title);
 }
 
 bool ProjectResultsExist() {

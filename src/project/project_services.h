@@ -64,6 +64,9 @@ public:
   // The commands that show results (charts, current plots, animation, feeding-line window) go
   // off until a run or a results rebuild gives them something to show.
   virtual void DisableResultCommands() {}
+  // The application title (and the tray icon's hint, which follows it) changed to name the
+  // project; every road that opens, saves or starts a project passes here.
+  virtual void ShowApplicationTitle(const std::string& /*title*/) {}
   // A new project's rendered 3D view (the preference "Create a 3D view with rendering for new
   // projects"): added to the data browser, placed at the main window's top right.
   virtual void AddNewProjectRenderedView() {}
@@ -116,6 +119,8 @@ TProjectServices* InstallProgramProjectServices(TProjectServices* services);
 
 // An error box with an OK button.
 void ShowProjectError(const std::string& text);
+// Sets ProjectView.ApplicationTitle and shows it.
+void SetProjectApplicationTitle(const std::string& title, TProjectWindows& windows);
 // Results exist (the current plots can be shown).
 bool ProjectResultsExist();
 

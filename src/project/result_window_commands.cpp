@@ -56,6 +56,10 @@ void InvalidateAnimation() {
   if (ResultWindows.AnimationInvalidated) ResultWindows.AnimationInvalidated();
   if (ResultWindows.AnimationCommandsEnabled) ResultWindows.AnimationCommandsEnabled(false);
 }
+void DiscardAnimation() {
+  if (ResultWindows.AnimationDiscarded) ResultWindows.AnimationDiscarded();
+  InvalidateAnimation();
+}
 void AnimationPrepared() {
   if (ResultWindows.AnimationCommandsEnabled) ResultWindows.AnimationCommandsEnabled(true);
 }

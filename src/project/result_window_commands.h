@@ -22,6 +22,9 @@ struct TResultWindows {
   // The results the animation was made from are gone: its frames count as not saved and its
   // window hides until the next animation.
   std::function<void()> AnimationInvalidated;
+  // Another project takes the place of the one the animation was made of: its frames go, so
+  // that no save offers them under the new project's name.
+  std::function<void()> AnimationDiscarded;
   // The editor's "&Animation window" entry and animation tool button: on once an animation has
   // been prepared, off when the graph it was made from is deleted.
   std::function<void(bool on)> AnimationCommandsEnabled;
@@ -45,6 +48,9 @@ void RaiseFirstRectPlot();
 // New, Open, results loaded from file, mesh options changed: the frames are stale and the
 // commands that show them go off.
 void InvalidateAnimation();
+// New and every open: the frames of the project that is replaced go, with the commands that
+// show them.
+void DiscardAnimation();
 // An animation was prepared: "&Animation window" and its tool button are offered again.
 void AnimationPrepared();
 bool AboutAvailable();

@@ -1,7 +1,8 @@
 // What opening a project does to the editor's commands: the waveguide calibration is offered
 // exactly for a two-port (otherwise its window goes), and the commands that show results are off
-// until a run gives them something to show, whatever the previous project had; the same for a
-// project named on the command line.
+// until a run gives them something to show, whatever the previous project had; the title names
+// the project. The same for Reopen, a project named on the command line and a batch's open.
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/program_project_services.h"
+#include "design/batch_planner.h"
 #include "editor/edit_shape_window.h"
 #include "frame_fixture.h"
 #include "layout/port.h"
@@ -16,6 +18,7 @@
 #include "program_services_scope.h"
 #include "project/project_commands.h"
 #include "project/project_services.h"
+#include "project/recent_files.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -51,27 +54,38 @@ TEST_F(OpenCommandStates, TwoPortsOfferTheCalibrationAndResultCommandsWaitForARu
       "ToolBCurrents", "ToolBAnim", "ToolBDeEmb"};
   const auto open = [](const std::string& file) { return ToolBOpenClick(file); };
   const auto commandLine = [](const std::string& file) { return FrameRunCommandLine({file}) == 0; };
+  const auto reopen = [](const std::string& file) {
+    const auto at = std::find(UsedFilesList.begin(), UsedFilesList.end(), file);
+    if (at == UsedFilesList.end()) return false;
+    FmEditShape.VoceMenuOnClick(static_cast<int>(at - UsedFilesList.begin()));
+    return ProjectFileName == file;
+  };
+  const auto batch = [](const std::string& file) { return TBatchHost().OpenFile(file); };
   struct Case {
     const std::string& file;
     std::function<bool(const std::string&)> open;
     bool calibrationBefore;
     bool calibrationAfter;
     int windowHidden;
+    bool resultCommandsOff = true; // a batch computes right after its open
   };
   // Each open starts from the state the other project would leave.
-  const Case cases[] = {
-      {two, open, false, true, 0}, {one, open, true, false, 1}, {two, commandLine, false, true, 0}};
+  const Case cases[] = {{two, open, false, true, 0},        {one, open, true, false, 1},
+                        {two, reopen, false, true, 0},      {one, reopen, true, false, 1},
+                        {two, commandLine, false, true, 0}, {two, batch, false, true, 0, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     hidden = 0;
     FmEditShape.Control("TBWvGCal").Enabled = c.calibrationBefore;
     for (const char* name : resultCommands)
       FmEditShape.Control(name).Enabled = true; // a run of the previous project
+    FmMainWindow.TrayHint = "Orlix: Done";
     ASSERT_TRUE(c.open(c.file));
+    EXPECT_EQ(FmMainWindow.TrayHint, " ORLIX: " + std::filesystem::path(c.file).filename().string());
     EXPECT_EQ(FmEditShape.Control("TBWvGCal").Enabled, c.calibrationAfter);
     EXPECT_EQ(hidden, c.windowHidden);
     for (const char* name : resultCommands)
-      EXPECT_FALSE(FmEditShape.Control(name).Enabled) << name;
+      if (c.resultCommandsOff) EXPECT_FALSE(FmEditShape.Control(name).Enabled) << name;
   }
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "app/automation_project.h"
 #include "app/frame_presentation.h"
 #include "frame/main_window_model.h"
 #include "frame/progress_form.h"
@@ -60,6 +63,46 @@ TEST_F(ProgressFormTest, OnlyYesRaisesTheAbortFlag) {
   EXPECT_EQ(dialogs_.Texts()[2], "Processing will be aborted. Are you sure?");
   EXPECT_EQ(dialogs_.Records().front().kind, HeadlessDialogs::Record::Sound); // beep first
   EXPECT_EQ(dialogs_.Records()[1].type, mtWarning);
+}
+
+// A run holds its own messages back; a stop the user asks for is still asked (and answered by
+// the person at the screen), from every entry; automation's stop asks nothing.
+TEST_F(ProgressFormTest, TheUsersStopIsAskedWhileTheRunHoldsItsMessages) {
+  struct Case {
+    const char* entry;
+    std::function<void()> stop;
+    int answer; // queued for the person at the screen; mrNone: no question expected
+    bool aborts;
+  };
+  const auto button = [] { ProgressForm.BAbortClick(); };
+  const auto tray = [] { FmMainWindow.StopPausesimulation1Click(); };
+  const auto automation = [] { TOpenProject().AbortRun(); };
+  const Case cases[] = {{"Abort/Pause", button, mrYes, true},
+                        {"Abort/Pause", button, mrNo, false},
+                        {"Stop/Pause simulation", tray, mrYes, true},
+                        {"Stop/Pause simulation", tray, mrNo, false},
+                        {"automation", automation, mrNone, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.entry) + " " + ModalResultName(c.answer));
+    dialogs_.Clear();
+    AbortRequested = false;
+    SimulationRunning = true;
+    ShowRun();
+    const TRunDialogHold running;
+    MessageDlg("a message of the run", mtWarning, {mbOK}, 0); // held: answered unattended
+    if (c.answer != mrNone) dialogs_.QueueAnswer(c.answer);
+    c.stop();
+    EXPECT_EQ(AbortRequested, c.aborts);
+    EXPECT_EQ(dialogs_.PendingAnswers(), 0u);
+    std::vector<bool> unattended;
+    for (const auto& r : dialogs_.Records())
+      if (r.kind == HeadlessDialogs::Record::Message) unattended.push_back(r.answeredUnattended);
+    if (c.answer == mrNone)
+      EXPECT_EQ(unattended, std::vector<bool>{true});
+    else
+      EXPECT_EQ(unattended, (std::vector<bool>{true, false})); // the question met the user
+    EXPECT_EQ(ProgressForm.Visible, !c.aborts || c.answer == mrNone);
+  }
 }
 
 TEST_F(ProgressFormTest, AbortDuringTheSystemSolutionKeepsTheWindowWithAWaitNote) {

@@ -1,6 +1,7 @@
 #include "app/ui/progress_window.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -9,6 +10,7 @@
 
 #include "frame/progress_form.h"
 #include "frame/ui/model_binding.h"
+#include "frame/ui/slot_guard.h"
 
 namespace quelmar {
 
@@ -92,6 +94,15 @@ void ProgressWindow::PlaceOverOwner() {
   else if (const QScreen* s = screen())
     owner = s->availableGeometry();
   if (owner.isValid()) move(owner.center() - QPoint(width() / 2, height() / 2));
+}
+
+void ProgressWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() != Qt::Key_Escape) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  event->accept();
+  RunGuarded([] { ProgressForm.BAbortClick(); });
 }
 
 void ProgressWindow::closeEvent(QCloseEvent* event) {

@@ -1,6 +1,6 @@
 // The progress window over ProgressForm: always on top, two bars, the time labels, the status
-// panel and "&Abort/Pause". The model decides; the window only shows it and refuses its close
-// box while a computation runs.
+// panel and "&Abort/Pause" (Esc asks the same). The model decides; the window only shows it and
+// refuses its close box while a computation runs.
 #pragma once
 
 #include <QWidget>
@@ -23,6 +23,7 @@ public:
 
 protected:
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
 private:
   void PlaceOverOwner();

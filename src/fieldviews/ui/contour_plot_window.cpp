@@ -284,9 +284,9 @@ void ContourPlotWindow::Redraw() {
   Make3DPlot();
 }
 
-void ContourPlotWindow::Make3DPlot() {
+void ContourPlotWindow::Make3DPlot(TDrawCause cause) {
   if (drawing_) return;
-  if (NeedsResults() && !ResultsToDisplay(model_->Run.HasResults())) return;
+  if (NeedsResults() && !ResultsToDisplay(model_->Run.HasResults(), cause)) return;
   // The window may be closed, or its choices changed, while a pass processes messages: the
   // picture is drawn on a copy and kept only when the window still exists.
   QPointer<ContourPlotWindow> alive(this);

@@ -38,7 +38,7 @@ public:
 
   TFmContourPlot& Model() { return *model_; }
   // Draws the model's run (the warning when the program holds no results).
-  void Make3DPlot();
+  void Make3DPlot(TDrawCause cause = TDrawCause::User);
   // The picture as drawn (its own size).
   const QImage& Picture() const { return picture_; }
   QImage Legend() const;

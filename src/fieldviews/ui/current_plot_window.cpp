@@ -418,10 +418,10 @@ void CurrentPlotWindow::Pull() {
   pulling_ = false;
 }
 
-void CurrentPlotWindow::Make3DPlot() {
+void CurrentPlotWindow::Make3DPlot(TDrawCause cause) {
   if (drawing_) return; // a selector used while the time display pumps messages waits
   if (model_->SelectedFrequency() < 0) return;
-  if (!ResultsToDisplay(model_->Run.HasResults())) return;
+  if (!ResultsToDisplay(model_->Run.HasResults(), cause)) return;
   QPointer<CurrentPlotWindow> alive(this);
   const std::shared_ptr<TCurrentPlot> model = model_; // outlives the window if it closes meanwhile
   drawing_ = true;

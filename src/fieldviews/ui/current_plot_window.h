@@ -40,7 +40,7 @@ public:
 
   TCurrentPlot& Model() { return *model_; }
   // Draws the model's run (the warning when the program holds no results).
-  void Make3DPlot();
+  void Make3DPlot(TDrawCause cause = TDrawCause::User);
   QImage Picture();
   // The graph to the clipboard as an SVG drawing (with the bitmap).
   void CopyViewAsMetafile();

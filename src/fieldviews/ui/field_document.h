@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include "fieldviews/field_window.h"
+#include "fieldviews/ui/field_window_commands.h"
 #include "frame/ui/hide_on_close.h"
 #include "frame/ui/main_window.h"
 #include "layout/state.h"
@@ -54,7 +55,7 @@ public:
     m.Run = StoredSolvedRun();
     m.InitializeListOfPorts(static_cast<int>(ListaPorte.size()));
     m.PrepareRefresh(m.Run.PortCount());
-    if (m.Run.HasResults()) window_->Make3DPlot();
+    if (m.Run.HasResults()) window_->Make3DPlot(TDrawCause::Program);
   }
   std::vector<std::string> PortItems() const override {
     return window_ ? window_->Model().ComboPortItems : std::vector<std::string>{};
@@ -78,7 +79,7 @@ public:
     auto& m = window_->Model();
     m.Run = StoredSolvedRun();
     m.PrepareRefresh(portCount);
-    if (availDataPlot) window_->Make3DPlot();
+    if (availDataPlot) window_->Make3DPlot(TDrawCause::Program);
   }
 
 private:

@@ -18,6 +18,7 @@
 #include "frame/ui/picture_files.h"
 #include "frame/ui/slot_guard.h"
 #include "platform/dialogs.h"
+#include "platform/message_log.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -138,9 +139,12 @@ void SavePictureToFile(QWidget* parent, const QImage& picture, const QString& ti
     throw std::runtime_error("Unable to save " + name.toStdString());
 }
 
-bool ResultsToDisplay(bool runHasResults) {
+bool ResultsToDisplay(bool runHasResults, TDrawCause cause) {
   if (ResultFrequencyCount > 0 && runHasResults) return true;
-  MessageDlg(NoResultWarning, mtWarning, {mbOK}, 0);
+  if (cause == TDrawCause::User)
+    MessageDlg(NoResultWarning, mtWarning, {mbOK}, 0);
+  else
+    LogAddOnce(NoResultWarning);
   return false;
 }
 

@@ -38,9 +38,15 @@ void BindFieldSelectors(QWidget* owner, const TFieldSelectors& selectors, TField
 // Shows the model's items and choices; the termination is enabled as the model says.
 void ShowFieldSelectors(const TFieldSelectors& selectors, const TFieldWindowModel& model);
 
+// Who asked for a drawing: the user (a command, a button, a selector), or the program refreshing
+// the views it keeps (a run's end, an open, a reset).
+enum class TDrawCause { User, Program };
+
 // The drawing's gate of every field window: with no results computed, or none in the window's
-// run, the warning NoResultWarning shows and false comes back (the picture stays as it was).
-bool ResultsToDisplay(bool runHasResults);
+// run, false comes back (the picture stays as it was) after the warning NoResultWarning: a box
+// for the user's own request, a log line for the program's refresh, which must not stop an open
+// or a batch on a view nobody asked to see.
+bool ResultsToDisplay(bool runHasResults, TDrawCause cause = TDrawCause::User);
 
 // The picture painted by paint on a canvas of size, as an SVG document.
 QByteArray SvgPicture(QSize size, const std::function<void(QPainter&)>& paint);

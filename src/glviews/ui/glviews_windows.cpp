@@ -222,7 +222,7 @@ public:
     s.InitializeListOfPorts(static_cast<int>(ListaPorte.size()));
     s.PrepareRefresh(s.Run.PortCount());
     window_->PullSelectors();
-    if (s.Run.HasResults()) window_->Make3DPlot();
+    if (s.Run.HasResults()) window_->Make3DPlot(TDrawCause::Program);
   }
   void InitializeListOfPorts(int numPorts) override {
     window_->Selection.Run = StoredSolvedRun();
@@ -239,7 +239,7 @@ public:
     s.Run = StoredSolvedRun();
     s.PrepareRefresh(portCount);
     window_->PullSelectors();
-    if (availDataPlot) window_->Make3DPlot();
+    if (availDataPlot) window_->Make3DPlot(TDrawCause::Program);
   }
 
 private:
@@ -296,6 +296,7 @@ void InstallGlviewsWindows(WindowFrame& frame) {
     AnimForm.animSaved = false;
     if (animWindow) animWindow->close();
   };
+  ResultWindows.AnimationDiscarded = [] { AnimForm.DiscardData(); };
   frame.InstallWindow("TAnimForm", [] {
     auto* w = new TAnimWindow(AnimForm);
     w->setWindowFlag(Qt::Window);

@@ -510,10 +510,10 @@ TCurrentPlotGLWindow::~TCurrentPlotGLWindow() {
   AnimForm.SenderDestroyed(*this);
 }
 
-void TCurrentPlotGLWindow::Make3DPlot() {
+void TCurrentPlotGLWindow::Make3DPlot(TDrawCause cause) {
   // A choice made while the time display processes messages waits for the drawing under way.
   if (drawing_) return;
-  if (!ResultsToDisplay(Selection.Run.HasResults())) return;
+  if (!ResultsToDisplay(Selection.Run.HasResults(), cause)) return;
   QPointer<TCurrentPlotGLWindow> alive(this);
   const std::shared_ptr<void> keep = KeepAlive;
   drawing_ = true;

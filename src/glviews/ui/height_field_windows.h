@@ -69,7 +69,7 @@ public:
   explicit TCurrentPlotGLWindow(TCurrentPlotGL& model, QWidget* parent = nullptr);
   ~TCurrentPlotGLWindow() override;
   // Samples the field again and rebuilds the height field.
-  void Make3DPlot();
+  void Make3DPlot(TDrawCause cause = TDrawCause::User);
 
   TAnimOrigin Origin() const override { return TAnimOrigin::CurrentPlotGL; }
   int RadioAnimate() const override { return static_cast<int>(Selection.RadioAnimate); }

@@ -1,5 +1,6 @@
 // The selector binding the field windows share: each user choice lands in its own model field
-// and redraws once, a new level lists its slices first, and the model's choices show back.
+// and redraws once, a new level lists its slices first, and the model's choices show back. The
+// drawing's gate without results warns the user who asked in a box, and only logs a refresh.
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QRadioButton>
@@ -9,6 +10,9 @@
 
 #include "fieldviews/field_window.h"
 #include "fieldviews/ui/field_window_commands.h"
+#include "platform/dialogs.h"
+#include "platform/message_log.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 namespace {
@@ -32,6 +36,35 @@ struct Panel {
     selectors.Component->addItem("4");
   }
 };
+
+TEST(FieldDrawingGate, WithoutResultsTheUserIsWarnedInABoxAndARefreshOnlyLogs) {
+  HeadlessDialogs dialogs;
+  DialogService* previous = SetDialogService(&dialogs);
+  const int count = ResultFrequencyCount;
+  struct Case {
+    int resultCount;
+    bool runHasResults;
+    TDrawCause cause;
+    bool draws;
+    bool box;
+  };
+  const Case cases[] = {
+      {3, true, TDrawCause::User, true, false},  {3, true, TDrawCause::Program, true, false},
+      {0, true, TDrawCause::User, false, true},  {0, true, TDrawCause::Program, false, false},
+      {3, false, TDrawCause::User, false, true}, {3, false, TDrawCause::Program, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.resultCount << " " << c.runHasResults << " " << int(c.cause));
+    dialogs.Clear();
+    FmEvents.Memo1.Lines.Clear();
+    ResultFrequencyCount = c.resultCount;
+    EXPECT_EQ(ResultsToDisplay(c.runHasResults, c.cause), c.draws);
+    EXPECT_EQ(dialogs.Texts().size(), c.box ? 1u : 0u);
+    const bool logged = FmEvents.Memo1.Lines.IndexOf(NoResultWarning) >= 0;
+    EXPECT_EQ(logged, !c.draws && !c.box);
+  }
+  ResultFrequencyCount = count;
+  SetDialogService(previous);
+}
 
 TEST(FieldSelectors, EachChoiceLandsInItsFieldAndRedrawsOnce) {
   Panel panel;
