@@ -79,24 +79,26 @@ TAppliedRow AppliedRowOf(const std::string& row) {
   return r;
 }
 
-// Brings the memo to the sheet's rows: unchanged rows keep what the last apply found.
+// Brings the memo to the sheet's rows in place: unchanged rows keep what the last apply found.
 void SyncAppliedRows(TAppliedSheet& applied, const std::vector<std::string>& rows) {
   const bool keep =
       applied.valid && ExprParser.Generation() == applied.generation && rows.size() >= applied.rows.size();
   bool keysMoved = !keep;
-  std::vector<TAppliedRow> next;
-  next.reserve(rows.size());
+  if (!keep) applied.rows.clear();
+  applied.rows.reserve(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (keep && i < applied.rows.size() && applied.rows[i].row == rows[i]) {
-      next.push_back(std::move(applied.rows[i]));
-      next.back().fresh = false;
-      continue;
+    if (i < applied.rows.size()) {
+      TAppliedRow& row = applied.rows[i];
+      row.fresh = row.row != rows[i];
+      if (!row.fresh) continue;
+      const std::string key = row.key;
+      row = AppliedRowOf(rows[i]);
+      if (row.key != key) keysMoved = true;
+    } else {
+      applied.rows.push_back(AppliedRowOf(rows[i]));
     }
-    next.push_back(AppliedRowOf(rows[i]));
-    if (i < applied.rows.size() && applied.rows[i].key != next.back().key) keysMoved = true;
   }
   applied.valid = false; // until this apply has run through
-  applied.rows = std::move(next);
   if (keysMoved) {
     applied.firstRow.clear();
     for (std::size_t i = 0; i < applied.rows.size(); ++i)
@@ -175,9 +177,9 @@ void TVariablesSheet::UpdateVariables() {
     if (!row.fresh && row.fixed && !first.fresh && row.key != "F") {
       // The parser holds its value still; the grid's row is brought up to date when it is not.
       kept = true;
-      const bool tuned = FmTuner.PanelIndexForVariable(row.name) >= 0;
-      const std::string tune = Upper(cells[4]);
-      if (cells[0] != row.name || cells[1].empty() || cells[4].empty() || (tune == "Y") != tuned) {
+      const bool tuned = !FmTuner.Panels.empty() && FmTuner.PanelIndexForVariable(row.name) >= 0;
+      const bool tune = cells[4] == "Y" || cells[4] == "y";
+      if (cells[0] != row.name || cells[1].empty() || cells[4].empty() || tune != tuned) {
         cells[0] = row.name;
         if (cells[1].empty()) cells[1] = "N";
         if (cells[4].empty()) cells[4] = "N";
