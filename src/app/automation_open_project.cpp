@@ -14,6 +14,7 @@
 #include "layout/state.h"
 #include "netdata/network_store.h"
 #include "netdata/source_choice.h"
+#include "numerics/geometry.h"
 #include "platform/number_text.h"
 #include "project/computation_command.h"
 #include "project/mesh_options.h"
@@ -265,17 +266,15 @@ TSimulationResult TOpenProject::Simulate(IMWOStatusDlg& dialog) {
   const std::optional<TRunResult>& run = host.RunResult;
   result.Aborted = outcome == TComputationOutcome::MeshAborted || (run && run->Aborted);
   // A result is one for every frequency, and a number in every entry the host reads.
-  result.ResultsValid = outcome == TComputationOutcome::Ran && run && run->ResultsAvailable &&
-                        !UserFrequencyList.empty() && [this] {
-                          for (int k = 0; k < static_cast<int>(UserFrequencyList.size()); ++k) {
-                            const auto y = YMatrix(k);
-                            if (!y || !std::all_of(y->begin(), y->end(), [](const std::complex<double>& v) {
-                                  return std::isfinite(v.real()) && std::isfinite(v.imag());
-                                }))
-                              return false;
-                          }
-                          return true;
-                        }();
+  // A stopped run is not looked through: the host hears of the stop at once.
+  result.ResultsValid =
+      !result.Aborted && outcome == TComputationOutcome::Ran && run && run->ResultsAvailable &&
+      !UserFrequencyList.empty() && [this] {
+        const auto all = AllYMatrices(static_cast<int>(UserFrequencyList.size()));
+        return all && std::all_of(all->begin(), all->end(), [](const std::complex<double>& v) {
+                 return std::isfinite(v.real()) && std::isfinite(v.imag());
+               });
+      }();
   return result;
 }
 
@@ -291,22 +290,22 @@ void TOpenProject::AbortRun() {
   AbortRequested = true;
 }
 
-std::optional<std::vector<std::complex<double>>> TOpenProject::YMatrix(int frequencyIndex) const {
-  if (frequencyIndex < 0 || static_cast<size_t>(frequencyIndex) >= UserFrequencyList.size())
-    return std::nullopt;
-  // The store keeps every frequency computed so far, ascending: the host's entry is found there.
-  int index = 0;
-  if (!FrequencyIndexExists(UserFrequencyList[static_cast<size_t>(frequencyIndex)], index))
-    return std::nullopt;
-  // De-embedded as the run's own de-embedded export when the walls' standards exist.
-  const MatrixList* source = &ListRawMatrices;
+namespace {
+
+// The results the host reads: the de-embedded export when the walls' standards exist (as the
+// run's own de-embedded Touchstone file), else the raw matrices. Built once per read.
+const MatrixList& HostSource() {
   if (deembAvailable()) {
     const TChosenData chosen = ChosenSourceData(0, true, false);
-    if (chosen.Available && chosen.Matrices) source = chosen.Matrices;
+    if (chosen.Available && chosen.Matrices) return *chosen.Matrices;
   }
-  if (index < 0 || static_cast<size_t>(index) >= source->size()) return std::nullopt;
-  const OwnedComplexMatrix& m = (*source)[static_cast<size_t>(index)];
-  const int n = PortCount();
+  return ListRawMatrices;
+}
+
+// Entry `index` of the source as a row-major n-by-n block.
+std::optional<std::vector<std::complex<double>>> PortBlock(const MatrixList& source, int index, int n) {
+  if (index < 0 || static_cast<size_t>(index) >= source.size()) return std::nullopt;
+  const OwnedComplexMatrix& m = source[static_cast<size_t>(index)];
   if (m.Rows() < n || m.Cols() < n) return std::nullopt;
   std::vector<std::complex<double>> y;
   y.reserve(static_cast<size_t>(n) * static_cast<size_t>(n));
@@ -314,6 +313,48 @@ std::optional<std::vector<std::complex<double>>> TOpenProject::YMatrix(int frequ
     for (int c = 0; c < n; ++c)
       y.emplace_back(m[r][c].Re, m[r][c].Im);
   return y;
+}
+
+// FrequencyIndexExists on the store's ascending list by bisection: the last entry equal to f.
+bool StoredIndexOf(double f, int& index) {
+  const std::vector<double>& list = FrequencyList;
+  size_t i = static_cast<size_t>(std::upper_bound(list.begin(), list.end(), f) - list.begin());
+  while (i < list.size() && IsEqualRel(list[i], f))
+    ++i;
+  if (i == 0 || !IsEqualRel(list[i - 1], f)) return false;
+  index = static_cast<int>(i - 1);
+  return true;
+}
+
+} // namespace
+
+std::optional<std::vector<std::complex<double>>> TOpenProject::YMatrix(int frequencyIndex) const {
+  if (frequencyIndex < 0 || static_cast<size_t>(frequencyIndex) >= UserFrequencyList.size())
+    return std::nullopt;
+  // The store keeps every frequency computed so far, ascending: the host's entry is found there.
+  int index = 0;
+  if (!FrequencyIndexExists(UserFrequencyList[static_cast<size_t>(frequencyIndex)], index))
+    return std::nullopt;
+  return PortBlock(HostSource(), index, PortCount());
+}
+
+std::optional<std::vector<std::complex<double>>> TOpenProject::AllYMatrices(int count) const {
+  if (count < 0 || static_cast<size_t>(count) > UserFrequencyList.size()) return std::nullopt;
+  const MatrixList& source = HostSource();
+  const int n = PortCount();
+  const bool ascending = std::is_sorted(FrequencyList.begin(), FrequencyList.end());
+  std::vector<std::complex<double>> all;
+  all.reserve(static_cast<size_t>(count) * static_cast<size_t>(std::max(n, 0)) *
+              static_cast<size_t>(std::max(n, 0)));
+  for (int k = 0; k < count; ++k) {
+    const double f = UserFrequencyList[static_cast<size_t>(k)];
+    int index = 0;
+    if (!(ascending ? StoredIndexOf(f, index) : FrequencyIndexExists(f, index))) return std::nullopt;
+    const auto y = PortBlock(source, index, n);
+    if (!y) return std::nullopt;
+    all.insert(all.end(), y->begin(), y->end());
+  }
+  return all;
 }
 
 std::optional<bool> AutomationHostTerminated() {

@@ -35,6 +35,8 @@ public:
   TSimulationResult Simulate(IMWOStatusDlg& dialog) override;
   void AbortRun() override;
   std::optional<std::vector<std::complex<double>>> YMatrix(int frequencyIndex) const override;
+  // The source (the de-embedded export when there is one) is built once for all of them.
+  std::optional<std::vector<std::complex<double>>> AllYMatrices(int count) const override;
   bool RunServerEditor() override { return ServerEditor ? ServerEditor() : false; }
 
   // Shows the server's editor and waits until it is closed; unset where there is no display.

@@ -66,7 +66,122 @@ bool IsDestination(const std::string& word) {
   return false;
 }
 
+bool IsVoidElement(const std::string& name) {
+  static const char* const names[] = {"area",  "base", "br",   "col",   "embed",  "hr",    "img",
+                                      "input", "link", "meta", "param", "source", "track", "wbr"};
+  for (const char* n : names)
+    if (name == n) return true;
+  return false;
+}
+
+bool IsNameChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == ':' || c == '_';
+}
+
 } // namespace
+
+std::string RichTextBeyondLimits(const std::string& html) {
+  if (html.size() > kMaxRichDescriptionBytes)
+    return "larger than " + std::to_string(kMaxRichDescriptionBytes >> 10) + " KB";
+  std::vector<std::string> open;
+  std::size_t elements = 0, tables = 0, cells = 0, pictures = 0;
+  const std::size_t n = html.size();
+  std::size_t i = 0;
+  // The position after the next '>' outside quotes, from `from` on.
+  const auto tagEnd = [&](std::size_t from) {
+    char quote = 0;
+    for (; from < n; ++from) {
+      const char c = html[from];
+      if (quote) {
+        if (c == quote) quote = 0;
+      } else if (c == '"' || c == '\'') {
+        quote = c;
+      } else if (c == '>') {
+        return from + 1;
+      }
+    }
+    return n;
+  };
+  const auto lowerName = [&](std::size_t& at) {
+    std::string name;
+    while (at < n && IsNameChar(html[at]))
+      name += static_cast<char>(std::tolower(static_cast<unsigned char>(html[at++])));
+    return name;
+  };
+  while ((i = html.find('<', i)) != std::string::npos) {
+    ++i;
+    if (i >= n) break;
+    if (html.compare(i, 3, "!--") == 0) {
+      const std::size_t end = html.find("-->", i + 3);
+      i = end == std::string::npos ? n : end + 3;
+    } else if (html[i] == '!' || html[i] == '?') {
+      i = tagEnd(i);
+    } else if (html[i] == '/') {
+      ++i;
+      const std::string name = lowerName(i);
+      for (std::size_t k = open.size(); k-- > 0;)
+        if (open[k] == name) {
+          for (std::size_t m = k; m < open.size(); ++m)
+            if (open[m] == "table") --tables;
+          open.resize(k);
+          break;
+        }
+      i = tagEnd(i);
+    } else if (std::isalpha(static_cast<unsigned char>(html[i]))) {
+      std::string name = lowerName(i);
+      const std::size_t end = tagEnd(i);
+      const bool selfClosed = end >= 2 && end <= n && html[end - 1] == '>' && html[end - 2] == '/';
+      i = end;
+      if (++elements > kMaxRichDescriptionElements)
+        return "more than " + std::to_string(kMaxRichDescriptionElements) + " elements";
+      if (name == "img" && ++pictures > kMaxRichDescriptionPictures)
+        return "more than " + std::to_string(kMaxRichDescriptionPictures) + " pictures";
+      if ((name == "td" || name == "th") && ++cells > kMaxRichDescriptionCells)
+        return "more than " + std::to_string(kMaxRichDescriptionCells) + " table cells";
+      if (selfClosed || IsVoidElement(name)) continue;
+      if (name == "table" && ++tables > kMaxRichDescriptionTableNesting)
+        return "more than " + std::to_string(kMaxRichDescriptionTableNesting) + " tables nested";
+      open.push_back(std::move(name));
+      if (open.size() > kMaxRichDescriptionNesting)
+        return "more than " + std::to_string(kMaxRichDescriptionNesting) + " nested elements";
+    }
+  }
+  return {};
+}
+
+namespace {
+
+// The text with a line break after every kMaxDescriptionLine bytes of one line.
+std::string BrokenIntoLines(const std::string& text) {
+  std::string out;
+  std::size_t run = 0;
+  for (const char c : text) {
+    if (c == '\n') {
+      run = 0;
+    } else if (++run > kMaxDescriptionLine) {
+      out += '\n';
+      run = 1;
+    }
+    out += c;
+  }
+  return out;
+}
+
+bool HasLongLine(const std::string& text) {
+  std::size_t run = 0;
+  for (const char c : text)
+    if (c == '\n')
+      run = 0;
+    else if (++run > kMaxDescriptionLine)
+      return true;
+  return false;
+}
+
+} // namespace
+
+std::string PlainDescriptionNotice(const std::string& reason) {
+  return "The project description is shown as plain text: its rich text is " + reason;
+}
 
 std::string RtfToPlainText(const std::string& rtf) {
   std::string out;
@@ -194,27 +309,35 @@ void TFormDescription::SaveToFile(const std::string& desName) const {
     throw std::runtime_error(IOErrorMessage(code) + ": " + desName);
 }
 
-void TFormDescription::LoadFromFile(const std::string& desName) {
+std::string TFormDescription::LoadFromFile(const std::string& desName) {
   std::string bytes;
   if (const int code = ReadFileBytes(desName, bytes, kMaxDescriptionBytes); code != 0)
     throw std::runtime_error(IOErrorMessage(code) + ": " + desName);
-  LoadFromBytes(std::move(bytes));
+  return LoadFromBytes(std::move(bytes));
 }
 
-void TFormDescription::LoadFromBytes(std::string bytes) {
+std::string TFormDescription::LoadFromBytes(std::string bytes) {
   loaded_.clear();
+  std::string beyond;
   if (bytes.compare(0, 5, "{\\rtf") == 0) {
     RichEdit1 = RtfToPlainText(bytes);
     loaded_ = std::move(bytes);
     Format = TDescriptionFormat::Plain;
-  } else if (bytes.find("<html") != std::string::npos || bytes.find("<!DOCTYPE HTML") != std::string::npos) {
+  } else if ((bytes.find("<html") != std::string::npos ||
+              bytes.find("<!DOCTYPE HTML") != std::string::npos) &&
+             (beyond = RichTextBeyondLimits(bytes)).empty()) {
     RichEdit1 = std::move(bytes);
     Format = TDescriptionFormat::Html;
+  } else if (HasLongLine(bytes)) {
+    RichEdit1 = BrokenIntoLines(bytes);
+    loaded_ = std::move(bytes);
+    Format = TDescriptionFormat::Plain;
   } else {
     RichEdit1 = std::move(bytes);
     Format = TDescriptionFormat::Plain;
   }
   if (Changed) Changed();
+  return beyond.empty() ? beyond : PlainDescriptionNotice(beyond);
 }
 
 int ReadDescriptionImage(const std::string& projectFile, const std::string& source, std::string& bytes) {
@@ -233,7 +356,8 @@ int TFormDescription::LoadImage(const std::string& source, std::string& bytes) c
 
 void LoadProjectDescription(const std::string& desName) {
   try {
-    FormDescription.LoadFromFile(desName);
+    if (const std::string notice = FormDescription.LoadFromFile(desName); !notice.empty())
+      LogAdd(notice + " (" + desName + ")");
   } catch (const std::exception& e) {
     LogAdd(std::string("Error: ") + e.what());
   }

@@ -27,9 +27,11 @@ struct TFormDescription {
   // "&Save Description": to the project's file name with ".des".
   void Save1Click();
   void SaveToFile(const std::string& desName) const;
-  void LoadFromFile(const std::string& desName);
+  std::string LoadFromFile(const std::string& desName); // as LoadFromBytes
   // The text of a description file's bytes (RTF, HTML or plain), as LoadFromFile takes them.
-  void LoadFromBytes(std::string bytes);
+  // HTML beyond the rich-text limits below comes in as plain text (its bytes as they are, so an
+  // unedited save writes the same file); the result then says why, else it is empty.
+  std::string LoadFromBytes(std::string bytes);
   // A picture the text names, from the open project's folder (ReadDescriptionImage).
   int LoadImage(const std::string& source, std::string& bytes) const;
 
@@ -43,6 +45,26 @@ extern TFormDescription FormDescription;
 // replacement skipped, destination groups (fonts, colours, styles, pictures, "\*") skipped.
 // Never throws; unbalanced braces end the text.
 std::string RtfToPlainText(const std::string& rtf);
+
+// Rich text from a file reaches the text layout only within these bounds: the layout's cost grows
+// faster than the text for nesting (tables inside tables most of all: ten deep take a tenth of a
+// second each, thousands nested take minutes and then overflow its stack), for table cells and for
+// pictures (each one loaded lays the document out again). Far above what the editor writes.
+inline constexpr std::size_t kMaxRichDescriptionBytes = std::size_t{1} << 20;
+inline constexpr std::size_t kMaxRichDescriptionNesting = 32;
+inline constexpr std::size_t kMaxRichDescriptionElements = 20000;
+inline constexpr std::size_t kMaxRichDescriptionTableNesting = 4;
+inline constexpr std::size_t kMaxRichDescriptionCells = 2000;
+inline constexpr std::size_t kMaxRichDescriptionPictures = 1000;
+// Why HTML is beyond those bounds ("" when within): a start tag counts as an element, one left
+// open nests what follows (an end tag closes up to its own start tag; void and self-closed
+// elements nest nothing); comments, declarations and processing instructions are skipped.
+std::string RichTextBeyondLimits(const std::string& html);
+// Text shown as plain text is laid out line by line: a line longer than this is shown broken
+// into pieces of this length (the file keeps it whole until the text is edited).
+inline constexpr std::size_t kMaxDescriptionLine = 4096;
+// The message a description beyond the bounds is shown with.
+std::string PlainDescriptionNotice(const std::string& reason);
 
 // A description is outside input: its rich text loads no resource but the pictures it names
 // inside the project's folder (relative names, or absolute ones within it), regular files of at

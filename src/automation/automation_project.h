@@ -6,6 +6,7 @@
 #pragma once
 
 #include <complex>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -70,6 +71,21 @@ public:
   // frequency list, de-embedded when the project de-embeds; none when no result is stored for
   // exactly that frequency.
   virtual std::optional<std::vector<std::complex<double>>> YMatrix(int frequencyIndex) const = 0;
+  // The Y matrices of the first `count` entries of the frequency list one after the other, as
+  // YMatrix gives each; none when one is missing. A project overrides it to build its results'
+  // source once for all of them: read back entry by entry, a long sweep costs its length squared.
+  virtual std::optional<std::vector<std::complex<double>>> AllYMatrices(int count) const {
+    std::vector<std::complex<double>> all;
+    for (int k = 0; k < count; ++k) {
+      auto y = YMatrix(k);
+      if (!y) return std::nullopt;
+      all.insert(all.end(), y->begin(), y->end());
+    }
+    return all;
+  }
+  // [B] the memory a run may use: a structure whose meshing would need more is refused as it is
+  // defined.
+  virtual std::uint64_t MemoryBytes() const;
 
   // Shows the server's editor and returns once the user closed it ("Close Server Editor"); false
   // at once when there is no editor to show (no display).

@@ -107,6 +107,12 @@ inline constexpr std::int32_t ServerSaveCapability = SM_Frequency | SM_Geometry 
 inline constexpr double MinFrequencyHz = 1; // other than 0, which stands for the lowest one
 inline constexpr double MaxFrequencyHz = 1e14;
 inline constexpr double MaxStructureLength = 1000.0; // [m] enclosure sides and thicknesses
+// [m] the narrowest enclosure side a project file holds (its reader refuses a narrower box as
+// damage): a box or a scale that cannot reach it would give a project that never opens again.
+inline constexpr double MinEnclosureSide = 1e-9;
+// [B] what meshing keeps per pair of shapes whose outline boxes meet: an entry with its contact
+// points in each shape's list, for each of the two lists a mesh builds.
+inline constexpr std::uint64_t ContactPairBytes = 512;
 
 // Identifiers the host sees (ours are fixed GUIDs of this program).
 inline constexpr const char* OrlixClassId = "{5B0C8E4A-3F1D-4C6E-9A2B-7D4E1F0A9C31}";

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "platform/machine_memory.h"
 #include "solver/run_reports.h"
 
 namespace quelmar {
@@ -77,6 +78,10 @@ bool CopyFileToStream(const std::string& file, std::ostream& out) {
 } // namespace
 
 TOrlix::TOrlix(TAutomationProject& project) : project_(project) {}
+
+std::uint64_t TAutomationProject::MemoryBytes() const {
+  return MachineMemoryBytes();
+}
 
 HRESULT TOrlix::Guard(const std::function<HRESULT()>& body) {
   try {
@@ -282,14 +287,9 @@ HRESULT TOrlix::GetAllYMatrix(std::int32_t freqCount, std::int32_t portCount,
     if (freqCount < 0 || ports <= 0 || portCount != ports) return E_INVALIDARG;
     const size_t n = std::min(static_cast<size_t>(freqCount), list.size());
     const size_t block = static_cast<size_t>(ports) * static_cast<size_t>(ports);
-    std::vector<std::complex<double>> all;
-    all.reserve(n * block);
-    for (size_t i = 0; i < n; ++i) {
-      auto y = project_.YMatrix(static_cast<int>(i));
-      if (!y || y->size() != block) return E_FAIL;
-      all.insert(all.end(), y->begin(), y->end());
-    }
-    matrices = std::move(all);
+    auto all = project_.AllYMatrices(static_cast<int>(n));
+    if (!all || all->size() != n * block) return E_FAIL;
+    matrices = std::move(*all);
     return S_OK;
   });
 }

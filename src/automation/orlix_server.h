@@ -171,6 +171,9 @@ private:
   TAutomationProject& project_;
   TWorkingFolder folder_;
   bool busy_ = false;
+  // Pairs of defined shapes whose outline boxes meet: each gets contact lists when the structure
+  // is meshed, so their count bounds what meshing needs.
+  std::uint64_t contactPairs_ = 0;
   bool editorOpen_ = false;
   bool hostGone_ = false;
 };

@@ -116,6 +116,7 @@ HRESULT TOrlix::StructureDefinitionBegin() {
   return Guard([&] {
     DefinitionOpen = true;
     DefLayerCount = 0;
+    contactPairs_ = 0;
     DefBoundaries.clear();
     DefMeshSpecs.clear();
     PortDefinitions.clear();
@@ -134,8 +135,13 @@ HRESULT TOrlix::StructureDefinitionBegin() {
 
 HRESULT TOrlix::DefineScale(double scaleX, double scaleY, double scaleZ) {
   if (busy_) return RPC_E_CALL_REJECTED;
+  // A unit must stay a length the project holds, and the longest the host can pass must reach the
+  // narrowest enclosure a project file keeps: with another scale every saved project is refused
+  // when it is loaded again.
+  constexpr double longestUnits = 2147483647.0;
   for (const double s : {scaleX, scaleY, scaleZ})
-    if (!std::isfinite(s) || s <= 0) return E_INVALIDARG;
+    if (!std::isfinite(s) || s <= 0 || s > MaxStructureLength || s * longestUnits < MinEnclosureSide)
+      return E_INVALIDARG;
   DefScaleX = scaleX;
   DefScaleY = scaleY;
   DefScaleZ = scaleZ;
@@ -195,7 +201,8 @@ HRESULT TOrlix::AddEnclosure(std::int32_t dimX, std::int32_t dimY, std::int32_t 
   // drawing is refused as the editor's grid window refuses it.
   const auto [cellsX, cellsZ] = project_.GridCellLimits();
   if (dimX <= 0 || dimY <= 0 || !InLengthRange(dimX * DefScaleX) || !InLengthRange(dimY * DefScaleY) ||
-      divX < 2 || divY < 2 || divX / 2 > cellsX || divY / 2 > cellsZ)
+      dimX * DefScaleX < MinEnclosureSide || dimY * DefScaleY < MinEnclosureSide || divX < 2 || divY < 2 ||
+      divX / 2 > cellsX || divY / 2 > cellsZ)
     return E_INVALIDARG;
   // A box smaller than the shapes already in it would leave them outside; one much larger would
   // shrink them below a pixel of its drawing.
@@ -364,6 +371,19 @@ HRESULT TOrlix::AddShapeOrVia(bool via, std::int32_t passedProperties, std::int3
       return S_FALSE;
     }
   }
+  // Meshing lists the contacts of every pair of shapes whose outline boxes meet (overlapping
+  // shapes on any level): a shape that would take them beyond the memory a run may use is refused
+  // now, not by a run that grows until it fails.
+  std::uint64_t pairs = 0;
+  const double tolerance = 1e-9 * std::max(s.BoxDimX, s.BoxDimZ);
+  for (const TDefinedShape& other : s.Shapes)
+    if (other.Posx <= shape.Posx + shape.Dimx + tolerance &&
+        shape.Posx <= other.Posx + other.Dimx + tolerance &&
+        other.Posy <= shape.Posy + shape.Dimz + tolerance &&
+        shape.Posy <= other.Posy + other.Dimz + tolerance)
+      ++pairs;
+  if ((contactPairs_ + pairs) * ContactPairBytes > project_.MemoryBytes() / 2) return E_INVALIDARG;
+  contactPairs_ += pairs;
   // Highest level first, arrival order within a level.
   const auto at = std::find_if(s.Shapes.begin(), s.Shapes.end(),
                                [&](const TDefinedShape& other) { return other.DLayer < dLayer; });

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -13,6 +14,7 @@
 #include "layout/state.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/pascal_text.h"
 #include "project/variable_models.h"
 #include "solver/solver_unit.h"
 #include "solver_settings/expression.h"
@@ -43,6 +45,71 @@ struct StagedShape {
   double resistivity = 0, tau = 0, tand = 0, gm = 0, epsr = 0;
 };
 
+// What the last apply did with each row. The next apply evaluates again only what can give
+// another value: a row whose text changed, a row whose name's first expression changed or reads
+// a variable, and everything once a variable was changed elsewhere. A script setting thousands of
+// variables one by one applies the sheet after each; evaluating every row each time made that
+// quadratic.
+struct TAppliedRow {
+  std::string row;        // the row's text as applied
+  std::string name, key;  // its name, and upper-cased
+  bool evaluable = false; // it has a name and an expression
+  bool fresh = true;      // new or changed since the last apply
+  bool fixed = false;     // its value came from an expression that reads no variable
+  std::size_t first = 0;  // the first row with its name, whose expression it evaluates
+};
+
+} // namespace
+
+struct TAppliedSheet {
+  std::vector<TAppliedRow> rows;
+  std::unordered_map<std::string, std::size_t> firstRow; // key -> its first row
+  std::uint64_t generation = 0;                          // the parser's, after the apply
+  bool valid = false;
+};
+
+namespace {
+
+TAppliedRow AppliedRowOf(const std::string& row) {
+  TAppliedRow r;
+  r.row = row;
+  r.name = TFmVariables::RowName(row);
+  r.key = Upper(r.name);
+  r.evaluable = !r.name.empty() && !TFmVariables::RowValue(row).empty();
+  return r;
+}
+
+// Brings the memo to the sheet's rows in place: unchanged rows keep what the last apply found.
+void SyncAppliedRows(TAppliedSheet& applied, const std::vector<std::string>& rows) {
+  const bool keep =
+      applied.valid && ExprParser.Generation() == applied.generation && rows.size() >= applied.rows.size();
+  bool keysMoved = !keep;
+  if (!keep) applied.rows.clear();
+  applied.rows.reserve(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (i < applied.rows.size()) {
+      TAppliedRow& row = applied.rows[i];
+      row.fresh = row.row != rows[i];
+      if (!row.fresh) continue;
+      const std::string key = row.key;
+      row = AppliedRowOf(rows[i]);
+      if (row.key != key) keysMoved = true;
+    } else {
+      applied.rows.push_back(AppliedRowOf(rows[i]));
+    }
+  }
+  applied.valid = false; // until this apply has run through
+  if (keysMoved) {
+    applied.firstRow.clear();
+    for (std::size_t i = 0; i < applied.rows.size(); ++i)
+      applied.rows[i].first = applied.firstRow.try_emplace(applied.rows[i].key, i).first->second;
+  } else {
+    for (std::size_t i = 0; i < applied.rows.size(); ++i)
+      if (applied.rows[i].fresh)
+        applied.rows[i].first = applied.firstRow.try_emplace(applied.rows[i].key, i).first->second;
+  }
+}
+
 // Stores `v` into `field` when it differs (or either is no number); true when it did.
 bool Differs(double stored, double v) {
   return std::isnan(stored) || std::isnan(v) || stored != v;
@@ -51,9 +118,19 @@ bool Differs(double stored, double v) {
 } // namespace
 
 int TVariablesSheet::RowOfName(const std::string& name) const {
-  const std::string key = Upper(name);
+  // Compared in place: a script setting thousands of variables looks a name up for each.
+  const auto sameName = [&name](const std::string& row) {
+    const std::size_t end = row.find('=');
+    const std::size_t length = end == std::string::npos ? row.size() : end;
+    if (length != name.size()) return false;
+    for (std::size_t k = 0; k < length; ++k)
+      if (std::toupper(static_cast<unsigned char>(row[k])) !=
+          std::toupper(static_cast<unsigned char>(name[k])))
+        return false;
+    return true;
+  };
   for (std::size_t i = 0; i < Rows().size(); ++i)
-    if (Upper(TFmVariables::RowName(Rows()[i])) == key) return static_cast<int>(i);
+    if (sameName(Rows()[i])) return static_cast<int>(i);
   return -1;
 }
 
@@ -63,6 +140,10 @@ std::string TVariablesSheet::ExpressionOf(const std::string& name) const {
 }
 
 void TVariablesSheet::SetRowExpression(const std::string& name, const std::string& expression) {
+  // A row is one line of the project file and of a variables file.
+  if (!FitsOnOneLine(name) || !FitsOnOneLine(expression))
+    throw std::invalid_argument("A variable's name or expression holds a line break or a NUL character: " +
+                                ShowLineBreaks(name + "=" + expression));
   const int row = RowOfName(name);
   if (row < 0)
     Rows().push_back(name + "=" + expression);
@@ -82,28 +163,47 @@ void TVariablesSheet::SetRows(std::vector<std::string> rows) {
 void TVariablesSheet::UpdateVariables() {
   auto& grid = FmOptimizer.GridVariables;
   grid.resize(Rows().size() + 1);
-  // Of several rows with one name, all evaluate the first one's expression. One table per pass
-  // keeps the pass linear in the rows (a script setting thousands of variables applies the sheet
-  // after each).
-  std::unordered_map<std::string, std::string> firstExpression;
-  for (const std::string& row : Rows())
-    firstExpression.try_emplace(Upper(TFmVariables::RowName(row)), TFmVariables::RowValue(row));
-  for (std::size_t i = 0; i < Rows().size(); ++i) {
-    const std::string name = TFmVariables::RowName(Rows()[i]);
-    if (name.empty() || TFmVariables::RowValue(Rows()[i]).empty()) continue;
-    const std::string key = Upper(name);
-    if (key == "F") {
+  if (!applied_) applied_ = std::make_shared<TAppliedSheet>();
+  TAppliedSheet& applied = *applied_;
+  SyncAppliedRows(applied, Rows());
+  RowsEvaluated = 0;
+  bool kept = false;
+  for (std::size_t i = 0; i < applied.rows.size(); ++i) {
+    TAppliedRow& row = applied.rows[i];
+    if (!row.evaluable) continue;
+    auto& cells = grid[i + 1];
+    // Of several rows with one name, all evaluate the first one's expression.
+    const TAppliedRow& first = applied.rows[row.first];
+    if (!row.fresh && row.fixed && !first.fresh && row.key != "F") {
+      // The parser holds its value still; the grid's row is brought up to date when it is not.
+      kept = true;
+      const bool tuned = !FmTuner.Panels.empty() && FmTuner.PanelIndexForVariable(row.name) >= 0;
+      const bool tune = cells[4] == "Y" || cells[4] == "y";
+      if (cells[0] != row.name || cells[1].empty() || cells[4].empty() || tune != tuned) {
+        cells[0] = row.name;
+        if (cells[1].empty()) cells[1] = "N";
+        if (cells[4].empty()) cells[4] = "N";
+        OptimizerWindow.GridVariablesSetEditText(4, static_cast<int>(i) + 1, cells[4]);
+      }
+      continue;
+    }
+    if (row.key == "F") {
       Beep();
       MessageDlg(ReservedFrequencyText, mtInformation, {mbOK}, 0);
     }
-    ExprParser.SetExpression(firstExpression[key]);
-    ExprParser.SetVar(name, ExprParser.GetValue());
-    auto& cells = grid[i + 1];
-    cells[0] = name;
+    ++RowsEvaluated;
+    ExprParser.SetExpression(TFmVariables::RowValue(first.row));
+    const double value = ExprParser.GetValue();
+    row.fixed = !ExprParser.ReadsVariables();
+    ExprParser.SetVar(row.name, value);
+    cells[0] = row.name;
     if (cells[1].empty()) cells[1] = "N";
     if (cells[4].empty()) cells[4] = "N";
     OptimizerWindow.GridVariablesSetEditText(4, static_cast<int>(i) + 1, cells[4]);
   }
+  if (kept) MarkProjectModified(StaleFileVersion); // as the grid's mirroring of every row does
+  applied.generation = ExprParser.Generation();
+  applied.valid = true;
 }
 
 bool TVariablesSheet::UpdateShapesOnVariables() {

@@ -7,11 +7,15 @@
 // with the parser's message; a failed re-evaluation changes nothing of the layout.
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace quelmar {
+
+struct TAppliedSheet;
 
 class TVariablesSheet {
 public:
@@ -23,13 +27,17 @@ public:
   int RowOfName(const std::string& name) const;
   // The expression of the first row named `name` ("" when there is none).
   std::string ExpressionOf(const std::string& name) const;
-  // Writes `expression` into the first row named `name`, appending a row when none has it.
+  // Writes `expression` into the first row named `name`, appending a row when none has it. A name
+  // or expression with a CR, LF or NUL is refused (std::invalid_argument) and changes nothing.
   void SetRowExpression(const std::string& name, const std::string& expression);
   // Replaces all rows (the user's edit of the sheet).
   void SetRows(std::vector<std::string> rows);
 
-  // Evaluates the rows into the parser and mirrors them into the optimizer grid.
+  // Evaluates the rows into the parser and mirrors them into the optimizer grid. A row whose
+  // value cannot differ from the last apply's (its text and its name's first expression unchanged,
+  // that expression reading no variable, no variable changed elsewhere since) keeps it unevaluated.
   void UpdateVariables();
+  std::size_t RowsEvaluated = 0; // by the last UpdateVariables
   // Re-evaluates every stored expression of the stack and the shapes; true when a geometry
   // expression was evaluated or a material value changed. All or nothing: on an error the
   // layers and shapes keep the values they had.
@@ -53,6 +61,9 @@ public:
   void NotifyChanged() {
     if (Changed) Changed();
   }
+
+private:
+  std::shared_ptr<TAppliedSheet> applied_; // what the last UpdateVariables did with each row
 };
 
 extern TVariablesSheet VariablesSheet;

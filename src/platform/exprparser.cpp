@@ -1,5 +1,7 @@
 #include "platform/exprparser.h"
 
+#include <algorithm>
+
 #include "platform/exprparser_program.h"
 
 namespace quelmar {
@@ -47,10 +49,18 @@ double TParser::GetValue() {
   return exprparser_detail::Run(program_, values_, stack_);
 }
 
+bool TParser::ReadsVariables() {
+  if (stale_) SetExpression(std::string(expression_));
+  return std::any_of(program_.code.begin(), program_.code.end(),
+                     [](const exprparser_detail::Instr& i) { return i.op == exprparser_detail::PushVar; });
+}
+
 void TParser::SetVar(std::string_view name, double value) {
   std::string upper = UpperCase(name);
   if (const auto it = slotOf_.find(upper); it != slotOf_.end()) {
-    values_[it->second] = value;
+    double& held = values_[it->second];
+    if (!(held == value)) ++generation_; // a NaN counts as a change
+    held = value;
     return;
   }
   if (!IsIdentifier(upper)) {
@@ -67,6 +77,7 @@ void TParser::SetVar(std::string_view name, double value) {
   }
   slotOf_.emplace(std::move(upper), slot);
   stale_ = true; // the new name may shadow the constant PI
+  ++generation_;
 }
 
 bool TParser::VariableExists(std::string_view name) const {
@@ -79,6 +90,7 @@ void TParser::ClearVariable(std::string_view name) {
   freeSlots_.push_back(it->second);
   slotOf_.erase(it);
   stale_ = true;
+  ++generation_;
 }
 
 void TParser::ClearVariables() {
@@ -86,6 +98,7 @@ void TParser::ClearVariables() {
   values_.clear();
   freeSlots_.clear();
   stale_ = true;
+  ++generation_;
 }
 
 } // namespace quelmar

@@ -84,6 +84,12 @@ public:
   // a removed name raises the unknown-name error instead of reading a dead slot.
   double GetValue();
 
+  // Whether the current expression reads a variable (its value is not fixed by its text).
+  bool ReadsVariables();
+  // Counts every change of the variables: one created, removed, or given another value. Equal
+  // counts mean every variable still holds what it held.
+  std::uint64_t Generation() const { return generation_; }
+
   // Creates the variable or overwrites its value. The name must be a letter or "_" followed by
   // letters, digits or "_", and neither DIV nor MOD; otherwise ExprErrorKind::BadName.
   void SetVar(std::string_view name, double value);
@@ -95,7 +101,8 @@ public:
 private:
   std::string expression_;
   exprparser_detail::Program program_;
-  bool stale_ = false;                                    // variables were created or removed after compiling
+  bool stale_ = false; // variables were created or removed after compiling
+  std::uint64_t generation_ = 0;
   std::unordered_map<std::string, std::uint32_t> slotOf_; // upper-cased name -> slot
   std::vector<double> values_;                            // by slot
   std::vector<std::uint32_t> freeSlots_;

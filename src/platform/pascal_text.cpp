@@ -185,6 +185,26 @@ int PascalTextReader::IOResult() {
 
 // ---- writer
 
+bool FitsOnOneLine(std::string_view text) {
+  return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
+std::string ShowLineBreaks(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    if (c == '\r')
+      shown += "\\r";
+    else if (c == '\n')
+      shown += "\\n";
+    else if (c == '\0')
+      shown += "\\0";
+    else
+      shown += c;
+  }
+  return shown;
+}
+
 PascalTextWriter& PascalTextWriter::Write(std::string_view text) {
   text_.append(text);
   return *this;

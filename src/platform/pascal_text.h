@@ -13,6 +13,12 @@
 
 namespace quelmar {
 
+// Whether a text can be one line of a line-based file and read back as it was: it holds no CR,
+// LF or NUL. A name or text that does not is refused by whatever would write it on a line.
+bool FitsOnOneLine(std::string_view text);
+// The text with CR, LF and NUL shown as "\r", "\n" and "\0", for the message that refuses it.
+std::string ShowLineBreaks(std::string_view text);
+
 class PascalTextReader {
 public:
   // A reader over text held in memory.

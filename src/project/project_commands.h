@@ -16,7 +16,13 @@
 
 namespace quelmar {
 
-// The whole project file text (geometry part and solver-settings section).
+// Why a project whose file name holds a CR, LF or NUL is neither opened nor saved: the name goes
+// into the project file and the files beside it, one a line.
+inline constexpr const char* LineBreakInNameText =
+    "a project name with a line break or a NUL character cannot be written into the project's files";
+
+// The whole project file text (geometry part and solver-settings section). A name or expression
+// that cannot be written on its line: std::invalid_argument.
 std::string ProjectFileText(TProjectWindows& windows = ProgramProjectServices());
 
 // Writes the project to `name` and its side files beside it. On failure the old file stays,

@@ -224,6 +224,11 @@ struct TReadProjectText {
 
 OpenDepth ReadProjectFile(const std::string& fileName, TProjectServices& services,
                           const TReadProjectText* given = nullptr) {
+  // Such a project could never be saved again: its name goes into its files, one a line.
+  if (!FitsOnOneLine(fileName)) {
+    ShowProjectError("Unable to open " + ShowLineBreaks(fileName) + ": " + LineBreakInNameText);
+    return OpenDepth::NotRead;
+  }
   // A save of this project killed half-way kept the result files it was replacing beside them.
   if (const int restored = RecoverInterruptedSave(fileName); restored > 0)
     LogAdd("The save of " + fileName + " was interrupted: " + std::to_string(restored) +

@@ -212,6 +212,11 @@ bool ResultsFileBelongsToProject(const std::string& datName, bool exists) {
 }
 
 bool SaveFile(const std::string& name, TProjectServices& services) {
+  // Its name is written into the project file and the files beside it, one a line.
+  if (!FitsOnOneLine(name)) {
+    ShowProjectError("Error encountered while saving " + ShowLineBreaks(name) + ": " + LineBreakInNameText);
+    return false;
+  }
   const bool saveAs = name != ProjectFileName;
   SaveSideFilesComplete = true;
 
@@ -266,7 +271,12 @@ bool SaveFile(const std::string& name, TProjectServices& services) {
   if (keepResults && ProjectResultsExist())
     for (const auto& stamp : StampProjectOutputs(name))
       ProjectSolverData.ResultsFiles.push_back(ResultFileStampText(stamp));
-  const std::string text = ProjectFileText(services);
+  std::string text;
+  try {
+    text = ProjectFileText(services);
+  } catch (const std::invalid_argument& e) {
+    return fail(e.what());
+  }
   if (!FileErrorText.empty()) {
     Beep();
     ShowProjectError(FileErrorText);

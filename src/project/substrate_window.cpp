@@ -418,9 +418,10 @@ void TDataForm::ListofFreqKeyDown(int key) {
 }
 
 bool TDataForm::SetEOutFileName(const std::string& name) {
-  // The base name is joined to the project's folder: it must stay a plain file name there.
+  // The base name is joined to the project's folder: it must stay a plain file name there, and
+  // one line of the project file.
   const bool plain = !name.empty() && name != "." && name != ".." &&
-                     name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+                     name.find_first_of(std::string("/\\\0\r\n", 5)) == std::string::npos;
   if (!plain) {
     ShowError("Invalid output file name: " + name + " (a plain file name in the project's folder is needed)");
     return false;

@@ -25,8 +25,19 @@ int RunScriptCommand(const std::vector<std::string>& args, std::ostream& out, st
     ScriptEngine& e;
     ~DropEntries() { RemoveScriptMenuEntries(e); }
   } dropEntries{engine};
-  engine.Hooks.Output = [&out](const std::string& text) { out << text << std::flush; };
-  engine.Hooks.ShowMessage = [&out](const std::string& text) { out << text << "\n" << std::flush; };
+  // Output that cannot be written (a full disk, /dev/full, a closed pipe) stops the script: its
+  // results would be lost, and a loop that prints would never end.
+  bool outputFailed = false;
+  const auto write = [&](const std::string& text) {
+    if (outputFailed) return;
+    out << text << std::flush;
+    if (!out) {
+      outputFailed = true;
+      engine.Reset();
+    }
+  };
+  engine.Hooks.Output = write;
+  engine.Hooks.ShowMessage = [write](const std::string& text) { write(text + "\n"); };
   ScriptSourceOptions options;
   options.fileName = ExtractFileName(fileName);
   options.folder = ExtractFilePath(ExpandFileName(fileName));
@@ -34,7 +45,12 @@ int RunScriptCommand(const std::vector<std::string>& args, std::ostream& out, st
   for (const ScriptCompileMessage& m : engine.CompileMessages())
     err << m.file << "(" << m.row << ":" << m.col << "): " << m.text << "\n";
   if (!compiled) return 1;
-  if (engine.Execute() == ScriptRunResult::Success) return 0;
+  const ScriptRunResult result = engine.Execute();
+  if (outputFailed || !out.flush()) {
+    err << OutputFailedText << "\n";
+    return 2;
+  }
+  if (result == ScriptRunResult::Success) return 0;
   err << engine.LastError().Report() << "\n";
   return 1;
 }

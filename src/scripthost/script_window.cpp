@@ -143,8 +143,10 @@ bool TEditForm::compileWithDebug() {
 bool TEditForm::executeWithDebug() {
   OutputCompiler.clear();
   pendingOutput_ = false;
-  Notify();
+  // Running before the window hears of it: a script that never writes gives the view no other
+  // chance to enable Reset.
   executing_ = true;
+  Notify();
   ScriptRunResult result = ScriptRunResult::Error;
   try {
     RemoveScriptMenuEntries(ce); // the run adds its own again

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "layout/port.h"
 #include "layout/state.h"
@@ -15,7 +16,14 @@ namespace {
 class SectionWriter {
 public:
   explicit SectionWriter(PascalTextWriter& out) : out_(out) {}
-  void Line(const std::string& text) { out_.Writeln(text); }
+  // A name or expression with a line break would end its key's line and start another: the rest
+  // of it would be read back as keys of its own.
+  void Line(const std::string& text) {
+    if (!FitsOnOneLine(text))
+      throw std::invalid_argument("a name or expression holds a line break or a NUL character: " +
+                                  ShowLineBreaks(text));
+    out_.Writeln(text);
+  }
   void Real(const std::string& key, double value) { out_.Write(key).WriteReal(value).Writeln(); }
   void Integer(const std::string& key, long long value) { out_.Write(key).WriteInteger(value).Writeln(); }
   // A layer value: its expression when it has one, else the number.

@@ -290,7 +290,8 @@ std::string RunMemoryRefusal(const TRunInput& input, std::uint64_t availableByte
 
 // --- names and counts the run uses, exposed for the project's save command and for tests ---
 
-// The output base name refused when it would leave the project folder (a separator or "..").
+// The output base name refused when it would leave the project folder (a separator or "..") or
+// its line of the project file (a CR, LF or NUL).
 bool OutFileNameAllowed(const std::string& out);
 // folder + out + ".Y" + P + "p": the raw results written after the sweep.
 std::string RawResultsFileName(const std::string& folder, const std::string& out, int ports);

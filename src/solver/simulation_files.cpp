@@ -25,7 +25,8 @@ char SideLetter(int side) {
 
 bool OutFileNameAllowed(const std::string& out) {
   return out.find('/') == std::string::npos && out.find('\\') == std::string::npos &&
-         out.find("..") == std::string::npos;
+         out.find("..") == std::string::npos &&
+         out.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
 }
 
 std::string RawResultsFileName(const std::string& folder, const std::string& out, int ports) {

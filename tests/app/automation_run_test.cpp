@@ -1,9 +1,11 @@
 // End to end through the automation server: a microstrip line defined by the host's calls is
 // simulated, and its Y matrices equal those of the same structure saved as a project and computed
 // by the unattended command line.
+#include <algorithm>
 #include <complex>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "frame_fixture.h"
 #include "layout/layout_services.h"
 #include "layout/state.h"
+#include "netdata/source_choice.h"
 #include "solver/run_reports.h"
 #include "solver_settings/solver_state.h"
 
@@ -100,16 +103,36 @@ TEST_F(AutomationRunTest, HostDefinedMicrostripGivesTheYOfTheSameProjectRunUnatt
   ASSERT_EQ(server.GetPortCount(ports), S_OK);
   ASSERT_EQ(ports, 2);
 
+  // The de-embedded results are an export of the whole sweep: reading them back builds it once
+  // per read, whatever the number of frequencies (entry by entry, a long sweep cost its square).
+  int exports = 0;
+  const auto environment = NetdataServices.ExportEnvironmentNow;
+  NetdataServices.ExportEnvironmentNow = [&] {
+    ++exports;
+    return environment();
+  };
+  struct Restore {
+    std::function<ExportEnvironment()> saved;
+    ~Restore() { NetdataServices.ExportEnvironmentNow = saved; }
+  } restore{environment};
   RecordingDialog dialog;
   ASSERT_EQ(server.Simulate(&dialog), S_OK);
+  const int exportsOfTheRun = exports;
+  std::vector<std::complex<double>> all;
+  ASSERT_EQ(server.GetAllYMatrix(3, 2, all), S_OK);
+  EXPECT_EQ(exports - exportsOfTheRun, 1);
+  ASSERT_EQ(all.size(), 12u);
   std::int32_t state = 0;
   ASSERT_EQ(server.GetSolutionState(state), S_OK);
   ASSERT_EQ(state, 7);
   // The host saved the solved project: reading its results leaves it saved.
   project.SetProjectModified(false);
   std::vector<std::vector<std::complex<double>>> hosted(3);
-  for (int k = 0; k < 3; ++k)
+  for (int k = 0; k < 3; ++k) {
     ASSERT_EQ(server.GetYMatrix(k, 2, hosted[static_cast<size_t>(k)]), S_OK);
+    EXPECT_TRUE(std::equal(hosted[static_cast<size_t>(k)].begin(), hosted[static_cast<size_t>(k)].end(),
+                           all.begin() + 4 * k));
+  }
   EXPECT_EQ(server.IsDirty(), S_FALSE);
 
   // The same structure as a project file, computed by "/R".

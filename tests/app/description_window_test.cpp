@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
 
 #include "platform/files.h"
+#include "platform/message_log.h"
 #include "project/project_services.h"
 #include "project/project_state.h"
 
@@ -78,6 +80,90 @@ TEST(ProjectDescription, ProjectServicesLoadSaveAndClearWithoutThrowing) {
   services.LoadDescription(temp.Path("p.des"));
   EXPECT_EQ(FormDescription.RichEdit1, "notes");
   EXPECT_NO_THROW(services.LoadDescription(temp.Path("absent.des")));
+  FormDescription.Clear();
+}
+
+std::string Repeat(const std::string& piece, std::size_t times) {
+  std::string out;
+  out.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i)
+    out += piece;
+  return out;
+}
+
+// HTML the text layout cannot take (nesting, elements, size beyond the program's bounds) comes in
+// as plain text with a message, bytes unchanged; the editor's own HTML keeps its rich text. The
+// bounds are checked in one pass over the bytes, before anything parses them.
+TEST(ProjectDescription, HostileRichTextIsKeptAsPlainTextWithAMessage) {
+  const std::string head = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0//EN\">\n<html><body>";
+  const std::string tail = "</body></html>";
+  const std::string paragraph =
+      "<p style=\" margin-top:0px; margin-bottom:0px;\"><span style=\" font-weight:700;\">Filter</span> "
+      "<img src=\"pictures/layout.png\" /> a &lt; b</p>\n";
+  const struct {
+    const char* name;
+    std::string html;
+    const char* reason; // nullptr: kept as rich text
+  } cases[] = {
+      {"20,000 nested tables", head + Repeat("<table><tr><td>", 20000) + "x" + tail, "tables nested"},
+      {"2,000 nested tables", head + Repeat("<table><tr><td>", 2000) + "x" + tail, "tables nested"},
+      {"unclosed divisions", head + Repeat("<div>", 40) + tail, "nested elements"},
+      {"200,000 missing pictures", head + Repeat("<img src=\"missing12345.png\">", 200000) + tail, "KB"},
+      {"25,000 line breaks", head + Repeat("<br>", 25000) + tail, "elements"},
+      {"1,001 missing pictures", head + Repeat("<img src=\"missing12345.png\">", 1001) + tail, "pictures"},
+      {"tables nested 5 deep",
+       head + Repeat("<table><tr><td>", 5) + "x" + Repeat("</td></tr></table>", 5) + tail, "tables nested"},
+      {"a table of 50 by 50 cells",
+       head + "<table>" + Repeat("<tr>" + Repeat("<td>x</td>", 50) + "</tr>", 50) + "</table>" + tail,
+       "table cells"},
+      {"oversized text", head + Repeat("<p>" + std::string(1000, 'a') + "</p>", 1100) + tail, "KB"},
+      {"the editor's own text", head + Repeat(paragraph, 500) + tail, nullptr},
+      {"tables nested as deep as allowed, many times",
+       head + Repeat(Repeat("<table><tr><td>", 4) + "x" + Repeat("</td></tr></table>", 4) + "\n", 100) + tail,
+       nullptr},
+      {"quotes, comments and void elements",
+       head + "<!-- <div><div> --><p title='a>b' class=\"<div>\">" + Repeat("<br><hr/>", 100) + "</p>" + tail,
+       nullptr},
+  };
+  TempFolder temp;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(temp.Path("p.des"), std::ios::binary) << c.html;
+    FmEvents.Memo1.Lines.Clear();
+    LoadProjectDescription(temp.Path("p.des"));
+    if (!c.reason) {
+      EXPECT_EQ(FormDescription.RichEdit1, c.html);
+      EXPECT_EQ(FormDescription.Format, TDescriptionFormat::Html);
+      EXPECT_EQ(FmEvents.Memo1.Lines.Count(), 0);
+      continue;
+    }
+    EXPECT_EQ(FormDescription.Format, TDescriptionFormat::Plain);
+    // Shown as it is, its lines broken where they are too long to lay out.
+    std::string shown = FormDescription.RichEdit1;
+    std::size_t longest = 0, run = 0;
+    for (const char ch : shown)
+      longest = std::max(longest, run = ch == '\n' ? 0 : run + 1);
+    EXPECT_LE(longest, kMaxDescriptionLine);
+    std::erase(shown, '\n');
+    std::string original = c.html;
+    std::erase(original, '\n');
+    EXPECT_EQ(shown, original);
+    ASSERT_EQ(FmEvents.Memo1.Lines.Count(), 1);
+    const std::string& line = FmEvents.Memo1.Lines[0];
+    EXPECT_EQ(line.rfind("The project description is shown as plain text", 0), 0u) << line;
+    EXPECT_NE(line.find(c.reason), std::string::npos) << line;
+    // Saved unedited, the file is written back as it was.
+    FormDescription.SaveToFile(temp.Path("copy.des"));
+    EXPECT_EQ(Read(temp.Path("copy.des")), c.html);
+  }
+  // Plain text of one long line is shown in lines the layout can take, and kept whole.
+  const std::string line = Repeat("<img src=\"missing12345.png\">", 40000);
+  TFormDescription plain;
+  EXPECT_EQ(plain.LoadFromBytes(line), "");
+  EXPECT_EQ(plain.Format, TDescriptionFormat::Plain);
+  EXPECT_EQ(plain.RichEdit1.substr(0, kMaxDescriptionLine + 1), line.substr(0, kMaxDescriptionLine) + "\n");
+  plain.SaveToFile(temp.Path("line.des"));
+  EXPECT_EQ(Read(temp.Path("line.des")), line);
   FormDescription.Clear();
 }
 

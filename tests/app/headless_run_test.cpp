@@ -18,6 +18,7 @@
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/message_log.h"
+#include "platform/pascal_text.h"
 #include "project/computation_command.h"
 #include "project/project_commands.h"
 #include "project/project_state.h"
@@ -126,6 +127,26 @@ TEST_F(HeadlessRun, ProjectThatCannotBeReadOrComputedIsNeitherComputedNorSaved) 
     EXPECT_FALSE(Exists("microstrip_through.dat"));
     EXPECT_EQ(Occurrences(stderr_, c.reason), 1) << stderr_;
     std::filesystem::remove(project);
+  }
+}
+
+// A project name with a line break would break the lines of the files that name it: "/R" refuses
+// it before anything is computed, with a non-zero status, and the file stays as it was.
+TEST_F(HeadlessRun, ProjectNameWithALineBreakIsRefused) {
+  for (const std::string name : {"a\nb.kvx", "p\r\nNSTEP=2\r\nq.kvx"}) {
+    SCOPED_TRACE(ShowLineBreaks(name));
+    const std::string project = folder_.Path() + "/" + name;
+    std::filesystem::copy_file(CopyExample("microstrip_through"), project);
+    const std::string text = ReadAll(project);
+    EXPECT_NE(RunBatch(project), 0);
+    EXPECT_EQ(ReadAll(project), text);
+    EXPECT_NE(stderr_.find(LineBreakInNameText), std::string::npos) << stderr_;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.Path())) {
+      const std::string ext = entry.path().extension().string();
+      EXPECT_TRUE(ext != ".Y2p" && ext != ".dat") << entry.path();
+    }
+    std::filesystem::remove(project);
+    std::filesystem::remove(folder_.Path() + "/microstrip_through.kvx");
   }
 }
 

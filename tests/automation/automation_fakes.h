@@ -87,6 +87,8 @@ public:
     return true;
   }
   std::string RunRefusal() const override { return Refusal; }
+  std::uint64_t Memory = 0; // [B] the memory a run may use; 0: the machine's
+  std::uint64_t MemoryBytes() const override { return Memory ? Memory : TAutomationProject::MemoryBytes(); }
   void AbortRun() override { ++AbortedRuns; }
   TSimulationResult Simulate(IMWOStatusDlg&) override {
     ++Runs;

@@ -119,6 +119,65 @@ TEST(StructureDefinition, ArgumentsOutsideAPhysicalRangeAreRefusedAndChangeNothi
   EXPECT_EQ(d.server.Structure.BoxDimZ, before.BoxDimZ);
 }
 
+// Every project the definition builds opens again: a scale that could not reach the narrowest box
+// a project file holds, or a unit longer than any structure, is refused, and so is a box
+// narrower than that.
+TEST(StructureDefinition, ScalesAndBoxesWhoseProjectsCouldNotBeReadBackAreRefused) {
+  const struct {
+    double scale;
+    HRESULT result;
+  } scales[] = {{1e-300, E_INVALIDARG}, {1e-19, E_INVALIDARG}, {1e-18, S_OK},    {1e-6, S_OK},
+                {1000, S_OK},           {1001, E_INVALIDARG},  {0, E_INVALIDARG}};
+  for (const auto& c : scales) {
+    Definition d;
+    EXPECT_EQ(d.server.DefineScale(c.scale, 1e-6, 1e-6), c.result) << c.scale;
+    EXPECT_EQ(d.server.DefScaleX, c.result == S_OK ? c.scale : 1.0);
+    EXPECT_EQ(d.server.DefineScale(1e-6, 1e-6, c.scale), c.result) << c.scale;
+    EXPECT_EQ(d.server.DefScaleZ, c.result == S_OK ? c.scale : 1.0);
+  }
+  Definition d;
+  ASSERT_EQ(d.server.StructureDefinitionBegin(), S_OK);
+  ASSERT_EQ(d.server.DefineScale(1e-15, 1e-15, 1e-15), S_OK);
+  const double box = d.server.Structure.BoxDimX;
+  EXPECT_EQ(d.server.AddEnclosure(999999, 2000000, 32, 32), E_INVALIDARG); // 1 nm less 1 fm wide
+  EXPECT_EQ(d.server.Structure.BoxDimX, box);
+  EXPECT_EQ(d.server.AddEnclosure(1000001, 2000000, 32, 32), S_OK);
+  EXPECT_NEAR(d.server.Structure.BoxDimX, 1e-9, 1e-14);
+}
+
+// Meshing lists the contacts of every pair of shapes whose boxes meet: shapes piled on each other
+// are refused once their pairs would outgrow the memory a run may use, apart ones still fit.
+TEST(StructureDefinition, OverlappingShapesBeyondTheMemoryARunMayUseAreRefused) {
+  Definition d;
+  d.project.Memory = 2 * 100 * ContactPairBytes; // room for 100 pairs
+  ASSERT_EQ(d.server.StructureDefinitionBegin(), S_OK);
+  ASSERT_EQ(d.server.DefineScale(1e-6, 1e-6, 1e-6), S_OK);
+  const std::int32_t sub = d.Material("sub", MT_Dielectric, MP_Er, {2.2});
+  std::int32_t spec = -1, index = -1;
+  ASSERT_EQ(d.server.AddMeshingSpec(MS_Default, spec), S_OK);
+  d.Layer(sub, 100);
+  ASSERT_EQ(d.server.AddEnclosure(10000, 10000, 32, 32), S_OK);
+  // Strips shifted by a step: shape k meets the k before it, k (k + 1) / 2 pairs in all.
+  int accepted = 0;
+  HRESULT refused = S_OK;
+  for (int k = 0; k < 30 && refused == S_OK; ++k) {
+    const std::int32_t x0 = 100 * k;
+    refused = d.Shape(sub, 1, {x0, x0 + 5000, x0 + 5000, x0}, {0, 0, 1000, 1000}, index);
+    if (refused == S_OK) ++accepted;
+  }
+  EXPECT_EQ(refused, E_INVALIDARG);
+  EXPECT_EQ(accepted, 14); // 14 strips: 91 pairs; the 15th would make 105
+  EXPECT_EQ(d.server.Structure.Shapes.size(), 14u);
+  // A shape that meets none adds no pair.
+  EXPECT_EQ(d.Shape(sub, 1, {0, 1000, 1000, 0}, {5000, 5000, 6000, 6000}, index), S_OK);
+  // A new definition starts counting again.
+  ASSERT_EQ(d.server.StructureDefinitionBegin(), S_OK);
+  ASSERT_EQ(d.server.AddMeshingSpec(MS_Default, spec), S_OK);
+  EXPECT_EQ(d.server.AddEnclosure(10000, 10000, 32, 32), S_OK);
+  d.Layer(sub, 100);
+  EXPECT_EQ(d.Shape(sub, 1, {0, 5000, 5000, 0}, {0, 0, 1000, 1000}, index), S_OK);
+}
+
 TEST(StructureDefinition, MaterialsAreFoundByNameInAnyCaseAndTakeOnlyTheirBits) {
   Definition d;
   const std::int32_t bits = MP_Er | MP_ErX | MP_Tand | MP_DC_Resistance | MP_RF_Impedance;

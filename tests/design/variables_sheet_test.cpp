@@ -29,6 +29,43 @@ TEST_F(VariablesSheetTest, RowsEvaluateTopToBottomAndAnErrorStopsAtItsRow) {
   EXPECT_FALSE(ExprParser.VariableExists("a"));
 }
 
+// A script setting many variables one by one applies the sheet after each: an apply evaluates
+// only the rows whose value can differ from the last apply's, so the whole costs a number of
+// evaluations linear in the calls, and every variable still holds what a full apply gives.
+TEST_F(VariablesSheetTest, ApplyingAfterEachOfManyNewVariablesEvaluatesOnlyWhatChanged) {
+  Rows({"w=2", "a=1", "len=w*3", "A=9"});
+  VariablesSheet.UpdateVariables();
+  constexpr int calls = 2000;
+  std::size_t evaluated = 0;
+  for (int k = 0; k < calls; ++k) {
+    VariablesSheet.SetRowExpression("v" + std::to_string(k), std::to_string(k) + ".5");
+    VariablesSheet.UpdateVariables();
+    evaluated += VariablesSheet.RowsEvaluated;
+  }
+  // The new row and the row that reads a variable, each time.
+  EXPECT_EQ(evaluated, 2u * calls);
+  EXPECT_EQ(EvaluateExpression("V1234"), 1234.5);
+  EXPECT_EQ(FmOptimizer.GridVariables.size(), calls + 5u);
+  EXPECT_EQ(FmOptimizer.GridVariables[calls + 4][0], "v1999");
+  // A changed value reaches the rows that read it, and the duplicates of its name.
+  VariablesSheet.SetRowExpression("w", "5");
+  VariablesSheet.SetRowExpression("a", "3");
+  VariablesSheet.UpdateVariables();
+  EXPECT_EQ(EvaluateExpression("LEN"), 15);
+  EXPECT_EQ(EvaluateExpression("A"), 3);
+  EXPECT_EQ(VariablesSheet.RowsEvaluated, 4u);
+  // A variable changed elsewhere: the next apply evaluates every row again.
+  ExprParser.SetVar("v7", 99);
+  VariablesSheet.UpdateVariables();
+  EXPECT_EQ(EvaluateExpression("V7"), 7.5);
+  EXPECT_EQ(VariablesSheet.RowsEvaluated, calls + 4u);
+  // So does a sheet whose rows were replaced.
+  Rows({"w=1", "len=w*3"});
+  VariablesSheet.UpdateVariables();
+  EXPECT_EQ(EvaluateExpression("LEN"), 3);
+  EXPECT_EQ(VariablesSheet.RowsEvaluated, 2u);
+}
+
 TEST_F(VariablesSheetTest, DuplicateNamesEvaluateTheFirstRowAndAreReportedOnce) {
   Rows({"w=1", "W=2", "=7", "x="});
   VariablesSheet.BUpdateClick();

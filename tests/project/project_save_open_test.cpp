@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 
 #include "layer_stack_edit.h"
 #include "layout/cells.h"
@@ -101,6 +102,60 @@ TEST_F(SaveOpen, FailedSaveKeepsTheWorkAndTheOldFile) {
     EXPECT_EQ(UsedFilesList.size(), 1u);
   }
   EXPECT_EQ(Read(Path("rich.kvx")), before);
+}
+
+// Names and texts go into the project file one a line: a project name with a CR, LF or NUL is
+// neither opened nor saved, and a name or expression of the solver-settings section that holds one
+// fails the save before anything is written, so no line of it ever reads back as a key of its own.
+TEST_F(SaveOpen, NamesWithLineBreaksNeverReachTheProjectFile) {
+  const std::string good = RichProjectFile(Path("rich.kvx"));
+  Write(Path("rich.kvx"), good);
+  ASSERT_TRUE(OpenFile(Path("rich.kvx")));
+  const std::string names[] = {"a\nb.kvx", "p\r\nNSTEP=2\r\nq.kvx", "c\rd.kvx", std::string("e\0f.kvx", 7)};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(ShowLineBreaks(name));
+    if (name.find('\0') == std::string::npos) Write(Path(name), good);
+    dialogs_.Clear();
+    EXPECT_FALSE(OpenFile(Path(name)));
+    ASSERT_EQ(dialogs_.Texts().size(), 1u);
+    EXPECT_NE(dialogs_.Texts()[0].find(LineBreakInNameText), std::string::npos);
+    EXPECT_EQ(ProjectFileName, Path("rich.kvx"));
+
+    const std::string target = Path("saved_" + name);
+    MarkProjectModified();
+    dialogs_.Clear();
+    EXPECT_FALSE(SaveFile(target));
+    ASSERT_EQ(dialogs_.Texts().size(), 1u);
+    EXPECT_EQ(dialogs_.Texts()[0],
+              "Error encountered while saving " + ShowLineBreaks(target) + ": " + LineBreakInNameText);
+    EXPECT_TRUE(ProjectModified);
+    EXPECT_EQ(ProjectFileName, Path("rich.kvx"));
+    EXPECT_EQ(UsedFilesList.size(), 1u);
+  }
+  // Texts of the section: a port's excitation, a layer's expression.
+  const std::string eps = EpsExpr[2];
+  const auto injections = std::vector<std::function<void(bool)>>{
+      [](bool on) { ListaPorte[0]->ExpAmplitude = on ? "1\r\nNSTEP=2" : "1"; },
+      [eps](bool on) { EditLayerStack([&](TLayerStack& s) { s.EpsExpr[2] = on ? "w\nNSUBS=3" : eps; }); },
+  };
+  std::size_t listed = 0;
+  for (const auto& inject : injections) {
+    SCOPED_TRACE(listed++);
+    const std::string before = Read(Path("rich.kvx"));
+    inject(true);
+    MarkProjectModified();
+    dialogs_.Clear();
+    EXPECT_FALSE(SaveFile(Path("rich.kvx")));
+    EXPECT_EQ(dialogs_.Texts(),
+              std::vector<std::string>{"Error encountered while saving " + Path("rich.kvx")});
+    EXPECT_EQ(Read(Path("rich.kvx")), before);
+    EXPECT_TRUE(ProjectModified);
+    inject(false);
+    EXPECT_TRUE(SaveFile(Path("rich.kvx")));
+  }
+  // A typed output name is refused too.
+  EXPECT_FALSE(DataForm.SetEOutFileName("Ya\nb"));
+  EXPECT_EQ(DataForm.EOutFileName, "Yrich");
 }
 
 TEST_F(SaveOpen, RefusedOrBrokenFilesLeaveTheOpenProjectAsItWas) {
