@@ -327,18 +327,23 @@ TComputationOutcome Computation1Click(TComputationHost& host) {
 }
 
 TComputationOutcome Computation1ClickStaged(TComputationHost& host) {
-  TRunOutputStaging staged;
-  const TComputationOutcome outcome = Computation1Click(host);
-  if (StagedRunOutputs().empty()) return outcome;
-  if (host.RunResult && !host.RunResult->ResultFilesWritten) {
+  struct Staging {
+    bool previous = StageRunOutputs;
+    Staging() { StageRunOutputs = true; }
+    ~Staging() { StageRunOutputs = previous; }
+  } staging;
+  TComputationOutcome outcome;
+  try {
+    outcome = Computation1Click(host);
+  } catch (...) {
+    DiscardStagedRunOutputs();
+    throw;
+  }
+  if (host.RunResult && !host.RunResult->ResultFilesWritten && !StagedRunOutputs().empty()) {
     LogAdd(
         "Error: the result files could not all be written; those beside the project are kept as they were");
-    return outcome;
+    DiscardStagedRunOutputs();
   }
-  std::vector<std::string> errors;
-  if (!PublishRunOutputs(errors))
-    for (const std::string& error : errors)
-      LogAdd("Error: the result file " + error);
   return outcome;
 }
 

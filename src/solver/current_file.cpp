@@ -24,6 +24,7 @@ std::array<std::string, 4> RunStandardNames;
 
 namespace {
 std::vector<std::string> runTemporaryFiles;
+std::vector<TStagedRunOutput> stagedOutputs;
 } // namespace
 
 std::uint64_t NewResultsStamp() {
@@ -55,16 +56,13 @@ void DiscardRunTemporaryFiles() {
   for (const std::string& name : runTemporaryFiles)
     if (FileExists(name)) DeleteFile(name);
   runTemporaryFiles.clear();
+  stagedOutputs.clear();
   RunCurrentFile.clear();
   RunStandardFiles = {};
   RunStandardNames = {};
 }
 
 bool StageRunOutputs = false;
-
-namespace {
-std::vector<TStagedRunOutput> stagedOutputs;
-} // namespace
 
 std::string RunOutputName(const std::string& fileName) {
   if (!StageRunOutputs) return fileName;
