@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <map>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -206,7 +206,8 @@ TEST_F(FrameHostTest, DesktopRunClosedWithoutSavingLeavesTheSavedResultsAsTheyWe
   ASSERT_EQ(FrameComputation1Click(), TComputationOutcome::Ran);
   ASSERT_TRUE(Save2Click());
   const FolderFiles saved = ReadFolder(folder, true);
-  for (const char* name : {"Ymicrostrip_through.Y2p", "DeembYmicrostrip_through.y2p", "microstrip_through.dat"})
+  for (const char* name :
+       {"Ymicrostrip_through.Y2p", "DeembYmicrostrip_through.y2p", "microstrip_through.dat"})
     ASSERT_TRUE(saved.contains(name)) << name;
   const FolderFiles visible = ReadFolder(folder, false);
 
@@ -221,6 +222,7 @@ TEST_F(FrameHostTest, DesktopRunClosedWithoutSavingLeavesTheSavedResultsAsTheyWe
     dialogs_.QueueAnswer(mrNo); // "Current file not saved: Save now?"
     ASSERT_TRUE(FrameFormClose());
     EXPECT_EQ(ReadFolder(folder, true), saved);
+    ClearProjectModified(); // the program starts afresh
 
     FmEvents.Memo1.Lines.Clear();
     dialogs_.QueueAnswer(mrOk);
@@ -274,6 +276,7 @@ TEST_F(FrameHostTest, DesktopSaveKilledAtAnyRenameReopensWithOldOrNewResults) {
     const pid_t opener = ::fork();
     ASSERT_GE(opener, 0);
     if (opener == 0) {
+      ClearProjectModified(); // a program started afresh
       FmEvents.Memo1.Lines.Clear();
       dialogs_.QueueAnswer(mrCancel); // the results are not loaded: only their files are checked
       const bool opened = ToolBOpenClick(project);
