@@ -66,6 +66,8 @@ public:
 
   // What the command's sweep made, once it ran.
   std::optional<TRunResult> RunResult;
+  // The run's Touchstone outputs wait under hidden names for the project's save.
+  bool StageOutputs = false;
 
   TProjectServices& Services;
 };

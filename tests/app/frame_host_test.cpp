@@ -309,8 +309,8 @@ TEST_F(FrameHostTest, ClosingAsksToSaveWritesThePreferencesAndRemovesTheRunsTemp
     ProjectFileName = folder + "p.kvx";
     DataFileName = folder + "p.dat";
     DataForm.EOutFileName = "Yp";
-    RunCurrentFile = NewRunCurrentFileName(ProjectFileName);
-    temporaries = {RunCurrentFile, folder + "TmpDLYp.y2p"};
+    ProjectRunOutputs.Current.Hidden = NewRunCurrentFileName(ProjectFileName);
+    temporaries = {ProjectRunOutputs.Current.Hidden, folder + "TmpDLYp.y2p"};
     for (const std::string& name : temporaries) {
       std::ofstream(name) << "run\n";
       RegisterRunTemporaryFile(name);
