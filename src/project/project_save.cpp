@@ -91,7 +91,7 @@ constexpr std::array<const char*, 4> kSides = {"L", "R", "T", "B"};
 std::uint64_t StampToName(const std::string& name) {
   const std::uint64_t results = ProjectRunOutputs.ResultsStamp;
   if (results == 0) return 0;
-  const auto stamp = ReadResultsFileStamp(ChangeFileExt(name, ".dat"));
+  const auto stamp = ReadResultsStamp(ChangeFileExt(name, ".dat"));
   return stamp && *stamp == results ? results : 0;
 }
 
@@ -215,7 +215,7 @@ bool ResultsFileBelongsToProject(const std::string& datName, bool exists) {
     return false;
   }
   // A file without a readable header is left to the reader, which reports what is wrong with it.
-  const auto stamp = ReadResultsFileStamp(datName);
+  const auto stamp = ReadResultsStamp(datName);
   if (!stamp || *stamp == ProjectRunOutputs.ResultsStamp) return true;
   LogAdd("The results file " + datName +
          " does not belong to this project (it holds the results of another run): they are not loaded");

@@ -165,7 +165,7 @@ bool RecordReader::Read(Complesso* out, std::uint64_t count) {
   return true;
 }
 
-std::optional<std::uint64_t> ReadResultsFileStamp(const std::string& fileName) {
+std::optional<std::uint64_t> ReadResultsStamp(const std::string& fileName) {
   RecordReader reader;
   double a = 0, b = 0;
   if (reader.Open(fileName) != IoCode::kOk || !reader.Read(a, b) || !reader.Read(a, b)) return std::nullopt;

@@ -27,7 +27,7 @@ namespace quelmar {
 std::uint64_t NewResultsStamp();
 // The stamp in the header of a results file; nothing when the file cannot be read or has no
 // valid header.
-std::optional<std::uint64_t> ReadResultsFileStamp(const std::string& fileName);
+std::optional<std::uint64_t> ReadResultsStamp(const std::string& fileName);
 
 // A result file of a run: written under a hidden name private to this process beside the name it
 // is for, so that runs of other projects in the same folder never touch it and a run never saved

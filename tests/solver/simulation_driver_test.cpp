@@ -705,7 +705,9 @@ TEST_F(SimulationDriverTest, ResultFilesAreWrittenWholeAndAFailedWriteKeepsThePr
               0u)
         << o.Hidden;
     // The raw results: option, comment, three frequencies (the test's store exports nothing).
-    if (o.Final == rawName) EXPECT_EQ(Lines(o.Hidden).size(), 5u);
+    if (o.Final == rawName) {
+      EXPECT_EQ(Lines(o.Hidden).size(), 5u);
+    }
   }
   EXPECT_EQ(Lines(folder / "Y.Y2p"), raw);
   DiscardRunOutputs(staged.outputs);
@@ -725,7 +727,7 @@ TEST_F(SimulationDriverTest, CurrentFileIsPrivateToTheRunAndStampedForItsProject
   EXPECT_FALSE(fs::exists(folder / "proj.tmp"));
   EXPECT_EQ(kept.outputs.Current.Final, (folder / "proj.dat").string());
   EXPECT_NE(kept.outputs.ResultsStamp, 0u);
-  EXPECT_EQ(ReadResultsFileStamp(first), kept.outputs.ResultsStamp);
+  EXPECT_EQ(ReadResultsStamp(first), kept.outputs.ResultsStamp);
 
   // With "save matrix" unchecked the next run keeps none and claims no stamp.
   store.freqs.clear();
