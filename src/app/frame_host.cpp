@@ -61,7 +61,7 @@ bool FrameFormClose() {
   TFrameClosingHost host;
   if (!FormClose(host)) return false;
   // Results the user chose not to save go with the program (the exit would remove them too).
-  DiscardRunTemporaryFiles();
+  DiscardProjectRunOutputs();
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include "layout/state.h"
 #include "netdata/data_browser.h"
 #include "project/computation_command.h"
+#include "project/project_state.h"
 #include "project/substrate_window.h"
 #include "solver/asymptotic_file.h"
 #include "solver/numbering.h"
@@ -58,6 +59,7 @@ void TProgramProjectServices::RunResultsFromFile() {
   host.GenerateDeEmbedStd();
   TRunInput rebuild = ProgramRunInput();
   rebuild.ResultsFromFile = true;
+  rebuild.resultsStamp = ProjectRunOutputs.ResultsStamp;
   host.RunEmSimulation(rebuild);
 }
 

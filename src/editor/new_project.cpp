@@ -67,7 +67,7 @@ bool TFmEditShape::New1Click(TProjectServices& services) {
 
   // Results of the previous project that were never saved go with it: a later save of the new
   // project must not take them for its own.
-  DiscardRunTemporaryFiles();
+  DiscardProjectRunOutputs();
   // No results before the default charts are made again: a new "Graph 1" must not plot the
   // previous project's run.
   ProjectResults.ResultsAvailable = false;

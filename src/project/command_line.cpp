@@ -300,7 +300,11 @@ bool BatchCompute(const std::string& file, TCommandLineHost& host) {
   ProjectResults.ResultsAvailable = false;
   // The run's Touchstone outputs wait under hidden names until the save puts the whole set in
   // place; a run that fails leaves the files beside the project as they were.
-  TRunOutputStaging staged;
+  host.StageOutputs = true;
+  // What is not saved goes: the files beside the project stay as they were.
+  struct Unsaved {
+    ~Unsaved() { DiscardStagedRunOutputs(); }
+  } unsaved;
   TComputationOutcome outcome;
   try {
     outcome = Computation1Click(host);
@@ -348,6 +352,7 @@ bool RunTail(const std::string& file, TCommandLineHost& host) {
       host.GenerateDeEmbedStd();
       TRunInput rebuild = ProgramRunInput();
       rebuild.ResultsFromFile = true;
+      rebuild.resultsStamp = ProjectRunOutputs.ResultsStamp;
       // A results file that does not belong to the project (another mesh, other ports) leaves
       // no results; the run has logged why.
       if (!host.RunEmSimulation(rebuild).ResultsAvailable) ok = false;

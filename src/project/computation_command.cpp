@@ -17,6 +17,7 @@
 #include "project/analysis_settings.h"
 #include "project/deembed_standards.h"
 #include "project/project_services.h"
+#include "project/project_state.h"
 #include "project/run_input_checks.h"
 #include "project/substrate_window.h"
 #include "solver/current_file.h"
@@ -316,7 +317,10 @@ TComputationOutcome Computation1Click(TComputationHost& host) {
   // change of the layout while it let other windows work, or any edit after it, meshes again.
   kept.held = false;
   const std::uint64_t layout = kept.scopes > 0 ? LayoutFingerprint() : 0;
-  host.RunResult = host.RunEmSimulation(ProgramRunInput());
+  TRunInput input = ProgramRunInput();
+  input.StageOutputs = host.StageOutputs;
+  host.RunResult = host.RunEmSimulation(input);
+  KeepRunOutputs(host.RunResult->outputs);
   if (kept.scopes > 0 && LayoutFingerprint() == layout) {
     kept.edits = ProjectEditCount();
     kept.layout = layout;
@@ -327,18 +331,13 @@ TComputationOutcome Computation1Click(TComputationHost& host) {
 }
 
 TComputationOutcome Computation1ClickStaged(TComputationHost& host) {
-  TRunOutputStaging staged;
+  host.StageOutputs = true;
   const TComputationOutcome outcome = Computation1Click(host);
-  if (StagedRunOutputs().empty()) return outcome;
-  if (host.RunResult && !host.RunResult->ResultFilesWritten) {
+  if (host.RunResult && !host.RunResult->ResultFilesWritten && !ProjectRunOutputs.Staged.empty()) {
     LogAdd(
         "Error: the result files could not all be written; those beside the project are kept as they were");
-    return outcome;
+    DiscardStagedRunOutputs();
   }
-  std::vector<std::string> errors;
-  if (!PublishRunOutputs(errors))
-    for (const std::string& error : errors)
-      LogAdd("Error: the result file " + error);
   return outcome;
 }
 

@@ -66,6 +66,8 @@ public:
 
   // What the command's sweep made, once it ran.
   std::optional<TRunResult> RunResult;
+  // The run's Touchstone outputs wait under hidden names for the project's save.
+  bool StageOutputs = false;
 
   TProjectServices& Services;
 };
@@ -99,9 +101,10 @@ public:
 // The command. Exceptions of the mesher, the standards or the solver pass to the caller after
 // the editor was given back (editing enabled, SimulationRunning clear, progress hidden).
 TComputationOutcome Computation1Click(TComputationHost& host);
-// The command as the desktop runs it: the run's Touchstone outputs wait under hidden names and go
-// into place together once the run has written all of them; a run that throws, or fails to write
-// one of them, leaves the files beside the project as they were.
+// The command as the desktop runs it: the run's Touchstone outputs wait under hidden names, with
+// its results file and standards, until the project's save places them together; until then the
+// files beside the project stay those of its last save, and closing without saving leaves them
+// so. A run that throws, or fails to write one of them, stages none of them.
 TComputationOutcome Computation1ClickStaged(TComputationHost& host);
 
 // 2.5D parity: via ports only on shapes of vertical-current levels, edge and internal ports only

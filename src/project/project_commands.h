@@ -35,7 +35,7 @@ std::string ProjectFileText(TProjectWindows& windows = ProgramProjectServices())
 bool SaveFile(const std::string& name, TProjectServices& services = ProgramProjectServices());
 extern bool SaveSideFilesComplete;
 // Whether the results file `datName` (which `exists` or not) may hold the results the open project
-// names (ResultsFileStamp). A missing file the project names, or one written by another run, is
+// names (ProjectRunOutputs.ResultsStamp). A missing file the project names, or one written by another run, is
 // logged with the reason; false then.
 bool ResultsFileBelongsToProject(const std::string& datName, bool exists);
 // Save As: the file dialog, the overwrite and older-format questions, then SaveFile. False when

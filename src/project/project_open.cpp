@@ -54,7 +54,7 @@ void ResetForNewProject(const std::string& fileName, TProjectServices& services)
   services.SaveModifiedDocuments();
   // Unsaved results of the previous project are given up with it: a later save of this one must
   // never take them for its own.
-  DiscardRunTemporaryFiles();
+  DiscardProjectRunOutputs();
   // Groups, the clipboard and the undo history hold the old shapes by pointer: let them go before
   // the layout starts over (the old mesh, planes and standards go with it).
   for (const auto& shape : ListaOggetti)

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <filesystem>
@@ -42,14 +43,15 @@ bool SaveResultsFile(const std::string& name, bool saveAs, TResultReplacement& r
       DataFileName.find(ProgramFolder) == std::string::npos)
     DataFileName = ProgramFolder + DataFileName;
   const std::string target = ChangeFileExt(name, ".dat");
-  if (!RunCurrentFile.empty() && FileExists(RunCurrentFile)) {
+  const std::string& waiting = ProjectRunOutputs.Current.Hidden;
+  if (!waiting.empty() && FileExists(waiting)) {
     // One rename replaces the old results; until it succeeds they stay as they were.
-    const int code = replacement.Move(RunCurrentFile, target);
+    const int code = replacement.Move(waiting, target);
     if (code == 0) {
       DataFileName = target;
       return true;
     }
-    LogSideFileError("results file", RunCurrentFile, target, code);
+    LogSideFileError("results file", waiting, target, code);
   } else if (DataForm.CkSaveMatrix && FileExists(DataFileName) && ProjectResultsExist() && saveAs) {
     const int code = replacement.Copy(DataFileName, target);
     if (code == 0) {
@@ -61,14 +63,21 @@ bool SaveResultsFile(const std::string& name, bool saveAs, TResultReplacement& r
   return false;
 }
 
-// The Touchstone outputs an unattended run staged, renamed over their own names; false when one
-// could not be placed (the rest stay staged).
+// Whether the last run left Touchstone outputs under hidden names.
+bool OutputsStaged() {
+  const auto& staged = ProjectRunOutputs.Staged;
+  return std::any_of(staged.begin(), staged.end(),
+                     [](const TRunOutputFile& o) { return o.Hidden != o.Final; });
+}
+
+// The Touchstone outputs the last run staged, renamed over their own names; false when one could
+// not be placed (the rest stay staged).
 bool PublishStagedOutputs(TResultReplacement& replacement) {
-  for (const TStagedRunOutput& o : StagedRunOutputs()) {
+  for (const TRunOutputFile& o : ProjectRunOutputs.Staged) {
     // A staged name whose writer failed holds nothing to publish.
-    if (!FileExists(o.Staged)) continue;
-    if (const int code = replacement.Move(o.Staged, o.Target); code != 0) {
-      LogAdd("Error: the result file " + o.Target + ": " + IOErrorMessage(code));
+    if (o.Hidden == o.Final || !FileExists(o.Hidden)) continue;
+    if (const int code = replacement.Move(o.Hidden, o.Final); code != 0) {
+      LogAdd("Error: the result file " + o.Final + ": " + IOErrorMessage(code));
       SaveSideFilesComplete = false;
       return false;
     }
@@ -80,9 +89,10 @@ constexpr std::array<const char*, 4> kSides = {"L", "R", "T", "B"};
 // The stamp the project names: that of the results it holds, when the results file beside it
 // holds exactly those; else none, so that a stale or missing file is never taken for them.
 std::uint64_t StampToName(const std::string& name) {
-  if (ResultsFileStamp == 0) return 0;
-  const auto stamp = ReadResultsFileStamp(ChangeFileExt(name, ".dat"));
-  return stamp && *stamp == ResultsFileStamp ? ResultsFileStamp : 0;
+  const std::uint64_t results = ProjectRunOutputs.ResultsStamp;
+  if (results == 0) return 0;
+  const auto stamp = ReadResultsStamp(ChangeFileExt(name, ".dat"));
+  return stamp && *stamp == results ? results : 0;
 }
 
 // ".y2p" of "x/TmpDLYa.Y2p": the standards' extension as the project names them.
@@ -115,14 +125,15 @@ std::optional<std::string> FindStandardFile(const std::string& folder, const std
   return std::nullopt;
 }
 
-// The de-embedding standards of the last run (hidden until now, RunStandardFiles) or, under a new
+// The de-embedding standards of the last run (hidden until now) or, under a new
 // name, those saved with the previous name, placed under the new name's standard files ("D" +
 // side + "Y" + name, with the standard's own ".y<n>p").
 void SaveStandardFiles(const std::string& name, bool saveAs, TResultReplacement& replacement) {
   const std::string oldFolder = ExtractFilePath(ProjectFileName);
   const std::string newBase = ChangeFileExt(ExtractFileName(name), "");
   for (int side = 0; side < 4; ++side) {
-    const std::string& run = RunStandardFiles[static_cast<std::size_t>(side)];
+    const TRunOutputFile& standard = ProjectRunOutputs.Standards[static_cast<std::size_t>(side)];
+    const std::string& run = standard.Hidden;
     std::optional<std::string> found;
     bool fromRun = false;
     if (!run.empty() && FileExists(run)) {
@@ -134,7 +145,7 @@ void SaveStandardFiles(const std::string& name, bool saveAs, TResultReplacement&
     if (!found) continue;
     const std::string source = *found;
     // The run's hidden name ends in its private suffix: the extension is that of the standard's name.
-    const std::string& runName = RunStandardNames[static_cast<std::size_t>(side)];
+    const std::string& runName = standard.Final;
     const std::string suffix = LowerExtension(!fromRun           ? source
                                               : !runName.empty() ? runName
                                                                  : ChangeFileExt(source, ""));
@@ -199,13 +210,13 @@ bool SaveSideFilesComplete = true;
 
 bool ResultsFileBelongsToProject(const std::string& datName, bool exists) {
   if (!exists) {
-    if (ResultsFileStamp != 0 && ResultFrequencyCount > 0)
+    if (ProjectRunOutputs.ResultsStamp != 0 && ResultFrequencyCount > 0)
       LogAdd("The results file " + datName + " of this project is missing: its results cannot be loaded");
     return false;
   }
   // A file without a readable header is left to the reader, which reports what is wrong with it.
-  const auto stamp = ReadResultsFileStamp(datName);
-  if (!stamp || *stamp == ResultsFileStamp) return true;
+  const auto stamp = ReadResultsStamp(datName);
+  if (!stamp || *stamp == ProjectRunOutputs.ResultsStamp) return true;
   LogAdd("The results file " + datName +
          " does not belong to this project (it holds the results of another run): they are not loaded");
   return false;
@@ -248,7 +259,7 @@ bool SaveFile(const std::string& name, TProjectServices& services) {
   const bool tailSaved = SaveAsymptoticFile(name, services);
   // Everything the run staged is written by now: its Touchstone outputs go into place with the
   // results file, and the project, which stamps them all, goes last.
-  const bool outputSet = !StagedRunOutputs().empty();
+  const bool outputSet = OutputsStaged();
   // The results file and the project stay as they were.
   if (!PublishStagedOutputs(replacement)) return fail();
   // Results of the structure before the last edits stay out of the saved project: reopened, they
@@ -286,14 +297,14 @@ bool SaveFile(const std::string& name, TProjectServices& services) {
   const int code = SaveFileAtomically(name, text);
   if (code != 0) return fail(IOErrorMessage(code));
   replacement.Commit();
-  // What the run left waiting is in place now.
+  // What the run left waiting is in place now; its stamp stays that of the results.
   DiscardStagedRunOutputs();
-  if (!RunCurrentFile.empty() && !FileExists(RunCurrentFile)) RunCurrentFile.clear();
-  for (std::size_t side = 0; side < RunStandardFiles.size(); ++side)
-    if (!RunStandardFiles[side].empty() && !FileExists(RunStandardFiles[side])) {
-      RunStandardFiles[side].clear();
-      RunStandardNames[side].clear();
-    }
+  const auto placed = [](TRunOutputFile& f) {
+    if (!f.Hidden.empty() && !FileExists(f.Hidden)) f = {};
+  };
+  placed(ProjectRunOutputs.Current);
+  for (TRunOutputFile& standard : ProjectRunOutputs.Standards)
+    placed(standard);
 
   ProjectView.Caption = " ORLIX: loaded " + name;
   SetProjectApplicationTitle(" ORLIX: " + ExtractFileName(name), services);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "solver/current_file.h"
 #include "solver/settings_section.h"
 
 namespace quelmar {
@@ -18,6 +19,19 @@ extern std::string SavedByVersion;
 
 // The values of other windows stored in the solver-settings section.
 extern SolverSectionData ProjectSolverData;
+
+// What the project's last run wrote for its save (hidden until the save places it) and the stamp
+// of the results file that holds the store's results: the run's, or the one the opened project
+// names. The computation command and the open set it; the save reads it.
+extern TRunOutputs ProjectRunOutputs;
+// A normal run's outputs take the place of those waiting; the ones they supersede are removed.
+void KeepRunOutputs(const TRunOutputs& outputs);
+// The run's Touchstone outputs waiting for the save are removed (a run whose set is incomplete, an
+// unattended run that is not saved); its results file and standards stay.
+void DiscardStagedRunOutputs();
+// The project is left without saving (closed, or replaced by a new or opened one): whatever its
+// runs left unsaved is removed, and no results stamp remains.
+void DiscardProjectRunOutputs();
 
 // What the editor shows of the project: its caption, the application title, the default cell
 // length shown in the mesh options' "Ex" and "Ez" fields, the box dialog's unit choice and the

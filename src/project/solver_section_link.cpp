@@ -207,7 +207,7 @@ void ReadProjectSolverSection(PascalTextReader& r, const std::string& fileName, 
   FmWaveguide.shortLength = ProjectSolverData.shortLength;
   FmWaveguide.SetPortChecks(ProjectSolverData.CalibrationAtPort[0], ProjectSolverData.CalibrationAtPort[1]);
   SavedByVersion = ProjectSolverData.ProjectVersionText;
-  ResultsFileStamp = ProjectSolverData.ResultsStamp;
+  ProjectRunOutputs.ResultsStamp = ProjectSolverData.ResultsStamp;
   DataForm.ShowSolverData(ProjectSolverData);
   windows.ShowInterpolationSettings(ProjectSolverData);
 }

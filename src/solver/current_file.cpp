@@ -17,11 +17,6 @@
 
 namespace quelmar {
 
-std::uint64_t ResultsFileStamp = 0;
-std::string RunCurrentFile;
-std::array<std::string, 4> RunStandardFiles;
-std::array<std::string, 4> RunStandardNames;
-
 namespace {
 std::vector<std::string> runTemporaryFiles;
 } // namespace
@@ -37,11 +32,13 @@ std::uint64_t NewResultsStamp() {
 }
 
 std::string NewRunCurrentFileName(const std::string& projectFileName) {
-  return PrivateSiblingName(ChangeFileExt(projectFileName, ".tmp"), ".~run");
+  std::string name = PrivateSiblingName(ChangeFileExt(projectFileName, ".tmp"), ".~run");
+  RegisterRunTemporaryFile(name);
+  return name;
 }
 
-std::string RunStandardTemporaryName(const std::string& standardFileName) {
-  std::string name = PrivateSiblingName(standardFileName, ".~run");
+std::string RunHiddenName(const std::string& fileName) {
+  std::string name = PrivateSiblingName(fileName, ".~run");
   RegisterRunTemporaryFile(name);
   return name;
 }
@@ -55,55 +52,17 @@ void DiscardRunTemporaryFiles() {
   for (const std::string& name : runTemporaryFiles)
     if (FileExists(name)) DeleteFile(name);
   runTemporaryFiles.clear();
-  RunCurrentFile.clear();
-  RunStandardFiles = {};
-  RunStandardNames = {};
 }
 
-bool StageRunOutputs = false;
-
-namespace {
-std::vector<TStagedRunOutput> stagedOutputs;
-} // namespace
-
-std::string RunOutputName(const std::string& fileName) {
-  if (!StageRunOutputs) return fileName;
-  // A later run of the same process supersedes what an earlier one staged for the same file.
-  std::erase_if(stagedOutputs, [&](const TStagedRunOutput& o) {
-    if (o.Target != fileName) return false;
-    if (FileExists(o.Staged)) DeleteFile(o.Staged);
-    return true;
-  });
-  TStagedRunOutput o{PrivateSiblingName(fileName, ".~"), fileName};
-  RegisterRunTemporaryFile(o.Staged);
-  stagedOutputs.push_back(o);
-  return o.Staged;
-}
-
-const std::vector<TStagedRunOutput>& StagedRunOutputs() {
-  return stagedOutputs;
-}
-
-bool PublishRunOutputs(std::vector<std::string>& errors) {
-  std::size_t k = 0;
-  for (; k < stagedOutputs.size(); ++k) {
-    const TStagedRunOutput& o = stagedOutputs[k];
-    // A staged name whose writer failed holds nothing to publish.
-    if (!FileExists(o.Staged)) continue;
-    // The first failure stops the set: what follows stays staged, as a kill there would leave it.
-    if (const int code = MoveFile(o.Staged, o.Target); code != 0) {
-      errors.push_back(o.Target + ": " + IOErrorMessage(code));
-      break;
-    }
-  }
-  stagedOutputs.erase(stagedOutputs.begin(), stagedOutputs.begin() + static_cast<std::ptrdiff_t>(k));
-  return stagedOutputs.empty();
-}
-
-void DiscardStagedRunOutputs() {
-  for (const TStagedRunOutput& o : stagedOutputs)
-    if (FileExists(o.Staged)) DeleteFile(o.Staged);
-  stagedOutputs.clear();
+void DiscardRunOutputs(const TRunOutputs& outputs) {
+  const auto discard = [](const TRunOutputFile& f) {
+    if (!f.Hidden.empty() && f.Hidden != f.Final && FileExists(f.Hidden)) DeleteFile(f.Hidden);
+  };
+  for (const TRunOutputFile& f : outputs.Staged)
+    discard(f);
+  for (const TRunOutputFile& f : outputs.Standards)
+    discard(f);
+  discard(outputs.Current);
 }
 
 namespace {
@@ -206,7 +165,7 @@ bool RecordReader::Read(Complesso* out, std::uint64_t count) {
   return true;
 }
 
-std::optional<std::uint64_t> ReadResultsFileStamp(const std::string& fileName) {
+std::optional<std::uint64_t> ReadResultsStamp(const std::string& fileName) {
   RecordReader reader;
   double a = 0, b = 0;
   if (reader.Open(fileName) != IoCode::kOk || !reader.Read(a, b) || !reader.Read(a, b)) return std::nullopt;
@@ -214,7 +173,7 @@ std::optional<std::uint64_t> ReadResultsFileStamp(const std::string& fileName) {
 }
 
 void SaveCurrentDistribution(const std::string& fileName, bool& started, PComplexArray v, int n,
-                             std::string& errorText) {
+                             std::uint64_t stamp, std::string& errorText) {
   MarkProjectModified();
 
   std::string bytes;
@@ -224,7 +183,7 @@ void SaveCurrentDistribution(const std::string& fileName, bool& started, PComple
   bool usable = started ? FileExists(fileName) : (DeleteFile(fileName), true);
   if (!started) {
     AppendRecord(bytes, static_cast<double>(n), 1.0);
-    AppendRecord(bytes, static_cast<double>(ListaPorte.size()), static_cast<double>(ResultsFileStamp));
+    AppendRecord(bytes, static_cast<double>(ListaPorte.size()), static_cast<double>(stamp));
   }
   for (int k = 0; k < n; ++k)
     AppendRecord(bytes, v[k].Re, v[k].Im);
@@ -260,7 +219,7 @@ void LoadCurrentDistribution(const std::string& fileName, PComplexArray v, std::
       if (!TruncatedCount(a, value) || value < 0 || static_cast<std::size_t>(value) != ListaPorte.size())
         errorText =
             "File " + fileName + ": data are not correctly linked to the KVX file; unmatched num. ports";
-      else if (StampOf(b) != ResultsFileStamp)
+      else if (StampOf(b) != CurrentFileCursor.ExpectedStamp)
         // Same mesh and ports, but written by another run than the one the project was saved with.
         errorText = "File " + fileName +
                     ": data are not correctly linked to the KVX file; the results belong to another run";

@@ -23,75 +23,56 @@ namespace quelmar {
 // number in [1, 2^53) kept in the second number of record 1 (exactly representable as a double;
 // other writers leave 0 there). The project file names the stamp of the results file it belongs
 // to, so that a results file of another run (a stale one left by a failed write or a save cut
-// short) is recognised on reopening. 0 = no results file holds the store's results.
-extern std::uint64_t ResultsFileStamp;
+// short) is recognised on reopening. 0 = no results file holds the results.
 std::uint64_t NewResultsStamp();
 // The stamp in the header of a results file; nothing when the file cannot be read or has no
 // valid header.
-std::optional<std::uint64_t> ReadResultsFileStamp(const std::string& fileName);
+std::optional<std::uint64_t> ReadResultsStamp(const std::string& fileName);
 
-// The current-distribution file of the last run while it waits for the project's save (which
-// renames it to the project's ".dat"): a hidden file beside the project with a name private to
-// this process, so that runs of other projects in the same folder never touch it. Empty when none
-// waits. The de-embedding standard files of the run are registered too; every registered file
-// that is still there when the process ends (or when the next run starts) is removed.
-extern std::string RunCurrentFile;
+// A result file of a run: written under a hidden name private to this process beside the name it
+// is for, so that runs of other projects in the same folder never touch it and a run never saved
+// leaves nothing beside the project. The project's save renames it into place.
+struct TRunOutputFile {
+  std::string Hidden; // where the run wrote it; empty when it wrote nothing
+  std::string Final;  // the name it was written for
+};
+// What a run wrote for the project's save.
+struct TRunOutputs {
+  // The raw results ("<out>.Y<P>p") and the de-embedded export ("Deemb<out>.y<P>p"), in the order
+  // written; with Stage clear in the run's input they went straight to their names (Hidden = Final).
+  std::vector<TRunOutputFile> Staged;
+  // Per side L, R, T, B, the de-embedding standard; Final is "TmpD?<out>.Y<Q>p", whose extension
+  // carries the port count (the hidden name may be shortened to the file system's limit).
+  std::array<TRunOutputFile, 4> Standards;
+  // The current distribution, when it is kept with the results; Final is the project's ".dat".
+  TRunOutputFile Current;
+  // The stamp in Current's header; 0 when no file holds the run's results.
+  std::uint64_t ResultsStamp = 0;
+};
+
+// The hidden private names of a run's result files: the current distribution of the project
+// ("<project>.tmp"), and any other result file. Both register the name as a run temporary.
 std::string NewRunCurrentFileName(const std::string& projectFileName);
-// The de-embedding standard files of the last run by side (L, R, T, B), waiting for the save like
-// RunCurrentFile: hidden private names (".TmpDLY<out>.Y2p.~run…") beside the project, registered
-// as run temporaries; empty for a side the run wrote nothing for. RunStandardTemporaryName gives
-// the hidden name for the standard file's own name and registers it.
-extern std::array<std::string, 4> RunStandardFiles;
-// The standard files' own names ("TmpDLY<out>.Y2p"), whose extension carries the port count: the
-// hidden name may be shortened to fit the file system's limit.
-extern std::array<std::string, 4> RunStandardNames;
-std::string RunStandardTemporaryName(const std::string& standardFileName);
+std::string RunHiddenName(const std::string& fileName);
+// Every registered run temporary still there when the process ends (or when a project is left
+// without saving) is removed; a saved one has left its name.
 void RegisterRunTemporaryFile(const std::string& fileName);
 void DiscardRunTemporaryFiles();
-
-// Unattended runs stage their Touchstone outputs: while StageRunOutputs is set, RunOutputName
-// gives a hidden private name beside the file (registered as a run temporary) and remembers the
-// pair; the project's save publishes them (PublishRunOutputs) before the results file and the
-// project, so that a run that fails, or is killed before its save, replaces none of the files
-// beside the project. Clear, RunOutputName gives the file's own name.
-extern bool StageRunOutputs;
-std::string RunOutputName(const std::string& fileName);
-struct TStagedRunOutput {
-  std::string Staged, Target;
-};
-const std::vector<TStagedRunOutput>& StagedRunOutputs();
-// Renames the staged outputs over their targets in staging order, stopping at the first failure
-// (its text goes to `errors`; it and the rest stay staged). Returns whether all went.
-bool PublishRunOutputs(std::vector<std::string>& errors);
-// Removes the staged files that were not published.
-void DiscardStagedRunOutputs();
-// Stages the run outputs while it lives; on leaving it removes what was not published and puts
-// StageRunOutputs back as it was.
-class TRunOutputStaging {
-public:
-  TRunOutputStaging() : previous_(StageRunOutputs) { StageRunOutputs = true; }
-  ~TRunOutputStaging() {
-    StageRunOutputs = previous_;
-    DiscardStagedRunOutputs();
-  }
-  TRunOutputStaging(const TRunOutputStaging&) = delete;
-  TRunOutputStaging& operator=(const TRunOutputStaging&) = delete;
-
-private:
-  bool previous_;
-};
+// Removes the hidden files of `outputs` that are still there (a run superseded before its save).
+void DiscardRunOutputs(const TRunOutputs& outputs);
 
 // Appends the n coefficients of v as one block. With started clear the file is created afresh
-// (replacing an old one) with its two header records (record 1 carries ResultsFileStamp); started is then
+// (replacing an old one) with its two header records (record 1 carries `stamp`); started is then
 // set. Only a computed sweep writes (a results-from-file run writes no files, and the run asks its
 // environment whether the save box is checked before it writes). On failure errorText :=
 // "Unable to save " + fileName and the partial file is removed, so that later calls of the same run fail too
 // rather than leave a file whose blocks no longer line up with frequencies and ports.
 void SaveCurrentDistribution(const std::string& fileName, bool& started, PComplexArray v, int n,
-                             std::string& errorText);
+                             std::uint64_t stamp, std::string& errorText);
 
 // Reads the next block into v (n coefficients). While CurrentFileHeaderPending is set the header
-// is checked first against n and the editor's port count; afterwards reading continues at
+// is checked first against n, the editor's port count and the stamp the run expects
+// (CurrentFileCursor.ExpectedStamp); afterwards reading continues at
 // CurrentFileReadPos, which is left after the block just read. v is written only when a whole
 // block is present. errorText as the callers show it ("File <name>: invalid version", the
 // unmatched-mesh and unmatched-ports texts, "Error encountered while opening <name>" for a short

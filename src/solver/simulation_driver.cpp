@@ -334,6 +334,7 @@ void TSimulationRun::SetUp() {
   NumUnknownsStd.fill(0);
   cancel_.Clear();
   CurrentFileHeaderPending = true;
+  CurrentFileCursor.ExpectedStamp = input_.resultsStamp;
   // BLAS threads only on the cores other work leaves free: on a busy machine extra threads wait
   // for a core and hold up the ones that have one. OpenBLAS's own idle threads are ended first:
   // its pool starts when the program loads and spins for a while after every threaded call, and

@@ -27,6 +27,7 @@
 #include "numerics/blas_threads.h"
 #include "numerics/complex_matrix.h"
 #include "solver/asymptotic_matrices.h"
+#include "solver/current_file.h"
 #include "solver/kernel_arrays.h"
 #include "solver/network_parameters.h"
 #include "solver/numbering.h"
@@ -221,6 +222,11 @@ struct TRunInput {
   std::string outFileName = "Y"; // base of the Touchstone names (EOutFileName)
   std::string projectFileName;   // the project's path: the results go beside it
   std::string dataFileName;      // results data file (DataFileName)
+  // The stamp the results file of a results-from-file run must carry (the one the project names).
+  std::uint64_t resultsStamp = 0;
+  // The raw results and the de-embedded export wait under hidden names for the project's save
+  // (the desktop and "/R"); clear, they go straight to their names.
+  bool StageOutputs = false;
   // Run mode.
   // Rebuild the results from an earlier run's files (ProgramRunInput leaves it clear).
   bool ResultsFromFile = false;
@@ -264,8 +270,8 @@ struct TRunResult {
   // kept, the de-embedded export) was written completely. A run whose outputs failed must not be
   // saved as if it had them.
   bool ResultFilesWritten = true;
-  std::vector<std::string> filesWritten; // the result files written, as named on disk
-  std::array<bool, 4> StdStored{};       // per side: a de-embedding matrix went to the store
+  TRunOutputs outputs;             // the result files written and the results stamp
+  std::array<bool, 4> StdStored{}; // per side: a de-embedding matrix went to the store
 };
 
 // The input of a run of the program's current structure: its settings, stack, mesh, ports, names

@@ -73,28 +73,31 @@ int TSimulationRun::CompleteFrequencyCount() const {
 }
 
 bool TSimulationRun::WriteCurrentFile(int count) {
-  // The file of an earlier run that was never saved is superseded by this one.
-  if (!RunCurrentFile.empty()) DeleteFile(RunCurrentFile);
-  RunCurrentFile.clear();
-  ResultsFileStamp = 0;
+  TRunOutputs& out = result_.outputs;
   if (!env_.SaveMatrixChecked()) return true;
-  RunCurrentFile =
-      NewRunCurrentFileName(input_.projectFileName.empty() ? input_.dataFileName : input_.projectFileName);
-  RegisterRunTemporaryFile(RunCurrentFile);
-  ResultsFileStamp = NewResultsStamp();
+  const std::string& project = input_.projectFileName.empty() ? input_.dataFileName : input_.projectFileName;
+  const std::string hidden = NewRunCurrentFileName(project);
+  const std::uint64_t stamp = NewResultsStamp();
   std::string error;
   for (int i = 0; i < count; ++i)
     for (int p = 0; p < ports_; ++p)
       if (i < store_.CurrentVectorCount(p))
-        SaveCurrentDistribution(RunCurrentFile, CurrentFileStarted, store_.CurrentVector(p, i), main_.n,
+        SaveCurrentDistribution(hidden, CurrentFileStarted, store_.CurrentVector(p, i), main_.n, stamp,
                                 error);
-  if (error.empty() && CurrentFileStarted) return true;
+  if (error.empty() && CurrentFileStarted) {
+    out.Current = {hidden, ChangeFileExt(project, ".dat")};
+    out.ResultsStamp = stamp;
+    return true;
+  }
   // No file holds these results: nothing may claim one.
   if (!error.empty()) LogAdd(error);
-  DeleteFile(RunCurrentFile);
-  RunCurrentFile.clear();
-  ResultsFileStamp = 0;
+  DeleteFile(hidden);
   return error.empty();
+}
+
+// Where a Touchstone output of the run is written: a hidden name while the save is to place it.
+TRunOutputFile TSimulationRun::OutputFile(const std::string& name) const {
+  return {input_.StageOutputs ? RunHiddenName(name) : name, name};
 }
 
 void TSimulationRun::WriteResultFiles(bool& rawWritten) {
@@ -118,13 +121,14 @@ void TSimulationRun::WriteResultFiles(bool& rawWritten) {
       sideUsed[u] = true;
     }
   }
+  TRunOutputs& out = result_.outputs;
   if (written > 0) {
-    const std::string rawName = RunOutputName(RawResultsFileName(folder_, out_, ports_));
-    if (ports_ < 1 || raw.SaveTo(rawName) != 0) {
+    const TRunOutputFile rawFile = OutputFile(RawResultsFileName(folder_, out_, ports_));
+    if (ports_ < 1 || raw.SaveTo(rawFile.Hidden) != 0) {
       rawWritten = false;
       result_.ResultFilesWritten = false;
     } else {
-      result_.filesWritten.push_back(rawName);
+      out.Staged.push_back(rawFile);
     }
   }
   for (int s = 0; s < 4; ++s) {
@@ -133,22 +137,16 @@ void TSimulationRun::WriteResultFiles(bool& rawWritten) {
     const std::string name = WrittenStandardFileName(folder_, out_, s, std_[u].Q);
     // Hidden until the save gives it the project's standard name: a run never saved leaves
     // nothing beside the project.
-    const std::string hidden = RunStandardTemporaryName(name);
+    const std::string hidden = RunHiddenName(name);
     // A standard file that could not be written would be missing from a later results-from-file run.
     if (std_[u].Q < 1 || sides[u].SaveTo(hidden) != 0) {
       LogAdd("Unable to write the de-embedding standard file " + name);
       result_.ResultFilesWritten = false;
     } else {
-      // The side's standard of an earlier run that was never saved is superseded; a failed write
-      // keeps it, as the other result files are kept.
-      if (!RunStandardFiles[u].empty()) DeleteFile(RunStandardFiles[u]);
-      RunStandardFiles[u] = hidden;
-      RunStandardNames[u] = name;
-      result_.filesWritten.push_back(hidden);
+      out.Standards[u] = {hidden, name};
     }
   }
   if (!WriteCurrentFile(count)) result_.ResultFilesWritten = false;
-  if (!RunCurrentFile.empty()) result_.filesWritten.push_back(RunCurrentFile);
   // 12 digits: a sweep's frequencies come from repeated addition, whose last digits are round-off.
   if (aborted_)
     LogAdd("Computation aborted at " + FloatToStrF(abortedAt_, FloatFormat::General, 12, 0) +
@@ -180,9 +178,9 @@ void TSimulationRun::Finish(bool rawWritten) {
       bool exported = true;
       try {
         store_.ClearCalibratedMatrices();
-        const std::string exportName = RunOutputName(DeembeddedFileName(folder_, out_, ports_));
-        store_.ExportDeembedded(exportName, settings_.walls);
-        result_.filesWritten.push_back(exportName);
+        const TRunOutputFile exportFile = OutputFile(DeembeddedFileName(folder_, out_, ports_));
+        store_.ExportDeembedded(exportFile.Hidden, settings_.walls);
+        result_.outputs.Staged.push_back(exportFile);
       } catch (...) {
         exported = false;
         result_.ResultFilesWritten = false;

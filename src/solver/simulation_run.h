@@ -169,6 +169,7 @@ private:
   void WriteResultFiles(bool& rawWritten);
   int CompleteFrequencyCount() const;
   bool WriteCurrentFile(int count);
+  TRunOutputFile OutputFile(const std::string& name) const;
   void Finish(bool rawWritten);
   void ReleaseStorage();
 

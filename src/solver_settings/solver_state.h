@@ -15,6 +15,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,7 @@ struct TCurrentFileCursor {
   int ReadPos = 0;
   bool HeaderPending = false;
   bool Started = false;
+  std::uint64_t ExpectedStamp = 0; // the stamp the header must carry (the run's input)
 };
 extern TCurrentFileCursor CurrentFileCursor;
 inline int& CurrentFileReadPos = CurrentFileCursor.ReadPos;

@@ -3,13 +3,18 @@
 // title and the message log following the run.
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "app/frame_host.h"
 #include "app/program_project_services.h"
@@ -21,6 +26,7 @@
 #include "platform/message_log.h"
 #include "program_services_scope.h"
 #include "project/preferences.h"
+#include "project/project_commands.h"
 #include "project/project_services.h"
 #include "project/project_state.h"
 #include "project/substrate_window.h"
@@ -107,8 +113,40 @@ int FailDeembeddedWrite(const std::string& target) {
   return std::filesystem::path(target).filename().string().find("DeembY") != std::string::npos ? ENOSPC : 0;
 }
 
-// The computation's Touchstone outputs go into place as one set: a run that cannot write one of
-// them leaves the files beside the project as they were, and no hidden name of its own behind.
+using FolderFiles = std::map<std::string, std::string>; // file name -> bytes
+
+// Every regular file of `folder` (hidden ones only when asked) with its bytes.
+FolderFiles ReadFolder(const std::string& folder, bool hidden) {
+  FolderFiles files;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    const std::string name = e.path().filename().string();
+    if (!e.is_regular_file() || (!hidden && name.front() == '.')) continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    files[name] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return files;
+}
+
+// Puts `folder` back to exactly `files`.
+void RestoreFolder(const std::string& folder, const FolderFiles& files) {
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    if (!files.contains(e.path().filename().string())) std::filesystem::remove(e.path());
+  for (const auto& [name, bytes] : files)
+    std::ofstream(folder + "/" + name, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The log lines of an open that tell of results not matching the project.
+std::vector<std::string> ForeignResultLines() {
+  std::vector<std::string> lines;
+  for (const std::string& line : FmEvents.Memo1.Lines.All())
+    if (line.find("does not belong to this project") != std::string::npos ||
+        line.find("of this project is missing") != std::string::npos)
+      lines.push_back(line);
+  return lines;
+}
+
+// The computation's Touchstone outputs wait, with the rest of the run's results, for the save,
+// which places them as one set: a run that cannot write one of them stages none.
 TEST_F(FrameHostTest, ComputationPlacesItsTouchstoneOutputsAsOneSet) {
   const std::string project = CopyExample("microstrip_through");
   ASSERT_EQ(FrameRunCommandLine({project}), 0);
@@ -129,6 +167,10 @@ TEST_F(FrameHostTest, ComputationPlacesItsTouchstoneOutputsAsOneSet) {
   };
 
   ASSERT_EQ(FrameComputation1Click(), TComputationOutcome::Ran);
+  EXPECT_FALSE(std::filesystem::exists(raw));
+  EXPECT_FALSE(std::filesystem::exists(deembedded));
+  EXPECT_EQ(stagedLeft(), 2);
+  ASSERT_TRUE(Save2Click());
   const std::string computed = read(raw);
   EXPECT_NE(computed.find("# GHZ Y RI"), std::string::npos) << computed.substr(0, 200);
   EXPECT_FALSE(read(deembedded).empty());
@@ -137,19 +179,125 @@ TEST_F(FrameHostTest, ComputationPlacesItsTouchstoneOutputsAsOneSet) {
   // An earlier run's set stands beside the project; this run cannot write its de-embedded file.
   std::ofstream(raw, std::ios::binary) << "earlier raw\r\n";
   std::ofstream(deembedded, std::ios::binary) << "earlier de-embedded\r\n";
-  dialogs_.QueueAnswer(mrOk); // compute the unchanged structure again
   SetWriteFaultHook(FailDeembeddedWrite);
   EXPECT_EQ(FrameComputation1Click(), TComputationOutcome::Ran);
   SetWriteFaultHook(nullptr);
+  EXPECT_EQ(stagedLeft(), 0);
+  ASSERT_TRUE(Save2Click());
   EXPECT_EQ(read(raw), "earlier raw\r\n");
   EXPECT_EQ(read(deembedded), "earlier de-embedded\r\n");
-  EXPECT_EQ(stagedLeft(), 0);
 
-  dialogs_.QueueAnswer(mrOk);
   EXPECT_EQ(FrameComputation1Click(), TComputationOutcome::Ran);
+  EXPECT_EQ(read(raw), "earlier raw\r\n");
+  EXPECT_EQ(stagedLeft(), 2);
+  ASSERT_TRUE(Save2Click());
   EXPECT_EQ(read(raw), computed);
   EXPECT_NE(read(deembedded), "earlier de-embedded\r\n");
   EXPECT_EQ(stagedLeft(), 0);
+}
+
+// A desktop run of a saved, computed project changes nothing beside it until the project is
+// saved: closing without saving leaves every file as the last save wrote it, and the reopen finds
+// its results its own.
+TEST_F(FrameHostTest, DesktopRunClosedWithoutSavingLeavesTheSavedResultsAsTheyWere) {
+  const std::string project = CopyExample("microstrip_through");
+  const std::string folder = std::filesystem::path(project).parent_path().string();
+  ASSERT_EQ(FrameRunCommandLine({project}), 0);
+  ASSERT_EQ(FrameComputation1Click(), TComputationOutcome::Ran);
+  ASSERT_TRUE(Save2Click());
+  const FolderFiles saved = ReadFolder(folder, true);
+  for (const char* name :
+       {"Ymicrostrip_through.Y2p", "DeembYmicrostrip_through.y2p", "microstrip_through.dat"})
+    ASSERT_TRUE(saved.contains(name)) << name;
+  const FolderFiles visible = ReadFolder(folder, false);
+
+  // Unchanged, and with a sweep of other frequencies.
+  for (const bool changed : {false, true}) {
+    SCOPED_TRACE(changed ? "changed sweep" : "unchanged");
+    dialogs_.QueueAnswer(mrOk); // the results file is loaded
+    ASSERT_TRUE(ToolBOpenClick(project));
+    if (changed) EditFrequencyPlan([](TFrequencyPlan& p) { p.NStep += 2; });
+    ASSERT_EQ(FrameComputation1Click(), TComputationOutcome::Ran);
+    EXPECT_EQ(ReadFolder(folder, false), visible);
+    dialogs_.QueueAnswer(mrNo); // "Current file not saved: Save now?"
+    ASSERT_TRUE(FrameFormClose());
+    EXPECT_EQ(ReadFolder(folder, true), saved);
+    ClearProjectModified(); // the program starts afresh
+
+    FmEvents.Memo1.Lines.Clear();
+    dialogs_.QueueAnswer(mrOk);
+    ASSERT_TRUE(ToolBOpenClick(project));
+    EXPECT_TRUE(ProjectResults.ResultsAvailable);
+    EXPECT_EQ(ForeignResultLines(), std::vector<std::string>{});
+  }
+}
+
+// The desktop's save of a run's results killed at any of its renames (kill -9, a power cut):
+// reopened, the folder holds the old project with the old results or the new project with the new
+// ones, never a mix. A child process saves and dies at rename k; another one reopens.
+int RenamesBeforeKill = 0;
+int KillAtRename(const std::string&) {
+  if (--RenamesBeforeKill == 0) ::raise(SIGKILL);
+  return 0;
+}
+
+TEST_F(FrameHostTest, DesktopSaveKilledAtAnyRenameReopensWithOldOrNewResults) {
+  const std::string project = CopyExample("microstrip_through");
+  const std::string folder = std::filesystem::path(project).parent_path().string();
+  ASSERT_EQ(FrameRunCommandLine({project}), 0);
+  ASSERT_EQ(FrameComputation1Click(), TComputationOutcome::Ran);
+  ASSERT_TRUE(Save2Click());
+  const FolderFiles old = ReadFolder(folder, false);
+  // A sweep of other frequencies, computed and waiting for the save.
+  EditFrequencyPlan([](TFrequencyPlan& p) { p.NStep += 2; });
+  ASSERT_EQ(FrameComputation1Click(), TComputationOutcome::Ran);
+  const FolderFiles staged = ReadFolder(folder, true);
+  ASSERT_EQ(ReadFolder(folder, false), old);
+  const std::vector<std::string> results = {"Ymicrostrip_through.Y2p", "DeembYmicrostrip_through.y2p",
+                                            "microstrip_through.dat"};
+
+  bool completed = false;
+  for (int k = 1; !completed && k < 40; ++k) {
+    SCOPED_TRACE("killed at rename " + std::to_string(k));
+    RestoreFolder(folder, staged);
+    const pid_t saver = ::fork();
+    ASSERT_GE(saver, 0);
+    if (saver == 0) {
+      RenamesBeforeKill = k;
+      SetRenameFaultHook(KillAtRename);
+      ::_exit(Save2Click() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(saver, &status, 0), saver);
+    completed = WIFEXITED(status);
+    if (completed) EXPECT_EQ(WEXITSTATUS(status), 0);
+    // The reopen, in a process of its own so that this one keeps the run's results for the next
+    // try: it puts back what the killed save left and tells of results not the project's.
+    const pid_t opener = ::fork();
+    ASSERT_GE(opener, 0);
+    if (opener == 0) {
+      ClearProjectModified(); // a program started afresh
+      FmEvents.Memo1.Lines.Clear();
+      dialogs_.QueueAnswer(mrCancel); // the results are not loaded: only their files are checked
+      const bool opened = ToolBOpenClick(project);
+      ::_exit(opened && ForeignResultLines().empty() ? 0 : 1);
+    }
+    ASSERT_EQ(::waitpid(opener, &status, 0), opener);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the reopen told of results not its own";
+    const FolderFiles now = ReadFolder(folder, false);
+    const bool oldProject = now.at("microstrip_through.kvx") == old.at("microstrip_through.kvx");
+    if (!completed) EXPECT_TRUE(oldProject);
+    for (const std::string& name : results) {
+      ASSERT_TRUE(now.contains(name)) << name;
+      if (oldProject)
+        EXPECT_EQ(now.at(name), old.at(name)) << name;
+      else
+        EXPECT_NE(now.at(name), old.at(name)) << name;
+    }
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+      EXPECT_EQ(e.path().filename().string().find(".~old"), std::string::npos) << e.path();
+  }
+  EXPECT_TRUE(completed);
 }
 
 TEST_F(FrameHostTest, ClosingAsksToSaveWritesThePreferencesAndRemovesTheRunsTemporaries) {
@@ -161,8 +309,8 @@ TEST_F(FrameHostTest, ClosingAsksToSaveWritesThePreferencesAndRemovesTheRunsTemp
     ProjectFileName = folder + "p.kvx";
     DataFileName = folder + "p.dat";
     DataForm.EOutFileName = "Yp";
-    RunCurrentFile = NewRunCurrentFileName(ProjectFileName);
-    temporaries = {RunCurrentFile, folder + "TmpDLYp.y2p"};
+    ProjectRunOutputs.Current.Hidden = NewRunCurrentFileName(ProjectFileName);
+    temporaries = {ProjectRunOutputs.Current.Hidden, folder + "TmpDLYp.y2p"};
     for (const std::string& name : temporaries) {
       std::ofstream(name) << "run\n";
       RegisterRunTemporaryFile(name);

@@ -96,10 +96,7 @@ protected:
     DataForm.EOutFileName = "YUntitled";
     ProjectSolverData = {};
     ProjectResults.ResultsAvailable = false;
-    ResultsFileStamp = 0;
-    RunCurrentFile.clear();
-    RunStandardFiles = {};
-    RunStandardNames = {};
+    ProjectRunOutputs = {};
   }
   void TearDown() override {
     SetDialogService(nullptr);

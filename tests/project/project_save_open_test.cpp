@@ -311,27 +311,28 @@ TEST_F(SaveOpen, ResultsAndStandardsMoveToTheSavedName) {
   // standards (the run names them ".Y<n>p"; their port counts differ).
   ProjectFileName = Path("Untitled.KVX");
   DataFileName = Path("Untitled.dat");
-  RunCurrentFile = Path(".Untitled.tmp.~run1");
-  Write(RunCurrentFile, "currents");
+  ProjectRunOutputs.Current.Hidden = Path(".Untitled.tmp.~run1");
+  Write(ProjectRunOutputs.Current.Hidden, "currents");
   // A plain ".tmp" of the project's name belongs to some other run: never taken.
   Write(Path("Untitled.tmp"), "another run");
-  RunStandardFiles = {Path(".TmpDLYUntitled.Y2p.~runab12cd34"), "", Path(".TmpDTYUntitled.Y4p.~runab12cd34"),
-                      ""};
-  Write(RunStandardFiles[0], "standard");
-  Write(RunStandardFiles[2], "top standard");
+  ProjectRunOutputs.Standards[0].Hidden = Path(".TmpDLYUntitled.Y2p.~runab12cd34");
+  ProjectRunOutputs.Standards[2].Hidden = Path(".TmpDTYUntitled.Y4p.~runab12cd34");
+  Write(ProjectRunOutputs.Standards[0].Hidden, "standard");
+  Write(ProjectRunOutputs.Standards[2].Hidden, "top standard");
   // Standards in sight under the run's old names belong to no run of this program: never taken.
   Write(Path("TmpDRYUntitled.Y2p"), "someone else's");
   ASSERT_TRUE(SaveFile(Path("a.kvx")));
   EXPECT_EQ(Read(Path("a.dat")), "currents");
   EXPECT_FALSE(FileExists(Path(".Untitled.tmp.~run1")));
   EXPECT_EQ(Read(Path("Untitled.tmp")), "another run");
-  EXPECT_TRUE(RunCurrentFile.empty());
+  EXPECT_TRUE(ProjectRunOutputs.Current.Hidden.empty());
   EXPECT_EQ(DataFileName, Path("a.dat"));
   EXPECT_EQ(Read(Path("DLYa.y2p")), "standard");
   EXPECT_EQ(Read(Path("DTYa.y4p")), "top standard");
   EXPECT_FALSE(FileExists(Path(".TmpDLYUntitled.Y2p.~runab12cd34")));
   EXPECT_FALSE(FileExists(Path("DRYa.y2p")));
-  EXPECT_EQ(RunStandardFiles, (std::array<std::string, 4>{}));
+  for (const TRunOutputFile& standard : ProjectRunOutputs.Standards)
+    EXPECT_TRUE(standard.Hidden.empty()) << standard.Hidden;
 
   // Save As copies results and standards to the new name and keeps the old ones.
   ASSERT_TRUE(SaveFile(Path("b.kvx")));
@@ -342,8 +343,8 @@ TEST_F(SaveOpen, ResultsAndStandardsMoveToTheSavedName) {
   EXPECT_EQ(DataFileName, Path("b.dat"));
 
   // A standard whose copy fails stays where it is, and the log says so.
-  RunStandardFiles[0] = Path(".TmpDLYb.y2p.~runab12cd34");
-  Write(RunStandardFiles[0], "new standard");
+  ProjectRunOutputs.Standards[0].Hidden = Path(".TmpDLYb.y2p.~runab12cd34");
+  Write(ProjectRunOutputs.Standards[0].Hidden, "new standard");
   ASSERT_EQ(system(("mkdir -p '" + Path("c/DLYc.y2p") + "'").c_str()), 0);
   ASSERT_TRUE(SaveFile(Path("c/c.kvx")));
   EXPECT_FALSE(SaveSideFilesComplete);
@@ -393,9 +394,9 @@ TEST_F(SaveOpen, ResultsOfTheStructureBeforeAnEditAreNotSavedWithIt) {
   const auto run = [&](int n) {
     ProjectResults.ResultsAvailable = ResultsValid = true; // as a finished run leaves them
     ResultFrequencyCount = 3;
-    ResultsFileStamp = 4242;
-    RunCurrentFile = Path(".rich.tmp.~run" + std::to_string(n));
-    Write(RunCurrentFile, ResultsFile(4242));
+    ProjectRunOutputs.ResultsStamp = 4242;
+    ProjectRunOutputs.Current.Hidden = Path(".rich.tmp.~run" + std::to_string(n));
+    Write(ProjectRunOutputs.Current.Hidden, ResultsFile(4242));
   };
   struct Case {
     const char* edit;
@@ -449,13 +450,13 @@ TEST_F(SaveOpen, ProjectNamesOnlyTheResultsFileThatHoldsItsResults) {
 
   // A run left its results file waiting: the save moves it and the project names its stamp.
   ProjectResults.ResultsAvailable = ResultsValid = true; // as a finished run leaves them
-  ResultsFileStamp = 4242;
-  RunCurrentFile = Path(".rich.tmp.~run1");
-  Write(RunCurrentFile, ResultsFile(4242));
+  ProjectRunOutputs.ResultsStamp = 4242;
+  ProjectRunOutputs.Current.Hidden = Path(".rich.tmp.~run1");
+  Write(ProjectRunOutputs.Current.Hidden, ResultsFile(4242));
   ASSERT_TRUE(SaveFile(Path("rich.kvx")));
   EXPECT_NE(Read(Path("rich.kvx")).find("\r\n//RESULTSSTAMP=4242\r\n"), std::string::npos);
   ASSERT_TRUE(ToolBOpenClick(Path("rich.kvx")));
-  EXPECT_EQ(ResultsFileStamp, 4242u);
+  EXPECT_EQ(ProjectRunOutputs.ResultsStamp, 4242u);
   EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>{offer});
 
   // A results file of another run (left by a save cut short, or a failed write) is not offered.
@@ -471,23 +472,30 @@ TEST_F(SaveOpen, ProjectNamesOnlyTheResultsFileThatHoldsItsResults) {
   EXPECT_TRUE(logged("The results file " + Path("rich.dat") + " of this project is missing"));
 
   // Opening another project gives unsaved results up: their file is never saved as the new one's.
-  RunCurrentFile = Path(".rich.tmp.~run2");
-  Write(RunCurrentFile, ResultsFile(5));
-  RegisterRunTemporaryFile(RunCurrentFile);
+  ProjectRunOutputs.Current.Hidden = Path(".rich.tmp.~run2");
+  Write(ProjectRunOutputs.Current.Hidden, ResultsFile(5));
+  RegisterRunTemporaryFile(ProjectRunOutputs.Current.Hidden);
   ASSERT_TRUE(ToolBOpenClick(Path("rich.kvx")));
   EXPECT_FALSE(FileExists(Path(".rich.tmp.~run2")));
-  EXPECT_TRUE(RunCurrentFile.empty());
+  EXPECT_TRUE(ProjectRunOutputs.Current.Hidden.empty());
 
   // Results that no file holds (the run could not write it): the project names none, and an old
   // file beside it is recognised as not its own.
   Write(Path("rich.dat"), ResultsFile(4242));
   ProjectResults.ResultsAvailable = ResultsValid = true;
-  ResultsFileStamp = 0;
+  ProjectRunOutputs.ResultsStamp = 0;
   ASSERT_TRUE(SaveFile(Path("rich.kvx")));
   EXPECT_EQ(Read(Path("rich.kvx")).find("//RESULTSSTAMP="), std::string::npos);
   dialogs_.Clear();
   ASSERT_TRUE(ToolBOpenClick(Path("rich.kvx")));
   EXPECT_TRUE(dialogs_.Texts().empty());
+}
+
+// A Touchstone output of a run, waiting for the save under a hidden name.
+void StageOutput(const std::string& name, const std::string& text) {
+  const std::string hidden = RunHiddenName(name);
+  ASSERT_EQ(SaveFileAtomically(hidden, text), 0) << hidden;
+  ProjectRunOutputs.Staged.push_back({hidden, name});
 }
 
 // An unattended run's output set goes into place as one: staged Touchstone files, then the results
@@ -505,14 +513,12 @@ TEST_F(SaveOpen, OutputSetCutShortAtAnyRenameKeepsThePreviousResults) {
   const std::vector<std::string> touchstone = {"Yrich.Y2p", "DeembYrich.y2p"};
   // One run's outputs, all staged and waiting for the save.
   const auto stageRun = [&](int run) {
-    StageRunOutputs = true;
     for (const std::string& name : touchstone)
-      Write(RunOutputName(Path(name)), "! run " + std::to_string(run) + " " + name + "\r\n");
-    StageRunOutputs = false;
+      StageOutput(Path(name), "! run " + std::to_string(run) + " " + name + "\r\n");
     ProjectResults.ResultsAvailable = ResultsValid = true; // as a finished run leaves them
-    ResultsFileStamp = 1000 + static_cast<std::uint64_t>(run);
-    RunCurrentFile = Path(".rich.tmp.~run" + std::to_string(run));
-    Write(RunCurrentFile, ResultsFile(ResultsFileStamp));
+    ProjectRunOutputs.ResultsStamp = 1000 + static_cast<std::uint64_t>(run);
+    ProjectRunOutputs.Current.Hidden = Path(".rich.tmp.~run" + std::to_string(run));
+    Write(ProjectRunOutputs.Current.Hidden, ResultsFile(ProjectRunOutputs.ResultsStamp));
   };
   const auto reopenLog = [&] {
     FmEvents.Memo1.Lines.Clear();
@@ -528,7 +534,7 @@ TEST_F(SaveOpen, OutputSetCutShortAtAnyRenameKeepsThePreviousResults) {
   const std::string saved = Read(Path("rich.kvx"));
   EXPECT_NE(saved.find("\r\n//RESULTSFILE="), std::string::npos);
   EXPECT_NE(saved.find(" Yrich.Y2p\r\n"), std::string::npos);
-  EXPECT_TRUE(StagedRunOutputs().empty());
+  EXPECT_TRUE(ProjectRunOutputs.Staged.empty());
   EXPECT_EQ(Read(Path("Yrich.Y2p")), "! run 1 Yrich.Y2p\r\n");
   EXPECT_TRUE(reopenLog().empty());
 
@@ -595,16 +601,14 @@ TEST_F(SaveOpen, SaveKilledAtAnyRenameReopensWithTheResultsItsProjectNames) {
     const auto text = [&](const std::string& name) {
       return "! run " + std::to_string(run) + " " + name + "\r\n";
     };
-    StageRunOutputs = true;
     for (const std::string& name : {touchstone[0], touchstone[1]})
-      Write(RunOutputName(Path(name)), text(name));
-    StageRunOutputs = false;
-    RunStandardFiles[0] = Path(".TmpDLYYrich.Y2p.~run" + std::to_string(10000000 + run));
-    Write(RunStandardFiles[0], text(touchstone[2]));
+      StageOutput(Path(name), text(name));
+    ProjectRunOutputs.Standards[0].Hidden = Path(".TmpDLYYrich.Y2p.~run" + std::to_string(10000000 + run));
+    Write(ProjectRunOutputs.Standards[0].Hidden, text(touchstone[2]));
     ProjectResults.ResultsAvailable = ResultsValid = true; // as a finished run leaves them
-    ResultsFileStamp = 1000 + static_cast<std::uint64_t>(run);
-    RunCurrentFile = Path(".rich.tmp.~run" + std::to_string(run));
-    Write(RunCurrentFile, ResultsFile(ResultsFileStamp));
+    ProjectRunOutputs.ResultsStamp = 1000 + static_cast<std::uint64_t>(run);
+    ProjectRunOutputs.Current.Hidden = Path(".rich.tmp.~run" + std::to_string(run));
+    Write(ProjectRunOutputs.Current.Hidden, ResultsFile(ProjectRunOutputs.ResultsStamp));
   };
   stageRun(1);
   ASSERT_TRUE(SaveFile(Path("rich.kvx")));
@@ -642,7 +646,7 @@ TEST_F(SaveOpen, SaveKilledAtAnyRenameReopensWithTheResultsItsProjectNames) {
     for (const auto& entry : std::filesystem::directory_iterator(dir_))
       EXPECT_EQ(entry.path().filename().string().find(".~old"), std::string::npos) << entry.path();
     run = named; // the next save starts from what reopened
-    ResultsFileStamp = 1000 + static_cast<std::uint64_t>(named);
+    ProjectRunOutputs.ResultsStamp = 1000 + static_cast<std::uint64_t>(named);
   }
   EXPECT_TRUE(completed);
 }

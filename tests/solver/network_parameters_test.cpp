@@ -395,7 +395,7 @@ TEST_F(NetworkTest, ResultsFromFileRebuildsYFromStoredVectorsAndStopsOnAMissingF
   bool started = false;
   std::string error;
   for (const Stored& v : stored_)
-    SaveCurrentDistribution(file, started, const_cast<Complesso*>(v.v.data()), n, error);
+    SaveCurrentDistribution(file, started, const_cast<Complesso*>(v.v.data()), n, 0, error);
   ASSERT_EQ(error, "");
 
   CurrentFileHeaderPending = true;

@@ -91,7 +91,7 @@ TEST_F(SideFilesTest, CurrentFileLayoutAndBitIdenticalRoundTrip) {
   bool started = false;
   std::string error;
   for (auto& b : blocks)
-    SaveCurrentDistribution(file, started, b.data(), N, error);
+    SaveCurrentDistribution(file, started, b.data(), N, 0, error);
   EXPECT_EQ(error, "");
   EXPECT_TRUE(started);
 
@@ -144,7 +144,7 @@ TEST_F(SideFilesTest, CurrentFileHeaderAndSizeAreChecked) {
     EXPECT_FALSE(CurrentFileHeaderPending);
   }
   // The project names stamp 7: only the file of that run is its own.
-  ResultsFileStamp = 7;
+  CurrentFileCursor.ExpectedStamp = 7;
   for (double stamp : {7.0, 0.0, 8.0}) {
     WriteBytes(file, Records({{2, 1}, {2, stamp}}) + block);
     CurrentFileHeaderPending = true;
@@ -153,7 +153,7 @@ TEST_F(SideFilesTest, CurrentFileHeaderAndSizeAreChecked) {
     LoadCurrentDistribution(file, v, error, 2);
     EXPECT_EQ(error.empty(), stamp == 7.0) << stamp;
   }
-  ResultsFileStamp = 0;
+  CurrentFileCursor.ExpectedStamp = 0;
   std::string error;
   Complesso v[2];
   CurrentFileHeaderPending = true;
@@ -179,10 +179,10 @@ TEST_F(SideFilesTest, CurrentFileWriteFailsCleanly) {
   bool started = false;
   // A write that fails leaves no file, and the rest of the run does not write a headerless one.
   const std::string lost = Path("no/such/folder/run.tmp");
-  SaveCurrentDistribution(lost, started, v, 1, error);
+  SaveCurrentDistribution(lost, started, v, 1, 0, error);
   EXPECT_EQ(error, "Unable to save " + lost);
   error.clear();
-  SaveCurrentDistribution(lost, started, v, 1, error);
+  SaveCurrentDistribution(lost, started, v, 1, 0, error);
   EXPECT_EQ(error, "Unable to save " + lost);
   EXPECT_FALSE(fs::exists(lost));
 
@@ -190,9 +190,9 @@ TEST_F(SideFilesTest, CurrentFileWriteFailsCleanly) {
   const std::string full = Path("full.tmp");
   started = false;
   error.clear();
-  SaveCurrentDistribution(full, started, v, 1, error);
+  SaveCurrentDistribution(full, started, v, 1, 0, error);
   SetWriteFaultHook([](const std::string&) { return ENOSPC; });
-  SaveCurrentDistribution(full, started, v, 1, error);
+  SaveCurrentDistribution(full, started, v, 1, 0, error);
   SetWriteFaultHook(nullptr);
   EXPECT_EQ(error, "Unable to save " + full);
   EXPECT_FALSE(fs::exists(full));

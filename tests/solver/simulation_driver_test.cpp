@@ -317,9 +317,11 @@ TEST_F(SimulationDriverTest, ThreeFrequencySweepReportsInStepOrder) {
   EXPECT_TRUE(ProjectResults.ResultsAvailable);
   // Every stored frequency is written: raw results (2 header lines + 3) and the left standard.
   EXPECT_EQ(Lines(folder / "Y.Y2p").size(), 5u);
-  EXPECT_EQ(Lines(RunStandardFiles[0]).size(), 5u);
+  EXPECT_EQ(Lines(result.outputs.Standards[0].Hidden).size(), 5u);
   // The standard waits for the save under a hidden name of the run's own; nothing "Tmp" is in sight.
-  EXPECT_EQ(fs::path(RunStandardFiles[0]).filename().string().rfind(".TmpDLY.Y2p.~run", 0), 0u);
+  EXPECT_EQ(fs::path(result.outputs.Standards[0].Hidden).filename().string().rfind(".TmpDLY.Y2p.~run", 0),
+            0u);
+  EXPECT_EQ(result.outputs.Standards[0].Final, (folder / "TmpDLY.Y2p").string());
   EXPECT_FALSE(fs::exists(folder / "TmpDLY.Y2p"));
   EXPECT_TRUE(dialogs.Texts().empty());
 }
@@ -348,12 +350,12 @@ TEST_F(SimulationDriverTest, SettingsChangedDuringARunReachOnlyTheNextRun) {
     return fill(f, observer);
   };
   RunServices.Kernel = k;
-  RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
+  const TRunResult result = RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
 
   EXPECT_EQ(store.freqs, (std::vector<double>{1, 1.5, 2}));
   EXPECT_EQ(seen, std::vector<std::string>(3, "20 18 4 3 closed 3"));
   EXPECT_EQ(Only("deembed"), std::vector<std::string>(3, "deembed 0 pec"));
-  EXPECT_EQ(Lines(RunStandardFiles[0]).size(), 5u);
+  EXPECT_EQ(Lines(result.outputs.Standards[0].Hidden).size(), 5u);
   EXPECT_EQ(Only("export"), std::vector<std::string>{"export DeembY.y2p"});
   EXPECT_FALSE(store.exportedWalls.RightWallSymmetry);
   EXPECT_TRUE(store.exportedWalls.RightWallPMC);
@@ -440,7 +442,7 @@ TEST_F(SimulationDriverTest, AbortDuringAFillAsksWhetherToUseTheIncompleteMatrix
         Only("log Computation aborted"),
         std::vector<std::string>{"log Computation aborted at 1.5 GHz: the result files hold 1 frequencies"});
     EXPECT_EQ(Lines(folder / "Y.Y2p").size(), 3u);
-    EXPECT_EQ(Lines(RunStandardFiles[0]).size(), 3u);
+    EXPECT_EQ(Lines(result.outputs.Standards[0].Hidden).size(), 3u);
   }
   // Unattended, the incomplete matrix is not used.
   store.freqs.clear();
@@ -556,10 +558,10 @@ TEST_F(SimulationDriverTest, UnexpectedErrorLeavesTheProgramUsable) {
 // A results-from-file run rebuilds the store from the standard files an earlier run wrote (saved
 // under the names without "Tmp"), fills and solves nothing and writes no files.
 TEST_F(SimulationDriverTest, ResultsFromFileReadsTheStandardsBack) {
-  RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
+  const TRunResult run = RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
   const std::vector<OwnedComplexMatrix> written = std::move(store.standards[0]);
   ASSERT_EQ(written.size(), 3u);
-  fs::copy_file(RunStandardFiles[0], folder / "DLY.y2p");
+  fs::copy_file(run.outputs.Standards[0].Hidden, folder / "DLY.y2p");
   fs::remove(folder / "Y.Y2p");
   store.freqs.clear();
   store.raw.clear();
@@ -649,11 +651,16 @@ TEST_F(SimulationDriverTest, ResultFilesAreWrittenWholeAndAFailedWriteKeepsThePr
   std::ofstream(folder / "Y.Y2p") << "# an older file that must not be appended to\r\n";
   const TRunResult written = RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
   EXPECT_TRUE(written.ResultFilesWritten);
-  // The result names what the run wrote: the raw results and the left standard (hidden until a save).
-  EXPECT_EQ(written.filesWritten, (std::vector<std::string>{(folder / "Y.Y2p").string(), RunStandardFiles[0],
-                                                            (folder / "DeembY.y2p").string()}));
+  // The result names what the run wrote: the raw results and the de-embedded export under their
+  // names (the input does not stage them), the left standard hidden until a save.
+  const std::string rawName = (folder / "Y.Y2p").string(), deembName = (folder / "DeembY.y2p").string();
+  ASSERT_EQ(written.outputs.Staged.size(), 2u);
+  EXPECT_EQ(written.outputs.Staged[0].Hidden, rawName);
+  EXPECT_EQ(written.outputs.Staged[0].Final, rawName);
+  EXPECT_EQ(written.outputs.Staged[1].Hidden, deembName);
+  EXPECT_EQ(written.outputs.Staged[1].Final, deembName);
   const std::vector<std::string> raw = Lines(folder / "Y.Y2p");
-  const std::string standardFile = RunStandardFiles[0];
+  const std::string standardFile = written.outputs.Standards[0].Hidden;
   const std::vector<std::string> standard = Lines(standardFile);
   ASSERT_EQ(raw.size(), 5u); // option, comment, three frequencies
   EXPECT_EQ(raw[0].rfind("# GHZ Y RI R 1", 0), 0u);
@@ -673,9 +680,10 @@ TEST_F(SimulationDriverTest, ResultFilesAreWrittenWholeAndAFailedWriteKeepsThePr
   const TRunResult failed = RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
   SetWriteFaultHook(nullptr);
   EXPECT_FALSE(failed.ResultFilesWritten);
-  EXPECT_EQ(failed.filesWritten, std::vector<std::string>{(folder / "DeembY.y2p").string()});
+  ASSERT_EQ(failed.outputs.Staged.size(), 1u);
+  EXPECT_EQ(failed.outputs.Staged[0].Final, deembName);
+  EXPECT_TRUE(failed.outputs.Standards[0].Hidden.empty());
   EXPECT_EQ(Lines(folder / "Y.Y2p"), raw);
-  EXPECT_EQ(RunStandardFiles[0], standardFile);
   EXPECT_EQ(Lines(standardFile), standard);
   const std::vector<std::string> logs = Only("log Unable to ");
   ASSERT_EQ(logs.size(), 2u);
@@ -685,30 +693,59 @@ TEST_F(SimulationDriverTest, ResultFilesAreWrittenWholeAndAFailedWriteKeepsThePr
   // Hidden: only the standard of the last run that wrote one.
   for (const auto& entry : fs::directory_iterator(folder))
     if (entry.path() != standardFile) EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+
+  // Staged, the Touchstone outputs wait under hidden names of their own and the files under their
+  // names stay as they were.
+  store.freqs.clear();
+  store.raw.clear();
+  store.standards = {};
+  TRunInput input = ProgramRunInput();
+  input.StageOutputs = true;
+  const TRunResult staged = RunEmSimulation(input, ProgramRunPresentation(), ProgramCancel());
+  EXPECT_TRUE(staged.ResultFilesWritten);
+  ASSERT_EQ(staged.outputs.Staged.size(), 2u);
+  for (const TRunOutputFile& o : staged.outputs.Staged) {
+    EXPECT_EQ(fs::path(o.Hidden).parent_path(), folder);
+    EXPECT_EQ(fs::path(o.Hidden).filename().string().rfind(
+                  "." + fs::path(o.Final).filename().string() + ".~run", 0),
+              0u)
+        << o.Hidden;
+    // The raw results: option, comment, three frequencies (the test's store exports nothing).
+    if (o.Final == rawName) {
+      EXPECT_EQ(Lines(o.Hidden).size(), 5u);
+    }
+  }
+  EXPECT_EQ(Lines(folder / "Y.Y2p"), raw);
+  DiscardRunOutputs(staged.outputs);
+  for (const TRunOutputFile& o : staged.outputs.Staged)
+    EXPECT_FALSE(fs::exists(o.Hidden)) << o.Hidden;
+  EXPECT_FALSE(fs::exists(staged.outputs.Standards[0].Hidden));
 }
 
 TEST_F(SimulationDriverTest, CurrentFileIsPrivateToTheRunAndStampedForItsProject) {
   store.withCurrents = true;
-  RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
-  ASSERT_FALSE(RunCurrentFile.empty());
-  const fs::path first = RunCurrentFile;
+  const TRunResult kept = RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
+  ASSERT_FALSE(kept.outputs.Current.Hidden.empty());
+  const fs::path first = kept.outputs.Current.Hidden;
   // Beside the project, hidden, under a name no other run uses; never the shared "proj.tmp".
   EXPECT_EQ(first.parent_path(), folder);
   EXPECT_EQ(first.filename().string().rfind(".proj.tmp.", 0), 0u) << first;
   EXPECT_FALSE(fs::exists(folder / "proj.tmp"));
-  EXPECT_NE(ResultsFileStamp, 0u);
-  EXPECT_EQ(ReadResultsFileStamp(RunCurrentFile), ResultsFileStamp);
+  EXPECT_EQ(kept.outputs.Current.Final, (folder / "proj.dat").string());
+  EXPECT_NE(kept.outputs.ResultsStamp, 0u);
+  EXPECT_EQ(ReadResultsStamp(first), kept.outputs.ResultsStamp);
 
-  // The next run supersedes the unsaved file; with "save matrix" unchecked it keeps none.
+  // With "save matrix" unchecked the next run keeps none and claims no stamp.
   store.freqs.clear();
   store.raw.clear();
   store.standards = {};
   env.saveMatrix = false; // the run's environment answers for the substrate window
-  RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
+  const TRunResult unkept = RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
   env.saveMatrix = true;
+  EXPECT_TRUE(unkept.outputs.Current.Hidden.empty());
+  EXPECT_EQ(unkept.outputs.ResultsStamp, 0u);
+  DiscardRunOutputs(kept.outputs); // superseded
   EXPECT_FALSE(fs::exists(first));
-  EXPECT_TRUE(RunCurrentFile.empty());
-  EXPECT_EQ(ResultsFileStamp, 0u);
 
   // A failed write is reported and leaves neither a file nor a stamp that could claim it.
   store.freqs.clear();
@@ -719,15 +756,16 @@ TEST_F(SimulationDriverTest, CurrentFileIsPrivateToTheRunAndStampedForItsProject
   const TRunResult failed = RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
   SetWriteFaultHook(nullptr);
   EXPECT_FALSE(failed.ResultFilesWritten);
-  EXPECT_TRUE(RunCurrentFile.empty());
-  EXPECT_EQ(ResultsFileStamp, 0u);
+  EXPECT_TRUE(failed.outputs.Current.Hidden.empty());
+  EXPECT_EQ(failed.outputs.ResultsStamp, 0u);
   ASSERT_EQ(Only("log Unable to save ").size(), 1u);
+  for (const auto& entry : fs::directory_iterator(folder))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp."), std::string::npos) << entry.path();
   // What the run left for a save that never came goes when the program ends.
-  const std::string standardFile = RunStandardFiles[0];
+  const std::string standardFile = failed.outputs.Standards[0].Hidden;
   ASSERT_TRUE(fs::exists(standardFile));
   DiscardRunTemporaryFiles();
   EXPECT_FALSE(fs::exists(standardFile));
-  EXPECT_TRUE(RunStandardFiles[0].empty());
 }
 
 // The mesh's active bricks make the main structure's matrix unsymmetric; the standards never
@@ -843,7 +881,7 @@ TEST_F(SimulationDriverTest, MeshedMicrostripSweepsEndToEndWithDeembedding) {
   StdUseMainModes = {false, false, false, false};
   RunServices.Kernel = DefaultRunKernel();
 
-  RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
+  const TRunResult result = RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
 
   EXPECT_TRUE(dialogs.Texts().empty()) << dialogs.Texts().front();
   ASSERT_EQ(store.freqs, (std::vector<double>{1.0, 2.0, 3.0}));
@@ -865,8 +903,8 @@ TEST_F(SimulationDriverTest, MeshedMicrostripSweepsEndToEndWithDeembedding) {
     EXPECT_NE(y12.Im, 0.0);
   }
   EXPECT_EQ(Lines(folder / "Y.Y2p").size(), 5u);
-  EXPECT_EQ(Lines(RunStandardFiles[0]).size(), 5u);
-  EXPECT_EQ(Lines(RunStandardFiles[1]).size(), 5u);
+  EXPECT_EQ(Lines(result.outputs.Standards[0].Hidden).size(), 5u);
+  EXPECT_EQ(Lines(result.outputs.Standards[1].Hidden).size(), 5u);
   EXPECT_EQ(Lines(folder / "Y.Y2p")[0], "# GHZ Y RI R 1\r");
   const std::vector<std::string> logs = Only("log ");
   ASSERT_EQ(logs.size(), 3u);
