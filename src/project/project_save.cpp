@@ -214,6 +214,12 @@ bool ResultsFileBelongsToProject(const std::string& datName, bool exists) {
 bool SaveFile(const std::string& name, TProjectServices& services) {
   const bool saveAs = name != ProjectFileName;
   SaveSideFilesComplete = true;
+  // A project file made read-only is kept, and so is everything saved beside it.
+  if (IsReadOnlyFile(name)) {
+    ShowProjectError("Error encountered while saving " + name);
+    LogAdd("Error encountered while saving " + name + ": the file is read-only");
+    return false;
+  }
 
   if (!services.EmbeddedMode() && services.AnimationPending()) {
     const std::string avi = ChangeFileExt(name, ".avi");
