@@ -264,6 +264,8 @@ bool SaveFile(const std::string& name, TProjectServices& services) {
   if (!tailSaved) RemoveStaleAsymptoticFile(name, resultsPlaced, saveAs, replacement);
   // The "Automatic Deembed" box is DeembedOn itself.
   if (keepResults && ProjectResultsExist() && DeembedOn) SaveStandardFiles(name, saveAs, replacement);
+  // Nor its standards (one kept read-only, say): the whole set goes back.
+  if (outputSet && !SaveSideFilesComplete) return fail();
   services.SaveDescription(ChangeFileExt(name, ".des"));
 
   FileErrorText.clear();

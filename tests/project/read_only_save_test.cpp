@@ -32,6 +32,9 @@ protected:
     for (const std::string& name : touchstone_)
       Write(RunOutputName(folder + name), Text(run, name));
     StageRunOutputs = false;
+    // The left side's de-embedding standard, as the run leaves it.
+    RunStandardFiles[0] = folder + ".TmpDLYYrich.Y2p.~run" + std::to_string(10000000 + run);
+    Write(RunStandardFiles[0], Text(run, "DLYrich.y2p"));
     ProjectResults.ResultsAvailable = ResultsValid = true; // as a finished run leaves them
     ResultsFileStamp = 1000 + static_cast<std::uint64_t>(run);
     RunCurrentFile = folder + ".rich.tmp.~run" + std::to_string(run);
@@ -40,9 +43,10 @@ protected:
     AppendRecord(bytes, 7, static_cast<double>(ResultsFileStamp));
     Write(RunCurrentFile, bytes);
   }
-  // What the failed save left of the run: its staged outputs and its results file.
+  // What the failed save left of the run: its staged outputs, results file and standard.
   static void DiscardRun() {
-    if (FileExists(RunCurrentFile)) (void)DeleteFile(RunCurrentFile);
+    for (const std::string& left : {RunCurrentFile, RunStandardFiles[0]})
+      if (FileExists(left)) (void)DeleteFile(left);
     DiscardStagedRunOutputs();
     DiscardRunTemporaryFiles();
   }
@@ -67,13 +71,14 @@ protected:
 
 TEST_F(ReadOnlySave, ReadOnlyProjectOrResultFileIsKeptAndTheSaveFails) {
   int folderNumber = 0;
-  for (const char* readOnly : {"rich.kvx", "Yrich.Y2p", "DeembYrich.y2p", "rich.dat"}) {
+  for (const char* readOnly : {"rich.kvx", "Yrich.Y2p", "DeembYrich.y2p", "rich.dat", "DLYrich.y2p"}) {
     SCOPED_TRACE(readOnly);
     SetUp();
     const std::string folder = Path(std::to_string(++folderNumber) + "/");
     ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
     Write(folder + "rich.kvx", RichProjectFile(folder + "rich.kvx"));
     ASSERT_TRUE(OpenFile(folder + "rich.kvx"));
+    EditSolverOptions([&](TSolverOptions& so) { so.DeembedOn = true; });
     StageRun(folder, 1);
     ASSERT_TRUE(SaveFile(folder + "rich.kvx"));
     ASSERT_EQ(::chmod((folder + readOnly).c_str(), 0444), 0);
@@ -86,6 +91,7 @@ TEST_F(ReadOnlySave, ReadOnlyProjectOrResultFileIsKeptAndTheSaveFails) {
     EXPECT_EQ(Listing(folder), before);
     for (const std::string& name : touchstone_)
       EXPECT_EQ(Read(folder + name), Text(1, name));
+    EXPECT_EQ(Read(folder + "DLYrich.y2p"), Text(1, "DLYrich.y2p"));
   }
 }
 
