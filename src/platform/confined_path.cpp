@@ -186,7 +186,8 @@ int TConfinedFolder::Save(const std::string& relative, std::string_view bytes) c
   if (dir < 0) return code;
   struct stat st;
   const bool existing = ::fstatat(dir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-  if (existing && !S_ISREG(st.st_mode)) {
+  // A file made read-only is kept as it is, whoever could replace it.
+  if (existing && (!S_ISREG(st.st_mode) || IsReadOnlyFileAt(dir, leaf))) {
     ::close(dir);
     return IoCode::kAccessDenied;
   }
@@ -206,6 +207,7 @@ int TConfinedFolder::Save(const std::string& relative, std::string_view bytes) c
   code = WriteBytes(fd, bytes);
   if (code == 0 && ::fsync(fd) != 0 && errno != EINVAL) code = IOResultFromErrno(errno, true);
   if (::close(fd) != 0 && code == 0) code = IOResultFromErrno(errno, true);
+  if (code == 0 && IsReadOnlyFileAt(dir, leaf)) code = IoCode::kAccessDenied; // made so meanwhile
   // The rename stays inside the folder the descriptor holds, whatever its name is by now.
   if (code == 0 && ::renameat(dir, temp.c_str(), dir, leaf.c_str()) != 0)
     code = IOResultFromErrno(errno, true);
@@ -218,11 +220,26 @@ int TConfinedFolder::Save(const std::string& relative, std::string_view bytes) c
 }
 
 int TConfinedFolder::Append(const std::string& relative, std::string_view bytes) const {
-  // Non-blocking, so that a FIFO planted under the name cannot hold the program.
-  const int fd = OpenAt(relative, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK, 0666);
+  // Non-blocking, so that a FIFO planted under the name cannot hold the program. An existing file
+  // is opened apart from a new one: only an existing one is checked for read-only mode (a new
+  // file takes the umask's mode).
+  bool created = false;
+  int fd = -1;
+  for (int attempt = 0; attempt < 10 && fd < 0; ++attempt) {
+    fd = OpenAt(relative, O_WRONLY | O_APPEND | O_NONBLOCK);
+    if (fd >= 0 || errno != ENOENT) break;
+    fd = OpenAt(relative, O_WRONLY | O_APPEND | O_NONBLOCK | O_CREAT | O_EXCL, 0666);
+    created = fd >= 0;
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) return errno == ENOENT ? IoCode::kPathNotFound : ConfinedOpenError(errno, true);
+  // Written in place, so only a file of this one name: a hard link would carry the bytes to the
+  // file's other name, which may lie anywhere on the file system. The open for writing let us
+  // write; the owner's write bit is looked at since it lets a privileged process write anything.
   struct stat st;
-  int code = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? 0 : IoCode::kAccessDenied;
+  const bool writable = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+                        (created || (st.st_mode & S_IWUSR) != 0);
+  int code = writable ? 0 : IoCode::kAccessDenied;
   if (code == 0) code = WriteBytes(fd, bytes);
   if (::close(fd) != 0 && code == 0) code = IOResultFromErrno(errno, true);
   return code;

@@ -39,9 +39,11 @@ public:
 
   // Replaces the file with `bytes`: a new file beside it (created exclusively, never through a
   // link) renamed over the name inside the same folder descriptor. An existing name keeps its
-  // permissions; a name that is a link or no regular file is refused.
+  // permissions; a name that is a link, no regular file or a read-only file (IsReadOnlyFile) is
+  // refused.
   int Save(const std::string& relative, std::string_view bytes) const;
-  // Appends `bytes` to a regular file, creating it when absent; a link at the name is refused.
+  // Appends `bytes` to a regular file, creating it when absent; a link at the name, a file with
+  // another name as well (a hard link) and a read-only file are refused.
   int Append(const std::string& relative, std::string_view bytes) const;
   // The bytes of a regular file of at most maxBytes (kFileTooLarge beyond); FIFOs, devices and
   // folders are refused before a byte is read and never block.

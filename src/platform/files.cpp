@@ -73,6 +73,11 @@ void SyncFolder(const std::string& folder) {
 }
 
 int Rename(const std::string& from, const std::string& to) {
+  // Every replacement ends here: a file made read-only since the writer began is kept as well.
+  if (IsReadOnlyFileAt(AT_FDCWD, to)) {
+    errno = EACCES;
+    return -1;
+  }
   if (renameFaultHook != nullptr)
     if (const int err = renameFaultHook(to)) {
       errno = err;
@@ -261,6 +266,19 @@ std::string PrivateSiblingName(const std::string& target, std::string_view tag) 
   return dir + "." + name + suffix;
 }
 
+bool IsReadOnlyFileAt(int dirFd, const std::string& name) {
+  struct stat st;
+  if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return false;
+  if ((st.st_mode & S_IWUSR) == 0) return true;
+  // Another user's file, or one an access list keeps from us: the folder may let us replace it,
+  // but it is not ours to write. (A read-only file system is told by the write itself.)
+  return ::faccessat(dirFd, name.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM);
+}
+
+bool IsReadOnlyFile(const std::string& path) {
+  return IsReadOnlyFileAt(AT_FDCWD, path);
+}
+
 bool DirectoryExists(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -368,8 +386,9 @@ int AppendToPrivateFile(const std::string& path, std::string_view bytes, bool cr
                            : O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
   const int fd = ::open(path.c_str(), flags, 0666);
   if (fd < 0) return IOResultFromErrno(errno, true);
+  // A second name (a hard link put in its place) would take the appends to a file elsewhere.
   struct stat st;
-  int code = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? 0 : IoCode::kAccessDenied;
+  int code = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 ? 0 : IoCode::kAccessDenied;
   if (code == 0) code = WriteAll(fd, bytes.data(), bytes.size(), path);
   if (::close(fd) != 0 && code == 0) code = IOResultFromErrno(errno, true);
   return code;
@@ -391,6 +410,8 @@ int AtomicFileWriter::Open() {
   struct stat st;
   const bool existing = ::lstat(target_.c_str(), &st) == 0;
   if (existing && S_ISDIR(st.st_mode)) return error_ = IoCode::kAccessDenied;
+  // A file made read-only is kept as it is, whoever could replace it.
+  if (existing && S_ISREG(st.st_mode) && IsReadOnlyFile(target_)) return error_ = IoCode::kAccessDenied;
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp_ = PrivateSiblingName(target_, ".~");
     fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

@@ -50,10 +50,17 @@ bool NonRegularFileExists(const std::string& path);
 // kFileTooLarge for a file larger than maxBytes, refused before a byte is read).
 int OpenRegularFileForReading(const std::string& path, int& code, std::uint64_t maxBytes = UINT64_MAX);
 bool DirectoryExists(const std::string& path);
+// A regular file (a link at the name is not followed) that must not be replaced: its owner's write
+// bit is off, or this process may not write it. The mode is looked at itself, since the
+// permission check lets a privileged process write anything.
+bool IsReadOnlyFile(const std::string& path);
+// The same for `name` in the folder open as dirFd (AT_FDCWD for the working folder).
+bool IsReadOnlyFileAt(int dirFd, const std::string& name);
 // Each returns 0 or an I/O result code.
 int DeleteFile(const std::string& path);
 // Moves (renames) src to dst, replacing dst in one step; across file systems it copies
 // atomically and then deletes src, so dst is never half-written and src survives a failure.
+// A read-only dst (IsReadOnlyFile) is not replaced: kAccessDenied.
 int MoveFile(const std::string& src, const std::string& dst);
 // Copies src over dst atomically (dst is replaced only once the copy is complete).
 int CopyFile(const std::string& src, const std::string& dst);
@@ -67,7 +74,7 @@ int ReadFileBytes(const std::string& path, std::string& bytes, std::uint64_t max
 // temporary file is removed and the old target stays as it was. An existing name is never opened
 // for writing: a symbolic link (or a FIFO, a device) at the name is replaced by the new file,
 // never followed. The file gets the old target's permissions when that is a regular file, else
-// 0666 less the umask.
+// 0666 less the umask. A read-only target (IsReadOnlyFile) is refused with kAccessDenied.
 int SaveFileAtomically(const std::string& path, std::string_view bytes);
 
 // Appends bytes to a file, creating it when absent (Pascal's Append for small text files such as
@@ -77,7 +84,8 @@ int AppendToFile(const std::string& path, std::string_view bytes);
 
 // Appends to a file of this process's own under a private name (see PrivateSiblingName): with
 // create the file must not exist yet and is made exclusively; later calls append to it. A link
-// at the name is never followed and anything but a regular file is refused (kAccessDenied).
+// at the name is never followed and anything but a regular file is refused (kAccessDenied), as is
+// a file with a second name (a hard link would carry the writes to a file elsewhere).
 // For large files written block by block, where rewriting on every append would not do.
 int AppendToPrivateFile(const std::string& path, std::string_view bytes, bool create);
 

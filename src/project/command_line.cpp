@@ -285,6 +285,12 @@ bool BatchCompute(const std::string& file, TCommandLineHost& host) {
            "ended)");
     return false;
   }
+  // Without the lock nothing keeps another run of the same outputs out.
+  if (outputsLocked == TOutputNamesLock::Result::NotLockable) {
+    LogAdd("Error: the outputs of the project " + file + " cannot be locked against other runs (" +
+           outputLock.Failure() + "); nothing is computed or saved");
+    return false;
+  }
   // With the lock no other run of the project is writing: hidden files of its outputs are what a
   // killed run left.
   if (locked == TAdvisoryFileLock::Result::Locked)

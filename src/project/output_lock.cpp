@@ -1,5 +1,6 @@
 #include "project/output_lock.h"
 
+#include <cerrno>
 #include <map>
 
 #include <fcntl.h>
@@ -51,6 +52,7 @@ void TOutputNamesLock::Release() {
 
 TOutputNamesLock::Result TOutputNamesLock::TryLock(const std::string& projectFile) {
   Release();
+  failure_.clear();
   const std::string path = LockFileName(projectFile);
   if (auto held = HeldHere().find(path); held != HeldHere().end()) {
     ++held->second;
@@ -58,16 +60,31 @@ TOutputNamesLock::Result TOutputNamesLock::TryLock(const std::string& projectFil
     nested_ = true;
     return Result::Locked;
   }
+  const auto notLockable = [&](const std::string& why) {
+    failure_ = path + ": " + why;
+    return Result::NotLockable;
+  };
+  const std::string notAFile =
+      "the name is taken by something that is no regular file (a folder, a link, a FIFO)";
   for (int attempt = 0; attempt < 10; ++attempt) {
     // Opened for reading only (flock needs no more), never through a link.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-    if (fd < 0) return Result::NotLockable;
+    if (fd < 0) {
+      const int err = errno;
+      struct stat st;
+      if (err == ELOOP || err == EISDIR || (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)))
+        return notLockable(notAFile);
+      return notLockable(IOErrorMessage(IOResultFromErrno(err, true)));
+    }
     struct stat locked;
     if (::fstat(fd, &locked) != 0 || !S_ISREG(locked.st_mode)) {
       ::close(fd);
-      return Result::NotLockable;
+      return notLockable(notAFile);
     }
-    if (const Result result = TAdvisoryFileLock::LockDescriptor(fd); result != Result::Locked) return result;
+    if (const Result result = TAdvisoryFileLock::LockDescriptor(fd); result != Result::Locked) {
+      if (result == Result::NotLockable) failure_ = path + ": the file system has no locks";
+      return result;
+    }
     // The holder before us may have removed the file between our open and our lock.
     struct stat named;
     if (::lstat(path.c_str(), &named) == 0 && named.st_dev == locked.st_dev &&
@@ -79,7 +96,7 @@ TOutputNamesLock::Result TOutputNamesLock::TryLock(const std::string& projectFil
     }
     ::close(fd);
   }
-  return Result::NotLockable;
+  return notLockable("it was replaced again and again while it was being taken");
 }
 
 } // namespace quelmar

@@ -3,7 +3,9 @@
 // and result file is named after the base name alone) share it, so that the second run is
 // refused instead of each ending with the other's results. It is an advisory flock on a hidden
 // file beside the project (".<base in lower case>.~lock"), removed when the lock goes; a lock this
-// process holds already counts as taken by it again.
+// process holds already counts as taken by it again. A lock that cannot be taken (anything but a
+// regular file at the lock file's name, a folder where no file can be made) is no lock: the run
+// that asked is refused, as when another run holds it.
 #pragma once
 
 #include <string>
@@ -14,8 +16,8 @@ namespace quelmar {
 
 class TOutputNamesLock {
 public:
-  // Locked, Busy (another process holds it) or NotLockable (no lock file can be made there: a
-  // read-only folder, a file system without locks).
+  // Locked, Busy (another process holds it) or NotLockable (Failure() says why: something that
+  // is no regular file at the lock file's name, a read-only folder, a file system without locks).
   using Result = TAdvisoryFileLock::Result;
   TOutputNamesLock() = default;
   ~TOutputNamesLock();
@@ -24,12 +26,14 @@ public:
 
   Result TryLock(const std::string& projectFile);
   void Release();
+  // Why the last TryLock gave NotLockable: the lock file's path and the reason.
+  const std::string& Failure() const { return failure_; }
 
   // ".p.~lock" beside "dir/P.kvx": the lock file of a project's outputs.
   static std::string LockFileName(const std::string& projectFile);
 
 private:
-  std::string path_;
+  std::string path_, failure_;
   int fd_ = -1;
   bool nested_ = false;
 };

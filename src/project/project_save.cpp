@@ -230,6 +230,12 @@ bool SaveFile(const std::string& name, TProjectServices& services) {
   }
   const bool saveAs = name != ProjectFileName;
   SaveSideFilesComplete = true;
+  // A project file made read-only is kept, and so is everything saved beside it.
+  if (IsReadOnlyFile(name)) {
+    ShowProjectError("Error encountered while saving " + name);
+    LogAdd("Error encountered while saving " + name + ": the file is read-only");
+    return false;
+  }
 
   if (!services.EmbeddedMode() && services.AnimationPending()) {
     const std::string avi = ChangeFileExt(name, ".avi");
@@ -274,6 +280,8 @@ bool SaveFile(const std::string& name, TProjectServices& services) {
   if (!tailSaved) RemoveStaleAsymptoticFile(name, resultsPlaced, saveAs, replacement);
   // The "Automatic Deembed" box is DeembedOn itself.
   if (keepResults && ProjectResultsExist() && DeembedOn) SaveStandardFiles(name, saveAs, replacement);
+  // Nor its standards (one kept read-only, say): the whole set goes back.
+  if (outputSet && !SaveSideFilesComplete) return fail();
   services.SaveDescription(ChangeFileExt(name, ".des"));
 
   FileErrorText.clear();

@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <set>
 #include <string_view>
 #include <system_error>
+#include <vector>
+
+#include <unistd.h>
 
 #include "platform/files.h"
 #include "platform/fnv1a.h"
@@ -18,13 +22,31 @@ namespace {
 
 // Touchstone files are small; a larger file named so is not one of ours.
 constexpr std::uint64_t kMaxStampedBytes = std::uint64_t{1} << 31;
+constexpr std::size_t kStampReadBytes = std::size_t{1} << 16;
 
 } // namespace
 
 std::optional<std::uint64_t> FileContentStamp(const std::string& path) {
-  std::string bytes;
-  if (ReadFileBytes(path, bytes, kMaxStampedBytes) != 0) return std::nullopt;
-  return Fnv1a(bytes);
+  int code = 0;
+  const int fd = OpenRegularFileForReading(path, code, kMaxStampedBytes);
+  if (fd < 0) return std::nullopt;
+  // Summed as it is read: a large file costs one buffer, not its size.
+  TFnv1a sum;
+  std::vector<char> buffer(kStampReadBytes);
+  std::uint64_t total = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    // A file that grows while it is read is held to the same cap.
+    if (n < 0 || (total += static_cast<std::uint64_t>(n)) > kMaxStampedBytes) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    sum.Add(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+  }
+  ::close(fd);
+  return sum.Value();
 }
 
 TResultFileStamps StampProjectOutputs(const std::string& projectFile) {

@@ -26,13 +26,26 @@ bool RegularFile(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// Whether a link to the file at target could be removed by this process again: in a sticky
+// folder (/tmp) only the file's owner, the folder's owner or a privileged process may remove a
+// name, and a link to another user's file would be left behind.
+bool LinkRemovable(const std::string& target) {
+  struct stat file, folder;
+  if (::geteuid() == 0 || ::lstat(target.c_str(), &file) != 0 || file.st_uid == ::geteuid()) return true;
+  const std::string dir = ExtractFileDir(target);
+  if (::stat(dir.empty() ? "." : dir.c_str(), &folder) != 0) return false;
+  return (folder.st_mode & S_ISVTX) == 0 || folder.st_uid == ::geteuid();
+}
+
 // A second name for the file at target: a hard link (no copy, same bytes), else a copy where the
-// file system has no links. Empty when neither could be made.
+// file system has no links or the link could not be removed again. Empty when neither could be
+// made.
 std::string MakeBackup(const std::string& target) {
+  const bool link = LinkRemovable(target);
   for (int attempt = 0; attempt < 10; ++attempt) {
     const std::string backup = PrivateSiblingName(target, kBackupTag);
-    if (::link(target.c_str(), backup.c_str()) == 0) return backup;
-    if (errno == EEXIST) continue;
+    if (link && ::link(target.c_str(), backup.c_str()) == 0) return backup;
+    if (link && errno == EEXIST) continue;
     if (CopyFile(target, backup) == 0) return backup;
     return {};
   }
@@ -79,30 +92,40 @@ TResultReplacement::Entry* TResultReplacement::Find(const std::string& target) {
   return nullptr;
 }
 
-void TResultReplacement::Keep(const std::string& target) {
-  if (Find(target) != nullptr) return;
+TResultReplacement::Entry& TResultReplacement::KeepEntry(const std::string& target) {
+  if (Entry* kept = Find(target)) return *kept;
   Entry e;
   e.Target = target;
   e.Existed = RegularFile(target);
   if (e.Existed) e.Backup = MakeBackup(target);
   entries_.push_back(std::move(e));
+  return entries_.back();
+}
+
+void TResultReplacement::Keep(const std::string& target) {
+  KeepEntry(target).ReplacedElsewhere = true;
 }
 
 int TResultReplacement::Move(const std::string& source, const std::string& target) {
-  Keep(target);
+  Entry& e = KeepEntry(target);
   const int code = MoveFile(source, target);
-  if (code == 0) Find(target)->MovedFrom = source;
+  if (code == 0) e.MovedFrom = source;
+  e.Replaced = e.Replaced || code == 0;
   return code;
 }
 
 int TResultReplacement::Copy(const std::string& source, const std::string& target) {
-  Keep(target);
-  return CopyFile(source, target);
+  Entry& e = KeepEntry(target);
+  const int code = CopyFile(source, target);
+  e.Replaced = e.Replaced || code == 0;
+  return code;
 }
 
 int TResultReplacement::Remove(const std::string& target) {
-  Keep(target);
-  return DeleteFile(target);
+  Entry& e = KeepEntry(target);
+  const int code = DeleteFile(target);
+  e.Replaced = e.Replaced || code == 0;
+  return code;
 }
 
 void TResultReplacement::Commit() {
@@ -117,7 +140,9 @@ void TResultReplacement::RollBack() {
   done_ = true;
   for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
     if (!it->MovedFrom.empty() && RegularFile(it->Target)) MoveFile(it->Target, it->MovedFrom);
-    if (!it->Backup.empty() && SameFile(it->Backup, it->Target))
+    // A target whose replacement failed is as it was: its backup (a copy, perhaps) just goes.
+    const bool untouched = !it->Replaced && !it->ReplacedElsewhere;
+    if (!it->Backup.empty() && (untouched || SameFile(it->Backup, it->Target)))
       DeleteFile(it->Backup); // never replaced
     else if (!it->Backup.empty())
       MoveFile(it->Backup, it->Target);

@@ -39,8 +39,11 @@ private:
   struct Entry {
     std::string Target, Backup, MovedFrom;
     bool Existed = false;
+    bool Replaced = false;          // a Move, Copy or Remove of ours went through
+    bool ReplacedElsewhere = false; // kept for a writer of its own, which may have replaced it
   };
   Entry* Find(const std::string& target);
+  Entry& KeepEntry(const std::string& target);
   std::string project_, projectBackup_;
   std::vector<Entry> entries_;
   bool done_ = false;

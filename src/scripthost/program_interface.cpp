@@ -16,6 +16,7 @@
 #include "numerics/complex.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
+#include "platform/files.h"
 #include "platform/number_text.h"
 #include "platform/pascal_text.h"
 #include "project/project_commands.h"
@@ -190,7 +191,8 @@ void RegisterRoutines(ScriptEngine& e) {
                  const bool append = c.Boolean(1);
                  PascalTextWriter out;
                  AppendTouchstoneFrequency(out, !append, kind, M.Get(), ports, c.Real(5));
-                 if (!WriteScriptFile(file, append, out.Text())) throw ScriptError("Error writing " + name);
+                 if (const int code = WriteScriptFile(file, append, out.Text()); code != 0)
+                   throw ScriptError("Error writing " + name + ": " + IOErrorMessage(code));
                });
   e.AddRoutine("Function GetVariableList:tstringList;", [](ScriptCall& c) {
     auto list = std::make_shared<ScriptStringList>();

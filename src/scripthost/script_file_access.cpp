@@ -72,8 +72,8 @@ TScriptFile ConfinedScriptFile(const std::string& routine, const std::string& na
   return {TConfinedFolder(""), {}};
 }
 
-bool WriteScriptFile(const TScriptFile& file, bool append, std::string_view bytes) {
-  return (append ? file.Folder.Append(file.Relative, bytes) : file.Folder.Save(file.Relative, bytes)) == 0;
+int WriteScriptFile(const TScriptFile& file, bool append, std::string_view bytes) {
+  return append ? file.Folder.Append(file.Relative, bytes) : file.Folder.Save(file.Relative, bytes);
 }
 
 } // namespace quelmar

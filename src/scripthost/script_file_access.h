@@ -33,8 +33,9 @@ struct TScriptFile {
 TScriptFile ConfinedScriptFile(const std::string& routine, const std::string& name,
                                const std::vector<std::filesystem::path>& folders);
 
-// Writes bytes to a confined file: appended, or replacing it whole. False when it failed
-// (a link or a folder swapped in meanwhile is refused, never followed).
-bool WriteScriptFile(const TScriptFile& file, bool append, std::string_view bytes);
+// Writes bytes to a confined file: appended, or replacing it whole. 0 or the I/O result code (a
+// link or a folder swapped in meanwhile, a read-only file and, for an append, a file with a second
+// name are refused).
+int WriteScriptFile(const TScriptFile& file, bool append, std::string_view bytes);
 
 } // namespace quelmar

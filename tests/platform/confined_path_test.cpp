@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/confined_path.h"
 #include "platform/files.h"
@@ -113,6 +114,26 @@ TEST_P(ConfinedFolderFiles, WritesNeverFollowALink) {
     EXPECT_TRUE(fs::is_symlink(Root() / "in" / link)) << link;
   // Only the file that was there is left outside: no temporary file either.
   EXPECT_EQ(std::distance(fs::directory_iterator(Root() / "outside"), fs::directory_iterator()), 1);
+}
+
+// A hard link in the folder is a second name of a file that may lie anywhere on the file system:
+// an append, which writes in place, refuses it; a save replaces only the name in the folder.
+TEST_P(ConfinedFolderFiles, AppendsRefuseAFileWithASecondName) {
+  ASSERT_EQ(::link((Root() / "outside/o.txt").c_str(), (Root() / "in/hard.txt").c_str()), 0);
+  const TConfinedFolder in = In();
+  EXPECT_EQ(in.Append("hard.txt", "new"), IoCode::kAccessDenied);
+  EXPECT_EQ(ReadAll(Root() / "outside/o.txt"), "outside");
+  EXPECT_EQ(in.Save("hard.txt", "new"), 0);
+  EXPECT_EQ(ReadAll(Root() / "outside/o.txt"), "outside");
+  EXPECT_EQ(in.Append("hard.txt", "+more"), 0); // its own file now
+  EXPECT_EQ(ReadAll(Root() / "in/hard.txt"), "new+more");
+  // The program's own private append file, a hard link put in its place after the first write.
+  const std::string priv = (Root() / "in/.run.tmp").string();
+  ASSERT_EQ(AppendToPrivateFile(priv, "a", true), 0);
+  ASSERT_EQ(::unlink(priv.c_str()), 0);
+  ASSERT_EQ(::link((Root() / "outside/o.txt").c_str(), priv.c_str()), 0);
+  EXPECT_EQ(AppendToPrivateFile(priv, "b", false), IoCode::kAccessDenied);
+  EXPECT_EQ(ReadAll(Root() / "outside/o.txt"), "outside");
 }
 
 TEST_P(ConfinedFolderFiles, SavesReplaceWholeAndAppendsAdd) {

@@ -1,3 +1,5 @@
+#include "as_unprivileged_user.h"
+#include "platform/confined_path.h"
 #include "platform/files.h"
 #include "temp_folder.h"
 
@@ -9,6 +11,7 @@
 
 #include <csignal>
 #include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -237,6 +240,118 @@ TEST_F(FilesTest, CopyMoveDelete) {
   EXPECT_TRUE(DirectoryExists(dir_));
   EXPECT_FALSE(FileExists(dir_));
   EXPECT_EQ(Entries(), std::vector<std::string>{"a.dat"});
+}
+
+// Every writer over `name` in `dir`, writing (or appending) "new".
+std::vector<std::pair<std::string, std::function<int(const std::string&, const std::string&)>>> Writers() {
+  return {
+      {"SaveFileAtomically",
+       [](const std::string& dir, const std::string& name) { return SaveFileAtomically(dir + name, "new"); }},
+      {"AtomicFileWriter",
+       [](const std::string& dir, const std::string& name) {
+         AtomicFileWriter w(dir + name);
+         if (const int code = w.Open()) return code;
+         w.Write("new");
+         return w.Commit();
+       }},
+      {"CopyFile",
+       [](const std::string& dir, const std::string& name) {
+         (void)SaveFileAtomically(dir + "source", "new");
+         const int code = CopyFile(dir + "source", dir + name);
+         (void)DeleteFile(dir + "source");
+         return code;
+       }},
+      {"AppendToFile",
+       [](const std::string& dir, const std::string& name) { return AppendToFile(dir + name, "new"); }},
+      {"MoveFile",
+       [](const std::string& dir, const std::string& name) {
+         (void)SaveFileAtomically(dir + "moved", "new");
+         const int code = MoveFile(dir + "moved", dir + name);
+         (void)DeleteFile(dir + "moved"); // a refused move leaves its source
+         return code;
+       }},
+      {"TConfinedFolder::Save",
+       [](const std::string& dir, const std::string& name) {
+         return TConfinedFolder(dir).Save(name, "new");
+       }},
+      {"TConfinedFolder::Append",
+       [](const std::string& dir, const std::string& name) {
+         return TConfinedFolder(dir).Append(name, "new");
+       }},
+  };
+}
+
+// A file the user made read-only (no write bit for its owner) is kept by every writer, its bytes
+// and its mode; a writable one is written. What went wrong, as text (empty when all held), so that
+// the check can also run in a process of another user.
+std::string CheckReadOnlyFilesAreKept(const std::string& dir) {
+  const struct {
+    mode_t mode;
+    bool kept;
+  } cases[] = {{0444, true},  {0400, true},  {0555, true}, {0466, true},
+               {0644, false}, {0600, false}, {0664, false}};
+  std::string wrong;
+  for (const auto& [writer, write] : Writers())
+    for (const auto& c : cases) {
+      const std::string what = writer + " over mode " + std::to_string(c.mode) + ": ";
+      const std::string path = dir + "t.Y2p";
+      (void)::unlink(path.c_str());
+      const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+      if (fd < 0 || ::write(fd, "old", 3) != 3 || ::fchmod(fd, c.mode) != 0) return what + "no file made";
+      ::close(fd);
+      const int code = write(dir, "t.Y2p");
+      struct stat st {};
+      (void)::lstat(path.c_str(), &st);
+      std::string bytes;
+      (void)ReadFileBytes(path, bytes);
+      if (c.kept && (code != IoCode::kAccessDenied || bytes != "old" || (st.st_mode & 07777) != c.mode))
+        wrong += what + "code " + std::to_string(code) + ", '" + bytes + "'\n";
+      if (!c.kept && (code != 0 || bytes.find("new") == std::string::npos))
+        wrong += what + "code " + std::to_string(code) + ", '" + bytes + "'\n";
+      std::size_t entries = 0;
+      for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir))
+        ++entries;
+      if (entries != 1) wrong += what + "files left beside it\n";
+    }
+  // Made read-only while the new file was being written: the rename does not take it.
+  const std::string path = dir + "late.Y2p";
+  (void)SaveFileAtomically(path, "old");
+  AtomicFileWriter w(path);
+  if (w.Open() != 0) return wrong + "late: not opened\n";
+  w.Write("new");
+  ::chmod(path.c_str(), 0444);
+  std::string bytes;
+  if (w.Commit() != IoCode::kAccessDenied || ReadFileBytes(path, bytes) != 0 || bytes != "old")
+    wrong += "late: replaced\n";
+  ::unlink(path.c_str());
+  return wrong;
+}
+
+TEST_F(FilesTest, ReadOnlyFilesAreKeptByEveryWriter) {
+  EXPECT_EQ(CheckReadOnlyFilesAreKept(dir_), "");
+}
+
+// As an ordinary user, in a folder that user may write: a file of its own made read-only is kept,
+// and so is another user's file it may not write (though the folder would let it be replaced).
+TEST_F(FilesTest, ReadOnlyFilesAreKeptForAnOrdinaryUser) {
+  fs::permissions(folder_.Dir(), fs::perms(0777));
+  ASSERT_EQ(SaveFileAtomically(dir_ + "theirs.kvx", "theirs"), 0);
+  ::chmod((dir_ + "theirs.kvx").c_str(), 0644);
+  const auto wrong = RunAsUnprivilegedUser([&] {
+    if (::access(dir_.c_str(), W_OK | X_OK) != 0) return std::string("\x01");
+    std::string text;
+    for (const auto& [writer, write] : Writers())
+      if (write(dir_, "theirs.kvx") != IoCode::kAccessDenied)
+        text += writer + " replaced another user's file\n";
+    if (::mkdir((dir_ + "own").c_str(), 0700) != 0) return text + "no folder of its own\n";
+    return text + CheckReadOnlyFilesAreKept(dir_ + "own/");
+  });
+  if (!wrong) GTEST_SKIP() << "needs root to become an ordinary user";
+  if (*wrong == "\x01") GTEST_SKIP() << "the temporary folder is out of an ordinary user's reach";
+  EXPECT_EQ(*wrong, "");
+  std::string bytes;
+  EXPECT_EQ(ReadFileBytes(dir_ + "theirs.kvx", bytes), 0);
+  EXPECT_EQ(bytes, "theirs");
 }
 
 // The files whose fsync the sync hook saw, by name; the hook fails those that end in "fail".

@@ -6,8 +6,10 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -179,11 +181,13 @@ protected:
 
 // "/R": open, compute, save, exit, then the tail rebuilds the results just saved.
 TEST_F(CommandLineRun, BatchComputationSavesAndRebuilds) {
+  TempFolder folder;
+  const std::string p = folder.Path();
   FakeLineHost host;
-  host.existing = {"p/a.dat"};
+  host.existing = {p + "a.dat"};
   ResultFrequencyCount = 3;
-  EXPECT_EQ(RunCommandLine({"p/a.kvx", "/R"}, host), 0);
-  EXPECT_EQ(host.calls, "open(p/a.kvx) mesh run save exit remesh rebuild gos(p/a.gos) ");
+  EXPECT_EQ(RunCommandLine({p + "a.kvx", "/R"}, host), 0);
+  EXPECT_EQ(host.calls, "open(" + p + "a.kvx) mesh run save exit remesh rebuild gos(" + p + "a.gos) ");
   EXPECT_EQ(host.outName, "Ya");
 }
 
@@ -202,6 +206,7 @@ TEST_F(CommandLineRun, FailuresExitNonZeroAndNeverSaveOverTheProject) {
       {"save fails", true, true, false, false, "open(a.kvx) mesh run save "},
       {"sweep stopped by a fault", true, true, false, true, "open(a.kvx) mesh run ", true},
   };
+  TempFolder folder;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
@@ -211,8 +216,8 @@ TEST_F(CommandLineRun, FailuresExitNonZeroAndNeverSaveOverTheProject) {
     host.runThrows = c.throws;
     host.saveOk = c.save;
     host.runFaults = c.faults;
-    EXPECT_EQ(RunCommandLine({"a.kvx", "/R"}, host), 1);
-    EXPECT_EQ(host.calls, c.calls);
+    EXPECT_EQ(RunCommandLine({folder.Path("a.kvx"), "/R"}, host), 1);
+    EXPECT_EQ(host.calls, "open(" + folder.Path("a.kvx") + c.calls.substr(std::string("open(a.kvx").size()));
     EXPECT_FALSE(SimulationRunning);
     EXPECT_FALSE(FmEvents.Memo1.Lines.All().empty());
     EXPECT_EQ(FmEvents.Memo1.Lines.All().back().rfind("Error: ", 0), 0u);
@@ -268,15 +273,97 @@ TEST_F(CommandLineRun, ProjectsSharingOutputNamesAreNotComputedTogether) {
   ::close(held);
 }
 
+// A lock that cannot be taken is no lock: with something other than a regular file at the lock
+// file's name (planted by mistake or on purpose), the run is refused before anything is read, the
+// thing planted stays as it was and nothing is opened through a link. A regular file left by a
+// killed run is taken over, and goes with the run.
+TEST_F(CommandLineRun, ALockThatCannotBeTakenRefusesTheRun) {
+  const struct {
+    const char* kind;
+    std::function<void(const std::string& lock, const std::string& elsewhere)> plant;
+    bool refused;
+  } cases[] = {
+      {"folder",
+       [](const std::string& lock, const std::string&) { ASSERT_EQ(::mkdir(lock.c_str(), 0700), 0); }, true},
+      {"dangling link",
+       [](const std::string& lock, const std::string& elsewhere) {
+         ASSERT_EQ(::symlink((elsewhere + ".none").c_str(), lock.c_str()), 0);
+       },
+       true},
+      {"link to a file",
+       [](const std::string& lock, const std::string& elsewhere) {
+         ASSERT_EQ(::symlink(elsewhere.c_str(), lock.c_str()), 0);
+       },
+       true},
+      {"FIFO",
+       [](const std::string& lock, const std::string&) { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }, true},
+      {"stale lock file",
+       [](const std::string& lock, const std::string&) { ASSERT_EQ(SaveFileAtomically(lock, ""), 0); },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    SetUp();
+    TempFolder folder;
+    const std::string project = folder.Path("a.kvx");
+    const std::string elsewhere = folder.Path("elsewhere.txt");
+    ASSERT_EQ(SaveFileAtomically(project, "ORLIX_11_1\r\n"), 0);
+    ASSERT_EQ(SaveFileAtomically(elsewhere, "keep"), 0);
+    const std::string lock = TOutputNamesLock::LockFileName(project);
+    c.plant(lock, elsewhere);
+    struct stat planted {};
+    ASSERT_EQ(::lstat(lock.c_str(), &planted), 0);
+
+    // The lock itself, while its object lives: nothing was opened, let alone locked, through the link.
+    {
+      TOutputNamesLock held;
+      EXPECT_EQ(held.TryLock(project),
+                c.refused ? TOutputNamesLock::Result::NotLockable : TOutputNamesLock::Result::Locked);
+      const int other = ::open(elsewhere.c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_GE(other, 0);
+      EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+      ::close(other);
+      if (c.refused) {
+        EXPECT_NE(held.Failure().find(lock + ": "), std::string::npos) << held.Failure();
+      }
+    }
+    if (!c.refused) {
+      ASSERT_EQ(SaveFileAtomically(lock, ""), 0); // the released lock removed its file
+    }
+
+    FakeLineHost host;
+    EXPECT_EQ(RunCommandLine({project, "/R"}, host), c.refused ? 1 : 0);
+    EXPECT_EQ(host.calls.empty(), c.refused) << host.calls;
+    if (c.refused) {
+      EXPECT_NE(FmEvents.Memo1.Lines.All().back().find("Error: the outputs of the project " + project +
+                                                       " cannot be locked against other runs (" + lock),
+                std::string::npos)
+          << FmEvents.Memo1.Lines.All().back();
+      struct stat after {};
+      EXPECT_EQ(::lstat(lock.c_str(), &after), 0);
+      EXPECT_EQ(after.st_ino, planted.st_ino);
+      EXPECT_EQ(after.st_mode & S_IFMT, planted.st_mode & S_IFMT);
+    } else {
+      EXPECT_FALSE(FileExists(lock));
+    }
+    std::string kept;
+    EXPECT_EQ(ReadFileBytes(elsewhere, kept), 0);
+    EXPECT_EQ(kept, "keep");
+    EXPECT_FALSE(FileExists(elsewhere + ".none"));
+  }
+}
+
 // Results saved beside the project that cannot be rebuilt (a results file of another mesh) make
 // the run fail, though the project was computed and saved.
 TEST_F(CommandLineRun, ResultsThatCannotBeRebuiltEndWithANonZeroStatus) {
+  TempFolder folder;
+  const std::string p = folder.Path();
   FakeLineHost host;
-  host.existing = {"p/a.dat"};
+  host.existing = {p + "a.dat"};
   host.rebuildOk = false;
   ResultFrequencyCount = 3;
-  EXPECT_EQ(RunCommandLine({"p/a.kvx", "/R"}, host), 1);
-  EXPECT_EQ(host.calls, "open(p/a.kvx) mesh run save exit remesh rebuild gos(p/a.gos) ");
+  EXPECT_EQ(RunCommandLine({p + "a.kvx", "/R"}, host), 1);
+  EXPECT_EQ(host.calls, "open(" + p + "a.kvx) mesh run save exit remesh rebuild gos(" + p + "a.gos) ");
 }
 
 TEST_F(CommandLineRun, NetworkDataErrorIsShownOnceAndSkipsTheSideFiles) {

@@ -160,6 +160,29 @@ TEST_F(ScriptFileAccess, SaveTouchStoneFileWritesOnlyInsideItsFolders) {
   EXPECT_NE(ReadAll(Root() / "scripts/data/inside.s1p").find("# GHZ Y"), std::string::npos);
 }
 
+// A file the user made read-only is kept, whether the script rewrites or appends: the script
+// stops with the reason. An append never writes through a second name (a hard link) of a file
+// outside the folders.
+TEST_F(ScriptFileAccess, SaveTouchStoneFileKeepsReadOnlyFilesAndNeverAppendsThroughAHardLink) {
+  WriteText(Root() / "scripts/ro.s1p", "kept\n");
+  fs::permissions(Root() / "scripts/ro.s1p", fs::perms(0444));
+  ASSERT_EQ(::link((Root() / "outside/secret.s1p").c_str(), (Root() / "scripts/hard.s1p").c_str()), 0);
+  const struct {
+    const char* name;
+    const char* append;
+  } cases[] = {{"ro.s1p", "false"}, {"ro.s1p", "true"}, {"hard.s1p", "true"}};
+  for (const auto& c : cases) {
+    const std::string out = Run(std::string("SaveTouchStoneFile('") + c.name + "', " + c.append +
+                                ", 'Y', Y, 1, 1.0, false); writeln('written');");
+    EXPECT_NE(out.find(std::string("Error writing ") + c.name + ": Access denied"), std::string::npos)
+        << c.name << " append " << c.append << ": " << out;
+    EXPECT_EQ(out.find("written"), std::string::npos) << out;
+  }
+  EXPECT_EQ(ReadAll(Root() / "scripts/ro.s1p"), "kept\n");
+  EXPECT_EQ(fs::status(Root() / "scripts/ro.s1p").permissions() & fs::perms::all, fs::perms(0444));
+  EXPECT_EQ(ReadAll(Root() / "outside/secret.s1p"), std::string(kSecret) + "\n");
+}
+
 // Another process keeps exchanging a subfolder of the script's folder with a link to a folder
 // outside (renameat2 RENAME_EXCHANGE) while the script writes into the subfolder, appending and
 // rewriting: a write either lands in the real subfolder or is refused, and nothing, not even a
