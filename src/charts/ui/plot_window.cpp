@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QRadioButton>
 #include <QScreen>
@@ -134,6 +135,32 @@ std::vector<std::string> PortItems(int n) {
   return items;
 }
 
+// Only the left button draws the zoom rectangle. The plot starts one on any press, and the
+// right button's menu takes the release: the rectangle stayed as a grey dot, printed too.
+class LeftButtonZoomOnly : public QObject {
+public:
+  explicit LeftButtonZoomOnly(QCustomPlot* plot) : QObject(plot), plot_(plot) {
+    plot->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != plot_ || passing_ ||
+        (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick) ||
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+      return false;
+    const QCP::SelectionRectMode mode = plot_->selectionRectMode();
+    plot_->setSelectionRectMode(QCP::srmNone);
+    passing_ = true;
+    QCoreApplication::sendEvent(plot_, event);
+    passing_ = false;
+    plot_->setSelectionRectMode(mode);
+    return true;
+  }
+
+private:
+  QCustomPlot* plot_;
+  bool passing_ = false;
+};
+
 } // namespace
 
 PlotWindow::PlotWindow(QWidget* parent) : QWidget(parent) {
@@ -163,6 +190,7 @@ PlotWindow::PlotWindow(QWidget* parent) : QWidget(parent) {
   // A left drag has no other job on the plot: it zooms to the dragged rectangle unless panning
   // was chosen.
   plot_->setSelectionRectMode(QCP::srmZoom);
+  new LeftButtonZoomOnly(plot_);
 
   auto* partGroup = new QGroupBox("Plot", this);
   partGroup->setObjectName("PartPlotGroup");
@@ -676,16 +704,19 @@ void PlotWindow::MarkPoint(int xpos, int trace) {
       return;
     }
   }
-  // A ring of 3 pixels around the point, in the inverse of the field colour.
+  // A ring around the point in the inverse of the field colour, drawn over the traces and wider
+  // than the trace's own marker, so the marker never hides it.
   const double x = plot_->xAxis->coordToPixel(s.X[static_cast<std::size_t>(xpos)]);
   const double y = plot_->yAxis->coordToPixel(s.Y[static_cast<std::size_t>(xpos)]);
+  const double r = std::max(3, (s.PointsVisible ? s.PointSize / 2 : 0) + 4);
   mark_ = new QCPItemEllipse(plot_);
+  mark_->setLayer(QStringLiteral("overlay"));
   for (QCPItemPosition* p : {mark_->topLeft, mark_->bottomRight})
     p->setType(QCPItemPosition::ptAbsolute);
-  mark_->topLeft->setCoords(x - 3, y - 3);
-  mark_->bottomRight->setCoords(x + 3, y + 3);
+  mark_->topLeft->setCoords(x - r, y - r);
+  mark_->bottomRight->setCoords(x + r, y + r);
   const QColor field = plot_->axisRect()->backgroundBrush().color();
-  mark_->setPen(QPen(QColor(255 - field.red(), 255 - field.green(), 255 - field.blue())));
+  mark_->setPen(QPen(QColor(255 - field.red(), 255 - field.green(), 255 - field.blue()), 2));
   marked_ = {xpos, trace};
   plot_->replot();
 }
