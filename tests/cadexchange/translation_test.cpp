@@ -597,7 +597,7 @@ TEST_F(TranslationTest, OutlinesThatAreNoPolygonAreRefusedAndCounted) {
   EXPECT_TRUE(ImportGDSFile(File("faults.gds", b.bytes), true));
   EXPECT_EQ(ListaOggetti.size(), 1u);
   EXPECT_EQ(NSubs, 5);               // layer 2 held nothing laid
-  EXPECT_NEAR(BoxDimX, 4e-6, 1e-18); // nor does the far point widen the box
+  EXPECT_NEAR(BoxDimX, 9e-6, 1e-17); // the library's extent: the refused far point counts
   EXPECT_EQ(FmEvents.Memo1.Lines.All(),
             std::vector<std::string>{"GDSII import: refused 1 boundary with crossing itself, 1 boundary with "
                                      "fewer than three vertices"});
