@@ -207,7 +207,7 @@ bool ImportGDSFile(const std::string& FileName, bool AutoMap) {
   }
 
   // What the chosen structures hold: the boundaries to lay, and what is left out. Only laid
-  // boundaries give the new stack its layers and the enclosure its size.
+  // boundaries give the new stack its layers.
   std::vector<TGdsCandidate> candidates;
   std::vector<std::string> skippedReferences;
   TImportTally left, refused;
@@ -225,15 +225,10 @@ bool ImportGDSFile(const std::string& FileName, bool AutoMap) {
     return false;
   }
 
-  // The extent of what is laid; its lower-left corner lands on the enclosure's origin.
-  std::int32_t minX = INT32_MAX, minY = INT32_MAX, maxX = INT32_MIN, maxY = INT32_MIN;
-  for (const TGdsCandidate& c : candidates)
-    for (const GdsPoint& p : c.Boundary->Lxy) {
-      minX = std::min(minX, p.x);
-      minY = std::min(minY, p.y);
-      maxX = std::max(maxX, p.x);
-      maxY = std::max(maxY, p.y);
-    }
+  // The library's extent, of every element read (also on ignored layers and in structures left
+  // out): the enclosure takes its size and its lower-left corner lands on the origin, so an
+  // outline drawn around the circuit keeps the conductors off the walls.
+  const std::int32_t minX = lib.Minx, minY = lib.Miny, maxX = lib.Maxx, maxY = lib.Maxy;
   const double width = (static_cast<double>(maxX) - minX) * lib.UnitFact;
   const double depth = (static_cast<double>(maxY) - minY) * lib.UnitFact;
   if (!candidates.empty() && (!ImportCoordinateInRange(width) || !ImportCoordinateInRange(depth))) {

@@ -237,7 +237,7 @@ public:
   void OnClickDw(const TClickSender& sender, bool leftButton, bool shift, int X, int Y);
   TMyShape* DragSource = nullptr; // pressed in drag mode; the drag starts past the threshold
   void Image1DragOver(int X, int Y);
-  void EndDrag() { DragSource = nullptr; }
+  void EndDrag(); // the release of the pointer
   void ToolBMoveShpClick();
   void DragMode1Click();
   enum class TDock { alTop, alBottom, alLeft, alRight };
@@ -395,6 +395,7 @@ private:
   // Shapes the clipboard refers to that left the layout (deleted, cut, undone, replaced).
   std::vector<std::unique_ptr<TMyShape>> clipKept_;
   std::map<const TMyShape*, long long> stackRank_; // controls moved to the front or back
+  TRealPoint dragFrom_;                            // [m] the dragged shape's corner at the press
   long long frontRank_ = 1LL << 40, backRank_ = -1;
   long long StackRank(const TMyShape* s, long long listIndex) const;
   void MarkShapeEdit();

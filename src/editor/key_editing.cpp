@@ -143,6 +143,11 @@ void TFmEditShape::FormKeyDown(int key, unsigned shift) {
   if (S) {
     GroupOfShapes.ListofShapes().push_back(S);
     SingleKeyDown(key, shift, S);
+    // Delete on the sense-layer conductor ends with its message: a selected port stays too.
+    if (key == kDelete && InLayout(S) && InSenseLayer(*S)) {
+      NotifyChanged();
+      return;
+    }
   } else if (key == kV && shift == ssCtrl && Control("Paste1").Enabled) {
     Paste1Click();
   }

@@ -94,8 +94,11 @@ void TFmEditShape::OnClickDw(const TClickSender& sender, bool leftButton, bool s
       Control("AlignRectangleinxtootherrectangle1").Enabled = rectangle;
       Control("AlignRectangleinztootherrectangle1").Enabled = rectangle;
       if (DragModeOn && leftButton) {
-        PushListeOggetti(); // the state before the drag
+        // The state before the drag, unless the last snapshot already holds it (the usual case:
+        // every edit takes one after it).
+        if (!Undo.ShowsLayout(ListaOggetti, ListaPorte)) PushListeOggetti();
         DragSource = s;
+        dragFrom_ = {s->Posx, s->Posy};
       }
     } else {
       // Outside the polygon: this control goes behind the others, so the next press at this
@@ -117,6 +120,13 @@ void TFmEditShape::Image1DragOver(int X, int Y) {
   const int left = s->Left, top = s->Top;
   s->MoveToNewPos(X - s->INIx, Y - s->INIy, Image1);
   if (s->Left != left || s->Top != top) DrawShapes(true);
+}
+
+void TFmEditShape::EndDrag() {
+  TMyShape* s = DragSource;
+  DragSource = nullptr;
+  // The end of a drag that moved the shape takes its snapshot, so Redo brings the move back.
+  if (s && (s->Posx != dragFrom_.x || s->Posy != dragFrom_.y)) PushListeOggetti();
 }
 
 void TFmEditShape::ToolBMoveShpClick() {

@@ -59,6 +59,31 @@ bool TUndoStacks::Push(const TShapeList& shapes, const TPortList& ports, int dep
   return true;
 }
 
+bool TUndoStacks::ShowsLayout(const TShapeList& shapes, const TPortList& ports) const {
+  const int k = currentUndoIndex + 1;
+  if (k < 0 || k >= Count()) return false;
+  const TShapeList& s0 = StackListeOggetti[static_cast<std::size_t>(k)];
+  const TPortList& p0 = StackListePorte[static_cast<std::size_t>(k)];
+  if (s0.size() != shapes.size() || p0.size() != ports.size()) return false;
+  for (std::size_t i = 0; i < shapes.size(); ++i) {
+    const TMyShape &a = *s0[i], &b = *shapes[i];
+    if (a.Shape() != b.Shape() || a.DLayer != b.DLayer || a.Posx != b.Posx || a.Posy != b.Posy ||
+        a.Dimx != b.Dimx || a.Dimz != b.Dimz || a.PortL != b.PortL || a.PortR != b.PortR ||
+        a.PortT != b.PortT || a.PortB != b.PortB || a.RPoints.size() != b.RPoints.size())
+      return false;
+    for (std::size_t v = 0; v < a.RPoints.size(); ++v)
+      if (a.RPoints[v].x != b.RPoints[v].x || a.RPoints[v].y != b.RPoints[v].y) return false;
+  }
+  for (std::size_t i = 0; i < ports.size(); ++i) {
+    const TEdgePort &a = *p0[i], &b = *ports[i];
+    if (a.kind != b.kind || a.Layer != b.Layer || a.Horizontal != b.Horizontal ||
+        a.Orientation != b.Orientation || a.PosInHostCond != b.PosInHostCond || a.Zo.Re != b.Zo.Re ||
+        a.Zo.Im != b.Zo.Im)
+      return false;
+  }
+  return true;
+}
+
 bool TUndoStacks::Pop(TShapeList& shapes, TPortList& ports) {
   if (currentUndoIndex < 0 || currentUndoIndex >= Count()) return false;
   const auto k = static_cast<std::size_t>(currentUndoIndex);

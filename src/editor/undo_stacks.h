@@ -43,6 +43,10 @@ public:
   // Puts copies of snapshot currentUndoIndex in place of the layout and steps the index back;
   // false (nothing changed) when there is no snapshot to restore.
   bool Pop(TShapeList& shapes, TPortList& ports);
+  // The layout is the snapshot Undo and Redo last showed (or the newest one taken): same shapes
+  // in the same places and layers, same ports. A press that may start a drag takes no snapshot
+  // then, so each Undo still takes back one action.
+  bool ShowsLayout(const TShapeList& shapes, const TPortList& ports) const;
   // The index Redo restores: one past the last restored, at most the newest.
   void StepForward() { currentUndoIndex = std::min(currentUndoIndex + 2, Count() - 1); }
   void Reset();

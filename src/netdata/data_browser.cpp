@@ -179,8 +179,17 @@ std::string CaptionWithoutMark(const std::string& title) {
   return title;
 }
 
+namespace {
+// The windows that draw the results, and so carry the out-of-date mark (polar plots share the
+// Smith list).
+constexpr TDocumentKind ResultViewKinds[] = {TDocumentKind::RectPlot,      TDocumentKind::SmithPlot,
+                                             TDocumentKind::CurrentPlot,   TDocumentKind::CurrentRenderedPlot,
+                                             TDocumentKind::ContourPlot,   TDocumentKind::PressurePlot,
+                                             TDocumentKind::ViewRendering, TDocumentKind::FarField3DView};
+} // namespace
+
 void TFmDataBrowser::MarkResultsOutOfDate(bool outOfDate) {
-  for (TDocumentKind kind : {TDocumentKind::RectPlot, TDocumentKind::SmithPlot, TDocumentKind::PolarPlot})
+  for (TDocumentKind kind : ResultViewKinds)
     for (const auto& w : ListOf(kind))
       w->SetResultsOutOfDate(outOfDate);
 }
@@ -201,6 +210,10 @@ TDocumentWindow* TFmDataBrowser::AddDocument(TDocumentKind kind) {
   // Numbers follow the list's count, so they repeat after deletions.
   const std::string caption = Info(kind).Prefix + std::to_string(list.size() + 1);
   w->SetCaption(caption);
+  // A view added after an edit shows at once that the results are older than the layout.
+  if (std::find(std::begin(ResultViewKinds), std::end(ResultViewKinds), kind) != std::end(ResultViewKinds) ||
+      kind == TDocumentKind::PolarPlot)
+    w->SetResultsOutOfDate(ResultsOutOfDate());
   list.push_back(std::move(made));
   kinds_[w] = kind;
   TBrowserNode& node = AddNode(Fixed(Info(kind).Parent), caption, Info(kind).Image);

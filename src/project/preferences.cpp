@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 
 #include "layout/state.h"
+#include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/message_log.h"
 #include "platform/number_text.h"
@@ -55,10 +56,7 @@ void LoadGlobalScript(std::string path, bool autoRun) {
   }
   if (!FileExists(path)) {
     const std::string text = "Unable to locate the global script file " + path + "; script not loaded";
-    if (PreferenceServices.ShowError)
-      PreferenceServices.ShowError(text);
-    else
-      LogAdd(text);
+    MessageDlg(text, mtError, {mbOK}, 0);
     return;
   }
   if (PreferenceServices.ImportGlobalScript && PreferenceServices.ImportGlobalScript(path) &&

@@ -77,12 +77,11 @@ extern TPreferenceValues PreferenceValues;
 int PriorityNice(int itemIndex);
 
 // Hooks: the global scripts of the data browser, importing one (false when not loaded) and
-// setting the newest one's auto-run flag, error boxes, and the nice setter (0 or an errno).
+// setting the newest one's auto-run flag, and the nice setter (0 or an errno).
 struct TPreferenceServices {
   std::function<std::vector<ScriptReference>()> GlobalScripts;
   std::function<bool(const std::string& path)> ImportGlobalScript;
   std::function<void(bool autoRun)> SetAutoRunOfNewest;
-  std::function<void(const std::string& text)> ShowError;
   std::function<int(int nice)> SetNice;
   // The file was read: the windows that exist take their stored values.
   std::function<void()> Loaded;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <set>
 
 #include "../editor/editor_fixture.h"
 #include "cadexchange/cad_translation.h"
@@ -160,6 +161,49 @@ TEST_F(TranslationTest, GdsDialogChoosesLayersAndStructures) {
     placed.insert({EditorLayerOf(*s), std::lround(s->Dimx * 1e9)});
   EXPECT_EQ(placed, (std::multiset<std::pair<int, long>>{{1, 1000000}, {1, 500}, {2, 1000}}));
   EXPECT_FALSE(FmImportDLG.CbAutoMapVisible);
+}
+
+// A discarding import takes the enclosure from the library's extent, also from an outline on a
+// layer the user ignores: the lines keep their place inside it and stay off the walls.
+TEST_F(TranslationTest, GdsEnclosureIsTheLibrarysExtentAlsoOverIgnoredLayers) {
+  GdsBytes b;
+  b.Library().Structure("COUPLER");
+  b.Boundary(1, {1500000, 1500000, 6500000, 1500000, 6500000, 2000000, 1500000, 2000000, 1500000, 1500000});
+  b.Boundary(1, {1500000, 4000000, 6500000, 4000000, 6500000, 4500000, 1500000, 4500000, 1500000, 4000000});
+  b.Boundary(2, {0, 0, 8000000, 0, 8000000, 6000000, 0, 6000000, 0, 0});
+  b.Rec(0x0700).Rec(0x0400);
+  AddRect(0, 0, 1e-3, 1e-3, NSubs - 2); // replaced by the import
+  AnswerOk([](TFmImportDLG& d) {
+    ASSERT_TRUE(d.CBDiscardPreviousVisible);
+    d.CBDiscardPrevious = true;
+    d.LayerList = {"Layer1=1", "Layer2=0"}; // the outline: "Ignore Layer"
+  });
+  dialogs_.QueueAnswer(mrNo); // should the discarded work be saved: no
+  ASSERT_TRUE(ImportGDSFile(File("coupler.gds", b.bytes), false));
+  EXPECT_NEAR(BoxDimX, 8e-3, 1e-15);
+  EXPECT_NEAR(BoxDimZ, 6e-3, 1e-15);
+  ASSERT_EQ(ListaOggetti.size(), 2u);
+  for (const auto& s : ListaOggetti) {
+    EXPECT_NEAR(s->Posx, 1.5e-3, 1e-15);
+    EXPECT_NEAR(s->Dimx, 5e-3, 1e-15);
+    EXPECT_NEAR(s->Dimz, 0.5e-3, 1e-15);
+  }
+  std::set<long> rows;
+  for (const auto& s : ListaOggetti)
+    rows.insert(std::lround(s->Posy * 1e6));
+  EXPECT_EQ(rows, (std::set<long>{1500, 4000}));
+
+  // An extent of zero in one direction gives no enclosure: refused with a message.
+  GdsBytes line;
+  line.Library().Structure("A").Boundary(1, {0, 0, 1000, 0, 0, 0}).Rec(0x0700).Rec(0x0400);
+  dialogs_.Clear();
+  AnswerOk([](TFmImportDLG& d) { d.CBDiscardPrevious = true; });
+  EXPECT_FALSE(ImportGDSFile(File("line.gds", line.bytes), false));
+  EXPECT_EQ(dialogs_.Texts(),
+            std::vector<std::string>{
+                "The file holds no geometry with an area to import; the layout is left as it was"});
+  EXPECT_NEAR(BoxDimX, 8e-3, 1e-15);
+  EXPECT_EQ(ListaOggetti.size(), 2u);
 }
 
 // Nothing with an area, or more layers than a stack holds: the layout stays as it was.
@@ -425,7 +469,8 @@ TEST_F(TranslationTest, DxfExportInTheDisplayUnit) {
 
 // gdspy writes a path of pathtype 4 with its BGNEXTN and ENDEXTN records between WIDTH and XY.
 // The file imports: the boundary becomes a shape, the path and the label are counted as left
-// out, and only the laid geometry gives the stack its layers and the enclosure its size.
+// out; only the laid geometry gives the stack its layers, while the enclosure takes the
+// library's extent, of every element read (the path and the label too).
 TEST_F(TranslationTest, GdspyPathtypeFourFileImportsItsBoundaries) {
   QUELMAR_REQUIRE_PYTHON_MODULE("gdspy", "python3-gdspy");
   const std::string gds = ::testing::TempDir() + "gdspy_pathtype4.gds";
@@ -449,9 +494,10 @@ lib.write_gds(sys.argv[1])
   EXPECT_EQ(NSubs, 5); // one GDSII layer laid: layer 7
   ASSERT_EQ(ListaOggetti.size(), 1u);
   EXPECT_EQ(ListaOggetti[0]->Shape(), TNewShapeType::stNRectangle);
-  EXPECT_NEAR(BoxDimX, 10e-6, 1e-18);
-  EXPECT_NEAR(BoxDimZ, 5e-6, 1e-18);
-  EXPECT_NEAR(ListaOggetti[0]->Posx, 0, 1e-18);
+  EXPECT_NEAR(BoxDimX, 110e-6, 1e-17);
+  EXPECT_NEAR(BoxDimZ, 205e-6, 1e-17);
+  EXPECT_NEAR(ListaOggetti[0]->Posx, 100e-6, 1e-17);
+  EXPECT_NEAR(ListaOggetti[0]->Posy, 200e-6, 1e-17);
   EXPECT_EQ(FmEvents.Memo1.Lines.All(), std::vector<std::string>{"GDSII import: left out 1 path, 1 text"});
 }
 
@@ -551,7 +597,7 @@ TEST_F(TranslationTest, OutlinesThatAreNoPolygonAreRefusedAndCounted) {
   EXPECT_TRUE(ImportGDSFile(File("faults.gds", b.bytes), true));
   EXPECT_EQ(ListaOggetti.size(), 1u);
   EXPECT_EQ(NSubs, 5);               // layer 2 held nothing laid
-  EXPECT_NEAR(BoxDimX, 4e-6, 1e-18); // nor does the far point widen the box
+  EXPECT_NEAR(BoxDimX, 9e-6, 1e-17); // the library's extent: the refused far point counts
   EXPECT_EQ(FmEvents.Memo1.Lines.All(),
             std::vector<std::string>{"GDSII import: refused 1 boundary with crossing itself, 1 boundary with "
                                      "fewer than three vertices"});

@@ -106,7 +106,47 @@ TEST_F(SelectionTest, PressSetsGrabOffsetMaterialCommandAndStartsADragOnlyWithTh
   EXPECT_DOUBLE_EQ(s.Posx, 9 * kCell);
   EXPECT_DOUBLE_EQ(s.Posy, 6 * kCell);
   e.EndDrag();
-  EXPECT_EQ(e.Undo.Count(), 1);
+  EXPECT_EQ(e.Undo.Count(), 2); // and the state after it
+}
+
+// Undo takes a drag back and Redo brings it again, one step each; a press that moves nothing
+// adds no step.
+TEST_F(SelectionTest, UndoAndRedoOfADragMoveOneDragEach) {
+  TFmEditShape& e = FmEditShape;
+  AddRect(2 * kCell, 2 * kCell, 4 * kCell, 2 * kCell, CurrentDLayer);
+  e.DrawShapes(true);
+  e.PushListeOggetti(); // the shape's placement
+  AddRect(20 * kCell, 20 * kCell, 2 * kCell, 2 * kCell, CurrentDLayer);
+  e.DrawShapes(true);
+  e.PushListeOggetti(); // a second shape
+  e.DragMode1Click();
+  auto drag = [&](int x0, int z0, int x1, int z1) {
+    Press(x0, z0);
+    e.Image1DragOver(x1, z1);
+    e.EndDrag();
+  };
+  const auto first = [] { return std::pair{ListaOggetti.at(0)->Posx, ListaOggetti.at(0)->Posy}; };
+  const auto placed = first();
+  Press(60, 50); // a press without a move
+  e.EndDrag();
+  drag(60, 50, 220, 130);
+  const auto moved = first();
+  ASSERT_NE(moved, placed);
+
+  e.Undo1Click();
+  EXPECT_EQ(first(), placed);
+  EXPECT_EQ(ListaOggetti.size(), 2u);
+  e.Redo1Click();
+  EXPECT_EQ(first(), moved);
+  e.Undo1Click();
+  EXPECT_EQ(first(), placed);
+  e.Undo1Click(); // the next Undo takes back the second shape, not a step of the drag
+  EXPECT_EQ(ListaOggetti.size(), 1u);
+  e.Redo1Click();
+  EXPECT_EQ(ListaOggetti.size(), 2u);
+  EXPECT_EQ(first(), placed);
+  e.Redo1Click();
+  EXPECT_EQ(first(), moved);
 }
 
 TEST_F(SelectionTest, DragModeButtonDropsResultsMenuItemOnlySwitches) {
@@ -205,14 +245,19 @@ TEST_F(SelectionTest, AGroupMovesAsABlockAndDeletesWhatIsNotInTheSenseLayer) {
   ASSERT_EQ(ListaOggetti.size(), 2u);
   EXPECT_EQ(e.Undo.Count(), snapshots + 1);
 
-  // One sense-layer shape alone: the message, and no snapshot.
+  // One sense-layer shape alone: the message, and the key ends there: no snapshot, and a
+  // selected port stays.
   for (auto& s : ListaOggetti)
     TFmEditShape::SetShapeSelected(*s, s.get() == &sense);
+  ListaPorte.push_back(std::make_unique<TEdgePort>());
+  TFmEditShape::SetPortSelected(*ListaPorte.back(), true);
   SenseLayerOn = true;
   e.FormKeyDown(kDelete, 0);
   SenseLayerOn = false;
   EXPECT_EQ(e.Undo.Count(), snapshots + 1);
   EXPECT_EQ(ListaOggetti.size(), 2u);
+  EXPECT_EQ(ListaPorte.size(), 1u);
+  EXPECT_EQ(dialogs_.Texts().size(), 2u);
 }
 
 TEST_F(SelectionTest, CtrlXCutsTheWholeSelectionReadyForOnePaste) {

@@ -104,16 +104,15 @@ TEST_F(Preferences, ShortAndOddFiles) {
   // a missing one gives its error and the reading goes on.
   ProjectFileName = Path("p.kvx");
   Write(Path("moved.pas"), "begin end.");
-  std::vector<std::string> errors;
-  PreferenceServices.ShowError = [&](const std::string& e) { errors.push_back(e); };
   Write(Path("scripts.prf"),
         text + "0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n3\r\n/gone/moved.pas\r\n1\r\n/gone/lost.pas\r\n0\r\n");
   ReadPreferencesFile(Path("scripts.prf"));
   ASSERT_EQ(imported_.size(), 1u);
   EXPECT_EQ(imported_[0].PathName, Path("moved.pas"));
   EXPECT_TRUE(imported_[0].AutoRun);
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0], "Unable to locate the global script file " + Path("lost.pas") + "; script not loaded");
+  // The error box, not only a log line behind the windows.
+  EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>{"Unable to locate the global script file " +
+                                                       Path("lost.pas") + "; script not loaded"});
 }
 
 TEST_F(Preferences, UpdateAddressRoundTripsAndOnlyHttpsIsTakenBack) {

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QRadioButton>
 #include <QScreen>
@@ -134,6 +135,32 @@ std::vector<std::string> PortItems(int n) {
   return items;
 }
 
+// Only the left button draws the zoom rectangle. The plot starts one on any press, and the
+// right button's menu takes the release: the rectangle stayed as a grey dot, printed too.
+class LeftButtonZoomOnly : public QObject {
+public:
+  explicit LeftButtonZoomOnly(QCustomPlot* plot) : QObject(plot), plot_(plot) {
+    plot->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != plot_ || passing_ ||
+        (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick) ||
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+      return false;
+    const QCP::SelectionRectMode mode = plot_->selectionRectMode();
+    plot_->setSelectionRectMode(QCP::srmNone);
+    passing_ = true;
+    QCoreApplication::sendEvent(plot_, event);
+    passing_ = false;
+    plot_->setSelectionRectMode(mode);
+    return true;
+  }
+
+private:
+  QCustomPlot* plot_;
+  bool passing_ = false;
+};
+
 } // namespace
 
 PlotWindow::PlotWindow(QWidget* parent) : QWidget(parent) {
@@ -160,8 +187,10 @@ PlotWindow::PlotWindow(QWidget* parent) : QWidget(parent) {
   // Traces of ten thousand points and more redraw within a frame only as plain polylines.
   plot_->setNotAntialiasedElements(QCP::aePlottables | QCP::aeScatters | QCP::aeLegendItems);
   plot_->setPlottingHint(QCP::phFastPolylines, true);
-  // Zoom and pan by mouse start off: a drag does nothing until one of them is chosen.
+  // Zoom and pan by mouse start off: a drag does nothing until one of them is chosen. Only the
+  // left button ever draws the zoom rectangle.
   plot_->setSelectionRectMode(QCP::srmNone);
+  new LeftButtonZoomOnly(plot_);
 
   auto* partGroup = new QGroupBox("Plot", this);
   partGroup->setObjectName("PartPlotGroup");
@@ -676,16 +705,19 @@ void PlotWindow::MarkPoint(int xpos, int trace) {
       return;
     }
   }
-  // A ring of 3 pixels around the point, in the inverse of the field colour.
+  // A ring around the point in the inverse of the field colour, drawn over the traces and wider
+  // than the trace's own marker, so the marker never hides it.
   const double x = plot_->xAxis->coordToPixel(s.X[static_cast<std::size_t>(xpos)]);
   const double y = plot_->yAxis->coordToPixel(s.Y[static_cast<std::size_t>(xpos)]);
+  const double r = std::max(3, (s.PointsVisible ? s.PointSize / 2 : 0) + 4);
   mark_ = new QCPItemEllipse(plot_);
+  mark_->setLayer(QStringLiteral("overlay"));
   for (QCPItemPosition* p : {mark_->topLeft, mark_->bottomRight})
     p->setType(QCPItemPosition::ptAbsolute);
-  mark_->topLeft->setCoords(x - 3, y - 3);
-  mark_->bottomRight->setCoords(x + 3, y + 3);
+  mark_->topLeft->setCoords(x - r, y - r);
+  mark_->bottomRight->setCoords(x + r, y + r);
   const QColor field = plot_->axisRect()->backgroundBrush().color();
-  mark_->setPen(QPen(QColor(255 - field.red(), 255 - field.green(), 255 - field.blue())));
+  mark_->setPen(QPen(QColor(255 - field.red(), 255 - field.green(), 255 - field.blue()), 2));
   marked_ = {xpos, trace};
   plot_->replot();
 }

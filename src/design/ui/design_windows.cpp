@@ -1,5 +1,6 @@
 #include "design/ui/design_windows.h"
 
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 
@@ -27,7 +28,14 @@ namespace quelmar {
 
 namespace {
 
+// A window shown for the first time opens over the frame's client area, clear of its menu and
+// tool bars: left to itself, a stay-on-top window opens in the screen's corner over the menu bar.
 void ShowInFront(QWidget* w) {
+  if (!w->property("quelmarPlaced").toBool()) {
+    w->setProperty("quelmarPlaced", true);
+    const auto* main = dynamic_cast<const MainWindow*>(w->parentWidget());
+    if (main && main->MdiArea() && main->isVisible()) w->move(main->MdiArea()->mapToGlobal(QPoint(8, 8)));
+  }
   w->show();
   w->raise();
   w->activateWindow();

@@ -49,8 +49,10 @@ PortDialog::PortDialog(QWidget* parent, TPortDialog& model, TEdgePort& port)
   QLineEdit* im = NamedEdit("EImZo", this);
   impedance->addWidget(label1);
   impedance->addWidget(re);
+  impedance->addWidget(new QLabel("\u03A9", this)); // ohm
   impedance->addWidget(label2);
   impedance->addWidget(im);
+  impedance->addWidget(new QLabel("\u03A9", this));
   layout->addLayout(impedance);
   b.Edit(re, model.EReZo);
   b.Edit(im, model.EImZo);

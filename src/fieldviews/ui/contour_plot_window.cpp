@@ -476,12 +476,10 @@ void ContourPlotWindow::SaveView(const QImage& picture, const char* title) {
 }
 
 void ContourPlotWindow::ExportCurrents() {
-  const QString proposed = QString::fromStdString(ChangeFileExt(ExtractFileName(ProjectFileName), ""));
-  const QString name =
-      QFileDialog::getSaveFileName(this, "Export currents", proposed, "Text (*.txt *.TXT);;All files (*.*)");
-  if (name.isEmpty()) return;
-  QString target = name;
-  if (QFileInfo(target).suffix().isEmpty()) target += ".TXT";
+  const QString proposed = QString::fromStdString(ChangeFileExt(ProjectFileName, ""));
+  const QString target = AskSaveFileName(this, "Export currents", proposed,
+                                         "Text (*.txt *.TXT);;All files (*.*)", nullptr, "TXT");
+  if (target.isEmpty()) return;
   QPointer<ContourPlotWindow> alive(this);
   const std::shared_ptr<TFmContourPlot> model = model_;
   const std::string text = model->ExportText(pictureSize_.width(), pictureSize_.height());

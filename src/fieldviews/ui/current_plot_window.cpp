@@ -551,8 +551,9 @@ void CurrentPlotWindow::contextMenuEvent(QContextMenuEvent* event) {
   onTop->setVisible(false);
   item("Save Vie&w to File", [this] {
     QString selected;
-    const QString name = QFileDialog::getSaveFileName(this, "Save view", QString(),
-                                                      "PNG picture (*.png);;SVG picture (*.svg)", &selected);
+    const QString name =
+        AskSaveFileName(this, "Save view", QString::fromStdString(ExtractFilePath(ProjectFileName)),
+                        "PNG picture (*.png);;SVG picture (*.svg)", &selected);
     if (name.isEmpty()) return;
     if (name.endsWith(".svg", Qt::CaseInsensitive) || selected.startsWith("SVG")) {
       QByteArray bytes;
@@ -579,11 +580,10 @@ void CurrentPlotWindow::contextMenuEvent(QContextMenuEvent* event) {
   refresh->setChecked(g.refreshOnModify);
   item("Print", [this] { Print(); });
   item("Export Matrix of currents as currently displayed", [this] {
-    const QString proposed = QString::fromStdString(ChangeFileExt(ExtractFileName(ProjectFileName), ""));
-    QString name =
-        QFileDialog::getSaveFileName(this, "Export matrix", proposed, "Text (*.txt *.TXT);;All files (*.*)");
+    const QString proposed = QString::fromStdString(ChangeFileExt(ProjectFileName, ""));
+    const QString name = AskSaveFileName(this, "Export matrix", proposed,
+                                         "Text (*.txt *.TXT);;All files (*.*)", nullptr, "TXT");
     if (name.isEmpty()) return;
-    if (QFileInfo(name).suffix().isEmpty()) name += ".TXT";
     QPointer<CurrentPlotWindow> alive(this);
     const std::shared_ptr<TCurrentPlot> model = model_;
     const std::string text = model->MatrixExportText();

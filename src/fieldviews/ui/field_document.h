@@ -34,12 +34,19 @@ public:
   Window* View() const { return window_; }
 
   std::string Caption() const override {
-    return window_ ? window_->windowTitle().toStdString() : std::string();
+    return window_ ? CaptionWithoutMark(window_->windowTitle().toStdString()) : std::string();
   }
   void SetCaption(const std::string& caption) override {
     if (!window_) return;
-    window_->setWindowTitle(QString::fromStdString(caption));
-    if (sub_) sub_->setWindowTitle(QString::fromStdString(caption));
+    const QString title = QString::fromStdString(CaptionWithMark(caption, outOfDate_));
+    window_->setWindowTitle(title);
+    if (sub_) sub_->setWindowTitle(title);
+  }
+  void SetResultsOutOfDate(bool outOfDate) override {
+    if (outOfDate == outOfDate_) return;
+    const std::string caption = Caption();
+    outOfDate_ = outOfDate;
+    SetCaption(caption);
   }
   void ShowDocument() override {
     if (!sub_) return;
@@ -83,6 +90,7 @@ public:
   }
 
 private:
+  bool outOfDate_ = false;
   QPointer<QMdiSubWindow> sub_;
   QPointer<Window> window_;
 };

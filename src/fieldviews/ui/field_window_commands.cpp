@@ -18,6 +18,7 @@
 #include "frame/ui/picture_files.h"
 #include "frame/ui/slot_guard.h"
 #include "platform/dialogs.h"
+#include "platform/files.h"
 #include "platform/message_log.h"
 #include "solver_settings/solver_state.h"
 
@@ -118,8 +119,9 @@ void CopyPictureAsSvg(QSize size, const std::function<void(QPainter&)>& paint, c
 
 void SavePictureToFile(QWidget* parent, const QImage& picture, const QString& title) {
   QString selected;
-  const QString name = QFileDialog::getSaveFileName(parent, title, QString(),
-                                                    "PNG picture (*.png);;SVG picture (*.svg)", &selected);
+  const QString name =
+      AskSaveFileName(parent, title, QString::fromStdString(ExtractFilePath(ProjectFileName)),
+                      "PNG picture (*.png);;SVG picture (*.svg)", &selected);
   if (name.isEmpty()) return;
   if (name.endsWith(".svg", Qt::CaseInsensitive) || selected.startsWith("SVG")) {
     QByteArray bytes;

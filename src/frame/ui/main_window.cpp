@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <algorithm>
@@ -318,7 +319,7 @@ QAction* MainWindow::Entry(const std::string& name) const {
 void MainWindow::FillWindowMenu() {
   window1_->clear();
   binding_->Trigger(window1_->addAction("&Tile"), [this] { TileChildren(); });
-  binding_->Trigger(window1_->addAction("&Cascade"), [this] { mdi_->cascadeSubWindows(); });
+  binding_->Trigger(window1_->addAction("&Cascade"), [this] { CascadeChildren(); });
   binding_->Trigger(window1_->addAction("&Default"), [this] { Default1Click(); });
   const auto children = mdi_->subWindowList();
   if (!children.isEmpty()) window1_->addSeparator();
@@ -355,6 +356,32 @@ void MainWindow::TileChildren() {
     // neighbour but inside the area: the frame never grows scroll bars for a tile.
     const QRect inside = FitRectInside(child->geometry(), area);
     if (inside != child->geometry()) child->setGeometry(inside);
+  }
+}
+
+void MainWindow::CascadeChildren() {
+  std::vector<QMdiSubWindow*> shown;
+  for (QMdiSubWindow* child : mdi_->subWindowList())
+    if (child->isVisible() && !child->isMinimized()) shown.push_back(child);
+  if (shown.empty()) return;
+  const QRect area = mdi_->viewport()->rect();
+  const int step = std::max(style()->pixelMetric(QStyle::PM_TitleBarHeight), 16);
+  const int n = static_cast<int>(shown.size());
+  // The platform's cascade gives each window its preferred size, which left the editor a strip.
+  const QSize size(std::max(area.width() - (n - 1) * step, area.width() * 2 / 3),
+                   std::max(area.height() - (n - 1) * step, area.height() * 2 / 3));
+  const int room = std::max(std::min(area.width() - size.width(), area.height() - size.height()), 0);
+  QMdiSubWindow* active = mdi_->activeSubWindow();
+  for (int k = 0; k < n; ++k) {
+    QMdiSubWindow* child = shown[static_cast<std::size_t>(k)];
+    const int offset = room > 0 ? (k * step) % (room + 1) : 0;
+    child->showNormal();
+    child->setGeometry(FitRectInside(QRect(area.topLeft() + QPoint(offset, offset), size), area));
+    child->raise();
+  }
+  if (active != nullptr && std::find(shown.begin(), shown.end(), active) != shown.end()) {
+    active->raise();
+    mdi_->setActiveSubWindow(active);
   }
 }
 

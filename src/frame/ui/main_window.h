@@ -54,6 +54,9 @@ public:
   void Default1Click();
   // "&Tile": the shown children side by side in a grid filling the area, every one inside it.
   void TileChildren();
+  // Cascade: each shown child one title bar lower and to the right of the one before it, every
+  // one large enough to work in (two thirds of the area at least), inside the area.
+  void CascadeChildren();
   // A child chosen in the Window menu: shown (from minimised or hidden), in front and active.
   void BringChildForward(QMdiSubWindow* child);
   void ShowOrlix1Click();

@@ -9,7 +9,16 @@
 #include <QImage>
 #include <QString>
 
+class QWidget;
+
 namespace quelmar {
+
+// The name to save under, chosen in the file dialog (starting in `proposed`: a folder or a
+// name); an existing file is replaced only after the program's own question "File ... does
+// exist: overwrite? " was answered OK. Without a suffix the name gets `defaultSuffix` (no dot)
+// when one is given. Empty when the user cancelled. `selected` receives the chosen filter.
+QString AskSaveFileName(QWidget* parent, const QString& title, const QString& proposed, const QString& filter,
+                        QString* selected = nullptr, const QString& defaultSuffix = {});
 
 int SaveBytesFile(const QString& fileName, const QByteArray& bytes);
 // format as QImage::save takes it ("PNG", "BMP").

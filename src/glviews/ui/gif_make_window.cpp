@@ -9,6 +9,8 @@
 
 #include "frame/ui/slot_guard.h"
 #include "glviews/ui/scene_renderer.h"
+#include "platform/files.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 
@@ -112,7 +114,9 @@ void TFmGIFMakeWindow::closeEvent(QCloseEvent* e) {
 
 std::optional<std::string> TFmGIFMakeWindow::ChooseFile() {
   // The filter's patterns in both cases: Qt matches them case-sensitively here.
-  QFileDialog dialog(this, "Save As", QString(), "Windows AVI (*.avi *.AVI)");
+  // It starts in the project's folder, where the project's other outputs go.
+  QFileDialog dialog(this, "Save As", QString::fromStdString(ExtractFilePath(ProjectFileName)),
+                     "Windows AVI (*.avi *.AVI)");
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(QString::fromStdString(m_.SaveDialogDefaultExt));
   dialog.setOption(QFileDialog::DontConfirmOverwrite); // the model asks

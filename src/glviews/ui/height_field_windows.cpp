@@ -19,6 +19,7 @@
 
 #include "fieldviews/current_plot.h"
 #include "fieldviews/ui/field_window_commands.h"
+#include "frame/ui/picture_files.h"
 #include "frame/ui/print_preview_window.h"
 #include "frame/ui/slot_guard.h"
 #include "glviews/ui/field_anim_senders.h"
@@ -492,11 +493,10 @@ void TCurrentPlotGLWindow::PullSelectors() {
 }
 
 void TCurrentPlotGLWindow::ExportMatrix() {
-  const QString proposed = QString::fromStdString(ChangeFileExt(ExtractFileName(ProjectFileName), ""));
-  QString name =
-      QFileDialog::getSaveFileName(this, "Export matrix", proposed, "Text (*.txt *.TXT);;All files (*.*)");
+  const QString proposed = QString::fromStdString(ChangeFileExt(ProjectFileName, ""));
+  const QString name =
+      AskSaveFileName(this, "Export matrix", proposed, "Text (*.txt *.TXT);;All files (*.*)", nullptr, "TXT");
   if (name.isEmpty()) return;
-  if (QFileInfo(name).suffix().isEmpty()) name += ".TXT";
   if (!m_.Array2D.empty()) Make3DPlot(); // the values as displayed now
   const int f = Selection.CFrequency.Index;
   const std::string frequency =

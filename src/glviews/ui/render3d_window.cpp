@@ -29,6 +29,7 @@
 #include "glviews/ui/scene_renderer.h"
 #include "layout/layout_services.h"
 #include "platform/dialogs.h"
+#include "platform/files.h"
 #include "project/result_window_commands.h"
 #include "solver_settings/solver_state.h"
 
@@ -692,7 +693,9 @@ void TRender3DWindow::BuildMenu() {
   item(
       "Copy view", [this] { QApplication::clipboard()->setImage(Picture()); }, QKeySequence("Ctrl+C"));
   item("Save Vie&w to File", [this] {
-    const QString name = QFileDialog::getSaveFileName(this, "Save View", {}, "Windows BitMap (*.bmp)");
+    const QString name =
+        AskSaveFileName(this, "Save View", QString::fromStdString(ExtractFilePath(ProjectFileName)),
+                        "Windows BitMap (*.bmp)", nullptr, "bmp");
     if (!name.isEmpty() && SavePictureFile(name, Picture(), "BMP") != 0)
       throw std::runtime_error("Cannot write " + name.toStdString());
   });

@@ -27,13 +27,21 @@ MdiDocument::~MdiDocument() {
 }
 
 std::string MdiDocument::Caption() const {
-  return widget_ ? widget_->windowTitle().toStdString() : std::string();
+  return widget_ ? CaptionWithoutMark(widget_->windowTitle().toStdString()) : std::string();
 }
 
 void MdiDocument::SetCaption(const std::string& caption) {
-  if (widget_) widget_->setWindowTitle(QString::fromStdString(caption));
-  if (sub_) sub_->setWindowTitle(QString::fromStdString(caption));
+  const QString title = QString::fromStdString(CaptionWithMark(caption, outOfDate_));
+  if (widget_) widget_->setWindowTitle(title);
+  if (sub_) sub_->setWindowTitle(title);
   CaptionChanged(caption);
+}
+
+void MdiDocument::SetResultsOutOfDate(bool outOfDate) {
+  if (outOfDate == outOfDate_) return;
+  const std::string caption = Caption();
+  outOfDate_ = outOfDate;
+  SetCaption(caption);
 }
 
 void MdiDocument::ShowDocument() {

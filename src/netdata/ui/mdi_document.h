@@ -28,6 +28,8 @@ public:
   void SetCaption(const std::string& caption) override;
   void ShowDocument() override;
   void SendToBack() override;
+  // The title carries the out-of-date mark while the results are older than the layout.
+  void SetResultsOutOfDate(bool outOfDate) override;
   // The browser node of this document gets the text.
   void SetNodeText(const std::string& text);
   QWidget* Widget() const { return widget_; }
@@ -37,6 +39,7 @@ protected:
   virtual void CaptionChanged(const std::string& /*caption*/) {}
   QPointer<QWidget> widget_;
   QPointer<QMdiSubWindow> sub_;
+  bool outOfDate_ = false;
 };
 
 } // namespace quelmar

@@ -113,5 +113,47 @@ TEST(WindowsOnScreen, TileFitsTheAreaAndAChosenWindowComesToTheFront) {
   }
 }
 
+// Cascade leaves every window large enough to work in, inside the area, the active one in front;
+// a chosen window that is already the active one but lies behind others comes to the front too.
+TEST(WindowsOnScreen, CascadeKeepsUsableSizesAndTheCheckedEntryComesToTheFront) {
+  MainWindow main;
+  main.resize(1000, 700);
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  std::vector<QMdiSubWindow*> children;
+  for (int k = 0; k < 5; ++k) {
+    auto* doc = new QWidget;
+    doc->setWindowTitle(QString("Document %1").arg(k + 1));
+    (new QVBoxLayout(doc))->addWidget(new QLabel(doc->windowTitle(), doc));
+    children.push_back(main.AddChild(doc));
+    children.back()->resize(200, 120);
+    children.back()->show();
+  }
+  QMdiArea* area = main.MdiArea();
+  area->setActiveSubWindow(children[1]);
+  QAction* cascade = WindowMenuEntry(main, "&Cascade");
+  ASSERT_NE(cascade, nullptr);
+  cascade->trigger();
+  QCoreApplication::processEvents();
+  const QRect inside = area->viewport()->rect();
+  for (QMdiSubWindow* child : children) {
+    SCOPED_TRACE(child->windowTitle().toStdString());
+    EXPECT_TRUE(inside.contains(child->geometry()));
+    EXPECT_GE(child->width(), inside.width() * 2 / 3);
+    EXPECT_GE(child->height(), inside.height() * 2 / 3);
+  }
+  EXPECT_EQ(area->activeSubWindow(), children[1]);
+  EXPECT_EQ(area->subWindowList(QMdiArea::StackingOrder).last(), children[1]);
+
+  children[1]->lower(); // still active, and checked in the menu, but behind the others
+  QAction* entry = WindowMenuEntry(main, children[1]->windowTitle());
+  ASSERT_NE(entry, nullptr);
+  EXPECT_TRUE(entry->isChecked());
+  entry->trigger();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(area->subWindowList(QMdiArea::StackingOrder).last(), children[1]);
+  EXPECT_EQ(area->activeSubWindow(), children[1]);
+}
+
 } // namespace
 } // namespace quelmar

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 #include <qcustomplot.h>
 
@@ -174,6 +175,33 @@ TEST(PlotWindow, ZoomAndPanByMouseStartOffAndUnzoomEndsThem) {
     w.findChild<QAction*>(step.Entry)->trigger();
     EXPECT_EQ(modes(), std::pair(step.Zoom, step.Pan));
   }
+}
+
+// A right click on the plot opens the menu and leaves no zoom rectangle behind (it showed, and
+// printed, as a grey dot); a left drag still zooms.
+TEST(PlotWindow, OnlyTheLeftButtonStartsTheZoomRectangle) {
+  PlotWindow w;
+  w.resize(600, 400);
+  w.show();
+  QApplication::processEvents();
+  w.findChild<QAction*>("Zoom1")->trigger(); // zoom by mouse on
+  QCustomPlot* plot = w.Plot();
+  const QPoint inside = plot->axisRect()->rect().center();
+  for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+    QTest::mousePress(plot, button, {}, inside);
+    EXPECT_FALSE(plot->selectionRect()->isActive()) << button;
+    QTest::mouseRelease(plot, button, {}, inside);
+  }
+  const QCPRange before = plot->xAxis->range();
+  QTest::mousePress(plot, Qt::LeftButton, {}, inside);
+  EXPECT_TRUE(plot->selectionRect()->isActive());
+  QMouseEvent move(QEvent::MouseMove, QPointF(inside + QPoint(60, 40)),
+                   plot->mapToGlobal(QPointF(inside + QPoint(60, 40))), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(plot, &move);
+  QTest::mouseRelease(plot, Qt::LeftButton, {}, inside + QPoint(60, 40));
+  EXPECT_FALSE(plot->selectionRect()->isActive());
+  EXPECT_NE(plot->xAxis->range(), before);
 }
 
 } // namespace

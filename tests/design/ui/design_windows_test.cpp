@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -144,6 +145,29 @@ TEST_F(DesignWindows, RunWindowsShowTheirListsAndRefuseEmptyRuns) {
   EXPECT_EQ(b.findChild<QPushButton*>("BRun")->text(), "Run Batch Optimization");
   b.findChild<QPushButton*>("BRun")->click();
   EXPECT_EQ(dialogs_.Texts().back(), EmptyFileListText);
+}
+
+// The stay-on-top run windows open over the frame's client area, below its menu bar.
+TEST_F(DesignWindows, RunWindowsOpenClearOfTheFramesMenuBar) {
+  WindowFrame frame;
+  CreateDesktopWindows(frame, PlanStartup({}, true), {InstallDesignWindows});
+  InstallFrameWiring();
+  frame.Main()->setGeometry(100, 80, 1000, 700);
+  frame.Main()->show();
+  QApplication::processEvents();
+  const QPoint client = frame.Main()->MdiArea()->mapToGlobal(QPoint(0, 0));
+  for (const char* entry : {"ParametricAnalysis1", "BatchSimulation1"}) {
+    SCOPED_TRACE(entry);
+    ASSERT_TRUE(FmMainWindow.RunCommand(entry));
+    QApplication::processEvents();
+    QWidget* shown = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->parentWidget() == frame.Main()) shown = w;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_GE(shown->frameGeometry().top(), client.y());
+    EXPECT_GE(shown->frameGeometry().left(), client.x());
+    shown->hide();
+  }
 }
 
 TEST_F(DesignWindows, InterpolationOptionsReachTheModelAndTheButtonRunsTheSweep) {
