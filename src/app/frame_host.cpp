@@ -15,6 +15,7 @@
 #include "project/closing_flow.h"
 #include "project/preferences.h"
 #include "project/project_commands.h"
+#include "project/project_state.h"
 #include "project/recent_files.h"
 #include "scripthost/script_window.h"
 #include "solver/current_file.h"

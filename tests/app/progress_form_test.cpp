@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "app/automation_project.h"
+#include "app/automation_open_project.h"
 #include "app/frame_presentation.h"
 #include "frame/main_window_model.h"
 #include "frame/progress_form.h"

@@ -15,6 +15,7 @@
 
 #include "as_unprivileged_user.h"
 #include "project_env.h"
+#include "project/project_state.h"
 #include "solver/current_file.h"
 
 namespace quelmar::testing_project {
@@ -26,30 +27,30 @@ class ReadOnlySave : public ProjectFilesTest {
 protected:
   const std::vector<std::string> touchstone_ = {"Yrich.Y2p", "DeembYrich.y2p"};
 
-  // One unattended run's outputs, staged and waiting for the save, in `folder`.
+  // One unattended run's outputs, staged and waiting for the save, in `folder`, kept by the
+  // project as a finished run leaves them.
   void StageRun(const std::string& folder, int run) {
-    StageRunOutputs = true;
-    for (const std::string& name : touchstone_)
-      Write(RunOutputName(folder + name), Text(run, name));
-    StageRunOutputs = false;
+    TRunOutputs outputs;
+    for (const std::string& name : touchstone_) {
+      const TRunOutputFile file{RunHiddenName(folder + name), folder + name};
+      Write(file.Hidden, Text(run, name));
+      outputs.Staged.push_back(file);
+    }
     // The left side's de-embedding standard, as the run leaves it.
-    RunStandardFiles[0] = folder + ".TmpDLYYrich.Y2p.~run" + std::to_string(10000000 + run);
-    Write(RunStandardFiles[0], Text(run, "DLYrich.y2p"));
-    ProjectResults.ResultsAvailable = ResultsValid = true; // as a finished run leaves them
-    ResultsFileStamp = 1000 + static_cast<std::uint64_t>(run);
-    RunCurrentFile = folder + ".rich.tmp.~run" + std::to_string(run);
+    outputs.Standards[0] = {folder + ".TmpDLYYrich.Y2p.~run" + std::to_string(10000000 + run),
+                            folder + "TmpDLYrich.Y2p"};
+    Write(outputs.Standards[0].Hidden, Text(run, "DLYrich.y2p"));
+    ProjectResults.ResultsAvailable = ResultsValid = true;
+    outputs.ResultsStamp = 1000 + static_cast<std::uint64_t>(run);
+    outputs.Current = {folder + ".rich.tmp.~run" + std::to_string(run), folder + "rich.dat"};
     std::string bytes;
     AppendRecord(bytes, 1, 1);
-    AppendRecord(bytes, 7, static_cast<double>(ResultsFileStamp));
-    Write(RunCurrentFile, bytes);
+    AppendRecord(bytes, 7, static_cast<double>(outputs.ResultsStamp));
+    Write(outputs.Current.Hidden, bytes);
+    KeepRunOutputs(outputs);
   }
   // What the failed save left of the run: its staged outputs, results file and standard.
-  static void DiscardRun() {
-    for (const std::string& left : {RunCurrentFile, RunStandardFiles[0]})
-      if (FileExists(left)) (void)DeleteFile(left);
-    DiscardStagedRunOutputs();
-    DiscardRunTemporaryFiles();
-  }
+  static void DiscardRun() { DiscardProjectRunOutputs(); }
   static std::string Text(int run, const std::string& name) {
     return "! run " + std::to_string(run) + " " + name + "\r\n";
   }

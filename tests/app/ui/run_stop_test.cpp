@@ -37,6 +37,9 @@ class RunStopTest : public UiTest {
 protected:
   void SetUp() override {
     UiTest::SetUp();
+    // One frequency after another, whatever the machine: on an idle machine with many cores the
+    // six frequencies would otherwise be computed at once, before the user's move in the second.
+    SweepWorkerLimit = 1;
     ClearProjectModified();
     CreateDesktopWindows(frame_, PlanStartup({}, true), {InstallChartsWindows});
     InstallDesktopWiring();
@@ -51,6 +54,7 @@ protected:
     project_ = project;
   }
   void TearDown() override {
+    SweepWorkerLimit = 0;
     SetProcessMessagesHook({});
     static TProgramProjectServices withoutDialogs;
     InstallProgramProjectServices(&withoutDialogs);
