@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "as_unprivileged_user.h"
-#include "project_env.h"
 #include "project/project_state.h"
+#include "project_env.h"
 #include "solver/current_file.h"
 
 namespace quelmar::testing_project {
