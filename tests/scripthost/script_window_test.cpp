@@ -219,5 +219,33 @@ TEST_F(ScriptWindowTest, ResetAndCloseStopAMenuProcedureThatLoops) {
   form_.Changed = nullptr;
 }
 
+// The window's own run of a script that never writes: the window learns that it runs before the
+// script starts, so its Reset (Ctrl+F2 is the same entry) is offered and stops a silent loop.
+TEST_F(ScriptWindowTest, ResetStopsASilentEndlessLoopOfTheWindowsOwnRun) {
+  editor_.SetLines({"var i: Integer;", "begin", "  while True do", "    i := i + 1;", "end."});
+  editor_.SetModified(false);
+  ASSERT_TRUE(form_.compileWithDebug());
+  bool shownRunning = false, stoppedByWindow = false;
+  form_.Changed = [&] { shownRunning = shownRunning || form_.Running(); };
+  form_.Engine().Hooks.Poll = [&] {
+    if (!shownRunning || stoppedByWindow) return;
+    stoppedByWindow = true;
+    form_.Reset1Click();
+  };
+  // Should the window never learn of the run, nothing it has could end the loop.
+  std::atomic<bool> ended{false};
+  std::thread rescue([&] {
+    for (int i = 0; i < 200 && !ended; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    if (!ended) form_.Engine().Reset();
+  });
+  form_.executeWithDebug();
+  ended = true;
+  rescue.join();
+  EXPECT_TRUE(stoppedByWindow);
+  EXPECT_FALSE(form_.Running());
+  form_.Changed = nullptr;
+}
+
 } // namespace
 } // namespace quelmar
