@@ -70,14 +70,30 @@ bool OutputsStaged() {
                      [](const TRunOutputFile& o) { return o.Hidden != o.Final; });
 }
 
-// The Touchstone outputs the last run staged, renamed over their own names; false when one could
-// not be placed (the rest stay staged).
-bool PublishStagedOutputs(TResultReplacement& replacement) {
+// Where a staged Touchstone output goes when the project is saved as `name`. The run named its
+// outputs after the project it had ("<out>" and "Deemb<out>", out = "Y" + its base name, beside
+// it): under a new name they follow the project, so that the previous project's saved results
+// stay as they were and the new one gets its own. A name the user chose for the outputs keeps it.
+std::string StagedOutputTarget(const TRunOutputFile& o, const std::string& name) {
+  if (name == ProjectFileName || ExtractFilePath(o.Final) != ExtractFilePath(ProjectFileName)) return o.Final;
+  const std::string oldOut = "Y" + ChangeFileExt(ExtractFileName(ProjectFileName), "");
+  const std::string newOut = "Y" + ChangeFileExt(ExtractFileName(name), "");
+  const std::string leaf = ExtractFileName(o.Final);
+  const std::string ext = ExtractFileExt(leaf);
+  for (const std::string prefix : {"", "Deemb"})
+    if (leaf == prefix + oldOut + ext) return ExtractFilePath(name) + prefix + newOut + ext;
+  return o.Final;
+}
+
+// The Touchstone outputs the last run staged, renamed into place for the project saved as
+// `name`; false when one could not be placed (the rest stay staged).
+bool PublishStagedOutputs(const std::string& name, TResultReplacement& replacement) {
   for (const TRunOutputFile& o : ProjectRunOutputs.Staged) {
     // A staged name whose writer failed holds nothing to publish.
     if (o.Hidden == o.Final || !FileExists(o.Hidden)) continue;
-    if (const int code = replacement.Move(o.Hidden, o.Final); code != 0) {
-      LogAdd("Error: the result file " + o.Final + ": " + IOErrorMessage(code));
+    const std::string target = StagedOutputTarget(o, name);
+    if (const int code = replacement.Move(o.Hidden, target); code != 0) {
+      LogAdd("Error: the result file " + target + ": " + IOErrorMessage(code));
       SaveSideFilesComplete = false;
       return false;
     }
@@ -267,7 +283,7 @@ bool SaveFile(const std::string& name, TProjectServices& services) {
   // results file, and the project, which stamps them all, goes last.
   const bool outputSet = OutputsStaged();
   // The results file and the project stay as they were.
-  if (!PublishStagedOutputs(replacement)) return fail();
+  if (!PublishStagedOutputs(name, replacement)) return fail();
   // Results of the structure before the last edits stay out of the saved project: reopened, they
   // would be shown as the results of a structure they were never computed for.
   const bool keepResults = !ResultsOutOfDate();

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <map>
 
 #include "layer_stack_edit.h"
 #include "layout/cells.h"
@@ -649,6 +650,87 @@ TEST_F(SaveOpen, SaveKilledAtAnyRenameReopensWithTheResultsItsProjectNames) {
     ProjectRunOutputs.ResultsStamp = 1000 + static_cast<std::uint64_t>(named);
   }
   EXPECT_TRUE(completed);
+}
+
+// Save As after a run that is not saved yet: everything the run left waiting (Touchstone
+// outputs, standard, results file) goes under the new name, in the new project's folder, and the
+// previous project keeps its own saved results byte for byte. The new project reopens with them.
+TEST_F(SaveOpen, SaveAsAfterARunPlacesItsResultsUnderTheNewNameOnly) {
+  EditSolverOptions([&](TSolverOptions& so) { so.DeembedOn = true; });
+  const auto stageRun = [&](const std::string& base, int run) {
+    const auto text = [&](const std::string& name) { return "! run " + std::to_string(run) + " " + name; };
+    for (const std::string prefix : {"Y", "DeembY"}) {
+      const std::string ext = prefix == "Y" ? ".Y2p" : ".y2p";
+      StageOutput(Path(prefix + base + ext), text(prefix + ext));
+    }
+    ProjectRunOutputs.Standards[0] = {Path(".TmpDLY" + base + ".Y2p.~run" + std::to_string(20000000 + run)),
+                                      Path("TmpDLY" + base + ".Y2p")};
+    Write(ProjectRunOutputs.Standards[0].Hidden, text("DLY.y2p"));
+    ProjectResults.ResultsAvailable = ResultsValid = true; // as a finished run leaves them
+    ProjectRunOutputs.ResultsStamp = 1000 + static_cast<std::uint64_t>(run);
+    ProjectRunOutputs.Current = {Path("." + base + ".tmp.~run" + std::to_string(run)), Path(base + ".dat")};
+    Write(ProjectRunOutputs.Current.Hidden, ResultsFile(ProjectRunOutputs.ResultsStamp));
+  };
+  const auto folderBytes = [&](const std::string& folder) {
+    std::map<std::string, std::string> bytes;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      if (entry.is_regular_file()) bytes[entry.path().filename().string()] = Read(entry.path().string());
+    return bytes;
+  };
+  struct Case {
+    const char* newName; // relative to the test folder
+    const char* newBase;
+  };
+  const Case cases[] = {{"copy.kvx", "copy"}, {"other/copy.kvx", "copy"}, {"other/rich.kvx", "rich"}};
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.newName);
+    std::filesystem::remove_all(Path("other"));
+    std::filesystem::create_directory(Path("other"));
+    // The previous project, saved with the results of a first run.
+    Write(Path("rich.kvx"), RichProjectFile(Path("rich.kvx")));
+    ASSERT_TRUE(OpenFile(Path("rich.kvx")));
+    EditSolverOptions([&](TSolverOptions& so) { so.DeembedOn = true; });
+    stageRun("rich", ++run);
+    ASSERT_TRUE(SaveFile(Path("rich.kvx")));
+    ASSERT_TRUE(SaveSideFilesComplete);
+    const int saved = run;
+    ASSERT_EQ(Read(Path("Yrich.Y2p")), "! run " + std::to_string(saved) + " Y.Y2p");
+    const auto before = folderBytes(dir_);
+
+    // A second run, then Save As.
+    stageRun("rich", ++run);
+    const std::string name = Path(c.newName);
+    ASSERT_TRUE(SaveFile(name));
+    EXPECT_TRUE(SaveSideFilesComplete);
+    const std::string folder = ExtractFilePath(name), base = c.newBase;
+    const std::string ran = "! run " + std::to_string(run) + " ";
+    EXPECT_EQ(Read(folder + "Y" + base + ".Y2p"), ran + "Y.Y2p");
+    EXPECT_EQ(Read(folder + "DeembY" + base + ".y2p"), ran + "DeembY.y2p");
+    EXPECT_EQ(Read(folder + "DLY" + base + ".y2p"), ran + "DLY.y2p");
+    EXPECT_EQ(Read(folder + base + ".dat"), ResultsFile(1000 + static_cast<std::uint64_t>(run)));
+    // The previous project's files, nothing added beside them and nothing hidden left behind.
+    if (folder != dir_) EXPECT_EQ(folderBytes(dir_), before);
+    else {
+      auto now = folderBytes(dir_);
+      for (const auto& [file, bytes] : before)
+        EXPECT_EQ(now[file], bytes) << file;
+      for (const auto& [file, bytes] : now)
+        EXPECT_TRUE(before.count(file) || file.find(base) != std::string::npos) << file;
+    }
+    for (const auto& [file, bytes] : folderBytes(folder))
+      EXPECT_NE(file.front(), '.') << file;
+
+    // Both reopen with their own results and nothing foreign.
+    for (const std::string& project : {name, Path("rich.kvx")}) {
+      FmEvents.Memo1.Lines.Clear();
+      dialogs_.Clear();
+      ASSERT_TRUE(ToolBOpenClick(project));
+      EXPECT_EQ(dialogs_.Texts().size(), 1u) << project; // the offer of its results
+      for (const std::string& line : FmEvents.Memo1.Lines.All())
+        EXPECT_EQ(line.find("result"), std::string::npos) << project << ": " << line;
+    }
+  }
 }
 
 TEST_F(SaveOpen, LoadCommandsOfTheFileAreKeptAndMissingDocumentsReported) {
