@@ -91,7 +91,10 @@ void TFmBatchPlanner::BRunClick(TBatchHost& host) {
     return;
   }
   quit = false;
-  ProgressBar1Max = static_cast<int>(fileList.size()) - 1;
+  // The bar counts the projects done: it reaches its end with the last one, not while the last
+  // one still runs, and keeps what it shows once the batch has ended (a bar back at 0% would read
+  // as a batch that did nothing).
+  ProgressBar1Max = static_cast<int>(fileList.size());
   ProgressBar1Position = 0;
   CBOptimizationEnabled = false;
   BatchRunning = true;
@@ -101,7 +104,6 @@ void TFmBatchPlanner::BRunClick(TBatchHost& host) {
   struct End {
     TFmBatchPlanner& w;
     ~End() {
-      w.ProgressBar1Position = 0;
       BatchRunning = false;
       w.BRunCaption = w.CBOptimization ? "Run batch Optimization" : "Run batch Simulation";
       w.CBOptimizationEnabled = true;

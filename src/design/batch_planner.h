@@ -32,7 +32,7 @@ public:
   bool CBOptimization = false; // "Run Optimization "
   bool CBOptimizationEnabled = true;
   std::string BRunCaption = "Run Batch Simulation";
-  int ProgressBar1Max = 0, ProgressBar1Position = 0;
+  int ProgressBar1Max = 0, ProgressBar1Position = 0; // projects in the batch and done so far
   std::vector<std::string> Memo1{"Summary of events during batch simulation/optimization"};
   bool quit = false;
   std::function<void()> Changed;

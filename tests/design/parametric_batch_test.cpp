@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "design/batch_planner.h"
 #include "design/parametric_window.h"
@@ -125,10 +127,12 @@ public:
   void Optimize() override { ++optimisations; }
   bool Save() override {
     saved.push_back(opened.back());
+    progress.push_back({FmBatchPlanner.ProgressBar1Position, FmBatchPlanner.ProgressBar1Max});
     if (stopAfterFirst) FmBatchPlanner.BRunClick(*this); // the stop button during the run
     return true;
   }
   std::vector<std::string> opened, saved;
+  std::vector<std::pair<int, int>> progress; // the bar (position, maximum) while each project is saved
   int computations = 0, optimisations = 0;
   bool stopAfterFirst = false;
 };
@@ -145,6 +149,11 @@ TEST_F(DesignTest, BatchSkipsAnUnreadableProjectAndLeavesItUntouched) {
   EXPECT_EQ(FmBatchPlanner.Memo1.back().rfind("Ending batch process at ", 0), 0u);
   EXPECT_EQ(FmBatchPlanner.BRunCaption, "Run batch Simulation");
   EXPECT_FALSE(BatchRunning);
+  // The bar counts projects done: short of its end while the last one runs, full once the batch
+  // has gone through every entry, and it stays full.
+  EXPECT_EQ(batch.progress, (std::vector<std::pair<int, int>>{{0, 3}, {2, 3}}));
+  EXPECT_EQ(FmBatchPlanner.ProgressBar1Position, 3);
+  EXPECT_EQ(FmBatchPlanner.ProgressBar1Max, 3);
 
   FmBatchPlanner.CBOptimizationClick(true);
   EXPECT_EQ(FmBatchPlanner.BRunCaption, "Run Batch Optimization");
@@ -153,6 +162,9 @@ TEST_F(DesignTest, BatchSkipsAnUnreadableProjectAndLeavesItUntouched) {
   FmBatchPlanner.BRunClick(stopped);
   EXPECT_EQ(stopped.saved, std::vector<std::string>{"/p/one.kvx"});
   EXPECT_EQ(stopped.optimisations, 1);
+  // Stopped after the first of three: the bar shows one project done.
+  EXPECT_EQ(FmBatchPlanner.ProgressBar1Position, 1);
+  EXPECT_EQ(FmBatchPlanner.ProgressBar1Max, 3);
   EXPECT_EQ(FmBatchPlanner.BRunCaption, "Run batch Optimization");
 
   // Opening an entry with unsaved work: Cancel opens nothing, No opens it.

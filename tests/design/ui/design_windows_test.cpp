@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -145,6 +146,20 @@ TEST_F(DesignWindows, RunWindowsShowTheirListsAndRefuseEmptyRuns) {
   EXPECT_EQ(b.findChild<QPushButton*>("BRun")->text(), "Run Batch Optimization");
   b.findChild<QPushButton*>("BRun")->click();
   EXPECT_EQ(dialogs_.Texts().back(), EmptyFileListText);
+
+  // A batch of two that went through shows its bar full.
+  struct Quiet : TBatchHost {
+    void ResetProject() override {}
+    bool OpenFile(const std::string&) override { return true; }
+    void Compute() override {}
+    void Optimize() override {}
+    bool Save() override { return true; }
+  } quiet;
+  FmBatchPlanner.fileList = {"/p/a.kvx", "/p/b.kvx"};
+  FmBatchPlanner.BRunClick(quiet);
+  const auto* bar = b.findChild<QProgressBar*>("ProgressBar1");
+  EXPECT_EQ(bar->value(), bar->maximum());
+  EXPECT_EQ(bar->text(), "100%");
 }
 
 // The stay-on-top run windows open over the frame's client area, below its menu bar.
