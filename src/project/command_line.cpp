@@ -367,6 +367,8 @@ bool RunTail(const std::string& file, TCommandLineHost& host) {
       ok = false;
     }
     SimulationRunning = false;
+    // The rebuild titles the window as a run does; the opened project names it again.
+    SetProjectApplicationTitle(" ORLIX: " + ExtractFileName(file), host.Services);
     const std::string mp = ChangeFileExt(file, ".~mp");
     if (AsymptoticOn && host.FileExists(mp)) {
       LogAdd(

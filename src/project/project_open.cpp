@@ -153,8 +153,11 @@ void LoadSideFiles(const std::string& fileName, const char* resultsQuestion, TPr
   DataForm.EOutFileName = "Y" + ChangeFileExt(ExtractFileName(fileName), "");
   DataFileName = ChangeFileExt(fileName, ".dat");
   if (ResultFrequencyCount > 0 && ResultsFileBelongsToProject(DataFileName, FileExists(DataFileName))) {
-    if (MessageDlg(resultsQuestion, mtConfirmation, mbOKCancel, mrCancel) == mrOk)
+    if (MessageDlg(resultsQuestion, mtConfirmation, mbOKCancel, mrCancel) == mrOk) {
       services.RunResultsFromFile();
+      // The rebuild titles the window as a run does; the opened project names it again.
+      SetProjectApplicationTitle(" ORLIX: " + ExtractFileName(fileName), services);
+    }
     const std::string mp = ChangeFileExt(fileName, ".~mp");
     if (AsymptoticOn && FileExists(mp) && services.KeepsAsymptoticInfo()) {
       LogAdd(

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include "program_services_scope.h"
 #include "project/project_commands.h"
 #include "project/project_services.h"
+#include "project/project_state.h"
 #include "project/recent_files.h"
 #include "solver_settings/solver_state.h"
 
@@ -86,6 +88,40 @@ TEST_F(OpenCommandStates, TwoPortsOfferTheCalibrationAndResultCommandsWaitForARu
     EXPECT_EQ(hidden, c.windowHidden);
     for (const char* name : resultCommands)
       if (c.resultCommandsOff) EXPECT_FALSE(FmEditShape.Control(name).Enabled) << name;
+  }
+}
+
+// An open that rebuilds the stored results runs the solver driver, which titles the window as a
+// run ("Orlix: Done"): every road into the project ends with the title naming its file.
+TEST_F(OpenCommandStates, OpenThatRebuildsStoredResultsEndsTitledWithTheFile) {
+  const std::string two = Folder() + "two.kvx";
+  std::filesystem::copy_file(std::string(QUELMAR_TEST_DATA) + "/../../examples/microstrip_through.kvx", two);
+  ASSERT_TRUE(ToolBOpenClick(two));
+  DataForm.CkSaveMatrix = true; // the results file is what the rebuild reads
+  ASSERT_EQ(FrameComputation1Click(), TComputationOutcome::Ran);
+  ASSERT_TRUE(Save2Click());
+  ASSERT_TRUE(std::filesystem::exists(Folder() + "two.dat"));
+
+  const auto open = [](const std::string& file) { return ToolBOpenClick(file); };
+  const auto commandLine = [](const std::string& file) { return FrameRunCommandLine({file}) == 0; };
+  const auto reopen = [](const std::string& file) {
+    const auto at = std::find(UsedFilesList.begin(), UsedFilesList.end(), file);
+    if (at == UsedFilesList.end()) return false;
+    FmEditShape.VoceMenuOnClick(static_cast<int>(at - UsedFilesList.begin()));
+    return ProjectFileName == file;
+  };
+  const std::pair<const char*, std::function<bool(const std::string&)>> roads[] = {
+      {"open", open}, {"reopen", reopen}, {"command line", commandLine}};
+  for (const auto& [road, openBy] : roads) {
+    SCOPED_TRACE(road);
+    ProjectResults.ResultsAvailable = false;
+    FmMainWindow.TrayHint = "";
+    dialogs_.QueueAnswer(mrOk); // load the stored results (the command line asks nothing)
+    ASSERT_TRUE(openBy(two));
+    EXPECT_TRUE(ProjectResults.ResultsAvailable);
+    EXPECT_EQ(FmMainWindow.TrayHint, " ORLIX: two.kvx");
+    EXPECT_EQ(ProjectView.ApplicationTitle, " ORLIX: two.kvx");
+    dialogs_.Clear();
   }
 }
 
