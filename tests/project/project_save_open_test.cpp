@@ -710,8 +710,9 @@ TEST_F(SaveOpen, SaveAsAfterARunPlacesItsResultsUnderTheNewNameOnly) {
     EXPECT_EQ(Read(folder + "DLY" + base + ".y2p"), ran + "DLY.y2p");
     EXPECT_EQ(Read(folder + base + ".dat"), ResultsFile(1000 + static_cast<std::uint64_t>(run)));
     // The previous project's files, nothing added beside them and nothing hidden left behind.
-    if (folder != dir_) EXPECT_EQ(folderBytes(dir_), before);
-    else {
+    if (folder != dir_) {
+      EXPECT_EQ(folderBytes(dir_), before);
+    } else {
       auto now = folderBytes(dir_);
       for (const auto& [file, bytes] : before)
         EXPECT_EQ(now[file], bytes) << file;

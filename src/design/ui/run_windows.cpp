@@ -259,6 +259,10 @@ void BatchPlannerWindow::Pull() {
   pulling_ = true;
   const TFmBatchPlanner& m = FmBatchPlanner;
   ShowList(fileList, m.fileList);
+  // A running batch selects the project it works on.
+  for (int row = 0; row < fileList->count(); ++row)
+    fileList->item(row)->setSelected(std::find(m.Selected.begin(), m.Selected.end(), row) !=
+                                     m.Selected.end());
   fileList->setToolTip(QString::fromStdString(m.fileListHint));
   Bdelete->setEnabled(m.BdeleteEnabled);
   BRun->setText(QString::fromStdString(m.BRunCaption));

@@ -147,16 +147,25 @@ TEST_F(DesignWindows, RunWindowsShowTheirListsAndRefuseEmptyRuns) {
   b.findChild<QPushButton*>("BRun")->click();
   EXPECT_EQ(dialogs_.Texts().back(), EmptyFileListText);
 
-  // A batch of two that went through shows its bar full.
+  // A batch of two selects the project it works on and, once through, shows its bar full.
   struct Quiet : TBatchHost {
+    explicit Quiet(QListWidget* list) : list(list) {}
     void ResetProject() override {}
     bool OpenFile(const std::string&) override { return true; }
     void Compute() override {}
-    void Optimize() override {}
+    void Optimize() override {
+      std::vector<int> rows;
+      for (const QListWidgetItem* item : list->selectedItems())
+        rows.push_back(list->row(item));
+      selected.push_back(rows);
+    }
     bool Save() override { return true; }
-  } quiet;
+    QListWidget* list;
+    std::vector<std::vector<int>> selected; // the list's selection during each project
+  } quiet(b.findChild<QListWidget*>("fileList"));
   FmBatchPlanner.fileList = {"/p/a.kvx", "/p/b.kvx"};
   FmBatchPlanner.BRunClick(quiet);
+  EXPECT_EQ(quiet.selected, (std::vector<std::vector<int>>{{0}, {1}}));
   const auto* bar = b.findChild<QProgressBar*>("ProgressBar1");
   EXPECT_EQ(bar->value(), bar->maximum());
   EXPECT_EQ(bar->text(), "100%");
