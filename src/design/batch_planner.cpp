@@ -92,8 +92,7 @@ void TFmBatchPlanner::BRunClick(TBatchHost& host) {
   }
   quit = false;
   // The bar counts the projects done: it reaches its end with the last one, not while the last
-  // one still runs, and keeps what it shows once the batch has ended (a bar back at 0% would read
-  // as a batch that did nothing).
+  // one still runs.
   ProgressBar1Max = static_cast<int>(fileList.size());
   ProgressBar1Position = 0;
   CBOptimizationEnabled = false;
@@ -104,6 +103,7 @@ void TFmBatchPlanner::BRunClick(TBatchHost& host) {
   struct End {
     TFmBatchPlanner& w;
     ~End() {
+      w.ProgressBar1Position = 0;
       BatchRunning = false;
       w.BRunCaption = w.CBOptimization ? "Run batch Optimization" : "Run batch Simulation";
       w.CBOptimizationEnabled = true;

@@ -147,13 +147,15 @@ TEST_F(DesignWindows, RunWindowsShowTheirListsAndRefuseEmptyRuns) {
   b.findChild<QPushButton*>("BRun")->click();
   EXPECT_EQ(dialogs_.Texts().back(), EmptyFileListText);
 
-  // A batch of two selects the project it works on and, once through, shows its bar full.
+  // A batch of two selects the project it works on, and its bar steps with the projects done.
   struct Quiet : TBatchHost {
     explicit Quiet(QListWidget* list) : list(list) {}
     void ResetProject() override {}
     bool OpenFile(const std::string&) override { return true; }
     void Compute() override {}
     void Optimize() override {
+      const auto* bar = list->window()->findChild<QProgressBar*>("ProgressBar1");
+      bars.push_back(bar->text().toStdString());
       std::vector<int> rows;
       for (const QListWidgetItem* item : list->selectedItems())
         rows.push_back(list->row(item));
@@ -162,13 +164,13 @@ TEST_F(DesignWindows, RunWindowsShowTheirListsAndRefuseEmptyRuns) {
     bool Save() override { return true; }
     QListWidget* list;
     std::vector<std::vector<int>> selected; // the list's selection during each project
+    std::vector<std::string> bars;          // the bar's text during each project
   } quiet(b.findChild<QListWidget*>("fileList"));
   FmBatchPlanner.fileList = {"/p/a.kvx", "/p/b.kvx"};
   FmBatchPlanner.BRunClick(quiet);
   EXPECT_EQ(quiet.selected, (std::vector<std::vector<int>>{{0}, {1}}));
-  const auto* bar = b.findChild<QProgressBar*>("ProgressBar1");
-  EXPECT_EQ(bar->value(), bar->maximum());
-  EXPECT_EQ(bar->text(), "100%");
+  EXPECT_EQ(quiet.bars, (std::vector<std::string>{"0%", "50%"}));
+  EXPECT_EQ(b.findChild<QProgressBar*>("ProgressBar1")->value(), 0);
 }
 
 // The stay-on-top run windows open over the frame's client area, below its menu bar.
