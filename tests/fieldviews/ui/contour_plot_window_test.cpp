@@ -2,7 +2,8 @@
 // selector drives a redraw, and a window closed, or given a new run, while its drawing lets
 // messages through is not touched afterwards. A shown legend keeps a strip of its own beside the
 // picture and "&Font" sets its lettering. The body-force plot's "Show Mag. Assign Panel" shows and
-// hides its assignment group.
+// hides its assignment group, which the mouse drags over the window; its set-up panel names the
+// length unit in use.
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -15,6 +16,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
 
@@ -23,6 +25,7 @@
 #include "fieldviews/ui/contour_plot_window.h"
 #include "fieldviews/ui/pressure_plot_window.h"
 #include "layout/layout_services.h"
+#include "layout/state.h"
 #include "platform/events.h"
 #include "solver_settings/solver_state.h"
 
@@ -195,6 +198,40 @@ TEST(PressureWindow, ShowMagAssignPanelShowsAndHidesTheAssignmentGroup) {
   EXPECT_TRUE(group->isHidden());
   box->click();
   EXPECT_FALSE(group->isHidden());
+}
+
+// The set-up panel names the length unit every typed length is in; the assignment group goes
+// where the mouse drags it and stays there when the window is resized.
+TEST(PressureWindow, PanelNamesTheLengthUnitAndTheAssignmentGroupIsDragged) {
+  const double savedUnit = LengthUnit;
+  PressurePlotWindow window;
+  window.resize(700, 500);
+  window.show();
+  auto* unit = window.findChild<QLabel*>("LabUnit");
+  auto* panel = window.findChild<QWidget*>("DisplaySetupPanel");
+  auto* group = window.findChild<QWidget*>("GroupMagnetoStatic");
+  ASSERT_TRUE(unit && panel && group);
+  for (const auto& [metres, name] : {std::pair{1e-3, "mm"}, std::pair{2.54e-5, "mil"}}) {
+    LengthUnit = metres;
+    panel->setVisible(false);
+    panel->setVisible(true);
+    EXPECT_EQ(unit->text(), name);
+  }
+  LengthUnit = savedUnit;
+
+  const QPoint from = group->pos();
+  const QPoint grip(6, 6); // on the group's frame, clear of its fields
+  auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, at, group->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(group, &e);
+  };
+  send(QEvent::MouseButtonPress, grip, Qt::LeftButton);
+  send(QEvent::MouseMove, grip + QPoint(-120, 40), Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, grip + QPoint(-120, 40), Qt::NoButton);
+  EXPECT_EQ(group->pos(), from + QPoint(-120, 40));
+  window.resize(800, 560);
+  QApplication::processEvents();
+  EXPECT_EQ(group->pos(), from + QPoint(-120, 40));
 }
 
 } // namespace

@@ -1,8 +1,12 @@
 // The canvas field windows animated through their "&Animate" command: frames over phase and
 // frequency from each kind, the phase frames' range fixed to the magnitude's and released
-// afterwards, and a window closed while its frames are prepared.
+// afterwards, the contour window's progress bar following the frames, and a window closed while
+// its frames are prepared.
 #include <QPointer>
+#include <QProgressBar>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -121,6 +125,27 @@ TEST_F(FieldAnimation, EveryCanvasKindSendsItsFramesOverPhaseAndFrequency) {
     EXPECT_FALSE(ContourPlotWindow::AnimationPreparing || CurrentPlotWindow::AnimationPreparing);
     delete s.window.data();
   }
+}
+
+// The contour window's ProgressBar1 runs from 0 to the last frame, one step a frame, and is back
+// at 0 once the frames are ready.
+TEST_F(FieldAnimation, ContourProgressBarFollowsTheFramesAndReturnsToZero) {
+  Subject s = Make(Kind::Contour, TFieldDisplay::OverPhase); // 4 phase steps: frames 0 to 4
+  auto* bar = s.window->findChild<QProgressBar*>("ProgressBar1");
+  ASSERT_NE(bar, nullptr);
+  // (position, maximum) at each pump once the bar counts the frames, repeats left out.
+  std::vector<std::pair<int, int>> seen;
+  SetProcessMessagesHook([&] {
+    const std::pair<int, int> now{bar->value(), bar->maximum()};
+    if (now.second == 4 && (seen.empty() || seen.back() != now)) seen.push_back(now);
+  });
+  dialogs_.QueueAnswer(mrOk);
+  s.animate();
+  SetProcessMessagesHook({});
+  ASSERT_EQ(AnimForm.AnimFrames.size(), 5u);
+  EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{0, 4}, {1, 4}, {2, 4}, {3, 4}, {4, 4}, {0, 4}}));
+  EXPECT_EQ(bar->value(), 0);
+  delete s.window.data();
 }
 
 TEST_F(FieldAnimation, ContourCancelledAtTheQuestionRendersNothing) {
