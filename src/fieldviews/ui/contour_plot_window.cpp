@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -205,7 +206,14 @@ void ContourPlotWindow::BuildPanel() {
   progress_ = new QProgressBar(panel_);
   progress_->setObjectName("ProgressBar1");
   progress_->setValue(0);
-  g->addWidget(progress_, ++r, 0, 1, 5);
+  g->addWidget(progress_, ++r, 0, 1, 4);
+  animate_ = new QPushButton("&Animate", panel_);
+  animate_->setObjectName("BAnimate");
+  animate_->setToolTip("Animate current view vs. frequency or Phase");
+  g->addWidget(animate_, r, 4);
+  connect(animate_, &QPushButton::clicked, this, Guarded([this](bool) {
+            if (AnimateHandler) AnimateHandler(*this);
+          }));
 
   selectors_ = {port_, frequency_, level_, slice_, component_, termination, display};
   BindFieldSelectors(this, selectors_, *model_, [this] { Redraw(); });
@@ -460,6 +468,11 @@ void ContourPlotWindow::ShowStatus(const std::string& text) {
 void ContourPlotWindow::ShowProgress(int position, int maximum) {
   progress_->setRange(0, std::max(maximum, 1));
   progress_->setValue(std::clamp(position, 0, std::max(maximum, 1)));
+}
+
+void ContourPlotWindow::ShowPreparing(bool preparing) {
+  animate_->setText(preparing ? "&Stop processing" : "&Animate");
+  animate_->setToolTip(preparing ? "Stop processing" : "Animate current view");
 }
 
 void ContourPlotWindow::StayOnTopClick() {

@@ -20,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QProgressBar;
+class QPushButton;
 class QRadioButton;
 class QStatusBar;
 
@@ -50,6 +51,8 @@ public:
   void ShowStatus(const std::string& text);
   // ProgressBar1: the animation's frames made so far.
   void ShowProgress(int position, int maximum);
+  // While an animation is prepared from this window, "&Animate" reads "&Stop processing".
+  void ShowPreparing(bool preparing);
 
   // "&Animate" hands the window to the animation; without a handler the command is disabled.
   static std::function<void(ContourPlotWindow&)> AnimateHandler;
@@ -99,6 +102,7 @@ private:
   QWidget* panel_ = nullptr;
   QStatusBar* status_ = nullptr;
   QProgressBar* progress_ = nullptr;
+  QPushButton* animate_ = nullptr;
   QComboBox *port_ = nullptr, *frequency_ = nullptr, *level_ = nullptr, *slice_ = nullptr,
             *component_ = nullptr;
   TFieldSelectors selectors_;
