@@ -155,6 +155,8 @@ void ContourPlotWindow::BuildPanel() {
   voltage_ = Edit("EVoltage", panel_);
   ymax_ = Edit("Eymax", panel_);
   ymin_ = Edit("EyMin", panel_);
+  for (QLineEdit* e : {ymax_, ymin_}) // a range such as "8.6577583E009" stays whole
+    e->setMaximumWidth(110);
   fixedRange_ = new QCheckBox("Set fixed range", panel_);
   fixedRange_->setObjectName("CBSetRange");
   allLayers_ = new QCheckBox("Al&l Layers", panel_);
@@ -415,7 +417,19 @@ void ContourPlotWindow::contextMenuEvent(QContextMenuEvent* event) {
          legendFont_ = chosen;
          Redraw();
        }));
-  QAction* panel = item("&Display Set-up Panel", ([this] { panel_->setVisible(!panel_->isVisible()); }));
+  QAction* panel =
+      item("&Display Set-up Panel", ([this] {
+             panel_->setVisible(!panel_->isVisible());
+             // The frame grows to hold the panel's texts rather than cut them, and
+             // stays inside the area that holds it.
+             if (QWidget* frame = parentWidget(); frame && panel_->isVisible()) {
+               const QSize missing = minimumSizeHint() - size();
+               frame->resize(frame->size() + missing.expandedTo(QSize(0, 0)));
+               if (const QWidget* area = frame->parentWidget())
+                 frame->move(std::clamp(frame->x(), 0, std::max(0, area->width() - frame->width())),
+                             std::clamp(frame->y(), 0, std::max(0, area->height() - frame->height())));
+             }
+           }));
   panel->setCheckable(true);
   panel->setChecked(panel_->isVisible());
   item("&Background color", ([this] {

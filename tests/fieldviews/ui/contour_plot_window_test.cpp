@@ -186,6 +186,32 @@ TEST_F(ContourWindow, LegendKeepsAStripBesideThePictureAndTakesItsFont) {
   EXPECT_GT(legend->pixmap().width(), narrow);
 }
 
+// "&Display Set-up Panel" in a narrow window near the right edge of the frame: the window grows
+// until the panel's texts fit and moves left to stay inside the frame.
+TEST_F(ContourWindow, SetUpPanelWidensItsWindowWithinTheFrame) {
+  QMdiArea area;
+  area.resize(1000, 800);
+  QMdiSubWindow* sub = area.addSubWindow(window_);
+  sub->setGeometry(700, 20, 280, 500);
+  area.show();
+  QTimer::singleShot(0, [] {
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+      for (QAction* a : menu->actions())
+        if (a->text() == "&Display Set-up Panel") {
+          menu->close();
+          a->trigger();
+        }
+  });
+  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), window_->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(window_, &event);
+  QApplication::processEvents();
+  ASSERT_TRUE(window_->findChild<QWidget*>("DisplaySetupPanel")->isVisible());
+  EXPECT_GE(window_->width(), window_->minimumSizeHint().width());
+  EXPECT_GE(sub->x(), 0);
+  EXPECT_LE(sub->geometry().right(), area.viewport()->width() - 1);
+  area.removeSubWindow(window_);
+}
+
 TEST(PressureWindow, ShowMagAssignPanelShowsAndHidesTheAssignmentGroup) {
   PressurePlotWindow window;
   auto* box = window.findChild<QCheckBox*>("CbShowMSPanel");
