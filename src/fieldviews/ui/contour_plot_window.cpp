@@ -1,6 +1,7 @@
 #include "fieldviews/ui/contour_plot_window.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -188,7 +189,8 @@ void ContourPlotWindow::BuildPanel() {
   g->addWidget(slice_, r, 3);
   g->addWidget(allLayers_, r, 4);
   g->addWidget(component_, ++r, 0, 1, 2);
-  g->addWidget(new QLabel("Display", panel_), r, 2);
+  displayLabel_ = new QLabel("Display", panel_);
+  g->addWidget(displayLabel_, r, 2);
   g->addWidget(overPhase_, r, 3);
   g->addWidget(magnitude_, r, 4);
   g->addWidget(new QLabel("Phase (Deg)", panel_), ++r, 0);
@@ -196,9 +198,11 @@ void ContourPlotWindow::BuildPanel() {
   g->addWidget(new QLabel("Steps", panel_), r, 2);
   g->addWidget(steps_, r, 3);
   g->addWidget(fixedRange_, ++r, 0);
-  g->addWidget(new QLabel("Max", panel_), r, 1);
+  maxLabel_ = new QLabel("Max", panel_);
+  g->addWidget(maxLabel_, r, 1);
   g->addWidget(ymax_, r, 2);
-  g->addWidget(new QLabel("Min", panel_), r, 3);
+  minLabel_ = new QLabel("Min", panel_);
+  g->addWidget(minLabel_, r, 3);
   g->addWidget(ymin_, r, 4);
   g->addWidget(labMax_, ++r, 0);
   g->addWidget(labMin_, r, 1);
@@ -270,11 +274,20 @@ void ContourPlotWindow::Pull() {
   fixedRange_->setChecked(model_->CBSetRange);
   ymax_->setEnabled(model_->CBSetRange);
   ymin_->setEnabled(model_->CBSetRange);
-  level_->setEnabled(!model_->CbAllLayers);
   allLayers_->setChecked(model_->CbAllLayers);
   showLegend_->setChecked(model_->cbShowLegend);
   showValues_->setChecked(model_->CbShowValues);
-  status_->setVisible(model_->CbShowValues);
+  const bool run = NeedsResults();
+  for (QWidget* w : std::initializer_list<QWidget*>{port_, frequency_, slice_, phase_, steps_, voltage_,
+                                                    allLayers_, animate_})
+    w->setEnabled(run);
+  level_->setEnabled(run && !model_->CbAllLayers);
+  if (!run) short_->setEnabled(false), loads_->setEnabled(false);
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{overPhase_, magnitude_, displayLabel_, fixedRange_, maxLabel_, ymax_,
+                                       minLabel_, ymin_, labMax_, labMin_, progress_})
+    w->setVisible(run);
+  status_->setVisible(model_->CbShowValues && run);
   if (legend_->isHidden() == model_->cbShowLegend) {
     legend_->setVisible(model_->cbShowLegend);
     image_->update();
@@ -447,7 +460,7 @@ void ContourPlotWindow::contextMenuEvent(QContextMenuEvent* event) {
   QAction* animate = item(AnimationPreparing ? "&Stop processing" : "&Animate", ([this] {
                             if (AnimateHandler) AnimateHandler(*this);
                           }));
-  animate->setEnabled(static_cast<bool>(AnimateHandler));
+  animate->setEnabled(AnimateHandler && NeedsResults());
   QAction* legend = item("Show L&egend", ([this] {
                            model_->cbShowLegend = !model_->cbShowLegend;
                            Pull();

@@ -72,7 +72,8 @@ protected:
   virtual std::vector<TLegendBand> Bands() const;
   // More entries of the pop-up menu.
   virtual void AddMenuItems(QMenu& /*menu*/) {}
-  // Whether the picture shows the run's results (else it is drawn without them).
+  // Whether the picture shows the run's results (else it is drawn without them, and the
+  // selectors, the display, the range, the read-out and the animation have nothing to act on).
   virtual bool NeedsResults() const { return true; }
   virtual int HelpContext() const { return 3515; }
   QWidget* Panel() const { return panel_; }
@@ -110,6 +111,7 @@ private:
   QLineEdit *phase_ = nullptr, *steps_ = nullptr, *voltage_ = nullptr, *ymax_ = nullptr, *ymin_ = nullptr;
   QCheckBox *fixedRange_ = nullptr, *allLayers_ = nullptr, *showLegend_ = nullptr, *showValues_ = nullptr;
   QLabel *labMax_ = nullptr, *labMin_ = nullptr;
+  QLabel *displayLabel_ = nullptr, *maxLabel_ = nullptr, *minLabel_ = nullptr;
 };
 
 } // namespace quelmar

@@ -226,6 +226,35 @@ TEST(PressureWindow, ShowMagAssignPanelShowsAndHidesTheAssignmentGroup) {
   EXPECT_FALSE(group->isHidden());
 }
 
+// "Display Assigned Field" shows a field of formulae, not the run's: while it is ticked the run's
+// selectors and the animation are disabled and the display radio, the range, the read-out and the
+// progress bar are hidden; unticked, all of them come back.
+TEST(PressureWindow, AssignedFieldDisablesAndHidesWhatActsOnTheRun) {
+  PressurePlotWindow window;
+  auto* display = window.findChild<QCheckBox*>("CbDisplayMagnetostatic");
+  ASSERT_NE(display, nullptr);
+  const char* disabled[] = {"ComboPort", "CFrequency", "CCLayer",     "CNyLayer", "EFase",
+                            "ESteps",    "EVoltage",   "CbAllLayers", "BAnimate", "GTerminationShort"};
+  const char* hidden[] = {"RadioAnimatePhase",
+                          "RadioAnimateFrequency",
+                          "CBSetRange",
+                          "Eymax",
+                          "EyMin",
+                          "LabMax",
+                          "Labmin",
+                          "ProgressBar1",
+                          "StatusBar1"};
+  for (const bool assigned : {true, false}) {
+    SCOPED_TRACE(assigned);
+    display->click();
+    ASSERT_EQ(window.Model().CbDisplayMagnetostatic, assigned);
+    for (const char* name : disabled)
+      EXPECT_EQ(window.findChild<QWidget*>(name)->isEnabled(), !assigned) << name;
+    for (const char* name : hidden)
+      EXPECT_EQ(window.findChild<QWidget*>(name)->isHidden(), assigned) << name;
+  }
+}
+
 // The set-up panel names the length unit every typed length is in; the assignment group goes
 // where the mouse drags it and stays there when the window is resized.
 TEST(PressureWindow, PanelNamesTheLengthUnitAndTheAssignmentGroupIsDragged) {
