@@ -100,11 +100,7 @@ PressurePlotWindow::PressurePlotWindow(std::shared_ptr<TFmEMPressurePlot> model,
   connect(display_, &QCheckBox::clicked, this, Guarded([this](bool on) {
             pressure_->CbDisplayMagnetostatic = on;
             pressure_->CJcomp = TFieldComponent::Total;
-            if (auto* component = findChild<QComboBox*>("CJcomp")) {
-              const auto items = pressure_->ComponentItems();
-              for (int i = 0; i < 4; ++i)
-                component->setItemText(i, items[static_cast<std::size_t>(i)]);
-            }
+            ShowComponents();
             Pull();
             Redraw();
           }));
@@ -112,11 +108,28 @@ PressurePlotWindow::PressurePlotWindow(std::shared_ptr<TFmEMPressurePlot> model,
             pressure_->RadioPlane = static_cast<TPlane>(id);
             if (pressure_->CbDisplayMagnetostatic) Redraw();
           }));
+  // The component selector gets its caption, which names what it picks from.
+  auto* component = findChild<QComboBox*>("CJcomp");
+  if (auto* grid = qobject_cast<QGridLayout*>(Panel()->layout()); grid && component) {
+    int row = 0, column = 0, rows = 0, columns = 0;
+    grid->getItemPosition(grid->indexOf(component), &row, &column, &rows, &columns);
+    grid->removeWidget(component);
+    labComponent_ = new QLabel(Panel());
+    labComponent_->setObjectName("LabComponent");
+    grid->addWidget(labComponent_, row, column);
+    grid->addWidget(component, row, column + 1);
+  }
+  ShowComponents();
+}
+
+void PressurePlotWindow::ShowComponents() {
   if (auto* component = findChild<QComboBox*>("CJcomp")) {
     const auto items = pressure_->ComponentItems();
     for (int i = 0; i < 4; ++i)
       component->setItemText(i, items[static_cast<std::size_t>(i)]);
   }
+  if (labComponent_)
+    labComponent_->setText(pressure_->CbDisplayMagnetostatic ? "Field Component" : "Force Component");
 }
 
 void PressurePlotWindow::PullAssignment() {
