@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "charts/smith_plot.h"
 #include "charts/ui/plot_document.h"
+#include "charts/ui/smith_document.h"
+#include "charts/ui/smith_plot_window.h"
 #include "desktop_fixture.h"
 #include "netdata/data_browser.h"
 #include "netdata/network_store.h"
@@ -107,7 +110,7 @@ TEST_F(Te10ReferenceBoxTest, ShownOnceACalibrationIsEnabledAndUntickingChangesTh
 // "De-Embedded" and "Reference to TE10 Zo" together: |S11| is the de-embedded, calibrated S
 // (50 ohm) with port 1 referred to the guide's TE10 wave impedance and port 2 kept at 50 ohm,
 // worked out here from the formulas; below cut-off the reference is imaginary, still finite,
-// and the log names each such frequency.
+// and the log names each such frequency. A Smith chart shows the same values.
 TEST_F(Te10ReferenceBoxTest, DeembeddedTraceIsReferredToTheTE10ImpedanceOfTheCalibratedPort) {
   ASSERT_NO_FATAL_FAILURE(Solve());
   ASSERT_NO_FATAL_FAILURE(CalibratePort1());
@@ -174,6 +177,17 @@ TEST_F(Te10ReferenceBoxTest, DeembeddedTraceIsReferredToTheTE10ImpedanceOfTheCal
   EXPECT_GT(belowCutOff, 0);
   EXPECT_LT(belowCutOff, road.Count());
   EXPECT_EQ(warned, belowCutOff);
+
+  // A Smith chart reads the same calibration and reference: its S11 has the same magnitudes.
+  auto* smithDocument = dynamic_cast<SmithDocument*>(FmDataBrowser.AddSmithChart1Click());
+  ASSERT_NE(smithDocument, nullptr);
+  TSmithPlot& smith = smithDocument->Window()->Model();
+  smith.CkDeEmb = true;
+  smith.CbTE10 = true;
+  smith.PlotData();
+  ASSERT_EQ(smith.Traces.at(0)->Count(), static_cast<int>(trace.size()));
+  for (int i = 0; i < smith.Traces[0]->Count(); ++i)
+    EXPECT_NEAR(smith.Traces[0]->YAt(i), trace[static_cast<std::size_t>(i)], 1e-12) << i;
 }
 
 } // namespace
