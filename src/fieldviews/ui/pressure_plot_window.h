@@ -45,6 +45,8 @@ private:
   QCheckBox* showPanel_ = nullptr; // CbShowMSPanel
   QLabel* labUnit_ = nullptr;      // the length unit of the plane's position
   QLabel* labComponent_ = nullptr; // "Force Component" or "Field Component"
+  QWidget* panelH_ = nullptr;      // the plane of the assigned field, on the set-up panel
+  QLabel* labCoord_ = nullptr;     // the axis the plane's position is taken on
   QPoint groupGrip_;               // where the assignment group was taken
   bool dragged_ = false;           // the user placed the group
 };

@@ -228,8 +228,8 @@ TEST(PressureWindow, ShowMagAssignPanelShowsAndHidesTheAssignmentGroup) {
 
 // "Display Assigned Field" shows a field of formulae, not the run's: while it is ticked the run's
 // selectors and the animation are disabled and the display radio, the range, the read-out and the
-// progress bar are hidden, and the component selector picks field components; unticked, all of
-// them come back.
+// progress bar are hidden, the component selector picks field components and the set-up panel
+// shows the plane of the field; unticked, all of them come back.
 TEST(PressureWindow, AssignedFieldDisablesAndHidesWhatActsOnTheRun) {
   PressurePlotWindow window;
   auto* display = window.findChild<QCheckBox*>("CbDisplayMagnetostatic");
@@ -253,6 +253,7 @@ TEST(PressureWindow, AssignedFieldDisablesAndHidesWhatActsOnTheRun) {
       EXPECT_EQ(window.findChild<QWidget*>(name)->isEnabled(), !assigned) << name;
     for (const char* name : hidden)
       EXPECT_EQ(window.findChild<QWidget*>(name)->isHidden(), assigned) << name;
+    EXPECT_EQ(window.findChild<QWidget*>("PanelH")->isHidden(), !assigned); // the field's plane instead
     EXPECT_EQ(window.findChild<QLabel*>("LabComponent")->text(),
               assigned ? "Field Component" : "Force Component");
     EXPECT_EQ(window.findChild<QComboBox*>("CJcomp")->itemText(3),
