@@ -13,9 +13,11 @@
 #include "netdata/net_conversions.h"
 #include "netdata/net_reports.h"
 #include "netdata/network_store.h"
+#include "netdata/waveguide_window.h"
 #include "numerics/physical_constants.h"
 #include "numerics/scalar_helpers.h"
 #include "platform/number_text.h"
+#include "project/export_environment.h"
 #include "solver_settings/expression.h"
 #include "solver_settings/solver_state.h"
 
@@ -169,6 +171,7 @@ void CurrentSimulation(const TraceRequest& rq, const TraceEnvironment& env, Trac
       char letter = 'Y';
       double f = 0;
       if (!road.Compute(i, working, letter, f)) break; // the results went meanwhile
+      if (road.Skipped()) continue;
       if (!maker.Add(working.Get(), n, f)) return;
     }
     maker.Finish(rq.BetaText);
@@ -262,6 +265,14 @@ int WorkingKind(int measurement) {
 }
 
 std::function<MacroModelSource()> ChartsMacroModel;
+
+TraceEnvironment ProjectTraceEnvironment() {
+  TraceEnvironment env;
+  env.Export = ProjectExportEnvironment();
+  env.awg = FmWaveguide.awg;
+  if (ChartsMacroModel) env.MacroModel = ChartsMacroModel();
+  return env;
+}
 
 TraceResult ComputeTrace(const TraceRequest& request, const TraceEnvironment& env) {
   TraceResult out;

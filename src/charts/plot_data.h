@@ -70,6 +70,10 @@ struct TraceResult {
 
 TraceResult ComputeTrace(const TraceRequest& request, const TraceEnvironment& env);
 
+// The environment of the open project: its de-embedding options, its waveguide calibration with
+// the guide's width, and the macro model the charts read.
+TraceEnvironment ProjectTraceEnvironment();
+
 // The working matrix a measurement needs: Y (0), Z (1) or S (2).
 int WorkingKind(int measurement);
 

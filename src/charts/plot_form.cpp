@@ -13,7 +13,6 @@
 #include "platform/files.h"
 #include "platform/number_text.h"
 #include "project/deembed_standards.h"
-#include "project/export_environment.h"
 #include "solver_settings/expression.h"
 #include "solver_settings/solver_state.h"
 
@@ -602,11 +601,7 @@ void TPlotForm1::HideMeasurementPanel1Click() {
 }
 
 TraceEnvironment TPlotForm1::CurrentEnvironment() const {
-  if (Environment) return Environment();
-  TraceEnvironment env;
-  env.Export = ProjectExportEnvironment();
-  if (ChartsMacroModel) env.MacroModel = ChartsMacroModel();
-  return env;
+  return Environment ? Environment() : ProjectTraceEnvironment();
 }
 
 void TPlotForm1::ShowMessages(const std::vector<TraceMessage>& messages) const {

@@ -59,6 +59,7 @@ void SmithCurrentSimulation(const SmithTraceRequest& rq, const TraceEnvironment&
       char letter = 'S';
       double f = 0;
       if (!road.Compute(i, S, letter, f)) break;
+      if (road.Skipped()) continue;
       Push(out, S[s.TPort][s.FPort]);
     }
   } catch (const std::exception&) {
@@ -598,11 +599,7 @@ void TSmithPlot::DisplayLegend1Click() {
 }
 
 TraceEnvironment TSmithPlot::CurrentEnvironment() const {
-  if (Environment) return Environment();
-  TraceEnvironment env;
-  env.Export.AutoDeEmb = AutoDeEmb;
-  if (ChartsMacroModel) env.MacroModel = ChartsMacroModel();
-  return env;
+  return Environment ? Environment() : ProjectTraceEnvironment();
 }
 
 void TSmithPlot::PlotData() {

@@ -19,6 +19,7 @@
 #include "layout/state.h"
 #include "netdata/data_browser.h"
 #include "numerics/real_eigen.h"
+#include "platform/captioned_dialog.h"
 #include "platform/dialogs.h"
 #include "platform/message_log.h"
 #include "platform/number_text.h"
@@ -590,7 +591,7 @@ void TFmMacroModel::GetMacroModelFromFile(const std::string& filename) {
       ComboVar = ComboVarItems[static_cast<std::size_t>(ComboVarIndex)];
     }
   } catch (const Macro_read_exception& e) {
-    MessageDlg(e.what(), mtWarning, {mbOK}, 1001);
+    MessageDlgCaptioned("Macromodel Read Error", e.what(), mtWarning, {mbOK}, 1001);
   } catch (const std::exception& e) {
     MessageDlg(std::string("Macromodel file reader: ") + e.what(), mtWarning, {mbOK}, 0);
   }

@@ -260,7 +260,8 @@ void TExportRoad::DeembedRoad(Point& p, OwnedComplexMatrix& result, char& letter
   case ExportKind::S:
     letter = 'S';
     if (wg_ && te10_) {
-      const Complesso zte = TE10WaveImpedance(f, awg_, in_.FillingPermittivity);
+      Complesso zte;
+      if (!TE10Reference(f, zte)) break;
       std::vector<int> calibrated;
       if (in_.Env.CalibratePort1) calibrated.push_back(0);
       if (in_.Env.CalibratePort2) calibrated.push_back(1);
@@ -300,8 +301,9 @@ void TExportRoad::RawRoad(Point& p, OwnedComplexMatrix& result, char& letter, do
   case ExportKind::S:
     letter = 'S';
     if (applied && te10_) {
+      Complesso zte;
+      if (!TE10Reference(f, zte)) break;
       OwnedComplexMatrix Z = Inverse(Y.Get(), n_, "Error while converting Y matrix to S matrix: ");
-      const Complesso zte = TE10WaveImpedance(f, awg_, in_.FillingPermittivity);
       const bool calibrated[2] = {in_.Env.CalibratePort1, in_.Env.CalibratePort2};
       Complesso r[2];
       for (int q = 0; q < 2; ++q) {
@@ -338,6 +340,19 @@ void TExportRoad::RawRoad(Point& p, OwnedComplexMatrix& result, char& letter, do
   }
 }
 
+bool TExportRoad::TE10Reference(double f, Complesso& zte) {
+  // Without a positive width or frequency the guide has no wave impedance, and a port referred
+  // to zero ohm has no scattering parameters at all.
+  if (!(awg_ > 0) || !(f > 0)) {
+    LogAdd("Warning: no TE10 wave impedance at f " + ShortestText(f) + " GHz for a waveguide " +
+           ShortestText(awg_) + " m wide; the point is left out");
+    skipped_ = true;
+    return false;
+  }
+  zte = TE10WaveImpedance(f, awg_, in_.FillingPermittivity);
+  return true;
+}
+
 void TExportRoad::NoteReferences(const std::vector<PortReference>& ports) {
   // The conversion has evaluated each port's expressions at f into its Zo.
   refs_.clear();
@@ -351,6 +366,7 @@ bool TExportRoad::Compute(int i, OwnedComplexMatrix& result, char& letter, doubl
   f = p.f;
   letter = 'Y';
   refs_.clear();
+  skipped_ = false;
   if (deEmb_)
     DeembedRoad(p, result, letter, f);
   else
@@ -395,7 +411,7 @@ void ExportTouchstone(const std::string& FileName, bool DeEmb, bool ToPort, bool
   for (int i = 0; i < road.Count(); ++i) {
     Computed c;
     if (!road.Compute(i, c.M, c.letter, c.f)) break; // the results were discarded meanwhile
-    if (!WriteFile) continue;
+    if (!WriteFile || road.Skipped()) continue;
     if (!road.References().empty()) refs.push_back(road.References());
     points.push_back(std::move(c));
   }

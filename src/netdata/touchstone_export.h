@@ -69,6 +69,9 @@ public:
   // matrices are copied first, since the conversions let window events run; false when the
   // store no longer holds index i.
   bool Compute(int i, OwnedComplexMatrix& result, char& letter, double& f);
+  // The last point computed has no result: its ports were to be referred to the TE10 wave
+  // impedance of a guide that has none there (no positive width or frequency); the log says so.
+  bool Skipped() const { return skipped_; }
   // The impedance [ohm] each port of the last S result is referred to (empty for Y and Z).
   const std::vector<Complesso>& References() const { return refs_; }
   // Whether de-embedded Y results go to ListCalibratedMatrices.
@@ -88,6 +91,7 @@ private:
   void RawRoad(Point& p, OwnedComplexMatrix& result, char& letter, double& f);
   void ApplyCalibration(const Point& p, OwnedComplexMatrix& S, double& f);
   void NoteReferences(const std::vector<PortReference>& ports);
+  bool TE10Reference(double f, Complesso& zte);
 
   ExportInputs in_;
   bool deEmb_, toPort_, te10_;
@@ -96,6 +100,7 @@ private:
   int n_;
   RoadStyle style_;
   bool wg_ = false;
+  bool skipped_ = false;
   int count_ = 0;
   ResonanceCorrectionState state_;
   std::vector<Complesso> refs_;

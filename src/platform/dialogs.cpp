@@ -4,6 +4,7 @@
 #include <set>
 #include <utility>
 
+#include "platform/captioned_dialog.h"
 #include "platform/message_log.h"
 
 namespace quelmar {
@@ -88,10 +89,13 @@ std::string MsgDlgTypeCaption(TMsgDlgType type) {
 }
 
 int AnswerUnattended(const DialogRequest& request) {
+  return AnswerUnattended(request, MsgDlgTypeCaption(request.type));
+}
+
+int AnswerUnattended(const DialogRequest& request, const std::string& caption) {
   // A run that repeats a message at every frequency lists it once.
   if (RunDialogsHeld() && !State().heldTexts.insert(request.text).second) return request.unattendedAnswer;
-  std::string line = MsgDlgTypeCaption(request.type) + ": " + request.text + " -> " +
-                     ModalResultName(request.unattendedAnswer);
+  std::string line = caption + ": " + request.text + " -> " + ModalResultName(request.unattendedAnswer);
   if (State().answersToStderr) std::fprintf(stderr, "%s\n", line.c_str());
   LogAdd(line);
   return request.unattendedAnswer;
@@ -147,6 +151,16 @@ int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons
 int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext,
                int unattendedAnswer) {
   return Dispatch({text, type, buttons, helpContext, unattendedAnswer, false});
+}
+
+int MessageDlgCaptioned(const std::string& caption, const std::string& text, TMsgDlgType type,
+                        TMsgDlgButtons buttons, int helpContext) {
+  const DialogRequest request{text, type, buttons, helpContext, SafeAnswer(buttons), false};
+  const bool unattended = IsUnattended() || RunDialogsHeld();
+  DialogService& service = ActiveDialogService();
+  if (auto* captioned = dynamic_cast<CaptionedDialogs*>(&service))
+    return captioned->AskCaptioned(request, caption, unattended);
+  return service.Ask(request, unattended);
 }
 
 void ShowMessage(const std::string& text) {

@@ -168,6 +168,21 @@ TEST_F(ExportTest, WaveguideCalibrationUsesTheCalibrationFrequenciesAndRestoresP
     EXPECT_EQ(ports_[0].Zo, (Complesso{50, 0})) << deEmb;
     EXPECT_EQ(ports_[0].ZoExpRe, "50") << deEmb;
   }
+  // A guide without a positive width has no TE10 impedance to refer a port to: the point is left
+  // out, and the log says why, rather than a scattering matrix of a port referred to 0 ohm.
+  for (bool deEmb : {false, true}) {
+    FmEvents.ClearWindow1Click();
+    TExportRoad noWidth(in, deEmb, false, true, 2, 0.0);
+    OwnedComplexMatrix r;
+    char letter = '?';
+    double f = 0;
+    ASSERT_TRUE(noWidth.Compute(0, r, letter, f));
+    EXPECT_TRUE(noWidth.Skipped()) << deEmb;
+    ASSERT_EQ(FmEvents.Memo1.Lines.Count(), 1);
+    EXPECT_EQ(FmEvents.Memo1.Lines[0],
+              "Warning: no TE10 wave impedance at f 10.0000000001 GHz for a waveguide 0 m wide; the point is "
+              "left out");
+  }
   // An expression of the other port that fails to evaluate escapes, but the calibrated port
   // still gets its own reference back.
   ports_[1].ZoExpRe = "not a number";

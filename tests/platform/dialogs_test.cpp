@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/captioned_dialog.h"
 #include "platform/message_log.h"
 
 namespace quelmar {
@@ -128,6 +129,37 @@ TEST_F(DialogsTest, AnImplementationCanBeInstalled) {
   EXPECT_EQ(counting.beeps, 1);
   EXPECT_EQ(SetDialogService(before), &counting);
   EXPECT_TRUE(dialogs_.Records().empty());
+}
+
+// A box of the caller's own caption: a service that shows captions gets it, the headless
+// recorder shows the box as MessageDlg would, and an unattended run heads its log line with it.
+TEST_F(DialogsTest, ACaptionedBoxGoesUnderItsCaptionWhereTheServiceShowsOne) {
+  struct Captioning : HeadlessDialogs, CaptionedDialogs {
+    std::vector<std::string> captions;
+    int AskCaptioned(const DialogRequest& request, const std::string& caption, bool unattended) override {
+      captions.push_back(caption);
+      return unattended ? AnswerUnattended(request, caption) : Ask(request, false);
+    }
+  } captioning;
+  SetDialogService(&captioning);
+  captioning.QueueAnswer(mrYes);
+  EXPECT_EQ(MessageDlgCaptioned("Macromodel Read Error", "File is damaged", mtWarning, mbYesNo, 0), mrYes);
+  EXPECT_EQ(MessageDlg("Plain", mtWarning, {mbOK}, 0), mrOk);
+  EXPECT_EQ(captioning.captions, std::vector<std::string>{"Macromodel Read Error"});
+  ASSERT_EQ(captioning.Records().size(), 2u);
+  EXPECT_EQ(captioning.Records()[0].type, mtWarning);
+  EXPECT_EQ(captioning.Records()[0].buttons, mbYesNo);
+
+  SetUnattended(true);
+  EXPECT_EQ(MessageDlgCaptioned("Macromodel Read Error", "File is damaged", mtWarning, mbYesNo, 0), mrNo);
+  EXPECT_EQ(Log().back(), "Macromodel Read Error: File is damaged -> No");
+  SetUnattended(false);
+
+  SetDialogService(&dialogs_);
+  EXPECT_EQ(MessageDlgCaptioned("Macromodel Read Error", "File is damaged", mtWarning, {mbOK}, 0), mrOk);
+  ASSERT_EQ(dialogs_.Records().size(), 1u);
+  EXPECT_EQ(dialogs_.Records()[0].text, "File is damaged");
+  EXPECT_EQ(dialogs_.Records()[0].type, mtWarning);
 }
 
 } // namespace

@@ -54,10 +54,15 @@ QtDialogService& Service() {
 
 int QtDialogService::Ask(const DialogRequest& request, bool unattended) {
   if (unattended || QApplication::instance() == nullptr) return AnswerUnattended(request);
-  QMessageBox box(IconOf(request.type),
-                  QString::fromStdString(request.isShowMessage ? std::string(ApplicationTitle)
-                                                               : MsgDlgTypeCaption(request.type)),
-                  QString::fromStdString(request.text), QMessageBox::NoButton, QApplication::activeWindow());
+  return AskCaptioned(request,
+                      request.isShowMessage ? std::string(ApplicationTitle) : MsgDlgTypeCaption(request.type),
+                      unattended);
+}
+
+int QtDialogService::AskCaptioned(const DialogRequest& request, const std::string& caption, bool unattended) {
+  if (unattended || QApplication::instance() == nullptr) return AnswerUnattended(request, caption);
+  QMessageBox box(IconOf(request.type), QString::fromStdString(caption), QString::fromStdString(request.text),
+                  QMessageBox::NoButton, QApplication::activeWindow());
   box.setProperty("helpContext", request.helpContext);
   for (const ButtonMap& b : kButtons)
     if (request.buttons.Has(b.button) && box.button(b.qt) == nullptr) box.addButton(b.qt);

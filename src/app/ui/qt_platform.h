@@ -5,13 +5,16 @@
 // unattended runs keep answering without boxes.
 #pragma once
 
-#include "platform/dialogs.h"
+#include <string>
+
+#include "platform/captioned_dialog.h"
 
 namespace quelmar {
 
-class QtDialogService : public DialogService {
+class QtDialogService : public DialogService, public CaptionedDialogs {
 public:
   int Ask(const DialogRequest& request, bool unattended) override;
+  int AskCaptioned(const DialogRequest& request, const std::string& caption, bool unattended) override;
   void Beep(BeepKind kind) override;
 };
 

@@ -1,6 +1,7 @@
 #include "fieldviews/ui/contour_plot_window.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -20,6 +21,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -154,6 +156,8 @@ void ContourPlotWindow::BuildPanel() {
   voltage_ = Edit("EVoltage", panel_);
   ymax_ = Edit("Eymax", panel_);
   ymin_ = Edit("EyMin", panel_);
+  for (QLineEdit* e : {ymax_, ymin_}) // a range such as "8.6577583E009" stays whole
+    e->setMaximumWidth(110);
   fixedRange_ = new QCheckBox("Set fixed range", panel_);
   fixedRange_->setObjectName("CBSetRange");
   allLayers_ = new QCheckBox("Al&l Layers", panel_);
@@ -185,7 +189,8 @@ void ContourPlotWindow::BuildPanel() {
   g->addWidget(slice_, r, 3);
   g->addWidget(allLayers_, r, 4);
   g->addWidget(component_, ++r, 0, 1, 2);
-  g->addWidget(new QLabel("Display", panel_), r, 2);
+  displayLabel_ = new QLabel("Display", panel_);
+  g->addWidget(displayLabel_, r, 2);
   g->addWidget(overPhase_, r, 3);
   g->addWidget(magnitude_, r, 4);
   g->addWidget(new QLabel("Phase (Deg)", panel_), ++r, 0);
@@ -193,9 +198,11 @@ void ContourPlotWindow::BuildPanel() {
   g->addWidget(new QLabel("Steps", panel_), r, 2);
   g->addWidget(steps_, r, 3);
   g->addWidget(fixedRange_, ++r, 0);
-  g->addWidget(new QLabel("Max", panel_), r, 1);
+  maxLabel_ = new QLabel("Max", panel_);
+  g->addWidget(maxLabel_, r, 1);
   g->addWidget(ymax_, r, 2);
-  g->addWidget(new QLabel("Min", panel_), r, 3);
+  minLabel_ = new QLabel("Min", panel_);
+  g->addWidget(minLabel_, r, 3);
   g->addWidget(ymin_, r, 4);
   g->addWidget(labMax_, ++r, 0);
   g->addWidget(labMin_, r, 1);
@@ -205,7 +212,14 @@ void ContourPlotWindow::BuildPanel() {
   progress_ = new QProgressBar(panel_);
   progress_->setObjectName("ProgressBar1");
   progress_->setValue(0);
-  g->addWidget(progress_, ++r, 0, 1, 5);
+  g->addWidget(progress_, ++r, 0, 1, 4);
+  animate_ = new QPushButton("&Animate", panel_);
+  animate_->setObjectName("BAnimate");
+  animate_->setToolTip("Animate current view vs. frequency or Phase");
+  g->addWidget(animate_, r, 4);
+  connect(animate_, &QPushButton::clicked, this, Guarded([this](bool) {
+            if (AnimateHandler) AnimateHandler(*this);
+          }));
 
   selectors_ = {port_, frequency_, level_, slice_, component_, termination, display};
   BindFieldSelectors(this, selectors_, *model_, [this] { Redraw(); });
@@ -260,11 +274,20 @@ void ContourPlotWindow::Pull() {
   fixedRange_->setChecked(model_->CBSetRange);
   ymax_->setEnabled(model_->CBSetRange);
   ymin_->setEnabled(model_->CBSetRange);
-  level_->setEnabled(!model_->CbAllLayers);
   allLayers_->setChecked(model_->CbAllLayers);
   showLegend_->setChecked(model_->cbShowLegend);
   showValues_->setChecked(model_->CbShowValues);
-  status_->setVisible(model_->CbShowValues);
+  const bool run = NeedsResults();
+  for (QWidget* w : std::initializer_list<QWidget*>{port_, frequency_, slice_, phase_, steps_, voltage_,
+                                                    allLayers_, animate_})
+    w->setEnabled(run);
+  level_->setEnabled(run && !model_->CbAllLayers);
+  if (!run) short_->setEnabled(false), loads_->setEnabled(false);
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{overPhase_, magnitude_, displayLabel_, fixedRange_, maxLabel_, ymax_,
+                                       minLabel_, ymin_, labMax_, labMin_, progress_})
+    w->setVisible(run);
+  status_->setVisible(model_->CbShowValues && run);
   if (legend_->isHidden() == model_->cbShowLegend) {
     legend_->setVisible(model_->cbShowLegend);
     image_->update();
@@ -407,7 +430,19 @@ void ContourPlotWindow::contextMenuEvent(QContextMenuEvent* event) {
          legendFont_ = chosen;
          Redraw();
        }));
-  QAction* panel = item("&Display Set-up Panel", ([this] { panel_->setVisible(!panel_->isVisible()); }));
+  QAction* panel =
+      item("&Display Set-up Panel", ([this] {
+             panel_->setVisible(!panel_->isVisible());
+             // The frame grows to hold the panel's texts rather than cut them, and
+             // stays inside the area that holds it.
+             if (QWidget* frame = parentWidget(); frame && panel_->isVisible()) {
+               const QSize missing = minimumSizeHint() - size();
+               frame->resize(frame->size() + missing.expandedTo(QSize(0, 0)));
+               if (const QWidget* area = frame->parentWidget())
+                 frame->move(std::clamp(frame->x(), 0, std::max(0, area->width() - frame->width())),
+                             std::clamp(frame->y(), 0, std::max(0, area->height() - frame->height())));
+             }
+           }));
   panel->setCheckable(true);
   panel->setChecked(panel_->isVisible());
   item("&Background color", ([this] {
@@ -425,7 +460,7 @@ void ContourPlotWindow::contextMenuEvent(QContextMenuEvent* event) {
   QAction* animate = item(AnimationPreparing ? "&Stop processing" : "&Animate", ([this] {
                             if (AnimateHandler) AnimateHandler(*this);
                           }));
-  animate->setEnabled(static_cast<bool>(AnimateHandler));
+  animate->setEnabled(AnimateHandler && NeedsResults());
   QAction* legend = item("Show L&egend", ([this] {
                            model_->cbShowLegend = !model_->cbShowLegend;
                            Pull();
@@ -460,6 +495,11 @@ void ContourPlotWindow::ShowStatus(const std::string& text) {
 void ContourPlotWindow::ShowProgress(int position, int maximum) {
   progress_->setRange(0, std::max(maximum, 1));
   progress_->setValue(std::clamp(position, 0, std::max(maximum, 1)));
+}
+
+void ContourPlotWindow::ShowPreparing(bool preparing) {
+  animate_->setText(preparing ? "&Stop processing" : "&Animate");
+  animate_->setToolTip(preparing ? "Stop processing" : "Animate current view");
 }
 
 void ContourPlotWindow::StayOnTopClick() {

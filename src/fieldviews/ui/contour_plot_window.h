@@ -20,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QProgressBar;
+class QPushButton;
 class QRadioButton;
 class QStatusBar;
 
@@ -50,6 +51,8 @@ public:
   void ShowStatus(const std::string& text);
   // ProgressBar1: the animation's frames made so far.
   void ShowProgress(int position, int maximum);
+  // While an animation is prepared from this window, "&Animate" reads "&Stop processing".
+  void ShowPreparing(bool preparing);
 
   // "&Animate" hands the window to the animation; without a handler the command is disabled.
   static std::function<void(ContourPlotWindow&)> AnimateHandler;
@@ -69,7 +72,8 @@ protected:
   virtual std::vector<TLegendBand> Bands() const;
   // More entries of the pop-up menu.
   virtual void AddMenuItems(QMenu& /*menu*/) {}
-  // Whether the picture shows the run's results (else it is drawn without them).
+  // Whether the picture shows the run's results (else it is drawn without them, and the
+  // selectors, the display, the range, the read-out and the animation have nothing to act on).
   virtual bool NeedsResults() const { return true; }
   virtual int HelpContext() const { return 3515; }
   QWidget* Panel() const { return panel_; }
@@ -99,6 +103,7 @@ private:
   QWidget* panel_ = nullptr;
   QStatusBar* status_ = nullptr;
   QProgressBar* progress_ = nullptr;
+  QPushButton* animate_ = nullptr;
   QComboBox *port_ = nullptr, *frequency_ = nullptr, *level_ = nullptr, *slice_ = nullptr,
             *component_ = nullptr;
   TFieldSelectors selectors_;
@@ -106,6 +111,7 @@ private:
   QLineEdit *phase_ = nullptr, *steps_ = nullptr, *voltage_ = nullptr, *ymax_ = nullptr, *ymin_ = nullptr;
   QCheckBox *fixedRange_ = nullptr, *allLayers_ = nullptr, *showLegend_ = nullptr, *showValues_ = nullptr;
   QLabel *labMax_ = nullptr, *labMin_ = nullptr;
+  QLabel *displayLabel_ = nullptr, *maxLabel_ = nullptr, *minLabel_ = nullptr;
 };
 
 } // namespace quelmar

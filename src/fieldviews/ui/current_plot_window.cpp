@@ -31,6 +31,7 @@
 
 #include "fieldviews/ui/field_window_commands.h"
 #include "fieldviews/ui/graph3d_widget.h"
+#include "fieldviews/ui/values_group.h"
 #include "frame/ui/picture_files.h"
 #include "frame/ui/print_preview_window.h"
 #include "frame/ui/slot_guard.h"
@@ -342,25 +343,16 @@ QWidget* CurrentPlotWindow::BuildOptionsPage() {
       Make3DPlot();
     });
 
-  auto* values = new QGroupBox("Values", page);
-  values->setObjectName("GMaxMin");
-  values->setMaximumWidth(360);
-  auto* v = new QGridLayout(values);
-  setRange_ = Check("CBSetRange", "Set fixed range", values);
-  eymax_ = Edit("Eymax", values, 100);
-  eymin_ = Edit("EyMin", values, 100);
-  labMax_ = new QLabel(values);
-  labMax_->setObjectName("LabMax");
-  labMin_ = new QLabel(values);
-  labMin_->setObjectName("Labmin");
-  v->addWidget(setRange_, 0, 0, 1, 3);
-  v->addWidget(new QLabel("Max", values), 1, 0);
-  v->addWidget(eymax_, 1, 1);
-  v->addWidget(labMax_, 1, 2);
-  v->addWidget(new QLabel("Min", values), 2, 0);
-  v->addWidget(eymin_, 2, 1);
-  v->addWidget(labMin_, 2, 2);
-  row->addWidget(values);
+  const TValuesGroup values = MakeValuesGroup(page);
+  values.Group->setMaximumWidth(360);
+  setRange_ = values.SetRange;
+  eymax_ = values.Eymax;
+  eymin_ = values.EyMin;
+  labMax_ = values.LabMax;
+  labMin_ = values.LabMin;
+  for (QLineEdit* e : {eymax_, eymin_})
+    e->setMaximumWidth(100);
+  row->addWidget(values.Group);
   texts_.push_back({eymax_, &model_->Eymax});
   texts_.push_back({eymin_, &model_->EyMin});
   // Ticking freezes the range the last drawing found; a new bound redraws at once.

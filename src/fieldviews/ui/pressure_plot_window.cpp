@@ -59,8 +59,20 @@ PressurePlotWindow::PressurePlotWindow(std::shared_ptr<TFmEMPressurePlot> model,
   form->addRow(new QLabel("Additional Parametric Definitions", group_));
   form->addRow(constants_);
   form->addRow(display_);
-  auto* planeBox = new QGroupBox("Display H over plane", group_);
-  auto* planeLayout = new QVBoxLayout(planeBox);
+  group_->adjustSize();
+  group_->move(width() - group_->width() - 8, 8);
+  // "Show Mag. Assign Panel" on the set-up panel shows or hides the floating group.
+  showPanel_ = new QCheckBox("Show Mag. Assign Panel", Panel());
+  showPanel_->setObjectName("CbShowMSPanel");
+  showPanel_->setChecked(true);
+  // The plane of the assigned field's display, on the set-up panel while that display shows.
+  panelH_ = new QWidget(Panel());
+  panelH_->setObjectName("PanelH");
+  auto* panelLayout = new QHBoxLayout(panelH_);
+  panelLayout->setContentsMargins(0, 0, 0, 0);
+  auto* planeBox = new QGroupBox("Display H over plane", panelH_);
+  planeBox->setObjectName("RadioPlane");
+  auto* planeLayout = new QHBoxLayout(planeBox);
   auto* planes = new QButtonGroup(planeBox);
   const char* names[3] = {"XY Plane", "XZ Plane", "ZY Plane"};
   for (int i = 0; i < 3; ++i) {
@@ -69,24 +81,23 @@ PressurePlotWindow::PressurePlotWindow(std::shared_ptr<TFmEMPressurePlot> model,
     planes->addButton(b, i);
     planeLayout->addWidget(b);
   }
-  plane_ = new QLineEdit(planeBox);
+  panelLayout->addWidget(planeBox);
+  labCoord_ = new QLabel("z=", panelH_);
+  labCoord_->setObjectName("LabCoord");
+  plane_ = new QLineEdit(panelH_);
   plane_->setObjectName("EPosPlane");
-  labUnit_ = new QLabel("m", planeBox);
+  labUnit_ = new QLabel("m", panelH_);
   labUnit_->setObjectName("LabUnit");
-  auto* position = new QHBoxLayout;
-  position->addWidget(plane_);
-  position->addWidget(labUnit_);
-  planeLayout->addLayout(position);
-  form->addRow(planeBox);
-  group_->adjustSize();
-  group_->move(width() - group_->width() - 8, 8);
-  PullAssignment();
-  // "Show Mag. Assign Panel" on the set-up panel shows or hides the floating group.
-  showPanel_ = new QCheckBox("Show Mag. Assign Panel", Panel());
-  showPanel_->setObjectName("CbShowMSPanel");
-  showPanel_->setChecked(true);
-  if (auto* grid = qobject_cast<QGridLayout*>(Panel()->layout()))
+  panelLayout->addWidget(labCoord_);
+  panelLayout->addWidget(plane_);
+  panelLayout->addWidget(labUnit_);
+  panelLayout->addStretch();
+  panelH_->hide();
+  if (auto* grid = qobject_cast<QGridLayout*>(Panel()->layout())) {
+    grid->addWidget(panelH_, grid->rowCount(), 0, 1, grid->columnCount());
     grid->addWidget(showPanel_, grid->rowCount(), 0, 1, 2);
+  }
+  PullAssignment();
   connect(showPanel_, &QCheckBox::toggled, group_, &QWidget::setVisible);
   // Showing the set-up panel names the present length unit beside the plane's position.
   Panel()->installEventFilter(this);
@@ -100,23 +111,38 @@ PressurePlotWindow::PressurePlotWindow(std::shared_ptr<TFmEMPressurePlot> model,
   connect(display_, &QCheckBox::clicked, this, Guarded([this](bool on) {
             pressure_->CbDisplayMagnetostatic = on;
             pressure_->CJcomp = TFieldComponent::Total;
-            if (auto* component = findChild<QComboBox*>("CJcomp")) {
-              const auto items = pressure_->ComponentItems();
-              for (int i = 0; i < 4; ++i)
-                component->setItemText(i, items[static_cast<std::size_t>(i)]);
-            }
+            ShowComponents();
             Pull();
             Redraw();
           }));
   connect(planes, &QButtonGroup::idClicked, this, Guarded([this](int id) {
             pressure_->RadioPlane = static_cast<TPlane>(id);
+            labCoord_->setText(id == 0 ? "z" : id == 1 ? "y" : "x");
             if (pressure_->CbDisplayMagnetostatic) Redraw();
           }));
+  // The component selector gets its caption, which names what it picks from.
+  auto* component = findChild<QComboBox*>("CJcomp");
+  if (auto* grid = qobject_cast<QGridLayout*>(Panel()->layout()); grid && component) {
+    int row = 0, column = 0, rows = 0, columns = 0;
+    grid->getItemPosition(grid->indexOf(component), &row, &column, &rows, &columns);
+    grid->removeWidget(component);
+    labComponent_ = new QLabel(Panel());
+    labComponent_->setObjectName("LabComponent");
+    grid->addWidget(labComponent_, row, column);
+    grid->addWidget(component, row, column + 1);
+  }
+  ShowComponents();
+}
+
+void PressurePlotWindow::ShowComponents() {
   if (auto* component = findChild<QComboBox*>("CJcomp")) {
     const auto items = pressure_->ComponentItems();
     for (int i = 0; i < 4; ++i)
       component->setItemText(i, items[static_cast<std::size_t>(i)]);
   }
+  if (labComponent_)
+    labComponent_->setText(pressure_->CbDisplayMagnetostatic ? "Field Component" : "Force Component");
+  panelH_->setVisible(pressure_->CbDisplayMagnetostatic);
 }
 
 void PressurePlotWindow::PullAssignment() {

@@ -35,6 +35,7 @@ private:
   PressurePlotWindow(std::shared_ptr<TFmEMPressurePlot> model, QWidget* parent);
   void PushAssignment(); // widgets -> model
   void PullAssignment(); // model -> widgets
+  void ShowComponents(); // the component selector's entries and caption for the display
   std::shared_ptr<TFmEMPressurePlot> pressure_;
   std::vector<TLegendBand> assignedBands_;
   QGroupBox* group_ = nullptr;
@@ -43,6 +44,9 @@ private:
   QCheckBox* display_ = nullptr;
   QCheckBox* showPanel_ = nullptr; // CbShowMSPanel
   QLabel* labUnit_ = nullptr;      // the length unit of the plane's position
+  QLabel* labComponent_ = nullptr; // "Force Component" or "Field Component"
+  QWidget* panelH_ = nullptr;      // the plane of the assigned field, on the set-up panel
+  QLabel* labCoord_ = nullptr;     // the axis the plane's position is taken on
   QPoint groupGrip_;               // where the assignment group was taken
   bool dragged_ = false;           // the user placed the group
 };

@@ -47,15 +47,13 @@ template <class W> void AnimateWindow(W& window, bool contour) {
                    &window);
   W::AnimationPreparing = true;
   AnimForm.Timer1Enabled = false;
-  if constexpr (graph) window.ShowPreparing(true);
+  window.ShowPreparing(true);
   QApplication::setOverrideCursor(Qt::WaitCursor);
   auto cleanUp = [&] {
     QApplication::restoreOverrideCursor();
     W::AnimationPreparing = false;
     if (self) m.CBSetRange = false;
-    if constexpr (graph) {
-      if (self) window.ShowPreparing(false);
-    }
+    if (self) window.ShowPreparing(false);
   };
   try {
     if (m.RadioAnimate == TFieldDisplay::OverPhase) {

@@ -19,6 +19,7 @@
 
 #include "fieldviews/current_plot.h"
 #include "fieldviews/ui/field_window_commands.h"
+#include "fieldviews/ui/values_group.h"
 #include "frame/ui/picture_files.h"
 #include "frame/ui/print_preview_window.h"
 #include "frame/ui/slot_guard.h"
@@ -303,31 +304,20 @@ QWidget* TCurrentPlotGLWindow::BuildOptionsPage() {
             }));
 
   // The fixed range: ticking it freezes the range the last drawing found.
-  auto* values = new QGroupBox("Values", page);
-  values->setObjectName("GMaxMin");
-  auto* v = new QGridLayout(values);
-  setRange_ = new QCheckBox("Set fixed range", values);
-  setRange_->setObjectName("CBSetRange");
-  eymax_ = new QLineEdit("0", values);
-  eymax_->setObjectName("Eymax");
-  eymin_ = new QLineEdit("0", values);
-  eymin_->setObjectName("EyMin");
-  labMax_ = new QLabel("0", values);
-  labMax_->setObjectName("LabMax");
-  labMin_ = new QLabel("0", values);
-  labMin_->setObjectName("Labmin");
-  v->addWidget(setRange_, 0, 0, 1, 3);
-  v->addWidget(new QLabel("Max", values), 1, 0);
-  v->addWidget(eymax_, 1, 1);
-  v->addWidget(labMax_, 1, 2);
-  v->addWidget(new QLabel("Min", values), 2, 0);
-  v->addWidget(eymin_, 2, 1);
-  v->addWidget(labMin_, 2, 2);
+  const TValuesGroup values = MakeValuesGroup(page);
+  setRange_ = values.SetRange;
+  eymax_ = values.Eymax;
+  eymin_ = values.EyMin;
+  labMax_ = values.LabMax;
+  labMin_ = values.LabMin;
   for (QLineEdit* e : {eymax_, eymin_}) {
+    e->setText("0");
     e->setEnabled(false);
     e->setMinimumWidth(110);
   }
-  row->addWidget(values);
+  for (QLabel* l : {labMax_, labMin_})
+    l->setText("0");
+  row->addWidget(values.Group);
   connect(setRange_, &QCheckBox::toggled, this, [this](bool on) {
     m_.CBSetRange = on;
     eymax_->setEnabled(on);

@@ -16,11 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "../config_dir_fixture.h"
-#include "app/frame_host.h"
-#include "app/ui/desktop_program.h"
 #include "charts/graphic_settings.h"
-#include "charts/ui/charts_windows.h"
+#include "desktop_fixture.h"
 #include "frame/ui/main_window.h"
 #include "netdata/data_browser.h"
 #include "program_services_scope.h"
@@ -29,32 +26,15 @@
 #include "project/project_services.h"
 #include "project/recent_files.h"
 #include "solver/simulation_driver.h"
-#include "ui_fixture.h"
 
 namespace quelmar {
 namespace {
 
-class FileMenuTest : public UiTest {
+class FileMenuTest : public DesktopTest {
 protected:
-  void SetUp() override {
-    UiTest::SetUp();
-    ClearProjectModified();
-    CreateDesktopWindows(frame_, PlanStartup({}, true), {InstallChartsWindows});
-    InstallDesktopWiring();
-  }
   void TearDown() override {
-    // The file dialogs go with the test's windows.
-    static TProgramProjectServices withoutDialogs;
-    InstallProgramProjectServices(&withoutDialogs);
-    RunServices.Presentation = nullptr;
-    ClearProjectModified();
     FmPreferences = TFmPreferences{};
-    UiTest::TearDown();
-  }
-  std::string CopyExample(const std::string& name) {
-    const std::string target = folder_.Path() + name + ".kvx";
-    std::filesystem::copy_file(std::string(QUELMAR_TEST_DATA) + "/../../examples/" + name + ".kvx", target);
-    return target;
+    DesktopTest::TearDown();
   }
   // Answers the next file dialogs, in order, with these paths.
   void AnswerFileDialogs(std::vector<std::string> paths) {
@@ -71,10 +51,6 @@ protected:
     timer->start();
   }
   QAction* Entry(const char* name) { return frame_.Main()->Entry(name); }
-
-  ScopedConfigDir config_;
-  PrivateTempFolder folder_;
-  WindowFrame frame_;
 };
 
 TEST_F(FileMenuTest, SaveNowOnOpenSavesThroughTheDialogThenOpensAndTheListReopens) {

@@ -1,64 +1,79 @@
 // The x-y chart's "Reference to TE10 Zo" on the desktop program's wiring: hidden and ticked
 // until a waveguide calibration is enabled at a port, shown then, and unticking it gives the
-// calibrated S parameters without the TE10 reference.
+// calibrated S parameters without the TE10 reference. With "De-Embedded" ticked as well the trace
+// is the de-embedded, calibrated S referred to the TE10 wave impedance at the calibrated port.
 #include <QApplication>
 #include <QCheckBox>
-#include <filesystem>
+#include <cmath>
+#include <complex>
 #include <fstream>
+#include <numbers>
 #include <string>
 #include <vector>
 
-#include "../config_dir_fixture.h"
-#include "app/frame_host.h"
-#include "app/ui/desktop_program.h"
-#include "charts/ui/charts_windows.h"
+#include "charts/smith_plot.h"
 #include "charts/ui/plot_document.h"
+#include "charts/ui/smith_document.h"
+#include "charts/ui/smith_plot_window.h"
+#include "desktop_fixture.h"
 #include "netdata/data_browser.h"
 #include "netdata/network_store.h"
+#include "netdata/touchstone_export.h"
 #include "netdata/waveguide_window.h"
+#include "platform/message_log.h"
 #include "platform/number_text.h"
 #include "program_services_scope.h"
-#include "project/project_commands.h"
-#include "project/project_services.h"
-#include "solver/simulation_driver.h"
-#include "ui_fixture.h"
+#include "project/export_environment.h"
 
 namespace quelmar {
 namespace {
 
-class Te10ReferenceBoxTest : public UiTest {
+class Te10ReferenceBoxTest : public DesktopTest {
 protected:
-  void SetUp() override {
-    UiTest::SetUp();
-    ClearProjectModified();
-    CreateDesktopWindows(frame_, PlanStartup({}, true), {InstallChartsWindows});
-    InstallDesktopWiring();
-  }
-  void TearDown() override {
-    static TProgramProjectServices withoutDialogs;
-    InstallProgramProjectServices(&withoutDialogs);
-    RunServices.Presentation = nullptr;
-    ClearProjectModified();
-    UiTest::TearDown();
-  }
+  // [m] filled with the example's substrate (relative permittivity 10.2) the guide's cut-off,
+  // 2.35 GHz, lies between the second and the third of the computed frequencies 1 .. 6 GHz.
+  static constexpr double kWidth = 0.02;
   PlotWindow* FirstChart() {
     for (const auto& w : FmDataBrowser.List(TDocumentKind::RectPlot))
       if (auto* chart = dynamic_cast<PlotDocument*>(w.get())) return chart->Window();
     return nullptr;
   }
-
-  ScopedConfigDir config_;
-  PrivateTempFolder folder_;
-  WindowFrame frame_;
+  void Solve() {
+    ASSERT_TRUE(ToolBOpenClick(CopyExample("microstrip_through")));
+    ASSERT_EQ(FrameComputation1Click(), TComputationOutcome::Ran);
+    QApplication::processEvents();
+  }
+  // An error box at every computed frequency loaded as the calibration of a guide kWidth wide and
+  // enabled at port 1.
+  void CalibratePort1() {
+    const std::string cal = folder_.Path() + "Cal.y2p";
+    {
+      std::ofstream out(cal, std::ios::binary);
+      out << "# GHZ Y RI R 1\r\n";
+      for (const double f : FrequencyList) {
+        out << RealText23(f);
+        for (const double v : {-0.004, 0.001, 0.006, -0.002, 0.006, -0.002, -0.011, 0.003})
+          out << " " << RealText23(v);
+        out << "\r\n";
+      }
+    }
+    FmWaveguide.awg = kWidth;
+    std::string error;
+    FmWaveguide.LoadCalFile(cal, error);
+    ASSERT_EQ(error, "");
+    FmWaveguide.EnableCalibrationatPort1Click();
+    ASSERT_TRUE(FmWaveguide.CalibrationOK());
+    QApplication::processEvents();
+  }
+  static bool AllFinite(const std::vector<double>& v) {
+    for (const double x : v)
+      if (!std::isfinite(x)) return false;
+    return !v.empty();
+  }
 };
 
 TEST_F(Te10ReferenceBoxTest, ShownOnceACalibrationIsEnabledAndUntickingChangesTheTrace) {
-  const std::string project = folder_.Path() + "/microstrip_through.kvx";
-  std::filesystem::copy_file(std::string(QUELMAR_TEST_DATA) + "/../../examples/microstrip_through.kvx",
-                             project);
-  ASSERT_TRUE(ToolBOpenClick(project));
-  ASSERT_EQ(FrameComputation1Click(), TComputationOutcome::Ran);
-  QApplication::processEvents();
+  ASSERT_NO_FATAL_FAILURE(Solve());
   PlotWindow* chart = FirstChart();
   ASSERT_NE(chart, nullptr);
   auto* te10 = chart->findChild<QCheckBox*>("CbTE10");
@@ -67,25 +82,7 @@ TEST_F(Te10ReferenceBoxTest, ShownOnceACalibrationIsEnabledAndUntickingChangesTh
   EXPECT_TRUE(te10->isHidden());
   EXPECT_TRUE(te10->isChecked());
 
-  // An error box at every computed frequency, enabled at port 1, for a guide above cut-off.
-  const std::string cal = folder_.Path() + "/Cal.y2p";
-  {
-    std::ofstream out(cal, std::ios::binary);
-    out << "# GHZ Y RI R 1\r\n";
-    for (const double f : FrequencyList) {
-      out << RealText23(f);
-      for (const double v : {-0.004, 0.001, 0.006, -0.002, 0.006, -0.002, -0.011, 0.003})
-        out << " " << RealText23(v);
-      out << "\r\n";
-    }
-  }
-  FmWaveguide.awg = 0.05;
-  std::string error;
-  FmWaveguide.LoadCalFile(cal, error);
-  ASSERT_EQ(error, "");
-  FmWaveguide.EnableCalibrationatPort1Click();
-  ASSERT_TRUE(FmWaveguide.CalibrationOK());
-  QApplication::processEvents();
+  ASSERT_NO_FATAL_FAILURE(CalibratePort1());
   EXPECT_FALSE(te10->isHidden());
   EXPECT_TRUE(te10->isEnabled());
 
@@ -95,6 +92,7 @@ TEST_F(Te10ReferenceBoxTest, ShownOnceACalibrationIsEnabledAndUntickingChangesTh
   if (auto* deEmb = chart->findChild<QCheckBox*>("CkDeEmb"); deEmb->isChecked()) deEmb->click();
   const std::vector<double> referred = m.Traces.at(0).Y;
   ASSERT_EQ(referred.size(), FrequencyList.size());
+  EXPECT_TRUE(AllFinite(referred));
   te10->click();
   EXPECT_FALSE(m.CbTE10);
   const std::vector<double> plain = m.Traces.at(0).Y;
@@ -107,6 +105,89 @@ TEST_F(Te10ReferenceBoxTest, ShownOnceACalibrationIsEnabledAndUntickingChangesTh
   FmWaveguide.EnableCalibrationatPort1Click();
   QApplication::processEvents();
   EXPECT_TRUE(te10->isHidden());
+}
+
+// "De-Embedded" and "Reference to TE10 Zo" together: |S11| is the de-embedded, calibrated S
+// (50 ohm) with port 1 referred to the guide's TE10 wave impedance and port 2 kept at 50 ohm,
+// worked out here from the formulas; below cut-off the reference is imaginary, still finite,
+// and the log names each such frequency. A Smith chart shows the same values.
+TEST_F(Te10ReferenceBoxTest, DeembeddedTraceIsReferredToTheTE10ImpedanceOfTheCalibratedPort) {
+  ASSERT_NO_FATAL_FAILURE(Solve());
+  ASSERT_NO_FATAL_FAILURE(CalibratePort1());
+  PlotWindow* chart = FirstChart();
+  ASSERT_NE(chart, nullptr);
+  TPlotForm1& m = chart->Model();
+  auto* deEmb = chart->findChild<QCheckBox*>("CkDeEmb");
+  ASSERT_TRUE(deEmb->isEnabled());
+  if (!deEmb->isChecked()) deEmb->click();
+  ASSERT_TRUE(m.CbTE10);
+  ASSERT_EQ(m.ComboTypeMatrix, 2); // S
+  FmEvents.Memo1.Lines.Clear();
+  chart->findChild<QCheckBox*>("CbTE10")->click(); // off and on again: one recomputation each
+  chart->findChild<QCheckBox*>("CbTE10")->click();
+  const std::vector<double> trace = m.Traces.at(0).Y;
+  ASSERT_EQ(trace.size(), FrequencyList.size());
+  EXPECT_TRUE(AllFinite(trace));
+  int warned = 0; // by the recomputation with the reference
+  for (const std::string& line : FmEvents.Memo1.Lines.All())
+    warned += line.rfind("Warning: waveguide below cut-off at f ", 0) == 0;
+
+  // The de-embedded, calibrated S at 50 ohm, for every frequency.
+  const ExportInputs inputs = CurrentExportInputs(ProjectExportEnvironment());
+  ASSERT_EQ(inputs.Setup.n, 2);
+  for (const PortReference& p : inputs.Ports)
+    ASSERT_TRUE(*p.Zo == (Complesso{50, 0}) && p.ZoExpRe->empty() && p.ZoExpIm->empty());
+  TExportRoad road(inputs, true, false, false, 2, kWidth, RoadStyle::Chart);
+  ASSERT_EQ(road.Count(), static_cast<int>(trace.size()));
+  using C = std::complex<double>;
+  const double pi = std::numbers::pi;
+  int belowCutOff = 0;
+  for (int i = 0; i < road.Count(); ++i) {
+    OwnedComplexMatrix S;
+    char letter = '?';
+    double f = 0;
+    ASSERT_TRUE(road.Compute(i, S, letter, f));
+    const C s[2][2] = {{{S[0][0].Re, S[0][0].Im}, {S[0][1].Re, S[0][1].Im}},
+                       {{S[1][0].Re, S[1][0].Im}, {S[1][1].Re, S[1][1].Im}}};
+    // Z = 50 (I + S)(I - S)^-1.
+    const C a = 1.0 - s[0][0], b = -s[0][1], c = -s[1][0], d = 1.0 - s[1][1], det = a * d - b * c;
+    const C inv[2][2] = {{d / det, -b / det}, {-c / det, a / det}};
+    const C plus[2][2] = {{1.0 + s[0][0], s[0][1]}, {s[1][0], 1.0 + s[1][1]}};
+    C Z[2][2];
+    for (int r = 0; r < 2; ++r)
+      for (int k = 0; k < 2; ++k)
+        Z[r][k] = 50.0 * (plus[r][0] * inv[0][k] + plus[r][1] * inv[1][k]);
+    // TE10: beta^2 = (2 pi f)^2 eps0 eps mu0 - (pi / a)^2, Zo = 800 pi^2 f[GHz] / beta.
+    const double w = 2 * pi * f * 1e9;
+    const double beta2 = w * w * 8.854e-12 * inputs.FillingPermittivity * 1.2566370614359173e-06 -
+                         (pi / kWidth) * (pi / kWidth);
+    const C zo =
+        beta2 > 0 ? C(800 * pi * pi * f / std::sqrt(beta2), 0) : C(0, 800 * pi * pi * f / std::sqrt(-beta2));
+    belowCutOff += beta2 < 0;
+    const C root[2] = {std::sqrt(zo), std::sqrt(C(50, 0))};
+    // S' = (z + I)^-1 (z - I), z = R^-1 Z R^-1 with R = diag(sqrt(Zo_i)).
+    C z[2][2];
+    for (int r = 0; r < 2; ++r)
+      for (int k = 0; k < 2; ++k)
+        z[r][k] = Z[r][k] / root[r] / root[k];
+    const C pa = z[0][0] + 1.0, pb = z[0][1], pc = z[1][0], pd = z[1][1] + 1.0, pdet = pa * pd - pb * pc;
+    const C s11 = (pd * (z[0][0] - 1.0) - pb * z[1][0]) / pdet;
+    EXPECT_NEAR(trace[static_cast<std::size_t>(i)], std::abs(s11), 1e-9 * (1 + std::abs(s11))) << "f " << f;
+  }
+  EXPECT_GT(belowCutOff, 0);
+  EXPECT_LT(belowCutOff, road.Count());
+  EXPECT_EQ(warned, belowCutOff);
+
+  // A Smith chart reads the same calibration and reference: its S11 has the same magnitudes.
+  auto* smithDocument = dynamic_cast<SmithDocument*>(FmDataBrowser.AddSmithChart1Click());
+  ASSERT_NE(smithDocument, nullptr);
+  TSmithPlot& smith = smithDocument->Window()->Model();
+  smith.CkDeEmb = true;
+  smith.CbTE10 = true;
+  smith.PlotData();
+  ASSERT_EQ(smith.Traces.at(0)->Count(), static_cast<int>(trace.size()));
+  for (int i = 0; i < smith.Traces[0]->Count(); ++i)
+    EXPECT_NEAR(smith.Traces[0]->YAt(i), trace[static_cast<std::size_t>(i)], 1e-12) << i;
 }
 
 } // namespace

@@ -6,18 +6,21 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include "app/frame_host.h"
 #include "app/startup.h"
 #include "app/ui/desktop_program.h"
+#include "app/ui/qt_platform.h"
 #include "design/adaptive_sweep.h"
 #include "design/batch_planner.h"
 #include "design/macro_model.h"
@@ -40,9 +43,11 @@
 #include "netdata/data_browser.h"
 #include "netdata/ui/data_browser_window.h"
 #include "platform/dialogs.h"
+#include "platform/files.h"
 #include "project/variable_models.h"
 #include "solver/solver_unit.h"
 #include "solver_settings/expression.h"
+#include "temp_folder.h"
 
 namespace quelmar {
 namespace {
@@ -130,6 +135,36 @@ TEST_F(DesignWindows, MacroModelBuilderTakesTheChosenVariableAndRefusesAStepCoun
   w.findChild<QPushButton*>("BCreateMacroModel")->click();
   EXPECT_EQ(dialogs_.Texts().back(), "The number of simulations must be a whole number from 3 to 15");
   EXPECT_FALSE(FmMacroModel.macromodelAvailable);
+}
+
+// A damaged ".mmd" file is reported on the desktop in a warning box titled
+// "Macromodel Read Error" that names the damage.
+TEST_F(DesignWindows, DamagedMacroModelFileIsReportedInABoxOfItsOwnCaption) {
+  const TempFolder folder;
+  const std::string path = folder.Path("cut.mmd");
+  ASSERT_EQ(SaveFileAtomically(path, "ORLIX_11_1\r\nnot a model\r\n"), 0);
+  InstallQtPlatform();
+  QString title, text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QTimer timer;
+  timer.setInterval(20);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    title = box->windowTitle();
+    text = box->text();
+    icon = box->icon();
+    box->button(QMessageBox::Ok)->click();
+  });
+  timer.start();
+  FmMacroModel.GetMacroModelFromFile(path);
+  timer.stop();
+  UninstallQtPlatform();
+  SetDialogService(&dialogs_);
+  EXPECT_EQ(title, "Macromodel Read Error");
+  EXPECT_EQ(icon, QMessageBox::Warning);
+  EXPECT_TRUE(text.startsWith("File for macromodel ")) << text.toStdString();
+  EXPECT_TRUE(text.contains("is damaged")) << text.toStdString();
 }
 
 TEST_F(DesignWindows, RunWindowsShowTheirListsAndRefuseEmptyRuns) {

@@ -2,7 +2,8 @@
 // selector drives a redraw, and a window closed, or given a new run, while its drawing lets
 // messages through is not touched afterwards. A shown legend keeps a strip of its own beside the
 // picture and "&Font" sets its lettering. The body-force plot's "Show Mag. Assign Panel" shows and
-// hides its assignment group.
+// hides its assignment group, which the mouse drags over the window; its set-up panel names the
+// length unit in use.
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -15,6 +16,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
 
@@ -23,6 +25,7 @@
 #include "fieldviews/ui/contour_plot_window.h"
 #include "fieldviews/ui/pressure_plot_window.h"
 #include "layout/layout_services.h"
+#include "layout/state.h"
 #include "platform/events.h"
 #include "solver_settings/solver_state.h"
 
@@ -183,6 +186,32 @@ TEST_F(ContourWindow, LegendKeepsAStripBesideThePictureAndTakesItsFont) {
   EXPECT_GT(legend->pixmap().width(), narrow);
 }
 
+// "&Display Set-up Panel" in a narrow window near the right edge of the frame: the window grows
+// until the panel's texts fit and moves left to stay inside the frame.
+TEST_F(ContourWindow, SetUpPanelWidensItsWindowWithinTheFrame) {
+  QMdiArea area;
+  area.resize(1000, 800);
+  QMdiSubWindow* sub = area.addSubWindow(window_);
+  sub->setGeometry(700, 20, 280, 500);
+  area.show();
+  QTimer::singleShot(0, [] {
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+      for (QAction* a : menu->actions())
+        if (a->text() == "&Display Set-up Panel") {
+          menu->close();
+          a->trigger();
+        }
+  });
+  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), window_->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(window_, &event);
+  QApplication::processEvents();
+  ASSERT_TRUE(window_->findChild<QWidget*>("DisplaySetupPanel")->isVisible());
+  EXPECT_GE(window_->width(), window_->minimumSizeHint().width());
+  EXPECT_GE(sub->x(), 0);
+  EXPECT_LE(sub->geometry().right(), area.viewport()->width() - 1);
+  area.removeSubWindow(window_);
+}
+
 TEST(PressureWindow, ShowMagAssignPanelShowsAndHidesTheAssignmentGroup) {
   PressurePlotWindow window;
   auto* box = window.findChild<QCheckBox*>("CbShowMSPanel");
@@ -195,6 +224,75 @@ TEST(PressureWindow, ShowMagAssignPanelShowsAndHidesTheAssignmentGroup) {
   EXPECT_TRUE(group->isHidden());
   box->click();
   EXPECT_FALSE(group->isHidden());
+}
+
+// "Display Assigned Field" shows a field of formulae, not the run's: while it is ticked the run's
+// selectors and the animation are disabled and the display radio, the range, the read-out and the
+// progress bar are hidden, the component selector picks field components and the set-up panel
+// shows the plane of the field; unticked, all of them come back.
+TEST(PressureWindow, AssignedFieldDisablesAndHidesWhatActsOnTheRun) {
+  PressurePlotWindow window;
+  auto* display = window.findChild<QCheckBox*>("CbDisplayMagnetostatic");
+  ASSERT_NE(display, nullptr);
+  const char* disabled[] = {"ComboPort", "CFrequency", "CCLayer",     "CNyLayer", "EFase",
+                            "ESteps",    "EVoltage",   "CbAllLayers", "BAnimate", "GTerminationShort"};
+  const char* hidden[] = {"RadioAnimatePhase",
+                          "RadioAnimateFrequency",
+                          "CBSetRange",
+                          "Eymax",
+                          "EyMin",
+                          "LabMax",
+                          "Labmin",
+                          "ProgressBar1",
+                          "StatusBar1"};
+  for (const bool assigned : {true, false}) {
+    SCOPED_TRACE(assigned);
+    display->click();
+    ASSERT_EQ(window.Model().CbDisplayMagnetostatic, assigned);
+    for (const char* name : disabled)
+      EXPECT_EQ(window.findChild<QWidget*>(name)->isEnabled(), !assigned) << name;
+    for (const char* name : hidden)
+      EXPECT_EQ(window.findChild<QWidget*>(name)->isHidden(), assigned) << name;
+    EXPECT_EQ(window.findChild<QWidget*>("PanelH")->isHidden(), !assigned); // the field's plane instead
+    EXPECT_EQ(window.findChild<QLabel*>("LabComponent")->text(),
+              assigned ? "Field Component" : "Force Component");
+    EXPECT_EQ(window.findChild<QComboBox*>("CJcomp")->itemText(3),
+              assigned ? "Overall Magnitude" : "Total Force Density");
+  }
+}
+
+// The set-up panel names the length unit every typed length is in; the assignment group goes
+// where the mouse drags it and stays there when the window is resized.
+TEST(PressureWindow, PanelNamesTheLengthUnitAndTheAssignmentGroupIsDragged) {
+  const double savedUnit = LengthUnit;
+  PressurePlotWindow window;
+  window.resize(700, 500);
+  window.show();
+  auto* unit = window.findChild<QLabel*>("LabUnit");
+  auto* panel = window.findChild<QWidget*>("DisplaySetupPanel");
+  auto* group = window.findChild<QWidget*>("GroupMagnetoStatic");
+  ASSERT_TRUE(unit && panel && group);
+  for (const auto& [metres, name] : {std::pair{1e-3, "mm"}, std::pair{2.54e-5, "mil"}}) {
+    LengthUnit = metres;
+    panel->setVisible(false);
+    panel->setVisible(true);
+    EXPECT_EQ(unit->text(), name);
+  }
+  LengthUnit = savedUnit;
+
+  const QPoint from = group->pos();
+  const QPoint grip(6, 6); // on the group's frame, clear of its fields
+  auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, at, group->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(group, &e);
+  };
+  send(QEvent::MouseButtonPress, grip, Qt::LeftButton);
+  send(QEvent::MouseMove, grip + QPoint(-120, 40), Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, grip + QPoint(-120, 40), Qt::NoButton);
+  EXPECT_EQ(group->pos(), from + QPoint(-120, 40));
+  window.resize(800, 560);
+  QApplication::processEvents();
+  EXPECT_EQ(group->pos(), from + QPoint(-120, 40));
 }
 
 } // namespace

@@ -1,8 +1,13 @@
 // The canvas field windows animated through their "&Animate" command: frames over phase and
 // frequency from each kind, the phase frames' range fixed to the magnitude's and released
-// afterwards, and a window closed while its frames are prepared.
+// afterwards, the contour window's button and progress bar following the frames, and a window closed while
+// its frames are prepared.
 #include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -121,6 +126,36 @@ TEST_F(FieldAnimation, EveryCanvasKindSendsItsFramesOverPhaseAndFrequency) {
     EXPECT_FALSE(ContourPlotWindow::AnimationPreparing || CurrentPlotWindow::AnimationPreparing);
     delete s.window.data();
   }
+}
+
+// The contour window's "&Animate" button reads "&Stop processing" while the frames are made and
+// its ProgressBar1 runs from 0 to the last frame, one step a frame; both are back once the frames
+// are ready. A click on the button is the command.
+TEST_F(FieldAnimation, ContourAnimateButtonAndProgressBarFollowTheFrames) {
+  Subject s = Make(Kind::Contour, TFieldDisplay::OverPhase); // 4 phase steps: frames 0 to 4
+  auto* bar = s.window->findChild<QProgressBar*>("ProgressBar1");
+  auto* button = s.window->findChild<QPushButton*>("BAnimate");
+  ASSERT_TRUE(bar && button);
+  EXPECT_EQ(button->text(), "&Animate");
+  EXPECT_EQ(button->toolTip(), "Animate current view vs. frequency or Phase");
+  // (position, maximum) at each pump once the bar counts the frames, repeats left out.
+  std::vector<std::pair<int, int>> seen;
+  std::vector<QString> captions;
+  SetProcessMessagesHook([&] {
+    const std::pair<int, int> now{bar->value(), bar->maximum()};
+    if (now.second == 4 && (seen.empty() || seen.back() != now)) seen.push_back(now);
+    if (captions.empty() || captions.back() != button->text()) captions.push_back(button->text());
+  });
+  dialogs_.QueueAnswer(mrOk);
+  button->click();
+  SetProcessMessagesHook({});
+  ASSERT_EQ(AnimForm.AnimFrames.size(), 5u);
+  EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{0, 4}, {1, 4}, {2, 4}, {3, 4}, {4, 4}, {0, 4}}));
+  EXPECT_EQ(bar->value(), 0);
+  EXPECT_EQ(captions.front(), "&Stop processing");
+  EXPECT_EQ(button->text(), "&Animate");
+  EXPECT_EQ(button->toolTip(), "Animate current view");
+  delete s.window.data();
 }
 
 TEST_F(FieldAnimation, ContourCancelledAtTheQuestionRendersNothing) {
