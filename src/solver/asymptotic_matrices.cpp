@@ -5,7 +5,7 @@
 
 namespace quelmar {
 
-std::array<AsymptoticMatrix, AsymMatrixCount> AsymMatrices;
+TTailCache ProjectTailCache;
 bool PackAsymptoticMatrices = true;
 
 namespace {

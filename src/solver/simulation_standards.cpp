@@ -131,13 +131,13 @@ void TSimulationRun::CopySharedTails() noexcept {
       if (!pending[static_cast<std::size_t>(t)]) continue;
       const int s = std_[static_cast<std::size_t>(t)].fillOf;
       for (const int m : {AsymLeftM1, AsymLeftM2})
-        CopyTail(AsymMatrices[static_cast<std::size_t>(m + s)], AsymMatrices[static_cast<std::size_t>(m + t)],
-                 m + t);
+        CopyTail(tail_.AsymMatrices[static_cast<std::size_t>(m + s)],
+                 tail_.AsymMatrices[static_cast<std::size_t>(m + t)], m + t);
     }
   } catch (...) {
     // Without the copies the stored tail no longer fits the mesh: it is dropped, to be computed
     // again by the next run.
-    ClearAsymptoticInfo();
+    ClearAsymptoticInfo(tail_);
   }
 }
 
