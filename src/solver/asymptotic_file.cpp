@@ -161,7 +161,7 @@ void LoadAsymptoticInfo(const std::string& fileName, TTailCache& cache, int N, i
         // not zero (not written by this program's fills) keeps its full form, so it saves back
         // unchanged.
         AsymptoticMatrix& m = matrices[static_cast<std::size_t>(b.index)];
-        if (KeptPacked(b.index)) {
+        if (KeptPacked(cache, b.index)) {
           m.AllocatePacked(b.order);
         } else {
           m.Allocate(b.order);

@@ -6,7 +6,6 @@
 namespace quelmar {
 
 TTailCache ProjectTailCache;
-bool PackAsymptoticMatrices = true;
 
 namespace {
 
@@ -29,8 +28,8 @@ bool IsPositiveZero(const Complesso& c) {
 
 } // namespace
 
-bool KeptPacked(int index) {
-  return PackAsymptoticMatrices && index != AsymMainM3;
+bool KeptPacked(const TTailCache& cache, int index) {
+  return cache.PackAsymptoticMatrices && index != AsymMainM3;
 }
 
 void AsymptoticMatrix::Allocate(int n) {

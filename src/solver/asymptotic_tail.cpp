@@ -31,7 +31,7 @@ double ModesSummed(int nx, int nz) {
 // the storage when it already has that order and form.
 void ZeroedOfOrder(TTailCache& cache, int index, int n) {
   AsymptoticMatrix& m = cache.AsymMatrices[static_cast<std::size_t>(index)];
-  const bool packed = KeptPacked(index);
+  const bool packed = KeptPacked(cache, index);
   if (m.Allocated() && m.Order() == n && m.Packed() == packed) {
     m.Zero();
   } else if (packed) {
@@ -179,7 +179,7 @@ bool ConcludeAsymptoticPass(TTailCache& cache, bool tailsComplete) {
   if (tailsComplete) {
     // From now on the tails are only read, at (min, max): half the memory holds them.
     for (int k = 0; k < AsymMatrixCount; ++k)
-      if (KeptPacked(k)) cache.AsymMatrices[static_cast<std::size_t>(k)].Pack();
+      if (KeptPacked(cache, k)) cache.AsymMatrices[static_cast<std::size_t>(k)].Pack();
     return true;
   }
   // A fill cut short summed only part of the tail: never keep it as if it were whole.

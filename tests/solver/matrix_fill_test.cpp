@@ -492,8 +492,8 @@ TEST_F(FillTest, ActiveBrickMatrixIsUnsymmetricAndItsTailIsRestoredWithTheDelays
 // with and without active bricks (whose rows read M1 and M2 left of the diagonal at (j, i)).
 TEST_F(FillTest, LaterPassReaddsThePackedTailBitForBit) {
   struct Restore {
-    bool pack = PackAsymptoticMatrices;
-    ~Restore() { PackAsymptoticMatrices = pack; }
+    bool pack = ProjectTailCache.PackAsymptoticMatrices;
+    ~Restore() { ProjectTailCache.PackAsymptoticMatrices = pack; }
   } restore;
   rq_.asymptoticOn = true;
   for (const bool active : {false, true}) {
@@ -503,7 +503,7 @@ TEST_F(FillTest, LaterPassReaddsThePackedTailBitForBit) {
       for (const bool pack : {false, true}) {
         SCOPED_TRACE(::testing::Message() << "active " << active << " fast " << fast << " packed " << pack);
         rq_.tuning.fast = fast;
-        PackAsymptoticMatrices = pack;
+        ProjectTailCache.PackAsymptoticMatrices = pack;
         AsymptoticAvailable = rq_.asymptoticAvailable = false;
         SetFrequency(5);
         PrepareAsymptoticStorage(ProjectTailCache, {.n = n_, .activeBricks = ActiveBrickPresent});

@@ -277,10 +277,10 @@ TEST_F(SideFilesTest, PackedTailsSaveAndReloadTheSameBytes) {
   AsymptoticAvailable = true;
   SideHasPorts = {true, false, false, false};
   struct Restore {
-    bool pack = PackAsymptoticMatrices;
-    ~Restore() { PackAsymptoticMatrices = pack; }
+    bool pack = ProjectTailCache.PackAsymptoticMatrices;
+    ~Restore() { ProjectTailCache.PackAsymptoticMatrices = pack; }
   } restore;
-  PackAsymptoticMatrices = true;
+  ProjectTailCache.PackAsymptoticMatrices = true;
   const auto at = [](int k) -> AsymptoticMatrix& { return AsymMatrices[static_cast<std::size_t>(k)]; };
   const auto fill = [&](bool lowerToo) {
     double value = 1.0;
@@ -326,7 +326,7 @@ TEST_F(SideFilesTest, PackedTailsSaveAndReloadTheSameBytes) {
   EXPECT_EQ(save(), mixed);
 
   // Without packing the load keeps the full form and the same bytes.
-  PackAsymptoticMatrices = false;
+  ProjectTailCache.PackAsymptoticMatrices = false;
   WriteBytes(file, full);
   reload();
   EXPECT_FALSE(at(AsymMainM1).Packed());
