@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "../tests/support/program_level_tables.h"
 #include "layout/cells.h"
 #include "layout/layout_services.h"
 #include "layout/mesh_structure.h"
@@ -34,9 +35,10 @@ struct Patch {
     fs = FrequencyStateAt(RunSettings, 5);
     cells = MainStructureCells();
     N = CountUnknowns(cells.VDimx, cells.VDimY, cells.VDimz, num.UnknownOffsetX, num.UnknownOffsetY,
-                      num.UnknownOffsetZ);
+                      num.UnknownOffsetZ, ProgramLevelTables());
     UnknownOffsets(cells.VDimx, cells.VDimY, cells.VDimz, cells.VNdimx, cells.VNDimz, num.ListOffsetJx,
-                   num.ListOffsetJy, num.ListOffsetJz, num.ListOffsetSpecialJx, num.ListOffsetSpecialJz);
+                   num.ListOffsetJy, num.ListOffsetJz, num.ListOffsetSpecialJx, num.ListOffsetSpecialJz,
+                   ProgramLevelTables());
     AllocComplexMatrix(Z, N, N);
     ZeroComplexMatrix(Z, N, N);
   }

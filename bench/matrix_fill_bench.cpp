@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <cblas.h>
 
+#include "../tests/support/program_level_tables.h"
 #include "layout/cells.h"
 #include "layout/layout_services.h"
 #include "layout/mesh_structure.h"
@@ -65,14 +66,15 @@ struct Structure {
     cells = MainStructureCells();
     levels = ProgramLevelTables();
     N = CountUnknowns(cells.VDimx, cells.VDimY, cells.VDimz, num.UnknownOffsetX, num.UnknownOffsetY,
-                      num.UnknownOffsetZ);
+                      num.UnknownOffsetZ, ProgramLevelTables());
     const int numX = static_cast<int>(ListaJx.size() + ListaSpecialJx.size());
     const int numY = static_cast<int>(ListaJy.size());
     const int numZ = static_cast<int>(ListaJz.size() + ListaSpecialJz.size());
     UnknownBlockOffsets(numX, numY, numZ, cells.VDimx, cells.VDimY, cells.VDimz, num.CellOffsetX,
-                        num.CellOffsetY, num.CellOffsetZ);
+                        num.CellOffsetY, num.CellOffsetZ, ProgramLevelTables());
     UnknownOffsets(cells.VDimx, cells.VDimY, cells.VDimz, cells.VNdimx, cells.VNDimz, num.ListOffsetJx,
-                   num.ListOffsetJy, num.ListOffsetJz, num.ListOffsetSpecialJx, num.ListOffsetSpecialJz);
+                   num.ListOffsetJy, num.ListOffsetJz, num.ListOffsetSpecialJx, num.ListOffsetSpecialJz,
+                   ProgramLevelTables());
     coefficients.assign(static_cast<std::size_t>(numX + numY + numZ), 0.0);
     rq.cells = &cells, rq.levels = &levels, rq.numbering = &num;
     rq.N = N, rq.numX = numX, rq.numY = numY, rq.numZ = numZ;
@@ -96,7 +98,7 @@ struct Structure {
   // One fill into a zeroed Z; returns the seconds it took (the zeroing not counted).
   double Fill(bool fast) {
     ZeroComplexMatrix(Z, N, N);
-    UseFastFill = fast;
+    rq.tuning.fast = fast;
     RunObserver observer;
     const auto start = std::chrono::steady_clock::now();
     const TFillResult result = FillGreenMatrix(Z, m1, m2, m3, rq, observer);
@@ -174,11 +176,9 @@ void BM_FastFill(benchmark::State& state) {
   const int threads = state.range(2) > 0 ? static_cast<int>(state.range(2)) : openblas_get_num_procs();
   openblas_set_num_threads(threads);
   SetBlasThreadLimit(threads);
-  const int savedChunk = FastFillChunkModes;
-  FastFillChunkModes = static_cast<int>(state.range(3));
+  s.rq.tuning.chunkModes = static_cast<int>(state.range(3));
   for (auto _ : state)
     state.SetIterationTime(s.Fill(true));
-  FastFillChunkModes = savedChunk;
   state.counters["N"] = s.N;
   state.counters["threads"] = threads;
 }

@@ -73,9 +73,9 @@ Peak SweepInChild(int points, Cores cores, Before before = Before::No, bool comp
   const auto out = RunForked<2>(
       [points, cores, before, complexSolves, heldCopies] {
         if (heldCopies) CopiedStandardTailsAtRunEnd = false;
-        if (before == Before::Wide) FastFillTileColumns = 512;
+        if (before == Before::Wide) FillTuning.tileColumns = 512;
         if (before == Before::TwoFills)
-          FastFillFitsTailInPass = false, FastFillTileColumns = 128, LargeBlocksOnHugePages = false;
+          FillTuning.fitsTailInPass = false, FillTuning.tileColumns = 128, LargeBlocksOnHugePages = false;
         if (complexSolves) UseRealReactiveSolve = false;
         SweepWorkerLimit = cores == Cores::Workers ? MachineCores() : 1;
         BlasThreadPolicy = cores == Cores::Every ? TBlasThreadPolicy::AllCores : TBlasThreadPolicy::OneThread;

@@ -223,8 +223,8 @@ bool SweepTurns(benchmark::State& state, bool oneThread, bool lossless, SetNow s
 
 void BM_TailPassFill(benchmark::State& state) {
   const auto setNow = [](bool now) {
-    FastFillFitsTailInPass = now;
-    if (!now) FastFillTileColumns = 128, LargeBlocksOnHugePages = false;
+    FillTuning.fitsTailInPass = now;
+    if (!now) FillTuning.tileColumns = 128, LargeBlocksOnHugePages = false;
   };
   std::vector<Profile> turns[2];
   if (!SweepTurns(state, state.range(1) != 0, false, setNow, turns)) return;

@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "../tests/support/program_level_tables.h"
 #include "layout/layout_services.h"
 #include "layout/state.h"
 #include "platform/dialogs.h"
@@ -69,7 +70,7 @@ void BM_ViaSweep(benchmark::State& state) {
   TUnknownNumbering num;
   const TStructureCells cells = MainStructureCells();
   const int N = CountUnknowns(cells.VDimx, cells.VDimY, cells.VDimz, num.UnknownOffsetX, num.UnknownOffsetY,
-                              num.UnknownOffsetZ);
+                              num.UnknownOffsetZ, ProgramLevelTables());
   double on = 0, off = 0;
   for (auto _ : state) {
     on = SweepSeconds(true);

@@ -35,11 +35,11 @@ bool TProgramProjectServices::SaveMacroModel(const std::string& mmdName) {
 void TProgramProjectServices::SaveAsymptoticInfo(const std::string& mpName) {
   // The matrices are kept with the project only while "&Save EM computation" is checked.
   if (!DataForm.CkSaveMatrix) return;
-  quelmar::SaveAsymptoticInfo(mpName, AsymMatrices, NumUnknowns, NumUnknownsStd[0], NumUnknownsStd[1],
+  quelmar::SaveAsymptoticInfo(mpName, ProjectTailCache, NumUnknowns, NumUnknownsStd[0], NumUnknownsStd[1],
                               NumUnknownsStd[2], NumUnknownsStd[3], FileErrorText);
 }
 void TProgramProjectServices::LoadAsymptoticInfo(const std::string& mpName) {
-  quelmar::LoadAsymptoticInfo(mpName, AsymMatrices, NumUnknowns, NumUnknownsStd[0], NumUnknownsStd[1],
+  quelmar::LoadAsymptoticInfo(mpName, ProjectTailCache, NumUnknowns, NumUnknownsStd[0], NumUnknownsStd[1],
                               NumUnknownsStd[2], NumUnknownsStd[3], FileErrorText);
 }
 

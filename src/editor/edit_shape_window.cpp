@@ -22,6 +22,7 @@
 #include "project/preferences.h"
 #include "project/project_state.h"
 #include "project/recent_files.h"
+#include "solver/asymptotic_matrices.h"
 #include "solver_settings/expression.h"
 #include "solver_settings/solver_state.h"
 

@@ -2,6 +2,7 @@
 
 #include "layout/cells.h"
 #include "layout/mesh_structure.h"
+#include "layout/state.h"
 #include "platform/dialogs.h"
 #include "solver/numbering.h"
 #include "solver_settings/solver_state.h"
@@ -18,7 +19,8 @@ std::uint64_t MatrixMemoryBytes(std::uint64_t unknowns, bool asymptotic) {
 std::uint64_t GetMemoryNeeded(int& unknowns) {
   MeshLayout();
   NfyType offX{}, offY{}, offZ{};
-  unknowns = CountUnknowns(VDimx, VDimY, VDimz, offX, offY, offZ);
+  unknowns = CountUnknowns(VDimx, VDimY, VDimz, offX, offY, offZ,
+                           LevelTablesOf(LayerStack, NumConductorLevels, Mode25D));
   return MatrixMemoryBytes(static_cast<std::uint64_t>(unknowns < 0 ? 0 : unknowns), AsymptoticOn);
 }
 

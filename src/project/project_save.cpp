@@ -21,6 +21,7 @@
 #include "project/result_replacement.h"
 #include "project/solver_section_link.h"
 #include "project/substrate_window.h"
+#include "solver/asymptotic_matrices.h"
 #include "solver/current_file.h"
 
 namespace quelmar {

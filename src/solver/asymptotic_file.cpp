@@ -45,12 +45,12 @@ void ShowState(AsymIndicatorState state, const std::string& hint) {
 
 } // namespace
 
-void SaveAsymptoticInfo(const std::string& fileName,
-                        const std::array<AsymptoticMatrix, AsymMatrixCount>& matrices, int N, int nL, int nR,
-                        int nT, int nB, std::string& errorText) {
+void SaveAsymptoticInfo(const std::string& fileName, const TTailCache& cache, int N, int nL, int nR, int nT,
+                        int nB, std::string& errorText) {
   if (!KeepAsymptoticInfo) return;
   errorText.clear();
-  if (!AsymptoticAvailable) {
+  const auto& matrices = cache.AsymMatrices;
+  if (!cache.AsymptoticAvailable) {
     DeleteFile(fileName); // a file of earlier matrices would be taken for this project's
     return;
   }
@@ -91,20 +91,21 @@ void SaveAsymptoticInfo(const std::string& fileName,
   if (writer.Commit() != IoCode::kOk) errorText = "Error encountered while opening " + fileName;
 }
 
-void LoadAsymptoticInfo(const std::string& fileName, std::array<AsymptoticMatrix, AsymMatrixCount>& matrices,
-                        int N, int nL, int nR, int nT, int nB, std::string& errorText) {
+void LoadAsymptoticInfo(const std::string& fileName, TTailCache& cache, int N, int nL, int nR, int nT, int nB,
+                        std::string& errorText) {
   errorText.clear();
+  auto& matrices = cache.AsymMatrices;
   bool allocated = false;
   bool loading = false;
   const auto finish = [&] {
     if (errorText.empty()) return;
-    ClearAsymptoticInfo();
+    ClearAsymptoticInfo(cache);
     if (allocated)
       for (AsymptoticMatrix& m : matrices)
         m.Release();
     if (loading) ShowState(AsymIndicatorState::NotAvailable, "Asymptotic information NOT available");
   };
-  if (AsymptoticAvailable) {
+  if (cache.AsymptoticAvailable) {
     errorText = "Internal error: memory from previous computation not deallocated";
     finish();
     return;
@@ -160,7 +161,7 @@ void LoadAsymptoticInfo(const std::string& fileName, std::array<AsymptoticMatrix
         // not zero (not written by this program's fills) keeps its full form, so it saves back
         // unchanged.
         AsymptoticMatrix& m = matrices[static_cast<std::size_t>(b.index)];
-        if (KeptPacked(b.index)) {
+        if (KeptPacked(cache, b.index)) {
           m.AllocatePacked(b.order);
         } else {
           m.Allocate(b.order);
@@ -177,7 +178,7 @@ void LoadAsymptoticInfo(const std::string& fileName, std::array<AsymptoticMatrix
         if (ioError) break;
       }
       if (!ioError) {
-        AsymptoticAvailable = true;
+        cache.AsymptoticAvailable = true;
         ShowState(AsymIndicatorState::Available, "Asymptotic information available");
       }
     }

@@ -16,19 +16,19 @@
 
 namespace quelmar {
 
-// Writes the file atomically, only while KeepAsymptoticInfo is set (the project's save calls it
-// only while the "&Save EM computation" box is checked). Without asymptotic information an old file of that
-// name is removed, so a project never reopens with matrices of an earlier substrate or mesh. A matrix whose
-// order differs from its size gives "Error encountered while opening " + name.
-void SaveAsymptoticInfo(const std::string& fileName,
-                        const std::array<AsymptoticMatrix, AsymMatrixCount>& matrices, int N, int nL, int nR,
-                        int nT, int nB, std::string& errorText);
+// Writes the cache's matrices atomically, only while KeepAsymptoticInfo is set (the project's save
+// calls it only while the "&Save EM computation" box is checked). Without asymptotic information
+// in the cache an old file of that name is removed, so a project never reopens with matrices of an
+// earlier substrate or mesh. A matrix whose order differs from its size gives "Error encountered
+// while opening " + name.
+void SaveAsymptoticInfo(const std::string& fileName, const TTailCache& cache, int N, int nL, int nR, int nT,
+                        int nB, std::string& errorText);
 
-// Reads the file into matrices (allocated here): the main M1 and M2, the two matrices of every
-// side with ports, and M3 when ActiveBrickPresent. Sets AsymptoticAvailable and the substrate
-// window's indicator on success; on any failure (sizes that do not match the current mesh, a short
-// file, information already loaded) everything is dropped.
-void LoadAsymptoticInfo(const std::string& fileName, std::array<AsymptoticMatrix, AsymMatrixCount>& matrices,
-                        int N, int nL, int nR, int nT, int nB, std::string& errorText);
+// Reads the file into the cache's matrices (allocated here): the main M1 and M2, the two matrices
+// of every side with ports, and M3 when ActiveBrickPresent. Sets the cache's AsymptoticAvailable
+// and the substrate window's indicator on success; on any failure (sizes that do not match the
+// current mesh, a short file, information already loaded) the cache's information is dropped.
+void LoadAsymptoticInfo(const std::string& fileName, TTailCache& cache, int N, int nL, int nR, int nT, int nB,
+                        std::string& errorText);
 
 } // namespace quelmar

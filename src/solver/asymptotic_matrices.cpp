@@ -5,8 +5,7 @@
 
 namespace quelmar {
 
-std::array<AsymptoticMatrix, AsymMatrixCount> AsymMatrices;
-bool PackAsymptoticMatrices = true;
+TTailCache ProjectTailCache;
 
 namespace {
 
@@ -29,8 +28,8 @@ bool IsPositiveZero(const Complesso& c) {
 
 } // namespace
 
-bool KeptPacked(int index) {
-  return PackAsymptoticMatrices && index != AsymMainM3;
+bool KeptPacked(const TTailCache& cache, int index) {
+  return cache.PackAsymptoticMatrices && index != AsymMainM3;
 }
 
 void AsymptoticMatrix::Allocate(int n) {

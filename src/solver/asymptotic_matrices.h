@@ -84,15 +84,28 @@ enum AsymMatrixIndex {
   AsymMatrixCount
 };
 
-extern std::array<AsymptoticMatrix, AsymMatrixCount> AsymMatrices;
+// The asymptotic information kept between runs: the tail matrices (positions above), whether
+// they hold a complete tail, and the frequency the tail's basis functions were built at; dropped
+// together (ClearAsymptoticInfo). The open project owns one, ProjectTailCache, saved beside it;
+// a run reads and updates the one its input names, never the project's by name.
+struct TTailCache {
+  std::array<AsymptoticMatrix, AsymMatrixCount> AsymMatrices;
+  bool AsymptoticAvailable = false; // AsymMatrices hold a complete tail
+  double FAsymp = 0.0;              // [GHz]
+  // Whether the symmetric tail matrices are kept packed between frequencies (default on); the
+  // full form gives the same results and the same files with twice the memory.
+  bool PackAsymptoticMatrices = true;
+};
+extern TTailCache ProjectTailCache;
+// The project's cache under the names the program outside the runs reads it by (its save and
+// open, the editor's resets, the command line): one object behind them all.
+inline std::array<AsymptoticMatrix, AsymMatrixCount>& AsymMatrices = ProjectTailCache.AsymMatrices;
+inline bool& AsymptoticAvailable = ProjectTailCache.AsymptoticAvailable;
+inline double& FAsymp = ProjectTailCache.FAsymp;
 
-// Whether the symmetric tail matrices are kept packed between frequencies (default on); the
-// full form gives the same results and the same files with twice the memory.
-extern bool PackAsymptoticMatrices;
-
-// Whether the matrix at that position of AsymMatrices is kept packed: M1 and M2 of the main
-// structure and of the sides while PackAsymptoticMatrices is set; never M3, which is read at
-// (i, j) on both sides of the diagonal.
-bool KeptPacked(int index);
+// Whether the matrix at that position of the cache's AsymMatrices is kept packed: M1 and M2 of
+// the main structure and of the sides while its PackAsymptoticMatrices is set; never M3, which is
+// read at (i, j) on both sides of the diagonal.
+bool KeptPacked(const TTailCache& cache, int index);
 
 } // namespace quelmar

@@ -27,15 +27,11 @@ double ModesSummed(int nx, int nz) {
   return static_cast<double>(nx) + nz + static_cast<double>(nx) * nz;
 }
 
-bool SideIsDeembedded(int side, bool deembedOn) {
-  return deembedOn && SideHasPorts[static_cast<std::size_t>(side)];
-}
-
 // Zeroed matrix of order n in the form it is kept in (packed for the symmetric tails), reusing
 // the storage when it already has that order and form.
-void ZeroedOfOrder(int index, int n) {
-  AsymptoticMatrix& m = AsymMatrices[static_cast<std::size_t>(index)];
-  const bool packed = KeptPacked(index);
+void ZeroedOfOrder(TTailCache& cache, int index, int n) {
+  AsymptoticMatrix& m = cache.AsymMatrices[static_cast<std::size_t>(index)];
+  const bool packed = KeptPacked(cache, index);
   if (m.Allocated() && m.Order() == n && m.Packed() == packed) {
     m.Zero();
   } else if (packed) {
@@ -136,40 +132,41 @@ bool AsymptoticTailFits(const AsymptoticMatrix& m1, const AsymptoticMatrix& m2, 
   return fits(m1) && fits(m2) && (m3 == nullptr || fits(*m3));
 }
 
-bool DropAsymptoticInfoThatDoesNotFit(int n, const std::array<int, 4>& nStd, bool deembedOn) {
-  if (!AsymptoticAvailable) return false;
-  bool fits = AsymptoticTailFits(AsymMatrices[AsymMainM1], AsymMatrices[AsymMainM2],
-                                 ActiveBrickPresent ? &AsymMatrices[AsymMainM3] : nullptr, n);
+bool DropAsymptoticInfoThatDoesNotFit(TTailCache& cache, const TTailShape& shape) {
+  if (!cache.AsymptoticAvailable) return false;
+  auto& m = cache.AsymMatrices;
+  bool fits = AsymptoticTailFits(m[AsymMainM1], m[AsymMainM2], shape.activeBricks ? &m[AsymMainM3] : nullptr,
+                                 shape.n);
   for (int s = 0; s < 4 && fits; ++s) {
-    if (SideIsDeembedded(s, deembedOn))
-      fits = AsymptoticTailFits(AsymMatrices[SideM1[s]], AsymMatrices[SideM2[s]], nullptr,
-                                nStd[static_cast<std::size_t>(s)]);
+    const std::size_t side = static_cast<std::size_t>(s);
+    if (shape.deembedded[side])
+      fits = AsymptoticTailFits(m[static_cast<std::size_t>(SideM1[s])],
+                                m[static_cast<std::size_t>(SideM2[s])], nullptr, shape.nStd[side]);
   }
   if (fits) return false;
-  ClearAsymptoticInfo();
-  for (AsymptoticMatrix& m : AsymMatrices)
-    m.Release(); // whatever the flags left behind
+  ClearAsymptoticInfo(cache); // releases every matrix, whatever the flags left behind
   return true;
 }
 
-void PrepareAsymptoticStorage(int n, const std::array<int, 4>& nStd, bool deembedOn,
+void PrepareAsymptoticStorage(TTailCache& cache, const TTailShape& shape,
                               const std::array<bool, 4>& copiedLater) {
-  ZeroedOfOrder(AsymMainM1, n);
-  ZeroedOfOrder(AsymMainM2, n);
-  if (ActiveBrickPresent) {
-    ZeroedOfOrder(AsymMainM3, n);
+  ZeroedOfOrder(cache, AsymMainM1, shape.n);
+  ZeroedOfOrder(cache, AsymMainM2, shape.n);
+  if (shape.activeBricks) {
+    ZeroedOfOrder(cache, AsymMainM3, shape.n);
   } else {
-    AsymMatrices[AsymMainM3].Release();
+    cache.AsymMatrices[AsymMainM3].Release();
   }
   for (int s = 0; s < 4; ++s) {
-    if (!SideIsDeembedded(s, deembedOn)) continue;
-    if (copiedLater[static_cast<std::size_t>(s)]) {
-      AsymMatrices[static_cast<std::size_t>(SideM1[s])].Release();
-      AsymMatrices[static_cast<std::size_t>(SideM2[s])].Release();
+    const std::size_t side = static_cast<std::size_t>(s);
+    if (!shape.deembedded[side]) continue;
+    if (copiedLater[side]) {
+      cache.AsymMatrices[static_cast<std::size_t>(SideM1[s])].Release();
+      cache.AsymMatrices[static_cast<std::size_t>(SideM2[s])].Release();
       continue;
     }
-    ZeroedOfOrder(SideM1[s], nStd[static_cast<std::size_t>(s)]);
-    ZeroedOfOrder(SideM2[s], nStd[static_cast<std::size_t>(s)]);
+    ZeroedOfOrder(cache, SideM1[s], shape.nStd[side]);
+    ZeroedOfOrder(cache, SideM2[s], shape.nStd[side]);
   }
 }
 
@@ -177,16 +174,16 @@ int TailPassesComputed() {
   return tailPasses;
 }
 
-bool ConcludeAsymptoticPass(bool tailsComplete) {
+bool ConcludeAsymptoticPass(TTailCache& cache, bool tailsComplete) {
   ++tailPasses;
   if (tailsComplete) {
     // From now on the tails are only read, at (min, max): half the memory holds them.
     for (int k = 0; k < AsymMatrixCount; ++k)
-      if (KeptPacked(k)) AsymMatrices[static_cast<std::size_t>(k)].Pack();
+      if (KeptPacked(cache, k)) cache.AsymMatrices[static_cast<std::size_t>(k)].Pack();
     return true;
   }
   // A fill cut short summed only part of the tail: never keep it as if it were whole.
-  for (AsymptoticMatrix& m : AsymMatrices)
+  for (AsymptoticMatrix& m : cache.AsymMatrices)
     m.Zero();
   return false;
 }

@@ -1,8 +1,8 @@
 // The asymptotic tail of the moment-method matrix at fill time: re-adding the stored tail with its
 // frequency scaling (M1 / f, M2 f, M3 / f with each row's delay), mirroring the filled upper
 // triangle, and keeping the stored matrices consistent with the mesh and with the pass that
-// computed them. f is in GHz. The matrices belong to AsymMatrices (or the caller's standard);
-// these routines report through their results and never throw.
+// computed them. f is in GHz. The matrices belong to a tail cache (TTailCache: the run's, or the
+// caller's); these routines report through their results and never throw.
 #pragma once
 
 #include <array>
@@ -45,26 +45,35 @@ bool AsymptoticTailPays(int passes, int nMax, int mMax, int nMaxApp, int mMaxApp
 // the estimate on computes the tail as the sweep's first pass, however short the sweep.
 extern bool SkipUnpaidTailPass;
 
-// Before a run: when asymptotic information is available but does not fit the current mesh (the
-// main structure's n or a de-embedded side's nStd; a side is de-embedded when it has ports and the
-// run's deembedOn is set), drops it so that the run recomputes it. Returns whether it dropped
-// anything.
-bool DropAsymptoticInfoThatDoesNotFit(int n, const std::array<int, 4>& nStd, bool deembedOn);
+// The structure whose tails a cache holds: the main structure's unknowns n and active bricks,
+// and per side (left, right, top, bottom) whether it is de-embedded (it has ports and the run
+// de-embeds) with its standard's unknowns.
+struct TTailShape {
+  int n = 0;
+  bool activeBricks = false;        // the main structure has M3 besides M1 and M2
+  std::array<int, 4> nStd{};        // the sides' unknowns
+  std::array<bool, 4> deembedded{}; // the sides with a standard in the run
+};
 
-// Before the pass that computes the tail: gives the main structure (and each side with ports
-// while de-embedding) zeroed tail matrices of the current orders, in the form they are kept in
+// Before a run: when the cache's information is available but does not fit the shape, drops it
+// (ClearAsymptoticInfo of the cache) so that the run recomputes it. Returns whether it dropped
+// anything.
+bool DropAsymptoticInfoThatDoesNotFit(TTailCache& cache, const TTailShape& shape);
+
+// Before the pass that computes the tail: gives the main structure (and each de-embedded side)
+// zeroed tail matrices of the shape's orders in the cache, in the form they are kept in
 // (KeptPacked): the fills write the symmetric tails straight into their upper triangle. A side
 // marked in copiedLater gets none: its tails are a copy of another side's, which the caller
 // makes once the run's large matrices are gone.
-void PrepareAsymptoticStorage(int n, const std::array<int, 4>& nStd, bool deembedOn,
+void PrepareAsymptoticStorage(TTailCache& cache, const TTailShape& shape,
                               const std::array<bool, 4>& copiedLater = {});
 
 // After the pass that computed the tail: the information becomes available (the result is true)
-// only when every fill of the pass summed all its modes into complete tails, and the symmetric
-// matrices are then packed to their upper triangle (KeptPacked) where they are not yet; otherwise
-// the partial tail is discarded (zeroed) and the next pass computes it again. The caller keeps
-// the availability: AsymptoticAvailable is not written here.
-bool ConcludeAsymptoticPass(bool tailsComplete);
+// only when every fill of the pass summed all its modes into complete tails, and the cache's
+// symmetric matrices are then packed to their upper triangle (KeptPacked) where they are not yet;
+// otherwise the partial tail is discarded (zeroed) and the next pass computes it again. The
+// caller keeps the availability: the cache's AsymptoticAvailable is not written here.
+bool ConcludeAsymptoticPass(TTailCache& cache, bool tailsComplete);
 
 // Passes that computed the tail (complete or cut short) since the program started: callers that
 // run several computations compare two readings to see whether a tail was computed again.

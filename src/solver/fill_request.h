@@ -17,6 +17,42 @@
 
 namespace quelmar {
 
+// How a fill does its sums. Every choice gives the same matrix to round-off, and the fast fill the
+// same bits whatever its thread count; the defaults are the program's. A run hands its input's
+// tuning to every fill it asks for.
+struct TFillTuning {
+  // The fast fill (matrix products over chunks of modes, matrix_fill_fast.h), else the reference
+  // fill that sums entry by entry in the defining loop order.
+  bool fast = true;
+  // Whether a tail fitted over frequency is fitted in the fast fill that computes it, mode by mode:
+  // the tail's blocks then take one product for each fitted part instead of the second fill at
+  // half the frequency and the fit entry by entry afterwards, and no second fill holds its
+  // scratch beside Z and the tails. Off, the two fills.
+  bool fitsTailInPass = true;
+  // Modes per matrix product at most (fewer when many sub-levels make each mode's Green's
+  // matrices large); 64 to 128 suit OpenBLAS's kernels, and fewer, larger products suit its
+  // threads.
+  int chunkModes = 128;
+  // Modes per product of the tail's chunks (the pass that computes the tail), at most likewise:
+  // their products are added into the tail matrices through a scratch, a pass over those matrices
+  // per chunk that costs about as much as the products of 128 modes, so longer chunks pay there.
+  int tailChunkModes = 512;
+  // Rows and columns of the tiles each block of Z is cut into (the fill's units of work). 128 x 64:
+  // products of 128 rows suit OpenBLAS's kernels, and a block of the fill at N ~ 2000 gives dozens
+  // of tiles for the threads to share. Every fill thread holds its tile's weighted columns, a
+  // scratch product and OpenBLAS's packed copy of the columns, all in proportion to the tile's
+  // width (and the weighted columns to the chunk's modes, 512 in the tail): at 512 columns they
+  // came to about 3 MB a thread, which on 8 threads took a fill at N ~ 2000 from 2.5 to 3 times Z
+  // at its peak; 64 columns hold the tail pass's fill at N ~ 2000 about 2 MB lower than 128, at
+  // the same speed.
+  int tileRows = 128;
+  int tileColumns = 64;
+  // Whether a block whose spectral weights are real or imaginary to within rounding (a lossless
+  // stack in a closed box) takes one real product for that part only; off, every block takes
+  // both parts, rounding included.
+  bool onePartProducts = true;
+};
+
 // Everything one fill reads besides the run's settings (end walls); the stack comes with the
 // frequency, the conductor levels with their tables, the stop request with the run's cancel.
 struct TFillRequest {
@@ -61,6 +97,7 @@ struct TFillRequest {
   // The run's stop request, polled after every mode: a request ends the mode loops, and an
   // automation host's answer to "terminated?" is written into it. None: the fill runs to its end.
   const TCancel* cancel = nullptr;
+  TFillTuning tuning; // how the sums are done
   bool CancelRequested() const { return cancel != nullptr && cancel->Requested(); }
   // The host's answer: a terminate raises the request, a "not terminated" clears it.
   void HostAnswered(bool terminated) const {

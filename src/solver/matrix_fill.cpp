@@ -48,8 +48,8 @@ namespace {
 TStructureFill ChosenFill(RunObserver& observer) {
   return [&observer](const TFillRequest& at, PComplexMatrix z, AsymptoticMatrix& m1, AsymptoticMatrix& m2,
                      AsymptoticMatrix& m3) {
-    return UseFastFill ? FillGreenMatrixFast(z, m1, m2, m3, at, observer)
-                       : FillGreenMatrixReference(z, m1, m2, m3, at, observer);
+    return at.tuning.fast ? FillGreenMatrixFast(z, m1, m2, m3, at, observer)
+                          : FillGreenMatrixReference(z, m1, m2, m3, at, observer);
   };
 }
 
@@ -61,7 +61,7 @@ TFillResult FillGreenMatrix(PComplexMatrix Z, AsymptoticMatrix& M1, AsymptoticMa
   if (rq.frequency == nullptr) throw std::invalid_argument("FillGreenMatrix: no frequency in the request");
   const bool fitted = TailFitPending(rq, M1, M2, M3);
   // The fast fill fits the tail in the pass, mode by mode: no second fill at all.
-  if (fitted && !rq.activeTerms && UseFastFill && FastFillFitsTailInPass &&
+  if (fitted && !rq.activeTerms && rq.tuning.fast && rq.tuning.fitsTailInPass &&
       RowsInMemoryOrder(Z, rq.N, rq.N)) {
     const TFrequencyState second = TailFitSecondFrequency(*rq.frequency);
     TFillRequest both = rq;

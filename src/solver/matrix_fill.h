@@ -20,7 +20,8 @@
 
 namespace quelmar {
 
-// Adds the structure's matrix into Z (zero on entry). M1, M2 (and M3 with active bricks on the
+// Adds the structure's matrix into Z (zero on entry), with the fast fill or the reference fill
+// below as the request's tuning says. M1, M2 (and M3 with active bricks on the
 // main structure) are the structure's tail matrices: written when the estimate is on and not yet
 // available (the caller has zeroed them), read when it is available. Tail matrices whose order
 // is not N are left alone and the fill sums every mode instead.
@@ -33,10 +34,6 @@ TFillResult FillGreenMatrix(PComplexMatrix Z, AsymptoticMatrix& M1, AsymptoticMa
 // in the result when an abort cut that sum short: the tail is then incomplete.
 TFillResult FitTailAtHalfFrequency(PComplexMatrix Z, AsymptoticMatrix& M1, AsymptoticMatrix& M2,
                                    const TFillRequest& request, RunObserver& observer);
-
-// Which fill FillGreenMatrix runs: the fast one (matrix products over chunks of modes, equal to
-// round-off; matrix_fill_fast.h) when set, which is the default, else the reference fill below.
-extern bool UseFastFill;
 
 // The reference fill: every mode's contribution entry by entry in the loop order the results
 // are defined by.

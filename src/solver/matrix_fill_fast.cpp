@@ -24,11 +24,6 @@
 
 namespace quelmar {
 
-bool UseFastFill = true;
-bool FastFillFitsTailInPass = true;
-int FastFillChunkModes = 128;
-int FastFillTailChunkModes = 512;
-
 namespace {
 thread_local int fillThreadsHere = 0;
 } // namespace
@@ -107,7 +102,7 @@ TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, Asymptot
   // The products run tile by tile on the fill's threads, each on one BLAS thread: OpenBLAS's
   // thread count is process-wide, and one-thread calls are the only ones safe side by side.
   // A small matrix has too few tiles to share.
-  TTaskPool pool(std::min(FillThreadCount(), std::max(1, rq.N / std::max(1, FastFillTileRows))));
+  TTaskPool pool(std::min(FillThreadCount(), std::max(1, rq.N / std::max(1, rq.tuning.tileRows))));
   FastModeSource source(rq, levels, S, full, xs, zs, pool);
   // The chunk keeps every mode's S x S Green's matrices: with many sub-levels fewer modes per
   // chunk bound that storage to some megabytes.
@@ -132,9 +127,9 @@ TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, Asymptot
   for (int i = 1; i <= lx; i += stepX)
     for (int j = 1; j <= lz; j += stepZ)
       count(i > ax || j > az);
-  const int capacity = std::max(1, std::min({FastFillChunkModes, greenCapacity, ordinaryModes}));
-  const int tailCapacity =
-      std::max(1, std::min({FastFillTailChunkModes, fitted ? greenCapacity / 2 : greenCapacity, tailModes}));
+  const int capacity = std::max(1, std::min({rq.tuning.chunkModes, greenCapacity, ordinaryModes}));
+  const int tailCapacity = std::max(
+      1, std::min({rq.tuning.tailChunkModes, fitted ? greenCapacity / 2 : greenCapacity, tailModes}));
   const int cellInt = static_cast<int>(cellCount);
   FastChunk ordinary(cellInt, capacity, S, false, full);
   std::optional<FastChunk> tail;
@@ -158,7 +153,8 @@ TFillResult FillGreenMatrixFast(PComplexMatrix Z, AsymptoticMatrix& M1, Asymptot
                             secondLevels ? &*secondLevels : nullptr,
                             &pool,
                             &storage,
-                            rq.materials};
+                            rq.materials,
+                            &rq.tuning};
   std::optional<FastActiveTerms> active;
   if (full && !tailOnly) active.emplace(ctx, rq.ActiveCellFlags);
 

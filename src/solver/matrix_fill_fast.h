@@ -15,29 +15,6 @@
 
 namespace quelmar {
 
-// Modes per matrix product at most (fewer when many sub-levels make each mode's Green's matrices
-// large); 64 to 128 suit OpenBLAS's kernels, and fewer, larger products suit its threads.
-extern int FastFillChunkModes;
-// Modes per product of the tail's chunks (the pass that computes the tail), at most likewise:
-// their products are added into the tail matrices through a scratch, a pass over those matrices
-// per chunk that costs about as much as the products of 128 modes, so longer chunks pay there.
-extern int FastFillTailChunkModes;
-
-// Rows and columns of the tiles each block of Z is cut into (the fill's units of work).
-extern int FastFillTileRows;
-extern int FastFillTileColumns;
-
-// Whether a block whose spectral weights are real or imaginary to within rounding (a lossless
-// stack in a closed box) takes one real product for that part only (default on); off, every
-// block takes both parts, rounding included.
-extern bool FastFillOnePartProducts;
-
-// Whether a tail fitted over frequency is fitted in the fill that computes it, mode by mode
-// (default on): the tail's blocks then take one product for each fitted part instead of the
-// second fill at half the frequency and the fit entry by entry afterwards, and no second fill
-// holds its scratch beside Z and the tails. Off, the two fills as before.
-extern bool FastFillFitsTailInPass;
-
 // Threads of one fill: what the calling thread was given (a sweep's parallel worker), else the
 // run's BLAS thread limit; 1 under the one-thread policy.
 int FillThreadCount();

@@ -17,17 +17,6 @@
 
 namespace quelmar {
 
-// 128 x 64 tiles: products of 128 rows suit OpenBLAS's kernels, and a block of the fill at
-// N ~ 2000 gives dozens of tiles for the threads to share. Every fill thread holds its tile's
-// weighted columns, a scratch product and OpenBLAS's packed copy of the columns, all in
-// proportion to the tile's width (and the weighted columns to the chunk's modes, 512 in the
-// tail): at 512 columns they came to about 3 MB a thread, which on 8 threads took a fill at
-// N ~ 2000 from 2.5 to 3 times Z at its peak; 64 columns hold the tail pass's fill at N ~ 2000
-// about 2 MB lower than 128, at the same speed.
-int FastFillTileRows = 128;
-int FastFillTileColumns = 64;
-bool FastFillOnePartProducts = true;
-
 static_assert(sizeof(Complesso) == 2 * sizeof(double),
               "the products view complex matrices as interleaved doubles");
 
@@ -106,7 +95,7 @@ bool AllZero(const std::vector<Complesso>& w, int count) {
   return true;
 }
 
-// Every block is cut into tiles of at most FastFillTileRows rows and FastFillTileColumns columns,
+// Every block is cut into tiles of at most the tuning's tileRows rows and tileColumns columns,
 // each one matrix product on one BLAS thread; the fill's threads take the tiles side by side. The
 // cut does not depend on the number of threads, so every entry sums the same terms in the same
 // order whatever that number: the matrix is the same bit for bit on any count of threads.
@@ -172,9 +161,9 @@ struct ProductBuffers {
 // diagonal tile on (in a symmetric fill the tile's lower half takes scrap, which the mirror
 // overwrites; else the diagonal tile goes through a scratch). Every block a tail receives lies in
 // its upper triangle, the only part packed rows hold, and goes through a scratch.
-std::vector<Tile> BlockTiles(const BlockProduct& p, bool toRows) {
+std::vector<Tile> BlockTiles(const BlockProduct& p, bool toRows, const TFillTuning& tuning) {
   std::vector<Tile> tiles;
-  const int panelRows = std::max(1, FastFillTileRows), panelColumns = std::max(1, FastFillTileColumns);
+  const int panelRows = std::max(1, tuning.tileRows), panelColumns = std::max(1, tuning.tileColumns);
   const auto columns = [&](int r0, int rows, int from, bool scratch) {
     for (int c0 = from; c0 < p.v2; c0 += panelColumns)
       tiles.push_back({r0, rows, c0, std::min(c0 + panelColumns, p.v2) - c0, scratch});
@@ -295,7 +284,7 @@ void RunWaitingTiles(ProductBuffers& buf, int ld, int K, TTaskPool& pool) {
 // T2[c] Im w, the interleaved block is the real product T1 B'^T. The block's tiles wait for
 // RunWaitingTiles.
 void AddBlock(const BlockProduct& p, int K, const std::vector<Complesso>& w, const BlockTarget& to,
-              ProductBuffers& buf) {
+              const TFillTuning& tuning, ProductBuffers& buf) {
   if (p.v1 == 0 || p.v2 == 0 || K == 0) return;
   // Every term is an exact zero; a non-finite weight still goes through so that it shows.
   const bool finite = AllFinite(w, K);
@@ -305,8 +294,8 @@ void AddBlock(const BlockProduct& p, int K, const std::vector<Complesso>& w, con
   if (buf.weights.size() <= block) buf.weights.resize(block + 1);
   buf.weights[block].assign(w.begin(), w.begin() + K);
   buf.blocks.push_back({p, to});
-  if (finite && FastFillOnePartProducts) buf.blocks.back().p.parts = NeededParts(w, K);
-  std::vector<Tile> tiles = BlockTiles(p, to.rows != nullptr);
+  if (finite && tuning.onePartProducts) buf.blocks.back().p.parts = NeededParts(w, K);
+  std::vector<Tile> tiles = BlockTiles(p, to.rows != nullptr, tuning);
   // Column panel by column panel, so that a thread's next tile often reads the columns it has
   // weighted already (the order of disjoint tiles changes no sum).
   std::stable_sort(tiles.begin(), tiles.end(), [](const Tile& a, const Tile& b) { return a.c0 < b.c0; });
@@ -370,8 +359,8 @@ public:
         }
       }
       const BlockProduct p = Operands(fam, l1, fam, l2, l1 == l2 && s == t, zero);
-      AddBlock(p, K_, w1_, Target(ctx_.M1, fam, l1, s, fam, l2, t), buf_);
-      if (ch_.tail) AddBlock(p, K_, w2_, Target(ctx_.M2, fam, l1, s, fam, l2, t), buf_);
+      AddBlock(p, K_, w1_, Target(ctx_.M1, fam, l1, s, fam, l2, t), *ctx_.tuning, buf_);
+      if (ch_.tail) AddBlock(p, K_, w2_, Target(ctx_.M2, fam, l1, s, fam, l2, t), *ctx_.tuning, buf_);
     });
   }
 
@@ -488,8 +477,8 @@ private:
 
   // M1 only, or for a fitted tail both parts: A into M1, B into M2 (at the same entries).
   void Deposit(const BlockProduct& p, const BlockTarget& to) {
-    AddBlock(p, K_, w1_, to, buf_);
-    if (ch_.fitted) AddBlock(p, K_, w2_, {nullptr, 0, ctx_.M2, to.r, to.k}, buf_);
+    AddBlock(p, K_, w1_, to, *ctx_.tuning, buf_);
+    if (ch_.fitted) AddBlock(p, K_, w2_, {nullptr, 0, ctx_.M2, to.r, to.k}, *ctx_.tuning, buf_);
   }
 
   // Mode m's share of the fitted tail, from its f T(f) at the fill's frequency (w1_ as the

@@ -19,6 +19,7 @@
 #include "numerics/complex_matrix.h"
 #include "numerics/task_pool.h"
 #include "solver/block_accumulation.h"
+#include "solver/fill_request.h"
 #include "solver/matrix_fill_fast_modes.h"
 #include "solver/numbering.h"
 
@@ -60,6 +61,7 @@ struct FastFillContext {
   TTaskPool* pool = nullptr;                 // the fill's threads, each product on one BLAS thread
   FastProductStorage* storage = nullptr;     // none: each chunk allocates its own
   const TCellMaterials* materials = nullptr; // the frequency's material values; none: the records'
+  const TFillTuning* tuning = nullptr;       // the request's: tile sizes, one-part products
 };
 
 // Adds the ordinary terms of the chunk's modes: into Z, or for a tail chunk into M1 and M2, each

@@ -34,8 +34,6 @@ struct TStructureCells {
 
 // The level tables (kernel_arrays.h) of `stack` with numConductorLevels levels.
 TLevelTables LevelTablesOf(const TLayerStack& stack, int numConductorLevels, bool mode25D);
-// The same of the program's stack and levels, for the editor's estimates and the tools.
-TLevelTables ProgramLevelTables();
 
 // The main structure's numbering, read by the current and field views.
 extern TUnknownNumbering MainNumbering;
@@ -51,24 +49,23 @@ int LevelSubCount(int level, const TLayerStack& stack = LayerStack);
 int CumulativeLevelCounts(NfyType& levelSubStart, const TLayerStack& stack, int numConductorLevels);
 
 // The routines below walk the levels 1 .. levels.NumConductorLevels of the tables they are given
-// (a run passes its own; the default is the program's).
+// (a run passes its own).
 
 // Unknown offsets of the three families from the per-level cell counts; returns the number of
 // unknowns N = sum of m(l) (VDimx + VDimY + VDimz).
 int CountUnknowns(const NfyType& vDimx, const NfyType& vDimY, const NfyType& vDimz, NfyType& unknownOffsetX,
-                  NfyType& unknownOffsetY, NfyType& unknownOffsetZ,
-                  const TLevelTables& levels = ProgramLevelTables());
+                  NfyType& unknownOffsetY, NfyType& unknownOffsetZ, const TLevelTables& levels);
 
 // Cell index offsets (each cell counted once) from the totals of x, y and z cells.
 void UnknownBlockOffsets(int numX, int numY, int numZ, const NfyType& vDimx, const NfyType& vDimY,
                          const NfyType& vDimz, NfyType& cellOffsetX, NfyType& cellOffsetY,
-                         NfyType& cellOffsetZ, const TLevelTables& levels = ProgramLevelTables());
+                         NfyType& cellOffsetZ, const TLevelTables& levels);
 
 // Positions of each level's first cell in the five lists.
 void UnknownOffsets(const NfyType& vDimx, const NfyType& vDimY, const NfyType& vDimz, const NfyType& vNdimx,
                     const NfyType& vNDimz, NfyType& listOffsetJx, NfyType& listOffsetJy,
                     NfyType& listOffsetJz, NfyType& listOffsetSpecialJx, NfyType& listOffsetSpecialJz,
-                    const TLevelTables& levels = ProgramLevelTables());
+                    const TLevelTables& levels);
 
 // A mesh's lists and counts, borrowed from it.
 TStructureCells StructureCellsOf(const TMesh& mesh);

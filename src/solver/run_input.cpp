@@ -9,6 +9,7 @@ namespace quelmar {
 
 std::array<bool, 4> StdUseMainModes{};
 TRunServices RunServices;
+TFillTuning FillTuning;
 
 void TRunEnvironment::DropUserFrequencyList() {
   TFrequencyPlan plan = FrequencyPlan;
@@ -28,6 +29,7 @@ TRunInput ProgramRunInput() {
   in.stack = LayerStack;
   in.mesh = &ProjectMesh;
   in.ports = &ListaPorte;
+  in.tailCache = &ProjectTailCache;
   in.SideHasPorts = SideHasPorts;
   in.StdUseMainModes = StdUseMainModes;
   in.BoxDimX = BoxDimX;
@@ -47,13 +49,10 @@ TRunInput ProgramRunInput() {
   in.BuildingMacroModel = BuildingMacroModel;
   in.useFrequencyList = env.CbUseFreqListChecked();
   in.SkipUnpaidTailPass = SkipUnpaidTailPass;
+  in.fillTuning = FillTuning;
   in.blasThreads = BlasThreadPolicy;
   in.services = RunServices;
   return in;
-}
-
-TLevelTables ProgramLevelTables() {
-  return LevelTablesOf(LayerStack, NumConductorLevels, Mode25D);
 }
 
 TRunPresentation& ProgramRunPresentation() {

@@ -6,6 +6,7 @@
 #include "layout/port.h"
 #include "layout/state.h"
 #include "platform/files.h"
+#include "solver/asymptotic_matrices.h"
 #include "solver/settings_section.h"
 #include "solver_settings/solver_state.h"
 

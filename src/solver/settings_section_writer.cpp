@@ -6,6 +6,7 @@
 #include "layout/state.h"
 #include "numerics/geometry.h"
 #include "platform/pascal_text.h"
+#include "solver/asymptotic_matrices.h"
 #include "solver/settings_section.h"
 #include "solver_settings/solver_state.h"
 

@@ -95,6 +95,7 @@ TFillRequest RequestOf(const TRunFill& f, const TFrequencyState& fs) {
   rq.lowerWallPMC = fs.lowerWallPMC;
   rq.deferTailFit = f.deferTailFit;
   rq.cancel = f.cancel;
+  rq.tuning = f.tuning;
   return rq;
 }
 
@@ -184,8 +185,9 @@ std::string RunMemoryRefusal(const TRunInput& input, std::uint64_t availableByte
   // In doubles: the figures of a hostile file must not wrap around.
   const bool normal = !input.ResultsFromFile;
   const long long passesLeft = std::max(frequencies, 0LL);
+  const bool stored = input.tailCache != nullptr && input.tailCache->AsymptoticAvailable;
   const bool tail =
-      normal && run.options.AsymptoticOn && !AsymptoticAvailable &&
+      normal && run.options.AsymptoticOn && !stored &&
       (!input.SkipUnpaidTailPass || AsymptoticTailPays(static_cast<int>(passesLeft), m.NMax, m.MMax,
                                                        m.NMaxApp, m.MMaxApp, !mesh.ListaJy.empty()));
   constexpr double kComplex = 16; // bytes of one complex double
@@ -229,7 +231,7 @@ std::string RunMemoryRefusal(const TRunInput& input, std::uint64_t availableByte
 TSimulationRun::TSimulationRun(const TRunInput& input, TRunPresentation& view, TRunEnvironment& env,
                                const TCancel& cancel)
     : input_(input), store_(*input.services.Store), view_(view), env_(env), kernel_(input.services.Kernel),
-      cancel_(cancel), mesh_(*input.mesh), stack_(input.stack), reports_(view) {}
+      cancel_(cancel), mesh_(*input.mesh), tail_(*input.tailCache), stack_(input.stack), reports_(view) {}
 
 void TSimulationRun::NumberStructure(TRunStructure& st, const TStructureCells& cells, bool main) {
   st.cells = cells;
@@ -375,19 +377,25 @@ void TSimulationRun::SetUp() {
   // Stored tail: tail matrices that no longer fit the mesh are dropped and computed again; the tail pass
   // gets zeroed matrices of the current orders. Whether a tail pass pays depends on the frequencies
   // left to compute, known once the port initialisation has emptied a store of other results.
-  if (!fromFile_ && settings_.options.AsymptoticOn)
-    DropAsymptoticInfoThatDoesNotFit(main_.n, NumUnknownsStd, settings_.options.DeembedOn);
-  tailAvailable_ = AsymptoticAvailable;
+  TTailShape shape;
+  shape.n = main_.n;
+  shape.activeBricks = mesh_.ActiveBrickPresent;
+  for (std::size_t s = 0; s < 4; ++s) {
+    shape.nStd[s] = std_[s].s.n;
+    shape.deembedded[s] = std_[s].present;
+  }
+  if (!fromFile_ && settings_.options.AsymptoticOn) DropAsymptoticInfoThatDoesNotFit(tail_, shape);
+  tailAvailable_ = tail_.AsymptoticAvailable;
   if (!fromFile_) {
     useTail_ = settings_.options.AsymptoticOn && (tailAvailable_ || TailPassPays());
     if (useTail_ && !tailAvailable_) {
       tailsToCopy_ = SidesCopyingTheirPair();
-      PrepareAsymptoticStorage(main_.n, NumUnknownsStd, settings_.options.DeembedOn,
+      PrepareAsymptoticStorage(tail_, shape,
                                CopiedStandardTailsAtRunEnd ? tailsToCopy_ : std::array<bool, 4>{});
     }
     // No tail is computed or read in this run: storage left from an earlier one holds nothing.
     if (!useTail_ && !tailAvailable_)
-      for (AsymptoticMatrix& m : AsymMatrices)
+      for (AsymptoticMatrix& m : tail_.AsymMatrices)
         m.Release();
   }
   CurrentFileStarted = false;
@@ -397,7 +405,7 @@ void TSimulationRun::SetUp() {
   // Passes of the sweep; a user list starts at its own first entry.
   T_ = PassCount();
   if (!settings_.plan.UserFrequencyList.empty()) freqGHz_ = settings_.plan.UserFrequencyList.front();
-  fAsymp_ = FAsymp;
+  fAsymp_ = tail_.FAsymp;
 }
 
 TRunResult TSimulationRun::Execute() {
@@ -415,11 +423,11 @@ TRunResult TSimulationRun::Execute() {
   }
   bool rawWritten = true;
   WriteResultFiles(rawWritten);
-  store_.KeepSolvedRun(
-      SolvedRunOf(mesh_, main_.numbering, main_.n, *input_.ports, stack_,
-                  {input_.BoxDimX, input_.BoxDimZ, input_.Mode25D, input_.SenseLayerOn,
-                   input_.SenseLayerResistivity, input_.NumConductorLevels, AsymptoticAvailable, FAsymp},
-                  store_));
+  store_.KeepSolvedRun(SolvedRunOf(mesh_, main_.numbering, main_.n, *input_.ports, stack_,
+                                   {input_.BoxDimX, input_.BoxDimZ, input_.Mode25D, input_.SenseLayerOn,
+                                    input_.SenseLayerResistivity, input_.NumConductorLevels,
+                                    tail_.AsymptoticAvailable, tail_.FAsymp},
+                                   store_));
   Finish(rawWritten);
   result_.Aborted = cancel_.Requested();
   result_.end = result_.RunEndedInError ? TRunEnd::Failed
@@ -450,7 +458,7 @@ void TSimulationRun::ReleaseStorage() {
 }
 
 void TSimulationRun::PublishRunValues() noexcept {
-  if (fAsymp_) FAsymp = *fAsymp_;
+  if (fAsymp_) tail_.FAsymp = *fAsymp_;
   if (evaluated_) KeepEvaluatedLayerValues(*evaluated_);
 }
 
@@ -479,6 +487,8 @@ TRunResult RunEmSimulation(const TRunInput& input, TRunPresentation& view, const
   if (sv.Store == nullptr) throw std::logic_error("RunEmSimulation: no network-data store installed");
   if (input.mesh == nullptr || input.ports == nullptr)
     throw std::logic_error("RunEmSimulation: the run's input names no structure");
+  if (input.tailCache == nullptr)
+    throw std::logic_error("RunEmSimulation: the run's input names no tail cache");
   static TRunEnvironment defaults;
   TRunEnvironment& env = sv.Environment != nullptr ? *sv.Environment : defaults;
 
@@ -500,7 +510,8 @@ TRunResult RunEmSimulation(const TRunInput& input, TRunPresentation& view, const
   if (!input.ResultsFromFile) {
     if (!sv.Kernel.Fill) throw std::logic_error("RunEmSimulation: no matrix fill linked in");
     std::string stackError;
-    if (CheckKernelStack(stackError, input.stack, input.NumConductorLevels) != StackStatus::Ok) {
+    if (CheckKernelStack(stackError, input.stack, input.NumConductorLevels,
+                         input.settings.options.EvanescentFactor) != StackStatus::Ok) {
       refused.message = stackError;
       ShowMessage(stackError);
       return refused;

@@ -28,6 +28,7 @@
 #include "numerics/complex_matrix.h"
 #include "solver/asymptotic_matrices.h"
 #include "solver/current_file.h"
+#include "solver/fill_request.h"
 #include "solver/kernel_arrays.h"
 #include "solver/network_parameters.h"
 #include "solver/numbering.h"
@@ -139,6 +140,7 @@ struct TRunFill {
   bool deferTailFit = false;
   // The run's stop request: ends the fill's mode loops early.
   const TCancel* cancel = nullptr;
+  TFillTuning tuning; // the run's: how the fill does its sums
 };
 
 struct TRunFillResult {
@@ -201,12 +203,17 @@ inline constexpr int kMaxRunModes = 1000000;
 inline constexpr int kMaxRunFrequencies = 1000000;
 
 // What one run reads: the settings, the stack, the meshed structure with its standards, the ports,
-// the names of its files and how it runs. Captured before the run; nothing here changes during it.
+// the tail cache, the names of its files and how it runs. Captured before the run; nothing here
+// changes during it but the tail cache it names, which the run updates.
 struct TRunInput {
   TRunSettings settings;
   TLayerStack stack;
   const TProjectMesh* mesh = nullptr; // the structure and its standards' cells; outlives the run
   const TPortList* ports = nullptr;   // the editor's port list; outlives the run
+  // The asymptotic information the run starts from and leaves its tail in (the project's,
+  // ProjectTailCache, from ProgramRunInput); outlives the run, and nothing else changes it
+  // meanwhile.
+  TTailCache* tailCache = nullptr;
   std::array<bool, 4> SideHasPorts{}; // per side: its standard is built (with DeembedOn)
   std::array<bool, 4> StdUseMainModes{};
   double BoxDimX = 0, BoxDimZ = 0;   // [m] the box: a along x, b along z
@@ -239,6 +246,7 @@ struct TRunInput {
   bool BuildingMacroModel = false;
   bool useFrequencyList = false; // "Define a Frequency List"
   bool SkipUnpaidTailPass = true;
+  TFillTuning fillTuning; // how every fill of the run does its sums
   TBlasThreadPolicy blasThreads = TBlasThreadPolicy::Sized;
   // Where the results go and the program around the run (Presentation is unused: the run reports
   // to the presentation it is handed).
@@ -273,6 +281,10 @@ struct TRunResult {
   TRunOutputs outputs;             // the result files written and the results stamp
   std::array<bool, 4> StdStored{}; // per side: a de-embedding matrix went to the store
 };
+
+// How the program's runs fill their matrices (the defaults; tests and benchmarks change it):
+// ProgramRunInput hands it to the run, and no fill reads it.
+extern TFillTuning FillTuning;
 
 // The input of a run of the program's current structure: its settings, stack, mesh, ports, names
 // and modes as they stand, with the installed services (RunServices).

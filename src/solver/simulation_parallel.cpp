@@ -281,7 +281,8 @@ void TSimulationRun::ComputeTask(TPassTask& t, TSweepWorker& w) {
     const TRunFillResult fill =
         kernel_.Fill(FillInto(main_, t.state, t.materials, w.main.Z, w.main.cellCoefficients, w.cellActive,
                               settings_.modes.NMax, settings_.modes.MMax, input_.BoxDimX, input_.BoxDimZ,
-                              AsymMatrices[AsymMainM1], AsymMatrices[AsymMainM2], AsymMatrices[AsymMainM3]),
+                              tail_.AsymMatrices[AsymMainM1], tail_.AsymMatrices[AsymMainM2],
+                              tail_.AsymMatrices[AsymMainM3]),
                      quiet);
     // The order of the checks after a fill done on the user-interface thread. A fill that summed
     // every mode is solved even when an abort came meanwhile: its matrix is complete.
@@ -333,8 +334,8 @@ void TSimulationRun::ComputeTaskSides(TPassTask& t, TSweepWorker& w) {
       ZeroComplexMatrix(ws.Z, sd.s.n, sd.s.n);
       const TRunFillResult fill = kernel_.Fill(
           FillInto(sd.s, standard, NoSideMaterials, ws.Z, ws.cellCoefficients, {}, box.xModes, box.zModes,
-                   box.a, box.b, AsymMatrices[static_cast<std::size_t>(AsymLeftM1 + s)],
-                   AsymMatrices[static_cast<std::size_t>(AsymLeftM2 + s)], noM3_),
+                   box.a, box.b, tail_.AsymMatrices[static_cast<std::size_t>(AsymLeftM1 + s)],
+                   tail_.AsymMatrices[static_cast<std::size_t>(AsymLeftM2 + s)], noM3_),
           quiet);
       if (!fill.stackOk) {
         t.fault = TPassTask::Fault::Kernel;

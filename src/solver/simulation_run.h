@@ -180,14 +180,15 @@ private:
   const TRunKernel& kernel_;
   const TCancel& cancel_;
   const TMesh& mesh_;
+  TTailCache& tail_;        // the input's: read at set-up, updated as the tail is computed
   const TLayerStack stack_; // the stack the run was started with
   TLevelTables levels_;     // its per-level tables, from set-up on
-  // [GHz] where the tail's basis functions are frozen: the stored FAsymp once set-up is done,
+  // [GHz] where the tail's basis functions are frozen: the cache's FAsymp once set-up is done,
   // then the passes' own; published with the tail's availability and when the run ends (a run
   // that fails during set-up leaves the stored one alone).
   std::optional<double> fAsymp_;
   // The tail is complete (computed by a pass of this run or stored before it): read by the run
-  // instead of the program's AsymptoticAvailable, which it only publishes.
+  // instead of the cache's AsymptoticAvailable, which it only publishes.
   bool tailAvailable_ = false;
   // The sides whose tail matrices are still to be copied from their pair's (CopySharedTails).
   std::array<bool, 4> tailsToCopy_{};

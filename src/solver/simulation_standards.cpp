@@ -51,10 +51,10 @@ void BorrowRows(TRunStructure& st, Complesso* block) {
     st.borrowedRows[i + 1] = block + i * n;
 }
 
-// `to` takes the form its position is kept in.
-void CopyTail(const AsymptoticMatrix& from, AsymptoticMatrix& to, int index) {
+// `to` takes the form its position is kept in (packed or full).
+void CopyTail(const AsymptoticMatrix& from, AsymptoticMatrix& to, bool packed) {
   if (!from.Allocated()) return;
-  if (KeptPacked(index)) {
+  if (packed) {
     to.AllocatePacked(from.Order());
   } else {
     to.Allocate(from.Order());
@@ -131,13 +131,13 @@ void TSimulationRun::CopySharedTails() noexcept {
       if (!pending[static_cast<std::size_t>(t)]) continue;
       const int s = std_[static_cast<std::size_t>(t)].fillOf;
       for (const int m : {AsymLeftM1, AsymLeftM2})
-        CopyTail(AsymMatrices[static_cast<std::size_t>(m + s)], AsymMatrices[static_cast<std::size_t>(m + t)],
-                 m + t);
+        CopyTail(tail_.AsymMatrices[static_cast<std::size_t>(m + s)],
+                 tail_.AsymMatrices[static_cast<std::size_t>(m + t)], KeptPacked(tail_, m + t));
     }
   } catch (...) {
     // Without the copies the stored tail no longer fits the mesh: it is dropped, to be computed
     // again by the next run.
-    ClearAsymptoticInfo();
+    ClearAsymptoticInfo(tail_);
   }
 }
 

@@ -92,6 +92,7 @@ TRunFill TSimulationRun::FillInto(const TRunStructure& st, const TFrequencyState
   f.AsymptoticTail = useTail_;
   f.AsymptoticAvailable = tailAvailable_;
   f.cancel = &cancel_;
+  f.tuning = input_.fillTuning;
   f.CellModeCoefficients = cellCoefficients;
   if (&st == &main_) {
     f.CellActiveCoefficients = cellActive;
@@ -223,14 +224,14 @@ TSimulationRun::PassEnd TSimulationRun::Pass(int idx, std::int64_t passStart) {
   if (!fromFile_) {
     main_.Z.Zero();
     if (computingTail) {
-      ZeroIfAllocated(AsymMatrices[AsymMainM1]);
-      ZeroIfAllocated(AsymMatrices[AsymMainM2]);
-      ZeroIfAllocated(AsymMatrices[AsymMainM3]);
+      ZeroIfAllocated(tail_.AsymMatrices[AsymMainM1]);
+      ZeroIfAllocated(tail_.AsymMatrices[AsymMainM2]);
+      ZeroIfAllocated(tail_.AsymMatrices[AsymMainM3]);
     }
     reports_.FillStarted(fs.freqGHz, settings_.modes.NMax);
-    mainFill =
-        FillOf(main_, fs, materials, settings_.modes.NMax, settings_.modes.MMax, input_.BoxDimX,
-               input_.BoxDimZ, AsymMatrices[AsymMainM1], AsymMatrices[AsymMainM2], AsymMatrices[AsymMainM3]);
+    mainFill = FillOf(main_, fs, materials, settings_.modes.NMax, settings_.modes.MMax, input_.BoxDimX,
+                      input_.BoxDimZ, tail_.AsymMatrices[AsymMainM1], tail_.AsymMatrices[AsymMainM2],
+                      tail_.AsymMatrices[AsymMainM3]);
     // A tail fitted over frequency is completed after the solve, in Z's storage: the pass then
     // holds no copy of it beside Z and the tails.
     mainFill.deferTailFit = computingTail && static_cast<bool>(kernel_.FitTail);
@@ -343,12 +344,12 @@ void TSimulationRun::FinishPass(std::int64_t passMs, bool computingTail, bool ta
     reports_.TimeEstimate(passMs, T_ - k_, env_.TimeOfDayMs(), input_.ZentrixRunning);
   // Tail availability: only a tail summed over all its modes becomes available.
   if (useTail_) {
-    if (computingTail) tailAvailable_ = ConcludeAsymptoticPass(tailsComplete);
+    if (computingTail) tailAvailable_ = ConcludeAsymptoticPass(tail_, tailsComplete);
     if (tailAvailable_) {
-      // The tail and the frequency it was computed at reach the program together, as the
+      // The tail and the frequency it was computed at reach the cache together, as the
       // indicator shows them.
-      AsymptoticAvailable = true;
-      if (fAsymp_) FAsymp = *fAsymp_;
+      tail_.AsymptoticAvailable = true;
+      if (fAsymp_) tail_.FAsymp = *fAsymp_;
       reports_.AsymptoticInfoAvailable();
     }
   }
@@ -388,8 +389,8 @@ void TSimulationRun::DeembedSides(const TFrequencyState& fs, int idx, bool& tail
       }
     } else {
       ZeroComplexMatrix(sd.s.Rows(), sd.s.n, sd.s.n);
-      AsymptoticMatrix& m1 = AsymMatrices[static_cast<std::size_t>(AsymLeftM1 + s)];
-      AsymptoticMatrix& m2 = AsymMatrices[static_cast<std::size_t>(AsymLeftM2 + s)];
+      AsymptoticMatrix& m1 = tail_.AsymMatrices[static_cast<std::size_t>(AsymLeftM1 + s)];
+      AsymptoticMatrix& m2 = tail_.AsymMatrices[static_cast<std::size_t>(AsymLeftM2 + s)];
       if (computingTail) {
         ZeroIfAllocated(m1);
         ZeroIfAllocated(m2);

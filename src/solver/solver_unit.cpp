@@ -34,17 +34,21 @@ bool MentionsF(const std::string& text) {
 
 } // namespace
 
-void ClearAsymptoticInfo() {
+void ClearAsymptoticInfo(TTailCache& cache) {
   // Whatever the flags say now, every matrix that exists is released: a partial tail left by an
   // aborted pass, or side matrices kept from a run with de-embedding, must never be re-added.
-  for (auto& matrix : AsymMatrices)
+  for (auto& matrix : cache.AsymMatrices)
     matrix.Release();
-  if (!AsymptoticAvailable) return;
+  if (!cache.AsymptoticAvailable) return;
   MarkProjectModified();
-  FAsymp = 0;
+  cache.FAsymp = 0;
   if (SolverHooks.ShowAsymptoticState)
     SolverHooks.ShowAsymptoticState(AsymIndicatorState::NotAvailable, "Asymptotic information NOT available");
-  AsymptoticAvailable = false;
+  cache.AsymptoticAvailable = false;
+}
+
+void ClearAsymptoticInfo() {
+  ClearAsymptoticInfo(ProjectTailCache);
 }
 
 std::string CheckSubstrateRemarks() {

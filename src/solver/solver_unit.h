@@ -7,11 +7,15 @@
 #include <string>
 
 #include "layout/layout_services.h"
+#include "solver/asymptotic_matrices.h"
 
 namespace quelmar {
 
-// Drops the asymptotic matrices of the moment-method matrix (nothing happens when none are
-// available): the project becomes modified and the substrate window's indicator turns red.
+// Drops the asymptotic information of the cache (its matrices are released whatever its flag
+// says; the rest happens only when information was available): the project becomes modified and
+// the substrate window's indicator turns red.
+void ClearAsymptoticInfo(TTailCache& cache);
+// The same of the project's (ProjectTailCache): what every edit calls.
 void ClearAsymptoticInfo();
 
 // The remark on substrates with frequency-dependent or quite lossy layers while the asymptotic

@@ -49,10 +49,11 @@ enum class StackStatus {
 
 // Checks `stack` before a fill: inner layer heights finite and non-negative, every inner
 // layer's Nfy at least 1 and at most 49 and its factor finite, at most 49 sub-levels over the
-// conductor levels, 1 <= numConductorLevels <= NSubs - 3, and 0 < EvanescentFactor < 20. On
-// failure errorText receives the message to show once (for heights exactly InternalError0001);
-// nothing is changed.
-StackStatus CheckKernelStack(std::string& errorText, const TLayerStack& stack, int numConductorLevels);
+// conductor levels, 1 <= numConductorLevels <= NSubs - 3, and 0 < evanescentFactor < 20 (the
+// run's attenuation limit). On failure errorText receives the message to show once (for heights
+// exactly InternalError0001); nothing is changed.
+StackStatus CheckKernelStack(std::string& errorText, const TLayerStack& stack, int numConductorLevels,
+                             double evanescentFactor);
 
 // gamma := CSQRT(Re(eps) Re(mu) K0^2 - kx^2 - kz^2 + j Im(eps) K0^2): only Re(mu) enters, and
 // the loss term is Im(eps) K0^2 whatever mu is.

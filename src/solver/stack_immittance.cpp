@@ -26,12 +26,13 @@ double MiddleSection(double h, double F, int n) {
 
 } // namespace
 
-StackStatus CheckKernelStack(std::string& errorText, const TLayerStack& stack, int numConductorLevels) {
+StackStatus CheckKernelStack(std::string& errorText, const TLayerStack& stack, int numConductorLevels,
+                             double evanescentFactor) {
   errorText.clear();
   // The limit clamps Im(gamma d) of every section. At 0 (or below) an evanescent layer has no
   // electrical length at all: every below-cutoff mode sees shorted lines and the matrix loses
   // its true scale, so no result could be right.
-  if (!(EvanescentFactor > 0.0 && EvanescentFactor < 20.0)) {
+  if (!(evanescentFactor > 0.0 && evanescentFactor < 20.0)) {
     errorText = "The attenuation limit of evanescent modes (Max Att. Factor) must be greater than "
                 "zero and less than 20.";
     return StackStatus::BadAttenuationLimit;

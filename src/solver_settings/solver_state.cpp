@@ -13,7 +13,6 @@ namespace quelmar {
 // default stack and sweep.
 int ResultFrequencyCount = 0;
 
-TAsymptoticInfo AsymptoticInfo;
 double HStdBoxSize = 0.0;
 double VStdBoxSize = 0.0;
 std::atomic<bool> AbortRequested{false};

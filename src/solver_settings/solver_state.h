@@ -163,15 +163,6 @@ template <typename Edit> void EditSolverOptions(Edit edit) {
   SetSolverOptions(options);
 }
 
-// Whether the asymptotic matrices hold valid values and the frequency they were computed at;
-// dropped together.
-struct TAsymptoticInfo {
-  bool AsymptoticAvailable = false; // AsymMatrices hold valid values
-  double FAsymp = 0.0;              // [GHz]
-};
-extern TAsymptoticInfo AsymptoticInfo;
-inline bool& AsymptoticAvailable = AsymptoticInfo.AsymptoticAvailable;
-inline double& FAsymp = AsymptoticInfo.FAsymp;
 extern double HStdBoxSize;               // [m] calibration box of the de-embedding standards along x
 extern double VStdBoxSize;               // [m] the same along z
 extern std::atomic<bool> AbortRequested; // set by the progress window or the automation host

@@ -22,6 +22,7 @@
 #include "project/computation_command.h"
 #include "project/project_commands.h"
 #include "project/project_state.h"
+#include "solver/asymptotic_matrices.h"
 #include "solver/numbering.h"
 #include "solver_settings/solver_state.h"
 

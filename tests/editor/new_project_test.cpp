@@ -7,6 +7,7 @@
 #include "project/project_state.h"
 #include "project/result_window_commands.h"
 #include "project/substrate_window.h"
+#include "solver/asymptotic_matrices.h"
 
 namespace quelmar {
 namespace {

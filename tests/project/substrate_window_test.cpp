@@ -6,6 +6,7 @@
 
 #include "project/mesh_options.h"
 #include "project/substrate_marks.h"
+#include "solver/asymptotic_matrices.h"
 
 #include "substrate_fixture.h"
 

@@ -85,7 +85,7 @@ protected:
   }
   void TearDown() override {
     SkipUnpaidTailPass = true;
-    FastFillFitsTailInPass = true;
+    FillTuning = TFillTuning{};
     SetDialogService(nullptr);
     RunServices = TRunServices{};
     ClearMeshedStructures();
@@ -199,6 +199,47 @@ bool SameBits(const Complesso& a, const Complesso& b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+// A run reads the stored tail from the cache its input names and leaves its own there: given a
+// cache of its own while the project's holds a tail, it computes the tail again into its cache
+// (the project's is neither used nor changed), and a second run with that cache reuses it.
+TEST_F(AsymptoticEstimateTest, RunKeepsItsTailInTheCacheItsInputNames) {
+  Mesh(false);
+  Sweep(true, 1, 10);
+  ASSERT_TRUE(AsymptoticAvailable);
+  const std::vector<Complesso> projectTails = MainTails();
+  const double projectFAsymp = FAsymp;
+  ASSERT_FALSE(projectTails.empty());
+
+  TTailCache own;
+  SParameterStore store;
+  RunServices.Store = &store;
+  EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.FMinGHz = 2, fp.FMaxGHz = 8; });
+  TRunInput input = ProgramRunInput();
+  input.tailCache = &own;
+  const int passesBefore = TailPassesComputed();
+  RunEmSimulation(input, ProgramRunPresentation(), ProgramCancel());
+  EXPECT_EQ(TailPassesComputed(), passesBefore + 1) << "the project's tail was used";
+  EXPECT_TRUE(own.AsymptoticAvailable);
+  EXPECT_EQ(own.FAsymp, 2.0);
+  EXPECT_EQ(own.AsymMatrices[AsymMainM1].Order(), NumUnknowns);
+  EXPECT_EQ(own.AsymMatrices[AsymMainM2].Order(), NumUnknowns);
+  // The project's cache as the first sweep left it, bit for bit.
+  EXPECT_TRUE(AsymptoticAvailable);
+  EXPECT_EQ(FAsymp, projectFAsymp);
+  const std::vector<Complesso> after = MainTails();
+  ASSERT_EQ(after.size(), projectTails.size());
+  EXPECT_TRUE(std::equal(after.begin(), after.end(), projectTails.begin(), SameBits));
+
+  SParameterStore again;
+  input.services.Store = &again;
+  RunEmSimulation(input, ProgramRunPresentation(), ProgramCancel());
+  RunServices.Store = nullptr;
+  EXPECT_EQ(TailPassesComputed(), passesBefore + 1) << "the run's own tail was not reused";
+  EXPECT_EQ(again.y.size(), static_cast<std::size_t>(NStep));
+  EXPECT_EQ(own.FAsymp, 2.0);
+  EXPECT_TRUE(dialogs_.Texts().empty());
+}
+
 // The via's tail is fitted over two frequencies. Summed by a second fill, the run sums its
 // half-frequency part after the solve, in the main matrix's storage; a kernel without FitTail
 // sums it first, with a copy of its own. Both must leave the same tails and give the same Y bit
@@ -206,11 +247,11 @@ bool SameBits(const Complesso& a, const Complesso& b) {
 // to round-off: the fit amplifies rounding here, the two fills' Y differ by up to 8e-12.
 TEST_F(AsymptoticEstimateTest, ViaTailFittedAfterTheSolveIsTheSameBitForBit) {
   Mesh(true);
-  FastFillFitsTailInPass = false;
+  FillTuning.fitsTailInPass = false;
   std::map<double, std::array<std::complex<double>, 4>> twoFills;
   for (const bool fast : {true, false}) {
     SCOPED_TRACE(fast ? "fast fill" : "reference fill");
-    UseFastFill = fast;
+    FillTuning.fast = fast;
     RunServices.Kernel.FitTail = nullptr;
     const auto first = Sweep(true, 1, 10, true);
     const std::vector<Complesso> firstTails = MainTails();
@@ -226,8 +267,8 @@ TEST_F(AsymptoticEstimateTest, ViaTailFittedAfterTheSolveIsTheSameBitForBit) {
         EXPECT_EQ(deferred.at(f)[k], y[k]) << "Y" << (k / 2 + 1) << (k % 2 + 1) << " at " << f << " GHz";
     if (fast) twoFills = first;
   }
-  UseFastFill = true;
-  FastFillFitsTailInPass = true;
+  FillTuning.fast = true;
+  FillTuning.fitsTailInPass = true;
   const auto onePass = Sweep(true, 1, 10, true);
   EXPECT_TRUE(AsymptoticAvailable);
   ASSERT_EQ(onePass.size(), twoFills.size());
@@ -241,7 +282,7 @@ TEST_F(AsymptoticEstimateTest, ViaTailFittedAfterTheSolveIsTheSameBitForBit) {
 // never kept as available.
 TEST_F(AsymptoticEstimateTest, AbortBeforeTheTailFitLeavesNoTail) {
   Mesh(true);
-  FastFillFitsTailInPass = false; // fitted in the pass, no fit comes after the solve
+  FillTuning.fitsTailInPass = false; // fitted in the pass, no fit comes after the solve
   ReleaseTailMatrices();
   int fits = 0;
   RunServices.Kernel.FitTail = [&fits, fit = DefaultRunKernel().FitTail](const TRunFill& f, RunObserver& o) {
@@ -257,7 +298,7 @@ TEST_F(AsymptoticEstimateTest, AbortBeforeTheTailFitLeavesNoTail) {
   RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
   AbortRequested = false;
   RunServices.Store = nullptr;
-  FastFillFitsTailInPass = true;
+  FillTuning.fitsTailInPass = true;
   EXPECT_EQ(fits, 1);
   EXPECT_FALSE(AsymptoticAvailable);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "layer_stack_edit.h"
+#include "program_level_tables.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -62,11 +63,12 @@ protected:
 
     CumulativeLevelCounts(subStart_, LayerStack, NumConductorLevels);
     n_ = CountUnknowns(cells_.VDimx, cells_.VDimY, cells_.VDimz, num_.UnknownOffsetX, num_.UnknownOffsetY,
-                       num_.UnknownOffsetZ);
+                       num_.UnknownOffsetZ, ProgramLevelTables());
     UnknownBlockOffsets(3, 2, 3, cells_.VDimx, cells_.VDimY, cells_.VDimz, num_.CellOffsetX, num_.CellOffsetY,
-                        num_.CellOffsetZ);
+                        num_.CellOffsetZ, ProgramLevelTables());
     UnknownOffsets(cells_.VDimx, cells_.VDimY, cells_.VDimz, cells_.VNdimx, cells_.VNDimz, num_.ListOffsetJx,
-                   num_.ListOffsetJy, num_.ListOffsetJz, num_.ListOffsetSpecialJx, num_.ListOffsetSpecialJz);
+                   num_.ListOffsetJy, num_.ListOffsetJz, num_.ListOffsetSpecialJx, num_.ListOffsetSpecialJz,
+                   ProgramLevelTables());
 
     levels_.NumConductorLevels = 2;
     levels_.NfyLevel = {2, 1};

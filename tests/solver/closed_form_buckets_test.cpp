@@ -12,6 +12,7 @@
 #include "../layout/layout_fixture.h"
 #include "layout/mesh_structure.h"
 #include "numerics/physical_constants.h"
+#include "program_level_tables.h"
 #include "solver/closed_form_terms.h"
 #include "solver/numbering.h"
 #include "solver_settings/solver_state.h"
@@ -90,9 +91,10 @@ protected:
 
     cells_ = MainStructureCells();
     n_ = CountUnknowns(cells_.VDimx, cells_.VDimY, cells_.VDimz, num_.UnknownOffsetX, num_.UnknownOffsetY,
-                       num_.UnknownOffsetZ);
+                       num_.UnknownOffsetZ, ProgramLevelTables());
     UnknownOffsets(cells_.VDimx, cells_.VDimY, cells_.VDimz, cells_.VNdimx, cells_.VNDimz, num_.ListOffsetJx,
-                   num_.ListOffsetJy, num_.ListOffsetJz, num_.ListOffsetSpecialJx, num_.ListOffsetSpecialJz);
+                   num_.ListOffsetJy, num_.ListOffsetJz, num_.ListOffsetSpecialJx, num_.ListOffsetSpecialJz,
+                   ProgramLevelTables());
     AllocComplexMatrix(z_, n_, n_);
   }
 

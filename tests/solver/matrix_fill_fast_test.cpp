@@ -15,10 +15,12 @@
 #include "layout/mesh_structure.h"
 #include "numerics/blas_threads.h"
 #include "platform/events.h"
+#include "program_level_tables.h"
 #include "solver/asymptotic_tail.h"
 #include "solver/basis_transforms.h"
 #include "solver/matrix_fill.h"
 #include "solver/matrix_fill_fast.h"
+#include "solver/simulation_driver.h"
 #include "solver_settings/solver_state.h"
 
 #include "env_guard.h"
@@ -60,13 +62,11 @@ class FastFillTest : public LayoutTest {
 protected:
   void SetUp() override {
     LayoutTest::SetUp();
-    saved_ = {TopWallClosed, BottomWallClosed, RightWallPMC, LowerWallPMC, AbortRequested, UseFastFill};
+    saved_ = {TopWallClosed, BottomWallClosed, RightWallPMC, LowerWallPMC, AbortRequested};
     savedStack_ = {EpsLayer, MuLayer};
     savedReal_ = {NfFactorLayer, HLayer};
     savedEvanescent_ = EvanescentFactor;
-    savedChunk_ = {FastFillChunkModes, FastFillTailChunkModes};
-    savedFitsInPass_ = FastFillFitsTailInPass;
-    savedTiles_ = {FastFillTileRows, FastFillTileColumns, BlasThreadLimit()};
+    savedThreads_ = BlasThreadLimit();
     savedLevels_ = {NSubs, NumConductorLevels};
     savedNfy_ = NfyLayer;
     EditEnclosureWalls([&](TEnclosureWalls& ew) { ew.TopWallClosed = ew.BottomWallClosed = true; });
@@ -78,16 +78,13 @@ protected:
       ew.TopWallClosed = saved_[0], ew.BottomWallClosed = saved_[1], ew.RightWallPMC = saved_[2];
       ew.LowerWallPMC = saved_[3];
     });
-    AbortRequested = saved_[4], UseFastFill = saved_[5];
+    AbortRequested = saved_[4];
     EditLayerStack([&](TLayerStack& ls) {
       ls.EpsLayer = savedStack_[0], ls.MuLayer = savedStack_[1];
       ls.NfFactorLayer = savedReal_[0], ls.HLayer = savedReal_[1];
     });
     EditSolverOptions([&](TSolverOptions& so) { so.EvanescentFactor = savedEvanescent_; });
-    FastFillChunkModes = savedChunk_[0], FastFillTailChunkModes = savedChunk_[1];
-    FastFillFitsTailInPass = savedFitsInPass_;
-    FastFillTileRows = savedTiles_[0], FastFillTileColumns = savedTiles_[1];
-    SetBlasThreadLimit(savedTiles_[2]);
+    SetBlasThreadLimit(savedThreads_);
     EditLayerStack([&](TLayerStack& ls) {
       ls.NSubs = savedLevels_[0], NumConductorLevels = savedLevels_[1];
       ls.NfyLayer = savedNfy_;
@@ -134,14 +131,15 @@ protected:
     cells_ = MainStructureCells();
     levels_ = ProgramLevelTables();
     n_ = CountUnknowns(cells_.VDimx, cells_.VDimY, cells_.VDimz, num_.UnknownOffsetX, num_.UnknownOffsetY,
-                       num_.UnknownOffsetZ);
+                       num_.UnknownOffsetZ, ProgramLevelTables());
     const int numX = static_cast<int>(ListaJx.size() + ListaSpecialJx.size());
     const int numY = static_cast<int>(ListaJy.size());
     const int numZ = static_cast<int>(ListaJz.size() + ListaSpecialJz.size());
     UnknownBlockOffsets(numX, numY, numZ, cells_.VDimx, cells_.VDimY, cells_.VDimz, num_.CellOffsetX,
-                        num_.CellOffsetY, num_.CellOffsetZ);
+                        num_.CellOffsetY, num_.CellOffsetZ, ProgramLevelTables());
     UnknownOffsets(cells_.VDimx, cells_.VDimY, cells_.VDimz, cells_.VNdimx, cells_.VNDimz, num_.ListOffsetJx,
-                   num_.ListOffsetJy, num_.ListOffsetJz, num_.ListOffsetSpecialJx, num_.ListOffsetSpecialJz);
+                   num_.ListOffsetJy, num_.ListOffsetJz, num_.ListOffsetSpecialJx, num_.ListOffsetSpecialJz,
+                   ProgramLevelTables());
     const std::size_t cellCount = static_cast<std::size_t>(numX + numY + numZ);
     coefficients_.assign(cellCount, 0.0);
     activeCoefficients_.assign(cellCount, 0.0);
@@ -160,14 +158,14 @@ protected:
     rq_.CellModeCoefficients = coefficients_;
     if (c.active) MakeActive();
     AllocComplexMatrix(z_, n_, n_);
-    FastFillChunkModes = FastFillTailChunkModes = c.chunk;
+    rq_.tuning.chunkModes = rq_.tuning.tailChunkModes = c.chunk;
     rq_.asymptoticOn = c.tailPass || c.laterPass;
     if (rq_.asymptoticOn) {
       m1_.Allocate(n_), m2_.Allocate(n_), m3_.Allocate(n_);
       if (c.laterPass) { // the stored tail, computed by the reference at another frequency
         SetFrequency(4);
         rq_.K0Asymp = fs_.k0, rq_.K0AsympSquared = fs_.k0Squared;
-        UseFastFill = false;
+        rq_.tuning.fast = false;
         FillOutput tail = Fill();
         ASSERT_TRUE(tail.result.tailComputed);
         rq_.asymptoticAvailable = true;
@@ -235,8 +233,36 @@ protected:
     return out;
   }
 
+  // One fill the way a run asks for it: its kernel's Fill with the run's tuning, from the same
+  // structure and tails as rq_.
+  FillOutput FillThroughRunKernel(const TFillTuning& tuning) {
+    FillOutput out;
+    ZeroComplexMatrix(z_, n_, n_);
+    if (rq_.asymptoticOn && !rq_.asymptoticAvailable)
+      for (AsymptoticMatrix* m : {&m1_, &m2_, &m3_})
+        m->Zero();
+    TRunFill f;
+    f.frequency = &fs_, f.levels = &levels_, f.Z = z_, f.M1 = &m1_, f.M2 = &m2_, f.M3 = &m3_;
+    f.cells = &cells_, f.numbering = &num_, f.N = n_;
+    f.numX = rq_.numX, f.numY = rq_.numY, f.numZ = rq_.numZ;
+    f.NMax = rq_.NMax, f.MMax = rq_.MMax, f.NMaxApp = rq_.NMaxApp, f.MMaxApp = rq_.MMaxApp;
+    f.a = rq_.a, f.b = rq_.b;
+    f.AsymptoticTail = rq_.asymptoticOn, f.AsymptoticAvailable = rq_.asymptoticAvailable;
+    f.CellModeCoefficients = coefficients_;
+    f.activeTerms = rq_.activeTerms;
+    f.cancel = &cancel_;
+    f.tuning = tuning;
+    SetProcessMessagesHook([&] { ++out.pumps; });
+    CountingObserver observer;
+    out.result.modesComplete = DefaultRunKernel().Fill(f, observer).modesComplete;
+    SetProcessMessagesHook({});
+    for (int i = 0; i < n_; ++i)
+      out.Z.insert(out.Z.end(), z_[i], z_[i] + n_);
+    return out;
+  }
+
   FillOutput Run(bool fast, int abortAtPump = 0) {
-    UseFastFill = fast;
+    rq_.tuning.fast = fast;
     return Fill(abortAtPump);
   }
 
@@ -273,7 +299,7 @@ protected:
   }
 
   bool FitsTailInPass(const FillOutput& ref) const {
-    return FastFillFitsTailInPass && ref.result.tailComputed && rq_.numY > 0 && !rq_.activeTerms;
+    return rq_.tuning.fitsTailInPass && ref.result.tailComputed && rq_.numY > 0 && !rq_.activeTerms;
   }
 
   // Z, M1, M3 and the tail re-added from M1 and M2, entry by entry, equal to round-off.
@@ -315,14 +341,12 @@ protected:
     EXPECT_EQ(fast.progressMax, ref.progressMax) << what;
   }
 
-  std::array<bool, 6> saved_{};
+  std::array<bool, 5> saved_{};
   std::array<LayerComplexArray, 2> savedStack_{};
   std::array<LayerRealArray, 2> savedReal_{};
   double savedEvanescent_ = 0;
   TFrequencyState fs_;
-  std::array<int, 2> savedChunk_{};
-  bool savedFitsInPass_ = true;
-  std::array<int, 3> savedTiles_{};
+  int savedThreads_ = 0;
   std::array<int, 2> savedLevels_{};
   LayerIntArray savedNfy_{};
 
@@ -392,7 +416,7 @@ TEST_F(FastFillTest, FillIsTheSameBitForBitOnAnyNumberOfThreads) {
     TearDown();
     SetUp();
     Build(c);
-    FastFillTileRows = 16, FastFillTileColumns = 24;
+    rq_.tuning.tileRows = 16, rq_.tuning.tileColumns = 24;
     SetBlasThreadLimit(1);
     const FillOutput one = Run(true);
     for (int threads : {3, 8}) {
@@ -403,7 +427,7 @@ TEST_F(FastFillTest, FillIsTheSameBitForBitOnAnyNumberOfThreads) {
           << threads << " threads";
     }
     for (int columns : {7, 64, 512}) {
-      FastFillTileColumns = columns;
+      rq_.tuning.tileColumns = columns;
       ExpectSameToRoundOff(Run(true), one, c.name + std::string(", ") + std::to_string(columns) + " columns");
     }
     ExpectSame(one, Run(false), c.name);
@@ -436,14 +460,14 @@ TEST_F(FastFillTest, AbortLeavesTheModesVisitedSoFar) {
     SetUp();
     Build({name, false, false, false, true, false, a.active, a.chunk});
     ASSERT_GT(rq_.numY, 0);
-    FastFillFitsTailInPass = false;
+    rq_.tuning.fitsTailInPass = false;
     const FillOutput ref = Run(false, a.pump);
     const FillOutput fast = Run(true, a.pump);
     ASSERT_EQ(ref.pumps, a.pump);
     ASSERT_FALSE(ref.result.modesComplete);
     ExpectSame(fast, ref, name);
     if (a.active) continue; // active bricks keep the second fill
-    FastFillFitsTailInPass = true;
+    rq_.tuning.fitsTailInPass = true;
     const FillOutput onePass = Run(true, a.pump);
     const FillOutput unfitted = Fill(a.pump, true);
     EXPECT_EQ(onePass.pumps, a.pump);
@@ -463,6 +487,43 @@ TEST_F(FastFillTest, MatrixWithExchangedRowsIsFilledTheReferenceWay) {
   const FillOutput fast = Run(true);
   for (std::size_t k = 0; k < ref.Z.size(); ++k)
     ASSERT_EQ(fast.Z[k], ref.Z[k]) << k;
+}
+
+// A run's fills do their sums as the run's input says, never as a program-wide switch would: the
+// run kernel's fill with a tuning is its request's fill with that tuning, bit for bit and pump
+// for pump. The tail pass of a structure with vertical currents tells the fills apart: the fast
+// fill that fits the tail in its pass visits every mode once, the others twice (once more at half
+// the frequency).
+TEST_F(FastFillTest, RunKernelFillsAsTheRunsTuningSays) {
+  Build({"tail pass", false, false, false, true, false, false, 6});
+  ASSERT_GT(rq_.numY, 0);
+  fs_.k0Asymp = rq_.K0Asymp, fs_.k0AsympSquared = rq_.K0AsympSquared;
+  struct Tuned {
+    const char* name;
+    TFillTuning tuning;
+    int visits; // passes over the modes
+  };
+  const Tuned cases[] = {
+      {"defaults", {}, 1},
+      {"reference fill", {.fast = false}, 2},
+      {"tail fitted by a second fill", {.fitsTailInPass = false}, 2},
+      {"small chunks and tiles, both parts",
+       {.chunkModes = 3, .tailChunkModes = 5, .tileRows = 16, .tileColumns = 7, .onePartProducts = false},
+       1},
+  };
+  int modes = 0;
+  for (const Tuned& c : cases) {
+    SCOPED_TRACE(c.name);
+    rq_.tuning = c.tuning;
+    const FillOutput asked = Fill();
+    const FillOutput run = FillThroughRunKernel(c.tuning);
+    ASSERT_TRUE(asked.result.modesComplete && run.result.modesComplete);
+    ASSERT_EQ(run.Z.size(), asked.Z.size());
+    EXPECT_EQ(std::memcmp(run.Z.data(), asked.Z.data(), asked.Z.size() * sizeof(Complesso)), 0);
+    EXPECT_EQ(run.pumps, asked.pumps);
+    if (modes == 0) modes = run.pumps;
+    EXPECT_EQ(run.pumps, c.visits * modes);
+  }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "layout/cells.h"
 #include "layout/state.h"
 #include "platform/events.h"
+#include "program_level_tables.h"
 #include "solver/asymptotic_tail.h"
 #include "solver/basis_transforms.h"
 #include "solver/cell_materials.h"
@@ -153,29 +154,33 @@ TEST_F(TailTest, InformationThatDoesNotFitTheMeshIsDroppedWhateverTheFlags) {
   AsymMatrices[AsymMainM2].Allocate(5);
   AsymMatrices[AsymLeftM1].Allocate(3); // left over from a run that de-embedded
   AsymMatrices[AsymLeftM2].Allocate(3);
-  SideHasPorts = {true, false, false, false};
-  EXPECT_FALSE(DropAsymptoticInfoThatDoesNotFit(5, {4, 0, 0, 0}, false)); // the run does not de-embed
+  EXPECT_FALSE(
+      DropAsymptoticInfoThatDoesNotFit(ProjectTailCache, {.n = 5, .nStd = {4, 0, 0, 0}})); // not de-embedded
   EXPECT_TRUE(AsymptoticAvailable);
 
-  EXPECT_TRUE(DropAsymptoticInfoThatDoesNotFit(5, {4, 0, 0, 0}, true)); // the left standard changed
+  const std::array<bool, 4> left{true, false, false, false};
+  EXPECT_TRUE(
+      DropAsymptoticInfoThatDoesNotFit(ProjectTailCache, {.n = 5, .nStd = {4, 0, 0, 0}, .deembedded = left}))
+      << "the left standard changed";
   EXPECT_FALSE(AsymptoticAvailable);
   for (const AsymptoticMatrix& m : AsymMatrices)
     EXPECT_FALSE(m.Allocated());
 
   // Storage for the recomputation has the current orders.
-  PrepareAsymptoticStorage(6, {4, 0, 0, 0}, true);
+  PrepareAsymptoticStorage(ProjectTailCache, {.n = 6, .nStd = {4, 0, 0, 0}, .deembedded = left});
   EXPECT_EQ(AsymMatrices[AsymMainM1].Order(), 6);
   EXPECT_EQ(AsymMatrices[AsymLeftM2].Order(), 4);
   EXPECT_FALSE(AsymMatrices[AsymRightM1].Allocated());
 }
 
 TEST_F(TailTest, OnlyACompleteTailBecomesAvailable) {
-  PrepareAsymptoticStorage(2, {0, 0, 0, 0}, DeembedOn);
+  PrepareAsymptoticStorage(ProjectTailCache, {.n = 2});
   AsymMatrices[AsymMainM1].FullRows()[0][1] = {1, 1};
-  EXPECT_FALSE(ConcludeAsymptoticPass(false)); // the fill was aborted: the partial tail is discarded
+  EXPECT_FALSE(
+      ConcludeAsymptoticPass(ProjectTailCache, false)); // the fill was aborted: the partial tail is discarded
   EXPECT_EQ(AsymMatrices[AsymMainM1].At(0, 1), ComplexZero);
   AsymMatrices[AsymMainM1].FullRows()[0][1] = {1, 1};
-  EXPECT_TRUE(ConcludeAsymptoticPass(true));
+  EXPECT_TRUE(ConcludeAsymptoticPass(ProjectTailCache, true));
   EXPECT_EQ(AsymMatrices[AsymMainM1].At(0, 1), (Complesso{1, 1}));
 }
 
@@ -320,11 +325,12 @@ protected:
     cells_.VDimx[0] = 4, cells_.VNdimx[0] = 3, cells_.VDimY[0] = 1, cells_.VDimz[0] = 1, cells_.VNDimz[0] = 1;
     levels_ = ProgramLevelTables();
     const int n = CountUnknowns(cells_.VDimx, cells_.VDimY, cells_.VDimz, num_.UnknownOffsetX,
-                                num_.UnknownOffsetY, num_.UnknownOffsetZ);
+                                num_.UnknownOffsetY, num_.UnknownOffsetZ, ProgramLevelTables());
     UnknownBlockOffsets(4, 1, 1, cells_.VDimx, cells_.VDimY, cells_.VDimz, num_.CellOffsetX, num_.CellOffsetY,
-                        num_.CellOffsetZ);
+                        num_.CellOffsetZ, ProgramLevelTables());
     UnknownOffsets(cells_.VDimx, cells_.VDimY, cells_.VDimz, cells_.VNdimx, cells_.VNDimz, num_.ListOffsetJx,
-                   num_.ListOffsetJy, num_.ListOffsetJz, num_.ListOffsetSpecialJx, num_.ListOffsetSpecialJz);
+                   num_.ListOffsetJy, num_.ListOffsetJz, num_.ListOffsetSpecialJx, num_.ListOffsetSpecialJz,
+                   ProgramLevelTables());
     Make(n);
     coefficients_.assign(6, 0.0);
     rq_.cells = &cells_, rq_.levels = &levels_, rq_.numbering = &num_;
@@ -440,11 +446,11 @@ TEST_F(FillTest, EstimateReproducesTheFullSumAtItsOwnFrequencyAndZIsSymmetric) {
 
   // The pass that computes the tail: 8 x 8 modes, those beyond 3 x 3 diverted and re-added.
   rq_.asymptoticOn = true;
-  PrepareAsymptoticStorage(n_, {0, 0, 0, 0}, DeembedOn);
+  PrepareAsymptoticStorage(ProjectTailCache, {.n = n_, .activeBricks = ActiveBrickPresent});
   const std::vector<Complesso> first = Fill(&result);
   EXPECT_TRUE(result.tailComputed && result.tailAdded && result.modesComplete);
   EXPECT_LT(MaxRelativeDifference(first, exact), 1e-9);
-  AsymptoticAvailable = ConcludeAsymptoticPass(result.modesComplete && result.tailComputed);
+  AsymptoticAvailable = ConcludeAsymptoticPass(ProjectTailCache, result.modesComplete && result.tailComputed);
   ASSERT_TRUE(AsymptoticAvailable);
   rq_.asymptoticAvailable = true;
 
@@ -472,7 +478,7 @@ TEST_F(FillTest, ActiveBrickMatrixIsUnsymmetricAndItsTailIsRestoredWithTheDelays
   EXPECT_EQ(exact[2 * n_ + 0], exact[0 * n_ + 2]);
 
   rq_.asymptoticOn = true;
-  PrepareAsymptoticStorage(n_, {0, 0, 0, 0}, DeembedOn);
+  PrepareAsymptoticStorage(ProjectTailCache, {.n = n_, .activeBricks = ActiveBrickPresent});
   TFillResult result;
   const std::vector<Complesso> first = Fill(&result);
   EXPECT_TRUE(result.tailComputed);
@@ -486,8 +492,8 @@ TEST_F(FillTest, ActiveBrickMatrixIsUnsymmetricAndItsTailIsRestoredWithTheDelays
 // with and without active bricks (whose rows read M1 and M2 left of the diagonal at (j, i)).
 TEST_F(FillTest, LaterPassReaddsThePackedTailBitForBit) {
   struct Restore {
-    bool fast = UseFastFill, pack = PackAsymptoticMatrices;
-    ~Restore() { UseFastFill = fast, PackAsymptoticMatrices = pack; }
+    bool pack = ProjectTailCache.PackAsymptoticMatrices;
+    ~Restore() { ProjectTailCache.PackAsymptoticMatrices = pack; }
   } restore;
   rq_.asymptoticOn = true;
   for (const bool active : {false, true}) {
@@ -496,11 +502,11 @@ TEST_F(FillTest, LaterPassReaddsThePackedTailBitForBit) {
       std::vector<Complesso> later[2];
       for (const bool pack : {false, true}) {
         SCOPED_TRACE(::testing::Message() << "active " << active << " fast " << fast << " packed " << pack);
-        UseFastFill = fast;
-        PackAsymptoticMatrices = pack;
+        rq_.tuning.fast = fast;
+        ProjectTailCache.PackAsymptoticMatrices = pack;
         AsymptoticAvailable = rq_.asymptoticAvailable = false;
         SetFrequency(5);
-        PrepareAsymptoticStorage(n_, {0, 0, 0, 0}, DeembedOn);
+        PrepareAsymptoticStorage(ProjectTailCache, {.n = n_, .activeBricks = ActiveBrickPresent});
         TFillResult result;
         Fill(&result);
         ASSERT_TRUE(result.tailComputed && result.modesComplete);
@@ -508,7 +514,7 @@ TEST_F(FillTest, LaterPassReaddsThePackedTailBitForBit) {
         EXPECT_EQ(AsymMatrices[AsymMainM1].Packed(), pack);
         const std::size_t fullBytes =
             static_cast<std::size_t>(n_) * static_cast<std::size_t>(n_) * sizeof(Complesso);
-        AsymptoticAvailable = ConcludeAsymptoticPass(true);
+        AsymptoticAvailable = ConcludeAsymptoticPass(ProjectTailCache, true);
         EXPECT_EQ(AsymMatrices[AsymMainM1].Packed(), pack);
         EXPECT_EQ(AsymMatrices[AsymMainM2].Packed(), pack);
         EXPECT_EQ(AsymMatrices[AsymMainM3].Packed(), false);
@@ -542,10 +548,6 @@ template <typename Cell> void HoldOnly(Cell& c, const TCellMaterialValues& v) {
 // each value changes Z. Both fills, with an active brick (its gm, resistivity and delay) and a
 // dielectric vertical cell (epsr, tand).
 TEST_F(FillTest, FrequencyMaterialValuesStandInForTheRecordsBitForBit) {
-  struct Restore {
-    bool fast = UseFastFill;
-    ~Restore() { UseFastFill = fast; }
-  } restore;
   AddActiveBrick();
   jy_[0]->MDielectric = true, jy_[0]->epsr = 4, jy_[0]->tand = 0.01, jy_[0]->resistivity = 1e3;
   std::vector<TElListaJx> rooftops;
@@ -582,7 +584,7 @@ TEST_F(FillTest, FrequencyMaterialValuesStandInForTheRecordsBitForBit) {
     m.jz2.push_back(changed(CellMaterial(nullptr, *jz_[0], 0, 2)));
     for (const bool fast : {false, true}) {
       SCOPED_TRACE(::testing::Message() << c.name << " fast " << fast);
-      UseFastFill = fast;
+      rq_.tuning.fast = fast;
       rq_.materials = nullptr;
       const std::vector<Complesso> own = Fill();
       rq_.materials = &m;

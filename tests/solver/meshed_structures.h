@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../support/layer_stack_edit.h"
+#include "../support/program_level_tables.h"
 #include "layout/cells.h"
 #include "layout/contacts.h"
 #include "layout/layout_services.h"
@@ -139,7 +140,7 @@ inline int MainUnknowns() {
   TUnknownNumbering num;
   const TStructureCells cells = MainStructureCells();
   return CountUnknowns(cells.VDimx, cells.VDimY, cells.VDimz, num.UnknownOffsetX, num.UnknownOffsetY,
-                       num.UnknownOffsetZ);
+                       num.UnknownOffsetZ, ProgramLevelTables());
 }
 
 // A microstrip between the two wall ports of an 8 x 4 mm box: a 0.6 mm (50 ohm) strip on 0.635 mm

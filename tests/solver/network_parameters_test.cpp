@@ -12,6 +12,7 @@
 
 #include "layout/layout_services.h"
 #include "layout/port.h"
+#include "program_level_tables.h"
 #include "solver/current_file.h"
 #include "solver/excitations.h"
 
@@ -185,7 +186,7 @@ TEST_F(NetworkTest, PortUnknownsFollowTheNumberingOfEachKindOfPort) {
   cells.VNDimz[0] = 1;
   TUnknownNumbering num;
   ASSERT_EQ(CountUnknowns(cells.VDimx, cells.VDimY, cells.VDimz, num.UnknownOffsetX, num.UnknownOffsetY,
-                          num.UnknownOffsetZ),
+                          num.UnknownOffsetZ, ProgramLevelTables()),
             12);
 
   struct Case {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "layer_stack_edit.h"
+#include "program_level_tables.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -51,19 +52,19 @@ TEST_F(NumberingTest, TwoLevelsWithSubLevelsAndHalfCells) {
 
   NfyType ux{}, uy{}, uz{};
   // x: 2*3 + 1*2 = 8; y: 2*1 + 1*2 = 4; z: 2*2 + 1*3 = 7.
-  EXPECT_EQ(CountUnknowns(vDimx, vDimY, vDimz, ux, uy, uz), 19);
+  EXPECT_EQ(CountUnknowns(vDimx, vDimY, vDimz, ux, uy, uz, ProgramLevelTables()), 19);
   EXPECT_EQ(ux, Levels({0, 6})); // level 2's x unknowns start after 2 * VDimx[1]
   EXPECT_EQ(uy, Levels({8, 10}));
   EXPECT_EQ(uz, Levels({12, 16}));
 
   NfyType cx{}, cy{}, cz{};
-  UnknownBlockOffsets(5, 3, 5, vDimx, vDimY, vDimz, cx, cy, cz);
+  UnknownBlockOffsets(5, 3, 5, vDimx, vDimY, vDimz, cx, cy, cz, ProgramLevelTables());
   EXPECT_EQ(cx, Levels({0, 3}));
   EXPECT_EQ(cy, Levels({5, 6}));
   EXPECT_EQ(cz, Levels({8, 10}));
 
   NfyType jx{}, jy{}, jz{}, sjx{}, sjz{};
-  UnknownOffsets(vDimx, vDimY, vDimz, vNdimx, vNDimz, jx, jy, jz, sjx, sjz);
+  UnknownOffsets(vDimx, vDimY, vDimz, vNdimx, vNDimz, jx, jy, jz, sjx, sjz, ProgramLevelTables());
   EXPECT_EQ(jx, Levels({0, 2}));
   EXPECT_EQ(sjx, Levels({0, 1}));
   EXPECT_EQ(jy, Levels({0, 1}));
@@ -75,7 +76,7 @@ TEST_F(NumberingTest, SingleLevelWithoutVerticalCells) {
   NumConductorLevels = 1;
   EditLayerStack([&](TLayerStack& ls) { ls.NfyLayer[4] = 1; });
   NfyType ux{}, uy{}, uz{};
-  EXPECT_EQ(CountUnknowns(Levels({4}), Levels({0}), Levels({3}), ux, uy, uz), 7);
+  EXPECT_EQ(CountUnknowns(Levels({4}), Levels({0}), Levels({3}), ux, uy, uz, ProgramLevelTables()), 7);
   EXPECT_EQ(uy[0], 4);
   EXPECT_EQ(uz[0], 4);
 }
@@ -90,7 +91,7 @@ TEST_F(NumberingTest, EmptyLevelAddsNothingAndSharesTheNextLevelsOffsets) {
   });
   const NfyType vDimx = Levels({1, 0, 2}), vDimY = Levels({1, 0, 0}), vDimz = Levels({2, 0, 1});
   NfyType ux{}, uy{}, uz{};
-  EXPECT_EQ(CountUnknowns(vDimx, vDimY, vDimz, ux, uy, uz), 2 * 4 + 3);
+  EXPECT_EQ(CountUnknowns(vDimx, vDimY, vDimz, ux, uy, uz, ProgramLevelTables()), 2 * 4 + 3);
   EXPECT_EQ(ux[1], ux[2]);
   EXPECT_EQ(uy[1], uy[2]);
   EXPECT_EQ(uz[1], uz[2]);

@@ -218,7 +218,7 @@ TEST_F(SideFilesTest, AsymptoticFileRoundTripAndLayout) {
     AsymMatrices[static_cast<std::size_t>(k)].FullRows()[0][0] = {value++, 0.5};
   }
   std::string error;
-  SaveAsymptoticInfo(file, AsymMatrices, 2, 1, 1, 0, 0, error);
+  SaveAsymptoticInfo(file, ProjectTailCache, 2, 1, 1, 0, 0, error);
   ASSERT_EQ(error, "");
   const std::string bytes = ReadBytes(file);
   ASSERT_EQ(bytes.size(), 16u * (3 + 4 + 4 + 2 + 2 + 4));
@@ -238,7 +238,7 @@ TEST_F(SideFilesTest, AsymptoticFileRoundTripAndLayout) {
 
   std::vector<AsymIndicatorState> states;
   SolverHooks.ShowAsymptoticState = [&](AsymIndicatorState s, const std::string&) { states.push_back(s); };
-  LoadAsymptoticInfo(file, AsymMatrices, 2, 1, 1, 0, 0, error);
+  LoadAsymptoticInfo(file, ProjectTailCache, 2, 1, 1, 0, 0, error);
   ASSERT_EQ(error, "");
   EXPECT_TRUE(AsymptoticAvailable);
   EXPECT_EQ(states,
@@ -252,17 +252,17 @@ TEST_F(SideFilesTest, AsymptoticFileRoundTripAndLayout) {
   EXPECT_EQ(after, before);
 
   // Loading again while the information is there drops it.
-  LoadAsymptoticInfo(file, AsymMatrices, 2, 1, 1, 0, 0, error);
+  LoadAsymptoticInfo(file, ProjectTailCache, 2, 1, 1, 0, 0, error);
   EXPECT_EQ(error, "Internal error: memory from previous computation not deallocated");
   EXPECT_FALSE(AsymptoticAvailable);
 
   // Without information a save removes the stale file; with KeepAsymptoticInfo clear nothing
   // is touched.
   EditSolverOptions([&](TSolverOptions& so) { so.KeepAsymptoticInfo = false; });
-  SaveAsymptoticInfo(file, AsymMatrices, 2, 1, 1, 0, 0, error);
+  SaveAsymptoticInfo(file, ProjectTailCache, 2, 1, 1, 0, 0, error);
   EXPECT_TRUE(fs::exists(file));
   EditSolverOptions([&](TSolverOptions& so) { so.KeepAsymptoticInfo = true; });
-  SaveAsymptoticInfo(file, AsymMatrices, 2, 1, 1, 0, 0, error);
+  SaveAsymptoticInfo(file, ProjectTailCache, 2, 1, 1, 0, 0, error);
   EXPECT_FALSE(fs::exists(file));
 }
 
@@ -277,10 +277,10 @@ TEST_F(SideFilesTest, PackedTailsSaveAndReloadTheSameBytes) {
   AsymptoticAvailable = true;
   SideHasPorts = {true, false, false, false};
   struct Restore {
-    bool pack = PackAsymptoticMatrices;
-    ~Restore() { PackAsymptoticMatrices = pack; }
+    bool pack = ProjectTailCache.PackAsymptoticMatrices;
+    ~Restore() { ProjectTailCache.PackAsymptoticMatrices = pack; }
   } restore;
-  PackAsymptoticMatrices = true;
+  ProjectTailCache.PackAsymptoticMatrices = true;
   const auto at = [](int k) -> AsymptoticMatrix& { return AsymMatrices[static_cast<std::size_t>(k)]; };
   const auto fill = [&](bool lowerToo) {
     double value = 1.0;
@@ -294,7 +294,7 @@ TEST_F(SideFilesTest, PackedTailsSaveAndReloadTheSameBytes) {
   };
   const auto save = [&] {
     std::string error;
-    SaveAsymptoticInfo(file, AsymMatrices, 3, 2, 0, 0, 0, error);
+    SaveAsymptoticInfo(file, ProjectTailCache, 3, 2, 0, 0, 0, error);
     EXPECT_EQ(error, "");
     return ReadBytes(file);
   };
@@ -303,7 +303,7 @@ TEST_F(SideFilesTest, PackedTailsSaveAndReloadTheSameBytes) {
       m.Release();
     AsymptoticAvailable = false;
     std::string error;
-    LoadAsymptoticInfo(file, AsymMatrices, 3, 2, 0, 0, 0, error);
+    LoadAsymptoticInfo(file, ProjectTailCache, 3, 2, 0, 0, 0, error);
     EXPECT_EQ(error, "");
   };
 
@@ -326,7 +326,7 @@ TEST_F(SideFilesTest, PackedTailsSaveAndReloadTheSameBytes) {
   EXPECT_EQ(save(), mixed);
 
   // Without packing the load keeps the full form and the same bytes.
-  PackAsymptoticMatrices = false;
+  ProjectTailCache.PackAsymptoticMatrices = false;
   WriteBytes(file, full);
   reload();
   EXPECT_FALSE(at(AsymMainM1).Packed());
@@ -353,7 +353,7 @@ TEST_F(SideFilesTest, AsymptoticFileMismatchOrShortFileLeavesNothing) {
   for (const Case& c : cases) {
     WriteBytes(file, c.bytes);
     std::string error;
-    LoadAsymptoticInfo(file, AsymMatrices, 2, 1, 0, 0, 0, error);
+    LoadAsymptoticInfo(file, ProjectTailCache, 2, 1, 0, 0, 0, error);
     EXPECT_EQ(error, c.error);
     EXPECT_EQ(AsymptoticAvailable, c.error.empty());
     EXPECT_EQ(AsymMatrices[AsymMainM1].Allocated(), c.error.empty());

@@ -499,12 +499,12 @@ TEST_F(StackTest, KernelStackCheck) {
   Homogeneous(6, {2.2, 0}, {1, 1e-3, 1e-3, 1e-3, 1e-3, 1});
   NumConductorLevels = 3;
   std::string text;
-  EXPECT_EQ(CheckKernelStack(text, LayerStack, NumConductorLevels), StackStatus::Ok);
+  EXPECT_EQ(CheckKernelStack(text, LayerStack, NumConductorLevels, EvanescentFactor), StackStatus::Ok);
   EXPECT_TRUE(text.empty());
   EditLayerStack([&](TLayerStack& ls) {
     ls.HLayer[6] = std::numeric_limits<double>::quiet_NaN(); // an end layer's height never enters
   });
-  EXPECT_EQ(CheckKernelStack(text, LayerStack, NumConductorLevels), StackStatus::Ok);
+  EXPECT_EQ(CheckKernelStack(text, LayerStack, NumConductorLevels, EvanescentFactor), StackStatus::Ok);
 
   struct Case {
     int layer;
@@ -534,7 +534,7 @@ TEST_F(StackTest, KernelStackCheck) {
       ls.NfyLayer[4] = c.nfy;
     });
     NumConductorLevels = c.levels;
-    EXPECT_EQ(CheckKernelStack(text, LayerStack, NumConductorLevels), c.want);
+    EXPECT_EQ(CheckKernelStack(text, LayerStack, NumConductorLevels, EvanescentFactor), c.want);
     if (c.want == StackStatus::HeightsUnordered) {
       EXPECT_EQ(text, "Internal Error 0001 ");
     }
@@ -551,12 +551,13 @@ TEST_F(StackTest, KernelStackCheck) {
   // lose its electrical length and the run would give results off by orders of magnitude.
   for (const double limit : {0.0, -3.0, 20.0, nan}) {
     EditSolverOptions([&](TSolverOptions& so) { so.EvanescentFactor = limit; });
-    EXPECT_EQ(CheckKernelStack(text, LayerStack, NumConductorLevels), StackStatus::BadAttenuationLimit)
+    EXPECT_EQ(CheckKernelStack(text, LayerStack, NumConductorLevels, EvanescentFactor),
+              StackStatus::BadAttenuationLimit)
         << limit;
     EXPECT_NE(text.find("greater than zero and less than 20"), std::string::npos);
   }
   EditSolverOptions([&](TSolverOptions& so) { so.EvanescentFactor = 19.5; });
-  EXPECT_EQ(CheckKernelStack(text, LayerStack, NumConductorLevels), StackStatus::Ok);
+  EXPECT_EQ(CheckKernelStack(text, LayerStack, NumConductorLevels, EvanescentFactor), StackStatus::Ok);
   EditSolverOptions([&](TSolverOptions& so) { so.EvanescentFactor = 3; });
 }
 

@@ -12,6 +12,7 @@
 #include "layout/layout_services.h"
 #include "layout/port.h"
 #include "platform/events.h"
+#include "program_level_tables.h"
 #include "solver/network_parameters.h"
 #include "solver_settings/solver_state.h"
 
@@ -390,11 +391,12 @@ protected:
     cells_.VDimx[0] = 5, cells_.VNdimx[0] = 3;
     levels_ = ProgramLevelTables();
     n_ = CountUnknowns(cells_.VDimx, cells_.VDimY, cells_.VDimz, num_.UnknownOffsetX, num_.UnknownOffsetY,
-                       num_.UnknownOffsetZ);
+                       num_.UnknownOffsetZ, ProgramLevelTables());
     UnknownBlockOffsets(5, 0, 0, cells_.VDimx, cells_.VDimY, cells_.VDimz, num_.CellOffsetX, num_.CellOffsetY,
-                        num_.CellOffsetZ);
+                        num_.CellOffsetZ, ProgramLevelTables());
     UnknownOffsets(cells_.VDimx, cells_.VDimY, cells_.VDimz, cells_.VNdimx, cells_.VNDimz, num_.ListOffsetJx,
-                   num_.ListOffsetJy, num_.ListOffsetJz, num_.ListOffsetSpecialJx, num_.ListOffsetSpecialJz);
+                   num_.ListOffsetJy, num_.ListOffsetJz, num_.ListOffsetSpecialJx, num_.ListOffsetSpecialJz,
+                   ProgramLevelTables());
     coefficients_.assign(5, 0.0);
     rq_.cells = &cells_, rq_.levels = &levels_, rq_.numbering = &num_;
     rq_.N = n_, rq_.numX = 5;
