@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include "fieldviews/ui/field_window_commands.h"
+#include "frame/ui/on_screen.h"
 #include "frame/ui/picture_files.h"
 #include "frame/ui/print_preview_window.h"
 #include "frame/ui/slot_guard.h"
@@ -407,7 +408,10 @@ void ContourPlotWindow::contextMenuEvent(QContextMenuEvent* event) {
          legendFont_ = chosen;
          Redraw();
        }));
-  QAction* panel = item("&Display Set-up Panel", ([this] { panel_->setVisible(!panel_->isVisible()); }));
+  QAction* panel = item("&Display Set-up Panel", ([this] {
+                          panel_->setVisible(!panel_->isVisible());
+                          if (panel_->isVisible()) GrowFrameToControls(*this);
+                        }));
   panel->setCheckable(true);
   panel->setChecked(panel_->isVisible());
   item("&Background color", ([this] {
