@@ -1,6 +1,7 @@
 #include "charts/plot_form.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 #include "charts/chart_export.h"
@@ -337,7 +338,11 @@ void TPlotForm1::SelectDataSource(int index) {
 
 void TPlotForm1::InitializeListOfPorts(int numPorts) {
   FillPortCombos(0);
+  // The run has unticked the panel's de-embedding box before this: the new trace 1 takes the
+  // de-embedding choice of the trace it replaces, not the panel's.
+  std::optional<TIndexSetup> replaced;
   if (!Traces.empty()) {
+    replaced = SettingToTrace.front();
     Traces.erase(Traces.begin());
     SettingToTrace.erase(SettingToTrace.begin());
     ComboTraces.erase(ComboTraces.begin());
@@ -347,6 +352,10 @@ void TPlotForm1::InitializeListOfPorts(int numPorts) {
   s.FPort = s.TPort = s.FPortb = s.TPortb = 0;
   s.FrIndex = CFrequency;
   s.kBeta = EvaluateExpression(EBeta);
+  if (replaced) {
+    s.deembed = replaced->deembed;
+    s.deembedToPort = replaced->deembedToPort;
+  }
   SettingToTrace.insert(SettingToTrace.begin(), s);
   TTraceSeries series;
   series.PointsVisible = true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 #include "charts/chart_export.h"
@@ -392,6 +393,17 @@ void TSmithPlot::ComboTracesChange() {
   Notify();
 }
 
+void TSmithPlot::RefreshCurrentSimulationTraces() {
+  const std::size_t count = SettingToTrace.size();
+  for (std::size_t p = 0; p < count && p < SettingToTrace.size(); ++p) {
+    if (SettingToTrace[p].source != 0) continue;
+    ComboTracesIndex = static_cast<int>(p);
+    ComboTracesChange();
+    PlotData();
+  }
+  Notify();
+}
+
 void TSmithPlot::SelectTrace(int index) {
   if (index < 0 || index >= static_cast<int>(Traces.size())) return;
   ComboTracesIndex = index;
@@ -454,7 +466,11 @@ void TSmithPlot::DataSourceRemoved(int k) {
 
 void TSmithPlot::InitializeListOfPorts(int numPorts) {
   PortCount = 0;
+  // The run has unticked the panel's de-embedding box before this: the new trace 0 takes the
+  // de-embedding choice of the trace it replaces, not the panel's.
+  std::optional<TIndexSetup> replaced;
   if (!Traces.empty()) {
+    replaced = SettingToTrace.front();
     Traces.front()->SetCapacity(0);
     Traces.erase(Traces.begin());
     SettingToTrace.erase(SettingToTrace.begin());
@@ -464,6 +480,10 @@ void TSmithPlot::InitializeListOfPorts(int numPorts) {
   TIndexSetup s = PanelSetup(TIndexSetup{});
   s.FPort = s.TPort = 0;
   s.TMatrix = MeasS;
+  if (replaced) {
+    s.deembed = replaced->deembed;
+    s.deembedToPort = replaced->deembedToPort;
+  }
   SettingToTrace.insert(SettingToTrace.begin(), s);
   auto series = NewSeries();
   TPointAttr pa = series->PointAttr();

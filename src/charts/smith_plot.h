@@ -100,6 +100,10 @@ public:
   void EditTraceProperties1Click();
   void DeleteTrace1Click();
   void ComboTracesChange();
+  // After a run (and during one, with "Refresh Data during processing"): every trace of the
+  // current simulation is loaded into the panel, with its own de-embedding choice and the box
+  // enabled as the new standards allow, and recomputed; the last of them stays selected.
+  void RefreshCurrentSimulationTraces();
   void CDataSourceChange();
   void SelectTrace(int index);
   void SelectDataSource(int index);

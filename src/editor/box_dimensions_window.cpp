@@ -73,22 +73,29 @@ std::string TDLGBoxDim::UnitName() const {
 
 void TDLGBoxDim::ComboBox1Change(TUnitSender) {
   // Read everything with the old unit first: a bad text stops the change as a whole.
-  const double x = EvaluateExpression(Ea.Text) * LengthUnit;
-  const double z = EvaluateExpression(Eb.Text) * LengthUnit;
-  const double px = EvaluateExpression(Eposx.Text) * LengthUnit;
-  const double pz = EvaluateExpression(Eposy.Text) * LengthUnit;
-  const double cx = EvaluateExpression(FmMeshOption.Ex) * LengthUnit;
-  const double cz = EvaluateExpression(FmMeshOption.Ez) * LengthUnit;
+  std::string* texts[6] = {&Ea.Text, &Eb.Text, &Eposx.Text, &Eposy.Text, &FmMeshOption.Ex, &FmMeshOption.Ez};
+  double metres[6];
+  for (std::size_t k = 0; k < 6; ++k) {
+    const TShownLength& shown = shown_[k];
+    metres[k] = shown.Unit == LengthUnit && shown.Text == *texts[k]
+                    ? shown.Metres
+                    : EvaluateExpression(*texts[k]) * LengthUnit;
+  }
   if (ComboBox1ItemIndex >= 0 && ComboBox1ItemIndex <= 3)
     LengthUnit = LengthUnitEntry(CbMetric, ComboBox1ItemIndex).Metres;
-  Ea.SetText(LengthText(x / LengthUnit));
-  Eb.SetText(LengthText(z / LengthUnit));
-  Eposx.SetText(LengthText(px / LengthUnit));
-  Eposy.SetText(LengthText(pz / LengthUnit));
-  FmMeshOption.Ex = LengthText(cx / LengthUnit);
-  FmMeshOption.Ez = LengthText(cz / LengthUnit);
-  LabRightx = "Right  x: " + LengthText((x + px) / LengthUnit);
-  Labrighty = "Bottom y: " + LengthText((z + pz) / LengthUnit);
+  // The program's general number format: 8 digits lost a length's last digits at every change
+  // (6 mm came back from mil as 5999.9999 um).
+  auto text = [](double v) { return FloatToStr(v); };
+  for (std::size_t k = 0; k < 6; ++k)
+    shown_[k] = {text(metres[k] / LengthUnit), LengthUnit, metres[k]};
+  Ea.SetText(shown_[0].Text);
+  Eb.SetText(shown_[1].Text);
+  Eposx.SetText(shown_[2].Text);
+  Eposy.SetText(shown_[3].Text);
+  FmMeshOption.Ex = shown_[4].Text;
+  FmMeshOption.Ez = shown_[5].Text;
+  LabRightx = "Right  x: " + text((metres[0] + metres[2]) / LengthUnit);
+  Labrighty = "Bottom y: " + text((metres[1] + metres[3]) / LengthUnit);
   // The DXF windows keep their unit lists in step once they exist.
 }
 

@@ -1,10 +1,13 @@
 // Box Dimensions (DLGBoxDim): the dialog of the enclosure size and of a shape's dimension and
 // position, with the display-unit choice that sets LengthUnit (metres per display unit) for the
-// whole program. Lengths are shown as F(v) = general format, 8 significant digits; typed texts
-// are expressions of the shared parser in the display unit. Field checks report through the
-// platform's message boxes and leave the typed text as it is.
+// whole program. Lengths are shown as F(v) = general format, 8 significant digits, except that a
+// unit change writes them in the program's general number format (15 significant digits), so a
+// length keeps its value through other units; typed texts are expressions of the shared parser
+// in the display unit. Field checks report through the platform's message boxes and leave the
+// typed text as it is.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -82,6 +85,17 @@ public:
   void CancelBtnClick() { ModalResult = mrCancel; }
   void ApplyButtonClick() { ModalResult = mrApply; }
   void BRoundClick() { ModalResult = mrRoundDim; }
+
+private:
+  // A length text the unit change wrote, with the unit and the value behind it: while the text
+  // stays as written, the next change re-expresses that value and not the rounded text, so
+  // 3.3 mm is 3.3 mm again after a visit to mil.
+  struct TShownLength {
+    std::string Text;
+    double Unit = 0;   // [m] per display unit when written
+    double Metres = 0; // [m]
+  };
+  std::array<TShownLength, 6> shown_; // Ea, Eb, Eposx, Eposy, the mesh options' Ex and Ez
 };
 
 extern TDLGBoxDim DLGBoxDim;

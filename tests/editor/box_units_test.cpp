@@ -50,11 +50,11 @@ TEST_F(BoxDialogTest, AUnitChangeReexpressesTheLengthsOnShow) {
   EXPECT_EQ(d.Eb.Text, "2000");
   EXPECT_EQ(FmMeshOption.Ex, "100");
   EXPECT_EQ(d.LabRightx, "Right  x: 1000");
-  // Switching the system lands on its smallest unit: 1 mm = 39.370079 mil.
+  // Switching the system lands on its smallest unit: 1 mm = 39.3700787401575 mil.
   d.SetMetric(false);
   EXPECT_EQ(d.UnitName(), "mil");
-  EXPECT_EQ(d.Ea.Text, "39.370079");
-  EXPECT_EQ(d.Eb.Text, "78.740157");
+  EXPECT_EQ(d.Ea.Text, "39.3700787401575");
+  EXPECT_EQ(d.Eb.Text, "78.740157480315");
   d.SetMetric(true);
   EXPECT_EQ(d.UnitName(), "um");
   EXPECT_EQ(d.Ea.Text, "1000");
@@ -69,6 +69,63 @@ TEST_F(BoxDialogTest, AUnitChangeReexpressesTheLengthsOnShow) {
   d.Eb.UserEdit("2+");
   EXPECT_THROW(d.ComboBox1Change(), std::exception);
   EXPECT_DOUBLE_EQ(LengthUnit, 1e-6);
+}
+
+// A length goes through other units and comes back as it was typed; on the way it is written in
+// the program's general number format (15 significant digits), which reads back as the length.
+TEST_F(BoxDialogTest, ALengthKeepsItsValueThroughOtherUnits) {
+  struct Row {
+    const char* typed;
+    int from;        // unit index in the system below: typed there
+    bool viaMetric;  // the system of the unit visited
+    int via;         // unit index visited
+    const char* on;  // the text shown there
+    int back;        // metric unit index returned to
+    const char* out; // the text shown at the end
+  };
+  const Row rows[] = {
+      {"6", 2, false, 0, "236.220472440945", 3, "6000"}, // 6 mm, through mil, to um
+      {"3.3", 2, false, 0, "129.92125984252", 2, "3.3"},
+      {"6", 0, false, 2, "19.6850393700787", 0, "6"}, // 6 m through feet
+      {"0.1", 2, false, 3, "6.21371192237334E-8", 2, "0.1"},
+      {"2*500", 3, true, 1, "0.1", 3, "1000"}, // typed expressions are read once
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.typed) + " via " + r.on);
+    d.SetMetric(true);
+    d.ComboBox1ItemIndex = r.from;
+    d.ComboBox1Change();
+    for (TEditField* f : {&d.Ea, &d.Eb, &d.Eposx, &d.Eposy})
+      f->UserEdit(r.typed);
+    FmMeshOption.Ex = FmMeshOption.Ez = r.typed;
+    if (r.viaMetric) {
+      d.ComboBox1ItemIndex = r.via;
+      d.ComboBox1Change();
+    } else {
+      d.CbMetric = false;
+      d.ComboBox1Items = LengthUnitNames(false);
+      d.ComboBox1ItemIndex = r.via;
+      d.ComboBox1Change();
+    }
+    EXPECT_EQ(d.Ea.Text, r.on);
+    d.CbMetric = true;
+    d.ComboBox1Items = LengthUnitNames(true);
+    d.ComboBox1ItemIndex = r.back;
+    d.ComboBox1Change();
+    for (const std::string* text :
+         {&d.Ea.Text, &d.Eb.Text, &d.Eposx.Text, &d.Eposy.Text, &FmMeshOption.Ex, &FmMeshOption.Ez})
+      EXPECT_EQ(*text, r.out);
+  }
+  // A text typed in the visited unit is read as typed: 100 mil is 2.54 mm.
+  d.CbMetric = false;
+  d.ComboBox1Items = LengthUnitNames(false);
+  d.ComboBox1ItemIndex = 0;
+  d.ComboBox1Change();
+  d.Ea.UserEdit("100");
+  d.SetMetric(true);
+  d.ComboBox1ItemIndex = 2;
+  d.ComboBox1Change();
+  EXPECT_EQ(d.Ea.Text, "2.54");
 }
 
 TEST_F(BoxDialogTest, FieldChecksReportWithoutChangingTheText) {

@@ -126,7 +126,7 @@ bool SmithDocument::RefreshesDuringRun() const {
 
 void SmithDocument::PlotCurrentSimulationTraces() {
   if (!chart_) return;
-  chart_->Model().PlotData();
+  chart_->Model().RefreshCurrentSimulationTraces();
   Redraw();
 }
 

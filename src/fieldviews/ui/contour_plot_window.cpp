@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include "fieldviews/ui/field_window_commands.h"
+#include "frame/ui/on_screen.h"
 #include "frame/ui/picture_files.h"
 #include "frame/ui/print_preview_window.h"
 #include "frame/ui/slot_guard.h"
@@ -430,19 +431,10 @@ void ContourPlotWindow::contextMenuEvent(QContextMenuEvent* event) {
          legendFont_ = chosen;
          Redraw();
        }));
-  QAction* panel =
-      item("&Display Set-up Panel", ([this] {
-             panel_->setVisible(!panel_->isVisible());
-             // The frame grows to hold the panel's texts rather than cut them, and
-             // stays inside the area that holds it.
-             if (QWidget* frame = parentWidget(); frame && panel_->isVisible()) {
-               const QSize missing = minimumSizeHint() - size();
-               frame->resize(frame->size() + missing.expandedTo(QSize(0, 0)));
-               if (const QWidget* area = frame->parentWidget())
-                 frame->move(std::clamp(frame->x(), 0, std::max(0, area->width() - frame->width())),
-                             std::clamp(frame->y(), 0, std::max(0, area->height() - frame->height())));
-             }
-           }));
+  QAction* panel = item("&Display Set-up Panel", ([this] {
+                          panel_->setVisible(!panel_->isVisible());
+                          if (panel_->isVisible()) GrowFrameToControls(*this);
+                        }));
   panel->setCheckable(true);
   panel->setChecked(panel_->isVisible());
   item("&Background color", ([this] {

@@ -32,6 +32,7 @@
 #include "fieldviews/ui/field_window_commands.h"
 #include "fieldviews/ui/graph3d_widget.h"
 #include "fieldviews/ui/values_group.h"
+#include "frame/ui/on_screen.h"
 #include "frame/ui/picture_files.h"
 #include "frame/ui/print_preview_window.h"
 #include "frame/ui/slot_guard.h"
@@ -564,7 +565,10 @@ void CurrentPlotWindow::contextMenuEvent(QContextMenuEvent* event) {
     if (SavePictureFile(name, Picture(), "PNG") != 0)
       throw std::runtime_error("Unable to save " + name.toStdString());
   });
-  QAction* panel = item("&Display Setup panel", [this] { panel_->setVisible(!panel_->isVisible()); });
+  QAction* panel = item("&Display Setup panel", [this] {
+    panel_->setVisible(!panel_->isVisible());
+    if (panel_->isVisible()) GrowFrameToControls(*this);
+  });
   panel->setCheckable(true);
   panel->setChecked(panel_->isVisible());
   QAction* refresh = item("Real Time R&efresh", [&g] { g.refreshOnModify = !g.refreshOnModify; });

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -81,6 +83,23 @@ void KeepWindowsOnScreen() {
   if (installed || !qApp) return;
   installed = true;
   qApp->installEventFilter(new OnScreenFilter(qApp));
+}
+
+void GrowFrameToControls(QWidget& window) {
+  QPointer<QWidget> frame = &window;
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(window.parentWidget())) frame = sub;
+  QTimer::singleShot(0, frame.data(), [frame] {
+    if (!frame || frame->isMaximized() || frame->isMinimized()) return;
+    const QSize wanted = frame->size().expandedTo(frame->minimumSizeHint());
+    if (wanted == frame->size()) return;
+    auto* sub = qobject_cast<QMdiSubWindow*>(frame.data());
+    if (sub && sub->mdiArea()) {
+      sub->setGeometry(FitRectInside(QRect(sub->pos(), wanted), sub->mdiArea()->viewport()->rect()));
+    } else {
+      frame->resize(wanted);
+      FitWindowOnScreen(*frame);
+    }
+  });
 }
 
 } // namespace quelmar

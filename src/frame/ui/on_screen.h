@@ -18,4 +18,10 @@ void FitWindowOnScreen(QWidget& window);
 // Installs the rule for every top-level window the program shows from now on.
 void KeepWindowsOnScreen();
 
+// Grows the frame of `window` (its multiple-document frame, or the window itself when it stands
+// alone) to the room its controls need now, inside the area it lives in, once the pending layout
+// has run: for a window that has just shown more controls (a set-up panel), whose labels would
+// otherwise be cut off. A maximised or minimised window is left alone.
+void GrowFrameToControls(QWidget& window);
+
 } // namespace quelmar

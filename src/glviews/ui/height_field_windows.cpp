@@ -20,6 +20,7 @@
 #include "fieldviews/current_plot.h"
 #include "fieldviews/ui/field_window_commands.h"
 #include "fieldviews/ui/values_group.h"
+#include "frame/ui/on_screen.h"
 #include "frame/ui/picture_files.h"
 #include "frame/ui/print_preview_window.h"
 #include "frame/ui/slot_guard.h"
@@ -187,7 +188,10 @@ TCurrentPlotGLWindow::TCurrentPlotGLWindow(TCurrentPlotGL& model, QWidget* paren
     PullSelectors();
   });
   AddSaveItem();
-  QAction* panel = Item(menu_, "&Display Setup panel", [this] { panel_->setVisible(!panel_->isVisible()); });
+  QAction* panel = Item(menu_, "&Display Setup panel", [this] {
+    panel_->setVisible(!panel_->isVisible());
+    if (panel_->isVisible()) GrowFrameToControls(*this);
+  });
   panel->setCheckable(true);
   AddPrintItem();
   Item(menu_, "Export matrix of currents as currently displayed", [this] { ExportMatrix(); });

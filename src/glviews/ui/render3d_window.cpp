@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "frame/ui/on_screen.h"
 #include "frame/ui/picture_files.h"
 #include "frame/ui/print_preview_window.h"
 #include "frame/ui/slot_guard.h"
@@ -659,6 +660,7 @@ void TRender3DWindow::BuildMenu() {
   item("&Display Setup Panel", [this] {
     if (!setup_->isVisible()) RebuildLayerList();
     setup_->setVisible(!setup_->isVisible());
+    if (setup_->isVisible()) GrowFrameToControls(*this);
   });
   item("Animate", [this] { Animate(); });
   toggle("Keep Actual Ratio", m_.KeepActualRatio1, true);

@@ -11,10 +11,12 @@ namespace quelmar {
 MdiDocument::MdiDocument(MainWindow* main, QWidget* widget) : widget_(widget) {
   if (!main) return;
   // A window that set its own opening size keeps it; the others open at their preferred size.
+  // Either way the frame gets room for the window's controls and its own border, or their labels
+  // open cut off.
   const QSize opening = widget->testAttribute(Qt::WA_Resized) ? widget->size() : widget->sizeHint();
   sub_ = main->AddChild(widget);
   sub_->installEventFilter(new HideOnClose(sub_));
-  sub_->resize(opening);
+  sub_->resize(opening.expandedTo(sub_->minimumSizeHint()));
 }
 
 MdiDocument::~MdiDocument() {

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "frame/ui/hide_on_close.h"
 #include "frame/ui/main_window.h"
 #include "frame/ui/on_screen.h"
 
@@ -153,6 +154,39 @@ TEST(WindowsOnScreen, CascadeKeepsUsableSizesAndTheCheckedEntryComesToTheFront) 
   QCoreApplication::processEvents();
   EXPECT_EQ(area->subWindowList(QMdiArea::StackingOrder).last(), children[1]);
   EXPECT_EQ(area->activeSubWindow(), children[1]);
+}
+
+// A document closed by its close box is only hidden (the data browser frees it), and stays in the
+// Window menu, checked while the area still counts it active: choosing it shows it again, in
+// front of the others and active.
+TEST(WindowsOnScreen, AClosedDocumentChosenInTheWindowMenuComesBackInFront) {
+  MainWindow main;
+  main.resize(900, 640);
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  std::vector<QMdiSubWindow*> children;
+  for (const char* title : {"Editor", "Current Density /E-Field 1"}) {
+    auto* doc = new QWidget;
+    doc->setWindowTitle(title);
+    (new QVBoxLayout(doc))->addWidget(new QLabel(title, doc));
+    children.push_back(main.AddChild(doc));
+    children.back()->installEventFilter(new HideOnClose(children.back()));
+    children.back()->show();
+  }
+  QMdiArea* area = main.MdiArea();
+  QMdiSubWindow* field = children[1];
+  area->setActiveSubWindow(field);
+  field->close();
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(field->isVisible());
+  QAction* entry = WindowMenuEntry(main, field->windowTitle());
+  ASSERT_NE(entry, nullptr);
+  entry->trigger();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(field->isVisible());
+  EXPECT_TRUE(field->widget()->isVisible());
+  EXPECT_EQ(area->activeSubWindow(), field);
+  EXPECT_EQ(area->subWindowList(QMdiArea::StackingOrder).last(), field);
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "charts/chart_services.h"
 #include "charts/ui/plot_window.h"
 #include "netdata/network_store.h"
@@ -202,6 +204,45 @@ TEST(PlotWindow, OnlyTheLeftButtonStartsTheZoomRectangle) {
   QTest::mouseRelease(plot, Qt::LeftButton, {}, inside + QPoint(60, 40));
   EXPECT_FALSE(plot->selectionRect()->isActive());
   EXPECT_NE(plot->xAxis->range(), before);
+}
+
+// The animation's frequency mark rings its point over the trace and outside the trace's own
+// marker: left and right of the marker on the trace's line, above and below it, the ring's colour
+// (the inverse of the white field, black) shows.
+TEST(PlotWindow, TheFrequencyMarkShowsOverTheTraceAroundItsMarker) {
+  PlotWindow w;
+  w.resize(600, 400);
+  w.show();
+  QApplication::processEvents();
+  TPlotForm1& m = w.Model();
+  ASSERT_FALSE(m.Traces.empty());
+  TTraceSeries& t = m.Traces[0];
+  t.X = {1, 2, 3, 4, 5};
+  t.Y = {1, 1, 1, 1, 1};
+  t.LineColor = 0x0000FF;
+  t.LineWidth = 3;
+  t.PointsVisible = true;
+  t.PointSize = 8;
+  w.Pull();
+  QCustomPlot* plot = w.Plot();
+  w.MarkPoint(2, 0);
+  const QImage picture = plot->toPixmap().toImage();
+  const int x = static_cast<int>(std::lround(plot->xAxis->coordToPixel(3)));
+  const int y = static_cast<int>(std::lround(plot->yAxis->coordToPixel(1)));
+  auto dark = [&picture](int px, int py) {
+    const QColor c = picture.pixelColor(px, py);
+    return c.red() < 90 && c.green() < 90 && c.blue() < 90;
+  };
+  // Beyond the marker's half size and its border, within a ring's reach.
+  auto ringAlong = [&](int dx, int dy) {
+    for (int k = t.PointSize / 2 + 2; k <= 16; ++k)
+      if (dark(x + k * dx, y + k * dy)) return true;
+    return false;
+  };
+  EXPECT_TRUE(ringAlong(1, 0)) << "right, on the trace";
+  EXPECT_TRUE(ringAlong(-1, 0)) << "left, on the trace";
+  EXPECT_TRUE(ringAlong(0, 1)) << "below";
+  EXPECT_TRUE(ringAlong(0, -1)) << "above";
 }
 
 } // namespace

@@ -1,18 +1,31 @@
 // The selector binding the field windows share: each user choice lands in its own model field
 // and redraws once, a new level lists its slices first, and the model's choices show back. The
 // drawing's gate without results warns the user who asked in a box, and only logs a refresh.
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
+#include <QMessageBox>
 #include <QRadioButton>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <memory>
+#include <sstream>
+
 #include "fieldviews/field_window.h"
 #include "fieldviews/ui/field_window_commands.h"
+#include "frame/ui/picture_files.h"
 #include "platform/dialogs.h"
 #include "platform/message_log.h"
+#include "save_dialog_answer.h"
 #include "solver_settings/solver_state.h"
+#include "temp_folder.h"
 
 namespace quelmar {
 namespace {
@@ -141,6 +154,72 @@ TEST(FieldSelectors, ShowTheModelsChoicesAndTheTerminationsState) {
   model.RadioAnimate = TFieldDisplay::Time;
   ShowFieldSelectors(twoModes, model);
   EXPECT_TRUE(twoModes.Display->button(1)->isChecked());
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The field windows' "Save View" and "Export Matrix" ask before replacing a file with the
+// program's own question, never Qt's: Cancel keeps the file, OK replaces it, and a name typed
+// without an extension is asked about with the one it gets.
+TEST(FieldWindowFiles, SavingOverAFileAsksTheProgramsQuestion) {
+  HeadlessDialogs dialogs;
+  DialogService* previous = SetDialogService(&dialogs);
+  {
+    TempFolder folder;
+    const std::string view = folder.Path("view.png"), matrix = folder.Path("currents.TXT");
+    for (const std::string& path : {view, matrix})
+      std::ofstream(path) << "old";
+    // Qt's own question would show over the file dialog: counted, refused, and the file dialog
+    // cancelled with it.
+    std::vector<std::string> qtBoxes;
+    QTimer qtBox;
+    QObject::connect(&qtBox, &QTimer::timeout, [&qtBoxes] {
+      for (QWidget* w : QApplication::allWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+          qtBoxes.push_back(box->text().toStdString());
+          box->reject();
+          if (auto* dialog = qobject_cast<QFileDialog*>(box->parentWidget()))
+            QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+        }
+    });
+    qtBox.start(10);
+    QWidget owner;
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+
+    dialogs.QueueAnswer(mrCancel);
+    {
+      const auto answer = AnswerSaveDialog(QString::fromStdString(view));
+      SavePictureToFile(&owner, picture, "Save View");
+    }
+    EXPECT_EQ(FileText(view), "old");
+    dialogs.QueueAnswer(mrOk);
+    {
+      const auto answer = AnswerSaveDialog(QString::fromStdString(view));
+      SavePictureToFile(&owner, picture, "Save View");
+    }
+    EXPECT_EQ(QImage(QString::fromStdString(view)).size(), picture.size());
+
+    dialogs.QueueAnswer(mrOk);
+    QString chosen;
+    {
+      const auto answer = AnswerSaveDialog(QString::fromStdString(folder.Path("currents")));
+      chosen = AskSaveFileName(&owner, "Export matrix", QString::fromStdString(folder.Path("")),
+                               "Text (*.txt *.TXT);;All files (*.*)", nullptr, "TXT");
+    }
+    EXPECT_EQ(chosen.toStdString(), matrix);
+
+    const std::string question = " does exist: overwrite? ";
+    EXPECT_EQ(dialogs.Texts(), (std::vector<std::string>{"File " + view + question, "File " + view + question,
+                                                         "File " + matrix + question}));
+    EXPECT_EQ(qtBoxes, std::vector<std::string>{});
+  }
+  SetDialogService(previous);
 }
 
 } // namespace

@@ -1,0 +1,193 @@
+// After a run every chart shows what it showed before, from the new results: the data
+// browser's run refreshes (boxes off at the start, the availability check and the final replot)
+// leave each de-embedded trace de-embedded with its box ticked and enabled, and a raw trace raw.
+#include <QCheckBox>
+#include <QComboBox>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "../chart_fixture.h"
+#include "charts/ui/plot_document.h"
+#include "charts/ui/plot_window.h"
+#include "charts/ui/smith_document.h"
+#include "frame/ui/main_window.h"
+#include "layout/port.h"
+#include "netdata/data_browser.h"
+#include "netdata/touchstone_export.h"
+
+namespace quelmar {
+namespace {
+
+constexpr double Pi = 3.141592653589793;
+
+// A 1-port behind a left-wall standard: a 50-ohm quarter-wave line, Y = [[0, j/50], [j/50, 0]].
+// Taking the quarter wave off a load R leaves 2500/R at the port, so a load reflecting r at
+// 50 ohm reflects -r once de-embedded: the same modulus, the phase turned by pi.
+void StoreResults(double loadOhms) {
+  CreateResultLists();
+  OwnedComplexMatrix y = Scalar({1.0 / loadOhms, 0});
+  InsertResultMatrix(1.0, 0, y.Get(), 1);
+  OwnedComplexMatrix q(2, 2);
+  q[0][1] = q[1][0] = {0, 0.02};
+  InsertDeembedMatrix(1.0, 0, q.Get(), 2, 0);
+}
+
+class ChartsAfterRunTest : public ChartTest {
+protected:
+  void SetUp() override {
+    ChartTest::SetUp();
+    savedSides_ = SideHasPorts;
+    SideHasPorts = {true, false, false, false};
+    ListaPorte.clear();
+    ListaPorte.push_back(std::make_unique<TEdgePort>());
+    FmDataBrowser.RegisterDocumentKind(TDocumentKind::SmithPlot,
+                                       [this](TDocumentKind) -> std::unique_ptr<TDocumentWindow> {
+                                         return std::make_unique<SmithDocument>(main_, false);
+                                       });
+    FmDataBrowser.RegisterDocumentKind(TDocumentKind::RectPlot,
+                                       [this](TDocumentKind) -> std::unique_ptr<TDocumentWindow> {
+                                         return std::make_unique<PlotDocument>(main_);
+                                       });
+    FmDataBrowser.ResultsValid = [this] { return resultsValid_; };
+  }
+  void TearDown() override {
+    FmDataBrowser.FormDestroy();
+    FmDataBrowser.RegisterDocumentKind(TDocumentKind::SmithPlot, nullptr);
+    FmDataBrowser.RegisterDocumentKind(TDocumentKind::RectPlot, nullptr);
+    FmDataBrowser.ResultsValid = nullptr;
+    ListaPorte.clear();
+    SideHasPorts = savedSides_;
+    ChartTest::TearDown();
+  }
+  // The window's own computation reads this layout: one port at 50 ohm, the left standard.
+  TraceEnvironment Environment() {
+    TraceEnvironment env;
+    env.Inputs = [this](const ExportEnvironment& ex) {
+      ExportInputs in;
+      in.Setup.n = 1;
+      in.Setup.StandardPortCounts = {2, 0, 0, 0};
+      ShapePorts shape;
+      shape.PortL = 0;
+      in.Setup.Shapes = {shape};
+      in.Setup.SideHasPorts = {true, false, false, false};
+      in.Ports = {{&zo_, &zoRe_, &zoIm_}};
+      in.Env = ex;
+      return in;
+    };
+    return env;
+  }
+
+  MainWindow main_;
+  bool resultsValid_ = true;
+  std::array<bool, 4> savedSides_{};
+  Complesso zo_{50, 0};
+  std::string zoRe_, zoIm_;
+};
+
+TEST_F(ChartsAfterRunTest, EachTraceKeepsItsDeembeddingChoiceThroughARun) {
+  struct Case {
+    const char* run;
+    bool edited;     // the layout changed: the port lists and the store start empty
+    double loadOhms; // the load the run computes
+  };
+  for (const Case& c : {Case{"a run that finds its results in the store", false, 75.0},
+                        Case{"a run after an edit, with new results", true, 100.0}}) {
+    SCOPED_TRACE(c.run);
+    StoreResults(75.0);
+    // The window computes from this test's layout once it has it.
+    ProjectResults.ResultsAvailable = false;
+    auto* doc = static_cast<SmithDocument*>(FmDataBrowser.AddSmithChart1Click());
+    ASSERT_NE(doc, nullptr);
+    SmithPlotWindow* w = doc->Window();
+    TSmithPlot& m = w->Model();
+    m.Environment = [this] { return Environment(); };
+    ProjectResults.ResultsAvailable = true;
+    m.SelectDataSource(0);
+    // Traces 0 and 2 de-embedded, trace 1 raw, trace 0 selected, as the user left them.
+    m.AddTrace1Click(false);
+    m.CkDeEmb = false;
+    m.CkDeEmbClick();
+    m.AddTrace1Click(false);
+    m.CkDeEmb = true;
+    m.CkDeEmbClick();
+    m.SelectTrace(0);
+    const bool deembedded[] = {true, false, true};
+    for (std::size_t t = 0; t < 3; ++t)
+      ASSERT_EQ(m.SettingToTrace[t].deembed, deembedded[t]) << "trace " << t;
+    ASSERT_EQ(m.Traces[0]->Count(), 1);
+    ASSERT_NEAR(std::abs(m.Traces[0]->XAt(0)), Pi, 1e-12);
+
+    // The run as the data browser sees it.
+    resultsValid_ = !c.edited;
+    FmDataBrowser.DisableCkDeemb();
+    FmDataBrowser.InitializeListOfPorts(1);
+    if (c.edited) {
+      StoreResults(c.loadOhms);
+      FmDataBrowser.InsertFrequIn3DGraph(0, 1.0);
+      FmDataBrowser.EnableCkDeemb();
+      FmDataBrowser.PlotData(false);
+    }
+    FmDataBrowser.CheckDEembedAvailability();
+    FmDataBrowser.PlotData(true);
+
+    // |S11| of the load at 50 ohm; de-embedded the phase is pi, raw 0.
+    const double r = (c.loadOhms - 50) / (c.loadOhms + 50);
+    for (std::size_t t = 0; t < 3; ++t) {
+      SCOPED_TRACE("trace " + std::to_string(t));
+      EXPECT_EQ(m.SettingToTrace[t].deembed, deembedded[t]);
+      ASSERT_EQ(m.Traces[t]->Count(), 1);
+      EXPECT_NEAR(m.Traces[t]->YAt(0), r, 1e-12);
+      EXPECT_NEAR(std::abs(m.Traces[t]->XAt(0)), deembedded[t] ? Pi : 0, 1e-12);
+    }
+    // The panel shows the selected trace's choice, the box enabled as the standards allow.
+    auto* box = w->findChild<QCheckBox*>("CkDeEmb");
+    ASSERT_NE(box, nullptr);
+    ASSERT_GE(m.Selected(), 0);
+    EXPECT_EQ(box->isChecked(), deembedded[m.Selected()]);
+    EXPECT_TRUE(box->isEnabled());
+    for (int t : {0, 1, 2}) {
+      m.SelectTrace(t);
+      w->Pull();
+      EXPECT_EQ(box->isChecked(), deembedded[t]) << "trace " << t;
+      EXPECT_TRUE(box->isEnabled()) << "trace " << t;
+    }
+    FmDataBrowser.FormDestroy();
+  }
+}
+
+// The x-y chart's first trace, which a run after an edit replaces, keeps its de-embedding too.
+TEST_F(ChartsAfterRunTest, TheFirstTraceOfAnXYChartStaysDeembeddedThroughARunAfterAnEdit) {
+  StoreResults(75.0);
+  ProjectResults.ResultsAvailable = false;
+  auto* doc = static_cast<PlotDocument*>(FmDataBrowser.AddRectangularNetworkPlot1Click());
+  ASSERT_NE(doc, nullptr);
+  TPlotForm1& m = doc->Window()->Model();
+  m.Environment = [this] { return Environment(); };
+  ProjectResults.ResultsAvailable = true;
+  m.SetPart(PartRe);
+  m.CkDeEmb = true;
+  m.CkDeEmbClick();
+  ASSERT_TRUE(m.SettingToTrace[0].deembed);
+  ASSERT_NEAR(m.Traces[0].Y.at(0), -0.2, 1e-12);
+
+  resultsValid_ = false;
+  FmDataBrowser.DisableCkDeemb();
+  FmDataBrowser.InitializeListOfPorts(1);
+  StoreResults(100.0);
+  FmDataBrowser.InsertFrequIn3DGraph(0, 1.0);
+  FmDataBrowser.EnableCkDeemb();
+  FmDataBrowser.CheckDEembedAvailability();
+  FmDataBrowser.PlotData(true);
+
+  EXPECT_TRUE(m.SettingToTrace[0].deembed);
+  EXPECT_TRUE(m.CkDeEmb);
+  EXPECT_TRUE(m.CkDeEmbEnabled);
+  ASSERT_EQ(m.Traces[0].Y.size(), 1u);
+  EXPECT_NEAR(m.Traces[0].Y[0], -1.0 / 3, 1e-12); // the 100-ohm load seen through the quarter wave
+}
+
+} // namespace
+} // namespace quelmar
