@@ -24,6 +24,7 @@
 #include "project/result_window_commands.h"
 #include "project/run_leftovers.h"
 #include "project/substrate_window.h"
+#include "solver/asymptotic_matrices.h"
 #include "solver/current_file.h"
 #include "solver/simulation_driver.h"
 #include "solver_settings/solver_state.h"
@@ -370,7 +371,9 @@ bool RunTail(const std::string& file, TCommandLineHost& host) {
     // The rebuild titles the window as a run does; the opened project names it again.
     SetProjectApplicationTitle(" ORLIX: " + ExtractFileName(file), host.Services);
     const std::string mp = ChangeFileExt(file, ".~mp");
-    if (AsymptoticOn && host.FileExists(mp)) {
+    // After "/R" the tail in memory is the one its save has just written (or newer, when the
+    // project does not keep it): loading the file over it would fail and drop it.
+    if (AsymptoticOn && host.FileExists(mp) && !AsymptoticAvailable) {
       LogAdd(
           "Attempting to load asymptotic information from file...It may take a few minutes; please wait...");
       ProcessMessages();

@@ -231,6 +231,13 @@ TEST_F(HeadlessRun, AsymptoticCacheIsSavedAndLoadedWithTheProject) {
   ASSERT_TRUE(ToolBOpenClick(project));
   EXPECT_TRUE(AsymptoticAvailable);
   EXPECT_TRUE(FileErrorText.empty()) << FileErrorText;
+
+  // "/R" computes and saves them again; its closing rebuild of the results keeps the matrices the
+  // run left in memory (the ones just saved) rather than failing to load them over themselves.
+  ASSERT_EQ(RunBatch(project), 0) << stderr_;
+  EXPECT_EQ(stderr_.find("Error"), std::string::npos) << stderr_;
+  EXPECT_TRUE(AsymptoticAvailable);
+  EXPECT_EQ(std::filesystem::file_size(mp), 48 + 16 * records);
 }
 
 // The ".~mp" goes with the results saved beside it. A save that places other results there
