@@ -24,6 +24,7 @@
 #include "editor/edit_shape_window.h"
 #include "editor/ui/edit_form.h"
 #include "frame/ui/main_window.h"
+#include "project/substrate_window.h"
 #include "ui_fixture.h"
 
 namespace quelmar {
@@ -137,6 +138,10 @@ TEST_F(UiTest, HelpButtonOfAMessageBoxOpensItsTopicAndKeepsTheBox) {
   EXPECT_EQ(helps, 2);
   EXPECT_EQ(shown, "qrc:/help/FmDataBrowser.html");
   if (HelpViewer()) HelpViewer()->close();
+
+  // The program's own questions with a Help button: the mesh cell update and the mode count.
+  for (const int topic : {TDataForm::CellUpdateHelpTopic, 3700})
+    EXPECT_FALSE(HelpTopicPage(topic).isEmpty()) << topic;
 }
 
 } // namespace
