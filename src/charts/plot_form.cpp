@@ -302,13 +302,7 @@ void TPlotForm1::DataSourceRemoved(int k) {
 }
 
 void TPlotForm1::RefreshCurrentSimulationTraces() {
-  const std::size_t count = SettingToTrace.size();
-  for (std::size_t p = 0; p < count && p < SettingToTrace.size(); ++p) {
-    if (SettingToTrace[p].source != 0) continue;
-    ComboTracesIndex = static_cast<int>(p);
-    ComboTracesChange();
-    PlotData();
-  }
+  RefreshCurrentSimulationTracesOf(*this);
   Notify();
 }
 

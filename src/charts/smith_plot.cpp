@@ -394,13 +394,7 @@ void TSmithPlot::ComboTracesChange() {
 }
 
 void TSmithPlot::RefreshCurrentSimulationTraces() {
-  const std::size_t count = SettingToTrace.size();
-  for (std::size_t p = 0; p < count && p < SettingToTrace.size(); ++p) {
-    if (SettingToTrace[p].source != 0) continue;
-    ComboTracesIndex = static_cast<int>(p);
-    ComboTracesChange();
-    PlotData();
-  }
+  RefreshCurrentSimulationTracesOf(*this);
   Notify();
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -93,6 +94,17 @@ inline int MarkerOfPointKind(int kind) {
   for (int i = 0; i < 7; ++i)
     if (PointKindOfMarker[static_cast<std::size_t>(i)] == kind) return i;
   return 0;
+}
+
+// After new results, each trace of the current simulation loads its own settings into the panel
+// and is computed again, so every chart shows what it showed before, from the new results.
+template <class Chart> void RefreshCurrentSimulationTracesOf(Chart& chart) {
+  for (std::size_t p = 0; p < chart.SettingToTrace.size(); ++p) {
+    if (chart.SettingToTrace[p].source != 0) continue;
+    chart.ComboTracesIndex = static_cast<int>(p);
+    chart.ComboTracesChange();
+    chart.PlotData();
+  }
 }
 
 } // namespace quelmar

@@ -36,6 +36,15 @@ protected:
     const std::string path = folder_.Path();
     return path.back() == '/' ? path : path + "/";
   }
+  // The roads into an open: the Open command, the command line and the recent-files entry.
+  static bool Open(const std::string& file) { return ToolBOpenClick(file); }
+  static bool CommandLine(const std::string& file) { return FrameRunCommandLine({file}) == 0; }
+  static bool Reopen(const std::string& file) {
+    const auto at = std::find(UsedFilesList.begin(), UsedFilesList.end(), file);
+    if (at == UsedFilesList.end()) return false;
+    FmEditShape.VoceMenuOnClick(static_cast<int>(at - UsedFilesList.begin()));
+    return ProjectFileName == file;
+  }
 };
 
 TEST_F(OpenCommandStates, TwoPortsOfferTheCalibrationAndResultCommandsWaitForARun) {
@@ -54,14 +63,6 @@ TEST_F(OpenCommandStates, TwoPortsOfferTheCalibrationAndResultCommandsWaitForARu
   const char* const resultCommands[] = {
       "Graph1",        "N3DGraph1", "Animationwindow1", "DeembeddingLineparameters1",
       "ToolBCurrents", "ToolBAnim", "ToolBDeEmb"};
-  const auto open = [](const std::string& file) { return ToolBOpenClick(file); };
-  const auto commandLine = [](const std::string& file) { return FrameRunCommandLine({file}) == 0; };
-  const auto reopen = [](const std::string& file) {
-    const auto at = std::find(UsedFilesList.begin(), UsedFilesList.end(), file);
-    if (at == UsedFilesList.end()) return false;
-    FmEditShape.VoceMenuOnClick(static_cast<int>(at - UsedFilesList.begin()));
-    return ProjectFileName == file;
-  };
   const auto batch = [](const std::string& file) { return TBatchHost().OpenFile(file); };
   struct Case {
     const std::string& file;
@@ -72,9 +73,9 @@ TEST_F(OpenCommandStates, TwoPortsOfferTheCalibrationAndResultCommandsWaitForARu
     bool resultCommandsOff = true; // a batch computes right after its open
   };
   // Each open starts from the state the other project would leave.
-  const Case cases[] = {{two, open, false, true, 0},        {one, open, true, false, 1},
-                        {two, reopen, false, true, 0},      {one, reopen, true, false, 1},
-                        {two, commandLine, false, true, 0}, {two, batch, false, true, 0, false}};
+  const Case cases[] = {{two, Open, false, true, 0},        {one, Open, true, false, 1},
+                        {two, Reopen, false, true, 0},      {one, Reopen, true, false, 1},
+                        {two, CommandLine, false, true, 0}, {two, batch, false, true, 0, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     hidden = 0;
@@ -102,16 +103,8 @@ TEST_F(OpenCommandStates, OpenThatRebuildsStoredResultsEndsTitledWithTheFile) {
   ASSERT_TRUE(Save2Click());
   ASSERT_TRUE(std::filesystem::exists(Folder() + "two.dat"));
 
-  const auto open = [](const std::string& file) { return ToolBOpenClick(file); };
-  const auto commandLine = [](const std::string& file) { return FrameRunCommandLine({file}) == 0; };
-  const auto reopen = [](const std::string& file) {
-    const auto at = std::find(UsedFilesList.begin(), UsedFilesList.end(), file);
-    if (at == UsedFilesList.end()) return false;
-    FmEditShape.VoceMenuOnClick(static_cast<int>(at - UsedFilesList.begin()));
-    return ProjectFileName == file;
-  };
   const std::pair<const char*, std::function<bool(const std::string&)>> roads[] = {
-      {"open", open}, {"reopen", reopen}, {"command line", commandLine}};
+      {"open", Open}, {"reopen", Reopen}, {"command line", CommandLine}};
   for (const auto& [road, openBy] : roads) {
     SCOPED_TRACE(road);
     ProjectResults.ResultsAvailable = false;
