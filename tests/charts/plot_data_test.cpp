@@ -11,6 +11,7 @@
 #include "platform/exprparser.h"
 
 #include "chart_fixture.h"
+#include "one_port_left.h"
 
 namespace quelmar {
 namespace {
@@ -221,16 +222,7 @@ protected:
     ChartTest::SetUp();
     ProjectResults.ResultsAvailable = true;
     env.Inputs = [this](const ExportEnvironment& ex) {
-      ExportInputs in;
-      in.Setup.n = 1;
-      in.Setup.StandardPortCounts = {2, 0, 0, 0};
-      ShapePorts shape;
-      shape.PortL = 0;
-      in.Setup.Shapes = {shape};
-      in.Setup.SideHasPorts = {true, false, false, false};
-      in.Ports = {{&zo, &zoRe, &zoIm}};
-      in.Env = ex;
-      return in;
+      return OnePortOnTheLeftWall({&zo, &zoRe, &zoIm}, ex);
     };
     // Raw port 1/75 S; standard: a 50-ohm quarter-wave line, Y = [[0, j/50], [j/50, 0]].
     OwnedComplexMatrix y = Scalar({1.0 / 75, 0});

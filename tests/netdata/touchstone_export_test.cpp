@@ -10,6 +10,7 @@
 #include "platform/message_log.h"
 
 #include "matrix_builders.h"
+#include "one_port_left.h"
 #include "temp_folder.h"
 
 namespace quelmar {
@@ -46,16 +47,8 @@ protected:
   }
   // One-port structure: its port on the left wall, with a 2-port left standard.
   ExportInputs OnePortOnTheLeft() {
-    ExportInputs in;
-    in.Setup.n = 1;
-    in.Setup.StandardPortCounts = {2, 0, 0, 0};
-    ShapePorts shape;
-    shape.PortL = 0;
-    in.Setup.Shapes = {shape};
-    in.Setup.SideHasPorts = {true, false, false, false};
     ports_.assign(1, PortData{});
-    in.Ports = {{&ports_[0].Zo, &ports_[0].ZoExpRe, &ports_[0].ZoExpIm}};
-    return in;
+    return OnePortOnTheLeftWall({&ports_[0].Zo, &ports_[0].ZoExpRe, &ports_[0].ZoExpIm});
   }
   std::vector<PortData> ports_;
 };

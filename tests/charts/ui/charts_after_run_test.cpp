@@ -17,6 +17,7 @@
 #include "layout/port.h"
 #include "netdata/data_browser.h"
 #include "netdata/touchstone_export.h"
+#include "one_port_left.h"
 
 namespace quelmar {
 namespace {
@@ -66,16 +67,7 @@ protected:
   TraceEnvironment Environment() {
     TraceEnvironment env;
     env.Inputs = [this](const ExportEnvironment& ex) {
-      ExportInputs in;
-      in.Setup.n = 1;
-      in.Setup.StandardPortCounts = {2, 0, 0, 0};
-      ShapePorts shape;
-      shape.PortL = 0;
-      in.Setup.Shapes = {shape};
-      in.Setup.SideHasPorts = {true, false, false, false};
-      in.Ports = {{&zo_, &zoRe_, &zoIm_}};
-      in.Env = ex;
-      return in;
+      return OnePortOnTheLeftWall({&zo_, &zoRe_, &zoIm_}, ex);
     };
     return env;
   }
