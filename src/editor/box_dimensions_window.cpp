@@ -85,17 +85,16 @@ void TDLGBoxDim::ComboBox1Change(TUnitSender) {
     LengthUnit = LengthUnitEntry(CbMetric, ComboBox1ItemIndex).Metres;
   // The program's general number format: 8 digits lost a length's last digits at every change
   // (6 mm came back from mil as 5999.9999 um).
-  auto text = [](double v) { return FloatToStr(v); };
   for (std::size_t k = 0; k < 6; ++k)
-    shown_[k] = {text(metres[k] / LengthUnit), LengthUnit, metres[k]};
+    shown_[k] = {FloatToStr(metres[k] / LengthUnit), LengthUnit, metres[k]};
   Ea.SetText(shown_[0].Text);
   Eb.SetText(shown_[1].Text);
   Eposx.SetText(shown_[2].Text);
   Eposy.SetText(shown_[3].Text);
   FmMeshOption.Ex = shown_[4].Text;
   FmMeshOption.Ez = shown_[5].Text;
-  LabRightx = "Right  x: " + text((metres[0] + metres[2]) / LengthUnit);
-  Labrighty = "Bottom y: " + text((metres[1] + metres[3]) / LengthUnit);
+  LabRightx = "Right  x: " + FloatToStr((metres[0] + metres[2]) / LengthUnit);
+  Labrighty = "Bottom y: " + FloatToStr((metres[1] + metres[3]) / LengthUnit);
   // The DXF windows keep their unit lists in step once they exist.
 }
 

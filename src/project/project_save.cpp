@@ -81,7 +81,7 @@ std::string StagedOutputTarget(const TRunOutputFile& o, const std::string& name)
   const std::string newOut = "Y" + ChangeFileExt(ExtractFileName(name), "");
   const std::string leaf = ExtractFileName(o.Final);
   const std::string ext = ExtractFileExt(leaf);
-  for (const std::string prefix : {"", "Deemb"})
+  for (const char* prefix : {"", "Deemb"})
     if (leaf == prefix + oldOut + ext) return ExtractFilePath(name) + prefix + newOut + ext;
   return o.Final;
 }
