@@ -101,6 +101,9 @@ void InstallDesignWindows(WindowFrame& frame) {
   frame.InstallWindow("TFmVariables", [&frame] {
     auto* window = new VariablesWindow();
     QMdiSubWindow* sub = frame.Main()->AddChild(window);
+    // Hidden until asked for: a window never hidden explicitly is shown with the frame, and with
+    // it again whenever the frame comes back.
+    sub->hide();
     window->WatchFrame(sub);
     frame.InstallWindowCommand("VariablesParameters1", window, [sub] {
       sub->show();

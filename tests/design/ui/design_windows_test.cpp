@@ -317,5 +317,25 @@ TEST_F(DesignWindows, MaterialButtonAndToolsEntriesAddTheirDocumentsToTheDataBro
   FmMainWindow = TFmMainWindow{};
 }
 
+// The variables window comes up when the user asks for it: it is not shown with the frame (where
+// it stood behind the editor until a reopen brought it forward), nor when the frame is shown again.
+TEST_F(DesignWindows, VariablesWindowStaysHiddenWhenTheFrameComesBack) {
+  WindowFrame frame;
+  CreateDesktopWindows(frame, PlanStartup({}, true), {InstallDesignWindows});
+  InstallFrameWiring();
+  frame.Main()->show();
+  QApplication::processEvents();
+  QWidget* variables = frame.Window("TFmVariables");
+  ASSERT_NE(variables, nullptr);
+  EXPECT_FALSE(variables->isVisible());
+  frame.Main()->hide();
+  frame.Main()->show();
+  QApplication::processEvents();
+  EXPECT_FALSE(variables->isVisible());
+  ASSERT_TRUE(FmMainWindow.RunCommand("VariablesParameters1"));
+  QApplication::processEvents();
+  EXPECT_TRUE(variables->isVisible());
+}
+
 } // namespace
 } // namespace quelmar
