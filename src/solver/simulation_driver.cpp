@@ -269,6 +269,13 @@ void TSimulationRun::SetUpStandards() {
   }
 }
 
+bool TSimulationRun::StoredStandardsIncomplete() const {
+  for (int s = 0; s < 4; ++s)
+    if (std_[static_cast<std::size_t>(s)].present && store_.DeembedMatrixCount(s) != store_.FrequencyCount())
+      return true;
+  return false;
+}
+
 int TSimulationRun::PassCount() const {
   if (!input_.OwnFrequencyList()) return fromFile_ ? input_.ResultFrequencyCount : settings_.plan.NStep;
   return Size(settings_.plan.UserFrequencyList);
@@ -371,8 +378,12 @@ void TSimulationRun::SetUp() {
   main_.x.Allocate(main_.n);
   main_.b.Allocate(main_.n);
   Y_.Allocate(yOrder_, yOrder_);
-  // Header of the run and the store's port lists.
+  // Header of the run and the store's port lists. Stored results that lack a standard of this
+  // run's sides at some frequency (a standard that failed, or result files that hold fewer
+  // standards than frequencies) can never be completed, as the sweep skips stored frequencies:
+  // they are no longer valid, and the port initialisation takes them out of the store.
   reports_.RunHeader(settings_.modes.NMax, settings_.modes.MMax, main_.n);
+  if (!fromFile_ && StoredStandardsIncomplete()) ResultsValid = false;
   env_.InitializeListOfPorts(ports_);
   // Stored tail: tail matrices that no longer fit the mesh are dropped and computed again; the tail pass
   // gets zeroed matrices of the current orders. Whether a tail pass pays depends on the frequencies

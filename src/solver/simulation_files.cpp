@@ -63,8 +63,8 @@ void StandardModeCounts(const TModeCounts& modes, int side, bool useMainModes, d
 int TSimulationRun::CompleteFrequencyCount() const {
   const int count = store_.FrequencyCount();
   if (!aborted_) return count;
-  // An aborted pass may have kept its Y without the sides' matrices: the Touchstone files then
-  // stop at the last frequency every one of them holds.
+  // A pass may have kept its Y without a side's matrix (that standard failed): the Touchstone
+  // files of an aborted run then stop at the last frequency every one of them holds.
   int complete = count;
   for (int s = 0; s < 4; ++s)
     if (input_.SideHasPorts[static_cast<std::size_t>(s)] && settings_.options.DeembedOn)

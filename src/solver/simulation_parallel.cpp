@@ -5,12 +5,12 @@
 // TFrequencyState to the next free worker, and delivers the finished results to the store strictly in
 // frequency order, with the progress reports of a pass each. Each worker solves with one BLAS
 // thread: whole frequencies side by side use the cores better than threads inside one small
-// product. An abort stops every worker after its current mode, and no worker starts another
-// frequency. The passes finished before the first one the abort cut are delivered; that pass is
-// then treated as in a sweep done one frequency at a time: the user is asked whether its incomplete
-// matrix is used, and it is solved here, from the worker's matrix the abort left, once the workers
-// have ended. A pass the abort kept from starting ends the sweep without a question, like an abort
-// between two passes.
+// product. An abort stops every main fill after its current mode (a pass whose Y is solved still
+// fills its standards, which go with it), and no worker starts another frequency. The passes finished before
+// the first one the abort cut are delivered; that pass is then treated as in a sweep done one frequency at a
+// time: the user is asked whether its incomplete matrix is used, and it is solved here, from the worker's
+// matrix the abort left, once the workers have ended. A pass the abort kept from starting ends the sweep
+// without a question, like an abort between two passes.
 #include <algorithm>
 #include <array>
 #include <cfenv>
@@ -92,7 +92,7 @@ struct TPassTask {
   TSweepWorker* worker = nullptr;
   enum class Fault { None, Numerical, Kernel } fault = Fault::None;
   bool cut = false;      // an abort cut the main fill: the worker's Z holds what was summed
-  bool sidesCut = false; // an abort cut a standard: the later sides are skipped
+  bool sidesCut = false; // a standard's fill was cut short: the later sides are skipped
   TSolveOutcome outcome = TSolveOutcome::SolveFailed;
   OwnedComplexMatrix Y;
   struct Current {
@@ -317,10 +317,6 @@ void TSimulationRun::ComputeTaskSides(TPassTask& t, TSweepWorker& w) {
   for (int s = 0; s < 4; ++s) {
     const TRunStandard& sd = std_[static_cast<std::size_t>(s)];
     if (!sd.present) continue;
-    if (cancel_.Requested()) {
-      t.sidesCut = true;
-      continue;
-    }
     const StandardBox box = StandardBoxOf(s);
     const TFrequencyState standard = StandardFrequencyState(t.state, s);
     TWorkerStructure& ws = w.sides[static_cast<std::size_t>(s)];
@@ -333,15 +329,16 @@ void TSimulationRun::ComputeTaskSides(TPassTask& t, TSweepWorker& w) {
     } else {
       ZeroComplexMatrix(ws.Z, sd.s.n, sd.s.n);
       const TRunFillResult fill = kernel_.Fill(
-          FillInto(sd.s, standard, NoSideMaterials, ws.Z, ws.cellCoefficients, {}, box.xModes, box.zModes,
-                   box.a, box.b, tail_.AsymMatrices[static_cast<std::size_t>(AsymLeftM1 + s)],
-                   tail_.AsymMatrices[static_cast<std::size_t>(AsymLeftM2 + s)], noM3_),
+          StandardFill(FillInto(sd.s, standard, NoSideMaterials, ws.Z, ws.cellCoefficients, {}, box.xModes,
+                                box.zModes, box.a, box.b,
+                                tail_.AsymMatrices[static_cast<std::size_t>(AsymLeftM1 + s)],
+                                tail_.AsymMatrices[static_cast<std::size_t>(AsymLeftM2 + s)], noM3_)),
           quiet);
       if (!fill.stackOk) {
         t.fault = TPassTask::Fault::Kernel;
         return;
       }
-      if (!fill.modesComplete || cancel_.Requested()) {
+      if (!fill.modesComplete) {
         t.sidesCut = true;
         continue;
       }
@@ -372,6 +369,7 @@ TSimulationRun::Delivery TSimulationRun::DeliverTask(TPassTask& t, const TNetwor
   k_ = t.k;
   freqGHz_ = t.f;
   if (t.skip) {
+    lastStored_ = t.f;
     Advance();
     return Delivery::Next;
   }
@@ -389,11 +387,13 @@ TSimulationRun::Delivery TSimulationRun::DeliverTask(TPassTask& t, const TNetwor
   const bool present = store_.FrequencyIndexExists(t.f, idx);
   if (t.cut) {
     if (!present) return Delivery::Cut;
+    lastStored_ = t.f;
     Advance(); // as a pass whose frequency was already stored
     return Delivery::Next;
   }
   reports_.FrequencyStarted();
   reports_.FillStarted(t.f, settings_.modes.NMax);
+  if (t.outcome == TSolveOutcome::Solved || present) lastStored_ = t.f;
   if (t.outcome == TSolveOutcome::Solved && !present) {
     SetResultsAvailable(true);
     store_.InsertResultMatrix(t.f, idx, t.Y.Get());
@@ -438,10 +438,13 @@ TSimulationRun::PassEnd TSimulationRun::SolveCutTask(TPassTask& t, std::int64_t 
   reports_.Solving();
   const TWorkerStructure& w = t.worker->main;
   bool stored = false;
-  // No standard after an abort.
   if (const PassEnd end = SolveFilledPass(t.state, w.Z, w.x, w.b, idx, stored); end != PassEnd::Continue)
     return end;
-  FinishPass(passMs, false, true);
+  // A Y kept from the incomplete matrix gets its standards as any stored Y does, in the run's
+  // own standard storage: every worker has ended.
+  bool tailsComplete = true;
+  if (stored) DeembedSides(t.state, idx, tailsComplete);
+  FinishPass(passMs, false, tailsComplete);
   return PassEnd::EndSweep;
 }
 

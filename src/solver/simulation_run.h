@@ -62,6 +62,13 @@ struct EKernelFault : std::exception {
 struct TPassTask;
 struct TSweepWorker;
 
+// The fill of a standard whose pass stored its Y: it runs to its end whatever the abort (which
+// ends the sweep after the pass), so that the stored Y never lacks its standards.
+inline TRunFill StandardFill(TRunFill f) {
+  f.cancel = nullptr;
+  return f;
+}
+
 class TSimulationRun {
 public:
   // `input` (with its mesh and ports), `env` and `cancel` must outlive the run. The run keeps its
@@ -93,6 +100,8 @@ private:
   // Once the main structure's storage is released: the sides whose tails copy their pair's get
   // the copies, when the run completed the tail.
   void CopySharedTails() noexcept;
+  // Some side this run de-embeds has fewer standards in the store than it has frequencies.
+  bool StoredStandardsIncomplete() const;
   int PassCount() const;
   int FrequenciesToCompute();
   bool TailPassPays();
@@ -112,7 +121,7 @@ private:
     result_.ResultsAvailable = available;
     env_.SetResultsAvailable(available);
   }
-  // Remembers the frequency of the pass an abort ended the sweep at.
+  // Remembers where an abort ended the sweep (passFrequency: the pass it ended at).
   void NoteAbort(double passFrequency);
   // The main structure's Z of this pass is filled, or cut short by an abort: asks whether an
   // incomplete matrix is used, solves and stores Y (stored: a Y went to the store).
@@ -212,7 +221,10 @@ private:
   std::optional<TSweepPlan> plan_; // chosen once per run, when its passes can first be moved
   std::int64_t freeCoresAt_ = -1;  // [ms] of RunClockMs when freeCores_ was looked at; -1: never
   bool aborted_ = false;           // the sweep ended on an abort
-  double abortedAt_ = 0.0;         // [GHz] the frequency of the pass that was aborted
+  // [GHz] where the aborted sweep stopped: its last frequency in the store, else (none) the
+  // frequency of the pass the abort cut.
+  double abortedAt_ = 0.0;
+  std::optional<double> lastStored_; // [GHz] the last pass of the sweep whose frequency is stored
 
   TRunStructure main_;
   OwnedComplexMatrix Y_;

@@ -129,6 +129,7 @@ bool TSimulationRun::Sweep() {
     // pass.
     int idx = 0;
     if (store_.FrequencyIndexExists(freqGHz_, idx)) {
+      lastStored_ = freqGHz_;
       Advance();
       continue;
     }
@@ -159,7 +160,7 @@ TSimulationRun::PassEnd TSimulationRun::Guarded(const std::function<PassEnd()>& 
 void TSimulationRun::NoteAbort(double passFrequency) {
   if (cancel_.Requested() && !aborted_) {
     aborted_ = true;
-    abortedAt_ = passFrequency;
+    abortedAt_ = lastStored_.value_or(passFrequency);
   }
 }
 
@@ -252,10 +253,12 @@ TSimulationRun::PassEnd TSimulationRun::Pass(int idx, std::int64_t passStart) {
       end != PassEnd::Continue)
     return end;
   if (fitPending) CompleteTailFit(mainFill, progress, tailsComplete);
-  // The sides' matrices go with a stored Y only: the store's lists stay aligned with its
-  // frequency list.
+  // The sides' matrices go with a stored Y, and a stored Y always gets them, an abort
+  // meanwhile included: entry i of every list of the store belongs to frequency i, and a
+  // frequency kept without its standards would shift those of every later one (a run started
+  // again skips the stored frequency and would never fill its standards).
   if (!fromFile_) {
-    if (!cancel_.Requested() && stored) {
+    if (stored) {
       DeembedSides(fs, idx, tailsComplete);
     } else if (computingTail) {
       for (const TRunStandard& sd : std_)
@@ -308,6 +311,7 @@ TSimulationRun::PassEnd TSimulationRun::SolveFilledPass(const TFrequencyState& f
       store_.InsertResultMatrix(fs.freqGHz, idx, Y_.Get());
       env_.InsertFrequIn3DGraph(idx, fs.freqGHz);
       stored = true;
+      lastStored_ = fs.freqGHz;
       break;
     }
   }
@@ -370,11 +374,6 @@ void TSimulationRun::DeembedSides(const TFrequencyState& fs, int idx, bool& tail
   for (int s = 0; s < 4; ++s) {
     TRunStandard& sd = std_[static_cast<std::size_t>(s)];
     if (!sd.present) continue;
-    // An abort during one side's fill skips the later sides.
-    if (cancel_.Requested()) {
-      tailsComplete = false;
-      continue;
-    }
     reports_.DeembeddingSide(static_cast<TDeembedSide>(s), fs.freqGHz);
     const StandardBox box = StandardBoxOf(s);
     reports_.StandardFillProgress(box.xModes);
@@ -406,12 +405,12 @@ void TSimulationRun::DeembedSides(const TFrequencyState& fs, int idx, bool& tail
           continue;
         }
       }
-      const TRunFillResult fill = kernel_.Fill(
-          FillOf(sd.s, standard, sideMaterials, box.xModes, box.zModes, box.a, box.b, m1, m2, noM3_),
-          progress);
+      const TRunFillResult fill = kernel_.Fill(StandardFill(FillOf(sd.s, standard, sideMaterials, box.xModes,
+                                                                   box.zModes, box.a, box.b, m1, m2, noM3_)),
+                                               progress);
       if (!fill.stackOk) throw EKernelFault{};
-      // A standard cut short by an abort would give a wrong de-embedding matrix: none is stored.
-      if (!fill.modesComplete || cancel_.Requested()) {
+      // A standard cut short would give a wrong de-embedding matrix: none is stored.
+      if (!fill.modesComplete) {
         tailsComplete = false;
         continue;
       }

@@ -113,6 +113,9 @@ struct FakeKernel {
   std::atomic<int> fillsOnWorkers{0};
   std::atomic<int> mainActiveFills{0}, standardActiveFills{0}; // fills told of active bricks
   double abortFillAt = 0; // the fill at this frequency sets AbortRequested
+  // The standard's fill at this frequency sets AbortRequested, and stops short when the run lets
+  // the abort stop it.
+  double abortStandardAt = 0;
   double failSolveAt = 0; // the solve at this frequency fails
   double nanFillAt = 0;   // the fill at this frequency computes 0 / 0
   double throwFillAt = 0; // the fill at this frequency throws
@@ -140,6 +143,10 @@ struct FakeKernel {
       if (At(fs, abortFillAt) && !fs.fillingStandard) {
         AbortRequested = true;
         r.modesComplete = false;
+      }
+      if (At(fs, abortStandardAt) && fs.fillingStandard) {
+        AbortRequested = true;
+        r.modesComplete = !f.cancel || !f.cancel->Requested();
       }
       return r;
     };
@@ -416,9 +423,9 @@ TEST_F(SimulationDriverTest, AbortDuringAFillAsksWhetherToUseTheIncompleteMatrix
   struct Case {
     int answer;
     std::vector<double> stored;
-    std::size_t standards;
+    const char* stoppedAt; // the last frequency stored
   };
-  for (const Case& c : {Case{mrNo, {1.0}, 1}, Case{mrYes, {1.0, 1.5}, 1}}) {
+  for (const Case& c : {Case{mrNo, {1.0}, "1"}, Case{mrYes, {1.0, 1.5}, "1.5"}}) {
     SCOPED_TRACE(c.answer);
     events.clear();
     store.freqs.clear();
@@ -435,14 +442,16 @@ TEST_F(SimulationDriverTest, AbortDuringAFillAsksWhetherToUseTheIncompleteMatrix
               std::vector<std::string>{"The MoM Matrix may be incomplete: do you want to proceed "
                                        "in computing Network parameters with the available matrix?"});
     EXPECT_EQ(store.freqs, c.stored);
-    EXPECT_EQ(store.standards[0].size(), c.standards); // never a de-embedding matrix for the aborted pass
+    // A Y kept from the incomplete matrix gets its standard: each standard stays at its frequency.
+    EXPECT_EQ(store.standards[0].size(), c.stored.size());
     EXPECT_FALSE(SimulationRunning);
     // The log says where the run stopped, and every Touchstone file holds the same frequencies.
-    EXPECT_EQ(
-        Only("log Computation aborted"),
-        std::vector<std::string>{"log Computation aborted at 1.5 GHz: the result files hold 1 frequencies"});
-    EXPECT_EQ(Lines(folder / "Y.Y2p").size(), 3u);
-    EXPECT_EQ(Lines(result.outputs.Standards[0].Hidden).size(), 3u);
+    const std::string count = std::to_string(c.stored.size());
+    EXPECT_EQ(Only("log Computation aborted"),
+              std::vector<std::string>{"log Computation aborted at " + std::string(c.stoppedAt) +
+                                       " GHz: the result files hold " + count + " frequencies"});
+    EXPECT_EQ(Lines(folder / "Y.Y2p").size(), 2 + c.stored.size());
+    EXPECT_EQ(Lines(result.outputs.Standards[0].Hidden).size(), 2 + c.stored.size());
   }
   // Unattended, the incomplete matrix is not used.
   store.freqs.clear();
@@ -490,10 +499,48 @@ TEST_F(SimulationDriverTest, AbortDuringAFillAmongParallelWorkersAsksTheSameQues
                                        "in computing Network parameters with the available matrix?"});
     EXPECT_EQ(store.freqs, c.stored);
     EXPECT_EQ(Only("log Computation aborted"),
-              std::vector<std::string>{"log Computation aborted at 1.5 GHz: the result files hold " +
-                                       std::to_string(c.stored.size()) + " frequencies"});
+              std::vector<std::string>{"log Computation aborted at " + FakeStore::Text(c.stored.back()) +
+                                       " GHz: the result files hold " + std::to_string(c.stored.size()) +
+                                       " frequencies"});
     EXPECT_EQ(Lines(folder / "Y.Y2p").size(), 2 + c.stored.size());
     EXPECT_FALSE(SimulationRunning);
+  }
+}
+
+// An abort that reaches a standard's fill after the pass stored its Y lets that fill end: the
+// frequency keeps its standard, the sweep ends, and the runs started again fill the standards of
+// the frequencies they compute, each at its own frequency, one frequency at a time and side by side.
+TEST_F(SimulationDriverTest, AbortDuringAStandardKeepsEachStandardAtItsFrequencyAcrossRestarts) {
+  EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.FMinGHz = 1, fp.FMaxGHz = 3, fp.NStep = 5; });
+  // The fake's standard of frequency f is f in its first entry: it tells which frequency it belongs to.
+  const auto expectAligned = [&] {
+    ASSERT_EQ(store.standards[0].size(), store.freqs.size());
+    for (std::size_t k = 0; k < store.freqs.size(); ++k)
+      EXPECT_EQ(store.standards[0][k][0][0].Re, store.freqs[k]) << k;
+  };
+  for (const int workers : {1, 3}) {
+    SCOPED_TRACE(workers);
+    SweepWorkerLimit = workers;
+    store.freqs.clear();
+    store.raw.clear();
+    store.standards = {};
+    for (const double stopAt : {1.5, 2.5, 0.0}) {
+      events.clear();
+      kernel.abortStandardAt = stopAt;
+      RunServices.Kernel = kernel.Make();
+      const TRunResult result = RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
+      EXPECT_EQ(result.Aborted, stopAt > 0);
+      expectAligned();
+      // Side by side, passes after the stopped one may be kept too.
+      if (workers == 1 && stopAt == 1.5) {
+        EXPECT_EQ(store.freqs, (std::vector<double>{1.0, 1.5}));
+        EXPECT_EQ(Only("log Computation aborted"),
+                  std::vector<std::string>{"log Computation aborted at 1.5 GHz: the result files hold 2 "
+                                           "frequencies"});
+      }
+    }
+    EXPECT_EQ(store.freqs, (std::vector<double>{1.0, 1.5, 2.0, 2.5, 3.0}));
+    EXPECT_TRUE(dialogs.Texts().empty());
   }
 }
 

@@ -1,0 +1,201 @@
+// A desktop run stopped and started again, on the frame's computation road: the project's
+// result files after the last run and the save equal those of one run that went through, the
+// de-embedding standards included, and the saved project reopens with all of them.
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/frame_host.h"
+#include "app/program_project_services.h"
+#include "config_dir_fixture.h"
+#include "frame/main_window_model.h"
+#include "frame/progress_form.h"
+#include "platform/dialogs.h"
+#include "platform/message_log.h"
+#include "program_services_scope.h"
+#include "project/computation_command.h"
+#include "project/project_commands.h"
+#include "project/project_state.h"
+#include "solver/simulation_driver.h"
+#include "solver_settings/solver_state.h"
+
+namespace quelmar {
+namespace {
+
+// The frame's host, whose user presses Abort/Pause (and Yes) once the de-embedding standards of
+// the frequency `stopAt` start filling: that pass has stored its Y by then.
+class StoppingHost : public TFrameHost {
+public:
+  explicit StoppingHost(double stopAtGHz) : stopAt_(stopAtGHz) {}
+  TRunResult RunEmSimulation(const TRunInput& input) override {
+    TRunInput run = input;
+    run.services.Kernel.Fill = [fill = input.services.Kernel.Fill, stopAt = stopAt_](const TRunFill& f,
+                                                                                    RunObserver& observer) {
+      const TFrequencyState& fs = *f.frequency;
+      if (stopAt > 0 && fs.fillingStandard && std::abs(fs.freqGHz - stopAt) < 1e-9) AbortRequested = true;
+      return fill(f, observer);
+    };
+    return TFrameHost::RunEmSimulation(run);
+  }
+
+private:
+  double stopAt_; // [GHz]; 0: never
+};
+
+// The numbers of a Touchstone file's data lines, in order.
+std::vector<double> TouchstoneNumbers(const std::string& file) {
+  std::ifstream in(file);
+  EXPECT_TRUE(in.good()) << file;
+  std::vector<double> numbers;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '!' || line[0] == '#') continue;
+    std::istringstream values(line);
+    for (double v = 0; values >> v;)
+      numbers.push_back(v);
+  }
+  return numbers;
+}
+
+class RestartedRunTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    previous_ = SetDialogService(&dialogs_);
+    ProgressForm = TProgressForm{};
+    FmMainWindow = TFmMainWindow{};
+    FmEvents.Memo1.Lines.Clear();
+    InstallFrameWiring();
+    scope_.emplace(services_);
+  }
+  void TearDown() override {
+    SweepWorkerLimit = 0;
+    scope_.reset();
+    ClearProjectModified();
+    RunServices.Presentation = nullptr;
+    ProgressForm = TProgressForm{};
+    FmMainWindow = TFmMainWindow{};
+    SetDialogService(previous_);
+  }
+  // A copy of the through line in its own folder: the same project name in every folder.
+  std::string CopyExample(const std::string& folder) {
+    std::filesystem::create_directories(folder_.Path() + "/" + folder);
+    const std::string target = folder_.Path() + "/" + folder + "/p.kvx";
+    std::filesystem::copy_file(std::string(QUELMAR_TEST_DATA) + "/../../examples/microstrip_through.kvx",
+                               target, std::filesystem::copy_options::overwrite_existing);
+    return target;
+  }
+  static bool LogHas(const std::string& part) {
+    const std::vector<std::string>& lines = FmEvents.Memo1.Lines.All();
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return l.find(part) != std::string::npos; });
+  }
+
+  ScopedConfigDir config_;
+  PrivateTempFolder folder_;
+  HeadlessDialogs dialogs_;
+  DialogService* previous_ = nullptr;
+  SaveNameServices<TProgramProjectServices> services_;
+  std::optional<ProgramServicesScope> scope_;
+};
+
+// The four result files of the project `project`, as numbers.
+std::vector<std::vector<double>> ResultNumbers(const std::string& project) {
+  std::vector<std::vector<double>> all;
+  for (const char* name : {"Yp.Y2p", "DLYp.y2p", "DRYp.y2p", "DeembYp.y2p"})
+    all.push_back(TouchstoneNumbers(std::filesystem::path(project).parent_path() / name));
+  return all;
+}
+
+// Every number of `got` within 1e-9 of the largest of `want`'s file.
+void ExpectSameResults(const std::vector<std::vector<double>>& want, const std::vector<std::vector<double>>& got) {
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t file = 0; file < want.size(); ++file) {
+    SCOPED_TRACE(file);
+    ASSERT_EQ(got[file].size(), want[file].size());
+    ASSERT_FALSE(want[file].empty());
+    double scale = 0;
+    for (const double v : want[file])
+      scale = std::max(scale, std::abs(v));
+    for (std::size_t i = 0; i < want[file].size(); ++i)
+      ASSERT_LE(std::abs(got[file][i] - want[file][i]), 1e-9 * scale) << "number " << i;
+  }
+}
+
+// Stopped while the standards of 3 GHz are filled, started again (the "not modified; start
+// anyway?" question answered with its default), stopped at 5 GHz, started again to the end and
+// saved: the raw, standard and de-embedded files equal those of one run that went through, one
+// frequency at a time and side by side.
+TEST_F(RestartedRunTest, RunStoppedTwiceSavesTheFilesOfOneUninterruptedRun) {
+  for (const int workers : {1, 2}) {
+    SCOPED_TRACE(workers);
+    SweepWorkerLimit = workers;
+    const std::string once = CopyExample("once" + std::to_string(workers));
+    ASSERT_EQ(FrameRunCommandLine({once}), 0);
+    StoppingHost through(0);
+    ASSERT_EQ(Computation1ClickStaged(through), TComputationOutcome::Ran);
+    ASSERT_TRUE(Save2Click());
+
+    const std::string stopped = CopyExample("stopped" + std::to_string(workers));
+    ASSERT_EQ(FrameRunCommandLine({stopped}), 0);
+    for (const double stopAt : {3.0, 5.0, 0.0}) {
+      SCOPED_TRACE(stopAt);
+      FmEvents.Memo1.Lines.Clear();
+      StoppingHost host(stopAt);
+      ASSERT_EQ(Computation1ClickStaged(host), TComputationOutcome::Ran);
+      ASSERT_TRUE(host.RunResult);
+      EXPECT_EQ(host.RunResult->Aborted, stopAt > 0);
+      // One frequency at a time, the run ends with the pass it was stopped in, standards and all.
+      if (workers == 1 && stopAt > 0) {
+        EXPECT_TRUE(LogHas("Computation aborted at " + std::to_string(static_cast<int>(stopAt)) +
+                           " GHz: the result files hold " + std::to_string(static_cast<int>(stopAt)) +
+                           " frequencies"));
+      }
+    }
+    ASSERT_TRUE(Save2Click());
+    ExpectSameResults(ResultNumbers(once), ResultNumbers(stopped));
+
+    // Reopened with its results, every standard file holds every frequency of the results.
+    FmEvents.Memo1.Lines.Clear();
+    dialogs_.QueueAnswer(mrOk); // "Load simulation from file?"
+    ASSERT_TRUE(ToolBOpenClick(stopped));
+    EXPECT_FALSE(LogHas("Error while loading de-embedding files"));
+    EXPECT_TRUE(ProjectResults.ResultsAvailable);
+  }
+}
+
+// A project whose standard files hold fewer frequencies than its results (saved by a run that
+// lost standards) reopens with the standards it has; computed again, its stored frequencies are
+// not taken as done, and the saved files are those of one run that went through.
+TEST_F(RestartedRunTest, StoredResultsMissingStandardsAreComputedAgain) {
+  SweepWorkerLimit = 1;
+  const std::string project = CopyExample("short");
+  ASSERT_EQ(FrameRunCommandLine({project}), 0);
+  StoppingHost through(0);
+  ASSERT_EQ(Computation1ClickStaged(through), TComputationOutcome::Ran);
+  ASSERT_TRUE(Save2Click());
+  const std::vector<std::vector<double>> whole = ResultNumbers(project);
+  for (const char* name : {"DLYp.y2p", "DRYp.y2p"}) {
+    const std::string file = (std::filesystem::path(project).parent_path() / name).string();
+    std::ifstream in(file, std::ios::binary);
+    std::string text{std::istreambuf_iterator<char>(in), {}};
+    text.erase(text.rfind('\n', text.size() - 2) + 1); // the last frequency's line
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+  }
+  dialogs_.QueueAnswer(mrOk); // "Load simulation from file?"
+  ASSERT_TRUE(ToolBOpenClick(project));
+  EXPECT_TRUE(LogHas("Error while loading de-embedding files"));
+
+  StoppingHost again(0);
+  ASSERT_EQ(Computation1ClickStaged(again), TComputationOutcome::Ran);
+  ASSERT_TRUE(Save2Click());
+  ExpectSameResults(whole, ResultNumbers(project));
+}
+
+} // namespace
+} // namespace quelmar
