@@ -125,6 +125,27 @@ TEST(RunReports, TitleCountsPassesAndEndsDone) {
   EXPECT_EQ(view.titles, (std::vector<std::string>{"Orlix: Done"}));
 }
 
+// A run started again skips the frequencies already stored: the bar counts them with the
+// passes, as the title does, so both show the same share of the sweep.
+TEST(RunReports, OverallBarCountsThePassesTheTitleCounts) {
+  RecordingView view;
+  TRunReports reports(view);
+  reports.ProgressShown(16, 600, 0);
+  struct Case {
+    int advancedCounter;
+    int position;
+    const char* title;
+  };
+  for (const Case& c : {Case{50, 49, "Orlix: Processing 8%"}, Case{2, 1, "Orlix: Processing 0%"},
+                        Case{600, 599, "Orlix: Processing 100%"}}) {
+    reports.PassFinished(c.advancedCounter, 600);
+    EXPECT_EQ(view.overall.Position, c.position);
+    EXPECT_EQ(view.titles.back(), c.title);
+  }
+  reports.PassFinished(601, 600); // after the last pass: a full bar, the title unchanged
+  EXPECT_EQ(view.overall.Position, 600);
+}
+
 TEST(RunReports, AfterTheRun) {
   RecordingView view;
   TRunReports reports(view);
