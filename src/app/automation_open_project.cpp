@@ -157,7 +157,8 @@ void TOpenProject::SetUserFrequencies(const std::vector<double>& ghz) {
 
 void TOpenProject::ApplySweepFields() {
   if (UserFrequencyList.empty()) return;
-  EditFrequencyPlan([](TFrequencyPlan& p) { p.FMinGHz = p.FMaxGHz = 0; });
+  // The exit handlers change what differs from the sweep as it stands: a host that sets the
+  // project's own frequencies keeps its cell sizes and mode counts.
   DataForm.EStartf.SetText(FloatToStr(UserFrequencyList.front()));
   DataForm.EStop.SetText(FloatToStr(UserFrequencyList.back()));
   DataForm.EStartfExit();
@@ -235,6 +236,9 @@ void TOpenProject::Install(const TDefinedStructure& s) {
   UseHostFrequencyList();
   ResultsValid = false;
   RedrawLayout(true);
+  // A defined structure has no sweep of its own yet: the host's frequencies become its sweep
+  // (ApplySweepFields) as new values, sizing the cells for them.
+  if (!UserFrequencyList.empty()) EditFrequencyPlan([](TFrequencyPlan& p) { p.FMinGHz = p.FMaxGHz = 0; });
 }
 
 bool TOpenProject::SaveProject(const std::string& file) {

@@ -183,6 +183,58 @@ TEST_F(AutomationRunTest, HostDefinedMicrostripGivesTheYOfTheSameProjectRunUnatt
   EXPECT_LE(std::abs(hosted[0][0] - hosted[0][3]), 2e-2 * std::abs(hosted[0][0]));
 }
 
+// The value of a project text's "KEY=" line, "" when it has none.
+std::string KeyLine(const std::string& project, const std::string& key) {
+  std::istringstream lines(project);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind(key + "=", 0) == 0) return line.substr(0, line.find_last_not_of('\r') + 1);
+  return {};
+}
+
+// A host that loads a project and sets the project's own frequencies computes the project as it
+// stands: the cells keep their sizes and the mode counts theirs, so the host's Y is the Y that
+// "/R" computes for the same file, and the project the host saves computes the same again.
+TEST_F(AutomationRunTest, HostSettingTheProjectsOwnFrequenciesGetsTheYOfTheUnattendedRun) {
+  const std::string example = std::string(QUELMAR_TEST_DATA) + "/../../examples/microstrip_through.kvx";
+  std::ifstream in(example, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  const std::string file = folder_.Path() + "/through.kvx";
+  std::filesystem::copy_file(example, file);
+  ASSERT_EQ(FrameRunCommandLine({file, "/R"}), 0);
+  const auto unattended = ReadTouchstoneY(folder_.Path() + "/DeembYthrough.y2p", 2);
+  ASSERT_EQ(unattended.size(), 6u); // 1 to 6 GHz
+  std::ifstream savedIn(file, std::ios::binary);
+  const std::string saved{std::istreambuf_iterator<char>(savedIn), {}};
+
+  TOpenProject project;
+  TOrlix server(project);
+  std::istringstream load(bytes);
+  ASSERT_EQ(server.Load(load), S_OK);
+  std::vector<std::pair<double, double>> cells;
+  for (const auto& shape : ListaOggetti)
+    cells.emplace_back(shape->FracLambdax, shape->FracLambdaz);
+  ASSERT_EQ(server.SetFrequencies(6, {1e9, 2e9, 3e9, 4e9, 5e9, 6e9}), S_OK);
+  RecordingDialog dialog;
+  ASSERT_EQ(server.Simulate(&dialog), S_OK);
+  std::vector<std::complex<double>> all;
+  ASSERT_EQ(server.GetAllYMatrix(6, 2, all), S_OK);
+  ASSERT_EQ(all.size(), 24u);
+  for (size_t k = 0; k < 6; ++k)
+    for (size_t i = 0; i < 4; ++i)
+      EXPECT_LE(std::abs(all[4 * k + i] - unattended[k][i]), 1e-9 * std::abs(unattended[k][i]))
+          << "frequency " << k << " entry " << i;
+
+  ASSERT_EQ(ListaOggetti.size(), cells.size());
+  for (size_t i = 0; i < cells.size(); ++i) {
+    EXPECT_EQ(ListaOggetti[i]->FracLambdax, cells[i].first) << i;
+    EXPECT_EQ(ListaOggetti[i]->FracLambdaz, cells[i].second) << i;
+  }
+  std::ostringstream hosted;
+  ASSERT_EQ(server.Save(hosted, true), S_OK);
+  for (const std::string key : {"NMAX", "MMAX", "FMIN", "FMAX"})
+    EXPECT_EQ(KeyLine(hosted.str(), key), KeyLine(saved, key)) << key;
+}
+
 // Ports of a defined structure are attached directly, not by arming the editor's tools; each kind
 // must come out as the tool's click at the same point makes it.
 TEST_F(AutomationRunTest, DefinedPortsAreThoseTheEditorsToolsPlaceAtTheSamePoints) {
