@@ -1,11 +1,13 @@
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "charts/plot_form.h"
+#include "layout/port.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 
@@ -144,6 +146,38 @@ TEST_F(PlotFormTest, DataSourceChangeClampsThePortsAndEmptiesThemWithoutPorts) {
   form.SelectDataSource(0); // the editor holds no port
   EXPECT_EQ(form.PortCount, 0);
   EXPECT_EQ(form.ComboPort1, -1);
+}
+
+// A new run rebuilds trace 1 on the current simulation: it keeps the ports it showed while the
+// project still has them (S21 stays S21 through the run's switch to S), and takes port 1 when not.
+TEST_F(PlotFormTest, RebuiltFirstTraceKeepsItsPortsWhileTheProjectHasThem) {
+  struct Case {
+    int ports;
+    int to, from; // what trace 1 shows afterwards
+  };
+  for (const Case& c : {Case{2, 1, 0}, Case{3, 1, 0}, Case{1, 0, 0}}) {
+    SCOPED_TRACE(c.ports);
+    ListaPorte.clear(); // the editor's ports, which the current simulation's traces have
+    for (int p = 0; p < c.ports; ++p)
+      ListaPorte.push_back(std::make_unique<TEdgePort>());
+    form.SelectDataSource(1);
+    form.ComboPort1 = 1; // S21: to port 2 from port 1
+    form.ComboPort2 = 0;
+    form.ComboPort1Change();
+    form.CheckDB = true;
+    form.SetDB(true);
+    form.InitializeListOfPorts(c.ports);
+    form.ComboTypeMatrix = MeasS; // as the end of the run sets it
+    form.ComboTypeMatrixChange();
+    const TIndexSetup& trace = form.SettingToTrace.front();
+    EXPECT_EQ(trace.source, 0);
+    EXPECT_EQ(trace.TPort, c.to);
+    EXPECT_EQ(trace.FPort, c.from);
+    EXPECT_TRUE(trace.dB);
+    EXPECT_EQ(form.ComboPort1, c.to);
+    EXPECT_EQ(form.ComboPort2, c.from);
+  }
+  ListaPorte.clear();
 }
 
 TEST_F(PlotFormTest, RemovingASourceLeavesNoTraceOnAMissingOrMovedSource) {
