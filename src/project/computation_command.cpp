@@ -338,6 +338,9 @@ TComputationOutcome Computation1ClickStaged(TComputationHost& host) {
         "Error: the result files could not all be written; those beside the project are kept as they were");
     DiscardStagedRunOutputs();
   }
+  // The log's "have been exported in" names the files the save is to write.
+  if (outcome == TComputationOutcome::Ran && !ProjectRunOutputs.Staged.empty())
+    LogAdd(ResultsWrittenOnSaveText);
   return outcome;
 }
 

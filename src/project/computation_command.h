@@ -130,5 +130,8 @@ inline constexpr const char* ModeCountQuestion =
 inline constexpr const char* ProcessingTitle = " ORLIX: Processing ";
 inline constexpr const char* IdleTitle = " ORLIX";
 inline constexpr const char* EditingModeText = "Editing mode";
+// The last log line of a desktop run whose result files wait for the project's save.
+inline constexpr const char* ResultsWrittenOnSaveText =
+    "The result files of this run are written beside the project when the project is saved";
 
 } // namespace quelmar

@@ -105,6 +105,12 @@ TEST_F(FrameHostTest, CommandLineProjectOpensAndComputationShowsTheRunInTheFrame
   const auto log = FmEvents.Memo1.Lines.All();
   EXPECT_TRUE(std::any_of(log.begin(), log.end(),
                           [](const std::string& l) { return l.rfind("Time for Computation", 0) == 0; }));
+  // The log names the files the save writes, and says last that they wait for it.
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) {
+    return l == "Raw Results (with no de-embed) have been exported in Ymicrostrip_through.Y2p";
+  }));
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), ResultsWrittenOnSaveText);
   for (const std::string& text : dialogs_.Texts())
     EXPECT_EQ(text.find("Numerical Error"), std::string::npos);
 }

@@ -162,6 +162,8 @@ TEST_F(HeadlessRun, EveryLogLineReachesStderrOnce) {
         "The numbers of modes were set to the suggested values", "Time for Computation",
         "Raw Results (with no de-embed) have been exported", "De-embeddded Results have been exported"})
     EXPECT_EQ(Occurrences(stderr_, line), 1) << line << "\n" << stderr_;
+  // "/R" saves as soon as the run ends: no result waits for a save.
+  EXPECT_EQ(Occurrences(stderr_, ResultsWrittenOnSaveText), 0) << stderr_;
 }
 
 // Each file the log says was exported is on disk under exactly that name (file names are case
