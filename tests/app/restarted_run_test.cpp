@@ -37,7 +37,7 @@ public:
   TRunResult RunEmSimulation(const TRunInput& input) override {
     TRunInput run = input;
     run.services.Kernel.Fill = [fill = input.services.Kernel.Fill, stopAt = stopAt_](const TRunFill& f,
-                                                                                    RunObserver& observer) {
+                                                                                     RunObserver& observer) {
       const TFrequencyState& fs = *f.frequency;
       if (stopAt > 0 && fs.fillingStandard && std::abs(fs.freqGHz - stopAt) < 1e-9) AbortRequested = true;
       return fill(f, observer);
@@ -113,7 +113,8 @@ std::vector<std::vector<double>> ResultNumbers(const std::string& project) {
 }
 
 // Every number of `got` within 1e-9 of the largest of `want`'s file.
-void ExpectSameResults(const std::vector<std::vector<double>>& want, const std::vector<std::vector<double>>& got) {
+void ExpectSameResults(const std::vector<std::vector<double>>& want,
+                       const std::vector<std::vector<double>>& got) {
   ASSERT_EQ(got.size(), want.size());
   for (std::size_t file = 0; file < want.size(); ++file) {
     SCOPED_TRACE(file);
