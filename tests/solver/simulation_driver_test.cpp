@@ -529,9 +529,9 @@ TEST_F(SimulationDriverTest, AbortDuringAStandardKeepsEachStandardAtItsFrequency
       kernel.abortStandardAt = stopAt;
       RunServices.Kernel = kernel.Make();
       const TRunResult result = RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
-      EXPECT_EQ(result.Aborted, stopAt > 0);
       expectAligned();
-      // Side by side, passes after the stopped one may be kept too.
+      // Side by side, passes after the stopped one may be kept too (the next stop's among them).
+      if (workers == 1) EXPECT_EQ(result.Aborted, stopAt > 0);
       if (workers == 1 && stopAt == 1.5) {
         EXPECT_EQ(store.freqs, (std::vector<double>{1.0, 1.5}));
         EXPECT_EQ(Only("log Computation aborted"),
