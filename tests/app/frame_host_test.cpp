@@ -49,6 +49,8 @@ protected:
     scope_.emplace(services_);
   }
   void TearDown() override {
+    // What a test's run left waiting goes with it, and the lock of its project's outputs too.
+    DiscardProjectRunOutputs();
     scope_.reset();
     ClearProjectModified();
     RunServices.Presentation = nullptr;
