@@ -6,9 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <map>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,43 +18,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "app/frame_host.h"
-#include "app/program_project_services.h"
 #include "app/startup.h"
-#include "config_dir_fixture.h"
 #include "design/optimizer_window.h"
 #include "design/parametric_window.h"
-#include "frame/main_window_model.h"
-#include "frame/progress_form.h"
-#include "platform/dialogs.h"
+#include "frame_host_fixture.h"
+#include "output_lock_probe.h"
 #include "platform/files.h"
-#include "platform/message_log.h"
-#include "program_services_scope.h"
 #include "project/computation_command.h"
 #include "project/output_lock.h"
 #include "project/project_commands.h"
-#include "project/project_state.h"
 #include "project/recent_files.h"
-#include "solver/simulation_driver.h"
 #include "solver_settings/solver_state.h"
-#include "temp_folder.h"
 
 namespace quelmar {
 namespace {
-
-using Files = std::map<std::string, std::string>; // file name -> bytes
-
-// The regular files of `folder`, hidden ones only when asked.
-Files FilesIn(const std::string& folder, bool hidden = false) {
-  Files files;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) {
-    const std::string name = e.path().filename().string();
-    if (!e.is_regular_file() || (!hidden && name.front() == '.')) continue;
-    std::ifstream in(e.path(), std::ios::binary);
-    files[name] = std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  return files;
-}
 
 // The result files a saved project names ("//RESULTSFILE=<sum> <name>").
 std::set<std::string> NamedResultFiles(const std::string& project) {
@@ -82,20 +57,9 @@ std::set<std::string> TwoPortResultSet(const std::string& base) {
 // The run's files waiting, hidden, for the save.
 int WaitingFiles(const std::string& folder) {
   int n = 0;
-  for (const auto& [name, bytes] : FilesIn(folder, true))
+  for (const auto& [name, bytes] : ReadFolder(folder, true))
     n += name.find(".~run") != std::string::npos;
   return n;
-}
-
-// Whether a process other than this one could take the lock of the project's outputs now (an
-// open file description of its own, as another process has).
-bool OutputsLockFree(const std::string& project) {
-  const int fd =
-      ::open(TOutputNamesLock::LockFileName(project).c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-  ::close(fd);
-  return free;
 }
 
 // Another program holding the project's lock while it lives.
@@ -114,41 +78,17 @@ private:
   int fd_;
 };
 
-// Message boxes answered from the queue; `OnBox` sees the program as it is while a box is open.
-class WatchedDialogs : public HeadlessDialogs {
-public:
-  std::function<void(const std::string&)> OnBox;
-  int Ask(const DialogRequest& request, bool unattended) override {
-    if (OnBox) OnBox(request.text);
-    return HeadlessDialogs::Ask(request, unattended);
-  }
-};
-
-class ResultsSaveRoads : public ::testing::Test {
+class ResultsSaveRoads : public FrameHostTest {
 protected:
-  void SetUp() override {
-    previous_ = SetDialogService(&dialogs_);
-    ProgressForm = TProgressForm{};
-    FmMainWindow = TFmMainWindow{};
-    FmEvents.Memo1.Lines.Clear();
-    InstallFrameWiring();
-    scope_.emplace(services_);
-  }
   void TearDown() override {
     SetWriteFaultHook(nullptr);
-    DiscardProjectRunOutputs();
-    scope_.reset();
-    ClearProjectModified();
-    RunServices.Presentation = nullptr;
-    ProgressForm = TProgressForm{};
-    FmMainWindow = TFmMainWindow{};
-    SetDialogService(previous_);
+    FrameHostTest::TearDown();
   }
   // A copy of the de-embedded two-port example in a folder of its own, opened as the desktop opens
   // a project named on its command line.
   std::string OpenExampleIn(const std::string& folderName) {
-    std::filesystem::create_directory(folder_.Path(folderName));
-    const std::string project = folder_.Path(folderName + "/p.kvx");
+    std::filesystem::create_directory(Path(folderName));
+    const std::string project = Path(folderName + "/p.kvx");
     std::filesystem::copy_file(std::string(QUELMAR_TEST_DATA) + "/../../examples/microstrip_through.kvx",
                                project);
     EXPECT_EQ(FrameRunCommandLine({project}), 0);
@@ -161,20 +101,10 @@ protected:
     dialogs_.QueueAnswer(mrOk); // the results are loaded
     EXPECT_TRUE(ToolBOpenClick(project));
     EXPECT_TRUE(ProjectResults.ResultsAvailable);
-    std::vector<std::string> lines;
-    for (const std::string& line : FmEvents.Memo1.Lines.All())
-      if (line.find("does not belong to this project") != std::string::npos ||
-          line.find("of this project is missing") != std::string::npos)
-        lines.push_back(line);
-    return lines;
+    return ForeignResultLines();
   }
 
-  ScopedConfigDir config_;
-  TempFolder folder_;
-  WatchedDialogs dialogs_;
-  DialogService* previous_ = nullptr;
-  SaveNameServices<TProgramProjectServices> services_;
-  std::optional<ProgramServicesScope> scope_;
+  std::string Path(const std::string& name) const { return folder_.Path() + name; }
 };
 
 // A Save As into another folder takes every result file along, whether the results were
@@ -185,10 +115,10 @@ TEST_F(ResultsSaveRoads, SaveAsCarriesEveryResultFileOfTheProject) {
     const std::string tag = reopened ? "reopened" : "computed";
     const std::string project = OpenExampleIn(tag);
     ASSERT_EQ(FrameComputation1Click(), TComputationOutcome::Ran);
-    Files before;
+    FolderFiles before;
     if (reopened) {
       ASSERT_TRUE(Save2Click());
-      before = FilesIn(folder_.Path(tag));
+      before = ReadFolder(Path(tag), false);
       ClearProjectModified();
       const auto recent = std::find(UsedFilesList.begin(), UsedFilesList.end(), project);
       ASSERT_NE(recent, UsedFilesList.end());
@@ -196,12 +126,12 @@ TEST_F(ResultsSaveRoads, SaveAsCarriesEveryResultFileOfTheProject) {
       ASSERT_TRUE(FmMainWindow.RunCommandItem("Reopen1", static_cast<int>(recent - UsedFilesList.begin())));
       ASSERT_TRUE(ProjectResults.ResultsAvailable);
     }
-    std::filesystem::create_directory(folder_.Path(tag + "-copy"));
-    const std::string copy = folder_.Path(tag + "-copy/b.kvx");
+    std::filesystem::create_directory(Path(tag + "-copy"));
+    const std::string copy = Path(tag + "-copy/b.kvx");
     services_.SaveName = copy;
     ASSERT_TRUE(ToolBSaveClick());
 
-    const Files saved = FilesIn(folder_.Path(tag + "-copy"));
+    const FolderFiles saved = ReadFolder(Path(tag + "-copy"), false);
     for (std::size_t i = 0; i < 4; ++i) {
       const std::string name = TwoPortResults("b")[i];
       ASSERT_TRUE(saved.contains(name)) << name;
@@ -212,7 +142,7 @@ TEST_F(ResultsSaveRoads, SaveAsCarriesEveryResultFileOfTheProject) {
     EXPECT_TRUE(saved.contains("b.dat"));
     EXPECT_EQ(NamedResultFiles(copy), TwoPortResultSet("b"));
     if (reopened) {
-      EXPECT_EQ(FilesIn(folder_.Path(tag)), before);
+      EXPECT_EQ(ReadFolder(Path(tag), false), before);
     }
     EXPECT_EQ(ReopenedForeignLines(copy), std::vector<std::string>{});
   }
@@ -225,8 +155,8 @@ TEST_F(ResultsSaveRoads, ParametricRunSavesEachSetWithItsOwnResults) {
   OpenExampleIn("sets");
   ASSERT_EQ(FrameComputation1Click(), TComputationOutcome::Ran);
   ASSERT_TRUE(Save2Click());
-  const std::string folder = folder_.Path("sets/");
-  const Files original = FilesIn(folder);
+  const std::string folder = Path("sets/");
+  const FolderFiles original = ReadFolder(folder, false);
   // The desktop's parametric window runs the frame's computation command.
   DesignServices.Compute = [] { FmMainWindow.RunCommand("Computation1"); };
   FmParametric = TFmParametric{};
@@ -235,7 +165,7 @@ TEST_F(ResultsSaveRoads, ParametricRunSavesEachSetWithItsOwnResults) {
   FmParametric.BRunParametricSClick();
   DesignServices.Compute = nullptr;
 
-  const Files after = FilesIn(folder);
+  const FolderFiles after = ReadFolder(folder, false);
 
   for (const auto& [name, bytes] : original)
     EXPECT_EQ(after.at(name), bytes) << name;
@@ -257,7 +187,7 @@ TEST_F(ResultsSaveRoads, ParametricRunSavesEachSetWithItsOwnResults) {
 // desktop runs in a child process; this one is the other program.
 TEST_F(ResultsSaveRoads, UnattendedRunBesideTheDesktopsWaitingResultsIsRefused) {
   const std::string project = OpenExampleIn("beside");
-  const std::string folder = folder_.Path("beside/");
+  const std::string folder = Path("beside/");
   ASSERT_EQ(FrameComputation1Click(), TComputationOutcome::Ran);
   ASSERT_TRUE(Save2Click());
   DiscardProjectRunOutputs(); // this process now holds nothing of the project
@@ -278,7 +208,7 @@ TEST_F(ResultsSaveRoads, UnattendedRunBesideTheDesktopsWaitingResultsIsRefused) 
   char ready = 0;
   ASSERT_EQ(::read(toParent[0], &ready, 1), 1);
   EXPECT_EQ(ready, '1');
-  const Files waiting = FilesIn(folder, true);
+  const FolderFiles waiting = ReadFolder(folder, true);
   EXPECT_EQ(WaitingFiles(folder), 5); // two Touchstone outputs, two standards, the results file
 
   std::string errors;
@@ -286,7 +216,7 @@ TEST_F(ResultsSaveRoads, UnattendedRunBesideTheDesktopsWaitingResultsIsRefused) 
   EXPECT_NE(RunHeadless(PlanStartup({project, "/R"}, false), errors), 0);
   const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(said.find(std::string("the project ") + project + ProjectHeldReason), std::string::npos) << said;
-  EXPECT_EQ(FilesIn(folder, true), waiting);
+  EXPECT_EQ(ReadFolder(folder, true), waiting);
 
   char go = '1';
   ASSERT_EQ(::write(toChild[1], &go, 1), 1);
@@ -305,7 +235,7 @@ TEST_F(ResultsSaveRoads, UnattendedRunBesideTheDesktopsWaitingResultsIsRefused) 
 // fails rather than name files it did not write.
 TEST_F(ResultsSaveRoads, DesktopKeepsOutOfAProjectAnotherProgramHolds) {
   const std::string project = OpenExampleIn("held");
-  const std::string folder = folder_.Path("held/");
+  const std::string folder = Path("held/");
   const std::string leftover = folder + ".Yp.Y2p.~runab12cd34";
   std::ofstream(leftover) << "a killed run's\r\n";
   {
@@ -326,12 +256,12 @@ TEST_F(ResultsSaveRoads, DesktopKeepsOutOfAProjectAnotherProgramHolds) {
 
   // Another program removed the waiting raw results and put its own under the project's name.
   ASSERT_EQ(FrameComputation1Click(), TComputationOutcome::Ran);
-  for (const auto& [name, bytes] : FilesIn(folder, true))
+  for (const auto& [name, bytes] : ReadFolder(folder, true))
     if (name.rfind(".Yp.Y2p.~run", 0) == 0) std::filesystem::remove(folder + name);
   std::ofstream(folder + "Yp.Y2p") << "another run's\r\n";
-  const Files before = FilesIn(folder);
+  const FolderFiles before = ReadFolder(folder, false);
   EXPECT_FALSE(Save2Click());
-  EXPECT_EQ(FilesIn(folder), before);
+  EXPECT_EQ(ReadFolder(folder, false), before);
 }
 
 // A save that fails (the folder full when the project file is written) puts every file back
@@ -343,19 +273,19 @@ int ProjectFileFull(const std::string& target) {
 
 TEST_F(ResultsSaveRoads, FailedSaveRollsBackBeforeItsBox) {
   const std::string project = OpenExampleIn("full");
-  const std::string folder = folder_.Path("full/");
+  const std::string folder = Path("full/");
   ASSERT_EQ(FrameComputation1Click(), TComputationOutcome::Ran);
   ASSERT_TRUE(Save2Click());
-  const Files old = FilesIn(folder);
+  const FolderFiles old = ReadFolder(folder, false);
   EditFrequencyPlan([](TFrequencyPlan& p) { p.NStep += 2; });
   ASSERT_EQ(FrameComputation1Click(), TComputationOutcome::Ran);
 
-  for (const std::string name : {project, folder + "q.kvx"}) {
+  for (const std::string& name : std::vector<std::string>{project, folder + "q.kvx"}) {
     SCOPED_TRACE(name);
-    std::optional<Files> atBox;
+    std::optional<FolderFiles> atBox;
     bool lockFreeAtBox = true;
     dialogs_.OnBox = [&](const std::string&) {
-      atBox = FilesIn(folder);
+      atBox = ReadFolder(folder, false);
       lockFreeAtBox = OutputsLockFree(name);
     };
     services_.SaveName = name;
@@ -367,11 +297,11 @@ TEST_F(ResultsSaveRoads, FailedSaveRollsBackBeforeItsBox) {
     ASSERT_TRUE(atBox);
     EXPECT_EQ(*atBox, old);
     EXPECT_FALSE(lockFreeAtBox);
-    EXPECT_EQ(FilesIn(folder), old);
+    EXPECT_EQ(ReadFolder(folder, false), old);
     EXPECT_EQ(WaitingFiles(folder), 5);
   }
   ASSERT_TRUE(Save2Click());
-  EXPECT_NE(FilesIn(folder).at("Yp.Y2p"), old.at("Yp.Y2p"));
+  EXPECT_NE(ReadFolder(folder, false).at("Yp.Y2p"), old.at("Yp.Y2p"));
   EXPECT_EQ(WaitingFiles(folder), 0);
   EXPECT_TRUE(OutputsLockFree(project));
 }

@@ -2,26 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <memory>
 
+#include "output_lock_probe.h"
 #include "temp_folder.h"
 
 namespace quelmar {
 namespace {
-
-// Whether another process could take the lock now (an open file description of its own).
-bool FreeForAnotherProcess(const std::string& project) {
-  const int fd =
-      ::open(TOutputNamesLock::LockFileName(project).c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-  ::close(fd);
-  return free;
-}
 
 // The program holds a project's lock for its waiting results while its save takes it again: the
 // lock stays held until the last of them lets go, whichever took it first.
@@ -35,12 +22,12 @@ TEST(OutputNamesLock, HeldInOneProcessUntilItsLastHolderLetsGo) {
     ASSERT_EQ(first->TryLock(project), TOutputNamesLock::Result::Locked);
     ASSERT_EQ(second->TryLock(project), TOutputNamesLock::Result::Locked);
     (firstGoesFirst ? first : second).reset();
-    EXPECT_FALSE(FreeForAnotherProcess(project));
+    EXPECT_FALSE(OutputsLockFree(project));
     (firstGoesFirst ? second : first).reset();
-    EXPECT_TRUE(FreeForAnotherProcess(project));
+    EXPECT_TRUE(OutputsLockFree(project));
     TOutputNamesLock again;
     EXPECT_EQ(again.TryLock(project), TOutputNamesLock::Result::Locked);
-    EXPECT_FALSE(FreeForAnotherProcess(project));
+    EXPECT_FALSE(OutputsLockFree(project));
   }
 }
 
