@@ -51,8 +51,9 @@ void TParametricHost::AddTrace(const std::string& setName, int kind) {
 }
 
 bool TParametricHost::SaveProjectAs(const std::string& path) {
-  ProjectFileName = path;
-  return Save2Click();
+  // Saved as a new project: the set's results go with the new name, and the project saved
+  // before keeps its own files. The save names the project after the set.
+  return SaveFile(path);
 }
 
 bool TParametricHost::FileExists(const std::string& path) const {

@@ -281,9 +281,8 @@ bool BatchCompute(const std::string& file, TCommandLineHost& host) {
                                                ? TAdvisoryFileLock::Result::Busy
                                                : projectLock.TryLock(file);
   if (locked == TAdvisoryFileLock::Result::Busy) {
-    LogAdd("Error: the project " + file +
-           " is being computed by another run; nothing is computed or saved (run it again when that one has "
-           "ended)");
+    LogAdd("Error: the project " + file + ProjectHeldReason +
+           "; nothing is computed or saved (run it again when that one has ended)");
     return false;
   }
   // Without the lock nothing keeps another run of the same outputs out.
@@ -294,10 +293,7 @@ bool BatchCompute(const std::string& file, TCommandLineHost& host) {
   }
   // With the lock no other run of the project is writing: hidden files of its outputs are what a
   // killed run left.
-  if (locked == TAdvisoryFileLock::Result::Locked)
-    if (const int removed = RemoveLeftRunTemporaries(file); removed > 0)
-      LogAdd("Removed " + std::to_string(removed) + " temporary files that an interrupted run of " + file +
-             " left behind");
+  if (locked == TAdvisoryFileLock::Result::Locked) RemoveLeftRunTemporariesWhenFree(file);
   if (!host.OpenFile(file)) {
     // A file read in part is a failed open too: its reason is shown as the desktop shows it.
     ShowFileError();

@@ -332,6 +332,18 @@ TComputationOutcome Computation1Click(TComputationHost& host) {
 
 TComputationOutcome Computation1ClickStaged(TComputationHost& host) {
   host.StageOutputs = true;
+  // The run's files wait beside the project until its save: from the run's start on, the lock of
+  // the project's outputs keeps other runs of it from taking them for leftovers or saving beside
+  // them. A folder that cannot hold the lock file (read-only, no locks) keeps no one out: the run
+  // goes on as before.
+  if (!ProjectFileName.empty() && HoldProjectOutputsLock(ProjectFileName) == TOutputNamesLock::Result::Busy) {
+    MessageDlg(ProjectHeldText + ProjectFileName + ProjectHeldReason, mtError, {mbOK}, 0);
+    host.HideProgress();
+    return TComputationOutcome::Refused;
+  }
+  struct Unlock {
+    ~Unlock() { ReleaseProjectOutputsLockWhenSaved(); }
+  } unlock;
   const TComputationOutcome outcome = Computation1Click(host);
   if (host.RunResult && !host.RunResult->ResultFilesWritten && !ProjectRunOutputs.Staged.empty()) {
     LogAdd(

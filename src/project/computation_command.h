@@ -127,6 +127,10 @@ inline constexpr const char* MagneticWallPortText =
 inline constexpr const char* ModeCountQuestion =
     "The suggested value for the number of modes to be used in the MoM matrix doesn't match the "
     "current setting; Do you want to verify the current settings?";
+// A run of the project refused because another program holds the lock of its outputs.
+inline constexpr const char* ProjectHeldText = "Unable to start computation: the project ";
+inline constexpr const char* ProjectHeldReason =
+    " is being computed by another run, or another program holds results of it that wait for their save";
 inline constexpr const char* ProcessingTitle = " ORLIX: Processing ";
 inline constexpr const char* IdleTitle = " ORLIX";
 inline constexpr const char* EditingModeText = "Editing mode";

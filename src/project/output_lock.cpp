@@ -14,9 +14,15 @@ namespace quelmar {
 
 namespace {
 
-// The lock files this process holds, with how many objects hold each.
-std::map<std::string, int>& HeldHere() {
-  static std::map<std::string, int> held;
+// The lock files this process holds: the descriptor that holds each and how many objects share
+// it. The last of them to let go removes the file and closes the descriptor, whichever took it
+// first.
+struct THeldLock {
+  int Fd = -1;
+  int Holders = 0;
+};
+std::map<std::string, THeldLock>& HeldHere() {
+  static std::map<std::string, THeldLock> held;
   return held;
 }
 
@@ -35,18 +41,14 @@ TOutputNamesLock::~TOutputNamesLock() {
 }
 
 void TOutputNamesLock::Release() {
-  if (nested_) {
-    if (--HeldHere()[path_] == 0) HeldHere().erase(path_);
-    nested_ = false;
-  }
-  if (fd_ >= 0) {
+  const auto held = HeldHere().find(path_);
+  if (!path_.empty() && held != HeldHere().end() && --held->second.Holders == 0) {
     // Removed while still locked: a run that opens the name afterwards makes a new file and
     // checks that the file it locked is still the one under the name.
-    HeldHere().erase(path_);
     (void)::unlink(path_.c_str());
-    ::close(fd_);
+    ::close(held->second.Fd);
+    HeldHere().erase(held);
   }
-  fd_ = -1;
   path_.clear();
 }
 
@@ -55,9 +57,8 @@ TOutputNamesLock::Result TOutputNamesLock::TryLock(const std::string& projectFil
   failure_.clear();
   const std::string path = LockFileName(projectFile);
   if (auto held = HeldHere().find(path); held != HeldHere().end()) {
-    ++held->second;
+    ++held->second.Holders;
     path_ = path;
-    nested_ = true;
     return Result::Locked;
   }
   const auto notLockable = [&](const std::string& why) {
@@ -89,9 +90,8 @@ TOutputNamesLock::Result TOutputNamesLock::TryLock(const std::string& projectFil
     struct stat named;
     if (::lstat(path.c_str(), &named) == 0 && named.st_dev == locked.st_dev &&
         named.st_ino == locked.st_ino) {
-      fd_ = fd;
       path_ = path;
-      HeldHere()[path] = 1;
+      HeldHere()[path] = {fd, 1};
       return Result::Locked;
     }
     ::close(fd);

@@ -3,9 +3,9 @@
 // and result file is named after the base name alone) share it, so that the second run is
 // refused instead of each ending with the other's results. It is an advisory flock on a hidden
 // file beside the project (".<base in lower case>.~lock"), removed when the lock goes; a lock this
-// process holds already counts as taken by it again. A lock that cannot be taken (anything but a
-// regular file at the lock file's name, a folder where no file can be made) is no lock: the run
-// that asked is refused, as when another run holds it.
+// process holds already counts as taken by it again, and is held until its last holder lets go. A lock that
+// cannot be taken (anything but a regular file at the lock file's name, a folder where no file can be made)
+// is no lock: the run that asked is refused, as when another run holds it.
 #pragma once
 
 #include <string>
@@ -33,9 +33,7 @@ public:
   static std::string LockFileName(const std::string& projectFile);
 
 private:
-  std::string path_, failure_;
-  int fd_ = -1;
-  bool nested_ = false;
+  std::string path_, failure_; // path_: the lock file held, empty when none
 };
 
 } // namespace quelmar

@@ -31,7 +31,11 @@ std::string ProjectFileText(TProjectWindows& windows = ProgramProjectServices())
 // The side files are written first and the project file is renamed into place last, so that a
 // save cut short leaves the previous project (whose results-file stamp then tells a newer ".dat"
 // apart). SaveSideFilesComplete is false after a save in which a results or standard file could
-// not be written (logged); the project then names no results file.
+// not be written (logged); the project then names no results file. The project names only the
+// result files the save placed (the last run's, or under a new name copies of those it holds) or
+// that hold its results unchanged; a failed save puts every file back before it tells so. The
+// save holds the lock of the outputs of `name` throughout: while another program holds it, the
+// save fails.
 bool SaveFile(const std::string& name, TProjectServices& services = ProgramProjectServices());
 extern bool SaveSideFilesComplete;
 // Whether the results file `datName` (which `exists` or not) may hold the results the open project

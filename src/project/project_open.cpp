@@ -21,6 +21,7 @@
 #include "project/result_file_stamps.h"
 #include "project/result_replacement.h"
 #include "project/result_window_commands.h"
+#include "project/run_leftovers.h"
 #include "project/save_prompt.h"
 #include "project/solver_section_link.h"
 #include "project/substrate_window.h"
@@ -264,6 +265,9 @@ OpenDepth ReadProjectFile(const std::string& fileName, TProjectServices& service
   }
 
   ResetForNewProject(fileName, services);
+  // What a run or save of this project killed half-way left hidden beside it goes, as an
+  // unattended run removes it (this program's own waiting files went with the project it left).
+  RemoveLeftRunTemporariesWhenFree(fileName);
   TakeGeometry(g, fileName, services);
   EvaluateVariables(services);
   ReadProjectSolverSection(r, fileName, services);

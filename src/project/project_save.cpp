@@ -3,6 +3,7 @@
 #include <cctype>
 #include <filesystem>
 #include <optional>
+#include <set>
 
 #include "layout/solver_values.h"
 #include "layout/state.h"
@@ -12,6 +13,8 @@
 #include "platform/files.h"
 #include "platform/message_log.h"
 #include "platform/pascal_text.h"
+#include "project/computation_command.h"
+#include "project/output_lock.h"
 #include "project/project_commands.h"
 #include "project/project_format.h"
 #include "project/project_services.h"
@@ -53,6 +56,10 @@ bool SaveResultsFile(const std::string& name, bool saveAs, TResultReplacement& r
       return true;
     }
     LogSideFileError("results file", waiting, target, code);
+  } else if (!waiting.empty()) {
+    LogAdd("Error: the results file " + target + " of the last computation is gone (" + waiting +
+           " was removed by another program); compute the project again");
+    SaveSideFilesComplete = false;
   } else if (DataForm.CkSaveMatrix && FileExists(DataFileName) && ProjectResultsExist() && saveAs) {
     const int code = replacement.Copy(DataFileName, target);
     if (code == 0) {
@@ -86,20 +93,84 @@ std::string StagedOutputTarget(const TRunOutputFile& o, const std::string& name)
   return o.Final;
 }
 
-// The Touchstone outputs the last run staged, renamed into place for the project saved as
-// `name`; false when one could not be placed (the rest stay staged).
-bool PublishStagedOutputs(const std::string& name, TResultReplacement& replacement) {
+// The result files the saved project names (without folder): those this save placed, or those
+// of the open project's results it keeps. A file it did not write, or one another program put
+// under a name of the project, is never named.
+using TClaimedOutputs = std::set<std::string>;
+
+// The Touchstone outputs of the last run placed for the project saved as `name`: a staged one is
+// renamed into place, one the run wrote under its name (an unstaged run) goes with a new name as a
+// copy. False when one could not be placed (the rest stay staged), or when a staged file is gone
+// (another program removed it): the save then names none of the run's results.
+bool PublishRunOutputs(const std::string& name, TResultReplacement& replacement, TClaimedOutputs& claimed) {
   for (const TRunOutputFile& o : ProjectRunOutputs.Staged) {
-    // A staged name whose writer failed holds nothing to publish.
-    if (o.Hidden == o.Final || !FileExists(o.Hidden)) continue;
     const std::string target = StagedOutputTarget(o, name);
-    if (const int code = replacement.Move(o.Hidden, target); code != 0) {
+    if (o.Hidden == o.Final) {
+      if (!FileExists(o.Final)) continue;
+      if (target != o.Final) {
+        if (const int code = replacement.Copy(o.Final, target); code != 0) {
+          LogSideFileError("result file", o.Final, target, code);
+          continue;
+        }
+      }
+    } else if (!FileExists(o.Hidden)) {
+      LogAdd("Error: the result file " + target + " of the last computation is gone (" + o.Hidden +
+             " was removed by another program); compute the project again");
+      SaveSideFilesComplete = false;
+      return false;
+    } else if (const int code = replacement.Move(o.Hidden, target); code != 0) {
       LogAdd("Error: the result file " + target + ": " + IOErrorMessage(code));
       SaveSideFilesComplete = false;
       return false;
     }
+    claimed.insert(ExtractFileName(target));
   }
   return true;
+}
+
+// Whether the results held come from a run since the last save or open (its outputs, placed or
+// not), rather than from the files the project names.
+bool ResultsOfARun() {
+  const auto wrote = [](const TRunOutputFile& f) { return !f.Hidden.empty() || !f.Final.empty(); };
+  const TRunOutputs& o = ProjectRunOutputs;
+  return !o.Staged.empty() || wrote(o.Current) || std::any_of(o.Standards.begin(), o.Standards.end(), wrote);
+}
+
+// The Touchstone outputs beside the open project that hold its results: those the project names
+// with their sums, as they still are; a project that names none (written before the sums were
+// kept) holds every output of its name.
+TResultFileStamps NamedOutputs() {
+  TResultFileStamps named;
+  for (const std::string& text : ProjectSolverData.ResultsFiles)
+    if (const auto stamp = ParseResultFileStamp(text)) named.push_back(*stamp);
+  TResultFileStamps present = StampProjectOutputs(ProjectFileName);
+  if (named.empty()) return present;
+  std::erase_if(present,
+                [&](const auto& p) { return std::find(named.begin(), named.end(), p) == named.end(); });
+  return present;
+}
+
+// The results the open project holds from its files: under its own name they stay and are named
+// again; under a new name each goes along as a copy ("Y<old>.Y2p" becomes "Y<new>.Y2p").
+void KeepNamedOutputs(const std::string& name, bool saveAs, TResultReplacement& replacement,
+                      TClaimedOutputs& claimed) {
+  const std::string oldBase = ChangeFileExt(ExtractFileName(ProjectFileName), "");
+  const std::string newBase = ChangeFileExt(ExtractFileName(name), "");
+  for (const auto& [leaf, sum] : NamedOutputs()) {
+    if (!saveAs) {
+      claimed.insert(leaf);
+      continue;
+    }
+    // "<prefix><old base>.<ext>": StampProjectOutputs finds no other.
+    const std::string ext = ExtractFileExt(leaf);
+    const std::string prefix = leaf.substr(0, leaf.size() - oldBase.size() - ext.size());
+    const std::string target = ExtractFilePath(name) + prefix + newBase + ext;
+    const std::string source = ExtractFilePath(ProjectFileName) + leaf;
+    if (const int code = replacement.Copy(source, target); code != 0)
+      LogSideFileError("result file", source, target, code);
+    else
+      claimed.insert(ExtractFileName(target));
+  }
 }
 
 constexpr std::array<const char*, 4> kSides = {"L", "R", "T", "B"};
@@ -120,56 +191,27 @@ std::string LowerExtension(const std::string& path) {
   return ext;
 }
 
-// The standard file "<base>.y<n>p" of one side in `folder`, whatever the letter case and the
-// port count n (the run names it after its standard's ports).
-std::optional<std::string> FindStandardFile(const std::string& folder, const std::string& base) {
-  const auto lower = [](std::string t) {
-    for (char& c : t)
-      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return t;
-  };
-  const std::string want = lower(base) + ".y";
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, ec)) {
-    const std::string name = entry.path().filename().string();
-    const std::string low = lower(name);
-    if (low.size() <= want.size() + 1 || low.compare(0, want.size(), want) != 0 || low.back() != 'p')
-      continue;
-    const std::string digits = low.substr(want.size(), low.size() - want.size() - 1);
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) continue;
-    if (entry.is_regular_file(ec)) return folder + name;
-  }
-  return std::nullopt;
-}
-
-// The de-embedding standards of the last run (hidden until now) or, under a new
-// name, those saved with the previous name, placed under the new name's standard files ("D" +
-// side + "Y" + name, with the standard's own ".y<n>p").
-void SaveStandardFiles(const std::string& name, bool saveAs, TResultReplacement& replacement) {
-  const std::string oldFolder = ExtractFilePath(ProjectFileName);
+// The de-embedding standards of the last run (hidden until now), placed under the standard files
+// of `name` ("D" + side + "Y" + name, with the standard's own ".y<n>p").
+void SaveStandardFiles(const std::string& name, TResultReplacement& replacement, TClaimedOutputs& claimed) {
   const std::string newBase = ChangeFileExt(ExtractFileName(name), "");
   for (int side = 0; side < 4; ++side) {
     const TRunOutputFile& standard = ProjectRunOutputs.Standards[static_cast<std::size_t>(side)];
-    const std::string& run = standard.Hidden;
-    std::optional<std::string> found;
-    bool fromRun = false;
-    if (!run.empty() && FileExists(run)) {
-      found = run;
-      fromRun = true;
-    } else if (saveAs) {
-      found = FindStandardFile(oldFolder, std::string("D") + kSides[side] + DataForm.EOutFileName);
-    }
-    if (!found) continue;
-    const std::string source = *found;
+    if (standard.Hidden.empty()) continue;
     // The run's hidden name ends in its private suffix: the extension is that of the standard's name.
-    const std::string& runName = standard.Final;
-    const std::string suffix = LowerExtension(!fromRun           ? source
-                                              : !runName.empty() ? runName
-                                                                 : ChangeFileExt(source, ""));
+    const std::string suffix =
+        LowerExtension(!standard.Final.empty() ? standard.Final : ChangeFileExt(standard.Hidden, ""));
     const std::string target = ExtractFilePath(name) + "D" + kSides[side] + "Y" + newBase + suffix;
-    if (source == target) continue;
-    const int code = fromRun ? replacement.Move(source, target) : replacement.Copy(source, target);
-    if (code != 0) LogSideFileError("de-embedding standard", source, target, code);
+    if (!FileExists(standard.Hidden)) {
+      LogAdd("Error: the de-embedding standard " + target + " of the last computation is gone (" +
+             standard.Hidden + " was removed by another program)");
+      SaveSideFilesComplete = false;
+      continue;
+    }
+    if (const int code = replacement.Move(standard.Hidden, target); code != 0)
+      LogSideFileError("de-embedding standard", standard.Hidden, target, code);
+    else
+      claimed.insert(ExtractFileName(target));
   }
 }
 
@@ -261,17 +303,27 @@ bool SaveFile(const std::string& name, TProjectServices& services) {
       LogAdd("Error: the animation could not be saved as " + avi);
   }
 
+  // From the first file replaced to the last put back, no other run of the project computes or
+  // saves, and no other program's open puts back what this save kept aside. A folder that cannot
+  // hold the lock file keeps no one out, as before.
+  TOutputNamesLock lock;
+  if (lock.TryLock(name) == TOutputNamesLock::Result::Busy) {
+    ShowProjectError("Error encountered while saving " + name);
+    LogAdd("Error encountered while saving " + name + ": the project" + ProjectHeldReason);
+    return false;
+  }
   const std::string previousMacroModel = ProjectSolverData.macroModelFIleName;
   const std::string previousDataFileName = DataFileName;
   // Every result file replaced from here on is kept until the project naming the new ones is in
   // place: a failure puts them back, and so does the next open after a kill.
   TResultReplacement replacement(name);
   const auto fail = [&](const std::string& detail = std::string()) {
-    ShowProjectError("Error encountered while saving " + name);
-    ProjectSolverData.macroModelFIleName = previousMacroModel;
-    if (!detail.empty()) LogAdd("Error encountered while saving " + name + ": " + detail);
+    // The folder is as before the save when the box tells of the failure.
     replacement.RollBack();
+    ProjectSolverData.macroModelFIleName = previousMacroModel;
     DataFileName = previousDataFileName;
+    if (!detail.empty()) LogAdd("Error encountered while saving " + name + ": " + detail);
+    ShowProjectError("Error encountered while saving " + name);
     return false;
   };
   ProjectSolverData.macroModelFIleName = ChangeFileExt(name, ".mmd");
@@ -283,8 +335,10 @@ bool SaveFile(const std::string& name, TProjectServices& services) {
   // Everything the run staged is written by now: its Touchstone outputs go into place with the
   // results file, and the project, which stamps them all, goes last.
   const bool outputSet = OutputsStaged();
+  const bool runResults = ResultsOfARun();
+  TClaimedOutputs claimed;
   // The results file and the project stay as they were.
-  if (!PublishStagedOutputs(name, replacement)) return fail();
+  if (!PublishRunOutputs(name, replacement, claimed)) return fail();
   // Results of the structure before the last edits stay out of the saved project: reopened, they
   // would be shown as the results of a structure they were never computed for.
   const bool keepResults = !ResultsOutOfDate();
@@ -296,7 +350,10 @@ bool SaveFile(const std::string& name, TProjectServices& services) {
   if (outputSet && !SaveSideFilesComplete) return fail();
   if (!tailSaved) RemoveStaleAsymptoticFile(name, resultsPlaced, saveAs, replacement);
   // The "Automatic Deembed" box is DeembedOn itself.
-  if (keepResults && ProjectResultsExist() && DeembedOn) SaveStandardFiles(name, saveAs, replacement);
+  if (keepResults && ProjectResultsExist() && DeembedOn) SaveStandardFiles(name, replacement, claimed);
+  // Results read from the files go along with a new name, every file the project names.
+  if (keepResults && ProjectResultsExist() && !runResults)
+    KeepNamedOutputs(name, saveAs, replacement, claimed);
   // Nor its standards (one kept read-only, say): the whole set goes back.
   if (outputSet && !SaveSideFilesComplete) return fail();
   services.SaveDescription(ChangeFileExt(name, ".des"));
@@ -306,7 +363,7 @@ bool SaveFile(const std::string& name, TProjectServices& services) {
   ProjectSolverData.ResultsFiles.clear();
   if (keepResults && ProjectResultsExist())
     for (const auto& stamp : StampProjectOutputs(name))
-      ProjectSolverData.ResultsFiles.push_back(ResultFileStampText(stamp));
+      if (claimed.contains(stamp.first)) ProjectSolverData.ResultsFiles.push_back(ResultFileStampText(stamp));
   std::string text;
   try {
     text = ProjectFileText(services);
@@ -330,6 +387,7 @@ bool SaveFile(const std::string& name, TProjectServices& services) {
   placed(ProjectRunOutputs.Current);
   for (TRunOutputFile& standard : ProjectRunOutputs.Standards)
     placed(standard);
+  ReleaseProjectOutputsLockWhenSaved();
 
   ProjectView.Caption = " ORLIX: loaded " + name;
   SetProjectApplicationTitle(" ORLIX: " + ExtractFileName(name), services);

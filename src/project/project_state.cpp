@@ -1,6 +1,25 @@
 #include "project/project_state.h"
 
+#include <algorithm>
+
+#include "platform/files.h"
+
 namespace quelmar {
+
+namespace {
+
+// Never destroyed: the lock's own bookkeeping may be gone when the program's statics go, and the
+// system lets go of the lock with the process anyway.
+TOutputNamesLock& ProjectOutputsLock() {
+  static auto* lock = new TOutputNamesLock;
+  return *lock;
+}
+std::string& ProjectOutputsLockFile() {
+  static auto* file = new std::string;
+  return *file;
+}
+
+} // namespace
 
 std::vector<std::string> LayerNames;
 std::string SavedByVersion;
@@ -15,12 +34,40 @@ void KeepRunOutputs(const TRunOutputs& outputs) {
 void DiscardStagedRunOutputs() {
   DiscardRunOutputs(TRunOutputs{ProjectRunOutputs.Staged, {}, {}, 0});
   ProjectRunOutputs.Staged.clear();
+  ReleaseProjectOutputsLockWhenSaved();
 }
 
 void DiscardProjectRunOutputs() {
   DiscardRunOutputs(ProjectRunOutputs);
   ProjectRunOutputs = {};
   DiscardRunTemporaryFiles();
+  ProjectOutputsLock().Release();
+  ProjectOutputsLockFile().clear();
+}
+
+TOutputNamesLock::Result HoldProjectOutputsLock(const std::string& projectFile) {
+  const std::string file = TOutputNamesLock::LockFileName(projectFile);
+  if (!ProjectOutputsLockFile().empty() && ProjectOutputsLockFile() == file)
+    return TOutputNamesLock::Result::Locked;
+  TOutputNamesLock& lock = ProjectOutputsLock();
+  const TOutputNamesLock::Result result = lock.TryLock(projectFile);
+  ProjectOutputsLockFile() = result == TOutputNamesLock::Result::Locked ? file : std::string();
+  return result;
+}
+
+bool RunOutputsWaiting() {
+  const auto waiting = [](const TRunOutputFile& f) {
+    return !f.Hidden.empty() && f.Hidden != f.Final && FileExists(f.Hidden);
+  };
+  const TRunOutputs& o = ProjectRunOutputs;
+  return std::any_of(o.Staged.begin(), o.Staged.end(), waiting) ||
+         std::any_of(o.Standards.begin(), o.Standards.end(), waiting) || waiting(o.Current);
+}
+
+void ReleaseProjectOutputsLockWhenSaved() {
+  if (ProjectOutputsLockFile().empty() || RunOutputsWaiting()) return;
+  ProjectOutputsLock().Release();
+  ProjectOutputsLockFile().clear();
 }
 TProjectView ProjectView;
 int CellsPerWavelength = 3;

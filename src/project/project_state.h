@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "project/output_lock.h"
 #include "solver/current_file.h"
 #include "solver/settings_section.h"
 
@@ -32,6 +33,16 @@ void DiscardStagedRunOutputs();
 // The project is left without saving (closed, or replaced by a new or opened one): whatever its
 // runs left unsaved is removed, and no results stamp remains.
 void DiscardProjectRunOutputs();
+// While a run of the project writes outputs for its save, and until they are saved or dropped,
+// this process holds the lock of the project's output names, the one an unattended run takes:
+// no other run of the project takes the waiting files for leftovers or saves its own results
+// beside them meanwhile. Busy while another process holds it; a lock held for `projectFile`
+// already is kept.
+TOutputNamesLock::Result HoldProjectOutputsLock(const std::string& projectFile);
+// Whether the project's runs left files waiting for its save.
+bool RunOutputsWaiting();
+// The lock goes once nothing waits any more (DiscardProjectRunOutputs lets it go always).
+void ReleaseProjectOutputsLockWhenSaved();
 
 // What the editor shows of the project: its caption, the application title, the default cell
 // length shown in the mesh options' "Ex" and "Ez" fields, the box dialog's unit choice and the

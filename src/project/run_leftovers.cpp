@@ -6,6 +6,8 @@
 #include <system_error>
 
 #include "platform/files.h"
+#include "platform/message_log.h"
+#include "project/output_lock.h"
 
 namespace quelmar {
 
@@ -89,6 +91,14 @@ int RemoveLeftRunTemporaries(const std::string& projectFile) {
     if (DeleteFile(folder + name) == 0) ++removed;
   }
   return removed;
+}
+
+void RemoveLeftRunTemporariesWhenFree(const std::string& projectFile) {
+  TOutputNamesLock lock;
+  if (lock.TryLock(projectFile) != TOutputNamesLock::Result::Locked) return;
+  if (const int removed = RemoveLeftRunTemporaries(projectFile); removed > 0)
+    LogAdd("Removed " + std::to_string(removed) + " temporary files that an interrupted run of " +
+           projectFile + " left behind");
 }
 
 } // namespace quelmar

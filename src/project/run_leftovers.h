@@ -24,5 +24,8 @@ bool IsTouchstoneYExtension(std::string_view ext);
 
 // Removes them from the project's folder; returns how many went.
 int RemoveLeftRunTemporaries(const std::string& projectFile);
+// The same under the lock of the project's outputs, taken for the time (one this process holds
+// counts): nothing goes while another process holds it. The log tells how many went.
+void RemoveLeftRunTemporariesWhenFree(const std::string& projectFile);
 
 } // namespace quelmar

@@ -21,6 +21,7 @@
 #include "config_dir_fixture.h"
 #include "frame/main_window_model.h"
 #include "frame/progress_form.h"
+#include "frame_host_fixture.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/message_log.h"
@@ -37,39 +38,6 @@
 
 namespace quelmar {
 namespace {
-
-class FrameHostTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    previous_ = SetDialogService(&dialogs_);
-    ProgressForm = TProgressForm{};
-    FmMainWindow = TFmMainWindow{};
-    FmEvents.Memo1.Lines.Clear();
-    InstallFrameWiring();
-    scope_.emplace(services_);
-  }
-  void TearDown() override {
-    scope_.reset();
-    ClearProjectModified();
-    RunServices.Presentation = nullptr;
-    ProgressForm = TProgressForm{};
-    FmMainWindow = TFmMainWindow{};
-    SetDialogService(previous_);
-  }
-  // A copy of a committed example, so the run never writes beside the source tree.
-  std::string CopyExample(const std::string& name) {
-    const std::string target = folder_.Path() + "/" + name + ".kvx";
-    std::filesystem::copy_file(std::string(QUELMAR_TEST_DATA) + "/../../examples/" + name + ".kvx", target);
-    return target;
-  }
-  ScopedConfigDir config_;
-  PrivateTempFolder folder_;
-  HeadlessDialogs dialogs_;
-  DialogService* previous_ = nullptr;
-  // The closing question's Save As answers what a test says.
-  SaveNameServices<TProgramProjectServices> services_;
-  std::optional<ProgramServicesScope> scope_;
-};
 
 TEST_F(FrameHostTest, InstallsTheFrameCommandsAndTheRunPresentation) {
   EXPECT_TRUE(FmMainWindow.CommandEnabled("Computation1"));
@@ -119,36 +87,12 @@ int FailDeembeddedWrite(const std::string& target) {
   return std::filesystem::path(target).filename().string().find("DeembY") != std::string::npos ? ENOSPC : 0;
 }
 
-using FolderFiles = std::map<std::string, std::string>; // file name -> bytes
-
-// Every regular file of `folder` (hidden ones only when asked) with its bytes.
-FolderFiles ReadFolder(const std::string& folder, bool hidden) {
-  FolderFiles files;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) {
-    const std::string name = e.path().filename().string();
-    if (!e.is_regular_file() || (!hidden && name.front() == '.')) continue;
-    std::ifstream in(e.path(), std::ios::binary);
-    files[name] = std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  return files;
-}
-
 // Puts `folder` back to exactly `files`.
 void RestoreFolder(const std::string& folder, const FolderFiles& files) {
   for (const auto& e : std::filesystem::directory_iterator(folder))
     if (!files.contains(e.path().filename().string())) std::filesystem::remove(e.path());
   for (const auto& [name, bytes] : files)
     std::ofstream(folder + "/" + name, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-// The log lines of an open that tell of results not matching the project.
-std::vector<std::string> ForeignResultLines() {
-  std::vector<std::string> lines;
-  for (const std::string& line : FmEvents.Memo1.Lines.All())
-    if (line.find("does not belong to this project") != std::string::npos ||
-        line.find("of this project is missing") != std::string::npos)
-      lines.push_back(line);
-  return lines;
 }
 
 // The computation's Touchstone outputs wait, with the rest of the run's results, for the save,

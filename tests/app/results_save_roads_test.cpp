@@ -1,0 +1,310 @@
+// The desktop's results on the roads beside open, compute, save: a Save As of results read back
+// from the files, the parametric run that saves each set as a project of its own, another
+// program's unattended run of the same project while the desktop's results wait for their save,
+// and a save that fails. Every road goes through the program's own commands on real files.
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "app/startup.h"
+#include "design/optimizer_window.h"
+#include "design/parametric_window.h"
+#include "frame_host_fixture.h"
+#include "output_lock_probe.h"
+#include "platform/files.h"
+#include "project/computation_command.h"
+#include "project/output_lock.h"
+#include "project/project_commands.h"
+#include "project/recent_files.h"
+#include "solver_settings/solver_state.h"
+
+namespace quelmar {
+namespace {
+
+// The result files a saved project names ("//RESULTSFILE=<sum> <name>").
+std::set<std::string> NamedResultFiles(const std::string& project) {
+  std::ifstream in(project, std::ios::binary);
+  std::set<std::string> names;
+  const std::string key = "//RESULTSFILE=";
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind(key, 0) == 0 && line.size() > key.size() + 17) names.insert(line.substr(key.size() + 17));
+  }
+  return names;
+}
+
+// The results of the de-embedded two-port named after `base`: raw, de-embedded, two standards.
+std::vector<std::string> TwoPortResults(const std::string& base) {
+  return {"Y" + base + ".Y2p", "DeembY" + base + ".y2p", "DLY" + base + ".y2p", "DRY" + base + ".y2p"};
+}
+std::set<std::string> TwoPortResultSet(const std::string& base) {
+  const std::vector<std::string> names = TwoPortResults(base);
+  return {names.begin(), names.end()};
+}
+
+// The run's files waiting, hidden, for the save.
+int WaitingFiles(const std::string& folder) {
+  int n = 0;
+  for (const auto& [name, bytes] : ReadFolder(folder, true))
+    n += name.find(".~run") != std::string::npos;
+  return n;
+}
+
+// Another program holding the project's lock while it lives.
+class OtherProgramsLock {
+public:
+  explicit OtherProgramsLock(const std::string& project)
+      : fd_(::open(TOutputNamesLock::LockFileName(project).c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600)) {
+    EXPECT_GE(fd_, 0);
+    EXPECT_EQ(::flock(fd_, LOCK_EX | LOCK_NB), 0);
+  }
+  ~OtherProgramsLock() { ::close(fd_); }
+  OtherProgramsLock(const OtherProgramsLock&) = delete;
+  OtherProgramsLock& operator=(const OtherProgramsLock&) = delete;
+
+private:
+  int fd_;
+};
+
+class ResultsSaveRoads : public FrameHostTest {
+protected:
+  void TearDown() override {
+    SetWriteFaultHook(nullptr);
+    FrameHostTest::TearDown();
+  }
+  // A copy of the de-embedded two-port example in a folder of its own, opened as the desktop opens
+  // a project named on its command line.
+  std::string OpenExampleIn(const std::string& folderName) {
+    std::filesystem::create_directory(Path(folderName));
+    const std::string project = Path(folderName + "/p.kvx");
+    std::filesystem::copy_file(std::string(QUELMAR_TEST_DATA) + "/../../examples/microstrip_through.kvx",
+                               project);
+    EXPECT_EQ(FrameRunCommandLine({project}), 0);
+    return project;
+  }
+  // The open and its log lines about result files that are not the project's.
+  std::vector<std::string> ReopenedForeignLines(const std::string& project) {
+    ClearProjectModified();
+    FmEvents.Memo1.Lines.Clear();
+    dialogs_.QueueAnswer(mrOk); // the results are loaded
+    EXPECT_TRUE(ToolBOpenClick(project));
+    EXPECT_TRUE(ProjectResults.ResultsAvailable);
+    return ForeignResultLines();
+  }
+
+  std::string Path(const std::string& name) const { return folder_.Path() + name; }
+};
+
+// A Save As into another folder takes every result file along, whether the results were
+// computed since the project was opened or read back from its files by a Reopen.
+TEST_F(ResultsSaveRoads, SaveAsCarriesEveryResultFileOfTheProject) {
+  for (const bool reopened : {false, true}) {
+    SCOPED_TRACE(reopened ? "results read back by a Reopen" : "results computed since the open");
+    const std::string tag = reopened ? "reopened" : "computed";
+    const std::string project = OpenExampleIn(tag);
+    ASSERT_EQ(FrameComputation1Click(), TComputationOutcome::Ran);
+    FolderFiles before;
+    if (reopened) {
+      ASSERT_TRUE(Save2Click());
+      before = ReadFolder(Path(tag), false);
+      ClearProjectModified();
+      const auto recent = std::find(UsedFilesList.begin(), UsedFilesList.end(), project);
+      ASSERT_NE(recent, UsedFilesList.end());
+      dialogs_.QueueAnswer(mrOk); // "Load results from file?"
+      ASSERT_TRUE(FmMainWindow.RunCommandItem("Reopen1", static_cast<int>(recent - UsedFilesList.begin())));
+      ASSERT_TRUE(ProjectResults.ResultsAvailable);
+    }
+    std::filesystem::create_directory(Path(tag + "-copy"));
+    const std::string copy = Path(tag + "-copy/b.kvx");
+    services_.SaveName = copy;
+    ASSERT_TRUE(ToolBSaveClick());
+
+    const FolderFiles saved = ReadFolder(Path(tag + "-copy"), false);
+    for (std::size_t i = 0; i < 4; ++i) {
+      const std::string name = TwoPortResults("b")[i];
+      ASSERT_TRUE(saved.contains(name)) << name;
+      if (reopened) {
+        EXPECT_EQ(saved.at(name), before.at(TwoPortResults("p")[i])) << name;
+      }
+    }
+    EXPECT_TRUE(saved.contains("b.dat"));
+    EXPECT_EQ(NamedResultFiles(copy), TwoPortResultSet("b"));
+    if (reopened) {
+      EXPECT_EQ(ReadFolder(Path(tag), false), before);
+    }
+    EXPECT_EQ(ReopenedForeignLines(copy), std::vector<std::string>{});
+  }
+}
+
+// A parametric run that saves each simulation saves each set as a project of its own, named as
+// the program names it (set "Set 0" + 0 + "p.kvx", then "Set 1" + 0 + "Set 00p.kvx"), with its own results
+// beside it; the project it started from keeps its files byte for byte.
+TEST_F(ResultsSaveRoads, ParametricRunSavesEachSetWithItsOwnResults) {
+  OpenExampleIn("sets");
+  ASSERT_EQ(FrameComputation1Click(), TComputationOutcome::Ran);
+  ASSERT_TRUE(Save2Click());
+  const std::string folder = Path("sets/");
+  const FolderFiles original = ReadFolder(folder, false);
+  // The desktop's parametric window runs the frame's computation command.
+  DesignServices.Compute = [] { FmMainWindow.RunCommand("Computation1"); };
+  FmParametric = TFmParametric{};
+  FmParametric.SetList = {"Set 0:w=1;", "Set 1:w=2;"};
+  FmParametric.cbAutoSave = true;
+  FmParametric.BRunParametricSClick();
+  DesignServices.Compute = nullptr;
+
+  const FolderFiles after = ReadFolder(folder, false);
+
+  for (const auto& [name, bytes] : original)
+    EXPECT_EQ(after.at(name), bytes) << name;
+  for (const std::string base : {"Set 00p", "Set 10Set 00p"}) {
+    SCOPED_TRACE(base);
+    ASSERT_TRUE(after.contains(base + ".kvx"));
+    EXPECT_TRUE(after.contains(base + ".dat"));
+    for (const std::string& name : TwoPortResults(base))
+      EXPECT_TRUE(after.contains(name)) << name;
+    EXPECT_EQ(NamedResultFiles(folder + base + ".kvx"), TwoPortResultSet(base));
+    EXPECT_EQ(ReopenedForeignLines(folder + base + ".kvx"), std::vector<std::string>{});
+  }
+  EXPECT_EQ(WaitingFiles(folder), 0);
+}
+
+// While the desktop's results wait for its save, the lock of the project's outputs is the
+// desktop's: another program's unattended run of the project is refused with its reason and
+// removes nothing; the desktop's save then places its own results, which the project names. The
+// desktop runs in a child process; this one is the other program.
+TEST_F(ResultsSaveRoads, UnattendedRunBesideTheDesktopsWaitingResultsIsRefused) {
+  const std::string project = OpenExampleIn("beside");
+  const std::string folder = Path("beside/");
+  ASSERT_EQ(FrameComputation1Click(), TComputationOutcome::Ran);
+  ASSERT_TRUE(Save2Click());
+  DiscardProjectRunOutputs(); // this process now holds nothing of the project
+  int toParent[2], toChild[2];
+  ASSERT_EQ(::pipe(toParent), 0);
+  ASSERT_EQ(::pipe(toChild), 0);
+  const pid_t desktop = ::fork();
+  ASSERT_GE(desktop, 0);
+  if (desktop == 0) {
+    // Another sweep computed and waiting for the save.
+    EditFrequencyPlan([](TFrequencyPlan& p) { p.NStep += 2; });
+    const bool ran = FrameComputation1Click() == TComputationOutcome::Ran;
+    char go = ran ? '1' : '0';
+    if (::write(toParent[1], &go, 1) != 1 || ::read(toChild[0], &go, 1) != 1) ::_exit(2);
+    const bool saved = Save2Click();
+    ::_exit(ran && saved && ReopenedForeignLines(project).empty() ? 0 : 1);
+  }
+  char ready = 0;
+  ASSERT_EQ(::read(toParent[0], &ready, 1), 1);
+  EXPECT_EQ(ready, '1');
+  const FolderFiles waiting = ReadFolder(folder, true);
+  EXPECT_EQ(WaitingFiles(folder), 5); // two Touchstone outputs, two standards, the results file
+
+  std::string errors;
+  ::testing::internal::CaptureStderr();
+  EXPECT_NE(RunHeadless(PlanStartup({project, "/R"}, false), errors), 0);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find(std::string("the project ") + project + ProjectHeldReason), std::string::npos) << said;
+  EXPECT_EQ(ReadFolder(folder, true), waiting);
+
+  char go = '1';
+  ASSERT_EQ(::write(toChild[1], &go, 1), 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(desktop, &status, 0), desktop);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the desktop's save or reopen failed";
+  for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]})
+    ::close(fd);
+  EXPECT_EQ(WaitingFiles(folder), 0);
+  EXPECT_TRUE(OutputsLockFree(project));
+}
+
+// While another program holds the project's outputs, the desktop neither computes, nor saves, nor
+// removes what looks left behind; once it lets go, the desktop's open removes the leftovers of a
+// killed run as an unattended run does. A save whose waiting results another program removed
+// fails rather than name files it did not write.
+TEST_F(ResultsSaveRoads, DesktopKeepsOutOfAProjectAnotherProgramHolds) {
+  const std::string project = OpenExampleIn("held");
+  const std::string folder = Path("held/");
+  const std::string leftover = folder + ".Yp.Y2p.~runab12cd34";
+  std::ofstream(leftover) << "a killed run's\r\n";
+  {
+    OtherProgramsLock other(project);
+    ASSERT_EQ(FrameComputation1Click(), TComputationOutcome::Refused);
+    EXPECT_EQ(dialogs_.Texts().back(), std::string(ProjectHeldText) + project + ProjectHeldReason);
+    EXPECT_EQ(WaitingFiles(folder), 1);
+    MarkProjectModified();
+    EXPECT_FALSE(Save2Click());
+    EXPECT_EQ(dialogs_.Texts().back(), "Error encountered while saving " + project);
+    EXPECT_FALSE(std::filesystem::exists(folder + "Yp.Y2p"));
+    ClearProjectModified();
+    ASSERT_TRUE(ToolBOpenClick(project));
+    EXPECT_TRUE(std::filesystem::exists(leftover));
+  }
+  ASSERT_TRUE(ToolBOpenClick(project));
+  EXPECT_FALSE(std::filesystem::exists(leftover));
+
+  // Another program removed the waiting raw results and put its own under the project's name.
+  ASSERT_EQ(FrameComputation1Click(), TComputationOutcome::Ran);
+  for (const auto& [name, bytes] : ReadFolder(folder, true))
+    if (name.rfind(".Yp.Y2p.~run", 0) == 0) std::filesystem::remove(folder + name);
+  std::ofstream(folder + "Yp.Y2p") << "another run's\r\n";
+  const FolderFiles before = ReadFolder(folder, false);
+  EXPECT_FALSE(Save2Click());
+  EXPECT_EQ(ReadFolder(folder, false), before);
+}
+
+// A save that fails (the folder full when the project file is written) puts every file back
+// before its box tells of the failure, and holds the outputs of the name it saves to against other
+// programs until then; the results still wait, and the next save places them.
+int ProjectFileFull(const std::string& target) {
+  return std::filesystem::path(target).extension() == ".kvx" ? ENOSPC : 0;
+}
+
+TEST_F(ResultsSaveRoads, FailedSaveRollsBackBeforeItsBox) {
+  const std::string project = OpenExampleIn("full");
+  const std::string folder = Path("full/");
+  ASSERT_EQ(FrameComputation1Click(), TComputationOutcome::Ran);
+  ASSERT_TRUE(Save2Click());
+  const FolderFiles old = ReadFolder(folder, false);
+  EditFrequencyPlan([](TFrequencyPlan& p) { p.NStep += 2; });
+  ASSERT_EQ(FrameComputation1Click(), TComputationOutcome::Ran);
+
+  for (const std::string& name : std::vector<std::string>{project, folder + "q.kvx"}) {
+    SCOPED_TRACE(name);
+    std::optional<FolderFiles> atBox;
+    bool lockFreeAtBox = true;
+    dialogs_.OnBox = [&](const std::string&) {
+      atBox = ReadFolder(folder, false);
+      lockFreeAtBox = OutputsLockFree(name);
+    };
+    services_.SaveName = name;
+    SetWriteFaultHook(ProjectFileFull);
+    EXPECT_FALSE(name == project ? Save2Click() : ToolBSaveClick());
+    SetWriteFaultHook(nullptr);
+    dialogs_.OnBox = nullptr;
+    EXPECT_EQ(dialogs_.Texts().back(), "Error encountered while saving " + name);
+    ASSERT_TRUE(atBox);
+    EXPECT_EQ(*atBox, old);
+    EXPECT_FALSE(lockFreeAtBox);
+    EXPECT_EQ(ReadFolder(folder, false), old);
+    EXPECT_EQ(WaitingFiles(folder), 5);
+  }
+  ASSERT_TRUE(Save2Click());
+  EXPECT_NE(ReadFolder(folder, false).at("Yp.Y2p"), old.at("Yp.Y2p"));
+  EXPECT_EQ(WaitingFiles(folder), 0);
+  EXPECT_TRUE(OutputsLockFree(project));
+}
+
+} // namespace
+} // namespace quelmar

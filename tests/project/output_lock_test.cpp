@@ -1,0 +1,35 @@
+#include "project/output_lock.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "output_lock_probe.h"
+#include "temp_folder.h"
+
+namespace quelmar {
+namespace {
+
+// The program holds a project's lock for its waiting results while its save takes it again: the
+// lock stays held until the last of them lets go, whichever took it first.
+TEST(OutputNamesLock, HeldInOneProcessUntilItsLastHolderLetsGo) {
+  TempFolder folder;
+  const std::string project = folder.Path("p.kvx");
+  for (const bool firstGoesFirst : {true, false}) {
+    SCOPED_TRACE(firstGoesFirst ? "the first holder lets go first" : "the second holder lets go first");
+    auto first = std::make_unique<TOutputNamesLock>();
+    auto second = std::make_unique<TOutputNamesLock>();
+    ASSERT_EQ(first->TryLock(project), TOutputNamesLock::Result::Locked);
+    ASSERT_EQ(second->TryLock(project), TOutputNamesLock::Result::Locked);
+    (firstGoesFirst ? first : second).reset();
+    EXPECT_FALSE(OutputsLockFree(project));
+    (firstGoesFirst ? second : first).reset();
+    EXPECT_TRUE(OutputsLockFree(project));
+    TOutputNamesLock again;
+    EXPECT_EQ(again.TryLock(project), TOutputNamesLock::Result::Locked);
+    EXPECT_FALSE(OutputsLockFree(project));
+  }
+}
+
+} // namespace
+} // namespace quelmar
