@@ -222,7 +222,7 @@ QString HelpTopicPage(int topic) {
       {5500, "FmVariables"},    {6000, "FmSymmetryHandler"}, {6200, "FmDifferentialCreator"},
       {7001, "FmTuner"},        {7002, "FarFieldPlotGL"},    {7004, "FmMMWaveguide"},
       {7006, "SmithPlotPolar"}, {7007, "EditForm"},          {7008, "FmAviPlayer"},
-      {8000, "FmMeasEditor"}};
+      {8000, "FmMeasEditor"},   {6100, "FmBatchPlanner"},    {8100, "FmParametric"}};
   const auto it = pages.find(topic);
   if (it == pages.end() || !QFile::exists(QString(":/help/") + it->second + ".html")) return QString();
   return it->second;
