@@ -168,7 +168,9 @@ void ShowHelpPage(const QString& windowName, const QString& caption, QWidget* ne
   const bool fresh = !viewer;
   if (fresh) {
     viewer = new QTextBrowser(owner);
-    viewer->setWindowFlags(Qt::Window);
+    // A stay-on-top window's page stays on top too, else the window hides its own help.
+    const bool onTop = owner && owner->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    viewer->setWindowFlags(onTop ? Qt::Window | Qt::WindowStaysOnTopHint : Qt::Window);
     viewer->setObjectName("HelpViewer");
     viewer->setAttribute(Qt::WA_DeleteOnClose);
     viewer->resize(560, 420);

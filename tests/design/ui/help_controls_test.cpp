@@ -148,6 +148,8 @@ TEST(HelpControls, EveryHelpControlOpensThePageOfItsWindow) {
       ASSERT_NE(HelpViewer(), nullptr) << window;
       EXPECT_EQ(HelpViewer()->source().toString(), QString("qrc:/help/") + window + ".html");
       EXPECT_EQ(HelpTopicPage(topic), window);
+      // The windows stay on top: so does their page, in front of them.
+      EXPECT_TRUE(HelpViewer()->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << window;
     }
     // The pages written for these windows are theirs, not the index.
     for (const char* window :
