@@ -1,6 +1,7 @@
 #include "editor/box_dimensions_window.h"
 
 #include <array>
+#include <stdexcept>
 
 #include "editor/edit_shape_window.h"
 #include "layout/state.h"
@@ -71,30 +72,49 @@ std::string TDLGBoxDim::UnitName() const {
   return ComboBox1Items[static_cast<std::size_t>(ComboBox1ItemIndex)];
 }
 
+const TDLGBoxDim::TShownLength* TDLGBoxDim::Behind(const std::string& text, std::size_t slot) const {
+  const TShownLength& shown = shown_.at(slot);
+  return shown.Unit == LengthUnit && shown.Text == text ? &shown : nullptr;
+}
+
+std::size_t TDLGBoxDim::Slot(const TEditField& field) const {
+  const TEditField* fields[4] = {&Ea, &Eb, &Eposx, &Eposy};
+  for (std::size_t k = 0; k < 4; ++k)
+    if (fields[k] == &field) return k;
+  throw std::logic_error("not a length field of the box dialog");
+}
+
+void TDLGBoxDim::ShowLength(TEditField& field, double metres) {
+  TShownLength& shown = shown_[Slot(field)];
+  shown = {LengthText(metres / LengthUnit), LengthUnit, metres};
+  field.SetText(shown.Text);
+}
+
+double TDLGBoxDim::Metres(const TEditField& field) const {
+  if (const TShownLength* shown = Behind(field.Text, Slot(field))) return shown->Metres;
+  return EvaluateExpression(field.Text) * LengthUnit;
+}
+
 void TDLGBoxDim::ComboBox1Change(TUnitSender) {
   // Read everything with the old unit first: a bad text stops the change as a whole.
   std::string* texts[6] = {&Ea.Text, &Eb.Text, &Eposx.Text, &Eposy.Text, &FmMeshOption.Ex, &FmMeshOption.Ez};
   double metres[6];
   for (std::size_t k = 0; k < 6; ++k) {
-    const TShownLength& shown = shown_[k];
-    metres[k] = shown.Unit == LengthUnit && shown.Text == *texts[k]
-                    ? shown.Metres
-                    : EvaluateExpression(*texts[k]) * LengthUnit;
+    const TShownLength* shown = Behind(*texts[k], k);
+    metres[k] = shown ? shown->Metres : EvaluateExpression(*texts[k]) * LengthUnit;
   }
   if (ComboBox1ItemIndex >= 0 && ComboBox1ItemIndex <= 3)
     LengthUnit = LengthUnitEntry(CbMetric, ComboBox1ItemIndex).Metres;
-  // The program's general number format: 8 digits lost a length's last digits at every change
-  // (6 mm came back from mil as 5999.9999 um).
   for (std::size_t k = 0; k < 6; ++k)
-    shown_[k] = {FloatToStr(metres[k] / LengthUnit), LengthUnit, metres[k]};
+    shown_[k] = {LengthText(metres[k] / LengthUnit), LengthUnit, metres[k]};
   Ea.SetText(shown_[0].Text);
   Eb.SetText(shown_[1].Text);
   Eposx.SetText(shown_[2].Text);
   Eposy.SetText(shown_[3].Text);
   FmMeshOption.Ex = shown_[4].Text;
   FmMeshOption.Ez = shown_[5].Text;
-  LabRightx = "Right  x: " + FloatToStr((metres[0] + metres[2]) / LengthUnit);
-  Labrighty = "Bottom y: " + FloatToStr((metres[1] + metres[3]) / LengthUnit);
+  LabRightx = "Right  x: " + LengthText((metres[0] + metres[2]) / LengthUnit);
+  Labrighty = "Bottom y: " + LengthText((metres[1] + metres[3]) / LengthUnit);
   // The DXF windows keep their unit lists in step once they exist.
 }
 
@@ -140,10 +160,11 @@ bool TDLGBoxDim::EposyExit() {
 }
 
 void TDLGBoxDim::BDisplaceClick() {
-  const double x = EvaluateExpression(Eposx.Text) + EvaluateExpression(Disx.Text);
-  const double z = EvaluateExpression(Eposy.Text) + EvaluateExpression(Disz.Text);
-  Eposx.SetText(LengthText(x));
-  Eposy.SetText(LengthText(z));
+  // Both sums are read before either field changes: a text that does not evaluate moves nothing.
+  const double x = Metres(Eposx) + EvaluateExpression(Disx.Text) * LengthUnit;
+  const double z = Metres(Eposy) + EvaluateExpression(Disz.Text) * LengthUnit;
+  ShowLength(Eposx, x);
+  ShowLength(Eposy, z);
 }
 
 void TDLGBoxDim::BMeshClick() {

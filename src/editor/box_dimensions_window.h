@@ -1,8 +1,8 @@
 // Box Dimensions (DLGBoxDim): the dialog of the enclosure size and of a shape's dimension and
 // position, with the display-unit choice that sets LengthUnit (metres per display unit) for the
-// whole program. Lengths are shown as F(v) = general format, 8 significant digits, except that a
-// unit change writes them in the program's general number format (15 significant digits), so a
-// length keeps its value through other units; typed texts are expressions of the shared parser
+// whole program. Lengths are shown as F(v) = general format, 8 significant digits; behind each
+// text it wrote the dialog keeps the exact length, so a length keeps its value through other
+// units and OK without an edit changes nothing. Typed texts are expressions of the shared parser
 // in the display unit. Field checks report through the platform's message boxes and leave the
 // typed text as it is.
 #pragma once
@@ -61,6 +61,14 @@ public:
   // The selected unit's name, which other windows print beside lengths.
   std::string UnitName() const;
 
+  // Writes a length into Ea, Eb, Eposx or Eposy as F(metres / LengthUnit) and keeps the exact
+  // length behind the text.
+  void ShowLength(TEditField& field, double metres);
+  // The length a field stands for, in metres: the exact length behind a text the dialog wrote
+  // while the text and the unit are unchanged, else the text's value times LengthUnit. Throws
+  // when the text does not evaluate.
+  double Metres(const TEditField& field) const;
+
   // Re-expresses the six lengths on show (box, position and the mesh options' cell sizes) in
   // the unit now chosen. A text that does not evaluate throws before anything changes.
   void ComboBox1Change(TUnitSender sender = TUnitSender::Dialog);
@@ -87,14 +95,17 @@ public:
   void BRoundClick() { ModalResult = mrRoundDim; }
 
 private:
-  // A length text the unit change wrote, with the unit and the value behind it: while the text
-  // stays as written, the next change re-expresses that value and not the rounded text, so
-  // 3.3 mm is 3.3 mm again after a visit to mil.
+  // A length text the dialog wrote, with the unit and the value behind it: while the text stays
+  // as written, the next change re-expresses that value and not the rounded text, so 3.3 mm is
+  // 3.3 mm again after a visit to mil.
   struct TShownLength {
     std::string Text;
     double Unit = 0;   // [m] per display unit when written
     double Metres = 0; // [m]
   };
+  // The length behind a text, when the dialog wrote it in the unit now in force.
+  const TShownLength* Behind(const std::string& text, std::size_t slot) const;
+  std::size_t Slot(const TEditField& field) const;
   std::array<TShownLength, 6> shown_; // Ea, Eb, Eposx, Eposy, the mesh options' Ex and Ez
 };
 

@@ -58,10 +58,16 @@ void TFmEditShape::xdimension1Click() {
     d.GroupBox1Enabled = d.GroupPositionEnabled = d.BDisplaceEnabled = d.ComboWhereEnabled =
         d.BResistivityEnabled = !sense;
     d.GroupPositionVisible = d.LabRightxVisible = d.LabrightyVisible = true;
-    d.Ea.SetText(S->DimxExp.empty() ? LengthText(S->Dimx / LengthUnit) : S->DimxExp);
-    d.Eb.SetText(S->DimzExp.empty() ? LengthText(S->Dimz / LengthUnit) : S->DimzExp);
-    d.Eposx.SetText(S->PosxExp.empty() ? LengthText(S->Posx / LengthUnit) : S->PosxExp);
-    d.Eposy.SetText(S->PosyExp.empty() ? LengthText(S->Posy / LengthUnit) : S->PosyExp);
+    const auto show = [&d](TEditField& field, double metres, const std::string& expression) {
+      if (expression.empty())
+        d.ShowLength(field, metres);
+      else
+        field.SetText(expression);
+    };
+    show(d.Ea, S->Dimx, S->DimxExp);
+    show(d.Eb, S->Dimz, S->DimzExp);
+    show(d.Eposx, S->Posx, S->PosxExp);
+    show(d.Eposy, S->Posy, S->PosyExp);
     d.LabRightx = "Right  x: " + LengthText((S->Posx + S->Dimx) / LengthUnit);
     d.Labrighty = "Bottom z: " + LengthText((S->Posy + S->Dimz) / LengthUnit);
     d.Caption = "Conductor Dimensions";
@@ -73,13 +79,16 @@ void TFmEditShape::xdimension1Click() {
 
     // Each value in turn; a text that does not evaluate keeps the values before it.
     try {
-      const auto value = [&](const TEditField& f) { return EvaluateExpression(f.Text); };
-      const double px = round ? std::round(value(d.Eposx)) : value(d.Eposx);
-      const double pz = round ? std::round(value(d.Eposy)) : value(d.Eposy);
-      const double posx = std::max(px * LengthUnit, 0.0), posy = std::max(pz * LengthUnit, 0.0);
-      const double vx = value(d.Ea), vz = value(d.Eb);
-      const double dimx = std::min((round ? std::max(std::round(vx), 1.0) : vx) * LengthUnit, BoxDimX - posx);
-      const double dimz = std::min((round ? std::max(std::round(vz), 1.0) : vz) * LengthUnit, BoxDimZ - posy);
+      // The exact lengths behind unedited texts: OK without an edit moves nothing.
+      const auto position = [&](const TEditField& f) {
+        return std::max(round ? std::round(d.Metres(f) / LengthUnit) * LengthUnit : d.Metres(f), 0.0);
+      };
+      const auto size = [&](const TEditField& f) {
+        return round ? std::max(std::round(d.Metres(f) / LengthUnit), 1.0) * LengthUnit : d.Metres(f);
+      };
+      const double posx = position(d.Eposx), posy = position(d.Eposy);
+      const double dimx = std::min(size(d.Ea), BoxDimX - posx);
+      const double dimz = std::min(size(d.Eb), BoxDimZ - posy);
       // A rectangle of no or negative size would break every pixel mapping and the mesher:
       // refused, nothing of this pass applied, the dialog shown again.
       if (!(dimx > 0) || !(dimz > 0) || IsEqualRel(dimx, 0) || IsEqualRel(dimz, 0)) {

@@ -937,8 +937,8 @@ void TFmEditShape::PushEvent(TEEventType kind, const TMyShape* modiObj, int posi
 void TFmEditShape::ToolBSizeClick() {
   RefImageVisible = true;
   TDLGBoxDim& d = DLGBoxDim;
-  d.Ea.SetText(LengthText(BoxDimX / LengthUnit));
-  d.Eb.SetText(LengthText(BoxDimZ / LengthUnit));
+  d.ShowLength(d.Ea, BoxDimX);
+  d.ShowLength(d.Eb, BoxDimZ);
   d.GroupPositionVisible = d.LabRightxVisible = d.LabrightyVisible = d.Panel1Visible = false;
   d.Caption = "Box Dimensions";
   d.HelpContext = 300;
@@ -949,8 +949,8 @@ void TFmEditShape::ToolBSizeClick() {
     if (d.ModalResult != mrOk && d.ModalResult != mrApply) break;
     double x = 0, z = 0;
     try {
-      x = EvaluateExpression(d.Ea.Text) * LengthUnit;
-      z = EvaluateExpression(d.Eb.Text) * LengthUnit;
+      x = d.Metres(d.Ea);
+      z = d.Metres(d.Eb);
     } catch (const std::exception&) {
       Beep();
       MessageDlg(WrongFormatBoxText, mtError, {mbOK}, 0);

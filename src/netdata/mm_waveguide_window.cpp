@@ -255,7 +255,7 @@ void TFmMMWaveguide::BCreateClick(const TFileChooser& choose) {
   }
   if (N > 6 && CbReactive) MessageDlg("Be careful: degenerate eigenvalues", mtError, {mbOK}, 0);
 
-  // Everything is computed before the save dialog: a refused or cancelled command writes nothing.
+  // Everything is computed before the save dialog: a cancelled command writes nothing.
   std::string text, report;
   AppendMultimodeHeader(text);
   const MatrixList& thru = ExtDataSources[At(IndexThruStd)].Matrices;
@@ -290,19 +290,21 @@ void TFmMMWaveguide::BCreateClick(const TFileChooser& choose) {
   DialogDefaultExt = "y" + std::to_string(N) + "p";
   const std::optional<std::string> path = choose ? choose("MultiCal") : std::nullopt;
   if (!path) return;
-  if (FileExists(*path) &&
-      MessageDlg("File " + *path + " does exist: overwrite? ", mtWarning, mbOKCancel, 0) != mrOk)
-    return;
-  if (const int code = SaveFileAtomically(*path, text); code != 0) {
-    MessageDlg("Writing of file " + *path + " failed: " + IOErrorMessage(code), mtError, {mbOK}, 0);
-    return;
-  }
-  // The report goes beside the calibration file.
-  if (cbShort2 && cbReport) {
-    const std::string folder = ExtractFilePath(*path);
-    const std::string reportPath = folder + "Eigenvalues.txt";
-    if (const int code = SaveFileAtomically(reportPath, report); code != 0)
-      MessageDlg("Writing of file " + reportPath + " failed: " + IOErrorMessage(code), mtError, {mbOK}, 0);
+  // A refused overwrite writes nothing and loads the file already there.
+  const bool write = !FileExists(*path) || MessageDlg("File " + *path + " does exist: overwrite? ", mtWarning,
+                                                      mbOKCancel, 0) == mrOk;
+  if (write) {
+    if (const int code = SaveFileAtomically(*path, text); code != 0) {
+      MessageDlg("Writing of file " + *path + " failed: " + IOErrorMessage(code), mtError, {mbOK}, 0);
+      return;
+    }
+    // The report goes beside the calibration file.
+    if (cbShort2 && cbReport) {
+      const std::string folder = ExtractFilePath(*path);
+      const std::string reportPath = folder + "Eigenvalues.txt";
+      if (const int code = SaveFileAtomically(reportPath, report); code != 0)
+        MessageDlg("Writing of file " + reportPath + " failed: " + IOErrorMessage(code), mtError, {mbOK}, 0);
+    }
   }
   std::string error;
   LoadNetMatrixFromFile(*path, error);

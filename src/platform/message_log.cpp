@@ -33,6 +33,11 @@ void TMemoLines::Clear() {
   owner_.Memo1Change();
 }
 
+void TMemoLines::Assign(std::vector<std::string> lines) {
+  lines_ = std::move(lines);
+  owner_.Memo1Change();
+}
+
 int TMemoLines::IndexOf(const std::string& text) const {
   for (int i = 0; i < Count(); ++i)
     if (SameLogLine(lines_[static_cast<std::size_t>(i)], text)) return i;

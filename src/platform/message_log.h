@@ -24,6 +24,8 @@ public:
   void Add(const std::string& line);
   void Delete(int index); // an index outside the list changes nothing
   void Clear();
+  // The lines become these (the user's edit of the memo).
+  void Assign(std::vector<std::string> lines);
   // First line equal to text (letter case ignored), -1 when there is none.
   int IndexOf(const std::string& text) const;
   int Count() const { return static_cast<int>(lines_.size()); }

@@ -50,11 +50,12 @@ TEST_F(BoxDialogTest, AUnitChangeReexpressesTheLengthsOnShow) {
   EXPECT_EQ(d.Eb.Text, "2000");
   EXPECT_EQ(FmMeshOption.Ex, "100");
   EXPECT_EQ(d.LabRightx, "Right  x: 1000");
-  // Switching the system lands on its smallest unit: 1 mm = 39.3700787401575 mil.
+  // Switching the system lands on its smallest unit: 1 mm = 39.3700787401575 mil, shown with 8
+  // significant digits.
   d.SetMetric(false);
   EXPECT_EQ(d.UnitName(), "mil");
-  EXPECT_EQ(d.Ea.Text, "39.3700787401575");
-  EXPECT_EQ(d.Eb.Text, "78.740157480315");
+  EXPECT_EQ(d.Ea.Text, "39.370079");
+  EXPECT_EQ(d.Eb.Text, "78.740157");
   d.SetMetric(true);
   EXPECT_EQ(d.UnitName(), "um");
   EXPECT_EQ(d.Ea.Text, "1000");
@@ -71,8 +72,8 @@ TEST_F(BoxDialogTest, AUnitChangeReexpressesTheLengthsOnShow) {
   EXPECT_DOUBLE_EQ(LengthUnit, 1e-6);
 }
 
-// A length goes through other units and comes back as it was typed; on the way it is written in
-// the program's general number format (15 significant digits), which reads back as the length.
+// A length goes through other units and comes back as it was typed: on the way it is shown with 8
+// significant digits, and the next change re-expresses the exact length behind that text.
 TEST_F(BoxDialogTest, ALengthKeepsItsValueThroughOtherUnits) {
   struct Row {
     const char* typed;
@@ -84,11 +85,11 @@ TEST_F(BoxDialogTest, ALengthKeepsItsValueThroughOtherUnits) {
     const char* out; // the text shown at the end
   };
   const Row rows[] = {
-      {"6", 2, false, 0, "236.220472440945", 3, "6000"}, // 6 mm, through mil, to um
-      {"3.3", 2, false, 0, "129.92125984252", 2, "3.3"},
-      {"6", 0, false, 2, "19.6850393700787", 0, "6"}, // 6 m through feet
-      {"0.1", 2, false, 3, "6.21371192237334E-8", 2, "0.1"},
-      {"2*500", 3, true, 1, "0.1", 3, "1000"}, // typed expressions are read once
+      {"6", 2, false, 0, "236.22047", 3, "6000"}, // 6 mm, through mil, to um
+      {"10", 2, false, 0, "393.70079", 2, "10"},         {"3.3", 2, false, 0, "129.92126", 2, "3.3"},
+      {"6", 0, false, 2, "19.685039", 0, "6"},           // 6 m through feet
+      {"0.1", 2, false, 3, "6.2137119E-0008", 2, "0.1"}, // at least 4 exponent digits
+      {"2*500", 3, true, 1, "0.1", 3, "1000"},           // typed expressions are read once
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(r.typed) + " via " + r.on);
@@ -128,19 +129,59 @@ TEST_F(BoxDialogTest, ALengthKeepsItsValueThroughOtherUnits) {
   EXPECT_EQ(d.Ea.Text, "2.54");
 }
 
-TEST_F(BoxDialogTest, FieldChecksReportWithoutChangingTheText) {
-  d.Ea.UserEdit("0");
-  EXPECT_FALSE(d.EaExit());
-  d.Eb.UserEdit("x+");
-  EXPECT_FALSE(d.EbExit());
-  d.Eposx.UserEdit("1"); // 1 mm: at the right wall
-  EXPECT_FALSE(d.EposxExit());
-  d.Eposy.UserEdit("-0.5"); // negative positions pass
-  EXPECT_TRUE(d.EposyExit());
-  EXPECT_EQ(dialogs_.Texts(),
-            (std::vector<std::string>{"Invalid value", "Wrong format", "Invalid x position"}));
-  EXPECT_EQ(dialogs_.BeepCount(), 1);
-  EXPECT_EQ(d.Ea.Text, "0");
+// Displace adds Dx and Dz to the position, in the display unit, and keeps the exact sum behind
+// the text; a text that does not evaluate moves neither field.
+TEST_F(BoxDialogTest, DisplaceAddsTheOffsetsToThePosition) {
+  d.ShowLength(d.Eposx, 1e-3 / 3);
+  d.Eposy.UserEdit("2");
+  d.Disx.UserEdit("0.5");
+  d.Disz.UserEdit("-1");
+  d.BDisplaceClick();
+  EXPECT_EQ(d.Eposx.Text, "0.83333333");
+  EXPECT_EQ(d.Eposy.Text, "1");
+  EXPECT_DOUBLE_EQ(d.Metres(d.Eposx), 1e-3 / 3 + 0.5e-3);
+  d.Disx.UserEdit("0");
+  d.Disz.UserEdit("1+");
+  EXPECT_THROW(d.BDisplaceClick(), std::exception);
+  EXPECT_EQ(d.Eposx.Text, "0.83333333");
+  EXPECT_EQ(d.Eposy.Text, "1");
+}
+
+// The lengths the commands read back are the exact ones behind the texts the dialog wrote, also
+// after a round through other units: OK without an edit changes no length. A typed text is read
+// as typed.
+TEST_F(BoxDialogTest, OkWithoutAnEditChangesNoLength) {
+  BoxDimX = BoxDimZ = 10e-3;
+  const double x = 1.234567891e-3, w = 2e-3 / 3;
+  TMyShape& s = AddRect(x, x, w, w, CurrentDLayer);
+  TFmEditShape::SetShapeSelected(s, true);
+  // Visits mil and um before it closes on mm.
+  FmEditShape.ShowShapeDialog = [](TDLGBoxDim& dlg) {
+    EXPECT_EQ(dlg.Eposx.Text, "1.2345679");
+    for (const auto& [metric, index] : {std::pair{false, 0}, std::pair{true, 3}, std::pair{true, 2}}) {
+      dlg.CbMetric = metric;
+      dlg.ComboBox1Items = LengthUnitNames(metric);
+      dlg.ComboBox1ItemIndex = index;
+      dlg.ComboBox1Change();
+    }
+    EXPECT_EQ(dlg.Ea.Text, "0.66666667");
+    return mrOk;
+  };
+  FmEditShape.xdimension1Click();
+  EXPECT_EQ(s.Posx, x);
+  EXPECT_EQ(s.Posy, x);
+  EXPECT_EQ(s.Dimx, w);
+  EXPECT_EQ(s.Dimz, w);
+
+  FmEditShape.ShowShapeDialog = [](TDLGBoxDim& dlg) {
+    dlg.Ea.UserEdit("0.5");
+    return mrOk;
+  };
+  FmEditShape.xdimension1Click();
+  EXPECT_DOUBLE_EQ(s.Dimx, 0.5e-3);
+  EXPECT_EQ(s.Posx, x);
+
+  FmEditShape.ShowShapeDialog = nullptr;
 }
 
 // The dialog shown by the box command answers from a script: each entry types the sizes and

@@ -129,8 +129,6 @@ TEST_F(MMWaveguideTest, RefusalsWriteAndLoadNothing) {
          w.d_wg2 = 0;
        },
        "the short distance of standard 2 cannot be zero" + invalid},
-      {"the overwrite refused", [](TFmMMWaveguide&, const fs::path&) {},
-       "File {out} does exist: overwrite? "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -148,15 +146,56 @@ TEST_F(MMWaveguideTest, RefusalsWriteAndLoadNothing) {
     dialogs.QueueAnswer(mrCancel);
     const std::size_t sources = ExtDataSources.size();
     w.BCreateClick(Pick(out));
-    std::string expected = c.message;
-    if (const auto at = expected.find("{out}"); at != std::string::npos)
-      expected.replace(at, 5, out.string());
     ASSERT_FALSE(dialogs.Texts().empty());
-    EXPECT_EQ(dialogs.Texts().back(), expected);
+    EXPECT_EQ(dialogs.Texts().back(), c.message);
     EXPECT_EQ(Bytes(out), "old");
     EXPECT_EQ(ExtDataSources.size(), sources);
     EXPECT_EQ(w.IndexCalibration, -1);
     EXPECT_FALSE(fs::exists(dir / "Eigenvalues.txt"));
+  }
+}
+
+// Cancel at the overwrite question writes nothing (neither the file nor the report) and goes on
+// by loading the file already there as a new data source, as it would load a file just written.
+TEST_F(MMWaveguideTest, RefusedOverwriteLoadsTheFileAlreadyThere) {
+  const fs::path out = dir / "MultiCal.y4p";
+  const struct {
+    const char* name;
+    std::string existing;
+    bool loads;
+  } cases[] = {
+      {"a calibration file", Bytes(dir / "thru.y4p"), true},
+      {"a file that does not read", "old", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FmDataBrowser.RemoveAllDataSources();
+    w = TFmMMWaveguide{};
+    w.a_wg = 0.02;
+    w.b_wg = 0.01;
+    w.d_wg2 = 0.006;
+    w.cbReport = true;
+    LoadStandards(true);
+    std::ofstream(out, std::ios::binary) << c.existing;
+    dialogs.Clear();
+    dialogs.QueueAnswer(mrCancel);
+    w.BCreateClick(Pick(out));
+    ASSERT_FALSE(dialogs.Texts().empty());
+    EXPECT_EQ(dialogs.Texts().front(), "File " + out.string() + " does exist: overwrite? ");
+    EXPECT_EQ(Bytes(out), c.existing);
+    EXPECT_FALSE(fs::exists(dir / "Eigenvalues.txt"));
+    if (c.loads) {
+      EXPECT_EQ(dialogs.Texts().size(), 1u);
+      ASSERT_EQ(ExtDataSources.size(), 4u);
+      EXPECT_EQ(w.IndexCalibration, 3);
+      EXPECT_EQ(w.StatusText, "Calibration Std. added as data source");
+      EXPECT_EQ(ExtDataSources[3].Matrices.size(), 2u);
+    } else {
+      ASSERT_EQ(dialogs.Texts().size(), 2u);
+      EXPECT_EQ(dialogs.Texts()[1].rfind("Unable to open " + out.string() + ": ", 0), 0u);
+      EXPECT_EQ(ExtDataSources.size(), 3u);
+      EXPECT_EQ(w.IndexCalibration, -1);
+    }
   }
 }
 

@@ -14,8 +14,6 @@ EventsWindow::EventsWindow(QWidget* parent) : QWidget(parent) {
   setObjectName("FmEvents");
   setWindowTitle("Events\\ Messages");
   Memo1 = new QPlainTextEdit(this);
-  // Read-only: the log has no operation that takes a user's edit back into it.
-  Memo1->setReadOnly(true);
   // Each log line stays one line; both scroll bars stay, so a long one can be scrolled to.
   Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
   Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -30,13 +28,14 @@ EventsWindow::EventsWindow(QWidget* parent) : QWidget(parent) {
   StayOnTop1 = menu->addAction("Stay On Top");
   StayOnTop1->setCheckable(true);
   QAction* copy = menu->addAction("Copy");
+  copy->setObjectName("Copy1");
   copy->setShortcut(QKeySequence::Copy);
   QAction* cut = menu->addAction("Cut");
+  cut->setObjectName("Cut1");
   cut->setShortcut(QKeySequence::Cut);
-  cut->setEnabled(false);
   QAction* paste = menu->addAction("Paste");
+  paste->setObjectName("Paste1");
   paste->setShortcut(QKeySequence::Paste);
-  paste->setEnabled(false);
   QAction* clear = menu->addAction("Clear Window");
   // The help service opens the window's own page from a pop-up menu's Help entry.
   menu->addAction("Help")->setObjectName("Help1");
@@ -47,6 +46,12 @@ EventsWindow::EventsWindow(QWidget* parent) : QWidget(parent) {
   binding_ = new ModelBinding(this);
   binding_->OnPull([this] { StayOnTop1->setChecked(FmEvents.StayOnTop1Checked); });
   binding_->Trigger(copy, [this] { Memo1->copy(); });
+  binding_->Trigger(cut, [this] { Memo1->cut(); });
+  binding_->Trigger(paste, [this] { Memo1->paste(); });
+  // The user's edits become the log's lines, so the program's next line goes after them.
+  connect(Memo1, &QPlainTextEdit::textChanged, this, [this] {
+    if (!syncing_) TakeUserEdit();
+  });
   binding_->Trigger(clear, [] { FmEvents.ClearWindow1Click(); });
   binding_->Trigger(StayOnTop1, [this] {
     FmEvents.StayOnTop1Click();
@@ -71,8 +76,10 @@ EventsWindow::~EventsWindow() {
 }
 
 void EventsWindow::SyncMemo() {
+  if (editing_) return; // the memo already shows the lines the user's edit gave the log
   const auto& lines = FmEvents.Memo1.Lines.All();
   const int count = static_cast<int>(lines.size());
+  syncing_ = true;
   if (count == shownLines_ + 1) {
     Memo1->appendPlainText(QString::fromStdString(lines.back()));
   } else {
@@ -81,7 +88,20 @@ void EventsWindow::SyncMemo() {
       all << QString::fromStdString(line);
     Memo1->setPlainText(all.join('\n'));
   }
+  syncing_ = false;
   shownLines_ = count;
+}
+
+void EventsWindow::TakeUserEdit() {
+  std::vector<std::string> lines;
+  const QString text = Memo1->toPlainText();
+  if (!text.isEmpty())
+    for (const QString& line : text.split('\n'))
+      lines.push_back(line.toStdString());
+  shownLines_ = static_cast<int>(lines.size());
+  editing_ = true;
+  FmEvents.Memo1.Lines.Assign(std::move(lines)); // its change handler lets nothing escape
+  editing_ = false;
 }
 
 } // namespace quelmar

@@ -1,6 +1,7 @@
-// The message log window ("Events\ Messages") over the one log FmEvents: a read-only memo that
-// follows the log (an appended line is appended, any other change redraws it), shows itself and
-// comes to the front on every change, and the pop-up menu of the log. It starts as a child of
+// The message log window ("Events\ Messages") over the one log FmEvents: a memo that follows the
+// log (an appended line is appended, any other change redraws it), shows itself and comes to the
+// front on every change, and the pop-up menu of the log. The user may edit, cut and paste in the
+// memo; an edit becomes the log's lines, and the program's lines go on after it. It starts as a child of
 // the main window's MDI area; "Stay On Top" makes it a top-level window, kept above the others
 // while checked.
 #pragma once
@@ -31,8 +32,11 @@ public:
 
 private:
   void SyncMemo();
+  void TakeUserEdit();
   ModelBinding* binding_ = nullptr;
   int shownLines_ = 0;
+  bool syncing_ = false; // the memo is being written from the log
+  bool editing_ = false; // the log is being written from the memo
 };
 
 } // namespace quelmar

@@ -168,7 +168,9 @@ void ShowHelpPage(const QString& windowName, const QString& caption, QWidget* ne
   const bool fresh = !viewer;
   if (fresh) {
     viewer = new QTextBrowser(owner);
-    viewer->setWindowFlags(Qt::Window);
+    // A stay-on-top window's page stays on top too, else the window hides its own help.
+    const bool onTop = owner && owner->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    viewer->setWindowFlags(onTop ? Qt::Window | Qt::WindowStaysOnTopHint : Qt::Window);
     viewer->setObjectName("HelpViewer");
     viewer->setAttribute(Qt::WA_DeleteOnClose);
     viewer->resize(560, 420);
@@ -222,7 +224,7 @@ QString HelpTopicPage(int topic) {
       {5500, "FmVariables"},    {6000, "FmSymmetryHandler"}, {6200, "FmDifferentialCreator"},
       {7001, "FmTuner"},        {7002, "FarFieldPlotGL"},    {7004, "FmMMWaveguide"},
       {7006, "SmithPlotPolar"}, {7007, "EditForm"},          {7008, "FmAviPlayer"},
-      {8000, "FmMeasEditor"}};
+      {8000, "FmMeasEditor"},   {6100, "FmBatchPlanner"},    {8100, "FmParametric"}};
   const auto it = pages.find(topic);
   if (it == pages.end() || !QFile::exists(QString(":/help/") + it->second + ".html")) return QString();
   return it->second;

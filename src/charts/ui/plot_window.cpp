@@ -248,16 +248,22 @@ PlotWindow::PlotWindow(QWidget* parent) : QWidget(parent) {
           [this](const QPoint& pos) { popup_->exec(plot_->mapToGlobal(pos)); });
 
   // The model's limits follow the shown range (zoom and pan included), so that saved chart
-  // settings hold what the user sees.
+  // settings hold what the user sees. The animation's point mark sits at pixels: a new range or
+  // a new plot field redraws the plot without it.
   connect(plot_->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this](const QCPRange& r) {
     model_.BottomAxis.Min = r.lower;
     model_.BottomAxis.Max = r.upper;
     SetLabelDigits(0);
+    DropMark();
   });
   connect(plot_->yAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this](const QCPRange& r) {
     model_.LeftAxis.Min = r.lower;
     model_.LeftAxis.Max = r.upper;
     SetLabelDigits(1);
+    DropMark();
+  });
+  connect(plot_, &QCustomPlot::afterLayout, this, [this] {
+    if (mark_ && plot_->axisRect()->rect() != markedField_) DropMark();
   });
   model_.Changed = [this] { Pull(); };
   model_.ShowTraceProperties = [this](TTraceProperties& p) {
@@ -697,10 +703,9 @@ void PlotWindow::MarkPoint(int xpos, int trace) {
   if (xpos < 0 || xpos >= static_cast<int>(s.X.size())) return;
   model_.posEvidenziata = !model_.posEvidenziata;
   if (mark_) {
-    plot_->removeItem(mark_);
-    mark_ = nullptr;
-    if (marked_ == std::make_pair(xpos, trace)) {
-      marked_ = {-1, -1};
+    const bool same = marked_ == std::make_pair(xpos, trace);
+    DropMark();
+    if (same) {
       plot_->replot();
       return;
     }
@@ -719,16 +724,19 @@ void PlotWindow::MarkPoint(int xpos, int trace) {
   const QColor field = plot_->axisRect()->backgroundBrush().color();
   mark_->setPen(QPen(QColor(255 - field.red(), 255 - field.green(), 255 - field.blue()), 2));
   marked_ = {xpos, trace};
+  markedField_ = plot_->axisRect()->rect();
   plot_->replot();
 }
 
-void PlotWindow::Pull() {
-  if (mark_) {
-    plot_->removeItem(mark_);
-    mark_ = nullptr;
-    marked_ = {-1, -1};
-  }
+void PlotWindow::DropMark() {
+  if (mark_) plot_->removeItem(mark_);
+  mark_ = nullptr;
+  marked_ = {-1, -1};
   model_.posEvidenziata = false;
+}
+
+void PlotWindow::Pull() {
+  DropMark();
   binding_->Pull();
   ApplyAxes();
   if (verticalCaption_.isEmpty()) {

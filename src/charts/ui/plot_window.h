@@ -48,6 +48,8 @@ private:
   void FitAxes();
   // Label precision: the chosen format's (or the plot's own 6) unless the range needs more.
   void SetLabelDigits(int axis);
+  // Takes the animation's point mark away (the next redraw is without it).
+  void DropMark();
 
   TPlotForm1 model_;
   ModelBinding* binding_ = nullptr;
@@ -61,6 +63,7 @@ private:
   QAction* background1_ = nullptr;
   QCPItemEllipse* mark_ = nullptr;
   std::pair<int, int> marked_{-1, -1};
+  QRect markedField_; // the plot field the mark was drawn in
 };
 
 } // namespace quelmar

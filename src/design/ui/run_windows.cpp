@@ -120,8 +120,11 @@ ParametricWindow::ParametricWindow(QWidget* parent) : QWidget(parent, Qt::Tool |
   layout->addWidget(results, 4, 2, 3, 1);
   BRunParametricS = Button(this, "BRunParametricS", "Run Parametric Simulation");
   BCancel = Button(this, "BCancel", "Cancel");
+  // The help service opens the window's page from its Help button.
+  BHelp = Button(this, "BHelp", "Help");
   layout->addWidget(BRunParametricS, 5, 0);
   layout->addWidget(BCancel, 5, 1);
+  layout->addWidget(BHelp, 6, 1);
   ProgressBar1 = new QProgressBar(this);
   ProgressBar1->setObjectName("ProgressBar1");
   layout->addWidget(ProgressBar1, 7, 0, 1, 3);
@@ -211,17 +214,19 @@ BatchPlannerWindow::BatchPlannerWindow(QWidget* parent)
   layout->addWidget(CBOptimization, 2, 1);
   layout->addWidget(BRun, 3, 1);
   layout->addWidget(BCancel, 4, 1);
+  BHelp = Button(this, "BHelp", "Help"); // opened by the help service
+  layout->addWidget(BHelp, 5, 1);
   ProgressBar1 = new QProgressBar(this);
   ProgressBar1->setObjectName("ProgressBar1");
-  layout->addWidget(ProgressBar1, 5, 0, 1, 2);
+  layout->addWidget(ProgressBar1, 6, 0, 1, 2);
   Memo1 = new QPlainTextEdit(this);
   Memo1->setObjectName("Memo1");
   Memo1->setReadOnly(true);
-  layout->addWidget(Memo1, 6, 0, 1, 2);
+  layout->addWidget(Memo1, 7, 0, 1, 2);
   StatusBar1 = new QLabel(this);
   StatusBar1->setObjectName("StatusBar1");
   StatusBar1->setFrameShape(QFrame::StyledPanel);
-  layout->addWidget(StatusBar1, 7, 0, 1, 2);
+  layout->addWidget(StatusBar1, 8, 0, 1, 2);
 
   TFmBatchPlanner& m = FmBatchPlanner;
   binding_ = new ModelBinding(this);

@@ -29,7 +29,8 @@ private:
   QListWidget* SetList = nullptr;
   QPlainTextEdit *Memoparams = nullptr, *Memo1 = nullptr;
   QLineEdit* ESet = nullptr;
-  QPushButton *BAdd = nullptr, *BDelete = nullptr, *BRunParametricS = nullptr, *BCancel = nullptr;
+  QPushButton *BAdd = nullptr, *BDelete = nullptr, *BRunParametricS = nullptr, *BCancel = nullptr,
+              *BHelp = nullptr;
   QComboBox* ComboTypeMatrix = nullptr;
   QCheckBox *CkDeEmb = nullptr, *CkDeembedToPort = nullptr, *cbAutoSave = nullptr;
   QProgressBar* ProgressBar1 = nullptr;
@@ -45,7 +46,7 @@ public:
 
 private:
   QListWidget* fileList = nullptr;
-  QPushButton *Badd = nullptr, *Bdelete = nullptr, *BRun = nullptr, *BCancel = nullptr;
+  QPushButton *Badd = nullptr, *Bdelete = nullptr, *BRun = nullptr, *BCancel = nullptr, *BHelp = nullptr;
   QCheckBox* CBOptimization = nullptr;
   QProgressBar* ProgressBar1 = nullptr;
   QPlainTextEdit* Memo1 = nullptr;

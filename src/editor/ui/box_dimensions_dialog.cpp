@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,6 +24,10 @@ BoxDimensionsDialog::BoxDimensionsDialog(QWidget* parent, TDLGBoxDim& model)
   setObjectName("DLGBoxDim");
   setWindowTitle(QString::fromStdString(model.Caption));
   auto* layout = new QVBoxLayout(this);
+  auto* columns = new QHBoxLayout;
+  auto* left = new QVBoxLayout;
+  columns->addLayout(left);
+  layout->addLayout(columns);
   auto* group = new QGroupBox("Dimensions", this);
   group->setObjectName("GroupBox1");
   auto* form = new QFormLayout(group);
@@ -30,40 +35,46 @@ BoxDimensionsDialog::BoxDimensionsDialog(QWidget* parent, TDLGBoxDim& model)
   QLineEdit* eb = NamedEdit("Eb", group);
   form->addRow("x :", ea);
   form->addRow("z:", eb);
-  layout->addWidget(group);
+  left->addWidget(group);
 
   // The shape command's position (with the far edges) and its right-hand panel.
-  auto* position = new QGroupBox("Position", this);
+  auto* position = new QGroupBox("Position  (Top left corner)", this);
   position->setObjectName("GroupPosition");
   auto* positionForm = new QFormLayout(position);
   QLineEdit* ex = NamedEdit("Eposx", position);
   QLineEdit* ez = NamedEdit("Eposy", position);
-  positionForm->addRow("Left x:", ex);
-  positionForm->addRow("Top z:", ez);
+  positionForm->addRow("x :", ex);
+  positionForm->addRow("z:", ez);
   auto* rightX = new QLabel(position);
   rightX->setObjectName("LabRightx");
   auto* bottomZ = new QLabel(position);
   bottomZ->setObjectName("Labrighty");
   positionForm->addRow(rightX);
   positionForm->addRow(bottomZ);
-  layout->addWidget(position);
-  auto* panel = new QWidget(this);
+  left->addWidget(position);
+  auto* panel = new QFrame(this);
   panel->setObjectName("Panel1");
-  auto* panelRow = new QHBoxLayout(panel);
-  panelRow->setContentsMargins(0, 0, 0, 0);
-  auto* where = new QComboBox(panel);
-  where->setObjectName("ComboWhere");
-  QPushButton* round = NamedButton("BRound", "Round Dim", panel);
+  panel->setFrameShape(QFrame::StyledPanel);
+  auto* panelForm = new QFormLayout(panel);
+  QLineEdit* dx = NamedEdit("Disx", panel);
+  QLineEdit* dz = NamedEdit("Disz", panel);
+  QPushButton* displace = NamedButton("BDisplace", "&Displace", panel);
+  displace->setToolTip("Displace Object");
   QPushButton* mesh = NamedButton("BMesh", "&Mesh Op.", panel);
   mesh->setToolTip("Mesh Options");
   QPushButton* resistivity = NamedButton("BResistivity", "R&esistivity", panel);
   resistivity->setToolTip("Resistivity/Material Specifications");
-  panelRow->addWidget(new QLabel("Layer", panel));
-  panelRow->addWidget(where);
-  panelRow->addWidget(round);
-  panelRow->addWidget(mesh);
-  panelRow->addWidget(resistivity);
-  layout->addWidget(panel);
+  auto* where = new QComboBox(panel);
+  where->setObjectName("ComboWhere");
+  QPushButton* round = NamedButton("BRound", "&Round Dim", panel);
+  panelForm->addRow("Dx :", dx);
+  panelForm->addRow("Dz :", dz);
+  panelForm->addRow(displace);
+  panelForm->addRow(mesh);
+  panelForm->addRow(resistivity);
+  panelForm->addRow("in Layer", where);
+  panelForm->addRow(round);
+  columns->addWidget(panel);
 
   auto* units = new QHBoxLayout;
   auto* combo = new QComboBox(this);
@@ -73,7 +84,7 @@ BoxDimensionsDialog::BoxDimensionsDialog(QWidget* parent, TDLGBoxDim& model)
   units->addWidget(new QLabel("Units", this));
   units->addWidget(combo);
   units->addWidget(metric);
-  layout->addLayout(units);
+  left->addLayout(units);
 
   auto* buttons = new QHBoxLayout;
   QPushButton* ok = NamedButton("OKBtn", "OK", this);
@@ -101,6 +112,9 @@ BoxDimensionsDialog::BoxDimensionsDialog(QWidget* parent, TDLGBoxDim& model)
   });
   binding_->Edit(ex, model.Eposx, [&model] { model.EposxExit(); });
   binding_->Edit(ez, model.Eposy, [&model] { model.EposyExit(); });
+  binding_->Edit(dx, model.Disx);
+  binding_->Edit(dz, model.Disz);
+  binding_->Click(displace, [&model] { model.BDisplaceClick(); });
   binding_->OnPull([=, &model] {
     position->setVisible(model.GroupPositionVisible);
     position->setEnabled(model.GroupPositionEnabled);
@@ -116,6 +130,7 @@ BoxDimensionsDialog::BoxDimensionsDialog(QWidget* parent, TDLGBoxDim& model)
     where->setCurrentIndex(model.ComboWhereItemIndex);
     where->setEnabled(model.ComboWhereEnabled);
     resistivity->setEnabled(model.BResistivityEnabled);
+    displace->setEnabled(model.BDisplaceEnabled);
   });
   connect(where, &QComboBox::currentIndexChanged, this,
           [&model](int index) { model.ComboWhereItemIndex = index; });

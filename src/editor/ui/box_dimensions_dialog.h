@@ -1,6 +1,7 @@
 // The Qt face of Box Dimensions (DLGBoxDim): the two size fields with their exit checks, the unit
-// list and the metric switch, and the OK, Apply, Cancel and Help buttons; the model decides
-// everything, the dialog closes with the model's modal result.
+// list and the metric switch, the shape command's position and its right-hand panel (displacement,
+// mesh options, material, layer, rounding), and the OK, Apply, Cancel and Help buttons; the model
+// decides everything, the dialog closes with the model's modal result.
 #pragma once
 
 #include <QDialog>

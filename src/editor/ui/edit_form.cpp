@@ -738,6 +738,7 @@ void EditForm::BuildMenus() {
   AddAction(popup, "MeshStructureNow1", "Mesh Structure Now", [&e] { e.MeshStructureNow1Click(); });
   AddAction(popup, "EditPropertiesofthecurrentlayer1", "Edit Properties of the current layer",
             [&e] { e.EditPropertiesofthecurrentlayer1Click(); });
+  AddAction(popup, "Help2", "Help", [&e] { e.HelpF11Click(); });
   panel_->PopupMenu1 = popup;
   // The canvas's pop-up menu, on the bare picture.
   QMenu* canvas = new QMenu(this);
@@ -745,6 +746,7 @@ void EditForm::BuildMenus() {
   AddAction(canvas, "MeshStructureNow2", "Mesh Structure Now", [&e] { e.MeshStructureNow1Click(); });
   AddAction(canvas, "EditPropertiesofthecurrentlayer2", "Edit Properties of the current layer",
             [&e] { e.EditPropertiesofthecurrentlayer1Click(); });
+  AddAction(canvas, "Help3", "Help", [&e] { e.HelpF11Click(); });
   panel_->PopupMenu2 = canvas;
 
   QMenu* help = menu_->addMenu("&Help");

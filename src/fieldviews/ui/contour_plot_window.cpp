@@ -293,8 +293,8 @@ void ContourPlotWindow::Pull() {
     legend_->setVisible(model_->cbShowLegend);
     image_->update();
   }
-  labMax_->setText(QString::fromStdString("Max: " + model_->LabMax));
-  labMin_->setText(QString::fromStdString("Min: " + model_->Labmin));
+  labMax_->setText(QString::fromStdString(model_->LabMax));
+  labMin_->setText(QString::fromStdString(model_->Labmin));
   pulling_ = false;
 }
 

@@ -15,11 +15,10 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "frame/ui/slot_guard.h"
 #include "layout/state.h"
+#include "platform/dialogs.h"
 #include "platform/files.h"
 #include "project/layer_stack.h"
 
@@ -210,19 +209,32 @@ std::vector<TLegendBand> PressurePlotWindow::Bands() const {
   return pressure_->CbDisplayMagnetostatic ? assignedBands_ : LegendBands(pressure_->Pmax, pressure_->Pmin);
 }
 
+void PressurePlotWindow::LoadFormulaFile(const QString& name) {
+  if (!name.isEmpty()) {
+    std::string text;
+    if (const int code = ReadFileBytes(name.toStdString(), text); code != 0) {
+      MessageDlg("Unable to open " + name.toStdString() + ": " + IOErrorMessage(code), mtError, {mbOK}, 0);
+    } else {
+      pressure_->LoadFormulaText(text);
+      PullAssignment();
+    }
+  }
+  // The display follows the formulae now in the fields.
+  Redraw();
+}
+
+void PressurePlotWindow::SaveFormulaFile(const QString& name) {
+  PushAssignment();
+  if (const int code = SaveFileAtomically(name.toStdString(), pressure_->FormulaText()); code != 0)
+    MessageDlg("Unable to save " + name.toStdString() + ": " + IOErrorMessage(code), mtError, {mbOK}, 0);
+}
+
 void PressurePlotWindow::AddMenuItems(QMenu& menu) {
   const QString filter = "text file with Magneto-Static formulae (*.txt)";
   QAction* load = menu.addAction("&Load formulae from file");
   connect(load, &QAction::triggered, this, [this, filter] {
     RunGuarded([&] {
-      const QString name = QFileDialog::getOpenFileName(this, "Open Assignement file", QString(), filter);
-      if (name.isEmpty()) return;
-      std::ifstream in(name.toStdString(), std::ios::binary);
-      if (!in) throw std::runtime_error("Unable to open " + name.toStdString());
-      std::ostringstream text;
-      text << in.rdbuf();
-      pressure_->LoadFormulaText(text.str());
-      PullAssignment();
+      LoadFormulaFile(QFileDialog::getOpenFileName(this, "Open Assignement file", QString(), filter));
     });
   });
   QAction* save = menu.addAction("S&ave formulae to file");
@@ -231,9 +243,7 @@ void PressurePlotWindow::AddMenuItems(QMenu& menu) {
       QString name = QFileDialog::getSaveFileName(this, "Save Assignment file", QString(), filter);
       if (name.isEmpty()) return;
       if (!name.contains('.')) name += ".txt";
-      PushAssignment();
-      const int code = SaveFileAtomically(name.toStdString(), pressure_->FormulaText());
-      if (code != 0) throw std::runtime_error(IOErrorMessage(code));
+      SaveFormulaFile(name);
     });
   });
   QAction* panel = menu.addAction("Show Magneto-static Field Assign Panel");

@@ -21,6 +21,11 @@ class PressurePlotWindow : public ContourPlotWindow {
 public:
   explicit PressurePlotWindow(QWidget* parent = nullptr);
   TFmEMPressurePlot& Model() { return *pressure_; }
+  // The formula file chosen in the open dialog (empty: cancelled) into the fields, then the
+  // display repainted; a file that does not read is reported and changes nothing.
+  void LoadFormulaFile(const QString& name);
+  // The fields into the formula file chosen in the save dialog; a failure is reported.
+  void SaveFormulaFile(const QString& name);
 
 protected:
   void Paint(TFmContourPlot& model, QImage& picture) override;

@@ -397,6 +397,7 @@ QWidget* TCurrentPlotGLWindow::BuildAnimationPage(QButtonGroup* display) {
   phase->addWidget(progress1_, 2, 0, 1, 3);
   animateButton_ = new QPushButton("&Animate", page);
   animateButton_->setObjectName("BAnimate");
+  animateButton_->setToolTip("Animate current view vs. frequency");
   phase->addWidget(animateButton_, 3, 0, 1, 2);
   connect(animateButton_, &QPushButton::clicked, this, Guarded([this](bool) { AnimateClick(); }));
   row->addLayout(phase);
@@ -554,6 +555,7 @@ void TCurrentPlotGLWindow::AnimateClick() {
   AnimForm.Timer1Enabled = false;
   animate_->setText("&Stop processing");
   animateButton_->setText("&Stop processing");
+  animateButton_->setToolTip("Stop processing");
   QApplication::setOverrideCursor(Qt::WaitCursor);
   auto cleanUp = [&] {
     QApplication::restoreOverrideCursor();
@@ -563,6 +565,7 @@ void TCurrentPlotGLWindow::AnimateClick() {
     setRange_->setChecked(false);
     animate_->setText("&Animate");
     animateButton_->setText("&Animate");
+    animateButton_->setToolTip("Animate current view");
   };
   try {
     if (chosen == TFieldDisplay::OverPhase) {

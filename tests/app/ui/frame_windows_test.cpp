@@ -244,3 +244,48 @@ TEST_F(FrameWindowsTest, StartupArrangementWaitsForTheFinalSizeAndPutsTheLogBott
 }
 
 } // namespace quelmar
+
+namespace quelmar {
+
+// The user edits the log: typing, Cut and Paste of the pop-up menu change the log's lines as the
+// memo shows them, and the program's next lines go on after the edit, in the log and on screen.
+TEST_F(FrameWindowsTest, TheUserEditsCutsAndPastesInTheLogAndTheProgramsLinesFollow) {
+  FmEvents.ClearWindow1Click();
+  EventsWindow window;
+  LogAdd("Frequency 1 GHz done");
+  LogAdd("Frequency 2 GHz done");
+  ASSERT_TRUE(window.isVisible());
+  QPlainTextEdit* memo = window.Memo1;
+  EXPECT_FALSE(memo->isReadOnly());
+  const auto action = [&window](const char* name) { return window.findChild<QAction*>(name); };
+  const auto lines = [] { return FmEvents.Memo1.Lines.All(); };
+  using Lines = std::vector<std::string>;
+
+  memo->setFocus();
+  memo->moveCursor(QTextCursor::End);
+  QTest::keyClicks(memo, " (checked)");
+  EXPECT_EQ(lines(), (Lines{"Frequency 1 GHz done", "Frequency 2 GHz done (checked)"}));
+
+  // Cut the first line with its line end, paste it at the end.
+  memo->moveCursor(QTextCursor::Start);
+  memo->moveCursor(QTextCursor::Down, QTextCursor::KeepAnchor);
+  ASSERT_TRUE(action("Cut1")->isEnabled());
+  action("Cut1")->trigger();
+  EXPECT_EQ(lines(), Lines{"Frequency 2 GHz done (checked)"});
+  memo->moveCursor(QTextCursor::End);
+  QTest::keyClick(memo, Qt::Key_Return);
+  ASSERT_TRUE(action("Paste1")->isEnabled());
+  action("Paste1")->trigger();
+  EXPECT_EQ(lines(), (Lines{"Frequency 2 GHz done (checked)", "Frequency 1 GHz done", ""}));
+
+  LogAdd("Frequency 3 GHz done");
+  LogAddOnce("frequency 1 ghz DONE"); // already there, whatever the letter case
+  EXPECT_EQ(lines(),
+            (Lines{"Frequency 2 GHz done (checked)", "Frequency 1 GHz done", "", "Frequency 3 GHz done"}));
+  EXPECT_EQ(memo->toPlainText().toStdString(),
+            "Frequency 2 GHz done (checked)\nFrequency 1 GHz done\n\nFrequency 3 GHz done");
+  FmEvents.ClearWindow1Click();
+  EXPECT_TRUE(memo->toPlainText().isEmpty());
+}
+
+} // namespace quelmar

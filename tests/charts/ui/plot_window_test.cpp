@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cmath>
 
 #include "charts/chart_services.h"
@@ -243,6 +245,40 @@ TEST(PlotWindow, TheFrequencyMarkShowsOverTheTraceAroundItsMarker) {
   EXPECT_TRUE(ringAlong(-1, 0)) << "left, on the trace";
   EXPECT_TRUE(ringAlong(0, 1)) << "below";
   EXPECT_TRUE(ringAlong(0, -1)) << "above";
+}
+
+// The mark sits at the pixels of its point: a zoom, or a new size of the plot field, redraws the
+// plot without it, and the animation's next frame marks its point where the point now is.
+TEST(PlotWindow, AZoomOrANewPlotFieldClearsTheFrequencyMark) {
+  PlotWindow w;
+  w.resize(600, 400);
+  w.show();
+  QApplication::processEvents();
+  TPlotForm1& m = w.Model();
+  ASSERT_FALSE(m.Traces.empty());
+  m.Traces[0].X = {1, 2, 3, 4, 5};
+  m.Traces[0].Y = {1, 2, 3, 4, 5};
+  w.Pull();
+  QCustomPlot* plot = w.Plot();
+  const int items = plot->itemCount();
+  const std::function<void()> changes[] = {
+      [plot] { plot->xAxis->setRange(2, 4); }, // zoom by mouse, pan and restore set the range
+      [plot] { plot->yAxis->setRange(2, 4); },
+      [&w] { w.resize(700, 500); },
+  };
+  for (const auto& change : changes) {
+    w.MarkPoint(2, 0);
+    ASSERT_EQ(plot->itemCount(), items + 1);
+    change();
+    QApplication::processEvents();
+    plot->replot();
+    EXPECT_EQ(plot->itemCount(), items);
+    EXPECT_FALSE(m.posEvidenziata);
+  }
+  // The next mark of the same point draws it afresh.
+  w.MarkPoint(2, 0);
+  EXPECT_EQ(plot->itemCount(), items + 1);
+  EXPECT_TRUE(m.posEvidenziata);
 }
 
 } // namespace

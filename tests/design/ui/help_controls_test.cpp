@@ -85,6 +85,8 @@ TEST(HelpControls, EveryHelpControlOpensThePageOfItsWindow) {
       d->show();
     for (QWidget* w : QApplication::topLevelWidgets())
       if (w->objectName() == "DataForm") w->show();
+    for (const char* command : {"ParametricAnalysis1", "BatchSimulation1"})
+      ASSERT_TRUE(FmMainWindow.RunCommand(command)) << command;
 
     struct Row {
       QString control, window;
@@ -121,8 +123,9 @@ TEST(HelpControls, EveryHelpControlOpensThePageOfItsWindow) {
     std::vector<std::string> windows;
     for (const Row& row : rows)
       windows.push_back(row.window.toStdString());
-    for (const char* window : {"FmEditShape", "DLGBoxDim", "DlgPolygon", "FmCircleDLG", "FmSlantingDialog",
-                               "FmDialogTransl", "ResistDlg1", "FmMeshOption", "OKRightDlg", "DataForm"})
+    for (const char* window :
+         {"FmEditShape", "DLGBoxDim", "DlgPolygon", "FmCircleDLG", "FmSlantingDialog", "FmDialogTransl",
+          "ResistDlg1", "FmMeshOption", "OKRightDlg", "DataForm", "FmParametric", "FmBatchPlanner"})
       EXPECT_NE(std::find(windows.begin(), windows.end(), window), windows.end()) << window;
     for (const Row& row : rows) {
       if (HelpViewer()) HelpViewer()->close();
@@ -132,6 +135,21 @@ TEST(HelpControls, EveryHelpControlOpensThePageOfItsWindow) {
       ASSERT_NE(viewer, nullptr) << row.control.toStdString() << " of " << row.window.toStdString();
       EXPECT_TRUE(viewer->isVisible()) << row.control.toStdString();
       EXPECT_FALSE(viewer->toPlainText().isEmpty()) << row.control.toStdString();
+    }
+    // The run windows' Help buttons open their own pages, the pages of their help topics.
+    for (const auto& [window, topic] : {std::pair{"FmParametric", 8100}, std::pair{"FmBatchPlanner", 6100}}) {
+      if (HelpViewer()) HelpViewer()->close();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      const auto found = std::find_if(rows.begin(), rows.end(), [window = window](const Row& row) {
+        return row.window == window && row.control == "BHelp";
+      });
+      ASSERT_NE(found, rows.end()) << window;
+      found->trigger();
+      ASSERT_NE(HelpViewer(), nullptr) << window;
+      EXPECT_EQ(HelpViewer()->source().toString(), QString("qrc:/help/") + window + ".html");
+      EXPECT_EQ(HelpTopicPage(topic), window);
+      // The windows stay on top: so does their page, in front of them.
+      EXPECT_TRUE(HelpViewer()->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << window;
     }
     // The pages written for these windows are theirs, not the index.
     for (const char* window :

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QTabBar>
 #include <QTimer>
 #include <algorithm>
@@ -58,6 +59,18 @@ TEST(EditFormTest, WidgetsDriveTheModelAndShowItsState) {
 
     // A button whose command does not exist yet stays disabled.
     EXPECT_FALSE(form.Action("ToolBCalculator")->isEnabled());
+
+    // The Help entries of the shapes' and the canvas's pop-up menus open the editor's help.
+    std::vector<int> topics;
+    FmEditShape.ShowHelp = [&topics](int topic) { topics.push_back(topic); };
+    for (QMenu* popup : {form.Panel1()->PopupMenu1, form.Panel1()->PopupMenu2}) {
+      ASSERT_NE(popup, nullptr);
+      QAction* help = popup->actions().back();
+      EXPECT_EQ(help->text(), "Help");
+      help->trigger();
+    }
+    EXPECT_EQ(topics, (std::vector<int>{EditorHelpTopic, EditorHelpTopic}));
+    FmEditShape.ShowHelp = nullptr;
   }
   SetDialogService(previous);
 }

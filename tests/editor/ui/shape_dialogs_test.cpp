@@ -2,15 +2,20 @@
 // the model's checks hold, and a shift typed into the translation dialog counts when Ok is
 // pressed at once; the editor window's tool buttons reach the tools.
 #include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "editor/box_dimensions_window.h"
 #include "editor/circle_window.h"
 #include "editor/edit_shape_window.h"
 #include "editor/translate_window.h"
+#include "editor/ui/box_dimensions_dialog.h"
 #include "editor/ui/circle_dialog.h"
 #include "editor/ui/edit_form.h"
 #include "editor/ui/translate_dialog.h"
@@ -67,6 +72,53 @@ TEST_F(ShapeDialogsTest, TranslationShiftTypedThenOkCounts) {
   dialog.findChild<QPushButton*>("BOk")->click(); // no focus change first
   EXPECT_EQ(dialog.result(), mrOk);
   EXPECT_DOUBLE_EQ(model.Dx, 25 * LengthUnit);
+}
+
+// The shape command's face of the box dialog: its texts, and Displace adding the typed offsets
+// to the position on show.
+TEST_F(ShapeDialogsTest, ShapeDimensionsDialogShowsItsPanelAndDisplaces) {
+  TDLGBoxDim model;
+  model.GroupPositionVisible = model.Panel1Visible = true;
+  LengthUnit = 1e-3;
+  model.Eposx.SetText("1");
+  model.Eposy.SetText("2");
+  BoxDimensionsDialog dialog(nullptr, model);
+  dialog.show();
+  const auto labelOf = [&dialog](const char* control) {
+    const auto* field = dialog.findChild<QWidget*>(control);
+    for (const QLabel* l : dialog.findChildren<QLabel*>())
+      if (field && l->buddy() == field) return l->text();
+    return QString("<no label for ") + control + ">";
+  };
+  const auto button = [&dialog](const char* name) { return dialog.findChild<QPushButton*>(name); };
+  const struct {
+    QString shown, expected;
+  } texts[] = {
+      {dialog.findChild<QGroupBox*>("GroupPosition")->title(), "Position  (Top left corner)"},
+      {labelOf("Ea"), "x :"},
+      {labelOf("Eb"), "z:"},
+      {labelOf("Eposx"), "x :"},
+      {labelOf("Eposy"), "z:"},
+      {labelOf("Disx"), "Dx :"},
+      {labelOf("Disz"), "Dz :"},
+      {labelOf("ComboWhere"), "in Layer"},
+      {button("BDisplace")->text(), "&Displace"},
+      {button("BDisplace")->toolTip(), "Displace Object"},
+      {button("BRound")->text(), "&Round Dim"},
+      {button("BMesh")->text(), "&Mesh Op."},
+      {button("BMesh")->toolTip(), "Mesh Options"},
+      {button("BResistivity")->text(), "R&esistivity"},
+      {button("BResistivity")->toolTip(), "Resistivity/Material Specifications"},
+  };
+  for (const auto& t : texts)
+    EXPECT_EQ(t.shown.toStdString(), t.expected.toStdString());
+  EXPECT_TRUE(dialog.findChild<QWidget*>("Panel1")->isVisible());
+  Type(dialog, "Disx", "0.25");
+  Type(dialog, "Disz", "-0.5");
+  button("BDisplace")->click();
+  EXPECT_EQ(dialog.findChild<QLineEdit*>("Eposx")->text(), "1.25");
+  EXPECT_EQ(dialog.findChild<QLineEdit*>("Eposy")->text(), "1.5");
+  EXPECT_TRUE(dialog.isVisible());
 }
 
 TEST_F(ShapeDialogsTest, ToolButtonRunsItsToolWithTheDialog) {

@@ -17,7 +17,9 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -26,6 +28,7 @@
 #include "fieldviews/ui/pressure_plot_window.h"
 #include "layout/layout_services.h"
 #include "layout/state.h"
+#include "platform/dialogs.h"
 #include "platform/events.h"
 #include "solver_settings/solver_state.h"
 
@@ -111,6 +114,9 @@ TEST_F(ContourWindow, NewRunDuringItsDrawingKeepsTheDrawingsOwn) {
   window_->Make3DPlot();
   ASSERT_FALSE(window_.isNull());
   EXPECT_EQ(window_->Model().LabMax, "1");
+  // The range labels show the numbers alone.
+  EXPECT_EQ(window_->findChild<QLabel*>("LabMax")->text(), "1");
+  EXPECT_EQ(window_->findChild<QLabel*>("Labmin")->text(), window_->findChild<QLineEdit*>("EyMin")->text());
 }
 
 TEST_F(ContourWindow, FrameCommandsCopyVectorPictureStayOnTopAndOpenHelp) {
@@ -293,6 +299,53 @@ TEST(PressureWindow, PanelNamesTheLengthUnitAndTheAssignmentGroupIsDragged) {
   window.resize(800, 560);
   QApplication::processEvents();
   EXPECT_EQ(group->pos(), from + QPoint(-120, 40));
+}
+
+// Formula files: a load fills the three fields and the constants and repaints the display (also
+// when the dialog was cancelled); a file that cannot be read or written is named with the reason.
+TEST(PressureWindow, FormulaFilesLoadRepaintAndNameTheirFailures) {
+  HeadlessDialogs dialogs;
+  DialogService* previous = SetDialogService(&dialogs);
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString saved = dir.filePath("field.txt"), missing = dir.filePath("none/field.txt");
+  {
+    PressurePlotWindow window;
+    TFmEMPressurePlot& m = window.Model();
+    m.Run = TSolvedRun(SmallRun()); // the field is drawn over its box
+    m.RadioPlane = TPlane::XZ;
+    window.SetPictureSize(QSize(60, 60));
+    window.findChild<QCheckBox*>("CbDisplayMagnetostatic")->click(); // draws the assigned field
+    window.findChild<QLineEdit*>("EdHx")->setText("1000*x");
+    window.findChild<QLineEdit*>("EdHy")->setText("0");
+    window.findChild<QLineEdit*>("EdHz")->setText("0");
+    window.findChild<QPlainTextEdit*>("AddVariables")->setPlainText("a:=2");
+    window.SaveFormulaFile(saved);
+    ASSERT_TRUE(dialogs.Texts().empty());
+
+    m.EdHx = m.EdHy = m.EdHz = "0";
+    m.AddVariables.clear();
+    window.LoadFormulaFile(QString()); // cancelled: only the repaint
+    const QImage blank = window.Picture();
+    EXPECT_FALSE(blank.isNull());
+    window.LoadFormulaFile(saved);
+    EXPECT_EQ(m.EdHx, "1000*x");
+    EXPECT_EQ(window.findChild<QLineEdit*>("EdHx")->text(), "1000*x");
+    EXPECT_EQ(m.AddVariables, std::vector<std::string>{"a:=2"});
+    EXPECT_NE(window.Picture(), blank); // repainted with the loaded field
+
+    window.LoadFormulaFile(missing);
+    window.SaveFormulaFile(missing);
+    ASSERT_EQ(dialogs.Texts().size(), 2u);
+    const std::string name = missing.toStdString();
+    for (const auto& [text, prefix] : {std::pair{dialogs.Texts()[0], "Unable to open " + name + ": "},
+                                       std::pair{dialogs.Texts()[1], "Unable to save " + name + ": "}}) {
+      EXPECT_EQ(text.rfind(prefix, 0), 0u) << text;
+      EXPECT_GT(text.size(), prefix.size()) << "the reason";
+    }
+    EXPECT_EQ(m.EdHx, "1000*x"); // the fields keep what was read before
+  }
+  SetDialogService(previous);
 }
 
 } // namespace

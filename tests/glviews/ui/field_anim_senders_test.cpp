@@ -203,13 +203,18 @@ struct GLGraph {
   }
 };
 
+// Its "&Animate" button's hint follows the command as the other graphs' does.
 TEST_F(FieldAnimation, SecondAnimateOfAnOpenGLGraphStopsThePreparation) {
   GLGraph g(TFieldDisplay::Frequency);
   ASSERT_NE(g.animate, nullptr);
+  auto* button = g.window->findChild<QPushButton*>("BAnimate");
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->toolTip(), "Animate current view vs. frequency");
   int rounds = 0;
   SetProcessMessagesHook([&] {
     if (++rounds == 1) {
       EXPECT_EQ(g.animate->text(), "&Stop processing");
+      EXPECT_EQ(button->toolTip(), "Stop processing");
       g.animate->trigger();
     }
   });
@@ -218,6 +223,7 @@ TEST_F(FieldAnimation, SecondAnimateOfAnOpenGLGraphStopsThePreparation) {
   EXPECT_LE(AnimForm.AnimFrames.size(), 1u);
   EXPECT_FALSE(TCurrentPlotGLWindow::AnimationPreparing);
   EXPECT_EQ(g.animate->text(), "&Animate");
+  EXPECT_EQ(button->toolTip(), "Animate current view");
 }
 
 // Frames over frequency mark their frequency on the first x-y chart, which then comes to the
