@@ -238,7 +238,7 @@ bool ScriptEngine::Compile(std::string_view source, const ScriptSourceOptions& o
     if (Hooks.Poll) Hooks.Poll();
     if (impl_->compileReset) throw CompileError{"Compile reset", 0, 0, 0};
   };
-  impl_->prog = CompileProgram(source, options, impl_->regs, impl_->messages, poll);
+  impl_->prog = CompileProgram(source, options, impl_->regs, impl_->messages, poll, Limits.maxHeapBytes);
   if (!impl_->prog) return false;
   impl_->PrepareGlobals();
   return true;
