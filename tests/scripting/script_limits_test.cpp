@@ -176,6 +176,7 @@ TEST(CompileMemory, TheCompilerIsHeldToTheHeapCap) {
     EXPECT_LE(peakBytes - before, cap + (std::size_t(4) << 20)) << c.name;
     EXPECT_EQ(compiled, c.output != nullptr) << c.name;
     if (!c.output) {
+      if (compiled) continue; // the case is reported above
       ASSERT_EQ(e.CompileMessages().size(), 1u) << c.name;
       EXPECT_EQ(e.CompileMessages()[0].text, "Out of memory") << c.name;
       EXPECT_GT(e.CompileMessages()[0].row, 2) << c.name;
