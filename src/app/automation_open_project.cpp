@@ -14,6 +14,7 @@
 #include "layout/state.h"
 #include "netdata/network_store.h"
 #include "netdata/source_choice.h"
+#include "netdata/touchstone_export.h"
 #include "numerics/geometry.h"
 #include "platform/number_text.h"
 #include "project/computation_command.h"
@@ -339,7 +340,21 @@ std::optional<std::vector<std::complex<double>>> TOpenProject::YMatrix(int frequ
   int index = 0;
   if (!FrequencyIndexExists(UserFrequencyList[static_cast<size_t>(frequencyIndex)], index))
     return std::nullopt;
-  return PortBlock(HostSource(), index, PortCount());
+  if (!deembAvailable() || !ProjectResults.ResultsAvailable)
+    return PortBlock(ListRawMatrices, index, PortCount());
+  // The de-embedded export's entry for this frequency, computed for it alone: a host reading one
+  // frequency at a time pays for one each time, not for the whole sweep.
+  const ExportEnvironment env =
+      NetdataServices.ExportEnvironmentNow ? NetdataServices.ExportEnvironmentNow() : ExportEnvironment();
+  TExportRoad road(CurrentExportInputs(env), true, false, false, static_cast<int>(ExportKind::Y), 0.0);
+  if (index >= road.Count()) return std::nullopt;
+  OwnedComplexMatrix y;
+  char letter = 'Y';
+  double f = 0;
+  if (!road.ComputeOne(index, y, letter, f)) return std::nullopt;
+  MatrixList one;
+  one.push_back(std::move(y));
+  return PortBlock(one, 0, PortCount());
 }
 
 std::optional<std::vector<std::complex<double>>> TOpenProject::AllYMatrices(int count) const {

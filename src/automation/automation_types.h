@@ -114,6 +114,12 @@ inline constexpr double MinEnclosureSide = 1e-9;
 // points in each shape's list, for each of the two lists a mesh builds.
 inline constexpr std::uint64_t ContactPairBytes = 512;
 
+// What the server keeps of the host's strings: a material's name of at most MaxNameBytes, and at
+// most MaxMaterials materials in a definition, so that the names it keeps stay within 1 MiB
+// (and looking one up stays cheap). A longer name, or one material more, gets E_INVALIDARG.
+inline constexpr std::size_t MaxNameBytes = 256;
+inline constexpr std::size_t MaxMaterials = 4096;
+
 // Identifiers the host sees (ours are fixed GUIDs of this program).
 inline constexpr const char* OrlixClassId = "{5B0C8E4A-3F1D-4C6E-9A2B-7D4E1F0A9C31}";
 inline constexpr const char* AboutPageClassId = "{8E2F6A1C-4B7D-4E9A-8C3F-2A6D1B5E7F40}";

@@ -85,6 +85,7 @@ HRESULT TOrlix::AddMaterial(const std::string& name, std::int32_t fillSpec, std:
                             std::int32_t materialType, std::int32_t propertyCount,
                             const std::vector<double>& properties, std::int32_t& materialIndex) {
   if (busy_) return RPC_E_CALL_REJECTED;
+  if (name.size() > MaxNameBytes) return E_INVALIDARG;
   if (!ListFits(passedProperties, propertyCount, properties.size())) return E_INVALIDARG;
   for (const double v : properties)
     if (!std::isfinite(v)) return E_INVALIDARG;
@@ -103,6 +104,7 @@ HRESULT TOrlix::AddMaterial(const std::string& name, std::int32_t fillSpec, std:
       materialIndex = static_cast<std::int32_t>(i);
       return S_OK;
     }
+  if (DefMaterials.size() >= MaxMaterials) return E_INVALIDARG;
   m.Name = name;
   m.FillSpec = fillSpec;
   m.MaterialType = materialType;

@@ -101,6 +101,23 @@ void DeembedFromStandards(PComplexMatrix Y, const StandardMatrices& Ystd, const 
   ApplyCorrections(Y, D, setup, autoOnly, Yout);
 }
 
+namespace {
+bool NearResonance(PComplexMatrix standard, int k) {
+  for (int r = 0; r < k; ++r)
+    if (ResonanceTerm(standard, r) > 0.7) return true;
+  return false;
+}
+} // namespace
+
+bool CorrectionRestartsHere(const StandardMatrices& Ystd, const DeembedSetup& setup) {
+  for (int s = 0; s < 4; ++s) {
+    const int k = setup.StandardPortCounts[static_cast<std::size_t>(s)] / 2;
+    if (k <= 0) continue;
+    if (HalfCount(setup, Ystd, s) <= 0 || NearResonance(Ystd[static_cast<std::size_t>(s)], k)) return false;
+  }
+  return true;
+}
+
 void DeembedFromStandardsCorrected(PComplexMatrix Y, const StandardMatrices& Ystd, const DeembedSetup& setup,
                                    bool autoOnly, double f, ResonanceCorrectionState& state,
                                    PComplexMatrix Yout) {
@@ -111,9 +128,7 @@ void DeembedFromStandardsCorrected(PComplexMatrix Y, const StandardMatrices& Yst
     const auto side = static_cast<std::size_t>(s);
     PComplexMatrix standard = Ystd[side];
     OwnedComplexMatrix& Ds = D[side] = Correction(standard, k, setup.StandardFactor(s));
-    bool near = false;
-    for (int r = 0; r < k; ++r)
-      near = near || ResonanceTerm(standard, r) > 0.7;
+    const bool near = NearResonance(standard, k);
     OwnedComplexMatrix& prev = state.Prev[side];
     if (near && state.Valid[side] && prev.Rows() >= k) {
       // The correction of a line below resonance is a conductance plus a susceptance that

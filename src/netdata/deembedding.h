@@ -61,6 +61,11 @@ struct ResonanceCorrectionState {
 void DeembedFromStandards(PComplexMatrix Y, const StandardMatrices& Ystd, const DeembedSetup& setup,
                           bool autoOnly, double f, PComplexMatrix Yout);
 
+// Whether DeembedFromStandardsCorrected at this point takes nothing from earlier ones: every side
+// with standards has them here and none is near resonance. A sweep computed from such a point
+// on gives what the whole sweep gives there.
+bool CorrectionRestartsHere(const StandardMatrices& Ystd, const DeembedSetup& setup);
+
 // The same, but a side near resonance takes the correction extrapolated from the last good
 // frequency (real part kept, imaginary part scaled with f).
 void DeembedFromStandardsCorrected(PComplexMatrix Y, const StandardMatrices& Ystd, const DeembedSetup& setup,

@@ -360,9 +360,27 @@ void TExportRoad::NoteReferences(const std::vector<PortReference>& ports) {
     refs_.push_back(*p.Zo);
 }
 
+bool TExportRoad::ComputeOne(int i, OwnedComplexMatrix& result, char& letter, double& f) {
+  int start = i;
+  if (deEmb_ && in_.Env.CorrectNearResonance)
+    for (; start > 0; --start) {
+      Point p;
+      if (!Snapshot(start, p)) break;
+      StandardMatrices Ystd{};
+      for (std::size_t s = 0; s < 4; ++s)
+        Ystd[s] = p.Ystd[s].Get();
+      if (CorrectionRestartsHere(Ystd, in_.Setup)) break;
+    }
+  state_ = {};
+  for (int k = start; k < i; ++k)
+    if (!Compute(k, result, letter, f)) return false;
+  return Compute(i, result, letter, f);
+}
+
 bool TExportRoad::Compute(int i, OwnedComplexMatrix& result, char& letter, double& f) {
   Point p;
   if (!Snapshot(i, p)) return false;
+  ++computed_;
   f = p.f;
   letter = 'Y';
   refs_.clear();

@@ -69,6 +69,12 @@ public:
   // matrices are copied first, since the conversions let window events run; false when the
   // store no longer holds index i.
   bool Compute(int i, OwnedComplexMatrix& result, char& letter, double& f);
+  // Compute of frequency index i alone, as the road through every frequency gives it: only that
+  // point is computed, and with the resonance correction the points back to the last one it
+  // takes nothing from earlier ones at. For a host that reads one frequency at a time.
+  bool ComputeOne(int i, OwnedComplexMatrix& result, char& letter, double& f);
+  // How many points this road has computed.
+  int Computed() const { return computed_; }
   // The last point computed has no result: its ports were to be referred to the TE10 wave
   // impedance of a guide that has none there (no positive width or frequency); the log says so.
   bool Skipped() const { return skipped_; }
@@ -102,6 +108,7 @@ private:
   bool wg_ = false;
   bool skipped_ = false;
   int count_ = 0;
+  int computed_ = 0;
   ResonanceCorrectionState state_;
   std::vector<Complesso> refs_;
 };

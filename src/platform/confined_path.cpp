@@ -18,6 +18,10 @@ bool ConfinedOpenWithoutOpenat2 = false;
 
 namespace {
 
+// An append rewrites the whole file: the files scripts append to (Touchstone files, lists of
+// coefficients) stay far below this.
+constexpr std::uint64_t kMaxAppendedFileBytes = std::uint64_t(1) << 30;
+
 // Kernels before 5.6 (and sandboxes that filter the call) lack openat2; we then walk ourselves.
 std::atomic<bool> openat2Missing{false};
 
@@ -107,6 +111,25 @@ int WriteBytes(int fd, std::string_view bytes) {
     done += static_cast<std::size_t>(n);
   }
   return 0;
+}
+
+// Reads to the end what `fd` holds after `bytes`; a file that grows while it is read is held to
+// the same cap. On failure `bytes` is left empty.
+int ReadOpenFile(int fd, std::string& bytes, std::uint64_t maxBytes) {
+  char buffer[65536];
+  int code = 0;
+  while (code == 0) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) code = IOResultFromErrno(errno, false);
+    if (n <= 0) break;
+    if (bytes.size() + static_cast<std::size_t>(n) > maxBytes)
+      code = IoCode::kFileTooLarge;
+    else
+      bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  if (code != 0) bytes.clear();
+  return code;
 }
 
 bool IsPlainName(const std::string& leaf) {
@@ -220,29 +243,24 @@ int TConfinedFolder::Save(const std::string& relative, std::string_view bytes) c
 }
 
 int TConfinedFolder::Append(const std::string& relative, std::string_view bytes) const {
-  // Non-blocking, so that a FIFO planted under the name cannot hold the program. An existing file
-  // is opened apart from a new one: only an existing one is checked for read-only mode (a new
-  // file takes the umask's mode).
-  bool created = false;
-  int fd = -1;
-  for (int attempt = 0; attempt < 10 && fd < 0; ++attempt) {
-    fd = OpenAt(relative, O_WRONLY | O_APPEND | O_NONBLOCK);
-    if (fd >= 0 || errno != ENOENT) break;
-    fd = OpenAt(relative, O_WRONLY | O_APPEND | O_NONBLOCK | O_CREAT | O_EXCL, 0666);
-    created = fd >= 0;
-    if (fd < 0 && errno != EEXIST) break;
+  // Never written in place: what is there is read (a regular file of this one name; a hard link
+  // is a second name of a file that may lie anywhere) and the name is replaced by a new file with
+  // the old bytes and the new ones, as Save replaces it. Whatever is linked at the name between
+  // the read and the rename, no file but the new one is ever written.
+  std::string contents;
+  int code = 0;
+  const int fd = OpenForReading(relative, code, kMaxAppendedFileBytes);
+  if (fd >= 0) {
+    struct stat st;
+    code = ::fstat(fd, &st) == 0 && st.st_nlink == 1 ? ReadOpenFile(fd, contents, kMaxAppendedFileBytes)
+                                                     : IoCode::kAccessDenied;
+    ::close(fd);
+  } else if (code == IoCode::kFileNotFound) {
+    code = 0;
   }
-  if (fd < 0) return errno == ENOENT ? IoCode::kPathNotFound : ConfinedOpenError(errno, true);
-  // Written in place, so only a file of this one name: a hard link would carry the bytes to the
-  // file's other name, which may lie anywhere on the file system. The open for writing let us
-  // write; the owner's write bit is looked at since it lets a privileged process write anything.
-  struct stat st;
-  const bool writable = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
-                        (created || (st.st_mode & S_IWUSR) != 0);
-  int code = writable ? 0 : IoCode::kAccessDenied;
-  if (code == 0) code = WriteBytes(fd, bytes);
-  if (::close(fd) != 0 && code == 0) code = IOResultFromErrno(errno, true);
-  return code;
+  if (code != 0) return code;
+  contents.append(bytes);
+  return Save(relative, contents);
 }
 
 int KeepRegularFileForReading(int fd, int& code, std::uint64_t maxBytes) {
@@ -277,20 +295,8 @@ int TConfinedFolder::Read(const std::string& relative, std::string& bytes, std::
   int code = 0;
   const int fd = OpenForReading(relative, code, maxBytes);
   if (fd < 0) return code;
-  char buffer[65536];
-  while (code == 0) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) code = IOResultFromErrno(errno, false);
-    if (n <= 0) break;
-    // A file that grows while it is read is held to the same cap.
-    if (bytes.size() + static_cast<std::size_t>(n) > maxBytes)
-      code = IoCode::kFileTooLarge;
-    else
-      bytes.append(buffer, static_cast<std::size_t>(n));
-  }
+  code = ReadOpenFile(fd, bytes, maxBytes);
   ::close(fd);
-  if (code != 0) bytes.clear();
   return code;
 }
 

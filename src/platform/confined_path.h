@@ -42,8 +42,9 @@ public:
   // permissions; a name that is a link, no regular file or a read-only file (IsReadOnlyFile) is
   // refused.
   int Save(const std::string& relative, std::string_view bytes) const;
-  // Appends `bytes` to a regular file, creating it when absent; a link at the name, a file with
-  // another name as well (a hard link) and a read-only file are refused.
+  // Appends `bytes` to a regular file, creating it when absent: its bytes are read and the name
+  // is replaced as Save replaces it, never written in place. A link at the name, a file with
+  // another name as well (a hard link), a read-only file and one beyond 1 GiB are refused.
   int Append(const std::string& relative, std::string_view bytes) const;
   // The bytes of a regular file of at most maxBytes (kFileTooLarge beyond); FIFOs, devices and
   // folders are refused before a byte is read and never block.

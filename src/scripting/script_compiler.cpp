@@ -145,7 +145,8 @@ using Scope = std::unordered_map<std::string, Sym>;
 
 class Compiler {
 public:
-  Compiler(Program& prog, const Registrations& regs) : prog_(prog), regs_(regs) {}
+  Compiler(Program& prog, const Registrations& regs, CompileBudget& budget)
+      : prog_(prog), regs_(regs), budget_(budget) {}
 
   void Run(std::vector<Token> tokens) {
     MakeBuiltinTypes();
@@ -175,6 +176,15 @@ private:
   std::unordered_map<Expr*, PropertyInfo*> propOf_;
   std::string regContext_; // the registration being read, for messages
   Rt foldRt_;
+  CompileBudget& budget_;
+  // The constant string the innermost chain of '+' is building, seen by no one else yet: the next
+  // constant joins it in place (a chain of n literals costs its length, not n times it).
+  ConstStr* growing_ = nullptr;
+
+  // Counts what the compile keeps against the cap: "Out of memory" beyond it.
+  void Spend(std::size_t bytes) {
+    if (!budget_.Take(bytes)) Fail("Out of memory");
+  }
 
   // ---- tokens ----
   const Token& T() const { return toks_[p_]; }
@@ -244,6 +254,7 @@ private:
   };
 
   template <class N, class... A> N* Make(const Token& at, A&&... a) {
+    Spend(sizeof(N) + sizeof(std::unique_ptr<Node>));
     N* n = prog_.Make<N>(std::forward<A>(a)...);
     n->at = SrcPos{at.row, at.col, cur_ ? cur_->index : 0, stmtIndex_, at.file};
     return n;
@@ -347,7 +358,12 @@ private:
       for (int h : t->handles)
         v.push_back(off + h);
   }
+  // Storage laid out for a type: its slots and the places of its handles.
+  void SpendStorage(const ScriptType* t) {
+    Spend(static_cast<std::size_t>(t->size) * sizeof(Slot) + t->handles.size() * sizeof(int));
+  }
   int Alloc(Routine* r, const ScriptType* t) {
+    SpendStorage(t);
     int off = r->frameSize;
     r->frameSize += t->size;
     AddHandles(r->frameHandles, t, off);
@@ -355,6 +371,7 @@ private:
   }
   int Temp(const ScriptType* t) { return Alloc(cur_, t); }
   int AllocGlobal(const ScriptType* t) {
+    SpendStorage(t);
     int off = prog_.globalSize;
     prog_.globalSize += t->size;
     AddHandles(prog_.globalHandles, t, off);
@@ -426,8 +443,8 @@ private:
         auto names = NamesAndColon();
         const ScriptType* ft = ParseType();
         for (auto& [n, nt] : names) {
-          for (const auto& f : t->fields)
-            if (Lower(f.name) == Lower(n)) Fail("Duplicate identifier '" + n + "'", nt);
+          if (!t->fieldIndex.emplace(Lower(n), static_cast<int>(t->fields.size())).second)
+            Fail("Duplicate identifier '" + n + "'", nt);
           t->fields.push_back({n, ft, t->size});
           if (ft->IsHandle())
             t->handles.push_back(t->size);
@@ -440,6 +457,7 @@ private:
         if (!Accept(";")) break;
       }
       ExpectKw("end");
+      Spend(t->handles.size() * sizeof(int) + t->fields.size() * (sizeof(ScriptType::Field) + 64));
       t->managed = !t->handles.empty();
       if (t->size == 0) t->size = 1; // an empty record still has a place
       prog_.maxTypeSize = std::max(prog_.maxTypeSize, static_cast<std::size_t>(t->size));
@@ -1482,9 +1500,22 @@ private:
         (tb->kind == TK::String || tb->kind == TK::Char)) {
       a = Coerce(a, tStr_, at);
       b = Coerce(b, tStr_, at);
-      if (a->constant && b->constant)
-        return MakeE<ConstStr>(at, tStr_,
-                               static_cast<ConstStr*>(a)->Text() + static_cast<ConstStr*>(b)->Text());
+      if (a->constant && b->constant) {
+        auto *sa = static_cast<ConstStr*>(a), *sb = static_cast<ConstStr*>(b);
+        if (sa == growing_) {
+          Spend(sb->Text().size());
+          sa->Append(sb->Text(), false);
+          return sa;
+        }
+        if (sb == growing_) {
+          Spend(sa->Text().size());
+          sb->Append(sa->Text(), true);
+          return sb;
+        }
+        Spend(sa->Text().size() + sb->Text().size());
+        growing_ = MakeE<ConstStr>(at, tStr_, sa->Text() + sb->Text());
+        return growing_;
+      }
       return MakeE<StrConcat>(at, tStr_, a, b, Temp(tStr_));
     }
     bool numA = ta->kind == TK::Integer || ta->kind == TK::Real,
@@ -1575,6 +1606,7 @@ private:
       std::string v = T().text;
       Next();
       if (v.size() == 1) return MakeE<ConstInt>(at, tChar_, static_cast<unsigned char>(v[0]));
+      Spend(v.size());
       return MakeE<ConstStr>(at, tStr_, std::move(v));
     }
     case Tok::End:
@@ -1692,6 +1724,7 @@ private:
       break;
     case Sym::Const:
       e = s->value;
+      if (e == growing_) growing_ = nullptr; // a named constant's value is shared from now on
       break;
     case Sym::PtrVar:
       e = MakeE<PtrBool>(at, tBool_, s->ptr);
@@ -1823,10 +1856,9 @@ private:
         const ScriptType* t = e->type;
         if (!t) Fail("Record or object expected", at);
         if (t->kind == TK::Record) {
-          const ScriptType::Field* f = nullptr;
-          for (const auto& fl : t->fields)
-            if (Lower(fl.name) == l) f = &fl;
-          if (!f) Fail("Unknown field '" + name + "'", nt);
+          const auto found = t->fieldIndex.find(l);
+          if (found == t->fieldIndex.end()) Fail("Unknown field '" + name + "'", nt);
+          const ScriptType::Field* f = &t->fields[static_cast<std::size_t>(found->second)];
           Expr* b = e;
           e = MakeE<FieldOf>(nt, f->type, b, f->offset);
           e->readOnly = b->readOnly;
@@ -2168,12 +2200,13 @@ private:
 std::unique_ptr<Program> CompileProgram(std::string_view source, const ScriptSourceOptions& options,
                                         const Registrations& regs,
                                         std::vector<ScriptCompileMessage>& messages,
-                                        const std::function<void()>& poll) {
+                                        const std::function<void()>& poll, std::size_t maxBytes) {
   auto prog = std::make_unique<Program>();
   messages.clear();
+  CompileBudget budget{maxBytes, 0};
   try {
-    std::vector<Token> tokens = Tokenize(source, options, prog->files, poll);
-    Compiler c(*prog, regs);
+    std::vector<Token> tokens = Tokenize(source, options, prog->files, poll, &budget);
+    Compiler c(*prog, regs, budget);
     c.Run(std::move(tokens));
   } catch (CompileError& e) {
     messages.push_back({e.message, e.row, e.col, prog->FileName(e.file, options.fileName)});

@@ -19,12 +19,17 @@ struct ScriptEngine::Impl {
   ScriptRuntimeError error;
   ScriptRuntime rt;
 
+  // Gives back what the globals hold and drops their storage: its layout is the program's that
+  // filled it, and the next program lays its own out (a string of one may be an integer of the
+  // other).
   void ReleaseGlobals() {
     if (prog && !rt.globalStore.empty())
       for (int off : prog->globalHandles) {
         rt.Release(rt.globalStore[static_cast<std::size_t>(off)].p);
         rt.globalStore[static_cast<std::size_t>(off)].p = nullptr;
       }
+    rt.globalStore.clear();
+    rt.globals = nullptr;
     for (auto& entry : rt.objects)
       rt.Unhold(*entry.second);
     rt.objects.clear();
@@ -214,18 +219,26 @@ bool ScriptEngine::Compile(std::string_view source, const ScriptSourceOptions& o
   impl_->ReleaseGlobals();
   impl_->prog.reset();
   impl_->options = options;
+  ScriptRuntime& rt = impl_->rt;
+  // A stop sent before this compile was meant for a run of the program it replaces.
+  rt.resetsHandled = rt.resetRequests.load();
   impl_->compiling = true;
   impl_->compileReset = false;
   struct Done {
     Impl& im;
-    ~Done() { im.compiling = false; }
+    ~Done() {
+      im.compiling = false;
+      // A stop that ended the compile has been served; one that came after its last check
+      // holds for the run that follows.
+      if (!im.prog) im.rt.resetsHandled = im.rt.resetRequests.load();
+    }
   } done{*impl_};
   // The host keeps handling events (its Reset button among them) during a long compile.
   const std::function<void()> poll = [this] {
     if (Hooks.Poll) Hooks.Poll();
     if (impl_->compileReset) throw CompileError{"Compile reset", 0, 0, 0};
   };
-  impl_->prog = CompileProgram(source, options, impl_->regs, impl_->messages, poll);
+  impl_->prog = CompileProgram(source, options, impl_->regs, impl_->messages, poll, Limits.maxHeapBytes);
   if (!impl_->prog) return false;
   impl_->PrepareGlobals();
   return true;
@@ -299,7 +312,6 @@ ScriptRunResult ScriptEngine::Run(Routine* routine, bool freshGlobals) {
   rt.machineStackTop = &top;
   rt.maxMachineStack = Limits.maxMachineStackBytes;
   rt.exceptions.clear();
-  rt.resetsHandled = rt.resetRequests.load();
   rt.prevRow = rt.prevDepth = -1;
   rt.lineNode = nullptr;
   rt.running = true;
@@ -436,7 +448,8 @@ void ScriptEngine::Resume() {
 void ScriptEngine::Reset() {
   ScriptRuntime& rt = impl_->rt;
   if (impl_->compiling) impl_->compileReset = true;
-  if (!rt.running) return;
+  // Counted even before the run has started (its caller may already say it runs): the stop
+  // holds until the run it was meant for has ended, which then stops at its first statement.
   ++rt.resetRequests;
   Wake(rt);
 }

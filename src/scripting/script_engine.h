@@ -288,8 +288,10 @@ public:
   void Pause();  // stop at the next line
   void Resume(); // free-run
   // Stops a running or paused script: finally blocks run, except blocks are skipped. A host
-  // routine running at the time finishes first. During a Compile (from Hooks.Poll, which the
-  // compile calls between include files) it stops the compile with "Compile reset".
+  // routine running at the time finishes first. A stop sent before the run has started holds
+  // for the next Execute or Call, which stops at its first statement; a Compile drops a stop
+  // sent before it. During a Compile (from Hooks.Poll, which the compile calls between include
+  // files) it stops the compile with "Compile reset".
   void Reset();
   bool Running() const;
   bool Compiling() const;

@@ -87,6 +87,7 @@ struct ScriptType {
     int offset;
   };
   std::vector<Field> fields;
+  std::unordered_map<std::string, int> fieldIndex; // lower-case name -> index in fields
   scr::ClassInfo* cls = nullptr;
   bool IsOrdinal() const {
     using scr::TK;
@@ -380,12 +381,25 @@ struct Registrations {
   std::vector<Class> classes;
 };
 
+// What a compile may allocate (tokens, nodes, constants, storage it lays out), counted against
+// the cap the script's run has for its heap: a compile beyond it fails with "Out of memory".
+struct CompileBudget {
+  std::size_t cap = SIZE_MAX, used = 0;
+  // False, and nothing counted, when `bytes` more would pass the cap.
+  bool Take(std::size_t bytes) {
+    if (bytes > cap - used) return false;
+    used += bytes;
+    return true;
+  }
+};
+
 // ---- Compiler entry (script_compiler.cpp) ----
 // `poll` runs now and then while including and reading (it may throw CompileError to stop).
 std::unique_ptr<Program> CompileProgram(std::string_view source, const ScriptSourceOptions& options,
                                         const Registrations& regs,
                                         std::vector<ScriptCompileMessage>& messages,
-                                        const std::function<void()>& poll = {});
+                                        const std::function<void()>& poll = {},
+                                        std::size_t maxBytes = SIZE_MAX);
 
 // ---- Tokens (script_lexer.cpp) ----
 enum class Tok : std::uint8_t { End, Ident, Int, Real, Str, Sym };
@@ -404,7 +418,8 @@ struct CompileError {
 // Reads the whole source with its includes and conditional sections into tokens; throws
 // CompileError.
 std::vector<Token> Tokenize(std::string_view source, const ScriptSourceOptions& options,
-                            std::vector<std::string>& files, const std::function<void()>& poll = {});
+                            std::vector<std::string>& files, const std::function<void()>& poll = {},
+                            CompileBudget* budget = nullptr);
 
 std::string Lower(std::string_view s);
 

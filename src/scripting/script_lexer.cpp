@@ -39,6 +39,10 @@ struct Lexer {
   std::size_t totalBytes = 0;
   const std::function<void()>& poll; // may throw CompileError to stop the compile
   int includes = 0;
+  CompileBudget* budget = nullptr;
+
+  // What a token's text holds beyond the token itself (short texts live inside the string).
+  static std::size_t TextBytes(const std::string& text) { return text.size() > 15 ? text.size() + 1 : 0; }
 
   bool Active() const { return conds.empty() || conds.back().active; }
 
@@ -316,6 +320,8 @@ struct Lexer {
       } else {
         i = LexSymbol(src, i, t);
       }
+      if (budget && !budget->Take(sizeof(Token) + TextBytes(t.text) + TextBytes(t.lower)))
+        Fail("Out of memory", tr, tc, file);
       out.push_back(std::move(t));
       if (poll && out.size() % kTokensPerPoll == 0) poll();
     }
@@ -326,8 +332,10 @@ struct Lexer {
 } // namespace
 
 std::vector<Token> Tokenize(std::string_view source, const ScriptSourceOptions& options,
-                            std::vector<std::string>& files, const std::function<void()>& poll) {
+                            std::vector<std::string>& files, const std::function<void()>& poll,
+                            CompileBudget* budget) {
   Lexer lx{options, files, {}, {}, {}, 0, poll};
+  lx.budget = budget;
   for (const auto& d : options.defines)
     lx.defines.insert(Lower(d));
   files.clear();

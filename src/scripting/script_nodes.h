@@ -42,6 +42,22 @@ struct ConstStr final : Expr {
     static const std::string empty;
     return s.p ? static_cast<StrObj*>(s.p)->s : empty;
   }
+  // Joins `text` after the value (before it when `front`); only while the compiler alone holds it.
+  void Append(const std::string& text, bool front) {
+    auto* o = static_cast<StrObj*>(s.p);
+    if (!o || o->refs != 1) {
+      auto* own = new StrObj;
+      if (o) {
+        own->s = o->s;
+        --o->refs;
+      }
+      s.p = o = own;
+    }
+    if (front)
+      o->s.insert(0, text);
+    else
+      o->s += text;
+  }
 };
 
 // ---- Variables ----

@@ -17,6 +17,7 @@
 #include "frame_fixture.h"
 #include "layout/layout_services.h"
 #include "layout/state.h"
+#include "netdata/network_store.h"
 #include "netdata/source_choice.h"
 #include "solver/run_reports.h"
 #include "solver_settings/solver_state.h"
@@ -127,12 +128,15 @@ TEST_F(AutomationRunTest, HostDefinedMicrostripGivesTheYOfTheSameProjectRunUnatt
   ASSERT_EQ(state, 7);
   // The host saved the solved project: reading its results leaves it saved.
   project.SetProjectModified(false);
+  // One frequency's matrix is computed for that frequency alone: no de-embedded sweep is built.
+  ListCalibratedMatrices.clear();
   std::vector<std::vector<std::complex<double>>> hosted(3);
   for (int k = 0; k < 3; ++k) {
     ASSERT_EQ(server.GetYMatrix(k, 2, hosted[static_cast<size_t>(k)]), S_OK);
     EXPECT_TRUE(std::equal(hosted[static_cast<size_t>(k)].begin(), hosted[static_cast<size_t>(k)].end(),
                            all.begin() + 4 * k));
   }
+  EXPECT_TRUE(ListCalibratedMatrices.empty());
   EXPECT_EQ(server.IsDirty(), S_FALSE);
 
   // The same structure as a project file, computed by "/R".

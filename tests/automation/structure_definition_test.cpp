@@ -87,6 +87,8 @@ TEST(StructureDefinition, ArgumentsOutsideAPhysicalRangeAreRefusedAndChangeNothi
       {"negative conductivity", d.server.AddMaterial("sig", 0, MP_Sigma, MT_Dielectric, 1, {-1}, index)},
       {"negative resistance",
        d.server.AddMaterial("dc", 0, MP_DC_Resistance, MT_RealCond, 1, {-1e-8}, index)},
+      {"a name of 257 bytes",
+       d.server.AddMaterial(std::string(MaxNameBytes + 1, 'n'), 0, MP_Er, MT_Dielectric, 1, {2}, index)},
       {"a shape right of the box", d.Shape(sub, 1, {900, 1001, 1001}, {0, 0, 10}, index)},
       {"a shape above the box", d.Shape(sub, 1, {0, 10, 10}, {-1, -1, 10}, index)},
       // The drawing has 640 pixels across each side, 1.5625 um each.
@@ -195,6 +197,21 @@ TEST(StructureDefinition, MaterialsAreFoundByNameInAnyCaseAndTakeOnlyTheirBits) 
   // More bits than values, or a count that is not the array's length.
   EXPECT_EQ(d.server.AddMaterial("x", 0, MP_Er | MP_Tand, MT_Dielectric, 1, {2}, index), E_INVALIDARG);
   EXPECT_EQ(d.server.AddMaterial("x", 0, MP_Er, MT_Dielectric, 2, {2}, index), E_INVALIDARG);
+}
+
+// The names the server keeps are bounded: as many materials as a definition may have, each named
+// up to the longest name, and no more; a name already there still gives its index.
+TEST(StructureDefinition, MaterialsAreBoundedInNumberAndNameLength) {
+  Definition d;
+  const std::string longest(MaxNameBytes, 'm');
+  EXPECT_EQ(d.Material(longest, MT_Dielectric, MP_Er, {2}), 0);
+  for (std::size_t k = 1; k < MaxMaterials; ++k)
+    ASSERT_EQ(d.Material(std::to_string(k), MT_Dielectric, MP_Er, {2}), static_cast<std::int32_t>(k));
+  std::int32_t index = -1;
+  EXPECT_EQ(d.server.AddMaterial("one more", 0, MP_Er, MT_Dielectric, 1, {2}, index), E_INVALIDARG);
+  EXPECT_EQ(d.Material("7", MT_Dielectric, MP_Er, {2}), 7);
+  EXPECT_EQ(d.Material(std::string(MaxNameBytes, 'M'), MT_Dielectric, MP_Er, {2}), 0);
+  EXPECT_EQ(d.server.DefMaterials.size(), MaxMaterials);
 }
 
 TEST(StructureDefinition, LayersStackWithTheFirstOnTopAndThinCopiesBetween) {

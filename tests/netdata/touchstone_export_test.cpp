@@ -113,6 +113,41 @@ TEST_F(ExportTest, StandardAsNetworkAndReferenceToPortRoads) {
   EXPECT_NEAR(r[0][0].Im, 0, 1e-14);
 }
 
+// A host reads one frequency at a time: each point computed alone is the whole road's, and costs
+// that point only, or with the resonance correction the points back to the last one clear of
+// resonance (its correction is carried from there).
+TEST_F(ExportTest, OnePointAloneIsTheWholeRoadsAndCostsOnlyWhatItDependsOn) {
+  constexpr int kPoints = 7;
+  for (int k = 0; k < kPoints; ++k) {
+    OwnedComplexMatrix y = Scalar({0.01 * (k + 1), 0.002 * k});
+    InsertResultMatrix(1.0 + k, k, y.Get(), 1);
+    // Points 2 to 4 have a standard near resonance: -Re(Y11 / Y10) is 0.9 there, -0.1 elsewhere.
+    const Complesso y10{0.001 * k, 0.02};
+    const double ratio = k >= 2 && k <= 4 ? -0.9 : 0.1;
+    OwnedComplexMatrix std = Mat2({0.004 + 0.001 * k, 0.01 * k}, y10, y10, {ratio * y10.Re, ratio * y10.Im});
+    InsertDeembedMatrix(1.0 + k, k, std.Get(), 2, 0);
+  }
+  for (const bool correct : {false, true}) {
+    SCOPED_TRACE(correct ? "corrected near resonance" : "plain");
+    ExportInputs in = OnePortOnTheLeft();
+    in.Env.CorrectNearResonance = correct;
+    TExportRoad whole(in, true, false, false, 0, 0.0);
+    ASSERT_EQ(whole.Count(), kPoints);
+    for (int k = 0; k < kPoints; ++k) {
+      OwnedComplexMatrix expected, alone;
+      char letter = '?';
+      double f = 0;
+      ASSERT_TRUE(whole.Compute(k, expected, letter, f));
+      TExportRoad one(in, true, false, false, 0, 0.0);
+      ASSERT_TRUE(one.ComputeOne(k, alone, letter, f));
+      EXPECT_EQ(f, 1.0 + k);
+      EXPECT_EQ(alone[0][0].Re, expected[0][0].Re) << k;
+      EXPECT_EQ(alone[0][0].Im, expected[0][0].Im) << k;
+      EXPECT_EQ(one.Computed(), correct && k >= 2 && k <= 4 ? k : 1) << k;
+    }
+  }
+}
+
 TEST_F(ExportTest, TE10WaveImpedanceAboveAndBelowCutOff) {
   // a = 20 mm, air: cut-off c / 2a = 7.49 GHz.
   const Complesso above = TE10WaveImpedance(10, 0.02, 1);

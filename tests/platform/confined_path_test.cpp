@@ -4,10 +4,13 @@
 // read, and a save replaces a regular file whole, never writing through a link.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "platform/confined_path.h"
@@ -134,6 +137,33 @@ TEST_P(ConfinedFolderFiles, AppendsRefuseAFileWithASecondName) {
   ASSERT_EQ(::link((Root() / "outside/o.txt").c_str(), priv.c_str()), 0);
   EXPECT_EQ(AppendToPrivateFile(priv, "b", false), IoCode::kAccessDenied);
   EXPECT_EQ(ReadAll(Root() / "outside/o.txt"), "outside");
+}
+
+// A racer keeps swapping the appended name between a hard link to a file outside and a file of
+// its own: whenever it is looked at, no append may ever write to the outside file.
+TEST_P(ConfinedFolderFiles, AppendsRacingAHardLinkNeverReachTheOutsideFile) {
+  const TConfinedFolder in = In();
+  const std::string inside = (Root() / "in/h.txt").string(), outside = (Root() / "outside/o.txt").string();
+  std::atomic<bool> stop{false};
+  std::thread racer([&] {
+    for (int i = 0; i < 20000 && !stop; ++i) {
+      ::unlink(inside.c_str());
+      (void)::link(outside.c_str(), inside.c_str());
+      ::unlink(inside.c_str());
+      const int fd = ::open(inside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      if (fd >= 0) ::close(fd);
+    }
+  });
+  for (int i = 0; i < 400; ++i)
+    (void)in.Append("h.txt", "x"); // refused or written inside, as the racer's name happens to be
+  stop = true;
+  racer.join();
+  EXPECT_EQ(ReadAll(outside), "outside");
+  EXPECT_EQ(fs::hard_link_count(outside), 1u);
+  ::unlink(inside.c_str());
+  EXPECT_EQ(in.Append("h.txt", "x"), 0);
+  EXPECT_EQ(in.Append("h.txt", "y"), 0);
+  EXPECT_EQ(ReadAll(inside), "xy");
 }
 
 TEST_P(ConfinedFolderFiles, SavesReplaceWholeAndAppendsAdd) {

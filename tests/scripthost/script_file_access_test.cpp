@@ -190,10 +190,15 @@ TEST_F(ScriptFileAccess, SaveTouchStoneFileKeepsReadOnlyFilesAndNeverAppendsThro
 TEST_F(ScriptFileAccess, FolderSwappedForALinkDuringWritesKeepsEveryWriteInside) {
   const pid_t swapper = StartSwapping();
   ASSERT_GE(swapper, 0);
+  // Each write looks at the path more than once, and a swapper the scheduler leaves in one state
+  // refuses them all for a while: the loop goes on (within a bound) until race1 was written once.
   const std::string out = Run(
-      "for i := 1 to 1500 do\n"
+      "i := 0;\n"
+      "while (i < 1500) or ((e = '') and (i < 200000)) do begin\n"
+      "  i := i + 1;\n"
       "  try SaveTouchStoneFile('sub/race' + IntToStr(i mod 7) + '.s1p', (i mod 10) <> 0, 'Y', Y, 1, 1.0, "
-      "false); except end;\n"
+      "false); if i mod 7 = 1 then e := 'written'; except end;\n"
+      "end;\n"
       "writeln('done');");
   StopSwapping(swapper);
   EXPECT_EQ(out, "done\n");

@@ -120,6 +120,38 @@ TEST_F(ScriptWindowTest, StepIntoStartsOnTheFirstLineAndResetStopsTheScript) {
   EXPECT_NE(form_.OutputCompiler[0].Text, SuccessfullyExecuted);
 }
 
+// A run that builds strings is reset, another script is opened (its save question answered No)
+// and compiled: the new program lays its globals out anew, where the old one kept an integer
+// the new one keeps a string, and nothing of the old run may be taken for the new one's.
+TEST_F(ScriptWindowTest, CompileOfAnotherScriptAfterAResetRunStartsFromCleanGlobals) {
+  editor_.Type({"var i: Integer; s: string;", "begin", "  i := 123456;", "  while True do begin",
+                "    s := s + IntToStr(i);", "    i := i + 1;", "  end;", "end."});
+  editor_.SetCaret(6, 1);
+  form_.BreakPointMenuClick();
+  int pauses = 0;
+  form_.WaitForEvent = [&] {
+    if (++pauses < 3)
+      form_.Run2Click(); // resume: the loop goes round again
+    else
+      form_.Reset1Click();
+  };
+  form_.Run2Click();
+  EXPECT_EQ(pauses, 3);
+  ASSERT_FALSE(form_.Running());
+  form_.BreakPointMenuClick();
+
+  const fs::path other = scratch_.Dir() / "other.pas";
+  std::ofstream(other) << "var s: string; i: Integer; t: string;\nbegin\n  s := s + 'a';\n  t := s + s;\n"
+                          "  writeln(t, i);\nend.\n";
+  form_.ChooseOpenFile = [&] { return std::optional<std::string>(other.string()); };
+  dialogs_.QueueAnswer(mrNo);
+  ASSERT_EQ(form_.Open1Click(), other.string());
+  form_.Compile1Click();
+  EXPECT_EQ(Output(), std::vector<std::string>{"Successfully compiled"});
+  form_.Run2Click();
+  EXPECT_EQ(Output(), (std::vector<std::string>{"aa0", "Successfully Executed"}));
+}
+
 TEST_F(ScriptWindowTest, SaveOfAnUntitledScriptAsksForANewFile) {
   const fs::path target = scratch_.Dir() / "new_script.pas";
   std::vector<std::string> presets;

@@ -129,6 +129,29 @@ TEST_F(Debugger, ResetInsideAHostRoutineTakesEffectWhenItReturns) {
   EXPECT_EQ(out, "again\n");
 }
 
+// A stop that arrives before its run has started (a watchdog, the window's Reset while the run
+// is being set up) holds for that run, and for no later one.
+TEST_F(Debugger, AStopSentBeforeTheRunStartsHoldsForThatRunOnly) {
+  int reached = 0;
+  e.AddRoutine("procedure Reached", [&](ScriptCall&) { ++reached; });
+  ASSERT_TRUE(e.Compile("begin\n  Reached;\nend."));
+  e.Reset();
+  EXPECT_EQ(e.Execute(), ScriptRunResult::Reset);
+  EXPECT_EQ(reached, 0);
+  EXPECT_EQ(e.Execute(), ScriptRunResult::Success);
+  EXPECT_EQ(reached, 1);
+  e.Reset();
+  EXPECT_EQ(e.Call("Nothing"), ScriptRunResult::Error); // no run: the stop still waits
+  EXPECT_EQ(e.Execute(), ScriptRunResult::Reset);
+  EXPECT_EQ(reached, 1);
+  // A stop sent before a compile was meant for the program it replaces.
+  e.Reset();
+  ASSERT_TRUE(e.Compile("begin\n  Reached;\nend."));
+  EXPECT_EQ(e.Execute(), ScriptRunResult::Success);
+  EXPECT_EQ(reached, 2);
+  EXPECT_EQ(afterCount, 5);
+}
+
 TEST_F(Debugger, PollHookRunsDuringALongLoopAndCanReset) {
   ASSERT_TRUE(e.Compile("var i: Integer; begin try repeat until False; finally writeln('f'); end; end."));
   int polls = 0;

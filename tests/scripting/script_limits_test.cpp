@@ -127,6 +127,66 @@ TEST(HeapCapHost, HostOutOfMemoryIsReportedAtTheCall) {
   EXPECT_EQ(e.LastError().Report(), "Runtime Error: Out of memory at [2:3] bytecode pos:0:1");
 }
 
+// A compile is held to the cap of the run's heap: what a small text makes it build (a constant
+// doubled line by line, the storage of many large records) is refused with "Out of memory" at
+// the line that would pass it; a long chain of literals joined by '+' costs its length, not its
+// square, and a constant joined in a chain keeps its own value.
+TEST(CompileMemory, TheCompilerIsHeldToTheHeapCap) {
+  std::string doubling = "const\n  A0 = '0123456789abcdef';\n";
+  for (int k = 1; k <= 22; ++k)
+    doubling +=
+        "  A" + std::to_string(k) + " = A" + std::to_string(k - 1) + " + A" + std::to_string(k - 1) + ";\n";
+  doubling += "begin\nend.";
+  std::string records = "type\n  R0 = record a, b, c, d, e, f, g, h: Integer; end;\n";
+  for (int k = 1; k <= 4; ++k)
+    records += "  R" + std::to_string(k) + " = record a, b, c, d, e, f, g, h: R" + std::to_string(k - 1) +
+               "; end;\n";
+  records += "var\n";
+  for (int k = 0; k < 100; ++k)
+    records += "  x" + std::to_string(k) + ": R4;\n";
+  records += "begin\nend.";
+  std::string chain = "var s: string;\nbegin\n  s := 'ab'";
+  for (int k = 1; k < 20000; ++k)
+    chain += " + 'ab'";
+  chain += ";\n  writeln(Length(s));\nend.";
+  const struct {
+    const char* name;
+    std::string source;
+    const char* output; // nullptr: refused
+  } cases[] = {
+      {"doubled constants", doubling, nullptr},
+      {"large records", records, nullptr},
+      {"chain of literals", chain, "40000\n"},
+      {"constants in chains",
+       "const C = 'ab' + 'cd';\nvar s, t: string;\nbegin\n  s := C + 'x';\n  t := 'y' + ('z' + C) + C + "
+       "'w';\n"
+       "  writeln(C, ' ', s, ' ', t);\nend.",
+       "abcd abcdx yzabcdabcdw\n"},
+  };
+  for (const auto& c : cases) {
+    ScriptEngine e;
+    const std::size_t cap = std::size_t(16) << 20;
+    e.Limits.maxHeapBytes = cap;
+    std::string out;
+    e.Hooks.Output = [&](const std::string& text) { out += text; };
+    const std::size_t before = liveBytes;
+    peakBytes = before;
+    const bool compiled = e.Compile(c.source);
+    // The compile never held much more than the cap, even for a moment.
+    EXPECT_LE(peakBytes - before, cap + (std::size_t(4) << 20)) << c.name;
+    EXPECT_EQ(compiled, c.output != nullptr) << c.name;
+    if (!c.output) {
+      if (compiled) continue; // the case is reported above
+      ASSERT_EQ(e.CompileMessages().size(), 1u) << c.name;
+      EXPECT_EQ(e.CompileMessages()[0].text, "Out of memory") << c.name;
+      EXPECT_GT(e.CompileMessages()[0].row, 2) << c.name;
+      continue;
+    }
+    ASSERT_EQ(e.Execute(), ScriptRunResult::Success) << c.name << ": " << e.LastError().Report();
+    EXPECT_EQ(out, c.output) << c.name;
+  }
+}
+
 // Levels 0..14, each including the next four times: 4^14 leaves if nothing stopped it.
 class IncludeFanOut : public ::testing::Test {
 protected:
@@ -167,8 +227,9 @@ TEST_F(IncludeFanOut, ResetStopsACompile) {
   EXPECT_EQ(e.CompileMessages()[0].text, "Compile reset");
   EXPECT_EQ(polls, 3);
   EXPECT_FALSE(e.Compiling());
-  // The next compile is not reset.
-  EXPECT_TRUE(e.Compile("begin end."));
+  // The next compile is not reset, nor its run.
+  EXPECT_TRUE(e.Compile("begin writeln('x'); end."));
+  EXPECT_EQ(e.Execute(), ScriptRunResult::Success);
 }
 
 // An include bigger than what is left of the source budget is refused before it is read.
