@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "frame/ui/model_binding.h"
@@ -55,6 +56,9 @@ EventsWindow::EventsWindow(QWidget* parent) : QWidget(parent) {
 
   FmEvents.ShowAndBringToFront = [this] {
     SyncMemo();
+    // Lines are read from their start: a long line appended must not scroll the others' away.
+    Memo1->horizontalScrollBar()->setValue(0);
+    if (FmEvents.Memo1.Lines.Count() == 0) return; // emptied (New, Clear Window): nothing to show
     if (ShowInFrame) {
       ShowInFrame();
     } else {
