@@ -1,8 +1,11 @@
 #include "charts/plot_data.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <numbers>
+#include <set>
+#include <string>
 #include <utility>
 
 #include "charts/far_field.h"
@@ -16,6 +19,7 @@
 #include "netdata/waveguide_window.h"
 #include "numerics/physical_constants.h"
 #include "numerics/scalar_helpers.h"
+#include "platform/dialogs.h"
 #include "platform/number_text.h"
 #include "project/export_environment.h"
 #include "solver_settings/expression.h"
@@ -294,6 +298,24 @@ TraceResult ComputeTrace(const TraceRequest& request, const TraceEnvironment& en
       StoredSource(request, env, *mm.Matrices, *mm.Frequencies, mm.Ports, out);
   }
   return out;
+}
+
+void ShowTraceMessages(const std::vector<TraceMessage>& messages, bool currentSimulation) {
+  static std::set<std::string> standing; // warnings about the current simulation already shown
+  if (currentSimulation)
+    std::erase_if(standing, [&messages](const std::string& text) {
+      return std::none_of(messages.begin(), messages.end(), [&text](const TraceMessage& m) {
+        return m.Kind == TraceMessageKind::Warning && m.Text == text;
+      });
+    });
+  for (const TraceMessage& m : messages) {
+    if (currentSimulation && m.Kind == TraceMessageKind::Warning && !standing.insert(m.Text).second) continue;
+    if (m.Beep) Beep(BeepKind::Warning);
+    const TMsgDlgType type = m.Kind == TraceMessageKind::Error     ? mtError
+                             : m.Kind == TraceMessageKind::Warning ? mtWarning
+                                                                   : mtInformation;
+    MessageDlg(m.Text, type, {mbOK}, 0);
+  }
 }
 
 } // namespace quelmar

@@ -621,13 +621,7 @@ TraceEnvironment TPlotForm1::CurrentEnvironment() const {
 }
 
 void TPlotForm1::ShowMessages(const std::vector<TraceMessage>& messages) const {
-  for (const TraceMessage& m : messages) {
-    if (m.Beep) Beep(BeepKind::Warning);
-    const TMsgDlgType type = m.Kind == TraceMessageKind::Error     ? mtError
-                             : m.Kind == TraceMessageKind::Warning ? mtWarning
-                                                                   : mtInformation;
-    MessageDlg(m.Text, type, {mbOK}, 0);
-  }
+  ShowTraceMessages(messages, CDataSource <= 0);
 }
 
 void TPlotForm1::PlotData() {

@@ -653,13 +653,7 @@ void TSmithPlot::PlotData() {
   }
   for (std::size_t i = 0; i < r.X.size(); ++i)
     T.AddXY(r.X[i], r.Y[i]);
-  for (const TraceMessage& m : r.Messages) {
-    if (m.Beep) Beep(BeepKind::Warning);
-    const TMsgDlgType type = m.Kind == TraceMessageKind::Error     ? mtError
-                             : m.Kind == TraceMessageKind::Warning ? mtWarning
-                                                                   : mtInformation;
-    MessageDlg(m.Text, type, {mbOK}, 0);
-  }
+  ShowTraceMessages(r.Messages, CDataSource <= 0);
 }
 
 void TSmithPlot::ExportToFile1Click() {

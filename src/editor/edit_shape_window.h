@@ -252,8 +252,7 @@ public:
   enum TShiftKeys : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4 };
   void FormKeyDown(int key, unsigned shift);
   void Removeconductor1Click() { FormKeyDown(46, 0); }
-  // Served by the polygon and mirror commands when they exist.
-  std::function<void()> ToolBPolygonClick, DeleteLastPointDEL1Click;
+  // Served by the mirror commands when they exist.
   std::function<void(TMyShape&)> Mirrorx, Mirrory;
 
   // Clipboard.

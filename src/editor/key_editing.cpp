@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "editor/edit_shape_window.h"
+#include "editor/polygon_tool.h"
 #include "layout/layout_services.h"
 #include "layout/state.h"
 #include "platform/dialogs.h"
@@ -115,7 +116,7 @@ void TFmEditShape::ClosingStep() {
 void TFmEditShape::FormKeyDown(int key, unsigned shift) {
   if (key == kCtrlKey || key == kShiftKey || SimulationRunning) return;
   if (key == kEscape) {
-    if (PolygonByMouse && ToolBPolygonClick) ToolBPolygonClick();
+    if (PolygonByMouse) quelmar::ToolBPolygonClick(*this);
     if (MeasureTool) {
       MeasureStarted = MeasureTool = false;
       Control("ToolBMeasure").Checked = false;
@@ -130,7 +131,7 @@ void TFmEditShape::FormKeyDown(int key, unsigned shift) {
   for (auto& p : ListaOggetti)
     selected += p->Tag == 1 ? 1 : 0;
   TMyShape* S = LastSelectedShape();
-  if (key == kDelete && PolygonByMouse && DeleteLastPointDEL1Click) DeleteLastPointDEL1Click();
+  if (key == kDelete && PolygonByMouse) quelmar::DeleteLastPointDEL1Click(*this);
   if (selected >= 2) {
     for (const char* n : {"xdimension1", "BringtoFront1", "SendToBack1", "MergePolygon1"})
       Control(n).Enabled = false;

@@ -530,14 +530,24 @@ bool FindMaxInCurrents(const TSolvedRun& run, const TExtremeSearch& search, bool
   });
 }
 
-std::uint32_t FieldColor(double v, double pmin, double pmax) {
-  const double span = pmax - pmin;
-  const double t = v - pmin;
-  const double c = 3 / (Sq(span / 2) + 1e-9);
+std::uint32_t GaussianChannels(double t, double top) {
+  // The channels' widths scale with the range itself: a range of 1e-11 (a body force in N/m^3 at
+  // a weak field) spreads over the colours as one of 1e3 does. The 1e-9 only keeps an empty range
+  // (all white) finite; against a range scaled to one it changes nothing visible.
+  const double scale = std::abs(top);
+  if (scale > 0) {
+    t /= scale;
+    top /= scale;
+  }
+  const double c = 3 / (Sq(top / 2) + 1e-9);
   auto channel = [&](double centre) {
     return static_cast<std::uint32_t>(std::nearbyint(255 * std::exp(-c * Sq(t - centre))));
   };
-  return channel(span) + 256 * channel(span / 2) + 65536 * channel(span / 4);
+  return channel(top) + 256 * channel(top / 2) + 65536 * channel(top / 4);
+}
+
+std::uint32_t FieldColor(double v, double pmin, double pmax) {
+  return GaussianChannels(v - pmin, pmax - pmin);
 }
 
 } // namespace quelmar

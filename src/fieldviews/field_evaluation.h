@@ -133,5 +133,7 @@ bool FindMaxInCurrents(const TSolvedRun& run, const TExtremeSearch& search, bool
 // Colour of v on [pmin, pmax]: three Gaussian channels (blue at a quarter, green at half, red
 // at the top of the span), as red + 256 green + 65536 blue. Values outside fade to black.
 std::uint32_t FieldColor(double v, double pmin, double pmax);
+// The channels of FieldColor for t on [0, top], and of the assigned field's v against its maximum.
+std::uint32_t GaussianChannels(double t, double top);
 
 } // namespace quelmar

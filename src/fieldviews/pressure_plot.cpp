@@ -34,11 +34,7 @@ void SplitAssignment(const std::string& line, std::string& name, double& value) 
 }
 
 std::uint32_t AssignedFieldColor(double v, double vmax) {
-  const double c = 3 / ((vmax / 2) * (vmax / 2) + 1e-9);
-  auto channel = [&](double centre) {
-    return static_cast<std::uint32_t>(std::nearbyint(255 * std::exp(-c * (v - centre) * (v - centre))));
-  };
-  return channel(vmax) + 256 * channel(vmax / 2) + 65536 * channel(vmax / 4);
+  return GaussianChannels(v, vmax);
 }
 
 TFmEMPressurePlot::TFmEMPressurePlot() {
@@ -92,10 +88,6 @@ TCurrentComponents TFmEMPressurePlot::Force(const TCurrentComponents& J, double 
 double TFmEMPressurePlot::PartValue(const TCurrentComponents& J, double x, double y, double z,
                                     int level) const {
   return DisplayedScalar(Force(J, x, y, z, level), CJcomp, RadioAnimate, Fase, 1);
-}
-
-std::string TFmEMPressurePlot::RangeText(double v) const {
-  return FloatToStrF(v, FloatFormat::Fixed, 8, 3);
 }
 
 void TFmEMPressurePlot::DrawForceMap(int W, int H, std::uint32_t background, TContourCanvas& canvas) {

@@ -53,7 +53,6 @@ protected:
   TFieldComponent ComponentsEvaluated() const override { return TFieldComponent::Total; }
   double DisplayFactor(const TSolvedRun&) const override { return 1; }
   std::string DisplayUnit(const TSolvedRun&) const override { return " N/mc"; }
-  std::string RangeText(double v) const override;
   void LevelStarts(int level, double y) override;
 
 private:

@@ -100,7 +100,9 @@ void TAnimForm::PrepareData(TAnimSender& sender) {
   if (sender_) {
     if (graph) sender.EndPhaseCache(mode_ == 0);
     if (origin != TAnimOrigin::Render3DView) sender.SetRefreshing(false);
+    // The bar goes back to the start: "100% done" beside an empty bar would contradict it.
     sender.SetProgress(0, std::max(N, 0));
+    sender.SetStatus("");
   }
   // Start and stop can only name frames that exist.
   AnimLastFrame = int(AnimFrames.size()) - 1;

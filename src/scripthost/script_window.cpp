@@ -158,7 +158,11 @@ bool TEditForm::executeWithDebug() {
   executing_ = false;
   pendingOutput_ = false;
   const bool ok = result == ScriptRunResult::Success;
-  OutputCompiler.push_back({ok ? std::string(SuccessfullyExecuted) : ce.LastError().Report(), false});
+  // A Reset the user asked for stopped the script: that is no run-time error.
+  const std::string outcome = ok                                 ? std::string(SuccessfullyExecuted)
+                              : result == ScriptRunResult::Reset ? std::string(ScriptWasReset)
+                                                                 : ce.LastError().Report();
+  OutputCompiler.push_back({outcome, false});
   Notify();
   if (Finished) Finished();
   return ok;

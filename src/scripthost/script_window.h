@@ -23,6 +23,7 @@ inline constexpr int EditFormHelpContext = 7007;
 inline constexpr const char* UntitledScript = "Untitled";
 inline constexpr const char* SuccessfullyCompiled = "Successfully compiled";
 inline constexpr const char* SuccessfullyExecuted = "Successfully Executed";
+inline constexpr const char* ScriptWasReset = "Script reset: stopped as asked";
 inline constexpr const char* ScriptFileFilter =
     "Script Pascal files (*.pas)|*.pas|Plain text files (*.txt)|*.txt|All files|*.*";
 

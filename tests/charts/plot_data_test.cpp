@@ -8,6 +8,7 @@
 
 #include "charts/plot_data.h"
 #include "layout/port.h"
+#include "platform/dialogs.h"
 #include "platform/exprparser.h"
 
 #include "chart_fixture.h"
@@ -267,6 +268,35 @@ TEST_F(CurrentSimulationTest, AFailingPortExpressionEndsTheTraceWithItsMessage) 
       r.Messages[0].Text.rfind("Unable to complete the network parameter calculation; numerical error; ", 0),
       0u);
   EXPECT_EQ(zoRe, "unknownvariable*2");
+}
+
+// A warning about the current simulation (the calibration that does not fit its frequencies)
+// is shown once while it stands, not once per chart and recomputation; when a computation no
+// longer gives it, it is shown again the next time it comes. Errors are always shown.
+TEST(TraceMessages, AWarningAboutTheCurrentSimulationIsShownOncePerCause) {
+  HeadlessDialogs dialogs;
+  DialogService* previous = SetDialogService(&dialogs);
+  const TraceMessage warning{TraceMessageKind::Warning, "calibration does not fit", false};
+  const TraceMessage error{TraceMessageKind::Error, "numerical error", false};
+  const struct {
+    std::vector<TraceMessage> messages;
+    bool current;
+    std::vector<std::string> shown;
+  } steps[] = {
+      {{warning}, true, {warning.Text}},      // the first chart after the run
+      {{warning}, true, {}},                  // the second chart: the same cause
+      {{warning, error}, true, {error.Text}}, // errors are not held back
+      {{warning}, false, {warning.Text}},     // an external source's trace is another matter
+      {{}, true, {}},                         // the cause is gone
+      {{warning}, true, {warning.Text}},      // and has come back
+  };
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(i);
+    dialogs.Clear();
+    ShowTraceMessages(steps[i].messages, steps[i].current);
+    EXPECT_EQ(dialogs.Texts(), steps[i].shown);
+  }
+  SetDialogService(previous);
 }
 
 } // namespace

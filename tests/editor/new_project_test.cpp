@@ -1,5 +1,7 @@
 // The New command against recorded questions: what a Cancel or a save that did not happen keeps,
 // and what New resets and keeps after No.
+#include <functional>
+
 #include "editor_fixture.h"
 #include "layer_stack_edit.h"
 #include "platform/message_log.h"
@@ -8,6 +10,7 @@
 #include "project/result_window_commands.h"
 #include "project/substrate_window.h"
 #include "solver/asymptotic_matrices.h"
+#include "temp_folder.h"
 
 namespace quelmar {
 namespace {
@@ -124,8 +127,41 @@ TEST_F(NewProjectTest, NoResetsTheProjectButKeepsBoxAndStack) {
   EXPECT_EQ(ProjectView.ApplicationTitle, " ORLIX : /home/u/Untitled.KVX");
   EXPECT_EQ(DataFileName, "/home/u/Untitled.dat");
   EXPECT_EQ(DataForm.EOutFileName, "YUntitled");
-  EXPECT_EQ(FmEditShape.Undo.Count(), 0);
+  EXPECT_EQ(FmEditShape.Undo.Count(), 1); // the empty layout, to undo the first shape back to
   EXPECT_FALSE(FmEditShape.Control("Undo1").Enabled);
+}
+
+// The first rectangle drawn in a new project, after New or at the program's start, is taken back
+// by one Undo.
+TEST_F(NewProjectTest, TheFirstShapeOfANewProjectCanBeUndone) {
+  const TempFolder config;
+  setenv("QUELMAR_CONFIG_DIR", config.Path().c_str(), 1);
+  const std::pair<const char*, std::function<void()>> starts[] = {{"New",
+                                                                   [this] {
+                                                                     dialogs_.QueueAnswer(mrNo);
+                                                                     FmEditShape.New1Click(services_);
+                                                                   }},
+                                                                  {"the program's start", [] {
+                                                                     ListaOggetti.clear();
+                                                                     ListaPorte.clear();
+                                                                     FmEditShape.FormCreate();
+                                                                     FmEditShape.LoadStartupPreferences();
+                                                                   }}};
+  for (const auto& [name, start] : starts) {
+    SCOPED_TRACE(name);
+    start();
+    FmEditShape.SetPanelSize(505, 410);
+    FmEditShape.ToolBConductorClick();
+    for (const auto& [x, z] : {std::pair{100, 100}, std::pair{200, 160}}) {
+      FmEditShape.Image1MouseMove(x, z);
+      FmEditShape.Image1Click();
+    }
+    ASSERT_EQ(ListaOggetti.size(), 1u);
+    ASSERT_TRUE(FmEditShape.Control("Undo1").Enabled);
+    FmEditShape.Undo1Click();
+    EXPECT_TRUE(ListaOggetti.empty());
+  }
+  unsetenv("QUELMAR_CONFIG_DIR");
 }
 
 // Asymptotic information of the previous project is dropped before the new one is marked

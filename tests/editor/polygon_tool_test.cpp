@@ -109,6 +109,25 @@ TEST_F(PolygonToolTest, MouseModeItemsAndDeletingTheLastPoints) {
   EXPECT_FALSE(FmEditShape.PolygonByMouse);
 }
 
+// The editor's keys reach mouse mode: Delete takes the last vertex back, Escape closes the
+// polygon as "Close Polygon (ESC)" does.
+TEST_F(PolygonToolTest, DeleteAndEscapeKeysEditAndCloseTheClickedPolygon) {
+  constexpr int kEscape = 27, kDelete = 46;
+  dialogs_.QueueAnswer(mrYes);
+  ToolBPolygonClick(FmEditShape);
+  for (const TPoint& p : std::vector<TPoint>{{100, 100}, {200, 100}, {150, 300}, {400, 350}})
+    ClickAt(p.X, p.Y);
+  FmEditShape.FormKeyDown(kDelete, 0);
+  ASSERT_EQ(FmEditShape.ListaPunti.size(), 3u);
+  EXPECT_TRUE(FmEditShape.PolygonByMouse);
+  FmEditShape.FormKeyDown(kEscape, 0);
+  EXPECT_FALSE(FmEditShape.PolygonByMouse);
+  EXPECT_EQ(AddPolygonalCond1Caption, AddPolygonalCaption);
+  ASSERT_EQ(ListaOggetti.size(), 1u);
+  EXPECT_EQ(ListaOggetti[0]->Shape(), TNewShapeType::stNPolygon);
+  EXPECT_EQ(ListaOggetti[0]->RPoints.size(), 3u);
+}
+
 TEST_F(PolygonToolTest, DialogModeAppliesIntoOnePolygonAndRefusesAnOutlineWithoutArea) {
   int shows = 0;
   DlgPolygon.ShowModal = [&shows](TDlgPolygon& d) {

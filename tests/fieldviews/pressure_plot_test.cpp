@@ -1,5 +1,6 @@
 // The body-force plot's model: the constants' lines, F = J x mu0 mur H at a part, the formula
 // file, and the assigned field's plane and colours.
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <vector>
@@ -76,12 +77,51 @@ TEST(PressurePlot, ForceIsCurrentCrossMu0MurH) {
   plot.CJcomp = TFieldComponent::Jz;
   plot.DrawForceMap(100, 100, 0, canvas);
   EXPECT_NEAR(plot.Pmax, 2 * k * 5, 1e-15);
-  EXPECT_EQ(plot.Eymax, "0.000"); // fixed with three decimals
+  EXPECT_EQ(plot.Eymax, "2.5132741E-005"); // the general format: small forces are not "0.000"
+  EXPECT_EQ(plot.LabMax, plot.Eymax);
   EXPECT_EQ(plot.Unit, " N/mc");
   EXPECT_EQ(plot.ReadOut(1, 1, 100, 100), "Force density magnitude: 2.513E-0005 N/mc ");
 
   plot.EdHz = "unknown";
   EXPECT_ANY_THROW(plot.DrawForceMap(100, 100, 0, canvas));
+}
+
+// At H = 1 A/m the forces are of order 1e-6 N/m^3 and less: the colours still spread over the
+// whole scale, as the same map at a field a million times stronger does.
+TEST(PressurePlot, ColoursFollowTheRangeOfTheForcesWhateverTheirSize) {
+  std::vector<std::uint32_t> strong;
+  for (const char* ho : {"Ho:=1000000", "Ho:=1"}) {
+    SCOPED_TRACE(ho);
+    TFmEMPressurePlot plot;
+    plot.Run = TSolvedRun(OneCell());
+    plot.InitializeListOfPorts(1);
+    plot.InsertFrequency(0, "1");
+    plot.PrepareRefresh(1);
+    plot.AddVariables = {ho};
+    plot.EdHx = "0";
+    plot.EdHy = "0";
+    plot.EdHz = "Ho*X*100"; // Fx grows across the cell
+    Recording canvas;
+    plot.DrawForceMap(100, 100, 0, canvas);
+    ASSERT_GT(plot.Pmax, plot.Pmin);
+    std::vector<std::uint32_t> colors = canvas.colors;
+    std::sort(colors.begin(), colors.end());
+    colors.erase(std::unique(colors.begin(), colors.end()), colors.end());
+    EXPECT_GT(colors.size(), 20u);
+    if (strong.empty())
+      strong = canvas.colors;
+    else
+      EXPECT_EQ(canvas.colors, strong);
+  }
+  const double ranges[][2] = {{0, 1}, {2e-11, 2.1e-11}, {-3e-7, 5e-7}, {1e3, 1e6}};
+  for (const auto& [lo, hi] : ranges) {
+    SCOPED_TRACE(hi);
+    // Channels 255 exp(-12 (t - centre)^2) over the range scaled to [0, 1]: red at the top
+    // (green exp(-3) = 13 there), blue exp(-0.75) = 120 and green 13 at the bottom.
+    EXPECT_EQ(FieldColor(hi, lo, hi), 255u + 256u * 13u);
+    EXPECT_EQ(FieldColor(lo, lo, hi), 256u * 13u + 65536u * 120u);
+    EXPECT_EQ(AssignedFieldColor(hi, hi) & 0xFF, 255u);
+  }
 }
 
 TEST(PressurePlot, FormulaFileRoundTrips) {

@@ -19,6 +19,7 @@ public:
   TAnimForm* form = nullptr;
   std::vector<double> fases;
   std::vector<std::string> statuses, times;
+  int progress = -1; // the bar's last position
   std::vector<int> selected;
   bool animating = false, cacheBegun = false, cacheFreed = false;
   int filled = 0;
@@ -36,7 +37,7 @@ public:
   void SetCurrentTimeText(const std::string& t) override { times.push_back(t); }
   void SetAnimating(bool on) override { animating = on; }
   void SetStatus(const std::string& s) override { statuses.push_back(s); }
-  void SetProgress(int, int) override {}
+  void SetProgress(int position, int) override { progress = position; }
   void BeginPhaseCache() override { cacheBegun = true; }
   void PhaseCacheFilled() override { ++filled; }
   void EndPhaseCache(bool phase) override { cacheFreed = phase; }
@@ -80,7 +81,11 @@ TEST_F(AnimWindow, PhaseAnimationRendersStepsPlusOneFramesWithTheCacheProtocol) 
   EXPECT_EQ(sender.filled, 37);
   EXPECT_TRUE(sender.cacheFreed);
   EXPECT_FALSE(sender.animating);
-  EXPECT_EQ(sender.statuses.back(), "100% done");
+  // The last frame reads 100 %; then the bar goes back to the start and the text with it.
+  ASSERT_GE(sender.statuses.size(), 2u);
+  EXPECT_EQ(sender.statuses[sender.statuses.size() - 2], "100% done");
+  EXPECT_EQ(sender.statuses.back(), "");
+  EXPECT_EQ(sender.progress, 0);
   EXPECT_TRUE(form.Timer1Enabled);
   EXPECT_EQ(form.Timer1Interval, 200); // 5 frames a second
   const auto labels = Play(37);
@@ -109,7 +114,7 @@ TEST_F(AnimWindow, RenderedViewPhaseIgnoresTheStartPhaseAndTimeAndFrequencyModes
   form.PrepareData(one);
   EXPECT_EQ(form.AnimFrames.size(), 1u);
   EXPECT_DOUBLE_EQ(form.deltat, 1);
-  EXPECT_EQ(one.statuses.back(), "100% done");
+  EXPECT_EQ(one.statuses[one.statuses.size() - 2], "100% done");
 
   FakeSender freq;
   freq.radio = 1;

@@ -116,8 +116,8 @@ TEST_F(ScriptWindowTest, StepIntoStartsOnTheFirstLineAndResetStopsTheScript) {
   EXPECT_EQ(idles, 1);
   EXPECT_FALSE(form_.Running());
   EXPECT_EQ(form_.ActiveLine(), 0);
-  ASSERT_EQ(form_.OutputCompiler.size(), 1u);
-  EXPECT_NE(form_.OutputCompiler[0].Text, SuccessfullyExecuted);
+  // Stopped as the user asked: said so, not reported as a run-time error.
+  EXPECT_EQ(Output(), std::vector<std::string>{ScriptWasReset});
 }
 
 // A run that builds strings is reset, another script is opened (its save question answered No)

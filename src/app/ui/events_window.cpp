@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include "frame/ui/model_binding.h"
@@ -60,6 +62,15 @@ EventsWindow::EventsWindow(QWidget* parent) : QWidget(parent) {
 
   FmEvents.ShowAndBringToFront = [this] {
     SyncMemo();
+    // The newest line is shown from its start: a long one must not scroll the others' starts
+    // out of sight.
+    QTextCursor start = Memo1->textCursor();
+    start.movePosition(QTextCursor::End);
+    start.movePosition(QTextCursor::StartOfBlock);
+    Memo1->setTextCursor(start);
+    Memo1->ensureCursorVisible();
+    Memo1->horizontalScrollBar()->setValue(0);
+    if (FmEvents.Memo1.Lines.Count() == 0) return; // emptied (New, Clear Window): nothing to show
     if (ShowInFrame) {
       ShowInFrame();
     } else {

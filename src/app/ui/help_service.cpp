@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTextBrowser>
+#include <algorithm>
 #include <map>
 
 #include "editor/edit_shape_window.h"
@@ -81,13 +82,31 @@ QString PageNamingWindow(const QString& caption) {
          "<h3>Orlix</h3>" + body + "</body></html>";
 }
 
-// The viewer's frame inside the available screen area around `near`.
+// The viewer's frame inside the available screen area beside `near` (the side with more room,
+// narrowed to it down to a readable width), so that a window and its help are read side by side.
+// Without the room: a dialog's help goes to the screen's edge on the roomier side, covering as
+// little of the dialog as it can; another window's opens over its middle.
 void PlaceOnScreen(QWidget& viewer, QWidget* near) {
   QScreen* screen = near ? near->screen() : QGuiApplication::primaryScreen();
   if (!screen) return;
   const QRect area = screen->availableGeometry();
   QRect g(QPoint(), viewer.size().boundedTo(area.size() - QSize(40, 60)));
   g.moveCenter(near ? near->frameGeometry().center() : area.center());
+  if (near) {
+    constexpr int kGap = 8, kMargin = 20, kReadableWidth = 320;
+    const QRect owner = near->frameGeometry();
+    const int right = area.right() - kMargin - owner.right() - kGap;
+    const int left = owner.left() - kGap - (area.left() + kMargin);
+    const bool beside = std::max(right, left) >= kReadableWidth;
+    if (beside || near->windowType() == Qt::Dialog) {
+      g.setWidth(std::min(g.width(), std::max({right, left, kReadableWidth})));
+      g.moveTop(owner.top());
+      if (right >= left)
+        g.moveLeft(std::min(owner.right() + kGap, area.right() - kMargin - g.width() + 1));
+      else
+        g.moveRight(std::max(owner.left() - kGap, area.left() + kMargin + g.width() - 1));
+    }
+  }
   if (g.right() > area.right() - 20) g.moveRight(area.right() - 20);
   if (g.bottom() > area.bottom() - 20) g.moveBottom(area.bottom() - 20);
   if (g.left() < area.left() + 20) g.moveLeft(area.left() + 20);

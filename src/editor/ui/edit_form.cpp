@@ -254,6 +254,7 @@ void EditorPanel::keyPressEvent(QKeyEvent* event) {
   }
   const unsigned shift = EditorShiftState(event->modifiers());
   RunGuarded([key, shift] { FmEditShape.FormKeyDown(key, shift); });
+  update(); // a key that ends a tool takes its rubber line away at once
 }
 
 // The port under a panel point, the topmost (last drawn) first; -1 when none.

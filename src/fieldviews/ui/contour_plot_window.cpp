@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include "fieldviews/ui/field_window_commands.h"
+#include "fieldviews/ui/values_group.h"
 #include "frame/ui/on_screen.h"
 #include "frame/ui/picture_files.h"
 #include "frame/ui/print_preview_window.h"
@@ -157,8 +158,8 @@ void ContourPlotWindow::BuildPanel() {
   voltage_ = Edit("EVoltage", panel_);
   ymax_ = Edit("Eymax", panel_);
   ymin_ = Edit("EyMin", panel_);
-  for (QLineEdit* e : {ymax_, ymin_}) // a range such as "8.6577583E009" stays whole
-    e->setMaximumWidth(110);
+  for (QLineEdit* e : {ymax_, ymin_})
+    FitRangeText(*e);
   fixedRange_ = new QCheckBox("Set fixed range", panel_);
   fixedRange_->setObjectName("CBSetRange");
   allLayers_ = new QCheckBox("Al&l Layers", panel_);

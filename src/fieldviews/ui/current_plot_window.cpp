@@ -351,8 +351,6 @@ QWidget* CurrentPlotWindow::BuildOptionsPage() {
   eymin_ = values.EyMin;
   labMax_ = values.LabMax;
   labMin_ = values.LabMin;
-  for (QLineEdit* e : {eymax_, eymin_})
-    e->setMaximumWidth(100);
   row->addWidget(values.Group);
   texts_.push_back({eymax_, &model_->Eymax});
   texts_.push_back({eymin_, &model_->EyMin});

@@ -5,8 +5,19 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <algorithm>
 
 namespace quelmar {
+
+void FitRangeText(QLineEdit& edit) {
+  // The text, the edit's text margins and its frame with the style's padding on both sides.
+  constexpr int kFrameAndPadding = 16;
+  const QMargins margins = edit.textMargins();
+  const int width = edit.fontMetrics().horizontalAdvance("-8.8888888E-888") + margins.left() +
+                    margins.right() + kFrameAndPadding;
+  edit.setMinimumWidth(width);
+  edit.setMaximumWidth(std::max(edit.maximumWidth(), width));
+}
 
 TValuesGroup MakeValuesGroup(QWidget* parent) {
   TValuesGroup g;
@@ -23,6 +34,8 @@ TValuesGroup MakeValuesGroup(QWidget* parent) {
   g.LabMax->setObjectName("LabMax");
   g.LabMin = new QLabel(g.Group);
   g.LabMin->setObjectName("Labmin");
+  FitRangeText(*g.Eymax);
+  FitRangeText(*g.EyMin);
   grid->addWidget(g.SetRange, 0, 0, 1, 3);
   grid->addWidget(new QLabel("Max", g.Group), 1, 0);
   grid->addWidget(g.Eymax, 1, 1);

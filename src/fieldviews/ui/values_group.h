@@ -22,4 +22,8 @@ struct TValuesGroup {
 
 TValuesGroup MakeValuesGroup(QWidget* parent);
 
+// Widens a Max or Min edit to hold the longest range text whole ("-8.8888888E-888": the sign,
+// eight digits and a three-digit exponent).
+void FitRangeText(QLineEdit& edit);
+
 } // namespace quelmar

@@ -247,7 +247,8 @@ void MainWindow::CreateTray() {
   binding_->Trigger(hide, [this] { HideOrlix1Click(); });
   binding_->Trigger(StopPausesimulation1, [] { FmMainWindow.StopPausesimulation1Click(); });
   binding_->Trigger(exit, [this] { close(); });
-  if (!QSystemTrayIcon::isSystemTrayAvailable()) return; // the menu stays, unused
+  // The icon is made and shown even while no tray is there (a desktop whose panel starts after
+  // the program): Qt watches for the tray and puts the icon in as soon as one appears.
   tray_ = new QSystemTrayIcon(TrayFrame(0), this);
   tray_->setContextMenu(pmicon);
   tray_->show();
@@ -372,6 +373,10 @@ void MainWindow::CascadeChildren() {
                    std::max(area.height() - (n - 1) * step, area.height() * 2 / 3));
   const int room = std::max(std::min(area.width() - size.width(), area.height() - size.height()), 0);
   QMdiSubWindow* active = mdi_->activeSubWindow();
+  // The active window takes the last place, in front: in any other place it would hide the
+  // title bars of the windows cascaded after it.
+  if (const auto it = std::find(shown.begin(), shown.end(), active); it != shown.end())
+    std::rotate(it, it + 1, shown.end());
   for (int k = 0; k < n; ++k) {
     QMdiSubWindow* child = shown[static_cast<std::size_t>(k)];
     const int offset = room > 0 ? (k * step) % (room + 1) : 0;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -45,6 +46,50 @@ void FitWindowOnScreen(QWidget& window) {
 
 namespace {
 
+// The program frame's menu and tool bars on the screen: the strip from the frame's top to the
+// top of its client area; empty while no frame is shown.
+QRect FrameBarsStrip(const QWidget& window) {
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    auto* frame = qobject_cast<QMainWindow*>(top);
+    if (!frame || frame == &window || frame->objectName() != "FmMainWindow" || !frame->isVisible() ||
+        frame->isMinimized() || !frame->centralWidget())
+      continue;
+    const QRect outer = frame->frameGeometry();
+    const int below = frame->centralWidget()->mapToGlobal(QPoint(0, 0)).y();
+    return below > outer.top() ? QRect(outer.left(), outer.top(), outer.width(), below - outer.top())
+                               : QRect();
+  }
+  return {};
+}
+
+// A window opening for the first time: inside the available area below the frame's menu and
+// tool bars when it would cover them (shrunk to that room when its controls allow it), else
+// inside the whole available area.
+void PlaceOpeningWindow(QWidget& window) {
+  if (!window.isWindow() || !window.isVisible() || window.isMaximized() || window.isFullScreen() ||
+      window.isMinimized() || !window.screen())
+    return;
+  const QRect strip = FrameBarsStrip(window);
+  const QRect frame = window.frameGeometry();
+  QRect area = window.screen()->availableGeometry();
+  if (strip.isEmpty() || !frame.intersects(strip) || strip.bottom() + 1 < area.top()) {
+    FitWindowOnScreen(window);
+    return;
+  }
+  area.setTop(strip.bottom() + 1);
+  const QRect inner = window.geometry();
+  const QMargins decoration(inner.left() - frame.left(), inner.top() - frame.top(),
+                            frame.right() - inner.right(), frame.bottom() - inner.bottom());
+  const QSize least = window.minimumSize().expandedTo(window.minimumSizeHint()).expandedTo(QSize(0, 0)) +
+                      QSize(decoration.left() + decoration.right(), decoration.top() + decoration.bottom());
+  if (least.height() > area.height() || least.width() > area.width()) {
+    FitWindowOnScreen(window);
+    return;
+  }
+  const QRect fitted = FitRectInside(frame, area);
+  if (fitted != frame) window.setGeometry(fitted.marginsRemoved(decoration));
+}
+
 bool Placeable(const QWidget& w) {
   if (!w.isWindow()) return false;
   switch (w.windowType()) {
@@ -64,10 +109,17 @@ public:
     if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
     auto* w = static_cast<QWidget*>(watched);
     if (!Placeable(*w)) return false;
-    FitWindowOnScreen(*w);
+    // Only a window's first opening keeps it off the frame's bars: a window the user has put
+    // there since stays where it was put.
+    const bool opening = !w->property("quelmarOpened").toBool();
+    w->setProperty("quelmarOpened", true);
+    const auto place = [opening](QWidget& window) {
+      opening ? PlaceOpeningWindow(window) : FitWindowOnScreen(window);
+    };
+    place(*w);
     // The window manager adds its frame and may place the window only after mapping it.
-    QTimer::singleShot(kAfterMapMilliseconds, w, [window = QPointer<QWidget>(w)] {
-      if (window) FitWindowOnScreen(*window);
+    QTimer::singleShot(kAfterMapMilliseconds, w, [window = QPointer<QWidget>(w), place] {
+      if (window) place(*window);
     });
     return false;
   }

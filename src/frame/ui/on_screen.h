@@ -1,6 +1,8 @@
 // Keeps windows where the user can reach them: a top-level window opens inside the available
 // area of its screen (shrunk when it is larger, moved when it sticks out), so its title bar,
-// close box and buttons are never off screen. Later moves and sizes by the user are left alone.
+// close box and buttons are never off screen. A window opening for the first time also keeps
+// clear of the program frame's menu and tool bars when it fits below them. Later moves and sizes
+// by the user are left alone.
 #pragma once
 
 #include <QRect>

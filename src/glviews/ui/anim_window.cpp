@@ -1,5 +1,7 @@
 #include "glviews/ui/anim_window.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -152,8 +154,12 @@ void TAnimWindow::FitPicture(const QSize& picture) {
   // The window grows to show the whole picture as far as the screen allows.
   const QSize wanted = size() + (picture - picture_->viewport()->size()).expandedTo(QSize(0, 0));
   const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(QPoint(), wanted);
-  // Room for the window manager's frame around the window.
-  const QSize room = screen.size() - (frameGeometry().size() - geometry().size()).expandedTo(QSize(8, 32));
+  // The room from where the window stands to the screen's far edges, less the window manager's
+  // frame: a window placed below the program's menu grows down to the screen's bottom only.
+  const QRect frame = frameGeometry();
+  const QSize reach(screen.right() - std::max(frame.left(), screen.left()) + 1,
+                    screen.bottom() - std::max(frame.top(), screen.top()) + 1);
+  const QSize room = reach - (frame.size() - geometry().size()).expandedTo(QSize(8, 32));
   resize(wanted.boundedTo(room));
   picture_->ensureVisible(0, 0); // a new picture is seen from its top-left corner
 }

@@ -317,7 +317,6 @@ QWidget* TCurrentPlotGLWindow::BuildOptionsPage() {
   for (QLineEdit* e : {eymax_, eymin_}) {
     e->setText("0");
     e->setEnabled(false);
-    e->setMinimumWidth(110);
   }
   for (QLabel* l : {labMax_, labMin_})
     l->setText("0");

@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "fieldviews/ui/values_group.h"
 #include "frame/ui/on_screen.h"
 #include "frame/ui/picture_files.h"
 #include "frame/ui/print_preview_window.h"
@@ -270,7 +271,7 @@ QWidget* TRender3DWindow::BuildGeneralPage() {
       grid->addWidget(new QLabel(r == 1 ? "Max" : "Min", group), r, 0);
       QLineEdit* e = Edit(editName, *field, group);
       e->setEnabled(false);
-      e->setMinimumWidth(110);
+      FitRangeText(*e);
       grid->addWidget(e, r, 1);
       r += 2;
       rangeEdits.push_back(e);

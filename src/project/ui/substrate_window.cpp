@@ -12,8 +12,10 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "frame/ui/dialog_widgets.h"
 #include "frame/ui/model_binding.h"
@@ -354,6 +356,10 @@ QWidget* SubstrateWindow::DielectricsTab() {
       if (entry.ImageIndex >= 0) item->setIcon(LayerIcon(entry.ImageIndex));
       layers_->addItem(item);
     }
+    // Wide enough for its longest entry, icon and scroll bar included: the dialog grows to it.
+    const int widest = layers_->sizeHintForColumn(0) + 2 * layers_->frameWidth() +
+                       layers_->verticalScrollBar()->sizeHint().width() + 4;
+    layers_->setMinimumWidth(std::max(220, widest));
   });
   connect(layers_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
     const int row = layers_->row(item);

@@ -2,8 +2,10 @@
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QTest>
 
 #include "app/frame_presentation.h"
@@ -35,6 +37,18 @@ TEST_F(FrameWindowsTest, AbortButtonRaisesTheFlagOnlyOnYes) {
   EXPECT_FALSE(window.isVisible());
   EXPECT_EQ(dialogs_.Texts(), (std::vector<std::string>{"Processing will be aborted. Are you sure?",
                                                         "Processing will be aborted. Are you sure?"}));
+}
+
+// A frame started before the desktop's tray (here: no tray at all) still has its tray icon,
+// shown with its menu: Qt puts a shown icon into the tray as soon as one appears, so the tray's
+// stop is there in every launch.
+TEST_F(FrameWindowsTest, TrayIconIsShownEvenBeforeATrayIsThere) {
+  MainWindow main;
+  QSystemTrayIcon* tray = main.TrayIcon1();
+  ASSERT_NE(tray, nullptr);
+  EXPECT_TRUE(tray->isVisible());
+  ASSERT_NE(tray->contextMenu(), nullptr);
+  EXPECT_TRUE(tray->contextMenu()->actions().contains(main.StopPausesimulation1));
 }
 
 TEST_F(FrameWindowsTest, ProgressWindowRefusesItsCloseBoxWhileRunning) {
@@ -160,6 +174,23 @@ TEST_F(FrameWindowsTest, StartupFlagsDecideWhetherTheMainWindowShows) {
 } // namespace quelmar
 
 namespace quelmar {
+
+// Every change of the log brings its window up, except one that leaves it empty (New clears
+// it): an empty window would only cover the others.
+TEST_F(FrameWindowsTest, TheLogComesUpForALineButNotForBeingEmptied) {
+  FmEvents.ClearWindow1Click();
+  EventsWindow events;
+  ASSERT_FALSE(events.isVisible());
+  FmEvents.ClearWindow1Click();
+  EXPECT_FALSE(events.isVisible());
+  FmEvents.Memo1.Lines.Add("a line");
+  EXPECT_TRUE(events.isVisible());
+  EXPECT_EQ(events.Memo1->toPlainText(), "a line");
+  events.hide();
+  FmEvents.ClearWindow1Click();
+  EXPECT_FALSE(events.isVisible());
+  EXPECT_TRUE(events.Memo1->toPlainText().isEmpty()); // still follows the log
+}
 
 TEST_F(FrameWindowsTest, StayOnTopTakesTheLogOutOfTheFrameEitherWay) {
   FmEvents.StayOnTop1Checked = true;

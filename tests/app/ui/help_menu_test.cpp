@@ -3,6 +3,7 @@
 // HELPPATH.CFG names (in any letter case), and the entries that open a help topic always are.
 #include <QAction>
 #include <QApplication>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -142,6 +143,55 @@ TEST_F(UiTest, HelpButtonOfAMessageBoxOpensItsTopicAndKeepsTheBox) {
   // The program's own questions with a Help button: the mesh cell update and the mode count.
   for (const int topic : {TDataForm::CellUpdateHelpTopic, 3700})
     EXPECT_FALSE(HelpTopicPage(topic).isEmpty()) << topic;
+}
+
+// Every window has a help page of its own, so that no Help button, F1 or Help entry ever shows
+// the page that only names a window. The windows the program makes, by the object name the help
+// looks for; and every window of a live frame (the windows installed here) is among those with a
+// page, so a window added without one is caught.
+TEST_F(UiTest, EveryWindowHasAHelpPageOfItsOwn) {
+  InstallHelpService();
+  static const char* const windows[] = {"AboutBox",          "AnimForm",       "CurrentPlotGL",
+                                        "DLGBoxDim",         "DataForm",       "DialogDownload",
+                                        "DlgMagnification",  "DlgPolygon",     "EditForm",
+                                        "FAxisLmtsDlg",      "FarFieldPlotGL", "FmAviPlayer",
+                                        "FmBatchPlanner",    "FmCalculator",   "FmCircleDLG",
+                                        "FmContourPlot",     "FmDataBrowser",  "FmDeleteDialog",
+                                        "FmDialogExportDXF", "FmDialogTransl", "FmDifferentialCreator",
+                                        "FmEMPressurePlot",  "FmEditShape",    "FmEvents",
+                                        "FmGIFMake",         "FmImportDLG",    "FmInfo",
+                                        "FmInterpolate",     "FmMMWaveguide",  "FmMacroModel",
+                                        "FmMainWindow",      "FmMeasEditor",   "FmMeshOption",
+                                        "FmOptimizer",       "FmParametric",   "FmPlotLineParam",
+                                        "FmPlotSetup",       "FmPreferences",  "FmSlantingDialog",
+                                        "FmSymmetryHandler", "FmSysInfo",      "FmTraceProperties",
+                                        "FmTuner",           "FmVariables",    "FmView3D",
+                                        "FmViewDataFile",    "FmWaveguide",    "FormDescription",
+                                        "GridForm1",         "OKRightDlg",     "PlotForm1",
+                                        "PortDialog",        "ProgressForm",   "Render3DView",
+                                        "ResistDlg1",        "SmithPlot",      "SmithPlotPolar",
+                                        "TCurrentPlot",      "TFmAcousticMat", "TFmCircuitDialog",
+                                        "TFmSpiceDialog",    "fmPrintPreview"};
+  for (const char* name : windows)
+    EXPECT_NE(HelpPageUrl(name), HelpPageUrl(QString())) << name;
+
+  WindowFrame frame;
+  CreateDesktopWindows(frame, PlanStartup({}, true), {InstallChartsWindows, InstallEditorWindows});
+  InstallDesktopWiring();
+  int checked = 0;
+  for (QWidget* w : QApplication::allWidgets()) {
+    const bool document = qobject_cast<QMdiSubWindow*>(w->parentWidget()) != nullptr;
+    const bool window = w->isWindow() && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog);
+    if (!document && !window) continue;
+    if (w->objectName() == "SplashForm" || w->objectName() == "HelpViewer") continue; // no help of their own
+    // Qt's own pieces (menus, the area's title controls) are no windows of the program.
+    if (w->objectName().isEmpty() && QByteArray(w->metaObject()->className()).startsWith('Q')) continue;
+    ++checked;
+    EXPECT_NE(HelpPageUrl(w->objectName()), HelpPageUrl(QString()))
+        << "\"" << w->objectName().toStdString() << "\" " << w->metaObject()->className() << " "
+        << w->windowTitle().toStdString();
+  }
+  EXPECT_GT(checked, 5);
 }
 
 } // namespace

@@ -68,6 +68,29 @@ TEST(HelpService, EachWindowsHelpNamesItsWindowInFrontOfIt) {
   }
 }
 
+// The help of a modal dialog opens beside it, not over it: the dialog stays readable and can
+// still be answered.
+TEST(HelpService, HelpOfAModalDialogOpensBesideIt) {
+  InstallHelpService();
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  for (const bool atLeft : {true, false}) {
+    SCOPED_TRACE(atLeft ? "dialog at the left" : "dialog at the right");
+    auto dialog = WindowWithHelp("FmPreferences", "Preferences");
+    dialog->setModal(true);
+    dialog->resize(260, 200);
+    dialog->move(atLeft ? screen.left() + 30 : screen.right() - 300, screen.top() + 60);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    dialog->findChild<QPushButton*>("BHelp")->click();
+    QTextBrowser* viewer = HelpViewer();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_FALSE(viewer->frameGeometry().intersects(dialog->frameGeometry()));
+    EXPECT_TRUE(screen.contains(viewer->frameGeometry()));
+    viewer->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
 TEST(HelpService, NoPageCallsTheProgramByItsCodeName) {
   InstallHelpService(); // carries the pages in
   int pages = 0;

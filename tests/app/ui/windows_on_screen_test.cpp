@@ -60,6 +60,49 @@ TEST(WindowsOnScreen, EveryWindowOpensInsideTheAvailableScreen) {
   EXPECT_EQ(fits.geometry(), QRect(screen.left() + 50, screen.top() + 60, 200, 150));
 }
 
+// A window opening over the frame's menu bar (a window manager, or Qt left alone, puts a new
+// window in the screen's corner) opens below the frame's menu and tool bars instead, inside the
+// available area; one too tall for that room still opens inside the screen.
+TEST(WindowsOnScreen, ANewWindowOpensBelowTheFramesMenu) {
+  KeepWindowsOnScreen();
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  MainWindow main;
+  main.setGeometry(screen.adjusted(0, 0, 0, -screen.height() / 4));
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  QRect below = screen;
+  below.setTop(main.MdiArea()->mapToGlobal(QPoint(0, 0)).y());
+  ASSERT_GT(below.top(), main.frameGeometry().top()); // the menu bar is above the client area
+  struct Row {
+    const char* what;
+    QPoint at;
+    QSize size;
+    int minimumHeight;
+    bool child; // a top-level window the frame owns, as the animation window is
+    bool fitsBelow;
+  };
+  const int tall = screen.height() - 10;
+  const QPoint overMenu = screen.topLeft() + QPoint(screen.width() / 3, 5);
+  const Row rows[] = {
+      {"a window in the screen's corner", screen.topLeft(), {300, 200}, 0, false, true},
+      {"a window of the frame's at its corner", screen.topLeft(), {400, 300}, 0, true, true},
+      {"a dialog over the menu's middle", overMenu, {250, 150}, 0, true, true},
+      {"as tall as the screen, and allowed smaller", screen.topLeft(), {300, tall}, 100, true, true},
+      {"taller than the room below the menu at its least", screen.topLeft(), {300, tall}, tall, false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    auto w = std::make_unique<QWidget>(row.child ? &main : nullptr, Qt::Window);
+    w->setMinimumHeight(row.minimumHeight);
+    w->setGeometry(QRect(row.at, row.size));
+    w->show();
+    QCoreApplication::processEvents();
+    const QRect frame = w->frameGeometry();
+    EXPECT_TRUE((row.fitsBelow ? below : screen).contains(frame))
+        << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+  }
+}
+
 QAction* WindowMenuEntry(MainWindow& main, const QString& caption) {
   for (QAction* top : main.menuBar()->actions())
     if (top->text() == "&Window") {
@@ -145,6 +188,9 @@ TEST(WindowsOnScreen, CascadeKeepsUsableSizesAndTheCheckedEntryComesToTheFront) 
   }
   EXPECT_EQ(area->activeSubWindow(), children[1]);
   EXPECT_EQ(area->subWindowList(QMdiArea::StackingOrder).last(), children[1]);
+  // In front and last in the cascade: every other window's title bar lies above it.
+  for (QMdiSubWindow* child : children)
+    if (child != children[1]) EXPECT_LT(child->y(), children[1]->y()) << child->windowTitle().toStdString();
 
   children[1]->lower(); // still active, and checked in the menu, but behind the others
   QAction* entry = WindowMenuEntry(main, children[1]->windowTitle());
