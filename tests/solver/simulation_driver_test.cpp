@@ -30,9 +30,9 @@
 #include "platform/message_log.h"
 #include "solver/asymptotic_tail.h"
 #include "solver/current_file.h"
-#include "solver/run_clock.h"
 #include "solver/simulation_run.h"
 #include "solver_settings/expression.h"
+#include "solver_settings/run_clock.h"
 #include "solver_settings/solver_state.h"
 
 #include "env_guard.h"
