@@ -192,7 +192,7 @@ protected:
       fp.UserFrequencyList.clear();
     });
     EditSolverOptions([&](TSolverOptions& so) { so.AsymptoticOn = false; });
-    AsymptoticAvailable = false;
+    ProjectTailCache.AsymptoticAvailable = false;
     EditSolverOptions([&](TSolverOptions& so) { so.DeembedOn = true; });
     ActiveBrickPresent = false;
     MaterialExpressionsUsed = false;
