@@ -230,7 +230,7 @@ void InstallCoreWiring() {
   NetdataServices.ExportEnvironmentNow = [] { return ProjectExportEnvironment(); };
   RunServices.Store = &store;
   RunServices.Environment = &environment;
-  RunServices.Presentation = &logPresentation;
+  ProgramPresentation = &logPresentation;
   NetworkServices.InsertCurrentVector = [](double f, int k, PComplexArray J, int port, int n) {
     InsertCurrentVector(f, k, J, port, n);
   };

@@ -51,7 +51,7 @@ protected:
   void TearDown() override {
     scope_.reset();
     ClearProjectModified();
-    RunServices.Presentation = nullptr;
+    ProgramPresentation = nullptr;
     ProgressForm = TProgressForm{};
     FmMainWindow = TFmMainWindow{};
     SetDialogService(previous_);
@@ -74,7 +74,7 @@ protected:
 TEST_F(FrameHostTest, InstallsTheFrameCommandsAndTheRunPresentation) {
   EXPECT_TRUE(FmMainWindow.CommandEnabled("Computation1"));
   EXPECT_TRUE(FmMainWindow.CommandEnabled("Open1"));
-  EXPECT_NE(RunServices.Presentation, nullptr);
+  EXPECT_NE(ProgramPresentation, nullptr);
   EXPECT_NE(RunServices.Store, nullptr);
 }
 

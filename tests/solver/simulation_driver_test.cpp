@@ -216,7 +216,7 @@ protected:
       if (FmEvents.Memo1.Lines.Count() > 0) events.push_back("log " + FmEvents.Memo1.Lines.All().back());
     };
     RunServices.Store = &store;
-    RunServices.Presentation = &view;
+    ProgramPresentation = &view;
     RunServices.Environment = &env;
     RunServices.Kernel = kernel.Make();
     SetDialogService(&dialogs);
@@ -235,6 +235,7 @@ protected:
     SetDialogService(nullptr);
     SetProcessMessagesHook({});
     RunServices = TRunServices{};
+    ProgramPresentation = nullptr;
     ListaPorte.clear();
     ListaPorteDL.clear();
     SideHasPorts = {};
@@ -528,7 +529,7 @@ TEST_F(SimulationDriverTest, ExpressionErrorEndsTheRunWithoutSolvingEvenForAHost
     dialogs.Clear();
     store.freqs.clear();
     store.raw.clear();
-    RunServices.Presentation = p;
+    ProgramPresentation = p;
     // A host brings its own frequencies.
     EmbeddedMode = p == &host;
     if (EmbeddedMode) EditFrequencyPlan([](TFrequencyPlan& fp) { fp.UserFrequencyList = {1.0, 1.5, 2.0}; });
