@@ -60,13 +60,11 @@ struct Patch {
 // Args: cell size in um, 1 = buckets / 0 = scan.
 void BM_ClosedFormTerms(benchmark::State& state) {
   Patch p(static_cast<double>(state.range(0)) * 1e-6);
-  const bool saved = UseClosedFormBuckets;
-  UseClosedFormBuckets = state.range(1) != 0;
+  const bool buckets = state.range(1) != 0;
   for (auto _ : state) {
-    AddClosedFormTerms(p.Z, p.cells, p.num, NumConductorLevels, p.fs, 104.79, false);
+    AddClosedFormTerms(p.Z, p.cells, p.num, NumConductorLevels, p.fs, 104.79, false, nullptr, buckets);
     benchmark::DoNotOptimize(p.Z[0][0]);
   }
-  UseClosedFormBuckets = saved;
   state.counters["N"] = p.N;
 }
 BENCHMARK(BM_ClosedFormTerms)->ArgsProduct({{600, 250, 150}, {0, 1}})->Unit(benchmark::kMillisecond);

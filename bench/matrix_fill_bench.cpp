@@ -52,7 +52,7 @@ struct Structure {
       ew.TopWallPMC = ew.BottomWallPMC = ew.TopWallOpen = ew.BottomWallOpen = false;
     });
     AbortRequested = false;
-    AsymptoticAvailable = ActiveBrickPresent = false;
+    ProjectTailCache.AsymptoticAvailable = ActiveBrickPresent = false;
     EditSolverOptions([&](TSolverOptions& so) {
       so.AsymptoticOn = false;
       so.EvanescentFactor = 3;

@@ -87,7 +87,7 @@ public:
     return PortCurrentLists.at(static_cast<std::size_t>(port)).at(static_cast<std::size_t>(i)).Get();
   }
   bool DeembedAvailable() const override { return deembAvailable(); }
-  void ClearCalibratedMatrices() override { ListCalibratedMatrices.clear(); }
+  void ClearCalibratedMatrices() override { quelmar::ClearCalibratedMatrices(); }
   // The de-embedded Y of every stored frequency, as the export command writes it.
   void ExportDeembedded(const std::string& fileName, const TEnclosureWalls& walls) override {
     ExportInputs in = CurrentExportInputs(ProjectExportEnvironment());
@@ -126,11 +126,7 @@ public:
   // leave the store, or the sweep would take their frequencies as done.
   void InitializeListOfPorts(int portCount) override {
     if (!ResultsValid) {
-      FrequencyList.clear();
-      ListRawMatrices.clear();
-      ListCalibratedMatrices.clear();
-      for (auto& list : StdYMatrices)
-        list.clear();
+      EmptySimulationLists();
       ResetCurrentLists(portCount);
     }
     FmDataBrowser.InitializeListOfPorts(portCount);
@@ -234,7 +230,7 @@ void InstallCoreWiring() {
   NetdataServices.ExportEnvironmentNow = [] { return ProjectExportEnvironment(); };
   RunServices.Store = &store;
   RunServices.Environment = &environment;
-  RunServices.Presentation = &logPresentation;
+  ProgramPresentation = &logPresentation;
   NetworkServices.InsertCurrentVector = [](double f, int k, PComplexArray J, int port, int n) {
     InsertCurrentVector(f, k, J, port, n);
   };

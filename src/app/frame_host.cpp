@@ -102,7 +102,7 @@ void ShowResultsFreshness() {
 
 void InstallFrameWiring() {
   InstallCoreWiring();
-  RunServices.Presentation = &FramePresentation;
+  ProgramPresentation = &FramePresentation;
   // No second computation, and no project replaced, from inside the message pump of a run.
   const auto notRunning = [] { return !SimulationRunning; };
   FmMainWindow.InstallCommand("Computation1", {[] { FrameComputation1Click(); }, notRunning});

@@ -377,9 +377,6 @@ void TPlotForm1::InitializeListOfPorts(int numPorts) {
   if (ComboTypeMatrix < 0) ComboTypeMatrix = MeasS;
   if (!ResultsValid) {
     EmptySimulationLists();
-    for (auto& side : StdYMatrices)
-      side.clear();
-    ListCalibratedMatrices.clear();
     FrequencyItems.clear();
     CFrequency = -1;
   }

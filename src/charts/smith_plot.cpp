@@ -496,9 +496,6 @@ void TSmithPlot::InitializeListOfPorts(int numPorts) {
   ComboPort1 = ComboPort2 = ComboPortList = numPorts > 0 ? 0 : -1;
   if (!ResultsValid) {
     EmptySimulationLists();
-    for (auto& side : StdYMatrices)
-      side.clear();
-    ListCalibratedMatrices.clear();
     FrequencyItems.clear();
     CFrequency = -1;
   }

@@ -23,6 +23,7 @@
 #include "project/project_state.h"
 #include "project/recent_files.h"
 #include "solver/asymptotic_matrices.h"
+#include "solver/solver_unit.h"
 #include "solver_settings/expression.h"
 #include "solver_settings/solver_state.h"
 
@@ -343,7 +344,7 @@ void TFmEditShape::FormCreate() {
   AnchorX = AnchorY = CursorX = CursorY = PrevCursorX = PrevCursorY = 0;
   ListaPunti.clear();
   RubberBand.reset();
-  FAsymp = 0;
+  StartEmptyTailCache();
   EmptyLayer.fill(true);
 
   EditSolverOptions([](TSolverOptions& o) { o.AsymptoticOn = o.DeembedOn = true; });
@@ -362,7 +363,6 @@ void TFmEditShape::FormCreate() {
   EditFrequencyPlan([](TFrequencyPlan& p) { p.NStep = 2; });
   NumEditLevels = 2;
   NumConductorLevels = 1;
-  AsymptoticAvailable = false;
   LayerNames = {"PEC", "GaAs", "air", "air", "PEC"};
 
   created_ = true;

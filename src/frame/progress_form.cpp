@@ -1,7 +1,7 @@
 #include "frame/progress_form.h"
 
 #include "platform/dialogs.h"
-#include "solver/run_clock.h"
+#include "solver_settings/run_clock.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {

@@ -109,6 +109,14 @@ void EmptySimulationLists() {
   keptRun = TSolvedRun();
 }
 
+void ClearCalibratedMatrices() {
+  ListCalibratedMatrices.clear();
+}
+
+void AppendCalibratedMatrix(PComplexMatrix Y, int n) {
+  ListCalibratedMatrices.push_back(OwnedComplexMatrix::CopyOf(Y, n, n));
+}
+
 void AppendDataSet(MatrixList matrices, std::vector<double> frequencies, int portCount, std::string name) {
   ExtDataSources.push_back({std::move(matrices), std::move(frequencies), portCount, std::move(name)});
 }

@@ -4,6 +4,7 @@
 // current vectors) and the external data sources (Touchstone files and post-processor
 // results) as one list of sources. The store owns what it holds; every insertion copies the
 // caller's matrix or vector. No routine here fails; out-of-range indices are clamped or ignored.
+// The lists are read directly; they are written only through the functions below.
 #pragma once
 
 #include <array>
@@ -70,6 +71,10 @@ void InsertCurrentVector(double f, int freqIndex, PComplexArray J, int port, int
 void ResetCurrentLists(int portCount);
 // Empties the simulation's frequency and matrix lists and the solved run (results no longer valid).
 void EmptySimulationLists();
+// Empties ListCalibratedMatrices, before an export in memory fills it again.
+void ClearCalibratedMatrices();
+// Appends a copy of the n x n de-embedded matrix Y to ListCalibratedMatrices (the export's).
+void AppendCalibratedMatrix(PComplexMatrix Y, int n);
 
 // Appends one external source at the end of the list.
 void AppendDataSet(MatrixList matrices, std::vector<double> frequencies, int portCount, std::string name);

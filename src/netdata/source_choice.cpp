@@ -17,7 +17,7 @@ TChosenData ChosenSourceData(int item, bool deEmbedded, bool toPort) {
     d.Ports = inputs.Setup.n;
     d.Frequencies = &FrequencyList;
     if (deEmbedded && deembAvailable()) {
-      ListCalibratedMatrices.clear();
+      ClearCalibratedMatrices();
       ExportTouchstone("", true, toPort, false, static_cast<int>(ExportKind::Y), 0.0, false, inputs);
       d.Matrices = &ListCalibratedMatrices;
     } else {

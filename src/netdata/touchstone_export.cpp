@@ -255,7 +255,7 @@ void TExportRoad::DeembedRoad(Point& p, OwnedComplexMatrix& result, char& letter
   case ExportKind::Y:
     result = SToY(S.Get(), n_);
     letter = 'Y';
-    if (keepY) ListCalibratedMatrices.push_back(Copy(result.Get(), n_));
+    if (keepY) AppendCalibratedMatrix(result.Get(), n_);
     break;
   case ExportKind::S:
     letter = 'S';

@@ -27,6 +27,7 @@
 #include "solver/asymptotic_matrices.h"
 #include "solver/current_file.h"
 #include "solver/simulation_driver.h"
+#include "solver/solver_unit.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -448,8 +449,8 @@ void StartNewProjectValues() {
   EditFrequencyPlan([](TFrequencyPlan& p) { p.NStep = 2; });
   EditModeCounts([](TModeCounts& m) { m.NMaxApp = m.MMaxApp = 5; });
   EditSolverOptions([](TSolverOptions& o) { o.AsymptoticOn = o.DeembedOn = true; });
-  FAsymp = 0;
-  AsymptoticAvailable = SimulationRunning = false;
+  StartEmptyTailCache();
+  SimulationRunning = false;
 }
 
 // The headless program's log window is stderr: every line is written once, as it arrives, so

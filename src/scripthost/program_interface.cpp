@@ -254,7 +254,7 @@ void RegisterMethods(ScriptEngine& e) {
                    return;
                  }
                  // De-embedded Y of every frequency, kept in memory only.
-                 ListCalibratedMatrices.clear();
+                 ClearCalibratedMatrices();
                  const ExportEnvironment env = NetdataServices.ExportEnvironmentNow
                                                    ? NetdataServices.ExportEnvironmentNow()
                                                    : ExportEnvironment();

@@ -97,11 +97,13 @@ struct TTailCache {
   bool PackAsymptoticMatrices = true;
 };
 extern TTailCache ProjectTailCache;
-// The project's cache under the names the program outside the runs reads it by (its save and
-// open, the editor's resets, the command line): one object behind them all.
+// The project's cache under the names the program outside the runs reads it by: one object behind
+// them all. The flag and the frequency are read-only here; ClearAsymptoticInfo and
+// StartEmptyTailCache (solver/solver_unit.h) drop them, the runs write the cache their input
+// names, and the project's open and save read and write ProjectTailCache itself.
 inline std::array<AsymptoticMatrix, AsymMatrixCount>& AsymMatrices = ProjectTailCache.AsymMatrices;
-inline bool& AsymptoticAvailable = ProjectTailCache.AsymptoticAvailable;
-inline double& FAsymp = ProjectTailCache.FAsymp;
+inline const bool& AsymptoticAvailable = ProjectTailCache.AsymptoticAvailable;
+inline const double& FAsymp = ProjectTailCache.FAsymp;
 
 // Whether the matrix at that position of the cache's AsymMatrices is kept packed: M1 and M2 of
 // the main structure and of the sides while its PackAsymptoticMatrices is set; never M3, which is

@@ -286,10 +286,10 @@ bool FindNeighbours(const std::vector<RooftopView>& cells, bool activeTerms, Nei
 // the same strip. The scan visits every pair of the row loop; the buckets visit only the pairs
 // that can share a half, in the same order, so both leave the same bits in Z.
 void AddRooftopTerms(PComplexMatrix Z, const std::vector<RooftopView>& cells, int unknownOffset,
-                     const SubLevelWeights& weights, double k, bool activeTerms) {
+                     const SubLevelWeights& weights, double k, bool activeTerms, bool useBuckets) {
   const int count = static_cast<int>(cells.size());
   NeighbourLists lists;
-  const bool buckets = UseClosedFormBuckets && FindNeighbours(cells, activeTerms, lists);
+  const bool buckets = useBuckets && FindNeighbours(cells, activeTerms, lists);
   for (int s = 0; s < weights.m; ++s) {
     const double t = weights.T(s);
     const int base = unknownOffset + s * count;
@@ -308,8 +308,6 @@ void AddRooftopTerms(PComplexMatrix Z, const std::vector<RooftopView>& cells, in
 }
 
 } // namespace
-
-bool UseClosedFormBuckets = true;
 
 int RowLoopStart(int n, bool activeTerms) {
   return activeTerms ? 0 : n;
@@ -339,10 +337,10 @@ Complesso MaterialImpedance(const TMaterialSet& set, int level, const TFrequency
 
 void AddClosedFormTerms(PComplexMatrix Z, const TStructureCells& cells, const TUnknownNumbering& numbering,
                         int levels, const TFrequencyState& fs, double k0Asymp, bool activeTerms,
-                        const TCellMaterials* materials) {
+                        const TCellMaterials* materials, bool buckets) {
   for (int l = 1; l <= levels; ++l) {
     AddRooftopTerms(Z, XViews(cells, numbering, l, fs, materials), numbering.UnknownOffsetX[At(l)],
-                    WeightsOfLevel(l, fs), k0Asymp, activeTerms);
+                    WeightsOfLevel(l, fs), k0Asymp, activeTerms, buckets);
   }
   for (int l = 1; l <= levels; ++l) {
     const SubLevelWeights weights = WeightsOfLevel(l, fs);
@@ -359,7 +357,7 @@ void AddClosedFormTerms(PComplexMatrix Z, const TStructureCells& cells, const TU
   }
   for (int l = 1; l <= levels; ++l) {
     AddRooftopTerms(Z, ZViews(cells, numbering, l, fs, materials), numbering.UnknownOffsetZ[At(l)],
-                    WeightsOfLevel(l, fs), k0Asymp, activeTerms);
+                    WeightsOfLevel(l, fs), k0Asymp, activeTerms, buckets);
   }
 }
 

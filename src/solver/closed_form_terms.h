@@ -31,17 +31,15 @@ struct TMaterialSet {
 // [ohm m]
 Complesso MaterialImpedance(const TMaterialSet& set, int level, const TFrequencyState& fs);
 
-// How AddClosedFormTerms finds the rooftops that share a half cell: by coordinate buckets (the
-// default, linear in the cells) or, when false, by the reference scan over every pair of a row.
-// Both find the same pairs and leave the same bits in Z.
-extern bool UseClosedFormBuckets;
-
 // Subtracts the closed-form terms at the frequency of fs from Z (rows and columns by the
 // structure's numbering) over its `levels` conductor levels, with the layers' thicknesses and
 // sub-sections of fs; activeTerms as for RowLoopStart. The cells' material values are
 // those of `materials` (the frequency's evaluated expressions) when given, else the records' own.
+// The rooftops that share a half cell are found by coordinate buckets (`buckets`, the default,
+// linear in the cells) or by the reference scan over every pair of a row; both find the same pairs
+// and leave the same bits in Z.
 void AddClosedFormTerms(PComplexMatrix Z, const TStructureCells& cells, const TUnknownNumbering& numbering,
                         int levels, const TFrequencyState& fs, double k0Asymp, bool activeTerms,
-                        const TCellMaterials* materials = nullptr);
+                        const TCellMaterials* materials = nullptr, bool buckets = true);
 
 } // namespace quelmar

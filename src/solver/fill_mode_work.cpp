@@ -174,10 +174,10 @@ void FinishFill(PComplexMatrix Z, const AsymptoticMatrix& M1, const AsymptoticMa
   if (full) {
     SymmetrizeMatrix(Z, rq.N, full);
     AddClosedFormTerms(Z, cells, num, rq.levels->NumConductorLevels, *rq.frequency, rq.K0Asymp, full,
-                       rq.materials);
+                       rq.materials, rq.tuning.closedFormBuckets);
   } else {
     AddClosedFormTerms(Z, cells, num, rq.levels->NumConductorLevels, *rq.frequency, rq.K0Asymp, full,
-                       rq.materials);
+                       rq.materials, rq.tuning.closedFormBuckets);
     SymmetrizeMatrix(Z, rq.N, full);
   }
 }

@@ -51,6 +51,9 @@ struct TFillTuning {
   // stack in a closed box) takes one real product for that part only; off, every block takes
   // both parts, rounding included.
   bool onePartProducts = true;
+  // How the closed-form terms find the rooftops that share a half cell: by coordinate buckets,
+  // else by the reference scan over every pair of a row (AddClosedFormTerms; the same bits).
+  bool closedFormBuckets = true;
 };
 
 // Everything one fill reads besides the run's settings (end walls); the stack comes with the

@@ -26,8 +26,10 @@ TNetworkServices NetworkServices;
 
 namespace {
 
+thread_local const TNetworkServices* threadServices = nullptr;
+
 void Beep() {
-  if (NetworkServices.Beep) NetworkServices.Beep();
+  if (SolveServices().Beep) SolveServices().Beep();
 }
 
 std::string StatusText(std::uint8_t status) {
@@ -44,6 +46,18 @@ bool Finite(const Complesso& c) {
 }
 
 } // namespace
+
+const TNetworkServices& SolveServices() {
+  return threadServices != nullptr ? *threadServices : NetworkServices;
+}
+
+TThreadNetworkServices::TThreadNetworkServices(const TNetworkServices& services) : previous_(threadServices) {
+  threadServices = &services;
+}
+
+TThreadNetworkServices::~TThreadNetworkServices() {
+  threadServices = previous_;
+}
 
 bool AllFinite(PComplexMatrix M, int n, int m) {
   if (n <= 0 || m <= 0) return true;
@@ -71,7 +85,8 @@ bool AllFinite(PComplexArray v, int n) {
 }
 
 bool UseGaussSolver(const TFrequencyState& fs) {
-  const bool preferred = NetworkServices.GaussSolverChosen && NetworkServices.GaussSolverChosen();
+  const TNetworkServices& services = SolveServices();
+  const bool preferred = services.GaussSolverChosen && services.GaussSolverChosen();
   // Active bricks make the main structure's matrix unsymmetric; the standards never hold them.
   return preferred || (ActiveBrickPresent && !fs.fillingStandard);
 }
@@ -154,9 +169,9 @@ TSolveOutcome ComputeNetworkParameters(const TFrequencyState& fs, PComplexMatrix
 
   if (!allSolved) return TSolveOutcome::SolveFailed;
   if (!finite || !AllFinite(Y, portCount, portCount)) return TSolveOutcome::NotFinite;
-  if (saveCurrents && NetworkServices.InsertCurrentVector) {
+  if (saveCurrents && SolveServices().InsertCurrentVector) {
     for (int i = 0; i < portCount; ++i)
-      NetworkServices.InsertCurrentVector(fs.freqGHz, frequencyIndex,
+      SolveServices().InsertCurrentVector(fs.freqGHz, frequencyIndex,
                                           solutions[static_cast<std::size_t>(i)].data(), i, n);
   }
   return TSolveOutcome::Solved;

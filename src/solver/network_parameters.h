@@ -29,6 +29,22 @@ struct TNetworkServices {
   std::function<void(double fGHz, int frequencyIndex, PComplexArray J, int port, int n)> InsertCurrentVector;
 };
 extern TNetworkServices NetworkServices;
+// The hooks the solves on this thread call: the ones installed for this thread
+// (TThreadNetworkServices), else the program's NetworkServices.
+const TNetworkServices& SolveServices();
+// Gives the solves on this thread hooks of their own for its lifetime (a sweep worker collects
+// what the program's hooks would do, and the delivery passes it on in frequency order); the
+// program's table is left as it is.
+class TThreadNetworkServices {
+public:
+  explicit TThreadNetworkServices(const TNetworkServices& services);
+  ~TThreadNetworkServices();
+  TThreadNetworkServices(const TThreadNetworkServices&) = delete;
+  TThreadNetworkServices& operator=(const TThreadNetworkServices&) = delete;
+
+private:
+  const TNetworkServices* previous_;
+};
 
 enum class TSolveOutcome {
   Solved,      // every port solved; Y complete and finite

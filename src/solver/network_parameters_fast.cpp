@@ -57,9 +57,9 @@ TSolveOutcome ComputeNetworkParametersFast(const TFrequencyState& fs, PComplexMa
 
   if (!AllFinite(X.Get(), portCount, n) || !AllFinite(Y, portCount, portCount))
     return TSolveOutcome::NotFinite;
-  if (saveCurrents && NetworkServices.InsertCurrentVector) {
+  if (saveCurrents && SolveServices().InsertCurrentVector) {
     for (int i = 0; i < portCount; ++i)
-      NetworkServices.InsertCurrentVector(fs.freqGHz, frequencyIndex, X.Get()[i], i, n);
+      SolveServices().InsertCurrentVector(fs.freqGHz, frequencyIndex, X.Get()[i], i, n);
   }
   return TSolveOutcome::Solved;
 }

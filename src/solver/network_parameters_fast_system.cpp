@@ -329,7 +329,7 @@ void LogSolveFailure(std::uint8_t status, int lines, bool choleskyHint, double f
   const std::string text = status < MatrixErrorTexts.size() ? MatrixErrorTexts[status] : std::string();
   const std::string line = "Error while computing network parameters @" + FloatToStr(fGHz) + " GHz: " + text;
   for (int i = 0; i < lines; ++i) {
-    if (NetworkServices.Beep) NetworkServices.Beep();
+    if (SolveServices().Beep) SolveServices().Beep();
     LogAdd(line);
   }
   if (choleskyHint)

@@ -9,6 +9,7 @@ namespace quelmar {
 
 std::array<bool, 4> StdUseMainModes{};
 TRunServices RunServices;
+TRunPresentation* ProgramPresentation = nullptr;
 TFillTuning FillTuning;
 
 void TRunEnvironment::DropUserFrequencyList() {
@@ -57,7 +58,7 @@ TRunInput ProgramRunInput() {
 
 TRunPresentation& ProgramRunPresentation() {
   static TRunPresentation noWindows;
-  return RunServices.Presentation != nullptr ? *RunServices.Presentation : noWindows;
+  return ProgramPresentation != nullptr ? *ProgramPresentation : noWindows;
 }
 
 TCancel ProgramCancel() {

@@ -120,7 +120,7 @@ const KeyHandler KeyHandlers[] = {
     {"/NMAXAPP=", [](SectionReader& r, const KeyLine& l) { r.run.modes.NMaxApp = l.integer; }},
     {"/GRIDX=", [](SectionReader&, const KeyLine& l) { GridX = l.integer; }},
     {"/GRIDY=", [](SectionReader&, const KeyLine& l) { GridZ = l.integer; }},
-    {"/FASYMP=", [](SectionReader&, const KeyLine& l) { FAsymp = l.real; }},
+    {"/FASYMP=", [](SectionReader&, const KeyLine& l) { ProjectTailCache.FAsymp = l.real; }},
     {"NSTEP=", [](SectionReader& r, const KeyLine& l) { r.run.plan.NStep = l.integer; }},
     {"MMAX=", [](SectionReader& r, const KeyLine& l) { r.run.modes.MMax = l.integer; }},
     {"/MMAXAPP=", [](SectionReader& r, const KeyLine& l) { r.run.modes.MMaxApp = l.integer; }},

@@ -1,5 +1,4 @@
 #include "solver/simulation_driver.h"
-#include "solver/run_clock.h"
 
 #include <algorithm>
 #include <chrono>
@@ -31,32 +30,6 @@ std::int64_t TRunEnvironment::TimeOfDayMs() const {
   const auto ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
   return ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000LL + ms;
-}
-
-namespace {
-
-std::int64_t SteadyMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-std::int64_t pausedMs = 0; // [ms] the clock stood still so far
-int pauseDepth = 0;
-
-} // namespace
-
-TRunClockPause::TRunClockPause() : start_(SteadyMs()) {
-  ++pauseDepth;
-}
-
-TRunClockPause::~TRunClockPause() {
-  // Only the outermost pause counts, so nested questions are not subtracted twice.
-  if (--pauseDepth == 0) pausedMs += SteadyMs() - start_;
-}
-
-std::int64_t RunClockMs() {
-  return SteadyMs() - pausedMs;
 }
 
 namespace {

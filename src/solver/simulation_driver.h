@@ -172,12 +172,14 @@ struct TRunKernel {
 TRunKernel DefaultRunKernel();
 
 struct TRunServices {
-  TRunStore* Store = nullptr;               // required
-  TRunPresentation* Presentation = nullptr; // none: nothing is shown
-  TRunEnvironment* Environment = nullptr;   // none: the defaults above
+  TRunStore* Store = nullptr;             // required
+  TRunEnvironment* Environment = nullptr; // none: the defaults above
   TRunKernel Kernel = DefaultRunKernel();
 };
 extern TRunServices RunServices;
+// The presentation the program installs for its runs (ProgramRunPresentation); a run reports to
+// the one it is handed.
+extern TRunPresentation* ProgramPresentation;
 
 // --- the run ---
 
@@ -248,8 +250,7 @@ struct TRunInput {
   bool SkipUnpaidTailPass = true;
   TFillTuning fillTuning; // how every fill of the run does its sums
   TBlasThreadPolicy blasThreads = TBlasThreadPolicy::Sized;
-  // Where the results go and the program around the run (Presentation is unused: the run reports
-  // to the presentation it is handed).
+  // Where the results go and the program around the run.
   TRunServices services;
   // The sweep uses its own frequency list: handed by a design tool or a host, or chosen in the box.
   bool OwnFrequencyList() const {
@@ -289,7 +290,7 @@ extern TFillTuning FillTuning;
 // The input of a run of the program's current structure: its settings, stack, mesh, ports, names
 // and modes as they stand, with the installed services (RunServices).
 TRunInput ProgramRunInput();
-// The presentation installed in RunServices, or one that shows nothing.
+// The presentation installed in ProgramPresentation, or one that shows nothing.
 TRunPresentation& ProgramRunPresentation();
 // The program's abort request (AbortRequested) as a run's cancel.
 TCancel ProgramCancel();

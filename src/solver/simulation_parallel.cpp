@@ -163,21 +163,21 @@ private:
   bool stop_ = false;
 };
 
-// Workers joined on every way out, the solver's hooks and BLAS threads restored.
+// Workers joined on every way out, the BLAS threads restored.
 class TWorkerPool {
 public:
   TWorkerPool(TTaskQueue& queue, std::vector<std::unique_ptr<TSweepWorker>>& workers,
               const std::function<void(TPassTask&, TSweepWorker&)>& compute, int fillThreads)
-      : queue_(queue), savedServices_(NetworkServices), savedLimit_(BlasThreadLimit()) {
-    // The hooks reach the store and the program: on a worker they only collect, and the
-    // delivery passes the collected calls on in frequency order.
+      : queue_(queue), savedLimit_(BlasThreadLimit()) {
+    // The program's hooks reach the store and the windows: the workers' solves get hooks of their
+    // own that only collect, and the delivery passes the collected calls on in frequency order.
     const bool gauss = NetworkServices.GaussSolverChosen && NetworkServices.GaussSolverChosen();
-    NetworkServices.GaussSolverChosen = [gauss] { return gauss; };
-    NetworkServices.Beep = [] {
+    workerServices_.GaussSolverChosen = [gauss] { return gauss; };
+    workerServices_.Beep = [] {
       if (workerTask != nullptr) ++workerTask->beeps;
     };
-    if (savedServices_.InsertCurrentVector)
-      NetworkServices.InsertCurrentVector = [](double, int, PComplexArray J, int port, int n) {
+    if (NetworkServices.InsertCurrentVector)
+      workerServices_.InsertCurrentVector = [](double, int, PComplexArray J, int port, int n) {
         if (workerTask != nullptr) workerTask->currents.push_back({port, std::vector<Complesso>(J, J + n)});
       };
     // OpenBLAS's thread count is shared by the process: one thread for every caller.
@@ -187,6 +187,7 @@ public:
     for (auto& w : workers)
       threads_.emplace_back([this, &w, &compute, fillThreads] {
         TNoMessagePumping quiet;
+        const TThreadNetworkServices hooks(workerServices_);
         // Each fill on its own threads, their products on one BLAS thread each.
         SetFillThreadsOnThisThread(fillThreads);
         while (TPassTask* t = queue_.Pop()) {
@@ -202,7 +203,6 @@ public:
     queue_.Stop();
     for (std::thread& t : threads_)
       t.join();
-    NetworkServices = savedServices_;
     SetBlasThreadLimit(savedLimit_);
   }
   TWorkerPool(const TWorkerPool&) = delete;
@@ -210,7 +210,7 @@ public:
 
 private:
   TTaskQueue& queue_;
-  TNetworkServices savedServices_;
+  TNetworkServices workerServices_;
   int savedLimit_;
   std::vector<std::thread> threads_;
 };

@@ -17,6 +17,7 @@
 
 #include "solver/simulation_driver.h"
 #include "solver/sweep_plan.h"
+#include "solver_settings/run_clock.h"
 
 namespace quelmar {
 
@@ -235,8 +236,5 @@ private:
   AsymptoticMatrix noM3_; // standards carry no active-brick tail
   TRunResult result_;
 };
-
-// Milliseconds of a steady clock.
-std::int64_t RunClockMs();
 
 } // namespace quelmar

@@ -51,6 +51,13 @@ void ClearAsymptoticInfo() {
   ClearAsymptoticInfo(ProjectTailCache);
 }
 
+void StartEmptyTailCache() {
+  for (auto& matrix : ProjectTailCache.AsymMatrices)
+    matrix.Release();
+  ProjectTailCache.AsymptoticAvailable = false;
+  ProjectTailCache.FAsymp = 0;
+}
+
 std::string CheckSubstrateRemarks() {
   std::string result;
   ExprParser.SetVar("f", FMaxGHz * 1e9); // [Hz]

@@ -17,6 +17,9 @@ namespace quelmar {
 void ClearAsymptoticInfo(TTailCache& cache);
 // The same of the project's (ProjectTailCache): what every edit calls.
 void ClearAsymptoticInfo();
+// The project's cache as a new project starts: no matrices, no tail, at no frequency. Unlike
+// ClearAsymptoticInfo it marks nothing changed and shows nothing: nothing was there before.
+void StartEmptyTailCache();
 
 // The remark on substrates with frequency-dependent or quite lossy layers while the asymptotic
 // estimator is on; empty when there is nothing to remark. Always sets "f" to FMaxGHz in Hz.

@@ -173,7 +173,7 @@ TDeembedOutcome DeembedFilledStandard(const TFrequencyState& frequency, PComplex
     }
   }
   if (status != 0) {
-    if (NetworkServices.Beep) NetworkServices.Beep();
+    if (SolveServices().Beep) SolveServices().Beep();
     LogAdd("Error while computing Network parameters for deembed structure @" + FloatToStr(fs.freqGHz) +
            " GHz: " + StatusText(status));
     return TDeembedOutcome::SolveFailed;

@@ -33,7 +33,7 @@ protected:
     InstallFrameWiring();
   }
   void TearDown() override {
-    RunServices.Presentation = nullptr;
+    ProgramPresentation = nullptr;
     DataFormServices = {};
     SetDialogService(previous_);
   }

@@ -76,7 +76,7 @@ protected:
     DiscardProjectRunOutputs();
     scope_.reset();
     ClearProjectModified();
-    RunServices.Presentation = nullptr;
+    ProgramPresentation = nullptr;
     ProgressForm = TProgressForm{};
     FmMainWindow = TFmMainWindow{};
     SetDialogService(previous_);

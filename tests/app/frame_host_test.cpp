@@ -42,7 +42,7 @@ namespace {
 TEST_F(FrameHostTest, InstallsTheFrameCommandsAndTheRunPresentation) {
   EXPECT_TRUE(FmMainWindow.CommandEnabled("Computation1"));
   EXPECT_TRUE(FmMainWindow.CommandEnabled("Open1"));
-  EXPECT_NE(RunServices.Presentation, nullptr);
+  EXPECT_NE(ProgramPresentation, nullptr);
   EXPECT_NE(RunServices.Store, nullptr);
 }
 

@@ -77,7 +77,7 @@ protected:
     SweepWorkerLimit = 0;
     scope_.reset();
     ClearProjectModified();
-    RunServices.Presentation = nullptr;
+    ProgramPresentation = nullptr;
     ProgressForm = TProgressForm{};
     FmMainWindow = TFmMainWindow{};
     SetDialogService(previous_);

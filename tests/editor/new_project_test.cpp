@@ -168,7 +168,7 @@ TEST_F(NewProjectTest, TheFirstShapeOfANewProjectCanBeUndone) {
 // unchanged: a fresh untitled project has nothing to save.
 TEST_F(NewProjectTest, NewProjectIsUnchangedAfterDroppingAsymptoticInformation) {
   FmEditShape.AddSenseLayerForAntennacalculation1Click(); // off: only the sheet's level is in use
-  AsymptoticAvailable = true;
+  ProjectTailCache.AsymptoticAvailable = true;
   MarkProjectModified();
   dialogs_.Clear();
   dialogs_.QueueAnswer(mrNo);

@@ -106,7 +106,7 @@ TEST_F(SubstrateWindowTest, EachHandlerMarksWhatItsChangeMakesStale) {
     EditModeCounts([&](TModeCounts& mc) { mc.NMaxApp = mc.MMaxApp = 5; });
     EditSolverOptions([&](TSolverOptions& so) { so.DeembedOn = true; });
     ResultFrequencyCount = 4;
-    AsymptoticAvailable = true; // its drop also marks the project modified
+    ProjectTailCache.AsymptoticAvailable = true; // its drop also marks the project modified
     row.act();
     const unsigned seen = (ProjectModified ? kModified : 0u) | (!ResultsValid ? kResultsInvalid : 0u) |
                           (FileVersion == 15 ? kVersion : 0u) |

@@ -37,13 +37,11 @@ class ClosedFormBucketsTest : public LayoutTest {
 protected:
   void SetUp() override {
     LayoutTest::SetUp();
-    savedBuckets_ = UseClosedFormBuckets;
     savedEps_ = EpsLayer, savedMu_ = MuLayer;
     savedNf_ = NfFactorLayer, savedH_ = HLayer, savedNfy_ = NfyLayer;
     savedLevels_ = {NSubs, NumConductorLevels};
   }
   void TearDown() override {
-    UseClosedFormBuckets = savedBuckets_;
     EditLayerStack([&](TLayerStack& ls) {
       ls.EpsLayer = savedEps_, ls.MuLayer = savedMu_;
       ls.NfFactorLayer = savedNf_, ls.HLayer = savedH_, ls.NfyLayer = savedNfy_;
@@ -105,15 +103,14 @@ protected:
       for (int j = 0; j < n_; ++j)
         z_[i][j] =
             (i + j) % 5 == 0 ? Complesso{-0.0, 0.0} : Complesso{std::sin(i * 0.37 + j), std::cos(j * 1.3)};
-    UseClosedFormBuckets = buckets;
-    AddClosedFormTerms(z_, cells_, num_, NumConductorLevels, fs_, K0PerGHz * 6, activeTerms_);
+    AddClosedFormTerms(z_, cells_, num_, NumConductorLevels, fs_, K0PerGHz * 6, activeTerms_, nullptr,
+                       buckets);
     std::vector<Complesso> out;
     for (int i = 0; i < n_; ++i)
       out.insert(out.end(), z_[i], z_[i] + n_);
     return out;
   }
 
-  bool savedBuckets_ = true;
   bool activeTerms_ = false; // the main structure with active bricks: both triangles
   LayerComplexArray savedEps_{}, savedMu_{};
   TFrequencyState fs_;

@@ -49,7 +49,6 @@ protected:
       ls.NfFactorLayer = saved_.nf;
       ls.EpsLayer = saved_.eps;
     });
-    UseClosedFormBuckets = true;
     if (z_ != nullptr) FreeComplexMatrix(z_, n_, n_);
   }
 
@@ -79,7 +78,7 @@ protected:
     AllocComplexMatrix(z_, n_, n_);
     ZeroComplexMatrix(z_, n_, n_);
     AddClosedFormTerms(z_, cells_, num_, NumConductorLevels, FrequencyStateAt(RunSettings, 1), K,
-                       activeTerms_);
+                       activeTerms_, nullptr, buckets_);
   }
 
   struct Saved {
@@ -90,6 +89,7 @@ protected:
     LayerComplexArray eps;
   } saved_{};
   bool activeTerms_ = false;
+  bool buckets_ = true; // the rooftop pairs by coordinate buckets, else by the reference scan
   TJxList jx_;
   TSpecialJxList sjx_;
   TJyList jy_;
@@ -280,13 +280,13 @@ TEST_F(ClosedFormTest, BucketsFindTheScansPairsAtTheEdgesOfTheTolerance) {
       }
     }
     ActiveBrickPresent = active;
-    UseClosedFormBuckets = false;
+    buckets_ = false;
     Fill();
     std::vector<Complesso> scan;
     for (int i = 0; i < n_; ++i)
       scan.insert(scan.end(), z_[i], z_[i] + n_);
     FreeComplexMatrix(z_, n_, n_);
-    UseClosedFormBuckets = true;
+    buckets_ = true;
     Fill();
     int shared = 0;
     for (int i = 0; i < n_; ++i)

@@ -57,7 +57,7 @@ protected:
     SolverHooks = {};
     for (auto& m : AsymMatrices)
       m.Release();
-    AsymptoticAvailable = false;
+    ProjectTailCache.AsymptoticAvailable = false;
     ExprParser.ClearVariables();
     InitSolverDefaults();
   }
@@ -68,7 +68,7 @@ TEST_F(SolverUnitTest, ClearAsymptoticInfoReleasesEveryMatrixWhateverTheFlags) {
   // A partial tail (not available) is released too, but it is no change of the project.
   ClearProjectModified();
   AsymMatrices[AsymMainM1].Allocate(3);
-  AsymptoticAvailable = false;
+  ProjectTailCache.AsymptoticAvailable = false;
   ClearAsymptoticInfo();
   EXPECT_FALSE(ProjectModified);
   EXPECT_FALSE(AsymMatrices[AsymMainM1].Allocated());
@@ -78,8 +78,8 @@ TEST_F(SolverUnitTest, ClearAsymptoticInfoReleasesEveryMatrixWhateverTheFlags) {
     SCOPED_TRACE(deembed);
     for (int k : {AsymMainM1, AsymMainM2, AsymMainM3, AsymLeftM1, AsymLeftM2})
       AsymMatrices[k].Allocate(2);
-    AsymptoticAvailable = true;
-    FAsymp = 1.5;
+    ProjectTailCache.AsymptoticAvailable = true;
+    ProjectTailCache.FAsymp = 1.5;
     EditSolverOptions([&](TSolverOptions& so) { so.DeembedOn = deembed; });
     ClearProjectModified();
     ClearAsymptoticInfo();
@@ -94,6 +94,19 @@ TEST_F(SolverUnitTest, ClearAsymptoticInfoReleasesEveryMatrixWhateverTheFlags) {
     EXPECT_EQ(shown.back().first, AsymIndicatorState::NotAvailable);
     EXPECT_EQ(shown.back().second, "Asymptotic information NOT available");
   }
+}
+
+TEST_F(SolverUnitTest, ANewProjectStartsWithAnEmptyTailAndUnchanged) {
+  AsymMatrices[AsymMainM1].Allocate(2);
+  ProjectTailCache.AsymptoticAvailable = true;
+  ProjectTailCache.FAsymp = 1.5;
+  ClearProjectModified();
+  StartEmptyTailCache();
+  EXPECT_FALSE(AsymptoticAvailable);
+  EXPECT_EQ(FAsymp, 0);
+  EXPECT_FALSE(AsymMatrices[AsymMainM1].Allocated());
+  EXPECT_FALSE(ProjectModified); // nothing was there to change
+  EXPECT_TRUE(shown.empty());
 }
 
 TEST_F(SolverUnitTest, SubstrateRemarks) {

@@ -30,12 +30,12 @@ class TailTest : public ::testing::Test {
 protected:
   void SetUp() override {
     saved_ = {AsymptoticAvailable, ActiveBrickPresent, DeembedOn, ProjectModified, SideHasPorts};
-    AsymptoticAvailable = false;
+    ProjectTailCache.AsymptoticAvailable = false;
     ActiveBrickPresent = false;
     EditSolverOptions([&](TSolverOptions& so) { so.DeembedOn = false; });
   }
   void TearDown() override {
-    AsymptoticAvailable = saved_.available;
+    ProjectTailCache.AsymptoticAvailable = saved_.available;
     ActiveBrickPresent = saved_.active;
     EditSolverOptions([&](TSolverOptions& so) { so.DeembedOn = saved_.deembed; });
     if (saved_.modified)
@@ -149,7 +149,7 @@ TEST_F(TailTest, LargeMatrixIsMirroredWholeAcrossBands) {
 }
 
 TEST_F(TailTest, InformationThatDoesNotFitTheMeshIsDroppedWhateverTheFlags) {
-  AsymptoticAvailable = true;
+  ProjectTailCache.AsymptoticAvailable = true;
   AsymMatrices[AsymMainM1].Allocate(5);
   AsymMatrices[AsymMainM2].Allocate(5);
   AsymMatrices[AsymLeftM1].Allocate(3); // left over from a run that de-embedded
@@ -450,7 +450,8 @@ TEST_F(FillTest, EstimateReproducesTheFullSumAtItsOwnFrequencyAndZIsSymmetric) {
   const std::vector<Complesso> first = Fill(&result);
   EXPECT_TRUE(result.tailComputed && result.tailAdded && result.modesComplete);
   EXPECT_LT(MaxRelativeDifference(first, exact), 1e-9);
-  AsymptoticAvailable = ConcludeAsymptoticPass(ProjectTailCache, result.modesComplete && result.tailComputed);
+  ProjectTailCache.AsymptoticAvailable =
+      ConcludeAsymptoticPass(ProjectTailCache, result.modesComplete && result.tailComputed);
   ASSERT_TRUE(AsymptoticAvailable);
   rq_.asymptoticAvailable = true;
 
@@ -504,7 +505,7 @@ TEST_F(FillTest, LaterPassReaddsThePackedTailBitForBit) {
         SCOPED_TRACE(::testing::Message() << "active " << active << " fast " << fast << " packed " << pack);
         rq_.tuning.fast = fast;
         ProjectTailCache.PackAsymptoticMatrices = pack;
-        AsymptoticAvailable = rq_.asymptoticAvailable = false;
+        ProjectTailCache.AsymptoticAvailable = rq_.asymptoticAvailable = false;
         SetFrequency(5);
         PrepareAsymptoticStorage(ProjectTailCache, {.n = n_, .activeBricks = ActiveBrickPresent});
         TFillResult result;
@@ -514,7 +515,7 @@ TEST_F(FillTest, LaterPassReaddsThePackedTailBitForBit) {
         EXPECT_EQ(AsymMatrices[AsymMainM1].Packed(), pack);
         const std::size_t fullBytes =
             static_cast<std::size_t>(n_) * static_cast<std::size_t>(n_) * sizeof(Complesso);
-        AsymptoticAvailable = ConcludeAsymptoticPass(ProjectTailCache, true);
+        ProjectTailCache.AsymptoticAvailable = ConcludeAsymptoticPass(ProjectTailCache, true);
         EXPECT_EQ(AsymMatrices[AsymMainM1].Packed(), pack);
         EXPECT_EQ(AsymMatrices[AsymMainM2].Packed(), pack);
         EXPECT_EQ(AsymMatrices[AsymMainM3].Packed(), false);

@@ -243,7 +243,7 @@ inline void MeshLineSweep(double cell, int points, double fMaxGHz, double resist
     fp.UserFrequencyList.clear();
   });
   EditSolverOptions([&](TSolverOptions& so) { so.AsymptoticOn = true; });
-  AsymptoticAvailable = false;
+  ProjectTailCache.AsymptoticAvailable = false;
   EditModeCounts([&](TModeCounts& mc) {
     mc.NMax = mc.MMax = 16;
     mc.NMaxApp = mc.MMaxApp = 5;
@@ -257,7 +257,7 @@ inline void MeshLineSweep(double cell, int points, double fMaxGHz, double resist
 inline void ReleaseTailMatrices() {
   for (AsymptoticMatrix& m : AsymMatrices)
     m.Release();
-  AsymptoticAvailable = false;
+  ProjectTailCache.AsymptoticAvailable = false;
 }
 
 } // namespace quelmar

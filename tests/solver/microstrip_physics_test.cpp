@@ -108,7 +108,7 @@ protected:
       mc.NMaxApp = mc.MMaxApp = 10;
     });
     EditSolverOptions([&](TSolverOptions& so) { so.AsymptoticOn = true; });
-    AsymptoticAvailable = false;
+    ProjectTailCache.AsymptoticAvailable = false;
     EditSolverOptions([&](TSolverOptions& so) { so.DeembedOn = true; });
     StartPlainMeshedRun();
     BoxDimX = Length;

@@ -115,7 +115,7 @@ protected:
       fp.UserFrequencyList.clear();
     });
     EditSolverOptions([&](TSolverOptions& so) { so.AsymptoticOn = false; });
-    AsymptoticAvailable = false;
+    ProjectTailCache.AsymptoticAvailable = false;
     EditSolverOptions([&](TSolverOptions& so) { so.DeembedOn = true; });
     StartPlainMeshedRun();
     BoxDimX = BoxDimZ = 10 * mm;

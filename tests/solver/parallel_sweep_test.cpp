@@ -220,6 +220,28 @@ TEST_F(ParallelSweepTest, AbortKeepsTheFrequenciesBeforeTheCutOne) {
     EXPECT_LT(std::get<0>(c), 4);
 }
 
+// While the workers compute, the program's hooks stay as they were installed (the main thread
+// delivers results and pumps the windows meanwhile); the workers' solves call hooks of their own,
+// which collect beeps and current vectors for the delivery.
+TEST_F(ParallelSweepTest, WorkersSolveWithHooksOfTheirOwn) {
+  LineWithStandards();
+  SweepResult many;
+  std::atomic<int> programHooksChanged{0}, workerFills{0};
+  const std::thread::id mainThread = std::this_thread::get_id();
+  TRunKernel kernel = DefaultRunKernel();
+  const auto fill = kernel.Fill;
+  kernel.Fill = [&, fill](const TRunFill& f, RunObserver& observer) {
+    if (NetworkServices.Beep) ++programHooksChanged; // Sweep installs no beep
+    if (std::this_thread::get_id() != mainThread && SolveServices().Beep) ++workerFills;
+    return fill(f, observer);
+  };
+  Sweep(4, many, kernel);
+  ASSERT_EQ(many.store.freqs.size(), 7u);
+  if (workerFills == 0) GTEST_SKIP() << "one CPU here: the sweep ran without workers";
+  EXPECT_EQ(programHooksChanged, 0);
+  EXPECT_FALSE(many.currents.empty());
+}
+
 // No layout services installed (a host without the editor): nothing redraws the layout, and a
 // project opened that way starts with one conductor level. The run counts the levels of its
 // shapes, so the via to ground on level 2 computes as when the count was set by hand.

@@ -98,7 +98,7 @@ protected:
       so.DeembedOn = true;
       so.AsymptoticOn = true;
     });
-    FAsymp = 0;
+    ProjectTailCache.FAsymp = 0;
     FitInGrid = false;
     RadioCalibrationIndex = 0;
     CbAutoresizeChecked = false;
@@ -197,7 +197,7 @@ TEST_F(SettingsSectionTest, WriteThenReadRestoresEverySetting) {
     mc.NMaxApp = 7;
     mc.MMaxApp = 9;
   });
-  FAsymp = 20;
+  ProjectTailCache.FAsymp = 20;
   HStdBoxSize = 0.003;
   VStdBoxSize = 0.004;
   DeEmbDistance = {1e-3, 2e-3, 3e-3, 4e-3};

@@ -64,7 +64,7 @@ protected:
     ProgramFolder = savedProgramFolder_;
     ListaPorte.clear();
     SolverHooks = {};
-    AsymptoticAvailable = false;
+    ProjectTailCache.AsymptoticAvailable = false;
     for (AsymptoticMatrix& m : AsymMatrices)
       m.Release();
     SideHasPorts = {};
@@ -204,7 +204,7 @@ TEST_F(SideFilesTest, AsymptoticFileRoundTripAndLayout) {
   const std::string file = Path("p.~mp");
   EditSolverOptions([&](TSolverOptions& so) { so.KeepAsymptoticInfo = true; });
   ActiveBrickPresent = true;
-  AsymptoticAvailable = true;
+  ProjectTailCache.AsymptoticAvailable = true;
   SideHasPorts = {true, false, false, false};
   double value = 1.0;
   for (int k : {AsymMainM1, AsymMainM2, AsymMainM3}) {
@@ -234,7 +234,7 @@ TEST_F(SideFilesTest, AsymptoticFileRoundTripAndLayout) {
         before.push_back(AsymMatrices[static_cast<std::size_t>(k)].At(i, j));
   for (AsymptoticMatrix& m : AsymMatrices)
     m.Release();
-  AsymptoticAvailable = false;
+  ProjectTailCache.AsymptoticAvailable = false;
 
   std::vector<AsymIndicatorState> states;
   SolverHooks.ShowAsymptoticState = [&](AsymIndicatorState s, const std::string&) { states.push_back(s); };
@@ -274,7 +274,7 @@ TEST_F(SideFilesTest, PackedTailsSaveAndReloadTheSameBytes) {
   const std::string file = Path("p.~mp");
   EditSolverOptions([&](TSolverOptions& so) { so.KeepAsymptoticInfo = true; });
   ActiveBrickPresent = true;
-  AsymptoticAvailable = true;
+  ProjectTailCache.AsymptoticAvailable = true;
   SideHasPorts = {true, false, false, false};
   struct Restore {
     bool pack = ProjectTailCache.PackAsymptoticMatrices;
@@ -301,7 +301,7 @@ TEST_F(SideFilesTest, PackedTailsSaveAndReloadTheSameBytes) {
   const auto reload = [&] {
     for (AsymptoticMatrix& m : AsymMatrices)
       m.Release();
-    AsymptoticAvailable = false;
+    ProjectTailCache.AsymptoticAvailable = false;
     std::string error;
     LoadAsymptoticInfo(file, ProjectTailCache, 3, 2, 0, 0, 0, error);
     EXPECT_EQ(error, "");
@@ -360,7 +360,7 @@ TEST_F(SideFilesTest, AsymptoticFileMismatchOrShortFileLeavesNothing) {
     if (c.error.empty()) {
       EXPECT_EQ(AsymMatrices[AsymLeftM2].At(0, 0), (Complesso{10, 0}));
     }
-    AsymptoticAvailable = false;
+    ProjectTailCache.AsymptoticAvailable = false;
     for (AsymptoticMatrix& m : AsymMatrices)
       m.Release();
   }

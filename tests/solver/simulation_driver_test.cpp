@@ -30,9 +30,9 @@
 #include "platform/message_log.h"
 #include "solver/asymptotic_tail.h"
 #include "solver/current_file.h"
-#include "solver/run_clock.h"
 #include "solver/simulation_run.h"
 #include "solver_settings/expression.h"
+#include "solver_settings/run_clock.h"
 #include "solver_settings/solver_state.h"
 
 #include "env_guard.h"
@@ -199,7 +199,7 @@ protected:
       fp.UserFrequencyList.clear();
     });
     EditSolverOptions([&](TSolverOptions& so) { so.AsymptoticOn = false; });
-    AsymptoticAvailable = false;
+    ProjectTailCache.AsymptoticAvailable = false;
     EditSolverOptions([&](TSolverOptions& so) { so.DeembedOn = true; });
     ActiveBrickPresent = false;
     MaterialExpressionsUsed = false;
@@ -223,7 +223,7 @@ protected:
       if (FmEvents.Memo1.Lines.Count() > 0) events.push_back("log " + FmEvents.Memo1.Lines.All().back());
     };
     RunServices.Store = &store;
-    RunServices.Presentation = &view;
+    ProgramPresentation = &view;
     RunServices.Environment = &env;
     RunServices.Kernel = kernel.Make();
     SetDialogService(&dialogs);
@@ -242,6 +242,7 @@ protected:
     SetDialogService(nullptr);
     SetProcessMessagesHook({});
     RunServices = TRunServices{};
+    ProgramPresentation = nullptr;
     ListaPorte.clear();
     ListaPorteDL.clear();
     SideHasPorts = {};
@@ -575,7 +576,7 @@ TEST_F(SimulationDriverTest, ExpressionErrorEndsTheRunWithoutSolvingEvenForAHost
     dialogs.Clear();
     store.freqs.clear();
     store.raw.clear();
-    RunServices.Presentation = p;
+    ProgramPresentation = p;
     // A host brings its own frequencies.
     EmbeddedMode = p == &host;
     if (EmbeddedMode) EditFrequencyPlan([](TFrequencyPlan& fp) { fp.UserFrequencyList = {1.0, 1.5, 2.0}; });

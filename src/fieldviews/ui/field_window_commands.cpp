@@ -33,6 +33,13 @@ void Check(QButtonGroup* group, int id) {
   if (button != nullptr) button->setChecked(true);
 }
 
+// A frequency selector over a solved run: the texts, each with its index in the run as item data.
+void FillFrequencyList(QComboBox* combo, const TRunFrequencySelector& frequencies) {
+  FillList(combo, frequencies.Items, frequencies.Index);
+  for (std::size_t i = 0; i < frequencies.RunIndex.size(); ++i)
+    combo->setItemData(static_cast<int>(i), frequencies.RunIndex[i]);
+}
+
 } // namespace
 
 void BindFieldSelectors(QWidget* owner, const TFieldSelectors& selectors, TFieldWindowModel& model,

@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "frame/ui/model_binding.h"
-#include "netdata/solved_run.h"
 #include "platform/dialogs.h"
 
 namespace quelmar {
@@ -92,13 +91,6 @@ inline void FillList(QComboBox* combo, const std::vector<std::string>& items, in
   for (const std::string& s : items)
     combo->addItem(QString::fromStdString(s));
   combo->setCurrentIndex(index);
-}
-
-// A frequency selector over a solved run: the texts, each with its index in the run as item data.
-inline void FillFrequencyList(QComboBox* combo, const TRunFrequencySelector& frequencies) {
-  FillList(combo, frequencies.Items, frequencies.Index);
-  for (std::size_t i = 0; i < frequencies.RunIndex.size(); ++i)
-    combo->setItemData(static_cast<int>(i), frequencies.RunIndex[i]);
 }
 
 // Shows a dialog over `parent` modally; closing it by the window frame counts as Cancel.

@@ -30,7 +30,7 @@ protected:
     // The file dialogs go with the test's windows.
     static TProgramProjectServices withoutDialogs;
     InstallProgramProjectServices(&withoutDialogs);
-    RunServices.Presentation = nullptr;
+    ProgramPresentation = nullptr;
     ClearProjectModified();
     UiTest::TearDown();
   }

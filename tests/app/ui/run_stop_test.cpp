@@ -58,7 +58,7 @@ protected:
     SetProcessMessagesHook({});
     static TProgramProjectServices withoutDialogs;
     InstallProgramProjectServices(&withoutDialogs);
-    RunServices.Presentation = nullptr;
+    ProgramPresentation = nullptr;
     ClearProjectModified();
     UiTest::TearDown();
   }

@@ -6,6 +6,9 @@
 
 namespace quelmar {
 
+// Milliseconds of a steady clock, less the time it stood still.
+std::int64_t RunClockMs();
+
 // Stops the run's clock for its lifetime. Nests: only the outermost pause counts.
 class TRunClockPause {
 public:
