@@ -129,6 +129,10 @@ QtMediaControl::QtMediaControl(QObject* owner, QVideoSink* display) {
                    [this](QMediaPlayer::Error, const QString& message) { error_ = message.toStdString(); });
 }
 
+QtMediaControl::~QtMediaControl() {
+  delete player_;
+}
+
 void QtMediaControl::Open() {
   if (!player_) throw std::runtime_error(unavailable_);
   if (!QFileInfo(Q(FileName)).isFile()) throw std::runtime_error("Cannot find the file " + FileName);

@@ -48,6 +48,8 @@ private:
 class QtMediaControl : public TMediaPlayerControl {
 public:
   QtMediaControl(QObject* owner, QVideoSink* display);
+  // The player goes first: until it is gone it hands frames to the sink of the picture.
+  ~QtMediaControl() override;
   QMediaPlayer* Player() const { return player_; } // null: no player on this system
   void Open() override;
   void Close() override;
