@@ -1,5 +1,6 @@
 #include "app/description_window.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <stdexcept>
@@ -65,91 +66,6 @@ bool IsDestination(const std::string& word) {
     if (word == s) return true;
   return false;
 }
-
-bool IsVoidElement(const std::string& name) {
-  static const char* const names[] = {"area",  "base", "br",   "col",   "embed",  "hr",    "img",
-                                      "input", "link", "meta", "param", "source", "track", "wbr"};
-  for (const char* n : names)
-    if (name == n) return true;
-  return false;
-}
-
-bool IsNameChar(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == ':' || c == '_';
-}
-
-} // namespace
-
-std::string RichTextBeyondLimits(const std::string& html) {
-  if (html.size() > kMaxRichDescriptionBytes)
-    return "larger than " + std::to_string(kMaxRichDescriptionBytes >> 10) + " KB";
-  std::vector<std::string> open;
-  std::size_t elements = 0, tables = 0, cells = 0, pictures = 0;
-  const std::size_t n = html.size();
-  std::size_t i = 0;
-  // The position after the next '>' outside quotes, from `from` on.
-  const auto tagEnd = [&](std::size_t from) {
-    char quote = 0;
-    for (; from < n; ++from) {
-      const char c = html[from];
-      if (quote) {
-        if (c == quote) quote = 0;
-      } else if (c == '"' || c == '\'') {
-        quote = c;
-      } else if (c == '>') {
-        return from + 1;
-      }
-    }
-    return n;
-  };
-  const auto lowerName = [&](std::size_t& at) {
-    std::string name;
-    while (at < n && IsNameChar(html[at]))
-      name += static_cast<char>(std::tolower(static_cast<unsigned char>(html[at++])));
-    return name;
-  };
-  while ((i = html.find('<', i)) != std::string::npos) {
-    ++i;
-    if (i >= n) break;
-    if (html.compare(i, 3, "!--") == 0) {
-      const std::size_t end = html.find("-->", i + 3);
-      i = end == std::string::npos ? n : end + 3;
-    } else if (html[i] == '!' || html[i] == '?') {
-      i = tagEnd(i);
-    } else if (html[i] == '/') {
-      ++i;
-      const std::string name = lowerName(i);
-      for (std::size_t k = open.size(); k-- > 0;)
-        if (open[k] == name) {
-          for (std::size_t m = k; m < open.size(); ++m)
-            if (open[m] == "table") --tables;
-          open.resize(k);
-          break;
-        }
-      i = tagEnd(i);
-    } else if (std::isalpha(static_cast<unsigned char>(html[i]))) {
-      std::string name = lowerName(i);
-      const std::size_t end = tagEnd(i);
-      const bool selfClosed = end >= 2 && end <= n && html[end - 1] == '>' && html[end - 2] == '/';
-      i = end;
-      if (++elements > kMaxRichDescriptionElements)
-        return "more than " + std::to_string(kMaxRichDescriptionElements) + " elements";
-      if (name == "img" && ++pictures > kMaxRichDescriptionPictures)
-        return "more than " + std::to_string(kMaxRichDescriptionPictures) + " pictures";
-      if ((name == "td" || name == "th") && ++cells > kMaxRichDescriptionCells)
-        return "more than " + std::to_string(kMaxRichDescriptionCells) + " table cells";
-      if (selfClosed || IsVoidElement(name)) continue;
-      if (name == "table" && ++tables > kMaxRichDescriptionTableNesting)
-        return "more than " + std::to_string(kMaxRichDescriptionTableNesting) + " tables nested";
-      open.push_back(std::move(name));
-      if (open.size() > kMaxRichDescriptionNesting)
-        return "more than " + std::to_string(kMaxRichDescriptionNesting) + " nested elements";
-    }
-  }
-  return {};
-}
-
-namespace {
 
 // The text with a line break after every kMaxDescriptionLine bytes of one line.
 std::string BrokenIntoLines(const std::string& text) {
@@ -289,7 +205,28 @@ void TFormDescription::SetText(std::string html) {
   loaded_.clear();
 }
 
+void TFormDescription::StartPictures() {
+  picturePixels_ = 0;
+  picturesRefused_ = false;
+}
+
+bool TFormDescription::TakePicturePixels(const std::string& source, std::uint64_t width,
+                                         std::uint64_t height) {
+  const std::uint64_t left = MaxPicturePixels - std::min(picturePixels_, MaxPicturePixels);
+  // Sides below 2^31 (as any picture's are) keep the product from overflowing.
+  if (width < (1ull << 31) && height < (1ull << 31) && width * height <= left) {
+    picturePixels_ += width * height;
+    return true;
+  }
+  if (!picturesRefused_)
+    LogAdd("The project description's pictures are shown up to " + std::to_string(MaxPicturePixels) +
+           " pixels in all: " + source + " and the pictures beyond are shown as missing");
+  picturesRefused_ = true;
+  return false;
+}
+
 void TFormDescription::Clear() {
+  StartPictures();
   RichEdit1.clear();
   Format = TDescriptionFormat::Plain;
   loaded_.clear();
@@ -318,6 +255,7 @@ std::string TFormDescription::LoadFromFile(const std::string& desName) {
 
 std::string TFormDescription::LoadFromBytes(std::string bytes) {
   loaded_.clear();
+  StartPictures();
   std::string beyond;
   if (bytes.compare(0, 5, "{\\rtf") == 0) {
     RichEdit1 = RtfToPlainText(bytes);

@@ -10,9 +10,16 @@
 #include <functional>
 #include <string>
 
+#include "app/rich_text_limits.h"
+
 namespace quelmar {
 
 enum class TDescriptionFormat { Plain, Html };
+
+inline constexpr std::uint64_t kMaxDescriptionImageBytes = 16ull << 20;
+// Far above a description's screenshots and drawings (a few million pixels each); each pixel
+// takes four bytes once decoded.
+inline constexpr std::uint64_t kMaxDescriptionPicturePixels = 64ull << 20;
 
 struct TFormDescription {
   // The text of RichEdit1 in `Format`.
@@ -34,9 +41,19 @@ struct TFormDescription {
   std::string LoadFromBytes(std::string bytes);
   // A picture the text names, from the open project's folder (ReadDescriptionImage).
   int LoadImage(const std::string& source, std::string& bytes) const;
+  // Pictures decode to width x height pixels whatever their file's size: the text's pictures
+  // together may decode MaxPicturePixels, counted over every picture loaded since the text was
+  // (one file named under many addresses counts each time). Takes a picture's pixels, read from
+  // its header before it is decoded; false beyond, when it is to be shown as missing (the first
+  // such picture of a text says so in the log).
+  std::uint64_t MaxPicturePixels = kMaxDescriptionPicturePixels;
+  bool TakePicturePixels(const std::string& source, std::uint64_t width, std::uint64_t height);
 
 private:
-  std::string loaded_; // the file as read, written back while the text is unedited
+  void StartPictures();
+  std::string loaded_;              // the file as read, written back while the text is unedited
+  std::uint64_t picturePixels_ = 0; // taken by the pictures loaded since the text was
+  bool picturesRefused_ = false;
 };
 extern TFormDescription FormDescription;
 
@@ -46,20 +63,6 @@ extern TFormDescription FormDescription;
 // Never throws; unbalanced braces end the text.
 std::string RtfToPlainText(const std::string& rtf);
 
-// Rich text from a file reaches the text layout only within these bounds: the layout's cost grows
-// faster than the text for nesting (tables inside tables most of all: ten deep take a tenth of a
-// second each, thousands nested take minutes and then overflow its stack), for table cells and for
-// pictures (each one loaded lays the document out again). Far above what the editor writes.
-inline constexpr std::size_t kMaxRichDescriptionBytes = std::size_t{1} << 20;
-inline constexpr std::size_t kMaxRichDescriptionNesting = 32;
-inline constexpr std::size_t kMaxRichDescriptionElements = 20000;
-inline constexpr std::size_t kMaxRichDescriptionTableNesting = 4;
-inline constexpr std::size_t kMaxRichDescriptionCells = 2000;
-inline constexpr std::size_t kMaxRichDescriptionPictures = 1000;
-// Why HTML is beyond those bounds ("" when within): a start tag counts as an element, one left
-// open nests what follows (an end tag closes up to its own start tag; void and self-closed
-// elements nest nothing); comments, declarations and processing instructions are skipped.
-std::string RichTextBeyondLimits(const std::string& html);
 // Text shown as plain text is laid out line by line: a line longer than this is shown broken
 // into pieces of this length (the file keeps it whole until the text is edited).
 inline constexpr std::size_t kMaxDescriptionLine = 4096;
@@ -70,7 +73,6 @@ std::string PlainDescriptionNotice(const std::string& reason);
 // inside the project's folder (relative names, or absolute ones within it), regular files of at
 // most kMaxDescriptionImageBytes reached without a link. A FIFO, a device, a folder, a file
 // elsewhere or an untitled project's picture gives an I/O result code instead of its bytes.
-inline constexpr std::uint64_t kMaxDescriptionImageBytes = 16ull << 20;
 int ReadDescriptionImage(const std::string& projectFile, const std::string& source, std::string& bytes);
 
 // The project reader's and writer's description beside the project, through FormDescription;

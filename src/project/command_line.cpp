@@ -17,6 +17,7 @@
 #include "platform/file_lock.h"
 #include "platform/files.h"
 #include "platform/message_log.h"
+#include "platform/pascal_text.h"
 #include "project/output_lock.h"
 #include "project/project_commands.h"
 #include "project/project_services.h"
@@ -271,6 +272,11 @@ namespace {
 bool BatchCompute(const std::string& file, TCommandLineHost& host) {
   Mesh1Checked = false; // "Real Time M&esh" off
   FileErrorText.clear();
+  // Refused before its outputs' lock is taken: nothing is written beside such a project.
+  if (const std::string fault = ProjectNameFault(file); !fault.empty()) {
+    LogAdd("Error: unable to open " + ShowLineBreaks(file) + ": " + fault + "; nothing is computed or saved");
+    return false;
+  }
   // From reading the project to its save, no other run may write its result files: two runs
   // would leave one's results beside the other's project. The lock is on the output names, which
   // project files of one base name share (p.kvx, p.KVX); the project file's own lock keeps out
@@ -464,18 +470,23 @@ public:
   ~StderrLogWindow() { FmEvents.ShowAndBringToFront = std::move(previous_); }
   StderrLogWindow(const StderrLogWindow&) = delete;
   StderrLogWindow& operator=(const StderrLogWindow&) = delete;
+  // Whether an error was logged: an unattended run that logged one has failed, whatever else it did.
+  bool ErrorLogged() const { return errorLogged_; }
 
 private:
   void Show() {
     const std::vector<std::string>& lines = FmEvents.Memo1.Lines.All();
     // After a clear or a withdrawal the lines written stay written.
     written_ = std::min(written_, lines.size());
-    for (; written_ < lines.size(); ++written_)
+    for (; written_ < lines.size(); ++written_) {
       std::cerr << lines[written_] << '\n';
+      if (lines[written_].rfind("Error:", 0) == 0) errorLogged_ = true;
+    }
     std::cerr.flush();
   }
   std::function<void()> previous_;
   std::size_t written_ = 0;
+  bool errorLogged_ = false;
 };
 
 } // namespace
@@ -495,7 +506,7 @@ int RunCommandLine(const std::vector<std::string>& args) {
     LogAdd(std::string("Error: ") + e.what());
     status = 1;
   }
-  return status;
+  return status == 0 && logWindow.ErrorLogged() ? 1 : status;
 }
 
 } // namespace quelmar

@@ -20,6 +20,13 @@ namespace quelmar {
 // into the project file and the files beside it, one a line.
 inline constexpr const char* LineBreakInNameText =
     "a project name with a line break or a NUL character cannot be written into the project's files";
+// Why a project whose name holds a backslash is neither opened nor saved: names read from project
+// files take a backslash for a folder's end, so the project's outputs would be named otherwise than
+// the project, or refused.
+inline constexpr const char* BackslashInNameText =
+    "a project name with a backslash cannot name the project's output files";
+// Why a project cannot be opened or saved under this file name ("" when it can).
+std::string ProjectNameFault(const std::string& fileName);
 
 // The whole project file text (geometry part and solver-settings section). A name or expression
 // that cannot be written on its line: std::invalid_argument.

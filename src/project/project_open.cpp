@@ -228,9 +228,9 @@ struct TReadProjectText {
 
 OpenDepth ReadProjectFile(const std::string& fileName, TProjectServices& services,
                           const TReadProjectText* given = nullptr) {
-  // Such a project could never be saved again: its name goes into its files, one a line.
-  if (!FitsOnOneLine(fileName)) {
-    ShowProjectError("Unable to open " + ShowLineBreaks(fileName) + ": " + LineBreakInNameText);
+  // Such a project could never be saved again: its name goes into its files.
+  if (const std::string fault = ProjectNameFault(fileName); !fault.empty()) {
+    ShowProjectError("Unable to open " + ShowLineBreaks(fileName) + ": " + fault);
     return OpenDepth::NotRead;
   }
   // A save of this project killed half-way kept the result files it was replacing beside them.
@@ -278,6 +278,14 @@ OpenDepth ReadProjectFile(const std::string& fileName, TProjectServices& service
 }
 
 } // namespace
+
+std::string ProjectNameFault(const std::string& fileName) {
+  if (!FitsOnOneLine(fileName)) return LineBreakInNameText;
+  const std::size_t slash = fileName.rfind('/');
+  if (fileName.find('\\', slash == std::string::npos ? 0 : slash + 1) != std::string::npos)
+    return BackslashInNameText;
+  return {};
+}
 
 bool OpenFile(const std::string& fileName, TProjectServices& services) {
   return ReadProjectFile(fileName, services) == OpenDepth::Complete;

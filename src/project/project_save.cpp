@@ -282,9 +282,9 @@ bool ResultsFileBelongsToProject(const std::string& datName, bool exists) {
 }
 
 bool SaveFile(const std::string& name, TProjectServices& services) {
-  // Its name is written into the project file and the files beside it, one a line.
-  if (!FitsOnOneLine(name)) {
-    ShowProjectError("Error encountered while saving " + ShowLineBreaks(name) + ": " + LineBreakInNameText);
+  // Its name is written into the project file and names the files beside it.
+  if (const std::string fault = ProjectNameFault(name); !fault.empty()) {
+    ShowProjectError("Error encountered while saving " + ShowLineBreaks(name) + ": " + fault);
     return false;
   }
   const bool saveAs = name != ProjectFileName;

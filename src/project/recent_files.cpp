@@ -25,7 +25,9 @@ void WriteHistoryFile() {
   if (code == 0) code = w.SaveTo(HistoryFilePath());
   if (code != 0 && !historyFailureLogged) {
     historyFailureLogged = true;
-    LogAdd("Error: the list of recent files could not be saved in " + HistoryFilePath() + ": " +
+    // A warning, not an error: the project and its results are saved all the same, and an
+    // unattended run that logged an error counts as failed.
+    LogAdd("Warning: the list of recent files could not be saved in " + HistoryFilePath() + ": " +
            IOErrorMessage(code));
   }
 }

@@ -4,6 +4,7 @@
 #include "scripthost/program_interface.h"
 #include "scripthost/script_menu.h"
 #include "scripting/script_engine.h"
+#include "scripting/script_limits.h"
 
 namespace quelmar {
 
@@ -14,7 +15,12 @@ int RunScriptCommand(const std::vector<std::string>& args, std::ostream& out, st
   }
   const std::string& fileName = args[0];
   std::string source;
-  if (const int code = ReadFileBytes(fileName, source); code != 0) {
+  // The size is checked before a byte is read: a huge (or sparse) file costs neither time nor memory.
+  if (const int code = ReadFileBytes(fileName, source, kMaxScriptSourceBytes);
+      code == IoCode::kFileTooLarge) {
+    err << ExtractFileName(fileName) << "(1:1): " << SourceTooLargeText << "\n";
+    return 1;
+  } else if (code != 0) {
     err << fileName << ": " << IOErrorMessage(code) << "\n";
     return 2;
   }

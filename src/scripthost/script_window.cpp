@@ -9,15 +9,19 @@
 #include "platform/files.h"
 #include "scripthost/program_interface.h"
 #include "scripthost/script_menu.h"
+#include "scripting/script_limits.h"
 
 namespace quelmar {
 
 namespace {
 
-// Script files are the editor's lines as plain text; either line end reads.
+// Script files are the editor's lines as plain text; either line end reads. One larger than a
+// script may be is refused before it is read.
 std::vector<std::string> ReadScriptLines(const std::string& fileName) {
   std::string bytes;
-  if (const int code = ReadFileBytes(fileName, bytes); code != 0)
+  if (const int code = ReadFileBytes(fileName, bytes, kMaxScriptSourceBytes); code == IoCode::kFileTooLarge)
+    throw std::runtime_error(std::string(SourceTooLargeText) + ": " + fileName);
+  else if (code != 0)
     throw std::runtime_error(IOErrorMessage(code) + ": " + fileName);
   std::vector<std::string> lines;
   std::size_t start = 0;

@@ -6,6 +6,7 @@
 
 #include "platform/files.h"
 #include "scripting/script_internal.h"
+#include "scripting/script_limits.h"
 
 namespace quelmar::scr {
 
@@ -19,7 +20,7 @@ std::string Lower(std::string_view s) {
 namespace {
 
 constexpr int kMaxIncludeDepth = 16;
-constexpr std::size_t kMaxSourceBytes = 16u << 20;
+constexpr std::size_t kMaxSourceBytes = kMaxScriptSourceBytes;
 // Including costs more than its bytes (resolving, opening): a fan-out of small files that include
 // each other several times would otherwise take minutes before reaching the byte limit.
 constexpr int kMaxIncludes = 256;

@@ -1,5 +1,6 @@
 #include "app/description_window.h"
 #include "app/program_project_services.h"
+#include "hidden_tables.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +165,23 @@ TEST(ProjectDescription, HostileRichTextIsKeptAsPlainTextWithAMessage) {
   EXPECT_EQ(plain.RichEdit1.substr(0, kMaxDescriptionLine + 1), line.substr(0, kMaxDescriptionLine) + "\n");
   plain.SaveToFile(temp.Path("line.des"));
   EXPECT_EQ(Read(temp.Path("line.des")), line);
+  FormDescription.Clear();
+}
+
+// Tables hidden from a reading simpler than the editor's (quotes, names, implied and moved elements)
+// are caught as the plain ones are: the text comes in as plain text, with its message in the log.
+TEST(ProjectDescription, TablesHiddenFromASimplerReadingAreCaught) {
+  TempFolder temp;
+  for (const HiddenTables& c : HiddenTableCases()) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(temp.Path("p.des"), std::ios::binary) << c.html;
+    FmEvents.Memo1.Lines.Clear();
+    LoadProjectDescription(temp.Path("p.des"));
+    EXPECT_EQ(FormDescription.Format, TDescriptionFormat::Plain);
+    ASSERT_EQ(FmEvents.Memo1.Lines.Count(), 1);
+    const std::string& line = FmEvents.Memo1.Lines[0];
+    EXPECT_EQ(line.rfind("The project description is shown as plain text", 0), 0u) << line;
+  }
   FormDescription.Clear();
 }
 

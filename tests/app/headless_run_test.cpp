@@ -131,24 +131,41 @@ TEST_F(HeadlessRun, ProjectThatCannotBeReadOrComputedIsNeitherComputedNorSaved) 
   }
 }
 
-// A project name with a line break would break the lines of the files that name it: "/R" refuses
-// it before anything is computed, with a non-zero status, and the file stays as it was.
-TEST_F(HeadlessRun, ProjectNameWithALineBreakIsRefused) {
-  for (const std::string name : {"a\nb.kvx", "p\r\nNSTEP=2\r\nq.kvx"}) {
-    SCOPED_TRACE(ShowLineBreaks(name));
-    const std::string project = folder_.Path() + "/" + name;
+// A project name with a line break would break the lines of the files that name it, and one with a
+// backslash would name its outputs otherwise (a backslash in a stored name ends a folder): "/R"
+// refuses either before anything is computed or written, with a non-zero status.
+TEST_F(HeadlessRun, ProjectNameThatCannotNameItsFilesIsRefused) {
+  const struct {
+    std::string name;
+    const char* reason;
+  } cases[] = {{"a\nb.kvx", LineBreakInNameText},
+               {"p\r\nNSTEP=2\r\nq.kvx", LineBreakInNameText},
+               {"a\\b.kvx", BackslashInNameText}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ShowLineBreaks(c.name));
+    const std::string project = folder_.Path() + "/" + c.name;
     std::filesystem::copy_file(CopyExample("microstrip_through"), project);
+    std::filesystem::remove(folder_.Path() + "/microstrip_through.kvx");
     const std::string text = ReadAll(project);
     EXPECT_NE(RunBatch(project), 0);
     EXPECT_EQ(ReadAll(project), text);
-    EXPECT_NE(stderr_.find(LineBreakInNameText), std::string::npos) << stderr_;
-    for (const auto& entry : std::filesystem::directory_iterator(folder_.Path())) {
-      const std::string ext = entry.path().extension().string();
-      EXPECT_TRUE(ext != ".Y2p" && ext != ".dat") << entry.path();
-    }
+    EXPECT_NE(stderr_.find(c.reason), std::string::npos) << stderr_;
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.Path()))
+      files.push_back(entry.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{c.name});
     std::filesystem::remove(project);
-    std::filesystem::remove(folder_.Path() + "/microstrip_through.kvx");
   }
+}
+
+// An unattended run that logged an error has failed, even when it computed and saved: here the
+// description beside the project is too large to read (a sparse file, no disk used).
+TEST_F(HeadlessRun, AnErrorInTheLogMakesTheStatusNonZero) {
+  const std::string project = CopyExample("microstrip_through");
+  std::ofstream(folder_.Path() + "/microstrip_through.des") << "<html>";
+  std::filesystem::resize_file(folder_.Path() + "/microstrip_through.des", std::uintmax_t{1} << 30);
+  EXPECT_EQ(RunBatch(project), 1);
+  EXPECT_EQ(Occurrences(stderr_, "Error: "), 1) << stderr_;
 }
 
 // Every line of the run's log reaches stderr once, also one logged before the computation clears

@@ -112,14 +112,22 @@ TEST_F(SaveOpen, NamesWithLineBreaksNeverReachTheProjectFile) {
   const std::string good = RichProjectFile(Path("rich.kvx"));
   Write(Path("rich.kvx"), good);
   ASSERT_TRUE(OpenFile(Path("rich.kvx")));
-  const std::string names[] = {"a\nb.kvx", "p\r\nNSTEP=2\r\nq.kvx", "c\rd.kvx", std::string("e\0f.kvx", 7)};
-  for (const std::string& name : names) {
+  // A backslash would be taken for a folder's end in the names of the project's outputs.
+  const struct {
+    std::string name;
+    const char* reason;
+  } names[] = {{"a\nb.kvx", LineBreakInNameText},
+               {"p\r\nNSTEP=2\r\nq.kvx", LineBreakInNameText},
+               {"c\rd.kvx", LineBreakInNameText},
+               {std::string("e\0f.kvx", 7), LineBreakInNameText},
+               {"g\\h.kvx", BackslashInNameText}};
+  for (const auto& [name, reason] : names) {
     SCOPED_TRACE(ShowLineBreaks(name));
     if (name.find('\0') == std::string::npos) Write(Path(name), good);
     dialogs_.Clear();
     EXPECT_FALSE(OpenFile(Path(name)));
     ASSERT_EQ(dialogs_.Texts().size(), 1u);
-    EXPECT_NE(dialogs_.Texts()[0].find(LineBreakInNameText), std::string::npos);
+    EXPECT_NE(dialogs_.Texts()[0].find(reason), std::string::npos);
     EXPECT_EQ(ProjectFileName, Path("rich.kvx"));
 
     const std::string target = Path("saved_" + name);
@@ -128,7 +136,7 @@ TEST_F(SaveOpen, NamesWithLineBreaksNeverReachTheProjectFile) {
     EXPECT_FALSE(SaveFile(target));
     ASSERT_EQ(dialogs_.Texts().size(), 1u);
     EXPECT_EQ(dialogs_.Texts()[0],
-              "Error encountered while saving " + ShowLineBreaks(target) + ": " + LineBreakInNameText);
+              "Error encountered while saving " + ShowLineBreaks(target) + ": " + reason);
     EXPECT_TRUE(ProjectModified);
     EXPECT_EQ(ProjectFileName, Path("rich.kvx"));
     EXPECT_EQ(UsedFilesList.size(), 1u);

@@ -62,7 +62,7 @@ TEST_F(RecentFiles, UnwritableHistoryNeverStopsASave) {
   EXPECT_EQ(UsedFilesList.size(), 2u);
   int errors = 0;
   for (const std::string& line : FmEvents.Memo1.Lines.All())
-    errors += line.rfind("Error: the list of recent", 0) == 0;
+    errors += line.rfind("Warning: the list of recent", 0) == 0;
   EXPECT_LE(errors, 1);
 }
 

@@ -2,6 +2,7 @@
 // stops at the first failed write (an endless printing loop ends too) and the status is an error.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <streambuf>
@@ -66,6 +67,22 @@ TEST(ScriptRunner, OutputThatCannotBeWrittenStopsTheScriptWithAnError) {
   std::ostringstream out, err;
   EXPECT_EQ(RunScriptCommand({script}, out, err), 0);
   EXPECT_EQ(out.str(), "result 1\n");
+}
+
+// A script file beyond the source limit is refused before it is read, with the compiler's message:
+// a sparse file of 5 GiB (no disk used) would otherwise be read into memory first, or be refused
+// as a file too large for any reader instead of as a script.
+TEST(ScriptRunner, AScriptBeyondTheSourceLimitIsRefusedUnread) {
+  TempFolder folder;
+  const std::string script = folder.Path("p.pas");
+  std::ofstream(script) << "begin end.";
+  std::error_code ec;
+  std::filesystem::resize_file(script, std::uintmax_t{5} << 30, ec);
+  if (ec) GTEST_SKIP() << "no sparse file of 5 GiB here: " << ec.message();
+  std::ostringstream out, err;
+  EXPECT_EQ(RunScriptCommand({script}, out, err), 1);
+  EXPECT_EQ(err.str(), "p.pas(1:1): Source too large\n");
+  EXPECT_EQ(out.str(), "");
 }
 
 } // namespace

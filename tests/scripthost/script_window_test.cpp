@@ -193,6 +193,24 @@ TEST_F(ScriptWindowTest, OpenLoadsTheLinesUnmodified) {
   EXPECT_EQ(form_.PathName, file.string());
 }
 
+// A file beyond the source limit is refused before a byte of it is read (a sparse 5 GiB file here),
+// and the window keeps its text.
+TEST_F(ScriptWindowTest, OpenRefusesAScriptBeyondTheSourceLimitUnread) {
+  const fs::path file = scratch_.Dir() / "huge.pas";
+  std::ofstream(file) << "begin end.";
+  std::error_code ec;
+  fs::resize_file(file, std::uintmax_t{5} << 30, ec);
+  if (ec) GTEST_SKIP() << "no sparse file of 5 GiB here: " << ec.message();
+  const std::vector<std::string> before = editor_.Lines();
+  try {
+    form_.Open(file.string());
+    ADD_FAILURE() << "opened";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(std::string(e.what()), "Source too large: " + file.string());
+  }
+  EXPECT_EQ(editor_.Lines(), before);
+}
+
 // Closing (and New) of a modified window: Cancel keeps it, No lets it go, Yes saves first, and
 // a Yes whose Save As is cancelled keeps the window and its text.
 TEST_F(ScriptWindowTest, SaveQuestionGuardsModifiedText) {

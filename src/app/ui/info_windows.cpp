@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDesktopServices>
@@ -11,6 +12,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -92,7 +94,8 @@ QPixmap ProgramPicture(int size) {
 }
 
 // The description's editor: its rich text comes from a file anyone may have written, so it loads
-// pictures only through the model (the project's folder, regular files, a size cap) and nothing
+// pictures only through the model (the project's folder, regular files, a size cap, a cap on the
+// pixels of all its pictures, read from each picture's header before it is decoded) and nothing
 // else. A refused picture still gets an image, an empty one: a null answer would have Qt load the
 // name itself, and a FIFO or a device named so would block or flood the program.
 class DescriptionEditor : public QTextEdit {
@@ -106,8 +109,18 @@ protected:
     if (name.scheme().isEmpty() || name.isLocalFile()) {
       std::string bytes;
       const QString path = name.isLocalFile() ? name.toLocalFile() : name.path();
-      if (FormDescription.LoadImage(path.toStdString(), bytes) == 0)
-        image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()));
+      if (FormDescription.LoadImage(path.toStdString(), bytes) == 0) {
+        QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        // A picture whose header gives no size cannot be counted: it is not decoded either.
+        const QSize size = reader.size();
+        if (size.isValid() && FormDescription.TakePicturePixels(name.toString().toStdString(),
+                                                                static_cast<std::uint64_t>(size.width()),
+                                                                static_cast<std::uint64_t>(size.height())))
+          image = reader.read();
+      }
     }
     if (image.isNull()) {
       image = QImage(1, 1, QImage::Format_ARGB32);

@@ -11,10 +11,12 @@
 #include <QMediaMetaData>
 #include <QMediaPlayer>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QThread>
 #include <QVBoxLayout>
-#include <QVideoWidget>
+#include <QVideoFrame>
+#include <QVideoSink>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -95,7 +97,24 @@ private:
 
 } // namespace
 
-QtMediaControl::QtMediaControl(QObject* owner, QVideoWidget* display) {
+VideoPicture::VideoPicture(QWidget* parent) : QWidget(parent), sink_(new QVideoSink(this)) {
+  connect(sink_, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
+    picture_ = frame.toImage();
+    update();
+  });
+}
+
+void VideoPicture::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), Qt::black);
+  if (picture_.isNull()) return;
+  const QSize fitted = picture_.size().scaled(size(), Qt::KeepAspectRatio);
+  const QRect target(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.drawImage(target, picture_);
+}
+
+QtMediaControl::QtMediaControl(QObject* owner, QVideoSink* display) {
   static const std::string missing = MissingGStreamerElements();
   if (!missing.empty()) {
     unavailable_ = "This system lacks the GStreamer plug-ins the player needs (" + missing +
@@ -108,6 +127,10 @@ QtMediaControl::QtMediaControl(QObject* owner, QVideoWidget* display) {
   // The player keeps its last error across sources; only what the file at hand raised counts.
   QObject::connect(player_, &QMediaPlayer::errorOccurred, player_,
                    [this](QMediaPlayer::Error, const QString& message) { error_ = message.toStdString(); });
+}
+
+QtMediaControl::~QtMediaControl() {
+  delete player_;
 }
 
 void QtMediaControl::Open() {
@@ -203,14 +226,10 @@ std::string QtMediaControl::StateText() const {
 MediaPlayerWindow::MediaPlayerWindow(QWidget* parent) : QWidget(parent) {
   setObjectName("FmAviPlayer");
   setWindowTitle("Media Player");
-  auto* display = new QVideoWidget(this);
+  auto* display = new VideoPicture(this);
   display->setObjectName("Panel2");
   display->setMinimumSize(320, 200);
-  display->setAutoFillBackground(true);
-  QPalette dark = display->palette();
-  dark.setColor(QPalette::Window, Qt::black);
-  display->setPalette(dark);
-  control_ = std::make_unique<QtMediaControl>(this, display);
+  control_ = std::make_unique<QtMediaControl>(this, display->Sink());
   model_ = std::make_unique<TFmAviPlayer>(*control_);
 
   auto* buttons = new QWidget(this);

@@ -5,6 +5,7 @@
 // document of the data browser.
 #pragma once
 
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -16,18 +17,39 @@
 class QLabel;
 class QMediaPlayer;
 class QMenu;
-class QVideoWidget;
+class QVideoSink;
 
 namespace quelmar {
 
 class MainWindow;
 
-// TMediaPlayerControl over QMediaPlayer, drawing into a video widget. Open waits (pumping
+// The picture of the player (Panel2): each frame the player hands its sink, drawn by the widget's
+// own painter, scaled to fit with its proportions kept on black. Nothing of it needs an OpenGL
+// window: Qt's video widget draws through a native OpenGL child window, which on a display
+// without working OpenGL (a virtual X server with a software renderer) failed to become current
+// and then kept the whole program from answering.
+class VideoPicture : public QWidget {
+public:
+  explicit VideoPicture(QWidget* parent = nullptr);
+  QVideoSink* Sink() const { return sink_; }
+  const QImage& Picture() const { return picture_; } // the latest frame; null before the first
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+
+private:
+  QVideoSink* sink_ = nullptr;
+  QImage picture_;
+};
+
+// TMediaPlayerControl over QMediaPlayer, drawing into a video sink. Open waits (pumping
 // events, at most a few seconds) until the file is loaded or refused. Where the system's media
 // plug-ins cannot carry a player there is none: every command is refused with the reason.
 class QtMediaControl : public TMediaPlayerControl {
 public:
-  QtMediaControl(QObject* owner, QVideoWidget* display);
+  QtMediaControl(QObject* owner, QVideoSink* display);
+  // The player goes first: until it is gone it hands frames to the sink of the picture.
+  ~QtMediaControl() override;
   QMediaPlayer* Player() const { return player_; } // null: no player on this system
   void Open() override;
   void Close() override;

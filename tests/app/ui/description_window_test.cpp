@@ -4,15 +4,21 @@
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QLabel>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
 #include <QTimer>
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "../hidden_tables.h"
 #include "app/description_window.h"
 #include "app/ui/info_windows.h"
 #include "frame/ui/print_preview_window.h"
+#include "platform/message_log.h"
 #include "platform/print_preview.h"
 #include "solver_settings/solver_state.h"
 #include "temp_folder.h"
@@ -89,6 +95,80 @@ TEST_F(DescriptionWindowTest, PicturesShowOnlyFromTheProjectsFolder) {
       EXPECT_EQ(image.size(), source == "in.png" ? QSize(8, 6) : QSize(1, 1)) << source.toStdString();
     }
   }
+  ProjectFileName = savedProject;
+  FormDescription.Clear();
+}
+
+int TableNesting(QTextFrame* frame) {
+  int deepest = 0;
+  for (QTextFrame* child : frame->childFrames())
+    deepest = std::max(deepest, TableNesting(child));
+  return deepest + (qobject_cast<QTextTable*>(frame) ? 1 : 0);
+}
+
+// The bounds are checked on the HTML as the editor reads it: tables the editor's own parser nests
+// beyond the bound, however they are hidden from a simpler reading, are caught; what the editor
+// writes (tables nested as deep as allowed, lists, pictures, styled text) is kept.
+TEST_F(DescriptionWindowTest, TheBoundsReadHtmlAsTheEditorDoes) {
+  for (const HiddenTables& c : HiddenTableCases()) {
+    SCOPED_TRACE(c.name);
+    QTextDocument document;
+    document.setHtml(QString::fromStdString(c.html));
+    EXPECT_GT(TableNesting(document.rootFrame()), static_cast<int>(kMaxRichDescriptionTableNesting));
+    EXPECT_NE(RichTextBeyondLimits(c.html), "");
+  }
+  QTextDocument written;
+  QTextCursor cursor(&written);
+  QTextCharFormat bold;
+  bold.setFontWeight(QFont::Bold);
+  bold.setToolTip("a \"quoted\" 'tip' <b>");
+  cursor.insertText("Filter ", bold);
+  cursor.insertImage("pictures/layout.png");
+  cursor.insertList(QTextListFormat::ListDisc);
+  cursor.insertText("first item");
+  cursor.insertBlock();
+  for (std::size_t depth = 0; depth < kMaxRichDescriptionTableNesting; ++depth) {
+    QTextTable* table = cursor.insertTable(2, 2);
+    table->cellAt(1, 1).firstCursorPosition().insertText("a < b & c");
+    cursor = table->cellAt(0, 0).firstCursorPosition();
+  }
+  cursor.insertText("deepest");
+  ASSERT_EQ(TableNesting(written.rootFrame()), static_cast<int>(kMaxRichDescriptionTableNesting));
+  const std::string html = written.toHtml().toStdString();
+  EXPECT_EQ(RichTextBeyondLimits(html), "") << html;
+}
+
+// Pictures decode to their pixels whatever their files weigh: what a description's pictures may
+// decode together is bounded, counted from each picture's header before it is decoded and for each
+// address that names it, so one small file under many addresses cannot fill the memory. The pictures
+// beyond show as missing, and the log says so once. (A bound of 250 pixels here: two pictures of
+// 10 x 10 fit, a third does not.)
+TEST_F(DescriptionWindowTest, PicturesDecodeOnlyWithinThePixelsAllowed) {
+  TempFolder temp;
+  ASSERT_TRUE(QImage(10, 10, QImage::Format_RGB32).save(QString::fromStdString(temp.Path("b.png"))));
+  const std::string savedProject = ProjectFileName;
+  ProjectFileName = temp.Path("p.kvx");
+  FormDescription.MaxPicturePixels = 250;
+  FmEvents.Memo1.Lines.Clear();
+  {
+    DescriptionWindow window;
+    std::string html = "<html><body><p>";
+    for (int k = 0; k < 5; ++k)
+      html += "<img src=\"b.png?" + std::to_string(k) + "\">";
+    FormDescription.LoadFromBytes(html + "</p></body></html>");
+    QTextDocument* document = window.Editor()->document();
+    document->documentLayout()->documentSize(); // lays the pictures out, loading them
+    for (int k = 0; k < 5; ++k) {
+      const QUrl source(QString("b.png?%1").arg(k));
+      const QImage image = document->resource(QTextDocument::ImageResource, source).value<QImage>();
+      EXPECT_EQ(image.size(), k < 2 ? QSize(10, 10) : QSize(1, 1)) << k;
+    }
+    ASSERT_EQ(FmEvents.Memo1.Lines.Count(), 1);
+    EXPECT_NE(FmEvents.Memo1.Lines[0].find("b.png?2 and the pictures beyond are shown as missing"),
+              std::string::npos)
+        << FmEvents.Memo1.Lines[0];
+  }
+  FormDescription.MaxPicturePixels = kMaxDescriptionPicturePixels;
   ProjectFileName = savedProject;
   FormDescription.Clear();
 }

@@ -6,9 +6,6 @@
 #include <QMediaPlayer>
 #include <QPushButton>
 #include <QTest>
-#include <QVideoFrame>
-#include <QVideoSink>
-#include <QVideoWidget>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -72,7 +69,9 @@ TEST(MediaPlayerWindow, ButtonsShowTheirWholeCaptionsWithAVideoLoaded) {
 
 // The animation the project save writes becomes a media document of the data browser: its window
 // opens at its own size beside a maximised document, with its buttons in view, opened rather
-// than playing, its picture showing the first frame.
+// than playing, its picture showing the first frame. The picture is drawn by the window's own
+// painter: nothing in the window asks for a native (OpenGL) window of its own, which a display
+// without working OpenGL cannot make current (the program then stopped answering).
 TEST(MediaPlayerWindow, AnAnimationSavedWithTheProjectOpensAtItsOwnSizeWithItsButtons) {
   setenv("QT_MEDIA_BACKEND", "ffmpeg", 0);
   TempFolder scratch;
@@ -105,6 +104,8 @@ TEST(MediaPlayerWindow, AnAnimationSavedWithTheProjectOpensAtItsOwnSizeWithItsBu
   EXPECT_EQ(main.MdiArea()->activeSubWindow(), frame);
   EXPECT_LT(frame->width(), main.MdiArea()->viewport()->width());
   const QRect inView = main.MdiArea()->viewport()->rect();
+  for (const QWidget* child : window->findChildren<QWidget*>())
+    EXPECT_FALSE(child->testAttribute(Qt::WA_NativeWindow)) << child->metaObject()->className();
   for (const char* button : {"btPlay", "btStep", "btEject"}) {
     const auto* b = window->findChild<QPushButton*>(button);
     ASSERT_NE(b, nullptr);
@@ -115,15 +116,12 @@ TEST(MediaPlayerWindow, AnAnimationSavedWithTheProjectOpensAtItsOwnSizeWithItsBu
     ASSERT_TRUE(opened) << (dialogs.Texts().empty() ? std::string() : dialogs.Texts().front());
     EXPECT_NE(player->playbackState(), QMediaPlayer::PlayingState); // opened, not played
     // The picture shows the first frame without a button pressed, not a black panel.
-    const auto* display = window->findChild<QVideoWidget*>("Panel2");
+    const auto* display = window->findChild<VideoPicture*>("Panel2");
     ASSERT_NE(display, nullptr);
-    QVideoFrame first;
-    for (int waited = 0; waited < 3000 && !first.isValid(); waited += 20) {
+    for (int waited = 0; waited < 3000 && display->Picture().isNull(); waited += 20)
       QTest::qWait(20);
-      first = display->videoSink()->videoFrame();
-    }
-    ASSERT_TRUE(first.isValid()) << "no frame reached the picture";
-    const QImage picture = first.toImage();
+    ASSERT_FALSE(display->Picture().isNull()) << "no frame reached the picture";
+    const QImage picture = display->Picture();
     bool lit = false;
     for (int y = 0; y < picture.height() && !lit; ++y)
       for (int x = 0; x < picture.width() && !lit; ++x)
