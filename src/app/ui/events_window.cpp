@@ -61,15 +61,18 @@ EventsWindow::EventsWindow(QWidget* parent) : QWidget(parent) {
   });
 
   FmEvents.ShowAndBringToFront = [this] {
-    SyncMemo();
-    // The newest line is shown from its start: a long one must not scroll the others' starts
-    // out of sight.
-    QTextCursor start = Memo1->textCursor();
-    start.movePosition(QTextCursor::End);
-    start.movePosition(QTextCursor::StartOfBlock);
-    Memo1->setTextCursor(start);
-    Memo1->ensureCursorVisible();
-    Memo1->horizontalScrollBar()->setValue(0);
+    // A change the user typed leaves the cursor and the view where the user has them.
+    if (!editing_) {
+      SyncMemo();
+      // The program's newest line is shown from its start: a long one must not scroll the
+      // others' starts out of sight.
+      QTextCursor start = Memo1->textCursor();
+      start.movePosition(QTextCursor::End);
+      start.movePosition(QTextCursor::StartOfBlock);
+      Memo1->setTextCursor(start);
+      Memo1->ensureCursorVisible();
+      Memo1->horizontalScrollBar()->setValue(0);
+    }
     if (FmEvents.Memo1.Lines.Count() == 0) return; // emptied (New, Clear Window): nothing to show
     if (ShowInFrame) {
       ShowInFrame();
