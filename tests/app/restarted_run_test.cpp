@@ -14,9 +14,9 @@
 
 #include "app/frame_host.h"
 #include "app/program_project_services.h"
-#include "config_dir_fixture.h"
 #include "frame/main_window_model.h"
 #include "frame/progress_form.h"
+#include "frame_host_fixture.h"
 #include "platform/dialogs.h"
 #include "platform/message_log.h"
 #include "program_services_scope.h"
@@ -63,27 +63,15 @@ std::vector<double> TouchstoneNumbers(const std::string& file) {
   return numbers;
 }
 
-class RestartedRunTest : public ::testing::Test {
+// The frame host's fixture, with copies of the through line under one project name.
+class RestartedRunTest : public FrameHostTest {
 protected:
-  void SetUp() override {
-    previous_ = SetDialogService(&dialogs_);
-    ProgressForm = TProgressForm{};
-    FmMainWindow = TFmMainWindow{};
-    FmEvents.Memo1.Lines.Clear();
-    InstallFrameWiring();
-    scope_.emplace(services_);
-  }
   void TearDown() override {
     SweepWorkerLimit = 0;
-    scope_.reset();
-    ClearProjectModified();
-    ProgramPresentation = nullptr;
-    ProgressForm = TProgressForm{};
-    FmMainWindow = TFmMainWindow{};
-    SetDialogService(previous_);
+    FrameHostTest::TearDown();
   }
   // A copy of the through line in its own folder: the same project name in every folder.
-  std::string CopyExample(const std::string& folder) {
+  std::string CopyThroughInto(const std::string& folder) {
     std::filesystem::create_directories(folder_.Path() + "/" + folder);
     const std::string target = folder_.Path() + "/" + folder + "/p.kvx";
     std::filesystem::copy_file(std::string(QUELMAR_TEST_DATA) + "/../../examples/microstrip_through.kvx",
@@ -95,13 +83,6 @@ protected:
     return std::any_of(lines.begin(), lines.end(),
                        [&](const std::string& l) { return l.find(part) != std::string::npos; });
   }
-
-  ScopedConfigDir config_;
-  PrivateTempFolder folder_;
-  HeadlessDialogs dialogs_;
-  DialogService* previous_ = nullptr;
-  SaveNameServices<TProgramProjectServices> services_;
-  std::optional<ProgramServicesScope> scope_;
 };
 
 // The four result files of the project `project`, as numbers.
@@ -136,13 +117,13 @@ TEST_F(RestartedRunTest, RunStoppedTwiceSavesTheFilesOfOneUninterruptedRun) {
   for (const int workers : {1, 2}) {
     SCOPED_TRACE(workers);
     SweepWorkerLimit = workers;
-    const std::string once = CopyExample("once" + std::to_string(workers));
+    const std::string once = CopyThroughInto("once" + std::to_string(workers));
     ASSERT_EQ(FrameRunCommandLine({once}), 0);
     StoppingHost through(0);
     ASSERT_EQ(Computation1ClickStaged(through), TComputationOutcome::Ran);
     ASSERT_TRUE(Save2Click());
 
-    const std::string stopped = CopyExample("stopped" + std::to_string(workers));
+    const std::string stopped = CopyThroughInto("stopped" + std::to_string(workers));
     ASSERT_EQ(FrameRunCommandLine({stopped}), 0);
     for (const double stopAt : {3.0, 5.0, 0.0}) {
       SCOPED_TRACE(stopAt);
@@ -176,7 +157,7 @@ TEST_F(RestartedRunTest, RunStoppedTwiceSavesTheFilesOfOneUninterruptedRun) {
 // not taken as done, and the saved files are those of one run that went through.
 TEST_F(RestartedRunTest, StoredResultsMissingStandardsAreComputedAgain) {
   SweepWorkerLimit = 1;
-  const std::string project = CopyExample("short");
+  const std::string project = CopyThroughInto("short");
   ASSERT_EQ(FrameRunCommandLine({project}), 0);
   StoppingHost through(0);
   ASSERT_EQ(Computation1ClickStaged(through), TComputationOutcome::Ran);
