@@ -57,6 +57,17 @@ protected:
   static TFileChooser Pick(const fs::path& path) {
     return [path](const std::string&) { return std::optional<std::string>(path.string()); };
   }
+  // A new window over no data sources, with the guide's sizes and the report asked for, and its
+  // standards loaded (the second one too when asked).
+  void StartAnew(bool second) {
+    FmDataBrowser.RemoveAllDataSources();
+    w = TFmMMWaveguide{};
+    w.a_wg = 0.02;
+    w.b_wg = 0.01;
+    w.d_wg2 = 0.006;
+    w.cbReport = true;
+    LoadStandards(second);
+  }
   void LoadStandards(bool second) {
     w.CbThruClick(Pick(dir / "thru.y4p"));
     w.CbMatchClick(Pick(dir / "match.y2p"));
@@ -132,13 +143,7 @@ TEST_F(MMWaveguideTest, RefusalsWriteAndLoadNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FmDataBrowser.RemoveAllDataSources();
-    w = TFmMMWaveguide{};
-    w.a_wg = 0.02;
-    w.b_wg = 0.01;
-    w.d_wg2 = 0.006;
-    w.cbReport = true;
-    LoadStandards(false);
+    StartAnew(false);
     c.setUp(w, dir);
     const fs::path out = dir / "MultiCal.y4p";
     std::ofstream(out) << "old";
@@ -169,13 +174,7 @@ TEST_F(MMWaveguideTest, RefusedOverwriteLoadsTheFileAlreadyThere) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    FmDataBrowser.RemoveAllDataSources();
-    w = TFmMMWaveguide{};
-    w.a_wg = 0.02;
-    w.b_wg = 0.01;
-    w.d_wg2 = 0.006;
-    w.cbReport = true;
-    LoadStandards(true);
+    StartAnew(true);
     std::ofstream(out, std::ios::binary) << c.existing;
     dialogs.Clear();
     dialogs.QueueAnswer(mrCancel);
