@@ -43,6 +43,7 @@
 #include "../tests/solver/meshed_structures.h"
 #include "forked_run.h"
 #include "refined_line.h"
+#include "stub_project.h"
 
 namespace {
 
@@ -93,22 +94,6 @@ void Report(benchmark::State& state, const std::function<bool()>& work) {
   state.counters["workers_s"] = all;
   state.counters["one_over_workers"] = one / all;
   state.counters["load1"] = load[0];
-}
-
-// The example project with its sweep set to `points` frequencies, in a fresh folder.
-fs::path StubProject(const fs::path& folder, int points) {
-  std::ifstream in(fs::path(QUELMAR_EXAMPLES_DIR) / "open_stub_notch.kvx", std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string s = text.str();
-  const std::string key = "NSTEP=";
-  const std::size_t at = s.find(key);
-  if (at == std::string::npos) return {};
-  const std::size_t end = s.find_first_of("\r\n", at);
-  s.replace(at, end - at, key + std::to_string(points));
-  const fs::path project = folder / "open_stub_notch.kvx";
-  std::ofstream(project, std::ios::binary) << s;
-  return project;
 }
 
 void BM_StubExample(benchmark::State& state) {

@@ -36,6 +36,7 @@
 #include "solver/run_observer.h"
 #include "solver/run_reports.h"
 #include "solver/standard_deembedding.h"
+#include "solver/sweep_plan.h"
 
 namespace quelmar {
 
@@ -187,6 +188,8 @@ extern TRunPresentation* ProgramPresentation;
 // from the free cores and the memory, 1 computes one frequency after another (benchmarks and
 // tests compare the two).
 extern int SweepWorkerLimit;
+// The plan a run takes instead of choosing one (tests of the ways a plan runs); none: it chooses.
+extern std::optional<TSweepPlan> SweepPlanOverride;
 
 // A side's standard whose cells and box equal those of the other side of its pair (left and right,
 // top and bottom: both are filled with the same end walls) is not filled again: it takes a copy

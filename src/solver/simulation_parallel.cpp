@@ -40,6 +40,7 @@
 namespace quelmar {
 
 int SweepWorkerLimit = 0;
+std::optional<TSweepPlan> SweepPlanOverride;
 
 namespace {
 
@@ -76,6 +77,9 @@ struct TSweepWorker {
   TWorkerStructure main;
   std::array<TWorkerStructure, 4> sides;
   std::vector<double> cellActive;
+  // Its own matrices are still to be allocated, on its own thread: every worker then takes the
+  // pages of its Z side by side with the others (a fresh page costs far more than its clearing).
+  bool ownPending = false;
 };
 
 // One pass handed to a worker, and what it left for the delivery.
@@ -254,7 +258,10 @@ TSweepPlan TSimulationRun::SweepWorkerPlan() {
   // ends the sweep with that frequency's result kept), an automation host that is asked between
   // modes whether its user terminated.
   if (fromFile_ || embedded_ || mesh_.MaterialExpressionsUsed || (useTail_ && !tailAvailable_)) return {0, 1};
-  if (!SweepWorkerLimit && plan_) return *plan_; // chosen once, when the passes can first be moved
+  if (handedBack_) return {1, 1}; // the workers left the last passes to go one at a time
+  if (SweepPlanOverride) return MeasuredFirst(*SweepPlanOverride);
+  if (!SweepWorkerLimit && plan_)
+    return MeasuredFirst(*plan_); // chosen once, when the passes can first be moved
   // Every worker past the first needs its own matrices (the first uses the run's own: Z, and the
   // standards' Z, three times over with their tails and solves held at most).
   double perWorker = MatrixBytes(main_.n);
@@ -266,7 +273,13 @@ TSweepPlan TSimulationRun::SweepWorkerPlan() {
   const int cores = FreeCoresNow();
   plan_ = ChooseSweepPlan(cores, T_ - k_ + 1, fit, main_.n);
   LogAdd(SweepPlanText(*plan_, cores, MachineCores(), ThreadCeiling(), main_.n));
-  return *plan_;
+  return MeasuredFirst(*plan_);
+}
+
+TSweepPlan TSimulationRun::MeasuredFirst(const TSweepPlan& plan) {
+  if (plan.workers < 2 || !plan.measured || onePassSeconds_) return plan;
+  measuringPass_ = true;
+  return {1, plan.fillThreads};
 }
 
 void TSimulationRun::ComputeTask(TPassTask& t, TSweepWorker& w) {
@@ -276,7 +289,14 @@ void TSimulationRun::ComputeTask(TPassTask& t, TSweepWorker& w) {
   try {
     std::feclearexcept(ArithmeticFaults);
     std::fill(w.cellActive.begin(), w.cellActive.end(), 0.0);
-    ZeroComplexMatrix(w.main.Z, main_.n, main_.n);
+    if (w.ownPending) {
+      w.main.Own(main_); // allocated cleared
+      for (std::size_t s = 0; s < 4; ++s)
+        if (std_[s].present) w.sides[s].Own(std_[s].s);
+      w.ownPending = false;
+    } else {
+      ZeroComplexMatrix(w.main.Z, main_.n, main_.n);
+    }
     RunObserver quiet;
     const TRunFillResult fill =
         kernel_.Fill(FillInto(main_, t.state, t.materials, w.main.Z, w.main.cellCoefficients, w.cellActive,
@@ -454,12 +474,12 @@ bool TSimulationRun::SweepInParallel(const TSweepPlan& plan) {
   for (int i = 0; i < workerCount; ++i) {
     auto w = std::make_unique<TSweepWorker>();
     // The first worker uses the run's own matrices, idle while the workers compute.
-    i == 0 ? w->main.Borrow(main_) : w->main.Own(main_);
-    for (int s = 0; s < 4; ++s) {
-      TRunStandard& sd = std_[static_cast<std::size_t>(s)];
-      if (!sd.present) continue;
-      i == 0 ? w->sides[static_cast<std::size_t>(s)].Borrow(sd.s)
-             : w->sides[static_cast<std::size_t>(s)].Own(sd.s);
+    if (i == 0) {
+      w->main.Borrow(main_);
+      for (std::size_t s = 0; s < 4; ++s)
+        if (std_[s].present) w->sides[s].Borrow(std_[s].s);
+    } else {
+      w->ownPending = true;
     }
     w->cellActive.assign(cellActive_.size(), 0.0);
     workers.push_back(std::move(w));
@@ -480,11 +500,16 @@ bool TSimulationRun::SweepInParallel(const TSweepPlan& plan) {
   double prepF = freqGHz_;
   bool preparing = true;
   bool ended = false;
+  // The passes handed to the workers: all but the plan's last ones, or, when the plan is measured,
+  // one round first; what follows them goes one at a time.
+  bool roundPending = plan.measured && onePassSeconds_.has_value();
+  int handOutTo = roundPending ? std::min(T_, k_ + workerCount - 1) : T_ - plan.lastOneAtATime;
   TPassTask* cut = nullptr; // the first pass an abort cut, after those delivered
   std::optional<TWorkerPool> pool(std::in_place, queue, workers, compute, plan.fillThreads);
   SolvingSystem = true; // while the workers solve, the abort button stops them instead of hiding the window
   while (!ended) {
-    while (preparing && tasks.size() - front < 2 * workers.size() && prepK <= T_ && !cancel_.Requested()) {
+    while (preparing && tasks.size() - front < 2 * workers.size() && prepK <= handOutTo &&
+           !cancel_.Requested()) {
       auto t = std::make_unique<TPassTask>();
       t->k = prepK;
       t->f = prepF;
@@ -502,7 +527,16 @@ bool TSimulationRun::SweepInParallel(const TSweepPlan& plan) {
         queue.Push(raw);
       }
     }
-    if (front == tasks.size()) break;
+    if (front == tasks.size()) {
+      if (!roundPending || !preparing || prepK > T_ || cancel_.Requested()) break;
+      // The measured round is in: the rest goes on side by side or one at a time, the faster way.
+      roundPending = false;
+      const double round = static_cast<double>(RunClockMs() - start) / 1000.0;
+      const int alone = OneAtATimeAfterRound(T_ - prepK + 1, workerCount, round, *onePassSeconds_);
+      handOutTo = T_ - alone;
+      LogAdd(MeasuredRoundText(workerCount, round, *onePassSeconds_, T_ - prepK + 1, alone));
+      continue;
+    }
     TPassTask* t = tasks[front].get();
     if (!queue.WaitFor(t, 50)) {
       ProcessMessages();
@@ -528,6 +562,7 @@ bool TSimulationRun::SweepInParallel(const TSweepPlan& plan) {
   pool.reset(); // every worker ended: the program's hooks and BLAS threads are back
   if (cut == nullptr) {
     NoteAbort(freqGHz_);
+    handedBack_ = !ended && preparing && prepK <= T_ && !cancel_.Requested();
     return true;
   }
   const std::int64_t passMs = (RunClockMs() - start) / (delivered + 1);

@@ -139,9 +139,12 @@ private:
   // the remaining passes go to workers, each with its own matrices, and their results reach the
   // store in frequency order. The plan (workers 0 or 1 when the rest runs one by one).
   TSweepPlan SweepWorkerPlan();
+  // The plan, or one pass one at a time first when it is measured and not yet (PlanIsMeasured).
+  TSweepPlan MeasuredFirst(const TSweepPlan& plan);
   // FreeCores, looked at afresh at most once a second.
   int FreeCoresNow();
-  bool SweepInParallel(const TSweepPlan& plan); // false when the run broke off
+  // False when the run broke off; handedBack_ when it left passes to go one at a time.
+  bool SweepInParallel(const TSweepPlan& plan);
   // On a worker: reads the run's shared state, writes only the task and the worker's storage.
   void ComputeTask(TPassTask& t, TSweepWorker& w);
   void ComputeTaskSides(TPassTask& t, TSweepWorker& w);
@@ -220,8 +223,13 @@ private:
   bool useTail_ = false; // the fills work with the asymptotic tail (decided at set-up)
   int freeCores_ = 1;
   std::optional<TSweepPlan> plan_; // chosen once per run, when its passes can first be moved
-  std::int64_t freeCoresAt_ = -1;  // [ms] of RunClockMs when freeCores_ was looked at; -1: never
-  bool aborted_ = false;           // the sweep ended on an abort
+  // [s] a pass one at a time on every core, measured before a plan that puts large frequencies side
+  // by side commits to it (PlanIsMeasured); measuringPass_: the next computed pass measures it.
+  std::optional<double> onePassSeconds_;
+  bool measuringPass_ = false;
+  bool handedBack_ = false;       // the workers left the sweep's last passes to go one at a time
+  std::int64_t freeCoresAt_ = -1; // [ms] of RunClockMs when freeCores_ was looked at; -1: never
+  bool aborted_ = false;          // the sweep ended on an abort
   // [GHz] where the aborted sweep stopped: its last frequency in the store, else (none) the
   // frequency of the pass the abort cut.
   double abortedAt_ = 0.0;

@@ -4,6 +4,7 @@
 #include <cfenv>
 #include <exception>
 #include <functional>
+#include <utility>
 
 #include "layout/cells.h"
 #include "netdata/touchstone.h"
@@ -124,7 +125,11 @@ TSimulationRun::StandardBox TSimulationRun::StandardBoxOf(int s) const {
 
 bool TSimulationRun::Sweep() {
   while (k_ <= T_ && !cancel_.Requested()) {
-    if (const TSweepPlan plan = SweepWorkerPlan(); plan.workers >= 2) return SweepInParallel(plan);
+    if (const TSweepPlan plan = SweepWorkerPlan(); plan.workers >= 2) {
+      if (!SweepInParallel(plan)) return false;
+      if (!handedBack_) return true;
+      continue; // the last passes one at a time
+    }
     // Frequencies already done: a frequency already in the store is not computed again, but it uses up its
     // pass.
     int idx = 0;
@@ -135,8 +140,10 @@ bool TSimulationRun::Sweep() {
     }
     const std::int64_t passStart = RunClockMs();
     const double passFrequency = freqGHz_;
+    const bool measuring = std::exchange(measuringPass_, false);
     std::feclearexcept(ArithmeticFaults);
     const PassEnd end = Guarded([&] { return Pass(idx, passStart); });
+    if (measuring && end == PassEnd::Continue) onePassSeconds_ = (RunClockMs() - passStart) / 1000.0;
     NoteAbort(passFrequency);
     if (end == PassEnd::BrokeOff) return false;
     if (end == PassEnd::EndSweep) break;

@@ -14,6 +14,12 @@ namespace quelmar {
 struct TSweepPlan {
   int workers = 1;     // frequencies computed at once
   int fillThreads = 1; // threads of each frequency's fill
+  // The last frequencies, fewer than the workers, that go one at a time on every core: a last
+  // round of fewer frequencies than workers would leave cores idle while each takes a thread.
+  int lastOneAtATime = 0;
+  // One pass one at a time on every core first, then one round of the workers, then the faster way
+  // as measured (PlanIsMeasured).
+  bool measured = false;
 };
 
 // Below this many unknowns a frequency's work is mostly serial: its time on p threads is modelled
@@ -37,6 +43,22 @@ inline constexpr double kWorkerMemoryShare = 0.5;
 // `fitByMemory` frequencies' matrices fit at once: the one of least modelled time, fewer workers
 // on a tie (less memory).
 TSweepPlan ChooseSweepPlan(int cores, int frequencies, int fitByMemory, int unknowns);
+
+// How much frequencies side by side slow each other down depends on the machine's memory and
+// caches as much as on the structure (none on one 8-core machine at N 2000, 1.76x on another), so
+// from a Z this large a sweep whose plan puts frequencies side by side measures before it commits:
+// one pass one at a time on every core, then one round of the workers. The rest goes the faster
+// way, as measured.
+inline constexpr double kMeasuredPlanBytes = 16.0 * 1024 * 1024;
+bool PlanIsMeasured(int unknowns);
+
+// Of `frequencies` passes left after a measured round of `workers` side by side that took
+// `roundSeconds`, while one pass one at a time took `passSeconds`: how many of the last ones go one
+// at a time (a last round of fewer than the workers that one at a time finishes sooner), or all of
+// them when the workers' round did less per second than one at a time.
+int OneAtATimeAfterRound(int frequencies, int workers, double roundSeconds, double passSeconds);
+// The log line of that decision: `left` frequencies after the round, `alone` of them one at a time.
+std::string MeasuredRoundText(int workers, double roundSeconds, double passSeconds, int left, int alone);
 
 // How many frequencies' matrices fit at once: the first in the run's own storage (`runBytes`, held
 // anyway), each further one `perWorkerBytes` more, all within kWorkerMemoryShare of

@@ -80,6 +80,7 @@ protected:
     RunServices = TRunServices{};
     NetworkServices = {};
     SweepWorkerLimit = 0;
+    SweepPlanOverride.reset();
     FillEqualStandardsOnce = true;
     ClearMeshedStructures();
     ReleaseTailMatrices();
@@ -191,6 +192,25 @@ TEST_F(ParallelSweepTest, ResultsEqualTheSweepOneFrequencyAtATime) {
     ASSERT_EQ(one.store.freqs.size(), 7u);
     ASSERT_EQ(one.store.standards[0].size(), c.standards ? 7u : 0u);
     ASSERT_FALSE(one.currents.empty());
+    ExpectSameResults(one, many);
+  }
+}
+
+// Plans that leave the sweep's last passes to go one at a time on every core: after the tail pass
+// (1 GHz), three workers take 2 to 5 GHz and 6 and 7 GHz follow one at a time; or, measured, 2 GHz
+// goes one at a time, a round of three follows and the measured times decide the rest. Every way,
+// the store gets what the sweep one frequency at a time gives it.
+TEST_F(ParallelSweepTest, PlansLeavingTheLastPassesOneAtATimeGiveTheSameResults) {
+  LineWithStandards();
+  SweepResult one;
+  Sweep(1, one);
+  ASSERT_EQ(one.store.freqs.size(), 7u);
+  for (const TSweepPlan plan : {TSweepPlan{3, 1, 2, false}, TSweepPlan{3, 1, 0, true}}) {
+    SCOPED_TRACE(plan.measured ? "measured" : "last two one at a time");
+    SweepResult many;
+    SweepPlanOverride = plan;
+    Sweep(0, many);
+    SweepPlanOverride.reset();
     ExpectSameResults(one, many);
   }
 }

@@ -1,6 +1,6 @@
-// The sweep's plan: small structures put their frequencies side by side, large ones thread each
-// fill (their matrices contend for memory side by side), a lone frequency takes every core, and memory or a
-// single free core bound the workers.
+// The sweep's plan: frequencies side by side where a round of them beats one at a time on every
+// core (a last short round goes one at a time), a lone frequency takes every core, large ones are
+// measured before the plan commits, and memory or a single free core bound the workers.
 #include <string>
 
 #include <gtest/gtest.h>
@@ -14,22 +14,28 @@ TEST(SweepPlanTest, WorkersAndFillThreadsFollowSizeCoresAndMemory) {
   struct Case {
     const char* name;
     int cores, frequencies, fit, unknowns;
-    int workers, fillThreads;
+    int workers, fillThreads, lastOneAtATime;
+    bool measured;
   };
   const Case cases[] = {
-      {"stub, 50 frequencies", 8, 50, 1000, 150, 8, 1},
-      {"stub, 4 frequencies", 8, 4, 1000, 150, 4, 2},
-      {"large, one frequency", 8, 1, 1000, 3200, 1, 8},
-      {"large, one matrix fits", 8, 9, 1, 3200, 1, 8},
-      {"busy machine", 1, 50, 1000, 150, 1, 1},
-      {"large, nine frequencies", 8, 9, 1000, 3200, 1, 8},
-      {"mid-size, nine frequencies", 8, 9, 1000, 1100, 5, 1},
-      {"mid-size, two matrices fit", 8, 9, 2, 1100, 2, 4},
+      {"stub, 50 frequencies", 8, 50, 1000, 150, 8, 1, 0, false},
+      {"stub, 4 frequencies", 8, 4, 1000, 150, 4, 2, 0, false},
+      {"large, one frequency", 8, 1, 1000, 3200, 1, 8, 0, false},
+      {"large, one matrix fits", 8, 9, 1, 3200, 1, 8, 0, false},
+      {"busy machine", 1, 50, 1000, 150, 1, 1, 0, false},
+      // Eight side by side and the ninth on every core, the large ones measured first.
+      {"large, nine frequencies", 8, 9, 1000, 3200, 8, 1, 1, true},
+      {"mid-size, nine frequencies", 8, 9, 1000, 1100, 8, 1, 1, true},
+      {"small, nine frequencies", 8, 9, 1000, 600, 8, 1, 1, false},
+      {"mid-size, two matrices fit", 8, 9, 2, 1100, 2, 4, 1, true},
+      {"large, three frequencies", 8, 3, 1000, 3200, 1, 8, 0, false},
   };
   for (const Case& c : cases) {
     const TSweepPlan plan = ChooseSweepPlan(c.cores, c.frequencies, c.fit, c.unknowns);
     EXPECT_EQ(plan.workers, c.workers) << c.name;
     EXPECT_EQ(plan.fillThreads, c.fillThreads) << c.name;
+    EXPECT_EQ(plan.lastOneAtATime, c.lastOneAtATime) << c.name;
+    EXPECT_EQ(plan.measured, c.measured) << c.name;
   }
   // Whatever the plan, workers times fill threads stay within the free cores.
   for (int cores = 1; cores <= 16; ++cores)
@@ -38,7 +44,30 @@ TEST(SweepPlanTest, WorkersAndFillThreadsFollowSizeCoresAndMemory) {
         const TSweepPlan plan = ChooseSweepPlan(cores, f, 1000, n);
         EXPECT_LE(plan.workers * plan.fillThreads, cores);
         EXPECT_LE(plan.workers, f);
+        EXPECT_LT(plan.lastOneAtATime, plan.workers);
       }
+}
+
+// After a measured round the rest goes the faster way: side by side while the round did more per
+// second than one at a time, with a last short round one at a time when that ends sooner.
+TEST(SweepPlanTest, AMeasuredRoundDecidesTheRest) {
+  struct Case {
+    const char* name;
+    int frequencies, workers;
+    double roundSeconds, passSeconds;
+    int oneAtATime;
+  };
+  const Case cases[] = {
+      {"round pays, last one alone", 9, 8, 0.3, 0.1, 1},
+      {"round pays, full rounds", 16, 8, 0.3, 0.1, 0},
+      {"round pays, last round of seven pays too", 15, 8, 0.3, 0.1, 0},
+      {"round slower than one at a time", 9, 8, 0.9, 0.1, 9},
+      {"a round worth exactly one at a time", 5, 4, 0.4, 0.1, 5},
+      {"nothing left", 0, 8, 0.3, 0.1, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(OneAtATimeAfterRound(c.frequencies, c.workers, c.roundSeconds, c.passSeconds), c.oneAtATime)
+        << c.name;
 }
 
 TEST(SweepPlanTest, WorkersFitWithinHalfTheMemoryBesideTheRun) {
