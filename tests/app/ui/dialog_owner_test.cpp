@@ -9,6 +9,7 @@
 
 #include "app/ui/desktop_program.h"
 #include "app/ui/qt_platform.h"
+#include "design/ui/run_windows.h"
 #include "ui_fixture.h"
 
 namespace quelmar {
@@ -36,7 +37,7 @@ QWidget* OwnerOfDialog(const std::function<void()>& ask) {
 TEST_F(UiTest, DialogsOpenInFrontOfAWindowThatStaysOnTop) {
   QWidget frame;
   frame.show();
-  QWidget planner(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint);
+  BatchPlannerWindow planner; // stays on top of the frame
   planner.show();
   frame.activateWindow();
   if (!QTest::qWaitForWindowActive(&frame)) GTEST_SKIP() << "this platform does not activate windows";
