@@ -44,7 +44,7 @@ namespace {
 // A modal project file dialog; nothing when cancelled. The Save As command asks its own
 // overwrite question.
 std::optional<std::string> ChooseProjectFile(QFileDialog::AcceptMode mode, const std::string& initialName) {
-  QFileDialog dialog(QApplication::activeWindow(), mode == QFileDialog::AcceptSave ? "Save As" : "Open");
+  QFileDialog dialog(DialogOwner(), mode == QFileDialog::AcceptSave ? "Save As" : "Open");
   dialog.setAcceptMode(mode);
   dialog.setNameFilter("Electromagnetic Shape (*.kvx *.KVX)");
   dialog.setDefaultSuffix("KVX");

@@ -13,6 +13,29 @@
 namespace quelmar {
 
 namespace {
+bool StaysOnTop(const QWidget* w) {
+  for (; w; w = w->parentWidget())
+    if (w->isWindow() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) return true;
+  return false;
+}
+} // namespace
+
+QWidget* DialogOwner() {
+  QWidget* owner = QApplication::activeModalWidget();
+  if (!owner) owner = QApplication::activeWindow();
+  if (StaysOnTop(owner)) return owner;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    const Qt::WindowType type = w->windowType();
+    // Not a window that may go while the dialog is open (a help page): the dialog would go with it.
+    if ((type == Qt::Window || type == Qt::Tool || type == Qt::Dialog) && w->isVisible() &&
+        !w->isMinimized() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint) &&
+        !w->testAttribute(Qt::WA_DeleteOnClose))
+      return w;
+  }
+  return owner;
+}
+
+namespace {
 struct ButtonMap {
   TMsgDlgBtn button;
   QMessageBox::StandardButton qt;
@@ -62,7 +85,7 @@ int QtDialogService::Ask(const DialogRequest& request, bool unattended) {
 int QtDialogService::AskCaptioned(const DialogRequest& request, const std::string& caption, bool unattended) {
   if (unattended || QApplication::instance() == nullptr) return AnswerUnattended(request, caption);
   QMessageBox box(IconOf(request.type), QString::fromStdString(caption), QString::fromStdString(request.text),
-                  QMessageBox::NoButton, QApplication::activeWindow());
+                  QMessageBox::NoButton, DialogOwner());
   box.setProperty("helpContext", request.helpContext);
   for (const ButtonMap& b : kButtons)
     if (request.buttons.Has(b.button) && box.button(b.qt) == nullptr) box.addButton(b.qt);

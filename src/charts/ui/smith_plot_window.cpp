@@ -120,8 +120,18 @@ SmithPlotWindow::SmithPlotWindow(bool polar, QWidget* parent) : QWidget(parent),
                                                         QFileDialog::DontConfirmOverwrite);
     return chosen.isEmpty() ? std::optional<std::string>() : std::optional<std::string>(chosen.toStdString());
   };
-  resize(760, (screen() ? screen()->geometry().height() / 2 : 400) + 100);
   Pull();
+  OpenSquare();
+}
+
+// The chart draws its circle from its top-left corner on the smaller side of its area: the window
+// opens as wide as that circle needs (or as its panel's controls need, when they need more), so
+// the chart does not open in a wide, mostly empty area.
+void SmithPlotWindow::OpenSquare() {
+  layout()->activate();
+  const int height = (screen() ? screen()->geometry().height() / 2 : 400) + 100;
+  const int side = height - (layout()->minimumSize().height() - group_->minimumSizeHint().height());
+  resize(std::max(layout()->minimumSize().width(), side), height);
 }
 
 SmithPlotWindow::~SmithPlotWindow() {

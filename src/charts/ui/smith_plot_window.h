@@ -36,6 +36,7 @@ public:
 private:
   void BuildPanel(QWidget* panel);
   void BuildMenus();
+  void OpenSquare();
 
   TSmithPlot model_;
   ModelBinding* binding_ = nullptr;

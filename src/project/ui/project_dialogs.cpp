@@ -333,16 +333,22 @@ MaterialDialog::MaterialDialog(QWidget* parent) : ModelDialog(parent) {
   ModelBinding& b = *binding_;
   reset_ = [] { ResistDlg1.ModalResult = 0; };
   result_ = [] { return ResistDlg1.ModalResult; };
-  b.OnPull([this] { setWindowTitle(QString::fromStdString(ResistDlg1.Caption)); });
-  // Sized from what is shown, so the dialog shrinks again when a group is hidden.
+  // Sized from what is shown, so the dialog shrinks again when a group is hidden; never narrower
+  // than its caption (the distance guise shows one short field under a long caption).
+  auto* fields = new QWidget;
+  b.OnPull([this, fields] {
+    setWindowTitle(QString::fromStdString(ResistDlg1.Caption));
+    fields->setMinimumWidth(CaptionRoom(*this, windowTitle()));
+  });
   auto* layout = new QVBoxLayout(this);
   layout->setSizeConstraint(QLayout::SetFixedSize);
-  auto* first = new QFormLayout;
+  auto* first = new QFormLayout(fields);
+  first->setContentsMargins(0, 0, 0, 0);
   auto* label1 = new QLabel;
   label1->setObjectName("Label1");
   b.Label(label1, [] { return ResistDlg1.Label1; });
   first->addRow(label1, Edit(b, "EResistivity", d.EResistivity, {}, [] { ResistDlg1.LocalModified = true; }));
-  layout->addLayout(first);
+  layout->addWidget(fields);
 
   auto* material = new QWidget;
   auto* m = new QVBoxLayout(material);

@@ -84,11 +84,16 @@ SubstrateWindow::SubstrateWindow(QWidget* parent) : QDialog(parent) {
   pages_->addTab(DielectricsTab(), "Enclosure/dielectrics");
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(pages_);
+  // The tabs follow the model's page when the model moves it. A click on a tab hides the page
+  // with the focus before the tabs report the new page, and a field that refreshes the window
+  // as it loses the focus must not send the tabs back to the page the model still names.
   binding_->OnPull([this] {
+    if (D().PageControl1 == shownPage_) return;
+    shownPage_ = D().PageControl1;
     QSignalBlocker block(pages_);
-    pages_->setCurrentIndex(D().PageControl1);
+    pages_->setCurrentIndex(shownPage_);
   });
-  connect(pages_, &QTabWidget::currentChanged, this, [](int i) { D().PageControl1 = i; });
+  connect(pages_, &QTabWidget::currentChanged, this, [this](int i) { D().PageControl1 = shownPage_ = i; });
   D().Changed = [this] { Pull(); };
   Pull();
 }

@@ -29,6 +29,7 @@ private:
 
   ModelBinding* binding_ = nullptr;
   QTabWidget* pages_ = nullptr;
+  int shownPage_ = -1; // the model's page the tabs last followed or set
   StackPictureView* picture_ = nullptr;
   QListWidget* layers_ = nullptr;
 };

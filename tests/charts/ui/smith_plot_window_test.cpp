@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QTimer>
 
@@ -43,6 +44,23 @@ TEST(SmithPlotWindow, WidgetsFollowTheModelInBothModes) {
   // "Display Axes" switches the chart's labels off.
   polar.findChild<QAction*>("DisplayAxes1")->trigger();
   EXPECT_FALSE(polar.Chart()->Chart().AxisDisplay());
+}
+
+// The circle sits at the chart's top-left corner, as big as the chart's smaller side: a window
+// opening wider than its circle (and than its panel's controls) is mostly empty space.
+TEST(SmithPlotWindow, OpensAboutAsWideAsItsCircle) {
+  for (const bool polar : {false, true}) {
+    SCOPED_TRACE(polar ? "polar" : "Smith");
+    SmithPlotWindow window(polar);
+    window.show();
+    QApplication::processEvents();
+    const TSmithGeometry& g = window.Chart()->Chart().Geometry;
+    ASSERT_GT(g.D(), 100);
+    const int blankBeside = g.Width - (g.Left + g.D());
+    const bool narrowest = window.width() <= window.layout()->minimumSize().width();
+    EXPECT_TRUE(narrowest || blankBeside <= 40)
+        << "window " << window.width() << " wide, circle " << g.D() << ", blank strip " << blankBeside;
+  }
 }
 
 // The pop-up's "Add Data Source (Touchstone file)" asks for the file to load, as the x-y chart's.

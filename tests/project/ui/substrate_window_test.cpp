@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -74,6 +76,26 @@ TEST_F(SubstrateWindowUiTest, WidgetsRunTheHandlers) {
   ASSERT_EQ(layers->count(), 3);
   QTest::mouseClick(layers->viewport(), Qt::LeftButton, {}, layers->visualItemRect(layers->item(2)).center());
   EXPECT_EQ(edited, std::vector<std::string>{"substrate"});
+}
+
+// One click on the stack's tab shows it, even when the field the user leaves on the first page
+// refreshes the window as it loses the focus.
+TEST_F(SubstrateWindowUiTest, OneClickOnATabShowsItsPage) {
+  window_->activateWindow();
+  if (!QTest::qWaitForWindowActive(window_.get())) GTEST_SKIP() << "this platform does not activate windows";
+  auto* pages = Control<QTabWidget>("PageControl1");
+  for (const char* field : {"EStartf", "EStop", "Enmax"}) {
+    SCOPED_TRACE(field);
+    pages->setCurrentIndex(0);
+    QLineEdit* edit = Control<QLineEdit>(field);
+    edit->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(edit->hasFocus());
+    QTabBar* tabs = pages->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    EXPECT_EQ(pages->currentIndex(), 1);
+    EXPECT_EQ(DataForm.PageControl1, 1);
+  }
 }
 
 } // namespace

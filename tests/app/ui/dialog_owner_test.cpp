@@ -1,0 +1,63 @@
+// The program's questions and its project file dialogs open in front of a window that stays on
+// top (the batch planner), not under it beside the frame that happens to be active.
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "app/ui/desktop_program.h"
+#include "app/ui/qt_platform.h"
+#include "design/ui/run_windows.h"
+#include "ui_fixture.h"
+
+namespace quelmar {
+namespace {
+
+// Runs `ask` while a timer closes the modal dialog it opens, and gives that dialog's owner.
+QWidget* OwnerOfDialog(const std::function<void()>& ask) {
+  QWidget* owner = nullptr;
+  QTimer timer;
+  timer.setInterval(20);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible()) return;
+    owner = modal->parentWidget();
+    if (auto* box = qobject_cast<QMessageBox*>(modal))
+      box->button(QMessageBox::No)->click();
+    else if (auto* dialog = qobject_cast<QDialog*>(modal))
+      dialog->reject();
+  });
+  timer.start();
+  ask();
+  return owner;
+}
+
+TEST_F(UiTest, DialogsOpenInFrontOfAWindowThatStaysOnTop) {
+  QWidget frame;
+  frame.show();
+  BatchPlannerWindow planner; // stays on top of the frame
+  planner.show();
+  frame.activateWindow();
+  if (!QTest::qWaitForWindowActive(&frame)) GTEST_SKIP() << "this platform does not activate windows";
+  InstallQtPlatform();
+  const auto question = [] { MessageDlg("Save changes?", mtConfirmation, {mbYes, mbNo}, 0); };
+  TDesktopProjectServices services;
+  const auto saveAs = [&services] { services.ChooseSaveName("two.kvx"); };
+  const auto open = [&services] { services.ChooseOpenName(""); };
+  EXPECT_EQ(OwnerOfDialog(question), &planner);
+  EXPECT_EQ(OwnerOfDialog(saveAs), &planner);
+  EXPECT_EQ(OwnerOfDialog(open), &planner);
+  // Without a window on top they belong to the active window, as before.
+  planner.hide();
+  for (const std::function<void()>& ask : {std::function<void()>(question), std::function<void()>(saveAs)}) {
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    EXPECT_EQ(OwnerOfDialog(ask), &frame);
+  }
+  UninstallQtPlatform();
+}
+
+} // namespace
+} // namespace quelmar
