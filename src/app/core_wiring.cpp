@@ -5,6 +5,7 @@
 #include "app/program_layout_services.h"
 #include "app/program_project_services.h"
 #include "app/substrate_wiring.h"
+#include "numerics/blas_threads.h"
 
 #include <algorithm>
 #include <cmath>
@@ -154,6 +155,10 @@ void ListResultWindows(TWindowList& list, TDocumentKind kind) {
 } // namespace
 
 void InstallCoreWiring() {
+  // OpenBLAS starts a thread for every core when it loads, and they spin idle for a while: on a
+  // loaded machine they take time from the program's start (open, mesh, standards). The threaded
+  // calls start the threads they need.
+  ParkBlasThreads();
   InitSolverUnit();
   // The run's temporary files never outlive the program, whatever way it ends.
   static const bool cleanupRegistered = std::atexit(DiscardRunTemporaryFiles) == 0;

@@ -3,7 +3,8 @@
 // Several frequencies at once need no synchronisation, but each needs its own Z; threads inside
 // one fill share one Z but leave part of a frequency (the set-up of its values, the O(N^2)
 // passes over Z, the standards) on one thread. The plan weighs both by a model of one frequency's
-// time and keeps the workers' matrices within the memory the machine allows.
+// time and keeps the workers' matrices within the memory the machine allows; where the model
+// cannot know the machine (how much frequencies side by side slow each other), the run measures.
 #pragma once
 
 #include <cstdint>
