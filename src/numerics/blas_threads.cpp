@@ -1,5 +1,7 @@
 #include "numerics/blas_threads.h"
 
+#include "numerics/panel_products.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -145,21 +147,24 @@ int BulkPassThreads(std::size_t bytes) {
   return std::min(BlasThreadLimit(), ThreadCeiling());
 }
 
-TBlasCallThreads::TBlasCallThreads(double flops) {
+int BlasCallThreads(double flops) {
   switch (BlasThreadPolicy) {
   case TBlasThreadPolicy::Sized:
-    SetOpenBlasThreads(BlasThreadsFor(flops, limitThreads));
-    break;
+    return BlasThreadsFor(flops, limitThreads);
   case TBlasThreadPolicy::AllCores:
-    SetOpenBlasThreads(limitThreads);
-    break;
+    return std::max(1, limitThreads.load());
   case TBlasThreadPolicy::OneThread:
-    SetOpenBlasThreads(1);
     break;
   }
+  return 1;
+}
+
+TBlasCallThreads::TBlasCallThreads(double flops) {
+  SetOpenBlasThreads(BlasCallThreads(flops));
 }
 
 void ParkBlasThreads() {
+  EndProductThreads();
   if (BlasThreadPolicy == TBlasThreadPolicy::AllCores) return;
   if (!poolUsed) return;
   EndBlasPool();

@@ -52,6 +52,11 @@ int MachineCores();
 // its workers.
 int FreeCores();
 
+// The threads a call of `flops` operations takes under the policy and the current limit (what
+// TBlasCallThreads sets OpenBLAS to). Products that split their work themselves run that many
+// pieces side by side, each on one OpenBLAS thread.
+int BlasCallThreads(double flops);
+
 // Sets OpenBLAS's thread count for one call of `flops` operations (BlasThreadsFor under the
 // current limit); the count stays set after the scope, so calls in a row do not pay for changing
 // it back and forth.

@@ -10,6 +10,7 @@
 #include "numerics/blas_threads.h"
 #include "numerics/cholesky.h"
 #include "numerics/matrix_layout.h"
+#include "numerics/panel_products.h"
 #include "platform/events.h"
 
 namespace quelmar {
@@ -66,11 +67,22 @@ void UpdateBelow(Complesso* a, int ld, int k, int kb, int rows) {
   if (rows <= 0) return;
   Complesso* a21 = At(a, ld, k + kb, k);
   // Complex flops: 4 rows kb^2 for the triangular solve, 4 rows^2 kb for the rank update.
-  TBlasCallThreads threads(4.0 * rows * kb * (kb + rows));
-  cblas_ztrsm(CblasRowMajor, CblasRight, CblasLower, CblasTrans, CblasNonUnit, rows, kb, One, At(a, ld, k, k),
-              ld, a21, ld);
-  cblas_zsyrk(CblasRowMajor, CblasLower, CblasNoTrans, rows, kb, MinusOne, a21, ld, One,
-              At(a, ld, k + kb, k + kb), ld);
+  const double flops = 4.0 * rows * kb * (kb + rows);
+  ForEachProductPanel(rows, flops, false, [&](int i0, int rn) {
+    cblas_ztrsm(CblasRowMajor, CblasRight, CblasLower, CblasTrans, CblasNonUnit, rn, kb, One, At(a, ld, k, k),
+                ld, a21 + static_cast<std::ptrdiff_t>(i0) * ld, ld);
+  });
+  // By tiles of the lower triangle.
+  Complesso* a22 = At(a, ld, k + kb, k + kb);
+  ForEachLowerTile(rows, flops, [&](int i0, int iw, int j0, int jw) {
+    const Complesso* ai = a21 + static_cast<std::ptrdiff_t>(i0) * ld;
+    if (i0 == j0)
+      cblas_zsyrk(CblasRowMajor, CblasLower, CblasNoTrans, iw, kb, MinusOne, ai, ld, One, At(a22, ld, i0, i0),
+                  ld);
+    else
+      cblas_zgemm(CblasRowMajor, CblasNoTrans, CblasTrans, iw, jw, kb, MinusOne, ai, ld,
+                  a21 + static_cast<std::ptrdiff_t>(j0) * ld, ld, One, At(a22, ld, i0, j0), ld);
+  });
 }
 
 bool FactorDiagonalBlock(Complesso* a, int ld, int n) {
@@ -157,12 +169,16 @@ void CholeskySolveMany(int n, PComplexMatrix L, int nrhs, PComplexMatrix B, PCom
   std::vector<Complesso> w(static_cast<std::size_t>(nrhs) * static_cast<std::size_t>(n));
   for (int r = 0; r < nrhs; ++r)
     std::copy(B[r], B[r] + n, At(w.data(), n, r, 0));
-  TBlasCallThreads threads(4.0 * nrhs * n * n); // each of the two triangular solves
-  cblas_ztrsm(CblasRowMajor, CblasRight, CblasLower, CblasTrans, CblasNonUnit, nrhs, n, One, l.base, l.ld,
-              w.data(), n);
+  const double flops = 4.0 * nrhs * n * n; // each of the two triangular solves
+  ForEachProductPanel(nrhs, flops, false, [&](int r0, int rn) {
+    cblas_ztrsm(CblasRowMajor, CblasRight, CblasLower, CblasTrans, CblasNonUnit, rn, n, One, l.base, l.ld,
+                At(w.data(), n, r0, 0), n);
+  });
   ProcessMessages();
-  cblas_ztrsm(CblasRowMajor, CblasRight, CblasLower, CblasNoTrans, CblasNonUnit, nrhs, n, One, l.base, l.ld,
-              w.data(), n);
+  ForEachProductPanel(nrhs, flops, false, [&](int r0, int rn) {
+    cblas_ztrsm(CblasRowMajor, CblasRight, CblasLower, CblasNoTrans, CblasNonUnit, rn, n, One, l.base, l.ld,
+                At(w.data(), n, r0, 0), n);
+  });
   ProcessMessages();
   for (int r = 0; r < nrhs; ++r)
     std::copy(At(w.data(), n, r, 0), At(w.data(), n, r, n), X[r]);

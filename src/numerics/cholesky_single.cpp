@@ -7,6 +7,7 @@
 #include <cblas.h>
 
 #include "numerics/blas_threads.h"
+#include "numerics/panel_products.h"
 #include "platform/events.h"
 
 namespace quelmar {
@@ -43,15 +44,29 @@ bool FactorLeaf(ComplexSingle* a, int ld, int n) {
   return true;
 }
 
+// A22 -= A21 A21^T (lower triangle, A21 rows x kb) by tiles.
+void SubtractOuterProduct(const ComplexSingle* a21, int ld, int rows, int kb, ComplexSingle* a22,
+                          double flops) {
+  ForEachLowerTile(rows, flops, [&](int i0, int iw, int j0, int jw) {
+    if (i0 == j0)
+      cblas_csyrk(CblasColMajor, CblasLower, CblasNoTrans, iw, kb, MinusOne, a21 + i0, ld, One,
+                  At(a22, ld, i0, i0), ld);
+    else
+      cblas_cgemm(CblasColMajor, CblasNoTrans, CblasTrans, iw, jw, kb, MinusOne, a21 + i0, ld, a21 + j0, ld,
+                  One, At(a22, ld, i0, j0), ld);
+  });
+}
+
 // Once the diagonal block at (k, k) of order kb holds L11: A21 := A21 L11^-T, A22 -= A21 A21^T.
 void UpdateBelow(ComplexSingle* a, int ld, int k, int kb, int rows) {
   if (rows <= 0) return;
   ComplexSingle* a21 = At(a, ld, k + kb, k);
-  TBlasCallThreads threads(4.0 * rows * kb * (kb + rows));
-  cblas_ctrsm(CblasColMajor, CblasRight, CblasLower, CblasTrans, CblasNonUnit, rows, kb, One, At(a, ld, k, k),
-              ld, a21, ld);
-  cblas_csyrk(CblasColMajor, CblasLower, CblasNoTrans, rows, kb, MinusOne, a21, ld, One,
-              At(a, ld, k + kb, k + kb), ld);
+  const double flops = 4.0 * rows * kb * (kb + rows);
+  ForEachProductPanel(rows, flops, false, [&](int i0, int rn) {
+    cblas_ctrsm(CblasColMajor, CblasRight, CblasLower, CblasTrans, CblasNonUnit, rn, kb, One, At(a, ld, k, k),
+                ld, a21 + i0, ld);
+  });
+  SubtractOuterProduct(a21, ld, rows, kb, At(a, ld, k + kb, k + kb), flops);
 }
 
 bool FactorDiagonalBlock(ComplexSingle* a, int ld, int n) {
@@ -78,6 +93,8 @@ bool FactorSingleCholesky(int n, ComplexSingle* a, int ld) {
 
 void SolveSingleCholesky(int n, const ComplexSingle* a, int ld, int count, ComplexSingle* b) {
   if (n <= 0 || count <= 0) return;
+  // OpenBLAS splits a solve from the left among its threads by right-hand sides (the columns of b),
+  // each solved as on one thread: its bits do not depend on the threads.
   TBlasCallThreads threads(4.0 * count * n * n);
   cblas_ctrsm(CblasColMajor, CblasLeft, CblasLower, CblasNoTrans, CblasNonUnit, n, count, One, a, ld, b, n);
   cblas_ctrsm(CblasColMajor, CblasLeft, CblasLower, CblasTrans, CblasNonUnit, n, count, One, a, ld, b, n);

@@ -9,6 +9,7 @@
 
 #include "numerics/blas_threads.h"
 #include "numerics/matrix_layout.h"
+#include "numerics/panel_products.h"
 #include "platform/events.h"
 
 namespace quelmar {
@@ -124,11 +125,17 @@ template <typename T> void UpdateRight(const Work<T>& w, int c0, int h, int c1) 
   if (width <= 0) return;
   const int below = w.n - c0 - h;
   // Flops: h^2 width for the triangular solve, 2 below width h for the update (times 4 complex).
-  TBlasCallThreads threads(Ops<T>::FlopsPerProduct * h * width * (h + 2.0 * std::max(below, 0)));
-  Ops<T>::Trsm(CblasLeft, CblasLower, CblasNoTrans, CblasUnit, h, width, w.At(c0, c0), w.ld, w.At(c0, c0 + h),
-               w.ld);
-  if (below > 0)
-    Ops<T>::Gemm(below, width, h, w.At(c0 + h, c0), w.ld, w.At(c0, c0 + h), w.ld, w.At(c0 + h, c0 + h), w.ld);
+  const double flops = Ops<T>::FlopsPerProduct * h * width * (h + 2.0 * std::max(below, 0));
+  // Each column of A12 on its own: by column panels.
+  ForEachProductPanel(width, flops, false, [&](int j0, int wn) {
+    Ops<T>::Trsm(CblasLeft, CblasLower, CblasNoTrans, CblasUnit, h, wn, w.At(c0, c0), w.ld,
+                 w.At(c0, c0 + h + j0), w.ld);
+  });
+  // By row panels of A22.
+  ForEachProductPanel(std::max(below, 0), flops, false, [&](int r0, int rn) {
+    Ops<T>::Gemm(rn, width, h, w.At(c0 + h + r0, c0), w.ld, w.At(c0, c0 + h), w.ld, w.At(c0 + h + r0, c0 + h),
+                 w.ld);
+  });
 }
 
 // Recursive halving keeps the panel work in level-3 kernels; each pivot decision still sees
@@ -169,10 +176,16 @@ void SolveRows(int n, const T* lu, int ld, const std::vector<int>& pivots, int r
     for (int i = 0; i < n - 1; ++i)
       std::swap(row[i], row[pivots[static_cast<std::size_t>(i)]]);
   }
-  TBlasCallThreads threads(Ops<T>::FlopsPerProduct * rows * n * n); // each of the two triangular solves
-  Ops<T>::Trsm(CblasRight, CblasLower, CblasTrans, CblasUnit, rows, n, lu, ld, w, n);
+  const double flops = Ops<T>::FlopsPerProduct * rows * n * n; // each of the two triangular solves
+  ForEachProductPanel(rows, flops, false, [&](int r0, int rn) {
+    Ops<T>::Trsm(CblasRight, CblasLower, CblasTrans, CblasUnit, rn, n, lu, ld,
+                 w + static_cast<std::ptrdiff_t>(r0) * n, n);
+  });
   ProcessMessages();
-  Ops<T>::Trsm(CblasRight, CblasUpper, CblasTrans, CblasNonUnit, rows, n, lu, ld, w, n);
+  ForEachProductPanel(rows, flops, false, [&](int r0, int rn) {
+    Ops<T>::Trsm(CblasRight, CblasUpper, CblasTrans, CblasNonUnit, rn, n, lu, ld,
+                 w + static_cast<std::ptrdiff_t>(r0) * n, n);
+  });
   ProcessMessages();
 }
 

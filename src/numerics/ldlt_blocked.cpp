@@ -8,6 +8,7 @@
 #include <cblas.h>
 
 #include "numerics/blas_threads.h"
+#include "numerics/panel_products.h"
 #include "platform/events.h"
 
 namespace quelmar {
@@ -73,9 +74,11 @@ void UpdateBelow(double* a, int ld, int kb, int rows) {
     for (int j = i + 1; j < kb; ++j)
       *At(a, ld, i, j) = *At(a, ld, i, i) * *At(a, ld, j, i);
   double* a21 = At(a, ld, kb, 0);
-  TBlasCallThreads threads(1.0 * rows * kb * (kb + rows));
-  cblas_dtrsm(CblasRowMajor, CblasRight, CblasUpper, CblasNoTrans, CblasNonUnit, rows, kb, 1.0, a, ld, a21,
-              ld);
+  const double flops = 1.0 * rows * kb * (kb + rows);
+  ForEachProductPanel(rows, flops, false, [&](int i0, int rn) {
+    cblas_dtrsm(CblasRowMajor, CblasRight, CblasUpper, CblasNoTrans, CblasNonUnit, rn, kb, 1.0, a, ld,
+                a21 + static_cast<std::ptrdiff_t>(i0) * ld, ld);
+  });
   // W^T row by row from GatherRows rows of M21 at a time: each row of W^T is then written a
   // cache line or more at a time, and the rows of M21 read stay in the cache.
   double* wt = At(a, ld, 0, kb);
@@ -89,11 +92,22 @@ void UpdateBelow(double* a, int ld, int kb, int rows) {
     }
   }
   double* a22 = At(a, ld, kb, kb);
-  if (positive > 0)
-    cblas_dsyrk(CblasRowMajor, CblasLower, CblasTrans, rows, positive, -1.0, wt, ld, 1.0, a22, ld);
-  if (positive < kb)
-    cblas_dsyrk(CblasRowMajor, CblasLower, CblasTrans, rows, kb - positive, 1.0, At(wt, ld, positive, 0), ld,
-                1.0, a22, ld);
+  // A22 += s W^T W for the positive (s = -1) and the negative (s = 1) pivots' rows of W^T, by tiles
+  // of the lower triangle.
+  const auto update = [&](int first, int count, double s) {
+    if (count <= 0) return;
+    const double* w0 = At(wt, ld, first, 0);
+    ForEachLowerTile(rows, flops, [&](int i0, int iw, int j0, int jw) {
+      if (i0 == j0)
+        cblas_dsyrk(CblasRowMajor, CblasLower, CblasTrans, iw, count, s, w0 + i0, ld, 1.0,
+                    At(a22, ld, i0, i0), ld);
+      else
+        cblas_dgemm(CblasRowMajor, CblasTrans, CblasNoTrans, iw, jw, count, s, w0 + i0, ld, w0 + j0, ld, 1.0,
+                    At(a22, ld, i0, j0), ld);
+    });
+  };
+  update(0, positive, -1.0);
+  update(positive, kb - positive, 1.0);
 }
 
 // Right-looking in block columns of OuterBlock; a diagonal block is factored by halves (its
@@ -125,15 +139,21 @@ void LdltFactorizeBlocked(int n, double* a, int ld, std::uint8_t& status) {
 void LdltSolveRows(int n, const double* a, int ld, int rows, double* w) {
   if (n <= 0 || rows <= 0) return;
   // Each row is w B = c (B symmetric): w := c M^-T, then divided by D, then w := w M^-1.
-  TBlasCallThreads threads(1.0 * rows * n * n);
-  cblas_dtrsm(CblasRowMajor, CblasRight, CblasLower, CblasTrans, CblasUnit, rows, n, 1.0, a, ld, w, n);
+  const double flops = 1.0 * rows * n * n;
+  ForEachProductPanel(rows, flops, false, [&](int r0, int rn) {
+    cblas_dtrsm(CblasRowMajor, CblasRight, CblasLower, CblasTrans, CblasUnit, rn, n, 1.0, a, ld,
+                w + static_cast<std::ptrdiff_t>(r0) * n, n);
+  });
   for (int r = 0; r < rows; ++r) {
     double* row = w + static_cast<std::ptrdiff_t>(r) * n;
     for (int j = 0; j < n; ++j)
       row[j] /= a[static_cast<std::ptrdiff_t>(j) * ld + j];
   }
   ProcessMessages();
-  cblas_dtrsm(CblasRowMajor, CblasRight, CblasLower, CblasNoTrans, CblasUnit, rows, n, 1.0, a, ld, w, n);
+  ForEachProductPanel(rows, flops, false, [&](int r0, int rn) {
+    cblas_dtrsm(CblasRowMajor, CblasRight, CblasLower, CblasNoTrans, CblasUnit, rn, n, 1.0, a, ld,
+                w + static_cast<std::ptrdiff_t>(r0) * n, n);
+  });
   ProcessMessages();
 }
 

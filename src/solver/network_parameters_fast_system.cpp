@@ -18,6 +18,7 @@
 #include "numerics/gauss_blocked.h"
 #include "numerics/ldlt_blocked.h"
 #include "numerics/matrix_layout.h"
+#include "numerics/panel_products.h"
 #include "numerics/task_pool.h"
 #include "platform/message_log.h"
 #include "platform/number_text.h"
@@ -114,6 +115,25 @@ double NormOf(const Complesso* v, std::size_t n) {
   return m;
 }
 
+// R -= X Z for Z symmetric (its lower triangle in rows of n, row-major), X and R of `rows` rows of
+// n, by column panels of R (ForEachProductPanel: the same bits on any number of threads). Column j
+// of Z is row j left of the diagonal, the diagonal block, and column j below it.
+void SubtractSymmetricProduct(int rows, int n, const Complesso* z, const Complesso* x, Complesso* r) {
+  constexpr double MinusOne[2] = {-1.0, 0.0}, One[2] = {1.0, 0.0};
+  const std::size_t un = static_cast<std::size_t>(n);
+  ForEachProductPanel(n, 8.0 * rows * un * un, false, [&](int j0, int w) {
+    const Complesso* panelRows = z + static_cast<std::size_t>(j0) * un; // rows j0 .. j0 + w
+    if (j0 > 0)
+      cblas_zgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, w, j0, MinusOne, x, n, panelRows, n, One,
+                  r + j0, n);
+    cblas_zsymm(CblasRowMajor, CblasRight, CblasLower, rows, w, MinusOne, panelRows + j0, n, x + j0, n, One,
+                r + j0, n);
+    if (const int below = n - j0 - w; below > 0)
+      cblas_zgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, rows, w, below, MinusOne, x + j0 + w, n,
+                  z + static_cast<std::size_t>(j0 + w) * un + j0, n, One, r + j0, n);
+  });
+}
+
 } // namespace
 
 bool TFastSystem::FactorMixed(Complesso* z, int n) {
@@ -192,14 +212,9 @@ bool TFastSystem::RefineMixed(int nrhs, PComplexMatrix B, PComplexMatrix X) {
     // r = b - Z x with Z's diagonal back in place for the product.
     for (std::size_t i = 0; i < un; ++i)
       std::swap(block_[i * un + i], diagonal_[i]);
-    {
-      TBlasCallThreads threads(8.0 * rows * un * un);
-      constexpr double MinusOne[2] = {-1.0, 0.0}, One[2] = {1.0, 0.0};
-      for (std::size_t q = 0; q < rows; ++q)
-        std::copy(B[q], B[q] + un, r.begin() + static_cast<std::ptrdiff_t>(q * un));
-      cblas_zsymm(CblasRowMajor, CblasRight, CblasLower, nrhs, n_, MinusOne, block_, n_, x.data(), n_, One,
-                  r.data(), n_);
-    }
+    for (std::size_t q = 0; q < rows; ++q)
+      std::copy(B[q], B[q] + un, r.begin() + static_cast<std::ptrdiff_t>(q * un));
+    SubtractSymmetricProduct(nrhs, n_, block_, x.data(), r.data());
     for (std::size_t i = 0; i < un; ++i)
       std::swap(block_[i * un + i], diagonal_[i]);
     const double step = correct(r, true);

@@ -3,9 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -14,6 +17,9 @@
 #include "env_guard.h"
 #include "numerics/blas_threads.h"
 #include "numerics/cholesky_blocked.h"
+#include "numerics/cholesky_single.h"
+#include "numerics/gauss_blocked.h"
+#include "numerics/ldlt_blocked.h"
 
 namespace quelmar {
 namespace {
@@ -126,14 +132,103 @@ TEST(BlasThreads, ThreadedFactorsEqualOneThreadAcrossParkedPools) {
   Factor(threaded, n, cores);
   ParkBlasThreads(); // the pool ends; the next threaded call starts it again
   Factor(again, n, cores);
-  // Threads split the products' sums differently: the factors agree to round-off.
-  double worst = 0;
+  // The products run in panels fixed by the matrix: the factors are the same to the bit.
+  for (int i = 0; i < n; ++i)
+    for (const TestMatrix* m : {&threaded, &again})
+      ASSERT_EQ(std::memcmp(m->M[i], one.M[i], sizeof(Complesso) * static_cast<std::size_t>(i + 1)), 0)
+          << "row " << i;
+}
+
+// Every factorisation a run solves with, and its solve, gives the same bits on one thread as on
+// every core: OpenBLAS groups a threaded product's sums otherwise, so the products run in panels
+// of their own. The order is large enough for the updates to take threads.
+TEST(BlasThreads, EveryFactorisationAndSolveHasTheSameBitsOnAnyNumberOfThreads) {
+  LimitGuard guard;
+  const test::UserThreadCountsCleared counts;
+  const int cores = ThreadCeiling();
+  if (cores < 2) GTEST_SKIP() << "needs two CPUs this process may run on, has " << cores;
+  constexpr int n = 1000, rhs = 3;
+  std::mt19937 gen(11);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  std::vector<double> real(static_cast<std::size_t>(n) * n), b(static_cast<std::size_t>(rhs) * n);
   for (int i = 0; i < n; ++i)
     for (int j = 0; j <= i; ++j)
-      for (const TestMatrix* m : {&threaded, &again})
-        worst = std::max(worst, std::hypot(m->M[i][j].Re - one.M[i][j].Re, m->M[i][j].Im - one.M[i][j].Im) /
-                                    std::hypot(one.M[i][i].Re, one.M[i][i].Im));
-  EXPECT_LT(worst, 1e-13);
+      real[static_cast<std::size_t>(i) * n + j] = real[static_cast<std::size_t>(j) * n + i] =
+          i == j ? (i % 3 == 0 ? -1.0 : 1.0) * n : u(gen);
+  for (double& v : b)
+    v = u(gen);
+  // Each case: its factor and solution as bytes.
+  using Bytes = std::vector<unsigned char>;
+  const auto bytes = [](const void* p, std::size_t size) {
+    const auto* c = static_cast<const unsigned char*>(p);
+    return Bytes(c, c + size);
+  };
+  const auto ldlt = [&] {
+    std::vector<double> a = real, w = b;
+    std::uint8_t status = 9;
+    LdltFactorizeBlocked(n, a.data(), n, status);
+    LdltSolveRows(n, a.data(), n, rhs, w.data());
+    Bytes out = bytes(a.data(), a.size() * sizeof(double)), x = bytes(w.data(), w.size() * sizeof(double));
+    out.insert(out.end(), x.begin(), x.end());
+    return out;
+  };
+  const auto realGauss = [&] {
+    std::vector<double> a = real, w = b;
+    std::vector<int> pivots;
+    std::uint8_t status = 9;
+    RealGaussFactorizeBlocked(n, a.data(), n, pivots, status);
+    RealGaussSolveRows(n, a.data(), n, pivots, rhs, w.data());
+    Bytes out = bytes(a.data(), a.size() * sizeof(double)), x = bytes(w.data(), w.size() * sizeof(double));
+    out.insert(out.end(), x.begin(), x.end());
+    return out;
+  };
+  const auto single = [&] {
+    std::vector<ComplexSingle> a(static_cast<std::size_t>(n) * n), w(static_cast<std::size_t>(rhs) * n);
+    for (std::size_t k = 0; k < a.size(); ++k)
+      a[k] = ComplexSingle(static_cast<float>(real[k]), static_cast<float>(0.5 * real[k]));
+    for (std::size_t k = 0; k < w.size(); ++k)
+      w[k] = ComplexSingle(static_cast<float>(b[k]), 0.0f);
+    EXPECT_TRUE(FactorSingleCholesky(n, a.data(), n));
+    SolveSingleCholesky(n, a.data(), n, rhs, w.data());
+    Bytes out = bytes(a.data(), a.size() * sizeof(ComplexSingle)),
+          x = bytes(w.data(), w.size() * sizeof(ComplexSingle));
+    out.insert(out.end(), x.begin(), x.end());
+    return out;
+  };
+  const auto complexGauss = [&] {
+    TestMatrix a(n, n), rows(rhs, n), x(rhs, n);
+    FillSymmetric(a.M, n);
+    for (int r = 0; r < rhs; ++r)
+      for (int j = 0; j < n; ++j)
+        rows.M[r][j] = Complesso{b[static_cast<std::size_t>(r) * n + j], 0.0};
+    std::vector<int> pivots;
+    std::uint8_t status = 9;
+    GaussFactorizeBlocked(n, a.M, pivots, status);
+    GaussSolveMany(n, a.M, pivots, rhs, rows.M, x.M, status);
+    Bytes out;
+    for (int i = 0; i < n; ++i) {
+      const Bytes row = bytes(a.M[i], sizeof(Complesso) * static_cast<std::size_t>(n));
+      out.insert(out.end(), row.begin(), row.end());
+    }
+    for (int r = 0; r < rhs; ++r) {
+      const Bytes row = bytes(x.M[r], sizeof(Complesso) * static_cast<std::size_t>(n));
+      out.insert(out.end(), row.begin(), row.end());
+    }
+    return out;
+  };
+  const struct {
+    const char* name;
+    std::function<Bytes()> run;
+  } cases[] = {{"LDL^T", ldlt},
+               {"real Gauss", realGauss},
+               {"single Cholesky", single},
+               {"complex Gauss", complexGauss}};
+  for (const auto& c : cases) {
+    SetBlasThreadLimit(1);
+    const Bytes one = c.run();
+    SetBlasThreadLimit(cores);
+    EXPECT_TRUE(c.run() == one) << c.name;
+  }
 }
 
 // The threads of this process (its entries under /proc/self/task).
@@ -148,7 +243,7 @@ int ProcessThreads() {
 }
 
 // The command line's limit ends the pool OpenBLAS started for every core at once, and a threaded
-// factorisation then starts no more BLAS workers than the limit allows (none under one thread):
+// factorisation then starts no more threads than the limit allows (none under one thread):
 // an idle worker beyond the limit would still spin on a core after each call. The user's thread
 // counts are set aside: the test asks for the CPUs the process may run on, at least three.
 TEST(BlasThreads, CommandLineLimitLeavesNoBlasWorkerBeyondIt) {

@@ -3,6 +3,7 @@
 // structure and of each standard runs both ways on copies of the same filled matrix. Y, the
 // saved currents and Yd agree to 1e-10, and a singular or non-finite matrix gives the same
 // outcome, log lines and beeps, for the Cholesky and the Gauss preference.
+#include "numerics/blas_threads.h"
 #include "platform/message_log.h"
 #include "solver/network_parameters_fast.h"
 #include "solver/network_parameters_fast_system.h"
@@ -29,6 +30,7 @@
 #include "solver/simulation_driver.h"
 #include "solver_settings/solver_state.h"
 
+#include "env_guard.h"
 #include "layer_stack_edit.h"
 #include "meshed_structures.h"
 #include "temp_folder.h"
@@ -600,6 +602,44 @@ TEST(FastSystem, ASingleFactorIsRefinedOrGivesWayToDouble) {
     }
     ExpectSolution(x.Get(), doubleX.Get(), P, n, c.refined ? 1e-13 : 0);
   }
+}
+
+// The single factor, its refinement and the solution have the same bits on one thread as on every
+// core, each product on as many threads as it likes: the products run in panels fixed by the order.
+TEST(FastSystem, AMixedSolveHasTheSameBitsOnAnyNumberOfThreads) {
+  const test::UserThreadCountsCleared counts;
+  const int cores = ThreadCeiling();
+  if (cores < 2) GTEST_SKIP() << "needs two CPUs this process may run on, has " << cores;
+  const SettingScope order(MixedPrecisionFromOrder, 1);
+  const SettingScope policy(BlasThreadPolicy, TBlasThreadPolicy::OneThread);
+  const int savedLimit = BlasThreadLimit();
+  constexpr int n = 700, P = 3;
+  const auto solve = [&](TBlasThreadPolicy how) {
+    BlasThreadPolicy = how;
+    SetBlasThreadLimit(cores);
+    OwnedComplexMatrix z(n, n), b(P, n), x(P, n);
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j <= i; ++j)
+        z[i][j] = z[j][i] = i == j ? Complesso{0.5 + 0.01 * i, 3.0 + std::sin(i)}
+                                   : Complesso{0.01 * std::cos(i * 0.37 + j), 0.02 * std::sin(i - 0.5 * j)};
+    for (int r = 0; r < P; ++r)
+      for (int j = 0; j < n; ++j)
+        b[r][j] = {std::sin(1.0 + r * j), std::cos(2.0 * j - r)};
+    TFastSystem system(false);
+    EXPECT_EQ(system.Factor(z.Get(), n), 0);
+    EXPECT_EQ(system.Solve(P, b.Get(), x.Get()), 0);
+    EXPECT_TRUE(system.MixedPrecision());
+    std::vector<Complesso> out;
+    for (int r = 0; r < P; ++r)
+      out.insert(out.end(), x[r], x[r] + n);
+    return out;
+  };
+  const std::vector<Complesso> one = solve(TBlasThreadPolicy::OneThread);
+  const std::vector<Complesso> every = solve(TBlasThreadPolicy::AllCores);
+  SetBlasThreadLimit(savedLimit);
+  ParkBlasThreads();
+  ASSERT_EQ(every.size(), one.size());
+  EXPECT_EQ(std::memcmp(every.data(), one.data(), one.size() * sizeof(Complesso)), 0);
 }
 
 // A standard's matrix singular to working precision: in the real LDL^T its last pivot cancels to
