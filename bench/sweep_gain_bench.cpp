@@ -8,8 +8,8 @@
 // peak_one_over_Z (the runs' peak resident memory against Z = 16 N^2 bytes, the one matrix a
 // frequency cannot do without) and load1, the one-minute load average before the pairs.
 // BM_SweepGainUnderLoad: the stub and the N ~ 1950 line again beside two busy processes per core
-// that the benchmark starts and stops itself: default_over_one (at most 1.05: a loaded machine
-// must not make the default slower than one thread).
+// that the benchmark starts and stops itself, three times the pairs: default_over_one (at most
+// 1.05: a loaded machine must not make the default slower than one thread).
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -170,7 +170,8 @@ void BM_SweepGainUnderLoad(benchmark::State& state) {
   for (auto _ : state) {
     const BusyLoops busy;
     getloadavg(load, 1);
-    if (!MeasurePairs(c, Pairs(), f)) {
+    // Beside the loops a run's time varies more: three times the pairs.
+    if (!MeasurePairs(c, 3 * Pairs(), f)) {
       state.SkipWithError("a sweep failed");
       return;
     }
