@@ -68,7 +68,7 @@ void UpdateBelow(Complesso* a, int ld, int k, int kb, int rows) {
   Complesso* a21 = At(a, ld, k + kb, k);
   // Complex flops: 4 rows kb^2 for the triangular solve, 4 rows^2 kb for the rank update.
   const double flops = 4.0 * rows * kb * (kb + rows);
-  ForEachProductPanel(rows, flops, false, [&](int i0, int rn) {
+  ForEachProductPanel(rows, flops, [&](int i0, int rn) {
     cblas_ztrsm(CblasRowMajor, CblasRight, CblasLower, CblasTrans, CblasNonUnit, rn, kb, One, At(a, ld, k, k),
                 ld, a21 + static_cast<std::ptrdiff_t>(i0) * ld, ld);
   });
@@ -170,12 +170,12 @@ void CholeskySolveMany(int n, PComplexMatrix L, int nrhs, PComplexMatrix B, PCom
   for (int r = 0; r < nrhs; ++r)
     std::copy(B[r], B[r] + n, At(w.data(), n, r, 0));
   const double flops = 4.0 * nrhs * n * n; // each of the two triangular solves
-  ForEachProductPanel(nrhs, flops, false, [&](int r0, int rn) {
+  ForEachProductPanel(nrhs, flops, [&](int r0, int rn) {
     cblas_ztrsm(CblasRowMajor, CblasRight, CblasLower, CblasTrans, CblasNonUnit, rn, n, One, l.base, l.ld,
                 At(w.data(), n, r0, 0), n);
   });
   ProcessMessages();
-  ForEachProductPanel(nrhs, flops, false, [&](int r0, int rn) {
+  ForEachProductPanel(nrhs, flops, [&](int r0, int rn) {
     cblas_ztrsm(CblasRowMajor, CblasRight, CblasLower, CblasNoTrans, CblasNonUnit, rn, n, One, l.base, l.ld,
                 At(w.data(), n, r0, 0), n);
   });

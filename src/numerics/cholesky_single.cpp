@@ -62,7 +62,7 @@ void UpdateBelow(ComplexSingle* a, int ld, int k, int kb, int rows) {
   if (rows <= 0) return;
   ComplexSingle* a21 = At(a, ld, k + kb, k);
   const double flops = 4.0 * rows * kb * (kb + rows);
-  ForEachProductPanel(rows, flops, false, [&](int i0, int rn) {
+  ForEachProductPanel(rows, flops, [&](int i0, int rn) {
     cblas_ctrsm(CblasColMajor, CblasRight, CblasLower, CblasTrans, CblasNonUnit, rn, kb, One, At(a, ld, k, k),
                 ld, a21 + i0, ld);
   });

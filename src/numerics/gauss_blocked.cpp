@@ -127,12 +127,12 @@ template <typename T> void UpdateRight(const Work<T>& w, int c0, int h, int c1) 
   // Flops: h^2 width for the triangular solve, 2 below width h for the update (times 4 complex).
   const double flops = Ops<T>::FlopsPerProduct * h * width * (h + 2.0 * std::max(below, 0));
   // Each column of A12 on its own: by column panels.
-  ForEachProductPanel(width, flops, false, [&](int j0, int wn) {
+  ForEachProductPanel(width, flops, [&](int j0, int wn) {
     Ops<T>::Trsm(CblasLeft, CblasLower, CblasNoTrans, CblasUnit, h, wn, w.At(c0, c0), w.ld,
                  w.At(c0, c0 + h + j0), w.ld);
   });
   // By row panels of A22.
-  ForEachProductPanel(std::max(below, 0), flops, false, [&](int r0, int rn) {
+  ForEachProductPanel(std::max(below, 0), flops, [&](int r0, int rn) {
     Ops<T>::Gemm(rn, width, h, w.At(c0 + h + r0, c0), w.ld, w.At(c0, c0 + h), w.ld, w.At(c0 + h + r0, c0 + h),
                  w.ld);
   });
@@ -177,12 +177,12 @@ void SolveRows(int n, const T* lu, int ld, const std::vector<int>& pivots, int r
       std::swap(row[i], row[pivots[static_cast<std::size_t>(i)]]);
   }
   const double flops = Ops<T>::FlopsPerProduct * rows * n * n; // each of the two triangular solves
-  ForEachProductPanel(rows, flops, false, [&](int r0, int rn) {
+  ForEachProductPanel(rows, flops, [&](int r0, int rn) {
     Ops<T>::Trsm(CblasRight, CblasLower, CblasTrans, CblasUnit, rn, n, lu, ld,
                  w + static_cast<std::ptrdiff_t>(r0) * n, n);
   });
   ProcessMessages();
-  ForEachProductPanel(rows, flops, false, [&](int r0, int rn) {
+  ForEachProductPanel(rows, flops, [&](int r0, int rn) {
     Ops<T>::Trsm(CblasRight, CblasUpper, CblasTrans, CblasNonUnit, rn, n, lu, ld,
                  w + static_cast<std::ptrdiff_t>(r0) * n, n);
   });

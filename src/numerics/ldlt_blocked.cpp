@@ -75,7 +75,7 @@ void UpdateBelow(double* a, int ld, int kb, int rows) {
       *At(a, ld, i, j) = *At(a, ld, i, i) * *At(a, ld, j, i);
   double* a21 = At(a, ld, kb, 0);
   const double flops = 1.0 * rows * kb * (kb + rows);
-  ForEachProductPanel(rows, flops, false, [&](int i0, int rn) {
+  ForEachProductPanel(rows, flops, [&](int i0, int rn) {
     cblas_dtrsm(CblasRowMajor, CblasRight, CblasUpper, CblasNoTrans, CblasNonUnit, rn, kb, 1.0, a, ld,
                 a21 + static_cast<std::ptrdiff_t>(i0) * ld, ld);
   });
@@ -140,7 +140,7 @@ void LdltSolveRows(int n, const double* a, int ld, int rows, double* w) {
   if (n <= 0 || rows <= 0) return;
   // Each row is w B = c (B symmetric): w := c M^-T, then divided by D, then w := w M^-1.
   const double flops = 1.0 * rows * n * n;
-  ForEachProductPanel(rows, flops, false, [&](int r0, int rn) {
+  ForEachProductPanel(rows, flops, [&](int r0, int rn) {
     cblas_dtrsm(CblasRowMajor, CblasRight, CblasLower, CblasTrans, CblasUnit, rn, n, 1.0, a, ld,
                 w + static_cast<std::ptrdiff_t>(r0) * n, n);
   });
@@ -150,7 +150,7 @@ void LdltSolveRows(int n, const double* a, int ld, int rows, double* w) {
       row[j] /= a[static_cast<std::ptrdiff_t>(j) * ld + j];
   }
   ProcessMessages();
-  ForEachProductPanel(rows, flops, false, [&](int r0, int rn) {
+  ForEachProductPanel(rows, flops, [&](int r0, int rn) {
     cblas_dtrsm(CblasRowMajor, CblasRight, CblasLower, CblasNoTrans, CblasUnit, rn, n, 1.0, a, ld,
                 w + static_cast<std::ptrdiff_t>(r0) * n, n);
   });

@@ -60,13 +60,12 @@ void EndProductThreads() {
   shared.pool.reset();
 }
 
-void ForEachProductPanel(int count, double flops, bool heaviestLast, const std::function<void(int, int)>& body) {
+void ForEachProductPanel(int count, double flops, const std::function<void(int, int)>& body) {
   if (count <= 0) return;
   SetBlasThreadsNow(1);
   const int panels = (count + kProductPanel - 1) / kProductPanel;
   RunTasks(panels, std::min(BlasCallThreads(flops), panels), [&](std::size_t i) {
-    const int p = heaviestLast ? panels - 1 - static_cast<int>(i) : static_cast<int>(i);
-    const int start = p * kProductPanel;
+    const int start = static_cast<int>(i) * kProductPanel;
     body(start, std::min(kProductPanel, count - start));
   });
 }

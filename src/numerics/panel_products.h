@@ -14,9 +14,8 @@ namespace quelmar {
 inline constexpr int kProductPanel = 128;
 
 // body(first, width) for each panel [first, first + width) of [0, count), on BlasCallThreads(flops)
-// threads (kept from one product to the next) with OpenBLAS on one thread; `heaviestLast`: the panels are handed out from the last
-// (the rows of a lower triangle, the longest last), so that the long ones do not come at the end.
-void ForEachProductPanel(int count, double flops, bool heaviestLast, const std::function<void(int, int)>& body);
+// threads (kept from one product to the next) with OpenBLAS on one thread.
+void ForEachProductPanel(int count, double flops, const std::function<void(int, int)>& body);
 
 // For a rank update of the lower triangle of a count x count matrix: body(i0, iw, j0, jw) for each
 // tile of rows [i0, i0 + iw) and columns [j0, j0 + jw) on or below the diagonal (i0 == j0: a

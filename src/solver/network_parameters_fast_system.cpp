@@ -121,7 +121,7 @@ double NormOf(const Complesso* v, std::size_t n) {
 void SubtractSymmetricProduct(int rows, int n, const Complesso* z, const Complesso* x, Complesso* r) {
   constexpr double MinusOne[2] = {-1.0, 0.0}, One[2] = {1.0, 0.0};
   const std::size_t un = static_cast<std::size_t>(n);
-  ForEachProductPanel(n, 8.0 * rows * un * un, false, [&](int j0, int w) {
+  ForEachProductPanel(n, 8.0 * rows * un * un, [&](int j0, int w) {
     const Complesso* panelRows = z + static_cast<std::size_t>(j0) * un; // rows j0 .. j0 + w
     if (j0 > 0)
       cblas_zgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, w, j0, MinusOne, x, n, panelRows, n, One,
