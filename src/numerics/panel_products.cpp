@@ -29,11 +29,8 @@ ProductThreads& Shared() {
   return *threads;
 }
 
-} // namespace
-
-namespace {
-
-// Runs task(i) for i in [0, count) on `threads` threads of the shared ones, or here.
+// Runs task(i) for i in [0, count) on `threads` threads of the shared ones, or here. The pool keeps
+// its size from call to call while the limit stays, whatever the count of tasks.
 void RunTasks(int count, int threads, const std::function<void(std::size_t)>& task) {
   const auto here = [&] {
     for (int i = 0; i < count; ++i)
@@ -64,7 +61,7 @@ void ForEachProductPanel(int count, double flops, const std::function<void(int, 
   if (count <= 0) return;
   SetBlasThreadsNow(1);
   const int panels = (count + kProductPanel - 1) / kProductPanel;
-  RunTasks(panels, std::min(BlasCallThreads(flops), panels), [&](std::size_t i) {
+  RunTasks(panels, BlasCallThreads(flops), [&](std::size_t i) {
     const int start = static_cast<int>(i) * kProductPanel;
     body(start, std::min(kProductPanel, count - start));
   });
@@ -74,7 +71,7 @@ void ForEachLowerTile(int count, double flops, const std::function<void(int, int
   if (count <= 0) return;
   SetBlasThreadsNow(1);
   const int t = (count + kProductPanel - 1) / kProductPanel, tiles = t * (t + 1) / 2;
-  RunTasks(tiles, std::min(BlasCallThreads(flops), tiles), [&](std::size_t index) {
+  RunTasks(tiles, BlasCallThreads(flops), [&](std::size_t index) {
     // Tile (i, j), j <= i, numbered row by row.
     int i = 0, k = static_cast<int>(index);
     while (k > i)
