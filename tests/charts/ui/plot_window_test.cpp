@@ -181,13 +181,18 @@ TEST(PlotWindow, ZoomAndPanByMouseStartOffAndUnzoomEndsThem) {
   }
 }
 
+// The window at a size of its own, shown and laid out, as a user sees it.
+void ShowOnScreen(PlotWindow& w) {
+  w.resize(600, 400);
+  w.show();
+  QApplication::processEvents();
+}
+
 // A right click on the plot opens the menu and leaves no zoom rectangle behind (it showed, and
 // printed, as a grey dot); a left drag still zooms.
 TEST(PlotWindow, OnlyTheLeftButtonStartsTheZoomRectangle) {
   PlotWindow w;
-  w.resize(600, 400);
-  w.show();
-  QApplication::processEvents();
+  ShowOnScreen(w);
   w.findChild<QAction*>("Zoom1")->trigger(); // zoom by mouse on
   QCustomPlot* plot = w.Plot();
   const QPoint inside = plot->axisRect()->rect().center();
@@ -213,9 +218,7 @@ TEST(PlotWindow, OnlyTheLeftButtonStartsTheZoomRectangle) {
 // (the inverse of the white field, black) shows.
 TEST(PlotWindow, TheFrequencyMarkShowsOverTheTraceAroundItsMarker) {
   PlotWindow w;
-  w.resize(600, 400);
-  w.show();
-  QApplication::processEvents();
+  ShowOnScreen(w);
   TPlotForm1& m = w.Model();
   ASSERT_FALSE(m.Traces.empty());
   TTraceSeries& t = m.Traces[0];
@@ -251,9 +254,7 @@ TEST(PlotWindow, TheFrequencyMarkShowsOverTheTraceAroundItsMarker) {
 // plot without it, and the animation's next frame marks its point where the point now is.
 TEST(PlotWindow, AZoomOrANewPlotFieldClearsTheFrequencyMark) {
   PlotWindow w;
-  w.resize(600, 400);
-  w.show();
-  QApplication::processEvents();
+  ShowOnScreen(w);
   TPlotForm1& m = w.Model();
   ASSERT_FALSE(m.Traces.empty());
   m.Traces[0].X = {1, 2, 3, 4, 5};
