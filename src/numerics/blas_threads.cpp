@@ -8,6 +8,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
 #include <thread>
 
 #include <sched.h>
@@ -122,17 +126,34 @@ int RunnableThreads() {
   return got == 5 ? running : -1;
 }
 
+// Threads of this process that are runnable right now, this one included (the state in each
+// thread's /proc/self/task/<tid>/stat); at least 1.
+int OwnRunnableThreads() {
+  int own = 0;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    std::ifstream stat(task.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    // "tid (name) S ...": the name may hold spaces and parentheses, the state follows its last ")".
+    const std::size_t close = line.rfind(')');
+    if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'R') ++own;
+  }
+  return std::max(own, 1);
+}
+
 } // namespace
 
 int FreeCores() {
   // The runnable count of this moment, not the load average: the average lags by a minute and
-  // would count this program's own previous run as other work. A few samples, the median.
+  // would count this program's own previous run as other work. A few samples, the median. This
+  // program's own threads are not other work (a run's threads that allocate ahead, say).
   const int cores = MachineCores(), ceiling = ThreadCeiling();
   std::array<int, 5> busy{};
   for (int& b : busy) {
     const int running = RunnableThreads();
     if (running < 0) return ceiling;
-    b = running - 1;
+    b = std::max(0, running - OwnRunnableThreads());
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   std::nth_element(busy.begin(), busy.begin() + 2, busy.end());

@@ -67,6 +67,16 @@ void ForEachProductPanel(int count, double flops, const std::function<void(int, 
   });
 }
 
+void ForEachBulkPanel(int count, std::size_t bytes, const std::function<void(int, int)>& body) {
+  if (count <= 0) return;
+  SetBlasThreadsNow(1);
+  const int panels = (count + kProductPanel - 1) / kProductPanel;
+  RunTasks(panels, BulkPassThreads(bytes), [&](std::size_t i) {
+    const int start = static_cast<int>(i) * kProductPanel;
+    body(start, std::min(kProductPanel, count - start));
+  });
+}
+
 void ForEachLowerTile(int count, double flops, const std::function<void(int, int, int, int)>& body) {
   if (count <= 0) return;
   SetBlasThreadsNow(1);

@@ -7,6 +7,7 @@
 // which it splits by right-hand sides.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 
 namespace quelmar {
@@ -16,6 +17,10 @@ inline constexpr int kProductPanel = 128;
 // body(first, width) for each panel [first, first + width) of [0, count), on BlasCallThreads(flops)
 // threads (kept from one product to the next) with OpenBLAS on one thread.
 void ForEachProductPanel(int count, double flops, const std::function<void(int, int)>& body);
+
+// As ForEachProductPanel for a pass bound by memory rather than arithmetic (a product with a few
+// right-hand sides, a copy) over `bytes` of a matrix: threads by BulkPassThreads(bytes).
+void ForEachBulkPanel(int count, std::size_t bytes, const std::function<void(int, int)>& body);
 
 // For a rank update of the lower triangle of a count x count matrix: body(i0, iw, j0, jw) for each
 // tile of rows [i0, i0 + iw) and columns [j0, j0 + jw) on or below the diagonal (i0 == j0: a

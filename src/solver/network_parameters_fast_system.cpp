@@ -116,12 +116,13 @@ double NormOf(const Complesso* v, std::size_t n) {
 }
 
 // R -= X Z for Z symmetric (its lower triangle in rows of n, row-major), X and R of `rows` rows of
-// n, by column panels of R (ForEachProductPanel: the same bits on any number of threads). Column j
-// of Z is row j left of the diagonal, the diagonal block, and column j below it.
+// n, by column panels of R (the same bits on any number of threads). Column j of Z is row j left
+// of the diagonal, the diagonal block, and column j below it. With a few rows the product is bound
+// by reading Z, not by its arithmetic: it takes the threads of a pass over Z.
 void SubtractSymmetricProduct(int rows, int n, const Complesso* z, const Complesso* x, Complesso* r) {
   constexpr double MinusOne[2] = {-1.0, 0.0}, One[2] = {1.0, 0.0};
   const std::size_t un = static_cast<std::size_t>(n);
-  ForEachProductPanel(n, 8.0 * rows * un * un, [&](int j0, int w) {
+  ForEachBulkPanel(n, sizeof(Complesso) * un * un, [&](int j0, int w) {
     const Complesso* panelRows = z + static_cast<std::size_t>(j0) * un; // rows j0 .. j0 + w
     if (j0 > 0)
       cblas_zgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, w, j0, MinusOne, x, n, panelRows, n, One,
@@ -146,24 +147,26 @@ bool TFastSystem::FactorMixed(Complesso* z, int n) {
     diagonal_[i] = z[i * un + i];
   // Entries beyond single precision's range would overflow; such a matrix stays in double.
   constexpr double Largest = 1e30;
-  bool inRange = true;
-  const auto single = [&inRange](const Complesso& e) {
-    inRange = inRange && std::abs(e.Re) < Largest && std::abs(e.Im) < Largest;
+  std::atomic<bool> inRange{true};
+  const auto single = [](const Complesso& e, bool& fits) {
+    fits = fits && std::abs(e.Re) < Largest && std::abs(e.Im) < Largest;
     return ComplexSingle(static_cast<float>(e.Re), static_cast<float>(e.Im));
   };
-  // Column j of L from column j of Z's lower triangle (rows below the diagonal), in tiles so
-  // that the column reads stay in cache.
-  constexpr std::size_t Tile = 64;
-  for (std::size_t j0 = 0; j0 < un; j0 += Tile) {
-    const std::size_t j1 = std::min(un, j0 + Tile);
+  // Column j of L from column j of Z's lower triangle (rows below the diagonal), by panels of
+  // columns side by side: column j of L lies in row j of Z from its diagonal on, and the panels
+  // read only Z's strictly lower triangle, so none writes where another reads.
+  ForEachBulkPanel(n, sizeof(Complesso) * un * un / 2, [&](int first, int width) {
+    const std::size_t j0 = static_cast<std::size_t>(first), j1 = j0 + static_cast<std::size_t>(width);
+    bool fits = true;
     for (std::size_t i = j0 + 1; i < un; ++i) {
       const Complesso* row = z + i * un;
       for (std::size_t j = j0; j < std::min(i, j1); ++j)
-        l[j * static_cast<std::size_t>(ld) + i] = single(row[j]);
+        l[j * static_cast<std::size_t>(ld) + i] = single(row[j], fits);
     }
-  }
-  for (std::size_t j = 0; j < un; ++j)
-    l[j * static_cast<std::size_t>(ld) + j] = single(diagonal_[j]);
+    for (std::size_t j = j0; j < j1; ++j)
+      l[j * static_cast<std::size_t>(ld) + j] = single(diagonal_[j], fits);
+    if (!fits) inRange = false;
+  });
   mixed_ = true;
   if (inRange && FactorSingleCholesky(n, l, ld)) return true;
   GiveWayToDouble();

@@ -390,6 +390,7 @@ void TSimulationRun::SetUp() {
   T_ = PassCount();
   if (!settings_.plan.UserFrequencyList.empty()) freqGHz_ = settings_.plan.UserFrequencyList.front();
   fAsymp_ = tail_.FAsymp;
+  PrepareWorkerStorage();
 }
 
 TRunResult TSimulationRun::Execute() {
@@ -421,6 +422,7 @@ TRunResult TSimulationRun::Execute() {
 }
 
 void TSimulationRun::ReleaseStorage() {
+  workerStorage_.Stop();
   ParkBlasThreads();
   for (TRunStandard& sd : std_)
     sd.s.borrowedRows.clear(); // before the storage they point into

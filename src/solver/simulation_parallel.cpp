@@ -58,8 +58,12 @@ struct TWorkerStructure {
     Z = st.Rows(), x = st.x.Get(), b = st.b.Get();
     cellCoefficients.assign(st.cellCoefficients.size(), 0.0);
   }
-  void Own(const TRunStructure& st) {
-    ownZ.Allocate(st.n, st.n);
+  // With z, a cleared matrix allocated ahead for st, when it has st's order.
+  void Own(const TRunStructure& st, OwnedComplexMatrix* z = nullptr) {
+    if (z != nullptr && z->Rows() == st.n && z->Cols() == st.n)
+      ownZ = std::move(*z);
+    else
+      ownZ.Allocate(st.n, st.n);
     ownX.Allocate(st.n);
     ownB.Allocate(st.n);
     Z = ownZ.Get(), x = ownX.Get(), b = ownB.Get();
@@ -252,23 +256,51 @@ int TSimulationRun::FreeCoresNow() {
   return freeCores_;
 }
 
-TSweepPlan TSimulationRun::SweepWorkerPlan() {
+bool TSimulationRun::PassesStayOnThisThread() const {
   // Passes that cannot be moved: the tail pass, a results-from-file run, material expressions of
   // the cells (a standard's are evaluated after the main structure's solve, and a failure there
   // ends the sweep with that frequency's result kept), an automation host that is asked between
   // modes whether its user terminated.
-  if (fromFile_ || embedded_ || mesh_.MaterialExpressionsUsed || (useTail_ && !tailAvailable_)) return {0, 1};
-  if (handedBack_) return {1, 1}; // the workers left the last passes to go one at a time
-  if (SweepPlanOverride) return MeasuredFirst(*SweepPlanOverride);
-  if (!SweepWorkerLimit && plan_)
-    return MeasuredFirst(*plan_); // chosen once, when the passes can first be moved
+  return fromFile_ || embedded_ || mesh_.MaterialExpressionsUsed || (useTail_ && !tailAvailable_);
+}
+
+int TSimulationRun::WorkersFittingTheMachine() const {
   // Every worker past the first needs its own matrices (the first uses the run's own: Z, and the
   // standards' Z, three times over with their tails and solves held at most).
   double perWorker = MatrixBytes(main_.n);
   double run = MatrixBytes(main_.n) * 3;
   for (const TRunStandard& sd : std_)
     if (sd.present) perWorker += MatrixBytes(sd.s.n), run += MatrixBytes(sd.s.n) * 3;
-  const int fit = WorkersFittingMemory(perWorker, run, MachineMemoryBytes());
+  return WorkersFittingMemory(perWorker, run, MachineMemoryBytes());
+}
+
+void TSimulationRun::PrepareWorkerStorage() {
+  if (fromFile_ || embedded_ || mesh_.MaterialExpressionsUsed || !PlanIsMeasured(main_.n)) return;
+  // The passes the workers may take: all but a tail pass.
+  const int left = T_ - k_ + 1 - (useTail_ && !tailAvailable_ ? 1 : 0);
+  const int fit = WorkersFittingTheMachine();
+  int workers = 0;
+  if (SweepPlanOverride)
+    workers = SweepPlanOverride->workers;
+  else if (SweepWorkerLimit > 0)
+    workers = std::min({SweepWorkerLimit, ThreadCeiling(), left, fit});
+  else
+    workers = ChooseSweepPlan(FreeCoresNow(), left, fit, main_.n).workers;
+  if (workers < 2) return;
+  std::array<int, 4> sideOrders{};
+  for (std::size_t s = 0; s < 4; ++s)
+    if (std_[s].present) sideOrders[s] = std_[s].s.n;
+  // The first worker computes in the run's own matrices.
+  workerStorage_.Start(workers - 1, main_.n, sideOrders);
+}
+
+TSweepPlan TSimulationRun::SweepWorkerPlan() {
+  if (PassesStayOnThisThread()) return {0, 1};
+  if (handedBack_) return {1, 1}; // the workers left the last passes to go one at a time
+  if (SweepPlanOverride) return MeasuredFirst(*SweepPlanOverride);
+  if (!SweepWorkerLimit && plan_)
+    return MeasuredFirst(*plan_); // chosen once, when the passes can first be moved
+  const int fit = WorkersFittingTheMachine();
   if (SweepWorkerLimit > 0) return {std::min({SweepWorkerLimit, ThreadCeiling(), T_ - k_ + 1, fit}), 1};
   const int cores = FreeCoresNow();
   plan_ = ChooseSweepPlan(cores, T_ - k_ + 1, fit, main_.n);
@@ -290,9 +322,11 @@ void TSimulationRun::ComputeTask(TPassTask& t, TSweepWorker& w) {
     std::feclearexcept(ArithmeticFaults);
     std::fill(w.cellActive.begin(), w.cellActive.end(), 0.0);
     if (w.ownPending) {
-      w.main.Own(main_); // allocated cleared
+      // Allocated cleared, or taken from those allocated ahead.
+      std::optional<TWorkerMatrices> ahead = workerStorage_.Take();
+      w.main.Own(main_, ahead ? &ahead->main : nullptr);
       for (std::size_t s = 0; s < 4; ++s)
-        if (std_[s].present) w.sides[s].Own(std_[s].s);
+        if (std_[s].present) w.sides[s].Own(std_[s].s, ahead ? &ahead->sides[s] : nullptr);
       w.ownPending = false;
     } else {
       ZeroComplexMatrix(w.main.Z, main_.n, main_.n);
@@ -469,6 +503,7 @@ TSimulationRun::PassEnd TSimulationRun::SolveCutTask(TPassTask& t, std::int64_t 
 }
 
 bool TSimulationRun::SweepInParallel(const TSweepPlan& plan) {
+  workerStorage_.StopStarting();
   const int workerCount = plan.workers;
   std::vector<std::unique_ptr<TSweepWorker>> workers;
   for (int i = 0; i < workerCount; ++i) {
@@ -559,7 +594,8 @@ bool TSimulationRun::SweepInParallel(const TSweepPlan& plan) {
     }
   }
   SolvingSystem = false;
-  pool.reset(); // every worker ended: the program's hooks and BLAS threads are back
+  pool.reset();          // every worker ended: the program's hooks and BLAS threads are back
+  workerStorage_.Stop(); // what no worker took
   if (cut == nullptr) {
     NoteAbort(freqGHz_);
     handedBack_ = !ended && preparing && prepK <= T_ && !cancel_.Requested();

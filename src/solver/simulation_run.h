@@ -17,6 +17,7 @@
 
 #include "solver/simulation_driver.h"
 #include "solver/sweep_plan.h"
+#include "solver/worker_storage.h"
 #include "solver_settings/run_clock.h"
 
 namespace quelmar {
@@ -139,6 +140,12 @@ private:
   // the remaining passes go to workers, each with its own matrices, and their results reach the
   // store in frequency order. The plan (workers 0 or 1 when the rest runs one by one).
   TSweepPlan SweepWorkerPlan();
+  // Passes that cannot go to workers (see SweepWorkerPlan); how many workers' matrices fit in memory.
+  bool PassesStayOnThisThread() const;
+  int WorkersFittingTheMachine() const;
+  // At set-up: the workers' matrices allocated ahead when the sweep will put large frequencies
+  // side by side (TWorkerStorageAhead).
+  void PrepareWorkerStorage();
   // The plan, or one pass one at a time first when it is measured and not yet (PlanIsMeasured).
   TSweepPlan MeasuredFirst(const TSweepPlan& plan);
   // FreeCores, looked at afresh at most once a second.
@@ -233,7 +240,8 @@ private:
   // [GHz] where the aborted sweep stopped: its last frequency in the store, else (none) the
   // frequency of the pass the abort cut.
   double abortedAt_ = 0.0;
-  std::optional<double> lastStored_; // [GHz] the last pass of the sweep whose frequency is stored
+  std::optional<double> lastStored_;  // [GHz] the last pass of the sweep whose frequency is stored
+  TWorkerStorageAhead workerStorage_; // the workers' matrices allocated ahead, until a worker takes them
 
   TRunStructure main_;
   OwnedComplexMatrix Y_;

@@ -130,6 +130,8 @@ bool TSimulationRun::Sweep() {
       if (!handedBack_) return true;
       continue; // the last passes one at a time
     }
+    // Passes that could go to workers go one at a time after all: no worker needs matrices.
+    if (!PassesStayOnThisThread() && !measuringPass_) workerStorage_.Stop();
     // Frequencies already done: a frequency already in the store is not computed again, but it uses up its
     // pass.
     int idx = 0;

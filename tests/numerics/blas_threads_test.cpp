@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -68,6 +70,33 @@ TEST(BlasThreads, UserCeilingBoundsTheLimitAndTheFreeCores) {
     EXPECT_LE(FreeCores(), expected);
   }
   SetCommandLineThreadLimit(0);
+}
+
+// Threads of this program that keep cores busy (a run's matrices allocated ahead, say) are not
+// other work: the free cores a run looks at stay as they were. Other processes come and go, so
+// the look is compared with the one just before, a few times.
+TEST(BlasThreads, ThisProgramsOwnBusyThreadsAreNotOtherWork) {
+  if (ThreadCeiling() < 3)
+    GTEST_SKIP() << "needs three CPUs this process may run on, has " << ThreadCeiling();
+  ParkBlasThreads(); // OpenBLAS's own idle threads spin for a while after loading
+  bool held = false;
+  for (int attempt = 0; attempt < 5 && !held; ++attempt) {
+    const int before = FreeCores();
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> spinners;
+    for (int i = 0; i < 2; ++i)
+      spinners.emplace_back([&stop] {
+        while (!stop.load(std::memory_order_relaxed)) {
+        }
+      });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const int during = FreeCores();
+    stop = true;
+    for (std::thread& t : spinners)
+      t.join();
+    held = during >= before;
+  }
+  EXPECT_TRUE(held);
 }
 
 // A pass over a large matrix takes the run's limit, never more than the user's ceiling (which a
