@@ -11,6 +11,7 @@ namespace quelmar {
 void TWorkerStorageAhead::Start(int count, int n, const std::array<int, 4>& sideOrders) {
   Stop();
   stop_ = false;
+  making_ = count > 0;
   thread_ = std::thread([this, count, n, sideOrders] {
     // Only the time the run's own threads leave: a refusal leaves the thread at normal priority,
     // which costs the run nothing it would not pay later. The threads clearing the matrices
@@ -25,15 +26,23 @@ void TWorkerStorageAhead::Start(int count, int n, const std::array<int, 4>& side
           if (sideOrders[s] > 0) set.sides[s].Allocate(sideOrders[s], sideOrders[s]);
         const std::lock_guard lock(m_);
         ready_.push_back(std::move(set));
+        changed_.notify_all();
       }
     } catch (const std::bad_alloc&) {
       // The workers allocate what is missing themselves, as they do without storage ahead.
     }
+    const std::lock_guard lock(m_);
+    making_ = false;
+    changed_.notify_all();
   });
 }
 
 std::optional<TWorkerMatrices> TWorkerStorageAhead::Take() {
-  const std::lock_guard lock(m_);
+  std::unique_lock lock(m_);
+  // A set under way is waited for, a while: its pages are partly taken, and the core of the worker
+  // that waits is the one it needs, unless other programs keep every core (the thread's priority
+  // is idle).
+  changed_.wait_for(lock, kSetPatience, [this] { return !ready_.empty() || !making_; });
   if (ready_.empty()) return std::nullopt;
   TWorkerMatrices set = std::move(ready_.back());
   ready_.pop_back();

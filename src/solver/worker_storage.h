@@ -7,6 +7,8 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -22,6 +24,9 @@ struct TWorkerMatrices {
   std::array<OwnedComplexMatrix, 4> sides;
 };
 
+// How long a worker waits for a set under way before it allocates its own.
+inline constexpr std::chrono::milliseconds kSetPatience{250};
+
 class TWorkerStorageAhead {
 public:
   TWorkerStorageAhead() = default;
@@ -33,17 +38,19 @@ public:
   // sideOrders[s] (0: none). A set that cannot be allocated ends the preparing; the workers then
   // allocate their own.
   void Start(int count, int n, const std::array<int, 4>& sideOrders);
-  // No set is started any more (the workers are starting: one that finds none ready allocates its
-  // own, and sets made beside them would only add to the memory).
+  // No set is started any more (the workers are starting: sets made beside them would only add
+  // to the memory).
   void StopStarting() { stop_ = true; }
-  // A set ready now, if any.
+  // A ready set, or the one under way once it is ready; none when no more will come.
   std::optional<TWorkerMatrices> Take();
   // Ends the preparing (the set being allocated is finished first) and frees the sets not taken.
   void Stop();
 
 private:
   std::mutex m_;
+  std::condition_variable changed_;
   std::vector<TWorkerMatrices> ready_;
+  bool making_ = false; // the thread may still add a set
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
