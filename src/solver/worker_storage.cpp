@@ -12,6 +12,7 @@ void TWorkerStorageAhead::Start(int count, int n, const std::array<int, 4>& side
   Stop();
   stop_ = false;
   making_ = count > 0;
+  awaited_ = false;
   thread_ = std::thread([this, count, n, sideOrders] {
     // Only the time the run's own threads leave: a refusal leaves the thread at normal priority,
     // which costs the run nothing it would not pay later. The threads clearing the matrices
@@ -39,10 +40,13 @@ void TWorkerStorageAhead::Start(int count, int n, const std::array<int, 4>& side
 
 std::optional<TWorkerMatrices> TWorkerStorageAhead::Take() {
   std::unique_lock lock(m_);
-  // A set under way is waited for, a while: its pages are partly taken, and the core of the worker
-  // that waits is the one it needs, unless other programs keep every core (the thread's priority
-  // is idle).
-  changed_.wait_for(lock, kSetPatience, [this] { return !ready_.empty() || !making_; });
+  // A set under way is waited for by one worker, a while: its pages are partly taken, and the
+  // core of the worker that waits is the one it needs, unless other programs keep every core (the
+  // thread's priority is idle). The other workers allocate their own at once.
+  if (ready_.empty() && making_ && !awaited_) {
+    awaited_ = true;
+    changed_.wait_for(lock, kSetPatience, [this] { return !ready_.empty() || !making_; });
+  }
   if (ready_.empty()) return std::nullopt;
   TWorkerMatrices set = std::move(ready_.back());
   ready_.pop_back();

@@ -24,7 +24,7 @@ struct TWorkerMatrices {
   std::array<OwnedComplexMatrix, 4> sides;
 };
 
-// How long a worker waits for a set under way before it allocates its own.
+// How long the worker that waits for the set under way waits before it allocates its own.
 inline constexpr std::chrono::milliseconds kSetPatience{250};
 
 class TWorkerStorageAhead {
@@ -41,7 +41,7 @@ public:
   // No set is started any more (the workers are starting: sets made beside them would only add
   // to the memory).
   void StopStarting() { stop_ = true; }
-  // A ready set, or the one under way once it is ready; none when no more will come.
+  // A ready set, or for one caller the one under way once it is ready; none otherwise.
   std::optional<TWorkerMatrices> Take();
   // Ends the preparing (the set being allocated is finished first) and frees the sets not taken.
   void Stop();
@@ -50,7 +50,8 @@ private:
   std::mutex m_;
   std::condition_variable changed_;
   std::vector<TWorkerMatrices> ready_;
-  bool making_ = false; // the thread may still add a set
+  bool making_ = false;  // the thread may still add a set
+  bool awaited_ = false; // a worker waits (or waited) for the set under way
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
