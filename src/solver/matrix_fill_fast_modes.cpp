@@ -343,8 +343,10 @@ void FastModeSource::LoadWaiting(FastChunk& chunk, TFillResult& result, TTaskPoo
   // 2 waiting - 1.
   const std::size_t greenTasks = chunk.fitted ? 2 * waiting : waiting;
   m.modeResults.assign(greenTasks, TFillResult{});
-  // Cell ranges of T: each task writes whole runs of a row, no two tasks one cache line.
-  constexpr std::size_t kCellsPerTask = 512;
+  // Cell ranges of T: each task writes whole runs of a row, no two tasks one cache line. 64 cells
+  // a task: the coefficients of a tail chunk (512 modes) over a few thousand cells come in dozens
+  // of tasks for the threads to share, not a handful.
+  constexpr std::size_t kCellsPerTask = 64;
   const std::size_t cellTasks = (m.cellCount + kCellsPerTask - 1) / kCellsPerTask;
   pool.Run(greenTasks + cellTasks, [&](std::size_t task, int thread) {
     if (task < greenTasks) {
