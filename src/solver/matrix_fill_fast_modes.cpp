@@ -174,9 +174,9 @@ std::vector<SeparableCell> SeparableCells(const TStructureCells& cells, const TU
 } // namespace
 
 FastChunk::FastChunk(int cellCount, int cap, int subLevels, bool isTail, bool active, bool isFitted)
-    : cells(cellCount), capacity(cap), S(subLevels), tail(isTail), fitted(isTail && isFitted) {
-  const std::size_t n = static_cast<std::size_t>(cells) * static_cast<std::size_t>(capacity);
-  T.assign(n, 0.0);
+    : cells(cellCount), capacity(cap), S(subLevels), tail(isTail), fitted(isTail && isFitted),
+      T(static_cast<std::size_t>(std::max(cellCount, 0)) * static_cast<std::size_t>(std::max(cap, 0))) {
+  const std::size_t n = T.size();
   if (active) A.assign(n, 0.0);
   modes.resize(static_cast<std::size_t>(capacity));
   green.resize(static_cast<std::size_t>(capacity) * 5 * static_cast<std::size_t>(S) *

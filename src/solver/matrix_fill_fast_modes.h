@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "numerics/complex.h"
+#include "numerics/complex_matrix.h"
 #include "numerics/task_pool.h"
 #include "solver/block_accumulation.h"
 #include "solver/fill_request.h"
@@ -28,6 +29,23 @@ struct FastMode {
   int loop = 0;          // 1: kx = 0, 2: kz = 0, 3: both nonzero
   int xIndex = 0;        // loops 2 and 3: position of kx among the x indices
   int zIndex = 0;        // loops 1 and 3: position of kz among the z indices
+};
+
+// A table of n doubles, zero when made: cleared on the run's threads, on huge pages when large. A
+// tail chunk's table at N ~ 2000 is some megabytes, and cleared page by page on one thread it
+// held up the start of a tail pass by tens of milliseconds.
+class TCoefficientTable {
+public:
+  explicit TCoefficientTable(std::size_t n) : block_(AllocComplexZeros((n + 1) / 2)), n_(n) {}
+  double* data() { return reinterpret_cast<double*>(block_.get()); }
+  const double* data() const { return reinterpret_cast<const double*>(block_.get()); }
+  double& operator[](std::size_t i) { return data()[i]; }
+  const double& operator[](std::size_t i) const { return data()[i]; }
+  std::size_t size() const { return n_; }
+
+private:
+  OwnedComplexBlock block_;
+  std::size_t n_;
 };
 
 // The inputs of up to `capacity` modes of one kind (ordinary or tail), in loop order.
@@ -53,7 +71,7 @@ struct FastChunk {
   int count = 0;                       // modes held, the waiting ones included
   int loop = 0;                        // loop of the modes held
   std::vector<FastMode> waiting;       // the last modes held, whose inputs are not computed yet
-  std::vector<double> T;               // mode coefficients, cell c of mode m at c * capacity + m
+  TCoefficientTable T;                 // mode coefficients, cell c of mode m at c * capacity + m
   std::vector<double> A;               // active-brick control coefficients, same layout
   std::vector<TModeWavenumbers> modes; // per mode
   std::vector<Complesso> green;        // per mode the five S x S matrices, row-major
