@@ -3,7 +3,6 @@
 #include <pthread.h>
 #include <sched.h>
 
-#include <new>
 #include <utility>
 
 namespace quelmar {
@@ -11,8 +10,11 @@ namespace quelmar {
 void TWorkerStorageAhead::Start(int count, int n, const std::array<int, 4>& sideOrders) {
   Stop();
   stop_ = false;
-  making_ = count > 0;
-  awaited_ = false;
+  {
+    const std::lock_guard lock(m_);
+    making_ = count > 0;
+    awaited_ = false;
+  }
   thread_ = std::thread([this, count, n, sideOrders] {
     // Only the time the run's own threads leave: a refusal leaves the thread at normal priority,
     // which costs the run nothing it would not pay later. The threads clearing the matrices
@@ -29,8 +31,9 @@ void TWorkerStorageAhead::Start(int count, int n, const std::array<int, 4>& side
         ready_.push_back(std::move(set));
         changed_.notify_all();
       }
-    } catch (const std::bad_alloc&) {
-      // The workers allocate what is missing themselves, as they do without storage ahead.
+    } catch (...) {
+      // No memory, or no thread to clear it with: the workers allocate what is missing
+      // themselves, as they do without storage ahead.
     }
     const std::lock_guard lock(m_);
     making_ = false;
