@@ -73,18 +73,18 @@ TEST(BlasThreads, UserCeilingBoundsTheLimitAndTheFreeCores) {
 }
 
 // Threads of this program that keep cores busy (a run's matrices allocated ahead, say) are not
-// other work: the free cores a run looks at stay as they were. Other processes come and go, so
-// the look is compared with the one just before, a few times.
+// other work: the free cores a run looks at stay as they were. Other processes come and go (the
+// suite's other tests among them), so the look is compared with the one just before, within one
+// core, a few times; counted as other work, the three threads here would take three.
 TEST(BlasThreads, ThisProgramsOwnBusyThreadsAreNotOtherWork) {
-  if (ThreadCeiling() < 3)
-    GTEST_SKIP() << "needs three CPUs this process may run on, has " << ThreadCeiling();
+  if (ThreadCeiling() < 4) GTEST_SKIP() << "needs four CPUs this process may run on, has " << ThreadCeiling();
   ParkBlasThreads(); // OpenBLAS's own idle threads spin for a while after loading
   bool held = false;
   for (int attempt = 0; attempt < 5 && !held; ++attempt) {
     const int before = FreeCores();
     std::atomic<bool> stop{false};
     std::vector<std::thread> spinners;
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < 3; ++i)
       spinners.emplace_back([&stop] {
         while (!stop.load(std::memory_order_relaxed)) {
         }
@@ -94,7 +94,7 @@ TEST(BlasThreads, ThisProgramsOwnBusyThreadsAreNotOtherWork) {
     stop = true;
     for (std::thread& t : spinners)
       t.join();
-    held = during >= before;
+    held = during >= before - 1;
   }
   EXPECT_TRUE(held);
 }
