@@ -48,6 +48,17 @@ void RunTasks(int count, int threads, const std::function<void(std::size_t)>& ta
   shared.pool->Run(static_cast<std::size_t>(count), [&](std::size_t i, int) { task(i); });
 }
 
+// body(first, width) for each panel of [0, count) on `threads` threads, OpenBLAS on one.
+void RunPanels(int count, int threads, const std::function<void(int, int)>& body) {
+  if (count <= 0) return;
+  SetBlasThreadsNow(1);
+  const int panels = (count + kProductPanel - 1) / kProductPanel;
+  RunTasks(panels, threads, [&](std::size_t i) {
+    const int start = static_cast<int>(i) * kProductPanel;
+    body(start, std::min(kProductPanel, count - start));
+  });
+}
+
 } // namespace
 
 void EndProductThreads() {
@@ -58,23 +69,11 @@ void EndProductThreads() {
 }
 
 void ForEachProductPanel(int count, double flops, const std::function<void(int, int)>& body) {
-  if (count <= 0) return;
-  SetBlasThreadsNow(1);
-  const int panels = (count + kProductPanel - 1) / kProductPanel;
-  RunTasks(panels, BlasCallThreads(flops), [&](std::size_t i) {
-    const int start = static_cast<int>(i) * kProductPanel;
-    body(start, std::min(kProductPanel, count - start));
-  });
+  RunPanels(count, BlasCallThreads(flops), body);
 }
 
 void ForEachBulkPanel(int count, std::size_t bytes, const std::function<void(int, int)>& body) {
-  if (count <= 0) return;
-  SetBlasThreadsNow(1);
-  const int panels = (count + kProductPanel - 1) / kProductPanel;
-  RunTasks(panels, BulkPassThreads(bytes), [&](std::size_t i) {
-    const int start = static_cast<int>(i) * kProductPanel;
-    body(start, std::min(kProductPanel, count - start));
-  });
+  RunPanels(count, BulkPassThreads(bytes), body);
 }
 
 void ForEachLowerTile(int count, double flops, const std::function<void(int, int, int, int)>& body) {
