@@ -274,18 +274,17 @@ int TSimulationRun::WorkersFittingTheMachine() const {
   return WorkersFittingMemory(perWorker, run, MachineMemoryBytes());
 }
 
+TSweepPlan TSimulationRun::PlanFor(int passes) {
+  if (SweepPlanOverride) return *SweepPlanOverride;
+  const int fit = WorkersFittingTheMachine();
+  if (SweepWorkerLimit > 0) return {std::min({SweepWorkerLimit, ThreadCeiling(), passes, fit}), 1};
+  return ChooseSweepPlan(FreeCoresNow(), passes, fit, main_.n);
+}
+
 void TSimulationRun::PrepareWorkerStorage() {
   if (fromFile_ || embedded_ || mesh_.MaterialExpressionsUsed || !PlanIsMeasured(main_.n)) return;
   // The passes the workers may take: all but a tail pass.
-  const int left = T_ - k_ + 1 - (useTail_ && !tailAvailable_ ? 1 : 0);
-  const int fit = WorkersFittingTheMachine();
-  int workers = 0;
-  if (SweepPlanOverride)
-    workers = SweepPlanOverride->workers;
-  else if (SweepWorkerLimit > 0)
-    workers = std::min({SweepWorkerLimit, ThreadCeiling(), left, fit});
-  else
-    workers = ChooseSweepPlan(FreeCoresNow(), left, fit, main_.n).workers;
+  const int workers = PlanFor(T_ - k_ + 1 - (useTail_ && !tailAvailable_ ? 1 : 0)).workers;
   if (workers < 2) return;
   std::array<int, 4> sideOrders{};
   for (std::size_t s = 0; s < 4; ++s)
@@ -300,12 +299,12 @@ TSweepPlan TSimulationRun::SweepWorkerPlan() {
   if (SweepPlanOverride) return MeasuredFirst(*SweepPlanOverride);
   if (!SweepWorkerLimit && plan_)
     return MeasuredFirst(*plan_); // chosen once, when the passes can first be moved
-  const int fit = WorkersFittingTheMachine();
-  if (SweepWorkerLimit > 0) return {std::min({SweepWorkerLimit, ThreadCeiling(), T_ - k_ + 1, fit}), 1};
-  const int cores = FreeCoresNow();
-  plan_ = ChooseSweepPlan(cores, T_ - k_ + 1, fit, main_.n);
-  LogAdd(SweepPlanText(*plan_, cores, MachineCores(), ThreadCeiling(), main_.n));
-  return MeasuredFirst(*plan_);
+  const TSweepPlan plan = PlanFor(T_ - k_ + 1);
+  if (SweepWorkerLimit > 0) return plan;
+  plan_ = plan;
+  // The look PlanFor took, kept for a second.
+  LogAdd(SweepPlanText(plan, FreeCoresNow(), MachineCores(), ThreadCeiling(), main_.n));
+  return MeasuredFirst(plan);
 }
 
 TSweepPlan TSimulationRun::MeasuredFirst(const TSweepPlan& plan) {

@@ -143,6 +143,9 @@ private:
   // Passes that cannot go to workers (see SweepWorkerPlan); how many workers' matrices fit in memory.
   bool PassesStayOnThisThread() const;
   int WorkersFittingTheMachine() const;
+  // The plan for `passes` passes before any measurement: the test's override, the worker limit,
+  // or the one of least modelled time on the free cores.
+  TSweepPlan PlanFor(int passes);
   // At set-up: the workers' matrices allocated ahead when the sweep will put large frequencies
   // side by side (TWorkerStorageAhead).
   void PrepareWorkerStorage();
