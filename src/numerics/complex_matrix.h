@@ -27,15 +27,16 @@ extern const std::array<std::string, 3> MatrixErrorTexts;
 
 void AllocComplexVector(PComplexArray& V, int n);
 void FreeComplexVector(PComplexArray& V, int n);
-// Whether a block of 4 MiB or more (a moment-method matrix, a tail) asks the system for huge
-// pages (default on): its first clearing then takes a page fault per 2 MiB instead of per
-// 4 KiB (some 15,000 at N ~ 2000, costly on a virtual machine), and the products and
-// factorisations over it miss the address cache less. Where the system gives none, nothing
-// changes.
+// Whether a block of 2 MiB or more (a moment-method matrix, a tail, a standard's matrix) asks the
+// system for huge pages (default on): its first clearing then takes a page fault per 2 MiB instead
+// of per 4 KiB (some 15,000 at N ~ 2000, costly on a virtual machine), and the products and
+// factorisations over it miss the address cache less. Such blocks start on a 2 MiB boundary.
+// Where the system gives none, nothing changes.
 extern bool LargeBlocksOnHugePages;
 
-// An n x m matrix of zeros (cleared on the run's threads when large).
-void AllocComplexMatrix(PComplexMatrix& M, int n, int m);
+// An n x m matrix of zeros (cleared on the run's threads when large), or left as the system gives
+// it, untouched, for a caller that clears it itself.
+void AllocComplexMatrix(PComplexMatrix& M, int n, int m, bool cleared = true);
 void FreeComplexMatrix(PComplexMatrix& M, int n, int m);
 // Start of the contiguous n*m element block behind a matrix from AllocComplexMatrix.
 Complesso* ComplexMatrixBase(PComplexMatrix M);
@@ -98,12 +99,13 @@ public:
   OwnedComplexMatrix& operator=(const OwnedComplexMatrix&) = delete;
   ~OwnedComplexMatrix() { Release(); }
 
-  // Releases what is held, then allocates rows x cols zeros (negative counts as 0).
-  void Allocate(int rows, int cols) {
+  // Releases what is held, then allocates rows x cols zeros (negative counts as 0), or entries
+  // not yet cleared (AllocComplexMatrix).
+  void Allocate(int rows, int cols, bool cleared = true) {
     Release();
     rows = rows > 0 ? rows : 0;
     cols = cols > 0 ? cols : 0;
-    AllocComplexMatrix(m_, rows, cols); // zero already
+    AllocComplexMatrix(m_, rows, cols, cleared);
     rows_ = rows;
     cols_ = cols;
   }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <new>
 
 #include "numerics/blas_threads.h"
@@ -27,10 +28,16 @@ bool LargeBlocksOnHugePages = true;
 
 namespace {
 
+// From this size a block starts on a huge page's boundary and is advised onto huge pages: a small
+// page costs a fault each, some microseconds on virtual machines that back a guest's page only
+// when it is first touched, and a block starting elsewhere would take its first stretch, up to
+// 2 MiB, in small pages. (A standard's Z at N ~ 470 is 3.5 MiB.)
+constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+
 // Advises the whole pages inside a fresh block, before anything touches it; the system backs
 // the 2 MiB-aligned stretches of them with huge pages when it can (a refusal is harmless).
 void OnHugePages(void* block, std::size_t bytes) {
-  if (!LargeBlocksOnHugePages || bytes < (std::size_t{4} << 20)) return;
+  if (!LargeBlocksOnHugePages || bytes < kHugePageBytes) return;
   const long pageSize = sysconf(_SC_PAGESIZE);
   if (pageSize <= 0) return;
   const std::uintptr_t page = static_cast<std::uintptr_t>(pageSize);
@@ -39,11 +46,24 @@ void OnHugePages(void* block, std::size_t bytes) {
   if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
+// Raw storage for `bytes` of elements, freed by FreeRawBlock; std::bad_alloc when there is none.
+void* RawBlock(std::size_t bytes) {
+  void* block = nullptr;
+  const std::size_t alignment = bytes >= kHugePageBytes ? kHugePageBytes : alignof(std::max_align_t);
+  if (posix_memalign(&block, alignment, std::max<std::size_t>(bytes, 1)) != 0) throw std::bad_alloc();
+  OnHugePages(block, bytes);
+  return block;
+}
+
+void FreeRawBlock(void* block) {
+  std::free(block);
+}
+
 } // namespace
 
 // The pointer block has one hidden slot in front of row 0 that keeps the start of the element
 // block, so that freeing works whatever order the row pointers were exchanged into.
-void AllocComplexMatrix(PComplexMatrix& M, int n, int m) {
+void AllocComplexMatrix(PComplexMatrix& M, int n, int m, bool cleared) {
   const std::size_t rows = n > 0 ? static_cast<std::size_t>(n) : 0;
   const std::size_t cols = m > 0 ? static_cast<std::size_t>(m) : 0;
   Complesso** block = new Complesso*[rows + 1];
@@ -51,8 +71,7 @@ void AllocComplexMatrix(PComplexMatrix& M, int n, int m) {
     // Raw storage, cleared below by ZeroComplexMatrix: `new Complesso[]` would write every
     // element on this thread first, and a matrix of N ~ 3000 is some 150 MB of page faults and
     // stores. Complesso is an aggregate, so the storage holds its elements from the start.
-    block[0] = static_cast<Complesso*>(::operator new[](rows* cols * sizeof(Complesso)));
-    OnHugePages(block[0], rows * cols * sizeof(Complesso));
+    block[0] = static_cast<Complesso*>(RawBlock(rows * cols * sizeof(Complesso)));
   } catch (...) {
     delete[] block;
     throw;
@@ -60,13 +79,13 @@ void AllocComplexMatrix(PComplexMatrix& M, int n, int m) {
   for (std::size_t i = 0; i < rows; ++i)
     block[i + 1] = block[0] + i * cols;
   M = block + 1;
-  ZeroComplexMatrix(M, n, m);
+  if (cleared) ZeroComplexMatrix(M, n, m);
 }
 
 void FreeComplexMatrix(PComplexMatrix& M, int /*n*/, int /*m*/) {
   if (M == nullptr) return;
   Complesso** block = M - 1;
-  ::operator delete[](block[0]);
+  FreeRawBlock(block[0]);
   delete[] block;
 }
 
@@ -113,13 +132,12 @@ void ZeroComplexMatrix(PComplexMatrix M, int n, int m) {
 }
 
 void ComplexBlockDeleter::operator()(Complesso* block) const {
-  ::operator delete[](block);
+  FreeRawBlock(block);
 }
 
 OwnedComplexBlock AllocComplexZeros(std::size_t n) {
   // Raw storage cleared once, as for a matrix.
-  OwnedComplexBlock block(static_cast<Complesso*>(::operator new[](n * sizeof(Complesso))));
-  OnHugePages(block.get(), n * sizeof(Complesso));
+  OwnedComplexBlock block(static_cast<Complesso*>(RawBlock(n * sizeof(Complesso))));
   ZeroComplexBlock(block.get(), n);
   return block;
 }

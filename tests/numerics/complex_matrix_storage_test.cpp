@@ -1,4 +1,5 @@
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -35,6 +36,26 @@ TEST(ComplexMatrixStorage, LargeMatrixIsClearedWholeWithRowsExchanged) {
   for (std::size_t k = 0; k < static_cast<std::size_t>(n) * m; ++k)
     ASSERT_EQ(base[k], ComplexZero) << k;
   FreeComplexMatrix(M, n, m);
+}
+
+// A block of 2 MiB and more starts on a huge page's boundary (else its first stretch goes in
+// small pages, a fault each); smaller ones as any allocation. Each is freed by its own means.
+TEST(ComplexMatrixStorage, LargeBlocksStartOnAHugePageBoundary) {
+  constexpr std::uintptr_t HugePage = std::uintptr_t{2} << 20;
+  const auto offset = [&](const void* p) { return reinterpret_cast<std::uintptr_t>(p) % HugePage; };
+  for (const int n : {470, 363}) { // 3.5 MB; just over 2 MiB
+    PComplexMatrix M = nullptr;
+    AllocComplexMatrix(M, n, n);
+    EXPECT_EQ(offset(ComplexMatrixBase(M)), 0u) << n;
+    FreeComplexMatrix(M, n, n);
+  }
+  const OwnedComplexBlock block = AllocComplexZeros(std::size_t{1} << 18); // 4 MiB
+  EXPECT_EQ(offset(block.get()), 0u);
+  EXPECT_EQ(block[(std::size_t{1} << 18) - 1], ComplexZero);
+  PComplexMatrix small = nullptr;
+  AllocComplexMatrix(small, 10, 10);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(ComplexMatrixBase(small)) % alignof(std::max_align_t), 0u);
+  FreeComplexMatrix(small, 10, 10);
 }
 
 } // namespace quelmar
