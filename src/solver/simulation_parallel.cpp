@@ -502,8 +502,8 @@ TSimulationRun::PassEnd TSimulationRun::SolveCutTask(TPassTask& t, std::int64_t 
 }
 
 bool TSimulationRun::SweepInParallel(const TSweepPlan& plan) {
-  workerStorage_.StopStarting();
   const int workerCount = plan.workers;
+  workerStorage_.Complete(workerCount - 1); // the first worker computes in the run's own
   std::vector<std::unique_ptr<TSweepWorker>> workers;
   for (int i = 0; i < workerCount; ++i) {
     auto w = std::make_unique<TSweepWorker>();

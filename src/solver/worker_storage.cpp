@@ -3,57 +3,95 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace quelmar {
+
+namespace {
+
+TWorkerMatrices NewSet(int n, const std::array<int, 4>& sideOrders, bool cleared) {
+  TWorkerMatrices set;
+  set.main.Allocate(n, n, cleared);
+  for (std::size_t s = 0; s < 4; ++s)
+    if (sideOrders[s] > 0) set.sides[s].Allocate(sideOrders[s], sideOrders[s], cleared);
+  return set;
+}
+
+// Clears m in pieces on this thread, with a look at `stop` before each: false when it came.
+bool ClearUnlessStopped(const OwnedComplexMatrix& m, const std::atomic<bool>& stop) {
+  constexpr std::size_t kPiece = (std::size_t{256} << 10) / sizeof(Complesso);
+  if (m.Get() == nullptr) return true;
+  Complesso* base = ComplexMatrixBase(m.Get());
+  const std::size_t count = static_cast<std::size_t>(m.Rows()) * static_cast<std::size_t>(m.Cols());
+  for (std::size_t k = 0; k < count; k += kPiece) {
+    if (stop) return false;
+    std::fill(base + k, base + std::min(count, k + kPiece), ComplexZero);
+  }
+  return true;
+}
+
+} // namespace
 
 void TWorkerStorageAhead::Start(int count, int n, const std::array<int, 4>& sideOrders) {
   Stop();
   stop_ = false;
   {
     const std::lock_guard lock(m_);
-    making_ = count > 0;
-    awaited_ = false;
+    failed_ = false;
+    n_ = n;
+    sideOrders_ = sideOrders;
   }
   thread_ = std::thread([this, count, n, sideOrders] {
     // Only the time the run's own threads leave: a refusal leaves the thread at normal priority,
-    // which costs the run nothing it would not pay later. The threads clearing the matrices
-    // inherit it.
+    // which costs the run nothing it would not pay later. Under other programs' load such a
+    // thread gets almost no time, so it clears alone, piece by piece, and whoever stops it waits
+    // for one piece at most; a set it did not finish is freed.
     sched_param idle{};
     pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
     try {
       for (int i = 0; i < count && !stop_; ++i) {
-        TWorkerMatrices set;
-        set.main.Allocate(n, n);
-        for (std::size_t s = 0; s < 4; ++s)
-          if (sideOrders[s] > 0) set.sides[s].Allocate(sideOrders[s], sideOrders[s]);
+        TWorkerMatrices set = NewSet(n, sideOrders, false);
+        bool whole = ClearUnlessStopped(set.main, stop_);
+        for (const OwnedComplexMatrix& side : set.sides)
+          whole = whole && ClearUnlessStopped(side, stop_);
+        if (!whole) break;
         const std::lock_guard lock(m_);
         ready_.push_back(std::move(set));
-        changed_.notify_all();
       }
     } catch (...) {
       // No memory, or no thread to clear it with: the workers allocate what is missing
       // themselves, as they do without storage ahead.
+      const std::lock_guard lock(m_);
+      failed_ = true;
     }
-    const std::lock_guard lock(m_);
-    making_ = false;
-    changed_.notify_all();
   });
 }
 
 std::optional<TWorkerMatrices> TWorkerStorageAhead::Take() {
-  std::unique_lock lock(m_);
-  // A set under way is waited for by one worker, a while: its pages are partly taken, and the
-  // core of the worker that waits is the one it needs, unless other programs keep every core (the
-  // thread's priority is idle). The other workers allocate their own at once.
-  if (ready_.empty() && making_ && !awaited_) {
-    awaited_ = true;
-    changed_.wait_for(lock, kSetPatience, [this] { return !ready_.empty() || !making_; });
-  }
+  const std::lock_guard lock(m_);
   if (ready_.empty()) return std::nullopt;
   TWorkerMatrices set = std::move(ready_.back());
   ready_.pop_back();
   return set;
+}
+
+void TWorkerStorageAhead::Complete(int sets) {
+  if (!thread_.joinable()) return;
+  stop_ = true;
+  thread_.join();
+  std::unique_lock lock(m_);
+  try {
+    while (!failed_ && static_cast<int>(ready_.size()) < sets) {
+      lock.unlock();
+      TWorkerMatrices set = NewSet(n_, sideOrders_, true);
+      lock.lock();
+      ready_.push_back(std::move(set));
+    }
+  } catch (...) {
+    if (!lock.owns_lock()) lock.lock();
+    failed_ = true; // the workers try once more, each for its own
+  }
 }
 
 void TWorkerStorageAhead::Stop() {

@@ -2,13 +2,12 @@
 // ahead on a thread of idle priority while the first passes compute on every core. A fresh page
 // costs far more than its clearing (on some virtual machines the host backs it only then), and
 // the pages of every worker's Z at once held the first round up; taken ahead, they fill the cores
-// the first passes leave idle (their solves and standards) instead.
+// the first passes leave idle (their solves and standards) instead, and what is still missing
+// when the workers start is allocated then on every core, before any of them computes.
 #pragma once
 
 #include <array>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -24,9 +23,6 @@ struct TWorkerMatrices {
   std::array<OwnedComplexMatrix, 4> sides;
 };
 
-// How long the worker that waits for the set under way waits before it allocates its own.
-inline constexpr std::chrono::milliseconds kSetPatience{250};
-
 class TWorkerStorageAhead {
 public:
   TWorkerStorageAhead() = default;
@@ -38,20 +34,23 @@ public:
   // sideOrders[s] (0: none). A set that cannot be allocated ends the preparing; the workers then
   // allocate their own.
   void Start(int count, int n, const std::array<int, 4>& sideOrders);
-  // No set is started any more (the workers are starting: sets made beside them would only add
-  // to the memory).
-  void StopStarting() { stop_ = true; }
-  // A ready set, or for one caller the one under way once it is ready; none otherwise.
+  // The workers are starting: the preparing ends and the sets still missing of `sets` are
+  // allocated here on the run's threads (a worker that allocated its own beside the others
+  // computing held the whole first round up). Nothing when no preparing was started, or when it
+  // ran out of memory.
+  void Complete(int sets);
+  // A ready set; none when every set was taken or none could be allocated (the worker then
+  // allocates its own).
   std::optional<TWorkerMatrices> Take();
-  // Ends the preparing (the set being allocated is finished first) and frees the sets not taken.
+  // Ends the preparing (a set not yet cleared is dropped) and frees the sets not taken.
   void Stop();
 
 private:
   std::mutex m_;
-  std::condition_variable changed_;
   std::vector<TWorkerMatrices> ready_;
-  bool making_ = false;  // the thread may still add a set
-  bool awaited_ = false; // a worker waits (or waited) for the set under way
+  bool failed_ = false; // a set could not be allocated
+  int n_ = 0;
+  std::array<int, 4> sideOrders_{};
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };

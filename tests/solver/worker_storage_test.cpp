@@ -51,5 +51,25 @@ TEST(WorkerStorageAhead, GivesTheSetsAskedForClearedAndNoneAfterStop) {
   EXPECT_FALSE(ahead.Take().has_value());
 }
 
+// When the workers start, every set still missing is there at once, however far the preparing
+// got; without a preparing started, none is made.
+TEST(WorkerStorageAhead, CompleteLeavesEverySetReadyAtOnce) {
+  TWorkerStorageAhead idle;
+  idle.Complete(3);
+  EXPECT_FALSE(idle.Take().has_value());
+
+  TWorkerStorageAhead ahead;
+  ahead.Start(2, 30, {0, 7, 0, 0});
+  ahead.Complete(4);
+  for (int i = 0; i < 4; ++i) {
+    const std::optional<TWorkerMatrices> set = ahead.Take();
+    ASSERT_TRUE(set.has_value()) << i;
+    EXPECT_EQ(set->main.Rows(), 30);
+    EXPECT_EQ(set->sides[1].Cols(), 7);
+    EXPECT_TRUE(AllZero(set->main) && AllZero(set->sides[1]));
+  }
+  EXPECT_FALSE(ahead.Take().has_value());
+}
+
 } // namespace
 } // namespace quelmar
