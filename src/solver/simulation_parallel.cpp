@@ -256,12 +256,16 @@ int TSimulationRun::FreeCoresNow() {
   return freeCores_;
 }
 
+bool TSimulationRun::NoPassLeavesThisThread() const {
+  // A results-from-file run, material expressions of the cells (a standard's are evaluated after
+  // the main structure's solve, and a failure there ends the sweep with that frequency's result
+  // kept), an automation host that is asked between modes whether its user terminated.
+  return fromFile_ || embedded_ || mesh_.MaterialExpressionsUsed;
+}
+
 bool TSimulationRun::PassesStayOnThisThread() const {
-  // Passes that cannot be moved: the tail pass, a results-from-file run, material expressions of
-  // the cells (a standard's are evaluated after the main structure's solve, and a failure there
-  // ends the sweep with that frequency's result kept), an automation host that is asked between
-  // modes whether its user terminated.
-  return fromFile_ || embedded_ || mesh_.MaterialExpressionsUsed || (useTail_ && !tailAvailable_);
+  // Those of a run none of whose passes can be moved, and the tail pass.
+  return NoPassLeavesThisThread() || (useTail_ && !tailAvailable_);
 }
 
 int TSimulationRun::WorkersFittingTheMachine() const {
@@ -282,7 +286,7 @@ TSweepPlan TSimulationRun::PlanFor(int passes) {
 }
 
 void TSimulationRun::PrepareWorkerStorage() {
-  if (fromFile_ || embedded_ || mesh_.MaterialExpressionsUsed || !PlanIsMeasured(main_.n)) return;
+  if (NoPassLeavesThisThread() || !PlanIsMeasured(main_.n)) return;
   // The passes the workers may take: all but a tail pass.
   const int workers = PlanFor(T_ - k_ + 1 - (useTail_ && !tailAvailable_ ? 1 : 0)).workers;
   if (workers < 2) return;

@@ -140,7 +140,9 @@ private:
   // the remaining passes go to workers, each with its own matrices, and their results reach the
   // store in frequency order. The plan (workers 0 or 1 when the rest runs one by one).
   TSweepPlan SweepWorkerPlan();
-  // Passes that cannot go to workers (see SweepWorkerPlan); how many workers' matrices fit in memory.
+  // Passes that cannot go to workers (see SweepWorkerPlan): none of the run's, or this one; how
+  // many workers' matrices fit in memory.
+  bool NoPassLeavesThisThread() const;
   bool PassesStayOnThisThread() const;
   int WorkersFittingTheMachine() const;
   // The plan for `passes` passes before any measurement: the test's override, the worker limit,

@@ -26,7 +26,7 @@ bool ClearUnlessStopped(const OwnedComplexMatrix& m, const std::atomic<bool>& st
   const std::size_t count = static_cast<std::size_t>(m.Rows()) * static_cast<std::size_t>(m.Cols());
   for (std::size_t k = 0; k < count; k += kPiece) {
     if (stop) return false;
-    std::fill(base + k, base + std::min(count, k + kPiece), ComplexZero);
+    ZeroComplexBlock(base + k, std::min(kPiece, count - k)); // a piece this small: on this thread
   }
   return true;
 }
@@ -42,7 +42,7 @@ void TWorkerStorageAhead::Start(int count, int n, const std::array<int, 4>& side
     n_ = n;
     sideOrders_ = sideOrders;
   }
-  thread_ = std::thread([this, count, n, sideOrders] {
+  thread_ = std::thread([this, count] {
     // Only the time the run's own threads leave: a refusal leaves the thread at normal priority,
     // which costs the run nothing it would not pay later. Under other programs' load such a
     // thread gets almost no time, so it clears alone, piece by piece, and whoever stops it waits
@@ -51,7 +51,7 @@ void TWorkerStorageAhead::Start(int count, int n, const std::array<int, 4>& side
     pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
     try {
       for (int i = 0; i < count && !stop_; ++i) {
-        TWorkerMatrices set = NewSet(n, sideOrders, false);
+        TWorkerMatrices set = NewSet(n_, sideOrders_, false);
         bool whole = ClearUnlessStopped(set.main, stop_);
         for (const OwnedComplexMatrix& side : set.sides)
           whole = whole && ClearUnlessStopped(side, stop_);
