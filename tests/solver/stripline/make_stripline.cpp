@@ -1,0 +1,118 @@
+// make_stripline <folder>: writes three projects of one stripline through the box, to be computed
+// by quelmar-run and checked by check_stripline.py:
+//   stripline_edges.kvx    the strip meshed with edge lines along and across it;
+//   stripline_plain.kvx    the same strip without edge lines;
+//   stripline_uniform.kvx  without edge lines, with the uniform-mesh flag set.
+// A 0.7 mm strip halfway between two ground planes 1 mm apart, relative permittivity 2.2
+// throughout (a TEM line: effective permittivity 2.2, 55.7 ohm), in a 10 x 8 mm box, fed by a
+// port on each side wall and de-embedded 2 mm from both walls; cells of 0.5 mm along the strip
+// and 0.1 mm across it.
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "layout/port.h"
+#include "layout/shape.h"
+#include "layout/state.h"
+#include "platform/pascal_text.h"
+#include "project/project_format.h"
+#include "solver/settings_section.h"
+#include "solver_settings/solver_state.h"
+
+namespace quelmar {
+namespace {
+
+constexpr double mm = 1e-3;
+constexpr int kStripLayer = 3; // DLayer of the conductor level, between the two 0.5 mm layers
+
+void SetStripline() {
+  InitSolverDefaults();
+  TLayerStack stack = LayerStack;
+  stack.NSubs = 5;
+  const double heights[5] = {1e-8, 0.5 * mm, 1e-8, 0.5 * mm, 1e-8};
+  for (int i = 1; i <= 5; ++i)
+    stack.SetLayer(i, {{2.2, 0}, {1, 0}, 0, 0, heights[i - 1], 1, 1, {}, {}, {}, {}, {}});
+  ReplaceLayerStack(stack);
+  EditEnclosureWalls([](TEnclosureWalls& w) { w.TopWallClosed = w.BottomWallClosed = true; });
+  NumConductorLevels = 1;
+  Mode25D = true;
+  LengthUnit = mm;
+  EditSolverOptions([](TSolverOptions& o) { o.DeembedOn = true; });
+  RadioCalibrationIndex = 0;
+  BoxDimX = 10 * mm;
+  BoxDimZ = 8 * mm;
+  EditFrequencyPlan([](TFrequencyPlan& p) {
+    p.FMinGHz = 1;
+    p.FMaxGHz = 5;
+    p.NStep = 3;
+  });
+  DeEmbDistance = {2 * mm, 2 * mm, 0, 0};
+}
+
+int AddEdgePort(bool left) {
+  auto p = std::make_unique<TEdgePort>();
+  p->kind = TKindPort::kEdge;
+  p->Horizontal = true;
+  p->Orientation = left;
+  p->Layer = NSubs - kStripLayer - 1;
+  p->Hint = "P " + std::to_string(ListaPorte.size() + 1);
+  ListaPorte.push_back(std::move(p));
+  return static_cast<int>(ListaPorte.size()) - 1;
+}
+
+bool Write(const std::string& path, bool edgeLines, bool uniform) {
+  ListaOggetti.clear();
+  ListaPorte.clear();
+  auto s = std::make_unique<TMyShape>();
+  const double w = 0.7 * mm, z = (BoxDimZ - w) / 2;
+  s->Posx = 0;
+  s->Posy = z;
+  s->Dimx = BoxDimX;
+  s->Dimz = w;
+  s->BorderxL = 0;
+  s->BorderxR = BoxDimX;
+  s->BorderyT = z;
+  s->BorderyB = z + w;
+  s->FracLambdax = 0.5 * mm;
+  s->FracLambdaz = 0.1 * mm;
+  s->BorderRatiox = s->BorderRatioz = 40;
+  s->DrawBorderx = s->DrawBorderz = edgeLines ? 1 : 0;
+  s->UniformMesh = uniform;
+  s->numCellx = s->numCellz = 20;
+  s->Resistivity = 0;
+  s->Material = -2;
+  s->DLayer = kStripLayer;
+  s->AssignItsRect();
+  s->PortL = AddEdgePort(true);
+  s->PortR = AddEdgePort(false);
+  ListaOggetti.push_back(std::move(s));
+
+  PascalTextWriter out;
+  ProjectHeader header;
+  header.LengthUnit = LengthUnit;
+  header.BoxDimX = BoxDimX;
+  header.BoxDimZ = BoxDimZ;
+  header.NSubs = NSubs;
+  std::vector<std::string> names(static_cast<std::size_t>(NSubs));
+  WriteProjectGeometry(out, header, ListaOggetti, ListaPorte, VariableTable{}, names);
+  SolverSectionData data;
+  data.cbAlwaysUseSuggmodes = true;
+  WriteSolverSection(out, data);
+  if (out.SaveTo(path) != 0) {
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+} // namespace
+} // namespace quelmar
+
+int main(int argc, char** argv) {
+  const std::string folder = argc > 1 ? argv[1] : ".";
+  quelmar::SetStripline();
+  const bool ok = quelmar::Write(folder + "/stripline_edges.kvx", true, false) &&
+                  quelmar::Write(folder + "/stripline_plain.kvx", false, false) &&
+                  quelmar::Write(folder + "/stripline_uniform.kvx", false, true);
+  return ok ? 0 : 1;
+}
