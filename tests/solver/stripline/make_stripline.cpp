@@ -1,8 +1,9 @@
-// make_stripline <folder>: writes three projects of one stripline through the box, to be computed
-// by quelmar-run and checked by check_stripline.py:
+// make_stripline <folder>: writes four projects of striplines through the box, to be computed by
+// quelmar-run and checked by check_stripline.py:
 //   stripline_edges.kvx    the strip meshed with edge lines along and across it;
 //   stripline_plain.kvx    the same strip without edge lines;
-//   stripline_uniform.kvx  without edge lines, with the uniform-mesh flag set.
+//   stripline_uniform.kvx  without edge lines, with the uniform-mesh flag set;
+//   stripline_pair.kvx     two such strips without edge lines, 0.3 mm apart (four ports).
 // A 0.7 mm strip halfway between two ground planes 1 mm apart, relative permittivity 2.2
 // throughout (a TEM line: effective permittivity 2.2, 55.7 ohm), in a 10 x 8 mm box, fed by a
 // port on each side wall and de-embedded 2 mm from both walls; cells of 0.5 mm along the strip
@@ -60,11 +61,9 @@ int AddEdgePort(bool left) {
   return static_cast<int>(ListaPorte.size()) - 1;
 }
 
-bool Write(const std::string& path, bool edgeLines, bool uniform) {
-  ListaOggetti.clear();
-  ListaPorte.clear();
+// A strip of width w whose near edge is at z [m], with a port at each side wall.
+void AddStrip(double z, double w, bool edgeLines, bool uniform) {
   auto s = std::make_unique<TMyShape>();
-  const double w = 0.7 * mm, z = (BoxDimZ - w) / 2;
   s->Posx = 0;
   s->Posy = z;
   s->Dimx = BoxDimX;
@@ -86,6 +85,18 @@ bool Write(const std::string& path, bool edgeLines, bool uniform) {
   s->PortL = AddEdgePort(true);
   s->PortR = AddEdgePort(false);
   ListaOggetti.push_back(std::move(s));
+}
+
+bool Write(const std::string& path, bool edgeLines, bool uniform, bool pair) {
+  ListaOggetti.clear();
+  ListaPorte.clear();
+  const double w = 0.7 * mm, gap = 0.3 * mm;
+  if (pair) {
+    AddStrip(BoxDimZ / 2 - gap / 2 - w, w, edgeLines, uniform);
+    AddStrip(BoxDimZ / 2 + gap / 2, w, edgeLines, uniform);
+  } else {
+    AddStrip((BoxDimZ - w) / 2, w, edgeLines, uniform);
+  }
 
   PascalTextWriter out;
   ProjectHeader header;
@@ -111,8 +122,9 @@ bool Write(const std::string& path, bool edgeLines, bool uniform) {
 int main(int argc, char** argv) {
   const std::string folder = argc > 1 ? argv[1] : ".";
   quelmar::SetStripline();
-  const bool ok = quelmar::Write(folder + "/stripline_edges.kvx", true, false) &&
-                  quelmar::Write(folder + "/stripline_plain.kvx", false, false) &&
-                  quelmar::Write(folder + "/stripline_uniform.kvx", false, true);
+  const bool ok = quelmar::Write(folder + "/stripline_edges.kvx", true, false, false) &&
+                  quelmar::Write(folder + "/stripline_plain.kvx", false, false, false) &&
+                  quelmar::Write(folder + "/stripline_uniform.kvx", false, true, false) &&
+                  quelmar::Write(folder + "/stripline_pair.kvx", false, false, true);
   return ok ? 0 : 1;
 }
