@@ -179,10 +179,10 @@ void CopyIntoStandard(const TMyShape& shape, int i, int side, bool caseA, TMySha
     planeIndex = static_cast<int>(lists.PlanePorts.size()) - 1;
   }
   // A rectangle's mesh takes its cell lengths whatever its uniform flag, in the structure as here;
-  // a uniform polygon's are not what its mesh uses, and the edge ratio gives the standard's.
+  // a uniform polygon's grid steps the box in numCell cells, and the standard takes those.
   if (copy.UniformMesh && shape.Shape() == TNewShapeType::stNPolygon) {
-    copy.FracLambdax = BoxDimX / copy.BorderRatiox;
-    copy.FracLambdaz = BoxDimZ / copy.BorderRatioz;
+    copy.FracLambdax = shape.numCellx > 0 ? BoxDimX / shape.numCellx : BoxDimX / copy.BorderRatiox;
+    copy.FracLambdaz = shape.numCellz > 0 ? BoxDimZ / shape.numCellz : BoxDimZ / copy.BorderRatioz;
   }
   MeshRectangle(copy, lists.Jx, lists.Jy, lists.Jz, lists.SpecialJx, lists.SpecialJz, contacts, lists.Ports,
                 lists.PlanePorts, lists.VDimx, lists.VDimY, lists.VDimz, lists.VNdimx, lists.VNDimz, true,

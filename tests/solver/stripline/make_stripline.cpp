@@ -1,8 +1,9 @@
-// make_stripline <folder>: writes four projects of striplines through the box, to be computed by
+// make_stripline <folder>: writes five projects of striplines through the box, to be computed by
 // quelmar-run and checked by check_stripline.py:
 //   stripline_edges.kvx    the strip meshed with edge lines along and across it;
 //   stripline_plain.kvx    the same strip without edge lines;
 //   stripline_uniform.kvx  without edge lines, with the uniform-mesh flag set;
+//   stripline_polygon.kvx  the strip drawn as a polygon with a uniform mesh of the same cells;
 //   stripline_pair.kvx     two such strips without edge lines, 0.3 mm apart (four ports).
 // A 0.7 mm strip halfway between two ground planes 1 mm apart, relative permittivity 2.2
 // throughout (a TEM line: effective permittivity 2.2, 55.7 ohm), in a 10 x 8 mm box, fed by a
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "layout/port.h"
 #include "layout/shape.h"
@@ -61,8 +63,11 @@ int AddEdgePort(bool left) {
   return static_cast<int>(ListaPorte.size()) - 1;
 }
 
+enum class Kind { Edges, Plain, Uniform, Polygon, Pair };
+
 // A strip of width w whose near edge is at z [m], with a port at each side wall.
-void AddStrip(double z, double w, bool edgeLines, bool uniform) {
+void AddStrip(double z, double w, Kind kind) {
+  const bool edgeLines = kind == Kind::Edges;
   auto s = std::make_unique<TMyShape>();
   s->Posx = 0;
   s->Posy = z;
@@ -76,26 +81,32 @@ void AddStrip(double z, double w, bool edgeLines, bool uniform) {
   s->FracLambdaz = 0.1 * mm;
   s->BorderRatiox = s->BorderRatioz = 40;
   s->DrawBorderx = s->DrawBorderz = edgeLines ? 1 : 0;
-  s->UniformMesh = uniform;
-  s->numCellx = s->numCellz = 20;
+  s->UniformMesh = kind == Kind::Uniform || kind == Kind::Polygon;
+  s->numCellx = 20; // the polygon's uniform grid: 0.5 mm along, 0.1 mm across
+  s->numCellz = 80;
   s->Resistivity = 0;
   s->Material = -2;
   s->DLayer = kStripLayer;
   s->AssignItsRect();
+  if (kind == Kind::Polygon) {
+    const TRealPoint corners[] = {{0, z}, {BoxDimX, z}, {BoxDimX, z + w}, {0, z + w}};
+    s->SetShape(TNewShapeType::stNPolygon);
+    s->AssignRPoints(corners, 4, 1000, 1000);
+  }
   s->PortL = AddEdgePort(true);
   s->PortR = AddEdgePort(false);
   ListaOggetti.push_back(std::move(s));
 }
 
-bool Write(const std::string& path, bool edgeLines, bool uniform, bool pair) {
+bool Write(const std::string& path, Kind kind) {
   ListaOggetti.clear();
   ListaPorte.clear();
   const double w = 0.7 * mm, gap = 0.3 * mm;
-  if (pair) {
-    AddStrip(BoxDimZ / 2 - gap / 2 - w, w, edgeLines, uniform);
-    AddStrip(BoxDimZ / 2 + gap / 2, w, edgeLines, uniform);
+  if (kind == Kind::Pair) {
+    AddStrip(BoxDimZ / 2 - gap / 2 - w, w, kind);
+    AddStrip(BoxDimZ / 2 + gap / 2, w, kind);
   } else {
-    AddStrip((BoxDimZ - w) / 2, w, edgeLines, uniform);
+    AddStrip((BoxDimZ - w) / 2, w, kind);
   }
 
   PascalTextWriter out;
@@ -122,9 +133,14 @@ bool Write(const std::string& path, bool edgeLines, bool uniform, bool pair) {
 int main(int argc, char** argv) {
   const std::string folder = argc > 1 ? argv[1] : ".";
   quelmar::SetStripline();
-  const bool ok = quelmar::Write(folder + "/stripline_edges.kvx", true, false, false) &&
-                  quelmar::Write(folder + "/stripline_plain.kvx", false, false, false) &&
-                  quelmar::Write(folder + "/stripline_uniform.kvx", false, true, false) &&
-                  quelmar::Write(folder + "/stripline_pair.kvx", false, false, true);
+  using quelmar::Kind;
+  const std::pair<const char*, Kind> projects[] = {{"edges", Kind::Edges},
+                                                   {"plain", Kind::Plain},
+                                                   {"uniform", Kind::Uniform},
+                                                   {"polygon", Kind::Polygon},
+                                                   {"pair", Kind::Pair}};
+  bool ok = true;
+  for (const auto& [name, kind] : projects)
+    ok = ok && quelmar::Write(folder + "/stripline_" + name + ".kvx", kind);
   return ok ? 0 : 1;
 }
