@@ -147,8 +147,11 @@ void CopyIntoStandard(const TMyShape& shape, int i, int side, bool caseA, TMySha
     copy.BorderyB = stdLength;
     break;
   }
-  if (caseA) (alongX ? copy.DrawBorderx : copy.DrawBorderz) = 1;
-
+  // The standard stands for the line's own piece from the wall to the plane, so it is meshed along
+  // the line as the line is: the edge lines only where the line has them, its own cell lengths.
+  // The port's cell at the wall fixes where the de-embedding puts the reference plane: a standard
+  // whose cell there differs from the line's shifts the plane and turns a TEM line a few percent
+  // slow or fast.
   // The edge mesh sits at (box length along the line) / ratio from the border: scaling the
   // ratio by the standard's box keeps that distance in metres equal to the structure's.
   double& ratio = alongX ? copy.BorderRatiox : copy.BorderRatioz;
@@ -175,9 +178,11 @@ void CopyIntoStandard(const TMyShape& shape, int i, int side, bool caseA, TMySha
     lists.PlanePorts.push_back(NewPortControl(layer));
     planeIndex = static_cast<int>(lists.PlanePorts.size()) - 1;
   }
-  if (copy.UniformMesh) {
-    copy.FracLambdax = BoxDimX / copy.BorderRatiox;
-    copy.FracLambdaz = BoxDimZ / copy.BorderRatioz;
+  // A rectangle's mesh takes its cell lengths whatever its uniform flag, in the structure as here;
+  // a uniform polygon's grid steps the box in numCell cells, and the standard takes those.
+  if (copy.UniformMesh && shape.Shape() == TNewShapeType::stNPolygon) {
+    copy.FracLambdax = shape.numCellx > 0 ? BoxDimX / shape.numCellx : BoxDimX / copy.BorderRatiox;
+    copy.FracLambdaz = shape.numCellz > 0 ? BoxDimZ / shape.numCellz : BoxDimZ / copy.BorderRatioz;
   }
   MeshRectangle(copy, lists.Jx, lists.Jy, lists.Jz, lists.SpecialJx, lists.SpecialJz, contacts, lists.Ports,
                 lists.PlanePorts, lists.VDimx, lists.VDimY, lists.VDimz, lists.VNdimx, lists.VNDimz, true,
