@@ -12,6 +12,7 @@
 #include "netdata/data_browser.h"
 #include "project/computation_command.h"
 #include "project/project_state.h"
+#include "project/side_files_load.h"
 #include "project/substrate_window.h"
 #include "solver/asymptotic_file.h"
 #include "solver/numbering.h"
@@ -55,12 +56,7 @@ void TProgramProjectServices::ClearDescription() {
 
 void TProgramProjectServices::RunResultsFromFile() {
   TComputationHost host(*this);
-  host.MeshStructure(true);
-  host.GenerateDeEmbedStd();
-  TRunInput rebuild = ProgramRunInput();
-  rebuild.ResultsFromFile = true;
-  rebuild.resultsStamp = ProjectRunOutputs.ResultsStamp;
-  host.RunEmSimulation(rebuild);
+  RebuildStoredResults(host);
 }
 
 // Serving an automation host: the project files record it and skip what a host does not want.

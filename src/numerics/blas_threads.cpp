@@ -112,10 +112,7 @@ void SetBlasThreadLimit(int limit) {
   limitThreads = std::clamp(limit, 1, ThreadCeiling());
 }
 
-namespace {
-
-// Threads the kernel finds runnable right now, this one included (the fourth field of
-// /proc/loadavg, "running/total"); -1 when it cannot be read.
+// The fourth field of /proc/loadavg, "running/total".
 int RunnableThreads() {
   std::FILE* f = std::fopen("/proc/loadavg", "r");
   if (f == nullptr) return -1;
@@ -126,8 +123,7 @@ int RunnableThreads() {
   return got == 5 ? running : -1;
 }
 
-// Threads of this process that are runnable right now, this one included (the state in each
-// thread's /proc/self/task/<tid>/stat); at least 1.
+// The state in each thread's /proc/self/task/<tid>/stat.
 int OwnRunnableThreads() {
   int own = 0;
   std::error_code error;
@@ -142,22 +138,30 @@ int OwnRunnableThreads() {
   return std::max(own, 1);
 }
 
-} // namespace
+int FreeCoresOf(const std::vector<TRunnableSample>& samples, int cores, int ceiling) {
+  // This program's own threads are not other work (a run's threads that allocate ahead, say).
+  std::vector<int> busy;
+  for (const TRunnableSample& s : samples) {
+    if (s.machine < 0) return ceiling;
+    busy.push_back(std::max(0, s.machine - s.own));
+  }
+  if (busy.empty()) return ceiling;
+  const auto middle = busy.begin() + static_cast<std::ptrdiff_t>(busy.size() / 2);
+  std::nth_element(busy.begin(), middle, busy.end());
+  return std::clamp(cores - *middle, 1, ceiling);
+}
 
 int FreeCores() {
   // The runnable count of this moment, not the load average: the average lags by a minute and
-  // would count this program's own previous run as other work. A few samples, the median. This
-  // program's own threads are not other work (a run's threads that allocate ahead, say).
-  const int cores = MachineCores(), ceiling = ThreadCeiling();
-  std::array<int, 5> busy{};
-  for (int& b : busy) {
-    const int running = RunnableThreads();
-    if (running < 0) return ceiling;
-    b = std::max(0, running - OwnRunnableThreads());
+  // would count this program's own previous run as other work. A few samples, the median.
+  std::vector<TRunnableSample> samples(5);
+  for (TRunnableSample& s : samples) {
+    s.machine = RunnableThreads();
+    if (s.machine < 0) break;
+    s.own = OwnRunnableThreads();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  std::nth_element(busy.begin(), busy.begin() + 2, busy.end());
-  return std::clamp(cores - busy[2], 1, ceiling);
+  return FreeCoresOf(samples, MachineCores(), ThreadCeiling());
 }
 
 TBlasThreadPolicy BlasThreadPolicy = TBlasThreadPolicy::Sized;

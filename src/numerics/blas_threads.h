@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace quelmar {
 
@@ -51,6 +52,18 @@ int MachineCores();
 // least 1, at most the machine's cores and ThreadCeiling): what a run may give its BLAS calls or
 // its workers.
 int FreeCores();
+// Threads the kernel finds runnable on the machine right now, this one included; -1 when unknown.
+int RunnableThreads();
+// Threads of this process that are runnable right now, this one included; at least 1.
+int OwnRunnableThreads();
+// One look at the machine: its runnable threads and this process's own among them.
+struct TRunnableSample {
+  int machine = 0;
+  int own = 0;
+};
+// FreeCores from looks already taken: the median of the other processes' runnable threads taken
+// from the cores, within 1 and ceiling. An unknown look (machine < 0) gives the ceiling.
+int FreeCoresOf(const std::vector<TRunnableSample>& samples, int cores, int ceiling);
 
 // The threads a call of `flops` operations takes under the policy and the current limit (what
 // TBlasCallThreads sets OpenBLAS to). Products that split their work themselves run that many

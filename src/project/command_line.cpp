@@ -264,6 +264,15 @@ void TCommandLineHost::LoadDescription(const std::string& file) {
 void TCommandLineHost::LoadGraphicSettings(const std::string& file) {
   Services.LoadGraphicSettings(file);
 }
+bool TCommandLineHost::RebuildStoredResults() {
+  return quelmar::RebuildStoredResults(*this);
+}
+void TCommandLineHost::ShowProjectTitle(const std::string& file) {
+  SetProjectApplicationTitle(" ORLIX: " + ExtractFileName(file), Services);
+}
+bool TCommandLineHost::KeepsAsymptoticInfo() {
+  return Services.KeepsAsymptoticInfo();
+}
 
 namespace {
 
@@ -347,48 +356,12 @@ bool BatchCompute(const std::string& file, TCommandLineHost& host) {
   return true;
 }
 
-// The results rebuild and the side files of the file named on the command line.
+// The results rebuild and the side files of the file named on the command line, without a
+// question: the command line asked for them.
 bool RunTail(const std::string& file, TCommandLineHost& host) {
   host.DrawShapes();
   if (ShowFileError()) return false;
-  bool ok = true;
-  host.DisableResultCommands();
-  InvalidateAnimation();
-  host.SetOutFileName("Y" + BaseName(file));
-  DataFileName = ChangeFileExt(file, ".dat");
-  if (ResultFrequencyCount > 0 && ResultsFileBelongsToProject(DataFileName, host.FileExists(DataFileName))) {
-    try {
-      host.MeshStructure(true);
-      host.GenerateDeEmbedStd();
-      TRunInput rebuild = ProgramRunInput();
-      rebuild.ResultsFromFile = true;
-      rebuild.resultsStamp = ProjectRunOutputs.ResultsStamp;
-      // A results file that does not belong to the project (another mesh, other ports) leaves
-      // no results; the run has logged why.
-      if (!host.RunEmSimulation(rebuild).ResultsAvailable) ok = false;
-    } catch (const std::exception& e) {
-      LogAdd(std::string("Error: the stored results could not be rebuilt: ") + e.what());
-      ok = false;
-    }
-    SimulationRunning = false;
-    // The rebuild titles the window as a run does; the opened project names it again.
-    SetProjectApplicationTitle(" ORLIX: " + ExtractFileName(file), host.Services);
-    const std::string mp = ChangeFileExt(file, ".~mp");
-    // After "/R" the tail in memory is the one its save has just written (or newer, when the
-    // project does not keep it): loading the file over it would fail and drop it.
-    if (AsymptoticOn && host.FileExists(mp) && !AsymptoticAvailable) {
-      LogAdd(
-          "Attempting to load asymptotic information from file...It may take a few minutes; please wait...");
-      ProcessMessages();
-      FileErrorText.clear();
-      host.LoadAsymptoticInfo(mp);
-      LogAdd(FileErrorText.empty() ? "Successfully done" : "Error: " + FileErrorText);
-    }
-  }
-  const std::string des = ChangeFileExt(file, ".des");
-  if (host.FileExists(des)) host.LoadDescription(des);
-  host.LoadGraphicSettings(ChangeFileExt(file, ".gos"));
-  return ok;
+  return LoadSideFiles(file, {}, host);
 }
 
 } // namespace

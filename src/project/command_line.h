@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "project/computation_command.h"
+#include "project/side_files_load.h"
 
 namespace quelmar {
 
@@ -54,7 +55,7 @@ bool TakeThreadOption(std::vector<std::string>& args, std::string& error);
 TCommandLinePlan PlanCommandLine(const std::vector<std::string>& args);
 
 // What a command-line run needs beyond the computation.
-class TCommandLineHost : public TComputationHost {
+class TCommandLineHost : public TComputationHost, public TSideFilesHost {
 public:
   using TComputationHost::TComputationHost;
   // Project files (the project layer's OpenFile and Save2Click by default): false on any
@@ -69,12 +70,15 @@ public:
   virtual void MainWindowDefaultArrangement() {}
   // The tail's windows and side files.
   virtual void DrawShapes() {}
-  virtual void DisableResultCommands();                 // the editor's result commands, off until a run
-  virtual void SetOutFileName(const std::string& name); // DataForm.EOutFileName
-  virtual bool FileExists(const std::string& file) const;
-  virtual void LoadAsymptoticInfo(const std::string& file);
-  virtual void LoadDescription(const std::string& file);
-  virtual void LoadGraphicSettings(const std::string& file);
+  void DisableResultCommands() override;                 // the editor's result commands, off until a run
+  void SetOutFileName(const std::string& name) override; // DataForm.EOutFileName
+  bool FileExists(const std::string& file) const override;
+  bool RebuildStoredResults() override; // through the computation command's host (this one)
+  void ShowProjectTitle(const std::string& file) override;
+  bool KeepsAsymptoticInfo() override;
+  void LoadAsymptoticInfo(const std::string& file) override;
+  void LoadDescription(const std::string& file) override;
+  void LoadGraphicSettings(const std::string& file) override;
   virtual void RunAutoRunScripts() {}
 };
 

@@ -23,6 +23,7 @@
 #include "project/result_window_commands.h"
 #include "project/run_leftovers.h"
 #include "project/save_prompt.h"
+#include "project/side_files_load.h"
 #include "project/solver_section_link.h"
 #include "project/substrate_window.h"
 #include "solver/current_file.h"
@@ -146,32 +147,31 @@ void ShowSuggestions() {
   DataForm.Labsuggmapp = IntToStr(SuggestedAsymptoticModes(BoxDimZ, MMax));
 }
 
-// Results, asymptotic information, description and chart settings saved beside the project.
-void LoadSideFiles(const std::string& fileName, const char* resultsQuestion, TProjectServices& services) {
-  ProjectView.ResultCommandsEnabled = false;
-  services.DisableResultCommands();
-  InvalidateAnimation();
-  DataForm.EOutFileName = "Y" + ChangeFileExt(ExtractFileName(fileName), "");
-  DataFileName = ChangeFileExt(fileName, ".dat");
-  if (ResultFrequencyCount > 0 && ResultsFileBelongsToProject(DataFileName, FileExists(DataFileName))) {
-    if (MessageDlg(resultsQuestion, mtConfirmation, mbOKCancel, mrCancel) == mrOk) {
-      services.RunResultsFromFile();
-      // The rebuild titles the window as a run does; the opened project names it again.
-      SetProjectApplicationTitle(" ORLIX: " + ExtractFileName(fileName), services);
-    }
-    const std::string mp = ChangeFileExt(fileName, ".~mp");
-    if (AsymptoticOn && FileExists(mp) && services.KeepsAsymptoticInfo()) {
-      LogAdd(
-          "Attempting to load asymptotic information from file...It may take a few minutes; please wait...");
-      ProcessMessages();
-      services.LoadAsymptoticInfo(mp);
-      LogAdd(FileErrorText.empty() ? std::string("Successfully done") : "Error: " + FileErrorText);
-    }
+// The side files of a project opened on the desktop, loaded through the program's services.
+class TOpenedProjectSideFiles : public TSideFilesHost {
+public:
+  explicit TOpenedProjectSideFiles(TProjectServices& services) : services_(services) {}
+  bool FileExists(const std::string& file) const override { return quelmar::FileExists(file); }
+  void DisableResultCommands() override {
+    ProjectView.ResultCommandsEnabled = false;
+    services_.DisableResultCommands();
   }
-  const std::string des = ChangeFileExt(fileName, ".des");
-  if (FileExists(des)) services.LoadDescription(des);
-  services.LoadGraphicSettings(ChangeFileExt(fileName, ".gos"));
-}
+  void SetOutFileName(const std::string& name) override { DataForm.EOutFileName = name; }
+  bool RebuildStoredResults() override {
+    services_.RunResultsFromFile();
+    return ProjectResults.ResultsAvailable;
+  }
+  void ShowProjectTitle(const std::string& file) override {
+    SetProjectApplicationTitle(" ORLIX: " + ExtractFileName(file), services_);
+  }
+  bool KeepsAsymptoticInfo() override { return services_.KeepsAsymptoticInfo(); }
+  void LoadAsymptoticInfo(const std::string& file) override { services_.LoadAsymptoticInfo(file); }
+  void LoadDescription(const std::string& file) override { services_.LoadDescription(file); }
+  void LoadGraphicSettings(const std::string& file) override { services_.LoadGraphicSettings(file); }
+
+private:
+  TProjectServices& services_;
+};
 
 } // namespace
 
@@ -360,7 +360,8 @@ bool OpenChosenProject(const std::string& name, const std::function<void()>& bef
     FileErrorText.clear();
   } else {
     if (beforeSideFiles) beforeSideFiles();
-    LoadSideFiles(name, resultsQuestion, services);
+    TOpenedProjectSideFiles sideFiles(services);
+    LoadSideFiles(name, {resultsQuestion}, sideFiles);
   }
   OfferAutoRunScripts(services);
   return depth == OpenDepth::Complete;

@@ -7,7 +7,6 @@
 
 namespace quelmar {
 
-TUnknownNumbering MainNumbering;
 int NumUnknowns = 0;
 std::array<int, 4> NumUnknownsStd{};
 

@@ -35,8 +35,7 @@ struct TStructureCells {
 // The level tables (kernel_arrays.h) of `stack` with numConductorLevels levels.
 TLevelTables LevelTablesOf(const TLayerStack& stack, int numConductorLevels, bool mode25D);
 
-// The main structure's numbering, read by the current and field views.
-extern TUnknownNumbering MainNumbering;
+// The main structure's unknown count, read by the asymptotic file's save and load.
 extern int NumUnknowns;
 extern std::array<int, 4> NumUnknownsStd; // per side: left, right, top, bottom; 0 = no standard
 

@@ -218,11 +218,7 @@ void TSimulationRun::NumberStructure(TRunStructure& st, const TStructureCells& c
   st.numZ = Size(*cells.ListaJz) + Size(*cells.ListaSpecialJz);
   UnknownBlockOffsets(st.numX, st.numY, st.numZ, cells.VDimx, cells.VDimY, cells.VDimz, u.CellOffsetX,
                       u.CellOffsetY, u.CellOffsetZ, levels_);
-  if (main) {
-    // The main structure's numbering is also read by the current and field views.
-    NumUnknowns = st.n;
-    MainNumbering = u;
-  }
+  if (main) NumUnknowns = st.n; // the asymptotic file's save and load size their matrices by it
   st.cellCoefficients.assign(static_cast<std::size_t>(st.numX + st.numY + st.numZ), 0.0);
 }
 

@@ -73,30 +73,45 @@ TEST(BlasThreads, UserCeilingBoundsTheLimitAndTheFreeCores) {
 }
 
 // Threads of this program that keep cores busy (a run's matrices allocated ahead, say) are not
-// other work: the free cores a run looks at stay as they were. Other processes come and go (the
-// suite's other tests among them), so the look is compared with the one just before, within one
-// core, a few times; counted as other work, the three threads here would take three.
-TEST(BlasThreads, ThisProgramsOwnBusyThreadsAreNotOtherWork) {
-  if (ThreadCeiling() < 4) GTEST_SKIP() << "needs four CPUs this process may run on, has " << ThreadCeiling();
-  ParkBlasThreads(); // OpenBLAS's own idle threads spin for a while after loading
-  bool held = false;
-  for (int attempt = 0; attempt < 5 && !held; ++attempt) {
-    const int before = FreeCores();
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> spinners;
-    for (int i = 0; i < 3; ++i)
-      spinners.emplace_back([&stop] {
-        while (!stop.load(std::memory_order_relaxed)) {
-        }
-      });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const int during = FreeCores();
-    stop = true;
-    for (std::thread& t : spinners)
-      t.join();
-    held = during >= before - 1;
-  }
-  EXPECT_TRUE(held);
+// other work: the free cores a run looks at count only other processes' runnable threads, the
+// median of a few looks, within 1 and the ceiling.
+TEST(BlasThreads, FreeCoresCountOnlyOtherProcessesWork) {
+  struct Case {
+    std::vector<TRunnableSample> samples;
+    int cores, ceiling, expected;
+  };
+  const Case cases[] = {
+      {{{4, 4}, {4, 4}, {4, 4}}, 8, 8, 8},                  // only this program's threads run
+      {{{7, 4}, {7, 4}, {7, 4}}, 8, 8, 5},                  // three of other programs
+      {{{1, 1}, {9, 1}, {3, 1}, {2, 1}, {20, 1}}, 8, 8, 6}, // the median look: 2 others
+      {{{12, 1}, {12, 1}, {12, 1}}, 8, 8, 1},               // a busier machine than cores: still one
+      {{{1, 1}, {1, 1}, {1, 1}}, 8, 3, 3},                  // the user's ceiling
+      {{{1, 1}, {-1, 0}, {1, 1}}, 8, 6, 6},                 // no look at the machine: the ceiling
+      {{}, 8, 6, 6},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FreeCoresOf(c.samples, c.cores, c.ceiling), c.expected) << c.samples.size() << " looks";
+}
+
+// A thread of this program that spins is runnable and counted as its own, whatever else the
+// machine runs.
+TEST(BlasThreads, OwnRunnableThreadsSeeThisProgramsSpinningThreads) {
+  std::atomic<bool> stop{false};
+  std::atomic<int> started{0};
+  std::vector<std::thread> spinners;
+  for (int i = 0; i < 3; ++i)
+    spinners.emplace_back([&stop, &started] {
+      started.fetch_add(1);
+      while (!stop.load(std::memory_order_relaxed)) {
+      }
+    });
+  while (started.load() < 3)
+    std::this_thread::yield();
+  const int own = OwnRunnableThreads();
+  stop = true;
+  for (std::thread& t : spinners)
+    t.join();
+  EXPECT_GE(own, 4); // the three and this one
 }
 
 // A pass over a large matrix takes the run's limit, never more than the user's ceiling (which a

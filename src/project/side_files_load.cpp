@@ -1,0 +1,68 @@
+#include "project/side_files_load.h"
+
+#include <exception>
+
+#include "platform/dialogs.h"
+#include "platform/events.h"
+#include "platform/files.h"
+#include "platform/message_log.h"
+#include "project/computation_command.h"
+#include "project/project_commands.h"
+#include "project/project_state.h"
+#include "project/result_window_commands.h"
+#include "solver/asymptotic_matrices.h"
+#include "solver/current_file.h"
+#include "solver/simulation_driver.h"
+#include "solver_settings/solver_state.h"
+
+namespace quelmar {
+
+bool RebuildStoredResults(TComputationHost& host) {
+  bool ok = false;
+  try {
+    host.MeshStructure(true);
+    host.GenerateDeEmbedStd();
+    TRunInput rebuild = ProgramRunInput();
+    rebuild.ResultsFromFile = true;
+    rebuild.resultsStamp = ProjectRunOutputs.ResultsStamp;
+    // A results file that does not belong to the project (another mesh, other ports) leaves no
+    // results; the run has logged why.
+    ok = host.RunEmSimulation(rebuild).ResultsAvailable;
+  } catch (const std::exception& e) {
+    LogAdd(std::string("Error: the stored results could not be rebuilt: ") + e.what());
+  }
+  SimulationRunning = false;
+  return ok;
+}
+
+bool LoadSideFiles(const std::string& file, const TSideFilesPolicy& policy, TSideFilesHost& host) {
+  bool ok = true;
+  host.DisableResultCommands();
+  InvalidateAnimation();
+  host.SetOutFileName("Y" + ChangeFileExt(ExtractFileName(file), ""));
+  DataFileName = ChangeFileExt(file, ".dat");
+  if (ResultFrequencyCount > 0 && ResultsFileBelongsToProject(DataFileName, host.FileExists(DataFileName))) {
+    if (policy.resultsQuestion.empty() ||
+        MessageDlg(policy.resultsQuestion, mtConfirmation, mbOKCancel, mrCancel) == mrOk) {
+      if (!host.RebuildStoredResults()) ok = false;
+      host.ShowProjectTitle(file);
+    }
+    const std::string mp = ChangeFileExt(file, ".~mp");
+    // A tail already in memory is the one a run of this program has just computed or saved (or
+    // newer, when the project does not keep it): loading the file over it would drop it.
+    if (AsymptoticOn && host.FileExists(mp) && host.KeepsAsymptoticInfo() && !AsymptoticAvailable) {
+      LogAdd(
+          "Attempting to load asymptotic information from file...It may take a few minutes; please wait...");
+      ProcessMessages();
+      FileErrorText.clear();
+      host.LoadAsymptoticInfo(mp);
+      LogAdd(FileErrorText.empty() ? std::string("Successfully done") : "Error: " + FileErrorText);
+    }
+  }
+  const std::string des = ChangeFileExt(file, ".des");
+  if (host.FileExists(des)) host.LoadDescription(des);
+  host.LoadGraphicSettings(ChangeFileExt(file, ".gos"));
+  return ok;
+}
+
+} // namespace quelmar
