@@ -79,8 +79,46 @@ std::string RunInputFault(bool ownFrequencyList) {
   return fault.empty() ? SizeFault() : fault;
 }
 
+namespace {
+
+// Footprints that share an area (bounding rectangles; a shared edge does not count).
+bool FootprintsOverlap(const TMyShape& a, const TMyShape& b) {
+  return a.Posx < b.Posx + b.Dimx && b.Posx < a.Posx + a.Dimx && a.Posy < b.Posy + b.Dimz &&
+         b.Posy < a.Posy + a.Dimz;
+}
+
+// In 3D mode every conductor is a block through its layer, its currents along the layer uniform
+// over the layer's thickness (or over a sub-section). A vertical current that enters a conductor
+// on the next layer meets those currents only through the charge between its end face and their
+// spread: a capacitance in series with the via, of the order of eps A / thickness, that resonates
+// with the cells' inductances. The resonances are lossless and sharp, so a sweep can jump from
+// one frequency to the next (a 0.6 mm via under a strip in a 10 nm layer, meshed 4 x 4, gives
+// |S21| 0.088, 0.001 and 0.090 at 0.6, 0.7 and 0.8 GHz, where its shunt inductance gives 0.012 to
+// 0.016). A 2.5D project joins them at one plane.
+void AddViaJunctionWarnings(std::vector<std::string>& warnings) {
+  if (Mode25D) return;
+  for (int L = 2; L + 1 <= NSubs - 2; ++L) {
+    const bool touch = std::any_of(ListaOggetti.begin(), ListaOggetti.end(), [&](const auto& lower) {
+      return lower->DLayer == L &&
+             std::any_of(ListaOggetti.begin(), ListaOggetti.end(), [&](const auto& upper) {
+               return upper->DLayer == L + 1 && FootprintsOverlap(*lower, *upper);
+             });
+    });
+    if (!touch) continue;
+    warnings.push_back("Warning: in 3D mode the conductors of layers " + IntToStr(NSubs - L - 1) + " and " +
+                       IntToStr(NSubs - L - 2) +
+                       " overlap: a vertical current between them joins the currents along a layer only "
+                       "through a small capacitance, which resonates with the via and can make the "
+                       "results jump from one frequency to the next; vias are computed reliably in "
+                       "2.5D mode (\"2.5D simulation\")");
+  }
+}
+
+} // namespace
+
 std::vector<std::string> RunInputWarnings() {
   std::vector<std::string> warnings;
+  AddViaJunctionWarnings(warnings);
   const double side = std::min(BoxDimX, BoxDimZ);
   if (!Positive(side)) return warnings;
   const auto inUnit = [](double metres) {

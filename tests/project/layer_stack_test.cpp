@@ -277,6 +277,38 @@ TEST_F(LayerStackTest, RunWarnsOfALayerThinnerThanAThousandthOfTheBox) {
   SenseLayerOn = false;
 }
 
+// In 3D mode a conductor block under an overlapping conductor on the next layer up (a via under
+// its strip) joins it through a capacitance that resonates: the run says so once per pair of
+// layers and names 2.5D mode; side by side (an edge shared), or in 2.5D mode, nothing is said.
+TEST_F(LayerStackTest, RunWarnsOfA3DViaUnderAConductor) {
+  const std::string junction =
+      "Warning: in 3D mode the conductors of layers 2 and 1 overlap: a vertical current between them "
+      "joins the currents along a layer only through a small capacitance, which resonates with the via "
+      "and can make the results jump from one frequency to the next; vias are computed reliably in "
+      "2.5D mode (\"2.5D simulation\")";
+  struct Case {
+    const char* name;
+    bool mode25D;
+    double viaX; // [m] left edge of the 2 mm blocks under the strip, which spans 1 to 3 mm
+    bool warned;
+  };
+  const Case cases[] = {
+      {"3D via under the strip", false, 0.0015, true},
+      {"2.5D via under the strip", true, 0.0015, false},
+      {"3D block beside the strip", false, 0.003, false},
+  };
+  for (const Case& c : cases) {
+    ListaOggetti.clear();
+    AddShape(3);               // display layer 1: the strip, 1 to 3 mm
+    AddShape(2).Posx = c.viaX; // display layer 2: a block under it or beside it
+    AddShape(2).Posx = c.viaX; // a second one adds no line
+    Mode25D = c.mode25D;
+    const std::vector<std::string> warnings = RunInputWarnings();
+    EXPECT_EQ(warnings, c.warned ? std::vector<std::string>{junction} : std::vector<std::string>{}) << c.name;
+  }
+  Mode25D = false;
+}
+
 TEST_F(LayerStackTest, SwitchingTo3DSlicesOccupiedPathLayersAndBackTo2Point5DResets) {
   EditLayerStack([&](TLayerStack& ls) { ls.NSubs = 7; });
   LayerNames.assign(7, "");
