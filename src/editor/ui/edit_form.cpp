@@ -276,15 +276,16 @@ void EditorPanel::mouseDoubleClickEvent(QMouseEvent* event) {
   });
 }
 
-// PopupMenuPorts on a port; the shapes' pop-up menu on a shape.
+// PopupMenuPorts on a port; the shapes' pop-up menu on a shape; the canvas's elsewhere. None while
+// a run goes on: their entries edit the layout the run is computing.
 void EditorPanel::contextMenuEvent(QContextMenuEvent* event) {
+  if (SimulationRunning) return;
   const int i = PortAt(event->pos());
   if (i < 0) {
     QMenu* menu = FmEditShape.ControlAt(event->pos().x(), event->pos().y()).Shape ? PopupMenu1 : PopupMenu2;
     if (menu) menu->exec(event->globalPos());
     return;
   }
-  if (SimulationRunning) return;
   for (std::size_t k = 0; k < ListaPorte.size(); ++k)
     ListaPorte[k]->Tag = static_cast<int>(k) == i ? 1 : 0;
   QMenu menu(this);

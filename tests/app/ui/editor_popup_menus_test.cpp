@@ -1,10 +1,14 @@
 // The editor's pop-up menus and the View menu's structure-view zoom on the desktop: every entry
 // under its caption in its menu, enabled when its command can act, and reaching that command;
-// the picture-clearing entries show only while a picture is there.
+// the picture-clearing entries show only while a picture is there; no menu opens during a run.
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 #include <functional>
@@ -22,6 +26,7 @@
 #include "frame/ui/main_window.h"
 #include "layout/state.h"
 #include "project/project_commands.h"
+#include "solver_settings/solver_state.h"
 #include "temp_folder.h"
 #include "ui_fixture.h"
 
@@ -188,6 +193,22 @@ TEST_F(UiTest, EditorPopupAndViewEntriesReachTheirCommands) {
   EXPECT_EQ(editor->Action("ZoomOut3DView1")->shortcut(), QKeySequence("Ctrl+O"));
   for (const char* command : {"New1", "Open1"})
     EXPECT_TRUE(frame.Main()->Entry(command)->shortcut().isEmpty()) << command;
+  // While a run goes on neither menu opens: their entries would edit the layout being computed.
+  SimulationRunning = true;
+  for (const QPoint& at : {QPoint(5, 5), QPoint(polygon->Left + 2, polygon->Top + 2)}) {
+    bool opened = false;
+    QTimer::singleShot(100, [&opened] {
+      if (QWidget* popup = QApplication::activePopupWidget()) {
+        opened = true;
+        popup->close();
+      }
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, editor->Panel1()->mapToGlobal(at));
+    QApplication::sendEvent(editor->Panel1(), &event);
+    QTest::qWait(150);
+    EXPECT_FALSE(opened) << at.x();
+  }
+  SimulationRunning = false;
   FmDialogTransl.ShowModal = nullptr;
   ClearProjectModified();
 }
