@@ -22,6 +22,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -1090,6 +1091,9 @@ void InstallEditorWindows(WindowFrame& frame) {
   frame.InstallWindow("TFmEditShape", [&frame] {
     auto* editor = new EditForm();
     MergeIntoFrameMenuBar(*frame.Main(), editor->findChild<QMenuBar*>("MainMenu1"));
+    // The frame's commands (Save As among them) change what the editor shows, its caption too.
+    QObject::connect(frame.Main()->menuBar(), &QMenuBar::triggered, editor,
+                     [editor] { QTimer::singleShot(0, editor, [editor] { editor->Pull(); }); });
     QMdiSubWindow* sub = frame.Main()->AddChild(editor);
     frame.Main()->SetStandingChild(StandingChild::Editor, sub);
     sub->show();

@@ -5,6 +5,7 @@
 // the title counts every pass.
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QMdiSubWindow>
 
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "editor/ui/edit_form.h"
 #include "frame/main_window_model.h"
 #include "frame/progress_form.h"
+#include "frame/ui/main_window.h"
 #include "layout/state.h"
 #include "netdata/data_browser.h"
 #include "netdata/touchstone_export.h"
@@ -70,7 +72,9 @@ TEST_F(UiTest, NewUndoChartPortsLogAndProgressFollowTheirRules) {
          EXPECT_TRUE(editor->windowTitle().startsWith(QString::fromStdString(" ORLIX: loaded " + project)));
          EXPECT_EQ(e.Undo.Count(), 1);
          EXPECT_TRUE(drawn(250));
-         ClearProjectModified();
+         frame.Main()->Entry("Save2")->trigger(); // the frame's Save: the caption follows at once
+         QCoreApplication::processEvents();
+         EXPECT_EQ(editor->windowTitle().toStdString(), " ORLIX: loaded " + project);
        }},
       {"a new run shows trace 1 on the first ports",
        [&] {
