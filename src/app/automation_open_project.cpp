@@ -193,7 +193,7 @@ TDefinedStructure TOpenProject::NewProject(const std::string& projectFile, const
   ProjectFileName = projectFile;
   DataFileName = projectFile.substr(0, projectFile.size() - 4) + ".dat";
   DataForm.EOutFileName = "Y" + docName;
-  FmEditShape.Caption = "Edit " + docName;
+  FmEditShape.Caption = ProjectView.Caption = "Edit " + docName;
   TDefinedStructure s;
   s.NSubs = NSubs;
   for (int i = 1; i <= NSubs; ++i)

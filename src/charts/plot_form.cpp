@@ -333,8 +333,7 @@ void TPlotForm1::SelectDataSource(int index) {
 void TPlotForm1::InitializeListOfPorts(int numPorts) {
   FillPortCombos(0);
   // The run has unticked the panel's de-embedding box before this: the new trace 1 takes the
-  // de-embedding choice of the trace it replaces, not the panel's, and that trace's ports while
-  // the project still has them (a new sweep must not turn S21 into S11 unseen).
+  // de-embedding choice of the trace it replaces, not the panel's.
   std::optional<TIndexSetup> replaced;
   if (!Traces.empty()) {
     replaced = SettingToTrace.front();
@@ -350,12 +349,6 @@ void TPlotForm1::InitializeListOfPorts(int numPorts) {
   if (replaced) {
     s.deembed = replaced->deembed;
     s.deembedToPort = replaced->deembedToPort;
-    if (std::max({replaced->FPort, replaced->TPort, replaced->FPortb, replaced->TPortb}) < numPorts) {
-      s.FPort = replaced->FPort;
-      s.TPort = replaced->TPort;
-      s.FPortb = replaced->FPortb;
-      s.TPortb = replaced->TPortb;
-    }
   }
   SettingToTrace.insert(SettingToTrace.begin(), s);
   TTraceSeries series;
@@ -368,12 +361,6 @@ void TPlotForm1::InitializeListOfPorts(int numPorts) {
   StatusText = DataSourceHint;
   FillPortCombos(numPorts);
   ComboPort1 = ComboPort2 = ComboPort1b = ComboPort2b = ComboPortList = numPorts > 0 ? 0 : -1;
-  if (numPorts > 0) { // the panel shows trace 1, selected above
-    ComboPort1 = s.TPort;
-    ComboPort2 = s.FPort;
-    ComboPort1b = s.TPortb;
-    ComboPort2b = s.FPortb;
-  }
   if (ComboTypeMatrix < 0) ComboTypeMatrix = MeasS;
   if (!ResultsValid) {
     EmptySimulationLists();

@@ -392,9 +392,6 @@ void TFmEditShape::ApplyPreferences() {
 void TFmEditShape::LoadStartupPreferences() {
   BackgroundColor = PreferenceValues.EditorBackColor = kDefaultEditorBackColor;
   LoadPreferences();
-  // The program starts on a new, empty project: its layout is the first snapshot (at the depth
-  // the preferences set), so the first shape drawn can be undone.
-  if (Undo.Count() == 0) PushListeOggetti();
 }
 
 // ---- Layer tabs and command enabling ----

@@ -93,9 +93,6 @@ bool TFmEditShape::New1Click(TProjectServices& services) {
   if (SenseLayerOn) AddSenseLayerForAntennacalculation1Click();
 
   DrawShapes(true);
-  // The empty layout is the first snapshot, as a loaded layout is: the first shape drawn can be
-  // undone.
-  PushListeOggetti();
   DataForm.SetCbAutoZentrix(FmPreferences.CbZentrix);
   Panel1Resize();
 

@@ -107,7 +107,7 @@ Complesso TE10WaveImpedance(double f, double awg, double eps) {
   const double omega = 2 * Pi * f * 1e9;
   const double beta2 = omega * omega * Eps0 * eps * Mu0 - (Pi / awg) * (Pi / awg);
   if (beta2 > 0) return {OmegaMu0PerGHz * f / std::sqrt(beta2), 0.0};
-  LogAddOnce("Warning: waveguide below cut-off at f " + ShortestText(f) + " GHz"); // once a frequency
+  LogAdd("Warning: waveguide below cut-off at f " + ShortestText(f) + " GHz");
   // Exactly at cut-off the impedance is unbounded: take the clipping limit of the conversions.
   if (beta2 == 0) return {0.0, 1e9};
   return {0.0, OmegaMu0PerGHz * f / std::sqrt(-beta2)};

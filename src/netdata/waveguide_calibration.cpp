@@ -43,7 +43,7 @@ bool WaveguideErrorBox(double f, Complesso T11, Complesso T12, Complesso M11, do
     Y0 = {std::sqrt(beta2) / (OmegaMu0PerGHz * f * mu), 0.0};
   } else {
     Y0 = {0.0, -std::sqrt(-beta2) / (OmegaMu0PerGHz * f * mu)};
-    LogAddOnce("Warning: waveguide below cut-off at f " + ShortestText(f) + " GHz");
+    LogAdd("Warning: waveguide below cut-off at f " + ShortestText(f) + " GHz");
   }
   // A short at distance L loads the box with -j Y0 cot(beta L).
   if (shortStd) {

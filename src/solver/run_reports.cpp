@@ -170,10 +170,8 @@ void TRunReports::AsymptoticInfoAvailable() {
 
 void TRunReports::PassFinished(int advancedCounter, int totalPasses) {
   view_.PlotData(false);
-  // The bar counts the passes used up, those of frequencies already stored included (a run
-  // started again skips them), as the title does: both show how far the sweep is.
-  overall_.Position = std::clamp(advancedCounter - 1, overall_.Min, std::max(overall_.Min, overall_.Max));
-  view_.SetOverallBar(overall_);
+  // One step per frequency computed; the title counts the passes, stored frequencies included.
+  view_.StepOverallBar();
   if (Hosted())
     if (IMWOStatusDlg* host = view_.HostStatusDialog())
       Check(host->IncrementCurrentTask(), "IncrementCurrentTask");

@@ -148,14 +148,14 @@ TEST_F(PlotFormTest, DataSourceChangeClampsThePortsAndEmptiesThemWithoutPorts) {
   EXPECT_EQ(form.ComboPort1, -1);
 }
 
-// A new run rebuilds trace 1 on the current simulation: it keeps the ports it showed while the
-// project still has them (S21 stays S21 through the run's switch to S), and takes port 1 when not.
-TEST_F(PlotFormTest, RebuiltFirstTraceKeepsItsPortsWhileTheProjectHasThem) {
+// A new run rebuilds trace 1 on the current simulation and on the first item of each port list,
+// whatever ports the trace showed before.
+TEST_F(PlotFormTest, RebuiltFirstTraceShowsTheFirstPorts) {
   struct Case {
     int ports;
     int to, from; // what trace 1 shows afterwards
   };
-  for (const Case& c : {Case{2, 1, 0}, Case{3, 1, 0}, Case{1, 0, 0}}) {
+  for (const Case& c : {Case{2, 0, 0}, Case{3, 0, 0}, Case{1, 0, 0}}) {
     SCOPED_TRACE(c.ports);
     ListaPorte.clear(); // the editor's ports, which the current simulation's traces have
     for (int p = 0; p < c.ports; ++p)
@@ -174,8 +174,9 @@ TEST_F(PlotFormTest, RebuiltFirstTraceKeepsItsPortsWhileTheProjectHasThem) {
     EXPECT_EQ(trace.TPort, c.to);
     EXPECT_EQ(trace.FPort, c.from);
     EXPECT_TRUE(trace.dB);
-    EXPECT_EQ(form.ComboPort1, c.to);
-    EXPECT_EQ(form.ComboPort2, c.from);
+    for (const int combo :
+         {form.ComboPort1, form.ComboPort2, form.ComboPort1b, form.ComboPort2b, form.ComboPortList})
+      EXPECT_EQ(combo, 0);
   }
   ListaPorte.clear();
 }

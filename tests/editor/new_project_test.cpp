@@ -127,13 +127,13 @@ TEST_F(NewProjectTest, NoResetsTheProjectButKeepsBoxAndStack) {
   EXPECT_EQ(ProjectView.ApplicationTitle, " ORLIX : /home/u/Untitled.KVX");
   EXPECT_EQ(DataFileName, "/home/u/Untitled.dat");
   EXPECT_EQ(DataForm.EOutFileName, "YUntitled");
-  EXPECT_EQ(FmEditShape.Undo.Count(), 1); // the empty layout, to undo the first shape back to
+  EXPECT_EQ(FmEditShape.Undo.Count(), 0);
   EXPECT_FALSE(FmEditShape.Control("Undo1").Enabled);
 }
 
-// The first rectangle drawn in a new project, after New or at the program's start, is taken back
-// by one Undo.
-TEST_F(NewProjectTest, TheFirstShapeOfANewProjectCanBeUndone) {
+// A new project, after New or at the program's start, has no snapshot: its first rectangle leaves
+// Undo off, the second turns it on.
+TEST_F(NewProjectTest, UndoComesWithTheSecondShapeOfANewProject) {
   const TempFolder config;
   setenv("QUELMAR_CONFIG_DIR", config.Path().c_str(), 1);
   const std::pair<const char*, std::function<void()>> starts[] = {{"New",
@@ -151,15 +151,15 @@ TEST_F(NewProjectTest, TheFirstShapeOfANewProjectCanBeUndone) {
     SCOPED_TRACE(name);
     start();
     FmEditShape.SetPanelSize(505, 410);
-    FmEditShape.ToolBConductorClick();
-    for (const auto& [x, z] : {std::pair{100, 100}, std::pair{200, 160}}) {
-      FmEditShape.Image1MouseMove(x, z);
-      FmEditShape.Image1Click();
+    for (const int at : {100, 300}) {
+      FmEditShape.ToolBConductorClick();
+      for (const int d : {0, 60}) {
+        FmEditShape.Image1MouseMove(at + d, at / 2 + d);
+        FmEditShape.Image1Click();
+      }
+      EXPECT_EQ(FmEditShape.Control("Undo1").Enabled, at == 300);
     }
-    ASSERT_EQ(ListaOggetti.size(), 1u);
-    ASSERT_TRUE(FmEditShape.Control("Undo1").Enabled);
-    FmEditShape.Undo1Click();
-    EXPECT_TRUE(ListaOggetti.empty());
+    EXPECT_EQ(ListaOggetti.size(), 2u);
   }
   unsetenv("QUELMAR_CONFIG_DIR");
 }

@@ -157,11 +157,12 @@ TEST_F(ExportTest, TE10WaveImpedanceAboveAndBelowCutOff) {
   const Complesso below = TE10WaveImpedance(7, 0.02, 1);
   EXPECT_EQ(below.Re, 0);
   EXPECT_NEAR(below.Im, 985, 1);
-  TE10WaveImpedance(7, 0.02, 1); // another chart at the same frequency: no second line
+  TE10WaveImpedance(7, 0.02, 1); // another chart at the same frequency: a line each time
   TE10WaveImpedance(6, 0.02, 1);
-  ASSERT_EQ(FmEvents.Memo1.Lines.Count(), 2);
-  EXPECT_EQ(FmEvents.Memo1.Lines[1], "Warning: waveguide below cut-off at f 6 GHz");
+  ASSERT_EQ(FmEvents.Memo1.Lines.Count(), 3);
   EXPECT_EQ(FmEvents.Memo1.Lines[0], "Warning: waveguide below cut-off at f 7 GHz");
+  EXPECT_EQ(FmEvents.Memo1.Lines[1], "Warning: waveguide below cut-off at f 7 GHz");
+  EXPECT_EQ(FmEvents.Memo1.Lines[2], "Warning: waveguide below cut-off at f 6 GHz");
 }
 
 TEST_F(ExportTest, WaveguideCalibrationUsesTheCalibrationFrequenciesAndRestoresPortReferences) {

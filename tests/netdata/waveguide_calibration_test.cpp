@@ -53,9 +53,10 @@ TEST(SingleModeCalibration, BelowCutOffIsLoggedAndZeroOrCutOffFrequenciesAreRefu
   Complesso box[4]{};
   const Complesso T11{0.01, 0}, T12{-0.005, 0}, M11{0.008, 0.001};
   EXPECT_TRUE(WaveguideErrorBox(7, T11, T12, M11, 0.02, 1, 1, false, 1, box));
-  EXPECT_TRUE(WaveguideErrorBox(7, T11, T12, M11, 0.02, 1, 1, false, 1, box)); // the same cause again
-  ASSERT_EQ(FmEvents.Memo1.Lines.Count(), 1);
+  EXPECT_TRUE(WaveguideErrorBox(7, T11, T12, M11, 0.02, 1, 1, false, 1, box)); // logged again
+  ASSERT_EQ(FmEvents.Memo1.Lines.Count(), 2);
   EXPECT_EQ(FmEvents.Memo1.Lines[0], "Warning: waveguide below cut-off at f 7 GHz");
+  EXPECT_EQ(FmEvents.Memo1.Lines[1], FmEvents.Memo1.Lines[0]);
   const double fc = 1 / (2 * 0.02 * std::sqrt(Eps0 * Mu0)) / 1e9;
   for (const double f : {0.0, -1.0})
     EXPECT_FALSE(WaveguideErrorBox(f, T11, T12, M11, 0.02, 1, 1, false, 1, box));

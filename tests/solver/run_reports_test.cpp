@@ -28,6 +28,7 @@ public:
   IMWOStatusDlg* HostStatusDialog() override { return &host; }
   void SetProgressVisible(bool visible) override { progressVisible = visible; }
   void SetOverallBar(const TProgressBarState& bar) override { overall = bar; }
+  void StepOverallBar() override { ++steps; }
   void SetProgressStatus(const std::string& text) override { status = text; }
   void SetTimeToTerminate(const std::string& text) override { timeToTerminate = text; }
   void SetTimeTerminate(const std::string& text) override { timeTerminate = text; }
@@ -42,6 +43,7 @@ public:
   bool progressVisible = false;
   bool graphEnabled = true;
   TProgressBarState overall;
+  int steps = 0;
   std::string status, timeToTerminate, timeTerminate;
 };
 
@@ -125,25 +127,24 @@ TEST(RunReports, TitleCountsPassesAndEndsDone) {
   EXPECT_EQ(view.titles, (std::vector<std::string>{"Orlix: Done"}));
 }
 
-// A run started again skips the frequencies already stored: the bar counts them with the
-// passes, as the title does, so both show the same share of the sweep.
-TEST(RunReports, OverallBarCountsThePassesTheTitleCounts) {
+// A run started again skips the frequencies already stored: the bar steps once per frequency
+// computed, while the title counts every pass, the skipped ones included.
+TEST(RunReports, OverallBarStepsPerComputedFrequencyTheTitleCountsPasses) {
   RecordingView view;
   TRunReports reports(view);
   reports.ProgressShown(16, 600, 0);
   struct Case {
     int advancedCounter;
-    int position;
+    int steps;
     const char* title;
   };
-  for (const Case& c : {Case{50, 49, "Orlix: Processing 8%"}, Case{2, 1, "Orlix: Processing 0%"},
-                        Case{600, 599, "Orlix: Processing 100%"}}) {
+  for (const Case& c : {Case{50, 1, "Orlix: Processing 8%"}, Case{51, 2, "Orlix: Processing 8%"},
+                        Case{600, 3, "Orlix: Processing 100%"}}) {
     reports.PassFinished(c.advancedCounter, 600);
-    EXPECT_EQ(view.overall.Position, c.position);
+    EXPECT_EQ(view.steps, c.steps);
     EXPECT_EQ(view.titles.back(), c.title);
   }
-  reports.PassFinished(601, 600); // after the last pass: a full bar, the title unchanged
-  EXPECT_EQ(view.overall.Position, 600);
+  EXPECT_EQ(view.overall.Position, 0); // set once, at the start
 }
 
 TEST(RunReports, AfterTheRun) {

@@ -73,7 +73,6 @@ EventsWindow::EventsWindow(QWidget* parent) : QWidget(parent) {
       Memo1->ensureCursorVisible();
       Memo1->horizontalScrollBar()->setValue(0);
     }
-    if (FmEvents.Memo1.Lines.Count() == 0) return; // emptied (New, Clear Window): nothing to show
     if (ShowInFrame) {
       ShowInFrame();
     } else {

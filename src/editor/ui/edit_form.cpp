@@ -22,6 +22,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -44,6 +45,7 @@
 #include "layout/state.h"
 #include "netdata/data_browser.h"
 #include "project/memory_estimate.h"
+#include "project/project_state.h"
 #include "project/result_window_commands.h"
 #include "project/ui/project_dialogs.h"
 #include "solver_settings/solver_state.h"
@@ -275,15 +277,16 @@ void EditorPanel::mouseDoubleClickEvent(QMouseEvent* event) {
   });
 }
 
-// PopupMenuPorts on a port; the shapes' pop-up menu on a shape.
+// PopupMenuPorts on a port; the shapes' pop-up menu on a shape; the canvas's elsewhere. None while
+// a run goes on: their entries edit the layout the run is computing.
 void EditorPanel::contextMenuEvent(QContextMenuEvent* event) {
+  if (SimulationRunning) return;
   const int i = PortAt(event->pos());
   if (i < 0) {
     QMenu* menu = FmEditShape.ControlAt(event->pos().x(), event->pos().y()).Shape ? PopupMenu1 : PopupMenu2;
     if (menu) menu->exec(event->globalPos());
     return;
   }
-  if (SimulationRunning) return;
   for (std::size_t k = 0; k < ListaPorte.size(); ++k)
     ListaPorte[k]->Tag = static_cast<int>(k) == i ? 1 : 0;
   QMenu menu(this);
@@ -643,6 +646,20 @@ void EditForm::BuildMenus() {
       },
       true);
   connect(view, &QMenu::aboutToShow, rotate, [rotate] { rotate->setChecked(FmView3D.Timer1Enabled); });
+  // Ctrl+N and Ctrl+O zoom the structure view while the editor has the focus; a view window with
+  // the focus zooms itself with the same keys.
+  const std::tuple<const char*, const char*, const char*, void (TFmView3D::*)()> zoom3D[] = {
+      {"ZoomIn3DView1", "Zoom I&n 3D View", "Ctrl+N", &TFmView3D::ZoomIn1Click},
+      {"ZoomOut3DView1", "Zoom &Out 3D View", "Ctrl+O", &TFmView3D::ZoomOut1Click}};
+  for (const auto& [name, caption, keys, zoom] : zoom3D) {
+    QAction* item = AddAction(view, name, caption, [zoom = zoom] {
+      (FmView3D.*zoom)();
+      if (FmView3D.Changed) FmView3D.Changed();
+    });
+    item->setShortcut(QKeySequence(keys));
+    item->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(item);
+  }
 
   QMenu* settings = menu_->addMenu("&Settings");
   settings->setObjectName("EnclosureUnits1");
@@ -719,41 +736,103 @@ void EditForm::BuildMenus() {
             [&e] { e.AddSenseLayerForAntennacalculation1Click(); });
   AddShapeToolCommands(*this, action);
 
-  // The shapes' pop-up menu.
-  QMenu* popup = new QMenu(this);
-  popup->setObjectName("PopupMenu1");
-  AddAction(popup, "xdimension1", "&Dimension and Position", [&e] { e.xdimension1Click(); });
-  AddAction(popup, "BringtoFront1", "Bring to &Front", [&e] { e.BringtoFront1Click(); });
-  AddAction(popup, "SendToBack1", "Send To B&ack", [&e] { e.SendToBack1Click(); });
-  AddAction(popup, "Resistivity1", "&Resistivity/Material specif.", [&e] { e.Resistivity1Click(); });
-  AddAction(popup, "MeshOptions1", "Mesh Op&tions", [&e] { e.MeshOptions1Click(); });
-  AddAction(popup, "SpecifydeEmbeddingplane1", "Specify de-Em&bedding plane",
-            [&e] { e.SpecifydeEmbeddingplane1Click(); });
-  AddAction(popup, "Highlightcontactshapes1", "Highlight &contact shapes",
-            [&e] { e.Highlightcontactshapes1Click(); });
-  AddAction(popup, "CopyCTRLC1", "Copy CTRL+C", [&e] { e.Copy1Click(); });
-  AddAction(popup, "CutCTRLX1", "Cut CTRL+X", [&e] { e.Cut1Click(); });
-  AddAction(popup, "Paste2", "Paste (CTRL+V)", [&e] { e.Paste1Click(); });
-  AddAction(popup, "DeleteObjectDEL1", "Delete Object (DEL)", [&e] { e.Removeconductor1Click(); });
-  popup->addSeparator();
-  AddAction(popup, "MeshStructureNow1", "Mesh Structure Now", [&e] { e.MeshStructureNow1Click(); });
-  AddAction(popup, "EditPropertiesofthecurrentlayer1", "Edit Properties of the current layer",
-            [&e] { e.EditPropertiesofthecurrentlayer1Click(); });
-  AddAction(popup, "Help2", "Help", [&e] { e.HelpF11Click(); });
-  panel_->PopupMenu1 = popup;
-  // The canvas's pop-up menu, on the bare picture.
-  QMenu* canvas = new QMenu(this);
-  canvas->setObjectName("PopupMenu2");
-  AddAction(canvas, "MeshStructureNow2", "Mesh Structure Now", [&e] { e.MeshStructureNow1Click(); });
-  AddAction(canvas, "EditPropertiesofthecurrentlayer2", "Edit Properties of the current layer",
-            [&e] { e.EditPropertiesofthecurrentlayer1Click(); });
-  AddAction(canvas, "Help3", "Help", [&e] { e.HelpF11Click(); });
-  panel_->PopupMenu2 = canvas;
+  BuildPopupMenus();
 
   QMenu* help = menu_->addMenu("&Help");
   help->setObjectName("Help1");
   AddAction(help, "HelpF11", "&Help [F1]", [&e] { e.HelpF11Click(); });
   BuildHelpPages(help);
+}
+
+namespace {
+
+// One entry of the editor's pop-up menus. `caption` nullptr: the menu bar's entry `name` itself,
+// shown here too. Otherwise a new entry that runs `run`, or when that is nullptr the command of
+// the entry `same` (none when that entry is not there: the entry then stays disabled).
+struct PopupEntry {
+  const char* menu; // PopupMenu1 (on a shape) or PopupMenu2 (on the bare canvas)
+  const char* name; // nullptr: a separator
+  const char* caption;
+  void (TFmEditShape::*run)();
+  const char* same;
+};
+
+// The canvas's menu first: the shapes' menu shows one of its entries again.
+constexpr PopupEntry kPopupEntries[] = {
+    {"PopupMenu2", "Paste2", "Paste", &TFmEditShape::Paste1Click, nullptr},
+    {"PopupMenu2", "PasteCTRLV1", "Paste (CTRL+V)", &TFmEditShape::Paste1Click, nullptr},
+    {"PopupMenu2", "ClosePolygonESC1", nullptr, nullptr, nullptr},
+    {"PopupMenu2", "DeleteLastPointDEL1", nullptr, nullptr, nullptr},
+    {"PopupMenu2", "TranslateCopyMoveAllObjectsinlayer1", nullptr, nullptr, nullptr},
+    {"PopupMenu2", nullptr, nullptr, nullptr, nullptr},
+    {"PopupMenu2", "ZoomArea3", "Zoom Area", &TFmEditShape::ZoomArea1Click, nullptr},
+    {"PopupMenu2", "ViewAllUnzoom2", "View All (unzoom)", &TFmEditShape::ViewAllUnzoom1Click, nullptr},
+    {"PopupMenu2", "Selectagroup1", "Select a group", &TFmEditShape::ToolBGroupSelectClick, nullptr},
+    {"PopupMenu2", "ClearBMPImage2", "Clear BMP Image", nullptr, "ClearBMPImage1"},
+    {"PopupMenu2", "ClearDXFImage2", "Clear DXF Image", nullptr, "ClearDXFImage1"},
+    {"PopupMenu2", nullptr, nullptr, nullptr, nullptr},
+    {"PopupMenu2", "MeshStructureNow2", "Mesh Structure Now", &TFmEditShape::MeshStructureNow1Click, nullptr},
+    {"PopupMenu2", "EditPropertiesofthecurrentlayer2", "Edit Properties of the current layer",
+     &TFmEditShape::EditPropertiesofthecurrentlayer1Click, nullptr},
+    {"PopupMenu2", "Help3", "Help", &TFmEditShape::HelpF11Click, nullptr},
+
+    {"PopupMenu1", "xdimension1", "&Dimension and Position", &TFmEditShape::xdimension1Click, nullptr},
+    {"PopupMenu1", "BringtoFront1", "Bring to &Front", &TFmEditShape::BringtoFront1Click, nullptr},
+    {"PopupMenu1", "SendToBack1", "Send To B&ack", &TFmEditShape::SendToBack1Click, nullptr},
+    {"PopupMenu1", "Resistivity1", "&Resistivity/Material specif.", &TFmEditShape::Resistivity1Click,
+     nullptr},
+    {"PopupMenu1", "MeshOptions1", "Mesh Op&tions", &TFmEditShape::MeshOptions1Click, nullptr},
+    {"PopupMenu1", "SpecifydeEmbeddingplane1", "Specify de-Em&bedding plane",
+     &TFmEditShape::SpecifydeEmbeddingplane1Click, nullptr},
+    {"PopupMenu1", "Highlightcontactshapes1", "Highlight &contact shapes",
+     &TFmEditShape::Highlightcontactshapes1Click, nullptr},
+    {"PopupMenu1", "CopyCTRLC1", "Copy CTRL+C", &TFmEditShape::Copy1Click, nullptr},
+    {"PopupMenu1", "CutCTRLX1", "Cut CTRL+X", &TFmEditShape::Cut1Click, nullptr},
+    {"PopupMenu1", "PasteCTRLV1", nullptr, nullptr, nullptr},
+    {"PopupMenu1", "DeleteObjectDEL1", "Delete Object (DEL)", &TFmEditShape::Removeconductor1Click, nullptr},
+    {"PopupMenu1", nullptr, nullptr, nullptr, nullptr},
+    {"PopupMenu1", "Mirrorx1", "Mirror &x", nullptr, "Mirrorx2"},
+    {"PopupMenu1", "Mirrory1", "Mirror &z", nullptr, "Mirrory2"},
+    {"PopupMenu1", "MergePolygon1", "Merge Shapes", nullptr, "MergePolygon2"},
+    {"PopupMenu1", "TranslateCopyMoveAllObjectsinlayer2", "&Translate/Copy/Move All Objects in layer",
+     nullptr, "TranslateCopyMoveAllObjectsinlayer1"},
+    {"PopupMenu1", "ClosePolygonESC2", "Close Polygon (ESC)", nullptr, "ClosePolygonESC1"},
+    {"PopupMenu1", "DeleteLastPoint1", "Delete Last Point", nullptr, "DeleteLastPointDEL1"},
+    {"PopupMenu1", nullptr, nullptr, nullptr, nullptr},
+    {"PopupMenu1", "ZoomArea2", "Zoom Area", &TFmEditShape::ZoomArea1Click, nullptr},
+    {"PopupMenu1", "Selectgroup2", "Select Group", &TFmEditShape::ToolBGroupSelectClick, nullptr},
+    {"PopupMenu1", nullptr, nullptr, nullptr, nullptr},
+    {"PopupMenu1", "MeshStructureNow1", "Mesh Structure Now", &TFmEditShape::MeshStructureNow1Click, nullptr},
+    {"PopupMenu1", "EditPropertiesofthecurrentlayer1", "Edit Properties of the current layer",
+     &TFmEditShape::EditPropertiesofthecurrentlayer1Click, nullptr},
+    {"PopupMenu1", "Help2", "Help", &TFmEditShape::HelpF11Click, nullptr},
+};
+
+} // namespace
+
+void EditForm::BuildPopupMenus() {
+  TFmEditShape& e = FmEditShape;
+  std::map<std::string, QMenu*> menus;
+  for (const char* name : {"PopupMenu1", "PopupMenu2"}) {
+    menus[name] = new QMenu(this);
+    menus[name]->setObjectName(name);
+  }
+  for (const PopupEntry& entry : kPopupEntries) {
+    QMenu* menu = menus[entry.menu];
+    if (entry.name == nullptr) {
+      menu->addSeparator();
+    } else if (entry.caption == nullptr) {
+      menu->addAction(actions_.at(entry.name));
+    } else if (entry.run != nullptr) {
+      AddAction(menu, entry.name, entry.caption, [&e, run = entry.run] { (e.*run)(); });
+    } else {
+      AddAction(menu, entry.name, entry.caption, nullptr);
+      if (const auto it = handlers_.find(entry.same); it != handlers_.end())
+        SetHandler(entry.name, it->second);
+    }
+  }
+  panel_->PopupMenu1 = menus["PopupMenu1"];
+  panel_->PopupMenu2 = menus["PopupMenu2"];
 }
 
 // The Help menu: the entries that open a help topic are always there; a tutorial entry and its
@@ -837,6 +916,8 @@ void EditForm::Pull() {
   pulling_ = true;
   const TFmEditShape& e = FmEditShape;
   PullTabs();
+  // The project's caption once New, Open or Save gave it one.
+  setWindowTitle(QString::fromStdString(ProjectView.Caption.empty() ? e.Caption : ProjectView.Caption));
   // Buttons and entries that run a frame command follow that command's state.
   static const std::map<std::string, std::string> frameCommands = [] {
     std::map<std::string, std::string> map(FrameButtons().begin(), FrameButtons().end());
@@ -1010,6 +1091,9 @@ void InstallEditorWindows(WindowFrame& frame) {
   frame.InstallWindow("TFmEditShape", [&frame] {
     auto* editor = new EditForm();
     MergeIntoFrameMenuBar(*frame.Main(), editor->findChild<QMenuBar*>("MainMenu1"));
+    // The frame's commands (Save As among them) change what the editor shows, its caption too.
+    QObject::connect(frame.Main()->menuBar(), &QMenuBar::triggered, editor,
+                     [editor] { QTimer::singleShot(0, editor, [editor] { editor->Pull(); }); });
     QMdiSubWindow* sub = frame.Main()->AddChild(editor);
     frame.Main()->SetStandingChild(StandingChild::Editor, sub);
     sub->show();

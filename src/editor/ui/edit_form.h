@@ -98,6 +98,7 @@ public:
 
 private:
   void BuildMenus();
+  void BuildPopupMenus();
   void BuildHelpPages(QMenu* help);
   void BuildToolBar();
   void PullTabs();

@@ -68,9 +68,10 @@ void AddShapeToolCommands(EditForm& form, QMenu* actionMenu) {
                  [&e] { DeleteLastPointDEL1Click(e); });
 
   actionMenu->addSeparator();
-  form.AddAction(actionMenu, "Mirrorx1", "Mirror &x", [&e] { Mirrorx(e, SelectedShape()); });
-  form.AddAction(actionMenu, "Mirrory1", "Mirror &z", [&e] { Mirrory(e, SelectedShape()); });
-  form.AddAction(actionMenu, "MergePolygon1", "Merge Shapes",
+  // The shapes' pop-up menu shows these too, under the names ending in 1.
+  form.AddAction(actionMenu, "Mirrorx2", "Mirror &x", [&e] { Mirrorx(e, SelectedShape()); });
+  form.AddAction(actionMenu, "Mirrory2", "Mirror &z", [&e] { Mirrory(e, SelectedShape()); });
+  form.AddAction(actionMenu, "MergePolygon2", "Merge Shapes",
                  [&e] { MergePolygon1Click(e, SelectedShape()); });
   form.AddAction(actionMenu, "AlignRectangleinxtootherrectangle1", "Align Rectangle in x to other rectangle",
                  [&e] { AlignRectangleinxtootherrectangle1Click(e, SelectedShape()); });

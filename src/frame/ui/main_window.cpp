@@ -44,8 +44,8 @@ struct FrameMenuEntry {
   bool Submenu = false;
 };
 constexpr FrameMenuEntry kFrameMenu[] = {
-    {"&File", "New1", "&New", "Ctrl+N"},
-    {"&File", "Open1", "&Open ", "Ctrl+O"},
+    {"&File", "New1", "&New"},
+    {"&File", "Open1", "&Open "},
     {"&File", "Save2", "S&ave ", "Ctrl+S"},
     {"&File", "Save1", "&Save As"},
     {"&File", "Reopen1", "&Reopen", "", true},

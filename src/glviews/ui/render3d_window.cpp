@@ -591,7 +591,7 @@ void TRender3DWindow::BuildMenu() {
   auto item = [this](const char* caption, std::function<void()> action, QKeySequence key = {}) {
     QAction* a = menu_->addAction(caption);
     a->setShortcut(key);
-    // Only while the view has the focus: the main window's Ctrl+N and Ctrl+O are New and Open.
+    // Only while the view has the focus: the editor zooms the structure view with Ctrl+N and Ctrl+O.
     a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(a, &QAction::triggered, this, Guarded([action](bool) { action(); }));
     addAction(a);

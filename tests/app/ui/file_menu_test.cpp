@@ -54,7 +54,7 @@ protected:
 };
 
 TEST_F(FileMenuTest, SaveNowOnOpenSavesThroughTheDialogThenOpensAndTheListReopens) {
-  EXPECT_EQ(Entry("Open1")->shortcut(), QKeySequence("Ctrl+O"));
+  EXPECT_TRUE(Entry("Open1")->shortcut().isEmpty()); // Ctrl+O zooms the structure view
   EXPECT_EQ(Entry("Save2")->shortcut(), QKeySequence("Ctrl+S"));
   const std::string first = CopyExample("microstrip_through");
   const std::string second = CopyExample("open_stub_notch");

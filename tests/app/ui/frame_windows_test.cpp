@@ -175,20 +175,19 @@ TEST_F(FrameWindowsTest, StartupFlagsDecideWhetherTheMainWindowShows) {
 
 namespace quelmar {
 
-// Every change of the log brings its window up, except one that leaves it empty (New clears
-// it): an empty window would only cover the others.
-TEST_F(FrameWindowsTest, TheLogComesUpForALineButNotForBeingEmptied) {
-  FmEvents.ClearWindow1Click();
+// Every change of the log brings its window up, one that empties it (New clears it) included.
+TEST_F(FrameWindowsTest, TheLogComesUpForEveryChange) {
   EventsWindow events;
   ASSERT_FALSE(events.isVisible());
   FmEvents.ClearWindow1Click();
-  EXPECT_FALSE(events.isVisible());
+  EXPECT_TRUE(events.isVisible());
+  events.hide();
   FmEvents.Memo1.Lines.Add("a line");
   EXPECT_TRUE(events.isVisible());
   EXPECT_EQ(events.Memo1->toPlainText(), "a line");
   events.hide();
   FmEvents.ClearWindow1Click();
-  EXPECT_FALSE(events.isVisible());
+  EXPECT_TRUE(events.isVisible());
   EXPECT_TRUE(events.Memo1->toPlainText().isEmpty()); // still follows the log
 }
 

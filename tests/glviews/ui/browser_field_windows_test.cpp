@@ -241,7 +241,8 @@ TEST(BrowserFieldWindows, TheViewsKeysLeaveTheMainWindowsKeysAlone) {
     for (const auto& [key, actions] : windowWide)
       EXPECT_EQ(actions.size(), 1u) << key.toStdString() << ": " << actions.front().toStdString() << ", "
                                     << actions.back().toStdString();
-    EXPECT_EQ(windowWide.count("Ctrl+O"), 1u); // Open
+    // Ctrl+N and Ctrl+O zoom the structure view from the editor, and only there.
+    EXPECT_EQ(windowWide.count("Ctrl+N") + windowWide.count("Ctrl+O"), 0u);
     for (const char* name : {"Render3DView", "FarFieldPlotGL"}) {
       QWidget* view = Child(main, name);
       ASSERT_NE(view, nullptr) << name;

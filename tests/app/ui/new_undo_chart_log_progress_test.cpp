@@ -1,0 +1,133 @@
+// On the desktop: New names the editor after the new project, whose first edit cannot be undone
+// while an opened project's can; a new run shows trace 1 of the first chart on the first ports;
+// every change of the log brings its window up (emptying it too); the below-cut-off warning is
+// logged each time it is given; the overall progress bar counts the frequencies computed while
+// the title counts every pass.
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QMdiSubWindow>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "app/frame_presentation.h"
+#include "app/ui/desktop_program.h"
+#include "charts/ui/charts_windows.h"
+#include "charts/ui/plot_document.h"
+#include "charts/ui/plot_window.h"
+#include "editor/edit_shape_window.h"
+#include "editor/ui/edit_form.h"
+#include "frame/main_window_model.h"
+#include "frame/progress_form.h"
+#include "frame/ui/main_window.h"
+#include "layout/state.h"
+#include "netdata/data_browser.h"
+#include "netdata/touchstone_export.h"
+#include "platform/message_log.h"
+#include "project/project_commands.h"
+#include "project/project_state.h"
+#include "solver/run_reports.h"
+#include "solver_settings/solver_state.h"
+#include "temp_folder.h"
+#include "ui_fixture.h"
+
+namespace quelmar {
+namespace {
+
+TEST_F(UiTest, NewUndoChartPortsLogAndProgressFollowTheirRules) {
+  WindowFrame frame;
+  CreateDesktopWindows(frame, PlanStartup({}, true), {InstallChartsWindows, InstallEditorWindows});
+  InstallDesktopWiring();
+  auto* editor = frame.WindowAs<EditForm>("TFmEditShape");
+  ASSERT_NE(editor, nullptr);
+  TFmEditShape& e = FmEditShape;
+  TempFolder temp;
+  const std::string project = temp.Path() + "through.kvx";
+  std::filesystem::copy_file(std::string(QUELMAR_TEST_DATA) + "/../../examples/microstrip_through.kvx",
+                             project);
+  // A rectangle drawn by two clicks; whether Undo is offered afterwards.
+  const auto drawn = [&e, editor](int at) {
+    e.SetPanelSize(500, 400);
+    e.ToolBConductorClick();
+    for (const int d : {0, 40}) {
+      e.Image1MouseMove(at + d, at + d);
+      e.Image1Click();
+    }
+    editor->Pull();
+    return editor->Action("Undo1")->isEnabled();
+  };
+
+  const std::pair<const char*, std::function<void()>> rows[] = {
+      {"New names the editor after the project and takes no snapshot, an opened project has one",
+       [&] {
+         FmMainWindow.RunCommand("New1");
+         EXPECT_EQ(editor->windowTitle().toStdString(), ProjectFileName);
+         EXPECT_EQ(e.Undo.Count(), 0);
+         EXPECT_FALSE(drawn(50));
+         EXPECT_TRUE(drawn(150));
+         dialogs_.QueueAnswer(mrNo); // not saved
+         ASSERT_TRUE(ToolBOpenClick(project));
+         EXPECT_TRUE(editor->windowTitle().startsWith(QString::fromStdString(" ORLIX: loaded " + project)));
+         EXPECT_EQ(e.Undo.Count(), 1);
+         EXPECT_TRUE(drawn(250));
+         frame.Main()->Entry("Save2")->trigger(); // the frame's Save: the caption follows at once
+         QCoreApplication::processEvents();
+         EXPECT_EQ(editor->windowTitle().toStdString(), " ORLIX: loaded " + project);
+       }},
+      {"a new run shows trace 1 on the first ports",
+       [&] {
+         auto* chart = dynamic_cast<PlotDocument*>(FmDataBrowser.First(TDocumentKind::RectPlot));
+         ASSERT_NE(chart, nullptr);
+         TPlotForm1& form = chart->Form();
+         form.SelectDataSource(0);
+         form.ComboPort1 = 1; // S21
+         form.ComboPort2 = 0;
+         form.ComboPort1Change();
+         FmDataBrowser.InitializeListOfPorts(2); // as a run's start does
+         EXPECT_EQ(form.SettingToTrace.front().TPort, 0);
+         EXPECT_EQ(form.SettingToTrace.front().FPort, 0);
+         for (const char* combo :
+              {"ComboPort1", "ComboPort2", "ComboPort1b", "ComboPort2b", "ComboPortList"}) {
+           auto* box = chart->Window()->findChild<QComboBox*>(combo);
+           ASSERT_NE(box, nullptr) << combo;
+           EXPECT_EQ(box->count(), 2) << combo;
+           EXPECT_EQ(box->currentIndex(), 0) << combo;
+         }
+       }},
+      {"emptying the log brings its window up",
+       [&] {
+         QWidget* events = frame.Window("TFmEvents");
+         ASSERT_NE(events, nullptr);
+         FmEvents.Memo1.Lines.Add("a line");
+         QWidget* shown = events->parentWidget() ? events->parentWidget() : events;
+         shown->hide();
+         FmEvents.ClearWindow1Click();
+         EXPECT_TRUE(shown->isVisible());
+       }},
+      {"the below-cut-off warning each time",
+       [] {
+         FmEvents.Memo1.Lines.Clear();
+         TE10WaveImpedance(7, 0.02, 1);
+         TE10WaveImpedance(7, 0.02, 1); // a second chart at the same frequency
+         EXPECT_EQ(FmEvents.Memo1.Lines.Count(), 2);
+       }},
+      {"stored frequencies do not advance the bar",
+       [] {
+         TRunReports reports(FramePresentation);
+         reports.ProgressShown(16, 600, 0);
+         reports.PassFinished(50, 600); // the first frequency computed after 48 stored ones
+         EXPECT_EQ(ProgressForm.OverallProgressBar.Position, 1);
+         EXPECT_EQ(FmMainWindow.TrayHint, "Orlix: Processing 8%"); // the title
+       }},
+  };
+  for (const auto& [what, run] : rows) {
+    SCOPED_TRACE(what);
+    run();
+  }
+  ClearProjectModified();
+}
+
+} // namespace
+} // namespace quelmar
