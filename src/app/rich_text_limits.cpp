@@ -274,10 +274,17 @@ private:
       text_ += line;
       if (++newlines_ > kMaxRichDescriptionLines)
         return Beyond("more than " + std::to_string(kMaxRichDescriptionLines) + " lines");
+      // Preformatted text starts a paragraph at each line end.
+      if (inPre_) return NewParagraph();
     }
     text_ += (font + std::max(at.spacing, sheets_.Spacing)) / 400 * line;
     const auto b = static_cast<unsigned char>(c);
-    const bool breaks = (b == ' ' || (b >= 0x09 && b <= 0x0D)) && !inNobr_;
+    if (++paragraph_ > kMaxRichDescriptionParagraph)
+      return Beyond("a paragraph of more than " + std::to_string(kMaxRichDescriptionParagraph) +
+                    " characters");
+    // Breaks beside text within "nobr" cost as much: such a paragraph counts as one word.
+    nobrInParagraph_ = nobrInParagraph_ || inNobr_;
+    const bool breaks = (b == ' ' || (b >= 0x09 && b <= 0x0D)) && !nobrInParagraph_;
     // CJK text (U+3000 on) breaks between its characters.
     if (breaks || b >= 0xE3) {
       word_ = 0;
@@ -358,6 +365,8 @@ private:
           if (IsTablePart(nodes_[q].kind)) return Malformed(); // a table part left open
         current_ = nodes_[p].parent;
         inNobr_ = HasAncestor(current_, "nobr");
+        inPre_ = HasAncestor(current_, "pre");
+        if (nodes_[p].display == Display::Block) NewParagraph();
         return;
       }
   }
@@ -465,7 +474,9 @@ private:
     // Text never goes into an element without a name: it goes to the parent.
     current_ = closed || empty || tag.empty() ? p : node;
     inNobr_ = HasAncestor(current_, "nobr");
-    if (display == Display::Block || kind == "br") word_ = 0;
+    inPre_ = HasAncestor(current_, "pre");
+    if (display == Display::Block) NewParagraph();
+    if (kind == "br") word_ = 0;
     emptyThenOpen_ = !closed && !empty ? lastEmpty_ : std::string();
     lastEmpty_ = empty ? tag : std::string();
     std::size_t depth = 0, tables = 0;
@@ -477,6 +488,11 @@ private:
       return Beyond("more than " + std::to_string(kMaxRichDescriptionTableNesting) + " tables nested");
     if (depth > kMaxRichDescriptionNesting)
       return Beyond("more than " + std::to_string(kMaxRichDescriptionNesting) + " nested elements");
+  }
+
+  void NewParagraph() {
+    word_ = paragraph_ = 0;
+    nobrInParagraph_ = false;
   }
 
   void Beyond(std::string reason) { reason_ = std::move(reason); }
@@ -492,8 +508,8 @@ private:
   TRichTextLengths sheets_;     // of the style sheets read so far
   double extent_ = 0;           // the pixels of the elements' lengths
   double text_ = 0;             // those of the text's lines
-  std::size_t newlines_ = 0, word_ = 0;
-  bool inNobr_ = false;
+  std::size_t newlines_ = 0, word_ = 0, paragraph_ = 0;
+  bool inNobr_ = false, inPre_ = false, nobrInParagraph_ = false;
   std::string lastEmpty_;     // the tag of an empty element just read
   std::string emptyThenOpen_; // that tag, when one element was opened right after it
   std::string reason_;

@@ -135,7 +135,8 @@ TEST(ProjectDescription, HostileRichTextIsKeptAsPlainTextWithAMessage) {
       {"margins that add up", head + Repeat("<p style=\"margin-top:2000px\">x</p>", 5000) + tail,
        "pages can show"},
       {"a large font over a long text",
-       head + "<div style='font-size:500px'>" + Repeat("word ", 100000) + tail, "pages can show"},
+       head + "<div style='font-size:500px'>" + Repeat("<p>" + Repeat("word ", 100) + "</p>", 1000) + tail,
+       "pages can show"},
       {"a length hidden by a character reference", head + "<p style='padding:&#49;e38px'>x</p>" + tail,
        "malformed"},
       {"an infinite padding", head + "<table cellpadding=inf><tr><td>x</td></tr></table>" + tail,
@@ -143,6 +144,8 @@ TEST(ProjectDescription, HostileRichTextIsKeptAsPlainTextWithAMessage) {
       // Text the layout takes minutes to break into lines.
       {"words within nobr", head + "<nobr>" + Repeat("word ", 190000) + "</nobr>" + tail, "a word of"},
       {"tags written as text", head + "<p>" + Repeat("&lt;b&gt;", 50000) + "</p>" + tail, "a word of"},
+      {"a paragraph of a megabyte", head + "<p>" + Repeat("a word ", 140000) + "</p>" + tail,
+       "a paragraph of"},
       {"the editor's lengths",
        head +
            "<table border=\"1\" width=\"80%\" cellspacing=\"2\" cellpadding=\"4\"><tr><td "
