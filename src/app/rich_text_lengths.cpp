@@ -202,6 +202,7 @@ void Declaration(std::string_view text, TRichTextLengths& out) {
 
 void TRichTextLengths::Add(const TRichTextLengths& other) {
   Sum += other.Sum;
+  Cell += other.Cell;
   Largest = std::max(Largest, other.Largest);
   FontSize = std::max(FontSize, other.FontSize);
   LineHeight = std::max(LineHeight, other.LineHeight);
@@ -213,13 +214,19 @@ void TRichTextLengths::Add(const TRichTextLengths& other) {
 TRichTextLengths AttributeLengths(std::string_view name, std::string_view value) {
   TRichTextLengths out;
   const std::string key = Lowered(name);
-  if (key == "style") return CssLengths(value);
+  if (key == "style") {
+    out = CssLengths(value);
+    out.Cell = out.Sum;
+    return out;
+  }
   static constexpr std::string_view kLengths[] = {"width",   "height", "cellpadding", "cellspacing",
                                                   "border",  "hspace", "vspace",      "size",
                                                   "colspan", "rowspan"};
   if (std::find(std::begin(kLengths), std::end(kLengths), key) == std::end(kLengths)) return out;
+  const bool cell = key == "cellpadding" || key == "cellspacing" || key == "border";
   if (!ValueScanner(value, 1).Scan([&](double pixels, double, std::string_view) {
         out.Sum += pixels;
+        if (cell) out.Cell += pixels;
         out.Largest = std::max(out.Largest, pixels);
       }))
     out.Unreadable = true;

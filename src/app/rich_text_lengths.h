@@ -20,6 +20,7 @@ inline constexpr double kMaxRichDescriptionFontSize = 1000;
 // What a piece of rich text asks of the layout.
 struct TRichTextLengths {
   double Sum = 0;        // every length, in pixels
+  double Cell = 0;       // those a table repeats round each of its cells (padding, spacing, border)
   double Largest = 0;    // the largest length
   double FontSize = 0;   // the largest font size
   double LineHeight = 0; // the largest line height in pixels

@@ -155,7 +155,7 @@ struct Node {
   // Whether its display may be "none" after all: an unknown element can keep that of the node the
   // parser reused for it, and hides its children then.
   bool maybeNone = false;
-  double lengths = 0; // the pixels of its own lengths
+  double cellLengths = 0; // the pixels of its lengths a table repeats round each cell
   // The font size, line height (at least 1.5 fonts) and spacing its text is laid out with, its
   // own or its parent's.
   double font = 16, line = 24, spacing = 0;
@@ -454,7 +454,7 @@ private:
       return Malformed();
     const int node = Add(tag, kind, p, display);
     Node& made = nodes_[node];
-    made.lengths = own.Sum;
+    made.cellLengths = own.Cell;
     const Node& up = nodes_[p];
     made.font = own.FontSize > 0 ? own.FontSize : up.font;
     made.spacing = own.Spacing > 0 ? own.Spacing : up.spacing;
@@ -465,7 +465,7 @@ private:
     if (kind == "td" || kind == "th")
       for (int q = p; q != 0; q = nodes_[q].parent)
         if (nodes_[q].kind == "table") {
-          cell = nodes_[q].lengths;
+          cell = nodes_[q].cellLengths;
           break;
         }
     // Each element can start a line of its own.

@@ -146,6 +146,11 @@ TEST(ProjectDescription, HostileRichTextIsKeptAsPlainTextWithAMessage) {
       {"tags written as text", head + "<p>" + Repeat("&lt;b&gt;", 50000) + "</p>" + tail, "a word of"},
       {"a paragraph of a megabyte", head + "<p>" + Repeat("a word ", 140000) + "</p>" + tail,
        "a paragraph of"},
+      {"a full-width table of many cells",
+       head + "<table width=\"100%\" border=\"1\" cellpadding=\"4\">" +
+           Repeat("<tr>" + Repeat("<td>cell</td>", 10) + "</tr>", kMaxRichDescriptionCells / 10 - 1) +
+           "</table>" + tail,
+       nullptr},
       {"the editor's lengths",
        head +
            "<table border=\"1\" width=\"80%\" cellspacing=\"2\" cellpadding=\"4\"><tr><td "
