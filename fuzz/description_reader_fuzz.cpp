@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t run = 0;
     for (const char c : description.RichEdit1)
       if ((run = c == '\n' ? 0 : run + 1) > kMaxDescriptionLine) std::abort();
-    if (shown != original) std::abort();
+    // Past the lines shown, their beginning.
+    if (description.Partial ? original.compare(0, shown.size(), shown) != 0 : shown != original) std::abort();
   }
   RtfToPlainText(bytes);
   // Only the text is looked at here: the folder need not exist.

@@ -83,6 +83,17 @@ std::string BrokenIntoLines(const std::string& text) {
   return out;
 }
 
+// Where the text's line `count` ends (its size when it has no more lines).
+std::size_t EndOfLine(const std::string& text, std::size_t count) {
+  std::size_t at = 0;
+  for (std::size_t line = 0; line < count; ++line) {
+    at = text.find('\n', at);
+    if (at == std::string::npos) return text.size();
+    ++at;
+  }
+  return at - 1;
+}
+
 bool HasLongLine(const std::string& text) {
   std::size_t run = 0;
   for (const char c : text)
@@ -97,6 +108,11 @@ bool HasLongLine(const std::string& text) {
 
 std::string PlainDescriptionNotice(const std::string& reason) {
   return "The project description is shown as plain text: its rich text is " + reason;
+}
+
+std::string PartialDescriptionNotice() {
+  return "The project description is shown up to its first " + std::to_string(kMaxDescriptionShownLines) +
+         " lines and cannot be edited here: its file keeps the rest";
 }
 
 std::string RtfToPlainText(const std::string& rtf) {
@@ -200,6 +216,7 @@ std::string RtfToPlainText(const std::string& rtf) {
 }
 
 void TFormDescription::SetText(std::string html) {
+  if (Partial) return;
   RichEdit1 = std::move(html);
   Format = TDescriptionFormat::Html;
   loaded_.clear();
@@ -212,6 +229,13 @@ void TFormDescription::StartPictures() {
 
 bool TFormDescription::TakePicturePixels(const std::string& source, std::uint64_t width,
                                          std::uint64_t height) {
+  // A side beyond a page's lays the text out as far as a length beyond it would.
+  const auto side = static_cast<std::uint64_t>(kMaxRichDescriptionLength);
+  if (width > side || height > side) {
+    LogAdd("The project description's picture " + source + " is larger than pages can show (" +
+           std::to_string(width) + " x " + std::to_string(height) + " pixels): it is shown as missing");
+    return false;
+  }
   const std::uint64_t left = MaxPicturePixels - std::min(picturePixels_, MaxPicturePixels);
   // Sides below 2^31 (as any picture's are) keep the product from overflowing.
   if (width < (1ull << 31) && height < (1ull << 31) && width * height <= left) {
@@ -229,6 +253,7 @@ void TFormDescription::Clear() {
   StartPictures();
   RichEdit1.clear();
   Format = TDescriptionFormat::Plain;
+  Partial = false;
   loaded_.clear();
   if (Changed) Changed();
 }
@@ -255,6 +280,7 @@ std::string TFormDescription::LoadFromFile(const std::string& desName) {
 
 std::string TFormDescription::LoadFromBytes(std::string bytes) {
   loaded_.clear();
+  Partial = false;
   StartPictures();
   std::string beyond;
   if (bytes.compare(0, 5, "{\\rtf") == 0) {
@@ -274,8 +300,17 @@ std::string TFormDescription::LoadFromBytes(std::string bytes) {
     RichEdit1 = std::move(bytes);
     Format = TDescriptionFormat::Plain;
   }
+  std::string notice = beyond.empty() ? beyond : PlainDescriptionNotice(beyond);
+  if (Format == TDescriptionFormat::Plain) {
+    if (const std::size_t end = EndOfLine(RichEdit1, kMaxDescriptionShownLines); end + 1 < RichEdit1.size()) {
+      if (loaded_.empty()) loaded_ = RichEdit1;
+      RichEdit1.resize(end);
+      Partial = true;
+      notice += (notice.empty() ? "" : "; ") + PartialDescriptionNotice();
+    }
+  }
   if (Changed) Changed();
-  return beyond.empty() ? beyond : PlainDescriptionNotice(beyond);
+  return notice;
 }
 
 int ReadDescriptionImage(const std::string& projectFile, const std::string& source, std::string& bytes) {

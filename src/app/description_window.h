@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "app/rich_text_lengths.h"
 #include "app/rich_text_limits.h"
 
 namespace quelmar {
@@ -25,8 +26,11 @@ struct TFormDescription {
   // The text of RichEdit1 in `Format`.
   std::string RichEdit1;
   TDescriptionFormat Format = TDescriptionFormat::Plain;
-  // The user's edit: the window's document as HTML.
+  // The user's edit: the window's document as HTML. Ignored while the text is shown in part.
   void SetText(std::string html);
+  // Whether the text shows only the file's first kMaxDescriptionShownLines lines: it is then
+  // read-only, and saving writes the file back as it was read.
+  bool Partial = false;
   void Clear();
   bool Visible = true; // visible from its creation
   std::function<void()> Changed;
@@ -45,7 +49,8 @@ struct TFormDescription {
   // together may decode MaxPicturePixels, counted over every picture loaded since the text was
   // (one file named under many addresses counts each time). Takes a picture's pixels, read from
   // its header before it is decoded; false beyond, when it is to be shown as missing (the first
-  // such picture of a text says so in the log).
+  // such picture of a text says so in the log). A picture with a side longer than
+  // kMaxRichDescriptionLength is refused whatever its pixels (the log names it).
   std::uint64_t MaxPicturePixels = kMaxDescriptionPicturePixels;
   bool TakePicturePixels(const std::string& source, std::uint64_t width, std::uint64_t height);
 
@@ -64,10 +69,13 @@ extern TFormDescription FormDescription;
 std::string RtfToPlainText(const std::string& rtf);
 
 // Text shown as plain text is laid out line by line: a line longer than this is shown broken
-// into pieces of this length (the file keeps it whole until the text is edited).
-inline constexpr std::size_t kMaxDescriptionLine = 4096;
-// The message a description beyond the bounds is shown with.
+// into pieces of this length (the file keeps it whole until the text is edited). Past so many
+// lines the editor takes seconds to take the text in: only the first ones are shown.
+inline constexpr std::size_t kMaxDescriptionLine = 1024;
+inline constexpr std::size_t kMaxDescriptionShownLines = kMaxRichDescriptionLines;
+// The messages a description beyond the bounds is shown with.
 std::string PlainDescriptionNotice(const std::string& reason);
+std::string PartialDescriptionNotice();
 
 // A description is outside input: its rich text loads no resource but the pictures it names
 // inside the project's folder (relative names, or absolute ones within it), regular files of at

@@ -1,9 +1,14 @@
 #include "app/rich_text_limits.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
+
+#include "app/rich_text_lengths.h"
 
 namespace quelmar {
 
@@ -150,6 +155,10 @@ struct Node {
   // Whether its display may be "none" after all: an unknown element can keep that of the node the
   // parser reused for it, and hides its children then.
   bool maybeNone = false;
+  double cellLengths = 0; // the pixels of its lengths a table repeats round each cell
+  // The font size, line height (at least 1.5 fonts) and spacing its text is laid out with, its
+  // own or its parent's.
+  double font = 16, line = 24, spacing = 0;
 };
 
 class Reader {
@@ -158,8 +167,13 @@ public:
 
   std::string Run() {
     while (pos_ < n_ && reason_.empty()) {
-      if (s_[pos_++] == '<') Tag();
+      const char c = s_[pos_++];
+      if (c == '<')
+        Tag();
+      else
+        Text(c);
     }
+    if (reason_.empty()) Extent();
     return reason_;
   }
 
@@ -237,14 +251,63 @@ private:
       EatSpace();
       if (At('>') || At('/')) break;
       bool ambiguous = false;
-      if (Word(ambiguous).empty()) break;
+      const std::string name = Word(ambiguous);
+      if (name.empty()) break;
       EatSpace();
       if (At('=')) {
         ++pos_;
         EatSpace();
-        Word(ambiguous);
+        attributes_.Add(AttributeLengths(name, Word(ambiguous)));
       }
     }
+  }
+
+  // Text between tags. A word laid out with nowhere to break it costs the layout time that grows
+  // with the square of its length: within "nobr" spaces do not break, and a character reference
+  // may stand for any character. Each character takes its width of a line of about 400 pixels
+  // (its font's size, its spacing); each line end a line.
+  void Text(char c) {
+    const Node& at = nodes_[current_];
+    const double font = std::max(at.font, sheets_.FontSize);
+    const double line = std::max({at.line, sheets_.LineHeight, sheets_.LineFactor * font, font * 1.5});
+    if (c == '\n') {
+      text_ += line;
+      if (++newlines_ > kMaxRichDescriptionLines)
+        return Beyond("more than " + std::to_string(kMaxRichDescriptionLines) + " lines");
+      // Preformatted text starts a paragraph at each line end.
+      if (inPre_) return NewParagraph();
+    }
+    text_ += (font + std::max(at.spacing, sheets_.Spacing)) / 400 * line;
+    const auto b = static_cast<unsigned char>(c);
+    if (++paragraph_ > kMaxRichDescriptionParagraph)
+      return Beyond("a paragraph of more than " + std::to_string(kMaxRichDescriptionParagraph) +
+                    " characters");
+    // Breaks beside text within "nobr" cost as much: such a paragraph counts as one word.
+    nobrInParagraph_ = nobrInParagraph_ || inNobr_;
+    const bool breaks = (b == ' ' || (b >= 0x09 && b <= 0x0D)) && !nobrInParagraph_;
+    // CJK text (U+3000 on) breaks between its characters.
+    if (breaks || b >= 0xE3) {
+      word_ = 0;
+      return;
+    }
+    if ((b & 0xC0) == 0x80) return; // within a character
+    if (++word_ > kMaxRichDescriptionWord)
+      Beyond("a word of more than " + std::to_string(kMaxRichDescriptionWord) + " characters");
+  }
+
+  // What the lengths lay out to: each element's own, those of the style sheets read before it, a
+  // table's again in each of its cells, and the lines of the text.
+  void Extent() {
+    TRichTextLengths all = attributes_;
+    all.Add(sheets_);
+    if (all.Unreadable) return Malformed();
+    const auto beyond = [this](const std::string& what, double bound) {
+      Beyond("longer than pages can show (" + what + " of more than " + std::to_string(std::llround(bound)) +
+             " pixels)");
+    };
+    if (!(all.Largest <= kMaxRichDescriptionLength)) return beyond("a length", kMaxRichDescriptionLength);
+    if (!(all.FontSize <= kMaxRichDescriptionFontSize)) return beyond("a font", kMaxRichDescriptionFontSize);
+    if (!(extent_ + text_ <= kMaxRichDescriptionExtent)) beyond("lengths", kMaxRichDescriptionExtent);
   }
 
   void Tag() {
@@ -265,12 +328,22 @@ private:
     std::string word = Word(ambiguous);
     const std::optional<std::string> tag = Lowered(std::move(word), ambiguous);
     if (!tag) return Malformed();
+    const TRichTextLengths before = attributes_;
+    attributes_ = TRichTextLengths{};
     if (AtSpace()) Attributes();
+    const TRichTextLengths own = attributes_;
+    attributes_ = before;
+    attributes_.Add(own);
     bool closed = false;
     while (pos_ < n_ && s_[pos_] != '>')
       if (s_[pos_++] == '/') closed = true;
     ++pos_;
-    Open(*tag, closed);
+    Open(*tag, closed, own);
+    // A style element's text, up to the next tag, is a style sheet for the elements after it.
+    if (*tag == "style") {
+      const std::size_t end = s_.find('<', pos_);
+      sheets_.Add(CssLengths(s_.substr(pos_, end == std::string_view::npos ? n_ - pos_ : end - pos_)));
+    }
   }
 
   void CloseTag() {
@@ -291,6 +364,9 @@ private:
         for (int q = current_; q != p; q = nodes_[q].parent)
           if (IsTablePart(nodes_[q].kind)) return Malformed(); // a table part left open
         current_ = nodes_[p].parent;
+        inNobr_ = HasAncestor(current_, "nobr");
+        inPre_ = HasAncestor(current_, "pre");
+        if (nodes_[p].display == Display::Block) NewParagraph();
         return;
       }
   }
@@ -347,7 +423,7 @@ private:
     }
   }
 
-  void Open(const std::string& tag, bool closed) {
+  void Open(const std::string& tag, bool closed, const TRichTextLengths& own) {
     if (++elements_ > kMaxRichDescriptionElements)
       return Beyond("more than " + std::to_string(kMaxRichDescriptionElements) + " elements");
     const Known* known = Lookup(tag);
@@ -377,9 +453,30 @@ private:
     if ((part && (p != current_ || closed)) || (HoldsParts(nodes_[p].kind) && (!part || kind == "table")))
       return Malformed();
     const int node = Add(tag, kind, p, display);
+    Node& made = nodes_[node];
+    made.cellLengths = own.Cell;
+    const Node& up = nodes_[p];
+    made.font = own.FontSize > 0 ? own.FontSize : up.font;
+    made.spacing = own.Spacing > 0 ? own.Spacing : up.spacing;
+    made.line = std::max({made.font * 1.5, own.LineHeight, own.LineFactor * made.font,
+                          own.LineHeight > 0 || own.LineFactor > 0 || own.FontSize > 0 ? 0 : up.line});
+    // A table's padding and spacing go round each of its cells too.
+    double cell = 0;
+    if (kind == "td" || kind == "th")
+      for (int q = p; q != 0; q = nodes_[q].parent)
+        if (nodes_[q].kind == "table") {
+          cell = nodes_[q].cellLengths;
+          break;
+        }
+    // Each element can start a line of its own.
+    extent_ += own.Sum + cell + sheets_.Sum + made.line;
     const bool empty = IsEmptyElement(kind);
     // Text never goes into an element without a name: it goes to the parent.
     current_ = closed || empty || tag.empty() ? p : node;
+    inNobr_ = HasAncestor(current_, "nobr");
+    inPre_ = HasAncestor(current_, "pre");
+    if (display == Display::Block) NewParagraph();
+    if (kind == "br") word_ = 0;
     emptyThenOpen_ = !closed && !empty ? lastEmpty_ : std::string();
     lastEmpty_ = empty ? tag : std::string();
     std::size_t depth = 0, tables = 0;
@@ -393,6 +490,11 @@ private:
       return Beyond("more than " + std::to_string(kMaxRichDescriptionNesting) + " nested elements");
   }
 
+  void NewParagraph() {
+    word_ = paragraph_ = 0;
+    nobrInParagraph_ = false;
+  }
+
   void Beyond(std::string reason) { reason_ = std::move(reason); }
   void Malformed() { reason_ = "malformed HTML"; }
 
@@ -402,6 +504,12 @@ private:
   std::vector<Node> nodes_; // [0] the document
   int current_ = 0;         // the element text goes into
   std::size_t elements_ = 0, pictures_ = 0, cells_ = 0;
+  TRichTextLengths attributes_; // of every element read so far
+  TRichTextLengths sheets_;     // of the style sheets read so far
+  double extent_ = 0;           // the pixels of the elements' lengths
+  double text_ = 0;             // those of the text's lines
+  std::size_t newlines_ = 0, word_ = 0, paragraph_ = 0;
+  bool inNobr_ = false, inPre_ = false, nobrInParagraph_ = false;
   std::string lastEmpty_;     // the tag of an empty element just read
   std::string emptyThenOpen_; // that tag, when one element was opened right after it
   std::string reason_;

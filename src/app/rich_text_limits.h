@@ -19,9 +19,15 @@ inline constexpr std::size_t kMaxRichDescriptionElements = 20000;
 inline constexpr std::size_t kMaxRichDescriptionTableNesting = 4;
 inline constexpr std::size_t kMaxRichDescriptionCells = 2000;
 inline constexpr std::size_t kMaxRichDescriptionPictures = 1000;
+// Past these the layout takes seconds: a word with nowhere to break it (its cost grows with the
+// square of its length; text within "nobr" makes its paragraph one word), a paragraph, lines.
+inline constexpr std::size_t kMaxRichDescriptionWord = 1024;
+inline constexpr std::size_t kMaxRichDescriptionParagraph = std::size_t{1} << 16;
+inline constexpr std::size_t kMaxRichDescriptionLines = 20000;
 
-// Why HTML is beyond those bounds ("" when within). Every start tag counts as an element; the
-// nesting is that of the parser's tree, the tables it implies for stray rows and cells included.
+// Why HTML is beyond those bounds ("" when within), or beyond those on lengths and on what they
+// lay out to (rich_text_lengths.h). Every start tag counts as an element; the nesting is that of
+// the parser's tree, the tables it implies for stray rows and cells included.
 std::string RichTextBeyondLimits(const std::string& html);
 
 } // namespace quelmar

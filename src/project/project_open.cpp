@@ -14,6 +14,7 @@
 #include "platform/number_text.h"
 #include "platform/pascal_text.h"
 #include "project/project_commands.h"
+#include "project/project_file_on_disk.h"
 #include "project/project_format.h"
 #include "project/project_services.h"
 #include "project/project_state.h"
@@ -237,10 +238,13 @@ OpenDepth ReadProjectFile(const std::string& fileName, TProjectServices& service
   if (const int restored = RecoverInterruptedSave(fileName); restored > 0)
     LogAdd("The save of " + fileName + " was interrupted: " + std::to_string(restored) +
            " result files it had replaced were put back");
-  // Everything is read and checked before the open project is touched.
-  PascalTextReader r =
-      given ? PascalTextReader::FromString(given->Text) : PascalTextReader::OpenFile(fileName);
-  if (const int code = given ? given->Code : r.IOResult(); code != 0) {
+  // Everything is read and checked before the open project is touched. The bytes are kept in
+  // mind, so that a save can tell when another program has replaced them since.
+  std::string bytes;
+  const int readCode = given ? given->Code : ReadFileBytes(fileName, bytes);
+  const std::string& text = given ? given->Text : bytes;
+  PascalTextReader r = PascalTextReader::FromString(text);
+  if (const int code = readCode; code != 0) {
     ShowProjectError(
         "Unable to open " + fileName + ": " +
         (NonRegularFileExists(fileName) ? std::string("not a regular file") : IOErrorMessage(code)));
@@ -265,6 +269,7 @@ OpenDepth ReadProjectFile(const std::string& fileName, TProjectServices& service
   }
 
   ResetForNewProject(fileName, services);
+  NoteProjectFileBytes(fileName, text);
   // What a run or save of this project killed half-way left hidden beside it goes, as an
   // unattended run removes it (this program's own waiting files went with the project it left).
   RemoveLeftRunTemporariesWhenFree(fileName);

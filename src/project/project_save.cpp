@@ -16,6 +16,7 @@
 #include "project/computation_command.h"
 #include "project/output_lock.h"
 #include "project/project_commands.h"
+#include "project/project_file_on_disk.h"
 #include "project/project_format.h"
 #include "project/project_services.h"
 #include "project/project_state.h"
@@ -287,6 +288,8 @@ bool SaveFile(const std::string& name, TProjectServices& services) {
     ShowProjectError("Error encountered while saving " + ShowLineBreaks(name) + ": " + fault);
     return false;
   }
+  // Nothing is written over newer work of another program unasked, side files included.
+  if (!MayOverwriteProjectFile(name)) return false;
   const bool saveAs = name != ProjectFileName;
   SaveSideFilesComplete = true;
   // A project file made read-only is kept, and so is everything saved beside it.
@@ -378,6 +381,7 @@ bool SaveFile(const std::string& name, TProjectServices& services) {
   // The file is replaced in one rename once the new one is complete and on disk.
   const int code = SaveFileAtomically(name, text);
   if (code != 0) return fail(IOErrorMessage(code));
+  NoteProjectFileBytes(name, text);
   replacement.Commit();
   // What the run left waiting is in place now; its stamp stays that of the results.
   DiscardStagedRunOutputs();

@@ -118,6 +118,48 @@ TEST(ProjectDescription, HostileRichTextIsKeptAsPlainTextWithAMessage) {
        head + "<table>" + Repeat("<tr>" + Repeat("<td>x</td>", 50) + "</tr>", 50) + "</table>" + tail,
        "table cells"},
       {"oversized text", head + Repeat("<p>" + std::string(1000, 'a') + "</p>", 1100) + tail, "KB"},
+      // Lengths the layout would spin on, in attributes, styles and style sheets, however written.
+      {"cell padding of 2^31", head + "<table cellpadding=2147483647><tr><td>x</td></tr></table>" + tail,
+       "pages can show"},
+      {"cell spacing of 1e38", head + "<table cellspacing='1e38'><tr><td>x</td></tr></table>" + tail,
+       "pages can show"},
+      {"a styled cell's padding",
+       head + "<table><tr><td style=\"padding: 1e38px\">x</td></tr></table>" + tail, "pages can show"},
+      {"a style sheet's padding",
+       head + "<style>td { PADDING:1E38PX }</style><table><tr><td>x</td></tr></table>" + tail,
+       "pages can show"},
+      {"a line height in inches", head + "<p style='line-height:100000in'>x</p>" + tail, "pages can show"},
+      {"a font of a million points", head + "<p style=\"font-size:1000000pt\">x</p>" + tail,
+       "pages can show"},
+      {"a picture's width", head + "<img src=a.png width=\"1e9\">" + tail, "pages can show"},
+      {"margins that add up", head + Repeat("<p style=\"margin-top:2000px\">x</p>", 5000) + tail,
+       "pages can show"},
+      {"a large font over a long text",
+       head + "<div style='font-size:500px'>" + Repeat("<p>" + Repeat("word ", 100) + "</p>", 1000) + tail,
+       "pages can show"},
+      {"a length hidden by a character reference", head + "<p style='padding:&#49;e38px'>x</p>" + tail,
+       "malformed"},
+      {"an infinite padding", head + "<table cellpadding=inf><tr><td>x</td></tr></table>" + tail,
+       "malformed"},
+      // Text the layout takes minutes to break into lines.
+      {"words within nobr", head + "<nobr>" + Repeat("word ", 190000) + "</nobr>" + tail, "a word of"},
+      {"tags written as text", head + "<p>" + Repeat("&lt;b&gt;", 50000) + "</p>" + tail, "a word of"},
+      {"a paragraph of a megabyte", head + "<p>" + Repeat("a word ", 140000) + "</p>" + tail,
+       "a paragraph of"},
+      {"a full-width table of many cells",
+       head + "<table width=\"100%\" border=\"1\" cellpadding=\"4\">" +
+           Repeat("<tr>" + Repeat("<td>cell</td>", 10) + "</tr>", kMaxRichDescriptionCells / 10 - 1) +
+           "</table>" + tail,
+       nullptr},
+      {"the editor's lengths",
+       head +
+           "<table border=\"1\" width=\"80%\" cellspacing=\"2\" cellpadding=\"4\"><tr><td "
+           "style=\"padding:3px\">x</td></tr></table><p style=\"margin-top:12px; -qt-block-indent:3; "
+           "text-indent:20px; "
+           "line-height:150%; font-size:36pt; letter-spacing:2px\">x<img src=\"a.png\" width=\"640\" "
+           "height=\"480\" /></p>" +
+           Repeat(paragraph, 900) + tail,
+       nullptr},
       {"the editor's own text", head + Repeat(paragraph, 500) + tail, nullptr},
       {"tables nested as deep as allowed, many times",
        head + Repeat(Repeat("<table><tr><td>", 4) + "x" + Repeat("</td></tr></table>", 4) + "\n", 100) + tail,
@@ -166,6 +208,49 @@ TEST(ProjectDescription, HostileRichTextIsKeptAsPlainTextWithAMessage) {
   plain.SaveToFile(temp.Path("line.des"));
   EXPECT_EQ(Read(temp.Path("line.des")), line);
   FormDescription.Clear();
+}
+
+// A description of more lines than the editor takes in quickly (an RTF file of earlier versions,
+// plain text, HTML shown as plain text) shows its first lines, read-only, and says so; the file
+// is written back whole, whatever edit reaches the text.
+TEST(ProjectDescription, LongTextShowsItsFirstLinesAndKeepsTheFileWhole) {
+  TempFolder temp;
+  const std::size_t lines = kMaxDescriptionShownLines + 10;
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"RTF", "{\\rtf1\\ansi " + Repeat("a paragraph\\par ", lines) + "}"},
+      {"plain text", Repeat("a line\n", lines) + "the end"},
+      {"HTML", "<html><body><pre>" + Repeat("a line\n", lines) + "</pre></body></html>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(temp.Path("p.des"), std::ios::binary) << c.bytes;
+    FmEvents.Memo1.Lines.Clear();
+    LoadProjectDescription(temp.Path("p.des"));
+    EXPECT_EQ(FormDescription.Format, TDescriptionFormat::Plain);
+    EXPECT_TRUE(FormDescription.Partial);
+    EXPECT_EQ(static_cast<std::size_t>(
+                  std::count(FormDescription.RichEdit1.begin(), FormDescription.RichEdit1.end(), '\n')),
+              kMaxDescriptionShownLines - 1);
+    ASSERT_EQ(FmEvents.Memo1.Lines.Count(), 1);
+    EXPECT_NE(FmEvents.Memo1.Lines[0].find(PartialDescriptionNotice()), std::string::npos);
+    FormDescription.SetText("<html><body>an edit</body></html>");
+    FormDescription.SaveToFile(temp.Path("copy.des"));
+    EXPECT_EQ(Read(temp.Path("copy.des")), c.bytes);
+  }
+  // A picture as tall as thousands of pages is refused as a length would be, whatever its pixels.
+  TFormDescription pictures;
+  EXPECT_TRUE(pictures.TakePicturePixels("screen.png", 1920, 1080));
+  EXPECT_FALSE(pictures.TakePicturePixels("tall.png", 1, 60000000));
+  EXPECT_TRUE(pictures.TakePicturePixels("screen.png", 1920, 1080));
+  // As many lines as are shown are shown whole, and can be edited.
+  TFormDescription shown;
+  EXPECT_EQ(shown.LoadFromBytes(Repeat("a line\n", kMaxDescriptionShownLines)), "");
+  EXPECT_FALSE(shown.Partial);
+  FormDescription.Clear();
+  EXPECT_FALSE(FormDescription.Partial);
 }
 
 // Tables hidden from a reading simpler than the editor's (quotes, names, implied and moved elements)

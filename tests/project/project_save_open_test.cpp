@@ -105,6 +105,43 @@ TEST_F(SaveOpen, FailedSaveKeepsTheWorkAndTheOldFile) {
   EXPECT_EQ(Read(Path("rich.kvx")), before);
 }
 
+// Another program (an unattended run that computed and saved newer results) replaced the project
+// file since the desktop read it: a save under that name asks first, and No, or an unattended
+// save, writes nothing at all, side files included. Once the user says Yes, or the file is the one
+// this program last wrote, the save goes through without a question.
+TEST_F(SaveOpen, SaveAsksBeforeWritingOverAFileChangedOnDisk) {
+  Write(Path("rich.kvx"), RichProjectFile(Path("rich.kvx")));
+  ASSERT_TRUE(OpenFile(Path("rich.kvx"), services_));
+  const std::string newer = Read(Path("rich.kvx")) + "//RESULTS OF ANOTHER RUN\r\n";
+  Write(Path("rich.kvx"), newer);
+  for (const bool unattended : {false, true}) {
+    SCOPED_TRACE(unattended);
+    SetUnattended(unattended);
+    dialogs_.Clear();
+    services_.Calls.clear();
+    if (!unattended) dialogs_.QueueAnswer(mrNo);
+    EXPECT_FALSE(Save2Click(services_));
+    ASSERT_EQ(dialogs_.Texts().size(), 1u);
+    EXPECT_NE(dialogs_.Texts()[0].find("changed on disk"), std::string::npos);
+    EXPECT_EQ(Read(Path("rich.kvx")), newer);
+    EXPECT_EQ(services_.Count("SaveDescription rich.des") + services_.Count("SaveGraphicSettings rich.gos"),
+              0);
+  }
+  SetUnattended(false);
+  dialogs_.Clear();
+  dialogs_.QueueAnswer(mrYes);
+  EXPECT_TRUE(Save2Click(services_));
+  EXPECT_NE(Read(Path("rich.kvx")), newer);
+  dialogs_.Clear();
+  EXPECT_TRUE(Save2Click(services_));
+  EXPECT_TRUE(dialogs_.Texts().empty());
+  // Saved under another name, the project asks about that file from then on.
+  EXPECT_TRUE(SaveFile(Path("other.kvx"), services_));
+  Write(Path("other.kvx"), newer);
+  EXPECT_FALSE(Save2Click(services_));
+  EXPECT_EQ(Read(Path("other.kvx")), newer);
+}
+
 // Names and texts go into the project file one a line: a project name with a CR, LF or NUL is
 // neither opened nor saved, and a name or expression of the solver-settings section that holds one
 // fails the save before anything is written, so no line of it ever reads back as a key of its own.

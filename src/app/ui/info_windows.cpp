@@ -382,6 +382,7 @@ DescriptionWindow::DescriptionWindow(QWidget* parent) : QWidget(parent) {
 
 void DescriptionWindow::Pull() {
   pulling_ = true;
+  edit_->setReadOnly(FormDescription.Partial);
   if (FormDescription.Format == TDescriptionFormat::Html)
     edit_->setHtml(Q(FormDescription.RichEdit1));
   else

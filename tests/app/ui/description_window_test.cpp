@@ -133,6 +133,30 @@ TEST_F(DescriptionWindowTest, TheBoundsReadHtmlAsTheEditorDoes) {
     cursor = table->cellAt(0, 0).firstCursorPosition();
   }
   cursor.insertText("deepest");
+  // Lengths of every kind the editor writes, at sizes a description uses.
+  cursor.movePosition(QTextCursor::End);
+  QTextBlockFormat block;
+  block.setIndent(3);
+  block.setTextIndent(20);
+  block.setTopMargin(12);
+  block.setLineHeight(150, QTextBlockFormat::ProportionalHeight);
+  QTextCharFormat spaced;
+  spaced.setFontPointSize(36);
+  spaced.setFontLetterSpacing(120);
+  spaced.setFontWordSpacing(4);
+  cursor.insertBlock(block, spaced);
+  cursor.insertText("heading");
+  QTextTableFormat table;
+  table.setCellPadding(4);
+  table.setCellSpacing(2);
+  table.setBorder(1);
+  table.setWidth(QTextLength(QTextLength::PercentageLength, 80));
+  cursor.insertTable(3, 3, table);
+  QTextImageFormat picture;
+  picture.setName("pictures/screen.png");
+  picture.setWidth(1920);
+  picture.setHeight(1080);
+  cursor.insertImage(picture);
   ASSERT_EQ(TableNesting(written.rootFrame()), static_cast<int>(kMaxRichDescriptionTableNesting));
   const std::string html = written.toHtml().toStdString();
   EXPECT_EQ(RichTextBeyondLimits(html), "") << html;

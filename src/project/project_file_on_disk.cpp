@@ -1,0 +1,46 @@
+#include "project/project_file_on_disk.h"
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "platform/message_log.h"
+
+namespace quelmar {
+
+namespace {
+
+// The bytes' size and sum: a file written back as it was (restored, copied over) is no change.
+struct TNoted {
+  std::string Path;
+  std::size_t Size = 0, Sum = 0;
+};
+std::optional<TNoted> Noted;
+
+std::size_t Sum(std::string_view bytes) {
+  return std::hash<std::string_view>{}(bytes);
+}
+
+} // namespace
+
+void NoteProjectFileBytes(const std::string& path, std::string_view bytes) {
+  Noted = TNoted{path, bytes.size(), Sum(bytes)};
+}
+
+bool MayOverwriteProjectFile(const std::string& path) {
+  if (!Noted || Noted->Path != path) return true;
+  std::string now;
+  // Gone, or not a file that can be read: nothing of another program's is written over.
+  if (ReadFileBytes(path, now) != 0) return true;
+  if (now.size() == Noted->Size && Sum(now) == Noted->Sum) return true;
+  if (MessageDlg("The file " + path +
+                     " has been changed on disk by another program since it was read: overwrite it?",
+                 mtWarning, mbYesNo, 0, mrNo) == mrYes)
+    return true;
+  LogAdd("Not saved: " + path + " was changed on disk by another program since it was read");
+  return false;
+}
+
+} // namespace quelmar

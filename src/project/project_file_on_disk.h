@@ -1,0 +1,18 @@
+// The project file as this program last read or wrote it. Another program may replace it in the
+// meantime (an unattended run that computed and saved newer results, an editor): a save under
+// the same name then asks before it writes over that file, as editors do.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quelmar {
+
+// The bytes of the project file `path` as read (those parsed) or as written by a save.
+void NoteProjectFileBytes(const std::string& path, std::string_view bytes);
+
+// Whether a save may write over `path`: yes unless it is the file noted and its bytes have changed
+// since. Then the user is asked; No (and an unattended save's answer) writes nothing and says so.
+bool MayOverwriteProjectFile(const std::string& path);
+
+} // namespace quelmar
