@@ -210,6 +210,7 @@ TEST_F(EditsDuringRunTest, EveryEditingRoadIsRefusedWhileARunGoes) {
     EXPECT_EQ(ListaOggetti.size(), 1u);
     EXPECT_EQ(ListaPorte.size(), 2u);
     EXPECT_DOUBLE_EQ(ListaOggetti.at(0)->Posx, 0);
+    EXPECT_DOUBLE_EQ(ListaOggetti.at(0)->Dimx, 10e-3);
     EXPECT_FALSE(ResultsOutOfDate());
     EXPECT_TRUE(std::filesystem::path(ProjectFileName).parent_path().filename() ==
                 "road" + std::to_string(r));
