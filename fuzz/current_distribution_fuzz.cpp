@@ -18,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace quelmar;
   if (size < 2) return 0;
   const int n = data[0] % 9;
+  const int ports = data[0] / 9 % 4;
   CurrentFileCursor = TCurrentFileCursor{};
   CurrentFileCursor.ExpectedStamp = data[1];
   const std::string name = "/tmp/quelmar_fuzz_" + std::to_string(::getpid()) + ".dat";
@@ -33,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       c = untouched;
     const int before = block == 0 ? 2 : CurrentFileReadPos;
     std::string error;
-    LoadCurrentDistribution(name, v.data(), error, n);
+    LoadCurrentDistribution(name, v.data(), error, n, ports);
     // Nothing beyond the block is ever written.
     if (!(v[static_cast<std::size_t>(n)] == untouched)) std::abort();
     if (!error.empty()) break;

@@ -62,22 +62,22 @@ namespace {
 class NetworkStoreAdapter : public TRunStore {
 public:
   bool FrequencyIndexExists(double f, int& index) override { return quelmar::FrequencyIndexExists(f, index); }
-  void InsertResultMatrix(double f, int index, PComplexMatrix Y) override {
-    quelmar::InsertResultMatrix(f, index, Y, static_cast<int>(ListaPorte.size()));
+  void InsertResultMatrix(double f, int index, PComplexMatrix Y, int n) override {
+    quelmar::InsertResultMatrix(f, index, Y, n);
   }
   void InsertDeembedMatrix(double f, int index, PComplexMatrix Yd, int n, int side) override {
     quelmar::InsertDeembedMatrix(f, index, Yd, n, side);
   }
   int FrequencyCount() const override { return static_cast<int>(FrequencyList.size()); }
   double Frequency(int i) const override { return FrequencyList.at(static_cast<std::size_t>(i)); }
-  PComplexMatrix RawMatrix(int i) const override {
-    return ListRawMatrices.at(static_cast<std::size_t>(i)).Get();
+  const OwnedComplexMatrix* RawMatrix(int i) const override {
+    return &ListRawMatrices.at(static_cast<std::size_t>(i));
   }
   int DeembedMatrixCount(int side) const override {
     return static_cast<int>(StdYMatrices.at(static_cast<std::size_t>(side)).size());
   }
-  PComplexMatrix DeembedMatrix(int side, int i) const override {
-    return StdYMatrices.at(static_cast<std::size_t>(side)).at(static_cast<std::size_t>(i)).Get();
+  const OwnedComplexMatrix* DeembedMatrix(int side, int i) const override {
+    return &StdYMatrices.at(static_cast<std::size_t>(side)).at(static_cast<std::size_t>(i));
   }
   int CurrentVectorCount(int port) const override {
     return port < static_cast<int>(PortCurrentLists.size())
@@ -90,10 +90,13 @@ public:
   bool DeembedAvailable() const override { return deembAvailable(); }
   void ClearCalibratedMatrices() override { quelmar::ClearCalibratedMatrices(); }
   // The de-embedded Y of every stored frequency, as the export command writes it.
-  void ExportDeembedded(const std::string& fileName, const TEnclosureWalls& walls) override {
+  void ExportDeembedded(const std::string& fileName, const TRunExportStructure& structure) override {
     ExportInputs in = CurrentExportInputs(ProjectExportEnvironment());
-    in.Setup.RightWallPMC = walls.RightWallPMC, in.Setup.RightWallSymmetry = walls.RightWallSymmetry;
-    in.Setup.LowerWallPMC = walls.LowerWallPMC, in.Setup.LowerWallSymmetry = walls.LowerWallSymmetry;
+    const std::array<bool, 4> automatic = in.Setup.AutoDeEmb; // the export's own option
+    in.Setup = structure.setup;
+    in.Setup.AutoDeEmb = automatic;
+    in.Ports = PortReferencesOf(*structure.ports);
+    in.FillingPermittivity = structure.fillingPermittivity;
     ExportTouchstone(fileName, true, false, false, static_cast<int>(ExportKind::Y), 0.0, true, in);
   }
   void KeepSolvedRun(TSolvedRun run) override { quelmar::KeepSolvedRun(std::move(run)); }

@@ -17,6 +17,7 @@
 #include "project/project_commands.h"
 #include "project/project_state.h"
 #include "project/recent_files.h"
+#include "project/substrate_window.h"
 #include "scripthost/script_window.h"
 #include "solver/current_file.h"
 #include "solver/simulation_driver.h"
@@ -74,12 +75,16 @@ void TFrameHost::SetSolutionStateBit(int bit) {
   if (ServerSolutionStateBit) ServerSolutionStateBit(bit);
 }
 
+// The windows that edit outside the editor follow the lock too (the substrate window turns
+// read-only while a computation goes).
 void TFrameHost::DisableModify() {
   FmEditShape.DisableModify();
+  if (DataForm.Changed) DataForm.Changed();
 }
 
 void TFrameHost::EnableModify() {
   FmEditShape.EnableModify();
+  if (DataForm.Changed) DataForm.Changed();
 }
 
 void TFrameHost::SetEditorStatus(const std::string& text) {

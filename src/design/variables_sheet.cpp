@@ -14,6 +14,7 @@
 #include "layout/state.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/message_log.h"
 #include "platform/pascal_text.h"
 #include "project/variable_models.h"
 #include "solver/solver_unit.h"
@@ -317,6 +318,13 @@ bool TVariablesSheet::UpdateShapesOnVariables() {
 }
 
 void TVariablesSheet::UpdateCLICK() {
+  // The variables size shapes and enter the material expressions a run evaluates at every
+  // frequency: none changes while one goes.
+  if (StructureLocked()) {
+    Beep();
+    LogAdd(StructureLockedText);
+    return;
+  }
   UpdateVariables();
   FmTuner.SetTunersToVarValues();
   if (UpdateShapesOnVariables()) {

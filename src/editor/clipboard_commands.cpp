@@ -37,6 +37,7 @@ void TFmEditShape::Copy1Click() {
 }
 
 void TFmEditShape::Paste1Click() {
+  if (RefusedWhileComputing()) return;
   if (BufGroupOfShapes.ListofShapes().size() > 1)
     PastingGroup = true;
   else if (ClipboardShape)
@@ -50,6 +51,7 @@ void TFmEditShape::Paste1Click() {
 }
 
 void TFmEditShape::Cut1Click() {
+  if (RefusedWhileComputing()) return;
   auto& selection = GroupOfShapes.ListofShapes();
   selection.clear();
   for (auto& s : ListaOggetti)

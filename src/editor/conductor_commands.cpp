@@ -32,6 +32,7 @@ std::string KeptExpression(const std::string& text) {
 } // namespace
 
 void TFmEditShape::xdimension1Click() {
+  if (RefusedWhileComputing()) return;
   RefImageVisible = true;
   TMyShape* S = LastSelectedShape();
   if (S && S->Shape() == TNewShapeType::stNPolygon) {

@@ -44,6 +44,7 @@ void ReportDifferences(const L& standard, const L& structure, Same same, const s
 } // namespace
 
 void TFmEditShape::MeshStructureNow1Click() {
+  if (RefusedWhileComputing()) return;
   MeshLayout();
   NotifyChanged();
 }
@@ -56,6 +57,7 @@ void TFmEditShape::DisableMeshWarnings1Click() {
 }
 
 void TFmEditShape::EditPropertiesofthecurrentlayer1Click() {
+  if (RefusedWhileComputing()) return;
   DataForm.ModifyLayer(NSubs - TabControl1TabIndex - 2);
   NotifyChanged();
 }

@@ -493,6 +493,7 @@ void TFmEditShape::ShowAlllayers1Click() {
 }
 
 void TFmEditShape::N25DMode1Click() {
+  if (RefusedWhileComputing()) return;
   Mode25D = !Mode25D;
   Control("N25DMode1").Checked = Mode25D;
   // The substrate window's "2.5D simulation" box re-applies the tab once it exists.
@@ -507,7 +508,14 @@ void TFmEditShape::ToolBar2Click() {
   NotifyChanged();
 }
 
+bool TFmEditShape::RefusedWhileComputing() const {
+  if (!StructureLocked()) return false;
+  Beep();
+  return true;
+}
+
 void TFmEditShape::DisableModify() {
+  ModifyDisabled = true;
   for (const char* n : kModifyControls)
     Control(n).Enabled = false;
   for (const char* n : {"ToolBAddViaPort", "ToolBAddInternalVPort", "ToolBAddInternalHPort", "ToolBUndo",
@@ -517,6 +525,7 @@ void TFmEditShape::DisableModify() {
 }
 
 void TFmEditShape::EnableModify() {
+  ModifyDisabled = false;
   if (Undo.currentUndoIndex > 0)
     for (const char* n : {"Undo1", "ToolBUndo", "Redo1", "ToolBRedo"})
       Control(n).Enabled = true;
@@ -900,6 +909,7 @@ void TFmEditShape::DropResultViews() {
 }
 
 void TFmEditShape::Undo1Click() {
+  if (RefusedWhileComputing()) return;
   Control("Redo1").Enabled = Control("ToolBRedo").Enabled = true;
   for (auto& s : ListaOggetti)
     s->Visible = false;
@@ -915,6 +925,7 @@ void TFmEditShape::Undo1Click() {
 }
 
 void TFmEditShape::Redo1Click() {
+  if (RefusedWhileComputing()) return;
   Undo.StepForward();
   Undo1Click();
 }
@@ -935,6 +946,7 @@ void TFmEditShape::PushEvent(TEEventType kind, const TMyShape* modiObj, int posi
 // ---- Box size ----
 
 void TFmEditShape::ToolBSizeClick() {
+  if (RefusedWhileComputing()) return;
   RefImageVisible = true;
   TDLGBoxDim& d = DLGBoxDim;
   d.ShowLength(d.Ea, BoxDimX);

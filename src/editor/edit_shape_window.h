@@ -175,6 +175,9 @@ public:
   void ToolBar2Click();
   void DisableModify();
   void EnableModify();
+  // A command that would edit while a computation goes: a beep, and true (the command does
+  // nothing).
+  bool RefusedWhileComputing() const;
 
   // Canvas (zoom, scroll, grid, background).
   void Panel1Resize();

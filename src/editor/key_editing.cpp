@@ -114,7 +114,7 @@ void TFmEditShape::ClosingStep() {
 }
 
 void TFmEditShape::FormKeyDown(int key, unsigned shift) {
-  if (key == kCtrlKey || key == kShiftKey || SimulationRunning) return;
+  if (key == kCtrlKey || key == kShiftKey || StructureLocked()) return;
   if (key == kEscape) {
     if (PolygonByMouse) quelmar::ToolBPolygonClick(*this);
     if (MeasureTool) {

@@ -40,6 +40,7 @@ void DisableResultCommands(TFmEditShape& e) {
 } // namespace
 
 bool TFmEditShape::New1Click(TProjectServices& services) {
+  if (RefusedWhileComputing()) return false;
   const SavePromptResult prompt = AskSaveModifiedProjectUnderItsName(services);
   // Circuits, SPICE models and material definitions are offered for saving even after Cancel.
   services.SaveModifiedDocuments();
@@ -109,6 +110,7 @@ bool TFmEditShape::New1Click(TProjectServices& services) {
 }
 
 void TFmEditShape::VoceMenuOnClick(int tag) {
+  if (RefusedWhileComputing()) return;
   if (tag < 0 || tag >= static_cast<int>(UsedFilesList.size())) return;
   const std::string path = UsedFilesList[static_cast<std::size_t>(tag)];
   const SavePromptResult prompt = AskSaveModifiedProjectUnderItsName();

@@ -84,18 +84,22 @@ void TFmEditShape::AddPort1Click() {
 }
 
 void TFmEditShape::ToolBAddPortClick() {
+  if (RefusedWhileComputing()) return;
   AddPort1Click();
 }
 
 void TFmEditShape::ToolBAddViaPortClick() {
+  if (RefusedWhileComputing()) return;
   ArmPortTool("ToolBAddViaPort", kConductorStatus);
 }
 
 void TFmEditShape::ToolBAddInternalHPortClick() {
+  if (RefusedWhileComputing()) return;
   ArmPortTool("ToolBAddInternalHPort", kConductorStatus);
 }
 
 void TFmEditShape::ToolBAddInternalVPortClick() {
+  if (RefusedWhileComputing()) return;
   ArmPortTool("ToolBAddInternalVPort", kConductorStatus);
 }
 
@@ -292,6 +296,7 @@ int TFmEditShape::SelectedPortIndex() const {
 }
 
 void TFmEditShape::EditPortproperties1Click() {
+  if (RefusedWhileComputing()) return;
   const int i = SelectedPortIndex();
   if (i < 0) return;
   ListaPorte[static_cast<std::size_t>(i)]->OnDoubleClick(ListaOggetti, ListaPorte);
@@ -299,6 +304,7 @@ void TFmEditShape::EditPortproperties1Click() {
 }
 
 void TFmEditShape::DeletePort1Click() {
+  if (RefusedWhileComputing()) return;
   const int i = SelectedPortIndex();
   if (i < 0) return;
   DeletePort(i);
@@ -307,6 +313,7 @@ void TFmEditShape::DeletePort1Click() {
 }
 
 void TFmEditShape::Referenceplane1Click() {
+  if (RefusedWhileComputing()) return;
   const int i = SelectedPortIndex();
   if (i < 0) return;
   const TEdgePort& p = *ListaPorte[static_cast<std::size_t>(i)];

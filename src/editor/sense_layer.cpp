@@ -106,6 +106,7 @@ bool TFmEditShape::LevelIsEmpty(int level) const {
 }
 
 void TFmEditShape::AddSenseLayerForAntennacalculation1Click() {
+  if (RefusedWhileComputing()) return;
   if (SenseLayerOn && !LevelIsEmpty(NSubs - 3) &&
       MessageDlg("Removing the sense layer will delete all objects in layers 1 and 2; continue?",
                  mtConfirmation, mbYesNo, 0, mrNo) != mrYes)

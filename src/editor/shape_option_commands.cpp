@@ -29,6 +29,7 @@ std::vector<TMyShape*> Selection(TFmEditShape& e) {
 } // namespace
 
 void TFmEditShape::Resistivity1Click() {
+  if (RefusedWhileComputing()) return;
   struct Host : TMaterialHost {
     TFmEditShape& editor;
     explicit Host(TFmEditShape& e) : editor(e) {}
@@ -46,6 +47,7 @@ void TFmEditShape::Resistivity1Click() {
 }
 
 void TFmEditShape::MeshOptions1Click() {
+  if (RefusedWhileComputing()) return;
   struct Host : TMeshOptionsHost {
     TFmEditShape& editor;
     explicit Host(TFmEditShape& e) : editor(e) {}
@@ -68,6 +70,7 @@ void TFmEditShape::MeshOptions1Click() {
 }
 
 void TFmEditShape::SpecifydeEmbeddingplane1Click() {
+  if (RefusedWhileComputing()) return;
   struct Host : TDeEmbeddingPlaneHost {
     TFmEditShape& editor;
     explicit Host(TFmEditShape& e) : editor(e) {}

@@ -77,6 +77,7 @@ std::unique_ptr<TMyShape> PlacementCopy(const TMyShape& source) {
 } // namespace
 
 void TFmEditShape::ToolBConductorClick() {
+  if (RefusedWhileComputing()) return;
   if (RectangleTool) return CancelRectangleTool();
   // One pointer tool at a time: a port, measure or group-select tool still armed would take
   // the clicks meant for the rectangle, with its button still looking pressed.

@@ -130,6 +130,7 @@ void TFmEditShape::EndDrag() {
 }
 
 void TFmEditShape::ToolBMoveShpClick() {
+  if (RefusedWhileComputing()) return;
   MarkProjectModified(StaleAll);
   DragMode1Click();
   if (DragModeOn && MeasureTool) Measure1Click();
@@ -156,6 +157,7 @@ void TFmEditShape::FormDragDrop(int X, int Y, int formWidth, int formHeight, int
 }
 
 void TFmEditShape::BringtoFront1Click() {
+  if (RefusedWhileComputing()) return;
   TMyShape* s = LastSelectedShape();
   if (!s) return;
   stackRank_[s] = frontRank_++;
@@ -163,6 +165,7 @@ void TFmEditShape::BringtoFront1Click() {
 }
 
 void TFmEditShape::SendToBack1Click() {
+  if (RefusedWhileComputing()) return;
   TMyShape* s = LastSelectedShape();
   if (!s) return;
   stackRank_[s] = backRank_--;

@@ -155,6 +155,9 @@ extern TProjectMesh ProjectMesh;
 
 // Makes `mesh` the structure's mesh; the standards stay.
 void InstallMesh(TMesh mesh);
+// A copy of every cell, port and count of `mesh` that shares nothing with it: what a run keeps
+// of the mesh it computes.
+TProjectMesh CopyOfMesh(const TProjectMesh& mesh);
 
 // The names the mesh's readers know it by.
 inline auto& ListaJx = ProjectMesh.ListaJx;

@@ -15,6 +15,16 @@ bool UsesFrequency(const std::string& text) {
 }
 } // namespace
 
+TPortList CopyOfPortList(const TPortList& ports) {
+  TPortList copy;
+  copy.reserve(ports.size());
+  for (const auto& p : ports) {
+    copy.push_back(p ? std::make_unique<TEdgePort>() : nullptr);
+    if (p) copy.back()->Assign(*p);
+  }
+  return copy;
+}
+
 void TEdgePort::Assign(const TEdgePort& source) {
   if (&source == this) return;
   Zo = source.Zo;

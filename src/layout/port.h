@@ -95,5 +95,7 @@ public:
 // clears the reference plane (DeEmbDistance) of a side left without ports, tells the windows that
 // list ports, and invalidates the stored results.
 void DeletePort(TShapeList& shapes, TPortList& ports, int index);
+// A copy of every port of `ports` (Assign), sharing nothing with them.
+TPortList CopyOfPortList(const TPortList& ports);
 
 } // namespace quelmar

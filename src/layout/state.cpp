@@ -57,6 +57,12 @@ void MarkProjectModified(unsigned stale) {
   ProgramLayoutServices().ProjectChanged();
 }
 
+bool ModifyDisabled = false;
+
+bool StructureLocked() {
+  return ModifyDisabled || SimulationRunning;
+}
+
 bool ResultsOutOfDate() {
   // While a run goes on its results arrive before it declares them valid at its end.
   return ProjectResults.ResultsAvailable && !ResultsValid && !SimulationRunning;
@@ -90,6 +96,7 @@ void ResetLayoutState() {
   BandMax = 1000;
   SenseLayerResistivity = 0.0;
   CurrentDLayer = 0;
+  ModifyDisabled = false;
 }
 
 bool UnattendedRemeshing() {

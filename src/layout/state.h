@@ -57,6 +57,16 @@ void MarkProjectModified(unsigned stale = StaleNone);
 bool ResultsOutOfDate();
 // The mark the windows showing such results add to their captions.
 inline constexpr const char* ResultsOutOfDateMark = " [results out of date]";
+// While a computation goes, from the moment it switches the editing commands off until it switches
+// them on again (ModifyDisabled, which the editor sets) and while the run itself goes, nothing may
+// change the structure, the stack or the sweep: the run computes what it took at its start, and
+// its results must belong to the project they are saved with. Every command that edits refuses
+// while StructureLocked() holds, whatever road reaches it (a menu, a key, a pop-up, a window, a
+// script, an automation host, a dropped file).
+extern bool ModifyDisabled;
+bool StructureLocked();
+inline constexpr const char* StructureLockedText =
+    "The structure cannot be changed while a computation runs: stop it or wait for its end";
 // How many times MarkProjectModified ran since the program started: equal counts at two moments
 // mean nothing was edited between them, whether or not the project was saved meanwhile.
 std::uint64_t ProjectEditCount();

@@ -74,10 +74,6 @@ void InsertResultMatrix(double f, int index, PComplexMatrix Y, int n) {
   ListRawMatrices.insert(PositionIn(ListRawMatrices, at), OwnedComplexMatrix::CopyOf(Y, n, n));
 }
 
-void InsertResultMatrix(double f, int index, PComplexMatrix Y) {
-  InsertResultMatrix(f, index, Y, static_cast<int>(ListaPorte.size()));
-}
-
 void InsertDeembedMatrix(double /*f*/, int index, PComplexMatrix Y, int size, int side) {
   if (side < 0 || side > 3) return;
   auto& list = StdYMatrices[static_cast<std::size_t>(side)];

@@ -57,10 +57,8 @@ void CreateResultLists();
 bool FrequencyIndexExists(double f, int& index);
 
 // Inserts f at index into FrequencyList and a copy of the first n x n entries of Y (n = the
-// structure's port count) at index into ListRawMatrices.
+// port count of the run that computed Y) at index into ListRawMatrices.
 void InsertResultMatrix(double f, int index, PComplexMatrix Y, int n);
-// The same with n = the number of ports of the editor's port list now.
-void InsertResultMatrix(double f, int index, PComplexMatrix Y);
 // Inserts a copy of the size x size matrix Y at index into StdYMatrices[side]; another side
 // value stores nothing. f is not used.
 void InsertDeembedMatrix(double f, int index, PComplexMatrix Y, int size, int side);

@@ -163,6 +163,8 @@ TExportRoad::TExportRoad(const ExportInputs& inputs, bool DeEmb, bool ToPort, bo
 bool TExportRoad::Snapshot(int i, Point& p) const {
   const auto k = static_cast<std::size_t>(i);
   if (i < 0 || k >= FrequencyList.size() || k >= ListRawMatrices.size()) return false;
+  // A stored Y of another order belongs to another structure: never read past its entries.
+  if (ListRawMatrices[k].Rows() != n_ || ListRawMatrices[k].Cols() != n_) return false;
   p.f = FrequencyList[k];
   p.Y = Copy(ListRawMatrices[k].Get(), n_);
   if (deEmb_)
@@ -417,6 +419,13 @@ void ExportTouchstone(const std::string& FileName, bool DeEmb, bool ToPort, bool
                       bool WriteFile, const ExportInputs& inputs) {
   TExportRoad road(inputs, DeEmb, ToPort, TE10, Kind, awg);
   road.keepY = DeEmb && (inputs.Env.KeepCalibratedMatrices || !WriteFile);
+  // The file holds the stored results of this structure or nothing.
+  for (int i = 0; WriteFile && i < road.Count(); ++i)
+    if (const OwnedComplexMatrix& y = ListRawMatrices[static_cast<std::size_t>(i)];
+        y.Rows() != inputs.Setup.n || y.Cols() != inputs.Setup.n)
+      throw std::runtime_error("Writing of file " + FileName + " failed: the stored results are of " +
+                               std::to_string(y.Rows()) + " ports, the structure has " +
+                               std::to_string(inputs.Setup.n));
   // Every frequency is computed before the file is written: the option line states the
   // reference of S values, which may follow an expression of the frequency.
   struct Computed {

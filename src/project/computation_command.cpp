@@ -167,6 +167,35 @@ std::uint64_t LayoutFingerprint() {
   return h.Value();
 }
 
+// What a run computes besides the layout: the stack as the user set it (the values a run
+// evaluates from expressions are left out: every run writes them back) and the sweep.
+std::uint64_t ComputedFingerprint() {
+  TFnv1a h;
+  h.AddValue(LayoutFingerprint());
+  const TLayerStack& st = LayerStack;
+  h.AddValue(st.NSubs);
+  h.AddValue(st.HLayer);
+  h.AddValue(st.NfyLayer);
+  h.AddValue(st.NfFactorLayer);
+  for (int k = 0; k <= MaxLayers; ++k) {
+    const auto u = static_cast<std::size_t>(k);
+    for (const std::string* text :
+         {&st.EpsExpr[u], &st.MuExpr[u], &st.SigmaExpr[u], &st.TandExpr[u], &st.HExpr[u]}) {
+      h.Add(*text);
+      h.AddValue(text->size());
+    }
+    if (st.EpsExpr[u].empty()) h.AddValue(st.EpsLayer[u].Re);
+    if (st.MuExpr[u].empty()) h.AddValue(st.MuLayer[u].Re);
+    if (st.SigmaExpr[u].empty()) h.AddValue(st.SigmaLayer[u]);
+    if (st.TandExpr[u].empty()) h.AddValue(st.TandLayer[u]);
+  }
+  h.AddValue(FMinGHz);
+  h.AddValue(FMaxGHz);
+  h.AddValue(NStep);
+  h.AddValue(ModeCounts);
+  return h.Value();
+}
+
 bool KeptMeshServes() {
   return kept.scopes > 0 && kept.held && ResultsValid && kept.edits == ProjectEditCount() &&
          kept.layout == LayoutFingerprint();
@@ -305,10 +334,12 @@ TComputationOutcome Computation1Click(TComputationHost& host) {
       EditModeCounts([&](TModeCounts& m) { m.NMax = suggestedX, m.MMax = suggestedZ; });
     } else if (MessageDlg(ModeCountQuestion, mtWarning, {mbYes, mbNo, mbHelp}, 3700, mrNo) == mrYes) {
       // The user reviews the settings; nothing is computed, progress and status stay as they are.
+      // The editing commands come back before the settings window opens: the user is to change
+      // them there.
       handBack.Disarm();
+      host.EnableModify();
       host.DataFormMakeBapplyDefault();
       host.AnalysisData1Click();
-      host.EnableModify();
       host.SetApplicationTitle(IdleTitle);
       return TComputationOutcome::VerifySettings;
     }
@@ -317,10 +348,18 @@ TComputationOutcome Computation1Click(TComputationHost& host) {
   // change of the layout while it let other windows work, or any edit after it, meshes again.
   kept.held = false;
   const std::uint64_t layout = kept.scopes > 0 ? LayoutFingerprint() : 0;
+  const std::uint64_t computed = ComputedFingerprint();
   TRunInput input = ProgramRunInput();
   input.StageOutputs = host.StageOutputs;
   host.RunResult = host.RunEmSimulation(input);
   KeepRunOutputs(host.RunResult->outputs);
+  // The run computed what it took at its start. Should the project have changed meanwhile (no
+  // command edits while a run goes), its results are another structure's: out of date, never
+  // saved as the project's own.
+  if (ComputedFingerprint() != computed && ResultsValid) {
+    ResultsValid = false;
+    LogAdd(ChangedWhileComputedText);
+  }
   if (kept.scopes > 0 && LayoutFingerprint() == layout) {
     kept.edits = ProjectEditCount();
     kept.layout = layout;

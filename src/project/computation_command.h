@@ -134,6 +134,9 @@ inline constexpr const char* ProjectHeldReason =
 inline constexpr const char* ProcessingTitle = " ORLIX: Processing ";
 inline constexpr const char* IdleTitle = " ORLIX";
 inline constexpr const char* EditingModeText = "Editing mode";
+// Logged when the project changed while its run went: the results are out of date.
+inline constexpr const char* ChangedWhileComputedText =
+    "The project was changed while it was computed: the results are out of date";
 // The last log line of a desktop run whose result files wait for the project's save.
 inline constexpr const char* ResultsWrittenOnSaveText =
     "The result files of this run are written beside the project when the project is saved";

@@ -86,6 +86,15 @@ bool TDataForm::LNyVisible() const {
   return !Mode25D;
 }
 
+bool TDataForm::RefusedWhileRunning() {
+  if (!SimulationRunning) return false;
+  Beep();
+  ShowSweep();
+  RefreshStep();
+  NotifyChanged();
+  return true;
+}
+
 void TDataForm::RefreshStep() {
   LabDeltaF = "Step " + General8(SweepStepGHz(FrequencyPlan)) + " GHz";
 }
@@ -111,6 +120,7 @@ TModeSuggestion TDataForm::ShowSuggestion() {
 }
 
 void TDataForm::EStartfChange() {
+  if (RefusedWhileRunning()) return;
   // Only a value leaving the field would keep is applied while typing: a start frequency of
   // zero or below never reaches the sweep.
   const std::optional<double> v = TryEvaluate(EStartf.Text);
@@ -122,6 +132,7 @@ void TDataForm::EStartfChange() {
 }
 
 void TDataForm::EStartfExit() {
+  if (RefusedWhileRunning()) return;
   const std::optional<double> parsed = TryEvaluate(EStartf.Text);
   if (!parsed) {
     ShowError("Start Frequency: Wrong format!");
@@ -145,6 +156,7 @@ void TDataForm::EStartfExit() {
 }
 
 void TDataForm::EStopChange() {
+  if (RefusedWhileRunning()) return;
   const std::optional<double> v = TryEvaluate(EStop.Text);
   if (!v) return;
   MarkProjectChanged(kModified | kResultsInvalid);
@@ -154,6 +166,7 @@ void TDataForm::EStopChange() {
 }
 
 void TDataForm::EStopExit() {
+  if (RefusedWhileRunning()) return;
   const std::optional<double> parsed = TryEvaluate(EStop.Text);
   if (!parsed) {
     ShowError("Stop Frequency: Wrong format!");
@@ -212,6 +225,7 @@ void TDataForm::UpdateShapeCellSizes() {
 }
 
 void TDataForm::EStepChange() {
+  if (RefusedWhileRunning()) return;
   std::int32_t v = 0;
   if (!TryStrToInt(EStep.Text, v)) return;
   if (v != NStep) MarkProjectChanged(kModified | kResultsInvalid);
@@ -221,6 +235,7 @@ void TDataForm::EStepChange() {
 }
 
 void TDataForm::EStepExit() {
+  if (RefusedWhileRunning()) return;
   std::int32_t v = 0;
   if (!TryStrToInt(EStep.Text, v)) {
     ShowError("Num. POints: Wrong format!");
@@ -233,6 +248,7 @@ void TDataForm::EStepExit() {
 
 void TDataForm::ModeCountChange(TEditField& field, int TModeCounts::*count, bool leaving,
                                 const char* wrongFormat) {
+  if (RefusedWhileRunning()) return;
   std::int32_t v = 0;
   if (!TryStrToInt(field.Text, v)) {
     if (leaving) {
@@ -264,6 +280,7 @@ void TDataForm::EmmaxExit() {
 
 void TDataForm::InvolvedModesExit(TEditField& field, int TModeCounts::*count, int limit,
                                   const char* direction) {
+  if (RefusedWhileRunning()) return;
   std::int32_t v = 0;
   if (!TryStrToInt(field.Text, v)) {
     Beep();
@@ -291,21 +308,26 @@ void TDataForm::EmappChange() {
 }
 
 void TDataForm::SetCbApprox(bool checked) {
+  if (RefusedWhileRunning()) return;
   EditSolverOptions([&](TSolverOptions& o) { o.AsymptoticOn = checked; });
 }
 void TDataForm::SetCbSaveAsymp(bool checked) {
+  if (RefusedWhileRunning()) return;
   EditSolverOptions([&](TSolverOptions& o) { o.KeepAsymptoticInfo = checked; });
 }
 void TDataForm::BDiscardClick() {
+  if (RefusedWhileRunning()) return;
   ClearAsymptoticInfo();
 }
 
 void TDataForm::SetCkAutomaticDembd(bool checked) {
+  if (RefusedWhileRunning()) return;
   EditSolverOptions([&](TSolverOptions& o) { o.DeembedOn = checked; });
   if (!settingCheckBox) MarkProjectChanged(kAllEffects);
 }
 
 void TDataForm::BapplyClick() {
+  if (RefusedWhileRunning()) return;
   Enmax.SetText(IntToStr(std::max(SuggestedModesX, 16)));
   EnmaxChange();
   Emmax.SetText(IntToStr(std::max(SuggestedModesZ, 16)));
@@ -313,6 +335,7 @@ void TDataForm::BapplyClick() {
 }
 
 void TDataForm::SetCBAutoDel(bool checked) {
+  if (RefusedWhileRunning()) return;
   CBAutoDel = checked;
   std::int32_t limit = 0;
   if (!checked)
@@ -323,11 +346,13 @@ void TDataForm::SetCBAutoDel(bool checked) {
 }
 
 void TDataForm::ELimitChange() {
+  if (RefusedWhileRunning()) return;
   std::int32_t limit = 0;
   if (TryStrToInt(ELimit.Text, limit)) BandMax = limit;
 }
 
 void TDataForm::ELimitExit() {
+  if (RefusedWhileRunning()) return;
   BandMax = StrToInt(ELimit.Text); // the platform's conversion error for a non-integer
   // Fewer than 16 cells across the box would merge every edge mesh.
   BandMax = std::max(BandMax, 16);
@@ -347,6 +372,7 @@ void TDataForm::FillFrequencyList() {
 }
 
 void TDataForm::SetCbUseFreqList(bool checked) {
+  if (RefusedWhileRunning()) return;
   CbUseFreqList = checked;
   GRFreqListVisible = checked;
   if (!checked) {
@@ -368,6 +394,7 @@ void TDataForm::SetCbUseFreqList(bool checked) {
 }
 
 void TDataForm::BAddFreqClick() {
+  if (RefusedWhileRunning()) return;
   const double value = EvaluateExpression(EAddingFreq.Text); // the parser's error ends the command
   MarkProjectModified();
   const double largest = UserFrequencyList.empty() ? 0 : UserFrequencyList.back();
@@ -402,6 +429,7 @@ void TDataForm::ListofFreqClick(int index) {
 }
 
 void TDataForm::BDelFreqClick() {
+  if (RefusedWhileRunning()) return;
   const int i = ListofFreqIndex;
   if (i >= 0 && i < static_cast<int>(ListofFreq.size()) && i < static_cast<int>(UserFrequencyList.size())) {
     EditFrequencyPlan([&](TFrequencyPlan& p) { p.UserFrequencyList.erase(p.UserFrequencyList.begin() + i); });
@@ -413,11 +441,13 @@ void TDataForm::BDelFreqClick() {
 }
 
 void TDataForm::ListofFreqKeyDown(int key) {
+  if (RefusedWhileRunning()) return;
   constexpr int kDeleteKey = 46;
   if (key == kDeleteKey) BDelFreqClick();
 }
 
 bool TDataForm::SetEOutFileName(const std::string& name) {
+  if (RefusedWhileRunning()) return false;
   // The base name is joined to the project's folder: it must stay a plain file name there, and
   // one line of the project file.
   const bool plain = !name.empty() && name != "." && name != ".." &&

@@ -64,6 +64,9 @@ bool ObjectsOnViaLayers();
 
 class TDataForm {
 public:
+  // While a run goes the window only shows what is computed: an edit of any of its fields is
+  // refused with a beep and the field shows the value in force again (true: refused).
+  bool RefusedWhileRunning();
   static constexpr int HelpContext = 340;
   static constexpr int OptionsHelpTopic = 1400;
   static constexpr int CellUpdateHelpTopic = 3602;

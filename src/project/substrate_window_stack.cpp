@@ -203,6 +203,7 @@ void TDataForm::AfterWallChange() {
 }
 
 void TDataForm::SetRadioTop(int item) {
+  if (RefusedWhileRunning()) return;
   const bool changes = EndKindChanges(item, TopWallClosed, TopWallOpen, TopWallPMC);
   EditEnclosureWalls([&](TEnclosureWalls& w) { ApplyTopWallItem(w, item); });
   if (changes && !settingCheckBox) MarkProjectChanged(kWallEffects);
@@ -210,6 +211,7 @@ void TDataForm::SetRadioTop(int item) {
 }
 
 void TDataForm::SetRadioBottom(int item) {
+  if (RefusedWhileRunning()) return;
   const bool changes = EndKindChanges(item, BottomWallClosed, BottomWallOpen, BottomWallPMC);
   EditEnclosureWalls([&](TEnclosureWalls& w) { ApplyBottomWallItem(w, item); });
   if (changes && !settingCheckBox) MarkProjectChanged(kWallEffects);
@@ -217,6 +219,7 @@ void TDataForm::SetRadioBottom(int item) {
 }
 
 void TDataForm::SetRadioRightWall(int item) {
+  if (RefusedWhileRunning()) return;
   const bool changes = LateralKindChanges(item, RightWallPMC, RightWallSymmetry);
   EditEnclosureWalls([&](TEnclosureWalls& w) { ApplyRightWallItem(w, item); });
   if (changes && !settingCheckBox) MarkProjectChanged(kWallEffects);
@@ -224,6 +227,7 @@ void TDataForm::SetRadioRightWall(int item) {
 }
 
 void TDataForm::SetRadioBottomWall(int item) {
+  if (RefusedWhileRunning()) return;
   const bool changes = LateralKindChanges(item, LowerWallPMC, LowerWallSymmetry);
   EditEnclosureWalls([&](TEnclosureWalls& w) { ApplyLowerWallItem(w, item); });
   if (changes && !settingCheckBox) MarkProjectChanged(kWallEffects);
@@ -231,6 +235,7 @@ void TDataForm::SetRadioBottomWall(int item) {
 }
 
 void TDataForm::BAddClick() {
+  if (RefusedWhileRunning()) return;
   if (NSubs >= MaxLayers) {
     Beep(BeepKind::Warning);
     ShowError("Cannot add more layers! ");
@@ -254,6 +259,7 @@ void TDataForm::BAddClick() {
 }
 
 void TDataForm::BInsertClick() {
+  if (RefusedWhileRunning()) return;
   if (NSubs > MaxLayers - 1) {
     Beep(BeepKind::Warning);
     ShowError("Cannot add more layers");
@@ -287,6 +293,7 @@ void TDataForm::BInsertClick() {
 }
 
 void TDataForm::BDeleteClick() {
+  if (RefusedWhileRunning()) return;
   if (NSubs <= MinLayers) {
     ShowError("Cannot delete any more layer");
     return;
@@ -317,6 +324,7 @@ void TDataForm::BDeleteClick() {
 }
 
 void TDataForm::ModifyLayer(int index) {
+  if (RefusedWhileRunning()) return;
   if (index < 1 || index > NSubs) return;
   const auto L = static_cast<std::size_t>(index);
   TOKRightDlg& d = OKRightDlg;
@@ -348,6 +356,7 @@ void TDataForm::ModifyLayer(int index) {
 }
 
 void TDataForm::SetCbTwoAndHalf(bool checked) {
+  if (RefusedWhileRunning()) return;
   if (checked == Mode25D) return;
   Mode25D = checked;
   if (DataFormServices.ModeChanged) DataFormServices.ModeChanged(checked);

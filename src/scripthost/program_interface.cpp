@@ -32,6 +32,11 @@ namespace quelmar {
 
 namespace {
 
+// A script's command that would change the project while a computation goes stops the script.
+void RefuseWhileComputing() {
+  if (StructureLocked()) throw ScriptError(StructureLockedText);
+}
+
 // A project a script opens is read whole before it is parsed; a larger file is refused.
 constexpr std::uint64_t MaxScriptProjectBytes = std::uint64_t{1} << 30; // [B]
 
@@ -203,6 +208,7 @@ void RegisterRoutines(ScriptEngine& e) {
   e.AddRoutine("Function ParseExpression(s:string):extended;",
                [](ScriptCall& c) { c.Result().SetReal(EvaluateExpression(c.String(0))); });
   e.AddRoutine("Procedure SetVariableToValue(variable:string; value:double);", [](ScriptCall& c) {
+    RefuseWhileComputing();
     VariablesSheet.SetRowExpression(c.String(0), ScriptVariableText(c.Real(1)));
     VariablesSheet.UpdateCLICK();
   });
@@ -225,22 +231,34 @@ void RegisterMethods(ScriptEngine& e) {
   e.AddRoutine("Procedure AddSourceOnList(namesource:string);",
                [](ScriptCall& c) { FmDataBrowser.AddSourceOnList(c.String(0)); });
   e.AddRoutine("Procedure OpenFile(const FileName:string)", [](ScriptCall& c) {
+    RefuseWhileComputing();
     const TScriptFile file = ConfinedScriptFile("OpenFile", c.String(0), ScriptFileFolders(c.Engine()));
     std::string text;
     const int code = file.Folder.Read(file.Relative, text, MaxScriptProjectBytes);
     OpenFileFromText(file.Path(), text, code);
   });
-  e.AddRoutine("Procedure BrowseFile", [](ScriptCall&) { ToolBOpenClick(); });
-  e.AddRoutine("Procedure SaveFile", [](ScriptCall&) { Save2Click(); });
-  e.AddRoutine("Procedure SaveAsBrowse", [](ScriptCall&) { ToolBSaveClick(); });
+  e.AddRoutine("Procedure BrowseFile", [](ScriptCall&) {
+    RefuseWhileComputing();
+    ToolBOpenClick();
+  });
+  e.AddRoutine("Procedure SaveFile", [](ScriptCall&) {
+    RefuseWhileComputing();
+    Save2Click();
+  });
+  e.AddRoutine("Procedure SaveAsBrowse", [](ScriptCall&) {
+    RefuseWhileComputing();
+    ToolBSaveClick();
+  });
   // A run the user stopped from the progress window stops the script as well, so that a loop of
   // analyses ends with the first abort.
   e.AddRoutine("Procedure Analyze", [](ScriptCall& c) {
+    RefuseWhileComputing();
     TOptimizerHost host;
     host.Compute();
     if (AbortRequested) c.Engine().Reset();
   });
   e.AddRoutine("Procedure Optimize", [](ScriptCall& c) {
+    RefuseWhileComputing();
     OptimizerWindow.BOptimizeClick();
     if (AbortRequested) c.Engine().Reset();
   });

@@ -11,7 +11,7 @@
 
 #include <unistd.h>
 
-#include "layout/state.h"
+#include "layout/state.h" // MarkProjectModified
 #include "platform/files.h"
 #include "solver_settings/solver_state.h"
 
@@ -172,7 +172,7 @@ std::optional<std::uint64_t> ReadResultsStamp(const std::string& fileName) {
   return StampOf(b);
 }
 
-void SaveCurrentDistribution(const std::string& fileName, bool& started, PComplexArray v, int n,
+void SaveCurrentDistribution(const std::string& fileName, bool& started, PComplexArray v, int n, int ports,
                              std::uint64_t stamp, std::string& errorText) {
   MarkProjectModified();
 
@@ -183,7 +183,7 @@ void SaveCurrentDistribution(const std::string& fileName, bool& started, PComple
   bool usable = started ? FileExists(fileName) : (DeleteFile(fileName), true);
   if (!started) {
     AppendRecord(bytes, static_cast<double>(n), 1.0);
-    AppendRecord(bytes, static_cast<double>(ListaPorte.size()), static_cast<double>(stamp));
+    AppendRecord(bytes, static_cast<double>(ports), static_cast<double>(stamp));
   }
   for (int k = 0; k < n; ++k)
     AppendRecord(bytes, v[k].Re, v[k].Im);
@@ -195,7 +195,8 @@ void SaveCurrentDistribution(const std::string& fileName, bool& started, PComple
   started = true;
 }
 
-void LoadCurrentDistribution(const std::string& fileName, PComplexArray v, std::string& errorText, int n) {
+void LoadCurrentDistribution(const std::string& fileName, PComplexArray v, std::string& errorText, int n,
+                             int ports) {
   RecordReader reader;
   const int code = reader.Open(fileName);
   if (code != IoCode::kOk) {
@@ -216,7 +217,7 @@ void LoadCurrentDistribution(const std::string& fileName, PComplexArray v, std::
       errorText = "File " + fileName + ": data are not correctly linked to the KVX file; unmatched mesh";
     }
     if (!ioError && reader.Read(a, b)) {
-      if (!TruncatedCount(a, value) || value < 0 || static_cast<std::size_t>(value) != ListaPorte.size())
+      if (!TruncatedCount(a, value) || value < 0 || value != ports)
         errorText =
             "File " + fileName + ": data are not correctly linked to the KVX file; unmatched num. ports";
       else if (StampOf(b) != CurrentFileCursor.ExpectedStamp)

@@ -62,22 +62,23 @@ void DiscardRunTemporaryFiles();
 void DiscardRunOutputs(const TRunOutputs& outputs);
 
 // Appends the n coefficients of v as one block. With started clear the file is created afresh
-// (replacing an old one) with its two header records (record 1 carries `stamp`); started is then
+// (replacing an old one) with its two header records (record 1 carries `ports` and `stamp`); started is then
 // set. Only a computed sweep writes (a results-from-file run writes no files, and the run asks its
 // environment whether the save box is checked before it writes). On failure errorText :=
 // "Unable to save " + fileName and the partial file is removed, so that later calls of the same run fail too
 // rather than leave a file whose blocks no longer line up with frequencies and ports.
-void SaveCurrentDistribution(const std::string& fileName, bool& started, PComplexArray v, int n,
+void SaveCurrentDistribution(const std::string& fileName, bool& started, PComplexArray v, int n, int ports,
                              std::uint64_t stamp, std::string& errorText);
 
 // Reads the next block into v (n coefficients). While CurrentFileHeaderPending is set the header
-// is checked first against n, the editor's port count and the stamp the run expects
+// is checked first against n, the run's port count `ports` and the stamp the run expects
 // (CurrentFileCursor.ExpectedStamp); afterwards reading continues at
 // CurrentFileReadPos, which is left after the block just read. v is written only when a whole
 // block is present. errorText as the callers show it ("File <name>: invalid version", the
 // unmatched-mesh and unmatched-ports texts, "Error encountered while opening <name>" for a short
 // file).
-void LoadCurrentDistribution(const std::string& fileName, PComplexArray v, std::string& errorText, int n);
+void LoadCurrentDistribution(const std::string& fileName, PComplexArray v, std::string& errorText, int n,
+                             int ports);
 
 // "07" for 7, "12" for 12, "100" for 100.
 std::string TwoDigits(std::uint16_t value);

@@ -138,7 +138,7 @@ TSolveOutcome ComputeNetworkParameters(const TFrequencyState& fs, PComplexMatrix
       }
     } else {
       FileErrorText.clear();
-      LoadCurrentDistribution(resultsFileName, x, FileErrorText, n);
+      LoadCurrentDistribution(resultsFileName, x, FileErrorText, n, portCount);
       if (!FileErrorText.empty()) {
         Beep();
         LogAdd("Error while opening current distribution: " + FileErrorText);

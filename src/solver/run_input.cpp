@@ -1,6 +1,8 @@
-// The input of a run of the program's current structure and the program's side of the run's
-// environment: the frequency list it empties and the result flag the views read.
+// The input of a run of the program's current structure (copies of it, taken once) and the
+// program's side of the run's environment: the frequency list it empties and the result flag the views read.
 #include "layout/conductor_levels.h"
+#include "layout/port.h"
+#include "layout/shape.h"
 #include "solver/asymptotic_tail.h"
 #include "solver/simulation_driver.h"
 #include "solver_settings/solver_state.h"
@@ -28,8 +30,12 @@ TRunInput ProgramRunInput() {
   TRunInput in;
   in.settings = RunSettings;
   in.stack = LayerStack;
-  in.mesh = &ProjectMesh;
-  in.ports = &ListaPorte;
+  // The run computes copies: the windows live on while it runs, and nothing they do may reach it.
+  in.ownMesh = std::make_shared<const TProjectMesh>(CopyOfMesh(ProjectMesh));
+  in.ownPorts = std::make_shared<const TPortList>(CopyOfPortList(ListaPorte));
+  in.mesh = in.ownMesh.get();
+  in.ports = in.ownPorts.get();
+  in.shapePorts = ShapePortsOf(ListaOggetti);
   in.tailCache = &ProjectTailCache;
   in.SideHasPorts = SideHasPorts;
   in.StdUseMainModes = StdUseMainModes;

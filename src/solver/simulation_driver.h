@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,6 +24,7 @@
 
 #include "layout/cells.h"
 #include "layout/state.h"
+#include "netdata/deembedding.h"
 #include "netdata/solved_run.h"
 #include "numerics/blas_threads.h"
 #include "numerics/complex_matrix.h"
@@ -48,6 +50,15 @@ extern std::array<bool, 4> StdUseMainModes;
 
 // --- what the run asks of the program around it ---
 
+// What the de-embedded export of a run needs of its structure, as the run took it at its start.
+struct TRunExportStructure {
+  // The ports, each standard's port count, the shapes' wall ports, the sides with standards and
+  // the lateral walls (the automatic sides are the export's own option).
+  DeembedSetup setup;
+  const TPortList* ports = nullptr; // the reference impedances
+  double fillingPermittivity = 1.0; // of layer 2: the guide's filling for the TE10 reference
+};
+
 // The network-data store of the current simulation (frequencies ascending; entry i of every list
 // belongs to frequency i). The store copies what it is given.
 class TRunStore {
@@ -55,23 +66,26 @@ public:
   virtual ~TRunStore() = default;
   // Tolerant lookup (relative 1e-5); index = the position of f, or where f keeps the list sorted.
   virtual bool FrequencyIndexExists(double f, int& index) = 0;
-  // Stores a copy of the ports x ports part of Y at index, with f into the frequency list.
-  virtual void InsertResultMatrix(double f, int index, PComplexMatrix Y) = 0;
+  // Stores a copy of the n x n part of Y (n: the run's ports) at index, with f into the frequency
+  // list.
+  virtual void InsertResultMatrix(double f, int index, PComplexMatrix Y, int n) = 0;
   virtual void InsertDeembedMatrix(double f, int index, PComplexMatrix Yd, int n, int side) = 0;
   virtual int FrequencyCount() const = 0;
   virtual double Frequency(int i) const = 0;
-  virtual PComplexMatrix RawMatrix(int i) const = 0;
+  // The stored matrices with their orders (nullptr: none kept): a matrix is written only when its
+  // order is the one its file is for.
+  virtual const OwnedComplexMatrix* RawMatrix(int i) const = 0;
   virtual int DeembedMatrixCount(int side) const = 0;
-  virtual PComplexMatrix DeembedMatrix(int side, int i) const = 0;
+  virtual const OwnedComplexMatrix* DeembedMatrix(int side, int i) const = 0;
   virtual int CurrentVectorCount(int port) const = 0;
   virtual PComplexArray CurrentVector(int port, int i) const = 0;
   // Every side with ports has at least one de-embedding matrix (and some side has ports).
   virtual bool DeembedAvailable() const = 0;
   virtual void ClearCalibratedMatrices() = 0;
-  // Exports the de-embedded Y of every stored frequency to fileName with the run's lateral walls
-  // (the waveguide width of the calibration window goes with it). May throw; the run reports the
+  // Exports the de-embedded Y of every stored frequency to fileName for the run's structure (the
+  // waveguide width of the calibration window goes with it). May throw; the run reports the
   // failure and goes on.
-  virtual void ExportDeembedded(const std::string& fileName, const TEnclosureWalls& walls) = 0;
+  virtual void ExportDeembedded(const std::string& fileName, const TRunExportStructure& structure) = 0;
   // Keeps the solved run the run made when it ended, for the field views.
   virtual void KeepSolvedRun(TSolvedRun run) = 0;
 };
@@ -214,7 +228,14 @@ struct TRunInput {
   TRunSettings settings;
   TLayerStack stack;
   const TProjectMesh* mesh = nullptr; // the structure and its standards' cells; outlives the run
-  const TPortList* ports = nullptr;   // the editor's port list; outlives the run
+  const TPortList* ports = nullptr;   // the structure's ports; outlives the run
+  // The copies `mesh` and `ports` point into when the input owns them (ProgramRunInput): an edit
+  // of the program's structure while the run goes cannot reach the run.
+  std::shared_ptr<const TProjectMesh> ownMesh;
+  std::shared_ptr<const TPortList> ownPorts;
+  // The wall ports of each shape, in shape-list order, as they stood at the start: the
+  // de-embedded export pairs the ports with their standards by them.
+  std::vector<ShapePorts> shapePorts;
   // The asymptotic information the run starts from and leaves its tail in (the project's,
   // ProjectTailCache, from ProgramRunInput); outlives the run, and nothing else changes it
   // meanwhile.

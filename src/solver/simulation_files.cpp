@@ -21,6 +21,9 @@ char SideLetter(int side) {
   return SideLetters[std::clamp(side, 0, 3)];
 }
 
+const std::string IncompleteMatrixText =
+    "The stored results do not match the computed structure's ports; file not written: ";
+
 } // namespace
 
 bool OutFileNameAllowed(const std::string& out) {
@@ -82,8 +85,8 @@ bool TSimulationRun::WriteCurrentFile(int count) {
   for (int i = 0; i < count; ++i)
     for (int p = 0; p < ports_; ++p)
       if (i < store_.CurrentVectorCount(p))
-        SaveCurrentDistribution(hidden, CurrentFileStarted, store_.CurrentVector(p, i), main_.n, stamp,
-                                error);
+        SaveCurrentDistribution(hidden, CurrentFileStarted, store_.CurrentVector(p, i), main_.n, ports_,
+                                stamp, error);
   if (error.empty() && CurrentFileStarted) {
     out.Current = {hidden, ChangeFileExt(project, ".dat")};
     out.ResultsStamp = stamp;
@@ -100,6 +103,26 @@ TRunOutputFile TSimulationRun::OutputFile(const std::string& name) const {
   return {input_.StageOutputs ? RunHiddenName(name) : name, name};
 }
 
+TRunExportStructure TSimulationRun::ExportStructure() const {
+  TRunExportStructure e;
+  DeembedSetup& s = e.setup;
+  s.n = ports_;
+  // Each side's standard ports as the run meshed them.
+  const TProjectMesh& m = *input_.mesh;
+  const TPortList* lists[4] = {&m.ListaPorteDL, &m.ListaPorteDR, &m.ListaPorteDT, &m.ListaPorteDB};
+  for (std::size_t k = 0; k < 4; ++k)
+    s.StandardPortCounts[k] = static_cast<int>(lists[k]->size());
+  s.Shapes = input_.shapePorts;
+  s.SideHasPorts = input_.SideHasPorts;
+  s.RightWallPMC = settings_.walls.RightWallPMC;
+  s.RightWallSymmetry = settings_.walls.RightWallSymmetry;
+  s.LowerWallPMC = settings_.walls.LowerWallPMC;
+  s.LowerWallSymmetry = settings_.walls.LowerWallSymmetry;
+  e.ports = input_.ports;
+  e.fillingPermittivity = input_.stack.EpsLayer[2].Re;
+  return e;
+}
+
 void TSimulationRun::WriteResultFiles(bool& rawWritten) {
   if (fromFile_) return;
   reports_.SavingFiles();
@@ -108,23 +131,37 @@ void TSimulationRun::WriteResultFiles(bool& rawWritten) {
   PascalTextWriter raw;
   std::array<PascalTextWriter, 4> sides;
   std::array<bool, 4> sideUsed{};
+  // A file holds computed numbers only: a stored matrix whose order is not the one its file is
+  // for (none of this run's) leaves the file unwritten, never read past its entries.
+  const auto ofOrder = [](const OwnedComplexMatrix* m, int n) {
+    return m != nullptr && m->Get() != nullptr && m->Rows() == n && m->Cols() == n;
+  };
+  bool rawWhole = true;
+  std::array<bool, 4> sideWhole{true, true, true, true};
   const int count = store_.FrequencyCount();
   const int written = CompleteFrequencyCount();
   for (int i = 0; i < written; ++i) {
     const double f = store_.Frequency(i); // [GHz]
-    AppendTouchstoneFrequency(raw, i == 0, 'Y', store_.RawMatrix(i), ports_, f);
+    if (const OwnedComplexMatrix* y = store_.RawMatrix(i); ofOrder(y, ports_))
+      AppendTouchstoneFrequency(raw, i == 0, 'Y', y->Get(), ports_, f);
+    else
+      rawWhole = false;
     for (int s = 0; s < 4; ++s) {
       const auto u = static_cast<std::size_t>(s);
       if (!input_.SideHasPorts[u] || !settings_.options.DeembedOn || i >= store_.DeembedMatrixCount(s))
         continue;
-      AppendTouchstoneFrequency(sides[u], !sideUsed[u], 'Y', store_.DeembedMatrix(s, i), std_[u].Q, f);
+      if (const OwnedComplexMatrix* yd = store_.DeembedMatrix(s, i); ofOrder(yd, std_[u].Q))
+        AppendTouchstoneFrequency(sides[u], !sideUsed[u], 'Y', yd->Get(), std_[u].Q, f);
+      else
+        sideWhole[u] = false;
       sideUsed[u] = true;
     }
   }
   TRunOutputs& out = result_.outputs;
   if (written > 0) {
     const TRunOutputFile rawFile = OutputFile(RawResultsFileName(folder_, out_, ports_));
-    if (ports_ < 1 || raw.SaveTo(rawFile.Hidden) != 0) {
+    if (!rawWhole) LogAdd(IncompleteMatrixText + rawFile.Final);
+    if (ports_ < 1 || !rawWhole || raw.SaveTo(rawFile.Hidden) != 0) {
       rawWritten = false;
       result_.ResultFilesWritten = false;
     } else {
@@ -138,8 +175,9 @@ void TSimulationRun::WriteResultFiles(bool& rawWritten) {
     // Hidden until the save gives it the project's standard name: a run never saved leaves
     // nothing beside the project.
     const std::string hidden = RunHiddenName(name);
+    if (!sideWhole[u]) LogAdd(IncompleteMatrixText + name);
     // A standard file that could not be written would be missing from a later results-from-file run.
-    if (std_[u].Q < 1 || sides[u].SaveTo(hidden) != 0) {
+    if (std_[u].Q < 1 || !sideWhole[u] || sides[u].SaveTo(hidden) != 0) {
       LogAdd("Unable to write the de-embedding standard file " + name);
       result_.ResultFilesWritten = false;
     } else {
@@ -179,7 +217,7 @@ void TSimulationRun::Finish(bool rawWritten) {
       try {
         store_.ClearCalibratedMatrices();
         const TRunOutputFile exportFile = OutputFile(DeembeddedFileName(folder_, out_, ports_));
-        store_.ExportDeembedded(exportFile.Hidden, settings_.walls);
+        store_.ExportDeembedded(exportFile.Hidden, ExportStructure());
         result_.outputs.Staged.push_back(exportFile);
       } catch (...) {
         exported = false;

@@ -453,7 +453,7 @@ TSimulationRun::Delivery TSimulationRun::DeliverTask(TPassTask& t, const TNetwor
   if (t.outcome == TSolveOutcome::Solved || present) lastStored_ = t.f;
   if (t.outcome == TSolveOutcome::Solved && !present) {
     SetResultsAvailable(true);
-    store_.InsertResultMatrix(t.f, idx, t.Y.Get());
+    store_.InsertResultMatrix(t.f, idx, t.Y.Get(), ports_);
     env_.InsertFrequIn3DGraph(idx, t.f);
     if (hooks.InsertCurrentVector)
       for (const TPassTask::Current& c : t.currents)

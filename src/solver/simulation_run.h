@@ -195,6 +195,8 @@ private:
   int CompleteFrequencyCount() const;
   bool WriteCurrentFile(int count);
   TRunOutputFile OutputFile(const std::string& name) const;
+  // The structure the de-embedded export pairs the run's results with: the run's own.
+  TRunExportStructure ExportStructure() const;
   void Finish(bool rawWritten);
   void ReleaseStorage();
 
@@ -223,7 +225,7 @@ private:
 
   TRunSettings settings_; // the settings as the run found them at set-up
   std::string out_, folder_;
-  int ports_ = 0;  // P of the editor's port list
+  int ports_ = 0;  // P of the run's port list
   int yOrder_ = 2; // order of Y: the larger of 2 and P
   bool fromFile_ = false;
   bool embedded_ = false;

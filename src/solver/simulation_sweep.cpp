@@ -317,7 +317,7 @@ TSimulationRun::PassEnd TSimulationRun::SolveFilledPass(const TFrequencyState& f
       break;
     case TSolveOutcome::Solved:
       SetResultsAvailable(true);
-      store_.InsertResultMatrix(fs.freqGHz, idx, Y_.Get());
+      store_.InsertResultMatrix(fs.freqGHz, idx, Y_.Get(), ports_);
       env_.InsertFrequIn3DGraph(idx, fs.freqGHz);
       stored = true;
       lastStored_ = fs.freqGHz;

@@ -51,10 +51,13 @@ TSolvedRun SolvedRunOf(const TMesh& mesh, const TUnknownNumbering& numbering, in
   for (int i = 0; i < store.FrequencyCount(); ++i) {
     d.Frequencies.push_back(store.Frequency(i));
     std::vector<Complesso> y(n * n);
-    if (const PComplexMatrix m = store.RawMatrix(i))
+    // A stored matrix of another order is none of this run's: zeros rather than entries read
+    // past its end.
+    if (const OwnedComplexMatrix* m = store.RawMatrix(i);
+        m != nullptr && m->Get() != nullptr && m->Rows() == nPorts && m->Cols() == nPorts)
       for (std::size_t r = 0; r < n; ++r)
         for (std::size_t c = 0; c < n; ++c)
-          y[r * n + c] = m[r][c];
+          y[r * n + c] = (*m)[static_cast<int>(r)][c];
     d.RawY.push_back(std::move(y));
   }
   d.PortJ.resize(n);

@@ -209,7 +209,7 @@ TEST_F(ComputationCommandTest, FlagMatrix) {
        {mrYes},
        TComputationOutcome::VerifySettings,
        modes,
-       "disable mesh standards analysis enable ",
+       "disable mesh standards enable analysis ",
        16},
       {"mode question, No: counts stay",
        {},

@@ -36,20 +36,20 @@ public:
     index = static_cast<int>(std::lower_bound(freqs.begin(), freqs.end(), f) - freqs.begin());
     return false;
   }
-  void InsertResultMatrix(double f, int index, PComplexMatrix) override {
+  void InsertResultMatrix(double f, int index, PComplexMatrix, int) override {
     freqs.insert(freqs.begin() + index, f);
   }
   void InsertDeembedMatrix(double, int, PComplexMatrix, int, int) override { ++sideMatrices; }
   int FrequencyCount() const override { return static_cast<int>(freqs.size()); }
   double Frequency(int i) const override { return freqs[static_cast<std::size_t>(i)]; }
-  PComplexMatrix RawMatrix(int) const override { return nullptr; }
+  const OwnedComplexMatrix* RawMatrix(int) const override { return nullptr; }
   int DeembedMatrixCount(int) const override { return 0; }
-  PComplexMatrix DeembedMatrix(int, int) const override { return nullptr; }
+  const OwnedComplexMatrix* DeembedMatrix(int, int) const override { return nullptr; }
   int CurrentVectorCount(int) const override { return 0; }
   PComplexArray CurrentVector(int, int) const override { return nullptr; }
   bool DeembedAvailable() const override { return false; }
   void ClearCalibratedMatrices() override {}
-  void ExportDeembedded(const std::string&, const TEnclosureWalls&) override {}
+  void ExportDeembedded(const std::string&, const TRunExportStructure&) override {}
   void KeepSolvedRun(TSolvedRun) override {}
 
   std::vector<double> freqs;

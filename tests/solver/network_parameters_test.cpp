@@ -396,7 +396,8 @@ TEST_F(NetworkTest, ResultsFromFileRebuildsYFromStoredVectorsAndStopsOnAMissingF
   bool started = false;
   std::string error;
   for (const Stored& v : stored_)
-    SaveCurrentDistribution(file, started, const_cast<Complesso*>(v.v.data()), n, 0, error);
+    SaveCurrentDistribution(file, started, const_cast<Complesso*>(v.v.data()), n,
+                            static_cast<int>(ListaPorte.size()), 0, error);
   ASSERT_EQ(error, "");
 
   CurrentFileHeaderPending = true;

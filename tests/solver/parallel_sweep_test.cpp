@@ -39,8 +39,8 @@ constexpr double mm = 1e-3;
 // Counts the stored frequencies for a worker that waits for them.
 class CountingStore : public CopyingRunStore {
 public:
-  void InsertResultMatrix(double f, int index, PComplexMatrix Y) override {
-    CopyingRunStore::InsertResultMatrix(f, index, Y);
+  void InsertResultMatrix(double f, int index, PComplexMatrix Y, int n) override {
+    CopyingRunStore::InsertResultMatrix(f, index, Y, n);
     ++stored;
   }
   std::atomic<int> stored{0};

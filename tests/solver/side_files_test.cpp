@@ -27,6 +27,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr int kPorts = 2; // the ports of the run that writes or reads the files
+
 std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
@@ -56,13 +58,9 @@ protected:
     CurrentFileHeaderPending = true;
     CurrentFileReadPos = 0;
     SolverHooks = {};
-    ListaPorte.clear();
-    for (int p = 0; p < 2; ++p)
-      ListaPorte.push_back(std::make_unique<TEdgePort>());
   }
   void TearDown() override {
     ProgramFolder = savedProgramFolder_;
-    ListaPorte.clear();
     SolverHooks = {};
     ProjectTailCache.AsymptoticAvailable = false;
     for (AsymptoticMatrix& m : AsymMatrices)
@@ -91,7 +89,7 @@ TEST_F(SideFilesTest, CurrentFileLayoutAndBitIdenticalRoundTrip) {
   bool started = false;
   std::string error;
   for (auto& b : blocks)
-    SaveCurrentDistribution(file, started, b.data(), N, 0, error);
+    SaveCurrentDistribution(file, started, b.data(), N, kPorts, 0, error);
   EXPECT_EQ(error, "");
   EXPECT_TRUE(started);
 
@@ -104,13 +102,13 @@ TEST_F(SideFilesTest, CurrentFileLayoutAndBitIdenticalRoundTrip) {
 
   for (std::size_t k = 0; k < blocks.size(); ++k) {
     std::vector<Complesso> v(N);
-    LoadCurrentDistribution(file, v.data(), error, N);
+    LoadCurrentDistribution(file, v.data(), error, N, kPorts);
     ASSERT_EQ(error, "") << k;
     EXPECT_EQ(std::memcmp(v.data(), blocks[k].data(), sizeof(Complesso) * N), 0) << "block " << k;
     EXPECT_EQ(CurrentFileReadPos, 2 + N * static_cast<int>(k + 1));
   }
   std::vector<Complesso> past(N);
-  LoadCurrentDistribution(file, past.data(), error, N);
+  LoadCurrentDistribution(file, past.data(), error, N, kPorts);
   EXPECT_EQ(error, "Error encountered while opening " + file) << "reading past the last block";
 }
 
@@ -139,7 +137,7 @@ TEST_F(SideFilesTest, CurrentFileHeaderAndSizeAreChecked) {
     CurrentFileHeaderPending = true;
     std::string error;
     Complesso v[2] = {{9, 9}, {9, 9}};
-    LoadCurrentDistribution(file, v, error, 2);
+    LoadCurrentDistribution(file, v, error, 2, kPorts);
     EXPECT_EQ(error, c.error);
     EXPECT_FALSE(CurrentFileHeaderPending);
   }
@@ -150,14 +148,14 @@ TEST_F(SideFilesTest, CurrentFileHeaderAndSizeAreChecked) {
     CurrentFileHeaderPending = true;
     std::string error;
     Complesso v[2];
-    LoadCurrentDistribution(file, v, error, 2);
+    LoadCurrentDistribution(file, v, error, 2, kPorts);
     EXPECT_EQ(error.empty(), stamp == 7.0) << stamp;
   }
   CurrentFileCursor.ExpectedStamp = 0;
   std::string error;
   Complesso v[2];
   CurrentFileHeaderPending = true;
-  LoadCurrentDistribution(Path("missing.dat"), v, error, 2);
+  LoadCurrentDistribution(Path("missing.dat"), v, error, 2, kPorts);
   EXPECT_EQ(error.rfind("File " + Path("missing.dat") + " error: ", 0), 0u) << error;
 }
 
@@ -167,7 +165,7 @@ TEST_F(SideFilesTest, ReadOnlyFileIsReadInPlaceWithoutATemporaryCopy) {
   fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   Complesso v[1];
   std::string error;
-  LoadCurrentDistribution(file, v, error, 1);
+  LoadCurrentDistribution(file, v, error, 1, kPorts);
   EXPECT_EQ(error, "");
   EXPECT_EQ(v[0], (Complesso{4, 5}));
   EXPECT_TRUE(fs::is_empty(dir_ / "program"));
@@ -179,10 +177,10 @@ TEST_F(SideFilesTest, CurrentFileWriteFailsCleanly) {
   bool started = false;
   // A write that fails leaves no file, and the rest of the run does not write a headerless one.
   const std::string lost = Path("no/such/folder/run.tmp");
-  SaveCurrentDistribution(lost, started, v, 1, 0, error);
+  SaveCurrentDistribution(lost, started, v, 1, kPorts, 0, error);
   EXPECT_EQ(error, "Unable to save " + lost);
   error.clear();
-  SaveCurrentDistribution(lost, started, v, 1, 0, error);
+  SaveCurrentDistribution(lost, started, v, 1, kPorts, 0, error);
   EXPECT_EQ(error, "Unable to save " + lost);
   EXPECT_FALSE(fs::exists(lost));
 
@@ -190,9 +188,9 @@ TEST_F(SideFilesTest, CurrentFileWriteFailsCleanly) {
   const std::string full = Path("full.tmp");
   started = false;
   error.clear();
-  SaveCurrentDistribution(full, started, v, 1, 0, error);
+  SaveCurrentDistribution(full, started, v, 1, kPorts, 0, error);
   SetWriteFaultHook([](const std::string&) { return ENOSPC; });
-  SaveCurrentDistribution(full, started, v, 1, 0, error);
+  SaveCurrentDistribution(full, started, v, 1, kPorts, 0, error);
   SetWriteFaultHook(nullptr);
   EXPECT_EQ(error, "Unable to save " + full);
   EXPECT_FALSE(fs::exists(full));

@@ -50,8 +50,8 @@ namespace fs = std::filesystem;
 // vectors.
 class FakeStore : public CopyingRunStore {
 public:
-  void InsertResultMatrix(double f, int index, PComplexMatrix Y) override {
-    CopyingRunStore::InsertResultMatrix(f, index, Y);
+  void InsertResultMatrix(double f, int index, PComplexMatrix Y, int n) override {
+    CopyingRunStore::InsertResultMatrix(f, index, Y, n - portsDropped);
     events->push_back("store Y " + Text(f));
   }
   void InsertDeembedMatrix(double f, int index, PComplexMatrix Yd, int n, int side) override {
@@ -60,10 +60,11 @@ public:
   }
   int CurrentVectorCount(int) const override { return withCurrents ? FrequencyCount() : 0; }
   PComplexArray CurrentVector(int, int) const override { return current.data(); }
-  void ExportDeembedded(const std::string& fileName, const TEnclosureWalls& walls) override {
+  void ExportDeembedded(const std::string& fileName, const TRunExportStructure& structure) override {
     if (exportThrows) throw std::runtime_error("export");
     events->push_back("export " + fs::path(fileName).filename().string());
-    exportedWalls = walls;
+    exportedWalls.RightWallPMC = structure.setup.RightWallPMC;
+    exportedWalls.RightWallSymmetry = structure.setup.RightWallSymmetry;
   }
   static std::string Text(double f) {
     std::ostringstream s;
@@ -73,6 +74,7 @@ public:
 
   std::vector<std::string>* events = nullptr;
   bool exportThrows = false;
+  int portsDropped = 0;          // keeps the raw Y of that many ports fewer than the run's
   TEnclosureWalls exportedWalls; // the walls the last export was given
   bool withCurrents = false;
   mutable std::vector<Complesso> current = std::vector<Complesso>(8);
@@ -768,6 +770,37 @@ TEST_F(SimulationDriverTest, ResultFilesAreWrittenWholeAndAFailedWriteKeepsThePr
   for (const TRunOutputFile& o : staged.outputs.Staged)
     EXPECT_FALSE(fs::exists(o.Hidden)) << o.Hidden;
   EXPECT_FALSE(fs::exists(staged.outputs.Standards[0].Hidden));
+}
+
+// The run stores and writes the order of its own ports: a port deleted from the program's list
+// while it runs changes neither. A stored Y of another order (a store that sized it otherwise) is
+// never read past its entries: the file that would hold it is not written.
+TEST_F(SimulationDriverTest, ResultFilesHoldOnlyMatricesOfTheRunsOwnOrder) {
+  const auto fill = RunServices.Kernel.Fill;
+  RunServices.Kernel.Fill = [fill](const TRunFill& f, RunObserver& observer) {
+    if (ListaPorte.size() == 2) ListaPorte.pop_back();
+    return fill(f, observer);
+  };
+  const TRunResult whole = RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
+  EXPECT_TRUE(whole.ResultFilesWritten);
+  ASSERT_EQ(store.raw.size(), 3u);
+  for (const OwnedComplexMatrix& y : store.raw)
+    EXPECT_EQ(y.Rows(), 2);
+  const std::vector<std::string> raw = Lines(folder / "Y.Y2p");
+  ASSERT_EQ(raw.size(), 5u);
+  EXPECT_EQ(raw[2].substr(0, 24), " 1.00000000000000E+0000 ");
+
+  ListaPorte.push_back(std::make_unique<TEdgePort>());
+  store.freqs.clear();
+  store.raw.clear();
+  store.standards = {};
+  store.portsDropped = 1;
+  const TRunResult shrunk = RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
+  EXPECT_FALSE(shrunk.ResultFilesWritten);
+  for (const TRunOutputFile& f : shrunk.outputs.Staged)
+    EXPECT_NE(f.Final, (folder / "Y.Y2p").string());
+  EXPECT_EQ(Lines(folder / "Y.Y2p"), raw);
+  EXPECT_EQ(Only("log The stored results do not match").size(), 1u);
 }
 
 TEST_F(SimulationDriverTest, CurrentFileIsPrivateToTheRunAndStampedForItsProject) {

@@ -27,9 +27,9 @@ public:
     }
     return false;
   }
-  void InsertResultMatrix(double f, int index, PComplexMatrix Y) override {
+  void InsertResultMatrix(double f, int index, PComplexMatrix Y, int n) override {
     freqs.insert(freqs.begin() + index, f);
-    raw.insert(raw.begin() + index, OwnedComplexMatrix::CopyOf(Y, ports, ports));
+    raw.insert(raw.begin() + index, OwnedComplexMatrix::CopyOf(Y, n, n));
   }
   void InsertDeembedMatrix(double, int index, PComplexMatrix Yd, int n, int side) override {
     auto& list = standards[static_cast<std::size_t>(side)];
@@ -38,18 +38,18 @@ public:
   }
   int FrequencyCount() const override { return static_cast<int>(freqs.size()); }
   double Frequency(int i) const override { return freqs[static_cast<std::size_t>(i)]; }
-  PComplexMatrix RawMatrix(int i) const override { return raw[static_cast<std::size_t>(i)].Get(); }
+  const OwnedComplexMatrix* RawMatrix(int i) const override { return &raw[static_cast<std::size_t>(i)]; }
   int DeembedMatrixCount(int side) const override {
     return static_cast<int>(standards[static_cast<std::size_t>(side)].size());
   }
-  PComplexMatrix DeembedMatrix(int side, int i) const override {
-    return standards[static_cast<std::size_t>(side)][static_cast<std::size_t>(i)].Get();
+  const OwnedComplexMatrix* DeembedMatrix(int side, int i) const override {
+    return &standards[static_cast<std::size_t>(side)][static_cast<std::size_t>(i)];
   }
   int CurrentVectorCount(int) const override { return 0; }
   PComplexArray CurrentVector(int, int) const override { return nullptr; }
   bool DeembedAvailable() const override { return !standards[0].empty(); }
   void ClearCalibratedMatrices() override {}
-  void ExportDeembedded(const std::string&, const TEnclosureWalls&) override {}
+  void ExportDeembedded(const std::string&, const TRunExportStructure&) override {}
   void KeepSolvedRun(TSolvedRun run) override { solved = std::move(run); }
 
   int ports = 2;

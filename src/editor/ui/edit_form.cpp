@@ -270,7 +270,7 @@ static int PortAt(const QPoint& at) {
 
 void EditorPanel::mouseDoubleClickEvent(QMouseEvent* event) {
   const int i = PortAt(event->position().toPoint());
-  if (i < 0 || SimulationRunning) return;
+  if (i < 0 || StructureLocked()) return;
   RunGuarded([i] {
     ListaPorte[static_cast<std::size_t>(i)]->OnDoubleClick(ListaOggetti, ListaPorte);
     FmEditShape.DrawShapes(false);
@@ -280,7 +280,7 @@ void EditorPanel::mouseDoubleClickEvent(QMouseEvent* event) {
 // PopupMenuPorts on a port; the shapes' pop-up menu on a shape; the canvas's elsewhere. None while
 // a run goes on: their entries edit the layout the run is computing.
 void EditorPanel::contextMenuEvent(QContextMenuEvent* event) {
-  if (SimulationRunning) return;
+  if (StructureLocked()) return;
   const int i = PortAt(event->pos());
   if (i < 0) {
     QMenu* menu = FmEditShape.ControlAt(event->pos().x(), event->pos().y()).Shape ? PopupMenu1 : PopupMenu2;
@@ -378,6 +378,15 @@ EditForm::EditForm(QWidget* parent) : QWidget(parent) {
 
   BuildToolBar();
   BuildMenus();
+  // The pop-up menus' and the shortcuts' editing entries, which no menu of the editing commands
+  // holds: greyed while a computation goes (their commands refuse then anyway).
+  for (const char* entry :
+       {"xdimension1", "BringtoFront1", "SendToBack1", "Resistivity1", "MeshOptions1",
+        "SpecifydeEmbeddingplane1", "CutCTRLX1", "Paste2", "DeleteObjectDEL1", "MeshStructureNow1",
+        "EditPropertiesofthecurrentlayer1", "MeshStructureNow2", "EditPropertiesofthecurrentlayer2",
+        "Removeconductor1", "Boxdimensions1", "N25DMode1"})
+    if (handlers_.count(entry) != 0 && available_.count(entry) == 0)
+      available_[entry] = [] { return !StructureLocked(); };
   ApplyEditorExtraShortcuts(this, actions_);
   for (const auto& [name, action] : actions_)
     if (action->icon().isNull()) action->setIcon(EditorIcon(name)); // menu entries of the tool commands

@@ -21,6 +21,7 @@
 #include "frame/ui/model_binding.h"
 #include "frame/ui/slot_guard.h"
 #include "layout/layout_services.h"
+#include "layout/state.h"
 #include "project/substrate_window.h"
 #include "project/ui/stack_picture_view.h"
 
@@ -104,6 +105,9 @@ SubstrateWindow::~SubstrateWindow() {
 
 void SubstrateWindow::Pull() {
   binding_->Pull();
+  // Read-only while a computation goes: the pages show what is computed, nothing can be changed.
+  for (int i = 0; i < pages_->count(); ++i)
+    pages_->widget(i)->setEnabled(!StructureLocked());
   picture_->update();
 }
 

@@ -1,0 +1,245 @@
+// While a run goes, the windows stay live but nothing may change what it computes: every road
+// that edits the structure, the stack or the sweep is tried on the through line from the run's
+// message pump, and each is refused or without effect. The run's Touchstone files, and those the
+// save places, are byte for byte those of the same run left alone.
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/frame_host.h"
+#include "editor/edit_shape_window.h"
+#include "frame_host_fixture.h"
+#include "layout/port.h"
+#include "layout/shape.h"
+#include "layout/state.h"
+#include "platform/events.h"
+#include "project/computation_command.h"
+#include "project/layer_stack.h"
+#include "project/mesh_options.h"
+#include "project/project_commands.h"
+#include "project/substrate_window.h"
+#include "scripthost/program_interface.h"
+#include "scripting/script_engine.h"
+#include "solver/simulation_driver.h"
+#include "solver_settings/solver_state.h"
+
+namespace quelmar {
+namespace {
+
+using Files = std::map<std::string, std::string>; // file name -> bytes
+
+// The Touchstone files a run wrote (under the names they wait for), with their bytes.
+Files RunFiles(const TRunResult& result) {
+  Files files;
+  const auto read = [&files](const TRunOutputFile& f) {
+    if (f.Hidden.empty()) return;
+    std::ifstream in(f.Hidden, std::ios::binary);
+    files[std::filesystem::path(f.Final).filename().string()] =
+        std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  for (const TRunOutputFile& f : result.outputs.Staged)
+    read(f);
+  for (const TRunOutputFile& f : result.outputs.Standards)
+    read(f);
+  return files;
+}
+
+// The Touchstone files beside a saved project.
+Files SavedTouchstone(const std::string& project) {
+  Files files;
+  for (const auto& [name, bytes] : ReadFolder(std::filesystem::path(project).parent_path().string(), false)) {
+    const std::string ext = std::filesystem::path(name).extension().string();
+    if (ext.size() == 4 && (ext[1] == 'y' || ext[1] == 'Y') && ext[3] == 'p') files[name] = bytes;
+  }
+  return files;
+}
+
+// A script run as the script window runs one: whether it ended without an error.
+bool ScriptSucceeds(const std::string& source) {
+  ScriptEngine engine;
+  RegisterProgramInterface(engine);
+  return engine.Compile(source, {}) && engine.Execute() == ScriptRunResult::Success;
+}
+
+class EditsDuringRunTest : public FrameHostTest {
+protected:
+  void TearDown() override {
+    SetProcessMessagesHook(nullptr);
+    SweepWorkerLimit = 0;
+    FmEditShape.ShowBoxDialog = nullptr;
+    FmEditShape.ShowShapeDialog = nullptr;
+    FmEditShape.ShowMeshOptionsDialog = nullptr;
+    FmEditShape.ShowMaterialDialog = nullptr;
+    FrameHostTest::TearDown();
+  }
+  std::string CopyThroughInto(const std::string& folder) {
+    std::filesystem::create_directories(folder_.Path() + "/" + folder);
+    const std::string target = folder_.Path() + "/" + folder + "/p.kvx";
+    std::filesystem::copy_file(std::string(QUELMAR_TEST_DATA) + "/../../examples/microstrip_through.kvx",
+                               target);
+    return target;
+  }
+  // Opens a copy, computes it with `edit` tried once from the run's message pump, and keeps what
+  // the run wrote.
+  Files Compute(const std::string& folder, std::function<void()> edit) {
+    project_ = CopyThroughInto(folder);
+    EXPECT_EQ(FrameRunCommandLine({project_}), 0);
+    SetProcessMessagesHook([&edit] {
+      if (!SimulationRunning || !edit) return;
+      const std::function<void()> once = std::move(edit);
+      edit = nullptr;
+      once();
+    });
+    TFrameHost host;
+    EXPECT_EQ(Computation1ClickStaged(host), TComputationOutcome::Ran);
+    SetProcessMessagesHook(nullptr);
+    EXPECT_FALSE(edit) << "the run pumped no message";
+    return host.RunResult ? RunFiles(*host.RunResult) : Files{};
+  }
+  std::string project_;
+};
+
+TEST_F(EditsDuringRunTest, EveryEditingRoadIsRefusedWhileARunGoes) {
+  SweepWorkerLimit = 1; // every frequency on this thread, between the pumps
+  const Files alone = Compute("alone", nullptr);
+  ASSERT_TRUE(Save2Click());
+  const Files aloneSaved = SavedTouchstone(project_);
+  ASSERT_EQ(alone.size(), 4u); // Yp.Y2p, the two standards and the de-embedded export
+  ASSERT_EQ(aloneSaved.size(), 4u);
+
+  const auto selectLine = [] { TFmEditShape::SetShapeSelected(*ListaOggetti.at(0), true); };
+  int shown = 0; // dialogs that opened
+  struct Road {
+    const char* name;
+    std::function<void()> edit;
+  };
+  const std::vector<Road> roads = {
+      {"Settings > Box dimensions",
+       [&] {
+         FmEditShape.ShowBoxDialog = [&](TDLGBoxDim& d) {
+           ++shown;
+           d.Ea.SetText("12");
+           return static_cast<int>(mrOk);
+         };
+         FmEditShape.ToolBSizeClick();
+       }},
+      {"substrate window: stop frequency",
+       [] {
+         DataForm.EStop.UserEdit("8");
+         DataForm.EStopChange();
+         DataForm.EStopExit();
+       }},
+      {"substrate window: layer permittivity",
+       [&] {
+         DataFormServices.ShowLayerDialog = [&](TOKRightDlg& d) {
+           ++shown;
+           d.Eer1 = "4.4";
+           return static_cast<int>(mrOk);
+         };
+         DataForm.ModifyLayer(2);
+       }},
+      {"substrate window: points",
+       [] {
+         DataForm.EStep.UserEdit("3");
+         DataForm.EStepExit();
+       }},
+      {"mesh options",
+       [&] {
+         selectLine();
+         FmEditShape.ShowMeshOptionsDialog = [&](TFmMeshOption& d) {
+           ++shown;
+           d.Ex = d.Ez = "0.1";
+           return static_cast<int>(mrOk);
+         };
+         FmEditShape.MeshOptions1Click();
+       }},
+      {"keys: Delete and a move",
+       [&] {
+         selectLine();
+         FmEditShape.FormKeyDown(39, TFmEditShape::ssCtrl);
+         FmEditShape.FormKeyDown(46, 0);
+       }},
+      {"pop-up: Dimension and Position",
+       [&] {
+         selectLine();
+         FmEditShape.ShowShapeDialog = [&](TDLGBoxDim& d) {
+           ++shown;
+           d.Ea.SetText("5");
+           return static_cast<int>(mrOk);
+         };
+         FmEditShape.xdimension1Click();
+       }},
+      {"pop-up: material",
+       [&] {
+         selectLine();
+         FmEditShape.ShowMaterialDialog = [&](TResistDlg1&) {
+           ++shown;
+           return static_cast<int>(mrOk);
+         };
+         FmEditShape.Resistivity1Click();
+       }},
+      {"script: a variable, an open and a nested computation",
+       [] {
+         EXPECT_FALSE(ScriptSucceeds("begin SetVariableToValue('w', 2); end."));
+         EXPECT_FALSE(ScriptSucceeds("begin BrowseFile; end."));
+         EXPECT_FALSE(ScriptSucceeds("begin Analyze; end."));
+       }},
+      {"New, Open and Reopen",
+       [] {
+         FmMainWindow.RunCommand("New1");
+         FmMainWindow.RunCommand("Open1");
+         FmEditShape.VoceMenuOnClick(0);
+       }},
+  };
+  for (std::size_t r = 0; r < roads.size(); ++r) {
+    SCOPED_TRACE(roads[r].name);
+    shown = 0;
+    const Files during = Compute("road" + std::to_string(r), roads[r].edit);
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(during, alone);
+    // The project is the one computed, and its results are its own.
+    EXPECT_DOUBLE_EQ(BoxDimX, 10e-3);
+    EXPECT_DOUBLE_EQ(FMaxGHz, 6);
+    EXPECT_EQ(NStep, 6);
+    EXPECT_DOUBLE_EQ(EpsLayer[2].Re, 10.2);
+    EXPECT_EQ(ListaOggetti.size(), 1u);
+    EXPECT_EQ(ListaPorte.size(), 2u);
+    EXPECT_DOUBLE_EQ(ListaOggetti.at(0)->Posx, 0);
+    EXPECT_DOUBLE_EQ(ListaOggetti.at(0)->Dimx, 10e-3);
+    EXPECT_FALSE(ResultsOutOfDate());
+    EXPECT_TRUE(std::filesystem::path(ProjectFileName).parent_path().filename() ==
+                "road" + std::to_string(r));
+    ASSERT_TRUE(Save2Click());
+    EXPECT_EQ(SavedTouchstone(project_), aloneSaved);
+    TFmEditShape::SetShapeSelected(*ListaOggetti.at(0), false);
+  }
+}
+
+// An edit of the program's structure that no command refused (a window that let it through)
+// reaches neither the run, which computes the structure it took at its start, nor the saved
+// project, which does not take the run's results for its own.
+TEST_F(EditsDuringRunTest, AStructureChangedUnderTheRunKeepsItsResultsApart) {
+  SweepWorkerLimit = 1;
+  const Files alone = Compute("alone", nullptr);
+  ASSERT_EQ(alone.size(), 4u);
+  const Files during = Compute("changed", [] {
+    // The box widened past the line's end, whose port goes as the redraw finds it off its wall.
+    BoxDimX = 12e-3;
+    DeletePort(ListaOggetti, ListaPorte, 1);
+    MarkProjectModified(StaleResults);
+  });
+  EXPECT_EQ(during, alone);
+  EXPECT_TRUE(ResultsOutOfDate());
+  ASSERT_TRUE(Save2Click());
+  std::ifstream saved(project_);
+  const std::string text{std::istreambuf_iterator<char>(saved), {}};
+  EXPECT_EQ(text.find("/F="), std::string::npos) << "the saved project names the run's frequencies";
+}
+
+} // namespace
+} // namespace quelmar
