@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -221,6 +223,10 @@ TEST_F(ScriptFileAccess, FolderSwappedForALinkDuringWritesKeepsEveryWriteInside)
 TEST_F(ScriptFileAccess, ScriptFolderSwappedForALinkAfterTheStartKeepsEveryWriteInIt) {
   const fs::path scripts = Root() / "scripts", link = Root() / "swap";
   fs::create_symlink(Root() / "outside", link);
+  // A file system that cannot exchange two names has no such race to show.
+  for (int k = 0; k < 2; ++k)
+    if (::syscall(SYS_renameat2, AT_FDCWD, scripts.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) != 0)
+      GTEST_SKIP() << "renameat2 with RENAME_EXCHANGE: " << std::strerror(errno);
   std::atomic<bool> stop{false};
   std::atomic<int> swaps{0};
   std::thread racer;
