@@ -40,7 +40,10 @@ int main(int argc, char* argv[]) {
   const quelmar::StartupPlan plan =
       quelmar::PlanStartup(arguments, quelmar::DisplayAvailableFromEnvironment());
   // An automation host's server shows its windows only while the host lets the user edit.
-  if (plan.EmbeddedMode) return quelmar::RunEmbeddedServer(argc, argv, kSubsystemWindows);
+  if (plan.EmbeddedMode) {
+    if (!quelmar::EndWithParent()) return 2;
+    return quelmar::RunEmbeddedServer(argc, argv, kSubsystemWindows);
+  }
   if (plan.Road == quelmar::StartupRoad::Headless) {
     std::string errors;
     const int code = quelmar::RunHeadless(plan, errors);

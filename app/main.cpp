@@ -29,6 +29,8 @@ int main(int argc, char* argv[]) {
     std::fputs(error.c_str(), stderr);
     return code;
   }
+  // A server ends with whoever started it, also when that one cannot pass a SIGTERM on.
+  if (plan.EmbeddedMode && !quelmar::EndWithParent()) return 2;
   // The desktop program beside this one, never one found through PATH or named by the arguments.
   // When the own folder is unknown, ExecutableFolder answers "./": that would start whatever
   // quelmar-desktop lies in the current folder, so the launcher refuses instead.

@@ -4,6 +4,8 @@
 - A host that dies while its Simulate runs: the run stops and the server ends, its working folder
   removed.
 - SIGTERM ends a server normally: its working folder goes with it.
+- A server ends with the process that started it (a shell killed with SIGTERM, which it does not
+  pass on).
 - A folder that a killed server left is removed when the next server starts; a folder of a server
   still running stays.
 
@@ -84,4 +86,15 @@ host.wait()
 wait_for(lambda: not bus.name_has_owner(running[0]), "the server outlived its host")
 wait_for(lambda: not os.path.exists(own[0]), "the server left its working folder")
 assert folders() == [alive], folders()
-print("servers end with their host or on SIGTERM and leave no folder behind")
+
+# A shell started the server and is ended by SIGTERM, which it does not pass on: the server ends
+# with the process that started it, normally, its folder removed.
+shell = subprocess.Popen(["/bin/sh", "-c", '"$0" -EMBEDDING; exit $?', program], env=env)
+wait_for(lambda: len(servers()) == 1, "the shell's server never appeared")
+started = servers()[0]
+shell.send_signal(signal.SIGTERM)
+shell.wait()
+wait_for(lambda: not bus.name_has_owner(started), "the server outlived the shell that started it")
+wait_for(lambda: folders() == [alive], "the server left its working folder")
+print("servers end with their host, with the process that started them or on SIGTERM, and leave no "
+      "folder behind")

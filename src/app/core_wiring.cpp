@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -158,6 +159,16 @@ void ListResultWindows(TWindowList& list, TDocumentKind kind) {
 } // namespace
 
 void InstallCoreWiring() {
+  // Under an address-space limit the program started again with the OpenBLAS threads that fit; a
+  // pool larger than that (it could not start again) may hold threads that never start, which
+  // the program could neither use nor end.
+  if (!BlasPoolFitsAddressSpace()) {
+    std::fputs("quelmar: not enough memory: the address-space limit (ulimit -v) leaves no room for "
+               "the BLAS threads\n",
+               stderr);
+    std::fflush(nullptr);
+    std::_Exit(1);
+  }
   // OpenBLAS starts a thread for every core when it loads, and they spin idle for a while: on a
   // loaded machine they take time from the program's start (open, mesh, standards). The threaded
   // calls start the threads they need.

@@ -3,7 +3,10 @@
 #include "app/core_wiring.h"
 #include "project/command_line.h"
 
+#include <csignal>
 #include <cstdlib>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 #include "platform/config.h"
 
@@ -47,6 +50,17 @@ StartupPlan PlanStartup(const std::vector<std::string>& arguments, bool displayA
 
 bool DisplayAvailableFromEnvironment() {
   return EnvironmentSet("DISPLAY") || EnvironmentSet("WAYLAND_DISPLAY") || EnvironmentSet("QT_QPA_PLATFORM");
+}
+
+bool EndWithParent() {
+  // A server the session bus started has the bus's helper for a parent, which ends once the
+  // server is up: the bus, not its helper, is what it lives with.
+  if (EnvironmentSet("DBUS_STARTER_ADDRESS")) return true;
+  const pid_t parent = ::getppid();
+  if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) return true;
+  // A parent that ended before the request was made sent nothing: this process is someone
+  // else's child by now.
+  return ::getppid() == parent;
 }
 
 int RunHeadless(const StartupPlan& plan, std::string& errors) {

@@ -45,6 +45,12 @@ StartupPlan PlanStartup(const std::vector<std::string>& arguments, bool displayA
 // Whether the environment names a display (X11, Wayland) or a Qt platform plugin that needs none.
 bool DisplayAvailableFromEnvironment();
 
+// An automation server lives as long as the process that started it (a host, the session bus, a
+// shell): SIGTERM, which ends a server normally, is sent to this process when its parent ends,
+// and stays so across an exec. A server the session bus started for the factory's name lives
+// with the bus instead. False when the parent had ended already (the server should not start).
+bool EndWithParent();
+
 // The headless road: a "/R" run computes the project through the core command line and returns
 // its status; without "/R" there is nothing to do without windows, which is reported on `errors`
 // with a non-zero exit code, and nothing is written.

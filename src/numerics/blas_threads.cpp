@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,6 +16,9 @@
 #include <thread>
 
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cblas.h>
 
@@ -91,6 +95,7 @@ void SetOpenBlasThreads(int n) {
 // the pool is still up; then the pool's size goes to one, so that the next call of n threads
 // starts exactly n - 1 workers.
 void EndBlasPool() {
+  if (!BlasPoolFitsAddressSpace()) return; // its threads may never end: never wait for them
   SetOpenBlasThreads(1);
   blas_thread_shutdown_();
   blas_num_threads = 1;
@@ -194,6 +199,76 @@ void ParkBlasThreads() {
   if (!poolUsed) return;
   EndBlasPool();
 }
+
+void RestartWithBlasThreadsAtMost(long threads, char** argv, char** envp) {
+  static const char variable[] = "OPENBLAS_NUM_THREADS=";
+  if (threads < 1 || argv == nullptr || envp == nullptr) return;
+  constexpr int kMostEntries = 4096;
+  char* entries[kMostEntries + 2];
+  int count = 0;
+  bool said = false;
+  for (char** e = envp; *e != nullptr; ++e) {
+    if (std::strncmp(*e, variable, sizeof variable - 1) == 0) {
+      const char* text = *e + sizeof variable - 1;
+      long n = 0;
+      for (; *text >= '0' && *text <= '9' && n <= threads; ++text)
+        n = 10 * n + (*text - '0');
+      if (n >= 1 && n <= threads && (*text == '\0' || *text == ',')) return; // already no larger
+      said = true;
+      continue; // replaced below
+    }
+    if (count == kMostEntries) return;
+    entries[count++] = *e;
+  }
+  // Unsaid, OpenBLAS starts a thread for every CPU the process may run on.
+  if (!said) {
+    unsigned long mask[16] = {};
+    const long bytes = ::syscall(SYS_sched_getaffinity, 0, sizeof mask, mask);
+    long cpus = 0;
+    for (long w = 0; bytes > 0 && w < bytes / static_cast<long>(sizeof mask[0]); ++w)
+      cpus += __builtin_popcountl(mask[w]);
+    if (cpus >= 1 && cpus <= threads) return;
+  }
+  char setting[sizeof variable + 8];
+  std::memcpy(setting, variable, sizeof variable - 1);
+  char* digit = setting + sizeof variable - 1;
+  char reversed[8];
+  int length = 0;
+  for (long n = threads; n > 0 && length < 7; n /= 10)
+    reversed[length++] = static_cast<char>('0' + n % 10);
+  while (length > 0)
+    *digit++ = reversed[--length];
+  *digit = '\0';
+  entries[count++] = setting;
+  entries[count] = nullptr;
+  ::execve("/proc/self/exe", argv, entries);
+}
+
+namespace {
+
+// The address-space limit in bytes, 0 when there is none.
+std::uint64_t AddressSpaceLimit() {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
+  return limit.rlim_cur;
+}
+
+} // namespace
+
+bool BlasPoolFitsAddressSpace() {
+  const std::uint64_t limit = AddressSpaceLimit();
+  return limit == 0 || blas_num_threads <= BlasThreadsWithin(limit);
+}
+
+// Before OpenBLAS starts its pool: under an address-space limit, the program starts again with no
+// more threads than fit (see BlasThreadsWithin).
+extern "C" void QuelmarBlasThreadsWithinAddressSpace(int, char** argv, char** envp) {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
+  RestartWithBlasThreadsAtMost(BlasThreadsWithin(limit.rlim_cur), argv, envp);
+}
+__attribute__((section(".preinit_array"), used)) static void (*const blasThreadsWithinAddressSpace)(
+    int, char**, char**) = &QuelmarBlasThreadsWithinAddressSpace;
 
 void SetBlasThreadsNow(int threads) {
   SetOpenBlasThreads(std::max(1, threads));

@@ -84,6 +84,28 @@ public:
 // threaded call starts them again). Only between BLAS calls, never while another thread is in one.
 void ParkBlasThreads();
 
+// OpenBLAS gives every thread of its pool a buffer of 128 MiB of address space when the thread
+// starts (its stack comes on top), and a thread that cannot map it tries again for ever: ending
+// the pool, or a call that waits for it, then never returns. Under an address-space limit
+// (ulimit -v) the program therefore keeps the pool to what fits in half of the limit: a program
+// started with more is started again before any library is set up (see
+// RestartWithBlasThreadsAtMost), with OPENBLAS_NUM_THREADS lowered.
+inline constexpr std::uint64_t kBlasThreadAddressSpace = std::uint64_t{136} << 20; // [B]
+// The OpenBLAS threads whose buffers fit in half of `limitBytes` of address space, at least 1.
+constexpr long BlasThreadsWithin(std::uint64_t limitBytes) {
+  const std::uint64_t n = limitBytes / 2 / kBlasThreadAddressSpace;
+  return n < 1 ? 1 : n > 4096 ? 4096 : static_cast<long>(n);
+}
+// Starts the program again from its own file with OPENBLAS_NUM_THREADS set to `threads` when the
+// environment allows more (or does not say); returns when it has no more or cannot start again.
+// For the program's pre-initialisation functions only, which run before the C and C++ libraries
+// and OpenBLAS are set up: system calls and plain C on the stack.
+void RestartWithBlasThreadsAtMost(long threads, char** argv, char** envp);
+// False when OpenBLAS started more threads than fit in the address-space limit (the program could
+// not be started again): some may never start, and the pool must never be waited for. The
+// program then ends at once with "not enough memory" (InstallCoreWiring).
+bool BlasPoolFitsAddressSpace();
+
 // Forces OpenBLAS to `threads` directly (benchmarks that compare fixed thread counts).
 void SetBlasThreadsNow(int threads);
 

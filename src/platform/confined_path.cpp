@@ -169,16 +169,30 @@ TConfinedFolder& TConfinedFolder::operator=(TConfinedFolder&& other) noexcept {
   return *this;
 }
 
-std::optional<std::string> TConfinedFolder::Beneath(const std::string& name) const {
+TConfinedFolder TConfinedFolder::Subfolder(const std::string& relative, const std::string& path) const {
+  int fd = -1;
+  if (fd_ >= 0)
+    fd = relative.empty() ? ::fcntl(fd_, F_DUPFD_CLOEXEC, 0) : OpenAt(relative, O_PATH | O_DIRECTORY);
+  std::string name = path;
+  while (name.size() > 1 && name.back() == '/')
+    name.pop_back();
+  return TConfinedFolder(std::move(name), fd);
+}
+
+std::optional<std::string> PathBeneath(const std::string& folder, const std::string& name) {
   namespace fs = std::filesystem;
   if (name.empty() || name.find('\0') != std::string::npos) return std::nullopt;
-  const fs::path base = fs::path(path_.empty() ? "." : path_).lexically_normal();
+  const fs::path base = fs::path(folder.empty() ? "." : folder).lexically_normal();
   const fs::path full = (name[0] == '/' ? fs::path(name) : base / name).lexically_normal();
   const fs::path rel = full.lexically_relative(base);
   if (rel.empty() || rel == "." || *rel.begin() == "..") return std::nullopt;
   std::string text = rel.generic_string();
   if (!text.empty() && text.back() == '/') return std::nullopt; // a folder, not a file
   return text;
+}
+
+std::optional<std::string> TConfinedFolder::Beneath(const std::string& name) const {
+  return PathBeneath(path_, name);
 }
 
 int TConfinedFolder::OpenAt(const std::string& relative, int flags, mode_t mode) const {

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <utility>
 
 namespace quelmar {
 
@@ -24,6 +25,11 @@ public:
   TConfinedFolder& operator=(TConfinedFolder&& other) noexcept;
   TConfinedFolder(const TConfinedFolder&) = delete;
   TConfinedFolder& operator=(const TConfinedFolder&) = delete;
+
+  // A subfolder opened beneath this folder, no link followed on the way ("" is this folder
+  // again), under the name `path`; not open when there is none. It stays the folder it was when
+  // opened, whatever is renamed or linked at its name later.
+  TConfinedFolder Subfolder(const std::string& relative, const std::string& path) const;
 
   bool IsOpen() const { return fd_ >= 0; }
   const std::string& Path() const { return path_; } // as given, without a trailing separator
@@ -55,12 +61,16 @@ public:
   int OpenForReading(const std::string& relative, int& code, std::uint64_t maxBytes = UINT64_MAX) const;
 
 private:
+  TConfinedFolder(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
   // The folder holding `relative`'s last component, opened beneath, and that component's name.
   int OpenParent(const std::string& relative, std::string& leaf, int& code) const;
 
   std::string path_;
   int fd_ = -1;
 };
+
+// TConfinedFolder::Beneath for a folder named `folder`, as text alone.
+std::optional<std::string> PathBeneath(const std::string& folder, const std::string& name);
 
 // Tests set it to take the walk older kernels get even where openat2 is there.
 extern bool ConfinedOpenWithoutOpenat2;

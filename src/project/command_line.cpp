@@ -8,6 +8,7 @@
 #include <exception>
 #include <functional>
 #include <iostream>
+#include <new>
 
 #include "layout/layout_services.h"
 #include "layout/state.h"
@@ -118,9 +119,10 @@ int ThreadOptionValue(const std::string& arg) {
 // not started anything yet, and a run limited to N threads never holds more BLAS threads. It runs
 // before the C and C++ libraries are set up: system calls and plain C on the stack only. Invalid
 // counts are left alone (TakeThreadOption refuses them); when the program cannot be started
-// again, TakeThreadOption ends the pool instead.
+// again, TakeThreadOption ends the pool instead. (An address-space limit lowers the variable the
+// same way: blas_threads.cpp.)
 extern "C" void QuelmarThreadOptionBeforeLibraries(int argc, char** argv, char** envp) {
-  static const char prefix[] = "--threads=", variable[] = "OPENBLAS_NUM_THREADS=";
+  static const char prefix[] = "--threads=";
   long limit = 0;
   for (int i = 1; i < argc && argv != nullptr && argv[i] != nullptr; ++i) {
     if (std::strncmp(argv[i], prefix, sizeof prefix - 1) != 0) continue;
@@ -132,35 +134,7 @@ extern "C" void QuelmarThreadOptionBeforeLibraries(int argc, char** argv, char**
     if (length == 0 || length > 6 || digits[length] != '\0' || n < 1) return;
     limit = limit == 0 ? n : std::min(limit, n);
   }
-  if (limit == 0 || envp == nullptr) return;
-  constexpr int kMostEntries = 4096;
-  char* entries[kMostEntries + 2];
-  int count = 0;
-  for (char** e = envp; *e != nullptr; ++e) {
-    if (std::strncmp(*e, variable, sizeof variable - 1) == 0) {
-      const char* text = *e + sizeof variable - 1;
-      long n = 0;
-      for (; *text >= '0' && *text <= '9' && n <= limit; ++text)
-        n = 10 * n + (*text - '0');
-      if (n >= 1 && n <= limit && (*text == '\0' || *text == ',')) return; // already no larger
-      continue;                                                            // replaced below
-    }
-    if (count == kMostEntries) return;
-    entries[count++] = *e;
-  }
-  char setting[sizeof variable + 8];
-  std::memcpy(setting, variable, sizeof variable - 1);
-  char* digit = setting + sizeof variable - 1;
-  char reversed[8];
-  int length = 0;
-  for (long n = limit; n > 0 && length < 7; n /= 10)
-    reversed[length++] = static_cast<char>('0' + n % 10);
-  while (length > 0)
-    *digit++ = reversed[--length];
-  *digit = '\0';
-  entries[count++] = setting;
-  entries[count] = nullptr;
-  execve("/proc/self/exe", argv, entries);
+  RestartWithBlasThreadsAtMost(limit, argv, envp);
 }
 __attribute__((section(".preinit_array"), used)) static void (*const threadOptionBeforeLibraries)(
     int, char**, char**) = &QuelmarThreadOptionBeforeLibraries;
@@ -327,6 +301,9 @@ bool BatchCompute(const std::string& file, TCommandLineHost& host) {
   TComputationOutcome outcome;
   try {
     outcome = Computation1Click(host);
+  } catch (const std::bad_alloc&) {
+    LogAdd("Error: not enough memory for the computation of " + file);
+    return false;
   } catch (const std::exception& e) {
     LogAdd(std::string("Error: the computation failed: ") + e.what());
     return false;
@@ -475,6 +452,9 @@ int RunCommandLine(const std::vector<std::string>& args) {
   int status = 1;
   try {
     status = RunCommandLine(args, host);
+  } catch (const std::bad_alloc&) {
+    LogAdd("Error: not enough memory");
+    status = 1;
   } catch (const std::exception& e) {
     LogAdd(std::string("Error: ") + e.what());
     status = 1;

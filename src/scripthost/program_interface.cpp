@@ -149,7 +149,7 @@ void ReturnStoredMatrix(ScriptCall& c, const MatrixList& list, std::int64_t k, S
   success.SetBoolean(ok);
 }
 
-void RegisterRoutines(ScriptEngine& e) {
+void RegisterRoutines(ScriptEngine& e, const std::shared_ptr<TScriptFolders>& folders) {
   e.AddRoutine(
       "function MessageDlg(const Msg: string; DlgType: TMsgDlgType; Buttons: TMsgDlgButtons; HelpCtx: "
       "Longint): Word",
@@ -162,25 +162,25 @@ void RegisterRoutines(ScriptEngine& e) {
     c.Result().SetBoolean(FrequencyIndexExists(c.Real(0), index));
     c.Arg(1).SetInteger(index);
   });
-  e.AddRoutine(
-      "Procedure LoadNetMatrixFromFile(FileName:string; var errorString:string);", [](ScriptCall& c) {
-        std::string error;
-        try {
-          // Read from the descriptor opened beneath the folder: a link swapped in after the
-          // name's check is never followed.
-          const TScriptFile file =
-              ConfinedScriptFile("LoadNetMatrixFromFile", c.String(0), ScriptFileFolders(c.Engine()));
-          int code = 0;
-          const int fd = file.Folder.OpenForReading(file.Relative, code, MaxTouchstoneFileBytes);
-          LoadNetMatrixFromOpenFile(fd, code, file.Path(), error);
-        } catch (const std::exception& ex) {
-          error = ex.what();
-        }
-        c.Arg(1).SetString(error);
-      });
+  e.AddRoutine("Procedure LoadNetMatrixFromFile(FileName:string; var errorString:string);",
+               [folders](ScriptCall& c) {
+                 std::string error;
+                 try {
+                   // Read from the descriptor opened beneath the folder: a link swapped in after the
+                   // name's check is never followed.
+                   const TScriptFile file = ConfinedScriptFile("LoadNetMatrixFromFile", c.String(0),
+                                                               ScriptFileFolders(c.Engine()), *folders);
+                   int code = 0;
+                   const int fd = file.Folder.OpenForReading(file.Relative, code, MaxTouchstoneFileBytes);
+                   LoadNetMatrixFromOpenFile(fd, code, file.Path(), error);
+                 } catch (const std::exception& ex) {
+                   error = ex.what();
+                 }
+                 c.Arg(1).SetString(error);
+               });
   e.AddRoutine("Procedure SaveTouchStoneFile(FileName:string; AlreadyOpen:boolean; KindMatrix:char; var "
                "Y:TSComplexMatrix; NumPorts:integer; frequency:double;autoExtension:boolean);",
-               [](ScriptCall& c) {
+               [folders](ScriptCall& c) {
                  const std::int64_t n = c.Integer(4);
                  if (n < 1 || n > ScriptMatrixSize)
                    throw ScriptError("SaveTouchStoneFile: the number of ports must lie within 1 and " +
@@ -192,7 +192,7 @@ void RegisterRoutines(ScriptEngine& e) {
                  // The name checked is the one written, extension included.
                  const std::string name = TouchstoneFileName(c.String(0), kind, ports, c.Boolean(6));
                  const TScriptFile file =
-                     ConfinedScriptFile("SaveTouchStoneFile", name, ScriptFileFolders(c.Engine()));
+                     ConfinedScriptFile("SaveTouchStoneFile", name, ScriptFileFolders(c.Engine()), *folders);
                  const bool append = c.Boolean(1);
                  PascalTextWriter out;
                  AppendTouchstoneFrequency(out, !append, kind, M.Get(), ports, c.Real(5));
@@ -227,12 +227,13 @@ void RegisterVariables(ScriptEngine& e) {
 // The editor's, the data browser's and the optimizer's commands. The names are the scripts'
 // own: SaveFile runs the editor's Save (Save As for an untitled project) and SaveAsBrowse its
 // Save As.
-void RegisterMethods(ScriptEngine& e) {
+void RegisterMethods(ScriptEngine& e, const std::shared_ptr<TScriptFolders>& folders) {
   e.AddRoutine("Procedure AddSourceOnList(namesource:string);",
                [](ScriptCall& c) { FmDataBrowser.AddSourceOnList(c.String(0)); });
-  e.AddRoutine("Procedure OpenFile(const FileName:string)", [](ScriptCall& c) {
+  e.AddRoutine("Procedure OpenFile(const FileName:string)", [folders](ScriptCall& c) {
     RefuseWhileComputing();
-    const TScriptFile file = ConfinedScriptFile("OpenFile", c.String(0), ScriptFileFolders(c.Engine()));
+    const TScriptFile file =
+        ConfinedScriptFile("OpenFile", c.String(0), ScriptFileFolders(c.Engine()), *folders);
     std::string text;
     const int code = file.Folder.Read(file.Relative, text, MaxScriptProjectBytes);
     OpenFileFromText(file.Path(), text, code);
@@ -319,9 +320,13 @@ std::string ScriptVariableText(double value) {
 void RegisterProgramInterface(ScriptEngine& engine) {
   RegisterComplexLibrary(engine);
   RegisterConstantsAndTypes(engine);
-  RegisterRoutines(engine);
+  // The script's folder and the project's are opened once, when a run starts: the file routines
+  // work beneath them, whatever is renamed or linked at their names later.
+  auto folders = std::make_shared<TScriptFolders>();
+  engine.AddRunStart([folders, &engine] { folders->Open(ScriptFileFolders(engine)); });
+  RegisterRoutines(engine, folders);
   RegisterVariables(engine);
-  RegisterMethods(engine);
+  RegisterMethods(engine, folders);
   engine.Hooks.ShowMessage = [](const std::string& text) { ShowMessage(text); };
   engine.Hooks.ProcessMessages = [] { ProcessMessages(); };
   // A long loop keeps the program usable, and its script window's Reset reachable.

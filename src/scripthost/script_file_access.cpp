@@ -1,5 +1,6 @@
 #include "scripthost/script_file_access.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -42,8 +43,72 @@ bool ReachableWithoutLinks(const TConfinedFolder& folder, const std::string& rel
 
 } // namespace
 
+namespace {
+
+std::string WithoutTrailingSlash(std::string path) {
+  while (path.size() > 1 && path.back() == '/')
+    path.pop_back();
+  return path;
+}
+
+} // namespace
+
+void TScriptFolders::Open(const std::vector<fs::path>& folders) {
+  opened_.clear();
+  started_ = true;
+  for (const fs::path& folder : folders) {
+    TOpened entry{WithoutTrailingSlash(folder.string()), {}, TConfinedFolder(folder.string())};
+    if (!entry.folder.IsOpen()) continue;
+    std::error_code ec;
+    const fs::path real = fs::canonical(folder, ec);
+    entry.real = ec ? entry.path : WithoutTrailingSlash(real.string());
+    opened_.push_back(std::move(entry));
+  }
+}
+
+std::vector<TConfinedFolder> TScriptFolders::Now(const std::vector<fs::path>& folders) {
+  if (!started_) Open(folders);
+  std::vector<TConfinedFolder> now;
+  // Each folder under its name and under its real path, so that an absolute name written either
+  // way is found beneath it.
+  const auto add = [&now](TConfinedFolder byName, TConfinedFolder byReal) {
+    if (!byName.IsOpen()) return;
+    const bool both = byReal.IsOpen() && byReal.Path() != byName.Path();
+    now.push_back(std::move(byName));
+    if (both) now.push_back(std::move(byReal));
+  };
+  for (const fs::path& folder : folders) {
+    const std::string path = WithoutTrailingSlash(folder.string());
+    const auto same =
+        std::find_if(opened_.begin(), opened_.end(), [&](const TOpened& o) { return o.path == path; });
+    if (same != opened_.end()) {
+      add(same->folder.Subfolder("", path), same->folder.Subfolder("", same->real));
+      continue;
+    }
+    bool beneath = false;
+    for (const TOpened& entry : opened_) {
+      for (const std::string& base : {entry.path, entry.real}) {
+        const auto relative = PathBeneath(base, path);
+        if (!relative) continue;
+        add(entry.folder.Subfolder(*relative, path),
+            entry.folder.Subfolder(*relative, entry.real + "/" + *relative));
+        beneath = true;
+        break;
+      }
+      if (beneath) break;
+    }
+    if (beneath) continue;
+    std::error_code ec;
+    const fs::path real = fs::canonical(folder, ec);
+    TConfinedFolder opened(path);
+    TConfinedFolder byReal = opened.Subfolder("", ec ? path : WithoutTrailingSlash(real.string()));
+    add(std::move(opened), std::move(byReal));
+  }
+  return now;
+}
+
 TScriptFile ConfinedScriptFile(const std::string& routine, const std::string& name,
-                               const std::vector<fs::path>& folders) {
+                               const std::vector<fs::path>& folders, TScriptFolders& opened) {
   const auto refuse = [&](const std::string& why) -> void {
     // A NUL in the name is shown as "#0", the script's own notation: messages travel as C
     // strings, which would end at it and lose the reason.
@@ -56,17 +121,11 @@ TScriptFile ConfinedScriptFile(const std::string& routine, const std::string& na
   if (name.empty() || name.find('\0') != std::string::npos) refuse("no valid file name");
   // A relative name starts in the script's folder, and may still reach the project's as text.
   const std::string full = name[0] == '/' ? name : (folders.front() / name).string();
-  for (const fs::path& folder : folders) {
-    std::error_code ec;
-    const fs::path real = fs::canonical(folder, ec);
-    for (const fs::path& form : {folder, ec ? folder : real}) {
-      TConfinedFolder confined(form.string());
-      if (!confined.IsOpen()) continue;
-      const auto relative = confined.Beneath(full);
-      if (!relative) continue;
-      if (!ReachableWithoutLinks(confined, *relative)) refuse("links are not followed");
-      return {std::move(confined), *relative};
-    }
+  for (TConfinedFolder& confined : opened.Now(folders)) {
+    const auto relative = confined.Beneath(full);
+    if (!relative) continue;
+    if (!ReachableWithoutLinks(confined, *relative)) refuse("links are not followed");
+    return {std::move(confined), *relative};
   }
   refuse("scripts may use files only inside the script's folder and the project's folder");
   return {TConfinedFolder(""), {}};

@@ -1,6 +1,7 @@
 // The compiler: one pass over the tokens that parses, checks types and builds the resolved tree.
 // Pascal declares before use, so every name is bound when it is read; the tree holds slot offsets
 // and routine pointers only. The first error ends the compilation.
+#include <algorithm>
 #include <functional>
 #include <numbers>
 #include <unordered_map>
@@ -12,6 +13,9 @@ namespace quelmar::scr {
 namespace {
 
 constexpr int kMaxNesting = 200;
+// A chain of binary operations longer than this is evaluated step by step (Chain): the nesting
+// bound holds the parser's recursion, but a chain grows in a loop, as long as the source is.
+constexpr std::size_t kMaxChainDepth = 32;
 constexpr int kMaxRecordSlots = 1 << 16;
 
 enum class BName {
@@ -1330,7 +1334,7 @@ private:
           a = Fold(MakeE<InSet>(ot, tBool_, a, s));
         continue;
       } else
-        return a;
+        return Chained(a);
       Next();
       Expr* b = ParseSimple(a->type->kind == TK::Set ? a->type : nullptr);
       a = Compare(op, a, b, ot);
@@ -1417,7 +1421,7 @@ private:
         Expr* b = ParseTerm(nullptr);
         a = Logic(isOr ? Op::Or : Op::Xor, a, b, ot);
       } else {
-        return a;
+        return Chained(a);
       }
     }
   }
@@ -1456,7 +1460,7 @@ private:
         Next();
         a = Logic(Op::And, a, ParseFactor(nullptr), ot);
       } else {
-        return a;
+        return Chained(a);
       }
     }
   }
@@ -1516,6 +1520,11 @@ private:
         growing_ = MakeE<ConstStr>(at, tStr_, sa->Text() + sb->Text());
         return growing_;
       }
+      if (auto* chain = dynamic_cast<StrConcat*>(a)) {
+        Spend(sizeof(Expr*) + sizeof(Node));
+        chain->Add(b, SrcPos{at.row, at.col, cur_ ? cur_->index : 0, stmtIndex_, at.file});
+        return chain;
+      }
       return MakeE<StrConcat>(at, tStr_, a, b, Temp(tStr_));
     }
     bool numA = ta->kind == TK::Integer || ta->kind == TK::Real,
@@ -1538,6 +1547,28 @@ private:
     default:
       return Fold(MakeE<RealBin<Op::Div>>(at, tReal_, a, b));
     }
+  }
+
+  // The chain of binary operations down the left operands of `top`, evaluated step by step when
+  // it is longer than kMaxChainDepth (each step's left operand then reads the step before).
+  Expr* Chained(Expr* top) {
+    std::vector<Expr*> steps;
+    for (Expr* e = top; e->Left() != nullptr; e = *e->Left())
+      steps.push_back(e);
+    if (steps.size() <= kMaxChainDepth) return top;
+    std::reverse(steps.begin(), steps.end());
+    Token at;
+    at.row = top->at.row;
+    at.col = top->at.col;
+    at.file = top->at.file;
+    Spend(steps.size() * (sizeof(Expr*) + sizeof(Via)));
+    auto* chain = MakeE<Chain>(at, top->type, Temp(tInt_));
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+      if (k > 0) *steps[k]->Left() = MakeE<ChainLeft>(at, steps[k - 1]->type, chain->temp);
+      chain->via.push_back(ViaOf(steps[k]->type));
+    }
+    chain->steps = std::move(steps);
+    return chain;
   }
 
   // Replaces an operation on constants by its value. One that raises (StrToInt('12a'), 1 div 0)

@@ -12,6 +12,7 @@ using namespace scr;
 
 struct ScriptEngine::Impl {
   Registrations regs;
+  std::vector<std::function<void()>> runStarts;
   std::unique_ptr<Program> prog;
   std::vector<ScriptCompileMessage> messages;
   ScriptSourceOptions options;
@@ -259,6 +260,10 @@ ScriptValue ScriptEngine::Global(std::string_view name) {
   return {};
 }
 
+void ScriptEngine::AddRunStart(std::function<void()> action) {
+  impl_->runStarts.push_back(std::move(action));
+}
+
 ScriptRunResult ScriptEngine::Execute() {
   return Run(nullptr, true);
 }
@@ -346,6 +351,9 @@ ScriptRunResult ScriptEngine::Run(Routine* routine, bool freshGlobals) {
   } stopPoller{pollMutex, pollWake, finished, poller};
   ScriptRunResult result = ScriptRunResult::Success;
   try {
+    if (freshGlobals)
+      for (const auto& start : im.runStarts)
+        start();
     if (freshGlobals && Hooks.BeforeRun) Hooks.BeforeRun();
     Routine* main = routine ? routine : im.prog->main;
     Slot* base = Reserve(rt, nullptr, main);

@@ -245,6 +245,10 @@ public:
   // A global object variable bound to `object` at every run.
   void AddObjectVariable(std::string_view name, std::string_view className,
                          std::shared_ptr<ScriptHostObject> object);
+  // Runs at the start of every Execute, before Hooks.BeforeRun (an exception there ends the run
+  // with its message): routines open here what they keep for the whole run, such as the folders
+  // a script's files lie in, which a rename after the start must not move.
+  void AddRunStart(std::function<void()> action);
   // A new object for a class-typed result (e.g. a TStringList handed to the script).
   void SetNewObject(ScriptValue target, std::shared_ptr<ScriptHostObject> object) {
     target.SetObject(std::move(object));

@@ -134,6 +134,9 @@ struct Expr : Node {
   virtual Slot* W(Rt& rt);
   // An operation whose operands are all constants (the compiler replaces it by its value).
   virtual bool AllConst() const { return false; }
+  // A binary operation that evaluates its left operand first: that operand's place, so that a
+  // long chain a op b op c ... can be evaluated step by step (Chain) instead of recursing down it.
+  virtual Expr** Left() { return nullptr; }
 };
 
 enum class Flow : std::uint8_t { Normal, Break, Continue, Exit };

@@ -276,6 +276,7 @@ template <Op O, class T> constexpr bool Compared(const T& x, const T& y) {
 template <Op O> struct IntBin final : Expr {
   Expr *a, *b;
   IntBin(Expr* x, Expr* y) : a(x), b(y) {}
+  Expr** Left() override { return &a; }
   bool AllConst() const override { return a->constant && b->constant; }
   std::int64_t I(Rt& rt) override {
     std::int64_t x = a->I(rt), y = b->I(rt);
@@ -308,6 +309,7 @@ template <Op O> struct IntBin final : Expr {
 template <Op O> struct RealBin final : Expr {
   Expr *a, *b;
   RealBin(Expr* x, Expr* y) : a(x), b(y) {}
+  Expr** Left() override { return &a; }
   bool AllConst() const override { return a->constant && b->constant; }
   double D(Rt& rt) override {
     double x = a->D(rt), y = b->D(rt);
@@ -327,6 +329,7 @@ template <Op O> struct RealBin final : Expr {
 template <Op O> struct RealCmp final : Expr {
   Expr *a, *b;
   RealCmp(Expr* x, Expr* y) : a(x), b(y) {}
+  Expr** Left() override { return &a; }
   bool AllConst() const override { return a->constant && b->constant; }
   std::int64_t I(Rt& rt) override { return Compared<O>(a->D(rt), b->D(rt)); }
 };
@@ -334,6 +337,7 @@ template <Op O> struct RealCmp final : Expr {
 template <Op O> struct StrCmp final : Expr {
   Expr *a, *b;
   StrCmp(Expr* x, Expr* y) : a(x), b(y) {}
+  Expr** Left() override { return &a; }
   std::int64_t I(Rt& rt) override {
     Slot left = *a->R(rt);
     Rt::AddRef(left.p); // hold it while the right side runs
@@ -343,40 +347,108 @@ template <Op O> struct StrCmp final : Expr {
   }
 };
 
+// a + b + c + ...: one node for the whole chain, so that its evaluation neither recurses down
+// the chain nor keeps a string for every step (the compiler adds each further term to the node).
+// Each part is copied as it comes, so a later part that changes a variable an earlier part read
+// does not change what was joined.
 struct StrConcat final : Expr {
-  Expr *a, *b;
+  std::vector<Expr*> parts;
+  std::vector<Node> ops; // where the '+' before each part from the third on stands
   int temp;
-  StrConcat(Expr* x, Expr* y, int t) : a(x), b(y), temp(t) {}
+  StrConcat(Expr* x, Expr* y, int t) : parts{x, y}, temp(t) {}
+  void Add(Expr* y, const SrcPos& op) {
+    ops.emplace_back().at = op;
+    parts.push_back(y);
+  }
   const Slot* R(Rt& rt) override {
-    Slot left = *a->R(rt);
-    Rt::AddRef(left.p);
-    struct Drop {
-      Rt& rt;
-      void* p;
-      ~Drop() { rt.Release(p); }
-    } drop{rt, left.p};
-    const std::string& right = rt.Str(b->R(rt));
-    const std::string& first = rt.Str(&left);
-    rt.CheckHeap(first.size() + right.size() + sizeof(StrObj), this); // before building it
     std::string s;
-    s.reserve(first.size() + right.size());
-    s += first;
-    s += right;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+      const std::string& part = rt.Str(parts[k]->R(rt));
+      // Before building it: the '+' that would pass the cap raises.
+      rt.CheckHeap(s.size() + part.size() + sizeof(StrObj), k < 2 ? static_cast<Node*>(this) : &ops[k - 2]);
+      s += part;
+    }
     Slot* t = rt.fp + temp;
     rt.SetStr(t, std::move(s), this);
     return t;
   }
 };
 
+// ---- Long chains of other operations ----
+// How a value of type t is read: D for reals, R for what lives in slots (strings, records,
+// arrays, sets of 256), I for the rest.
+enum class Via : std::uint8_t { I, D, R };
+inline Via ViaOf(const ScriptType* t) {
+  if (t->kind == TK::Real) return Via::D;
+  if (t->kind == TK::String || t->kind == TK::Record || t->kind == TK::StaticArray ||
+      t->kind == TK::DynArray || (t->kind == TK::Set && t->size == 4))
+    return Via::R;
+  return Via::I;
+}
+// The left operand of a chain's step: the value the step before left in the chain's temporary
+// (for R, the address the step before answered).
+struct ChainLeft final : Expr {
+  int temp;
+  explicit ChainLeft(int t) : temp(t) {}
+  std::int64_t I(Rt& rt) override { return rt.fp[temp].i; }
+  double D(Rt& rt) override { return rt.fp[temp].d; }
+  const Slot* R(Rt& rt) override { return static_cast<const Slot*>(rt.fp[temp].p); }
+};
+// a op b op c ...: the steps from the innermost out, each but the first reading the one before
+// through a ChainLeft, so that evaluation goes along the chain instead of recursing down it,
+// however long the source made it. Every step still evaluates its left operand before its right.
+struct Chain final : Expr {
+  std::vector<Expr*> steps;
+  std::vector<Via> via; // how each step's value is read
+  int temp;
+  explicit Chain(int t) : temp(t) {}
+  void Lead(Rt& rt) {
+    for (std::size_t k = 0; k + 1 < steps.size(); ++k) {
+      Expr* step = steps[k];
+      switch (via[k]) {
+      case Via::D: {
+        const double v = step->D(rt);
+        rt.fp[temp].d = v;
+        break;
+      }
+      case Via::R: {
+        const Slot* v = step->R(rt);
+        rt.fp[temp].p = const_cast<Slot*>(v);
+        break;
+      }
+      case Via::I: {
+        const std::int64_t v = step->I(rt);
+        rt.fp[temp].i = v;
+        break;
+      }
+      }
+    }
+  }
+  std::int64_t I(Rt& rt) override {
+    Lead(rt);
+    return steps.back()->I(rt);
+  }
+  double D(Rt& rt) override {
+    Lead(rt);
+    return steps.back()->D(rt);
+  }
+  const Slot* R(Rt& rt) override {
+    Lead(rt);
+    return steps.back()->R(rt);
+  }
+};
+
 struct BoolAnd final : Expr {
   Expr *a, *b;
   BoolAnd(Expr* x, Expr* y) : a(x), b(y) {}
+  Expr** Left() override { return &a; }
   bool AllConst() const override { return a->constant && b->constant; }
   std::int64_t I(Rt& rt) override { return a->I(rt) && b->I(rt); }
 };
 struct BoolOr final : Expr {
   Expr *a, *b;
   BoolOr(Expr* x, Expr* y) : a(x), b(y) {}
+  Expr** Left() override { return &a; }
   bool AllConst() const override { return a->constant && b->constant; }
   std::int64_t I(Rt& rt) override { return a->I(rt) || b->I(rt); }
 };
@@ -425,6 +497,7 @@ struct SetBuild final : Expr {
 struct InSet final : Expr {
   Expr *a, *s;
   InSet(Expr* x, Expr* y) : a(x), s(y) {}
+  Expr** Left() override { return &a; }
   bool AllConst() const override { return a->constant && s->constant; }
   std::int64_t I(Rt& rt) override {
     std::int64_t v = a->I(rt);
@@ -437,6 +510,7 @@ struct SetBin final : Expr {
   SetOp op;
   Expr *a, *b;
   SetBin(SetOp o, Expr* x, Expr* y) : op(o), a(x), b(y) {}
+  Expr** Left() override { return &a; }
   bool AllConst() const override { return a->constant && b->constant; }
   std::int64_t I(Rt& rt) override {
     auto x = static_cast<std::uint64_t>(a->I(rt)), y = static_cast<std::uint64_t>(b->I(rt));
@@ -492,6 +566,7 @@ struct BigSetBuild final : Expr {
 struct BigInSet final : Expr {
   Expr *a, *s;
   BigInSet(Expr* x, Expr* y) : a(x), s(y) {}
+  Expr** Left() override { return &a; }
   std::int64_t I(Rt& rt) override {
     std::int64_t v = a->I(rt);
     const Slot* w = s->R(rt);
@@ -503,6 +578,7 @@ struct BigSetBin final : Expr {
   Expr *a, *b;
   int temp = 0; // Union, Diff, Inter
   BigSetBin(SetOp o, Expr* x, Expr* y) : op(o), a(x), b(y) {}
+  Expr** Left() override { return &a; }
   void Both(Rt& rt, std::uint64_t* x, std::uint64_t* y) {
     const Slot* p = a->R(rt);
     for (int k = 0; k < 4; ++k)

@@ -55,6 +55,7 @@ inline ProjectGeometry RichGeometry() {
   brick->Posx = 0.0, brick->Posy = 0.005, brick->Dimx = 0.002, brick->Dimz = 0.0015;
   brick->DLayer = 3, brick->Material = 1, brick->epsr = 9.8, brick->tand = 2e-4, brick->epsrExp = "ER";
   brick->tandExp = "TD", brick->StdColor = 0x008000, brick->UnselColor = 0x00FF00;
+  brick->FracLambdax = brick->FracLambdaz = 5e-4;
   brick->AssignItsRect();
   g.Shapes.push_back(std::move(brick));
 
@@ -64,6 +65,7 @@ inline ProjectGeometry RichGeometry() {
   active->gm = 0.04, active->tau = 2e-12, active->ctrlLayer = 2, active->gmExp = "GM", active->tauExp = "TAU";
   active->DLayer = 3, active->Material = 1, active->epsr = 11.9;
   active->StdColor = 0x6172E4, active->UnselColor = 0xC4CAF4;
+  active->FracLambdax = active->FracLambdaz = 5e-4;
   active->AssignItsRect();
   g.Shapes.push_back(std::move(active));
 

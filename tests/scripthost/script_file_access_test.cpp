@@ -5,14 +5,18 @@
 // shows in a message.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "layout/state.h"
@@ -210,6 +214,54 @@ TEST_F(ScriptFileAccess, FolderSwappedForALinkDuringWritesKeepsEveryWriteInside)
   const fs::path real =
       fs::is_symlink(Root() / "scripts/sub") ? Root() / "scripts/swap" : Root() / "scripts/sub";
   EXPECT_TRUE(fs::exists(real / "race1.s1p"));
+}
+
+// The script's folder itself is exchanged with a link to a folder outside (renameat2
+// RENAME_EXCHANGE) by a racer that starts once the run has started, while the script writes and
+// appends 400 times: every write goes to the folder the script started in, under whichever name
+// it has, and nothing appears outside.
+TEST_F(ScriptFileAccess, ScriptFolderSwappedForALinkAfterTheStartKeepsEveryWriteInIt) {
+  const fs::path scripts = Root() / "scripts", link = Root() / "swap";
+  fs::create_symlink(Root() / "outside", link);
+  // A file system that cannot exchange two names has no such race to show.
+  for (int k = 0; k < 2; ++k)
+    if (::syscall(SYS_renameat2, AT_FDCWD, scripts.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) != 0)
+      GTEST_SKIP() << "renameat2 with RENAME_EXCHANGE: " << std::strerror(errno);
+  std::atomic<bool> stop{false};
+  std::atomic<int> swaps{0};
+  std::thread racer;
+  ScriptEngine engine;
+  RegisterProgramInterface(engine);
+  std::string out;
+  engine.Hooks.Output = [&out](const std::string& text) { out += text; };
+  engine.Hooks.BeforeRun = [&] {
+    racer = std::thread([&] {
+      for (int i = 0; i < 2000000 && !stop; ++i)
+        if (::syscall(SYS_renameat2, AT_FDCWD, scripts.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) == 0)
+          ++swaps;
+    });
+  };
+  ScriptSourceOptions options;
+  options.fileName = "access.pas";
+  options.folder = scripts;
+  ASSERT_TRUE(engine.Compile("var Y: TSCOMPLEXMATRIX; i: Integer;\nbegin\nfor i := 1 to 400 do "
+                             "SaveTouchStoneFile('h.s1p', i > 1, 'Y', Y, 1, i, false);\nend.",
+                             options));
+  const ScriptRunResult result = engine.Execute();
+  stop = true;
+  racer.join();
+  EXPECT_EQ(result, ScriptRunResult::Success) << engine.LastError().text;
+  EXPECT_GT(swaps.load(), 0);
+  std::vector<std::string> outside;
+  for (const auto& entry : fs::directory_iterator(Root() / "outside"))
+    if (entry.path().filename() != "secret.s1p") outside.push_back(entry.path().filename().string());
+  EXPECT_TRUE(outside.empty()) << outside.size() << " files outside, first " << outside.front();
+  const fs::path real = fs::is_symlink(scripts) ? link : scripts;
+  std::istringstream lines(ReadAll(real / "h.s1p"));
+  int frequencies = 0;
+  for (std::string line; std::getline(lines, line);)
+    frequencies += !line.empty() && line[0] != '#' && line[0] != '!' ? 1 : 0;
+  EXPECT_EQ(frequencies, 400);
 }
 
 // Reads race the same swapping: the data file and the project under the subfolder's name are

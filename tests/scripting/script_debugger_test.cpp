@@ -194,6 +194,66 @@ TEST(ScriptBounds, MemoryAndRecursionAreLimited) {
   EXPECT_EQ(e.LastError().text, "Stack overflow");
 }
 
+// A chain of binary operations grows with the source, not with the nesting: 50,000 terms (a few
+// hundred KB of script) of every kind that chains run and give the chain's value, while
+// parentheses, signs, nots and calls nested as deep are refused when compiled.
+TEST(ScriptBounds, LongChainsRunAndDeepNestingIsRefused) {
+  constexpr int kTerms = 50000;
+  const auto chain = [](const std::string& first, const std::string& op, const std::string& term) {
+    std::string text = first;
+    for (int k = 1; k < kTerms; ++k)
+      text += op + term;
+    return text;
+  };
+  const auto nested = [](const std::string& open, const std::string& inner, const std::string& close) {
+    std::string text;
+    for (int k = 0; k < kTerms; ++k)
+      text += open;
+    text += inner;
+    for (int k = 0; k < kTerms; ++k)
+      text += close;
+    return text;
+  };
+  struct Case {
+    const char* what;
+    std::string body; // ends with a writeln of the chain's result
+    std::string out;  // empty: the compile must fail with "Nesting too deep"
+  } cases[] = {
+      {"strings", "s := " + chain("t", " + ", "t") + "; writeln(Length(s), s[1], s[100000]);", "100000ab\n"},
+      {"chars", "s := " + chain("c", " + ", "c") + "; writeln(Length(s));", "50000\n"},
+      {"integers", "i := " + chain("k", " + ", "k * k - k * k") + "; writeln(i);", "3\n"},
+      {"reals", "x := " + chain("y", " + ", "y") + "; writeln(x = 25000);", "TRUE\n"},
+      {"and", "b := " + chain("yes", " and ", "yes") + "; writeln(b);", "TRUE\n"},
+      {"or", "b := " + chain("no", " or ", "no") + " or yes; writeln(b);", "TRUE\n"},
+      {"comparisons", "b := t < s" + chain("", " = ", "yes") + "; writeln(b);", "FALSE\n"},
+      {"small sets", "q := " + chain("q", " + ", "[k]") + "; writeln(3 in q);", "TRUE\n"},
+      {"sets of chars", "z := " + chain("z", " + ", "[c]") + "; writeln('b' in z);", "TRUE\n"},
+      {"parentheses", "i := " + nested("(", "k", ")") + ";", ""},
+      {"signs", "i := " + nested("-(", "k", ")") + ";", ""},
+      {"nots", "b := " + nested("not ", "yes", "") + ";", ""},
+      {"calls", "i := " + nested("Abs(", "k", ")") + ";", ""},
+  };
+  for (const Case& c : cases) {
+    ScriptEngine e;
+    std::string out;
+    e.Hooks.Output = [&out](const std::string& text) { out += text; };
+    const std::string source =
+        "var s, t: string; c: Char; i, k: Integer; x, y: Double; b, yes, no: Boolean;\n"
+        "q: set of 0..63; z: set of Char;\n"
+        "begin t := 'ab'; c := 'b'; k := 3; y := 0.5; yes := True; no := False;\n" +
+        c.body + "\nend.";
+    const bool compiled = e.Compile(source);
+    if (c.out.empty()) {
+      ASSERT_FALSE(compiled) << c.what;
+      EXPECT_EQ(e.CompileMessages().at(0).text, "Nesting too deep") << c.what;
+      continue;
+    }
+    ASSERT_TRUE(compiled) << c.what << ": " << e.CompileMessages().at(0).text;
+    EXPECT_EQ(e.Execute(), ScriptRunResult::Success) << c.what << ": " << e.LastError().text;
+    EXPECT_EQ(out, c.out) << c.what;
+  }
+}
+
 TEST(ScriptIncludes, ConfinedToTheScriptFolderWithConditionals) {
   TempFolder dir;
   std::filesystem::create_directory(dir.Dir() / "lib");
