@@ -11,6 +11,9 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "frame/ui/dialog_owner.h"
+#include "frame/ui/file_dialog_columns.h"
+
 namespace quelmar {
 
 QRect FitRectInside(QRect g, const QRect& area) {
@@ -91,7 +94,8 @@ void PlaceOpeningWindow(QWidget& window) {
 }
 
 bool Placeable(const QWidget& w) {
-  if (!w.isWindow()) return false;
+  // A window past the window manager is placed by its host: the tray icon, inside the tray.
+  if (!w.isWindow() || w.windowFlags().testFlag(Qt::BypassWindowManagerHint)) return false;
   switch (w.windowType()) {
   case Qt::Window:
   case Qt::Dialog:
@@ -109,6 +113,15 @@ public:
     if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
     auto* w = static_cast<QWidget*>(watched);
     if (!Placeable(*w)) return false;
+    // Dialogs and message boxes the program waits on: in front of their owner, centred on it.
+    if (w->windowType() == Qt::Dialog && w->isModal()) {
+      ShowFileDialogColumnsWhole(*w);
+      PlaceDialog(*w);
+      QTimer::singleShot(kAfterMapMilliseconds, w, [window = QPointer<QWidget>(w)] {
+        if (window) FitWindowOnScreen(*window);
+      });
+      return false;
+    }
     // Only a window's first opening keeps it off the frame's bars: a window the user has put
     // there since stays where it was put.
     const bool opening = !w->property("quelmarOpened").toBool();
