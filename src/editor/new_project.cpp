@@ -89,6 +89,15 @@ bool TFmEditShape::New1Click(TProjectServices& services) {
     ShapeRemoving(s.get());
   ListaOggetti.clear();
   ListaPorte.clear();
+  // The new project's names come before its ports: the charts name their first trace after the
+  // project when the ports are set.
+  DataForm.EOutFileName = "YUntitled";
+  const std::string folder = NewProjectFolder();
+  ProjectFileName = folder + kUntitledProject;
+  Caption = ProjectFileName;
+  ProjectView.Caption = ProjectFileName;
+  SetProjectApplicationTitle(" ORLIX : " + ProjectFileName, services);
+  DataFileName = folder + "Untitled.dat";
   NotifyPortsChanged(0);
   if (SenseLayerOn) AddSenseLayerForAntennacalculation1Click();
 
@@ -99,13 +108,6 @@ bool TFmEditShape::New1Click(TProjectServices& services) {
   DataForm.SetCbAutoZentrix(FmPreferences.CbZentrix);
   Panel1Resize();
 
-  DataForm.EOutFileName = "YUntitled";
-  const std::string folder = NewProjectFolder();
-  ProjectFileName = folder + kUntitledProject;
-  Caption = ProjectFileName;
-  ProjectView.Caption = ProjectFileName;
-  SetProjectApplicationTitle(" ORLIX : " + ProjectFileName, services);
-  DataFileName = folder + "Untitled.dat";
   NotifyChanged();
   if (FmPreferences.CbAllocateRendering) services.AddNewProjectRenderedView();
   return true;
