@@ -8,11 +8,13 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <QToolBar>
 #include <QWidget>
 #include <algorithm>
 
 #include "frame/ui/dialog_owner.h"
 #include "frame/ui/file_dialog_columns.h"
+#include "frame/ui/main_window.h"
 
 namespace quelmar {
 
@@ -50,7 +52,8 @@ void FitWindowOnScreen(QWidget& window) {
 namespace {
 
 // The program frame's menu and tool bars on the screen: the strip from the frame's top to the
-// top of its client area; empty while no frame is shown.
+// top of its client area, or to the bottom of the editor's tool bar; empty while no frame is
+// shown.
 QRect FrameBarsStrip(const QWidget& window) {
   for (QWidget* top : QApplication::topLevelWidgets()) {
     auto* frame = qobject_cast<QMainWindow*>(top);
@@ -58,7 +61,13 @@ QRect FrameBarsStrip(const QWidget& window) {
         frame->isMinimized() || !frame->centralWidget())
       continue;
     const QRect outer = frame->frameGeometry();
-    const int below = frame->centralWidget()->mapToGlobal(QPoint(0, 0)).y();
+    int below = frame->centralWidget()->mapToGlobal(QPoint(0, 0)).y();
+    // The editor's tabs and tool bar below the menu count as the frame's bars too.
+    if (auto* main = dynamic_cast<MainWindow*>(frame))
+      if (QMdiSubWindow* editor = main->StandingChildWindow(StandingChild::Editor);
+          editor && editor->isVisible() && !editor->isMinimized() && editor->widget())
+        for (const QToolBar* bar : editor->widget()->findChildren<QToolBar*>())
+          if (bar->isVisible()) below = std::max(below, bar->mapToGlobal(QPoint(0, bar->height())).y());
     return below > outer.top() ? QRect(outer.left(), outer.top(), outer.width(), below - outer.top())
                                : QRect();
   }

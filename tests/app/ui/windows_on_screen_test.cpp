@@ -121,9 +121,11 @@ TEST(WindowsOnScreen, AWindowPastTheWindowManagerStaysWhereItsHostPutsIt) {
   EXPECT_EQ(icon.geometry(), slot);
 }
 
-// A child window opening over the editor's tabs and tool bar (a chart, the project's
-// description) opens below them, so that the next click meant for the tool bar reaches it.
-TEST(WindowsOnScreen, AChildOpensBelowTheEditorsToolBar) {
+// A window opening over the editor's tabs and tool bar (a chart, the project's description, the
+// waveguide calibration) opens below them, so that the next click meant for the tool bar
+// reaches it.
+TEST(WindowsOnScreen, AWindowOpensBelowTheEditorsToolBar) {
+  KeepWindowsOnScreen();
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
   MainWindow main;
   main.setGeometry(screen);
@@ -142,6 +144,13 @@ TEST(WindowsOnScreen, AChildOpensBelowTheEditorsToolBar) {
   editorWindow->show();
   QCoreApplication::processEvents();
   const int barsBottom = bar->mapTo(main.MdiArea()->viewport(), QPoint(0, bar->height())).y();
+
+  // A window of its own (the waveguide calibration) opens below them as well.
+  QWidget tool(&main, Qt::Window);
+  tool.setGeometry(QRect(screen.topLeft(), QSize(300, 200)));
+  tool.show();
+  QCoreApplication::processEvents();
+  EXPECT_GE(tool.frameGeometry().top(), bar->mapToGlobal(QPoint(0, bar->height())).y());
 
   QMdiSubWindow* chart = main.AddChild(new QLabel("Smith Chart 1"));
   chart->setGeometry(0, 0, 300, 200);
