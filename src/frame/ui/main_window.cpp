@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QStyle>
 #include <QSystemTrayIcon>
@@ -16,6 +17,7 @@
 #include <QToolBar>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "frame/main_window_model.h"
 #include "frame/main_window_title.h"
@@ -273,32 +275,42 @@ void MainWindow::CreateTray() {
 namespace {
 
 // Brings a child window that opens past the frame's visible area back inside it (shrunk when it
-// is larger), so that no window opens with its controls out of reach. A window opening for the
-// first time also keeps clear of the editor's tabs and tool bar (opens below them when it fits
-// there), so that the next click meant for them does not land in it. Runs after the area has
-// placed the window; later moves by the user are left alone.
+// is larger), so that no window opens with its controls out of reach. A window opening where
+// the user has not put it also keeps clear of the editor's tabs and tool bar (opens below them
+// when it fits there), so that the next click meant for them does not land in it. Runs after
+// the area has placed the window; where the user moves a window it stays.
 class KeepInsideOnShow : public QObject {
 public:
   KeepInsideOnShow(MainWindow* main, QMdiSubWindow* window) : QObject(window), main_(main) {}
   bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* window = qobject_cast<QMdiSubWindow*>(watched);
     // A window that grows once shown (its controls need more room, a longer trace name) is
     // brought back inside as well.
-    if (event->type() == QEvent::Resize && opened_ && static_cast<QWidget*>(watched)->isVisible())
-      QTimer::singleShot(0, this,
-                         [this, window = QPointer<QMdiSubWindow>(qobject_cast<QMdiSubWindow*>(watched))] {
-                           if (window && main_) FitInside(*window, main_->MdiArea()->viewport()->rect());
-                         });
+    if (event->type() == QEvent::Resize && window && window->isVisible()) {
+      const bool ours =
+          leftAt_ && *leftAt_ == QRect(window->pos(), static_cast<QResizeEvent*>(event)->oldSize());
+      QTimer::singleShot(0, this, [this, ours, window = QPointer<QMdiSubWindow>(window)] {
+        if (!window || !main_) return;
+        FitInside(*window, main_->MdiArea()->viewport()->rect());
+        if (ours) leftAt_ = window->geometry();
+      });
+    }
     if (event->type() == QEvent::Show)
-      QTimer::singleShot(0, this,
-                         [this, window = QPointer<QMdiSubWindow>(qobject_cast<QMdiSubWindow*>(watched))] {
-                           if (!window || !main_) return;
-                           const bool opening = !opened_;
-                           opened_ = true;
-                           const QRect area = main_->MdiArea()->viewport()->rect();
-                           if (opening) KeepClearOfTheEditorsBars(*window, area);
-                           FitInside(*window, area);
-                         });
+      QTimer::singleShot(0, this, [this, window = QPointer<QMdiSubWindow>(window)] {
+        if (!window || !main_) return;
+        const QRect area = main_->MdiArea()->viewport()->rect();
+        if (!leftAt_ || *leftAt_ == window->geometry()) KeepClearOfTheEditorsBars(*window, area);
+        FitInside(*window, area);
+        leftAt_ = window->geometry();
+      });
     return false;
+  }
+  // The editor has moved (the default arrangement): a shown window left where this filter put it
+  // keeps clear of the editor's bars again.
+  void EditorMoved(QMdiSubWindow& window) {
+    if (!window.isVisible() || (leftAt_ && *leftAt_ != window.geometry())) return;
+    KeepClearOfTheEditorsBars(window, main_->MdiArea()->viewport()->rect());
+    leftAt_ = window.geometry();
   }
   static void FitInside(QMdiSubWindow& window, const QRect& area) {
     if (area.isEmpty() || window.isMaximized() || window.isMinimized()) return;
@@ -332,7 +344,7 @@ private:
   }
 
   QPointer<MainWindow> main_;
-  bool opened_ = false;
+  std::optional<QRect> leftAt_; // where this filter left the window; elsewhere, the user put it
 };
 
 } // namespace
@@ -470,6 +482,11 @@ void MainWindow::Default1Click() {
     place(child(StandingChild::RenderingView), g.View3D);
   place(child(StandingChild::DataBrowser), g.DataBrowser);
   place(child(StandingChild::Editor), g.Editor);
+  // The windows already open (Graph 1) keep clear of the editor's tabs and tool bar in its new
+  // place.
+  for (QMdiSubWindow* window : mdi_->subWindowList())
+    for (QObject* o : window->children())
+      if (auto* keep = dynamic_cast<KeepInsideOnShow*>(o)) keep->EditorMoved(*window);
 }
 
 void MainWindow::ShowOrlix1Click() {

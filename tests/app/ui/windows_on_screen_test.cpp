@@ -157,7 +157,28 @@ TEST(WindowsOnScreen, AWindowOpensBelowTheEditorsToolBar) {
   chart->show();
   QTest::qWait(10);
   EXPECT_GE(chart->y(), barsBottom);
+  // A chart first shown while the editor was hidden, shown again over its tool bar, moves too.
+  editorWindow->hide();
+  QMdiSubWindow* graph = main.AddChild(new QLabel("Graph 1"));
+  graph->setGeometry(0, 0, 300, 200);
+  graph->show();
+  QTest::qWait(10);
+  graph->hide();
+  editorWindow->show();
+  graph->show();
+  QTest::qWait(10);
+  EXPECT_GE(graph->y(), barsBottom);
   EXPECT_EQ(editorWindow->geometry(), QRect(0, 0, 600, 400)); // the editor itself stays
+  // A chart open before the default arrangement puts the editor under it moves below its bars.
+  editorWindow->hide();
+  QMdiSubWindow* early = main.AddChild(new QLabel("Graph 2"));
+  early->setGeometry(100, 0, 300, 200);
+  early->show();
+  QTest::qWait(10);
+  ASSERT_EQ(early->y(), 0);
+  editorWindow->show();
+  main.Default1Click();
+  EXPECT_GE(early->y(), bar->mapTo(main.MdiArea()->viewport(), QPoint(0, bar->height())).y());
   // Moved there by the user later, it stays.
   chart->move(0, 0);
   chart->hide();
