@@ -90,13 +90,8 @@ bool TFmEditShape::New1Click(TProjectServices& services) {
     ShapeRemoving(s.get());
   ListaOggetti.clear();
   ListaPorte.clear();
-  NotifyPortsChanged(0);
-  if (SenseLayerOn) AddSenseLayerForAntennacalculation1Click();
-
-  DrawShapes(true);
-  DataForm.SetCbAutoZentrix(FmPreferences.CbZentrix);
-  Panel1Resize();
-
+  // The new project's names come before its ports: the charts name their first trace after the
+  // project when the ports are set.
   DataForm.EOutFileName = "YUntitled";
   const std::string folder = NewProjectFolder();
   ProjectFileName = folder + kUntitledProject;
@@ -104,6 +99,13 @@ bool TFmEditShape::New1Click(TProjectServices& services) {
   ProjectView.Caption = ProjectFileName;
   SetProjectApplicationTitle(" ORLIX : " + ProjectFileName, services);
   DataFileName = folder + "Untitled.dat";
+  NotifyPortsChanged(0);
+  if (SenseLayerOn) AddSenseLayerForAntennacalculation1Click();
+
+  DrawShapes(true);
+  DataForm.SetCbAutoZentrix(FmPreferences.CbZentrix);
+  Panel1Resize();
+
   NotifyChanged();
   if (FmPreferences.CbAllocateRendering) services.AddNewProjectRenderedView();
   return true;

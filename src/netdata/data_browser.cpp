@@ -663,6 +663,7 @@ TDoubleClickAction TFmDataBrowser::TreeViewDblClick() {
     return TDoubleClickAction::ShowWindow;
   }
   if (SelectedSource() >= 0) return TDoubleClickAction::ViewDataFile;
+  if (!ToolWindowCommand().empty()) return TDoubleClickAction::ToolWindow;
   switch (Selected->ImageIndex) {
   case kImageSymmetryWizard:
     return TDoubleClickAction::SymmetryWizard;
@@ -673,6 +674,19 @@ TDoubleClickAction TFmDataBrowser::TreeViewDblClick() {
   default:
     return TDoubleClickAction::None;
   }
+}
+
+std::string TFmDataBrowser::ToolWindowCommand() const {
+  static constexpr std::pair<TFixedNode, const char*> kTools[] = {
+      {TFixedNode::Parameters, "VariablesParameters1"},
+      {TFixedNode::Optimizer, "Optimizer1"},
+      {TFixedNode::Tuner, "tuner1"},
+      {TFixedNode::MacromodelBuilder, "MacroModelBuilder1"},
+      {TFixedNode::ParametricAnalysis, "ParametricAnalysis1"},
+  };
+  for (const auto& [node, command] : kTools)
+    if (Selected != nullptr && Selected == &Fixed(node)) return command;
+  return {};
 }
 
 void TFmDataBrowser::TreeViewKeyDown(int key) {

@@ -201,7 +201,8 @@ enum class TDoubleClickAction {
   ViewDataFile,
   SymmetryWizard,
   BatchPlanner,
-  DifferentialPorts
+  DifferentialPorts,
+  ToolWindow // the tool window of a fixed node: the frame command ToolWindowCommand names
 };
 
 using TDocumentFactory = std::function<std::unique_ptr<TDocumentWindow>(TDocumentKind)>;
@@ -308,6 +309,9 @@ public:
   std::optional<TDocumentKind> KindOf(const TDocumentWindow* window) const;
   TBrowserMenu TreeViewMouseDown() const;
   TDoubleClickAction TreeViewDblClick();
+  // The frame command that shows the tool window of the selected fixed node ("Optimizer1" for
+  // "Optimizer"); empty for any other node.
+  std::string ToolWindowCommand() const;
   void TreeViewKeyDown(int key); // 46: Delete
   void TreeViewClick();
   bool TreeViewEditing() const; // in-place edit allowed for the selected node

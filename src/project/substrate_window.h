@@ -122,6 +122,9 @@ public:
   TStackPicture Picture;
   int Image1Width = 320, Image1Height = 360, TextHeight = 13; // set by the window
   int HoveredImageItem = -1;
+  // The layer (or wall: its `index`) whose data the group shows, -1 none: a new drawing shows its
+  // new data, so an edit does not leave the old values there.
+  int ShownImageLayer = -1;
   std::string GData = "Data about.....", Lthk = "Thickness:", Ler = "Permittivity:", lmur = "Mag. perm.:",
               LSigma = "Conductivity:", ltand = "tand:", LNy = "Ny:";
 
@@ -167,6 +170,7 @@ public:
   void BDeleteClick();
   void ModifyLayer(int index);
   void Image1MouseMove(int x, int y);
+  void ShowImageItem(const TImageItem& item); // in the group "Data about....."
   void Image1Click();
   void ListView1Click(int entry);
   // Draws the stack picture for the present stack into Picture.

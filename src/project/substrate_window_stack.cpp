@@ -384,13 +384,26 @@ void TDataForm::DrawDielectricStack() {
   Picture = quelmar::DrawDielectricStack(Image1Width, Image1Height, Image1Height / 15, Image1Height / 3,
                                          TextHeight);
   HoveredImageItem = -1;
+  const auto shown = std::find_if(Picture.ImageItems.begin(), Picture.ImageItems.end(),
+                                  [this](const TImageItem& item) { return item.index == ShownImageLayer; });
+  if (shown != Picture.ImageItems.end()) {
+    ShowImageItem(*shown);
+  } else {
+    // The item is gone (a deleted layer): the group's texts at rest.
+    ShownImageLayer = -1;
+    GData = "Data about.....";
+    Lthk = "Thickness:";
+    Ler = "Permittivity:";
+    lmur = "Mag. perm.:";
+    LSigma = "Conductivity:";
+    ltand = "tand:";
+    LNy = "Ny:";
+  }
   NotifyChanged();
 }
 
-void TDataForm::Image1MouseMove(int x, int y) {
-  HoveredImageItem = FindImageItem(Picture.ImageItems, x, y);
-  if (HoveredImageItem < 0) return;
-  const TImageItem& item = Picture.ImageItems[static_cast<std::size_t>(HoveredImageItem)];
+void TDataForm::ShowImageItem(const TImageItem& item) {
+  ShownImageLayer = item.index;
   GData = "Data about " + item.tipo;
   Lthk = "thickness: " + item.t + " " + LengthUnitName();
   Ler = "permitt. : " + item.er;
@@ -398,6 +411,12 @@ void TDataForm::Image1MouseMove(int x, int y) {
   LSigma = "sigma:     " + item.sigma + " S/m";
   ltand = "tand :     " + item.tand;
   LNy = "Ny:        " + item.Ny;
+}
+
+void TDataForm::Image1MouseMove(int x, int y) {
+  HoveredImageItem = FindImageItem(Picture.ImageItems, x, y);
+  if (HoveredImageItem < 0) return;
+  ShowImageItem(Picture.ImageItems[static_cast<std::size_t>(HoveredImageItem)]);
 }
 
 void TDataForm::Image1Click() {

@@ -421,7 +421,8 @@ void TSimulationRun::ComputeTaskSides(TPassTask& t, TSweepWorker& w) {
 }
 
 TSimulationRun::Delivery TSimulationRun::DeliverTask(TPassTask& t, const TNetworkServices& hooks,
-                                                     std::int64_t parallelStart, int& delivered) {
+                                                     std::int64_t parallelStart, int& delivered,
+                                                     int handedOut) {
   if (t.error) std::rethrow_exception(t.error);
   k_ = t.k;
   freqGHz_ = t.f;
@@ -479,8 +480,8 @@ TSimulationRun::Delivery TSimulationRun::DeliverTask(TPassTask& t, const TNetwor
     return Delivery::End;
   }
   ++delivered;
-  const std::int64_t perPass = (RunClockMs() - parallelStart) / delivered;
-  reports_.TimeEstimate(perPass, T_ - k_, env_.TimeOfDayMs(), input_.ZentrixRunning);
+  passTimes_.Delivered(RunClockMs() - parallelStart, handedOut);
+  reports_.TimeEstimate(passTimes_.MeanMs(), T_ - k_, env_.TimeOfDayMs(), input_.ZentrixRunning);
   Advance();
   reports_.PassFinished(k_, T_);
   return t.sidesCut ? Delivery::End : Delivery::Next;
@@ -531,6 +532,8 @@ bool TSimulationRun::SweepInParallel(const TSweepPlan& plan) {
   const TNetworkServices hooks = NetworkServices; // the program's, while the workers' collect
   const std::int64_t start = RunClockMs();
   int delivered = 0;
+  int handedOut = 0;
+  passTimes_.SideBySideBegan(workerCount);
   std::size_t front = 0;
   // Frequencies are prepared ahead of delivery, two per worker at most, each with its material
   // values evaluated here in sweep order.
@@ -563,6 +566,7 @@ bool TSimulationRun::SweepInParallel(const TSweepPlan& plan) {
         queue.Finish(raw);
       } else {
         queue.Push(raw);
+        ++handedOut;
       }
     }
     if (front == tasks.size()) {
@@ -581,7 +585,7 @@ bool TSimulationRun::SweepInParallel(const TSweepPlan& plan) {
       continue;
     }
     ++front;
-    switch (DeliverTask(*t, hooks, start, delivered)) {
+    switch (DeliverTask(*t, hooks, start, delivered, handedOut)) {
     case Delivery::Next:
       break;
     case Delivery::Cut:
@@ -599,6 +603,7 @@ bool TSimulationRun::SweepInParallel(const TSweepPlan& plan) {
   SolvingSystem = false;
   pool.reset();          // every worker ended: the program's hooks and BLAS threads are back
   workerStorage_.Stop(); // what no worker took
+  passTimes_.SideBySideEnded(RunClockMs() - start);
   if (cut == nullptr) {
     NoteAbort(freqGHz_);
     handedBack_ = !ended && preparing && prepK <= T_ && !cancel_.Requested();

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "solver/pass_times.h"
 #include "solver/simulation_driver.h"
 #include "solver/sweep_plan.h"
 #include "solver/worker_storage.h"
@@ -162,9 +163,10 @@ private:
   void ComputeTaskSides(TPassTask& t, TSweepWorker& w);
   // Delivers one finished task in frequency order: the sweep goes on, ends, or ends with a pass
   // whose fill an abort cut (Cut: SolveCutTask decides what is kept of it once the workers ended).
+  // `handedOut`: the passes handed to the workers so far.
   enum class Delivery { Next, End, Cut };
   Delivery DeliverTask(TPassTask& t, const TNetworkServices& hooks, std::int64_t parallelStart,
-                       int& delivered);
+                       int& delivered, int handedOut);
   PassEnd SolveCutTask(TPassTask& t, std::int64_t passMs);
   static void ComplexLayerValues(TFrequencyState& fs);
   void DeembedSides(const TFrequencyState& fs, int idx, bool& tailsComplete);
@@ -241,6 +243,7 @@ private:
   // by side commits to it (PlanIsMeasured); measuringPass_: the next computed pass measures it.
   std::optional<double> onePassSeconds_;
   bool measuringPass_ = false;
+  TPassTimes passTimes_;          // the passes timed so far, for the remaining-time estimate
   bool handedBack_ = false;       // the workers left the sweep's last passes to go one at a time
   std::int64_t freeCoresAt_ = -1; // [ms] of RunClockMs when freeCores_ was looked at; -1: never
   bool aborted_ = false;          // the sweep ended on an abort

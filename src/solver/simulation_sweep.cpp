@@ -353,8 +353,10 @@ void TSimulationRun::FinishPass(std::int64_t passMs, bool computingTail, bool ta
   // Next pass: standard files read on, time estimate, tail availability, the next frequency.
   continueReading_ = true;
   // Timing: the pass that computes the tail is not typical of the others.
-  if (k_ > 1 || tailAvailable_ || !useTail_)
-    reports_.TimeEstimate(passMs, T_ - k_, env_.TimeOfDayMs(), input_.ZentrixRunning);
+  if (k_ > 1 || tailAvailable_ || !useTail_) {
+    passTimes_.PassAlone(passMs);
+    reports_.TimeEstimate(passTimes_.MeanMs(), T_ - k_, env_.TimeOfDayMs(), input_.ZentrixRunning);
+  }
   // Tail availability: only a tail summed over all its modes becomes available.
   if (useTail_) {
     if (computingTail) tailAvailable_ = ConcludeAsymptoticPass(tail_, tailsComplete);

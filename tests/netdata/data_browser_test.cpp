@@ -121,6 +121,24 @@ TEST_F(DataBrowserTest, StartupHoldsTheFixedNodesAndTheFirstGraphs) {
   EXPECT_FALSE(bare.TreeViewMouseDown().CanCreate[static_cast<int>(TDocumentKind::SmithPlot)]);
 }
 
+// A double click on a tool node opens its window through the frame's command, as the menus do.
+TEST_F(DataBrowserTest, DoubleClickOnAToolNodeOpensItsWindow) {
+  const auto nodes = browser.Nodes();
+  const std::pair<std::size_t, const char*> tools[] = {{1, "VariablesParameters1"},
+                                                       {2, "Optimizer1"},
+                                                       {3, "tuner1"},
+                                                       {4, "MacroModelBuilder1"},
+                                                       {5, "ParametricAnalysis1"}};
+  for (const auto& [index, command] : tools) {
+    browser.Selected = nodes[index];
+    EXPECT_EQ(browser.TreeViewDblClick(), TDoubleClickAction::ToolWindow) << nodes[index]->Text;
+    EXPECT_EQ(browser.ToolWindowCommand(), command);
+  }
+  browser.Selected = nodes[0]; // "EM Structure"
+  EXPECT_EQ(browser.TreeViewDblClick(), TDoubleClickAction::None);
+  EXPECT_EQ(browser.ToolWindowCommand(), "");
+}
+
 TEST_F(DataBrowserTest, CaptionsFollowTheListCountAndRepeatAfterDeletions) {
   Add(TDocumentKind::RectPlot);
   Select(Add(TDocumentKind::RectPlot));

@@ -82,6 +82,28 @@ TEST_F(StackPictureTest, MaterialAndMagneticWalls) {
   EXPECT_EQ(DataForm.GData, "Data about Dielectric Filling Infinite Waveguide (Bottom)");
 }
 
+TEST_F(StackPictureTest, TheDataShownFollowTheLayerThroughARedrawing) {
+  DataForm.DrawDielectricStack();
+  const TPixelRect substrate = DataForm.Picture.ImageItems[0].rect;
+  DataForm.Image1MouseMove(substrate.Left + 5, substrate.Bottom - 1);
+  ASSERT_EQ(DataForm.Ler, "permitt. : 12.9");
+  // An edit of the layer redraws the stack: the group shows the layer's new values, not the old.
+  EditLayerStack([&](TLayerStack& ls) {
+    ls.EpsLayer[2] = {10.2, 0};
+    ls.HLayer[2] = 0.635e-3;
+  });
+  DataForm.DrawDielectricStack();
+  EXPECT_EQ(DataForm.GData, "Data about " + DataForm.Picture.ImageItems[0].tipo);
+  EXPECT_EQ(DataForm.Ler, "permitt. : 10.2");
+  EXPECT_EQ(DataForm.Lthk, "thickness: 6.350E-01 mm");
+  // A stack without the layer shown any more: the group's texts at rest.
+  DataForm.ShownImageLayer = 40;
+  DataForm.DrawDielectricStack();
+  EXPECT_EQ(DataForm.GData, "Data about.....");
+  EXPECT_EQ(DataForm.Ler, "Permittivity:");
+  EXPECT_EQ(DataForm.Lthk, "Thickness:");
+}
+
 TEST_F(StackPictureTest, ClicksOpenTheLayerShownAlsoPastAHiddenLayer) {
   EditLayerStack([&](TLayerStack& ls) { ls.NSubs = 6; });
   LayerNames = {"below", "substrate", "@Null Layer", "film", "top", "above"};

@@ -12,6 +12,7 @@
 #include "app/ui/qt_platform.h"
 #include "editor/edit_shape_window.h"
 #include "frame/main_window_model.h"
+#include "frame/ui/dialog_owner.h"
 #include "frame/ui/main_window.h"
 #include "frame/ui/on_screen.h"
 #include "frame/ui/slot_guard.h"

@@ -16,9 +16,10 @@ EventsWindow::EventsWindow(QWidget* parent) : QWidget(parent) {
   setObjectName("FmEvents");
   setWindowTitle("Events\\ Messages");
   Memo1 = new QPlainTextEdit(this);
-  // Each log line stays one line; both scroll bars stay, so a long one can be scrolled to.
-  Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-  Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // A long line (the run's plan) wraps at the window's width, so it is read whole without
+  // scrolling sideways; it stays one line of the log.
+  Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  Memo1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Memo1->setStyleSheet("color: blue;");
   auto* layout = new QVBoxLayout(this);

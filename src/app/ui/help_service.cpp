@@ -44,8 +44,11 @@ bool IsHelpEntry(const QAction& a) {
   return !a.menu() && caption.startsWith("Help");
 }
 
-// The window a control belongs to: its top-level window, or the document inside an MDI frame.
+// The window a control belongs to: its top-level window, or the document inside an MDI frame
+// (also when the document's frame itself has the focus, as after a click on a plot that takes
+// none).
 QWidget* WindowOf(QWidget* w) {
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(w); sub && sub->widget()) return sub->widget();
   for (QWidget* p = w; p; p = p->parentWidget())
     if (p->isWindow() || qobject_cast<QMdiSubWindow*>(p->parentWidget())) return p;
   return nullptr;

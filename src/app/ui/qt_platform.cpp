@@ -7,33 +7,11 @@
 #include "app/startup.h"
 #include "app/ui/help_service.h"
 #include "frame/floating_point_flags.h"
+#include "frame/ui/dialog_owner.h"
 #include "platform/events.h"
 #include "platform/number_text.h"
 
 namespace quelmar {
-
-namespace {
-bool StaysOnTop(const QWidget* w) {
-  for (; w; w = w->parentWidget())
-    if (w->isWindow() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) return true;
-  return false;
-}
-} // namespace
-
-QWidget* DialogOwner() {
-  QWidget* owner = QApplication::activeModalWidget();
-  if (!owner) owner = QApplication::activeWindow();
-  if (StaysOnTop(owner)) return owner;
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    const Qt::WindowType type = w->windowType();
-    // Not a window that may go while the dialog is open (a help page): the dialog would go with it.
-    if ((type == Qt::Window || type == Qt::Tool || type == Qt::Dialog) && w->isVisible() &&
-        !w->isMinimized() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint) &&
-        !w->testAttribute(Qt::WA_DeleteOnClose))
-      return w;
-  }
-  return owner;
-}
 
 namespace {
 struct ButtonMap {

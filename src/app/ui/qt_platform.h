@@ -9,16 +9,7 @@
 
 #include "platform/captioned_dialog.h"
 
-class QWidget;
-
 namespace quelmar {
-
-// The window the program's own dialogs (questions, the project's file dialogs) belong to: the
-// modal dialog in front, else the active window. While a window that stays on top is shown (the
-// batch planner, a run's progress) and that owner is not it or inside it, they belong to the
-// window on top instead: the window manager keeps a dialog in front of its owner, and a window
-// on top would otherwise cover them.
-QWidget* DialogOwner();
 
 class QtDialogService : public DialogService, public CaptionedDialogs {
 public:

@@ -404,6 +404,8 @@ void PlotWindow::BuildPanel(QWidget* panel) {
   auto* traces = combo(
       panel, "ComboTraces", [&m] { return m.ComboTraces; }, [&m] { return m.ComboTracesIndex; },
       [&m](int i) { m.SelectTrace(i); });
+  // A trace is named after its project: the combo grows to the longest name.
+  traces->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   auto* sourceLabel = label("Data Source", "LabDataSource");
   auto* source = combo(
       panel, "CDataSource", [&m] { return m.DataSourceItems; }, [&m] { return m.CDataSource; },

@@ -9,12 +9,15 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QToolBar>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "frame/main_window_model.h"
 #include "frame/main_window_title.h"
@@ -100,17 +103,26 @@ constexpr FrameMenuEntry kFrameMenu[] = {
 };
 
 // Tray frames: a ring with a bright segment that turns one eighth per frame; a green ring while
-// an adaptive sweep runs.
-QIcon TrayFrame(int frame) {
-  QPixmap picture(32, 32);
+// an adaptive sweep runs. Drawn at the side of the tray's slot (32 pixels while there is none),
+// so the tray shows the whole ring at its own size.
+QIcon TrayFrame(int frame, int side) {
+  side = side > 0 ? side : 32;
+  QPixmap picture(side, side);
   picture.fill(Qt::transparent);
   QPainter p(&picture);
   p.setRenderHint(QPainter::Antialiasing);
+  p.scale(side / 32.0, side / 32.0);
   p.setPen(QPen(FmMainWindow.TrayAdaptiveSweepIcons ? QColor(20, 120, 60) : QColor(30, 60, 140), 5));
   p.drawEllipse(5, 5, 22, 22);
   p.setPen(QPen(QColor(250, 190, 40), 5));
   p.drawArc(5, 5, 22, 22, -frame * (5760 / kTrayFrames), 5760 / kTrayFrames);
   return QIcon(picture);
+}
+
+// The side of the slot the tray gives the icon; 0 while there is none.
+int TraySlotSide(const QSystemTrayIcon& tray) {
+  const QRect slot = tray.geometry();
+  return slot.isValid() ? std::min(slot.width(), slot.height()) : 0;
 }
 } // namespace
 
@@ -249,13 +261,13 @@ void MainWindow::CreateTray() {
   binding_->Trigger(exit, [this] { close(); });
   // The icon is made and shown even while no tray is there (a desktop whose panel starts after
   // the program): Qt watches for the tray and puts the icon in as soon as one appears.
-  tray_ = new QSystemTrayIcon(TrayFrame(0), this);
+  tray_ = new QSystemTrayIcon(TrayFrame(0, 0), this);
   tray_->setContextMenu(pmicon);
   tray_->show();
   trayTimer_ = new QTimer(this);
   connect(trayTimer_, &QTimer::timeout, this, [this] {
     trayFrame_ = (trayFrame_ + 1) % kTrayFrames;
-    tray_->setIcon(TrayFrame(trayFrame_));
+    tray_->setIcon(TrayFrame(trayFrame_, TraySlotSide(*tray_)));
   });
   trayTimer_->start(TrayAnimationMilliseconds);
 }
@@ -263,18 +275,42 @@ void MainWindow::CreateTray() {
 namespace {
 
 // Brings a child window that opens past the frame's visible area back inside it (shrunk when it
-// is larger), so that no window opens with its controls out of reach. Runs after the area has
-// placed the window; later moves by the user are left alone.
+// is larger), so that no window opens with its controls out of reach. A window opening where
+// the user has not put it also keeps clear of the editor's tabs and tool bar (opens below them
+// when it fits there), so that the next click meant for them does not land in it. Runs after
+// the area has placed the window; where the user moves a window it stays.
 class KeepInsideOnShow : public QObject {
 public:
-  KeepInsideOnShow(QMdiArea* area, QMdiSubWindow* window) : QObject(window), area_(area) {}
+  KeepInsideOnShow(MainWindow* main, QMdiSubWindow* window) : QObject(window), main_(main) {}
   bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* window = qobject_cast<QMdiSubWindow*>(watched);
+    // A window that grows once shown (its controls need more room, a longer trace name) is
+    // brought back inside as well.
+    if (event->type() == QEvent::Resize && window && window->isVisible()) {
+      const bool ours =
+          leftAt_ && *leftAt_ == QRect(window->pos(), static_cast<QResizeEvent*>(event)->oldSize());
+      QTimer::singleShot(0, this, [this, ours, window = QPointer<QMdiSubWindow>(window)] {
+        if (!window || !main_) return;
+        FitInside(*window, main_->MdiArea()->viewport()->rect());
+        if (ours) leftAt_ = window->geometry();
+      });
+    }
     if (event->type() == QEvent::Show)
-      QTimer::singleShot(0, this,
-                         [this, window = QPointer<QMdiSubWindow>(qobject_cast<QMdiSubWindow*>(watched))] {
-                           if (window && area_) FitInside(*window, area_->viewport()->rect());
-                         });
+      QTimer::singleShot(0, this, [this, window = QPointer<QMdiSubWindow>(window)] {
+        if (!window || !main_) return;
+        const QRect area = main_->MdiArea()->viewport()->rect();
+        if (!leftAt_ || *leftAt_ == window->geometry()) KeepClearOfTheEditorsBars(*window, area);
+        FitInside(*window, area);
+        leftAt_ = window->geometry();
+      });
     return false;
+  }
+  // The editor has moved (the default arrangement): a shown window left where this filter put it
+  // keeps clear of the editor's bars again.
+  void EditorMoved(QMdiSubWindow& window) {
+    if (!window.isVisible() || (leftAt_ && *leftAt_ != window.geometry())) return;
+    KeepClearOfTheEditorsBars(window, main_->MdiArea()->viewport()->rect());
+    leftAt_ = window.geometry();
   }
   static void FitInside(QMdiSubWindow& window, const QRect& area) {
     if (area.isEmpty() || window.isMaximized() || window.isMinimized()) return;
@@ -283,14 +319,39 @@ public:
   }
 
 private:
-  QPointer<QMdiArea> area_;
+  // The editor's window from its top to the bottom of its tool bar, in the area's coordinates;
+  // empty while no editor with a tool bar is shown.
+  QRect EditorBars() const {
+    QMdiSubWindow* editor = main_->StandingChildWindow(StandingChild::Editor);
+    if (!editor || !editor->isVisible() || editor->isMinimized() || !editor->widget()) return {};
+    int bottom = -1;
+    for (const QToolBar* bar : editor->widget()->findChildren<QToolBar*>())
+      if (bar->isVisible()) bottom = std::max(bottom, bar->mapTo(editor, QPoint(0, bar->height())).y());
+    if (bottom < 0) return {};
+    const QRect g = editor->geometry();
+    return {g.left(), g.top(), g.width(), bottom};
+  }
+  void KeepClearOfTheEditorsBars(QMdiSubWindow& window, const QRect& area) const {
+    if (window.isMaximized() || window.isMinimized() ||
+        &window == main_->StandingChildWindow(StandingChild::Editor))
+      return;
+    const QRect bars = EditorBars();
+    if (bars.isEmpty() || !window.geometry().intersects(bars)) return;
+    QRect below = area;
+    below.setTop(bars.bottom() + 1);
+    if (window.minimumSizeHint().expandedTo(window.minimumSize()).height() > below.height()) return;
+    window.setGeometry(FitRectInside(window.geometry().translated(0, below.top() - window.y()), below));
+  }
+
+  QPointer<MainWindow> main_;
+  std::optional<QRect> leftAt_; // where this filter left the window; elsewhere, the user put it
 };
 
 } // namespace
 
 QMdiSubWindow* MainWindow::AddChild(QWidget* child) {
   QMdiSubWindow* window = mdi_->addSubWindow(child);
-  window->installEventFilter(new KeepInsideOnShow(mdi_, window));
+  window->installEventFilter(new KeepInsideOnShow(this, window));
   return window;
 }
 
@@ -300,6 +361,11 @@ void MainWindow::SetStandingChild(StandingChild which, QMdiSubWindow* window) {
 
 void MainWindow::SetStandingChild(StandingChild which, std::function<QMdiSubWindow*()> find) {
   findStanding_[static_cast<std::size_t>(which)] = std::move(find);
+}
+
+QMdiSubWindow* MainWindow::StandingChildWindow(StandingChild which) const {
+  const auto i = static_cast<std::size_t>(which);
+  return findStanding_[i] ? findStanding_[i]() : standing_[i];
 }
 
 void MainWindow::FillItems(QMenu* items, const std::string& name) {
@@ -409,16 +475,18 @@ void MainWindow::Default1Click() {
     window->setGeometry(at.Left, at.Top, at.Width, at.Height);
     window->raise();
   };
-  auto child = [this](StandingChild c) -> QMdiSubWindow* {
-    const auto i = static_cast<std::size_t>(c);
-    return findStanding_[i] ? findStanding_[i]() : standing_[i];
-  };
+  auto child = [this](StandingChild c) { return StandingChildWindow(c); };
   place(child(StandingChild::View3D), g.View3D);
   // The rendering view covers the 3D view when the preferences ask for one for new projects.
   if (FmMainWindow.AllocateRendering && FmMainWindow.AllocateRendering())
     place(child(StandingChild::RenderingView), g.View3D);
   place(child(StandingChild::DataBrowser), g.DataBrowser);
   place(child(StandingChild::Editor), g.Editor);
+  // The windows already open (Graph 1) keep clear of the editor's tabs and tool bar in its new
+  // place.
+  for (QMdiSubWindow* window : mdi_->subWindowList())
+    for (QObject* o : window->children())
+      if (auto* keep = dynamic_cast<KeepInsideOnShow*>(o)) keep->EditorMoved(*window);
 }
 
 void MainWindow::ShowOrlix1Click() {

@@ -41,6 +41,7 @@ public:
   // A standing child that changes (the data browser's first rendering view): looked up at each
   // arrangement; null when there is none.
   void SetStandingChild(StandingChild which, std::function<QMdiSubWindow*()> find);
+  QMdiSubWindow* StandingChildWindow(StandingChild which) const; // null when there is none
   // The menu entry of a frame command ("Open1"), null for a name the menus do not have.
   QAction* Entry(const std::string& name) const;
 

@@ -8,8 +8,13 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <QToolBar>
 #include <QWidget>
 #include <algorithm>
+
+#include "frame/ui/dialog_owner.h"
+#include "frame/ui/file_dialog_columns.h"
+#include "frame/ui/main_window.h"
 
 namespace quelmar {
 
@@ -47,7 +52,8 @@ void FitWindowOnScreen(QWidget& window) {
 namespace {
 
 // The program frame's menu and tool bars on the screen: the strip from the frame's top to the
-// top of its client area; empty while no frame is shown.
+// top of its client area, or to the bottom of the editor's tool bar; empty while no frame is
+// shown.
 QRect FrameBarsStrip(const QWidget& window) {
   for (QWidget* top : QApplication::topLevelWidgets()) {
     auto* frame = qobject_cast<QMainWindow*>(top);
@@ -55,7 +61,13 @@ QRect FrameBarsStrip(const QWidget& window) {
         frame->isMinimized() || !frame->centralWidget())
       continue;
     const QRect outer = frame->frameGeometry();
-    const int below = frame->centralWidget()->mapToGlobal(QPoint(0, 0)).y();
+    int below = frame->centralWidget()->mapToGlobal(QPoint(0, 0)).y();
+    // The editor's tabs and tool bar below the menu count as the frame's bars too.
+    if (auto* main = dynamic_cast<MainWindow*>(frame))
+      if (QMdiSubWindow* editor = main->StandingChildWindow(StandingChild::Editor);
+          editor && editor->isVisible() && !editor->isMinimized() && editor->widget())
+        for (const QToolBar* bar : editor->widget()->findChildren<QToolBar*>())
+          if (bar->isVisible()) below = std::max(below, bar->mapToGlobal(QPoint(0, bar->height())).y());
     return below > outer.top() ? QRect(outer.left(), outer.top(), outer.width(), below - outer.top())
                                : QRect();
   }
@@ -91,7 +103,8 @@ void PlaceOpeningWindow(QWidget& window) {
 }
 
 bool Placeable(const QWidget& w) {
-  if (!w.isWindow()) return false;
+  // A window past the window manager is placed by its host: the tray icon, inside the tray.
+  if (!w.isWindow() || w.windowFlags().testFlag(Qt::BypassWindowManagerHint)) return false;
   switch (w.windowType()) {
   case Qt::Window:
   case Qt::Dialog:
@@ -109,6 +122,15 @@ public:
     if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
     auto* w = static_cast<QWidget*>(watched);
     if (!Placeable(*w)) return false;
+    // Dialogs and message boxes the program waits on: in front of their owner, centred on it.
+    if (w->windowType() == Qt::Dialog && w->isModal()) {
+      ShowFileDialogColumnsWhole(*w);
+      PlaceDialog(*w);
+      QTimer::singleShot(kAfterMapMilliseconds, w, [window = QPointer<QWidget>(w)] {
+        if (window) FitWindowOnScreen(*window);
+      });
+      return false;
+    }
     // Only a window's first opening keeps it off the frame's bars: a window the user has put
     // there since stays where it was put.
     const bool opening = !w->property("quelmarOpened").toBool();

@@ -136,6 +136,9 @@ DataBrowserWindow::DataBrowserWindow(QWidget* parent) : QWidget(parent) {
             case TDoubleClickAction::BatchPlanner:
               FmMainWindow.RunCommand("BatchSimulation1");
               break;
+            case TDoubleClickAction::ToolWindow:
+              FmMainWindow.RunCommand(FmDataBrowser.ToolWindowCommand());
+              break;
             default:
               break;
             }

@@ -2,14 +2,19 @@
 // top (the batch planner), not under it beside the frame that happens to be active.
 #include <QApplication>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include "app/ui/desktop_program.h"
 #include "app/ui/qt_platform.h"
 #include "design/ui/run_windows.h"
+#include "frame/ui/on_screen.h"
+#include "platform/files.h"
+#include "temp_folder.h"
 #include "ui_fixture.h"
 
 namespace quelmar {
@@ -56,6 +61,40 @@ TEST_F(UiTest, DialogsOpenInFrontOfAWindowThatStaysOnTop) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
     EXPECT_EQ(OwnerOfDialog(ask), &frame);
   }
+  UninstallQtPlatform();
+}
+
+// The project file dialog shows its columns whole: the name, the size, the type ("plain text
+// document") and the date.
+TEST_F(UiTest, TheOpenDialogShowsItsColumnsWhole) {
+  KeepWindowsOnScreen();
+  PrivateTempFolder folder;
+  const std::string project = folder.Path() + "a_project_with_a_name.kvx";
+  ASSERT_EQ(SaveFileAtomically(project, "[x]\n"), 0);
+  InstallQtPlatform();
+  bool checked = false;
+  QTimer timer;
+  timer.setInterval(20);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->isVisible()) return;
+    auto* view = dialog->findChild<QTreeView*>("treeView");
+    ASSERT_NE(view, nullptr);
+    if (view->model()->rowCount(view->rootIndex()) == 0) return; // still reading the folder
+    view->setVisible(true);
+    QApplication::processEvents();
+    for (int column = 0; column < 4; ++column)
+      EXPECT_GE(view->header()->sectionSize(column),
+                static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column))
+          << column << " "
+          << view->model()->index(0, column, view->rootIndex()).data().toString().toStdString();
+    checked = true;
+    dialog->reject();
+  });
+  timer.start();
+  TDesktopProjectServices services;
+  services.ChooseOpenName(project);
+  EXPECT_TRUE(checked);
   UninstallQtPlatform();
 }
 

@@ -90,6 +90,15 @@ std::size_t ChartPoints() {
   return points;
 }
 
+// The first trace's name of every x-y chart.
+std::vector<std::string> FirstTraceNames() {
+  std::vector<std::string> names;
+  for (const auto& w : FmDataBrowser.List(TDocumentKind::RectPlot))
+    if (auto* chart = dynamic_cast<TPlotFormDocument*>(w.get()))
+      names.push_back(chart->Form().Traces.front().Legend);
+  return names;
+}
+
 // A run greys out the commands that would replace or save the project; its end gives them back.
 TEST_F(FileMenuTest, ProjectCommandsAreEnabledAgainAfterAComputation) {
   ASSERT_TRUE(ToolBOpenClick(CopyExample("open_stub_notch")));
@@ -99,8 +108,8 @@ TEST_F(FileMenuTest, ProjectCommandsAreEnabledAgainAfterAComputation) {
     EXPECT_TRUE(Entry(name)->isEnabled()) << name;
 }
 
-// New after a computed project: no chart keeps the old run's curves, the new project is named in
-// the folder of the last one (never the program's), and the title names it.
+// New after a computed project: no chart keeps the old run's curves or its trace name, the new
+// project is named in the folder of the last one (never the program's), and the title names it.
 TEST_F(FileMenuTest, NewClearsTheChartsAndNamesTheProjectInTheLastFolder) {
   const std::string project = CopyExample("open_stub_notch");
   ASSERT_TRUE(ToolBOpenClick(project));
@@ -115,6 +124,16 @@ TEST_F(FileMenuTest, NewClearsTheChartsAndNamesTheProjectInTheLastFolder) {
   EXPECT_EQ(ProjectFileName, folder_.Path() + "Untitled.KVX");
   EXPECT_NE(ProjectFileName.rfind(ProgramFolder, 0), 0u);
   EXPECT_TRUE(frame_.Main()->windowTitle().contains("Untitled.KVX"));
+
+  // New after a project without results (opened, not computed): its ports go, and the charts'
+  // first trace is named after the new project.
+  ASSERT_TRUE(ToolBOpenClick(project));
+  ClearProjectModified();
+  ASSERT_TRUE(FmMainWindow.RunCommand("New1"));
+  QApplication::processEvents();
+  ASSERT_FALSE(FirstTraceNames().empty());
+  for (const std::string& name : FirstTraceNames())
+    EXPECT_EQ(name, "Untitled");
 }
 
 // "Save now?" answered Yes on a named project saves it under its name, without a file dialog,

@@ -1,12 +1,16 @@
 #include <QAction>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include "app/frame_presentation.h"
 #include "app/ui/desktop_program.h"
@@ -267,10 +271,18 @@ TEST_F(FrameWindowsTest, StartupArrangementWaitsForTheFinalSizeAndPutsTheLogBott
   QWidget* log = frame.Window("TFmEvents")->parentWidget(); // its MDI sub-window
   const QSize area = main.MdiArea()->viewport()->size();
   EXPECT_EQ(log->geometry().bottomRight(), QPoint(area.width() - 1, area.height() - 1));
-  // Long lines stay whole and can be scrolled to.
-  const auto* memo = frame.WindowAs<EventsWindow>("TFmEvents")->Memo1;
-  EXPECT_EQ(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-  EXPECT_EQ(memo->lineWrapMode(), QPlainTextEdit::NoWrap);
+  // A line longer than the window wraps inside it: read whole, without scrolling sideways.
+  auto* memo = frame.WindowAs<EventsWindow>("TFmEvents")->Memo1;
+  FmEvents.ClearWindow1Click();
+  LogAdd("The sweep goes one frequency at a time, each on every core, as the machine has room for "
+         "no second set of matrices of this size beside the first one");
+  main.MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(log));
+  log->resize(300, log->height());
+  QApplication::processEvents();
+  ASSERT_EQ(memo->document()->blockCount(), 1);
+  EXPECT_GT(memo->document()->firstBlock().layout()->lineCount(), 1);
+  EXPECT_EQ(memo->horizontalScrollBar()->maximum(), 0);
+  FmEvents.ClearWindow1Click();
 }
 
 } // namespace quelmar

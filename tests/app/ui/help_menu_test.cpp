@@ -3,11 +3,14 @@
 // HELPPATH.CFG names (in any letter case), and the entries that open a help topic always are.
 #include <QAction>
 #include <QApplication>
+#include <QMainWindow>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
 #include <filesystem>
@@ -192,6 +195,35 @@ TEST_F(UiTest, EveryWindowHasAHelpPageOfItsOwn) {
         << w->windowTitle().toStdString();
   }
   EXPECT_GT(checked, 5);
+}
+
+} // namespace
+} // namespace quelmar
+
+namespace quelmar {
+namespace {
+
+// F1 while a document's frame in the MDI area has the focus (a click on a plot that takes no focus
+// itself) opens that document's page, not the main window's.
+TEST_F(UiTest, F1InADocumentWhoseFrameHasTheFocusOpensItsPage) {
+  InstallHelpService();
+  QMainWindow main;
+  main.setObjectName("FmMainWindow");
+  auto* area = new QMdiArea(&main);
+  main.setCentralWidget(area);
+  auto* plot = new QWidget;
+  plot->setObjectName("FmEMPressurePlot");
+  QMdiSubWindow* sub = area->addSubWindow(plot);
+  main.show();
+  sub->show();
+  main.activateWindow();
+  if (!QTest::qWaitForWindowActive(&main)) GTEST_SKIP() << "this platform does not activate windows";
+  sub->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), sub);
+  QTest::keyClick(&main, Qt::Key_F1);
+  ASSERT_NE(HelpViewer(), nullptr);
+  EXPECT_EQ(HelpViewer()->source().toString().toStdString(), HelpPageUrl("FmEMPressurePlot").toStdString());
+  HelpViewer()->close();
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolBar>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -101,6 +102,109 @@ TEST(WindowsOnScreen, ANewWindowOpensBelowTheFramesMenu) {
     EXPECT_TRUE((row.fitsBelow ? below : screen).contains(frame))
         << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
   }
+}
+
+// A window past the window manager (the tray icon's, which its tray places in its slot) is left
+// where it is, even over the frame's menu.
+TEST(WindowsOnScreen, AWindowPastTheWindowManagerStaysWhereItsHostPutsIt) {
+  KeepWindowsOnScreen();
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  MainWindow main;
+  main.setGeometry(screen);
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  QWidget icon(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
+  const QRect slot(screen.topLeft() + QPoint(40, 2), QSize(22, 22));
+  icon.setGeometry(slot);
+  icon.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(icon.geometry(), slot);
+}
+
+// A window opening over the editor's tabs and tool bar (a chart, the project's description, the
+// waveguide calibration) opens below them, so that the next click meant for the tool bar
+// reaches it.
+TEST(WindowsOnScreen, AWindowOpensBelowTheEditorsToolBar) {
+  KeepWindowsOnScreen();
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  MainWindow main;
+  main.setGeometry(screen);
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  auto* editor = new QWidget;
+  auto* layout = new QVBoxLayout(editor);
+  auto* bar = new QToolBar(editor);
+  bar->addAction("Draw");
+  layout->addWidget(new QLabel("General  Draw/Edit tools", editor));
+  layout->addWidget(bar);
+  layout->addStretch(1);
+  QMdiSubWindow* editorWindow = main.AddChild(editor);
+  main.SetStandingChild(StandingChild::Editor, editorWindow);
+  editorWindow->setGeometry(0, 0, 600, 400);
+  editorWindow->show();
+  QCoreApplication::processEvents();
+  const int barsBottom = bar->mapTo(main.MdiArea()->viewport(), QPoint(0, bar->height())).y();
+
+  // A window of its own (the waveguide calibration) opens below them as well.
+  QWidget tool(&main, Qt::Window);
+  tool.setGeometry(QRect(screen.topLeft(), QSize(300, 200)));
+  tool.show();
+  QCoreApplication::processEvents();
+  EXPECT_GE(tool.frameGeometry().top(), bar->mapToGlobal(QPoint(0, bar->height())).y());
+
+  QMdiSubWindow* chart = main.AddChild(new QLabel("Smith Chart 1"));
+  chart->setGeometry(0, 0, 300, 200);
+  chart->show();
+  QTest::qWait(10);
+  EXPECT_GE(chart->y(), barsBottom);
+  // A chart first shown while the editor was hidden, shown again over its tool bar, moves too.
+  editorWindow->hide();
+  QMdiSubWindow* graph = main.AddChild(new QLabel("Graph 1"));
+  graph->setGeometry(0, 0, 300, 200);
+  graph->show();
+  QTest::qWait(10);
+  graph->hide();
+  editorWindow->show();
+  graph->show();
+  QTest::qWait(10);
+  EXPECT_GE(graph->y(), barsBottom);
+  EXPECT_EQ(editorWindow->geometry(), QRect(0, 0, 600, 400)); // the editor itself stays
+  // A chart open before the default arrangement puts the editor under it moves below its bars.
+  editorWindow->hide();
+  QMdiSubWindow* early = main.AddChild(new QLabel("Graph 2"));
+  early->setGeometry(100, 0, 300, 200);
+  early->show();
+  QTest::qWait(10);
+  ASSERT_EQ(early->y(), 0);
+  editorWindow->show();
+  main.Default1Click();
+  EXPECT_GE(early->y(), bar->mapTo(main.MdiArea()->viewport(), QPoint(0, bar->height())).y());
+  // Moved there by the user later, it stays.
+  chart->move(0, 0);
+  chart->hide();
+  chart->show();
+  QTest::qWait(10);
+  EXPECT_EQ(chart->pos(), QPoint(0, 0));
+}
+
+// A child that grows after it opened (a chart whose controls need more room) stays inside the
+// frame's area: no part of it below the frame.
+TEST(WindowsOnScreen, AChildThatGrowsStaysInsideTheArea) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  MainWindow main;
+  main.setGeometry(screen);
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  auto* chart = new QLabel("Graph 1");
+  QMdiSubWindow* window = main.AddChild(chart);
+  const QRect area = main.MdiArea()->viewport()->rect();
+  window->setGeometry(0, area.height() / 2, 300, area.height() / 3);
+  window->show();
+  QTest::qWait(10);
+  chart->setMinimumHeight(area.height() * 2 / 3);
+  QTest::qWait(10);
+  EXPECT_TRUE(area.contains(window->geometry()))
+      << window->y() << " + " << window->height() << " in " << area.height();
 }
 
 QAction* WindowMenuEntry(MainWindow& main, const QString& caption) {

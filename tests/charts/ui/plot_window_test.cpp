@@ -7,6 +7,8 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QTimer>
 #include <qcustomplot.h>
@@ -87,6 +89,25 @@ TEST(PlotWindow, WidgetsFollowTheModelAndTheTracesBecomeGraphs) {
 
 // The interpolation items are offered where the program can fit, and hand the window's source
 // and boxes over, the Z variant with InterpFromZ up for that call only.
+// The traces' list shows a trace named after its project whole.
+TEST(PlotWindow, TheTracesListShowsATracesNameWhole) {
+  PlotWindow w;
+  TPlotForm1& m = w.Model();
+  m.ComboTraces = {"open_stub_notch"};
+  m.ComboTracesIndex = 0;
+  w.Pull();
+  w.resize(900, 600);
+  w.show();
+  QApplication::processEvents();
+  auto* traces = w.findChild<QComboBox*>("ComboTraces");
+  ASSERT_NE(traces, nullptr);
+  QStyleOptionComboBox option;
+  option.initFrom(traces);
+  const QRect text =
+      traces->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, traces);
+  EXPECT_GE(text.width(), traces->fontMetrics().horizontalAdvance("open_stub_notch"));
+}
+
 TEST(PlotWindow, InterpolatedDataSetItemsReachTheFittingService) {
   {
     PlotWindow w;
