@@ -179,6 +179,9 @@ void InstallCoreWiring() {
   (void)cleanupRegistered;
   CreateResultLists();
   FmDataBrowser.ResultsValid = [] { return ResultsValid; };
+  FmDataBrowser.ProjectSweep = [] {
+    return TFmDataBrowser::TSweepTexts{DataForm.EStartf.Text, DataForm.EStop.Text, DataForm.EStep.Text};
+  };
   // The project names the listed data sources (but the calibration file) as its load commands,
   // so a removed source is not loaded again and an added one is.
   FmDataBrowser.SourcesChanged = [] {

@@ -40,6 +40,15 @@ void ExportDXFFile(const std::string& FileName);
 bool ImportGDSFile(const std::string& FileName, bool AutoMap);
 void ExportGDSFile(const std::string& FileName);
 
+// The editor's Export command after its file dialog, with the name typed there and the filter
+// chosen there. The filter decides the format; a name without an extension takes the filter's
+// (".DXF", ".GDS"). An existing file other than the project is replaced only on OK to "File ...
+// does exist: overwrite? ". The export window then picks the layers, and nothing is written
+// unless it closes with OK. Returns the file written, empty when none.
+enum class TExportFilter { DXF, GDSII };
+std::string ExportFileName(const std::string& chosen, TExportFilter filter);
+std::string Export1Click(const std::string& chosen, TExportFilter filter);
+
 // The index of the import dialog's entry "Layer<layer>=..." (the whole name compared), -1 when
 // there is none.
 int FindLayerEntry(int layer, const std::vector<std::string>& entries);

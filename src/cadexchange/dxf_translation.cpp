@@ -147,9 +147,10 @@ void ExportDXFFile(const std::string& FileName) {
   for (int k = 1; k <= NSubs - 3; ++k)
     if (dlg.Checked(static_cast<std::size_t>(k - 1))) d.new_layer("Layer" + std::to_string(k), true);
 
-  // Outlines: separate lines from each vertex to the next and back to the first, or one closed
-  // polyline.
-  auto addOutline = [&](const std::vector<Point3D>& pts, int colour, const std::string& layer) {
+  // Outlines: separate lines from each vertex to the next, or one closed polyline. A shape's
+  // closing line runs from its first vertex to its last; the enclosure's runs round, from
+  // (0, Z) back to the origin.
+  auto addOutline = [&](const std::vector<Point3D>& pts, int colour, const std::string& layer, bool round) {
     if (!lines) {
       d.add_entity_to_layer(std::make_unique<Polyline_>(WCS_Z, pts, colour, true), layer);
       return;
@@ -157,12 +158,14 @@ void ExportDXFFile(const std::string& FileName) {
     for (std::size_t k = 0; k + 1 < pts.size(); ++k)
       d.add_entity_to_layer(std::make_unique<Line_>(pts[k], pts[k + 1], colour), layer);
     if (pts.size() > 1)
-      d.add_entity_to_layer(std::make_unique<Line_>(pts.front(), pts.back(), colour), layer);
+      d.add_entity_to_layer(round ? std::make_unique<Line_>(pts.back(), pts.front(), colour)
+                                  : std::make_unique<Line_>(pts.front(), pts.back(), colour),
+                            layer);
   };
   if (dlg.GroundChecked()) {
     d.new_layer("Ground", true);
     const double X = BoxDimX / LengthUnit, Z = BoxDimZ / LengthUnit;
-    addOutline({{0, 0, 0}, {X, 0, 0}, {X, Z, 0}, {0, Z, 0}}, 12, "Ground");
+    addOutline({{0, 0, 0}, {X, 0, 0}, {X, Z, 0}, {0, Z, 0}}, 12, "Ground", true);
   }
   for (const auto& s : ListaOggetti) {
     const int v = NSubs - s->DLayer - 1;
@@ -172,7 +175,7 @@ void ExportDXFFile(const std::string& FileName) {
     std::vector<Point3D> pts;
     for (const TRealPoint& p : s->RPoints)
       pts.push_back({p.x / LengthUnit, p.y / LengthUnit, height});
-    addOutline(pts, 9, "Layer" + std::to_string(v));
+    addOutline(pts, 9, "Layer" + std::to_string(v), false);
   }
   d.save_to_file(FileName);
 }

@@ -20,9 +20,11 @@ namespace {
 constexpr const char* kLineSentence =
     "Error occured at or near line number of the file .gos (Graphic Options/Settings) ";
 constexpr const char* kUnlinkedSource = "Unable to link with the proper data source graph being specified";
-constexpr const char* kNoPlotCount = "Invalid format: entry about the number of rectangular plots not found";
-constexpr const char* kNoSmithCount = "Invalid format: entry about the number of Smith plots not found";
-constexpr const char* kNoViewCount = "Invalid format: entry about the number of 3D Views not found";
+constexpr const char* kNoPlotCount =
+    "Invalid format: specification about the number of rectangular plots not found";
+constexpr const char* kNoSmithCount =
+    "Invalid format: specification about the number of Smith plots not found";
+constexpr const char* kNoViewCount = "Invalid format: specification about the number of 3D Views not found";
 
 constexpr int kPointKinds = 7; // rectangle, ellipse, diamond, cross, ball, triangle, down triangle
 constexpr int kPenStyles = 7;  // solid, dash, dot, dash-dot, dash-dot-dot, clear, inside frame
@@ -38,7 +40,7 @@ std::string NotFound(const std::string& key, Block block) {
   const char* suffix = block == Block::XY      ? " of rectangular plot not found"
                        : block == Block::Smith ? " of Smith plot not found"
                                                : " of 3D View not found";
-  return "Invalid format: entry about " + name + suffix;
+  return "Invalid format: specification about " + name + suffix;
 }
 
 // Reads the file line by line with the project file's key rules; keys are compared upper-cased.

@@ -60,6 +60,11 @@ public:
     if (imported) FmDataBrowser.List(TDocumentKind::Script).back()->SetAutoRun(autoRun);
     return imported;
   }
+  // A circuit window with the netlist, as its own Open loads it.
+  bool LoadCircuit(const std::string& name) override {
+    if (!FmDataBrowser.CanCreate(TDocumentKind::CircuitSolver)) return FileExists(name);
+    return FmDataBrowser.LoadCircuit(name);
+  }
   void LoadMacroModel(const std::string& name) override { FmMacroModel.GetMacroModelFromFile(name); }
   void AddMediaDoc(const std::string& name) override {
     const NoticeHeld held(FmDataBrowser.DocumentsChanged);

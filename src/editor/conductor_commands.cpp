@@ -1,6 +1,7 @@
 // The conductor commands of the Action menu: the dimension and position of the selected
 // rectangle typed in the box-dimensions dialog, the menu's enabling and real-time meshing.
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 #include "editor/edit_shape_window.h"
@@ -78,45 +79,63 @@ void TFmEditShape::xdimension1Click() {
 
     MarkLayoutChanged();
 
-    // Each value in turn; a text that does not evaluate keeps the values before it.
+    // Each value in turn; a text that does not evaluate keeps the values taken before it.
+    // The exact lengths behind unedited texts: OK without an edit moves nothing.
+    const auto position = [&](const TEditField& f) {
+      return std::max(round ? std::round(d.Metres(f) / LengthUnit) * LengthUnit : d.Metres(f), 0.0);
+    };
+    const auto size = [&](const TEditField& f) {
+      return round ? std::max(std::round(d.Metres(f) / LengthUnit), 1.0) * LengthUnit : d.Metres(f);
+    };
+    std::optional<double> posx, posy, dimx, dimz;
+    std::string fault;
     try {
-      // The exact lengths behind unedited texts: OK without an edit moves nothing.
-      const auto position = [&](const TEditField& f) {
-        return std::max(round ? std::round(d.Metres(f) / LengthUnit) * LengthUnit : d.Metres(f), 0.0);
-      };
-      const auto size = [&](const TEditField& f) {
-        return round ? std::max(std::round(d.Metres(f) / LengthUnit), 1.0) * LengthUnit : d.Metres(f);
-      };
-      const double posx = position(d.Eposx), posy = position(d.Eposy);
-      const double dimx = std::min(size(d.Ea), BoxDimX - posx);
-      const double dimz = std::min(size(d.Eb), BoxDimZ - posy);
-      // A rectangle of no or negative size would break every pixel mapping and the mesher:
-      // refused, nothing of this pass applied, the dialog shown again.
-      if (!(dimx > 0) || !(dimz > 0) || IsEqualRel(dimx, 0) || IsEqualRel(dimz, 0)) {
-        MessageDlg(InvalidValueText, mtError, {mbOK}, 0);
-        d.ModalResult = mrApply;
-        continue;
-      }
-      S->Posx = posx;
-      S->PosxExp = KeptExpression(d.Eposx.Text);
-      S->Posy = posy;
-      S->PosyExp = KeptExpression(d.Eposy.Text);
-      S->Dimx = dimx;
-      S->DimxExp = KeptExpression(d.Ea.Text);
-      S->Dimz = dimz;
-      S->DimzExp = KeptExpression(d.Eb.Text);
+      posx = position(d.Eposx);
+      posy = position(d.Eposy);
+      dimx = std::min(size(d.Ea), BoxDimX - *posx);
+      dimz = std::min(size(d.Eb), BoxDimZ - *posy);
     } catch (const std::exception& e) {
-      MessageDlg(std::string("Wrong format ") + e.what(), mtError, {mbOK}, 0);
+      fault = e.what();
+    }
+    // A rectangle of no or negative size would break every pixel mapping and the mesher:
+    // refused, nothing of this pass applied, the dialog shown again.
+    const auto empty = [](const std::optional<double>& dim) {
+      return dim && (!(*dim > 0) || IsEqualRel(*dim, 0));
+    };
+    if (empty(dimx) || empty(dimz)) {
+      MessageDlg(InvalidValueText, mtError, {mbOK}, 0);
+      d.ModalResult = mrApply;
+      continue;
+    }
+    const auto take = [](const std::optional<double>& value, double& field, std::string& expression,
+                         const TEditField& text) {
+      if (!value) return;
+      field = *value;
+      expression = KeptExpression(text.Text);
+    };
+    take(posx, S->Posx, S->PosxExp, d.Eposx);
+    take(posy, S->Posy, S->PosyExp, d.Eposy);
+    take(dimx, S->Dimx, S->DimxExp, d.Ea);
+    take(dimz, S->Dimz, S->DimzExp, d.Eb);
+    const auto outline = [S] {
+      S->BorderxL = S->Posx;
+      S->BorderyT = S->Posy;
+      S->BorderxR = S->Posx + S->Dimx;
+      S->BorderyB = S->Posy + S->Dimz;
+    };
+    if (!fault.empty()) {
+      MessageDlg("Wrong format " + fault, mtError, {mbOK}, 0);
+      // The outline follows the values kept, so that the shape stays whole.
+      outline();
+      S->AssignItsRect();
+      DrawShapes(true);
       continue;
     }
     const bool xPort = S->PortL != -1 || S->PortR != -1, zPort = S->PortT != -1 || S->PortB != -1;
     if ((xPort && (!S->PosxExp.empty() || !S->DimxExp.empty())) ||
         (zPort && (!S->PosyExp.empty() || !S->DimzExp.empty())))
       MessageDlg(kCaution, mtWarning, {mbOK}, 0);
-    S->BorderxL = S->Posx;
-    S->BorderyT = S->Posy;
-    S->BorderxR = S->Posx + S->Dimx;
-    S->BorderyB = S->Posy + S->Dimz;
+    outline();
     const int entry = d.ComboWhereItemIndex;
     if (SenseLayerOn && !sense && entry == 0)
       MessageDlg(NoMoveIntoSenseText, mtInformation, {mbOK}, 0);

@@ -14,6 +14,7 @@
 #include "layout/state.h"
 #include "netdata/data_browser.h"
 #include "netdata/line_param_window.h"
+#include "netdata/mm_waveguide_window.h"
 #include "netdata/waveguide_window.h"
 #include "platform/dialogs.h"
 #include "platform/number_text.h"
@@ -320,7 +321,7 @@ void TFmEditShape::FormCreate() {
   // A new project: the layout's start, then what the editor's creation changes in it.
   ResetLayoutState();
   Mode25D = true;
-  controls_["N25DMode1"].Checked = true;
+  ShowProjectMode();
   ZoomAreaTool = ZoomedToArea = ZoomAreaStarted = false;
   SelectToolBarPage(0);
   GroupOfShapes.ListofShapes().clear();
@@ -981,7 +982,10 @@ void TFmEditShape::ToolBSizeClick() {
     FileVersion = 15;
     BoxDimX = x;
     BoxDimZ = z;
+    // The calibration windows' guides follow the box, open or not: a calibration computed
+    // later must not use the old width.
     ProjectSolverData.awg = std::max(BoxDimX, BoxDimZ);
+    FmWaveguide.SetGuideWidth(ProjectSolverData.awg);
     if (SenseLayerOn)
       for (auto& s : ListaOggetti)
         if (s->DLayer == NSubs - 2) {
@@ -991,6 +995,7 @@ void TFmEditShape::ToolBSizeClick() {
           s->BorderyB = BoxDimZ;
           break;
         }
+    FmMMWaveguide.SetGuideSizes(BoxDimX, BoxDimZ);
     DrawShapes(true);
     DropResultViews();
   }
@@ -1008,6 +1013,8 @@ void TFmEditShape::LayoutLoaded() {
   DLGBoxDim.ComboBox1ItemIndex = ProjectView.UnitIndex;
   DropReferenceBitmap();
   SetLayerTabCount(std::max(NSubs - 3, 1));
+  // The file decides the mode without passing through the substrate window's box.
+  ShowProjectMode();
   ResetListeOggetti();
   PushListeOggetti();
   Canvas.ScrollReset();
@@ -1020,6 +1027,11 @@ void TFmEditShape::LayoutLoaded() {
     if (FmWaveguide.HideWindow) FmWaveguide.HideWindow();
   }
   NotifyChanged();
+}
+
+void TFmEditShape::ShowProjectMode() {
+  Control("N25DMode1").Checked = Mode25D;
+  StatusPanel2 = Mode25D ? "2.5D Mode" : "3D Mode";
 }
 
 void TFmEditShape::ShapeRemoving(TMyShape* shape) {

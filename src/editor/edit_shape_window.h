@@ -288,6 +288,8 @@ public:
   // Project life: a loaded layout takes its tabs, one undo snapshot and a fresh canvas; a shape
   // about to be released leaves the selection, the clipboard and the undo records.
   void LayoutLoaded();
+  // "N25DMode1" ticked and status panel 2 naming the mode, as Mode25D says.
+  void ShowProjectMode();
   void ShapeRemoving(TMyShape* shape);
 
   // Project commands. New empties the editor for a new project and resets the windows that

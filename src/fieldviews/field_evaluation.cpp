@@ -532,10 +532,11 @@ bool FindMaxInCurrents(const TSolvedRun& run, const TExtremeSearch& search, bool
 
 std::uint32_t GaussianChannels(double t, double top) {
   // The channels' widths scale with the range itself: a range of 1e-11 (a body force in N/m^3 at
-  // a weak field) spreads over the colours as one of 1e3 does. The 1e-9 only keeps an empty range
-  // (all white) finite; against a range scaled to one it changes nothing visible.
+  // a weak field) spreads over the colours as one of 1e3 does. A range no wider than the
+  // extremes' start (a maximum of 1e-20) holds no field at all: it stays unscaled and paints
+  // white, as an empty range does; the 1e-9 only keeps that finite.
   const double scale = std::abs(top);
-  if (scale > 0) {
+  if (scale > kNoFieldRange) {
     t /= scale;
     top /= scale;
   }

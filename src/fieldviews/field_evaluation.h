@@ -134,6 +134,8 @@ bool FindMaxInCurrents(const TSolvedRun& run, const TExtremeSearch& search, bool
 // at the top of the span), as red + 256 green + 65536 blue. Values outside fade to black.
 std::uint32_t FieldColor(double v, double pmin, double pmax);
 // The channels of FieldColor for t on [0, top], and of the assigned field's v against its maximum.
+// A span up to kNoFieldRange (the maximum a paint starts its search from) paints white.
 std::uint32_t GaussianChannels(double t, double top);
+inline constexpr double kNoFieldRange = 1e-20;
 
 } // namespace quelmar

@@ -142,6 +142,16 @@ void TFmCircuitDialog::EnumPointsChange() {
   UpdateStep();
 }
 
+void TFmCircuitDialog::TakeSweep(const std::string& start, const std::string& stop,
+                                 const std::string& points) {
+  EfStart.SetText(start);
+  EfStartChange();
+  EfStop.SetText(stop);
+  EfStopChange();
+  EnumPoints.SetText(points);
+  EnumPointsChange();
+}
+
 // --- run ---
 
 std::string TFmCircuitDialog::RunFileName(int ports) const {

@@ -56,6 +56,8 @@ public:
   void EfStartChange();
   void EfStopChange();
   void EnumPointsChange();
+  // A new window takes the project's sweep texts, through the change handlers.
+  void TakeSweep(const std::string& start, const std::string& stop, const std::string& points);
   void BRunClick();
   void Open(const std::string& file); // the open dialog confirmed this file
   void Save1Click(const TFileChooser& choose);

@@ -5,6 +5,7 @@
 
 #include "layout/state.h"
 #include "netdata/circuit_netlist.h"
+#include "netdata/circuit_window.h"
 #include "netdata/network_store.h"
 #include "netdata/touchstone.h"
 #include "netdata/touchstone_import.h"
@@ -250,6 +251,12 @@ TDocumentWindow* TFmDataBrowser::AddDocument(TDocumentKind kind) {
       first = firstCurrent;
     }
     break;
+  case TDocumentKind::CircuitSolver:
+    if (TFmCircuitDialog* circuit = w->Circuit(); circuit && ProjectSweep) {
+      const TSweepTexts sweep = ProjectSweep();
+      circuit->TakeSweep(sweep.Start, sweep.Stop, sweep.Points);
+    }
+    break;
   default:
     break;
   }
@@ -262,6 +269,30 @@ TDocumentWindow* TFmDataBrowser::AddDocument(TDocumentKind kind) {
   if (kind == TDocumentKind::AcousticMaterial) NotifyDocuments(); // the project names its file
   Notify();
   return w;
+}
+
+bool TFmDataBrowser::LoadCircuit(const std::string& fileName) {
+  TDocumentWindow* w = AddDocument(TDocumentKind::CircuitSolver);
+  TFmCircuitDialog* circuit = w ? w->Circuit() : nullptr;
+  try {
+    if (circuit) {
+      circuit->Open(fileName);
+      return true;
+    }
+  } catch (const std::exception&) {
+  }
+  if (w) {
+    RemoveWindow(w);
+    Notify();
+  }
+  return false;
+}
+
+std::vector<std::string> TFmDataBrowser::CircuitFiles() const {
+  std::vector<std::string> files;
+  for (const auto& w : List(TDocumentKind::CircuitSolver))
+    if (const TFmCircuitDialog* circuit = w->Circuit()) files.push_back(circuit->fileName);
+  return files;
 }
 
 TBrowserNode* TFmDataBrowser::NodeOf(const TDocumentWindow* window) const {

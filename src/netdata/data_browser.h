@@ -21,6 +21,8 @@
 
 namespace quelmar {
 
+class TFmCircuitDialog;
+
 // One list each; Smith charts and polar plots share the Smith list (and its numbering).
 enum class TDocumentKind {
   RectPlot,
@@ -108,6 +110,9 @@ public:
   virtual std::string MediaPathName() const { return {}; }
   virtual void SetMediaFile(const std::string& /*fileName*/) {}
   virtual void OpenMedia() {}
+
+  // Circuits: the netlist window's model.
+  virtual TFmCircuitDialog* Circuit() { return nullptr; }
 
   // Removal.
   virtual void DeleteAllTrace() {} // every trace but the first, without questions
@@ -290,6 +295,13 @@ public:
   // The script windows under "Script" (local) or "Global Script", in tree order.
   std::vector<TDocumentWindow*> Scripts(bool global) const;
 
+  // --- circuits ---
+  // A circuit named by the project: a new circuit window whose own Open loads the netlist.
+  // False, and no window left, when none can be made or the file cannot be read.
+  bool LoadCircuit(const std::string& fileName);
+  // The netlist file of every circuit window, in list order.
+  std::vector<std::string> CircuitFiles() const;
+
   // --- media documents ---
   // A player under "Animations"; with a file name the player takes it and, with autoplay, opens
   // it (loaded, not played). True when a file was opened.
@@ -329,6 +341,12 @@ public:
   std::function<void()> UpdateMeasurements; // custom measurements into the x-y charts
   std::function<void()> Changed;            // the tree changed
   std::function<void()> SourcesChanged;     // a source was registered or removed
+  // The project's sweep as the substrate window's start, stop and number-of-points texts: a new
+  // circuit starts from them.
+  struct TSweepTexts {
+    std::string Start, Stop, Points;
+  };
+  std::function<TSweepTexts()> ProjectSweep;
 
 private:
   std::vector<std::unique_ptr<TDocumentWindow>>& ListOf(TDocumentKind kind);

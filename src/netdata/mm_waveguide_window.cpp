@@ -70,6 +70,14 @@ void TFmMMWaveguide::FormActivate() {
   Notify();
 }
 
+void TFmMMWaveguide::SetGuideSizes(double width, double height) {
+  a_wg = width;
+  b_wg = height;
+  Ewidth.SetText(Length(a_wg));
+  EHeight.SetText(Length(b_wg));
+  Notify();
+}
+
 void TFmMMWaveguide::EwidthExit() {
   a_wg = EvaluateExpression(Ewidth.Text) * LengthUnit;
 }

@@ -52,6 +52,8 @@ public:
   // --- handlers ---
   void FormCreate();
   void FormActivate();
+  // The box changed: the guide takes its sizes [m].
+  void SetGuideSizes(double width, double height);
   void EwidthExit();
   void EHeightExit();
   void EShortDistanceExit();

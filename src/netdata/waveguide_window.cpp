@@ -56,6 +56,12 @@ void TFmWaveguide::Show() {
   Notify();
 }
 
+void TFmWaveguide::SetGuideWidth(double width) {
+  awg = width;
+  if (LengthUnit > 0) Ewidth.SetText(FloatToStrF(awg / LengthUnit, FloatFormat::General, 8, 0));
+  Notify();
+}
+
 void TFmWaveguide::LoadStandard(Standard which, const TFileChooser& choose) {
   if (SettingCb) return;
   SettingCb = true;

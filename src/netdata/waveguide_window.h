@@ -59,6 +59,8 @@ public:
   void FormCreate();
   // The editor's command: the edits show awg and shortLength in the display unit.
   void Show();
+  // The box changed: the guide is as wide as the box's larger side [m].
+  void SetGuideWidth(double width);
   void CbCalibrationClick(const TFileChooser& choose);
   void CbThruClick(const TFileChooser& choose);
   void CbMatchClick(const TFileChooser& choose);

@@ -28,6 +28,11 @@ void WriteProjectSolverSection(PascalTextWriter& w, TProjectWindows& windows) {
   ProjectSolverData.CalibrationAtPort = {FmWaveguide.EnableCalibrationatPort1Checked,
                                          FmWaveguide.EnableCalibrationatPort2Checked};
   windows.CollectInterpolationSettings(ProjectSolverData);
+  // A circuit belongs to the project through its netlist file, made or renamed at any time: the
+  // project names the circuit windows as they are now (a program without them keeps the names
+  // the file gave).
+  if (FmDataBrowser.CanCreate(TDocumentKind::CircuitSolver))
+    ProjectSolverData.CircuitFiles = FmDataBrowser.CircuitFiles();
   WriteSolverSection(w, ProjectSolverData);
 }
 
@@ -200,6 +205,9 @@ void ReadProjectSolverSection(PascalTextReader& r, const std::string& fileName, 
     // A layer value whose expression cannot be evaluated ends the section like any other fault.
     if (FileErrorText.empty()) FileErrorText = e.what();
   }
+  // The substrate window shows the project's sweep before the load commands: a circuit they
+  // open starts from it.
+  DataForm.ShowSolverData(ProjectSolverData);
   RunLoadCommands(fileName, ProjectSolverData, host ? *host : headless);
   // The window takes the project's lengths and, when its file was loaded, the port checks; a
   // calibration that failed to load leaves the project uncalibrated (the reader logged it).
@@ -208,7 +216,6 @@ void ReadProjectSolverSection(PascalTextReader& r, const std::string& fileName, 
   FmWaveguide.SetPortChecks(ProjectSolverData.CalibrationAtPort[0], ProjectSolverData.CalibrationAtPort[1]);
   SavedByVersion = ProjectSolverData.ProjectVersionText;
   ProjectRunOutputs.ResultsStamp = ProjectSolverData.ResultsStamp;
-  DataForm.ShowSolverData(ProjectSolverData);
   windows.ShowInterpolationSettings(ProjectSolverData);
 }
 

@@ -15,7 +15,9 @@
 #include "editor/edit_shape_window.h"
 #include "frame_fixture.h"
 #include "layout/port.h"
+#include "layout/state.h"
 #include "netdata/waveguide_window.h"
+#include "platform/files.h"
 #include "program_services_scope.h"
 #include "project/project_commands.h"
 #include "project/project_services.h"
@@ -89,6 +91,26 @@ TEST_F(OpenCommandStates, TwoPortsOfferTheCalibrationAndResultCommandsWaitForARu
     EXPECT_EQ(hidden, c.windowHidden);
     for (const char* name : resultCommands)
       if (c.resultCommandsOff) EXPECT_FALSE(FmEditShape.Control(name).Enabled) << name;
+  }
+}
+
+// The status bar and the editor's "2.5D Mode" item name the mode the opened file says, from the
+// moment it opens: a 2.5D project after the new program's, a 3D one after it, and back.
+TEST_F(OpenCommandStates, TheStatusBarNamesTheModeOfTheOpenedProject) {
+  const std::string flat = Folder() + "flat.kvx", full = Folder() + "full.kvx";
+  std::filesystem::copy_file(std::string(QUELMAR_TEST_DATA) + "/../../examples/microstrip_through.kvx", flat);
+  std::string text;
+  ASSERT_EQ(ReadFileBytes(flat, text), 0);
+  const std::size_t at = text.find("//2.5D_PROJECT=\r\n");
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_EQ(SaveFileAtomically(full, text.substr(0, at) + text.substr(at + 17)), 0);
+  const std::pair<const std::string&, bool> opens[] = {{flat, true}, {full, false}, {flat, true}};
+  for (const auto& [file, mode25D] : opens) {
+    SCOPED_TRACE(file);
+    ASSERT_TRUE(ToolBOpenClick(file));
+    EXPECT_EQ(Mode25D, mode25D);
+    EXPECT_EQ(FmEditShape.StatusPanel2, mode25D ? "2.5D Mode" : "3D Mode");
+    EXPECT_EQ(FmEditShape.Control("N25DMode1").Checked, mode25D);
   }
 }
 

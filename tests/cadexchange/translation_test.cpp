@@ -454,6 +454,14 @@ TEST_F(TranslationTest, DxfExportInTheDisplayUnit) {
       EXPECT_DOUBLE_EQ(last.p1.x, 100);
       EXPECT_DOUBLE_EQ(last.p2.y, 300);
       EXPECT_EQ(last.colinx, 9);
+      // The enclosure's fourth line closes it from (0, Z) to the origin.
+      ASSERT_EQ(ground->entity_lists[0]->entities.size(), 4u);
+      const auto& side = dynamic_cast<const Line_&>(*ground->entity_lists[0]->entities[3]);
+      EXPECT_DOUBLE_EQ(side.p1.x, 0);
+      EXPECT_DOUBLE_EQ(side.p1.y, 500);
+      EXPECT_DOUBLE_EQ(side.p2.x, 0);
+      EXPECT_DOUBLE_EQ(side.p2.y, 0);
+      EXPECT_EQ(side.colinx, 12);
     } else {
       ASSERT_EQ(shapes.size(), 1u);
       const auto& poly = dynamic_cast<const Polyline_&>(*shapes[0]);

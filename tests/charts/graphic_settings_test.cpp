@@ -298,33 +298,36 @@ TEST(GraphicSettingsReader, RefusesEachDamagedFileWithItsMessageAndLine) {
   const std::size_t npos = std::string::npos;
   const std::string rect = " of rectangular plot not found";
   const Case cases[] = {
-      {"cut inside the trace", npos, "", 46, "Invalid format: entry about LINECOLOR" + rect + at + "47"},
+      {"cut inside the trace", npos, "", 46,
+       "Invalid format: specification about LINECOLOR" + rect + at + "47"},
       {"line width key missing", 47, "//LINEWIDTH=1", 0,
-       "Invalid format: entry about LINEATTR" + rect + at + "48"},
+       "Invalid format: specification about LINEATTR" + rect + at + "48"},
       {"no plot count", 1, "//PLOTS=1", 0,
-       "Invalid format: entry about the number of rectangular plots not found" + at + "2"},
+       "Invalid format: specification about the number of rectangular plots not found" + at + "2"},
       {"negative plot count", 1, "//NUMRECTANGULARPLOTS=-1", 0,
-       "Invalid format: entry about the number of rectangular plots not found" + at + "2"},
+       "Invalid format: specification about the number of rectangular plots not found" + at + "2"},
       {"source beyond the list", 21, "//INDEXTRACE=1", 0,
        "Unable to link with the proper data source graph being specified" + at + "22"},
       {"negative source", 21, "//INDEXTRACE=-1", 0,
        "Unable to link with the proper data source graph being specified" + at + "22"},
-      {"negative port", 22, "//FROMPORT=-2", 0, "Invalid format: entry about FROMPORT" + rect + at + "23"},
+      {"negative port", 22, "//FROMPORT=-2", 0,
+       "Invalid format: specification about FROMPORT" + rect + at + "23"},
       {"negative trace count", 20, "//NUMTRACES=-1", 0,
-       "Invalid format: entry about NUMTRACES" + rect + at + "21"},
+       "Invalid format: specification about NUMTRACES" + rect + at + "21"},
       {"measurement beyond the list", 40, "//TYPEMATRIX=9", 0,
-       "Invalid format: entry about TYPEMATRIX" + rect + at + "41"},
+       "Invalid format: specification about TYPEMATRIX" + rect + at + "41"},
       {"plotted part beyond the group", 43, "//KINDPLOT=4", 0,
-       "Invalid format: entry about KINDPLOT" + rect + at + "44"},
+       "Invalid format: specification about KINDPLOT" + rect + at + "44"},
       {"unknown marker", 44, "//KINDMARKER=7", 0,
-       "Invalid format: entry about KINDMARKER" + rect + at + "45"},
+       "Invalid format: specification about KINDMARKER" + rect + at + "45"},
       {"antenna kind beyond the list", 30, "//ANTENNATYPEM=4", 0,
-       "Invalid format: entry about ANTENNATYPEM" + rect + at + "31"},
-      {"limit that is no number", 4, "//MINX=Nan", 0, "Invalid format: entry about MINX" + rect + at + "5"},
+       "Invalid format: specification about ANTENNATYPEM" + rect + at + "31"},
+      {"limit that is no number", 4, "//MINX=Nan", 0,
+       "Invalid format: specification about MINX" + rect + at + "5"},
       {"no Smith count", 53, "//NUMSMITH=0", 0,
-       "Invalid format: entry about the number of Smith plots not found" + at + "54"},
+       "Invalid format: specification about the number of Smith plots not found" + at + "54"},
       {"no view count", 54, "//VIEWS=0", 0,
-       "Invalid format: entry about the number of 3D Views not found" + at + "55"},
+       "Invalid format: specification about the number of 3D Views not found" + at + "55"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> lines = base;
@@ -379,7 +382,7 @@ TEST(GraphicSettingsReader, VersionsDecideWhatIsReadAndWhatIsIgnored) {
         } catch (const GraphFormat_read_exception& e) {
           const std::string what = e.what();
           EXPECT_EQ(what.substr(0, what.find('\r')),
-                    "Invalid format: entry about TYPEMATRIX of rectangular plot not found");
+                    "Invalid format: specification about TYPEMATRIX of rectangular plot not found");
           throw;
         }
       },
@@ -419,7 +422,7 @@ TEST_F(GraphicSettingsTest, AFormatErrorKeepsTheWindowsReadSoFarAndIsShownWithIt
   LoadInfoFromFIle(b, (dir / "cut.gos").string());
   ASSERT_EQ(dialogs.Texts().size(), 1u);
   EXPECT_EQ(dialogs.Texts()[0],
-            "Invalid format: entry about TYPEMATRIX of rectangular plot not found\r\nError "
+            "Invalid format: specification about TYPEMATRIX of rectangular plot not found\r\nError "
             "occured at or near line number of the file .gos (Graphic Options/Settings) 78");
   ASSERT_EQ(b.List(TDocumentKind::RectPlot).size(), 2u);
   EXPECT_EQ(Plot(b, 1).caption, "Second");

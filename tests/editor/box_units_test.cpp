@@ -5,6 +5,8 @@
 #include "editor/box_dimensions_window.h"
 #include "editor/edit_shape_window.h"
 #include "editor_fixture.h"
+#include "netdata/mm_waveguide_window.h"
+#include "netdata/waveguide_window.h"
 #include "project/mesh_options.h"
 
 namespace quelmar {
@@ -221,6 +223,26 @@ TEST_F(BoxDialogTest, BoxCommandAppliesChangesKeepsTheDialogOnApplyAndRefusesEmp
   EXPECT_FALSE(ResultsValid);
   EXPECT_EQ(dialogs_.Texts(), (std::vector<std::string>{"Invalid value"}));
   EXPECT_FALSE(FmEditShape.RefImageVisible);
+}
+
+// A new box reaches the calibration windows whether they are open or not: the single-mode guide
+// takes the larger side, the multi-mode guide both sides, shown in the display unit.
+TEST_F(BoxDialogTest, TheCalibrationWindowsGuidesFollowTheBox) {
+  FmWaveguide.awg = FmMMWaveguide.a_wg = 0.010; // as shown before the change
+  FmMMWaveguide.b_wg = 0.005;
+  FmEditShape.ShowBoxDialog = [](TDLGBoxDim& dlg) {
+    dlg.Ea.UserEdit("12");
+    dlg.Eb.UserEdit("4");
+    return mrOk;
+  };
+  FmEditShape.ToolBSizeClick();
+  EXPECT_DOUBLE_EQ(FmWaveguide.awg, 0.012);
+  EXPECT_EQ(FmWaveguide.Ewidth.Text, "12");
+  EXPECT_DOUBLE_EQ(FmMMWaveguide.a_wg, 0.012);
+  EXPECT_DOUBLE_EQ(FmMMWaveguide.b_wg, 0.004);
+  EXPECT_EQ(FmMMWaveguide.Ewidth.Text, "12");
+  EXPECT_EQ(FmMMWaveguide.EHeight.Text, "4");
+  FmWaveguide.awg = FmMMWaveguide.a_wg = FmMMWaveguide.b_wg = 0;
 }
 
 TEST_F(BoxDialogTest, UnchangedSizesLeaveTheProjectUnmodified) {

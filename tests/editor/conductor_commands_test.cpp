@@ -92,12 +92,20 @@ TEST_F(ConductorTest, ApplyPassesStayAfterCancelWithOneSnapshotAndWrongFormatKee
   EXPECT_DOUBLE_EQ(s.Posx, 3e-3);
   EXPECT_EQ(e.Undo.Count(), 1);
 
-  Answer({{"4", "4", "1+", "1", mrOk}});
+  // Position, then size: a width that does not evaluate keeps the position typed before it,
+  // and the old width and depth.
+  shown_ = 0;
+  Answer({{"4", "5", "1+", "2", mrOk}});
   e.xdimension1Click();
   ASSERT_FALSE(dialogs_.Texts().empty());
   EXPECT_EQ(dialogs_.Texts().back().rfind("Wrong format ", 0), 0u);
-  EXPECT_DOUBLE_EQ(s.Posx, 3e-3); // the pass was refused as a whole by the parse error
+  EXPECT_DOUBLE_EQ(s.Posx, 4e-3);
+  EXPECT_DOUBLE_EQ(s.Posy, 5e-3);
   EXPECT_DOUBLE_EQ(s.Dimx, 1e-3);
+  EXPECT_DOUBLE_EQ(s.Dimz, 1e-3);
+  EXPECT_DOUBLE_EQ(s.BorderxL, 4e-3);
+  EXPECT_DOUBLE_EQ(s.BorderyB, 6e-3);
+  EXPECT_EQ(shown_, 1); // OK ends the command after the message
 }
 
 TEST_F(ConductorTest, ActionMenuEnablesTheShapeCommandsOnlyWithASelection) {

@@ -1,5 +1,6 @@
 #include "editor/edit_shape_window.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "editor/box_dimensions_window.h"
@@ -183,6 +184,24 @@ TEST_F(EditorTest, MeshLinesAreDrawnUntilTheNextRedraw) {
   }
   FmEditShape.DrawShapes(false);
   EXPECT_TRUE(MeshDrawing.empty());
+}
+
+// Cells of 1 um in a 1 mm box are more than 400 to the box: outlined in red, unless the mesh
+// warnings are switched off.
+TEST_F(EditorTest, CellsTooSmallForTheBoxAreOutlinedRedOnlyWhileMeshWarningsAreOn) {
+  TMyShape& s = AddRect(0.25e-3, 0.25e-3, 2e-6, 2e-6, CurrentDLayer);
+  s.BorderxL = s.Posx, s.BorderxR = s.Posx + s.Dimx, s.BorderyT = s.Posy, s.BorderyB = s.Posy + s.Dimz;
+  s.FracLambdax = s.FracLambdaz = 1e-6;
+  const auto redStrokes = [] {
+    return std::count_if(MeshDrawing.begin(), MeshDrawing.end(),
+                         [](const TMeshStroke& m) { return m.Color == clRed; });
+  };
+  for (const bool disabled : {false, true}) {
+    DisableMeshWarnings1Checked = disabled;
+    FmEditShape.DrawShapes(false);
+    MeshLayout();
+    EXPECT_EQ(redStrokes() > 0, !disabled) << disabled;
+  }
 }
 
 TEST_F(EditorTest, ARemovedShapeLeavesSelectionClipboardAndUndoRecords) {

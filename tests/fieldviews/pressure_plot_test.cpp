@@ -124,6 +124,28 @@ TEST(PressurePlot, ColoursFollowTheRangeOfTheForcesWhateverTheirSize) {
   }
 }
 
+// A field that is zero everywhere leaves the maximum at its start, 1e-20: the force map and the
+// assigned field paint the whole plane white, not the colour of the bottom of a scale.
+TEST(PressurePlot, AZeroFieldPaintsWhite) {
+  constexpr std::uint32_t white = 0xFFFFFF;
+  TFmEMPressurePlot plot;
+  plot.Run = TSolvedRun(OneCell());
+  plot.InitializeListOfPorts(1);
+  plot.InsertFrequency(0, "1");
+  plot.PrepareRefresh(1);
+  plot.EdHx = plot.EdHy = plot.EdHz = "0";
+  Recording canvas;
+  plot.DrawForceMap(100, 100, 0, canvas);
+  EXPECT_EQ(plot.Pmax, 1e-20);
+  ASSERT_FALSE(canvas.colors.empty());
+  EXPECT_EQ(std::count(canvas.colors.begin(), canvas.colors.end(), white),
+            static_cast<std::ptrdiff_t>(canvas.colors.size()));
+  plot.DisplayMagnetostaticField(100, 100, 0, canvas, 1e-3);
+  EXPECT_EQ(plot.Pmax, 1e-20);
+  ASSERT_EQ(canvas.colors.size(), 10000u);
+  EXPECT_EQ(std::count(canvas.colors.begin(), canvas.colors.end(), white), 10000);
+}
+
 TEST(PressurePlot, FormulaFileRoundTrips) {
   TFmEMPressurePlot plot;
   plot.EdHx = "X*2";

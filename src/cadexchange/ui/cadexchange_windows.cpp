@@ -22,7 +22,8 @@ namespace quelmar {
 
 namespace {
 
-const char* const kFilters = "DXF files (*.dxf *.DXF);;GDSII files (*.gds *.GDS)";
+const char* const kExportDxfFilter = "AutoCAD (*.dxf)";
+const char* const kExportGdsFilter = "Calma GDSII stream format (*.gds)";
 const char* const kImportFilters =
     "Autocad file (*.dxf *.DXF);;Calma GDSII stream format (*.gds *.GDS);;Windows BMP (*.bmp *.BMP)";
 
@@ -78,16 +79,6 @@ void ImportCadFile(const std::string& fileName) {
   FmEditShape.WarnIfComplexImport();
 }
 
-void ExportCadFile(const std::string& fileName) {
-  const bool gds = IsGds(fileName);
-  FmDialogExportDXF.Prepare(!gds);
-  if (FmDialogExportDXF.ShowModalResult() != mrOk) return;
-  if (gds)
-    ExportGDSFile(fileName);
-  else
-    ExportDXFFile(fileName);
-}
-
 void InstallCadexchangeWindows(WindowFrame&) {
   FmImportDLG.ShowModal = [](TFmImportDLG& m) { return ImportDialog::Show(QApplication::activeWindow(), m); };
   FmDialogExportDXF.ShowModal = [](TFmDialogExportDXF& m) {
@@ -106,11 +97,17 @@ void InstallCadexchangeWindows(WindowFrame&) {
     if (!name.isEmpty()) ImportCadFile(name.toStdString());
   });
   AddEditorFileCommand("Export1", "&Export", [](QWidget* parent) {
-    QString filter;
-    // The dialog offers the project's own name, without folder and extension.
-    const QString offered = QString::fromStdString(ChangeFileExt(ExtractFileName(ProjectFileName), ""));
-    const QString name = QFileDialog::getSaveFileName(parent, "Export", offered, kFilters, &filter);
-    if (!name.isEmpty()) ExportCadFile(name.toStdString());
+    // The dialog offers the project's own name, without folder and extension. The extension and
+    // the overwrite question follow the filter chosen, after the dialog.
+    QFileDialog dialog(parent, "Export",
+                       QString::fromStdString(ChangeFileExt(ExtractFileName(ProjectFileName), "")),
+                       QString(kExportDxfFilter) + ";;" + kExportGdsFilter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const TExportFilter filter =
+        dialog.selectedNameFilter() == kExportGdsFilter ? TExportFilter::GDSII : TExportFilter::DXF;
+    Export1Click(dialog.selectedFiles().first().toStdString(), filter);
   });
   AddEditorFileCommand("ClearDXFImage1", "Clear DXF Image", [](QWidget*) {
     ClearDXFImage();

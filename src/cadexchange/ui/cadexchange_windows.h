@@ -11,10 +11,9 @@ class WindowFrame;
 
 void InstallCadexchangeWindows(WindowFrame& frame);
 
-// The editor's commands with the file already chosen (the menu entries ask for it first).
-// By extension: a DXF drawing, a GDSII stream, or a BMP reference picture (an unreadable one
-// throws with the image reader's message, the earlier picture already gone).
+// The editor's import with the file already chosen (the menu entry asks for it first). By
+// extension: a DXF drawing, a GDSII stream, or a BMP reference picture (an unreadable one throws
+// with the image reader's message, the earlier picture already gone).
 void ImportCadFile(const std::string& fileName);
-void ExportCadFile(const std::string& fileName);
 
 } // namespace quelmar

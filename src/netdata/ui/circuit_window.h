@@ -32,6 +32,7 @@ class CircuitDocument : public MdiDocument {
 public:
   explicit CircuitDocument(MainWindow* main);
   CircuitWindow* Window() const { return static_cast<CircuitWindow*>(widget_.data()); }
+  TFmCircuitDialog* Circuit() override { return Window() ? &Window()->Model() : nullptr; }
 
 protected:
   void CaptionChanged(const std::string& caption) override;

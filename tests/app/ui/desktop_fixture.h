@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "../config_dir_fixture.h"
 #include "app/frame_host.h"
@@ -23,7 +24,7 @@ protected:
   void SetUp() override {
     UiTest::SetUp();
     ClearProjectModified();
-    CreateDesktopWindows(frame_, PlanStartup({}, true), {InstallChartsWindows});
+    CreateDesktopWindows(frame_, PlanStartup({}, true), Installers());
     InstallDesktopWiring();
   }
   void TearDown() override {
@@ -34,6 +35,8 @@ protected:
     ClearProjectModified();
     UiTest::TearDown();
   }
+  // The subsystems' windows the test needs besides the program's own.
+  virtual std::vector<WindowInstaller> Installers() const { return {InstallChartsWindows}; }
   // A copy of the example project `name` in the scratch folder.
   std::string CopyExample(const std::string& name) {
     const std::string target = folder_.Path() + name + ".kvx";

@@ -5,9 +5,12 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QTimer>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include "../peer_tools.h"
+#include "cadexchange/exchange_dialogs.h"
 #include "cadexchange/ui/cadexchange_windows.h"
 #include "editor/edit_shape_window.h"
 #include "editor/ui/edit_form.h"
@@ -15,6 +18,7 @@
 #include "frame/ui/window_frame.h"
 #include "layout/state.h"
 #include "platform/dialogs.h"
+#include "platform/files.h"
 #include "platform/message_log.h"
 #include "solver_settings/solver_state.h"
 #include "temp_folder.h"
@@ -125,6 +129,57 @@ TEST_F(ReferencePictureTest, ExportOffersTheProjectsName) {
     EXPECT_EQ(offered.toStdString(), c.offered) << c.project;
   }
   ProjectFileName = kept;
+}
+
+// Export writes what the filter chosen in its dialog names: DXF by default, a name typed without
+// an extension taking ".DXF"; the GDSII filter writes a GDSII stream named ".GDS", which KLayout
+// reads back with the square laid.
+TEST_F(ReferencePictureTest, ExportWritesTheFormatOfTheChosenFilterUnderItsExtension) {
+  AddShapes(1); // a 10 um square
+  FmDialogExportDXF.ShowModal = [](TFmDialogExportDXF&) { return mrOk; };
+  EditForm form;
+  const struct {
+    const char* filter; // null: as the dialog opens
+    const char* typed;
+    const char* written;
+    std::string start; // the file's first bytes
+  } cases[] = {{nullptr, "exp1", "exp1.DXF", "0\r\nSECTION\r\n"},
+               {"Calma GDSII stream format (*.gds)", "exp2", "exp2.GDS", std::string("\x00\x06\x00\x02", 4)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      poll.stop();
+      EXPECT_EQ(dialog->nameFilters(), (QStringList{"AutoCAD (*.dxf)", "Calma GDSII stream format (*.gds)"}));
+      if (c.filter) dialog->selectNameFilter(c.filter);
+      dialog->selectFile(QString::fromStdString(temp_.Path(c.typed)));
+      QMetaObject::invokeMethod(dialog, "accept");
+    });
+    poll.start();
+    form.Action("Export1")->trigger();
+    EXPECT_FALSE(std::filesystem::exists(temp_.Path(c.typed)));
+    std::string bytes;
+    ASSERT_EQ(ReadFileBytes(temp_.Path(c.written), bytes), 0);
+    EXPECT_EQ(bytes.substr(0, c.start.size()), c.start);
+  }
+  if (!test::KlayoutPresent())
+    GTEST_SKIP() << "peer check skipped: klayout is not installed (Debian package klayout)";
+  const std::string script = test::WriteScript("count_exported_gds.py", R"(
+import pya
+layout = pya.Layout()
+layout.read(infile)
+for cell in layout.each_cell():
+    for li in layout.layer_indexes():
+        for shape in cell.shapes(li).each():
+            print("BOX %d %d" % (shape.bbox().width(), shape.bbox().height()))
+)");
+  std::string out;
+  ASSERT_EQ(test::RunPeer("klayout -b -rd infile=" + temp_.Path("exp2.GDS") + " -r " + script, out), 0)
+      << out;
+  EXPECT_NE(out.find("BOX 10000 10000"), std::string::npos) << out; // nanometres
 }
 
 TEST_F(ReferencePictureTest, ImportsWarnAboutRealTimeMeshingAndComplexLayouts) {
