@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "layout/mesh_structure.h"
 #include "numerics/geometry.h"
 
 namespace quelmar {
@@ -52,7 +53,10 @@ void SubdivideMeshLines(std::vector<double>& half, int& last, double fl) {
   for (int k = 0; k < last0; ++k) {
     const double lo = half[static_cast<std::size_t>(k)];
     const double hi = half[static_cast<std::size_t>(k) + 1];
-    const int n = std::max(0, static_cast<int>(std::trunc((hi - lo) / fl + 1e-9)));
+    // A cell size that is not a positive number, or one so small that the count leaves int, makes
+    // no cells here (the mesh's cell limit refuses such options before meshing).
+    const double count = std::trunc((hi - lo) / fl + 1e-9);
+    const int n = count >= 1 && count <= kMaxMeshCells ? static_cast<int>(count) : 0;
     double prev = lo;
     for (int m = 1; m <= n - 1; ++m) {
       prev = lo + m * fl;

@@ -6,6 +6,7 @@
 #include "layer_stack_edit.h"
 #include "layout/cells.h"
 #include "layout/contacts.h"
+#include "layout/mesh_lines.h"
 #include "layout/mesh_rectangle.h"
 #include "layout/mesh_structure.h"
 #include "layout_fixture.h"
@@ -153,4 +154,27 @@ TEST_F(MeshRulesTest, ShapesWithoutALinkedGeneratorAreRefusedLoudly) {
   MeshGenerators = linked;
 }
 
+} // namespace quelmar
+
+namespace quelmar {
+namespace {
+
+// A cell size that is no positive number, or so small that the count of cells between two lines
+// leaves int, subdivides nothing (the count used to be converted to int unchecked); an ordinary
+// size makes its n - 1 lines and the halving line.
+TEST(MeshLineSubdivision, CellSizesThatMakeNoCountAddNoLines) {
+  struct Case {
+    double cell; // [m]
+    int added;
+  };
+  const Case cases[] = {{0.25e-3, 4}, {0.0, 0}, {-1e-3, 0}, {std::nan(""), 0}, {1e-300, 0}, {INFINITY, 0}};
+  for (const Case& c : cases) {
+    std::vector<double> half = {0.0, 1e-3};
+    int last = 1;
+    SubdivideMeshLines(half, last, c.cell);
+    EXPECT_EQ(last - 1, c.added) << c.cell;
+  }
+}
+
+} // namespace
 } // namespace quelmar
