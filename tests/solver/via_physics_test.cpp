@@ -25,8 +25,8 @@ constexpr double mm = 1e-3;
 // |S21| (50 ohm) of each frequency's raw two-port Y, in frequency order.
 class S21Store : public SweepCountingStore {
 public:
-  void InsertResultMatrix(double f, int index, PComplexMatrix Y) override {
-    SweepCountingStore::InsertResultMatrix(f, index, Y);
+  void InsertResultMatrix(double f, int index, PComplexMatrix Y, int n) override {
+    SweepCountingStore::InsertResultMatrix(f, index, Y, n);
     const cd y11(Y[0][0].Re, Y[0][0].Im), y12(Y[0][1].Re, Y[0][1].Im), y21(Y[1][0].Re, Y[1][0].Im),
         y22(Y[1][1].Re, Y[1][1].Im);
     const cd y0 = 1.0 / 50.0;
