@@ -39,9 +39,6 @@
 
 namespace quelmar {
 
-int SweepWorkerLimit = 0;
-std::optional<TSweepPlan> SweepPlanOverride;
-
 namespace {
 
 constexpr int ArithmeticFaults = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
@@ -285,10 +282,11 @@ void TSimulationRun::ScheduleTheSweep() {
   if (NoPassLeavesThisThread() || passes < 1) return;
   const int fit = WorkersFittingTheMachine();
   TSweepPlan plan;
-  if (SweepPlanOverride) {
-    plan = *SweepPlanOverride;
-  } else if (SweepWorkerLimit > 0) {
-    plan = {std::min({SweepWorkerLimit, ThreadCeiling(), passes, fit}), 1};
+  const TSweepSwitches& switches = input_.sweep;
+  if (switches.plan) {
+    plan = *switches.plan;
+  } else if (switches.workerLimit > 0) {
+    plan = {std::min({switches.workerLimit, ThreadCeiling(), passes, fit}), 1};
   } else {
     plan = ChooseSweepPlan(FreeCoresNow(), passes, fit, main_.n);
     // The look the plan took, kept for a second.
