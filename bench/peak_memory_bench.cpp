@@ -77,7 +77,7 @@ Peak SweepInChild(int points, Cores cores, Before before = Before::No, bool comp
         if (before == Before::TwoFills)
           FillTuning.fitsTailInPass = false, FillTuning.tileColumns = 128, LargeBlocksOnHugePages = false;
         if (complexSolves) UseRealReactiveSolve = false;
-        SweepWorkerLimit = cores == Cores::Workers ? MachineCores() : 1;
+        ProgramSweepSwitches.workerLimit = cores == Cores::Workers ? MachineCores() : 1;
         BlasThreadPolicy = cores == Cores::Every ? TBlasThreadPolicy::AllCores : TBlasThreadPolicy::OneThread;
         SweepCountingStore store;
         RunServices = TRunServices{};

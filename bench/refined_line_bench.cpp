@@ -43,10 +43,10 @@ std::array<double, 2> SweepInChild(bool oneThread, int points) {
   const auto out = RunForked<1>(
       [oneThread, points] {
         if (oneThread) {
-          SweepWorkerLimit = 1;
+          ProgramSweepSwitches.workerLimit = 1;
           BlasThreadPolicy = TBlasThreadPolicy::OneThread;
         } else if (const char* threads = std::getenv("QUELMAR_BENCH_THREADS"); threads != nullptr) {
-          SweepWorkerLimit = 1;
+          ProgramSweepSwitches.workerLimit = 1;
           BlasThreadPolicy = TBlasThreadPolicy::AllCores;
           SetCommandLineThreadLimit(std::max(1, std::atoi(threads)));
         }

@@ -79,7 +79,7 @@ enum Figure {
 std::array<double, kCount> ProfiledSweep(int N, int points, bool oneThread = true) {
   std::array<double, kCount> t{};
   if (oneThread) {
-    SweepWorkerLimit = 1;
+    ProgramSweepSwitches.workerLimit = 1;
     BlasThreadPolicy = TBlasThreadPolicy::OneThread;
   }
   const TRunKernel own = DefaultRunKernel();
@@ -268,7 +268,7 @@ void BM_StandardFills(benchmark::State& state) {
 // In a child: the one-point sweep whose first main solve is timed on copies of its matrix, as
 // before and now by turns (setNow); {before s, now s}.
 template <typename SetNow> std::array<double, 2> SolveAloneInChild(int N, SetNow setNow) {
-  SweepWorkerLimit = 1;
+  ProgramSweepSwitches.workerLimit = 1;
   BlasThreadPolicy = TBlasThreadPolicy::OneThread;
   const TRunKernel own = DefaultRunKernel();
   TRunKernel timed = own;

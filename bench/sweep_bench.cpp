@@ -73,7 +73,8 @@ int BuildSweep(double cell, const fs::path& folder) {
   MeshLineSweep(cell, 21, 21);
   RunServices = TRunServices{};
   RunServices.Store = &store;
-  SweepWorkerLimit = 1; // the solvers compared one frequency at a time (whole_sweep_bench runs both)
+  // The solvers compared one frequency at a time (whole_sweep_bench runs both).
+  ProgramSweepSwitches.workerLimit = 1;
   return MainUnknowns();
 }
 

@@ -163,7 +163,7 @@ double StatusKiB(const char* field) {
 ChildRun RunInChild(int frequencies, bool skipUnpaid, int workers = 0) {
   const auto out = RunForked<3>([&] {
     EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.FMaxGHz = frequencies, fp.NStep = frequencies; });
-    SweepWorkerLimit = workers;
+    ProgramSweepSwitches.workerLimit = workers;
     if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
       std::fputs("5", f);
       std::fclose(f);

@@ -53,7 +53,7 @@ namespace fs = std::filesystem;
 enum class Way { Today, Default, One, AllWorkers };
 
 void Configure(Way way) {
-  SweepWorkerLimit = way == Way::Default ? 0 : way == Way::AllWorkers ? MachineCores() : 1;
+  ProgramSweepSwitches.workerLimit = way == Way::Default ? 0 : way == Way::AllWorkers ? MachineCores() : 1;
   BlasThreadPolicy = way == Way::Today     ? TBlasThreadPolicy::AllCores
                      : way == Way::Default ? TBlasThreadPolicy::Sized
                                            : TBlasThreadPolicy::OneThread;

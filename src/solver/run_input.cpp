@@ -24,6 +24,8 @@ void TRunEnvironment::SetResultsAvailable(bool available) {
   ProjectResults.ResultsAvailable = available;
 }
 
+TSweepSwitches ProgramSweepSwitches;
+
 TRunInput ProgramRunInput() {
   static TRunEnvironment defaults;
   const TRunEnvironment& env = RunServices.Environment != nullptr ? *RunServices.Environment : defaults;
@@ -58,6 +60,7 @@ TRunInput ProgramRunInput() {
   in.SkipUnpaidTailPass = SkipUnpaidTailPass;
   in.fillTuning = FillTuning;
   in.blasThreads = BlasThreadPolicy;
+  in.sweep = ProgramSweepSwitches;
   in.services = RunServices;
   return in;
 }

@@ -386,7 +386,7 @@ void TSimulationRun::SetUp() {
   T_ = PassCount();
   if (!settings_.plan.UserFrequencyList.empty()) freqGHz_ = settings_.plan.UserFrequencyList.front();
   fAsymp_ = tail_.FAsymp;
-  PrepareWorkerStorage();
+  ScheduleTheSweep();
 }
 
 TRunResult TSimulationRun::Execute() {

@@ -198,12 +198,17 @@ extern TRunPresentation* ProgramPresentation;
 
 // --- the run ---
 
-// Workers that compute the frequencies after the tail pass side by side: 0 lets the run choose
-// from the free cores and the memory, 1 computes one frequency after another (benchmarks and
-// tests compare the two).
-extern int SweepWorkerLimit;
-// The plan a run takes instead of choosing one (tests of the ways a plan runs); none: it chooses.
-extern std::optional<TSweepPlan> SweepPlanOverride;
+// How a run walks its sweep, where benchmarks and tests compare the ways; a run of the program
+// leaves both clear.
+struct TSweepSwitches {
+  // Workers that compute the frequencies after the tail pass side by side: 0 lets the run choose
+  // from the free cores and the memory, 1 computes one frequency after another.
+  int workerLimit = 0;
+  // The plan the run takes instead of choosing one; none: it chooses.
+  std::optional<TSweepPlan> plan;
+};
+// The switches ProgramRunInput hands every run (benchmarks and tests of whole commands set them).
+extern TSweepSwitches ProgramSweepSwitches;
 
 // A side's standard whose cells and box equal those of the other side of its pair (left and right,
 // top and bottom: both are filled with the same end walls) is not filled again: it takes a copy
@@ -274,6 +279,7 @@ struct TRunInput {
   bool SkipUnpaidTailPass = true;
   TFillTuning fillTuning; // how every fill of the run does its sums
   TBlasThreadPolicy blasThreads = TBlasThreadPolicy::Sized;
+  TSweepSwitches sweep; // how the sweep is walked (benchmarks and tests)
   // Where the results go and the program around the run.
   TRunServices services;
   // The sweep uses its own frequency list: handed by a design tool or a host, or chosen in the box.

@@ -39,9 +39,6 @@
 
 namespace quelmar {
 
-int SweepWorkerLimit = 0;
-std::optional<TSweepPlan> SweepPlanOverride;
-
 namespace {
 
 constexpr int ArithmeticFaults = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
@@ -72,7 +69,7 @@ struct TWorkerStructure {
 };
 
 // A standard's cell materials on a worker: none, since material expressions keep the sweep on
-// one thread (SweepWorkerPlan).
+// one thread (NoPassLeavesThisThread).
 const TCellMaterials NoSideMaterials;
 
 } // namespace
@@ -278,43 +275,29 @@ int TSimulationRun::WorkersFittingTheMachine() const {
   return WorkersFittingMemory(perWorker, run, MachineMemoryBytes());
 }
 
-TSweepPlan TSimulationRun::PlanFor(int passes) {
-  if (SweepPlanOverride) return *SweepPlanOverride;
-  const int fit = WorkersFittingTheMachine();
-  if (SweepWorkerLimit > 0) return {std::min({SweepWorkerLimit, ThreadCeiling(), passes, fit}), 1};
-  return ChooseSweepPlan(FreeCoresNow(), passes, fit, main_.n);
-}
-
-void TSimulationRun::PrepareWorkerStorage() {
-  if (NoPassLeavesThisThread() || !PlanIsMeasured(main_.n)) return;
+void TSimulationRun::ScheduleTheSweep() {
+  schedule_ = TSweepSchedule{};
   // The passes the workers may take: all but a tail pass.
-  const int workers = PlanFor(T_ - k_ + 1 - (useTail_ && !tailAvailable_ ? 1 : 0)).workers;
-  if (workers < 2) return;
+  const int passes = T_ - k_ + 1 - (useTail_ && !tailAvailable_ ? 1 : 0);
+  if (NoPassLeavesThisThread() || passes < 1) return;
+  const int fit = WorkersFittingTheMachine();
+  TSweepPlan plan;
+  const TSweepSwitches& switches = input_.sweep;
+  if (switches.plan) {
+    plan = *switches.plan;
+  } else if (switches.workerLimit > 0) {
+    plan = {std::min({switches.workerLimit, ThreadCeiling(), passes, fit}), 1};
+  } else {
+    plan = ChooseSweepPlan(FreeCoresNow(), passes, fit, main_.n);
+    // The look the plan took, kept for a second.
+    LogAdd(SweepPlanText(plan, FreeCoresNow(), MachineCores(), ThreadCeiling(), main_.n));
+  }
+  schedule_ = ScheduleSweep(plan, main_.n);
+  if (schedule_.storageAhead < 1) return;
   std::array<int, 4> sideOrders{};
   for (std::size_t s = 0; s < 4; ++s)
     if (std_[s].present) sideOrders[s] = std_[s].s.n;
-  // The first worker computes in the run's own matrices.
-  workerStorage_.Start(workers - 1, main_.n, sideOrders);
-}
-
-TSweepPlan TSimulationRun::SweepWorkerPlan() {
-  if (PassesStayOnThisThread()) return {0, 1};
-  if (handedBack_) return {1, 1}; // the workers left the last passes to go one at a time
-  if (SweepPlanOverride) return MeasuredFirst(*SweepPlanOverride);
-  if (!SweepWorkerLimit && plan_)
-    return MeasuredFirst(*plan_); // chosen once, when the passes can first be moved
-  const TSweepPlan plan = PlanFor(T_ - k_ + 1);
-  if (SweepWorkerLimit > 0) return plan;
-  plan_ = plan;
-  // The look PlanFor took, kept for a second.
-  LogAdd(SweepPlanText(plan, FreeCoresNow(), MachineCores(), ThreadCeiling(), main_.n));
-  return MeasuredFirst(plan);
-}
-
-TSweepPlan TSimulationRun::MeasuredFirst(const TSweepPlan& plan) {
-  if (plan.workers < 2 || !plan.measured || onePassSeconds_) return plan;
-  measuringPass_ = true;
-  return {1, plan.fillThreads};
+  workerStorage_.Start(schedule_.storageAhead, main_.n, sideOrders);
 }
 
 void TSimulationRun::ComputeTask(TPassTask& t, TSweepWorker& w) {
@@ -506,8 +489,9 @@ TSimulationRun::PassEnd TSimulationRun::SolveCutTask(TPassTask& t, std::int64_t 
   return PassEnd::EndSweep;
 }
 
-bool TSimulationRun::SweepInParallel(const TSweepPlan& plan) {
-  const int workerCount = plan.workers;
+bool TSimulationRun::SweepInParallel(const TSweepSegment& segment, std::optional<double> onePassSeconds,
+                                     bool& handedBack) {
+  const int workerCount = segment.workers;
   workerStorage_.Complete(workerCount - 1); // the first worker computes in the run's own
   std::vector<std::unique_ptr<TSweepWorker>> workers;
   for (int i = 0; i < workerCount; ++i) {
@@ -541,12 +525,12 @@ bool TSimulationRun::SweepInParallel(const TSweepPlan& plan) {
   double prepF = freqGHz_;
   bool preparing = true;
   bool ended = false;
-  // The passes handed to the workers: all but the plan's last ones, or, when the plan is measured,
-  // one round first; what follows them goes one at a time.
-  bool roundPending = plan.measured && onePassSeconds_.has_value();
-  int handOutTo = roundPending ? std::min(T_, k_ + workerCount - 1) : T_ - plan.lastOneAtATime;
+  // The passes handed to the workers: all but the stretch's last ones, or, when a round decides,
+  // that round first; what follows them goes one at a time.
+  bool roundPending = segment.roundDecides && onePassSeconds.has_value();
+  int handOutTo = roundPending ? std::min(T_, k_ + workerCount - 1) : T_ - segment.leaveLast;
   TPassTask* cut = nullptr; // the first pass an abort cut, after those delivered
-  std::optional<TWorkerPool> pool(std::in_place, queue, workers, compute, plan.fillThreads);
+  std::optional<TWorkerPool> pool(std::in_place, queue, workers, compute, segment.fillThreads);
   SolvingSystem = true; // while the workers solve, the abort button stops them instead of hiding the window
   while (!ended) {
     while (preparing && tasks.size() - front < 2 * workers.size() && prepK <= handOutTo &&
@@ -574,9 +558,9 @@ bool TSimulationRun::SweepInParallel(const TSweepPlan& plan) {
       // The measured round is in: the rest goes on side by side or one at a time, the faster way.
       roundPending = false;
       const double round = static_cast<double>(RunClockMs() - start) / 1000.0;
-      const int alone = OneAtATimeAfterRound(T_ - prepK + 1, workerCount, round, *onePassSeconds_);
+      const int alone = OneAtATimeAfterRound(T_ - prepK + 1, workerCount, round, *onePassSeconds);
       handOutTo = T_ - alone;
-      LogAdd(MeasuredRoundText(workerCount, round, *onePassSeconds_, T_ - prepK + 1, alone));
+      LogAdd(MeasuredRoundText(workerCount, round, *onePassSeconds, T_ - prepK + 1, alone));
       continue;
     }
     TPassTask* t = tasks[front].get();
@@ -606,7 +590,7 @@ bool TSimulationRun::SweepInParallel(const TSweepPlan& plan) {
   passTimes_.SideBySideEnded(RunClockMs() - start);
   if (cut == nullptr) {
     NoteAbort(freqGHz_);
-    handedBack_ = !ended && preparing && prepK <= T_ && !cancel_.Requested();
+    handedBack = !ended && preparing && prepK <= T_ && !cancel_.Requested();
     return true;
   }
   const std::int64_t passMs = (RunClockMs() - start) / (delivered + 1);

@@ -139,25 +139,20 @@ private:
   bool UpdateFrequencyValues(double fGHz, TFrequencyState& fs, TCellMaterials& materials);
   // Frequencies in parallel (simulation_parallel.cpp): once no pass computes a tail any more,
   // the remaining passes go to workers, each with its own matrices, and their results reach the
-  // store in frequency order. The plan (workers 0 or 1 when the rest runs one by one).
-  TSweepPlan SweepWorkerPlan();
-  // Passes that cannot go to workers (see SweepWorkerPlan): none of the run's, or this one; how
-  // many workers' matrices fit in memory.
+  // store in frequency order. Passes that cannot go to workers: none of the run's, or this one.
   bool NoPassLeavesThisThread() const;
   bool PassesStayOnThisThread() const;
+  // How many workers' matrices fit in memory.
   int WorkersFittingTheMachine() const;
-  // The plan for `passes` passes before any measurement: the test's override, the worker limit,
-  // or the one of least modelled time on the free cores.
-  TSweepPlan PlanFor(int passes);
-  // At set-up: the workers' matrices allocated ahead when the sweep will put large frequencies
-  // side by side (TWorkerStorageAhead).
-  void PrepareWorkerStorage();
-  // The plan, or one pass one at a time first when it is measured and not yet (PlanIsMeasured).
-  TSweepPlan MeasuredFirst(const TSweepPlan& plan);
+  // At set-up: the sweep's schedule, made once from its plan (the test's, the worker limit, or the
+  // one of least modelled time on the free cores), and the worker matrices it allocates ahead.
+  void ScheduleTheSweep();
   // FreeCores, looked at afresh at most once a second.
   int FreeCoresNow();
-  // False when the run broke off; handedBack_ when it left passes to go one at a time.
-  bool SweepInParallel(const TSweepPlan& plan);
+  // One side-by-side stretch of the schedule; `onePassSeconds` the timed pass a deciding round is
+  // weighed against. False when the run broke off; `handedBack` when it left passes to go one at
+  // a time.
+  bool SweepInParallel(const TSweepSegment& segment, std::optional<double> onePassSeconds, bool& handedBack);
   // On a worker: reads the run's shared state, writes only the task and the worker's storage.
   void ComputeTask(TPassTask& t, TSweepWorker& w);
   void ComputeTaskSides(TPassTask& t, TSweepWorker& w);
@@ -238,13 +233,8 @@ private:
   bool continueReading_ = false;
   bool useTail_ = false; // the fills work with the asymptotic tail (decided at set-up)
   int freeCores_ = 1;
-  std::optional<TSweepPlan> plan_; // chosen once per run, when its passes can first be moved
-  // [s] a pass one at a time on every core, measured before a plan that puts large frequencies side
-  // by side commits to it (PlanIsMeasured); measuringPass_: the next computed pass measures it.
-  std::optional<double> onePassSeconds_;
-  bool measuringPass_ = false;
   TPassTimes passTimes_;          // the passes timed so far, for the remaining-time estimate
-  bool handedBack_ = false;       // the workers left the sweep's last passes to go one at a time
+  TSweepSchedule schedule_;       // made at set-up, walked by Sweep
   std::int64_t freeCoresAt_ = -1; // [ms] of RunClockMs when freeCores_ was looked at; -1: never
   bool aborted_ = false;          // the sweep ended on an abort
   // [GHz] where the aborted sweep stopped: its last frequency in the store, else (none) the

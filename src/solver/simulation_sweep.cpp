@@ -1,9 +1,11 @@
 // The frequency sweep of a simulation run: one pass per frequency (fill, solve, store, de-embed,
 // or read back in a results-from-file run) and the decisions between passes.
+#include <algorithm>
 #include <array>
 #include <cfenv>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "layout/cells.h"
@@ -124,14 +126,24 @@ TSimulationRun::StandardBox TSimulationRun::StandardBoxOf(int s) const {
 }
 
 bool TSimulationRun::Sweep() {
+  // The schedule's stretch being walked, and the timed pass a deciding round is weighed against.
+  std::size_t at = 0;
+  std::optional<double> onePassSeconds;
   while (k_ <= T_ && !cancel_.Requested()) {
-    if (const TSweepPlan plan = SweepWorkerPlan(); plan.workers >= 2) {
-      if (!SweepInParallel(plan)) return false;
-      if (!handedBack_) return true;
-      continue; // the last passes one at a time
+    // A pass that computes the tail, and every pass of a run none of whose passes can move, stays
+    // on this thread and takes no stretch.
+    const bool stays = PassesStayOnThisThread();
+    const TSweepSegment& segment = schedule_.segments[std::min(at, schedule_.segments.size() - 1)];
+    if (!stays && segment.workers >= 2) {
+      bool handedBack = false;
+      if (!SweepInParallel(segment, onePassSeconds, handedBack)) return false;
+      if (!handedBack) return true;
+      ++at; // the last passes one at a time
+      continue;
     }
+    const bool measuring = !stays && segment.measures;
     // Passes that could go to workers go one at a time after all: no worker needs matrices.
-    if (!PassesStayOnThisThread() && !measuringPass_) workerStorage_.Stop();
+    if (!stays && !measuring) workerStorage_.Stop();
     // Frequencies already done: a frequency already in the store is not computed again, but it uses up its
     // pass.
     int idx = 0;
@@ -142,10 +154,12 @@ bool TSimulationRun::Sweep() {
     }
     const std::int64_t passStart = RunClockMs();
     const double passFrequency = freqGHz_;
-    const bool measuring = std::exchange(measuringPass_, false);
     std::feclearexcept(ArithmeticFaults);
     const PassEnd end = Guarded([&] { return Pass(idx, passStart); });
-    if (measuring && end == PassEnd::Continue) onePassSeconds_ = (RunClockMs() - passStart) / 1000.0;
+    if (measuring && end == PassEnd::Continue) {
+      onePassSeconds = (RunClockMs() - passStart) / 1000.0;
+      ++at;
+    }
     NoteAbort(passFrequency);
     if (end == PassEnd::BrokeOff) return false;
     if (end == PassEnd::EndSweep) break;

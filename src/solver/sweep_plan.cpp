@@ -32,6 +32,23 @@ TSweepPlan ChooseSweepPlan(int cores, int frequencies, int fitByMemory, int unkn
   return best;
 }
 
+TSweepSchedule ScheduleSweep(const TSweepPlan& plan, int unknowns) {
+  TSweepSchedule schedule;
+  if (plan.workers < 2) return schedule;
+  const TSweepSegment alone;
+  TSweepSegment together{plan.workers, plan.fillThreads, plan.lastOneAtATime, false, false};
+  if (plan.measured) {
+    together.leaveLast = 0;
+    together.roundDecides = true;
+    schedule.segments = {TSweepSegment{1, plan.fillThreads, 0, true, false}, together, alone};
+  } else {
+    schedule.segments = {together};
+    if (plan.lastOneAtATime > 0) schedule.segments.push_back(alone);
+  }
+  if (PlanIsMeasured(unknowns)) schedule.storageAhead = plan.workers - 1;
+  return schedule;
+}
+
 bool PlanIsMeasured(int unknowns) {
   return 16.0 * unknowns * unknowns >= kMeasuredPlanBytes;
 }

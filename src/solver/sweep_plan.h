@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace quelmar {
 
@@ -21,6 +22,29 @@ struct TSweepPlan {
   // One pass one at a time on every core first, then one round of the workers, then the faster way
   // as measured (PlanIsMeasured).
   bool measured = false;
+};
+
+// A sweep's road: the stretches of its passes, each taken one way, made once from the plan and
+// walked in order (TSimulationRun::Sweep). Passes that must stay on the run's thread (a pass that
+// computes the tail) go first, one at a time, and take no stretch.
+struct TSweepSegment {
+  int workers = 1;     // 1: one frequency at a time on every core; 2 and more: side by side
+  int fillThreads = 1; // threads of each frequency's fill side by side
+  // Side by side: the stretch ends this many passes before the sweep's end; they go one at a time.
+  int leaveLast = 0;
+  // One at a time until one computed pass is timed (a frequency already stored is passed over).
+  bool measures = false;
+  // Side by side: its first round of `workers` passes, weighed against the timed pass, decides how
+  // many of the last passes go one at a time instead (OneAtATimeAfterRound).
+  bool roundDecides = false;
+};
+
+struct TSweepSchedule {
+  // In sweep order; the last one goes one at a time to the end of the sweep.
+  std::vector<TSweepSegment> segments{TSweepSegment{}};
+  // Sets of worker matrices allocated ahead, from set-up, for the side-by-side stretch
+  // (TWorkerStorageAhead): only where a measured pass comes first and gives them the time.
+  int storageAhead = 0;
 };
 
 // Below this many unknowns a frequency's work is mostly serial: its time on p threads is modelled
@@ -60,6 +84,11 @@ bool PlanIsMeasured(int unknowns);
 int OneAtATimeAfterRound(int frequencies, int workers, double roundSeconds, double passSeconds);
 // The log line of that decision: `left` frequencies after the round, `alone` of them one at a time.
 std::string MeasuredRoundText(int workers, double roundSeconds, double passSeconds, int left, int alone);
+
+// The schedule of a sweep under `plan` for a structure of N unknowns: one at a time, or side by
+// side with its last passes one at a time, or (measured) one timed pass, then side by side with
+// a round that decides the rest, then one at a time.
+TSweepSchedule ScheduleSweep(const TSweepPlan& plan, int unknowns);
 
 // How many frequencies' matrices fit at once: the first in the run's own storage (`runBytes`, held
 // anyway), each further one `perWorkerBytes` more, all within kWorkerMemoryShare of

@@ -70,7 +70,7 @@ class EditsDuringRunTest : public FrameHostTest {
 protected:
   void TearDown() override {
     SetProcessMessagesHook(nullptr);
-    SweepWorkerLimit = 0;
+    ProgramSweepSwitches.workerLimit = 0;
     FmEditShape.ShowBoxDialog = nullptr;
     FmEditShape.ShowShapeDialog = nullptr;
     FmEditShape.ShowMeshOptionsDialog = nullptr;
@@ -105,7 +105,7 @@ protected:
 };
 
 TEST_F(EditsDuringRunTest, EveryEditingRoadIsRefusedWhileARunGoes) {
-  SweepWorkerLimit = 1; // every frequency on this thread, between the pumps
+  ProgramSweepSwitches.workerLimit = 1; // every frequency on this thread, between the pumps
   const Files alone = Compute("alone", nullptr);
   ASSERT_TRUE(Save2Click());
   const Files aloneSaved = SavedTouchstone(project_);
@@ -224,7 +224,7 @@ TEST_F(EditsDuringRunTest, EveryEditingRoadIsRefusedWhileARunGoes) {
 // reaches neither the run, which computes the structure it took at its start, nor the saved
 // project, which does not take the run's results for its own.
 TEST_F(EditsDuringRunTest, AStructureChangedUnderTheRunKeepsItsResultsApart) {
-  SweepWorkerLimit = 1;
+  ProgramSweepSwitches.workerLimit = 1;
   const Files alone = Compute("alone", nullptr);
   ASSERT_EQ(alone.size(), 4u);
   const Files during = Compute("changed", [] {

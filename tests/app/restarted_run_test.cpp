@@ -67,7 +67,7 @@ std::vector<double> TouchstoneNumbers(const std::string& file) {
 class RestartedRunTest : public FrameHostTest {
 protected:
   void TearDown() override {
-    SweepWorkerLimit = 0;
+    ProgramSweepSwitches.workerLimit = 0;
     FrameHostTest::TearDown();
   }
   // A copy of the through line in its own folder: the same project name in every folder.
@@ -116,7 +116,7 @@ void ExpectSameResults(const std::vector<std::vector<double>>& want,
 TEST_F(RestartedRunTest, RunStoppedTwiceSavesTheFilesOfOneUninterruptedRun) {
   for (const int workers : {1, 2}) {
     SCOPED_TRACE(workers);
-    SweepWorkerLimit = workers;
+    ProgramSweepSwitches.workerLimit = workers;
     const std::string once = CopyThroughInto("once" + std::to_string(workers));
     ASSERT_EQ(FrameRunCommandLine({once}), 0);
     StoppingHost through(0);
@@ -156,7 +156,7 @@ TEST_F(RestartedRunTest, RunStoppedTwiceSavesTheFilesOfOneUninterruptedRun) {
 // lost standards) reopens with the standards it has; computed again, its stored frequencies are
 // not taken as done, and the saved files are those of one run that went through.
 TEST_F(RestartedRunTest, StoredResultsMissingStandardsAreComputedAgain) {
-  SweepWorkerLimit = 1;
+  ProgramSweepSwitches.workerLimit = 1;
   const std::string project = CopyThroughInto("short");
   ASSERT_EQ(FrameRunCommandLine({project}), 0);
   StoppingHost through(0);

@@ -79,8 +79,6 @@ protected:
     SetDialogService(nullptr);
     RunServices = TRunServices{};
     NetworkServices = {};
-    SweepWorkerLimit = 0;
-    SweepPlanOverride.reset();
     FillEqualStandardsOnce = true;
     ClearMeshedStructures();
     ReleaseTailMatrices();
@@ -90,10 +88,11 @@ protected:
     AbortRequested = false;
   }
 
-  // One sweep with `workers` (1: one frequency after another); the tail is computed afresh.
-  void Sweep(int workers, SweepResult& out, const TRunKernel& kernel = DefaultRunKernel()) {
+  // One sweep with `workers` (1: one frequency after another), or `plan`; the tail is computed
+  // afresh.
+  void Sweep(int workers, SweepResult& out, const TRunKernel& kernel = DefaultRunKernel(),
+             std::optional<TSweepPlan> plan = {}) {
     ReleaseTailMatrices();
-    SweepWorkerLimit = workers;
     RunServices = TRunServices{};
     RunServices.Store = &out.store;
     RunServices.Kernel = kernel;
@@ -101,7 +100,9 @@ protected:
     NetworkServices.InsertCurrentVector = [&out](double f, int index, PComplexArray J, int port, int n) {
       out.currents.emplace_back(f, index, port, std::vector<Complesso>(J, J + n));
     };
-    RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
+    TRunInput input = ProgramRunInput();
+    input.sweep = {workers, plan};
+    RunEmSimulation(input, ProgramRunPresentation(), ProgramCancel());
     out.dialogs = dialogs_.Texts();
     dialogs_.Clear();
   }
@@ -208,9 +209,7 @@ TEST_F(ParallelSweepTest, PlansLeavingTheLastPassesOneAtATimeGiveTheSameResults)
   for (const TSweepPlan plan : {TSweepPlan{3, 1, 2, false}, TSweepPlan{3, 1, 0, true}}) {
     SCOPED_TRACE(plan.measured ? "measured" : "last two one at a time");
     SweepResult many;
-    SweepPlanOverride = plan;
-    Sweep(0, many);
-    SweepPlanOverride.reset();
+    Sweep(0, many, DefaultRunKernel(), plan);
     ExpectSameResults(one, many);
   }
 }
@@ -310,8 +309,9 @@ TEST_F(ParallelSweepTest, CancelHandedToTheRunStopsTheFillInProgress) {
     complete.push_back(r.modesComplete);
     return r;
   };
-  SweepWorkerLimit = 1;
-  const TRunResult result = RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), cancel);
+  TRunInput input = ProgramRunInput();
+  input.sweep.workerLimit = 1;
+  const TRunResult result = RunEmSimulation(input, ProgramRunPresentation(), cancel);
   SetProcessMessagesHook({});
   EXPECT_EQ(complete, std::vector<bool>{false});
   EXPECT_TRUE(result.Aborted);

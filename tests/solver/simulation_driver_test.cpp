@@ -233,12 +233,12 @@ protected:
     savedBox = {BoxDimX, BoxDimZ};
     savedModes = {NMax, MMax, NMaxApp, MMaxApp};
     // These tests follow one frequency after another; one below computes them side by side.
-    SweepWorkerLimit = 1;
+    ProgramSweepSwitches.workerLimit = 1;
   }
   void TearDown() override {
     // A meshed structure left in the program's mesh would meet the next test's counts.
     ClearMeshedStructures();
-    SweepWorkerLimit = 0;
+    ProgramSweepSwitches.workerLimit = 0;
     SkipUnpaidTailPass = true;
     FmEvents.ShowAndBringToFront = nullptr;
     SetDialogService(nullptr);
@@ -481,7 +481,7 @@ TEST_F(SimulationDriverTest, AbortDuringAFillAmongParallelWorkersAsksTheSameQues
   std::vector<std::string> kernelEvents; // the workers' record, apart from this thread's
   kernel.events = &kernelEvents;
   kernel.abortFillAt = 1.5;
-  SweepWorkerLimit = 3;
+  ProgramSweepSwitches.workerLimit = 3;
   struct Case {
     int answer;
     std::vector<double> stored;
@@ -523,7 +523,7 @@ TEST_F(SimulationDriverTest, AbortDuringAStandardKeepsEachStandardAtItsFrequency
   };
   for (const int workers : {1, 3}) {
     SCOPED_TRACE(workers);
-    SweepWorkerLimit = workers;
+    ProgramSweepSwitches.workerLimit = workers;
     store.freqs.clear();
     store.raw.clear();
     store.standards = {};

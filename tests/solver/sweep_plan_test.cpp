@@ -70,6 +70,44 @@ TEST(SweepPlanTest, AMeasuredRoundDecidesTheRest) {
         << c.name;
 }
 
+// The road a plan takes, stretch by stretch: "1" one at a time, "1m" one timed pass, "3x2" three
+// side by side on two fill threads each, "-2" leaving the last two, "r" a round that decides the
+// rest; and the worker matrices allocated ahead, only for large structures put side by side.
+TEST(SweepPlanTest, ScheduleWalksThePlanStretchByStretch) {
+  struct Case {
+    const char* name;
+    TSweepPlan plan;
+    int unknowns;
+    const char* road;
+    int storageAhead;
+  };
+  const Case cases[] = {
+      {"one at a time", {1, 8, 0, false}, 3200, "1", 0},
+      {"no workers", {0, 1, 0, false}, 150, "1", 0},
+      {"side by side to the end", {8, 1, 0, false}, 150, "8x1", 0},
+      {"last two one at a time", {3, 2, 2, false}, 150, "3x2-2 1", 0},
+      {"measured", {4, 2, 1, true}, 3200, "1m 4x2r 1", 3},
+      {"large, not measured (a worker limit)", {2, 1, 0, false}, 3200, "2x1", 1},
+  };
+  for (const Case& c : cases) {
+    const TSweepSchedule schedule = ScheduleSweep(c.plan, c.unknowns);
+    std::string road;
+    for (const TSweepSegment& s : schedule.segments) {
+      if (!road.empty()) road += ' ';
+      road += std::to_string(s.workers);
+      if (s.workers >= 2) road += 'x' + std::to_string(s.fillThreads);
+      if (s.leaveLast > 0) road += '-' + std::to_string(s.leaveLast);
+      if (s.measures) road += 'm';
+      if (s.roundDecides) road += 'r';
+    }
+    EXPECT_EQ(road, c.road) << c.name;
+    EXPECT_EQ(schedule.storageAhead, c.storageAhead) << c.name;
+    // Whatever the plan, the road ends one at a time to the end of the sweep or side by side to it.
+    const TSweepSegment& last = schedule.segments.back();
+    EXPECT_TRUE(last.workers == 1 ? !last.measures : last.leaveLast == 0 && !last.roundDecides) << c.name;
+  }
+}
+
 TEST(SweepPlanTest, WorkersFitWithinHalfTheMemoryBesideTheRun) {
   constexpr std::uint64_t GiB = 1ull << 30;
   EXPECT_EQ(WorkersFittingMemory(1.0 * GiB, 2.0 * GiB, 16 * GiB), 7); // 8 GiB share, 6 left

@@ -39,7 +39,7 @@ protected:
     UiTest::SetUp();
     // One frequency after another, whatever the machine: on an idle machine with many cores the
     // six frequencies would otherwise be computed at once, before the user's move in the second.
-    SweepWorkerLimit = 1;
+    ProgramSweepSwitches.workerLimit = 1;
     ClearProjectModified();
     CreateDesktopWindows(frame_, PlanStartup({}, true), {InstallChartsWindows});
     InstallDesktopWiring();
@@ -54,7 +54,7 @@ protected:
     project_ = project;
   }
   void TearDown() override {
-    SweepWorkerLimit = 0;
+    ProgramSweepSwitches.workerLimit = 0;
     SetProcessMessagesHook({});
     static TProgramProjectServices withoutDialogs;
     InstallProgramProjectServices(&withoutDialogs);
