@@ -57,7 +57,7 @@ bool EndWithParent() {
   // server is up: the bus, not its helper, is what it lives with.
   if (EnvironmentSet("DBUS_STARTER_ADDRESS")) return true;
   const pid_t parent = ::getppid();
-  if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) return true;
+  if (::prctl(PR_SET_PDEATHSIG, kParentEndedSignal) != 0) return true;
   // A parent that ended before the request was made sent nothing: this process is someone
   // else's child by now.
   return ::getppid() == parent;

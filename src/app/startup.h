@@ -4,6 +4,8 @@
 // functions of the command line, the environment and the config folder; nothing is shown here.
 #pragma once
 
+#include <csignal>
+
 #include <string>
 #include <vector>
 
@@ -46,9 +48,13 @@ StartupPlan PlanStartup(const std::vector<std::string>& arguments, bool displayA
 bool DisplayAvailableFromEnvironment();
 
 // An automation server lives as long as the process that started it (a host, the session bus, a
-// shell): SIGTERM, which ends a server normally, is sent to this process when its parent ends,
-// and stays so across an exec. A server the session bus started for the factory's name lives
-// with the bus instead. False when the parent had ended already (the server should not start).
+// shell): kParentEndedSignal, which ends a server normally, is sent to this process when its
+// parent ends, and stays so across an exec. A server the session bus started for the factory's
+// name lives with the bus instead. False when the parent had ended already (the server should not
+// start). The kernel sends it once to every thread started after the request, so it has a signal
+// of its own: a second SIGTERM ends a server that no longer answers, a repeated parent's end must
+// not.
+inline constexpr int kParentEndedSignal = SIGUSR2;
 bool EndWithParent();
 
 // The headless road: a "/R" run computes the project through the core command line and returns

@@ -120,13 +120,13 @@ void CheckShapeGeometry(GeometryReader& in, int number, const TMyShape& s, const
   if (!ok)
     in.Refuse("shape " + IntToStr(number) + " has a position or size that is not a number of metres within " +
               FloatToStr(kMaxCoordinate) + " m (" + FloatToStr(bad) + ")");
-  // The mesher divides the edges of a shape without a uniform mesh by its cell size: none (0, a
-  // blank line) or no number divides into nothing it can count. A uniform mesh counts cells
-  // instead, and may keep any number there.
+  // The mesher divides the edges of a shape by its cell size: no number there cannot be meshed. A
+  // size of 0 or below is a shape the mesher does not subdivide (the default of a new shape, and
+  // what a typed 0 in the mesh options leaves), which files the program wrote may hold.
   for (const auto& [axis, cell] : {std::pair{"x", s.FracLambdax}, std::pair{"z", s.FracLambdaz}})
-    if (!std::isfinite(cell) || (!s.UniformMesh && !(cell > 0)))
+    if (!std::isfinite(cell))
       in.Refuse("shape " + IntToStr(number) + " has a cell size " + axis +
-                " that is not a positive number of metres (" + FloatToStr(cell) + ")");
+                " that is not a number of metres (" + FloatToStr(cell) + ")");
 }
 
 // Colours of shapes from formats that stored none.

@@ -121,7 +121,7 @@ TEST(ProjectFormat, FailuresOfTheGeometryPart) {
 }
 
 // A position, size or vertex that is no number or lies beyond a kilometre, a box without width
-// or a cell size that is not a positive length, cannot be drawn or meshed: the file is refused
+// or a cell size that is no number, cannot be drawn or meshed: the file is refused
 // with a reason naming the shape, whatever field holds it.
 TEST(ProjectFormat, NonFiniteOrHugeGeometryIsRefusedWithItsReason) {
   const double inf = std::numeric_limits<double>::infinity();
@@ -143,11 +143,9 @@ TEST(ProjectFormat, NonFiniteOrHugeGeometryIsRefusedWithItsReason) {
       {"infinite box", box, inf, "the box size"},
       {"box of no width", box, 0.0, "the box size"},
       {"box below a nanometre", box, 1e-300, "the box size"},
-      {"no cell size", [](ProjectGeometry& g, double v) { g.Shapes[0]->FracLambdax = v; }, 0.0,
-       "shape 1 has a cell size x that is not a positive number of metres (0)"},
       {"cell size that is no number", [](ProjectGeometry& g, double v) { g.Shapes[1]->FracLambdaz = v; },
-       std::numeric_limits<double>::quiet_NaN(), "shape 2 has a cell size z "},
-      {"negative cell size", [](ProjectGeometry& g, double v) { g.Shapes[2]->FracLambdax = v; }, -1e-4,
+       std::numeric_limits<double>::quiet_NaN(), "shape 2 has a cell size z that is not a number of metres"},
+      {"infinite cell size", [](ProjectGeometry& g, double v) { g.Shapes[2]->FracLambdax = v; }, inf,
        "shape 3 has a cell size x "},
   };
   for (const Case& c : cases) {
@@ -160,10 +158,13 @@ TEST(ProjectFormat, NonFiniteOrHugeGeometryIsRefusedWithItsReason) {
     EXPECT_EQ(ReadGeometry(WriteGeometry(g), back), IoCode::kInvalidFormat);
     EXPECT_NE(back.Fault.find(c.reason), std::string::npos) << back.Fault;
   }
-  // A kilometre itself is still a length, and a uniform mesh (shape 2) needs no cell size.
+  // A kilometre itself is still a length, and a cell size of 0 or below (a shape not subdivided,
+  // as a new shape or a typed 0 leaves it) is read back as it was written.
   ProjectGeometry g = testing_project::RichGeometry();
   g.Shapes[0]->Posx = -1000;
+  g.Shapes[0]->FracLambdax = 0;
   g.Shapes[1]->FracLambdax = 0;
+  g.Shapes[2]->FracLambdaz = -1e-4;
   ProjectGeometry back;
   EXPECT_EQ(ReadGeometry(WriteGeometry(g), back), 0);
   EXPECT_TRUE(back.Fault.empty());

@@ -57,7 +57,7 @@ void OnEndRequest(int signal) {
 // answered in the event loop as the host's leaving is: a run stops at its next check and the
 // server ends normally, its working folder removed. The handler is the default again once it
 // ran, so a second signal ends a program that no longer answers at once (the next server then
-// removes the folder).
+// removes the folder). The parent's end (kParentEndedSignal) is answered the same way.
 class EndRequests {
 public:
   explicit EndRequests(std::function<void()> onRequest) {
@@ -75,11 +75,16 @@ public:
     sigemptyset(&action.sa_mask);
     for (const int signal : kSignals)
       ::sigaction(signal, &action, nullptr);
+    // The parent's end arrives once per thread: every one asks the same.
+    action.sa_flags = SA_RESTART;
+    ::sigaction(kParentEndedSignal, &action, nullptr);
   }
   ~EndRequests() {
     if (!notifier_) return;
     for (const int signal : kSignals)
       ::signal(signal, SIG_DFL);
+    // The server is ending: a parent that ends meanwhile must not cut its clean-up short.
+    ::signal(kParentEndedSignal, SIG_IGN);
     notifier_.reset();
     ::close(signalPipe[0]);
     ::close(signalPipe[1]);
