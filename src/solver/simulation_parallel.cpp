@@ -293,7 +293,7 @@ void TSimulationRun::ScheduleTheSweep() {
     LogAdd(SweepPlanText(plan, FreeCoresNow(), MachineCores(), ThreadCeiling(), main_.n));
   }
   schedule_ = ScheduleSweep(plan, main_.n);
-  if (schedule_.storageAhead < 1) return;
+  if (schedule_.storageAhead < 1 || !switches.storageAhead) return;
   std::array<int, 4> sideOrders{};
   for (std::size_t s = 0; s < 4; ++s)
     if (std_[s].present) sideOrders[s] = std_[s].s.n;
