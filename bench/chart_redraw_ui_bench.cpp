@@ -13,6 +13,7 @@
 #include "netdata/network_store.h"
 
 #include "chart_bench_source.h"
+#include "offscreen_qt_main.h"
 
 namespace quelmar {
 namespace {
@@ -48,11 +49,5 @@ BENCHMARK(BM_RedrawEightTraces)->Name("BM_RedrawEightTracesSmoke")->Arg(101)->Un
 } // namespace quelmar
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0); // no display needed
-  QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return quelmar::RunOffscreenQtBenchmarks(argc, argv);
 }

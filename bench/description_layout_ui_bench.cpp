@@ -17,6 +17,7 @@
 
 #include "app/description_window.h"
 #include "app/ui/info_windows.h"
+#include "offscreen_qt_main.h"
 
 namespace quelmar {
 namespace {
@@ -108,11 +109,5 @@ BENCHMARK(BM_OpenDescription)
 } // namespace quelmar
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0); // no display needed
-  QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return quelmar::RunOffscreenQtBenchmarks(argc, argv);
 }
