@@ -7,8 +7,6 @@
 // what the cores bring), goal (the gain asked of an 8-core machine), peak_over_Z and
 // peak_one_over_Z (the runs' peak resident memory against Z = 16 N^2 bytes, the one matrix a
 // frequency cannot do without) and load1, the one-minute load average before the pairs.
-// QUELMAR_BENCH_STORAGE_AHEAD=0 runs the same without the workers' matrices allocated ahead on an
-// idle-priority thread (they are then allocated when the workers start).
 // BM_SweepGainUnderLoad: the stub and the N ~ 1950 line again beside two busy processes per core
 // that the benchmark starts and stops itself, three times the pairs: default_over_one (at most
 // 1.05: a loaded machine must not make the default slower than one thread).
@@ -110,10 +108,6 @@ bool MeasurePairs(const Case& c, int pairs, Figures& f) {
 
 int Pairs() {
   const char* text = std::getenv("QUELMAR_BENCH_PAIRS");
-  // QUELMAR_BENCH_STORAGE_AHEAD=0: the runs allocate their workers' matrices only when the workers
-  // start, to measure what the allocation ahead on an idle thread brings.
-  const char* ahead = std::getenv("QUELMAR_BENCH_STORAGE_AHEAD");
-  ProgramSweepSwitches.storageAhead = ahead == nullptr || std::string(ahead) != "0";
   return std::max(1, text != nullptr ? std::atoi(text) : 3);
 }
 

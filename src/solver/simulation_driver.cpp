@@ -418,7 +418,6 @@ TRunResult TSimulationRun::Execute() {
 }
 
 void TSimulationRun::ReleaseStorage() {
-  workerStorage_.Stop();
   ParkBlasThreads();
   for (TRunStandard& sd : std_)
     sd.s.borrowedRows.clear(); // before the storage they point into

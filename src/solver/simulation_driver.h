@@ -206,9 +206,6 @@ struct TSweepSwitches {
   int workerLimit = 0;
   // The plan the run takes instead of choosing one; none: it chooses.
   std::optional<TSweepPlan> plan;
-  // false: the workers' matrices are not allocated ahead on the idle-priority thread, only when
-  // the workers start (the sweep benchmark compares both).
-  bool storageAhead = true;
 };
 // The switches ProgramRunInput hands every run (benchmarks and tests of whole commands set them).
 extern TSweepSwitches ProgramSweepSwitches;

@@ -55,12 +55,8 @@ struct TWorkerStructure {
     Z = st.Rows(), x = st.x.Get(), b = st.b.Get();
     cellCoefficients.assign(st.cellCoefficients.size(), 0.0);
   }
-  // With z, a cleared matrix allocated ahead for st, when it has st's order.
-  void Own(const TRunStructure& st, OwnedComplexMatrix* z = nullptr) {
-    if (z != nullptr && z->Rows() == st.n && z->Cols() == st.n)
-      ownZ = std::move(*z);
-    else
-      ownZ.Allocate(st.n, st.n);
+  void Own(const TRunStructure& st) {
+    ownZ.Allocate(st.n, st.n);
     ownX.Allocate(st.n);
     ownB.Allocate(st.n);
     Z = ownZ.Get(), x = ownX.Get(), b = ownB.Get();
@@ -292,12 +288,7 @@ void TSimulationRun::ScheduleTheSweep() {
     // The look the plan took, kept for a second.
     LogAdd(SweepPlanText(plan, FreeCoresNow(), MachineCores(), ThreadCeiling(), main_.n));
   }
-  schedule_ = ScheduleSweep(plan, main_.n);
-  if (schedule_.storageAhead < 1 || !switches.storageAhead) return;
-  std::array<int, 4> sideOrders{};
-  for (std::size_t s = 0; s < 4; ++s)
-    if (std_[s].present) sideOrders[s] = std_[s].s.n;
-  workerStorage_.Start(schedule_.storageAhead, main_.n, sideOrders);
+  schedule_ = ScheduleSweep(plan);
 }
 
 void TSimulationRun::ComputeTask(TPassTask& t, TSweepWorker& w) {
@@ -308,11 +299,9 @@ void TSimulationRun::ComputeTask(TPassTask& t, TSweepWorker& w) {
     std::feclearexcept(ArithmeticFaults);
     std::fill(w.cellActive.begin(), w.cellActive.end(), 0.0);
     if (w.ownPending) {
-      // Allocated cleared, or taken from those allocated ahead.
-      std::optional<TWorkerMatrices> ahead = workerStorage_.Take();
-      w.main.Own(main_, ahead ? &ahead->main : nullptr);
+      w.main.Own(main_);
       for (std::size_t s = 0; s < 4; ++s)
-        if (std_[s].present) w.sides[s].Own(std_[s].s, ahead ? &ahead->sides[s] : nullptr);
+        if (std_[s].present) w.sides[s].Own(std_[s].s);
       w.ownPending = false;
     } else {
       ZeroComplexMatrix(w.main.Z, main_.n, main_.n);
@@ -492,7 +481,6 @@ TSimulationRun::PassEnd TSimulationRun::SolveCutTask(TPassTask& t, std::int64_t 
 bool TSimulationRun::SweepInParallel(const TSweepSegment& segment, std::optional<double> onePassSeconds,
                                      bool& handedBack) {
   const int workerCount = segment.workers;
-  workerStorage_.Complete(workerCount - 1); // the first worker computes in the run's own
   std::vector<std::unique_ptr<TSweepWorker>> workers;
   for (int i = 0; i < workerCount; ++i) {
     auto w = std::make_unique<TSweepWorker>();
@@ -585,8 +573,7 @@ bool TSimulationRun::SweepInParallel(const TSweepSegment& segment, std::optional
     }
   }
   SolvingSystem = false;
-  pool.reset();          // every worker ended: the program's hooks and BLAS threads are back
-  workerStorage_.Stop(); // what no worker took
+  pool.reset(); // every worker ended: the program's hooks and BLAS threads are back
   passTimes_.SideBySideEnded(RunClockMs() - start);
   if (cut == nullptr) {
     NoteAbort(freqGHz_);

@@ -18,7 +18,6 @@
 #include "solver/pass_times.h"
 #include "solver/simulation_driver.h"
 #include "solver/sweep_plan.h"
-#include "solver/worker_storage.h"
 #include "solver_settings/run_clock.h"
 
 namespace quelmar {
@@ -240,8 +239,7 @@ private:
   // [GHz] where the aborted sweep stopped: its last frequency in the store, else (none) the
   // frequency of the pass the abort cut.
   double abortedAt_ = 0.0;
-  std::optional<double> lastStored_;  // [GHz] the last pass of the sweep whose frequency is stored
-  TWorkerStorageAhead workerStorage_; // the workers' matrices allocated ahead, until a worker takes them
+  std::optional<double> lastStored_; // [GHz] the last pass of the sweep whose frequency is stored
 
   TRunStructure main_;
   OwnedComplexMatrix Y_;

@@ -142,8 +142,6 @@ bool TSimulationRun::Sweep() {
       continue;
     }
     const bool measuring = !stays && segment.measures;
-    // Passes that could go to workers go one at a time after all: no worker needs matrices.
-    if (!stays && !measuring) workerStorage_.Stop();
     // Frequencies already done: a frequency already in the store is not computed again, but it uses up its
     // pass.
     int idx = 0;

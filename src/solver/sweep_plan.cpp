@@ -32,7 +32,7 @@ TSweepPlan ChooseSweepPlan(int cores, int frequencies, int fitByMemory, int unkn
   return best;
 }
 
-TSweepSchedule ScheduleSweep(const TSweepPlan& plan, int unknowns) {
+TSweepSchedule ScheduleSweep(const TSweepPlan& plan) {
   TSweepSchedule schedule;
   if (plan.workers < 2) return schedule;
   const TSweepSegment alone;
@@ -45,7 +45,6 @@ TSweepSchedule ScheduleSweep(const TSweepPlan& plan, int unknowns) {
     schedule.segments = {together};
     if (plan.lastOneAtATime > 0) schedule.segments.push_back(alone);
   }
-  if (PlanIsMeasured(unknowns)) schedule.storageAhead = plan.workers - 1;
   return schedule;
 }
 

@@ -42,9 +42,6 @@ struct TSweepSegment {
 struct TSweepSchedule {
   // In sweep order; the last one goes one at a time to the end of the sweep.
   std::vector<TSweepSegment> segments{TSweepSegment{}};
-  // Sets of worker matrices allocated ahead, from set-up, for the side-by-side stretch
-  // (TWorkerStorageAhead): only where a measured pass comes first and gives them the time.
-  int storageAhead = 0;
 };
 
 // Below this many unknowns a frequency's work is mostly serial: its time on p threads is modelled
@@ -85,10 +82,10 @@ int OneAtATimeAfterRound(int frequencies, int workers, double roundSeconds, doub
 // The log line of that decision: `left` frequencies after the round, `alone` of them one at a time.
 std::string MeasuredRoundText(int workers, double roundSeconds, double passSeconds, int left, int alone);
 
-// The schedule of a sweep under `plan` for a structure of N unknowns: one at a time, or side by
-// side with its last passes one at a time, or (measured) one timed pass, then side by side with
-// a round that decides the rest, then one at a time.
-TSweepSchedule ScheduleSweep(const TSweepPlan& plan, int unknowns);
+// The schedule of a sweep under `plan`: one at a time, or side by side with its last passes one
+// at a time, or (measured) one timed pass, then side by side with a round that decides the rest,
+// then one at a time.
+TSweepSchedule ScheduleSweep(const TSweepPlan& plan);
 
 // How many frequencies' matrices fit at once: the first in the run's own storage (`runBytes`, held
 // anyway), each further one `perWorkerBytes` more, all within kWorkerMemoryShare of

@@ -72,7 +72,7 @@ TEST(BlasThreads, UserCeilingBoundsTheLimitAndTheFreeCores) {
   SetCommandLineThreadLimit(0);
 }
 
-// Threads of this program that keep cores busy (a run's matrices allocated ahead, say) are not
+// Threads of this program that keep cores busy (a run's workers, say) are not
 // other work: the free cores a run looks at count only other processes' runnable threads, the
 // median of a few looks, within 1 and the ceiling.
 TEST(BlasThreads, FreeCoresCountOnlyOtherProcessesWork) {

@@ -72,25 +72,23 @@ TEST(SweepPlanTest, AMeasuredRoundDecidesTheRest) {
 
 // The road a plan takes, stretch by stretch: "1" one at a time, "1m" one timed pass, "3x2" three
 // side by side on two fill threads each, "-2" leaving the last two, "r" a round that decides the
-// rest; and the worker matrices allocated ahead, only for large structures put side by side.
+// rest.
 TEST(SweepPlanTest, ScheduleWalksThePlanStretchByStretch) {
   struct Case {
     const char* name;
     TSweepPlan plan;
-    int unknowns;
     const char* road;
-    int storageAhead;
   };
   const Case cases[] = {
-      {"one at a time", {1, 8, 0, false}, 3200, "1", 0},
-      {"no workers", {0, 1, 0, false}, 150, "1", 0},
-      {"side by side to the end", {8, 1, 0, false}, 150, "8x1", 0},
-      {"last two one at a time", {3, 2, 2, false}, 150, "3x2-2 1", 0},
-      {"measured", {4, 2, 1, true}, 3200, "1m 4x2r 1", 3},
-      {"large, not measured (a worker limit)", {2, 1, 0, false}, 3200, "2x1", 1},
+      {"one at a time", {1, 8, 0, false}, "1"},
+      {"no workers", {0, 1, 0, false}, "1"},
+      {"side by side to the end", {8, 1, 0, false}, "8x1"},
+      {"last two one at a time", {3, 2, 2, false}, "3x2-2 1"},
+      {"measured", {4, 2, 1, true}, "1m 4x2r 1"},
+      {"large, not measured (a worker limit)", {2, 1, 0, false}, "2x1"},
   };
   for (const Case& c : cases) {
-    const TSweepSchedule schedule = ScheduleSweep(c.plan, c.unknowns);
+    const TSweepSchedule schedule = ScheduleSweep(c.plan);
     std::string road;
     for (const TSweepSegment& s : schedule.segments) {
       if (!road.empty()) road += ' ';
@@ -101,7 +99,6 @@ TEST(SweepPlanTest, ScheduleWalksThePlanStretchByStretch) {
       if (s.roundDecides) road += 'r';
     }
     EXPECT_EQ(road, c.road) << c.name;
-    EXPECT_EQ(schedule.storageAhead, c.storageAhead) << c.name;
     // Whatever the plan, the road ends one at a time to the end of the sweep or side by side to it.
     const TSweepSegment& last = schedule.segments.back();
     EXPECT_TRUE(last.workers == 1 ? !last.measures : last.leaveLast == 0 && !last.roundDecides) << c.name;
