@@ -46,7 +46,7 @@ class TFrameClosingHost : public TClosingHost {
 public:
   bool ToolBSaveClick() override { return quelmar::ToolBSaveClick(); }
   void WritePreferences() override { SavePreferences(); }
-  std::vector<TUnsavedDocument> UnsavedDocuments() override { return UnsavedMaterialDocuments(); }
+  std::vector<TUnsavedDocument> UnsavedDocuments() override { return UnsavedDocumentsOfWindows(); }
   bool ScriptsCloseQuery() override { return ScriptWindowsCloseQuery(); }
 };
 

@@ -64,7 +64,7 @@ bool TProgramProjectServices::EmbeddedMode() {
   return quelmar::EmbeddedMode;
 }
 void TProgramProjectServices::SaveModifiedDocuments() {
-  SaveModifiedMaterials();
+  quelmar::SaveModifiedDocuments();
 }
 // New and Open drop the background drawing with the project it was imported into (an import
 // that discards the layout runs New before it keeps its own drawing, so that one stays), then

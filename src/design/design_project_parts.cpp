@@ -81,8 +81,12 @@ BrowserSectionHost sectionHost;
 
 } // namespace
 
-std::vector<TUnsavedDocument> UnsavedMaterialDocuments() {
+std::vector<TUnsavedDocument> UnsavedDocumentsOfWindows() {
   std::vector<TUnsavedDocument> docs;
+  for (const auto& [kind, list] : {std::pair{TUnsavedKind::Circuit, TDocumentKind::CircuitSolver},
+                                   std::pair{TUnsavedKind::SpiceModel, TDocumentKind::SpiceExtractor}})
+    for (const auto& w : FmDataBrowser.List(list))
+      if (w->Unsaved()) docs.push_back({kind, w->Caption(), [window = w.get()] { window->SaveUnsaved(); }});
   for (const auto& w : FmDataBrowser.List(TDocumentKind::AcousticMaterial))
     if (TFmAcousticMat* material = AcousticMaterialOf(w.get()); material && material->modified)
       docs.push_back(
@@ -90,8 +94,8 @@ std::vector<TUnsavedDocument> UnsavedMaterialDocuments() {
   return docs;
 }
 
-void SaveModifiedMaterials() {
-  for (const TUnsavedDocument& doc : UnsavedMaterialDocuments())
+void SaveModifiedDocuments() {
+  for (const TUnsavedDocument& doc : UnsavedDocumentsOfWindows())
     if (MessageDlg(UnsavedDocumentQuestion(doc), mtInformation, mbYesNo, 0, mrNo) == mrYes) doc.Save();
 }
 

@@ -1,6 +1,6 @@
-// The design subsystem's part of the project services: the materials' save offer before New and
-// Open, the windows a new project resets, the optimiser's box after an open and the project's
-// load commands, served by the data browser. The interpolation settings, the adaptive sweep and
+// The design subsystem's part of the project services: the save offer of circuits, SPICE models
+// and materials before New and Open, the windows a new project resets, the optimiser's box after an open and
+// the project's load commands, served by the data browser. The interpolation settings, the adaptive sweep and
 // the variable sheet are FmInterpolate's and VariablesSheet's own.
 #pragma once
 
@@ -12,10 +12,11 @@ namespace quelmar {
 
 class SolverSectionHost;
 
-// The material windows with unsaved changes, in list order, each with its Save As.
-std::vector<TUnsavedDocument> UnsavedMaterialDocuments();
-// Before New and Open each unsaved material is offered for saving.
-void SaveModifiedMaterials();
+// The circuit windows, then the SPICE model windows, then the material windows with unsaved
+// changes, each kind in list order, each with the save its question offers.
+std::vector<TUnsavedDocument> UnsavedDocumentsOfWindows();
+// Before New and Open each of them is offered for saving.
+void SaveModifiedDocuments();
 // New and Open: traces, data sources, TE10 boxes, every document window, the interpolation
 // settings, the tuner's panels and the macro model of the previous project go.
 void ResetDesignWindows();

@@ -113,6 +113,10 @@ public:
 
   // Circuits: the netlist window's model.
   virtual TFmCircuitDialog* Circuit() { return nullptr; }
+  // Circuits and SPICE models: the text changed since it was last saved, and the save
+  // the closing question offers (a circuit's Save As, a model's Save), with the window's dialog.
+  virtual bool Unsaved() { return false; }
+  virtual void SaveUnsaved() {}
 
   // Removal.
   virtual void DeleteAllTrace() {} // every trace but the first, without questions

@@ -114,6 +114,10 @@ void CircuitWindow::Pull() {
   pulling_ = false;
 }
 
+void CircuitWindow::SaveAs() {
+  model_.SaveAAs1Click(NetlistChooser(this, true));
+}
+
 void CircuitWindow::BuildMenus(QWidget* bar) {
   auto* menuBar = static_cast<QMenuBar*>(bar);
   auto add = [this](QMenu* menu, const char* name, const char* caption, std::function<void()> run,
@@ -129,7 +133,7 @@ void CircuitWindow::BuildMenus(QWidget* bar) {
     if (auto name = NetlistChooser(this, false)(model_.fileName)) model_.Open(*name);
   });
   add(file, "Save1", "&Save", [this] { model_.Save1Click(NetlistChooser(this, true)); });
-  add(file, "SaveAAs1", "Save &As", [this] { model_.SaveAAs1Click(NetlistChooser(this, true)); });
+  add(file, "SaveAAs1", "Save &As", [this] { SaveAs(); });
   QMenu* edit = menuBar->addMenu("&Edit");
   add(
       edit, "Copy1", "&Copy", [this] { text_->copy(); }, QKeySequence("Ctrl+C"));

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include "frame/ui/slot_guard.h"
 #include "netdata/circuit_window.h"
 #include "netdata/ui/mdi_document.h"
 
@@ -18,6 +19,7 @@ public:
   explicit CircuitWindow(QWidget* parent = nullptr);
   TFmCircuitDialog& Model() { return model_; }
   void Pull();
+  void SaveAs(); // Save As with the netlist dialog
 
 private:
   void BuildMenus(QWidget* menuBar);
@@ -33,6 +35,13 @@ public:
   explicit CircuitDocument(MainWindow* main);
   CircuitWindow* Window() const { return static_cast<CircuitWindow*>(widget_.data()); }
   TFmCircuitDialog* Circuit() override { return Window() ? &Window()->Model() : nullptr; }
+  bool Unsaved() override { return Window() && Window()->Model().circuitModified; }
+  // A save that fails says why and leaves the text unsaved; the other questions still come.
+  void SaveUnsaved() override {
+    RunGuarded([this] {
+      if (Window()) Window()->SaveAs();
+    });
+  }
 
 protected:
   void CaptionChanged(const std::string& caption) override;

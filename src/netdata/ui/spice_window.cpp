@@ -90,17 +90,7 @@ SpiceWindow::SpiceWindow(QWidget* parent) : QWidget(parent) {
   QMenu* file = menuBar->addMenu("&File");
   QAction* save = file->addAction("&Save");
   save->setObjectName("Save1");
-  binding_->Trigger(save, [this] {
-    model_.Save1Click([this](const std::string& initial) -> std::optional<std::string> {
-      QFileDialog dialog(this, "Save", Q(initial), "SPICE (*.cir *.CIR)");
-      dialog.setAcceptMode(QFileDialog::AcceptSave);
-      dialog.setDefaultSuffix("cir");
-      // The model asks before replacing a file.
-      dialog.setOption(QFileDialog::DontConfirmOverwrite);
-      if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-      return dialog.selectedFiles().first().toStdString();
-    });
-  });
+  binding_->Trigger(save, [this] { Save(); });
   QMenu* edit = menuBar->addMenu("&Edit");
   edit->addAction("&Copy", QKeySequence("Ctrl+C"), text_, &QPlainTextEdit::copy);
   edit->addAction("Cu&t", QKeySequence("Ctrl+X"), text_, &QPlainTextEdit::cut);
@@ -124,6 +114,18 @@ SpiceWindow::SpiceWindow(QWidget* parent) : QWidget(parent) {
   model_.CDataSourceChange(0);
   model_.CircuitModified = false;
   resize(640, 420);
+}
+
+void SpiceWindow::Save() {
+  model_.Save1Click([this](const std::string& initial) -> std::optional<std::string> {
+    QFileDialog dialog(this, "Save", Q(initial), "SPICE (*.cir *.CIR)");
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix("cir");
+    // The model asks before replacing a file.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().first().toStdString();
+  });
 }
 
 void SpiceWindow::Pull() {

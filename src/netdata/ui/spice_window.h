@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+#include "frame/ui/slot_guard.h"
 #include "netdata/spice_window.h"
 #include "netdata/ui/mdi_document.h"
 
@@ -20,6 +21,7 @@ public:
   explicit SpiceWindow(QWidget* parent = nullptr);
   TFmSpiceDialog& Model() { return model_; }
   void Pull();
+  void Save(); // Save with its dialog
 
 private:
   TFmSpiceDialog model_;
@@ -40,6 +42,13 @@ public:
   void SourceRemoved(int k) override;
   void SetDeembedBox(bool enabledAndChecked) override;
   bool DeembedBoxEnabled() const override;
+  bool Unsaved() override { return Window() && Window()->Model().CircuitModified; }
+  // A save that fails says why and leaves the text unsaved; the other questions still come.
+  void SaveUnsaved() override {
+    RunGuarded([this] {
+      if (Window()) Window()->Save();
+    });
+  }
 };
 
 } // namespace quelmar

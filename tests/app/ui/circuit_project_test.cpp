@@ -1,16 +1,25 @@
 // Circuits in the desktop program's project: a new circuit starts from the project's sweep, and a
 // circuit made after the project's open belongs to it through its netlist file: the project's
-// save names the file, and reopening the project brings the circuit back.
+// save names the file, and reopening the project brings the circuit back. Circuits and SPICE
+// models whose text changed since they were last saved are offered for saving before
+// another project opens and when the program closes.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "app/frame_host.h"
+#include "design/design_project_parts.h"
 #include "desktop_fixture.h"
 #include "netdata/circuit_window.h"
 #include "netdata/data_browser.h"
+#include "netdata/spice_window.h"
 #include "netdata/ui/data_browser_window.h"
+#include "netdata/ui/spice_window.h"
+#include "platform/dialogs.h"
 #include "platform/files.h"
+#include "project/closing_flow.h"
 #include "project/project_commands.h"
 #include "project/substrate_window.h"
 
@@ -81,6 +90,53 @@ TEST_F(CircuitProjectTest, ACircuitMadeAfterTheOpenSurvivesSaveAndReopen) {
   std::string again;
   ASSERT_EQ(ReadFileBytes(project, again), 0);
   EXPECT_EQ(again, text);
+}
+
+TEST_F(CircuitProjectTest, UnsavedCircuitsAndModelsAreOfferedBeforeAnotherProjectAndOnClose) {
+  const std::string project = CopyExample("microstrip_through");
+  const std::string netlist = folder_.Path() + "kept.net";
+  ASSERT_TRUE(ToolBOpenClick(project));
+  TFmCircuitDialog* saved = NewCircuit();
+  ASSERT_NE(saved, nullptr);
+  saved->AddResistor1Click();
+  saved->SaveAAs1Click([&](const std::string&) { return netlist; });
+  TFmCircuitDialog* edited = NewCircuit();
+  ASSERT_NE(edited, nullptr);
+  edited->AddCapacitor1Click();
+  ASSERT_TRUE(FmDataBrowser.LoadCircuit(netlist)); // loading its text marks it as changed
+  ASSERT_TRUE(FmMainWindow.RunCommand("AddSpiceModelExtractor1"));
+  const auto& models = FmDataBrowser.List(TDocumentKind::SpiceExtractor);
+  ASSERT_EQ(models.size(), 1u);
+  auto* model = dynamic_cast<SpiceDocument*>(models.front().get());
+  ASSERT_NE(model, nullptr);
+  model->Window()->Model().SetText("* model");
+
+  std::vector<std::string> questions;
+  for (const TUnsavedDocument& doc : UnsavedDocumentsOfWindows())
+    questions.push_back(UnsavedDocumentQuestion(doc));
+  const auto& circuits = FmDataBrowser.List(TDocumentKind::CircuitSolver);
+  ASSERT_EQ(circuits.size(), 3u);
+  const std::vector<std::string> expected = {"Circuit " + circuits[1]->Caption() + " not saved; save now?",
+                                             "Circuit " + circuits[2]->Caption() + " not saved; save now?",
+                                             "Spice model " + models.front()->Caption() +
+                                                 " not saved; save now?"};
+  EXPECT_EQ(questions, expected);
+
+  // The program's close asks them after the project's question, and so does the next open.
+  auto askedOn = [](const std::function<void()>& road) {
+    HeadlessDialogs dialogs; // every question answered No
+    DialogService* previous = SetDialogService(&dialogs);
+    ClearProjectModified();
+    road();
+    SetDialogService(previous);
+    std::vector<std::string> asked;
+    for (const std::string& text : dialogs.Texts())
+      if (text.find("not saved; save now?") != std::string::npos) asked.push_back(text);
+    return asked;
+  };
+  EXPECT_EQ(askedOn([] { EXPECT_TRUE(FrameFormClose()); }), expected);
+  closing = false; // the test's program goes on
+  EXPECT_EQ(askedOn([&] { EXPECT_TRUE(ToolBOpenClick(project)); }), expected);
 }
 
 } // namespace
