@@ -75,6 +75,8 @@ void TFmTuner::SetTunersToVarValues() {
 }
 
 void TFmTuner::ApplyPanelValue(const TTrackPanel& panel, const std::string& text) {
+  // Refused before the row is written: the sliders go back to what the sheet holds.
+  if (VariablesSheet.RefusesEdits()) return SetTunersToVarValues();
   const std::string name = panel.Caption;
   VariablesSheet.SetRowExpression(name, text);
   VariablesSheet.UpdateCLICK();
@@ -130,6 +132,7 @@ void TFmTuner::CbAutoUpdateClick(bool checked) {
 }
 
 void TFmTuner::BManualUpdateClick() {
+  if (VariablesSheet.RefusesEdits()) return SetTunersToVarValues();
   // Every slider's value is read before the first apply, which moves the others to the sheet.
   std::vector<std::pair<std::string, std::string>> values;
   for (TTrackPanel& panel : Panels) {

@@ -317,14 +317,15 @@ bool TVariablesSheet::UpdateShapesOnVariables() {
   return changed;
 }
 
+bool TVariablesSheet::RefusesEdits() const {
+  if (!StructureLocked()) return false;
+  Beep();
+  LogAdd(StructureLockedText);
+  return true;
+}
+
 void TVariablesSheet::UpdateCLICK() {
-  // The variables size shapes and enter the material expressions a run evaluates at every
-  // frequency: none changes while one goes.
-  if (StructureLocked()) {
-    Beep();
-    LogAdd(StructureLockedText);
-    return;
-  }
+  if (RefusesEdits()) return;
   UpdateVariables();
   FmTuner.SetTunersToVarValues();
   if (UpdateShapesOnVariables()) {

@@ -44,6 +44,10 @@ public:
   bool UpdateShapesOnVariables();
   // The apply step everybody uses.
   void UpdateCLICK();
+  // The variables size shapes and enter the material expressions a run evaluates at every
+  // frequency: while a run goes no row changes. True (after a beep and a line in the log) when
+  // that refuses an edit.
+  bool RefusesEdits() const;
   // "Load/Update Variables".
   void BUpdateClick();
   void CheckForDuplicatedVariables();

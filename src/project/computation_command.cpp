@@ -114,9 +114,10 @@ struct TKeptMesh {
 };
 TKeptMesh kept;
 
-// What the mesher and the standards read from the project, as one number. The shapes' and
-// ports' addresses count too: a shape replaced by an equal one is a new one.
-std::uint64_t LayoutFingerprint() {
+// What the mesher and the standards read from the project, as one number, with the layers'
+// thicknesses as given. The shapes' and ports' addresses count too: a shape replaced by an equal
+// one is a new one.
+std::uint64_t LayoutFingerprintWith(const LayerRealArray& thickness) {
   TFnv1a h;
   h.AddValue(BoxDimX);
   h.AddValue(BoxDimZ);
@@ -131,7 +132,7 @@ std::uint64_t LayoutFingerprint() {
   h.AddValue(RightWallPMC);
   h.AddValue(LowerWallPMC);
   h.AddValue(NumConductorLevels);
-  h.AddValue(HLayer);
+  h.AddValue(thickness);
   h.AddValue(ListaOggetti.size());
   for (const auto& s : ListaOggetti) {
     h.AddValue(s.get());
@@ -167,14 +168,21 @@ std::uint64_t LayoutFingerprint() {
   return h.Value();
 }
 
+std::uint64_t LayoutFingerprint() {
+  return LayoutFingerprintWith(HLayer);
+}
+
 // What a run computes besides the layout: the stack as the user set it (the values a run
-// evaluates from expressions are left out: every run writes them back) and the sweep.
+// evaluates from expressions are left out: every run writes them back, the thicknesses too) and
+// the sweep.
 std::uint64_t ComputedFingerprint() {
   TFnv1a h;
-  h.AddValue(LayoutFingerprint());
   const TLayerStack& st = LayerStack;
+  LayerRealArray given = st.HLayer;
+  for (std::size_t u = 0; u < given.size(); ++u)
+    if (!st.HExpr[u].empty()) given[u] = 0;
+  h.AddValue(LayoutFingerprintWith(given));
   h.AddValue(st.NSubs);
-  h.AddValue(st.HLayer);
   h.AddValue(st.NfyLayer);
   h.AddValue(st.NfFactorLayer);
   for (int k = 0; k <= MaxLayers; ++k) {

@@ -42,6 +42,19 @@ TEST_F(TunerTest, SliderWritesTheSheetAndAppliesIt) {
   EXPECT_FALSE(FmTuner.CbMacroModelVisible);
 }
 
+// While a run goes the sheet is not written: the slider goes back to the sheet's value.
+TEST_F(TunerTest, NoSliderWritesTheSheetWhileARunGoes) {
+  SimulationRunning = true;
+  FmTuner.TrackBar1Change(0, 25);
+  FmTuner.CbAutoUpdateClick(false);
+  FmTuner.TrackBar1Change(0, 30);
+  FmTuner.BManualUpdateClick();
+  SimulationRunning = false;
+  EXPECT_EQ(X(), "5");
+  EXPECT_EQ(FmTuner.Panels[0].Position, 50);
+  EXPECT_FALSE(FmVariables.VariableModified);
+}
+
 TEST_F(TunerTest, RefreshFollowsTheSheetWithoutRewritingIt) {
   VariablesSheet.SetRowExpression("x", "2.57");
   VariablesSheet.UpdateCLICK();

@@ -515,4 +515,31 @@ TEST_F(ComputationCommandTest, KeptMeshIsMeshedAgainOnlyAfterAChange) {
   EXPECT_EQ(host.calls, "disable mesh standards run enable hide disable mesh standards run enable hide ");
 }
 
+// A run's results are out of date only when the project changed while it went: the thickness a
+// run evaluates from its expression and writes back is no change, a typed one is.
+TEST_F(ComputationCommandTest, OnlyAChangeDuringTheRunMakesItsResultsOutOfDate) {
+  struct Case {
+    const char* name;
+    std::function<void()> duringRun;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"nothing", {}, true},
+      {"an evaluated thickness written back",
+       [] { EditLayerStack([](TLayerStack& ls) { ls.HLayer[2] *= 2; }); }, true},
+      {"a typed thickness", [] { EditLayerStack([](TLayerStack& ls) { ls.HLayer[3] *= 2; }); }, false},
+      {"the box", [] { BoxDimX *= 2; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    EditLayerStack([](TLayerStack& ls) { ls.HExpr[2] = "h2"; });
+    FakeHost host({.zentrixRunning = true});
+    host.duringRun = c.duringRun;
+    ASSERT_EQ(Computation1Click(host), TComputationOutcome::Ran);
+    EXPECT_EQ(ResultsValid, c.valid);
+    EditLayerStack([](TLayerStack& ls) { ls.HExpr[2].clear(); });
+  }
+}
+
 } // namespace quelmar
