@@ -101,8 +101,12 @@ std::string TOrlix::TemporaryProjectFile() const {
   return folder_.FileFor(DocName + ".KVX");
 }
 
+bool TOrlix::RejectsChanges() const {
+  return busy_ || StructureLocked();
+}
+
 HRESULT TOrlix::ProvaMyEMSimulator() {
-  if (busy_ || StructureLocked()) return RPC_E_CALL_REJECTED;
+  if (RejectsChanges()) return RPC_E_CALL_REJECTED;
   return Guard([&] {
     BusyScope busy(busy_);
     project_.RunComputation();
@@ -135,7 +139,7 @@ HRESULT TOrlix::SetSaveVersion(std::int32_t currentVersion, std::int32_t saveAsV
 }
 
 HRESULT TOrlix::SetDocName(const std::string& docName) {
-  if (busy_ || StructureLocked()) return RPC_E_CALL_REJECTED;
+  if (RejectsChanges()) return RPC_E_CALL_REJECTED;
   // The name becomes a file name in the working folder: anything that could leave it is refused.
   if (!IsPlainDocumentName(docName)) return E_INVALIDARG;
   DocName = docName;
@@ -147,7 +151,7 @@ HRESULT TOrlix::ForceReSimulation() {
 }
 
 HRESULT TOrlix::Simulate(IMWOStatusDlg* statusDialog) {
-  if (busy_ || StructureLocked()) return RPC_E_CALL_REJECTED;
+  if (RejectsChanges()) return RPC_E_CALL_REJECTED;
   if (!statusDialog) return E_INVALIDARG;
   if (hostGone_) return E_ABORT;
   return Guard([&] {
@@ -214,7 +218,7 @@ HRESULT TOrlix::GetFrequencies(std::int32_t& count, std::vector<double>& frequen
 }
 
 HRESULT TOrlix::SetFrequencies(std::int32_t count, const std::vector<double>& frequenciesHz) {
-  if (busy_ || StructureLocked()) return RPC_E_CALL_REJECTED;
+  if (RejectsChanges()) return RPC_E_CALL_REJECTED;
   if (count < 0 || static_cast<size_t>(count) != frequenciesHz.size()) return E_INVALIDARG;
   // 0 Hz stands for the lowest frequency (below); another below 1 Hz is no frequency a run
   // could compute, and the smallest ones would even become 0 GHz.
@@ -243,7 +247,7 @@ HRESULT TOrlix::SetFrequencies(std::int32_t count, const std::vector<double>& fr
 }
 
 HRESULT TOrlix::Open(std::int32_t& dataHasChanged) {
-  if (busy_ || StructureLocked()) return RPC_E_CALL_REJECTED;
+  if (RejectsChanges()) return RPC_E_CALL_REJECTED;
   return Guard([&] {
     BusyScope busy(busy_);
     editorOpen_ = true;
@@ -305,7 +309,7 @@ HRESULT TOrlix::IsDirty() {
 }
 
 HRESULT TOrlix::Load(std::istream& stream) {
-  if (busy_ || StructureLocked()) return RPC_E_CALL_REJECTED;
+  if (RejectsChanges()) return RPC_E_CALL_REJECTED;
   return Guard([&] {
     const std::string file = TemporaryProjectFile();
     // A stream that could not be copied whole is never opened: the project stays as it is.
@@ -338,7 +342,7 @@ HRESULT TOrlix::GetSizeMax(std::uint64_t& size) {
 }
 
 HRESULT TOrlix::InitNew() {
-  if (busy_ || StructureLocked()) return RPC_E_CALL_REJECTED;
+  if (RejectsChanges()) return RPC_E_CALL_REJECTED;
   return Guard([&] {
     project_.SetProjectModified(false);
     return S_OK;

@@ -167,6 +167,9 @@ private:
                         const std::vector<std::int32_t>& y, std::int32_t& portIndex);
   void PlacePorts();
   std::string TemporaryProjectFile() const;
+  // A call that would change the project waits: a call of the host is in progress, or a run or
+  // the editor's modal work holds the structure.
+  bool RejectsChanges() const;
 
   TAutomationProject& project_;
   TWorkingFolder folder_;

@@ -85,7 +85,7 @@ const char* const PortTail =
 HRESULT TOrlix::AddMaterial(const std::string& name, std::int32_t fillSpec, std::int32_t passedProperties,
                             std::int32_t materialType, std::int32_t propertyCount,
                             const std::vector<double>& properties, std::int32_t& materialIndex) {
-  if (busy_ || StructureLocked()) return RPC_E_CALL_REJECTED;
+  if (RejectsChanges()) return RPC_E_CALL_REJECTED;
   if (name.size() > MaxNameBytes) return E_INVALIDARG;
   if (!ListFits(passedProperties, propertyCount, properties.size())) return E_INVALIDARG;
   for (const double v : properties)
@@ -115,7 +115,7 @@ HRESULT TOrlix::AddMaterial(const std::string& name, std::int32_t fillSpec, std:
 }
 
 HRESULT TOrlix::StructureDefinitionBegin() {
-  if (busy_ || StructureLocked()) return RPC_E_CALL_REJECTED;
+  if (RejectsChanges()) return RPC_E_CALL_REJECTED;
   return Guard([&] {
     DefinitionOpen = true;
     DefLayerCount = 0;
@@ -137,7 +137,7 @@ HRESULT TOrlix::StructureDefinitionBegin() {
 }
 
 HRESULT TOrlix::DefineScale(double scaleX, double scaleY, double scaleZ) {
-  if (busy_ || StructureLocked()) return RPC_E_CALL_REJECTED;
+  if (RejectsChanges()) return RPC_E_CALL_REJECTED;
   // A unit must stay a length the project holds, and the longest the host can pass must reach the
   // narrowest enclosure a project file keeps: with another scale every saved project is refused
   // when it is loaded again.
@@ -152,7 +152,7 @@ HRESULT TOrlix::DefineScale(double scaleX, double scaleY, double scaleZ) {
 }
 
 HRESULT TOrlix::AddMeshingSpec(std::int32_t passedProperties, std::int32_t& meshIndex) {
-  if (busy_ || StructureLocked()) return RPC_E_CALL_REJECTED;
+  if (RejectsChanges()) return RPC_E_CALL_REJECTED;
   if (!DefinitionOpen) return E_FAIL;
   DefMeshSpecs.push_back(passedProperties);
   meshIndex = static_cast<std::int32_t>(DefMeshSpecs.size() - 1);
@@ -161,7 +161,7 @@ HRESULT TOrlix::AddMeshingSpec(std::int32_t passedProperties, std::int32_t& mesh
 
 HRESULT TOrlix::AddDielectricLayer(std::int32_t passedProperties, std::int32_t nProps,
                                    const std::vector<std::int32_t>& properties, std::int32_t& layerIndex) {
-  if (busy_ || StructureLocked()) return RPC_E_CALL_REJECTED;
+  if (RejectsChanges()) return RPC_E_CALL_REJECTED;
   if (!DefinitionOpen) return E_FAIL;
   std::int32_t m = -1, t = 0;
   if (!ListFits(passedProperties, nProps, properties.size()) ||
@@ -198,7 +198,7 @@ HRESULT TOrlix::AddDielectricLayer(std::int32_t passedProperties, std::int32_t n
 }
 
 HRESULT TOrlix::AddEnclosure(std::int32_t dimX, std::int32_t dimY, std::int32_t divX, std::int32_t divY) {
-  if (busy_ || StructureLocked()) return RPC_E_CALL_REJECTED;
+  if (RejectsChanges()) return RPC_E_CALL_REJECTED;
   if (!DefinitionOpen) return E_FAIL;
   // Fewer than two divisions would leave a grid of no cells; a grid finer than the editor's
   // drawing is refused as the editor's grid window refuses it.
@@ -224,7 +224,7 @@ HRESULT TOrlix::AddEnclosure(std::int32_t dimX, std::int32_t dimY, std::int32_t 
 }
 
 HRESULT TOrlix::AddBoundary(std::int32_t side, std::int32_t materialIndex, std::int32_t& boundIndex) {
-  if (busy_ || StructureLocked()) return RPC_E_CALL_REJECTED;
+  if (RejectsChanges()) return RPC_E_CALL_REJECTED;
   if (!DefinitionOpen) return E_FAIL;
   if (materialIndex < 0 || static_cast<size_t>(materialIndex) >= DefMaterials.size()) return E_INVALIDARG;
   if (side < EB_North || side > EB_Down) return E_INVALIDARG;
@@ -287,7 +287,7 @@ HRESULT TOrlix::AddShapeOrVia(bool via, std::int32_t passedProperties, std::int3
                               const std::vector<std::int32_t>& properties, std::int32_t nPts,
                               const std::vector<std::int32_t>& x, const std::vector<std::int32_t>& y,
                               std::int32_t& shapeIndex) {
-  if (busy_ || StructureLocked()) return RPC_E_CALL_REJECTED;
+  if (RejectsChanges()) return RPC_E_CALL_REJECTED;
   if (!DefinitionOpen) return E_FAIL;
   TDefinedStructure& s = Structure;
   std::int32_t m = -1, spec = -1, L = 0, t = 0;
@@ -413,7 +413,7 @@ HRESULT TOrlix::AddInternalEdgePort(std::int32_t passedProperties, std::int32_t 
 HRESULT TOrlix::AddPlanarPort(std::uint8_t kind, std::int32_t passedProperties, std::int32_t nProps,
                               const std::vector<std::int32_t>& properties, const std::vector<std::int32_t>& x,
                               const std::vector<std::int32_t>& y, std::int32_t& portIndex) {
-  if (busy_ || StructureLocked()) return RPC_E_CALL_REJECTED;
+  if (RejectsChanges()) return RPC_E_CALL_REJECTED;
   if (!DefinitionOpen) return E_FAIL;
   TPortDefinition p;
   p.Kind = kind;
@@ -434,7 +434,7 @@ HRESULT TOrlix::AddPlanarPort(std::uint8_t kind, std::int32_t passedProperties, 
 }
 
 HRESULT TOrlix::AddVerticalPort(std::int32_t shapeIndex, std::int32_t sMatrixIndex, std::int32_t& portIndex) {
-  if (busy_ || StructureLocked()) return RPC_E_CALL_REJECTED;
+  if (RejectsChanges()) return RPC_E_CALL_REJECTED;
   if (!DefinitionOpen) return E_FAIL;
   TPortDefinition p;
   p.Kind = TPortDefinition::Vertical;
@@ -543,7 +543,7 @@ void TOrlix::PlacePorts() {
 }
 
 HRESULT TOrlix::StructureDefinitionEnd() {
-  if (busy_ || StructureLocked()) return RPC_E_CALL_REJECTED;
+  if (RejectsChanges()) return RPC_E_CALL_REJECTED;
   // An end without a beginning has no definition to close: it would report geometry that was
   // never defined.
   if (!DefinitionOpen) return E_FAIL;

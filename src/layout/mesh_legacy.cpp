@@ -5,7 +5,6 @@
 
 #include "layout/mesh_grid_cells.h"
 #include "layout/mesh_lines.h"
-#include "layout/mesh_structure.h"
 #include "layout/state.h"
 #include "numerics/geometry.h"
 
@@ -57,9 +56,7 @@ void Subdivide(std::vector<double>& half, int& last, double fl, Generation g) {
   for (int k = 0; k < last0; ++k) {
     const double lo = half[static_cast<std::size_t>(k)];
     const double hi = half[static_cast<std::size_t>(k) + 1];
-    // As in SubdivideMeshLines: a size that makes no count (0, below 0, too small) adds no line.
-    const double count = std::trunc((hi - lo) / fl);
-    const int n = count >= 1 && count <= kMaxMeshCells ? static_cast<int>(count) : 0;
+    const int n = SubdivisionCount(std::trunc((hi - lo) / fl));
     if (g == Generation::V4) {
       for (int i = 1; i <= n; ++i)
         AddMeshLine(half, last, lo + i * fl);

@@ -48,15 +48,17 @@ void SortMeshLines(TMeshLines& lines, int& nx, int& nz, double gapX, double gapZ
   SortHalf(lines.z, nz, gapZ);
 }
 
+int SubdivisionCount(double count) {
+  return count >= 1 && count <= kMaxMeshCells ? static_cast<int>(count) : 0;
+}
+
 void SubdivideMeshLines(std::vector<double>& half, int& last, double fl) {
   const int last0 = last;
   for (int k = 0; k < last0; ++k) {
     const double lo = half[static_cast<std::size_t>(k)];
     const double hi = half[static_cast<std::size_t>(k) + 1];
-    // A cell size that is not a positive number, or one so small that the count leaves int, makes
-    // no cells here (the mesh's cell limit refuses such options before meshing).
-    const double count = std::trunc((hi - lo) / fl + 1e-9);
-    const int n = count >= 1 && count <= kMaxMeshCells ? static_cast<int>(count) : 0;
+    // The mesh's cell limit refuses cell sizes that make no count before meshing.
+    const int n = SubdivisionCount(std::trunc((hi - lo) / fl + 1e-9));
     double prev = lo;
     for (int m = 1; m <= n - 1; ++m) {
       prev = lo + m * fl;

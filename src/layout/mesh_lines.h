@@ -25,6 +25,9 @@ void SortMeshLines(TMeshLines& lines, int& nx, int& nz, double gapX, double gapZ
 // n = trunc(L / fl + 1e-9) new lines, the first n - 1 at fl, 2 fl, ... above line k and the last
 // in the middle of what remains, so the interval ends with two equal cells. Unsorted.
 void SubdivideMeshLines(std::vector<double>& half, int& last, double fl);
+// The lines a subdivision's count of cells adds: none when the count is below one or not a
+// number (a cell size of 0, below 0, or so small that the count leaves int).
+int SubdivisionCount(double count);
 
 // Smallest |v - line| over the first n lines of the half (0 = x, 1 = z); 1e10 when n <= 0.
 double NearestMeshLine(const TMeshLines& lines, int n, int half, double v);

@@ -117,7 +117,9 @@ void SetBlasThreadLimit(int limit) {
   limitThreads = std::clamp(limit, 1, ThreadCeiling());
 }
 
-// The fourth field of /proc/loadavg, "running/total".
+namespace {
+// Threads the kernel finds runnable on the machine right now, this one included (the fourth
+// field of /proc/loadavg, "running/total"); -1 when unknown.
 int RunnableThreads() {
   std::FILE* f = std::fopen("/proc/loadavg", "r");
   if (f == nullptr) return -1;
@@ -127,6 +129,7 @@ int RunnableThreads() {
   std::fclose(f);
   return got == 5 ? running : -1;
 }
+} // namespace
 
 // The state in each thread's /proc/self/task/<tid>/stat.
 int OwnRunnableThreads() {
@@ -144,7 +147,7 @@ int OwnRunnableThreads() {
 }
 
 int FreeCoresOf(const std::vector<TRunnableSample>& samples, int cores, int ceiling) {
-  // This program's own threads are not other work (a run's threads that allocate ahead, say).
+  // This program's own threads are not other work (a run's workers, say).
   std::vector<int> busy;
   for (const TRunnableSample& s : samples) {
     if (s.machine < 0) return ceiling;

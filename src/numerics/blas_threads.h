@@ -52,8 +52,6 @@ int MachineCores();
 // least 1, at most the machine's cores and ThreadCeiling): what a run may give its BLAS calls or
 // its workers.
 int FreeCores();
-// Threads the kernel finds runnable on the machine right now, this one included; -1 when unknown.
-int RunnableThreads();
 // Threads of this process that are runnable right now, this one included; at least 1.
 int OwnRunnableThreads();
 // One look at the machine: its runnable threads and this process's own among them.

@@ -177,4 +177,9 @@ private:
   int n_ = 0;
 };
 
+// m holds an n x n matrix.
+inline bool HasOrder(const OwnedComplexMatrix* m, int n) {
+  return m != nullptr && m->Get() != nullptr && m->Rows() == n && m->Cols() == n;
+}
+
 } // namespace quelmar

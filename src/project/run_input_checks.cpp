@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
+#include <vector>
 
 #include "layout/shape.h"
 #include "layout/state.h"
@@ -97,12 +99,16 @@ bool FootprintsOverlap(const TMyShape& a, const TMyShape& b) {
 // 0.016). A 2.5D project joins them at one plane.
 void AddViaJunctionWarnings(std::vector<std::string>& warnings) {
   if (Mode25D) return;
+  // The shapes of each layer, gathered once: a large layout is not scanned again for each one.
+  std::map<int, std::vector<const TMyShape*>> onLayer;
+  for (const auto& s : ListaOggetti)
+    onLayer[s->DLayer].push_back(s.get());
   for (int L = 2; L + 1 <= NSubs - 2; ++L) {
-    const bool touch = std::any_of(ListaOggetti.begin(), ListaOggetti.end(), [&](const auto& lower) {
-      return lower->DLayer == L &&
-             std::any_of(ListaOggetti.begin(), ListaOggetti.end(), [&](const auto& upper) {
-               return upper->DLayer == L + 1 && FootprintsOverlap(*lower, *upper);
-             });
+    const auto lower = onLayer.find(L), upper = onLayer.find(L + 1);
+    if (lower == onLayer.end() || upper == onLayer.end()) continue;
+    const bool touch = std::any_of(lower->second.begin(), lower->second.end(), [&](const TMyShape* l) {
+      return std::any_of(upper->second.begin(), upper->second.end(),
+                         [&](const TMyShape* u) { return FootprintsOverlap(*l, *u); });
     });
     if (!touch) continue;
     warnings.push_back("Warning: in 3D mode the conductors of layers " + IntToStr(NSubs - L - 1) + " and " +

@@ -133,16 +133,13 @@ void TSimulationRun::WriteResultFiles(bool& rawWritten) {
   std::array<bool, 4> sideUsed{};
   // A file holds computed numbers only: a stored matrix whose order is not the one its file is
   // for (none of this run's) leaves the file unwritten, never read past its entries.
-  const auto ofOrder = [](const OwnedComplexMatrix* m, int n) {
-    return m != nullptr && m->Get() != nullptr && m->Rows() == n && m->Cols() == n;
-  };
   bool rawWhole = true;
   std::array<bool, 4> sideWhole{true, true, true, true};
   const int count = store_.FrequencyCount();
   const int written = CompleteFrequencyCount();
   for (int i = 0; i < written; ++i) {
     const double f = store_.Frequency(i); // [GHz]
-    if (const OwnedComplexMatrix* y = store_.RawMatrix(i); ofOrder(y, ports_))
+    if (const OwnedComplexMatrix* y = store_.RawMatrix(i); HasOrder(y, ports_))
       AppendTouchstoneFrequency(raw, i == 0, 'Y', y->Get(), ports_, f);
     else
       rawWhole = false;
@@ -150,7 +147,7 @@ void TSimulationRun::WriteResultFiles(bool& rawWritten) {
       const auto u = static_cast<std::size_t>(s);
       if (!input_.SideHasPorts[u] || !settings_.options.DeembedOn || i >= store_.DeembedMatrixCount(s))
         continue;
-      if (const OwnedComplexMatrix* yd = store_.DeembedMatrix(s, i); ofOrder(yd, std_[u].Q))
+      if (const OwnedComplexMatrix* yd = store_.DeembedMatrix(s, i); HasOrder(yd, std_[u].Q))
         AppendTouchstoneFrequency(sides[u], !sideUsed[u], 'Y', yd->Get(), std_[u].Q, f);
       else
         sideWhole[u] = false;

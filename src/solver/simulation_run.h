@@ -144,7 +144,7 @@ private:
   // How many workers' matrices fit in memory.
   int WorkersFittingTheMachine() const;
   // At set-up: the sweep's schedule, made once from its plan (the test's, the worker limit, or the
-  // one of least modelled time on the free cores), and the worker matrices it allocates ahead.
+  // one of least modelled time on the free cores).
   void ScheduleTheSweep();
   // FreeCores, looked at afresh at most once a second.
   int FreeCoresNow();

@@ -53,8 +53,7 @@ TSolvedRun SolvedRunOf(const TMesh& mesh, const TUnknownNumbering& numbering, in
     std::vector<Complesso> y(n * n);
     // A stored matrix of another order is none of this run's: zeros rather than entries read
     // past its end.
-    if (const OwnedComplexMatrix* m = store.RawMatrix(i);
-        m != nullptr && m->Get() != nullptr && m->Rows() == nPorts && m->Cols() == nPorts)
+    if (const OwnedComplexMatrix* m = store.RawMatrix(i); HasOrder(m, nPorts))
       for (std::size_t r = 0; r < n; ++r)
         for (std::size_t c = 0; c < n; ++c)
           y[r * n + c] = (*m)[static_cast<int>(r)][c];

@@ -5,6 +5,12 @@
 
 namespace quelmar {
 
+namespace {
+bool PlanIsMeasured(int unknowns) {
+  return 16.0 * unknowns * unknowns >= kMeasuredPlanBytes;
+}
+} // namespace
+
 TSweepPlan ChooseSweepPlan(int cores, int frequencies, int fitByMemory, int unknowns) {
   cores = std::max(1, cores);
   const int most = std::max(1, std::min({cores, frequencies, fitByMemory}));
@@ -46,10 +52,6 @@ TSweepSchedule ScheduleSweep(const TSweepPlan& plan) {
     if (plan.lastOneAtATime > 0) schedule.segments.push_back(alone);
   }
   return schedule;
-}
-
-bool PlanIsMeasured(int unknowns) {
-  return 16.0 * unknowns * unknowns >= kMeasuredPlanBytes;
 }
 
 int OneAtATimeAfterRound(int frequencies, int workers, double roundSeconds, double passSeconds) {

@@ -20,7 +20,7 @@ struct TSweepPlan {
   // round of fewer frequencies than workers would leave cores idle while each takes a thread.
   int lastOneAtATime = 0;
   // One pass one at a time on every core first, then one round of the workers, then the faster way
-  // as measured (PlanIsMeasured).
+  // as measured (from kMeasuredPlanBytes of Z).
   bool measured = false;
 };
 
@@ -72,7 +72,6 @@ TSweepPlan ChooseSweepPlan(int cores, int frequencies, int fitByMemory, int unkn
 // one pass one at a time on every core, then one round of the workers. The rest goes the faster
 // way, as measured.
 inline constexpr double kMeasuredPlanBytes = 16.0 * 1024 * 1024;
-bool PlanIsMeasured(int unknowns);
 
 // Of `frequencies` passes left after a measured round of `workers` side by side that took
 // `roundSeconds`, while one pass one at a time took `passSeconds`: how many of the last ones go one

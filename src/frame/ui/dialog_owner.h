@@ -3,7 +3,8 @@
 // dialog), except while a window that stays on top is shown (the batch planner, a run's
 // progress): the window manager keeps a dialog in front of its owner only, so it then belongs to
 // the window on top, which would otherwise cover it. It opens centred on its owner, inside the
-// screen's available area; a dialog the user has moved opens again where it was left.
+// screen's available area, at each opening; a dialog its code placed before it first opens keeps
+// that place.
 #pragma once
 
 class QWidget;
