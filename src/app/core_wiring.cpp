@@ -92,10 +92,11 @@ public:
   void ClearCalibratedMatrices() override { quelmar::ClearCalibratedMatrices(); }
   // The de-embedded Y of every stored frequency, as the export command writes it.
   void ExportDeembedded(const std::string& fileName, const TRunExportStructure& structure) override {
-    ExportInputs in = CurrentExportInputs(ProjectExportEnvironment());
-    const std::array<bool, 4> automatic = in.Setup.AutoDeEmb; // the export's own option
+    // The run's structure, with the export's own options.
+    ExportInputs in;
+    in.Env = ProjectExportEnvironment();
     in.Setup = structure.setup;
-    in.Setup.AutoDeEmb = automatic;
+    in.Setup.AutoDeEmb = in.Env.AutoDeEmb;
     in.Ports = PortReferencesOf(*structure.ports);
     in.FillingPermittivity = structure.fillingPermittivity;
     ExportTouchstone(fileName, true, false, false, static_cast<int>(ExportKind::Y), 0.0, true, in);
