@@ -257,6 +257,23 @@ void CopyIntoStandard(const TMyShape& shape, int i, int side, bool caseA, TMySha
                 alongX, alongX ? stdLength : BoxDimX, alongX ? BoxDimZ : stdLength, i, planeIndex);
 }
 
+// A standard is solved with the structure's count scaled to its length along its line, but never
+// with fewer than StandardMinimumModes. A structure with fewer modes per metre than that minimum
+// asks for would leave a standard on a finer spectrum than the line it stands for: the two lines
+// then differ by a few percent in their phase velocity, and the de-embedding moves the reference
+// planes by as much. The structure's suggested count rises to what keeps both on one spectrum.
+void AskModesForStandardMinimum() {
+  if (!DeembedOn) return; // no standard is solved
+  for (int s = 0; s < 4; ++s) {
+    const double length = StdLength[s];
+    if (!SideHasPorts[s] || StdUseMainModes[s] || StandardListsOf(s).Ports.empty() || length <= 0) continue;
+    const double box = AlongX(s) ? BoxDimX : BoxDimZ;
+    const int needed = static_cast<int>(std::ceil(StandardMinimumModes * box / length - 1e-9));
+    int& suggested = AlongX(s) ? SuggestedModesX : SuggestedModesZ;
+    suggested = std::max(suggested, needed);
+  }
+}
+
 } // namespace
 
 std::string ActiveBrickStandardWarning(const char* sideName) {
@@ -369,6 +386,7 @@ void GenerateDeEmbedStd(const TShapeList& shapes, bool automaticDeembed) {
   // The standards' smallest cells ask for box modes of the structure's run too.
   SuggestedModesX = std::max(SuggestedModesX, modesX);
   SuggestedModesZ = std::max(SuggestedModesZ, modesZ);
+  AskModesForStandardMinimum();
 
   for (int k = 1; k <= NumConductorLevels && k <= MaxLevels; ++k)
     for (int s = 0; s < 4; ++s) {

@@ -351,10 +351,12 @@ std::string ReadStandardFileName(const std::string& folder, const std::string& o
 // folder + "Deemb" + out + ".y" + P + "p": the de-embedded export.
 std::string DeembeddedFileName(const std::string& folder, const std::string& out, int ports);
 
+// The fewest modes a standard is solved with along its line.
+inline constexpr int StandardMinimumModes = 16;
 // Mode counts of a side's standard: along the standard's length the main count of `modes` scaled
 // by StdLength / the box's size along it (boxX for the left and right sides, boxZ for the top and
-// bottom), rounded half to even and at least 16 (or the main count itself with useMainModes);
-// across it the main count. Lengths in metres.
+// bottom), rounded half to even and at least StandardMinimumModes (or the main count itself with
+// useMainModes); across it the main count. Lengths in metres.
 void StandardModeCounts(const TModeCounts& modes, int side, bool useMainModes, double stdLength, double boxX,
                         double boxZ, int& xModes, int& zModes);
 

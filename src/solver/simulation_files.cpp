@@ -52,7 +52,8 @@ void StandardModeCounts(const TModeCounts& modes, int side, bool useMainModes, d
                         double boxZ, int& xModes, int& zModes) {
   // Along its length a standard needs as many modes per metre as the box; never fewer than 16.
   const auto scaled = [&](int mainCount, double boxSize) {
-    return static_cast<int>(std::max<std::int64_t>(16, Round(mainCount * stdLength / boxSize)));
+    return static_cast<int>(
+        std::max<std::int64_t>(StandardMinimumModes, Round(mainCount * stdLength / boxSize)));
   };
   xModes = modes.NMax;
   zModes = modes.MMax;

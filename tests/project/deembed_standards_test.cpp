@@ -296,6 +296,40 @@ TEST_F(DeEmbedStandardsTest, UniformPolygonsStandardHasTheLinesCellsMirroredAbou
   }
 }
 
+// A standard is solved with at least 16 modes along its line, scaled from the structure's: the
+// structure's suggested count along the line rises until 16 are its own count per metre over the
+// standard's length (40 for 4 mm of a 10 mm box, 80 for 2 mm). A standard solved with the
+// structure's own count, or no de-embedding, asks nothing.
+TEST_F(DeEmbedStandardsTest, StandardsMinimumModesAskTheStructureForAsManyPerMetre) {
+  struct Case {
+    double distance;
+    bool alongZ, deembedding;
+    int along; // the suggested count along the line afterwards, from 20
+  };
+  for (const Case c :
+       {Case{2 * mm, false, true, 40}, Case{1 * mm, false, true, 80}, Case{3 * mm, false, true, 27},
+        Case{2 * mm, true, true, 40}, Case{0.3 * mm, false, true, 20}, // inside the edge mesh: the main modes
+        Case{2 * mm, false, false, 20}}) {
+    SCOPED_TRACE(c.distance);
+    ListaOggetti.clear();
+    ListaPorte.clear();
+    if (c.alongZ)
+      AddRect(4.5 * mm, 0, 1 * mm, 10 * mm).PortT = NewPort();
+    else
+      AddRect(0, 4.5 * mm, 10 * mm, 1 * mm).PortL = NewPort();
+    DeEmbDistance = {c.alongZ ? 0 : c.distance, 0, c.alongZ ? c.distance : 0, 0};
+    EditSolverOptions([&](TSolverOptions& o) { o.DeembedOn = c.deembedding; });
+    int& along = c.alongZ ? SuggestedModesZ : SuggestedModesX;
+    int& across = c.alongZ ? SuggestedModesX : SuggestedModesZ;
+    along = 20;
+    across = 100;
+    GenerateDeEmbedStd(ListaOggetti, false);
+    EXPECT_EQ(along, c.along);
+    EXPECT_EQ(across, 100);
+  }
+  EditSolverOptions([&](TSolverOptions& o) { o.DeembedOn = false; });
+}
+
 // "Automatic Deembed": a side with ports and no distance uses the calibration box length; a side
 // without ports is not built and ends not automatic.
 TEST_F(DeEmbedStandardsTest, AutomaticStandardOnlyOnSidesWithPorts) {
