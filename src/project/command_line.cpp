@@ -325,6 +325,10 @@ bool BatchCompute(const std::string& file, TCommandLineHost& host) {
     LogAdd("Error: the results of " + file + " could not be written completely; the project is not saved");
     return false;
   }
+  if (run->DeembeddingFailed) {
+    LogAdd("Error: the de-embedding of " + file + " failed; the project is not saved");
+    return false;
+  }
   if (!host.Save2Click()) {
     LogAdd("Error: the project " + file + " could not be saved");
     return false;

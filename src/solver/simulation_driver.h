@@ -86,6 +86,11 @@ public:
   // waveguide width of the calibration window goes with it). May throw; the run reports the
   // failure and goes on.
   virtual void ExportDeembedded(const std::string& fileName, const TRunExportStructure& structure) = 0;
+  // The largest singular value of the de-embedded S (50 ohm) of every stored frequency, as
+  // ExportDeembedded would de-embed them (none: not looked at).
+  virtual std::vector<double> DeembeddedSingularValues(const TRunExportStructure& /*structure*/) const {
+    return {};
+  }
   // Keeps the solved run the run made when it ended, for the field views.
   virtual void KeepSolvedRun(TSolvedRun run) = 0;
 };
@@ -309,6 +314,10 @@ struct TRunResult {
   // kept, the de-embedded export) was written completely. A run whose outputs failed must not be
   // saved as if it had them.
   bool ResultFilesWritten = true;
+  // A de-embedding standard stands for line pieces that hand out power, or the de-embedded
+  // results are not passive: the standards do not fit the structure, and no de-embedded result
+  // was exported. The log says which.
+  bool DeembeddingFailed = false;
   TRunOutputs outputs;             // the result files written and the results stamp
   std::array<bool, 4> StdStored{}; // per side: a de-embedding matrix went to the store
 };

@@ -206,23 +206,25 @@ void TSimulationRun::Finish(bool rawWritten) {
   // Title and de-embedding availability.
   reports_.TitleDone();
   env_.CheckDEembedAvailability();
-  // Computation time and the de-embedded export.
-  if (!fromFile_) {
+  // Computation time, the de-embedding's checks and the de-embedded export.
+  if (!fromFile_)
     reports_.ComputationTime(RunClockMs() - runStart_, out_, ports_,
                              rawWritten ? std::string() : RawResultsFileName(folder_, out_, ports_));
-    if (store_.DeembedAvailable()) {
-      bool exported = true;
-      try {
-        store_.ClearCalibratedMatrices();
-        const TRunOutputFile exportFile = OutputFile(DeembeddedFileName(folder_, out_, ports_));
-        store_.ExportDeembedded(exportFile.Hidden, ExportStructure());
-        result_.outputs.Staged.push_back(exportFile);
-      } catch (...) {
-        exported = false;
-        result_.ResultFilesWritten = false;
-      }
-      reports_.DeembeddedExport(folder_, out_, ports_, exported);
+  const bool deembedded = store_.DeembedAvailable();
+  if (deembedded && !DeembeddingHolds()) {
+    result_.DeembeddingFailed = true;
+  } else if (deembedded && !fromFile_) {
+    bool exported = true;
+    try {
+      store_.ClearCalibratedMatrices();
+      const TRunOutputFile exportFile = OutputFile(DeembeddedFileName(folder_, out_, ports_));
+      store_.ExportDeembedded(exportFile.Hidden, ExportStructure());
+      result_.outputs.Staged.push_back(exportFile);
+    } catch (...) {
+      exported = false;
+      result_.ResultFilesWritten = false;
     }
+    reports_.DeembeddedExport(folder_, out_, ports_, exported);
   }
   // Views of the results.
   std::array<bool, 4> usable{};

@@ -436,6 +436,7 @@ TSimulationRun::Delivery TSimulationRun::DeliverTask(TPassTask& t, const TNetwor
       const std::size_t side = static_cast<std::size_t>(s);
       if (!t.sideDone[side]) continue;
       reports_.DeembeddingSide(static_cast<TDeembedSide>(s), t.f);
+      CheckStandard(s, t.f, t.Yd[side].Get());
       store_.InsertDeembedMatrix(t.f, idx, t.Yd[side].Get(), std_[side].Q, s);
       env_.EnableCkDeemb();
       result_.StdStored[side] = true;

@@ -193,6 +193,12 @@ private:
   TRunOutputFile OutputFile(const std::string& name) const;
   // The structure the de-embedded export pairs the run's results with: the run's own.
   TRunExportStructure ExportStructure() const;
+  // Side s's de-embedding matrix of fGHz, before it goes to the store: a standard that stands for
+  // line pieces handing out power is noted (simulation_checks.cpp).
+  void CheckStandard(int side, double fGHz, PComplexMatrix Yd);
+  // After the sweep: whether the de-embedding holds (its standards, and in a computing run its
+  // results); when not, the log says why.
+  bool DeembeddingHolds();
   void Finish(bool rawWritten);
   void ReleaseStorage();
 
@@ -247,6 +253,10 @@ private:
   std::vector<std::uint8_t> activeFlags_;
   std::vector<double> delays_;
   std::array<TRunStandard, 4> std_;
+  // Per side: the frequencies [GHz] whose de-embedding matrix failed CheckStandard, and the
+  // largest singular value seen there.
+  std::array<std::vector<double>, 4> activeStandardsGHz_;
+  std::array<double, 4> worstStandard_{};
   AsymptoticMatrix noM3_; // standards carry no active-brick tail
   TRunResult result_;
 };

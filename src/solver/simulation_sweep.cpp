@@ -447,6 +447,7 @@ void TSimulationRun::DeembedSides(const TFrequencyState& fs, int idx, bool& tail
     SolvingSystem = false;
     if (outcome == TDeembedOutcome::NotFinite) throw ENumericalFault{};
     if (outcome != TDeembedOutcome::Done) continue; // logged by the de-embedding
+    CheckStandard(s, fs.freqGHz, sd.Yd.Get());
     store_.InsertDeembedMatrix(fs.freqGHz, idx, sd.Yd.Get(), sd.Q, s);
     env_.EnableCkDeemb();
     result_.StdStored[static_cast<std::size_t>(s)] = true;
@@ -472,6 +473,7 @@ void TSimulationRun::ReadStandards(int idx, bool stored) {
       continue;
     }
     if (!stored) continue;
+    CheckStandard(s, freqGHz_, sd.Yd.Get());
     store_.InsertDeembedMatrix(freqGHz_, idx, sd.Yd.Get(), sd.Q, s);
     env_.EnableCkDeemb();
     result_.StdStored[static_cast<std::size_t>(s)] = true;
