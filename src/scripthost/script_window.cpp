@@ -62,6 +62,11 @@ bool ScriptWindowsCloseQuery() {
   return true;
 }
 
+void ResetScriptWindows() {
+  for (TEditForm* form : LiveForms())
+    form->Reset1Click();
+}
+
 TEditForm::TEditForm(TScriptEditorControl& editor) : ScriptEditor(editor) {
   LiveForms().push_back(this);
   RegisterProgramInterface(ce);
