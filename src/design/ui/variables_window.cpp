@@ -11,6 +11,7 @@
 
 #include "design/variables_sheet.h"
 #include "frame/ui/model_binding.h"
+#include "frame/ui/project_folder_path.h"
 #include "frame/ui/slot_guard.h"
 #include "project/variable_models.h"
 
@@ -54,11 +55,11 @@ VariablesWindow::VariablesWindow(QWidget* parent) : QWidget(parent) {
   binding_ = new ModelBinding(this);
   binding_->Click(BUpdate, [] { VariablesSheet.BUpdateClick(); });
   binding_->Trigger(open, [this] {
-    const QString name = QFileDialog::getOpenFileName(this, "Load variables from file");
+    const QString name = QFileDialog::getOpenFileName(this, "Load variables from file", InProjectFolder());
     if (!name.isEmpty()) VariablesSheet.Open1Click(name.toStdString());
   });
   binding_->Trigger(save, [this] {
-    const QString name = QFileDialog::getSaveFileName(this, "Save variables to file");
+    const QString name = QFileDialog::getSaveFileName(this, "Save variables to file", InProjectFolder());
     if (!name.isEmpty()) VariablesSheet.Savevariablestofile1Click(name.toStdString());
   });
   binding_->OnPull([this] { Pull(); });
