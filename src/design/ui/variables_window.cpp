@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "design/variables_sheet.h"
 #include "frame/ui/model_binding.h"
@@ -34,8 +35,12 @@ VariablesWindow::VariablesWindow(QWidget* parent) : QWidget(parent) {
   ValueListEditor1 = new QTableWidget(0, 2, this);
   ValueListEditor1->setObjectName("ValueListEditor1");
   ValueListEditor1->setHorizontalHeaderLabels({"Variable/parameter", "Expression/Value"});
-  ValueListEditor1->setColumnWidth(0, 150);
-  ValueListEditor1->setColumnWidth(1, 228);
+  // The sheet's columns, wider where a font needs more for their titles.
+  const QHeaderView* titles = ValueListEditor1->horizontalHeader();
+  ValueListEditor1->setColumnWidth(0, std::max(150, titles->sectionSizeHint(0)));
+  ValueListEditor1->setColumnWidth(1, std::max(228, titles->sectionSizeHint(1)));
+  sheetWidth_ = ValueListEditor1->columnWidth(0) + ValueListEditor1->columnWidth(1) +
+                2 * ValueListEditor1->frameWidth();
   ValueListEditor1->horizontalHeader()->setStretchLastSection(true);
   ValueListEditor1->verticalHeader()->setVisible(false);
   ValueListEditor1->setToolTip("Use Down arrow on the keyboard to add more variables");
@@ -67,8 +72,13 @@ VariablesWindow::VariablesWindow(QWidget* parent) : QWidget(parent) {
     if (!pulling_) RunGuarded([this] { TakeRows(); });
   });
   VariablesSheet.Changed = [this] { binding_->Pull(); };
-  resize(400, 300);
+  resize(sizeHint());
   Pull();
+}
+
+// The frame sizes a window it shows for the first time by its size hint: both columns whole.
+QSize VariablesWindow::sizeHint() const {
+  return {std::max(sheetWidth_, 400), 300};
 }
 
 VariablesWindow::~VariablesWindow() {
