@@ -214,6 +214,26 @@ TEST(ScriptWindowBinding, UserRunAsksFirstWhenTheWarningPreferenceIsTicked) {
               c.asks ? std::vector<std::string>{"Execute script " + script} : std::vector<std::string>{});
     if (c.asks && !c.unattended) EXPECT_FALSE(dialogs.Records().at(0).answeredUnattended);
   }
+  // A script the user runs during a computation shows its own boxes too.
+  std::ofstream(script) << "begin\n  ShowMessage('ran');\nend.\n";
+  document->Window()->Model().Open(script);
+  PreferenceValues.WarnAboutScripts = false;
+  for (const char* road : {"F9", "browser"}) {
+    SCOPED_TRACE(road);
+    dialogs.Clear();
+    dialogs.QueueAnswer(mrOk);
+    {
+      const TRunDialogHold run;
+      if (std::string(road) == "F9") {
+        document->Window()->Action("Run2")->trigger();
+      } else {
+        FmDataBrowser.Selected = FmDataBrowser.NodeOf(document);
+        FmDataBrowser.RunScript1Click();
+      }
+    }
+    ASSERT_EQ(dialogs.Texts(), std::vector<std::string>{"ran"});
+    EXPECT_FALSE(dialogs.Records().at(0).answeredUnattended);
+  }
   PreferenceValues.WarnAboutScripts = savedWarn;
   nodialogs = false;
   FmDataBrowser.ResetForNewProject();
