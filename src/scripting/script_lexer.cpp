@@ -3,10 +3,8 @@
 // allows), {$DEFINE}/{$UNDEF}/{$IFDEF}/{$IFNDEF}/{$ELSE}/{$ENDIF}. Other directives are ignored.
 #include <cctype>
 #include <cerrno>
-#include <fcntl.h>
 #include <optional>
 #include <set>
-#include <unistd.h>
 
 #include "platform/confined_path.h"
 #include "platform/files.h"
@@ -72,10 +70,15 @@ struct Lexer {
     const auto relative = folder->Beneath(name);
     std::string text;
     int code = 0;
+    bool link = false;
     if (relative) {
       shownName = fs::path(*relative).filename().string();
       if (!folder->IsOpen()) Fail("Cannot open include file: " + name, row, col, file);
+      // The open's own reason says whether a link stood in the way (ELOOP): asking again would
+      // race with a name swapped meanwhile.
+      errno = 0;
       code = folder->Read(*relative, text, room);
+      link = code != 0 && errno == ELOOP;
     } else if (options.allowIncludeOutsideFolder) {
       // The host lets includes come from anywhere: read by name, still once.
       shownName = p.filename().string();
@@ -84,16 +87,8 @@ struct Lexer {
       Fail("Include file must be inside the script's folder: " + name, row, col, file);
     }
     if (code == IoCode::kFileTooLarge) Fail("Source too large", row, col, file);
-    if (code != 0) {
-      // Only to say why: nothing is read through this descriptor.
-      bool link = false;
-      if (relative && folder->IsOpen()) {
-        const int fd = folder->OpenAt(*relative, O_PATH);
-        link = fd < 0 && errno == ELOOP;
-        if (fd >= 0) ::close(fd);
-      }
+    if (code != 0)
       Fail("Cannot open include file: " + name + (link ? " (links are not followed)" : ""), row, col, file);
-    }
     return text;
   }
 
