@@ -95,7 +95,8 @@ TEST_F(UiTest, AQuestionAfterTheWindowOnTopHidItselfOpensOnTheFrame) {
     SCOPED_TRACE(road.what);
     progress.show();
     progress.activateWindow();
-    QTest::qWaitForWindowActive(&progress);
+    // Where the platform activates windows, the window hidden next is the active one when asked.
+    static_cast<void>(QTest::qWaitForWindowActive(&progress));
     progress.hide();
     QRect opened;
     QWidget* owner = nullptr;
