@@ -285,6 +285,9 @@ void TEditForm::Run2Click() {
 }
 
 void TEditForm::RunAfterWarning() {
+  // The user's own act: its question and the script's boxes are shown during a computation too
+  // (which waits meanwhile: the script runs inside its pumping of events).
+  const TRunDialogPass askedByTheUser;
   if (!Running() && ConfirmScriptRun && !ConfirmScriptRun(PathName)) return;
   Run2Click();
 }
