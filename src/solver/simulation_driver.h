@@ -320,6 +320,9 @@ struct TRunResult {
   bool DeembeddingFailed = false;
   TRunOutputs outputs;             // the result files written and the results stamp
   std::array<bool, 4> StdStored{}; // per side: a de-embedding matrix went to the store
+  // Which way the sweep went: its schedule as walked and where each computed frequency was
+  // computed (tests and benchmarks check the road by it).
+  TSweepRoad road;
 };
 
 // How the program's runs fill their matrices (the defaults; tests and benchmarks change it):
