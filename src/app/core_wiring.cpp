@@ -22,6 +22,7 @@
 #include "editor/box_dimensions_window.h"
 #include "editor/edit_shape_window.h"
 #include "editor/editor_wiring.h"
+#include "frame/floating_point_flags.h"
 #include "layout/layout_services.h"
 #include "layout/port.h"
 #include "layout/shape.h"
@@ -122,12 +123,22 @@ public:
   bool CbUseFreqListChecked() const override { return DataForm.CbUseFreqList; }
   bool SaveMatrixChecked() const override { return DataForm.CkSaveMatrix; }
   void UpdateAcousticMaterials(double fGHz) override { FmDataBrowser.UpdateAcousticMaterials(fGHz); }
+  // The windows follow the run from the middle of its passes, whose arithmetic fault flags the
+  // run tests after its next fill: the windows' own arithmetic must neither raise nor clear them.
   void InsertFrequIn3DGraph(int index, double fGHz) override {
+    KeepFloatingPointFlags keep;
     FmDataBrowser.InsertFrequIn3DGraph(index, fGHz);
   }
-  void EnableCkDeemb() override { FmDataBrowser.EnableCkDeemb(); }
-  void DisableCkDeemb() override { FmDataBrowser.DisableCkDeemb(); }
+  void EnableCkDeemb() override {
+    KeepFloatingPointFlags keep;
+    FmDataBrowser.EnableCkDeemb();
+  }
+  void DisableCkDeemb() override {
+    KeepFloatingPointFlags keep;
+    FmDataBrowser.DisableCkDeemb();
+  }
   void CheckDEembedAvailability() override {
+    KeepFloatingPointFlags keep;
     FmDataBrowser.CheckDEembedAvailability();
     // The feeding-line window lists the sides whose standards the run stored.
     if (FmPlotLineParam.UpdateWalls()) {

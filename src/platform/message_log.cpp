@@ -25,16 +25,19 @@ void TMemoLines::Add(const std::string& line) {
 void TMemoLines::Delete(int index) {
   if (index < 0 || index >= Count()) return;
   lines_.erase(lines_.begin() + index);
+  ++rewrites_;
   owner_.Memo1Change();
 }
 
 void TMemoLines::Clear() {
   lines_.clear();
+  ++rewrites_;
   owner_.Memo1Change();
 }
 
 void TMemoLines::Assign(std::vector<std::string> lines) {
   lines_ = std::move(lines);
+  ++rewrites_;
   owner_.Memo1Change();
 }
 

@@ -31,10 +31,14 @@ public:
   int Count() const { return static_cast<int>(lines_.size()); }
   const std::string& operator[](int index) const { return lines_.at(static_cast<std::size_t>(index)); }
   const std::vector<std::string>& All() const { return lines_; }
+  // Counts the changes other than appending a line (deleting, clearing, assigning): a view that
+  // saw the same count holds the first lines as they are, and needs only the lines added since.
+  int Rewrites() const { return rewrites_; }
 
 private:
   TFmEvents& owner_;
   std::vector<std::string> lines_;
+  int rewrites_ = 0;
 };
 
 // The memo control: its lines are the log.

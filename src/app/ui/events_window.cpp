@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "frame/ui/model_binding.h"
+#include "frame/ui/paced_pull.h"
 #include "platform/message_log.h"
 
 namespace quelmar {
@@ -61,25 +62,15 @@ EventsWindow::EventsWindow(QWidget* parent) : QWidget(parent) {
     if (MakeTopLevel) MakeTopLevel(FmEvents.StayOnTop1Checked);
   });
 
+  // A run logs from inside its arithmetic, possibly at every frequency: while it goes, the memo
+  // follows the log at the run's pace, each line reaching it, a few times a second.
+  pacer_ = new PacedPull(this, [this] { FollowTheLog(); });
   FmEvents.ShowAndBringToFront = [this] {
     // A change the user typed leaves the cursor and the view where the user has them.
-    if (!editing_) {
-      SyncMemo();
-      // The program's newest line is shown from its start: a long one must not scroll the
-      // others' starts out of sight.
-      QTextCursor start = Memo1->textCursor();
-      start.movePosition(QTextCursor::End);
-      start.movePosition(QTextCursor::StartOfBlock);
-      Memo1->setTextCursor(start);
-      Memo1->ensureCursorVisible();
-      Memo1->horizontalScrollBar()->setValue(0);
-    }
-    if (ShowInFrame) {
-      ShowInFrame();
-    } else {
-      show();
-      raise();
-    }
+    if (editing_)
+      ShowWindow();
+    else
+      pacer_->Request();
   };
   SyncMemo();
   binding_->Pull();
@@ -89,13 +80,42 @@ EventsWindow::~EventsWindow() {
   FmEvents.ShowAndBringToFront = nullptr;
 }
 
-void EventsWindow::SyncMemo() {
-  if (editing_) return; // the memo already shows the lines the user's edit gave the log
-  const auto& lines = FmEvents.Memo1.Lines.All();
+void EventsWindow::FollowTheLog() {
+  if (SyncMemo()) {
+    // The program's newest line is shown from its start: a long one must not scroll the others'
+    // starts out of sight.
+    QTextCursor start = Memo1->textCursor();
+    start.movePosition(QTextCursor::End);
+    start.movePosition(QTextCursor::StartOfBlock);
+    Memo1->setTextCursor(start);
+    Memo1->ensureCursorVisible();
+    Memo1->horizontalScrollBar()->setValue(0);
+  }
+  ShowWindow();
+}
+
+void EventsWindow::ShowWindow() {
+  if (ShowInFrame) {
+    ShowInFrame();
+  } else {
+    show();
+    raise();
+  }
+}
+
+bool EventsWindow::SyncMemo() {
+  if (editing_) return false; // the memo already shows the lines the user's edit gave the log
+  const TMemoLines& log = FmEvents.Memo1.Lines;
+  const auto& lines = log.All();
   const int count = static_cast<int>(lines.size());
+  const bool appended = log.Rewrites() == shownRewrites_ && count >= shownLines_;
+  if (appended && count == shownLines_) return false;
   syncing_ = true;
-  if (count == shownLines_ + 1) {
-    Memo1->appendPlainText(QString::fromStdString(lines.back()));
+  if (appended) {
+    QStringList added;
+    for (int i = shownLines_; i < count; ++i)
+      added << QString::fromStdString(lines[static_cast<std::size_t>(i)]);
+    Memo1->appendPlainText(added.join('\n'));
   } else {
     QStringList all;
     for (const auto& line : lines)
@@ -104,6 +124,8 @@ void EventsWindow::SyncMemo() {
   }
   syncing_ = false;
   shownLines_ = count;
+  shownRewrites_ = log.Rewrites();
+  return true;
 }
 
 void EventsWindow::TakeUserEdit() {
@@ -116,6 +138,7 @@ void EventsWindow::TakeUserEdit() {
   editing_ = true;
   FmEvents.Memo1.Lines.Assign(std::move(lines)); // its change handler lets nothing escape
   editing_ = false;
+  shownRewrites_ = FmEvents.Memo1.Lines.Rewrites();
 }
 
 } // namespace quelmar

@@ -10,6 +10,7 @@
 
 #include "frame/progress_form.h"
 #include "frame/ui/model_binding.h"
+#include "frame/ui/paced_pull.h"
 #include "frame/ui/slot_guard.h"
 
 namespace quelmar {
@@ -76,7 +77,19 @@ ProgressWindow::ProgressWindow(QWidget* parent)
     }
   });
   binding_->Click(BAbort, [&form] { form.BAbortClick(); });
-  form.Changed = [this] { binding_->Pull(); };
+  // The bars and texts change with every mode of a fill: they are shown at the pace, while the
+  // window's coming and going and its caption follow at once. When the run's window goes, the
+  // other windows show what waits for its pace too.
+  pacer_ = new PacedPull(this, [this] { binding_->Pull(); });
+  form.Changed = [this, &form] {
+    const bool closing = shownByModel_ && !form.Visible;
+    shownByModel_ = form.Visible;
+    if (closing || form.Visible != isVisible() || windowTitle() != QString::fromStdString(form.Caption))
+      pacer_->PullNow();
+    else
+      pacer_->Request();
+    if (closing) FlushPacedPulls();
+  };
   binding_->Pull();
 }
 

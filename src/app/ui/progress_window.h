@@ -13,6 +13,7 @@ class QStatusBar;
 namespace quelmar {
 
 class ModelBinding;
+class PacedPull;
 
 class ProgressWindow : public QWidget {
 public:
@@ -29,7 +30,9 @@ private:
   void PlaceOverOwner();
 
   ModelBinding* binding_ = nullptr;
+  PacedPull* pacer_ = nullptr;
   bool placed_ = false;
+  bool shownByModel_ = false; // the model's Visible at its last change
 };
 
 } // namespace quelmar

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <chrono>
 
 #include "app/startup.h"
 #include "app/ui/help_service.h"
@@ -10,6 +11,7 @@
 #include "frame/ui/dialog_owner.h"
 #include "platform/events.h"
 #include "platform/number_text.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 
@@ -88,10 +90,16 @@ void QtDialogService::Beep(BeepKind) {
   if (QApplication::instance() != nullptr) QApplication::beep();
 }
 
-void InstallQtPlatform() {
+void InstallQtPlatform(std::chrono::milliseconds runPumpInterval) {
   KeepNumbersInTheCLocale();
   SetDialogService(&Service());
-  SetProcessMessagesHook([] {
+  // A run pumps at every column of a solve and every chunk of a fill, thousands of times a
+  // second, and each pump polls the display connection: while a run goes, the events are let in
+  // at most once per interval, which the user cannot tell from every time and the run can.
+  SetProcessMessagesHook([runPumpInterval, last = std::chrono::steady_clock::time_point{}]() mutable {
+    const auto now = std::chrono::steady_clock::now();
+    if (SimulationRunning && now - last < runPumpInterval) return;
+    last = now;
     KeepFloatingPointFlags keep; // the windows' arithmetic is not the run's
     QCoreApplication::processEvents();
   });

@@ -5,6 +5,7 @@
 // unattended runs keep answering without boxes.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "platform/captioned_dialog.h"
@@ -18,8 +19,12 @@ public:
   void Beep(BeepKind kind) override;
 };
 
+// While a simulation runs, the events are pumped at most once per this interval however often
+// the run asks.
+inline constexpr std::chrono::milliseconds RunPumpInterval{10};
+
 // Installs the Qt dialogs and the event pump; UninstallQtPlatform restores the headless ones.
-void InstallQtPlatform();
+void InstallQtPlatform(std::chrono::milliseconds runPumpInterval = RunPumpInterval);
 void UninstallQtPlatform();
 
 } // namespace quelmar

@@ -29,7 +29,7 @@ PlotDocument::~PlotDocument() {
 }
 
 void PlotDocument::Redraw() {
-  if (chart_) chart_->Pull();
+  if (chart_) chart_->PullPaced();
 }
 
 std::string PlotDocument::Caption() const {

@@ -34,6 +34,7 @@
 #include "charts/ui/chart_dialogs.h"
 #include "charts/ui/plot_print.h"
 #include "frame/ui/model_binding.h"
+#include "frame/ui/paced_pull.h"
 #include "frame/ui/project_folder_path.h"
 #include "frame/ui/slot_guard.h"
 #include "netdata/data_browser.h"
@@ -266,7 +267,9 @@ PlotWindow::PlotWindow(QWidget* parent) : QWidget(parent) {
   connect(plot_, &QCustomPlot::afterLayout, this, [this] {
     if (mark_ && plot_->axisRect()->rect() != markedField_) DropMark();
   });
-  model_.Changed = [this] { Pull(); };
+  // A run refreshes the traces at every frequency: the chart redraws them at the run's pace.
+  pacer_ = new PacedPull(this, [this] { Pull(); });
+  model_.Changed = [this] { pacer_->Request(); };
   model_.ShowTraceProperties = [this](TTraceProperties& p) {
     const auto r = TracePropertiesDialog::Edit(this, p);
     if (r) p = *r;
@@ -770,6 +773,10 @@ void PlotWindow::Pull() {
       plot_->replot();
     }
   }
+}
+
+void PlotWindow::PullPaced() {
+  pacer_->Request();
 }
 
 bool PlotWindow::SaveView(const QString& fileName) {

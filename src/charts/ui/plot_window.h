@@ -19,6 +19,7 @@ class QAction;
 namespace quelmar {
 
 class ModelBinding;
+class PacedPull;
 
 class PlotWindow : public QWidget {
 public:
@@ -30,6 +31,8 @@ public:
   QMenu* PopupMenu() const { return popup_; }
   // Writes the model into the widgets and redraws the traces.
   void Pull();
+  // The same at a run's pace (paced_pull.h): for the data browser's requests during a run.
+  void PullPaced();
   // The view as a picture: PNG or SVG by the file's extension; false when it was not written.
   bool SaveView(const QString& fileName);
   // The plot-area and axis dialogs on this plot.
@@ -53,6 +56,7 @@ private:
 
   TPlotForm1 model_;
   ModelBinding* binding_ = nullptr;
+  PacedPull* pacer_ = nullptr;
   QCustomPlot* plot_ = nullptr;
   QMenu* popup_ = nullptr;
   QStatusBar* status_ = nullptr;

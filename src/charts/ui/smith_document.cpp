@@ -26,7 +26,7 @@ SmithDocument::~SmithDocument() {
 }
 
 void SmithDocument::Redraw() {
-  if (chart_) chart_->Pull();
+  if (chart_) chart_->PullPaced();
 }
 
 std::string SmithDocument::Caption() const {

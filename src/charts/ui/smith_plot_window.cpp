@@ -23,6 +23,7 @@
 #include "charts/ui/chart_dialogs.h"
 #include "charts/ui/smith_chart_widget.h"
 #include "frame/ui/model_binding.h"
+#include "frame/ui/paced_pull.h"
 #include "frame/ui/print_preview_window.h"
 #include "frame/ui/project_folder_path.h"
 #include "frame/ui/slot_guard.h"
@@ -104,7 +105,9 @@ SmithPlotWindow::SmithPlotWindow(bool polar, QWidget* parent) : QWidget(parent),
     connect(w, &QWidget::customContextMenuRequested, this,
             [this, w](const QPoint& pos) { popup_->exec(w->mapToGlobal(pos)); });
 
-  model_.Changed = [this] { Pull(); };
+  // A run refreshes the traces at every frequency: the chart redraws them at the run's pace.
+  pacer_ = new PacedPull(this, [this] { Pull(); });
+  model_.Changed = [this] { pacer_->Request(); };
   model_.DrawPolarCustomPoint = [](TPolarDataSeries&, double, double, int x, int y) {
     if (QPainter* p = SmithSeriesCanvas())
       p->drawPixmap(x - BallPicture().width() / 2, y - BallPicture().height() / 2, BallPicture());
@@ -144,6 +147,10 @@ void SmithPlotWindow::Pull() {
   binding_->Pull();
   chart_->setVisible(model_.ChartVisible);
   chart_->update();
+}
+
+void SmithPlotWindow::PullPaced() {
+  pacer_->Request();
 }
 
 void SmithPlotWindow::Print2Click() {

@@ -16,6 +16,7 @@ class QGroupBox;
 namespace quelmar {
 
 class ModelBinding;
+class PacedPull;
 class SmithChartWidget;
 
 class SmithPlotWindow : public QWidget {
@@ -28,6 +29,8 @@ public:
   QMenu* PopupMenu() const { return popup_; }
   // Writes the model into the widgets and repaints the chart.
   void Pull();
+  // The same at a run's pace (paced_pull.h): for the data browser's requests during a run.
+  void PullPaced();
   // The view as a picture: PNG or SVG by the file's extension.
   bool SaveView(const QString& fileName);
   // "Print": the chart control's picture on a page of the print preview.
@@ -40,6 +43,7 @@ private:
 
   TSmithPlot model_;
   ModelBinding* binding_ = nullptr;
+  PacedPull* pacer_ = nullptr;
   QGroupBox* group_ = nullptr;
   SmithChartWidget* chart_ = nullptr;
   QMenu* popup_ = nullptr;

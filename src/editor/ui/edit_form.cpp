@@ -39,6 +39,7 @@
 #include "editor/ui/structure_view_window.h"
 #include "frame/main_window_model.h"
 #include "frame/ui/main_window.h"
+#include "frame/ui/paced_pull.h"
 #include "frame/ui/slot_guard.h"
 #include "frame/ui/window_frame.h"
 #include "layout/port.h"
@@ -426,7 +427,10 @@ EditForm::EditForm(QWidget* parent) : QWidget(parent) {
     return dialog.Run();
   };
   e.ShowPortDialog = [this](TPortDialog& d, TEdgePort& p) { return PortDialog::Show(this, d, p); };
-  e.Changed = [this] { Pull(); };
+  // A run announces its state (its status text, the result commands) several times a frequency:
+  // the editor follows at the run's pace.
+  pacer_ = new PacedPull(this, [this] { Pull(); });
+  e.Changed = [this] { pacer_->Request(); };
   e.PointerMoved = [this] {
     status_[0]->setText(CanvasStatus());
     panel_->update();

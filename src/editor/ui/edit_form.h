@@ -30,6 +30,7 @@ class QToolBar;
 
 namespace quelmar {
 
+class PacedPull;
 class WindowFrame;
 
 // Panel1: paints the layout with the pointer tools' rubber band over it, and forwards pointer
@@ -117,6 +118,7 @@ private:
   std::map<std::string, std::function<void()>> handlers_;
   std::map<std::string, std::function<bool()>> available_;
   bool pulling_ = false;
+  PacedPull* pacer_ = nullptr; // the model's announcements, at a run's pace
   // The tool bar docks where it is dropped after a drag on its free area.
   bool eventFilter(QObject* watched, QEvent* event) override;
   void PlaceToolBar();

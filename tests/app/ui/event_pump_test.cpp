@@ -16,6 +16,7 @@
 #include "app/ui/qt_platform.h"
 #include "frame/ui/model_binding.h"
 #include "platform/events.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 namespace {
@@ -54,6 +55,38 @@ TEST(EventPump, WindowArithmeticKeepsTheRunsFloatingPointFlags) {
   DivideByZero();
   EXPECT_TRUE(std::fetestexcept(FE_DIVBYZERO));
   std::feclearexcept(FE_ALL_EXCEPT);
+  UninstallQtPlatform();
+}
+
+// A run asks for the events at every column of a solve; while it goes they are let in once per
+// interval (an hour here, so that no machine's pauses reach it), outside a run at every call.
+TEST(EventPump, ARunLetsTheEventsInOncePerIntervalHoweverOftenItAsks) {
+  InstallQtPlatform(std::chrono::hours(1));
+  int handled = 0;
+  const auto pumpWithOneEvent = [&handled] {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&handled] { ++handled; }, Qt::QueuedConnection);
+    ProcessMessages();
+  };
+  struct Row {
+    const char* what;
+    bool running;
+    int handledAfter;
+  };
+  const Row rows[] = {
+      {"the run's first ask pumps", true, 1},
+      {"the next asks within the interval do not", true, 1},
+      {"nor the one after", true, 1},
+      {"outside the run every call pumps, the events left waiting too", false, 4},
+      {"and again", false, 5},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    SimulationRunning = row.running;
+    pumpWithOneEvent();
+    EXPECT_EQ(handled, row.handledAfter);
+  }
+  SimulationRunning = false;
   UninstallQtPlatform();
 }
 

@@ -1,0 +1,82 @@
+// What a window shows while a run goes is paced: the first change after a quiet spell shows at
+// once, the changes within the pace gather into one pull at its end (or when the run's progress
+// window closes), and outside a run every change shows at once. A pace of an hour keeps the cases
+// apart on any machine.
+#include <QCoreApplication>
+#include <QObject>
+#include <cfenv>
+
+#include "frame/ui/paced_pull.h"
+#include "ui_fixture.h"
+
+namespace quelmar {
+namespace {
+
+constexpr int AnHour = 3600 * 1000;
+
+TEST_F(UiTest, PacedPullShowsTheFirstChangeAndGathersTheRestUntilThePaceEnds) {
+  QObject owner;
+  int pulls = 0;
+  PacedPull pacer(
+      &owner, [&pulls] { ++pulls; }, AnHour);
+  struct Row {
+    const char* what;
+    bool running;
+    int requests;
+    int pullsAfter; // counted from the row's start
+    bool pendingAfter;
+  };
+  const Row rows[] = {
+      {"outside a run every request pulls", false, 3, 3, false},
+      {"in a run the requests within the pace of the last pull wait as one for its end", true, 4, 0, true},
+      {"a request outside the run pulls at once and takes the waiting one with it", false, 1, 1, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    SimulationRunning = row.running;
+    const int before = pulls;
+    for (int i = 0; i < row.requests; ++i)
+      pacer.Request();
+    EXPECT_EQ(pulls - before, row.pullsAfter);
+    EXPECT_EQ(pacer.Pending(), row.pendingAfter);
+  }
+  // The progress window's close shows what waits.
+  SimulationRunning = true;
+  pacer.Request();
+  ASSERT_TRUE(pacer.Pending());
+  const int before = pulls;
+  FlushPacedPulls();
+  EXPECT_EQ(pulls, before + 1);
+  EXPECT_FALSE(pacer.Pending());
+  QCoreApplication::processEvents(); // nothing waits for the timer any more
+  EXPECT_EQ(pulls, before + 1);
+}
+
+TEST_F(UiTest, PacedPullKeepsTheRunsFloatingPointFlagsAndAnswersItsOwnRequests) {
+  QObject owner;
+  int pulls = 0;
+  PacedPull* self = nullptr;
+  PacedPull pacer(
+      &owner,
+      [&] {
+        ++pulls;
+        self->Request(); // a model announcing what the pull recomputed
+        volatile double zero = 0.0;
+        volatile double r = 1.0 / zero; // a trace's decibels of zero
+        (void)r;
+      },
+      AnHour);
+  self = &pacer;
+  SimulationRunning = true;
+  std::feclearexcept(FE_ALL_EXCEPT);
+  std::feraiseexcept(FE_OVERFLOW); // the run's own
+  pacer.PullNow();
+  EXPECT_EQ(pulls, 1);
+  EXPECT_FALSE(pacer.Pending()); // the request from inside was the pull's own
+  EXPECT_FALSE(std::fetestexcept(FE_DIVBYZERO));
+  EXPECT_TRUE(std::fetestexcept(FE_OVERFLOW));
+  std::feclearexcept(FE_ALL_EXCEPT);
+}
+
+} // namespace
+} // namespace quelmar
