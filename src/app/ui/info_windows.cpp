@@ -614,7 +614,6 @@ void InstallInfoWindows(WindowFrame& frame) {
   frame.InstallWindow("TFormDescription", [&frame] {
     auto* description = new DescriptionWindow();
     QMdiSubWindow* sub = frame.Main()->AddChild(description);
-    sub->installEventFilter(new HideOnClose(sub));
     sub->resize(480, 320);
     sub->show(); // visible from its creation
     MainWindow* main = frame.Main();
