@@ -1,6 +1,7 @@
 // While a run goes, the windows stay live but nothing may change what it computes: every road
 // that edits the structure, the stack or the sweep is tried on the through line from the run's
-// message pump, and each is refused or without effect. The run's Touchstone files, and those the
+// message pump (some with a tool switched on before the run), and each is refused or without
+// effect. The run's Touchstone files, and those the
 // save places, are byte for byte those of the same run left alone.
 #include <filesystem>
 #include <fstream>
@@ -12,7 +13,11 @@
 #include <gtest/gtest.h>
 
 #include "app/frame_host.h"
+#include "editor/circle_window.h"
 #include "editor/edit_shape_window.h"
+#include "editor/polygon_tool.h"
+#include "editor/shape_tools.h"
+#include "editor/translate_window.h"
 #include "frame_host_fixture.h"
 #include "layout/port.h"
 #include "layout/shape.h"
@@ -84,11 +89,13 @@ protected:
                                target);
     return target;
   }
-  // Opens a copy, computes it with `edit` tried once from the run's message pump, and keeps what
-  // the run wrote.
-  Files Compute(const std::string& folder, std::function<void()> edit) {
+  // Opens a copy, runs `before` on it, computes it with `edit` tried once from the run's message
+  // pump, and keeps what the run wrote.
+  Files Compute(const std::string& folder, std::function<void()> edit,
+                const std::function<void()>& before = {}) {
     project_ = CopyThroughInto(folder);
     EXPECT_EQ(FrameRunCommandLine({project_}), 0);
+    if (before) before();
     SetProcessMessagesHook([&edit] {
       if (!SimulationRunning || !edit) return;
       const std::function<void()> once = std::move(edit);
@@ -117,7 +124,11 @@ TEST_F(EditsDuringRunTest, EveryEditingRoadIsRefusedWhileARunGoes) {
   struct Road {
     const char* name;
     std::function<void()> edit;
+    std::function<void()> before = {}; // on the opened project, before the run
+    std::function<void()> after = {};  // puts the editor's tools back once the road was checked
   };
+  TMyShape* line = nullptr; // the through line, once the road's copy is open
+  const auto theLine = [&line] { line = ListaOggetti.at(0).get(); };
   const std::vector<Road> roads = {
       {"Settings > Box dimensions",
        [&] {
@@ -195,11 +206,61 @@ TEST_F(EditsDuringRunTest, EveryEditingRoadIsRefusedWhileARunGoes) {
          FmMainWindow.RunCommand("Open1");
          FmEditShape.VoceMenuOnClick(0);
        }},
+      {"canvas: a drag with Drag Mode switched on before the run",
+       [&] {
+         FmEditShape.OnClickDw({line}, true, false, 5, 2);
+         FmEditShape.Image1DragOver(line->Left + 60, line->Top + 20);
+         FmEditShape.EndDrag();
+       },
+       [&] {
+         theLine();
+         FmEditShape.DragMode1Click();
+       },
+       [] { FmEditShape.DragMode1Click(); }},
+      {"canvas: a port tool armed before the run",
+       [&] { FmEditShape.OnClickDw({line}, true, false, line->Width / 2, line->Height / 2); },
+       [&] {
+         theLine();
+         FmEditShape.ToolBAddInternalHPortClick();
+       },
+       [] { FmEditShape.DisarmPortTools(); }},
+      {"Action: Add Curved Cond. with Set Center",
+       [&] {
+         FmCircleDLG.ShowModal = [&](TFmCircleDLG& d) {
+           ++shown;
+           d.SetSetCenter(true);
+           return static_cast<int>(mrOk);
+         };
+         ToolBCurveClick(FmEditShape);
+       },
+       {},
+       [] { FmCircleDLG.ShowModal = nullptr; }},
+      {"pop-up: Translate/Copy/Move All Objects in layer",
+       [&] {
+         FmDialogTransl.ShowModal = [&](TFmDialogTransl& d) {
+           ++shown;
+           d.ModalResult = mrOk;
+           return static_cast<int>(mrOk);
+         };
+         TranslateCopyMoveAllObjectsinlayer1Click(FmEditShape);
+       },
+       {},
+       [] { FmDialogTransl.ShowModal = nullptr; }},
+      {"pop-up: Close Polygon (ESC) of a polygon begun before the run",
+       [] { ToolBPolygonClick(FmEditShape); },
+       [] {
+         FmEditShape.PolygonByMouse = true;
+         FmEditShape.ListaPunti = {{10, 10}, {60, 10}, {60, 40}};
+       },
+       [] {
+         FmEditShape.PolygonByMouse = false;
+         FmEditShape.ListaPunti.clear();
+       }},
   };
   for (std::size_t r = 0; r < roads.size(); ++r) {
     SCOPED_TRACE(roads[r].name);
     shown = 0;
-    const Files during = Compute("road" + std::to_string(r), roads[r].edit);
+    const Files during = Compute("road" + std::to_string(r), roads[r].edit, roads[r].before);
     EXPECT_EQ(shown, 0);
     EXPECT_EQ(during, alone);
     // The project is the one computed, and its results are its own.
@@ -217,6 +278,7 @@ TEST_F(EditsDuringRunTest, EveryEditingRoadIsRefusedWhileARunGoes) {
     ASSERT_TRUE(Save2Click());
     EXPECT_EQ(SavedTouchstone(project_), aloneSaved);
     TFmEditShape::SetShapeSelected(*ListaOggetti.at(0), false);
+    if (roads[r].after) roads[r].after();
   }
 }
 
