@@ -49,6 +49,13 @@ enum class TExportFilter { DXF, GDSII };
 std::string ExportFileName(const std::string& chosen, TExportFilter filter);
 std::string Export1Click(const std::string& chosen, TExportFilter filter);
 
+// The editor's Import command after its file dialog. The filter chosen there decides the reader,
+// whatever the name's extension (a BMP picture named ".dib", a GDSII stream named ".gdsii"). A
+// name without an extension takes the filter's (".DXF", ".GDS", ".BMP"), in whatever letter case
+// the folder holds it; only when no such file is there and the bare name is, the bare name stays.
+enum class TImportFilter { DXF, GDSII, BMP };
+std::string ImportFileName(const std::string& chosen, TImportFilter filter);
+
 // The index of the import dialog's entry "Layer<layer>=..." (the whole name compared), -1 when
 // there is none.
 int FindLayerEntry(int layer, const std::vector<std::string>& entries);

@@ -7,8 +7,10 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 
+#include "../gds_bytes.h"
 #include "../peer_tools.h"
 #include "cadexchange/exchange_dialogs.h"
 #include "cadexchange/ui/cadexchange_windows.h"
@@ -72,7 +74,7 @@ TEST_F(ReferencePictureTest, ImportPaintsThePictureUnderTheShapesAndClearRemoves
   red.fill(Qt::red);
   ASSERT_TRUE(red.save(QString::fromStdString(temp_.Path("ref.BMP")), "BMP"));
   const QImage empty = Paint();
-  ImportCadFile(temp_.Path("ref.BMP"));
+  ImportCadFile(temp_.Path("ref.BMP"), TImportFilter::BMP);
   EXPECT_TRUE(FmEditShape.ReferenceBitmapLoaded);
   EXPECT_TRUE(FmEditShape.Control("ClearBMPImage1").Visible);
   EXPECT_TRUE(FmEditShape.Control("ClearBMPImage2").Visible);
@@ -85,20 +87,20 @@ TEST_F(ReferencePictureTest, ImportPaintsThePictureUnderTheShapesAndClearRemoves
   QImage blue(4, 4, QImage::Format_RGB32);
   blue.fill(Qt::blue);
   ASSERT_TRUE(blue.save(QString::fromStdString(temp_.Path("second.bmp")), "BMP"));
-  ImportCadFile(temp_.Path("second.bmp"));
+  ImportCadFile(temp_.Path("second.bmp"), TImportFilter::BMP);
   EXPECT_EQ(QColor(Paint().pixel(60, 50)), QColor(Qt::blue));
   std::ofstream(temp_.Path("broken.bmp")) << "BM not a picture";
-  EXPECT_THROW(ImportCadFile(temp_.Path("broken.bmp")), std::exception);
+  EXPECT_THROW(ImportCadFile(temp_.Path("broken.bmp"), TImportFilter::BMP), std::exception);
   EXPECT_FALSE(FmEditShape.ReferenceBitmapLoaded);
   EXPECT_EQ(Paint(), empty);
 
-  ImportCadFile(temp_.Path("ref.BMP"));
+  ImportCadFile(temp_.Path("ref.BMP"), TImportFilter::BMP);
   FmEditShape.ClearBMPImage1Click();
   EXPECT_FALSE(FmEditShape.ReferenceBitmapLoaded);
   EXPECT_FALSE(FmEditShape.Control("ClearBMPImage1").Visible);
   EXPECT_EQ(Paint(), empty);
   // Open drops it as well.
-  ImportCadFile(temp_.Path("ref.BMP"));
+  ImportCadFile(temp_.Path("ref.BMP"), TImportFilter::BMP);
   FmEditShape.LayoutLoaded();
   EXPECT_FALSE(FmEditShape.ReferenceBitmapLoaded);
 }
@@ -182,6 +184,55 @@ for cell in layout.each_cell():
   EXPECT_NE(out.find("BOX 10000 10000"), std::string::npos) << out; // nanometres
 }
 
+// Import reads what the filter chosen in its dialog names, whatever the file's extension: a BMP
+// picture named ".dib", a GDSII stream named ".gdsii". A name typed without an extension takes
+// the filter's.
+TEST_F(ReferencePictureTest, ImportReadsWhatTheChosenFilterNames) {
+  QImage red(8, 8, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  ASSERT_TRUE(red.save(QString::fromStdString(temp_.Path("refpic.dib")), "BMP"));
+  ASSERT_TRUE(red.save(QString::fromStdString(temp_.Path("plain.bmp")), "BMP"));
+  test::GdsBytes chip;
+  chip.Library()
+      .Structure("A")
+      .Boundary(1, {0, 0, 1000, 0, 1000, 1000, 0, 1000, 0, 0})
+      .Rec(0x0700)
+      .Rec(0x0400);
+  std::ofstream(temp_.Path("chip.gdsii"), std::ios::binary) << chip.bytes;
+  FmImportDLG.ShowModal = [](TFmImportDLG&) { return mrOk; };
+  const auto picture = [] { return FmEditShape.ReferenceBitmapLoaded; };
+  const auto shapes = [] { return ListaOggetti.size() == 1; };
+  const struct {
+    const char* filter;
+    const char* typed;
+    std::function<bool()> read;
+  } cases[] = {{"Windows BMP (*.bmp *.BMP)", "refpic.dib", picture},
+               {"Calma GDSII stream format (*.gds *.GDS)", "chip.gdsii", shapes},
+               {"Windows BMP (*.bmp *.BMP)", "plain", picture}};
+  EditForm form;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    FmEditShape.DropReferenceBitmap();
+    ListaOggetti.clear();
+    dialogs_.Clear();
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      poll.stop();
+      dialog->selectNameFilter(c.filter);
+      dialog->selectFile(QString::fromStdString(temp_.Path(c.typed)));
+      QMetaObject::invokeMethod(dialog, "accept");
+    });
+    poll.start();
+    form.Action("Import1")->trigger();
+    EXPECT_TRUE(c.read());
+    EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>{});
+  }
+  FmImportDLG.ShowModal = nullptr;
+}
+
 TEST_F(ReferencePictureTest, ImportsWarnAboutRealTimeMeshingAndComplexLayouts) {
   QImage picture(4, 4, QImage::Format_RGB32);
   picture.fill(Qt::white);
@@ -189,10 +240,10 @@ TEST_F(ReferencePictureTest, ImportsWarnAboutRealTimeMeshingAndComplexLayouts) {
   const auto warned = [] { return FmEvents.Memo1.Lines.IndexOf(kComplex) >= 0; };
   // Exactly 50 shapes are no warning; 51 are, after a picture import too.
   AddShapes(50);
-  ImportCadFile(temp_.Path("p.bmp"));
+  ImportCadFile(temp_.Path("p.bmp"), TImportFilter::BMP);
   EXPECT_FALSE(warned());
   AddShapes(1);
-  ImportCadFile(temp_.Path("p.bmp"));
+  ImportCadFile(temp_.Path("p.bmp"), TImportFilter::BMP);
   EXPECT_TRUE(warned());
 
   // Real-time meshing on: the question before a drawing's import; No keeps it on.
