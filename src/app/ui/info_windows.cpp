@@ -620,6 +620,8 @@ void InstallInfoWindows(WindowFrame& frame) {
     frame.InstallWindowCommand("Projectdescription1", description, [sub, main] {
       sub->showNormal();
       sub->show();
+      // In front even when the area still counts it active from before its close box hid it.
+      sub->raise();
       main->MdiArea()->setActiveSubWindow(sub);
       sub->widget()->setFocus();
     });

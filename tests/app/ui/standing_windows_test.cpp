@@ -81,6 +81,7 @@ TEST_F(StandingWindowsTest, TheCloseBoxHidesAStandingWindowItsEntryAndDefaultBri
     ASSERT_TRUE(sub);
     sub->showNormal();
     sub->widget()->show();
+    main.MdiArea()->setActiveSubWindow(sub);
     ASSERT_TRUE(Shown(sub));
 
     // The close box: hidden, not deleted, still listed.
@@ -90,13 +91,15 @@ TEST_F(StandingWindowsTest, TheCloseBoxHidesAStandingWindowItsEntryAndDefaultBri
     EXPECT_FALSE(sub->isVisible());
     ASSERT_NE(WindowMenuEntry(sub), nullptr);
 
-    // Its menu entry shows it again.
+    // Its menu entry shows it again, in front of the windows the arrangement raised meanwhile.
+    main.Default1Click();
     QAction* entry = c.entry ? main.Entry(c.entry) : WindowMenuEntry(sub);
     ASSERT_NE(entry, nullptr);
     FmMainWindow.NotifyChanged();
     EXPECT_TRUE(entry->isEnabled());
     entry->trigger();
     EXPECT_TRUE(Shown(sub));
+    EXPECT_EQ(main.MdiArea()->subWindowList(QMdiArea::StackingOrder).back(), sub.data()) << "not in front";
 
     // Closed again, Window > Default brings back the windows it places.
     sub->close();
