@@ -1,6 +1,7 @@
 // The editor's import of a BMP reference picture and the questions and warnings around imports.
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
@@ -63,6 +64,32 @@ protected:
       s->DLayer = CurrentDLayer;
       ListaOggetti.push_back(std::move(s));
     }
+  }
+  // Answers the file dialog that `open` brings up as a user does: in the scratch folder, the
+  // filter (null: as the dialog opens) and the name typed, then OK; again while the dialog stays
+  // open (it may take an OK for a move into the folder it lists). `check` sees the dialog once.
+  void AnswerFileDialog(const std::function<void()>& open, const char* filter, const std::string& name,
+                        const std::function<void(QFileDialog&)>& check = {}) {
+    const QString folder = QString::fromStdString(temp_.Path(""));
+    bool checked = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      if (check && !checked) check(*dialog);
+      checked = true;
+      if (QDir(dialog->directory()) != QDir(folder)) return dialog->setDirectory(folder);
+      if (filter) dialog->selectNameFilter(filter);
+      // Typed as a user types it: the dialog leaves a name field that has the focus as it is when
+      // it is given a file.
+      auto* typed = dialog->findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_NE(typed, nullptr);
+      typed->setText(QString::fromStdString(name));
+      QMetaObject::invokeMethod(dialog, "accept");
+    });
+    poll.start();
+    open();
   }
   HeadlessDialogs dialogs_;
   DialogService* previous_ = nullptr;
@@ -149,19 +176,11 @@ TEST_F(ReferencePictureTest, ExportWritesTheFormatOfTheChosenFilterUnderItsExten
                {"Calma GDSII stream format (*.gds)", "exp2", "exp2.GDS", std::string("\x00\x06\x00\x02", 4)}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-      if (!dialog) return;
-      poll.stop();
-      EXPECT_EQ(dialog->nameFilters(), (QStringList{"AutoCAD (*.dxf)", "Calma GDSII stream format (*.gds)"}));
-      if (c.filter) dialog->selectNameFilter(c.filter);
-      dialog->selectFile(QString::fromStdString(temp_.Path(c.typed)));
-      QMetaObject::invokeMethod(dialog, "accept");
-    });
-    poll.start();
-    form.Action("Export1")->trigger();
+    AnswerFileDialog([&form] { form.Action("Export1")->trigger(); }, c.filter, c.typed,
+                     [](QFileDialog& dialog) {
+                       EXPECT_EQ(dialog.nameFilters(),
+                                 (QStringList{"AutoCAD (*.dxf)", "Calma GDSII stream format (*.gds)"}));
+                     });
     EXPECT_FALSE(std::filesystem::exists(temp_.Path(c.typed)));
     std::string bytes;
     ASSERT_EQ(ReadFileBytes(temp_.Path(c.written), bytes), 0);
@@ -215,18 +234,7 @@ TEST_F(ReferencePictureTest, ImportReadsWhatTheChosenFilterNames) {
     FmEditShape.DropReferenceBitmap();
     ListaOggetti.clear();
     dialogs_.Clear();
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-      if (!dialog) return;
-      poll.stop();
-      dialog->selectNameFilter(c.filter);
-      dialog->selectFile(QString::fromStdString(temp_.Path(c.typed)));
-      QMetaObject::invokeMethod(dialog, "accept");
-    });
-    poll.start();
-    form.Action("Import1")->trigger();
+    AnswerFileDialog([&form] { form.Action("Import1")->trigger(); }, c.filter, c.typed);
     EXPECT_TRUE(c.read());
     EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>{});
   }
