@@ -13,6 +13,7 @@
 #include "editor/edit_shape_window.h"
 #include "editor/ui/edit_form.h"
 #include "editor/ui/layout_painter.h"
+#include "frame/ui/project_folder_path.h"
 #include "frame/ui/window_frame.h"
 #include "layout/state.h"
 #include "platform/files.h"
@@ -103,17 +104,16 @@ void InstallCadexchangeWindows(WindowFrame&) {
     // A name typed without its extension is taken as the dialog gives it: the filter then adds
     // its extension in whatever letter case the folder holds the file, which the dialog's own
     // check of the name could not.
-    QFileDialog dialog(parent, "Import", QString(), filters.join(";;"));
+    QFileDialog dialog(parent, "Import", InProjectFolder(), filters.join(";;"));
     dialog.setFileMode(QFileDialog::AnyFile);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     ImportCadFile(dialog.selectedFiles().first().toStdString(),
                   ImportFilterNamed(dialog.selectedNameFilter()).Reader);
   });
   AddEditorFileCommand("Export1", "&Export", [](QWidget* parent) {
-    // The dialog offers the project's own name, without folder and extension. The extension and
-    // the overwrite question follow the filter chosen, after the dialog.
-    QFileDialog dialog(parent, "Export",
-                       QString::fromStdString(ChangeFileExt(ExtractFileName(ProjectFileName), "")),
+    // The dialog offers the project's own name, without folder and extension, in its folder. The extension
+    // and the overwrite question follow the filter chosen, after the dialog.
+    QFileDialog dialog(parent, "Export", InProjectFolder(ChangeFileExt(ExtractFileName(ProjectFileName), "")),
                        QString(kExportDxfFilter) + ";;" + kExportGdsFilter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
