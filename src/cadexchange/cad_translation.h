@@ -32,6 +32,8 @@ void ClearDXFImage();
 // The editor's two "Clear DXF Image" entries show only while a drawing is its background.
 void ShowClearDXFImageCommands(bool shown);
 
+// Both imports replace or extend the structure: while a computation goes they are refused (a beep,
+// nothing read), as the editor's other editing commands are.
 void ImportDXFFile(const std::string& FileName);
 void ExportDXFFile(const std::string& FileName);
 // AutoMap: no dialog; every boundary of every structure, one new editor layer per GDSII layer.

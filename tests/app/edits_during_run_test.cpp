@@ -312,7 +312,8 @@ TEST_F(EditsDuringRunTest, AStructureChangedUnderTheRunKeepsItsResultsApart) {
 }
 
 // The roads beside a run that must not let its results pass for another structure's: started
-// during the run, a parametric analysis or an optimization is refused with one message, and a
+// during the run, a parametric analysis or an optimization is refused with one message, an import
+// as the editor's commands are, and a
 // close asks the save question (Cancel keeps everything going; No stops the run and closes once it
 // has ended, leaving nothing hidden). After the run, the mode switch of the Settings menu, an
 // import and an edit mark the results out of date, and the save then writes none of the run's
@@ -339,6 +340,16 @@ TEST_F(EditsDuringRunTest, RoadsAroundARunAreRefusedOrLeaveTheResultsOutOfDate) 
     std::string message; // asked once; "" for none
   };
   const std::vector<std::string> sheet = FmVariables.ValueListEditor1;
+  // One closed polyline on layer "Metal", added to the layout when the import takes it.
+  const std::string dxf = folder_.Path() + "/strip.dxf";
+  std::ofstream(dxf, std::ios::binary) << "0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\nPOLYLINE\r\n8\r\nMetal\r\n"
+                                          "66\r\n1\r\n70\r\n1\r\n0\r\nVERTEX\r\n10\r\n1\r\n20\r\n1\r\n"
+                                          "0\r\nVERTEX\r\n10\r\n2\r\n20\r\n1\r\n0\r\nVERTEX\r\n10\r\n2\r\n"
+                                          "20\r\n2\r\n0\r\nSEQEND\r\n0\r\nENDSEC\r\n0\r\nEOF\r\n";
+  const auto keepLayout = [](TFmImportDLG& d) {
+    d.CBDiscardPrevious = false;
+    return static_cast<int>(mrOk);
+  };
   const std::vector<Road> roads = {
       {"Tools > Parametric Analysis during a run",
        [] {
@@ -382,18 +393,26 @@ TEST_F(EditsDuringRunTest, RoadsAroundARunAreRefusedOrLeaveTheResultsOutOfDate) 
          EXPECT_FALSE(FmEditShape.Control("N25DMode1").Checked);
        },
        Outcome::OutOfDate, ""},
-      {"File > Import after a run", nullptr,
-       [this] {
-         const std::string dxf = folder_.Path() + "/strip.dxf";
-         std::ofstream(dxf, std::ios::binary)
-             << "0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\nPOLYLINE\r\n8\r\nMetal\r\n"
-                "66\r\n1\r\n70\r\n1\r\n0\r\nVERTEX\r\n10\r\n1\r\n20\r\n1\r\n"
-                "0\r\nVERTEX\r\n10\r\n2\r\n20\r\n1\r\n0\r\nVERTEX\r\n10\r\n2\r\n"
-                "20\r\n2\r\n0\r\nSEQEND\r\n0\r\nENDSEC\r\n0\r\nEOF\r\n";
-         FmImportDLG.ShowModal = [](TFmImportDLG& d) {
-           d.CBDiscardPrevious = false;
-           return static_cast<int>(mrOk);
+      // Refused as the editor's commands are: a beep, no dialog, nothing read.
+      {"File > Import during a run",
+       [&] {
+         int shown = 0;
+         FmImportDLG.ShowModal = [&](TFmImportDLG& d) {
+           ++shown;
+           return keepLayout(d);
          };
+         const int beeps = dialogs_.BeepCount();
+         ImportDXFFile(dxf);
+         EXPECT_FALSE(ImportGDSFile(folder_.Path() + "/chip.gds", true));
+         FmImportDLG.ShowModal = nullptr;
+         EXPECT_EQ(dialogs_.BeepCount(), beeps + 2);
+         EXPECT_EQ(shown, 0);
+         EXPECT_EQ(ListaOggetti.size(), 1u);
+       },
+       nullptr, Outcome::Refused, ""},
+      {"File > Import after a run", nullptr,
+       [&] {
+         FmImportDLG.ShowModal = keepLayout;
          ImportDXFFile(dxf);
          FmImportDLG.ShowModal = nullptr;
          ClearDXFImage();

@@ -98,6 +98,7 @@ void InstallCadexchangeWindows(WindowFrame&) {
     PaintDxfImage(painter);
   });
   AddEditorFileCommand("Import1", "&Import", [](QWidget* parent) {
+    if (FmEditShape.RefusedWhileComputing()) return; // no dialog for a file that would not be read
     QStringList filters;
     for (const ImportFilterEntry& e : kImportFilters)
       filters << e.Filter;
