@@ -69,6 +69,8 @@ std::string TDialogDownload::LinkToOpen(const std::string& label) {
   return IsOpenableLink(label) ? label : std::string();
 }
 
+// The virtual figures are this program's own: its address space and what it has not mapped yet,
+// the room a computation of this program still has, not the machine's swap.
 void TFmSysInfo::FormActivate(const MemoryStatus& memory, std::uint64_t matrixBytes) {
   Labphysfremem = "Free physical memory: " + std::to_string(memory.AvailPhys / kMb) + " Mb";
   LabTotPhysmem = "Total physical memory: " + std::to_string(memory.TotalPhys / kMb) + " Mb";

@@ -32,6 +32,8 @@ void ClearDXFImage();
 // The editor's two "Clear DXF Image" entries show only while a drawing is its background.
 void ShowClearDXFImageCommands(bool shown);
 
+// Both imports replace or extend the structure: while a computation goes they are refused (a beep,
+// nothing read), as the editor's other editing commands are.
 void ImportDXFFile(const std::string& FileName);
 void ExportDXFFile(const std::string& FileName);
 // AutoMap: no dialog; every boundary of every structure, one new editor layer per GDSII layer.
@@ -48,6 +50,13 @@ void ExportGDSFile(const std::string& FileName);
 enum class TExportFilter { DXF, GDSII };
 std::string ExportFileName(const std::string& chosen, TExportFilter filter);
 std::string Export1Click(const std::string& chosen, TExportFilter filter);
+
+// The editor's Import command after its file dialog. The filter chosen there decides the reader,
+// whatever the name's extension (a BMP picture named ".dib", a GDSII stream named ".gdsii"). A
+// name without an extension takes the filter's (".DXF", ".GDS", ".BMP"), in whatever letter case
+// the folder holds it; only when no such file is there and the bare name is, the bare name stays.
+enum class TImportFilter { DXF, GDSII, BMP };
+std::string ImportFileName(const std::string& chosen, TImportFilter filter);
 
 // The index of the import dialog's entry "Layer<layer>=..." (the whole name compared), -1 when
 // there is none.

@@ -123,7 +123,8 @@ void extend_min(Point3D& e, const Point3D& p) {
 std::string float_to_dxf(double x) {
   if (!std::isfinite(x) || std::fabs(x) >= 9999999.5) return FloatToStrF(x, FloatFormat::Fixed, 7, 3);
   // The value rounded to 7 significant digits, then the fewest decimals (at least 3) that
-  // carry it exactly.
+  // carry it exactly. Three fixed decimals alone would round away the sub-micron geometry of a
+  // drawing exported in millimetres or metres.
   char buf[400];
   std::snprintf(buf, sizeof buf, "%.6e", x);
   const double rounded = std::strtod(buf, nullptr);

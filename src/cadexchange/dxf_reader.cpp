@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "cadexchange/gdsii_library.h"
+#include "platform/captioned_dialog.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/number_text.h"
@@ -51,7 +52,7 @@ public:
       if (!(move_to_section("ENTITIES") && read_entities()))
         throw DXF_read_exception("No Entities or invalid Entities section in DXF file", -1);
     } catch (const DXF_read_exception& e) {
-      MessageDlg(e.what(), mtWarning, {mbOK}, 0); // "DXF Read Error"
+      MessageDlgCaptioned("DXF Read Error", e.what(), mtWarning, {mbOK}, 0);
     }
     // Header extents stand only when both were read, are finite numbers forming a box, and are
     // away from the origin; one of them at the origin gets the entities folded in, as written.
@@ -310,8 +311,9 @@ private:
         if (read_entity(value, "ENDSEC", entity, layerIndex)) return true;
         if (entity) layers[static_cast<std::size_t>(layerIndex)]->add_entity_to_layer(std::move(entity));
       } catch (const DXF_read_exception& e) {
-        // "DXF read error warning": OK goes on with the next entity, Cancel ends the reading.
-        if (MessageDlg(e.what(), mtWarning, mbOKCancel, 0, mrOk) == mrCancel)
+        // OK goes on with the next entity, Cancel ends the reading.
+        if (MessageDlgCaptioned("DXF read error warning", e.what(), mtWarning, mbOKCancel, 0, mrOk) ==
+            mrCancel)
           throw DXF_read_exception("User aborted", -1);
       } catch (const std::exception& e) {
         ShowMessage(e.what());

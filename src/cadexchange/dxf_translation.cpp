@@ -47,6 +47,7 @@ TRealPointArray ImportedOutline(const Polyline_& poly, const Point3D& emin) {
 } // namespace
 
 void ImportDXFFile(const std::string& FileName) {
+  if (FmEditShape.RefusedWhileComputing()) return;
   TFmImportDLG& dlg = FmImportDLG;
   dlg.EmptyLists();
   ClearDXFImage();

@@ -181,6 +181,7 @@ void CollectGdsCandidates(const TGDSHandler& lib, const TFmImportDLG* dlg,
 } // namespace
 
 bool ImportGDSFile(const std::string& FileName, bool AutoMap) {
+  if (FmEditShape.RefusedWhileComputing()) return false;
   TFmImportDLG& dlg = FmImportDLG;
   dlg.EmptyLists();
   dlg.CbAutoMapVisible = true;

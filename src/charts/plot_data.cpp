@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <numbers>
 #include <set>
@@ -302,6 +303,12 @@ TraceResult ComputeTrace(const TraceRequest& request, const TraceEnvironment& en
 
 void ShowTraceMessages(const std::vector<TraceMessage>& messages, bool currentSimulation) {
   static std::set<std::string> standing; // warnings about the current simulation already shown
+  static std::uint64_t standingRun = 0;  // the run they were shown for
+  // A new run is new results: a cause that lasts is told again, once.
+  if (standingRun != ProjectResults.RunsStarted) {
+    standing.clear();
+    standingRun = ProjectResults.RunsStarted;
+  }
   if (currentSimulation)
     std::erase_if(standing, [&messages](const std::string& text) {
       return std::none_of(messages.begin(), messages.end(), [&text](const TraceMessage& m) {

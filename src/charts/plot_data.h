@@ -71,9 +71,10 @@ struct TraceResult {
 TraceResult ComputeTrace(const TraceRequest& request, const TraceEnvironment& env);
 
 // Shows a trace computation's messages as boxes, in order. A warning about the current
-// simulation is shown once while its cause stands: the other charts recomputed after the same
-// run, and later recomputations, do not repeat it; a computation of the current simulation that
-// no longer gives it ends that cause, so a new one is shown again.
+// simulation is shown once per run while its cause stands: the other charts recomputed during and
+// after the same run, and later recomputations, do not repeat it; the next run shows it again,
+// once; a computation of the current simulation that no longer gives it ends that cause, so a new
+// one is shown again.
 void ShowTraceMessages(const std::vector<TraceMessage>& messages, bool currentSimulation);
 
 // The environment of the open project: its de-embedding options, its waveguide calibration with

@@ -125,6 +125,9 @@ void TOptimizerWindow::InitializeListOfPorts(int numPorts) {
 bool TOptimizerWindow::LoadFrequencyListFromGoals() {
   const double previousLast = UserFrequencyList.empty() ? 0.0 : UserFrequencyList.back();
   std::vector<double> list;
+  // A goal without its "$Range" (or with an item that is no number) stops the optimization here:
+  // running on would compute a frequency list without that goal's frequencies, and the goal would
+  // be weighed at frequencies never computed.
   if (!FrequencyListFromGoals(FmOptimizer.ListGoals, list)) {
     MessageDlg(InvalidFrequencyListText, mtError, {mbOK}, 0);
     return false;
@@ -347,7 +350,8 @@ void TOptimizerWindow::BOptimizeClick(TOptimizerHost& host) {
   }
   }
   // The minimisers' last evaluations are derivative probes, rejected trials or cut short by a
-  // stop: the sheet gets the best point evaluated instead.
+  // stop: the sheet gets the best point evaluated instead, so an optimization never leaves the
+  // user a design worse than one it has already found.
   if (!BestValues.empty()) {
     for (int k = 1; k <= n; ++k)
       VariablesSheet.SetRowExpression(grid[static_cast<std::size_t>(OptiVector[k])][0],

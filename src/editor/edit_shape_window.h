@@ -206,6 +206,9 @@ public:
   void ShapeMouseMove(const TMyShape& shape, int X, int Y);
   void Image1Click(const TClickSender& sender = {});
   TPointerReadout Readout(int x, int z) const;
+  // The figure following the pointer, taken again from the tools as they are now: a tool that
+  // has just ended leaves none behind, without waiting for the pointer to move.
+  void UpdateRubberBand();
   void ToolBMeasureClick();
   void Measure1Click() { ToolBMeasureClick(); }
   void ToolBGroupSelectClick();

@@ -247,6 +247,11 @@ std::optional<TRubberBand> TFmEditShape::CurrentBand(const TPointerReadout& r) c
   return best;
 }
 
+void TFmEditShape::UpdateRubberBand() {
+  RubberBand = CurrentBand(Readout(CursorX, CursorY));
+  NotifyChanged();
+}
+
 void TFmEditShape::Image1MouseMove(int X, int Y) {
   PrevCursorX = CursorX;
   PrevCursorY = CursorY;

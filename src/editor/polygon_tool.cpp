@@ -107,6 +107,7 @@ void ClosePolygon(TFmEditShape& e) {
   if (ProjectModified && !DisableMeshWarnings1Checked) MeshWarningShown = false;
   e.DrawShapes(true);
   e.ListaPunti.clear();
+  e.UpdateRubberBand(); // the line to the pointer goes with the polygon's last vertex
 }
 
 void PolygonDialogMode(TFmEditShape& e) {
@@ -209,6 +210,7 @@ double DefaultPolygonCell() {
 }
 
 void ToolBPolygonClick(TFmEditShape& e) {
+  if (e.RefusedWhileComputing()) return;
   if (e.PolygonByMouse) return ClosePolygon(e);
   if (SenseLayerOn && CurrentDLayer == NSubs - 2) {
     MessageDlg(SenseLayerRefusalText, mtInformation, {mbOK}, 0);

@@ -33,6 +33,7 @@ void EditedGeometry() {
 }
 
 void Mirror(TFmEditShape& e, TMyShape* s, bool inX) {
+  if (e.RefusedWhileComputing()) return;
   if (s == nullptr || s->Shape() != TNewShapeType::stNPolygon) return;
   EditedGeometry();
   TRealPointArray pts = s->RPoints;
@@ -56,6 +57,7 @@ std::string Side(const std::string& expression, double value) {
 }
 
 void Align(TFmEditShape& e, TMyShape* selected, bool inX) {
+  if (e.RefusedWhileComputing()) return;
   if (selected == nullptr || !InLayout(selected)) return;
   TMyShape* moving = Remembered(e.ShapeToBeAligned);
   if (moving == nullptr) {
@@ -108,6 +110,7 @@ void Mirrory(TFmEditShape& e, TMyShape* shape) {
 }
 
 void MergePolygon1Click(TFmEditShape& e, TMyShape* selected) {
+  if (e.RefusedWhileComputing()) return;
   if (selected == nullptr || !InLayout(selected)) return;
   TMyShape* first = Remembered(e.ShapeToBeMerged);
   if (first == nullptr) {

@@ -93,7 +93,9 @@ void TFmEditShape::OnClickDw(const TClickSender& sender, bool leftButton, bool s
       const bool rectangle = s->Shape() == TNewShapeType::stNRectangle;
       Control("AlignRectangleinxtootherrectangle1").Enabled = rectangle;
       Control("AlignRectangleinztootherrectangle1").Enabled = rectangle;
-      if (DragModeOn && leftButton) {
+      // A drag or a port tool switched on before a computation edits nothing while it runs, as
+      // the keys edit nothing: the press only selects.
+      if (DragModeOn && leftButton && !StructureLocked()) {
         // The state before the drag, unless the last snapshot already holds it (the usual case:
         // every edit takes one after it).
         if (!Undo.ShowsLayout(ListaOggetti, ListaPorte)) PushListeOggetti();
@@ -108,7 +110,7 @@ void TFmEditShape::OnClickDw(const TClickSender& sender, bool leftButton, bool s
   }
   if (sender.Port) SetPortSelected(*sender.Port, true);
   // A port tool places its port on the pressed shape (X, Y relative to its control).
-  if (PortToolArmed()) {
+  if (PortToolArmed() && !StructureLocked()) {
     if (TMyShape* host = LastSelectedShape()) AddPort(*host, X, Y);
   }
   Image1Click(sender);
@@ -116,7 +118,7 @@ void TFmEditShape::OnClickDw(const TClickSender& sender, bool leftButton, bool s
 
 void TFmEditShape::Image1DragOver(int X, int Y) {
   TMyShape* s = DragSource;
-  if (!s) return;
+  if (!s || StructureLocked()) return;
   const int left = s->Left, top = s->Top;
   s->MoveToNewPos(X - s->INIx, Y - s->INIy, Image1);
   if (s->Left != left || s->Top != top) DrawShapes(true);

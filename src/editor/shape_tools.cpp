@@ -149,6 +149,7 @@ void PlaceToolShape(TFmEditShape& e, std::unique_ptr<TMyShape> shape, bool direc
 }
 
 void ToolBAddCircleClick(TFmEditShape& e) {
+  if (e.RefusedWhileComputing()) return;
   RefImageShown shown(e);
   TFmCircleDLG& d = FmCircleDLG;
   PrepareCircleDialog(d, "Circle", 3100, false, false, false);
@@ -176,6 +177,7 @@ void ToolBAddCircleClick(TFmEditShape& e) {
 }
 
 void ToolBAddSpiralClick(TFmEditShape& e) {
+  if (e.RefusedWhileComputing()) return;
   RefImageShown shown(e);
   TFmCircleDLG& d = FmCircleDLG;
   PrepareCircleDialog(d, "Circular Spiral", 3510, true, true, false);
@@ -205,6 +207,7 @@ void ToolBAddSpiralClick(TFmEditShape& e) {
 }
 
 void ToolBRingClick(TFmEditShape& e) {
+  if (e.RefusedWhileComputing()) return;
   RefImageShown shown(e);
   TFmCircleDLG& d = FmCircleDLG;
   PrepareCircleDialog(d, "Ring", 3520, true, false, false);
@@ -213,6 +216,8 @@ void ToolBRingClick(TFmEditShape& e) {
   if (d.Execute() != mrOk) return;
   const int divisions = StrToInt(d.Ediv.Text);
   const double R = Length(d.ERadius), w = Length(d.Ewidth), cx = Length(d.Ex), cz = Length(d.Ez);
+  // A strip of no width (or a negative one) would make a ring of crossed or coinciding outlines,
+  // and its cell count comes from the width: refused, as the spiral's and the curve's are.
   if (!(w > 0)) return Refuse(StripWidthInvalidText);
   TToolShapeSpec spec;
   spec.Points = RingVertices(cx, cz, R, w, divisions);
@@ -230,6 +235,7 @@ void ToolBRingClick(TFmEditShape& e) {
 }
 
 void ToolBCurveClick(TFmEditShape& e) {
+  if (e.RefusedWhileComputing()) return;
   RefImageShown shown(e);
   TFmCircleDLG& d = FmCircleDLG;
   struct AngleGroupHidden {
@@ -261,6 +267,7 @@ void ToolBCurveClick(TFmEditShape& e) {
 }
 
 void ToolBSlantingClick(TFmEditShape& e) {
+  if (e.RefusedWhileComputing()) return;
   RefImageShown shown(e);
   TFmSlantingDialog& d = FmSlantingDialog;
   d.HelpContext = 3600;

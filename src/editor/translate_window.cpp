@@ -90,6 +90,7 @@ void TFmDialogTransl::BCancelClick() {
 }
 
 void TranslateCopyMoveAllObjectsinlayer1Click(TFmEditShape& e) {
+  if (e.RefusedWhileComputing()) return;
   TFmDialogTransl& d = FmDialogTransl;
   d.ComboWhereFromItems.clear();
   for (int i = 1; i <= NSubs - 3; ++i)

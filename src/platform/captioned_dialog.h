@@ -21,6 +21,9 @@ public:
 // SafeAnswer(buttons).
 int MessageDlgCaptioned(const std::string& caption, const std::string& text, TMsgDlgType type,
                         TMsgDlgButtons buttons, int helpContext);
+// The same with the caller's unattended answer.
+int MessageDlgCaptioned(const std::string& caption, const std::string& text, TMsgDlgType type,
+                        TMsgDlgButtons buttons, int helpContext, int unattendedAnswer);
 
 // AnswerUnattended with "<caption>: <text> -> <answer>".
 int AnswerUnattended(const DialogRequest& request, const std::string& caption);

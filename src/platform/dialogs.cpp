@@ -155,7 +155,12 @@ int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons
 
 int MessageDlgCaptioned(const std::string& caption, const std::string& text, TMsgDlgType type,
                         TMsgDlgButtons buttons, int helpContext) {
-  const DialogRequest request{text, type, buttons, helpContext, SafeAnswer(buttons), false};
+  return MessageDlgCaptioned(caption, text, type, buttons, helpContext, SafeAnswer(buttons));
+}
+
+int MessageDlgCaptioned(const std::string& caption, const std::string& text, TMsgDlgType type,
+                        TMsgDlgButtons buttons, int helpContext, int unattendedAnswer) {
+  const DialogRequest request{text, type, buttons, helpContext, unattendedAnswer, false};
   const bool unattended = IsUnattended() || RunDialogsHeld();
   DialogService& service = ActiveDialogService();
   if (auto* captioned = dynamic_cast<CaptionedDialogs*>(&service))

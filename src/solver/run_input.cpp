@@ -24,6 +24,10 @@ void TRunEnvironment::SetResultsAvailable(bool available) {
   ProjectResults.ResultsAvailable = available;
 }
 
+void TRunEnvironment::RunStarted() {
+  ++ProjectResults.RunsStarted;
+}
+
 TSweepSwitches ProgramSweepSwitches;
 
 TRunInput ProgramRunInput() {

@@ -114,7 +114,9 @@ public:
   void StandardFillProgress(int xModes);
   void StandardFileMissing(TDeembedSide side, const std::string& out);
   void StandardFileError(const std::string& fileErrorText);
-  // d = time of this frequency, r = frequencies still to come, nowMs = clock time of day.
+  // passMs = the mean time of a pass so far (TPassTimes: frequencies computed side by side arrive
+  // together, so the time of the last one alone would make the estimate jump), remainingPasses =
+  // frequencies still to come, nowMs = clock time of day. The time left is their product.
   void TimeEstimate(std::int64_t passMs, int remainingPasses, std::int64_t nowMs, bool zentrixRunning);
   void AsymptoticInfoAvailable();
   void PassFinished(int advancedCounter, int totalPasses); // counter after advancing

@@ -1,6 +1,7 @@
 // While a run goes, the windows stay live but nothing may change what it computes: every road
 // that edits the structure, the stack or the sweep is tried on the through line from the run's
-// message pump, and each is refused or without effect. The run's Touchstone files, and those the
+// message pump (some with a tool switched on before the run), and each is refused or without
+// effect. The run's Touchstone files, and those the
 // save places, are byte for byte those of the same run left alone.
 #include <algorithm>
 #include <filesystem>
@@ -18,7 +19,11 @@
 #include "cadexchange/exchange_dialogs.h"
 #include "design/optimizer_window.h"
 #include "design/parametric_window.h"
+#include "editor/circle_window.h"
 #include "editor/edit_shape_window.h"
+#include "editor/polygon_tool.h"
+#include "editor/shape_tools.h"
+#include "editor/translate_window.h"
 #include "frame_host_fixture.h"
 #include "layout/port.h"
 #include "layout/shape.h"
@@ -92,11 +97,13 @@ protected:
                                target);
     return target;
   }
-  // Opens a copy, computes it with `edit` tried once from the run's message pump, and keeps what
-  // the run wrote.
-  Files Compute(const std::string& folder, std::function<void()> edit) {
+  // Opens a copy, runs `before` on it, computes it with `edit` tried once from the run's message
+  // pump, and keeps what the run wrote.
+  Files Compute(const std::string& folder, std::function<void()> edit,
+                const std::function<void()>& before = {}) {
     project_ = CopyThroughInto(folder);
     EXPECT_EQ(FrameRunCommandLine({project_}), 0);
+    if (before) before();
     SetProcessMessagesHook([&edit] {
       if (!SimulationRunning || !edit) return;
       const std::function<void()> once = std::move(edit);
@@ -125,7 +132,11 @@ TEST_F(EditsDuringRunTest, EveryEditingRoadIsRefusedWhileARunGoes) {
   struct Road {
     const char* name;
     std::function<void()> edit;
+    std::function<void()> before = {}; // on the opened project, before the run
+    std::function<void()> after = {};  // puts the editor's tools back once the road was checked
   };
+  TMyShape* line = nullptr; // the through line, once the road's copy is open
+  const auto theLine = [&line] { line = ListaOggetti.at(0).get(); };
   const std::vector<Road> roads = {
       {"Settings > Box dimensions",
        [&] {
@@ -203,11 +214,61 @@ TEST_F(EditsDuringRunTest, EveryEditingRoadIsRefusedWhileARunGoes) {
          FmMainWindow.RunCommand("Open1");
          FmEditShape.VoceMenuOnClick(0);
        }},
+      {"canvas: a drag with Drag Mode switched on before the run",
+       [&] {
+         FmEditShape.OnClickDw({line}, true, false, 5, 2);
+         FmEditShape.Image1DragOver(line->Left + 60, line->Top + 20);
+         FmEditShape.EndDrag();
+       },
+       [&] {
+         theLine();
+         FmEditShape.DragMode1Click();
+       },
+       [] { FmEditShape.DragMode1Click(); }},
+      {"canvas: a port tool armed before the run",
+       [&] { FmEditShape.OnClickDw({line}, true, false, line->Width / 2, line->Height / 2); },
+       [&] {
+         theLine();
+         FmEditShape.ToolBAddInternalHPortClick();
+       },
+       [] { FmEditShape.DisarmPortTools(); }},
+      {"Action: Add Curved Cond. with Set Center",
+       [&] {
+         FmCircleDLG.ShowModal = [&](TFmCircleDLG& d) {
+           ++shown;
+           d.SetSetCenter(true);
+           return static_cast<int>(mrOk);
+         };
+         ToolBCurveClick(FmEditShape);
+       },
+       {},
+       [] { FmCircleDLG.ShowModal = nullptr; }},
+      {"pop-up: Translate/Copy/Move All Objects in layer",
+       [&] {
+         FmDialogTransl.ShowModal = [&](TFmDialogTransl& d) {
+           ++shown;
+           d.ModalResult = mrOk;
+           return static_cast<int>(mrOk);
+         };
+         TranslateCopyMoveAllObjectsinlayer1Click(FmEditShape);
+       },
+       {},
+       [] { FmDialogTransl.ShowModal = nullptr; }},
+      {"pop-up: Close Polygon (ESC) of a polygon begun before the run",
+       [] { ToolBPolygonClick(FmEditShape); },
+       [] {
+         FmEditShape.PolygonByMouse = true;
+         FmEditShape.ListaPunti = {{10, 10}, {60, 10}, {60, 40}};
+       },
+       [] {
+         FmEditShape.PolygonByMouse = false;
+         FmEditShape.ListaPunti.clear();
+       }},
   };
   for (std::size_t r = 0; r < roads.size(); ++r) {
     SCOPED_TRACE(roads[r].name);
     shown = 0;
-    const Files during = Compute("road" + std::to_string(r), roads[r].edit);
+    const Files during = Compute("road" + std::to_string(r), roads[r].edit, roads[r].before);
     EXPECT_EQ(shown, 0);
     EXPECT_EQ(during, alone);
     // The project is the one computed, and its results are its own.
@@ -225,6 +286,7 @@ TEST_F(EditsDuringRunTest, EveryEditingRoadIsRefusedWhileARunGoes) {
     ASSERT_TRUE(Save2Click());
     EXPECT_EQ(SavedTouchstone(project_), aloneSaved);
     TFmEditShape::SetShapeSelected(*ListaOggetti.at(0), false);
+    if (roads[r].after) roads[r].after();
   }
 }
 
@@ -250,7 +312,8 @@ TEST_F(EditsDuringRunTest, AStructureChangedUnderTheRunKeepsItsResultsApart) {
 }
 
 // The roads beside a run that must not let its results pass for another structure's: started
-// during the run, a parametric analysis or an optimization is refused with one message, and a
+// during the run, a parametric analysis or an optimization is refused with one message, an import
+// as the editor's commands are, and a
 // close asks the save question (Cancel keeps everything going; No stops the run and closes once it
 // has ended, leaving nothing hidden). After the run, the mode switch of the Settings menu, an
 // import and an edit mark the results out of date, and the save then writes none of the run's
@@ -277,6 +340,16 @@ TEST_F(EditsDuringRunTest, RoadsAroundARunAreRefusedOrLeaveTheResultsOutOfDate) 
     std::string message; // asked once; "" for none
   };
   const std::vector<std::string> sheet = FmVariables.ValueListEditor1;
+  // One closed polyline on layer "Metal", added to the layout when the import takes it.
+  const std::string dxf = folder_.Path() + "/strip.dxf";
+  std::ofstream(dxf, std::ios::binary) << "0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\nPOLYLINE\r\n8\r\nMetal\r\n"
+                                          "66\r\n1\r\n70\r\n1\r\n0\r\nVERTEX\r\n10\r\n1\r\n20\r\n1\r\n"
+                                          "0\r\nVERTEX\r\n10\r\n2\r\n20\r\n1\r\n0\r\nVERTEX\r\n10\r\n2\r\n"
+                                          "20\r\n2\r\n0\r\nSEQEND\r\n0\r\nENDSEC\r\n0\r\nEOF\r\n";
+  const auto keepLayout = [](TFmImportDLG& d) {
+    d.CBDiscardPrevious = false;
+    return static_cast<int>(mrOk);
+  };
   const std::vector<Road> roads = {
       {"Tools > Parametric Analysis during a run",
        [] {
@@ -320,18 +393,26 @@ TEST_F(EditsDuringRunTest, RoadsAroundARunAreRefusedOrLeaveTheResultsOutOfDate) 
          EXPECT_FALSE(FmEditShape.Control("N25DMode1").Checked);
        },
        Outcome::OutOfDate, ""},
-      {"File > Import after a run", nullptr,
-       [this] {
-         const std::string dxf = folder_.Path() + "/strip.dxf";
-         std::ofstream(dxf, std::ios::binary)
-             << "0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\nPOLYLINE\r\n8\r\nMetal\r\n"
-                "66\r\n1\r\n70\r\n1\r\n0\r\nVERTEX\r\n10\r\n1\r\n20\r\n1\r\n"
-                "0\r\nVERTEX\r\n10\r\n2\r\n20\r\n1\r\n0\r\nVERTEX\r\n10\r\n2\r\n"
-                "20\r\n2\r\n0\r\nSEQEND\r\n0\r\nENDSEC\r\n0\r\nEOF\r\n";
-         FmImportDLG.ShowModal = [](TFmImportDLG& d) {
-           d.CBDiscardPrevious = false;
-           return static_cast<int>(mrOk);
+      // Refused as the editor's commands are: a beep, no dialog, nothing read.
+      {"File > Import during a run",
+       [&] {
+         int shown = 0;
+         FmImportDLG.ShowModal = [&](TFmImportDLG& d) {
+           ++shown;
+           return keepLayout(d);
          };
+         const int beeps = dialogs_.BeepCount();
+         ImportDXFFile(dxf);
+         EXPECT_FALSE(ImportGDSFile(folder_.Path() + "/chip.gds", true));
+         FmImportDLG.ShowModal = nullptr;
+         EXPECT_EQ(dialogs_.BeepCount(), beeps + 2);
+         EXPECT_EQ(shown, 0);
+         EXPECT_EQ(ListaOggetti.size(), 1u);
+       },
+       nullptr, Outcome::Refused, ""},
+      {"File > Import after a run", nullptr,
+       [&] {
+         FmImportDLG.ShowModal = keepLayout;
          ImportDXFFile(dxf);
          FmImportDLG.ShowModal = nullptr;
          ClearDXFImage();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cadexchange/dxf_reader.h"
+#include "platform/captioned_dialog.h"
 #include "platform/dialogs.h"
 
 namespace quelmar {
@@ -289,6 +290,25 @@ TEST_F(DxfFileTest, EntityFaultsNameTheirLine) {
   const auto d = Read(kEntitiesStart + cases[0].body + Lines({"0", "POINT", "8", "K"}) + kEnd);
   EXPECT_EQ(dialogs_.Texts().back(), "User aborted");
   EXPECT_EQ(d->layer("K"), nullptr);
+}
+
+// The reader's boxes carry its own captions: an error that ends the reading "DXF Read Error", a
+// fault of one entity "DXF read error warning".
+TEST_F(DxfFileTest, ErrorBoxesCarryTheReadersCaptions) {
+  struct Captioning : HeadlessDialogs, CaptionedDialogs {
+    std::vector<std::string> captions;
+    int AskCaptioned(const DialogRequest& request, const std::string& caption, bool) override {
+      captions.push_back(caption);
+      return Ask(request, false);
+    }
+  } captioning;
+  SetDialogService(&captioning);
+  Read(Lines({"0", "SECTION", "2", "TABLES", "0", "ENDSEC", "0", "EOF"}));
+  captioning.QueueAnswer(mrOk);
+  Read(kEntitiesStart + Lines({"0", "LINE", "8", "L", "10", "1,5", "0", "POINT", "8", "K"}) + kEnd);
+  EXPECT_EQ(captioning.captions, (std::vector<std::string>{"DXF Read Error", "DXF read error warning"}));
+  EXPECT_EQ(captioning.Texts().front(), "No Entities or invalid Entities section in DXF file");
+  SetDialogService(&dialogs_);
 }
 
 // A block that refers to itself would draw itself without end: the reference is refused like

@@ -299,5 +299,22 @@ TEST(TraceMessages, AWarningAboutTheCurrentSimulationIsShownOncePerCause) {
   SetDialogService(previous);
 }
 
+// A cause that lasts from one run to the next (the same calibration on the same frequencies) is
+// told again in the next run, once.
+TEST(TraceMessages, AWarningThatLastsIsShownOncePerRun) {
+  HeadlessDialogs dialogs;
+  DialogService* previous = SetDialogService(&dialogs);
+  const TraceMessage warning{TraceMessageKind::Warning, "calibration does not fit", false};
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    ++ProjectResults.RunsStarted;
+    for (int chart = 0; chart < 3; ++chart) // charts recomputed during and after the run
+      ShowTraceMessages({warning}, true);
+    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{warning.Text});
+    dialogs.Clear();
+  }
+  SetDialogService(previous);
+}
+
 } // namespace
 } // namespace quelmar

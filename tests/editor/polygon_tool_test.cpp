@@ -128,6 +128,21 @@ TEST_F(PolygonToolTest, DeleteAndEscapeKeysEditAndCloseTheClickedPolygon) {
   EXPECT_EQ(ListaOggetti[0]->RPoints.size(), 3u);
 }
 
+// "Close Polygon (ESC)" from the pop-up takes the line to the pointer away at once, with the
+// pointer still where it was.
+TEST_F(PolygonToolTest, ClosingThePolygonLeavesNoLineToThePointer) {
+  dialogs_.QueueAnswer(mrYes);
+  ToolBPolygonClick(FmEditShape);
+  for (const TPoint& p : std::vector<TPoint>{{100, 100}, {200, 100}, {150, 300}})
+    ClickAt(p.X, p.Y);
+  FmEditShape.Image1MouseMove(260, 320);
+  ASSERT_TRUE(FmEditShape.RubberBand);
+  EXPECT_EQ(FmEditShape.RubberBand->Kind, TRubberBand::TKind::Line);
+  ToolBPolygonClick(FmEditShape);
+  ASSERT_EQ(ListaOggetti.size(), 1u);
+  EXPECT_FALSE(FmEditShape.RubberBand);
+}
+
 TEST_F(PolygonToolTest, DialogModeAppliesIntoOnePolygonAndRefusesAnOutlineWithoutArea) {
   int shows = 0;
   DlgPolygon.ShowModal = [&shows](TDlgPolygon& d) {

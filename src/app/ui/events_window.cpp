@@ -17,11 +17,11 @@ EventsWindow::EventsWindow(QWidget* parent) : QWidget(parent) {
   setObjectName("FmEvents");
   setWindowTitle("Events\\ Messages");
   Memo1 = new QPlainTextEdit(this);
-  // A long line (the run's plan) wraps at the window's width, so it is read whole without
-  // scrolling sideways; it stays one line of the log.
-  Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  Memo1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  // Every appended text is one line on the screen too: a long one (the run's plan) is read by
+  // scrolling sideways, never wrapped, so the log's lines and the screen's rows stay the same.
+  Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Memo1->setStyleSheet("color: blue;");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -614,13 +614,14 @@ void InstallInfoWindows(WindowFrame& frame) {
   frame.InstallWindow("TFormDescription", [&frame] {
     auto* description = new DescriptionWindow();
     QMdiSubWindow* sub = frame.Main()->AddChild(description);
-    sub->installEventFilter(new HideOnClose(sub));
     sub->resize(480, 320);
     sub->show(); // visible from its creation
     MainWindow* main = frame.Main();
     frame.InstallWindowCommand("Projectdescription1", description, [sub, main] {
       sub->showNormal();
       sub->show();
+      // In front even when the area still counts it active from before its close box hid it.
+      sub->raise();
       main->MdiArea()->setActiveSubWindow(sub);
       sub->widget()->setFocus();
     });

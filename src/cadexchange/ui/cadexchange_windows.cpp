@@ -25,18 +25,21 @@ namespace {
 
 const char* const kExportDxfFilter = "AutoCAD (*.dxf)";
 const char* const kExportGdsFilter = "Calma GDSII stream format (*.gds)";
-const char* const kImportFilters =
-    "Autocad file (*.dxf *.DXF);;Calma GDSII stream format (*.gds *.GDS);;Windows BMP (*.bmp *.BMP)";
+// The Import dialog's filters, each with the reader it chooses.
+struct ImportFilterEntry {
+  const char* Filter;
+  TImportFilter Reader;
+};
+constexpr ImportFilterEntry kImportFilters[] = {
+    {"Autocad file (*.dxf *.DXF)", TImportFilter::DXF},
+    {"Calma GDSII stream format (*.gds *.GDS)", TImportFilter::GDSII},
+    {"Windows BMP (*.bmp *.BMP)", TImportFilter::BMP},
+};
 
-std::string UpperExt(const std::string& fileName) {
-  std::string ext = ExtractFileExt(fileName);
-  for (char& c : ext)
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return ext;
-}
-
-bool IsGds(const std::string& fileName) {
-  return UpperExt(fileName) == ".GDS";
+const ImportFilterEntry& ImportFilterNamed(const QString& filter) {
+  for (const ImportFilterEntry& e : kImportFilters)
+    if (filter == e.Filter) return e;
+  return kImportFilters[0];
 }
 
 // The hourglass for the length of an import.
@@ -63,14 +66,15 @@ void ImportReferenceBitmap(const std::string& fileName) {
   Redraw();
 }
 
-void ImportCadFile(const std::string& fileName) {
-  if (UpperExt(fileName) == ".BMP") {
+void ImportCadFile(const std::string& chosen, TImportFilter filter) {
+  const std::string fileName = ImportFileName(chosen, filter);
+  if (filter == TImportFilter::BMP) {
     ImportReferenceBitmap(fileName);
   } else {
     FmEditShape.OfferRealTimeMeshOff();
     {
       BusyCursor busy;
-      if (IsGds(fileName))
+      if (filter == TImportFilter::GDSII)
         ImportGDSFile(fileName, false);
       else
         ImportDXFFile(fileName);
@@ -94,8 +98,18 @@ void InstallCadexchangeWindows(WindowFrame&) {
     PaintDxfImage(painter);
   });
   AddEditorFileCommand("Import1", "&Import", [](QWidget* parent) {
-    const QString name = QFileDialog::getOpenFileName(parent, "Import", InProjectFolder(), kImportFilters);
-    if (!name.isEmpty()) ImportCadFile(name.toStdString());
+    if (FmEditShape.RefusedWhileComputing()) return; // no dialog for a file that would not be read
+    QStringList filters;
+    for (const ImportFilterEntry& e : kImportFilters)
+      filters << e.Filter;
+    // A name typed without its extension is taken as the dialog gives it: the filter then adds
+    // its extension in whatever letter case the folder holds the file, which the dialog's own
+    // check of the name could not.
+    QFileDialog dialog(parent, "Import", InProjectFolder(), filters.join(";;"));
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    ImportCadFile(dialog.selectedFiles().first().toStdString(),
+                  ImportFilterNamed(dialog.selectedNameFilter()).Reader);
   });
   AddEditorFileCommand("Export1", "&Export", [](QWidget* parent) {
     // The dialog offers the project's own name, without folder and extension, in its folder. The extension

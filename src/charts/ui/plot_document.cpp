@@ -5,7 +5,6 @@
 
 #include "charts/trace_settings.h"
 #include "charts/ui/plot_window.h"
-#include "frame/ui/hide_on_close.h"
 #include "frame/ui/main_window.h"
 #include "frame/ui/print_preview_window.h"
 #include "netdata/network_store.h"
@@ -15,7 +14,6 @@ namespace quelmar {
 
 PlotDocument::PlotDocument(MainWindow& main) : chart_(new PlotWindow()) {
   sub_ = main.AddChild(chart_);
-  sub_->installEventFilter(new HideOnClose(sub_));
   sub_->resize(chart_->size());
 }
 

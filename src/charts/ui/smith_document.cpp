@@ -2,7 +2,6 @@
 
 #include <QMdiSubWindow>
 
-#include "frame/ui/hide_on_close.h"
 #include "frame/ui/main_window.h"
 #include "frame/ui/print_preview_window.h"
 #include "netdata/network_store.h"
@@ -12,7 +11,6 @@ namespace quelmar {
 
 SmithDocument::SmithDocument(MainWindow& main, bool polar) : chart_(new SmithPlotWindow(polar)) {
   sub_ = main.AddChild(chart_);
-  sub_->installEventFilter(new HideOnClose(sub_));
   sub_->resize(chart_->size());
 }
 

@@ -1061,7 +1061,8 @@ QString EntryName(const QAction* a) {
 // The editor's menus join the frame's menu bar, as an MDI program shows one menu bar: a menu of the
 // same title takes the editor's entries after its own, leaving out those the frame already has;
 // other menus go in before the frame's next matching menu (the Window menu last). The entries stay
-// the editor's actions, so its enabling and ticks show in the frame.
+// the editor's actions, so its enabling and ticks show in the frame; a merged menu is enabled as
+// the editor's menu of that title is.
 void MergeIntoFrameMenuBar(MainWindow& main, QMenuBar* own) {
   QMenuBar* bar = main.menuBar();
   const auto frameMenu = [bar](const QString& title) -> QMenu* {
@@ -1087,6 +1088,13 @@ void MergeIntoFrameMenuBar(MainWindow& main, QMenuBar* own) {
       }
       // Menus that set their entries up when opened.
       QObject::connect(target, &QMenu::aboutToShow, menu, &QMenu::aboutToShow);
+      // A menu the editor switches off whole (Settings and Action while a computation runs) is
+      // off whole in the frame too, the frame's own entries in it included.
+      QAction* editors = menus[i];
+      QAction* frames = target->menuAction();
+      QObject::connect(editors, &QAction::changed, frames,
+                       [editors, frames] { frames->setEnabled(editors->isEnabled()); });
+      frames->setEnabled(editors->isEnabled());
       continue;
     }
     QAction* before = nullptr;

@@ -25,7 +25,6 @@
 #include <QVBoxLayout>
 
 #include "frame/ui/dialog_widgets.h"
-#include "frame/ui/hide_on_close.h"
 #include "frame/ui/main_window.h"
 #include "frame/ui/model_binding.h"
 #include "frame/ui/print_preview_window.h"
@@ -453,7 +452,6 @@ void InstallStructureViewWindow(WindowFrame& frame) {
   frame.InstallWindow("TFmView3D", [&frame] {
     auto* window = new View3DWindow();
     QMdiSubWindow* sub = frame.Main()->AddChild(window);
-    sub->installEventFilter(new HideOnClose(sub));
     frame.Main()->SetStandingChild(StandingChild::View3D, sub);
     sub->show();
     FmEditShape.PrismsChanged = [] { FmView3D.Refill(FmEditShape.Prisms); };

@@ -9,7 +9,6 @@
 
 #include "fieldviews/field_window.h"
 #include "fieldviews/ui/field_window_commands.h"
-#include "frame/ui/hide_on_close.h"
 #include "frame/ui/main_window.h"
 #include "layout/state.h"
 #include "netdata/data_browser.h"
@@ -21,7 +20,6 @@ template <class Window> class FieldDocument : public TDocumentWindow {
 public:
   explicit FieldDocument(MainWindow& main) : window_(new Window) {
     sub_ = main.AddChild(window_);
-    sub_->installEventFilter(new HideOnClose(sub_));
     sub_->resize(window_->size());
   }
   ~FieldDocument() override {

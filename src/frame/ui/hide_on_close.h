@@ -1,5 +1,5 @@
-// For windows another owner frees (the data browser's documents): a click on the frame's close
-// box hides the frame instead of closing it.
+// For windows that live as long as the program, or that another owner frees (the data browser's
+// documents): a click on the frame's close box hides the frame instead of closing it.
 #pragma once
 
 #include <QEvent>

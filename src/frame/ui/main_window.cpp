@@ -21,6 +21,7 @@
 
 #include "frame/main_window_model.h"
 #include "frame/main_window_title.h"
+#include "frame/ui/hide_on_close.h"
 #include "frame/ui/model_binding.h"
 #include "frame/ui/on_screen.h"
 #include "frame/ui/slot_guard.h"
@@ -349,8 +350,14 @@ private:
 
 } // namespace
 
-QMdiSubWindow* MainWindow::AddChild(QWidget* child) {
+QMdiSubWindow* MainWindow::AddChild(QWidget* child, ChildClose onClose) {
   QMdiSubWindow* window = mdi_->addSubWindow(child);
+  if (onClose == ChildClose::Hide) {
+    // The area deletes the frame it makes, and the window in it, when the frame is closed; the
+    // commands that show the window again and the default arrangement would then reach nothing.
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->installEventFilter(new HideOnClose(window));
+  }
   window->installEventFilter(new KeepInsideOnShow(this, window));
   return window;
 }
@@ -365,7 +372,7 @@ void MainWindow::SetStandingChild(StandingChild which, std::function<QMdiSubWind
 
 QMdiSubWindow* MainWindow::StandingChildWindow(StandingChild which) const {
   const auto i = static_cast<std::size_t>(which);
-  return findStanding_[i] ? findStanding_[i]() : standing_[i];
+  return findStanding_[i] ? findStanding_[i]() : standing_[i].data();
 }
 
 void MainWindow::FillItems(QMenu* items, const std::string& name) {

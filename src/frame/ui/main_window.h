@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <array>
 #include <functional>
 #include <map>
@@ -29,6 +30,11 @@ class ModelBinding;
 // The standing children the default arrangement places.
 enum class StandingChild { View3D, RenderingView, DataBrowser, Editor };
 
+// What a child's close box does. Windows that live as long as the program (the editor, the log,
+// the data browser) and documents another owner frees are only hidden: their commands show them
+// again. A passing window (a data file's viewer) is deleted.
+enum class ChildClose { Hide, Delete };
+
 class MainWindow : public QMainWindow {
 public:
   explicit MainWindow(QWidget* parent = nullptr);
@@ -36,7 +42,7 @@ public:
 
   QMdiArea* MdiArea() const { return mdi_; }
   // Puts a window into the MDI area; the sub-window is returned.
-  QMdiSubWindow* AddChild(QWidget* child);
+  QMdiSubWindow* AddChild(QWidget* child, ChildClose onClose = ChildClose::Hide);
   void SetStandingChild(StandingChild which, QMdiSubWindow* window);
   // A standing child that changes (the data browser's first rendering view): looked up at each
   // arrangement; null when there is none.
@@ -84,7 +90,7 @@ private:
   QTimer* trayTimer_ = nullptr;
   int trayFrame_ = 0;
   ModelBinding* binding_ = nullptr;
-  std::array<QMdiSubWindow*, 4> standing_{};
+  std::array<QPointer<QMdiSubWindow>, 4> standing_{};
   std::array<std::function<QMdiSubWindow*()>, 4> findStanding_{};
   std::map<std::string, QAction*> entries_;
   QTimer* settle_ = nullptr;

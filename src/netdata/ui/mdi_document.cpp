@@ -3,7 +3,6 @@
 #include <QEvent>
 #include <QMdiSubWindow>
 
-#include "frame/ui/hide_on_close.h"
 #include "frame/ui/main_window.h"
 
 namespace quelmar {
@@ -15,7 +14,6 @@ MdiDocument::MdiDocument(MainWindow* main, QWidget* widget) : widget_(widget) {
   // open cut off.
   const QSize opening = widget->testAttribute(Qt::WA_Resized) ? widget->size() : widget->sizeHint();
   sub_ = main->AddChild(widget);
-  sub_->installEventFilter(new HideOnClose(sub_));
   sub_->resize(opening.expandedTo(sub_->minimumSizeHint()));
 }
 

@@ -44,8 +44,7 @@ ViewDataFileWindow* ShowDataFile(QWidget* mainWindow, const std::string& fileNam
   model.Load(fileName);
   auto* viewer = new ViewDataFileWindow(model);
   if (auto* main = dynamic_cast<MainWindow*>(mainWindow)) {
-    QMdiSubWindow* sub = main->AddChild(viewer);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
+    QMdiSubWindow* sub = main->AddChild(viewer, ChildClose::Delete);
     sub->resize(viewer->size());
     sub->show();
   } else {

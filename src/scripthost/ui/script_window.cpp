@@ -84,7 +84,7 @@ void PrintLines(QPrinter& printer, const std::vector<std::string>& lines, const 
 
 // The frame's close box only hides a script window (its owner frees it), but a script or a menu
 // procedure of the window that is still running stops with the close, as with File Close.
-// Installed after HideOnClose, so it sees the close first.
+// Installed after the frame's HideOnClose, so it sees the close first.
 class ResetOnFrameClose : public QObject {
 public:
   ResetOnFrameClose(QObject* frame, TEditForm& form) : QObject(frame), form_(form) {}
@@ -379,7 +379,6 @@ void ScriptEditor1Click(MainWindow& main) {
   if (!editorScriptWindow) {
     auto* window = new ScriptWindow();
     editorScriptWindow = main.AddChild(window);
-    editorScriptWindow->installEventFilter(new HideOnClose(editorScriptWindow));
     editorScriptWindow->installEventFilter(new ResetOnFrameClose(editorScriptWindow, window->Model()));
     editorScriptWindow->resize(window->sizeHint());
   }

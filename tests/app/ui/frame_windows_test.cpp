@@ -271,7 +271,7 @@ TEST_F(FrameWindowsTest, StartupArrangementWaitsForTheFinalSizeAndPutsTheLogBott
   QWidget* log = frame.Window("TFmEvents")->parentWidget(); // its MDI sub-window
   const QSize area = main.MdiArea()->viewport()->size();
   EXPECT_EQ(log->geometry().bottomRight(), QPoint(area.width() - 1, area.height() - 1));
-  // A line longer than the window wraps inside it: read whole, without scrolling sideways.
+  // A line longer than the window stays one row, read by scrolling sideways from its start.
   auto* memo = frame.WindowAs<EventsWindow>("TFmEvents")->Memo1;
   FmEvents.ClearWindow1Click();
   LogAdd("The sweep goes one frequency at a time, each on every core, as the machine has room for "
@@ -280,8 +280,10 @@ TEST_F(FrameWindowsTest, StartupArrangementWaitsForTheFinalSizeAndPutsTheLogBott
   log->resize(300, log->height());
   QApplication::processEvents();
   ASSERT_EQ(memo->document()->blockCount(), 1);
-  EXPECT_GT(memo->document()->firstBlock().layout()->lineCount(), 1);
-  EXPECT_EQ(memo->horizontalScrollBar()->maximum(), 0);
+  EXPECT_EQ(memo->document()->firstBlock().layout()->lineCount(), 1);
+  EXPECT_TRUE(memo->horizontalScrollBar()->isVisible());
+  EXPECT_GT(memo->horizontalScrollBar()->maximum(), 0);
+  EXPECT_EQ(memo->horizontalScrollBar()->value(), 0);
   FmEvents.ClearWindow1Click();
 }
 

@@ -1,14 +1,17 @@
 // The editor's import of a BMP reference picture and the questions and warnings around imports.
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 
+#include "../gds_bytes.h"
 #include "../peer_tools.h"
 #include "cadexchange/exchange_dialogs.h"
 #include "cadexchange/ui/cadexchange_windows.h"
@@ -62,6 +65,32 @@ protected:
       ListaOggetti.push_back(std::move(s));
     }
   }
+  // Answers the file dialog that `open` brings up as a user does: in the scratch folder, the
+  // filter (null: as the dialog opens) and the name typed, then OK; again while the dialog stays
+  // open (it may take an OK for a move into the folder it lists). `check` sees the dialog once.
+  void AnswerFileDialog(const std::function<void()>& open, const char* filter, const std::string& name,
+                        const std::function<void(QFileDialog&)>& check = {}) {
+    const QString folder = QString::fromStdString(temp_.Path(""));
+    bool checked = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      if (check && !checked) check(*dialog);
+      checked = true;
+      if (QDir(dialog->directory()) != QDir(folder)) return dialog->setDirectory(folder);
+      if (filter) dialog->selectNameFilter(filter);
+      // Typed as a user types it: the dialog leaves a name field that has the focus as it is when
+      // it is given a file.
+      auto* typed = dialog->findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_NE(typed, nullptr);
+      typed->setText(QString::fromStdString(name));
+      QMetaObject::invokeMethod(dialog, "accept");
+    });
+    poll.start();
+    open();
+  }
   HeadlessDialogs dialogs_;
   DialogService* previous_ = nullptr;
   TempFolder temp_;
@@ -72,7 +101,7 @@ TEST_F(ReferencePictureTest, ImportPaintsThePictureUnderTheShapesAndClearRemoves
   red.fill(Qt::red);
   ASSERT_TRUE(red.save(QString::fromStdString(temp_.Path("ref.BMP")), "BMP"));
   const QImage empty = Paint();
-  ImportCadFile(temp_.Path("ref.BMP"));
+  ImportCadFile(temp_.Path("ref.BMP"), TImportFilter::BMP);
   EXPECT_TRUE(FmEditShape.ReferenceBitmapLoaded);
   EXPECT_TRUE(FmEditShape.Control("ClearBMPImage1").Visible);
   EXPECT_TRUE(FmEditShape.Control("ClearBMPImage2").Visible);
@@ -85,20 +114,20 @@ TEST_F(ReferencePictureTest, ImportPaintsThePictureUnderTheShapesAndClearRemoves
   QImage blue(4, 4, QImage::Format_RGB32);
   blue.fill(Qt::blue);
   ASSERT_TRUE(blue.save(QString::fromStdString(temp_.Path("second.bmp")), "BMP"));
-  ImportCadFile(temp_.Path("second.bmp"));
+  ImportCadFile(temp_.Path("second.bmp"), TImportFilter::BMP);
   EXPECT_EQ(QColor(Paint().pixel(60, 50)), QColor(Qt::blue));
   std::ofstream(temp_.Path("broken.bmp")) << "BM not a picture";
-  EXPECT_THROW(ImportCadFile(temp_.Path("broken.bmp")), std::exception);
+  EXPECT_THROW(ImportCadFile(temp_.Path("broken.bmp"), TImportFilter::BMP), std::exception);
   EXPECT_FALSE(FmEditShape.ReferenceBitmapLoaded);
   EXPECT_EQ(Paint(), empty);
 
-  ImportCadFile(temp_.Path("ref.BMP"));
+  ImportCadFile(temp_.Path("ref.BMP"), TImportFilter::BMP);
   FmEditShape.ClearBMPImage1Click();
   EXPECT_FALSE(FmEditShape.ReferenceBitmapLoaded);
   EXPECT_FALSE(FmEditShape.Control("ClearBMPImage1").Visible);
   EXPECT_EQ(Paint(), empty);
   // Open drops it as well.
-  ImportCadFile(temp_.Path("ref.BMP"));
+  ImportCadFile(temp_.Path("ref.BMP"), TImportFilter::BMP);
   FmEditShape.LayoutLoaded();
   EXPECT_FALSE(FmEditShape.ReferenceBitmapLoaded);
 }
@@ -147,19 +176,11 @@ TEST_F(ReferencePictureTest, ExportWritesTheFormatOfTheChosenFilterUnderItsExten
                {"Calma GDSII stream format (*.gds)", "exp2", "exp2.GDS", std::string("\x00\x06\x00\x02", 4)}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-      if (!dialog) return;
-      poll.stop();
-      EXPECT_EQ(dialog->nameFilters(), (QStringList{"AutoCAD (*.dxf)", "Calma GDSII stream format (*.gds)"}));
-      if (c.filter) dialog->selectNameFilter(c.filter);
-      dialog->selectFile(QString::fromStdString(temp_.Path(c.typed)));
-      QMetaObject::invokeMethod(dialog, "accept");
-    });
-    poll.start();
-    form.Action("Export1")->trigger();
+    AnswerFileDialog([&form] { form.Action("Export1")->trigger(); }, c.filter, c.typed,
+                     [](QFileDialog& dialog) {
+                       EXPECT_EQ(dialog.nameFilters(),
+                                 (QStringList{"AutoCAD (*.dxf)", "Calma GDSII stream format (*.gds)"}));
+                     });
     EXPECT_FALSE(std::filesystem::exists(temp_.Path(c.typed)));
     std::string bytes;
     ASSERT_EQ(ReadFileBytes(temp_.Path(c.written), bytes), 0);
@@ -182,6 +203,44 @@ for cell in layout.each_cell():
   EXPECT_NE(out.find("BOX 10000 10000"), std::string::npos) << out; // nanometres
 }
 
+// Import reads what the filter chosen in its dialog names, whatever the file's extension: a BMP
+// picture named ".dib", a GDSII stream named ".gdsii". A name typed without an extension takes
+// the filter's.
+TEST_F(ReferencePictureTest, ImportReadsWhatTheChosenFilterNames) {
+  QImage red(8, 8, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  ASSERT_TRUE(red.save(QString::fromStdString(temp_.Path("refpic.dib")), "BMP"));
+  ASSERT_TRUE(red.save(QString::fromStdString(temp_.Path("plain.bmp")), "BMP"));
+  test::GdsBytes chip;
+  chip.Library()
+      .Structure("A")
+      .Boundary(1, {0, 0, 1000, 0, 1000, 1000, 0, 1000, 0, 0})
+      .Rec(0x0700)
+      .Rec(0x0400);
+  std::ofstream(temp_.Path("chip.gdsii"), std::ios::binary) << chip.bytes;
+  FmImportDLG.ShowModal = [](TFmImportDLG&) { return mrOk; };
+  const auto picture = [] { return FmEditShape.ReferenceBitmapLoaded; };
+  const auto shapes = [] { return ListaOggetti.size() == 1; };
+  const struct {
+    const char* filter;
+    const char* typed;
+    std::function<bool()> read;
+  } cases[] = {{"Windows BMP (*.bmp *.BMP)", "refpic.dib", picture},
+               {"Calma GDSII stream format (*.gds *.GDS)", "chip.gdsii", shapes},
+               {"Windows BMP (*.bmp *.BMP)", "plain", picture}};
+  EditForm form;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    FmEditShape.DropReferenceBitmap();
+    ListaOggetti.clear();
+    dialogs_.Clear();
+    AnswerFileDialog([&form] { form.Action("Import1")->trigger(); }, c.filter, c.typed);
+    EXPECT_TRUE(c.read());
+    EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>{});
+  }
+  FmImportDLG.ShowModal = nullptr;
+}
+
 TEST_F(ReferencePictureTest, ImportsWarnAboutRealTimeMeshingAndComplexLayouts) {
   QImage picture(4, 4, QImage::Format_RGB32);
   picture.fill(Qt::white);
@@ -189,10 +248,10 @@ TEST_F(ReferencePictureTest, ImportsWarnAboutRealTimeMeshingAndComplexLayouts) {
   const auto warned = [] { return FmEvents.Memo1.Lines.IndexOf(kComplex) >= 0; };
   // Exactly 50 shapes are no warning; 51 are, after a picture import too.
   AddShapes(50);
-  ImportCadFile(temp_.Path("p.bmp"));
+  ImportCadFile(temp_.Path("p.bmp"), TImportFilter::BMP);
   EXPECT_FALSE(warned());
   AddShapes(1);
-  ImportCadFile(temp_.Path("p.bmp"));
+  ImportCadFile(temp_.Path("p.bmp"), TImportFilter::BMP);
   EXPECT_TRUE(warned());
 
   // Real-time meshing on: the question before a drawing's import; No keeps it on.

@@ -104,7 +104,7 @@ int ImportIntoEditor(const QString& work, QImage& picture) {
     d.ComboEMLayerChange();
     return mrOk;
   };
-  ImportCadFile(file);
+  ImportCadFile(file, TImportFilter::DXF);
   form->Pull();
   screenshot::Settle(20);
   if (ListaOggetti.size() != 2) return Fail("the two outlines did not become shapes");

@@ -1,0 +1,129 @@
+// The windows that live as long as the program, closed by their close box with a project open:
+// each is only hidden, comes back by its menu entry, and the default arrangement brings back the
+// ones it places (and leaves the others as they are, without touching a window that is gone).
+#include <QAction>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/ui/events_window.h"
+#include "charts/ui/charts_windows.h"
+#include "design/ui/design_windows.h"
+#include "desktop_fixture.h"
+#include "editor/ui/edit_form.h"
+#include "frame/main_window_model.h"
+#include "frame/ui/main_window.h"
+#include "netdata/ui/data_browser_window.h"
+#include "platform/message_log.h"
+#include "project/project_commands.h"
+
+namespace quelmar {
+namespace {
+
+class StandingWindowsTest : public DesktopTest {
+protected:
+  std::vector<WindowInstaller> Installers() const override {
+    return {InstallNetdataWindows, InstallChartsWindows, InstallEditorWindows, InstallDesignWindows};
+  }
+  // The MDI frame around a window the frame made.
+  QMdiSubWindow* FrameOf(const char* className) const {
+    QWidget* window = frame_.Window(className);
+    return window ? qobject_cast<QMdiSubWindow*>(window->parentWidget()) : nullptr;
+  }
+  QMdiSubWindow* Titled(const QString& prefix) const {
+    for (QMdiSubWindow* sub : frame_.Main()->MdiArea()->subWindowList())
+      if (sub->windowTitle().startsWith(prefix)) return sub;
+    return nullptr;
+  }
+  // The Window menu's entry for `sub`, as the menu lists it when it opens.
+  QAction* WindowMenuEntry(QMdiSubWindow* sub) const {
+    for (QAction* menu : frame_.Main()->menuBar()->actions()) {
+      if (menu->text() != "&Window" || !menu->menu()) continue;
+      emit menu->menu()->aboutToShow();
+      for (QAction* entry : menu->menu()->actions())
+        if (entry->text() == sub->windowTitle()) return entry;
+    }
+    return nullptr;
+  }
+  static bool Shown(const QMdiSubWindow* sub) {
+    return sub->isVisible() && !sub->isMinimized() && sub->widget() && sub->widget()->isVisible();
+  }
+};
+
+TEST_F(StandingWindowsTest, TheCloseBoxHidesAStandingWindowItsEntryAndDefaultBringItBack) {
+  ASSERT_TRUE(ToolBOpenClick(CopyExample("microstrip_through")));
+  MainWindow& main = *frame_.Main();
+  main.resize(1200, 900);
+  const struct {
+    const char* name;
+    std::function<QMdiSubWindow*()> find;
+    const char* entry; // the frame command that shows it; null: its line in the Window menu
+    bool arranged;     // placed (and so shown) by Window > Default
+  } cases[] = {
+      {"the log", [&] { return FrameOf("TFmEvents"); }, "Messages1", false},
+      {"the data browser", [&] { return FrameOf("TFmDataBrowser"); }, "DataBrowser1", true},
+      {"the editor", [&] { return FrameOf("TFmEditShape"); }, nullptr, true},
+      {"the 3D view", [&] { return FrameOf("TFmView3D"); }, "N3DView1", true},
+      {"Graph 1", [&] { return Titled("Graph 1"); }, nullptr, false},
+      {"the variables", [&] { return FrameOf("TFmVariables"); }, "VariablesParameters1", false},
+      {"the project description", [&] { return FrameOf("TFormDescription"); }, "Projectdescription1", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QPointer<QMdiSubWindow> sub = c.find();
+    ASSERT_TRUE(sub);
+    sub->showNormal();
+    sub->widget()->show();
+    main.MdiArea()->setActiveSubWindow(sub);
+    ASSERT_TRUE(Shown(sub));
+
+    // The close box: hidden, not deleted, still listed.
+    sub->close();
+    QApplication::processEvents(); // a deletion would happen here
+    ASSERT_TRUE(sub);
+    EXPECT_FALSE(sub->isVisible());
+    ASSERT_NE(WindowMenuEntry(sub), nullptr);
+
+    // Its menu entry shows it again, in front of the windows the arrangement raised meanwhile.
+    main.Default1Click();
+    QAction* entry = c.entry ? main.Entry(c.entry) : WindowMenuEntry(sub);
+    ASSERT_NE(entry, nullptr);
+    FmMainWindow.NotifyChanged();
+    EXPECT_TRUE(entry->isEnabled());
+    entry->trigger();
+    EXPECT_TRUE(Shown(sub));
+    EXPECT_EQ(main.MdiArea()->subWindowList(QMdiArea::StackingOrder).back(), sub.data()) << "not in front";
+
+    // Closed again, Window > Default brings back the windows it places.
+    sub->close();
+    main.Default1Click();
+    QApplication::processEvents();
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(Shown(sub), c.arranged);
+  }
+}
+
+// A line logged while the log is closed brings it back, with the line in it.
+TEST_F(StandingWindowsTest, ALineLoggedWhileTheLogIsClosedIsThereWhenItShows) {
+  const QPointer<QMdiSubWindow> sub = FrameOf("TFmEvents");
+  ASSERT_TRUE(sub);
+  sub->show();
+  sub->close();
+  QApplication::processEvents();
+  ASSERT_TRUE(sub);
+  ASSERT_FALSE(sub->isVisible());
+  LogAdd("Frequency 3 GHz done");
+  EXPECT_TRUE(Shown(sub));
+  EXPECT_TRUE(
+      frame_.WindowAs<EventsWindow>("TFmEvents")->Memo1->toPlainText().endsWith("Frequency 3 GHz done"));
+}
+
+} // namespace
+} // namespace quelmar
