@@ -306,6 +306,9 @@ void ReadSolverSection(PascalTextReader& file, const std::string& fileName, Solv
   TLayerStack stack = LayerStack;
   TRunSettings run = RunSettings;
   const auto install = [&] {
+    // What follows the read sizes by the layer count (the editor's layer tabs and prisms, the
+    // stack's tables): a count the section refuses never takes the place of the project's.
+    if (stack.NSubs > MaxLayers || stack.NSubs < 5) stack.NSubs = LayerStack.NSubs;
     ReplaceLayerStack(stack);
     SetFrequencyPlan(run.plan);
     SetModeCounts(run.modes);
