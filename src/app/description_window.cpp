@@ -67,18 +67,38 @@ bool IsDestination(const std::string& word) {
   return false;
 }
 
-// The text with a line break after every kMaxDescriptionLine bytes of one line.
-std::string BrokenIntoLines(const std::string& text) {
+// The bytes of the UTF-8 character that `lead` starts (1 for a byte that starts none).
+std::size_t Utf8Length(unsigned char lead) {
+  if (lead >= 0xF0 && lead < 0xF8) return 4;
+  if (lead >= 0xE0) return lead < 0xF0 ? 3 : 1;
+  return lead >= 0xC0 ? 2 : 1;
+}
+
+// The text as the editor lays it out, one paragraph per line: the editor starts a paragraph at
+// LF, CR, CR LF and U+2029, which all become LF here, so that counting LFs counts its lines. A
+// line longer than kMaxDescriptionLine bytes is broken into pieces of at most that length, each
+// break before a character, not inside its bytes.
+std::string ShownPlainText(const std::string& text) {
   std::string out;
+  out.reserve(text.size() + text.size() / kMaxDescriptionLine + 1);
   std::size_t run = 0;
-  for (const char c : text) {
-    if (c == '\n') {
-      run = 0;
-    } else if (++run > kMaxDescriptionLine) {
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\n' || c == '\r' || (c == 0xE2 && text.compare(i, 3, "\xE2\x80\xA9") == 0)) {
+      if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
+      if (c == 0xE2) i += 2;
       out += '\n';
-      run = 1;
+      run = 0;
+      continue;
     }
-    out += c;
+    const bool continuation = (c & 0xC0) == 0x80;
+    if (run + (continuation ? 1 : Utf8Length(c)) > kMaxDescriptionLine) {
+      out += '\n';
+      run = 0;
+    }
+    ++run;
+    out += static_cast<char>(c);
   }
   return out;
 }
@@ -92,16 +112,6 @@ std::size_t EndOfLine(const std::string& text, std::size_t count) {
     ++at;
   }
   return at - 1;
-}
-
-bool HasLongLine(const std::string& text) {
-  std::size_t run = 0;
-  for (const char c : text)
-    if (c == '\n')
-      run = 0;
-    else if (++run > kMaxDescriptionLine)
-      return true;
-  return false;
 }
 
 } // namespace
@@ -284,7 +294,8 @@ std::string TFormDescription::LoadFromBytes(std::string bytes) {
   StartPictures();
   std::string beyond;
   if (bytes.compare(0, 5, "{\\rtf") == 0) {
-    RichEdit1 = RtfToPlainText(bytes);
+    // An RTF paragraph becomes one line of text, however long.
+    RichEdit1 = ShownPlainText(RtfToPlainText(bytes));
     loaded_ = std::move(bytes);
     Format = TDescriptionFormat::Plain;
   } else if ((bytes.find("<html") != std::string::npos ||
@@ -292,12 +303,9 @@ std::string TFormDescription::LoadFromBytes(std::string bytes) {
              (beyond = RichTextBeyondLimits(bytes)).empty()) {
     RichEdit1 = std::move(bytes);
     Format = TDescriptionFormat::Html;
-  } else if (HasLongLine(bytes)) {
-    RichEdit1 = BrokenIntoLines(bytes);
-    loaded_ = std::move(bytes);
-    Format = TDescriptionFormat::Plain;
   } else {
-    RichEdit1 = std::move(bytes);
+    RichEdit1 = ShownPlainText(bytes);
+    if (RichEdit1 != bytes) loaded_ = std::move(bytes);
     Format = TDescriptionFormat::Plain;
   }
   std::string notice = beyond.empty() ? beyond : PlainDescriptionNotice(beyond);

@@ -68,9 +68,10 @@ extern TFormDescription FormDescription;
 // Never throws; unbalanced braces end the text.
 std::string RtfToPlainText(const std::string& rtf);
 
-// Text shown as plain text is laid out line by line: a line longer than this is shown broken
-// into pieces of this length (the file keeps it whole until the text is edited). Past so many
-// lines the editor takes seconds to take the text in: only the first ones are shown.
+// Text shown as plain text (RTF's text, plain text, HTML beyond the limits) is laid out line by
+// line, a line ending at LF, CR, CR LF or U+2029: one longer than this is shown broken into
+// pieces of this length (the file keeps it whole until the text is edited). Past so many lines
+// the editor takes seconds to take the text in: only the first ones are shown.
 inline constexpr std::size_t kMaxDescriptionLine = 1024;
 inline constexpr std::size_t kMaxDescriptionShownLines = kMaxRichDescriptionLines;
 // The messages a description beyond the bounds is shown with.

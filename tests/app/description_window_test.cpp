@@ -210,6 +210,51 @@ TEST(ProjectDescription, HostileRichTextIsKeptAsPlainTextWithAMessage) {
   FormDescription.Clear();
 }
 
+// Whatever its form, a description is shown in lines the editor lays out quickly: none longer
+// than kMaxDescriptionLine bytes, broken between characters, never inside one's UTF-8 bytes. Its
+// text is all there, and the file is written back as it was while the text is unedited.
+TEST(ProjectDescription, TextOfEveryFormIsShownInLinesTheEditorTakes) {
+  const std::string words = Repeat("a word ", 60000);
+  // "e" with an acute accent, two bytes in UTF-8, after one byte: every break falls at an odd place.
+  const std::string accents = "x" + Repeat("\xC3\xA9", 90000);
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string text; // the text shown, line ends aside
+  } cases[] = {
+      {"RTF of one paragraph", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 " + words + "\\par}", words},
+      {"RTF of one paragraph of accents", "{\\rtf1\\ansi x" + Repeat("\\'e9", 90000) + "}", accents},
+      {"RTF of one paragraph of \\u characters", "{\\rtf1\\ansi x" + Repeat("\\u233?", 90000) + "}", accents},
+      {"plain text of one line of accents", accents, accents},
+      {"plain text of one line", words, words},
+  };
+  TempFolder temp;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TFormDescription d;
+    EXPECT_EQ(d.LoadFromBytes(c.bytes), "");
+    EXPECT_EQ(d.Format, TDescriptionFormat::Plain);
+    EXPECT_FALSE(d.Partial);
+    std::size_t run = 0, lines = 1;
+    for (std::size_t i = 0; i < d.RichEdit1.size(); ++i) {
+      const auto ch = static_cast<unsigned char>(d.RichEdit1[i]);
+      if (ch == '\n') {
+        run = 0;
+        ++lines;
+        continue;
+      }
+      ASSERT_LE(++run, kMaxDescriptionLine);
+      ASSERT_FALSE(run == 1 && (ch & 0xC0) == 0x80) << "line " << lines << " starts inside a character";
+    }
+    EXPECT_GT(lines, 1u);
+    std::string shown = d.RichEdit1;
+    std::erase(shown, '\n');
+    EXPECT_EQ(shown, c.text);
+    d.SaveToFile(temp.Path("p.des"));
+    EXPECT_EQ(Read(temp.Path("p.des")), c.bytes);
+  }
+}
+
 // A description of more lines than the editor takes in quickly (an RTF file of earlier versions,
 // plain text, HTML shown as plain text) shows its first lines, read-only, and says so; the file
 // is written back whole, whatever edit reaches the text.
@@ -223,6 +268,13 @@ TEST(ProjectDescription, LongTextShowsItsFirstLinesAndKeepsTheFileWhole) {
       {"RTF", "{\\rtf1\\ansi " + Repeat("a paragraph\\par ", lines) + "}"},
       {"plain text", Repeat("a line\n", lines) + "the end"},
       {"HTML", "<html><body><pre>" + Repeat("a line\n", lines) + "</pre></body></html>"},
+      // The editor starts a line at CR, CR LF and U+2029 too.
+      {"plain text of CR line ends", Repeat("a line\r", lines) + "the end"},
+      {"plain text of CR LF line ends", Repeat("a line\r\n", lines) + "the end"},
+      {"plain text of paragraph separators", Repeat("a line\xE2\x80\xA9", lines) + "the end"},
+      {"RTF of CR characters", "{\\rtf1 " + Repeat("a line\\'0d", lines) + "}"},
+      // One paragraph, broken into more lines than are shown.
+      {"RTF of one paragraph", "{\\rtf1\\ansi " + Repeat("a word ", lines * kMaxDescriptionLine / 7) + "}"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
