@@ -40,7 +40,7 @@ public:
     loads.push_back("data " + name);
     return FileExists(name);
   }
-  bool LoadCircuit(const std::string& name) override {
+  bool LoadCircuit(const std::string& name, std::string&) override {
     loads.push_back("circuit " + name);
     return true;
   }
