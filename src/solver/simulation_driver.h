@@ -265,6 +265,9 @@ struct TRunInput {
   // The raw results and the de-embedded export wait under hidden names for the project's save
   // (the desktop and "/R"); clear, they go straight to their names.
   bool StageOutputs = false;
+  // The lines saying where the outputs were exported wait in the result (ExportReports) for the
+  // save that puts the files in place ("/R"); clear, the run logs them.
+  bool ExportReportsOnSave = false;
   // Run mode.
   // Rebuild the results from an earlier run's files (ProgramRunInput leaves it clear).
   bool ResultsFromFile = false;
@@ -309,7 +312,9 @@ struct TRunResult {
   // kept, the de-embedded export) was written completely. A run whose outputs failed must not be
   // saved as if it had them.
   bool ResultFilesWritten = true;
-  TRunOutputs outputs;             // the result files written and the results stamp
+  TRunOutputs outputs; // the result files written and the results stamp
+  // With ExportReportsOnSave: the lines the run did not log about the outputs it exported.
+  std::vector<TExportReport> ExportReports;
   std::array<bool, 4> StdStored{}; // per side: a de-embedding matrix went to the store
 };
 
